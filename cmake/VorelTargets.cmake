@@ -1,0 +1,52 @@
+# Helpers that turn the test and benchmark folders into targets without
+# anyone having to edit a CMakeLists.txt:
+#  - every folder below tests/ that holds files named *_test.cpp becomes one
+#    GoogleTest program (one per component), linked with the engine library
+#    and registered with CTest under the folder's path;
+#  - every folder below bench/ that holds .cpp files becomes one benchmark
+#    program bench/<folder>, built by the `benches` target only.
+
+function(vorel_add_unit_tests root)
+  file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${root}/*_test.cpp)
+  set(dirs "")
+  foreach(t ${tests})
+    get_filename_component(d ${t} DIRECTORY)
+    list(APPEND dirs ${d})
+  endforeach()
+  list(REMOVE_DUPLICATES dirs)
+  foreach(d ${dirs})
+    file(GLOB srcs CONFIGURE_DEPENDS ${d}/*.cpp)
+    file(RELATIVE_PATH rel ${root} ${d})
+    string(REPLACE "/" "_" name "${rel}")
+    set(exe "t_${name}")
+    add_executable(${exe} ${srcs})
+    target_link_libraries(${exe} PRIVATE VorelEngine GTest::gtest_main)
+    target_link_options(${exe} PRIVATE -Wl,--no-as-needed)
+    target_compile_definitions(${exe} PRIVATE
+      VOREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VOREL_TEST_DIR="${d}")
+    set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+                                            BUILD_RPATH "${CMAKE_BINARY_DIR}")
+    add_test(NAME ${rel} COMMAND ${exe} WORKING_DIRECTORY ${d})
+  endforeach()
+endfunction()
+
+function(vorel_add_benches root)
+  file(GLOB_RECURSE benches CONFIGURE_DEPENDS ${root}/*.cpp)
+  set(dirs "")
+  foreach(b ${benches})
+    get_filename_component(d ${b} DIRECTORY)
+    list(APPEND dirs ${d})
+  endforeach()
+  list(REMOVE_DUPLICATES dirs)
+  foreach(d ${dirs})
+    file(GLOB srcs CONFIGURE_DEPENDS ${d}/*.cpp)
+    file(RELATIVE_PATH rel ${root} ${d})
+    string(REPLACE "/" "_" name "${rel}")
+    add_executable(bench_${name} EXCLUDE_FROM_ALL ${srcs})
+    target_link_libraries(bench_${name} PRIVATE VorelEngine)
+    set_target_properties(bench_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench
+                                                   OUTPUT_NAME ${name}
+                                                   BUILD_RPATH "${CMAKE_BINARY_DIR}")
+    add_dependencies(benches bench_${name})
+  endforeach()
+endfunction()

@@ -1,0 +1,9 @@
+/* entry.h — the entry of the engine, shared by the program and the library. */
+#ifndef VOREL_PROGRAM_ENTRY_H
+#define VOREL_PROGRAM_ENTRY_H
+#include "core/s_types.h"
+
+/* Runs a whole engine session with the given command line; returns the exit status. */
+S_EXPORT int tovan_main(int argc, char **argv);
+
+#endif
