@@ -1,0 +1,43 @@
+/*
+ * fortran_engine.cpp — the engine's side of the shared Fortran runtime.
+ *
+ * Binds the runtime's hooks for the engine: blocks come zero-filled from the
+ * engine's allocator, message lines go to the engine's standard output and
+ * error streams, a recoverable error becomes an engine error with an empty
+ * message (zzabt_: the routine has already printed its line), and a
+ * corrupted work stack ends the session.  Also holds in_old_S, the flag that
+ * is set while an old-S routine runs.
+ */
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/evaluator/errors.h"
+#include "core/interface/fortran/fortran.h"
+#include "core/interface/fortran/hooks.h"
+#include "core/interface/interface.h"
+
+long in_old_S = 0;
+
+/* Aborts a Fortran-convention routine with an engine error with an empty message. */
+void zzabt_(void) {
+  in_old_S = 0;
+  Recover("", nullptr, nullptr);
+}
+
+void *vfort_alloc(long count, long size) {
+  if (count < 0 || size <= 0) return nullptr;
+  return std::calloc((size_t)(count > 0 ? count : 1), (size_t)size);
+}
+
+void vfort_write(long unit, const char *text, long n) {
+  FILE *f = unit == 2 ? stderr : stdout;
+  if (unit != 0 && unit != 1 && unit != 2) {
+    std::fprintf(stderr, "Fortran output to unit %ld sent to standard output\n", unit);
+  }
+  std::fwrite(text, 1, (size_t)n, f);
+  std::fflush(f);
+}
+
+void vfort_abort(void) { zzabt_(); }
+
+void vfort_fatal(void) { S_terminate("serious problem in SV2 code"); }
