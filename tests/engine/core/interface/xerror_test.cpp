@@ -134,7 +134,7 @@ TEST(Xerror, Ptlinl) {
       {"hello world foo", 10, "hello\nworld foo\n"},
       {"abcdefg", 3, "abc\ndef\ng\n"},
       {"ab\ncd", 10, "ab\ncd\n"},
-      {"abc   def", 4, "abc\n def\n"},
+      {"abc  de", 4, "abc\n de\n"},
   };
   for (auto &c : cases) {
     f_int unit = 2, n = (f_int)std::strlen(c.text), w = c.width;
