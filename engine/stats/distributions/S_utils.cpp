@@ -1,0 +1,305 @@
+/*
+ * S_utils.cpp — the scalar distribution functions.
+ *
+ * One-value distribution functions, quantiles, densities and log densities
+ * of the seventeen distributions, each on the standard form of its
+ * distribution (location 0, scale 1, rate 1).  They rest on the integrals
+ * and inverses of integrals.cpp and inverses.cpp.  Parameter checks are the
+ * dispatch's; what these functions add is that every search returns: the
+ * discrete quantiles give +Inf for p >= 1 and NaN for NaN arguments, and
+ * their bisections are bounded.
+ */
+#include "stats/distributions/distributions.h"
+
+#include <cmath>
+#include <limits>
+
+using namespace vdist;
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kSqrt2Pi = 2.5066282746310007;
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// A bisection over whole numbers halves its interval every step; 2100 steps
+// cover any range of doubles.
+constexpr int kMaxBisect = 2100;
+
+// Smallest whole q in [lo, hi] with cdf(q) >= p, given cdf(lo) < p <= cdf(hi),
+// by bisection with the midpoint floor((lo + hi) / 2).
+template <class F>
+double bisect_whole(double p, double lo, double hi, F cdf) {
+  for (int i = 0; i < kMaxBisect; i++) {
+    if (hi - lo <= 1) return hi;
+    const double mid = std::floor((lo + hi) / 2);
+    const double P = cdf(mid);
+    if (P == p) return mid;
+    if (P > p) hi = mid; else lo = mid;
+  }
+  return NAN;
+}
+
+}  // namespace
+
+/* ---- distribution functions ------------------------------------------ */
+
+double S_pbeta(double x, double a, double b) { return ibeta(x, a, b); }
+
+double S_pbeta_ex(int lower, int log_p, double x, double a, double b) {
+  if (log_p) return lower ? ibeta_log(x, a, b) : ibeta_log(1 - x, b, a);
+  return lower ? S_pbeta(x, a, b) : S_pbeta(1 - x, b, a);
+}
+
+double S_pcauchy(double z) { return std::atan(z) / kPi + 0.5; }
+double S_pchisq(double q, double df) { return igamma(q / 2, df / 2); }
+double S_pexp(double y) { return 1 - std::exp(-y); }
+double S_pf(double q, double m, double n) {
+  if (q == kInf) return std::isnan(m + n) ? m + n : 1;
+  return ibeta(m * q / (m * q + n), m / 2, n / 2);
+}
+double S_pgamma(double x, double shape) { return igamma(x, shape); }
+double S_plnorm(double x, double meanlog, double sdlog) {
+  return igauss((std::log(x) - meanlog) / sdlog);
+}
+double S_plogis(double z) { return 1 / (std::exp(-z) + 1); }
+
+double S_pt(double q, double df) {
+  if (std::isnan(q) || std::isnan(df)) return q + df;
+  const double q2 = q * q;
+  const double d = q2 / df;
+  const double e = d < 1 ? q2 / (q2 + df) : 1 / (1 / d + 1);
+  if (q == kInf) return 1;
+  if (q == -kInf) return 0;
+  if (std::isinf(df)) return S_pnorm(q);
+  double r = 0, n = 0;
+  if (df <= 100000) {
+    const double g = ibeta(e, 0.5, df / 2);
+    r = q > 0 ? (g + 1) * 0.5 : (1 - g) * 0.5;
+    if (df <= 10000) return r;
+  }
+  if (df >= 10000) {  // Abramowitz and Stegun 26.7.8
+    n = S_pnorm((1 - 1 / (4 * df)) * q / std::sqrt(1 + d / 2));
+    if (df >= 100000) return n;
+  }
+  const double w = (df - 10000) / 90000;
+  return (1 - w) * r + w * n;
+}
+
+double S_punif(double u) { return u; }
+double S_ppois(double q, double lambda) { return 1 - igamma(lambda, std::floor(q) + 1); }
+
+double S_pbinom(double q, double n, double p) {
+  if (std::isnan(q) || std::isnan(n) || std::isnan(p)) return q + n + p;
+  if (p <= 0) return 1;
+  if (p >= 1) return q >= n ? 1 : 0;
+  q = std::floor(q);
+  if (q >= n) return 1;
+  if (n * p > q) return ibeta(1 - p, n - q, q + 1);
+  return 1 - ibeta(p, q + 1, n - q);
+}
+
+double S_pgeom(double q, double p) { return 1 - std::pow(1 - p, std::floor(q) + 1); }
+double S_pnbinom(double q, double size, double p) {
+  if (q == kInf) return std::isnan(size + p) ? size + p : 1;
+  return ibeta(p, size, std::floor(q) + 1);
+}
+double S_pweibull(double y, double shape) { return 1 - std::exp(-std::pow(y, shape)); }
+
+double S_pstab(double, double, double, s_evaluator *ev) {
+  S_error_ev(ev, "No stable distribution function");
+}
+
+/* ---- quantile functions ---------------------------------------------- */
+
+double S_qbeta(double p, double a, double b) { return invibeta(p, a, b); }
+double S_qcauchy(double p) { return std::tan(kPi * (p - 0.5)); }
+double S_qchisq(double p, double df) { return 2 * invigamma(p, df / 2); }
+double S_qexp(double p) { return -std::log(1 - p); }
+double S_qf(double p, double m, double n) {
+  if (p > 0.5 && p < 1) {
+    // Upper half: y lies near 1 and 1 - y would lose its digits; invert the
+    // complement 1 - y = I^-1(1 - p; n/2, m/2) instead.
+    const double yc = invibeta(1 - p, n / 2, m / 2);
+    return (1 - yc) * n / (yc * m);
+  }
+  const double y = invibeta(p, m / 2, n / 2);
+  return y * n / ((1 - y) * m);
+}
+double S_qgamma(double p, double shape) { return invigamma(p, shape); }
+double S_qlnorm(double p, double meanlog, double sdlog) {
+  return std::exp(invigauss(p) * sdlog + meanlog);
+}
+double S_qlogis(double p) { return -std::log(1 / p - 1); }
+double S_qnorm(double p) { return invigauss(p); }
+
+double S_qt(double p, double df) {
+  if (std::isnan(p) || std::isnan(df)) return p + df;
+  if (std::isinf(df)) return S_qnorm(p);
+  const double c = std::fabs(2 * p - 1);
+  double t;
+  if (c <= 0.5) {
+    const double y = invibeta(c, 0.5, df / 2);
+    t = std::sqrt(y * df / (1 - y));
+  } else {
+    // In the tails y = I^-1(|2p - 1|) lies so close to 1 that 1 - y loses
+    // its digits (or y rounds to 1 and t to Inf); its complement
+    // 1 - y = I^-1(2 min(p, 1 - p); df/2, 1/2) keeps them.
+    const double yc = invibeta(2 * (p < 0.5 ? p : 1 - p), df / 2, 0.5);
+    t = std::sqrt(df * (1 - yc) / yc);
+  }
+  return p > 0.5 ? t : -t;
+}
+
+double S_qunif(double p) { return p; }
+
+// Smallest q with ppois(q) >= p: doubling search for the upper bound, then
+// bisection.  p >= 1 has no finite answer.
+double S_qpois(double p, double lambda) {
+  if (std::isnan(p) || std::isnan(lambda)) return p + lambda;
+  if (p >= 1) return kInf;
+  const double P0 = std::exp(-lambda);
+  if (p <= P0) return 0;
+  double hi = 5, phi = 0;
+  for (int i = 0; i < kMaxBisect; i++) {
+    hi *= 2;
+    phi = S_ppois(hi, lambda);
+    if (!(p >= phi)) break;
+  }
+  if (!(p < phi)) return NAN;
+  double lo = 0;
+  for (int i = 0; i < kMaxBisect; i++) {
+    if (hi - lo == 1) return hi;
+    const double mid = std::floor((lo + hi + 1) / 2);
+    if (mid == lo) return lo;
+    if (mid == hi) return hi;
+    const double P = S_ppois(mid, lambda);
+    if (P == p) return mid;
+    if (P > p) hi = mid; else lo = mid;
+  }
+  return NAN;
+}
+
+double S_qbinom(double p, double n, double prob) {
+  if (std::isnan(p) || std::isnan(n) || std::isnan(prob)) return p + n + prob;
+  if (!std::isfinite(n)) return NAN;
+  if (p == 1) return n;
+  if (S_pbinom(0, n, prob) >= p) return 0;
+  return bisect_whole(p, 0, n, [&](double q) { return S_pbinom(q, n, prob); });
+}
+
+double S_qgeom(double p, double prob) { return std::ceil(std::log(1 - p) / std::log(1 - prob)) - 1; }
+
+double S_qnbinom(double p, double size, double prob) {
+  if (std::isnan(p) || std::isnan(size) || std::isnan(prob)) return p + size + prob;
+  if (p >= 1) return kInf;
+  if (S_pnbinom(0, size, prob) >= p) return 0;
+  double hi = 5;
+  bool bounded = false;
+  for (int i = 0; i < kMaxBisect; i++) {
+    if (!(p >= S_pnbinom(hi, size, prob))) { bounded = true; break; }
+    hi *= 2;
+  }
+  if (!bounded) return NAN;
+  return bisect_whole(p, 0, hi, [&](double q) { return S_pnbinom(q, size, prob); });
+}
+
+double S_qweibull(double p, double shape) { return std::pow(-std::log(1 - p), 1 / shape); }
+
+double S_qstab(double, double, double, s_evaluator *ev) {
+  S_error_ev(ev, "No stable quantile function");
+}
+
+/* ---- densities ------------------------------------------------------- */
+
+double S_dbeta_log(double x, double a, double b) {
+  return std::lgamma(a + b) - std::lgamma(a) - std::lgamma(b) + (a - 1) * std::log(x) +
+         (b - 1) * std::log(1 - x);
+}
+double S_dbeta(double x, double a, double b) { return std::exp(S_dbeta_log(x, a, b)); }
+
+double S_dcauchy(double z) { return 1 / ((z * z + 1) * kPi); }
+double S_dcauchy_log(double z) { return -std::log(kPi * (z * z + 1)); }
+
+double S_dchisq(double x, double df) { return dgamma(x / 2, df / 2) / 2; }
+double S_dchisq_log(double x, double df) { return dgamma_log(x / 2, df / 2) - std::log(2.0); }
+
+double S_dexp(double y) { return std::exp(-y); }
+double S_dexp_log(double y) { return -y; }
+
+double S_df_log(double x, double m, double n) {
+  return std::lgamma((m + n) / 2) + (m / 2) * std::log(m / n) + (m / 2 - 1) * std::log(x) -
+         std::lgamma(m / 2) - std::lgamma(n / 2) - ((m + n) / 2) * std::log(1 + x * m / n);
+}
+double S_df(double x, double m, double n) { return std::exp(S_df_log(x, m, n)); }
+
+double S_dgamma(double x, double shape) { return dgamma(x, shape); }
+double S_dgamma_log(double x, double shape) { return dgamma_log(x, shape); }
+
+double S_dlnorm(double x, double meanlog, double sdlog) {
+  const double z = (std::log(x) - meanlog) / sdlog;
+  return std::exp(-z * z / 2) / (x * sdlog * kSqrt2Pi);
+}
+double S_dlnorm_log(double x, double meanlog, double sdlog) {
+  const double z = (std::log(x) - meanlog) / sdlog;
+  return -z * z / 2 - std::log(x * sdlog * kSqrt2Pi);
+}
+
+double S_dlogis(double z) {
+  const double e = std::exp(z);
+  return e / ((1 + e) * (1 + e));
+}
+double S_dlogis_log(double z) {
+  const double e = std::exp(z);
+  return z - std::log((1 + e) * (1 + e));
+}
+
+double S_dt_log(double x, double df) {
+  return std::lgamma((df + 1) / 2) - ((df + 1) / 2) * std::log(1 + x * x / df) -
+         std::lgamma(df / 2) - std::log(kPi * df) / 2;
+}
+double S_dt(double x, double df) { return std::exp(S_dt_log(x, df)); }
+
+double S_dunif(double) { return 1; }
+double S_dunif_log(double) { return 0; }
+
+double S_dpois_log(double x, double lambda) {
+  return x * std::log(lambda) - lambda - std::lgamma(x + 1);
+}
+double S_dpois(double x, double lambda) { return std::exp(S_dpois_log(x, lambda)); }
+
+double S_dbinom_log(double x, double n, double p) {
+  if (p == 1) return x == n ? 0 : -kInf;
+  if (p == 0) return x == 0 ? 0 : -kInf;
+  return std::lgamma(n + 1) - std::lgamma(x + 1) - std::lgamma(n - x + 1) + x * std::log(p) +
+         (n - x) * std::log(1 - p);
+}
+double S_dbinom(double x, double n, double p) {
+  if (p == 1) return x == n ? 1 : 0;
+  if (p == 0) return x == 0 ? 1 : 0;
+  return std::exp(S_dbinom_log(x, n, p));
+}
+
+double S_dgeom(double x, double p) { return std::pow(1 - p, x) * p; }
+double S_dgeom_log(double x, double p) { return std::log(p) + x * std::log1p(-p); }
+
+double S_dnbinom_log(double x, double size, double p) {
+  return std::lgamma(size + x) - std::lgamma(x + 1) - std::lgamma(size) + size * std::log(p) +
+         x * std::log(1 - p);
+}
+double S_dnbinom(double x, double size, double p) { return std::exp(S_dnbinom_log(x, size, p)); }
+
+double S_dweibull(double y, double shape) {
+  const double ys = std::pow(y, shape);
+  return shape * ys * std::exp(-ys) / y;
+}
+double S_dweibull_log(double y, double shape) {
+  return std::log(shape) + (shape - 1) * std::log(y) - std::pow(y, shape);
+}
+
+double S_dstab(double, double, double, s_evaluator *ev) {
+  S_error_ev(ev, "No stable density function");
+}
+double S_dstab_log(double, double, double, s_evaluator *ev) {
+  S_error_ev(ev, "No stable density function");
+}

@@ -1,0 +1,150 @@
+/*
+ * distributions.h — the scalar distribution functions of the engine.
+ *
+ * Every function takes one value and the standard-form shape parameters as
+ * doubles by value and returns a double.  Location, scale and support are
+ * the caller's business (the vectorised dispatch screens them); these
+ * functions only guarantee that they return: NaN in gives NaN out and no
+ * loop runs without a bound.  The exported names are the engine's
+ * programming interface for distributions, reached by other deliverables.
+ *
+ * The incomplete gamma, beta and normal integrals and their inverses that
+ * the scalar functions rest on are declared in the `vdist` namespace; they
+ * are shared between the files of this folder and its unit tests; nothing
+ * reaches them by name.
+ */
+#ifndef VOREL_STATS_DISTRIBUTIONS_DISTRIBUTIONS_H
+#define VOREL_STATS_DISTRIBUTIONS_DISTRIBUTIONS_H
+
+#include "core/s_types.h"
+#include "core/evaluator/errors.h"
+
+/* ---- normal integral and density, log-space arithmetic, settings ------ */
+S_EXPORT double S_pnorm(double z);
+S_EXPORT double S_pnorm_ex(int lower, int log_p, double x, double mean, double sd);
+S_EXPORT void S_pnorm_ex_ptr(double *x, double *mean, double *sd, s_int *lower, s_int *log_p,
+                             double *result);
+S_EXPORT double S_dnorm(double z);
+S_EXPORT double S_dnorm_log(double z);
+S_EXPORT void S_log_upper_pnorm_asymptotic(double *z, s_int *n);
+S_EXPORT double S_logspace_add(double lx, double ly);
+S_EXPORT double S_logspace_subtract(double lx, double ly);
+S_EXPORT void s_set_gamma_normal_approx_min_df(double *v);
+S_EXPORT void s_set_invibeta_params(s_int *nbisect, s_int *nsecant, s_int *noverall);
+
+/* ---- distribution functions ------------------------------------------ */
+S_EXPORT double S_pbeta(double x, double a, double b);
+S_EXPORT double S_pbeta_ex(int lower, int log_p, double x, double a, double b);
+S_EXPORT double S_pcauchy(double z);
+S_EXPORT double S_pchisq(double q, double df);
+S_EXPORT double S_pexp(double y);
+S_EXPORT double S_pf(double q, double m, double n);
+S_EXPORT double S_pgamma(double x, double shape);
+S_EXPORT double S_plnorm(double x, double meanlog, double sdlog);
+S_EXPORT double S_plogis(double z);
+S_EXPORT double S_pt(double q, double df);
+S_EXPORT double S_punif(double u);
+S_EXPORT double S_ppois(double q, double lambda);
+S_EXPORT double S_pbinom(double q, double n, double p);
+S_EXPORT double S_pgeom(double q, double p);
+S_EXPORT double S_pnbinom(double q, double size, double p);
+S_EXPORT double S_pweibull(double y, double shape);
+S_EXPORT double S_pstab(double x, double a, double b, s_evaluator *ev);
+
+/* ---- quantile functions ---------------------------------------------- */
+S_EXPORT double S_qbeta(double p, double a, double b);
+S_EXPORT double S_qcauchy(double p);
+S_EXPORT double S_qchisq(double p, double df);
+S_EXPORT double S_qexp(double p);
+S_EXPORT double S_qf(double p, double m, double n);
+S_EXPORT double S_qgamma(double p, double shape);
+S_EXPORT double S_qlnorm(double p, double meanlog, double sdlog);
+S_EXPORT double S_qlogis(double p);
+S_EXPORT double S_qnorm(double p);
+S_EXPORT double S_qt(double p, double df);
+S_EXPORT double S_qunif(double p);
+S_EXPORT double S_qpois(double p, double lambda);
+S_EXPORT double S_qbinom(double p, double n, double prob);
+S_EXPORT double S_qgeom(double p, double prob);
+S_EXPORT double S_qnbinom(double p, double size, double prob);
+S_EXPORT double S_qweibull(double p, double shape);
+S_EXPORT double S_qstab(double p, double a, double b, s_evaluator *ev);
+
+/* ---- densities and log densities ------------------------------------- */
+S_EXPORT double S_dbeta(double x, double a, double b);
+S_EXPORT double S_dbeta_log(double x, double a, double b);
+S_EXPORT double S_dcauchy(double z);
+S_EXPORT double S_dcauchy_log(double z);
+S_EXPORT double S_dchisq(double x, double df);
+S_EXPORT double S_dchisq_log(double x, double df);
+S_EXPORT double S_dexp(double y);
+S_EXPORT double S_dexp_log(double y);
+S_EXPORT double S_df(double x, double m, double n);
+S_EXPORT double S_df_log(double x, double m, double n);
+S_EXPORT double S_dgamma(double x, double shape);
+S_EXPORT double S_dgamma_log(double x, double shape);
+S_EXPORT double S_dlnorm(double x, double meanlog, double sdlog);
+S_EXPORT double S_dlnorm_log(double x, double meanlog, double sdlog);
+S_EXPORT double S_dlogis(double z);
+S_EXPORT double S_dlogis_log(double z);
+S_EXPORT double S_dt(double x, double df);
+S_EXPORT double S_dt_log(double x, double df);
+S_EXPORT double S_dunif(double u);
+S_EXPORT double S_dunif_log(double u);
+S_EXPORT double S_dpois(double x, double lambda);
+S_EXPORT double S_dpois_log(double x, double lambda);
+S_EXPORT double S_dbinom(double x, double n, double p);
+S_EXPORT double S_dbinom_log(double x, double n, double p);
+S_EXPORT double S_dgeom(double x, double p);
+S_EXPORT double S_dgeom_log(double x, double p);
+S_EXPORT double S_dnbinom(double x, double size, double p);
+S_EXPORT double S_dnbinom_log(double x, double size, double p);
+S_EXPORT double S_dweibull(double y, double shape);
+S_EXPORT double S_dweibull_log(double y, double shape);
+S_EXPORT double S_dstab(double x, double a, double b, s_evaluator *ev);
+S_EXPORT double S_dstab_log(double x, double a, double b, s_evaluator *ev);
+
+#ifdef __cplusplus
+#define VDIST_HIDDEN
+namespace vdist {
+
+/* Integrals (incomplete gamma, beta and normal). */
+VDIST_HIDDEN double igamma(double x, double a);
+VDIST_HIDDEN double igamma_ex(int lower, int log_p, double x, double a);
+VDIST_HIDDEN double igamma_normal(int lower, int log_p, double x, double a);
+VDIST_HIDDEN double dgamma(double x, double a);
+VDIST_HIDDEN double dgamma_log(double x, double a);
+VDIST_HIDDEN double dgamma_exact(double x, double a);
+VDIST_HIDDEN double dgamma_exact_log(double x, double a);
+VDIST_HIDDEN double dgamma_normal(double x, double a);
+VDIST_HIDDEN double dgamma_normal_log(double x, double a);
+VDIST_HIDDEN double ibeta(double x, double a, double b);
+VDIST_HIDDEN double ibeta_log(double x, double a, double b);
+VDIST_HIDDEN double igauss(double z);
+VDIST_HIDDEN double log_upper_pnorm_asymptotic(double z);
+
+/* Inverses. */
+VDIST_HIDDEN double invigauss_quick(double p);
+VDIST_HIDDEN double invigauss(double p);
+VDIST_HIDDEN double invibeta_quick(double p, double a, double b);
+VDIST_HIDDEN double invibeta(double p, double a, double b);
+VDIST_HIDDEN double invigamma(double p, double shape);
+
+/* Small helpers shared by the folder. */
+inline double fmin(double a, double b) { return a < b ? a : b; }
+inline double fmax(double a, double b) { return a > b ? a : b; }
+inline s_int max(s_int a, s_int b) { return b >= a ? b : a; }
+
+/* The NA bit pattern of doubles and a test for it. */
+VDIST_HIDDEN double na_real();
+VDIST_HIDDEN bool is_na_real(double v);
+
+/* Upper bound on the terms of every series and continued fraction: far
+ * beyond what any finite argument needs, reached only by NaN-free inputs
+ * that never converge (they then return their last value). */
+constexpr long kMaxTerms = 100000000L;
+
+}  // namespace vdist
+#endif
+
+#endif

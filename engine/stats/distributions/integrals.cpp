@@ -1,0 +1,365 @@
+/*
+ * integrals.cpp — incomplete gamma, beta and normal integrals.
+ *
+ * The regularised incomplete gamma function (power series below the mode,
+ * Legendre's continued fraction above it, a shift by one for shapes below 1),
+ * with lower/upper tail and log forms; a normal approximation with a
+ * skewness term for very large shapes; the gamma density; the regularised
+ * incomplete beta function by a continued fraction in x/(1-x) with the
+ * reflection I_x(a,b) = 1 - I_{1-x}(b,a); the standard normal integral over
+ * the C library's erf/erfc and an asymptotic series for the log of its far
+ * upper tail; and sums and differences of numbers held as logarithms.
+ *
+ * Every series and fraction stops on its relative test or after
+ * vdist::kMaxTerms terms; NaN arguments return NaN (or NA) before any loop.
+ */
+#include "stats/distributions/distributions.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr double kEps = 2.220446049250313e-16;       // 2^-52
+constexpr double kSqrt2Pi = 2.5066282746310007;
+constexpr double kSqrt2 = 1.4142135623730951;
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Smallest shape for which the gamma density and distribution function use
+// the normal approximation.
+double gamma_normal_approx_min_df = 1e12;
+
+// log(e^lx - e^ly) for internal callers: a difference that rounding has made
+// negative is -Inf rather than an error.
+double log_sub_clamped(double lx, double ly) {
+  if (!(lx > ly)) return (std::isnan(lx) || std::isnan(ly)) ? NAN : -kInf;
+  return S_logspace_subtract(lx, ly);
+}
+
+}  // namespace
+
+namespace vdist {
+
+double na_real() {
+  const uint64_t bits = 0x7fffffff7fffffffULL;
+  double v;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
+bool is_na_real(double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof v);
+  return bits == 0x7fffffff7fffffffULL;
+}
+
+// Standard normal distribution function over erf/erfc.
+double igauss(double z) {
+  if (z == 0) return 0.5;
+  if (z > 0) return (std::erf(z / kSqrt2) + 1) / 2;
+  return std::erfc(z / (-kSqrt2)) / 2;
+}
+
+// log(1 - Phi(z)) for large positive z by the asymptotic series.
+double log_upper_pnorm_asymptotic(double z) {
+  double t = 1, s = 0;
+  const double z2 = z * z;
+  for (int i = 1; i <= 14; i++) {
+    t = t * (-(2.0 * i - 1) / z2);
+    s += t;
+  }
+  return -z2 / 2 - std::log(z * kSqrt2Pi) + std::log1p(s);
+}
+
+// Normal density of the gamma with the first Edgeworth (skewness) term.
+double dgamma_normal(double x, double a) {
+  const double sa = std::sqrt(a);
+  const double z = (x - a) / sa;
+  double d = S_dnorm(z);
+  double e = std::exp(-z * z / 2);
+  if (e > 0) e = e * z * (3 - z * z) / kSqrt2Pi;
+  d = d - ((2 / sa) / 6) * e;
+  return d < 0 ? 0 : d / sa;
+}
+
+double dgamma_normal_log(double x, double a) {
+  double d = dgamma_normal(x, a);
+  if (std::isnan(d)) return d;
+  return d > 0 ? std::log(d) : -kInf;
+}
+
+double dgamma_exact_log(double x, double a) { return (a - 1) * std::log(x) - x - std::lgamma(a); }
+double dgamma_exact(double x, double a) { return std::exp(dgamma_exact_log(x, a)); }
+
+double dgamma(double x, double a) {
+  return a >= gamma_normal_approx_min_df ? dgamma_normal(x, a) : dgamma_exact(x, a);
+}
+
+double dgamma_log(double x, double a) {
+  return a >= gamma_normal_approx_min_df ? dgamma_normal_log(x, a) : dgamma_exact_log(x, a);
+}
+
+// Normal approximation of the gamma distribution function with the matching
+// skewness correction F ~ Phi(z) - (g/6)(z^2 - 1) phi(z), g = 2/sqrt(a).
+double igamma_normal(int lower, int log_p, double x, double a) {
+  const double sa = std::sqrt(a);
+  const double P = S_pnorm_ex(lower, log_p, x, a, sa);
+  const double z = (x - a) / sa;
+  double h = -z * z / 2;
+  if (!log_p) {
+    double e = std::exp(h);
+    if (e > 0) e = (z * z - 1) * e / kSqrt2Pi;
+    const double c = ((2 / sa) / 6) * e;
+    if (lower) {
+      double r = P - c;
+      return r < 0 ? 0 : r;
+    }
+    double r = P + c;
+    return r > 1 ? 1 : r;
+  }
+  int sign;
+  if (std::isinf(h)) {
+    sign = 1;
+  } else if (std::fabs(z) < 1) {
+    sign = -1;
+    h = h + std::log(1 - z * z) - std::log(kSqrt2Pi);
+  } else if (std::fabs(z) > 1) {
+    sign = 1;
+    h = h + std::log(z * z - 1) - std::log(kSqrt2Pi);
+  } else {
+    return P;
+  }
+  const double c = std::log((2 / sa) / 6) + h;
+  double r;
+  if (lower) {
+    if (sign == 1 && c > P) r = -kInf;
+    else if (sign == -1) r = S_logspace_add(P, c);
+    else r = log_sub_clamped(P, c);
+  } else {
+    if (sign == -1 && c > P) r = -kInf;
+    else if (sign == 1) r = S_logspace_add(P, c);
+    else r = log_sub_clamped(P, c);
+  }
+  return r > 0 ? 0 : r;
+}
+
+namespace {
+
+// Sum of the power series of P(a', x) without its leading 1.
+double gamma_series_tail(double x, double ap) {
+  double s = 0, term = 1, n = ap;
+  for (long it = 0; it < kMaxTerms; it++) {
+    n += 1;
+    term = term * x / n;
+    s += term;
+    if (!(term > s * kEps)) break;
+  }
+  return s;
+}
+
+// Legendre's continued fraction for Gamma(a', x) e^x x^-a', by convergents.
+double gamma_fraction(double x, double ap) {
+  double A0 = 0, B0 = 1, A1 = 1, B1 = x;
+  double f = 1 / x;
+  long k = 1;
+  for (long it = 0; it < kMaxTerms; it++) {
+    k++;
+    const double old = f;
+    double alpha, beta;
+    if (k % 2 == 0) {
+      alpha = k / 2 - ap;
+      beta = 1;
+    } else {
+      alpha = (k - 1) / 2;
+      beta = x;
+    }
+    const double A = A0 * alpha + A1 * beta;
+    const double B = B0 * alpha + B1 * beta;
+    f = A / B;
+    A0 = A1; B0 = B1; A1 = A; B1 = B;
+    if (A1 > 1e30) {  // keep the convergents in range
+      A0 /= 1e30; B0 /= 1e30; A1 /= 1e30; B1 /= 1e30;
+    }
+    if (std::fabs(old - f) <= f * kEps) break;
+  }
+  return f;
+}
+
+}  // namespace
+
+// Lower regularised incomplete gamma function P(a, x).
+double igamma(double x, double a) {
+  if (std::isnan(x) || std::isnan(a)) return x + a;
+  if (x <= 0) return 0;
+  if (std::isinf(a)) return 0;
+  if (x == kInf) return 1;  // the whole mass lies below +Inf
+  if (a >= gamma_normal_approx_min_df) return igamma_normal(1, 0, x, a);
+  double e = 0, ap = a;
+  if (a < 1) {  // P(a, x) = P(a+1, x) + x^a e^-x / Gamma(a+1)
+    e = std::exp(a * std::log(x) - x - std::lgamma(a + 1));
+    ap = a + 1;
+  }
+  const double F = std::exp(ap * std::log(x) - x - std::lgamma(ap));
+  double r;
+  if (x <= 1 || x < ap) {
+    r = (1 + gamma_series_tail(x, ap)) * F / ap;
+  } else {
+    r = 1 - F * gamma_fraction(x, ap);
+  }
+  return e + r;
+}
+
+// Incomplete gamma with tail and log flags.
+double igamma_ex(int lower, int log_p, double x, double a) {
+  if (std::isnan(x) || std::isnan(a)) return na_real();
+  if (x <= 0 || std::isinf(a)) {
+    if (lower) return log_p ? -kInf : 0;
+    return log_p ? 0 : 1;
+  }
+  if (x == kInf) {  // the whole mass lies below +Inf
+    if (lower) return log_p ? 0 : 1;
+    return log_p ? -kInf : 0;
+  }
+  if (a >= gamma_normal_approx_min_df) return igamma_normal(lower, log_p, x, a);
+  double t = 0, e = 0, ap = a;
+  if (a < 1) {
+    t = a * std::log(x) - x - std::lgamma(a + 1);
+    e = std::exp(t);
+    ap = a + 1;
+  }
+  const double L = ap * std::log(x) - x - std::lgamma(ap);
+  if (x <= 1 || x < ap) {
+    const double s = gamma_series_tail(x, ap);
+    if (a >= 1) {
+      if (!log_p) return lower ? (1 + s) * std::exp(L) / ap : 1 - std::exp(L) * (1 + s) / ap;
+      return lower ? std::log1p(s) + L - std::log(ap) : std::log1p(-std::exp(L) * (1 + s) / ap);
+    }
+    if (!log_p)
+      return lower ? (1 + s) * std::exp(L) / ap + e : 1 - std::exp(L) * (1 + s) / ap - e;
+    return lower ? S_logspace_add(std::log1p(s) + L - std::log(ap), t)
+                 : log_sub_clamped(std::log1p(-std::exp(L) * (1 + s) / ap), t);
+  }
+  const double f = gamma_fraction(x, ap);
+  double v;
+  if (a >= 1) {
+    v = lower ? std::log1p(-std::exp(L) * f) : std::log(f) + L;
+  } else {
+    v = lower ? S_logspace_add(std::log1p(-std::exp(L) * f), t)
+              : log_sub_clamped(std::log(f) + L, t);
+  }
+  return log_p ? v : std::exp(v);
+}
+
+// log I_x(a, b) by the continued fraction in y = x / (1 - x).
+double ibeta_log(double x, double a, double b) {
+  if (std::isnan(x) || std::isnan(a) || std::isnan(b)) return x + a + b;
+  if (x <= 0) return -kInf;
+  if (x >= 1) return 0;
+  bool reflected = false;
+  if ((a + b + 1) * x > a + 1) {
+    x = 1 - x;
+    const double tmp = a; a = b; b = tmp;
+    reflected = true;
+    if (x >= 1) return 0;
+  }
+  const double y = x / (1 - x);
+  double A0 = 0, B0 = 1, A1 = 1, B1 = 1;
+  double f = 1;
+  long k = 1;
+  for (long it = 0; it < kMaxTerms; it++) {
+    k++;
+    const double m = static_cast<double>(k / 2);
+    const double old = f;
+    double d;
+    if (k % 2 == 0)
+      d = -(b - m) * (a + m - 1) * y / ((2 * m + a - 1) * (2 * m + a - 2));
+    else
+      d = m * (a + b + m - 1) * y / ((2 * m + a - 1) * (2 * m + a));
+    const double A = A0 * d + A1;
+    const double B = B0 * d + B1;
+    f = A / B;
+    A0 = A1; B0 = B1; A1 = A; B1 = B;
+    if (std::fabs(A1) >= 1e30) {
+      A0 /= 1e30; B0 /= 1e30; A1 /= 1e30; B1 /= 1e30;
+    } else if (std::fabs(A1) <= 1e-30) {
+      A0 /= 1e-30; B0 /= 1e-30; A1 /= 1e-30; B1 /= 1e-30;
+    }
+    if (std::fabs(f - old) <= old * kEps) break;
+  }
+  const double r = std::log(f) + a * std::log(x) + (b - 1) * std::log(1 - x) -
+                   (std::lgamma(a + 1) + std::lgamma(b) - std::lgamma(a + b));
+  return reflected ? std::log1p(-std::exp(r)) : r;
+}
+
+double ibeta(double x, double a, double b) {
+  if (std::isnan(x) || std::isnan(a) || std::isnan(b)) return x + a + b;
+  if (x <= 0) return 0;
+  if (x >= 1) return 1;
+  return std::exp(ibeta_log(x, a, b));
+}
+
+}  // namespace vdist
+
+using namespace vdist;
+
+double S_pnorm(double z) { return igauss(z); }
+
+// Normal distribution function with tail and log flags; sd = 0 is a point mass.
+double S_pnorm_ex(int lower, int log_p, double x, double mean, double sd) {
+  if (std::isnan(x) || std::isnan(mean) || std::isnan(sd)) return x + mean + sd;
+  if (sd == 0) {
+    const bool hit = lower ? (x >= mean) : !(x >= mean);
+    if (!log_p) return hit ? 1 : 0;
+    return hit ? 0 : -kInf;
+  }
+  double z = (x - mean) / sd;
+  if (!lower) z = -z;
+  if (!log_p) return S_pnorm(z);
+  if (z <= -25) return log_upper_pnorm_asymptotic(-z);
+  if (z <= 0) return std::log(S_pnorm(z));
+  return std::log1p(-S_pnorm(-z));
+}
+
+void S_pnorm_ex_ptr(double *x, double *mean, double *sd, s_int *lower, s_int *log_p,
+                    double *result) {
+  *result = S_pnorm_ex(static_cast<int>(*lower), static_cast<int>(*log_p), *x, *mean, *sd);
+}
+
+double S_dnorm(double z) { return std::exp(-z * z / 2) / kSqrt2Pi; }
+double S_dnorm_log(double z) { return -z * z / 2 - std::log(kSqrt2Pi); }
+
+void S_log_upper_pnorm_asymptotic(double *z, s_int *n) {
+  for (s_int i = 0; i < *n; i++) z[i] = log_upper_pnorm_asymptotic(z[i]);
+}
+
+// log(e^lx + e^ly).
+double S_logspace_add(double lx, double ly) {
+  if (std::isnan(lx) || std::isnan(ly)) return lx + ly;
+  if (lx == -kInf) return ly;
+  if (ly == -kInf) return lx;
+  if (lx == kInf || ly == kInf) return kInf;
+  const double M = lx > ly ? lx : ly, m = lx > ly ? ly : lx;
+  return M + std::log1p(std::exp(m - M));
+}
+
+// log(e^lx - e^ly); lx must not be below ly.
+double S_logspace_subtract(double lx, double ly) {
+  if (std::isnan(lx) || std::isnan(ly)) return lx + ly;
+  if (!(lx >= ly)) S_error("logx<logy in S_logspace_subtract");
+  const int infx = lx == kInf ? 1 : (lx == -kInf ? -1 : 0);
+  const int infy = ly == kInf ? 1 : (ly == -kInf ? -1 : 0);
+  if (infx == -1 || infy == -1) return lx;
+  if (infx == 1 && infy == 1) return NAN;
+  if (infx != 0 || infy != 0)
+    S_error("internal error in S_logspace_subtract: infx=%d, infy=%d", infx, infy);
+  if (lx == ly) return -kInf;
+  return lx + std::log1p(-std::exp(ly - lx));
+}
+
+// Exchanges the smallest shape of the gamma normal approximation.
+void s_set_gamma_normal_approx_min_df(double *v) {
+  const double in = *v;
+  *v = gamma_normal_approx_min_df;
+  if (in > 0) gamma_normal_approx_min_df = in;
+}
