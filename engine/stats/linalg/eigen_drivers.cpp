@@ -1,0 +1,83 @@
+/*
+ * eigen_drivers.cpp — the EISPACK drivers rs_, rg_, ch_ and cg_: each is a
+ * fixed short chain of the reductions, iterations and back-transformations.
+ *
+ * n > nm is refused with ierr = 10·n before anything is touched; n < 1
+ * returns at once with ierr = 0 (the routines beneath would write e(n) and
+ * z(n, n)).  The drivers keep no state.
+ */
+#include "stats/linalg/eispack.h"
+
+namespace {
+
+// Common entry checks: true when the driver should stop now.
+bool refuse(f_int nm, f_int n, f_int *ierr) {
+  if (n > nm) {
+    *ierr = 10 * n;
+    return true;
+  }
+  *ierr = 0;
+  return n < 1;
+}
+
+}  // namespace
+
+// Real symmetric: eigenvalues ascending and, when matz != 0, orthonormal vectors.
+S_EXPORT void rs_(f_int *nm, f_int *n, double *a, double *w, f_int *matz, double *z, double *fv1,
+                  double *fv2, f_int *ierr) {
+  if (refuse(*nm, *n, ierr)) return;
+  if (*matz == 0) {
+    tred1_(nm, n, a, w, fv1, fv2);
+    tql1_(n, w, fv1, ierr);
+  } else {
+    tred2_(nm, n, a, w, fv1, z);
+    tql2_(nm, n, w, fv1, z, ierr);
+  }
+}
+
+// Real general: balancing, elimination to Hessenberg form, QR.
+S_EXPORT void rg_(f_int *nm, f_int *n, double *a, double *wr, double *wi, f_int *matz, double *z,
+                  f_int *iv1, double *fv1, f_int *ierr) {
+  if (refuse(*nm, *n, ierr)) return;
+  f_int low = 0, igh = 0;
+  balanc_(nm, n, a, &low, &igh, fv1);
+  elmhes_(nm, n, &low, &igh, a, iv1);
+  if (*matz == 0) {
+    hqr_(nm, n, &low, &igh, a, wr, wi, ierr);
+    return;
+  }
+  eltran_(nm, n, &low, &igh, a, iv1, z);
+  hqr2_(nm, n, &low, &igh, a, wr, wi, z, ierr);
+  if (*ierr == 0) balbak_(nm, n, &low, &igh, fv1, n, z);
+}
+
+// Complex Hermitian: unitary tridiagonalisation, QL, back-transformation.
+S_EXPORT void ch_(f_int *nm, f_int *n, double *ar, double *ai, double *w, f_int *matz, double *zr,
+                  double *zi, double *fv1, double *fv2, double *fm1, f_int *ierr) {
+  if (refuse(*nm, *n, ierr)) return;
+  htridi_(nm, n, ar, ai, w, fv1, fv2, fm1);
+  if (*matz == 0) {
+    tqlrat_(n, w, fv2, ierr);
+    return;
+  }
+  const f_int ld = *nm, order = *n;
+  for (f_int j = 0; j < order; ++j)
+    for (f_int i = 0; i < order; ++i) zr[i + j * ld] = i == j ? 1.0 : 0.0;
+  tql2_(nm, n, w, fv1, zr, ierr);
+  if (*ierr == 0) htribk_(nm, n, ar, ai, fm1, n, zr, zi);
+}
+
+// Complex general: balancing, unitary Hessenberg reduction, complex QR.
+S_EXPORT void cg_(f_int *nm, f_int *n, double *ar, double *ai, double *wr, double *wi, f_int *matz,
+                  double *zr, double *zi, double *fv1, double *fv2, double *fv3, f_int *ierr) {
+  if (refuse(*nm, *n, ierr)) return;
+  f_int low = 0, igh = 0;
+  cbal_(nm, n, ar, ai, &low, &igh, fv1);
+  corth_(nm, n, &low, &igh, ar, ai, fv2, fv3);
+  if (*matz == 0) {
+    comqr_(nm, n, &low, &igh, ar, ai, wr, wi, ierr);
+    return;
+  }
+  comqr2_(nm, n, &low, &igh, fv2, fv3, ar, ai, wr, wi, zr, zi, ierr);
+  if (*ierr == 0) cbabk2_(nm, n, &low, &igh, fv1, n, zr, zi);
+}

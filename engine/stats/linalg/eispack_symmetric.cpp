@@ -1,0 +1,518 @@
+/*
+ * eispack_symmetric.cpp — real symmetric and complex Hermitian eigen routines
+ * of the EISPACK family, in double precision, plus the scalar helpers
+ * pythag_, epslon_ and cdiv_.
+ *
+ * Design: the Householder reductions bring the matrix to symmetric
+ * tridiagonal form (d diagonal, e sub-diagonal in e(2..n), e2 its squares);
+ * the implicit QL method (tql1_, tql2_) or its rational, square-root-free
+ * variant (tqlrat_) finds the eigenvalues; tql2_ carries the rotations into
+ * the eigenvector matrix.  An element is negligible when adding it to a
+ * reference sum leaves the sum unchanged.  Loops that could run for ever on
+ * NaN or infinite input are bounded so that every routine returns.
+ *
+ * tred2_ works on the upper triangle of z (the transposed lower triangle of
+ * a) so that its inner loops run down contiguous columns; the Householder
+ * vectors are kept in the columns of z above the diagonal until the
+ * transformations are accumulated.
+ */
+#include "stats/linalg/eispack.h"
+
+#include <cmath>
+#include <utility>
+
+namespace {
+
+// 1-based column-major access.
+inline double &at(double *a, f_int nm, f_int i, f_int j) { return a[(i - 1) + (j - 1) * nm]; }
+
+inline double sign_of(double a, double b) { return std::copysign(std::fabs(a), b); }
+
+}  // namespace
+
+// sqrt(a^2 + b^2) without destructive overflow or underflow (Moler-Morrison).
+S_EXPORT double pythag_(double *a, double *b) {
+  double fa = std::fabs(*a), fb = std::fabs(*b);
+  if (std::isinf(fa) || std::isinf(fb)) return HUGE_VAL;
+  if (std::isnan(fa) || std::isnan(fb)) return NAN;  // the iteration below would never end
+  double p = fa > fb ? fa : fb;
+  if (p == 0.0) return 0.0;
+  double q = (fa > fb ? fb : fa) / p;
+  double r = q * q;
+  for (int it = 0; it < 64; ++it) {  // converges cubically: a few passes suffice
+    double t = 4.0 + r;
+    if (t == 4.0) break;
+    double s = r / t;
+    double u = 1.0 + 2.0 * s;
+    p = u * p;
+    double v = s / u;
+    r = v * v * r;
+  }
+  return p;
+}
+
+// |x| times the unit roundoff 2^-52.
+S_EXPORT double epslon_(double *x) { return std::fabs(*x) * 0x1p-52; }
+
+// Complex division (cr + i ci) = (ar + i ai)/(br + i bi); outputs may alias inputs.
+S_EXPORT void cdiv_(double *ar, double *ai, double *br, double *bi, double *cr, double *ci) {
+  double s = std::fabs(*br) + std::fabs(*bi);
+  double ars = *ar / s, ais = *ai / s, brs = *br / s, bis = *bi / s;
+  s = brs * brs + bis * bis;
+  double re = (ars * brs + ais * bis) / s;
+  double im = (ais * brs - ars * bis) / s;
+  *cr = re;
+  *ci = im;
+}
+
+// Householder reduction of a real symmetric matrix to tridiagonal form.
+// Shared with the single-precision stred1_ through this template.
+template <class T>
+static void tred1_impl(f_int nm, f_int n, T *a, T *d, T *e, T *e2) {
+  auto A = [&](f_int i, f_int j) -> T & { return a[(i - 1) + (j - 1) * nm]; };
+  for (f_int i = 1; i <= n; ++i) d[i - 1] = A(i, i);
+  for (f_int i = n; i >= 1; --i) {
+    f_int l = i - 1;
+    T h = 0, scale = 0;
+    for (f_int k = 1; k <= l; ++k) scale += std::fabs(A(i, k));
+    if (l < 1 || scale == 0) {
+      e[i - 1] = 0;
+      e2[i - 1] = 0;
+    } else {
+      for (f_int k = 1; k <= l; ++k) {
+        A(i, k) /= scale;
+        h += A(i, k) * A(i, k);
+      }
+      e2[i - 1] = scale * scale * h;
+      T f = A(i, l);
+      T g = -std::copysign(std::sqrt(h), f);
+      e[i - 1] = scale * g;
+      h -= f * g;
+      A(i, l) = f - g;
+      if (l > 1) {
+        f = 0;
+        for (f_int j = 1; j <= l; ++j) {  // p = A u / h, kept in e(1..l)
+          g = 0;
+          for (f_int k = 1; k <= j; ++k) g += A(j, k) * A(i, k);
+          for (f_int k = j + 1; k <= l; ++k) g += A(k, j) * A(i, k);
+          e[j - 1] = g / h;
+          f += e[j - 1] * A(i, j);
+        }
+        T hh = f / (h + h);
+        for (f_int j = 1; j <= l; ++j) {  // A := A - u q' - q u'
+          f = A(i, j);
+          g = e[j - 1] - hh * f;
+          e[j - 1] = g;
+          for (f_int k = 1; k <= j; ++k) A(j, k) -= f * e[k - 1] + g * A(i, k);
+        }
+      }
+      for (f_int k = 1; k <= l; ++k) A(i, k) *= scale;
+    }
+    T hh = d[i - 1];  // the reduced diagonal goes to d, a keeps its own
+    d[i - 1] = A(i, i);
+    A(i, i) = hh;
+  }
+}
+
+S_EXPORT void tred1_(f_int *nm, f_int *n, double *a, double *d, double *e, double *e2) {
+  if (*n < 1) return;
+  tred1_impl<double>(*nm, *n, a, d, e, e2);
+}
+
+S_EXPORT void stred1_(f_int *nm, f_int *n, float *a, float *d, float *e, float *e2) {
+  if (*n < 1) return;
+  tred1_impl<float>(*nm, *n, a, d, e, e2);
+}
+
+// Householder reduction with the orthogonal transformation accumulated in z.
+S_EXPORT void tred2_(f_int *nm_, f_int *n_, double *a, double *d, double *e, double *z) {
+  const f_int nm = *nm_, n = *n_;
+  if (n < 1) return;
+  // Working matrix: upper triangle of z holds the transposed lower triangle of a.
+  for (f_int j = 1; j <= n; ++j)
+    for (f_int k = 1; k <= j; ++k) at(z, nm, k, j) = at(a, nm, j, k);
+  for (f_int i = n; i >= 2; --i) {
+    const f_int l = i - 1;
+    double *u = &at(z, nm, 1, i);  // row i of the active matrix, contiguous
+    double scale = 0;
+    for (f_int k = 0; k < l; ++k) scale += std::fabs(u[k]);
+    if (l < 2 || scale == 0) {
+      e[i - 1] = u[l - 1];
+      d[i - 1] = 0;  // no transformation at this step
+      continue;
+    }
+    double h = 0;
+    for (f_int k = 0; k < l; ++k) {
+      u[k] /= scale;
+      h += u[k] * u[k];
+    }
+    double f = u[l - 1];
+    double g = -sign_of(std::sqrt(h), f);
+    e[i - 1] = scale * g;
+    h -= f * g;
+    u[l - 1] = f - g;
+    // p = A u / h into e(1..l), symmetric product over the upper triangle.
+    for (f_int j = 0; j < l; ++j) e[j] = 0;
+    for (f_int j = 1; j <= l; ++j) {
+      const double *col = &at(z, nm, 1, j);
+      const double uj = u[j - 1];
+      double s = 0;
+      for (f_int k = 0; k < j - 1; ++k) {
+        s += col[k] * u[k];
+        e[k] += col[k] * uj;
+      }
+      e[j - 1] += s + col[j - 1] * uj;
+    }
+    f = 0;
+    for (f_int j = 0; j < l; ++j) {
+      e[j] /= h;
+      f += e[j] * u[j];
+    }
+    const double hh = f / (h + h);
+    for (f_int j = 0; j < l; ++j) e[j] -= hh * u[j];
+    for (f_int j = 1; j <= l; ++j) {  // A := A - u q' - q u'
+      double *col = &at(z, nm, 1, j);
+      const double uj = u[j - 1], qj = e[j - 1];
+      for (f_int k = 0; k < j; ++k) col[k] -= u[k] * qj + e[k] * uj;
+    }
+    d[i - 1] = h;  // u (scaled) stays in column i, h in d(i)
+  }
+  d[0] = 0;
+  e[0] = 0;
+  // Accumulate Q = P(n) ... P(2) into z, leading blocks first.
+  for (f_int i = 1; i <= n; ++i) {
+    const f_int l = i - 1;
+    const double h = d[i - 1];
+    if (h != 0) {
+      const double *u = &at(z, nm, 1, i);
+      for (f_int j = 1; j <= l; ++j) {
+        double *col = &at(z, nm, 1, j);
+        double g = 0;
+        for (f_int k = 0; k < l; ++k) g += u[k] * col[k];
+        g /= h;
+        for (f_int k = 0; k < l; ++k) col[k] -= g * u[k];
+      }
+    }
+    d[i - 1] = at(z, nm, i, i);
+    at(z, nm, i, i) = 1;
+    for (f_int j = 1; j <= l; ++j) {
+      at(z, nm, i, j) = 0;
+      at(z, nm, j, i) = 0;
+    }
+  }
+}
+
+// First index m >= l whose sub-diagonal e(m) is negligible against tst1 (n at most).
+static f_int ql_split(f_int l, f_int n, const double *e, double tst1) {
+  f_int m = l;
+  for (; m < n; ++m)
+    if (tst1 + std::fabs(e[m - 1]) == tst1) break;
+  return m;
+}
+
+// One implicit QL shift step on the block l..m; rotations go into z when given.
+static void ql_step(f_int nm, f_int n, f_int l, f_int m, double *d, double *e, double *z,
+                    double &f) {
+  const f_int l1 = l + 1;
+  double g = d[l - 1];
+  double one = 1.0;
+  double p = (d[l1 - 1] - g) / (2.0 * e[l - 1]);
+  double r = pythag_(&p, &one);
+  d[l - 1] = e[l - 1] / (p + sign_of(r, p));
+  d[l1 - 1] = e[l - 1] * (p + sign_of(r, p));
+  const double dl1 = d[l1 - 1];
+  double h = g - d[l - 1];
+  for (f_int i = l1 + 1; i <= n; ++i) d[i - 1] -= h;
+  f += h;
+  p = d[m - 1];
+  double c = 1, c2 = 1, c3 = 1, s = 0, s2 = 0;
+  const double el1 = e[l1 - 1];
+  for (f_int i = m - 1; i >= l; --i) {
+    c3 = c2;
+    c2 = c;
+    s2 = s;
+    g = c * e[i - 1];
+    h = c * p;
+    r = pythag_(&p, &e[i - 1]);
+    e[i] = s * r;
+    s = e[i - 1] / r;
+    c = p / r;
+    p = c * d[i - 1] - s * g;
+    d[i] = h + s * (c * g + s * d[i - 1]);
+    if (z) {
+      double *zi = &at(z, nm, 1, i), *zi1 = &at(z, nm, 1, i + 1);
+      for (f_int k = 0; k < n; ++k) {
+        const double t = zi1[k];
+        zi1[k] = s * zi[k] + c * t;
+        zi[k] = c * zi[k] - s * t;
+      }
+    }
+  }
+  p = -s * s2 * c3 * el1 * e[l - 1] / dl1;
+  e[l - 1] = s * p;
+  d[l - 1] = c * p;
+}
+
+// Implicit QL on the tridiagonal matrix; z accumulates when non-null.
+static void tql_common(f_int nm, f_int n, double *d, double *e, double *z, f_int *ierr) {
+  *ierr = 0;
+  if (n <= 1) return;
+  for (f_int i = 2; i <= n; ++i) e[i - 2] = e[i - 1];
+  double f = 0, tst1 = 0;
+  e[n - 1] = 0;
+  for (f_int l = 1; l <= n; ++l) {
+    int j = 0;
+    const double h = std::fabs(d[l - 1]) + std::fabs(e[l - 1]);
+    if (tst1 < h) tst1 = h;
+    for (;;) {
+      const f_int m = ql_split(l, n, e, tst1);
+      if (m == l) break;
+      if (j == 30) {
+        *ierr = l;
+        return;
+      }
+      ++j;
+      ql_step(nm, n, l, m, d, e, z, f);
+    }
+    const double p = d[l - 1] + f;
+    if (z) {
+      d[l - 1] = p;
+    } else {  // insert into the ascending prefix
+      f_int i = l;
+      for (; i >= 2 && p < d[i - 2]; --i) d[i - 1] = d[i - 2];
+      d[i - 1] = p;
+    }
+  }
+  if (!z) return;
+  for (f_int ii = 2; ii <= n; ++ii) {  // selection sort, vectors follow
+    const f_int i = ii - 1;
+    f_int k = i;
+    double p = d[i - 1];
+    for (f_int j = ii; j <= n; ++j)
+      if (d[j - 1] < p) {
+        k = j;
+        p = d[j - 1];
+      }
+    if (k != i) {
+      d[k - 1] = d[i - 1];
+      d[i - 1] = p;
+      for (f_int r = 1; r <= n; ++r) std::swap(at(z, nm, r, i), at(z, nm, r, k));
+    }
+  }
+}
+
+S_EXPORT void tql1_(f_int *n, double *d, double *e, f_int *ierr) {
+  tql_common(*n, *n, d, e, nullptr, ierr);
+}
+
+S_EXPORT void tql2_(f_int *nm, f_int *n, double *d, double *e, double *z, f_int *ierr) {
+  tql_common(*nm, *n, d, e, z, ierr);
+}
+
+// Rational QL (no square roots in the inner loop), on the squared sub-diagonal.
+S_EXPORT void tqlrat_(f_int *n_, double *d, double *e2, f_int *ierr) {
+  const f_int n = *n_;
+  *ierr = 0;
+  if (n <= 1) return;
+  for (f_int i = 2; i <= n; ++i) e2[i - 2] = e2[i - 1];
+  double f = 0, t = 0, b = 0, c = 0;
+  e2[n - 1] = 0;
+  double one = 1.0;
+  for (f_int l = 1; l <= n; ++l) {
+    int j = 0;
+    double h = std::fabs(d[l - 1]) + std::sqrt(e2[l - 1]);
+    if (t <= h) {
+      t = h;
+      b = epslon_(&t);
+      c = b * b;
+    }
+    for (;;) {
+      f_int m = l;
+      for (; m < n; ++m)
+        if (e2[m - 1] <= c) break;
+      if (m == l) break;
+      if (j == 30) {
+        *ierr = l;
+        return;
+      }
+      ++j;
+      const f_int l1 = l + 1;
+      double s = std::sqrt(e2[l - 1]);
+      double g = d[l - 1];
+      double p = (d[l1 - 1] - g) / (2.0 * s);
+      double r = pythag_(&p, &one);
+      d[l - 1] = s / (p + sign_of(r, p));
+      h = g - d[l - 1];
+      for (f_int i = l1; i <= n; ++i) d[i - 1] -= h;
+      f += h;
+      g = d[m - 1];
+      if (g == 0) g = b;
+      h = g;
+      s = 0;
+      for (f_int i = m - 1; i >= l; --i) {
+        p = g * h;
+        r = p + e2[i - 1];
+        e2[i] = s * r;
+        s = e2[i - 1] / r;
+        d[i] = h + s * (h + d[i - 1]);
+        g = d[i - 1] - e2[i - 1] / g;
+        if (g == 0) g = b;
+        h = g * p / r;
+      }
+      e2[l - 1] = s * g;
+      d[l - 1] = h;
+      if (h == 0) break;
+      if (std::fabs(e2[l - 1]) <= std::fabs(c / h)) break;
+      e2[l - 1] = h * e2[l - 1];
+      if (e2[l - 1] == 0) break;
+    }
+    const double p = d[l - 1] + f;
+    f_int i = l;
+    for (; i >= 2 && p < d[i - 2]; --i) d[i - 1] = d[i - 2];
+    d[i - 1] = p;
+  }
+}
+
+// Unitary reduction of a complex Hermitian matrix (lower triangle) to a real
+// symmetric tridiagonal matrix.  Row i of (ar, ai) left of the diagonal keeps
+// the Householder vector u of step i, ai(i,i) the square root of its
+// normalising constant, and tau the phases that make the sub-diagonal real.
+S_EXPORT void htridi_(f_int *nm_, f_int *n_, double *ar, double *ai, double *d, double *e,
+                      double *e2, double *tau) {
+  const f_int nm = *nm_, n = *n_;
+  if (n < 1) return;
+  auto R = [&](f_int i, f_int j) -> double & { return at(ar, nm, i, j); };
+  auto I = [&](f_int i, f_int j) -> double & { return at(ai, nm, i, j); };
+  auto TR = [&](f_int j) -> double & { return tau[2 * (j - 1)]; };
+  auto TI = [&](f_int j) -> double & { return tau[2 * (j - 1) + 1]; };
+  TR(n) = 1;
+  TI(n) = 0;
+  for (f_int i = 1; i <= n; ++i) d[i - 1] = R(i, i);
+  // p (complex) kept in e (real parts) and a scratch split over tau's
+  // imaginary slots would clash with the phases, so use e and e2 as the two parts.
+  for (f_int i = n; i >= 1; --i) {
+    const f_int l = i - 1;
+    double scale = 0;
+    for (f_int k = 1; k <= l; ++k) scale += std::fabs(R(i, k)) + std::fabs(I(i, k));
+    double root = 0;
+    if (l < 1 || scale == 0) {
+      if (l >= 1) {
+        TR(l) = TR(i);
+        TI(l) = TI(i);
+      }
+      e[i - 1] = 0;
+      e2[i - 1] = 0;
+    } else {
+      // Column vector c = conj(row i), scaled; store c in row i for now.
+      double h = 0;
+      for (f_int k = 1; k <= l; ++k) {
+        R(i, k) /= scale;
+        I(i, k) = -I(i, k) / scale;
+        h += R(i, k) * R(i, k) + I(i, k) * I(i, k);
+      }
+      const double sigma = std::sqrt(h);
+      e2[i - 1] = scale * scale * h;
+      e[i - 1] = scale * sigma;
+      double f = pythag_(&R(i, l), &I(i, l));
+      double phr = 1, phi = 0;  // phase of c(l)
+      if (f != 0) {
+        phr = R(i, l) / f;
+        phi = I(i, l) / f;
+      }
+      // u = c + phase*sigma*e_l;  H = sigma^2 + sigma*f
+      R(i, l) += phr * sigma;
+      I(i, l) += phi * sigma;
+      const double H = h + sigma * f;
+      // New phase: d(l) = -phase * d(i).
+      const double tr = TR(i), ti = TI(i);
+      TR(l) = -(phr * tr - phi * ti);
+      TI(l) = -(phr * ti + phi * tr);
+      if (l > 1) {
+        // p = B u / H, B Hermitian held in the lower triangle; pr in e, pi in e2.
+        for (f_int j = 1; j <= l; ++j) {
+          e[j - 1] = 0;
+          e2[j - 1] = 0;
+        }
+        for (f_int j = 1; j <= l; ++j) {
+          double gr = R(j, j) * R(i, j), gi = R(j, j) * I(i, j);
+          for (f_int k = 1; k < j; ++k) {  // B(j,k) u(k)
+            gr += R(j, k) * R(i, k) - I(j, k) * I(i, k);
+            gi += R(j, k) * I(i, k) + I(j, k) * R(i, k);
+          }
+          for (f_int k = j + 1; k <= l; ++k) {  // conj(B(k,j)) u(k)
+            gr += R(k, j) * R(i, k) + I(k, j) * I(i, k);
+            gi += R(k, j) * I(i, k) - I(k, j) * R(i, k);
+          }
+          e[j - 1] = gr / H;
+          e2[j - 1] = gi / H;
+        }
+        // K = u^H p / (2H) (real); q = p - K u
+        double kk = 0;
+        for (f_int j = 1; j <= l; ++j) kk += R(i, j) * e[j - 1] + I(i, j) * e2[j - 1];
+        kk /= (H + H);
+        for (f_int j = 1; j <= l; ++j) {
+          e[j - 1] -= kk * R(i, j);
+          e2[j - 1] -= kk * I(i, j);
+        }
+        // B := B - u q^H - q u^H on the lower triangle.
+        for (f_int j = 1; j <= l; ++j) {
+          const double ujr = R(i, j), uji = I(i, j), qjr = e[j - 1], qji = e2[j - 1];
+          for (f_int k = 1; k < j; ++k) {
+            const double ukr = R(i, k), uki = I(i, k), qkr = e[k - 1], qki = e2[k - 1];
+            R(j, k) -= ujr * qkr + uji * qki + qjr * ukr + qji * uki;
+            I(j, k) -= uji * qkr - ujr * qki + qji * ukr - qjr * uki;
+          }
+          R(j, j) -= 2.0 * (ujr * qjr + uji * qji);
+        }
+      }
+      // Keep u unscaled in row i; sqrt of the constant on the diagonal of ai.
+      for (f_int k = 1; k <= l; ++k) {
+        R(i, k) *= scale;
+        I(i, k) *= scale;
+      }
+      root = scale * std::sqrt(H);
+      e[i - 1] = scale * sigma;
+      e2[i - 1] = scale * scale * h;
+    }
+    const double hh = d[i - 1];
+    d[i - 1] = R(i, i);
+    R(i, i) = hh;
+    I(i, i) = root;
+  }
+  // e(j), e2(j) for j < i were used as scratch above and rewritten at step j.
+}
+
+// Eigenvectors of the tridiagonal matrix (in zr) back to the Hermitian matrix.
+S_EXPORT void htribk_(f_int *nm_, f_int *n_, double *ar, double *ai, double *tau, f_int *m_,
+                      double *zr, double *zi) {
+  const f_int nm = *nm_, n = *n_, m = *m_;
+  if (m < 1 || n < 1) return;
+  for (f_int k = 1; k <= n; ++k) {  // z := D z
+    const double tr = tau[2 * (k - 1)], ti = tau[2 * (k - 1) + 1];
+    for (f_int j = 1; j <= m; ++j) {
+      at(zi, nm, k, j) = ti * at(zr, nm, k, j);
+      at(zr, nm, k, j) = tr * at(zr, nm, k, j);
+    }
+  }
+  for (f_int i = 2; i <= n; ++i) {  // z := P(i) z, P(2) first
+    const f_int l = i - 1;
+    const double r = at(ai, nm, i, i);
+    if (r == 0) continue;
+    for (f_int j = 1; j <= m; ++j) {
+      double sr = 0, si = 0;  // u^H z
+      for (f_int k = 1; k <= l; ++k) {
+        const double ur = at(ar, nm, i, k), ui = at(ai, nm, i, k);
+        const double vr = at(zr, nm, k, j), vi = at(zi, nm, k, j);
+        sr += ur * vr + ui * vi;
+        si += ur * vi - ui * vr;
+      }
+      sr = (sr / r) / r;
+      si = (si / r) / r;
+      for (f_int k = 1; k <= l; ++k) {
+        const double ur = at(ar, nm, i, k), ui = at(ai, nm, i, k);
+        at(zr, nm, k, j) -= sr * ur - si * ui;
+        at(zi, nm, k, j) -= sr * ui + si * ur;
+      }
+    }
+  }
+}
