@@ -1,0 +1,685 @@
+/*
+ * newio.cpp — the engine's buffered streams (see newio.h).
+ *
+ * Output collects in a buffer allocated at exactly the size needed; after
+ * every formatted print or small block write the should-write hook decides
+ * whether the pending bytes go to the write hook now (by default at a line
+ * end or once 512 bytes are pending).  Every flush releases the buffer.
+ * Block writes above 512 bytes skip the buffer and hand the caller's memory
+ * to the write hook.  A write hook that takes fewer bytes than it was given
+ * has failed: the flush reports -1 so that callers reach their I/O error
+ * path.
+ *
+ * The stream over the standard input file keeps its buffer between calls:
+ * it holds the console line read by the read hook, `bufp` is the next
+ * unread byte and `count` the number of unread bytes after it.  Bytes are
+ * handed out as 0 to 255, so -1 always means end of input.
+ */
+#include "core/connections/newio.h"
+
+#include <errno.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "core/connections/console.h"
+#include "core/connections/host_services.h"
+#include "core/evaluator/errors.h"
+
+extern "C" {
+S_newio_FILE *S_newio_stdout = nullptr;
+S_newio_FILE *S_newio_stderr = nullptr;
+S_newio_FILE *S_newio_stdin = nullptr;
+S_newio_FILE *S_newio_audit_file = nullptr;
+S_newio_FILE *S_newio_MemCheckFile = nullptr;
+S_newio_FILE *S_newio_yyin = nullptr;
+S_newio_FILE *S_newio_yyout = nullptr;
+long S_NEWIO_FWRITE_BUF_SIZE = 65536;
+int S_NEWIO_FREAD_BUF_SIZE = 65536;
+int need_usleep = -1;
+int xterm_highlight = 0;
+}
+
+namespace {
+constexpr size_t kFlushAt = 512;  // pending bytes that always go out
+
+FILE *stdio_of(S_newio_FILE *stream) {
+  if (stream == nullptr || !(stream->flags & S_NEWIO_HAS_STDIO)) return nullptr;
+  return static_cast<FILE *>(stream->user_data);
+}
+
+bool over_stdin(S_newio_FILE *stream) { return stream->user_data == stdin; }
+
+size_t pending(S_newio_FILE *stream) {
+  return stream->buf ? static_cast<size_t>(stream->bufp - stream->buf) : 0;
+}
+
+// Asks the should-write hook and flushes when it says so; -1 when the flush failed.
+int maybe_flush(S_newio_FILE *stream) {
+  if (stream->buf == nullptr) return 0;
+  S_newio_should_write_t sw = stream->should_write ? stream->should_write
+                                                   : S_newio_should_write_console;
+  if (sw(stream, stream->buf, pending(stream))) return S_newio_fflush(stream);
+  return 0;
+}
+
+// Frees a buffer the layer owns and forgets any buffer.
+void release_buffer(S_newio_FILE *stream) {
+  if (stream->nalloc != 0 && stream->buf != nullptr) free(stream->buf);
+  stream->buf = stream->bufp = nullptr;
+  stream->nalloc = 0;
+}
+
+// The stream over a stdio file with the file hooks; 0x10 when opened for reading.
+S_newio_FILE *wrap_file(FILE *file, const char *mode) {
+  if (file == nullptr) return nullptr;
+  S_newio_FILE *s = S_newio_open_from_stdio(file, S_newio_write_file,
+                                            S_newio_should_write_file, S_newio_read_file);
+  if (s == nullptr) {
+    fclose(file);
+    return nullptr;
+  }
+  if (mode != nullptr && strchr(mode, 'r') != nullptr) s->flags |= S_NEWIO_READ;
+  return s;
+}
+
+void write_escape(FILE *file, const char *seq) {
+  if (file == nullptr) return;
+  fputs(seq, file);
+  fflush(file);
+}
+}  // namespace
+
+/* ---- creation and set-up ---------------------------------------------- */
+
+S_newio_FILE *S_newio_open_from_stdio(FILE *file, S_newio_write_t w, S_newio_should_write_t sw,
+                                      S_newio_read_t r) {
+  if (file == nullptr) return nullptr;
+  S_newio_FILE *s = static_cast<S_newio_FILE *>(calloc(1, sizeof(S_newio_FILE)));
+  if (s == nullptr) return nullptr;
+  s->Type = S_NEWIO_MAGIC;
+  s->flags = S_NEWIO_HAS_STDIO | S_NEWIO_ALLOCATED | S_NEWIO_FLUSH_CR;
+  if (file == stdin) s->flags |= S_NEWIO_READ;
+  S_newio_set_funs(s, w, sw, r);
+  s->close = S_newio_close_stdio;
+  s->user_data = file;
+  return s;
+}
+
+S_newio_FILE *S_newio_assoc_with_stdfile(FILE *file) {
+  return S_newio_open_from_stdio(file, S_newio_write_file, S_newio_should_write_file,
+                                 S_newio_read_file);
+}
+
+S_newio_FILE *S_newio_fopen(const char *path, const char *mode) {
+  if (path == nullptr || mode == nullptr) return nullptr;
+  return wrap_file(fopen(path, mode), mode);
+}
+
+S_newio_FILE *S_newio_Binopen(const char *path, const char *mode) {
+  return S_newio_fopen(path, mode);
+}
+
+S_newio_FILE *S_newio_fdopen(int fd, const char *mode) {
+  if (mode == nullptr) return nullptr;
+  return wrap_file(fdopen(fd, mode), mode);
+}
+
+S_newio_FILE *S_newio_popen(const char *command, const char *mode) {
+  if (command == nullptr || mode == nullptr) return nullptr;
+  FILE *pipe = popen(command, mode);
+  if (pipe == nullptr) return nullptr;
+  S_newio_FILE *s = S_newio_open_from_stdio(pipe, S_newio_write_file,
+                                            S_newio_should_write_file, S_newio_read_file);
+  if (s == nullptr) {
+    pclose(pipe);
+    return nullptr;
+  }
+  if (strchr(mode, 'r') != nullptr) s->flags |= S_NEWIO_READ;
+  s->close = S_newio_close_popen;
+  return s;
+}
+
+S_newio_FILE *S_newio_tmpfile(void) { return wrap_file(tmpfile(), nullptr); }
+
+void S_newio_set_funs(S_newio_FILE *stream, S_newio_write_t w, S_newio_should_write_t sw,
+                      S_newio_read_t r) {
+  if (stream == nullptr) return;
+  stream->write = w ? w : S_newio_write_console;
+  stream->should_write = sw ? sw : S_newio_should_write_console;
+  stream->read = r ? r : S_newio_read_console;
+}
+
+void S_newio_initialize(void) {
+  const char *term = getenv("TERM");
+  xterm_highlight = getenv("S_NEWIO_DEBUG") != nullptr && term != nullptr &&
+                    strncmp(term, "xterm", 4) == 0;
+  if (S_newio_stdout == nullptr) S_newio_stdout = S_newio_open_from_stdio(stdout, 0, 0, 0);
+  if (S_newio_stderr == nullptr) S_newio_stderr = S_newio_open_from_stdio(stderr, 0, 0, 0);
+  if (S_newio_stdin == nullptr) S_newio_stdin = S_newio_open_from_stdio(stdin, 0, 0, 0);
+  if (S_newio_audit_file == nullptr && audit_file != nullptr)
+    S_newio_audit_file = S_newio_assoc_with_stdfile(audit_file);
+  if (S_newio_MemCheckFile == nullptr && MemCheckFile != nullptr)
+    S_newio_MemCheckFile = S_newio_assoc_with_stdfile(MemCheckFile);
+}
+
+S_newio_FILE *S_newio_map_from_possible_stdio(void *p) {
+  S_newio_initialize();
+  if (p == nullptr) return nullptr;
+  if (*static_cast<unsigned int *>(p) == S_NEWIO_MAGIC) return static_cast<S_newio_FILE *>(p);
+  if (p == stdout) return S_newio_stdout;
+  if (p == stderr) return S_newio_stderr;
+  if (p == stdin) return S_newio_stdin;
+  if (audit_file != nullptr && p == audit_file) return S_newio_audit_file;
+  S_warning("That FILE* was not recognized, sending it to stdout");
+  return S_newio_stdout;
+}
+
+S_newio_FILE *S_newio_fd_to_newio_FILE(int fd) {
+  S_newio_initialize();
+  S_newio_FILE *candidates[] = {S_newio_stdout, S_newio_stderr, S_newio_stdin,
+                                S_newio_audit_file, S_newio_yyin};
+  for (S_newio_FILE *s : candidates)
+    if (s != nullptr && S_newio_fileno(s) == fd) return s;
+  if (fd == 0) return S_newio_stdin;
+  if (fd == 1) return S_newio_stdout;
+  if (fd == 2) return S_newio_stderr;
+  S_warning("Unrecognized file descriptor (%d), sending its data to stdout", fd);
+  return S_newio_stdout;
+}
+
+/* ---- output ------------------------------------------------------------- */
+
+int S_newio_addspace(S_newio_FILE *stream, size_t n) {
+  if (stream->buf == nullptr) {
+    if (n > SIZE_MAX - 1) return 0;
+    char *b = static_cast<char *>(malloc(n + 1));
+    if (b == nullptr) return 0;
+    stream->buf = stream->bufp = b;
+    stream->nalloc = n + 1;
+    return 1;
+  }
+  size_t used = pending(stream);
+  if (n > SIZE_MAX - used - 1) return 0;
+  size_t need = used + n + 1;
+  if (need > stream->nalloc) {
+    // A borrowed buffer (nalloc 0) is never reallocated; copy it instead.
+    char *b = stream->nalloc ? static_cast<char *>(realloc(stream->buf, need))
+                             : static_cast<char *>(malloc(need));
+    if (b == nullptr) return 0;
+    if (stream->nalloc == 0) memcpy(b, stream->buf, used);
+    stream->buf = b;
+    stream->bufp = b + used;
+    stream->nalloc = need;
+  }
+  return 1;
+}
+
+int S_newio_vfprintf(S_newio_FILE *stream, const char *format, va_list ap) {
+  if (stream == nullptr || format == nullptr) return -1;
+  va_list measure;
+  va_copy(measure, ap);
+  long estimate = S_vprintflen(format, measure);
+  va_end(measure);
+  if (estimate < 0) estimate = 0;
+  if (!S_newio_addspace(stream, static_cast<size_t>(estimate) + 1)) return -1;
+  size_t room = stream->nalloc - pending(stream);
+  va_list first;
+  va_copy(first, ap);
+  int n = vsnprintf(stream->bufp, room, format, first);
+  va_end(first);
+  if (n < 0) return -1;
+  if (static_cast<size_t>(n) >= room) {
+    // The estimate fell short: make room for the exact length and format again.
+    if (!S_newio_addspace(stream, static_cast<size_t>(n) + 1)) return -1;
+    room = stream->nalloc - pending(stream);
+    va_list second;
+    va_copy(second, ap);
+    n = vsnprintf(stream->bufp, room, format, second);
+    va_end(second);
+    if (n < 0 || static_cast<size_t>(n) >= room) return -1;
+  }
+  stream->bufp += n;
+  if (maybe_flush(stream) < 0) return -1;
+  return n;
+}
+
+int S_newio_fprintf(S_newio_FILE *stream, const char *format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  int r = S_newio_vfprintf(stream, format, ap);
+  va_end(ap);
+  return r;
+}
+
+int S_newio_printf(const char *format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  int r = S_newio_vfprintf(S_newio_stdout, format, ap);
+  va_end(ap);
+  return r;
+}
+
+int S_newio_eprintf(const char *format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  int r = S_newio_vfprintf(S_newio_stderr, format, ap);
+  va_end(ap);
+  return r;
+}
+
+int S_newio_fputc(int c, S_newio_FILE *stream) {
+  S_newio_fprintf(stream, "%c", c);
+  return c & 0xff;
+}
+
+int S_newio_fputs(const char *text, S_newio_FILE *stream) {
+  return S_newio_fprintf(stream, "%s", text);
+}
+
+int S_newio_puts(const char *text) {
+  if (S_newio_stdout == nullptr) S_newio_initialize();
+  return S_newio_fprintf(S_newio_stdout, "%s\n", text);
+}
+
+int S_newio_fflush(S_newio_FILE *stream) {
+  if (stream == nullptr) return -1;
+  // The standard input stream's buffer holds unread input, not output.
+  if (over_stdin(stream) && (stream->flags & S_NEWIO_READ)) return 0;
+  size_t n = pending(stream);
+  stream->bufp = stream->buf;
+  S_newio_write_t w = stream->write ? stream->write : S_newio_write_console;
+  ssize_t r = w(stream, stream->buf, n);
+  if (n != 0 && r > 0) S_newio_count_bytes_and_eols(stream, stream->buf, static_cast<size_t>(r));
+  if (stream->nalloc != 0 && stream->buf != nullptr) {
+    free(stream->buf);
+    stream->buf = stream->bufp = nullptr;
+    stream->nalloc = 0;
+  }
+  if (r < 0) return -1;
+  if (static_cast<size_t>(r) < n) return -1;  // a short write is a failed write
+  return 0;
+}
+
+size_t S_newio_fwrite(const void *data, size_t size, size_t count, S_newio_FILE *stream) {
+  if (stream == nullptr) return 0;
+  size_t total;
+  if (__builtin_mul_overflow(size, count, &total)) return 0;
+  if (total == 0) return count;
+  if (data == nullptr) return 0;
+  if (total <= kFlushAt) {
+    if (!S_newio_addspace(stream, total)) return 0;
+    memcpy(stream->bufp, data, total);
+    stream->bufp += total;
+    return maybe_flush(stream) < 0 ? 0 : count;
+  }
+  if (stream->buf != nullptr && stream->bufp > stream->buf) {
+    if (S_newio_fflush(stream) < 0) return 0;
+  }
+  // A print that produced no characters can leave an empty buffer behind.
+  release_buffer(stream);
+  // The caller's bytes serve as the buffer for one flush; nalloc 0 keeps them ours.
+  stream->buf = const_cast<char *>(static_cast<const char *>(data));
+  stream->bufp = stream->buf + total;
+  int r = S_newio_fflush(stream);
+  stream->buf = stream->bufp = nullptr;
+  return r < 0 ? 0 : count;
+}
+
+size_t S_newio_write(int fd, const void *data, size_t n) {
+  S_newio_FILE *s = S_newio_fd_to_newio_FILE(fd);
+  size_t r = S_newio_fwrite(data, 1, n, s);
+  if (S_newio_fflush(s) < 0) return 0;
+  return r;
+}
+
+int S_newio_commandprompt(const char *prompt, S_newio_FILE *stream) {
+  set_history_prompt();
+  S_newio_fprintf(stream, "%s", prompt ? prompt : "");
+  return S_newio_fflush(stream);
+}
+
+int S_newio_perror(const char *text) {
+  int saved = errno;
+  if (text != nullptr && *text != '\0') S_newio_fprintf(S_newio_stderr, "%s: ", text);
+  return S_newio_fprintf(S_newio_stderr, "%s\n", strerror(saved));
+}
+
+/* ---- hooks --------------------------------------------------------------- */
+
+// Both should-write hooks: at a line end (flag 0x40) or once 512 bytes are pending.
+static int should_write_rule(S_newio_FILE *stream, const char *buf, size_t n) {
+  if (buf == nullptr) return 0;
+  if (n >= kFlushAt) return 1;
+  return n > 0 && buf[n - 1] == '\n' && (stream->flags & S_NEWIO_FLUSH_CR);
+}
+
+int S_newio_should_write_console(S_newio_FILE *stream, const char *buf, size_t n) {
+  return should_write_rule(stream, buf, n);
+}
+
+int S_newio_should_write_file(S_newio_FILE *stream, const char *buf, size_t n) {
+  return should_write_rule(stream, buf, n);
+}
+
+ssize_t S_newio_write_file(S_newio_FILE *stream, const char *data, size_t n) {
+  if (data == nullptr) return 0;
+  FILE *f = stdio_of(stream);
+  if (f == nullptr) return -1;
+  bool standard = stream == S_newio_stdout || stream == S_newio_stderr;
+  if (standard) CallWhileEvaluatingCallback();
+  size_t written = 0;
+  size_t limit = S_NEWIO_FWRITE_BUF_SIZE > 0 ? static_cast<size_t>(S_NEWIO_FWRITE_BUF_SIZE) : 0;
+  if (limit == 0 || n <= limit) {
+    written = fwrite(data, 1, n, f);
+  } else {
+    while (written < n) {
+      size_t chunk = n - written < limit ? n - written : limit;
+      size_t w = fwrite(data + written, 1, chunk, f);
+      if (w == 0 || fflush(f) != 0) {
+        written = 0;
+        break;
+      }
+      written += w;
+    }
+  }
+  S_newio_seteflags(stream, written == n);
+  ssize_t result = static_cast<ssize_t>(written);
+  if (fflush(f) != 0) {
+    stream->flags |= S_NEWIO_ERR;
+    result = -1;
+  }
+  if (standard) {
+    if (need_usleep != 0) usleep(20000);
+    long answer = S_SendClientMessageVargs(5, 1, (void *)0);
+    if (need_usleep == -1) {
+      const char *env = getenv("S_USLEEP_BEFORE_CLIENT_MESSAGE");
+      if (env == nullptr) need_usleep = answer != 0;
+      else if (strcmp(env, "yes") == 0) need_usleep = 1;
+      else if (strcmp(env, "no") == 0) need_usleep = 0;
+    }
+  }
+  return result;
+}
+
+ssize_t S_newio_write_console(S_newio_FILE *stream, const char *data, size_t n) {
+  if (data == nullptr) return 0;
+  FILE *f = stdio_of(stream);
+  if (xterm_highlight) write_escape(f, "\033[7m");
+  const char *name = stream == S_newio_stderr ? "stderr" : "stdout";
+  long r = SendOutBytes(data, static_cast<long>(n), name);
+  if (xterm_highlight) write_escape(f, "\033[m");
+  return r;
+}
+
+ssize_t S_newio_read_file(S_newio_FILE *stream, char *buf, size_t n) {
+  FILE *f = stdio_of(stream);
+  if (f == nullptr || buf == nullptr) return 0;
+  size_t got = fread(buf, 1, n, f);
+  S_newio_seteflags(stream, got == n);
+  return static_cast<ssize_t>(got);
+}
+
+ssize_t S_newio_read_console(S_newio_FILE *stream, char *, size_t) {
+  if (xterm_highlight) write_escape(stderr, "\033[4m");
+  if (stream->buf == nullptr || stream->nalloc < 2) {
+    release_buffer(stream);
+    if (!S_newio_addspace(stream, kFlushAt)) return -1;
+  }
+  long r = GetInputBytes(stream->buf, static_cast<long>(stream->nalloc - 1), "stdin");
+  if (r < 0) {
+    // The waiting line needs -r more bytes: grow the buffer and ask once more.
+    size_t more = static_cast<size_t>(-r);
+    stream->bufp = stream->buf + stream->nalloc;
+    if (S_newio_addspace(stream, more)) {
+      stream->bufp = stream->buf;
+      r = GetInputBytes(stream->buf, static_cast<long>(stream->nalloc - 1), "stdin");
+    } else {
+      stream->bufp = stream->buf;
+    }
+  }
+  if (xterm_highlight) write_escape(stderr, "\033[m");
+  return r;
+}
+
+int S_newio_close_stdio(S_newio_FILE *stream) {
+  FILE *f = static_cast<FILE *>(stream->user_data);
+  stream->user_data = nullptr;
+  stream->flags &= ~S_NEWIO_HAS_STDIO;
+  return f ? fclose(f) : 0;
+}
+
+int S_newio_close_popen(S_newio_FILE *stream) {
+  FILE *f = static_cast<FILE *>(stream->user_data);
+  stream->user_data = nullptr;
+  stream->flags &= ~S_NEWIO_HAS_STDIO;
+  return f ? pclose(f) : -1;
+}
+
+/* ---- input ---------------------------------------------------------------- */
+
+int S_newio_filbuf(S_newio_FILE *stream) {
+  if (stream->buf == nullptr) {
+    if (!S_newio_addspace(stream, kFlushAt)) return -1;
+    stream->bufp = stream->buf;
+    stream->count = -1;
+  }
+  if (stream->count >= 0) S_error("stream->count>=0 in S_newio_filbuf");
+  stream->bufp = stream->buf;
+  S_newio_read_t rd = stream->read ? stream->read : S_newio_read_console;
+  ssize_t n = rd(stream, stream->buf, stream->nalloc);
+  stream->count = n - 1;
+  if (n <= 0) return -1;
+  stream->bufp = stream->buf;  // the hook may have moved the buffer
+  return static_cast<unsigned char>(*stream->bufp++);
+}
+
+int S_newio_getc(S_newio_FILE *stream) {
+  if (stream == nullptr) return -1;
+  if (stream->count >= 0) {
+    ssize_t was = stream->count--;
+    if (was > 0) {
+      int c = static_cast<unsigned char>(*stream->bufp++);
+      S_newio_update_bytes_and_eols(stream, c);
+      return c;
+    }
+  }
+  int c;
+  if (over_stdin(stream)) {
+    c = S_newio_filbuf(stream);
+  } else {
+    FILE *f = stdio_of(stream);
+    c = f ? getc(f) : -1;
+  }
+  S_newio_seteflags(stream, c != -1);
+  if (c != -1) S_newio_update_bytes_and_eols(stream, c);
+  return c;
+}
+
+int S_newio_ungetc(int c, S_newio_FILE *stream) {
+  if (stream == nullptr) return -1;
+  if (!over_stdin(stream)) {
+    FILE *f = stdio_of(stream);
+    return f ? ungetc(c, f) : -1;
+  }
+  if (c == -1) return -1;  // as with stdio, end of input cannot be pushed back
+  if (stream->buf == nullptr) {
+    if (!S_newio_addspace(stream, kFlushAt)) return -1;
+    stream->bufp = stream->buf + 1;
+    stream->count = -1;
+  } else if (stream->bufp == stream->buf) {
+    // Make one byte of room in front of the unread bytes.
+    size_t unread = stream->count > 0 ? static_cast<size_t>(stream->count) : 0;
+    size_t size = stream->nalloc ? stream->nalloc : unread + 1;
+    char *b = static_cast<char *>(malloc(size + 1));
+    if (b == nullptr) return -1;
+    memcpy(b + 1, stream->buf, unread);
+    if (stream->nalloc) free(stream->buf);
+    stream->buf = b;
+    stream->bufp = b + 1;
+    stream->nalloc = size + 1;
+  }
+  *--stream->bufp = static_cast<char>(c & 0xff);
+  stream->count = stream->count > 0 ? stream->count + 1 : 1;
+  S_newio_seteflags(stream, 1);
+  return c & 0xff;
+}
+
+char *S_newio_fgets(char *buffer, int n, S_newio_FILE *stream) {
+  if (n == 0 || buffer == nullptr) return nullptr;
+  int stored = 0;
+  bool ended = false;
+  while (stored < n - 1) {
+    int c = S_newio_getc(stream);
+    if (c == -1) {
+      ended = true;
+      break;
+    }
+    buffer[stored++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  buffer[stored > 0 ? stored : 0] = '\0';
+  if (ended && stored == 0) return nullptr;
+  return buffer;
+}
+
+size_t S_newio_fread(void *buffer, size_t size, size_t count, S_newio_FILE *stream) {
+  FILE *f = stdio_of(stream);
+  if (f == nullptr || buffer == nullptr || size == 0) return 0;
+  size_t total;
+  if (__builtin_mul_overflow(size, count, &total)) return 0;
+  size_t items;
+  if (S_NEWIO_FREAD_BUF_SIZE < 1 || total <= static_cast<size_t>(S_NEWIO_FREAD_BUF_SIZE)) {
+    items = fread(buffer, size, count, f);
+  } else {
+    size_t limit = static_cast<size_t>(S_NEWIO_FREAD_BUF_SIZE);
+    size_t got = 0;
+    char *p = static_cast<char *>(buffer);
+    while (got < total) {
+      size_t want = total - got < limit ? total - got : limit;
+      size_t r = fread(p + got, 1, want, f);
+      if (r == 0) {
+        if (ferror(f)) got = 0;
+        break;
+      }
+      got += r;
+    }
+    items = got / size;
+  }
+  if (items > 0) S_newio_count_bytes_and_eols(stream, static_cast<const char *>(buffer), items * size);
+  S_newio_seteflags(stream, items == count);
+  return items;
+}
+
+/* ---- position and state ------------------------------------------------- */
+
+int S_newio_fseek(S_newio_FILE *stream, long offset, int whence) {
+  if (stream == nullptr) return -1;
+  S_newio_fflush(stream);
+  FILE *f = stdio_of(stream);
+  return f ? fseek(f, offset, whence) : -1;
+}
+
+long S_newio_ftell(S_newio_FILE *stream) {
+  if (stream == nullptr) return -1;
+  S_newio_fflush(stream);
+  FILE *f = stdio_of(stream);
+  return f ? ftell(f) : -1;
+}
+
+int S_newio_fgetpos(S_newio_FILE *stream, fpos_t *pos) {
+  if (stream == nullptr) return -1;
+  S_newio_fflush(stream);
+  FILE *f = stdio_of(stream);
+  return f ? fgetpos(f, pos) : -1;
+}
+
+int S_newio_fsetpos(S_newio_FILE *stream, const fpos_t *pos) {
+  if (stream == nullptr) return -1;
+  S_newio_fflush(stream);
+  FILE *f = stdio_of(stream);
+  return f ? fsetpos(f, pos) : -1;
+}
+
+int S_newio_fileno(S_newio_FILE *stream) {
+  FILE *f = stdio_of(stream);
+  return f ? fileno(f) : -1;
+}
+
+void S_newio_clearerr(S_newio_FILE *stream) {
+  if (stream == nullptr) return;
+  FILE *f = stdio_of(stream);
+  if (f) clearerr(f);
+  stream->flags &= ~(S_NEWIO_EOF | S_NEWIO_ERR);
+}
+
+int S_newio_fclose(S_newio_FILE *stream) {
+  if (stream == nullptr) return -1;
+  S_newio_fflush(stream);
+  int r = stream->close ? stream->close(stream) : 0;
+  if (stream->nalloc != 0 && stream->buf != nullptr) free(stream->buf);
+  stream->buf = stream->bufp = nullptr;
+  stream->nalloc = 0;
+  // A closed process-wide stream is forgotten, so nothing keeps a dangling pointer.
+  S_newio_FILE **globals[] = {&S_newio_stdout, &S_newio_stderr, &S_newio_stdin,
+                              &S_newio_audit_file, &S_newio_MemCheckFile, &S_newio_yyin,
+                              &S_newio_yyout};
+  for (S_newio_FILE **g : globals)
+    if (*g == stream) *g = nullptr;
+  if (stream->flags & S_NEWIO_ALLOCATED) free(stream);
+  return r;
+}
+
+void S_newio_set_flush_cr_flag(S_newio_FILE *stream, int on) {
+  if (stream == nullptr) return;
+  if (on) stream->flags |= S_NEWIO_FLUSH_CR;
+  else stream->flags &= ~S_NEWIO_FLUSH_CR;
+}
+
+int S_newio_get_flush_cr_flag(S_newio_FILE *stream) {
+  return stream != nullptr && (stream->flags & S_NEWIO_FLUSH_CR) ? 1 : 0;
+}
+
+void s_set_newio_fwrite_buf_size(long *size) {
+  if (size == nullptr) return;
+  long old = S_NEWIO_FWRITE_BUF_SIZE;
+  if (*size >= 0) S_NEWIO_FWRITE_BUF_SIZE = *size;
+  *size = old;
+}
+
+void s_set_newio_fread_buf_size(long *size) {
+  if (size == nullptr) return;
+  long old = S_NEWIO_FREAD_BUF_SIZE;
+  if (*size >= 0) S_NEWIO_FREAD_BUF_SIZE = *size > INT_MAX ? INT_MAX : static_cast<int>(*size);
+  *size = old;
+}
+
+void S_newio_seteflags(S_newio_FILE *stream, int complete) {
+  if (stream == nullptr) return;
+  stream->flags &= ~(S_NEWIO_EOF | S_NEWIO_ERR);
+  if (complete) return;
+  FILE *f = stdio_of(stream);
+  if (f == nullptr) return;
+  if (feof(f)) stream->flags |= S_NEWIO_EOF;
+  if (ferror(f)) stream->flags |= S_NEWIO_ERR;
+}
+
+void S_newio_count_bytes_and_eols(S_newio_FILE *stream, const char *bytes, size_t n) {
+  if (stream == nullptr || bytes == nullptr) return;
+  stream->n_bytes += n;
+  for (size_t i = 0; i < n; i++) {
+    if (bytes[i] == '\n') {
+      stream->n_eols++;
+      stream->n_bytes_since_eol = 0;
+    } else {
+      stream->n_bytes_since_eol++;
+    }
+  }
+}
+
+void S_newio_update_bytes_and_eols(S_newio_FILE *stream, int byte) {
+  if (stream == nullptr || byte == -1) return;
+  char c = static_cast<char>(byte);
+  S_newio_count_bytes_and_eols(stream, &c, 1);
+}
