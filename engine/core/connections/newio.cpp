@@ -6,8 +6,9 @@
  * whether the pending bytes go to the write hook now (by default at a line
  * end or once 512 bytes are pending).  Every flush releases the buffer.
  * Block writes above 512 bytes skip the buffer and hand the caller's memory
- * to the write hook.  A write hook that takes fewer bytes than it was given
- * has failed: the flush reports -1 so that callers reach their I/O error
+ * to the write hook.  A flush takes the pending bytes off the stream before
+ * it calls the hook, so a hook may print on its own stream or unwind without
+ * harm.  A write hook that takes fewer bytes than it was given has failed: the flush reports -1 so that callers reach their I/O error
  * path.
  *
  * The stream over the standard input file keeps its buffer between calls:
@@ -287,16 +288,20 @@ int S_newio_fflush(S_newio_FILE *stream) {
   if (stream == nullptr) return -1;
   // The standard input stream's buffer holds unread input, not output.
   if (over_stdin(stream) && (stream->flags & S_NEWIO_READ)) return 0;
+  // The pending bytes leave the stream before the hook runs, so that a hook
+  // which prints on the same stream, or unwinds, never sees them half-sent.
+  char *data = stream->buf;
   size_t n = pending(stream);
-  stream->bufp = stream->buf;
+  struct owned_bytes {
+    char *p;
+    ~owned_bytes() { free(p); }
+  } release{stream->nalloc != 0 ? data : nullptr};
+  stream->buf = stream->bufp = nullptr;
+  stream->nalloc = 0;
   S_newio_write_t w = stream->write ? stream->write : S_newio_write_console;
-  ssize_t r = w(stream, stream->buf, n);
-  if (n != 0 && r > 0) S_newio_count_bytes_and_eols(stream, stream->buf, static_cast<size_t>(r));
-  if (stream->nalloc != 0 && stream->buf != nullptr) {
-    free(stream->buf);
-    stream->buf = stream->bufp = nullptr;
-    stream->nalloc = 0;
-  }
+  ssize_t r = w(stream, data, n);
+  if (n != 0 && r > 0)
+    S_newio_count_bytes_and_eols(stream, data, static_cast<size_t>(r) < n ? static_cast<size_t>(r) : n);
   if (r < 0) return -1;
   if (static_cast<size_t>(r) < n) return -1;  // a short write is a failed write
   return 0;
@@ -319,12 +324,10 @@ size_t S_newio_fwrite(const void *data, size_t size, size_t count, S_newio_FILE 
   }
   // A print that produced no characters can leave an empty buffer behind.
   release_buffer(stream);
-  // The caller's bytes serve as the buffer for one flush; nalloc 0 keeps them ours.
+  // The caller's bytes serve as the buffer for one flush; nalloc 0 keeps them the caller's.
   stream->buf = const_cast<char *>(static_cast<const char *>(data));
   stream->bufp = stream->buf + total;
-  int r = S_newio_fflush(stream);
-  stream->buf = stream->bufp = nullptr;
-  return r < 0 ? 0 : count;
+  return S_newio_fflush(stream) < 0 ? 0 : count;
 }
 
 size_t S_newio_write(int fd, const void *data, size_t n) {

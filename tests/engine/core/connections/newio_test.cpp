@@ -150,6 +150,30 @@ TEST(Newio, FileHookShortWriteReachesTheCaller) {
   S_newio_fclose(s);
 }
 
+namespace {
+std::string reentrant_seen;
+bool reentered = false;
+ssize_t reentrant_write(S_newio_FILE *s, const char *data, size_t n) {
+  if (data == nullptr) return 0;
+  // Printing on the same stream from inside the hook must not disturb the bytes being sent.
+  if (!reentered) {
+    reentered = true;
+    S_newio_fprintf(s, "%s", std::string(600, 'R').c_str());
+  }
+  reentrant_seen += std::string(data, n) + "|";
+  return static_cast<ssize_t>(n);
+}
+}  // namespace
+
+TEST(Newio, HookPrintingOnItsOwnStream) {
+  reentrant_seen.clear();
+  reentered = false;
+  S_newio_FILE *s = S_newio_open_from_stdio(tmpfile(), reentrant_write, nullptr, nullptr);
+  S_newio_fprintf(s, "first line\n");
+  EXPECT_EQ(reentrant_seen, std::string(600, 'R') + "|first line\n|");
+  S_newio_fclose(s);
+}
+
 TEST(Newio, FlushWithNothingPendingCallsTheHook) {
   recorded_stream r;
   EXPECT_EQ(S_newio_fflush(r.s), 0);
