@@ -41,7 +41,11 @@ extern "C" {
 #define S_NEWIO_READ 0x10        /* opened for reading / the standard input stream */
 #define S_NEWIO_FLUSH_CR 0x40    /* hand output on at a line end */
 
-typedef struct S_newio_FILE_s S_newio_FILE;
+/* The stream record.  Its structure tag is the type's own name, so other
+ * headers may forward-declare it as `struct S_newio_FILE`; the structure
+ * name S_newio_FILE_s refers to the same record. */
+typedef struct S_newio_FILE S_newio_FILE;
+#define S_newio_FILE_s S_newio_FILE
 
 /* Takes n pending bytes; returns the number taken, negative on failure. */
 typedef ssize_t (*S_newio_write_t)(S_newio_FILE *stream, const char *bytes, size_t n);
@@ -53,7 +57,7 @@ typedef int (*S_newio_open_t)(S_newio_FILE *stream, const char *name, const char
 typedef int (*S_newio_close_t)(S_newio_FILE *stream);
 typedef int (*S_newio_seek_t)(S_newio_FILE *stream, long offset, int whence);
 
-struct S_newio_FILE_s {
+struct S_newio_FILE {
   unsigned int Type;              /* S_NEWIO_MAGIC */
   char *buf;                      /* pending output / console input; null when none */
   char *bufp;                     /* end of pending output / next unread input byte */
@@ -66,7 +70,7 @@ struct S_newio_FILE_s {
   S_newio_seek_t seek;            /* never set nor called by the layer */
   void *user_data;                /* the stdio file under the stream */
   int flags;
-  struct S_newio_FILE_s *next;    /* unused */
+  struct S_newio_FILE *next;      /* unused */
   ssize_t count;                  /* console input: unread bytes after bufp; < 0 refill */
   char static_buf[1024];          /* unused */
   size_t n_bytes;                 /* bytes moved through the stream */
