@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/connections/newio.h"
 #include "core/evaluator/errors.h"
 #include "core/interface/fortran/fortran.h"
 #include "core/interface/fortran/hooks.h"
@@ -29,13 +30,10 @@ void *vfort_alloc(long count, long size) {
   return std::calloc((size_t)(count > 0 ? count : 1), (size_t)size);
 }
 
+/* Through the engine's streams; the unit is a descriptor number. */
 void vfort_write(long unit, const char *text, long n) {
-  FILE *f = unit == 2 ? stderr : stdout;
-  if (unit != 0 && unit != 1 && unit != 2) {
-    std::fprintf(stderr, "Fortran output to unit %ld sent to standard output\n", unit);
-  }
-  std::fwrite(text, 1, (size_t)n, f);
-  std::fflush(f);
+  if (n > 0) S_newio_write((int)unit, text, (size_t)n);
+  else S_newio_fflush(S_newio_fd_to_newio_FILE((int)unit));
 }
 
 void vfort_abort(void) { zzabt_(); }

@@ -26,39 +26,20 @@ float single_na() {
   std::memcpy(&f, &bits, 4);
   return f;
 }
-double double_na() {
-  double d;
-  uint64_t bits = 0x7fffffff7fffffffull;
-  std::memcpy(&d, &bits, 8);
-  return d;
-}
 bool na_single(float v) { return std::isnan(v); }
 
 void check_count(f_int n, const char *line) {
   if (n < 0) vfort_fail(line);
 }
 
-const char *mode_name(long mode) {
-  static const char *names[] = {"NULL", "logical", "integer", "single", "numeric", "character",
-                                "list", "complex", "unknown", "raw"};
-  return mode >= 0 && mode <= 9 ? names[mode] : "unknown";
-}
 }  // namespace
 
 f_int isna_(const void *x, const f_int *mode) { return nnatst_(x, mode); }
 
 f_int navalu_(void) { return S_INT_NA; }
 
-/* Stores the NA of the mode: 1 and 2 the integer NA, 3 single, 4 numeric, 7 both parts. */
-void setna2_(void *x, const f_int *mode) {
-  switch (*mode) {
-    case 1: case 2: *static_cast<f_int *>(x) = S_INT_NA; break;
-    case 3: *static_cast<float *>(x) = single_na(); break;
-    case 4: *static_cast<double *>(x) = double_na(); break;
-    case 7: static_cast<double *>(x)[0] = static_cast<double *>(x)[1] = double_na(); break;
-    default: S_error("Setting NA undefined for mode \"%s\"", mode_name(*mode));
-  }
-}
+/* Stores the NA of the mode (an engine error for modes without one). */
+void setna2_(void *x, const f_int *mode) { set_na(x, *mode, nullptr); }
 
 /* NA test of a work-stack element by index and mode (0 for other modes). */
 f_int navalue_(const f_int *index, const f_int *mode) {

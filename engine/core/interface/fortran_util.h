@@ -6,10 +6,8 @@
 #ifndef VOREL_CORE_INTERFACE_FORTRAN_UTIL_H
 #define VOREL_CORE_INTERFACE_FORTRAN_UTIL_H
 
+#include "core/builtins/na.h"
 #include "core/interface/fortran/fortran.h"
-
-/* The single-precision NA (a NaN with this bit pattern). */
-#define S_SINGLE_NA_BITS 0x7ff00001u
 
 S_EXPORT f_int isna_(const void *x, const f_int *mode);
 S_EXPORT f_int navalu_(void);
