@@ -1,0 +1,218 @@
+/*
+ * discrete_deviates.cpp — Poisson, binomial and negative binomial deviates.
+ *
+ * Small means use exact counting (multiplication of uniforms for the
+ * Poisson, waiting times for the binomial); large means use Devroye's
+ * rejection methods with a normal body and exponential tails (Non-Uniform
+ * Random Variate Generation, 1986), whose set-up constants are cached
+ * between calls with the same parameters.  The order of the draws is part of
+ * each generator's definition.  Parameters the methods cannot serve (NaN,
+ * infinite or negative means and sizes) give NaN at once.
+ */
+#include <cmath>
+
+#include "stats/distributions/deviates.h"
+#include "stats/distributions/distributions.h"
+#include "stats/distributions/random.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr long kMaxRounds = 1000000L;  // rejection rounds before giving up
+
+struct {
+  double lambda = -1;
+  double a = 0;                                   // e^-lambda, lambda < 8
+  double mu = 0, delta = 0, d = 0, c1 = 0, c2 = 0, c3 = 0, c4 = 0, c = 0;
+} pois;
+
+struct {
+  double n = -1, p = -1, a = 0;
+} bin1;
+
+struct {
+  double n = -1, p = -1;
+  double q, np, nq, npq, d1, d2, s1, s2, r1, r2, c, a1, a2, a3, a4;
+} bin2;
+
+// Waiting-time binomial for n p <= 7.
+double rbinom1(double n, double p) {
+  if (n != bin1.n || p != bin1.p) {
+    bin1.n = n;
+    bin1.p = p;
+    bin1.a = -std::log(1 - p);
+  }
+  double k = 0, sum = 0;
+  do {
+    if (k == n) return n;
+    sum += -std::log(S_runif()) / (n - k);
+    k += 1;
+  } while (sum <= bin1.a);
+  return k - 1;
+}
+
+// Rejection binomial for whole n p >= 7 and p <= 1/2; returns np + X.
+double rbinom2(double n, double p) {
+  auto &s = bin2;
+  if (n != s.n || p != s.p) {
+    s.n = n;
+    s.p = p;
+    s.q = 1 - p;
+    s.np = n * p;
+    s.nq = n * s.q;
+    s.npq = n * p * s.q;
+    s.d1 = std::floor(vdist::fmax(1, std::sqrt(s.npq * std::log(s.np * 0.5030082152040148 / s.q))));
+    s.d2 = std::floor(vdist::fmax(1, std::sqrt(s.npq * std::log(s.nq * 40.74366543152521 / p))));
+    s.s1 = std::sqrt(s.npq) * (1 + s.d1 / (4 * s.np));
+    s.s2 = std::sqrt(s.npq) * (1 + s.d2 / (4 * s.nq));
+    s.r1 = s.d1 / (2 * s.s1 * s.s1);
+    s.r2 = s.d2 / (2 * s.s2 * s.s2);
+    s.c = 2 * s.d1 / s.np;
+    s.a1 = std::exp(s.c) * s.s1 * 2.5066282746310007 / 2;
+    s.a2 = s.a1 + s.s2 * 2.5066282746310007 / 2;
+    s.a3 = s.a2 + std::exp((1 / s.nq - s.r1) * s.d1) / s.r1;
+    s.a4 = s.a3 + std::exp(-s.d2 * s.r2) / s.r2;
+  }
+  const double np = s.np, nq = s.nq, npq = s.npq, q = s.q;
+  for (long round = 0; round < kMaxRounds; round++) {
+    const double u = S_runif() * s.a4;
+    double X, W, Y;
+    if (u <= s.a1) {
+      const double N = S_rnorm();
+      Y = std::fabs(N) * s.s1;
+      if (Y >= s.d1) continue;
+      X = std::floor(Y);
+      if (X > nq) continue;
+      W = std::log(S_runif()) - N * N / 2 + s.c;
+    } else if (u <= s.a2) {
+      const double N = S_rnorm();
+      Y = std::fabs(N) * s.s2;
+      if (Y >= s.d2) continue;
+      X = std::floor(-Y);
+      if (X < -np) continue;
+      W = std::log(S_runif()) - N * N / 2;
+    } else if (u <= s.a3) {
+      Y = s.d1 - std::log(S_runif()) / s.r1;
+      X = std::floor(Y);
+      if (X > nq) continue;
+      W = s.d1 / nq + std::log(S_runif()) - s.r1 * Y;
+    } else {
+      Y = s.d2 - std::log(S_runif()) / s.r2;
+      X = std::floor(-Y);
+      if (X < -np) continue;
+      W = std::log(S_runif()) - s.r2 * Y;
+    }
+    if (X == 0) {
+      if (W <= 0) return np;
+      continue;
+    }
+    const double A = 12 * np * np, B = 12 * nq * nq;
+    if (X > 0) {
+      const double T = (X + 1) * X, S = (X - 1) * X;
+      if (W > -(S / (2 * nq) + T / (2 * np + X))) continue;
+      const double v = (X + q - p) * X / (2 * npq);
+      const double up = (2 * X + 1) * T / A - (2 * X - 1) * S / B;
+      if (W > up - v) continue;
+      if (W <= up - (T * T / (A * np) + S * S / ((nq - X + 1) * B)) - v) return np + X;
+    } else {
+      const double m = -X;
+      const double T = (m + 1) * m, S = (m - 1) * m;
+      if (W > -(S / (2 * np) + T / (2 * nq + m))) continue;
+      const double v = (m + p - q) * m / (2 * npq);
+      const double up = (2 * m + 1) * T / B - (2 * m - 1) * S / A;
+      if (W > up - v) continue;
+      if (W <= up - (T * T / (B * nq) + S * S / ((np - m + 1) * A)) - v) return np + X;
+    }
+    if (W <= std::log(S_dbinom(np + X, n, p) / S_dbinom(np, n, p))) return np + X;
+  }
+  return NAN;
+}
+
+}  // namespace
+
+// Poisson deviate with mean lambda.
+double S_rpois(double lambda) {
+  if (!(lambda >= 0) || std::isinf(lambda)) return NAN;  // NaN, negative, infinite
+  if (lambda < 8) {
+    if (lambda != pois.lambda) {
+      pois.lambda = lambda;
+      pois.a = std::exp(-lambda);
+    }
+    double prod = 1, k = -1;
+    do {
+      prod *= S_runif();
+      k += 1;
+    } while (prod >= pois.a);
+    return k;
+  }
+  auto &P = pois;
+  if (lambda != P.lambda) {
+    P.lambda = lambda;
+    P.mu = std::floor(lambda);
+    P.delta = vdist::fmax(
+        6, vdist::fmin(P.mu, std::floor(std::sqrt(2 * P.mu * std::log(40.74366543152521 * P.mu)))));
+    P.d = 2 * P.mu + P.delta;
+    P.c1 = std::sqrt(kPi * P.mu / 2);
+    P.c2 = P.c1 + std::sqrt(kPi * P.d / 4) * std::exp(1 / P.d);
+    P.c3 = P.c2 + 1;
+    P.c4 = P.c3 + 1.0129030479320018;
+    P.c = P.c4 + (2 * P.d / P.delta) * std::exp(-P.delta * (1 + P.delta / 2) / P.d);
+  }
+  const double mu = P.mu, d = P.d, delta = P.delta, lr = std::log(lambda / mu);
+  for (long round = 0; round < kMaxRounds; round++) {
+    const double u = S_runif() * P.c;
+    const double E = -std::log(S_runif());
+    double X, W;
+    if (u <= P.c1) {
+      const double N = S_rnorm();
+      X = std::floor(-std::fabs(N) * std::sqrt(mu));
+      if (X < -mu) continue;
+      W = X * lr + N * N / 2 + E;
+    } else if (u <= P.c2) {
+      const double N = S_rnorm();
+      const double Y = 1 + std::fabs(N) * std::sqrt(d / 2);
+      X = std::ceil(Y);
+      if (X > delta) continue;
+      W = X * lr + (Y - 2) * Y / d + E;
+    } else if (u <= P.c3) {
+      X = 0;
+      W = E;
+    } else if (u <= P.c4) {
+      X = 1;
+      W = lr + E;
+    } else {
+      const double Y = delta - std::log(S_runif()) * 2 * d / delta;
+      X = std::ceil(Y);
+      W = X * lr + (1 + Y / 2) * delta / d + E;
+    }
+    W = -W;
+    const double t = X * (X + 1) / (2 * mu);
+    if (X >= 0 && W <= -t) return mu + X;
+    if (X < 0 && W > -t) continue;
+    const double s = ((2 * X + 1) / (6 * mu) - 1) * t;
+    if (W > s) continue;
+    const double m = X + 1 <= 0 ? X + 1 : 0;
+    if (W <= s - t * t / (3 * (mu + m))) return mu + X;
+    if (W <= X * std::log(mu) - std::lgamma(mu + X + 1) + std::lgamma(mu + 1)) return mu + X;
+  }
+  return NAN;
+}
+
+// Binomial deviate for a whole size n >= 0 and 0 <= p <= 1.
+double S_rbinom(double n, double p) {
+  if (!std::isfinite(n) || n < 0 || n != std::floor(n) || std::isnan(p)) return NAN;
+  if (p <= 0) return 0;
+  if (p >= 1) return n;
+  if (p > 0.5) return n - S_rbinom(n, 1 - p);
+  if (n * p <= 7) return rbinom1(n, p);
+  const double pp = std::floor(n * p) / n;
+  const double X = std::floor(0.5 + rbinom2(n, pp));
+  if (X != n && pp != p) return X + rbinom1(n - X, (p - pp) / (1 - pp));
+  return X;
+}
+
+// Negative binomial: a Poisson deviate with a gamma-distributed mean.
+double S_rnbinom(double n, double p) {
+  const double g = S_rgamma(n);
+  return S_rpois(g * (1 - p) / p);
+}
