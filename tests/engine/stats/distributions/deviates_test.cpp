@@ -1,0 +1,200 @@
+// The deviate generators: how many uniforms each draws and in which order
+// (replayed from the same seed), their limits, and their distributions
+// (moments and a chi-square fit against the probability functions, which
+// are themselves checked against SciPy).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "stats/distributions/deviates.h"
+#include "stats/distributions/distributions.h"
+#include "stats/distributions/random.h"
+
+namespace {
+const double kInf = std::numeric_limits<double>::infinity();
+
+class Deviates : public testing::Test {
+ protected:
+  void SetUp() override {
+    vdist::rng_reset_for_tests();
+    rng_set_seed_store({nullptr, nullptr});
+  }
+  // Seeds Super-Duper with s and loads the state.
+  void start(s_int s) {
+    setseed(&s);
+    S_getRNGstate();
+  }
+};
+
+// Chi-square statistic of counts against a probability function, pooling
+// cells with expected count below 5; returns (statistic, degrees of freedom).
+std::pair<double, int> chisq_fit(const std::vector<double> &draws, double (*pmf)(double, double, double),
+                                 double a, double b) {
+  std::vector<double> count(2000, 0);
+  for (double d : draws) count[static_cast<size_t>(d)]++;
+  const double n = static_cast<double>(draws.size());
+  double stat = 0, obs = 0, exp = 0;
+  int cells = 0;
+  for (size_t k = 0; k < count.size(); k++) {
+    obs += count[k];
+    exp += n * pmf(static_cast<double>(k), a, b);
+    if (exp >= 5) {
+      stat += (obs - exp) * (obs - exp) / exp;
+      cells++;
+      obs = exp = 0;
+    }
+  }
+  return {stat, cells - 1};
+}
+double pois_pmf(double x, double l, double) { return S_dpois(x, l); }
+double binom_pmf(double x, double n, double p) { return S_dbinom(x, n, p); }
+double nbinom_pmf(double x, double n, double p) { return S_dnbinom(x, n, p); }
+}  // namespace
+
+TEST_F(Deviates, UniformsConsumed) {
+  start(7);
+  const double g1 = S_rgamma(1), after1 = S_runif();
+  start(7);
+  const double u = S_runif();
+  EXPECT_EQ(g1, -std::log(u));
+  EXPECT_EQ(S_runif(), after1);
+
+  start(7);
+  const double g10 = S_rgamma(10), after10 = S_runif();
+  start(7);
+  double prod = 1;
+  for (int i = 0; i < 10; i++) prod *= S_runif();
+  EXPECT_EQ(g10, -std::log(prod));
+  EXPECT_EQ(S_runif(), after10);
+
+  start(7);
+  const double gh = S_rgamma(0.5);
+  start(7);
+  const double z = S_rnorm();
+  EXPECT_EQ(gh, z * z / 2);
+
+  start(7);
+  EXPECT_EQ(S_rgamma(0), 0);  // a product of no uniforms
+  // Exponential, Cauchy, logistic, geometric, Weibull: one uniform each.
+  start(9);
+  const double e = S_rexp(), c = S_rcauchy(), l = S_rlogis(), g = S_rgeom(0.3), w = S_rweibull(2);
+  start(9);
+  EXPECT_EQ(e, -std::log(S_runif()));
+  EXPECT_EQ(c, S_qcauchy(S_runif()));
+  EXPECT_EQ(l, S_qlogis(S_runif()));
+  EXPECT_EQ(g, std::ceil(std::log(S_runif()) / std::log(0.7)) - 1);
+  EXPECT_EQ(w, std::pow(-std::log(S_runif()), 0.5));
+  // t: the beta deviate first, then the sign's uniform.
+  start(11);
+  const double t = S_rt(5);
+  start(11);
+  const double B = S_rbeta(0.5, 2.5);
+  const double U = S_runif();
+  EXPECT_EQ(t, (U > 0.5 ? 1 : -1) * std::sqrt(B * 5 / (1 - B)));
+}
+
+TEST_F(Deviates, LimitsReturn) {
+  start(3);
+  EXPECT_EQ(S_rgamma(kInf), kInf);
+  EXPECT_TRUE(std::isnan(S_rgamma(NAN)));
+  EXPECT_TRUE(std::isnan(S_rgamma(-0.3)));
+  EXPECT_TRUE(std::isnan(S_rgamma(-2)));
+  EXPECT_TRUE(std::isnan(S_rpois(NAN)));
+  EXPECT_TRUE(std::isnan(S_rpois(kInf)));
+  EXPECT_TRUE(std::isnan(S_rbinom(kInf, 0.3)));
+  EXPECT_TRUE(std::isnan(S_rbinom(10, NAN)));
+  EXPECT_EQ(S_rpois(0), 0);
+  // p = 0 and p = 1 draw nothing.
+  start(3);
+  EXPECT_EQ(S_rbinom(25, 0), 0);
+  EXPECT_EQ(S_rbinom(25, 1), 25);
+  const double u = S_runif();
+  start(3);
+  EXPECT_EQ(S_runif(), u);
+}
+
+TEST_F(Deviates, DiscreteDistributionsFit) {
+  // 99.99% point of chi-square with up to ~150 df is below df + 5 sqrt(2 df) + 20.
+  auto check = [](std::pair<double, int> r) {
+    EXPECT_LT(r.first, r.second + 5 * std::sqrt(2.0 * r.second) + 20) << r.second << " df";
+  };
+  start(2026);
+  for (double lambda : {3.0, 7.999, 8.0, 30.0, 250.0}) {
+    std::vector<double> d;
+    for (int i = 0; i < 20000; i++) d.push_back(S_rpois(lambda));
+    check(chisq_fit(d, pois_pmf, lambda, 0));
+  }
+  for (auto np : std::vector<std::pair<double, double>>{{20, 0.3}, {100, 0.075}, {100, 0.7}, {1000, 0.4}}) {
+    std::vector<double> d;
+    for (int i = 0; i < 20000; i++) {
+      d.push_back(S_rbinom(np.first, np.second));
+      ASSERT_LE(d.back(), np.first);
+    }
+    check(chisq_fit(d, binom_pmf, np.first, np.second));
+  }
+  std::vector<double> d;
+  for (int i = 0; i < 20000; i++) d.push_back(S_rnbinom(3.5, 0.4));
+  check(chisq_fit(d, nbinom_pmf, 3.5, 0.4));
+  S_putRNGstate();
+}
+
+TEST_F(Deviates, ContinuousMoments) {
+  start(99);
+  const int n = 40000;
+  struct Case {
+    double (*draw)(double, double);
+    double a, b, mean, var;
+  };
+  const Case cases[] = {
+      {[](double, double) { return S_rnorm(); }, 0, 0, 0, 1},
+      {[](double a, double) { return S_rgamma(a); }, 2.5, 0, 2.5, 2.5},
+      {[](double a, double) { return S_rgamma(a); }, 0.3, 0, 0.3, 0.3},
+      {[](double a, double) { return S_rgamma(a); }, 40, 0, 40, 40},
+      {[](double a, double b) { return S_rbeta(a, b); }, 2, 3, 0.4, 0.04},
+      {[](double a, double) { return S_rchisq(a); }, 5, 0, 5, 10},
+      {[](double a, double) { return S_rt(a); }, 10, 0, 0, 1.25},
+      {[](double a, double b) { return S_rf(a, b); }, 5, 20, 20.0 / 18, 2 * 400 * 23 / (5 * 18 * 18 * 16.0)},
+      {[](double a, double b) { return S_rlnorm(a, b); }, 0.5, 0.4, std::exp(0.5 + 0.08),
+       (std::exp(0.16) - 1) * std::exp(1 + 0.16)},
+  };
+  for (const Case &c : cases) {
+    double s = 0, s2 = 0;
+    for (int i = 0; i < n; i++) {
+      const double x = c.draw(c.a, c.b);
+      s += x;
+      s2 += x * x;
+    }
+    const double m = s / n, v = s2 / n - m * m;
+    EXPECT_NEAR(m, c.mean, 5 * std::sqrt(c.var / n)) << c.a << " " << c.b;
+    EXPECT_NEAR(v, c.var, 0.1 * c.var) << c.a << " " << c.b;
+  }
+  S_putRNGstate();
+}
+
+TEST(Stable, SpecialIndices) {
+  // tan2_ and d2_ at their removable singularities.
+  float zero = 0;
+  EXPECT_NEAR(tan2_(&zero), 1, 1e-5);
+  EXPECT_NEAR(d2_(&zero), 1, 1e-6);
+  for (float x : {0.3f, 0.9f, 1.2f, 2.0f, -0.7f}) {
+    float y = x, y2 = x + 3.1415927f;
+    EXPECT_NEAR(mytan_(&y), std::tan(x), 2e-6 * (1 + std::tan(x) * std::tan(x)));
+    EXPECT_NEAR(mytan_(&y2), mytan_(&y), 1e-4 * (1 + std::fabs(mytan_(&y))));
+  }
+  for (double u : {0.1, 0.37, 0.5, 0.8, 0.97}) {
+    double w = 1.3, r, alpha = 2, beta = 0.7;
+    const double phi = (u - 0.5) * 3.141592653589793;
+    stable_(&r, &alpha, &beta, &u, &w);  // normal of variance 2
+    EXPECT_NEAR(r, 2 * std::sqrt(w) * std::sin(phi), 2e-5) << u;
+    alpha = 1;
+    beta = 0;
+    stable_(&r, &alpha, &beta, &u, &w);  // Cauchy
+    EXPECT_NEAR(r, std::tan(phi), 2e-5 * (1 + r * r)) << u;
+    float fa = 1.5f, fb = 0.3f, fu = static_cast<float>(u), fw = 1.3f;
+    double da = 1.5, db = 0.3, dw = 1.3;
+    stable_(&r, &da, &db, &u, &dw);
+    EXPECT_EQ(r, static_cast<double>(srstab_(&fa, &fb, &fu, &fw)));
+  }
+}
