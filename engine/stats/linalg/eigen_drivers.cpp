@@ -4,9 +4,15 @@
  *
  * n > nm is refused with ierr = 10·n before anything is touched; n < 1
  * returns at once with ierr = 0 (the routines beneath would write e(n) and
- * z(n, n)).  The drivers keep no state.
+ * z(n, n)).  The drivers keep no state.  eigen1_ takes its work space from
+ * the Fortran work stack.
  */
 #include "stats/linalg/eispack.h"
+
+#include <cstring>
+
+#include "core/interface/fortran/fortran.h"
+#include "core/interface/interface.h"
 
 namespace {
 
@@ -80,4 +86,34 @@ S_EXPORT void cg_(f_int *nm, f_int *n, double *ar, double *ai, double *wr, doubl
   }
   comqr2_(nm, n, &low, &igh, fv2, fv3, ar, ai, wr, wi, zr, zi, ierr);
   if (*ierr == 0) cbabk2_(nm, n, &low, &igh, fv1, n, zr, zi);
+}
+
+// m of the smallest (largest != 0: largest) eigenvalues of a real symmetric
+// single-precision matrix with their vectors: tridiagonalisation, bisection,
+// inverse iteration.  Failures print a line on the error unit and abort; the
+// work-stack blocks are released first so the stack stays balanced.
+S_EXPORT void eigen1_(float *a, f_int *n, f_int *m, float *w, float *z, f_int *largest) {
+  auto fail = [](const char *msg, f_int held) {
+    if (held > 0) jstkrl_(&held);
+    const f_int unit = 2, len = static_cast<f_int>(std::strlen(msg));
+    ptline_(&unit, msg, &len, len);
+    zzabt_();
+  };
+  if (*n < *m) fail("Error: eigen1: Trying to calculate more eigenvalues than size of matrix", 0);
+  f_int m11 = *largest != 0 ? *n - *m + 1 : 1;
+  const f_int nreal = *n * 8, mode_real = 3, mode_int = 2;
+  float *work = fort_real(jstkgt_(&nreal, &mode_real));
+  f_int *tags = fort_word(jstkgt_(m, &mode_int));
+  float *d = work, *e = work + *n, *e2 = work + 2 * *n, *r1 = work + 3 * *n, *r2 = work + 4 * *n,
+        *r3 = work + 5 * *n, *r4 = work + 6 * *n, *r5 = work + 7 * *n;
+  stred1_(n, n, a, d, e, e2);
+  float eps1 = 0, lb = 0, ub = 0;
+  f_int ierr = 0;
+  tridib_(n, &eps1, d, e, e2, &lb, &ub, &m11, m, w, tags, &ierr, r1, r2);
+  if (ierr != 0) fail("Error: eigen1: Bisection step failed in eigenvalue calculation", 2);
+  tinvit_(n, n, d, e, e2, m, w, tags, z, &ierr, r1, r2, r3, r4, r5);
+  if (ierr != 0) fail("Error: eigen1: Inverse iteration step failed in eigenvalue calculation", 2);
+  trbak1_(n, n, a, e, m, z);
+  const f_int two = 2;
+  jstkrl_(&two);
 }
