@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/interface/fortran/fortran.h"
+#include "core/interface/fortran_util.h"
 #include "stats/linalg/eispack.h"
 
 namespace {
@@ -523,4 +525,21 @@ S_EXPORT void trbak1_(f_int *nm_, f_int *n_, float *a, float *e, f_int *m_, floa
       for (f_int k = 1; k <= l; ++k) col[k - 1] += s * A(i, k);
     }
   }
+}
+
+// Singular value decomposition of the n-by-p matrix x; a wide matrix is
+// transposed in place and decomposed with the roles of u and v exchanged.
+S_EXPORT void svd_(float *x, f_int *n, f_int *p, float *u, f_int *nu, float *s, float *v,
+                   f_int *nv) {
+  const f_int k = std::max(*n, *p), count = 3 * k, mode_real = 3, one = 1;
+  float *work = fort_real(jstkgt_(&count, &mode_real));
+  float *b = work, *c = work + k, *t = work + 2 * k;
+  if (*n >= *p) {
+    svd2_(x, n, p, u, nu, s, v, nv, b, c, t);
+  } else {
+    f_int rows = *n, cols = *p;
+    transr_(x, &rows, &cols);  // x is now p-by-n; rows and cols exchanged
+    svd2_(x, &rows, &cols, v, nv, s, u, nu, b, c, t);
+  }
+  jstkrl_(&one);
 }

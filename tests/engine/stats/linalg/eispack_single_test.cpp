@@ -179,3 +179,30 @@ TEST(Eigen1Test, RefusesMoreValuesThanOrderAndKeepsStackBalanced) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SvdTest, WideMatrixMatchesItsTranspose) {
+  const f_int n = 2, p = 4;
+  FVec x = random_f(n * p, 21), xt(p * n);
+  for (f_int i = 0; i < n; ++i)
+    for (f_int j = 0; j < p; ++j) xt[j + i * p] = x[i + j * n];
+  FVec u1(n * n), s1(n), v1(p * p), u2(p * p), s2(n), v2(n * n);
+  f_int nn = n, pp = p, nu = n, nv = p;
+  svd_(x.data(), &nn, &pp, u1.data(), &nu, s1.data(), v1.data(), &nv);
+  EXPECT_EQ(nn, n);
+  EXPECT_EQ(pp, p);
+  FVec y = xt;
+  f_int nu2 = p, nv2 = n;
+  svd_(y.data(), &pp, &nn, u2.data(), &nu2, s2.data(), v2.data(), &nv2);
+  for (f_int i = 0; i < n; ++i) EXPECT_NEAR(s1[i], s2[i], 1e-6);
+  // x = U S V': check against the original through the transposed copy.
+  for (f_int i = 0; i < n; ++i)
+    for (f_int j = 0; j < p; ++j) {
+      double sum = 0;
+      for (f_int k = 0; k < n; ++k) sum += u1[i + k * n] * s1[k] * v1[j + k * p];
+      EXPECT_NEAR(sum, xt[j + i * p], 1e-5);
+    }
+}
+
+}  // namespace
