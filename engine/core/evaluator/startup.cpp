@@ -1,0 +1,117 @@
+/*
+ * startup.cpp — the engine's one-time initialisation.
+ *
+ * S_init runs once per process.  It creates the top-level evaluator, sets
+ * the option defaults, and builds the permanent objects every part of the
+ * engine relies on: the storage frames, the interned-name table, the NULL
+ * and void objects, the class tables and the token classes.  Steps that
+ * belong to the stream layer, the signal handlers and the session
+ * (standard streams, error file, SHOME, search list) join as those parts
+ * arrive.
+ */
+#include "core/evaluator/startup.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/evaluator/classes/class.h"
+#include "core/memory/alloc.h"
+#include "core/memory/index_table.h"
+#include "core/memory/names.h"
+#include "core/memory/refcount.h"
+#include "core/parse/tokens.h"
+
+int Initialized = 0;
+int S_init_completed = 0;
+s_evaluator *S_evaluator = nullptr;
+s_object *frame0 = nullptr;
+s_object *meta0 = nullptr;
+s_object *blt_in_NULL = nullptr;
+s_object *S_void = nullptr;
+s_object *missing_argument = nullptr;
+s_object *unset_variable = nullptr;
+s_object *blt_in_empty = nullptr;
+s_name *Data_name = nullptr, *Dim_name = nullptr, *Dimnames_name = nullptr,
+       *Names_name = nullptr, *Tsp_name = nullptr, *Label_name = nullptr, *Dots_name = nullptr;
+
+namespace {
+
+// The option defaults of a new session.
+void set_option_defaults(s_options *o) {
+  o->echo_on = 0;
+  o->p_width = 80;
+  o->p_length = 48;
+  o->data_hash = 301;
+  o->Max_block = 0x7fffffffffffffffL;
+  o->Max_memory = 0x7fffffffffffffffL;
+  o->Max_audit = 500000;
+  const char *debug = std::getenv("S_DEBUG");
+  o->Check = debug ? 1 : 0;
+  o->N_digits = 7;
+  o->Gr_show = 1;
+  o->S_Compact = 100000;
+  const char *scrap = std::getenv("S_SCRAP");
+  long s = scrap ? std::strtol(scrap, nullptr, 10) : -1;
+  o->S_scrap = s < 0 ? 500 : s;
+  o->S_scrap_length = o->S_scrap >> 3;
+  o->S_expr_depth = 256;
+  o->S_audit_level = std::getenv("S_NOAUDIT") ? -1 : 0;
+  o->S_Immediate = S_FALSE;
+}
+
+// A permanent header of the given mode owned by cons_frame.
+s_object *permanent_header(int mode, s_evaluator *ev) {
+  s_object *h = New_vector(ev);
+  h->mode = mode;
+  h->frame = cons_frame;
+  return h;
+}
+
+}  // namespace
+
+void S_init(int, char **) {
+  if (S_evaluator) return;
+  sbrk0 = reinterpret_cast<uintptr_t>(sbrk(0));
+  max_sbrk0 = sbrk0;
+  s_evaluator *ev = thread_init(nullptr, nullptr);
+  S_evaluator = ev;
+  s_localHeap_init(1);
+  set_option_defaults(ev->_S_options);
+  path_table_multiplier = 10000;
+  ev->_cur_frame = S_FRAME_PERMANENT;
+  init_name_class();
+  if (!name_table) name_table = name_table_alloc(300, S_FRAME_PERMANENT, ev, 1.5);
+  set_alloc(S_FRAME_PERMANENT, ev);
+  blt_in_NULL = permanent_header(S_MODE_NULL, ev);
+  S_void = permanent_header(S_MODE_MISSING, ev);
+  All_classes = name_table_alloc(50, S_FRAME_PERMANENT, ev, 1.5);
+  Data_name = make_name(".Data", ev);
+  Dim_name = make_name(".Dim", ev);
+  Dimnames_name = make_name(".Dimnames", ev);
+  Names_name = make_name(".Names", ev);
+  Tsp_name = make_name(".Tsp", ev);
+  Label_name = make_name(".Label", ev);
+  Dots_name = make_name("...", ev);
+  Dot_frame_attrs = make_name(".Frame.attrs", ev);
+  token_tables_init(ev);
+  classes_init(ev);
+  // Objects made before the classes existed get the class of their mode.
+  blt_in_NULL->Class = token_class(S_MODE_NULL, ev);
+  S_void->Class = token_class(S_MODE_MISSING, ev);
+  missing_argument = permanent_header(S_MODE_MISSING, ev);
+  missing_argument->Class = S_void->Class;
+  unset_variable = permanent_header(S_MODE_UNKNOWN, ev);
+  unset_variable->Class = token_class(S_MODE_UNKNOWN, ev);
+  blt_in_empty = alcvec(S_MODE_LIST, 0, ev);
+  set_perm_ref(blt_in_empty, cons_frame, ev);
+  // The session and meta-data frame objects.
+  set_alloc(S_FRAME_META, ev);
+  meta0 = alcvec(S_MODE_LIST, 0, ev);
+  set_alloc(S_FRAME_SESSION, ev);
+  frame0 = alcvec(S_MODE_LIST, 0, ev);
+  set_alloc(S_FRAME_PERMANENT, ev);
+  Initialized = 1;
+  S_init_completed = 1;
+}

@@ -1,0 +1,667 @@
+/*
+ * alloc.cpp — storage frames, arenas and the allocation interface.
+ *
+ * Each storage frame has a chain of arenas: its head is the frame's current
+ * standard block (4008 bytes, cut in 16-byte steps); custom blocks (vector
+ * data and large requests) are linked directly behind it.  The evaluator
+ * caches the current frame's state (_cur_frame, _cur_arena, _cur_block,
+ * _cur_used, _cur_bucket); the per-frame arrays hold the chain heads and are
+ * kept up to date whenever a chain head changes, so switching frames only
+ * reloads the cache.  Evaluation frames (0 and up) use the evaluator's
+ * arrays, negative frames the global db* arrays (index -frame-1).
+ *
+ * Releasing a frame walks its two chains (arenas and header buckets) and
+ * gives every block back to the pool or the process heap.
+ */
+#include "core/memory/alloc.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/builtins/mode_size.h"
+#include "core/databases/frame_objects.h"
+#include "core/evaluator/classes/class.h"
+#include "core/evaluator/errors.h"
+#include "core/evaluator/evaluator.h"
+#include "core/memory/index_table.h"
+#include "core/memory/refcount.h"
+#include "core/memory/tally.h"
+#include "core/parse/tokens.h"
+
+S_arena **dbArenas = nullptr;
+S_bucket **dbBuckets = nullptr;
+s_index_table **dbFrame_maps = nullptr;
+s_name_table **dbTables = nullptr;
+long dbStorageAllocated = 0;
+long max_db_storage_used = 0;
+int storage_initialized = 0;
+long s_zero_new_block = -1;
+uintptr_t min_alloc = UINTPTR_MAX;
+uintptr_t max_alloc = 0;
+long fix_bug_48785 = 1;
+char s_freed_block_marker[] = "";
+
+s_object *cons_frame = nullptr;
+s_object *alias_frame = nullptr;
+s_object *loop_variable_frame = nullptr;
+
+namespace {
+
+int storage_setup_running = 0;
+int removable_char_state = 2;  // 2: not decided yet
+int header_fix_state = 2;
+
+const size_t ARENA_HEADER = sizeof(S_arena);
+static_assert(sizeof(S_arena) % 16 == 0, "arena data stays 16-byte aligned");
+static_assert(offsetof(S_arena, self) + 2 * sizeof(void *) == sizeof(S_arena),
+              "the arena pointer lies two words before the data");
+
+inline s_options *opts(s_evaluator *ev) { return ev->_S_options; }
+inline int check_on(s_evaluator *ev) { return ev && ev->_S_options && ev->_S_options->Check; }
+inline long scrap(s_evaluator *ev) {
+  long s = ev->_S_options ? ev->_S_options->S_scrap : 0;
+  return s > 0 ? s : 500;
+}
+
+// The chain heads of a frame.
+inline S_arena *&arena_head(long frame, s_evaluator *ev) {
+  return frame >= 0 ? ev->_evArenas[frame] : dbArenas[-frame - 1];
+}
+inline S_bucket *&bucket_head(long frame, s_evaluator *ev) {
+  return frame >= 0 ? ev->_evBuckets[frame] : dbBuckets[-frame - 1];
+}
+inline bool frame_in_arrays(long frame, s_evaluator *ev) {
+  return frame >= 0 ? frame < ev->_max_frames : -frame - 1 < dbStorageAllocated;
+}
+
+void widen_alloc_range(const void *start, size_t bytes) {
+  uintptr_t s = reinterpret_cast<uintptr_t>(start);
+  if (s < min_alloc) min_alloc = s;
+  if (s + bytes > max_alloc) max_alloc = s + bytes;
+}
+
+template <typename T>
+void grow_array(T **&array, long old_n, long new_n, s_evaluator *ev) {
+  T **fresh = static_cast<T **>(S_ok_calloc(static_cast<size_t>(new_n), sizeof(T *), ev));
+  if (array) {
+    std::memcpy(fresh, array, static_cast<size_t>(old_n) * sizeof(T *));
+    S_ok_free(array, ev);
+  }
+  array = fresh;
+}
+
+// One-time set-up of the program's storage, on the first set_alloc.
+void setup_storage(s_evaluator *ev) {
+  storage_setup_running = 1;
+  ev->_cur_frame = S_FRAME_PERMANENT;
+  ev->_cur_arena = nullptr;
+  ev->_cur_bucket = nullptr;
+  ev->_cur_block = nullptr;
+  ev->_cur_used = 0;
+  dbStorageAllocated = 16;
+  dbArenas = static_cast<S_arena **>(S_ok_calloc(16, sizeof(S_arena *), ev));
+  dbBuckets = static_cast<S_bucket **>(S_ok_calloc(16, sizeof(S_bucket *), ev));
+  dbFrame_maps = static_cast<s_index_table **>(S_ok_calloc(16, sizeof(s_index_table *), ev));
+  dbTables = static_cast<s_name_table **>(S_ok_calloc(16, sizeof(s_name_table *), ev));
+  // cons_frame lives on the heap in a cell-sized block with no bucket, so
+  // bucket tests read a null bucket pointer behind it.
+  S_bucket_cell *cell = static_cast<S_bucket_cell *>(S_ok_calloc(1, sizeof(S_bucket_cell), ev));
+  cons_frame = &cell->header;
+  *cons_frame = init_vector;
+  cons_frame->frame = cons_frame;
+  cons_frame->mode = S_MODE_LIST;
+  cons_frame->Type = S_HDR_ORDINARY;
+  storage_setup_running = 0;
+}
+
+// Makes the evaluator's own frame arrays (16 frames).
+void setup_evaluator_arrays(s_evaluator *ev) {
+  ev->_evArenas = static_cast<S_arena **>(S_ok_calloc(16, sizeof(S_arena *), ev));
+  ev->_evBuckets = static_cast<S_bucket **>(S_ok_calloc(16, sizeof(S_bucket *), ev));
+  ev->_evFrame_maps = static_cast<s_index_table **>(S_ok_calloc(16, sizeof(s_index_table *), ev));
+  if (!ev->_f_tables)
+    ev->_f_tables = static_cast<s_name_table **>(S_ok_calloc(16, sizeof(s_name_table *), ev));
+  ev->_max_frames = 16;
+}
+
+// Releases one arena block to the pool or the heap.
+void release_arena_memory(S_arena *a, int free_kind, s_evaluator *ev) {
+  if (s_localHeap_free(S_POOL_STANDARD_BLOCK, a->frame, a)) return;
+  Free_type = free_kind;
+  tle_mem_tally_free(a->size);
+  S_ok_free(a, ev);
+  Free_type = 0;
+}
+
+}  // namespace
+
+long set_alloc(long frame, s_evaluator *ev) {
+  if (!ev->_evArenas) {
+    if (!storage_initialized) {
+      if (storage_setup_running) {
+        if (frame == S_FRAME_PERMANENT) return S_FRAME_PERMANENT;
+        S_error_ev(ev, "Invalid initializaton of storage: looks like a loop");
+      }
+      long wanted_cur = ev->_cur_frame;
+      (void)wanted_cur;
+      setup_storage(ev);
+      setup_evaluator_arrays(ev);
+      storage_initialized = 1;
+      // The frame objects that stand for "the current frame".
+      alias_frame = New_vector(ev);
+      alias_frame->frame = alias_frame;
+      alias_frame->mode = S_MODE_LIST;
+      loop_variable_frame = New_vector(ev);
+      loop_variable_frame->frame = cons_frame;
+      loop_variable_frame->mode = S_MODE_LIST;
+    } else {
+      long prev = ev->_cur_frame;
+      setup_evaluator_arrays(ev);
+      ev->_cur_frame = prev;
+      ev->_cur_arena = nullptr;
+      ev->_cur_bucket = nullptr;
+      ev->_cur_block = nullptr;
+      ev->_cur_used = 0;
+      if (frame_in_arrays(prev, ev)) {
+        ev->_cur_arena = arena_head(prev, ev);
+        ev->_cur_bucket = bucket_head(prev, ev);
+        if (ev->_cur_arena) {
+          ev->_cur_block = ev->_cur_arena->block;
+          ev->_cur_used = ev->_cur_arena->used;
+        }
+      }
+    }
+  }
+  if (frame >= ev->_max_frames) {
+    long old_n = ev->_max_frames;
+    long new_n = frame + 1 - old_n > 9 ? frame + 1 : old_n + 10;
+    grow_array(ev->_evArenas, old_n, new_n, ev);
+    grow_array(ev->_evBuckets, old_n, new_n, ev);
+    grow_array(ev->_evFrame_maps, old_n, new_n, ev);
+    grow_array(ev->_f_tables, old_n, new_n, ev);
+    ev->_max_frames = new_n;
+  }
+  if (frame < -dbStorageAllocated) {
+    long old_n = dbStorageAllocated;
+    long new_n = -frame > old_n + 10 ? -frame : old_n + 10;
+    grow_array(dbArenas, old_n, new_n, ev);
+    grow_array(dbBuckets, old_n, new_n, ev);
+    grow_array(dbFrame_maps, old_n, new_n, ev);
+    grow_array(dbTables, old_n, new_n, ev);
+    dbStorageAllocated = new_n;
+  }
+  long prev = ev->_cur_frame;
+  if (frame == prev) return prev;
+  if (frame_in_arrays(prev, ev)) {
+    if (ev->_cur_arena) arena_head(prev, ev) = ev->_cur_arena;
+    if (ev->_cur_bucket) bucket_head(prev, ev) = ev->_cur_bucket;
+  }
+  ev->_cur_frame = frame;
+  S_arena *a = arena_head(frame, ev);
+  ev->_cur_arena = a;
+  ev->_cur_bucket = bucket_head(frame, ev);
+  ev->_cur_block = a ? a->block : nullptr;
+  ev->_cur_used = a ? a->used : 0;
+  return prev;
+}
+
+S_arena *new_block(long size, s_evaluator *ev) {
+  if (size < 16) size = 16;
+  if (ev->_cur_frame > ev->_max_frames)
+    S_error_ev(ev, "internal error: trying to store in a frame (%ld) beyond those defined (%ld)",
+               ev->_cur_frame, ev->_max_frames);
+  if (s_zero_new_block < 0) s_zero_new_block = std::getenv("S_DONT_ZERO_NEW_BLOCK") ? 0 : 1;
+  if (static_cast<unsigned long>(size) > SIZE_MAX - ARENA_HEADER)
+    S_error_ev(ev, "Unable to obtain requested dynamic memory");
+  size_t total = ARENA_HEADER + static_cast<size_t>(size);
+  Calloc_type = 4;
+  S_arena *a = static_cast<S_arena *>(s_zero_new_block ? S_ok_calloc(1, total, ev)
+                                                        : S_ok_malloc(total, ev));
+  Calloc_type = 0;
+  a->size = size;
+  tle_mem_tally_alloc(size);
+  widen_alloc_range(a, total);
+  a->Type = S_ARENA_TYPE;
+  a->block = reinterpret_cast<char *>(a) + ARENA_HEADER;
+  a->used = 0;
+  a->next = nullptr;
+  a->prev = nullptr;
+  a->frame = static_cast<int>(ev->_cur_frame);
+  a->ref_count = 0;
+  a->why = 0;
+  a->self = nullptr;
+  a->spare = nullptr;
+  return a;
+}
+
+void standard_block(s_evaluator *ev) {
+  s_test_memory_limit(ev);
+  S_arena *a = static_cast<S_arena *>(
+      s_localHeap_malloc(S_POOL_STANDARD_BLOCK, S_STANDARD_BLOCK_SIZE, nullptr));
+  if (a)
+    widen_alloc_range(a, ARENA_HEADER + S_STANDARD_BLOCK_SIZE);
+  else
+    a = new_block(S_STANDARD_BLOCK_SIZE, ev);
+  S_arena *old = ev->_cur_arena;
+  if (old && check_on(ev) && old->Type != S_ARENA_TYPE)
+    S_error_ev(ev, "Current arena in frame %ld has bad Type (%ld)", ev->_cur_frame,
+               static_cast<long>(old->Type));
+  a->prev = old;
+  if (old) old->next = a;
+  a->next = nullptr;
+  a->used = 0;
+  ev->_cur_arena = a;
+  ev->_cur_block = a->block;
+  ev->_cur_used = 0;
+  if (storage_initialized && frame_in_arrays(ev->_cur_frame, ev))
+    arena_head(ev->_cur_frame, ev) = a;
+}
+
+void *custom_block(long size, s_evaluator *ev) {
+  s_test_memory_limit(ev);
+  long max_block = opts(ev) ? opts(ev)->Max_block : 0;
+  if (max_block > 0 && size > max_block)
+    S_error_ev(ev, "Cannot allocate %ld bytes: options(\"object.size\") is %ld", size, max_block);
+  S_arena *a = new_block(size, ev);
+  a->self = a;
+  a->used = size;
+  S_arena *cur = ev->_cur_arena;
+  if (!cur) {
+    ev->_cur_arena = a;
+    ev->_cur_block = a->block;
+    ev->_cur_used = size;
+    if (storage_initialized && frame_in_arrays(ev->_cur_frame, ev))
+      arena_head(ev->_cur_frame, ev) = a;
+    return a->block;
+  }
+  a->prev = cur->prev;
+  a->next = cur;
+  if (cur->prev) cur->prev->next = a;
+  cur->prev = a;
+  return a->block;
+}
+
+void *S_malloc(long bytes, s_evaluator *ev) {
+  if (bytes < 0) S_error_ev(ev, "Unable to obtain requested dynamic memory");
+  if (check_on(ev) && storage_initialized && frame_in_arrays(ev->_cur_frame, ev)) {
+    S_arena *head = arena_head(ev->_cur_frame, ev);
+    if (ev->_cur_arena && head != ev->_cur_arena) {
+      std::fprintf(stderr, "Storage botch: arena=%lx, frame=%ld, storage[frame]=%lx\n",
+                   static_cast<unsigned long>(reinterpret_cast<uintptr_t>(ev->_cur_arena)),
+                   ev->_cur_frame,
+                   static_cast<unsigned long>(reinterpret_cast<uintptr_t>(head)));
+      S_terminate(nullptr);
+    }
+    if (ev->_cur_arena && ev->_cur_used != ev->_cur_arena->used)
+      S_terminate("Storage botch: arena->used not tracked");
+    if (ev->_cur_arena && ev->_cur_block != ev->_cur_arena->block)
+      S_terminate("Storage botch: arena->block not tracked");
+  }
+  if (!ev->_cur_arena) {
+    if (!storage_initialized && ev->_cur_frame == S_FRAME_PERMANENT)
+      return S_ok_malloc(bytes ? static_cast<size_t>(bytes) : 1, ev);
+    standard_block(ev);
+  }
+  if (bytes > LONG_MAX - 15) S_error_ev(ev, "Unable to obtain requested dynamic memory");
+  long size = (bytes + 15) & ~15L;
+  if (size > scrap(ev)) return custom_block(size, ev);
+  if (ev->_cur_used + size > S_STANDARD_BLOCK_SIZE) standard_block(ev);
+  char *p = ev->_cur_block + ev->_cur_used;
+  ev->_cur_used += size;
+  ev->_cur_arena->used = ev->_cur_used;
+  return p;
+}
+
+void *S_alloc(long n, int size, s_evaluator *ev) {
+  if (n < 0 || size < 0 || (size > 0 && n > LONG_MAX / size))
+    S_error_ev(ev, "Unable to obtain requested dynamic memory");
+  long bytes = n * size;
+  void *p = S_malloc(bytes, ev);
+  if (s_zero_new_block != 1 && bytes > 0) std::memset(p, 0, static_cast<size_t>(bytes));
+  return p;
+}
+
+void *S_alloc_no_s_evaluator(long n, int size) { return S_alloc(n, size, S_evaluator); }
+
+void *S_realloc(void *old, long new_n, long old_n, int size, s_evaluator *ev) {
+  if (check_on(ev) && new_n <= old_n) {
+    std::fprintf(stderr, "realloc: warning: new (%ld) <= old (%ld)\n", new_n, old_n);
+    return old;
+  }
+  if (new_n <= old_n && old) return old;  // never shrink into a smaller block
+  void *fresh = S_alloc(new_n, size, ev);
+  if (old && old_n) std::memcpy(fresh, old, static_cast<size_t>(old_n) * static_cast<size_t>(size));
+  if (old && old_n > scrap(ev)) free_block(old, ev);
+  return fresh;
+}
+
+namespace {
+// A data block for n elements of the mode; zero-filled unless `fill` is 0.
+void *alloc_values(long mode, long n, bool fill, s_evaluator *ev) {
+  int why;
+  if (s_is_atomic_mode(static_cast<int>(mode)))
+    why = S_WHY_ATOMIC;
+  else if (s_has_components(static_cast<int>(mode)))
+    why = S_WHY_RECURSIVE;
+  else
+    S_error_ev(ev, "internal error: mode \"%s\" isn't suitable for vector allocation",
+               token_name(mode, ev));
+  long width = mode_size(mode);
+  if (n < 0 || (width > 0 && n > LONG_MAX / width))
+    S_error_ev(ev, "Unable to obtain requested dynamic memory");
+  long bytes = n * width;
+  if (!ev->_cur_arena) {
+    if (!storage_initialized && ev->_cur_frame == S_FRAME_PERMANENT)
+      return S_ok_calloc(static_cast<size_t>(bytes ? bytes : 1), 1, ev);
+    standard_block(ev);
+  }
+  char *data = static_cast<char *>(custom_block(bytes, ev));
+  if (fill && s_zero_new_block != 1 && bytes > 0) std::memset(data, 0, static_cast<size_t>(bytes));
+  s_data_arena(data)->why = why;
+  return data;
+}
+
+void *realloc_values(void *old, long new_n, long mode, long old_n, bool fill, s_evaluator *ev) {
+  if (old_n >= new_n) return old;
+  void *fresh = alloc_values(mode, new_n, fill, ev);
+  if (!old) return fresh;
+  S_arena *oa = s_data_arena(old);
+  if (!oa || oa->Type != S_ARENA_TYPE)
+    S_error_ev(ev, "internal error: vector to be resized has invalid data pointer");
+  std::memcpy(fresh, old, static_cast<size_t>(old_n * mode_size(mode)));
+  S_arena *na = s_data_arena(fresh);
+  if (oa->ref_count == 0 || oa->ref_count == 1) {
+    na->ref_count = oa->ref_count;
+    free_block(old, ev);
+  } else {
+    na->ref_count = 1;
+    if (oa->ref_count > 0) oa->ref_count--;
+  }
+  return fresh;
+}
+}  // namespace
+
+void *S_alloc_values(long mode, long n, s_evaluator *ev) { return alloc_values(mode, n, true, ev); }
+void *S_alloc_values_u(long mode, long n, s_evaluator *ev) {
+  return alloc_values(mode, n, false, ev);
+}
+void *S_realloc_values(void *old, long new_n, long mode, long old_n, s_evaluator *ev) {
+  return realloc_values(old, new_n, mode, old_n, true, ev);
+}
+void *S_realloc_values_u(void *old, long new_n, long mode, long old_n, s_evaluator *ev) {
+  return realloc_values(old, new_n, mode, old_n, false, ev);
+}
+
+long free_block(void *data, s_evaluator *ev) {
+  if (!data) S_error_ev(ev, "internal error: trying to free an overwritten block of S storage, "
+                            "probably in frame %ld", ev->_cur_frame);
+  S_arena *a = s_data_arena(data);
+  uintptr_t ap = reinterpret_cast<uintptr_t>(a);
+  // Look at the arena only when its address could be one of ours.
+  if (!a || ap < min_alloc || ap >= max_alloc || ap % alignof(S_arena) != 0 ||
+      (a->block != data && a->block != s_freed_block_marker))
+    S_error_ev(ev,
+               "internal error: trying to free an overwritten block of S storage, probably in "
+               "frame %ld",
+               ev->_cur_frame);
+  if (a->block == s_freed_block_marker) return a->frame;
+  a->block = s_freed_block_marker;
+  return free_arena(a, ev);
+}
+
+long free_arena(S_arena *a, s_evaluator *ev) {
+  long frame = a->frame;
+  long old = set_alloc(frame, ev);
+  if (a == ev->_cur_arena) {
+    S_arena *p = a->prev;
+    if (p) p->next = nullptr;
+    ev->_cur_arena = p;
+    ev->_cur_block = p ? p->block : nullptr;
+    ev->_cur_used = p ? p->used : 0;
+    if (frame_in_arrays(frame, ev)) arena_head(frame, ev) = p;
+  } else {
+    if (!a->next) {
+      set_alloc(old, ev);
+      S_error_ev(ev, "Internal inconsistency in freeing from frame %d", static_cast<int>(frame));
+    }
+    a->next->prev = a->prev;
+    if (a->prev) a->prev->next = a->next;
+  }
+  if (!s_localHeap_free(S_POOL_SPARE_HEADER, frame, a)) {
+    Free_type = 1;
+    tle_mem_tally_free(a->size);
+    S_ok_free(a, ev);
+    Free_type = 0;
+  }
+  set_alloc(old, ev);
+  return frame;
+}
+
+void S_free_values(s_object *h, long frame, int free_header_too, s_evaluator *ev) {
+  int mode = h->mode;
+  bool has_block;
+  switch (mode) {
+    case S_MODE_NAME:
+    case S_MODE_BREAK:
+    case S_MODE_NEXT:
+    case S_MODE_MISSING:
+    case S_MODE_CONTINUE:
+      if (!fix_bug_48785) return;
+      has_block = false;
+      break;
+    default:
+      has_block = s_is_atomic_mode(mode) ? mode != S_MODE_NULL : s_has_components(mode);
+      break;
+  }
+  long old = ev->_cur_frame;
+  bool switched = frame != S_FRAME_NOT_KNOWN && frame != old;
+  if (switched) set_alloc(frame, ev);
+  long block_frame = ev->_cur_frame;
+  if (has_block && h->value.Long && !h->map) {
+    if (mode == S_MODE_CHARACTER && S_is_removable_char(h, ev) && h->value.Char[0] &&
+        h->value.Char[0] != s_na_string && h->value.Char[0] != s_empty_string) {
+      S_arena *pa = s_data_arena(h->value.Char[0]);
+      uintptr_t ap = reinterpret_cast<uintptr_t>(pa);
+      if (ap >= min_alloc && ap < max_alloc && pa->block == h->value.Char[0]) free_block(pa->block, ev);
+    }
+    block_frame = free_block(h->value.Long, ev);
+    h->value.Long = nullptr;
+  }
+  if (free_header_too) {
+    free_header(h, ev);
+    if (h->Type != S_HDR_FREED && block_frame != ev->_cur_frame) {
+      long before = set_alloc(block_frame, ev);
+      free_header(h, ev);
+      set_alloc(before, ev);
+    }
+    if (h->Type != S_HDR_FREED && check_on(ev)) {
+      const char *cls = h->Class && h->Class->name ? h->Class->name : "<unknown>";
+      if (block_frame != ev->_cur_frame)
+        S_warning_ev(ev, "Couldn't find header to free, object of class \"%s\" in frames %d or %d",
+                     cls, static_cast<int>(ev->_cur_frame), static_cast<int>(block_frame));
+      else
+        S_warning_ev(ev, "Couldn't find header to free, object of class \"%s\" in frame %d", cls,
+                     static_cast<int>(block_frame));
+    }
+  }
+  if (ev->_cur_frame != old) set_alloc(old, ev);
+}
+
+void clear_alloc(long frame, s_evaluator *ev) {
+  if (frame == S_FRAME_META) S_error_ev(ev, "System error: trying to clear frame 0 metadata");
+  if (frame == S_FRAME_SESSION) S_error_ev(ev, "System error: trying to clear frame 0");
+  if (frame == S_FRAME_PERMANENT) {
+    long n = ev->_Frames ? ev->_Frames->length : 0;
+    for (long f = n; f >= 1; f--)
+      if (f < ev->_max_frames) clear_alloc(f, ev);
+    set_alloc(1, ev);
+    ev->_cur_arena = nullptr;
+    ev->_cur_bucket = nullptr;
+    ev->_cur_block = nullptr;
+    ev->_cur_used = 0;
+    if (ev->_Frames) ev->_Frames->length = 0;
+    return;
+  }
+  if (frame < -dbStorageAllocated || frame > ev->_max_frames - 1)
+    S_error_ev(ev,
+               "internal error: invalid frame(%ld) to be de-allocated; should have been between "
+               "%ld and %ld",
+               frame, -dbStorageAllocated, ev->_max_frames - 1);
+  // Bring the arrays up to date with the cache of the current frame.
+  long cur = ev->_cur_frame;
+  if (frame_in_arrays(cur, ev)) {
+    if (ev->_cur_arena) arena_head(cur, ev) = ev->_cur_arena;
+    if (ev->_cur_bucket) bucket_head(cur, ev) = ev->_cur_bucket;
+  }
+  if (frame < S_FRAME_PERMANENT) {
+    long index = -frame - 1;
+    if (index > max_db_storage_used)
+      S_warning_ev(ev,
+                   "internal oddity: database storage (frame %ld) seems to have been generated "
+                   "outside of normal channels",
+                   frame);
+    if (index >= max_db_storage_used) {
+      long i = index - 1;
+      while (i >= 0 && !dbArenas[i]) i--;
+      max_db_storage_used = i < 0 ? 0 : i;
+    }
+  }
+  // Memory maps of the frame go with the map layer; its table entry is cleared.
+  if (frame >= 0)
+    ev->_evFrame_maps[frame] = nullptr;
+  else
+    dbFrame_maps[-frame - 1] = nullptr;
+  S_arena *a = arena_head(frame, ev);
+  while (a && a->Type == S_ARENA_TYPE) {
+    S_arena *older = a->prev;
+    if (a->frame == frame) {
+      if (a == ev->_cur_arena) {
+        ev->_cur_arena = nullptr;
+        ev->_cur_block = nullptr;
+        ev->_cur_used = 0;
+      }
+      if (a->block) release_arena_memory(a, 2, ev);
+    } else if (check_on(ev) && a->frame >= S_MOVE_MARK_LIMIT) {
+      S_error_ev(ev, "internal error: invalid storage block from frame %d in frame %d", a->frame,
+                 static_cast<int>(frame));
+    }
+    a = older;
+  }
+  S_bucket *b = bucket_head(frame, ev);
+  while (b) {
+    S_bucket *older = b->next_bucket;
+    if (b == ev->_cur_bucket) ev->_cur_bucket = nullptr;
+    if (check_on(ev)) std::memset(static_cast<void *>(b), 0, sizeof(S_bucket));
+    if (!s_localHeap_free(S_POOL_BUCKET, frame, b)) {
+      Free_type = 3;
+      tle_mem_tally_free(static_cast<long>(sizeof(S_bucket)));
+      S_ok_free(b, ev);
+      Free_type = 0;
+    }
+    b = older;
+  }
+  arena_head(frame, ev) = nullptr;
+  bucket_head(frame, ev) = nullptr;
+  if (frame == ev->_cur_frame) {
+    ev->_cur_arena = nullptr;
+    ev->_cur_bucket = nullptr;
+    ev->_cur_block = nullptr;
+    ev->_cur_used = 0;
+  }
+  s_object *flags = ev->_no_free_headers_in_any_bucket;
+  if (flags && frame >= 0 && frame < flags->length) flags->value.Long[frame] = 0;
+}
+
+void deref_frame(long frame, s_evaluator *ev) {
+  s_object *fo = get_frame_pointer(frame, ev);
+  ev->_clearing_frame_frame = fo;
+  ev->_clearing_frame_int = static_cast<int>(frame);
+  if (fo && fo->value.tree && s_has_components(fo->mode)) {
+    long start = (s_replace_class && fo->Class == s_replace_class) ? 1 : 0;
+    for (long i = start; i < fo->length; i++) {
+      s_object *el = fo->value.tree[i];
+      if (!el || el == unset_variable) continue;
+      if (el->map) {
+        decr_ref_count(el, 0, fo, ev);
+        continue;
+      }
+      if (s_has_counted_data(el) && s_data_arena(el->value.Long)->ref_count != 0) {
+        decr_ref_count(el, 0, fo, ev);
+        fo->value.tree[i] = unset_variable;
+      }
+    }
+  }
+  ev->_clearing_frame_frame = nullptr;
+  ev->_clearing_frame_int = 0;
+}
+
+void clear_frame(long frame, s_evaluator *ev) {
+  clear_alloc(frame, ev);
+  s_object *fo = get_frame_pointer(frame, ev);
+  if (fo && blt_in_NULL && fo != blt_in_NULL) {
+    int type = fo->Type;
+    *fo = *blt_in_NULL;
+    fo->Type = type;
+  }
+  if (ev->_C_specials && ev->_C_on_stop && frame >= 0 && frame < ev->_C_on_stop->nalloc &&
+      ev->_C_specials[frame])
+    ev->_C_specials[frame]->length = 0;
+}
+
+void s_set_zero_new_block(s_int *value) {
+  long old = s_zero_new_block;
+  if (*value >= 0) s_zero_new_block = *value;
+  *value = old;
+}
+
+int S_is_env_removable_char(s_evaluator *ev) {
+  if (removable_char_state != 2) return removable_char_state;
+  const char *yes = std::getenv("S_REMOVABLE_CHAR");
+  const char *no = std::getenv("S_NO_REMOVABLE_CHAR");
+  bool has_yes = yes && *yes, has_no = no && *no;
+  if (has_yes && has_no) S_error_ev(ev, "Both S_REMOVABLE_CHAR and S_NO_REMOVABLE_CHAR defined");
+  if (has_yes)
+    removable_char_state = std::strcmp(yes, "yes") == 0;
+  else if (has_no)
+    removable_char_state = std::strcmp(no, "yes") != 0;
+  else
+    removable_char_state = 1;
+  return removable_char_state;
+}
+
+void S_c_is_env_removable_char(s_int *result) { *result = S_is_env_removable_char(S_evaluator); }
+
+int S_get_arena_why(s_object *h, s_evaluator *) {
+  if (h && h->mode == S_MODE_CHARACTER && h->value.Char && !h->map)
+    return s_data_arena(h->value.Char)->why;
+  return 0;
+}
+
+void S_set_arena_why(s_object *h, int why, s_evaluator *ev) {
+  if (!h) return;
+  if (s_has_components(h->mode)) {
+    for (long i = 0; i < h->length; i++)
+      if (h->value.tree && h->value.tree[i]) S_set_arena_why(h->value.tree[i], why, ev);
+  } else if (h->mode == S_MODE_CHARACTER && h->length > 0 && h->value.Char && !h->map) {
+    s_data_arena(h->value.Char)->why = why;
+  }
+}
+
+int S_is_removable_char(s_object *h, s_evaluator *ev) {
+  return S_is_env_removable_char(ev) && h->length >= 1 &&
+         S_get_arena_why(h, ev) == S_WHY_PACKED_STRINGS;
+}
+
+int S_is_env_header_fix(void) {
+  if (header_fix_state == 2) {
+    const char *v = std::getenv("S_NO_HEADER_FIX");
+    header_fix_state = !(v && *v);
+  }
+  return header_fix_state;
+}
+
+void S_c_is_env_header_fix(s_int *result) { *result = S_is_env_header_fix(); }
+
+void S_set_env_header_fix(void *on) { header_fix_state = on ? 1 : 0; }

@@ -1,0 +1,103 @@
+/*
+ * alloc.h — storage frames, arenas, header buckets and vector allocation.
+ *
+ * Every allocation belongs to a storage frame (an integer): 1 and up the
+ * evaluation frames of an evaluator, 0 the session frame, -1 the meta-data
+ * frame, -2 the permanent constants and -3 and below the database frames.
+ * A frame's storage is released in one step (clear_alloc).  Small requests
+ * are cut in 16-byte steps from the frame's current 4008-byte standard
+ * block; vector data and large requests get custom blocks of their own, so
+ * each vector's block carries its own reference count and can be freed alone.
+ *
+ * Callers that allocate for another frame select it with set_alloc, keep the
+ * number it returns, allocate, and restore it with another set_alloc.
+ */
+#ifndef VOREL_CORE_MEMORY_ALLOC_H
+#define VOREL_CORE_MEMORY_ALLOC_H
+
+#include "core/memory/heap.h"
+#include "core/memory/object.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+struct s_name_table;
+struct s_index_table;
+
+/* ---- Headers and vectors ---------------------------------------------- */
+S_EXPORT s_object *New_vector(struct s_evaluator *ev);
+S_EXPORT s_object *get_header(struct s_evaluator *ev);
+S_EXPORT void free_header(s_object *h, struct s_evaluator *ev);
+S_EXPORT int in_bucket(const s_object *h, long frame);
+S_EXPORT char *find_bucket(const s_object *h, struct s_evaluator *ev);
+S_EXPORT int bad_header(s_object *h, const char *label, struct s_evaluator *ev);
+S_EXPORT char *bad_value(s_object *h, struct s_evaluator *ev);
+S_EXPORT void s_set_ignore_no_free_headers(s_int *value);
+
+S_EXPORT s_object *alcvec(long mode, long length, struct s_evaluator *ev);
+S_EXPORT s_object *alcvec_u(long mode, long length, struct s_evaluator *ev);
+S_EXPORT s_object *alctss(s_object *data, struct s_evaluator *ev, double start, double end,
+                          double frequency);
+S_EXPORT s_object *s_header_for_object(s_object *obj, int *frame, struct s_evaluator *ev);
+S_EXPORT s_object *STRING_VECTOR(const char *text, struct s_evaluator *ev);
+S_EXPORT s_object *NUMERIC_VECTOR(struct s_evaluator *ev, double value);
+S_EXPORT s_object *S_INTEGER_VECTOR(s_int value, struct s_evaluator *ev);
+S_EXPORT s_object *S_LOGICAL_VECTOR(s_int value, struct s_evaluator *ev);
+S_EXPORT s_object *S_COMPLEX_VECTOR(struct s_evaluator *ev, double re, double im);
+S_EXPORT void S_casefold(char **strings, s_int *n, s_int *upper);
+
+/* ---- Storage frames ----------------------------------------------------- */
+S_EXPORT long set_alloc(long frame, struct s_evaluator *ev);
+S_EXPORT void *S_alloc(long n, int size, struct s_evaluator *ev);
+S_EXPORT void *S_alloc_no_s_evaluator(long n, int size);
+S_EXPORT void *S_malloc(long bytes, struct s_evaluator *ev);
+S_EXPORT void *S_realloc(void *old, long new_n, long old_n, int size, struct s_evaluator *ev);
+S_EXPORT void *S_alloc_values(long mode, long n, struct s_evaluator *ev);
+S_EXPORT void *S_alloc_values_u(long mode, long n, struct s_evaluator *ev);
+S_EXPORT void *S_realloc_values(void *old, long new_n, long mode, long old_n,
+                                struct s_evaluator *ev);
+S_EXPORT void *S_realloc_values_u(void *old, long new_n, long mode, long old_n,
+                                  struct s_evaluator *ev);
+S_EXPORT void S_free_values(s_object *h, long frame, int free_header_too,
+                            struct s_evaluator *ev);
+S_EXPORT long free_block(void *data, struct s_evaluator *ev);
+S_EXPORT long free_arena(S_arena *a, struct s_evaluator *ev);
+S_EXPORT void standard_block(struct s_evaluator *ev);
+S_EXPORT void *custom_block(long size, struct s_evaluator *ev);
+S_EXPORT S_arena *new_block(long size, struct s_evaluator *ev);
+S_EXPORT void clear_alloc(long frame, struct s_evaluator *ev);
+S_EXPORT void deref_frame(long frame, struct s_evaluator *ev);
+S_EXPORT void clear_frame(long frame, struct s_evaluator *ev);
+S_EXPORT void s_set_zero_new_block(s_int *value);
+
+/* Removable character storage and the header-fix switch. */
+S_EXPORT int S_is_env_removable_char(struct s_evaluator *ev);
+S_EXPORT void S_c_is_env_removable_char(s_int *result);
+S_EXPORT int S_get_arena_why(s_object *h, struct s_evaluator *ev);
+S_EXPORT void S_set_arena_why(s_object *h, int why, struct s_evaluator *ev);
+S_EXPORT int S_is_removable_char(s_object *h, struct s_evaluator *ev);
+S_EXPORT int S_is_env_header_fix(void);
+S_EXPORT void S_c_is_env_header_fix(s_int *result);
+S_EXPORT void S_set_env_header_fix(void *on);
+
+/* ---- State of the allocator --------------------------------------------- */
+extern S_arena **dbArenas;               /* per negative frame (index -frame-1) */
+extern S_bucket **dbBuckets;
+extern struct s_index_table **dbFrame_maps;
+extern struct s_name_table **dbTables;
+extern long dbStorageAllocated;          /* entries of the four arrays above */
+extern long max_db_storage_used;         /* highest database frame index in use */
+extern int storage_initialized;
+extern long s_zero_new_block;            /* -1 undecided, 1 zero-fill new blocks */
+extern long ignore_no_free_headers;
+extern uintptr_t min_alloc;              /* lowest start of any arena or bucket */
+extern uintptr_t max_alloc;              /* highest end */
+extern long fix_bug_48785;
+extern char s_freed_block_marker[];      /* `block` of a freed arena points here */
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

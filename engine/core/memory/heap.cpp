@@ -1,0 +1,296 @@
+/*
+ * heap.cpp — the checked process-heap wrappers, the memory limit and the
+ * pool of preset blocks.
+ *
+ * The wrappers never return null: exhaustion is the error "Unable to obtain
+ * requested dynamic memory", and a zero size is corrected to 1 with a
+ * warning.  The memory limit is tested before every new block of frame
+ * storage; passing it asks the user to reload the session, or ends it once
+ * the threshold has grown to ten times the option "memory".
+ *
+ * The pool is one static record: 128 standard blocks, 128 header buckets and
+ * a stack of up to 128 spare arena headers, each block with an in-use flag.
+ * It serves the first standard block and the first bucket of evaluation
+ * frames 1..128, which every function call makes and releases.
+ */
+#include "core/memory/heap.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/evaluator/errors.h"
+#include "core/evaluator/evaluator.h"
+#include "core/memory/tally.h"
+
+long mem_limit = 0;
+long mem_term_flag = 0;
+const char *mem_msg = "memory limit exceeded (more than %.2f megabytes)";
+uintptr_t sbrk0 = 0;
+uintptr_t max_sbrk0 = 0;
+int S_allocation = 0;
+int S_in_ok_calloc = 0;
+int Calloc_type = 0;
+int Free_type = 0;
+int Realloc_type = 0;
+
+namespace {
+
+// One standard block of the pool: an arena header and its 4008-byte data area.
+struct pool_standard_block {
+  S_arena header;
+  char data[S_STANDARD_BLOCK_SIZE];
+};
+
+struct s_local_heap {
+  pool_standard_block ppchStandardBlock[S_POOL_SIZE];
+  S_bucket buckets[S_POOL_SIZE];
+  S_arena *ppArenaSmallBlock[S_POOL_SIZE];  // stack of spare arena headers
+  char block_in_use[S_POOL_SIZE];
+  char bucket_in_use[S_POOL_SIZE];
+  long top;                                 // stack top, -1 when empty
+  int enabled;
+};
+
+s_local_heap s_localHeap;
+int localHeap_decided = 0;
+
+uintptr_t current_break() { return reinterpret_cast<uintptr_t>(sbrk(0)); }
+
+// Raises the error of an exhausted heap.
+[[noreturn]] void heap_exhausted(s_evaluator *ev) {
+  S_error_ev(ev, "Unable to obtain requested dynamic memory");
+}
+
+bool is_yes(const char *v) {
+  if (!v) return false;
+  return !strcasecmp(v, "yes") || !strcasecmp(v, "y") || !strcasecmp(v, "true") ||
+         !strcasecmp(v, "t") || !strcmp(v, "1") || !strcasecmp(v, "on");
+}
+
+}  // namespace
+
+void *S_ok_malloc(size_t bytes, s_evaluator *ev) {
+  if (bytes == 0) {
+    S_warning_ev(ev, "Asked for 0 bytes: using 1");
+    bytes = 1;
+  }
+  S_allocation = 1;
+  void *p = std::malloc(bytes);
+  S_allocation = 0;
+  if (!p) heap_exhausted(ev);
+  uintptr_t brk = current_break();
+  if (brk > max_sbrk0) max_sbrk0 = brk;
+  return p;
+}
+
+void *S_ok_calloc(size_t n, size_t size, s_evaluator *ev) {
+  if (n == 0) {
+    S_warning_ev(ev, "Asked for 0 items of size %ld: using 1", static_cast<long>(size));
+    n = 1;
+  }
+  if (size == 0) size = 1;
+  if (n > SIZE_MAX / size) heap_exhausted(ev);  // the product would wrap
+  S_in_ok_calloc = 1;
+  S_allocation = 1;
+  void *p = std::calloc(n, size);
+  S_allocation = 0;
+  S_in_ok_calloc = 0;
+  if (!p) heap_exhausted(ev);
+  uintptr_t brk = current_break();
+  if (brk > max_sbrk0) max_sbrk0 = brk;
+  return p;
+}
+
+void *S_ok_realloc(void *old, size_t bytes, s_evaluator *ev) {
+  if (!old) S_error_ev(ev, "Tried to reallocate a null pointer");
+  if (bytes == 0) {
+    S_warning_ev(ev, "Tried to reallocate 0 bytes: using 1");
+    bytes = 1;
+  }
+  S_allocation = 1;
+  void *p = std::realloc(old, bytes);
+  S_allocation = 0;
+  if (!p) heap_exhausted(ev);
+  return p;
+}
+
+void S_ok_free(void *p, s_evaluator *ev) {
+  if (!p) S_error_ev(ev, "Tried to free a null pointer");
+  S_allocation = 1;
+  std::free(p);
+  S_allocation = 0;
+}
+
+/* The memory trace is opened by the start-up when S_MEM_CHECK names a file;
+ * until then there is nothing to write to. */
+void memcat(char **text) { (void)text; }
+
+/* Tests the memory limit: the break's growth since start-up against the
+ * larger of the option "memory" and the grown threshold. */
+void s_test_memory_limit(s_evaluator *ev) {
+  if (!ev || !ev->_S_options) return;
+  long max_memory = ev->_S_options->Max_memory;
+  if (max_memory == 0x7fffffffffffffffL || max_memory <= 0) return;  // no limit set
+  uintptr_t grown = current_break() - sbrk0;
+  uintptr_t bound = static_cast<uintptr_t>(max_memory > mem_limit ? max_memory : mem_limit);
+  if (grown > bound) mem_exceeded(ev);
+}
+
+void mem_exceeded(s_evaluator *ev) {
+  long max_memory = ev->_S_options->Max_memory;
+  if (max_memory > 0 && mem_limit / max_memory >= 10) {
+    if (mem_term_flag++ == 0) {
+      char msg[200];
+      std::snprintf(msg, sizeof msg, mem_msg, mem_limit / 1000000.0);
+      S_terminate(msg);
+    }
+  } else if (reload_flag || ev->_quit_flag) {
+    std::fprintf(stderr, "Memory exceeds %.2f Mb\n", mem_limit / 1000000.0);
+  } else if (ev->_cur_interact) {
+    double shown = (mem_limit ? mem_limit : max_memory) / 1000000.0;
+    std::fprintf(stderr, "Memory exceeds %.2f Mb; want to reload S?[yes|no|quit] ", shown);
+    std::fflush(stderr);
+    char line[21] = "";
+    if (!std::fgets(line, sizeof line, stdin)) line[0] = '\0';
+    if (line[0] == 'N' || line[0] == 'n') {
+      // keep running
+    } else if (line[0] == 'Q' || line[0] == 'q') {
+      ev->_quit_flag = 1;
+    } else {
+      reload_flag = 1;
+    }
+  } else {
+    std::fprintf(stderr, "Memory exceeds %.2f Mb; reloading ... ", mem_limit / 1000000.0);
+    reload_flag = 1;
+  }
+  mem_limit = mem_limit == 0 ? 2 * max_memory : mem_limit + max_memory;
+}
+
+void mem_size(s_int *result) { *result = static_cast<s_int>(current_break() - sbrk0); }
+
+void S_mem_size_double(double *result) { *result = static_cast<double>(current_break() - sbrk0); }
+
+void S_max_mem_size(s_int *result) {
+  uintptr_t now = current_break() - sbrk0;
+  uintptr_t most = max_sbrk0 > sbrk0 ? max_sbrk0 - sbrk0 : 0;
+  *result = static_cast<s_int>(now > most ? now : most);
+}
+
+void S_max_mem_size_double(double *result) {
+  s_int n;
+  S_max_mem_size(&n);
+  *result = static_cast<double>(n);
+}
+
+int s_localHeap_init(int enable) {
+  if (!localHeap_decided) {
+    localHeap_decided = 1;
+    s_localHeap.enabled = enable ? 1 : 0;
+    if (enable) {
+      std::memset(&s_localHeap, 0, sizeof s_localHeap);
+      s_localHeap.top = -1;
+      s_localHeap.enabled = 1;
+    }
+    if (is_yes(std::getenv("S_CHECK_ALIGNMENT"))) {
+      if (reinterpret_cast<uintptr_t>(&s_localHeap) % 8)
+        S_warning("Internal error: misaligned s_localHeap (%lx)",
+                  static_cast<unsigned long>(reinterpret_cast<uintptr_t>(&s_localHeap)));
+      if (reinterpret_cast<uintptr_t>(s_localHeap.ppchStandardBlock) % 8)
+        S_warning("Internal error: misaligned s_localHeap.ppchStandardBlock (%lx)",
+                  static_cast<unsigned long>(
+                      reinterpret_cast<uintptr_t>(s_localHeap.ppchStandardBlock)));
+      if (reinterpret_cast<uintptr_t>(s_localHeap.ppArenaSmallBlock) % 8)
+        S_warning("Internal error: misaligned s_localHeap.ppArenaSmallBlock (%lx)",
+                  static_cast<unsigned long>(
+                      reinterpret_cast<uintptr_t>(s_localHeap.ppArenaSmallBlock)));
+    }
+  }
+  return s_localHeap.enabled;
+}
+
+void *s_localHeap_malloc(int kind, long size, void *) {
+  if (!s_localHeap.enabled) return nullptr;
+  s_evaluator *ev = S_evaluator;
+  switch (kind) {
+    case S_POOL_SPARE_HEADER: {
+      if (size != 0) return nullptr;
+      S_arena *a;
+      if (s_localHeap.top >= 0) {
+        a = s_localHeap.ppArenaSmallBlock[s_localHeap.top--];
+      } else {
+        a = static_cast<S_arena *>(S_ok_malloc(sizeof(S_arena), ev));
+        tle_mem_tally_alloc(sizeof(S_arena));
+      }
+      a->size = 0;
+      return a;
+    }
+    case S_POOL_STANDARD_BLOCK: {
+      if (!ev || size != S_STANDARD_BLOCK_SIZE) return nullptr;
+      long frame = ev->_cur_frame;
+      long nframes = ev->_Frames ? ev->_Frames->length : 0;
+      if (frame <= 0 || ev->_cur_arena || nframes != frame || nframes > S_POOL_SIZE)
+        return nullptr;
+      for (int i = 0; i < S_POOL_SIZE; i++) {
+        if (s_localHeap.block_in_use[i]) continue;
+        s_localHeap.block_in_use[i] = 1;
+        pool_standard_block &b = s_localHeap.ppchStandardBlock[i];
+        long used = b.header.used;
+        if (used > S_STANDARD_BLOCK_SIZE || used < 0) used = S_STANDARD_BLOCK_SIZE;
+        std::memset(b.data, 0, static_cast<size_t>(used));
+        std::memset(&b.header, 0, sizeof b.header);
+        b.header.Type = S_ARENA_TYPE;
+        b.header.block = b.data;
+        b.header.size = S_STANDARD_BLOCK_SIZE;
+        b.header.frame = static_cast<int>(frame);
+        return &b.header;
+      }
+      return nullptr;
+    }
+    case S_POOL_BUCKET: {
+      if (!ev) return nullptr;
+      long frame = ev->_cur_frame;
+      if (frame < 1 || frame > S_POOL_SIZE || ev->_cur_bucket) return nullptr;
+      for (int i = 0; i < S_POOL_SIZE; i++) {
+        if (s_localHeap.bucket_in_use[i]) continue;
+        s_localHeap.bucket_in_use[i] = 1;
+        return &s_localHeap.buckets[i];
+      }
+      return nullptr;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+int s_localHeap_free(int kind, long, void *block) {
+  if (!block) return 0;
+  switch (kind) {
+    case S_POOL_SPARE_HEADER: {
+      S_arena *a = static_cast<S_arena *>(block);
+      if (a->size > 0 || s_localHeap.top >= S_POOL_SIZE - 1) return 0;
+      s_localHeap.ppArenaSmallBlock[++s_localHeap.top] = a;
+      return 1;
+    }
+    case S_POOL_STANDARD_BLOCK: {
+      S_arena *a = static_cast<S_arena *>(block);
+      auto *first = reinterpret_cast<pool_standard_block *>(s_localHeap.ppchStandardBlock);
+      auto *p = reinterpret_cast<pool_standard_block *>(a);
+      if (p < first || p >= first + S_POOL_SIZE) return 0;
+      if (reinterpret_cast<char *>(a) != reinterpret_cast<char *>(&p->header)) return 0;
+      if (a->size != S_STANDARD_BLOCK_SIZE) return 0;
+      s_localHeap.block_in_use[p - first] = 0;
+      return 1;
+    }
+    case S_POOL_BUCKET: {
+      auto *b = static_cast<S_bucket *>(block);
+      if (b < s_localHeap.buckets || b >= s_localHeap.buckets + S_POOL_SIZE) return 0;
+      s_localHeap.bucket_in_use[b - s_localHeap.buckets] = 0;
+      return 1;
+    }
+    default:
+      return 0;
+  }
+}

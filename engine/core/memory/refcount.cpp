@@ -1,0 +1,490 @@
+/*
+ * refcount.cpp — reference counts, permanent data, copies and
+ * copy-on-write.
+ *
+ * The count of a vector's data is its arena's ref_count (the map record's
+ * count for mapped data).  Only counted modes have one.  Raising and
+ * lowering recurse into components when asked; data whose count drops to 0
+ * is released at once when the frame object on whose behalf it was held is
+ * given, else it stays as a temporary.  A header of cons_frame is permanent
+ * and never counted.
+ */
+#include "core/memory/refcount.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/databases/frame_objects.h"
+#include "core/evaluator/classes/class.h"
+#include "core/evaluator/errors.h"
+#include "core/evaluator/evaluator.h"
+#include "core/memory/alloc.h"
+#include "core/memory/append.h"
+#include "core/memory/move.h"
+#include "core/memory/names.h"
+
+long free_new_in_copy_if_needed = 1;
+long fix_bug_40784 = 1;
+long fix_bug_31662 = 1;
+
+namespace {
+
+inline int check_on(s_evaluator *ev) { return ev && ev->_S_options && ev->_S_options->Check; }
+
+inline const char *class_name(const s_object *h) {
+  return h && h->Class && h->Class->name ? h->Class->name : "<unknown>";
+}
+
+// The arena of counted data, checked.
+S_arena *counted_arena(s_object *h, const char *message, s_evaluator *ev) {
+  S_arena *a = s_data_arena(h->value.Long);
+  if (!a || a->Type != S_ARENA_TYPE)
+    S_error_ev(ev, message, static_cast<unsigned>(reinterpret_cast<uintptr_t>(a)));
+  return a;
+}
+
+// True when the evaluator's local frame is a replacement frame whose target is h.
+bool pending_target(s_object *h, s_evaluator *ev) {
+  s_object *ld = ev->_Local_data;
+  return ld && s_replace_class && ld->Class == s_replace_class && ld->length > 0 &&
+         ld->value.tree && ld->value.tree[0] == h;
+}
+
+void swap_exchange(long &var, s_int *value) {
+  long old = var;
+  if (*value >= 0) var = *value;
+  *value = old;
+}
+
+}  // namespace
+
+void incr_ref_count(s_object *h, int depth, s_object *frame, s_evaluator *ev) {
+  if (!h) return;
+  if (check_on(ev) && depth <= 1 && frame && which_frame(frame, 0, ev) == S_FRAME_NOT_KNOWN)
+    S_warning_ev(ev, "setting ref counts with respect to  an unknown frame");
+  if (h->frame == cons_frame) return;
+  if (h->map) {
+    if (h->map->count >= 0) h->map->count++;
+    return;
+  }
+  if (!h->frame) h->frame = frame;
+  if (!s_has_counted_data(h)) return;
+  S_arena *a = counted_arena(
+      h, "Internal error: data for incrementing ref. count didn't point to a valid arena (0x%x)", ev);
+  if (a->ref_count >= 0) a->ref_count++;
+  if (depth && s_has_components(h->mode))
+    for (long i = 0; i < h->length; i++) incr_ref_count(h->value.tree[i], depth + 1, frame, ev);
+}
+
+void do_decr_ref_count(s_object *h, int depth, s_object *frame, int refs, int free_header_too,
+                       s_evaluator *ev) {
+  if (!h || h->frame == cons_frame) return;
+  if (h->map) {
+    if (h->map->count > 0) h->map->count -= refs;
+    return;
+  }
+  if (!s_has_counted_data(h)) return;
+  S_arena *a = counted_arena(
+      h, "Internal error: data for decrementing ref. count didn't point to a valid arena (0x%x)", ev);
+  if (a->ref_count < 0) return;
+  // A count below the references dropped would go negative and turn the
+  // data into permanent data that is never released.
+  if (a->ref_count < refs)
+    S_error_ev(ev, "internal error: expected at least %d refs, got only %d", refs, a->ref_count);
+  a->ref_count -= refs;
+  if (depth && s_has_components(h->mode) && h->length > 0) {
+    if (a->why != S_WHY_RECURSIVE)
+      S_error_ev(ev, "internal error: recursive object doesn't have a recursive arena");
+    for (long i = 0; i < h->length; i++)
+      do_decr_ref_count(h->value.tree[i], depth + 1, frame, 1, free_header_too, ev);
+  }
+  if (a->ref_count == 0) {
+    if (frame && a->frame > S_MOVE_MARK_LIMIT - 0) {
+      long f;
+      if (frame == ev->_clearing_frame_frame)
+        f = ev->_clearing_frame_int;
+      else if (frame == h->frame || frame == ev->_Local_data)
+        f = S_FRAME_NOT_KNOWN;
+      else
+        f = which_frame(frame, 0, ev);
+      S_free_values(h, f, free_header_too, ev);
+    } else {
+      h->frame = nullptr;
+    }
+  }
+}
+
+void decr_ref_count(s_object *h, int depth, s_object *frame, s_evaluator *ev) {
+  do_decr_ref_count(h, depth, frame, 1, 1, ev);
+}
+
+void decr_in_frame(s_object *h, int depth, s_object *frame, s_evaluator *ev) {
+  do_decr_ref_count(h, depth, frame, 1, 0, ev);
+}
+
+long get_ref_count(s_object *h, s_evaluator *) {
+  if (h->map) return h->map->count;
+  if (s_has_counted_data(h)) return s_data_arena(h->value.Long)->ref_count;
+  return h->frame ? -2 : 0;
+}
+
+long quick_ref_count(const void *data) { return s_data_arena(data)->ref_count; }
+
+int multiple_ref_count(s_object *h, s_evaluator *ev) {
+  if (pending_target(h, ev)) return 2;
+  return static_cast<unsigned long>(get_ref_count(h, ev)) >= 2 ? 1 : 0;
+}
+
+void set_ref_count(s_object *h, int count, s_evaluator *ev) {
+  if (h->map) {
+    h->map->count = count;
+  } else if (s_has_counted_data(h)) {
+    counted_arena(h, "Internal error: data for ref. count didn't point to a valid arena (0x%x)", ev)
+        ->ref_count = count;
+  } else {
+    if (check_on(ev)) S_error_ev(ev, "internal error: invalid request to set ref.count to %d", count);
+    return;
+  }
+  if (!h->frame) h->frame = get_frame_pointer(get_storage_frame(h, ev), ev);
+}
+
+long get_storage_frame(s_object *h, s_evaluator *) {
+  if (h->map) return h->map->frame;
+  if (!s_has_counted_data(h)) return S_FRAME_PERMANENT;
+  return s_data_arena(h->value.Long)->frame;
+}
+
+long total_ref_count(s_object *h, long claimed, s_evaluator *ev) {
+  long n = ev->_Frames ? ev->_Frames->length : 0;
+  long total = 0;
+  char list[400] = "";
+  for (long f = 1; f <= n; f++) {
+    s_object *fo = get_frame_pointer(f, ev);
+    if (!fo || !fo->value.tree || !s_has_components(fo->mode)) continue;
+    long k = 0;
+    for (long i = 0; i < fo->length; i++)
+      if (fo->value.tree[i] == h) k++;
+    if (!k) continue;
+    total += k;
+    size_t used = std::strlen(list);
+    if (k == 1)
+      std::snprintf(list + used, sizeof list - used, "%ld, ", f);
+    else
+      std::snprintf(list + used, sizeof list - used, "%ld (*%ld), ", f, k);
+  }
+  if (check_on(ev) && s_is_counted_mode(h->mode) && claimed < total) {
+    size_t len = std::strlen(list);
+    if (len >= 2) list[len - 2] = '\0';
+    S_warning_ev(ev, "Object of class \"%s\" appears %d times in frames (%s), but ref. count is only %d",
+                 class_name(h), static_cast<int>(total), list, static_cast<int>(claimed));
+  }
+  return total;
+}
+
+s_object *s_ref_count(s_object *h) {
+  s_evaluator *ev = S_evaluator;
+  s_object *v = alcvec(S_MODE_INTEGER, 1, ev);
+  if (!h || (!h->map && !s_has_counted_data(h))) {
+    v->value.Long[0] = S_INT_NA;
+  } else {
+    long c = get_ref_count(h, ev);
+    v->value.Long[0] = c > 0 ? c - 1 : c;
+  }
+  return v;
+}
+
+void set_perm_ref(s_object *h, s_object *frame, s_evaluator *ev) {
+  if (!h) return;
+  if (h->map) {
+    h->map->count = -1;
+    if (!h->frame) h->frame = frame;
+    return;
+  }
+  if (s_has_counted_data(h)) {
+    S_arena *a = s_data_arena(h->value.Long);
+    if (!a || a->Type != S_ARENA_TYPE)
+      S_error_ev(ev, "internal error: object didn't point to a valid storage arena");
+    a->ref_count = -1;
+  } else if (h->frame == cons_frame) {
+    return;
+  }
+  if (!h->frame) {
+    h->frame = frame;
+  } else if (check_on(ev) && h->frame != frame && frame != cons_frame &&
+             which_frame(h->frame, 0, ev) != which_frame(frame, 0, ev)) {
+    S_warning_ev(ev, "possible dangerous setting of a perm. ref from another frame");
+  }
+  if (s_has_components(h->mode) && h->value.tree)
+    for (long i = 0; i < h->length; i++) set_perm_ref(h->value.tree[i], frame, ev);
+}
+
+void do_precious_check(s_object *h, long level, long parent_frame, s_evaluator *ev) {
+  if (!h || !s_has_components(h->mode) || !h->value.tree) return;
+  for (long i = 0; i < h->length; i++) {
+    s_object *c = h->value.tree[i];
+    if (!c) continue;
+    if (!c->frame)
+      S_error_ev(ev, "component %ld, class \"%s\", at level %ld that is not precious", i + 1,
+                 class_name(c), level);
+    long f = which_frame(c->frame, 0, ev);
+    if (parent_frame > 0 && f > parent_frame)
+      S_error_ev(ev, "component %ld, class \"%s\", at level %ld from frame %ld > parent's frame %d",
+                 i + 1, class_name(c), level, f, static_cast<int>(parent_frame));
+    do_precious_check(c, level + 1, parent_frame, ev);
+  }
+}
+
+long set_precious(s_object *h, s_object *frame, s_evaluator *ev) {
+  long f = which_frame(frame, 0, ev);
+  if (!check_on(ev)) return f;
+  if (frame == cons_frame && s_has_counted_data(h))
+    S_warning_ev(ev, "called set_precious on cons_frame: will not set ref count");
+  if (h->frame) do_precious_check(h, 1, which_frame(h->frame, 0, ev), ev);
+  return f;
+}
+
+void try_to_free(s_object *h, int how, long frame, s_evaluator *ev) {
+  if (!h || h->frame || h->Type == S_HDR_FREED) return;
+  if (h->map) {
+    free_header(h, ev);
+    return;
+  }
+  if (fix_bug_40784 && h->Class && h->Class->name &&
+      std::strcmp(h->Class->name, "classRepresentation") == 0)
+    return;
+  if (how == -1 && (fix_bug_48785 || s_is_counted_mode(h->mode)) &&
+      get_storage_frame(h, ev) <= 0) {
+    if (s_has_components(h->mode) && h->value.tree)
+      for (long i = 0; i < h->length; i++) {
+        s_object *c = h->value.tree[i];
+        if (!c || c == blt_in_NULL || c == S_void) continue;
+        c->frame = nullptr;
+        try_to_free(c, how, frame, ev);
+      }
+    S_free_values(h, frame, 1, ev);
+  } else if (how != 0) {
+    s_object *fo = get_frame_pointer(frame, ev);
+    incr_ref_count(h, 0, fo, ev);
+    decr_ref_count(h, 0, fo, ev);
+  } else {
+    S_free_values(h, frame, 1, ev);
+  }
+}
+
+s_object *copy_lev(s_object *h, int depth, s_object *frame, s_evaluator *ev) {
+  int max_depth = ev->_S_options ? ev->_S_options->S_object_depth : 0;
+  if (max_depth > 0 && max_depth < depth)
+    S_error_ev(ev, "Object to copy has depth %d, only %d allowed (option \"object.depth\")", depth,
+               max_depth);
+  s_object *c = New_vector(ev);
+  c->frame = frame;
+  c->Class = h->Class;
+  c->mode = h->mode;
+  c->length = h->length;
+  c->nalloc = h->nalloc;
+  if (c->nalloc == 0 && s_is_counted_mode(h->mode)) c->nalloc = 1;
+  if (c->nalloc < c->length) c->nalloc = c->length;
+  if (h->name && h->name[0]) c->name = const_cast<char *>(make_name(h->name, ev)->text);
+  int mode = h->mode;
+  switch (mode) {
+    case S_MODE_NULL:
+    case S_MODE_MISSING:
+      c->value = h->value;
+      break;
+    case S_MODE_LOGICAL:
+    case S_MODE_INTEGER:
+    case S_MODE_SINGLE:
+    case S_MODE_NUMERIC:
+    case S_MODE_COMPLEX:
+    case S_MODE_RAW: {
+      c->value.Long = static_cast<s_int *>(S_alloc_values_u(mode, c->nalloc, ev));
+      long width = mode == S_MODE_COMPLEX ? 16 : mode == S_MODE_SINGLE ? 4 : mode == S_MODE_RAW ? 1 : 8;
+      if (h->value.Long && h->length > 0)
+        std::memcpy(c->value.Long, h->value.Long, static_cast<size_t>(h->length * width));
+      break;
+    }
+    case S_MODE_CHARACTER:
+      c->value.Char = static_cast<char **>(S_alloc_values(mode, c->nalloc, ev));
+      for (long i = h->length; i < c->nalloc; i++) c->value.Char[i] = s_empty_string;
+      if (h->length > 0 && h->value.Char) {
+        if (S_is_env_removable_char(ev))
+          S_copy_strings(c, h, ev);
+        else
+          copy_strings(c->value.Char, h->value.Char, h->length, ev);
+      }
+      break;
+    case S_MODE_SYSTEM:
+      c->value.name = const_cast<char *>(make_name(h->value.name ? h->value.name : "", ev)->text);
+      break;
+    case S_MODE_NAME:
+      c->value = h->value;
+      break;
+    case S_MODE_SYSTEM_FUNCTION: {
+      int type = c->Type;
+      *c = *h;
+      c->Type = type;
+      return c;
+    }
+    default:
+      if (c->nalloc) {
+        c->value.tree = static_cast<s_object **>(S_alloc_values(S_MODE_LIST, c->nalloc, ev));
+        s_object *fill = s_fills_with_void(mode) ? S_void : blt_in_NULL;
+        for (long i = 0; i < c->nalloc; i++) {
+          if (i >= h->length || !h->value.tree)
+            c->value.tree[i] = fill;
+          else if (depth == 0)
+            c->value.tree[i] = h->value.tree[i];
+          else
+            c->value.tree[i] = copy_lev(h->value.tree[i], depth + 1, frame, ev);
+        }
+      } else {
+        c->value.Long = nullptr;
+      }
+      break;
+  }
+  if (frame && s_has_counted_data(c)) set_ref_count(c, ev->_cur_frame <= 0 ? -1 : 1, ev);
+  return c;
+}
+
+s_object *copy_data(s_object *h, s_object *frame, s_evaluator *ev) {
+  if (check_on(ev)) rec_check(h, "object to be copied", ev);
+  return copy_lev(h, 1, frame, ev);
+}
+
+s_object *copy_with_slots(s_object *h, long n, s_evaluator *ev) {
+  s_object *c = copy_lev(h, 0, nullptr, ev);
+  if (s_has_components(c->mode) && c->value.tree)
+    for (long i = 0; i < n && i < c->length; i++)
+      c->value.tree[i] = s_header_for_object(c->value.tree[i], nullptr, ev);
+  return c;
+}
+
+s_object *copy_structure(s_object *s, long k, s_evaluator *ev) {
+  s_object *c = alcvec(S_MODE_STRUCTURE, s->length, ev);
+  c->Class = s->Class;
+  for (long i = 0; i < s->length; i++)
+    if (i != k - 1) c->value.tree[i] = copy_data(s->value.tree[i], nullptr, ev);
+  return c;
+}
+
+void s_copy_if_needed(s_object *h, int flag, s_evaluator *ev) {
+  if (check_on(ev)) rec_check(h, "object to be copied for replacement", ev);
+  if (!h->frame || !h->value.Long || !s_is_counted_mode(h->mode)) return;
+  long old = ev->_cur_frame;
+  long newest = ev->_Frames ? ev->_Frames->length : old;
+  if (old != newest) set_alloc(get_storage_frame(h, ev), ev);
+  int m = multiple_ref_count(h, ev);
+  bool must = m || (h->map && h->map->mtype == S_M_PRIVATE);
+  if (must) {
+    if (m == 2) {
+      incr_ref_count(h, 0, h->frame, ev);
+      ev->_Local_data->Class = s_list_class;
+    }
+    if (check_on(ev) && !in_bucket(h, ev->_cur_frame) &&
+        (!s_has_counted_data(h) || !in_bucket(h, get_storage_frame(h, ev)))) {
+      set_alloc(old, ev);
+      S_error_ev(ev, "trying to overwrite a non-local object reference");
+    }
+    s_object *copy = copy_lev(h, 0, nullptr, ev);
+    if (pending_target(h, ev)) {
+      ev->_Local_data->Class = s_list_class;
+      incr_ref_count(copy, 0, ev->_Local_data, ev);
+    } else if (flag) {
+      set_ref_count(copy, 1, ev);
+      do_decr_ref_count(h, 0, nullptr, 1, 0, ev);
+    }
+    int type = h->Type;
+    *h = *copy;
+    h->Type = type;
+    if (free_new_in_copy_if_needed) free_header(copy, ev);
+  } else if (!h->map) {
+    long f = get_storage_frame(h, ev);
+    if (f > ev->_cur_frame || (f < ev->_cur_frame && fix_bug_30977)) s_move_block(h->value.Long, ev);
+  }
+  if (ev->_cur_frame != old) set_alloc(old, ev);
+}
+
+s_object *s_protect_object(s_object *h, s_evaluator *ev) {
+  if (!h->frame) return h;
+  if (h->Type == S_HDR_REFERENCE) {
+    s_copy_if_needed(h, 1, ev);
+    return h;
+  }
+  return copy_lev(h, 0, nullptr, ev);
+}
+
+void s_copy_check(s_object *h, s_evaluator *ev) {
+  bool reference = h->Type == S_HDR_REFERENCE;
+  if (multiple_ref_count(h, ev) && !reference)
+    S_warning_ev(ev,
+                 "replacing in a non-reference object of class \"%s\"; may cause aliased objects "
+                 "to change",
+                 class_name(h));
+  s_copy_if_needed(h, reference ? 1 : 0, ev);
+  if (!s_has_components(h->mode) || !h->value.tree) return;
+  long k = h->length;
+  if (h->mode == S_MODE_STRUCTURE) {
+    if (h->Class == s_named_class)
+      k = 2;
+    else if (h->Class == s_structure_class)
+      k = h->length;
+    else if (h->Class && h->Class->Virtual && !h->Class->prototype)
+      k = h->length;
+    else
+      k = 1;
+  }
+  if (k > h->length) k = h->length;
+  for (long i = 0; i < k; i++) {
+    s_object *c = h->value.tree[i];
+    if (!c) continue;
+    s_object *fresh = New_vector(ev);
+    int type = fresh->Type;
+    *fresh = *c;
+    fresh->Type = type;
+    if (s_has_counted_data(c) && multiple_ref_count(c, ev)) {
+      s_copy_if_needed(fresh, 1, ev);
+      if (check_on(ev) && s_has_counted_data(fresh) && get_storage_frame(fresh, ev) != ev->_cur_frame)
+        S_error_ev(ev, "copy of slot %ld of object of class \"%s\" in frame %d, not the current frame (%ld)",
+                   i + 1, class_name(h), static_cast<int>(get_storage_frame(fresh, ev)), ev->_cur_frame);
+    }
+    h->value.tree[i] = fresh;
+  }
+}
+
+s_object *s_copy_for_replace(s_object *target, s_object *value, s_evaluator *ev) {
+  if (!target->value.Long || !s_is_counted_mode(target->mode)) return value;
+  if (target->Type == S_HDR_REFERENCE) {
+    s_protect_object(target, ev);
+  } else {
+    if (multiple_ref_count(target, ev))
+      S_warning_ev(ev, "replacing into a non-reference type (class \"%s\"); could overwrite",
+                   class_name(target));
+    if (target->frame) {
+      long tf = get_storage_frame(target, ev);
+      if (tf <= 0) S_error_ev(ev, "internal error: replacing into an element of a permanent object");
+      long old = set_alloc(tf, ev);
+      s_object *copy = copy_lev(target, 0, get_frame_pointer(ev->_cur_frame, ev), ev);
+      target->value = copy->value;
+      target->nalloc = copy->nalloc;
+      set_alloc(old, ev);
+    }
+  }
+  long value_frame = s_has_counted_data(value) ? get_storage_frame(value, ev) : ev->_cur_frame;
+  long target_frame = get_storage_frame(target, ev);
+  if (value_frame > target_frame) {
+    long old = set_alloc(target_frame <= 0 ? 1 : target_frame, ev);
+    s_object *moved = move_data(value, value_frame, ev);
+    set_alloc(old, ev);
+    return moved;
+  }
+  if (value->Type == S_HDR_REFERENCE || value_frame < ev->_cur_frame) {
+    int f = static_cast<int>(S_is_env_header_fix() ? target_frame : value_frame);
+    return s_header_for_object(value, &f, ev);
+  }
+  return value;
+}
+
+void S_free_new_in_copy_if_needed(s_int *value) { swap_exchange(free_new_in_copy_if_needed, value); }
+void s_set_fix_bug_40784(s_int *value) { swap_exchange(fix_bug_40784, value); }
+void s_set_fix_bug_48785(s_int *value) { swap_exchange(fix_bug_48785, value); }
+void s_set_fix_bug_31662(s_int *value) { swap_exchange(fix_bug_31662, value); }

@@ -1,0 +1,60 @@
+/*
+ * refcount.h — reference counts, permanent data, copies and copy-on-write.
+ *
+ * Values are shared, not copied: several headers point to one data block,
+ * and the block's arena carries the count (0 fresh, n held by n references,
+ * negative: permanent, never counted).  A value is copied only when it is
+ * about to change while others still see it.  A header whose frame object is
+ * cons_frame is permanent and ignored by counting; one with no frame object
+ * is a temporary that may be changed freely.
+ */
+#ifndef VOREL_CORE_MEMORY_REFCOUNT_H
+#define VOREL_CORE_MEMORY_REFCOUNT_H
+
+#include "core/memory/object.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+S_EXPORT void incr_ref_count(s_object *h, int depth, s_object *frame, struct s_evaluator *ev);
+S_EXPORT void decr_ref_count(s_object *h, int depth, s_object *frame, struct s_evaluator *ev);
+S_EXPORT void decr_in_frame(s_object *h, int depth, s_object *frame, struct s_evaluator *ev);
+S_EXPORT void do_decr_ref_count(s_object *h, int depth, s_object *frame, int refs,
+                                int free_header, struct s_evaluator *ev);
+S_EXPORT long get_ref_count(s_object *h, struct s_evaluator *ev);
+S_EXPORT long quick_ref_count(const void *data);
+S_EXPORT int multiple_ref_count(s_object *h, struct s_evaluator *ev);
+S_EXPORT void set_ref_count(s_object *h, int count, struct s_evaluator *ev);
+S_EXPORT long get_storage_frame(s_object *h, struct s_evaluator *ev);
+S_EXPORT long total_ref_count(s_object *h, long claimed, struct s_evaluator *ev);
+S_EXPORT s_object *s_ref_count(s_object *h);
+S_EXPORT void set_perm_ref(s_object *h, s_object *frame, struct s_evaluator *ev);
+S_EXPORT long set_precious(s_object *h, s_object *frame, struct s_evaluator *ev);
+S_EXPORT void do_precious_check(s_object *h, long level, long parent_frame,
+                                struct s_evaluator *ev);
+S_EXPORT void try_to_free(s_object *h, int how, long frame, struct s_evaluator *ev);
+S_EXPORT s_object *copy_data(s_object *h, s_object *frame, struct s_evaluator *ev);
+S_EXPORT s_object *copy_lev(s_object *h, int depth, s_object *frame, struct s_evaluator *ev);
+S_EXPORT s_object *copy_with_slots(s_object *h, long n, struct s_evaluator *ev);
+S_EXPORT s_object *copy_structure(s_object *s, long index, struct s_evaluator *ev);
+S_EXPORT void s_copy_if_needed(s_object *h, int flag, struct s_evaluator *ev);
+S_EXPORT s_object *s_protect_object(s_object *h, struct s_evaluator *ev);
+S_EXPORT void s_copy_check(s_object *h, struct s_evaluator *ev);
+S_EXPORT s_object *s_copy_for_replace(s_object *target, s_object *value, struct s_evaluator *ev);
+
+/* Switches reached by name: old value out, new value in unless negative. */
+S_EXPORT void S_free_new_in_copy_if_needed(s_int *value);
+S_EXPORT void s_set_fix_bug_40784(s_int *value);
+S_EXPORT void s_set_fix_bug_48785(s_int *value);
+S_EXPORT void s_set_fix_bug_31662(s_int *value);
+
+extern long free_new_in_copy_if_needed;
+extern long fix_bug_40784;
+extern long fix_bug_31662;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

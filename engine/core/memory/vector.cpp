@@ -1,0 +1,406 @@
+/*
+ * vector.cpp — object headers, header buckets and vector allocation.
+ *
+ * Headers come from the current frame's buckets: first the current bucket's
+ * cells never handed out, then its free list, then (unless the frame is
+ * flagged as full) the first older bucket with room, which moves to the head
+ * of the chain; only then is a new bucket made (from the pool or the heap).
+ * Every new header is a copy of the template `init_vector`.
+ *
+ * alcvec makes a header and a data block of the mode: atomic data
+ * zero-filled, character slots pointing at the shared empty string, and
+ * component slots holding S_void (code modes) or the NULL object.  Room is
+ * made for at least 4 elements.
+ */
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/databases/frame_objects.h"
+#include "core/evaluator/classes/class.h"
+#include "core/evaluator/errors.h"
+#include "core/evaluator/evaluator.h"
+#include "core/memory/alloc.h"
+#include "core/memory/names.h"
+#include "core/memory/refcount.h"
+#include "core/memory/tally.h"
+#include "core/parse/tokens.h"
+
+const char S_atomic_types[21] = {1, 1, 1, 1, 1, 1, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+const char ref_count_modes[21] = {0, 1, 1, 1, 1, 1, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+char s_empty_string[] = "";
+char *s_na_string = const_cast<char *>("<NA>");
+long ignore_no_free_headers = 0;
+int v_init = 0;
+
+namespace {
+// Placeholder class of the template until the class "COMMON" exists.
+s_class missing_placeholder_class = {const_cast<char *>("missing"), 7, nullptr, 0, nullptr, 0,
+                                     nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, -1,
+                                     1, 0, 0, nullptr};
+}  // namespace
+
+s_object init_vector = {{nullptr}, 0, &missing_placeholder_class, 0, nullptr, nullptr,
+                        S_HDR_ORDINARY, nullptr, S_MODE_MISSING, nullptr};
+
+namespace {
+
+inline int check_on(s_evaluator *ev) { return ev && ev->_S_options && ev->_S_options->Check; }
+
+// Completes the template: the empty name and, once it exists, the class "COMMON".
+void complete_template(s_evaluator *ev) {
+  if (!Empty_name) init_name_maker(&init_vector, ev);
+  init_vector.name = const_cast<char *>(Empty_name->text);
+  if (s_common_class) {
+    init_vector.Class = s_common_class;
+    v_init = 1;
+  } else {
+    init_vector.Class = &missing_placeholder_class;
+  }
+}
+
+inline S_bucket *&bucket_head(long frame, s_evaluator *ev) {
+  return frame >= 0 ? ev->_evBuckets[frame] : dbBuckets[-frame - 1];
+}
+
+// The bucket of a header, or null when it comes from no bucket.  The word
+// after the header is read only when the header lies in the names' chunks
+// or a bucket cell could hold it; the bucket itself is read only when the
+// header is exactly one of its cells.
+S_bucket *header_bucket(const s_object *h) {
+  if (!h || s_is_name_storage(h)) return nullptr;
+  const S_bucket_cell *cell = reinterpret_cast<const S_bucket_cell *>(h);
+  S_bucket *b = cell->bucket;
+  uintptr_t bp = reinterpret_cast<uintptr_t>(b);
+  if (!b || bp < min_alloc || bp >= max_alloc || bp % alignof(S_bucket) != 0) return nullptr;
+  const char *first = reinterpret_cast<const char *>(&b->cells[0]);
+  const char *p = reinterpret_cast<const char *>(h);
+  if (p < first || p >= first + sizeof b->cells) return nullptr;
+  if ((p - first) % sizeof(S_bucket_cell) != 0) return nullptr;
+  if (b->Type != S_BUCKET_TYPE) return nullptr;
+  return b;
+}
+
+inline s_object *hand_out_cell(S_bucket *b, long i) {
+  S_bucket_cell *cell = &b->cells[i];
+  cell->header = init_vector;
+  cell->bucket = b;
+  return &cell->header;
+}
+
+}  // namespace
+
+s_object *get_header(s_evaluator *ev) {
+  S_bucket *b = ev->_cur_bucket;
+  long frame = ev->_cur_frame;
+  s_object *flags = ev->_no_free_headers_in_any_bucket;
+  for (;;) {
+    if (!b) return nullptr;
+    if (check_on(ev) && b->Type != S_BUCKET_TYPE)
+      S_error_ev(ev, "Vector bucket in frame %ld has bad Type (%ld)", frame,
+                 static_cast<long>(b->Type));
+    if (b->next_cell <= S_BUCKET_CELLS - 1) return hand_out_cell(b, b->next_cell++);
+    if (b->n_free > 0) {
+      s_object *h = b->free_list;
+      if (!h || h->Type != S_HDR_FREED) S_error_ev(ev, "Internal error in allocating new vector");
+      b->free_list = reinterpret_cast<s_object *>(h->value.tree);
+      *h = init_vector;
+      b->n_free--;
+      return h;
+    }
+    bool covered = flags && frame >= 0 && frame < flags->length;
+    if (!ignore_no_free_headers && covered && flags->value.Long[frame]) return nullptr;
+    // Look behind the current bucket for one with room.
+    S_bucket *pred = b, *c = b->next_bucket;
+    while (c && c->next_cell > S_BUCKET_CELLS - 1 && c->n_free <= 0) {
+      pred = c;
+      c = c->next_bucket;
+    }
+    if (!c) {
+      if (covered) flags->value.Long[frame] = 1;
+      return nullptr;
+    }
+    pred->next_bucket = c->next_bucket;
+    if (c->next_bucket) c->next_bucket->prev_bucket = pred;
+    c->next_bucket = b;
+    c->prev_bucket = nullptr;
+    b->prev_bucket = c;
+    ev->_cur_bucket = c;
+    bucket_head(frame, ev) = c;
+    b = c;
+  }
+}
+
+s_object *New_vector(s_evaluator *ev) {
+  if (!v_init) complete_template(ev);
+  if (!ev->_evArenas) set_alloc(ev->_cur_frame, ev);
+  s_object *h = get_header(ev);
+  if (h) return h;
+  Calloc_type = 5;
+  S_bucket *b = static_cast<S_bucket *>(s_localHeap_malloc(S_POOL_BUCKET, sizeof(S_bucket), nullptr));
+  if (!b) {
+    b = static_cast<S_bucket *>(S_ok_malloc(sizeof(S_bucket), ev));
+    tle_mem_tally_alloc(static_cast<long>(sizeof(S_bucket)));
+  }
+  Calloc_type = 0;
+  b->frame = ev->_cur_frame;
+  uintptr_t bp = reinterpret_cast<uintptr_t>(b);
+  if (bp < min_alloc) min_alloc = bp;
+  if (bp + sizeof(S_bucket) > max_alloc) max_alloc = bp + sizeof(S_bucket);
+  if (!v_init) complete_template(ev);
+  bucket_head(ev->_cur_frame, ev) = b;
+  b->Type = S_BUCKET_TYPE;
+  S_bucket *old = ev->_cur_bucket;
+  if (old && check_on(ev) && old->Type != S_BUCKET_TYPE)
+    S_error_ev(ev, "Current vector bucket in frame %ld has bad Type (%ld)", ev->_cur_frame,
+               static_cast<long>(old->Type));
+  b->next_bucket = old;
+  b->prev_bucket = nullptr;
+  if (old) old->prev_bucket = b;
+  b->next_cell = 1;
+  b->n_free = 0;
+  b->free_list = nullptr;
+  ev->_cur_bucket = b;
+  return hand_out_cell(b, 0);
+}
+
+void free_header(s_object *h, s_evaluator *ev) {
+  S_bucket *b = header_bucket(h);
+  if (!b || b->frame != ev->_cur_frame) return;
+  if (h->Type == S_HDR_FREED) return;  // already on the free list
+  s_object *flags = ev->_no_free_headers_in_any_bucket;
+  if (flags && ev->_cur_frame >= 0 && b->frame < flags->length) flags->value.Long[b->frame] = 0;
+  h->value.tree = reinterpret_cast<s_object **>(b->free_list);
+  b->free_list = h;
+  b->n_free++;
+  h->Type = S_HDR_FREED;
+}
+
+int in_bucket(const s_object *h, long frame) {
+  S_bucket *b = header_bucket(h);
+  return b && b->frame == frame;
+}
+
+namespace {
+char *frame_text(const char *text, s_evaluator *ev) {
+  size_t n = std::strlen(text);
+  char *out = static_cast<char *>(S_alloc(static_cast<long>(n + 1), 1, ev));
+  std::memcpy(out, text, n + 1);
+  return out;
+}
+}  // namespace
+
+char *find_bucket(const s_object *h, s_evaluator *ev) {
+  char buf[300];
+  long nframes = ev->_Frames ? ev->_Frames->length : 0;
+  for (long f = 0; f <= nframes; f++) {
+    if (in_bucket(h, f)) {
+      std::snprintf(buf, sizeof buf, "evaluation frame %ld", f);
+      return frame_text(buf, ev);
+    }
+  }
+  if (in_bucket(h, S_FRAME_PERMANENT)) return frame_text("constant frame", ev);
+  for (long i = 2; i < dbStorageAllocated; i++) {
+    if (in_bucket(h, -i - 1)) {
+      std::snprintf(buf, sizeof buf, "Database storage \"%s\" (%ld)", "", -i - 1);
+      return frame_text(buf, ev);
+    }
+  }
+  return frame_text("<can't find frame for header>", ev);
+}
+
+int bad_header(s_object *h, const char *label, s_evaluator *ev) {
+  if (!label) label = "";
+  long nframes = ev->_Frames ? ev->_Frames->length : 0;
+  long skip = ev->_cur_frame;
+  if (h->frame) {
+    long f = which_frame(h->frame, 0, ev);
+    if (f == S_FRAME_NOT_KNOWN || f == S_FRAME_NULL_POINTER) {
+      S_warning_ev(ev, "%s: frame pointer is not in an active frame", label);
+      return 0;
+    }
+    if (f > nframes) {
+      S_warning_ev(ev, "%s: Frame (%ld) > current no. of frames (%ld)", label, f, nframes);
+      return 0;
+    }
+    if (f <= 0) return 0;
+    if (in_bucket(h, f)) return 0;
+    skip = f;
+  }
+  for (long f = -dbStorageAllocated; f <= ev->_max_frames - 1; f++) {
+    if (f == skip || !in_bucket(h, f)) continue;
+    if (f > nframes && f != 1) S_error_ev(ev, "using header from a cleared frame (%ld)", f);
+    return 0;
+  }
+  uintptr_t p = reinterpret_cast<uintptr_t>(h);
+  return p < min_alloc || p >= max_alloc;
+}
+
+char *bad_value(s_object *h, s_evaluator *ev) {
+  int mode = h->mode;
+  bool atomic = s_is_atomic_mode(mode), comps = s_has_components(mode);
+  if (mode == S_MODE_NULL || mode == S_MODE_MISSING || (!atomic && !comps)) return nullptr;
+  char buf[200];
+  if (h->map) {
+    char *p = reinterpret_cast<char *>(h->value.Long);
+    char *start = static_cast<char *>(h->map->ptr);
+    if (p < start || p > start + h->map->len) {
+      std::snprintf(buf, sizeof buf, "Value pointer outside mapped range for \"%.40s\"",
+                    h->map->path ? h->map->path : "");
+      return frame_text(buf, ev);
+    }
+    return nullptr;
+  }
+  if (comps && h->length == 0) return nullptr;
+  uintptr_t v = reinterpret_cast<uintptr_t>(h->value.Long);
+  if (v < min_alloc || v >= max_alloc) {
+    std::snprintf(buf, sizeof buf, "bad pointer (%ld) for value", static_cast<long>(v));
+    return frame_text(buf, ev);
+  }
+  if (atomic && mode != S_MODE_CHARACTER) return nullptr;
+  for (long i = 0; i < h->length; i++) {
+    void *el = mode == S_MODE_CHARACTER ? static_cast<void *>(h->value.Char[i])
+                                        : static_cast<void *>(h->value.tree[i]);
+    if (!el) {
+      std::snprintf(buf, sizeof buf, "zero value pointer (freed?) in element %ld", i + 1);
+      return frame_text(buf, ev);
+    }
+    uintptr_t e = reinterpret_cast<uintptr_t>(el);
+    if (mode != S_MODE_CHARACTER && (e < min_alloc || e >= max_alloc) &&
+        !in_bucket(static_cast<s_object *>(el), S_FRAME_PERMANENT) &&
+        el != blt_in_NULL && el != S_void) {
+      std::snprintf(buf, sizeof buf, "element %ld doesn't look like a valid pointer", i + 1);
+      return frame_text(buf, ev);
+    }
+  }
+  return nullptr;
+}
+
+void s_set_ignore_no_free_headers(s_int *value) {
+  long old = ignore_no_free_headers;
+  if (*value >= 0) ignore_no_free_headers = *value;
+  *value = old;
+}
+
+namespace {
+s_object *alloc_vector(long mode, long length, bool init, s_evaluator *ev) {
+  s_object *h = New_vector(ev);
+  h->mode = static_cast<int>(mode);
+  h->Class = token_class(mode, ev);
+  h->length = length;
+  long max_block = ev->_S_options ? ev->_S_options->Max_block : 0;
+  if (max_block > 0 && length > max_block)
+    S_error_ev(ev, "Trying to allocate a vector with too many elements (%ld)", length);
+  if (length < 0) S_error_ev(ev, "Trying to allocate vector with %ld elements", length);
+  check_data_overflow(mode, length, 0, 0, 1, ev);
+  h->nalloc = length < 4 ? 4 : length;
+  int m = static_cast<int>(mode);
+  if (m == S_MODE_NAME)
+    S_error_ev(ev, "\"name\" objects are not vectors & must be created with a name in them");
+  if (m == S_MODE_CHARACTER) {
+    h->value.Char = static_cast<char **>(S_alloc_values_u(mode, h->nalloc, ev));
+    if (init)
+      for (long i = 0; i < h->nalloc; i++) h->value.Char[i] = s_empty_string;
+  } else if (s_is_atomic_mode(m) && m != S_MODE_NULL) {
+    h->value.Long = static_cast<s_int *>(init ? S_alloc_values(mode, h->nalloc, ev)
+                                              : S_alloc_values_u(mode, h->nalloc, ev));
+  } else if (s_has_components(m)) {
+    h->value.tree = static_cast<s_object **>(S_alloc_values_u(mode, h->nalloc, ev));
+    if (init) {
+      s_object *fill = s_fills_with_void(m) ? S_void : blt_in_NULL;
+      for (long i = 0; i < h->nalloc; i++) h->value.tree[i] = fill;
+    }
+  } else {
+    if (length > 0)
+      S_error_ev(ev, "Objects of mode %s can't have length >0", token_name(mode, ev));
+    h->nalloc = 0;
+    h->length = 0;
+    h->value.Long = nullptr;
+  }
+  return h;
+}
+}  // namespace
+
+s_object *alcvec(long mode, long length, s_evaluator *ev) {
+  return alloc_vector(mode, length, true, ev);
+}
+
+s_object *alcvec_u(long mode, long length, s_evaluator *ev) {
+  return alloc_vector(mode, length, false, ev);
+}
+
+s_object *alctss(s_object *data, s_evaluator *ev, double start, double end, double frequency) {
+  if (check_on(ev) && data->length < static_cast<long>((end - start) * frequency + 1.5))
+    S_error_ev(ev, "alctss: data vector too short");
+  if (data->frame) data = copy_data(data, nullptr, ev);
+  s_object *ts = alcvec(S_MODE_STRUCTURE, 2, ev);
+  data->name = const_cast<char *>(make_name(".Data", ev)->text);
+  ts->value.tree[0] = data;
+  s_object *tsp = alcvec(S_MODE_NUMERIC, 3, ev);
+  tsp->value.Double[0] = start;
+  tsp->value.Double[1] = end;
+  tsp->value.Double[2] = frequency;
+  tsp->name = const_cast<char *>(make_name(".Tsp", ev)->text);
+  ts->value.tree[1] = tsp;
+  return ts;
+}
+
+s_object *s_header_for_object(s_object *obj, int *frame, s_evaluator *ev) {
+  long target = frame ? *frame : ev->_cur_frame;
+  long old = ev->_cur_frame;
+  if (target < old) set_alloc(target, ev);
+  s_object *h = New_vector(ev);
+  *h = *obj;
+  h->Type = S_HDR_ORDINARY;
+  if (obj->frame) h->frame = get_frame_pointer(ev->_cur_frame, ev);
+  if (ev->_cur_frame != old) set_alloc(old, ev);
+  return h;
+}
+
+s_object *STRING_VECTOR(const char *text, s_evaluator *ev) {
+  s_object *h = alcvec_u(S_MODE_CHARACTER, 1, ev);
+  h->value.Char[0] = text ? const_cast<char *>(text) : s_empty_string;
+  return h;
+}
+
+s_object *NUMERIC_VECTOR(s_evaluator *ev, double value) {
+  s_object *h = alcvec_u(S_MODE_NUMERIC, 1, ev);
+  h->value.Double[0] = value;  // an NA keeps its bit pattern
+  return h;
+}
+
+s_object *S_INTEGER_VECTOR(s_int value, s_evaluator *ev) {
+  s_object *h = alcvec_u(S_MODE_INTEGER, 1, ev);
+  h->value.Long[0] = value;
+  return h;
+}
+
+s_object *S_LOGICAL_VECTOR(s_int value, s_evaluator *ev) {
+  s_object *h = alcvec_u(S_MODE_LOGICAL, 1, ev);
+  h->value.Long[0] = value == S_INT_NA ? S_INT_NA : (value != 0);
+  return h;
+}
+
+s_object *S_COMPLEX_VECTOR(s_evaluator *ev, double re, double im) {
+  s_object *h = alcvec_u(S_MODE_COMPLEX, 1, ev);
+  h->value.Complex[0].re = re;
+  h->value.Complex[0].im = im;
+  return h;
+}
+
+void S_casefold(char **strings, s_int *n, s_int *upper) {
+  for (s_int i = 0; i < *n; i++) {
+    char *s = strings[i];
+    if (!s || !*s) continue;
+    for (; *s; s++) {
+      unsigned char c = static_cast<unsigned char>(*s);
+      if (*upper) {
+        if (std::islower(c)) *s = static_cast<char>(std::toupper(c));
+      } else if (std::isupper(c)) {
+        *s = static_cast<char>(std::tolower(c));
+      }
+    }
+  }
+}

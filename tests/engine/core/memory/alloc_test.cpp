@@ -1,0 +1,170 @@
+// Storage frames, arenas and the allocation interface.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/evaluator/errors.h"
+#include "core/memory/tally.h"
+#include "test_support.h"
+
+using namespace memtest;
+
+namespace {
+std::string last_message() {
+  char *m = get_last_message(nullptr);
+  std::string s(m);
+  free(m);
+  return s;
+}
+}  // namespace
+
+TEST(Alloc, SmallRequestsAreCutFromTheStandardBlock) {
+  s_evaluator *ev = engine();
+  push_frame(ev);
+  char *a = static_cast<char *>(S_malloc(1, ev));
+  S_arena *std_block = ev->_cur_arena;
+  EXPECT_EQ(ev->_cur_used, 16);
+  char *b = static_cast<char *>(S_malloc(17, ev));
+  EXPECT_EQ(b - a, 16);
+  EXPECT_EQ(ev->_cur_used, 48);
+  // Above "scrap": a custom block, the standard block stays current.
+  long scrap = ev->_S_options->S_scrap;
+  char *c = static_cast<char *>(S_malloc(scrap + 1, ev));
+  EXPECT_EQ(ev->_cur_arena, std_block);
+  EXPECT_EQ(s_data_arena(c)->self, s_data_arena(c));
+  EXPECT_EQ(std_block->prev, s_data_arena(c));
+  EXPECT_EQ(ev->_cur_used, 48);
+  pop_frame(ev);
+}
+
+TEST(Alloc, FullStandardBlockOpensANewOne) {
+  s_evaluator *ev = engine();
+  push_frame(ev);
+  S_malloc(400, ev);
+  S_arena *first = ev->_cur_arena;
+  while (ev->_cur_used + 400 <= S_STANDARD_BLOCK_SIZE) S_malloc(400, ev);
+  long used = ev->_cur_used;
+  S_malloc(400, ev);
+  EXPECT_NE(ev->_cur_arena, first);
+  EXPECT_EQ(ev->_cur_arena->prev, first);
+  EXPECT_EQ(first->used, used);
+  EXPECT_EQ(ev->_cur_used, 400);
+  pop_frame(ev);
+}
+
+TEST(Alloc, SetAllocGrowsTheFrameArrays) {
+  s_evaluator ev2{};
+  ev2 = *engine();  // share the options record; fresh storage arrays below
+  ev2._evArenas = nullptr;
+  ev2._evBuckets = nullptr;
+  ev2._evFrame_maps = nullptr;
+  ev2._f_tables = nullptr;
+  ev2._max_frames = 0;
+  ev2._Frames = nullptr;
+  ev2._cur_frame = S_FRAME_PERMANENT;
+  set_alloc(S_FRAME_PERMANENT, &ev2);
+  EXPECT_EQ(ev2._max_frames, 16);
+  set_alloc(20, &ev2);
+  EXPECT_EQ(ev2._max_frames, 26);
+  set_alloc(50, &ev2);
+  EXPECT_EQ(ev2._max_frames, 51);
+  set_alloc(S_FRAME_PERMANENT, &ev2);
+}
+
+TEST(Alloc, ClearAllocReleasesEveryBlock) {
+  s_evaluator *ev = engine();
+  S_tle_mem_tally_reset();
+  double before = tle_mem_tally.current[0];
+  push_frame(ev);
+  for (int i = 0; i < 1000; i++) alcvec(S_MODE_NUMERIC, i % 50, ev);
+  for (int i = 0; i < 100; i++) S_malloc(i * 13, ev);
+  S_malloc(100000, ev);
+  EXPECT_GT(tle_mem_tally.current[0], before);
+  pop_frame(ev);
+  EXPECT_EQ(tle_mem_tally.current[0], before);
+}
+
+TEST(Alloc, ClearAllocRefusesSessionAndMetaFrames) {
+  s_evaluator *ev = engine();
+  EXPECT_THROW(clear_alloc(0, ev), s_unwind);
+  EXPECT_EQ(last_message(), "System error: trying to clear frame 0");
+  EXPECT_THROW(clear_alloc(-1, ev), s_unwind);
+  EXPECT_EQ(last_message(), "System error: trying to clear frame 0 metadata");
+}
+
+TEST(Alloc, ClearAllocOfAllEvaluationFrames) {
+  s_evaluator *ev = engine();
+  S_tle_mem_tally_reset();
+  double before = tle_mem_tally.current[0];
+  push_frame(ev);
+  alcvec(S_MODE_INTEGER, 10, ev);
+  push_frame(ev);
+  alcvec(S_MODE_INTEGER, 10, ev);
+  clear_alloc(S_FRAME_PERMANENT, ev);
+  EXPECT_EQ(ev->_cur_frame, 1);
+  EXPECT_EQ(ev->_Frames->length, 0);
+  EXPECT_EQ(ev->_cur_arena, nullptr);
+  EXPECT_EQ(tle_mem_tally.current[0], before);
+  set_alloc(S_FRAME_SESSION, ev);
+}
+
+TEST(Alloc, FreeBlockReleasesOneVector) {
+  s_evaluator *ev = engine();
+  push_frame(ev);
+  S_tle_mem_tally_reset();
+  S_malloc(1, ev);  // the frame's standard block exists from here on
+  double before = tle_mem_tally.current[0];
+  s_object *v = alcvec(S_MODE_NUMERIC, 100, ev);
+  EXPECT_EQ(tle_mem_tally.current[0], before + 800);
+  EXPECT_EQ(free_block(v->value.Double, ev), ev->_cur_frame);
+  EXPECT_EQ(tle_mem_tally.current[0], before);
+  pop_frame(ev);
+}
+
+TEST(Alloc, ReallocValuesCarriesTheCount) {
+  s_evaluator *ev = engine();
+  push_frame(ev);
+  s_object *v = alcvec(S_MODE_INTEGER, 4, ev);
+  v->value.Long[3] = 42;
+  s_data_arena(v->value.Long)->ref_count = 3;
+  s_int *old = v->value.Long;
+  s_int *grown = static_cast<s_int *>(S_realloc_values(old, 10, S_MODE_INTEGER, 4, ev));
+  EXPECT_EQ(grown[3], 42);
+  EXPECT_EQ(s_data_arena(grown)->ref_count, 1);
+  EXPECT_EQ(s_data_arena(old)->ref_count, 2);
+  s_data_arena(old)->ref_count = 1;
+  s_int *again = static_cast<s_int *>(S_realloc_values(old, 20, S_MODE_INTEGER, 4, ev));
+  EXPECT_EQ(s_data_arena(again)->ref_count, 1);
+  EXPECT_EQ(s_data_arena(old)->block, s_freed_block_marker);  // freed
+  pop_frame(ev);
+}
+
+TEST(Alloc, SAllocZeroFills) {
+  s_evaluator *ev = engine();
+  push_frame(ev);
+  long *p = static_cast<long *>(S_alloc(10, sizeof(long), ev));
+  for (int i = 0; i < 10; i++) EXPECT_EQ(p[i], 0);
+  long *q = static_cast<long *>(S_realloc(p, 20, 10, sizeof(long), ev));
+  for (int i = 0; i < 20; i++) EXPECT_EQ(q[i], 0);
+  pop_frame(ev);
+}
+
+TEST(Alloc, BadSizesAreErrors) {
+  s_evaluator *ev = engine();
+  push_frame(ev);
+  EXPECT_THROW(S_alloc(-1, 8, ev), s_unwind);
+  EXPECT_THROW(S_alloc(0x7fffffffffffffL, 1024, ev), s_unwind);
+  EXPECT_EQ(last_message(), "Unable to obtain requested dynamic memory");
+  pop_frame(ev);
+}
+
+TEST(Alloc, HeapWrappers) {
+  s_evaluator *ev = engine();
+  void *p = S_ok_malloc(0, ev);  // warns and takes 1 byte
+  ASSERT_NE(p, nullptr);
+  S_ok_free(p, ev);
+  EXPECT_THROW(S_ok_free(nullptr, ev), s_unwind);
+  EXPECT_EQ(last_message(), "Tried to free a null pointer");
+  EXPECT_THROW(S_ok_realloc(nullptr, 8, ev), s_unwind);
+  EXPECT_EQ(last_message(), "Tried to reallocate a null pointer");
+}

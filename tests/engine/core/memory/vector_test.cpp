@@ -1,0 +1,135 @@
+// Headers, buckets and vector allocation.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/evaluator/classes/class.h"
+#include "core/evaluator/errors.h"
+#include "core/parse/tokens.h"
+#include "test_support.h"
+
+using namespace memtest;
+
+TEST(Vector, RoomIsAtLeastFour) {
+  s_evaluator *ev = engine();
+  push_frame(ev);
+  const long cases[][2] = {{0, 4}, {1, 4}, {2, 4}, {3, 4}, {4, 4}, {5, 5}, {100, 100}};
+  for (auto &c : cases) {
+    s_object *v = alcvec(S_MODE_INTEGER, c[0], ev);
+    EXPECT_EQ(v->length, c[0]);
+    EXPECT_EQ(v->nalloc, c[1]) << "length " << c[0];
+    for (long i = 0; i < v->nalloc; i++) EXPECT_EQ(v->value.Long[i], 0);
+    EXPECT_EQ(v->Class, token_class(S_MODE_INTEGER, ev));
+  }
+  pop_frame(ev);
+}
+
+TEST(Vector, CharacterSlotsShareTheEmptyString) {
+  s_evaluator *ev = engine();
+  push_frame(ev);
+  s_object *v = alcvec(S_MODE_CHARACTER, 3, ev);
+  ASSERT_EQ(v->nalloc, 4);
+  for (long i = 0; i < 4; i++) EXPECT_EQ(v->value.Char[i], v->value.Char[0]);
+  EXPECT_STREQ(v->value.Char[0], "");
+  pop_frame(ev);
+}
+
+TEST(Vector, ComponentSlotsHoldNullOrVoid) {
+  s_evaluator *ev = engine();
+  push_frame(ev);
+  s_object *l = alcvec(S_MODE_LIST, 2, ev);
+  for (long i = 0; i < l->nalloc; i++) EXPECT_EQ(l->value.tree[i], blt_in_NULL);
+  s_object *c = alcvec(S_MODE_CALL, 2, ev);  // calls are code: slots get S_void
+  for (long i = 0; i < c->nalloc; i++) EXPECT_EQ(c->value.tree[i], S_void);
+  pop_frame(ev);
+}
+
+TEST(Vector, ModesWithoutData) {
+  s_evaluator *ev = engine();
+  push_frame(ev);
+  s_object *n = alcvec(S_MODE_NULL, 0, ev);
+  EXPECT_EQ(n->value.Long, nullptr);
+  EXPECT_EQ(n->nalloc, 0);
+  EXPECT_THROW(alcvec(S_MODE_NULL, 1, ev), s_unwind);
+  char *m = get_last_message(nullptr);
+  EXPECT_STREQ(m, "Objects of mode NULL can't have length >0");
+  free(m);
+  EXPECT_THROW(alcvec(S_MODE_NAME, 1, ev), s_unwind);
+  m = get_last_message(nullptr);
+  EXPECT_STREQ(m, "\"name\" objects are not vectors & must be created with a name in them");
+  free(m);
+  EXPECT_THROW(alcvec(S_MODE_INTEGER, -3, ev), s_unwind);
+  m = get_last_message(nullptr);
+  EXPECT_STREQ(m, "Trying to allocate vector with -3 elements");
+  free(m);
+  pop_frame(ev);
+}
+
+TEST(Vector, SeventySixthHeaderComesFromANewBucket) {
+  s_evaluator *ev = engine();
+  long f = push_frame(ev);
+  s_object *first[75];
+  for (int i = 0; i < 75; i++) first[i] = New_vector(ev);
+  S_bucket *b = ev->_cur_bucket;
+  ASSERT_NE(b, nullptr);
+  for (int i = 0; i < 75; i++) EXPECT_TRUE(in_bucket(first[i], f));
+  s_object *h76 = New_vector(ev);
+  EXPECT_NE(ev->_cur_bucket, b);
+  EXPECT_EQ(ev->_cur_bucket->next_bucket, b);
+  EXPECT_TRUE(in_bucket(h76, f));
+  pop_frame(ev);
+}
+
+TEST(Vector, FreedHeaderIsReusedBeforeANewBucket) {
+  s_evaluator *ev = engine();
+  push_frame(ev);
+  s_object *first[75];
+  for (int i = 0; i < 75; i++) first[i] = New_vector(ev);
+  S_bucket *b = ev->_cur_bucket;
+  free_header(first[10], ev);
+  EXPECT_EQ(first[10]->Type, S_HDR_FREED);
+  s_object *h76 = New_vector(ev);
+  EXPECT_EQ(h76, first[10]);
+  EXPECT_EQ(ev->_cur_bucket, b);
+  EXPECT_EQ(h76->Type, S_HDR_ORDINARY);
+  pop_frame(ev);
+}
+
+TEST(Vector, FreeHeaderOfAnotherFrameDoesNothing) {
+  s_evaluator *ev = engine();
+  push_frame(ev);
+  s_object *h = New_vector(ev);
+  push_frame(ev);
+  free_header(h, ev);
+  EXPECT_EQ(h->Type, S_HDR_ORDINARY);
+  pop_frame(ev);
+  pop_frame(ev);
+}
+
+TEST(Vector, LengthOneConstructors) {
+  s_evaluator *ev = engine();
+  push_frame(ev);
+  EXPECT_EQ(S_LOGICAL_VECTOR(5, ev)->value.Long[0], 1);
+  EXPECT_EQ(S_LOGICAL_VECTOR(0, ev)->value.Long[0], 0);
+  EXPECT_EQ(S_LOGICAL_VECTOR(S_INT_NA, ev)->value.Long[0], S_INT_NA);
+  EXPECT_EQ(S_INTEGER_VECTOR(-7, ev)->value.Long[0], -7);
+  EXPECT_EQ(NUMERIC_VECTOR(ev, 2.5)->value.Double[0], 2.5);
+  const char *t = "abc";
+  EXPECT_EQ(STRING_VECTOR(t, ev)->value.Char[0], t);
+  EXPECT_STREQ(STRING_VECTOR(nullptr, ev)->value.Char[0], "");
+  s_object *z = S_COMPLEX_VECTOR(ev, 1, -2);
+  EXPECT_EQ(z->value.Complex[0].re, 1);
+  EXPECT_EQ(z->value.Complex[0].im, -2);
+  pop_frame(ev);
+}
+
+TEST(Vector, Casefold) {
+  char a[] = "Hello, World", b[] = "";
+  char *s[] = {a, nullptr, b};
+  s_int n = 3, up = 1;
+  S_casefold(s, &n, &up);
+  EXPECT_STREQ(a, "HELLO, WORLD");
+  up = 0;
+  S_casefold(s, &n, &up);
+  EXPECT_STREQ(a, "hello, world");
+}
