@@ -1,0 +1,185 @@
+/*
+ * registry.cpp — the entry-point registry and interface information.
+ *
+ * Records are made on first use, keyed by the routine's name alone (a name
+ * used first with .C keeps its C symbol when later used with .Fortran), and
+ * live until shutdown.  Opening or closing any library resets every record's
+ * address, count and interface data, keeping name, kind, symbol and trace
+ * level.  Without a declaration, a routine's first call fixes its argument
+ * count until the next reset; a call with another count is an error.
+ */
+#include "core/interface/registry.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "core/evaluator/errors.h"
+#include "core/interface/loader.h"
+
+/* The class system's class lookup (made when needed, representation completed). */
+extern "C" s_class_rep *make_class_and_rep(const char *name, s_evaluator *ev) __attribute__((weak));
+
+namespace {
+std::unordered_map<std::string, s_entry_point *> *entry_points = nullptr;
+
+std::unordered_map<std::string, s_entry_point *> &registry() {
+  if (!entry_points) entry_points = new std::unordered_map<std::string, s_entry_point *>(100);
+  return *entry_points;
+}
+
+// The alias table of .C and .Fortran classes ("double precison" as the system spells it).
+struct Alias { const char *alias, *klass; };
+const Alias known_aliases[] = {
+    {"numeric", "numeric"}, {"double", "numeric"},  {"double precison", "numeric"},
+    {"single", "single"},   {"float", "single"},    {"real", "single"},
+    {"integer", "integer"}, {"long", "integer"},    {"logical", "logical"},
+    {"list", "list"},       {"character", "character"}, {"complex", "complex"},
+    {"raw", "raw"},
+};
+
+void reset_record(s_entry_point *ep) {
+  std::free(ep->ep_Classes);
+  std::free(ep->ep_copy);
+  std::free(ep->ep_naok);
+  ep->ep_Classes = nullptr;
+  ep->ep_copy = nullptr;
+  ep->ep_naok = nullptr;
+  ep->ep_found_interface_data = ep_found_DIDNT_LOOK;
+  ep->ep_func = nullptr;
+  ep->ep_nargs = -1;
+}
+
+// Reads the routine's declaration; none can be stored until the databases hold interface objects.
+bool add_interface_info(s_entry_point *ep, s_evaluator *ev) {
+  if (!ep->ep_func_name || !*ep->ep_func_name) S_error_ev(ev, "empty routine name in add_interface_info_to_entry_point");
+  ep->ep_found_interface_data = ep_found_LOOKED_NOT_FOUND;
+  ep->ep_nargs = -1;
+  return false;
+}
+
+boolean *flags_from(const s_int *values, long nvalues, long nargs) {
+  long n = nargs > 0 ? nargs : 1;
+  boolean *out = static_cast<boolean *>(std::calloc((size_t)n, sizeof(boolean)));
+  for (long i = 0; i < nargs; i++) out[i] = values[i % nvalues] != 0;
+  return out;
+}
+}  // namespace
+
+const char *intf_alias_class_name(const char *alias) {
+  for (const Alias &a : known_aliases)
+    if (std::strcmp(a.alias, alias) == 0) return a.klass;
+  return nullptr;
+}
+
+s_entry_point *register_entry_point(const char *name, s_interface_type kind, s_evaluator *ev) {
+  std::string sym = kind == INTF_FORTRAN ? ftn_symbol_text(name) : c_symbol_text(name);
+  s_entry_point *ep = static_cast<s_entry_point *>(std::calloc(1, sizeof(s_entry_point)));
+  ep->ep_func_name = strdup(name);
+  ep->ep_type = kind;
+  ep->ep_symbol_name = strdup(sym.c_str());
+  ep->ep_nargs = -1;
+  ep->ep_func = get_entry(ep->ep_symbol_name, ev);
+  registry()[name] = ep;
+  return ep;
+}
+
+s_entry_point *s_get_entry_point(const char *name, s_interface_type kind, s_evaluator *ev) {
+  auto &r = registry();
+  auto it = r.find(name);
+  if (it == r.end()) return register_entry_point(name, kind, ev);
+  s_entry_point *ep = it->second;
+  if (!ep->ep_func) ep->ep_func = get_entry(ep->ep_symbol_name, ev);
+  return ep;
+}
+
+void s_clear_entry_points(void) {
+  if (!entry_points) return;
+  for (auto &kv : *entry_points) reset_record(kv.second);
+}
+
+s_entry_point *s_merge_call_settings(s_entry_point *ep, s_interface_type kind, long nargs,
+                                     const intf_call_settings *call, s_evaluator *ev) {
+  if (ep->ep_found_interface_data == ep_found_DIDNT_LOOK) add_interface_info(ep, ev);
+  bool declared = ep->ep_found_interface_data == ep_found_FOUND;
+  if (!declared && ep->ep_nargs == -1) {
+    ep->ep_nargs = nargs;
+  } else if (nargs != ep->ep_nargs) {
+    S_error_ev(ev, "%s routine \"%s\" called with %ld arguments, previously %s with %ld",
+               kind == INTF_FORTRAN ? "Fortran" : "C", ep->ep_func_name, nargs,
+               declared ? "registered" : "called", (long)ep->ep_nargs);
+  }
+  bool any = call && (call->copy || call->naok || call->classes);
+  if (!any) return ep;
+  if (call->classes && call->nclasses != ep->ep_nargs)
+    S_error_ev(ev, "Supplied %ld classes for routine \"%s\", not %ld, the number of arguments registered",
+               call->nclasses, ep->ep_func_name, (long)ep->ep_nargs);
+  s_entry_point *m = static_cast<s_entry_point *>(std::malloc(sizeof(s_entry_point)));
+  *m = *ep;
+  long n = nargs > 0 ? nargs : 1;
+  if (call->copy && call->ncopy > 0) m->ep_copy = flags_from(call->copy, call->ncopy, nargs);
+  if (call->naok && call->nnaok > 0) m->ep_naok = flags_from(call->naok, call->nnaok, nargs);
+  if (call->classes) {
+    s_class_rep **cls = static_cast<s_class_rep **>(std::calloc((size_t)n, sizeof(s_class_rep *)));
+    m->ep_Classes = cls;
+    for (long i = 0; i < call->nclasses; i++) {
+      const char *given = call->classes[i];
+      const char *klass = given;
+      if (kind != INTF_CALL) {
+        klass = intf_alias_class_name(given);
+        if (!klass) {
+          S_warning_ev(ev, "Class \"%s\" for argument %ld is not a known interface class; will use \"vector\"",
+                       given, i + 1);
+          klass = "vector";
+        }
+        if (kind == INTF_FORTRAN && (std::strcmp(klass, "raw") == 0 || std::strcmp(klass, "list") == 0)) {
+          s_release_call_record(m, ep);
+          S_error_ev(ev, "data of class \"%s\" not meaningful in Fortran", given);
+        }
+      }
+      if (!make_class_and_rep) {
+        s_release_call_record(m, ep);
+        S_error_ev(ev, "tried to use class \"%s\" in a C/Fortran interface before the corresponding class was defined",
+                   given);
+      }
+      cls[i] = make_class_and_rep(klass, ev);
+    }
+  }
+  return m;
+}
+
+void s_release_call_record(s_entry_point *merged, s_entry_point *registered) {
+  if (!merged || merged == registered) return;
+  if (merged->ep_copy != registered->ep_copy) std::free(merged->ep_copy);
+  if (merged->ep_naok != registered->ep_naok) std::free(merged->ep_naok);
+  if (merged->ep_Classes != registered->ep_Classes) std::free(merged->ep_Classes);
+  std::free(merged);
+}
+
+s_entry_point *s_find_interface_settings(const char *name, s_interface_type kind, long nargs,
+                                         const intf_call_settings *call, s_evaluator *ev) {
+  return s_merge_call_settings(s_get_entry_point(name, kind, ev), kind, nargs, call, ev);
+}
+
+/* Sets the .Call trace level of a routine (made with kind C or Fortran when new). */
+void s_trace_entry_point(char **names, char **language, s_int *level) {
+  s_interface_type kind;
+  if (language[0][0] == 'C') kind = INTF_C;
+  else if (language[0][0] == 'F') kind = INTF_FORTRAN;
+  else S_error("language argument must be C or Fortran");
+  s_get_entry_point(names[0], kind, nullptr)->ep_trace = *level;
+}
+
+void init_interfaceCleanup(void) {
+  if (!entry_points) return;
+  for (auto &kv : *entry_points) {
+    s_entry_point *ep = kv.second;
+    reset_record(ep);
+    std::free(const_cast<char *>(ep->ep_func_name));
+    std::free(const_cast<char *>(ep->ep_symbol_name));
+    std::free(ep);
+  }
+  delete entry_points;
+  entry_points = nullptr;
+}
