@@ -18,6 +18,10 @@
 #include <cstring>
 
 #include "core/evaluator/errors.h"
+#include "core/memory/alloc.h"
+#include "core/memory/names.h"
+#include "core/memory/object.h"
+#include "core/parse/tokens.h"
 
 namespace {
 constexpr uint64_t kNegInfBits = 0xfff0000000000000ULL;
@@ -44,24 +48,22 @@ void store32(void *p, uint32_t b) { memcpy(p, &b, sizeof b); }
 bool double_is_nan(uint64_t b) { return (b & 0x7ff0000000000000ULL) == kPosInfBits && (b << 12) != 0; }
 bool float_is_nan(uint32_t b) { return (b & 0x7f800000U) == 0x7f800000U && (b << 9) != 0; }
 
-// The name of a data mode, for messages.
-const char *mode_name(long mode) {
+// The name of a mode, for messages; the data modes are named even before
+// the token tables exist.
+const char *mode_name(long mode, s_evaluator *ev) {
   switch (mode) {
-    case 0: return "NULL";
-    case 1: return "logical";
-    case 2: return "integer";
-    case 3: return "single";
-    case 4: return "numeric";
-    case 5: return "character";
-    case 6: return "list";
-    case 7: return "complex";
-    case 9: return "raw";
-    case 21: return "structure";
-    default: break;
+    case S_MODE_NULL: return "NULL";
+    case S_MODE_LOGICAL: return "logical";
+    case S_MODE_INTEGER: return "integer";
+    case S_MODE_SINGLE: return "single";
+    case S_MODE_NUMERIC: return "numeric";
+    case S_MODE_CHARACTER: return "character";
+    case S_MODE_LIST: return "list";
+    case S_MODE_COMPLEX: return "complex";
+    case S_MODE_RAW: return "raw";
+    case S_MODE_STRUCTURE: return "structure";
+    default: return token_name(mode, ev);
   }
-  static char other[32];
-  snprintf(other, sizeof other, "(token(%ld))", mode);
-  return other;
 }
 
 // The quiet NaN of the processor's 0.0/0.0, computed at run time.
@@ -144,7 +146,7 @@ void set_na(void *element, long mode, s_evaluator *ev) {
       store64(static_cast<char *>(element) + 8, S_NA_BITS);
       return;
     default:
-      S_error_ev(ev, "Setting NA undefined for mode \"%s\"", mode_name(mode));
+      S_error_ev(ev, "Setting NA undefined for mode \"%s\"", mode_name(mode, ev));
   }
 }
 
@@ -168,7 +170,7 @@ void set_na3(void *element, long mode, long kind, s_evaluator *ev) {
       }
       return;
     default:
-      S_error_ev(ev, "Setting NA in vector of mode %s", mode_name(mode));
+      S_error_ev(ev, "Setting NA in vector of mode %s", mode_name(mode, ev));
   }
 }
 
@@ -239,7 +241,7 @@ void set_inf(void *element, long mode, long flags, s_evaluator *ev) {
       return;
     }
     default:
-      S_error_ev(ev, "Setting Inf in vector of mode %s", mode_name(mode));
+      S_error_ev(ev, "Setting Inf in vector of mode %s", mode_name(mode, ev));
   }
 }
 
@@ -253,5 +255,37 @@ long test_sign(const void *element, long mode) {
       return flags;
     }
     default: return 0;
+  }
+}
+
+void na_fill(s_object *vector, long offset, s_evaluator *ev) {
+  if (offset < 0) S_error_ev(ev, "internal botch: offset for na_fill is %ld, must be >= 0", offset);
+  if (vector == nullptr) return;
+  long n = vector->length;
+  int mode = vector->mode;
+  switch (mode) {
+    case S_MODE_LOGICAL: case S_MODE_INTEGER:
+      for (long i = offset; i < n; i++) vector->value.Long[i] = i_na;
+      return;
+    case S_MODE_SINGLE:
+      for (long i = offset; i < n; i++) store32(&vector->value.Float[i], S_SINGLE_NA_BITS);
+      return;
+    case S_MODE_NUMERIC:
+      for (long i = offset; i < n; i++) store64(&vector->value.Double[i], S_NA_BITS);
+      return;
+    case S_MODE_COMPLEX:
+      for (long i = offset; i < n; i++) set_na(&vector->value.Complex[i], S_MODE_COMPLEX, ev);
+      return;
+    case S_MODE_CHARACTER: {
+      if (offset >= n) return;
+      if (S_is_env_removable_char(ev)) S_set_arena_why(vector, 2, ev);
+      char *empty = const_cast<char *>(Empty_name ? Empty_name->text : "");
+      for (long i = offset; i < n; i++) vector->value.Char[i] = empty;
+      return;
+    }
+    default:
+      if (s_has_components(mode))
+        for (long i = offset; i < n; i++) vector->value.tree[i] = S_void;
+      return;
   }
 }

@@ -60,6 +60,9 @@ S_EXPORT int test_na(const void *element, long mode, s_evaluator *ev);
 S_EXPORT int test_inf(const void *element, long mode);
 S_EXPORT void set_inf(void *element, long mode, long flags, s_evaluator *ev);
 S_EXPORT long test_sign(const void *element, long mode);
+/* Sets the elements of the vector from offset to its end to NA (the empty
+ * name's text for character data, S_void for components). */
+S_EXPORT void na_fill(s_object *vector, long offset, s_evaluator *ev);
 
 #ifdef __cplusplus
 }

@@ -18,6 +18,9 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include "core/evaluator/evaluator.h"
+#include "core/memory/heap.h"
+
 #define WEAK __attribute__((weak))
 
 extern "C" {
@@ -92,4 +95,18 @@ WEAK char *S_internal_realpath(const char *path) {
   static char resolved[PATH_MAX];
   if (path == nullptr || realpath(path, resolved) == nullptr) return nullptr;
   return resolved;
+}
+
+WEAK void set_error_buf_length(long n, s_evaluator *ev) {
+  if (ev == nullptr || n <= ev->_error_buf_length) return;
+  size_t old = ev->_error_buf_length > 0 ? static_cast<size_t>(ev->_error_buf_length) : 0;
+  size_t size = static_cast<size_t>(n);
+  char *bufs[2] = {ev->_error_buf, ev->_save_error_buf};
+  for (char *&b : bufs) {
+    b = static_cast<char *>(b ? S_ok_realloc(b, size, ev) : S_ok_calloc(size, 1, ev));
+    memset(b + old, 0, size - old);
+  }
+  ev->_error_buf = bufs[0];
+  ev->_save_error_buf = bufs[1];
+  ev->_error_buf_length = n;
 }

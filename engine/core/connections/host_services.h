@@ -18,7 +18,10 @@
 #endif
 
 #ifdef __cplusplus
+struct s_evaluator;
 extern "C" {
+#else
+struct s_evaluator;
 #endif
 
 /* Sends a client message with `count` pointer-sized arguments to the
@@ -38,6 +41,8 @@ S_EXPORT void set_history_prompt(void);
 S_EXPORT long S_file_size(const char *path);
 /* Canonical absolute path in a reused buffer, null when unresolvable. */
 S_EXPORT char *S_internal_realpath(const char *path);
+/* Grows the evaluator's error buffer and its save buffer to at least n bytes. */
+S_EXPORT void set_error_buf_length(long n, struct s_evaluator *ev);
 
 /* Verbose logging: log lines are copied to the standard output. */
 S_EXPORT_VAR long s_verbose;

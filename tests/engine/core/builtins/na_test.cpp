@@ -11,6 +11,9 @@
 
 #include "core/builtins/na.h"
 #include "core/evaluator/errors.h"
+#include "core/evaluator/evaluator.h"
+#include "core/evaluator/startup.h"
+#include "core/memory/alloc.h"
 
 namespace {
 uint64_t bits(double x) {
@@ -250,4 +253,56 @@ TEST_F(NaTest, ReachableByName) {
   const char *names[] = {"init_na", "comp_init", "set_na", "set_na3", "test_na",
                          "test_inf", "set_inf", "test_sign", "dNA", "S_integer_NA"};
   for (const char *n : names) EXPECT_NE(dlsym(RTLD_DEFAULT, n), nullptr) << n;
+}
+
+namespace {
+s_evaluator *engine() {
+  S_init(0, nullptr);
+  return S_evaluator;
+}
+}  // namespace
+
+TEST_F(NaTest, NaFillFromAnOffset) {
+  s_evaluator *ev = engine();
+  s_object *i = alcvec(S_MODE_INTEGER, 5, ev);
+  for (long k = 0; k < 5; k++) i->value.Long[k] = k;
+  na_fill(i, 2, ev);
+  EXPECT_EQ(i->value.Long[1], 1);
+  for (long k = 2; k < 5; k++) EXPECT_EQ(i->value.Long[k], S_integer_NA);
+
+  s_object *f = alcvec(S_MODE_SINGLE, 3, ev);
+  na_fill(f, 0, ev);
+  for (long k = 0; k < 3; k++) EXPECT_EQ(bits(f->value.Float[k]), 0x7ff00001U);
+
+  s_object *d = alcvec(S_MODE_NUMERIC, 3, ev);
+  na_fill(d, 1, ev);
+  EXPECT_EQ(d->value.Double[0], 0.0);
+  EXPECT_EQ(test_na(&d->value.Double[2], 4, ev), 1);
+
+  s_object *z = alcvec(S_MODE_COMPLEX, 2, ev);
+  na_fill(z, 1, ev);
+  EXPECT_EQ(test_na(&z->value.Complex[0], 7, ev), 0);
+  EXPECT_EQ(bits(z->value.Complex[1].im), 0x7fffffff7fffffffULL);
+
+  s_object *c = alcvec(S_MODE_CHARACTER, 2, ev);
+  c->value.Char[1] = const_cast<char *>("x");
+  na_fill(c, 1, ev);
+  EXPECT_STREQ(c->value.Char[1], "");
+
+  s_object *l = alcvec(S_MODE_LIST, 2, ev);
+  na_fill(l, 0, ev);
+  EXPECT_EQ(l->value.tree[0], S_void);
+  EXPECT_EQ(l->value.tree[1], S_void);
+
+  na_fill(i, 5, ev);  // nothing past the end
+  bool raised = false;
+  try {
+    na_fill(i, -1, ev);
+  } catch (const s_unwind &) {
+    raised = true;
+  }
+  EXPECT_TRUE(raised);
+  char *m = get_last_message(nullptr);
+  EXPECT_STREQ(m, "internal botch: offset for na_fill is -1, must be >= 0");
+  free(m);
 }
