@@ -1,0 +1,202 @@
+/*
+ * driver.cpp — the parse driver (see driver.h).
+ *
+ * A parse owns the process-wide source (source.cpp) from its start to its
+ * exit; the exit runs also when an error unwinds the parse, through a guard
+ * object on the C++ stack (the exit action of the evaluation frame), so the
+ * previous source, the primary prompt and the pending comments are always
+ * put back.
+ */
+#include "core/parse/driver.h"
+
+#include <cstring>
+
+#include "core/evaluator/errors.h"
+#include "core/evaluator/evaluator.h"
+#include "core/memory/alloc.h"
+#include "core/memory/append.h"
+#include "core/parse/grammar.h"
+#include "core/parse/input.h"
+#include "core/parse/lexer.h"
+#include "core/parse/trees.h"
+
+namespace {
+
+/* Installs a source for one parse and restores the previous one on exit. */
+class source_guard {
+ public:
+  source_guard(parse_source *src, s_evaluator *ev) : prev_(parse_get_source()), saved_(parse_in), ev_(ev) {
+    parse_set_source(src);
+    Slexinit(ev);
+  }
+  ~source_guard() {
+    lex_clear_comments();
+    parse_set_source(prev_);
+    parse_in = saved_;
+    if (restore_prompt_) std::memcpy(ev_->_S_options->prompt, saved_prompt_, sizeof saved_prompt_);
+  }
+  /* Replaces the primary prompt for this parse: at most 79 characters fit
+   * the 80-character field. */
+  void set_prompt(const char *text) {
+    if (!ev_ || !ev_->_S_options || !text || !*text) return;
+    std::memcpy(saved_prompt_, ev_->_S_options->prompt, sizeof saved_prompt_);
+    std::strncpy(ev_->_S_options->prompt, text, 79);
+    ev_->_S_options->prompt[79] = '\0';
+    restore_prompt_ = true;
+    parse_set_prompts(ev_->_S_options->prompt, nullptr);
+  }
+
+ private:
+  parse_source *prev_;
+  parse_input_line saved_;
+  s_evaluator *ev_;
+  char saved_prompt_[80] = {0};
+  bool restore_prompt_ = false;
+};
+
+s_object *expression_append(s_object *vec, s_object *tree, s_evaluator *ev) { return append_el(vec, -1, tree, ev); }
+
+}  // namespace
+
+int do_parse(int mode, long count, s_object *out, s_evaluator *ev) {
+  int lexmode = out ? -1 : (mode == 1 ? 1 : 0);
+  S_ptree = nullptr;
+  for (long i = 0;; i++) {
+    int r = get_token_list(lexmode, static_cast<int>(i), ev);
+    if (r == 0) break;
+    if (mode == 0 && ((count >= 0 && i + 1 >= count) || more_parse_input(0) == 2)) return r;
+  }
+  if (Syyparse(ev) == 0) return 0;
+  if (mode == 1) Recover(lex_error_report().c_str(), nullptr, ev);
+  return 258;
+}
+
+s_object *parse_source_exprs(parse_source &src, long n, s_evaluator *ev) {
+  source_guard guard(&src, ev);
+  s_object *result = alcvec(TK_EXPRESSION, 0, ev);
+  if (n == 0) return result;
+  long count = 0;
+  bool at_eof = false;
+  while (n < 0 || count < n) {
+    do_parse(1, -1, nullptr, ev);
+    s_object *tree = S_ptree;
+    if (!tree || tree->mode == TK_EOF) {
+      at_eof = true;
+      break;
+    }
+    count++;
+    if (tree->mode != TK_MISSING && tree != S_void) result = expression_append(result, tree, ev);
+    lex_clear_comments();
+  }
+  if (at_eof && result->length == 0) {
+    // nothing collected: the standard input has ended (a quit object), any
+    // other source gives the end-of-file object
+    s_object *q = alcvec(src.is_stdin && lex_pending_comments().empty() ? TK_QUIT : TK_EOF, 0, ev);
+    result = expression_append(result, q, ev);
+  }
+  return result;
+}
+
+s_object *parse_text(const char *text, long n, s_evaluator *ev) {
+  parse_source src;
+  src.add_text(text);
+  src.description = "";
+  return parse_source_exprs(src, n, ev);
+}
+
+parse_lines_result parse_lines(const std::vector<std::string> &previous, const std::vector<std::string> &lines,
+                               s_evaluator *ev) {
+  parse_lines_result res;
+  parse_source src;
+  for (const std::string &l : previous) src.add_text((l + "\n").c_str());
+  src.n_prev_lines = src.lines.size();
+  for (const std::string &l : lines) src.add_text((l + "\n").c_str());
+  src.keep_read = true;
+  int r;
+  {
+    source_guard guard(&src, ev);
+    r = do_parse(0, -1, nullptr, ev);
+    for (size_t i = src.n_prev_lines; i < src.read.size(); i++) {
+      std::string t = src.read[i];
+      if (!t.empty() && t.back() == '\n') t.pop_back();
+      res.text.push_back(t);
+    }
+  }
+  switch (r) {
+    case 0:
+      res.result = "complete";
+      res.expr = S_ptree;
+      break;
+    case 258:
+      res.result = "error";
+      res.message = lex_error_report();
+      break;
+    case TK_CONTINUE_STRING: res.result = "continue string"; break;
+    default: res.result = "incomplete"; break;
+  }
+  return res;
+}
+
+namespace {
+std::vector<std::string> strings_of(s_object *v) {
+  std::vector<std::string> out;
+  if (v && v->mode == S_MODE_CHARACTER)
+    for (long i = 0; i < v->length; i++) out.emplace_back(v->value.Char[i]);
+  return out;
+}
+}  // namespace
+
+s_object *S_parse(s_object *, s_object *args, s_evaluator *ev) {
+  s_object *source = args && args->length >= 1 ? args->value.tree[0] : nullptr;
+  s_object *nobj = args && args->length >= 2 ? args->value.tree[1] : nullptr;
+  s_object *prompt = args && args->length >= 3 ? args->value.tree[2] : nullptr;
+  if (!source || source->mode != S_MODE_CHARACTER)
+    S_error_ev(ev, "Can't open source \"%s\"", "");
+  long n = -1;
+  if (nobj && nobj->length >= 1) {
+    if (nobj->mode == S_MODE_INTEGER || nobj->mode == S_MODE_LOGICAL) n = nobj->value.Long[0];
+    else if (nobj->mode == S_MODE_NUMERIC) n = static_cast<long>(nobj->value.Double[0]);
+  }
+  parse_source src;
+  for (const std::string &l : strings_of(source)) src.add_text((l + "\n").c_str());
+  source_guard guard(&src, ev);
+  if (prompt && prompt->mode == S_MODE_CHARACTER && prompt->length >= 1) guard.set_prompt(prompt->value.Char[0]);
+  s_object *result = alcvec(TK_EXPRESSION, 0, ev);
+  if (n == 0) return result;
+  long count = 0;
+  while (n < 0 || count < n) {
+    do_parse(1, -1, nullptr, ev);
+    s_object *tree = S_ptree;
+    if (!tree || tree->mode == TK_EOF) break;
+    count++;
+    if (tree->mode != TK_MISSING && tree != S_void) result = append_el(result, -1, tree, ev);
+    lex_clear_comments();
+  }
+  if (result->length == 0 && n != 0 && count == 0) result = append_el(result, -1, alcvec(TK_EOF, 0, ev), ev);
+  return result;
+}
+
+s_object *do_parse_lines(s_object *source, s_object *previous, s_object *, s_object *, s_object *) {
+  s_evaluator *ev = S_evaluator;
+  parse_lines_result r = parse_lines(strings_of(previous), strings_of(source), ev);
+  // the result: expr, text and message, in this order and so tagged
+  s_object *obj = alcvec(S_MODE_LIST, 4, ev);
+  s_object *expr = alcvec(TK_EXPRESSION, 0, ev);
+  if (r.expr) expr = append_el(expr, -1, r.expr, ev);
+  s_object *text = tree_char_vector(r.text, ev);
+  s_object *msg = tree_char_vector(r.result == "error" ? std::vector<std::string>{r.message} : std::vector<std::string>{}, ev);
+  tree_set_tag(expr, "expr", ev);
+  tree_set_tag(text, "text", ev);
+  tree_set_tag(msg, "message", ev);
+  obj->value.tree[0] = expr;
+  obj->value.tree[1] = text;
+  obj->value.tree[2] = msg;
+  s_object *results = tree_char_vector({r.result}, ev);
+  tree_set_tag(results, "results", ev);
+  obj->value.tree[3] = results;
+  return obj;
+}
+
+void clear_parse(void) { lex_clear_comments(); }
+
+void drop_new_lines(int, int) {}

@@ -1,0 +1,907 @@
+/*
+ * lexer.cpp — the scanner, token steps and syntax-error report of both
+ * lexers.
+ *
+ * The scanner is hand-written: it dispatches on the first character and
+ * takes the longest text that one of the lexical rules matches, preferring
+ * the earlier rule on a tie (numbers before names, keywords before names),
+ * with one character of look-ahead pushed back to the driver's line.  A
+ * token step (next_lex_item) adds the bracket-stack check, the kept
+ * comments and the newline decisions; get_token_list collects the records
+ * of one expression for the grammar.  Both lexers run this code over their
+ * own state record; the second one differs only by its rule switches.
+ * Token texts live in an arena of the lexer that is emptied when a new
+ * expression starts; the grammar copies what it keeps.
+ */
+#include "core/parse/lexer.h"
+
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
+
+#include "core/evaluator/errors.h"
+#include "core/parse/input.h"
+#include "core/parse/lexnum.h"
+#include "core/parse/unlex.h"
+#include "core/parse/tokens.h"
+
+int S_lex_debug = 0;
+lex_value Syylval = {nullptr, nullptr};
+
+namespace {
+
+constexpr int kStackMax = 1024;
+constexpr size_t kYYLMAX = 8191;
+
+/* Texts of the records of one expression; emptied when a new one starts. */
+class text_arena {
+ public:
+  const char *copy(const char *s, size_t n) {
+    if (used_ + n + 1 > cap_) {
+      size_t size = n + 1 > kBlock ? n + 1 : kBlock;
+      if (next_ < blocks_.size() && blocks_[next_].second >= size) {
+        size = blocks_[next_].second;
+      } else {
+        blocks_.insert(blocks_.begin() + static_cast<long>(next_),
+                       {std::unique_ptr<char[]>(new char[size]), size});
+      }
+      cur_ = blocks_[next_].first.get();
+      cap_ = size;
+      used_ = 0;
+      next_++;
+    }
+    char *out = cur_ + used_;
+    std::memcpy(out, s, n);
+    out[n] = '\0';
+    used_ += n + 1;
+    return out;
+  }
+  void reset() { cur_ = nullptr; cap_ = used_ = 0; next_ = 0; }
+
+ private:
+  static constexpr size_t kBlock = 1 << 16;
+  std::vector<std::pair<std::unique_ptr<char[]>, size_t>> blocks_;
+  size_t next_ = 0;
+  char *cur_ = nullptr;
+  size_t cap_ = 0, used_ = 0;
+};
+
+struct lexer {
+  bool second;                       // the second lexer's rules
+  std::vector<lex_token> tokens;     // records of the expression
+  int cur_token = 0;                 // next record for the grammar
+  int pstack[kStackMax];             // expected closers
+  int parlev = 0;
+  int line_pos = 0, cur_line = 0, continue_pos = 0, continue_input = 0;
+  bool has_error_msg = false;
+  std::string error_msg;             // unbalanced-bracket message for the report
+  bool std_parse = false;
+  const char *s_lex = "q() # end-of-file\n";
+  const char *last_name = "";
+  const std::vector<std::string> *s_comments = nullptr;  // comment text of the token being made
+  int s_num_kind = 0;
+  long s_ival = 0;
+  double s_re = 0, s_im = 0;
+  text_arena arena;
+  std::deque<std::vector<std::string>> comment_groups;   // stable addresses for records
+  std::string yytext;                // text of the current match
+  std::string report;                // last syntax-error report
+  explicit lexer(bool s) : second(s) { tokens.reserve(50); }
+};
+
+lexer first_lexer(false), second_lexer(true);
+int ltoken = 0;                          // shared by both lexers
+std::vector<std::string> Comments;       // pending comments, shared
+bool error_prefix_is_buffer = false;
+
+lexer &cur() { return S_get_which_parser() == 1 ? second_lexer : first_lexer; }
+
+bool is_letter(int c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
+  switch (c) {
+    case 0x8A: case 0x8C: case 0x8E: case 0x9A: case 0x9C: case 0x9E: case 0x9F: return true;
+    default: break;
+  }
+  return (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0xFF);
+}
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_hex(int c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+const char *keep_text(lexer &L, const std::string &s) { return L.arena.copy(s.data(), s.size()); }
+
+void push(lexer &L, int closer) {
+  if (L.parlev < kStackMax) L.pstack[L.parlev] = closer;
+  L.parlev++;
+  Comments.clear();  // every push drops the pending comments
+}
+
+void pop_markers(lexer &L) {
+  while (L.parlev > 0 && L.parlev <= kStackMax && L.pstack[L.parlev - 1] == TK_CONTINUE) L.parlev--;
+}
+
+int innermost(const lexer &L) {
+  if (L.parlev <= 0 || L.parlev > kStackMax) return 0;
+  return L.pstack[L.parlev - 1];
+}
+
+void check_length(lexer &L) {
+  if (L.yytext.size() > kYYLMAX) S_error("token too large, exceeds YYLMAX");
+}
+
+/* Reads a quoted text (string, backquoted name or shell command) ending at
+ * `term`.  Returns 258, or 320 when it runs past the available text. */
+int read_string(lexer &L, int term, std::string &out, s_evaluator *ev) {
+  out.clear();
+  int result = TK_STRING;
+  for (;;) {
+    int c = parse_getc(ev);
+    if (c < 0 || c == 0) break;
+    if (c == term) {
+      if (term == '\n') parse_ungetc(c);  // the shell escape leaves its newline
+      break;
+    }
+    if (c == '\\') {
+      int d = parse_getc(ev);
+      if (d < 0 || d == 0) break;
+      if (d >= '0' && d <= '7') {
+        int v = d - '0', k = 1;
+        for (; k < 3; k++) {
+          int e = parse_getc(ev);
+          if (e >= '0' && e <= '7') {
+            v = v * 8 + (e - '0');
+          } else {
+            parse_ungetc(e);
+            break;
+          }
+        }
+        out.push_back(static_cast<char>(v));
+        continue;
+      }
+      switch (d) {
+        case '"': case '\'': case '\\': case '`': out.push_back(static_cast<char>(d)); break;
+        case 'b': out.push_back('\b'); break;
+        case 'n': out.push_back('\n'); break;
+        case 'r': out.push_back('\r'); break;
+        case 't': out.push_back('\t'); break;
+        default:
+          out.push_back(static_cast<char>(d));
+          S_warning_ev(ev, "The initial backslash is ignored in \\%c -- not a recognized escape sequence.  Use \\\\ to make a backslash", d);
+          if (d == '\n') L.cur_line++;
+          break;
+      }
+      continue;
+    }
+    out.push_back(static_cast<char>(c));
+    if (c == '\n') {
+      L.cur_line++;
+      int more = more_parse_input(L.continue_input);
+      if (more == 2 && L.continue_input == 0) {
+        result = TK_CONTINUE_STRING;
+        break;
+      }
+      if (more != 0) parse_prompt("Continue string: ", ev);
+    }
+  }
+  return result;
+}
+
+/* Rule 16: a comment to the end of the line, kept in the pending comments. */
+void read_comment(lexer &L, s_evaluator *ev) {
+  std::string text = "#";
+  if (Comments.empty() && L.line_pos == 0) text.insert(text.begin(), '\n');
+  for (;;) {
+    int c = parse_getc(ev);
+    if (c < 0 || c == 0) break;
+    if (c == '\n') {
+      parse_ungetc(c);
+      break;
+    }
+    text.push_back(static_cast<char>(c));
+  }
+  Comments.push_back(std::move(text));
+}
+
+/* Length of the longest decimal number at the start of s (0 when none), and
+ * its kind: 2 integer, 'L' integer with L, 4 numeric, 7 complex. */
+size_t match_decimal(const char *s, size_t n, int *kind) {
+  size_t i = 0;
+  bool point = false, digits = false;
+  while (i < n && is_digit(s[i])) i++, digits = true;
+  if (i < n && s[i] == '.') {
+    size_t j = i + 1;
+    bool frac = false;
+    while (j < n && is_digit(s[j])) j++, frac = true;
+    if (digits || frac) {
+      i = j;
+      point = true;
+      digits = true;
+    }
+  }
+  if (!digits) return 0;
+  bool expo = false;
+  if (i < n && (s[i] == 'e' || s[i] == 'E' || s[i] == 'd' || s[i] == 'D')) {
+    size_t j = i + 1;
+    if (j < n && (s[j] == '+' || s[j] == '-')) j++;
+    if (j < n && is_digit(s[j])) {
+      while (j < n && is_digit(s[j])) j++;
+      i = j;
+      expo = true;
+    }
+  }
+  if (i < n && s[i] == 'L') {
+    *kind = 'L';
+    return i + 1;
+  }
+  if (i < n && s[i] == 'i') {
+    *kind = 7;
+    return i + 1;
+  }
+  *kind = (point || expo) ? 4 : 2;
+  return i;
+}
+
+/* Length of a hexadecimal constant "0x" H+ P? [Li]? at s (0 when none). */
+size_t match_hex(const char *s, size_t n, int *kind) {
+  if (n < 3 || s[0] != '0' || (s[1] != 'x' && s[1] != 'X') || !is_hex(s[2])) return 0;
+  size_t i = 2;
+  while (i < n && is_hex(s[i])) i++;
+  if (i < n && (s[i] == 'p' || s[i] == 'P')) {
+    size_t j = i + 1;
+    if (j < n && (s[j] == '+' || s[j] == '-')) j++;
+    if (j < n && is_digit(s[j])) {
+      while (j < n && is_digit(s[j])) j++;
+      i = j;
+    }
+  }
+  *kind = 4;
+  if (i < n && s[i] == 'L') *kind = 'L', i++;
+  else if (i < n && s[i] == 'i') *kind = 7, i++;
+  return i;
+}
+
+bool name_char(const lexer &L, int c) { return is_letter(c) || is_digit(c) || c == '.' || (L.second && c == '_'); }
+
+/* Reads the candidate text for the number and name rules: the longest run
+ * of characters that can belong to either (letters, digits, ".", "_",
+ * exponent signs directly after an exponent letter). */
+void read_word(lexer &L, int first, s_evaluator *ev) {
+  L.yytext.assign(1, static_cast<char>(first));
+  for (;;) {
+    int c = parse_getc(ev);
+    if (c < 0) break;
+    bool take = name_char(L, c) || c == '_';
+    if (!take && (c == '+' || c == '-')) {
+      char p = L.yytext.back();
+      // a sign continues a number's exponent only after e/E/d/D (or p/P)
+      take = (p == 'e' || p == 'E' || p == 'd' || p == 'D' || p == 'p' || p == 'P');
+    }
+    if (!take) {
+      parse_ungetc(c);
+      break;
+    }
+    L.yytext.push_back(static_cast<char>(c));
+    if (L.yytext.size() > kYYLMAX + 1) break;
+  }
+}
+
+/* Gives back the characters of the candidate text beyond `keep`. */
+void give_back(lexer &L, size_t keep) {
+  while (L.yytext.size() > keep) {
+    parse_ungetc(static_cast<unsigned char>(L.yytext.back()));
+    L.yytext.pop_back();
+  }
+}
+
+int keyword(const std::string &s) {
+  switch (s.size()) {
+    case 2:
+      if (s == "if") return TK_IF;
+      if (s == "in") return TK_IN;
+      break;
+    case 3:
+      if (s == "for") return TK_FOR;
+      break;
+    case 4:
+      if (s == "else") return TK_ELSE;
+      if (s == "next") return TK_NEXT;
+      break;
+    case 5:
+      if (s == "break") return TK_BREAK;
+      if (s == "while") return TK_WHILE;
+      break;
+    case 6:
+      if (s == "repeat") return TK_REPEAT;
+      if (s == "return") return TK_RETURN;
+      break;
+    case 8:
+      if (s == "function") return TK_FUNCTION;
+      break;
+    default: break;
+  }
+  return 0;
+}
+
+/* Sets up a number token from the matched text. */
+int number_token(lexer &L, int kind, bool hex, s_evaluator *ev) {
+  std::string text = L.yytext;
+  if (kind == 'L' || (kind == 7 && hex)) text.pop_back();
+  lex_number num;
+  if (hex) {
+    lex_scan_hex(text.c_str(), kind == 'L' ? 2 : kind, &num, ev);
+  } else {
+    if (kind == 7) text.pop_back();
+    lex_scan_decimal(text.c_str(), kind == 'L' ? 'L' : (L.second && kind == 2 ? 4 : kind), &num, ev);
+    if (kind == 7) text.push_back('i');
+  }
+  L.s_lex = keep_text(L, text);
+  L.s_num_kind = num.kind;
+  L.s_ival = num.ival;
+  L.s_re = num.re;
+  L.s_im = num.im;
+  return TK_LITERAL;
+}
+
+/* Rules 11 to 15 (and the second lexer's hexadecimal and name rules). */
+int word_token(lexer &L, int first, s_evaluator *ev) {
+  read_word(L, first, ev);
+  const char *s = L.yytext.data();
+  size_t n = L.yytext.size();
+  int nkind = 0, hkind = 0;
+  size_t nlen = (is_digit(first) || first == '.') ? match_decimal(s, n, &nkind) : 0;
+  size_t hlen = L.second ? match_hex(s, n, &hkind) : 0;
+  size_t namelen = 0;
+  if (is_letter(first) || first == '.' || (L.second && first == '_')) {
+    namelen = 1;
+    while (namelen < n && name_char(L, static_cast<unsigned char>(s[namelen]))) namelen++;
+  }
+  if (hlen > 0 && hlen >= nlen && hlen >= namelen) {
+    give_back(L, hlen);
+    check_length(L);
+    return number_token(L, hkind, true, ev);
+  }
+  if (nlen > 0 && nlen >= namelen) {
+    give_back(L, nlen);
+    check_length(L);
+    return number_token(L, nkind, false, ev);
+  }
+  if (namelen == 0) {  // "_" in the first lexer
+    give_back(L, 1);
+    return 0;
+  }
+  give_back(L, namelen);
+  check_length(L);
+  int kw = keyword(L.yytext);
+  if (kw) {
+    bool after_name = ltoken == TK_NAME && kw != TK_IN && kw != TK_ELSE;
+    if (!after_name) {
+      if (kw == TK_FOR || kw == TK_IF || kw == TK_WHILE || kw == TK_FUNCTION) push(L, TK_CONTINUE);
+      L.s_lex = keep_text(L, L.yytext);
+      L.last_name = L.s_lex;
+      return kw;
+    }
+  }
+  L.s_lex = keep_text(L, L.yytext);
+  L.last_name = L.s_lex;
+  return TK_NAME;
+}
+
+void drop_comments_at_top(lexer &L) {
+  if (L.parlev == 0) Comments.clear();
+}
+
+/* One scanner match and its action; 308 ends a step without a token. */
+int scan(lexer &L, s_evaluator *ev) {
+  L.s_comments = nullptr;
+  L.s_num_kind = 0;
+  for (;;) {
+    int c = parse_getc(ev);
+    if (c < 0) return -1;  // end of input
+    switch (c) {
+      case ' ': case '\t': case '\f': continue;
+      case '\n':
+        L.s_lex = "\n";
+        return '\n';
+      case '#':
+        read_comment(L, ev);
+        continue;  // a comment ends no step by itself: the newline decides
+      case '"': case '\'': {
+        std::string text;
+        int t = read_string(L, c, text, ev);
+        L.s_lex = keep_text(L, text);
+        return t;
+      }
+      case '`': {
+        std::string text;
+        read_string(L, '`', text, ev);
+        L.s_lex = keep_text(L, text);
+        L.last_name = L.s_lex;
+        return TK_NAME;
+      }
+      default: break;
+    }
+    if (is_letter(c) || is_digit(c) || c == '.' || (L.second && c == '_')) {
+      // "function" takes the pending comments as its leading comments; its
+      // push would drop them, so they are taken first
+      std::vector<std::string> pending;
+      bool maybe_fun = c == 'f' && !Comments.empty();
+      if (maybe_fun) pending = Comments;
+      int t = word_token(L, c, ev);
+      if (t == TK_FUNCTION) {
+        if (!pending.empty()) {
+          L.comment_groups.push_back(std::move(pending));
+          L.s_comments = &L.comment_groups.back();
+        }
+        Comments.clear();
+      }
+      return t;
+    }
+    auto op = [&](const char *text, int t) {
+      L.s_lex = text;
+      L.last_name = text;
+      return t;
+    };
+    auto peek = [&](int want) {
+      int d = parse_getc(ev);
+      if (d == want) return true;
+      parse_ungetc(d);
+      return false;
+    };
+    switch (c) {
+      case '?': {
+        int d = parse_getc(ev);
+        parse_ungetc(d);
+        return op("?", d == '\n' ? TK_QUESTION : TK_ADDOP);
+      }
+      case '+': return op("+", TK_ADDOP);
+      case '-':
+        if (peek('>')) return op("->", TK_RIGHT_ASSIGN);
+        return op("-", TK_ADDOP);
+      case '&':
+        if (peek('&')) return op("&&", L.second ? TK_AND2 : TK_LOGOP);
+        return op("&", L.second ? TK_AND2 : TK_LOGOP);
+      case '|':
+        if (peek('|')) return op("||", L.second ? TK_OR2 : TK_LOGOP);
+        return op("|", L.second ? TK_OR2 : TK_LOGOP);
+      case ':':
+        if (peek(':')) {
+          if (peek(':')) return op(":::", TK_NS3);
+          return op("::", TK_NS);
+        }
+        return op(":", TK_COLON);
+      case ',': return op(",", TK_COMMA);
+      case '@': return op("@", TK_AT);
+      case '$': return op("$", TK_DOLLAR);
+      case '=':
+        if (peek('=')) return op("==", TK_COMPARE);
+        if (ltoken == TK_FUNCTION && innermost(L) == TK_CONTINUE) L.parlev--;
+        drop_comments_at_top(L);
+        return op("=", TK_EQ_ASSIGN);
+      case '<':
+        if (peek('<')) {
+          if (peek('-')) {
+            drop_comments_at_top(L);
+            return op("<<-", TK_SUPER_ASSIGN);
+          }
+          parse_ungetc('<');
+          return op("<", TK_COMPARE);
+        }
+        if (peek('-')) {
+          drop_comments_at_top(L);
+          return op("<-", TK_ASSIGN);
+        }
+        if (peek('=')) return op("<=", TK_COMPARE);
+        return op("<", TK_COMPARE);
+      case '_':
+        S_warning_ev(ev, "Use of underscore, '_', for assignment is deprecated and will be removed in a future release.  Please use '<-' or '=' instead.");
+        drop_comments_at_top(L);
+        return op("_", TK_ASSIGN);
+      case '{':
+        push(L, TK_RBRACE);
+        return op("{", TK_LBRACE);
+      case '[':
+        if (peek('[')) {
+          push(L, TK_RBB);
+          return op("[[", TK_LBB);
+        }
+        push(L, TK_RBRACKET);
+        return op("[", TK_LBRACKET);
+      case '~': return op("~", TK_TILDE);
+      case '!':
+        if (peek('=')) return op("!=", TK_COMPARE);
+        if (ltoken != 0) return op("!", TK_NOT);
+        {
+          std::string text;
+          read_string(L, '\n', text, ev);
+          L.s_lex = keep_text(L, text);
+          return TK_SYSTEM;
+        }
+      case '>':
+        if (peek('=')) return op(">=", TK_COMPARE);
+        return op(">", TK_COMPARE);
+      case '(':
+        push(L, TK_RPAREN);
+        return op("(", TK_LPAREN);
+      case '*':
+        if (peek('*')) return op("^", TK_POWER);
+        return op("*", TK_MULOP);
+      case '/': return op("/", TK_MULOP);
+      case '%': {
+        std::string text = "%";
+        for (;;) {
+          int d = parse_getc(ev);
+          if (d == '%') {
+            text.push_back('%');
+            L.s_lex = keep_text(L, text);
+            L.last_name = L.s_lex;
+            return TK_SPECIAL;
+          }
+          if (d < 0 || d == '\n') {
+            parse_ungetc(d);
+            while (text.size() > 1) {
+              parse_ungetc(static_cast<unsigned char>(text.back()));
+              text.pop_back();
+            }
+            return op("%", TK_UNKNOWN);
+          }
+          text.push_back(static_cast<char>(d));
+          if (text.size() > kYYLMAX) S_error("token too large, exceeds YYLMAX");
+        }
+      }
+      case '}': return op("}", TK_RBRACE);
+      case ']':
+        if (innermost(L) == TK_RBB && peek(']')) return op("]]", TK_RBB);
+        return op("]", TK_RBRACKET);
+      case ')': return op(")", TK_RPAREN);
+      case ';': return ';';
+      case '^': return op("^", TK_POWER);
+      default: {
+        char one[2] = {static_cast<char>(c), 0};
+        L.s_lex = keep_text(L, one);
+        return TK_UNKNOWN;
+      }
+    }
+  }
+}
+
+bool can_end(int t) {
+  switch (t) {
+    case 0: case TK_NAME: case TK_STRING: case TK_LITERAL: case TK_RPAREN: case TK_RBRACKET:
+    case TK_RBRACE: case TK_BREAK: case TK_NEXT: case TK_SYSTEM: case TK_QUESTION: case TK_RBB:
+    case TK_QUIT:
+      return true;
+    default: return false;
+  }
+}
+
+/* The scanner with the newline, ";" and end-of-input decisions; sets ltoken. */
+int lex_one(lexer &L, s_evaluator *ev) {
+  int t = scan(L, ev);
+  if (t == -1) {  // end of input: an end-of-file record, then the end token
+    L.s_lex = "";
+    lex_token rec{TK_EOF, "", L.cur_line, L.line_pos, nullptr, 0, 0, 0, 0, nullptr};
+    L.tokens.push_back(rec);
+    return 0;
+  }
+  if (t == '\n') {
+    int old = L.line_pos;
+    L.line_pos = 0;
+    L.cur_line++;
+    if (L.continue_pos > 0 && ltoken == TK_RPAREN && old == L.continue_pos) {
+      ltoken = TK_CONTINUE;
+      return TK_CONTINUE;
+    }
+    if (L.parlev == 0 && can_end(ltoken)) {
+      ltoken = 0;
+      return 0;
+    }
+    if (L.parlev == 0) return TK_CONTINUE;
+    if (innermost(L) == TK_RBRACE && can_end(ltoken)) {
+      L.s_lex = ";";
+      ltoken = TK_SEMI;
+      return TK_SEMI;
+    }
+    return TK_CONTINUE;
+  }
+  if (t == ';') {
+    pop_markers(L);
+    L.s_lex = ";";
+    if (L.parlev == 0) {
+      push_back_parse(ev);
+      ltoken = 0;
+      return 0;
+    }
+    ltoken = TK_SEMI;
+    return TK_SEMI;
+  }
+  ltoken = t;
+  return t;
+}
+
+int check_closer(lexer &L, int t, s_evaluator *ev) {
+  L.parlev--;
+  int expected = (L.parlev >= 0 && L.parlev < kStackMax) ? L.pstack[L.parlev] : t;
+  if (L.parlev < 0 || expected != t) {
+    if (L.parlev < 0) {
+      L.error_msg = "No opening parenthesis";
+    } else if (expected == TK_CONTINUE) {
+      L.error_msg = "Error in loop or condition";
+    } else {
+      L.error_msg = std::string("Unbalanced parentheses, expected \"") + token_name(expected, ev) + "\"";
+    }
+    L.has_error_msg = true;
+    L.parlev = 0;
+    return TK_UNBALANCED;
+  }
+  if (L.parlev >= 1 && L.parlev <= kStackMax && L.pstack[L.parlev - 1] == TK_CONTINUE) {
+    L.continue_pos = L.line_pos + 1;
+  }
+  pop_markers(L);
+  return t;
+}
+
+/* One token step: returns the token appended, or 0 with *out set to the
+ * step's end result (0 complete, 308 continue, 320 string continues). */
+int lex_item(lexer &L, int *out, s_evaluator *ev) {
+  bool had_continue = L.continue_pos > 0;
+  int t;
+  const std::vector<std::string> *comments = nullptr;
+  const char *text;
+  if ((ltoken == TK_LBRACE || ltoken == TK_SEMI) && !Comments.empty()) {
+    L.comment_groups.push_back(std::move(Comments));
+    Comments.clear();
+    comments = &L.comment_groups.back();
+    t = TK_COMMENT;
+    text = "";
+  } else {
+    size_t before = L.tokens.size();
+    t = lex_one(L, ev);
+    if (t == 0 && L.tokens.size() > before) {  // end of input appended its 296 record
+      L.tokens.back().position = L.line_pos;
+    }
+    text = L.s_lex;
+    comments = L.s_comments;
+    if (t == TK_RPAREN || t == TK_RBRACKET || t == TK_RBRACE || t == TK_RBB) t = check_closer(L, t, ev);
+  }
+  if (t == TK_CONTINUE) {
+    *out = t;
+    return 0;
+  }
+  if (t != 0 && t != TK_SEMI) L.line_pos++;
+  else if (L.line_pos != 0) L.line_pos++;
+  if (had_continue) L.continue_pos = 0;
+  if (S_lex_debug) {
+    std::fprintf(stderr, "token type \"%s\", value: %s\n", token_name(t, ev), unlex_string(text, '"').c_str());
+  }
+  if (t == TK_CONTINUE_STRING) {
+    *out = t;
+    return 0;
+  }
+  lex_token rec{t, text, L.cur_line, L.line_pos, nullptr, 0, 0, 0, 0, comments};
+  if (t == TK_LITERAL) {
+    rec.num_kind = L.s_num_kind;
+    rec.ival = L.s_ival;
+    rec.re = L.s_re;
+    rec.im = L.s_im;
+  }
+  L.tokens.push_back(rec);
+  if (t == 0) {
+    *out = 0;
+    return 0;
+  }
+  return t;
+}
+
+int token_list(lexer &L, int mode, int keep, s_evaluator *ev) {
+  if (!keep) {
+    L.tokens.clear();
+    L.cur_token = 0;
+    L.arena.reset();
+    L.comment_groups.clear();
+  }
+  L.continue_input = mode > 0 ? 1 : 0;
+  int out = 0;
+  while (lex_item(L, &out, ev) != 0) {
+  }
+  if (mode < 0 && ltoken == TK_CONTINUE_STRING) out = TK_CONTINUE_STRING;
+  if (mode == 0 || (mode < 0 && more_parse_input(0) == 2)) ltoken = 0;
+  return out;
+}
+
+void lexinit(lexer &L) {
+  L.std_parse = parse_source_is_stdin();
+  L.has_error_msg = false;
+  L.error_msg.clear();
+  ltoken = 0;
+  L.cur_line = 0;
+  L.continue_pos = 0;
+  L.parlev = 0;
+  L.s_lex = "q() # end-of-file\n";
+}
+
+int lex_hand_out(lexer &L, s_evaluator *ev) {
+  if (L.cur_token >= static_cast<int>(L.tokens.size())) return 0;
+  lex_token &r = L.tokens[static_cast<size_t>(L.cur_token++)];
+  Syylval.obj = r.value;
+  Syylval.text = r.text;
+  if (S_lex_debug) {
+    std::fprintf(stderr, "Retrieved token %s: %s; object %lx\n", token_name(r.token, ev),
+                 r.text ? r.text : "<NONE>", reinterpret_cast<unsigned long>(r.value));
+  }
+  return r.token;
+}
+
+/* Builds the syntax-error report (see the file comment of the driver for
+ * where it is used). */
+void yyerror(lexer &L, const char *message, bool from_buffer, s_evaluator *ev) {
+  std::string prefix;
+  if (from_buffer) prefix = message ? message : "";
+  else if (message) prefix = "Syntax error: ";
+  std::string out;
+  const lex_token *rec = nullptr, *prev = nullptr;
+  if (!L.tokens.empty()) {
+    int k = L.cur_token > 0 ? L.cur_token - 1 : 0;
+    if (k >= static_cast<int>(L.tokens.size())) k = static_cast<int>(L.tokens.size()) - 1;
+    rec = &L.tokens[static_cast<size_t>(k)];
+    if (k > 0) prev = &L.tokens[static_cast<size_t>(k - 1)];
+  }
+  if (prev && prev->token == TK_RETURN) out += "\"return\" must be followed by (value) in parentheses.  ";
+  std::string desc;
+  bool described = false;
+  if (rec) {
+    const char *text = rec->text ? rec->text : "";
+    if (rec->token == TK_EOF) {
+      if (from_buffer) {
+        desc = "unexpected end of file";
+        described = true;
+      } else if (L.parlev > 0) {
+        int bottom = L.pstack[0];
+        out += std::string("End of file before closing \"") + token_name(bottom, ev) + "\"";
+      } else {
+        out += "Unexpected end of file";
+        if (prev) out += " after " + unlex_string(prev->text ? prev->text : "", '"');
+      }
+    } else if (rec->token == TK_UNKNOWN) {
+      desc = "unknown expression (" + unlex_string(text, '"') + ")";
+      described = true;
+    } else {
+      const char *tn = token_name(rec->token, ev);
+      if (std::strcmp(tn, text) != 0 && *text) {
+        desc = std::string(tn) + " (" + unlex_string(text, '"') + ")";
+      } else {
+        desc = *text ? unlex_string(text, '"') : std::string(tn);
+      }
+      described = true;
+    }
+  }
+  if (described) {
+    if (L.has_error_msg) {
+      out += prefix + L.error_msg + " before " + desc + " ";
+    } else if (from_buffer) {
+      out += prefix + ", found at " + desc;
+    } else {
+      out += prefix + "illegal " + desc;
+      if (prev) out += " after " + unlex_string(prev->text ? prev->text : "", '"');
+    }
+  } else if (!rec) {
+    out += prefix;
+  }
+  if (L.std_parse && ltoken != 0 && ltoken != TK_CONTINUE) parse_discard_line(ev);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, " on input line %d", (rec ? rec->line : 0) + 1);
+  out += buf;
+  long overall = parse_source_lines();
+  if (overall > 0 && overall != (rec ? rec->line : 0) + 1) {
+    std::snprintf(buf, sizeof buf, " (line %ld overall)", overall);
+    out += buf;
+  }
+  const char *desc_src = parse_source_description();
+  if (desc_src && *desc_src && !parse_source_is_stdin()) {
+    out += std::string(", file \"") + desc_src + "\"";
+  }
+  L.report = out;
+  L.line_pos = 0;
+  lexinit(L);
+}
+
+}  // namespace
+
+/* ---- shared state ------------------------------------------------------ */
+
+std::vector<std::string> &lex_pending_comments() { return Comments; }
+void lex_clear_comments() { Comments.clear(); }
+int lex_ltoken() { return ltoken; }
+void lex_set_ltoken(int t) { ltoken = t; }
+void lex_set_error_prefix_is_buffer(bool on) { error_prefix_is_buffer = on; }
+
+const lex_token *lex_tokens(int *n) {
+  lexer &L = cur();
+  *n = static_cast<int>(L.tokens.size());
+  return L.tokens.data();
+}
+
+const lex_token *lex_current_token() {
+  lexer &L = cur();
+  if (L.tokens.empty()) return nullptr;
+  int k = L.cur_token > 0 ? L.cur_token - 1 : 0;
+  if (k >= static_cast<int>(L.tokens.size())) k = static_cast<int>(L.tokens.size()) - 1;
+  return &L.tokens[static_cast<size_t>(k)];
+}
+
+const std::string &lex_error_report() { return cur().report; }
+
+/* ---- first lexer -------------------------------------------------------- */
+
+int S_lex(s_evaluator *ev) {
+  if (S_get_which_parser() == 1) return S_newflex_lex(ev);
+  return lex_hand_out(first_lexer, ev);
+}
+int get_token_list(int mode, int keep, s_evaluator *ev) {
+  if (S_get_which_parser() == 1) return S_newflex_get_token_list(mode, keep, ev);
+  return token_list(first_lexer, mode, keep, ev);
+}
+int next_lex_item(int *out, s_evaluator *ev) { return lex_item(cur(), out, ev); }
+int main_yylex(s_evaluator *ev) {
+  if (S_get_which_parser() == 1) return S_newflex_yylex(ev);
+  return lex_one(first_lexer, ev);
+}
+int main_yywrap(void) {
+  lexer &L = first_lexer;
+  L.s_lex = "";
+  Syylval = {nullptr, nullptr};
+  L.tokens.push_back(lex_token{TK_EOF, "", L.cur_line, L.line_pos, nullptr, 0, 0, 0, 0, nullptr});
+  return 1;
+}
+void Slexinit(s_evaluator *ev) {
+  if (S_get_which_parser() == 1) return S_newflex_lexinit(ev);
+  lexinit(first_lexer);
+}
+void Syyerror(const char *message, s_evaluator *ev) {
+  if (S_get_which_parser() == 1) return S_newflex_yyerror(message, ev);
+  yyerror(first_lexer, message, error_prefix_is_buffer, ev);
+}
+void prompt_for_lex(s_connection *con, s_evaluator *ev) {
+  if (S_get_which_parser() == 1) return S_newflex_prompt_for_lex(con, ev);
+  parse_prompt(ltoken != 0 ? parse_continue_prompt() : parse_primary_prompt(), ev);
+}
+void do_after_each_reduction(s_object *, s_evaluator *) {
+  // Checks of new objects and the source debugger's breakpoint hook attach here.
+}
+void parse_warning(const char *text, s_evaluator *ev) { S_warning_ev(ev, "%s", text); }
+
+int S_set_parse_file_name(const char *name) {
+  static char last_input_file_name[1024];
+  if (!name || std::strncmp(name, last_input_file_name, 1023) == 0) return 0;
+  std::strncpy(last_input_file_name, name, 1023);
+  last_input_file_name[1023] = '\0';
+  return 1;
+}
+void expand_tokensCleanup(void) {
+  if (S_get_which_parser() == 1) return S_newflex_expand_tokensCleanup();
+  std::vector<lex_token>().swap(first_lexer.tokens);
+}
+
+/* ---- second lexer -------------------------------------------------------- */
+
+int S_newflex_lex(s_evaluator *ev) { return lex_hand_out(second_lexer, ev); }
+int S_newflex_get_token_list(int mode, int keep, s_evaluator *ev) { return token_list(second_lexer, mode, keep, ev); }
+int S_newflex_yylex(s_evaluator *ev) { return lex_one(second_lexer, ev); }
+int S_newflex_yywrap(void) {
+  lexer &L = second_lexer;
+  L.s_lex = "";
+  Syylval = {nullptr, nullptr};
+  L.tokens.push_back(lex_token{TK_EOF, "", L.cur_line, L.line_pos, nullptr, 0, 0, 0, 0, nullptr});
+  return 1;
+}
+void S_newflex_lexinit(s_evaluator *) { lexinit(second_lexer); }
+void S_newflex_yyerror(const char *message, s_evaluator *ev) {
+  yyerror(second_lexer, message, error_prefix_is_buffer, ev);
+}
+void S_newflex_prompt_for_lex(s_connection *, s_evaluator *ev) {
+  parse_prompt(ltoken != 0 ? parse_continue_prompt() : parse_primary_prompt(), ev);
+}
+void S_newflex_do_after_each_reduction(s_object *, s_evaluator *) {}
+void S_newflex_expand_tokensCleanup(void) { std::vector<lex_token>().swap(second_lexer.tokens); }

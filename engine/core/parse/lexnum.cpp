@@ -1,0 +1,138 @@
+/*
+ * lexnum.cpp — number texts of the lexers into values (see lexnum.h).
+ */
+#include "core/parse/lexnum.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
+#include <string>
+
+#include "core/evaluator/errors.h"
+
+namespace {
+locale_t c_locale() {
+  static locale_t loc = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
+  return loc;
+}
+
+/* The text with every "d" or "D" read as "e". */
+std::string e_form(const char *text) {
+  std::string s(text);
+  for (char &c : s)
+    if (c == 'd' || c == 'D') c = 'e';
+  return s;
+}
+
+/* A plain digit string as a 64-bit integer; false when it does not fit. */
+bool scan_long(const char *s, long *out) {
+  if (!*s) return false;
+  long v = 0;
+  for (const char *p = s; *p; p++) {
+    if (*p < '0' || *p > '9') return false;
+    int d = *p - '0';
+    if (v > (0x7fffffffffffffffL - d) / 10) return false;
+    v = v * 10 + d;
+  }
+  if (v == 0x7fffffff7fffffffL) return false;  // that word is the integer NA
+  *out = v;
+  return true;
+}
+
+bool integral_long(double v, long *out) {
+  if (!(v >= -9223372036854775807.0 && v < 9223372036854775807.0)) return false;
+  long l = static_cast<long>(v);
+  if (static_cast<double>(l) != v || l == 0x7fffffff7fffffffL) return false;
+  *out = l;
+  return true;
+}
+}  // namespace
+
+double c_strtod(const char *text, char **end) { return strtod_l(text, end, c_locale()); }
+
+void lex_scan_decimal(const char *text, int kind, lex_number *out, s_evaluator *ev) {
+  std::string s = e_form(text);
+  out->ival = 0;
+  out->re = out->im = 0;
+  switch (kind) {
+    case 2:
+      if (scan_long(s.c_str(), &out->ival)) {
+        out->kind = 2;
+      } else {
+        out->kind = 4;
+        out->re = c_strtod(s.c_str(), nullptr);
+      }
+      return;
+    case 'L': {
+      if (scan_long(s.c_str(), &out->ival)) {
+        out->kind = 2;
+        return;
+      }
+      double v = c_strtod(s.c_str(), nullptr);
+      if (integral_long(v, &out->ival)) {
+        out->kind = 2;
+        return;
+      }
+      S_warning_ev(ev, "L follows a non-integral number '%s' (perhaps too big); parsed as floating point", text);
+      out->kind = 4;
+      out->re = v;
+      return;
+    }
+    case 7:
+      out->kind = 7;
+      out->im = c_strtod(s.c_str(), nullptr);
+      return;
+    default:
+      out->kind = 4;
+      out->re = c_strtod(s.c_str(), nullptr);
+      return;
+  }
+}
+
+void lex_scan_hex(const char *text, int kind, lex_number *out, s_evaluator *ev) {
+  if (!(text[0] == '0' && (text[1] == 'x' || text[1] == 'X')))
+    S_error("Internal error parsing hex number: yytext=%s doesn't start with 0[Xx]", text);
+  long double v = 0;
+  const char *p = text + 2;
+  for (; *p && *p != 'p' && *p != 'P'; p++) {
+    int d;
+    if (*p >= '0' && *p <= '9') d = *p - '0';
+    else if (*p >= 'a' && *p <= 'f') d = *p - 'a' + 10;
+    else if (*p >= 'A' && *p <= 'F') d = *p - 'A' + 10;
+    else S_error("Unexpected character (%d,'%c') in hexadecimal constant", *p, *p);
+    v = v * 16 + d;
+  }
+  if (*p == 'p' || *p == 'P') {
+    p++;
+    int sign = 1;
+    if (*p == '+' || *p == '-') sign = *p++ == '-' ? -1 : 1;
+    if (!(*p >= '0' && *p <= '9')) S_error("Internal error: no digits after 'p' in hexadecimal constant: %s", text);
+    long e = 0;
+    for (; *p >= '0' && *p <= '9'; p++) e = e < 100000 ? e * 10 + (*p - '0') : e;
+    e *= sign;
+    if (e != 0) v *= std::pow(2.0, static_cast<double>(e));
+  }
+  out->ival = 0;
+  out->re = out->im = 0;
+  if (kind == 2) {
+    if (v != std::floor(v) || v > 9223372036854775807.0L) {
+      S_warning_ev(ev, "L follows a non-integral hexadecimal number '%s' (perhaps too big); parsed as floating point", text);
+      kind = 4;
+    } else {
+      out->kind = 2;
+      out->ival = static_cast<long>(v);
+      return;
+    }
+  }
+  if (kind == 7) {
+    out->kind = 7;
+    out->im = static_cast<double>(v);
+    return;
+  }
+  if (kind != 4) S_error("Internal error: unknown mode (%d, %s) in make_hex_number", kind, text);
+  out->kind = 4;
+  out->re = static_cast<double>(v);
+}

@@ -1,0 +1,152 @@
+/*
+ * source.cpp — where the lexers' characters come from.
+ *
+ * A parse reads from one source at a time: lines of text given by the
+ * caller (parse of text, do_parse_lines, the tests) or a line reader
+ * function over a connection of the stream layer.  Every line handed to the
+ * lexer ends with a newline.  The source also knows its description for the
+ * syntax-error report, whether it is the engine's standard input, whether
+ * prompts are shown on it, and the text left unread when a parse ends
+ * (after ";" the rest of the line belongs to the next parse).
+ */
+#include "core/parse/source.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/parse/input.h"
+#include "core/parse/lexer.h"
+
+parse_input_line parse_in = {nullptr, 0, 0};
+
+namespace {
+parse_source *current = nullptr;
+std::string primary_prompt = "> ";
+std::string continue_prompt = "+ ";
+int which_parser = -1;
+}  // namespace
+
+void parse_source::add_text(const char *text) {
+  const char *p = text;
+  while (*p) {
+    const char *nl = std::strchr(p, '\n');
+    if (!nl) {
+      lines.emplace_back(std::string(p) + "\n");
+      break;
+    }
+    lines.emplace_back(p, static_cast<size_t>(nl - p + 1));
+    p = nl + 1;
+  }
+}
+
+bool parse_source::next_line(std::string &out) {
+  if (next < lines.size()) {
+    out = lines[next++];
+    return true;
+  }
+  if (reader) {
+    bool got = reader(reader_data, out);
+    if (got && (out.empty() || out.back() != '\n')) out.push_back('\n');
+    return got;
+  }
+  return false;
+}
+
+void parse_set_source(parse_source *src) {
+  current = src;
+  parse_in = {nullptr, 0, 0};
+  if (src) src->line.clear();
+}
+
+parse_source *parse_get_source() { return current; }
+
+int next_parse_char(s_evaluator *ev) {
+  if (parse_in.pos < parse_in.len) return static_cast<unsigned char>(parse_in.line[parse_in.pos++]);
+  parse_source *src = current;
+  if (!src) return -1;
+  if (src->next >= src->lines.size() && !src->reader) return -1;
+  // a prompt before reading a line that someone types
+  if (src->interactive) {
+    if (src->n_prev_lines > 0 && src->next == src->n_prev_lines) lex_set_ltoken(TK_CONTINUE);
+    prompt_for_lex(nullptr, ev);
+  }
+  if (!src->next_line(src->line)) {
+    parse_in = {src->line.data(), 0, 0};
+    return -1;
+  }
+  src->lines_read++;
+  if (src->keep_read) src->read.push_back(src->line);
+  parse_in = {src->line.data(), src->line.size(), 0};
+  return static_cast<unsigned char>(parse_in.line[parse_in.pos++]);
+}
+
+int more_parse_input(int flag) {
+  parse_source *src = current;
+  if (parse_in.pos < parse_in.len) return 0;
+  if (!src) return 2;
+  if (src->next < src->n_prev_lines) return 0;
+  if (flag == 0 && src->next < src->lines.size()) return 0;
+  if (src->keep_read && src->n_prev_lines > 0 && src->next == src->n_prev_lines) return 1;
+  return 2;
+}
+
+void push_back_parse(s_evaluator *) {
+  parse_source *src = current;
+  if (!src || parse_in.pos >= parse_in.len) return;
+  // the rest of the line is read again by the next parse
+  std::string rest(parse_in.line + parse_in.pos, parse_in.len - parse_in.pos);
+  src->lines.insert(src->lines.begin() + static_cast<long>(src->next), rest);
+  if (src->keep_read && !src->read.empty()) {
+    std::string &last = src->read.back();
+    if (last.size() >= rest.size()) last.resize(last.size() - rest.size());
+  }
+  src->lines_read--;
+  parse_in.pos = parse_in.len;
+}
+
+void parse_discard_line(s_evaluator *) { parse_in.pos = parse_in.len; }
+
+std::string parse_unread_rest() {
+  if (parse_in.pos >= parse_in.len) return std::string();
+  return std::string(parse_in.line + parse_in.pos, parse_in.len - parse_in.pos);
+}
+
+int S_get_which_parser(void) {
+  if (which_parser < 0) {
+    const char *mode = std::getenv("S_PARSE_MODE");
+    which_parser = (mode && (std::strcmp(mode, "R") == 0 || std::strcmp(mode, "r") == 0)) ? 1 : 0;
+  }
+  return which_parser;
+}
+
+void S_set_which_parser(long *which) {
+  long old = S_get_which_parser();
+  if (*which >= 0) which_parser = *which ? 1 : 0;
+  *which = old;
+}
+
+const char *parse_source_description() { return current ? current->description.c_str() : ""; }
+bool parse_source_is_stdin() { return current && current->is_stdin; }
+long parse_source_lines() { return current && current->lines_read_total > 0 ? current->lines_read_total + current->lines_read : 0; }
+
+void parse_prompt(const char *text, s_evaluator *) {
+  parse_source *src = current;
+  if (!src || !src->interactive) return;
+  if (src->prompt_hook) {
+    src->prompt_hook(src->reader_data, text);
+    return;
+  }
+  std::fflush(stdout);
+  if (std::getenv("PROMPT_LINENO")) std::fprintf(stderr, "%5ld", src->lines_read + 1);
+  std::fputs(text, stderr);
+  std::fflush(stderr);
+}
+
+const char *parse_primary_prompt() { return primary_prompt.c_str(); }
+const char *parse_continue_prompt() { return continue_prompt.c_str(); }
+
+void parse_set_prompts(const char *primary, const char *cont) {
+  if (primary) primary_prompt = primary;
+  if (cont) continue_prompt = cont;
+}

@@ -1,0 +1,46 @@
+/*
+ * source.h — the input source of a parse (see source.cpp).
+ */
+#ifndef VOREL_CORE_PARSE_SOURCE_H
+#define VOREL_CORE_PARSE_SOURCE_H
+
+#include <string>
+#include <vector>
+
+#include "core/s_types.h"
+
+struct s_evaluator;
+
+struct parse_source {
+  std::vector<std::string> lines;  // lines still to be read (each ends with a newline)
+  size_t next = 0;                 // index of the next line in `lines`
+  size_t n_prev_lines = 0;         // earlier lines pushed in front of the input
+  // a reader for further lines (a connection); false at the end of input
+  bool (*reader)(void *data, std::string &line) = nullptr;
+  void *reader_data = nullptr;
+  void (*prompt_hook)(void *data, const char *text) = nullptr;
+  std::string description;         // for the syntax-error report
+  bool is_stdin = false;
+  bool interactive = false;        // prompts are shown
+  bool keep_read = false;          // keep the lines read (do_parse_lines)
+  std::vector<std::string> read;   // the lines read, when kept
+  long lines_read = 0;
+  long lines_read_total = 0;       // lines the underlying stream read before this parse
+  std::string line;                // storage of the current line
+
+  void add_text(const char *text);
+  bool next_line(std::string &out);
+};
+
+/* Makes src the source of the lexers (null: none). */
+void parse_set_source(parse_source *src);
+parse_source *parse_get_source();
+/* The unread rest of the current line. */
+std::string parse_unread_rest();
+void parse_set_prompts(const char *primary, const char *cont);
+
+/* Stores the old choice of lexer in *which and, when *which is not
+ * negative, selects the lexer it names (0 first, 1 second). */
+S_EXPORT void S_set_which_parser(long *which);
+
+#endif
