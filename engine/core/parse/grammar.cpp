@@ -211,7 +211,7 @@ struct parser {
     s_object *e = expr(0);
     if (e->mode != TK_EQ_ASSIGN) fail();
     s_object *target = e->value.tree[0];
-    if (!tree_is_name(target)) Recover("Invalid expression as formal argument", nullptr, ev);
+    if (!tree_is_name(target)) parse_error(ev, "Invalid expression as formal argument");
     s_object *f = tree_copy_header(e->value.tree[1], ev);
     tree_set_tag(f, tree_name_text(target), ev);
     return f;

@@ -60,9 +60,6 @@ std::string pad(const std::string &s, int width, bool right) {
 }
 
 double real_at(s_object *x, long i) { return x->mode == S_MODE_SINGLE ? x->value.Float[i] : x->value.Double[i]; }
-bool real_na(s_object *x, long i) {
-  return x->mode == S_MODE_SINGLE ? std::isnan(x->value.Float[i]) : std::isnan(x->value.Double[i]);
-}
 
 /* Width of element i; numbers update the records. */
 int lenitem_(s_object *x, long i, numsize *ns, int digits, bool quote) {

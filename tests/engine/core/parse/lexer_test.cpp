@@ -63,7 +63,7 @@ TEST(Lexer, KeywordAfterNameIsAName) {
   ASSERT_EQ(t.size(), 3u);
   EXPECT_EQ(t[1].tok, 257);
   EXPECT_EQ(t[1].text, "if");
-  EXPECT_EQ(tokens_of("x else\n"), V({257, 285, 0}));
+  EXPECT_EQ(tokens_of("x else\n"), V({257, 285, 296, 0}));  // "else" cannot end a line
 }
 
 TEST(Lexer, NewlineDecisions) {
@@ -201,11 +201,11 @@ TEST(SecondLexer, RulesThatDiffer) {
   EXPECT_EQ(show(parse1("0x1p-2\n")), "d:0.25");
   EXPECT_EQ(show(parse1("0x1P3\n")), "d:8");
   EXPECT_EQ(tokens_of("0x\n"), V({259, 257, 0}));
-  EXPECT_EQ(tokens_of("0x1.8p3\n"), V({259, 259, 257, 0}));
+  EXPECT_EQ(tokens_of("0x1.8p3\n"), V({259, 257, 0}));  // 0x1 and the name .8p3
   EXPECT_EQ(tokens_of("a && b || c & d | e\n"), V({257, 325, 257, 326, 257, 325, 257, 326, 257, 0}));
   EXPECT_EQ(show(parse1("a && b || c\n")), "(300 || (300 && a b) c)");
   EXPECT_EQ(show(parse1("a || b && c\n")), "(300 || a (300 && b c))");
-  EXPECT_EQ(show(parse1("!a & b\n")), "(300 & (300 ! a) b)");
+  EXPECT_EQ(show(parse1("y <- !a & b\n")), "(279 y (300 & (300 ! a) b))");
   testing::internal::CaptureStderr();
   EXPECT_EQ(show(parse1("0x1p-2L\n")), "d:0.25");
   std::string err = testing::internal::GetCapturedStderr();

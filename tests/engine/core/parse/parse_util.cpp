@@ -8,6 +8,7 @@
 
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
+#include "core/evaluator/startup.h"
 #include "core/parse/driver.h"
 #include "core/parse/grammar.h"
 #include "core/parse/input.h"
@@ -18,6 +19,7 @@ namespace parse_test {
 s_evaluator *engine() {
   static s_evaluator *ev = nullptr;
   if (!ev) {
+    S_init(0, nullptr);
     ev = S_evaluator;
   }
   return ev;
