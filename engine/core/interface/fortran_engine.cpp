@@ -13,6 +13,8 @@
 
 #include "core/connections/newio.h"
 #include "core/evaluator/errors.h"
+#include "core/evaluator/startup.h"
+#include "core/memory/alloc.h"
 #include "core/interface/fortran/fortran.h"
 #include "core/interface/fortran/hooks.h"
 #include "core/interface/interface.h"
@@ -22,12 +24,14 @@ long in_old_S = 0;
 /* Aborts a Fortran-convention routine with an engine error with an empty message. */
 void zzabt_(void) {
   in_old_S = 0;
-  Recover("", nullptr, nullptr);
+  Recover("", nullptr, S_evaluator);
 }
 
+/* Zero-filled storage of the current storage frame (freed with the frame). */
 void *vfort_alloc(long count, long size) {
   if (count < 0 || size <= 0) return nullptr;
-  return std::calloc((size_t)(count > 0 ? count : 1), (size_t)size);
+  if (!S_evaluator) S_init(0, nullptr);
+  return S_alloc(count > 0 ? count : 1, (int)size, S_evaluator);
 }
 
 /* Through the engine's streams; the unit is a descriptor number. */

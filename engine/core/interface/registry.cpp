@@ -15,11 +15,10 @@
 #include <string>
 #include <unordered_map>
 
+#include "core/evaluator/classes/class.h"
 #include "core/evaluator/errors.h"
 #include "core/interface/loader.h"
 
-/* The class system's class lookup (made when needed, representation completed). */
-extern "C" s_class_rep *make_class_and_rep(const char *name, s_evaluator *ev) __attribute__((weak));
 
 namespace {
 std::unordered_map<std::string, s_entry_point *> *entry_points = nullptr;
@@ -121,7 +120,7 @@ s_entry_point *s_merge_call_settings(s_entry_point *ep, s_interface_type kind, l
   if (call->copy && call->ncopy > 0) m->ep_copy = flags_from(call->copy, call->ncopy, nargs);
   if (call->naok && call->nnaok > 0) m->ep_naok = flags_from(call->naok, call->nnaok, nargs);
   if (call->classes) {
-    s_class_rep **cls = static_cast<s_class_rep **>(std::calloc((size_t)n, sizeof(s_class_rep *)));
+    s_class **cls = static_cast<s_class **>(std::calloc((size_t)n, sizeof(s_class *)));
     m->ep_Classes = cls;
     for (long i = 0; i < call->nclasses; i++) {
       const char *given = call->classes[i];
@@ -138,12 +137,7 @@ s_entry_point *s_merge_call_settings(s_entry_point *ep, s_interface_type kind, l
           S_error_ev(ev, "data of class \"%s\" not meaningful in Fortran", given);
         }
       }
-      if (!make_class_and_rep) {
-        s_release_call_record(m, ep);
-        S_error_ev(ev, "tried to use class \"%s\" in a C/Fortran interface before the corresponding class was defined",
-                   given);
-      }
-      cls[i] = make_class_and_rep(klass, ev);
+      cls[i] = make_s_class(klass, 1, ev);
     }
   }
   return m;

@@ -10,7 +10,7 @@
 
 struct s_evaluator;
 struct s_object;
-struct s_class_rep;
+struct s_class;
 
 typedef int boolean;
 
@@ -23,7 +23,7 @@ struct s_entry_point {
   s_interface_type ep_type;        // the kind of its first use
   const char *ep_symbol_name;      // its linker symbol by the kind's rule
   s_int ep_nargs;                  // argument count; -1 while unknown
-  s_class_rep **ep_Classes;        // per argument, the class its data must have
+  struct s_class **ep_Classes;        // per argument, the class its data must have
   boolean *ep_copy;                // per argument, copy shared data (null: copy all)
   boolean *ep_naok;                // per argument, NA allowed (null: none)
   long ep_found_interface_data;    // whether the declaration was looked for / found

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "core/evaluator/errors.h"
+#include "core/evaluator/evaluator.h"
 #include "core/interface/fortran/fortran.h"
 
 f_int xinout_[2] = {0, 1};
@@ -27,9 +28,9 @@ namespace {
 f_int iparam[9] = {0, 2, 0, 10, 1, 0, 0, 0, 0};
 bool setcalled = false;
 
-// The engine's warn and width options as this package sees them.
-long warn_level = 0;
-long page_width = 80;
+// The engine's options: warn level and line width.
+s_options *options() { return S_evaluator ? s_opts(S_evaluator) : nullptr; }
+long fallback_warn = 0;   // before the engine has started
 
 struct Slot {
   char key[40];
@@ -191,7 +192,7 @@ void r_xerabt(const char *messg, const f_int *n) {
   f_int k = std::min<f_int>(std::max<f_int>(*n, 0), 255);
   std::memcpy(mess_buf, messg, (size_t)k);
   mess_buf[k] = '\0';
-  Recover(mess_buf, nullptr, nullptr);
+  Recover(mess_buf, nullptr, S_evaluator);
 }
 void xerabt_(const char *messg, const f_int *n, f_charlen) { r_xerabt(messg, n); }
 
@@ -420,11 +421,14 @@ void ptlinl_(const f_int *unit, const char *text, const f_int *n, const f_int *w
   }
 }
 
-void r_getwarn(f_int *value) { *value = warn_level; }
+void r_getwarn(f_int *value) { *value = options() ? options()->S_warn_level : fallback_warn; }
 void getwarn_(f_int *value) { r_getwarn(value); }
-void r_setwarn(const f_int *value) { warn_level = *value; }
+void r_setwarn(const f_int *value) {
+  if (options()) options()->S_warn_level = *value;
+  else fallback_warn = *value;
+}
 void setwarn_(const f_int *value) { r_setwarn(value); }
-void r_getpagew(f_int *value) { *value = page_width & 0x7fffffff; }
+void r_getpagew(f_int *value) { *value = (options() ? options()->p_width : 80) & 0x7fffffff; }
 void getpagew_(f_int *value) { r_getpagew(value); }
 
 /* Issues an engine warning with the n characters of text. */
@@ -433,7 +437,7 @@ void r_warning(const char *text, const f_int *n) {
   char *copy = static_cast<char *>(std::calloc((size_t)k + 1, 1));
   if (!copy) return;
   std::memcpy(copy, text, (size_t)k);
-  Warning(copy, nullptr, nullptr);
+  Warning(copy, nullptr, S_evaluator);
   std::free(copy);
 }
 void warning_(const char *text, const f_int *n, f_charlen) { r_warning(text, n); }
@@ -462,7 +466,7 @@ double d1mach_(const f_int *i) {
     case 5:
       if (log10_2 == 0) log10_2 = std::log10(2.0);
       return log10_2;
-    default: Recover("Invalid argument to d1mach()", nullptr, nullptr);
+    default: Recover("Invalid argument to d1mach()", nullptr, S_evaluator);
   }
 }
 double S_c_d1mach(long i) {

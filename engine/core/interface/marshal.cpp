@@ -1,0 +1,381 @@
+/*
+ * marshal.cpp — S_interface: the internal routine behind .C and .Fortran.
+ *
+ * The argument list holds the routine name, the routine's n arguments and
+ * four controls (naok, the special-values control, copy, classes).  The
+ * routine's interface is settled through the entry-point registry; then
+ * each argument is copied only when shared (or coerced to a declared
+ * class), checked for NA, NaN and infinite values, and passed as one word:
+ * a pointer to its data, or for a .Fortran character argument the first
+ * string with its length appended after the regular arguments.  The routine
+ * writes its results into its arguments' data; the list of the argument
+ * objects as it left them is the result.
+ */
+#include "core/interface/marshal.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstring>
+#include <string>
+
+#include "core/builtins/na.h"
+#include "core/evaluator/classes/class.h"
+#include "core/evaluator/errors.h"
+#include "core/evaluator/evaluator.h"
+#include "core/interface/registry.h"
+#include "core/interface/trampoline.h"
+#include "core/memory/alloc.h"
+#include "core/memory/append.h"
+#include "core/memory/object.h"
+#include "core/memory/refcount.h"
+
+/* The class system's coercion (null when the object cannot be coerced). */
+extern "C" s_object *as_class(s_object *obj, s_class *klass, int flag) __attribute__((weak));
+/* The evaluator's record of the compiled routine being called, for error reports. */
+extern "C" char *last_sub_name __attribute__((weak));
+extern "C" long db_level __attribute__((weak));
+
+namespace {
+// True when the object's mode holds components (lists, structures, language).
+bool recursive(const s_object *h) { return h && s_has_components(h->mode); }
+
+s_object *data_part(s_object *e) {
+  return e->mode == S_MODE_STRUCTURE && e->length > 0 ? e->value.tree[0] : e;
+}
+
+// A new ordinary header with the fields of a reference header.
+s_object *ordinary_header(s_object *e, s_evaluator *ev) {
+  s_object *h = New_vector(ev);
+  s_object *keep_frame = h->frame;
+  *h = *e;
+  h->Type = S_HDR_ORDINARY;
+  if (!e->frame) h->frame = keep_frame;
+  return h;
+}
+
+// Values of a control coerced to logical (numbers: non-zero; NA counts as true).
+std::string control_flags(s_object *h, std::basic_string<s_int> &out) {
+  out.clear();
+  for (long i = 0; i < h->length; i++) {
+    switch (h->mode) {
+      case S_MODE_LOGICAL: case S_MODE_INTEGER: out.push_back(h->value.Long[i] != 0); break;
+      case S_MODE_SINGLE: out.push_back(h->value.Float[i] != 0); break;
+      case S_MODE_NUMERIC: out.push_back(h->value.Double[i] != 0); break;
+      default: return "logical";
+    }
+  }
+  return "";
+}
+
+// The special-values control as a number.
+double number_value(s_object *h, s_evaluator *ev) {
+  double v = NAN;
+  if (h && h->length > 0) {
+    switch (h->mode) {
+      case S_MODE_LOGICAL: case S_MODE_INTEGER:
+        v = h->value.Long[0] == S_INT_NA ? NAN : (double)h->value.Long[0];
+        break;
+      case S_MODE_SINGLE: v = h->value.Float[0]; break;
+      case S_MODE_NUMERIC: v = h->value.Double[0]; break;
+      default: break;
+    }
+  }
+  if (std::isnan(v)) S_error_ev(ev, "Missing value where number needed");
+  return v;
+}
+
+// Whether the data holds a missing value (every NaN counts for floating modes).
+bool holds_missing(s_object *d, s_evaluator *ev) {
+  long n = d->length;
+  switch (d->mode) {
+    case S_MODE_LOGICAL: case S_MODE_INTEGER:
+      for (long i = 0; i < n; i++) if (d->value.Long[i] == S_INT_NA) return true;
+      return false;
+    case S_MODE_SINGLE:
+      for (long i = 0; i < n; i++) if (std::isnan(d->value.Float[i])) return true;
+      return false;
+    case S_MODE_NUMERIC:
+      for (long i = 0; i < n; i++) if (std::isnan(d->value.Double[i])) return true;
+      return false;
+    case S_MODE_COMPLEX:
+      for (long i = 0; i < n; i++)
+        if (std::isnan(d->value.Complex[i].re) || std::isnan(d->value.Complex[i].im)) return true;
+      return false;
+    case S_MODE_LIST:
+      for (long i = 0; i < n; i++) {
+        s_object *c = d->value.tree[i];
+        if (!c || c == blt_in_NULL || c->mode == S_MODE_MISSING) return true;
+      }
+      return false;
+    default:
+      (void)ev;
+      return false;
+  }
+}
+
+// NaN values that are not NA, and infinite values, of the data.
+long count_special(s_object *d, bool infinite, s_evaluator *ev) {
+  long k = 0;
+  for (long i = 0; i < d->length; i++) {
+    switch (d->mode) {
+      case S_MODE_SINGLE: {
+        float v = d->value.Float[i];
+        k += infinite ? std::isinf(v) : (std::isnan(v) && test_na(&v, S_MODE_SINGLE, ev) != 1);
+        break;
+      }
+      case S_MODE_NUMERIC: {
+        double v = d->value.Double[i];
+        k += infinite ? std::isinf(v) : (std::isnan(v) && test_na(&v, S_MODE_NUMERIC, ev) != 1);
+        break;
+      }
+      case S_MODE_COMPLEX: {
+        s_complex_struct c = d->value.Complex[i];
+        if (infinite) k += std::isinf(c.re) || std::isinf(c.im);
+        else k += (std::isnan(c.re) || std::isnan(c.im)) && test_na(&c, S_MODE_COMPLEX, ev) != 1;
+        break;
+      }
+      default: return 0;
+    }
+  }
+  return k;
+}
+
+void set_last_sub_name(const char *name) {
+  if (&last_sub_name && (!&db_level || db_level == 0)) last_sub_name = const_cast<char *>(name);
+}
+
+// Lowers a count raised for the call without releasing the data.
+void lower_count(s_object *e, s_evaluator *ev) {
+  if (!s_has_counted_data(e) || e->map) return;
+  long c = get_ref_count(e, ev);
+  if (c > 0) set_ref_count(e, (int)(c - 1), ev);
+}
+}  // namespace
+
+/* Raises "subroutine <name>: " + format, the format given the argument number. */
+void intf_err(const char *format, long argno, const char *routine, s_evaluator *ev) {
+  std::string f = std::string("subroutine ") + (routine ? routine : "") + ": " + format;
+  char buf[1024];
+  std::snprintf(buf, sizeof buf, f.c_str(), argno);
+  Recover(buf, nullptr, ev);
+}
+
+/* The largest count over the object and, for a recursive object, all its components. */
+long max_ref_count(s_object *obj, s_evaluator *ev) {
+  long c = get_ref_count(obj, ev);
+  if (c < 0) return c;
+  if (recursive(obj))
+    for (long i = 0; i < obj->length; i++) {
+      s_object *part = obj->value.tree[i];
+      if (!part) continue;
+      long k = max_ref_count(part, ev);
+      if (k < 0) return k;
+      if (k > c) c = k;
+    }
+  return c;
+}
+
+/* True when part shares obj's data or is (or shares the data of) one of its components. */
+int is_local_slot(s_object *obj, s_object *part) {
+  if (!obj || !part) return 0;
+  if (part->value.Long && part->value.Long == obj->value.Long) return 1;
+  if (recursive(obj))
+    for (long i = 0; i < obj->length; i++) {
+      s_object *c = obj->value.tree[i];
+      if (c == part || (c && c->value.Long && c->value.Long == part->value.Long)) return 1;
+    }
+  return 0;
+}
+
+/* The object to pass: a copy when wanted and the data is shared, else the object itself. */
+s_object *copy_for_subroutine(s_object *obj, int want_copy, int quick, s_evaluator *ev) {
+  s_object *e = obj;
+  bool copied = false;
+  if (want_copy) {
+    long count = recursive(e) ? max_ref_count(e, ev) : get_ref_count(e, ev);
+    if (count < 0 || count + (quick ? 1 : 0) >= 2) {
+      e = copy_data(e, nullptr, ev);
+      copied = true;
+    }
+  }
+  if (!copied && e->Type == S_HDR_REFERENCE) e = ordinary_header(e, ev);
+  if (e->mode == S_MODE_CHARACTER && e->value.Char) S_set_arena_why(e, 2, ev);
+  return e;
+}
+
+/* Makes an argument object safe to return into storage frame `frame`. */
+s_object *inspect_result(s_object *x, long frame, s_evaluator *ev) {
+  if (!x) return x;
+  if (s_is_atomic_mode(x->mode) && x->mode != S_MODE_CHARACTER) return x;
+  long old = ev->_cur_frame;
+  if (x->mode == S_MODE_CHARACTER) {
+    long owner = get_storage_frame(x, ev);
+    if (!x->value.Char || owner >= frame) return x;
+    if (owner >= 1) {
+      set_alloc(owner, ev);
+      for (long i = 0; i < x->length; i++) x->value.Char[i] = c_s_cpy(x->value.Char[i], ev);
+      set_alloc(old, ev);
+      return x;
+    }
+    s_object *y = alcvec(S_MODE_CHARACTER, x->length, ev);
+    for (long i = 0; i < x->length; i++) y->value.Char[i] = c_s_cpy(x->value.Char[i], ev);
+    y->name = x->name;
+    y->Class = x->Class;
+    return y;
+  }
+  if (recursive(x)) {
+    long owner = get_storage_frame(x, ev);
+    if (owner >= frame || !x->value.tree) return x;
+    s_object *y = alcvec(x->mode, x->length, ev);
+    y->name = x->name;
+    y->Class = x->Class;
+    for (long i = 0; i < x->length; i++) y->value.tree[i] = inspect_result(x->value.tree[i], frame, ev);
+    return y;
+  }
+  return x;
+}
+
+/* .C and .Fortran: marshal the arguments, call the routine, return the argument list. */
+s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
+  (void)call;
+  long op = ev->_sys_index;
+  long kind = op & 3;
+  long extra = (op >> 2) & 0xff;
+  if (extra == 0) extra = 5;
+  long n = args ? args->length - extra : -1;
+  if ((kind != INTF_FORTRAN && kind != INTF_C) || n < 0 || args->mode != S_MODE_LIST || extra < 1)
+    S_error_ev(ev, "Invalid argument list in .C or .Fortran (index %ld)", op);
+  bool fortran = kind == INTF_FORTRAN;
+  bool quick = ev->_Nframe > 0 && ev->_Nframe == ev->_quick_frame;
+  s_object **a = args->value.tree;
+  auto control = [&](long k) -> s_object * { return n + k <= args->length - 1 && extra > k ? a[n + k] : nullptr; };
+
+  // Controls: naok, special values, copy, classes.
+  std::basic_string<s_int> naok, copy;
+  std::string bad;
+  intf_call_settings settings{};
+  std::basic_string<const char *> classes;
+  if (!quick) {
+    s_object *c = control(1);
+    if (c && c->length > 0) {
+      if (!control_flags(c, naok).empty()) S_error_ev(ev, "naok= must be logical");
+      settings.naok = naok.data();
+      settings.nnaok = (long)naok.size();
+    }
+    c = control(3);
+    if (c && c->length > 0) {
+      if (!control_flags(c, copy).empty()) S_error_ev(ev, "copy= must be logical");
+      settings.copy = copy.data();
+      settings.ncopy = (long)copy.size();
+    }
+    c = control(4);
+    if (c && c->length > 0) {
+      if (c->mode != S_MODE_CHARACTER) S_error_ev(ev, "classes= must be character");
+      for (long i = 0; i < c->length; i++) classes.push_back(c->value.Char[i]);
+      settings.classes = classes.data();
+      settings.nclasses = (long)classes.size();
+    }
+  }
+  double special = control(2) ? number_value(control(2), ev) : 0;
+
+  s_object *name_obj = a[0];
+  if (!name_obj || name_obj->mode != S_MODE_CHARACTER || name_obj->length < 1)
+    S_error_ev(ev, "The routine name for .C or .Fortran must be a character string");
+  const char *routine = name_obj->value.Char[0];
+  s_entry_point *reg = s_get_entry_point(routine, (s_interface_type)kind, ev);
+  s_entry_point *ep = s_merge_call_settings(reg, (s_interface_type)kind, n, &settings, ev);
+  const char *symbol = ep->ep_symbol_name;
+
+  long *words = static_cast<long *>(S_alloc(fortran ? 2 * n + 1 : n + 1, 8, ev));
+  long nhidden = 0;
+  s_object *result = alcvec(S_MODE_LIST, n, ev);
+
+  for (long i = 0; i < n; i++) {
+    s_object *e = a[i + 1];
+    s_object *d = data_part(e);
+    s_class *want = ep->ep_Classes ? ep->ep_Classes[i] : nullptr;
+    bool copyflag = ep->ep_copy ? ep->ep_copy[i] != 0 : true;
+    if (want && want != s_ANY_class && want != d->Class) {
+      if (e->mode == S_MODE_STRUCTURE) {
+        e = copy_for_subroutine(e, 1, quick, ev);
+        d = data_part(e);
+      } else {
+        d = copy_for_subroutine(e, 1, quick, ev);
+      }
+      s_object *v = as_class ? as_class(d, want, 0) : nullptr;
+      if (!v)
+        S_error_ev(ev, "can't coerce object of class \"%s\" to class \"%s\"", d->Class ? d->Class->name : "NULL",
+                   want->name);
+      v->name = d->name;
+      if (v != e) {
+        if (e->mode == S_MODE_STRUCTURE) {
+          e->value.tree[0] = v;
+          d = v;
+        } else {
+          e = v;
+          d = v;
+        }
+      } else {
+        d = v;
+      }
+    } else {
+      if (e->mode == S_MODE_STRUCTURE) {
+        if (copyflag && max_ref_count(d, ev) != 0) {
+          e = copy_data(e, nullptr, ev);
+          d = data_part(e);
+        } else if (e->Type == S_HDR_REFERENCE) {
+          e = ordinary_header(e, ev);
+        }
+      } else {
+        e = copy_for_subroutine(e, copyflag, quick, ev);
+        d = e;
+      }
+      if (fortran) {
+        if (!s_is_atomic_mode(d->mode)) intf_err("Argument %ld is not a Fortran mode", i + 1, routine, ev);
+        if (d->length < 1) intf_err("Argument %ld has zero length", i + 1, routine, ev);
+      }
+    }
+    result->value.tree[i] = e;
+    incr_ref_count(e, 0, ev->_Local_data, ev);
+
+    if (!(ep->ep_naok && ep->ep_naok[i]) && holds_missing(d, ev))
+      intf_err("Missing values in argument %ld", i + 1, routine, ev);
+    if (special != 1) {
+      long k = count_special(d, false, ev);
+      if (k) {
+        char f[96];
+        std::snprintf(f, sizeof f, "%ld NaN value(s) in argument %%ld", k);
+        intf_err(f, i + 1, routine, ev);
+      }
+      if (!std::isinf(special)) {
+        k = count_special(d, true, ev);
+        if (k) {
+          char f[96];
+          std::snprintf(f, sizeof f, "%ld Inf value(s) in argument %%ld", k);
+          intf_err(f, i + 1, routine, ev);
+        }
+      }
+    }
+    if (d->mode == S_MODE_CHARACTER && fortran) {
+      if (d->length > 1) S_warning_ev(ev, "Only passing first element of vector of strings to Fortran subroutine");
+      const char *s = d->length > 0 ? d->value.Char[0] : "";
+      words[i] = (long)s;
+      words[n + nhidden++] = (long)std::strlen(s);
+    } else {
+      words[i] = (long)d->value.Long;
+    }
+  }
+
+  set_last_sub_name(routine);
+  do_x(symbol, words, n + nhidden, ev);
+  set_last_sub_name(nullptr);
+
+  long frame = ev->_cur_frame;
+  for (long k = 0; k < n; k++) {
+    s_object *e = result->value.tree[k];
+    lower_count(e, ev);
+    if (!ep->ep_copy || ep->ep_copy[k]) result->value.tree[k] = inspect_result(e, frame, ev);
+  }
+  s_release_call_record(ep, reg);
+  return result;
+}
