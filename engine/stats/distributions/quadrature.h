@@ -1,0 +1,51 @@
+/*
+ * quadrature.h — the fixed Gauss rules and the multiple-comparison quantile
+ * routines built on them (Fortran calling convention; an integrand is a
+ * function of one double by reference returning a double).
+ */
+#ifndef VOREL_STATS_DISTRIBUTIONS_QUADRATURE_H
+#define VOREL_STATS_DISTRIBUTIONS_QUADRATURE_H
+
+#include "core/s_types.h"
+
+typedef double (*s_integrand)(double *);
+
+S_EXPORT double tovandq64_(double *a, double *b, s_integrand f, double *res);
+S_EXPORT double tovandq64a_(double *a, double *b, s_integrand f, double *res);
+S_EXPORT double tovandqh32_(s_integrand f, double *res);
+
+S_EXPORT void tovanqdun_(f_int *k, double *nu, double *alpha, double *a, double *b, double *v,
+                         double *wts, f_int *sides, double *res);
+S_EXPORT void tovanqmvt_(double *k, double *nu, double *rho, double *alpha, double *a, double *b,
+                         double *v, f_int *sides, double *res);
+S_EXPORT void tovanqtukey_(double *r, double *nu, double *alpha, double *a, double *b, double *v,
+                           double *res);
+
+S_EXPORT double tovanf1dun1_(double *z);
+S_EXPORT double tovanf1dun2_(double *z);
+S_EXPORT double tovanfdun_(double *s);
+S_EXPORT double tovanf1mvt1_(double *z);
+S_EXPORT double tovanf1mvt2_(double *z);
+S_EXPORT double tovanfmvt_(double *s);
+S_EXPORT double tovanf1tuk_(double *z);
+S_EXPORT double tovanftuk_(double *s);
+
+#ifdef __cplusplus
+namespace vdist {
+/* Density of s = sqrt(chi^2_nu / nu), with log 2 as given. */
+double chi_density(double s, double nu, double log2);
+/* Bisection for the quantile of a doubly integrated distribution function:
+ * stores the midpoints in v[2..vmax-1] (0-based), calls set(mid) then
+ * C * dq64(a, b, outer) - target; returns NaN when the search does not
+ * converge within its steps. */
+double quantile_search(double *v, long vmax, double target, double C, double eps, double a,
+                       double b, void (*set)(double), s_integrand outer, bool tukey);
+/* The positive nodes and weights of the rules, outermost first. */
+const double *gauss_legendre64_nodes();
+const double *gauss_legendre64_weights();
+const double *gauss_hermite32_nodes();
+const double *gauss_hermite32_weights();
+}  // namespace vdist
+#endif
+
+#endif
