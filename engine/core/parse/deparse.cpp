@@ -291,6 +291,16 @@ void atomic(s_object *obj, long limit, s_evaluator *) {
   if (limit > 1) out(")");
 }
 
+/* The binding strength of an operator code as the grammar reads it: "*"
+ * and "/" bind alike, and unary "!" binds looser than the comparisons. */
+int level(int code, const s_object *call) {
+  if (code == 17) return 160;
+  if (code == 20 && call && call->length >= 1 && tree_is_name(call->value.tree[0]) &&
+      !std::strcmp(call->value.tree[0]->value.name, "!"))
+    return 135;
+  return code * 10;
+}
+
 int need_parens(int code, s_object *obj, s_object *parent) {
   if (!parent || parent->mode != TK_CALL || parent->length < 1) return 0;
   s_object *pf = el(parent, 0);
@@ -302,7 +312,11 @@ int need_parens(int code, s_object *obj, s_object *parent) {
   }
   if (code == 11 && deparse_tilde_flag == 1) return 0;
   int p = op_action(tree_name_text(pf), parent->length);
-  if (code != p) return code < p;
+  // a prefix operator as the right operand reads back without parentheses
+  // (it takes everything to its right that binds tighter)
+  if (obj->length == 2 && parent->length == 3 && el(parent, 2) == obj) return 0;
+  int lc = level(code, obj), lp = level(p, parent);
+  if (lc != lp) return lc < lp;
   if (parent->length < 3) return 0;
   if (code == 8 || code == 9 || code == 10 || code == 21) return parent->length > 1 && el(parent, 1) == obj;
   return parent->length > 2 && el(parent, 2) == obj;
@@ -481,7 +495,10 @@ void language(s_object *obj, s_object *parent, long n, long depth, s_evaluator *
       if (st.line_pos != 0) out("\n");
       out("}");
       bool if_else_parent = parent && parent->mode == TK_IF && parent->length == 3;
-      if (st.paren_level != 0 || (parent && !if_else_parent)) out("\n");
+      // the "else" of its "if" must stay on the line of the "}" (at top
+      // level a newline there would end the statement)
+      bool before_else = if_else_parent && parent->value.tree[1] == obj;
+      if (!before_else && (st.paren_level != 0 || (parent && !if_else_parent))) out("\n");
       return;
     }
     case TK_EQ_ASSIGN: case TK_ASSIGN: case TK_SUPER_ASSIGN:
