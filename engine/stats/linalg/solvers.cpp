@@ -1,0 +1,381 @@
+/*
+ * solvers.cpp — solvers and inverses of the matrix library: general
+ * matrices by QR with column pivoting (dsolqr_/zsolqr_) or LU
+ * (dsollu_/zsollu_), symmetric and Hermitian matrices by Bunch-Kaufman
+ * (dsolsy_/zsolhe_), and triangular matrices (dsoltr_/zsoltr_).
+ *
+ * Design: info on entry is the mode (>= 0 factor first, < 0 reuse the
+ * factorisation left by an earlier call; |mode| <= 1 invert, >= 2 solve).
+ * A non-negative rcond asks for the 1-norm reciprocal condition estimate and
+ * gates the call (info = -9 when the estimate is at most rcond).  Real and
+ * complex members share templates over a small trait that names the LAPACK
+ * routines; pivots are undone in place by cycle walks.
+ */
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+#include "core/interface/fortran/fortran.h"
+#include "stats/linalg/matlib.h"
+
+namespace {
+
+inline bool nonneg(double x) { return x >= 0; }  // NaN counts as negative
+
+// The QR family's refusal message, one line on the standard output.
+void say(const char *text) {
+  const f_int unit = 1, len = static_cast<f_int>(std::strlen(text));
+  ptline_(&unit, text, &len, len);
+}
+
+template <class T>
+inline T one_of() {
+  if constexpr (std::is_same_v<T, double>)
+    return 1.0;
+  else
+    return zc{1.0, 0.0};
+}
+template <class T>
+inline T zero_of() {
+  if constexpr (std::is_same_v<T, double>)
+    return 0.0;
+  else
+    return zc{0.0, 0.0};
+}
+template <class T>
+inline T conj_of(T x) {
+  if constexpr (std::is_same_v<T, double>)
+    return x;
+  else
+    return zc{x.r, -x.i};
+}
+template <class T>
+inline f_int work_size(const T &w) {
+  if constexpr (std::is_same_v<T, double>)
+    return static_cast<f_int>(w);
+  else
+    return static_cast<f_int>(w.r);
+}
+
+// Reciprocal condition gate: true when the call must stop here.
+bool gate(double *rcond, double estimate, f_int *info) {
+  if (estimate <= *rcond) {
+    *rcond = estimate;
+    *info = -9;
+    return true;
+  }
+  *rcond = estimate;
+  return false;
+}
+
+// QR with column pivoting: solve, least squares, or (conjugate) transpose of the pseudo-inverse.
+template <class T>
+void sol_qr(char *trans, double *rcond, f_int *m_, f_int *n_, f_int *k, T *a, f_int *lda_,
+            f_int *nrhs_, T *b, f_int *ldb_, f_int *jpvt, T *tau, T *work, f_int *lwork, void *iw,
+            f_int *info) {
+  constexpr bool real = std::is_same_v<T, double>;
+  const f_int mode = *info, m = *m_, n = *n_, lda = *lda_, ldb = *ldb_, nrhs = *nrhs_;
+  const f_int kmin = m < n ? m : n;
+  *info = 0;
+  f_int kk = kmin;
+  const char tchar = real ? 'T' : 'C';
+  if (mode >= 0) {
+    if constexpr (real)
+      dgeqpf_(m_, n_, a, lda_, jpvt, tau, work, info);
+    else
+      zgeqpf_(m_, n_, a, lda_, jpvt, tau, work, static_cast<double *>(iw), info);
+    if (*info != 0) return;
+  }
+  if (nonneg(*rcond)) {
+    double est = 0;
+    const char one = '1', up = 'U', nu = 'N';
+    if constexpr (real)
+      dtrcon_(&one, &up, &nu, &kk, a, lda_, &est, work, static_cast<f_int *>(iw), info, 1, 1, 1);
+    else
+      ztrcon_(&one, &up, &nu, &kk, a, lda_, &est, work, static_cast<double *>(iw), info, 1, 1, 1);
+    if (gate(rcond, est, info)) return;
+  }
+  auto A = [&](f_int i, f_int j) -> T & { return a[(i - 1) + (j - 1) * lda]; };
+  auto B = [&](f_int i, f_int j) -> T & { return b[(i - 1) + (j - 1) * ldb]; };
+  const T one = one_of<T>();
+  const char L = 'L', R = 'R', U = 'U', N = 'N';
+  if (mode >= -1 && mode <= 1) {  // (conjugate) transpose of the pseudo-inverse
+    if (m < n) {
+      say(real ? "dsolqr : no pseudo inverse if m .lt. n" : "zsolqr : no pseudo inverse if m .lt. n");
+      *info = 999;
+      return;
+    }
+    for (f_int j = 1; j <= n; ++j)
+      for (f_int i = 1; i <= j; ++i) B(i, j) = A(i, j);
+    if constexpr (real)
+      dorgqr_(m_, n_, k, a, lda_, tau, work, lwork, info);
+    else
+      zungqr_(m_, n_, k, a, lda_, tau, work, lwork, info);
+    if (*info != 0) return;
+    if constexpr (real)
+      dtrsm_(&R, &U, &tchar, &N, m_, n_, &one, b, ldb_, a, lda_, 1, 1, 1, 1);
+    else
+      ztrsm_(&R, &U, &tchar, &N, m_, n_, &one, b, ldb_, a, lda_, 1, 1, 1, 1);
+    f_int j = 1;
+    while (j < n) {  // undo the column pivoting by cycles
+      const f_int p = jpvt[j - 1];
+      if (p == j || p < 1 || p > n) {
+        ++j;
+        continue;
+      }
+      for (f_int i = 1; i <= m; ++i) std::swap(A(i, j), A(i, p));
+      jpvt[j - 1] = jpvt[p - 1];
+      jpvt[p - 1] = p;
+    }
+    return;
+  }
+  if (*trans == 'N') {  // A X = B
+    if constexpr (real)
+      dormqr_(&L, &tchar, m_, nrhs_, k, a, lda_, tau, b, ldb_, work, lwork, info, 1, 1);
+    else
+      zunmqr_(&L, &tchar, m_, nrhs_, k, a, lda_, tau, b, ldb_, work, lwork, info, 1, 1);
+    if constexpr (real)
+      dtrsm_(&L, &U, &N, &N, &kk, nrhs_, &one, a, lda_, b, ldb_, 1, 1, 1, 1);
+    else
+      ztrsm_(&L, &U, &N, &N, &kk, nrhs_, &one, a, lda_, b, ldb_, 1, 1, 1, 1);
+    if (m < n)
+      for (f_int c = 1; c <= nrhs; ++c)
+        for (f_int i = m + 1; i <= n; ++i) B(i, c) = zero_of<T>();
+    f_int j = 1;
+    while (j < n) {  // undo the pivoting on the rows of b
+      const f_int p = jpvt[j - 1];
+      if (p == j || p < 1 || p > n) {
+        ++j;
+        continue;
+      }
+      for (f_int c = 1; c <= nrhs; ++c) std::swap(B(j, c), B(p, c));
+      jpvt[j - 1] = jpvt[p - 1];
+      jpvt[p - 1] = p;
+    }
+    return;
+  }
+  // A' X = B (conjugate transpose for complex).
+  if (m < n) {
+    say(real ? "dsolqr : no solve with transpose if m .lt. n"
+             : "zsolqr : no solve with transpose if m .lt. n");
+    *info = 999;
+    return;
+  }
+  // Rows of b into pivot order: row j becomes row jpvt(j); the scratch marks
+  // which rows have been placed.
+  for (f_int c = 1; c <= nrhs; ++c) {
+    if constexpr (real) {
+      f_int *done = static_cast<f_int *>(iw);
+      for (f_int j = 0; j < n; ++j) done[j] = 0;
+      for (f_int s = 1; s <= n; ++s) {  // follow each cycle of j -> jpvt(j)
+        if (done[s - 1]) continue;
+        T first = B(s, c);
+        f_int j = s;
+        for (;;) {
+          done[j - 1] = 1;
+          const f_int p = jpvt[j - 1];
+          if (p < 1 || p > n || p == s || done[p - 1]) {
+            B(j, c) = first;
+            break;
+          }
+          B(j, c) = B(p, c);
+          j = p;
+        }
+      }
+    } else {
+      double *done = static_cast<double *>(iw);
+      for (f_int j = 0; j < n; ++j) done[j] = 0;
+      for (f_int s = 1; s <= n; ++s) {
+        if (done[s - 1] != 0) continue;
+        T first = B(s, c);
+        f_int j = s;
+        for (;;) {
+          done[j - 1] = 1;
+          const f_int p = jpvt[j - 1];
+          if (p < 1 || p > n || p == s || done[p - 1] != 0) {
+            B(j, c) = first;
+            break;
+          }
+          B(j, c) = B(p, c);
+          j = p;
+        }
+      }
+    }
+  }
+  if constexpr (real)
+    dtrsm_(&L, &U, &tchar, &N, &kk, nrhs_, &one, a, lda_, b, ldb_, 1, 1, 1, 1);
+  else
+    ztrsm_(&L, &U, &tchar, &N, &kk, nrhs_, &one, a, lda_, b, ldb_, 1, 1, 1, 1);
+  if (m > n)
+    for (f_int c = 1; c <= nrhs; ++c)
+      for (f_int i = n + 1; i <= m; ++i) B(i, c) = zero_of<T>();
+  if constexpr (real)
+    dormqr_(&L, &N, m_, nrhs_, k, a, lda_, tau, b, ldb_, work, lwork, info, 1, 1);
+  else
+    zunmqr_(&L, &N, m_, nrhs_, k, a, lda_, tau, b, ldb_, work, lwork, info, 1, 1);
+}
+
+// Symmetric (real) or Hermitian (complex) solve or inverse.
+template <class T>
+void sol_sym(char *uplo, double *rcond, double *anorm, f_int *n_, T *a, f_int *lda_, f_int *nrhs,
+             T *b, f_int *ldb, f_int *ipiv, T *work, f_int *lwork, f_int *iwork, f_int *info) {
+  constexpr bool real = std::is_same_v<T, double>;
+  const f_int mode = *info, n = *n_, lda = *lda_;
+  *info = 0;
+  if (mode >= 0) {
+    const char inf = 'I';
+    if (nonneg(*rcond)) {
+      if constexpr (real)
+        *anorm = dlansy_(&inf, uplo, n_, a, lda_, work, 1, 1);
+      else
+        *anorm = zlanhe_(&inf, uplo, n_, a, lda_, reinterpret_cast<double *>(work), 1, 1);
+    }
+    if constexpr (real)
+      dsytrf_(uplo, n_, a, lda_, ipiv, work, lwork, info, 1);
+    else
+      zhetrf_(uplo, n_, a, lda_, ipiv, work, lwork, info, 1);
+    *lwork = work_size(work[0]);
+    if (*info != 0) return;
+  }
+  if (nonneg(*rcond)) {
+    double est = 0;
+    if constexpr (real)
+      dsycon_(uplo, n_, a, lda_, ipiv, anorm, &est, work, iwork, info, 1);
+    else
+      zhecon_(uplo, n_, a, lda_, ipiv, anorm, &est, work, info, 1);
+    if (gate(rcond, est, info)) return;
+  }
+  if (mode >= -1 && mode <= 1) {
+    if constexpr (real)
+      dsytri_(uplo, n_, a, lda_, ipiv, work, info, 1);
+    else
+      zhetri_(uplo, n_, a, lda_, ipiv, work, info, 1);
+    if (n == 1) return;
+    auto A = [&](f_int i, f_int j) -> T & { return a[(i - 1) + (j - 1) * lda]; };
+    for (f_int j = 1; j < n; ++j)
+      for (f_int i = j + 1; i <= n; ++i) {
+        if (*uplo == 'U')
+          A(i, j) = conj_of(A(j, i));
+        else
+          A(j, i) = conj_of(A(i, j));
+      }
+    return;
+  }
+  if constexpr (real)
+    dsytrs_(uplo, n_, nrhs, a, lda_, ipiv, b, ldb, info, 1);
+  else
+    zhetrs_(uplo, n_, nrhs, a, lda_, ipiv, b, ldb, info, 1);
+}
+
+}  // namespace
+
+S_EXPORT void dsolqr_(char *trans, double *rcond, f_int *m, f_int *n, f_int *k, double *a,
+                      f_int *lda, f_int *nrhs, double *b, f_int *ldb, f_int *jpvt, double *tau,
+                      double *work, f_int *lwork, f_int *iwork, f_int *info, f_charlen) {
+  sol_qr(trans, rcond, m, n, k, a, lda, nrhs, b, ldb, jpvt, tau, work, lwork, iwork, info);
+}
+
+S_EXPORT void zsolqr_(char *trans, double *rcond, f_int *m, f_int *n, f_int *k, zc *a, f_int *lda,
+                      f_int *nrhs, zc *b, f_int *ldb, f_int *jpvt, zc *tau, zc *work,
+                      f_int *lwork, double *rwork, f_int *info, f_charlen) {
+  sol_qr(trans, rcond, m, n, k, a, lda, nrhs, b, ldb, jpvt, tau, work, lwork, rwork, info);
+}
+
+S_EXPORT void dsollu_(char *trans, double *rcond, double *anorm, f_int *n, double *a, f_int *lda,
+                      f_int *nrhs, double *b, f_int *ldb, f_int *ipiv, double *work,
+                      f_int *lwork, f_int *iwork, f_int *info, f_charlen) {
+  const f_int mode = *info;
+  *info = 0;
+  if (mode >= 0) {
+    const char one = '1';
+    if (nonneg(*rcond)) *anorm = dlange_(&one, n, n, a, lda, work, 1);
+    dgetrf_(n, n, a, lda, ipiv, info);
+    if (*info != 0) return;
+  }
+  if (nonneg(*rcond)) {
+    double est = 0;
+    const char one = '1';
+    dgecon_(&one, n, a, lda, anorm, &est, work, iwork, info, 1);
+    if (gate(rcond, est, info)) return;
+  }
+  if (mode >= -1 && mode <= 1) {
+    dgetri_(n, a, lda, ipiv, work, lwork, info);
+    *lwork = static_cast<f_int>(work[0]);
+    return;
+  }
+  dgetrs_(trans, n, nrhs, a, lda, ipiv, b, ldb, info, 1);
+}
+
+S_EXPORT void zsollu_(char *trans, double *rcond, double *anorm, f_int *n, zc *a, f_int *lda,
+                      f_int *nrhs, zc *b, f_int *ldb, f_int *ipiv, zc *work, f_int *lwork,
+                      double *rwork, f_int *info, f_charlen) {
+  const f_int mode = *info;
+  *info = 0;
+  if (mode >= 0) {
+    const char one = '1';
+    if (nonneg(*rcond)) *anorm = zlange_(&one, n, n, a, lda, rwork, 1);
+    zgetrf_(n, n, a, lda, ipiv, info);
+    if (*info != 0) return;
+  }
+  if (nonneg(*rcond)) {
+    double est = 0;
+    const char one = '1';
+    zgecon_(&one, n, a, lda, anorm, &est, work, rwork, info, 1);
+    if (gate(rcond, est, info)) return;
+  }
+  if (mode >= -1 && mode <= 1) {
+    zgetri_(n, a, lda, ipiv, work, lwork, info);
+    *lwork = static_cast<f_int>(work[0].r);
+    return;
+  }
+  zgetrs_(trans, n, nrhs, a, lda, ipiv, b, ldb, info, 1);
+}
+
+S_EXPORT void dsolsy_(char *uplo, double *rcond, double *anorm, f_int *n, double *a, f_int *lda,
+                      f_int *nrhs, double *b, f_int *ldb, f_int *ipiv, double *work,
+                      f_int *lwork, f_int *iwork, f_int *info, f_charlen) {
+  sol_sym(uplo, rcond, anorm, n, a, lda, nrhs, b, ldb, ipiv, work, lwork, iwork, info);
+}
+
+S_EXPORT void zsolhe_(char *uplo, double *rcond, double *anorm, f_int *n, zc *a, f_int *lda,
+                      f_int *nrhs, zc *b, f_int *ldb, f_int *ipiv, zc *work, f_int *lwork,
+                      f_int *info, f_charlen) {
+  sol_sym(uplo, rcond, anorm, n, a, lda, nrhs, b, ldb, ipiv, work, lwork, nullptr, info);
+}
+
+S_EXPORT void dsoltr_(char *side, char *uplo, char *transa, char *diag, double *rcond, f_int *n,
+                      double *a, f_int *lda, f_int *mb, f_int *nb, double *b, f_int *ldb,
+                      double *alpha, double *work, f_int *iwork, f_int *info, f_charlen,
+                      f_charlen, f_charlen, f_charlen) {
+  const f_int mode = *info;
+  if (nonneg(*rcond)) {
+    double est = 0;
+    const char one = '1';
+    dtrcon_(&one, uplo, diag, n, a, lda, &est, work, iwork, info, 1, 1, 1);
+    if (gate(rcond, est, info)) return;
+  }
+  if (mode >= -1 && mode <= 1) {
+    dtrtri_(uplo, diag, n, a, lda, info, 1, 1);
+    return;
+  }
+  dtrsm_(side, uplo, transa, diag, mb, nb, alpha, a, lda, b, ldb, 1, 1, 1, 1);
+}
+
+S_EXPORT void zsoltr_(char *side, char *uplo, char *transa, char *diag, double *rcond, f_int *n,
+                      zc *a, f_int *lda, f_int *mb, f_int *nb, zc *b, f_int *ldb, zc *alpha,
+                      zc *work, double *rwork, f_int *info, f_charlen, f_charlen, f_charlen,
+                      f_charlen) {
+  const f_int mode = *info;
+  if (nonneg(*rcond)) {
+    double est = 0;
+    const char one = '1';
+    ztrcon_(&one, uplo, diag, n, a, lda, &est, work, rwork, info, 1, 1, 1);
+    if (gate(rcond, est, info)) return;
+  }
+  if (mode >= -1 && mode <= 1) {
+    ztrtri_(uplo, diag, n, a, lda, info, 1, 1);
+    return;
+  }
+  ztrsm_(side, uplo, transa, diag, mb, nb, alpha, a, lda, b, ldb, 1, 1, 1, 1);
+}
