@@ -1,0 +1,275 @@
+/*
+ * match.cpp — match, duplicated and unique names, and the two helpers of
+ * the hash tables reached from S code (next prime, probes).
+ *
+ * Matching fills a chained bucket table of nprime(max(20, 3n/2)) buckets
+ * with the table's items (each with its 1-based position) and looks every
+ * item of x up in it.  Which table items take part is set by
+ * `incomparables`: a FALSE flag enters every item, a TRUE flag (or no
+ * argument) leaves missing values out, and any other value is a set of
+ * values that are left out.
+ */
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/builtins/hash.h"
+#include "core/evaluator/errors.h"
+#include "core/evaluator/evaluator.h"
+#include "core/memory/alloc.h"
+#include "core/memory/append.h"
+#include "core/memory/coerce.h"
+#include "core/memory/names.h"
+#include "core/memory/refcount.h"
+#include "core/parse/tokens.h"
+
+namespace {
+
+inline int check_on(s_evaluator *ev) { return ev && ev->_S_options && ev->_S_options->Check; }
+
+long bucket_count(long n) {
+  long b = 3 * n / 2;
+  if (b < 20) b = 20;
+  nprime(&b);
+  return b;
+}
+
+s_hash_cell **new_buckets(long n, s_evaluator *ev) {
+  return static_cast<s_hash_cell **>(S_alloc(n, sizeof(s_hash_cell *), ev));
+}
+
+long elem_width(long mode) {
+  switch (mode) {
+    case S_MODE_SINGLE: return 4;
+    case S_MODE_COMPLEX: return 16;
+    default: return 8;
+  }
+}
+
+const void *elem(s_object *x, long i) {
+  if (x->mode == S_MODE_NAME) return &x->value.name;
+  return reinterpret_cast<const char *>(x->value.Long) + i * elem_width(x->mode);
+}
+
+long items_of(s_object *x) { return x->mode == S_MODE_NAME ? 1 : x->length; }
+
+bool is_missing(s_object *x, long i) {
+  switch (x->mode) {
+    case S_MODE_LOGICAL:
+    case S_MODE_INTEGER:
+      return x->value.Long[i] == S_INT_NA;
+    case S_MODE_SINGLE:
+      return std::isnan(x->value.Float[i]);
+    case S_MODE_NUMERIC:
+      return std::isnan(x->value.Double[i]);
+    case S_MODE_COMPLEX:
+      return std::isnan(x->value.Complex[i].re) || std::isnan(x->value.Complex[i].im);
+    case S_MODE_CHARACTER:
+      return x->value.Char[i] == s_na_string;
+    default:
+      return false;
+  }
+}
+
+void check_matchable(s_object *t, s_evaluator *ev) {
+  int m = t->mode;
+  if (m == S_MODE_NAME || (m >= S_MODE_LOGICAL && m <= S_MODE_COMPLEX && m != S_MODE_LIST)) return;
+  if (m == S_MODE_LIST) return;
+  if (m == S_MODE_STRUCTURE || (m >= S_FIRST_TOKEN && s_has_components(m))) return;
+  if (items_of(t) > 0)
+    S_error_ev(ev, "Matching not defined for mode \"%s\"", token_name(m, ev));
+}
+
+s_object *arg(s_object *args, long i) {
+  return args && i < args->length && args->value.tree ? args->value.tree[i] : nullptr;
+}
+
+void check_columns(s_object *list, const char *none, s_evaluator *ev) {
+  if (list->length == 0) S_error_ev(ev, "%s", none);
+  long n = list->value.tree[0]->length;
+  for (long c = 1; c < list->length; c++)
+    if (list->value.tree[c]->length != n)
+      S_error_ev(ev, "Different lengths of columns in list (%ld, %ld)", n,
+                 list->value.tree[c]->length);
+}
+
+s_object *match_worker(s_object *call, s_object *args, bool allow_rows, s_evaluator *ev) {
+  (void)call;
+  bool duplicated = ev->_sys_index == 1;
+  long nargs = args ? args->length : 0;
+  s_object *x0 = arg(args, 0);
+  if (!x0) S_error_ev(ev, "Need one integer value for nomatch argument");
+  s_object *x = coevec(x0, S_MODE_ANY, 0, 1, ev);
+  s_object *table, *incomp = nullptr;
+  s_int nomatch = S_INT_NA;
+  long common;
+  if (duplicated) {
+    table = x;
+    common = x->mode;
+    if (nargs >= 2) incomp = arg(args, 1);
+  } else {
+    table = coevec(arg(args, 1), S_MODE_ANY, 0, 1, ev);
+    common = coerce_to(x->mode, table->mode, ev);
+    if (common == S_MODE_NAME || common == S_MODE_SYSTEM) common = S_MODE_CHARACTER;
+    if (x->mode != common) x = coevec(x, common, 0, 1, ev);
+    if (table->mode != common) table = coevec(table, common, 0, 1, ev);
+    s_object *nm = coevec(arg(args, 2), S_MODE_INTEGER, 0, 1, ev);
+    if (nm->length < 1) S_error_ev(ev, "Need one integer value for nomatch argument");
+    nomatch = nm->value.Long[0];
+    if (nargs >= 4) incomp = arg(args, 3);
+  }
+  bool rows = allow_rows && table->mode == S_MODE_LIST;
+  if (rows) check_columns(table, "No columns in list", ev);
+  if (rows && x->mode == S_MODE_LIST && x != table) {
+    if (x->length == 0) S_error_ev(ev, "No columns in x");
+    if (x->length != table->length)
+      S_error_ev(ev, "Number of columns in x and list not the same (%ld, %ld)", x->length,
+                 table->length);
+    long n0 = x->value.tree[0]->length;
+    for (long c = 0; c < x->length; c++) {
+      if (x->value.tree[c]->length != n0)
+        S_error_ev(ev, "Different lengths of columns in ist (%ld, %ld)", n0,
+                   x->value.tree[c]->length);
+      if (x->value.tree[c]->mode != table->value.tree[c]->mode)
+        S_error_ev(ev, "Modes do not match in column %ld of x and list", c);
+    }
+  }
+  long n_table = rows ? table->value.tree[0]->length : items_of(table);
+  long n_x = rows ? (x->mode == S_MODE_LIST ? x->value.tree[0]->length : 0) : items_of(x);
+  if (!rows) check_matchable(table, ev);
+  // incomparables: a flag, or a set of values left out of the table.
+  int flag = 1;  // TRUE: missing values take no part
+  s_hash_cell **incomp_buckets = nullptr;
+  long n_incomp_buckets = 0;
+  if (incomp) {
+    if (incomp->mode == S_MODE_LOGICAL && incomp->length > 0 && incomp->value.Long[0] != S_INT_NA) {
+      flag = incomp->value.Long[0] ? 1 : 0;
+    } else if (incomp->mode != S_MODE_NULL) {
+      s_object *set = coevec(incomp, rows ? S_MODE_ANY : common, 0, 1, ev);
+      flag = -1;
+      n_incomp_buckets = bucket_count(items_of(set));
+      incomp_buckets = new_buckets(n_incomp_buckets, ev);
+      for (long i = 0; i < items_of(set); i++)
+        hash_enter(elem(set, i), set->mode, 1, -1, incomp_buckets, n_incomp_buckets);
+    }
+  }
+  long nb = bucket_count(n_table);
+  s_hash_cell **buckets = new_buckets(nb, ev);
+  s_object *dup = duplicated ? alcvec(S_MODE_LOGICAL, n_table, ev) : nullptr;
+  for (long i = 0; i < n_table; i++) {
+    s_index value, bucket;
+    if (rows) {
+      if (S_hash_ex(i, S_MODE_LIST, &value, &bucket, buckets, nb, table, table)) {
+        if (dup) dup->value.Long[i] = 1;
+        continue;
+      }
+      hash_enter_ex(i, S_MODE_LIST, static_cast<s_index>(i + 1), static_cast<long>(bucket), buckets,
+                    nb, table, table);
+      continue;
+    }
+    const void *e = elem(table, i);
+    if (S_hash(e, table->mode, &value, &bucket, buckets, nb)) {
+      if (dup) dup->value.Long[i] = 1;
+      continue;
+    }
+    bool enter;
+    if (flag == 0)
+      enter = true;
+    else if (flag < 0)
+      enter = !S_hash(e, table->mode, nullptr, nullptr, incomp_buckets, n_incomp_buckets);
+    else
+      enter = !is_missing(table, i);
+    if (enter)
+      hash_enter(e, table->mode, static_cast<s_index>(i + 1), static_cast<long>(bucket), buckets, nb);
+  }
+  if (duplicated) return dup;
+  s_object *result = alcvec(S_MODE_INTEGER, n_x, ev);
+  for (long i = 0; i < n_x; i++) {
+    s_index value = 0;
+    int found = rows ? S_hash_ex(i, S_MODE_LIST, &value, nullptr, buckets, nb, x, table)
+                     : S_hash(elem(x, i), x->mode, &value, nullptr, buckets, nb);
+    result->value.Long[i] = found ? static_cast<s_int>(value) : nomatch;
+  }
+  return result;
+}
+
+}  // namespace
+
+s_object *S_match(s_object *call, s_object *args, s_evaluator *ev) {
+  return match_worker(call, args, true, ev);
+}
+
+s_object *S_match_list(s_object *call, s_object *args, s_evaluator *ev) {
+  return match_worker(call, args, false, ev);
+}
+
+s_object *S_make_unique(s_object *, s_object *args, s_evaluator *ev) {
+  long nargs = args ? args->length : 0;
+  if (nargs != 2)
+    S_error("internal error: S_make_unique requires 2 arguments, names and sep, it got %ld", nargs);
+  s_object *names = coevec(args->value.tree[0], S_MODE_CHARACTER, 0, 1, ev);
+  s_object *sepv = coevec(args->value.tree[1], S_MODE_CHARACTER, 0, 1, ev);
+  const char *sep = sepv->length > 0 && sepv->value.Char[0] ? sepv->value.Char[0] : "";
+  long n = names->length;
+  long nb = bucket_count(n);
+  s_hash_cell **buckets = new_buckets(nb, ev);
+  bool repeat = false;
+  size_t longest = 0;
+  for (long i = 0; i < n; i++) {
+    char **e = &names->value.Char[i];
+    if (S_hash(e, S_MODE_CHARACTER, nullptr, nullptr, buckets, nb))
+      repeat = true;
+    else
+      hash_enter(e, S_MODE_CHARACTER, 0, -1, buckets, nb);
+    size_t len = *e ? std::strlen(*e) : 0;
+    if (len > longest) longest = len;
+  }
+  if (!repeat) return names;
+  s_object *result = alcvec(S_MODE_CHARACTER, n, ev);
+  size_t room = longest + std::strlen(sep) + 24;
+  char *buf = static_cast<char *>(S_alloc(static_cast<long>(room), 1, ev));
+  for (long i = 0; i < n; i++) {
+    char **e = &names->value.Char[i];
+    s_index k = 0;
+    if (!S_hash(e, S_MODE_CHARACTER, &k, nullptr, buckets, nb))
+      S_error("internal error: names[%ld]=%s not in hash table", i + 1, *e);
+    long last = static_cast<long>(k);
+    if (k == 0) {
+      result->value.Char[i] = c_s_cpy(*e, ev);
+    } else {
+      for (;; last++) {
+        if (last < 0)
+          S_error("internal error: could not find unused new name for names[%ld]=%s", i + 1, *e);
+        std::snprintf(buf, room, "%s%s%ld", *e, sep, last);
+        char *probe = buf;
+        if (!S_hash(&probe, S_MODE_CHARACTER, nullptr, nullptr, buckets, nb)) break;
+      }
+      char *made = c_s_cpy(buf, ev);
+      result->value.Char[i] = made;
+      hash_enter(&result->value.Char[i], S_MODE_CHARACTER, 0, -1, buckets, nb);
+    }
+    hash_enter(e, S_MODE_CHARACTER, static_cast<s_index>(last + 1), -1, buckets, nb);
+  }
+  return result;
+}
+
+s_object *s_next_prime(s_object *x) {
+  s_evaluator *ev = S_evaluator;
+  s_object *v = coevec(x, S_MODE_INTEGER, 0, 1, ev);
+  if (v == x && multiple_ref_count(v, ev)) v = copy_lev(v, 0, nullptr, ev);
+  for (long i = 0; i < v->length; i++) {
+    long n = v->value.Long[i];
+    if (n == S_INT_NA) continue;
+    nprime(&n);
+    v->value.Long[i] = n;
+  }
+  return v;
+}
+
+s_object *s_c_probes(s_object *x) {
+  s_evaluator *ev = S_evaluator;
+  s_object *v = coevec(x, S_MODE_CHARACTER, 0, 1, ev);
+  s_object *r = alcvec(S_MODE_INTEGER, v->length, ev);
+  for (long i = 0; i < v->length; i++) r->value.Long[i] = charmash(v->value.Char[i]);
+  return r;
+}
