@@ -10,6 +10,7 @@
 #include "linpack_numpy_tables.h"
 #include "linpack_test_util.h"
 #include "stats/linalg/dqrls.h"
+#include "stats/linalg/linpack_qr.h"
 
 using namespace lt;
 
@@ -252,4 +253,30 @@ TEST(Zqrdca, ComplexLeastSquaresAgreesWithNumpy) {
   zqr_(F(x2), std::vector<f_int>{6, 3}.data(), piv2.data(), F(qraux), &tol, F(work), &rank);
   EXPECT_EQ(rank, 2);
   EXPECT_EQ(piv2, (std::vector<f_int>{1, 3, 2}));
+}
+
+TEST(Dqrdca, NanColumnIsNeverExcluded) {
+  Mat x = random_matrix(5, 2, 9);
+  x[6] = std::nan("");
+  Qr q = decompose(x, 5, 2, 1e-7);
+  EXPECT_EQ(q.rank, 2);
+  EXPECT_EQ(q.pivot, (std::vector<f_int>{1, 2}));
+}
+
+TEST(Zqrsl, OneRowAndZeroDiagonal) {
+  f_int n = 1, k = 1, job = 11111, info = 0;
+  std::vector<zc> x = {zc(0, 0)}, qraux = {zc(0, 0)}, y = {zc(2, 1)}, qy(1), qty(1), b = {zc(7, 7)},
+                  rsd(1, zc(5, 5)), xb(1);
+  auto F = [](std::vector<zc> &v) { return reinterpret_cast<f_dcomplex *>(v.data()); };
+  zqrsl_(F(x), &n, &n, &k, F(qraux), F(y), F(qy), F(qty), F(b), F(rsd), F(xb), &job, &info);
+  EXPECT_EQ(info, 1);
+  EXPECT_EQ(qy[0], y[0]);
+  EXPECT_EQ(qty[0], y[0]);
+  EXPECT_EQ(xb[0], y[0]);
+  EXPECT_EQ(b[0], zc(7, 7));
+  EXPECT_EQ(rsd[0], zc(0, 0));
+  x[0] = zc(0, 2);  // (2 + i) / 2i = 0.5 − i
+  zqrsl_(F(x), &n, &n, &k, F(qraux), F(y), F(qy), F(qty), F(b), F(rsd), F(xb), &job, &info);
+  EXPECT_EQ(info, 0);
+  EXPECT_EQ(b[0], zc(0.5, -1.0));
 }

@@ -299,3 +299,24 @@ TEST(Dbksl, BackSubstitution) {
   EXPECT_EQ(info, 0);
   EXPECT_EQ(zb[0], zc(1, 1));
 }
+
+TEST(LinpackChol, ComplexPivotClassesMatchTheRealRoutine) {
+  // A real positive definite matrix with initial, free and final elements:
+  // zchdc_ (real data as complex) permutes exactly as dchdc_.
+  f_int n = 5, info = 0, job = 1;
+  Mat a = from(chol_a, 25), work(5);
+  std::vector<zc> za(25), zw(5);
+  for (int i = 0; i < 25; ++i) za[i] = chol_a[i];
+  std::vector<f_int> pd = {0, -1, 0, 1, 0}, pz = pd;
+  dchdc_(a.data(), &n, &n, work.data(), pd.data(), &job, &info);
+  f_int zinfo = 0;
+  zchdc_(reinterpret_cast<f_dcomplex *>(za.data()), &n, &n,
+         reinterpret_cast<f_dcomplex *>(zw.data()), pz.data(), &job, &zinfo);
+  EXPECT_EQ(info, 5);
+  EXPECT_EQ(zinfo, 5);
+  EXPECT_EQ(pd, pz);
+  EXPECT_EQ(pd[0], 4);
+  EXPECT_EQ(pd[4], 2);
+  for (int j = 0; j < 5; ++j)
+    for (int i = 0; i <= j; ++i) EXPECT_NEAR(za[i + 5 * j].real(), a[i + 5 * j], 1e-12);
+}

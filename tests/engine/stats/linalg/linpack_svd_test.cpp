@@ -207,3 +207,14 @@ TEST(SingleSvd, CutOffAndAccuracy) {
   EXPECT_EQ(info, 0);
   for (int i = 0; i < 4; ++i) EXPECT_NEAR(ss[i], svd_tall_s[i], 1e-5 * svd_tall_s[0]);
 }
+
+TEST(LinpackSvd, LeftVectorsMayOverwriteX) {
+  // n <= p: u may be the same array as x.
+  f_int n = 3, p = 5, job = 11, info = -1;
+  Mat x = random_matrix(3, 5, 97), x0 = x, s(4), e(5), v(25), work(3);
+  dsvdc_(x.data(), &n, &n, &p, s.data(), e.data(), x.data(), &n, v.data(), &p, work.data(), &job,
+         &info);
+  EXPECT_EQ(info, 0);
+  Svd r{s, e, Mat(x.begin(), x.begin() + 9), v, info};
+  EXPECT_LT(reldiff(reconstruct(r, 3, 5, 3), x0), 1e-14);
+}
