@@ -46,6 +46,10 @@ s_object *get_frame_pointer(long frame, s_evaluator *ev) {
 
 int check_data_overflow(long mode, long start, long added, long tail, int report,
                         s_evaluator *ev) {
+  // Lengths this small fit every mode; the bound needs a division.
+  const long small = 0x7fffffffffffffffL / 64;
+  if (start >= 0 && added >= 0 && tail >= 0 && start < small && added < small && tail < small)
+    return 0;
   long limit = max_length(mode);
   bool over = start < 0 || added < 0 || tail < 0 || start > limit || added > limit - start ||
               tail > limit - start - added;

@@ -349,9 +349,9 @@ void *alloc_values(long mode, long n, bool fill, s_evaluator *ev) {
     S_error_ev(ev, "internal error: mode \"%s\" isn't suitable for vector allocation",
                token_name(mode, ev));
   long width = mode_size(mode);
-  if (n < 0 || (width > 0 && n > LONG_MAX / width))
+  long bytes;
+  if (n < 0 || __builtin_mul_overflow(n, width, &bytes))
     S_error_ev(ev, "Unable to obtain requested dynamic memory");
-  long bytes = n * width;
   if (!ev->_cur_arena) {
     if (!storage_initialized && ev->_cur_frame == S_FRAME_PERMANENT)
       return S_ok_calloc(static_cast<size_t>(bytes ? bytes : 1), 1, ev);

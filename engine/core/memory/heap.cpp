@@ -81,8 +81,6 @@ void *S_ok_malloc(size_t bytes, s_evaluator *ev) {
   void *p = std::malloc(bytes);
   S_allocation = 0;
   if (!p) heap_exhausted(ev);
-  uintptr_t brk = current_break();
-  if (brk > max_sbrk0) max_sbrk0 = brk;
   return p;
 }
 
@@ -92,15 +90,14 @@ void *S_ok_calloc(size_t n, size_t size, s_evaluator *ev) {
     n = 1;
   }
   if (size == 0) size = 1;
-  if (n > SIZE_MAX / size) heap_exhausted(ev);  // the product would wrap
+  size_t total;
+  if (__builtin_mul_overflow(n, size, &total)) heap_exhausted(ev);  // the product would wrap
   S_in_ok_calloc = 1;
   S_allocation = 1;
-  void *p = std::calloc(n, size);
+  void *p = std::calloc(1, total);
   S_allocation = 0;
   S_in_ok_calloc = 0;
   if (!p) heap_exhausted(ev);
-  uintptr_t brk = current_break();
-  if (brk > max_sbrk0) max_sbrk0 = brk;
   return p;
 }
 
@@ -130,11 +127,18 @@ void memcat(char **text) { (void)text; }
 
 /* Tests the memory limit: the break's growth since start-up against the
  * larger of the option "memory" and the grown threshold. */
+/* Records the program break as the largest seen when it is. */
+static uintptr_t note_break() {
+  uintptr_t brk = current_break();
+  if (brk > max_sbrk0) max_sbrk0 = brk;
+  return brk;
+}
+
 void s_test_memory_limit(s_evaluator *ev) {
   if (!ev || !ev->_S_options) return;
   long max_memory = ev->_S_options->Max_memory;
   if (max_memory == 0x7fffffffffffffffL || max_memory <= 0) return;  // no limit set
-  uintptr_t grown = current_break() - sbrk0;
+  uintptr_t grown = note_break() - sbrk0;
   uintptr_t bound = static_cast<uintptr_t>(max_memory > mem_limit ? max_memory : mem_limit);
   if (grown > bound) mem_exceeded(ev);
 }
@@ -169,12 +173,12 @@ void mem_exceeded(s_evaluator *ev) {
   mem_limit = mem_limit == 0 ? 2 * max_memory : mem_limit + max_memory;
 }
 
-void mem_size(s_int *result) { *result = static_cast<s_int>(current_break() - sbrk0); }
+void mem_size(s_int *result) { *result = static_cast<s_int>(note_break() - sbrk0); }
 
-void S_mem_size_double(double *result) { *result = static_cast<double>(current_break() - sbrk0); }
+void S_mem_size_double(double *result) { *result = static_cast<double>(note_break() - sbrk0); }
 
 void S_max_mem_size(s_int *result) {
-  uintptr_t now = current_break() - sbrk0;
+  uintptr_t now = note_break() - sbrk0;
   uintptr_t most = max_sbrk0 > sbrk0 ? max_sbrk0 - sbrk0 : 0;
   *result = static_cast<s_int>(now > most ? now : most);
 }
