@@ -10,18 +10,18 @@
  * any arithmetic: y must have as many rows as x and tol at least one
  * element.
  *
- * Until the engine's coercion and class services are in place, "numeric"
- * means data of mode integer, single or double (the data part, for a
- * structure), and the conversion to double is done here.
+ * Until the class system can say which classes extend "numeric", x counts
+ * as numeric when its data (the data part, for a structure) has mode
+ * integer, single or double.
  */
 #include "stats/linalg/s_dqrls.h"
 
 #include <cstring>
 
-#include "core/builtins/na.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
+#include "core/memory/coerce.h"
 #include "core/memory/refcount.h"
 #include "stats/linalg/dqrls.h"
 
@@ -49,16 +49,10 @@ bool numeric_mode(const s_object *d) {
 }
 
 /* The data as a double vector: itself when already double, else a new
- * vector of the same length (NA kept as NA). */
+ * converted vector with the same component name. */
 s_object *as_double(s_object *d, s_evaluator *ev) {
   if (d->mode == S_MODE_NUMERIC) return d;
-  s_object *r = alcvec(S_MODE_NUMERIC, d->length, ev);
-  for (long i = 0; i < d->length; i++) {
-    if (d->mode == S_MODE_INTEGER)
-      r->value.Double[i] = d->value.Long[i] == S_INT_NA ? dNA : (double)d->value.Long[i];
-    else
-      r->value.Double[i] = (double)d->value.Float[i];
-  }
+  s_object *r = coevec(d, S_MODE_NUMERIC, 1, 1, ev);
   r->name = d->name;
   return r;
 }
@@ -90,9 +84,6 @@ void dims_of(s_object *h, long length, long *rows, long *cols) {
 s_object *s_dqrls(s_object *x, s_object *y, s_object *tol) {
   s_evaluator *ev = S_evaluator;
   if (!x || !numeric_mode(data_of(x))) fail("x not numeric in .Call('s_dqrls')", ev);
-  if (!y || !numeric_mode(data_of(y))) fail("y not numeric in .Call('s_dqrls')", ev);
-  if (!tol || !numeric_mode(data_of(tol)) || data_of(tol)->length < 1)
-    fail("tol must be a number in .Call('s_dqrls')", ev);
   // x's data become the factor: never write into a protected object.
   s_object *obj = x;
   if (obj->frame || data_of(obj)->frame) obj = copy_data(x, nullptr, ev);
@@ -104,8 +95,9 @@ s_object *s_dqrls(s_object *x, s_object *y, s_object *tol) {
     else
       obj = xd;
   }
-  s_object *yd = as_double(data_of(y), ev);
-  s_object *td = as_double(data_of(tol), ev);
+  s_object *yd = coevec(y, S_MODE_NUMERIC, 1, 63, ev);
+  s_object *td = coevec(tol, S_MODE_NUMERIC, 1, 63, ev);
+  if (td->length < 1) fail("tol has no value in .Call('s_dqrls')", ev);
   long n, p, yrows, ny;
   dims_of(obj, xd->length, &n, &p);
   dims_of(y, yd->length, &yrows, &ny);

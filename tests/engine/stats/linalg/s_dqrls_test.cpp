@@ -127,3 +127,19 @@ TEST(SDqrls, BadArgumentsAreRefused) {
   s_object *bad = matrix(numeric({1, 2, 3}, ev), 2, 2, ev);
   EXPECT_THROW(s_dqrls(bad, numeric({1, 2}, ev), numeric({1e-7}, ev)), s_unwind);
 }
+
+TEST(SDqrls, IntegerResponsesAndProtectedX) {
+  s_evaluator *ev = engine();
+  s_object *y = alcvec(S_MODE_INTEGER, 3, ev), *tol = alcvec(S_MODE_INTEGER, 1, ev);
+  for (long i = 0; i < 3; i++) y->value.Long[i] = 3 * (i + 1);
+  tol->value.Long[0] = 0;
+  // x bound to a frame: the factor goes into a copy, x keeps its data.
+  s_object *x = numeric({1, 2, 3}, ev);
+  x->frame = ev->_Frames->value.tree[0];
+  s_object *r = s_dqrls(x, y, tol);
+  EXPECT_NE(r->value.tree[0], x);
+  EXPECT_EQ(doubles(x), (Mat{1, 2, 3}));
+  EXPECT_NEAR(r->value.tree[3]->value.Double[0], 3.0, 1e-15);
+  EXPECT_NEAR(r->value.tree[0]->value.Double[0], -std::sqrt(14.0), 1e-14);
+  x->frame = nullptr;
+}
