@@ -17,6 +17,7 @@
 #include <cstring>
 #include <locale.h>
 
+#include "core/connections/newio.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
@@ -774,10 +775,11 @@ std::string deparse_one_line(s_object *obj, s_evaluator *ev, long limit) {
 s_object *deparse(s_object *obj, S_newio_FILE *stream, s_evaluator *ev) {
   std::vector<std::string> lines = deparse_lines(obj, ev);
   if (stream) {
-    // written through the standard output of the process until the stream
-    // layer's writer is at hand
-    for (const std::string &l : lines) std::printf("%s\n", l.c_str());
-    std::fflush(stdout);
+    for (const std::string &l : lines) {
+      S_newio_fputs(l.c_str(), stream);
+      S_newio_fputc('\n', stream);
+    }
+    S_newio_fflush(stream);
     return obj;
   }
   s_object *v = alcvec(S_MODE_CHARACTER, static_cast<long>(lines.size()), ev);

@@ -43,7 +43,6 @@ class source_guard {
     std::strncpy(ev_->_S_options->prompt, text, 79);
     ev_->_S_options->prompt[79] = '\0';
     restore_prompt_ = true;
-    parse_set_prompts(ev_->_S_options->prompt, nullptr);
   }
 
  private:

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <locale.h>
 
+#include "core/connections/newio.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
@@ -83,10 +84,17 @@ std::string wrap_message(const char *text, long col, long width, long indent, lo
   return out;
 }
 
-long print_message2(const char *text, long col, S_newio_FILE *, long width, long indent, s_evaluator *) {
+long print_message2(const char *text, long col, S_newio_FILE *stream, long width, long indent, s_evaluator *) {
   long end = col;
   std::string s = wrap_message(text, col, width, indent, &end);
-  std::fputs(s.c_str(), stderr);
+  S_newio_initialize();
+  if (!stream) stream = S_newio_stderr;
+  if (stream) {
+    S_newio_fputs(s.c_str(), stream);
+    S_newio_fflush(stream);
+  } else {
+    std::fputs(s.c_str(), stderr);
+  }
   return end;
 }
 

@@ -15,6 +15,7 @@
 #include <locale.h>
 #include <vector>
 
+#include "core/connections/newio.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
@@ -168,9 +169,16 @@ s_object *component_named(s_object *x, const char *name) {
   return nullptr;
 }
 
+/* Writes a finished layout on the engine's standard output. */
 void write_out(const std::string &s) {
-  std::fwrite(s.data(), 1, s.size(), stdout);
-  std::fflush(stdout);
+  S_newio_initialize();
+  if (!S_newio_stdout) {
+    std::fwrite(s.data(), 1, s.size(), stdout);
+    std::fflush(stdout);
+    return;
+  }
+  S_newio_fwrite(s.data(), 1, s.size(), S_newio_stdout);
+  S_newio_fflush(S_newio_stdout);
 }
 
 int digits_of(long v) { return static_cast<int>(std::to_string(v).size()); }

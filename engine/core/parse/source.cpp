@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/evaluator/evaluator.h"
 #include "core/parse/input.h"
 #include "core/parse/lexer.h"
 
@@ -143,8 +144,17 @@ void parse_prompt(const char *text, s_evaluator *) {
   std::fflush(stderr);
 }
 
-const char *parse_primary_prompt() { return primary_prompt.c_str(); }
-const char *parse_continue_prompt() { return continue_prompt.c_str(); }
+/* The prompts of the options ("prompt" and "continue"), when there are options. */
+const char *parse_primary_prompt() {
+  s_evaluator *ev = S_evaluator;
+  if (ev && ev->_S_options && ev->_S_options->prompt[0]) return ev->_S_options->prompt;
+  return primary_prompt.c_str();
+}
+const char *parse_continue_prompt() {
+  s_evaluator *ev = S_evaluator;
+  if (ev && ev->_S_options && ev->_S_options->c_prompt[0]) return ev->_S_options->c_prompt;
+  return continue_prompt.c_str();
+}
 
 void parse_set_prompts(const char *primary, const char *cont) {
   if (primary) primary_prompt = primary;

@@ -1,0 +1,74 @@
+// The parse driver: expression counts, end of input, parse_lines results.
+#include <gtest/gtest.h>
+
+#include "core/memory/alloc.h"
+#include "core/parse/driver.h"
+#include "core/parse/input.h"
+#include "core/parse/trees.h"
+#include "parse_util.h"
+
+using namespace parse_test;
+
+TEST(Driver, CountsOfExpressions) {
+  s_object *all = parse_text("a\nb\nc\n", -1, engine());
+  EXPECT_EQ(all->mode, 297);
+  EXPECT_EQ(all->length, 3);
+  EXPECT_EQ(parse_text("a\nb\n", 1, engine())->length, 1);
+  EXPECT_EQ(parse_text("a\nb\n", 0, engine())->length, 0);
+  // empty statements are not collected
+  EXPECT_EQ(parse_text("\n\na\n\n", -1, engine())->length, 1);
+}
+
+TEST(Driver, EndOfInput) {
+  parse_source src;
+  src.is_stdin = true;
+  s_object *e = parse_source_exprs(src, 1, engine());
+  ASSERT_EQ(e->length, 1);
+  EXPECT_EQ(e->value.tree[0]->mode, 307);  // a quit object at the prompt
+  s_object *f = parse_text("", -1, engine());
+  ASSERT_EQ(f->length, 1);
+  EXPECT_EQ(f->value.tree[0]->mode, 296);
+}
+
+TEST(Driver, ParseLinesResults) {
+  s_evaluator *ev = engine();
+  parse_lines_result r = parse_lines({}, {"f(a,"}, ev);
+  EXPECT_EQ(r.result, "incomplete");
+  r = parse_lines({}, {"x <- \"abc"}, ev);
+  EXPECT_EQ(r.result, "continue string");
+  r = parse_lines({}, {"x <- )"}, ev);
+  EXPECT_EQ(r.result, "error");
+  EXPECT_NE(r.message.find("No opening parenthesis"), std::string::npos);
+  r = parse_lines({}, {"f(a,", "b)"}, ev);
+  EXPECT_EQ(r.result, "complete");
+  EXPECT_EQ(show(r.expr), "(300 f a b)");
+  EXPECT_EQ(r.text, (std::vector<std::string>{"f(a,", "b)"}));
+  // earlier lines are read first
+  r = parse_lines({"f(a,"}, {"b)"}, ev);
+  EXPECT_EQ(r.result, "complete");
+  EXPECT_EQ(show(r.expr), "(300 f a b)");
+  EXPECT_EQ(r.text, (std::vector<std::string>{"b)"}));
+}
+
+TEST(Driver, ParseLinesObject) {
+  s_evaluator *ev = engine();
+  s_object *src = tree_char_vector({"f(a,"}, ev);
+  s_object *o = do_parse_lines(src, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_EQ(o->length, 4);
+  EXPECT_STREQ(o->value.tree[3]->value.Char[0], "incomplete");
+  EXPECT_STREQ(o->value.tree[1]->value.Char[0], "f(a,");
+}
+
+TEST(Driver, ParseEntryPointPromptIsTruncated) {
+  s_evaluator *ev = engine();
+  std::string long_prompt(120, 'p');
+  s_object *args = alcvec(S_MODE_LIST, 3, ev);
+  args->value.tree[0] = tree_char_vector({"1 + 2"}, ev);
+  args->value.tree[1] = S_INTEGER_VECTOR(-1, ev);
+  args->value.tree[2] = tree_char_vector({long_prompt}, ev);
+  std::string before = parse_primary_prompt();
+  s_object *e = S_parse(nullptr, args, ev);
+  EXPECT_EQ(parse_primary_prompt(), before);  // put back after the parse
+  ASSERT_EQ(e->length, 1);
+  EXPECT_EQ(show(e->value.tree[0]), "(300 + i:1 i:2)");
+}
