@@ -1,0 +1,502 @@
+/*
+ * dispatch.cpp — the vectorised front of the distribution functions.
+ *
+ * Four internal routines, S_pfuns (probabilities), S_qfuns (quantiles),
+ * S_dfuns (densities) and S_rfuns (deviates), serve seventeen distributions
+ * chosen by the routine index (_sys_index).  Each coerces its arguments to
+ * double, recycles them to the longest length, checks the parameters once
+ * over the whole vectors (bad ones become NaN, or stay NA, with one warning
+ * per vector), and computes element by element through the scalar functions
+ * and generators.  One flag, any_na, says whether any NaN was seen or made;
+ * while it is clear the per-element missing-value test is skipped.  The
+ * result is a plain double vector without attributes.
+ */
+#include "stats/distributions/dispatch.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "core/builtins/na.h"
+#include "core/evaluator/evaluator.h"
+#include "core/memory/alloc.h"
+#include "stats/distributions/deviates.h"
+#include "stats/distributions/distributions.h"
+#include "stats/distributions/random.h"
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr long kNumeric = S_MODE_NUMERIC;
+
+bool any_na = false;
+
+// Raises an error that names the call.
+[[noreturn]] void call_error(s_object *call, s_evaluator *ev, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
+void call_error(s_object *call, s_evaluator *ev, const char *format, ...) {
+  char buf[512];
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(buf, sizeof buf, format, ap);
+  va_end(ap);
+  Recover(buf, call, ev);
+}
+
+bool is_nan(double v) { return v != v; }
+
+int na_kind(double v, s_evaluator *ev) { return is_nan(v) ? test_na(&v, kNumeric, ev) : 0; }
+
+// The data part of a structure (its first component, repeatedly).
+s_object *data_part(s_object *obj) {
+  while (obj && obj->mode == S_MODE_STRUCTURE && obj->length >= 1 && obj->value.tree)
+    obj = obj->value.tree[0];
+  return obj;
+}
+
+// A new double vector with the values of a logical, integer or numeric
+// object (NA kept); null for anything else.
+s_object *as_double(s_object *obj, s_evaluator *ev) {
+  obj = data_part(obj);
+  if (!obj || obj == S_void || obj->mode == S_MODE_MISSING) return nullptr;
+  const long n = obj->length;
+  switch (obj->mode) {
+    case S_MODE_NUMERIC: {
+      s_object *r = alcvec(S_MODE_NUMERIC, n, ev);
+      if (n > 0) std::memcpy(r->value.Double, obj->value.Double, n * sizeof(double));
+      return r;
+    }
+    case S_MODE_LOGICAL:
+    case S_MODE_INTEGER: {
+      s_object *r = alcvec(S_MODE_NUMERIC, n, ev);
+      for (long i = 0; i < n; i++)
+        r->value.Double[i] = obj->value.Long[i] == S_INT_NA ? dNA : static_cast<double>(obj->value.Long[i]);
+      return r;
+    }
+    case S_MODE_SINGLE: {
+      s_object *r = alcvec(S_MODE_NUMERIC, n, ev);
+      for (long i = 0; i < n; i++) {
+        const float f = obj->value.Float[i];
+        r->value.Double[i] = test_na(&f, S_MODE_SINGLE, ev) == 1 ? dNA : static_cast<double>(f);
+      }
+      return r;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+// The first element of an argument as a logical value.
+bool flag_value(s_object *obj, s_evaluator *ev) {
+  obj = data_part(obj);
+  if (!obj || obj->length < 1) S_error_ev(ev, "No data to interpret as logical value");
+  if (obj->length > 1)
+    S_warning_ev(ev, "Condition has %ld elements: only the first used", obj->length);
+  switch (obj->mode) {
+    case S_MODE_LOGICAL:
+    case S_MODE_INTEGER:
+      if (obj->value.Long[0] == S_INT_NA) S_error_ev(ev, "Missing value where logical needed");
+      return obj->value.Long[0] != 0;
+    case S_MODE_NUMERIC:
+      if (is_nan(obj->value.Double[0])) S_error_ev(ev, "Missing value where logical needed");
+      return obj->value.Double[0] != 0;
+    default:
+      S_error_ev(ev, "Can't interpret character string as logical value");
+  }
+}
+
+s_object *arg(s_object *args, long i) {
+  return args && i < args->length ? args->value.tree[i] : nullptr;
+}
+
+struct Vec {
+  double *d;
+  long n;
+};
+
+// Argument 1: coerced, scanned for NaN.
+Vec argset(s_object *call, s_object *obj, const char *name, s_evaluator *ev) {
+  s_object *v = as_double(obj, ev);
+  if (!v) call_error(call, ev, "Argument %s not numeric", name);
+  Vec out{v->value.Double, v->length};
+  if (!any_na)
+    for (long i = 0; i < out.n; i++)
+      if (is_nan(out.d[i])) {
+        any_na = true;
+        break;
+      }
+  return out;
+}
+
+// A parameter: a private coerced copy; empty becomes a single 0.
+Vec parset(s_object *call, s_object *obj, s_evaluator *ev) {
+  s_object *v = as_double(obj, ev);
+  if (!v) call_error(call, ev, "Parameter(s) not numeric");
+  if (v->length == 0) v = alcvec(S_MODE_NUMERIC, 1, ev);
+  return Vec{v->value.Double, v->length};
+}
+
+/* ---- parameter checks ---- */
+
+void not_na(Vec p) {
+  for (long i = 0; i < p.n; i++)
+    if (is_nan(p.d[i])) any_na = true;
+}
+
+void positive(Vec p) {
+  bool bad = false;
+  for (long i = 0; i < p.n; i++) {
+    if (is_nan(p.d[i])) any_na = true;
+    else if (p.d[i] <= 0) {
+      p.d[i] = NAN;
+      bad = true;
+    }
+  }
+  if (bad) {
+    S_warning("One or more nonpositive parameters");
+    any_na = true;
+  }
+}
+
+// Overwrites an element with its NA kind or-ed with 2 (NA stays NA).
+void spoil(double *v, s_evaluator *ev) { set_na3(v, kNumeric, na_kind(*v, ev) | 2, ev); }
+
+void positive_int(Vec p, s_evaluator *ev) {
+  bool bad = false;
+  for (long i = 0; i < p.n; i++) {
+    const double v = p.d[i];
+    // Infinite sizes are not whole numbers the generators can count to.
+    if (is_nan(v) || v <= 0 || std::isinf(v) || std::floor(v) != v) {
+      spoil(&p.d[i], ev);
+      bad = true;
+    }
+  }
+  if (bad) {
+    S_warning("One or more parameters not positive integers");
+    any_na = true;
+  }
+}
+
+void in_range(Vec p, double lo, double hi, int kind, s_evaluator *ev) {
+  bool bad = false;
+  for (long i = 0; i < p.n; i++) {
+    const double v = p.d[i];
+    bool ok;
+    switch (kind) {
+      case 0: ok = lo < v && v < hi; break;
+      case 1: ok = lo < v && v <= hi; break;
+      case 2: ok = lo <= v && v < hi; break;
+      default: ok = lo <= v && v <= hi; break;
+    }
+    if (!ok) {
+      spoil(&p.d[i], ev);
+      bad = true;
+    }
+  }
+  if (bad) {
+    static const char *fmt[] = {"One or more parameters not in (%g,%g)",
+                                "One or more parameters not in (%g,%g]",
+                                "One or more parameters not in [%g,%g)",
+                                "One or more parameters not in [%g,%g]"};
+    S_warning(fmt[kind == 4 ? 3 : kind], lo, hi);
+    any_na = true;
+  }
+}
+
+void interval(Vec mn, Vec mx, double *result, long n, s_evaluator *ev) {
+  bool noted = false;
+  if (mx.n == 1) {
+    if (is_nan(mx.d[0])) noted = true;
+    else
+      for (long i = 0; i < mn.n; i++)
+        if (is_nan(mn.d[i]) || !(mn.d[i] < mx.d[0])) {
+          spoil(&mn.d[i], ev);
+          noted = true;
+        }
+  } else if (mn.n == 1) {
+    if (is_nan(mn.d[0])) noted = true;
+    else
+      for (long i = 0; i < mx.n; i++)
+        if (is_nan(mx.d[i]) || !(mx.d[i] > mn.d[0])) {
+          spoil(&mx.d[i], ev);
+          noted = true;
+        }
+  } else {
+    for (long i = 0, a = 0, b = 0; i < n; i++) {
+      const double lo = mn.d[a], hi = mx.d[b];
+      if (is_nan(lo) || is_nan(hi)) any_na = true;
+      else if (!(lo < hi)) {
+        result[i] = NAN;
+        noted = true;
+      }
+      if (++a == mn.n) a = 0;
+      if (++b == mx.n) b = 0;
+    }
+  }
+  if (noted) {
+    S_warning("One or more illegal intervals");
+    any_na = true;
+  }
+}
+
+void param_ok(int code, Vec p1, Vec p2, double *result, long n, s_evaluator *ev) {
+  switch (code) {
+    case 1: case 5: case 17: positive(p1); positive(p2); break;
+    case 2: case 7: case 8: case 9: not_na(p1); positive(p2); break;
+    case 3: case 4: case 6: case 11: case 13: positive(p1); break;
+    case 10: in_range(p1, 0, 2, 1, ev); in_range(p2, -1, 1, 4, ev); break;
+    case 12: interval(p1, p2, result, n, ev); break;
+    case 14: positive_int(p1, ev); in_range(p2, 0, 1, 4, ev); break;
+    case 15: in_range(p1, 0, 1, 0, ev); break;
+    case 16: positive_int(p1, ev); in_range(p2, 0, 1, 0, ev); break;
+    default: S_error_ev(ev, "Unknown code (%d)", code);
+  }
+}
+
+// Screens the probabilities of S_qfuns into the result.
+void probability(int code, Vec p, double *result, long n, s_evaluator *ev) {
+  bool illegal = false;
+  const bool bounded_above = code == 1 || code == 12 || code == 14;
+  for (long i = 0, j = 0; i < n; i++) {
+    const double v = p.d[j];
+    if (is_nan(v)) {
+      set_na3(&result[i], kNumeric, na_kind(v, ev), ev);
+      any_na = true;
+    } else if (v < 0 || v > 1) {
+      result[i] = NAN;
+      illegal = true;
+    } else if (v == 0) {
+      result[i] = -kInf;
+    } else if (v == 1 && !bounded_above) {
+      result[i] = kInf;
+    }
+    if (++j == p.n) j = 0;
+  }
+  if (illegal) {
+    S_warning("One or more illegal probabilities");
+    any_na = true;
+  }
+}
+
+bool whole(double x) { return std::floor(x) == x; }
+
+/* ---- per-element computations ---- */
+
+double pfun(int code, int lower, int logp, double x, double a, double b, s_evaluator *ev) {
+  switch (code) {
+    case 1: return S_pbeta_ex(lower, logp, x, a, b);
+    case 2: return S_pcauchy((x - a) / b);
+    case 3: return x <= 0 ? 0 : S_pchisq(x, a);
+    case 4: return x <= 0 ? 0 : S_pexp(x * a);
+    case 5: return x <= 0 ? 0 : S_pf(x, a, b);
+    case 6: return vdist::igamma_ex(lower, logp, x, a);
+    case 7: return x <= 0 ? 0 : S_plnorm(x, a, b);
+    case 8: return S_plogis((x - a) / b);
+    case 9: return S_pnorm_ex(lower, logp, x, a, b);
+    case 10: return S_pstab(x, a, b, ev);
+    case 11: return S_pt(x, a);
+    case 12: return a > x ? 0 : (x > b ? 1 : S_punif((x - a) / (b - a)));
+    case 13: return x < 0 ? 0 : S_ppois(x, a);
+    case 14: return x < 0 ? 0 : S_pbinom(x, a, b);
+    case 15: return x < 0 ? 0 : S_pgeom(x, a);
+    case 16: return x < 0 ? 0 : S_pnbinom(x, a, b);
+    case 17: return x <= 0 ? 0 : S_pweibull(x / b, a);
+  }
+  return NAN;
+}
+
+double qfun(int code, double p, double a, double b, s_evaluator *ev) {
+  switch (code) {
+    case 1: return S_qbeta(p, a, b);
+    case 2: return a + S_qcauchy(p) * b;
+    case 3: return S_qchisq(p, a);
+    case 4: return S_qexp(p) / a;
+    case 5: return S_qf(p, a, b);
+    case 6: return S_qgamma(p, a);
+    case 7: return S_qlnorm(p, a, b);
+    case 8: return a + S_qlogis(p) * b;
+    case 9: return a + S_qnorm(p) * b;
+    case 10: return S_qstab(p, a, b, ev);
+    case 11: return S_qt(p, a);
+    case 12: return a + (b - a) * S_qunif(p);
+    case 13: return S_qpois(p, a);
+    case 14: return S_qbinom(p, a, b);
+    case 15: return S_qgeom(p, a);
+    case 16: return S_qnbinom(p, a, b);
+    case 17: return b * S_qweibull(p, a);
+  }
+  return NAN;
+}
+
+double dfun(int code, double x, double a, double b, s_evaluator *ev) {
+  switch (code) {
+    case 1: return x <= 0 || x >= 1 ? 0 : S_dbeta(x, a, b);
+    case 2: return S_dcauchy((x - a) / b) / b;
+    case 3: return x <= 0 ? 0 : S_dchisq(x, a);
+    case 4: return x <= 0 ? 0 : S_dexp(x * a) * a;
+    case 5: return x <= 0 ? 0 : S_df(x, a, b);
+    case 6: return x <= 0 ? 0 : S_dgamma(x, a);
+    case 7: return x <= 0 ? 0 : S_dlnorm(x, a, b);
+    case 8: return S_dlogis((x - a) / b) / b;
+    case 9: return S_dnorm((x - a) / b) / b;
+    case 10: return S_dstab(x, a, b, ev);
+    case 11: return S_dt(x, a);
+    case 12: return a > x || x > b ? 0 : S_dunif((x - a) / (b - a)) / (b - a);
+    case 13: return x < 0 || !whole(x) ? 0 : S_dpois(x, a);
+    case 14: return x < 0 || x > a || !whole(x) ? 0 : S_dbinom(x, a, b);
+    case 15: return x < 0 || !whole(x) ? 0 : S_dgeom(x, a);
+    case 16: return x < 0 || !whole(x) ? 0 : S_dnbinom(x, a, b);
+    case 17: return x <= 0 ? 0 : S_dweibull(x / b, a) / b;
+  }
+  return NAN;
+}
+
+double dfun_log(int code, double x, double a, double b, s_evaluator *ev) {
+  const double out = -kInf;
+  switch (code) {
+    case 1: return x <= 0 || x >= 1 ? out : S_dbeta_log(x, a, b);
+    case 2: return S_dcauchy_log((x - a) / b) - std::log(b);
+    case 3: return x <= 0 ? out : S_dchisq_log(x, a);
+    case 4: return x <= 0 ? out : S_dexp_log(x * a) + std::log(a);
+    case 5: return x <= 0 ? out : S_df_log(x, a, b);
+    case 6: return x <= 0 ? out : S_dgamma_log(x, a);
+    case 7: return x <= 0 ? out : S_dlnorm_log(x, a, b);
+    case 8: return S_dlogis_log((x - a) / b) - std::log(b);
+    case 9: return S_dnorm_log((x - a) / b) - std::log(b);
+    case 10: return S_dstab_log(x, a, b, ev);
+    case 11: return S_dt_log(x, a);
+    case 12: return a > x || x > b ? out : S_dunif_log((x - a) / (b - a)) - std::log(b - a);
+    case 13: return x < 0 || !whole(x) ? out : S_dpois_log(x, a);
+    case 14: return x < 0 || x > a || !whole(x) ? out : S_dbinom_log(x, a, b);
+    case 15: return x < 0 || !whole(x) ? out : S_dgeom_log(x, a);
+    case 16: return x < 0 || !whole(x) ? out : S_dnbinom_log(x, a, b);
+    case 17: return x <= 0 ? out : S_dweibull_log(x / b, a) - std::log(b);
+  }
+  return NAN;
+}
+
+double rfun(int code, double a, double b) {
+  switch (code) {
+    case 1: return S_rbeta(a, b);
+    case 2: return a + S_rcauchy() * b;
+    case 3: return S_rchisq(a);
+    case 4: return S_rexp() / a;
+    case 5: return S_rf(a, b);
+    case 6: return S_rgamma(a);
+    case 7: return S_rlnorm(a, b);
+    case 8: return a + S_rlogis() * b;
+    case 9: return a + S_rnorm() * b;
+    case 10: return S_rstab(a, b);
+    case 11: return S_rt(a);
+    case 12: return a + (b - a) * S_runif();
+    case 13: return S_rpois(a);
+    case 14: return S_rbinom(a, b);
+    case 15: return S_rgeom(a);
+    case 16: return S_rnbinom(a, b);
+    case 17: return b * S_rweibull(a);
+  }
+  return NAN;
+}
+
+enum class Kind { P, Q, D, DLOG, R };
+
+// The worker loop shared by the five kinds.
+void work(Kind kind, int code, double *res, long n, Vec x, Vec p1, Vec p2, int lower, int logp,
+          s_evaluator *ev) {
+  if (kind == Kind::R) seed_in(nullptr, ev);
+  if (kind == Kind::Q) probability(code, x, res, n, ev);
+  param_ok(code, p1, p2, res, n, ev);
+  const bool has_x = kind != Kind::R;
+  long ix = 0, i1 = 0, i2 = 0;
+  for (long i = 0; i < n; i++) {
+    const double xv = has_x ? x.d[ix] : 0, a = p1.d[i1], b = p2.d[i2];
+    if (has_x && ++ix == x.n) ix = 0;
+    if (++i1 == p1.n) i1 = 0;
+    if (++i2 == p2.n) i2 = 0;
+    if (any_na) {
+      const int k = (has_x ? na_kind(xv, ev) : 0) | na_kind(res[i], ev) | na_kind(a, ev) | na_kind(b, ev);
+      if (k) {
+        set_na3(&res[i], kNumeric, k, ev);
+        continue;
+      }
+    }
+    switch (kind) {
+      case Kind::P: res[i] = pfun(code, lower, logp, xv, a, b, ev); break;
+      case Kind::Q:
+        if (std::isinf(res[i])) break;  // settled by the probability screen
+        res[i] = qfun(code, xv, a, b, ev);
+        break;
+      case Kind::D: res[i] = dfun(code, xv, a, b, ev); break;
+      case Kind::DLOG: res[i] = dfun_log(code, xv, a, b, ev); break;
+      case Kind::R: res[i] = rfun(code, a, b); break;
+    }
+  }
+  if (kind == Kind::R) seed_out(nullptr, ev);
+}
+
+s_object *pqd_entry(Kind kind, s_object *call, s_object *args, s_evaluator *ev) {
+  any_na = false;
+  const char *name = kind == Kind::P ? "q" : (kind == Kind::Q ? "p" : "x");
+  Vec x = argset(call, arg(args, 0), name, ev);
+  if (x.n == 0) return alcvec(S_MODE_NUMERIC, 0, ev);
+  Vec p1 = parset(call, arg(args, 1), ev);
+  Vec p2 = parset(call, arg(args, 2), ev);
+  const long n = vdist::max(x.n, vdist::max(p1.n, p2.n));
+  s_object *result = alcvec(S_MODE_NUMERIC, n, ev);
+  int lower = 1, logp = 0;
+  if (kind == Kind::P) {
+    if (args->length > 3) lower = flag_value(arg(args, 3), ev);
+    if (args->length > 4) logp = flag_value(arg(args, 4), ev);
+  } else if (kind == Kind::D) {
+    if (args->length > 3 && flag_value(arg(args, 3), ev)) kind = Kind::DLOG;
+  }
+  work(kind, ev->_sys_index, result->value.Double, n, x, p1, p2, lower, logp, ev);
+  return result;
+}
+
+}  // namespace
+
+s_object *S_pfuns(s_object *call, s_object *args, s_evaluator *ev) {
+  return pqd_entry(Kind::P, call, args, ev);
+}
+s_object *S_qfuns(s_object *call, s_object *args, s_evaluator *ev) {
+  return pqd_entry(Kind::Q, call, args, ev);
+}
+s_object *S_dfuns(s_object *call, s_object *args, s_evaluator *ev) {
+  return pqd_entry(Kind::D, call, args, ev);
+}
+
+s_object *S_rfuns(s_object *call, s_object *args, s_evaluator *ev) {
+  any_na = false;
+  s_object *nobj = data_part(arg(args, 0));
+  Vec nv{nullptr, 0};
+  s_int count;
+  if (nobj && (nobj->mode == S_MODE_LOGICAL || nobj->mode == S_MODE_INTEGER)) {
+    if (nobj->length < 1) call_error(call, ev, "Argument n not numeric");
+    if (nobj->length == 1 && nobj->value.Long[0] == S_INT_NA)
+      call_error(call, ev, "Cannot use NA for sample size");
+    count = nobj->length == 1 ? nobj->value.Long[0] : nobj->length;
+  } else {
+    s_object *v = as_double(nobj, ev);
+    if (!v || v->length < 1) call_error(call, ev, "Argument n not numeric");
+    if (v->length == 1 && is_nan(v->value.Double[0])) call_error(call, ev, "Cannot use NA for sample size");
+    if (v->length == 1) {
+      const double c = v->value.Double[0];
+      // Counts beyond the 64-bit range saturate (the allocation refuses them).
+      count = c >= 9.2e18 ? std::numeric_limits<s_int>::max()
+                          : (c <= -9.2e18 ? -std::numeric_limits<s_int>::max() : static_cast<s_int>(c));
+    } else {
+      count = v->length;
+    }
+  }
+  if (count == 0) return alcvec(S_MODE_NUMERIC, 0, ev);
+  if (count < 0) call_error(call, ev, "Requested negative (%ld) sample size", (long)count);
+  s_object *result = alcvec(S_MODE_NUMERIC, count, ev);
+  Vec p1 = parset(call, arg(args, 1), ev);
+  Vec p2 = parset(call, arg(args, 2), ev);
+  work(Kind::R, ev->_sys_index, result->value.Double, count, nv, p1, p2, 1, 0, ev);
+  return result;
+}

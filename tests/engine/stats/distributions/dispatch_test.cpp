@@ -1,0 +1,269 @@
+// The vectorised distribution routines and sampling, called as the
+// evaluator calls internal routines: (call, argument list, evaluator) with
+// the distribution code in _sys_index.  Values come from closed forms and
+// the scalar functions (themselves checked against SciPy).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/builtins/na.h"
+#include "core/evaluator/evaluator.h"
+#include "core/evaluator/startup.h"
+#include "core/memory/alloc.h"
+#include "stats/distributions/dispatch.h"
+#include "stats/distributions/distributions.h"
+#include "stats/distributions/random.h"
+
+namespace {
+
+const double kInf = std::numeric_limits<double>::infinity();
+
+struct Call {
+  s_object *(*routine)(s_object *, s_object *, s_evaluator *);
+  int code;
+};
+
+class Dispatch : public testing::Test {
+ protected:
+  s_evaluator *ev = nullptr;
+  void SetUp() override {
+    S_init(0, nullptr);
+    ev = S_evaluator;
+    vdist::rng_reset_for_tests();
+    rng_set_seed_store({nullptr, nullptr});
+  }
+  s_object *num(std::vector<double> v) {
+    s_object *o = alcvec(S_MODE_NUMERIC, static_cast<long>(v.size()), ev);
+    for (size_t i = 0; i < v.size(); i++) o->value.Double[i] = v[i];
+    return o;
+  }
+  s_object *ints(std::vector<s_int> v, int mode = S_MODE_INTEGER) {
+    s_object *o = alcvec(mode, static_cast<long>(v.size()), ev);
+    for (size_t i = 0; i < v.size(); i++) o->value.Long[i] = v[i];
+    return o;
+  }
+  s_object *list(std::vector<s_object *> v) {
+    s_object *o = alcvec(S_MODE_LIST, static_cast<long>(v.size()), ev);
+    for (size_t i = 0; i < v.size(); i++) o->value.tree[i] = v[i];
+    return o;
+  }
+  // Runs a routine; returns its values and the warnings it printed.
+  std::vector<double> run(s_object *(*routine)(s_object *, s_object *, s_evaluator *), int code,
+                          std::vector<s_object *> args, std::string *warnings = nullptr) {
+    ev->_sys_index = code;
+    testing::internal::CaptureStderr();
+    s_object *r = nullptr;
+    try {
+      r = routine(nullptr, list(args), ev);
+    } catch (...) {
+      testing::internal::GetCapturedStderr();
+      throw;
+    }
+    const std::string w = testing::internal::GetCapturedStderr();
+    if (warnings) *warnings = w;
+    EXPECT_EQ(r->mode, S_MODE_NUMERIC);
+    return std::vector<double>(r->value.Double, r->value.Double + r->length);
+  }
+  std::string error_of(const std::function<void()> &f) {
+    std::string msg = "<no error>";
+    try {
+      f();
+    } catch (const s_unwind &) {
+      char *m = get_last_message(nullptr);
+      msg = m;
+      free(m);
+    }
+    return msg;
+  }
+  static int count(const std::string &text, const std::string &what) {
+    int n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) n++;
+    return n;
+  }
+};
+
+bool is_na(double v) { return test_na(&v, S_MODE_NUMERIC, nullptr) == 1; }
+bool is_plain_nan(double v) { return test_na(&v, S_MODE_NUMERIC, nullptr) == 2; }
+
+}  // namespace
+
+TEST_F(Dispatch, NormalProbabilitiesWithMissingValues) {
+  auto r = run(S_pfuns, 9, {num({-1.96, 0, dNA, NAN}), num({0}), num({1})});
+  ASSERT_EQ(r.size(), 4u);
+  EXPECT_NEAR(r[0], 0.0249979, 5e-8);
+  EXPECT_EQ(r[1], 0.5);
+  EXPECT_TRUE(is_na(r[2]));
+  EXPECT_TRUE(is_plain_nan(r[3]));
+  // NA and NaN meeting in one element give NA.
+  r = run(S_pfuns, 9, {num({dNA, NAN}), num({NAN, dNA}), num({1})});
+  EXPECT_TRUE(is_na(r[0]));
+  EXPECT_TRUE(is_na(r[1]));
+  // Integer arguments are coerced, with their NA.
+  r = run(S_pfuns, 9, {ints({0, S_INT_NA}), num({0}), num({1})});
+  EXPECT_EQ(r[0], 0.5);
+  EXPECT_TRUE(is_na(r[1]));
+}
+
+TEST_F(Dispatch, ParameterChecks) {
+  std::string w;
+  s_object *sd = num({1, -2, 0});
+  auto r = run(S_pfuns, 9, {num({0.3}), num({0}), sd}, &w);
+  EXPECT_EQ(r[0], S_pnorm(0.3));
+  EXPECT_TRUE(is_plain_nan(r[1]));
+  EXPECT_TRUE(is_plain_nan(r[2]));
+  EXPECT_EQ(count(w, "One or more nonpositive parameters"), 1);
+  EXPECT_EQ(sd->value.Double[1], -2);  // the caller's vector is untouched
+  // An empty parameter acts as a single 0.
+  r = run(S_pfuns, 9, {num({0.3}), num({0}), num({})}, &w);
+  EXPECT_TRUE(is_plain_nan(r[0]));
+  EXPECT_EQ(count(w, "One or more nonpositive parameters"), 1);
+  // Binomial sizes: 2.5 and 0 are NaN, NA stays NA, Inf is refused too.
+  r = run(S_pfuns, 14, {num({1}), num({2.5, 0, dNA, kInf, 4}), num({0.5})}, &w);
+  EXPECT_TRUE(is_plain_nan(r[0]));
+  EXPECT_TRUE(is_plain_nan(r[1]));
+  EXPECT_TRUE(is_na(r[2]));
+  EXPECT_TRUE(is_plain_nan(r[3]));
+  EXPECT_DOUBLE_EQ(r[4], 5.0 / 16);
+  EXPECT_EQ(count(w, "One or more parameters not positive integers"), 1);
+  r = run(S_rfuns, 14, {num({1}), num({kInf}), num({0.5})}, &w);
+  EXPECT_TRUE(is_plain_nan(r[0]));
+  // Geometric probability 1; stable index 2 accepted, 0 refused.
+  r = run(S_pfuns, 15, {num({2}), num({1}), num({0})}, &w);
+  EXPECT_TRUE(is_plain_nan(r[0]));
+  EXPECT_NE(w.find("One or more parameters not in (0,1)"), std::string::npos);
+  r = run(S_rfuns, 10, {num({2}), num({2, 0}), num({-1, 1})}, &w);
+  EXPECT_FALSE(std::isnan(r[0]));
+  EXPECT_TRUE(is_plain_nan(r[1]));
+  EXPECT_NE(w.find("One or more parameters not in (0,2]"), std::string::npos);
+  EXPECT_EQ(w.find("[-1,1]"), std::string::npos);
+  // Uniform intervals.
+  r = run(S_pfuns, 12, {num({0.5}), num({1}), num({1})}, &w);
+  EXPECT_TRUE(is_plain_nan(r[0]));
+  EXPECT_EQ(count(w, "One or more illegal intervals"), 1);
+  r = run(S_pfuns, 12, {num({0.5, 0.5}), num({dNA, 0}), num({1, 2})}, &w);
+  EXPECT_TRUE(is_na(r[0]));
+  EXPECT_EQ(r[1], 0.25);
+  EXPECT_EQ(error_of([&] { run(S_pfuns, 18, {num({1}), num({1}), num({1})}); }), "Unknown code (18)");
+}
+
+TEST_F(Dispatch, QuantileEndPointsAndIllegalProbabilities) {
+  std::string w;
+  for (int code = 2; code <= 17; code++) {
+    if (code == 10 || code == 12) continue;
+    const double a = code == 14 || code == 16 ? 10 : (code == 15 ? 0.3 : 2);
+    const double b = code == 14 || code == 16 ? 0.3 : 3;
+    auto r = run(S_qfuns, code, {num({0, 1}), num({a}), num({b})});
+    EXPECT_EQ(r[0], -kInf) << code;
+    if (code != 14) {
+      EXPECT_EQ(r[1], kInf) << code;
+    }
+  }
+  EXPECT_EQ(run(S_qfuns, 14, {num({1}), num({10}), num({0.3})})[0], 10);
+  EXPECT_EQ(run(S_qfuns, 1, {num({1}), num({2}), num({3})})[0], 1);
+  EXPECT_EQ(run(S_qfuns, 12, {num({1}), num({2}), num({5})})[0], 5);
+  auto r = run(S_qfuns, 9, {num({1.5, -0.2, 0.975}), num({0}), num({1})}, &w);
+  EXPECT_TRUE(is_plain_nan(r[0]));
+  EXPECT_TRUE(is_plain_nan(r[1]));
+  EXPECT_NEAR(r[2], 1.959964, 1e-6);
+  EXPECT_EQ(count(w, "One or more illegal probabilities"), 1);
+  // The stable distribution has no quantiles; p = 0 and 1 are settled first.
+  EXPECT_EQ(run(S_qfuns, 10, {num({0, 1}), num({1}), num({0})})[0], -kInf);
+  EXPECT_EQ(error_of([&] { run(S_qfuns, 10, {num({0.5}), num({1}), num({0})}); }),
+            "No stable quantile function");
+}
+
+TEST_F(Dispatch, LengthsFlagsAndDensities) {
+  // The ignored second parameter still counts in the length.
+  EXPECT_EQ(run(S_pfuns, 3, {num({1}), num({2}), num({0, 0, 0, 0})}).size(), 4u);
+  // Empty first argument: empty result, nothing else read.
+  EXPECT_EQ(run(S_pfuns, 9, {num({}), nullptr, nullptr}).size(), 0u);
+  EXPECT_EQ(error_of([&] { run(S_pfuns, 9, {list({}), num({0}), num({1})}); }), "Argument q not numeric");
+  EXPECT_EQ(error_of([&] { run(S_dfuns, 9, {num({1}), list({}), num({1})}); }), "Parameter(s) not numeric");
+  // Tail and log flags work for beta, gamma and normal only.
+  s_object *F = ints({0}, S_MODE_LOGICAL), *T = ints({1}, S_MODE_LOGICAL);
+  EXPECT_EQ(run(S_pfuns, 9, {num({1}), num({0}), num({1}), F, T})[0], std::log1p(-S_pnorm(1)));
+  EXPECT_EQ(run(S_pfuns, 6, {num({2}), num({3}), num({0}), F})[0], vdist::igamma_ex(0, 0, 2, 3));
+  EXPECT_EQ(run(S_pfuns, 1, {num({0.3}), num({2}), num({3}), T, T})[0], S_pbeta_ex(1, 1, 0.3, 2, 3));
+  EXPECT_EQ(run(S_pfuns, 3, {num({2}), num({3}), num({0}), F, T})[0], S_pchisq(2, 3));
+  // Densities outside the support, and their logs.
+  for (int code : {1, 3, 4, 5, 6, 7, 17}) {
+    EXPECT_EQ(run(S_dfuns, code, {num({0}), num({2}), num({3})})[0], 0) << code;
+    EXPECT_EQ(run(S_dfuns, code, {num({0}), num({2}), num({3}), T})[0], -kInf) << code;
+  }
+  EXPECT_EQ(run(S_dfuns, 1, {num({1}), num({2}), num({3})})[0], 0);
+  EXPECT_EQ(run(S_dfuns, 13, {num({0}), num({2}), num({0})})[0], std::exp(-2.0));
+  EXPECT_EQ(run(S_dfuns, 13, {num({1.5}), num({2}), num({0})})[0], 0);
+  EXPECT_EQ(run(S_dfuns, 9, {num({1}), num({1}), num({2})})[0], S_dnorm(0) / 2);
+  EXPECT_NEAR(run(S_dfuns, 4, {num({1}), num({2}), num({0}), T})[0], std::log(2 * std::exp(-2.0)), 1e-15);
+  EXPECT_NEAR(run(S_dfuns, 12, {num({3}), num({2}), num({6}), T})[0], std::log(0.25), 1e-15);
+}
+
+TEST_F(Dispatch, DeviatesAndTheSeedObject) {
+  // A count vector asks for as many deviates as it has elements.
+  EXPECT_EQ(run(S_rfuns, 9, {num({7, 7, 7}), num({0}), num({1})}).size(), 3u);
+  EXPECT_EQ(run(S_rfuns, 9, {ints({0}), num({0}), num({-1})}).size(), 0u);
+  EXPECT_EQ(error_of([&] { run(S_rfuns, 9, {ints({S_INT_NA}), num({0}), num({1})}); }),
+            "Cannot use NA for sample size");
+  EXPECT_EQ(error_of([&] { run(S_rfuns, 9, {ints({}), num({0}), num({1})}); }), "Argument n not numeric");
+  EXPECT_EQ(error_of([&] { run(S_rfuns, 9, {ints({-4}), num({0}), num({1})}); }),
+            "Requested negative (-4) sample size");
+  // Restoring a saved seed reproduces the deviates exactly.
+  s_int kind, cnt;
+  S_getRNGinfo(&kind, &cnt);
+  s_int seed = 77;
+  setseed(&seed);
+  auto a = run(S_rfuns, 6, {ints({5}), num({2.5}), num({0})});
+  setseed(&seed);
+  auto b = run(S_rfuns, 6, {ints({5}), num({2.5}), num({0})});
+  EXPECT_EQ(a, b);
+  // A seed object of 100 switches to the Mersenne Twister.
+  rng_set_seed_store({[](std::vector<s_int> &w, s_evaluator *) {
+                        w.assign(1, 100);
+                        return 1;
+                      },
+                      nullptr});
+  run(S_rfuns, 12, {ints({1}), num({0}), num({1})});
+  rng_set_seed_store({nullptr, nullptr});
+  S_getRNGinfo(&kind, &cnt);
+  EXPECT_EQ(kind, 1);
+  EXPECT_EQ(cnt, 625);
+  // Location and scale for the normal.
+  setseed(&seed);
+  auto z = run(S_rfuns, 9, {ints({3}), num({0}), num({1})});
+  setseed(&seed);
+  auto y = run(S_rfuns, 9, {ints({3}), num({10}), num({2})});
+  for (int i = 0; i < 3; i++) EXPECT_EQ(y[i], 10 + 2 * z[i]);
+}
+
+TEST_F(Dispatch, Sampling) {
+  auto sample = [&](std::vector<s_object *> args) {
+    s_object *r = S_sample(nullptr, list(args), ev);
+    EXPECT_EQ(r->mode, S_MODE_INTEGER);
+    return std::vector<s_int>(r->value.Long, r->value.Long + r->length);
+  };
+  s_object *F = ints({0}, S_MODE_LOGICAL), *T = ints({1}, S_MODE_LOGICAL);
+  s_object *p = num({0.2, 0.3, 0.5});
+  auto perm = sample({ints({3}), p, F});
+  EXPECT_EQ(std::set<s_int>(perm.begin(), perm.end()), (std::set<s_int>{1, 2, 3}));
+  EXPECT_EQ(p->value.Double[2], 0.5);  // not turned into cumulative sums
+  std::set<s_int> seen5, seen55;
+  for (s_int v : sample({ints({400}), num({5}), T})) seen5.insert(v);
+  for (s_int v : sample({ints({400}), num({5.5}), T})) seen55.insert(v);
+  EXPECT_EQ(seen5, (std::set<s_int>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(seen55, (std::set<s_int>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(sample({ints({0}), list({}), T}).size(), 0u);
+  EXPECT_EQ(error_of([&] { sample({ints({-1}), p, T}); }), "Negative sample size meaningless");
+  // Without replacement a size above what can be drawn is refused, not looped on.
+  EXPECT_NE(error_of([&] { sample({ints({4}), p, F}); }), "<no error>");
+  EXPECT_NE(error_of([&] { sample({ints({3}), num({0.5, 0, 0.5}), F}); }), "<no error>");
+  auto two = sample({ints({2}), num({0.5, 0, 0.5}), F});
+  EXPECT_EQ(std::set<s_int>(two.begin(), two.end()), (std::set<s_int>{1, 3}));
+  auto pop = sample({ints({10}), num({10}), F});
+  EXPECT_EQ(std::set<s_int>(pop.begin(), pop.end()).size(), 10u);
+}
