@@ -5,9 +5,8 @@
  * the option defaults, and builds the permanent objects every part of the
  * engine relies on: the storage frames, the interned-name table, the NULL
  * and void objects, the class tables and the token classes.  Steps that
- * belong to the stream layer, the signal handlers and the session
- * (standard streams, error file, SHOME, search list) join as those parts
- * arrive.
+ * belong to the signal handlers and the session (error file, SHOME, search
+ * list) join as those parts arrive.
  */
 #include "core/evaluator/startup.h"
 
@@ -16,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/builtins/na.h"
+#include "core/connections/newio.h"
 #include "core/evaluator/classes/class.h"
 #include "core/memory/alloc.h"
 #include "core/memory/index_table.h"
@@ -73,12 +74,19 @@ s_object *permanent_header(int mode, s_evaluator *ev) {
 
 void S_init(int, char **) {
   if (S_evaluator) return;
+  S_newio_initialize();
   sbrk0 = reinterpret_cast<uintptr_t>(sbrk(0));
   max_sbrk0 = sbrk0;
   s_evaluator *ev = thread_init(nullptr, nullptr);
   S_evaluator = ev;
   s_localHeap_init(1);
+  ev->_S_stdin = S_newio_stdin;
+  ev->_S_stdout = S_newio_stdout;
+  ev->_S_stderr = S_newio_stderr;
+  S_newio_yyin = S_newio_stdin;
+  S_newio_yyout = S_newio_stdout;
   set_option_defaults(ev->_S_options);
+  init_na();
   path_table_multiplier = 10000;
   ev->_cur_frame = S_FRAME_PERMANENT;
   init_name_class();

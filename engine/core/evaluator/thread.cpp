@@ -8,6 +8,8 @@
  */
 #include <cstring>
 
+#include "core/connections/error_text.h"
+#include "core/connections/newio.h"
 #include "core/databases/frame_objects.h"
 #include "core/databases/thread_db.h"
 #include "core/evaluator/errors.h"
@@ -51,7 +53,7 @@ s_evaluator *thread_init(s_evaluator *ev, s_evaluator *parent) {
   if (!ev) {
     ev = &top_level_thread;
     std::memset(static_cast<void *>(ev), 0, sizeof *ev);
-    ev->_error_file = nullptr;  // the stream layer's standard error stream
+    ev->_error_file = S_newio_stderr;
     make_error_buffers(ev);
     ev->_S_options = static_cast<s_options *>(S_ok_calloc(1, sizeof(s_options), ev));
     ev->_thread_storage_frame = S_FRAME_PERMANENT;
@@ -81,7 +83,7 @@ s_evaluator *thread_init(s_evaluator *ev, s_evaluator *parent) {
   ev->_S_stdout = parent->_S_stdout;
   ev->_S_stderr = parent->_S_stderr;
   ev->_repl_fun_table = name_table_alloc(100, S_FRAME_PERMANENT, parent, 1.5);
-  ev->_error_file = nullptr;  // a temporary-file stream once the stream layer is in
+  ev->_error_file = s_make_temp_file(parent);
   set_alloc(old, parent);
   ev->_ntry = 20;
   ev->_cur_frame = ev->_thread_storage_frame;

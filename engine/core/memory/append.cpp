@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "core/builtins/mode_size.h"
+#include "core/builtins/na.h"
 #include "core/databases/frame_objects.h"
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/errors.h"
@@ -31,27 +32,23 @@ namespace {
 
 inline int check_on(s_evaluator *ev) { return ev && ev->_S_options && ev->_S_options->Check; }
 
-const uint64_t NA_BITS = 0x7fffffff7fffffffULL;
-const uint32_t NA_SINGLE_BITS = 0x7ff00001U;
-
 // Fills elements [from, to) with the mode's empty element.
-void fill_gap(s_object *h, long from, long to) {
+void fill_gap(s_object *h, long from, long to, s_evaluator *ev) {
   int mode = h->mode;
   for (long i = from; i < to; i++) {
     switch (mode) {
       case S_MODE_LOGICAL:
       case S_MODE_INTEGER:
-        h->value.Long[i] = S_INT_NA;
+        set_na(&h->value.Long[i], mode, ev);
         break;
       case S_MODE_NUMERIC:
-        std::memcpy(&h->value.Double[i], &NA_BITS, 8);
+        set_na(&h->value.Double[i], mode, ev);
         break;
       case S_MODE_SINGLE:
-        std::memcpy(&h->value.Float[i], &NA_SINGLE_BITS, 4);
+        set_na(&h->value.Float[i], mode, ev);
         break;
       case S_MODE_COMPLEX:
-        std::memcpy(&h->value.Complex[i].re, &NA_BITS, 8);
-        std::memcpy(&h->value.Complex[i].im, &NA_BITS, 8);
+        set_na(&h->value.Complex[i], mode, ev);
         break;
       case S_MODE_CHARACTER:
         h->value.Char[i] = s_empty_string;
@@ -122,9 +119,9 @@ s_object *append_data(s_object *h, long pos, long n, const void *src, s_evaluato
   if (src && n > 0) std::memcpy(block + pos * width, src, static_cast<size_t>(n * width));
   s_object view = *h;
   view.value.Long = reinterpret_cast<s_int *>(block);
-  fill_gap(&view, m, src ? pos : pos + n);
+  fill_gap(&view, m, src ? pos : pos + n, ev);
   // Spare slots of a fresh block get the empty element too.
-  if (new_block_used) fill_gap(&view, new_length, nalloc);
+  if (new_block_used) fill_gap(&view, new_length, nalloc, ev);
   if (new_block_used && old && !h->map) {
     S_arena *oa = s_data_arena(old), *na = s_data_arena(block);
     if (oa->ref_count == 0 || oa->ref_count == 1) {

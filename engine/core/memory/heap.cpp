@@ -21,7 +21,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/connections/newio.h"
 #include "core/evaluator/errors.h"
+#include "core/interface/interface.h"
 #include "core/evaluator/evaluator.h"
 #include "core/memory/tally.h"
 
@@ -35,6 +37,7 @@ int S_in_ok_calloc = 0;
 int Calloc_type = 0;
 int Free_type = 0;
 int Realloc_type = 0;
+uintptr_t MemSbrk = 0;
 
 namespace {
 
@@ -70,6 +73,14 @@ bool is_yes(const char *v) {
          !strcasecmp(v, "t") || !strcmp(v, "1") || !strcasecmp(v, "on");
 }
 
+// The frame the memory trace names: -1 while the old-style layer runs.
+long trace_frame() {
+  if (in_old_S) return -1;
+  return S_evaluator ? S_evaluator->_cur_frame : 0;
+}
+
+inline unsigned long rel(uintptr_t p) { return static_cast<unsigned long>(p - MemSbrk); }
+
 }  // namespace
 
 void *S_ok_malloc(size_t bytes, s_evaluator *ev) {
@@ -81,6 +92,11 @@ void *S_ok_malloc(size_t bytes, s_evaluator *ev) {
   void *p = std::malloc(bytes);
   S_allocation = 0;
   if (!p) heap_exhausted(ev);
+  if (S_newio_MemCheckFile && !S_in_ok_calloc)
+    S_newio_fprintf(S_newio_MemCheckFile, "#~S_ok_calloc %d %u %u %u %u %u %d\n",
+                    static_cast<int>(trace_frame()), static_cast<unsigned>(rel(current_break())),
+                    static_cast<unsigned>(rel(reinterpret_cast<uintptr_t>(p))),
+                    static_cast<unsigned>(bytes), 1u, static_cast<unsigned>(bytes), Calloc_type);
   return p;
 }
 
@@ -98,6 +114,12 @@ void *S_ok_calloc(size_t n, size_t size, s_evaluator *ev) {
   S_allocation = 0;
   S_in_ok_calloc = 0;
   if (!p) heap_exhausted(ev);
+  if (S_newio_MemCheckFile)
+    S_newio_fprintf(S_newio_MemCheckFile, "#~S_ok_calloc %ld %lu %ld %lu %lu %lu %d\n",
+                    trace_frame(), rel(current_break()),
+                    static_cast<long>(rel(reinterpret_cast<uintptr_t>(p))),
+                    static_cast<unsigned long>(total), static_cast<unsigned long>(n),
+                    static_cast<unsigned long>(size), Calloc_type);
   return p;
 }
 
@@ -107,23 +129,36 @@ void *S_ok_realloc(void *old, size_t bytes, s_evaluator *ev) {
     S_warning_ev(ev, "Tried to reallocate 0 bytes: using 1");
     bytes = 1;
   }
+  char old_text[32];  // the old address, written before the block can move
+  std::snprintf(old_text, sizeof old_text, "%lu", rel(reinterpret_cast<uintptr_t>(old)));
   S_allocation = 1;
   void *p = std::realloc(old, bytes);
   S_allocation = 0;
   if (!p) heap_exhausted(ev);
+  if (S_newio_MemCheckFile)
+    S_newio_fprintf(S_newio_MemCheckFile, "#~S_ok_realloc %ld %lu %lu %lu %s %d\n", trace_frame(),
+                    rel(current_break()), rel(reinterpret_cast<uintptr_t>(p)),
+                    static_cast<unsigned long>(bytes), old_text, Realloc_type);
   return p;
 }
 
 void S_ok_free(void *p, s_evaluator *ev) {
   if (!p) S_error_ev(ev, "Tried to free a null pointer");
+  if (S_newio_MemCheckFile)
+    S_newio_fprintf(S_newio_MemCheckFile, "#~S_ok_free %ld %lu %lu %d\n", trace_frame(),
+                    rel(current_break()), rel(reinterpret_cast<uintptr_t>(p)), Free_type);
   S_allocation = 1;
   std::free(p);
   S_allocation = 0;
 }
 
-/* The memory trace is opened by the start-up when S_MEM_CHECK names a file;
- * until then there is nothing to write to. */
-void memcat(char **text) { (void)text; }
+/* Writes a line to the memory trace (opened by the start-up when S_MEM_CHECK
+ * names a file). */
+void memcat(char **text) {
+  if (!S_newio_MemCheckFile || !text || !*text) return;
+  S_newio_fputs(*text, S_newio_MemCheckFile);
+  S_newio_fputc('\n', S_newio_MemCheckFile);
+}
 
 /* Tests the memory limit: the break's growth since start-up against the
  * larger of the option "memory" and the grown threshold. */

@@ -55,6 +55,7 @@ extern int Calloc_type;      /* trace kinds: 4 new block, 5 new bucket */
 extern int Free_type;        /* 1 arena alone, 2 with its frame, 3 bucket */
 extern int Realloc_type;
 extern long reload_flag;     /* a session reload was requested */
+extern uintptr_t MemSbrk;    /* program break when the memory trace was opened */
 
 #ifdef __cplusplus
 }

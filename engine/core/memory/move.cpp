@@ -12,8 +12,11 @@
  */
 #include "core/memory/move.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
+#include "core/connections/newio.h"
 #include "core/databases/frame_objects.h"
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/errors.h"
@@ -194,6 +197,18 @@ void move_arena(S_arena *a, s_evaluator *ev, void *) {
   // Unlink from the old chain.
   if (a->next) a->next->prev = a->prev;
   if (a->prev) a->prev->next = a->next;
+  if (S_newio_MemCheckFile) {
+    long leaving = ev->_leaving_frame ? ev->_leaving_frame : ev->_cur_frame;
+    uintptr_t brk = reinterpret_cast<uintptr_t>(sbrk(0));
+    unsigned long total = static_cast<unsigned long>(a->size) + sizeof(S_arena);
+    S_newio_fprintf(S_newio_MemCheckFile, "#~move_block (simulated by next 2 lines)\n");
+    S_newio_fprintf(S_newio_MemCheckFile, "#~S_ok_free %ld %lu %lu\n", leaving,
+                    static_cast<unsigned long>(brk - MemSbrk),
+                    static_cast<unsigned long>(ap - MemSbrk));
+    S_newio_fprintf(S_newio_MemCheckFile, "#~S_ok_calloc %ld %lu %lu %lu %lu %lu\n",
+                    ev->_cur_frame, static_cast<unsigned long>(brk - MemSbrk),
+                    static_cast<unsigned long>(ap - MemSbrk), total, total, 1UL);
+  }
   // Link directly behind the current arena.
   a->frame = static_cast<int>(ev->_cur_frame);
   a->prev = c->prev;
