@@ -242,3 +242,19 @@ TEST(Sort, Partial) {
   o = run_captured([&] { psort_(bad, &n, ind, &ni); });
   EXPECT_EQ(o.err, "Error: psort: number of items<0\n");
 }
+
+extern "C" f_int dblepr_(const char *, const f_int *, const double *, const f_int *, f_charlen);
+extern "C" f_int intpr_(const char *, const f_int *, const f_int *, const f_int *, f_charlen);
+
+TEST(Util, LabelledPrinting) {
+  double x[3] = {1.5, 2, 3};
+  f_int nchar = 5, n = 3, whole = -1;
+  Outcome o = run_captured([&] { EXPECT_EQ(dblepr_("xvals and more", &nchar, x, &n, 14), 0); });
+  EXPECT_EQ(o.out.substr(0, 6), "xvals\n") << o.out;
+  EXPECT_NE(o.out.find("1.5"), std::string::npos);
+  f_int iv[2] = {7, 42};
+  n = 2;
+  o = run_captured([&] { intpr_("counts", &whole, iv, &n, 6); });
+  EXPECT_EQ(o.out.substr(0, 7), "counts\n");
+  EXPECT_NE(o.out.find("42"), std::string::npos);
+}
