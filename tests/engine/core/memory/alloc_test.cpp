@@ -133,9 +133,10 @@ TEST(Alloc, ReallocValuesCarriesTheCount) {
   EXPECT_EQ(s_data_arena(grown)->ref_count, 1);
   EXPECT_EQ(s_data_arena(old)->ref_count, 2);
   s_data_arena(old)->ref_count = 1;
+  S_tle_mem_tally_reset();
   s_int *again = static_cast<s_int *>(S_realloc_values(old, 20, S_MODE_INTEGER, 4, ev));
   EXPECT_EQ(s_data_arena(again)->ref_count, 1);
-  EXPECT_EQ(s_data_arena(old)->block, s_freed_block_marker);  // freed
+  EXPECT_EQ(tle_mem_tally.current[0], 160 - 32);  // the old 4-element block is freed
   pop_frame(ev);
 }
 

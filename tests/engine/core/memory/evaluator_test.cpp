@@ -51,8 +51,8 @@ TEST(Evaluator, ValidHeaders) {
   push_frame(ev);
   s_object *h = New_vector(ev);
   EXPECT_EQ(is_valid_header(h, ev), 1);
-  s_object on_stack{};
-  EXPECT_EQ(is_valid_header(&on_stack, ev), 0);
+  S_bucket_cell on_stack{};  // a header with no bucket behind it
+  EXPECT_EQ(is_valid_header(&on_stack.header, ev), 0);
   EXPECT_EQ(is_valid_header(reinterpret_cast<s_object *>(make_name("zz", ev)), ev), 0);
   EXPECT_EQ(is_valid_header(blt_in_NULL, ev), 1);
   pop_frame(ev);

@@ -172,3 +172,50 @@ TEST(RefCount, TryToFreeSparesClassRepresentations) {
   EXPECT_EQ(w->Type, S_HDR_FREED);
   pop_frame(ev);
 }
+
+TEST(RefCount, ProtectAndCopyForReplace) {
+  s_evaluator *ev = engine();
+  long f = push_frame(ev);
+  s_object *fo = get_frame_pointer(f, ev);
+  // A temporary is safe to change as it is.
+  s_object *t = alcvec(S_MODE_NUMERIC, 2, ev);
+  EXPECT_EQ(s_protect_object(t, ev), t);
+  // A header held by a frame is replaced by a private shallow copy.
+  s_object *held = alcvec(S_MODE_NUMERIC, 2, ev);
+  incr_ref_count(held, 0, fo, ev);
+  s_object *p = s_protect_object(held, ev);
+  EXPECT_NE(p, held);
+  EXPECT_NE(p->value.Double, held->value.Double);
+  EXPECT_EQ(p->frame, nullptr);
+  // Storing a value of the same frame into a list of that frame: the value itself.
+  s_object *target = alcvec(S_MODE_LIST, 2, ev);
+  s_object *value = alcvec(S_MODE_INTEGER, 1, ev);
+  EXPECT_EQ(s_copy_for_replace(target, value, ev), value);
+  // A value of a newer frame is moved into the target's frame.
+  long g = push_frame(ev);
+  s_object *newer = alcvec(S_MODE_INTEGER, 3, ev);
+  s_int *data = newer->value.Long;
+  s_object *stored = s_copy_for_replace(target, newer, ev);
+  EXPECT_EQ(stored->value.Long, data);
+  EXPECT_EQ(s_data_arena(data)->frame, f);
+  EXPECT_EQ(ev->_cur_frame, g);
+  pop_frame(ev);
+  EXPECT_EQ(stored->value.Long, data);
+  pop_frame(ev);
+}
+
+TEST(RefCount, CopyCheckGivesComponentsPrivateHeaders) {
+  s_evaluator *ev = engine();
+  long f = push_frame(ev);
+  s_object *fo = get_frame_pointer(f, ev);
+  s_object *l = alcvec(S_MODE_LIST, 2, ev);
+  s_object *a = alcvec(S_MODE_NUMERIC, 1, ev);
+  l->value.tree[0] = a;
+  incr_ref_count(a, 0, fo, ev);
+  incr_ref_count(a, 0, fo, ev);  // shared
+  s_copy_check(l, ev);
+  EXPECT_NE(l->value.tree[0], a);
+  EXPECT_NE(l->value.tree[0]->value.Double, a->value.Double);
+  EXPECT_NE(l->value.tree[1], blt_in_NULL);  // a new header sharing NULL's data
+  pop_frame(ev);
+}
