@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include "core/builtins/mode_size.h"
+#include "core/databases/bdl_hooks.h"
 #include "core/databases/frame_objects.h"
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/errors.h"
@@ -466,6 +467,9 @@ void S_free_values(s_object *h, long frame, int free_header_too, s_evaluator *ev
       uintptr_t ap = reinterpret_cast<uintptr_t>(pa);
       if (ap >= min_alloc && ap < max_alloc && pa->block == h->value.Char[0]) free_block(pa->block, ev);
     }
+    if (mode == S_MODE_RAW && h->length >= 4 && s_bdl_marked(h->value.Long, h->length) &&
+        bdl_is_enabled() && g_bdl_memref_hook_fn)
+      g_bdl_memref_hook_fn(h->value.Long, -1);
     block_frame = free_block(h->value.Long, ev);
     h->value.Long = nullptr;
   }
@@ -542,7 +546,12 @@ void clear_alloc(long frame, s_evaluator *ev) {
         ev->_cur_block = nullptr;
         ev->_cur_used = 0;
       }
-      if (a->block) release_arena_memory(a, 2, ev);
+      if (a->block) {
+        if (a->used > 4 && s_bdl_marked(a->block, a->used) && bdl_is_enabled() &&
+            g_bdl_memref_hook_fn)
+          g_bdl_memref_hook_fn(a->block, -1);
+        release_arena_memory(a, 2, ev);
+      }
     } else if (check_on(ev) && a->frame >= S_MOVE_MARK_LIMIT) {
       S_error_ev(ev, "internal error: invalid storage block from frame %d in frame %d", a->frame,
                  static_cast<int>(frame));

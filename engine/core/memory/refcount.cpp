@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/databases/bdl_hooks.h"
 #include "core/databases/frame_objects.h"
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/errors.h"
@@ -301,6 +302,9 @@ s_object *copy_lev(s_object *h, int depth, s_object *frame, s_evaluator *ev) {
       long width = mode == S_MODE_COMPLEX ? 16 : mode == S_MODE_SINGLE ? 4 : mode == S_MODE_RAW ? 1 : 8;
       if (h->value.Long && h->length > 0)
         std::memcpy(c->value.Long, h->value.Long, static_cast<size_t>(h->length * width));
+      if (mode == S_MODE_RAW && s_bdl_marked(h->value.Long, h->length) && bdl_is_enabled() &&
+          g_bdl_memref_hook_fn && g_bdl_memref_hook_fn(h->value.Long, 0))
+        g_bdl_memref_hook_fn(c->value.Long, 1);
       break;
     }
     case S_MODE_CHARACTER:

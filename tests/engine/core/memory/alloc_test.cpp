@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "core/evaluator/errors.h"
+#include "core/databases/bdl_hooks.h"
+#include "core/memory/refcount.h"
 #include "core/memory/tally.h"
 #include "test_support.h"
 
@@ -168,4 +170,30 @@ TEST(Alloc, HeapWrappers) {
   EXPECT_EQ(last_message(), "Tried to free a null pointer");
   EXPECT_THROW(S_ok_realloc(nullptr, 8, ev), s_unwind);
   EXPECT_EQ(last_message(), "Tried to reallocate a null pointer");
+}
+
+namespace {
+long hook_calls[3];
+long memref_hook(void *, long what) {
+  hook_calls[what + 1]++;
+  return 1;
+}
+void *read_values_hook(void *p) { return p; }
+}  // namespace
+
+TEST(Alloc, LargeDataBlocksTellTheirLibrary) {
+  s_evaluator *ev = engine();
+  push_frame(ev);
+  g_bdl_memref_hook_fn = memref_hook;
+  g_bdl_read_values_hook_fn = read_values_hook;
+  s_object *raw = alcvec(S_MODE_RAW, 8, ev);
+  std::memcpy(raw->value.Long, "!Z9a", 4);
+  s_object *copy = copy_lev(raw, 0, nullptr, ev);
+  EXPECT_EQ(hook_calls[2], 1);  // told of the copy
+  S_free_values(copy, S_FRAME_NOT_KNOWN, 1, ev);
+  EXPECT_EQ(hook_calls[0], 1);  // told of the release
+  pop_frame(ev);                // the frame's release tells of the last one
+  EXPECT_EQ(hook_calls[0], 2);
+  g_bdl_memref_hook_fn = nullptr;
+  g_bdl_read_values_hook_fn = nullptr;
 }
