@@ -28,6 +28,7 @@
 #include "core/evaluator/evaluator.h"
 #include "core/memory/index_table.h"
 #include "core/memory/refcount.h"
+#include "core/memory/storage_check.h"
 #include "core/memory/tally.h"
 #include "core/parse/tokens.h"
 
@@ -175,6 +176,7 @@ long set_alloc(long frame, s_evaluator *ev) {
       }
     }
   }
+  if (check_on(ev)) do_storage_check("starting set_alloc", ev);
   if (frame >= ev->_max_frames) {
     long old_n = ev->_max_frames;
     long new_n = frame + 1 - old_n > 9 ? frame + 1 : old_n + 10;
@@ -205,6 +207,7 @@ long set_alloc(long frame, s_evaluator *ev) {
   ev->_cur_bucket = bucket_head(frame, ev);
   ev->_cur_block = a ? a->block : nullptr;
   ev->_cur_used = a ? a->used : 0;
+  if (check_on(ev)) do_storage_check("exiting set_alloc", ev);
   return prev;
 }
 

@@ -144,7 +144,13 @@ TEST(Append, CopyStringsKeepsNAAndMendsNull) {
   push_frame(ev);
   char *src[] = {const_cast<char *>("p"), s_na_string, nullptr};
   char *dst[3];
+  int check = ev->_S_options->Check;
+  ev->_S_options->Check = 1;  // a null string is an error under the option "check"
+  EXPECT_THROW(copy_strings(dst, src, 3, ev), s_unwind);
+  EXPECT_EQ(last_message(), "string pointer (3 of 3) is null");
+  ev->_S_options->Check = 0;
   copy_strings(dst, src, 3, ev);
+  ev->_S_options->Check = check;
   EXPECT_STREQ(dst[0], "p");
   EXPECT_NE(dst[0], src[0]);
   EXPECT_EQ(dst[1], s_na_string);
