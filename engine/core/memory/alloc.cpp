@@ -617,8 +617,9 @@ void clear_frame(long frame, s_evaluator *ev) {
     *fo = *blt_in_NULL;
     fo->Type = type;
   }
-  if (ev->_C_specials && ev->_C_on_stop && frame >= 0 && frame < ev->_C_on_stop->nalloc &&
-      ev->_C_specials[frame])
+  // The frame's entry of the special objects, when the frame vectors cover it.
+  long room = ev->_Frames ? ev->_Frames->nalloc : -1;
+  if (ev->_C_specials && frame >= 0 && frame < room && ev->_C_specials[frame])
     ev->_C_specials[frame]->length = 0;
 }
 

@@ -219,3 +219,31 @@ TEST(RefCount, CopyCheckGivesComponentsPrivateHeaders) {
   EXPECT_NE(l->value.tree[1], blt_in_NULL);  // a new header sharing NULL's data
   pop_frame(ev);
 }
+
+TEST(RefCount, DerefFrameDropsItsBindings) {
+  s_evaluator *ev = engine();
+  long f = push_frame(ev);
+  s_object *fo = get_frame_pointer(f, ev);
+  s_object saved = *fo;
+  s_object *slots = alcvec(S_MODE_LIST, 3, ev);
+  s_object *once = alcvec(S_MODE_NUMERIC, 1, ev);
+  s_object *twice = alcvec(S_MODE_NUMERIC, 1, ev);
+  s_object *fresh = alcvec(S_MODE_NUMERIC, 1, ev);
+  slots->value.tree[0] = once;
+  slots->value.tree[1] = twice;
+  slots->value.tree[2] = fresh;
+  fo->value = slots->value;
+  fo->length = 3;
+  incr_ref_count(once, 0, fo, ev);
+  incr_ref_count(twice, 0, fo, ev);
+  incr_ref_count(twice, 0, fo, ev);
+  deref_frame(f, ev);
+  EXPECT_EQ(once->Type, S_HDR_FREED);
+  EXPECT_EQ(fo->value.tree[0], unset_variable);
+  EXPECT_EQ(count_of(twice), 1);
+  EXPECT_EQ(fo->value.tree[1], unset_variable);
+  EXPECT_EQ(fo->value.tree[2], fresh);  // count 0: nothing to drop
+  EXPECT_EQ(ev->_clearing_frame_frame, nullptr);
+  *fo = saved;
+  pop_frame(ev);
+}
