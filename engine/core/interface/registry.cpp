@@ -18,6 +18,12 @@
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/errors.h"
 #include "core/interface/loader.h"
+#include "core/memory/alloc.h"
+#include "core/memory/coerce.h"
+#include "core/memory/object.h"
+
+/* The databases' lookup along the search list (present once the databases are built in). */
+extern "C" s_object *get_data(const char *name, s_evaluator *ev) __attribute__((weak));
 
 
 namespace {
@@ -50,12 +56,69 @@ void reset_record(s_entry_point *ep) {
   ep->ep_nargs = -1;
 }
 
-// Reads the routine's declaration; none can be stored until the databases hold interface objects.
+// The component of a declaration with that slot name (".name" also matches).
+s_object *slot_of(s_object *obj, const char *slot) {
+  if (!obj || !s_has_components(obj->mode)) return nullptr;
+  for (long i = 0; i < obj->length; i++) {
+    s_object *c = obj->value.tree[i];
+    if (!c || !c->name) continue;
+    const char *nm = c->name[0] == '.' ? c->name + 1 : c->name;
+    if (std::strcmp(nm, slot) == 0) return c;
+  }
+  return nullptr;
+}
+
+bool atomic_class(const char *klass) {
+  static const char *atomic[] = {"NULL", "logical", "integer", "single", "numeric", "character", "complex", "raw"};
+  for (const char *a : atomic)
+    if (std::strcmp(a, klass) == 0) return true;
+  return false;
+}
+
+// Reads and applies the routine's declaration, an object named "i" kind "#" name.
 bool add_interface_info(s_entry_point *ep, s_evaluator *ev) {
   if (!ep->ep_func_name || !*ep->ep_func_name) S_error_ev(ev, "empty routine name in add_interface_info_to_entry_point");
-  ep->ep_found_interface_data = ep_found_LOOKED_NOT_FOUND;
-  ep->ep_nargs = -1;
-  return false;
+  std::string obj_name = std::string("i") + (ep->ep_type == INTF_FORTRAN ? 'f' : 'c') + "#" + ep->ep_func_name;
+  if (obj_name.size() != std::strlen(ep->ep_func_name) + 3) S_error_ev(ev, "name botch");
+  s_object *decl = get_data ? get_data(obj_name.c_str(), ev) : nullptr;
+  ep->ep_found_interface_data = decl ? ep_found_FOUND : ep_found_LOOKED_NOT_FOUND;
+  if (!decl) {
+    ep->ep_nargs = -1;
+    return false;
+  }
+  s_object *classes = slot_of(decl, "classes"), *copy = slot_of(decl, "copy"), *naok = slot_of(decl, "naok");
+  if (!classes || !copy || !naok)
+    S_error_ev(ev, "can't coerce object of class \"%s\" to class \"%s\"",
+               decl->Class && decl->Class->name ? decl->Class->name : "NULL", "interface");
+  classes = coevec(classes, S_MODE_CHARACTER, 1, 1, ev);
+  copy = coevec(copy, S_MODE_INTEGER, 1, 1, ev);
+  naok = coevec(naok, S_MODE_LOGICAL, 1, 1, ev);
+  if (classes->length != copy->length)
+    S_error_ev(ev, "inconsistent interface object: classes, copy slots (not same length)");
+  if (classes->length != naok->length)
+    S_error_ev(ev, "inconsistent interface object: classes, naok slots (not same length)");
+  long n = classes->length, room = n > 0 ? n : 1;
+  ep->ep_nargs = n;
+  ep->ep_Classes = static_cast<s_class **>(std::calloc((size_t)room, sizeof(s_class *)));
+  ep->ep_copy = static_cast<boolean *>(std::calloc((size_t)room, sizeof(boolean)));
+  ep->ep_naok = static_cast<boolean *>(std::calloc((size_t)room, sizeof(boolean)));
+  for (long i = 0; i < n; i++) {
+    s_int code = copy->value.Long[i];
+    if (code != 0 && code != 1)
+      S_error_ev(ev, "%ld (for argument %d) is not a valid copy code: only 0, 1 meaningful", (long)code, (int)(i + 1));
+    ep->ep_copy[i] = code == 1;
+    const char *given = classes->value.Char[i];
+    if (ep->ep_type == INTF_FORTRAN) {
+      s_class *c = get_class_from_alias(given, i, ev);
+      if (!atomic_class(c->name))
+        S_error_ev(ev, "class \"%s\" for Fortran argument %d invalid: must be an atomic type", given, (int)(i + 1));
+      ep->ep_Classes[i] = c;
+    } else {
+      ep->ep_Classes[i] = make_s_class(given, 1, ev);
+    }
+    ep->ep_naok[i] = naok->value.Long[i] != 0;
+  }
+  return true;
 }
 
 boolean *flags_from(const s_int *values, long nvalues, long nargs) {
@@ -124,20 +187,16 @@ s_entry_point *s_merge_call_settings(s_entry_point *ep, s_interface_type kind, l
     m->ep_Classes = cls;
     for (long i = 0; i < call->nclasses; i++) {
       const char *given = call->classes[i];
-      const char *klass = given;
-      if (kind != INTF_CALL) {
-        klass = intf_alias_class_name(given);
-        if (!klass) {
-          S_warning_ev(ev, "Class \"%s\" for argument %ld is not a known interface class; will use \"vector\"",
-                       given, i + 1);
-          klass = "vector";
-        }
-        if (kind == INTF_FORTRAN && (std::strcmp(klass, "raw") == 0 || std::strcmp(klass, "list") == 0)) {
-          s_release_call_record(m, ep);
-          S_error_ev(ev, "data of class \"%s\" not meaningful in Fortran", given);
-        }
+      if (kind == INTF_CALL) {
+        cls[i] = make_s_class(given, 1, ev);
+        continue;
       }
-      cls[i] = make_s_class(klass, 1, ev);
+      s_class *c = get_class_from_alias(given, i, ev);
+      if (kind == INTF_FORTRAN && (std::strcmp(c->name, "raw") == 0 || std::strcmp(c->name, "list") == 0)) {
+        s_release_call_record(m, ep);
+        S_error_ev(ev, "data of class \"%s\" not meaningful in Fortran", given);
+      }
+      cls[i] = c;
     }
   }
   return m;
@@ -176,4 +235,68 @@ void init_interfaceCleanup(void) {
   }
   delete entry_points;
   entry_points = nullptr;
+}
+
+int add_interface_info_to_entry_point(s_entry_point *ep, s_evaluator *ev) { return add_interface_info(ep, ev); }
+
+/* Creates the registry; while booting it stops there. */
+int init_interface(s_evaluator *ev) {
+  if (entry_points) return 1;
+  registry();
+  const char *booting = std::getenv("BOOTING_S");
+  if (booting && *booting) return 0;
+  make_s_class("interface", 1, ev);
+  init_class_aliases(ev);
+  return 1;
+}
+
+/* Checks that every class an alias stands for exists. */
+void init_class_aliases(s_evaluator *ev) {
+  for (const Alias &a : known_aliases)
+    if (!get_s_class(a.klass, ev))
+      S_error_ev(ev, "tried to use class \"%s\" in a C/Fortran interface before the corresponding class was defined",
+                 a.alias);
+}
+
+/* The class an alias stands for; an unknown alias warns and gives "vector". */
+s_class *get_class_from_alias(const char *alias, long index, s_evaluator *ev) {
+  const char *klass = intf_alias_class_name(alias);
+  if (!klass) {
+    S_warning_ev(ev, "Class \"%s\" for argument %ld is not a known interface class; will use \"vector\"", alias,
+                 index + 1);
+    klass = "vector";
+  }
+  s_class *c = get_s_class(klass, ev);
+  return c ? c : make_s_class(klass, 1, ev);
+}
+
+s_entry_point *s_merge_interface_info(s_entry_point *ep, s_interface_type kind, long nargs, s_object *copy,
+                                      s_object *classes, s_object *naok, s_evaluator *ev) {
+  intf_call_settings call{};
+  std::basic_string<s_int> c, n;
+  std::basic_string<const char *> k;
+  if (copy) {
+    s_object *v = coevec(copy, S_MODE_LOGICAL, 1, 1, ev);
+    c.assign(v->value.Long, v->value.Long + v->length);
+    call.copy = c.data();
+    call.ncopy = (long)c.size();
+  }
+  if (naok) {
+    s_object *v = coevec(naok, S_MODE_LOGICAL, 1, 1, ev);
+    n.assign(v->value.Long, v->value.Long + v->length);
+    call.naok = n.data();
+    call.nnaok = (long)n.size();
+  }
+  if (classes) {
+    s_object *v = coevec(classes, S_MODE_CHARACTER, 1, 1, ev);
+    for (long i = 0; i < v->length; i++) k.push_back(v->value.Char[i]);
+    call.classes = k.data();
+    call.nclasses = (long)k.size();
+  }
+  return s_merge_call_settings(ep, kind, nargs, &call, ev);
+}
+
+s_entry_point *s_find_interface(const char *name, s_interface_type kind, long nargs, s_object *copy,
+                                s_object *classes, s_object *naok, s_evaluator *ev) {
+  return s_merge_interface_info(s_get_entry_point(name, kind, ev), kind, nargs, copy, classes, naok, ev);
 }

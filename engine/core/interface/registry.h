@@ -57,6 +57,17 @@ s_entry_point *s_find_interface_settings(const char *name, s_interface_type kind
 /* Frees a per-call copy made by s_merge_call_settings (never the registered record). */
 void s_release_call_record(s_entry_point *merged, s_entry_point *registered);
 
+S_EXPORT int init_interface(s_evaluator *ev);
+S_EXPORT void init_class_aliases(s_evaluator *ev);
+S_EXPORT struct s_class *get_class_from_alias(const char *alias, long index, s_evaluator *ev);
+S_EXPORT int add_interface_info_to_entry_point(s_entry_point *ep, s_evaluator *ev);
+/* The same merge with the call's controls as S vectors (each null when not given). */
+S_EXPORT s_entry_point *s_merge_interface_info(s_entry_point *ep, s_interface_type kind, long nargs,
+                                               s_object *copy, s_object *classes, s_object *naok,
+                                               s_evaluator *ev);
+S_EXPORT s_entry_point *s_find_interface(const char *name, s_interface_type kind, long nargs, s_object *copy,
+                                         s_object *classes, s_object *naok, s_evaluator *ev);
+
 /* The class each interface alias stands for; null for an unknown alias. */
 const char *intf_alias_class_name(const char *alias);
 
