@@ -19,14 +19,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
-
 #include "core/evaluator/errors.h"
+#include "core/evaluator/evaluator.h"
+#include "core/evaluator/startup.h"
 #include "core/interface/registry.h"
+#include "core/memory/alloc.h"
+#include "core/memory/names.h"
 
+/* A library's own record of the names found in it: an engine name table. */
 struct dl_names {
-  std::unordered_set<std::string> set;
+  s_name_table *table;
 };
 
 dl_library *dl_libs = nullptr;
@@ -35,8 +37,8 @@ dl_library *dl_libs = nullptr;
 extern "C" void *do_dl_search(const char *symbol, s_evaluator *ev) __attribute__((weak));
 
 namespace {
-// The load table: linker symbol -> address.
-std::unordered_map<std::string, void *> *load_table = nullptr;
+// The load table: interned linker symbol -> address, in permanent storage.
+s_name_table *load_table = nullptr;
 
 void *main_handle = nullptr;     // the process's global scope
 void *engine_handle = nullptr;   // libVorel.so when its routines are not global
@@ -46,9 +48,24 @@ bool program_opened = false;
 const char C_PROBE[] = "foo";
 const char FTN_PROBE[] = "foo_";
 
-std::unordered_map<std::string, void *> &table() {
-  if (!load_table) load_table = new std::unordered_map<std::string, void *>(150);
-  return *load_table;
+s_evaluator *evaluator() {
+  if (!S_evaluator) S_init(0, nullptr);
+  return S_evaluator;
+}
+
+s_name_table *table() {
+  if (!load_table) load_table = name_table_alloc(150, S_FRAME_PERMANENT, evaluator(), 2.5);
+  return load_table;
+}
+
+// Interns the name in permanent storage and enters it with the value.
+void enter(s_name_table *t, const char *name, long probe, void *value) {
+  s_evaluator *ev = evaluator();
+  long old = set_alloc(S_FRAME_PERMANENT, ev);
+  s_name *nm = probe >= 0 ? make_name_p(name, probe, ev) : make_name(name, ev);
+  int pos = -1;
+  if (!name_lookup(nm, t, &pos)) name_enter(nm, t, -1, (s_index)(uintptr_t)value, ev);
+  set_alloc(old, ev);
 }
 
 // The main program's scope, and the engine library when the engine is not global.
@@ -71,19 +88,25 @@ void *program_lookup(const char *name) {
 }
 
 void record_name(dl_library *lib, const char *name) {
-  if (!lib->names) lib->names = new dl_names;
-  lib->names->set.insert(name);
+  if (!lib->names) lib->names = new dl_names{name_table_alloc(-17, S_FRAME_PERMANENT, evaluator(), 2.5)};
+  enter(lib->names->table, name, -1, (void *)1);
 }
 
 // Drops a library's names from the load table and empties its own table.
 void dl_unhash(dl_library *lib) {
   if (!lib->names) return;
-  if (load_table)
-    for (const std::string &n : lib->names->set) load_table->erase(n);
-  lib->names->set.clear();
+  s_evaluator *ev = evaluator();
+  if (load_table) {
+    long pos = 0;
+    s_name *nm;
+    s_index v;
+    while (name_table_walk(lib->names->table, &pos, &nm, &v, ev), pos >= 0) name_unhash(nm, load_table, ev);
+  }
+  name_table_clear(lib->names->table);
 }
 
 void free_record(dl_library *lib) {
+  if (lib->names) name_tableDelete(lib->names->table, evaluator());
   delete lib->names;
   std::free(lib->path);
   delete lib;
@@ -139,14 +162,18 @@ std::string entry_name_text(const char *name) {
   return out;
 }
 
-bool load_table_has(const char *name) { return load_table && load_table->count(name) != 0; }
+bool load_table_has(const char *name) {
+  long probe = -1;
+  return load_table && text_lookup(name, &probe, load_table, nullptr, evaluator()) != 0;
+}
 
 /* The address of a linker symbol, or null; never raises an error for a missing name. */
 void *get_entry(const char *name, s_evaluator *ev) {
   if (!name) return nullptr;
-  auto &t = table();
-  auto it = t.find(name);
-  if (it != t.end()) return it->second;
+  s_name_table *t = table();
+  long probe = -1;
+  s_index hit = text_lookup(name, &probe, t, nullptr, ev ? ev : evaluator());
+  if (hit) return reinterpret_cast<void *>(hit);
   void *p = nullptr;
   for (dl_library *lib = dl_libs; lib && !p; lib = lib->next) {
     p = dlsym(lib->handle, name);
@@ -154,7 +181,7 @@ void *get_entry(const char *name, s_evaluator *ev) {
   }
   if (!p && do_dl_search) p = do_dl_search(name, ev);
   if (!p) p = program_lookup(name);
-  if (p) t.emplace(name, p);
+  if (p) enter(t, name, probe, p);
   return p;
 }
 
@@ -269,12 +296,12 @@ char *Tov_ftn_symbol(char *buffer, const char *name) {
 void ld_init(s_evaluator *) { table(); }
 
 void ld_initCleanup(void) {
-  delete load_table;
+  if (load_table) name_tableDelete(load_table, evaluator());
   load_table = nullptr;
 }
 
 /* Enters {name, routine} pairs up to the first null routine; cached names keep their address. */
 void do_l_hash(const l_hash_entry *t) {
   if (!t) return;
-  for (; t->routine; t++) table().emplace(t->name, t->routine);
+  for (; t->routine; t++) enter(table(), t->name, -1, t->routine);
 }

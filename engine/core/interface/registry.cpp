@@ -13,12 +13,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/errors.h"
 #include "core/interface/loader.h"
+#include "core/evaluator/evaluator.h"
+#include "core/evaluator/startup.h"
 #include "core/memory/alloc.h"
+#include "core/memory/names.h"
 #include "core/memory/coerce.h"
 #include "core/memory/object.h"
 
@@ -27,11 +29,27 @@ extern "C" s_object *get_data(const char *name, s_evaluator *ev) __attribute__((
 
 
 namespace {
-std::unordered_map<std::string, s_entry_point *> *entry_points = nullptr;
+// The registry: interned routine name -> record, in heap memory.
+s_name_table *entry_points = nullptr;
 
-std::unordered_map<std::string, s_entry_point *> &registry() {
-  if (!entry_points) entry_points = new std::unordered_map<std::string, s_entry_point *>(100);
-  return *entry_points;
+s_evaluator *evaluator() {
+  if (!S_evaluator) S_init(0, nullptr);
+  return S_evaluator;
+}
+
+s_name_table *registry() {
+  if (!entry_points) entry_points = name_table_alloc(100, S_FRAME_PERMANENT, evaluator(), 1.5);
+  return entry_points;
+}
+
+// Calls f on every registered record.
+template <typename F>
+void each_record(F f) {
+  if (!entry_points) return;
+  long pos = 0;
+  s_name *nm;
+  s_index v;
+  while (name_table_walk(entry_points, &pos, &nm, &v, evaluator()), pos >= 0) f(reinterpret_cast<s_entry_point *>(v));
 }
 
 // The alias table of .C and .Fortran classes ("double precison" as the system spells it).
@@ -143,23 +161,23 @@ s_entry_point *register_entry_point(const char *name, s_interface_type kind, s_e
   ep->ep_symbol_name = strdup(sym.c_str());
   ep->ep_nargs = -1;
   ep->ep_func = get_entry(ep->ep_symbol_name, ev);
-  registry()[name] = ep;
+  s_evaluator *e = ev ? ev : evaluator();
+  long old = set_alloc(S_FRAME_PERMANENT, e);
+  name_enter(make_name(name, e), registry(), -1, (s_index)(uintptr_t)ep, e);
+  set_alloc(old, e);
   return ep;
 }
 
 s_entry_point *s_get_entry_point(const char *name, s_interface_type kind, s_evaluator *ev) {
-  auto &r = registry();
-  auto it = r.find(name);
-  if (it == r.end()) return register_entry_point(name, kind, ev);
-  s_entry_point *ep = it->second;
+  long probe = -1;
+  s_index hit = text_lookup(name, &probe, registry(), nullptr, ev ? ev : evaluator());
+  if (!hit) return register_entry_point(name, kind, ev);
+  s_entry_point *ep = reinterpret_cast<s_entry_point *>(hit);
   if (!ep->ep_func) ep->ep_func = get_entry(ep->ep_symbol_name, ev);
   return ep;
 }
 
-void s_clear_entry_points(void) {
-  if (!entry_points) return;
-  for (auto &kv : *entry_points) reset_record(kv.second);
-}
+void s_clear_entry_points(void) { each_record(reset_record); }
 
 s_entry_point *s_merge_call_settings(s_entry_point *ep, s_interface_type kind, long nargs,
                                      const intf_call_settings *call, s_evaluator *ev) {
@@ -225,15 +243,13 @@ void s_trace_entry_point(char **names, char **language, s_int *level) {
 }
 
 void init_interfaceCleanup(void) {
-  if (!entry_points) return;
-  for (auto &kv : *entry_points) {
-    s_entry_point *ep = kv.second;
+  each_record([](s_entry_point *ep) {
     reset_record(ep);
     std::free(const_cast<char *>(ep->ep_func_name));
     std::free(const_cast<char *>(ep->ep_symbol_name));
     std::free(ep);
-  }
-  delete entry_points;
+  });
+  if (entry_points) name_tableDelete(entry_points, evaluator());
   entry_points = nullptr;
 }
 
