@@ -136,3 +136,19 @@ TEST(Encode, ZffmtzStyles) {
     EXPECT_STREQ(t, c.out) << c.in;
   }
 }
+
+extern "C" void S_test_encode_axis_num(s_int *, double *, s_int *, s_int *, s_int *, s_int *, s_int *, char **);
+extern "C" void S_test_orig_encode_axis_num(s_int *, double *, s_int *, s_int *, s_int *, s_int *, s_int *, char **);
+
+TEST(Encode, AxisEntryPointsAgreeOnSimpleValues) {
+  double x[4] = {0.5, 12, 3.25, 1e10};
+  s_int n = 4, w = 0, d = 0, code = OMIT, reformat = 0, style = 1;
+  char *a[4], *b[4];
+  S_test_encode_axis_num(&n, x, &w, &d, &code, &reformat, &style, a);
+  S_test_orig_encode_axis_num(&n, x, &w, &d, &code, &reformat, &style, b);
+  const char *want[4] = {"0.5", "12", "3.25", "1e10"};
+  for (int i = 0; i < 4; i++) {
+    EXPECT_STREQ(a[i], want[i]);
+    EXPECT_STREQ(b[i], want[i]);
+  }
+}
