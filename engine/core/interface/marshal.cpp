@@ -26,6 +26,7 @@
 #include "core/interface/trampoline.h"
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
+#include "core/memory/coerce.h"
 #include "core/memory/object.h"
 #include "core/memory/refcount.h"
 
@@ -138,6 +139,24 @@ long count_special(s_object *d, bool infinite, s_evaluator *ev) {
     }
   }
   return k;
+}
+
+// Coercion to the basic classes of the interface aliases, used while the
+// class system's coercion is not built in.
+s_object *basic_coercion(s_object *d, s_class *want, s_evaluator *ev) {
+  static const struct { const char *name; long mode; } basic[] = {
+      {"logical", S_MODE_LOGICAL}, {"integer", S_MODE_INTEGER},     {"single", S_MODE_SINGLE},
+      {"numeric", S_MODE_NUMERIC}, {"character", S_MODE_CHARACTER}, {"complex", S_MODE_COMPLEX},
+      {"list", S_MODE_LIST},       {"raw", S_MODE_RAW}};
+  if (!want || !want->name || !s_is_atomic_mode(d->mode)) return nullptr;
+  for (auto &b : basic)
+    if (std::strcmp(b.name, want->name) == 0) {
+      if (d->mode == b.mode) return d;
+      s_object *v = coevec(d, b.mode, 1, 1, ev);
+      if (v) v->Class = want;
+      return v;
+    }
+  return nullptr;
 }
 
 void set_last_sub_name(const char *name) {
@@ -302,7 +321,7 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
       } else {
         d = copy_for_subroutine(e, 1, quick, ev);
       }
-      s_object *v = as_class ? as_class(d, want, 0) : nullptr;
+      s_object *v = as_class ? as_class(d, want, 0) : basic_coercion(d, want, ev);
       if (!v)
         S_error_ev(ev, "can't coerce object of class \"%s\" to class \"%s\"", d->Class ? d->Class->name : "NULL",
                    want->name);

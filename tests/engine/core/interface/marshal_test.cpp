@@ -217,3 +217,20 @@ TEST(DotC, StructureArgumentPassesItsData) {
   EXPECT_EQ(back->value.tree[0]->value.Double[3], 8);
   EXPECT_EQ(back->value.tree[1]->value.Long[1], 2);
 }
+
+TEST(DotC, DeclaredClassesCoerce) {
+  Libs libs;
+  ASSERT_NE(libs.c, nullptr);
+  s_clear_entry_points();
+  Controls c;
+  c.classes = chr({"double", "integer"});
+  s_object *x = ints({1, 2, 3});
+  s_object *r = dotC(2, "fixfun", {x, ints({3})}, c);
+  s_object *got = r->value.tree[0];
+  EXPECT_EQ(got->mode, S_MODE_NUMERIC);
+  EXPECT_EQ(got->value.Double[2], 6);
+  EXPECT_EQ(x->value.Long[2], 3);   // the integer argument itself is untouched
+  c.classes = chr({"double"});
+  Outcome o = run_captured([&] { dotC(2, "fixfun", {num({1}), ints({1})}, c); });
+  EXPECT_EQ(last_message(), "Supplied 1 classes for routine \"fixfun\", not 2, the number of arguments registered");
+}
