@@ -249,3 +249,31 @@ TEST(Registry, CallSettingsMergeIntoACopy) {
   EXPECT_STREQ(intf_alias_class_name("double precison"), "numeric");
   EXPECT_EQ(intf_alias_class_name("double precision"), nullptr);
 }
+
+static long routine_a(void) { return 5; }
+
+TEST(Loader, PreloadedTableAndDatabaseLibraries) {
+  l_hash_entry t[] = {{"preloaded_routine_a", (void *)&routine_a}, {"jstkgt_", (void *)&routine_a}, {nullptr, nullptr}};
+  get_entry("jstkgt_", nullptr);
+  do_l_hash(t);
+  EXPECT_EQ(get_entry("preloaded_routine_a", nullptr), (void *)&routine_a);
+  EXPECT_NE(get_entry("jstkgt_", nullptr), (void *)&routine_a);   // a cached name keeps its address
+  do_l_hash(nullptr);
+
+  auto &libs = FixtureLibs::get();
+  ASSERT_TRUE(libs.ok);
+  std::string dbdir = libs.dir + "/db";
+  ASSERT_EQ(system(("mkdir -p " + dbdir + "/.Data && cp " + libs.c2 + " " + dbdir + "/S.so").c_str()), 0);
+  dl_library *db = dl_open_S_library((dbdir + "/.Data/").c_str(), "", nullptr);
+  ASSERT_NE(db, nullptr);
+  std::string so = dbdir + "/S.so";
+  char p[512];
+  std::strcpy(p, so.c_str());
+  char *paths[] = {p};
+  s_int n = 1, result = -1;
+  S_IsOpenedLibrary(paths, &n, &result);
+  EXPECT_EQ(result, 0);   // kept by its database only, not listed
+  EXPECT_NE(dl_get_entry(db, "only_in_lib2", nullptr), nullptr);
+  EXPECT_FALSE(load_table_has("only_in_lib2"));
+  dl_close_library(db, nullptr);
+}
