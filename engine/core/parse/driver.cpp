@@ -98,8 +98,7 @@ s_object *parse_source_exprs(parse_source &src, long n, s_evaluator *ev) {
 
 s_object *parse_text(const char *text, long n, s_evaluator *ev) {
   parse_source src;
-  src.add_text(text);
-  src.description = "";
+  src.set_text(text, std::strlen(text));
   return parse_source_exprs(src, n, ev);
 }
 

@@ -41,6 +41,12 @@ void parse_source::add_text(const char *text) {
   }
 }
 
+void parse_source::set_text(const char *t, size_t n) {
+  text = t;
+  text_len = n;
+  text_pos = 0;
+}
+
 bool parse_source::next_line(std::string &out) {
   if (next < lines.size()) {
     out = lines[next++];
@@ -66,6 +72,25 @@ int next_parse_char(s_evaluator *ev) {
   if (parse_in.pos < parse_in.len) return static_cast<unsigned char>(parse_in.line[parse_in.pos++]);
   parse_source *src = current;
   if (!src) return -1;
+  if (src->next >= src->lines.size() && src->text && src->text_pos < src->text_len) {
+    // the next line of the text, read in place
+    const char *start = src->text + src->text_pos;
+    size_t rest = src->text_len - src->text_pos;
+    const char *nl = static_cast<const char *>(std::memchr(start, '\n', rest));
+    src->lines_read++;
+    if (nl) {
+      size_t len = static_cast<size_t>(nl - start) + 1;
+      src->text_pos += len;
+      parse_in = {start, len, 0};
+    } else {
+      src->line.assign(start, rest);
+      src->line.push_back('\n');
+      src->text_pos = src->text_len;
+      parse_in = {src->line.data(), src->line.size(), 0};
+    }
+    if (src->keep_read) src->read.emplace_back(parse_in.line, parse_in.len);
+    return static_cast<unsigned char>(parse_in.line[parse_in.pos++]);
+  }
   if (src->next >= src->lines.size() && !src->reader) return -1;
   // a prompt before reading a line that someone types
   if (src->interactive) {
@@ -87,7 +112,7 @@ int more_parse_input(int flag) {
   if (parse_in.pos < parse_in.len) return 0;
   if (!src) return 2;
   if (src->next < src->n_prev_lines) return 0;
-  if (flag == 0 && src->next < src->lines.size()) return 0;
+  if (flag == 0 && (src->next < src->lines.size() || (src->text && src->text_pos < src->text_len))) return 0;
   if (src->keep_read && src->n_prev_lines > 0 && src->next == src->n_prev_lines) return 1;
   return 2;
 }

@@ -27,8 +27,13 @@ struct parse_source {
   long lines_read = 0;
   long lines_read_total = 0;       // lines the underlying stream read before this parse
   std::string line;                // storage of the current line
+  const char *text = nullptr;      // text read in place after `lines` (not owned)
+  size_t text_len = 0, text_pos = 0;
 
+  /* Appends the lines of a text (copied). */
   void add_text(const char *text);
+  /* Reads the text in place, after any lines added; it must outlive the parse. */
+  void set_text(const char *text, size_t n);
   bool next_line(std::string &out);
 };
 

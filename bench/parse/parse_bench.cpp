@@ -1,0 +1,120 @@
+/*
+ * parse_bench.cpp — parsing and deparsing speed.
+ *
+ * Generates a source file of several megabytes of typical S code (function
+ * definitions, assignments, calls, loops, conditionals, arithmetic), parses
+ * it into an expression vector and deparses every expression, and reports
+ * MB/s for each.  For comparison it times Python's own parser (ast.parse)
+ * on a source of the same size, when a Python is at hand.
+ */
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+
+
+#include "core/evaluator/evaluator.h"
+#include "core/evaluator/startup.h"
+#include "core/memory/alloc.h"
+#include "core/parse/deparse.h"
+#include "core/parse/driver.h"
+#include "core/parse/lexer.h"
+
+namespace {
+
+std::string make_source(size_t bytes) {
+  std::string s;
+  s.reserve(bytes + 4096);
+  for (long k = 0; s.size() < bytes; k++) {
+    std::string i = std::to_string(k);
+    s += "f" + i + " <- function(x, y = " + i + ", ...) {\n";
+    s += "  z <- x * y + sqrt(abs(x - " + i + ".5)) / 2\n";
+    s += "  if (z > 10 && !is.na(z)) {\n    z <- z - 1\n  } else z <- z + 1e-3\n";
+    s += "  for (j in seq(along = x)) x[j] <- x[[j]]^2 %% 7\n";
+    s += "  out <- list(a = x, b = \"text " + i + "\", c = c(1, 2, 3))\n";
+    s += "  out$d <- lapply(out, function(v) v[-1])\n";
+    s += "  while (z < 100) z <- z * 2\n";
+    s += "  g(out, ...)\n}\n";
+    s += "result" + i + " <- f" + i + "(1:10, y = -2)\n";
+  }
+  return s;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+}  // namespace
+
+int main() {
+  S_init(0, nullptr);
+  s_evaluator *ev = S_evaluator;
+  // the evaluator's frame list and no-free-header flags, as a session has
+  // them, so that header allocation does not search full buckets again
+  if (!ev->_Frames) {
+    long old = set_alloc(S_FRAME_PERMANENT, ev);
+    ev->_Frames = alcvec(S_MODE_LIST, 4, ev);
+    for (long i = 0; i < 4; i++) ev->_Frames->value.tree[i] = alcvec(S_MODE_LIST, 0, ev);
+    ev->_Frames->length = 1;
+    ev->_no_free_headers_in_any_bucket = alcvec(S_MODE_INTEGER, 4, ev);
+    set_alloc(old, ev);
+  }
+  set_alloc(1, ev);
+  ev->_Nframe = 1;
+  const size_t bytes = (getenv("PARSE_BENCH_MB") ? atol(getenv("PARSE_BENCH_MB")) : 8) << 20;
+  std::string src = make_source(bytes);
+  double mb = static_cast<double>(src.size()) / (1 << 20);
+
+  // the lexer alone: token records of every expression
+  auto t0 = std::chrono::steady_clock::now();
+  long ntok = 0;
+  {
+    parse_source in;
+    in.set_text(src.data(), src.size());
+    parse_set_source(&in);
+    Slexinit(ev);
+    for (;;) {
+      for (int keep = 0; get_token_list(1, keep, ev) != 0; keep++) {
+      }
+      int n;
+      const lex_token *t = lex_tokens(&n);
+      ntok += n;
+      if (n >= 2 && t[n - 2].token == TK_EOF) break;
+    }
+    parse_set_source(nullptr);
+  }
+  double tl = seconds_since(t0);
+  if (getenv("PARSE_BENCH_LEX_ONLY")) {
+    std::printf("lex:     %.1f MB in %.3f s: %.1f MB/s (%ld tokens)\n", mb, tl, mb / tl, ntok);
+    return 0;
+  }
+
+  t0 = std::chrono::steady_clock::now();
+  s_object *exprs = parse_text(src.c_str(), -1, ev);
+  double tp = seconds_since(t0);
+
+  t0 = std::chrono::steady_clock::now();
+  size_t out_bytes = 0;
+  for (long i = 0; i < exprs->length; i++) {
+    for (const std::string &l : deparse_lines(exprs->value.tree[i], ev, 80)) out_bytes += l.size() + 1;
+  }
+  double td = seconds_since(t0);
+  double out_mb = static_cast<double>(out_bytes) / (1 << 20);
+
+  std::printf("lex:     %.1f MB in %.3f s: %.1f MB/s (%ld tokens)\n", mb, tl, mb / tl, ntok);
+  std::printf("parse:   %.1f MB in %.3f s: %.1f MB/s (%ld expressions)\n", mb, tp, mb / tp, exprs->length);
+  std::printf("deparse: %.1f MB in %.3f s: %.1f MB/s\n", out_mb, td, out_mb / td);
+
+  // Python's parser on a source of about 1 MB, for scale
+  std::string dir = __FILE__;
+  dir = dir.substr(0, dir.rfind('/'));
+  std::string cmd = "/usr/bin/python3 " + dir + "/python_parse.py 2500 2>/dev/null";
+  FILE *p = popen(cmd.c_str(), "r");
+  if (p) {
+    char line[256];
+    while (std::fgets(line, sizeof line, p)) std::fputs(line, stdout);
+    pclose(p);
+  }
+  return 0;
+}
