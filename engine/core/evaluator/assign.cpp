@@ -1,0 +1,730 @@
+/*
+ * assign.cpp — assignment, replacement and permanent assignment.
+ *
+ * x <- v at the top level of a task (frame 1, standard evaluation) and every
+ * x <<- v are permanent: the value is kept in frame 1 and its name entered in
+ * the task's permanent-assignment table, from which the working database is
+ * committed when the task ends.  Elsewhere x <- v binds a local.
+ *
+ * f(x, args) <- v calls the replacement function of f ("f<-", or the
+ * built-in routine of one of the twenty built-in targets) with the current
+ * value of x and v, and assigns its result back to x.  Nested targets such
+ * as f(g(x)) <- v are unfolded through holder variables ".A0", ".A1", ...
+ * of the current frame: each inner value is fetched into a holder, the
+ * replacements run from the inside out, and the holders are removed again.
+ */
+#include "core/evaluator/assign.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/builtins/lists.h"
+#include "core/databases/frame_objects.h"
+#include "core/databases/lookup.h"
+#include "core/evaluator/classes/class.h"
+#include "core/evaluator/errors.h"
+#include "core/evaluator/eval.h"
+#include "core/evaluator/frames.h"
+#include "core/evaluator/funlookup.h"
+#include "core/evaluator/hooks.h"
+#include "core/evaluator/match.h"
+#include "core/evaluator/substitute.h"
+#include "core/memory/alloc.h"
+#include "core/memory/move.h"
+#include "core/memory/refcount.h"
+#include "core/parse/tokens.h"
+
+int reset_for_perm_assign = 0;
+int free_pop_frame_void = 1;
+int use_args_table = 1;
+s_object **o_names = nullptr;
+long max_o_names = 64;
+s_object *unassign_name = nullptr;
+s_name *s_CLASSES_name, *s_COPY_name, *s_PACKAGE_name;
+s_name_table *repl_table = nullptr;
+s_object *pasgn_call = nullptr;
+
+namespace {
+
+const char *Replace_names_strings[21] = {
+    nullptr,        "[<-",       "@<-",        "[[<-",           "attr<-",
+    "mode<-",       "length<-",  "$<-",        "names<-",        "elNamed<-",
+    "dim<-",        "dimnames<-", "tsp<-",     "levels<-",       "attributes<-",
+    "storage.mode<-", "class<-", "el<-",       "database.attr<-", "frame.attr<-",
+    "database.status<-"};
+const char *Replace_targets[21] = {
+    nullptr,  "[",     "@",    "[[",       "attr",  "mode",          "length",
+    "$",      "names", "elNamed", "dim",   "dimnames", "tsp",        "levels",
+    "attributes", "storage.mode", "class", "el", "database.attr", "frame.attr",
+    "database.status"};
+const bool Replace_methods_ok[21] = {false, true, false, true, true, true, true, true, true, false,
+                                     true,  true, true,  true, true, false, false, false, false,
+                                     false, false};
+s_name *Replace_names[21];
+s_object *Replace_calls[4];
+
+s_internal_routine replace_routine(long index) {
+  switch (index) {
+    case 2:
+      return nullptr; /* "@<-" goes through do_AT_GETS */
+    case 9:
+      return S_el_named;
+    case 16:
+      return S_class;
+    case 17:
+      return S_element;
+    case 18:
+    case 20:
+      return S_dictionary;
+    case 19:
+      return S_frame_attr;
+    default:
+      return S_replace;
+  }
+}
+
+inline bool is_set(s_object *x) { return x && x != S_void && x->mode != S_MODE_MISSING; }
+
+inline bool standard_evaluation(s_evaluator *ev) { return ev->_evalAction == nullptr; }
+
+/* The interned name a target expression stands for (a name or a string). */
+s_name *target_name(s_object *t, s_evaluator *ev) {
+  if (t->mode == S_MODE_NAME) return s_name_of(t, ev);
+  if (t->mode == S_MODE_CHARACTER && t->length > 0) return make_name(t->value.Char[0], ev);
+  return nullptr;
+}
+
+void exchange_int(int &sw, s_int *value) {
+  long old = sw;
+  if (value && *value >= 0) sw = static_cast<int>(*value);
+  if (value) *value = old;
+}
+
+}  // namespace
+
+void s_set_reset_for_perm_assign(s_int *value) { exchange_int(reset_for_perm_assign, value); }
+void s_set_fix_bug_45282(s_int *value) {
+  long old = fix_bug_45282;
+  if (value && *value >= 0) fix_bug_45282 = *value;
+  if (value) *value = old;
+}
+void S_free_pop_frame_void(s_int *value) { exchange_int(free_pop_frame_void, value); }
+
+/* ---- The permanent-assignment table ------------------------------------ */
+
+void init_assign(s_evaluator *ev) {
+  if (!ev->_asgn_table)
+    ev->_asgn_table = name_table_alloc(0, S_FRAME_PERMANENT, ev, 1.5);
+  else
+    name_table_clear(ev->_asgn_table);
+}
+
+void set_perm_assign(s_name *name, s_object *value, s_evaluator *ev) {
+  if (!ev->_asgn_table) Recover("trying to do perm. assign with no table (outside evaluator?)", nullptr, ev);
+  name_enter(name, ev->_asgn_table, -1, reinterpret_cast<s_index>(value), ev);
+}
+
+s_object *get_from_asgn_table(s_name *name, s_evaluator *ev) {
+  s_name_table *t = ev->_asgn_table;
+  if (!t || t->entries == 0) return nullptr;
+  s_object *v = reinterpret_cast<s_object *>(name_lookup(name, t, nullptr));
+  if (!v) return nullptr;
+  if (v == unset_variable) return unset_variable;
+  if (ev->_Frames->length < 1) return nullptr;
+  return find_in_frame(name, 1, ev);
+}
+
+int was_set_for_perm_assign(s_name *name, s_evaluator *ev) {
+  s_name_table *t = ev->_asgn_table;
+  if (!t || t->entries == 0) return 0;
+  s_object *v = reinterpret_cast<s_object *>(name_lookup(name, t, nullptr));
+  return v && v != unset_variable;
+}
+
+int was_set_for_perm_removal(s_name *name, s_evaluator *ev) {
+  s_name_table *t = ev->_asgn_table;
+  if (!t || t->entries == 0) return 0;
+  return reinterpret_cast<s_object *>(name_lookup(name, t, nullptr)) == unset_variable;
+}
+
+/* ---- Assignment --------------------------------------------------------- */
+
+s_object *assign_obj(s_name *name, s_object *value, s_object *old, int permanent,
+                     s_evaluator *ev) {
+  if (!value) return nullptr;
+  long target = ev->_Nframe;
+  if (permanent) {
+    if (value->Class && value->Class != token_class(value->mode, ev)) {
+      s_object *r = do_put_method(name, value, ev);
+      if (r) return r;
+    }
+    if (ev->_Nframe > 1) {
+      s_object *h = s_header_for_object(value, nullptr, ev);
+      h->frame = nullptr;
+      value = db_move_value(h, s_frame_obj(ev, 1), 0, ev);
+    }
+    set_perm_assign(name, value, ev);
+    target = 1;
+  }
+  s_object *fobj = s_frame_obj(ev, target);
+  s_object *stored = value;
+  if (value != old || target == 1 || fobj->Class == s_replace_class)
+    stored = set_in_frame(target, value, name, ev);
+  else
+    value->Type = S_HDR_REFERENCE;
+  if (permanent && ev->_S_options->S_Immediate) {
+    flush_data(0, ev);
+    s_name_table *t = ev->_f_tables[1];
+    if (t) {
+      long i = static_cast<long>(name_lookup(name, t, nullptr));
+      s_object *f1 = s_frame_obj(ev, 1);
+      if (i >= 1 && i <= f1->length) f1->value.tree[i - 1] = unset_variable;
+    }
+  }
+  return stored;
+}
+
+s_object *eval_assignment(s_object *e, s_evaluator *ev) {
+  long n = ev->_Nframe;
+  s_object *target = s_el(e, 0);
+  s_object *vexpr = s_el(e, 1);
+  if (e->mode == TOK_SUPER_ASSIGN) {
+    s_name *nm = target_name(target, ev);
+    if (!nm) Recover("\"<<-\" not allowed in replacements: see ?\"<<-\"", e, ev);
+    s_object *v = eval_if_needed(vexpr, ev);
+    long prev = set_alloc(1, ev);
+    s_object *copy = copy_data(v, s_frame_obj(ev, 1), ev);
+    set_alloc(prev, ev);
+    return assign_obj(nm, copy, nullptr, 1, ev);
+  }
+  s_name *nm = target_name(target, ev);
+  if (nm) {
+    s_object *v = eval_if_needed(vexpr, ev);
+    s_object *stored;
+    if (n == 1 && standard_evaluation(ev))
+      stored = assign_obj(nm, v, nullptr, 1, ev);
+    else
+      stored = set_in_frame(n, v, nm, ev);
+    if (v != vexpr && !v->frame && stored != v && v->Type != S_HDR_FREED) free_header(v, ev);
+    return stored;
+  }
+  s_object *r = replace_expr(e, ev);
+  if (r->mode == S_MODE_EXPRESSION) return do_alias(r, e, n == 1, ev);
+  /* A single replacement. */
+  long index = el_fun(r, ev);
+  s_object *value = Eval(vexpr, n, ev);
+  s_object *old;
+  s_name *name;
+  int permanent = 0;
+  if (index > 17) {
+    name = Empty_name;
+    permanent = 1;
+    old = blt_in_NULL;
+  } else {
+    if (r->length < 2) S_error_ev(ev, "Invalid replacement: length %ld", r->length);
+    name = target_name(s_el(r, 1), ev);
+    if (!name) Recover("Invalid replacement expression", e, ev);
+    old = find_local(name, nullptr, ev);
+    bool top = n == 1 && standard_evaluation(ev);
+    if (old && reset_for_perm_assign && top && !was_set_for_perm_assign(name, ev)) permanent = 1;
+    if (!old && top) {
+      s_object *found = find_in_search_db(name->text, -1, ev);
+      if (found) {
+        old = set_in_frame(1, found, name, ev);
+        permanent = 1;
+      }
+    }
+    if (!old) S_error_ev(ev, "object \"%s\" must be assigned locally before replacement", name->text);
+  }
+  s_object *fobj = ev->_Local_data;
+  if (value->frame) value = s_header_for_object(value, nullptr, ev);
+  bool counted = s_has_counted_data(value) && value->frame != cons_frame;
+  if (counted) incr_ref_count(value, 0, fobj, ev);
+  s_object *result = do_replace(e, old, r, permanent, value, name, index, ev);
+  if (index <= 17) assign_obj(name, result, old, permanent, ev);
+  if (counted) do_decr_ref_count(value, 0, nullptr, 1, 0, ev);
+  return value;
+}
+
+s_object *S_assign(s_object *, s_object *args, s_evaluator *ev) {
+  const char *text = args->length > 0 ? string_value(s_el(args, 0), ev) : nullptr;
+  if (!text || !*text) Recover("Empty object name", nullptr, ev);
+  s_name *name = make_name(text, ev);
+  s_object *value = s_el(args, 1);
+  if (args->length == 2) {
+    long f = ev->_parent_frame[ev->_cur_frame];
+    long cur = ev->_Nframe;
+    long store = ev->_cur_frame;
+    if (f != cur) set_frame(f, ev);
+    assign_obj(name, value, nullptr, f == 1, ev);
+    if (f != cur) {
+      set_frame(cur, ev);
+      set_alloc(store, ev);
+    }
+    return blt_in_NULL;
+  }
+  long f = long_value(s_el(args, 2), nullptr, ev);
+  if (f < 0) S_error_ev(ev, "A negative frame (%ld) meaningless for assignemnt", f);
+  if (f > 0) {
+    if (f > ev->_cur_frame)
+      S_error_ev(ev, "Frame %ld for assignment doesn't exist; only 1 to %ld", f, ev->_cur_frame);
+    if (s_frame_obj(ev, f)->nalloc == 0)
+      S_error_ev(ev, "Frame %ld is not an active evaluation frame ", f);
+    if (!ok_frame(value, f, ev)) {
+      long prev = set_alloc(f, ev);
+      value = copy_data(value, nullptr, ev);
+      set_alloc(prev, ev);
+    }
+    set_in_frame(f, value, name, ev);
+    return blt_in_NULL;
+  }
+  long code = args->length > 3 ? long_value(s_el(args, 3), nullptr, ev) : 0;
+  long db;
+  if (code == 0)
+    db = ev->_thread_data_index;
+  else if (code == 1)
+    db = ev->_thread_meta_index;
+  else if (code == 2)
+    Recover("No help meta-data in frame 0", nullptr, ev);
+  else
+    S_error_ev(ev, "Invalid code for frame 0's meta-data: %ld", code);
+  lock_db_list(ev);
+  db_put_data(text, db, value, ev);
+  unlock_db_list(ev);
+  return blt_in_NULL;
+}
+
+/* ---- Replacement -------------------------------------------------------- */
+
+long el_fun(s_object *call, s_evaluator *ev) {
+  s_object *f = s_el(call, 0);
+  if (f->mode == S_MODE_CHARACTER && f->length > 0) {
+    f = make_name_object(make_name(f->value.Char[0], ev), ev);
+    call->value.tree[0] = f;
+  }
+  if (f->mode != S_MODE_NAME) {
+    if (f->Class == &s_name_class) Recover("internal error: invalid cast to name", call, ev);
+    return 0;
+  }
+  if (!repl_table) init_replace(ev);
+  return static_cast<long>(name_lookup(s_name_of(f, ev), repl_table, nullptr));
+}
+
+s_object *replace_expr(s_object *assignment, s_evaluator *ev) {
+  s_object *t = s_el(assignment, 0);
+  if (t->mode == S_MODE_NAME) return t;
+  if (t->mode == TOK_CALL_DOTS) t = expand_dots(s_el(t, 0), ev);
+  if (t->mode != S_MODE_CALL)
+    S_error_ev(ev, "Left side of assignment can't be of mode %s", token_name(t->mode, ev));
+  if (t->length <= 1) Recover("Function with no argument on left of assignment", assignment, ev);
+  s_object *first = s_el(t, 1);
+  int m = first->mode;
+  if (m == S_MODE_CHARACTER || m == S_MODE_NAME) {
+    s_object *r = alcvec(S_MODE_CALL, t->length + 1, ev);
+    for (long i = 0; i < t->length; i++) r->value.tree[i] = s_el(t, i);
+    r->value.tree[t->length] = S_void;
+    return r;
+  }
+  if (m == S_MODE_LIST || m == S_MODE_STRUCTURE || (m >= S_FIRST_TOKEN && s_has_components(m)))
+    return expd_replace(assignment, ev);
+  if (el_fun(t, ev) > 17) {
+    s_object *r = alcvec(S_MODE_CALL, t->length + 1, ev);
+    for (long i = 0; i < t->length; i++) r->value.tree[i] = s_el(t, i);
+    r->value.tree[t->length] = S_void;
+    return r;
+  }
+  Recover("Invalid assignment: no object name", assignment, ev);
+}
+
+s_object *s_replace_expression(s_object *assignment) {
+  s_evaluator *ev = &top_level_thread;
+  s_object *r = replace_expr(assignment, ev);
+  if (r->mode == S_MODE_CALL) r->value.tree[r->length - 1] = s_el(assignment, 1);
+  return r;
+}
+
+s_object *repl_calls(s_object *call, s_object **holders, s_object *out, long depth,
+                     s_evaluator *ev) {
+  (void)out;
+  s_object *copy = alcvec(call->mode, call->length, ev);
+  copy->Class = call->Class;
+  copy->name = call->name;
+  for (long i = 0; i < call->length; i++) copy->value.tree[i] = s_el(call, i);
+  s_object *holder = New_vector(ev);
+  *holder = *holders[depth];
+  holder->frame = nullptr;
+  holder->Type = S_HDR_ORDINARY;
+  holder->name = s_el(call, 1)->name;
+  copy->value.tree[1] = holder;
+  return copy;
+}
+
+s_object *expd_replace(s_object *assignment, s_evaluator *ev) {
+  int am = assignment->mode;
+  if (am != TOK_EQ_ASSIGN && am != TOK_ASSIGN && am != TOK_SUPER_ASSIGN)
+    S_error_ev(ev, "Can't give expression of mode \"%s\" as replace expression",
+               token_name(am, ev));
+  if (!o_names) init_o_names(max_o_names, ev);
+  s_object *cur = s_el(assignment, 0);
+  long d = 0;
+  s_object *path[80];
+  while (cur->mode == S_MODE_LIST || cur->mode == S_MODE_STRUCTURE ||
+         (cur->mode >= S_FIRST_TOKEN && s_has_components(cur->mode))) {
+    if (cur->length < 2) Recover("Invalid expression on left of assignment", assignment, ev);
+    if (d < 80) path[d] = cur;
+    d++;
+    cur = s_el(cur, 1);
+  }
+  if (cur->mode != S_MODE_CHARACTER && cur->mode != S_MODE_NAME)
+    Recover("Invalid left-side of assignment: no object name", assignment, ev);
+  if (d <= 1) return assignment;
+  if (d >= max_o_names) S_error_ev(ev, "Can't have more than %ld nested replacements", max_o_names);
+  s_object *list = alcvec(S_MODE_EXPRESSION, d + 1, ev);
+  for (long k = 0; k <= d - 2; k++) list->value.tree[k] = repl_calls(path[k], o_names, nullptr, k, ev);
+  list->value.tree[d - 1] = path[d - 1];
+  list->value.tree[d] = s_el(assignment, 1);
+  return list;
+}
+
+s_object *do_alias(s_object *list, s_object *assignment, int top, s_evaluator *ev) {
+  long d = list->length - 1;
+  long n = ev->_Nframe;
+  s_object *inner = s_el(list, d - 1);
+  if (!s_has_components(inner->mode) || inner->length < 2)
+    S_error_ev(ev, "Invalid mode (\"%s\") for assignment expression", token_name(inner->mode, ev));
+  s_object *tgt = s_el(inner, 1);
+  s_name *tname = target_name(tgt, ev);
+  if (!tname)
+    S_error_ev(ev, "Invalid nested assignment: mode \"%s\", expected name",
+               token_name(tgt->mode, ev));
+  if (!find_local(tname, nullptr, ev)) {
+    s_object *found = top ? find_in_search_db(tname->text, -1, ev) : nullptr;
+    if (!found) S_error_ev(ev, "object \"%s\" must be assigned locally before replacement", tname->text);
+    set_in_frame(1, found, tname, ev);
+  }
+  s_object *tmpl = alcvec(TOK_ASSIGN, 2, ev);
+  s_object *saved[80] = {};
+  s_object *result = nullptr;
+  for (long k = d; k >= 1; k--) {
+    s_name *hn = s_name_of(o_names[k - 1], ev);
+    s_object *had = find_local(hn, nullptr, ev);
+    if (had) {
+      incr_ref_count(had, 0, ev->_Local_data, ev);
+      saved[k - 1] = had;
+      long i = static_cast<long>(ev->_last_local_index);
+      if (i >= 1 && i <= ev->_Local_data->length) ev->_Local_data->value.tree[i - 1] = unset_variable;
+    }
+    s_object *v = Eval(s_el(list, k), n, ev);
+    s_object *stored = set_in_frame(n, v, hn, ev);
+    if (k == d) result = stored;
+  }
+  bool counted = result && s_has_counted_data(result) && result->frame != cons_frame;
+  if (counted) incr_ref_count(result, 0, ev->_Local_data, ev);
+  for (long j = 0; j <= d - 1; j++) {
+    long hk = j == 0 ? d - 1 : j - 1;
+    tmpl->value.tree[0] = s_el(list, j);
+    tmpl->value.tree[1] = o_names[hk];
+    if (j == d - 1) {
+      tmpl->mode = assignment->mode;
+      tmpl->Class = assignment->Class;
+    }
+    Eval(tmpl, n, ev);
+    s_name *hn = s_name_of(o_names[hk], ev);
+    if (saved[hk]) {
+      set_in_frame(n, saved[hk], hn, ev);
+      do_decr_ref_count(saved[hk], 0, ev->_Local_data, 1, 0, ev);
+      saved[hk] = nullptr;
+    } else {
+      rm_local(hn, ev->_f_tables[n], ev->_Local_data, ev);
+    }
+  }
+  if (counted) do_decr_ref_count(result, 0, nullptr, 1, 0, ev);
+  return result;
+}
+
+s_object *find_replace_fun(s_name *name, s_object **body, s_object **method, s_name_table **table,
+                           s_name **rname, s_evaluator *ev) {
+  if (!ev->_repl_fun_table) reset_replace_functions(ev);
+  s_name *r = reinterpret_cast<s_name *>(name_lookup(name, ev->_repl_fun_table, nullptr));
+  bool cached = r != nullptr;
+  if (!r) {
+    std::string t = std::string(name->text) + "<-";
+    r = make_name(t.c_str(), ev);
+  }
+  if (rname) *rname = r;
+  s_object *f = find_fun(r, body, method, table, ev);
+  if (!cached && f) set_replace_function(name, r, ev);
+  return f;
+}
+
+void set_replace_function(s_name *name, s_name *rname, s_evaluator *ev) {
+  if (!ev->_repl_fun_table) reset_replace_functions(ev);
+  name_enter(name, ev->_repl_fun_table, -1, reinterpret_cast<s_index>(rname), ev);
+}
+
+void reset_replace_functions(s_evaluator *ev) {
+  ev->_repl_fun_table = name_table_alloc(100, S_FRAME_PERMANENT, ev, 1.5);
+}
+
+s_object *do_replace(s_object *assignment, s_object *old, s_object *call, int permanent,
+                     s_object *value, s_name *name, long index, s_evaluator *ev) {
+  s_object *f = s_el(call, 0);
+  if (f->mode != S_MODE_NAME) Recover("internal error: invalid cast to name", call, ev);
+  long n = ev->_Nframe;
+  call->value.tree[call->length - 1] = s_el(assignment, 1);
+  s_object *fun = nullptr;
+  s_object *body = nullptr;
+  s_name_table *table = nullptr;
+  const char *valname = "value";
+  s_name *rname = nullptr;
+  if (index > 0) {
+    rname = Replace_names[index];
+    struct mtable *g = get_generic(rname, ev);
+    if (g) {
+      fun = mtable_function(g);
+      body = nullptr;
+    }
+  } else {
+    s_object *method = nullptr;
+    fun = find_replace_fun(s_name_of(f, ev), &body, &method, &table, &rname, ev);
+    if (!fun) S_error_ev(ev, "couldn't find assignment function for \"%s\"", f->value.name);
+    long nformals = fun->length - 1;
+    if (nformals >= 1) valname = s_el(fun, nformals - 1)->name;
+  }
+  if (fun) {
+    bool has_dots = false;
+    for (long k = 0; k < fun->length - 1; k++)
+      if (std::strcmp(s_el(fun, k)->name ? s_el(fun, k)->name : "", "...") == 0) has_dots = true;
+    s_object *rc = call;
+    if (has_dots || fun->length != call->length) {
+      rc = alcvec(S_MODE_CALL, call->length, ev);
+      rc->value.tree[0] = index > 0 ? make_name_object(rname, ev) : f;
+      for (long i = 1; i < call->length - 1; i++) rc->value.tree[i] = s_el(call, i);
+      s_object *tv = s_header_for_object(value, nullptr, ev);
+      tv->name = const_cast<char *>(valname);
+      rc->value.tree[call->length - 1] = tv;
+    }
+    fun_args(fun, rc, 0, table, ev);
+    long nf = ev->_Nframe;
+    s_object *fobj = ev->_Local_data;
+    if (old->frame) {
+      fobj->Class = s_replace_class;
+    } else {
+      incr_ref_count(old, 0, fobj, ev);
+    }
+    if (fobj->length >= 1) {
+      s_object *h = New_vector(ev);
+      *h = *old;
+      h->Type = S_HDR_REFERENCE;
+      fobj->value.tree[0] = h;
+    }
+    ev->_fun_stack->value.tree[nf - 1] = fun;
+    if (!body) {
+      set_in_frame(nf, value, make_name(valname, ev), ev);
+      int dispatched = 0;
+      body = findMethod(rname, rc, &dispatched, ev);
+      if (!body && index == 0)
+        S_error_ev(ev, "Couldn't find a replacement method for \"%s\"", rname->text);
+      if (!body || body->mode == S_MODE_INTERNAL) {
+        pop_frame(free_pop_frame_void ? nullptr : S_void, ev);
+        fun = nullptr;
+      }
+    } else {
+      set_in_frame(nf, value, make_name(valname, ev), ev);
+    }
+    if (fun) {
+      s_object *result = Eval(body, nf, ev);
+      if (ev->_ret_vals[nf] != S_void) {
+        result = ev->_ret_vals[nf];
+        ev->_ret_vals[nf] = S_void;
+      }
+      if (old->frame && result->value.Long && result->value.Long == old->value.Long &&
+          result->mode == old->mode) {
+        result = pop_frame(result, ev);
+        s_object *oldframe = old->frame;
+        char *oldname = old->name;
+        int oldtype = old->Type;
+        *old = *result;
+        old->frame = oldframe;
+        old->name = oldname;
+        old->Type = oldtype;
+        return old;
+      }
+      return pop_frame(result, ev);
+    }
+  }
+  /* The built-in routine of a built-in target. */
+  char *save_name = ev->_quick_name;
+  long save_frame = ev->_quick_frame;
+  s_object *save_save = ev->_quick_save;
+  ev->_quick_save = assignment;
+  ev->_quick_name = const_cast<char *>(rname ? rname->text : "");
+  ev->_quick_frame = n;
+  if (!old) S_error_ev(ev, "the object \"%s\" doesn't exist", name->text);
+  long len = call->length;
+  s_object *rc = alcvec(S_MODE_CALL, len, ev);
+  for (long i = 0; i < len; i++) rc->value.tree[i] = s_el(call, i);
+  if (index <= 17) rc->value.tree[1] = old;
+  for (long i = 2; i < len - 1; i++) rc->value.tree[i] = eval_if_needed(s_el(call, i), ev);
+  rc->value.tree[len - 1] = value;
+  s_object *result;
+  if (index == 2) {
+    result = do_AT_GETS(old, len > 2 ? s_el(rc, 2) : blt_in_NULL, value);
+  } else {
+    if (!is_set(value)) Recover("Invalid right-hand side to replacement", assignment, ev);
+    ev->_sys_index = static_cast<int>(index);
+    s_object *arglist = alcvec(S_MODE_LIST, len - 1, ev);
+    for (long i = 1; i < len; i++) arglist->value.tree[i - 1] = s_el(rc, i);
+    result = replace_routine(index)(assignment, arglist, ev);
+  }
+  ev->_quick_save = save_save;
+  ev->_quick_name = save_name;
+  ev->_quick_frame = save_frame;
+  if (permanent && n > 1 && old && old != blt_in_NULL) db_move_value(old, old->frame, 0, ev);
+  return result ? result : blt_in_NULL;
+}
+
+/* ---- Function objects --------------------------------------------------- */
+
+s_object *function_and_body(s_object *obj, s_object **body, s_object **method,
+                            s_name_table **table, s_evaluator *ev) {
+  if (!obj) return nullptr;
+  if (obj->mode == S_MODE_STRUCTURE) {
+    s_object *data = x_data_slot(obj, nullptr, ev);
+    if (!data) return nullptr;
+    obj = data;
+  }
+  if (obj->mode != S_MODE_FUNCTION) return nullptr;
+  if (method) *method = nullptr;
+  if (body) {
+    s_object *b = s_el(obj, obj->length - 1);
+    if (b->mode == TOK_COMMENT_EXPR && b->length > 1) b = s_el(b, 1);
+    *body = b;
+  }
+  if (table) {
+    s_name_table *t = get_f_def_table(obj, ev);
+    if (!t) {
+      t = function_name_table(obj, 1, ev);
+      ev->_made_f_names_here = 1;
+    }
+    *table = t;
+  }
+  return obj;
+}
+
+s_object *generic_and_body(s_name *name, s_object **body, s_object **extra, s_name_table **table,
+                           s_evaluator *ev) {
+  struct mtable *g = get_generic(name, ev);
+  ev->_last_mtable = g;
+  ev->_last_gen_name = name;
+  if (!g) return nullptr;
+  s_object *f = mtable_function(g);
+  if (!f) return nullptr;
+  if (extra) *extra = nullptr;
+  if (body) *body = s_el(f, f->length - 1);
+  if (table) *table = function_name_table(f, 1, ev);
+  return f;
+}
+
+/* ---- Special objects ------------------------------------------------------ */
+
+s_object *comb_names(s_object *first, s_object *second, long *count, s_evaluator *ev) {
+  long n1 = first->length, n2 = second->length;
+  s_object *r = alcvec(S_MODE_CHARACTER, n1 + n2, ev);
+  long k = 0;
+  for (long i = 0; i < n1; i++) r->value.Char[k++] = first->value.Char[i];
+  for (long j = 0; j < n2; j++) {
+    bool seen = false;
+    for (long i = 0; i < n1; i++)
+      if (std::strcmp(first->value.Char[i], second->value.Char[j]) == 0) seen = true;
+    if (!seen) r->value.Char[k++] = second->value.Char[j];
+  }
+  r->length = k;
+  if (count) *count = k;
+  return r;
+}
+
+void set_C_assign(long frame, long other, s_evaluator *ev) {
+  s_object *first = ev->_C_specials[frame - 1];
+  s_object *second = other >= 1 ? ev->_C_specials[other - 1] : nullptr;
+  ev->_C_specials[frame - 1] = blt_in_NULL;
+  if (other >= 1) ev->_C_specials[other - 1] = blt_in_NULL;
+  s_object *names = first;
+  if (is_set(second) && second->length > 0 && is_set(first) && first->length > 0)
+    names = comb_names(first, second, nullptr, ev);
+  else if (!is_set(first) || first->length == 0)
+    names = second;
+  bool from_data = false;
+  if (is_set(names) && names->mode == S_MODE_CHARACTER) {
+    for (long i = 0; i < names->length; i++) {
+      s_name *nm = make_name(names->value.Char[i], ev);
+      if (other >= 1 && !temp_C_assign(nm)) continue;
+      s_object *v = nullptr;
+      for (long f = other >= 1 ? other : 0; f >= 1 && !v; f = ev->_parent_frame[f]) {
+        s_object *sp = ev->_C_specials[f - 1];
+        if (is_set(sp) && sp->length > 0) v = find_in_frame(nm, f, ev);
+        if (f == 1) break;
+      }
+      if (!v) {
+        v = find_data(nm, 1, 0, ev);
+        from_data = v != nullptr;
+      }
+      if (!v) S_error_ev(ev, "Couldn't find \"%s\" to restore at end of frame %ld", nm->text, frame);
+      check_assign(frame, nm, v, ev);
+    }
+  }
+  ev->_C_specials[frame - 1] = first;
+  if (other >= 1) ev->_C_specials[other - 1] = second;
+  if (from_data && other == 0) flush_data(0, ev);
+}
+
+/* ---- Set-up ---------------------------------------------------------------- */
+
+void init_o_names(long count, s_evaluator *ev) {
+  long prev = set_alloc(S_FRAME_PERMANENT, ev);
+  max_o_names = count;
+  o_names = static_cast<s_object **>(S_ok_calloc(count, sizeof(s_object *), ev));
+  for (long k = 0; k < count; k++) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, ".A%ld", k);
+    s_object *h = make_name_object(make_name(buf, ev), ev);
+    h->frame = cons_frame;
+    o_names[k] = h;
+  }
+  unassign_name = make_name_object(make_name(".Unassign", ev), ev);
+  unassign_name->frame = cons_frame;
+  s_CLASSES_name = make_name("CLASSES", ev);
+  s_COPY_name = make_name("COPY", ev);
+  s_PACKAGE_name = make_name("PACKAGE", ev);
+  set_alloc(prev, ev);
+}
+
+void init_replace(s_evaluator *ev) {
+  long prev = set_alloc(S_FRAME_PERMANENT, ev);
+  repl_table = name_table_alloc(-43, S_FRAME_PERMANENT, ev, 1.5);
+  for (long i = 1; i <= 20; i++) {
+    name_enter(make_name(Replace_targets[i], ev), repl_table, -1, static_cast<s_index>(i), ev);
+    Replace_names[i] = make_name(Replace_names_strings[i], ev);
+  }
+  pasgn_call = alcvec(S_MODE_CALL, 3, ev);
+  pasgn_call->value.tree[0] = make_name_object(make_name("<<-", ev), ev);
+  pasgn_call->value.tree[1] = make_name_object(make_name("x", ev), ev);
+  pasgn_call->value.tree[2] = make_name_object(make_name("value", ev), ev);
+  set_perm_ref(pasgn_call, cons_frame, ev);
+  set_alloc(prev, ev);
+}
+
+void make_replace_templates(s_evaluator *ev) {
+  if (!repl_table) init_replace(ev);
+  if (!o_names) init_o_names(64, ev);
+  for (long i = 1; i <= 3; i++) {
+    s_object *c = alcvec(S_MODE_CALL, 4, ev);
+    c->value.tree[0] = make_name_object(Replace_names[i], ev);
+    c->value.tree[1] = make_name_object(make_name("x", ev), ev);
+    c->value.tree[2] = make_name_object(make_name("...", ev), ev);
+    c->value.tree[3] = make_name_object(make_name("value", ev), ev);
+    set_perm_ref(c, cons_frame, ev);
+    Replace_calls[i] = c;
+  }
+}

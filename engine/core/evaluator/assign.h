@@ -1,0 +1,72 @@
+/*
+ * assign.h — assignment: local and permanent assignment, the assignment by
+ * name of S_assign, replacement (f(x, ...) <- v through the replacement
+ * function of f) with nested targets unfolded through holders, the table of
+ * permanent assignments of the task, and the resolution of function objects.
+ */
+#ifndef VOREL_CORE_EVALUATOR_ASSIGN_H
+#define VOREL_CORE_EVALUATOR_ASSIGN_H
+
+#include "core/evaluator/evaluator.h"
+#include "core/memory/names.h"
+#include "core/memory/object.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+S_EXPORT s_object *assign_obj(s_name *name, s_object *value, s_object *old, int permanent,
+                              s_evaluator *ev);
+S_EXPORT void init_assign(s_evaluator *ev);
+S_EXPORT void set_perm_assign(s_name *name, s_object *value, s_evaluator *ev);
+S_EXPORT s_object *get_from_asgn_table(s_name *name, s_evaluator *ev);
+S_EXPORT int was_set_for_perm_assign(s_name *name, s_evaluator *ev);
+S_EXPORT int was_set_for_perm_removal(s_name *name, s_evaluator *ev);
+S_EXPORT s_object *S_assign(s_object *call, s_object *args, s_evaluator *ev);
+S_EXPORT s_object *replace_expr(s_object *assignment, s_evaluator *ev);
+S_EXPORT s_object *s_replace_expression(s_object *assignment);
+S_EXPORT s_object *expd_replace(s_object *assignment, s_evaluator *ev);
+S_EXPORT s_object *repl_calls(s_object *call, s_object **holders, s_object *out, long depth,
+                              s_evaluator *ev);
+S_EXPORT long el_fun(s_object *call, s_evaluator *ev);
+S_EXPORT s_object *do_replace(s_object *assignment, s_object *old, s_object *call, int permanent,
+                              s_object *value, s_name *name, long index, s_evaluator *ev);
+S_EXPORT s_object *do_alias(s_object *list, s_object *assignment, int top, s_evaluator *ev);
+S_EXPORT s_object *find_replace_fun(s_name *name, s_object **body, s_object **method,
+                                    s_name_table **table, s_name **rname, s_evaluator *ev);
+S_EXPORT void set_replace_function(s_name *name, s_name *rname, s_evaluator *ev);
+S_EXPORT void reset_replace_functions(s_evaluator *ev);
+S_EXPORT s_object *function_and_body(s_object *obj, s_object **body, s_object **method,
+                                     s_name_table **table, s_evaluator *ev);
+S_EXPORT s_object *generic_and_body(s_name *name, s_object **body, s_object **extra,
+                                    s_name_table **table, s_evaluator *ev);
+S_EXPORT void set_C_assign(long frame, long other, s_evaluator *ev);
+S_EXPORT s_object *comb_names(s_object *first, s_object *second, long *count, s_evaluator *ev);
+S_EXPORT void init_o_names(long count, s_evaluator *ev);
+S_EXPORT void init_replace(s_evaluator *ev);
+
+S_EXPORT void s_set_reset_for_perm_assign(s_int *value);
+S_EXPORT void s_set_fix_bug_45282(s_int *value);
+S_EXPORT void S_free_pop_frame_void(s_int *value);
+
+extern int reset_for_perm_assign;
+extern int free_pop_frame_void;
+extern int use_args_table;
+/* Holder names ".A0" .. ".A63" of nested replacements. */
+extern s_object **o_names;
+extern long max_o_names;
+extern s_object *unassign_name;
+extern s_name *s_CLASSES_name, *s_COPY_name, *s_PACKAGE_name;
+extern s_name_table *repl_table;
+extern s_object *pasgn_call;
+
+#ifdef __cplusplus
+}
+
+/* Runs an assignment object (modes "=", "<-" and "<<-"). */
+s_object *eval_assignment(s_object *e, s_evaluator *ev);
+/* Makes the permanent replacement-call templates (set-up of the dot names). */
+void make_replace_templates(s_evaluator *ev);
+#endif
+
+#endif

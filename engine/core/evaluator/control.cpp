@@ -1,0 +1,348 @@
+/*
+ * control.cpp — blocks, if, repeat, while, for, break, next and return.
+ *
+ * A pending return (_ret_vals[n] other than S_void) or a set break or next
+ * flag stops every block of the frame at once; loops clear the flags they
+ * see.  The default for loop binds its variable to a one-element holder and
+ * writes each element into the holder's data, so an atomic sequence costs
+ * no allocation per iteration; a new holder is made only when the body kept
+ * a reference to the old one.  A loop that runs to its end gives the
+ * variable back the value it had before (or none); a loop left by break or
+ * return leaves the current element bound.
+ */
+#include "core/evaluator/control.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/builtins/lists.h"
+#include "core/databases/lookup.h"
+#include "core/evaluator/errors.h"
+#include "core/evaluator/eval.h"
+#include "core/evaluator/frames.h"
+#include "core/evaluator/match.h"
+#include "core/memory/alloc.h"
+#include "core/memory/coerce.h"
+#include "core/memory/refcount.h"
+#include "core/parse/tokens.h"
+
+namespace {
+
+inline bool stop_pending(s_evaluator *ev, long n) {
+  return ev->_ret_vals[n] != S_void || ev->_breaks[n] || ev->_nexts[n];
+}
+
+inline bool is_recursive(const s_object *x) { return s_has_components(x->mode); }
+
+/* Releases a value that nobody keeps. */
+inline void release(s_object *v, int recursive, s_evaluator *ev) {
+  if (v && !v->frame && v != S_void && v->Type != S_HDR_FREED) try_to_free(v, recursive, ev->_Nframe, ev);
+}
+
+/* The value of a loop that leaves. */
+inline s_object *leave(s_evaluator *ev, long n) {
+  ev->_breaks[n] = 0;
+  return S_void;
+}
+
+/* The slot of `name` in frame n's name table, 0 when none. */
+long slot_of(s_name *name, long n, s_evaluator *ev) {
+  s_name_table *t = ev->_f_tables[n];
+  if (!t) return 0;
+  return static_cast<long>(name_lookup(name, t, nullptr));
+}
+
+/* Element j of an atomic vector into a one-element holder of its mode. */
+void put_element(s_object *h, s_object *s, long j) {
+  switch (s->mode) {
+    case S_MODE_LOGICAL:
+    case S_MODE_INTEGER:
+      h->value.Long[0] = s->value.Long[j];
+      break;
+    case S_MODE_NUMERIC:
+      h->value.Double[0] = s->value.Double[j];
+      break;
+    case S_MODE_SINGLE:
+      h->value.Float[0] = s->value.Float[j];
+      break;
+    case S_MODE_CHARACTER:
+      h->value.Char[0] = s->value.Char[j];
+      break;
+    case S_MODE_COMPLEX:
+      h->value.Complex[0] = s->value.Complex[j];
+      break;
+    case S_MODE_RAW:
+      reinterpret_cast<unsigned char *>(h->value.Long)[0] =
+          reinterpret_cast<unsigned char *>(s->value.Long)[j];
+      break;
+    default:
+      break;
+  }
+}
+
+/* A reference header for the slot of a loop variable, sharing `h`'s data. */
+s_object *slot_header(s_object *h, s_name *name, s_evaluator *ev) {
+  s_object *r = New_vector(ev);
+  *r = *h;
+  r->Type = S_HDR_ORDINARY;
+  r->frame = nullptr;
+  incr_ref_count(r, 0, ev->_Local_data, ev);
+  r->Type = S_HDR_REFERENCE;
+  r->name = const_cast<char *>(name->text);
+  return r;
+}
+
+/* Drops the reference a frame slot held. */
+void drop_slot(s_object *v, s_evaluator *ev) {
+  if (v && v != unset_variable && v->frame != cons_frame) decr_in_frame(v, 0, ev->_Local_data, ev);
+}
+
+/* The new for loop: name <- s[[j]] before each iteration. */
+s_object *eval_new_for(s_object *e, s_evaluator *ev) {
+  long n = ev->_Nframe;
+  const char *t = s_el(e, 0)->name;
+  s_name *name = make_name(t, ev);
+  if ((use_new_for & 0x64) && find_local(name, nullptr, ev))
+    std::printf("   Backward compatibility warning: for loop overwriting \"%s\" in frame %ld\n", t, n);
+  s_object *s = eval_if_needed(s_el(e, 1), ev);
+  if (use_new_for & 4) s = coevec(s, S_MODE_ANY, 0, 0, ev);
+  bool fast = !(use_new_for & 32) && s->Class && s->Class->name &&
+              std::strcmp(s->Class->name, "integer") == 0;
+  long k = s->length;
+  if (!fast && !(use_new_for & 4)) {
+    s_object *q = s;
+    if ((s_is_code(s) && s->mode != S_MODE_EXPRESSION) || s->mode == S_MODE_MISSING)
+      q = CALL_1("Quote", s, ev);
+    k = long_value(Eval(CALL_1("length", q, ev), n, ev), nullptr, ev);
+  }
+  if (use_new_for & 2) std::printf("Using new FOR code, name=%s, #iterations=%ld\n", t, k);
+  s_object *a = alcvec(TOK_ASSIGN, 2, ev);
+  a->value.tree[0] = make_name_object(name, ev);
+  s_object *holder = nullptr;
+  s_object *p = nullptr;
+  if (fast) {
+    holder = alcvec(S_MODE_INTEGER, 1, ev);
+    a->value.tree[1] = holder;
+  } else {
+    p = alcvec(S_MODE_INTEGER, 1, ev);
+    s_object *sub = CALL_2("[[", s, p, ev);
+    a->value.tree[1] = sub;
+  }
+  incr_ref_count(a, 1, ev->_Local_data, ev);
+  for (long j = 1; j <= k; j++) {
+    if (fast) {
+      if (get_ref_count(holder, ev) <= 2) {
+        holder->value.Long[0] = s->value.Long[j - 1];
+      } else {
+        holder = alcvec(S_MODE_INTEGER, 1, ev);
+        holder->value.Long[0] = s->value.Long[j - 1];
+        a->value.tree[1] = holder;
+        incr_ref_count(holder, 0, ev->_Local_data, ev);
+      }
+    } else {
+      p->value.Long[0] = j;
+    }
+    if (use_new_for & 2) {
+      std::printf("  i=%ld (out of %ld)\n", j, k);
+      std::fflush(stdout);
+    }
+    Eval(a, n, ev);
+    s_object *v = Eval(s_el(e, 2), n, ev);
+    release(v, 1, ev);
+    ev->_nexts[n] = 0;
+    if (ev->_ret_vals[n] != S_void || ev->_breaks[n]) break;
+  }
+  return leave(ev, n);
+}
+
+}  // namespace
+
+s_object *eval_brace(s_object *e, s_evaluator *ev) {
+  long n = ev->_Nframe;
+  s_object *value = S_void;
+  long len = e->length;
+  for (long i = 0; i < len; i++) {
+    value = Eval(s_el(e, i), n, ev);
+    if (i + 1 < len) release(value, 1, ev);
+    if (stop_pending(ev, n)) return S_void;
+  }
+  return value;
+}
+
+s_object *eval_if(s_object *e, s_evaluator *ev) {
+  long n = ev->_Nframe;
+  s_object *c = Eval(s_el(e, 0), n, ev);
+  int t = 0;
+  if (ev->_ret_vals[n] == S_void) t = logical_value(c, e, ev);
+  release(c, is_recursive(c), ev);
+  if (t) return Eval(s_el(e, 1), n, ev);
+  if (ev->_ret_vals[n] == S_void && e->length > 2) return Eval(s_el(e, 2), n, ev);
+  return blt_in_NULL;
+}
+
+s_object *eval_repeat(s_object *e, s_evaluator *ev) {
+  long n = ev->_Nframe;
+  s_object *body = s_el(e, 0);
+  for (;;) {
+    s_object *v = Eval(body, n, ev);
+    release(v, 1, ev);
+    if (ev->_ret_vals[n] != S_void || ev->_breaks[n]) return leave(ev, n);
+    ev->_nexts[n] = 0;
+  }
+}
+
+s_object *eval_while(s_object *e, s_evaluator *ev) {
+  long n = ev->_Nframe;
+  s_object *cond = s_el(e, 0);
+  s_object *body = s_el(e, 1);
+  s_object *c = Eval(cond, n, ev);
+  for (;;) {
+    if (!logical_value(c, e, ev)) return leave(ev, n);
+    if (ev->_ret_vals[n] != S_void) return leave(ev, n);
+    if (use_new_while == 0) {
+      s_object *fobj = ev->_Local_data;
+      bool counted = !c->frame && s_has_counted_data(c);
+      if (counted) incr_ref_count(c, is_recursive(c), fobj, ev);
+      s_object *v = Eval(body, n, ev);
+      release(v, 1, ev);
+      if (counted) decr_ref_count(c, is_recursive(c), fobj, ev);
+    } else if (use_new_while == 1) {
+      release(c, is_recursive(c), ev);
+      s_object *v = Eval(body, n, ev);
+      release(v, 1, ev);
+    } else {
+      S_error_ev(ev, "Bad value (%ld) for use_new_while", use_new_while);
+    }
+    if (ev->_ret_vals[n] != S_void || ev->_breaks[n]) return leave(ev, n);
+    ev->_nexts[n] = 0;
+    c = Eval(cond, n, ev);
+  }
+}
+
+s_object *eval_for(s_object *e, s_evaluator *ev) {
+  if (use_new_for & 1) return eval_new_for(e, ev);
+  long n = ev->_Nframe;
+  s_object *var = s_el(e, 0);
+  s_name *name = make_name(var->name ? var->name : "", ev);
+  s_object *s = eval_if_needed(s_el(e, 1), ev);
+  s = coevec(s, S_MODE_ANY, 0, 0, ev);
+  bool rec = is_recursive(s);
+  long k = s->length;
+  if (k == 0) return leave(ev, n);
+  s_object *fobj = ev->_Local_data;
+  if (rec) {
+    s_object *copy = alcvec(S_MODE_LIST, k, ev);
+    for (long j = 0; j < k; j++) {
+      copy->value.tree[j] = s_el(s, j);
+      incr_ref_count(s_el(s, j), 0, fobj, ev);
+    }
+    s = copy;
+  } else {
+    incr_ref_count(s, 0, fobj, ev);
+  }
+  /* The variable's slot; the value it held before the loop is kept aside
+   * with the reference its slot held. */
+  long i = slot_of(name, n, ev);
+  if (!i) {
+    set_in_frame(n, unset_variable, name, ev);
+    i = slot_of(name, n, ev);
+    if (!i) S_error_ev(ev, "internal error: can't find index variable \"%s\" in frame", name->text);
+  }
+  fobj = s_frame_obj(ev, n);
+  s_object *saved = i <= fobj->length ? s_el(fobj, i - 1) : unset_variable;
+  if (i > fobj->length) {
+    set_in_frame(n, unset_variable, name, ev);
+    fobj = s_frame_obj(ev, n);
+  }
+  s_object *h = nullptr;
+  if (!rec) {
+    h = alcvec(s->mode, 1, ev);
+    h->name = const_cast<char *>(name->text);
+  }
+  s_object *bound = nullptr; /* the header in the slot that the loop made */
+  bool reassigned = false;
+  bool early = false;
+  long last_count = 0;
+  s_object *body = s_el(e, 2);
+  for (long j = 0; j < k; j++) {
+    fobj = s_frame_obj(ev, n);
+    s_object *cur = s_el(fobj, i - 1);
+    if (bound && cur != bound) {
+      /* The body assigned to the variable. */
+      reassigned = true;
+      drop_slot(cur, ev);
+      bound = nullptr;
+    }
+    if (!rec) {
+      if (bound && j > 0 && quick_ref_count(h->value.Long) > last_count) {
+        /* The body kept the loop value: the next element needs a new holder. */
+        drop_slot(bound, ev);
+        bound = nullptr;
+        h = alcvec(s->mode, 1, ev);
+        h->name = const_cast<char *>(name->text);
+      }
+      put_element(h, s, j);
+      if (!bound) {
+        bound = slot_header(h, name, ev);
+        s_frame_obj(ev, n)->value.tree[i - 1] = bound;
+      }
+      last_count = quick_ref_count(h->value.Long);
+    } else {
+      if (bound) drop_slot(bound, ev);
+      bound = slot_header(s_el(s, j), name, ev);
+      s_frame_obj(ev, n)->value.tree[i - 1] = bound;
+    }
+    s_object *v = Eval(body, n, ev);
+    release(v, 1, ev);
+    if (ev->_ret_vals[n] != S_void || ev->_breaks[n]) {
+      early = true;
+      break;
+    }
+    ev->_nexts[n] = 0;
+  }
+  fobj = s_frame_obj(ev, n);
+  s_object *cur = s_el(fobj, i - 1);
+  if (bound && cur != bound) {
+    reassigned = true;
+    bound = nullptr;
+  }
+  if (reassigned && saved != unset_variable) {
+    std::printf(
+        "WARNING: reassigned for loop index variable (%s) in body of loop and index variable "
+        "masked previously defined variable\n",
+        name->text);
+    std::fflush(stdout);
+  }
+  if (early) {
+    /* The variable keeps the current element; the old value is let go. */
+    drop_slot(saved, ev);
+  } else {
+    drop_slot(cur, ev);
+    s_frame_obj(ev, n)->value.tree[i - 1] = saved;
+  }
+  if (rec) {
+    for (long j = 0; j < k; j++) decr_in_frame(s_el(s, j), 0, s_frame_obj(ev, n), ev);
+  } else {
+    decr_in_frame(s, 0, s_frame_obj(ev, n), ev);
+  }
+  return leave(ev, n);
+}
+
+s_object *eval_return(s_object *e, s_evaluator *ev) {
+  long n = ev->_Nframe;
+  s_object *value;
+  if (e->length == 0) {
+    value = blt_in_NULL;
+    if (n > 1 && ev->_parent_frame[n] == 1) set_in_frame(1, blt_in_FALSE, Dot_auto_print, ev);
+  } else if (e->length == 1) {
+    value = Eval(s_el(e, 0), n, ev);
+  } else {
+    s_object *call = alcvec(S_MODE_CALL, e->length + 1, ev);
+    call->value.tree[0] = make_name_object(make_name("list", ev), ev);
+    for (long i = 0; i < e->length; i++) call->value.tree[i + 1] = s_el(e, i);
+    value = Eval(call, n, ev);
+  }
+  set_precious(value, ev->_Local_data, ev);
+  ev->_ret_vals[n] = value;
+  return S_void;
+}

@@ -1,0 +1,739 @@
+/*
+ * eval.cpp — the evaluator proper.
+ *
+ * Eval(e, f) evaluates one object in evaluation frame f and comes back with
+ * the frame that was current on entry current again.  Data objects are their
+ * own values; language objects are evaluated by mode: names are looked up,
+ * calls call closures (through matching and a new frame) or run quickly,
+ * .Internal and .Call objects call compiled code, and the control constructs
+ * and assignments go to control.cpp and assign.cpp.
+ *
+ * Recovery points.  An error unwinds by throwing s_unwind (errors.cpp).  When
+ * a restart is set in frame f, the unwinding is caught by the outermost Eval
+ * of frame f that is still running, which evaluates its expression again.
+ * Each frame counts its running evaluations (s_frame_active); only the one
+ * that found the count at 0 catches, so a restart never resumes an
+ * evaluation that has already returned.
+ */
+#include "core/evaluator/eval.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/builtins/na.h"
+#include "core/databases/lookup.h"
+#include "core/evaluator/assign.h"
+#include "core/evaluator/control.h"
+#include "core/evaluator/errors.h"
+#include "core/evaluator/frames.h"
+#include "core/evaluator/funlookup.h"
+#include "core/evaluator/hooks.h"
+#include "core/evaluator/match.h"
+#include "core/evaluator/restart.h"
+#include "core/evaluator/substitute.h"
+#include "core/memory/alloc.h"
+#include "core/memory/coerce.h"
+#include "core/memory/move.h"
+#include "core/memory/refcount.h"
+#include "core/parse/tokens.h"
+
+long fix_bug_45282 = 1;
+long eval_counter = 0;
+long n_unfreed_headers = 0;
+
+namespace {
+
+/* Flags of .Internal arguments: entry k, argument k was evaluated; entry
+ * capacity-1-k, a new header was made for it. */
+int *allocd_INTERNAL = nullptr;
+long nallocd = 0;
+
+void ensure_internal_flags(long nargs, s_evaluator *ev) {
+  if (nallocd / 2 >= nargs) return;
+  long cap;
+  if (nallocd == 0)
+    cap = nargs > 10 ? 4 * nargs : 40;
+  else
+    cap = 2 * (nallocd > nargs ? nallocd : nargs);
+  allocd_INTERNAL = static_cast<int *>(S_ok_realloc(allocd_INTERNAL, cap * sizeof(int), ev));
+  nallocd = cap;
+}
+
+[[noreturn]] void too_deep(s_evaluator *ev) {
+  long limit = ev->_S_options->S_expr_depth;
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "Error: Expressions nested beyond limit (%ld)", limit);
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s\n", buf);
+  long n = s_nframes(ev);
+  long k = n <= 60 ? n : (n / 3 < 30 ? n / 3 : 30);
+  if (k < n && ev->_S_options->Err_code)
+    std::fprintf(stderr, "\tonly %ld of %ld frames dumped\n", k, n);
+  std::fflush(stderr);
+  ev->_Nexpr = k;
+  for (long r = n; r > k; r--) {
+    if (s_frame_obj(ev, r)->nalloc == 0) {
+      ev->_Frames->length = r - 1;
+      continue;
+    }
+    set_frame(r, ev);
+    if (ev->_Restart == r) {
+      S_set_Restart(0, r, ev);
+      std::fprintf(stderr, "restart in frame %ld ignored\n", r);
+    }
+    eval_clear(r, ev);
+    clear_alloc(r, ev);
+    s_object *f = s_frame_obj(ev, r);
+    *f = *blt_in_NULL;
+    f->frame = nullptr;
+    ev->_Frames->length = r - 1;
+  }
+  if (k >= 1) set_frame(k, ev);
+  Recover(nullptr, nullptr, ev);
+}
+
+/* Evaluates a name (mode 257). */
+s_object *eval_name(s_object *e, s_evaluator *ev) {
+  const char *t = e->value.name;
+  if (static_cast<unsigned char>(t[0]) <= 'Z') {
+    s_object *c = cons_object(t);
+    if (c) return c;
+  }
+  s_name *nm = s_name_of(e, ev);
+  int kind = 0;
+  s_object *v = find_local(nm, &kind, ev);
+  long n = ev->_Nframe;
+  if (t[0] == '.' && t[1] == '.') {
+    if (!v) {
+      if (is_num(t + 2)) {
+        int k2 = 0;
+        s_object *dots = find_local(s_name_of(blt_in_Dots, ev), &k2, ev);
+        if (dots && dots != missing_argument) {
+          fix_dotnum(dots, ev);
+          kind = 0;
+          v = find_local(nm, &kind, ev);
+        }
+        if (!v) S_error_ev(ev, "bad use of \"...\": \"%s\" not found", t);
+      }
+    } else if (std::strcmp(t, "...") == 0) {
+      Recover("\"...\" may only be used as an argument in a call", e, ev);
+    }
+  }
+  if (v) {
+    if (kind == S_LOCAL_ARGUMENT) {
+      long p = ev->_parent_frame[n];
+      s_object *val = Eval(v, p, ev);
+      s_object *res = set_in_frame(n, val, nm, ev);
+      if (!val->frame && res != val) {
+        long prev = set_alloc(p, ev);
+        free_header(val, ev);
+        set_alloc(prev, ev);
+      }
+      return res;
+    }
+    if (kind == S_LOCAL_DEFAULT) {
+      long i = static_cast<long>(ev->_last_local_index);
+      s_object *fobj = ev->_Local_data;
+      if (i >= 1 && i <= fobj->length) {
+        s_object *h = New_vector(ev);
+        h->mode = S_MODE_UNKNOWN;
+        h->Class = token_class(S_MODE_UNKNOWN, ev);
+        h->length = 0;
+        h->nalloc = 0;
+        h->value.Long = nullptr;
+        h->frame = fobj;
+        h->Type = S_HDR_REFERENCE;
+        fobj->value.tree[i - 1] = h;
+      }
+      s_object *val = Eval(v, n, ev);
+      return set_in_frame(n, val, nm, ev);
+    }
+    return v;
+  }
+  v = find_data(nm, 1, 0, ev);
+  if (v) return v;
+  struct mtable *g = get_generic(nm, ev);
+  if (g) {
+    s_object *f = mtable_function(g);
+    if (f) return f;
+  }
+  S_error_ev(ev, "Object \"%s\" not found", t);
+}
+
+/* Evaluates a .Internal object (mode 315). */
+s_object *eval_internal(s_object *e, s_evaluator *ev) {
+  CallWhileEvaluatingCallback();
+  if (e->length < 2) Recover("Invalid .Internal(): needs at least 3 arguments", e, ev);
+  s_object *sym = s_el(e, 1);
+  s_internal_routine routine = s_symbol_routine(sym);
+  s_object *temp_sym = nullptr;
+  if (!routine) {
+    temp_sym = s_internal_symbol(sym, 0, ev);
+    routine = s_symbol_routine(temp_sym);
+  }
+  if (!routine) {
+    s_object *image = s_el(e, 0);
+    const char *d = image ? deparse_first_line(image, ev) : "";
+    const char *nm = temp_sym && temp_sym->name ? temp_sym->name : sym->name;
+    if (!nm || !*nm || std::strcmp(nm, "Unspecified .Internal entry point") == 0)
+      S_error_ev(ev,
+                 ".Internal(%s) has no second argument (the C function name).  Tovan, unlike R, "
+                 "requires this",
+                 d);
+    S_error_ev(ev, ".Internal(%s,\"%s\") is trying to use unavailable C function \"%s\"", d, nm,
+               nm);
+  }
+  long index = 0;
+  if (e->length >= 4) index = long_value(eval_if_needed(s_el(e, 3), ev), e, ev);
+  int evaluate = 1;
+  if (e->length >= 3) evaluate = logical_value(eval_if_needed(s_el(e, 2), ev), e, ev);
+  s_object *image = s_el(e, 0);
+  if (image->mode == S_MODE_STRUCTURE) image = coevec(image, S_MODE_ANY, 0, 0, ev);
+  if (image->mode == TOK_CALL_DOTS) image = expand_dots(s_el(image, 0), ev);
+  if (image->mode != S_MODE_CALL)
+    S_error_ev(ev, "call image in .Internal() of mode \"%s\"; should be a function call",
+               token_name(image->mode, ev));
+  long nargs = image->length - 1;
+  s_object *args = alcvec(S_MODE_LIST, nargs, ev);
+  ensure_internal_flags(nargs, ev);
+  long n = ev->_Nframe;
+  long cap = nallocd;
+  for (long k = 0; k < nargs; k++) {
+    if (ev->_ret_vals[n] != S_void) return S_void;
+    allocd_INTERNAL[k] = 0;
+    allocd_INTERNAL[cap - 1 - k] = 0;
+    s_object *expr = s_el(image, k + 1);
+    s_object *x = expr;
+    if (evaluate) {
+      s_object *c = cons_value(expr);
+      if (c) {
+        x = c;
+      } else {
+        x = Eval(expr, n, ev);
+        allocd_INTERNAL[k] = 1;
+      }
+    }
+    const char *tag = expr->name;
+    if (tag && *tag && x->name != tag && (!x->name || std::strcmp(x->name, tag) != 0)) {
+      s_object *h = s_header_for_object(x, nullptr, ev);
+      h->name = const_cast<char *>(tag);
+      x = h;
+      allocd_INTERNAL[cap - 1 - k] = 1;
+    } else if (x->Type == S_HDR_REFERENCE) {
+      x = s_header_for_object(x, nullptr, ev);
+      allocd_INTERNAL[cap - 1 - k] = 1;
+    }
+    args->value.tree[k] = x;
+  }
+  if (ev->_ret_vals[n] != S_void) return S_void;
+  if (nargs >= 1) {
+    s_object *m = internal_method_dispatch(image, args, reinterpret_cast<void *>(routine), nullptr,
+                                           nullptr, ev);
+    if (m) return m;
+  }
+  ev->_sys_index = static_cast<int>(index);
+  s_object *value = routine(image, args, ev);
+  if (temp_sym) free_header(temp_sym, ev);
+  if (!value) value = blt_in_NULL;
+  s_object *fobj = ev->_Local_data;
+  incr_ref_count(value, 0, fobj, ev);
+  if (evaluate) {
+    cap = nallocd;
+    for (long k = 0; k < nargs; k++) {
+      s_object *x = args->value.tree[k];
+      if (allocd_INTERNAL[k]) {
+        if (!x->frame && x != value) {
+          incr_ref_count(x, 0, fobj, ev);
+          decr_ref_count(x, 0, fobj, ev);
+        }
+        continue;
+      }
+      if (x == value) continue;
+      if (s_has_components(value->mode) && value->length > 0 &&
+          (!fix_bug_45282 || !s_is_atomic_mode(value->mode)) && found_in(value, x, 1))
+        continue;
+      if (allocd_INTERNAL[cap - 1 - k]) {
+        if (x->mode == S_MODE_NAME)
+          n_unfreed_headers++;
+        else
+          free_header(x, ev);
+      }
+    }
+  }
+  try_to_free(args, 0, ev->_cur_frame, ev);
+  do_decr_ref_count(value, 0, nullptr, 1, 0, ev);
+  CallWhileEvaluatingCallback();
+  return value;
+}
+
+/* Evaluates a .Call object (mode 292). */
+s_object *eval_dot_call(s_object *e, s_evaluator *ev) {
+  s_object *sym = s_el(e, 0);
+  s_object *resolved = sym;
+  if (!s_symbol_routine(sym)) {
+    resolved = s_internal_symbol(Eval(sym, ev->_Nframe, ev), 3, ev);
+    if (!s_symbol_routine(resolved))
+      S_error_ev(ev, "Attempt to invoke internal code \"%s\" not in load table",
+                 resolved->name ? resolved->name : "");
+  }
+  long m = e->length - 1;
+  s_object *stackbuf[50];
+  s_object **values = m <= 50 ? stackbuf : static_cast<s_object **>(S_alloc(m, sizeof(s_object *), ev));
+  long n = ev->_Nframe;
+  for (long i = 0; i < m; i++) {
+    if (ev->_ret_vals[n] != S_void) return S_void;
+    values[i] = Eval(s_el(e, i + 1), n, ev);
+  }
+  if (ev->_ret_vals[n] != S_void) return S_void;
+  int s = 0;
+  auto tag_is = [&](long i, const char *t) {
+    const char *nm = s_el(e, i)->name;
+    return nm && std::strcmp(nm, t) == 0;
+  };
+  if (m >= 1 && tag_is(m, "CLASSES"))
+    s = 2;
+  else if (m > 3 && tag_is(m, "PACKAGE") && tag_is(m - 1, "CLASSES") && tag_is(m - 2, "COPY"))
+    s = 3;
+  s_object *value = do_c_call(resolved->value.entry_point, reinterpret_cast<void *>(s_symbol_routine(resolved)),
+                              resolved->name, values, m, s, ev);
+  if (ev->_S_options->Check) {
+    char *msg = check_obj(value, ev);
+    if (msg) S_error_ev(ev, "bad object returned from .Call to \"%s\": %s", resolved->name, msg);
+  }
+  return value;
+}
+
+/* Evaluates an evaluation.frame object (mode 321). */
+s_object *eval_frame_object(s_object *e, s_evaluator *ev) {
+  if (e->length < 3) Recover("Invalid eval.frame expression", e, ev);
+  new_frame(s_el(e, 1), s_el(e, 2), nullptr, ev);
+  long nf = ev->_Nframe;
+  s_object *x = s_el(e, 0);
+  if (x->mode == S_MODE_STRUCTURE) x = s_el(x, 0);
+  if (x->mode == S_MODE_FUNCTION) {
+    ev->_fun_stack->value.tree[nf - 1] = x;
+    x = s_el(x, x->length - 1);
+  }
+  s_object *value = s_is_code(x) ? Eval(x, nf, ev) : x;
+  if (ev->_ret_vals[nf] != S_void) {
+    value = ev->_ret_vals[nf];
+    ev->_ret_vals[nf] = S_void;
+  }
+  return pop_frame(value, ev);
+}
+
+/* Evaluates an old-style argument object (mode 294). */
+s_object *eval_old_argument(s_object *e, s_evaluator *ev) {
+  if (ev->_S_options->Check)
+    S_warning_ev(ev, "Old-style internal form of argument \"%s\", maybe from data.restore()",
+                 e->name ? e->name : "");
+  long n = ev->_Nframe;
+  s_object *a = e->length > 0 ? s_el(e, 0) : S_void;
+  s_object *value;
+  if (a->mode == S_MODE_MISSING) {
+    s_object *d = e->length > 1 ? s_el(e, 1) : S_void;
+    if (d->mode == S_MODE_MISSING) {
+      const char *nm = (a->name && *a->name) ? a->name : (d->name ? d->name : "");
+      char buf[512];
+      std::snprintf(buf, sizeof buf, "Argument \"%s\" is missing, with no default", nm);
+      Recover(buf, ev->_call_stack->value.tree[n - 1], ev);
+    }
+    value = eval_if_needed(d, ev);
+  } else {
+    long p = ev->_parent_frame[n];
+    value = s_is_code(a) ? Eval(a, p, ev) : a;
+    if (ev->_ret_vals[p] != S_void) ev->_ret_vals[n] = S_void;
+  }
+  return set_in_frame(n, value, make_name(e->name ? e->name : "", ev), ev);
+}
+
+/* Step 10 of Eval: the value by mode. */
+s_object *eval_by_mode(s_object *e, s_evaluator *ev) {
+  switch (e->mode) {
+    case TOK_NAME:
+      return eval_name(e, ev);
+    case TOK_LPAREN:
+      if (e->length > 2) Recover("Not supposed to use mode \"(\" in Version 4", e, ev);
+      if (e->length < 2) return S_void;
+      return eval_if_needed(s_el(e, 1), ev);
+    case TOK_LBRACE:
+      return eval_brace(e, ev);
+    case TOK_EQ_ASSIGN:
+    case TOK_ASSIGN:
+    case TOK_SUPER_ASSIGN:
+      return eval_assignment(e, ev);
+    case TOK_REPEAT:
+      return eval_repeat(e, ev);
+    case TOK_IF:
+      return eval_if(e, ev);
+    case TOK_WHILE:
+      return eval_while(e, ev);
+    case TOK_FOR:
+      return eval_for(e, ev);
+    case TOK_BREAK:
+      ev->_breaks[ev->_Nframe] = 1;
+      return e;
+    case TOK_NEXT:
+      ev->_nexts[ev->_Nframe] = 1;
+      return e;
+    case TOK_DOTCALL:
+      return eval_dot_call(e, ev);
+    case TOK_RETURN:
+      return eval_return(e, ev);
+    case TOK_ARGUMENT:
+      return eval_old_argument(e, ev);
+    case TOK_EOF:
+      return S_void;
+    case TOK_EXPRESSION:
+    case TOK_QUIT:
+      return e;
+    case TOK_CALL:
+      return eval_call(e, ev);
+    case TOK_HELP: {
+      s_object *call = alcvec(S_MODE_CALL, 1, ev);
+      call->value.tree[0] = make_name_object(make_name("do.question", ev), ev);
+      return eval(call, ev);
+    }
+    case TOK_CALL_DOTS:
+      return Eval(expand_dots(s_el(e, 0), ev), ev->_Nframe, ev);
+    case TOK_COMMENT_EXPR:
+      return e->length > 1 ? Eval(s_el(e, 1), ev->_Nframe, ev) : S_void;
+    case TOK_INTERNAL:
+      return eval_internal(e, ev);
+    case TOK_EVALUATION_FRAME:
+      return eval_frame_object(e, ev);
+    default:
+      if (s_is_code(e))
+        S_error_ev(ev, "Incompatible old-style object, mode %s", token_name(e->mode, ev));
+      return e;
+  }
+}
+
+/* Steps 8 to 11 of Eval, in frame f. */
+inline s_object *eval_in(s_object *e, long f, s_evaluator *ev) {
+  ev->_Local_data = s_frame_obj(ev, f);
+  if (ev->_Nexpr++ > ev->_S_options->S_expr_depth) too_deep(ev);
+  s_object *value = eval_by_mode(e, ev);
+  if (ev->_S_options->Check) {
+    char *msg = check_obj(value, ev);
+    if (msg) S_error_ev(ev, "Invalid internal object result of Eval: %s", msg);
+  }
+  return value;
+}
+
+/* Keeps a frame's count of running evaluations right when one unwinds. */
+struct active_guard {
+  s_evaluator *ev;
+  long f;
+  ~active_guard() {
+    long &a = s_frame_active(ev)[f];
+    if (a > 0) a--;
+  }
+};
+
+}  // namespace
+
+/* Evaluates `e` in frame `f`. */
+s_object *Eval(s_object *e, long f, s_evaluator *ev) {
+  if (SignalPending) process_signal();
+  stack_probe_check("Eval");
+  if (!ev->_eval_open) Recover("called for an evaluation outside the S evaluator", e, ev);
+  long c = ev->_Nframe;
+  if (f == c) {
+    if (ev->_cur_frame != c) set_alloc(c, ev);
+  } else {
+    set_frame(f, ev);
+  }
+  s_object *value;
+  if (s_frame_active(ev)[f] == 0) {
+    /* The outermost evaluation of frame f: the frame's recovery point. */
+    long saved_nexpr = ev->_Nexpr;
+    check_monitor();
+    for (;;) {
+      s_frame_active(ev)[f] = 1;
+      try {
+        active_guard guard{ev, f};
+        value = eval_in(e, f, ev);
+        break;
+      } catch (s_unwind &u) {
+        if (u.frame != f || f > s_nframes(ev) || s_frame_obj(ev, f)->nalloc == 0) throw;
+        ev->_Nframe = 0;
+        set_frame(f, ev);
+        ev->_Nexpr = saved_nexpr;
+        check_monitor();
+      }
+    }
+  } else {
+    s_frame_active(ev)[f]++;
+    active_guard guard{ev, f};
+    value = eval_in(e, f, ev);
+  }
+  long now = ev->_Nframe;
+  if (now != c && c >= 1 && c <= s_nframes(ev)) {
+    set_frame(c, ev);
+    if (c < now) value = move_data(value, now, ev);
+  }
+  ev->_Nexpr--;
+  return value;
+}
+
+/* Evaluates a call object: a closure through a new frame, or a quick call. */
+s_object *eval_call(s_object *e, s_evaluator *ev) {
+  s_object *fn = s_el(e, 0);
+  s_object *body = nullptr;
+  s_object *fun;
+  s_name_table *table = nullptr;
+  const char *name = nullptr;
+  s_object *held = nullptr;
+  long cur = ev->_Nframe;
+  int dispatched = 0;
+  if (fn->mode == S_MODE_NAME) {
+    s_name *nm = s_name_of(fn, ev);
+    name = nm->text;
+    s_object *record = nullptr;
+    fun = find_fun(nm, &body, &record, &table, ev);
+    if (!fun) S_error_ev(ev, "Couldn't find a function definition for \"%s\"", name);
+    if (!body) {
+      s_object *m = findMethod(nm, e, &dispatched, ev);
+      body = m ? m : s_el(fun, fun->length - 1);
+    }
+  } else {
+    s_object *fv = Eval(fn, cur, ev);
+    if (!fv->frame && s_has_counted_data(fv)) {
+      held = ev->_Local_data;
+      incr_ref_count(fv, 0, held, ev);
+    }
+    fun = fun_from_object(fv, &body, ev);
+    if (!fun) Recover("Invalid object supplied as function", e, ev);
+    table = ev->_frame_f_names;
+    if (!body) body = s_el(fun, fun->length - 1);
+  }
+  if (!dispatched && body->mode == S_MODE_INTERNAL) {
+    s_object *q = quick_call(e, fun, body, name, ev);
+    if (q) {
+      if (held) do_decr_ref_count(fn, 0, nullptr, 1, 0, ev);
+      return q;
+    }
+  }
+  if (!dispatched) fun_args(fun, e, 0, table, ev);
+  long nf = ev->_Nframe;
+  ev->_fun_stack->value.tree[nf - 1] = fun;
+  s_object *value = s_is_code(body) ? Eval(body, nf, ev) : body;
+  if (ev->_ret_vals[nf] != S_void) {
+    value = ev->_ret_vals[nf];
+    ev->_ret_vals[nf] = S_void;
+  }
+  value = pop_frame(value, ev);
+  (void)held;
+  return value;
+}
+
+s_object *eval_if_needed(s_object *x, s_evaluator *ev) {
+  return s_is_code(x) ? Eval(x, ev->_Nframe, ev) : x;
+}
+
+s_name *s_name_of(s_object *name_obj, s_evaluator *ev) {
+  const char *t = name_obj->value.name;
+  s_name *nm = reinterpret_cast<s_name *>(const_cast<char *>(t) - sizeof(s_object));
+  if (t && nm->text == t) return nm;
+  return make_name(t ? t : "", ev);
+}
+
+s_object *make_name_object(s_name *name, s_evaluator *ev) {
+  s_object *h = New_vector(ev);
+  *h = *reinterpret_cast<s_object *>(name);
+  h->frame = nullptr;
+  h->Type = S_HDR_ORDINARY;
+  h->name = const_cast<char *>(Empty_name->text);
+  return h;
+}
+
+/* ---- Scalar readers ------------------------------------------------------ */
+
+namespace {
+
+/* The data part of a structure, else the object. */
+s_object *data_part(s_object *x) {
+  while (x && x->mode == S_MODE_STRUCTURE && x->length > 0) x = s_el(x, 0);
+  return x;
+}
+
+bool is_string_class(s_object *x) {
+  return x->Class && x->Class->name && std::strcmp(x->Class->name, "string") == 0;
+}
+
+}  // namespace
+
+int logical_value(s_object *x, s_object *call, s_evaluator *ev) {
+  x = data_part(x);
+  if (x->length == 0) Recover("No data to interpret as logical value", call, ev);
+  long r = 0;
+  switch (x->mode) {
+    case S_MODE_LOGICAL:
+      r = x->value.Long[0];
+      if (r == S_INT_NA) Recover("Missing value where logical needed", call, ev);
+      break;
+    case S_MODE_INTEGER:
+      if (x->value.Long[0] == S_INT_NA) Recover("Missing value where logical needed", call, ev);
+      r = x->value.Long[0] != 0;
+      break;
+    case S_MODE_SINGLE:
+      if (std::isnan(x->value.Float[0])) Recover("Missing value where logical needed", call, ev);
+      r = x->value.Float[0] != 0;
+      break;
+    case S_MODE_NUMERIC:
+      if (std::isnan(x->value.Double[0])) Recover("Missing value where logical needed", call, ev);
+      r = x->value.Double[0] != 0;
+      break;
+    case S_MODE_CHARACTER:
+      Recover("Can't interpret character string as logical value", call, ev);
+    default: {
+      if (is_string_class(x)) Recover("Can't interpret character string as logical value", call, ev);
+      s_object *l = coevec(x, S_MODE_LOGICAL, 0, 1, ev);
+      if (!l || l->length == 0 || l->mode != S_MODE_LOGICAL)
+        S_error_ev(ev, "Can't evaluate as a logical (mode %s)", token_name(x->mode, ev));
+      r = l->value.Long[0];
+      if (r == S_INT_NA) Recover("Missing value where logical needed", call, ev);
+    }
+  }
+  if (x->length > 1) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "Condition has %ld elements: only the first used", x->length);
+    Warning(buf, call, ev);
+  }
+  return static_cast<int>(r);
+}
+
+long e_logical_value(s_object *x, s_object *call, s_evaluator *ev) {
+  if (x->length == 0) Recover("No data to interpret as logical value", call, ev);
+  if (x->mode == S_MODE_LOGICAL && x->length == 1) return x->value.Long[0];
+  s_object *v = eval_if_needed(x, ev);
+  v = data_part(v);
+  s_object *l = v->mode == S_MODE_LOGICAL ? v : coevec(v, S_MODE_LOGICAL, 0, 1, ev);
+  if (!l || l->mode != S_MODE_LOGICAL || l->length == 0)
+    Recover("Can't evaluate as a logical", call, ev);
+  if (l->length > 1) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "Condition has %ld elements: only the first used", l->length);
+    Warning(buf, call, ev);
+  }
+  return l->value.Long[0];
+}
+
+namespace {
+
+long clamp_to_long(double d) {
+  if (d >= 9223372036854775807.0) return 0x7fffffffffffffffL;
+  if (d <= -9223372036854775808.0) return static_cast<long>(0x8000000000000000UL);
+  return static_cast<long>(d);
+}
+
+}  // namespace
+
+long long_value(s_object *x, s_object *call, s_evaluator *ev) {
+  x = data_part(x);
+  if (x->length == 0) Recover("No data to interpret as numerical value", call, ev);
+  long r;
+  switch (x->mode) {
+    case S_MODE_LOGICAL:
+    case S_MODE_INTEGER:
+      r = x->value.Long[0];
+      if (r == S_INT_NA) Recover("Missing value where number needed", call, ev);
+      break;
+    case S_MODE_SINGLE:
+      if (std::isnan(x->value.Float[0])) Recover("Missing value where number needed", call, ev);
+      r = clamp_to_long(x->value.Float[0]);
+      break;
+    case S_MODE_NUMERIC:
+      if (std::isnan(x->value.Double[0])) Recover("Missing value where number needed", call, ev);
+      r = clamp_to_long(x->value.Double[0]);
+      break;
+    default: {
+      s_object *i = coevec(x, S_MODE_INTEGER, 0, 1, ev);
+      if (!i || i->mode != S_MODE_INTEGER || i->length == 0)
+        S_error_ev(ev, "Can't evaluate as a number (from mode %s)", token_name(x->mode, ev));
+      r = i->value.Long[0];
+      if (r == S_INT_NA) Recover("Missing value where number needed", call, ev);
+    }
+  }
+  if (x->length > 1) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "Numerical expression has %ld elements: only the first used",
+                  x->length);
+    Warning(buf, call, ev);
+  }
+  return r;
+}
+
+double double_value(s_object *x, s_evaluator *ev) {
+  x = data_part(x);
+  if (x->length == 0) Recover("No data to interpret as numerical value", nullptr, ev);
+  double r;
+  switch (x->mode) {
+    case S_MODE_LOGICAL:
+    case S_MODE_INTEGER:
+      if (x->value.Long[0] == S_INT_NA) Recover("Missing value where number needed", nullptr, ev);
+      r = static_cast<double>(x->value.Long[0]);
+      break;
+    case S_MODE_SINGLE:
+      r = x->value.Float[0];
+      if (std::isnan(r)) Recover("Missing value where number needed", nullptr, ev);
+      break;
+    case S_MODE_NUMERIC:
+      r = x->value.Double[0];
+      if (std::isnan(r)) Recover("Missing value where number needed", nullptr, ev);
+      break;
+    default: {
+      s_object *d = coevec(x, S_MODE_NUMERIC, 0, 1, ev);
+      if (!d || d->mode != S_MODE_NUMERIC || d->length == 0)
+        S_error_ev(ev, "Can't evaluate as a number (from mode %s)", token_name(x->mode, ev));
+      r = d->value.Double[0];
+      if (std::isnan(r)) Recover("Missing value where number needed", nullptr, ev);
+    }
+  }
+  if (x->length > 1) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "Numerical expression has %ld elements: only the first used",
+                  x->length);
+    Warning(buf, nullptr, ev);
+  }
+  return r;
+}
+
+float real_value(s_object *x, s_evaluator *ev) {
+  x = data_part(x);
+  if (x->mode == S_MODE_SINGLE && x->length > 0) {
+    float r = x->value.Float[0];
+    if (std::isnan(r)) Recover("Missing value where number needed", nullptr, ev);
+    if (x->length > 1) {
+      char buf[128];
+      std::snprintf(buf, sizeof buf, "Numerical expression has %ld elements: only the first used",
+                    x->length);
+      Warning(buf, nullptr, ev);
+    }
+    return r;
+  }
+  return static_cast<float>(double_value(x, ev));
+}
+
+const char *string_value(s_object *x, s_evaluator *ev) {
+  s_object *d = data_part(x);
+  if (d->mode == S_MODE_NAME) return d->value.name;
+  if (d->length == 0) Recover("No data to interpret as a character string", x, ev);
+  if (d->mode == S_MODE_CHARACTER) {
+    if (d->length > 1) {
+      char buf[128];
+      std::snprintf(buf, sizeof buf, "only the first of %ld elements used for string value",
+                    d->length);
+      Warning(buf, nullptr, ev);
+    }
+    return d->value.Char[0];
+  }
+  s_object *c = coevec(d, S_MODE_CHARACTER, 0, 1, ev);
+  if (!c || c->mode != S_MODE_CHARACTER) Recover("Can't evaluate as a character string", x, ev);
+  if (c->length != 1)
+    S_error_ev(ev, "object of mode %s and length %ld used as string value",
+               token_name(d->mode, ev), d->length);
+  return c->value.Char[0];
+}

@@ -1,0 +1,65 @@
+/*
+ * eval.h — the evaluator: Eval computes the value of one object in one
+ * evaluation frame, and the scalar readers give compiled code one plain
+ * value of an object.
+ */
+#ifndef VOREL_CORE_EVALUATOR_EVAL_H
+#define VOREL_CORE_EVALUATOR_EVAL_H
+
+#include "core/evaluator/evaluator.h"
+#include "core/memory/names.h"
+#include "core/memory/object.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The value of `expr` in evaluation frame `frame`. */
+S_EXPORT s_object *Eval(s_object *expr, long frame, s_evaluator *ev);
+
+/* First element of an object as a plain value; `call` is reported with errors. */
+S_EXPORT int logical_value(s_object *x, s_object *call, s_evaluator *ev);
+S_EXPORT long long_value(s_object *x, s_object *call, s_evaluator *ev);
+S_EXPORT double double_value(s_object *x, s_evaluator *ev);
+S_EXPORT float real_value(s_object *x, s_evaluator *ev);
+S_EXPORT const char *string_value(s_object *x, s_evaluator *ev);
+
+/* Switch read by the release of .Internal arguments. */
+extern long fix_bug_45282;
+/* Evaluations counted while the memory-check file is open. */
+extern long eval_counter;
+/* Argument headers of mode name left unfreed after .Internal calls. */
+extern long n_unfreed_headers;
+
+/* Signature of an internal routine reached through .Internal. */
+typedef s_object *(*s_internal_routine)(s_object *call, s_object *args, s_evaluator *ev);
+
+#ifdef __cplusplus
+}
+
+/* The value of a condition with NA allowed: 0, 1 or the integer NA. */
+long e_logical_value(s_object *x, s_object *call, s_evaluator *ev);
+
+/* True for language modes flagged as code to evaluate. */
+inline bool s_is_code(const s_object *x) {
+  return x && x->mode >= S_FIRST_TOKEN && x->mode <= S_LAST_TOKEN &&
+         (S_token_info[x->mode - S_FIRST_TOKEN] & S_TOKEN_EXPRESSION);
+}
+
+/* Evaluates `x` in the current frame when it is code, else gives it back. */
+s_object *eval_if_needed(s_object *x, s_evaluator *ev);
+
+/* The interned name of a name object (mode 257). */
+s_name *s_name_of(s_object *name_obj, s_evaluator *ev);
+
+/* A new name object (mode 257) for an interned name, in the current frame. */
+s_object *make_name_object(s_name *name, s_evaluator *ev);
+
+/* The routine of an internal symbol, or null. */
+s_internal_routine s_symbol_routine(s_object *symbol);
+
+/* Function evaluation of a call object (mode 300) in the current frame. */
+s_object *eval_call(s_object *call, s_evaluator *ev);
+#endif
+
+#endif

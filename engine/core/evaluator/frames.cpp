@@ -1,0 +1,829 @@
+/*
+ * frames.cpp — evaluation frames and the opening and closing of the
+ * evaluator around a task.
+ *
+ * The per-frame stacks are vectors allocated once in the evaluator's own
+ * storage frame with room for `capacity` frames; their lengths follow the
+ * number of frames in use.  A frame object (the header in _Frames) is made
+ * once per frame number and keeps its identity: opening a frame copies a
+ * fresh list header into it, closing it copies the NULL object's header
+ * back, which marks the frame inactive.
+ *
+ * Local variables of a call frame start unset; a formal's slot stays unset
+ * until the argument is first used, when find_local evaluates the actual
+ * (in the caller's frame) or the default (in the frame itself) and stores
+ * the value in the slot, so each argument is evaluated at most once.
+ */
+#include "core/evaluator/frames.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/builtins/lists.h"
+#include "core/databases/frame_objects.h"
+#include "core/databases/lookup.h"
+#include "core/evaluator/assign.h"
+#include "core/evaluator/classes/class.h"
+#include "core/evaluator/errors.h"
+#include "core/evaluator/eval.h"
+#include "core/evaluator/match.h"
+#include "core/evaluator/restart.h"
+#include "core/evaluator/substitute.h"
+#include "core/memory/alloc.h"
+#include "core/memory/heap.h"
+#include "core/memory/index_table.h"
+#include "core/memory/move.h"
+#include "core/memory/refcount.h"
+#include "core/parse/tokens.h"
+
+long fix_bug18805 = 1;
+long fix_bug28203 = 1;
+long on_stop_use_cur_frame = 1;
+long use_new_for = 0;
+long use_new_while = 1;
+
+s_object *blt_in_Dots;
+s_name *dot_names[16];
+s_name *Dot_generic, *Dot_method, *Dot_groups, *Dot_class, *Dot_group, *Dot_signature,
+    *Dot_options, *Dot_first, *Dot_first_sys, *Dot_last, *Dot_last_sys, *Dot_last_value,
+    *Dot_auto_print, *Dot_last_expr;
+
+namespace {
+
+/* Exchange of a behaviour switch: old value out, new one in unless negative. */
+void exchange_switch(long &sw, s_int *value) {
+  long old = sw;
+  if (value && *value >= 0) sw = *value;
+  if (value) *value = old;
+}
+
+/* A permanent marker header of a mode without data (Type 279). */
+s_object *make_marker(int mode, s_evaluator *ev) {
+  s_object *h = New_vector(ev);
+  h->mode = mode;
+  h->Class = token_class(mode, ev);
+  h->length = 0;
+  h->nalloc = 0;
+  h->value.Long = nullptr;
+  h->frame = cons_frame;
+  h->Type = S_HDR_REFERENCE;
+  return h;
+}
+
+/* A list (or integer vector) of `k` elements with length 0, made permanent. */
+s_object *make_stack(int mode, long k, s_evaluator *ev) {
+  s_object *v = alcvec(mode, k, ev);
+  v->length = 0;
+  set_perm_ref(v, cons_frame, ev);
+  return v;
+}
+
+/* Takes the 1-based views of the per-frame vectors again after they grew. */
+void take_views(s_evaluator *ev) {
+  ev->_ret_vals = ev->_ret_stack->value.tree - 1;
+  ev->_f_args = ev->_args_stack->value.tree - 1;
+  ev->_parent_frame = ev->_Parent->value.Long - 1;
+  ev->_breaks = ev->_break_stack->value.Long - 1;
+  ev->_nexts = ev->_next_stack->value.Long - 1;
+  ev->_C_specials = ev->_C_assign->value.tree;
+}
+
+/* A fresh header copied from the NULL object: an inactive frame object. */
+s_object *inactive_frame_object(s_evaluator *ev) {
+  s_object *h = New_vector(ev);
+  *h = *blt_in_NULL;
+  h->Type = S_HDR_ORDINARY;
+  h->frame = nullptr;
+  return h;
+}
+
+/* Sets the length of every per-frame vector that follows the frame count. */
+void set_stack_lengths(long n, int all, s_evaluator *ev) {
+  ev->_Frames->length = n;
+  ev->_call_stack->length = n;
+  ev->_ret_stack->length = n;
+  ev->_Parent->length = n;
+  ev->_break_stack->length = n;
+  ev->_next_stack->length = n;
+  ev->_N_call_args->length = n;
+  if (ev->_no_free_headers_in_any_bucket && ev->_no_free_headers_in_any_bucket->nalloc >= n)
+    ev->_no_free_headers_in_any_bucket->length = n;
+  if (all) {
+    ev->_args_stack->length = n;
+    ev->_fun_stack->length = n;
+    ev->_match_stack->length = n;
+    ev->_On_stop->length = n;
+    ev->_C_on_stop->length = n;
+    ev->_C_assign->length = n;
+  }
+}
+
+/* True when the object is set to something (not null, void or missing). */
+inline bool is_set(s_object *x) { return x && x != S_void && x->mode != S_MODE_MISSING; }
+
+/* Resets the frame object of frame i to an inactive one. */
+void deactivate(long i, s_evaluator *ev) {
+  s_object *f = s_frame_obj(ev, i);
+  *f = *blt_in_NULL;
+  f->Type = S_HDR_ORDINARY;
+  f->frame = nullptr;
+}
+
+}  // namespace
+
+void s_set_fix_bug18805(s_int *value) { exchange_switch(fix_bug18805, value); }
+void s_set_fix_bug28203(s_int *value) { exchange_switch(fix_bug28203, value); }
+void s_set_on_stop_use_cur_frame(s_int *value) { exchange_switch(on_stop_use_cur_frame, value); }
+void s_set_use_new_for(s_int *value) { exchange_switch(use_new_for, value); }
+void s_set_use_new_while(s_int *value) { exchange_switch(use_new_while, value); }
+
+/* Allocates the frame stacks of `ev`, allocating through `current`. */
+void frames_init(s_evaluator *ev, s_evaluator *current) {
+  long prev = set_alloc(ev->_thread_storage_frame, current);
+  if (ev == current) {
+    unset_variable = make_marker(S_MODE_UNKNOWN, current);
+    missing_argument = make_marker(S_MODE_MISSING, current);
+    blt_in_empty = alcvec(S_MODE_LIST, 0, current);
+    set_perm_ref(blt_in_empty, cons_frame, current);
+    s_name *dots = make_name("...", current);
+    blt_in_Dots = New_vector(current);
+    *blt_in_Dots = *reinterpret_cast<s_object *>(dots);
+    blt_in_Dots->frame = cons_frame;
+  }
+  long k = current->_max_frames;
+  ev->_Frames = alcvec(S_MODE_LIST, k, current);
+  for (long i = 0; i < k; i++) ev->_Frames->value.tree[i] = inactive_frame_object(current);
+  ev->_Frames->length = 0;
+  set_perm_ref(ev->_Frames, cons_frame, current);
+  ev->_call_stack = make_stack(S_MODE_LIST, k, current);
+  ev->_ret_stack = make_stack(S_MODE_LIST, k, current);
+  ev->_On_stop = make_stack(S_MODE_LIST, k, current);
+  ev->_fun_stack = make_stack(S_MODE_LIST, k, current);
+  ev->_args_stack = make_stack(S_MODE_LIST, k, current);
+  ev->_match_stack = make_stack(S_MODE_LIST, k, current);
+  ev->_C_on_stop = make_stack(S_MODE_LIST, k, current);
+  ev->_C_assign = make_stack(S_MODE_LIST, k, current);
+  ev->_Parent = make_stack(S_MODE_INTEGER, k, current);
+  ev->_break_stack = make_stack(S_MODE_INTEGER, k, current);
+  ev->_next_stack = make_stack(S_MODE_INTEGER, k, current);
+  ev->_N_call_args = make_stack(S_MODE_INTEGER, k, current);
+  ev->_no_free_headers_in_any_bucket = make_stack(S_MODE_INTEGER, k, current);
+  take_views(ev);
+  ev->_call_names = static_cast<char **>(S_ok_calloc(k + 1, sizeof(char *), current));
+  ev->_frame_jmp = reinterpret_cast<jmp_buf **>(S_ok_calloc(k + 1, sizeof(long), current));
+  if (!ev->_f_tables)
+    ev->_f_tables = static_cast<s_name_table **>(S_ok_calloc(k + 1, sizeof(s_name_table *), current));
+  restart_table_grow(k + 1);
+  if (ev == current) {
+    init_dots(current);
+    reset_replace_functions(current);
+    Dot_generic = make_name(".Generic", current);
+    Dot_method = make_name(".Method", current);
+    Dot_groups = make_name(".GroupsList", current);
+    Dot_class = make_name(".Class", current);
+    Dot_group = make_name(".Group", current);
+    Dot_signature = make_name(".Signature", current);
+    Dot_frame_attrs = make_name(".Frame.attrs", current);
+    Dot_options = make_name(".Options", current);
+    Dot_first = make_name(".First", current);
+    Dot_first_sys = make_name(".First.Sys", current);
+    Dot_last = make_name(".Last", current);
+    Dot_last_sys = make_name(".Last.Sys", current);
+    Dot_last_value = make_name(".Last.value", current);
+    Dot_auto_print = make_name(".Auto.print", current);
+    Dot_last_expr = make_name(".Last.expr", current);
+  } else {
+    ev->_cur_frame = 1;
+  }
+  set_alloc(prev, current);
+  ev->_Nframe = 1;
+  ev->_Frames->length = 1;
+}
+
+/* Grows every per-frame stack: to 32 frames from below 22, else by 10. */
+void xpd_frames(s_evaluator *ev) {
+  s_options *op = ev->_S_options;
+  int check = op ? op->Check : 0;
+  if (op) op->Check = 0;
+  long old_cap = ev->_Frames->nalloc;
+  long cap = old_cap < 22 ? 32 : old_cap + 10;
+  long keep_len = ev->_Frames->length;
+  long prev = set_alloc(ev->_thread_storage_frame, ev);
+  xpand(ev->_Frames, cap, ev);
+  for (long i = old_cap; i < cap; i++) ev->_Frames->value.tree[i] = inactive_frame_object(ev);
+  set_alloc(cap, ev); /* makes the storage tables cover every frame up to cap */
+  set_alloc(ev->_thread_storage_frame, ev);
+  s_object *stacks[] = {ev->_call_stack, ev->_ret_stack, ev->_Parent, ev->_N_call_args,
+                        ev->_On_stop, ev->_C_on_stop, ev->_fun_stack, ev->_args_stack,
+                        ev->_match_stack, ev->_C_assign, ev->_break_stack, ev->_next_stack,
+                        ev->_no_free_headers_in_any_bucket};
+  for (s_object *v : stacks) {
+    long len = v->length;
+    xpand(v, cap, ev);
+    v->length = len;
+  }
+  take_views(ev);
+  ev->_call_names = static_cast<char **>(S_ok_realloc(ev->_call_names, (cap + 1) * sizeof(char *), ev));
+  ev->_frame_jmp = reinterpret_cast<jmp_buf **>(
+      S_ok_realloc(ev->_frame_jmp, (cap + 1) * sizeof(long), ev));
+  for (long i = old_cap + 1; i <= cap; i++) {
+    ev->_call_names[i - 1] = nullptr;
+    s_frame_active(ev)[i] = 0;
+  }
+  ev->_call_names[cap] = nullptr;
+  restart_table_grow(cap + 1);
+  ev->_Frames->length = keep_len;
+  if (ev->_Nframe >= 1 && ev->_Nframe <= keep_len) ev->_Local_data = s_frame_obj(ev, ev->_Nframe);
+  set_alloc(prev, ev);
+  if (op) op->Check = check;
+}
+
+/* Grows one permanent vector's data in place to `length` elements. */
+void xpand(s_object *vec, long length, s_evaluator *ev) {
+  if (vec->nalloc >= length) return;
+  set_ref_count(vec, 1, ev);
+  void *data = S_realloc_values(vec->value.Long, length, vec->mode, vec->nalloc, ev);
+  vec->value.Long = static_cast<s_int *>(data);
+  vec->nalloc = length;
+  set_ref_count(vec, -1, ev);
+}
+
+/* Opens the evaluator for a task and opens frame 1. */
+void eval_init(s_evaluator *ev) {
+  unset_doing_error_message();
+  if (ev->_eval_open) {
+    if (Initialized) std::fputs("Warning: eval initialized twice\n", stderr);
+    return;
+  }
+  ev->_eval_open = 1;
+  ev->_On_stop->length = 0;
+  ev->_C_on_stop->length = 0;
+  ev->_C_assign->length = 0;
+  ev->_fun_stack->length = 0;
+  ev->_args_stack->length = 0;
+  ev->_match_stack->length = 0;
+  ev->_Restart = 0;
+  skip_error_handler = 0;
+  ev->_Nexpr = 0;
+  ev->_Warn_list = nullptr;
+  ev->_eval_count = 0;
+  db_level = 0;
+  last_signal = 0;
+  if (ev->_error_buf_used) {
+    if (ev->_save_error_buf) ev->_save_error_buf[0] = '\0';
+    ev->_error_buf_used = 0;
+  }
+  ev->_saw_interrupt = 0;
+  ev->_Nframe = 0;
+  if (ev->_error_buf_length / 256 > 10) set_error_buf_length(256, ev);
+  ev->_Frames->length = 0;
+  new_frame(blt_in_empty, S_void, nullptr, ev);
+  init_assign(ev);
+}
+
+/* Closes the evaluator; `code` is 0 for a normal end, else the error status. */
+void eval_close(long code, s_evaluator *ev) {
+  unset_doing_error_message();
+  if (ev->_S_options && ev->_S_options->Check && ev->_quick_frame) {
+    S_warning_ev(ev, "failed to close a quick_call to %s in frame %ld before %s end to task",
+                 ev->_quick_name ? ev->_quick_name : "<no function name>", ev->_quick_frame,
+                 code ? "error" : "normal");
+    quick_close(ev);
+  }
+  int was = ev->_eval_open++;
+  if (was != 1) {
+    if (code == 0) Recover("Internal error: bad call to eval_close", nullptr, ev);
+    ev->_eval_open = 0;
+    return;
+  }
+  CallWhileEvaluatingCallback();
+  if (code == 0) {
+    flush_data(0, ev);
+    if (ev->_Warn_list) warn_message(ev);
+  } else if (code == 1000 && ev->status == Status_CANCEL_TASK && ev->_Warn_list) {
+    warn_message(ev);
+  }
+  if (s_nframes(ev) >= 1) set_frame(1, ev);
+  lock_db_list(ev);
+  s_unhashed_removeAll();
+  data_clear(code, ev);
+  unlock_db_list(ev);
+  if (s_nframes(ev) >= 1 && eval_clear(1, ev)) flush_data(0, ev);
+  if (ev->_C_assign->length >= 1) {
+    s_object *specials = ev->_C_assign->value.tree[0];
+    if (specials && specials != S_void && specials->length > 0) set_C_assign(1, 0, ev);
+  }
+  clear_alloc(-2, ev);
+  ev->_Warn_list = nullptr;
+  ev->_eval_open = 0;
+  ev->_Nframe = 0;
+}
+
+/* Opens a frame above the highest one in use and makes it current. */
+void new_frame(s_object *locals, s_object *call, s_name_table *table, s_evaluator *ev) {
+  long parent = ev->_Nframe;
+  long n = s_nframes(ev) + 1;
+  if (parent == 0) {
+    n = 1;
+    parent = 1;
+  }
+  if (locals->mode != S_MODE_LIST) locals = ASlist(locals, ev);
+  if (ev->_Frames->nalloc < n) xpd_frames(ev);
+  set_stack_lengths(n, 1, ev);
+  s_object *fobj = s_frame_obj(ev, n);
+  ev->_call_stack->value.tree[n - 1] = call;
+  ev->_match_stack->value.tree[n - 1] = S_void;
+  ev->_f_args[n] = S_void;
+  ev->_fun_stack->value.tree[n - 1] = S_void;
+  ev->_On_stop->value.tree[n - 1] = S_void;
+  ev->_C_assign->value.tree[n - 1] = S_void;
+  ev->_C_on_stop->value.tree[n - 1] = S_void;
+  ev->_ret_vals[n] = S_void;
+  ev->_N_call_args->value.Long[n - 1] = locals->length;
+  ev->_parent_frame[n] = parent;
+  ev->_nexts[n] = 0;
+  ev->_breaks[n] = 0;
+  s_frame_active(ev)[n] = 0;
+  restart_clear_entry(n);
+  set_alloc(n, ev);
+  ev->_f_tables[n] = table;
+  if (call && call->mode == S_MODE_CALL && call->length > 0 && s_el(call, 0)->mode == S_MODE_NAME)
+    ev->_call_names[n - 1] = s_el(call, 0)->value.name;
+  else
+    ev->_call_names[n - 1] = const_cast<char *>(Empty_name->text);
+  if (ev->_last_match) {
+    ev->_match_stack->value.tree[n - 1] = ev->_last_match;
+    ev->_last_match = nullptr;
+  }
+  ev->_Nframe = n;
+  ev->_Local_data = fobj;
+  long e = table ? table->entries : locals->length;
+  s_object *list = initial_list(e, unset_variable, ev);
+  *fobj = *list;
+  fobj->frame = nullptr;
+  incr_ref_count(fobj, 0, fobj, ev);
+  free_header(list, ev);
+  if (table) return;
+  if (locals->length == 0) return;
+  ev->_f_tables[n] = list_name_table(locals, ev);
+  for (long i = 0; i < locals->length; i++) {
+    s_object *el = s_el(locals, i);
+    set_in_frame(n, el, make_name(el->name, ev), ev);
+  }
+}
+
+/* Makes frame n current without opening or closing anything. */
+long set_frame(long n, s_evaluator *ev) {
+  if (n == ev->_Nframe) return 0;
+  if (n < 1 || n > s_nframes(ev)) S_error_ev(ev, "Invalid frame number (%ld) in set_frame", n);
+  s_object *fobj = s_frame_obj(ev, n);
+  if (fobj->nalloc == 0) S_error_ev(ev, "%ld is not an active evaluation frame", n);
+  ev->_Nframe = n;
+  ev->_Local_data = fobj;
+  return set_alloc(n, ev);
+}
+
+/* Runs frame n's exit actions and clears its records. */
+int eval_clear(long n, s_evaluator *ev) {
+  if (n < 1 || n > ev->_Frames->nalloc) return 0;
+  s_object *fobj = s_frame_obj(ev, n);
+  if (fobj->nalloc == 0) return 0;
+  int ran = 0;
+  if (n <= ev->_On_stop->length) {
+    s_object *act = ev->_On_stop->value.tree[n - 1];
+    if (is_set(act) && act->mode != S_MODE_NULL) {
+      ev->_On_stop->value.tree[n - 1] = blt_in_NULL;
+      if (!g_stack_probe_error_occurred) Eval(act, n, ev);
+      ran = 1;
+    }
+  }
+  if (n <= ev->_C_on_stop->length) {
+    s_object *cact = ev->_C_on_stop->value.tree[n - 1];
+    if (is_set(cact)) {
+      do_C_stop(n, ev);
+      ev->_C_on_stop->value.tree[n - 1] = S_void;
+      ran = 1;
+    }
+  }
+  ev->_call_names[n - 1] = const_cast<char *>(Empty_name->text);
+  s_global_data *g = ev->_global_data;
+  while (g && g->storage_frame >= n) {
+    thread_drop_global(g->name, ev);
+    g = g->next;
+  }
+  ev->_global_data = g;
+  ev->_parent_frame[n] = 0;
+  if (n <= ev->_call_stack->length) ev->_call_stack->value.tree[n - 1] = blt_in_NULL;
+  return ran;
+}
+
+/* Closes the current frame and returns `value` moved into the parent's storage. */
+s_object *pop_frame(s_object *value, s_evaluator *ev) {
+  long n = ev->_Nframe;
+  long p = ev->_parent_frame[n];
+  if (ev->_S_options && ev->_S_options->Check) {
+    if (p == n) S_warning_ev(ev, "Pop_frame from %ld to itself", p);
+    else if (p > n) Recover("Invalid return to later frame", nullptr, ev);
+  }
+  ev->_leaving_frame = n;
+  if (ev->_Restart && ev->_Restart >= n) S_set_Restart(0, n, ev);
+  eval_clear(n, ev);
+  if (p >= 1 && p != n) set_frame(p, ev);
+  s_object *fobj = s_frame_obj(ev, n);
+  if (value) value = move_value(value, n, ev);
+  deref_frame(n, ev);
+  if (value) value = cleanup_value(value, n, fobj, fobj->Class != s_replace_class, ev);
+  long count = n - 1;
+  for (long i = s_nframes(ev); i > n; i--) {
+    if (ev->_parent_frame[i] == n) {
+      eval_clear(i, ev);
+      clear_alloc(i, ev);
+      deactivate(i, ev);
+    } else if (s_frame_obj(ev, i)->nalloc != 0 && count < i) {
+      count = i;
+    }
+  }
+  clear_frame(n, ev);
+  deactivate(n, ev);
+  ev->_f_tables[n] = nullptr;
+  if (ev->_S_options && ev->_S_options->Check && value) {
+    char *msg = check_obj(value, ev);
+    if (msg)
+      S_error_ev(ev, "value of frame %ld , function \"%s\" (after exiting): %s", n,
+                 ev->_call_names[n - 1] ? ev->_call_names[n - 1] : "", msg);
+  }
+  ev->_leaving_frame = 0;
+  set_stack_lengths(count, 0, ev);
+  return value;
+}
+
+/* Opens a frame whose locals are the named elements of `list`; the frame
+ * that was current stays current.  Returns the new frame's number. */
+long make_frame(s_object *list, s_evaluator *ev) {
+  int mode = list->mode;
+  if (!(mode == S_MODE_LIST || mode == S_MODE_STRUCTURE ||
+        (mode >= S_FIRST_TOKEN && s_has_components(mode))))
+    S_error_ev(ev, "can't make a frame from mode \"%s\"", token_name(mode, ev));
+  set_precious(list, ev->_Local_data, ev);
+  long cur = ev->_Nframe;
+  s_object *call = ev->_call_stack->value.tree[cur - 1];
+  if (!call || call == blt_in_empty || (call->mode == S_MODE_LIST && call->length == 0) ||
+      call == S_void) {
+    call = alcvec(S_MODE_CALL, 1, ev);
+    call->value.tree[0] = make_name_object(make_name("make.frame", ev), ev);
+  }
+  if (mode == S_MODE_STRUCTURE) {
+    s_object *as_list = New_vector(ev);
+    *as_list = *list;
+    as_list->mode = S_MODE_LIST;
+    as_list->Class = token_class(S_MODE_LIST, ev);
+    as_list->frame = nullptr;
+    as_list->Type = S_HDR_ORDINARY;
+    s_object *attrs = S_get_attrs(list, ev);
+    new_frame(as_list, call, nullptr, ev);
+    if (attrs) set_in_frame(ev->_Nframe, attrs, Dot_frame_attrs, ev);
+  } else {
+    new_frame(list, call, nullptr, ev);
+  }
+  long made = ev->_Nframe;
+  ev->_N_call_args->value.Long[made - 1] = 0;
+  ev->_parent_frame[made] = cur;
+  set_frame(cur, ev);
+  return made;
+}
+
+/* Evaluates in the current frame, opening and closing the evaluator around
+ * it when it is not open. */
+s_object *eval(s_object *expr, s_evaluator *ev) {
+  int opened = 0;
+  if (!ev->_eval_open) {
+    eval_init(ev);
+    opened = 1;
+  }
+  s_object *held_by = nullptr;
+  if (expr && !expr->frame && s_has_counted_data(expr)) {
+    held_by = ev->_Local_data;
+    incr_ref_count(expr, 0, held_by, ev);
+  }
+  s_object *value = Eval(expr, ev->_Nframe, ev);
+  if (held_by) do_decr_ref_count(expr, 0, nullptr, 1, 0, ev);
+  if (opened) eval_close(0, ev);
+  return value;
+}
+
+/* The function definition of frame n, or null. */
+s_object *get_frame_fun_def(long n, s_evaluator *ev) {
+  if (n < 1 || n > ev->_fun_stack->length) return nullptr;
+  s_object *f = ev->_fun_stack->value.tree[n - 1];
+  if (!f || f == S_void || f->mode == S_MODE_MISSING) return nullptr;
+  if (f->mode != S_MODE_FUNCTION) {
+    s_object *body = nullptr;
+    f = function_and_body(f, &body, nullptr, nullptr, ev);
+  }
+  return f;
+}
+
+/* A fresh header marking a default being evaluated in the current frame. */
+static s_object *default_marker(s_evaluator *ev) {
+  s_object *h = New_vector(ev);
+  h->mode = S_MODE_UNKNOWN;
+  h->Class = token_class(S_MODE_UNKNOWN, ev);
+  h->length = 0;
+  h->nalloc = 0;
+  h->value.Long = nullptr;
+  h->frame = ev->_Local_data;
+  h->Type = S_HDR_REFERENCE;
+  return h;
+}
+
+/* Looks a name up among the current frame's locals, evaluating a pending
+ * argument when no kind is asked for. */
+s_object *find_local(s_name *name, int *kind, s_evaluator *ev) {
+  long n = ev->_Nframe;
+  s_object *fobj = ev->_Local_data;
+  s_name_table *table = ev->_f_tables[n];
+  if (!table) {
+    if (fobj->length == 0) {
+      ev->_last_local_index = 0;
+      return nullptr;
+    }
+    table = make_frame_table(n, ev);
+    ev->_f_tables[n] = table;
+  }
+  long i = static_cast<long>(name_lookup(name, table, nullptr));
+  ev->_last_local_index = i;
+  if (!i) return nullptr;
+  s_object *v = i <= fobj->length ? fobj->value.tree[i - 1] : unset_variable;
+  int k = S_LOCAL_VALUE;
+  long nformals = ev->_N_call_args->value.Long[n - 1];
+  s_object *args = ev->_f_args[n];
+  if (i <= nformals) {
+    if (v == unset_variable) {
+      s_object *a = (args && args != S_void && i <= args->length) ? args->value.tree[i - 1]
+                                                                   : missing_argument;
+      if (a == missing_argument) {
+        s_object *fd = get_frame_fun_def(n, ev);
+        if (!fd || fd->length < i) return nullptr;
+        s_object *d = fd->value.tree[i - 1];
+        bool has_default = d && d != S_void && d->mode != S_MODE_MISSING;
+        if (kind) {
+          *kind = S_LOCAL_DEFAULT;
+          if (i <= fobj->length) fobj->value.tree[i - 1] = default_marker(ev);
+          return has_default ? d : missing_argument;
+        }
+        if (!has_default)
+          S_error_ev(ev, "Argument \"%s\" is missing, with no default", name->text);
+        if (i <= fobj->length) fobj->value.tree[i - 1] = default_marker(ev);
+        s_object *val = Eval(d, n, ev);
+        return set_in_frame(n, val, name, ev);
+      }
+      if (kind) {
+        *kind = S_LOCAL_ARGUMENT;
+        return a;
+      }
+      s_object *val = Eval(a, ev->_parent_frame[n], ev);
+      return set_in_frame(n, val, name, ev);
+    }
+    if (v->mode == S_MODE_UNKNOWN && v != unset_variable) {
+      if (kind && args && args != S_void && i <= args->length &&
+          args->value.tree[i - 1] == missing_argument)
+        S_error_ev(ev, "Recursive occurrence of default argument \"%s\"", name->text);
+    }
+    if (kind) *kind = k;
+    return v;
+  }
+  if (v == unset_variable) {
+    if (name->text[0] == '.' && find_dot_num(name->text) > 0 && args && args != S_void &&
+        args->length >= i) {
+      s_object *e = args->value.tree[i - 1];
+      if (kind) {
+        *kind = S_LOCAL_ARGUMENT;
+        return e;
+      }
+      s_object *val = Eval(e, ev->_parent_frame[n], ev);
+      return set_in_frame(n, val, name, ev);
+    }
+    return nullptr;
+  }
+  if (kind) *kind = k;
+  return v;
+}
+
+/* find_local without a kind, with frame n current for the look-up. */
+s_object *find_in_frame(s_name *name, long n, s_evaluator *ev) {
+  long cur = ev->_Nframe;
+  long store = ev->_cur_frame;
+  if (cur != n) set_frame(n, ev);
+  s_object *v = find_local(name, nullptr, ev);
+  if (cur != n) {
+    set_frame(cur, ev);
+    set_alloc(store, ev);
+  }
+  return v;
+}
+
+/* Removes a local variable; returns the old value or null. */
+s_object *rm_local(s_name *name, s_name_table *table, s_object *fobj, s_evaluator *ev) {
+  if (!fobj) fobj = ev->_Local_data;
+  if (!table) return nullptr;
+  long i = static_cast<long>(name_lookup(name, table, nullptr));
+  if (!i || i > fobj->length) return nullptr;
+  s_object *old = fobj->value.tree[i - 1];
+  fobj->value.tree[i - 1] = unset_variable;
+  if (old && old != unset_variable) do_decr_ref_count(old, 0, nullptr, 1, 0, ev);
+  return old;
+}
+
+/* The number after ".." in a text, or -1. */
+long find_dot_num(const char *text) {
+  if (!text || text[0] != '.' || text[1] != '.') return -1;
+  const char *p = text + 2;
+  if (!*p) return -1;
+  long v = 0;
+  for (; *p; p++) {
+    if (*p < '0' || *p > '9') return -1;
+    v = v * 10 + (*p - '0');
+    if (v > 100000000000L) return -1;
+  }
+  return v == 0 ? -1 : v;
+}
+
+/* True when the text is not empty and all decimal digits. */
+int is_num(const char *text) {
+  if (!text || !*text) return 0;
+  for (; *text; text++)
+    if (*text < '0' || *text > '9') return 0;
+  return 1;
+}
+
+/* The interned dot name "..k". */
+s_name *dot_name(long k, s_evaluator *ev) {
+  if (k >= 1 && k <= 16 && dot_names[k - 1]) return dot_names[k - 1];
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "..%ld", k);
+  return make_name(buf, ev);
+}
+
+/* Gives the current frame the dot variables of its "..." list. */
+void fix_dotnum(s_object *dots, s_evaluator *ev) {
+  long n = ev->_Nframe;
+  if (ev->_S_options && ev->_S_options->Check && dots->mode != S_MODE_PAREN)
+    S_warning_ev(ev, "The \"...\" object has been evaluated somehow");
+  long first;
+  int mode = dots->mode;
+  if (mode == S_MODE_PAREN || mode == S_MODE_CALL) {
+    first = 1;
+  } else if (mode == S_MODE_LIST || mode == S_MODE_STRUCTURE || mode > S_LAST_TOKEN ||
+             (mode >= S_FIRST_TOKEN && s_has_components(mode))) {
+    first = 0;
+  } else {
+    S_warning_ev(ev, "the \"...\" object should be a list but has mode \"%s\"",
+                 token_name(mode, ev));
+    set_in_frame(n, dots, dot_name(1, ev), ev);
+    return;
+  }
+  long k = dots->length - first;
+  if (k <= 0) return;
+  if (find_local(dot_name(k, ev), nullptr, ev)) return;
+  for (long j = 1; j <= k; j++) {
+    s_name *nm = dot_name(j, ev);
+    set_in_frame(n, unset_variable, nm, ev);
+    long s = static_cast<long>(name_lookup(nm, ev->_f_tables[n], nullptr));
+    if (!s) continue;
+    s_object *member = s_el(dots, first + j - 1);
+    s_object *cons = cons_value(member);
+    s_object *fobj = ev->_Local_data;
+    if (cons) {
+      if (s <= fobj->length) fobj->value.tree[s - 1] = make_ready_to_set(cons, ev);
+    } else {
+      s_object *args = ev->_f_args[n];
+      if (!args || args == S_void) {
+        args = initial_list(s, missing_argument, ev);
+        ev->_f_args[n] = args;
+      } else if (args->length < s) {
+        set_length2(args, s, ev);
+      }
+      args->value.tree[s - 1] = member;
+    }
+  }
+}
+
+/* Brings the recorded call of frame i+1 in line with its recorded name. */
+void fix_call_name(long i, s_evaluator *ev) {
+  s_object *call = ev->_call_stack->value.tree[i];
+  if (!call) {
+    ev->_call_stack->value.tree[i] = S_void;
+    return;
+  }
+  const char *nm = ev->_call_names[i];
+  if (call->mode != S_MODE_CALL || call->length < 1 || !nm || !*nm) return;
+  s_object *f = s_el(call, 0);
+  if (f->mode != S_MODE_NAME || std::strcmp(f->value.name, nm) == 0) return;
+  long prev = set_alloc(1, ev);
+  s_object *copy = copy_lev(call, 0, nullptr, ev);
+  copy->value.tree[0] = make_name_object(make_name(nm, ev), ev);
+  incr_ref_count(copy, 0, s_frame_obj(ev, 1), ev);
+  set_alloc(prev, ev);
+  ev->_call_stack->value.tree[i] = copy;
+}
+
+/* The function of an object in the function position of a call. */
+s_object *fun_from_object(s_object *obj, s_object **body, s_evaluator *ev) {
+  ev->_made_f_names_here = 0;
+  ev->_frame_f_names = nullptr;
+  s_object *f = function_and_body(obj, body, nullptr, &ev->_frame_f_names, ev);
+  if (f && ev->_made_f_names_here && get_storage_frame(f, ev) <= 0)
+    put_f_def_in_table(f, body ? *body : nullptr, nullptr, ev->_frame_f_names, -2, ev);
+  return f;
+}
+
+/* Whether an object's storage may serve frame n without a copy. */
+int ok_frame(s_object *obj, long n, s_evaluator *ev) {
+  if (n < 0) return obj->frame == cons_frame;
+  long s = which_frame(obj->frame, 0, ev);
+  if (s < 2) return 1;
+  if (s >= n) return s == n;
+  long f = n;
+  while (f > 1) {
+    f = ev->_parent_frame[f];
+    if (f == s) return 1;
+    if (f <= 1) break;
+    long store = ev->_cur_frame;
+    long cur = ev->_Nframe;
+    set_frame(f, ev);
+    int kind = 0;
+    s_object *cls = find_local(Dot_class, &kind, ev);
+    set_frame(cur, ev);
+    set_alloc(store, ev);
+    if (cls) return 1;
+  }
+  return 0;
+}
+
+/* The attributes of frame n as a list with "names", or NULL. */
+s_object *get_frame_attrs(long n, s_evaluator *ev) {
+  if (n < 1 || n > s_nframes(ev))
+    S_error_ev(ev, "Invalid frame, %ld, for attributes: should be between 1 and %ld", n,
+               s_nframes(ev));
+  s_object *attrs = find_in_frame(Dot_frame_attrs, n, ev);
+  if (!attrs) return blt_in_NULL;
+  s_object *copy = copy_data(attrs, nullptr, ev);
+  s_object *names = get_names(s_frame_obj(ev, n), ev);
+  if (!names) names = alcvec(S_MODE_CHARACTER, 0, ev);
+  s_object *named = New_vector(ev);
+  *named = *names;
+  named->name = const_cast<char *>(make_name("names", ev)->text);
+  named->frame = nullptr;
+  named->Type = S_HDR_ORDINARY;
+  return append_component(copy, named, ev);
+}
+
+/* Frame n as an object, with its attributes when it has any. */
+s_object *get_frame_with_attrs(long n, s_evaluator *ev) {
+  if (n > s_nframes(ev) || n < 1 || s_frame_obj(ev, n)->nalloc == 0) return blt_in_empty;
+  long cur = ev->_Nframe;
+  long store = ev->_cur_frame;
+  set_frame(n, ev);
+  s_object *attrs = find_local(Dot_frame_attrs, nullptr, ev);
+  s_object *fo = frame_object(n, 0, ev);
+  s_object *result = fo;
+  if (attrs && attrs->mode == S_MODE_LIST) {
+    result = alcvec(S_MODE_STRUCTURE, attrs->length + 1, ev);
+    s_object *data = New_vector(ev);
+    *data = *fo;
+    data->name = const_cast<char *>(make_name(".Data", ev)->text);
+    data->frame = nullptr;
+    data->Type = S_HDR_ORDINARY;
+    result->value.tree[0] = data;
+    for (long i = 0; i < attrs->length; i++) result->value.tree[i + 1] = s_el(attrs, i);
+  }
+  set_frame(cur, ev);
+  set_alloc(store, ev);
+  if (cur < n) result = move_data(result, n, ev);
+  return result;
+}
+
+/* Internal routine behind frame.attr<-: sets one attribute of a frame. */
+s_object *S_frame_attr(s_object *, s_object *args, s_evaluator *ev) {
+  long nargs = args->length;
+  s_object *value = s_el(args, nargs - 1);
+  long f;
+  if (nargs > 2 && s_el(args, 1)->length > 0) {
+    f = long_value(s_el(args, 1), nullptr, ev);
+  } else {
+    f = ev->_quick_frame == ev->_Nframe ? ev->_Nframe : ev->_parent_frame[ev->_Nframe];
+  }
+  if (f < 1 || f > s_nframes(ev))
+    S_error_ev(ev, "frame number (%ld) must be between 1 and %ld", f, s_nframes(ev));
+  long cur = ev->_Nframe;
+  long store = ev->_cur_frame;
+  set_frame(f, ev);
+  s_object *attrs = find_local(Dot_frame_attrs, nullptr, ev);
+  if (!attrs || attrs->mode != S_MODE_LIST) attrs = alcvec(S_MODE_LIST, 0, ev);
+  else attrs = copy_lev(attrs, 0, nullptr, ev);
+  attrs = set_dollar(attrs, s_el(args, 0), value, ev);
+  set_in_frame(f, attrs, Dot_frame_attrs, ev);
+  set_frame(cur, ev);
+  set_alloc(store, ev);
+  return value;
+}

@@ -1,0 +1,102 @@
+/*
+ * frames.h — evaluation frames: the per-frame stacks of an evaluator, the
+ * opening and closing of frames and of the evaluator around a task, local
+ * variables with lazily evaluated arguments, dot variables and frame
+ * attributes.
+ *
+ * Frame n (from 1) holds the locals of one call, or of one eval in a list,
+ * or the top level of a task (frame 1).  Frame n allocates in storage frame
+ * n, so everything a call makes goes at once when the frame closes; the
+ * value a frame returns is moved into its parent's storage first.  The
+ * stacks live in the evaluator record: entry n-1 of each stack list belongs
+ * to frame n, and the 1-based views (_f_args, _ret_vals, _parent_frame,
+ * _breaks, _nexts) index them by frame number directly.
+ */
+#ifndef VOREL_CORE_EVALUATOR_FRAMES_H
+#define VOREL_CORE_EVALUATOR_FRAMES_H
+
+#include "core/evaluator/evaluator.h"
+#include "core/memory/names.h"
+#include "core/memory/object.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Kinds reported by find_local. */
+#define S_LOCAL_VALUE 0
+#define S_LOCAL_ARGUMENT 1 /* an unevaluated actual argument expression */
+#define S_LOCAL_DEFAULT 2  /* an unevaluated default expression */
+
+S_EXPORT void frames_init(s_evaluator *ev, s_evaluator *current);
+S_EXPORT void eval_init(s_evaluator *ev);
+S_EXPORT void eval_close(long code, s_evaluator *ev);
+S_EXPORT void new_frame(s_object *locals, s_object *call, s_name_table *table, s_evaluator *ev);
+S_EXPORT s_object *pop_frame(s_object *value, s_evaluator *ev);
+S_EXPORT long set_frame(long n, s_evaluator *ev);
+S_EXPORT int eval_clear(long n, s_evaluator *ev);
+S_EXPORT long make_frame(s_object *list, s_evaluator *ev);
+S_EXPORT s_object *eval(s_object *expr, s_evaluator *ev);
+S_EXPORT s_object *find_local(s_name *name, int *kind, s_evaluator *ev);
+S_EXPORT s_object *find_in_frame(s_name *name, long n, s_evaluator *ev);
+S_EXPORT s_object *rm_local(s_name *name, s_name_table *table, s_object *frame_obj,
+                            s_evaluator *ev);
+S_EXPORT long find_dot_num(const char *text);
+S_EXPORT int is_num(const char *text);
+S_EXPORT s_name *dot_name(long k, s_evaluator *ev);
+S_EXPORT void fix_dotnum(s_object *dots, s_evaluator *ev);
+S_EXPORT void fix_call_name(long i, s_evaluator *ev);
+S_EXPORT s_object *fun_from_object(s_object *obj, s_object **body, s_evaluator *ev);
+S_EXPORT int ok_frame(s_object *obj, long n, s_evaluator *ev);
+S_EXPORT s_object *get_frame_attrs(long n, s_evaluator *ev);
+S_EXPORT s_object *get_frame_with_attrs(long n, s_evaluator *ev);
+S_EXPORT s_object *S_frame_attr(s_object *call, s_object *args, s_evaluator *ev);
+S_EXPORT void xpd_frames(s_evaluator *ev);
+S_EXPORT void xpand(s_object *vec, long length, s_evaluator *ev);
+/* The function definition recorded for frame n (its _fun_stack entry), or
+ * null when the frame was not opened for a function. */
+S_EXPORT s_object *get_frame_fun_def(long n, s_evaluator *ev);
+
+/* Switch setters reached by name: the old value goes out through the
+ * pointer; a value that is not negative becomes the new setting. */
+S_EXPORT void s_set_fix_bug18805(s_int *value);
+S_EXPORT void s_set_fix_bug28203(s_int *value);
+S_EXPORT void s_set_on_stop_use_cur_frame(s_int *value);
+S_EXPORT void s_set_use_new_for(s_int *value);
+S_EXPORT void s_set_use_new_while(s_int *value);
+
+extern long fix_bug18805;
+extern long fix_bug28203;
+extern long on_stop_use_cur_frame;
+extern long use_new_for;
+extern long use_new_while;
+
+/* Shared objects made by the top-level evaluator's frames_init. */
+extern s_object *blt_in_Dots;
+extern s_name *dot_names[16];
+extern s_name *Dot_generic, *Dot_method, *Dot_groups, *Dot_class, *Dot_group,
+    *Dot_signature, *Dot_options, *Dot_first, *Dot_first_sys, *Dot_last,
+    *Dot_last_sys, *Dot_last_value, *Dot_auto_print, *Dot_last_expr;
+
+/* Active depth of each frame's recovery point: how many evaluations run in
+ * that frame right now.  The outermost one catches restarts into the frame. */
+static inline long *s_frame_active(s_evaluator *ev) {
+  return reinterpret_cast<long *>(ev->_frame_jmp);
+}
+
+/* Element i (from 0) of a recursive object. */
+static inline s_object *s_el(const s_object *x, long i) { return x->value.tree[i]; }
+
+/* The local-data object (frame object) of frame n. */
+static inline s_object *s_frame_obj(s_evaluator *ev, long n) {
+  return ev->_Frames->value.tree[n - 1];
+}
+
+/* The number of frames in use. */
+static inline long s_nframes(s_evaluator *ev) { return ev->_Frames->length; }
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
