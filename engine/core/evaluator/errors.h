@@ -50,4 +50,66 @@ S_EXPORT char *get_last_message(char **out);
 /* Ends the session with a message (none when null). */
 S_EXPORT [[noreturn]] void S_terminate(const char *message);
 
+/* ---- The rest of the error machinery ------------------------------------ */
+S_EXPORT void S_show_message_ev(s_evaluator *ev, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
+/* Formats "kind in call: text: expr" into the error file, or onto `stream`
+ * (a stdio stream) when given. */
+S_EXPORT void do_error_message(const char *kind, const char *text, s_object *expr,
+                               const char *caller_name, void *stream, s_evaluator *ev);
+/* Runs the error action and unwinds; never returns. */
+S_EXPORT [[noreturn]] void do_stop(long status, s_evaluator *ev);
+S_EXPORT s_object *make_error_code(long status, s_evaluator *ev);
+S_EXPORT void warn_message(s_evaluator *ev);
+S_EXPORT const char *warn_title(long count, s_evaluator *ev);
+S_EXPORT s_object *warn_format(s_object *list, void *stream, s_evaluator *ev);
+S_EXPORT void reset_warning(s_evaluator *ev);
+/* Exit actions registered by compiled code. */
+typedef void (*s_exit_action)(s_evaluator *ev);
+S_EXPORT void add_exit(s_exit_action fn, long frame, s_evaluator *ev);
+S_EXPORT void add_error(s_exit_action fn, s_evaluator *ev);
+S_EXPORT int has_error(s_exit_action fn, s_evaluator *ev);
+S_EXPORT void del_error(s_exit_action fn, s_evaluator *ev);
+S_EXPORT void do_C_stop(long frame, s_evaluator *ev);
+S_EXPORT void end_of_session_actions(void);
+S_EXPORT void fabort_(void);
+S_EXPORT void s_do_terminate(s_object *value);
+S_EXPORT char *get_last_message2(char **out, int used);
+S_EXPORT s_object *s_get_last_message(s_object *replacement, s_object *strip);
+S_EXPORT s_object *s_get_last_message2(s_object *replacement, s_object *strip, s_object *keep);
+S_EXPORT void set_error_buf_length(long n, s_evaluator *ev);
+S_EXPORT void audit_print_buf(void);
+S_EXPORT void S_n_problems(long *errors, long *warnings);
+S_EXPORT long S_incr_n_session_errors(void);
+S_EXPORT void S_report_problem_summary(void *stream);
+S_EXPORT int set_doing_error_message(void);
+S_EXPORT int unset_doing_error_message(void);
+S_EXPORT void stop_doing_error_message(void);
+S_EXPORT int doing_error_message(void);
+S_EXPORT char *one_line(const char *text, s_evaluator *ev);
+S_EXPORT void s_set_unfix_bug_31514(s_int *value);
+S_EXPORT void s_set_undo_fix_49721(s_int *value);
+S_EXPORT void S_set_do_stop_clear_frame_one_flag(s_int *value);
+S_EXPORT char *Sanity(s_object *value, const char *what, s_evaluator *ev);
+S_EXPORT char *bad_ref_count(s_object *value, const char *what, s_evaluator *ev);
+S_EXPORT void check_globals(s_evaluator *ev);
+
+extern int db_level;
+extern long n_session_errors, n_session_warnings;
+extern int Warn_max;
+extern int in_warning;
+extern int check_reset;
+extern int last_signal;
+extern int S_terminating;
+extern int in_error_message;
+extern const char *last_sub_name;
+extern int do_stop_clear_frame_one_flag;
+extern int unfix_bug_31514;
+extern int undo_fix_49721;
+
+#ifdef __cplusplus
+/* The first line of the deparsed text of an object (for messages). */
+const char *deparse_first_line(s_object *x, s_evaluator *ev);
+#endif
+
 #endif

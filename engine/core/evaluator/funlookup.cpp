@@ -1,0 +1,237 @@
+/*
+ * funlookup.cpp — the look-up of functions by name and evaluation in frames.
+ *
+ * A name in the function position of a call stands for the first function
+ * found, in order: a local of the current frame, a closure environment or
+ * frame 1, the evaluator's own database, the generics table, and the search
+ * list.  Objects of that name that are not functions never stop the search,
+ * so a local c holding a number does not hide the function c.
+ */
+#include "core/evaluator/funlookup.h"
+
+#include <cstdio>
+
+#include "core/connections/host_services.h"
+#include "core/databases/lookup.h"
+#include "core/evaluator/assign.h"
+#include "core/evaluator/errors.h"
+#include "core/evaluator/eval.h"
+#include "core/evaluator/frames.h"
+#include "core/evaluator/hooks.h"
+#include "core/evaluator/match.h"
+#include "core/memory/alloc.h"
+#include "core/memory/index_table.h"
+#include "core/memory/move.h"
+#include "core/memory/refcount.h"
+
+int S_CallbackFrequency = 20;
+
+namespace {
+
+long (*WhileEvaluatingCallback)(void) = nullptr;
+int nTimesCalled = 0;
+
+/* Steps 1 to 3 of the look-up: local, closure or frame 1, own database. */
+s_object *find_fun_near(s_name *name, s_object **body, s_object **record, s_name_table **table,
+                        s_evaluator *ev) {
+  long cur = ev->_Nframe;
+  if (cur >= 1) {
+    s_object *v = find_local(name, nullptr, ev);
+    if (v) {
+      s_object *f = function_and_body(v, body, record, table, ev);
+      if (f) return f;
+    }
+  }
+  if (ev->_eval_open) {
+    s_object *v = S_closure_getFrameClosureLookupVar(name, cur, ev);
+    if (!v && ev->_Frames->length >= 1) v = frame_lookup(name, 1, ev);
+    if (v) {
+      s_object *f = function_and_body(v, body, record, table, ev);
+      if (f) return f;
+    }
+  }
+  s_object *d = db_table_lookup(name, ev->_thread_data_index, ev);
+  if (d) return function_and_body(d, body, record, table, ev);
+  return nullptr;
+}
+
+}  // namespace
+
+s_object *find_fun(s_name *name, s_object **body, s_object **record, s_name_table **table,
+                   s_evaluator *ev) {
+  if (body) *body = nullptr;
+  if (record) *record = nullptr;
+  s_object *f = find_fun_near(name, body, record, table, ev);
+  if (f) return f;
+  s_object *b = nullptr;
+  f = generic_and_body(name, &b, record, table, ev);
+  if (f) {
+    if (body) *body = b;
+    return f;
+  }
+  s_options *op = ev->_S_options;
+  int conflicts = op->S_conflicts_ok;
+  op->S_conflicts_ok = 1;
+  s_object *rec = nullptr;
+  s_name_table *t = nullptr;
+  try {
+    f = read_fun(name, &b, &rec, &t, ev, 1);
+  } catch (...) {
+    op->S_conflicts_ok = conflicts;
+    throw;
+  }
+  op->S_conflicts_ok = conflicts;
+  if (f) {
+    if (body) *body = b;
+    if (record) *record = rec;
+    if (table) *table = t ? t : function_name_table(f, 1, ev);
+  }
+  return f;
+}
+
+s_object *find_fun_nongeneric(s_name *name, s_evaluator *ev) {
+  s_object *f = find_fun_near(name, nullptr, nullptr, nullptr, ev);
+  if (f) return f;
+  s_object *b = nullptr;
+  return read_fun(name, &b, nullptr, nullptr, ev, 1);
+}
+
+s_object *s_c_find_fun(s_object *name, s_object *generic, s_object *required) {
+  s_evaluator *ev = S_evaluator;
+  s_name *nm = make_name(string_value(name, ev), ev);
+  bool gen = generic && generic->length > 0 && logical_value(generic, nullptr, ev);
+  s_object *f = gen ? find_fun(nm, nullptr, nullptr, nullptr, ev) : find_fun_nongeneric(nm, ev);
+  if (f) return f;
+  if (required && required->length > 0 && !logical_value(required, nullptr, ev)) return blt_in_NULL;
+  S_error_ev(ev, "couldn't find function definition for \"%s\"", nm->text);
+}
+
+s_object *s_c_exists_fun(s_object *name, s_object *generic) {
+  s_evaluator *ev = S_evaluator;
+  s_name *nm = make_name(string_value(name, ev), ev);
+  bool gen = generic && generic->length > 0 && logical_value(generic, nullptr, ev);
+  s_object *b = nullptr;
+  s_object *f = gen ? find_fun(nm, nullptr, nullptr, nullptr, ev)
+                    : read_fun(nm, &b, nullptr, nullptr, ev, 1);
+  return f ? blt_in_TRUE : blt_in_FALSE;
+}
+
+s_object *Eval_in_frame(s_object *e, long f, s_evaluator *ev) {
+  long p = ev->_cur_frame;
+  if (p != f) set_alloc(f, ev);
+  s_object *holder = nullptr;
+  if (!e->frame && s_has_counted_data(e)) {
+    holder = get_frame_pointer(p, ev);
+    incr_ref_count(e, 0, holder, ev);
+  }
+  s_object *v = Eval(e, f, ev);
+  if (ev->_ret_vals[f] != S_void) {
+    v = ev->_ret_vals[f];
+    ev->_ret_vals[f] = S_void;
+  }
+  if (p != f) {
+    if (p < f && p >= 1) v = move_data(v, f, ev);
+    if (ev->_cur_frame != p) set_alloc(p, ev);
+  }
+  if (holder) do_decr_ref_count(e, 0, nullptr, 1, 0, ev);
+  return v;
+}
+
+s_object *eval_in_session_frame(s_object *e, long s, s_evaluator *ev) {
+  s_object *fo = get_frame_pointer(s, ev);
+  s_name_table *table = frame_table(s, ev);
+  if (!table) table = make_frame_table(s, ev);
+  new_frame(blt_in_empty, S_void, table, ev);
+  s_object *local = ev->_Local_data;
+  long nf = ev->_Nframe;
+  for (long i = 0; i < fo->length && i < local->length; i++) {
+    s_object *src = fo->value.tree[i];
+    if (!src || src == unset_variable) continue;
+    s_object *h = New_vector(ev);
+    *h = *src;
+    h->Type = S_HDR_ORDINARY;
+    h->frame = nullptr;
+    incr_ref_count(h, 0, local, ev);
+    h->Type = S_HDR_REFERENCE;
+    local->value.tree[i] = h;
+  }
+  s_object *v = eval(e, ev);
+  long prev = set_alloc(s, ev);
+  long pos = -1;
+  s_name *nm;
+  s_index slot;
+  while (name_table_walk(table, &pos, &nm, &slot, ev), pos >= 0) {
+    long i = static_cast<long>(slot);
+    s_object *lv = i <= local->length ? local->value.tree[i - 1] : unset_variable;
+    s_object *src = i <= fo->length ? fo->value.tree[i - 1] : nullptr;
+    if (src && src != unset_variable && lv && lv->frame != local && lv->value.Long == src->value.Long &&
+        lv->length == src->length && lv->mode == src->mode)
+      continue;
+    if (lv == unset_variable) {
+      if (src) rm_local(nm, table, fo, ev);
+    } else if (lv) {
+      s_object *val = lv;
+      if (!ok_frame(val, s, ev)) val = copy_data(val, nullptr, ev);
+      set_in_frame(s, val, nm, ev);
+    }
+  }
+  set_alloc(prev, ev);
+  (void)nf;
+  return pop_frame(v, ev);
+}
+
+s_evaluator *get_current_evaluator(void) { return &top_level_thread; }
+
+s_object *B(void) {
+  s_evaluator *ev = S_evaluator;
+  static s_object *call = nullptr;
+  if (!call) {
+    long prev = set_alloc(S_FRAME_PERMANENT, ev);
+    call = alcvec(S_MODE_CALL, 1, ev);
+    call->value.tree[0] = make_name_object(make_name("browser", ev), ev);
+    set_perm_ref(call, cons_frame, ev);
+    set_alloc(prev, ev);
+  }
+  return eval(call, ev);
+}
+
+long CallWhileEvaluatingCallback(void) {
+  return WhileEvaluatingCallback ? WhileEvaluatingCallback() : 0;
+}
+
+long (*S_SetWhileEvaluatingCallback(long (*callback)(void)))(void) {
+  long (*old)(void) = WhileEvaluatingCallback;
+  WhileEvaluatingCallback = callback;
+  return old;
+}
+
+void S_InitEvaluatingCallback(void) {
+  if (!is_ui_app("any")) return;
+  if (TovanJava_getDataOutputChanFD() != -1) return;
+  long (*old)(void) = S_SetWhileEvaluatingCallback(S_EvaluatingCallback);
+  if (old) S_warning("WARNING: S_InitEvaluatingCallback found previous callback registered.");
+}
+
+long SetCallbackFrequency(long n) {
+  long old = S_CallbackFrequency;
+  S_CallbackFrequency = static_cast<int>(n);
+  return old;
+}
+
+void S_SetCallbackFrequency(long *n) {
+  long old = SetCallbackFrequency(*n);
+  *n = old;
+}
+
+long S_EvaluatingCallback(void) {
+  int c = nTimesCalled++;
+  if (S_CallbackFrequency <= 0 || c % S_CallbackFrequency != 0) return 0;
+  int reply = 0;
+  S_SendClientMessageVargs(531, 4, &reply, nullptr, nullptr, nullptr);
+  if (reply == -4) S_error("User interrupt requested.");
+  if (reply == -1) {
+    std::fprintf(stderr, "Unexpected error received during client window message processing.\n");
+    std::fflush(stderr);
+  }
+  return 0;
+}

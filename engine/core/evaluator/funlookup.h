@@ -1,0 +1,38 @@
+/*
+ * funlookup.h — finding the function a name stands for, evaluation in a
+ * given frame for compiled code and embedding programs, the top-level
+ * evaluator, and the while-evaluating callback of GUI clients.
+ */
+#ifndef VOREL_CORE_EVALUATOR_FUNLOOKUP_H
+#define VOREL_CORE_EVALUATOR_FUNLOOKUP_H
+
+#include "core/evaluator/evaluator.h"
+#include "core/memory/names.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+S_EXPORT s_object *find_fun(s_name *name, s_object **body, s_object **fun_record,
+                            s_name_table **table, s_evaluator *ev);
+S_EXPORT s_object *find_fun_nongeneric(s_name *name, s_evaluator *ev);
+S_EXPORT s_object *s_c_find_fun(s_object *name, s_object *generic, s_object *required);
+S_EXPORT s_object *s_c_exists_fun(s_object *name, s_object *generic);
+S_EXPORT s_object *Eval_in_frame(s_object *expr, long frame, s_evaluator *ev);
+S_EXPORT s_object *eval_in_session_frame(s_object *expr, long frame, s_evaluator *ev);
+S_EXPORT s_evaluator *get_current_evaluator(void);
+S_EXPORT s_object *B(void);
+S_EXPORT long CallWhileEvaluatingCallback(void);
+S_EXPORT long (*S_SetWhileEvaluatingCallback(long (*callback)(void)))(void);
+S_EXPORT void S_InitEvaluatingCallback(void);
+S_EXPORT long SetCallbackFrequency(long n);
+S_EXPORT void S_SetCallbackFrequency(long *n);
+S_EXPORT long S_EvaluatingCallback(void);
+
+extern int S_CallbackFrequency;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

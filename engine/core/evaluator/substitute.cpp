@@ -1,0 +1,506 @@
+/*
+ * substitute.cpp — substitution, quick calls and the current call.
+ *
+ * A closure whose body is a single .Internal call usually only hands its
+ * arguments to a compiled routine; quick_call runs such a closure without a
+ * frame, name table or matching: the actuals are bound by position, constant
+ * defaults are folded, the actuals are evaluated in the caller's frame and
+ * the routine is called at once.  Routines that need a frame of their own
+ * (the evaluator-level routines, frame queries and the like) are on the
+ * no-quick list and always go the ordinary way.
+ */
+#include "core/evaluator/substitute.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/builtins/lists.h"
+#include "core/databases/lookup.h"
+#include "core/evaluator/classes/class.h"
+#include "core/evaluator/dummy.h"
+#include "core/evaluator/errors.h"
+#include "core/evaluator/eval.h"
+#include "core/evaluator/frames.h"
+#include "core/evaluator/hooks.h"
+#include "core/evaluator/match.h"
+#include "core/interface/registry.h"
+#include "core/memory/alloc.h"
+#include "core/memory/refcount.h"
+#include "core/parse/tokens.h"
+
+s_class *s_internal_symbol_class = nullptr;
+
+/* Routines of other subsystems kept off the quick path; absent ones are null. */
+extern "C" {
+s_object *S_debug(s_object *, s_object *, s_evaluator *) __attribute__((weak));
+s_object *call_S_Version2(s_object *, s_object *, s_evaluator *) __attribute__((weak));
+s_object *S_unlist(s_object *, s_object *, s_evaluator *) __attribute__((weak));
+s_object *S_rcbind(s_object *, s_object *, s_evaluator *) __attribute__((weak));
+s_object *S_rfuns(s_object *, s_object *, s_evaluator *) __attribute__((weak));
+s_object *S_colon(s_object *, s_object *, s_evaluator *) __attribute__((weak));
+s_object *S_switch(s_object *, s_object *, s_evaluator *) __attribute__((weak));
+s_object *S_method(s_object *, s_object *, s_evaluator *) __attribute__((weak));
+}
+
+namespace {
+
+constexpr int kNoQuick = 13;
+void *no_quick[kNoQuick + 1];
+bool no_quick_ready = false;
+
+void init_no_quick() {
+  if (no_quick_ready) return;
+  void *initial[] = {reinterpret_cast<void *>(S_dummy),     reinterpret_cast<void *>(S_debug),
+                     reinterpret_cast<void *>(call_S_Version2), reinterpret_cast<void *>(S_unlist),
+                     reinterpret_cast<void *>(S_rcbind),    reinterpret_cast<void *>(S_rfuns),
+                     reinterpret_cast<void *>(S_colon)};
+  for (int i = 0; i < kNoQuick; i++) no_quick[i] = reinterpret_cast<void *>(-1L);
+  for (int i = 0; i < 7; i++) no_quick[i] = initial[i] ? initial[i] : reinterpret_cast<void *>(-1L);
+  no_quick[kNoQuick] = nullptr;
+  no_quick_ready = true;
+}
+
+bool on_no_quick(void *routine) {
+  init_no_quick();
+  for (int i = 0; i < kNoQuick; i++)
+    if (no_quick[i] == routine) return true;
+  return false;
+}
+
+inline bool is_set(s_object *x) { return x && x != S_void && x->mode != S_MODE_MISSING; }
+
+/* A header copy of `x` that may take another tag. */
+s_object *retag(s_object *x, const char *tag, s_evaluator *ev) {
+  s_object *h = New_vector(ev);
+  *h = *x;
+  h->Type = S_HDR_ORDINARY;
+  h->name = const_cast<char *>(tag ? tag : Empty_name->text);
+  return h;
+}
+
+/* True when an argument's class asks for an internal method. */
+bool wants_method(s_object *x) {
+  s_class *c = x ? x->Class : nullptr;
+  return c && c->Virtual && !c->prototype && c->index > 7;
+}
+
+}  // namespace
+
+s_object *internal_method_dispatch(s_object *call, s_object *args, void *routine,
+                                   s_object *function, const char *name, s_evaluator *ev) {
+  long n = args->length;
+  if (n < 1) return nullptr;
+  bool qualifies = false;
+  if (routine == reinterpret_cast<void *>(S_rcbind) && S_rcbind) {
+    for (long i = 0; i < n && !qualifies; i++) qualifies = wants_method(s_el(args, i));
+  } else {
+    qualifies = wants_method(s_el(args, 0)) || (n >= 2 && wants_method(s_el(args, 1)));
+  }
+  if (!qualifies) return nullptr;
+  return do_intern_method(call, args, routine, function, name, nullptr, ev);
+}
+
+/* ---- Substitution ----------------------------------------------------------- */
+
+s_object *substitute(s_object *e, s_object *list, s_name **guard, s_object *extra, long frame,
+                     s_name_table *table, s_evaluator *ev) {
+  if (!e || (e->length <= 0 && e->mode != S_MODE_NAME)) return e;
+  if (e->mode == S_MODE_NAME) {
+    const char *t = e->value.name;
+    if (guard)
+      for (s_name **g = guard; *g; g++)
+        if (std::strcmp((*g)->text, t) == 0)
+          S_error_ev(ev, "Argument \"%s\" appeared recursively in default expr.", t);
+    if (!table) return e;
+    long dn = t[0] == '.' ? find_dot_num(t) : -1;
+    if (dn > 0) {
+      long p = static_cast<long>(name_lookup(s_name_of(blt_in_Dots, ev), table, nullptr));
+      if (frame >= 1 && p >= 1 && p <= ev->_N_call_args->value.Long[frame - 1]) {
+        s_object *args = ev->_f_args[frame];
+        s_object *dl = (args && args != S_void && p <= args->length) ? s_el(args, p - 1) : nullptr;
+        if (dl && dl->mode == S_MODE_PAREN && dl->length > dn) return s_el(dl, dn);
+      }
+      return e;
+    }
+    long pos = static_cast<long>(name_lookup(s_name_of(e, ev), table, nullptr));
+    if (!pos) return e;
+    s_object *value;
+    if (frame == 0) {
+      if (!list) Recover("internal error: no list supplied to substitute", e, ev);
+      if (pos > list->length)
+        S_error_ev(ev, "internal error: index %ld outside range 1 to %ld of list for substitution",
+                   pos, list->length);
+      value = s_el(list, pos - 1);
+    } else if (pos <= ev->_N_call_args->value.Long[frame - 1]) {
+      s_object *args = ev->_f_args[frame];
+      value = (args && args != S_void && pos <= args->length) ? s_el(args, pos - 1) : missing_argument;
+      if (value == missing_argument) {
+        s_object *fd = get_frame_fun_def(frame, ev);
+        if (fd && fd->length >= pos) value = s_el(fd, pos - 1);
+      }
+    } else {
+      s_object *fo = s_frame_obj(ev, frame);
+      if (pos > fo->length) return e;
+      value = s_el(fo, pos - 1);
+      if (value == unset_variable) return e;
+    }
+    s_object *copy = copy_data(value, nullptr, ev);
+    copy->name = e->name;
+    return copy;
+  }
+  if (e->mode == TOK_DOTCALL && e->length > 0 && s_el(e, 0)->name && s_el(e, 0)->name[0]) {
+    s_object *tagname = make_name_object(make_name(s_el(e, 0)->name, ev), ev);
+    s_object *sub = substitute(tagname, list, guard, extra, frame, table, ev);
+    if (sub != tagname) {
+      e = copy_lev(e, 0, nullptr, ev);
+      e->value.tree[0] = sub;
+    }
+  }
+  if (e->mode == S_MODE_CALL || e->mode == TOK_CALL_DOTS)
+    return sub_call(e, list, guard, extra, frame, table, ev);
+  bool descend = e->mode == S_MODE_FUNCTION || (s_is_code(e) && s_has_components(e->mode));
+  if (!descend) return e;
+  s_object *copy = nullptr;
+  for (long i = 0; i < e->length; i++) {
+    s_object *el = s_el(e, i);
+    s_object *s = substitute(el, list, guard, extra, frame, table, ev);
+    if (s != el) {
+      if (!copy) copy = copy_lev(e, 0, nullptr, ev);
+      copy->value.tree[i] = s;
+    }
+  }
+  return copy ? copy : e;
+}
+
+s_object *replace_dots(s_object *call, long *position, s_object *dots, s_evaluator *ev) {
+  long i = *position;
+  long k = (dots && dots != S_void && dots->mode == S_MODE_PAREN) ? dots->length - 1 : 0;
+  s_object *nc = alcvec(call->mode, call->length - 1 + k, ev);
+  nc->Class = call->Class;
+  nc->name = call->name;
+  for (long j = 0; j < i; j++) nc->value.tree[j] = s_el(call, j);
+  for (long j = 0; j < k; j++) nc->value.tree[i + j] = s_el(dots, j + 1);
+  for (long j = i + 1; j < call->length; j++) nc->value.tree[j - 1 + k] = s_el(call, j);
+  *position = i + k - 1;
+  return nc;
+}
+
+s_object *sub_call(s_object *call, s_object *list, s_name **guard, s_object *extra, long frame,
+                   s_name_table *table, s_evaluator *ev) {
+  long p = table ? static_cast<long>(name_lookup(s_name_of(blt_in_Dots, ev), table, nullptr)) : 0;
+  if (call->mode == TOK_CALL_DOTS && p) call = s_el(call, 0);
+  s_object *copy = copy_lev(call, 0, nullptr, ev);
+  bool changed = false;
+  for (long i = 0; i < copy->length; i++) {
+    s_object *el = s_el(copy, i);
+    if (p && el->mode == S_MODE_NAME && std::strcmp(el->value.name, "...") == 0) {
+      s_object *dots = nullptr;
+      if (frame >= 1) {
+        s_object *args = ev->_f_args[frame];
+        if (args && args != S_void && p <= args->length) dots = s_el(args, p - 1);
+      } else if (list && p <= list->length) {
+        dots = s_el(list, p - 1);
+      }
+      copy = replace_dots(copy, &i, dots, ev);
+      changed = true;
+      continue;
+    }
+    s_object *s = substitute(el, list, guard, extra, frame, table, ev);
+    if (s != el) {
+      copy->value.tree[i] = retag(s, el->name, ev);
+      changed = true;
+    }
+  }
+  return changed ? copy : call;
+}
+
+s_object *S_substitute(s_object *, s_object *args, s_evaluator *ev) {
+  s_object *expr = s_el(args, 0);
+  s_object *list = s_el(args, 1);
+  if (expr->frame) expr = copy_data(expr, nullptr, ev);
+  s_name_table *table = list_name_table(list, ev);
+  if (list->mode == S_MODE_STRUCTURE) list = x_data_slot(list, nullptr, ev);
+  return substitute(expr, list, nullptr, S_void, 0, table, &top_level_thread);
+}
+
+s_object *S_c_inline_frame(s_object *e, s_object *frame) {
+  s_evaluator *ev = S_evaluator;
+  if (!s_is_code(e)) return e;
+  if (e->mode != TOK_DOTCALL) return blt_in_NULL;
+  s_object *f = coevec(frame, S_MODE_INTEGER, 0, 1, ev);
+  if (f->length != 1) Recover("frame should be the index of an evaluation frame", nullptr, ev);
+  long n = f->value.Long[0];
+  if (n < 1 || n > s_nframes(ev))
+    S_error_ev(ev, "%ld is not an evaluation frame index (should be between 1 and %ld)", n,
+               s_nframes(ev));
+  return substitute(e, nullptr, nullptr, S_void, n, ev->_f_tables[n], ev);
+}
+
+s_object *s_internal_symbol(s_object *obj, long type, s_evaluator *ev) {
+  if (!s_internal_symbol_class) s_internal_symbol_class = make_s_class("internal_symbol", 0, ev);
+  const char *name;
+  bool is_symbol = obj->Class == s_internal_symbol_class;
+  if ((obj->mode == S_MODE_CHARACTER && !is_symbol) || !obj->name || !obj->name[0])
+    name = obj->mode == S_MODE_CHARACTER && obj->length > 0 ? obj->value.Char[0]
+           : obj->mode == S_MODE_NAME                     ? obj->value.name
+                                                          : "";
+  else
+    name = obj->name;
+  s_object *h = New_vector(ev);
+  h->mode = S_MODE_UNKNOWN;
+  h->length = 0;
+  h->nalloc = 0;
+  h->Class = s_internal_symbol_class;
+  h->value.entry_point =
+      (name && *name) ? s_get_entry_point(name, static_cast<s_interface_type>(type), ev) : nullptr;
+  h->name = const_cast<char *>(make_name(name ? name : "", ev)->text);
+  return h;
+}
+
+s_internal_routine s_symbol_routine(s_object *sym) {
+  if (!sym || !s_internal_symbol_class || sym->Class != s_internal_symbol_class) return nullptr;
+  s_entry_point *ep = sym->value.entry_point;
+  return ep ? reinterpret_cast<s_internal_routine>(ep->ep_func) : nullptr;
+}
+
+/* ---- The current call ------------------------------------------------------- */
+
+const char *cur_fun_name(long n, int deparse, s_evaluator *ev) {
+  if (n < 1) return nullptr;
+  const char *name;
+  if (ev->_quick_name && ev->_quick_name[0] && ev->_quick_frame == n) {
+    name = ev->_quick_name;
+  } else {
+    name = n <= ev->_Frames->nalloc ? ev->_call_names[n - 1] : nullptr;
+    if (!name || !*name) {
+      name = "";
+      if (n > 1 && n <= ev->_call_stack->length) {
+        s_object *c = ev->_call_stack->value.tree[n - 1];
+        if (c && c->mode == S_MODE_CALL && c->length > 0) {
+          s_object *f = s_el(c, 0);
+          if (f->mode == S_MODE_CHARACTER && f->length > 0) name = f->value.Char[0];
+          else if (f->mode == S_MODE_NAME) name = f->value.name;
+        }
+      }
+    }
+  }
+  if (std::strcmp(name, "stop") == 0 && n > 1) return cur_fun_name(ev->_parent_frame[n], deparse, ev);
+  if (*name && deparse) return cur_fun_deparse(n, ev);
+  return name;
+}
+
+const char *cur_fun_deparse(long n, s_evaluator *ev) {
+  if (in_deparse) return cur_fun_name(n, 0, ev);
+  if (n <= ev->_call_stack->length) fix_call_name(n - 1, ev);
+  s_object *c = cur_call(n, ev);
+  if (!c || c == S_void || c == blt_in_NULL) return cur_fun_name(n, 0, ev);
+  return deparse_first_line(c, ev);
+}
+
+s_object *cur_call(long n, s_evaluator *ev) {
+  if (ev->_quick_name && ev->_quick_frame == n && ev->_quick_save) return ev->_quick_save;
+  if (n < 1 || n > ev->_call_stack->length) return nullptr;
+  return ev->_call_stack->value.tree[n - 1];
+}
+
+s_object *parent_data(long g, s_evaluator *ev) {
+  long f = ev->_Nframe;
+  while (g > 0 && f > 1) {
+    f = ev->_parent_frame[f];
+    g--;
+  }
+  return get_frame_pointer(f, ev);
+}
+
+/* ---- Quick calls -------------------------------------------------------------- */
+
+s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const char *name,
+                     s_evaluator *ev) {
+  if (call && !name) {
+    s_object *f = s_el(call, 0);
+    name = f->mode == S_MODE_NAME ? f->value.name : "<...>";
+  }
+  if (internal->length >= 4 && s_is_code(s_el(internal, 3))) return nullptr;
+  s_object *sym = s_el(internal, 1);
+  s_internal_routine routine = s_symbol_routine(sym);
+  s_object *temp = nullptr;
+  if (!routine) {
+    temp = s_internal_symbol(sym, 0, ev);
+    routine = s_symbol_routine(temp);
+    if (!routine) return nullptr;
+  }
+  long nformals = fun->length - 1;
+  long nactuals = call ? call->length - 1 : 0;
+  s_object *image = s_el(internal, 0);
+  s_object *args;
+  long cur = ev->_Nframe;
+  bool special = call && ((S_switch && routine == S_switch) || (S_method && routine == S_method));
+  if (special) {
+    args = blt_in_empty;
+  } else {
+    if (on_no_quick(reinterpret_cast<void *>(routine))) return nullptr;
+    if (nformals != 1)
+      for (long j = 1; j <= nactuals; j++)
+        if (s_el(call, j)->name && s_el(call, j)->name[0]) return nullptr;
+    args = alcvec(S_MODE_LIST, nformals + nactuals, ev);
+    long filled = 0, j = 1;
+    for (long k = 0; k < nformals; k++) {
+      s_object *formal = s_el(fun, k);
+      const char *fname = formal->name ? formal->name : "";
+      if (std::strcmp(fname, "...") == 0 && image->mode == TOK_CALL_DOTS) {
+        while (j <= nactuals) args->value.tree[filled++] = retag(s_el(call, j++), nullptr, ev);
+      } else if (j <= nactuals) {
+        args->value.tree[filled++] = retag(s_el(call, j++), nullptr, ev);
+      } else {
+        s_object *c = cons_value(formal);
+        if (!c) {
+          try_to_free(args, 0, ev->_cur_frame, ev);
+          return nullptr;
+        }
+        args->value.tree[filled++] = retag(c, nullptr, ev);
+      }
+    }
+    if (j <= nactuals) {
+      long left = nactuals - j + 1;
+      S_error_ev(ev, "Too many arguments(%ld) in call to \"%s\"; last %ld not matched", nactuals,
+                 name, left);
+    }
+    args->length = filled;
+    long save_arg_frame = ev->_quick_arg_frame;
+    ev->_quick_arg_frame = cur;
+    s_object *fobj = ev->_Local_data;
+    for (long k = 0; k < filled && k < nactuals; k++) {
+      s_object *slot = s_el(args, k);
+      if (!s_is_code(slot)) continue;
+      s_object *v = Eval(slot, cur, ev);
+      s_object *h = New_vector(ev);
+      *h = *v;
+      h->Type = S_HDR_ORDINARY;
+      h->frame = nullptr;
+      h->name = slot->name;
+      incr_ref_count(h, s_has_components(v->mode) ? 1 : 0, fobj, ev);
+      h->Type = S_HDR_REFERENCE;
+      args->value.tree[k] = h;
+      free_header(slot, ev);
+    }
+    ev->_quick_arg_frame = save_arg_frame;
+    s_object *m = internal_method_dispatch(call, args, reinterpret_cast<void *>(routine), fun, name, ev);
+    if (m) {
+      if (temp) free_header(temp, ev);
+      return m;
+    }
+  }
+  char *save_name = ev->_quick_name;
+  long save_frame = ev->_quick_frame;
+  s_object *save_call = ev->_quick_save;
+  ev->_quick_frame = cur;
+  ev->_sys_index = internal->length >= 4 ? static_cast<int>(long_value(s_el(internal, 3), nullptr, ev)) : 0;
+  ev->_quick_name = const_cast<char *>(name);
+  ev->_quick_save = call;
+  s_object *value;
+  try {
+    value = routine(call, args, ev);
+  } catch (...) {
+    ev->_quick_name = save_name;
+    ev->_quick_frame = save_frame;
+    ev->_quick_save = save_call;
+    throw;
+  }
+  if (!value) value = blt_in_NULL;
+  if (ev->_S_options->Check) {
+    char *msg = check_obj(value, ev);
+    if (msg) S_error_ev(ev, "Bad value returned by internal code for \"%s\": %s", name, msg);
+  }
+  s_object *fobj = ev->_Local_data;
+  if (!special) {
+    incr_ref_count(value, 0, fobj, ev);
+    for (long k = 0; k < args->length; k++) {
+      s_object *a = s_el(args, k);
+      if (a->Type == S_HDR_REFERENCE && a->frame == fobj) do_decr_ref_count(a, 0, fobj, 1, a != value, ev);
+    }
+    do_decr_ref_count(value, 0, nullptr, 1, 0, ev);
+    try_to_free(args, 0, ev->_cur_frame, ev);
+  }
+  ev->_quick_name = save_name;
+  ev->_quick_frame = save_frame;
+  ev->_quick_save = save_call;
+  if (temp) free_header(temp, ev);
+  return value;
+}
+
+void s_set_noquick(char **name, s_int *value, s_evaluator *ev) {
+  if (!ev) ev = S_evaluator;
+  init_no_quick();
+  void *routine = get_entry(name[0], ev);
+  if (!routine) S_error_ev(ev, "Symbol %s not found", name[0]);
+  long want = *value;
+  *value = 0;
+  for (int i = 0; i < kNoQuick; i++) {
+    if (no_quick[i] == routine) {
+      *value = 1;
+      if (want == 0) no_quick[i] = reinterpret_cast<void *>(-1L);
+      return;
+    }
+  }
+  if (want >= 1) {
+    for (int i = 0; i < kNoQuick; i++) {
+      if (no_quick[i] == reinterpret_cast<void *>(-1L)) {
+        no_quick[i] = routine;
+        return;
+      }
+    }
+    S_error_ev(ev, "Could not add %s to no_quick list (out of space)\n", name[0]);
+  }
+}
+
+void quick_close(s_evaluator *ev) {
+  ev->_quick_name = nullptr;
+  ev->_quick_save = nullptr;
+  ev->_quick_frame = 0;
+}
+
+long found_in(s_object *container, s_object *obj, int first_only) {
+  long count = 0;
+  long start = container->Class == s_replace_class ? 1 : 0;
+  for (long i = start; i < container->length; i++) {
+    s_object *el = s_el(container, i);
+    if (!el) continue;
+    if (el == obj || (obj->value.Long && el->value.Long == obj->value.Long)) {
+      count++;
+      if (first_only) return 1;
+    } else if (s_has_components(el->mode) && el->value.Long && el->length > 0) {
+      long c = found_in(el, obj, first_only);
+      count += c;
+      if (first_only && c) return 1;
+    }
+  }
+  return count;
+}
+
+void rest_err_opt(s_evaluator *ev) {
+  ev->_S_options->Err_code = ev->_save_err_opt;
+  ev->_interrupt_code = ev->_save_int_opt;
+}
+
+s_object *S_do_options_expression(const char *name, s_evaluator *ev) {
+  s_object *opts = find_data(Dot_options, 1, 0, ev);
+  if (!opts) return nullptr;
+  s_object *comp = xact_comp(opts, make_name(name, ev), ev);
+  if (!comp) return nullptr;
+  s_object *expr;
+  if (comp->mode == S_MODE_EXPRESSION && comp->length > 0) {
+    expr = s_el(comp, 0);
+  } else {
+    if (comp->mode != S_MODE_NULL)
+      S_warning_ev(ev, "Non-expression for options(\"%s\") ignored (mode was %s)", name,
+                   token_name(comp->mode, ev));
+    return nullptr;
+  }
+  long cur = ev->_Nframe;
+  if (ev->_quick_name && ev->_quick_frame == cur) {
+    new_frame(blt_in_empty, ev->_quick_save, nullptr, ev);
+    s_object *v = Eval(expr, ev->_Nframe, ev);
+    return pop_frame(v, ev);
+  }
+  return Eval(expr, cur, ev);
+}
