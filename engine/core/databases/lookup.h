@@ -51,6 +51,8 @@ S_EXPORT s_object *get_data(s_name *name, s_evaluator *ev);
 /* The interned name of the group generic of a generic, or the empty name. */
 S_EXPORT s_name *get_group(s_name *name, s_evaluator *ev);
 S_EXPORT void dump_and_reload(void);
+/* One-time set-up of the object store: the built-in constants. */
+S_EXPORT void first_init_data(s_evaluator *ev);
 
 #ifdef __cplusplus
 }

@@ -17,6 +17,7 @@
 
 #include "core/builtins/lists.h"
 #include "core/databases/lookup.h"
+#include "core/evaluator/classes/class.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/frames.h"
@@ -112,8 +113,8 @@ s_object *eval_new_for(s_object *e, s_evaluator *ev) {
   if (!fast && !(use_new_for & 4)) {
     s_object *q = s;
     if ((s_is_code(s) && s->mode != S_MODE_EXPRESSION) || s->mode == S_MODE_MISSING)
-      q = CALL_1("Quote", s, ev);
-    k = long_value(Eval(CALL_1("length", q, ev), n, ev), nullptr, ev);
+      q = CALL_1("Quote", s);
+    k = long_value(Eval(CALL_1("length", q), n, ev), nullptr, ev);
   }
   if (use_new_for & 2) std::printf("Using new FOR code, name=%s, #iterations=%ld\n", t, k);
   s_object *a = alcvec(TOK_ASSIGN, 2, ev);
@@ -125,7 +126,7 @@ s_object *eval_new_for(s_object *e, s_evaluator *ev) {
     a->value.tree[1] = holder;
   } else {
     p = alcvec(S_MODE_INTEGER, 1, ev);
-    s_object *sub = CALL_2("[[", s, p, ev);
+    s_object *sub = CALL_2("[[", s, p);
     a->value.tree[1] = sub;
   }
   incr_ref_count(a, 1, ev->_Local_data, ev);

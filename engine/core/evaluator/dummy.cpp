@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/builtins/lists.h"
 #include "core/databases/lookup.h"
@@ -492,7 +493,7 @@ s_object *S_dummy(s_object *image, s_object *args, s_evaluator *ev) {
       s_object *fwa = get_frame_with_attrs(fr, ev);
       if (fwa->mode != S_MODE_STRUCTURE) return blt_in_NULL;
       s_object *nm = coevec(s_el(args, 0), S_MODE_CHARACTER, 0, 1, ev);
-      return S_attribute(fwa, nm, S_void, ev);
+      return S_attribute(fwa, nm, S_void);
     }
     case 32:
       return get_frame_attrs(ev->_quick_frame == f ? f : p, ev);

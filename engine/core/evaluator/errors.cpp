@@ -35,11 +35,12 @@
 #include "graphics/device/signalled.h"
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
+#include "core/memory/coerce.h"
 #include "core/memory/heap.h"
 #include "core/memory/refcount.h"
 #include "core/parse/tokens.h"
 
-int db_level = 0;
+long db_level = 0;
 long n_session_errors = 0, n_session_warnings = 0;
 int Warn_max = 50;
 int in_warning = 0;
@@ -47,7 +48,7 @@ int check_reset = 0;
 int last_signal = 0;
 int S_terminating = 0;
 int in_error_message = 0;
-const char *last_sub_name = nullptr;
+char *last_sub_name = nullptr;
 int do_stop_clear_frame_one_flag = 0;
 int unfix_bug_31514 = 0;
 int undo_fix_49721 = 0;
@@ -90,6 +91,7 @@ long line_width(s_evaluator *ev) {
 /* The frame whose call a message names: the allocation frame, or its parent
  * when that frame's function is `caller`. */
 long message_frame(const char *caller, s_evaluator *ev) {
+  if (!ev->_call_names || !ev->_call_stack || !ev->_Frames) return 0;
   long f = ev->_cur_frame;
   if (!ev->_Frames || f < 1 || f > ev->_Frames->length) f = ev->_Nframe;
   if (f < 1 || !ev->_Frames || f > ev->_Frames->length) return 0;
@@ -313,8 +315,10 @@ void set_error_buf_length(long n, s_evaluator *ev) {
   if (n <= ev->_error_buf_length && ev->_error_buf && ev->_save_error_buf) return;
   long len = ev->_error_buf_length > 0 ? ev->_error_buf_length : 256;
   while (len < n) len *= 2;
-  ev->_error_buf = static_cast<char *>(S_ok_realloc(ev->_error_buf, len, ev));
-  ev->_save_error_buf = static_cast<char *>(S_ok_realloc(ev->_save_error_buf, len, ev));
+  ev->_error_buf = static_cast<char *>(ev->_error_buf ? S_ok_realloc(ev->_error_buf, len, ev)
+                                                      : S_ok_calloc(len, 1, ev));
+  ev->_save_error_buf = static_cast<char *>(
+      ev->_save_error_buf ? S_ok_realloc(ev->_save_error_buf, len, ev) : S_ok_calloc(len, 1, ev));
   if (ev->_error_buf_length <= 0) {
     ev->_error_buf[0] = '\0';
     ev->_save_error_buf[0] = '\0';
@@ -506,7 +510,7 @@ void do_stop(long status, s_evaluator *ev) {
   ev->_stop_in_progress = S_TRUE;
   SignalPending = 0;
   if (MemCheckFile && ev->_last_error_message)
-    std::fprintf(MemCheckFile, "#~message %d 1 %.255s\n", db_level, ev->_last_error_message);
+    std::fprintf(MemCheckFile, "#~message %ld 1 %.255s\n", db_level, ev->_last_error_message);
   std::fflush(stderr);
   S_SendClientMessageVargs(-1, 0);
   if (ev->_eval_open && db_level <= 1) {
@@ -573,8 +577,11 @@ void do_stop(long status, s_evaluator *ev) {
     flush_data(g_stack_probe_error_occurred ? status : 0, ev);
     if (do_stop_clear_frame_one_flag && !g_stack_probe_error_occurred) eval_close(status, ev);
   } else if (!ev->_eval_open && db_level <= 1) {
-    /* An error in the event loop itself: report it and go back to the loop. */
-    if (!ev->_error_buf_used && ev->_save_error_buf) print_err(ev->_save_error_buf);
+    /* An error in the event loop itself: report it and go back to the loop.
+     * An evaluator whose frames were never set up runs no session, and its
+     * caller reports the error itself. */
+    if (ev->_call_stack && !ev->_error_buf_used && ev->_save_error_buf)
+      print_err(ev->_save_error_buf);
     ev->_error_buf_used = 0;
   } else {
     const char *last = ev->_last_error_message ? ev->_last_error_message : "<unknown error>";
@@ -586,7 +593,7 @@ void do_stop(long status, s_evaluator *ev) {
     flush_data(status, ev);
   }
   if (MemCheckFile && ev->_last_error_message)
-    std::fprintf(MemCheckFile, "#~message %d 0 %.255s\n", db_level, ev->_last_error_message);
+    std::fprintf(MemCheckFile, "#~message %ld 0 %.255s\n", db_level, ev->_last_error_message);
   ev->_Restart = 0;
   if (ev->_On_stop) ev->_On_stop->length = 0;
   if (ev->_C_on_stop) ev->_C_on_stop->length = 0;

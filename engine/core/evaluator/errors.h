@@ -94,7 +94,7 @@ S_EXPORT char *Sanity(s_object *value, const char *what, s_evaluator *ev);
 S_EXPORT char *bad_ref_count(s_object *value, const char *what, s_evaluator *ev);
 S_EXPORT void check_globals(s_evaluator *ev);
 
-extern int db_level;
+extern "C" long db_level;
 extern long n_session_errors, n_session_warnings;
 extern int Warn_max;
 extern int in_warning;
@@ -102,7 +102,7 @@ extern int check_reset;
 extern int last_signal;
 extern int S_terminating;
 extern int in_error_message;
-extern const char *last_sub_name;
+extern "C" char *last_sub_name;
 extern int do_stop_clear_frame_one_flag;
 extern int unfix_bug_31514;
 extern int undo_fix_49721;

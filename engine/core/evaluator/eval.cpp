@@ -23,6 +23,7 @@
 
 #include "core/builtins/na.h"
 #include "core/databases/lookup.h"
+#include "core/evaluator/classes/class.h"
 #include "core/evaluator/assign.h"
 #include "core/evaluator/control.h"
 #include "core/evaluator/errors.h"
@@ -56,7 +57,8 @@ void ensure_internal_flags(long nargs, s_evaluator *ev) {
     cap = nargs > 10 ? 4 * nargs : 40;
   else
     cap = 2 * (nallocd > nargs ? nallocd : nargs);
-  allocd_INTERNAL = static_cast<int *>(S_ok_realloc(allocd_INTERNAL, cap * sizeof(int), ev));
+  allocd_INTERNAL = static_cast<int *>(allocd_INTERNAL ? S_ok_realloc(allocd_INTERNAL, cap * sizeof(int), ev)
+                                                       : S_ok_malloc(cap * sizeof(int), ev));
   nallocd = cap;
 }
 

@@ -25,6 +25,8 @@
 #include "core/evaluator/assign.h"
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/errors.h"
+#include "core/evaluator/funlookup.h"
+#include "core/evaluator/hooks.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/match.h"
 #include "core/evaluator/restart.h"
@@ -327,7 +329,7 @@ void new_frame(s_object *locals, s_object *call, s_name_table *table, s_evaluato
     n = 1;
     parent = 1;
   }
-  if (locals->mode != S_MODE_LIST) locals = ASlist(locals, ev);
+  if (locals->mode != S_MODE_LIST) locals = ASlist(locals);
   if (ev->_Frames->nalloc < n) xpd_frames(ev);
   set_stack_lengths(n, 1, ev);
   s_object *fobj = s_frame_obj(ev, n);
@@ -479,7 +481,7 @@ long make_frame(s_object *list, s_evaluator *ev) {
     as_list->Class = token_class(S_MODE_LIST, ev);
     as_list->frame = nullptr;
     as_list->Type = S_HDR_ORDINARY;
-    s_object *attrs = S_get_attrs(list, ev);
+    s_object *attrs = S_get_attrs(list);
     new_frame(as_list, call, nullptr, ev);
     if (attrs) set_in_frame(ev->_Nframe, attrs, Dot_frame_attrs, ev);
   } else {
@@ -768,7 +770,7 @@ s_object *get_frame_attrs(long n, s_evaluator *ev) {
   s_object *attrs = find_in_frame(Dot_frame_attrs, n, ev);
   if (!attrs) return blt_in_NULL;
   s_object *copy = copy_data(attrs, nullptr, ev);
-  s_object *names = get_names(s_frame_obj(ev, n), ev);
+  s_object *names = get_names(s_frame_obj(ev, n));
   if (!names) names = alcvec(S_MODE_CHARACTER, 0, ev);
   s_object *named = New_vector(ev);
   *named = *names;
@@ -821,7 +823,7 @@ s_object *S_frame_attr(s_object *, s_object *args, s_evaluator *ev) {
   s_object *attrs = find_local(Dot_frame_attrs, nullptr, ev);
   if (!attrs || attrs->mode != S_MODE_LIST) attrs = alcvec(S_MODE_LIST, 0, ev);
   else attrs = copy_lev(attrs, 0, nullptr, ev);
-  attrs = set_dollar(attrs, s_el(args, 0), value, ev);
+  attrs = set_dollar(attrs, s_el(args, 0), value);
   set_in_frame(f, attrs, Dot_frame_attrs, ev);
   set_frame(cur, ev);
   set_alloc(store, ev);

@@ -12,6 +12,8 @@
 #include <cstdio>
 
 #include "core/connections/host_services.h"
+#include "core/builtins/lists.h"
+#include "core/databases/frame_objects.h"
 #include "core/databases/lookup.h"
 #include "core/evaluator/assign.h"
 #include "core/evaluator/errors.h"

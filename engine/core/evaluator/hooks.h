@@ -12,6 +12,7 @@
 #define VOREL_CORE_EVALUATOR_HOOKS_H
 
 #include "core/evaluator/evaluator.h"
+#include "core/evaluator/startup.h"
 #include "core/memory/names.h"
 
 #ifdef __cplusplus
@@ -19,9 +20,8 @@ extern "C" {
 #endif
 
 struct mtable;
+struct s_entry_point;
 
-/* Start-up: 1 once the databases and interfaces are up. */
-extern int Initialized;
 /* Signals: the signal waiting to be processed (0 when none). */
 extern int SignalPending;
 /* Set while a stack-overflow error is being handled. */
@@ -50,9 +50,12 @@ S_EXPORT s_object *S_closure_getFrameClosureLookupVar(s_name *name, long frame, 
 /* The dispatch of a class-specific permanent assignment; null when none. */
 S_EXPORT s_object *do_put_method(s_name *name, s_object *value, s_evaluator *ev);
 
-/* The while-evaluating callback of an embedding client. */
-S_EXPORT long CallWhileEvaluatingCallback(void);
-S_EXPORT int doing_error_message(void);
+/* The data output channel of the Java environment; -1 when none is open. */
+S_EXPORT int TovanJava_getDataOutputChanFD(void);
+/* Calls a .Call routine with m argument objects (`trailing`: the special
+ * trailing arguments, 0 none, 2 CLASSES, 3 COPY, CLASSES and PACKAGE). */
+S_EXPORT s_object *do_c_call(struct s_entry_point *ep, void *routine, const char *name,
+                             s_object **values, long m, int trailing, s_evaluator *ev);
 
 #ifdef __cplusplus
 }

@@ -42,7 +42,8 @@ long *match_work(long need, s_evaluator *ev) {
   if (ev->_Mlength < need || !ev->_Match_to) {
     long cap = ev->_Mlength ? ev->_Mlength : 200;
     if (cap < need) cap = 2 * cap > need ? 2 * cap : need;
-    ev->_Match_to = static_cast<long *>(S_ok_realloc(ev->_Match_to, cap * sizeof(long), ev));
+    ev->_Match_to = static_cast<long *>(ev->_Match_to ? S_ok_realloc(ev->_Match_to, cap * sizeof(long), ev)
+                                                       : S_ok_malloc(cap * sizeof(long), ev));
     ev->_Mlength = cap;
   }
   std::memset(ev->_Match_to, 0, need * sizeof(long));

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "core/builtins/lists.h"
+#include "core/databases/frame_objects.h"
 #include "core/databases/lookup.h"
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/dummy.h"
@@ -23,7 +24,10 @@
 #include "core/evaluator/frames.h"
 #include "core/evaluator/hooks.h"
 #include "core/evaluator/match.h"
+#include "core/interface/loader.h"
 #include "core/interface/registry.h"
+#include "core/memory/coerce.h"
+#include "core/parse/deparse.h"
 #include "core/memory/alloc.h"
 #include "core/memory/refcount.h"
 #include "core/parse/tokens.h"

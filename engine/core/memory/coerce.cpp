@@ -1,29 +1,36 @@
 /*
  * coerce.cpp — conversion between modes.
  *
- * This file holds the length bounds of each mode, the common mode of two
- * modes, and the conversion of plain vectors between the atomic modes
- * (logical, integer, single, double, complex, character) with the rules for
- * NA, NaN and infinities.  Structures are converted through their data
- * part.  Objects of classes with slots, deparsing to character and the
- * recursive targets come with the class layer and the deparser.
+ * Every element goes through the same three steps: a missing value of the
+ * source becomes the target's missing value (NA stays NA, another NaN stays
+ * NaN where the target can hold one), an infinity becomes the target's
+ * infinity (TRUE for logical, the extreme 64-bit values for integer), and
+ * anything else is converted by value.  Strings are read as special words
+ * (NA, Inf, -Inf, NaN) or as one number followed by nothing but blanks; a
+ * string that reads as neither becomes NA and is counted, and the count is
+ * reported in one warning after the conversion.
  */
 #include "core/memory/coerce.h"
 
-#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "core/builtins/lists.h"
 #include "core/builtins/mode_size.h"
+#include "core/builtins/na.h"
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/errors.h"
+#include "core/evaluator/frames.h"
+#include "core/evaluator/eval.h"
 #include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
 #include "core/memory/refcount.h"
+#include "core/parse/deparse.h"
 #include "core/parse/tokens.h"
 
 long min_length(long mode) {
@@ -50,332 +57,595 @@ long max_length(long mode) {
   return LONG_MAX / size;
 }
 
-int coerce_to(long a, long b, s_evaluator *ev) {
-  if (a == S_MODE_MISSING) a = S_MODE_NULL;
-  if (b == S_MODE_MISSING) b = S_MODE_NULL;
-  long hi = a > b ? a : b, lo = a > b ? b : a;
-  bool lo_atomic = s_is_atomic_mode(static_cast<int>(lo));
-  if (hi == S_MODE_NAME) return (lo == S_MODE_NAME || lo_atomic) ? S_MODE_CHARACTER : S_MODE_EXPRESSION;
-  if (lo == S_MODE_NAME) return S_MODE_EXPRESSION;
-  if (hi == lo) return static_cast<int>(hi);
-  if (s_is_atomic_mode(static_cast<int>(hi))) {
-    if (lo == S_MODE_LIST) return S_MODE_LIST;
-    if (hi == S_MODE_COMPLEX) return lo == S_MODE_CHARACTER ? S_MODE_CHARACTER : S_MODE_COMPLEX;
-    if (hi == S_MODE_RAW && lo != S_MODE_NULL)
-      S_error_ev(ev, "\"%s\" data can't be combined with \"raw\" data", token_name(lo, ev));
-    return static_cast<int>(hi);
-  }
-  if (!lo_atomic) {
-    if (hi == S_MODE_EXPRESSION || lo == S_MODE_EXPRESSION) return S_MODE_EXPRESSION;
-    if (hi == 313 || lo == 313) return 313;
-    if (!s_fills_with_void(static_cast<int>(hi)) && !s_fills_with_void(static_cast<int>(lo)))
-      return S_MODE_LIST;
-    return S_MODE_EXPRESSION;
-  }
-  return static_cast<int>(hi);
-}
-
 namespace {
 
-const uint64_t NA_BITS = 0x7fffffff7fffffffULL;
-const uint32_t NA_SINGLE_BITS = 0x7ff00001U;
+long navals = 0; /* strings that became NA in the conversion in progress */
 
-double na_double() {
-  double d;
-  std::memcpy(&d, &NA_BITS, 8);
-  return d;
-}
-float na_single() {
-  float f;
-  std::memcpy(&f, &NA_SINGLE_BITS, 4);
-  return f;
-}
-bool is_na_double(double d) {
-  uint64_t b;
-  std::memcpy(&b, &d, 8);
-  return b == NA_BITS;
-}
-bool is_na_single(float f) {
-  uint32_t b;
-  std::memcpy(&b, &f, 4);
-  return b == NA_SINGLE_BITS;
-}
+bool recursive_mode(long m) { return s_has_components(static_cast<int>(m)); }
 
-// One element read as a double with its kind: 0 value, 1 NA, 2 NaN.
-struct num {
-  double v;
-  int kind;
+/* One source element, classified. */
+struct element {
+  enum { VALUE, NA, NAN_, POS_INF, NEG_INF } kind;
+  double re, im;
 };
 
-num read_num(const s_object *x, long i) {
+const char *blank_skip(const char *t) {
+  while (*t == ' ') t++;
+  return t;
+}
+
+bool word_at_end(const char *t, const char *w) {
+  size_t n = std::strlen(w);
+  if (std::strncmp(t, w, n) != 0) return false;
+  char c = t[n];
+  return c == '\0' || c == ' ' || c == '\t' || c == '\n';
+}
+
+/* Reads a string as a number; false when it does not read. */
+bool read_number(const char *text, long mode, element &out, s_evaluator *ev) {
+  double d;
+  if (na_or_inf(text, &d, S_MODE_NUMERIC, ev)) {
+    if (test_na(&d, S_MODE_NUMERIC, ev) == 1) out.kind = element::NA;
+    else if (std::isnan(d)) out.kind = element::NAN_;
+    else if (std::isinf(d)) out.kind = d > 0 ? element::POS_INF : element::NEG_INF;
+    else out.kind = element::VALUE, out.re = d;
+    return true;
+  }
+  char rest[2];
+  int got;
+  if (mode == S_MODE_SINGLE) {
+    float f;
+    got = std::sscanf(text, "%f%1s", &f, rest);
+    d = f;
+  } else {
+    got = std::sscanf(text, "%lf%1s", &d, rest);
+  }
+  if (got != 1) return false;
+  out.kind = element::VALUE;
+  out.re = d;
+  out.im = 0;
+  if (std::isinf(d)) out.kind = d > 0 ? element::POS_INF : element::NEG_INF;
+  return true;
+}
+
+/* Reads a string as a complex number ("1+2i", "3i", "2"). */
+bool read_complex(const char *text, element &out) {
+  double a = 0, b = 0;
+  int got = std::sscanf(text, "%lf%lf", &a, &b);
+  const char *end = text + std::strlen(text);
+  while (end > text && (end[-1] == ' ' || end[-1] == '\t')) end--;
+  bool has_i = end > text && end[-1] == 'i';
+  out.kind = element::VALUE;
+  if (got == 1 && has_i) {
+    out.re = 0;
+    out.im = a;
+    return true;
+  }
+  if (got == 1 && !has_i) {
+    char rest[2];
+    if (std::sscanf(text, "%lf%1s", &a, rest) != 1) return false;
+    out.re = a;
+    out.im = 0;
+    return true;
+  }
+  if (got == 2 && has_i) {
+    out.re = a;
+    out.im = b;
+    return true;
+  }
+  return false;
+}
+
+/* Reads a string as a logical value. */
+bool read_logical(const char *t, element &out) {
+  t = blank_skip(t);
+  out.kind = element::VALUE;
+  if (!std::strcmp(t, "T") || !std::strcmp(t, "TRUE") || !std::strcmp(t, "true") ||
+      !std::strcmp(t, "True")) {
+    out.re = 1;
+    return true;
+  }
+  if (!std::strcmp(t, "F") || !std::strcmp(t, "FALSE") || !std::strcmp(t, "false") ||
+      !std::strcmp(t, "False")) {
+    out.re = 0;
+    return true;
+  }
+  if (!*t || !std::strcmp(t, "NA")) {
+    out.kind = element::NA;
+    return true;
+  }
+  return false;
+}
+
+/* Element i of an atomic source. */
+element get(s_object *x, long i, long target, int fail, s_evaluator *ev) {
+  element e{element::VALUE, 0, 0};
   switch (x->mode) {
     case S_MODE_LOGICAL:
-    case S_MODE_INTEGER:
-      if (x->value.Long[i] == S_INT_NA) return {0, 1};
-      return {static_cast<double>(x->value.Long[i]), 0};
+    case S_MODE_INTEGER: {
+      s_int v = x->value.Long[i];
+      if (v == S_INT_NA) e.kind = element::NA;
+      else e.re = static_cast<double>(v);
+      return e;
+    }
     case S_MODE_SINGLE: {
-      float f = x->value.Float[i];
-      if (is_na_single(f)) return {0, 1};
-      if (std::isnan(f)) return {0, 2};
-      return {f, 0};
+      float *p = &x->value.Float[i];
+      int k = test_na(p, S_MODE_SINGLE, ev);
+      if (k == 1) e.kind = element::NA;
+      else if (k == 2) e.kind = element::NAN_;
+      else if (std::isinf(*p)) e.kind = *p > 0 ? element::POS_INF : element::NEG_INF;
+      else e.re = *p;
+      return e;
     }
     case S_MODE_NUMERIC: {
-      double d = x->value.Double[i];
-      if (is_na_double(d)) return {0, 1};
-      if (std::isnan(d)) return {0, 2};
-      return {d, 0};
+      double *p = &x->value.Double[i];
+      int k = test_na(p, S_MODE_NUMERIC, ev);
+      if (k == 1) e.kind = element::NA;
+      else if (k == 2) e.kind = element::NAN_;
+      else if (std::isinf(*p)) e.kind = *p > 0 ? element::POS_INF : element::NEG_INF;
+      else e.re = *p;
+      return e;
     }
     case S_MODE_COMPLEX: {
-      double re = x->value.Complex[i].re, im = x->value.Complex[i].im;
-      if (is_na_double(re) || is_na_double(im)) return {0, 1};
-      if (std::isnan(re) || std::isnan(im)) return {0, 2};
-      return {re, 0};
+      s_complex_struct *p = &x->value.Complex[i];
+      int k = test_na(p, S_MODE_COMPLEX, ev);
+      if (k & 1) e.kind = element::NA;
+      else if (k) e.kind = element::NAN_;
+      else if (std::isinf(p->re)) e.kind = p->re > 0 ? element::POS_INF : element::NEG_INF;
+      e.re = p->re;
+      e.im = p->im;
+      return e;
     }
-    default:
-      return {0, 1};
-  }
-}
-
-s_int int_cast(double d) {
-  if (std::isinf(d)) return d > 0 ? LONG_MAX : LONG_MIN;
-  if (d >= 9223372036854775808.0) return LONG_MAX;
-  if (d < -9223372036854775808.0) return LONG_MIN;
-  return static_cast<s_int>(d);
-}
-
-// Reads a special word: NA, Inf, -Inf, NaN; 1 when the text was one.
-int na_or_inf(const char *s, double *out) {
-  while (*s == ' ') s++;
-  if (!*s) {
-    *out = na_double();
-    return 1;
-  }
-  auto word = [&](const char *w, double v) {
-    size_t n = std::strlen(w);
-    if (std::strncmp(s, w, n) == 0 && (s[n] == '\0' || std::isspace(static_cast<unsigned char>(s[n])))) {
-      *out = v;
-      return true;
-    }
-    return false;
-  };
-  if (word("NA", na_double()) || word("Inf", HUGE_VAL) || word("-Inf", -HUGE_VAL) ||
-      word("NaN", std::nan("")))
-    return 1;
-  return 0;
-}
-
-// Reads a text as a double; returns 0 when it is not a number.
-int read_text(const char *s, double *out) {
-  if (!s || s == s_na_string) {
-    *out = na_double();
-    return 1;
-  }
-  if (na_or_inf(s, out)) return 1;
-  char rest[2];
-  return std::sscanf(s, "%lf%1s", out, rest) == 1;
-}
-
-void format_elem(const s_object *x, long i, char *buf, size_t n) {
-  num v = read_num(x, i);
-  if (v.kind == 1) {
-    std::snprintf(buf, n, "NA");
-    return;
-  }
-  switch (x->mode) {
-    case S_MODE_LOGICAL:
-      std::snprintf(buf, n, "%s", x->value.Long[i] ? "TRUE" : "FALSE");
-      break;
-    case S_MODE_INTEGER:
-      std::snprintf(buf, n, "%ld", static_cast<long>(x->value.Long[i]));
-      break;
-    case S_MODE_COMPLEX:
-      std::snprintf(buf, n, "%.15g%+.15gi", x->value.Complex[i].re, x->value.Complex[i].im);
-      break;
-    default:
-      if (v.kind == 2)
-        std::snprintf(buf, n, "NaN");
-      else if (std::isinf(v.v))
-        std::snprintf(buf, n, "%s", v.v > 0 ? "Inf" : "-Inf");
-      else
-        std::snprintf(buf, n, x->mode == S_MODE_SINGLE ? "%.7g" : "%.15g", v.v);
-      break;
-  }
-}
-
-}  // namespace
-
-s_object *coedata(s_object *x, long mode, int fail, int copy, s_evaluator *ev) {
-  if (mode == S_MODE_ANY) mode = x->mode;
-  if (x->length < min_length(mode))
-    S_error_ev(ev, "Invalid data to convert from \"%s\" to \"%s\" (too short)",
-               x->Class && x->Class->name ? x->Class->name : "", token_name(mode, ev));
-  if (x->mode == mode) return x;
-  int from = x->mode;
-  long n = x->length;
-  if (from == S_MODE_NULL || from == S_MODE_MISSING) return alcvec(mode, 0, ev);
-  bool atomic_src = s_is_atomic_mode(from) && from != S_MODE_RAW;
-  bool atomic_dst = mode >= S_MODE_LOGICAL && mode <= S_MODE_COMPLEX && mode != S_MODE_LIST;
-  if (!atomic_src || !atomic_dst) {
-    if (from == S_MODE_NAME && mode == S_MODE_CHARACTER) {
-      s_object *r = alcvec(S_MODE_CHARACTER, 1, ev);
-      r->value.Char[0] = c_s_cpy(x->value.name, ev);
-      return r;
-    }
-    if (atomic_dst && n > 0)
-      S_error_ev(ev, "Cannot coerce mode %s to %s", token_name(from, ev),
-                 mode == S_MODE_NUMERIC ? "double" : token_name(mode, ev));
-    if (atomic_dst || !s_has_components(static_cast<int>(mode))) return alcvec(mode, 0, ev);
-    // A recursive target from an atomic source: one component per element.
-    s_object *r = alcvec(mode, n, ev);
-    if (s_has_components(from)) {
-      for (long i = 0; i < n; i++) r->value.tree[i] = x->value.tree[i];
-    } else {
-      long w = mode_size(from);
-      for (long i = 0; i < n; i++) {
-        s_object *el = alcvec(from, 1, ev);
-        std::memcpy(el->value.Long, reinterpret_cast<char *>(x->value.Long) + i * w,
-                    static_cast<size_t>(w));
-        r->value.tree[i] = el;
+    case S_MODE_CHARACTER: {
+      const char *t = x->value.Char[i];
+      if (!t || t == s_na_string) {
+        e.kind = element::NA;
+        return e;
       }
-    }
-    return r;
-  }
-  (void)copy;
-  s_object *r = alcvec(mode, n, ev);
-  r->name = x->name;
-  long navals = 0;
-  for (long i = 0; i < n; i++) {
-    if (from == S_MODE_CHARACTER) {
-      const char *s = x->value.Char[i];
-      double d;
-      int ok;
-      if (mode == S_MODE_CHARACTER) continue;
-      if (mode == S_MODE_LOGICAL) {
-        ok = 1;
-        if (!s || s == s_na_string || !std::strcmp(s, "NA"))
-          r->value.Long[i] = S_INT_NA;
-        else if (!std::strcmp(s, "TRUE") || !std::strcmp(s, "T") || !std::strcmp(s, "true"))
-          r->value.Long[i] = 1;
-        else if (!std::strcmp(s, "FALSE") || !std::strcmp(s, "F") || !std::strcmp(s, "false"))
-          r->value.Long[i] = 0;
-        else
-          ok = 0;
-        if (!ok) r->value.Long[i] = S_INT_NA;
-      } else if (mode == S_MODE_COMPLEX) {
-        double re, im;
-        int k = s ? std::sscanf(s, "%lf%lf", &re, &im) : 0;
-        size_t len = s ? std::strlen(s) : 0;
-        while (len > 0 && (s[len - 1] == ' ' || s[len - 1] == '\t')) len--;
-        bool imag = len > 0 && s[len - 1] == 'i';
-        ok = 1;
-        if (k == 1 && imag) {
-          r->value.Complex[i] = {0, re};
-        } else if (k == 1) {
-          r->value.Complex[i] = {re, 0};
-        } else if (k == 2 && imag) {
-          r->value.Complex[i] = {re, im};
-        } else {
-          ok = 0;
-          r->value.Complex[i] = {na_double(), na_double()};
-        }
-      } else {
-        ok = read_text(s, &d);
-        if (!ok) d = na_double();
-        if (mode == S_MODE_INTEGER)
-          r->value.Long[i] = is_na_double(d) || std::isnan(d) ? S_INT_NA : int_cast(d);
-        else if (mode == S_MODE_SINGLE)
-          r->value.Float[i] = is_na_double(d) ? na_single() : static_cast<float>(d);
-        else
-          r->value.Double[i] = d;
-      }
+      bool ok;
+      if (target == S_MODE_LOGICAL) ok = read_logical(t, e);
+      else if (target == S_MODE_COMPLEX) ok = read_complex(t, e);
+      else ok = read_number(t, target, e, ev);
       if (!ok) {
-        if (fail)
-          S_error_ev(ev, "Invalid data for conversion from %s to %s", token_name(from, ev),
-                     token_name(mode, ev));
+        if (fail) na_fail(S_MODE_CHARACTER, target);
+        e.kind = element::NA;
         navals++;
       }
-      continue;
+      return e;
     }
+    default:
+      return e;
+  }
+}
+
+/* Stores an element into element i of an atomic target. */
+void put(s_object *y, long i, const element &e, s_evaluator *ev) {
+  long m = y->mode;
+  void *p;
+  switch (m) {
+    case S_MODE_LOGICAL:
+    case S_MODE_INTEGER:
+      p = &y->value.Long[i];
+      break;
+    case S_MODE_SINGLE:
+      p = &y->value.Float[i];
+      break;
+    case S_MODE_NUMERIC:
+      p = &y->value.Double[i];
+      break;
+    default:
+      p = &y->value.Complex[i];
+  }
+  if (e.kind == element::NA) {
+    set_na3(p, m, 1, ev);
+    return;
+  }
+  if (e.kind == element::NAN_) {
+    set_na3(p, m, (m == S_MODE_LOGICAL || m == S_MODE_INTEGER) ? 1 : 2, ev);
+    return;
+  }
+  if (e.kind == element::POS_INF || e.kind == element::NEG_INF) {
+    if (m == S_MODE_COMPLEX) {
+      y->value.Complex[i].re = e.kind == element::POS_INF ? HUGE_VAL : -HUGE_VAL;
+      y->value.Complex[i].im = e.im;
+      return;
+    }
+    if (m == S_MODE_LOGICAL) {
+      y->value.Long[i] = 1;
+      return;
+    }
+    set_inf(p, m, e.kind == element::NEG_INF ? -1 : 1, ev);
+    return;
+  }
+  switch (m) {
+    case S_MODE_LOGICAL:
+      y->value.Long[i] = (e.re != 0 || e.im != 0) ? 1 : 0;
+      break;
+    case S_MODE_INTEGER:
+      y->value.Long[i] = s_int_cast(e.re);
+      break;
+    case S_MODE_SINGLE:
+      y->value.Float[i] = static_cast<float>(e.re);
+      break;
+    case S_MODE_NUMERIC:
+      y->value.Double[i] = e.re;
+      break;
+    default:
+      y->value.Complex[i].re = e.re;
+      y->value.Complex[i].im = e.im;
+  }
+}
+
+/* The text of one atomic element. */
+const char *format_element(s_object *x, long i, s_evaluator *ev) {
+  char buf[128];
+  switch (x->mode) {
+    case S_MODE_LOGICAL:
+      if (x->value.Long[i] == S_INT_NA) return "NA";
+      return x->value.Long[i] ? "TRUE" : "FALSE";
+    case S_MODE_INTEGER:
+      if (x->value.Long[i] == S_INT_NA) return "NA";
+      std::snprintf(buf, sizeof buf, "%ld", x->value.Long[i]);
+      break;
+    case S_MODE_SINGLE: {
+      int k = test_na(&x->value.Float[i], S_MODE_SINGLE, ev);
+      if (k == 1) return "NA";
+      if (k == 2) return "NaN";
+      if (std::isinf(x->value.Float[i])) return x->value.Float[i] > 0 ? "Inf" : "-Inf";
+      std::snprintf(buf, sizeof buf, "%.6g", x->value.Float[i]);
+      break;
+    }
+    case S_MODE_NUMERIC: {
+      int k = test_na(&x->value.Double[i], S_MODE_NUMERIC, ev);
+      if (k == 1) return "NA";
+      if (k == 2) return "NaN";
+      if (std::isinf(x->value.Double[i])) return x->value.Double[i] > 0 ? "Inf" : "-Inf";
+      std::snprintf(buf, sizeof buf, "%.15g", x->value.Double[i]);
+      break;
+    }
+    case S_MODE_COMPLEX: {
+      s_complex_struct c = x->value.Complex[i];
+      if (test_na(&x->value.Complex[i], S_MODE_COMPLEX, ev) & 1) return "NA";
+      std::snprintf(buf, sizeof buf, "%.15g%s%.15gi", c.re, std::signbit(c.im) ? "-" : "+",
+                    std::fabs(c.im));
+      break;
+    }
+    default:
+      return "";
+  }
+  return c_s_cpy(buf, ev);
+}
+
+/* The text of a component of a recursive object, as one line. */
+const char *deparse_component(s_object *x, s_evaluator *ev) {
+  std::vector<std::string> lines = deparse_lines(x, ev);
+  std::string joined;
+  for (size_t i = 0; i < lines.size(); i++) {
+    if (i) joined += " ";
+    joined += lines[i];
+  }
+  return c_s_cpy(joined.c_str(), ev);
+}
+
+const char *mode_text(long mode, s_evaluator *ev) { return token_name(mode, ev); }
+
+/* The converter proper, giving a new object (or the source for equal modes). */
+s_object *convert(s_object *x, long mode, int fail, s_evaluator *ev) {
+  long from = x->mode;
+  long n = x->length;
+  bool from_atomic = s_is_atomic_mode(static_cast<int>(from)) && from != S_MODE_RAW;
+  bool numeric_target = mode == S_MODE_LOGICAL || mode == S_MODE_INTEGER || mode == S_MODE_SINGLE ||
+                        mode == S_MODE_NUMERIC || mode == S_MODE_COMPLEX;
+  if (from == S_MODE_NULL || from == S_MODE_MISSING) return alcvec(mode, 0, ev);
+  if (from == S_MODE_NAME || from == S_MODE_SYSTEM) {
     if (mode == S_MODE_CHARACTER) {
-      char buf[80];
-      if (read_num(x, i).kind == 1) {
-        r->value.Char[i] = s_na_string;
-        continue;
-      }
-      format_elem(x, i, buf, sizeof buf);
-      r->value.Char[i] = c_s_cpy(buf, ev);
-      continue;
+      s_object *y = alcvec(S_MODE_CHARACTER, 1, ev);
+      y->value.Char[0] = c_s_cpy(x->value.name ? x->value.name : "", ev);
+      return y;
     }
-    num v = read_num(x, i);
-    switch (mode) {
-      case S_MODE_LOGICAL:
-        if (v.kind)
-          r->value.Long[i] = S_INT_NA;
-        else if (from == S_MODE_COMPLEX)
-          r->value.Long[i] = x->value.Complex[i].re != 0 || x->value.Complex[i].im != 0;
+    if (recursive_mode(mode)) {
+      s_object *y = alcvec(mode, 1, ev);
+      y->value.tree[0] = x;
+      return y;
+    }
+    return alcvec(mode, 0, ev);
+  }
+  if (from == S_MODE_RAW) {
+    if (recursive_mode(mode)) {
+      s_object *y = alcvec(mode, 1, ev);
+      s_object *h = New_vector(ev);
+      *h = *x;
+      h->Type = S_HDR_ORDINARY;
+      y->value.tree[0] = h;
+      return y;
+    }
+    S_error_ev(ev, "can't coerce RAW data object to \"%s\"", mode_text(mode, ev));
+  }
+  if (mode == S_MODE_NAME) {
+    s_name *nm = make_name(string_value(x, ev), ev);
+    return make_name_object(nm, ev);
+  }
+  if (from_atomic && numeric_target) {
+    s_object *y = alcvec_u(mode, n, ev);
+    for (long i = 0; i < n; i++) put(y, i, get(x, i, mode, fail, ev), ev);
+    y->name = x->name;
+    return y;
+  }
+  if (mode == S_MODE_CHARACTER) {
+    s_object *y = alcvec(S_MODE_CHARACTER, n, ev);
+    if (from_atomic) {
+      for (long i = 0; i < n; i++) y->value.Char[i] = const_cast<char *>(format_element(x, i, ev));
+    } else if (recursive_mode(from)) {
+      for (long i = 0; i < n; i++) {
+        s_object *c = s_el(x, i);
+        if (c->mode == S_MODE_CHARACTER && c->length == 1)
+          y->value.Char[i] = c->value.Char[0];
         else
-          r->value.Long[i] = v.v != 0;
-        break;
+          y->value.Char[i] = const_cast<char *>(deparse_component(c, ev));
+      }
+    } else {
+      y->length = 0;
+    }
+    y->name = x->name;
+    return y;
+  }
+  if (numeric_target) {
+    if (n == 0) return alcvec(mode, 0, ev);
+    const char *target_word = mode == S_MODE_LOGICAL   ? "logical"
+                              : mode == S_MODE_INTEGER ? "integer"
+                              : mode == S_MODE_SINGLE  ? "single"
+                              : mode == S_MODE_NUMERIC ? "double"
+                                                       : "complex";
+    if (recursive_mode(from)) {
+      /* A list whose components are all of length one converts by element. */
+      s_object *y = alcvec_u(mode, n, ev);
+      for (long i = 0; i < n; i++) {
+        s_object *c = s_el(x, i);
+        while (c->mode == S_MODE_STRUCTURE && c->length > 0) c = s_el(c, 0);
+        if (!(s_is_atomic_mode(c->mode) && c->mode != S_MODE_RAW && c->length == 1))
+          S_error_ev(ev, "Cannot coerce mode %s to %s", mode_text(from, ev), target_word);
+        put(y, i, get(c, 0, mode, fail, ev), ev);
+      }
+      return y;
+    }
+    S_error_ev(ev, "Cannot coerce mode %s to %s", mode_text(from, ev), target_word);
+  }
+  /* Other targets: lists, structures, language modes, NULL, raw. */
+  if (!recursive_mode(mode)) return alcvec(mode, 0, ev);
+  if (recursive_mode(from)) {
+    s_object *y = copy_lev(x, 0, nullptr, ev);
+    y->mode = static_cast<int>(mode);
+    return y;
+  }
+  s_object *y = alcvec(mode, n, ev);
+  for (long i = 0; i < n; i++) {
+    s_object *c = alcvec_u(from, 1, ev);
+    switch (from) {
+      case S_MODE_LOGICAL:
       case S_MODE_INTEGER:
-        r->value.Long[i] = v.kind ? S_INT_NA : (from <= S_MODE_INTEGER ? x->value.Long[i] : int_cast(v.v));
+        c->value.Long[0] = x->value.Long[i];
         break;
       case S_MODE_SINGLE:
-        r->value.Float[i] = v.kind == 1 ? na_single() : v.kind == 2 ? std::nanf("") : static_cast<float>(v.v);
+        c->value.Float[0] = x->value.Float[i];
         break;
       case S_MODE_NUMERIC:
-        r->value.Double[i] = v.kind == 1 ? na_double() : v.kind == 2 ? std::nan("") : v.v;
+        c->value.Double[0] = x->value.Double[i];
+        break;
+      case S_MODE_CHARACTER:
+        c->value.Char[0] = x->value.Char[i];
         break;
       case S_MODE_COMPLEX:
-        if (v.kind == 1)
-          r->value.Complex[i] = {na_double(), na_double()};
-        else
-          r->value.Complex[i] = {v.kind == 2 ? std::nan("") : v.v, 0};
+        c->value.Complex[0] = x->value.Complex[i];
         break;
       default:
         break;
     }
+    y->value.tree[i] = c;
   }
-  if (from == S_MODE_CHARACTER && mode == S_MODE_CHARACTER) return x;
-  if (navals > 0)
-    S_warning_ev(ev, "%ld missing values generated coercing from %s to %s", navals,
-                 token_name(from, ev), token_name(mode, ev));
-  return r;
+  return y;
 }
 
-namespace {
-// With copy 0 the object's own header takes the result, keeping its identity.
-s_object *into_own_header(s_object *x, s_object *r, s_evaluator *ev) {
-  if (r == x) return x;
-  s_object old = *x;
-  s_object *holder = x->frame;
-  int type = x->Type;
-  char *name = x->name;
-  *x = *r;
-  x->Type = type;
-  x->name = name;
-  x->frame = holder;
-  bool same_data = old.value.Long == x->value.Long;
-  if (holder && !same_data && s_has_counted_data(x)) {
-    S_arena *a = s_data_arena(x->value.Long);
-    if (a->ref_count >= 0) a->ref_count++;
-  }
-  if (holder && !same_data && s_has_counted_data(&old)) {
-    S_arena *a = s_data_arena(old.value.Long);
-    if (a->ref_count > 0) a->ref_count--;
-  }
-  free_header(r, ev);
-  return x;
-}
 }  // namespace
 
-s_object *coevec(s_object *x, long mode, int fail, int copy, s_evaluator *ev) {
-  if (copy == 63) copy = x->frame ? 1 : 0;
-  if (x->mode == S_MODE_STRUCTURE) {
-    if (x->length == 0 || !x->value.tree)
-      S_error_ev(ev, "Invalid structure (class \"%s\"): no data",
-                 x->Class && x->Class->name ? x->Class->name : "");
-    return coedata(x->value.tree[0], mode, fail, 1, ev);
+s_object *coedata(s_object *obj, long mode, int fail, int copy, s_evaluator *ev) {
+  if (mode == S_MODE_ANY) mode = obj->mode;
+  if (obj->length < min_length(mode))
+    S_error_ev(ev, "Invalid data to convert from \"%s\" to \"%s\" (too short)",
+               obj->Class && obj->Class->name ? obj->Class->name : token_name(obj->mode, ev),
+               token_name(mode, ev));
+  if (obj->mode == mode) return obj;
+  long saved = navals;
+  navals = 0;
+  long from = obj->mode;
+  s_object *result = convert(obj, mode, fail, ev);
+  long count = navals;
+  navals = saved;
+  result->mode = static_cast<int>(mode);
+  result->Class = token_class(mode, ev);
+  if (copy == 0 && result != obj) {
+    s_object *holder = obj->frame;
+    bool counted_new = s_has_counted_data(result);
+    if (holder && counted_new) incr_ref_count(result, 0, holder, ev);
+    s_object old = *obj;
+    char *name = obj->name;
+    int type = obj->Type;
+    *obj = *result;
+    obj->name = name;
+    obj->Type = type;
+    obj->frame = holder;
+    if (holder && old.value.Long != obj->value.Long && s_has_counted_data(&old) && holder != cons_frame)
+      do_decr_ref_count(&old, 0, nullptr, 1, 0, ev);
+    result = obj;
+  } else if (result != obj && (!result->name || !result->name[0])) {
+    result->name = obj->name;
   }
-  s_object *r = coedata(x, mode, fail, copy, ev);
-  return copy ? r : into_own_header(x, r, ev);
+  if (count > 0) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%ld missing values generated coercing from %s to %s", count,
+                  token_name(from, ev), token_name(mode, ev));
+    Warning(buf, nullptr, ev);
+  }
+  return result;
+}
+
+s_object *coevec(s_object *obj, long mode, int fail, int copy, s_evaluator *ev) {
+  if (ev->_S_options && ev->_S_options->Check) Sanity(obj, "Vector argument to coevec", ev);
+  if (copy == 63) copy = obj->frame ? 1 : 0;
+  if (obj->mode != S_MODE_STRUCTURE) return coedata(obj, mode, fail, copy, ev);
+  if (obj->length == 0)
+    S_error_ev(ev, "Invalid structure (class \"%s\"): no data",
+               obj->Class && obj->Class->name ? obj->Class->name : "structure");
+  long idx = 1;
+  s_object *data = x_data_slot(obj, &idx, ev);
+  if (copy == 0 && mode != S_MODE_ANY && data->mode != mode) {
+    s_object *h = New_vector(ev);
+    *h = *data;
+    h->Type = S_HDR_ORDINARY;
+    data = h;
+  }
+  s_object *result = coedata(data, mode, fail, copy, ev);
+  s_object *names = nullptr;
+  for (long i = 0; i < obj->length; i++)
+    if (obj->value.tree[i]->name && std::strcmp(obj->value.tree[i]->name, ".Names") == 0)
+      names = obj->value.tree[i];
+  if (names && recursive_mode(result->mode)) {
+    s_object *r = copy ? copy_lev(result, 0, nullptr, ev) : copy_lev(result, 0, nullptr, ev);
+    s_object *nm = coevec(names, S_MODE_CHARACTER, 0, 1, ev);
+    if (nm->length != r->length)
+      S_error_ev(ev, "inconsistent names: vector has %ld elements but %ld names", r->length,
+                 nm->length);
+    for (long i = 0; i < r->length; i++) {
+      s_object *h = s_header_for_object(s_el(r, i), nullptr, ev);
+      h->name = const_cast<char *>(make_name(nm->value.Char[i], ev)->text);
+      r->value.tree[i] = h;
+    }
+    result = r;
+  }
+  return result;
+}
+
+int coerce_to(long mode_a, long mode_b, s_evaluator *ev) {
+  int a = static_cast<int>(mode_a == S_MODE_MISSING ? S_MODE_NULL : mode_a);
+  int b = static_cast<int>(mode_b == S_MODE_MISSING ? S_MODE_NULL : mode_b);
+  int hi = a > b ? a : b, lo = a > b ? b : a;
+  if (hi == S_MODE_NAME) return (lo == S_MODE_NAME || s_is_atomic_mode(lo)) ? S_MODE_CHARACTER : S_MODE_EXPRESSION;
+  if (lo == S_MODE_NAME) return S_MODE_EXPRESSION;
+  if (a == b) return a;
+  bool hi_atomic = s_is_atomic_mode(hi), lo_atomic = s_is_atomic_mode(lo);
+  if (hi_atomic) {
+    if (lo == S_MODE_LIST) return S_MODE_LIST;
+    if (hi == S_MODE_COMPLEX) return lo == S_MODE_CHARACTER ? S_MODE_CHARACTER : S_MODE_COMPLEX;
+    if (hi == S_MODE_RAW && lo != S_MODE_NULL)
+      S_error_ev(ev, "\"%s\" data can't be combined with \"raw\" data", token_name(lo, ev));
+    return hi;
+  }
+  if (!lo_atomic) {
+    if (hi == S_MODE_EXPRESSION || lo == S_MODE_EXPRESSION) return S_MODE_EXPRESSION;
+    if (hi == 313 || lo == 313) return 313;
+    auto expr_flag = [](int m) {
+      return m >= S_FIRST_TOKEN && m <= S_LAST_TOKEN && (S_token_info[m - S_FIRST_TOKEN] & S_TOKEN_EXPRESSION);
+    };
+    if (!expr_flag(hi) && !expr_flag(lo)) return S_MODE_LIST;
+    return S_MODE_EXPRESSION;
+  }
+  return hi;
+}
+
+void coestr(s_object *obj, s_evaluator *ev) {
+  s_object *copy = New_vector(ev);
+  *copy = *obj;
+  copy->Type = S_HDR_ORDINARY;
+  s_object *s = alcvec(S_MODE_STRUCTURE, 1, ev);
+  s->value.tree[0] = copy;
+  s->name = obj->name;
+  s->frame = obj->frame;
+  s->Type = obj->Type;
+  copy->name = const_cast<char *>(make_name(".Data", ev)->text);
+  *obj = *s;
+}
+
+const char *coe_name(s_object *obj, s_evaluator *ev) {
+  char buf[64];
+  switch (obj->mode) {
+    case S_MODE_LOGICAL:
+    case S_MODE_INTEGER:
+      std::snprintf(buf, sizeof buf, "%ld", obj->length ? obj->value.Long[0] : 0L);
+      return c_s_cpy(buf, ev);
+    case S_MODE_SINGLE:
+      std::snprintf(buf, sizeof buf, "%g", obj->length ? obj->value.Float[0] : 0.0f);
+      return c_s_cpy(buf, ev);
+    case S_MODE_NUMERIC:
+      std::snprintf(buf, sizeof buf, "%lg", obj->length ? obj->value.Double[0] : 0.0);
+      return c_s_cpy(buf, ev);
+    case S_MODE_CHARACTER:
+      return obj->length ? obj->value.Char[0] : "";
+    case S_MODE_NAME:
+      return obj->value.name;
+    default:
+      return c_s_cpy(deparse_one_line(obj, ev).c_str(), ev);
+  }
+}
+
+int coe_exact_to_int(void *element, long mode) {
+  if (mode == S_MODE_LOGICAL || mode == S_MODE_INTEGER) return 1;
+  double v;
+  if (mode == S_MODE_SINGLE) v = *static_cast<float *>(element);
+  else if (mode == S_MODE_NUMERIC) v = *static_cast<double *>(element);
+  else return 0;
+  if (std::isnan(v) || v != std::floor(v) || v >= 9223372036854775807.0 || v < -9223372036854775808.0)
+    return 0;
+  s_int i = static_cast<s_int>(v);
+  std::memcpy(element, &i, sizeof i);
+  return 1;
+}
+
+char *encs1(const char *format, const char *text, s_evaluator *ev) {
+  size_t n = std::strlen(format) + std::strlen(text) + 1;
+  char *buf = static_cast<char *>(S_alloc(static_cast<long>(n), 1, ev));
+  std::snprintf(buf, n, format, text);
+  return buf;
+}
+
+void na_fail(long from_mode, long to_mode) {
+  s_evaluator *ev = S_evaluator;
+  S_error_ev(ev, "Invalid data for conversion from %s to %s", token_name(from_mode, ev),
+             token_name(to_mode, ev));
+}
+
+int na_or_inf(const char *text, void *dest, long mode, s_evaluator *ev) {
+  const char *t = blank_skip(text);
+  if (!*t) {
+    set_na(dest, mode, ev);
+    return 1;
+  }
+  if (word_at_end(t, "NA")) {
+    set_na(dest, mode, ev);
+    return 1;
+  }
+  if (word_at_end(t, "Inf")) {
+    set_inf(dest, mode, 1, ev);
+    return 1;
+  }
+  if (word_at_end(t, "-Inf")) {
+    set_inf(dest, mode, -1, ev);
+    return 1;
+  }
+  if (word_at_end(t, "NaN")) {
+    set_na3(dest, mode, 2, ev);
+    return 1;
+  }
+  return 0;
+}
+
+s_object *pointer_cast(long mode, long length, s_object **obj, int same_storage, int copy,
+                       s_evaluator *ev) {
+  if (same_storage) {
+    if (copy) *obj = copy_data(*obj, nullptr, ev);
+    (*obj)->mode = static_cast<int>(mode);
+    (*obj)->Class = token_class(mode, ev);
+    return *obj;
+  }
+  s_object *y = alcvec(mode, length, ev);
+  y->name = (*obj)->name;
+  return y;
 }

@@ -1,0 +1,193 @@
+/*
+ * lookup.cpp — first definitions of the database services the evaluator
+ * uses (see lookup.h), working on the evaluation frames alone: objects are
+ * assigned into frames, names are found locally and in frame 1, and there
+ * is no search list yet, so nothing is read from or committed to disk.
+ *
+ * set_in_frame is the one assignment into a frame: the name gets a slot in
+ * the frame's name table (slot = 1-based position in the frame object's
+ * list); the slot holds a reference header (Type 279) for the value, and
+ * the frame counts one reference to the value's data.  Storing over an old
+ * value releases the frame's reference to it.
+ *
+ * All definitions are weak: the object databases' own definitions replace
+ * them when they are linked in.
+ */
+#include "core/databases/lookup.h"
+
+#include <cstring>
+#include <unordered_map>
+
+#include "core/databases/frame_objects.h"
+#include "core/evaluator/errors.h"
+#include "core/evaluator/eval.h"
+#include "core/evaluator/frames.h"
+#include "core/evaluator/match.h"
+#include "core/memory/alloc.h"
+#include "core/memory/index_table.h"
+#include "core/memory/refcount.h"
+#include "core/parse/tokens.h"
+
+#define WEAK __attribute__((weak))
+
+WEAK s_object *blt_in_TRUE = nullptr;
+WEAK s_object *blt_in_FALSE = nullptr;
+WEAK s_object *blt_in_NA = nullptr;
+WEAK s_object *blt_in_NaN = nullptr;
+WEAK s_object *blt_in_Inf = nullptr;
+
+namespace {
+
+/* The name table of a storage frame, made when it has none. */
+s_name_table *table_of(long frame, s_evaluator *ev) {
+  s_name_table *t = frame >= 1 ? ev->_f_tables[frame] : frame_table(frame, ev);
+  if (t) return t;
+  t = make_frame_table(frame, ev);
+  if (frame >= 1) ev->_f_tables[frame] = t;
+  return t;
+}
+
+/* Lengthens a frame object's list to hold slot i. */
+void ensure_slot(s_object *fo, long frame, long i, s_evaluator *ev) {
+  if (fo->length >= i) return;
+  if (fo->nalloc < i) {
+    long prev = set_alloc(frame, ev);
+    long want = i < 2 * fo->nalloc ? 2 * fo->nalloc : i;
+    if (want < 4) want = 4;
+    void *data = fo->value.tree ? S_realloc_values_u(fo->value.tree, want, S_MODE_LIST, fo->nalloc, ev)
+                                : S_alloc_values_u(S_MODE_LIST, want, ev);
+    fo->value.tree = static_cast<s_object **>(data);
+    fo->nalloc = want;
+    set_alloc(prev, ev);
+  }
+  for (long k = fo->length; k < i; k++) fo->value.tree[k] = unset_variable;
+  fo->length = i;
+}
+
+std::unordered_map<const void *, s_name_table *> *f_def_tables = nullptr;
+
+}  // namespace
+
+WEAK void first_init_data(s_evaluator *ev) {
+  if (blt_in_TRUE) return;
+  long prev = set_alloc(S_FRAME_PERMANENT, ev);
+  blt_in_TRUE = S_LOGICAL_VECTOR(1, ev);
+  blt_in_FALSE = S_LOGICAL_VECTOR(0, ev);
+  blt_in_NA = S_LOGICAL_VECTOR(S_INT_NA, ev);
+  blt_in_NaN = NUMERIC_VECTOR(ev, 0.0);
+  blt_in_NaN->value.Double[0] = __builtin_nan("");
+  blt_in_Inf = NUMERIC_VECTOR(ev, __builtin_inf());
+  for (s_object *c : {blt_in_TRUE, blt_in_FALSE, blt_in_NA, blt_in_NaN, blt_in_Inf})
+    set_perm_ref(c, cons_frame, ev);
+  set_alloc(prev, ev);
+}
+
+WEAK s_object *set_in_frame(long frame, s_object *value, s_name *name, s_evaluator *ev) {
+  if (value == missing_argument)
+    S_error_ev(ev, "argument \"%s\" is missing with no default", name->text);
+  s_object *fo = get_frame_pointer(frame, ev);
+  s_name_table *t = table_of(frame, ev);
+  long i = static_cast<long>(name_lookup(name, t, nullptr));
+  if (!i) {
+    if (name->text[0] <= 'Z' && cons_object(name->text) && value != unset_variable)
+      S_error_ev(ev, "The name \"%s\" is reserved -- assignments to it are not allowed", name->text);
+    i = t->entries + 1;
+    while (i <= fo->length && fo->value.tree[i - 1] != unset_variable) i++;
+    name_enter(name, t, -1, static_cast<s_index>(i), ev);
+  }
+  ensure_slot(fo, frame, i, ev);
+  s_object *old = fo->value.tree[i - 1];
+  if (value == old && value != unset_variable) {
+    value->Type = S_HDR_REFERENCE;
+    return value;
+  }
+  s_object *stored = value;
+  if (value != unset_variable && value->frame != cons_frame) {
+    bool own_header = !value->frame && value->Type != S_HDR_REFERENCE &&
+                      (value->name == nullptr || value->name[0] == '\0' ||
+                       std::strcmp(value->name, name->text) == 0);
+    if (!own_header) {
+      int f = static_cast<int>(frame >= 1 ? frame : ev->_cur_frame);
+      stored = New_vector(ev);
+      *stored = *value;
+      stored->Type = S_HDR_ORDINARY;
+      stored->frame = nullptr;
+      (void)f;
+    }
+    incr_ref_count(stored, 0, fo, ev);
+    stored->Type = S_HDR_REFERENCE;
+    stored->name = const_cast<char *>(name->text);
+  }
+  fo->value.tree[i - 1] = stored;
+  if (old && old != unset_variable && old->frame == fo && old != stored &&
+      old->Type != S_HDR_FREED) {
+    if (s_has_counted_data(old))
+      decr_in_frame(old, 0, fo, ev);
+  }
+  return stored;
+}
+
+WEAK s_object *find_data(s_name *name, long, int local, s_evaluator *ev) {
+  if (local) {
+    s_object *v = find_local(name, nullptr, ev);
+    if (v) return v;
+  }
+  if (ev->_eval_open && ev->_Frames && ev->_Frames->length >= 1) {
+    s_object *v = frame_lookup(name, 1, ev);
+    if (v) return v;
+  }
+  return nullptr;
+}
+
+WEAK s_object *read_fun(s_name *, s_object **, s_object **, s_name_table **, s_evaluator *, int) {
+  return nullptr;
+}
+
+WEAK void flush_data(long, s_evaluator *) {}
+WEAK void data_clear(long, s_evaluator *) {}
+WEAK void lock_db_list(s_evaluator *ev) { ev->owns_db_lock = S_TRUE; }
+WEAK void unlock_db_list(s_evaluator *ev) { ev->owns_db_lock = S_FALSE; }
+WEAK void s_unhashed_removeAll(void) {}
+
+WEAK s_name_table *list_name_table(s_object *list, s_evaluator *ev) {
+  long n = list->length;
+  s_name_table *t = name_table_alloc(n, ev->_cur_frame, ev, 2.5);
+  for (long i = 0; i < n; i++) {
+    s_object *el = list->value.tree[i];
+    const char *nm = el && el->name ? el->name : "";
+    if (!*nm) S_error_ev(ev, "element %ld of list has no name: can't make name table", i + 1);
+    name_enter(make_name(nm, ev), t, -1, static_cast<s_index>(i + 1), ev);
+  }
+  return t;
+}
+
+WEAK s_name_table *get_f_def_table(s_object *fun, s_evaluator *) {
+  if (!f_def_tables || !fun) return nullptr;
+  auto it = f_def_tables->find(fun->value.tree);
+  return it == f_def_tables->end() ? nullptr : it->second;
+}
+
+WEAK void put_f_def_in_table(s_object *fun, s_object *, s_object *, s_name_table *table, long,
+                             s_evaluator *ev) {
+  if (!fun || !table) return;
+  if (!f_def_tables) f_def_tables = new std::unordered_map<const void *, s_name_table *>();
+  /* The table must outlive every call of the function: keep a heap copy. */
+  s_name_table *copy = name_table_alloc(-table->tlen, S_FRAME_PERMANENT, ev, table->open_ratio);
+  std::memcpy(copy->table, table->table, table->tlen * sizeof(s_name_hash_struct));
+  copy->entries = table->entries;
+  copy->unhashed = table->unhashed;
+  (*f_def_tables)[fun->value.tree] = copy;
+}
+
+WEAK s_object *find_in_search_db(const char *, long, s_evaluator *) { return nullptr; }
+WEAK void db_put_data(const char *name, long, s_object *, s_evaluator *ev) {
+  S_error_ev(ev, "database \"%s\" is read-only", name);
+}
+WEAK void put_data(const char *, long, s_object *, s_evaluator *) {}
+WEAK char *check_obj(s_object *, s_evaluator *) { return nullptr; }
+WEAK void check_assign(long, s_name *, s_object *, s_evaluator *) {}
+WEAK int temp_C_assign(s_name *) { return 0; }
+WEAK s_object *db_table_lookup(s_name *, long, s_evaluator *) { return nullptr; }
+WEAK s_object *get_data(s_name *name, s_evaluator *ev) { return find_data(name, 1, 1, ev); }
+WEAK s_name *get_group(s_name *, s_evaluator *) { return Empty_name; }
+WEAK void dump_and_reload(void) {}

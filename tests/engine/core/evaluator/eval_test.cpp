@@ -1,0 +1,125 @@
+// Closures, lazy arguments, argument matching and function look-up, run
+// from S text as top-level tasks.
+#include <gtest/gtest.h>
+
+#include "eval_support.h"
+
+using evtest::run;
+
+TEST(Eval, DefaultSeesEarlierArgument) {
+  auto o = run("f <- function(a, b = a + 1) b\nf(1)");
+  ASSERT_FALSE(o.error) << o.message;
+  EXPECT_EQ(o.value, "2");
+}
+
+TEST(Eval, UnusedArgumentIsNeverEvaluated) {
+  evtest::count_calls = 0;
+  auto o = run("f <- function(x) 1\nf(count(5))");
+  ASSERT_FALSE(o.error) << o.message;
+  EXPECT_EQ(o.value, "1");
+  EXPECT_EQ(evtest::count_calls, 0);
+}
+
+TEST(Eval, ArgumentUsedTwiceIsEvaluatedOnce) {
+  evtest::count_calls = 0;
+  auto o = run("g <- function(x) x + x\ng(count(2))");
+  ASSERT_FALSE(o.error) << o.message;
+  EXPECT_EQ(o.value, "4");
+  EXPECT_EQ(evtest::count_calls, 1);
+}
+
+TEST(Eval, RecursiveDefaultIsAnError) {
+  auto o = run("h <- function(a = a) a\nh()");
+  ASSERT_TRUE(o.error);
+  EXPECT_NE(o.message.find("Recursive occurrence of default argument \"a\""), std::string::npos)
+      << o.message;
+}
+
+TEST(Eval, MissingArgumentWithoutDefaultOnlyWhenUsed) {
+  auto o = run("f <- function(x, y) x\nf(3)");
+  ASSERT_FALSE(o.error) << o.message;
+  EXPECT_EQ(o.value, "3");
+  o = run("f <- function(x, y) y\nf(3)");
+  ASSERT_TRUE(o.error);
+  EXPECT_NE(o.message.find("\"y\""), std::string::npos) << o.message;
+  EXPECT_NE(o.message.find("missing"), std::string::npos) << o.message;
+}
+
+struct MatchCase {
+  const char *code;
+  const char *value;    // expected value, or null when an error is expected
+  const char *message;  // part of the expected error message
+};
+
+class Matching : public testing::TestWithParam<MatchCase> {};
+
+TEST_P(Matching, Binds) {
+  const MatchCase &c = GetParam();
+  auto o = run(c.code);
+  if (c.value) {
+    ASSERT_FALSE(o.error) << c.code << "\n" << o.message;
+    EXPECT_EQ(o.value, c.value) << c.code;
+  } else {
+    ASSERT_TRUE(o.error) << c.code;
+    EXPECT_NE(o.message.find(c.message), std::string::npos) << c.code << "\n" << o.message;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Matching,
+    testing::Values(
+        // positional, with a missing trailing formal
+        MatchCase{"f <- function(a, b, c) missing(c)\nf(1, 2)", "TRUE", nullptr},
+        // a tagged first actual takes the full path
+        MatchCase{"f <- function(a, b) a - b\nf(b = 1, 2)", "1", nullptr},
+        // a unique partial tag
+        MatchCase{"f <- function(alpha, beta) alpha - beta\nf(be = 1, 5)", "4", nullptr},
+        // a tag that is a prefix of two formals is not matched
+        MatchCase{"f <- function(value, valid) 1\nf(val = 1)", nullptr,
+                  "argument val= not matched"},
+        MatchCase{"f <- function(a, b) 1\nf(1, 2, 3)", nullptr,
+                  "argument number 3 in call not matched"},
+        // dots collect the left-overs and pass them on
+        MatchCase{"g <- function(a, b) a - b\nf <- function(x, ...) g(...)\nf(1, 10, 3)", "7",
+                  nullptr},
+        // a tag after "..." only matches exactly
+        MatchCase{"f <- function(x, ..., zeta) missing(zeta)\nf(1, z = 2)", "TRUE", nullptr},
+        MatchCase{"f <- function(x, ..., zeta) zeta\nf(1, zeta = 2)", "2", nullptr},
+        // the same formal named twice: the later one wins
+        MatchCase{"f <- function(a) a\nf(a = 1, a = 2)", "2", nullptr},
+        // an empty actual is missing
+        MatchCase{"f <- function(x) missing(x)\nf(x = )", "TRUE", nullptr},
+        // dot variables
+        MatchCase{"f <- function(...) ..2\nf(4, 5, 6)", "5", nullptr},
+        MatchCase{"f <- function(...) ..4\nf(4, 5, 6)", nullptr,
+                  "bad use of \"...\": \"..4\" not found"},
+        // constants are folded
+        MatchCase{"f <- function(x) x\nf(T)", "TRUE", nullptr}));
+
+TEST(Eval, LocalNumberDoesNotHideFunction) {
+  auto o = run("f <- function() { c <- 3; c(1, c) }\nf()");
+  ASSERT_FALSE(o.error) << o.message;
+  EXPECT_EQ(o.value, "1 3");
+}
+
+TEST(Eval, QuickCallOpensNoFrame) {
+  auto o = run("f <- function() probe(1)\nf()");
+  ASSERT_FALSE(o.error) << o.message;
+  EXPECT_EQ(evtest::probe_frame, 2);  // the frame of f: probe ran without one of its own
+}
+
+TEST(Eval, ObjectNotFound) {
+  auto o = run("nothere + 1");
+  ASSERT_TRUE(o.error);
+  EXPECT_NE(o.message.find("Object \"nothere\" not found"), std::string::npos) << o.message;
+  o = run("nofun(1)");
+  ASSERT_TRUE(o.error);
+  EXPECT_NE(o.message.find("Couldn't find a function definition for \"nofun\""), std::string::npos)
+      << o.message;
+}
+
+TEST(Eval, ClosureFromExpression) {
+  auto o = run("(function(x) x * 2)(21)");
+  ASSERT_FALSE(o.error) << o.message;
+  EXPECT_EQ(o.value, "42");
+}
