@@ -603,8 +603,10 @@ void do_stop(long status, s_evaluator *ev) {
   std::fflush(stderr);
   unset_doing_error_message();
   errno = 0;
-  if (ev->_Frames && ev->_Frames->length > 1) ev->_Frames->length = 1;
-  if (ev->_eval_open) ev->_Nframe = 1;
+  if (ev->_eval_open) {
+    if (ev->_Frames && ev->_Frames->length > 1) ev->_Frames->length = 1;
+    ev->_Nframe = 1;
+  }
   db_level = 0;
   ev->_stop_in_progress = S_FALSE;
   throw s_unwind{status, 0};
@@ -964,7 +966,7 @@ s_object *s_get_last_message(s_object *replacement, s_object *strip) {
 
 /* ---- Internal object checks -------------------------------------------------- */
 
-char *Sanity(s_object *value, const char *what, s_evaluator *ev) {
+const char *Sanity(s_object *value, const char *what, s_evaluator *ev) {
   ev = current(ev);
   std::string problem;
   char buf[256];
@@ -984,7 +986,7 @@ char *Sanity(s_object *value, const char *what, s_evaluator *ev) {
     } else if (!value->Class) {
       problem = "class pointer in object unset";
     } else {
-      char *rc = bad_ref_count(value, nullptr, ev);
+      char *rc = bad_ref_count(value, what, ev);
       if (rc) problem = rc;
     }
   } else {

@@ -90,7 +90,7 @@ S_EXPORT char *one_line(const char *text, s_evaluator *ev);
 S_EXPORT void s_set_unfix_bug_31514(s_int *value);
 S_EXPORT void s_set_undo_fix_49721(s_int *value);
 S_EXPORT void S_set_do_stop_clear_frame_one_flag(s_int *value);
-S_EXPORT char *Sanity(s_object *value, const char *what, s_evaluator *ev);
+S_EXPORT const char *Sanity(s_object *value, const char *what, s_evaluator *ev);
 S_EXPORT char *bad_ref_count(s_object *value, const char *what, s_evaluator *ev);
 S_EXPORT void check_globals(s_evaluator *ev);
 
