@@ -30,6 +30,8 @@ S_EXPORT s_object *New_vector(struct s_evaluator *ev);
 S_EXPORT s_object *get_header(struct s_evaluator *ev);
 S_EXPORT void free_header(s_object *h, struct s_evaluator *ev);
 S_EXPORT int in_bucket(const s_object *h, long frame);
+/* The storage frame of the bucket that holds the header; -200005 when none does. */
+long s_header_frame(const s_object *h);
 S_EXPORT char *find_bucket(const s_object *h, struct s_evaluator *ev);
 S_EXPORT int bad_header(s_object *h, const char *label, struct s_evaluator *ev);
 S_EXPORT char *bad_value(s_object *h, struct s_evaluator *ev);

@@ -103,14 +103,19 @@ s_object *move_value_1(s_object *h, long from, long target, s_evaluator *ev) {
       S_error_ev(ev, "Failed to move header, in %s", find_bucket(result, ev));
     set_data_frame(h, src - cur_shift_frame);
     if (s_has_components(h->mode) && h->value.tree) {
-      long comp_target = ev->_cur_frame < src ? ev->_cur_frame : src;
+      long comp_target = ev->_cur_frame < src ? S_FRAME_DEFAULT_TARGET : src;
       for (long i = 0; i < h->length; i++)
         result->value.tree[i] = move_value_1(h->value.tree[i], from, comp_target, ev);
     } else if (h->mode == S_MODE_CHARACTER && src > target) {
       copy_strings_of(result, ev);
     }
   } else if (default_target) {
-    result = header_in(h, ev->_cur_frame, ev);
+    // A header that lies in no newer frame (a name, a permanent object, a
+    // header of the current frame or an older one) stays valid as it is.
+    long hf = s_header_frame(h);
+    bool stays = s_is_name_storage(h) || (hf != S_FRAME_NOT_KNOWN && hf <= ev->_cur_frame) ||
+                 h->frame == cons_frame;
+    if (!stays) result = header_in(h, ev->_cur_frame, ev);
   } else if (h->Type == S_HDR_REFERENCE) {
     if (check_on(ev)) S_error_ev(ev, "apparent reference in an element of object being moved");
     result = header_in(h, target, ev);

@@ -178,6 +178,11 @@ void free_header(s_object *h, s_evaluator *ev) {
   h->Type = S_HDR_FREED;
 }
 
+long s_header_frame(const s_object *h) {
+  S_bucket *b = header_bucket(h);
+  return b ? b->frame : S_FRAME_NOT_KNOWN;
+}
+
 int in_bucket(const s_object *h, long frame) {
   S_bucket *b = header_bucket(h);
   return b && b->frame == frame;

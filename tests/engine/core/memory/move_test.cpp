@@ -144,3 +144,24 @@ TEST(Move, StoringMovesIntoFrameOne) {
   EXPECT_EQ(r->value.Double, data);  // survives the frames it was made in
   pop_frame(ev);
 }
+
+TEST(Move, HeadersWithoutDataAreRehomedOnlyWhenNeeded) {
+  s_evaluator *ev = engine();
+  long caller = push_frame(ev);
+  S_malloc(8, ev);
+  push_frame(ev);
+  s_object *l = alcvec(S_MODE_LIST, 3, ev);
+  s_object *sym = New_vector(ev);  // a name object made in the leaving frame
+  sym->mode = S_MODE_NAME;
+  sym->length = 1;
+  sym->value.name = const_cast<char *>(make_name("x", ev)->text);
+  l->value.tree[0] = sym;
+  l->value.tree[1] = reinterpret_cast<s_object *>(make_name("y", ev));
+  s_object *r = return_value(l, ev);
+  EXPECT_NE(r->value.tree[0], sym);
+  EXPECT_TRUE(in_bucket(r->value.tree[0], caller));
+  EXPECT_STREQ(r->value.tree[0]->value.name, "x");
+  EXPECT_EQ(r->value.tree[1], reinterpret_cast<s_object *>(make_name("y", ev)));
+  EXPECT_EQ(r->value.tree[2], blt_in_NULL);
+  pop_frame(ev);
+}
