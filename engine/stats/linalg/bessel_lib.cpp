@@ -83,6 +83,16 @@ cplx cis_pi(double t) {
 // exp(i y)
 inline cplx cis(double y) { return {std::cos(y), std::sin(y)}; }
 
+// |a| < tol |b| without square roots (squared moduli for complex values).
+inline bool below(double a, double b, double tol) { return std::fabs(a) < tol * std::fabs(b); }
+inline bool below(const cplx &a, const cplx &b, double tol) {
+  return std::norm(a) < tol * tol * std::norm(b);
+}
+
+// A cheap size: |x|, or |re| + |im|.
+inline double size1(double x) { return std::fabs(x); }
+inline double size1(const cplx &z) { return std::fabs(z.real()) + std::fabs(z.imag()); }
+
 // 1/Gamma(z) Taylor coefficients c_1 .. c_26 (1/Gamma(z) = sum c_k z^k).
 const double kRecipGamma[26] = {
     1.0,
@@ -128,35 +138,37 @@ void temme_gammas(double mu, double &gam1, double &gam2, double &gampl, double &
   gam2 = even;
 }
 
-// K_mu(w), K_mu+1(w) unscaled, |w| <= 2, by Temme's series.
-bool temme_k(cplx w, double mu, cplx &k0, cplx &k1, double tol) {
+// K_mu(w), K_mu+1(w) unscaled, |w| <= 2, by Temme's series.  T is double
+// for a positive real argument and cplx otherwise.
+template <class T>
+bool temme_k(T w, double mu, T &k0, T &k1, double tol) {
   double gam1, gam2, gampl, gammi;
   temme_gammas(mu, gam1, gam2, gampl, gammi);
-  const cplx x2 = w * 0.5;
+  const T x2 = w * 0.5;
   const double pimu = M_PI * mu;
   const double fact = std::fabs(pimu) < 1e-15 ? 1.0 : pimu / std::sin(pimu);
-  const cplx d = -std::log(x2);
-  cplx e = mu * d;
-  const cplx fact2 = std::abs(e) < 1e-15 ? cplx(1.0) : std::sinh(e) / e;
-  cplx ff = fact * (gam1 * std::cosh(e) + gam2 * fact2 * d);
-  cplx sum = ff;
+  const T d = -std::log(x2);
+  T e = mu * d;
+  const T fact2 = std::abs(e) < 1e-15 ? T(1.0) : T(std::sinh(e) / e);
+  T ff = fact * (gam1 * std::cosh(e) + gam2 * fact2 * d);
+  T sum = ff;
   e = std::exp(e);
-  cplx p = 0.5 * e / gampl;
-  cplx q = 0.5 / (e * gammi);
-  cplx c = 1.0;
-  const cplx dd = x2 * x2;
-  cplx sum1 = p;
+  T p = 0.5 * e / gampl;
+  T q = 0.5 / (e * gammi);
+  T c = 1.0;
+  const T dd = x2 * x2;
+  T sum1 = p;
   for (int i = 1; i < 500; ++i) {
     const double di = i;
     ff = (di * ff + p + q) / (di * di - mu * mu);
     c *= dd / di;
     p /= (di - mu);
     q /= (di + mu);
-    const cplx del = c * ff;
+    const T del = c * ff;
     sum += del;
-    const cplx del1 = c * (p - di * ff);
+    const T del1 = c * (p - di * ff);
     sum1 += del1;
-    if (std::abs(del) < std::abs(sum) * tol) {
+    if (below(del, sum, tol)) {
       k0 = sum;
       k1 = sum1 * 2.0 / w;
       return true;
@@ -166,19 +178,20 @@ bool temme_k(cplx w, double mu, cplx &k0, cplx &k1, double tol) {
 }
 
 // exp(w) K_mu(w), exp(w) K_mu+1(w), |w| > 2, Re w >= 0, by Steed's continued fraction.
-bool steed_k(cplx w, double mu, cplx &k0, cplx &k1, double tol) {
-  cplx b = 2.0 * (1.0 + w);
-  cplx d = 1.0 / b;
-  cplx h = d, delh = d;
-  cplx q1 = 0.0, q2 = 1.0;
+template <class T>
+bool steed_k(T w, double mu, T &k0, T &k1, double tol) {
+  T b = 2.0 * (1.0 + w);
+  T d = 1.0 / b;
+  T h = d, delh = d;
+  T q1 = 0.0, q2 = 1.0;
   const double a1 = 0.25 - mu * mu;
-  cplx q = a1;
+  T q = a1;
   double c = a1, a = -a1;
-  cplx s = 1.0 + q * delh;
+  T s = 1.0 + q * delh;
   for (int i = 2; i < 100000; ++i) {
     a -= 2.0 * (i - 1);
     c = -a * c / i;
-    const cplx qnew = (q1 - b * q2) / a;
+    const T qnew = (q1 - b * q2) / a;
     q1 = q2;
     q2 = qnew;
     q += c * qnew;
@@ -186,9 +199,9 @@ bool steed_k(cplx w, double mu, cplx &k0, cplx &k1, double tol) {
     d = 1.0 / (b + a * d);
     delh = (b * d - 1.0) * delh;
     h += delh;
-    const cplx dels = q * delh;
+    const T dels = q * delh;
     s += dels;
-    if (std::abs(dels) < std::abs(s) * tol) {
+    if (below(dels, s, tol)) {
       h *= a1;
       k0 = std::sqrt(M_PI / (2.0 * w)) / s;
       k1 = k0 * (mu + w + 0.5 - h) / w;
@@ -199,16 +212,18 @@ bool steed_k(cplx w, double mu, cplx &k0, cplx &k1, double tol) {
 }
 
 // Large-argument sums S2 = sum a_k/w^k and S1 = sum (-1)^k a_k/w^k.
-bool asym_sums(cplx w, double nu, cplx &s1, cplx &s2, double tol) {
+template <class T>
+bool asym_sums(T w, double nu, T &s1, T &s2, double tol) {
   const double f4 = 4.0 * nu * nu;
-  cplx term = 1.0;
+  const T winv = 1.0 / w;
+  T term = 1.0;
   s1 = s2 = 1.0;
   for (int k = 1; k <= 60; ++k) {
     const double odd = 2.0 * k - 1.0;
-    term *= (f4 - odd * odd) / (8.0 * k) / w;
+    term *= ((f4 - odd * odd) / (8.0 * k)) * winv;
     s2 += term;
     s1 += (k % 2 ? -term : term);
-    if (term == 0.0 || std::abs(term) < tol * std::abs(s2)) return true;
+    if (term == T(0.0) || below(term, s2, tol)) return true;
   }
   return false;
 }
@@ -216,13 +231,14 @@ bool asym_sums(cplx w, double nu, cplx &s1, cplx &s2, double tol) {
 bool asym_ok(double az, double nu, const Bounds &b) { return az >= b.rl && 2.0 * az >= nu * nu; }
 
 // exp(w) K_nu(w) and exp(w) K_nu+1(w), Re w >= 0, w != 0, sharing one exponent.
-int k_pair(cplx w, double nu, const Bounds &b, cplx &k0, cplx &k1, double &L) {
+template <class T>
+int k_pair(T w, double nu, const Bounds &b, T &k0, T &k1, double &L) {
   const double az = std::abs(w);
   L = 0;
   if (asym_ok(az, nu + 1, b)) {
-    cplx s1, s2, t1, t2;
+    T s1, s2, t1, t2;
     if (asym_sums(w, nu, s1, s2, b.tol) && asym_sums(w, nu + 1, t1, t2, b.tol)) {
-      const cplx f = std::sqrt(M_PI / (2.0 * w));
+      const T f = std::sqrt(M_PI / (2.0 * w));
       k0 = f * s2;
       k1 = f * t2;
       return 0;
@@ -230,21 +246,21 @@ int k_pair(cplx w, double nu, const Bounds &b, cplx &k0, cplx &k1, double &L) {
   }
   const double nl = std::floor(nu + 0.5);
   const double mu = nu - nl;
-  cplx a, c;
+  T a, c;
   if (az <= 2.0) {
     if (!temme_k(w, mu, a, c, b.tol)) return 5;
-    const cplx ew = std::exp(w);
+    const T ew = std::exp(w);
     a *= ew;
     c *= ew;
   } else if (!steed_k(w, mu, a, c, b.tol)) {
     return 5;
   }
-  const cplx winv = 2.0 / w;
+  const T winv = 2.0 / w;
   for (double i = 1; i <= nl; ++i) {  // K_{mu+i+1} = K_{mu+i-1} + 2(mu+i)/w K_{mu+i}
-    const cplx next = a + (mu + i) * winv * c;
+    const T next = a + (mu + i) * winv * c;
     a = c;
     c = next;
-    const double mag = std::abs(c);
+    const double mag = size1(c);
     if (mag > 1e250) {
       a /= mag;
       c /= mag;
@@ -261,29 +277,63 @@ int k_pair(cplx w, double nu, const Bounds &b, cplx &k0, cplx &k1, double &L) {
 int k_value(cplx w, double nu, const Bounds &b, LV &out) {
   cplx k0, k1;
   double L;
-  int e = k_pair(w, nu, b, k0, k1, L);
+  int e;
+  if (w.imag() == 0 && w.real() > 0) {  // real arithmetic for a positive real argument
+    double r0, r1;
+    e = k_pair(w.real(), nu, b, r0, r1, L);
+    k0 = r0;
+    k1 = r1;
+  } else {
+    e = k_pair(w, nu, b, k0, k1, L);
+  }
   if (e) return e;
   out = LV{k0 * cis(-w.imag()), L - w.real()};
   return 0;
 }
 
 // I_nu+1(w)/I_nu(w) by its continued fraction (Lentz).
-int i_ratio(cplx w, double nu, cplx &f, double tol) {
+template <class T>
+int i_ratio(T w, double nu, T &f, double tol) {
   const double tiny = 1e-300;
-  cplx r = tiny, C = r, D = 0.0;
-  const cplx winv = 2.0 / w;
+  T r = tiny, C = r, D = 0.0;
+  const T winv = 2.0 / w;
   const long limit = 1000 + static_cast<long>(std::fmin(4.0 * std::abs(w), 5.0e6));
   for (long k = 1; k <= limit; ++k) {
-    const cplx bk = (nu + static_cast<double>(k)) * winv;
+    const T bk = (nu + static_cast<double>(k)) * winv;
     D = bk + D;
-    if (D == 0.0) D = tiny;
+    if (D == T(0.0)) D = tiny;
     C = bk + 1.0 / C;
+    if (C == T(0.0)) C = tiny;
+    D = 1.0 / D;
+    const T del = C * D;
+    r *= del;
+    if (below(del - 1.0, T(1.0), tol)) {
+      f = r;
+      return 0;
+    }
+  }
+  return 5;
+}
+
+// J_nu+1(y)/J_nu(y) for real y != 0 by 1/(c1 - 1/(c2 - ...)), c_k = 2(nu+k)/y:
+// the ratio of I at the imaginary argument iy is i times this.
+int j_ratio(double y, double nu, double &g, double tol) {
+  const double tiny = 1e-300;
+  double r = tiny, C = r, D = 0.0;
+  const double yinv = 2.0 / y;
+  const long limit = 1000 + static_cast<long>(std::fmin(4.0 * std::fabs(y), 5.0e6));
+  for (long k = 1; k <= limit; ++k) {
+    const double ck = (nu + static_cast<double>(k)) * yinv;
+    const double ak = k == 1 ? 1.0 : -1.0;
+    D = ck + ak * D;
+    if (D == 0.0) D = tiny;
+    C = ck + ak / C;
     if (C == 0.0) C = tiny;
     D = 1.0 / D;
-    const cplx del = C * D;
+    const double del = C * D;
     r *= del;
-    if (std::abs(del - 1.0) < tol) {
-      f = r;
+    if (std::fabs(del - 1.0) < tol) {
+      g = r;
       return 0;
     }
   }
@@ -294,15 +344,30 @@ int i_ratio(cplx w, double nu, cplx &f, double tol) {
 int i_value(cplx w, double nu, const Bounds &b, LV &out) {
   const double az = std::abs(w);
   if (az <= 2.0 * std::sqrt(nu + 1.0)) {  // power series
-    const cplx q = w * w * 0.25;
-    cplx t = 1.0, s = 1.0;
+    cplx s = 1.0;
     bool done = false;
-    for (int k = 1; k < 2000; ++k) {
-      t *= q / (k * (nu + k));
-      s += t;
-      if (std::abs(t) <= b.tol * std::abs(s)) {
-        done = true;
-        break;
+    if (w.real() == 0 || w.imag() == 0) {  // w^2 real: the sum is real
+      const double q = w.real() == 0 ? -0.25 * w.imag() * w.imag() : 0.25 * w.real() * w.real();
+      double t = 1.0, sr = 1.0;
+      for (int k = 1; k < 2000; ++k) {
+        t *= q / (k * (nu + k));
+        sr += t;
+        if (std::fabs(t) <= b.tol * std::fabs(sr)) {
+          done = true;
+          break;
+        }
+      }
+      s = sr;
+    } else {
+      const cplx q = w * w * 0.25;
+      cplx t = 1.0;
+      for (int k = 1; k < 2000; ++k) {
+        t *= q / (k * (nu + k));
+        s += t;
+        if (std::abs(t) <= b.tol * std::abs(s)) {
+          done = true;
+          break;
+        }
       }
     }
     if (!done) return 5;
@@ -326,8 +391,22 @@ int i_value(cplx w, double nu, const Bounds &b, LV &out) {
       return 0;
     }
   }
+  if (w.imag() == 0 && w.real() > 0) {  // real arithmetic for a positive real argument
+    const double x = w.real();
+    double f, k0, k1, L;
+    if (int e = i_ratio(x, nu, f, b.tol)) return e;
+    if (int e = k_pair(x, nu, b, k0, k1, L)) return e;
+    out = LV{cplx(1.0 / (x * (k1 + f * k0))), x - L};
+    return 0;
+  }
   cplx f;
-  if (int e = i_ratio(w, nu, f, b.tol)) return e;
+  if (w.real() == 0) {  // imaginary argument: the ratio in real arithmetic
+    double g;
+    if (int e = j_ratio(w.imag(), nu, g, b.tol)) return e;
+    f = cplx(0, g);
+  } else if (int e = i_ratio(w, nu, f, b.tol)) {
+    return e;
+  }
   cplx k0, k1;
   double L;
   if (int e = k_pair(w, nu, b, k0, k1, L)) return e;
@@ -573,7 +652,16 @@ S_EXPORT void tovanamoszbesy_(double *zr, double *zi, double *fnu, f_int *kode, 
     *ierr = e1;
     return;
   }
-  hankel(*zr, *zi, *fnu, *kode, 2, *n, cwrkr, cwrki, &nz2, &e2, b);
+  if (*zi == 0 && *zr > 0) {  // H(2) = conj(H(1)) for positive real z and real order
+    for (f_int k = 0; k < *n; ++k) {
+      cwrkr[k] = cyr[k];
+      cwrki[k] = -cyi[k];
+    }
+    nz2 = nz1;
+    e2 = e1;
+  } else {
+    hankel(*zr, *zi, *fnu, *kode, 2, *n, cwrkr, cwrki, &nz2, &e2, b);
+  }
   if (e2 != 0 && e2 != 3) {
     *ierr = e2;
     return;

@@ -102,6 +102,7 @@ S_EXPORT void eigen1_(float *a, f_int *n, f_int *m, float *w, float *z, f_int *l
   if (*n < *m) fail("Error: eigen1: Trying to calculate more eigenvalues than size of matrix", 0);
   f_int m11 = *largest != 0 ? *n - *m + 1 : 1;
   const f_int nreal = *n * 8, mode_real = 3, mode_int = 2;
+  if (*m < 1) jstkgt_(m, &mode_int);  // the allocator refuses it before anything is held
   float *work = fort_real(jstkgt_(&nreal, &mode_real));
   f_int *tags = fort_word(jstkgt_(m, &mode_int));
   float *d = work, *e = work + *n, *e2 = work + 2 * *n, *r1 = work + 3 * *n, *r2 = work + 4 * *n,

@@ -173,9 +173,21 @@ TEST(Eigen1Test, RefusesMoreValuesThanOrderAndKeepsStackBalanced) {
   const f_int before = jstkst_(&which);
   EXPECT_THROW(eigen1_(a.data(), &two, &three, w.data(), z.data(), &largest), s_unwind);
   EXPECT_EQ(jstkst_(&which), before);
-  char *msg = nullptr;
-  get_last_message(&msg);
-  free(msg);
+  f_int zero = 0;
+  EXPECT_THROW(eigen1_(a.data(), &two, &zero, w.data(), z.data(), &largest), s_unwind);
+  EXPECT_EQ(jstkst_(&which), before);
+}
+
+TEST(TridibTest, NonFiniteInputReturns) {
+  f_int n = 3, m11 = 1, m = 3, ierr = 0;
+  for (float bad : {NAN, INFINITY}) {
+    FVec d = {1, bad, 2}, e = {0, 1, 1}, e2 = {0, 1, 1}, w(3), r4(3), r5(3);
+    std::vector<f_int> tags(3);
+    float eps1 = 0, lb, ub;
+    tridib_(&n, &eps1, d.data(), e.data(), e2.data(), &lb, &ub, &m11, &m, w.data(), tags.data(),
+            &ierr, r4.data(), r5.data());
+  }
+  SUCCEED();  // the bisection loops are bounded
 }
 
 }  // namespace
