@@ -15,6 +15,7 @@
 
 #include "stats/distributions/distributions.h"
 #include "stats/distributions/random.h"
+#include "stats/distributions/random_core.h"
 
 namespace {
 // Rejection loops accept with probability well above 1/2 per round; a
@@ -22,20 +23,34 @@ namespace {
 constexpr long kMaxRounds = 1000000L;
 }  // namespace
 
-// Standard normal by the ratio of uniforms (Kinderman and Monahan).
+// Standard normal by the ratio of uniforms (Kinderman and Monahan):
+// x = sqrt(8/e) (V - 1/2) / U, accepted when x^2/4 <= 1 - U or, failing
+// that, when x^2/4 <= -log(U).  The first test is also made without the
+// division, as t^2 against 4 (1 - U) U^2 with t = sqrt(8/e) (V - 1/2), so
+// the branch need not wait for it; only results within a relative 1e-12 of
+// the boundary, where rounding could matter, are decided by the division
+// itself.  Squeezes around -log(U) decide most of the rest without a
+// logarithm (v + v^2/2 <= -log(1 - v) <= 1/U - 1 with v = 1 - U), with the
+// same margin.  Every decision, and so the stream, is the plain method's.
 double S_rnorm(void) {
   for (long i = 0; i < kMaxRounds; i++) {
-    const double U = S_runif();
-    const double V = S_runif();
-    const double x = 1.7155277699214135 * (V - 0.5) / U;
+    const double U = vdist::unif();
+    const double V = vdist::unif();
+    const double t = 1.7155277699214135 * (V - 0.5);
+    const double w = 1 - U;
+    const double lhs = t * t, rhs = 4 * w * (U * U);
+    if (lhs < rhs * (1 - 1e-12)) return t / U;
+    const double x = t / U;
     const double z = x * x / 4;
-    if (z <= 1 - U) return x;
+    if (lhs <= rhs * (1 + 1e-12) && z <= w) return x;
+    if (z <= (w + w * w / 2) * (1 - 1e-12)) return x;
+    if (z > (1 / U - 1) * (1 + 1e-12)) continue;
     if (z <= -std::log(U)) return x;
   }
   return NAN;
 }
 
-double S_rexp(void) { return -std::log(S_runif()); }
+double S_rexp(void) { return -std::log(vdist::unif()); }
 
 // Gamma with shape a, scale 1.
 double S_rgamma(double a) {
@@ -45,24 +60,24 @@ double S_rgamma(double a) {
   const double f = a - nf;
   if (f == 0 && nf <= 10) {  // Erlang: one uniform per unit of shape
     double prod = 1;
-    for (int i = 0; i < static_cast<int>(nf); i++) prod *= S_runif();
+    for (int i = 0; i < static_cast<int>(nf); i++) prod *= vdist::unif();
     return -std::log(prod);
   }
   if (f == 0.5 && nf <= 5) {  // half-integer: a normal and nf uniforms
     const double N = S_rnorm();
     double prod = 1;
-    for (int i = 0; i < static_cast<int>(nf); i++) prod *= S_runif();
+    for (int i = 0; i < static_cast<int>(nf); i++) prod *= vdist::unif();
     return N * N / 2 - std::log(prod);
   }
   if (a > 1) {  // Best's rejection algorithm XG
     const double b = a - 1, c = 3 * a - 0.75;
     for (long i = 0; i < kMaxRounds; i++) {
-      const double U = S_runif();
+      const double U = vdist::unif();
       const double w = U * (1 - U);
       const double y = std::sqrt(c / w) * (U - 0.5);
       const double X = b + y;
       if (X < 0) continue;
-      const double V = S_runif();
+      const double V = vdist::unif();
       const double z = 64 * w * w * w * V * V;
       if (1 - 2 * y * y / X >= z) return X;
       if (2 * (b * std::log(X / b) - y) >= std::log(z)) return X;
@@ -71,9 +86,9 @@ double S_rgamma(double a) {
   }
   // 0 < a < 1: Johnk's algorithm.
   for (long i = 0; i < kMaxRounds; i++) {
-    const double X = std::exp(std::log(S_runif()) / a);
-    const double Y = std::exp(std::log(S_runif()) / (1 - a));
-    if (X + Y <= 1) return -std::log(S_runif()) * X / (X + Y);
+    const double X = std::exp(std::log(vdist::unif()) / a);
+    const double Y = std::exp(std::log(vdist::unif()) / (1 - a));
+    if (X + Y <= 1) return -std::log(vdist::unif()) * X / (X + Y);
   }
   return NAN;
 }
@@ -93,25 +108,25 @@ double S_rf(double df1, double df2) {
 
 double S_rt(double df) {
   const double B = S_rbeta(0.5, df / 2);
-  const double U = S_runif();
+  const double U = vdist::unif();
   const double t = std::sqrt(B * df / (1 - B));
   return U > 0.5 ? t : -t;
 }
 
 double S_rlnorm(double meanlog, double sdlog) { return std::exp(S_rnorm() * sdlog + meanlog); }
-double S_rcauchy(void) { return S_qcauchy(S_runif()); }
-double S_rlogis(void) { return S_qlogis(S_runif()); }
+double S_rcauchy(void) { return S_qcauchy(vdist::unif()); }
+double S_rlogis(void) { return S_qlogis(vdist::unif()); }
 
 double S_rstab(double alpha, double beta) {
-  double U = S_runif();
+  double U = vdist::unif();
   double E = S_rexp();
   double r;
   stable_(&r, &alpha, &beta, &U, &E);
   return r;
 }
 
-double S_rgeom(double p) { return std::ceil(std::log(S_runif()) / std::log(1 - p)) - 1; }
-double S_rweibull(double shape) { return std::pow(-std::log(S_runif()), 1 / shape); }
+double S_rgeom(double p) { return std::ceil(std::log(vdist::unif()) / std::log(1 - p)) - 1; }
+double S_rweibull(double shape) { return std::pow(-std::log(vdist::unif()), 1 / shape); }
 
 // Guarded draws for other subsystems: refuse before the state is loaded.
 double norm_rand(s_evaluator *ev) {
@@ -128,7 +143,7 @@ namespace vdist {
 // One index 0..k-1 by bisection over the cumulative sums c (k = 1: c[0] is a
 // population size and the index is uniform on 0..floor(c[0]) - 1).
 s_int rdiscrete(const double *c, s_int k) {
-  const double U = S_runif();
+  const double U = vdist::unif();
   if (k == 1) return static_cast<s_int>(std::floor(c[0] * U));
   s_int lo = -1, hi = k - 1;
   while (hi - lo > 1) {

@@ -14,6 +14,7 @@
 #include "stats/distributions/deviates.h"
 #include "stats/distributions/distributions.h"
 #include "stats/distributions/random.h"
+#include "stats/distributions/random_core.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ double rbinom1(double n, double p) {
   double k = 0, sum = 0;
   do {
     if (k == n) return n;
-    sum += -std::log(S_runif()) / (n - k);
+    sum += -std::log(vdist::unif()) / (n - k);
     k += 1;
   } while (sum <= bin1.a);
   return k - 1;
@@ -75,7 +76,7 @@ double rbinom2(double n, double p) {
   }
   const double np = s.np, nq = s.nq, npq = s.npq, q = s.q;
   for (long round = 0; round < kMaxRounds; round++) {
-    const double u = S_runif() * s.a4;
+    const double u = vdist::unif() * s.a4;
     double X, W, Y;
     if (u <= s.a1) {
       const double N = S_rnorm();
@@ -83,24 +84,24 @@ double rbinom2(double n, double p) {
       if (Y >= s.d1) continue;
       X = std::floor(Y);
       if (X > nq) continue;
-      W = std::log(S_runif()) - N * N / 2 + s.c;
+      W = std::log(vdist::unif()) - N * N / 2 + s.c;
     } else if (u <= s.a2) {
       const double N = S_rnorm();
       Y = std::fabs(N) * s.s2;
       if (Y >= s.d2) continue;
       X = std::floor(-Y);
       if (X < -np) continue;
-      W = std::log(S_runif()) - N * N / 2;
+      W = std::log(vdist::unif()) - N * N / 2;
     } else if (u <= s.a3) {
-      Y = s.d1 - std::log(S_runif()) / s.r1;
+      Y = s.d1 - std::log(vdist::unif()) / s.r1;
       X = std::floor(Y);
       if (X > nq) continue;
-      W = s.d1 / nq + std::log(S_runif()) - s.r1 * Y;
+      W = s.d1 / nq + std::log(vdist::unif()) - s.r1 * Y;
     } else {
-      Y = s.d2 - std::log(S_runif()) / s.r2;
+      Y = s.d2 - std::log(vdist::unif()) / s.r2;
       X = std::floor(-Y);
       if (X < -np) continue;
-      W = std::log(S_runif()) - s.r2 * Y;
+      W = std::log(vdist::unif()) - s.r2 * Y;
     }
     if (X == 0) {
       if (W <= 0) return np;
@@ -140,7 +141,7 @@ double S_rpois(double lambda) {
     }
     double prod = 1, k = -1;
     do {
-      prod *= S_runif();
+      prod *= vdist::unif();
       k += 1;
     } while (prod >= pois.a);
     return k;
@@ -160,8 +161,8 @@ double S_rpois(double lambda) {
   }
   const double mu = P.mu, d = P.d, delta = P.delta, lr = std::log(lambda / mu);
   for (long round = 0; round < kMaxRounds; round++) {
-    const double u = S_runif() * P.c;
-    const double E = -std::log(S_runif());
+    const double u = vdist::unif() * P.c;
+    const double E = -std::log(vdist::unif());
     double X, W;
     if (u <= P.c1) {
       const double N = S_rnorm();
@@ -181,7 +182,7 @@ double S_rpois(double lambda) {
       X = 1;
       W = lr + E;
     } else {
-      const double Y = delta - std::log(S_runif()) * 2 * d / delta;
+      const double Y = delta - std::log(vdist::unif()) * 2 * d / delta;
       X = std::ceil(Y);
       W = X * lr + (1 + Y / 2) * delta / d + E;
     }

@@ -26,6 +26,7 @@
 #include "stats/distributions/deviates.h"
 #include "stats/distributions/distributions.h"
 #include "stats/distributions/random.h"
+#include "stats/distributions/random_core.h"
 
 namespace {
 
@@ -57,14 +58,16 @@ s_object *data_part(s_object *obj) {
   return obj;
 }
 
-// A new double vector with the values of a logical, integer or numeric
-// object (NA kept); null for anything else.
-s_object *as_double(s_object *obj, s_evaluator *ev) {
+// The values of a logical, integer or numeric object as doubles (NA kept):
+// a new vector, or with `share` a numeric object itself (for arguments that
+// are only read); null for anything else.
+s_object *as_double(s_object *obj, s_evaluator *ev, bool share = false) {
   obj = data_part(obj);
   if (!obj || obj == S_void || obj->mode == S_MODE_MISSING) return nullptr;
   const long n = obj->length;
   switch (obj->mode) {
     case S_MODE_NUMERIC: {
+      if (share) return obj;
       s_object *r = alcvec(S_MODE_NUMERIC, n, ev);
       if (n > 0) std::memcpy(r->value.Double, obj->value.Double, n * sizeof(double));
       return r;
@@ -117,9 +120,10 @@ struct Vec {
   long n;
 };
 
-// Argument 1: coerced, scanned for NaN.
+// Argument 1: coerced (never written, so a numeric one is used as it is),
+// scanned for NaN.
 Vec argset(s_object *call, s_object *obj, const char *name, s_evaluator *ev) {
-  s_object *v = as_double(obj, ev);
+  s_object *v = as_double(obj, ev, true);
   if (!v) call_error(call, ev, "Argument %s not numeric", name);
   Vec out{v->value.Double, v->length};
   if (!any_na)
@@ -391,7 +395,7 @@ double rfun(int code, double a, double b) {
     case 9: return a + S_rnorm() * b;
     case 10: return S_rstab(a, b);
     case 11: return S_rt(a);
-    case 12: return a + (b - a) * S_runif();
+    case 12: return a + (b - a) * vdist::unif();
     case 13: return S_rpois(a);
     case 14: return S_rbinom(a, b);
     case 15: return S_rgeom(a);
@@ -403,13 +407,12 @@ double rfun(int code, double a, double b) {
 
 enum class Kind { P, Q, D, DLOG, R };
 
-// The worker loop shared by the five kinds.
-void work(Kind kind, int code, double *res, long n, Vec x, Vec p1, Vec p2, int lower, int logp,
-          s_evaluator *ev) {
-  if (kind == Kind::R) seed_in(nullptr, ev);
-  if (kind == Kind::Q) probability(code, x, res, n, ev);
-  param_ok(code, p1, p2, res, n, ev);
-  const bool has_x = kind != Kind::R;
+// The element loop for one kind and one distribution: both are template
+// parameters, so the choice of formula is made once per call, not per
+// element.
+template <Kind K, int CODE>
+void loop(double *res, long n, Vec x, Vec p1, Vec p2, int lower, int logp, s_evaluator *ev) {
+  constexpr bool has_x = K != Kind::R;
   long ix = 0, i1 = 0, i2 = 0;
   for (long i = 0; i < n; i++) {
     const double xv = has_x ? x.d[ix] : 0, a = p1.d[i1], b = p2.d[i2];
@@ -423,16 +426,41 @@ void work(Kind kind, int code, double *res, long n, Vec x, Vec p1, Vec p2, int l
         continue;
       }
     }
-    switch (kind) {
-      case Kind::P: res[i] = pfun(code, lower, logp, xv, a, b, ev); break;
-      case Kind::Q:
-        if (std::isinf(res[i])) break;  // settled by the probability screen
-        res[i] = qfun(code, xv, a, b, ev);
-        break;
-      case Kind::D: res[i] = dfun(code, xv, a, b, ev); break;
-      case Kind::DLOG: res[i] = dfun_log(code, xv, a, b, ev); break;
-      case Kind::R: res[i] = rfun(code, a, b); break;
+    if constexpr (K == Kind::P) res[i] = pfun(CODE, lower, logp, xv, a, b, ev);
+    if constexpr (K == Kind::Q) {
+      if (!std::isinf(res[i])) res[i] = qfun(CODE, xv, a, b, ev);  // else settled by the screen
     }
+    if constexpr (K == Kind::D) res[i] = dfun(CODE, xv, a, b, ev);
+    if constexpr (K == Kind::DLOG) res[i] = dfun_log(CODE, xv, a, b, ev);
+    if constexpr (K == Kind::R) res[i] = rfun(CODE, a, b);
+  }
+}
+
+template <Kind K>
+void loop_code(int code, double *res, long n, Vec x, Vec p1, Vec p2, int lower, int logp,
+               s_evaluator *ev) {
+  switch (code) {
+#define VDIST_CODE(c) \
+  case c: loop<K, c>(res, n, x, p1, p2, lower, logp, ev); break;
+    VDIST_CODE(1) VDIST_CODE(2) VDIST_CODE(3) VDIST_CODE(4) VDIST_CODE(5) VDIST_CODE(6)
+    VDIST_CODE(7) VDIST_CODE(8) VDIST_CODE(9) VDIST_CODE(10) VDIST_CODE(11) VDIST_CODE(12)
+    VDIST_CODE(13) VDIST_CODE(14) VDIST_CODE(15) VDIST_CODE(16) VDIST_CODE(17)
+#undef VDIST_CODE
+  }
+}
+
+// The worker shared by the five kinds.
+void work(Kind kind, int code, double *res, long n, Vec x, Vec p1, Vec p2, int lower, int logp,
+          s_evaluator *ev) {
+  if (kind == Kind::R) seed_in(nullptr, ev);
+  if (kind == Kind::Q) probability(code, x, res, n, ev);
+  param_ok(code, p1, p2, res, n, ev);
+  switch (kind) {
+    case Kind::P: loop_code<Kind::P>(code, res, n, x, p1, p2, lower, logp, ev); break;
+    case Kind::Q: loop_code<Kind::Q>(code, res, n, x, p1, p2, lower, logp, ev); break;
+    case Kind::D: loop_code<Kind::D>(code, res, n, x, p1, p2, lower, logp, ev); break;
+    case Kind::DLOG: loop_code<Kind::DLOG>(code, res, n, x, p1, p2, lower, logp, ev); break;
+    case Kind::R: loop_code<Kind::R>(code, res, n, x, p1, p2, lower, logp, ev); break;
   }
   if (kind == Kind::R) seed_out(nullptr, ev);
 }

@@ -30,6 +30,20 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // the normal approximation.
 double gamma_normal_approx_min_df = 1e12;
 
+// lgamma of the last two arguments, kept: a vector of probabilities usually
+// shares one shape, and lgamma costs more than the rest of a short series.
+double lgam(double x) {
+  static double key[2] = {NAN, NAN}, val[2] = {0, 0};
+  static int next = 0;
+  if (x == key[0]) return val[0];
+  if (x == key[1]) return val[1];
+  const double v = std::lgamma(x);
+  key[next] = x;
+  val[next] = v;
+  next ^= 1;
+  return v;
+}
+
 // log(e^lx - e^ly) for internal callers: a difference that rounding has made
 // negative is -Inf rather than an error.
 double log_sub_clamped(double lx, double ly) {
@@ -197,10 +211,10 @@ double igamma(double x, double a) {
   if (a >= gamma_normal_approx_min_df) return igamma_normal(1, 0, x, a);
   double e = 0, ap = a;
   if (a < 1) {  // P(a, x) = P(a+1, x) + x^a e^-x / Gamma(a+1)
-    e = std::exp(a * std::log(x) - x - std::lgamma(a + 1));
+    e = std::exp(a * std::log(x) - x - lgam(a + 1));
     ap = a + 1;
   }
-  const double F = std::exp(ap * std::log(x) - x - std::lgamma(ap));
+  const double F = std::exp(ap * std::log(x) - x - lgam(ap));
   double r;
   if (x <= 1 || x < ap) {
     r = (1 + gamma_series_tail(x, ap)) * F / ap;
@@ -224,11 +238,11 @@ double igamma_ex(int lower, int log_p, double x, double a) {
   if (a >= gamma_normal_approx_min_df) return igamma_normal(lower, log_p, x, a);
   double t = 0, e = 0, ap = a;
   if (a < 1) {
-    t = a * std::log(x) - x - std::lgamma(a + 1);
+    t = a * std::log(x) - x - lgam(a + 1);
     e = std::exp(t);
     ap = a + 1;
   }
-  const double L = ap * std::log(x) - x - std::lgamma(ap);
+  const double L = ap * std::log(x) - x - lgam(ap);
   if (x <= 1 || x < ap) {
     const double s = gamma_series_tail(x, ap);
     if (a >= 1) {

@@ -14,6 +14,8 @@
  */
 #include "stats/distributions/random.h"
 
+#include "stats/distributions/random_core.h"
+
 #include <dlfcn.h>
 #include <sys/time.h>
 
@@ -21,22 +23,27 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace vdist {
+RngCore rng_core = {0, 0, 0, {625}};
+}
+
 namespace {
 
 constexpr int RNG_NONE = 999;
 constexpr int kN = 624, kM = 397;
 
 struct {
-  int which_rng = 0;
   s_int seed_count = 0;
   uint32_t *seed_words = nullptr;
   int seed_read = 0;
 } RNGstate;
 
-uint32_t congrval = 0, tausval = 0;
-
+// The words live in the shared core (random_core.h), named here as the
+// generators name them.
+uint32_t &congrval = vdist::rng_core.congrval;
+uint32_t &tausval = vdist::rng_core.tausval;
 // Word 0 is the position mti, words 1..624 the MT19937 vector.
-uint32_t S_mersenne_twister_state[kN + 1] = {kN + 1};
+uint32_t *const S_mersenne_twister_state = vdist::rng_core.mt;
 uint32_t *const mt = S_mersenne_twister_state + 1;
 
 using user_rand_fn = double *(*)();
@@ -130,7 +137,7 @@ void mt_seed(uint32_t s) {
 user_init_fn find_user_init() { return reinterpret_cast<user_init_fn>(find_routine("user_unif_init")); }
 
 void RNG_setseed(uint32_t s) {
-  switch (RNGstate.which_rng) {
+  switch (vdist::rng_core.which) {
     case 0:
       congrval = pow32(69069u, s * (1u << 20)) * 1803752341u;
       tausval = 0xdc5e45a0u;
@@ -155,7 +162,7 @@ uint32_t random_initial_seed() {
 
 // A fresh time-of-day seed for the current kind.
 void seed_afresh() {
-  switch (RNGstate.which_rng) {
+  switch (vdist::rng_core.which) {
     case 0: {
       struct timeval tv;
       gettimeofday(&tv, nullptr);
@@ -248,8 +255,12 @@ unsigned int S_mersenne_twister_genrand_int32(void) {
   return y;
 }
 
-double S_runif(void) {
-  switch (RNGstate.which_rng) {
+double S_runif(void) { return vdist::unif(); }
+
+// Everything the inline draw does not take: a Super-Duper 0 (draw again),
+// the regeneration of the Mersenne Twister vector, the user's generator.
+double vdist::unif_slow() {
+  switch (vdist::rng_core.which) {
     case 1:
       for (int tries = 0; tries < 1000; tries++) {
         const uint32_t w = S_mersenne_twister_genrand_int32();
@@ -299,17 +310,17 @@ void S_getRNGstate(void) {
       }
     }
   }
-  if (kind == RNG_NONE) kind = RNGstate.which_rng;
+  if (kind == RNG_NONE) kind = vdist::rng_core.which;
   // A user kind named by a stored seed is honoured only when a seed object
   // assigned in this session selected it: never run a routine of that name
   // just because an attached database carries such a seed.
   const bool kind_ok = kind == 0 || kind == 1 || (kind == 5 && user_kind_selected);
-  if (kind != RNGstate.which_rng) {
+  if (kind != vdist::rng_core.which) {
     if (!kind_ok) S_error("Illegal kind (%d) for .Random.seed, please remove .Random.seed", kind);
-    RNGstate.which_rng = kind;
+    vdist::rng_core.which = kind;
   }
   bool changed = false;
-  switch (RNGstate.which_rng) {
+  switch (vdist::rng_core.which) {
     case 1:
       RNGstate.seed_count = kN + 1;
       RNGstate.seed_words = S_mersenne_twister_state;
@@ -335,8 +346,8 @@ void S_getRNGstate(void) {
   if (RNGstate.seed_count > 0 && nwords > 0) {
     if (nwords != RNGstate.seed_count)
       S_error(".Random.seed for RNGkind=%d should have %d seed values but we found %d",
-              RNGstate.which_rng, (int)RNGstate.seed_count, (int)nwords);
-    switch (RNGstate.which_rng) {
+              vdist::rng_core.which, (int)RNGstate.seed_count, (int)nwords);
+    switch (vdist::rng_core.which) {
       case 1:
         for (s_int i = 0; i < nwords; i++) S_mersenne_twister_state[i] = static_cast<uint32_t>(words[i]);
         break;
@@ -354,7 +365,7 @@ void S_getRNGstate(void) {
 }
 
 void S_putRNGstate(void) {
-  const int kind = RNGstate.which_rng;
+  const int kind = vdist::rng_core.which;
   std::vector<s_int> out;
   if (kind == 0) {
     if (RNGstate.seed_count != 12)
@@ -406,7 +417,7 @@ void setseed_tausval(s_int *steps) {
 
 void S_getRNGinfo(s_int *kind, s_int *count) {
   S_getRNGstate();
-  *kind = RNGstate.which_rng;
+  *kind = vdist::rng_core.which;
   *count = RNGstate.seed_count;
   S_putRNGstate();
 }
@@ -440,10 +451,10 @@ void rng_set_seed_store(rng_seed_store s) {
 
 namespace vdist {
 rng_snapshot rng_state() {
-  return {RNGstate.which_rng, RNGstate.seed_count, RNGstate.seed_read, congrval, tausval};
+  return {vdist::rng_core.which, RNGstate.seed_count, RNGstate.seed_read, congrval, tausval};
 }
 void rng_reset_for_tests() {
-  RNGstate.which_rng = 0;
+  vdist::rng_core.which = 0;
   RNGstate.seed_count = 0;
   RNGstate.seed_words = nullptr;
   RNGstate.seed_read = 0;
