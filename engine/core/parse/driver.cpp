@@ -70,8 +70,9 @@ int do_parse(int mode, long count, s_object *out, s_evaluator *ev) {
   return 258;
 }
 
-s_object *parse_source_exprs(parse_source &src, long n, s_evaluator *ev) {
+s_object *parse_source_exprs(parse_source &src, long n, s_evaluator *ev, const char *prompt) {
   source_guard guard(&src, ev);
+  if (prompt) guard.set_prompt(prompt);
   s_object *result = alcvec(TK_EXPRESSION, 0, ev);
   if (n == 0) return result;
   long count = 0;
@@ -135,6 +136,7 @@ parse_lines_result parse_lines(const std::vector<std::string> &previous, const s
   return res;
 }
 
+
 namespace {
 std::vector<std::string> strings_of(s_object *v) {
   std::vector<std::string> out;
@@ -148,30 +150,25 @@ s_object *S_parse(s_object *, s_object *args, s_evaluator *ev) {
   s_object *source = args && args->length >= 1 ? args->value.tree[0] : nullptr;
   s_object *nobj = args && args->length >= 2 ? args->value.tree[1] : nullptr;
   s_object *prompt = args && args->length >= 3 ? args->value.tree[2] : nullptr;
-  if (!source || source->mode != S_MODE_CHARACTER)
-    S_error_ev(ev, "Can't open source \"%s\"", "");
-  long n = -1;
-  if (nobj && nobj->length >= 1) {
-    if (nobj->mode == S_MODE_INTEGER || nobj->mode == S_MODE_LOGICAL) n = nobj->value.Long[0];
-    else if (nobj->mode == S_MODE_NUMERIC) n = static_cast<long>(nobj->value.Double[0]);
-  }
   parse_source src;
-  for (const std::string &l : strings_of(source)) src.add_text((l + "\n").c_str());
-  source_guard guard(&src, ev);
-  if (prompt && prompt->mode == S_MODE_CHARACTER && prompt->length >= 1) guard.set_prompt(prompt->value.Char[0]);
-  s_object *result = alcvec(TK_EXPRESSION, 0, ev);
-  if (n == 0) return result;
-  long count = 0;
-  while (n < 0 || count < n) {
-    do_parse(1, -1, nullptr, ev);
-    s_object *tree = S_ptree;
-    if (!tree || tree->mode == TK_EOF) break;
-    count++;
-    if (tree->mode != TK_MISSING && tree != S_void) result = append_el(result, -1, tree, ev);
-    lex_clear_comments();
+  long n;
+  if (!source || source->mode == S_MODE_NULL || source->mode == S_MODE_MISSING) {
+    parse_source_stdin(src);  // the engine's standard input: one expression
+    n = 1;
+  } else if (source->mode == S_MODE_CHARACTER) {
+    for (const std::string &l : strings_of(source)) src.add_text((l + "\n").c_str());
+    n = -1;
+  } else {
+    S_error_ev(ev, "Can't open source \"%s\"", "");
   }
-  if (result->length == 0 && n != 0 && count == 0) result = append_el(result, -1, alcvec(TK_EOF, 0, ev), ev);
-  return result;
+  if (nobj && nobj->length >= 1) {
+    if ((nobj->mode == S_MODE_INTEGER || nobj->mode == S_MODE_LOGICAL) && nobj->value.Long[0] != S_INT_NA)
+      n = nobj->value.Long[0];
+    else if (nobj->mode == S_MODE_NUMERIC && nobj->value.Double[0] == nobj->value.Double[0])
+      n = static_cast<long>(nobj->value.Double[0]);
+  }
+  const char *p = prompt && prompt->mode == S_MODE_CHARACTER && prompt->length >= 1 ? prompt->value.Char[0] : nullptr;
+  return parse_source_exprs(src, n, ev, p);
 }
 
 s_object *do_parse_lines(s_object *source, s_object *previous, s_object *, s_object *, s_object *) {

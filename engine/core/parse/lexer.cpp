@@ -23,6 +23,7 @@
 #include <deque>
 #include <memory>
 
+#include "core/connections/console.h"
 #include "core/evaluator/errors.h"
 #include "core/parse/input.h"
 #include "core/parse/lexnum.h"
@@ -877,6 +878,7 @@ int S_set_parse_file_name(const char *name) {
   if (!name || std::strncmp(name, last_input_file_name, 1023) == 0) return 0;
   std::strncpy(last_input_file_name, name, 1023);
   last_input_file_name[1023] = '\0';
+  S_write_log_line("Parsing", last_input_file_name);
   return 1;
 }
 void expand_tokensCleanup(void) {

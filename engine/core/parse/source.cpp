@@ -14,7 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
+#include "core/connections/host_services.h"
+#include "core/connections/newio.h"
 #include "core/evaluator/evaluator.h"
 #include "core/parse/input.h"
 #include "core/parse/lexer.h"
@@ -156,17 +159,68 @@ const char *parse_source_description() { return current ? current->description.c
 bool parse_source_is_stdin() { return current && current->is_stdin; }
 long parse_source_lines() { return current && current->lines_read_total > 0 ? current->lines_read_total + current->lines_read : 0; }
 
-void parse_prompt(const char *text, s_evaluator *) {
+void parse_prompt(const char *text, s_evaluator *ev) {
   parse_source *src = current;
   if (!src || !src->interactive) return;
   if (src->prompt_hook) {
     src->prompt_hook(src->reader_data, text);
     return;
   }
-  std::fflush(stdout);
-  if (std::getenv("PROMPT_LINENO")) std::fprintf(stderr, "%5ld", src->lines_read + 1);
-  std::fputs(text, stderr);
-  std::fflush(stderr);
+  Prompt(nullptr, text, ev);
+}
+
+void Prompt(s_connection *, const char *text, s_evaluator *) {
+  parse_source *src = current;
+  if (src && !src->interactive) return;
+  set_history_prompt();
+  S_newio_initialize();
+  if (S_newio_stdout) S_newio_fflush(S_newio_stdout);
+  if (S_newio_stderr) S_newio_fflush(S_newio_stderr);
+  S_newio_FILE *err = S_newio_stderr;
+  if (std::getenv("PROMPT_LINENO") && err) S_newio_fprintf(err, "%5ld", (src ? src->lines_read : 0) + 1);
+  if (err) {
+    S_newio_fputs(text, err);
+    S_newio_fflush(err);
+  } else {
+    std::fputs(text, stderr);
+    std::fflush(stderr);
+  }
+}
+
+namespace {
+/* Reads a line of the engine's standard input, logging it when the
+ * session log (S_LOGFILE) asks for the input. */
+bool stdin_reader(void *data, std::string &line) {
+  parse_source *src = static_cast<parse_source *>(data);
+  line.clear();
+  char buf[4096];
+  S_newio_initialize();
+  for (;;) {
+    char *r = S_newio_stdin ? S_newio_fgets(buf, sizeof buf, S_newio_stdin) : std::fgets(buf, sizeof buf, stdin);
+    if (!r) break;
+    line += buf;
+    if (!line.empty() && line.back() == '\n') break;
+  }
+  if (line.empty()) return false;
+  if (line.size() >= 2 && line[line.size() - 2] == '\r') line.erase(line.size() - 2, 1);
+  const char *log = std::getenv("S_LOGFILE");
+  if (log && *log) {
+    if (FILE *f = std::fopen(log, "a")) {
+      std::fprintf(f, "%7ld: %s", src->lines_read + 1, line.c_str());
+      if (line.back() != '\n') std::fputc('\n', f);
+      if (std::fclose(f) != 0) std::perror(log);
+    }
+  }
+  return true;
+}
+}  // namespace
+
+void parse_source_stdin(parse_source &src) {
+  src.reader = stdin_reader;
+  src.reader_data = &src;
+  src.is_stdin = true;
+  src.interactive = isatty(0) != 0;
+  src.description = "stdin";
 }
 
 /* The prompts of the options ("prompt" and "continue"), when there are options. */

@@ -44,6 +44,15 @@ parse_source *parse_get_source();
 std::string parse_unread_rest();
 void parse_set_prompts(const char *primary, const char *cont);
 
+/* Makes src read the engine's standard input (prompted when it is a terminal). */
+void parse_source_stdin(parse_source &src);
+
+struct s_connection;
+/* Prints a prompt for the parse source: flushes the standard streams and
+ * writes the text on the standard error stream, after the line number when
+ * PROMPT_LINENO is set; nothing for a source that is not interactive. */
+S_EXPORT void Prompt(s_connection *con, const char *text, s_evaluator *ev);
+
 /* Stores the old choice of lexer in *which and, when *which is not
  * negative, selects the lexer it names (0 first, 1 second). */
 S_EXPORT void S_set_which_parser(long *which);

@@ -171,3 +171,17 @@ TEST(Deparse, FunctionComments) {
   ASSERT_EQ(c->length, 1);
   EXPECT_STREQ(c->value.Char[0], "adds one");
 }
+
+TEST(Deparse, IndentationTable) {
+  char tab[] = "\t", two[] = "  ";
+  char *table[] = {two, tab};
+  set_indent_pos(table, 2, E());
+  // level 1 uses the first string, level 2 the second, deeper ones the last
+  EXPECT_EQ(deparse_lines(parse1("{ if (a) { b } }\n"), E()),
+            (std::vector<std::string>{"{", "  if(a) {", "  \tb", "  }", "}"}));
+  char one[] = " ";
+  char *dflt[] = {one};
+  set_indent_pos(dflt, 1, E());
+  EXPECT_EQ(deparse_lines(parse1("{ if (a) { b } }\n"), E()),
+            (std::vector<std::string>{"{", " if(a) {", "  b", " }", "}"}));
+}

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <unistd.h>
 
 #include "core/evaluator/errors.h"
 #include "core/parse/driver.h"
@@ -228,4 +230,18 @@ TEST(SecondLexer, SelectedByEnvironmentOrSetter) {
   EXPECT_EQ(S_get_which_parser(), 0);
   w = first;
   S_set_which_parser(&w);
+}
+
+// S_PARSE_MODE is read once, on the first question: the test runs itself
+// again with the variable set and checks the second lexer there.
+TEST(SecondLexer, EnvironmentSelects) {
+  if (const char *mode = std::getenv("S_PARSE_MODE")) {
+    EXPECT_EQ(S_get_which_parser(), 1) << mode;
+    EXPECT_EQ(show(parse1("0x1p-2\n")), "d:0.25");
+    EXPECT_EQ(show(parse1("x_y\n")), "x_y");
+    return;
+  }
+  std::string cmd = "S_PARSE_MODE=r /proc/" + std::to_string(getpid()) +
+                    "/exe --gtest_filter=SecondLexer.EnvironmentSelects > /dev/null 2>&1";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
