@@ -19,6 +19,7 @@
 
 #include "core/connections/newio.h"
 #include "core/evaluator/errors.h"
+#include "core/evaluator/classes/class.h"
 #include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
@@ -927,4 +928,74 @@ void S_set_use_isprint_in_deparse(s_int *value) {
   long old = S_use_isprint_in_deparse;
   if (*value >= 0) S_use_isprint_in_deparse = *value;
   *value = old;
+}
+
+/* ---- the internal routine, line reading and the debugging print ------------- */
+
+s_object *S_deparse(s_object *, s_object *args, s_evaluator *ev) {
+  s_object *obj = args && args->length >= 1 ? args->value.tree[0] : blt_in_NULL;
+  s_object *second = args && args->length >= 2 ? args->value.tree[1] : nullptr;
+  int index = ev ? ev->_sys_index : 0;
+  if (index <= 0) {
+    bool short_form = second && second->length >= 1 &&
+                      ((second->mode == S_MODE_LOGICAL || second->mode == S_MODE_INTEGER)
+                           ? second->value.Long[0] != 0 && second->value.Long[0] != S_INT_NA
+                           : second->mode == S_MODE_NUMERIC && second->value.Double[0] != 0);
+    if (!short_form) return deparse(obj, nullptr, ev);
+    s_object *v = alcvec(S_MODE_CHARACTER, 1, ev);
+    v->value.Char[0] = short_dp(obj, deparse_width_option(ev), ev);
+    return v;
+  }
+  // a file named by the second argument, opened for writing here
+  const char *path = second && second->mode == S_MODE_CHARACTER && second->length >= 1 ? second->value.Char[0] : "";
+  S_newio_FILE *f = *path ? S_newio_fopen(path, "w") : nullptr;
+  if (!f) S_error_ev(ev, "Can't open the connection \"%s\" for writing", path);
+  int saved_which = st.which;
+  st.which = index;
+  try {
+    deparse(obj, f, ev);
+  } catch (...) {
+    st.which = saved_which;
+    S_newio_fclose(f);
+    throw;
+  }
+  st.which = saved_which;
+  S_newio_fclose(f);
+  return obj;
+}
+
+char *sgets(S_newio_FILE *stream, long n, s_evaluator *ev) {
+  std::string line;
+  line.reserve(static_cast<size_t>(n > 0 ? n : 32) + 1);
+  int c;
+  bool any = false;
+  while ((c = S_newio_getc(stream)) != EOF && c != 0) {
+    any = true;
+    if (c == '\n') return frame_copy(line, ev);
+    line.push_back(static_cast<char>(c));
+  }
+  if (!any) return nullptr;
+  S_warning_ev(ev, "End of file in reading line");
+  return frame_copy(line, ev);
+}
+
+void DP(s_object *obj) {
+  s_evaluator *ev = S_evaluator;
+  S_newio_initialize();
+  S_newio_FILE *err = S_newio_stderr;
+  if (!obj || !err) return;
+  const char *cls = obj->Class && obj->Class->name ? obj->Class->name : "<0>";
+  S_newio_fprintf(err, "%s, class: \"%s\"", obj->Type == S_HDR_REFERENCE ? "Ref. object" : "Non-ref. object", cls);
+  S_newio_fprintf(err, " Length: %ld, Nalloc: %ld, Mode: %s", obj->length, obj->nalloc, token_name(obj->mode, ev));
+  S_newio_fputc('\n', err);
+  try {
+    clip_deparse(obj, err, ev);
+  } catch (const s_unwind &) {
+    S_newio_fprintf(err, "Bad object: %s\n", "could not be deparsed");
+  }
+}
+
+s_object *s_debug_print(s_object *obj) {
+  DP(obj);
+  return S_void;
 }

@@ -44,6 +44,11 @@ S_EXPORT void s_set_deparse_TRUE_as_TRUE_not_T(s_int *value);
 S_EXPORT void S_set_deparse_tilde_flag(s_int *value);
 S_EXPORT void S_set_use_isprint_in_deparse(s_int *value);
 
+S_EXPORT s_object *S_deparse(s_object *call, s_object *args, s_evaluator *ev);
+S_EXPORT char *sgets(S_newio_FILE *stream, long n, s_evaluator *ev);
+S_EXPORT void DP(s_object *obj);
+S_EXPORT s_object *s_debug_print(s_object *obj);
+
 /* ---- C++ conveniences ---- */
 
 /* The deparsed lines of obj at the given page width (0: the width option). */

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
 #include "core/parse/deparse.h"
 #include "core/parse/driver.h"
@@ -184,4 +185,23 @@ TEST(Deparse, IndentationTable) {
   set_indent_pos(dflt, 1, E());
   EXPECT_EQ(deparse_lines(parse1("{ if (a) { b } }\n"), E()),
             (std::vector<std::string>{"{", " if(a) {", "  b", " }", "}"}));
+}
+
+TEST(Deparse, InternalRoutine) {
+  s_evaluator *ev = E();
+  s_object *args = alcvec(S_MODE_LIST, 2, ev);
+  args->value.tree[0] = parse1("function(x) {\n x + 1\n}\n");
+  args->value.tree[1] = S_LOGICAL_VECTOR(0, ev);
+  int saved = ev->_sys_index;
+  ev->_sys_index = 0;
+  s_object *lines = S_deparse(nullptr, args, ev);
+  ASSERT_EQ(lines->length, 4);
+  EXPECT_STREQ(lines->value.Char[0], "function(x)");
+  EXPECT_STREQ(lines->value.Char[3], "}");
+  args->value.tree[1] = S_LOGICAL_VECTOR(1, ev);
+  s_object *one = S_deparse(nullptr, args, ev);
+  ASSERT_EQ(one->length, 1);
+  // the lines joined, two blanks before each line that does not follow "{" or start with "}"
+  EXPECT_STREQ(one->value.Char[0], "function(x)  { x + 1}");
+  ev->_sys_index = saved;
 }
