@@ -128,7 +128,8 @@ WEAK s_object *set_in_frame(long frame, s_object *value, s_name *name, s_evaluat
 }
 
 WEAK s_object *find_data(s_name *name, long, int local, s_evaluator *ev) {
-  if (local) {
+  if (!ev || !name) return nullptr;
+  if (local && ev->_eval_open && ev->_Nframe >= 1 && ev->_f_tables) {
     s_object *v = find_local(name, nullptr, ev);
     if (v) return v;
   }
@@ -188,6 +189,10 @@ WEAK char *check_obj(s_object *, s_evaluator *) { return nullptr; }
 WEAK void check_assign(long, s_name *, s_object *, s_evaluator *) {}
 WEAK int temp_C_assign(s_name *) { return 0; }
 WEAK s_object *db_table_lookup(s_name *, long, s_evaluator *) { return nullptr; }
-WEAK s_object *get_data(s_name *name, s_evaluator *ev) { return find_data(name, 1, 1, ev); }
+WEAK s_object *get_data(const char *name, s_evaluator *ev) {
+  if (!ev) ev = S_evaluator;
+  if (!ev || !name) return nullptr;
+  return find_data(make_name(name, ev), 1, 1, ev);
+}
 WEAK s_name *get_group(s_name *, s_evaluator *) { return Empty_name; }
 WEAK void dump_and_reload(void) {}

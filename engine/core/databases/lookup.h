@@ -47,7 +47,7 @@ S_EXPORT char *check_obj(s_object *obj, s_evaluator *ev);
 S_EXPORT void check_assign(long frame, s_name *name, s_object *value, s_evaluator *ev);
 S_EXPORT int temp_C_assign(s_name *name);
 S_EXPORT s_object *db_table_lookup(s_name *name, long db, s_evaluator *ev);
-S_EXPORT s_object *get_data(s_name *name, s_evaluator *ev);
+S_EXPORT s_object *get_data(const char *name, s_evaluator *ev);
 /* The interned name of the group generic of a generic, or the empty name. */
 S_EXPORT s_name *get_group(s_name *name, s_evaluator *ev);
 S_EXPORT void dump_and_reload(void);

@@ -99,7 +99,7 @@ extern long n_session_errors, n_session_warnings;
 extern int Warn_max;
 extern int in_warning;
 extern int check_reset;
-extern int last_signal;
+extern "C" int last_signal;
 extern int S_terminating;
 extern int in_error_message;
 extern "C" char *last_sub_name;
