@@ -340,7 +340,18 @@ s_object *eval_return(s_object *e, s_evaluator *ev) {
   } else {
     s_object *call = alcvec(S_MODE_CALL, e->length + 1, ev);
     call->value.tree[0] = make_name_object(make_name("list", ev), ev);
-    for (long i = 0; i < e->length; i++) call->value.tree[i + 1] = s_el(e, i);
+    for (long i = 0; i < e->length; i++) {
+      s_object *a = s_el(e, i);
+      if (a->mode == TOK_EQ_ASSIGN && a->length == 2 && s_el(a, 0)->mode == S_MODE_NAME) {
+        /* name = value among the arguments is the value under that tag */
+        s_object *h = New_vector(ev);
+        *h = *s_el(a, 1);
+        h->Type = S_HDR_ORDINARY;
+        h->name = s_el(a, 0)->value.name;
+        a = h;
+      }
+      call->value.tree[i + 1] = a;
+    }
     value = Eval(call, n, ev);
   }
   set_precious(value, ev->_Local_data, ev);

@@ -666,6 +666,7 @@ void Warning(const char *message, s_object *expr, s_evaluator *ev) {
     std::fflush(stderr);
     unset_doing_error_message();
   } else {
+    long f = message_frame("warning", ev);
     long prev = set_alloc(1, ev);
     s_object *list = ev->_Warn_list;
     long n = list ? list->length : 0;
@@ -674,7 +675,6 @@ void Warning(const char *message, s_object *expr, s_evaluator *ev) {
       if (expr && expr != S_void) {
         item = copy_data(expr, nullptr, ev);
       } else {
-        long f = message_frame("warning", ev);
         s_object *c = f >= 1 ? cur_call(f, ev) : nullptr;
         item = (c && c != S_void && c != blt_in_NULL) ? copy_data(c, nullptr, ev) : alcvec(S_MODE_NULL, 0, ev);
       }

@@ -352,9 +352,13 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
       s_object *formal = s_el(fun, k);
       const char *fname = formal->name ? formal->name : "";
       if (std::strcmp(fname, "...") == 0 && image->mode == TOK_CALL_DOTS) {
-        while (j <= nactuals) args->value.tree[filled++] = retag(s_el(call, j++), nullptr, ev);
+        while (j <= nactuals) {
+          s_object *a = s_el(call, j++);
+          args->value.tree[filled++] = retag(a, a->name, ev);
+        }
       } else if (j <= nactuals) {
-        args->value.tree[filled++] = retag(s_el(call, j++), nullptr, ev);
+        s_object *a = s_el(call, j++);
+        args->value.tree[filled++] = retag(a, a->name, ev);
       } else {
         s_object *c = cons_value(formal);
         if (!c) {

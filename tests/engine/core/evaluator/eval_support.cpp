@@ -125,7 +125,7 @@ s_object *t_frame_probe(s_object *, s_object *args, s_evaluator *ev) {
 void exit_action(s_evaluator *) { exit_action_ran++; }
 
 s_object *t_add_exit(s_object *, s_object *, s_evaluator *ev) {
-  add_exit(exit_action, ev->_parent_frame[ev->_Nframe], ev);
+  add_exit(exit_action, ev->_Nframe, ev);
   return blt_in_NULL;
 }
 
@@ -161,7 +161,8 @@ const char *prelude =
     "supplied <- function(x) .Internal(supplied(x), \"S_dummy\", F, 17)\n"
     "nargs <- function() .Internal(nargs(), \"S_dummy\", F, 16)\n"
     "substitute <- function(expr, env) .Internal(substitute(expr, env), \"S_dummy\", F, 18)\n"
-    "on.exit <- function(expression, add = F) .Internal(on.exit(expression, add), \"S_dummy\", F, 20)\n"
+    "on.exit <- function(expression, add = F) if (missing(expression)) .Internal(on.exit(), \"S_dummy\", F, 20) "
+    "else .Internal(on.exit(expression, add), \"S_dummy\", F, 20)\n"
     "Recall <- function(...) .Internal(Recall(...), \"S_dummy\", T, 23)\n"
     "\"&&\" <- function(e1, e2) .Internal(e1 && e2, \"S_dummy\", F, 27)\n"
     "\"||\" <- function(e1, e2) .Internal(e1 || e2, \"S_dummy\", F, 28)\n"
