@@ -20,6 +20,7 @@
 #include "core/memory/alloc.h"
 #include "core/memory/coerce.h"
 #include "core/memory/refcount.h"
+#include "core/parse/trees.h"
 
 /* Flag words of tokens 257..326, then -1. */
 int S_token_info[] = {
@@ -230,9 +231,9 @@ long old_mode_lookup(const char *name, s_evaluator *) {
 
 s_class *token_class(long number, s_evaluator *ev) {
   if (number < 0 || number >= n_tok_names) {
-    if (Initialized)
-      S_error_ev(ev, "numeric token (%d) not in range 0 to %d", static_cast<int>(number),
-                 static_cast<int>(n_tok_names - 1));
+    if (Initialized)  // a parse error: the pending parse is withdrawn and reported
+      parse_error(ev, "numeric token (%d) not in range 0 to %d", static_cast<int>(number),
+                  static_cast<int>(n_tok_names - 1));
     return class_for_name(token_name(number, ev), ev);
   }
   if (tok_classes && tok_classes[number]) return tok_classes[number];

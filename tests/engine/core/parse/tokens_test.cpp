@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/evaluator/classes/class.h"
+#include "core/evaluator/errors.h"
 #include "core/evaluator/startup.h"
 #include "core/parse/tokens.h"
 
@@ -79,4 +80,12 @@ TEST(Tokens, Flags) {
   EXPECT_TRUE(s_has_components(400));
   EXPECT_TRUE(s_is_counted_mode(21));
   EXPECT_FALSE(s_is_counted_mode(299));
+}
+
+TEST(Tokens, OutOfRangeClassIsAParseError) {
+  s_evaluator *ev = engine();
+  EXPECT_THROW(token_class(400, ev), s_unwind);
+  char *m = get_last_message(nullptr);
+  EXPECT_NE(std::string(m).find("numeric token (400) not in range 0 to 324"), std::string::npos) << m;
+  free(m);
 }
