@@ -13,6 +13,7 @@
 #include "core/databases/frame_objects.h"
 #include "core/databases/thread_db.h"
 #include "core/evaluator/errors.h"
+#include "core/evaluator/frames.h"
 #include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
 #include "core/memory/index_table.h"
@@ -87,6 +88,7 @@ s_evaluator *thread_init(s_evaluator *ev, s_evaluator *parent) {
   set_alloc(old, parent);
   ev->_ntry = 20;
   ev->_cur_frame = ev->_thread_storage_frame;
+  frames_init(ev, parent);
   ev->_objects_read = name_table_alloc(0, ev->_thread_storage_frame, ev, 1.5);
   return ev;
 }
