@@ -48,10 +48,10 @@ int main() {
   double tally0 = tle_mem_tally.current[0];
   size_t heap0 = heap_in_use();
 
-  // Vectors: best of three rounds, each in a fresh frame.
+  // Vectors: best of five rounds, each in a fresh frame.
   double best_vec = 1e9, tally_peak = 0;
   size_t heap_after = 0;
-  for (int round = 0; round < 3; round++) {
+  for (int round = 0; round < 5; round++) {
     auto t0 = std::chrono::steady_clock::now();
     for (long i = 0; i < N; i++) alcvec(S_MODE_INTEGER, 10, ev);
     double t = seconds_since(t0);

@@ -96,11 +96,14 @@ void release_slots(s_name_hash_struct *slots, long n, long storage_frame, s_eval
   }
 }
 
-// Probes for a name by pointer; sets *found and returns the slot to report.
-long probe_name(const s_name *name, const s_name_table *t, bool *found) {
+// Probes for a name by pointer; sets *found and returns the slot to report:
+// the name's slot, or the first removed slot seen, or the empty slot that
+// ended the search; -1 when every slot was visited without a removed one.
+long probe_name(const s_name *name, const s_name_table *t, bool *found, bool *ended = nullptr) {
   long tlen = t->tlen, step = tlen / 2;
   long start = slot_start(name->probe, tlen), i = start, marker = -1;
   *found = false;
+  if (ended) *ended = true;
   do {
     s_name *s = t->table[i].string;
     if (!s) return marker >= 0 ? marker : i;
@@ -112,6 +115,7 @@ long probe_name(const s_name *name, const s_name_table *t, bool *found) {
     }
     i = step ? (i + step) % tlen : (i + 1) % tlen;
   } while (i != start);
+  if (ended) *ended = false;
   return marker;
 }
 
@@ -187,13 +191,14 @@ s_name_table *name_table_alloc(long size, long storage_frame, s_evaluator *ev, d
 s_index name_lookup(const s_name *name, const s_name_table *t, int *position) {
   if (!t || !t->table || t->tlen <= 0) return 0;
   if (t->entries == 0 && !position) return 0;
-  bool found;
-  long slot = probe_name(name, t, &found);
+  bool found, ended;
+  long slot = probe_name(name, t, &found, &ended);
   if (found) {
     if (position) *position = static_cast<int>(slot);
     return t->table[slot].value;
   }
-  if (position && slot >= 0) *position = static_cast<int>(slot);
+  // A search that went round the whole table leaves the position alone.
+  if (position && ended) *position = static_cast<int>(slot);
   return 0;
 }
 
