@@ -114,7 +114,11 @@ parse_lines_result parse_lines(const std::vector<std::string> &previous, const s
   int r;
   {
     source_guard guard(&src, ev);
-    r = do_parse(0, -1, nullptr, ev);
+    try {
+      r = do_parse(0, -1, nullptr, ev);
+    } catch (const s_unwind &) {
+      r = 258;  // an error while building the tree: reported, not raised
+    }
     for (size_t i = src.n_prev_lines; i < src.read.size(); i++) {
       std::string t = src.read[i];
       if (!t.empty() && t.back() == '\n') t.pop_back();

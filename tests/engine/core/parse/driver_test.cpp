@@ -39,6 +39,9 @@ TEST(Driver, ParseLinesResults) {
   r = parse_lines({}, {"x <- )"}, ev);
   EXPECT_EQ(r.result, "error");
   EXPECT_NE(r.message.find("No opening parenthesis"), std::string::npos);
+  r = parse_lines({}, {"T <- 1"}, ev);
+  EXPECT_EQ(r.result, "error");
+  EXPECT_NE(r.message.find("The name \"T\" is reserved"), std::string::npos);
   r = parse_lines({}, {"f(a,", "b)"}, ev);
   EXPECT_EQ(r.result, "complete");
   EXPECT_EQ(show(r.expr), "(300 f a b)");
