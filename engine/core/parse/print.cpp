@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <locale.h>
 #include <vector>
 
@@ -249,6 +250,9 @@ print_settings print_settings_from(s_evaluator *ev) {
     long w = ev->_S_options->p_width & ~(3L << 62);
     if (w > 0 && w < 100000) ps.width = static_cast<int>(w);
     if (ev->_S_options->N_digits > 0) ps.digits = static_cast<int>(ev->_S_options->N_digits);
+    // pages only in an interactive session
+    long len = ev->_S_options->p_length & ~(3L << 62);
+    if (isatty(0) && len > 0) ps.page = len;
   }
   return ps;
 }

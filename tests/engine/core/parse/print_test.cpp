@@ -171,3 +171,14 @@ TEST(Print, MonthlySeriesFromApril) {
             "1990:               1   2   3   4   5   6   7   8   9\n"
             "1991:  10  11  12\n");
 }
+
+TEST(Print, PagesTakeTheirOwnWidths) {
+  s_object *v = ints(1, 51);
+  v->value.Long[50] = 1000;
+  print_settings ps = W80();
+  ps.page = 2;  // two lines of 25 items make a page
+  std::string l1 = " [1]", l2 = "[26]";
+  for (int i = 1; i <= 25; i++) l1 += (i < 10 ? "  " : " ") + std::to_string(i);
+  for (int i = 26; i <= 50; i++) l2 += " " + std::to_string(i);
+  EXPECT_EQ(PV(v, ps), l1 + "\n" + l2 + "\n[51] 1000\n");
+}
