@@ -41,6 +41,8 @@ int main() {
   S_init(0, nullptr);
   s_evaluator *ev = S_evaluator;
   frames(ev);
+  std::printf("bench/alloc: %ld vectors and %ld headers in one frame\n", N, N);
+  std::fflush(stdout);  // the stream's buffer exists before the baseline is taken
   S_tle_mem_tally_reset();
   ev->_Frames->length = 1;
   set_alloc(1, ev);
