@@ -22,7 +22,9 @@
 
 #include "core/builtins/na.h"
 #include "core/evaluator/evaluator.h"
+#include "core/evaluator/eval.h"
 #include "core/memory/alloc.h"
+#include "core/memory/coerce.h"
 #include "stats/distributions/deviates.h"
 #include "stats/distributions/distributions.h"
 #include "stats/distributions/random.h"
@@ -51,64 +53,15 @@ bool is_nan(double v) { return v != v; }
 
 int na_kind(double v, s_evaluator *ev) { return is_nan(v) ? test_na(&v, kNumeric, ev) : 0; }
 
-// The data part of a structure (its first component, repeatedly).
-s_object *data_part(s_object *obj) {
-  while (obj && obj->mode == S_MODE_STRUCTURE && obj->length >= 1 && obj->value.tree)
-    obj = obj->value.tree[0];
-  return obj;
-}
+bool absent(s_object *obj) { return !obj || obj == S_void || obj->mode == S_MODE_MISSING; }
 
-// The values of a logical, integer or numeric object as doubles (NA kept):
-// a new vector, or with `share` a numeric object itself (for arguments that
-// are only read); null for anything else.
+// The object as doubles (NA kept) through the engine's coercion: with
+// `share` the object itself when it is numeric already; null when there is
+// nothing.
 s_object *as_double(s_object *obj, s_evaluator *ev, bool share = false) {
-  obj = data_part(obj);
-  if (!obj || obj == S_void || obj->mode == S_MODE_MISSING) return nullptr;
-  const long n = obj->length;
-  switch (obj->mode) {
-    case S_MODE_NUMERIC: {
-      if (share) return obj;
-      s_object *r = alcvec(S_MODE_NUMERIC, n, ev);
-      if (n > 0) std::memcpy(r->value.Double, obj->value.Double, n * sizeof(double));
-      return r;
-    }
-    case S_MODE_LOGICAL:
-    case S_MODE_INTEGER: {
-      s_object *r = alcvec(S_MODE_NUMERIC, n, ev);
-      for (long i = 0; i < n; i++)
-        r->value.Double[i] = obj->value.Long[i] == S_INT_NA ? dNA : static_cast<double>(obj->value.Long[i]);
-      return r;
-    }
-    case S_MODE_SINGLE: {
-      s_object *r = alcvec(S_MODE_NUMERIC, n, ev);
-      for (long i = 0; i < n; i++) {
-        const float f = obj->value.Float[i];
-        r->value.Double[i] = test_na(&f, S_MODE_SINGLE, ev) == 1 ? dNA : static_cast<double>(f);
-      }
-      return r;
-    }
-    default:
-      return nullptr;
-  }
-}
-
-// The first element of an argument as a logical value.
-bool flag_value(s_object *obj, s_evaluator *ev) {
-  obj = data_part(obj);
-  if (!obj || obj->length < 1) S_error_ev(ev, "No data to interpret as logical value");
-  if (obj->length > 1)
-    S_warning_ev(ev, "Condition has %ld elements: only the first used", obj->length);
-  switch (obj->mode) {
-    case S_MODE_LOGICAL:
-    case S_MODE_INTEGER:
-      if (obj->value.Long[0] == S_INT_NA) S_error_ev(ev, "Missing value where logical needed");
-      return obj->value.Long[0] != 0;
-    case S_MODE_NUMERIC:
-      if (is_nan(obj->value.Double[0])) S_error_ev(ev, "Missing value where logical needed");
-      return obj->value.Double[0] != 0;
-    default:
-      S_error_ev(ev, "Can't interpret character string as logical value");
-  }
+  if (absent(obj)) return nullptr;
+  s_object *v = coevec(obj, S_MODE_NUMERIC, 0, share ? 63 : 1, ev);
+  return absent(v) ? nullptr : v;
 }
 
 s_object *arg(s_object *args, long i) {
@@ -135,12 +88,15 @@ Vec argset(s_object *call, s_object *obj, const char *name, s_evaluator *ev) {
   return out;
 }
 
-// A parameter: a private coerced copy; empty becomes a single 0.
+// A parameter: coerced, then copied, since the checks overwrite bad
+// elements and the caller's vector must stay as it was; empty becomes a
+// single 0.
 Vec parset(s_object *call, s_object *obj, s_evaluator *ev) {
-  s_object *v = as_double(obj, ev);
+  s_object *v = as_double(obj, ev, true);
   if (!v) call_error(call, ev, "Parameter(s) not numeric");
-  if (v->length == 0) v = alcvec(S_MODE_NUMERIC, 1, ev);
-  return Vec{v->value.Double, v->length};
+  s_object *p = alcvec(S_MODE_NUMERIC, v->length > 0 ? v->length : 1, ev);
+  if (v->length > 0) std::memcpy(p->value.Double, v->value.Double, v->length * sizeof(double));
+  return Vec{p->value.Double, p->length};
 }
 
 /* ---- parameter checks ---- */
@@ -476,10 +432,10 @@ s_object *pqd_entry(Kind kind, s_object *call, s_object *args, s_evaluator *ev) 
   s_object *result = alcvec(S_MODE_NUMERIC, n, ev);
   int lower = 1, logp = 0;
   if (kind == Kind::P) {
-    if (args->length > 3) lower = flag_value(arg(args, 3), ev);
-    if (args->length > 4) logp = flag_value(arg(args, 4), ev);
+    if (args->length > 3) lower = logical_value(arg(args, 3), call, ev);
+    if (args->length > 4) logp = logical_value(arg(args, 4), call, ev);
   } else if (kind == Kind::D) {
-    if (args->length > 3 && flag_value(arg(args, 3), ev)) kind = Kind::DLOG;
+    if (args->length > 3 && logical_value(arg(args, 3), call, ev)) kind = Kind::DLOG;
   }
   work(kind, ev->_sys_index, result->value.Double, n, x, p1, p2, lower, logp, ev);
   return result;
@@ -499,32 +455,16 @@ s_object *S_dfuns(s_object *call, s_object *args, s_evaluator *ev) {
 
 s_object *S_rfuns(s_object *call, s_object *args, s_evaluator *ev) {
   any_na = false;
-  s_object *nobj = data_part(arg(args, 0));
-  Vec nv{nullptr, 0};
-  s_int count;
-  if (nobj && (nobj->mode == S_MODE_LOGICAL || nobj->mode == S_MODE_INTEGER)) {
-    if (nobj->length < 1) call_error(call, ev, "Argument n not numeric");
-    if (nobj->length == 1 && nobj->value.Long[0] == S_INT_NA)
-      call_error(call, ev, "Cannot use NA for sample size");
-    count = nobj->length == 1 ? nobj->value.Long[0] : nobj->length;
-  } else {
-    s_object *v = as_double(nobj, ev);
-    if (!v || v->length < 1) call_error(call, ev, "Argument n not numeric");
-    if (v->length == 1 && is_nan(v->value.Double[0])) call_error(call, ev, "Cannot use NA for sample size");
-    if (v->length == 1) {
-      const double c = v->value.Double[0];
-      // Counts beyond the 64-bit range saturate (the allocation refuses them).
-      count = c >= 9.2e18 ? std::numeric_limits<s_int>::max()
-                          : (c <= -9.2e18 ? -std::numeric_limits<s_int>::max() : static_cast<s_int>(c));
-    } else {
-      count = v->length;
-    }
-  }
+  s_object *nobj = arg(args, 0);
+  s_object *nv = absent(nobj) ? nullptr : coevec(nobj, S_MODE_INTEGER, 0, 63, ev);
+  if (absent(nv) || nv->length < 1) call_error(call, ev, "Argument n not numeric");
+  if (nv->length == 1 && nv->value.Long[0] == S_INT_NA) call_error(call, ev, "Cannot use NA for sample size");
+  const s_int count = nv->length == 1 ? nv->value.Long[0] : nv->length;
   if (count == 0) return alcvec(S_MODE_NUMERIC, 0, ev);
   if (count < 0) call_error(call, ev, "Requested negative (%ld) sample size", (long)count);
   s_object *result = alcvec(S_MODE_NUMERIC, count, ev);
   Vec p1 = parset(call, arg(args, 1), ev);
   Vec p2 = parset(call, arg(args, 2), ev);
-  work(Kind::R, ev->_sys_index, result->value.Double, count, nv, p1, p2, 1, 0, ev);
+  work(Kind::R, ev->_sys_index, result->value.Double, count, Vec{nullptr, 0}, p1, p2, 1, 0, ev);
   return result;
 }

@@ -16,6 +16,9 @@
 
 #include "stats/distributions/random_core.h"
 
+#include "core/evaluator/evaluator.h"
+#include "core/interface/loader.h"
+
 #include <dlfcn.h>
 #include <sys/time.h>
 
@@ -72,8 +75,11 @@ void standin_write(const s_int *words, s_int n, s_evaluator *) {
 }
 rng_seed_store store = {standin_read, standin_write};
 
-// Finds a compiled routine of the process by name.
-void *find_routine(const char *name) { return dlsym(RTLD_DEFAULT, name); }
+// Finds a compiled routine by name: loaded libraries, the load table, the
+// program's own exports (before the engine has started, the process's).
+void *find_routine(const char *name) {
+  return S_evaluator ? get_entry(name, S_evaluator) : dlsym(RTLD_DEFAULT, name);
+}
 
 uint32_t pow32(uint32_t base, uint32_t exponent) {
   uint32_t r = 1;

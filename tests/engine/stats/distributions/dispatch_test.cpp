@@ -183,8 +183,9 @@ TEST_F(Dispatch, LengthsFlagsAndDensities) {
   EXPECT_EQ(run(S_pfuns, 3, {num({1}), num({2}), num({0, 0, 0, 0})}).size(), 4u);
   // Empty first argument: empty result, nothing else read.
   EXPECT_EQ(run(S_pfuns, 9, {num({}), nullptr, nullptr}).size(), 0u);
-  EXPECT_EQ(error_of([&] { run(S_pfuns, 9, {list({}), num({0}), num({1})}); }), "Argument q not numeric");
-  EXPECT_EQ(error_of([&] { run(S_dfuns, 9, {num({1}), list({}), num({1})}); }), "Parameter(s) not numeric");
+  EXPECT_EQ(error_of([&] { run(S_pfuns, 9, {S_void, num({0}), num({1})}); }), "Argument q not numeric");
+  EXPECT_EQ(error_of([&] { run(S_qfuns, 9, {nullptr, num({0}), num({1})}); }), "Argument p not numeric");
+  EXPECT_EQ(error_of([&] { run(S_dfuns, 9, {num({1}), S_void, num({1})}); }), "Parameter(s) not numeric");
   // Tail and log flags work for beta, gamma and normal only.
   s_object *F = ints({0}, S_MODE_LOGICAL), *T = ints({1}, S_MODE_LOGICAL);
   EXPECT_EQ(run(S_pfuns, 9, {num({1}), num({0}), num({1}), F, T})[0], std::log1p(-S_pnorm(1)));
