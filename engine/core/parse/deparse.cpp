@@ -650,7 +650,11 @@ void do_deparse(s_object *obj, s_object *parent, long depth, s_evaluator *ev) {
     out(name_text(obj->name, '"'));
     out("=");
   }
-  if (depth > 10000) S_error_ev(ev, "more than %ld (options(\"object.depth\")) levels to the object or recursive pointer loop", 10000L);
+  // the option "object.depth" bounds the nesting; the stack bounds it too
+  long max_depth = ev && ev->_S_options && ev->_S_options->S_object_depth > 0 ? ev->_S_options->S_object_depth : 0;
+  if ((max_depth > 0 && max_depth < depth) || depth > 10000)
+    S_error_ev(ev, "more than %ld (options(\"object.depth\")) levels to the object or recursive pointer loop",
+               max_depth > 0 && max_depth < 10000 ? max_depth : 10000L);
   if (obj->mode == TK_NAME) limit = 1;
   if (s_is_atomic_mode(obj->mode)) atomic(obj, limit, ev);
   else if (obj->mode == TK_NAME) language(obj, parent, 1, depth, ev);

@@ -37,10 +37,16 @@ s_object *S_ptree = nullptr;
 namespace {
 
 struct syntax_fail {};
+struct stack_overflow {};
+
+/* Nesting the parser follows before it reports a stack overflow; the
+ * recursion stays well inside the process stack. */
+constexpr int kMaxDepth = 4000;
 
 struct parser {
   s_evaluator *ev;
   int la = -1;              // lookahead token, -1 when none fetched
+  int depth = 0;            // nesting of expr()
   const char *la_text = "";
   const lex_token *la_rec = nullptr;
 
@@ -351,6 +357,13 @@ struct parser {
   }
 
   s_object *expr(int min_bp) {
+    struct nest {
+      int &d;
+      explicit nest(int &x) : d(x) {
+        if (++d > kMaxDepth) throw stack_overflow{};
+      }
+      ~nest() { d--; }
+    } guard(depth);
     s_object *left = prefix();
     for (;;) {
       int t = peek();
@@ -452,6 +465,11 @@ int Syyparse(s_evaluator *ev) {
   } catch (const syntax_fail &) {
     if (p.la < 0) p.peek();
     Syyerror("syntax error", ev);
+    return 1;
+  } catch (const stack_overflow &) {
+    lex_set_error_prefix_is_buffer(true);
+    Syyerror("yacc stack overflow", ev);
+    lex_set_error_prefix_is_buffer(false);
     return 1;
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/evaluator/errors.h"
+#include "core/parse/deparse.h"
 #include "core/parse/driver.h"
 #include "core/parse/lexer.h"
 #include "parse_util.h"
@@ -155,4 +156,23 @@ TEST(Grammar, SyntaxErrorsAreReportedOnce) {
   EXPECT_EQ(parse_error_of("return 1\n"),
             "\"return\" must be followed by (value) in parentheses.  Syntax error: illegal literal (\"1\") after \"return\" on input line 1");
   EXPECT_EQ(parse_error_of("x <- 1\ny <- (2\n"), "End of file before closing \")\" on input line 3");
+}
+
+TEST(Grammar, DeepNesting) {
+  // deep but ordinary nesting parses and deparses
+  std::string ok = std::string(1000, '(') + "x" + std::string(1000, ')') + "\n";
+  s_object *t = parse1(ok.c_str());
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->mode, 261);
+  std::string ok2 = std::string(3900, '(') + "x" + std::string(3900, ')') + "\n";
+  s_object *t2 = parse1(ok2.c_str());
+  std::string text = deparse_to_string(t2, engine()) + "\n";
+  EXPECT_TRUE(show(parse1(text.c_str())) == show(t2));  // the long lines break inside the parentheses
+  // nesting beyond the parser's stack is an error, not a crash
+  std::string deep = std::string(100000, '(') + "x" + std::string(100000, ')') + "\n";
+  std::string r = parse_error_of(deep.c_str());
+  EXPECT_EQ(r.rfind("yacc stack overflow", 0), 0u) << r.substr(0, 80);
+  std::string minus = std::string(100000, '-') + "x\n";
+  r = parse_error_of(minus.c_str());
+  EXPECT_EQ(r.rfind("yacc stack overflow", 0), 0u) << r.substr(0, 80);
 }
