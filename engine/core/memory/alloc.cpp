@@ -304,8 +304,8 @@ void *S_malloc(long bytes, s_evaluator *ev) {
       S_terminate("Storage botch: arena->block not tracked");
   }
   if (!ev->_cur_arena) {
-    if (!storage_initialized && ev->_cur_frame == S_FRAME_PERMANENT)
-      return S_ok_malloc(bytes ? static_cast<size_t>(bytes) : 1, ev);
+    if (!storage_initialized && ev->_cur_frame == S_FRAME_PERMANENT)  // zeroed: S_alloc relies on it
+      return S_ok_calloc(bytes ? static_cast<size_t>(bytes) : 1, 1, ev);
     standard_block(ev);
   }
   if (bytes > LONG_MAX - 15) S_error_ev(ev, "Unable to obtain requested dynamic memory");
