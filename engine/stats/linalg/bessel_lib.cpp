@@ -273,8 +273,15 @@ int k_pair(T w, double nu, const Bounds &b, T &k0, T &k1, double &L) {
   return 0;
 }
 
-// K_nu(w), Re w >= 0, unscaled, as a value with exponent.
+// K_nu(w), Re w >= 0, unscaled, as a value with exponent.  A large order at
+// a small argument, where K_nu(w) ~ Gamma(nu)/2 (2/|w|)^nu, is reported as an
+// overflow (code 2) before the long recurrence.
 int k_value(cplx w, double nu, const Bounds &b, LV &out) {
+  const double aw = std::abs(w);
+  if (nu > 1000 && aw <= std::sqrt(nu)) {
+    const double est = std::lgamma(nu) + nu * std::log(2.0 / aw) - std::log(2.0) - aw;
+    if (est > b.elim + 10) return 2;
+  }
   cplx k0, k1;
   double L;
   int e;

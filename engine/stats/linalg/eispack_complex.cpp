@@ -14,8 +14,9 @@
  */
 #include "stats/linalg/eispack.h"
 
+#include "core/interface/xerror.h"
+
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <complex>
 
@@ -65,7 +66,8 @@ void comqr_iterate(f_int nm, f_int n, f_int low, f_int igh, double *hr, double *
   const bool vec = zr != nullptr;
   auto R = [&](f_int i, f_int j) -> double & { return at(hr, nm, i, j); };
   auto I = [&](f_int i, f_int j) -> double & { return at(hi, nm, i, j); };
-  const double eps = DBL_EPSILON;
+  f_int four = 4;
+  const double eps = d1mach_(&four);  // 2^-52, read once per call
   *ierr = 0;
   // Make the sub-diagonal real.
   for (f_int i = low + 1; i <= igh; ++i) {
