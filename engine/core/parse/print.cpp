@@ -378,6 +378,8 @@ std::string print_matrix_text(s_object *data, long nrow, long ncol, s_object *ro
   if (nrow < 1 || ncol < 1) return out;
   if (!s_is_atomic_mode(data->mode) || data->mode == S_MODE_NULL || data->mode == S_MODE_RAW)
     S_error_ev(ev, "System error: invalid mode in prmatrix");
+  if (nrow > data->length / ncol)  // never read beyond the data
+    S_error_ev(ev, "matrix dimensions (%ld by %ld) exceed the %ld data values", nrow, ncol, data->length);
   long P = ps.page < 2 ? 2 : ps.page;
   long block = P - 1;
   for (long r0 = 0; r0 < nrow; r0 += block) {
@@ -464,7 +466,7 @@ void pratom(s_object **xp, s_object **outp, s_int *quote) {
   print_settings ps = print_settings_from(nullptr);
   ps.quote = quote && *quote;
   s_object *out = outp ? *outp : nullptr;
-  if (out && out->length > 0) {
+  if (out && out->length > 0 && out->mode == S_MODE_CHARACTER) {
     numsize ns[2];
     zero_numsize(ns, 2);
     int w = 0;

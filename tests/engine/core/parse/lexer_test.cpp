@@ -245,3 +245,20 @@ TEST(SecondLexer, EnvironmentSelects) {
                     "/exe --gtest_filter=SecondLexer.EnvironmentSelects > /dev/null 2>&1";
   EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
+
+TEST(Lexer, OverlongTokenIsAnError) {
+  std::string name(9000, 'a');
+  try {
+    parse_text((name + "\n").c_str(), -1, engine());
+    ADD_FAILURE() << "no error";
+  } catch (const s_unwind &) {
+    char *msg = get_last_message(nullptr);
+    EXPECT_STREQ(msg, "token too large, exceeds YYLMAX");
+    free(msg);
+  }
+  // a long string is no single match and reads whole
+  std::string s(20000, 's');
+  EXPECT_EQ(parse1(("\"" + s + "\"\n").c_str())->value.Char[0], s);
+  // the lexer is sound again afterwards
+  EXPECT_EQ(show(parse1("x + 1\n")), "(300 + x i:1)");
+}

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/evaluator/errors.h"
 #include "core/memory/alloc.h"
 #include "core/parse/print.h"
 #include "core/parse/trees.h"
@@ -181,4 +182,10 @@ TEST(Print, PagesTakeTheirOwnWidths) {
   for (int i = 1; i <= 25; i++) l1 += (i < 10 ? "  " : " ") + std::to_string(i);
   for (int i = 26; i <= 50; i++) l2 += " " + std::to_string(i);
   EXPECT_EQ(PV(v, ps), l1 + "\n" + l2 + "\n[51] 1000\n");
+}
+
+TEST(Print, AnnualSeriesAndBadMatrices) {
+  // frequency 1: no header, 25 cycles fit a line, so one line of ten values
+  EXPECT_EQ(print_ts_text(ints(1, 10), 1990, 1999, 1, W80(), E()), "1990:  1  2  3  4  5  6  7  8  9 10\n");
+  EXPECT_THROW(print_matrix_text(ints(1, 5), 2, 3, nullptr, nullptr, W80(), E()), s_unwind);
 }
