@@ -247,3 +247,21 @@ TEST(RefCount, DerefFrameDropsItsBindings) {
   *fo = saved;
   pop_frame(ev);
 }
+
+TEST(RefCount, StructureAndSlotCopies) {
+  s_evaluator *ev = engine();
+  push_frame(ev);
+  s_object *s = alcvec(S_MODE_STRUCTURE, 2, ev);
+  s->value.tree[0] = alcvec(S_MODE_NUMERIC, 2, ev);
+  s->value.tree[1] = alcvec(S_MODE_INTEGER, 1, ev);
+  s_object *c = copy_structure(s, 1, ev);
+  EXPECT_EQ(c->Class, s->Class);
+  EXPECT_EQ(c->value.tree[0], blt_in_NULL);  // left empty for the caller
+  EXPECT_NE(c->value.tree[1], s->value.tree[1]);
+  EXPECT_NE(c->value.tree[1]->value.Long, s->value.tree[1]->value.Long);
+  s_object *w = copy_with_slots(s, 1, ev);
+  EXPECT_NE(w->value.tree[0], s->value.tree[0]);
+  EXPECT_EQ(w->value.tree[0]->value.Double, s->value.tree[0]->value.Double);
+  EXPECT_EQ(w->value.tree[1], s->value.tree[1]);
+  pop_frame(ev);
+}

@@ -133,3 +133,33 @@ TEST(Vector, Casefold) {
   S_casefold(s, &n, &up);
   EXPECT_STREQ(a, "hello, world");
 }
+
+TEST(Vector, HeaderForObjectInAnOlderFrame) {
+  s_evaluator *ev = engine();
+  long older = push_frame(ev);
+  long newer = push_frame(ev);
+  s_object *v = alcvec(S_MODE_NUMERIC, 3, ev);
+  int target = static_cast<int>(older);
+  s_object *h = s_header_for_object(v, &target, ev);
+  EXPECT_TRUE(in_bucket(h, older));
+  EXPECT_EQ(ev->_cur_frame, newer);
+  EXPECT_EQ(h->value.Double, v->value.Double);
+  EXPECT_EQ(h->Type, S_HDR_ORDINARY);
+  EXPECT_EQ(h->frame, nullptr);  // a temporary stays one
+  pop_frame(ev);
+  pop_frame(ev);
+}
+
+TEST(Vector, TimeSeries) {
+  s_evaluator *ev = engine();
+  push_frame(ev);
+  s_object *d = alcvec(S_MODE_NUMERIC, 12, ev);
+  s_object *ts = alctss(d, ev, 1990, 1990 + 11.0 / 12, 12);
+  ASSERT_EQ(ts->mode, S_MODE_STRUCTURE);
+  ASSERT_EQ(ts->length, 2);
+  EXPECT_EQ(ts->value.tree[0], d);
+  EXPECT_STREQ(ts->value.tree[0]->name, ".Data");
+  EXPECT_STREQ(ts->value.tree[1]->name, ".Tsp");
+  EXPECT_EQ(ts->value.tree[1]->value.Double[2], 12);
+  pop_frame(ev);
+}
