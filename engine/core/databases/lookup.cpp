@@ -121,8 +121,8 @@ WEAK s_object *set_in_frame(long frame, s_object *value, s_name *name, s_evaluat
   fo->value.tree[i - 1] = stored;
   if (old && old != unset_variable && old->frame == fo && old != stored &&
       old->Type != S_HDR_FREED) {
-    if (s_has_counted_data(old))
-      decr_in_frame(old, 0, fo, ev);
+    /* The slot's reference goes; a value nobody else holds goes with it. */
+    if (s_has_counted_data(old)) decr_ref_count(old, 0, fo, ev);
   }
   return stored;
 }

@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "core/builtins/lists.h"
 #include "core/databases/frame_objects.h"
@@ -587,6 +589,43 @@ s_object *do_replace(s_object *assignment, s_object *old, s_object *call, int pe
 
 /* ---- Function objects --------------------------------------------------- */
 
+namespace {
+
+/* Formal-name tables of function definitions met so far, by the address of
+ * the definition's components.  A definition whose storage was released may
+ * leave its address to another one, so an entry is used only when the
+ * formal names still agree; extra local names in a table are harmless. */
+struct formal_entry {
+  s_name_table *table;
+  std::vector<const char *> formals;
+};
+std::unordered_map<const void *, formal_entry> *formal_tables = nullptr;
+
+bool same_formals(const formal_entry &e, s_object *f) {
+  long n = f->length - 1;
+  if (static_cast<long>(e.formals.size()) != n) return false;
+  for (long k = 0; k < n; k++)
+    if (s_el(f, k)->name != e.formals[k]) return false;
+  return true;
+}
+
+}  // namespace
+
+/* The formal-name table of a function, made once per definition. */
+s_name_table *cached_formal_table(s_object *f, s_evaluator *ev) {
+  if (!formal_tables) formal_tables = new std::unordered_map<const void *, formal_entry>();
+  auto it = formal_tables->find(f->value.tree);
+  if (it != formal_tables->end() && same_formals(it->second, f)) return it->second.table;
+  long prev = set_alloc(S_FRAME_PERMANENT, ev);
+  s_name_table *t = function_name_table(f, 1, ev);
+  set_alloc(prev, ev);
+  ev->_made_f_names_here = 1;
+  formal_entry e{t, {}};
+  for (long k = 0; k + 1 < f->length; k++) e.formals.push_back(s_el(f, k)->name);
+  (*formal_tables)[f->value.tree] = std::move(e);
+  return t;
+}
+
 s_object *function_and_body(s_object *obj, s_object **body, s_object **method,
                             s_name_table **table, s_evaluator *ev) {
   if (!obj) return nullptr;
@@ -604,10 +643,7 @@ s_object *function_and_body(s_object *obj, s_object **body, s_object **method,
   }
   if (table) {
     s_name_table *t = get_f_def_table(obj, ev);
-    if (!t) {
-      t = function_name_table(obj, 1, ev);
-      ev->_made_f_names_here = 1;
-    }
+    if (!t) t = cached_formal_table(obj, ev);
     *table = t;
   }
   return obj;

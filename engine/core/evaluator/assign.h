@@ -65,6 +65,8 @@ extern s_object *pasgn_call;
 
 /* Runs an assignment object (modes "=", "<-" and "<<-"). */
 s_object *eval_assignment(s_object *e, s_evaluator *ev);
+/* The formal-name table of a function definition, made once and kept. */
+s_name_table *cached_formal_table(s_object *fun, s_evaluator *ev);
 /* Makes the permanent replacement-call templates (set-up of the dot names). */
 void make_replace_templates(s_evaluator *ev);
 #endif

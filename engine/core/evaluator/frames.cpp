@@ -108,8 +108,10 @@ void set_stack_lengths(long n, int all, s_evaluator *ev) {
   ev->_break_stack->length = n;
   ev->_next_stack->length = n;
   ev->_N_call_args->length = n;
-  if (ev->_no_free_headers_in_any_bucket && ev->_no_free_headers_in_any_bucket->nalloc >= n)
-    ev->_no_free_headers_in_any_bucket->length = n;
+  /* The no-free-header flags cover every frame number the stacks have room
+   * for (the header allocator reads flag n for storage frame n). */
+  if (ev->_no_free_headers_in_any_bucket)
+    ev->_no_free_headers_in_any_bucket->length = ev->_no_free_headers_in_any_bucket->nalloc;
   if (all) {
     ev->_args_stack->length = n;
     ev->_fun_stack->length = n;
@@ -347,6 +349,7 @@ void new_frame(s_object *locals, s_object *call, s_name_table *table, s_evaluato
   ev->_breaks[n] = 0;
   s_frame_active(ev)[n] = 0;
   restart_clear_entry(n);
+  if (n < ev->_no_free_headers_in_any_bucket->length) ev->_no_free_headers_in_any_bucket->value.Long[n] = 0;
   set_alloc(n, ev);
   ev->_f_tables[n] = table;
   if (call && call->mode == S_MODE_CALL && call->length > 0 && s_el(call, 0)->mode == S_MODE_NAME)

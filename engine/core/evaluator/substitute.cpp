@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/builtins/lists.h"
 #include "core/databases/frame_objects.h"
@@ -337,6 +338,7 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
   long nactuals = call ? call->length - 1 : 0;
   s_object *image = s_el(internal, 0);
   s_object *args;
+  std::vector<s_object *> originals; /* the evaluated values behind the slots */
   long cur = ev->_Nframe;
   bool special = call && ((S_switch && routine == S_switch) || (S_method && routine == S_method));
   if (special) {
@@ -377,10 +379,12 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
     long save_arg_frame = ev->_quick_arg_frame;
     ev->_quick_arg_frame = cur;
     s_object *fobj = ev->_Local_data;
+    originals.assign(filled, nullptr);
     for (long k = 0; k < filled && k < nactuals; k++) {
       s_object *slot = s_el(args, k);
       if (!s_is_code(slot)) continue;
       s_object *v = Eval(slot, cur, ev);
+      originals[k] = v;
       s_object *h = New_vector(ev);
       *h = *v;
       h->Type = S_HDR_ORDINARY;
@@ -421,10 +425,17 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
   }
   s_object *fobj = ev->_Local_data;
   if (!special) {
+    /* A routine that hands back one of its evaluated arguments gives the
+     * value itself, so the slot's header can go with the others. */
+    for (long k = 0; k < static_cast<long>(originals.size()); k++)
+      if (originals[k] && value == s_el(args, k)) value = originals[k];
     incr_ref_count(value, 0, fobj, ev);
     for (long k = 0; k < args->length; k++) {
       s_object *a = s_el(args, k);
-      if (a->Type == S_HDR_REFERENCE && a->frame == fobj) do_decr_ref_count(a, 0, fobj, 1, a != value, ev);
+      if (a == value) continue;
+      /* Evaluated arguments hold a reference; every slot header is ours. */
+      if (a->Type == S_HDR_REFERENCE && a->frame == fobj) do_decr_ref_count(a, 0, fobj, 1, 1, ev);
+      if (a->Type != S_HDR_FREED) free_header(a, ev);
     }
     do_decr_ref_count(value, 0, nullptr, 1, 0, ev);
     try_to_free(args, 0, ev->_cur_frame, ev);

@@ -1,0 +1,153 @@
+// Evaluator benchmark: S programs run through the engine's evaluator and, in
+// the same run, the equivalent Python 3 programs (Debian's /usr/bin/python3);
+// each S time is reported as a ratio to the Python time (below 1 is faster).
+//
+// Until the session gives a prompt, the harness starts the engine, defines
+// the few operators the programs use as closures over .Internal routines of
+// its own, and runs each program as one top-level task.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/databases/lookup.h"
+#include "core/evaluator/errors.h"
+#include "core/evaluator/eval.h"
+#include "core/evaluator/evaluator.h"
+#include "core/evaluator/frames.h"
+#include "core/evaluator/startup.h"
+#include "core/interface/registry.h"
+#include "core/memory/alloc.h"
+#include "core/memory/refcount.h"
+#include "core/parse/driver.h"
+
+namespace {
+
+double num(s_object *x) {
+  if (x->mode == S_MODE_NUMERIC) return x->value.Double[0];
+  return static_cast<double>(x->value.Long[0]);
+}
+
+// Scalar arithmetic and comparison: 1 +, 2 -, 5 <.
+s_object *b_arith(s_object *, s_object *args, s_evaluator *ev) {
+  s_object *a = args->value.tree[0], *b = args->value.tree[1];
+  long op = ev->_sys_index;
+  if (op == 5) return S_LOGICAL_VECTOR(num(a) < num(b), ev);
+  bool ints = a->mode != S_MODE_NUMERIC && b->mode != S_MODE_NUMERIC;
+  if (ints) return S_INTEGER_VECTOR(op == 1 ? a->value.Long[0] + b->value.Long[0] : a->value.Long[0] - b->value.Long[0], ev);
+  return NUMERIC_VECTOR(ev, op == 1 ? num(a) + num(b) : num(a) - num(b));
+}
+
+s_object *b_colon(s_object *, s_object *args, s_evaluator *ev) {
+  long from = static_cast<long>(num(args->value.tree[0])), to = static_cast<long>(num(args->value.tree[1]));
+  s_object *r = alcvec(S_MODE_INTEGER, to - from + 1, ev);
+  for (long i = 0; i <= to - from; i++) r->value.Long[i] = from + i;
+  return r;
+}
+
+s_object *b_identity(s_object *, s_object *args, s_evaluator *) { return args->value.tree[0]; }
+
+void reg(const char *name, s_internal_routine fn, s_evaluator *ev) {
+  s_get_entry_point(name, INTF_INTERNAL, ev)->ep_func = reinterpret_cast<void *>(fn);
+}
+
+const char *prelude =
+    "\"+\" <- function(e1, e2) .Internal(e1 + e2, \"b_arith\", T, 1)\n"
+    "\"-\" <- function(e1, e2) .Internal(e1 - e2, \"b_arith\", T, 2)\n"
+    "\"<\" <- function(e1, e2) .Internal(e1 < e2, \"b_arith\", T, 5)\n"
+    "\":\" <- function(from, to) .Internal(from:to, \"b_colon\", T, 0)\n";
+
+// Runs S text as one task and returns the seconds taken by its last expression.
+double run_s(const std::string &text, std::string *value) {
+  s_evaluator *ev = S_evaluator;
+  long prev = set_alloc(S_FRAME_PERMANENT, ev);
+  s_object *pre = parse_text(prelude, -1, ev);
+  s_object *exprs = parse_text(text.c_str(), -1, ev);
+  set_perm_ref(pre, cons_frame, ev);
+  set_perm_ref(exprs, cons_frame, ev);
+  set_alloc(prev, ev);
+  double seconds = 0;
+  try {
+    eval_init(ev);
+    for (long i = 0; i < pre->length; i++) Eval(pre->value.tree[i], 1, ev);
+    for (long i = 0; i < exprs->length; i++) {
+      auto t0 = std::chrono::steady_clock::now();
+      s_object *v = Eval(exprs->value.tree[i], 1, ev);
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      if (value && v && (v->mode == S_MODE_NUMERIC || v->mode == S_MODE_INTEGER) && v->length > 0) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.15g", num(v));
+        *value = buf;
+      }
+    }
+    eval_close(0, ev);
+  } catch (s_unwind &u) {
+    std::fprintf(stderr, "S program failed: %s", ev->_save_error_buf);
+    eval_close(u.status, ev);
+    return NAN;
+  }
+  return seconds;
+}
+
+// Runs a Python program that prints the seconds its timed part took.
+double run_python(const std::string &setup, const std::string &timed) {
+  std::string prog = "import time\n" + setup + "\nt0 = time.perf_counter()\n" + timed +
+                     "\nprint(time.perf_counter() - t0)\n";
+  std::string path = "/tmp/vorel_eval_bench.py";
+  FILE *f = std::fopen(path.c_str(), "w");
+  if (!f) return NAN;
+  std::fputs(prog.c_str(), f);
+  std::fclose(f);
+  FILE *p = popen(("/usr/bin/python3 " + path).c_str(), "r");
+  if (!p) return NAN;
+  double t = NAN;
+  if (std::fscanf(p, "%lf", &t) != 1) t = NAN;
+  pclose(p);
+  return t;
+}
+
+struct Program {
+  const char *label;
+  const char *s_setup;
+  const char *s_timed;
+  const char *py_setup;
+  const char *py_timed;
+};
+
+}  // namespace
+
+int main() {
+  S_init(0, nullptr);
+  s_evaluator *ev = S_evaluator;
+  first_init_data(ev);
+  frames_init(ev, ev);
+  reg("b_arith", b_arith, ev);
+  reg("b_colon", b_colon, ev);
+  reg("b_identity", b_identity, ev);
+
+  const Program programs[] = {
+      {"1e6 calls of function(x) x", "f <- function(x) x\n", "for (i in 1:1000000) f(i)",
+       "def f(x):\n    return x\n", "for i in range(1, 1000001):\n    f(i)"},
+      {"for (i in 1:1e6) s <- s + i", "s <- 0\n", "for (i in 1:1000000) s <- s + i", "s = 0\n",
+       "for i in range(1, 1000001):\n    s = s + i"},
+      {"recursive fib(22)",
+       "fib <- function(n) if (n < 2) n else fib(n - 1) + fib(n - 2)\n", "fib(22)",
+       "def fib(n):\n    return n if n < 2 else fib(n - 1) + fib(n - 2)\n", "fib(22)"},
+      {"1e6 calls of a quick-call wrapper",
+       "g <- function(x) .Internal(g(x), \"b_identity\", T, 0)\n", "for (i in 1:1000000) g(i)",
+       "import operator\ndef g(x):\n    return operator.pos(x)\n",
+       "for i in range(1, 1000001):\n    g(i)"},
+  };
+  std::printf("%-36s %10s %10s %8s\n", "program", "S (s)", "Python (s)", "ratio");
+  const char *only = std::getenv("EVAL_BENCH_ONLY");
+  int k = 0;
+  for (const Program &p : programs) {
+    if (only && std::atoi(only) != ++k) continue;
+    std::string value;
+    double s = run_s(std::string(p.s_setup) + p.s_timed, &value);
+    double py = only ? NAN : run_python(p.py_setup, p.py_timed);
+    std::printf("%-36s %10.3f %10.3f %8.2f\n", p.label, s, py, s / py);
+  }
+  return 0;
+}
