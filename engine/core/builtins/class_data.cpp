@@ -1,0 +1,275 @@
+/*
+ * class_data.cpp — the data part of a structure, the class routine, single
+ * elements (x[[i]], x[[i]] <- v, and the recursive path form
+ * x[[c(i, j, ...)]]), and the replacement and deletion of one named
+ * component with the names of its structure kept in step.
+ */
+#include "core/builtins/attributes.h"
+
+#include <cstdint>
+
+#include "core/builtins/object_util.h"
+#include "core/builtins/subscript.h"
+#include "core/memory/append.h"
+#include "core/memory/coerce.h"
+
+using namespace vsub;
+
+s_object *x_data_slot(s_object *x, long *position, s_evaluator *ev) {
+  if (!is_structure(x) || x->length == 0) return x;
+  s_object *first = x->value.tree[0];
+  if (x->Class && x->Class->nslots > 0) return first;
+  if (!first->name || !*first->name || name_is(first, ".Data")) return first;
+  for (long i = 1; i < x->length; i++)
+    if (name_is(x->value.tree[i], ".Data")) {
+      if (position) *position = i + 1;
+      return x->value.tree[i];
+    }
+  // The "named" and array layouts keep the data part first under any name.
+  if (class_is(x, "named") || class_is(x, "matrix") || class_is(x, "array")) return first;
+  S_error_ev(ev, "Structure (class \"%s\") has no visible data component", class_name(x));
+}
+
+int overlap(s_object *a, s_object *b) {
+  if (!a || !b || !a->value.Long || !b->value.Long) return 0;
+  uintptr_t as = reinterpret_cast<uintptr_t>(a->value.Long);
+  uintptr_t bs = reinterpret_cast<uintptr_t>(b->value.Long);
+  uintptr_t ae = as + static_cast<uintptr_t>(a->length * elt_size(a->mode));
+  uintptr_t be = bs + static_cast<uintptr_t>(b->length * elt_size(b->mode));
+  if (bs >= as) return bs < ae;
+  return be >= as;
+}
+
+s_object *old_data_class(s_object *x, s_evaluator *ev) {
+  const char *name;
+  s_object *dim = get_dim(x, ev);
+  if (!null_value(dim))
+    name = dim->length == 2 ? "matrix" : "array";
+  else if (!null_value(get_levels(x, ev))) {
+    s_object *o = get_attr(x, "ordered", 1, ev);
+    if (!null_value(o) && o->length > 0) {
+      s_object *r = alcvec(S_MODE_CHARACTER, 2, ev);
+      r->value.Char[0] = const_cast<char *>(intern("ordered", ev));
+      r->value.Char[1] = const_cast<char *>(intern("factor", ev));
+      return r;
+    }
+    name = "factor";
+  } else if (!null_value(get_tsp(x, ev)))
+    name = "ts";
+  else
+    name = token_name(x_data_slot(x, nullptr, ev)->mode, ev);
+  s_object *r = alcvec(S_MODE_CHARACTER, 1, ev);
+  r->value.Char[0] = const_cast<char *>(intern(name, ev));
+  return r;
+}
+
+s_object *S_class(s_object *, s_object *args, s_evaluator *ev) {
+  s_object *x = args->length > 0 ? args->value.tree[0] : blt_in_NULL;
+  switch (ev->_sys_index) {
+    case 0: {
+      s_object *r = alcvec(S_MODE_CHARACTER, 1, ev);
+      r->value.Char[0] = const_cast<char *>(intern(class_name(x), ev));
+      return r;
+    }
+    case 1:
+      if (is_structure(x) && x->Class == s_structure_class) return old_data_class(x, ev);
+      return S_class(nullptr, args, (ev->_sys_index = 0, ev));
+    case 2:
+      if (is_structure(x) && x->Class == s_structure_class) {
+        s_object *c = xact_comp(x, "class", ev);
+        return c ? c : blt_in_NULL;
+      }
+      return blt_in_NULL;
+    case 16: {
+      s_object *v = args->value.tree[args->length - 1];
+      if (v->length == 0) {
+        x->Class = is_structure(x) ? s_structure_class : token_class(x->mode, ev);
+      } else {
+        s_object *c = v->mode == S_MODE_CHARACTER ? v : coevec(v, S_MODE_CHARACTER, 0, 1, ev);
+        x->Class = class_named(c->value.Char[0], ev);
+      }
+      return x;
+    }
+    default:
+      S_error_ev(ev, "Invalid index, %ld, for internal interface to class function",
+                 static_cast<long>(ev->_sys_index));
+  }
+}
+
+s_object *repl_named_element(s_object *data, long position, s_object *structure, const char *name,
+                             s_object *value, s_evaluator *ev) {
+  value = for_internal_replace(value, data, ev);
+  long npos = 0;
+  if (structure) npos = class_is(structure, "named") ? 2 : x_which_comp(Names_name->text, structure, ev);
+  if (position < 1) position = data->length + 1;
+  if (position > data->length) {
+    set_length2(data, position, ev);
+    if (npos > 0) {
+      s_object *nm = structure->value.tree[npos - 1];
+      s_object *c = alcvec(S_MODE_CHARACTER, position, ev);
+      std::memcpy(c->value.Char, nm->value.Char, sizeof(char *) * std::min(nm->length, position));
+      if (name && *name) c->value.Char[position - 1] = const_cast<char *>(name);
+      c->name = nm->name;
+      structure->value.tree[npos - 1] = for_internal_replace(c, structure, ev);
+    }
+  } else if (data->frame) {
+    decr_in_frame(data->value.tree[position - 1], 1, data->frame, ev);
+  }
+  if (npos == 0 && !name_eq(value->name ? value->name : "", name ? name : "")) {
+    s_object *h = share_header(value, ev);
+    h->frame = value->frame;
+    h->name = const_cast<char *>(intern(name, ev));
+    value = h;
+  }
+  data->value.tree[position - 1] = value;
+  return value;
+}
+
+void del_comp_and_name(s_object *data, long position, s_object *structure, s_evaluator *ev) {
+  long before = data->length;
+  del_comp(data, position, ev);
+  if (data->length == before || !structure) return;
+  long npos = class_is(structure, "named") ? 2 : x_which_comp(Names_name->text, structure, ev);
+  if (npos <= 0) return;
+  s_object *nm = structure->value.tree[npos - 1];
+  if (nm->length == 0) return;
+  if (nm->mode != S_MODE_CHARACTER) nm = coevec(nm, S_MODE_CHARACTER, 0, 1, ev);
+  if (nm->length < position)
+    S_error_ev(ev, "inconsistent names: trying to delete component %ld but only %ld names", position,
+               nm->length);
+  s_object *c = alcvec(S_MODE_CHARACTER, nm->length - 1, ev);
+  for (long i = 0, j = 0; i < nm->length; i++)
+    if (i != position - 1) c->value.Char[j++] = nm->value.Char[i];
+  c->name = nm->name;
+  structure->value.tree[npos - 1] = for_internal_replace(c, structure, ev);
+}
+
+namespace {
+
+// One position from a subscript for [[ ]]; errors for more or fewer.
+long one_position(ix *r, s_evaluator *ev) {
+  if (r->len > 1) S_error_ev(ev, "Attempt to select more than one element");
+  if (r->len < 1) S_error_ev(ev, "Attempt to select zero elements");
+  s_int v = r->i->value.Long[0];
+  if (v < 0) v = r->i->value.Long[1];
+  return v;  // from 1, or NA
+}
+
+s_object *index_name(ix *r, long p) {
+  if (absent(r->names) || r->names->mode != S_MODE_CHARACTER || p < 1 || p > r->names->length)
+    return nullptr;
+  return reinterpret_cast<s_object *>(r->names->value.Char[p - 1]);
+}
+
+}  // namespace
+
+s_object *subtree(s_object *x, s_object *path, s_object *value, s_evaluator *ev) {
+  s_object *pl = path->mode == S_MODE_LIST ? path : coevec(path, S_MODE_LIST, 0, 1, ev);
+  bool setting = !absent(value);
+  s_object *p = x;
+  for (long lev = 0; lev < pl->length; lev++) {
+    bool last = lev == pl->length - 1;
+    s_object *e = is_structure(p) ? xact_comp(p, ".Data", ev) : p;
+    if (!e) e = x_data_slot(p, nullptr, ev);
+    if (e->mode == S_MODE_NAME || e->mode == S_MODE_SYSTEM)
+      S_error_ev(ev, "Can't take subtree of objects with mode \"%s\"", token_name(e->mode, ev));
+    if (!s_is_atomic_mode(e->mode) && !s_has_components(e->mode))
+      S_error_ev(ev, "Can't take subtree of objects with mode  \"%s\"", token_name(e->mode, ev));
+    s_object *sub = pl->value.tree[lev];
+    ix *r = make_index(e, &sub, 1, setting, 0, 1, ev);
+    ix_holder hold(r, ev);
+    if (r == &null_ix) return p;
+    long pos = one_position(r, ev);
+    bool beyond = pos == S_INT_NA || pos > e->length;
+    if (setting && (last || beyond)) {
+      s_object *store = last ? value : alcvec(S_MODE_LIST, 0, ev);
+      if (s_is_atomic_mode(e->mode)) {
+        replace(e, r, store, ev);
+        return value;
+      }
+      if (pos == S_INT_NA) pos = e->length + 1;
+      if (null_value(store)) {
+        del_comp(e, pos, ev);
+        return value;
+      }
+      if (pos > e->length) set_length2(e, pos, ev);
+      s_object *old = e->value.tree[pos - 1];
+      s_object *h = share_header(store, ev);
+      h->frame = store->frame;
+      h->name = old && old->name ? old->name : const_cast<char *>(Empty_name->text);
+      e->value.tree[pos - 1] = for_internal_replace(h, e, ev);
+      if (last) return value;
+      p = e->value.tree[pos - 1];
+      continue;
+    }
+    if (e->mode == S_MODE_NULL) return e;
+    if (s_is_atomic_mode(e->mode)) {
+      p = extract(e, r, 1, 0, blt_in_NULL, ev);
+      continue;
+    }
+    if (beyond) return blt_in_NULL;
+    p = e->value.tree[pos - 1];
+  }
+  return p;
+}
+
+s_object *element(s_object *x, s_object **subs, long count, s_object *value, s_evaluator *ev) {
+  if (absent(x)) return blt_in_NULL;
+  bool setting = !absent(value);
+  s_object *data = x;
+  if (is_structure(x)) {
+    if (setting) s_copy_check(x, ev);
+    data = x->value.tree[0];
+  }
+  if (data->mode == S_MODE_NAME || data->mode == S_MODE_SYSTEM)
+    S_error_ev(ev, "Can't take elements of objects with mode  \"%s\"", token_name(data->mode, ev));
+  if (count < 1) return x;
+  bool rec = s_has_components(data->mode);
+  if (!s_is_atomic_mode(data->mode) && !rec)
+    S_error_ev(ev, "Can't take elements of objects with mode  \"%s\"", token_name(data->mode, ev));
+  if (rec && count == 1 && !is_structure(subs[0]) &&
+      (!s_is_atomic_mode(subs[0]->mode) || subs[0]->length > 1))
+    return subtree(x, subs[0], value, ev);
+  ix *r = make_index(x, subs, count, setting, setting || rec, 1, ev);
+  ix_holder hold(r, ev);
+  if (r == &null_ix) return x;
+  long pos = one_position(r, ev);
+  if (!setting) {
+    if (!rec) return extract(data, r, 1, 0, blt_in_NULL, ev);
+    if (pos == S_INT_NA || pos > data->length) return blt_in_NULL;
+    return data->value.tree[pos - 1];
+  }
+  if (!rec) {
+    s_object *v = value;
+    if (!(s_is_atomic_mode(v->mode) && v->length == 1)) {
+      s_object *l = alcvec(S_MODE_LIST, 1, ev);
+      l->value.tree[0] = for_internal_replace(v, l, ev);
+      v = l;
+    }
+    replace(x, r, v, ev);
+    return value;
+  }
+  if (pos == S_INT_NA) S_error_ev(ev, "Missing value for index of element to be replaced");
+  s_copy_if_needed(data, x->Type == S_HDR_REFERENCE, ev);
+  if (null_value(value)) {
+    del_comp_and_name(data, pos, is_structure(x) ? x : nullptr, ev);
+    return value;
+  }
+  s_object *cur = pos <= data->length ? data->value.tree[pos - 1] : nullptr;
+  if (cur && (cur == value || (cur->value.Long == value->value.Long && cur->length == value->length &&
+                               cur->mode == value->mode))) {
+    cur->length = value->length;
+    cur->mode = value->mode;
+    cur->Class = value->Class;
+    return value;
+  }
+  const char *name = nullptr;
+  s_object *nm = index_name(r, pos);
+  if (nm && !is_structure(x))
+    name = reinterpret_cast<const char *>(nm);
+  else if (cur && cur->name)
+    name = cur->name;
+  if (!name) name = Empty_name->text;
+  repl_named_element(data, pos, is_structure(x) ? x : nullptr, name, value, ev);
+  return value;
+}

@@ -1,0 +1,261 @@
+/*
+ * extract.cpp — the extraction entry point and x[i] extraction.
+ *
+ * S_extract switches on the evaluator's operation index ("[", "[[", "$",
+ * "attr", "mode", "length", "names", "dim", "dimnames", "tsp", "levels",
+ * "attributes", "storage.mode").  subset drives x[...] and x[...] <- v:
+ * it builds the index record and hands it to extract or replace.  extract
+ * copies the selected elements (vextract, one block move per run) and gives
+ * the result names, dim and dimnames as the subscripts imply, dropping
+ * extents of 1 when asked.  Positions past the end read as NA (the empty
+ * string for character data, NULL for list components).
+ */
+#include "core/builtins/subscript.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/builtins/attributes.h"
+#include "core/builtins/na.h"
+#include "core/builtins/object_util.h"
+#include "core/memory/append.h"
+#include "core/memory/coerce.h"
+
+using namespace vsub;
+
+const char *const Extract_names[] = {"<undefined>", "[",      "@",          "[[",   "attr",
+                                     "mode",        "length", "$",          "names", "[",
+                                     "dim",         "dimnames", "tsp",      "levels", "attributes",
+                                     "storage.mode", "class", "el",         nullptr};
+const int Any_obj_ok[] = {0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0};
+
+namespace {
+
+// Writes the missing value of an atomic mode into element k of v.
+inline void put_missing(s_object *v, long k, s_evaluator *ev) {
+  switch (v->mode) {
+    case S_MODE_LOGICAL:
+    case S_MODE_INTEGER: v->value.Long[k] = S_INT_NA; break;
+    case S_MODE_NUMERIC: v->value.Double[k] = dNA; break;
+    case S_MODE_SINGLE: v->value.Float[k] = sNA; break;
+    case S_MODE_COMPLEX: v->value.Complex[k] = {dNA, dNA}; break;
+    case S_MODE_CHARACTER: v->value.Char[k] = const_cast<char *>(Empty_name->text); break;
+    case S_MODE_RAW: S_error_ev(ev, "NA's meaningless in raw data");
+    default: v->value.tree[k] = alcvec(S_MODE_NULL, 0, ev); break;
+  }
+}
+
+long names_length(s_object *nm) {
+  return absent(nm) || nm->mode != S_MODE_CHARACTER ? 0 : nm->length;
+}
+
+}  // namespace
+
+int one_span(s_object *pos, long *count, long *start) {
+  if (!pos || pos->length != 2 || pos->value.Long[0] >= 0 || pos->value.Long[0] == S_INT_NA) return 0;
+  *count = -pos->value.Long[0];
+  *start = pos->value.Long[1] - 1;
+  return 1;
+}
+
+s_object *vextract(s_object *data, ix *r, s_evaluator *ev) {
+  if (absent(data) || data->mode == S_MODE_NULL || r == &null_ix) return data;
+  int mode = data->mode;
+  bool rec = !s_is_atomic_mode(mode);
+  s_object *out = rec ? alcvec(mode, r->len, ev) : alcvec_u(mode, r->len, ev);
+  long n = data->length, w = rec ? static_cast<long>(sizeof(s_object *)) : elt_size(mode);
+  char *src = reinterpret_cast<char *>(data->value.Long);
+  char *dst = reinterpret_cast<char *>(out->value.Long);
+  const s_int *e = r->i->value.Long;
+  long ne = r->i->length, k = 0;
+  // Eight-byte elements (logical, integer, numeric, characters, components)
+  // take a direct path for single positions.
+  bool word = w == 8;
+  for (long j = 0; j < ne; j++) {
+    s_int v = e[j];
+    if (v > 0) {
+      if (v <= n) {
+        if (word)
+          reinterpret_cast<int64_t *>(dst)[k] = reinterpret_cast<int64_t *>(src)[v - 1];
+        else
+          std::memcpy(dst + k * w, src + (v - 1) * w, static_cast<size_t>(w));
+      } else {
+        put_missing(out, k, ev);
+      }
+      k++;
+    } else if (v == S_INT_NA) {
+      put_missing(out, k++, ev);
+    } else {
+      s_int cnt = -v, s = e[++j] - 1;
+      s_int have = s >= n ? 0 : std::min<s_int>(cnt, n - s);
+      if (have > 0) std::memcpy(dst + k * w, src + s * w, static_cast<size_t>(have * w));
+      for (s_int t = have; t < cnt; t++) put_missing(out, k + t, ev);
+      k += cnt;
+    }
+  }
+  if (mode == S_MODE_CHARACTER && S_is_env_removable_char(ev)) S_copy_strings(out, out, ev);
+  return out;
+}
+
+s_object *extract(s_object *x, ix *r, int drop, int is_string, s_object *dim, s_evaluator *ev) {
+  (void)is_string;
+  bool arr = is_structure(x) && (class_is(x, "array") || class_is(x, "matrix") || !null_value(dim));
+  s_object *dn = blt_in_NULL;
+  if (arr) {
+    dim = get_dim(x, ev);
+    dn = get_dimnames(x, ev);
+    if (drop && dim->length == 1 && !null_value(dn) && dn->length > 0)
+      r->names = dn->value.tree[0];
+  }
+  s_object *levels = get_levels(x, ev);
+  s_object *data = is_structure(x) ? x_data_slot(x, nullptr, ev) : x;
+  s_object *result = vextract(data, r, ev);
+  if (result == data) result = share_header(data, ev);
+  result->name = nullptr;
+  if (result->length == 0 && (drop || !r->d)) return result;
+  if (names_length(r->names) > 0 && is_structure(x)) {
+    s_object *nm = extend_names_for_replace(r, ev);
+    s_object *sel = vextract(nm, r, ev);
+    set_names(result, sel, ev);
+  }
+  if (arr && r->d && !null_value(dim) && dim->length >= 1) {
+    long k = r->nd;
+    bool use_dn = !null_value(dn) && dn->length > 0;
+    if (use_dn && dn->length != k)
+      S_error_ev(ev, "invalid array structure: %ld dimensions, but %ld dimnames", k, dn->length);
+    std::vector<s_int> ext(k);
+    std::vector<s_object *> comps(k, nullptr);
+    bool any_one = false;
+    for (long c = 0; c < k; c++) {
+      ext[c] = r->d[c]->len;
+      if (ext[c] <= 1) any_one = true;
+      if (use_dn) {
+        s_object *dc = dn->value.tree[c];
+        if (is_structure(dc)) dc = x_data_slot(dc, nullptr, ev);
+        if (!null_value(dc) && dc->length > 0) {
+          s_object *cut = vextract(dc, r->d[c], ev);
+          cut->name = dn->value.tree[c]->name;
+          comps[c] = cut;
+        }
+      }
+    }
+    std::vector<long> keep;
+    for (long c = 0; c < k; c++)
+      if (!drop || !any_one || ext[c] > 1) keep.push_back(c);
+    if (keep.size() >= 2 || (!drop || !any_one)) {
+      s_object *nd = alcvec(S_MODE_INTEGER, static_cast<long>(keep.size()), ev);
+      bool have_dn = false;
+      for (size_t j = 0; j < keep.size(); j++) {
+        nd->value.Long[j] = ext[keep[j]];
+        if (comps[keep[j]]) have_dn = true;
+      }
+      set_dim(result, nd, ev);
+      if (have_dn) {
+        s_object *ndn = alcvec(S_MODE_LIST, static_cast<long>(keep.size()), ev);
+        for (size_t j = 0; j < keep.size(); j++) {
+          s_object *c = comps[keep[j]];
+          if (!c) {
+            c = alcvec(S_MODE_NULL, 0, ev);
+            c->name = dn->value.tree[keep[j]]->name;
+          }
+          ndn->value.tree[j] = c;
+        }
+        set_dimnames(result, ndn, ev);
+      }
+    } else {
+      s_object *nm = nullptr;
+      if (keep.size() == 1) {
+        nm = comps[keep[0]];
+      } else {
+        long nonempty = 0, which = -1;
+        for (long c = 0; c < k; c++)
+          if (comps[c]) {
+            nonempty++;
+            which = c;
+          }
+        if (nonempty == 1)
+          nm = comps[which];
+        else if (OnlyMissing >= 0 && OnlyMissing < k)
+          nm = comps[OnlyMissing];
+      }
+      if (nm && nm->length == result->length) {
+        s_object *h = share_header(nm, ev);
+        h->name = nullptr;
+        set_names(result, h, ev);
+      }
+    }
+  }
+  if (!null_value(levels) && !is_string) set_levels(result, levels, ev);
+  return result;
+}
+
+s_object *subset(s_object *x, s_object **subs, long count, s_object *value, s_evaluator *ev) {
+  if (absent(x)) return blt_in_NULL;
+  bool replacing = !absent(value);
+  int drop = 1;
+  if (!replacing) {
+    s_object *d = count > 0 ? subs[count - 1] : nullptr;
+    if (d && !absent(d) && d->length > 0) {
+      s_object *dl = d->mode == S_MODE_LOGICAL || d->mode == S_MODE_INTEGER
+                         ? d
+                         : coevec(d, S_MODE_LOGICAL, 0, 1, ev);
+      drop = dl->value.Long[0] != 0;
+    }
+    count--;
+  }
+  s_object *dim = is_structure(x) ? get_dim(x, ev) : blt_in_NULL;
+  long dm = Data_mode(x, ev);
+  if (dm == S_MODE_NAME || dm == S_MODE_SYSTEM) {
+    S_warning_ev(ev, "Subsets not meaningful for mode \"%s\"", token_name(x->mode, ev));
+    return x;
+  }
+  if (!replacing && count <= 0) return x;
+  ix *r = make_index(x, subs, count, replacing, 1, null_value(dim), ev);
+  ix_holder hold(r, ev);
+  if (r == &null_ix) return x;
+  if (!replacing) return extract(x, r, drop, 0, dim, ev);
+  replace(x, r, value, ev);
+  // Levels no longer describe the codes once elements are replaced.
+  if (is_structure(x) && x_which_comp(Label_name->text, x, ev) > 0) set_levels(x, blt_in_NULL, ev);
+  return x;
+}
+
+s_object *S_extract(s_object *call, s_object *args, s_evaluator *ev) {
+  (void)call;
+  int index = ev->_sys_index;
+  long n = args->length;
+  s_object **a = args->value.tree;
+  s_object *x = n > 0 ? a[0] : blt_in_NULL;
+  if (index < 0 || index > 17) S_error_ev(ev, "Unknown internal index (%d) in extract", index);
+  if (!Any_obj_ok[index] && !vector_class(x, ev)) {
+    switch (index) {
+      case 4: case 8: case 10: case 11: case 12: case 13: return blt_in_NULL;
+      case 14: return alcvec(S_MODE_LIST, 0, ev);
+      default:
+        S_error_ev(ev, "function \"%s\" not defined for non-vector class \"%s\"", Extract_names[index],
+                   class_name(x));
+    }
+  }
+  s_object *r;
+  switch (index) {
+    case 1: r = subset(x, a + 1, n - 1, nullptr, ev); break;
+    case 3: r = element(x, a + 1, n - 1, nullptr, ev); break;
+    case 4: r = S_attribute(x, n > 1 ? a[1] : nullptr, nullptr, ev); break;
+    case 5: r = get_mode(x, 0, ev); break;
+    case 15: r = get_mode(x, 1, ev); break;
+    case 6: r = get_length(x, ev); break;
+    case 7: r = get_dollar(x, n > 1 ? a[1] : nullptr, ev); break;
+    case 8: r = get_names(x, ev); break;
+    case 10: r = get_dim(x, ev); break;
+    case 11: r = get_dimnames(x, ev); break;
+    case 12: r = get_tsp(x, ev); break;
+    case 13: r = get_levels(x, ev); break;
+    case 14: r = S_get_attrs(x, ev); break;
+    default: S_error_ev(ev, "Unknown internal index (%d) in extract", index);
+  }
+  if (is_structure(r) && r->length == 1) r = r->value.tree[0];
+  if (r && r->mode > S_MODE_RAW && r->length < min_length(r->mode))
+    S_error_ev(ev, "value of mode \"%s\" should have length %ld, has %ld", token_name(r->mode, ev),
+               min_length(r->mode), r->length);
+  return r;
+}

@@ -1,0 +1,214 @@
+/*
+ * replace.cpp — the replacement entry point and x[i] <- value.
+ *
+ * S_replace switches on the operation index like S_extract and changes x in
+ * place.  replace writes the value (reused cyclically) into the positions of
+ * an index record, promoting the target's mode and growing it as needed.
+ *
+ * The whole replacement is done on private data: when the target needs a new
+ * mode, more room, or shares its data, a new vector is built and written, and
+ * it becomes x's data only after every element was written.  An error on the
+ * way (a raw value into numeric data, a bad subscript) leaves x as it was.
+ */
+#include "core/builtins/subscript.h"
+
+#include <cstring>
+
+#include "core/builtins/attributes.h"
+#include "core/builtins/na.h"
+#include "core/builtins/object_util.h"
+#include "core/memory/append.h"
+#include "core/memory/coerce.h"
+
+using namespace vsub;
+
+namespace {
+
+// The names of a value as a character vector, or null.
+s_object *value_names(s_object *v, s_evaluator *ev) {
+  s_object *nm = get_names(v, ev);
+  return null_value(nm) || nm->mode != S_MODE_CHARACTER ? nullptr : nm;
+}
+
+const char *name_at(s_object *nm, long p) {
+  if (!nm || absent(nm) || nm->mode != S_MODE_CHARACTER || p < 1 || p > nm->length) return nullptr;
+  return nm->value.Char[p - 1];
+}
+
+}  // namespace
+
+s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
+  if (absent(x) || r == &null_ix || absent(value)) return value;
+  s_object *vnames = value_names(value, ev);
+  s_object *v = is_structure(value) ? x_data_slot(value, nullptr, ev) : value;
+  if (v->length == 0 || v->mode == S_MODE_NULL) return value;
+  bool structure = is_structure(x);
+  s_object *target = structure ? x_data_slot(x, nullptr, ev) : x;
+  // Replacement names: the names new and renamed elements are written into.
+  s_object *rnames = nullptr;
+  if (structure && (class_is(x, "named") || (x->Class && x->Class->Virtual)) &&
+      !absent(r->names) && r->names->mode == S_MODE_CHARACTER && r->names->length > 0)
+    rnames = extend_names_for_replace(r, ev);
+  else if (!structure && !absent(r->names) && r->names->mode == S_MODE_CHARACTER)
+    rnames = r->names;
+  bool rec_target = s_has_components(target->mode);
+  int common = target->mode;
+  if (target->mode != v->mode) {
+    common = coerce_to(target->mode, v->mode, ev);
+    if (common == S_MODE_STRUCTURE) common = S_MODE_LIST;
+  }
+  if (common != v->mode) v = coevec(v, common, 0, 1, ev);
+  long oldlen = target->length;
+  long newlen = std::max<long>(oldlen, r->max);
+  // Work on private data unless the target's own block can take the writes.
+  bool fresh = common != target->mode || newlen > target->nalloc || multiple_ref_count(target, ev) ||
+               (target->frame && target->Type != S_HDR_REFERENCE && get_ref_count(target, ev) != 1 &&
+                !structure);
+  if (target->map) fresh = true;
+  s_object *nd = target;
+  if (fresh) {
+    s_object *conv = common != target->mode ? coevec(target, common, 0, 1, ev) : target;
+    nd = alcvec_u(common, oldlen, ev);
+    if (oldlen > 0) {
+      long w = s_has_components(common) ? static_cast<long>(sizeof(s_object *)) : elt_size(common);
+      std::memcpy(nd->value.Long, conv->value.Long, static_cast<size_t>(oldlen * w));
+    }
+    nd->Class = conv->Class;
+    if (newlen > oldlen) append_data(nd, oldlen, newlen - oldlen, nullptr, ev);
+  } else if (newlen > oldlen) {
+    s_object tmp = *target;  // grow a copy of the header; bind at the end
+    nd = share_header(&tmp, ev);
+    append_data(nd, oldlen, newlen - oldlen, nullptr, ev);
+  }
+  if (overlap(nd, v)) v = copy_lev(v, 0, nullptr, ev);
+  bool rec = s_has_components(common);
+  (void)rec_target;
+  long vn = v->length, cur = 0, w = rec ? static_cast<long>(sizeof(s_object *)) : elt_size(common);
+  char *dst = reinterpret_cast<char *>(nd->value.Long);
+  const char *src = reinterpret_cast<const char *>(v->value.Long);
+  const s_int *e = r->i->value.Long;
+  long ne = r->i->length;
+  bool used_once = false;
+  // Component names of a list target.
+  auto comp_name = [&](long p, bool single, long vi) -> const char * {
+    const char *nm = nullptr;
+    if (p <= oldlen && target->value.tree[p - 1]) nm = target->value.tree[p - 1]->name;
+    if ((!nm || !*nm)) nm = name_at(rnames, p);
+    if ((!nm || !*nm) && single && v->value.tree[vi]) nm = v->value.tree[vi]->name;
+    return nm ? nm : Empty_name->text;
+  };
+  auto put_one = [&](long p, bool single) {
+    if (rec) {
+      s_object *c = v->value.tree[cur];
+      if (used_once && c) incr_ref_count(c, 0, c->frame, ev);
+      const char *nm = structure ? Empty_name->text : comp_name(p, single, cur);
+      if (c && !name_eq(c->name ? c->name : "", nm)) {
+        s_object *h = share_header(c, ev);
+        h->frame = c->frame;
+        h->name = const_cast<char *>(always_use_set_name_text ? intern(nm, ev) : nm);
+        c = h;
+      }
+      reinterpret_cast<s_object **>(dst)[p - 1] = c;
+    } else if (w == 8) {
+      reinterpret_cast<int64_t *>(dst)[p - 1] = reinterpret_cast<const int64_t *>(src)[cur];
+    } else {
+      std::memcpy(dst + (p - 1) * w, src + cur * w, static_cast<size_t>(w));
+    }
+    if (structure && single && rnames && vnames) {
+      const char *rn = name_at(rnames, p);
+      const char *vv = name_at(vnames, cur + 1);
+      if ((!rn || !*rn) && vv && *vv) rnames->value.Char[p - 1] = const_cast<char *>(vv);
+    }
+    if (++cur == vn) {
+      cur = 0;
+      used_once = true;
+    }
+  };
+  for (long j = 0; j < ne; j++) {
+    s_int p = e[j];
+    if (p == S_INT_NA) continue;
+    if (p > 0) {
+      put_one(p, true);
+      continue;
+    }
+    s_int cnt = -p, s = e[++j];
+    if (!rec) {
+      // Block moves, as long as the value allows before it wraps.
+      while (cnt > 0) {
+        s_int take = std::min<s_int>(cnt, vn - cur);
+        std::memcpy(dst + (s - 1) * w, src + cur * w, static_cast<size_t>(take * w));
+        s += take;
+        cnt -= take;
+        cur += take;
+        if (cur == vn) {
+          cur = 0;
+          used_once = true;
+        }
+      }
+    } else {
+      for (s_int t = 0; t < cnt; t++) put_one(s + t, false);
+    }
+  }
+  if (cur != 0) S_warning_ev(ev, "Replacement length not a multiple of number of elements to replace");
+  // Bind the written data to x.
+  if (nd != target) {
+    if (structure) {
+      nd->name = target->name;
+      nd->Type = S_HDR_ORDINARY;
+      x->value.tree[0] = for_internal_replace(nd, x, ev);
+    } else {
+      take_header(x, nd, ev);
+    }
+  }
+  if (structure && rnames) set_names(x, rnames, ev);
+  return value;
+}
+
+s_object *S_replace(s_object *call, s_object *args, s_evaluator *ev) {
+  int index = ev->_sys_index;
+  long n = args->length;
+  s_object **a = args->value.tree;
+  s_object *x = n > 0 ? a[0] : blt_in_NULL;
+  s_object *value = n > 1 ? a[n - 1] : nullptr;
+  if (index < 0 || index > 17) {
+    char msg[80];
+    std::snprintf(msg, sizeof msg, "Error in replacement: unknown index %d", index);
+    Recover(msg, call, ev);
+  }
+  if (!vector_class(x, ev) && !(index == 5 || index == 6 || index == 15)) {
+    if (null_value(value) && (index == 4 || index == 8 || index == 10 || index == 11 ||
+                              index == 12 || index == 13 || index == 14))
+      return x;
+    S_error_ev(ev, "replacement using function \"%s\" not defined for non-vector class \"%s\"",
+               Extract_names[index], class_name(x));
+  }
+  bool held_before = x->frame != nullptr;
+  s_object *given = x;
+  switch (index) {
+    case 1: subset(x, a + 1, n - 2, value, ev); break;
+    case 3: element(x, a + 1, n - 2, value, ev); break;
+    case 4:
+      if (n < 3) Recover("No attribute name specified in replacement", call, ev);
+      S_attribute(x, a[1], value, ev);
+      break;
+    case 5:
+    case 15: set_mode(x, value, ev); break;
+    case 6: set_length(x, value, ev); break;
+    case 7: x = set_dollar(x, n > 2 ? a[1] : nullptr, value, ev); break;
+    case 8: set_names(x, value, ev); break;
+    case 10: set_dim(x, value, ev); break;
+    case 11: set_dimnames(x, value, ev); break;
+    case 12: set_tsp(x, value, ev); break;
+    case 13: set_levels(x, value, ev); break;
+    case 14: set_attrs(x, value, ev); break;
+    default: {
+      char msg[80];
+      std::snprintf(msg, sizeof msg, "Error in replacement: unknown index %d", index);
+      Recover(msg, call, ev);
+    }
+  }
+  if (is_structure(x) && x->length == 1) take_header(x, x->value.tree[0], ev);
+  if (value && held_before && x == given && !x->frame)
+    S_warning_ev(ev, "looks like the internal reference count was not updated");
+  return x;
+}

@@ -1,0 +1,407 @@
+/*
+ * subscript_index.cpp — index records and vector subscripts.
+ *
+ * make_index compiles the subscripts of one call into an `ix` record: the
+ * missing subscript (all positions), logical subscripts (recycled), character
+ * subscripts (matched against names; unknown names get new positions past
+ * the end), positive integer subscripts and negative (exclusion) subscripts.
+ * Consecutive ascending positions are written as runs (-count, start) so a
+ * whole-vector or whole-column selection costs two entries.
+ *
+ * Records are allocated on the heap and released by dealc_ix; C++ callers
+ * hold them in an ix_holder so an error unwind cannot leak them.
+ */
+#include "core/builtins/subscript.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core/builtins/attributes.h"
+#include "core/builtins/object_util.h"
+#include "core/connections/newio.h"
+#include "core/memory/append.h"
+#include "core/memory/coerce.h"
+
+using namespace vsub;
+
+ix null_ix = {0, 0, nullptr, 0, nullptr, nullptr, 0, 0};
+s_int int_index_shortcut = 1;
+int arr_index_shortcut = 1;
+s_int always_use_set_name_text = 1;
+
+namespace {
+
+// Writes positions into an entry buffer, merging ascending consecutive
+// positions into runs.
+struct run_writer {
+  s_int *out;
+  long n = 0;        // entries written
+  s_int start = 0;   // start of the open run
+  s_int count = 0;   // positions in the open run
+  s_int len = 0;     // positions and NAs written
+  s_int top = 0;     // largest position written
+  explicit run_writer(s_int *o) : out(o) {}
+  void close() {
+    if (count == 1) {
+      out[n++] = start;
+    } else if (count > 1) {
+      out[n++] = -count;
+      out[n++] = start;
+    }
+    count = 0;
+  }
+  void pos(s_int p) {
+    len++;
+    if (p > top) top = p;
+    if (count > 0 && p == start + count) {
+      count++;
+      return;
+    }
+    close();
+    start = p;
+    count = 1;
+  }
+  void na() {
+    len++;
+    close();
+    out[n++] = S_INT_NA;
+  }
+  void run(s_int s, s_int k) {  // k >= 1 consecutive positions from s
+    if (k <= 0) return;
+    len += k;
+    if (s + k - 1 > top) top = s + k - 1;
+    if (count > 0 && s == start + count) {
+      count += k;
+      return;
+    }
+    close();
+    start = s;
+    count = k;
+  }
+};
+
+// A fresh integer vector with room for n entries.
+s_object *entry_vector(long n, s_evaluator *ev) {
+  return alcvec_u(S_MODE_INTEGER, n < 1 ? 1 : n, ev);
+}
+
+void finish(ix *r, s_object *iv, run_writer &w) {
+  w.close();
+  iv->length = w.n;
+  r->i = iv;
+  r->allocd = 1;
+  r->len = w.len;
+}
+
+}  // namespace
+
+s_int s_set_int_index_shortcut(s_int *v) {
+  s_int old = int_index_shortcut;
+  if (*v >= 0) int_index_shortcut = *v;
+  *v = old;
+  return old;
+}
+
+int s_set_arr_index_shortcut(s_int *v) {
+  int old = arr_index_shortcut;
+  if (*v >= 0) arr_index_shortcut = static_cast<int>(*v);
+  *v = old;
+  return old;
+}
+
+s_int s_set_always_use_set_name_text(s_int *v) {
+  s_int old = always_use_set_name_text;
+  if (*v >= 0) always_use_set_name_text = *v;
+  *v = old;
+  return old;
+}
+
+ix *alcix(s_evaluator *) {
+  ix *r = static_cast<ix *>(std::calloc(1, sizeof(ix)));
+  if (!r) S_error("Unable to allocate an index record");
+  r->i = S_void;
+  r->names = S_void;
+  return r;
+}
+
+void dealc_ix(ix *r, long, s_evaluator *ev) {
+  if (!r || r == &null_ix) return;
+  if (r->d) {
+    for (s_int k = 0; k < r->nd; k++) {
+      ix *e = r->d[k];
+      if (!e) continue;
+      if (e->allocd && e->i && e->i != S_void && !e->i->frame) try_to_free(e->i, 0, -1, ev);
+      e->allocd = 0;
+      dealc_ix(e, 1, ev);
+    }
+    std::free(r->d);
+  }
+  if (r->allocd && r->i && r->i != S_void && !r->i->frame) try_to_free(r->i, 0, -1, ev);
+  std::free(r);
+}
+
+ix *full_index(long n, s_evaluator *ev) {
+  ix *r = alcix(ev);
+  r->len = r->max = n;
+  r->allocd = 1;
+  if (n == 0) {
+    r->i = alcvec(S_MODE_INTEGER, 0, ev);
+  } else {
+    r->i = alcvec_u(S_MODE_INTEGER, 2, ev);
+    r->i->value.Long[0] = -n;
+    r->i->value.Long[1] = 1;
+  }
+  return r;
+}
+
+ix *lgl_index(s_object *s, long n, s_evaluator *ev) {
+  long m = s->length;
+  long t = m == 0 ? 0 : std::max(n, m);
+  ix *r = alcix(ev);
+  s_object *iv = entry_vector(t, ev);
+  run_writer w(iv->value.Long);
+  const s_int *v = s->value.Long;
+  for (long k = 0, j = 0; k < t; k++, j++) {
+    if (j == m) j = 0;
+    s_int b = v[j];
+    if (b == S_INT_NA)
+      w.na();
+    else if (b)
+      w.pos(k + 1);
+    else
+      w.close();
+  }
+  finish(r, iv, w);
+  r->max = t;
+  return r;
+}
+
+long find_match(const char *text, s_object *names, int exact) {
+  if (!text || !*text || !names || names->mode != S_MODE_CHARACTER) return -1;
+  size_t len = std::strlen(text);
+  long prefix = -1, nprefix = 0;
+  char **nm = names->value.Char;
+  for (long i = 0; i < names->length; i++) {
+    const char *s = nm[i];
+    if (!s) continue;
+    if (s == text || std::strcmp(s, text) == 0) return i;
+    if (std::strncmp(s, text, len) == 0) {
+      prefix = i;
+      nprefix++;
+    }
+  }
+  if (!exact && nprefix <= 1) return prefix;
+  return -1;
+}
+
+ix *char_index(s_object *s, long n, s_object *names, int exact, s_evaluator *ev) {
+  ix *r = alcix(ev);
+  if (absent(names) || names->mode == S_MODE_NULL || names->length == 0) {
+    names = alcvec(S_MODE_CHARACTER, n, ev);
+  } else if (names->mode != S_MODE_CHARACTER) {
+    names = coevec(names, S_MODE_CHARACTER, 0, 1, ev);
+  }
+  bool own = false;  // names is our private copy, free to grow
+  long counter = n;
+  s_object *iv = entry_vector(s->length, ev);
+  run_writer w(iv->value.Long);
+  for (long k = 0; k < s->length; k++) {
+    const char *text = s->value.Char[k];
+    long p = find_match(text, names, exact);
+    if (p < 0) {
+      if (!own) {
+        // Copy so the names of the object itself never grow.
+        s_object *c = alcvec(S_MODE_CHARACTER, names->length, ev);
+        std::memcpy(c->value.Char, names->value.Char, sizeof(char *) * names->length);
+        names = c;
+        own = true;
+      }
+      if (names->length < counter) {
+        long old = names->length;
+        append_data(names, old, counter - old, nullptr, ev);
+      }
+      const char *t = text ? text : "";
+      char *tp = const_cast<char *>(t);
+      // An empty text never matches, so each gets a position of its own.
+      append_data(names, names->length, 1, &tp, ev);
+      counter++;
+      p = counter - 1;
+    }
+    w.pos(p + 1);
+  }
+  finish(r, iv, w);
+  r->max = counter;
+  r->names = names;
+  return r;
+}
+
+int int_cmp(const void *a, const void *b) {
+  s_int x = *static_cast<const s_int *>(a), y = *static_cast<const s_int *>(b);
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
+ix *neg_index(ix *excl, long n, s_evaluator *ev) {
+  s_int *e = excl->i->value.Long;
+  long k = excl->i->length;
+  std::sort(e, e + k);
+  ix *r = alcix(ev);
+  s_object *iv = entry_vector(2 * k + 2, ev);
+  run_writer w(iv->value.Long);
+  s_int prev = -1;
+  bool beyond = false;
+  for (long j = 0; j < k; j++) {
+    s_int p = e[j];
+    if (p >= n) {
+      beyond = true;
+      break;
+    }
+    if (p > prev + 1) w.run(prev + 2, p - prev - 1);  // positions prev+1 .. p-1 from 0
+    if (p > prev) prev = p;
+  }
+  (void)beyond;
+  if (prev + 1 < n) {
+    w.run(prev + 2, n - prev - 1);
+    finish(r, iv, w);
+    r->max = n;
+  } else {
+    finish(r, iv, w);
+    r->max = w.top;
+  }
+  dealc_ix(excl, 1, ev);
+  return r;
+}
+
+ix *int_index(s_object *s, long n, s_evaluator *ev) {
+  const s_int *v = s->value.Long;
+  long m = s->length;
+  if (int_index_shortcut && m == 1 && v[0] > 0 && v[0] != S_INT_NA) {
+    ix *r = alcix(ev);
+    r->i = s;
+    r->len = 1;
+    r->max = v[0];
+    r->scalar = 1;
+    return r;
+  }
+  ix *r = alcix(ev);
+  s_object *iv = entry_vector(m, ev);
+  run_writer w(iv->value.Long);
+  long nneg = 0, nother = 0;
+  for (long k = 0; k < m; k++) {
+    s_int p = v[k];
+    if (p == S_INT_NA) {
+      nother++;
+      if (!nneg) w.na();
+    } else if (p < 0) {
+      nneg++;
+    } else if (p > 0) {
+      nother++;
+      if (!nneg) w.pos(p);
+    }
+  }
+  if (nneg) {
+    if (nother) {
+      dealc_ix(r, 1, ev);
+      S_error_ev(ev, "Only 0's may be mixed with negative subscripts");
+    }
+    long j = 0;
+    for (long k = 0; k < m; k++)
+      if (v[k] < 0) iv->value.Long[j++] = -v[k] - 1;
+    iv->length = j;
+    r->i = iv;
+    r->allocd = 1;
+    return neg_index(r, n, ev);
+  }
+  finish(r, iv, w);
+  r->max = w.top;
+  return r;
+}
+
+ix *vec_index(s_object *s, long n, s_object *names, int replacing, s_object *x, s_evaluator *ev) {
+  switch (s->mode) {
+    case S_MODE_LOGICAL:
+      return lgl_index(s, n, ev);
+    case S_MODE_CHARACTER:
+      if (absent(names) && x) names = get_names(x, ev);
+      return char_index(s, n, names, replacing, ev);
+    case S_MODE_MISSING:
+      return full_index(n, ev);
+    case S_MODE_INTEGER:
+      return int_index(s, n, ev);
+    default:
+      break;
+  }
+  s_object *c = nullptr;
+  if (s_is_atomic_mode(s->mode) && s->mode != S_MODE_RAW) c = coevec(s, S_MODE_INTEGER, 0, 1, ev);
+  if (absent(c) || (s->mode != S_MODE_NULL && c->mode != S_MODE_INTEGER))
+    S_error_ev(ev, "Invalid mode \"%s\" for vector subscript", token_name(s->mode, ev));
+  return int_index(c, n, ev);
+}
+
+ix *make_index(s_object *x, s_object **subs, long count, int replacing, int use_names, int no_dim,
+               s_evaluator *ev) {
+  s_object *data = is_structure(x) ? x_data_slot(x, nullptr, ev) : x;
+  if (absent(data)) return &null_ix;
+  long n = data->length;
+  s_object *names = use_names ? get_names(x, ev) : nullptr;
+  s_object *dim = nullptr;
+  if (!(count <= 1 && no_dim)) dim = get_dim(x, ev);
+  ix *r = nullptr;
+  if (count == 0) {
+    r = full_index(n, ev);
+  } else if (count >= 2 || (count == 1 && !no_dim && !replacing && dim && !null_value(dim) &&
+                            dim->length == 1)) {
+    if (!dim || null_value(dim))
+      S_error_ev(ev, "No dim attribute for array subset of object of class \"%s\"", class_name(x));
+    if (dim->length != count)
+      S_error_ev(ev, "Using %ld subscripts for %ld-way array", count, dim->length);
+    r = arr_index(subs, count, dim, get_dimnames(x, ev), replacing, ev);
+  } else {
+    s_object *s = subs[0];
+    if (absent(s) && s && s->mode == S_MODE_MISSING) {
+      r = full_index(n, ev);
+    } else {
+      if (is_structure(s) && is_structure(x)) {
+        ix *m = mat_index(n, get_dim(x, ev), s, ev);
+        if (m != &null_ix) r = m;
+      }
+      if (!r) {
+        if (is_structure(s)) s = x_data_slot(s, nullptr, ev);
+        if (absent(s)) return &null_ix;
+        r = vec_index(s, n, names, replacing, x, ev);
+      }
+    }
+  }
+  if (use_names && absent(r->names)) r->names = names ? names : S_void;
+  if (is_structure(x) && (class_is(x, "matrix") || class_is(x, "array"))) {
+    long first = x->length > 0 ? x->value.tree[0]->length : 0;
+    if (r->max > first) {
+      s_int mx = r->max;
+      dealc_ix(r, 1, ev);
+      S_error_ev(ev, "Array subscript (%ld) out of bounds, should be at most %ld", mx, first);
+    }
+  }
+  return r;
+}
+
+void DIX(ix *r) {
+  std::fprintf(stderr, "ix struct 0x%lx: len=%ld, max=%ld, allocd=%s\n",
+               static_cast<unsigned long>(reinterpret_cast<uintptr_t>(r)), r->len, r->max,
+               r->allocd ? "T" : "F");
+  if (r->i && r->i != S_void) {
+    for (long k = 0; k < r->i->length; k++) std::fprintf(stderr, " %ld", r->i->value.Long[k]);
+    std::fprintf(stderr, "\n");
+  } else {
+    std::fprintf(stderr, "No i component\n");
+  }
+  if (r->nd > 0) {
+    std::fprintf(stderr, "%ld d components: {\n", r->nd);
+    for (s_int k = 0; k < r->nd; k++) DIX(r->d[k]);
+    std::fprintf(stderr, "}\n");
+  }
+  std::fprintf(stderr, "End of ix struct 0x%lx\n",
+               static_cast<unsigned long>(reinterpret_cast<uintptr_t>(r)));
+  std::fflush(stderr);
+}

@@ -1,0 +1,230 @@
+// Index records and extraction: the position encoding of vector, matrix and
+// array subscripts, and x[...] results with their names, dim and dimnames.
+// Expected positions are worked out by hand from column-major order.
+#include "subscript_support.h"
+
+using namespace subtest;
+
+namespace {
+
+std::vector<s_int> entries(ix *r) { return ints(r->i); }
+
+ix *index1(s_object *x, s_object *s, int replacing = 0) {
+  return make_index(x, &s, 1, replacing, 1, 1, engine());
+}
+
+s_object *matrix34() {
+  s_object *m = ivec({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+  set_dim(m, ivec({3, 4}), engine());
+  return m;
+}
+
+TEST(IndexRecord, IntegerRunsAndRepeats) {
+  s_object *x = dvec({1, 2, 3, 4, 5});
+  struct Case {
+    std::initializer_list<s_int> sub;
+    std::vector<s_int> want;
+    s_int len, max;
+  } cases[] = {
+      {{3, 4, 5, 1}, {-3, 3, 1}, 4, 5},
+      {{2, 2}, {2, 2}, 2, 2},
+      {{1, S_INT_NA, 2}, {1, S_INT_NA, 2}, 3, 2},
+      {{-2}, {1, -3, 3}, 4, 5},
+      {{-5, -4}, {-3, 1}, 3, 3},
+      {{-7}, {-5, 1}, 5, 5},
+      {{-1, -2, -3, -4, -5}, {}, 0, 0},
+      {{0}, {}, 0, 0},
+      {{-1, 0}, {-4, 2}, 4, 5},
+  };
+  for (auto &c : cases) {
+    ix *r = index1(x, ivec(c.sub));
+    EXPECT_EQ(entries(r), c.want);
+    EXPECT_EQ(r->len, c.len);
+    EXPECT_EQ(r->max, c.max);
+    dealc_ix(r, 1, engine());
+  }
+}
+
+TEST(IndexRecord, NegativeMixedIsError) {
+  s_object *x = dvec({1, 2, 3});
+  EXPECT_TRUE(contains(error_of([&] { index1(x, ivec({-1, 2})); }),
+                       "Only 0's may be mixed with negative subscripts"));
+  EXPECT_TRUE(contains(error_of([&] { index1(x, ivec({-1, S_INT_NA})); }),
+                       "Only 0's may be mixed with negative subscripts"));
+}
+
+TEST(IndexRecord, LogicalRecycledAndExtended) {
+  s_object *x = dvec({1, 2, 3, 4, 5});
+  ix *r = index1(x, lvec({1, 0}));
+  EXPECT_EQ(entries(r), (std::vector<s_int>{1, 3, 5}));
+  EXPECT_EQ(r->max, 5);
+  dealc_ix(r, 1, engine());
+  r = index1(x, lvec({1, 1, 1, 1, 1, 0, 0}));
+  EXPECT_EQ(r->max, 7);
+  EXPECT_EQ(r->len, 5);
+  dealc_ix(r, 1, engine());
+  r = index1(x, lvec({}));
+  EXPECT_EQ(r->len, 0);
+  dealc_ix(r, 1, engine());
+}
+
+TEST(IndexRecord, CharacterMatching) {
+  s_object *x = dvec({1, 2, 3});
+  set_names(x, cvec({"alpha", "beta", "alps"}), engine());
+  ix *r = index1(x, cvec({"be", "al"}));
+  EXPECT_EQ(entries(r), (std::vector<s_int>{2, 4}));  // be abbreviates beta; al is ambiguous
+  dealc_ix(r, 1, engine());
+  r = index1(x, cvec({"be"}), 1);
+  EXPECT_EQ(entries(r), (std::vector<s_int>{4}));  // replacement never abbreviates
+  dealc_ix(r, 1, engine());
+  r = index1(x, cvec({"new", "new", ""}));
+  EXPECT_EQ(entries(r), (std::vector<s_int>{4, -2, 4}));  // 4, then the run 4..5
+  EXPECT_EQ(r->max, 5);
+  dealc_ix(r, 1, engine());
+  s_object *y = dvec({1, 2});
+  set_names(y, cvec({"alphabet", "alpha"}), engine());
+  EXPECT_EQ(find_match("alpha", get_names(y, engine()), 0), 1);
+}
+
+TEST(IndexRecord, ArraySubscripts) {
+  s_object *m = matrix34();
+  s_evaluator *ev = engine();
+  struct Case {
+    s_object *i, *j;
+    std::vector<s_int> want;
+    s_int len;
+  } cases[] = {
+      {ivec({2}), ivec({3}), {8}, 1},
+      {missing(), ivec({2}), {-3, 4}, 3},
+      {ivec({2}), missing(), {2, 5, 8, 11}, 4},
+      {ivec({1, 3}), ivec({2, 2}), {4, 6, 4, 6}, 4},
+      {lvec({S_INT_NA}), ivec({1}), {S_INT_NA, S_INT_NA, S_INT_NA}, 3},
+      {ivec({S_INT_NA}), ivec({1}), {S_INT_NA}, 1},
+  };
+  for (auto &c : cases) {
+    s_object *subs[2] = {c.i, c.j};
+    ix *r = make_index(m, subs, 2, 0, 1, 0, ev);
+    EXPECT_EQ(entries(r), c.want);
+    EXPECT_EQ(r->len, c.len);
+    dealc_ix(r, 1, ev);
+  }
+  s_object *bad[2] = {ivec({4}), ivec({1})};
+  EXPECT_TRUE(contains(error_of([&] { make_index(m, bad, 2, 0, 1, 0, ev); }),
+                       "Array subscript (4) out of bounds, should be at most 3"));
+  s_object *byname[2] = {cvec({"a"}), ivec({1})};
+  EXPECT_TRUE(contains(error_of([&] { make_index(m, byname, 2, 0, 1, 0, ev); }),
+                       "No dimnames attribute for array subset"));
+}
+
+TEST(IndexRecord, MatrixSubscriptChecksEachCoordinate) {
+  s_object *m = matrix34();
+  s_object *s = ivec({1, 0, S_INT_NA, 3, 1, 2, 3, 4});  // rows (1,1) (0,2) (NA,3) (3,4)
+  set_dim(s, ivec({4, 2}), engine());
+  ix *r = index1(m, s);
+  EXPECT_EQ(entries(r), (std::vector<s_int>{1, S_INT_NA, 12}));
+  dealc_ix(r, 1, engine());
+  s_object *out = ivec({4, 1});
+  set_dim(out, ivec({1, 2}), engine());
+  EXPECT_TRUE(contains(error_of([&] { index1(m, out); }), "subscript out of bounds"));
+  s_object *neg = ivec({-1, 2});
+  set_dim(neg, ivec({1, 2}), engine());
+  EXPECT_TRUE(contains(error_of([&] { index1(m, neg); }), "Negative entry in a subscript matrix"));
+}
+
+TEST(IndexRecord, SingleSubscriptBoundedOnMatrix) {
+  s_object *m = ivec({1, 2, 3, 4, 5, 6, 7, 8, 9});
+  set_dim(m, ivec({3, 3}), engine());
+  EXPECT_TRUE(contains(error_of([&] { call_extract(1, {m, ivec({10}), lvec({1})}); }),
+                       "Array subscript (10) out of bounds, should be at most 9"));
+}
+
+TEST(Extract, VectorsWithNamesAndPastEnd) {
+  s_object *x = dvec({1, 2, 3});
+  set_names(x, cvec({"a", "b", "c"}), engine());
+  s_object *r = call_extract(1, {x, ivec({3, 5}), lvec({1})});
+  s_object *d = x_data_slot(r, nullptr, engine());
+  ASSERT_EQ(d->length, 2);
+  EXPECT_EQ(d->value.Double[0], 3);
+  EXPECT_TRUE(test_na(&d->value.Double[1], S_MODE_NUMERIC, engine()));
+  EXPECT_EQ(strs(get_names(r, engine())), (std::vector<std::string>{"c", ""}));
+  r = call_extract(1, {x, cvec({"d"}), lvec({1})});
+  EXPECT_EQ(strs(get_names(r, engine())), (std::vector<std::string>{"d"}));
+  r = call_extract(1, {x, ivec({0}), lvec({1})});
+  EXPECT_EQ(r->length, 0);
+  EXPECT_EQ(r->mode, S_MODE_NUMERIC);
+  // x[-2] and x[c(TRUE, FALSE)]
+  s_object *y = ivec({10, 20, 30, 40, 50});
+  EXPECT_EQ(ints(call_extract(1, {y, ivec({-2}), lvec({1})})), (std::vector<s_int>{10, 30, 40, 50}));
+  EXPECT_EQ(ints(call_extract(1, {y, lvec({1, 0}), lvec({1})})), (std::vector<s_int>{10, 30, 50}));
+  // Past the end: empty string for character, NULL for lists; raw refuses.
+  s_object *c = call_extract(1, {cvec({"p"}), ivec({2}), lvec({1})});
+  EXPECT_STREQ(c->value.Char[0], "");
+  s_object *l = call_extract(1, {list_of({dvec({1})}), ivec({1, 2}), lvec({1})});
+  EXPECT_EQ(l->value.tree[1]->mode, S_MODE_NULL);
+  s_object *raw = alcvec(S_MODE_RAW, 2, engine());
+  EXPECT_TRUE(contains(error_of([&] { call_extract(1, {raw, ivec({3}), lvec({1})}); }),
+                       "NA's meaningless in raw data"));
+}
+
+TEST(Extract, MatrixRowsColumnsAndDrop) {
+  s_evaluator *ev = engine();
+  s_object *m = matrix34();
+  set_dimnames(m, list_of({cvec({"r1", "r2", "r3"}), cvec({"A", "B", "C", "D"})}), ev);
+  s_object *row = call_extract(1, {m, ivec({2}), missing(), lvec({1})});
+  EXPECT_EQ(ints(x_data_slot(row, nullptr, ev)), (std::vector<s_int>{2, 5, 8, 11}));
+  EXPECT_EQ(strs(get_names(row, ev)), (std::vector<std::string>{"A", "B", "C", "D"}));
+  s_object *col = call_extract(1, {m, missing(), ivec({1}), lvec({1})});
+  EXPECT_EQ(strs(get_names(col, ev)), (std::vector<std::string>{"r1", "r2", "r3"}));
+  s_object *keep = call_extract(1, {m, ivec({2}), missing(), lvec({0})});
+  EXPECT_EQ(ints(get_dim(keep, ev)), (std::vector<s_int>{1, 4}));
+  s_object *dn = get_dimnames(keep, ev);
+  EXPECT_EQ(strs(dn->value.tree[0]), (std::vector<std::string>{"r2"}));
+  EXPECT_EQ(strs(dn->value.tree[1]), (std::vector<std::string>{"A", "B", "C", "D"}));
+  s_object *one = call_extract(1, {m, ivec({2}), ivec({3}), lvec({1})});
+  EXPECT_EQ(ints(one), (std::vector<s_int>{8}));
+  EXPECT_EQ(get_names(one, ev)->mode, S_MODE_NULL);
+  s_object *sub = call_extract(1, {m, ivec({1, 3}), ivec({2, 4}), lvec({1})});
+  EXPECT_EQ(ints(x_data_slot(sub, nullptr, ev)), (std::vector<s_int>{4, 6, 10, 12}));
+  EXPECT_EQ(ints(get_dim(sub, ev)), (std::vector<s_int>{2, 2}));
+}
+
+TEST(Extract, FactorKeepsLevelsNotClass) {
+  s_evaluator *ev = engine();
+  s_object *f = ivec({1, 2, 1});
+  set_levels(f, cvec({"lo", "hi"}), ev);
+  s_object *r = call_extract(1, {f, ivec({2, 3}), lvec({1})});
+  EXPECT_EQ(strs(get_levels(r, ev)), (std::vector<std::string>{"lo", "hi"}));
+}
+
+TEST(Element, ListsAndPaths) {
+  s_evaluator *ev = engine();
+  s_object *l = list_of({dvec({1}), cvec({"a"})});
+  EXPECT_STREQ(call_extract(3, {l, ivec({2})})->value.Char[0], "a");
+  EXPECT_EQ(call_extract(3, {l, ivec({3})})->mode, S_MODE_NULL);
+  EXPECT_EQ(call_extract(3, {l, ivec({S_INT_NA})})->mode, S_MODE_NULL);
+  s_object *nested = list_of({list_of({dvec({7}), dvec({8})})});
+  EXPECT_EQ(dbls(call_extract(3, {nested, ivec({1, 2})})), (std::vector<double>{8}));
+  s_object *nm = New_vector(ev);
+  nm->mode = S_MODE_NAME;
+  nm->length = 1;
+  nm->value.name = const_cast<char *>("x");
+  EXPECT_TRUE(contains(error_of([&] { call_extract(3, {nm, ivec({1})}); }),
+                       "Can't take elements of objects with mode  \"name\""));
+}
+
+TEST(Dollar, AbbreviationOnlyWhenReading) {
+  s_object *l = list_of({dvec({1}), dvec({2})}, {"alpha", "beta"});
+  EXPECT_EQ(dbls(call_extract(7, {l, cvec({"al"})})), (std::vector<double>{1}));
+  EXPECT_EQ(dbls(call_extract(7, {l, cvec({"b"})})), (std::vector<double>{2}));
+  EXPECT_EQ(call_extract(7, {l, cvec({"gamma"})})->mode, S_MODE_NULL);
+  s_object *amb = list_of({dvec({1}), dvec({2})}, {"alpha", "alps"});
+  EXPECT_EQ(call_extract(7, {amb, cvec({"al"})})->mode, S_MODE_NULL);
+  s_object *r = call_replace(7, {l, cvec({"al"}), dvec({9})});
+  ASSERT_EQ(r->length, 3);
+  EXPECT_STREQ(r->value.tree[2]->name, "al");
+  r = call_replace(7, {r, cvec({"beta"}), blt_in_NULL});
+  ASSERT_EQ(r->length, 2);
+  EXPECT_STREQ(r->value.tree[1]->name, "al");
+}
+
+}  // namespace
