@@ -664,7 +664,28 @@ void do_deparse(s_object *obj, s_object *parent, long depth, s_evaluator *ev) {
   }
 }
 
+/* Brings the indentation table in line with the option "indentation". */
+void check_indentation(s_evaluator *ev) {
+  if (!ev) ev = S_evaluator;
+  s_object *opt = ev && ev->_S_options ? ev->_S_options->S_Indentation : nullptr;
+  if (opt && opt != blt_in_NULL) {
+    if (opt->mode != S_MODE_CHARACTER || opt->length < 1) S_error_ev(ev, "Indentation badly formed");
+    bool same = static_cast<long>(indentation.size()) == opt->length;
+    for (long i = 0; same && i < opt->length; i++) same = indentation[static_cast<size_t>(i)] == opt->value.Char[i];
+    if (!same) {
+      indentation.assign(opt->value.Char, opt->value.Char + opt->length);
+      default_indent = false;
+      compute_indent_pos();
+    }
+  } else if (!default_indent) {
+    indentation = {" "};
+    default_indent = true;
+    compute_indent_pos();
+  }
+}
+
 void begin(std::string *buf, int width, s_evaluator *ev) {
+  check_indentation(ev);
   deparse_stack.push_back(st);
   in_deparse = 1;
   st = dp_state();
@@ -904,11 +925,18 @@ void set_indent_pos(char **strings, long n, s_evaluator *) {
 }
 
 s_object *s_set_indent(s_object *value, s_evaluator *ev) {
+  if (!ev) ev = S_evaluator;
   if (!value || value->mode != S_MODE_CHARACTER) S_error_ev(ev, "Indentation badly formed");
-  if (value->length == 0) return blt_in_NULL;
-  std::vector<std::string> old = indentation;
-  set_indent_pos(value->value.Char, value->length, ev);
-  return tree_char_vector(old, ev);
+  s_object *previous = ev->_S_options && ev->_S_options->S_Indentation ? ev->_S_options->S_Indentation : blt_in_NULL;
+  if (value->length == 0) return previous;
+  // the option's value lives in the evaluator's own storage, made permanent
+  long old = set_alloc(ev->_thread_storage_frame, ev);
+  s_object *copy = alcvec(S_MODE_CHARACTER, value->length, ev);
+  for (long i = 0; i < value->length; i++) copy->value.Char[i] = c_s_cpy(value->value.Char[i], ev);
+  set_alloc(old, ev);
+  if (ev->_S_options) ev->_S_options->S_Indentation = copy;
+  set_indent_pos(copy->value.Char, copy->length, ev);
+  return previous;
 }
 
 void set_indent_posCleanup(void) { std::vector<long>().swap(indent_pos); }

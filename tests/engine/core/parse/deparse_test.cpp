@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
 #include "core/parse/deparse.h"
@@ -174,17 +175,17 @@ TEST(Deparse, FunctionComments) {
 }
 
 TEST(Deparse, IndentationTable) {
-  char tab[] = "\t", two[] = "  ";
-  char *table[] = {two, tab};
-  set_indent_pos(table, 2, E());
+  s_object *previous = s_set_indent(tree_char_vector({"  ", "\t"}, E()), E());
   // level 1 uses the first string, level 2 the second, deeper ones the last
   EXPECT_EQ(deparse_lines(parse1("{ if (a) { b } }\n"), E()),
             (std::vector<std::string>{"{", "  if(a) {", "  \tb", "  }", "}"}));
-  char one[] = " ";
-  char *dflt[] = {one};
-  set_indent_pos(dflt, 1, E());
+  E()->_S_options->S_Indentation = previous == blt_in_NULL ? nullptr : previous;
+  // without the option the default table (one blank) is back
   EXPECT_EQ(deparse_lines(parse1("{ if (a) { b } }\n"), E()),
             (std::vector<std::string>{"{", " if(a) {", "  b", " }", "}"}));
+  E()->_S_options->S_Indentation = alcvec(S_MODE_INTEGER, 1, E());
+  EXPECT_THROW(deparse_lines(parse1("a\n"), E()), s_unwind);
+  E()->_S_options->S_Indentation = previous == blt_in_NULL ? nullptr : previous;
 }
 
 TEST(Deparse, InternalRoutine) {
