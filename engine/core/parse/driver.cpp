@@ -11,6 +11,7 @@
 
 #include <cstring>
 
+#include "core/evaluator/classes/class.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
@@ -193,6 +194,7 @@ s_object *do_parse_lines(s_object *source, s_object *previous, s_object *, s_obj
   s_object *results = tree_char_vector({r.result}, ev);
   tree_set_tag(results, "results", ev);
   obj->value.tree[3] = results;
+  obj->Class = make_s_class("parse", 1, ev);
   return obj;
 }
 

@@ -24,7 +24,9 @@
 #include <memory>
 
 #include "core/connections/console.h"
+#include "core/evaluator/classes/class.h"
 #include "core/evaluator/errors.h"
+#include "core/evaluator/evaluator.h"
 #include "core/parse/input.h"
 #include "core/parse/lexnum.h"
 #include "core/parse/unlex.h"
@@ -713,6 +715,11 @@ int token_list(lexer &L, int mode, int keep, s_evaluator *ev) {
 }
 
 void lexinit(lexer &L) {
+  static bool lex_class = false;  // the class "lex" exists once made
+  if (!lex_class && S_evaluator) {
+    make_s_class("lex", 1, S_evaluator);
+    lex_class = true;
+  }
   L.std_parse = parse_source_is_stdin();
   L.has_error_msg = false;
   L.error_msg.clear();

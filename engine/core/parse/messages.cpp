@@ -10,6 +10,7 @@
 #include <locale.h>
 
 #include "core/connections/newio.h"
+#include "core/evaluator/classes/class.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
@@ -142,6 +143,7 @@ s_object *S_localeconv(void) {
   s_object *obj = alcvec(S_MODE_LIST, 2, ev);
   obj->value.tree[0] = tree_char_vector(values, ev);
   obj->value.tree[1] = tree_char_vector(names, ev);
+  obj->Class = make_s_class("named", 1, ev);
   return obj;
 }
 

@@ -1,6 +1,7 @@
 // The parse driver: expression counts, end of input, parse_lines results.
 #include <gtest/gtest.h>
 
+#include "core/evaluator/classes/class.h"
 #include "core/memory/alloc.h"
 #include "core/parse/driver.h"
 #include "core/parse/input.h"
@@ -58,6 +59,8 @@ TEST(Driver, ParseLinesObject) {
   s_object *src = tree_char_vector({"f(a,"}, ev);
   s_object *o = do_parse_lines(src, nullptr, nullptr, nullptr, nullptr);
   ASSERT_EQ(o->length, 4);
+  ASSERT_NE(o->Class, nullptr);
+  EXPECT_STREQ(o->Class->name, "parse");
   EXPECT_STREQ(o->value.tree[3]->value.Char[0], "incomplete");
   EXPECT_STREQ(o->value.tree[1]->value.Char[0], "f(a,");
 }
