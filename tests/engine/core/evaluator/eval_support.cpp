@@ -155,7 +155,7 @@ const char *prelude =
     "probe <- function(x) .Internal(probe(x), \"t_frame_probe\", T, 0)\n"
     "add.exit <- function() .Internal(add.exit(), \"t_add_exit\", T, 0)\n"
     "is.null <- function(x) .Internal(is.null(x), \"t_is_null\", T, 0)\n"
-    "stop <- function(message) .Internal(stop(message), \"S_dummy\", T, 11)\n"
+    "stop <- function(message = NULL) .Internal(stop(message), \"S_dummy\", T, 11)\n"
     "warning <- function(message) .Internal(warning(message), \"S_dummy\", T, 10)\n"
     "missing <- function(x) .Internal(missing(x), \"S_dummy\", F, 14)\n"
     "supplied <- function(x) .Internal(supplied(x), \"S_dummy\", F, 17)\n"

@@ -1,0 +1,111 @@
+// Substitution, quick-call refusals, permanent assignment records, silent
+// stops and evaluation in a given frame.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/databases/lookup.h"
+#include "core/evaluator/assign.h"
+#include "core/evaluator/errors.h"
+#include "core/evaluator/eval.h"
+#include "core/evaluator/frames.h"
+#include "core/evaluator/funlookup.h"
+#include "core/evaluator/substitute.h"
+#include "core/memory/alloc.h"
+#include "core/memory/names.h"
+#include "core/memory/refcount.h"
+#include "core/parse/deparse.h"
+#include "eval_support.h"
+
+using evtest::run;
+
+TEST(Substitute, ListValuesReplaceNames) {
+  s_evaluator *ev = evtest::engine();
+  s_object *e = s_el(evtest::parse("x + y"), 0);
+  s_object *one = NUMERIC_VECTOR(ev, 1);
+  one->name = const_cast<char *>(make_name("x", ev)->text);
+  s_object *list = alcvec(S_MODE_LIST, 1, ev);
+  list->value.tree[0] = one;
+  set_perm_ref(list, cons_frame, ev);
+  s_object *args = alcvec(S_MODE_LIST, 2, ev);
+  args->value.tree[0] = e;
+  args->value.tree[1] = list;
+  s_object *r = S_substitute(nullptr, args, ev);
+  EXPECT_EQ(deparse_one_line(r, ev), "1. + y");
+  EXPECT_EQ(deparse_one_line(e, ev), "x + y");  // the original is left alone
+}
+
+TEST(Substitute, DotsMembersAndDotNames) {
+  auto o = run("f <- function(x, ...) substitute(..2)\nr <- f(1, 2, a + b)\nlength(r)");
+  ASSERT_FALSE(o.error) << o.message;
+  EXPECT_EQ(o.value, "3");
+  o = run("f <- function(x, ...) substitute(..3)\nf(1, a + b)");
+  ASSERT_FALSE(o.error) << o.message;
+  EXPECT_EQ(o.value, "<name>");
+}
+
+TEST(QuickCall, NonConstantDefaultGoesTheOrdinaryWay) {
+  auto o = run("f <- function(x, n = x + 1) .Internal(probe(n), \"t_frame_probe\", T, 0)\n"
+               "g <- function() f(1)\ng()");
+  ASSERT_FALSE(o.error) << o.message;
+  EXPECT_EQ(o.value, "2");
+  EXPECT_EQ(evtest::probe_frame, 3);  // f had a frame of its own above g's
+  // the quick path hands the routine the formals in order: x, then n
+  o = run("f <- function(x, n = 3) .Internal(probe(x, n), \"t_frame_probe\", T, 0)\n"
+          "g <- function() f(1)\ng()");
+  ASSERT_FALSE(o.error) << o.message;
+  EXPECT_EQ(o.value, "1");
+  EXPECT_EQ(evtest::probe_frame, 2);  // run quickly in g's frame
+}
+
+TEST(QuickCall, TooManyArguments) {
+  auto o = run("f <- function(x) .Internal(probe(x), \"t_frame_probe\", T, 0)\nf(1, 2)");
+  ASSERT_TRUE(o.error);
+  EXPECT_NE(o.message.find("Too many arguments(2) in call to \"f\"; last 1 not matched"),
+            std::string::npos)
+      << o.message;
+}
+
+TEST(Assign, PermanentAssignmentsAreRecorded) {
+  s_evaluator *ev = evtest::engine();
+  s_object *pre = evtest::parse("x <- c(1, 2)\nf <- function() { y <- 1; z <<- 2 }\nf()\nx[2] <- 5");
+  s_object *c = s_el(evtest::parse("\"c\" <- function(...) .Internal(c(...), \"t_c\", T, 0)"), 0);
+  eval_init(ev);
+  Eval(c, 1, ev);
+  for (long i = 0; i < pre->length; i++) Eval(s_el(pre, i), 1, ev);
+  EXPECT_TRUE(was_set_for_perm_assign(make_name("x", ev), ev));
+  EXPECT_TRUE(was_set_for_perm_assign(make_name("z", ev), ev));
+  EXPECT_FALSE(was_set_for_perm_assign(make_name("y", ev), ev));
+  s_object *x = get_from_asgn_table(make_name("x", ev), ev);
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(evtest::describe(x), "1 5");
+  eval_close(0, ev);
+}
+
+TEST(Errors, StopWithoutMessageUnwindsSilently) {
+  auto o = run("f <- function() stop()\nf()");
+  ASSERT_TRUE(o.error);
+  EXPECT_EQ(o.err, "");
+  o = run("2");
+  ASSERT_FALSE(o.error);
+  EXPECT_EQ(o.value, "2");
+}
+
+TEST(Eval, EvalInFrame) {
+  s_evaluator *ev = evtest::engine();
+  s_object *prog = evtest::parse("y <- 41");
+  s_object *e = s_el(evtest::parse("y"), 0);
+  eval_init(ev);
+  Eval(s_el(prog, 0), 1, ev);
+  s_object *v = Eval_in_frame(e, 1, ev);
+  EXPECT_EQ(evtest::describe(v), "41");
+  eval_close(0, ev);
+}
+
+TEST(Eval, OutsideAnOpenEvaluator) {
+  s_evaluator *ev = evtest::engine();
+  s_object *e = s_el(evtest::parse("1"), 0);
+  EXPECT_THROW(Eval(e, 1, ev), s_unwind);
+  EXPECT_NE(std::string(ev->_save_error_buf).find("called for an evaluation outside the S evaluator"),
+            std::string::npos);
+}
