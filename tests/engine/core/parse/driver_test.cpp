@@ -78,3 +78,17 @@ TEST(Driver, ParseEntryPointPromptIsTruncated) {
   ASSERT_EQ(e->length, 1);
   EXPECT_EQ(show(e->value.tree[0]), "(300 + i:1 i:2)");
 }
+
+TEST(Driver, LongPromptIsCutTo79Characters) {
+  std::vector<std::string> prompts;
+  parse_source src;
+  src.add_text("1\n");
+  src.interactive = true;
+  src.reader_data = &prompts;
+  src.prompt_hook = [](void *d, const char *text) { static_cast<std::vector<std::string> *>(d)->push_back(text); };
+  std::string before = parse_primary_prompt();
+  parse_source_exprs(src, 1, engine(), std::string(120, 'p').c_str());
+  ASSERT_EQ(prompts.size(), 1u);
+  EXPECT_EQ(prompts[0], std::string(79, 'p'));
+  EXPECT_EQ(parse_primary_prompt(), before);
+}
