@@ -368,3 +368,38 @@ TEST(DriversTest, NonFiniteInputReturns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ChTest, RandomHermitianSatisfiesEigenEquation) {
+  const f_int n = 15;
+  Vec re = random_matrix(n, 41, true), im = random_matrix(n, 42, false);
+  for (f_int j = 0; j < n; ++j) {  // make im antisymmetric: A Hermitian
+    im[j + j * n] = 0;
+    for (f_int i = 0; i < j; ++i) im[i + j * n] = -im[j + i * n];
+  }
+  Vec ar = re, ai = im, w(n), zr(n * n), zi(n * n), f1(n), f2(n), fm(2 * n);
+  f_int nm = n, nn = n, matz = 1, ierr = -1;
+  ch_(&nm, &nn, ar.data(), ai.data(), w.data(), &matz, zr.data(), zi.data(), f1.data(), f2.data(),
+      fm.data(), &ierr);
+  ASSERT_EQ(ierr, 0);
+  for (f_int j = 0; j < n; ++j) {
+    if (j > 0) {
+      EXPECT_LE(w[j - 1], w[j]);
+    }
+    EXPECT_EQ(zi[(n - 1) + j * n], 0.0);
+    for (f_int i = 0; i < n; ++i) {
+      cd s = 0;
+      for (f_int k = 0; k < n; ++k) s += cd(re[i + k * n], im[i + k * n]) * cd(zr[k + j * n], zi[k + j * n]);
+      EXPECT_LE(std::abs(s - w[j] * cd(zr[i + j * n], zi[i + j * n])), 1e-12 * n);
+    }
+    for (f_int l = j + 1; l < n; ++l) {  // unitary columns
+      cd d = 0;
+      for (f_int i = 0; i < n; ++i)
+        d += std::conj(cd(zr[i + j * n], zi[i + j * n])) * cd(zr[i + l * n], zi[i + l * n]);
+      EXPECT_LE(std::abs(d), 1e-13 * n);
+    }
+  }
+}
+
+}  // namespace
