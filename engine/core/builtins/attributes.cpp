@@ -20,6 +20,10 @@
 
 using namespace vsub;
 
+namespace {
+s_object *get_names_ev(s_object *x, s_evaluator *) { return get_names(x); }
+}  // namespace
+
 const char *const attr_internal[] = {".Dim", ".Dimnames", ".Tsp", ".Names", ".Label", nullptr};
 const char *const attr_external[] = {"dim", "dimnames", "tsp", "names", "levels", nullptr};
 
@@ -85,7 +89,7 @@ void del_comp(s_object *x, long i, s_evaluator *ev) {
 s_object *get_attr(s_object *x, const char *name, int exact, s_evaluator *ev) {
   if (!is_structure(x) || !name) return blt_in_NULL;
   if (exact) {
-    s_object *c = xact_comp(x, name, ev);
+    s_object *c = xact_comp(x, make_name(name, ev), ev);
     return c ? c : blt_in_NULL;
   }
   size_t len = std::strlen(name);
@@ -113,7 +117,7 @@ s_object *set_attr(s_object *x, const char *name, s_object *value, s_evaluator *
     value = for_internal_replace(value, x, ev);
   }
   if (is_structure(x)) {
-    long pos = x_which_comp(iname, x, ev);
+    long pos = x_which_comp(make_name(iname, ev), x, ev);
     if (pos > 1) {
       if (!present) {
         del_comp(x, pos, ev);
@@ -140,7 +144,8 @@ s_object *set_attr(s_object *x, const char *name, s_object *value, s_evaluator *
   return present ? value : blt_in_NULL;
 }
 
-s_object *S_attribute(s_object *x, s_object *which, s_object *value, s_evaluator *ev) {
+s_object *S_attribute(s_object *x, s_object *which, s_object *value) {
+  s_evaluator *ev = S_evaluator;
   if (absent(x) || absent(which)) return blt_in_NULL;
   s_object *w = which->mode == S_MODE_CHARACTER ? which : coevec(which, S_MODE_CHARACTER, 0, 1, ev);
   if (w->length != 1) S_error_ev(ev, "Exactly one attribute must be specified");
@@ -155,7 +160,7 @@ s_object *S_attribute(s_object *x, s_object *which, s_object *value, s_evaluator
   static const row rows[] = {
       {"dim", get_dim, set_dim},       {"dimnames", get_dimnames, set_dimnames},
       {"length", get_length, set_length}, {"levels", get_levels, set_levels},
-      {"names", get_names, set_names}, {"tsp", get_tsp, set_tsp},
+      {"names", get_names_ev, set_names}, {"tsp", get_tsp, set_tsp},
   };
   for (const row &r : rows)
     if (std::strcmp(name, r.n) == 0) return setting ? r.set(x, value, ev) : r.get(x, ev);
@@ -175,9 +180,10 @@ s_object *S_attribute(s_object *x, s_object *which, s_object *value, s_evaluator
   return get_attr(x, name, 0, ev);
 }
 
-s_object *S_get_attrs(s_object *x, s_evaluator *ev) {
+s_object *S_get_attrs(s_object *x) {
+  s_evaluator *ev = S_evaluator;
   if (!is_structure(x)) {
-    s_object *nm = get_names(x, ev);
+    s_object *nm = get_names(x);
     if (null_value(nm)) return alcvec(S_MODE_LIST, 0, ev);
     s_object *r = alcvec(S_MODE_LIST, 1, ev);
     s_object *h = share_header(nm, ev);
@@ -188,7 +194,7 @@ s_object *S_get_attrs(s_object *x, s_evaluator *ev) {
   s_object *r = alcvec(S_MODE_LIST, x->length, ev);
   long n = 0;
   bool named = class_is(x, "named");
-  bool has_names_comp = named || x_which_comp(Names_name->text, x, ev) > 0;
+  bool has_names_comp = named || x_which_comp(Names_name, x, ev) > 0;
   for (long i = 0; i < x->length; i++) {
     s_object *c = x->value.tree[i];
     const char *cn = (named && i == 1) ? Names_name->text : c->name;
@@ -207,7 +213,7 @@ s_object *S_get_attrs(s_object *x, s_evaluator *ev) {
     }
   }
   r->length = n;
-  if (x->Class && x->Class != s_structure_class && !named && x_which_comp("class", x, ev) == 0 &&
+  if (x->Class && x->Class != s_structure_class && !named && x_which_comp(make_name("class", ev), x, ev) == 0 &&
       !class_is(x, "matrix") && !class_is(x, "array")) {
     s_object *v = alcvec(S_MODE_CHARACTER, 1, ev);
     v->value.Char[0] = x->Class->name;
@@ -247,13 +253,13 @@ s_object *set_attrs(s_object *x, s_object *list, s_evaluator *ev) {
     if (!nm || !*nm) S_error_ev(ev, "Attribute number %ld has no name", k + 1);
     s_object *which = alcvec(S_MODE_CHARACTER, 1, ev);
     which->value.Char[0] = const_cast<char *>(nm);
-    S_attribute(x, which, el, ev);
+    S_attribute(x, which, el);
   }
   return list;
 }
 
 s_object *S_RCOMPAT_getAttrib(s_object *x, const char *name, s_evaluator *ev) {
-  if (std::strcmp(name, "names") == 0 || std::strcmp(name, ".Names") == 0) return get_names(x, ev);
+  if (std::strcmp(name, "names") == 0 || std::strcmp(name, ".Names") == 0) return get_names(x);
   return get_attr(x, attr_name_inv(name), 1, ev);
 }
 

@@ -11,11 +11,13 @@
  *
  * Sources: attributes.cpp (storage, attr, attributes), names_dimnames.cpp,
  * dim_tsp_levels.cpp, class_data.cpp (data part, [[, class routine) and
- * dollar.cpp ($, $<- and the component lookups).
+ * dollar.cpp ($, $<- and the component lookups).  Several of these routines
+ * are declared in lists.h, the interface the evaluator calls them through.
  */
 #ifndef VOREL_CORE_BUILTINS_ATTRIBUTES_H
 #define VOREL_CORE_BUILTINS_ATTRIBUTES_H
 
+#include "core/builtins/lists.h"
 #include "core/memory/object.h"
 
 #ifdef __cplusplus
@@ -32,9 +34,6 @@ extern const char *const attr_external[];
 S_EXPORT const char *attr_name(const char *name);
 S_EXPORT const char *attr_name_inv(const char *name);
 S_EXPORT s_object *get_attr(s_object *x, const char *name, int exact, struct s_evaluator *ev);
-S_EXPORT s_object *set_attr(s_object *x, const char *name, s_object *value, struct s_evaluator *ev);
-S_EXPORT s_object *S_attribute(s_object *x, s_object *which, s_object *value, struct s_evaluator *ev);
-S_EXPORT s_object *S_get_attrs(s_object *x, struct s_evaluator *ev);
 S_EXPORT s_object *set_attrs(s_object *x, s_object *list, struct s_evaluator *ev);
 S_EXPORT s_object *for_internal_replace(s_object *value, s_object *x, struct s_evaluator *ev);
 S_EXPORT s_object *replacement_structure(long n, s_object *x, struct s_class *cls,
@@ -47,7 +46,6 @@ S_EXPORT s_object *S_RCOMPAT_setAttrib(s_object *x, const char *name, s_object *
 S_EXPORT s_object *S_RCOMPAT_mkString(const char *text, struct s_evaluator *ev);
 
 /* Names and dimnames. */
-S_EXPORT s_object *get_names(s_object *x, struct s_evaluator *ev);
 S_EXPORT s_object *get_list_names(s_object *x, int *has_names_component, struct s_evaluator *ev);
 S_EXPORT int has_names(s_object *x, struct s_evaluator *ev);
 S_EXPORT s_object *set_names(s_object *x, s_object *value, struct s_evaluator *ev);
@@ -78,13 +76,10 @@ S_EXPORT s_object *get_length(s_object *x, struct s_evaluator *ev);
 S_EXPORT long get_length2(s_object *x, struct s_evaluator *ev);
 S_EXPORT s_object *set_length(s_object *x, s_object *value, struct s_evaluator *ev);
 S_EXPORT void set_length1(s_object *x, long n, struct s_evaluator *ev);
-S_EXPORT void set_length2(s_object *x, long n, struct s_evaluator *ev);
 S_EXPORT s_object *S_allocArray(long mode, s_object *dims, struct s_evaluator *ev);
 S_EXPORT s_object *S_allocMatrix(long mode, long nrow, long ncol, struct s_evaluator *ev);
 
 /* Class, data part and single elements. */
-S_EXPORT s_object *x_data_slot(s_object *x, long *position, struct s_evaluator *ev);
-S_EXPORT s_object *S_class(s_object *call, s_object *args, struct s_evaluator *ev);
 S_EXPORT s_object *old_data_class(s_object *x, struct s_evaluator *ev);
 S_EXPORT s_object *element(s_object *x, s_object **subscripts, long count, s_object *value,
                            struct s_evaluator *ev);
@@ -96,14 +91,10 @@ S_EXPORT void del_comp_and_name(s_object *data, long position, s_object *structu
 S_EXPORT int overlap(s_object *a, s_object *b);
 
 /* Components by name. */
-S_EXPORT long x_which_comp(const char *name, s_object *x, struct s_evaluator *ev);
 S_EXPORT long old_x_which_comp(const char *name, s_object *x, struct s_evaluator *ev);
-S_EXPORT s_object *xact_comp(s_object *x, const char *name, struct s_evaluator *ev);
 S_EXPORT s_object *s_set_comp(s_object *x, const char *name, s_object *value,
                               struct s_evaluator *ev);
 S_EXPORT s_object *get_dollar(s_object *x, s_object *name, struct s_evaluator *ev);
-S_EXPORT s_object *set_dollar(s_object *x, s_object *name, s_object *value,
-                              struct s_evaluator *ev);
 
 #ifdef __cplusplus
 }

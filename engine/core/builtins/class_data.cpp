@@ -76,7 +76,7 @@ s_object *S_class(s_object *, s_object *args, s_evaluator *ev) {
       return S_class(nullptr, args, (ev->_sys_index = 0, ev));
     case 2:
       if (is_structure(x) && x->Class == s_structure_class) {
-        s_object *c = xact_comp(x, "class", ev);
+        s_object *c = xact_comp(x, make_name("class", ev), ev);
         return c ? c : blt_in_NULL;
       }
       return blt_in_NULL;
@@ -100,7 +100,7 @@ s_object *repl_named_element(s_object *data, long position, s_object *structure,
                              s_object *value, s_evaluator *ev) {
   value = for_internal_replace(value, data, ev);
   long npos = 0;
-  if (structure) npos = class_is(structure, "named") ? 2 : x_which_comp(Names_name->text, structure, ev);
+  if (structure) npos = class_is(structure, "named") ? 2 : x_which_comp(Names_name, structure, ev);
   if (position < 1) position = data->length + 1;
   if (position > data->length) {
     set_length2(data, position, ev);
@@ -129,7 +129,7 @@ void del_comp_and_name(s_object *data, long position, s_object *structure, s_eva
   long before = data->length;
   del_comp(data, position, ev);
   if (data->length == before || !structure) return;
-  long npos = class_is(structure, "named") ? 2 : x_which_comp(Names_name->text, structure, ev);
+  long npos = class_is(structure, "named") ? 2 : x_which_comp(Names_name, structure, ev);
   if (npos <= 0) return;
   s_object *nm = structure->value.tree[npos - 1];
   if (nm->length == 0) return;
@@ -169,7 +169,7 @@ s_object *subtree(s_object *x, s_object *path, s_object *value, s_evaluator *ev)
   s_object *p = x;
   for (long lev = 0; lev < pl->length; lev++) {
     bool last = lev == pl->length - 1;
-    s_object *e = is_structure(p) ? xact_comp(p, ".Data", ev) : p;
+    s_object *e = is_structure(p) ? xact_comp(p, make_name(".Data", ev), ev) : p;
     if (!e) e = x_data_slot(p, nullptr, ev);
     if (e->mode == S_MODE_NAME || e->mode == S_MODE_SYSTEM)
       S_error_ev(ev, "Can't take subtree of objects with mode \"%s\"", token_name(e->mode, ev));

@@ -68,7 +68,7 @@ s_int s_set_fix_23883(s_int *v) {
 
 s_object *get_dim(s_object *x, s_evaluator *ev) {
   if (!is_structure(x)) return blt_in_NULL;
-  s_object *c = xact_comp(x, Dim_name->text, ev);
+  s_object *c = xact_comp(x, Dim_name, ev);
   if (!c) return blt_in_NULL;
   if (ev->_S_options && ev->_S_options->Check && c->mode != S_MODE_NULL && c->mode != S_MODE_INTEGER)
     S_error_ev(ev, "Invalid (non-integer) dimension");
@@ -79,9 +79,9 @@ s_object *set_dim(s_object *x, s_object *value, s_evaluator *ev) {
   if (null_value(value) || value->length == 0) {
     if (!is_structure(x)) return value;
     s_copy_if_needed(x, x->Type == S_HDR_REFERENCE, ev);
-    long p = x_which_comp(Dimnames_name->text, x, ev);
+    long p = x_which_comp(Dimnames_name, x, ev);
     if (p > 0) del_comp(x, p, ev);
-    p = x_which_comp(Dim_name->text, x, ev);
+    p = x_which_comp(Dim_name, x, ev);
     if (p > 0) del_comp(x, p, ev);
     if (class_is(x, "matrix") || class_is(x, "array")) x->Class = s_structure_class;
     collapse_bare(x, ev);
@@ -113,7 +113,7 @@ s_object *set_dim(s_object *x, s_object *value, s_evaluator *ev) {
     take_header(x, s, ev);
     return d;
   }
-  long pos = x_which_comp(Dim_name->text, x, ev);
+  long pos = x_which_comp(Dim_name, x, ev);
   if (pos > 0 && x->value.tree[pos - 1]->value.Long == v->value.Long) return x->value.tree[pos - 1];
   s_object *data = x_data_slot(x, nullptr, ev);
   if (data->length != prod)
@@ -123,7 +123,7 @@ s_object *set_dim(s_object *x, s_object *value, s_evaluator *ev) {
   if (x->Class == s_structure_class || class_is(x, "matrix") || class_is(x, "array") ||
       class_is(x, "named"))
     x->Class = cls;
-  long dp = x_which_comp(Dimnames_name->text, x, ev);
+  long dp = x_which_comp(Dimnames_name, x, ev);
   if (dp > 0) {
     const char *bad = dimnames_problem(x, x->value.tree[dp - 1], 0, ev);
     if (bad) {
@@ -184,7 +184,7 @@ s_object *set_tsp(s_object *x, s_object *value, s_evaluator *ev) {
 
 s_object *get_levels(s_object *x, s_evaluator *ev) {
   if (!is_structure(x)) return blt_in_NULL;
-  s_object *c = xact_comp(x, Label_name->text, ev);
+  s_object *c = xact_comp(x, Label_name, ev);
   return c ? c : blt_in_NULL;
 }
 
@@ -197,7 +197,7 @@ void ok_levels(s_object *codes, long n, s_evaluator *ev) {
 }
 
 s_object *set_levels(s_object *x, s_object *value, s_evaluator *ev) {
-  long pos = is_structure(x) ? x_which_comp(Label_name->text, x, ev) : 0;
+  long pos = is_structure(x) ? x_which_comp(Label_name, x, ev) : 0;
   if (null_value(value)) {
     if (pos > 0) {
       s_copy_if_needed(x, x->Type == S_HDR_REFERENCE, ev);
@@ -297,7 +297,7 @@ void set_length1(s_object *x, long n, s_evaluator *ev) {
   s_object *names = nullptr;
   if (is_structure(x)) {
     s_copy_if_needed(x, x->Type == S_HDR_REFERENCE, ev);
-    names = class_is(x, "named") ? x->value.tree[1] : xact_comp(x, Names_name->text, ev);
+    names = class_is(x, "named") ? x->value.tree[1] : xact_comp(x, Names_name, ev);
     s_object *data = share_header(t, ev);
     if (!names) {
       take_header(x, data, ev);

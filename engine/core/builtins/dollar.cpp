@@ -50,8 +50,9 @@ s_object *find_comp_partial(s_object *x, const char *name) {
 
 }  // namespace
 
-long x_which_comp(const char *name, s_object *x, s_evaluator *ev) {
-  if (!x || !name) return 0;
+long x_which_comp(s_name *nm, s_object *x, s_evaluator *ev) {
+  if (!x || !nm) return 0;
+  const char *name = nm->text;
   long s = slot_position(name, x, ev);
   if (s >= 0) return s;
   if (!s_has_components(x->mode)) return 0;
@@ -70,7 +71,7 @@ long old_x_which_comp(const char *name, s_object *x, s_evaluator *) {
   return 0;
 }
 
-s_object *xact_comp(s_object *x, const char *name, s_evaluator *ev) {
+s_object *xact_comp(s_object *x, s_name *name, s_evaluator *ev) {
   long p = x_which_comp(name, x, ev);
   if (p <= 0) return nullptr;
   if (p > x->length) {
@@ -84,7 +85,7 @@ s_object *xact_comp(s_object *x, const char *name, s_evaluator *ev) {
 s_object *s_set_comp(s_object *x, const char *name, s_object *value, s_evaluator *ev) {
   if (!s_has_components(x->mode))
     S_error_ev(ev, "Can't set a component in non-list object of class \"%s\"", class_name(x));
-  long p = x_which_comp(name, x, ev);
+  long p = x_which_comp(make_name(name, ev), x, ev);
   if (p == 0) p = x->length + 1;
   if (p > x->length) set_length2(x, p, ev);
   s_object *h = share_header(value, ev);
@@ -108,7 +109,7 @@ s_object *get_dollar(s_object *x, s_object *name_object, s_evaluator *ev) {
     if (class_is(x, "named"))
       names_pos = 2;
     else
-      names_pos = x_which_comp(Names_name->text, x, ev);
+      names_pos = x_which_comp(Names_name, x, ev);
     if (names_pos > 0 && names_pos <= x->length) {
       s_object *data = data_pos > 0 ? x->value.tree[data_pos - 1] : x_data_slot(x, nullptr, ev);
       s_object *names = x->value.tree[names_pos - 1];
@@ -128,7 +129,8 @@ s_object *get_dollar(s_object *x, s_object *name_object, s_evaluator *ev) {
   return absent(c) ? blt_in_NULL : c;
 }
 
-s_object *set_dollar(s_object *x, s_object *name_object, s_object *value, s_evaluator *ev) {
+s_object *set_dollar(s_object *x, s_object *name_object, s_object *value) {
+  s_evaluator *ev = S_evaluator;
   const char *name = nullptr;
   if (name_object && name_object->mode == S_MODE_NAME)
     name = name_object->value.name;
@@ -140,7 +142,7 @@ s_object *set_dollar(s_object *x, s_object *name_object, s_object *value, s_eval
     s_copy_check(x, ev);
     structure = x;
     target = x_data_slot(x, nullptr, ev);
-    names = xact_comp(x, Names_name->text, ev);
+    names = xact_comp(x, Names_name, ev);
   } else {
     // A held ordinary header gets a private copy; the copy is what we return,
     // so the caller binds the changed object instead of losing the update.

@@ -216,7 +216,7 @@ s_object *subset(s_object *x, s_object **subs, long count, s_object *value, s_ev
   if (!replacing) return extract(x, r, drop, 0, dim, ev);
   replace(x, r, value, ev);
   // Levels no longer describe the codes once elements are replaced.
-  if (is_structure(x) && x_which_comp(Label_name->text, x, ev) > 0) set_levels(x, blt_in_NULL, ev);
+  if (is_structure(x) && x_which_comp(Label_name, x, ev) > 0) set_levels(x, blt_in_NULL, ev);
   return x;
 }
 
@@ -240,17 +240,17 @@ s_object *S_extract(s_object *call, s_object *args, s_evaluator *ev) {
   switch (index) {
     case 1: r = subset(x, a + 1, n - 1, nullptr, ev); break;
     case 3: r = element(x, a + 1, n - 1, nullptr, ev); break;
-    case 4: r = S_attribute(x, n > 1 ? a[1] : nullptr, nullptr, ev); break;
+    case 4: r = S_attribute(x, n > 1 ? a[1] : nullptr, nullptr); break;
     case 5: r = get_mode(x, 0, ev); break;
     case 15: r = get_mode(x, 1, ev); break;
     case 6: r = get_length(x, ev); break;
     case 7: r = get_dollar(x, n > 1 ? a[1] : nullptr, ev); break;
-    case 8: r = get_names(x, ev); break;
+    case 8: r = get_names(x); break;
     case 10: r = get_dim(x, ev); break;
     case 11: r = get_dimnames(x, ev); break;
     case 12: r = get_tsp(x, ev); break;
     case 13: r = get_levels(x, ev); break;
-    case 14: r = S_get_attrs(x, ev); break;
+    case 14: r = S_get_attrs(x); break;
     default: S_error_ev(ev, "Unknown internal index (%d) in extract", index);
   }
   if (is_structure(r) && r->length == 1) r = r->value.tree[0];

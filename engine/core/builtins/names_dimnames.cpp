@@ -54,11 +54,12 @@ s_object *get_list_names(s_object *x, int *has_names_component, s_evaluator *) {
   return r;
 }
 
-s_object *get_names(s_object *x, s_evaluator *ev) {
+s_object *get_names(s_object *x) {
+  s_evaluator *ev = S_evaluator;
   if (!x || absent(x)) return blt_in_NULL;
   if (is_structure(x)) {
     if (class_is(x, "named") && x->length == 2) return x->value.tree[1];
-    s_object *c = xact_comp(x, Names_name->text, ev);
+    s_object *c = xact_comp(x, Names_name, ev);
     if (c) return c;
     if (class_is(x, "array")) {
       s_object *d = get_dim(x, ev), *dn = get_dimnames(x, ev);
@@ -73,7 +74,7 @@ s_object *get_names(s_object *x, s_evaluator *ev) {
 int has_names(s_object *x, s_evaluator *ev) {
   if (!x) return 0;
   if (is_structure(x)) {
-    if (class_is(x, "named") || x_which_comp(Names_name->text, x, ev) > 0) return 1;
+    if (class_is(x, "named") || x_which_comp(Names_name, x, ev) > 0) return 1;
     return has_names(x_data_slot(x, nullptr, ev), ev);
   }
   return !null_value(get_list_names(x, nullptr, ev));
@@ -109,7 +110,7 @@ s_object *set_names(s_object *x, s_object *value, s_evaluator *ev) {
   if (is_structure(x) && x->length > 0 && x->value.tree[0]->mode == S_MODE_FUNCTION) return value;
   if (null_value(value)) {
     if (is_structure(x)) {
-      long p = class_is(x, "named") ? 2 : x_which_comp(Names_name->text, x, ev);
+      long p = class_is(x, "named") ? 2 : x_which_comp(Names_name, x, ev);
       if (p > 0) {
         s_copy_if_needed(x, x->Type == S_HDR_REFERENCE, ev);
         if (class_is(x, "named")) x->Class = s_structure_class;
@@ -128,7 +129,7 @@ s_object *set_names(s_object *x, s_object *value, s_evaluator *ev) {
     s_copy_if_needed(x, x->Type == S_HDR_REFERENCE, ev);
     s_object *data = x_data_slot(x, nullptr, ev);
     if (nm->length != data->length) S_error_ev(ev, "Invalid length for names attribute");
-    long p = class_is(x, "named") ? 2 : x_which_comp(Names_name->text, x, ev);
+    long p = class_is(x, "named") ? 2 : x_which_comp(Names_name, x, ev);
     nm = for_internal_replace(nm, x, ev);
     if (p > 0) {
       if (x->frame) decr_in_frame(x->value.tree[p - 1], 1, x->frame, ev);
@@ -159,7 +160,7 @@ s_object *set_names(s_object *x, s_object *value, s_evaluator *ev) {
 
 s_object *get_dimnames(s_object *x, s_evaluator *ev) {
   if (!is_structure(x)) return blt_in_NULL;
-  s_object *c = xact_comp(x, Dimnames_name->text, ev);
+  s_object *c = xact_comp(x, Dimnames_name, ev);
   if (!c) return blt_in_NULL;
   if (ev->_S_options && ev->_S_options->Check && c->mode != S_MODE_NULL && c->mode != S_MODE_LIST)
     S_error_ev(ev, "Invalid (non-list) dimnames");
@@ -193,7 +194,7 @@ const char *dimnames_problem(s_object *x, s_object *dn, int, s_evaluator *ev) {
 }
 
 s_object *set_dimnames(s_object *x, s_object *value, s_evaluator *ev) {
-  long pos = is_structure(x) ? x_which_comp(Dimnames_name->text, x, ev) : 0;
+  long pos = is_structure(x) ? x_which_comp(Dimnames_name, x, ev) : 0;
   s_object *old = pos > 0 ? x->value.tree[pos - 1] : nullptr;
   if (!null_value(value) && value->length > 0) {
     long m = s_is_atomic_mode(value->mode) ? value->mode : Data_mode(value, ev);
@@ -236,7 +237,7 @@ s_object *set_dimnames(s_object *x, s_object *value, s_evaluator *ev) {
 
 s_object *get_dimnames_el(s_object *x, long i, s_evaluator *ev) {
   if (!is_structure(x)) return nullptr;
-  s_object *dn = xact_comp(x, Dimnames_name->text, ev);
+  s_object *dn = xact_comp(x, Dimnames_name, ev);
   if (!dn || dn->mode != S_MODE_LIST || i < 0 || i >= dn->length) return nullptr;
   s_object *e = dn->value.tree[i];
   if (null_value(e) || e->length == 0) return nullptr;

@@ -25,8 +25,8 @@ using namespace vsub;
 namespace {
 
 // The names of a value as a character vector, or null.
-s_object *value_names(s_object *v, s_evaluator *ev) {
-  s_object *nm = get_names(v, ev);
+s_object *value_names(s_object *v) {
+  s_object *nm = get_names(v);
   return null_value(nm) || nm->mode != S_MODE_CHARACTER ? nullptr : nm;
 }
 
@@ -39,7 +39,7 @@ const char *name_at(s_object *nm, long p) {
 
 s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
   if (absent(x) || r == &null_ix || absent(value)) return value;
-  s_object *vnames = value_names(value, ev);
+  s_object *vnames = value_names(value);
   s_object *v = is_structure(value) ? x_data_slot(value, nullptr, ev) : value;
   if (v->length == 0 || v->mode == S_MODE_NULL) return value;
   bool structure = is_structure(x);
@@ -189,12 +189,12 @@ s_object *S_replace(s_object *call, s_object *args, s_evaluator *ev) {
     case 3: element(x, a + 1, n - 2, value, ev); break;
     case 4:
       if (n < 3) Recover("No attribute name specified in replacement", call, ev);
-      S_attribute(x, a[1], value, ev);
+      S_attribute(x, a[1], value);
       break;
     case 5:
     case 15: set_mode(x, value, ev); break;
     case 6: set_length(x, value, ev); break;
-    case 7: x = set_dollar(x, n > 2 ? a[1] : nullptr, value, ev); break;
+    case 7: x = set_dollar(x, n > 2 ? a[1] : nullptr, value); break;
     case 8: set_names(x, value, ev); break;
     case 10: set_dim(x, value, ev); break;
     case 11: set_dimnames(x, value, ev); break;

@@ -324,7 +324,7 @@ ix *vec_index(s_object *s, long n, s_object *names, int replacing, s_object *x, 
     case S_MODE_LOGICAL:
       return lgl_index(s, n, ev);
     case S_MODE_CHARACTER:
-      if (absent(names) && x) names = get_names(x, ev);
+      if (absent(names) && x) names = get_names(x);
       return char_index(s, n, names, replacing, ev);
     case S_MODE_MISSING:
       return full_index(n, ev);
@@ -345,7 +345,7 @@ ix *make_index(s_object *x, s_object **subs, long count, int replacing, int use_
   s_object *data = is_structure(x) ? x_data_slot(x, nullptr, ev) : x;
   if (absent(data)) return &null_ix;
   long n = data->length;
-  s_object *names = use_names ? get_names(x, ev) : nullptr;
+  s_object *names = use_names ? get_names(x) : nullptr;
   s_object *dim = nullptr;
   if (!(count <= 1 && no_dim)) dim = get_dim(x, ev);
   ix *r = nullptr;

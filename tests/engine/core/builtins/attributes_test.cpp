@@ -31,7 +31,6 @@ TEST(Attr, NamesMapAndErrors) {
 }
 
 TEST(Names, SetGetRemove) {
-  s_evaluator *ev = engine();
   s_object *x = dvec({1, 2, 3});
   call_replace(8, {x, cvec({"a", "b", "c"})});
   EXPECT_STREQ(x->Class->name, "named");
@@ -40,13 +39,13 @@ TEST(Names, SetGetRemove) {
   ASSERT_EQ(at->length, 1);
   EXPECT_STREQ(at->value.tree[0]->name, "names");
   call_replace(8, {x, blt_in_NULL});
-  EXPECT_EQ(get_names(x, ev)->mode, S_MODE_NULL);
+  EXPECT_EQ(get_names(x)->mode, S_MODE_NULL);
   EXPECT_TRUE(contains(error_of([&] { call_replace(8, {x, cvec({"a", "b"})}); }),
                        "supplied 2 names for a vector of length 3"));
   s_object *l = list_of({dvec({1}), dvec({2})}, {"p", "q"});
-  EXPECT_EQ(strs(get_names(l, ev)), (std::vector<std::string>{"p", "q"}));
+  EXPECT_EQ(strs(get_names(l)), (std::vector<std::string>{"p", "q"}));
   call_replace(8, {l, blt_in_NULL});
-  EXPECT_EQ(get_names(l, ev)->mode, S_MODE_NULL);
+  EXPECT_EQ(get_names(l)->mode, S_MODE_NULL);
 }
 
 TEST(Dim, MatrixArrayAndErrors) {
@@ -136,10 +135,10 @@ TEST(ModeLength, ReadAndChange) {
   s_object *n = dvec({1, 2, 3});
   set_names(n, cvec({"a", "b", "c"}), ev);
   call_replace(6, {n, ivec({2})});
-  EXPECT_EQ(strs(get_names(n, ev)), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(strs(get_names(n)), (std::vector<std::string>{"a", "b"}));
   call_replace(6, {n, ivec({5})});
   EXPECT_EQ(get_length2(n, ev), 5);
-  EXPECT_EQ(get_names(n, ev)->length, 5);
+  EXPECT_EQ(get_names(n)->length, 5);
   s_object *m = dvec({1, 2, 3, 4});
   set_dim(m, ivec({2, 2}), ev);
   call_replace(6, {m, ivec({2})});

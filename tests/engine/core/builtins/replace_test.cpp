@@ -43,7 +43,7 @@ TEST(Replace, NamesExactAndAppended) {
   call_replace(1, {x, cvec({"b"}), dvec({0})});
   call_replace(1, {x, cvec({"al"}), dvec({5})});
   EXPECT_EQ(dbls(data(x)), (std::vector<double>{1, 0, 3, 4, 5}));
-  EXPECT_EQ(strs(get_names(x, ev)), (std::vector<std::string>{"a", "b", "alpha", "d", "al"}));
+  EXPECT_EQ(strs(get_names(x)), (std::vector<std::string>{"a", "b", "alpha", "d", "al"}));
 }
 
 TEST(Replace, ListComponentsAndNames) {

@@ -83,7 +83,7 @@ TEST(IndexRecord, CharacterMatching) {
   dealc_ix(r, 1, engine());
   s_object *y = dvec({1, 2});
   set_names(y, cvec({"alphabet", "alpha"}), engine());
-  EXPECT_EQ(find_match("alpha", get_names(y, engine()), 0), 1);
+  EXPECT_EQ(find_match("alpha", get_names(y), 0), 1);
 }
 
 TEST(IndexRecord, ArraySubscripts) {
@@ -146,9 +146,9 @@ TEST(Extract, VectorsWithNamesAndPastEnd) {
   ASSERT_EQ(d->length, 2);
   EXPECT_EQ(d->value.Double[0], 3);
   EXPECT_TRUE(test_na(&d->value.Double[1], S_MODE_NUMERIC, engine()));
-  EXPECT_EQ(strs(get_names(r, engine())), (std::vector<std::string>{"c", ""}));
+  EXPECT_EQ(strs(get_names(r)), (std::vector<std::string>{"c", ""}));
   r = call_extract(1, {x, cvec({"d"}), lvec({1})});
-  EXPECT_EQ(strs(get_names(r, engine())), (std::vector<std::string>{"d"}));
+  EXPECT_EQ(strs(get_names(r)), (std::vector<std::string>{"d"}));
   r = call_extract(1, {x, ivec({0}), lvec({1})});
   EXPECT_EQ(r->length, 0);
   EXPECT_EQ(r->mode, S_MODE_NUMERIC);
@@ -172,9 +172,9 @@ TEST(Extract, MatrixRowsColumnsAndDrop) {
   set_dimnames(m, list_of({cvec({"r1", "r2", "r3"}), cvec({"A", "B", "C", "D"})}), ev);
   s_object *row = call_extract(1, {m, ivec({2}), missing(), lvec({1})});
   EXPECT_EQ(ints(x_data_slot(row, nullptr, ev)), (std::vector<s_int>{2, 5, 8, 11}));
-  EXPECT_EQ(strs(get_names(row, ev)), (std::vector<std::string>{"A", "B", "C", "D"}));
+  EXPECT_EQ(strs(get_names(row)), (std::vector<std::string>{"A", "B", "C", "D"}));
   s_object *col = call_extract(1, {m, missing(), ivec({1}), lvec({1})});
-  EXPECT_EQ(strs(get_names(col, ev)), (std::vector<std::string>{"r1", "r2", "r3"}));
+  EXPECT_EQ(strs(get_names(col)), (std::vector<std::string>{"r1", "r2", "r3"}));
   s_object *keep = call_extract(1, {m, ivec({2}), missing(), lvec({0})});
   EXPECT_EQ(ints(get_dim(keep, ev)), (std::vector<s_int>{1, 4}));
   s_object *dn = get_dimnames(keep, ev);
@@ -182,7 +182,7 @@ TEST(Extract, MatrixRowsColumnsAndDrop) {
   EXPECT_EQ(strs(dn->value.tree[1]), (std::vector<std::string>{"A", "B", "C", "D"}));
   s_object *one = call_extract(1, {m, ivec({2}), ivec({3}), lvec({1})});
   EXPECT_EQ(ints(one), (std::vector<s_int>{8}));
-  EXPECT_EQ(get_names(one, ev)->mode, S_MODE_NULL);
+  EXPECT_EQ(get_names(one)->mode, S_MODE_NULL);
   s_object *sub = call_extract(1, {m, ivec({1, 3}), ivec({2, 4}), lvec({1})});
   EXPECT_EQ(ints(x_data_slot(sub, nullptr, ev)), (std::vector<s_int>{4, 6, 10, 12}));
   EXPECT_EQ(ints(get_dim(sub, ev)), (std::vector<s_int>{2, 2}));
