@@ -11,11 +11,13 @@
 
 #include <cstring>
 
+#include "core/connections/newio.h"
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
+#include "core/parse/deparse.h"
 #include "core/parse/grammar.h"
 #include "core/parse/input.h"
 #include "core/parse/lexer.h"
@@ -26,11 +28,17 @@ namespace {
 /* Installs a source for one parse and restores the previous one on exit. */
 class source_guard {
  public:
-  source_guard(parse_source *src, s_evaluator *ev) : prev_(parse_get_source()), saved_(parse_in), ev_(ev) {
+  source_guard(parse_source *src, s_evaluator *ev)
+      : prev_(parse_get_source()), saved_(parse_in), ev_(ev), yyin_(S_newio_yyin), yyout_(S_newio_yyout) {
     parse_set_source(src);
+    // the lexer's streams, for the stream layer's descriptor look-up
+    S_newio_yyin = src && src->is_stdin ? S_newio_stdin : nullptr;
+    S_newio_yyout = S_newio_stderr;
     Slexinit(ev);
   }
   ~source_guard() {
+    S_newio_yyin = yyin_;
+    S_newio_yyout = yyout_;
     lex_clear_comments();
     parse_set_source(prev_);
     parse_in = saved_;
@@ -50,6 +58,7 @@ class source_guard {
   parse_source *prev_;
   parse_input_line saved_;
   s_evaluator *ev_;
+  S_newio_FILE *yyin_, *yyout_;
   char saved_prompt_[80] = {0};
   bool restore_prompt_ = false;
 };
@@ -58,15 +67,32 @@ s_object *expression_append(s_object *vec, s_object *tree, s_evaluator *ev) { re
 
 }  // namespace
 
+namespace {
+/* At the top level of a task, outside quick calls, the audit file records
+ * each parsed expression. */
+bool auditing(s_evaluator *ev) {
+  return S_newio_audit_file && ev && ev->_Nframe == 1 && (!ev->_quick_name || !ev->_quick_name[0]);
+}
+}  // namespace
+
 int do_parse(int mode, long count, s_object *out, s_evaluator *ev) {
   int lexmode = out ? -1 : (mode == 1 ? 1 : 0);
+  if (auditing(ev)) {
+    S_newio_fputs("#~\n", S_newio_audit_file);
+    S_newio_fflush(S_newio_audit_file);
+  }
   S_ptree = nullptr;
   for (long i = 0;; i++) {
     int r = get_token_list(lexmode, static_cast<int>(i), ev);
     if (r == 0) break;
     if (mode == 0 && ((count >= 0 && i + 1 >= count) || more_parse_input(0) == 2)) return r;
   }
-  if (Syyparse(ev) == 0) return 0;
+  if (Syyparse(ev) == 0) {
+    s_object *t = S_ptree;
+    if (auditing(ev) && t && t != S_void && t->mode != TK_MISSING && t->mode != TK_EOF)
+      deparse(t, S_newio_audit_file, ev);
+    return 0;
+  }
   if (mode == 1) Recover(lex_error_report().c_str(), nullptr, ev);
   return 258;
 }

@@ -1,7 +1,9 @@
 // The parse driver: expression counts, end of input, parse_lines results.
 #include <gtest/gtest.h>
 
+#include "core/connections/newio.h"
 #include "core/evaluator/classes/class.h"
+#include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
 #include "core/parse/driver.h"
 #include "core/parse/input.h"
@@ -91,4 +93,25 @@ TEST(Driver, LongPromptIsCutTo79Characters) {
   ASSERT_EQ(prompts.size(), 1u);
   EXPECT_EQ(prompts[0], std::string(79, 'p'));
   EXPECT_EQ(parse_primary_prompt(), before);
+}
+
+TEST(Driver, AuditFileRecordsTopLevelExpressions) {
+  s_evaluator *ev = engine();
+  std::string path = testing::TempDir() + "/parse_audit.txt";
+  S_newio_FILE *saved = S_newio_audit_file;
+  long frame = ev->_Nframe;
+  S_newio_audit_file = S_newio_fopen(path.c_str(), "w");
+  ASSERT_NE(S_newio_audit_file, nullptr);
+  ev->_Nframe = 1;
+  parse_text("x <- 1\n\n", -1, ev);
+  ev->_Nframe = frame;
+  S_newio_fclose(S_newio_audit_file);
+  S_newio_audit_file = saved;
+  FILE *f = std::fopen(path.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  char buf[256] = {0};
+  size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  // a marker before each parse, the deparsed expression after a real one
+  EXPECT_EQ(std::string(buf, n), "#~\nx <- 1\n#~\n#~\n");
 }
