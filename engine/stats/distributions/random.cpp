@@ -17,7 +17,12 @@
 #include "stats/distributions/random_core.h"
 
 #include "core/evaluator/evaluator.h"
+#include "core/databases/lookup.h"
+#include "core/evaluator/assign.h"
+#include "core/evaluator/frames.h"
 #include "core/interface/loader.h"
+#include "core/memory/alloc.h"
+#include "core/memory/names.h"
 
 #include <dlfcn.h>
 #include <sys/time.h>
@@ -73,7 +78,51 @@ void standin_write(const s_int *words, s_int n, s_evaluator *) {
   standin_words.assign(words, words + n);
   standin_present = true;
 }
-rng_seed_store store = {standin_read, standin_write};
+/* ---- `.Random.seed` in the working data of a running session ---- */
+int database_read(std::vector<s_int> &words, s_evaluator *ev) {
+  // A permanent assignment not yet committed to the working database is the
+  // newest value; otherwise the databases' look-up.
+  s_object *obj = get_from_asgn_table(make_name(".Random.seed", ev), ev);
+  if (obj == unset_variable) return 0;  // removed in this task
+  if (!obj) obj = get_data(".Random.seed", ev);
+  if (!obj) return 0;
+  if (obj->mode != S_MODE_INTEGER) return 2;
+  words.assign(obj->value.Long, obj->value.Long + obj->length);
+  return 1;
+}
+
+// Makes frame 1 current for the life of the object, and restores the
+// previous frame on the way out, by error or not.
+struct TopFrame {
+  s_evaluator *ev;
+  long old;
+  explicit TopFrame(s_evaluator *e) : ev(e), old(set_frame(1, e)) {}
+  ~TopFrame() {
+    try {
+      set_frame(old, ev);
+    } catch (...) {  // already unwinding or not: never throw from here
+    }
+  }
+};
+
+void database_write(const s_int *words, s_int n, s_evaluator *ev) {
+  TopFrame top(ev);  // the new vector lives in the top-level frame
+  s_object *v = alcvec(S_MODE_INTEGER, n, ev);
+  for (s_int i = 0; i < n; i++) v->value.Long[i] = words[i];
+  assign_obj(make_name(".Random.seed", ev), v, nullptr, 1, ev);
+}
+
+// A store installed by rng_set_seed_store, or none: then the working data
+// of the running session when there is one (an evaluator with an open
+// top-level frame), else the in-memory stand-in.
+rng_seed_store store = {nullptr, nullptr};
+
+rng_seed_store active_store(s_evaluator *&ev) {
+  ev = S_evaluator;
+  if (store.read) return store;
+  if (ev && ev->_Frames && ev->_Nframe >= 1) return {database_read, database_write};
+  return {standin_read, standin_write};
+}
 
 // Finds a compiled routine by name: loaded libraries, the load table, the
 // program's own exports (before the engine has started, the process's).
@@ -297,7 +346,9 @@ void S_getRNGstate(void) {
   int kind = RNG_NONE;
   const s_int *words = nullptr;
   s_int nwords = 0;
-  int found = store.read(obj, nullptr);
+  s_evaluator *ev;
+  const rng_seed_store st = active_store(ev);
+  int found = st.read(obj, ev);
   if (found == 2) {
     S_warning("Non-integer .Random.seed was ignored");
     found = 0;
@@ -384,7 +435,9 @@ void S_putRNGstate(void) {
     uint32_t *src = kind == 1 ? S_mersenne_twister_state : RNGstate.seed_words;
     for (s_int i = 0; i < RNGstate.seed_count; i++) out.push_back(src ? static_cast<s_int>(src[i]) : 0);
   }
-  store.write(out.data(), static_cast<s_int>(out.size()), nullptr);
+  s_evaluator *ev;
+  const rng_seed_store st = active_store(ev);
+  st.write(out.data(), static_cast<s_int>(out.size()), ev);
   RNGstate.seed_read = 0;
 }
 
@@ -451,8 +504,8 @@ void S_pow32(double *base, double *exponent, double *result) {
 }
 
 void rng_set_seed_store(rng_seed_store s) {
-  store.read = s.read ? s.read : standin_read;
-  store.write = s.write ? s.write : standin_write;
+  if (s.read && s.write) store = s;
+  else store = {nullptr, nullptr};
 }
 
 namespace vdist {

@@ -6,10 +6,11 @@
  * Every consumer follows one protocol: load the state from `.Random.seed`
  * (seed_in / fseedi_), draw, store it back (seed_out / fseedo_).
  *
- * How `.Random.seed` is found and assigned belongs to the object databases.
- * This unit reaches it only through the two hooks of rng_seed_store, which
- * work on plain 64-bit words; until the databases install theirs, a
- * stand-in keeps the seed object in memory for the life of the process.
+ * `.Random.seed` is read with get_data and written with a permanent
+ * assign_obj in the top-level frame whenever a session is running (an
+ * evaluator with an open top-level frame).  Without one (the engine's unit
+ * tests, compiled code before start-up) a stand-in keeps the seed object in
+ * memory; a test can also install its own store (rng_seed_store).
  */
 #ifndef VOREL_STATS_DISTRIBUTIONS_RANDOM_H
 #define VOREL_STATS_DISTRIBUTIONS_RANDOM_H
@@ -56,7 +57,8 @@ struct rng_seed_store {
   int (*read)(std::vector<s_int> &words, s_evaluator *ev);
   void (*write)(const s_int *words, s_int n, s_evaluator *ev);
 };
-/* Installs the store (null members restore the in-memory stand-in). */
+/* Installs a store; null members return to the automatic choice (the
+ * session's working data, or the in-memory stand-in without a session). */
 S_EXPORT void rng_set_seed_store(rng_seed_store store);
 
 namespace vdist {

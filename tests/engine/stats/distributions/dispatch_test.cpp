@@ -223,17 +223,19 @@ TEST_F(Dispatch, DeviatesAndTheSeedObject) {
   setseed(&seed);
   auto b = run(S_rfuns, 6, {ints({5}), num({2.5}), num({0})});
   EXPECT_EQ(a, b);
-  // A seed object of 100 switches to the Mersenne Twister.
+  // A seed object of 100 switches to the Mersenne Twister; the store then
+  // writes 100 and the 625 words.
+  static std::vector<s_int> stored;
   rng_set_seed_store({[](std::vector<s_int> &w, s_evaluator *) {
                         w.assign(1, 100);
                         return 1;
                       },
-                      nullptr});
+                      [](const s_int *w, s_int n, s_evaluator *) { stored.assign(w, w + n); }});
   run(S_rfuns, 12, {ints({1}), num({0}), num({1})});
   rng_set_seed_store({nullptr, nullptr});
-  S_getRNGinfo(&kind, &cnt);
-  EXPECT_EQ(kind, 1);
-  EXPECT_EQ(cnt, 625);
+  ASSERT_EQ(stored.size(), 626u);
+  EXPECT_EQ(stored[0], 100);
+  EXPECT_EQ(stored[1], 1);  // one word drawn from the freshly generated vector
   // Location and scale for the normal.
   setseed(&seed);
   auto z = run(S_rfuns, 9, {ints({3}), num({0}), num({1})});
