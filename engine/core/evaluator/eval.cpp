@@ -168,12 +168,9 @@ s_object *eval_internal(s_object *e, s_evaluator *ev) {
   CallWhileEvaluatingCallback();
   if (e->length < 2) Recover("Invalid .Internal(): needs at least 3 arguments", e, ev);
   s_object *sym = s_el(e, 1);
-  s_internal_routine routine = s_symbol_routine(sym);
+  s_internal_routine routine = resolve_internal(e, ev);
   s_object *temp_sym = nullptr;
-  if (!routine) {
-    temp_sym = s_internal_symbol(sym, 0, ev);
-    routine = s_symbol_routine(temp_sym);
-  }
+  if (!routine) temp_sym = s_internal_symbol(sym, 0, ev);
   if (!routine) {
     s_object *image = s_el(e, 0);
     const char *d = image ? deparse_first_line(image, ev) : "";

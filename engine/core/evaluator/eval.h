@@ -57,6 +57,8 @@ s_object *make_name_object(s_name *name, s_evaluator *ev);
 
 /* The routine of an internal symbol, or null. */
 s_internal_routine s_symbol_routine(s_object *symbol);
+/* The routine of a .Internal object, resolving its symbol once. */
+s_internal_routine resolve_internal(s_object *internal, s_evaluator *ev);
 
 /* Function evaluation of a call object (mode 300) in the current frame. */
 s_object *eval_call(s_object *call, s_evaluator *ev);

@@ -262,6 +262,21 @@ s_object *s_internal_symbol(s_object *obj, long type, s_evaluator *ev) {
   return h;
 }
 
+s_internal_routine resolve_internal(s_object *internal, s_evaluator *ev) {
+  s_object *sym = s_el(internal, 1);
+  s_internal_routine r = s_symbol_routine(sym);
+  if (r) return r;
+  /* The parser leaves the routine's name; the resolved symbol takes its
+   * place, made where permanent objects live, so the name is looked up once. */
+  long prev = set_alloc(S_FRAME_PERMANENT, ev);
+  s_object *resolved = s_internal_symbol(sym, 0, ev);
+  resolved->frame = cons_frame;
+  set_alloc(prev, ev);
+  r = s_symbol_routine(resolved);
+  if (r) internal->value.tree[1] = resolved;
+  return r;
+}
+
 s_internal_routine s_symbol_routine(s_object *sym) {
   if (!sym || !s_internal_symbol_class || sym->Class != s_internal_symbol_class) return nullptr;
   s_entry_point *ep = sym->value.entry_point;
@@ -326,14 +341,9 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
     name = f->mode == S_MODE_NAME ? f->value.name : "<...>";
   }
   if (internal->length >= 4 && s_is_code(s_el(internal, 3))) return nullptr;
-  s_object *sym = s_el(internal, 1);
-  s_internal_routine routine = s_symbol_routine(sym);
+  s_internal_routine routine = resolve_internal(internal, ev);
   s_object *temp = nullptr;
-  if (!routine) {
-    temp = s_internal_symbol(sym, 0, ev);
-    routine = s_symbol_routine(temp);
-    if (!routine) return nullptr;
-  }
+  if (!routine) return nullptr;
   long nformals = fun->length - 1;
   long nactuals = call ? call->length - 1 : 0;
   s_object *image = s_el(internal, 0);
