@@ -4,6 +4,7 @@
 
 #include "builtin_util.h"
 #include "core/builtins/attributes.h"
+#include "core/builtins/lists.h"
 #include "core/builtins/seq.h"
 
 namespace {
@@ -24,7 +25,7 @@ struct CombineTest : testing::Test {
   }
   std::vector<std::string> names_of(s_object *x) {
     std::vector<std::string> out;
-    s_object *n = get_names(x, ev);
+    s_object *n = get_names(x);
     if (!n || n->mode != S_MODE_CHARACTER) return out;
     for (long i = 0; i < n->length; i++) out.push_back(n->value.Char[i] ? n->value.Char[i] : "");
     return out;
