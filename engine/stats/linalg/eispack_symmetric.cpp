@@ -66,51 +66,67 @@ S_EXPORT void cdiv_(double *ar, double *ai, double *br, double *bi, double *cr, 
 }
 
 // Householder reduction of a real symmetric matrix to tridiagonal form.
-// Shared with the single-precision stred1_ through this template.
+// Shared with the single-precision stred1_ through this template.  The
+// active matrix is the lower triangle, worked on down its columns; the row
+// being reduced is copied into d, and the original diagonal waits in e2
+// until its step restores it (e2(i) is written only at step i).
 template <class T>
 static void tred1_impl(f_int nm, f_int n, T *a, T *d, T *e, T *e2) {
   auto A = [&](f_int i, f_int j) -> T & { return a[(i - 1) + (j - 1) * nm]; };
-  for (f_int i = 1; i <= n; ++i) d[i - 1] = A(i, i);
+  for (f_int i = 1; i <= n; ++i) e2[i - 1] = A(i, i);
   for (f_int i = n; i >= 1; --i) {
-    f_int l = i - 1;
-    T h = 0, scale = 0;
-    for (f_int k = 1; k <= l; ++k) scale += std::fabs(A(i, k));
+    const f_int l = i - 1;
+    const T orig = e2[i - 1];
+    T scale = 0;
+    for (f_int k = 1; k <= l; ++k) {
+      d[k - 1] = A(i, k);
+      scale += std::fabs(d[k - 1]);
+    }
     if (l < 1 || scale == 0) {
       e[i - 1] = 0;
       e2[i - 1] = 0;
     } else {
-      for (f_int k = 1; k <= l; ++k) {
-        A(i, k) /= scale;
-        h += A(i, k) * A(i, k);
+      T h = 0;
+      for (f_int k = 0; k < l; ++k) {
+        d[k] /= scale;
+        h += d[k] * d[k];
       }
       e2[i - 1] = scale * scale * h;
-      T f = A(i, l);
+      T f = d[l - 1];
       T g = -std::copysign(std::sqrt(h), f);
       e[i - 1] = scale * g;
       h -= f * g;
-      A(i, l) = f - g;
+      d[l - 1] = f - g;
       if (l > 1) {
-        f = 0;
-        for (f_int j = 1; j <= l; ++j) {  // p = A u / h, kept in e(1..l)
-          g = 0;
-          for (f_int k = 1; k <= j; ++k) g += A(j, k) * A(i, k);
-          for (f_int k = j + 1; k <= l; ++k) g += A(k, j) * A(i, k);
-          e[j - 1] = g / h;
-          f += e[j - 1] * A(i, j);
-        }
-        T hh = f / (h + h);
-        for (f_int j = 1; j <= l; ++j) {  // A := A - u q' - q u'
-          f = A(i, j);
-          g = e[j - 1] - hh * f;
+        for (f_int j = 0; j < l; ++j) e[j] = 0;
+        for (f_int j = 1; j <= l; ++j) {  // p = A u over the lower triangle, by columns
+          const T *col = &A(1, j);
+          f = d[j - 1];
+          g = e[j - 1] + col[j - 1] * f;
+          for (f_int k = j + 1; k <= l; ++k) {
+            g += col[k - 1] * d[k - 1];
+            e[k - 1] += col[k - 1] * f;
+          }
           e[j - 1] = g;
-          for (f_int k = 1; k <= j; ++k) A(j, k) -= f * e[k - 1] + g * A(i, k);
+        }
+        f = 0;
+        for (f_int j = 0; j < l; ++j) {
+          e[j] /= h;
+          f += e[j] * d[j];
+        }
+        const T hh = f / (h + h);
+        for (f_int j = 0; j < l; ++j) e[j] -= hh * d[j];
+        for (f_int j = 1; j <= l; ++j) {  // A := A - u q' - q u'
+          T *col = &A(1, j);
+          f = d[j - 1];
+          g = e[j - 1];
+          for (f_int k = j; k <= l; ++k) col[k - 1] -= f * e[k - 1] + g * d[k - 1];
         }
       }
-      for (f_int k = 1; k <= l; ++k) A(i, k) *= scale;
+      for (f_int k = 1; k <= l; ++k) A(i, k) = d[k - 1] * scale;  // the transformation
     }
-    T hh = d[i - 1];  // the reduced diagonal goes to d, a keeps its own
-    d[i - 1] = A(i, i);
-    A(i, i) = hh;
+    d[i - 1] = A(i, i);  // the reduced diagonal; a gets its own back
+    A(i, i) = orig;
   }
 }
 
