@@ -463,7 +463,7 @@ s_object *S_amatch(s_object *, s_object *arglist, s_evaluator *ev) {
       result->value.tree[i] = el;
     }
     miss->name = const_cast<char *>(make_name("missing", ev)->text);
-    result = set_attr(result, "missing", miss, ev);
+    set_attr(result, "missing", miss, ev); /* the list becomes a structure in place */
   } else {
     int expand = arglist->length > 2 ? logical_value(s_el(arglist, 2), nullptr, ev) : 0;
     long dots = ev->_dots_position;

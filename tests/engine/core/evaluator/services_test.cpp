@@ -10,6 +10,7 @@
 #include "core/evaluator/eval.h"
 #include "core/evaluator/frames.h"
 #include "core/evaluator/funlookup.h"
+#include "core/evaluator/match.h"
 #include "core/evaluator/substitute.h"
 #include "core/memory/alloc.h"
 #include "core/memory/names.h"
@@ -108,4 +109,25 @@ TEST(Eval, OutsideAnOpenEvaluator) {
   EXPECT_THROW(Eval(e, 1, ev), s_unwind);
   EXPECT_NE(std::string(ev->_save_error_buf).find("called for an evaluation outside the S evaluator"),
             std::string::npos);
+}
+
+TEST(Match, MatchedCallAndArgumentList) {
+  s_evaluator *ev = evtest::engine();
+  s_object *def = s_el(evtest::parse("function(alpha, beta, ...) 0"), 0);
+  s_object *call = s_el(evtest::parse("f(be = 2, 1, 3)"), 0);
+  eval_init(ev);
+  s_object *args = alcvec(S_MODE_LIST, 2, ev);
+  args->value.tree[0] = def;
+  args->value.tree[1] = call;
+  ev->_sys_index = 1;
+  s_object *m = S_amatch(nullptr, args, ev);
+  EXPECT_EQ(deparse_one_line(m, ev), "f(alpha = 1, beta = 2, ... = list(3))");
+  ev->_sys_index = 0;
+  s_object *l = S_amatch(nullptr, args, ev);
+  ASSERT_EQ(l->mode, S_MODE_STRUCTURE);
+  ev->_sys_index = 5;
+  EXPECT_THROW(S_amatch(nullptr, args, ev), s_unwind);
+  EXPECT_NE(std::string(ev->_save_error_buf).find("Invalid internal code (5) to S_amatch"),
+            std::string::npos);
+  eval_close(0, ev);
 }
