@@ -16,17 +16,22 @@
 #include <type_traits>
 #include <utility>
 
-#include "core/interface/fortran/fortran.h"
 #include "stats/linalg/matlib.h"
+
+// The labelled printer of the Fortran layer (defined with the engine's
+// Fortran print routines).
+S_EXPORT f_int dblepr_(const char *label, const f_int *nchar, const double *data, const f_int *n,
+                       f_charlen len);
 
 namespace {
 
 inline bool nonneg(double x) { return x >= 0; }  // NaN counts as negative
 
-// The QR family's refusal message, one line on the standard output.
+// The QR family's refusal message: a label with no values, through dblepr_.
 void say(const char *text) {
-  const f_int unit = 1, len = static_cast<f_int>(std::strlen(text));
-  ptline_(&unit, text, &len, len);
+  const f_int len = static_cast<f_int>(std::strlen(text)), none = 0;
+  const double nothing = 0;
+  dblepr_(text, &len, &nothing, &none, len);
 }
 
 template <class T>

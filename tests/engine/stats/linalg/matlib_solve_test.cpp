@@ -104,6 +104,7 @@ TEST(SolveQr, WideSolvePseudoInverseTransposeSolve) {
           work.data(), &lwork, iwork.data(), &info, 1);
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(info, 999);
+  EXPECT_NE(out.find("dsolqr : no pseudo inverse if m .lt. n"), std::string::npos) << out;
   // Square: mode 1 leaves the transpose of the inverse.
   const f_int n3 = 3;
   f_int kk = 3, nn = 3;
