@@ -35,9 +35,18 @@ inline bool stop_pending(s_evaluator *ev, long n) {
 
 inline bool is_recursive(const s_object *x) { return s_has_components(x->mode); }
 
-/* Releases a value that nobody keeps. */
+/* Releases a value that nobody keeps.  The header a closure call made for
+ * its value, when the value is thrown away at once, goes back to its
+ * bucket, so that long loops of calls do not fill the frame with headers. */
 inline void release(s_object *v, int recursive, s_evaluator *ev) {
-  if (v && !v->frame && v != S_void && v->Type != S_HDR_FREED) try_to_free(v, recursive, ev->_Nframe, ev);
+  if (!v || v == S_void || v->Type == S_HDR_FREED) return;
+  if (!v->frame) {
+    try_to_free(v, recursive, ev->_Nframe, ev);
+  } else if (v == s_last_call_result && v->Type == S_HDR_ORDINARY && v->frame == ev->_Local_data &&
+             in_bucket(v, ev->_Nframe)) {
+    s_last_call_result = nullptr;
+    free_header(v, ev);
+  }
 }
 
 /* The value of a loop that leaves. */

@@ -40,6 +40,7 @@
 #include "core/parse/tokens.h"
 
 long fix_bug_45282 = 1;
+s_object *s_last_call_result = nullptr;
 long eval_counter = 0;
 long n_unfreed_headers = 0;
 
@@ -523,9 +524,11 @@ s_object *eval_call(s_object *e, s_evaluator *ev) {
     value = ev->_ret_vals[nf];
     ev->_ret_vals[nf] = S_void;
   }
-  value = pop_frame(value, ev);
+  s_object *moved = pop_frame(value, ev);
+  /* A header the move made for the caller: nothing refers to it yet. */
+  s_last_call_result = (moved && moved != value && moved->Type == S_HDR_ORDINARY) ? moved : nullptr;
   (void)held;
-  return value;
+  return moved;
 }
 
 s_object *eval_if_needed(s_object *x, s_evaluator *ev) {

@@ -60,6 +60,10 @@ s_internal_routine s_symbol_routine(s_object *symbol);
 /* The routine of a .Internal object, resolving its symbol once. */
 s_internal_routine resolve_internal(s_object *internal, s_evaluator *ev);
 
+/* The header that the last closure call made in its caller's storage for
+ * its value, while nothing else refers to it (null otherwise). */
+extern s_object *s_last_call_result;
+
 /* Function evaluation of a call object (mode 300) in the current frame. */
 s_object *eval_call(s_object *call, s_evaluator *ev);
 #endif
