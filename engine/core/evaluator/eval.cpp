@@ -436,6 +436,7 @@ struct active_guard {
 
 /* Evaluates `e` in frame `f`. */
 s_object *Eval(s_object *e, long f, s_evaluator *ev) {
+  s_last_call_result = nullptr; /* only the innermost call's fresh header counts */
   if (SignalPending) process_signal();
   stack_probe_check("Eval");
   if (!ev->_eval_open) Recover("called for an evaluation outside the S evaluator", e, ev);

@@ -444,7 +444,8 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
       s_object *a = s_el(args, k);
       if (a == value) continue;
       /* Evaluated arguments hold a reference; every slot header is ours. */
-      if (a->Type == S_HDR_REFERENCE && a->frame == fobj) do_decr_ref_count(a, 0, fobj, 1, 1, ev);
+      if (a->Type == S_HDR_REFERENCE && a->frame == fobj)
+        do_decr_ref_count(a, s_has_components(a->mode) ? 1 : 0, fobj, 1, 1, ev);
       if (a->Type != S_HDR_FREED) free_header(a, ev);
     }
     do_decr_ref_count(value, 0, nullptr, 1, 0, ev);
