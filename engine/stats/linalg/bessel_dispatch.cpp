@@ -9,9 +9,10 @@
  * takes names, or dim and dimnames, from x when x has the result's length,
  * else from nu.
  *
- * Structures are read and made through their components: the data part
- * (".Data", else the first component) and the attribute components named
- * ".Names", ".Dim" and ".Dimnames".
+ * Attributes are read and set through the engine's attribute routines
+ * (names, dim, dimnames), which build the result's structure and class.
+ * Numeric x means integer, single or double data (the numeric class and the
+ * classes extending it).
  *
  * On the real path a reduced-accuracy result (code 3) is stored, as the
  * complex path stores its values, instead of leaving the zero the result was
@@ -23,12 +24,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/builtins/attributes.h"
+#include "core/builtins/lists.h"
 #include "core/builtins/na.h"
 #include "core/evaluator/errors.h"
+#include "core/evaluator/eval.h"
 #include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
 #include "core/memory/coerce.h"
-#include "core/memory/names.h"
 #include "core/memory/refcount.h"
 #include "stats/linalg/bessel_lib.h"
 
@@ -39,94 +42,32 @@ struct Attrs {
   bool any() const { return names || dim || dimnames; }
 };
 
-bool is_null_object(const s_object *o) { return !o || o->mode == S_MODE_NULL; }
+// An attribute, or null when it is absent (a NULL object).
+s_object *present(s_object *a) { return a && a->mode != S_MODE_NULL ? a : nullptr; }
 
 // The data part of a structure, remembering its non-NULL attributes.
-s_object *unwrap(s_object *obj, Attrs &attrs) {
+s_object *unwrap(s_object *obj, Attrs &attrs, s_evaluator *ev) {
   if (!obj || obj->mode != S_MODE_STRUCTURE) return obj;
-  s_object *data = nullptr;
-  for (long i = 0; i < obj->length; ++i) {
-    s_object *c = obj->value.tree[i];
-    if (!c || !c->name) continue;
-    if (!std::strcmp(c->name, ".Data"))
-      data = c;
-    else if (!std::strcmp(c->name, ".Names") && !is_null_object(c))
-      attrs.names = c;
-    else if (!std::strcmp(c->name, ".Dim") && !is_null_object(c))
-      attrs.dim = c;
-    else if (!std::strcmp(c->name, ".Dimnames") && !is_null_object(c))
-      attrs.dimnames = c;
-  }
-  if (!data && obj->length > 0) data = obj->value.tree[0];
-  return data;
+  attrs.names = present(get_names(obj));
+  attrs.dim = present(get_dim(obj, ev));
+  attrs.dimnames = present(get_dimnames(obj, ev));
+  return x_data_slot(obj, nullptr, ev);
 }
 
 bool numeric_like(const s_object *o) {
   return o && (o->mode == S_MODE_INTEGER || o->mode == S_MODE_SINGLE || o->mode == S_MODE_NUMERIC);
 }
 
-// First element as 0 or 1, with the messages of the engine's logical reader.
-long flag_value(s_object *obj, s_evaluator *ev) {
-  Attrs ignored;
-  obj = unwrap(obj, ignored);
-  if (!obj || obj->length < 1 || obj->mode == S_MODE_NULL)
-    S_error_ev(ev, "No data to interpret as logical value");
-  if (obj->length > 1) S_warning_ev(ev, "Condition has %ld elements: only the first used", obj->length);
-  switch (obj->mode) {
-    case S_MODE_LOGICAL:
-    case S_MODE_INTEGER:
-      if (obj->value.Long[0] == S_INT_NA) S_error_ev(ev, "Missing value where logical needed");
-      return obj->value.Long[0] != 0;
-    case S_MODE_SINGLE:
-      if (std::isnan(obj->value.Float[0])) S_error_ev(ev, "Missing value where logical needed");
-      return obj->value.Float[0] != 0;
-    case S_MODE_NUMERIC:
-      if (std::isnan(obj->value.Double[0])) S_error_ev(ev, "Missing value where logical needed");
-      return obj->value.Double[0] != 0;
-    case S_MODE_CHARACTER: S_error_ev(ev, "Can't interpret character string as logical value");
-    default: S_error_ev(ev, "No data to interpret as logical value");
-  }
-}
-
-// First character of the first string.
-char kind_letter(s_object *obj, s_evaluator *ev) {
-  Attrs ignored;
-  obj = unwrap(obj, ignored);
-  if (!obj || obj->length < 1 || obj->mode == S_MODE_NULL)
-    S_error_ev(ev, "No data to interpret as a character string");
-  if (obj->length > 1)
-    S_warning_ev(ev, "only the first of %ld elements used for string value", obj->length);
-  if (obj->mode != S_MODE_CHARACTER) {
-    s_object *c = coevec(obj, S_MODE_CHARACTER, 1, 63, ev);
-    obj = c;
-  }
-  const char *s = obj->value.Char[0];
-  return s ? s[0] : '\0';
-}
-
-// A copy of an attribute as a component with the given name.
-s_object *attr_component(s_object *attr, const char *name, s_evaluator *ev) {
-  s_object *c = copy_data(attr, nullptr, ev);
-  c->name = const_cast<char *>(make_name(name, ev)->text);
-  return c;
-}
-
-// The result's attributes from one argument's, by the names-win rule.
+// The result's attributes from one argument's, by the names-win rule (the
+// setters turn the result's header into the structure in place).
 s_object *dress(s_object *data, const Attrs &a, s_evaluator *ev) {
-  s_object *parts[3];
-  int k = 0;
   if (a.names) {
-    parts[k++] = attr_component(a.names, ".Names", ev);
+    set_names(data, copy_data(a.names, nullptr, ev), ev);
   } else if (a.dim) {
-    parts[k++] = attr_component(a.dim, ".Dim", ev);
-    if (a.dimnames) parts[k++] = attr_component(a.dimnames, ".Dimnames", ev);
+    set_dim(data, copy_data(a.dim, nullptr, ev), ev);
+    if (a.dimnames) set_dimnames(data, copy_data(a.dimnames, nullptr, ev), ev);
   }
-  if (k == 0) return data;
-  s_object *s = alcvec(S_MODE_STRUCTURE, 1 + k, ev);
-  data->name = const_cast<char *>(make_name(".Data", ev)->text);
-  s->value.tree[0] = data;
-  for (int i = 0; i < k; ++i) s->value.tree[1 + i] = parts[i];
-  return s;
+  return data;
 }
 
 // One library call for a single order; returns the return code.
@@ -154,8 +95,8 @@ S_EXPORT s_object *S_internal_amos_bessel(s_object *call, s_object *args, s_eval
     S_error_ev(ev, "internal error in S_internal_amos_bessel: too few arguments (%d), need at least 4",
                static_cast<int>(nargs));
   Attrs xa, nua;
-  s_object *x = unwrap(args->value.tree[0], xa);
-  s_object *nu = unwrap(args->value.tree[1], nua);
+  s_object *x = unwrap(args->value.tree[0], xa, ev);
+  s_object *nu = unwrap(args->value.tree[1], nua, ev);
   const bool complex_x = x && x->mode == S_MODE_COMPLEX;
   if (!complex_x) {
     if (!numeric_like(x)) S_error_ev(ev, "x must be numeric or complex");
@@ -165,8 +106,9 @@ S_EXPORT s_object *S_internal_amos_bessel(s_object *call, s_object *args, s_eval
     nu = alcvec(S_MODE_NUMERIC, 0, ev);
   else
     nu = coevec(nu, S_MODE_NUMERIC, 1, 63, ev);
-  const f_int kode = 1 + flag_value(args->value.tree[2], ev);
-  const char kind = kind_letter(args->value.tree[3], ev);
+  const f_int kode = 1 + logical_value(args->value.tree[2], nullptr, ev);
+  const char *which = string_value(args->value.tree[3], ev);
+  const char kind = which ? which[0] : '\0';
   const bool known = kind == 'I' || kind == 'J' || kind == 'K' || kind == 'Y';
   if (complex_x && !known)
     S_error_ev(ev, "internal error in S_internal_amos_bessel: unrecognized which='%c'", kind);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/builtins/attributes.h"
+#include "core/builtins/lists.h"
 #include "core/builtins/na.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
@@ -158,37 +160,40 @@ TEST_F(BesselDispatch, Errors) {
 }
 
 TEST_F(BesselDispatch, Attributes) {
-  auto comp = [&](s_object *r, const char *name) -> s_object * {
-    if (r->mode != S_MODE_STRUCTURE) return nullptr;
-    for (long i = 0; i < r->length; i++)
-      if (r->value.tree[i]->name && !std::strcmp(r->value.tree[i]->name, name)) return r->value.tree[i];
-    return nullptr;
+  auto dimnames2 = [&] {
+    s_object *dn = alcvec(S_MODE_LIST, 2, ev);
+    dn->value.tree[0] = strings({"a", "b"});
+    dn->value.tree[1] = strings({"c", "d"});
+    return dn;
   };
-  s_object *dim = named(ints({2, 2}), ".Dim");
-  s_object *dn = named(alcvec(S_MODE_LIST, 2, ev), ".Dimnames");
-  dn->value.tree[0] = strings({"a", "b"});
-  dn->value.tree[1] = strings({"c", "d"});
-  s_object *mx = structure(num({1, 2, 3, 4}), {dim, dn});
-  s_object *r = call(mx, num({0}), false, "J");
+  auto matrix = [&](std::vector<double> v, bool with_names) {
+    s_object *m = num(v);
+    set_dim(m, ints({2, 2}), ev);
+    if (with_names) set_dimnames(m, dimnames2(), ev);
+    return m;
+  };
+  s_object *r = call(matrix({1, 2, 3, 4}, true), num({0}), false, "J");
   ASSERT_EQ(r->mode, S_MODE_STRUCTURE);
-  ASSERT_NE(comp(r, ".Dim"), nullptr);
-  EXPECT_EQ(comp(r, ".Dim")->value.Long[1], 2);
-  EXPECT_NE(comp(r, ".Dimnames"), nullptr);
-  EXPECT_EQ(comp(r, ".Data")->length, 4);
+  s_object *d = get_dim(r, ev);
+  ASSERT_EQ(d->length, 2);
+  EXPECT_EQ(d->value.Long[0], 2);
+  EXPECT_EQ(get_dimnames(r, ev)->mode, S_MODE_LIST);
+  EXPECT_EQ(x_data_slot(r, nullptr, ev)->length, 4);
+  EXPECT_EQ(x_data_slot(r, nullptr, ev)->value.Double[0], real(num({1}), num({0}), "J")[0]);
   // Names win over dim.
-  s_object *nm = named(strings({"w", "x", "y", "z"}), ".Names");
-  r = call(structure(num({1, 2, 3, 4}), {named(ints({2, 2}), ".Dim"), nm}), num({0}), false, "I");
-  EXPECT_NE(comp(r, ".Names"), nullptr);
-  EXPECT_EQ(comp(r, ".Dim"), nullptr);
+  s_object *both = matrix({1, 2, 3, 4}, false);
+  set_names(both, strings({"w", "x", "y", "z"}), ev);
+  r = call(both, num({0}), false, "I");
+  EXPECT_EQ(get_names(r)->length, 4);
+  EXPECT_EQ(get_dim(r, ev)->mode, S_MODE_NULL);
   // Shorter x: the full-length matrix nu lends its dim.
-  r = call(num({1}), structure(num({0, 1, 2, 3}), {named(ints({2, 2}), ".Dim")}), false, "K");
-  EXPECT_NE(comp(r, ".Dim"), nullptr);
-  // Dimnames alone on x: no attributes, and nu is not looked at.
-  s_object *dn2 = named(alcvec(S_MODE_LIST, 1, ev), ".Dimnames");
-  dn2->value.tree[0] = strings({"a", "b"});
-  r = call(structure(num({1, 2}), {dn2}), structure(num({0, 1}), {named(strings({"p", "q"}), ".Names")}),
-           false, "I");
-  EXPECT_EQ(r->mode, S_MODE_NUMERIC);
+  r = call(num({1}), matrix({0, 1, 2, 3}, false), false, "K");
+  EXPECT_EQ(get_dim(r, ev)->length, 2);
+  // x of full length without attributes: nu's names are used.
+  s_object *nu2 = num({0, 1});
+  set_names(nu2, strings({"p", "q"}), ev);
+  r = call(num({1, 2}), nu2, false, "I");
+  EXPECT_EQ(get_names(r)->length, 2);
 }
 
 }  // namespace
