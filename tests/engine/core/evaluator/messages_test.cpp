@@ -174,3 +174,29 @@ TEST(Restart, ErrorResumesTheOutermostRunningEvaluation) {
   ASSERT_FALSE(o.error) << o.message << o.err;
   EXPECT_EQ(o.value, "2");
 }
+
+TEST(Restart, ResumesOnlyTheRunningEvaluationOfTheFrame) {
+  // The restart is set in frame 1 by an earlier top-level expression whose
+  // evaluation has returned; the error comes from a later one, and it is
+  // that later expression (the one still running in frame 1) that runs again.
+  evtest::count_calls = 0;
+  auto o = run("restart <- function(on) .Internal(restart(on), \"S_dummy\", T, 7)\n"
+               "restart(T)\n"
+               "tries <- 0\n"
+               "if (count(tries) < 2) stop(\"again\")");
+  EXPECT_TRUE(o.error);
+  EXPECT_EQ(evtest::count_calls, 2);  // the failing expression ran twice, the restart is then gone
+}
+
+TEST(Warnings, ManyInAnInteractiveSessionGetTheShortTitle) {
+  s_evaluator *ev = evtest::engine();
+  ev->_cur_interact = 1;
+  auto o = run("for (i in 1:6) warning(\"w\")");
+  ev->_cur_interact = 0;
+  EXPECT_EQ(o.err, "There were 6 warnings (use warnings() to see them)\n");
+  long before = n_session_warnings;
+  o = run("for (i in 1:51) warning(\"w\")");
+  EXPECT_EQ(n_session_warnings - before, 51);
+  EXPECT_EQ(o.err.find("51: w"), std::string::npos);
+  EXPECT_NE(o.err.find("50: w"), std::string::npos);
+}
