@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <immintrin.h>
+
 #include "core/builtins/arith_support.h"
 #include "core/builtins/binop_result.h"
 #include "core/builtins/mode_size.h"
@@ -183,9 +185,95 @@ void int_arith(int code, const s_int *x, long nx, long ox, const s_int *y, long 
 }
 
 // ---- single and numeric -------------------------------------------------
+
+// The four basic operations over whole operands (equal lengths, or one of
+// length 1) in one straight, vectorisable loop that also notes whether any
+// result is NaN.  Hardware arithmetic passes a NaN operand through, payload
+// kept, so NA stays NA; only when both operands are NaN of different kinds
+// can the hardware pick the wrong one, and the rare second pass settles
+// those by the NA rule from the result and the operand it did not replace.
+template <class T, int CODE>
+__attribute__((optimize("tree-vectorize"))) bool fast_kernel(const T *x, long nx, const T *y,
+                                                               long ny, T *r, long n) {
+  bool nan = false;
+  auto op = [](T a, T b) -> T {
+    if constexpr (CODE == OP_ADD) return a + b;
+    else if constexpr (CODE == OP_SUB) return a - b;
+    else if constexpr (CODE == OP_MUL) return a * b;
+    else return a / b;
+  };
+  if (nx == n && ny == n) {
+    for (long i = 0; i < n; i++) {
+      T v = op(x[i], y[i]);
+      r[i] = v;
+      nan |= v != v;
+    }
+  } else if (ny == 1) {
+    const T b = y[0];
+    for (long i = 0; i < n; i++) {
+      T v = op(x[i], b);
+      r[i] = v;
+      nan |= v != v;
+    }
+  } else {
+    const T a = x[0];
+    for (long i = 0; i < n; i++) {
+      T v = op(a, y[i]);
+      r[i] = v;
+      nan |= v != v;
+    }
+  }
+  return nan;
+}
+
+template <class T>
+bool fast_arith(int code, const T *x, long nx, long ox, const T *y, long ny, long oy, T *r, long n) {
+  if (ox || oy || !((nx == n && ny == n) || (nx == n && ny == 1) || (ny == n && nx == 1)))
+    return false;
+  bool nan;
+  switch (code) {
+    case OP_ADD: nan = fast_kernel<T, OP_ADD>(x, nx, y, ny, r, n); break;
+    case OP_SUB: nan = fast_kernel<T, OP_SUB>(x, nx, y, ny, r, n); break;
+    case OP_MUL: nan = fast_kernel<T, OP_MUL>(x, nx, y, ny, r, n); break;
+    case OP_DIV: nan = fast_kernel<T, OP_DIV>(x, nx, y, ny, r, n); break;
+    default: return false;
+  }
+  if (nan) {
+    for (long i = 0; i < n; i++) {
+      T v = r[i];
+      if (v == v) continue;
+      int k = kind(v);
+      if (r != x) k |= kind(x[nx == 1 ? 0 : i]);
+      if (r != y) k |= kind(y[ny == 1 ? 0 : i]);
+      if (k & 1) r[i] = sizeof(T) == 8 ? static_cast<T>(dNA) : static_cast<T>(sNA);
+      else if (k) r[i] = sizeof(T) == 8 ? static_cast<T>(dNaN) : static_cast<T>(sNaN);
+    }
+  }
+  return true;
+}
+
+// Square roots two or four at a time (SSE2); NA and NaN pass through with
+// their bits, and negative numbers give the default NaN.
+void sqrt_kernel(const double *x, double *r, long n) {
+  long i = 0;
+  for (; i + 2 <= n; i += 2) _mm_storeu_pd(r + i, _mm_sqrt_pd(_mm_loadu_pd(x + i)));
+  for (; i < n; i++) _mm_store_sd(r + i, _mm_sqrt_sd(_mm_load_sd(x + i), _mm_load_sd(x + i)));
+}
+void sqrt_kernel(const float *x, float *r, long n) {
+  long i = 0;
+  for (; i + 4 <= n; i += 4) _mm_storeu_ps(r + i, _mm_sqrt_ps(_mm_loadu_ps(x + i)));
+  for (; i < n; i++) _mm_store_ss(r + i, _mm_sqrt_ss(_mm_load_ss(x + i)));
+}
+
+template <class T>
+__attribute__((optimize("tree-vectorize"))) void square_kernel(const T *x, T *r, long n) {
+  for (long i = 0; i < n; i++) r[i] = x[i] * x[i];
+}
+
 template <class T>
 void float_arith(int code, const T *x, long nx, long ox, const T *y, long ny, long oy, T *r,
                  long n) {
+  if (fast_arith(code, x, nx, ox, y, ny, oy, r, n)) return;
   switch (code) {
     case OP_ADD:
       run(x, nx, ox, y, ny, oy, r, n, [](T a, T b) -> T {
@@ -212,6 +300,12 @@ void float_arith(int code, const T *x, long nx, long ox, const T *y, long ny, lo
       });
       break;
     case OP_POWER:
+      if (ny == 1 && oy == 0 && ox == 0 && nx == n && (y[0] == 0.5 || y[0] == 2)) {
+        // The common square root and square, without the general power's tests.
+        if (y[0] == 2) square_kernel(x, r, n);
+        else sqrt_kernel(x, r, n);
+        break;
+      }
       run(x, nx, ox, y, ny, oy, r, n, [](T a, T b) -> T {
         if (a != a || b != b) return na_rule<T>(a, b, a);
         T v = static_cast<T>(Power(a, b));

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 
 #include "core/builtins/encode.h"
 #include "core/builtins/na.h"
@@ -239,7 +240,7 @@ s_object *convert(s_object *x, long mode, s_evaluator *ev) {
   if (x->mode == S_MODE_NULL || x->mode == S_MODE_MISSING) {
     r = alcvec(mode, 0, ev);
   } else if (numeric_mode(x->mode) && numeric_mode(mode)) {
-    r = alcvec_u(mode, n, ev);
+    r = fresh_vector(mode, n, ev);
     if (x->mode == S_MODE_INTEGER || x->mode == S_MODE_LOGICAL) {
       if (mode == S_MODE_NUMERIC) {  // the common widening, kept tight
         const s_int *src = x->value.Long;
@@ -366,6 +367,29 @@ double double_arg(s_object *x, s_evaluator *ev) {
   }
   if (std::isnan(v)) S_error_ev(ev, "Missing value where number needed");
   return v;
+}
+
+s_object *fresh_vector(long mode, long length, s_evaluator *ev) {
+  s_object *r = alcvec_u(mode, length, ev);
+  const size_t huge = size_t(2) << 20;
+  size_t bytes = static_cast<size_t>(length) * 8;
+  if (bytes >= 4 * huge && r->value.Long) {
+    uintptr_t start = reinterpret_cast<uintptr_t>(r->value.Long);
+    uintptr_t first = (start + huge - 1) & ~(huge - 1);
+    uintptr_t last = (start + bytes) & ~(huge - 1);
+    if (last > first) madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
+  }
+  return r;
+}
+
+s_object *plain_copy(s_object *x, s_evaluator *ev) {
+  size_t w = x->mode == S_MODE_SINGLE ? 4 : x->mode == S_MODE_COMPLEX ? 16 : x->mode == S_MODE_RAW ? 1 : 8;
+  s_object *r = fresh_vector(x->mode, x->length, ev);
+  if (x->length > 0)
+    std::memcpy(r->value.Long, x->value.Long, w * static_cast<size_t>(x->length));
+  r->Class = x->Class;
+  if (x->name && x->name[0]) r->name = x->name;
+  return r;
 }
 
 const char *mode_name(long mode, s_evaluator *ev) { return token_name(mode, ev); }

@@ -53,6 +53,13 @@ int logical_arg(s_object *x, s_evaluator *ev);
 long long_arg(s_object *x, s_evaluator *ev);
 double double_arg(s_object *x, s_evaluator *ev);
 
+// A new vector whose elements the caller writes (alcvec_u); large blocks are
+// advised onto huge pages before their first use, which makes the first
+// touch of a big result several times cheaper.
+s_object *fresh_vector(long mode, long length, s_evaluator *ev);
+// A private plain copy of an atomic vector (fresh_vector and a block copy).
+s_object *plain_copy(s_object *x, s_evaluator *ev);
+
 // The mode's name for messages.
 const char *mode_name(long mode, s_evaluator *ev);
 

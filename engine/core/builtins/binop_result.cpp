@@ -43,7 +43,7 @@ bool reusable(const binop_operand &op) {
 // The result data made from an operand's data.
 s_object *mycopy(s_object *data, long mode, bool reuse, s_evaluator *ev) {
   if (!reuse || mode_size(mode) > mode_size(data->mode) || !data->value.Long) {
-    s_object *r = alcvec_u(mode, data->length, ev);
+    s_object *r = bi::fresh_vector(mode, data->length, ev);
     if (data->name && data->name[0]) r->name = bi::interned(data->name, ev);
     return r;
   }

@@ -454,7 +454,10 @@ s_object *do_math(s_object *call, s_object *arglist, s_evaluator *ev) {
   }
   if (bi::missing(x) || x == blt_in_NULL) return blt_in_NULL;
   // A named object is never changed, nor data another header shares.
-  if (x->frame) x = copy_data(x, nullptr, ev);
+  if (x->frame)
+    x = s_is_atomic_mode(x->mode) && x->mode != S_MODE_CHARACTER && x->mode != S_MODE_NULL
+            ? bi::plain_copy(x, ev)
+            : copy_data(x, nullptr, ev);
   s_object *data = bi::data_part(x, ev);
   if (!data || bi::missing(data) || data == blt_in_NULL) return blt_in_NULL;
   if (data->value.Long && data->Type == S_HDR_ORDINARY && quick_ref_count(data->value.Long) != 0) {

@@ -136,6 +136,36 @@ s_object *do_summary(s_object *call, s_object *arglist, s_evaluator *ev) {
   float fsum = 0;
   s_complex_struct csum{0, 0}, cprod{1, 0};
   bool overflow = false;
+  if (code == SUM && work == S_MODE_NUMERIC) {
+    // One pass with independent partial sums; an NA or NaN anywhere makes the
+    // total NaN, and only then are the data looked at for missing values.
+    for (s_object *d : data) {
+      if (d->mode != S_MODE_NUMERIC) continue;
+      const double *p = d->value.Double;
+      long n = d->length, i = 0;
+      double s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0, s5 = 0, s6 = 0, s7 = 0;
+      for (; i + 8 <= n; i += 8) {
+        s0 += p[i]; s1 += p[i + 1]; s2 += p[i + 2]; s3 += p[i + 3];
+        s4 += p[i + 4]; s5 += p[i + 5]; s6 += p[i + 6]; s7 += p[i + 7];
+      }
+      for (; i < n; i++) s0 += p[i];
+      dsum += ((s0 + s1) + (s2 + s3)) + ((s4 + s5) + (s6 + s7));
+    }
+    bool missing = false;
+    if (dsum != dsum)
+      for (s_object *d : data) missing = missing || has_na(d);
+    for (s_object *d : data) {
+      if (d->mode == S_MODE_NUMERIC) continue;
+      if (has_na(d)) {
+        missing = true;
+        break;
+      }
+      s_object *v = bi::convert(d, S_MODE_NUMERIC, ev);
+      for (long i = 0; i < v->length; i++) dsum += v->value.Double[i];
+    }
+    r->value.Double[0] = missing ? dNA : dsum;
+    return r;
+  }
   for (s_object *d : data) {
     if (has_na(d)) {
       for (long k = 0; k < rlen; k++) {

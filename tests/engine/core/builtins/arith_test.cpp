@@ -88,6 +88,14 @@ TEST_F(OpTest, DivideAndPowerOfIntegersAreNumeric) {
   r = op(1, ints({-2}, ev), ints({3}, ev));
   EXPECT_EQ(r->mode, S_MODE_NUMERIC);
   EXPECT_EQ(r->value.Double[0], -8);
+  r = op(1, num({4, dNA, -4, NAN}, ev), num({0.5}, ev));  // the square-root path
+  EXPECT_EQ(r->value.Double[0], 2);
+  EXPECT_TRUE(is_dna(r->value.Double[1]));
+  EXPECT_TRUE(std::isnan(r->value.Double[2]) && !is_dna(r->value.Double[2]));
+  EXPECT_TRUE(std::isnan(r->value.Double[3]) && !is_dna(r->value.Double[3]));
+  r = op(1, num({-3, dNA}, ev), num({2}, ev));
+  EXPECT_EQ(r->value.Double[0], 9);
+  EXPECT_TRUE(is_dna(r->value.Double[1]));
   r = op(1, num({-8}, ev), num({1.0 / 3}, ev));
   EXPECT_TRUE(std::isnan(r->value.Double[0]));
   EXPECT_FALSE(is_dna(r->value.Double[0]));
