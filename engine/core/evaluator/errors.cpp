@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/connections/host_services.h"
 #include "core/databases/lookup.h"
@@ -38,6 +39,7 @@
 #include "core/memory/coerce.h"
 #include "core/memory/heap.h"
 #include "core/memory/refcount.h"
+#include "core/parse/deparse.h"
 #include "core/parse/tokens.h"
 
 long db_level = 0;
@@ -111,197 +113,10 @@ void print_err(const std::string &s) {
   std::fputs(s.c_str(), stderr);
 }
 
-/* ---- A compact deparser for messages ----------------------------------- */
-
-bool is_operator(const char *f) {
-  static const char *ops[] = {"+",  "-",  "*",  "/",  "^",  "==", "!=", "<",  ">", "<=",
-                              ">=", "&",  "|",  "&&", "||", ":",  "%%", "%/%", "~", "$", "@"};
-  for (const char *o : ops)
-    if (std::strcmp(f, o) == 0) return true;
-  return false;
-}
-
-void deparse_into(std::string &out, s_object *x, s_evaluator *ev, int depth);
-
-void deparse_args(std::string &out, s_object *c, long from, s_evaluator *ev, int depth) {
-  for (long i = from; i < c->length; i++) {
-    if (i > from) out += ", ";
-    s_object *a = s_el(c, i);
-    if (a->name && a->name[0]) {
-      out += a->name;
-      out += " = ";
-    }
-    deparse_into(out, a, ev, depth + 1);
-  }
-}
-
-void deparse_into(std::string &out, s_object *x, s_evaluator *ev, int depth) {
-  if (!x || depth > 40) {
-    out += "...";
-    return;
-  }
-  char buf[64];
-  switch (x->mode) {
-    case S_MODE_NAME:
-      out += x->value.name;
-      return;
-    case S_MODE_NULL:
-      out += "NULL";
-      return;
-    case S_MODE_MISSING:
-      return;
-    case S_MODE_LOGICAL:
-    case S_MODE_INTEGER:
-    case S_MODE_NUMERIC:
-    case S_MODE_CHARACTER: {
-      if (x->length != 1) out += "c(";
-      for (long i = 0; i < x->length && i < 10; i++) {
-        if (i) out += ", ";
-        if (x->mode == S_MODE_CHARACTER) {
-          out += '"';
-          out += x->value.Char[i] ? x->value.Char[i] : "";
-          out += '"';
-        } else if (x->mode == S_MODE_NUMERIC) {
-          std::snprintf(buf, sizeof buf, "%.15g", x->value.Double[i]);
-          out += buf;
-        } else if (x->value.Long[i] == S_INT_NA) {
-          out += "NA";
-        } else if (x->mode == S_MODE_LOGICAL) {
-          out += x->value.Long[i] ? "T" : "F";
-        } else {
-          std::snprintf(buf, sizeof buf, "%ld", x->value.Long[i]);
-          out += buf;
-        }
-      }
-      if (x->length > 10) out += ", ...";
-      if (x->length != 1) out += ")";
-      return;
-    }
-    case S_MODE_CALL: {
-      if (x->length == 0) return;
-      s_object *f = s_el(x, 0);
-      const char *fn = f->mode == S_MODE_NAME ? f->value.name : nullptr;
-      if (fn && x->length == 3 && is_operator(fn)) {
-        deparse_into(out, s_el(x, 1), ev, depth + 1);
-        bool tight = std::strcmp(fn, "$") == 0 || std::strcmp(fn, "@") == 0 ||
-                     std::strcmp(fn, ":") == 0 || std::strcmp(fn, "^") == 0;
-        if (!tight) out += ' ';
-        out += fn;
-        if (!tight) out += ' ';
-        deparse_into(out, s_el(x, 2), ev, depth + 1);
-        return;
-      }
-      if (fn && x->length == 2 && (std::strcmp(fn, "-") == 0 || std::strcmp(fn, "!") == 0)) {
-        out += fn;
-        deparse_into(out, s_el(x, 1), ev, depth + 1);
-        return;
-      }
-      if (fn && (std::strcmp(fn, "[") == 0 || std::strcmp(fn, "[[") == 0) && x->length >= 2) {
-        deparse_into(out, s_el(x, 1), ev, depth + 1);
-        out += fn;
-        deparse_args(out, x, 2, ev, depth);
-        out += fn[1] ? "]]" : "]";
-        return;
-      }
-      deparse_into(out, f, ev, depth + 1);
-      out += '(';
-      deparse_args(out, x, 1, ev, depth);
-      out += ')';
-      return;
-    }
-    case TOK_CALL_DOTS:
-      if (x->length > 0) deparse_into(out, s_el(x, 0), ev, depth + 1);
-      return;
-    case TOK_LPAREN:
-      out += '(';
-      if (x->length > 1) deparse_into(out, s_el(x, 1), ev, depth + 1);
-      out += ')';
-      return;
-    case TOK_LBRACE:
-      out += "{";
-      for (long i = 0; i < x->length; i++) {
-        out += i ? "; " : " ";
-        deparse_into(out, s_el(x, i), ev, depth + 1);
-      }
-      out += " }";
-      return;
-    case TOK_ASSIGN:
-    case TOK_EQ_ASSIGN:
-    case TOK_SUPER_ASSIGN:
-      deparse_into(out, s_el(x, 0), ev, depth + 1);
-      out += x->mode == TOK_ASSIGN ? " <- " : x->mode == TOK_EQ_ASSIGN ? " = " : " <<- ";
-      deparse_into(out, s_el(x, 1), ev, depth + 1);
-      return;
-    case TOK_IF:
-      out += "if(";
-      deparse_into(out, s_el(x, 0), ev, depth + 1);
-      out += ") ";
-      deparse_into(out, s_el(x, 1), ev, depth + 1);
-      if (x->length > 2) {
-        out += " else ";
-        deparse_into(out, s_el(x, 2), ev, depth + 1);
-      }
-      return;
-    case TOK_FOR:
-      out += "for(";
-      out += s_el(x, 0)->name ? s_el(x, 0)->name : "";
-      out += " in ";
-      deparse_into(out, s_el(x, 1), ev, depth + 1);
-      out += ") ";
-      deparse_into(out, s_el(x, 2), ev, depth + 1);
-      return;
-    case TOK_WHILE:
-      out += "while(";
-      deparse_into(out, s_el(x, 0), ev, depth + 1);
-      out += ") ";
-      deparse_into(out, s_el(x, 1), ev, depth + 1);
-      return;
-    case TOK_REPEAT:
-      out += "repeat ";
-      deparse_into(out, s_el(x, 0), ev, depth + 1);
-      return;
-    case TOK_BREAK:
-      out += "break";
-      return;
-    case TOK_NEXT:
-      out += "next";
-      return;
-    case TOK_RETURN:
-      out += "return(";
-      deparse_args(out, x, 0, ev, depth);
-      out += ")";
-      return;
-    case S_MODE_FUNCTION:
-      out += "function(";
-      for (long i = 0; i + 1 < x->length; i++) {
-        if (i) out += ", ";
-        s_object *fm = s_el(x, i);
-        out += fm->name ? fm->name : "";
-        if (fm->mode != S_MODE_MISSING) {
-          out += " = ";
-          deparse_into(out, fm, ev, depth + 1);
-        }
-      }
-      out += ") ";
-      if (x->length > 0) deparse_into(out, s_el(x, x->length - 1), ev, depth + 1);
-      return;
-    case TOK_INTERNAL:
-      out += ".Internal(";
-      if (x->length > 0) deparse_into(out, s_el(x, 0), ev, depth + 1);
-      out += ")";
-      return;
-    default:
-      out += "<";
-      out += token_name(x->mode, ev);
-      out += ">";
-  }
-}
-
 }  // namespace
 
 const char *deparse_first_line(s_object *x, s_evaluator *ev) {
-  std::string out;
-  deparse_into(out, x, ev, 0);
+  std::string out = deparse_one_line(x, ev);
   size_t nl = out.find('\n');
   if (nl != std::string::npos) out.resize(nl);
   char *r = static_cast<char *>(S_alloc(static_cast<long>(out.size()) + 1, 1, ev));
@@ -412,8 +227,7 @@ void do_error_message(const char *kind, const char *text, s_object *expr, const 
   out += text;
   if (show_expr) {
     out += ": ";
-    std::string d;
-    deparse_into(d, expr, ev, 0);
+    std::string d = deparse_one_line(expr, ev);
     if (!s_has_components(expr->mode) && static_cast<long>(d.size()) > line_width(ev))
       d.resize(line_width(ev));
     out += d;
@@ -725,8 +539,9 @@ s_object *warn_format(s_object *list, void *stream, s_evaluator *ev) {
     }
     line += w->name ? w->name : "";
     if (w->mode != S_MODE_NULL && w != S_void && w->mode != S_MODE_MISSING) {
+      std::vector<std::string> lines = deparse_lines(w, ev);
       std::string d;
-      deparse_into(d, w, ev, 0);
+      for (size_t k = 0; k < lines.size(); k++) d += (k ? "\n" : "") + lines[k];
       size_t nl = d.find('\n');
       line += " in: ";
       line += d.substr(0, nl);
