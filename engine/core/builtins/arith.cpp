@@ -26,6 +26,7 @@
 #include "core/builtins/mode_size.h"
 #include "core/builtins/na.h"
 #include "core/builtins/power.h"
+#include "core/databases/lookup.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
@@ -592,7 +593,10 @@ s_object *do_infix(s_object *call, s_object *arglist, s_evaluator *ev) {
   int code = ev->_sys_index;
   s_object *e1 = arglist->value.tree[0], *e2 = arglist->value.tree[1];
   if (bi::checking(ev)) {
-    (void)0;  // object validation comes with the object checker
+    const char *m1 = bi::missing(e1) ? nullptr : check_obj(e1, ev);
+    if (m1) S_error_ev(ev, "Bad object in first operand: %s", m1);
+    const char *m2 = bi::missing(e2) ? nullptr : check_obj(e2, ev);
+    if (m2) S_error_ev(ev, "Bad object in second operand: %s", m2);
   }
   if (code == OP_NONE || code == OP_NONE2 || code == OP_NOT)
     S_error_ev(ev, "Internal error: bad code for operator (%d)", code);
@@ -730,6 +734,10 @@ s_object *do_unary(s_object *call, s_object *arglist, s_evaluator *ev) {
   if (bi::missing(x)) S_error_ev(ev, "Missing first operand");
   if (code != OP_ADD && code != OP_SUB && code != OP_NOT && code != OP_CMP)
     S_error_ev(ev, "System error: invalid unary operator");
+  if (bi::checking(ev)) {
+    const char *m = check_obj(x, ev);
+    if (m) S_error_ev(ev, "Bad object in operand: %s", m);
+  }
   if (x->frame) x = copy_data(x, nullptr, ev);
   s_object *d = bi::data_part(x, ev);
   if (!d) S_error_ev(ev, "Missing first operand");
@@ -832,6 +840,10 @@ s_object *S_do_op(s_object *call, s_object *arglist, s_evaluator *ev) {
   else
     r = do_unary(call, arglist, ev);
   if (na_flag) Warning("NAs generated", call, ev);
+  if (bi::checking(ev)) {
+    const char *m = check_obj(r, ev);
+    if (m) S_error_ev(ev, "Bad object in result: %s", m);
+  }
   return r;
 }
 

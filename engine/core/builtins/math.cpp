@@ -27,6 +27,7 @@
 #include "core/builtins/na.h"
 #include "core/builtins/numeric_util.h"
 #include "core/builtins/power.h"
+#include "core/databases/lookup.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
@@ -453,6 +454,10 @@ s_object *do_math(s_object *call, s_object *arglist, s_evaluator *ev) {
     else fail(call, ev, "Only 1 argument allowed");
   }
   if (bi::missing(x) || x == blt_in_NULL) return blt_in_NULL;
+  if (bi::checking(ev)) {
+    const char *m = check_obj(x, ev);
+    if (m) S_error_ev(ev, "Bad object in first argument: %s", m);
+  }
   // A named object is never changed, nor data another header shares.
   if (x->frame)
     x = s_is_atomic_mode(x->mode) && x->mode != S_MODE_CHARACTER && x->mode != S_MODE_NULL
@@ -504,5 +509,9 @@ s_object *do_math(s_object *call, s_object *arglist, s_evaluator *ev) {
            bi::mode_name(data->mode, ev));
   }
   if (flag) Warning("NAs generated", call, ev);
+  if (bi::checking(ev)) {
+    const char *m = check_obj(result, ev);
+    if (m) S_error_ev(ev, "Bad object in result: %s", m);
+  }
   return result;
 }

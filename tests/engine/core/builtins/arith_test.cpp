@@ -288,3 +288,26 @@ TEST_F(OpTest, OldAttrUnionSwitch) {
 }
 
 }  // namespace
+
+namespace {
+using namespace bt;
+
+TEST(OpCheck, ValidObjectsPassTheObjectCheck) {
+  s_evaluator *ev = engine();
+  Frame frame{ev};
+  if (!ev->_S_options) GTEST_SKIP() << "no options record";
+  int saved = ev->_S_options->Check;
+  ev->_S_options->Check = 1;
+  ev->_sys_index = 5;
+  s_object *m = structure(num({1, 2, 3, 4}, ev), {{".Dim", ints({2, 2}, ev)}}, ev);
+  s_object *r = S_do_op(nullptr, args({m, num({1}, ev)}, ev), ev);
+  ev->_S_options->Check = saved;
+  EXPECT_EQ(comp(r, ".Data")->value.Double[3], 5);
+  EXPECT_EQ(error_of([&] {
+              s_object *a = num({1}, ev), *b = num({2}, ev);
+              expr_cmp(&a, &b, ev);
+            }),
+            "comparisons between modes \"numeric\" and \"numeric\" are undefined");
+}
+
+}  // namespace
