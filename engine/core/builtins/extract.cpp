@@ -88,7 +88,12 @@ s_object *vextract(s_object *data, ix *r, s_evaluator *ev) {
     } else {
       s_int cnt = -v, s = e[++j] - 1;
       s_int have = s >= n ? 0 : std::min<s_int>(cnt, n - s);
-      if (have > 0) std::memcpy(dst + k * w, src + s * w, static_cast<size_t>(have * w));
+      if (word && have <= 8) {  // short runs: a loop beats a call
+        for (s_int t = 0; t < have; t++)
+          reinterpret_cast<int64_t *>(dst)[k + t] = reinterpret_cast<int64_t *>(src)[s + t];
+      } else if (have > 0) {
+        std::memcpy(dst + k * w, src + s * w, static_cast<size_t>(have * w));
+      }
       for (s_int t = have; t < cnt; t++) put_missing(out, k + t, ev);
       k += cnt;
     }

@@ -124,11 +124,20 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
       used_once = true;
     }
   };
+  // Eight-byte atomic elements with no names to carry: a tight loop.
+  bool plain = !rec && w == 8 && !(structure && rnames && vnames);
+  int64_t *d64 = reinterpret_cast<int64_t *>(dst);
+  const int64_t *s64 = reinterpret_cast<const int64_t *>(src);
   for (long j = 0; j < ne; j++) {
     s_int p = e[j];
     if (p == S_INT_NA) continue;
     if (p > 0) {
-      put_one(p, true);
+      if (plain) {
+        d64[p - 1] = s64[cur];
+        if (++cur == vn) cur = 0;
+      } else {
+        put_one(p, true);
+      }
       continue;
     }
     s_int cnt = -p, s = e[++j];

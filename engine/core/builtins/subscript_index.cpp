@@ -285,6 +285,24 @@ ix *int_index(s_object *s, long n, s_evaluator *ev) {
     r->scalar = 1;
     return r;
   }
+  // Positive positions with no two consecutive ascending ones are already in
+  // the entry encoding: use the subscript as it stands, with no copy.
+  {
+    s_int top = 0;
+    long k = 0;
+    for (; k < m; k++) {
+      s_int p = v[k];
+      if (p <= 0 || p == S_INT_NA || (k > 0 && p == v[k - 1] + 1)) break;
+      if (p > top) top = p;
+    }
+    if (k == m) {
+      ix *r = alcix(ev);
+      r->i = s;
+      r->len = m;
+      r->max = top;
+      return r;
+    }
+  }
   ix *r = alcix(ev);
   s_object *iv = entry_vector(m, ev);
   run_writer w(iv->value.Long);
