@@ -583,7 +583,7 @@ s_object *drop_levels(s_object *x, s_evaluator *ev) {
   if (!x || x->mode != S_MODE_STRUCTURE) return x;
   long k = bi::component_index(x, ".Label");
   if (k < 0) return x;
-  if (x->frame) x = copy_data(x, nullptr, ev);
+  x = bi::private_object(x, ev);
   x->value.tree[k] = x->value.tree[x->length - 1];
   x->length -= 1;
   return demote_str(x, ev);
@@ -738,7 +738,7 @@ s_object *do_unary(s_object *call, s_object *arglist, s_evaluator *ev) {
     const char *m = check_obj(x, ev);
     if (m) S_error_ev(ev, "Bad object in operand: %s", m);
   }
-  if (x->frame) x = copy_data(x, nullptr, ev);
+  x = bi::private_object(x, ev);  // a named or shared operand is never changed
   s_object *d = bi::data_part(x, ev);
   if (!d) S_error_ev(ev, "Missing first operand");
   if (code == OP_NOT && d->mode != S_MODE_LOGICAL) {

@@ -22,6 +22,7 @@
 #include "core/evaluator/errors.h"
 #include "core/memory/alloc.h"
 #include "core/memory/names.h"
+#include "core/memory/refcount.h"
 #include "core/parse/tokens.h"
 
 namespace bi {
@@ -390,6 +391,29 @@ s_object *plain_copy(s_object *x, s_evaluator *ev) {
   r->Class = x->Class;
   if (x->name && x->name[0]) r->name = x->name;
   return r;
+}
+
+namespace {
+// True when the header's data block is counted and not this header's alone.
+bool shared_block(const s_object *h) {
+  if (!h || h->map) return h && h->map;
+  if (!h->value.Long || !s_is_counted_mode(h->mode)) return false;
+  return quick_ref_count(h->value.Long) != 0;
+}
+}  // namespace
+
+s_object *private_object(s_object *x, s_evaluator *ev) {
+  if (!x) return x;
+  bool copy = x->frame || shared_block(x);
+  if (!copy && x->mode == S_MODE_STRUCTURE && x->value.tree)
+    for (long i = 0; i < x->length && !copy; i++) {
+      s_object *c = x->value.tree[i];
+      copy = c && (c->frame || shared_block(c));
+    }
+  if (!copy) return x;
+  if (s_is_atomic_mode(x->mode) && x->mode != S_MODE_CHARACTER && x->mode != S_MODE_NULL)
+    return plain_copy(x, ev);
+  return copy_data(x, nullptr, ev);
 }
 
 const char *mode_name(long mode, s_evaluator *ev) { return token_name(mode, ev); }

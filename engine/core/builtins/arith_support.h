@@ -60,6 +60,11 @@ s_object *fresh_vector(long mode, long length, s_evaluator *ev);
 // A private plain copy of an atomic vector (fresh_vector and a block copy).
 s_object *plain_copy(s_object *x, s_evaluator *ev);
 
+// x itself when the caller may change it in place, else a deep copy: an
+// object held by a frame, or whose data block (or a component's) another
+// header shares or that is permanent, is copied first.
+s_object *private_object(s_object *x, s_evaluator *ev);
+
 // The mode's name for messages.
 const char *mode_name(long mode, s_evaluator *ev);
 

@@ -459,16 +459,9 @@ s_object *do_math(s_object *call, s_object *arglist, s_evaluator *ev) {
     if (m) S_error_ev(ev, "Bad object in first argument: %s", m);
   }
   // A named object is never changed, nor data another header shares.
-  if (x->frame)
-    x = s_is_atomic_mode(x->mode) && x->mode != S_MODE_CHARACTER && x->mode != S_MODE_NULL
-            ? bi::plain_copy(x, ev)
-            : copy_data(x, nullptr, ev);
+  x = bi::private_object(x, ev);
   s_object *data = bi::data_part(x, ev);
   if (!data || bi::missing(data) || data == blt_in_NULL) return blt_in_NULL;
-  if (data->value.Long && data->Type == S_HDR_ORDINARY && quick_ref_count(data->value.Long) != 0) {
-    data = copy_data(data, nullptr, ev);
-    x = bi::with_data(x, data, ev);
-  }
   s_object *result = x->mode == S_MODE_STRUCTURE ? x : data;
   if (data->length == 0) {
     if (s_is_atomic_mode(data->mode)) return result;

@@ -107,7 +107,7 @@ s_object *data_for_na(s_object **slot, long index, s_evaluator *ev) {
         *slot = x->value.tree[k == 0 ? 1 : 0];
         return bi::data_part(*slot, ev);
       }
-      if (x->frame) x = copy_lev(x, 1, nullptr, ev);
+      x = bi::private_object(x, ev);
       for (long i = k; i + 1 < x->length; i++) x->value.tree[i] = x->value.tree[i + 1];
       x->length -= 1;
       *slot = x;

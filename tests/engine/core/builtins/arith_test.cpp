@@ -311,3 +311,27 @@ TEST(OpCheck, ValidObjectsPassTheObjectCheck) {
 }
 
 }  // namespace
+
+namespace {
+using namespace bt;
+
+TEST(OpShared, SharedDataIsNeverChangedInPlace) {
+  s_evaluator *ev = engine();
+  Frame frame{ev};
+  s_object *x = num({1, 2, 3}, ev);
+  s_data_arena(x->value.Double)->ref_count = 1;  // another holder sees this block
+  s_object *view = New_vector(ev);
+  *view = *x;  // a temporary header over the same data
+  view->frame = nullptr;
+  ev->_sys_index = 6;
+  s_object *r = S_do_op(nullptr, args({view}, ev), ev);
+  EXPECT_EQ(r->value.Double[0], -1);
+  EXPECT_EQ(x->value.Double[0], 1);
+  ev->_sys_index = 5;
+  r = S_do_op(nullptr, args({view, num({1}, ev)}, ev), ev);
+  EXPECT_NE(r->value.Double, x->value.Double);
+  EXPECT_EQ(x->value.Double[2], 3);
+  s_data_arena(x->value.Double)->ref_count = 0;
+}
+
+}  // namespace
