@@ -16,6 +16,8 @@
 #include <string>
 
 #include "core/builtins/attributes.h"
+#include "core/builtins/combine.h"
+#include "core/databases/lookup.h"
 #include "core/builtins/na.h"
 #include "core/builtins/object_util.h"
 #include "core/memory/append.h"
@@ -232,6 +234,23 @@ s_object *S_extract(s_object *call, s_object *args, s_evaluator *ev) {
   s_object **a = args->value.tree;
   s_object *x = n > 0 ? a[0] : blt_in_NULL;
   if (index < 0 || index > 17) S_error_ev(ev, "Unknown internal index (%d) in extract", index);
+  // Objects of the outside large-data library are handed to its S code.
+  {
+    const char *name = nullptr;
+    long skip = 0;
+    switch (index) {
+      case 4: name = "attr"; skip = 1; break;
+      case 7: name = "$"; skip = n - 1; break;
+      case 8: name = "names"; break;
+      case 13: name = "levels"; break;
+      case 14: name = "attributes"; break;
+      default: break;
+    }
+    if (name) {
+      s_object *rr = BDL_check_arglist_for_bdObject(name, args, skip, ev);
+      if (rr) return rr;
+    }
+  }
   if (!Any_obj_ok[index] && !vector_class(x, ev)) {
     switch (index) {
       case 4: case 8: case 10: case 11: case 12: case 13: return blt_in_NULL;
@@ -241,6 +260,10 @@ s_object *S_extract(s_object *call, s_object *args, s_evaluator *ev) {
                    class_name(x));
     }
   }
+  bool check = ev->_S_options && ev->_S_options->Check;
+  if (check)
+    for (long k = 0; k < n; k++)
+      if (const char *bad = check_obj(a[k], ev)) S_error_ev(ev, "Bad object in argument %ld: %s", k + 1, bad);
   s_object *r;
   switch (index) {
     case 1: r = subset(x, a + 1, n - 1, nullptr, ev); break;
@@ -259,6 +282,8 @@ s_object *S_extract(s_object *call, s_object *args, s_evaluator *ev) {
     default: S_error_ev(ev, "Unknown internal index (%d) in extract", index);
   }
   if (is_structure(r) && r->length == 1) r = r->value.tree[0];
+  if (check)
+    if (const char *bad = check_obj(r, ev)) S_error_ev(ev, "Bad object in result: %s", bad);
   if (r && r->mode > S_MODE_RAW && r->length < min_length(r->mode))
     S_error_ev(ev, "value of mode \"%s\" should have length %ld, has %ld", token_name(r->mode, ev),
                min_length(r->mode), r->length);

@@ -15,6 +15,8 @@
 #include <cstring>
 
 #include "core/builtins/attributes.h"
+#include "core/builtins/combine.h"
+#include "core/databases/lookup.h"
 #include "core/builtins/na.h"
 #include "core/builtins/object_util.h"
 #include "core/memory/append.h"
@@ -184,6 +186,24 @@ s_object *S_replace(s_object *call, s_object *args, s_evaluator *ev) {
     std::snprintf(msg, sizeof msg, "Error in replacement: unknown index %d", index);
     Recover(msg, call, ev);
   }
+  {
+    const char *name = nullptr;
+    long skip = 0;
+    switch (index) {
+      case 4: name = "attr<-"; skip = 2; break;
+      case 7: name = "$<-"; skip = 2; break;
+      case 8: name = "names<-"; break;
+      case 14: name = "attributes<-"; skip = 1; break;
+      default: break;
+    }
+    if (name) {
+      s_object *rr = BDL_check_arglist_for_bdObject(name, args, skip, ev);
+      if (rr) return rr;
+    }
+  }
+  if (ev->_S_options && ev->_S_options->Check)
+    for (long k = 0; k < n; k++)
+      if (const char *bad = check_obj(a[k], ev)) S_error_ev(ev, "Bad object in argument %ld: %s", k + 1, bad);
   if (!vector_class(x, ev) && !(index == 5 || index == 6 || index == 15)) {
     if (null_value(value) && (index == 4 || index == 8 || index == 10 || index == 11 ||
                               index == 12 || index == 13 || index == 14))

@@ -22,6 +22,7 @@
 #include "core/builtins/attributes.h"
 #include "core/builtins/object_util.h"
 #include "core/connections/newio.h"
+#include "core/interface/loader.h"
 #include "core/memory/append.h"
 #include "core/memory/coerce.h"
 
@@ -381,6 +382,24 @@ ix *make_index(s_object *x, s_object **subs, long count, int replacing, int use_
     if (absent(s) && s && s->mode == S_MODE_MISSING) {
       r = full_index(n, ev);
     } else {
+      if (s->mode > S_MODE_CHARACTER && class_is(s, "regularExpression")) {
+        // A pattern subscript selects the elements of x that match it.
+        typedef s_object *(*matcher)(s_object *, s_object *, s_object *, s_object *);
+        static matcher reg_match = nullptr;
+        if (!reg_match) reg_match = reinterpret_cast<matcher>(get_entry("s_reg_match", ev));
+        if (!reg_match) S_error_ev(ev, "No regular matching entry point loaded with this process");
+        s_object *yes = alcvec(S_MODE_LOGICAL, 1, ev);
+        yes->value.Long[0] = 1;
+        bool counted = s_has_counted_data(x) && s_data_arena(x->value.Long)->ref_count >= 0;
+        if (counted) s_data_arena(x->value.Long)->ref_count++;
+        try {
+          s = reg_match(s, x, yes, yes);
+        } catch (...) {
+          if (counted) s_data_arena(x->value.Long)->ref_count--;
+          throw;
+        }
+        if (counted) s_data_arena(x->value.Long)->ref_count--;
+      }
       if (is_structure(s) && is_structure(x)) {
         ix *m = mat_index(n, get_dim(x, ev), s, ev);
         if (m != &null_ix) r = m;

@@ -3,6 +3,8 @@
 // Expected positions are worked out by hand from column-major order.
 #include "subscript_support.h"
 
+#include "core/interface/loader.h"
+
 using namespace subtest;
 
 namespace {
@@ -225,6 +227,19 @@ TEST(Dollar, AbbreviationOnlyWhenReading) {
   r = call_replace(7, {r, cvec({"beta"}), blt_in_NULL});
   ASSERT_EQ(r->length, 2);
   EXPECT_STREQ(r->value.tree[1]->name, "al");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IndexRecord, PatternSubscriptNeedsTheMatcher) {
+  s_evaluator *ev = engine();
+  s_object *pat = list_of({cvec({"^a"})});
+  pat->Class = make_s_class("regularExpression", 1, ev);
+  if (get_entry("s_reg_match", ev)) GTEST_SKIP() << "a matcher is loaded";
+  EXPECT_TRUE(contains(error_of([&] { call_extract(1, {cvec({"ab", "b"}), pat, lvec({1})}); }),
+                       "No regular matching entry point loaded with this process"));
 }
 
 }  // namespace
