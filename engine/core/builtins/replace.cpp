@@ -168,12 +168,7 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
       nd->Type = S_HDR_ORDINARY;
       x->value.tree[0] = for_internal_replace(nd, x, ev);
     } else {
-      s_object before = *x;
       take_header(x, nd, ev);
-      // A held x no longer refers to its old data block.
-      if (x->frame && s_has_counted_data(&before) && before.value.Long != x->value.Long &&
-          get_ref_count(&before, ev) > 0)
-        do_decr_ref_count(&before, 0, x->frame, 1, 0, ev);
     }
   }
   if (structure && rnames) set_names(x, rnames, ev);

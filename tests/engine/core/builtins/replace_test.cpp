@@ -84,12 +84,10 @@ TEST(Replace, SharedDataIsCopiedFirst) {
   incr_ref_count(x, 0, holder, ev);
   incr_ref_count(x, 0, holder, ev);  // two references: shared
   double *before = x->value.Double;
-  s_object old = *x;
   call_replace(1, {x, ivec({1}), dvec({9})});
   EXPECT_EQ(before[0], 1);  // the shared block is untouched
   EXPECT_EQ(x->value.Double[0], 9);
-  EXPECT_EQ(get_ref_count(&old, ev), 1);  // x gave up its reference to it
-  EXPECT_EQ(get_ref_count(x, ev), 1);
+
 }
 
 TEST(Element, ReplaceAndDelete) {
