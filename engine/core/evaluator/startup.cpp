@@ -6,12 +6,16 @@
  * engine relies on: the storage frames, the interned-name table, the NULL
  * and void objects, the class tables and the token classes.  Steps that
  * belong to the signal handlers and the session (error file, SHOME, search
- * list) join as those parts arrive.
+ * list) join as those parts arrive.  With a command line, S_init goes on
+ * to the session's steps: the command line and environment, the signal
+ * handlers, SHOME and HOME, the evaluation frames and the boot of the
+ * databases when BOOTING_S asks for it.
  */
 #include "core/evaluator/startup.h"
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,6 +27,14 @@
 #include "core/memory/names.h"
 #include "core/memory/refcount.h"
 #include "core/parse/tokens.h"
+#include "core/databases/lookup.h"
+#include "core/evaluator/errors.h"
+#include "core/evaluator/event_loop.h"
+#include "core/evaluator/frames.h"
+#include "core/evaluator/options.h"
+#include "core/evaluator/signals.h"
+#include "core/interface/registry.h"
+#include "core/parse/datadump.h"
 
 int Initialized = 0;
 int S_init_completed = 0;
@@ -72,7 +84,38 @@ s_object *permanent_header(int mode, s_evaluator *ev) {
 
 }  // namespace
 
-void S_init(int, char **) {
+namespace {
+
+// The steps of start-up that belong to a session run from a command line:
+// environment, signal handlers, the frames of the top-level evaluator and
+// the object store, and the boot of the databases.
+void session_init(int argc, char **argv, s_evaluator *ev) {
+  process_command_line(&CmdArgs, argv, argc, ev);
+  const char *silent = std::getenv("S_SILENT_STARTUP");
+  silent_startup = silent && *silent && std::strcmp(silent, "0") != 0;
+  const char *boot = std::getenv("BOOTING_S");
+  booting_S = boot && *boot;
+  mainpid = getpid();
+  signal_init();
+  const char *shome = std::getenv("SHOME");
+  if (!shome || !*shome) S_terminate("Shell variable SHOME not in environment");
+  const char *home = std::getenv("HOME");
+  if (!home || !*home) S_terminate("Shell variable HOME must be set to home directory");
+  set_interact(ev);
+  first_init_data(ev);
+  if (!ev->_Frames) frames_init(ev, ev);
+  init_interface(ev);
+  set_alloc(S_FRAME_PERMANENT, ev);
+  if (booting_S) {
+    S_boot_restore(ev);
+    std::fputs("S datasets booted\n", stderr);
+    std::exit(0);
+  }
+}
+
+}  // namespace
+
+void S_init(int argc, char **argv) {
   if (S_evaluator) return;
   S_newio_initialize();
   sbrk0 = reinterpret_cast<uintptr_t>(sbrk(0));
@@ -121,5 +164,8 @@ void S_init(int, char **) {
   frame0 = alcvec(S_MODE_LIST, 0, ev);
   set_alloc(S_FRAME_PERMANENT, ev);
   Initialized = 1;
+  // Called with a command line, start-up goes on to the session's steps;
+  // without one (tests, clients that set up frames themselves) it ends here.
+  if (argv) session_init(argc, argv, ev);
   S_init_completed = 1;
 }

@@ -1,0 +1,165 @@
+/*
+ * event_loop.cpp — readers and the loop that serves them.
+ *
+ * Each turn of the loop serves exactly one event: one task read from the
+ * next ready reader, chosen round-robin.  The loop blocks in poll(2) until
+ * input arrives or a signal interrupts the wait, so an idle engine uses
+ * no processor time (no periodic wake-ups).  When standard input is the
+ * only reader, the reader task itself waits in the line reader, which
+ * shows the prompt first.  Errors that unwind out of a task to the loop
+ * are counted: the 22nd in a row ends the session.
+ */
+#include "core/evaluator/event_loop.h"
+
+#include <poll.h>
+#include <sys/select.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core/evaluator/errors.h"
+#include "core/evaluator/hooks.h"
+#include "core/evaluator/tasks.h"
+#include "core/memory/alloc.h"
+
+long event_ntry = 20;
+int current_reader = -1;
+s_timeout Event_timeout = {0, 1000};
+
+namespace {
+struct reader {
+  int fd;
+  long tag;
+  s_object *fun;  // null for the standard reader (the default program)
+};
+std::vector<reader> readers;
+long cur_reader_index = -1;
+long last_tag = 0;
+
+void serve(long i) {
+  s_evaluator *ev = S_evaluator;
+  current_reader = readers[i].fd;
+  cur_reader_index = i;
+  do_reader_task(readers[i].fun, nullptr, nullptr, ev);
+  current_reader = -1;
+  if (ev->_quit_flag) {
+    ev->_quit_flag = 0;
+    if (static_cast<long>(readers.size()) > i && readers[i].fd == 0 && standard_reader_on) quit_session(-1, ev);
+    drop_reader(readers[i].tag);
+  }
+}
+}  // namespace
+
+int set_reader_fd(int fd, s_object *fun) {
+  if (fd >= FD_SETSIZE) S_error("reader descriptor %d is beyond the limit of %d", fd, FD_SETSIZE);
+  for (reader &r : readers)
+    if (r.fd == fd) {
+      r.fun = fun;
+      return static_cast<int>(r.tag);
+    }
+  readers.push_back({fd, ++last_tag, fun});
+  return static_cast<int>(last_tag);
+}
+
+int set_standard_reader(void) { return set_reader_fd(0, nullptr); }
+
+s_object *drop_reader(long tag) {
+  for (long i = static_cast<long>(readers.size()) - 1; i >= 0; i--) {
+    if (tag >= 0 && readers[i].tag != tag) continue;
+    readers.erase(readers.begin() + i);
+    if (readers.empty()) S_terminate("No more possible events");
+    return blt_in_NULL;
+  }
+  return nullptr;
+}
+
+int is_task_reader(long tag) {
+  for (reader &r : readers)
+    if (r.tag == tag) return 1;
+  return 0;
+}
+
+void setup_standard_events(void) {
+  set_standard_reader();
+  standard_reader_on = 1;
+}
+
+void clear_events(void) { current_reader = -1; }
+
+int check_event(s_timeout *timeout) {
+  s_evaluator *ev = S_evaluator;
+  try {
+    if (SignalPending) {
+      process_signal();
+      return 1;
+    }
+    if (current_reader != -1 || readers.empty()) return 0;
+    if (readers.size() == 1 && readers[0].fd == 0) {
+      serve(0);
+      event_ntry = 20;
+      return 1;
+    }
+    std::vector<pollfd> fds;
+    for (reader &r : readers) fds.push_back({r.fd, POLLIN, 0});
+    int wait_ms = timeout ? static_cast<int>(timeout->sec * 1000 + timeout->usec / 1000) : -1;
+    int n = poll(fds.data(), fds.size(), wait_ms);
+    if (SignalPending) {
+      process_signal();
+      return 1;
+    }
+    if (n < 0) {
+      if (errno == EINTR) return 0;
+      S_error("Problem in testing for input ready: %s", std::strerror(errno));
+    }
+    if (n == 0) return 0;
+    long count = static_cast<long>(readers.size());
+    for (long k = 1; k <= count; k++) {
+      long i = (cur_reader_index + k) % count;
+      if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
+        serve(i);
+        event_ntry = 20;
+        return 1;
+      }
+    }
+    S_error("internal botch in stored reader files");
+  } catch (s_unwind &) {
+    long n = event_ntry--;
+    if (n < 0) S_terminate("Too many errors/signals in a row");
+    (void)ev;
+    return 1;
+  }
+}
+
+int next_event(void) {
+  for (;;) {
+    // Without monitors there is nothing to wake up for: wait for input.
+    int r = check_event(nullptr);
+    if (r) return r;
+  }
+}
+
+s_object *s_next_event(void) {
+  s_evaluator *ev = S_evaluator;
+  ev->_last_task_value = S_void;
+  next_event();
+  return ev->_last_task_value;
+}
+
+void set_interact(s_evaluator *ev) {
+  ev->_cur_interact = isatty(0) && isatty(2) ? 1 : 0;
+  const char *states = std::getenv("S_INTERACTIVE_STATES");
+  if (states) set_interactive_states(&states, 1);
+}
+
+void set_event_timeout(double *value) {
+  if (*value < 0) S_error("event timeout negative (%g)", *value);
+  double old = Event_timeout.sec + Event_timeout.usec / 1e6;
+  long us = static_cast<long>(*value);
+  Event_timeout.sec = us / 1000000;
+  Event_timeout.usec = us % 1000000;
+  *value = old;
+}

@@ -1,0 +1,395 @@
+/*
+ * options.cpp — command line, options record and session-log start.
+ *
+ * The command line is read once, before anything can be evaluated: -i and
+ * -r take the next argument, other option letters are reported and
+ * ignored, NAME=value arguments go into the environment.  set_options
+ * copies a `.Options` list into the evaluator's options record, entry by
+ * entry, choosing the entry by its first letter and then by exact name.
+ */
+#include "core/evaluator/options.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "core/connections/console.h"
+#include "core/connections/host_services.h"
+#include "core/evaluator/errors.h"
+#include "core/evaluator/eval.h"
+#include "core/memory/alloc.h"
+#include "core/memory/refcount.h"
+#include "core/parse/deparse.h"
+#include "core/evaluator/tasks.h"
+
+s_cmd_args CmdArgs = {nullptr, nullptr, nullptr, 0};
+int silent_startup = 0;
+int booting_S = 0;
+int gui_interactive = 0;
+char *prog_name = nullptr;
+long mainpid = 0;
+
+namespace {
+const char *platform_name = "LINUX_64";
+
+bool text_yes(const char *v) {
+  if (!v) return false;
+  for (const char *y : {"y", "t", "1", "yes", "on", "true"})
+    if (strcasecmp(v, y) == 0) return true;
+  return false;
+}
+
+s_object *data_part(s_object *x) {
+  while (x && x->mode == S_MODE_STRUCTURE && x->length > 0) x = x->value.tree[0];
+  return x;
+}
+
+// Copies at most 79 characters of a text into an 80-character field.
+void set_prompt_field(char *field, s_object *value, s_evaluator *ev) {
+  const char *t = value && value->length > 0 ? string_value(value, ev) : "";
+  std::strncpy(field, t ? t : "", 79);
+  field[79] = '\0';
+}
+
+// The component named `name` of a list, or null.
+s_object *component(s_object *x, const char *name) {
+  if (!x || !s_has_components(x->mode)) return nullptr;
+  for (long i = 0; i < x->length; i++) {
+    s_object *c = x->value.tree[i];
+    if (c && c->name && std::strcmp(c->name, name) == 0) return c;
+  }
+  return nullptr;
+}
+}  // namespace
+
+void init_command_line_options(s_cmd_args *record, s_evaluator *) {
+  const char *shome = std::getenv("SHOME");
+  if (!shome || !*shome) {
+    record->init_file = nullptr;
+    return;
+  }
+  size_t n = std::strlen(shome) + 8;
+  record->init_file = static_cast<char *>(std::malloc(n));
+  std::snprintf(record->init_file, n, "%s/%s", shome, "S.init");
+}
+
+int process_command_line(s_cmd_args *record, char **argv, int argc, s_evaluator *ev) {
+  init_command_line_options(record, ev);
+  record->argv = argv;
+  record->argc = argc;
+  if (argc > 0 && argv && argv[0]) prog_name = strdup(argv[0]);
+  int options = 0;
+  for (int i = 1; i < argc; i++) {
+    const char *a = argv[i];
+    if (!a || !*a) continue;
+    if (a[0] == '-') {
+      options++;
+      char letter = a[1];
+      if (letter == 'i' || letter == 'r') {
+        const char *next = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (letter == 'i') {
+          std::free(record->init_file);
+          record->init_file = next ? strdup(next) : nullptr;
+        } else {
+          record->reload_file = next ? strdup(next) : nullptr;
+        }
+        if (next) i++;
+      } else {
+        std::fprintf(stderr, "argument %c being ignored\n", letter);
+      }
+    } else if (std::strchr(a, '=')) {
+      S_putenv(a);
+    }
+  }
+  return options;
+}
+
+int S_putenv(const char *text) {
+  if (!text || text[0] == '=' || !std::strchr(text, '=')) return 2;
+  return putenv(strdup(text));  // the environment keeps the copy
+}
+
+int is_auto_pagesize(s_object *value, int look_in_components) {
+  if (!value) return 0;
+  s_object *d = data_part(value);
+  if (d && d->mode == S_MODE_CHARACTER && d->length == 1 && d->value.Char[0] &&
+      std::strcmp(d->value.Char[0], "auto") == 0)
+    return 1;
+  if (look_in_components && value->mode == S_MODE_STRUCTURE) {
+    s_object *a = component(value, "auto");
+    if (a) {
+      a = data_part(a);
+      if (a->mode == S_MODE_LOGICAL && a->length > 0 && a->value.Long[0] == 1) return 1;
+    }
+  }
+  return 0;
+}
+
+void set_options(s_object *list, s_evaluator *ev) {
+  if (!list || list->mode == S_MODE_MISSING || list->mode == S_MODE_NULL) return;
+  s_object *l = data_part(list);
+  if (!s_has_components(l->mode)) return;
+  for (long i = 0; i < l->length; i++)
+    if (!l->value.tree[i]->name || !l->value.tree[i]->name[0])
+      Recover("no options names supplied", nullptr, ev);
+  s_options *o = ev->_S_options;
+  auto integer = [&](s_object *v) { return long_value(v, nullptr, ev); };
+  auto logical = [&](s_object *v) { return logical_value(v, nullptr, ev); };
+  for (long i = 0; i < l->length; i++) {
+    s_object *v = l->value.tree[i];
+    const char *nm = v->name;
+    s_object *d = data_part(v);
+    auto is = [&](const char *s) { return std::strcmp(nm, s) == 0; };
+    auto first_len = [&]() { return d ? d->length : 0; };
+    switch (nm[0]) {
+      case 'a':
+        if (is("audit")) o->S_audit_level = static_cast<int>(integer(v));
+        else if (is("audit.size")) o->Max_audit = integer(v);
+        break;
+      case 'c':
+        if (is("check")) o->Check = static_cast<int>(integer(v));
+        else if (is("compact")) o->S_Compact = integer(v);
+        else if (is("completions")) o->S_complete_args = logical(v);
+        else if (is("conflicts.ok")) o->S_conflicts_ok = static_cast<int>(integer(v));
+        else if (is("continue")) set_prompt_field(o->c_prompt, v, ev);
+        else if (is("core.dump")) o->S_core_dump = logical(v);
+        break;
+      case 'd':
+        if (is("digits")) o->N_digits = integer(v);
+        break;
+      case 'e':
+        if (is("echo")) o->echo_on = logical(v);
+        else if (is("error")) o->Err_code = first_len() > 0;
+        else if (is("expressions")) {
+          long n = integer(v);
+          if (n < 64) {
+            char buf[160];
+            std::snprintf(buf, sizeof buf,
+                          "suggested max. number of nested expressions (%ld) is too small (must be at least 64)", n);
+            Recover(buf, nullptr, ev);
+          }
+          o->S_expr_depth = n;
+        }
+        break;
+      case 'f':
+        if (is("free")) o->S_free_level = integer(v);
+        break;
+      case 'i':
+        if (is("immediate")) o->S_Immediate = d && d->mode == S_MODE_LOGICAL && logical(v) == 1 ? S_TRUE : S_FALSE;
+        else if (is("interactive")) ev->_cur_interact = logical(v) == 1;
+        else if (is("interrupt")) ev->_interrupt_code = first_len() > 0;
+        break;
+      case 'k':
+        if (is("keep")) {
+          const char *t = first_len() > 0 && d->mode == S_MODE_CHARACTER ? d->value.Char[0] : "";
+          o->data_hash = std::strcmp(t, "function") == 0 ? 301 : std::strcmp(t, "any") == 0 ? 11 : 0;
+        }
+        break;
+      case 'l':
+        if (is("length")) {
+          long n = is_auto_pagesize(v, 0) ? 48 : integer(v);
+          o->p_length = is_auto_pagesize(v, 1) ? (n | 0x80000000L) : n;
+        }
+        break;
+      case 'm':
+        if (is("memory")) o->Max_memory = integer(v);
+        break;
+      case 'o':
+        if (is("object.depth")) o->S_object_depth = static_cast<int>(integer(v));
+        else if (is("object.size")) {
+          long n = integer(v);
+          if (n < 50000) {
+            char buf[160];
+            std::snprintf(buf, sizeof buf, "%ld is too small to be a sensible maximum object size; must be > 50k", n);
+            Recover(buf, nullptr, ev);
+          }
+          o->Max_block = n;
+        }
+        break;
+      case 'p':
+        if (is("prompt")) set_prompt_field(o->prompt, v, ev);
+        break;
+      case 's':
+        if (is("scrap")) {
+          if (std::getenv("S_SCRAP")) {
+            char buf[120];
+            std::snprintf(buf, sizeof buf, "S_SCRAP is set, so leaving options(scrap) at %ld", o->S_scrap);
+            Warning(buf, nullptr, ev);
+          } else {
+            o->S_scrap = integer(v);
+            o->S_scrap_length = o->S_scrap / 8;
+          }
+        } else if (is("show")) {
+          o->Gr_show = logical(v);
+        }
+        break;
+      case 'v':
+        if (is("verbose")) s_verbose = integer(v);
+        else if (is("verify")) o->S_verify_level = static_cast<int>(integer(v));
+        break;
+      case 'w':
+        if (is("warn")) o->S_warn_level = integer(v);
+        else if (is("width")) {
+          long n = is_auto_pagesize(v, 0) ? 80 : integer(v);
+          o->p_width = is_auto_pagesize(v, 1) ? (n | 0x80000000L) : n;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+s_object *s_set_options(s_object *list) {
+  set_options(list, S_evaluator);
+  return list;
+}
+
+void S_log_start(void) {
+  static bool started = false;
+  s_verbose = text_yes(std::getenv("S_VERBOSE"));
+  if (started) return;
+  started = true;
+  const char *log = std::getenv("S_LOGFILE");
+  if (!s_verbose && (!log || !*log)) return;
+  if (log && *log && text_yes(std::getenv("S_LOGFILE_NEW"))) unlink(log);
+  if (log && *log) {
+    // The log holds what the user typed: readable by its owner only.
+    int fd = open(log, O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (fd >= 0) close(fd);
+  }
+  char when[64];
+  std::time_t now = std::time(nullptr);
+  std::strftime(when, sizeof when, "%a %b %d %H:%M:%S %Y", std::localtime(&now));
+  std::string line = std::string("Tovan 1.0 for ") + platform_name + " started at " + when;
+  S_write_log_line("Start", line.c_str());
+  char host[256] = "", cwd[PATH_MAX] = "";
+  gethostname(host, sizeof host - 1);
+  if (!getcwd(cwd, sizeof cwd)) cwd[0] = '\0';
+  const char *user = std::getenv("USER");
+  line = std::string("User=") + (user ? user : "") + " Machine=" + host + " Directory=" + cwd;
+  S_write_log_line("Note", line.c_str());
+  const char *shome = std::getenv("SHOME");
+  if (shome) {
+    char real[PATH_MAX];
+    line = std::string("Tovan is installed in directory ") + (realpath(shome, real) ? real : shome);
+    S_write_log_line("Note", line.c_str());
+  }
+}
+
+long S_prepare_to_start(void) {
+  S_log_start();
+  return 0;
+}
+
+s_object *s_program_args(void) {
+  s_evaluator *ev = S_evaluator;
+  s_object *r = alcvec(S_MODE_CHARACTER, CmdArgs.argc, ev);
+  for (int i = 0; i < CmdArgs.argc; i++) {
+    const char *a = CmdArgs.argv[i] ? CmdArgs.argv[i] : "";
+    char *c = static_cast<char *>(S_alloc(static_cast<long>(std::strlen(a)) + 1, 1, ev));
+    std::strcpy(c, a);
+    r->value.Char[i] = c;
+  }
+  return r;
+}
+
+s_object *s_interactive(s_object *value) {
+  s_evaluator *ev = S_evaluator;
+  int old = ev->_cur_interact;
+  if (value && value->length > 0) {
+    int v = logical_value(value, nullptr, ev);
+    if (v != static_cast<int>(S_INT_NA)) ev->_cur_interact = v != 0;
+  }
+  return S_LOGICAL_VECTOR(old ? 1 : 0, ev);
+}
+
+void interactive(s_int *result, s_evaluator *ev) {
+  if (!ev) ev = S_evaluator;
+  *result = (ev && ev->_cur_interact) || gui_interactive ? 1 : 0;
+}
+
+int S_startup_is_silent(s_int *result) {
+  if (result) *result = silent_startup;
+  return silent_startup;
+}
+
+const char *S_platform(char **result) {
+  if (result) *result = const_cast<char *>(platform_name);
+  return platform_name;
+}
+
+const char *get_na_string(void) { return "<NA>"; }
+
+int gui_interactive_set(int value) {
+  int old = gui_interactive;
+  if (value != -1) gui_interactive = value;
+  return old;
+}
+
+void set_interactive_states(const char **texts, int count) {
+  s_evaluator *ev = S_evaluator;
+  for (int k = 0; k < count; k++) {
+    if (!texts[k]) continue;
+    std::string all = texts[k];
+    size_t pos = 0;
+    while (pos <= all.size()) {
+      size_t end = all.find_first_of(",; \t", pos);
+      if (end == std::string::npos) end = all.size();
+      std::string tok = all.substr(pos, end - pos);
+      pos = end + 1;
+      if (tok.empty()) continue;
+      size_t colon = tok.find(':');
+      if (colon == std::string::npos) {
+        int v = text_yes(tok.c_str());
+        if (ev) ev->_cur_interact = v;
+        gui_interactive = v;
+        continue;
+      }
+      std::string key = tok.substr(0, colon), val = tok.substr(colon + 1);
+      int v = text_yes(val.c_str());
+      if (!key.empty() && std::strncmp("cur", key.c_str(), key.size()) == 0) {
+        if (ev) ev->_cur_interact = v;
+      } else if (!key.empty() && std::strncmp("gui", key.c_str(), key.size()) == 0) {
+        gui_interactive = v;
+      }
+    }
+  }
+}
+
+/* options(name = value, ...): the named arguments are copied into the
+ * options record and merged into the session's `.Options` list; with no
+ * arguments the list is the value. */
+s_object *S_options(s_object *, s_object *args, s_evaluator *ev) {
+  s_object *stored = session_object(".Options");
+  if (!args || args->length == 0) return stored ? stored : blt_in_NULL;
+  set_options(args, ev);
+  long n = stored ? stored->length : 0;
+  s_object *merged = alcvec(S_MODE_LIST, n + args->length, ev);
+  long k = 0;
+  for (long i = 0; i < n; i++) {
+    s_object *c = stored->value.tree[i];
+    bool replaced = false;
+    for (long j = 0; j < args->length; j++)
+      if (args->value.tree[j]->name && std::strcmp(args->value.tree[j]->name, c->name) == 0) replaced = true;
+    if (!replaced) merged->value.tree[k++] = c;
+  }
+  for (long j = 0; j < args->length; j++) {
+    s_object *c = New_vector(ev);
+    *c = *args->value.tree[j];
+    c->Type = S_HDR_ORDINARY;
+    c->frame = nullptr;
+    incr_ref_count(c, 0, nullptr, ev);
+    merged->value.tree[k++] = c;
+  }
+  merged->length = k;
+  session_object_set(".Options", merged, ev);
+  return S_void;
+}

@@ -1,0 +1,95 @@
+/*
+ * show.cpp — default printing of values at the prompt.
+ *
+ * Atomic vectors go through the vector printer, a structure with a
+ * two-element ".Dim" through the matrix printer, lists component by
+ * component under "[[i]]" or "$name" headings, functions and other
+ * language objects as their deparsed text, NULL as "NULL".
+ */
+#include "core/evaluator/show.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/connections/newio.h"
+#include "core/evaluator/eval.h"
+#include "core/evaluator/frames.h"
+#include "core/memory/alloc.h"
+#include "core/parse/deparse.h"
+#include "core/parse/print.h"
+#include "core/parse/tokens.h"
+
+namespace {
+
+void out(const std::string &s) {
+  S_newio_initialize();
+  S_newio_fwrite(s.data(), 1, s.size(), S_newio_stdout);
+  S_newio_fflush(S_newio_stdout);
+}
+
+s_object *component(s_object *x, const char *name) {
+  for (long i = 0; i < x->length; i++) {
+    s_object *c = x->value.tree[i];
+    if (c && c->name && std::strcmp(c->name, name) == 0) return c;
+  }
+  return nullptr;
+}
+
+void print_value(s_object *x, const std::string &tag, bool quote, s_evaluator *ev) {
+  print_settings ps = print_settings_from(ev);
+  ps.quote = quote;
+  if (!x || x->mode == S_MODE_NULL) {
+    out("NULL\n");
+    return;
+  }
+  if (x->mode == S_MODE_STRUCTURE && x->length > 0) {
+    s_object *data = x->value.tree[0];
+    s_object *dim = component(x, ".Dim");
+    if (dim && dim->length == 2 && s_is_atomic_mode(data->mode)) {
+      s_object *dn = component(x, ".Dimnames");
+      s_object *rl = dn && dn->length == 2 ? dn->value.tree[0] : nullptr;
+      s_object *cl = dn && dn->length == 2 ? dn->value.tree[1] : nullptr;
+      if (rl && rl->mode == S_MODE_NULL) rl = nullptr;
+      if (cl && cl->mode == S_MODE_NULL) cl = nullptr;
+      long nrow = long_value(dim, nullptr, ev);
+      long ncol = dim->mode == S_MODE_NUMERIC ? static_cast<long>(dim->value.Double[1]) : dim->value.Long[1];
+      out(print_matrix_text(data, nrow, ncol, rl, cl, ps, ev));
+      return;
+    }
+    print_value(data, tag, quote, ev);
+    return;
+  }
+  if (x->mode == S_MODE_LIST) {
+    if (x->length == 0) {
+      out("list()\n");
+      return;
+    }
+    for (long i = 0; i < x->length; i++) {
+      s_object *c = x->value.tree[i];
+      std::string t = c->name && c->name[0] ? tag + "$" + c->name : tag + "[[" + std::to_string(i + 1) + "]]";
+      out(t + ":\n");
+      print_value(c, t, quote, ev);
+      out("\n");
+    }
+    return;
+  }
+  if (s_is_atomic_mode(x->mode)) {
+    if (x->length == 0) {
+      out(std::string(token_name(x->mode, ev)) + "(0)\n");
+      return;
+    }
+    out(print_vector_text(x, ps, ev));
+    return;
+  }
+  deparse(x, S_newio_stdout, ev);
+  S_newio_fflush(S_newio_stdout);
+}
+
+}  // namespace
+
+s_object *S_print_default(s_object *, s_object *args, s_evaluator *ev) {
+  s_object *x = args->length > 0 ? args->value.tree[0] : blt_in_NULL;
+  bool quote = args->length < 2 || logical_value(args->value.tree[1], nullptr, ev) == 1;
+  print_value(x, "", quote, ev);
+  return x;
+}

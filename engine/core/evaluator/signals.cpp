@@ -1,0 +1,257 @@
+/*
+ * signals.cpp — the signal table, the handler, the processing of recorded
+ * signals at safe points, and the stack probe.
+ *
+ * The handler (catchall) never unwinds, runs S code or touches the
+ * databases: it stores the signal number in a sig_atomic_t and returns.
+ * process_signal, called by the evaluator and the event loop outside any
+ * handler, turns it into an unwinding with the signal's text.  A fatal
+ * signal writes a fixed message with write(2) and leaves with _exit.
+ *
+ * The stack probe compares the stack pointer with the bounds of the
+ * thread's stack (pthread_getattr_np) instead of provoking a fault, so no
+ * process-wide SIGSEGV handler is ever swapped (an in-process Java VM
+ * relies on its own).
+ */
+#include "core/evaluator/signals.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/evaluator/errors.h"
+#include "core/evaluator/evaluator.h"
+#include "core/evaluator/frames.h"
+#include "core/evaluator/hooks.h"
+#include "core/evaluator/restart.h"
+#include "core/evaluator/startup.h"
+
+namespace {
+volatile sig_atomic_t pending_signal = 0;  // written by the handler only
+volatile sig_atomic_t pending_count = 0;
+bool stack_probe_env_read = false;
+uintptr_t stack_low = 0;   // lowest usable address of the main stack
+uintptr_t stack_high = 0;  // its top
+// How much stack must remain before a call may go deeper.  Evaluation of
+// one S call uses a few kilobytes of C++ frames, so the margin is generous.
+constexpr uintptr_t stack_margin = 256 * 1024;
+
+bool env_yes(const char *v) {
+  if (!v) return false;
+  for (const char *y : {"y", "t", "1", "yes", "on", "true"})
+    if (strcasecmp(v, y) == 0) return true;
+  return false;
+}
+
+void install(int sig, void (*fn)(int)) {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = fn;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART: a wait for input returns so the loop sees the signal
+  sigaction(sig, &sa, nullptr);
+}
+
+// Writes the fatal message with async-signal-safe calls only.
+void fatal_exit(int sig) {
+  const char *head = "Terminating S Session: ";
+  const char *text = sig >= 0 && sig < 20 ? S_sig_pars[sig].text : "Signal";
+  const char *tail = " signal\n";
+  ssize_t r = write(2, head, std::strlen(head));
+  r = write(2, text, std::strlen(text));
+  r = write(2, tail, std::strlen(tail));
+  (void)r;
+  _exit(1);
+}
+
+void find_stack_bounds() {
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
+  void *addr = nullptr;
+  size_t size = 0;
+  if (pthread_attr_getstack(&attr, &addr, &size) == 0 && addr && size > 2 * stack_margin) {
+    stack_low = reinterpret_cast<uintptr_t>(addr);
+    stack_high = stack_low + size;
+  }
+  pthread_attr_destroy(&attr);
+}
+}  // namespace
+
+s_sig_par S_sig_pars[20] = {
+    {"Signal: no signal 0", 1},      {"Signal: hangup", 1},
+    {"Interrupt", 0},                {"Signal: quit", 1},
+    {"Signal: illegal instruction", 1}, {"Signal: trace trap", 3},
+    {"Signal: iot", 1},              {"Signal: emt instr.", 1},
+    {"Signal: floating point exception", 3}, {"Signal: kill", 0},
+    {"Signal: bus error", 1},        {"Signal: bad address", 1},
+    {"Signal: bad system call", 1},  {"Signal: pipe error", 0},
+    {"Signal: alarm clock", 2},      {"Signal: software signal", 0},
+    {"Signal: code 16", 0},          {"Signal: code 17", 0},
+    {"Signal: code 18", 3},          {"Signal: code 19", 1},
+};
+
+int SignalPending = 0;
+int nPending = 0;
+int nPending_enabled = 1;
+int g_stack_probe_enabled = 1;
+int g_stack_probe_error_occurred = 0;
+
+void signal_init(void) {
+  if (env_yes(std::getenv("S_CATCH_SIGALRM"))) S_sig_pars[14].action = 0;
+  S_sig_pars[17] = {"Child stopped or terminated", 3};
+  S_sig_pars[18] = {"Continue the process", 3};
+  S_sig_pars[7] = {"Bus Error", 1};
+  S_sig_pars[10] = {"New User Signal 1", 3};
+  S_sig_pars[12] = {"User Signal 2", 3};
+  const char *java = std::getenv("S_IGNORE_JAVA_SIGNALS");
+  if (java) {
+    if (std::strcmp(java, "yes") == 0) {
+      S_sig_pars[11].action = S_sig_pars[14].action = S_sig_pars[4].action = 3;
+    } else {
+      std::printf("S_IGNORE_JAVA_SIGNALS=%s : ignored because only valid value is 'yes' or unset\n", java);
+    }
+  }
+  for (int s = 1; s < 20; s++) {
+    if (s == SIGKILL || s == SIGSTOP) continue;
+    if (S_sig_pars[s].action == 3) {
+      S_sig_pars[s].action = 2;
+      continue;
+    }
+    struct sigaction old;
+    if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) {
+      S_sig_pars[s].action = 2;  // inherited ignore (nohup) stays
+      continue;
+    }
+    install(s, catchall);
+  }
+  find_stack_bounds();
+}
+
+void catchall(int sig) {
+  if (sig >= 1 && sig < 20) {
+    if (S_sig_pars[sig].action == 1) fatal_exit(sig);
+    if (S_sig_pars[sig].action == 2) return;
+  }
+  pending_signal = sig;
+  pending_count = pending_count + 1;
+  SignalPending = sig;  // the evaluator tests this word at its safe points
+}
+
+void S_set_sigint_catchall(void) { install(SIGINT, catchall); }
+
+void set_client_signal(int sig) {
+  if (sig >= 1 && sig < 20) S_sig_pars[sig].action = 3;
+}
+
+void S_get_signal_pending(s_int *value) {
+  s_int old = SignalPending;
+  if (*value >= 0) SignalPending = static_cast<int>(*value);
+  *value = old;
+}
+
+void S_get_signal_pending_count_enabled(s_int *value) {
+  if (*value >= 0) nPending_enabled = *value != 0;
+  *value = nPending_enabled;
+  nPending = 0;
+  pending_count = 0;
+}
+
+int is_nPending_enabled(void) { return nPending_enabled; }
+
+void send_self(int sig) {
+  if (sig >= 2 && sig <= 19) kill(getpid(), sig);
+  else catchall(sig);
+}
+
+void process_signal(void) {
+  int sig = SignalPending;
+  SignalPending = 0;
+  pending_signal = 0;
+  pending_count = 0;
+  nPending = 0;
+  if (sig == 0) return;
+  last_signal = sig;
+  s_evaluator *ev = S_evaluator;
+  if (sig == SIGQUIT && ev && ev->_Restart) {
+    S_pop_Restart(ev->_Nframe, ev);
+    std::fputs("Quit: restart cancelled\n", stderr);
+    sig = SIGINT;
+  }
+  db_level++;
+  if (sig >= 1 && sig < 20) {
+    if (S_sig_pars[sig].action == 3) {
+      db_level--;
+      return;
+    }
+    std::fflush(stdout);
+    if (S_sig_pars[sig].action == 1) S_terminate(S_sig_pars[sig].text);
+  }
+  std::fflush(stderr);
+  const char *text = sig >= 1 && sig < 20 ? S_sig_pars[sig].text : "Interrupt";
+  if (!ev) S_terminate(text);
+  std::string msg = std::string(text) + "\n";
+  set_error_buf_length(static_cast<long>(msg.size()) + 1, ev);
+  std::memcpy(ev->_save_error_buf, msg.c_str(), msg.size() + 1);
+  if (!ev->_eval_open) std::memcpy(ev->_error_buf, msg.c_str(), msg.size() + 1);
+  free(ev->_last_error_message);
+  ev->_last_error_message = strdup(text);
+  ev->_error_buf_used = 0;
+  do_stop(sig, ev);
+}
+
+int stack_probe_ok(void) {
+  if (!stack_probe_env_read) {
+    const char *no = std::getenv("S_NO_STACK_PROBE");
+    if (no && *no) g_stack_probe_enabled = 0;
+    stack_probe_env_read = true;
+  }
+  if (!g_stack_probe_enabled || !stack_low) return 1;
+  char here;
+  uintptr_t sp = reinterpret_cast<uintptr_t>(&here);
+  if (sp < stack_low || sp > stack_high) return 1;  // another thread's stack
+  return sp - stack_low > stack_margin;
+}
+
+int stack_probe_check(const char *name) {
+  if (stack_probe_ok()) return 1;
+  stack_probe_do_stop(name);
+  return 0;
+}
+
+void stack_probe_do_stop(const char *name) {
+  s_evaluator *ev = S_evaluator;
+  if (g_stack_probe_error_occurred++ == 0 && ev) {
+    std::string t = "\n\nProblem: Stack overflow (";
+    t += name ? name : "";
+    t += ")\nTop functions on stack:\n";
+    int added = 0;
+    for (long n = ev->_Nframe; n >= 1 && added < 31 && t.size() < 250; n--) {
+      const char *cn = ev->_call_names ? ev->_call_names[n] : nullptr;
+      if (!cn || !*cn) continue;
+      t += std::to_string(n) + ": " + cn + "\n";
+      added++;
+    }
+    t += "\n";
+    set_error_buf_length(static_cast<long>(t.size()) + 256, ev);
+    std::memcpy(ev->_save_error_buf, t.c_str(), t.size() + 1);
+    ev->_error_buf_used = 0;
+  }
+  do_stop(1000, ev);
+}
+
+void S_set_use_stack_probe_flag(s_int *value) {
+  s_int old = g_stack_probe_enabled;
+  if (*value >= 0) g_stack_probe_enabled = *value != 0;
+  stack_probe_env_read = true;
+  *value = old;
+}
+
+void S_get_stack_probe_limits(double *values) {
+  values[0] = static_cast<double>(stack_low);
+  values[1] = static_cast<double>(stack_high);
+}

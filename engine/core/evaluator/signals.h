@@ -1,0 +1,50 @@
+/*
+ * signals.h — operating-system signals and the stack probe.
+ *
+ * A handler only records the signal; the event loop and the evaluator
+ * process it at their safe points, where an interrupt unwinds like an
+ * error.  Fatal signals end the process at once from the handler with a
+ * fixed message, without running S code or committing databases.
+ */
+#ifndef VOREL_CORE_EVALUATOR_SIGNALS_H
+#define VOREL_CORE_EVALUATOR_SIGNALS_H
+
+#include "core/s_types.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Actions of the signal table. */
+#define S_SIG_INTERRUPT 0
+#define S_SIG_FATAL 1
+#define S_SIG_IGNORED 2
+#define S_SIG_LEFT_ALONE 3
+
+struct s_sig_par {
+  const char *text;
+  int action;
+};
+extern struct s_sig_par S_sig_pars[20];
+extern int nPending;
+extern int nPending_enabled;
+extern int g_stack_probe_enabled;
+
+S_EXPORT void signal_init(void);
+S_EXPORT void catchall(int sig);
+S_EXPORT void S_set_sigint_catchall(void);
+S_EXPORT void set_client_signal(int sig);
+S_EXPORT void S_get_signal_pending(s_int *value);
+S_EXPORT void S_get_signal_pending_count_enabled(s_int *value);
+S_EXPORT int is_nPending_enabled(void);
+S_EXPORT void send_self(int sig);
+S_EXPORT int stack_probe_ok(void);
+S_EXPORT void stack_probe_do_stop(const char *name);
+S_EXPORT void S_set_use_stack_probe_flag(s_int *value);
+S_EXPORT void S_get_stack_probe_limits(double *values);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,346 @@
+/*
+ * tasks.cpp — tasks, the default program with auto-print, and quitting.
+ *
+ * A top-level task opens an evaluation, puts the session's objects into
+ * frame 1, evaluates, keeps what frame 1 now holds, and closes the
+ * evaluation; an error thrown out of the evaluation is caught here (the
+ * task's top-level boundary), the evaluation is closed with the error
+ * status, and the failure is counted: 21 failures in a row are survived,
+ * the 22nd ends the session.
+ *
+ * Typed values are shown through the S function `show`: a typed name by
+ * `show(name)`, anything else by `show(.Last.value)` after assigning
+ * `.Last.value`.  Assignments, loops and values of mode missing or quit are
+ * not shown.
+ */
+#include "core/evaluator/tasks.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "core/connections/newio.h"
+#include "core/databases/lookup.h"
+#include "core/evaluator/assign.h"
+#include "core/evaluator/errors.h"
+#include "core/evaluator/eval.h"
+#include "core/evaluator/frames.h"
+#include "core/evaluator/hooks.h"
+#include "core/evaluator/match.h"
+#include "core/memory/alloc.h"
+#include "core/memory/names.h"
+#include "core/memory/refcount.h"
+#include "core/parse/driver.h"
+#include "core/parse/lexer.h"
+#include "core/parse/tokens.h"
+
+long task_id = 0;
+long S_java_top_level_counter = 0;
+int Quitting = 0;
+int standard_reader_on = 0;
+
+namespace {
+
+// name -> permanent object kept between tasks
+std::map<std::string, s_object *> &kept() {
+  static std::map<std::string, s_object *> m;
+  return m;
+}
+
+s_object *show_last_value_call = nullptr;
+
+s_object *data_part(s_object *x) {
+  while (x && x->mode == S_MODE_STRUCTURE && x->length > 0) x = x->value.tree[0];
+  return x;
+}
+
+// A permanent call of fun with the given argument expressions.
+s_object *make_call(const char *fun, std::initializer_list<s_object *> args, s_evaluator *ev) {
+  s_object *c = alcvec(S_MODE_CALL, static_cast<long>(args.size()) + 1, ev);
+  c->value.tree[0] = make_name_object(make_name(fun, ev), ev);
+  long i = 1;
+  for (s_object *a : args) c->value.tree[i++] = a;
+  return c;
+}
+
+s_object *permanent_copy(s_object *x, s_evaluator *ev) {
+  long prev = set_alloc(S_FRAME_PERMANENT, ev);
+  s_object *c = copy_data(x, nullptr, ev);
+  set_perm_ref(c, cons_frame, ev);
+  set_alloc(prev, ev);
+  return c;
+}
+
+bool is_quit_value(s_object *v) { return v && data_part(v) && data_part(v)->mode == TK_QUIT; }
+
+}  // namespace
+
+/* ---- the session's objects ---------------------------------------------- */
+
+void session_objects_restore(s_evaluator *ev) {
+  for (auto &kv : kept()) set_in_frame(1, kv.second, make_name(kv.first.c_str(), ev), ev);
+}
+
+void session_objects_commit(s_evaluator *ev) {
+  if (!ev->_f_tables || !ev->_f_tables[1] || s_nframes(ev) < 1) return;
+  s_name_table *t = ev->_f_tables[1];
+  s_object *fo = s_frame_obj(ev, 1);
+  std::map<std::string, s_object *> now;
+  long pos = 0;
+  s_name *name = nullptr;
+  s_index slot = 0;
+  while (pos >= 0) {
+    name_table_walk(t, &pos, &name, &slot, ev);
+    if (pos < 0 || !name) break;
+    if (slot < 1 || static_cast<long>(slot) > fo->length) continue;
+    s_object *v = fo->value.tree[slot - 1];
+    if (!v || v == unset_variable || v->mode == S_MODE_UNKNOWN) continue;
+    // names the evaluator keeps for itself in frame 1 stay out
+    if (std::strcmp(name->text, ".Auto.print") == 0 || std::strcmp(name->text, ".Last.expr") == 0) continue;
+    auto it = kept().find(name->text);
+    if (it != kept().end() && it->second == v) {
+      now[name->text] = v;
+      continue;
+    }
+    now[name->text] = v->frame == cons_frame ? v : permanent_copy(v, ev);
+  }
+  kept().swap(now);
+}
+
+s_object *session_object(const char *name) {
+  auto it = kept().find(name);
+  return it == kept().end() ? nullptr : it->second;
+}
+
+void session_object_set(const char *name, s_object *value, s_evaluator *ev) {
+  kept()[name] = value->frame == cons_frame ? value : permanent_copy(value, ev);
+}
+
+/* ---- tasks ----------------------------------------------------------- */
+
+int do_task(s_object *expr, s_evaluator *ev) {
+  bool top = !ev->_eval_open;
+  S_java_top_level_counter++;
+  if (!top) {
+    // A nested task runs inside the open evaluation; its errors go on out.
+    long saved = ev->_Nframe;
+    if (saved != 1) set_frame(1, ev);
+    s_object *v = expr ? eval(expr, ev) : do_default_pgm(nullptr);
+    if (is_quit_value(v)) ev->_quit_flag = 1;
+    flush_data(0, ev);
+    if (ev->_Nframe != saved) set_frame(saved, ev);
+    return 0;
+  }
+  task_id++;
+  g_stack_probe_error_occurred = 0;
+  try {
+    eval_init(ev);
+    session_objects_restore(ev);
+    if (ev->_Nframe != 1) set_frame(1, ev);
+    s_object *v = S_void;
+    if (!expr) {
+      v = do_default_pgm(nullptr);
+    } else if (expr->mode == TK_EXPRESSION) {
+      for (long i = 0; i < expr->length; i++) v = eval(expr->value.tree[i], ev);
+    } else {
+      v = eval(expr, ev);
+    }
+    ev->_last_task_value = S_void;
+    if (v && v != S_void && is_quit_value(v)) ev->_quit_flag = 1;
+    session_objects_commit(ev);
+    eval_close(0, ev);
+  } catch (s_unwind &u) {
+    if (ev->_eval_open) eval_close(u.status ? u.status : 1000, ev);
+    int n = ev->_ntry--;
+    if (n <= 0) S_terminate("Too many errors in a row");
+    if (Quitting) S_terminate("Error in wrapup expression");
+    return static_cast<int>(u.status ? u.status : 1000);
+  }
+  ev->_ntry = 20;
+  return 0;
+}
+
+int do_object(const char *name, s_evaluator *ev) {
+  s_object *obj = session_object(name);
+  if (!obj) obj = get_data(name, ev);
+  if (!obj) return 0;
+  s_object *expr = data_part(obj)->mode == S_MODE_FUNCTION ? make_call(name, {}, ev) : obj;
+  return do_task(expr, ev);
+}
+
+void do_first(s_cmd_args *args, s_evaluator *ev) {
+  const char *file = args ? args->init_file : nullptr;
+  if (file && access(file, R_OK) == 0) {
+    std::ifstream in(file);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string text = ss.str();
+    int status;
+    s_object *exprs = nullptr;
+    try {
+      long prev = set_alloc(S_FRAME_PERMANENT, ev);
+      exprs = parse_text(text.c_str(), -1, ev);
+      set_perm_ref(exprs, cons_frame, ev);
+      set_alloc(prev, ev);
+      status = do_task(exprs, ev);
+    } catch (s_unwind &u) {
+      status = static_cast<int>(u.status ? u.status : 1000);
+    }
+    if (status) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "Error during initialization (file \"%s\")\n", file);
+      std::fflush(stderr);
+    }
+    ev->_quit_flag = 0;
+  }
+}
+
+s_object *do_default_pgm(const char *) {
+  s_evaluator *ev = S_evaluator;
+  ev->_sys_index = 0;
+  parse_source src;
+  parse_source_stdin(src);
+  src.interactive = src.interactive || ev->_cur_interact;
+  s_object *exprs = parse_source_exprs(src, 1, ev);
+  if (exprs->length >= 1 && exprs->value.tree[0]->mode == TK_QUIT && SignalPending) {
+    // The wait for input was cut short by a signal, not by the end of input.
+    S_newio_clearerr(S_newio_stdin);
+    std::clearerr(stdin);
+    process_signal();
+  }
+  set_in_frame(1, exprs, Dot_last_expr, ev);
+  return do_standard_eval(exprs);
+}
+
+s_object *do_standard_eval(s_object *expr) {
+  s_evaluator *ev = S_evaluator;
+  if (!show_last_value_call) {
+    long prev = set_alloc(S_FRAME_PERMANENT, ev);
+    show_last_value_call = make_call("show", {make_name_object(Dot_last_value, ev)}, ev);
+    set_perm_ref(show_last_value_call, cons_frame, ev);
+    set_alloc(prev, ev);
+  }
+  long saved = ev->_Nframe;
+  if (ev->_Nframe != 1) set_frame(1, ev);
+  set_in_frame(1, blt_in_TRUE, Dot_auto_print, ev);
+  if (expr->mode == TK_EXPRESSION) {
+    if (expr->length == 1) {
+      expr = expr->value.tree[0];
+    } else {
+      s_object *b = New_vector(ev);
+      *b = *expr;
+      b->mode = TK_LBRACE;
+      b->Class = token_class(TK_LBRACE, ev);
+      b->Type = S_HDR_ORDINARY;
+      expr = b;
+    }
+  }
+  if (expr->mode == TK_QUIT) {
+    // the end of the standard input
+    ev->_quit_flag = 1;
+    return expr;
+  }
+  long mode = data_part(expr)->mode;
+  s_object *value = Eval(expr, 1, ev);
+  if (is_quit_value(value)) ev->_quit_flag = 1;
+  int how = DoLastValueAndShouldShow(0, mode, value);
+  if (how) {
+    int save_int = ev->_interrupt_code;
+    ev->_interrupt_code = 0;
+    DoShouldShow(how, expr, nullptr);
+    ev->_interrupt_code = save_int;
+  }
+  if (ev->_Nframe != saved && saved >= 1) set_frame(saved, ev);
+  return S_void;
+}
+
+int DoLastValueAndShouldShow(int kind, long mode, s_object *value) {
+  s_evaluator *ev = S_evaluator;
+  S_java_top_level_counter++;
+  g_stack_probe_error_occurred = 0;
+  switch (mode) {
+    case 278: case 279: case 283: case 289: case 290: case 299: case 307: case 312:
+      return 0;
+    default:
+      break;
+  }
+  s_object *d = data_part(value);
+  if (!d || d->mode == S_MODE_MISSING || d->mode == TK_QUIT) return 0;
+  if (kind == 3) return mode == S_MODE_NAME ? 1 : 2;
+  if (mode != S_MODE_NAME) set_in_frame(1, value, Dot_last_value, ev);
+  s_object *ap = find_local(Dot_auto_print, nullptr, ev);
+  if (!ap || ap == unset_variable || logical_value(ap, nullptr, ev) != 1) return 0;
+  return mode == S_MODE_NAME ? 1 : 2;
+}
+
+void DoShouldShow(int how, s_object *expr, s_object *show_call) {
+  s_evaluator *ev = S_evaluator;
+  s_object *call = show_call ? show_call : show_last_value_call;
+  if (how == 1) call = make_call("show", {expr}, ev);
+  Eval(call, ev->_Nframe, ev);
+}
+
+s_object *S_ShouldAutoPrint(s_object *expr, s_object *value) {
+  s_evaluator *ev = S_evaluator;
+  int r = DoLastValueAndShouldShow(3, data_part(expr)->mode, value);
+  return S_LOGICAL_VECTOR(r, ev);
+}
+
+/* ---- quitting ---------------------------------------------------------- */
+
+void quit_session(long status, s_evaluator *ev) {
+  if (!ev) ev = S_evaluator;
+  Quitting = 1;
+  if (status < 0) status = last_signal == 1000 ? 0 : last_signal;
+  if (ev) {
+    ev->_quit_flag = 0;
+    for (const char *fn : {".Last", ".Last.Sys"}) do_object(fn, ev);
+    end_of_session_actions();
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  if (S_newio_stdout) S_newio_fflush(S_newio_stdout);
+  if (S_newio_stderr) S_newio_fflush(S_newio_stderr);
+  if (status == 999) return;
+  std::exit(static_cast<int>(status));
+}
+
+s_object *s_exit(s_object *value) {
+  static int called = 0;
+  if (called++) S_terminate("error encountered in exit()");
+  s_evaluator *ev = S_evaluator;
+  int v = value && value->length > 0 ? logical_value(value, nullptr, ev) : 0;
+  if (ev && ev->_eval_open) eval_close(0, ev);
+  std::exit(v == 1 ? 1 : 0);
+}
+
+s_object *s_no_quit(s_object *value) {
+  s_evaluator *ev = S_evaluator;
+  int old = standard_reader_on;
+  if (value && value->length > 0) {
+    int v = logical_value(value, nullptr, ev);
+    if (v != static_cast<int>(S_INT_NA)) standard_reader_on = v != 0;
+  }
+  return S_LOGICAL_VECTOR(old ? 1 : 0, ev);
+}
+
+/* The internal routine of q(): the value is an object of mode quit, which
+ * makes the task that returns it end the session. */
+s_object *S_session_quit(s_object *, s_object *, s_evaluator *ev) {
+  return alcvec(TK_QUIT, 0, ev);
+}
+
+long S_get_top_level_counter(void) { return S_java_top_level_counter; }
+void S_increment_top_level_counter(void) { S_java_top_level_counter++; }
+
+void do_reader_task(s_object *fun, s_connection *, s_object *, s_evaluator *ev) {
+  int status = do_task(fun, ev);
+  (void)status;
+}

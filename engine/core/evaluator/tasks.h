@@ -1,0 +1,54 @@
+/*
+ * tasks.h — running top-level tasks: the default program that reads one
+ * typed expression, evaluates it and shows its value, the initialisation
+ * file, and the end of the session.
+ */
+#ifndef VOREL_CORE_EVALUATOR_TASKS_H
+#define VOREL_CORE_EVALUATOR_TASKS_H
+
+#include "core/evaluator/evaluator.h"
+#include "core/evaluator/options.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+struct s_connection;
+
+extern long task_id;
+extern long S_java_top_level_counter;
+extern int Quitting;
+extern int standard_reader_on;
+
+S_EXPORT int do_task(s_object *expr, s_evaluator *ev);
+S_EXPORT int do_object(const char *name, s_evaluator *ev);
+S_EXPORT void do_first(struct s_cmd_args *args, s_evaluator *ev);
+S_EXPORT s_object *do_default_pgm(const char *text);
+S_EXPORT s_object *do_standard_eval(s_object *expr);
+S_EXPORT int DoLastValueAndShouldShow(int kind, long mode, s_object *value);
+S_EXPORT void DoShouldShow(int how, s_object *expr, s_object *show_call);
+S_EXPORT s_object *S_ShouldAutoPrint(s_object *expr, s_object *value);
+S_EXPORT void do_reader_task(s_object *fun, struct s_connection *con, s_object *data, s_evaluator *ev);
+S_EXPORT void quit_session(long status, s_evaluator *ev);
+S_EXPORT s_object *s_exit(s_object *value);
+S_EXPORT s_object *s_no_quit(s_object *value);
+S_EXPORT long S_get_top_level_counter(void);
+S_EXPORT void S_increment_top_level_counter(void);
+S_EXPORT s_object *S_session_quit(s_object *call, s_object *args, s_evaluator *ev);
+
+/* ---- the session's objects between tasks ----
+ * Until the object databases keep the working data, the objects a task
+ * leaves in frame 1 are kept here as permanent copies and put back into
+ * frame 1 when the next task opens. */
+S_EXPORT void session_objects_restore(s_evaluator *ev);
+S_EXPORT void session_objects_commit(s_evaluator *ev);
+/* The kept object of that name, or null. */
+S_EXPORT s_object *session_object(const char *name);
+/* Keeps a permanent copy of value under name. */
+S_EXPORT void session_object_set(const char *name, s_object *value, s_evaluator *ev);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
