@@ -17,8 +17,11 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# The engine starts in the user's current directory, whose ".Data" is the
+# working database (made when missing).
 run: build
-	@SHOME=$(CURDIR)/$(BUILD)/shome $(BUILD)/Vorel
+	@mkdir -p .Data
+	@SHOME=$(CURDIR)/$(BUILD)/shome HOME="$${HOME:-$(CURDIR)}" $(CURDIR)/$(BUILD)/Vorel
 
 check: build
 	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure

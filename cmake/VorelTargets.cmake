@@ -50,3 +50,20 @@ function(vorel_add_benches root)
     add_dependencies(benches bench_${name})
   endforeach()
 endfunction()
+
+# Every tests/S/<area>/<name>.S is a transcript test: the engine reads it
+# as its standard input with SHOME from the build and the output must equal
+# <name>.Sout (<name>.S.status, when present, holds the expected exit status).
+function(vorel_add_transcripts root shome)
+  file(GLOB_RECURSE scripts CONFIGURE_DEPENDS ${root}/*.S)
+  foreach(s ${scripts})
+    file(RELATIVE_PATH rel ${root} ${s})
+    string(REGEX REPLACE "\\.S$" "" rel "${rel}")
+    string(REPLACE "/" "_" flat "${rel}")
+    add_test(NAME S/${rel}
+             COMMAND ${CMAKE_COMMAND} -DVOREL=$<TARGET_FILE:Vorel> -DSHOME=${shome}
+                     -DINPUT=${s} -DEXPECTED=${root}/${rel}.Sout
+                     -DWORK=${CMAKE_BINARY_DIR}/transcripts/${flat}
+                     -P ${CMAKE_SOURCE_DIR}/cmake/RunTranscript.cmake)
+  endforeach()
+endfunction()

@@ -159,7 +159,7 @@ int do_task(s_object *expr, s_evaluator *ev) {
   } catch (s_unwind &u) {
     if (ev->_eval_open) eval_close(u.status ? u.status : 1000, ev);
     int n = ev->_ntry--;
-    if (n <= 0) S_terminate("Too many errors in a row");
+    if (n < 0) S_terminate("Too many errors in a row");
     if (Quitting) S_terminate("Error in wrapup expression");
     return static_cast<int>(u.status ? u.status : 1000);
   }
@@ -329,12 +329,6 @@ s_object *s_no_quit(s_object *value) {
     if (v != static_cast<int>(S_INT_NA)) standard_reader_on = v != 0;
   }
   return S_LOGICAL_VECTOR(old ? 1 : 0, ev);
-}
-
-/* The internal routine of q(): the value is an object of mode quit, which
- * makes the task that returns it end the session. */
-s_object *S_session_quit(s_object *, s_object *, s_evaluator *ev) {
-  return alcvec(TK_QUIT, 0, ev);
 }
 
 long S_get_top_level_counter(void) { return S_java_top_level_counter; }

@@ -34,7 +34,6 @@ S_EXPORT s_object *s_exit(s_object *value);
 S_EXPORT s_object *s_no_quit(s_object *value);
 S_EXPORT long S_get_top_level_counter(void);
 S_EXPORT void S_increment_top_level_counter(void);
-S_EXPORT s_object *S_session_quit(s_object *call, s_object *args, s_evaluator *ev);
 
 /* ---- the session's objects between tasks ----
  * Until the object databases keep the working data, the objects a task

@@ -1,0 +1,22 @@
+# Runs one S transcript through the engine and compares what it printed
+# (standard output and standard error, merged) with the expected session.
+#   -DVOREL=<engine> -DSHOME=<shome> -DINPUT=<x.S> -DEXPECTED=<x.Sout> -DWORK=<dir>
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+execute_process(COMMAND ${CMAKE_COMMAND} -E env SHOME=${SHOME} HOME=${WORK} ${VOREL}
+                INPUT_FILE ${INPUT} WORKING_DIRECTORY ${WORK}
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+file(READ ${EXPECTED} want)
+if(NOT out STREQUAL want)
+  file(WRITE ${WORK}/got.Sout "${out}")
+  execute_process(COMMAND diff -u ${EXPECTED} ${WORK}/got.Sout OUTPUT_VARIABLE d)
+  message(FATAL_ERROR "transcript differs (exit status ${rc}):\n${d}")
+endif()
+if(EXISTS ${INPUT}.status)
+  file(STRINGS ${INPUT}.status want_rc)
+else()
+  set(want_rc 0)
+endif()
+if(NOT rc EQUAL want_rc)
+  message(FATAL_ERROR "exit status ${rc}, expected ${want_rc}")
+endif()

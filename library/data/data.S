@@ -1,0 +1,1 @@
+# The "data" chapter: its functions join as their routines are built.

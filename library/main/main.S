@@ -1,0 +1,1 @@
+# The "main" chapter: its functions join as their routines are built.

@@ -1,0 +1,1 @@
+# The "stat" chapter: its functions join as their routines are built.

@@ -1,0 +1,23 @@
+# The language's own functions: errors and warnings, arguments, frames and
+# evaluation, parsing and deparsing.
+
+stop <- function(message) .Internal(stop(message), "S_dummy", T, 11)
+warning <- function(message) .Internal(warning(message), "S_dummy", T, 10)
+missing <- function(x) .Internal(missing(x), "S_dummy", F, 14)
+supplied <- function(x) .Internal(supplied(x), "S_dummy", F, 17)
+nargs <- function() .Internal(nargs(), "S_dummy", F, 16)
+substitute <- function(expr, env) .Internal(substitute(expr, env), "S_dummy", F, 18)
+on.exit <- function(expression, add = F)
+	if(missing(expression)) .Internal(on.exit(), "S_dummy", F, 20) else
+	.Internal(on.exit(expression, add), "S_dummy", F, 20)
+Recall <- function(...) .Internal(Recall(...), "S_dummy", T, 23)
+eval <- function(expr, local = T) .Internal(eval(expr, local), "S_dummy", T, 26)
+"&&" <- function(e1, e2) .Internal(e1 && e2, "S_dummy", F, 27)
+"||" <- function(e1, e2) .Internal(e1 || e2, "S_dummy", F, 28)
+quote <- function(expr) .Internal(quote(expr), "S_dummy", F, 36)
+assign <- function(x, value, frame, where)
+	if(missing(frame)) .Internal(assign(x, value), "S_assign", T, 0) else
+	.Internal(assign(x, value, frame), "S_assign", T, 0)
+parse <- function(file = "", n = -1, text = NULL, prompt = NULL)
+	.Internal(parse(text, n, prompt), "S_parse", T, 0)
+deparse <- function(expr, short = F) .Internal(deparse(expr, short), "S_deparse", T, 0)

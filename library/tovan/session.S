@@ -1,0 +1,15 @@
+# The session: options, printing of values at the prompt, quitting.
+
+options <- function(...) .Internal(options(...), "S_options", T, 0)
+options(prompt = "> ", continue = "+ ", width = 80, length = 48, digits = 7,
+	echo = F, check = F, warn = 0, expressions = 256, keep = "function",
+	object.size = 5e+09, audit.size = 500000, error = NULL, show = T)
+
+print.default <- function(x, quote = T)
+	.Internal(print.default(x, quote), "S_print_default", T, 0)
+print <- function(x, ...) print.default(x, ...)
+show <- function(object) print(object)
+
+q <- function(status)
+	if(missing(status)) .Internal(q(), "S_dummy", T, 33) else .Internal(q(status), "S_dummy", T, 33)
+quit <- q
