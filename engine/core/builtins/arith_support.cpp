@@ -416,6 +416,15 @@ s_object *private_object(s_object *x, s_evaluator *ev) {
   return copy_data(x, nullptr, ev);
 }
 
+s_object *shared_header(s_object *x, s_evaluator *ev) {
+  s_object *h = New_vector(ev);
+  *h = *x;
+  h->Type = S_HDR_ORDINARY;
+  h->frame = nullptr;
+  incr_ref_count(h, 0, nullptr, ev);
+  return h;
+}
+
 const char *mode_name(long mode, s_evaluator *ev) { return token_name(mode, ev); }
 
 }  // namespace bi

@@ -65,6 +65,10 @@ s_object *plain_copy(s_object *x, s_evaluator *ev);
 // header shares or that is permanent, is copied first.
 s_object *private_object(s_object *x, s_evaluator *ev);
 
+// A new header over x's data whose block count is raised, so the data
+// outlive the evaluator's release of the argument x after the call.
+s_object *shared_header(s_object *x, s_evaluator *ev);
+
 // The mode's name for messages.
 const char *mode_name(long mode, s_evaluator *ev);
 

@@ -56,6 +56,9 @@ s_object *mycopy(s_object *data, long mode, bool reuse, s_evaluator *ev) {
   h->mode = static_cast<int>(mode);
   h->Class = token_class(mode, ev);
   h->nalloc = data->nalloc * old_size / new_size;
+  // The operand's header is released after the call; the block now counts
+  // this header's reference so it stays.
+  incr_ref_count(h, 0, nullptr, ev);
   return h;
 }
 

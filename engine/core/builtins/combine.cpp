@@ -73,6 +73,19 @@ s_object *stand_in(s_object *e, s_evaluator *ev) {
 
 bool walkable(const s_object *v) { return v && s_has_components(v->mode); }
 
+// The tag of a component.  The evaluator marks the untagged elements of
+// "..." with the placeholders "..1", "..2", ...; those are no tags.
+bool placeholder(const char *name) {
+  if (name[0] != '.' || name[1] != '.' || !name[2]) return false;
+  for (const char *p = name + 2; *p; p++)
+    if (*p < '0' || *p > '9') return false;
+  return true;
+}
+const char *tag_of(const s_object *e) {
+  if (!e || !e->name || placeholder(e->name)) return "";
+  return e->name;
+}
+
 // Names of a component's own elements: a structure's .Names, a list's tags.
 s_object *inner_names(s_object *e, s_evaluator *ev) {
   if (!e) return nullptr;
@@ -84,19 +97,18 @@ s_object *inner_names(s_object *e, s_evaluator *ev) {
   if (s_has_components(e->mode) && e->value.tree) {
     bool any = false;
     for (long i = 0; i < e->length && !any; i++)
-      any = e->value.tree[i] && e->value.tree[i]->name && e->value.tree[i]->name[0];
+      any = e->value.tree[i] && tag_of(e->value.tree[i])[0];
     if (!any) return nullptr;
     s_object *n = alcvec(S_MODE_CHARACTER, e->length, ev);
     for (long i = 0; i < e->length; i++) {
       s_object *c = e->value.tree[i];
-      if (c && c->name) n->value.Char[i] = c->name;
+      if (c && tag_of(c)[0]) n->value.Char[i] = c->name;
     }
     return n;
   }
   return nullptr;
 }
 
-const char *tag_of(const s_object *e) { return e && e->name ? e->name : ""; }
 
 struct Stats {
   long mode = S_MODE_NULL;
@@ -182,7 +194,7 @@ long c_data(s_object *result, s_object *names, long pos, s_object *x, bool recur
     }
     long count;
     if (v->mode == S_MODE_RAW && s_has_components(static_cast<int>(mode))) {
-      result->value.tree[pos] = v;  // a raw vector is one element of a list
+      result->value.tree[pos] = bi::shared_header(v, ev);  // a raw vector is one element
       count = 1;
     } else {
       s_object *c = v->mode == mode ? v : bi::convert(v, mode, ev);
@@ -337,8 +349,10 @@ s_object *S_list(s_object *call, s_object *arglist, s_evaluator *ev) {
   for (long i = 0; i < n; i++) {
     s_object *a = arglist->value.tree[i];
     if (absent(a)) continue;
-    if (a->Type == S_HDR_REFERENCE) a = s_header_for_object(a, nullptr, ev);
-    r->value.tree[k++] = a;
+    // A header of the list's own: the argument is released after the call.
+    s_object *h = bi::shared_header(a, ev);
+    h->name = tag_of(a)[0] ? a->name : nullptr;
+    r->value.tree[k++] = h;
   }
   r->length = k;
   if (index == 1) return r;

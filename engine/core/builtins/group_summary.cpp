@@ -113,6 +113,8 @@ s_object *S_igroup_summary(s_object *call, s_object *arglist, s_evaluator *ev) {
     }
   }
   auto is_na_total = [](double t) { return t != t; };
+  const bool int_data = xd->mode == S_MODE_LOGICAL || xd->mode == S_MODE_INTEGER;
+  std::vector<s_int> ivalue(static_cast<size_t>(ngroups), S_INT_NA);
   for (long i = 0; i < n; i++) {
     long g = 0;
     if (group) {
@@ -135,7 +137,12 @@ s_object *S_igroup_summary(s_object *call, s_object *arglist, s_evaluator *ev) {
           if (!na_rm) value[g] = total[g] = NA;
           break;
         }
-        if (!(total[g] > 0) || (code == MAX ? v > value[g] : v < value[g])) value[g] = v;
+        if (int_data) {  // compared as 64-bit integers, exact beyond 2^53
+          s_int iv = xd->value.Long[i];
+          if (!(total[g] > 0) || (code == MAX ? iv > ivalue[g] : iv < ivalue[g])) ivalue[g] = iv;
+        } else if (!(total[g] > 0) || (code == MAX ? v > value[g] : v < value[g])) {
+          value[g] = v;
+        }
         total[g] += w;
         break;
       case SUM:
@@ -189,7 +196,7 @@ s_object *S_igroup_summary(s_object *call, s_object *arglist, s_evaluator *ev) {
         r->value.Long[g] = lvalue[g];
         break;
       case S_MODE_INTEGER:
-        r->value.Long[g] = v != v ? S_INT_NA : static_cast<s_int>(v);
+        r->value.Long[g] = is_na_total(total[g]) ? S_INT_NA : ivalue[g];
         break;
       case S_MODE_SINGLE:
         if (v != v) set_na3(&r->value.Float[g], S_MODE_SINGLE, 1, ev);

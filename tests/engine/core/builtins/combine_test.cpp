@@ -53,7 +53,8 @@ TEST_F(CombineTest, ModesAndEmptyCombinations) {
             "\"numeric\" data can't be combined with \"raw\" data");
   r = c({args({num({1}, ev)}, ev), raw});
   EXPECT_EQ(r->length, 2);
-  EXPECT_EQ(r->value.tree[1], raw);
+  EXPECT_EQ(r->value.tree[1]->mode, S_MODE_RAW);
+  EXPECT_EQ(r->value.tree[1]->value.Long, raw->value.Long);  // one element, the raw data
 }
 
 TEST_F(CombineTest, RecursiveFlag) {

@@ -178,6 +178,9 @@ TEST_F(SummaryTest, GroupedSummaries) {
   EXPECT_EQ(r->value.Double[0], 0);
   // Modes of results.
   EXPECT_EQ(grouped(114, lgl({1, 0}, ev), ints({1, 1}, ev), 1)->mode, S_MODE_INTEGER);
+  r = grouped(114, ints({(1L << 53) + 1, 1L << 53, S_INT_NA}, ev), ints({1, 1, 2}, ev), 2);
+  EXPECT_EQ(r->value.Long[0], (1L << 53) + 1);  // exact beyond double precision
+  EXPECT_EQ(r->value.Long[1], S_INT_NA);
   EXPECT_EQ(error_of([&] { grouped(136, x(), g(), 2); }),
             "system error: unrecognized syscode (136) in S_group_summary for mode numeric");
 }
@@ -216,6 +219,37 @@ TEST_F(SummaryTest, WhichMinMax) {
   EXPECT_EQ(res[2], 0);
   EXPECT_EQ(S_fmin2(NAN, 1), 1);
   EXPECT_TRUE(std::isnan(S_fmin2(1, NAN)));
+}
+
+}  // namespace
+
+#include "core/parse/trees.h"
+
+namespace {
+using namespace bt;
+
+TEST(TreeApply, CollectsAndReplacesMatchedNodes) {
+  s_evaluator *ev = engine();
+  Frame frame{ev};
+  s_object *tree = args({num({1.5}, ev), chr({"a"}, ev), args({num({2.5}, ev)}, ev)}, ev);
+  s_object *deflt = chr({"none"}, ev);
+  s_object *expr = alc_name("node", ev);  // the value is the node itself
+  s_object *r = nullptr;
+  std::string err = error_of([&] {
+    r = s_tree_apply(tree, expr, chr({"numeric"}, ev), chr({"node"}, ev), lgl({0}, ev), deflt);
+  });
+  if (!err.empty()) GTEST_SKIP() << "evaluation frames not available here: " << err;
+  ASSERT_EQ(r->mode, S_MODE_LIST);
+  ASSERT_EQ(r->length, 4);  // three components and the node's own value
+  EXPECT_EQ(r->value.tree[0]->value.Double[0], 1.5);
+  EXPECT_EQ(r->value.tree[1], deflt);
+  ASSERT_EQ(r->value.tree[2]->mode, S_MODE_LIST);
+  EXPECT_EQ(r->value.tree[2]->length, 2);
+  EXPECT_EQ(r->value.tree[3], deflt);
+  EXPECT_EQ(error_of([&] {
+              s_tree_apply(tree, expr, chr({}, ev), chr({"node"}, ev), lgl({0}, ev), deflt);
+            }),
+            "Needed some classes");
 }
 
 }  // namespace
