@@ -72,6 +72,8 @@ const char *prelude =
     "\"%/%\" <- function(e1, e2) .Internal(e1 %/% e2, \"S_do_op\", T, 2)\n"
     "\"==\" <- function(e1, e2) .Internal(e1 == e2, \"S_do_op\", T, 13)\n"
     "\"<\" <- function(e1, e2) .Internal(e1 < e2, \"S_do_op\", T, 11)\n"
+    "\"!\" <- function(e1) .Internal(!e1, \"S_do_op\", T, 17)\n"
+    "\"!\" <- function(e1) .Internal(!e1, \"S_do_op\", T, 17)\n"
     "\"|\" <- function(e1, e2) .Internal(e1 | e2, \"S_do_op\", T, 8)\n"
     "\"&\" <- function(e1, e2) .Internal(e1 & e2, \"S_do_op\", T, 9)\n"
     "\":\" <- function(from, to) .Internal(from:to, \"S_colon\", T, 0)\n"
@@ -184,6 +186,9 @@ TEST(SLevel, DoneWhenCases) {
       {"NA + NaN", "numeric: NA", nullptr},
       {"NaN + 1", "numeric: NaN", nullptr},
       {"(0 - 7) %% 3", "integer: 2", nullptr},
+      {"-7 %% 3", "integer: 2", nullptr},
+      {"-c(1, 2.5)", "numeric: -1 -2.5", nullptr},
+      {"x <- !c(T, NA, F); x", "logical: F NA T", nullptr},
       {"(0 - 7.5) %% 3", "numeric: 1.5", nullptr},
       {"5 %/% 0", "integer: 0", nullptr},
       {"5.5 %/% 0", "numeric: 0", nullptr},
