@@ -10,30 +10,19 @@
  */
 #include "core/builtins/hash.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
+#include "core/memory/append.h"
 #include "core/memory/names.h"
 #include "core/parse/tokens.h"
 
 namespace {
 
-uint64_t bits_of_double(double d) {
-  if (d == 0) return 0;
-  uint64_t b;
-  std::memcpy(&b, &d, 8);
-  return b;
-}
-
-uint64_t bits_of_single(float f) {
-  if (f == 0) return 0;
-  uint32_t b;
-  std::memcpy(&b, &f, 4);
-  return b;
-}
-
+// Hash of one element of an atomic mode.
 uint64_t element_hash(const void *el, long mode) {
   switch (mode) {
     case S_MODE_LOGICAL:
@@ -41,10 +30,22 @@ uint64_t element_hash(const void *el, long mode) {
       s_int v = *static_cast<const s_int *>(el);
       return v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
     }
-    case S_MODE_SINGLE:
-      return bits_of_single(*static_cast<const float *>(el));
-    case S_MODE_NUMERIC:
-      return bits_of_double(*static_cast<const double *>(el));
+    case S_MODE_SINGLE: {
+      float f = *static_cast<const float *>(el);
+      if (f == 0) return 0;  // both zeros alike
+      int32_t b;
+      std::memcpy(&b, &f, 4);
+      return b < 0 ? 0 - static_cast<uint64_t>(static_cast<int64_t>(b)) : static_cast<uint64_t>(b);
+    }
+    case S_MODE_NUMERIC: {
+      double d = *static_cast<const double *>(el);
+      if (d == 0) return 0;
+      int64_t b;
+      std::memcpy(&b, &d, 8);
+      // The pattern as a signed integer, through double precision and back.
+      double v = static_cast<double>(b);
+      return v >= 0 ? static_cast<uint64_t>(v) : static_cast<uint64_t>(static_cast<int64_t>(v));
+    }
     case S_MODE_CHARACTER:
     case S_MODE_NAME: {
       const char *s = *static_cast<char *const *>(el);
@@ -52,8 +53,10 @@ uint64_t element_hash(const void *el, long mode) {
     }
     case S_MODE_COMPLEX: {
       const s_complex_struct *z = static_cast<const s_complex_struct *>(el);
-      uint64_t a = bits_of_double(z->re), b = bits_of_double(z->im);
-      return a ^ (b * 0x9e3779b97f4a7c15ULL);
+      uint64_t a = 0, b = 0;
+      if (z->re != 0) std::memcpy(&a, &z->re, 8);
+      if (z->im != 0) std::memcpy(&b, &z->im, 8);
+      return a ^ b;
     }
     case S_MODE_LIST:
       S_error_ev(S_evaluator, "Internal error in hash_function: list not set");
@@ -62,17 +65,26 @@ uint64_t element_hash(const void *el, long mode) {
   }
 }
 
+// Floating values are equal when both are zeros (either sign) or when their
+// patterns are identical, so NA matches NA and a NaN only its own pattern.
+bool same_double(double a, double b) {
+  if (a == 0) return b == 0;
+  return std::memcmp(&a, &b, 8) == 0;
+}
+bool same_single(float a, float b) {
+  if (a == 0) return b == 0;
+  return std::memcmp(&a, &b, 4) == 0;
+}
+
 bool element_equal(const void *a, const void *b, long mode) {
   switch (mode) {
     case S_MODE_LOGICAL:
     case S_MODE_INTEGER:
       return *static_cast<const s_int *>(a) == *static_cast<const s_int *>(b);
     case S_MODE_SINGLE:
-      return bits_of_single(*static_cast<const float *>(a)) ==
-             bits_of_single(*static_cast<const float *>(b));
+      return same_single(*static_cast<const float *>(a), *static_cast<const float *>(b));
     case S_MODE_NUMERIC:
-      return bits_of_double(*static_cast<const double *>(a)) ==
-             bits_of_double(*static_cast<const double *>(b));
+      return same_double(*static_cast<const double *>(a), *static_cast<const double *>(b));
     case S_MODE_CHARACTER:
     case S_MODE_NAME: {
       const char *x = *static_cast<char *const *>(a), *y = *static_cast<char *const *>(b);
@@ -83,11 +95,10 @@ bool element_equal(const void *a, const void *b, long mode) {
     case S_MODE_COMPLEX: {
       const s_complex_struct *x = static_cast<const s_complex_struct *>(a);
       const s_complex_struct *y = static_cast<const s_complex_struct *>(b);
-      return bits_of_double(x->re) == bits_of_double(y->re) &&
-             bits_of_double(x->im) == bits_of_double(y->im);
+      return same_double(x->re, y->re) && same_double(x->im, y->im);
     }
     default:
-      return false;
+      S_error_ev(S_evaluator, "mode \"%s\" not valid for matching", token_name(mode, S_evaluator));
   }
 }
 
@@ -103,18 +114,37 @@ const void *column_element(s_object *col, long row) {
   return reinterpret_cast<const char *>(col->value.Long) + row * width_of(col->mode);
 }
 
+bool row_mode_ok(long m) {
+  return m == S_MODE_LOGICAL || m == S_MODE_INTEGER || m == S_MODE_SINGLE || m == S_MODE_NUMERIC ||
+         m == S_MODE_CHARACTER || m == S_MODE_COMPLEX;
+}
+
+// Hash of a row: each column's element hash mixed into a rotating word.
 uint64_t row_hash(s_object *list, long row) {
+  if (!list) S_error_ev(S_evaluator, "Internal error in hash_function: list not set");
   uint64_t h = 0;
   for (long c = 0; c < list->length; c++) {
     s_object *col = list->value.tree[c];
-    h = h * 31 + element_hash(column_element(col, row), col->mode);
+    if (!col || !row_mode_ok(col->mode))
+      S_error_ev(S_evaluator, "Internal error in hash_function: Illegal mode (%s) in column %ld",
+                 token_name(col ? col->mode : 0, S_evaluator), c + 1);
+    h = ((h << 2) | (h >> 30)) ^ element_hash(column_element(col, row), col->mode);
   }
   return h;
 }
 
+// Row ra of the columns a against row rb of the columns b.
 bool rows_equal(s_object *a, long ra, s_object *b, long rb) {
+  if (!b) S_error_ev(S_evaluator, "Internal error in find_any: list not set");
+  if (!a) S_error_ev(S_evaluator, "Internal error in find_any: x not set");
+  if (a->length != b->length)
+    S_error_ev(S_evaluator, "Internal error in find_any: x and list have different lengths (%ld, %ld)",
+               a->length, b->length);
   for (long c = 0; c < a->length; c++) {
     s_object *ca = a->value.tree[c], *cb = b->value.tree[c];
+    if (!ca || !row_mode_ok(ca->mode))
+      S_error_ev(S_evaluator, "Internal error in find_any: illegal mode (%s) for column %ld",
+                 token_name(ca ? ca->mode : 0, S_evaluator), c + 1);
     if (!element_equal(column_element(ca, ra), column_element(cb, rb), ca->mode)) return false;
   }
   return true;
@@ -130,6 +160,22 @@ s_hash_cell *new_cell(const void *el, s_index value, s_hash_cell *next) {
 
 }  // namespace
 
+s_hash_cell *plast = nullptr;
+
+uint64_t hash_function(const void *key, long mode, s_object *x_columns) {
+  if (mode == S_MODE_LIST)
+    return row_hash(x_columns, static_cast<long>(reinterpret_cast<uintptr_t>(key)));
+  return element_hash(key, mode);
+}
+
+int find_any(const void *a, const void *b, long mode, s_object *x_columns,
+             s_object *table_columns) {
+  if (mode == S_MODE_LIST)
+    return rows_equal(x_columns, static_cast<long>(reinterpret_cast<uintptr_t>(a)), table_columns,
+                      static_cast<long>(reinterpret_cast<uintptr_t>(b)));
+  return element_equal(a, b, mode);
+}
+
 int S_hash(const void *el, long mode, s_index *value_out, s_index *bucket_out,
            s_hash_cell **buckets, long nbuckets) {
   uint64_t b = element_hash(el, mode) % static_cast<uint64_t>(nbuckets);
@@ -137,6 +183,7 @@ int S_hash(const void *el, long mode, s_index *value_out, s_index *bucket_out,
   for (s_hash_cell *c = buckets[b]; c; c = c->next)
     if (element_equal(c->element, el, mode)) {
       if (value_out) *value_out = c->value;
+      plast = c;
       return 1;
     }
   return 0;
@@ -145,6 +192,7 @@ int S_hash(const void *el, long mode, s_index *value_out, s_index *bucket_out,
 void hash_enter(const void *el, long mode, s_index value, long bucket, s_hash_cell **buckets,
                 long nbuckets) {
   if (bucket < 0) bucket = static_cast<long>(element_hash(el, mode) % static_cast<uint64_t>(nbuckets));
+  else if (bucket >= nbuckets) bucket %= nbuckets;
   for (s_hash_cell *c = buckets[bucket]; c; c = c->next)
     if (element_equal(c->element, el, mode)) {
       c->value = value;
@@ -160,8 +208,9 @@ int S_hash_ex(long row, long, s_index *value_out, s_index *bucket_out, s_hash_ce
   if (bucket_out) *bucket_out = b;
   for (s_hash_cell *c = buckets[b]; c; c = c->next) {
     long r = static_cast<long>(reinterpret_cast<uintptr_t>(c->element));
-    if (rows_equal(entered, r, list, row)) {
+    if (rows_equal(list, row, entered, r)) {
       if (value_out) *value_out = c->value;
+      plast = c;
       return 1;
     }
   }
@@ -172,13 +221,70 @@ void hash_enter_ex(long row, long, s_index value, long bucket, s_hash_cell **buc
                    long nbuckets, s_object *list, s_object *entered) {
   if (!list) S_error_ev(S_evaluator, "Internal error in hash_function: list not set");
   if (bucket < 0) bucket = static_cast<long>(row_hash(list, row) % static_cast<uint64_t>(nbuckets));
+  else if (bucket >= nbuckets) bucket %= nbuckets;
   for (s_hash_cell *c = buckets[bucket]; c; c = c->next) {
     long r = static_cast<long>(reinterpret_cast<uintptr_t>(c->element));
-    if (rows_equal(entered, r, list, row)) {
+    if (rows_equal(list, row, entered, r)) {
       c->value = value;
       return;
     }
   }
   buckets[bucket] = new_cell(reinterpret_cast<const void *>(static_cast<uintptr_t>(row)), value,
                              buckets[bucket]);
+}
+
+// Text of a character key: entries hold the address of the string slot.
+static const char *key_text(const void *key) { return *static_cast<char *const *>(key); }
+
+int do_hash(const char *string, s_hash_cell **entry_out, long *hash_cache, s_hash_cell **table,
+            long tlen, const void **key_out) {
+  if (tlen < 1) return 0;
+  long b;
+  if (*hash_cache < 0) {
+    *hash_cache = static_cast<long>(static_cast<uint64_t>(charmash(string ? string : "")) & 0x7fffffffffffffffULL);
+    b = *hash_cache % tlen;
+  } else {
+    b = *hash_cache >= tlen ? *hash_cache % tlen : *hash_cache;
+  }
+  for (s_hash_cell *c = table[b]; c; c = c->next)
+    if (name_eq(key_text(c->element), string)) {
+      if (entry_out) *entry_out = c;
+      plast = c;
+      if (key_out) *key_out = c->element;
+      return 1;
+    }
+  return 0;
+}
+
+int un_hash(const char *string, long mode, s_hash_cell **table, long tlen, s_evaluator *ev) {
+  s_index bucket;
+  if (!S_hash(&string, mode, nullptr, &bucket, table, tlen)) return 0;
+  for (s_hash_cell **link = &table[bucket]; *link; link = &(*link)->next)
+    if (name_eq(key_text((*link)->element), string)) {
+      *link = (*link)->next;
+      return 1;
+    }
+  S_error_ev(ev, "System error: un_hash(): cant find \"%s\"", string);
+}
+
+void hash_dump(s_hash_cell **table, long tlen, int strings) {
+  if (tlen < 1) return;
+  long entries = 0, chains = 0;
+  for (long b = 0; b < tlen; b++) {
+    if (table[b]) chains++;
+    for (s_hash_cell *c = table[b]; c; c = c->next) entries++;
+  }
+  std::fprintf(stderr, "Table length %d, %d entries in %d chains (%g%% collisions)\n",
+               static_cast<int>(tlen), static_cast<int>(entries), static_cast<int>(chains),
+               entries ? (entries - chains) * 100.0 / entries : 0.0);
+  for (long b = 0; b < tlen; b++) {
+    if (!table[b]) continue;
+    std::fprintf(stderr, "Chain at %d: ", static_cast<int>(b));
+    for (s_hash_cell *c = table[b]; c; c = c->next) {
+      if (strings) std::fprintf(stderr, " %s", key_text(c->element));
+      else std::fprintf(stderr, " %ld", static_cast<long>(reinterpret_cast<uintptr_t>(c->element)));
+    }
+    std::fprintf(stderr, "\n");
+  }
+  std::fflush(stderr);
 }

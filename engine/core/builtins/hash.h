@@ -7,6 +7,10 @@
 
 #include "core/memory/object.h"
 
+#ifndef S_EXPORT_VAR
+#define S_EXPORT_VAR extern __attribute__((visibility("default")))
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -32,6 +36,23 @@ S_EXPORT int S_hash_ex(long row, long mode, s_index *value_out, s_index *bucket_
 S_EXPORT void hash_enter_ex(long row, long mode, s_index value, long bucket,
                             s_hash_cell **buckets, long nbuckets, s_object *list,
                             s_object *entered);
+
+/* The entry of the last successful lookup. */
+S_EXPORT_VAR s_hash_cell *plast;
+/* The hash of a key (for rows, key is the row number and x_columns the
+ * columns) and the equality of two keys. */
+S_EXPORT uint64_t hash_function(const void *key, long mode, s_object *x_columns);
+S_EXPORT int find_any(const void *a, const void *b, long mode, s_object *x_columns,
+                      s_object *table_columns);
+/* Character tables: entries hold the address of the string slot.  do_hash
+ * looks a text up, caching its hash in *hash_cache (negative: not yet). */
+S_EXPORT int do_hash(const char *string, s_hash_cell **entry_out, long *hash_cache,
+                     s_hash_cell **table, long tlen, const void **key_out);
+/* Removes a text (absent texts are ignored; gives 1 when one was removed). */
+S_EXPORT int un_hash(const char *string, long mode, s_hash_cell **table, long tlen,
+                     struct s_evaluator *ev);
+/* Statistics and chains on standard error. */
+S_EXPORT void hash_dump(s_hash_cell **table, long tlen, int strings);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,174 @@
+/*
+ * fft.cpp — mixed-radix fast Fourier transform.
+ *
+ * X[k] = sum_j z[j] exp(±2 pi i j k / n), unscaled, along one dimension of
+ * an array.  Each sequence of the dimension is gathered into a buffer,
+ * transformed by a recursive decimation-in-time Cooley–Tukey over the prime
+ * factors of n (with 4 taken for pairs of 2), and scattered back.  Kernels:
+ * radix 2, 3, 4 and 5 written out, any other prime by its direct sum.  The
+ * twiddles come from one table of exp(±2 pi i k / n) computed directly for
+ * each k (no recurrence), so errors stay near rounding at every length.
+ * Work storage is sized from the factorisation; failures raise errors.
+ */
+#include "core/builtins/fft.h"
+
+#include <cmath>
+#include <vector>
+
+#include "core/evaluator/errors.h"
+#include "core/evaluator/evaluator.h"
+
+namespace {
+
+struct cx {
+  double re, im;
+};
+inline cx add(cx a, cx b) { return {a.re + b.re, a.im + b.im}; }
+inline cx sub(cx a, cx b) { return {a.re - b.re, a.im - b.im}; }
+inline cx mul(cx a, cx b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
+
+struct Plan {
+  long n;
+  double sign;
+  std::vector<long> factors;  // in the order the recursion takes them
+  std::vector<cx> w;          // w[k] = exp(sign 2 pi i k / n)
+  std::vector<cx> tmp;        // the general kernel's terms
+};
+
+// Factors: 4s first (from pairs of 2), then a 2 left over, then odd primes.
+std::vector<long> factorise(long n) {
+  std::vector<long> f;
+  long m = n;
+  while (m % 4 == 0) f.push_back(4), m /= 4;
+  if (m % 2 == 0) f.push_back(2), m /= 2;
+  for (long p = 3; p * p <= m; p += 2)
+    while (m % p == 0) f.push_back(p), m /= p;
+  if (m > 1) f.push_back(m);
+  return f;
+}
+
+// Transforms n values read from in (step istep) into out (contiguous);
+// s is N / n, the step through the full twiddle table.
+void transform(Plan &pl, const cx *in, long istep, cx *out, long n, long s, size_t level) {
+  if (n == 1) {
+    out[0] = in[0];
+    return;
+  }
+  long p = pl.factors[level], m = n / p;
+  for (long q = 0; q < p; q++) transform(pl, in + q * istep, istep * p, out + q * m, m, s * p, level + 1);
+  const cx *w = pl.w.data();
+  const long N = pl.n;
+  switch (p) {
+    case 2:
+      for (long k = 0; k < m; k++) {
+        cx a = out[k], b = mul(out[k + m], w[k * s]);
+        out[k] = add(a, b);
+        out[k + m] = sub(a, b);
+      }
+      break;
+    case 4:
+      for (long k = 0; k < m; k++) {
+        cx t0 = out[k];
+        cx t1 = k ? mul(out[k + m], w[k * s]) : out[k + m];
+        cx t2 = k ? mul(out[k + 2 * m], w[2 * k * s]) : out[k + 2 * m];
+        cx t3 = k ? mul(out[k + 3 * m], w[3 * k * s]) : out[k + 3 * m];
+        cx a = add(t0, t2), b = sub(t0, t2), c = add(t1, t3), e = sub(t1, t3);
+        cx d = {-pl.sign * e.im, pl.sign * e.re};  // times ±i
+        out[k] = add(a, c);
+        out[k + m] = add(b, d);
+        out[k + 2 * m] = sub(a, c);
+        out[k + 3 * m] = sub(b, d);
+      }
+      break;
+    case 3: {
+      const double s3 = pl.sign * 0.86602540378443864676;  // sin 120 degrees
+      for (long k = 0; k < m; k++) {
+        cx t0 = out[k], t1 = mul(out[k + m], w[k * s]), t2 = mul(out[k + 2 * m], w[2 * k * s]);
+        cx a = add(t1, t2), b = sub(t1, t2);
+        cx c = {t0.re - 0.5 * a.re, t0.im - 0.5 * a.im};
+        cx d = {-s3 * b.im, s3 * b.re};
+        out[k] = add(t0, a);
+        out[k + m] = add(c, d);
+        out[k + 2 * m] = sub(c, d);
+      }
+      break;
+    }
+    case 5: {
+      const double c1 = 0.30901699437494742410, c2 = -0.80901699437494742410;  // cos 72, cos 144
+      const double s1 = pl.sign * 0.95105651629515357212, s2 = pl.sign * 0.58778525229247312917;
+      for (long k = 0; k < m; k++) {
+        cx t0 = out[k], t1 = mul(out[k + m], w[k * s]), t2 = mul(out[k + 2 * m], w[2 * k * s]),
+           t3 = mul(out[k + 3 * m], w[3 * k * s]), t4 = mul(out[k + 4 * m], w[4 * k * s]);
+        cx a1 = add(t1, t4), b1 = sub(t1, t4), a2 = add(t2, t3), b2 = sub(t2, t3);
+        cx r1 = {t0.re + c1 * a1.re + c2 * a2.re, t0.im + c1 * a1.im + c2 * a2.im};
+        cx r2 = {t0.re + c2 * a1.re + c1 * a2.re, t0.im + c2 * a1.im + c1 * a2.im};
+        // i (s1 b1 + s2 b2) and i (s2 b1 - s1 b2)
+        cx i1 = {-(s1 * b1.im + s2 * b2.im), s1 * b1.re + s2 * b2.re};
+        cx i2 = {-(s2 * b1.im - s1 * b2.im), s2 * b1.re - s1 * b2.re};
+        out[k] = add(t0, add(a1, a2));
+        out[k + m] = add(r1, i1);
+        out[k + 4 * m] = sub(r1, i1);
+        out[k + 2 * m] = add(r2, i2);
+        out[k + 3 * m] = sub(r2, i2);
+      }
+      break;
+    }
+    default: {  // any other prime: the direct sum over the p terms
+      cx *t = pl.tmp.data();
+      for (long k = 0; k < m; k++) {
+        for (long r = 0; r < p; r++) t[r] = mul(out[k + r * m], w[(r * k * s) % N]);
+        for (long j = 0; j < p; j++) {
+          cx acc = t[0];
+          long step = (j * m * s) % N, idx = 0;  // w_p^(r j) = w[r j m s mod N]
+          for (long r = 1; r < p; r++) {
+            idx += step;
+            if (idx >= N) idx -= N;
+            acc = add(acc, mul(t[r], w[idx]));
+          }
+          out[k + j * m] = acc;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void fft2(s_complex_struct *z, long ntot, long n, long nspan, long isn, s_evaluator *ev) {
+  if (n < 2) return;
+  if (isn == 0 || ntot < 1 || nspan < n || nspan % n != 0 || ntot % nspan != 0)
+    S_error_ev(ev, "invalid fft arguments: ntot=%ld n=%ld nspan=%ld isn=%ld", ntot, n, nspan, isn);
+  Plan pl;
+  pl.n = n;
+  pl.sign = isn < 0 ? -1.0 : 1.0;
+  pl.factors = factorise(n);
+  long maxf = 0;
+  for (long f : pl.factors) maxf = f > maxf ? f : maxf;
+  try {
+    pl.w.resize(n);
+    pl.tmp.resize(maxf);
+  } catch (const std::bad_alloc &) {
+    S_error_ev(ev, "cannot allocate work storage for an fft of length %ld", n);
+  }
+  const double tau = 2 * M_PI / static_cast<double>(n);
+  for (long k = 0; k < n; k++) {
+    // Use the symmetric angle nearest zero so that large k stay accurate.
+    long kk = 2 * k <= n ? k : k - n;
+    double a = tau * static_cast<double>(kk);
+    pl.w[k] = {std::cos(a), pl.sign * std::sin(a)};
+  }
+  const long stride = isn < 0 ? -isn : isn;  // spacing of consecutive values
+  const long inner = nspan / n;
+  std::vector<cx> in(n), out(n);
+  for (long o = 0; o < ntot; o += nspan)
+    for (long i = 0; i < inner; i++) {
+      s_complex_struct *base = z + (o + i) * stride;
+      for (long j = 0; j < n; j++) in[j] = {base[j * inner * stride].re, base[j * inner * stride].im};
+      transform(pl, in.data(), 1, out.data(), n, 1, 0);
+      for (long j = 0; j < n; j++) base[j * inner * stride] = {out[j].re, out[j].im};
+    }
+}
+
+void fft(s_complex_struct *z, s_int *ntot, s_int *n, s_int *nspan, s_int *d) {
+  fft2(z, *ntot, *n, *nspan, -*d, S_evaluator);
+}

@@ -1,0 +1,486 @@
+/*
+ * sort.cpp — ordering and sorting.
+ *
+ * `qorder` is a stable three-way quicksort of element positions: a span is
+ * split around a pivot into the positions that go before it, tie with it and
+ * go after it, each group keeping its input order, and only the outer groups
+ * are ordered further (only those holding a requested position, for a
+ * partial order).  Spans of 14 or fewer are finished by a bubble sort, and an
+ * unbalanced split gets one second pivot drawn at random.  The ordering is
+ * a template over the comparator so that the built-in comparators inline;
+ * the exported form takes any comparator through a pointer.
+ *
+ * Complete orders and sorts of integers and of doubles without NaN take a
+ * least-significant-digit radix sort of order-preserving 64-bit keys, which
+ * is stable and so gives exactly the positions the quicksort would.  The
+ * in-place sorts put missing values and NaN last (a total order), so the
+ * result never depends on how a sort treats incomparable values.
+ */
+#include "core/builtins/sort.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core/builtins/encode.h"
+#include "core/builtins/lists.h"
+#include "core/evaluator/errors.h"
+#include "core/evaluator/eval.h"
+#include "core/evaluator/evaluator.h"
+#include "core/memory/alloc.h"
+#include "core/memory/coerce.h"
+#include "core/memory/heap.h"
+#include "core/memory/names.h"
+#include "core/memory/refcount.h"
+#include "core/parse/tokens.h"
+
+namespace {
+
+// ---------------------------------------------------------------- comparators
+// Numeric comparators make a pair tie when either is NaN.
+int double_cmp(const void *a, const void *b) {
+  double x = *static_cast<const double *>(a), y = *static_cast<const double *>(b);
+  return x < y ? -1 : (x > y ? 1 : 0);
+}
+int double_cmp_rev(const void *a, const void *b) { return double_cmp(b, a); }
+int float_cmp(const void *a, const void *b) {
+  float x = *static_cast<const float *>(a), y = *static_cast<const float *>(b);
+  return x < y ? -1 : (x > y ? 1 : 0);
+}
+int float_cmp_rev(const void *a, const void *b) { return float_cmp(b, a); }
+int int_cmp(const void *a, const void *b) {
+  s_int x = *static_cast<const s_int *>(a), y = *static_cast<const s_int *>(b);
+  return x < y ? -1 : (x > y ? 1 : 0);
+}
+int int_cmp_rev(const void *a, const void *b) { return int_cmp(b, a); }
+int char_cmp(const void *a, const void *b) {
+  const char *x = *static_cast<char *const *>(a), *y = *static_cast<char *const *>(b);
+  if (x == y) return 0;
+  return strcoll(x ? x : "", y ? y : "");
+}
+int char_cmp_rev(const void *a, const void *b) { return char_cmp(b, a); }
+int static_cmpx_cmp(const void *a, const void *b) {
+  return cmpx_cmp(static_cast<const s_complex_struct *>(a), static_cast<const s_complex_struct *>(b));
+}
+int static_cmpx_cmp_rev(const void *a, const void *b) { return static_cmpx_cmp(b, a); }
+
+// ---------------------------------------------------------------- the ordering
+template <class Cmp> struct Orderer {
+  const char *base;
+  long size;
+  Cmp cmp;
+  long *key;    // element numbers being permuted
+  long *key2;   // scratch for the stable three-way split
+  signed char *sgn;
+
+  int compare(long i, long j) const { return cmp(base + i * size, base + j * size); }
+
+  // Bubble sort of a short span; each pass ends where the last swap was.
+  void small(long start, long count) {
+    long hi = start + count;
+    while (hi > start + 1) {
+      long last = start;
+      for (long i = start; i + 1 < hi; i++)
+        if (compare(key[i], key[i + 1]) > 0) {
+          std::swap(key[i], key[i + 1]);
+          last = i + 1;
+        }
+      if (last == start) break;
+      hi = last;
+    }
+  }
+
+  // Records the sign of each key against the pivot; returns L and G.
+  void classify(long start, long count, long pivot, long &L, long &G) {
+    L = G = 0;
+    for (long i = start; i < start + count; i++) {
+      int c = compare(key[i], pivot);
+      sgn[i] = c < 0 ? -1 : (c > 0 ? 1 : 0);
+      L += c < 0;
+      G += c > 0;
+    }
+  }
+
+  // Orders keys[start, start+count); p/np are the requested final positions
+  // inside the span (np < 0: all of them).
+  void order(long start, long count, const long *p, long np) {
+    for (;;) {
+      if (count <= 14) {
+        small(start, count);
+        return;
+      }
+      long L, G;
+      classify(start, count, key[start + count / 2], L, G);
+      if (5 * std::min(L, G) < std::max(L, G))  // one more chance at balance
+        classify(start, count, key[start + std::rand() % count], L, G);
+      long a = start, b = start + L, c = start + count - G, end = start + count;
+      for (long i = start; i < end; i++) {
+        int s = sgn[i];
+        if (s < 0) key2[a++] = key[i];
+        else if (s == 0) key2[b++] = key[i];
+        else key2[c++] = key[i];
+      }
+      std::memcpy(key + start, key2 + start, count * sizeof(long));
+      long g0 = end - G;
+      // Requested positions falling in each outer group.
+      const long *p1 = p, *p2 = p;
+      long n1 = -1, n2 = -1;
+      if (np >= 0) {
+        n1 = 0;
+        while (n1 < np && p[n1] < start + L) n1++;
+        long k = n1;
+        while (k < np && p[k] < g0) k++;
+        p2 = p + k;
+        n2 = np - k;
+      }
+      bool do1 = L > 1 && n1 != 0, do2 = G > 1 && n2 != 0;
+      // Recurse on the smaller group, loop on the larger: bounded stack.
+      if (do1 && do2) {
+        if (L < G) {
+          order(start, L, p1, n1);
+          start = g0, count = G, p = p2, np = n2;
+        } else {
+          order(g0, G, p2, n2);
+          count = L, p = p1, np = n1;
+        }
+      } else if (do1) {
+        count = L, p = p1, np = n1;
+      } else if (do2) {
+        start = g0, count = G, p = p2, np = n2;
+      } else {
+        return;
+      }
+    }
+  }
+};
+
+// Scratch of the ordering, from the engine's checked heap, freed on return.
+struct Scratch {
+  s_evaluator *ev;
+  void *p;
+  Scratch(size_t n, size_t sz, s_evaluator *e) : ev(e), p(S_ok_calloc(n ? n : 1, sz, e)) {}
+  ~Scratch() { S_ok_free(p, ev); }
+};
+
+template <class Cmp>
+void order_with(const void *data, long *keys, long n, const long *partial, long npartial,
+                long size, Cmp cmp, s_evaluator *ev) {
+  for (long i = 0; i < n; i++) keys[i] = i;
+  if (n < 2) return;
+  Scratch k2(n, sizeof(long), ev), sg(n, 1, ev);
+  Orderer<Cmp> o{static_cast<const char *>(data), size, cmp, keys, static_cast<long *>(k2.p),
+                 static_cast<signed char *>(sg.p)};
+  o.order(0, n, partial, npartial < 0 ? -1 : npartial);
+}
+
+// ---------------------------------------------------------------- radix sort
+// Order-preserving keys: integers with the sign bit flipped; doubles with
+// both zeros alike, positives with the sign bit set and negatives inverted.
+inline uint64_t int_key(s_int v) { return static_cast<uint64_t>(v) ^ (1ULL << 63); }
+inline uint64_t double_key(double d) {
+  if (d == 0) d = 0.0;
+  uint64_t b;
+  std::memcpy(&b, &d, 8);
+  return (b >> 63) ? ~b : (b | (1ULL << 63));
+}
+inline double double_of_key(uint64_t k) {
+  uint64_t b = (k >> 63) ? (k & ~(1ULL << 63)) : ~k;
+  double d;
+  std::memcpy(&d, &b, 8);
+  return d;
+}
+
+// Stable LSD radix sort of keys in 16-bit digits, carrying idx when given.
+void radix_sort(uint64_t *keys, s_int *idx, long n) {
+  if (n < 2) return;
+  std::vector<uint64_t> kbuf(n);
+  std::vector<s_int> ibuf(idx ? n : 0);
+  std::vector<long> hist(4 * 65536, 0);
+  for (long i = 0; i < n; i++) {
+    uint64_t k = keys[i];
+    for (int d = 0; d < 4; d++) hist[d * 65536 + ((k >> (16 * d)) & 0xffff)]++;
+  }
+  uint64_t *src = keys, *dst = kbuf.data();
+  s_int *isrc = idx, *idst = idx ? ibuf.data() : nullptr;
+  for (int d = 0; d < 4; d++) {
+    long *h = &hist[d * 65536];
+    if (h[(src[0] >> (16 * d)) & 0xffff] == n) continue;  // one digit value: nothing moves
+    long sum = 0;
+    for (int b = 0; b < 65536; b++) {
+      long c = h[b];
+      h[b] = sum;
+      sum += c;
+    }
+    for (long i = 0; i < n; i++) {
+      long pos = h[(src[i] >> (16 * d)) & 0xffff]++;
+      dst[pos] = src[i];
+      if (idx) idst[pos] = isrc[i];
+    }
+    std::swap(src, dst);
+    if (idx) std::swap(isrc, idst);
+  }
+  if (src != keys) {
+    std::memcpy(keys, src, n * sizeof(uint64_t));
+    if (idx) std::memcpy(idx, isrc, n * sizeof(s_int));
+  }
+}
+
+const long kRadixMin = 256;
+
+// Complete stable order (1-based into out) by radix keys; descending inverts
+// the keys, which keeps ties in input order as the quicksort does.
+template <class KeyOf>
+void radix_order(long n, s_int *out, bool descending, KeyOf key_of) {
+  std::vector<uint64_t> keys(n);
+  for (long i = 0; i < n; i++) {
+    keys[i] = key_of(i);
+    if (descending) keys[i] = ~keys[i];
+    out[i] = i;
+  }
+  radix_sort(keys.data(), out, n);
+  for (long i = 0; i < n; i++) out[i]++;
+}
+
+bool any_nan(const double *x, long n) {
+  for (long i = 0; i < n; i++)
+    if (std::isnan(x[i])) return true;
+  return false;
+}
+// Total-order sorts, NaN (missing included) last.
+void sort_doubles(double *x, long n) {
+  long m = std::stable_partition(x, x + n, [](double v) { return !std::isnan(v); }) - x;
+  if (m < kRadixMin) {
+    std::sort(x, x + m);
+    return;
+  }
+  std::vector<uint64_t> k(m);
+  for (long i = 0; i < m; i++) k[i] = double_key(x[i]);
+  radix_sort(k.data(), nullptr, m);
+  for (long i = 0; i < m; i++) x[i] = double_of_key(k[i]);  // zeros come back as +0
+}
+void sort_ints(s_int *x, long n) {
+  if (n < kRadixMin) {
+    std::sort(x, x + n);
+    return;
+  }
+  std::vector<uint64_t> k(n);
+  for (long i = 0; i < n; i++) k[i] = int_key(x[i]);
+  radix_sort(k.data(), nullptr, n);
+  for (long i = 0; i < n; i++) x[i] = static_cast<s_int>(k[i] ^ (1ULL << 63));
+}
+void sort_floats(float *x, long n) {
+  long m = std::stable_partition(x, x + n, [](float v) { return !std::isnan(v); }) - x;
+  std::sort(x, x + m);
+}
+
+template <class T> void permute(T *x, const s_int *order, long n, long base) {
+  std::vector<T> copy(x, x + n);
+  for (long i = 0; i < n; i++) x[i] = copy[order[i] - base];
+}
+
+}  // namespace
+
+// ==================================================================== exports
+
+int cmpx_cmp(const s_complex_struct *a, const s_complex_struct *b) {
+  if (a->re < b->re) return -1;
+  if (a->re > b->re) return 1;
+  if (a->im < b->im) return -1;
+  if (a->im > b->im) return 1;
+  return 0;
+}
+
+void qorder(void *data, s_int *keys_out, long n, long *partial, long npartial, long size,
+            s_order_cmp cmp, s_evaluator *ev) {
+  S_order_general_ev(data, keys_out, n, npartial < 0 ? nullptr : partial, npartial, size, cmp, ev);
+  for (long i = 0; i < n; i++) keys_out[i]++;
+}
+
+void S_order_general_ev(void *data, s_int *order_out, long n, long *partial, long npartial,
+                        long size, s_order_cmp cmp, s_evaluator *ev) {
+  static_assert(sizeof(long) == sizeof(s_int), "positions are 64-bit");
+  long *keys = reinterpret_cast<long *>(order_out);
+  auto call = [cmp](const void *a, const void *b) { return cmp(a, b); };
+  // The built-in comparators inline; anything else goes through the pointer.
+  if (cmp == double_cmp)
+    order_with(data, keys, n, partial, partial ? npartial : -1, size, double_cmp, ev);
+  else if (cmp == int_cmp)
+    order_with(data, keys, n, partial, partial ? npartial : -1, size, int_cmp, ev);
+  else
+    order_with(data, keys, n, partial, partial ? npartial : -1, size, call, ev);
+}
+
+void S_order_general(void *data, s_int *order_out, long n, long *partial, long npartial, long size,
+                     s_order_cmp cmp) {
+  S_order_general_ev(data, order_out, n, partial, npartial, size, cmp, S_evaluator);
+}
+
+s_object *S_sort_list(s_object *call, s_object *args, s_evaluator *ev) {
+  if (!args || args->length < 2) S_error_ev(ev, "S_sort_list needs 2 or 3 arguments");
+  s_object *x = args->value.tree[0];
+  s_object *pobj = args->value.tree[1];
+  long n = x ? x->length : 0;
+  if (n == 0 || !x) return alcvec(S_MODE_INTEGER, 0, ev);
+  long np = -1;
+  long *partial = nullptr;
+  if (pobj && pobj->length > 0) {
+    s_object *p = coevec(pobj, S_MODE_INTEGER, 1, 0, ev);
+    no_nas_allowed(p, ev);
+    np = p->length;
+    partial = static_cast<long *>(S_alloc(np, sizeof(long), ev));
+    for (long i = 0; i < np; i++) {
+      s_int v = p->value.Long[i];
+      if (v < 1 || v > n || (i > 0 && v <= p->value.Long[i - 1]))
+        Recover("second argument must be a vector of valid ascending indices into the first argument",
+                call, ev);
+      partial[i] = v - 1;
+    }
+  }
+  bool desc = args->length > 2 && args->value.tree[2] && args->value.tree[2]->length > 0 &&
+              logical_value(args->value.tree[2], call, ev);
+  s_object *out = alcvec(S_MODE_INTEGER, n, ev);
+  s_int *keys = out->value.Long;
+  long *k = reinterpret_cast<long *>(keys);
+  switch (x->mode) {
+    case S_MODE_LOGICAL:
+    case S_MODE_INTEGER:
+      if (np < 0 && n >= kRadixMin) {
+        const s_int *d = x->value.Long;
+        radix_order(n, keys, desc, [d](long i) { return int_key(d[i]); });
+        return out;
+      }
+      if (desc) order_with(x->value.Long, k, n, partial, np, 8, int_cmp_rev, ev);
+      else order_with(x->value.Long, k, n, partial, np, 8, int_cmp, ev);
+      break;
+    case S_MODE_SINGLE:
+      order_with(x->value.Float, k, n, partial, np, 4, desc ? float_cmp_rev : float_cmp, ev);
+      break;
+    case S_MODE_NUMERIC:
+      if (np < 0 && n >= kRadixMin && !any_nan(x->value.Double, n)) {
+        const double *d = x->value.Double;
+        radix_order(n, keys, desc, [d](long i) { return double_key(d[i]); });
+        return out;
+      }
+      if (desc) order_with(x->value.Double, k, n, partial, np, 8, double_cmp_rev, ev);
+      else order_with(x->value.Double, k, n, partial, np, 8, double_cmp, ev);
+      break;
+    case S_MODE_CHARACTER:
+      order_with(x->value.Char, k, n, partial, np, 8, desc ? char_cmp_rev : char_cmp, ev);
+      break;
+    case S_MODE_COMPLEX:
+      order_with(x->value.Complex, k, n, partial, np, 16,
+                 desc ? static_cmpx_cmp_rev : static_cmpx_cmp, ev);
+      break;
+    default:
+      S_error_ev(ev, "ordering not defined for mode \"%s\"", token_name(x->mode, ev));
+  }
+  for (long i = 0; i < n; i++) keys[i]++;
+  return out;
+}
+
+// Sorts doubles, NaN last; the radix keys make -0 and +0 alike, so the
+// negative zeros are counted and put back in front of the positive ones.
+void S_sort_double(double *x, long n) {
+  long negz = 0;
+  for (long i = 0; i < n; i++)
+    if (x[i] == 0 && std::signbit(x[i])) negz++;
+  sort_doubles(x, n);
+  if (negz) {
+    long i = 0;
+    while (i < n && !(x[i] == 0)) i++;
+    for (long k = 0; i + k < n && x[i + k] == 0; k++) x[i + k] = k < negz ? -0.0 : 0.0;
+  }
+}
+
+s_object *S_sort_psl(s_object *call, s_object *args, s_evaluator *ev) {
+  (void)call;
+  if (!args || args->length < 1) S_error_ev(ev, "S_sort_psl needs 1 argument");
+  s_object *x = args->value.tree[0];
+  if (x && x->mode == S_MODE_STRUCTURE) {
+    s_object *d = xact_comp(x, make_name(".Data", ev), ev);
+    if (!d) S_error_ev(ev, "Invalid structure: no data");
+    x = d;
+  }
+  if (!x) S_error_ev(ev, "Invalid structure: no data");
+  long mode = x->mode;
+  if (mode != S_MODE_LOGICAL && mode != S_MODE_INTEGER && mode != S_MODE_SINGLE &&
+      mode != S_MODE_NUMERIC)
+    S_error_ev(ev, "Internal error : cannot sort data of mode %s", token_name(mode, ev));
+  if (x->length <= 1) return x;
+  x = copy_data(x, nullptr, ev);
+  long n = x->length;
+  switch (mode) {
+    case S_MODE_LOGICAL:
+    case S_MODE_INTEGER: sort_ints(x->value.Long, n); break;
+    case S_MODE_SINGLE: sort_floats(x->value.Float, n); break;
+    default: S_sort_double(x->value.Double, n);
+  }
+  return x;
+}
+
+// ------------------------------------------------------- compiled-code entries
+void S_sort_integer(s_int *x, long n) { sort_ints(x, n); }
+void sorti(s_int *x, s_int *n) { sort_ints(x, *n); }
+void s_ftn_sort_integer_(s_int *x, f_int *n) { sort_ints(x, *n); }
+void sortr8(double *x, s_int *n) { S_sort_double(x, *n); }
+void s_ftn_sort_double_(double *x, f_int *n) { S_sort_double(x, *n); }
+void S_sort_float(float *x, long n) { sort_floats(x, n); }
+void osort(float *x, s_int *n) { sort_floats(x, *n); }
+void s_ftn_sort_float_(float *x, f_int *n) { sort_floats(x, *n); }
+
+void S_order_integer(s_int *x, s_int *order, long n) {
+  order_with(x, reinterpret_cast<long *>(order), n, nullptr, -1, 8, int_cmp, S_evaluator);
+}
+void S_order_float(float *x, s_int *order, long n) {
+  order_with(x, reinterpret_cast<long *>(order), n, nullptr, -1, 4, float_cmp, S_evaluator);
+}
+void S_order_double(double *x, s_int *order, long n) {
+  order_with(x, reinterpret_cast<long *>(order), n, nullptr, -1, 8, double_cmp, S_evaluator);
+}
+void s_ftn_order_integer_(s_int *x, f_int *order, f_int *n) {
+  S_order_integer(x, order, *n);
+  for (long i = 0; i < *n; i++) order[i]++;
+}
+void s_ftn_order_float_(float *x, f_int *order, f_int *n) {
+  S_order_float(x, order, *n);
+  for (long i = 0; i < *n; i++) order[i]++;
+}
+void s_ftn_order_double_(double *x, f_int *order, f_int *n) {
+  S_order_double(x, order, *n);
+  for (long i = 0; i < *n; i++) order[i]++;
+}
+
+void S_permute_double(double *x, s_int *order, long n) { permute(x, order, n, 0); }
+void S_permute_float(float *x, s_int *order, long n) { permute(x, order, n, 0); }
+void S_permute_integer(s_int *x, s_int *order, long n) { permute(x, order, n, 0); }
+void s_ftn_permute_double_(double *x, f_int *order, f_int *n) { permute(x, order, *n, 1); }
+void s_ftn_permute_float_(float *x, f_int *order, f_int *n) { permute(x, order, *n, 1); }
+void s_ftn_permute_integer_(s_int *x, f_int *order, f_int *n) { permute(x, order, *n, 1); }
+
+void S_rsort_with_index(double *x, s_int *index, long n) {
+  if (n < 2) return;
+  std::vector<long> k(n);
+  order_with(x, k.data(), n, nullptr, -1, 8, double_cmp, S_evaluator);
+  std::vector<double> xs(n);
+  std::vector<s_int> is(n);
+  for (long i = 0; i < n; i++) xs[i] = x[k[i]], is[i] = index[k[i]];
+  std::copy(xs.begin(), xs.end(), x);
+  std::copy(is.begin(), is.end(), index);
+}
+void S_isort_with_index(s_int *x, s_int *index, long n) {
+  if (n < 2) return;
+  std::vector<long> k(n);
+  order_with(x, k.data(), n, nullptr, -1, 8, int_cmp, S_evaluator);
+  std::vector<s_int> xs(n), is(n);
+  for (long i = 0; i < n; i++) xs[i] = x[k[i]], is[i] = index[k[i]];
+  std::copy(xs.begin(), xs.end(), x);
+  std::copy(is.begin(), is.end(), index);
+}
+void qsort4_(double *x, f_int *index, f_int *i, f_int *j) {
+  if (*j >= *i) S_rsort_with_index(x + (*i - 1), index + (*i - 1), *j - *i + 1);
+}
+void qsort3_(double *x, f_int *i, f_int *j) {
+  if (*j >= *i) S_sort_double(x + (*i - 1), *j - *i + 1);
+}
