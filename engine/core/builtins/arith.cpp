@@ -227,6 +227,62 @@ __attribute__((optimize("tree-vectorize"))) bool fast_kernel(const T *x, long nx
   return nan;
 }
 
+// The double kernels two at a time (SSE2), the NaN test folded into the loop.
+template <int CODE> inline __m128d op2(__m128d a, __m128d b) {
+  if constexpr (CODE == OP_ADD) return _mm_add_pd(a, b);
+  else if constexpr (CODE == OP_SUB) return _mm_sub_pd(a, b);
+  else if constexpr (CODE == OP_MUL) return _mm_mul_pd(a, b);
+  else return _mm_div_pd(a, b);
+}
+
+template <int CODE>
+bool fast_kernel_sse(const double *x, long nx, const double *y, long ny, double *r, long n) {
+  __m128d nan = _mm_setzero_pd();
+  long i = 0;
+  if (nx == n && ny == n) {
+    for (; i + 2 <= n; i += 2) {
+      __m128d v = op2<CODE>(_mm_loadu_pd(x + i), _mm_loadu_pd(y + i));
+      _mm_storeu_pd(r + i, v);
+      nan = _mm_or_pd(nan, _mm_cmpunord_pd(v, v));
+    }
+  } else if (ny == 1) {
+    const __m128d b = _mm_set1_pd(y[0]);
+    for (; i + 2 <= n; i += 2) {
+      __m128d v = op2<CODE>(_mm_loadu_pd(x + i), b);
+      _mm_storeu_pd(r + i, v);
+      nan = _mm_or_pd(nan, _mm_cmpunord_pd(v, v));
+    }
+  } else {
+    const __m128d a = _mm_set1_pd(x[0]);
+    for (; i + 2 <= n; i += 2) {
+      __m128d v = op2<CODE>(a, _mm_loadu_pd(y + i));
+      _mm_storeu_pd(r + i, v);
+      nan = _mm_or_pd(nan, _mm_cmpunord_pd(v, v));
+    }
+  }
+  bool any = _mm_movemask_pd(nan) != 0;
+  if (i < n) {  // the odd last element
+    double a = x[nx == 1 ? 0 : i], b = y[ny == 1 ? 0 : i];
+    double v = CODE == OP_ADD ? a + b : CODE == OP_SUB ? a - b : CODE == OP_MUL ? a * b : a / b;
+    r[i] = v;
+    any = any || v != v;
+  }
+  return any;
+}
+
+template <> bool fast_kernel<double, OP_ADD>(const double *x, long nx, const double *y, long ny, double *r, long n) {
+  return fast_kernel_sse<OP_ADD>(x, nx, y, ny, r, n);
+}
+template <> bool fast_kernel<double, OP_SUB>(const double *x, long nx, const double *y, long ny, double *r, long n) {
+  return fast_kernel_sse<OP_SUB>(x, nx, y, ny, r, n);
+}
+template <> bool fast_kernel<double, OP_MUL>(const double *x, long nx, const double *y, long ny, double *r, long n) {
+  return fast_kernel_sse<OP_MUL>(x, nx, y, ny, r, n);
+}
+template <> bool fast_kernel<double, OP_DIV>(const double *x, long nx, const double *y, long ny, double *r, long n) {
+  return fast_kernel_sse<OP_DIV>(x, nx, y, ny, r, n);
+}
+
 template <class T>
 bool fast_arith(int code, const T *x, long nx, long ox, const T *y, long ny, long oy, T *r, long n) {
   if (ox || oy || !((nx == n && ny == n) || (nx == n && ny == 1) || (ny == n && nx == 1)))
