@@ -231,12 +231,13 @@ s_object *do_tree_apply(s_object *node, s_object *expr, char **classes, long dep
     bind(tname, node, ev);
     bind(vname, list, ev);
     for (long i = 0; i < n; i++)
-      list->value.tree[i] = do_tree_apply(node->value.tree[i], expr, classes, depth + 1, nclasses,
-                                          name, deflt);
+      list->value.tree[i] = bi::shared_header(
+          do_tree_apply(node->value.tree[i], expr, classes, depth + 1, nclasses, name, deflt), ev);
   }
   s_object *value = matched ? value_of(node, expr, name, ev) : deflt;
   if (!recursive) return value;
-  list->value.tree[node->length] = value;
+  // The values outlive the arguments, which the evaluator releases after the call.
+  list->value.tree[node->length] = bi::shared_header(value, ev);
   return list;
 }
 
@@ -250,8 +251,9 @@ s_object *do_tree_apply_replace(s_object *node, s_object *expr, char **classes, 
     node = s_protect_object(node, ev);
     bind(tname, node, ev);
     for (long i = 0; i < node->length; i++)
-      node->value.tree[i] = do_tree_apply_replace(node->value.tree[i], expr, classes, depth + 1,
-                                                  nclasses, name, deflt);
+      node->value.tree[i] = bi::shared_header(
+          do_tree_apply_replace(node->value.tree[i], expr, classes, depth + 1, nclasses, name, deflt),
+          ev);
   }
   return matched ? value_of(node, expr, name, ev) : node;
 }
@@ -266,6 +268,7 @@ s_object *s_tree_apply(s_object *x, s_object *expr, s_object *classes, s_object 
   s_object *cl = bi::convert(bi::data_part(classes, ev), S_MODE_CHARACTER, ev);
   if (cl->length < 1) S_error_ev(ev, "Needed some classes");
   expr = s_protect_object(expr, ev);
-  return rep ? do_tree_apply_replace(x, expr, cl->value.Char, 1, cl->length, var, deflt)
-             : do_tree_apply(x, expr, cl->value.Char, 1, cl->length, var, deflt);
+  s_object *r = rep ? do_tree_apply_replace(x, expr, cl->value.Char, 1, cl->length, var, deflt)
+                     : do_tree_apply(x, expr, cl->value.Char, 1, cl->length, var, deflt);
+  return r == x || r == deflt ? r : bi::shared_header(r, ev);
 }

@@ -27,6 +27,7 @@
 #include "core/memory/refcount.h"
 #include "core/parse/driver.h"
 #include "core/parse/tokens.h"
+#include "core/parse/trees.h"
 
 namespace {
 
@@ -37,6 +38,13 @@ void reach(const char *name, s_internal_routine fn, s_evaluator *ev) {
 
 s_object *which_minmax(s_object *call, s_object *args, s_evaluator *) {
   return S_which_minmax(call, args);
+}
+
+// The tree apply with the expression given as the name of a variable.
+s_object *tree_apply(s_object *, s_object *args, s_evaluator *ev) {
+  s_object *expr = alc_name(args->value.tree[1]->value.Char[0], ev);
+  return s_tree_apply(args->value.tree[0], expr, args->value.tree[2], args->value.tree[3],
+                      args->value.tree[4], args->value.tree[5]);
 }
 
 s_evaluator *engine() {
@@ -56,6 +64,7 @@ s_evaluator *engine() {
     reach("S_colon", S_colon, ev);
     reach("S_rep", S_rep, ev);
     reach("S_which_minmax", which_minmax, ev);
+    reach("t_tree_apply", tree_apply, ev);
     done = true;
   }
   return ev;
@@ -88,6 +97,8 @@ const char *prelude =
     "sum <- function(..., na.rm = F) .Internal(sum(..., na.rm), \"do_summary\", T, 116)\n"
     "any <- function(..., na.rm = F) .Internal(any(..., na.rm), \"do_summary\", T, 119)\n"
     "max <- function(..., na.rm = F) .Internal(max(..., na.rm), \"do_summary\", T, 114)\n"
+    "treeapply <- function(x, expr, classes, name, replace, default) "
+    ".Internal(treeapply(x, expr, classes, name, replace, default), \"t_tree_apply\", T, 0)\n"
     "which.max <- function(x) .Internal(which.max(x), \"S_which_minmax\", T, 138)\n"
     "igroupMax <- function(x, group, ngroups, na.rm = F) "
     ".Internal(igroupMax(x, group, ngroups, na.rm), \"S_igroup_summary\", T, 114)\n";
@@ -224,6 +235,19 @@ TEST(SLevel, DoneWhenCases) {
       EXPECT_NE(o.err.find(c.warning), std::string::npos) << c.text << ": " << o.err;
     }
   }
+}
+
+TEST(SLevel, TreeApply) {
+  // Numeric leaves give themselves, others the default; every list gets one
+  // more element for its own value (the default: lists are not numeric).
+  Outcome o = run("treeapply(list(1.5, \"a\", list(2.5)), \"node\", \"numeric\", \"node\", F, \"none\")");
+  EXPECT_EQ(o.value,
+            "list: numeric: 1.5 character: none list: numeric: 2.5 character: none character: none")
+      << o.message;
+  o = run("treeapply(list(1.5, \"a\"), \"node\", \"numeric\", \"node\", T, \"none\")");
+  EXPECT_EQ(o.value, "list: numeric: 1.5 character: a") << o.message;
+  o = run("treeapply(list(1.5), \"node\", c(), \"node\", F, \"none\")");
+  EXPECT_NE(o.message.find("Needed some classes"), std::string::npos) << o.message;
 }
 
 TEST(SLevel, GroupedMaximaOfTheExample) {
