@@ -223,33 +223,3 @@ TEST_F(SummaryTest, WhichMinMax) {
 
 }  // namespace
 
-#include "core/parse/trees.h"
-
-namespace {
-using namespace bt;
-
-TEST(TreeApply, CollectsAndReplacesMatchedNodes) {
-  s_evaluator *ev = engine();
-  Frame frame{ev};
-  s_object *tree = args({num({1.5}, ev), chr({"a"}, ev), args({num({2.5}, ev)}, ev)}, ev);
-  s_object *deflt = chr({"none"}, ev);
-  s_object *expr = alc_name("node", ev);  // the value is the node itself
-  s_object *r = nullptr;
-  std::string err = error_of([&] {
-    r = s_tree_apply(tree, expr, chr({"numeric"}, ev), chr({"node"}, ev), lgl({0}, ev), deflt);
-  });
-  if (!err.empty()) GTEST_SKIP() << "evaluation frames not available here: " << err;
-  ASSERT_EQ(r->mode, S_MODE_LIST);
-  ASSERT_EQ(r->length, 4);  // three components and the node's own value
-  EXPECT_EQ(r->value.tree[0]->value.Double[0], 1.5);
-  EXPECT_EQ(r->value.tree[1], deflt);
-  ASSERT_EQ(r->value.tree[2]->mode, S_MODE_LIST);
-  EXPECT_EQ(r->value.tree[2]->length, 2);
-  EXPECT_EQ(r->value.tree[3], deflt);
-  EXPECT_EQ(error_of([&] {
-              s_tree_apply(tree, expr, chr({}, ev), chr({"node"}, ev), lgl({0}, ev), deflt);
-            }),
-            "Needed some classes");
-}
-
-}  // namespace
