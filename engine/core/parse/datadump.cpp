@@ -1,15 +1,509 @@
 /*
- * datadump.cpp — the data-dump text format and the boot from dump files.
+ * datadump.cpp — writer and reader of the data-dump text format.
+ *
+ * The writer builds the text in a string (one line per value; numbers in
+ * full precision with the "C" locale conventions of printf); the reader
+ * walks the lines of a text with a line counter for its messages.  Only
+ * one deliberate difference from the historical format: a character NA is
+ * written as the line "\N" (a backslash and N), which older writers never
+ * produce (they double every backslash), so existing dumps read as before
+ * and the NA string survives a dump and restore instead of coming back as
+ * the ordinary string "<NA>".  The NA string is the engine's one shared
+ * text S_character_NA, recognised by identity.
  */
 #include "core/parse/datadump.h"
 
 #include <unistd.h>
 
-#include <initializer_list>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 
-long S_boot_restore(s_evaluator *) {
+#include "core/builtins/na.h"
+#include "core/evaluator/classes/class.h"
+#include "core/evaluator/errors.h"
+#include "core/evaluator/tasks.h"
+#include "core/memory/alloc.h"
+#include "core/memory/names.h"
+#include "core/parse/tokens.h"
+#include "core/parse/trees.h"
+
+const char *data_dump_headers[3] = {"## Dump S Version 4 Dump ##", "## Meta S Version 4 Dump ##",
+                                    "## Help S Version 4 Dump ##"};
+
+namespace {
+
+const char *na_string_line = "\\N";
+
+bool recursive_mode(long mode) {
+  return s_has_components(static_cast<int>(mode));
+}
+
+const char *class_name(s_object *x, s_evaluator *ev) {
+  if (x->Class && x->Class->name) return x->Class->name;
+  s_class *c = token_class(x->mode, ev);
+  return c && c->name ? c->name : token_name(x->mode, ev);
+}
+
+std::string fmt_double(double d) {
+  if (std::isnan(d)) {
+    double na = dNA;
+    return std::memcmp(&d, &na, sizeof d) == 0 ? "N" : "M";
+  }
+  if (std::isinf(d)) return d > 0 ? "I" : "J";
+  if (d == 0 && std::signbit(d)) return "-0";
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.17g", d);
+  return buf;
+}
+
+std::string fmt_single(float f) {
+  if (std::isnan(f)) {
+    float na = sNA;
+    return std::memcmp(&f, &na, sizeof f) == 0 ? "N" : "M";
+  }
+  if (std::isinf(f)) return f > 0 ? "I" : "J";
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(f));
+  return buf;
+}
+
+bool is_na_double(double d) {
+  double na = dNA;
+  return std::memcmp(&d, &na, sizeof d) == 0;
+}
+
+std::string fmt_complex(double re, double im) {
+  if (is_na_double(re) || is_na_double(im)) return "N";
+  if (std::isnan(re) || std::isnan(im)) return "M";
+  char buf[80];
+  auto abs_text = [&](double v) {
+    std::snprintf(buf, sizeof buf, "%.17g", std::fabs(v));
+    return std::string(buf);
+  };
+  std::string sign = std::signbit(im) ? "-" : "+";
+  if (std::isinf(re) && !std::isinf(im)) return std::string(re > 0 ? "I" : "J") + sign + abs_text(im) + "i";
+  if (std::isinf(re) && std::isinf(im)) return std::string(re > 0 ? "I" : "J") + (im > 0 ? "Ii" : "Ji");
+  if (std::isinf(im)) {
+    std::snprintf(buf, sizeof buf, "%.17g", re);
+    return std::string(buf) + (im > 0 ? "Ii" : "Ji");  // buf read before any other write
+  }
+  std::string out;
+  if (re == 0 && std::signbit(re)) {
+    out = "-";
+    re = 0;
+  }
+  std::snprintf(buf, sizeof buf, "%.17g", re);
+  std::string real = buf;
+  return out + real + sign + abs_text(im) + "i";
+}
+
+void put(std::string &out, const std::string &line) {
+  out += line;
+  out += '\n';
+}
+
+void put_object(std::string &out, s_object *x, s_evaluator *ev);
+
+// The names of a recursive object's components, or none when all are empty.
+bool has_component_names(s_object *x) {
+  for (long i = 0; i < x->length; i++) {
+    s_object *c = x->value.tree[i];
+    if (c && c->name && c->name[0]) return true;
+  }
+  return false;
+}
+
+void put_values(std::string &out, s_object *x, s_evaluator *ev) {
+  switch (x->mode) {
+    case S_MODE_LOGICAL:
+    case S_MODE_INTEGER:
+      for (long i = 0; i < x->length; i++)
+        put(out, x->value.Long[i] == S_INT_NA ? "N" : std::to_string(x->value.Long[i]));
+      return;
+    case S_MODE_SINGLE:
+      for (long i = 0; i < x->length; i++) put(out, fmt_single(x->value.Float[i]));
+      return;
+    case S_MODE_NUMERIC:
+      for (long i = 0; i < x->length; i++) put(out, fmt_double(x->value.Double[i]));
+      return;
+    case S_MODE_COMPLEX:
+      for (long i = 0; i < x->length; i++) put(out, fmt_complex(x->value.Complex[i].re, x->value.Complex[i].im));
+      return;
+    case S_MODE_CHARACTER:
+      for (long i = 0; i < x->length; i++) {
+        char *s = x->value.Char[i];
+        if (s && s == S_character_NA) put(out, na_string_line);  // the engine's NA string, by identity
+        else put(out, dump_escape(s ? s : ""));
+      }
+      return;
+    case S_MODE_RAW: {
+      const unsigned char *b = reinterpret_cast<const unsigned char *>(x->value.name);
+      for (long i = 0; i < x->length; i += 4) {
+        unsigned long w = 0;
+        for (long k = 0; k < 4 && i + k < x->length; k++) w |= static_cast<unsigned long>(b[i + k]) << (8 * k);
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%lx", w);
+        put(out, buf);
+      }
+      return;
+    }
+    case S_MODE_NAME:
+      put(out, dump_escape(x->value.name));
+      return;
+    default:
+      if (recursive_mode(x->mode))
+        for (long i = 0; i < x->length; i++) put_object(out, x->value.tree[i], ev);
+      return;
+  }
+}
+
+void put_plain(std::string &out, s_object *x, const char *cls, s_evaluator *ev) {
+  put(out, dump_escape(cls));
+  put(out, token_name(x->mode, ev));
+  put(out, std::to_string(x->length));
+  put_values(out, x, ev);
+}
+
+void put_object(std::string &out, s_object *x, s_evaluator *ev) {
+  if (!x) x = blt_in_NULL;
+  if (x->mode != S_MODE_NAME && recursive_mode(x->mode) && has_component_names(x)) {
+    // the ".named_I" wrapper: the object without its component names, then the names
+    put(out, ".named_I");
+    put(out, token_name(S_MODE_LIST, ev));
+    put(out, "2");
+    put(out, dump_escape(class_name(x, ev)));
+    put(out, token_name(x->mode, ev));
+    put(out, std::to_string(x->length));
+    for (long i = 0; i < x->length; i++) put_object(out, x->value.tree[i], ev);
+    put(out, "character");
+    put(out, "character");
+    put(out, std::to_string(x->length));
+    for (long i = 0; i < x->length; i++) {
+      s_object *c = x->value.tree[i];
+      put(out, dump_escape(c && c->name ? c->name : ""));
+    }
+    return;
+  }
+  put_plain(out, x, class_name(x, ev), ev);
+}
+
+/* ---- reading ---------------------------------------------------------- */
+
+struct reader {
+  std::vector<std::string> lines;
+  size_t next = 0;
+  long n_record = 0;
+  bool old_form = false;
+  long level = 0;
+  s_evaluator *ev;
+
+  bool at_end() const { return next >= lines.size(); }
+  [[noreturn]] void local_error(const char *kind, const char *message) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "in %sing %s data: %s at line %ld", "read", kind, message, n_record);
+    Recover(buf, nullptr, ev);
+  }
+  const std::string &line(const char *kind) {
+    if (at_end()) local_error(kind, "end of file");
+    n_record++;
+    return lines[next++];
+  }
+};
+
+long read_long(reader &r, const char *kind) {
+  const std::string &l = r.line(kind);
+  if (l == "N") return S_INT_NA;
+  char *end = nullptr;
+  long v = std::strtol(l.c_str(), &end, 10);
+  if (end == l.c_str()) r.local_error(kind, "bad field");
+  return v;
+}
+
+double special_double(const std::string &l, bool *done) {
+  *done = true;
+  if (l == "N") return dNA;
+  if (l == "M") return dNaN;
+  if (l == "I") return dPosInf;
+  if (l == "J") return dNegInf;
+  *done = false;
+  return 0;
+}
+
+double read_double(reader &r, const char *missing_kind, const char *bad_kind) {
+  const std::string &l = r.line(missing_kind);
+  bool done;
+  double d = special_double(l, &done);
+  if (done) return d;
+  char *end = nullptr;
+  d = std::strtod(l.c_str(), &end);
+  if (end == l.c_str()) r.local_error(bad_kind, "bad field");
+  return d;
+}
+
+void read_complex(reader &r, double *re, double *im) {
+  const std::string &l = r.line("complex");
+  *re = 0;
+  *im = 0;
+  if (l == "N") {
+    *re = *im = dNA;
+    return;
+  }
+  if (l == "M") {
+    *re = *im = dNaN;
+    return;
+  }
+  const char *p = l.c_str();
+  auto inf_im = [&](const char *q) -> bool {
+    if ((q[0] == 'I' || q[0] == 'J') && q[1] == 'i' && q[2] == '\0') {
+      *im = q[0] == 'I' ? dPosInf : dNegInf;
+      return true;
+    }
+    return false;
+  };
+  if (p[0] == 'I' || p[0] == 'J') {
+    *re = p[0] == 'I' ? dPosInf : dNegInf;
+    if (p[1] == '\0' || inf_im(p + 1)) return;
+    char *end = nullptr;
+    *im = std::strtod(p + 1, &end);
+    if (end == p + 1) r.local_error("complex", "bad field");
+    return;
+  }
+  bool neg_zero = false;
+  if (p[0] == '-' && p[1] == '0' && (p[2] == '+' || p[2] == '-')) neg_zero = true;
+  char *end = nullptr;
+  *re = std::strtod(p, &end);
+  if (end == p) r.local_error("complex", "bad field");
+  if (neg_zero) *re = -0.0;
+  if (inf_im(end)) return;
+  char *end2 = nullptr;
+  *im = std::strtod(end, &end2);
+  if (end2 == end || *end2 != 'i') r.local_error("complex", "bad field");
+}
+
+s_object *get_object(reader &r);
+
+void get_values(reader &r, s_object *x) {
+  s_evaluator *ev = r.ev;
+  switch (x->mode) {
+    case S_MODE_LOGICAL:
+    case S_MODE_INTEGER:
+      for (long i = 0; i < x->length; i++) x->value.Long[i] = read_long(r, "integer");
+      return;
+    case S_MODE_SINGLE:
+      for (long i = 0; i < x->length; i++) x->value.Float[i] = static_cast<float>(read_double(r, "single", "single"));
+      return;
+    case S_MODE_NUMERIC:
+      for (long i = 0; i < x->length; i++) x->value.Double[i] = read_double(r, "numeric", "double");
+      return;
+    case S_MODE_COMPLEX:
+      for (long i = 0; i < x->length; i++) read_complex(r, &x->value.Complex[i].re, &x->value.Complex[i].im);
+      return;
+    case S_MODE_CHARACTER:
+      for (long i = 0; i < x->length; i++) {
+        const std::string &l = r.line("character");
+        if (l == na_string_line) {
+          x->value.Char[i] = const_cast<char *>(S_character_NA);
+          continue;
+        }
+        std::string t = dump_unescape(l);
+        char *c = static_cast<char *>(S_alloc(static_cast<long>(t.size()) + 1, 1, ev));
+        std::memcpy(c, t.c_str(), t.size() + 1);
+        x->value.Char[i] = c;
+      }
+      return;
+    case S_MODE_RAW: {
+      unsigned char *b = reinterpret_cast<unsigned char *>(x->value.name);
+      for (long i = 0; i < x->length; i += 4) {
+        if (r.at_end()) Recover("Premature end of file trying to restore \"raw\" data", nullptr, ev);
+        unsigned long w = std::strtoul(r.line("raw").c_str(), nullptr, 16);
+        for (long k = 0; k < 4 && i + k < x->length; k++) b[i + k] = static_cast<unsigned char>(w >> (8 * k));
+      }
+      return;
+    }
+    default:
+      if (recursive_mode(x->mode))
+        for (long i = 0; i < x->length; i++) x->value.tree[i] = get_object(r);
+      return;
+  }
+}
+
+s_object *get_object(reader &r) {
+  s_evaluator *ev = r.ev;
+  std::string cls;
+  std::string comp_name;
+  if (!r.old_form) cls = dump_unescape(r.line("class"));
+  else if (r.level > 0) comp_name = r.line("name");
+  std::string mode_text = r.line("mode");
+  long mode = r.old_form ? old_mode_lookup(mode_text.c_str(), ev) : mode_lookup(mode_text.c_str(), ev);
+  if (mode == S_MODE_UNKNOWN && mode_text != "unknown") r.local_error("invalid mode for", mode_text.c_str());
+  long length = read_long(r, "integer");
+  if (length < 0 || length == S_INT_NA) r.local_error("integer", "bad field");
+  r.level++;
+  s_object *x;
+  if (mode == S_MODE_NAME) {
+    std::string text = dump_unescape(r.line("name"));
+    x = alc_name(text.c_str(), ev);
+  } else if (s_is_atomic_mode(static_cast<int>(mode)) || recursive_mode(mode)) {
+    x = alcvec(mode, length, ev);
+    get_values(r, x);
+  } else {
+    x = New_vector(ev);
+    x->mode = static_cast<int>(mode);
+    x->length = 0;
+  }
+  if (!r.old_form) {
+    if (cls == ".named_I") {
+      if (x->length != 2) Recover("invalid symbolic dump of object with internal names", nullptr, ev);
+      s_object *obj = x->value.tree[0], *names = x->value.tree[1];
+      if (names->mode != S_MODE_CHARACTER || names->length != obj->length || !recursive_mode(obj->mode))
+        Recover("invalid symbolic dump of object with internal names", nullptr, ev);
+      for (long i = 0; i < obj->length; i++)
+        if (names->value.Char[i] && names->value.Char[i][0])
+          obj->value.tree[i]->name = const_cast<char *>(make_name(names->value.Char[i], ev)->text);
+      x = obj;
+    } else {
+      s_class *c = get_s_class(cls.c_str(), ev);
+      if (!c) c = make_s_class(cls.c_str(), 1, ev);
+      x->Class = c;
+    }
+  } else {
+    x->Class = token_class(mode, ev);
+    if (r.level > 1 && !comp_name.empty()) x->name = const_cast<char *>(make_name(comp_name.c_str(), ev)->text);
+  }
+  r.level--;
+  return x;
+}
+
+}  // namespace
+
+std::string dump_escape(const char *s) {
+  std::string out;
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(s); *p; p++) {
+    switch (*p) {
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\\': out += "\\\\"; break;
+      default:
+        if (std::isprint(*p)) {
+          out += static_cast<char>(*p);
+        } else {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\%03o", *p);
+          out += buf;
+        }
+    }
+  }
+  return out;
+}
+
+std::string dump_unescape(const std::string &line) {
+  std::string out;
+  for (size_t i = 0; i < line.size(); i++) {
+    char c = line[i];
+    if (c == '\r') continue;
+    if (c != '\\') {
+      out += c;
+      continue;
+    }
+    if (++i >= line.size()) break;  // a trailing backslash is dropped
+    c = line[i];
+    if (c >= '0' && c <= '7') {
+      int v = 0, k = 0;
+      while (k < 3 && i < line.size() && line[i] >= '0' && line[i] <= '7') v = v * 8 + (line[i++] - '0'), k++;
+      i--;
+      out += static_cast<char>(v);
+    } else if (c == 'n') out += '\n';
+    else if (c == 't') out += '\t';
+    else if (c == 'b') out += '\b';
+    else if (c == 'r') out += '\r';
+    else out += c;
+  }
+  return out;
+}
+
+std::string data_dump_object(s_object *obj, s_evaluator *ev) {
+  std::string out;
+  put_object(out, obj, ev);
+  return out;
+}
+
+std::string data_dump_text(const std::vector<std::pair<std::string, s_object *>> &objects, int meta,
+                           s_evaluator *ev) {
+  std::string out;
+  put(out, data_dump_headers[meta ? 1 : 0]);
+  for (auto &o : objects) {
+    put(out, dump_escape(o.first.c_str()));
+    put_object(out, o.second, ev);
+  }
+  return out;
+}
+
+std::vector<std::pair<std::string, s_object *>> data_restore_text(const std::string &text, s_evaluator *ev) {
+  reader r;
+  r.ev = ev;
+  std::string cur;
+  for (char c : text) {
+    if (c == '\r') continue;
+    if (c == '\n') {
+      r.lines.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) r.lines.push_back(cur);
+  std::vector<std::pair<std::string, s_object *>> out;
+  if (r.at_end()) return out;
+  if (r.lines[0] == data_dump_headers[0] || r.lines[0] == data_dump_headers[1]) {
+    r.next = 1;
+    r.n_record = 1;
+  } else {
+    r.old_form = true;
+  }
+  while (!r.at_end()) {
+    std::string name = dump_unescape(r.line("name"));
+    s_object *x = get_object(r);
+    if (r.level != 0) {
+      char buf[300];
+      std::snprintf(buf, sizeof buf, "mismatched levels in restoring object \"%s\"", name.c_str());
+      Recover(buf, nullptr, ev);
+    }
+    out.emplace_back(name, x);
+  }
+  return out;
+}
+
+void dump_data_put(s_object *obj, S_newio_FILE *stream, s_evaluator *ev) {
+  if (!stream) Recover("internal error: the connection for a call to data_put must be open for writing", nullptr, ev);
+  std::string t = data_dump_object(obj, ev);
+  S_newio_fwrite(t.data(), 1, t.size(), stream);
+}
+
+long S_boot_restore(s_evaluator *ev) {
   long n = 0;
-  for (const char *f : {"all.Sdata", "meta.Sdata"})
-    if (access(f, R_OK) == 0) n++;
+  for (const char *f : {"all.Sdata", "meta.Sdata"}) {
+    if (access(f, F_OK) != 0) continue;
+    std::ifstream in(f);
+    if (!in) {
+      char buf[300];
+      std::snprintf(buf, sizeof buf, "Couldn't open file \"%s\" for boot data restore: %s", f, std::strerror(errno));
+      S_terminate(buf);
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    for (auto &o : data_restore_text(ss.str(), ev)) {
+      session_object_set(o.first.c_str(), o.second, ev);
+      n++;
+    }
+  }
   return n;
 }
+
+void S_dump(void) { S_error("S_dump is a defunct entry: use data.dump()"); }
+void S_restore(void) { S_error("Defunct: use data.restore()"); }

@@ -1,0 +1,142 @@
+// The data-dump text format: exact lines worked out by hand from the format
+// (class, mode, length, one value a line) and round trips of every mode.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "core/builtins/na.h"
+#include "core/evaluator/errors.h"
+#include "core/memory/alloc.h"
+#include "core/parse/datadump.h"
+#include "core/parse/trees.h"
+#include "parse_util.h"
+
+using namespace parse_test;
+
+namespace {
+s_evaluator *E() { return engine(); }
+
+s_object *dbl(std::initializer_list<double> l) {
+  s_object *v = alcvec(S_MODE_NUMERIC, static_cast<long>(l.size()), E());
+  long i = 0;
+  for (double d : l) v->value.Double[i++] = d;
+  return v;
+}
+
+s_object *chr(std::initializer_list<const char *> l) {
+  s_object *v = alcvec(S_MODE_CHARACTER, static_cast<long>(l.size()), E());
+  long i = 0;
+  for (const char *s : l) {
+    char *c = static_cast<char *>(S_alloc(static_cast<long>(std::strlen(s)) + 1, 1, E()));
+    std::strcpy(c, s);
+    v->value.Char[i++] = c;
+  }
+  return v;
+}
+
+std::string dump1(const char *name, s_object *x) { return data_dump_text({{name, x}}, 0, E()); }
+
+// Dump, restore and dump again: both texts must be identical.
+void round_trip(s_object *x) {
+  std::string first = dump1("x", x);
+  auto back = data_restore_text(first, E());
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].first, "x");
+  EXPECT_EQ(dump1("x", back[0].second), first);
+}
+}  // namespace
+
+TEST(DataDump, NumericWithNA) {
+  s_object *x = dbl({1.5, dNA});
+  EXPECT_EQ(dump1("x", x), "## Dump S Version 4 Dump ##\nx\nnumeric\nnumeric\n2\n1.5\nN\n");
+  round_trip(x);
+}
+
+TEST(DataDump, SpecialDoubles) {
+  s_object *x = dbl({dNaN, dNegInf, -0.0, 0.1, dPosInf});
+  EXPECT_EQ(data_dump_object(x, E()), "numeric\nnumeric\n5\nM\nJ\n-0\n0.10000000000000001\nI\n");
+  auto back = data_restore_text(dump1("x", x), E());
+  s_object *y = back[0].second;
+  EXPECT_TRUE(std::isnan(y->value.Double[0]));
+  EXPECT_EQ(test_na(&y->value.Double[0], S_MODE_NUMERIC, E()), 2);
+  EXPECT_EQ(y->value.Double[1], -INFINITY);
+  EXPECT_TRUE(std::signbit(y->value.Double[2]) && y->value.Double[2] == 0);
+  EXPECT_EQ(y->value.Double[3], 0.1);
+  EXPECT_EQ(y->value.Double[4], INFINITY);
+}
+
+TEST(DataDump, EscapedStrings) {
+  s_object *x = chr({"a\tb\\c\007\"q\""});
+  EXPECT_EQ(data_dump_object(x, E()), "character\ncharacter\n1\na\\tb\\\\c\\007\"q\"\n");
+  round_trip(x);
+  EXPECT_EQ(dump_unescape("x\\"), "x");
+  EXPECT_EQ(dump_unescape("\\q\\101"), "qA");
+}
+
+TEST(DataDump, CharacterNASurvives) {
+  s_object *x = chr({"a", "b"});
+  x->value.Char[1] = const_cast<char *>(S_character_NA);
+  EXPECT_EQ(data_dump_object(x, E()), "character\ncharacter\n2\na\n\\N\n");
+  auto back = data_restore_text(dump1("x", x), E());
+  s_object *y = back[0].second;
+  EXPECT_EQ(y->value.Char[1], S_character_NA);
+  EXPECT_STREQ(y->value.Char[0], "a");
+  // A string "<NA>" written by older dumps stays an ordinary string.
+  auto old = data_restore_text("## Dump S Version 4 Dump ##\ns\ncharacter\ncharacter\n1\n<NA>\n", E());
+  EXPECT_STREQ(old[0].second->value.Char[0], "<NA>");
+  EXPECT_NE(old[0].second->value.Char[0], S_character_NA);
+}
+
+TEST(DataDump, Complex) {
+  s_object *x = alcvec(S_MODE_COMPLEX, 4, E());
+  x->value.Complex[0] = {1, -2};
+  x->value.Complex[1] = {dNA, 0};
+  x->value.Complex[2] = {1, INFINITY};
+  x->value.Complex[3] = {INFINITY, INFINITY};
+  EXPECT_EQ(data_dump_object(x, E()), "complex\ncomplex\n4\n1-2i\nN\n1Ii\nIIi\n");
+  auto y = data_restore_text(dump1("z", x), E())[0].second;
+  EXPECT_EQ(y->value.Complex[0].re, 1);
+  EXPECT_EQ(y->value.Complex[0].im, -2);
+  EXPECT_EQ(y->value.Complex[2].im, INFINITY);
+  EXPECT_EQ(y->value.Complex[3].re, INFINITY);
+  EXPECT_EQ(y->value.Complex[3].im, INFINITY);
+}
+
+TEST(DataDump, RawGroupsOfFour) {
+  s_object *x = alcvec(S_MODE_RAW, 5, E());
+  for (int i = 0; i < 5; i++) reinterpret_cast<unsigned char *>(x->value.name)[i] = static_cast<unsigned char>(i + 1);
+  EXPECT_EQ(data_dump_object(x, E()), "raw\nraw\n5\n4030201\n5\n");
+  round_trip(x);
+}
+
+TEST(DataDump, IntegersLogicalsAndNamedLists) {
+  s_object *i = alcvec(S_MODE_INTEGER, 2, E());
+  i->value.Long[0] = -7;
+  i->value.Long[1] = S_INT_NA;
+  EXPECT_EQ(data_dump_object(i, E()), "integer\ninteger\n2\n-7\nN\n");
+  s_object *l = alcvec(S_MODE_LIST, 2, E());
+  l->value.tree[0] = dbl({1});
+  l->value.tree[1] = chr({"z"});
+  l->value.tree[0]->name = const_cast<char *>("a");
+  l->value.tree[1]->name = const_cast<char *>("b");
+  std::string t = data_dump_object(l, E());
+  EXPECT_EQ(t.substr(0, t.find('\n')), ".named_I");
+  auto back = data_restore_text(dump1("l", l), E());
+  s_object *y = back[0].second;
+  ASSERT_EQ(y->mode, S_MODE_LIST);
+  EXPECT_STREQ(y->value.tree[0]->name, "a");
+  EXPECT_STREQ(y->value.tree[1]->name, "b");
+  round_trip(l);
+}
+
+TEST(DataDump, OldFormAndErrors) {
+  // no header: the first line is the first object's name, no class lines
+  auto old = data_restore_text("v\nnumeric\n1\n2.5\n", E());
+  ASSERT_EQ(old.size(), 1u);
+  EXPECT_EQ(old[0].first, "v");
+  EXPECT_EQ(old[0].second->value.Double[0], 2.5);
+  EXPECT_THROW(data_restore_text("## Dump S Version 4 Dump ##\nv\nnumeric\nnumeric\n3\n1\n", E()), s_unwind);
+  EXPECT_THROW(data_restore_text("## Dump S Version 4 Dump ##\nv\nnumeric\nnonsense\n1\n1\n", E()), s_unwind);
+  EXPECT_TRUE(data_restore_text("", E()).empty());
+}
