@@ -1,8 +1,7 @@
 /*
- * lookup.cpp — first definitions of the database services the evaluator
- * uses (see lookup.h), working on the evaluation frames alone: objects are
- * assigned into frames, names are found locally and in frame 1, and there
- * is no search list yet, so nothing is read from or committed to disk.
+ * lookup.cpp — assignment into frames and the smaller database services
+ * the evaluator uses (see lookup.h).  The look-ups along the search list,
+ * storing and committing are in db_read.cpp and db_write.cpp.
  *
  * set_in_frame is the one assignment into a frame: the name gets a slot in
  * the frame's name table (slot = 1-based position in the frame object's
@@ -19,6 +18,7 @@
 #include <unordered_map>
 
 #include "core/databases/frame_objects.h"
+#include "core/databases/object_file.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/frames.h"
@@ -69,6 +69,7 @@ std::unordered_map<const void *, s_name_table *> *f_def_tables = nullptr;
 }  // namespace
 
 WEAK void first_init_data(s_evaluator *ev) {
+  init_object_headers();
   if (blt_in_TRUE) return;
   long prev = set_alloc(S_FRAME_PERMANENT, ev);
   blt_in_TRUE = S_LOGICAL_VECTOR(1, ev);
@@ -127,24 +128,6 @@ WEAK s_object *set_in_frame(long frame, s_object *value, s_name *name, s_evaluat
   return stored;
 }
 
-WEAK s_object *find_data(s_name *name, long, int local, s_evaluator *ev) {
-  if (!ev || !name) return nullptr;
-  if (local && ev->_eval_open && ev->_Nframe >= 1 && ev->_f_tables) {
-    s_object *v = find_local(name, nullptr, ev);
-    if (v) return v;
-  }
-  if (ev->_eval_open && ev->_Frames && ev->_Frames->length >= 1) {
-    s_object *v = frame_lookup(name, 1, ev);
-    if (v) return v;
-  }
-  return nullptr;
-}
-
-WEAK s_object *read_fun(s_name *, s_object **, s_object **, s_name_table **, s_evaluator *, int) {
-  return nullptr;
-}
-
-WEAK void flush_data(long, s_evaluator *) {}
 WEAK void data_clear(long, s_evaluator *) {}
 WEAK void lock_db_list(s_evaluator *ev) { ev->owns_db_lock = S_TRUE; }
 WEAK void unlock_db_list(s_evaluator *ev) { ev->owns_db_lock = S_FALSE; }
@@ -180,19 +163,8 @@ WEAK void put_f_def_in_table(s_object *fun, s_object *, s_object *, s_name_table
   (*f_def_tables)[fun->value.tree] = copy;
 }
 
-WEAK s_object *find_in_search_db(const char *, long, s_evaluator *) { return nullptr; }
-WEAK void db_put_data(const char *name, long, s_object *, s_evaluator *ev) {
-  S_error_ev(ev, "database \"%s\" is read-only", name);
-}
-WEAK void put_data(const char *, long, s_object *, s_evaluator *) {}
 WEAK char *check_obj(s_object *, s_evaluator *) { return nullptr; }
 WEAK void check_assign(long, s_name *, s_object *, s_evaluator *) {}
 WEAK int temp_C_assign(s_name *) { return 0; }
-WEAK s_object *db_table_lookup(s_name *, long, s_evaluator *) { return nullptr; }
-WEAK s_object *get_data(const char *name, s_evaluator *ev) {
-  if (!ev) ev = S_evaluator;
-  if (!ev || !name) return nullptr;
-  return find_data(make_name(name, ev), 1, 1, ev);
-}
 WEAK s_name *get_group(s_name *, s_evaluator *) { return Empty_name; }
 WEAK void dump_and_reload(void) {}

@@ -3,9 +3,9 @@
  * into a frame, the non-local look-up of names and functions, committing
  * a task's assignments, and the caches of function definitions.
  *
- * lookup.cpp gives each a first definition that works on the evaluation
- * frames alone (no database is attached yet); they are weak, so that the
- * database layer's full definitions replace them when they are linked in.
+ * Assignment into frames and the small services are in lookup.cpp; the
+ * look-ups along the search list are in db_read.cpp, storing and
+ * committing in db_write.cpp.
  */
 #ifndef VOREL_CORE_DATABASES_LOOKUP_H
 #define VOREL_CORE_DATABASES_LOOKUP_H

@@ -1,0 +1,284 @@
+/*
+ * db_read.cpp — reading objects through the search list and the lookups by
+ * name: find_data, get_data, read_fun, the get/exists routine S_get.
+ *
+ * A directory database knows its object names from attach time; a name
+ * first maps to `dummy_db_ptr` and is read from its file on first use, in
+ * full, into the permanent storage frame (marked as held there), and the
+ * object table then maps the name to the object.  A header-only read (for
+ * exists) reads nothing but the file's header and is not cached.
+ */
+#include "core/databases/db_read.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/databases/db_table.h"
+#include "core/databases/lookup.h"
+#include "core/databases/object_file.h"
+#include "core/evaluator/assign.h"
+#include "core/evaluator/errors.h"
+#include "core/evaluator/eval.h"
+#include "core/evaluator/frames.h"
+#include "core/evaluator/match.h"
+#include "core/memory/alloc.h"
+#include "core/memory/refcount.h"
+#include "core/parse/tokens.h"
+
+const char *last_header_message = nullptr;
+
+namespace {
+
+/* The object a name maps to in a database's table; null when absent. */
+s_object *table_entry(s_db_entry *d, s_name *name) {
+  if (!d->objects) return nullptr;
+  return reinterpret_cast<s_object *>(name_lookup(name, d->objects, nullptr));
+}
+
+/* Reads name from its file in a directory database at a depth. */
+s_object *read_from_dir(long slot, s_db_entry *d, s_name *name, long depth, s_evaluator *ev) {
+  long prev = set_alloc(S_FRAME_PERMANENT, ev);
+  struct restore {
+    long prev;
+    s_evaluator *ev;
+    ~restore() { set_alloc(prev, ev); }
+  } r{prev, ev};
+  char *file = true_file_name(name->text, slot, 0, ev);
+  if (!file) return nullptr;
+  std::string path = std::string(d->path) + "/" + file;
+  const char *msg = nullptr;
+  s_object *obj = read_object_path(path.c_str(), name->text, depth, &msg, ev);
+  if (!obj) {
+    last_header_message = msg;
+    if (msg && std::strcmp(msg, "Not an S object") != 0)
+      S_warning_ev(ev, "%s: %s", msg, path.c_str());
+    return nullptr;
+  }
+  obj->name = const_cast<char *>(name->text);
+  return obj;
+}
+
+}  // namespace
+
+s_object *read_in_db(s_name *name, long slot, long depth, int keep, s_evaluator *ev) {
+  s_db_entry *d = db_entry(slot);
+  if (!d || d->inuse) return nullptr;
+  s_object *v = table_entry(d, name);
+  if (!v) return nullptr;
+  if (v == unset_variable) return nullptr;
+  if (v != dummy_db_ptr) return v;
+  if (d->type != S_DB_DIRECTORY) return nullptr;
+  s_object *obj = read_from_dir(slot, d, name, depth >= 1 ? 1 : 0, ev);
+  if (!obj) return nullptr;
+  if (depth >= 1 && keep) {
+    set_perm_ref(obj, cons_frame, ev);
+    name_enter(name, d->objects, -1, reinterpret_cast<s_index>(obj), ev);
+  }
+  return obj;
+}
+
+s_object *read_data(s_name *name, int keep, long depth, long, long db, int meta, s_evaluator *ev) {
+  if (db != -2) return read_in_db(name, db, depth, keep, ev);
+  for (long i = 0; i < ev->_end_search_data; i++) {
+    long slot = meta ? ev->_meta_data_index[i] : ev->_search_data_index[i];
+    s_object *v = read_in_db(name, slot, depth, keep, ev);
+    if (v) return v;
+  }
+  return nullptr;
+}
+
+s_object *db_table_lookup(s_name *name, long db, s_evaluator *) {
+  s_db_entry *d = db_entry(db);
+  if (!d || d->inuse) return nullptr;
+  s_object *v = table_entry(d, name);
+  return v && v != dummy_db_ptr && v != unset_variable ? v : nullptr;
+}
+
+s_object *find_data(s_name *name, long depth, int local, s_evaluator *ev) {
+  if (!ev || !name) return nullptr;
+  if (local && ev->_eval_open && ev->_Nframe >= 1 && ev->_f_tables) {
+    s_object *v = find_local(name, nullptr, ev);
+    if (v) return v;
+  }
+  if (ev->_eval_open && ev->_Frames && ev->_Frames->length >= 1) {
+    s_object *v = frame_lookup(name, 1, ev);
+    if (v) return v;
+    v = db_table_lookup(name, ev->_thread_data_index, ev);
+    if (v) return v;
+  }
+  return read_data(name, 1, depth, ev->_Nframe < 1 ? 1 : ev->_Nframe, -2, 0, ev);
+}
+
+s_object *get_data(const char *name, s_evaluator *ev) {
+  if (!ev) ev = S_evaluator;
+  if (!ev || !name) return nullptr;
+  return find_data(make_name(name, ev), 1, 1, ev);
+}
+
+s_object *find_in_search_db(const char *name, long position, s_evaluator *ev) {
+  long slot = position < 0 ? ev->_thread_data_index
+              : position < ev->_end_search_data ? ev->_search_data_index[position]
+                                                : S_DB_NONE;
+  return read_in_db(make_name(name, ev), slot, 1, 0, ev);
+}
+
+s_object *read_fun(s_name *name, s_object **body, s_object **fun_record, s_name_table **table,
+                   s_evaluator *ev, int) {
+  for (long i = 0; i < ev->_end_search_data; i++) {
+    s_object *v = read_in_db(name, ev->_search_data_index[i], 1, 1, ev);
+    if (!v) continue;
+    s_object *f = function_and_body(v, body, fun_record, table, ev);
+    if (f) return f;
+  }
+  return nullptr;
+}
+
+int mode_ok(s_object *obj, long mode) {
+  if (mode == S_MODE_ANY || obj->mode == mode) return 1;
+  if (obj->mode == S_MODE_STRUCTURE && obj->length > 0 && obj->value.tree &&
+      obj->value.tree[0]->mode == mode)
+    return 1;
+  return s_is_atomic_mode(static_cast<int>(mode)) && s_is_atomic_mode(obj->mode);
+}
+
+long which_comp(const char *name, s_object *list) {
+  long partial = -1, count = 0;
+  size_t n = std::strlen(name);
+  for (long i = 0; i < list->length; i++) {
+    const char *c = list->value.tree[i]->name;
+    if (!c || !*c) continue;
+    if (!std::strcmp(c, name)) return i;
+    if (!std::strncmp(c, name, n)) {
+      partial = i;
+      count++;
+    }
+  }
+  return count == 1 ? partial : -1;
+}
+
+s_object *find_comp(s_object *list, const char *name) {
+  if (!list || !s_has_components(list->mode) || !list->value.tree) return nullptr;
+  long i = which_comp(name, list);
+  return i >= 0 ? list->value.tree[i] : nullptr;
+}
+
+namespace {
+
+/* The mode number of a mode name ("any" is 11); -1 when unknown. */
+long mode_number(const char *m) {
+  static const char *const names[] = {"null", "logical", "integer", "single", "numeric",
+                                      "character", "list", "complex", "", "raw"};
+  if (!std::strcmp(m, "any")) return S_MODE_ANY;
+  if (!std::strcmp(m, "function")) return S_MODE_FUNCTION;
+  if (!std::strcmp(m, "structure")) return S_MODE_STRUCTURE;
+  if (!std::strcmp(m, "name")) return S_MODE_NAME;
+  for (long i = 0; i < 10; i++)
+    if (*names[i] && !std::strcmp(m, names[i])) return i;
+  return -1;
+}
+
+const char *arg_string(s_object *x, s_evaluator *ev) {
+  if (!x || x->mode != S_MODE_CHARACTER || x->length < 1) return nullptr;
+  (void)ev;
+  return x->value.Char[0];
+}
+
+}  // namespace
+
+s_object *S_get(s_object *call, s_object *args, s_evaluator *ev) {
+  long index = ev->_sys_index;
+  bool exists = index / 10 == 1;
+  long where_kind = index % 10;
+  long n = args->length;
+  const char *name = n >= 1 ? arg_string(s_el(args, 0), ev) : nullptr;
+  if (!name) S_error_ev(ev, "Empty object name");
+  const char *mname = n >= 2 ? arg_string(s_el(args, 1), ev) : "any";
+  if (!mname) mname = "any";
+  long mode = mode_number(mname);
+  if (mode < 0) S_error_ev(ev, "Invalid mode \"%s\"", mname);
+  long meta = n >= 4 ? long_value(s_el(args, 3), call, ev) : 0;
+  s_name *nm = make_name(name, ev);
+  long depth = exists ? 0 : 1;
+  s_object *found = nullptr;
+  last_header_message = nullptr;
+  if (where_kind == 0) {
+    if (mode == S_MODE_FUNCTION)
+      S_warning_ev(ev, "%s(...., mode = \"function\") is obsolete: %sFunction() is safer and more general",
+                   exists ? "exists" : "get", exists ? "exists" : "get");
+    if (s_object *c = cons_object(nm->text)) {
+      found = c;
+    } else {
+      bool inherits = n >= 3 && s_el(args, 2)->length > 0 && long_value(s_el(args, 2), call, ev) != 0;
+      long f = ev->_Nframe;
+      if (f > 1 && ev->_parent_frame) f = ev->_parent_frame[f];
+      if (meta == 0 && ev->_eval_open && ev->_Nframe >= 1) {
+        while (f >= 1) {
+          s_object *v = frame_lookup(nm, f, ev);
+          if (v && v != unset_variable && mode_ok(v, mode)) {
+            found = v;
+            break;
+          }
+          if (!inherits || f == 1) break;
+          f = ev->_parent_frame ? ev->_parent_frame[f] : 1;
+          if (f < 1) f = 1;
+        }
+        if (!found && f != 1) {
+          s_object *v = frame_lookup(nm, 1, ev);
+          if (v && v != unset_variable && mode_ok(v, mode)) found = v;
+        }
+      }
+      if (!found && (meta == 0 || meta == 1)) {
+        s_object *v = read_in_db(nm, meta ? ev->_thread_meta_index : ev->_thread_data_index, depth, 0, ev);
+        if (v && mode_ok(v, mode)) found = v;
+      }
+      if (!found) {
+        for (long i = 0; i < ev->_end_search_data && !found; i++) {
+          long slot = meta ? ev->_meta_data_index[i] : ev->_search_data_index[i];
+          s_object *v = read_in_db(nm, slot, depth, !exists && mode == S_MODE_FUNCTION, ev);
+          if (v && mode_ok(v, mode)) found = v;
+        }
+      }
+    }
+  } else if (where_kind == 1) {
+    if (n <= 2) S_error_ev(ev, "Missing the \"where\" argument to .Internal");
+    lock_db_list(ev);
+    struct unlock {
+      s_evaluator *ev;
+      ~unlock() { unlock_db_list(ev); }
+    } u{ev};
+    long p = database_position(s_el(args, 2), exists ? 1 : 0, static_cast<int>(meta), ev);
+    if (p == S_DB_NONE) {
+      if (!exists && meta == 0) S_error_ev(ev, "the database is not in the search list");
+    } else {
+      s_object *v = read_in_db(nm, p - 1, depth, 0, ev);
+      if (v && mode_ok(v, mode)) found = v;
+    }
+  } else if (where_kind == 2) {
+    if (n <= 2) S_error_ev(ev, "Missing the \"frame\" argument to .Internal");
+    long f = long_value(s_el(args, 2), call, ev);
+    if (f > ev->_Nframe) S_error_ev(ev, "Invalid frame number, %ld", f);
+    s_object *v = nullptr;
+    if (f != 0) {
+      v = frame_lookup(nm, f, ev);
+    } else if (meta == 0 || meta == 1) {
+      v = read_in_db(nm, meta ? ev->_thread_meta_index : ev->_thread_data_index, depth, 0, ev);
+    } else {
+      S_error_ev(ev, "Invalid code for frame 0's meta-data: %d", (int)meta);
+    }
+    if (v && v != unset_variable && mode_ok(v, mode)) found = v;
+  } else {
+    S_error_ev(ev, "unknown index in S_get, %ld", index);
+  }
+  if (exists) return found ? blt_in_TRUE : blt_in_FALSE;
+  if (last_header_message && std::strcmp(last_header_message, "Not an S object") != 0) {
+    if (found)
+      S_warning_ev(ev, "Object \"%s\" : %s", name, last_header_message);
+    else
+      S_error_ev(ev, "Object \"%s\": %s", name, last_header_message);
+  }
+  if (!found) {
+    if (mode == S_MODE_ANY) S_error_ev(ev, "Object \"%s\" not found", name);
+    S_error_ev(ev, "Object \"%s\" of mode %s not found", name, mname);
+  }
+  return found;
+}

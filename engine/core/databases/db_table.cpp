@@ -1,0 +1,574 @@
+/*
+ * db_table.cpp — the database table, the search list, resolving where
+ * arguments, and attaching and detaching directories.
+ *
+ * Records live on the heap, one per slot; `db_table` points at slot -1's
+ * cell of an array of record pointers so that db_table[-1] is the session
+ * data database.  The object table of a database is a name table on the
+ * checked heap whose values are object pointers (or `dummy_db_ptr` for an
+ * object known to be there but not read).  Objects read from a database
+ * are kept in the permanent storage frame, marked as held, so no compiled
+ * routine overwrites them in place.
+ */
+#include "core/databases/db_table.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "core/databases/file_names.h"
+#include "core/databases/lookup.h"
+#include "core/databases/object_file.h"
+#include "core/databases/paths.h"
+#include "core/evaluator/classes/class.h"
+#include "core/evaluator/errors.h"
+#include "core/evaluator/eval.h"
+#include "core/evaluator/frames.h"
+#include "core/memory/alloc.h"
+#include "core/memory/refcount.h"
+
+s_db_entry **db_table = nullptr;
+long n_db_alloc = -1;
+long max_db = 0;
+long session_data_index = S_DB_NONE;
+long session_meta_index = S_DB_NONE;
+s_object *dummy_db_ptr = nullptr;
+const char *s_db_type_strings[6] = {"unused", "directory", "object", "user-defined", "table",
+                                    "threadLock"};
+const char *s_db_purpose_strings[7] = {"regular", "meta", "help", "search", "data-only",
+                                       "reload-special", "temporary"};
+const char *s_db_status_strings[5] = {"unmodified", "read", "readwrite", "modified", "detached"};
+
+namespace {
+
+s_db_entry **table_base = nullptr; /* table_base[0] is slot -1 */
+long attach_tags = 0;
+s_object dummy_marker;
+
+char *heap_text(const std::string &s) {
+  char *p = static_cast<char *>(std::malloc(s.size() + 1));
+  std::memcpy(p, s.c_str(), s.size() + 1);
+  return p;
+}
+
+bool tag_in_use(long tag) {
+  for (long s = -1; s < n_db_alloc; s++)
+    if (db_table[s] && db_table[s]->type != S_DB_UNUSED && db_table[s]->tag == tag) return true;
+  return false;
+}
+
+/* Grows the search arrays of an evaluator to hold n positions. */
+void grow_search(s_evaluator *ev, long n) {
+  if (n <= ev->_max_search_data && ev->_search_data_index) return;
+  long cap = ev->_max_search_data > 0 ? ev->_max_search_data : 5;
+  while (cap < n) cap *= 2;
+  long *d = static_cast<long *>(std::calloc(static_cast<size_t>(cap), sizeof(long)));
+  long *m = static_cast<long *>(std::calloc(static_cast<size_t>(cap), sizeof(long)));
+  for (long i = 0; i < ev->_end_search_data; i++) {
+    d[i] = ev->_search_data_index[i];
+    m[i] = ev->_meta_data_index ? ev->_meta_data_index[i] : S_DB_NONE;
+  }
+  ev->_search_data_index = d; /* the old arrays may be shared with a parent: not freed */
+  ev->_meta_data_index = m;
+  ev->_max_search_data = cap;
+}
+
+/* True when path is a directory we may read and search. */
+bool is_dir(const std::string &p) {
+  struct stat st;
+  return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+/* The identity name of a directory: "%d:%lu,0x%lx" from 1, inode, device. */
+std::string dir_identity(const std::string &p) {
+  struct stat st;
+  if (stat(p.c_str(), &st) != 0) return "";
+  char b[80];
+  std::snprintf(b, sizeof b, "%d:%lu,0x%lx", 1, (unsigned long)st.st_ino, (unsigned long)st.st_dev);
+  return b;
+}
+
+/* The data directory of a chapter: dir/.Data when present, else dir. */
+std::string chapter_data_dir(const std::string &p) {
+  std::string d = p;
+  while (d.size() > 1 && d.back() == '/') d.pop_back();
+  if (is_dir(d + "/.Data")) return d + "/.Data";
+  return d;
+}
+
+/* Builds and enters the record of a directory database; returns its slot. */
+long attach_dir_record(const std::string &dir, const std::string &name, int purpose, long pref,
+                       s_evaluator *ev) {
+  s_db_entry *r = new_d_b(1, ev);
+  r->type = S_DB_DIRECTORY;
+  r->path = heap_text(dir);
+  r->id_name = make_name(dir_identity(dir).c_str(), ev);
+  if (access(dir.c_str(), R_OK | X_OK) != 0)
+    S_error_ev(ev, "Can't interpret \"%s\" as a database: database invalid: no %s permission on \"%s\"",
+               name.c_str(), "read/search", dir.c_str());
+  if (access(dir.c_str(), W_OK) != 0) r->status = S_DB_READ;
+  r->fs_type = file_system_type(dir.c_str(), -3);
+  /* the object names: every usable entry name, then the mapped names */
+  std::vector<std::string> names;
+  if (DIR *dp = opendir(dir.c_str())) {
+    while (struct dirent *e = readdir(dp)) {
+      std::string nm = e->d_name;
+      if (bad_name(nm.c_str(), static_cast<long>(nm.size()), r->fs_type)) continue;
+      if (is_dir(dir + "/" + nm)) continue;
+      names.push_back(nm);
+    }
+    closedir(dp);
+  } else {
+    S_error_ev(ev, "Can't open directory \"%s\"", dir.c_str());
+  }
+  auto *pairs = new std::vector<std::string>();
+  vorel_db::get_non_files(dir, r->fs_type, *pairs, ev);
+  r->pairs = pairs;
+  for (size_t k = 0; k < pairs->size(); k += 2) names.push_back((*pairs)[k]);
+  long slot = set_new_db(nullptr, name.c_str(), purpose, pref, r, static_cast<long>(names.size()) + 16, ev);
+  delete r;
+  s_db_entry *e = db_table[slot];
+  for (const std::string &nm : names)
+    name_enter(make_name(nm.c_str(), ev), e->objects, -1, reinterpret_cast<s_index>(dummy_db_ptr), ev);
+  return slot;
+}
+
+}  // namespace
+
+s_db_entry *db_entry(long slot) {
+  if (!db_table || slot < -1 || slot >= max_db) return nullptr;
+  s_db_entry *e = db_table[slot];
+  return e && e->type != S_DB_UNUSED ? e : nullptr;
+}
+
+void alloc_db_table(long n) {
+  if (!table_base) {
+    max_db = n > 50 ? n : 50;
+    table_base = static_cast<s_db_entry **>(std::calloc(static_cast<size_t>(max_db) + 1, sizeof(*table_base)));
+    db_table = table_base + 1;
+    std::memset(&dummy_marker, 0, sizeof dummy_marker);
+    dummy_db_ptr = &dummy_marker;
+    return;
+  }
+  if (n < max_db) return;
+  long cap = 2 * max_db > n + 1 ? 2 * max_db : n + 1;
+  if (cap > 200000)
+    S_error_ev(S_evaluator, "Looks like runaway database creation: %ld databases allocated!", max_db);
+  s_db_entry **nb = static_cast<s_db_entry **>(std::calloc(static_cast<size_t>(cap) + 1, sizeof(s_db_entry *)));
+  std::memcpy(nb, table_base, static_cast<size_t>(max_db + 1) * sizeof(*nb));
+  std::free(table_base);
+  table_base = nb;
+  db_table = nb + 1;
+  max_db = cap;
+}
+
+s_db_entry *new_d_b(int, s_evaluator *) {
+  auto *r = new s_db_entry();
+  r->path = const_cast<char *>("");
+  r->status = S_DB_READWRITE;
+  r->has_dictionary = 1;
+  r->frame = S_FRAME_PERMANENT;
+  return r;
+}
+
+long set_new_db(s_object *object, const char *name, int purpose, long slot, s_db_entry *record,
+                long table_size, s_evaluator *ev) {
+  alloc_db_table(0);
+  s_db_entry *r = new s_db_entry();
+  if (record)
+    *r = *record;
+  else {
+    s_db_entry *t = new_d_b(1, ev);
+    *r = *t;
+    delete t;
+    r->type = S_DB_TABLE;
+  }
+  r->purpose = purpose;
+  r->objects = name_table_alloc(table_size > 8 ? table_size : 8, S_FRAME_PERMANENT, ev, 2.5);
+  do {
+    ++attach_tags;
+  } while (attach_tags == 0 || tag_in_use(attach_tags));
+  if (!r->tag) {
+    r->tag = attach_tags;
+    r->pid = static_cast<long>(getpid());
+  }
+  std::string nm = name && *name ? name : "#" + std::to_string(r->tag);
+  for (long s = -1; s < n_db_alloc; s++)
+    if (db_entry(s) && !std::strcmp(db_table[s]->name, nm.c_str()))
+      S_warning_ev(ev, "a database with name \"%s\" already in search list: access by where=\"%s\" may not work",
+                   nm.c_str(), nm.c_str());
+  r->name = heap_text(nm);
+  r->path = heap_text(r->path ? r->path : "");
+  if (!r->id_name) {
+    char b[80];
+    std::snprintf(b, sizeof b, "%d:%lu,0x%lx", r->type, (unsigned long)r->tag, (unsigned long)r->pid);
+    r->id_name = make_name(b, ev);
+  }
+  r->object = object;
+  /* choose the slot: the given one when free, else the highest free one */
+  if (slot < -1 || slot >= n_db_alloc || db_entry(slot)) {
+    slot = S_DB_NONE;
+    for (long s = n_db_alloc - 1; s >= -1; s--)
+      if (!db_entry(s)) {
+        slot = s;
+        break;
+      }
+    if (slot == S_DB_NONE) slot = n_db_alloc;
+  }
+  alloc_db_table(slot + 1);
+  if (slot >= n_db_alloc) n_db_alloc = slot + 1;
+  if (db_table[slot]) delete_d_b(slot, ev);
+  db_table[slot] = r;
+  return slot;
+}
+
+void delete_d_b(long slot, s_evaluator *) {
+  if (!db_table || slot < -1 || slot >= max_db || !db_table[slot]) return;
+  s_db_entry *r = db_table[slot];
+  delete static_cast<std::vector<std::string> *>(r->pairs);
+  std::free(r->name);
+  if (r->path && *r->path) std::free(r->path);
+  delete r;
+  db_table[slot] = nullptr;
+}
+
+void insert_search_index(long pos, long data_slot, long meta_slot, s_evaluator *ev) {
+  if (pos < 0) {
+    ev->_thread_data_index = data_slot;
+    ev->_thread_meta_index = meta_slot;
+    return;
+  }
+  grow_search(ev, ev->_end_search_data + 1);
+  if (pos > ev->_end_search_data) pos = ev->_end_search_data;
+  for (long i = ev->_end_search_data; i > pos; i--) {
+    ev->_search_data_index[i] = ev->_search_data_index[i - 1];
+    ev->_meta_data_index[i] = ev->_meta_data_index[i - 1];
+  }
+  ev->_search_data_index[pos] = data_slot;
+  ev->_meta_data_index[pos] = meta_slot;
+  ev->_end_search_data++;
+  if (s_db_entry *d = db_entry(data_slot)) d->attach_count++;
+  if (s_db_entry *m = db_entry(meta_slot)) m->attach_count++;
+}
+
+void remove_search_index(long pos, s_evaluator *ev) {
+  if (pos < 0 || pos >= ev->_end_search_data) return;
+  for (long i = pos; i + 1 < ev->_end_search_data; i++) {
+    ev->_search_data_index[i] = ev->_search_data_index[i + 1];
+    ev->_meta_data_index[i] = ev->_meta_data_index[i + 1];
+  }
+  ev->_end_search_data--;
+}
+
+long pos_search(long slot, s_evaluator *ev) {
+  if (slot < 0) return -1;
+  for (long i = ev->_end_search_data - 1; i >= 0; i--)
+    if (ev->_search_data_index[i] == slot) return i;
+  return -1;
+}
+
+void init_session_db(s_evaluator *ev) {
+  alloc_db_table(0);
+  n_db_alloc = -1;
+  session_data_index = set_new_db(nullptr, "Session_DB", 0, -1, nullptr, 50, ev);
+  db_table[session_data_index]->frame = 0;
+  session_meta_index = set_new_db(nullptr, "Session_MetaData", 1, 0, nullptr, 50, ev);
+  db_table[session_meta_index]->owner = db_table[session_data_index]->name;
+  insert_search_index(-1, session_data_index, session_meta_index, ev);
+}
+
+void set_search(s_evaluator *ev) {
+  struct entry {
+    std::string path, name;
+    bool required, readonly;
+  };
+  std::vector<entry> list;
+  list.push_back({"", "<Temporary Working Data>", true, false});
+  if (const char *sp = std::getenv("SV4_SEARCH_PATH")) {
+    S_warning_ev(ev, "Overriding standard library attachments with %s", "SV4_SEARCH_PATH");
+    std::string s = sp;
+    size_t start = 0;
+    while (list.size() < 6 && start <= s.size()) {
+      size_t e = s.find(':', start);
+      std::string p = s.substr(start, e == std::string::npos ? std::string::npos : e - start);
+      start = e == std::string::npos ? s.size() + 1 : e + 1;
+      if (p.size() >= 6 && p.compare(p.size() - 6, 6, "/.Data") == 0) p.resize(p.size() - 6);
+      while (p.size() > 1 && p.back() == '/') p.pop_back();
+      if (p.empty()) continue;
+      size_t sl = p.rfind('/');
+      list.push_back({p, sl == std::string::npos ? p : p.substr(sl + 1), true, true});
+    }
+  } else {
+    for (const char *lib : {"tovan", "stat", "data", "trellis", "main"})
+      list.push_back({library_path(lib, ev), lib, std::strcmp(lib, "trellis") != 0, true});
+  }
+  for (long k = static_cast<long>(list.size()) - 1; k >= 0; k--) {
+    const entry &e = list[k];
+    long res[2] = {S_DB_NONE, S_DB_NONE};
+    if (!e.path.empty()) {
+      if (!is_dir(chapter_data_dir(e.path))) {
+        if (e.required)
+          S_error_ev(ev, "internal error: couldn't attach required database \"%s\"", e.path.c_str());
+        continue;
+      }
+      std::string dir = chapter_data_dir(e.path);
+      res[0] = attach_dir_record(dir, e.name, 0, n_db_alloc, ev);
+      std::string meta = e.path + "/__Meta";
+      if (is_dir(meta)) {
+        res[1] = attach_dir_record(meta, meta, 1, n_db_alloc, ev);
+        db_table[res[1]]->owner = db_table[res[0]]->name;
+      }
+    } else {
+      res[0] = set_new_db(nullptr, e.name.c_str(), 0, n_db_alloc, nullptr, 50, ev);
+    }
+    insert_search_index(0, res[0], res[1], ev);
+    for (long s : res) {
+      s_db_entry *d = db_entry(s);
+      if (!d) continue;
+      if (e.required) d->required = 1;
+      if (e.readonly) d->status = S_DB_READ;
+    }
+  }
+}
+
+void init_search(s_evaluator *ev) {
+  init_object_headers();
+  alloc_db_table(0);
+  if (session_data_index == S_DB_NONE) init_session_db(ev);
+  if (ev->_end_search_data == 0) set_search(ev);
+}
+
+long database_position(s_object *where, int mode, int purpose, s_evaluator *ev) {
+  bool strict = mode == 0;
+  long slot = S_DB_NONE;
+  if (!where) return S_DB_NONE;
+  if (where->mode == S_MODE_CHARACTER && where->length >= 1) {
+    std::string s = where->value.Char[0];
+    for (long k = -1; k < n_db_alloc; k++)
+      if (db_entry(k) && s == db_table[k]->name) {
+        slot = k;
+        break;
+      }
+    if (slot == S_DB_NONE && is_dir(chapter_data_dir(s))) {
+      std::string id = dir_identity(chapter_data_dir(s));
+      for (long k = -1; k < n_db_alloc; k++)
+        if (db_entry(k) && db_table[k]->id_name && id == db_table[k]->id_name->text) {
+          slot = k;
+          break;
+        }
+    }
+    if (slot == S_DB_NONE && mode != 1 && is_dir(chapter_data_dir(s))) {
+      /* attach for this use only */
+      slot = attach_dir_record(chapter_data_dir(s), s, 4, n_db_alloc, ev);
+      db_table[slot]->temporary = 1;
+      db_table[slot]->purpose = purpose;
+    }
+  } else if (!s_has_components(where->mode) && where->length >= 1 &&
+             (where->mode == S_MODE_INTEGER || where->mode == S_MODE_NUMERIC ||
+              where->mode == S_MODE_LOGICAL)) {
+    double v = where->mode == S_MODE_NUMERIC ? where->value.Double[0]
+                                             : static_cast<double>(where->value.Long[0]);
+    bool na = where->mode == S_MODE_NUMERIC ? v != v : where->value.Long[0] == S_INT_NA;
+    if (na) {
+      if (strict) S_error_ev(ev, "Can't interpret new database as object, name, or number");
+      return S_DB_NONE;
+    }
+    long p = static_cast<long>(v);
+    if (p < 0 || p > ev->_end_search_data) {
+      if (strict) S_error_ev(ev, "Need a number between 0 and %ld; got %ld", ev->_end_search_data, p);
+      return S_DB_NONE;
+    }
+    if (purpose == 2) {
+      if (strict) S_error_ev(ev, "numeric position not meaningful for a %s-type database", "help");
+      return S_DB_NONE;
+    }
+    if (purpose == 1) {
+      slot = p == 0 ? ev->_thread_meta_index : ev->_meta_data_index[p - 1];
+      if (slot == S_DB_NONE && strict) S_error_ev(ev, "No meta data for database %ld", p);
+    } else {
+      slot = p == 0 ? ev->_thread_data_index : ev->_search_data_index[p - 1];
+    }
+  } else if (!s_has_components(where->mode)) {
+    if (strict) S_error_ev(ev, "Can't interpret new database as object, name, or number");
+    return S_DB_NONE;
+  }
+  if (slot != S_DB_NONE && purpose == 1 && db_entry(slot) && db_table[slot]->purpose != 1) {
+    long pos = pos_search(slot, ev);
+    long meta = pos >= 0 ? ev->_meta_data_index[pos] : (slot == ev->_thread_data_index ? ev->_thread_meta_index : S_DB_NONE);
+    if (meta == S_DB_NONE && strict) S_error_ev(ev, "Database %s has no meta-data", db_table[slot]->name);
+    slot = meta;
+  }
+  return slot < -1 || slot == S_DB_NONE ? S_DB_NONE : slot + 1;
+}
+
+int chapter_attach(s_object *what, const char *name, long slot_preference, const char *,
+                   int quiet, s_object *, long *result, s_evaluator *ev) {
+  result[0] = result[1] = S_DB_NONE;
+  if (!what || what->mode != S_MODE_CHARACTER || what->length != 1) {
+    if (quiet) return 0;
+    S_error_ev(ev, "Can't interpret as a database: %s", "expected a single character string");
+  }
+  std::string p = what->value.Char[0];
+  std::string dir = chapter_data_dir(p);
+  std::string nm = name && *name ? name : p;
+  if (!is_dir(dir)) {
+    if (quiet) return 0;
+    S_error_ev(ev, "Can't interpret \"%s\" as a database: %s", nm.c_str(), "not a valid S chapter directory");
+  }
+  std::string top = dir.size() > 6 && dir.compare(dir.size() - 6, 6, "/.Data") == 0 ? dir.substr(0, dir.size() - 6) : p;
+  if (slot_preference == 0 && !is_dir(top + "/__Meta"))
+    S_error_ev(ev, "Cannot attach SV3 database %s in position 1 (no __Meta subdirectory)\nUse convertOldLibrary to convert databases",
+               nm.c_str());
+  result[0] = attach_dir_record(dir, nm, 0, n_db_alloc, ev);
+  if (is_dir(top + "/__Meta")) {
+    result[1] = attach_dir_record(top + "/__Meta", top + "/__Meta", 1, n_db_alloc, ev);
+    db_table[result[1]]->owner = db_table[result[0]]->name;
+  }
+  return 1;
+}
+
+long attach_directory(const char *path, const char *name, long position, s_evaluator *ev) {
+  if (position == 1) flush_data(0, ev);
+  long target = position - 1;
+  if (target < 0) target = 0;
+  if (target > ev->_end_search_data) target = ev->_end_search_data;
+  /* a chapter already attached is not attached again */
+  std::string id = dir_identity(chapter_data_dir(path));
+  for (long k = -1; k < n_db_alloc; k++)
+    if (db_entry(k) && db_table[k]->type == S_DB_DIRECTORY && db_table[k]->id_name &&
+        !id.empty() && id == db_table[k]->id_name->text && db_table[k]->purpose != 1) {
+      if (name && *name && std::strcmp(db_table[k]->name, name))
+        S_warning_ev(ev, "directory \"%s\" already attached as \"%s\"", path, name);
+      db_table[k]->temporary = 0;
+      return k;
+    }
+  s_object *what = alcvec(S_MODE_CHARACTER, 1, ev);
+  what->value.Char[0] = const_cast<char *>(path);
+  long res[2];
+  chapter_attach(what, name, target, "", 0, nullptr, res, ev);
+  if (target == 0 && db_entry(res[0])->status == S_DB_READ) {
+    delete_d_b(res[0], ev);
+    if (res[1] != S_DB_NONE) delete_d_b(res[1], ev);
+    S_error_ev(ev, "Database \"%s\" has no write permission; can't be the working database",
+               name && *name ? name : path);
+  }
+  insert_search_index(target, res[0], res[1], ev);
+  return res[0];
+}
+
+void detach_position(long position, s_evaluator *ev) {
+  if (position < 1 || position > ev->_end_search_data)
+    S_error_ev(ev, "%ld not a valid position to detach", position);
+  long slot = ev->_search_data_index[position - 1];
+  s_db_entry *d = db_entry(slot);
+  if (d && d->required)
+    S_error_ev(ev, "Database \"%s\" is required; it can't be detached", d->name);
+  if (position == 1) {
+    s_db_entry *next = ev->_end_search_data > 1 ? db_entry(ev->_search_data_index[1]) : nullptr;
+    if (next && next->status == S_DB_READ)
+      S_error_ev(ev, "can't detach working data; next chapter (\"%s\") is readonly", next->name);
+    flush_data(0, ev);
+  }
+  long meta = ev->_meta_data_index[position - 1];
+  remove_search_index(position - 1, ev);
+  for (long s : {slot, meta}) {
+    s_db_entry *e = db_entry(s);
+    if (e && --e->attach_count < 1) delete_d_b(s, ev);
+  }
+}
+
+s_object *attached_object(long slot, s_evaluator *ev) {
+  s_db_entry *d = db_entry(slot);
+  s_object *r = alcvec(S_MODE_LIST, 3, ev);
+  s_object *nm = alcvec(S_MODE_CHARACTER, 1, ev);
+  nm->value.Char[0] = d ? d->name : s_empty_string;
+  s_object *cl = alcvec(S_MODE_CHARACTER, 1, ev);
+  cl->value.Char[0] = const_cast<char *>(d && d->type == S_DB_DIRECTORY ? "character" : "NULL");
+  s_object *id = alcvec(S_MODE_INTEGER, 3, ev);
+  id->value.Long[0] = d ? d->tag : 0;
+  id->value.Long[1] = d ? d->pid : 0;
+  id->value.Long[2] = slot;
+  s_object *parts[3] = {nm, cl, id};
+  for (int i = 0; i < 3; i++) {
+    incr_ref_count(parts[i], 0, nullptr, ev);
+    r->value.tree[i] = parts[i];
+  }
+  r->Class = make_s_class("attached", 1, ev);
+  return r;
+}
+
+void set_db_status(long db, int status, s_evaluator *ev) {
+  s_db_entry *d = db_entry(db);
+  if (!d) return;
+  if (status != S_DB_READ && d->type == S_DB_DIRECTORY && access(d->path, W_OK) != 0)
+    S_error_ev(ev, "can't set status of \"%s\": no write permission", d->path);
+  d->status = status;
+}
+
+s_object *S_database(s_object *, s_object *args, s_evaluator *ev) {
+  long n = args ? args->length : 0;
+  lock_db_list(ev);
+  struct unlock {
+    s_evaluator *ev;
+    ~unlock() { unlock_db_list(ev); }
+  } u{ev};
+  switch (ev->_sys_index) {
+    case 0: {
+      if (n < 4) S_error_ev(ev, ".Internal needs 4 args, got %ld", n);
+      s_object *what = s_el(args, 0);
+      long pos = long_value(s_el(args, 1), nullptr, ev);
+      s_object *nmo = s_el(args, 2);
+      const char *nm = nmo->mode == S_MODE_CHARACTER && nmo->length >= 1 ? nmo->value.Char[0] : "";
+      long purpose = long_value(s_el(args, 3), nullptr, ev);
+      if ((purpose > 4 && purpose != 7) || purpose < 0)
+        S_error_ev(ev, "%d is not one of the known codes for purpose", (int)purpose + 1);
+      if (purpose == 2 || purpose == 3) S_error_ev(ev, "internal error: bad code for database purpose");
+      if (what->mode != S_MODE_CHARACTER || what->length != 1)
+        S_error_ev(ev, "Can't interpret as a database: %s", "expected a single character string");
+      long slot;
+      if (purpose == 4 || purpose == 7) {
+        slot = attach_dir_record(chapter_data_dir(what->value.Char[0]), *nm ? nm : what->value.Char[0],
+                                 static_cast<int>(purpose), n_db_alloc, ev);
+        db_table[slot]->attach_count++;
+      } else {
+        slot = attach_directory(what->value.Char[0], nm, pos, ev);
+      }
+      return attached_object(slot, ev);
+    }
+    case 1: {
+      if (n < 1) S_error_ev(ev, "no argument to .Internal");
+      s_object *w = s_el(args, 0);
+      long p1 = database_position(w, 1, 0, ev);
+      long pos = p1 > 0 ? pos_search(p1 - 1, ev) : -1;
+      if (pos < 0) {
+        if (w->mode == S_MODE_CHARACTER && w->length >= 1) {
+          S_warning_ev(ev, "database \"%s\" doesn't match an attached chapter", w->value.Char[0]);
+          return S_void;
+        }
+        S_error_ev(ev, "%ld not a valid position to detach", long_value(w, nullptr, ev));
+      }
+      detach_position(pos + 1, ev);
+      return blt_in_NULL;
+    }
+    case 3: {
+      long purpose = n >= 1 ? long_value(s_el(args, 0), nullptr, ev) : 0;
+      if (purpose > 4 && purpose != 7) S_error_ev(ev, "%d is not one of the known codes for purpose", (int)purpose);
+      s_object *r = alcvec(S_MODE_CHARACTER, ev->_end_search_data, ev);
+      for (long i = 0; i < ev->_end_search_data; i++) {
+        long s = purpose == 0 ? ev->_search_data_index[i] : purpose == 1 ? ev->_meta_data_index[i] : S_DB_NONE;
+        s_db_entry *d = db_entry(s);
+        r->value.Char[i] = d ? d->name : s_empty_string;
+      }
+      return r;
+    }
+    default:
+      S_error_ev(ev, "Invalid index (%ld) to S_database", (long)ev->_sys_index);
+  }
+}
+
+s_object *S_module(s_object *call, s_object *args, s_evaluator *ev) { return S_database(call, args, ev); }

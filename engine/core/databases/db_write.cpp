@@ -1,0 +1,345 @@
+/*
+ * db_write.cpp — storing objects into databases, committing a task's
+ * permanent assignments, removing objects, and backups of object files.
+ *
+ * A store into a directory writes the object file under a temporary name
+ * created exclusively in the database directory (O_CREAT|O_EXCL|
+ * O_NOFOLLOW), then renames it over the object's file.  The rename is
+ * atomic, so at every moment the object has a complete file: the old one
+ * or the new one.  The old file's backup is made by a hard link before the
+ * rename (not by moving it away), for the same reason.  A removal checks
+ * that the file can be removed before it changes the object table.
+ */
+#include "core/databases/db_write.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "core/databases/db_read.h"
+#include "core/databases/db_table.h"
+#include "core/databases/file_names.h"
+#include "core/databases/lookup.h"
+#include "core/databases/object_file.h"
+#include "core/evaluator/assign.h"
+#include "core/evaluator/errors.h"
+#include "core/evaluator/eval.h"
+#include "core/evaluator/frames.h"
+#include "core/evaluator/match.h"
+#include "core/memory/alloc.h"
+#include "core/memory/refcount.h"
+
+namespace {
+
+const char *const reserved_names[] = {"T", "F", "TRUE", "FALSE", "NA", "NULL", "NaN", "Inf"};
+
+bool reserved(const char *name) {
+  for (const char *r : reserved_names)
+    if (!std::strcmp(r, name)) return true;
+  return false;
+}
+
+bool exists(const std::string &p) {
+  struct stat st;
+  return lstat(p.c_str(), &st) == 0;
+}
+
+bool is_dir(const std::string &p) {
+  struct stat st;
+  return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+const char *errtext(int e) { return e ? std::strerror(e) : "<unknown errno>"; }
+
+/* Opens a new temporary file in dir exclusively; returns its descriptor. */
+int open_temp(const std::string &dir, std::string &path, s_evaluator *ev) {
+  static long count = 0;
+  unsigned pid = static_cast<unsigned>(getpid());
+  for (int tries = 0; tries < 10000; tries++, count++) {
+    char b[64];
+    if (count < 78)
+      std::snprintf(b, sizeof b, "___%x%c", pid, static_cast<char>('0' + count % 78));
+    else
+      std::snprintf(b, sizeof b, "___%x%c%ld", pid, static_cast<char>('0' + count % 78), count / 78);
+    path = dir + "/" + b;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) break;
+  }
+  S_error_ev(ev, "Can't create file for assigning \"%s\" (\"%s\")", "", path.c_str());
+}
+
+s_object *table_entry(s_db_entry *d, s_name *name) {
+  if (!d->objects) return nullptr;
+  return reinterpret_cast<s_object *>(name_lookup(name, d->objects, nullptr));
+}
+
+}  // namespace
+
+int S_backup_datafile(const char *, const char *name, long, const char *directory, const char *file,
+                      int keep_original, s_evaluator *ev) {
+  std::string src = std::string(directory) + "/" + file;
+  if (!exists(src)) return 0;
+  for (const char *bdir : {"__init", "__prev"}) {
+    std::string bd = std::string(directory) + "/" + bdir;
+    if (!is_dir(bd)) continue;
+    if (!std::strcmp(bdir, "__init")) {
+      char *have = true_file_name_x(name, -1, bd.c_str(), 0, 0, ev);
+      if (have && exists(bd + "/" + have)) continue;
+    }
+    char *tf = true_file_name_x(name, -1, bd.c_str(), 0, 1, ev);
+    std::string target = bd + "/" + tf;
+    ::unlink(target.c_str());
+    int rc = keep_original ? ::link(src.c_str(), target.c_str()) : ::rename(src.c_str(), target.c_str());
+    if (rc == 0) return 1;
+  }
+  return 0;
+}
+
+void put_in_dir(const char *name, const char *dir, s_object *value, long db, s_evaluator *ev) {
+  char *file = true_file_name_x(name, db, dir, 0, 1, ev);
+  std::string final_path = std::string(dir) + "/" + file;
+  std::string temp;
+  int fd = open_temp(dir, temp, ev);
+  try {
+    put_to_fd(value, fd, name, ev);
+  } catch (...) {
+    ::close(fd);
+    ::unlink(temp.c_str()); /* the half-written file goes; the object's file is untouched */
+    throw;
+  }
+  if (::close(fd) != 0) {
+    ::unlink(temp.c_str());
+    S_error_ev(ev, "Can't write object %s (%s)\n\tMaybe out of file space?", name, "flushing data");
+  }
+  if (exists(final_path) && access(final_path.c_str(), W_OK) != 0) {
+    ::unlink(temp.c_str());
+    S_error_ev(ev, "Assignment error: \"%s\" exists without write permission", file);
+  }
+  if (db_entry(db) && db_entry(db)->type == S_DB_DIRECTORY)
+    S_backup_datafile("assign", name, db, dir, file, 1, ev);
+  if (::rename(temp.c_str(), final_path.c_str()) != 0) {
+    int e = errno;
+    S_error_ev(ev,
+               "Could not commit assignment of \"%s\" - Data is on file \"%s\" (rename->%d, errno=%d, strerror=%s)",
+               name, temp.c_str(), -1, e, errtext(e));
+  }
+  if (s_db_entry *d = db_entry(db))
+    if (d->objects)
+      name_enter(make_name(name, ev), d->objects, -1, reinterpret_cast<s_index>(dummy_db_ptr), ev);
+}
+
+void db_put_data(const char *name, long db, s_object *value, s_evaluator *ev) {
+  s_db_entry *d = db_entry(db);
+  if (!d) S_error_ev(ev, "invalid database for where argument");
+  if (d->inuse) return;
+  ev->owns_db_lock = S_FALSE;
+  if (d->status == S_DB_READ) S_error_ev(ev, "database \"%s\" is read-only", d->name);
+  if ((d->purpose == 0 || d->purpose == 3) && reserved(name))
+    S_error_ev(ev, "The name \"%s\" is reserved -- assignments to it are not allowed", name);
+  s_name *nm = make_name(name, ev);
+  switch (d->type) {
+    case S_DB_DIRECTORY:
+      put_in_dir(name, d->path, value, db, ev);
+      break;
+    case S_DB_TABLE:
+    case S_DB_OBJECT:
+    case S_DB_THREADLOCK: {
+      long prev = set_alloc(S_FRAME_PERMANENT, ev);
+      s_object *copy = copy_data(value, nullptr, ev);
+      set_alloc(prev, ev);
+      copy->name = const_cast<char *>(nm->text);
+      set_perm_ref(copy, cons_frame, ev);
+      if (!d->objects) d->objects = name_table_alloc(16, S_FRAME_PERMANENT, ev, 2.5);
+      name_enter(nm, d->objects, -1, reinterpret_cast<s_index>(copy), ev);
+      break;
+    }
+    default:
+      S_error_ev(ev, "internal error: database \"%s\" has an unknown type (%ld)", d->name, (long)d->type);
+  }
+  d->status = S_DB_MODIFIED;
+}
+
+void put_data(const char *name, long position, s_object *value, s_evaluator *ev) {
+  if (position < 0 || position > ev->_end_search_data)
+    S_error_ev(ev, "index (%ld) for database should be betweeen 1 and %ld", position, ev->_end_search_data);
+  long slot = position == 0 ? ev->_thread_data_index : ev->_search_data_index[position - 1];
+  db_put_data(name, slot, value, ev);
+}
+
+int do_rm(const char *name, long db, int quiet, s_evaluator *ev) {
+  s_db_entry *d = db_entry(db);
+  if (!d) return 0;
+  ev->owns_db_lock = S_FALSE;
+  if (d->status == S_DB_READ) S_error_ev(ev, "database \"%s\" is read-only", d->name);
+  s_name *nm = make_name(name, ev);
+  bool present = table_entry(d, nm) != nullptr;
+  if (!present && !quiet && d->objects) {
+    S_warning_ev(ev, "object \"%s\" to be removed, but not found in database \"%s\"", name, d->name);
+    quiet = 1;
+  }
+  if (d->type == S_DB_DIRECTORY) {
+    char *file = true_file_name(name, db, 0, ev);
+    if (!file) {
+      if (!quiet) S_warning_ev(ev, "\"%s\" for removal doesn't exist in database \"%s\"", name, d->name);
+    } else {
+      std::string path = std::string(d->path) + "/" + file;
+      /* check before anything changes: a failure leaves the table as it was */
+      if (!exists(path) || access(path.c_str(), W_OK) != 0) {
+        if (exists(path))
+          S_warning_ev(ev, "File \"%s\" (storing object \"%s\") exists but doesn't have write permission",
+                       path.c_str(), name);
+        else if (!quiet)
+          S_warning_ev(ev, "Object \"%s\" not found on database %s", name, d->name);
+        return 0;
+      }
+      if (!S_backup_datafile("remove", name, db, d->path, file, 0, ev) && ::unlink(path.c_str()) != 0) {
+        int e = errno;
+        S_warning_ev(ev, "Could not unlink file \"%s\" (storing object \"%s\", errno=%d: %s)", path.c_str(),
+                     name, e, e ? std::strerror(e) : "<Unrecognized errno>");
+        return 0;
+      }
+      if (std::strcmp(file, name) != 0) {
+        true_file_name(name, db, 2, ev);
+        auto *pairs = static_cast<std::vector<std::string> *>(d->pairs);
+        if (pairs) vorel_db::put_non_files(d->path, *pairs, d->fs_type, ev);
+      }
+    }
+  } else if (d->type != S_DB_TABLE && d->type != S_DB_OBJECT && d->type != S_DB_THREADLOCK) {
+    S_error_ev(ev, "invalid internal type in remove code");
+  }
+  if (present) name_unhash(nm, d->objects, ev);
+  if (db != session_data_index) d->status = S_DB_MODIFIED;
+  return 1;
+}
+
+void commit_assigns(int discard, s_evaluator *ev) {
+  s_name_table *t = ev->_asgn_table;
+  if (!t || t->entries == 0) return;
+  std::vector<std::pair<s_name *, s_object *>> pending;
+  long pos = 0;
+  s_name *name;
+  s_index value;
+  while (true) {
+    name_table_walk(t, &pos, &name, &value, ev);
+    if (pos < 0) break;
+    pending.emplace_back(name, reinterpret_cast<s_object *>(value));
+  }
+  name_table_clear(t);
+  if (discard || ev->_end_search_data < 1) return;
+  long work = ev->_search_data_index[0];
+  bool skip_last = !ev->_cur_interact && std::getenv("S_NOCOMMIT_LAST");
+  for (auto &p : pending) {
+    if (skip_last && !std::strcmp(p.first->text, ".Last.value")) continue;
+    if (p.second == unset_variable) {
+      if (read_in_db(p.first, work, 0, 0, ev)) do_rm(p.first->text, work, 0, ev);
+      continue;
+    }
+    s_object *v = ev->_Frames && ev->_Frames->length >= 1 ? frame_lookup(p.first, 1, ev) : nullptr;
+    if (!v || v == unset_variable) {
+      if (!ev->_S_options || !ev->_S_options->S_Immediate)
+        S_warning_ev(ev, "Object \"%s\" not found in frame 1 for permanent assignment (maybe assigned a `for' loop variable?)",
+                     p.first->text);
+      continue;
+    }
+    lock_db_list(ev);
+    db_put_data(p.first->text, work, v, ev);
+    unlock_db_list(ev);
+  }
+}
+
+void flush_data(long code, s_evaluator *ev) { commit_assigns(code != 0, ev); }
+
+s_object *S_remove(s_object *call, s_object *args, s_evaluator *ev) {
+  long index = ev->_sys_index;
+  long need = index == 0 ? 2 : index == 3 ? 1 : 3;
+  if (index < 0 || index > 3) S_error_ev(ev, "invalid index (%d) to routine \"S_remove\"", (int)index);
+  if (args->length < need) S_error_ev(ev, "Need %ld arguments to .Internal, got %ld", need, args->length);
+  s_object *names = s_el(args, 0);
+  if (names->mode != S_MODE_CHARACTER) S_error_ev(ev, "names to remove must be character strings");
+  long code = long_value(s_el(args, args->length - 1), call, ev);
+  if (index == 0 && code > 0) index = 2;
+  if (index == 0) {
+    if (ev->_end_search_data < 1) return S_void;
+    long work = ev->_search_data_index[0];
+    for (long i = 0; i < names->length; i++) {
+      s_name *nm = make_name(names->value.Char[i], ev);
+      bool pending = false;
+      if (ev->_asgn_table) {
+        s_object *v = reinterpret_cast<s_object *>(name_lookup(nm, ev->_asgn_table, nullptr));
+        if (v && v != unset_variable) {
+          pending = true;
+          set_in_frame(1, unset_variable, nm, ev);
+        }
+      }
+      do_rm(nm->text, work, pending, ev);
+      if (ev->_asgn_table)
+        name_enter(nm, ev->_asgn_table, -1, reinterpret_cast<s_index>(unset_variable), ev);
+    }
+    return S_void;
+  }
+  if (index == 2) {
+    long p = database_position(s_el(args, 1), 0, static_cast<int>(code), ev);
+    if (p == S_DB_NONE) S_error_ev(ev, "invalid database for where argument");
+    long slot = p - 1;
+    bool working = ev->_end_search_data >= 1 && slot == ev->_search_data_index[0];
+    for (long i = 0; i < names->length; i++) {
+      s_name *nm = make_name(names->value.Char[i], ev);
+      s_object *v = working && ev->_asgn_table
+                        ? reinterpret_cast<s_object *>(name_lookup(nm, ev->_asgn_table, nullptr))
+                        : nullptr;
+      do_rm(nm->text, slot, v != nullptr, ev);
+      if (v) {
+        name_unhash(nm, ev->_asgn_table, ev);
+        if (v != unset_variable) set_in_frame(1, unset_variable, nm, ev);
+      }
+    }
+    std::fflush(stdout);
+    return S_void;
+  }
+  S_error_ev(ev, "invalid index (%d) to routine \"S_remove\"", (int)index);
+}
+
+s_object *S_put(s_object *call, s_object *args, s_evaluator *ev) {
+  long n = args->length;
+  s_object *nmo = n >= 1 ? s_el(args, 0) : nullptr;
+  const char *name = nmo && nmo->mode == S_MODE_CHARACTER && nmo->length >= 1 ? nmo->value.Char[0] : "";
+  if (!*name) S_error_ev(ev, "Empty object name");
+  long purpose = n < 4 ? 6 : long_value(s_el(args, 3), call, ev);
+  if (purpose < 0) purpose = 6;
+  if (purpose > 8) S_error_ev(ev, "internal code for database purpose (%ld) invalid, > %d", purpose, 8);
+  s_object *value = s_el(args, 1);
+  long index = ev->_sys_index;
+  if (index == 1) {
+    assign_obj(make_name(name, ev), value, nullptr, 1, ev);
+    return S_void;
+  }
+  if (index != 0) S_error_ev(ev, "Invalid index (%ld) in .Internal to S_put", index);
+  lock_db_list(ev);
+  struct unlock {
+    s_evaluator *ev;
+    ~unlock() { unlock_db_list(ev); }
+  } u{ev};
+  long p = database_position(s_el(args, 2), 0, static_cast<int>(purpose == 6 ? 0 : purpose), ev);
+  if (p == S_DB_NONE) {
+    if (purpose == 1) S_error_ev(ev, "no meta-data for this database; run `S CHAPTER' if there should have been");
+    if (purpose == 2) S_error_ev(ev, "invalidate database for where argument");
+    S_error_ev(ev, "invalid database for where argument");
+  }
+  long slot = p - 1;
+  db_put_data(name, slot, value, ev);
+  if (ev->_end_search_data >= 1 && slot == ev->_search_data_index[0] && ev->_asgn_table) {
+    s_name *nm = make_name(name, ev);
+    s_object *v = reinterpret_cast<s_object *>(name_lookup(nm, ev->_asgn_table, nullptr));
+    if (v) {
+      name_unhash(nm, ev->_asgn_table, ev);
+      if (v != unset_variable) set_in_frame(1, unset_variable, nm, ev);
+    }
+  }
+  return S_void;
+}

@@ -1,0 +1,34 @@
+/*
+ * db_write.h — storing objects into databases, committing permanent
+ * assignments, removing objects and backing up object files.
+ */
+#ifndef VOREL_CORE_DATABASES_DB_WRITE_H
+#define VOREL_CORE_DATABASES_DB_WRITE_H
+
+#include "core/evaluator/evaluator.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Writes value as the object file of name in directory dir (database db,
+ * or a bare directory when db is negative). */
+S_EXPORT void put_in_dir(const char *name, const char *dir, s_object *value, long db,
+                         s_evaluator *ev);
+/* Puts the file of an object into "__init" or "__prev" of its directory;
+ * with keep_original the file stays where it is (a hard link is made).
+ * True when a backup directory took it. */
+S_EXPORT int S_backup_datafile(const char *kind, const char *name, long db, const char *directory,
+                               const char *file, int keep_original, s_evaluator *ev);
+/* Removes name from database db; true when removed. */
+S_EXPORT int do_rm(const char *name, long db, int quiet, s_evaluator *ev);
+/* Commits (0) or discards (nonzero) the pending permanent assignments. */
+S_EXPORT void commit_assigns(int discard, s_evaluator *ev);
+S_EXPORT s_object *S_remove(s_object *call, s_object *args, s_evaluator *ev);
+S_EXPORT s_object *S_put(s_object *call, s_object *args, s_evaluator *ev);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,334 @@
+/*
+ * file_names.cpp — naming rules, the name-mapping file and its format.
+ *
+ * A name that cannot be a file name in a directory is stored under a
+ * generated name "__N"; the pairs live in "___nonfile" (Unix-style
+ * directories) or "___nonfi" (DOS-style) as alternating lines of quoted
+ * strings.  The mapping file is written through a temporary file and a
+ * rename so a crash never leaves it half written, and a file name read
+ * from it is used only when it is a plain entry name (no "/", not "." or
+ * ".."): anything else could reach outside the directory.
+ */
+#include "core/databases/file_names.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/evaluator/errors.h"
+#include "core/evaluator/evaluator.h"
+
+namespace {
+
+const char *const dos_devname[17] = {"aux",  "clock$", "com1", "com2",    "com3", "com4",
+                                     "con",  "lpt1",   "lpt2", "lpt3",    "nul",  "pc$mouse",
+                                     "prn",  "_Help",  "_Audit", ".",     ".."};
+
+/* Allowed in a DOS name: 0x21, 0x23-0x29, 0x2D, 0x30-0x39, 0x40, 0x5E-0x7B, 0x7D. */
+bool dos_allowed(unsigned char c) {
+  return c == 0x21 || (c >= 0x23 && c <= 0x29) || c == 0x2D || (c >= 0x30 && c <= 0x39) ||
+         c == 0x40 || (c >= 0x5E && c <= 0x7B) || c == 0x7D;
+}
+
+bool exists(const std::string &path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+int S_bad_name_unix(const char *name, long length) {
+  if (length <= 0 || length > 255) return 1;
+  std::string s(name, static_cast<size_t>(length));
+  if (s == "." || s == ".." || s == ".Audit" || s == ".Cat.Help" || s == ".Help") return 1;
+  if (length >= 2 && name[0] == '_' && name[1] == '_') return 1;
+  if (s.find('/') != std::string::npos) return 1;
+  /* a NUL inside would cut the file name short */
+  if (s.find('\0') != std::string::npos) return 1;
+  return 0;
+}
+
+int S_bad_name_dos(const char *name, long length) {
+  if (length <= 0 || length > 12) return 1;
+  const char *dot = static_cast<const char *>(std::memchr(name, '.', static_cast<size_t>(length)));
+  long b = dot ? dot - name : length;
+  long e = length - b - 1;
+  if (b == 0 || b > 8) return 1;
+  if (e == 0 || e > 3) return 1;
+  if (length >= 2 && name[0] == '_' && name[1] == '_') return 1;
+  for (const char *dev : dos_devname) {
+    size_t k = std::strlen(dev);
+    if (static_cast<long>(k) <= length && strncasecmp(name, dev, k) == 0 &&
+        (static_cast<long>(k) == length || name[k] == '.'))
+      return 1;
+  }
+  for (long i = 0; i < length; i++) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    if (name + i == dot) continue;
+    if (c > 127 || !dos_allowed(c)) return 1; /* bytes above 127 are refused */
+  }
+  return 0;
+}
+
+int bad_name(const char *name, long length, int fs_type) {
+  if (fs_type == 1) return S_bad_name_unix(name, length);
+  if (fs_type == 2) return S_bad_name_dos(name, length);
+  S_error_ev(S_evaluator, "bad_name called with bad value of fs_type (%d)", fs_type);
+}
+
+void S_bad_name(char **names, s_int *n, s_int *dos_out, s_int *unix_out) {
+  for (s_int i = 0; i < *n; i++) {
+    long len = static_cast<long>(std::strlen(names[i]));
+    dos_out[i] = S_bad_name_dos(names[i], len);
+    unix_out[i] = S_bad_name_unix(names[i], len);
+  }
+}
+
+int file_system_type(const char *dir, long) {
+  std::string d = dir ? dir : "";
+  bool unix_map = exists(d + "/___nonfile"), dos_map = exists(d + "/___nonfi");
+  if (unix_map && dos_map)
+    S_error_ev(S_evaluator, "This directory has both Unix style ___nonfile and Windows style ___nonfi");
+  if (unix_map) return 1;
+  if (dos_map) return 2;
+  DIR *dp = opendir(d.c_str());
+  if (!dp) S_error_ev(S_evaluator, "Can't open directory \"%s\"", d.c_str());
+  int kind = 0;
+  while (struct dirent *e = readdir(dp)) {
+    const char *nm = e->d_name;
+    if ((nm[0] == '_' && nm[1] == '_') || !std::strcmp(nm, ".") || !std::strcmp(nm, "..") ||
+        !std::strcmp(nm, ".Audit") || !std::strcmp(nm, "_Audit"))
+      continue;
+    if (!S_bad_name_dos(nm, static_cast<long>(std::strlen(nm)))) continue;
+    struct stat st;
+    if (stat((d + "/" + nm).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    kind = 1;
+    break;
+  }
+  closedir(dp);
+  if (kind) return kind;
+  return std::getenv("S_PREFER_DOS_NONFI") ? 2 : 1;
+}
+
+namespace vorel_db {
+
+std::string non_file_name(const std::string &dir, int fs_type) {
+  if (fs_type == 0) fs_type = file_system_type(dir.c_str(), -3);
+  if (fs_type == 1) return dir + "/___nonfile";
+  if (fs_type == 2) return dir + "/___nonfi";
+  S_error_ev(S_evaluator, "internal error: file system type %d in non_file_name", fs_type);
+}
+
+bool plain_file_name(const std::string &t) {
+  return !t.empty() && t != "." && t != ".." && t.find('/') == std::string::npos &&
+         t.find('\0') == std::string::npos;
+}
+
+std::string quote_string(const std::string &text) {
+  std::string o = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '\b': o += "\\b"; break;
+      case '\t': o += "\\t"; break;
+      case '\n': o += "\\n"; break;
+      case '\r': o += "\\r"; break;
+      case '"': o += "\\\""; break;
+      case '\\': o += "\\\\"; break;
+      default:
+        if (c >= 32 && c <= 126) {
+          o += static_cast<char>(c);
+        } else {
+          char b[8];
+          std::snprintf(b, sizeof b, "\\%03o", c);
+          o += b;
+        }
+    }
+  }
+  return o + "\"";
+}
+
+bool unquote_string(const std::string &line, std::string &out) {
+  size_t i = line.find('"');
+  if (i == std::string::npos) return false;
+  out.clear();
+  for (i++; i < line.size(); i++) {
+    char c = line[i];
+    if (c == '"') return true;
+    if (c != '\\') {
+      out += c;
+      continue;
+    }
+    if (++i >= line.size()) return false;
+    c = line[i];
+    switch (c) {
+      case 'b': out += '\b'; break;
+      case 't': out += '\t'; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      default:
+        if (c >= '0' && c <= '7') {
+          int v = 0, k = 0;
+          while (k < 3 && i < line.size() && line[i] >= '0' && line[i] <= '7') {
+            v = v * 8 + (line[i] - '0');
+            i++;
+            k++;
+          }
+          i--;
+          out += static_cast<char>(v & 0xff);
+        } else {
+          out += c;
+        }
+    }
+  }
+  return false; /* no closing quote */
+}
+
+bool get_non_files(const std::string &dir, int fs_type, std::vector<std::string> &pairs,
+                   s_evaluator *ev) {
+  pairs.clear();
+  struct stat st;
+  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    S_error_ev(ev, "internal error: trying to get non_files from\"%s\", not a directory", dir.c_str());
+  std::string path = non_file_name(dir, fs_type);
+  FILE *f = std::fopen(path.c_str(), "r");
+  if (!f) return false;
+  std::string line, text;
+  int c;
+  std::vector<std::string> lines;
+  while (true) {
+    line.clear();
+    while ((c = std::fgetc(f)) != EOF && c != '\n') line += static_cast<char>(c);
+    if (c == EOF && line.empty()) break;
+    if (unquote_string(line, text)) lines.push_back(text);
+    if (c == EOF) break;
+  }
+  std::fclose(f);
+  for (size_t k = 0; k + 1 < lines.size(); k += 2) {
+    const std::string &file = lines[k + 1];
+    if (!plain_file_name(file)) {
+      S_warning_ev(ev, "ignoring file name \"%s\" for \"%s\" in %s: not a plain file name",
+                   file.c_str(), lines[k].c_str(), path.c_str());
+      continue;
+    }
+    if (!exists(dir + "/" + file)) continue; /* the object's file is gone */
+    pairs.push_back(lines[k]);
+    pairs.push_back(file);
+  }
+  return true;
+}
+
+void put_non_files(const std::string &dir, const std::vector<std::string> &pairs, int fs_type,
+                   s_evaluator *ev) {
+  std::string path = non_file_name(dir, fs_type);
+  const char *base = fs_type == 2 ? "___nonfi" : "___nonfile";
+  std::string tmp = path + ".tmp" + std::to_string(getpid());
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == EEXIST) { /* a leftover of this process */
+    ::unlink(tmp.c_str());
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  }
+  if (fd < 0) S_error_ev(ev, "Can't open special file %s/%s", dir.c_str(), base);
+  std::string all;
+  for (const std::string &p : pairs) all += quote_string(p) + "\n";
+  const char *p = all.data();
+  size_t n = all.size();
+  long line = 1;
+  while (n) {
+    ssize_t k = ::write(fd, p, n);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) {
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      S_error_ev(ev, "write error line %ld special file %s/%s", line, dir.c_str(), base);
+    }
+    for (ssize_t j = 0; j < k; j++)
+      if (p[j] == '\n') line++;
+    p += k;
+    n -= static_cast<size_t>(k);
+  }
+  ::close(fd);
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    S_error_ev(ev, "Can't open special file %s/%s", dir.c_str(), base);
+  }
+}
+
+}  // namespace vorel_db
+
+/* ---- Translating an object name to its file name ---------------------- */
+
+#include "core/databases/db_table.h"
+#include "core/memory/alloc.h"
+
+namespace {
+
+char *frame_copy(const std::string &s, s_evaluator *ev) {
+  char *p = static_cast<char *>(S_alloc(static_cast<long>(s.size()) + 1, 1, ev));
+  std::memcpy(p, s.c_str(), s.size() + 1);
+  return p;
+}
+
+}  // namespace
+
+char *true_file_name_x(const char *name, long db, const char *dir, int fs_type, int action,
+                       s_evaluator *ev) {
+  s_db_entry *rec = db >= -1 ? db_entry(db) : nullptr;
+  std::string d;
+  std::vector<std::string> local, *pairs = &local;
+  if (rec) {
+    d = rec->path ? rec->path : "";
+    if (!rec->fs_type && !d.empty()) rec->fs_type = file_system_type(d.c_str(), db);
+    fs_type = rec->fs_type;
+  } else {
+    if (!dir || !*dir) S_error_ev(ev, "invalid call to true_file_name");
+    d = dir;
+    if (!fs_type) fs_type = file_system_type(dir, -3);
+  }
+  long len = static_cast<long>(std::strlen(name));
+  if (!bad_name(name, len, fs_type)) return frame_copy(name, ev);
+  if (rec) {
+    if (!rec->pairs) {
+      auto *v = new std::vector<std::string>();
+      vorel_db::get_non_files(d, fs_type, *v, ev);
+      rec->pairs = v;
+    }
+    pairs = static_cast<std::vector<std::string> *>(rec->pairs);
+  } else {
+    vorel_db::get_non_files(d, fs_type, local, ev);
+  }
+  for (size_t k = 0; k < pairs->size(); k += 2) {
+    if ((*pairs)[k] != name) continue;
+    if (k + 1 >= pairs->size())
+      S_error_ev(ev, "Internal error in non_file table for database %ld", (long)pairs->size());
+    std::string file = (*pairs)[k + 1];
+    if (action == 2) pairs->erase(pairs->begin() + static_cast<long>(k), pairs->begin() + static_cast<long>(k) + 2);
+    return frame_copy(file, ev);
+  }
+  if (action != 1) return nullptr;
+  if (rec && rec->status == S_DB_READ)
+    S_error_ev(ev,
+               "can't define a special file name for \"%s\" in database \"%s\"; database is attached read-only",
+               name, d.c_str());
+  long last = 0;
+  if (!pairs->empty()) std::sscanf(pairs->back().c_str(), "__%ld", &last);
+  if (last < 0) last = 0;
+  std::string gen;
+  do {
+    gen = "__" + std::to_string(++last);
+  } while (exists(d + "/" + gen));
+  pairs->push_back(name);
+  pairs->push_back(gen);
+  vorel_db::put_non_files(d, *pairs, fs_type, ev);
+  return frame_copy(gen, ev);
+}
+
+char *true_file_name(const char *name, long db, int action, s_evaluator *ev) {
+  return true_file_name_x(name, db, nullptr, 0, action, ev);
+}
