@@ -166,6 +166,9 @@ void db_put_data(const char *name, long db, s_object *value, s_evaluator *ev) {
 }
 
 void put_data(const char *name, long position, s_object *value, s_evaluator *ev) {
+  /* before the databases are set up (no session database, no search list)
+   * there is nowhere to store: compiled code's own records are dropped */
+  if (session_data_index == S_DB_NONE && ev->_end_search_data == 0) return;
   if (position < 0 || position > ev->_end_search_data)
     S_error_ev(ev, "index (%ld) for database should be betweeen 1 and %ld", position, ev->_end_search_data);
   long slot = position == 0 ? ev->_thread_data_index : ev->_search_data_index[position - 1];
