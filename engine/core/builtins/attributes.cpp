@@ -44,7 +44,15 @@ const char *attr_name_inv(const char *name) {
 
 s_object *for_internal_replace(s_object *value, s_object *x, s_evaluator *ev) {
   if (!value || !x) return value;
-  if (x->frame) value = s_copy_for_replace(x, value, ev);
+  // A constant's data carries no reference count: the object gets a copy.
+  // A constant's data carries no reference count, and data of a younger
+  // storage frame would go before a held object does: the object gets a copy.
+  if (value->frame == cons_frame ||
+      (x->frame && s_has_counted_data(value) && get_storage_frame(value, ev) != ev->_cur_frame)) {
+    char *name = value->name;
+    value = copy_lev(value, 0, nullptr, ev);
+    value->name = name;
+  }
   if (x->frame && (s_is_counted_mode(value->mode) || value->mode == S_MODE_STRUCTURE)) {
     s_object *f = value->frame;
     if (!f && s_has_counted_data(value)) f = get_frame_pointer(get_storage_frame(value, ev), ev);

@@ -72,7 +72,8 @@ inline s_object *share_header(const s_object *h, s_evaluator *ev) {
   int type = n->Type;
   *n = *h;
   n->Type = type;
-  n->frame = nullptr;
+  // Constants (code literals) keep their mark: their data has no count.
+  n->frame = h->frame == cons_frame ? cons_frame : nullptr;
   return n;
 }
 

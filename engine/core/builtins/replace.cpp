@@ -16,6 +16,7 @@
 
 #include "core/builtins/attributes.h"
 #include "core/builtins/combine.h"
+#include "core/databases/frame_objects.h"
 #include "core/databases/lookup.h"
 #include "core/builtins/na.h"
 #include "core/builtins/object_util.h"
@@ -25,6 +26,19 @@
 using namespace vsub;
 
 namespace {
+
+// Makes a storage frame current for the life of the scope.
+struct frame_switch {
+  long old;
+  s_evaluator *ev;
+  bool changed;
+  frame_switch(long f, s_evaluator *e) : old(e->_cur_frame), ev(e), changed(f != e->_cur_frame) {
+    if (changed) set_alloc(f, ev);
+  }
+  ~frame_switch() {
+    if (changed) set_alloc(old, ev);
+  }
+};
 
 // The names of a value as a character vector, or null.
 s_object *value_names(s_object *v) {
@@ -63,10 +77,19 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
   long oldlen = target->length;
   long newlen = std::max<long>(oldlen, r->max);
   // Work on private data unless the target's own block can take the writes.
-  bool fresh = common != target->mode || newlen > target->nalloc || multiple_ref_count(target, ev) ||
+  bool fresh = common != target->mode || newlen > oldlen || multiple_ref_count(target, ev) ||
                (target->frame && target->Type != S_HDR_REFERENCE && get_ref_count(target, ev) != 1 &&
                 !structure);
   if (target->map) fresh = true;
+  // New data for a held object goes into the storage frame of the frame that
+  // holds it, so that it lives as long as the object does.
+  long alloc_frame = ev->_cur_frame;
+  s_object *holder = x->frame ? x->frame : target->frame;
+  if (holder) {
+    long f = which_frame(holder, 0, ev);
+    if (f != S_FRAME_NOT_KNOWN && f != S_FRAME_NULL_POINTER && f > S_MOVE_MARK_LIMIT) alloc_frame = f;
+  }
+  frame_switch in_frame(alloc_frame, ev);
   s_object *nd = target;
   if (fresh) {
     s_object *conv = common != target->mode ? coevec(target, common, 0, 1, ev) : target;
@@ -77,10 +100,14 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
     }
     nd->Class = conv->Class;
     if (newlen > oldlen) append_data(nd, oldlen, newlen - oldlen, nullptr, ev);
-  } else if (newlen > oldlen) {
-    s_object tmp = *target;  // grow a copy of the header; bind at the end
-    nd = share_header(&tmp, ev);
-    append_data(nd, oldlen, newlen - oldlen, nullptr, ev);
+  }
+  if (holder && (common == S_MODE_CHARACTER || s_has_components(common)) && s_has_counted_data(v)) {
+    // Strings and components written into a held object must not live in a
+    // younger frame than the object.
+    s_object view = *nd;
+    view.frame = nullptr;
+    view.Type = S_HDR_ORDINARY;
+    v = s_copy_for_replace(&view, v, ev);
   }
   if (overlap(nd, v)) v = copy_lev(v, 0, nullptr, ev);
   bool rec = s_has_components(common);
@@ -211,6 +238,14 @@ s_object *S_replace(s_object *call, s_object *args, s_evaluator *ev) {
     S_error_ev(ev, "replacement using function \"%s\" not defined for non-vector class \"%s\"",
                Extract_names[index], class_name(x));
   }
+  // Everything the operation allocates for x goes into the storage frame of
+  // the frame that holds x, so that x never refers to younger storage.
+  long alloc_frame = ev->_cur_frame;
+  if (x->frame) {
+    long f = which_frame(x->frame, 0, ev);
+    if (f != S_FRAME_NOT_KNOWN && f != S_FRAME_NULL_POINTER && f > S_MOVE_MARK_LIMIT) alloc_frame = f;
+  }
+  frame_switch in_frame(alloc_frame, ev);
   bool held_before = x->frame != nullptr;
   s_object *given = x;
   switch (index) {
