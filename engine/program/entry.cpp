@@ -28,6 +28,8 @@ int tovan_main(int argc, char **argv) {
   if (S_newio_stderr) S_newio_fflush(S_newio_stderr);
   std::fflush(stdout);
   do_first(&CmdArgs, ev);
+  session_library_mark();
+  session_working_restore(ev);
   setup_standard_events();
   if (ev->_eval_open) eval_close(0, ev);
   for (;;) next_event();

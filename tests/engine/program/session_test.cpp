@@ -1,0 +1,138 @@
+// The engine program as a user runs it: command line, environment, end of
+// input, interrupts and the working data kept between sessions.  Each test
+// starts the built Vorel with the built SHOME in a fresh directory.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path build_dir() { return fs::canonical("/proc/self/exe").parent_path().parent_path(); }
+
+struct result {
+  int status = -1;
+  std::string out;  // standard output and standard error, merged
+};
+
+// Runs Vorel with the input; `interrupt_after_ms` > 0 sends SIGINT after
+// writing `input` and waiting that long, then writes `more`.
+result run(const std::string &input, std::vector<std::string> env, std::vector<std::string> args = {},
+           const fs::path &dir = fs::path(), int interrupt_after_ms = 0, const std::string &more = "") {
+  fs::path wd = dir.empty() ? fs::temp_directory_path() / ("vorel_session_" + std::to_string(getpid())) : dir;
+  fs::create_directories(wd);
+  int in[2], out[2];
+  if (pipe(in) != 0 || pipe(out) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(out[1], 2);
+    close(in[1]);
+    close(out[0]);
+    if (chdir(wd.c_str()) != 0) _exit(127);
+    std::vector<std::string> all = {"SHOME=" + (build_dir() / "shome").string(), "HOME=" + wd.string(),
+                                    "PATH=/usr/bin:/bin"};
+    for (auto &e : env) all.push_back(e);
+    std::vector<char *> envp;
+    for (auto &e : all)
+      if (e.rfind("-", 0) != 0) envp.push_back(const_cast<char *>(e.c_str()));
+    // "-NAME" removes NAME from the environment
+    std::vector<char *> kept;
+    for (char *e : envp) {
+      bool drop = false;
+      for (auto &x : env)
+        if (x.rfind("-", 0) == 0 && std::strncmp(e, x.c_str() + 1, x.size() - 1) == 0 && e[x.size() - 1] == '=')
+          drop = true;
+      if (!drop) kept.push_back(e);
+    }
+    kept.push_back(nullptr);
+    std::string prog = (build_dir() / "Vorel").string();
+    std::vector<char *> argv = {const_cast<char *>(prog.c_str())};
+    for (auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execve(prog.c_str(), argv.data(), kept.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  ssize_t w = write(in[1], input.data(), input.size());
+  if (interrupt_after_ms > 0) {
+    usleep(static_cast<useconds_t>(interrupt_after_ms) * 1000);
+    kill(pid, SIGINT);
+    w = write(in[1], more.data(), more.size());
+  }
+  (void)w;
+  close(in[1]);
+  result r;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(out[0], buf, sizeof buf)) > 0) r.out.append(buf, static_cast<size_t>(n));
+  close(out[0]);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  return r;
+}
+
+}  // namespace
+
+TEST(Session, SHOMEIsRequired) {
+  result r = run("", {"-SHOME"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Terminating S Session: Shell variable SHOME not in environment\n");
+  r = run("", {"-HOME"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Terminating S Session: Shell variable HOME must be set to home directory\n");
+}
+
+TEST(Session, CommandLine) {
+  result r = run("", {}, {"-x", "a=b"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "argument x being ignored\n");
+  // -i names another initialisation file; a missing one is skipped silently
+  r = run("1\n", {}, {"-i", "/nonexistent/init"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("\"show\""), std::string::npos) << r.out;  // no library: no show()
+}
+
+TEST(Session, Booting) {
+  result r = run("", {"BOOTING_S=1"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "S datasets booted\n");
+}
+
+TEST(Session, EndOfInputQuitsWithStatusZero) {
+  result r = run("x <- 2\nx\n", {});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "[1] 2\n");
+}
+
+TEST(Session, InterruptReturnsToThePrompt) {
+  result r = run("repeat {}\n", {}, {}, fs::path(), 300, "7\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("Interrupt"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("[1] 7\n"), std::string::npos) << r.out;
+}
+
+TEST(Session, WorkingDataKeptBetweenSessions) {
+  fs::path wd = fs::temp_directory_path() / ("vorel_wd_" + std::to_string(getpid()));
+  fs::remove_all(wd);
+  fs::create_directories(wd / ".Data");
+  result r = run("x <- \"kept\"\ny <- 5\n", {}, {}, wd);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  r = run("x\ny\n", {}, {}, wd);
+  EXPECT_EQ(r.out, "[1] \"kept\"\n[1] 5\n");
+  fs::remove_all(wd);
+}
