@@ -124,7 +124,7 @@ void S_tabulate_sum(double *x, s_int *na_rm, s_int *pn, s_int *groups, s_int *pn
 
 s_object *s_tabulate(s_object *codes, s_object *nbins) {
   s_evaluator *ev = S_evaluator;
-  s_object *c = coevec(codes, S_MODE_INTEGER, 1, 0, ev);
+  s_object *c = coevec(codes, S_MODE_INTEGER, 1, 1, ev);
   long nb = int_value_of(nbins, ev);
   if (nb < 0) nb = 0;
   s_object *r = alcvec(S_MODE_INTEGER, nb, ev);
@@ -140,7 +140,7 @@ s_object *s_tabulate(s_object *codes, s_object *nbins) {
 
 s_object *s_to_raw(s_object *strings, s_object *code) {
   s_evaluator *ev = S_evaluator;
-  s_object *s = coevec(strings, S_MODE_CHARACTER, 1, 0, ev);
+  s_object *s = coevec(strings, S_MODE_CHARACTER, 1, 1, ev);
   long how = int_value_of(code, ev);
   long n = s->length;
   if (how == 1) {

@@ -169,7 +169,7 @@ s_object *S_mean(s_object *call, s_object *args, s_evaluator *ev) {
     return scalar_double(sum / static_cast<double>(count), ev);
   }
   if (x && x->mode == S_MODE_COMPLEX) S_error_ev(ev, "trimmed mean not allowed for complex data");
-  s_object *d = coevec(x, S_MODE_NUMERIC, 1, 0, ev);
+  s_object *d = coevec(x, S_MODE_NUMERIC, 1, 1, ev);
   if (na_rm) d = do_na_out(d, ev);
   n = d->length;
   if (n == 0 || has_missing(d, ev)) return scalar_double(dNA, ev);
@@ -229,14 +229,14 @@ s_object *S_new_vector(s_object *call, s_object *args, s_evaluator *ev) {
   long mode = ev->_sys_index;
   s_object *len = args && args->length > 0 ? args->value.tree[0] : nullptr;
   if (args && args->length >= 2) {
-    s_object *m = coevec(args->value.tree[0], S_MODE_CHARACTER, 1, 0, ev);
+    s_object *m = coevec(args->value.tree[0], S_MODE_CHARACTER, 1, 1, ev);
     if (m->length < 1) S_error_ev(ev, "invalid mode given to S_new_vector");
     mode = mode_lookup(m->value.Char[0], ev);
     len = args->value.tree[1];
   }
   long n = 0;
   if (len && len->length > 0) {
-    s_object *li = coevec(len, S_MODE_NUMERIC, 1, 0, ev);
+    s_object *li = coevec(len, S_MODE_NUMERIC, 1, 1, ev);
     n = std::isnan(li->value.Double[0]) ? 0 : long_value(len, call, ev);
   }
   long minimum = min_length(mode);

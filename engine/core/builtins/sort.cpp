@@ -326,7 +326,7 @@ s_object *S_sort_list(s_object *call, s_object *args, s_evaluator *ev) {
   long np = -1;
   long *partial = nullptr;
   if (pobj && pobj->length > 0) {
-    s_object *p = coevec(pobj, S_MODE_INTEGER, 1, 0, ev);
+    s_object *p = coevec(pobj, S_MODE_INTEGER, 1, 1, ev);
     no_nas_allowed(p, ev);
     np = p->length;
     partial = static_cast<long *>(S_alloc(np, sizeof(long), ev));

@@ -37,6 +37,10 @@ TEST_F(MeanMedianTest, Means) {
   EXPECT_EQ(mean(num({1, 2, 3, 4, 100}, ev), 0.5), 3);
   EXPECT_EQ(mean(num({1, 2, 3, 4, 100, dNA}, ev), 0.2, 1), 3);  // 2, 3, 4
   EXPECT_TRUE(is_dna(mean(num({1, 2, dNA}, ev), 0.2)));
+  s_object *xi = ints({5, 1, 3}, ev);
+  EXPECT_EQ(mean(xi, 0.4), 3);
+  EXPECT_EQ(xi->mode, S_MODE_INTEGER);  // the argument is not converted in place
+  EXPECT_EQ(xi->value.Long[0], 5);
   s_object *c = S_mean(nullptr, args({cplx({{1, 2}, {3, -4}}, ev), num({0}, ev), lgl({0}, ev)}, ev), ev);
   ASSERT_EQ(c->mode, S_MODE_COMPLEX);
   EXPECT_EQ(c->value.Complex[0].re, 2);
