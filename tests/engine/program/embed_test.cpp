@@ -1,0 +1,78 @@
+// A client program that embeds the engine: it is compiled here from a few
+// lines of C against libVorel, exports S_EngineMessage, starts the engine
+// through the embedding entry with the event loop off, evaluates text and
+// records the client messages it receives.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+fs::path build_dir() { return fs::canonical("/proc/self/exe").parent_path().parent_path(); }
+
+std::string run_command(const std::string &cmd, int *status) {
+  std::string out;
+  FILE *p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int st = pclose(p);
+  *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return out;
+}
+
+const char *client_source = R"C(
+#include <stdio.h>
+extern int Vorel(int, char **);
+extern void TovSetEventLoopFlag(int);
+extern int VorelEvalText(const char *);
+static long seen[64];
+static int nseen;
+long S_EngineMessage(long code, long count, void **args) {
+  (void)count; (void)args;
+  if (nseen < 64) seen[nseen++] = code;
+  return 0;
+}
+int main(int argc, char **argv) {
+  TovSetEventLoopFlag(0);
+  int a = Vorel(argc, argv);
+  int b = Vorel(argc, argv);
+  int s1 = VorelEvalText("x <- 2");
+  int s2 = VorelEvalText("stop(\"no\")");
+  int s3 = VorelEvalText("print(x)");
+  fflush(stdout);
+  printf("entry %d %d status %d %d %d\n", a, b, s1, s2 != 0, s3);
+  for (int i = 0; i < nseen; i++) if (seen[i] == -1) { printf("message -1\n"); break; }
+  return 0;
+}
+)C";
+}  // namespace
+
+TEST(Embed, ClientReceivesMessages) {
+  fs::path dir = fs::temp_directory_path() / ("vorel_embed_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "client.c") << client_source;
+  std::string b = build_dir().string();
+  int st = -1;
+  std::string cc = run_command("cc -o " + (dir / "client").string() + " " + (dir / "client.c").string() +
+                                   " -rdynamic -L" + b + " -lVorel -Wl,-rpath," + b + " 2>&1",
+                               &st);
+  ASSERT_EQ(st, 0) << cc;
+  std::string out = run_command("cd " + dir.string() + " && SHOME=" + b + "/shome HOME=" + dir.string() + " " +
+                                    (dir / "client").string() + " < /dev/null 2>&1",
+                                &st);
+  EXPECT_EQ(st, 0) << out;
+  EXPECT_NE(out.find("entry 1 0 status 0 1 0\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Problem: no\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("[1] 2\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("message -1\n"), std::string::npos) << out;
+  fs::remove_all(dir);
+}
