@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include "core/builtins/mode_size.h"
+#include "core/connections/newio.h"
 #include "core/databases/bdl_hooks.h"
 #include "core/databases/frame_objects.h"
 #include "core/evaluator/classes/class.h"
@@ -128,18 +129,72 @@ void setup_evaluator_arrays(s_evaluator *ev) {
   ev->_max_frames = 16;
 }
 
+/* Recycling of small blocks.  Every call makes and releases the data blocks
+ * of its small vectors (arguments, results, lists of matched values), so
+ * small blocks given back are kept on free lists, one per 16-byte class of
+ * data size, and handed out again by new_block instead of going through the
+ * process heap.  A kept block is a whole heap block as S_ok_malloc gave it,
+ * so whoever frees it later with S_ok_free may.  The lists hold at most a
+ * few megabytes, and are bypassed while the memory trace is open so that
+ * the trace shows every block. */
+constexpr long CACHE_CLASSES = 32;  // data sizes up to 512 bytes
+constexpr long CACHE_LIMIT = 4096;  // blocks kept per class
+struct cached_block {
+  cached_block *next;
+};
+cached_block *block_cache[CACHE_CLASSES + 1];
+long block_cache_count[CACHE_CLASSES + 1];
+
+// The class of a data size, or 0 when blocks of that size are not kept.
+inline long cache_class(long size) {
+  long c = (size + 15) >> 4;
+  return c <= CACHE_CLASSES ? c : 0;
+}
+inline bool cache_usable() { return !S_newio_MemCheckFile; }
+
+// A kept block for a data area of `size` bytes, or null.
+inline S_arena *cache_take(long size) {
+  long c = cache_class(size);
+  if (!c || !block_cache[c] || !cache_usable()) return nullptr;
+  cached_block *b = block_cache[c];
+  block_cache[c] = b->next;
+  block_cache_count[c]--;
+  return reinterpret_cast<S_arena *>(b);
+}
+
+// Keeps the block of an arena for reuse; false when it is not kept.
+inline bool cache_keep(S_arena *a) {
+  long c = a->size > 0 ? cache_class(a->size) : 0;
+  if (!c || block_cache_count[c] >= CACHE_LIMIT || !cache_usable()) return false;
+  cached_block *b = reinterpret_cast<cached_block *>(a);
+  b->next = block_cache[c];
+  block_cache[c] = b;
+  block_cache_count[c]++;
+  return true;
+}
+
+// Gives one arena's memory back to the heap (or the block cache) and tells the tally.
+void heap_free_arena(S_arena *a, int free_kind, s_evaluator *ev) {
+  tle_mem_tally_free(a->size);
+  if (cache_keep(a)) return;
+  Free_type = free_kind;
+  S_ok_free(a, ev);
+  Free_type = 0;
+}
+
 // Releases one arena block to the pool or the heap.
 void release_arena_memory(S_arena *a, int free_kind, s_evaluator *ev) {
   if (s_localHeap_free(S_POOL_STANDARD_BLOCK, a->frame, a)) return;
-  Free_type = free_kind;
-  tle_mem_tally_free(a->size);
-  S_ok_free(a, ev);
-  Free_type = 0;
+  heap_free_arena(a, free_kind, ev);
 }
 
 }  // namespace
 
 long set_alloc(long frame, s_evaluator *ev) {
+  // The commonest case: the frame is already current and nothing is checked.
+  if (frame == ev->_cur_frame && ev->_evArenas && frame < ev->_max_frames &&
+      frame >= -dbStorageAllocated && !check_on(ev))
+    return frame;
   if (!ev->_evArenas) {
     if (!storage_initialized) {
       if (storage_setup_running) {
@@ -220,10 +275,17 @@ S_arena *new_block(long size, s_evaluator *ev) {
   if (static_cast<unsigned long>(size) > SIZE_MAX - ARENA_HEADER)
     S_error_ev(ev, "Unable to obtain requested dynamic memory");
   size_t total = ARENA_HEADER + static_cast<size_t>(size);
-  Calloc_type = 4;
-  S_arena *a = static_cast<S_arena *>(s_zero_new_block ? S_ok_calloc(1, total, ev)
-                                                        : S_ok_malloc(total, ev));
-  Calloc_type = 0;
+  S_arena *a = cache_take(size);
+  if (a) {
+    if (s_zero_new_block) std::memset(reinterpret_cast<char *>(a) + ARENA_HEADER, 0, static_cast<size_t>(size));
+  } else {
+    if (cache_class(size))  // a block that may be kept later gets the room of its whole class
+      total = ARENA_HEADER + static_cast<size_t>(cache_class(size) << 4);
+    Calloc_type = 4;
+    a = static_cast<S_arena *>(s_zero_new_block ? S_ok_calloc(1, total, ev)
+                                                : S_ok_malloc(total, ev));
+    Calloc_type = 0;
+  }
   a->size = size;
   tle_mem_tally_alloc(size);
   widen_alloc_range(a, total);
@@ -433,12 +495,7 @@ long free_arena(S_arena *a, s_evaluator *ev) {
     a->next->prev = a->prev;
     if (a->prev) a->prev->next = a->next;
   }
-  if (!s_localHeap_free(S_POOL_SPARE_HEADER, frame, a)) {
-    Free_type = 1;
-    tle_mem_tally_free(a->size);
-    S_ok_free(a, ev);
-    Free_type = 0;
-  }
+  if (!s_localHeap_free(S_POOL_SPARE_HEADER, frame, a)) heap_free_arena(a, 1, ev);
   set_alloc(old, ev);
   return frame;
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "core/evaluator/errors.h"
 #include "core/databases/bdl_hooks.h"
@@ -120,6 +121,39 @@ TEST(Alloc, FreeBlockReleasesOneVector) {
   EXPECT_EQ(tle_mem_tally.current[0], before + 800);
   EXPECT_EQ(free_block(v->value.Double, ev), ev->_cur_frame);
   EXPECT_EQ(tle_mem_tally.current[0], before);
+  pop_frame(ev);
+}
+
+TEST(Alloc, RecycledBlocksComeBackFreshAndZeroed) {
+  s_evaluator *ev = engine();
+  push_frame(ev);
+  S_malloc(1, ev);
+  // blocks of several small sizes, written over, freed one by one and with the frame
+  for (int round = 0; round < 3; round++) {
+    std::vector<s_object *> kept;
+    for (int n = 1; n <= 40; n++) {
+      s_object *v = alcvec(S_MODE_NUMERIC, n, ev);
+      S_arena *a = s_data_arena(v->value.Double);
+      EXPECT_EQ(a->Type, S_ARENA_TYPE);
+      EXPECT_EQ(a->block, reinterpret_cast<char *>(v->value.Double));
+      EXPECT_EQ(a->self, a);
+      EXPECT_EQ(a->size, (n < 4 ? 4 : n) * 8);
+      EXPECT_EQ(a->frame, ev->_cur_frame);
+      EXPECT_EQ(a->ref_count, 0);
+      EXPECT_EQ(a->why, S_WHY_ATOMIC);
+      for (long i = 0; i < v->nalloc; i++) {
+        EXPECT_EQ(v->value.Double[i], 0.0);
+        v->value.Double[i] = 1.5;
+      }
+      if (n % 2) free_block(v->value.Double, ev); else kept.push_back(v);
+    }
+    for (s_object *v : kept) EXPECT_EQ(v->value.Double[0], 1.5);
+    if (round == 1) {
+      pop_frame(ev);
+      push_frame(ev);
+      S_malloc(1, ev);
+    }
+  }
   pop_frame(ev);
 }
 
