@@ -279,7 +279,7 @@ char *frame_copy(const std::string &s, s_evaluator *ev) {
 
 char *true_file_name_x(const char *name, long db, const char *dir, int fs_type, int action,
                        s_evaluator *ev) {
-  s_db_entry *rec = db >= -1 ? db_entry(db) : nullptr;
+  s_db_entry *rec = db >= 0 ? db_entry(db) : nullptr;
   std::string d;
   std::vector<std::string> local, *pairs = &local;
   if (rec) {

@@ -1,0 +1,358 @@
+// Directory databases: naming rules and the name-mapping file, attaching a
+// chapter, storing through a temporary file and a rename, reading back
+// through the search list, committing pending assignments, removal with
+// backups, the refusals of detach, get/exists with where, and paths.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <dirent.h>
+#include <vector>
+
+#include "core/databases/db_read.h"
+#include "core/databases/db_table.h"
+#include "core/databases/db_write.h"
+#include "core/databases/file_names.h"
+#include "core/databases/lookup.h"
+#include "core/databases/object_file.h"
+#include "core/databases/paths.h"
+#include "core/evaluator/errors.h"
+#include "core/evaluator/match.h"
+#include "core/memory/alloc.h"
+#include "core/memory/refcount.h"
+#include "db_support.h"
+
+using dbtest::describe;
+using dbtest::engine;
+using dbtest::scratch_dir;
+
+namespace {
+
+bool exists(const std::string &p) {
+  struct stat st;
+  return lstat(p.c_str(), &st) == 0;
+}
+
+std::string slurp(const std::string &p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> entries(const std::string &dir) {
+  std::vector<std::string> v;
+  if (DIR *d = opendir(dir.c_str())) {
+    while (dirent *e = readdir(d))
+      if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) v.push_back(e->d_name);
+    closedir(d);
+  }
+  return v;
+}
+
+// A chapter directory with .Data and __Meta.
+std::string make_chapter() {
+  std::string c = scratch_dir();
+  mkdir((c + "/.Data").c_str(), 0755);
+  mkdir((c + "/__Meta").c_str(), 0755);
+  return c;
+}
+
+// The engine with a search list: a read-only library and the working data.
+s_evaluator *dbs() {
+  static std::string lib;
+  s_evaluator *ev = engine();
+  if (lib.empty()) {
+    lib = make_chapter();
+    setenv("SV4_SEARCH_PATH", lib.c_str(), 1);
+    testing::internal::CaptureStderr();
+    init_search(ev);
+    testing::internal::GetCapturedStderr();
+  }
+  return ev;
+}
+
+s_object *num(double v) { return NUMERIC_VECTOR(engine(), v); }
+
+s_object *strings(std::initializer_list<const char *> t) {
+  s_object *v = alcvec(S_MODE_CHARACTER, static_cast<long>(t.size()), engine());
+  long i = 0;
+  for (const char *s : t) v->value.Char[i++] = const_cast<char *>(s);
+  return v;
+}
+
+// Attaches a fresh chapter as the working data (position 1).
+long attach_working(std::string &chapter) {
+  s_evaluator *ev = dbs();
+  chapter = make_chapter();
+  return attach_directory(chapter.c_str(), "work", 1, ev);
+}
+
+}  // namespace
+
+TEST(FileNames, UnixAndDosRules) {
+  struct {
+    const char *name;
+    int dos, unix_;
+  } cases[] = {
+      {"x", 0, 0},          {"X", 1, 0},           {"a.b.c", 1, 0},   {"abcdefghi", 1, 0},
+      {"a.bcde", 1, 0},     {"con", 1, 0},         {"CON.txt", 1, 0}, {"aux.x", 1, 0},
+      {"console", 0, 0},    {"a/b", 1, 1},         {"__x", 1, 1},     {".Audit", 1, 1},
+      {"..more", 1, 0},     {".", 1, 1},           {"..", 1, 1},      {"ab.", 1, 0},
+  };
+  for (auto &c : cases) {
+    long n = static_cast<long>(std::strlen(c.name));
+    EXPECT_EQ(S_bad_name_dos(c.name, n), c.dos) << c.name;
+    EXPECT_EQ(S_bad_name_unix(c.name, n), c.unix_) << c.name;
+  }
+  std::string longname(256, 'a');
+  EXPECT_EQ(S_bad_name_unix(longname.c_str(), 256), 1);
+  EXPECT_EQ(S_bad_name_unix(longname.c_str(), 255), 0);
+}
+
+TEST(FileNames, QuotedLinesRoundTrip) {
+  std::string s = std::string("a\"b\\c\n\t\x01\xff z", 11);
+  std::string q = vorel_db::quote_string(s), back;
+  EXPECT_EQ(q, "\"a\\\"b\\\\c\\n\\t\\001\\377 z\"");
+  ASSERT_TRUE(vorel_db::unquote_string(q, back));
+  EXPECT_EQ(back, s);
+}
+
+TEST(FileNames, MappingFileDropsGoneAndUnsafeEntries) {
+  s_evaluator *ev = engine();
+  std::string d = scratch_dir();
+  std::ofstream(d + "/__1") << "x";
+  std::ofstream(d + "/__3") << "x";
+  std::ofstream(d + "/___nonfile") << "\"a/b\"\n\"__1\"\n\"c/d\"\n\"__2\"\n\"e/f\"\n\"../__3\"\n"
+                                   << "\"g/h\"\n\"__3\"\n";
+  std::vector<std::string> pairs;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(vorel_db::get_non_files(d, 1, pairs, ev));
+  std::string err = testing::internal::GetCapturedStderr();
+  // __2 is gone (dropped quietly); "../__3" is not a plain name (dropped with a warning)
+  EXPECT_EQ(pairs, (std::vector<std::string>{"a/b", "__1", "g/h", "__3"}));
+  EXPECT_NE(err.find("../__3"), std::string::npos) << err;
+}
+
+TEST(FileNames, GeneratedNamesSkipTakenOnes) {
+  s_evaluator *ev = engine();
+  std::string d = scratch_dir();
+  std::ofstream(d + "/__1") << "x";
+  char *f = true_file_name_x("a/b", -1, d.c_str(), 1, 1, ev);
+  EXPECT_STREQ(f, "__2");
+  EXPECT_EQ(slurp(d + "/___nonfile"), "\"a/b\"\n\"__2\"\n");
+  EXPECT_STREQ(true_file_name_x("plain", -1, d.c_str(), 1, 0, ev), "plain");
+}
+
+TEST(Paths, ExpandEnvironmentInProcess) {
+  s_evaluator *ev = engine();
+  setenv("VOREL_T_HOME", "/h/me", 1);
+  EXPECT_EQ(vorel_db::expand_env("$VOREL_T_HOME/x", ev), "/h/me/x");
+  EXPECT_EQ(vorel_db::expand_env("$(VOREL_T_HOME)x", ev), "/h/mex");
+  // a command substitution is only text: no shell runs
+  unsetenv("VOREL_T_NOPE");
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(vorel_db::expand_env("$(VOREL_T_NOPE)", ev), s_unwind);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("The environment variable VOREL_T_NOPE does not exist"), std::string::npos);
+  EXPECT_STREQ(name_from_shell("plain", ev), "plain");
+}
+
+TEST(Paths, Basename) {
+  char a[] = "a/b/", b[] = "/", c[] = "dir/file.c", d[] = ".c";
+  EXPECT_STREQ(S_basename(a, nullptr), "b");
+  EXPECT_STREQ(S_basename(b, nullptr), "");
+  EXPECT_STREQ(S_basename(c, ".c"), "file");
+  EXPECT_STREQ(S_basename(d, ".c"), ".c");
+}
+
+TEST(Databases, StoreWritesFileAtomicallyAndReadsBack) {
+  s_evaluator *ev = dbs();
+  std::string ch;
+  long slot = attach_working(ch);
+  ASSERT_EQ(ev->_search_data_index[0], slot);
+  std::string data = ch + "/.Data";
+  db_put_data("x", slot, num(2.5), ev);
+  EXPECT_TRUE(exists(data + "/x"));
+  // no temporary file is left behind
+  for (const std::string &e : entries(data)) EXPECT_NE(e.rfind("___", 0), 0u) << e;
+  s_object *v = find_data(make_name("x", ev), 1, 0, ev);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->mode, S_MODE_NUMERIC);
+  EXPECT_EQ(v->value.Double[0], 2.5);
+  // a failing write leaves the old file as it was
+  std::string before = slurp(data + "/x");
+  s_object *bad = alcvec(S_MODE_NUMERIC, 3, ev);
+  bad->value.Double = nullptr;
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(db_put_data("x", slot, bad, ev), s_unwind);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(slurp(data + "/x"), before);
+  for (const std::string &e : entries(data)) EXPECT_NE(e.rfind("___", 0), 0u) << e;
+}
+
+TEST(Databases, NonFileNameGetsMapping) {
+  s_evaluator *ev = dbs();
+  std::string ch;
+  long slot = attach_working(ch);
+  db_put_data("a/b", slot, num(1), ev);
+  std::string data = ch + "/.Data";
+  EXPECT_EQ(slurp(data + "/___nonfile"), "\"a/b\"\n\"__1\"\n");
+  EXPECT_TRUE(exists(data + "/__1"));
+  s_object *v = read_in_db(make_name("a/b", ev), slot, 1, 1, ev);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->value.Double[0], 1);
+  // attaching the directory again finds the mapped name
+  detach_position(1, ev);
+  long again = attach_directory(ch.c_str(), "work2", 1, ev);
+  EXPECT_NE(read_in_db(make_name("a/b", ev), again, 1, 1, ev), nullptr);
+}
+
+TEST(Databases, ReservedNamesAndReadOnly) {
+  s_evaluator *ev = dbs();
+  std::string ch;
+  long slot = attach_working(ch);
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(db_put_data("T", slot, num(1), ev), s_unwind);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("The name \"T\" is reserved -- assignments to it are not allowed"), std::string::npos);
+  long lib = ev->_search_data_index[ev->_end_search_data - 1];
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(db_put_data("y", lib, num(1), ev), s_unwind);
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("is read-only"), std::string::npos) << err;
+}
+
+TEST(Databases, CommitWritesPendingAssignments) {
+  s_evaluator *ev = dbs();
+  std::string ch;
+  long slot = attach_working(ch);
+  if (!ev->_asgn_table) ev->_asgn_table = name_table_alloc(16, S_FRAME_PERMANENT, ev, 2.5);
+  s_name *nm = make_name("pending", ev);
+  s_object *stored = set_in_frame(1, num(7), nm, ev);
+  name_enter(nm, ev->_asgn_table, -1, reinterpret_cast<s_index>(stored), ev);
+  EXPECT_FALSE(exists(ch + "/.Data/pending"));
+  flush_data(0, ev);
+  EXPECT_TRUE(exists(ch + "/.Data/pending"));
+  EXPECT_EQ(ev->_asgn_table->entries, 0);
+  s_object *v = read_in_db(nm, slot, 1, 1, ev);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->value.Double[0], 7);
+  // an error status discards the pending assignments
+  s_name *nm2 = make_name("discarded", ev);
+  stored = set_in_frame(1, num(8), nm2, ev);
+  name_enter(nm2, ev->_asgn_table, -1, reinterpret_cast<s_index>(stored), ev);
+  flush_data(1000, ev);
+  EXPECT_FALSE(exists(ch + "/.Data/discarded"));
+}
+
+TEST(Databases, RemovalKeepsBackupsAndChecksFirst) {
+  s_evaluator *ev = dbs();
+  std::string ch;
+  long slot = attach_working(ch);
+  std::string data = ch + "/.Data";
+  mkdir((data + "/__init").c_str(), 0755);
+  mkdir((data + "/__prev").c_str(), 0755);
+  db_put_data("r", slot, num(1), ev);
+  EXPECT_TRUE(do_rm("r", slot, 0, ev));
+  EXPECT_FALSE(exists(data + "/r"));
+  EXPECT_TRUE(exists(data + "/__init/r"));
+  db_put_data("r", slot, num(2), ev);
+  EXPECT_TRUE(do_rm("r", slot, 0, ev));
+  EXPECT_TRUE(exists(data + "/__prev/r"));  // __init keeps the first file only
+  // replacing an object keeps the old file as a backup and never removes it first
+  db_put_data("s", slot, num(1), ev);
+  db_put_data("s", slot, num(2), ev);
+  EXPECT_TRUE(exists(data + "/s"));
+  EXPECT_TRUE(exists(data + "/__init/s"));
+  // a file that cannot be removed: warning, and the object stays known
+  // (the permission test means nothing to the superuser)
+  if (geteuid() == 0) return;
+  db_put_data("ro", slot, num(3), ev);
+  chmod((data + "/ro").c_str(), 0444);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(do_rm("ro", slot, 0, ev));
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("exists but doesn't have write permission"), std::string::npos) << err;
+  EXPECT_NE(read_in_db(make_name("ro", ev), slot, 1, 1, ev), nullptr);
+}
+
+TEST(Databases, AttachAndDetachRules) {
+  s_evaluator *ev = dbs();
+  // position 1 needs __Meta
+  std::string plain = scratch_dir();
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(attach_directory(plain.c_str(), "plain", 1, ev), s_unwind);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Cannot attach SV3 database"), std::string::npos) << err;
+  // attached further down it is fine, and its meta-data comes along when present
+  long n = ev->_end_search_data;
+  long s = attach_directory(plain.c_str(), "plain", 2, ev);
+  EXPECT_EQ(ev->_end_search_data, n + 1);
+  EXPECT_EQ(ev->_search_data_index[1], s);
+  detach_position(2, ev);
+  EXPECT_EQ(ev->_end_search_data, n);
+  // the standard library is required
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(detach_position(ev->_end_search_data, ev), s_unwind);
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("required"), std::string::npos) << err;
+}
+
+TEST(Databases, GetAndExistsWithWhere) {
+  s_evaluator *ev = dbs();
+  std::string ch;
+  long slot = attach_working(ch);
+  s_object *iv = S_INTEGER_VECTOR(3, ev);
+  db_put_data("gi", slot, iv, ev);
+  auto call = [&](int index, std::vector<s_object *> a) {
+    s_object *args = alcvec(S_MODE_LIST, static_cast<long>(a.size()), ev);
+    for (size_t i = 0; i < a.size(); i++) args->value.tree[i] = a[i];
+    ev->_sys_index = index;
+    return S_get(nullptr, args, ev);
+  };
+  s_object *one = S_INTEGER_VECTOR(1, ev), *far = S_INTEGER_VECTOR(ev->_end_search_data + 1, ev);
+  EXPECT_EQ(call(11, {strings({"gi"}), strings({"any"}), one}), blt_in_TRUE);
+  EXPECT_EQ(call(11, {strings({"gi"}), strings({"any"}), far}), blt_in_FALSE);
+  EXPECT_EQ(call(11, {strings({"nope"}), strings({"any"}), one}), blt_in_FALSE);
+  // "numeric" accepts integer data, "list" does not
+  s_object *g = call(1, {strings({"gi"}), strings({"numeric"}), one});
+  EXPECT_EQ(describe(g), "integer:2:1=3");
+  EXPECT_EQ(call(11, {strings({"gi"}), strings({"list"}), one}), blt_in_FALSE);
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(call(1, {strings({"gi"}), strings({"any"}), far}), s_unwind);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Need a number between 0 and"), std::string::npos) << err;
+}
+
+TEST(Databases, AssignWithWhereThroughSPut) {
+  s_evaluator *ev = dbs();
+  std::string ch;
+  attach_working(ch);
+  s_object *args = alcvec(S_MODE_LIST, 3, ev);
+  args->value.tree[0] = strings({"a/b"});
+  args->value.tree[1] = num(1);
+  args->value.tree[2] = S_INTEGER_VECTOR(1, ev);
+  ev->_sys_index = 0;
+  S_put(nullptr, args, ev);
+  EXPECT_EQ(slurp(ch + "/.Data/___nonfile"), "\"a/b\"\n\"__1\"\n");
+  EXPECT_TRUE(exists(ch + "/.Data/__1"));
+}
+
+TEST(Databases, TemporaryFilesAreExclusive) {
+  s_evaluator *ev = dbs();
+  std::string ch;
+  long slot = attach_working(ch);
+  std::string data = ch + "/.Data";
+  // a symbolic link planted under the first temporary name is not followed
+  char b[64];
+  std::snprintf(b, sizeof b, "___%x0", static_cast<unsigned>(getpid()));
+  std::string victim = scratch_dir() + "/victim";
+  std::ofstream(victim) << "keep";
+  ASSERT_EQ(symlink(victim.c_str(), (data + "/" + b).c_str()), 0);
+  db_put_data("t", slot, num(1), ev);
+  EXPECT_EQ(slurp(victim), "keep");
+  EXPECT_TRUE(exists(data + "/t"));
+}
