@@ -41,6 +41,8 @@
 #include "core/memory/refcount.h"
 #include "core/parse/datadump.h"
 #include "core/parse/driver.h"
+#include "core/parse/input.h"
+#include "core/parse/source.h"
 #include "core/parse/lexer.h"
 #include "core/parse/tokens.h"
 
@@ -267,21 +269,74 @@ void do_first(s_cmd_args *args, s_evaluator *ev) {
   }
 }
 
+namespace {
+// Reading what the user types: the lines of one typed input, that is the
+// first line and its continuation lines, up to where the parser asks for a
+// new expression again.  So several expressions on one line all run.
+struct typed_input {
+  bool delivered = false;  // a line has been handed to the parser
+  bool done = false;       // the parser asked for a new expression after it
+  bool at_end = false;     // the standard input has ended
+  bool show_prompts = false;
+};
+
+void typed_prompt(void *data, const char *text) {
+  typed_input *t = static_cast<typed_input *>(data);
+  bool primary = std::strcmp(text, parse_primary_prompt()) == 0;
+  if (primary && t->delivered) {
+    t->done = true;
+    return;
+  }
+  if (t->show_prompts) Prompt(nullptr, text, S_evaluator);
+}
+
+bool typed_reader(void *data, std::string &line) {
+  typed_input *t = static_cast<typed_input *>(data);
+  if (t->done) return false;
+  line.clear();
+  char buf[4096];
+  S_newio_initialize();
+  for (;;) {
+    char *r = S_newio_stdin ? S_newio_fgets(buf, sizeof buf, S_newio_stdin) : std::fgets(buf, sizeof buf, stdin);
+    if (!r) break;
+    line += buf;
+    if (!line.empty() && line.back() == '\n') break;
+  }
+  if (line.empty()) {
+    t->at_end = true;
+    return false;
+  }
+  if (line.size() >= 2 && line[line.size() - 2] == '\r') line.erase(line.size() - 2, 1);
+  t->delivered = true;
+  return true;
+}
+}  // namespace
+
 s_object *do_default_pgm(const char *) {
   s_evaluator *ev = S_evaluator;
   ev->_sys_index = 0;
+  typed_input state;
+  state.show_prompts = isatty(0) || ev->_cur_interact;
   parse_source src;
   parse_source_stdin(src);
-  src.interactive = src.interactive || ev->_cur_interact;
-  s_object *exprs = parse_source_exprs(src, 1, ev);
-  if (exprs->length >= 1 && exprs->value.tree[0]->mode == TK_QUIT && SignalPending) {
-    // The wait for input was cut short by a signal, not by the end of input.
-    S_newio_clearerr(S_newio_stdin);
-    std::clearerr(stdin);
-    process_signal();
+  src.reader = typed_reader;
+  src.reader_data = &state;
+  src.prompt_hook = typed_prompt;
+  src.interactive = true;  // the prompt hook decides what is shown
+  s_object *exprs = parse_source_exprs(src, -1, ev);
+  if (exprs->length >= 1 && exprs->value.tree[0]->mode == TK_QUIT) {
+    if (SignalPending) {
+      // The wait for input was cut short by a signal, not by the end of input.
+      S_newio_clearerr(S_newio_stdin);
+      std::clearerr(stdin);
+      process_signal();
+    }
+    if (!state.at_end) return S_void;  // an empty line
   }
   set_in_frame(1, exprs, Dot_last_expr, ev);
-  return do_standard_eval(exprs);
+  if (exprs->length <= 1 || exprs->value.tree[0]->mode == TK_QUIT) return do_standard_eval(exprs);
+  for (long i = 0; i < exprs->length && !ev->_quit_flag; i++) do_standard_eval(exprs->value.tree[i]);
+  return S_void;
 }
 
 s_object *do_standard_eval(s_object *expr) {

@@ -7,3 +7,11 @@ f <- function(a) a
 f(5)
 for (i in 1) 6
 repeat break
+
+z <- 8; z
+1; 2
+g <- function(a)
+{
+  a
+}
+g(9)
