@@ -19,6 +19,7 @@
 #include "core/evaluator/eval.h"
 #include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
+#include "core/memory/append.h"
 #include "core/memory/coerce.h"
 
 namespace {
@@ -202,13 +203,11 @@ s_object *s_case_convert(s_object *strings, s_object *code) {
     const char *t = s->value.Char[i];
     if (t == s_na_string) continue;
     // Texts may be shared with other objects: convert a copy.
-    size_t len = std::strlen(t);
-    char *c = static_cast<char *>(S_alloc(static_cast<long>(len) + 1, 1, ev));
-    for (size_t k = 0; k < len; k++) {
-      int ch = static_cast<unsigned char>(t[k]);
-      c[k] = static_cast<char>(how == 0 ? std::tolower(ch) : std::toupper(ch));
+    char *c = c_s_cpy(t, ev);
+    for (char *q = c; *q; q++) {
+      int ch = static_cast<unsigned char>(*q);
+      *q = static_cast<char>(how == 0 ? std::tolower(ch) : std::toupper(ch));
     }
-    c[len] = 0;
     s->value.Char[i] = c;
   }
   return s;

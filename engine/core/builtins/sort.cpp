@@ -318,9 +318,14 @@ void S_order_general(void *data, s_int *order_out, long n, long *partial, long n
 }
 
 s_object *S_sort_list(s_object *call, s_object *args, s_evaluator *ev) {
-  if (!args || args->length < 2) S_error_ev(ev, "S_sort_list needs 2 or 3 arguments");
+  if (!args || args->length < 1 || args->length > 3)
+    S_error_ev(ev, "S_sort_list needs 1 to 3 arguments");
   s_object *x = args->value.tree[0];
-  s_object *pobj = args->value.tree[1];
+  s_object *pobj = args->length > 1 ? args->value.tree[1] : nullptr;
+  s_object *flag = args->length > 2 ? args->value.tree[2] : nullptr;
+  // An empty partial-position vector can be left out of the argument list
+  // altogether; a logical second of two arguments is then the flag.
+  if (args->length == 2 && pobj && pobj->mode == S_MODE_LOGICAL) flag = pobj, pobj = nullptr;
   long n = x ? x->length : 0;
   if (n == 0 || !x) return alcvec(S_MODE_INTEGER, 0, ev);
   long np = -1;
@@ -338,8 +343,7 @@ s_object *S_sort_list(s_object *call, s_object *args, s_evaluator *ev) {
       partial[i] = v - 1;
     }
   }
-  bool desc = args->length > 2 && args->value.tree[2] && args->value.tree[2]->length > 0 &&
-              logical_value(args->value.tree[2], call, ev);
+  bool desc = flag && flag->length > 0 && logical_value(flag, call, ev);
   s_object *out = alcvec(S_MODE_INTEGER, n, ev);
   s_int *keys = out->value.Long;
   long *k = reinterpret_cast<long *>(keys);
