@@ -15,6 +15,8 @@
  */
 #include "core/memory/heap.h"
 
+#include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -62,6 +64,34 @@ int localHeap_decided = 0;
 
 uintptr_t current_break() { return reinterpret_cast<uintptr_t>(sbrk(0)); }
 
+/* Huge pages for the heap.  Frame storage is a great many small blocks, most
+ * of them touched for the first time when they are made; with 4 KB pages each
+ * new page costs a fault.  Once the pool is enabled the heap grows in large
+ * steps (M_TOP_PAD), and every stretch the break moves over is advised onto
+ * transparent huge pages before the blocks in it are touched. */
+uintptr_t heap_advised_end = 0;  // 0: not advising
+const size_t HEAP_STEP = size_t{32} << 20;
+
+void advise_heap_growth() {
+  uintptr_t brk = current_break();
+  if (brk <= heap_advised_end) return;
+  uintptr_t start = heap_advised_end;
+  madvise(reinterpret_cast<void *>(start), brk - start, MADV_HUGEPAGE);
+  heap_advised_end = brk;
+}
+
+void start_heap_advice() {
+  FILE *f = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
+  if (!f) return;
+  char line[128] = "";
+  bool usable = std::fgets(line, sizeof line, f) && !std::strstr(line, "[never]");
+  std::fclose(f);
+  if (!usable) return;
+  mallopt(M_TOP_PAD, static_cast<int>(HEAP_STEP));
+  long page = sysconf(_SC_PAGESIZE);
+  heap_advised_end = (current_break() + static_cast<uintptr_t>(page) - 1) & ~static_cast<uintptr_t>(page - 1);
+}
+
 // Raises the error of an exhausted heap.
 [[noreturn]] void heap_exhausted(s_evaluator *ev) {
   S_error_ev(ev, "Unable to obtain requested dynamic memory");
@@ -92,6 +122,7 @@ void *S_ok_malloc(size_t bytes, s_evaluator *ev) {
   void *p = std::malloc(bytes);
   S_allocation = 0;
   if (!p) heap_exhausted(ev);
+  if (heap_advised_end) advise_heap_growth();
   if (S_newio_MemCheckFile && !S_in_ok_calloc)
     S_newio_fprintf(S_newio_MemCheckFile, "#~S_ok_calloc %d %u %u %u %u %u %d\n",
                     static_cast<int>(trace_frame()), static_cast<unsigned>(rel(current_break())),
@@ -114,6 +145,7 @@ void *S_ok_calloc(size_t n, size_t size, s_evaluator *ev) {
   S_allocation = 0;
   S_in_ok_calloc = 0;
   if (!p) heap_exhausted(ev);
+  if (heap_advised_end) advise_heap_growth();
   if (S_newio_MemCheckFile)
     S_newio_fprintf(S_newio_MemCheckFile, "#~S_ok_calloc %ld %lu %ld %lu %lu %lu %d\n",
                     trace_frame(), rel(current_break()),
@@ -232,6 +264,7 @@ int s_localHeap_init(int enable) {
       std::memset(&s_localHeap, 0, sizeof s_localHeap);
       s_localHeap.top = -1;
       s_localHeap.enabled = 1;
+      start_heap_advice();
     }
     if (is_yes(std::getenv("S_CHECK_ALIGNMENT"))) {
       if (reinterpret_cast<uintptr_t>(&s_localHeap) % 8)
