@@ -53,4 +53,3 @@ prod <- function(..., na.rm = F) .Internal(prod(..., na.rm), "do_summary", T, 11
 range <- function(..., na.rm = F) .Internal(range(..., na.rm), "do_summary", T, 118)
 any <- function(..., na.rm = F) .Internal(any(..., na.rm), "do_summary", T, 119)
 all <- function(..., na.rm = F) .Internal(all(..., na.rm), "do_summary", T, 120)
-mean <- function(x, trim = 0, na.rm = F) .Internal(mean(x, trim, na.rm), "S_mean", T, 0)
