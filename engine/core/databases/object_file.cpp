@@ -92,7 +92,8 @@ void read_bytes(rfile *r, void *dst, off_t n, const char *label) {
   if (n >= 65536) { /* large blocks go straight to their destination */
     off_t done = 0;
     while (done < n) {
-      ssize_t k = pread(r->fd, d + done, n - done, r->pos + done);
+      off_t chunk = std::min<off_t>(n - done, off_t(1) << 20); /* cache-sized pieces */
+      ssize_t k = pread(r->fd, d + done, chunk, r->pos + done);
       if (k < 0 && errno == EINTR) continue;
       if (k <= 0) badread(label, k < 0 ? errno : 0);
       done += k;
