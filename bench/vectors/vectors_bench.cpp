@@ -1,0 +1,122 @@
+// Vector utilities against NumPy/pandas in the same run: sort and order of
+// ten million doubles, match of a million strings against a hundred
+// thousand, unique of ten million integers (duplicated, then the kept
+// elements), and the FFT of 2^20 points.  Reports each time and the ratio.
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/builtins/fft.h"
+#include "core/builtins/sort.h"
+#include "core/evaluator/evaluator.h"
+#include "core/evaluator/startup.h"
+#include "core/memory/alloc.h"
+#include "core/memory/names.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kReps = 3;
+
+std::map<std::string, double> numpy_timings() {
+  std::string dir = __FILE__;
+  dir = dir.substr(0, dir.find_last_of('/'));
+  std::string cmd = "/usr/bin/python3 " + dir + "/numpy_timings.py " + std::to_string(kReps);
+  std::map<std::string, double> out;
+  FILE *p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char name[64];
+  double t;
+  while (std::fscanf(p, "%63s %lf", name, &t) == 2) out[name] = t;
+  pclose(p);
+  return out;
+}
+
+s_object *list_of(std::initializer_list<s_object *> v, s_evaluator *ev) {
+  s_object *a = alcvec(S_MODE_LIST, static_cast<long>(v.size()), ev);
+  long i = 0;
+  for (s_object *x : v) a->value.tree[i++] = x;
+  return a;
+}
+
+template <class F> double best(F f, s_evaluator *ev) {
+  double t = 1e300;
+  for (int r = 0; r < kReps; r++) {
+    set_alloc(2, ev);
+    auto t0 = Clock::now();
+    f();
+    double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    clear_alloc(2, ev);
+    t = std::min(t, s);
+  }
+  return t;
+}
+
+}  // namespace
+
+int main() {
+  S_init(0, nullptr);
+  s_evaluator *ev = S_evaluator;
+  long old = set_alloc(S_FRAME_PERMANENT, ev);
+  ev->_Frames = alcvec(S_MODE_LIST, 4, ev);
+  for (long i = 0; i < 4; i++) ev->_Frames->value.tree[i] = alcvec(S_MODE_LIST, 0, ev);
+  ev->_Frames->length = 2;
+  set_alloc(old, ev);
+  set_alloc(1, ev);
+  std::mt19937_64 g(1);
+  std::uniform_real_distribution<double> u(0, 1);
+  const long n = 10'000'000;
+  s_object *x = alcvec(S_MODE_NUMERIC, n, ev);
+  for (long i = 0; i < n; i++) x->value.Double[i] = u(g);
+  s_object *ints = alcvec(S_MODE_INTEGER, n, ev);
+  for (long i = 0; i < n; i++) ints->value.Long[i] = static_cast<s_int>(g() % 1'000'000);
+  std::vector<std::string> store;
+  s_object *table = alcvec(S_MODE_CHARACTER, 100'000, ev);
+  s_object *keys = alcvec(S_MODE_CHARACTER, 1'000'000, ev);
+  std::vector<char *> texts;
+  auto text = [&](long k) {
+    std::string s = "s" + std::to_string(k);
+    char *c = static_cast<char *>(S_alloc(static_cast<long>(s.size()) + 1, 1, ev));
+    std::copy(s.begin(), s.end() + 0, c);
+    c[s.size()] = 0;
+    return c;
+  };
+  for (long i = 0; i < 100'000; i++) table->value.Char[i] = text(i);
+  for (long i = 0; i < 1'000'000; i++) keys->value.Char[i] = text(static_cast<long>(g() % 200'000));
+  const long nf = 1L << 20;
+  std::vector<s_complex_struct> z(nf), zz(nf);
+  for (long i = 0; i < nf; i++) z[i] = {u(g), u(g)};
+  s_object *nomatch = alcvec(S_MODE_INTEGER, 1, ev);
+  nomatch->value.Long[0] = 0;
+
+  std::map<std::string, double> ours;
+  ours["sort"] = best([&] { S_sort_psl(nullptr, list_of({x}, ev), ev); }, ev);
+  ours["order"] = best([&] { S_sort_list(nullptr, list_of({x, alcvec(S_MODE_INTEGER, 0, ev)}, ev), ev); }, ev);
+  ours["match"] = best([&] {
+    ev->_sys_index = 0;
+    S_match(nullptr, list_of({keys, table, nomatch}, ev), ev);
+  }, ev);
+  ours["unique"] = best([&] {
+    ev->_sys_index = 1;
+    s_object *d = S_match(nullptr, list_of({ints}, ev), ev);
+    s_object *u = alcvec(S_MODE_INTEGER, n, ev);
+    long k = 0;
+    for (long i = 0; i < n; i++)
+      if (!d->value.Long[i]) u->value.Long[k++] = ints->value.Long[i];
+    u->length = k;
+  }, ev);
+  ours["fft"] = best([&] {
+    zz = z;
+    fft2(zz.data(), nf, nf, nf, -1, ev);
+  }, ev);
+  auto np = numpy_timings();
+  std::printf("%-8s %12s %12s %8s\n", "op", "Vorel (s)", "NumPy (s)", "ratio");
+  for (auto &[name, t] : ours) {
+    double o = np.count(name) ? np[name] : 0;
+    std::printf("%-8s %12.4f %12.4f %8.2f\n", name.c_str(), t, o, o > 0 ? t / o : 0.0);
+  }
+  return 0;
+}
