@@ -348,7 +348,11 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
   long nactuals = call ? call->length - 1 : 0;
   s_object *image = s_el(internal, 0);
   s_object *args;
-  std::vector<s_object *> originals; /* the evaluated values behind the slots */
+  /* the evaluated values behind the slots: on the stack for the usual few */
+  s_object *originals_few[8];
+  std::vector<s_object *> originals_many;
+  s_object **originals = originals_few;
+  long noriginals = 0;
   long cur = ev->_Nframe;
   bool special = call && ((S_switch && routine == S_switch) || (S_method && routine == S_method));
   if (special) {
@@ -389,7 +393,13 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
     long save_arg_frame = ev->_quick_arg_frame;
     ev->_quick_arg_frame = cur;
     s_object *fobj = ev->_Local_data;
-    originals.assign(filled, nullptr);
+    if (filled > 8) {
+      originals_many.assign(filled, nullptr);
+      originals = originals_many.data();
+    } else {
+      for (long k = 0; k < filled; k++) originals[k] = nullptr;
+    }
+    noriginals = filled;
     for (long k = 0; k < filled && k < nactuals; k++) {
       s_object *slot = s_el(args, k);
       if (!s_is_code(slot)) continue;
@@ -437,7 +447,7 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
   if (!special) {
     /* A routine that hands back one of its evaluated arguments gives the
      * value itself, so the slot's header can go with the others. */
-    for (long k = 0; k < static_cast<long>(originals.size()); k++)
+    for (long k = 0; k < noriginals; k++)
       if (originals[k] && value == s_el(args, k)) value = originals[k];
     incr_ref_count(value, 0, fobj, ev);
     for (long k = 0; k < args->length; k++) {

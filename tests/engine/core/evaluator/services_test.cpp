@@ -59,6 +59,17 @@ TEST(QuickCall, NonConstantDefaultGoesTheOrdinaryWay) {
   EXPECT_EQ(evtest::probe_frame, 2);  // run quickly in g's frame
 }
 
+TEST(QuickCall, ManyEvaluatedArguments) {
+  // more evaluated arguments than the quick path keeps on the stack
+  auto o = run("f <- function(...) .Internal(probe(...), \"t_frame_probe\", T, 0)\n"
+               "f(0 + 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 + 1, 11 + 1)");
+  ASSERT_FALSE(o.error) << o.message;
+  EXPECT_EQ(o.value, "1");
+  o = run("c(1 + 1, 2, 3, 4, 5, 6, 7, 8, 9 * 1, 10 + 0, 11 - 0, 12)");
+  ASSERT_FALSE(o.error) << o.message;
+  EXPECT_EQ(o.value, "2 2 3 4 5 6 7 8 9 10 11 12");
+}
+
 TEST(QuickCall, TooManyArguments) {
   auto o = run("f <- function(x) .Internal(probe(x), \"t_frame_probe\", T, 0)\nf(1, 2)");
   ASSERT_TRUE(o.error);
