@@ -29,6 +29,7 @@
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/frames.h"
+#include "core/interface/loader.h"
 #include "core/memory/alloc.h"
 #include "core/memory/refcount.h"
 
@@ -136,6 +137,25 @@ long attach_dir_record(const std::string &dir, const std::string &name, int purp
   for (const std::string &nm : names)
     name_enter(make_name(nm.c_str(), ev), e->objects, -1, reinterpret_cast<s_index>(dummy_db_ptr), ev);
   return slot;
+}
+
+/* Opens the "S.so" beside a chapter's data directory, on an explicit
+ * attach only.  A library that others could have changed (writable by
+ * group or others) is refused; a loaded one is announced. */
+void open_chapter_library(long slot, s_evaluator *ev) {
+  s_db_entry *d = db_entry(slot);
+  if (!d || d->type != S_DB_DIRECTORY || !d->path) return;
+  std::string lib = d->path;
+  size_t sl = lib.rfind('/');
+  lib = (sl == std::string::npos ? std::string() : lib.substr(0, sl + 1)) + "S.so";
+  struct stat st;
+  if (stat(lib.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return; /* a missing file is no error */
+  if (st.st_mode & (S_IWGRP | S_IWOTH)) {
+    S_warning_ev(ev, "not loading \"%s\": it is writable by group or others", lib.c_str());
+    return;
+  }
+  d->library = dl_open_S_library(lib.c_str(), nullptr, ev);
+  std::fprintf(stderr, "Loaded shared library \"%s\" of database \"%s\"\n", lib.c_str(), d->name);
 }
 
 }  // namespace
@@ -458,6 +478,7 @@ long attach_directory(const char *path, const char *name, long position, s_evalu
                name && *name ? name : path);
   }
   insert_search_index(target, res[0], res[1], ev);
+  open_chapter_library(res[0], ev);
   return res[0];
 }
 

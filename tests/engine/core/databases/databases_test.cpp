@@ -356,3 +356,25 @@ TEST(Databases, TemporaryFilesAreExclusive) {
   EXPECT_EQ(slurp(victim), "keep");
   EXPECT_TRUE(exists(data + "/t"));
 }
+
+TEST(Databases, SharedLibraryWritableByOthersIsNotLoaded) {
+  s_evaluator *ev = dbs();
+  std::string ch = make_chapter();
+  std::ofstream(ch + "/S.so") << "not a library";
+  chmod((ch + "/S.so").c_str(), 0666);
+  testing::internal::CaptureStderr();
+  long s = attach_directory(ch.c_str(), "withlib", 1, ev);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("writable by group or others"), std::string::npos) << err;
+  EXPECT_EQ(db_entry(s)->library, nullptr);
+  // a lookup that attaches a directory for the moment never loads it
+  std::string other = make_chapter();
+  std::ofstream(other + "/S.so") << "not a library";
+  chmod((other + "/S.so").c_str(), 0644);
+  testing::internal::CaptureStderr();
+  long p = database_position(strings({other.c_str()}), 2, 0, ev);
+  err = testing::internal::GetCapturedStderr();
+  ASSERT_GT(p, 0);
+  EXPECT_EQ(db_entry(p - 1)->library, nullptr);
+  EXPECT_EQ(err.find("Loaded shared library"), std::string::npos) << err;
+}
