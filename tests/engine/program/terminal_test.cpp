@@ -1,0 +1,84 @@
+// The engine at a terminal, as a user types: tmux runs Vorel in a pseudo
+// terminal; keys are sent and the screen is read back.  Prompts, a
+// continuation line, Ctrl-C during a loop and Ctrl-D at the prompt.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+fs::path build_dir() { return fs::canonical("/proc/self/exe").parent_path().parent_path(); }
+
+std::string capture(const std::string &session) {
+  std::string out;
+  FILE *p = popen(("tmux capture-pane -p -t " + session + " 2>/dev/null").c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+// Waits until the screen holds the text (at most ~5 seconds).
+bool wait_for(const std::string &session, const std::string &text) {
+  for (int i = 0; i < 100; i++) {
+    if (capture(session).find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+void keys(const std::string &session, const std::string &k) {
+  int rc = std::system(("tmux send-keys -t " + session + " " + k).c_str());
+  (void)rc;
+}
+}  // namespace
+
+TEST(Terminal, PromptsInterruptAndEndOfInput) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  std::string s = "vorel_term_" + std::to_string(getpid());
+  fs::path wd = fs::temp_directory_path() / s;
+  fs::create_directories(wd);
+  std::string b = build_dir().string();
+  std::string status = (wd / "status").string();
+  std::string cmd = "tmux new-session -d -s " + s + " -x 80 -y 30 \"cd " + wd.string() + " && SHOME=" + b +
+                    "/shome HOME=" + wd.string() + " " + b + "/Vorel; echo exit=\\$? > " + status + "\"";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_TRUE(wait_for(s, ">"));  // the screen capture drops trailing blanks
+  keys(s, "'if (TRUE)' Enter");
+  EXPECT_TRUE(wait_for(s, "> if (TRUE)\n+")) << capture(s);
+  keys(s, "'  2' Enter");
+  EXPECT_TRUE(wait_for(s, "+   2\n[1] 2\n")) << capture(s);
+  keys(s, "'repeat {}' Enter");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  keys(s, "C-c");
+  EXPECT_TRUE(wait_for(s, "Interrupt"));
+  keys(s, "'3' Enter");
+  EXPECT_TRUE(wait_for(s, "[1] 3")) << capture(s);
+  keys(s, "C-d");
+  bool ended = false;
+  for (int i = 0; i < 100 && !ended; i++) {
+    ended = fs::exists(status);
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  int rc = std::system(("tmux kill-session -t " + s + " 2>/dev/null").c_str());
+  (void)rc;
+  ASSERT_TRUE(ended);
+  FILE *f = std::fopen(status.c_str(), "r");
+  char line[64] = "";
+  if (f) {
+    if (!std::fgets(line, sizeof line, f)) line[0] = '\0';
+    std::fclose(f);
+  }
+  EXPECT_STREQ(line, "exit=0\n");
+  fs::remove_all(wd);
+}
