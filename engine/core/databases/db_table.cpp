@@ -29,6 +29,7 @@
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/frames.h"
+#include "core/evaluator/options.h"
 #include "core/interface/loader.h"
 #include "core/memory/alloc.h"
 #include "core/memory/refcount.h"
@@ -308,7 +309,10 @@ void set_search(s_evaluator *ev) {
     bool required, readonly;
   };
   std::vector<entry> list;
-  list.push_back({"", "<Temporary Working Data>", true, false});
+  if (booting_S)
+    list.push_back({".", ".", true, false});
+  else
+    list.push_back({"", "<Temporary Working Data>", true, false});
   if (const char *sp = std::getenv("SV4_SEARCH_PATH")) {
     S_warning_ev(ev, "Overriding standard library attachments with %s", "SV4_SEARCH_PATH");
     std::string s = sp;
@@ -338,6 +342,8 @@ void set_search(s_evaluator *ev) {
       }
       std::string dir = chapter_data_dir(e.path);
       res[0] = attach_dir_record(dir, e.name, 0, n_db_alloc, ev);
+      if (k == 0 && db_table[res[0]]->status == S_DB_READ)
+        S_error_ev(ev, "Database \"%s\" has no write permission; can't be the working database", e.path.c_str());
       std::string meta = e.path + "/__Meta";
       if (is_dir(meta)) {
         res[1] = attach_dir_record(meta, meta, 1, n_db_alloc, ev);

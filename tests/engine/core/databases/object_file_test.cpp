@@ -272,3 +272,28 @@ TEST(ObjectFile, DefaultLongWidth) {
   v = 8;
   EXPECT_EQ(s_default_sizeofLongInFile(&v), 4);
 }
+
+// Nesting is bounded on both sides: the writer refuses what the reader
+// would refuse, and everything below the bound round-trips.
+TEST(ObjectFile, NestingBound) {
+  s_evaluator *ev = engine();
+  auto nest = [&](int depth) {
+    s_object *x = alcvec(S_MODE_INTEGER, 1, ev);
+    x->value.Long[0] = 42;
+    for (int k = 0; k < depth; k++) {
+      s_object *l = alcvec(S_MODE_LIST, 1, ev);
+      child(l, 0, x, "a", ev);
+      x = l;
+    }
+    return x;
+  };
+  std::string p = scratch_dir() + "/deep";
+  s_object *ok = nest(S_READ_MAX_DEPTH - 2);
+  put_to_file(ok, p.c_str(), ev);
+  s_object *back = read_back(p);
+  for (int k = 0; k < S_READ_MAX_DEPTH - 2; k++) back = back->value.tree[0];
+  EXPECT_EQ(back->value.Long[0], 42);
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(put_to_file(nest(S_READ_MAX_DEPTH + 5), p.c_str(), ev), s_unwind);
+  testing::internal::GetCapturedStderr();
+}
