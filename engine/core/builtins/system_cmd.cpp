@@ -1,0 +1,128 @@
+/*
+ * system_cmd.cpp — running shell commands (system()) and the small entry
+ * points that report facts about the running program.
+ *
+ * A command runs through the shell by design: that is what system() is
+ * for.  With intern its standard output is read through a pipe, line by
+ * line, into a character vector; otherwise it writes straight to the
+ * process's standard output and the raw wait status is the result.  No
+ * Java virtual machine runs inside this program, so the child-exit signal
+ * is never switched for one.
+ */
+#include "core/builtins/system_cmd.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "core/builtins/object_util.h"
+#include "core/connections/newio.h"
+#include "core/evaluator/eval.h"
+#include "core/evaluator/options.h"
+#include "core/memory/append.h"
+
+extern "C" char *ftn_symbol(const char *name, s_evaluator *ev);
+
+long S_try_java_swap = 0;
+
+namespace {
+
+long complex_warn = 1;
+const char load_time[] = "S Tue Nov  4 23:27:31 PST 2008";
+const char build_number[] = "M8622";
+
+[[noreturn]] void S_system_failure(const char *command, const char *reason) {
+  S_error("Cannot execute shell command (%s): %s", command, reason);
+}
+
+}  // namespace
+
+s_object *S_system(s_object *call, s_object *args, s_evaluator *ev) {
+  long nargs = args->length;
+  if (nargs < 2) S_error(".Internal expected 2 args, got %ld", nargs);
+  s_object **a = args->value.tree;
+  int intern = logical_value(a[1], call, ev);
+  int stop_on_error = nargs > 2 && !vsub::absent(a[2]) ? logical_value(a[2], call, ev) : 0;
+  std::string command = string_value(a[0], ev);
+  std::vector<std::string> lines;
+  int status;
+  if (intern) {
+    S_newio_fflush(ev->_S_stdout ? ev->_S_stdout : S_newio_stdout);
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe) S_system_failure(command.c_str(), std::strerror(errno));
+    char *line = nullptr;
+    size_t cap = 0;
+    ssize_t len;
+    while ((len = getline(&line, &cap, pipe)) >= 0) {
+      if (len > 0 && line[len - 1] == '\n') line[--len] = '\0';
+      lines.emplace_back(line, static_cast<size_t>(len));
+    }
+    std::free(line);
+    status = pclose(pipe);
+  } else {
+    S_newio_fflush(ev->_S_stdout ? ev->_S_stdout : S_newio_stdout);
+    std::fflush(stdout);
+    status = std::system(command.c_str());
+  }
+  s_object *result;
+  if (intern) {
+    result = alcvec(S_MODE_CHARACTER, static_cast<long>(lines.size()), ev);
+    for (size_t k = 0; k < lines.size(); k++) result->value.Char[k] = c_s_cpy(lines[k].c_str(), ev);
+  } else {
+    result = alcvec(S_MODE_INTEGER, 1, ev);
+    result->value.Long[0] = status;
+  }
+  if (status == 0) return result;
+  if (status == -1 || stop_on_error)
+    S_error("Error exit (%d) from shell command \"%s\"", status, command.c_str());
+  if (intern) S_warning("Error exit from shell command \"%s\"", command.c_str());
+  return result;
+}
+
+s_object *S_version(s_object *, s_object *, s_evaluator *ev) {
+  s_object *r = alcvec(S_MODE_CHARACTER, 1, ev);
+  r->value.Char[0] = c_s_cpy(load_time, ev);
+  return r;
+}
+
+void S_LoadDate(char **out) {
+  const char *blank = std::strchr(load_time, ' ');
+  *out = c_s_cpy(blank ? blank + 1 : load_time, S_evaluator);
+}
+
+void S_BuildNumber(char **out) { *out = c_s_cpy(build_number, S_evaluator); }
+
+void S_ProgName(char **out) { *out = c_s_cpy(prog_name ? prog_name : "", S_evaluator); }
+
+void S_ProcessId(s_int *pid, s_int *ppid) {
+  *pid = getpid();
+  *ppid = getppid();
+}
+
+void S_S_symbol(char **name, char **out) {
+  char text[8];
+  std::snprintf(text, sizeof text, "z%.5s", name[0] ? name[0] : "");
+  *out = ftn_symbol(text, S_evaluator);
+}
+
+void S_S_symbols(char **names, char **out, s_int *n) {
+  for (s_int k = 0; k < *n; k++) S_S_symbol(&names[k], &out[k]);
+}
+
+void S_set_try_java_swap(s_int *value) {
+  long old = S_try_java_swap;
+  if (*value >= 0) S_try_java_swap = *value;
+  *value = old;
+}
+
+void S_set_complex_warn(s_int *value) {
+  long old = complex_warn;
+  complex_warn = *value;
+  *value = old;
+}
+
+void S_dump_load_table(void *, void *, void *, s_int *out) { *out = 0; }
