@@ -332,3 +332,80 @@ char *true_file_name_x(const char *name, long db, const char *dir, int fs_type, 
 char *true_file_name(const char *name, long db, int action, s_evaluator *ev) {
   return true_file_name_x(name, db, nullptr, 0, action, ev);
 }
+
+/* ---- Routines reached from S code ------------------------------------- */
+
+#include "core/evaluator/classes/class.h"
+
+namespace {
+
+bool is_single(s_object *x, int mode) { return x && x->mode == mode && x->length == 1; }
+
+/* The naming kind of a platform or file-system name (0 unknown). */
+int kind_of_platform(const char *n) {
+  auto starts = [&](const char *p) { return strncasecmp(n, p, std::strlen(p)) == 0; };
+  auto is = [&](const char *p) { return strcasecmp(n, p) == 0; };
+  if (is("Dos") || is("DOS386") || starts("Windows") || is("oldWIN386") || is("WIN386") || is("WIN32"))
+    return 2;
+  if (starts("Unix") || is("SUN386I") || is("SUN3") || is("SUNOS4_SPARC") || starts("SUNOS5_SPARC") ||
+      is("OSF1_DECALPHA") || is("DECSTATION") || is("VAX") || is("HP300") || is("HP700") ||
+      is("HP800") || is("IRIS4D") || starts("LINUX") || is("APOLLO") || is("CONVEX") ||
+      is("IBMRS6000") || is("NeXT"))
+    return 1;
+  if (is("unknown")) return 0;
+  S_warning_ev(S_evaluator, "Unexpected fs.type (%s)", n);
+  return 0;
+}
+
+}  // namespace
+
+s_object *S_non_file_name(s_object *dir, s_object *fs_name, s_object *full) {
+  s_evaluator *ev = S_evaluator;
+  if (!is_single(dir, S_MODE_CHARACTER))
+    S_error_ev(ev, "First argument to S_non_file_name must be a character vector of length 1");
+  if (!is_single(fs_name, S_MODE_CHARACTER))
+    S_error_ev(ev, "Second argument to S_non_file_name must be a character vector of length 1");
+  if (!is_single(full, S_MODE_LOGICAL))
+    S_error_ev(ev, "Third argument to S_non_file_name must be a logical vector of length 1");
+  int kind = kind_of_platform(fs_name->value.Char[0]);
+  std::string path = vorel_db::non_file_name(dir->value.Char[0], kind);
+  if (!full->value.Long[0]) path = path.substr(path.rfind('/') + 1);
+  s_object *r = alcvec(S_MODE_CHARACTER, 1, ev);
+  r->value.Char[0] = frame_copy(path, ev);
+  return r;
+}
+
+void True_file_name(char **name, s_int *position, s_int *create) {
+  s_evaluator *ev = S_evaluator;
+  if (*position < 0 || *position > ev->_end_search_data)
+    S_error_ev(ev, "position (%ld) out of bounds, must be between 0 and %ld", (long)*position,
+               ev->_end_search_data);
+  if (*position == 0) S_error_ev(ev, "invalid call to true_file_name");
+  long slot = ev->_search_data_index[*position - 1];
+  char *f = true_file_name(*name, slot, *create ? 1 : 0, ev);
+  *name = f ? f : s_empty_string;
+}
+
+s_object *s_true_file_name(s_object *name, s_object *where, s_object *create, s_object *purpose) {
+  s_evaluator *ev = S_evaluator;
+  if (!is_single(name, S_MODE_CHARACTER)) S_error_ev(ev, "invalid call to true_file_name");
+  int code = purpose && purpose->length >= 1 && (purpose->mode == S_MODE_INTEGER || purpose->mode == S_MODE_LOGICAL)
+                 ? static_cast<int>(purpose->value.Long[0])
+                 : 0;
+  long p = database_position(where, 0, code, ev);
+  bool make = create && create->length >= 1 && create->mode == S_MODE_LOGICAL && create->value.Long[0] == 1;
+  char *f = p == S_DB_NONE ? nullptr : true_file_name(name->value.Char[0], p - 1, make ? 1 : 0, ev);
+  s_object *r = alcvec(S_MODE_CHARACTER, 1, ev);
+  r->value.Char[0] = f ? f : s_empty_string;
+  return r;
+}
+
+long file_mod_time(const char *name, long db) {
+  s_db_entry *d = db_entry(db);
+  if (!d || d->type != S_DB_DIRECTORY || !std::strcmp(name, ".Random.seed")) return 0;
+  char *f = true_file_name(name, db, 0, S_evaluator);
+  if (!f) return -1;
+  struct stat st;
+  std::string p = std::string(d->path) + "/" + f;
+  return stat(p.c_str(), &st) == 0 ? static_cast<long>(st.st_mtime) : -1;
+}

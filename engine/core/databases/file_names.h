@@ -24,6 +24,16 @@ S_EXPORT int bad_name(const char *name, long length, int fs_type);
 S_EXPORT void S_bad_name(char **names, s_int *n, s_int *dos_out, s_int *unix_out);
 /* The naming kind of a directory (1 Unix, 2 DOS). */
 S_EXPORT int file_system_type(const char *dir, long db);
+/* The mapping-file path of a directory for a platform name (full: TRUE) or
+ * only its last component. */
+S_EXPORT s_object *S_non_file_name(s_object *dir, s_object *fs_name, s_object *full);
+/* The file name of *name in the data database of a search position. */
+S_EXPORT void True_file_name(char **name, s_int *position, s_int *create);
+S_EXPORT s_object *s_true_file_name(s_object *name, s_object *where, s_object *create,
+                                    s_object *purpose);
+/* Modification time of an object's file: 0 outside directories and for
+ * ".Random.seed", -1 when the object has no file. */
+S_EXPORT long file_mod_time(const char *name, long db);
 
 #ifdef __cplusplus
 }

@@ -378,3 +378,31 @@ TEST(Databases, SharedLibraryWritableByOthersIsNotLoaded) {
   EXPECT_EQ(db_entry(p - 1)->library, nullptr);
   EXPECT_EQ(err.find("Loaded shared library"), std::string::npos) << err;
 }
+
+TEST(FileNames, MappingFileNamesByPlatform) {
+  s_evaluator *ev = engine();
+  s_object *t = S_LOGICAL_VECTOR(1, ev), *f = S_LOGICAL_VECTOR(0, ev);
+  EXPECT_EQ(describe(S_non_file_name(strings({"/d"}), strings({"WIN32"}), f)), "character:5:1=\"___nonfi\"");
+  EXPECT_EQ(describe(S_non_file_name(strings({"/d"}), strings({"LINUX_X86"}), t)),
+            "character:5:1=\"/d/___nonfile\"");
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(S_non_file_name(strings({"/d", "/e"}), strings({"LINUX"}), t), s_unwind);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("First argument to S_non_file_name must be a character vector of length 1"),
+            std::string::npos);
+}
+
+TEST(Databases, FileNamesAndTimesBySearchPosition) {
+  s_evaluator *ev = dbs();
+  std::string ch;
+  long slot = attach_working(ch);
+  db_put_data("m/n", slot, num(1), ev);
+  char buf[] = "m/n";
+  char *name = buf;
+  s_int pos = 1, create = 0;
+  True_file_name(&name, &pos, &create);
+  EXPECT_STREQ(name, "__1");
+  EXPECT_GT(file_mod_time("m/n", slot), 0);
+  EXPECT_EQ(file_mod_time("never/made", slot), -1);
+  EXPECT_EQ(file_mod_time(".Random.seed", slot), 0);
+}
