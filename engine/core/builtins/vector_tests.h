@@ -1,0 +1,25 @@
+/*
+ * vector_tests.h — mode conversion and the tests of mode and data type
+ * behind as.vector, is.vector and is.atomic / is.language / is.recursive.
+ */
+#ifndef VOREL_CORE_BUILTINS_VECTOR_TESTS_H
+#define VOREL_CORE_BUILTINS_VECTOR_TESTS_H
+
+#include "core/memory/object.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* x, and optionally a mode name (else the operation index is the mode). */
+S_EXPORT s_object *As_vector(s_object *call, s_object *args, struct s_evaluator *ev);
+S_EXPORT s_object *s_old_coerce(s_object *x, long mode, struct s_evaluator *ev);
+S_EXPORT s_object *Is_vector(s_object *call, s_object *args, struct s_evaluator *ev);
+/* Operation index 0 atomic, 1 language, 2 recursive. */
+S_EXPORT s_object *S_dtype(s_object *call, s_object *args, struct s_evaluator *ev);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
