@@ -62,7 +62,12 @@ int main() {
     clear_alloc(1, ev);
     double tc = seconds_since(t1);
     if (t < best_vec) best_vec = t;
-    if (round == 0) std::printf("release of the frame: %.1f ns per vector\n", tc / N * 1e9);
+    if (round == 0) {
+      // the first round touches memory the process never had; later rounds
+      // reuse what the release gave back, as a parse does not
+      std::printf("first round, fresh memory: %.1f ns per vector\n", t / N * 1e9);
+      std::printf("release of the frame: %.1f ns per vector\n", tc / N * 1e9);
+    }
     heap_after = heap_in_use();
   }
   std::printf("alcvec(integer, 10): %.1f ns per vector (goal < 50)\n", best_vec / N * 1e9);
