@@ -265,7 +265,7 @@ s_object *S_remove(s_object *call, s_object *args, s_evaluator *ev) {
   if (args->length < need) S_error_ev(ev, "Need %ld arguments to .Internal, got %ld", need, args->length);
   s_object *names = s_el(args, 0);
   if (names->mode != S_MODE_CHARACTER) S_error_ev(ev, "names to remove must be character strings");
-  long code = long_value(s_el(args, args->length - 1), call, ev);
+  long code = index == 3 ? 0 : long_value(s_el(args, args->length - 1), call, ev);
   if (index == 0 && code > 0) index = 2;
   if (index == 0) {
     if (ev->_end_search_data < 1) return S_void;
@@ -305,7 +305,38 @@ s_object *S_remove(s_object *call, s_object *args, s_evaluator *ev) {
     std::fflush(stdout);
     return S_void;
   }
-  S_error_ev(ev, "invalid index (%d) to routine \"S_remove\"", (int)index);
+  /* indices 1 and 3: an evaluation frame */
+  long f = index == 1 ? long_value(s_el(args, 1), call, ev)
+                      : (ev->_Nframe > 1 && ev->_parent_frame ? ev->_parent_frame[ev->_Nframe] : 1);
+  if (f > ev->_Nframe) S_error_ev(ev, "Invalid frame number: %ld", f);
+  long mcode = index == 1 ? code : 0;
+  if (mcode != 0 && !(mcode == 1 && f == 0)) S_error_ev(ev, "meta-data code %d not meaningful", (int)mcode);
+  if (f == 0) {
+    long slot = mcode ? ev->_thread_meta_index : ev->_thread_data_index;
+    for (long i = 0; i < names->length; i++) do_rm(names->value.Char[i], slot, 1, ev);
+    return S_void;
+  }
+  s_object *first = nullptr;
+  for (long i = 0; i < names->length; i++) {
+    const char *t = names->value.Char[i];
+    if (!t || !*t) {
+      S_warning_ev(ev, "%ld-th string is empty", i + 1);
+      continue;
+    }
+    s_name *nm = make_name(t, ev);
+    s_object *v = frame_lookup(nm, f, ev);
+    if (!v || v == unset_variable) {
+      S_warning_ev(ev, "Object \"%s\" not found on frame for removal", t);
+      continue;
+    }
+    if (index == 3 && !first) {
+      /* the removed value outlives its binding: a copy in the caller's frame */
+      first = copy_data(v, nullptr, ev);
+    }
+    set_in_frame(f, unset_variable, nm, ev);
+    if (index == 3) return first;
+  }
+  return index == 3 ? (first ? first : blt_in_NULL) : S_void;
 }
 
 s_object *S_put(s_object *call, s_object *args, s_evaluator *ev) {

@@ -406,3 +406,21 @@ TEST(Databases, FileNamesAndTimesBySearchPosition) {
   EXPECT_EQ(file_mod_time("never/made", slot), -1);
   EXPECT_EQ(file_mod_time(".Random.seed", slot), 0);
 }
+
+TEST(Databases, RemoveFromFrame) {
+  s_evaluator *ev = dbs();
+  s_name *nm = make_name("rmf", ev);
+  set_in_frame(1, num(5), nm, ev);
+  if (ev->_Nframe < 1) GTEST_SKIP() << "no evaluation frame open";
+  s_object *args = alcvec(S_MODE_LIST, 3, ev);
+  args->value.tree[0] = strings({"rmf", ""});
+  args->value.tree[1] = S_INTEGER_VECTOR(1, ev);
+  args->value.tree[2] = S_INTEGER_VECTOR(0, ev);
+  ev->_sys_index = 1;
+  testing::internal::CaptureStderr();
+  S_remove(nullptr, args, ev);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("2-th string is empty"), std::string::npos) << err;
+  s_object *v = frame_lookup(nm, 1, ev);
+  EXPECT_TRUE(!v || v == unset_variable);
+}
