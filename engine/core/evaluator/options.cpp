@@ -393,3 +393,25 @@ s_object *S_options(s_object *, s_object *args, s_evaluator *ev) {
   session_object_set(".Options", merged, ev);
   return S_void;
 }
+
+void mem_check_init(void) {
+  const char *path = std::getenv("S_MEM_CHECK");
+  if (!path || !*path) return;
+  if (path[0] == '|') {
+    // A trace is written to a file only; a value naming a command is refused.
+    std::fprintf(stderr, "S_MEM_CHECK must name a file, not a command: \"%s\" ignored\n", path);
+    return;
+  }
+  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0) return;
+  MemCheckFile = fdopen(fd, "w");
+  if (!MemCheckFile) {
+    close(fd);
+    return;
+  }
+  std::fprintf(MemCheckFile, "#~frame 0 1 Session Frame\n");
+  std::fprintf(MemCheckFile, "#~frame %ld 1 Old S\n", -1L);
+  std::fprintf(MemCheckFile, "#~frame %ld 1 Permanent\n", -2L);
+  std::fprintf(MemCheckFile, "#~time 0.00 0.00\n");
+  std::fflush(MemCheckFile);
+}

@@ -42,6 +42,7 @@ S_EXPORT const char *S_platform(char **result);
 S_EXPORT const char *get_na_string(void);
 S_EXPORT int gui_interactive_set(int value);
 S_EXPORT void set_interactive_states(const char **texts, int count);
+S_EXPORT void mem_check_init(void);
 S_EXPORT s_object *S_options(s_object *call, s_object *args, s_evaluator *ev);
 
 #ifdef __cplusplus

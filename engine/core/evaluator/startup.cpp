@@ -96,6 +96,7 @@ void session_init(int argc, char **argv, s_evaluator *ev) {
   const char *boot = std::getenv("BOOTING_S");
   booting_S = boot && *boot;
   mainpid = getpid();
+  mem_check_init();
   signal_init();
   const char *shome = std::getenv("SHOME");
   if (!shome || !*shome) S_terminate("Shell variable SHOME not in environment");

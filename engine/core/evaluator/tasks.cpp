@@ -22,12 +22,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/connections/console.h"
 #include "core/connections/newio.h"
 #include "core/databases/lookup.h"
 #include "core/evaluator/assign.h"
@@ -424,6 +426,23 @@ void quit_session(long status, s_evaluator *ev) {
     for (const char *fn : {".Last", ".Last.Sys"}) do_object(fn, ev);
     end_of_session_actions();
   }
+  auto yes = [](const char *v) {
+    if (!v) return false;
+    for (const char *y : {"y", "t", "1", "yes", "on", "true"})
+      if (strcasecmp(v, y) == 0) return true;
+    return false;
+  };
+  const char *chapter = std::getenv("S_RDB_CHAPTER");
+  if (yes(std::getenv("S_RDB_MAKE")) && chapter && *chapter && yes(std::getenv("S_RDB_REMOVE"))) {
+    std::string note = std::string("Removing temporary chapter ") + chapter;
+    S_write_log_line("Note", note.c_str());
+    rmdir(chapter);  // the directory itself, never through a shell
+  }
+  long nerr = 0, nwarn = 0;
+  S_n_problems(&nerr, &nwarn);
+  char line[160];
+  std::snprintf(line, sizeof line, "There were %ld errors and %ld warnings in this session", nerr, nwarn);
+  S_write_log_line("Note", line);
   std::fflush(stdout);
   std::fflush(stderr);
   if (S_newio_stdout) S_newio_fflush(S_newio_stdout);

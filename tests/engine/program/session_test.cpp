@@ -136,3 +136,28 @@ TEST(Session, WorkingDataKeptBetweenSessions) {
   EXPECT_EQ(r.out, "[1] \"kept\"\n[1] 5\n");
   fs::remove_all(wd);
 }
+
+TEST(Session, MemoryTraceIsAFileNeverACommand) {
+  fs::path wd = fs::temp_directory_path() / ("vorel_mc_" + std::to_string(getpid()));
+  fs::remove_all(wd);
+  fs::create_directories(wd);
+  result r = run("1\n", {"S_MEM_CHECK=|touch " + (wd / "ran").string()}, {}, wd);
+  EXPECT_FALSE(fs::exists(wd / "ran"));
+  EXPECT_NE(r.out.find("S_MEM_CHECK must name a file"), std::string::npos) << r.out;
+  r = run("1\n", {"S_MEM_CHECK=" + (wd / "trace").string()}, {}, wd);
+  ASSERT_TRUE(fs::exists(wd / "trace"));
+  EXPECT_EQ(fs::status(wd / "trace").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  fs::remove_all(wd);
+}
+
+TEST(Session, TemporaryChapterRemovedWithoutAShell) {
+  fs::path wd = fs::temp_directory_path() / ("vorel_rdb_" + std::to_string(getpid()));
+  fs::remove_all(wd);
+  fs::create_directories(wd / "chap;touch x");
+  result r = run("q()\n", {"S_RDB_MAKE=yes", "S_RDB_REMOVE=yes", "S_RDB_CHAPTER=" + (wd / "chap;touch x").string()},
+                 {}, wd);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(fs::exists(wd / "chap;touch x"));
+  EXPECT_FALSE(fs::exists(wd / "x"));
+  fs::remove_all(wd);
+}
