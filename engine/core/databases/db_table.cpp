@@ -493,8 +493,8 @@ void detach_position(long position, s_evaluator *ev) {
     S_error_ev(ev, "%ld not a valid position to detach", position);
   long slot = ev->_search_data_index[position - 1];
   s_db_entry *d = db_entry(slot);
-  if (d && d->required)
-    S_error_ev(ev, "Database \"%s\" is required; it can't be detached", d->name);
+  if (d && d->required && d->type == S_DB_DIRECTORY)
+    S_error_ev(ev, "database \"%s\" can't be detached: S needs it to run properly", d->name);
   if (position == 1) {
     s_db_entry *next = ev->_end_search_data > 1 ? db_entry(ev->_search_data_index[1]) : nullptr;
     if (next && next->status == S_DB_READ)

@@ -298,7 +298,7 @@ TEST(Databases, AttachAndDetachRules) {
   testing::internal::CaptureStderr();
   EXPECT_THROW(detach_position(ev->_end_search_data, ev), s_unwind);
   err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("required"), std::string::npos) << err;
+  EXPECT_NE(err.find("can't be detached: S needs it to run properly"), std::string::npos) << err;
 }
 
 TEST(Databases, GetAndExistsWithWhere) {
