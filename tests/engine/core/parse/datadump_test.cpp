@@ -140,3 +140,42 @@ TEST(DataDump, OldFormAndErrors) {
   EXPECT_THROW(data_restore_text("## Dump S Version 4 Dump ##\nv\nnumeric\nnonsense\n1\n1\n", E()), s_unwind);
   EXPECT_TRUE(data_restore_text("", E()).empty());
 }
+
+// An independent reader written in Python from the format's description
+// reads what the engine wrote to the same values.
+TEST(DataDump, IndependentReaderAgrees) {
+  if (std::system("test -x /usr/bin/python3") != 0) GTEST_SKIP() << "no /usr/bin/python3";
+  s_object *l = alcvec(S_MODE_LIST, 2, E());
+  l->value.tree[0] = dbl({1});
+  l->value.tree[1] = chr({"z"});
+  l->value.tree[0]->name = const_cast<char *>("a");
+  l->value.tree[1]->name = const_cast<char *>("b");
+  s_object *cx = alcvec(S_MODE_COMPLEX, 2, E());
+  cx->value.Complex[0] = {1, -2};
+  cx->value.Complex[1] = {0.5, 0.25};
+  s_object *raw = alcvec(S_MODE_RAW, 5, E());
+  for (int i = 0; i < 5; i++) reinterpret_cast<unsigned char *>(raw->value.name)[i] = static_cast<unsigned char>(i + 1);
+  s_object *s = chr({"tab\there", "back\\slash", "bell\007"});
+  s->value.Char[2] = const_cast<char *>(S_character_NA);
+  std::string text = data_dump_text({{"x", dbl({1.5, dNA, -INFINITY, 0.1})}, {"l", l}, {"cx", cx}, {"r", raw}, {"s", s}},
+                                    0, E());
+  std::string path = testing::TempDir() + "dump_for_python.Sdata";
+  FILE *f = std::fopen(path.c_str(), "w");
+  ASSERT_TRUE(f);
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+  std::string cmd = std::string("/usr/bin/python3 ") + VOREL_TEST_DIR + "/read_dump.py " + path;
+  FILE *p = popen(cmd.c_str(), "r");
+  ASSERT_TRUE(p);
+  std::string out;
+  char buf[1024];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  EXPECT_EQ(out,
+            "x numeric [1.5, None, -inf, 0.1]\n"
+            "l list {'a': ('numeric', 'numeric', [1.0]), 'b': ('character', 'character', ['z'])}\n"
+            "cx complex [(1-2j), (0.5+0.25j)]\n"
+            "r raw [1, 2, 3, 4, 5]\n"
+            "s character ['tab\\there', 'back\\\\slash', None]\n");
+}
