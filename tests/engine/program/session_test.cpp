@@ -119,7 +119,7 @@ TEST(Session, EndOfInputQuitsWithStatusZero) {
 }
 
 TEST(Session, InterruptReturnsToThePrompt) {
-  result r = run("repeat {}\n", {}, {}, fs::path(), 300, "7\n");
+  result r = run("repeat {}\n", {}, {}, fs::path(), 1000, "7\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("Interrupt"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("[1] 7\n"), std::string::npos) << r.out;

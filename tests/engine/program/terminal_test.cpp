@@ -54,6 +54,7 @@ TEST(Terminal, PromptsInterruptAndEndOfInput) {
                     "/shome HOME=" + wd.string() + " " + b + "/Vorel; echo exit=\\$? > " + status + "\"";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   EXPECT_TRUE(wait_for(s, ">"));  // the screen capture drops trailing blanks
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   keys(s, "'if (TRUE)' Enter");
   EXPECT_TRUE(wait_for(s, "> if (TRUE)\n+")) << capture(s);
   keys(s, "'  2' Enter");
