@@ -80,16 +80,13 @@ rstab <- function(n, index, skewness = 0) .Internal(rstab(n, index, skewness), "
 # passed; given probabilities are scaled to sum to 1, as the routine
 # expects.  Without replacement the routine would redraw for ever when asked
 # for more indices than can be drawn, so the size is checked here first.
-sample <- function(x, size, replace = F, prob = NULL)
+sample <- function(x, size, replace = F, prob)
 {
-	if(length(x) == 1 && x >= 1) {
-		n <- x
-		x <- NULL
-	}
-	else n <- length(x)
+	population <- length(x) == 1 && x >= 1
+	n <- if(population) x else length(x)
 	if(missing(size))
 		size <- n
-	if(is.null(prob)) {
+	if(missing(prob)) {
 		prob <- n
 		drawable <- n
 	}
@@ -104,7 +101,7 @@ sample <- function(x, size, replace = F, prob = NULL)
 	if(!replace && size > drawable)
 		stop("Cannot take a sample larger than the population without replacement")
 	i <- .Internal(sample(size, prob, replace), "S_sample", T, 0)
-	if(is.null(x)) i else x[i]
+	if(population) i else x[i]
 }
 
 # Seeding the current generator through the routine setseed; the generator
