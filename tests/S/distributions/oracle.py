@@ -29,6 +29,9 @@ cases = [
     ("dgeom(3, 0.3)", st.geom.pmf(3, 0.3, loc=-1)),   # failures before the first success
     ("pnbinom(4, 3, 0.5)", st.nbinom.cdf(4, 3, 0.5)),
     ("dnorm(1, log = T)", st.norm.logpdf(1)),
+    ("pnorm(2)", st.norm.cdf(2)),
+    ("pnorm(1, 0, 2)", st.norm.cdf(1, 0, 2)),
+    ("dpois(0, 2)", st.poisson.pmf(0, 2)),
     ("besselI(1, 0)", sp.iv(0, 1)),
     ("besselJ(2.5, 1)", sp.jv(1, 2.5)),
     ("besselK(2, 0.5)", sp.kv(0.5, 2)),

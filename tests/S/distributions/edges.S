@@ -1,0 +1,11 @@
+x <- c(1, 2)
+pnorm(x, 0, c(-1, 1, 2))
+x
+qbinom(c(0, 1), 10, 0.3)
+qunif(1, 2, 5)
+dchisq(0, 3)
+dpois(0, 2)
+dunif(1, 2, 2)
+pgeom(1, 1)
+rstab(1, 0)
+length(rnorm(c(7, 7, 7)))
