@@ -108,6 +108,6 @@ sample <- function(x, size, replace = F, prob)
 # state lives in .Random.seed.
 set.seed <- function(seed)
 {
-	.C("setseed", as.integer(seed))
-	invisible()
+	.C("setseed", .Internal(as.vector(seed, "integer"), "As_vector", T, 0))
+	for(i in NULL) NULL	# an empty loop: the value is invisible
 }
