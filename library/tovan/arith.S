@@ -1,11 +1,19 @@
-# Operators, vectors, mathematical and summary functions.
+# Arithmetic: the operators over S_do_op (operation index 1 to 18), the
+# element-wise mathematical functions over do_math (codes 101 to 136), the
+# summaries over do_summary (114 to 120) and their grouped forms over
+# S_igroup_summary, the NA questions over S_na_funs, which.min and which.max.
+# A unary operator is the same routine given one operand.
 
 "^" <- function(e1, e2) .Internal(e1 ^ e2, "S_do_op", T, 1)
 "%/%" <- function(e1, e2) .Internal(e1 %/% e2, "S_do_op", T, 2)
 "%%" <- function(e1, e2) .Internal(e1 %% e2, "S_do_op", T, 3)
 "*" <- function(e1, e2) .Internal(e1 * e2, "S_do_op", T, 4)
-"+" <- function(e1, e2) .Internal(e1 + e2, "S_do_op", T, 5)
-"-" <- function(e1, e2) .Internal(e1 - e2, "S_do_op", T, 6)
+"+" <- function(e1, e2)
+	if(missing(e2)) .Internal(+ e1, "S_do_op", T, 5) else
+	.Internal(e1 + e2, "S_do_op", T, 5)
+"-" <- function(e1, e2)
+	if(missing(e2)) .Internal(- e1, "S_do_op", T, 6) else
+	.Internal(e1 - e2, "S_do_op", T, 6)
 "/" <- function(e1, e2) .Internal(e1 / e2, "S_do_op", T, 7)
 "|" <- function(e1, e2) .Internal(e1 | e2, "S_do_op", T, 8)
 "&" <- function(e1, e2) .Internal(e1 & e2, "S_do_op", T, 9)
@@ -15,36 +23,44 @@
 "==" <- function(e1, e2) .Internal(e1 == e2, "S_do_op", T, 13)
 ">" <- function(e1, e2) .Internal(e1 > e2, "S_do_op", T, 14)
 ">=" <- function(e1, e2) .Internal(e1 >= e2, "S_do_op", T, 15)
-"!" <- function(e1) .Internal(!e1, "S_do_op", T, 17)
-":" <- function(from, to) .Internal(from:to, "S_colon", T, 0)
-
-c <- function(..., recursive = F) .Internal(c(..., recursive), "S_unlist", T, 1)
-list <- function(...) .Internal(list(...), "S_list", T, 1)
-rep <- function(x, times) .Internal(rep(x, times), "S_rep", T, 0)
-is.na <- function(x) .Internal(is.na(x), "S_na_funs", T, 0)
+"!" <- function(x) .Internal(! x, "S_do_op", T, 17)
+sign <- function(x) .Internal(sign(x), "S_do_op", T, 18)
 
 abs <- function(x) .Internal(abs(x), "do_math", T, 101)
 floor <- function(x) .Internal(floor(x), "do_math", T, 102)
 ceiling <- function(x) .Internal(ceiling(x), "do_math", T, 103)
 trunc <- function(x) .Internal(trunc(x), "do_math", T, 104)
 round <- function(x, digits = 0) .Internal(round(x, digits), "do_math", T, 105)
-log <- function(x) .Internal(log(x), "do_math", T, 106)
+signif <- function(x, digits = 6) .Internal(signif(x, digits), "do_math", T, 130)
+log <- function(x, base)
+	if(missing(base)) .Internal(log(x), "do_math", T, 106) else
+	.Internal(log(x), "do_math", T, 106) / .Internal(log(base), "do_math", T, 106)
+log10 <- function(x) log(x, 10)
+log2 <- function(x) log(x, 2)
+log1p <- function(x) .Internal(log1p(x), "do_math", T, 135)
 exp <- function(x) .Internal(exp(x), "do_math", T, 108)
+expm1 <- function(x) .Internal(expm1(x), "do_math", T, 136)
+sqrt <- function(x) x ^ 0.5
 sin <- function(x) .Internal(sin(x), "do_math", T, 109)
 cos <- function(x) .Internal(cos(x), "do_math", T, 110)
-atan <- function(x) .Internal(atan(x), "do_math", T, 111)
+tan <- function(x) .Internal(tan(x), "do_math", T, 121)
+atan <- function(x, y)
+	if(missing(y)) .Internal(atan(x), "do_math", T, 111) else
+	.Internal(atan(x, y), "do_math", T, 111)
 asin <- function(x) .Internal(asin(x), "do_math", T, 112)
 acos <- function(x) .Internal(acos(x), "do_math", T, 113)
-tan <- function(x) .Internal(tan(x), "do_math", T, 121)
 sinh <- function(x) .Internal(sinh(x), "do_math", T, 122)
 cosh <- function(x) .Internal(cosh(x), "do_math", T, 123)
 tanh <- function(x) .Internal(tanh(x), "do_math", T, 124)
-cumsum <- function(x) .Internal(cumsum(x), "do_math", T, 128)
-signif <- function(x, digits = 6) .Internal(signif(x, digits), "do_math", T, 130)
+asinh <- function(x) .Internal(asinh(x), "do_math", T, 125)
+acosh <- function(x) .Internal(acosh(x), "do_math", T, 126)
+atanh <- function(x) .Internal(atanh(x), "do_math", T, 127)
 gamma <- function(x) .Internal(gamma(x), "do_math", T, 131)
 lgamma <- function(x) .Internal(lgamma(x), "do_math", T, 132)
+cumsum <- function(x) .Internal(cumsum(x), "do_math", T, 128)
 cumprod <- function(x) .Internal(cumprod(x), "do_math", T, 133)
-sqrt <- function(x) x^0.5
+cummax <- function(x) .Internal(cummax(x), "do_math", T, 134)
+cummin <- function(x) - .Internal(cummax(- x), "do_math", T, 134)
 
 max <- function(..., na.rm = F) .Internal(max(..., na.rm), "do_summary", T, 114)
 min <- function(..., na.rm = F) .Internal(min(..., na.rm), "do_summary", T, 115)
@@ -53,3 +69,14 @@ prod <- function(..., na.rm = F) .Internal(prod(..., na.rm), "do_summary", T, 11
 range <- function(..., na.rm = F) .Internal(range(..., na.rm), "do_summary", T, 118)
 any <- function(..., na.rm = F) .Internal(any(..., na.rm), "do_summary", T, 119)
 all <- function(..., na.rm = F) .Internal(all(..., na.rm), "do_summary", T, 120)
+
+is.na <- function(x) .Internal(is.na(x), "S_na_funs", T, 0)
+which.na <- function(x) .Internal(which.na(x), "S_na_funs", T, 1)
+which.nan <- function(x) .Internal(which.nan(x), "S_na_funs", T, 2)
+is.nan <- function(x) .Internal(is.nan(x), "S_na_funs", T, 3)
+which.inf <- function(x) .Internal(which.inf(x), "S_na_funs", T, 4)
+is.infinite <- function(x) .Internal(is.infinite(x), "S_na_funs", T, 5)
+anyMissing <- function(x) .Internal(anyMissing(x), "S_na_funs", T, 9)
+
+which.min <- function(x) .Internal(which.min(x), "S_which_minmax", T, 137)
+which.max <- function(x) .Internal(which.max(x), "S_which_minmax", T, 138)

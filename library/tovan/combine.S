@@ -1,0 +1,49 @@
+# Combining values and making sequences: list and call over S_list
+# (indices 1 and 2), c and unlist over S_unlist (1 and 2), the colon
+# operator over S_colon and repetition over S_rep; seq and rep are the
+# usual forms built on them.
+
+list <- function(...) .Internal(list(...), "S_list", T, 1)
+call <- function(NAME, ...) .Internal(call(NAME, ...), "S_list", T, 2)
+c <- function(..., recursive = F) .Internal(c(..., recursive), "S_unlist", T, 1)
+unlist <- function(x, recursive = T, use.names = T)
+	.Internal(unlist(x, recursive, use.names), "S_unlist", T, 2)
+
+":" <- function(from, to) .Internal(from:to, "S_colon", T, 0)
+rep.int <- function(x, times) .Internal(rep.int(x, times), "S_rep", T, 0)
+rep <- function(x, times = 1, length.out)
+{
+	if(missing(length.out)) return(rep.int(x, times))
+	n <- length(x)
+	if(length.out < 1 || n < 1) return(x[0])
+	rep.int(x, (length.out - 1) %/% n + 1)[1:length.out]
+}
+seq <- function(from = 1, to = 1, by, length.out, along)
+{
+	if(!missing(along)) {
+		length.out <- length(along)
+		if(missing(from) && missing(to) && missing(by))
+			return(if(length.out > 0) 1:length.out else along[0])
+	}
+	if(missing(by) && missing(length.out))
+		return(from:to)
+	if(missing(length.out)) {
+		if(by == 0) {
+			if(from == to) return(from)
+			stop("invalid \"by\" argument")
+		}
+		n <- (to - from)/by
+		if(n < 0) stop("wrong sign in \"by\" argument")
+		return(from + (0:trunc(n + 1e-10)) * by)
+	}
+	if(length.out < 1) return(from[0])
+	if(missing(by)) {
+		if(missing(to)) return(from + (0:(length.out - 1)))
+		if(missing(from)) return(to - ((length.out - 1):0))
+		if(length.out == 1) return(from)
+		by <- (to - from)/(length.out - 1)
+	}
+	else if(!missing(to) && missing(from))
+		return(to - ((length.out - 1):0) * by)
+	from + (0:(length.out - 1)) * by
+}

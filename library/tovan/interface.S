@@ -1,0 +1,23 @@
+# Calling compiled code: .C and .Fortran over S_interface (operation index:
+# the interface kind, 2 for C and 1 for Fortran, with the routine name and
+# the four controls after the routine's arguments), opening and closing
+# shared libraries and looking routines up over S_dynload (0 open, 1 close,
+# 2 addresses), and the linker symbols of routine names.  .Call is part of
+# the language itself.
+
+.C <- function(NAME, ..., NAOK = F, specialsok = F, COPY = NULL, CLASSES = NULL)
+	.Internal(.C(NAME, ..., NAOK, specialsok, COPY, CLASSES), "S_interface", T, 2)
+.Fortran <- function(NAME, ..., NAOK = F, specialsok = F, COPY = NULL, CLASSES = NULL)
+	.Internal(.Fortran(NAME, ..., NAOK, specialsok, COPY, CLASSES), "S_interface", T, 1)
+
+dyn.load <- function(names, initializer)
+	if(missing(initializer)) .Internal(dyn.load(names), "S_dynload", T, 0) else
+	.Internal(dyn.load(names, initializer), "S_dynload", T, 0)
+dyn.unload <- function(names) .Internal(dyn.unload(names), "S_dynload", T, 1)
+is.loaded <- function(symbol, where)
+	if(missing(where)) .Internal(is.loaded(symbol), "S_dynload", T, 2) != 0 else
+	.Internal(is.loaded(symbol, where), "S_dynload", T, 2) != 0
+symbol.C <- function(name)
+	.C("S_c_symbols", name, rep.int("", length(name)), length(name))[[2]]
+symbol.For <- function(name)
+	.C("S_ftn_symbols", name, rep.int("", length(name)), length(name))[[2]]
