@@ -47,3 +47,7 @@ X = np.column_stack([np.ones(5), np.arange(1, 6), 2 * np.arange(1, 6)])
 y = np.array([2, 4, 5, 4, 5.0])
 b, _, rank, _ = np.linalg.lstsq(X[:, :2], y, rcond=None)
 print("rank", np.linalg.matrix_rank(X), "coef", b, "residuals", y - X[:, :2] @ b)
+
+# Fisher's exact test, two-sided, of the 2 x 2 tables in fisher.S.
+for t in ([[3, 0], [0, 3]], [[3, 1], [1, 3]]):
+    print("fisher", t, f"{st.fisher_exact(t).pvalue:.7g}")
