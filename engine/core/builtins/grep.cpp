@@ -202,6 +202,7 @@ s_object *S_grep4(char **pattern, char **texts, s_int *n, s_int *starts, s_int *
   {
     set_attr(sub_starts[k], "match.length", sub_lengths[k], ev);
     subs->value.tree[k] = sub_starts[k];
+    incr_ref_count(sub_starts[k], 0, nullptr, ev);  // the list holds its components
   }
   return subs;
 }
@@ -394,6 +395,7 @@ s_object *S_internal_strsplit(s_object *call, s_object *args, s_evaluator *ev) {
       }
     }
     result->value.tree[i] = pieces;
+    incr_ref_count(pieces, 0, nullptr, ev);  // the list holds its components
   }
   if (names && names->mode != S_MODE_NULL && names->length == n) set_names(result, names, ev);
   return result;

@@ -1,0 +1,38 @@
+# Text: cat and paste, sprintf, substrings and abbreviation, pattern
+# matching with POSIX regular expressions, system commands.  The bodies are
+# braced so that every control argument, defaults included, reaches the
+# internal routine in the order of its call image.
+
+cat <- function(..., file = "", sep = " ", fill = F, labels = NULL, append = F) {
+	.Internal(cat(..., file, sep, fill, labels, append), "S_cat", T, 0)
+}
+paste <- function(..., sep = " ", collapse = NULL) {
+	.Internal(paste(..., sep, collapse), "S_paste", T, 0)
+}
+sprintf <- function(fmt, ...) {
+	.Internal(sprintf(fmt, ...), "S_sprintf", T, 0)
+}
+system <- function(command, intern = F, stop.on.error = F) {
+	.Internal(system(command, intern, stop.on.error), "S_system", T, 0)
+}
+substring <- function(text, first, last = 1000000) {
+	.Call("s_substring_get", text, first, last)
+}
+abbreviate <- function(names.arg, minlength = 4, use.classes = T) {
+	.Call("s_abb_names", names.arg, minlength, use.classes)
+}
+regexpr <- function(pattern, text, extended = T, fixed = F, ignore.case = F, subpattern = 0, perl = F) {
+	.Internal(regexpr(pattern, text, extended, fixed, ignore.case, subpattern, perl), "S_internal_grep3", T, 0)
+}
+sub <- function(pattern, replacement, x, ignore.case = F, extended = T, fixed = F, perl = F) {
+	.Internal(sub(pattern, replacement, x, FALSE, ignore.case, extended, fixed, perl), "S_internal_regex_replace", T, 0)
+}
+gsub <- function(pattern, replacement, x, ignore.case = F, extended = T, fixed = F, perl = F) {
+	.Internal(gsub(pattern, replacement, x, TRUE, ignore.case, extended, fixed, perl), "S_internal_regex_replace", T, 0)
+}
+strsplit <- function(x, split, extended = T, fixed = F, ignore.case = F, perl = F, extract = F, subpattern = 0) {
+	.Internal(strsplit(x, split, extended, fixed, ignore.case, perl, extract, subpattern), "S_internal_strsplit", T, 0)
+}
+regMatch <- function(pattern, text, extended = T, style = 0) {
+	.Call("s_reg_match", pattern, text, extended, style)
+}
