@@ -1,0 +1,128 @@
+// String routines against Python in the same run: paste of two
+// two-million-element vectors, gsub of a one-character pattern over a
+// million strings, a fixed-string grep over them, and sprintf("%d") of a
+// million integers.  Reports each time and the ratio to Python.
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "core/builtins/cat_paste.h"
+#include "core/builtins/grep.h"
+#include "core/builtins/regex_syntax.h"
+#include "core/builtins/sprintf.h"
+#include "core/evaluator/evaluator.h"
+#include "core/evaluator/startup.h"
+#include "core/memory/alloc.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kReps = 3;
+
+std::map<std::string, double> python_timings() {
+  std::string dir = __FILE__;
+  dir = dir.substr(0, dir.find_last_of('/'));
+  std::string cmd = "/usr/bin/python3 " + dir + "/python_timings.py " + std::to_string(kReps);
+  std::map<std::string, double> out;
+  FILE *p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char name[64];
+  double t;
+  while (std::fscanf(p, "%63s %lf", name, &t) == 2) out[name] = t;
+  pclose(p);
+  return out;
+}
+
+template <class F> double best(F f, s_evaluator *ev) {
+  double t = 1e300;
+  for (int r = 0; r < kReps; r++) {
+    set_alloc(2, ev);
+    auto t0 = Clock::now();
+    f();
+    double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    clear_alloc(2, ev);
+    t = std::min(t, s);
+  }
+  return t;
+}
+
+s_object *strings(long n, const std::function<std::string(long)> &make, s_evaluator *ev) {
+  s_object *x = alcvec(S_MODE_CHARACTER, n, ev);
+  for (long i = 0; i < n; i++) {
+    std::string s = make(i);
+    char *c = static_cast<char *>(S_alloc(static_cast<long>(s.size()) + 1, 1, ev));
+    std::copy(s.begin(), s.end(), c);
+    c[s.size()] = 0;
+    x->value.Char[i] = c;
+  }
+  return x;
+}
+
+s_object *one(const char *s, s_evaluator *ev) {
+  s_object *x = alcvec(S_MODE_CHARACTER, 1, ev);
+  x->value.Char[0] = const_cast<char *>(s);
+  return x;
+}
+
+s_object *flag(s_int v, s_evaluator *ev) {
+  s_object *x = alcvec(S_MODE_INTEGER, 1, ev);
+  x->value.Long[0] = v;
+  return x;
+}
+
+}  // namespace
+
+int main() {
+  S_init(0, nullptr);
+  s_evaluator *ev = S_evaluator;
+  long old = set_alloc(S_FRAME_PERMANENT, ev);
+  ev->_Frames = alcvec(S_MODE_LIST, 4, ev);
+  for (long i = 0; i < 4; i++) ev->_Frames->value.tree[i] = alcvec(S_MODE_LIST, 0, ev);
+  ev->_Frames->length = 2;
+  set_alloc(old, ev);
+  set_alloc(1, ev);
+  const long n = 2'000'000, m = 1'000'000;
+  s_object *a = strings(n, [](long i) { return "a" + std::to_string(i); }, ev);
+  s_object *b = strings(n, [](long i) { return "b" + std::to_string(i % 1000); }, ev);
+  s_object *texts = strings(m, [](long i) { return "item " + std::to_string(i) + " of the list"; }, ev);
+  s_object *nums = alcvec(S_MODE_INTEGER, m, ev);
+  for (long i = 0; i < m; i++) nums->value.Long[i] = i + 1;
+
+  std::map<std::string, double> ours;
+  ours["paste"] = best([&] {
+    s_object *args = alcvec(S_MODE_LIST, 4, ev);
+    args->value.tree[0] = a;
+    args->value.tree[1] = b;
+    args->value.tree[2] = one(" ", ev);
+    args->value.tree[3] = alcvec(S_MODE_CHARACTER, 0, ev);
+    S_paste(nullptr, args, ev);
+  }, ev);
+  ours["gsub"] = best([&] {
+    s_object *copy = alcvec(S_MODE_CHARACTER, m, ev);
+    std::copy(texts->value.Char, texts->value.Char + m, copy->value.Char);
+    char *repl[] = {const_cast<char *>("0")};
+    S_regex_replace2("o", repl, 1, copy->value.Char, m, 1, 0, 1, 0);
+  }, ev);
+  ours["grep"] = best([&] {
+    s_object *st = alcvec(S_MODE_INTEGER, m, ev), *ln = alcvec(S_MODE_INTEGER, m, ev);
+    char *p[] = {const_cast<char *>("of the")};
+    s_int nn = m, zero = 0;
+    S_grep_fixed(p, texts->value.Char, &nn, st->value.Long, ln->value.Long, &zero);
+  }, ev);
+  ours["sprintf"] = best([&] {
+    s_object *args = alcvec(S_MODE_LIST, 2, ev);
+    args->value.tree[0] = one("%d", ev);
+    args->value.tree[1] = nums;
+    S_sprintf(nullptr, args, ev);
+  }, ev);
+  (void)flag;
+  auto py = python_timings();
+  std::printf("%-8s %12s %12s %8s\n", "op", "Vorel (s)", "Python (s)", "ratio");
+  for (auto &[name, t] : ours) {
+    double o = py.count(name) ? py[name] : 0;
+    std::printf("%-8s %12.4f %12.4f %8.2f\n", name.c_str(), t, o, o > 0 ? t / o : 0.0);
+  }
+  return 0;
+}
