@@ -74,6 +74,28 @@ bool on_no_quick(void *routine) {
 
 inline bool is_set(s_object *x) { return x && x != S_void && x->mode != S_MODE_MISSING; }
 
+/* The positional binding of a quick call hands the routine the closure's
+ * formals in order, so it is only sound when the call image passes exactly
+ * those formals, each once, untagged and in the same order; an image with
+ * constants, repeated or reordered names goes the ordinary way. */
+bool image_passes_formals(s_object *image, s_object *fun) {
+  s_object *inner = image->mode == TOK_CALL_DOTS ? s_el(image, 0) : image;
+  if (!inner || (inner->mode != S_MODE_CALL && inner->mode != TOK_CALL_DOTS)) return false;
+  long nformals = fun->length - 1;
+  if (inner->length - 1 != nformals) return false;
+  for (long k = 0; k < nformals; k++) {
+    s_object *a = s_el(inner, k + 1);
+    s_object *formal = s_el(fun, k);
+    if (!a || !formal->name || (a->name && a->name[0])) return false;
+    /* the component of `x$name` is kept as the text of the name */
+    const char *t = a->mode == S_MODE_NAME ? a->value.name
+                    : a->mode == S_MODE_CHARACTER && a->length == 1 ? a->value.Char[0]
+                                                                     : nullptr;
+    if (!t || std::strcmp(t, formal->name) != 0) return false;
+  }
+  return true;
+}
+
 /* A header copy of `x` that may take another tag. */
 s_object *retag(s_object *x, const char *tag, s_evaluator *ev) {
   s_object *h = New_vector(ev);
@@ -359,6 +381,7 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
     args = blt_in_empty;
   } else {
     if (on_no_quick(reinterpret_cast<void *>(routine))) return nullptr;
+    if (!image_passes_formals(image, fun)) return nullptr;
     if (nformals != 1)
       for (long j = 1; j <= nactuals; j++)
         if (s_el(call, j)->name && s_el(call, j)->name[0]) return nullptr;

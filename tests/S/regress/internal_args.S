@@ -1,0 +1,6 @@
+g <- function(x) .Internal(match(x, x, 0), "S_match", T, 0)
+g(c(3, 1, 3))
+h <- function(x, table) .Internal(match(table, x, 0), "S_match", T, 0)
+h(c(5, 6, 7), 6)
+k <- function(x, table, nomatch) .Internal(match(x, table, nomatch), "S_match", T, 0)
+k(c(2, 9), c(1, 2), -1)
