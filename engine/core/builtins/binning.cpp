@@ -197,10 +197,14 @@ s_object *s_case_convert(s_object *strings, s_object *code) {
   long how = int_value_of(code, ev);
   if (how != 0 && how != 1)
     S_error_ev(ev, "code %d not understood (0=> to lower, 1=> to upper)", static_cast<int>(how));
-  s_object *s = coevec(strings, S_MODE_CHARACTER, 1, 1, ev);
-  long n = s->length;
+  // A character argument comes back from coevec as itself: write the
+  // converted texts into a new vector, never into the caller's object.
+  s_object *in = coevec(strings, S_MODE_CHARACTER, 1, 1, ev);
+  long n = in->length;
+  s_object *s = alcvec(S_MODE_CHARACTER, n, ev);
   for (long i = 0; i < n; i++) {
-    const char *t = s->value.Char[i];
+    const char *t = in->value.Char[i];
+    s->value.Char[i] = const_cast<char *>(t);
     if (t == s_na_string) continue;
     // Texts may be shared with other objects: convert a copy.
     char *c = c_s_cpy(t, ev);

@@ -1,0 +1,4 @@
+x <- "AbC"
+casefold(x)
+casefold(x, upper = T)
+x
