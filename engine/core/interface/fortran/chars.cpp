@@ -43,7 +43,10 @@ void r_ptline(const f_int *unit, const char *s, const f_int *n) {
   if (last > 0) vfort_write(*unit, s, last);
   vfort_write(*unit, "\n", 1);
 }
-void ptline_(const f_int *unit, const char *s, const f_int *n, f_charlen) { r_ptline(unit, s, n); }
+void ptline_(const f_int *unit, const char *s, const f_int *n, f_charlen len) {
+  const f_int count = *n > (f_int)len ? (f_int)len : *n;  // never read past the caller's string
+  r_ptline(unit, s, &count);
+}
 
 /* One message line on unit 2, then a recoverable error. */
 void vfort_fail(const char *line) {

@@ -122,6 +122,11 @@ TEST(CharPrimitives, PtlineDropsTrailingBlanks) {
   o = run_captured([&] { ptline_(&unit, "    ", &n, 4); });
   EXPECT_EQ(o.err, "\n");
   unit = 1;
-  o = run_captured([&] { ptline_(&unit, "xy", &n, 2); n = 2; });
+  n = 2;
+  o = run_captured([&] { ptline_(&unit, "xy", &n, 2); });
   EXPECT_EQ(o.out.substr(0, 2), "xy");
+  // A count beyond the string's own length stops at its end.
+  n = 40;
+  o = run_captured([&] { ptline_(&unit, "pq  ", &n, 4); });
+  EXPECT_EQ(o.out.substr(0, 3), "pq\n");
 }
