@@ -283,28 +283,51 @@ template <> bool fast_kernel<double, OP_DIV>(const double *x, long nx, const dou
   return fast_kernel_sse<OP_DIV>(x, nx, y, ny, r, n);
 }
 
+// One kernel over whole operands; -1 when the code has none, else whether
+// any result is NaN.
+template <class T> int run_kernel(int code, const T *x, long nx, const T *y, long ny, T *r, long n) {
+  switch (code) {
+    case OP_ADD: return fast_kernel<T, OP_ADD>(x, nx, y, ny, r, n);
+    case OP_SUB: return fast_kernel<T, OP_SUB>(x, nx, y, ny, r, n);
+    case OP_MUL: return fast_kernel<T, OP_MUL>(x, nx, y, ny, r, n);
+    case OP_DIV: return fast_kernel<T, OP_DIV>(x, nx, y, ny, r, n);
+    default: return -1;
+  }
+}
+
+// NaN results get NA when either operand was NA, else the default NaN.
+// The operands must still hold their values here.
+template <class T> void fix_nan(const T *x, long nx, const T *y, long ny, T *r, long n) {
+  for (long i = 0; i < n; i++) {
+    T v = r[i];
+    if (v == v) continue;
+    int k = kind(v) | kind(x[nx == 1 ? 0 : i]) | kind(y[ny == 1 ? 0 : i]);
+    if (k & 1) r[i] = sizeof(T) == 8 ? static_cast<T>(dNA) : static_cast<T>(sNA);
+    else if (k) r[i] = sizeof(T) == 8 ? static_cast<T>(dNaN) : static_cast<T>(sNaN);
+  }
+}
+
 template <class T>
 bool fast_arith(int code, const T *x, long nx, long ox, const T *y, long ny, long oy, T *r, long n) {
   if (ox || oy || !((nx == n && ny == n) || (nx == n && ny == 1) || (ny == n && nx == 1)))
     return false;
-  bool nan;
-  switch (code) {
-    case OP_ADD: nan = fast_kernel<T, OP_ADD>(x, nx, y, ny, r, n); break;
-    case OP_SUB: nan = fast_kernel<T, OP_SUB>(x, nx, y, ny, r, n); break;
-    case OP_MUL: nan = fast_kernel<T, OP_MUL>(x, nx, y, ny, r, n); break;
-    case OP_DIV: nan = fast_kernel<T, OP_DIV>(x, nx, y, ny, r, n); break;
-    default: return false;
+  if (code < OP_MUL || code > OP_DIV) return false;
+  if (r != x && r != y) {
+    if (run_kernel(code, x, nx, y, ny, r, n) > 0) fix_nan(x, nx, y, ny, r, n);
+    return true;
   }
-  if (nan) {
-    for (long i = 0; i < n; i++) {
-      T v = r[i];
-      if (v == v) continue;
-      int k = kind(v);
-      if (r != x) k |= kind(x[nx == 1 ? 0 : i]);
-      if (r != y) k |= kind(y[ny == 1 ? 0 : i]);
-      if (k & 1) r[i] = sizeof(T) == 8 ? static_cast<T>(dNA) : static_cast<T>(sNA);
-      else if (k) r[i] = sizeof(T) == 8 ? static_cast<T>(dNaN) : static_cast<T>(sNaN);
-    }
+  // The result overwrites an operand: a block at a time, keeping the block's
+  // operand values so that an NA the hardware dropped (NaN op NA gives the
+  // first NaN) is still seen.
+  constexpr long B = 256;
+  T keep[B];
+  for (long s = 0; s < n; s += B) {
+    const long m = n - s < B ? n - s : B;
+    std::memcpy(keep, r + s, m * sizeof(T));
+    const long mx = nx == 1 ? 1 : m, my = ny == 1 ? 1 : m;
+    const T *xs = r == x ? keep : nx == 1 ? x : x + s;
+    const T *ys = r == y ? keep : ny == 1 ? y : y + s;
+    if (run_kernel(code, xs, mx, ys, my, r + s, m) > 0) fix_nan(xs, mx, ys, my, r + s, m);
   }
   return true;
 }

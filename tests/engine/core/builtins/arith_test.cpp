@@ -8,6 +8,7 @@
 #include "builtin_util.h"
 #include "core/builtins/binop_result.h"
 #include "core/builtins/power.h"
+#include "core/memory/refcount.h"
 
 namespace {
 
@@ -35,6 +36,26 @@ TEST_F(OpTest, AddPropagatesNaAndNaN) {
   EXPECT_TRUE(is_dna(r->value.Double[1]));
   EXPECT_TRUE(std::isnan(r->value.Double[2]));
   EXPECT_FALSE(is_dna(r->value.Double[2]));
+}
+
+// The result may overwrite the second operand (the first is shared, so it
+// is not reused); NaN + NA must still be NA although the hardware keeps the
+// first NaN, and this must hold beyond one block of work.
+TEST_F(OpTest, NaStaysNaWhenTheResultOverwritesAnOperand) {
+  const long n = 600;
+  s_object *a = alcvec(S_MODE_NUMERIC, n, ev), *b = alcvec(S_MODE_NUMERIC, n, ev);
+  for (long i = 0; i < n; i++) {
+    a->value.Double[i] = NAN;
+    b->value.Double[i] = i % 2 ? dNA : 1.0;
+  }
+  incr_ref_count(a, 0, nullptr, ev);
+  s_object *r = op(5, a, b);
+  ASSERT_EQ(r->length, n);
+  for (long i = 0; i < n; i++) {
+    if (i % 2) EXPECT_TRUE(is_dna(r->value.Double[i])) << i;
+    else EXPECT_TRUE(std::isnan(r->value.Double[i]) && !is_dna(r->value.Double[i])) << i;
+  }
+  decr_ref_count(a, 0, nullptr, ev);
 }
 
 TEST_F(OpTest, ModAndIntegerDivideFloor) {
