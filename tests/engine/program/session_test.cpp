@@ -66,18 +66,40 @@ result run(const std::string &input, std::vector<std::string> env, std::vector<s
   }
   close(in[0]);
   close(out[1]);
-  ssize_t w = write(in[1], input.data(), input.size());
-  if (interrupt_after_ms > 0) {
-    usleep(static_cast<useconds_t>(interrupt_after_ms) * 1000);
-    kill(pid, SIGINT);
-    w = write(in[1], more.data(), more.size());
+  // A watchdog ends a child that never finishes, so a fault fails the test
+  // instead of hanging the suite.
+  pid_t watchdog = fork();
+  if (watchdog == 0) {
+    close(in[1]);  // the engine must still see end of input when the test closes it
+    close(out[0]);
+    sleep(120);
+    kill(pid, SIGKILL);
+    _exit(0);
   }
-  (void)w;
-  close(in[1]);
   result r;
   char buf[4096];
   ssize_t n;
+  ssize_t w = 0;
+  if (interrupt_after_ms > 0) {
+    // Start with a line whose printed value shows that start-up is over and
+    // tasks are running; only then is the interrupt sent, so it lands in the
+    // loop that follows however slowly the machine starts the engine.
+    const std::string ready = "1\n";
+    w = write(in[1], ready.data(), ready.size());
+    while (r.out.find("[1] 1\n") == std::string::npos && (n = read(out[0], buf, sizeof buf)) > 0)
+      r.out.append(buf, static_cast<size_t>(n));
+    w = write(in[1], input.data(), input.size());
+    usleep(static_cast<useconds_t>(interrupt_after_ms) * 1000);
+    kill(pid, SIGINT);
+    w = write(in[1], more.data(), more.size());
+  } else {
+    w = write(in[1], input.data(), input.size());
+  }
+  (void)w;
+  close(in[1]);
   while ((n = read(out[0], buf, sizeof buf)) > 0) r.out.append(buf, static_cast<size_t>(n));
+  kill(watchdog, SIGKILL);
+  waitpid(watchdog, nullptr, 0);
   close(out[0]);
   int st = 0;
   waitpid(pid, &st, 0);
@@ -119,7 +141,7 @@ TEST(Session, EndOfInputQuitsWithStatusZero) {
 }
 
 TEST(Session, InterruptReturnsToThePrompt) {
-  result r = run("repeat {}\n", {}, {}, fs::path(), 1000, "7\n");
+  result r = run("repeat {}\n", {}, {}, fs::path(), 300, "7\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("Interrupt"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("[1] 7\n"), std::string::npos) << r.out;
