@@ -24,7 +24,7 @@ run: build
 	@SHOME=$(CURDIR)/$(BUILD)/shome HOME="$${HOME:-$(CURDIR)}" $(CURDIR)/$(BUILD)/Vorel
 
 check: build
-	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure
+	@cd $(BUILD) && ctest -j $(JOBS) --timeout 600 --output-on-failure
 
 bench: build
 	@cmake --build $(BUILD) --target benches -j $(JOBS)
