@@ -309,8 +309,13 @@ void set_search(s_evaluator *ev) {
     bool required, readonly;
   };
   std::vector<entry> list;
+  // The working data: the chapter being booted, else the ".Data" directory
+  // of the current directory when there is one (objects assigned at the
+  // prompt are then kept between sessions), else an in-memory database.
   if (booting_S)
     list.push_back({".", ".", true, false});
+  else if (is_dir(".Data") && access(".Data", W_OK) == 0)
+    list.push_back({".", ".Data", true, false});
   else
     list.push_back({"", "<Temporary Working Data>", true, false});
   if (const char *sp = std::getenv("SV4_SEARCH_PATH")) {

@@ -27,6 +27,7 @@
 #include "core/memory/names.h"
 #include "core/memory/refcount.h"
 #include "core/parse/tokens.h"
+#include "core/databases/db_table.h"
 #include "core/databases/lookup.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/event_loop.h"
@@ -107,6 +108,15 @@ void session_init(int argc, char **argv, s_evaluator *ev) {
   if (!ev->_Frames) frames_init(ev, ev);
   init_interface(ev);
   set_alloc(S_FRAME_PERMANENT, ev);
+  if (!booting_S) {
+    // The search list: working data, then the standard library chapters.
+    // A failure leaves the session without databases rather than ending it.
+    try {
+      init_search(ev);
+    } catch (s_unwind &) {
+      std::fputs("Warning: the search list could not be set up\n", stderr);
+    }
+  }
   if (booting_S) {
     S_boot_restore(ev);
     std::fputs("S datasets booted\n", stderr);

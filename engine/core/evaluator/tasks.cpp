@@ -71,6 +71,7 @@ std::map<std::string, s_object *> &library_objects() {
 }
 bool library_known = false;
 std::string saved_working_text;  // the working dump as last written
+bool library_loading = false;    // the initialisation file is running
 
 const char *working_dump = ".Data/session.Sdata";
 
@@ -222,6 +223,9 @@ int do_task(s_object *expr, s_evaluator *ev) {
     }
     ev->_last_task_value = S_void;
     if (v && v != S_void && is_quit_value(v)) ev->_quit_flag = 1;
+    // The library's own definitions are not the user's: they stay out of
+    // the working database.
+    if (library_loading) flush_data(1, ev);
     session_objects_commit(ev);
     eval_close(0, ev);
     session_working_save(ev);
@@ -258,8 +262,11 @@ void do_first(s_cmd_args *args, s_evaluator *ev) {
       exprs = parse_text(text.c_str(), -1, ev);
       set_perm_ref(exprs, cons_frame, ev);
       set_alloc(prev, ev);
+      library_loading = true;
       status = do_task(exprs, ev);
+      library_loading = false;
     } catch (s_unwind &u) {
+      library_loading = false;
       status = static_cast<int>(u.status ? u.status : 1000);
     }
     if (status) {

@@ -1,0 +1,49 @@
+// The working database of a session run in a directory with ".Data": what
+// is assigned at the prompt is committed as an object file there and read
+// back through the search list by the next session.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path build_dir() { return fs::canonical("/proc/self/exe").parent_path().parent_path(); }
+
+// Runs Vorel in wd with the input; returns standard output and error.
+std::string run_in(const fs::path &wd, const std::string &input) {
+  {
+    std::ofstream(wd / "input.txt") << input;
+  }
+  std::string cmd = "cd '" + wd.string() + "' && env -i SHOME='" + (build_dir() / "shome").string() +
+                    "' HOME='" + wd.string() + "' PATH=/usr/bin:/bin timeout 60 '" +
+                    (build_dir() / "Vorel").string() + "' < input.txt > output.txt 2>&1";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  std::ifstream in(wd / "output.txt");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace
+
+TEST(WorkingDatabase, AssignedObjectIsAFileReadBackInTheNextSession) {
+  fs::path wd = fs::temp_directory_path() / ("vorel_db_" + std::to_string(getpid()));
+  fs::remove_all(wd);
+  fs::create_directories(wd / ".Data");
+  EXPECT_EQ(run_in(wd, "x <- 1:3\n"), "");
+  EXPECT_TRUE(fs::exists(wd / ".Data" / "x"));
+  // the library's definitions are not the user's
+  EXPECT_FALSE(fs::exists(wd / ".Data" / "sum"));
+  // read back from the object file alone
+  fs::remove(wd / ".Data" / "session.Sdata");
+  EXPECT_EQ(run_in(wd, "x\n"), "[1] 1 2 3\n");
+  fs::remove_all(wd);
+}
