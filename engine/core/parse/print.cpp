@@ -102,7 +102,9 @@ int lenitem_(s_object *x, long i, numsize *ns, int digits, bool quote) {
 }
 
 std::string prnum_(int width, const numsize *ns, double x) {
-  if (std::isnan(x)) return pad(std::signbit(x) && !double_is_na(x) ? "-NaN" : "NaN", width, true);
+  // Every NaN that is not NA prints as "NaN": the sign bit of a NaN carries no meaning (the
+  // processor's own 0/0 already has it set).
+  if (std::isnan(x)) return pad("NaN", width, true);
   if (std::isinf(x)) return pad(x > 0 ? "Inf" : "-Inf", width, true);
   if (x == 0) x = 0;  // a zero of either sign prints as 0
   if (ns->kind == 'f') return cfmt("%*.*f", width, ns->right, x);
