@@ -51,8 +51,13 @@ void print_value(s_object *x, const std::string &tag, bool quote, s_evaluator *e
       s_object *cl = dn && dn->length == 2 ? dn->value.tree[1] : nullptr;
       if (rl && rl->mode == S_MODE_NULL) rl = nullptr;
       if (cl && cl->mode == S_MODE_NULL) cl = nullptr;
-      long nrow = long_value(dim, nullptr, ev);
-      long ncol = dim->mode == S_MODE_NUMERIC ? static_cast<long>(dim->value.Double[1]) : dim->value.Long[1];
+      // Both extents are read straight from ".Dim": a scalar reader would warn that the
+      // two-element vector has more than one element.
+      auto extent = [dim](long k) {
+        return dim->mode == S_MODE_NUMERIC ? static_cast<long>(dim->value.Double[k]) : dim->value.Long[k];
+      };
+      long nrow = extent(0);
+      long ncol = extent(1);
       out(print_matrix_text(data, nrow, ncol, rl, cl, ps, ev));
       return;
     }
