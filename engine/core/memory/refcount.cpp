@@ -108,6 +108,13 @@ void do_decr_ref_count(s_object *h, int depth, s_object *frame, int refs, int fr
         f = S_FRAME_NOT_KNOWN;
       else
         f = which_frame(frame, 0, ev);
+      // Data stored in an older frame (a constant of the parsed expression,
+      // a caller's value) is not this frame's to give back: a younger frame
+      // dropping its last reference leaves it to the frame that owns it.
+      if (f >= 1 && a->frame >= 1 && a->frame < f) {
+        h->frame = nullptr;
+        return;
+      }
       S_free_values(h, f, free_header_too, ev);
     } else {
       h->frame = nullptr;
