@@ -154,16 +154,8 @@ s_index index_lookup_f(s_index key, const s_index_table *t, int *slot, s_index_p
 
 int index_table_expand(s_index_table *t, s_evaluator *ev) {
   if (!t) S_error_ev(ev, "internal error: null index table pointer");
-  long new_len;
-  if (static_cast<double>(t->entries + 1) * t->open_ratio > static_cast<double>(t->tlen)) {
-    new_len = 2 * t->tlen;
-    nprime(&new_len);
-    if (new_len < 17) new_len = 17;
-  } else if (t->unhashed > t->tlen / 4) {
-    new_len = t->tlen;
-  } else {
-    return 0;
-  }
+  long new_len = table_rebuild_length(t->entries, t->open_ratio, t->tlen, t->unhashed);
+  if (new_len == 0) return 0;
   s_index_hash *old = t->table;
   long old_len = t->tlen;
   t->table = alloc_slots(new_len, t->storage_frame, ev);

@@ -236,18 +236,19 @@ s_index text_lookup(const char *text, long *probe, const s_name_table *t, int *p
   return 0;
 }
 
+long table_rebuild_length(long entries, double open_ratio, long tlen, long unhashed) {
+  if (static_cast<double>(entries + 1) * open_ratio > static_cast<double>(tlen)) {
+    long new_len = 2 * tlen;
+    nprime(&new_len);
+    return new_len < 17 ? 17 : new_len;
+  }
+  return unhashed > tlen / 4 ? tlen : 0;
+}
+
 int name_table_expand(s_name_table *t, s_evaluator *ev) {
   if (!t) S_error_ev(ev, "internal error: null name table pointer");
-  long new_len;
-  if (static_cast<double>(t->entries + 1) * t->open_ratio > static_cast<double>(t->tlen)) {
-    new_len = 2 * t->tlen;
-    nprime(&new_len);
-    if (new_len < 17) new_len = 17;
-  } else if (t->unhashed > t->tlen / 4) {
-    new_len = t->tlen;
-  } else {
-    return 0;
-  }
+  long new_len = table_rebuild_length(t->entries, t->open_ratio, t->tlen, t->unhashed);
+  if (new_len == 0) return 0;
   s_name_hash_struct *old = t->table;
   long old_len = t->tlen;
   t->table = alloc_slots(new_len, t->storage_frame, ev);

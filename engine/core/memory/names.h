@@ -84,6 +84,12 @@ S_EXPORT void DNAME_TABLE(s_name_table *table);
 /* Hashing and lengths. */
 S_EXPORT long charmash(const char *text);
 S_EXPORT void nprime(long *n);
+
+/* The length an open-addressing table of `tlen` slots should be rebuilt at
+ * before one more entry goes in: twice as long (a prime, at least 17) when
+ * the open ratio would be exceeded, the same length when more than a quarter
+ * of the slots hold removed keys, else 0 (no rebuild needed). */
+long table_rebuild_length(long entries, double open_ratio, long tlen, long unhashed);
 S_EXPORT long good_table_length(s_name **names, long count, long bound, int *collisions,
                                 struct s_evaluator *ev);
 S_EXPORT long good_index_table_length(const s_index *keys, long count, long bound,
