@@ -70,10 +70,7 @@ std::map<std::string, s_object *> &library_objects() {
   return m;
 }
 bool library_known = false;
-std::string saved_working_text;  // the working dump as last written
 bool library_loading = false;    // the initialisation file is running
-
-const char *working_dump = ".Data/session.Sdata";
 
 s_object *data_part(s_object *x) {
   while (x && x->mode == S_MODE_STRUCTURE && x->length > 0) x = x->value.tree[0];
@@ -138,50 +135,9 @@ void session_library_mark(void) {
   library_known = true;
 }
 
-long session_working_restore(s_evaluator *ev) {
-  struct stat st;
-  if (stat(".Data", &st) != 0 || !S_ISDIR(st.st_mode)) return 0;
-  std::ifstream in(working_dump);
-  if (!in) return 0;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  saved_working_text = ss.str();
-  long n = 0;
-  long prev = set_alloc(S_FRAME_PERMANENT, ev);
-  try {
-    for (auto &o : data_restore_text(saved_working_text, ev)) {
-      set_perm_ref(o.second, cons_frame, ev);
-      kept()[o.first] = o.second;
-      n++;
-    }
-  } catch (s_unwind &) {
-    std::fprintf(stderr, "Warning: the working data in \"%s\" could not be read\n", working_dump);
-  }
-  set_alloc(prev, ev);
-  return n;
-}
-
-void session_working_save(s_evaluator *ev) {
-  if (!library_known) return;
-  struct stat st;
-  if (stat(".Data", &st) != 0 || !S_ISDIR(st.st_mode)) return;
-  std::vector<std::pair<std::string, s_object *>> user;
-  for (auto &kv : kept()) {
-    auto it = library_objects().find(kv.first);
-    if (it != library_objects().end() && it->second == kv.second) continue;
-    if (kv.first == ".Last.value") continue;
-    user.emplace_back(kv.first, kv.second);
-  }
-  std::string text = data_dump_text(user, 0, ev);
-  if (text == saved_working_text) return;
-  std::string tmp = std::string(working_dump) + ".new";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    out << text;
-    if (!out) return;
-  }
-  if (std::rename(tmp.c_str(), working_dump) == 0) saved_working_text = text;
-}
+// The working database's objects are object files in ".Data", read
+// through the search list as they are used: nothing to restore here.
+long session_working_restore(s_evaluator *) { return 0; }
 
 s_object *session_object(const char *name) {
   auto it = kept().find(name);
@@ -228,7 +184,6 @@ int do_task(s_object *expr, s_evaluator *ev) {
     if (library_loading) flush_data(1, ev);
     session_objects_commit(ev);
     eval_close(0, ev);
-    session_working_save(ev);
   } catch (s_unwind &u) {
     if (ev->_eval_open) eval_close(u.status ? u.status : 1000, ev);
     int n = ev->_ntry--;

@@ -43,11 +43,9 @@ S_EXPORT void session_objects_restore(s_evaluator *ev);
 S_EXPORT void session_objects_commit(s_evaluator *ev);
 /* Marks the objects kept now as the library's (after the initialisation file). */
 S_EXPORT void session_library_mark(void);
-/* Reads the working database's dump in ".Data" of the current directory. */
+/* Kept for the start-up sequence: the working database's objects are read
+ * through the search list, so there is nothing to restore (returns 0). */
 S_EXPORT long session_working_restore(s_evaluator *ev);
-/* Writes the user's objects (those not the library's) to the working dump
- * when they changed. */
-S_EXPORT void session_working_save(s_evaluator *ev);
 /* The kept object of that name, or null. */
 S_EXPORT s_object *session_object(const char *name);
 /* Keeps a permanent copy of value under name. */
