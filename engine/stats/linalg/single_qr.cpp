@@ -1,6 +1,12 @@
 /*
- * single_qr.cpp — single-precision back-substitution x = R⁻¹·b for several
- * right-hand sides (backsu_).
+ * single_qr.cpp — single-precision Gram-Schmidt QR factorisation (qrfact_,
+ * zzqrfa_) and back-substitution x = R⁻¹·b for several right-hand sides
+ * (backsu_).
+ *
+ * The factorisation appends the columns of x one at a time through the
+ * column-insertion routine icol_, each at the position equal to its index,
+ * so q and r grow to the full factorisation.  The failure flag icol_ leaves
+ * in globl_ is not examined: after the call it tells about the last column.
  *
  * Each inner product is formed by the engine's dot_ (single-precision
  * products accumulated in double).  A diagonal element that is zero or too
@@ -11,7 +17,28 @@
 
 #include <cmath>
 
+#include "core/interface/fortran/fortran.h"
 #include "core/interface/fortran_util.h"
+#include "stats/linalg/gram_schmidt.h"
+
+/* Appends column j of x as column j of the factorisation, j = 1..p. */
+void zzqrfa_(f_int *n, f_int *p, float *x, float *q, float *r, float *work) {
+  const f_int nn = *n;
+  for (f_int j = 1; j <= *p; ++j) {
+    const float *xj = x + (j - 1) * nn;
+    for (f_int i = 0; i < nn; ++i) work[i] = xj[i];
+    f_int pos = j;
+    icol_(n, &pos, q, r, &pos, work, p);
+  }
+}
+
+/* zzqrfa_ with its n-real scratch block from the work stack. */
+void qrfact_(f_int *n, f_int *p, float *x, float *q, float *r) {
+  const f_int three = 3, one = 1;
+  float *work = fort_real(jstkgt_(n, &three));  // refuses n < 1
+  zzqrfa_(n, p, x, q, r, work);
+  jstkrl_(&one);
+}
 
 /* x = R⁻¹·b, R upper triangular p by p (leading dimension ld). */
 void backsu_(float *r, f_int *p_, f_int *ld_, float *b, f_int *nb_, float *x) {
