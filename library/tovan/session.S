@@ -5,8 +5,9 @@ options(prompt = "> ", continue = "+ ", width = 80, length = 48, digits = 7,
 	echo = F, check = F, warn = 0, expressions = 256, keep = "function",
 	object.size = 5e+09, audit.size = 500000, error = NULL, show = T)
 
+invisible <- function(x = NULL) .Internal(invisible(x), "S_invisible", T, 0)
 print.default <- function(x, quote = T)
-	.Internal(print.default(x, quote), "S_print_default", T, 0)
+	invisible(.Internal(print.default(x, quote), "S_print_default", T, 0))
 print <- function(x, ...) print.default(x, ...)
 show <- function(object) print(object)
 

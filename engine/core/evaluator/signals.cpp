@@ -217,7 +217,10 @@ int stack_probe_ok(void) {
   return sp - stack_low > stack_margin;
 }
 
+unsigned long s_eval_ticks = 0;
+
 int stack_probe_check(const char *name) {
+  s_eval_ticks++;  // every evaluation passes here: auto-print's invisibility test counts them
   if (stack_probe_ok()) return 1;
   stack_probe_do_stop(name);
   return 0;

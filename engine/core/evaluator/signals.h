@@ -29,6 +29,8 @@ extern struct s_sig_par S_sig_pars[20];
 extern int nPending;
 extern int nPending_enabled;
 extern int g_stack_probe_enabled;
+/* Evaluations started so far (counted at the evaluator's stack check). */
+extern unsigned long s_eval_ticks;
 
 S_EXPORT void signal_init(void);
 S_EXPORT void catchall(int sig);

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include "core/connections/console.h"
+#include "core/builtins/mode_size.h"
 #include "core/connections/newio.h"
 #include "core/databases/lookup.h"
 #include "core/evaluator/assign.h"
@@ -38,6 +40,7 @@
 #include "core/evaluator/frames.h"
 #include "core/evaluator/hooks.h"
 #include "core/evaluator/match.h"
+#include "core/evaluator/signals.h"
 #include "core/memory/alloc.h"
 #include "core/memory/names.h"
 #include "core/memory/refcount.h"
@@ -96,6 +99,43 @@ s_object *permanent_copy(s_object *x, s_evaluator *ev) {
 
 bool is_quit_value(s_object *v) { return v && data_part(v) && data_part(v)->mode == TK_QUIT; }
 
+// invisible(x) marks its value as not to be shown at the end of the typed
+// expression.  The value itself cannot be kept (the frame it lives in goes
+// away, and leaving a frame copies it), so the mark is the number of
+// evaluations started so far and a fingerprint of the contents: the typed
+// expression's value goes unshown only when nothing was evaluated after
+// invisible() returned and the value has the same contents.  So a function
+// that prints something and then returns another value still shows it.
+bool invisible_marked = false;
+unsigned long invisible_ticks = 0;
+std::uint64_t invisible_print = 0;
+
+std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
+  h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+  return h;
+}
+
+std::uint64_t fingerprint(s_object *x, int depth) {
+  if (!x) return 1;
+  std::uint64_t h = mix(static_cast<std::uint64_t>(x->mode), static_cast<std::uint64_t>(x->length));
+  if (depth > 64 || x->length <= 0) return h;
+  if (x->mode == S_MODE_NAME) {
+    for (const char *p = x->value.name; p && *p; p++) h = mix(h, static_cast<unsigned char>(*p));
+  } else if (s_has_components(x->mode)) {
+    for (long i = 0; i < x->length; i++) h = mix(h, fingerprint(x->value.tree[i], depth + 1));
+  } else if (x->mode == S_MODE_CHARACTER) {
+    for (long i = 0; i < x->length; i++) {
+      const char *t = x->value.Char[i];
+      h = mix(h, t ? 2 : 3);
+      for (const char *p = t; p && *p; p++) h = mix(h, static_cast<unsigned char>(*p));
+    }
+  } else if (s_is_atomic_mode(x->mode) && x->value.Long) {
+    const unsigned char *b = reinterpret_cast<const unsigned char *>(x->value.Long);
+    long n = x->length * mode_size(x->mode);
+    for (long i = 0; i < n; i++) h = mix(h, b[i]);
+  }
+  return h;
+}
 }  // namespace
 
 /* ---- the session's objects ---------------------------------------------- */
@@ -332,6 +372,7 @@ s_object *do_standard_eval(s_object *expr) {
     return expr;
   }
   long mode = data_part(expr)->mode;
+  invisible_marked = false;
   s_object *value = Eval(expr, 1, ev);
   if (is_quit_value(value)) ev->_quit_flag = 1;
   int how = DoLastValueAndShouldShow(0, mode, value);
@@ -361,7 +402,20 @@ int DoLastValueAndShouldShow(int kind, long mode, s_object *value) {
   if (mode != S_MODE_NAME) set_in_frame(1, value, Dot_last_value, ev);
   s_object *ap = find_local(Dot_auto_print, nullptr, ev);
   if (!ap || ap == unset_variable || logical_value(ap, nullptr, ev) != 1) return 0;
+  if (kind == 0 && mode != S_MODE_NAME && invisible_marked && invisible_ticks == s_eval_ticks &&
+      invisible_print == fingerprint(value, 0))
+    return 0;
   return mode == S_MODE_NAME ? 1 : 2;
+}
+
+s_object *S_invisible(s_object *, s_object *args, s_evaluator *) {
+  s_object *x = args && args->length > 0 ? args->value.tree[0] : blt_in_NULL;
+  // the default NULL is a constant of the function: hand back the shared NULL instead
+  if (!x || x->mode == S_MODE_NULL) x = blt_in_NULL;
+  invisible_marked = true;
+  invisible_ticks = s_eval_ticks;
+  invisible_print = fingerprint(x, 0);
+  return x;
 }
 
 void DoShouldShow(int how, s_object *expr, s_object *show_call) {

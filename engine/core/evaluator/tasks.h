@@ -28,6 +28,9 @@ S_EXPORT s_object *do_standard_eval(s_object *expr);
 S_EXPORT int DoLastValueAndShouldShow(int kind, long mode, s_object *value);
 S_EXPORT void DoShouldShow(int how, s_object *expr, s_object *show_call);
 S_EXPORT s_object *S_ShouldAutoPrint(s_object *expr, s_object *value);
+/* .Internal routine of invisible(x): returns x and marks it as the value
+ * that auto-print does not show at the end of the typed expression. */
+S_EXPORT s_object *S_invisible(s_object *call, s_object *args, s_evaluator *ev);
 S_EXPORT void do_reader_task(s_object *fun, struct s_connection *con, s_object *data, s_evaluator *ev);
 S_EXPORT void quit_session(long status, s_evaluator *ev);
 S_EXPORT s_object *s_exit(s_object *value);
