@@ -2,6 +2,8 @@
 #include "core/builtins/vector_tests.h"
 
 #include "builtin_util.h"
+#include "core/evaluator/classes/class.h"
+#include "core/parse/tokens.h"
 
 namespace {
 
@@ -50,6 +52,29 @@ TEST_F(VectorTestsTest, AsVector) {
   EXPECT_EQ(x->mode, S_MODE_INTEGER);
   r = As_vector(nullptr, args({num({1.5}, ev), chr({"character"}, ev)}, ev), ev);
   ASSERT_EQ(r->mode, S_MODE_CHARACTER);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VectorTestsTest, StringObjectWithoutLevelsReadsItsTexts) {
+  s_object *x = chr({"1.5", "-2"}, ev);
+  x->Class = make_s_class("string", 1, ev);
+  s_object *r = s_old_coerce(x, S_MODE_NUMERIC, ev);
+  ASSERT_EQ(r->mode, S_MODE_NUMERIC);
+  EXPECT_EQ(r->value.Double[0], 1.5);
+  EXPECT_EQ(r->value.Double[1], -2);
+  EXPECT_EQ(r->Class, token_class(S_MODE_NUMERIC, ev));
+}
+
+TEST_F(VectorTestsTest, ListView) {
+  s_object *l = args({num({1}, ev)}, ev);
+  EXPECT_EQ(ASlist(l), l);
+  s_object *r = ASlist(num({1, 2}, ev));
+  ASSERT_EQ(r->mode, S_MODE_LIST);
+  ASSERT_EQ(r->length, 2);
+  EXPECT_EQ(r->value.tree[1]->value.Double[0], 2);
 }
 
 }  // namespace
