@@ -14,3 +14,11 @@ show <- function(object) print(object)
 q <- function(status)
 	if(missing(status)) .Internal(q(), "S_dummy", T, 33) else .Internal(q(status), "S_dummy", T, 33)
 quit <- q
+
+# Data dumps: objects of a database written as text and read back.
+data.dump <- function(objects, file = "dumpdata", where = 1, meta = 0, old.style = F, test = NULL)
+	invisible(.Internal(data.dump(file, objects, where, meta, old.style, F, test), "data_dump", T, 0))
+data.restore <- function(file, print = F, where = 1)
+	invisible(.Internal(data.restore(file, print, where), "data_restore", T, 0))
+data.put <- function(object, file = "") invisible(.Call("s_data_put", object, file))
+data.get <- function(file, eof.ok = F, default = NULL) .Call("s_data_get", file, eof.ok, default)

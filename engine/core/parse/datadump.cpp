@@ -191,6 +191,39 @@ void put_object(std::string &out, s_object *x, s_evaluator *ev) {
   put_plain(out, x, class_name(x, ev), ev);
 }
 
+// The old form: no class lines, the old mode names, and a name line before
+// each component.
+void put_object_old(std::string &out, s_object *x, const char *comp_name, int level, s_evaluator *ev) {
+  if (!x) x = blt_in_NULL;
+  if (level > 0) put(out, dump_escape(comp_name ? comp_name : ""));
+  if (x->mode == 314) {  // a comment expression: its text as a "comment" component, then element 2
+    put(out, "comment.expression");
+    put(out, std::to_string(x->length));
+    if (x->length > 0) {
+      put(out, "");
+      put(out, "comment");
+      put(out, "1");
+      put_object_old(out, x->value.tree[0], "", level + 2, ev);
+    }
+    for (long i = 1; i < x->length; i++) {
+      s_object *c = x->value.tree[i];
+      put_object_old(out, c, c ? c->name : "", level + 1, ev);
+    }
+    return;
+  }
+  const char *mode = old_token_name(x->mode, ev);
+  put(out, mode ? mode : token_name(x->mode, ev));
+  put(out, std::to_string(x->length));
+  if (x->mode != S_MODE_NAME && recursive_mode(x->mode)) {
+    for (long i = 0; i < x->length; i++) {
+      s_object *c = x->value.tree[i];
+      put_object_old(out, c, c ? c->name : "", level + 1, ev);
+    }
+    return;
+  }
+  put_values(out, x, ev);
+}
+
 /* ---- reading ---------------------------------------------------------- */
 
 struct reader {
@@ -199,6 +232,8 @@ struct reader {
   long n_record = 0;
   bool old_form = false;
   long level = 0;
+  bool print = false;       // a progress line per top-level object
+  std::string obj_name;     // the top-level object being read
   s_evaluator *ev;
 
   bool at_end() const { return next >= lines.size(); }
@@ -342,6 +377,13 @@ s_object *get_object(reader &r) {
   if (mode == S_MODE_UNKNOWN && mode_text != "unknown") r.local_error("invalid mode for", mode_text.c_str());
   long length = read_long(r, "integer");
   if (length < 0 || length == S_INT_NA) r.local_error("integer", "bad field");
+  if (r.print && r.level == 0) {
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "\"%s\": %ld values of mode \"%s\"\n", r.obj_name.c_str(), length,
+                  mode_text.c_str());
+    S_newio_fputs(buf, S_newio_stderr);
+    S_newio_fflush(S_newio_stderr);
+  }
   r.level++;
   s_object *x;
   if (mode == S_MODE_NAME) {
@@ -427,6 +469,12 @@ std::string dump_unescape(const std::string &line) {
   return out;
 }
 
+std::string data_dump_object_old(s_object *obj, s_evaluator *ev) {
+  std::string out;
+  put_object_old(out, obj, "", 0, ev);
+  return out;
+}
+
 std::string data_dump_object(s_object *obj, s_evaluator *ev) {
   std::string out;
   put_object(out, obj, ev);
@@ -445,8 +493,15 @@ std::string data_dump_text(const std::vector<std::pair<std::string, s_object *>>
 }
 
 std::vector<std::pair<std::string, s_object *>> data_restore_text(const std::string &text, s_evaluator *ev) {
+  return data_restore_text(text, false, nullptr, ev);
+}
+
+std::vector<std::pair<std::string, s_object *>> data_restore_text(const std::string &text, bool print, int *meta,
+                                                                  s_evaluator *ev) {
   reader r;
   r.ev = ev;
+  r.print = print;
+  if (meta) *meta = 0;
   std::string cur;
   for (char c : text) {
     if (c == '\r') continue;
@@ -461,6 +516,7 @@ std::vector<std::pair<std::string, s_object *>> data_restore_text(const std::str
   std::vector<std::pair<std::string, s_object *>> out;
   if (r.at_end()) return out;
   if (r.lines[0] == data_dump_headers[0] || r.lines[0] == data_dump_headers[1]) {
+    if (meta) *meta = r.lines[0] == data_dump_headers[1];
     r.next = 1;
     r.n_record = 1;
   } else {
@@ -468,6 +524,7 @@ std::vector<std::pair<std::string, s_object *>> data_restore_text(const std::str
   }
   while (!r.at_end()) {
     std::string name = dump_unescape(r.line("name"));
+    r.obj_name = name;
     s_object *x = get_object(r);
     if (r.level != 0) {
       char buf[300];

@@ -41,6 +41,12 @@ std::string data_dump_text(const std::vector<std::pair<std::string, s_object *>>
 /* Reads a whole dump (new or old form) into (name, object) pairs, allocated
  * in the current storage frame; errors unwind with the reader's messages. */
 std::vector<std::pair<std::string, s_object *>> data_restore_text(const std::string &text, s_evaluator *ev);
+/* The same, writing a progress line per object on standard error when
+ * `print`; *meta (when given) tells whether the header was the "Meta" one. */
+std::vector<std::pair<std::string, s_object *>> data_restore_text(const std::string &text, bool print, int *meta,
+                                                                  s_evaluator *ev);
+/* One object in the old form (no class lines, old mode names). */
+std::string data_dump_object_old(s_object *obj, s_evaluator *ev);
 /* Escaped string line (without its newline) and its reading. */
 std::string dump_escape(const char *s);
 std::string dump_unescape(const std::string &line);
