@@ -246,7 +246,8 @@ s_object *S_get(s_object *call, s_object *args, s_evaluator *ev) {
       s_evaluator *ev;
       ~unlock() { unlock_db_list(ev); }
     } u{ev};
-    long p = database_position(s_el(args, 2), exists ? 1 : 0, static_cast<int>(meta), ev);
+    /* get is lenient: a database that is not attached is reported below */
+    long p = database_position(s_el(args, 2), exists ? 1 : 2, static_cast<int>(meta), ev);
     if (p == S_DB_NONE) {
       if (!exists && meta == 0) S_error_ev(ev, "the database is not in the search list");
     } else {

@@ -25,6 +25,7 @@
 #include "core/databases/lookup.h"
 #include "core/databases/object_file.h"
 #include "core/databases/paths.h"
+#include "core/databases/positions.h"
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
@@ -86,20 +87,14 @@ bool is_dir(const std::string &p) {
   return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-/* The identity name of a directory: "%d:%lu,0x%lx" from 1, inode, device. */
-std::string dir_identity(const std::string &p) {
-  struct stat st;
-  if (stat(p.c_str(), &st) != 0) return "";
-  char b[80];
-  std::snprintf(b, sizeof b, "%d:%lu,0x%lx", 1, (unsigned long)st.st_ino, (unsigned long)st.st_dev);
-  return b;
-}
+std::string dir_identity(const std::string &p) { return vorel_db::dir_identity(p); }
 
 /* The data directory of a chapter: dir/.Data when present, else dir. */
 std::string chapter_data_dir(const std::string &p) {
-  std::string d = p;
+  std::string d;
+  if (vorel_db::chapter_datadir(p, 0, d)) return d;
+  d = p;
   while (d.size() > 1 && d.back() == '/') d.pop_back();
-  if (is_dir(d + "/.Data")) return d + "/.Data";
   return d;
 }
 
@@ -349,8 +344,8 @@ void set_search(s_evaluator *ev) {
       res[0] = attach_dir_record(dir, e.name, 0, n_db_alloc, ev);
       if (k == 0 && db_table[res[0]]->status == S_DB_READ)
         S_error_ev(ev, "Database \"%s\" has no write permission; can't be the working database", e.path.c_str());
-      std::string meta = e.path + "/__Meta";
-      if (is_dir(meta)) {
+      std::string meta = vorel_db::chapter_meta_dir(dir, e.path);
+      if (!meta.empty()) {
         res[1] = attach_dir_record(meta, meta, 1, n_db_alloc, ev);
         db_table[res[1]]->owner = db_table[res[0]]->name;
       }
@@ -378,7 +373,10 @@ long database_position(s_object *where, int mode, int purpose, s_evaluator *ev) 
   bool strict = mode == 0;
   long slot = S_DB_NONE;
   if (!where) return S_DB_NONE;
-  if (where->mode == S_MODE_CHARACTER && where->length >= 1) {
+  if (where->Class && where->Class->name && !std::strcmp(where->Class->name, "attached")) {
+    long r = attach_position(where, mode != 0, ev);
+    slot = r >= 0 ? r - 1 : S_DB_NONE;
+  } else if (where->mode == S_MODE_CHARACTER && where->length >= 1) {
     std::string s = where->value.Char[0];
     for (long k = -1; k < n_db_alloc; k++)
       if (db_entry(k) && s == db_table[k]->name) {
@@ -451,13 +449,13 @@ int chapter_attach(s_object *what, const char *name, long slot_preference, const
     if (quiet) return 0;
     S_error_ev(ev, "Can't interpret \"%s\" as a database: %s", nm.c_str(), "not a valid S chapter directory");
   }
-  std::string top = dir.size() > 6 && dir.compare(dir.size() - 6, 6, "/.Data") == 0 ? dir.substr(0, dir.size() - 6) : p;
-  if (slot_preference == 0 && !is_dir(top + "/__Meta"))
+  std::string meta = vorel_db::chapter_meta_dir(dir, p);
+  if (slot_preference == 0 && meta.empty())
     S_error_ev(ev, "Cannot attach SV3 database %s in position 1 (no __Meta subdirectory)\nUse convertOldLibrary to convert databases",
                nm.c_str());
   result[0] = attach_dir_record(dir, nm, 0, n_db_alloc, ev);
-  if (is_dir(top + "/__Meta")) {
-    result[1] = attach_dir_record(top + "/__Meta", top + "/__Meta", 1, n_db_alloc, ev);
+  if (!meta.empty()) {
+    result[1] = attach_dir_record(meta, meta, 1, n_db_alloc, ev);
     db_table[result[1]]->owner = db_table[result[0]]->name;
   }
   return 1;
@@ -578,6 +576,12 @@ s_object *S_database(s_object *, s_object *args, s_evaluator *ev) {
       long p1 = database_position(w, 1, 0, ev);
       long pos = p1 > 0 ? pos_search(p1 - 1, ev) : -1;
       if (pos < 0) {
+        if (w->Class && w->Class->name && !std::strcmp(w->Class->name, "attached")) {
+          s_object *nm = s_has_components(w->mode) && w->length >= 1 ? w->value.tree[0] : nullptr;
+          S_warning_ev(ev, "attached database \"%s\" no longer attached",
+                       nm && nm->mode == S_MODE_CHARACTER && nm->length >= 1 ? nm->value.Char[0] : "");
+          return S_void;
+        }
         if (w->mode == S_MODE_CHARACTER && w->length >= 1) {
           S_warning_ev(ev, "database \"%s\" doesn't match an attached chapter", w->value.Char[0]);
           return S_void;

@@ -74,6 +74,15 @@ int open_temp(const std::string &dir, std::string &path, s_evaluator *ev) {
   S_error_ev(ev, "Can't create file for assigning \"%s\" (\"%s\")", "", path.c_str());
 }
 
+/* The top-level frame keeps the session's values between tasks: a name
+ * removed from the working database leaves frame 1 too, so that no stale
+ * binding there hides the removal. */
+void leave_frame1(s_name *nm, s_evaluator *ev) {
+  if (!ev->_Frames || ev->_Frames->length < 1) return;
+  s_object *v = frame_lookup(nm, 1, ev);
+  if (v && v != unset_variable) set_in_frame(1, unset_variable, nm, ev);
+}
+
 s_object *table_entry(s_db_entry *d, s_name *name) {
   if (!d->objects) return nullptr;
   return reinterpret_cast<s_object *>(name_lookup(name, d->objects, nullptr));
@@ -275,11 +284,9 @@ s_object *S_remove(s_object *call, s_object *args, s_evaluator *ev) {
       bool pending = false;
       if (ev->_asgn_table) {
         s_object *v = reinterpret_cast<s_object *>(name_lookup(nm, ev->_asgn_table, nullptr));
-        if (v && v != unset_variable) {
-          pending = true;
-          set_in_frame(1, unset_variable, nm, ev);
-        }
+        if (v && v != unset_variable) pending = true;
       }
+      leave_frame1(nm, ev);
       do_rm(nm->text, work, pending, ev);
       if (ev->_asgn_table)
         name_enter(nm, ev->_asgn_table, -1, reinterpret_cast<s_index>(unset_variable), ev);
@@ -297,10 +304,8 @@ s_object *S_remove(s_object *call, s_object *args, s_evaluator *ev) {
                         ? reinterpret_cast<s_object *>(name_lookup(nm, ev->_asgn_table, nullptr))
                         : nullptr;
       do_rm(nm->text, slot, v != nullptr, ev);
-      if (v) {
-        name_unhash(nm, ev->_asgn_table, ev);
-        if (v != unset_variable) set_in_frame(1, unset_variable, nm, ev);
-      }
+      if (v) name_unhash(nm, ev->_asgn_table, ev);
+      if (working) leave_frame1(nm, ev);
     }
     std::fflush(stdout);
     return S_void;

@@ -324,7 +324,8 @@ TEST(Databases, GetAndExistsWithWhere) {
   testing::internal::CaptureStderr();
   EXPECT_THROW(call(1, {strings({"gi"}), strings({"any"}), far}), s_unwind);
   std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("Need a number between 0 and"), std::string::npos) << err;
+  // get reports a position past the search list as a database not attached
+  EXPECT_NE(err.find("the database is not in the search list"), std::string::npos) << err;
 }
 
 TEST(Databases, AssignWithWhereThroughSPut) {

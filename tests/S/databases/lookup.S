@@ -1,0 +1,26 @@
+x <- 1:3
+exists("x")
+exists("x", where = 1)
+exists("x", where = 2)
+exists("x", where = 99)
+exists("x", where = "tovan")
+exists("T")
+exists("no.such.object")
+get("x", where = 1)
+get("x", mode = "numeric")
+exists("x", mode = "list")
+get("x", mode = "list")
+get("no.such.object")
+get("x", where = 99)
+l <- list(1, "a")
+exists("l", mode = "list")
+exists("l", mode = "numeric")
+f <- function() { y <- "local"; g <- function() c(exists("y"), exists("y", inherits = T)); g() }
+f()
+h <- function() { x <- "local x"; get("x") }
+h()
+k <- function() { y <- "in k"; m <- function() get("y", inherits = F); m() }
+k()
+find("x")
+find("x", numeric = T)
+find("no.such.object")

@@ -1,0 +1,104 @@
+// Attaching and detaching chapters from the prompt: whole sessions of the
+// engine run in a scratch directory holding chapters, their output
+// compared with what the session should print.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path build_dir() { return fs::canonical("/proc/self/exe").parent_path().parent_path(); }
+
+// Runs Vorel in wd with the input; returns standard output and error.
+std::string session(const fs::path &wd, const std::string &input) {
+  std::ofstream(wd / "input.S") << input;
+  std::string cmd = "cd '" + wd.string() + "' && env -i SHOME='" + (build_dir() / "shome").string() +
+                    "' HOME='" + wd.string() + "' PATH=/usr/bin:/bin timeout 60 '" +
+                    (build_dir() / "Vorel").string() + "' < input.S > output.txt 2>&1";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  std::ifstream in(wd / "output.txt");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+struct Scratch {
+  fs::path dir;
+  Scratch() {
+    dir = fs::temp_directory_path() / ("vorel_attach_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  ~Scratch() { fs::remove_all(dir); }
+};
+
+}  // namespace
+
+TEST(AttachSession, ChapterAtPositionTwoThenDetached) {
+  if (!fs::exists(build_dir() / "Vorel")) GTEST_SKIP() << "no engine program";
+  Scratch s;
+  fs::create_directories(s.dir / "ch" / ".Data");
+  std::string out = session(s.dir,
+                            "attach(\"ch\", pos = 1)\n"
+                            "a <- attach(\"ch\")\n"
+                            "search()\n"
+                            "assign(\"y\", \"in ch\", where = 2)\n"
+                            "get(\"y\")\n"
+                            "find(\"y\")\n"
+                            "b <- attach(\"ch\", name = \"other\")\n"
+                            "length(search())\n"
+                            "get(\"y\", where = \"ch\")\n"
+                            "exists(\"y\", where = a)\n"
+                            "detach(a)\n"
+                            "exists(\"y\")\n"
+                            "detach(a)\n");
+  EXPECT_EQ(out,
+            "Problem in attach(\"ch\", pos = 1): Cannot attach SV3 database ch in position 1 (no __Meta subdirectory)\n"
+            "Use convertOldLibrary to convert databases\n"
+            "[1] \"<Temporary Working Data>\" \"ch\"                      \n"
+            "[3] \"tovan\"                    \"stat\"                    \n"
+            "[5] \"data\"                     \"main\"                    \n"
+            "[1] \"in ch\"\n"
+            "[1] \"ch\"\n"
+            "Warning messages:\n"
+            "  directory \"ch\" already attached as \"other\" in: attach(\"ch\", name = \"other\")\n"
+            "[1] 6\n"
+            "[1] \"in ch\"\n"
+            "[1] TRUE\n"
+            "[1] FALSE\n"
+            "Warning messages:\n"
+            "  attached database \"ch\" no longer attached in: detach(a)\n");
+  // the object file is in the chapter's data directory
+  EXPECT_TRUE(fs::exists(s.dir / "ch" / ".Data" / "y"));
+}
+
+TEST(AttachSession, ChapterAttachedAsWorkingDataReceivesCommits) {
+  if (!fs::exists(build_dir() / "Vorel")) GTEST_SKIP() << "no engine program";
+  Scratch s;
+  fs::create_directories(s.dir / "ch2" / ".Data" / "__Meta");
+  std::string out = session(s.dir,
+                            "attach(\"ch2\", pos = 1)\n"
+                            "search()[1:2]\n"
+                            "x <- 5\n"
+                            "objects()\n"
+                            "exists(\"x\", where = 2)\n"
+                            "detach(1)\n"
+                            "search()[1]\n");
+  EXPECT_EQ(out,
+            "[1] \"ch2\"                      \"<Temporary Working Data>\"\n"
+            "[1] \"x\"\n"
+            "[1] FALSE\n"
+            "[1] \"<Temporary Working Data>\"\n");
+  EXPECT_TRUE(fs::exists(s.dir / "ch2" / ".Data" / "x"));
+  // a second session reads the committed object back from the chapter
+  out = session(s.dir, "attach(\"ch2\")\nget(\"x\", where = 2)\n");
+  EXPECT_EQ(out, "[1] 5\n");
+}
