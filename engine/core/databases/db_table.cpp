@@ -21,6 +21,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/databases/db_read.h"
 #include "core/databases/file_names.h"
 #include "core/databases/lookup.h"
 #include "core/databases/object_file.h"
@@ -46,6 +47,8 @@ const char *s_db_type_strings[6] = {"unused", "directory", "object", "user-defin
 const char *s_db_purpose_strings[7] = {"regular", "meta", "help", "search", "data-only",
                                        "reload-special", "temporary"};
 const char *s_db_status_strings[5] = {"unmodified", "read", "readwrite", "modified", "detached"};
+
+extern "C" void classes_init2(s_evaluator *ev) __attribute__((weak));
 
 namespace {
 
@@ -367,6 +370,16 @@ void init_search(s_evaluator *ev) {
   alloc_db_table(0);
   if (session_data_index == S_DB_NONE) init_session_db(ev);
   if (ev->_end_search_data == 0) set_search(ev);
+  /* the class system finishes its built-in classes once definitions can be
+   * found (when the class system is part of the program) */
+  if (classes_init2) classes_init2(ev);
+  setup_db_calls(ev);
+  /* stored options of the libraries replace the built-in defaults */
+  if (!booting_S) {
+    if (s_object *o = read_data(make_name(".Options", ev), 1, 1, 1, -2, 0, ev)) {
+      if (s_has_components(o->mode)) set_options(o, ev);
+    }
+  }
 }
 
 long database_position(s_object *where, int mode, int purpose, s_evaluator *ev) {

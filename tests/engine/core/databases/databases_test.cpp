@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <dirent.h>
+#include <dlfcn.h>
 #include <vector>
 
 #include "core/databases/db_read.h"
@@ -20,6 +21,8 @@
 #include "core/databases/lookup.h"
 #include "core/databases/object_file.h"
 #include "core/databases/paths.h"
+#include "core/databases/positions.h"
+#include "core/interface/loader.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/match.h"
 #include "core/memory/alloc.h"
@@ -424,4 +427,154 @@ TEST(Databases, RemoveFromFrame) {
   EXPECT_NE(err.find("2-th string is empty"), std::string::npos) << err;
   s_object *v = frame_lookup(nm, 1, ev);
   EXPECT_TRUE(!v || v == unset_variable);
+}
+
+TEST(Chapters, DataDirectoryOfAChapter) {
+  s_evaluator *ev = dbs();
+  std::string proj = scratch_dir(), plain = scratch_dir();
+  mkdir((proj + "/.Data").c_str(), 0755);
+  mkdir((proj + "/.Data/__Meta").c_str(), 0755);
+  struct {
+    std::string path;
+    int purpose;
+    bool ok;
+    std::string dir;
+  } cases[] = {
+      {proj, 0, true, proj + "/.Data"},
+      {proj + "/", 0, true, proj + "/.Data"},
+      {proj + "/.Data", 0, true, proj + "/.Data"},
+      {proj + "/.Data/__Meta", 1, true, proj + "/.Data/__Meta"},
+      {plain, 0, true, plain},
+      {plain + "/missing", 0, false, ""},
+  };
+  for (auto &c : cases) {
+    s_db_entry rec{};
+    rec.purpose = c.purpose;
+    char *out = nullptr;
+    EXPECT_EQ(chapter_datadir(c.path.c_str(), &rec, &out, ev), c.ok ? 1 : 0) << c.path;
+    if (c.ok) EXPECT_EQ(std::string(out), c.dir) << c.path;
+  }
+  // the chapter of a data directory, and a directory that is none
+  struct {
+    std::string path, chapter;
+  } up[] = {{proj + "/.Data", proj}, {plain, plain}, {proj + "/.Data/__Meta", proj + "/.Data/__Meta"}};
+  for (auto &c : up) {
+    char *in = const_cast<char *>(c.path.c_str()), *out = nullptr;
+    S_chapter_dirname(&in, &out);
+    EXPECT_EQ(std::string(out), c.chapter) << c.path;
+  }
+  char *in = const_cast<char *>(plain.c_str()), *out = nullptr;
+  S_data_dirname(&in, &out);
+  EXPECT_EQ(std::string(out), plain);
+  // a parent path far longer than any fixed buffer
+  std::string deep = proj;
+  for (int i = 0; i < 30; i++) {
+    deep += "/directory_level_" + std::to_string(i);
+    mkdir(deep.c_str(), 0755);
+  }
+  mkdir((deep + "/.Data").c_str(), 0755);
+  std::string data = deep + "/.Data";
+  in = const_cast<char *>(data.c_str());
+  S_chapter_dirname(&in, &out);
+  EXPECT_EQ(std::string(out), deep);
+  EXPECT_EQ(chapter_name_position(plain.c_str(), ev), 0);
+}
+
+TEST(Chapters, SearchPositionsAndDatabaseNumbers) {
+  s_evaluator *ev = dbs();
+  EXPECT_EQ(search_db_position(0, ev), session_data_index + 1);
+  EXPECT_EQ(meta_db_position(0, ev), session_meta_index + 1);
+  EXPECT_EQ(search_db_position(1, ev), ev->_search_data_index[0] + 1);
+  long last = ev->_end_search_data;
+  EXPECT_EQ(search_db_position(last, ev), ev->_search_data_index[last - 1] + 1);
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(search_db_position(last + 1, ev), s_unwind);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Invalid database index, must be between 0 and " + std::to_string(last)), std::string::npos)
+      << err;
+  EXPECT_EQ(search_pos_lookup(session_data_index, ev), -1);
+  EXPECT_EQ(search_pos_lookup(ev->_search_data_index[last - 1], ev), last - 1);
+  s_object *pos = S_INTEGER_VECTOR(2, ev);
+  EXPECT_EQ(search_position(pos, 0, ev), 2);
+  // a database named by its attached object, also after its slot number went stale
+  s_object *a = attached_object(ev->_search_data_index[0], ev);
+  EXPECT_EQ(database_position(a, 1, 0, ev), ev->_search_data_index[0] + 1);
+  EXPECT_EQ(search_position(a, 0, ev), 1);
+  a->value.tree[2]->value.Long[2] = n_db_alloc - 1;
+  EXPECT_EQ(attach_position(a, 1, ev), ev->_search_data_index[0] + 1);
+  a->value.tree[2]->value.Long[0] = -12345;
+  EXPECT_EQ(attach_position(a, 1, ev), -2);
+  EXPECT_EQ(database_position(a, 1, 0, ev), S_DB_NONE);
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(attach_position(a, 0, ev), s_unwind);
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("The attach object's identifier does not match any attached database"), std::string::npos);
+  EXPECT_EQ(S_db_purpose(-1), 8);
+  EXPECT_EQ(SNotifyGetNDatabase(), ev->_end_search_data);
+}
+
+TEST(Chapters, EntryPointsOfTheChaptersLibrariesInSearchOrder) {
+  s_evaluator *ev = dbs();
+  ASSERT_GE(ev->_end_search_data, 2);
+  void *libc = dlopen("libc.so.6", RTLD_LAZY), *libm = dlopen("libm.so.6", RTLD_LAZY);
+  ASSERT_TRUE(libc && libm);
+  dl_library first{libc, const_cast<char *>("libc"), nullptr, nullptr};
+  dl_library second{libm, const_cast<char *>("libm"), nullptr, nullptr};
+  s_db_entry *d1 = db_entry(ev->_search_data_index[0]), *d2 = db_entry(ev->_search_data_index[1]);
+  void *keep1 = d1->library, *keep2 = d2->library;
+  d1->library = nullptr;
+  d2->library = &second;
+  EXPECT_EQ(do_dl_search("cos", ev), dlsym(libm, "cos"));
+  d1->library = &first;
+  EXPECT_EQ(do_dl_search("cos", ev), dlsym(libm, "cos"));  /* not in the first: the second's */
+  EXPECT_EQ(do_dl_search("strlen", ev), dlsym(libc, "strlen"));
+  EXPECT_EQ(do_dl_get("cos", 0, ev), nullptr);
+  EXPECT_EQ(do_dl_get("cos", ev->_end_search_data, ev), nullptr);
+  EXPECT_EQ(do_dl_search("no_such_entry_point_anywhere", ev), nullptr);
+  d1->library = keep1;
+  d2->library = keep2;
+}
+
+TEST(Chapters, PreparedCallsOfUserDefinedDatabases) {
+  s_evaluator *ev = dbs();
+  setup_db_calls(ev);
+  struct {
+    s_object *call;
+    const char *name;
+    long length;
+    int placeholder;
+  } cases[] = {{dbobjects_call, "dbobjects", 2, 0},
+               {dbexists_call, "dbexists", 3, S_MODE_CHARACTER},
+               {dbremove_call, "dbremove", 3, S_MODE_CHARACTER},
+               {dbread_call, "dbread", 3, S_MODE_CHARACTER},
+               {dbwrite_call, "dbwrite", 4, S_MODE_CHARACTER},
+               {dbdetach_call, "dbdetach", 3, S_MODE_INTEGER}};
+  for (auto &c : cases) {
+    ASSERT_NE(c.call, nullptr) << c.name;
+    EXPECT_EQ(c.call->mode, S_MODE_CALL);
+    EXPECT_EQ(c.call->length, c.length) << c.name;
+    EXPECT_EQ(c.call->value.tree[0]->mode, S_MODE_NAME);
+    EXPECT_STREQ(reinterpret_cast<s_name *>(c.call->value.tree[0])->text, c.name);
+    if (c.placeholder) {
+      EXPECT_EQ(c.call->value.tree[2]->mode, c.placeholder) << c.name;
+      EXPECT_EQ(c.call->value.tree[2]->length, 1) << c.name;
+    }
+  }
+}
+
+TEST(Chapters, StoredOptionsAreInstalledAtStartUp) {
+  s_evaluator *ev = dbs();
+  std::string ch;
+  attach_working(ch);
+  s_object *opts = alcvec(S_MODE_LIST, 1, ev);
+  s_object *digits = num(3);
+  digits->name = const_cast<char *>("digits");
+  opts->value.tree[0] = digits;
+  long work = ev->_search_data_index[0];
+  db_put_data(".Options", work, opts, ev);
+  long before = ev->_S_options->N_digits;
+  init_search(ev);  // the search list stands: only the start-up reads run again
+  EXPECT_EQ(ev->_S_options->N_digits, 3);
+  ev->_S_options->N_digits = before;
+  do_rm(".Options", work, 1, ev);
 }
