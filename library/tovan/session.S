@@ -22,3 +22,11 @@ data.restore <- function(file, print = F, where = 1)
 	invisible(.Internal(data.restore(file, print, where), "data_restore", T, 0))
 data.put <- function(object, file = "") invisible(.Call("s_data_put", object, file))
 data.get <- function(file, eof.ok = F, default = NULL) .Call("s_data_get", file, eof.ok, default)
+
+# Monitors: functions called by the event loop once a waiting time (in
+# seconds) has passed; a running monitor repeats by setting itself again.
+set.monitor <- function(time, fun, drop = NULL) .Call("s_set_monitor", time, fun, drop)
+reset.monitor <- function(time = NULL) invisible(.Call("s_reset_monitor", time))
+drop.monitor <- function(id = 0) .Call("s_drop_monitor", id)
+sub.event.monitor <- function(value = NA) .Call("s_sub_event_monitor", value)
+sleep <- function(time) invisible(.Call("s_c_sleep", time))

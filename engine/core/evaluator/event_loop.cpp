@@ -1,11 +1,12 @@
 /*
  * event_loop.cpp — readers and the loop that serves them.
  *
- * Each turn of the loop serves exactly one event: one task read from the
- * next ready reader, chosen round-robin.  The loop blocks in poll(2) until
- * input arrives or a signal interrupts the wait, so an idle engine uses
- * no processor time (no periodic wake-ups).  When standard input is the
- * only reader, the reader task itself waits in the line reader, which
+ * Each turn of the loop serves exactly one event: a due monitor, or one
+ * task read from the next ready reader, chosen round-robin.  The loop
+ * blocks in poll(2) until input arrives, the first monitor is due, or a
+ * signal interrupts the wait, so an idle engine uses no processor time (no
+ * periodic wake-ups).  When standard input is the only reader and no
+ * monitor waits, the reader task itself waits in the line reader, which
  * shows the prompt first.  Errors that unwind out of a task to the loop
  * are counted: the 22nd in a row ends the session.
  */
@@ -23,6 +24,8 @@
 
 #include "core/evaluator/errors.h"
 #include "core/evaluator/hooks.h"
+#include "core/evaluator/monitors.h"
+#include "core/connections/newio.h"
 #include "core/evaluator/tasks.h"
 #include "core/memory/alloc.h"
 
@@ -39,6 +42,12 @@ struct reader {
 std::vector<reader> readers;
 long cur_reader_index = -1;
 long last_tag = 0;
+
+// Typed input already read into a buffer, which poll cannot see.
+bool stdin_buffered() {
+  if (S_newio_stdin && S_newio_stdin->count > 0) return true;
+  return stdin->_IO_read_ptr < stdin->_IO_read_end;  // the C library's own buffer
+}
 
 void serve(long i) {
   s_evaluator *ev = S_evaluator;
@@ -71,7 +80,7 @@ s_object *drop_reader(long tag) {
   for (long i = static_cast<long>(readers.size()) - 1; i >= 0; i--) {
     if (tag >= 0 && readers[i].tag != tag) continue;
     readers.erase(readers.begin() + i);
-    if (readers.empty()) S_terminate("No more possible events");
+    if (readers.empty() && monitor_count() == 0) S_terminate("No more possible events");
     return blt_in_NULL;
   }
   return nullptr;
@@ -88,7 +97,18 @@ void setup_standard_events(void) {
   standard_reader_on = 1;
 }
 
-void clear_events(void) { current_reader = -1; }
+void clear_events(void) {
+  current_reader = -1;
+  current_monitor = -1;
+}
+
+long reader_count(void) { return static_cast<long>(readers.size()); }
+
+long reader_tag(long i, s_object **fun) {
+  if (i < 0 || i >= static_cast<long>(readers.size())) return -1;
+  if (fun) *fun = readers[static_cast<size_t>(i)].fun;
+  return readers[static_cast<size_t>(i)].tag;
+}
 
 int check_event(s_timeout *timeout) {
   s_evaluator *ev = S_evaluator;
@@ -97,8 +117,19 @@ int check_event(s_timeout *timeout) {
       process_signal();
       return 1;
     }
-    if (current_reader != -1 || readers.empty()) return 0;
-    if (readers.size() == 1 && readers[0].fd == 0) {
+    if (check_monitor()) {
+      event_ntry = 20;
+      return 1;
+    }
+    if (current_reader != -1) return 0;
+    long due_ms = monitor_wait_ms();
+    if (readers.empty()) {
+      if (due_ms < 0) return 0;
+      poll(nullptr, 0, static_cast<int>(due_ms));  // only monitors: sleep until the first is due
+      if (SignalPending) process_signal();
+      return 0;
+    }
+    if (readers.size() == 1 && readers[0].fd == 0 && (due_ms < 0 || stdin_buffered())) {
       serve(0);
       event_ntry = 20;
       return 1;
@@ -106,6 +137,9 @@ int check_event(s_timeout *timeout) {
     std::vector<pollfd> fds;
     for (reader &r : readers) fds.push_back({r.fd, POLLIN, 0});
     int wait_ms = timeout ? static_cast<int>(timeout->sec * 1000 + timeout->usec / 1000) : -1;
+    if (due_ms >= 0 && (wait_ms < 0 || due_ms < wait_ms)) wait_ms = static_cast<int>(due_ms);
+    for (size_t k = 0; k < readers.size(); k++)
+      if (readers[k].fd == 0 && stdin_buffered()) wait_ms = 0;
     int n = poll(fds.data(), fds.size(), wait_ms);
     if (SignalPending) {
       process_signal();
@@ -115,11 +149,12 @@ int check_event(s_timeout *timeout) {
       if (errno == EINTR) return 0;
       S_error("Problem in testing for input ready: %s", std::strerror(errno));
     }
-    if (n == 0) return 0;
     long count = static_cast<long>(readers.size());
+    bool buffered = stdin_buffered();
+    if (n == 0 && !buffered) return 0;
     for (long k = 1; k <= count; k++) {
       long i = (cur_reader_index + k) % count;
-      if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
+      if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) || (readers[i].fd == 0 && buffered)) {
         serve(i);
         event_ntry = 20;
         return 1;

@@ -33,6 +33,9 @@ S_EXPORT void set_interact(s_evaluator *ev);
 S_EXPORT void set_event_timeout(double *value);
 S_EXPORT void setup_standard_events(void);
 S_EXPORT void clear_events(void);
+/* Number of readers; the tag (and function) of the reader at 0-based i. */
+S_EXPORT long reader_count(void);
+S_EXPORT long reader_tag(long i, s_object **fun);
 
 #ifdef __cplusplus
 }

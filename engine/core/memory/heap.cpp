@@ -226,6 +226,11 @@ void mem_exceeded(s_evaluator *ev) {
     std::fflush(stderr);
     char line[21] = "";
     if (!std::fgets(line, sizeof line, stdin)) line[0] = '\0';
+    // only the answer's first characters count: the rest of the line is read
+    // and dropped, so that it is not taken as the next command
+    if (line[0] && !std::strchr(line, '\n'))
+      for (int c = std::getc(stdin); c != EOF && c != '\n'; c = std::getc(stdin)) {
+      }
     if (line[0] == 'N' || line[0] == 'n') {
       // keep running
     } else if (line[0] == 'Q' || line[0] == 'q') {

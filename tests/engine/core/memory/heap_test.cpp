@@ -1,6 +1,7 @@
 // The process-heap wrappers, the memory limit, the pool and the trace.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -42,6 +43,35 @@ TEST(Heap, MemoryLimitAsksForAReload) {
   mem_limit = 0;
   s_test_memory_limit(ev);
   EXPECT_EQ(mem_limit, 0);
+  mem_limit = saved_limit;
+  reload_flag = saved_reload;
+  ev->_S_options->Max_memory = saved_max;
+  ev->_cur_interact = saved_interact;
+}
+
+// The interactive question reads one answer line whole: a long answer does
+// not leave its tail behind as the next command.
+TEST(Heap, MemoryPromptConsumesTheWholeAnswerLine) {
+  s_evaluator *ev = engine();
+  long saved_limit = mem_limit, saved_reload = reload_flag, saved_max = ev->_S_options->Max_memory;
+  int saved_interact = ev->_cur_interact;
+  FILE *answers = std::tmpfile();
+  ASSERT_NE(answers, nullptr);
+  std::fputs("no, keep going with this session please\nnext command\n", answers);
+  std::rewind(answers);
+  FILE *saved_stdin = stdin;
+  stdin = answers;
+  ev->_cur_interact = 1;
+  ev->_S_options->Max_memory = 1000;
+  mem_limit = 0;
+  reload_flag = 0;
+  mem_exceeded(ev);
+  EXPECT_EQ(reload_flag, 0);  // the answer began with "n"
+  char rest[64] = "";
+  ASSERT_NE(std::fgets(rest, sizeof rest, stdin), nullptr);
+  EXPECT_STREQ(rest, "next command\n");
+  stdin = saved_stdin;
+  std::fclose(answers);
   mem_limit = saved_limit;
   reload_flag = saved_reload;
   ev->_S_options->Max_memory = saved_max;
