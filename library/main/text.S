@@ -36,3 +36,22 @@ strsplit <- function(x, split, extended = T, fixed = F, ignore.case = F, perl = 
 regMatch <- function(pattern, text, extended = T, style = 0) {
 	.Call("s_reg_match", pattern, text, extended, style)
 }
+"substring<-" <- function(text, first, last = 1000000, value) {
+	.Call("s_substring_repl", text, first, last, value)
+}
+make.names <- function(names) {
+	.C("make_names", paste(names), length(names))[[1]]
+}
+pmatch <- function(input, table, nomatch = NA) {
+	r <- .C("p_match", paste(input), paste(table), c(length(input), length(table)), rep.int(0:0, length(input)))[[4]]
+	r[r == 0] <- nomatch
+	r
+}
+grep <- function(pattern, text, ignore.case = F, value = F, extended = T, fixed = F, perl = F) {
+	i <- regexpr(pattern, text, extended = extended, fixed = fixed, ignore.case = ignore.case, perl = perl)
+	w <- seq(along = text)[i > 0]
+	if(value) text[w] else w
+}
+findCalls <- function(f, name, calls = F, replacement = F) {
+	.Internal(findCalls(f, name, calls, replacement), "S_find_calls", T, 0)
+}

@@ -5,15 +5,18 @@
  * A command runs through the shell by design: that is what system() is
  * for.  With intern its standard output is read through a pipe, line by
  * line, into a character vector; otherwise it writes straight to the
- * process's standard output and the raw wait status is the result.  No
- * Java virtual machine runs inside this program, so the child-exit signal
- * is never switched for one.
+ * process's standard output and the raw wait status is the result; when a
+ * sink is in effect the output is read through the pipe as well and written
+ * to the sink.  When a Java virtual machine shares the process (and the swap
+ * switch is on) the child-exit signal takes its default action while the
+ * command runs.
  */
 #include "core/builtins/system_cmd.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -23,7 +26,13 @@
 #include "core/connections/newio.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/options.h"
+#include "core/builtins/sinks.h"
+#include "core/evaluator/hooks.h"
 #include "core/memory/append.h"
+
+// The running Java virtual machine of libTovanJavaEnv, when that library is
+// part of the process (a weak reference: absent, there is no VM).
+extern "C" void *TovanJava_getJavaVM(void) __attribute__((weak));
 
 extern "C" char *ftn_symbol(const char *name, s_evaluator *ev);
 
@@ -39,6 +48,27 @@ const char build_number[] = "M8622";
   S_error("Cannot execute shell command (%s): %s", command, reason);
 }
 
+// While a Java virtual machine shares the process and the swap switch is
+// on, the child-exit signal takes its default action for the length of one
+// command (the VM may ignore it, which would lose the command's status).
+struct child_signal_guard {
+  struct sigaction saved {};
+  bool changed = false;
+  explicit child_signal_guard(const char *command) {
+    if (!S_try_java_swap || !TovanJava_getJavaVM || !TovanJava_getJavaVM()) return;
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    if (sigaction(SIGCHLD, &dfl, &saved) != 0) S_system_failure(command, "sigaction error");
+    changed = true;
+  }
+  void restore() {
+    if (changed) sigaction(SIGCHLD, &saved, nullptr);
+    changed = false;
+  }
+  ~child_signal_guard() { restore(); }
+};
+
 }  // namespace
 
 s_object *S_system(s_object *call, s_object *args, s_evaluator *ev) {
@@ -48,26 +78,42 @@ s_object *S_system(s_object *call, s_object *args, s_evaluator *ev) {
   int intern = logical_value(a[1], call, ev);
   int stop_on_error = nargs > 2 && !vsub::absent(a[2]) ? logical_value(a[2], call, ev) : 0;
   std::string command = string_value(a[0], ev);
+  child_signal_guard guard(command.c_str());
+  S_newio_FILE *out = ev->_S_stdout ? ev->_S_stdout : S_newio_stdout;
   std::vector<std::string> lines;
   int status;
-  if (intern) {
-    S_newio_fflush(ev->_S_stdout ? ev->_S_stdout : S_newio_stdout);
+  s_int sinks = 0;
+  if (S_sink_num(&sinks) > 0 || intern || TovanJava_getDataOutputChanFD() != -1) {
+    // The command's output passes through us: into the result with intern,
+    // otherwise onto the evaluator's standard output (a sink, or the Java
+    // data channel's stream), which the child does not share.
+    S_newio_fflush(out);
     FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe) S_system_failure(command.c_str(), std::strerror(errno));
+    if (!pipe) {
+      int e = errno;
+      guard.restore();
+      S_system_failure(command.c_str(), std::strerror(e));
+    }
     char *line = nullptr;
     size_t cap = 0;
     ssize_t len;
     while ((len = getline(&line, &cap, pipe)) >= 0) {
-      if (len > 0 && line[len - 1] == '\n') line[--len] = '\0';
-      lines.emplace_back(line, static_cast<size_t>(len));
+      if (intern) {
+        if (len > 0 && line[len - 1] == '\n') line[--len] = '\0';
+        lines.emplace_back(line, static_cast<size_t>(len));
+      } else {
+        S_newio_fwrite(line, 1, static_cast<size_t>(len), out);
+      }
     }
     std::free(line);
     status = pclose(pipe);
+    if (!intern) S_newio_fflush(out);
   } else {
-    S_newio_fflush(ev->_S_stdout ? ev->_S_stdout : S_newio_stdout);
+    S_newio_fflush(out);
     std::fflush(stdout);
     status = std::system(command.c_str());
   }
+  guard.restore();
   s_object *result;
   if (intern) {
     result = alcvec(S_MODE_CHARACTER, static_cast<long>(lines.size()), ev);

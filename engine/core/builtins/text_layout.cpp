@@ -1,5 +1,14 @@
 /*
- * text_layout.cpp — filling strings to a width and escaping SGML symbols.
+ * text_layout.cpp — labelled indentation of text pieces, filling strings to
+ * a width and escaping SGML symbols.
+ *
+ * Labelled indentation writes pieces of text to a stream, breaking lines
+ * before a word that would pass the width and starting every line after a
+ * break with the next of a cycle of labels.  The stream is the evaluator's
+ * standard output for an empty description, standard error for "|stderr",
+ * and otherwise a file opened for writing; a file opened here is closed on
+ * the way out, also when an error unwinds through the layout.  Nested
+ * sections share one stream, so a file holds all of them.
  *
  * Filling copies the strings one after another into one string of the same
  * total length, turning the last blank of the first run of blanks that ends
@@ -12,6 +21,8 @@
 
 #include <cstring>
 #include <string>
+
+#include "core/connections/newio.h"
 
 #include "core/builtins/object_util.h"
 #include "core/evaluator/eval.h"
@@ -85,7 +96,181 @@ char *replace_sgml_characters(const char *s, long extra, s_evaluator *ev) {
   return c_s_cpy(out.c_str(), ev);
 }
 
+// Display width of a label: its bytes, a tab counting 9.
+long numCharacters(const char *label) {
+  long n = 0;
+  for (const char *p = label; *p; p++) n += *p == '\t' ? 9 : 1;
+  return n;
+}
+
+// The text of an element; NA reads "NA".
+const char *piece_text(const char *s) {
+  if (!s) return nullptr;
+  return s == s_na_string ? "NA" : s;
+}
+
+// The output stream of one layout and whether it was opened here.
+struct layout_stream {
+  S_newio_FILE *f = nullptr;
+  bool opened = false;
+  layout_stream(s_object *con, s_evaluator *ev) {
+    const char *desc = "";
+    if (!vsub::absent(con) && con->length > 0) {
+      s_object *c = con->mode == S_MODE_CHARACTER ? con : coevec(con, S_MODE_CHARACTER, 0, 1, ev);
+      desc = piece_text(c->value.Char[0]) ? piece_text(c->value.Char[0]) : "";
+    }
+    if (desc[0] == '\0') {
+      f = ev->_S_stdout ? ev->_S_stdout : S_newio_stdout;
+    } else if (std::strcmp(desc, "|stderr") == 0) {
+      f = ev->_S_stderr ? ev->_S_stderr : S_newio_stderr;
+    } else {
+      f = S_newio_fopen(desc, "w");
+      if (!f) S_error("can't open \"%s\" for writing", desc);
+      opened = true;
+    }
+  }
+  ~layout_stream() {
+    if (opened) S_newio_fclose(f);
+    else S_newio_fflush(f);
+  }
+  layout_stream(const layout_stream &) = delete;
+  layout_stream &operator=(const layout_stream &) = delete;
+};
+
+void put(const char *text, S_newio_FILE *f) {
+  if (S_newio_fputs(text, f) == EOF) S_error("Error in formatted output");
+}
+
+void put(const char *text, size_t n, S_newio_FILE *f) {
+  if (n && S_newio_fwrite(text, 1, n, f) != n) S_error("Error in formatted output");
+}
+
+// Lays the pieces of one character vector out; returns the lines begun.
+long indent_section(s_object *text, s_object *labels, bool first_label, long width, S_newio_FILE *f) {
+  long nl = labels->length;
+  auto label_at = [&](long k) -> const char * {
+    const char *l = piece_text(labels->value.Char[k % nl]);
+    return l ? l : "";
+  };
+  long column = 0, k = 0;
+  const char *current = nullptr;
+  if (first_label) {
+    current = label_at(0);
+    put(current, f);
+    column = numCharacters(current);
+  }
+  for (long i = 0; i < text->length; i++) {
+    const char *piece = piece_text(text->value.Char[i]);
+    if (i > 0 && piece && piece[0] != ' ' && column != 0 && current &&
+        static_cast<long>(std::strlen(current)) < column)
+      put(" ", f);
+    column++;
+    if (!piece) continue;
+    for (const char *p = piece; *p; ) {
+      char c = *p;
+      if (c == ' ' || c == '\t') {
+        long pad = c == '\t' ? 8 : 1;
+        long w = 1;
+        while (p[w] && p[w] != ' ' && p[w] != '\t' && p[w] != '\n') w++;
+        if (pad + w + column > width) {
+          current = label_at(k);
+          put("\n", f);
+          put(current, f);
+          k++;
+          column = numCharacters(current);
+          p++;  // the blank is dropped; the word follows the label
+        } else {
+          put(p, static_cast<size_t>(w), f);
+          column += w;
+          p += w;
+        }
+      } else if (c == '\n' && (p[1] == '\0' || p[1] == '\n')) {
+        put("\n", f);
+        column = 0;
+        k++;
+        p++;
+      } else if (c == '\n') {
+        current = label_at(k);
+        p++;
+        if (std::strcmp(current, "\t") == 0) {
+          long h = 8;
+          while (*p == '\b') {
+            if (h > 0) h--;
+            p++;
+          }
+          put("\n", f);
+          put(std::string(static_cast<size_t>(h), ' ').c_str(), f);
+          column = h + 1;
+        } else {
+          put("\n", f);
+          put(current, f);
+          column = numCharacters(current);
+        }
+        k++;
+      } else {
+        put(p, 1, f);
+        column++;
+        p++;
+      }
+    }
+  }
+  return k + (column > 0 ? 1 : 0);
+}
+
+bool is_character(s_object *x) {
+  return x && (x->mode == S_MODE_CHARACTER || vsub::class_is(x, "character"));
+}
+
+// Lays out every character component of a (nested) list; returns the lines.
+long indent_sections(s_object *sections, s_object *labels, bool first_label, long width,
+                     S_newio_FILE *f, s_evaluator *ev) {
+  if (!sections || !s_has_components(sections->mode) || !sections->value.tree) return 0;
+  long total = 0;
+  for (long i = 0; i < sections->length; i++) {
+    s_object *c = sections->value.tree[i];
+    if (is_character(c))
+      total += indent_section(as_char(c, ev), labels, first_label, width, f);
+    else
+      total += indent_sections(c, labels, first_label, width, f, ev);
+  }
+  return total;
+}
+
+// Reads the controls shared by both layout entries.
+s_object *layout_labels(s_object *labels, s_evaluator *ev) {
+  s_object *l = as_char(labels, ev);
+  if (l->length < 1) S_error("At least one label must be supplied. Use cat instead.");
+  return l;
+}
+
+s_object *int_result(long n, s_evaluator *ev) {
+  s_object *r = alcvec(S_MODE_INTEGER, 1, ev);
+  r->value.Long[0] = n;
+  return r;
+}
+
 }  // namespace
+
+s_object *S_indentSection(s_object *text, s_object *labels, s_object *first_label, s_object *width,
+                          s_object *con) {
+  s_evaluator *ev = S_evaluator;
+  bool first = logical_value(first_label, nullptr, ev) != 0;
+  long w = long_value(width, nullptr, ev);
+  s_object *l = layout_labels(labels, ev);
+  s_object *t = as_char(text, ev);
+  layout_stream out(con, ev);
+  return int_result(indent_section(t, l, first, w, out.f), ev);
+}
+
+s_object *S_indentSections(s_object *sections, s_object *labels, s_object *first_label,
+                           s_object *width, s_object *con) {
+  s_evaluator *ev = S_evaluator;
+  bool first = logical_value(first_label, nullptr, ev) != 0;
+  long w = long_value(width, nullptr, ev);
+  s_object *l = layout_labels(labels, ev);
+  layout_stream out(con, ev);
+  return int_result(indent_sections(sections, l, first, w, out.f, ev), ev);
+}
 
 s_object *s_fill_strings(s_object *x, s_object *width_arg) {
   s_evaluator *ev = S_evaluator;

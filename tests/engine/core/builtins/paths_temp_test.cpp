@@ -54,23 +54,86 @@ TEST_F(PathsTest, MatchAndTimes) {
 }
 
 TEST_F(PathsTest, TemporaryFilesExist) {
-  std::string tmpl = (fs::temp_directory_path() / "vorel_tmpXXXXXX").string();
-  std::string a = tmpl, b = tmpl;
-  char *pa[] = {a.data()}, *pb[] = {b.data()};
-  S_mktempx(pa);
-  S_mktempx(pb);
-  EXPECT_NE(a, tmpl);
+  fs::path dir = fs::temp_directory_path() / ("vorel_tmp_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  auto make = [&](const std::string &tmpl) {
+    std::string t = tmpl;
+    char *pt[] = {t.data()};
+    S_mktempx(pt);
+    return std::string(pt[0]);
+  };
+  // Six X's: all six made unique by the system; the file exists, empty.
+  std::string six = (dir / "fXXXXXX").string();
+  std::string a = make(six), b = make(six);
   EXPECT_NE(a, b);
-  EXPECT_EQ(a.substr(0, a.size() - 6), tmpl.substr(0, tmpl.size() - 6));
+  EXPECT_EQ(a.size(), six.size());
+  EXPECT_EQ(a.substr(0, a.size() - 6), six.substr(0, six.size() - 6));
   EXPECT_TRUE(fs::exists(a));
   EXPECT_TRUE(fs::exists(b));
   EXPECT_EQ(fs::file_size(a), 0u);
-  fs::remove(a);
-  fs::remove(b);
-  char bad[] = "/tmp/vorel_no_x";
-  char *pbad[] = {bad};
-  EXPECT_EQ(error_of([&] { S_mktempx(pbad); }),
-            "temporary file name template \"/tmp/vorel_no_x\" has no trailing X characters");
+  // Seven X's: the prefix's fourth letter, then six unique characters.
+  std::string seven = (dir / "gXXXXXXX").string();
+  std::string c = make(seven);
+  size_t base = seven.size() - 7;
+  char letter = c[base];
+  EXPECT_TRUE(letter >= 'A' && letter <= 'Y');
+  EXPECT_TRUE(fs::exists(c));
+  // Twelve X's: two stay, four prefix letters, six unique.
+  std::string twelve = (dir / "hXXXXXXXXXXXX").string();
+  std::string d = make(twelve);
+  base = twelve.size() - 12;
+  EXPECT_EQ(d.substr(base, 2), "XX");
+  EXPECT_EQ(d[base + 5], letter);
+  EXPECT_TRUE(fs::exists(d));
+  // No file can be made in a missing directory: the prefix advances once
+  // and the result is the empty text.
+  EXPECT_EQ(make((dir / "missing" / "iXXXXXXX").string()), "");
+  std::string e = make(seven);
+  EXPECT_EQ(e[seven.size() - 7], letter + 1);
+  // Too few X's for the system: no name.
+  EXPECT_EQ(make((dir / "jXXX").string()), "");
+  EXPECT_EQ(make((dir / "plain").string()), "");
+  fs::remove_all(dir);
+}
+
+TEST_F(PathsTest, SequenceNames) {
+  fs::path dir = fs::temp_directory_path() / ("vorel_seq_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  auto next = [&](const std::string &tmpl, s_int &seq) {
+    std::string t = (dir / tmpl).string();
+    char *pt[] = {t.data()};
+    S_mktempseq(pt, &seq);
+    std::string r = pt[0];
+    return r.empty() ? r : fs::path(r).filename().string();
+  };
+  s_int seq = 0;
+  EXPECT_EQ(next("out.###", seq), "out.001");
+  EXPECT_TRUE(fs::exists(dir / "out.001"));  // the name is claimed
+  EXPECT_EQ(next("out.###", seq), "out.002");  // 001 is taken now
+  seq = 7;
+  EXPECT_EQ(next("out.###", seq), "out.008");
+  EXPECT_EQ(seq, 7);  // read, not advanced
+  seq = 1000;  // out of range for three digits: counts as 0
+  EXPECT_EQ(next("out.###", seq), "out.003");
+  EXPECT_EQ(seq, 0);
+  seq = -4;
+  EXPECT_EQ(next("x#y#", seq), "x1y#");  // only the first run; what follows it is kept
+  EXPECT_EQ(seq, 0);
+  seq = 99999;
+  EXPECT_EQ(next("tmp######", seq), "tmp100000");
+  seq = 0;
+  EXPECT_EQ(next("none", seq), "");
+  for (int k = 1; k <= 98; k++) {
+    char name[16];
+    std::snprintf(name, sizeof name, "two.%02d", k);
+    FILE *f = std::fopen((dir / name).c_str(), "w");
+    std::fclose(f);
+  }
+  seq = 0;
+  EXPECT_EQ(next("two.##", seq), "two.99");
+  seq = 0;
+  EXPECT_EQ(next("two.##", seq), "");  // every two-digit number in use
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -2,7 +2,12 @@
 // commands' own definitions (printf, exit statuses as raw wait statuses).
 #include "core/builtins/system_cmd.h"
 
+#include <fstream>
+#include <sstream>
 #include <unistd.h>
+
+#include "core/builtins/sinks.h"
+#include "core/connections/newio.h"
 
 #include "builtin_util.h"
 
@@ -40,6 +45,28 @@ TEST_F(SystemTest, InternAndStatus) {
   EXPECT_EQ(r->value.Long[0], 0);
   EXPECT_EQ(error_of([&] { S_system(nullptr, args({chr({"true"}, ev)}, ev), ev); }),
             ".Internal expected 2 args, got 1");
+}
+
+// With a sink in effect the command's output is read through a pipe and
+// goes to the sink, not to the process's standard output.
+TEST_F(SystemTest, OutputFollowsSink) {
+  std::string path = testing::TempDir() + "vorel_system_sink.txt";
+  char *p = path.data();
+  s_int zero = 0;
+  S_sink(&p, &zero, &zero);
+  S_newio_fprintf(ev->_S_stdout ? ev->_S_stdout : S_newio_stdout, "before\n");
+  s_object *r = run("printf 'a\\nb\\n'", 0);
+  std::string w = warnings_of([&] { r = run("echo last; exit 3", 0); });
+  char empty[] = "";
+  char *pe = empty;
+  S_sink(&pe, &zero, &zero);
+  EXPECT_EQ(r->value.Long[0], 768);  // the raw wait status, no warning without intern
+  EXPECT_EQ(w, "");
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  EXPECT_EQ(ss.str(), "before\na\nb\nlast\n");
+  std::remove(path.c_str());
 }
 
 TEST_F(SystemTest, ProgramFacts) {
