@@ -40,6 +40,7 @@
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
 #include "core/memory/coerce.h"
+#include "core/memory/refcount.h"
 
 namespace {
 
@@ -159,13 +160,21 @@ void S_mktempseq(char **template_name, s_int *seq) {
 s_object *S_qapply(s_object *x, s_object *expr, s_object *name, s_object *frame) {
   s_evaluator *ev = S_evaluator;
   s_object *list = ASlist(x);
+  // A list that belongs to a frame (a variable's value) is copied first, so
+  // that the values stored below never change an object held elsewhere.
+  if (list->frame) list = copy_data(list, nullptr, ev);
   long n = list->Class && list->Class->nslots > 0 ? get_length2(list, ev) : list->length;
   long f = long_value(frame, nullptr, ev);
   if (f < 0 || f > ev->_Nframe) S_error("%ld is not a valid frame number", f);
   s_name *nm = make_name(string_value(name, ev), ev);
   for (long i = 0; i < n && i < list->length; i++) {
-    set_in_frame(f, list->value.tree[i], nm, ev);
-    s_object *v = Eval_in_frame(expr, f, ev);
+    // The frame gets its own copy of the component (binding renames and
+    // owns what it is given), and the list its own copy of the value,
+    // under the component's name.
+    s_object *component = list->value.tree[i];
+    set_in_frame(f, copy_data(component, nullptr, ev), nm, ev);
+      s_object *v = copy_data(Eval_in_frame(expr, f, ev), nullptr, ev);
+    v->name = component->name;
     s_set_element(list, i, v, ev);
   }
   return list;
