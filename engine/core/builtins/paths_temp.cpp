@@ -170,10 +170,12 @@ s_object *S_qapply(s_object *x, s_object *expr, s_object *name, s_object *frame)
   for (long i = 0; i < n && i < list->length; i++) {
     // The frame gets its own copy of the component (binding renames and
     // owns what it is given), and the list its own copy of the value,
-    // under the component's name.
+    // under the component's name.  Each evaluation works on a fresh copy
+    // of the expression: the constants of an expression that no variable
+    // holds count as unused, and arithmetic may write its result into them.
     s_object *component = list->value.tree[i];
     set_in_frame(f, copy_data(component, nullptr, ev), nm, ev);
-      s_object *v = copy_data(Eval_in_frame(expr, f, ev), nullptr, ev);
+    s_object *v = copy_data(Eval_in_frame(copy_data(expr, nullptr, ev), f, ev), nullptr, ev);
     v->name = component->name;
     s_set_element(list, i, v, ev);
   }

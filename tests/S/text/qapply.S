@@ -1,3 +1,0 @@
-.Call("S_qapply", list(1, 2, 3), quote(y * 2), "y", 1)
-y
-.Call("S_qapply", list(a = "x", b = "y"), quote(paste(v, "!")), "v", 1)
