@@ -69,7 +69,7 @@ int main() {
   // the lexer alone: token records of every expression
   auto t0 = std::chrono::steady_clock::now();
   long ntok = 0;
-  {
+  if (!getenv("PARSE_BENCH_PARSE_ONLY")) {
     parse_source in;
     in.set_text(src.data(), src.size());
     parse_set_source(&in);
@@ -93,6 +93,31 @@ int main() {
   t0 = std::chrono::steady_clock::now();
   s_object *exprs = parse_text(src.c_str(), -1, ev);
   double tp = seconds_since(t0);
+  // warm: a 1 MB source parsed again and again, the frame's storage
+  // cleared in between, so that the memory of one parse serves the next
+  // (as in a session, where each task's frames are reused) and the time is
+  // that of the parse itself rather than of the system's first touch of
+  // fresh pages
+  std::string slice = make_source(1 << 20);
+  double slice_mb = static_cast<double>(slice.size()) / (1 << 20);
+  double tw = 0;
+  const int warm_rounds = 9;
+  for (int r = 0; r < warm_rounds; r++) {
+    clear_alloc(1, ev);
+    set_alloc(1, ev);
+    auto tr = std::chrono::steady_clock::now();
+    parse_text(slice.c_str(), -1, ev);
+    if (r > 0) tw += seconds_since(tr);
+  }
+  double warm_rate = slice_mb * (warm_rounds - 1) / tw;
+  clear_alloc(1, ev);
+  set_alloc(1, ev);
+  exprs = parse_text(src.c_str(), -1, ev);  // the expressions to deparse
+  if (getenv("PARSE_BENCH_PARSE_ONLY")) {
+    std::printf("parse:   %.1f MB in %.3f s: %.1f MB/s cold (fresh memory), %.1f MB/s warm (%ld expressions)\n", mb,
+                tp, mb / tp, warm_rate, exprs->length);
+    return 0;
+  }
 
   t0 = std::chrono::steady_clock::now();
   size_t out_bytes = 0;
@@ -103,7 +128,8 @@ int main() {
   double out_mb = static_cast<double>(out_bytes) / (1 << 20);
 
   std::printf("lex:     %.1f MB in %.3f s: %.1f MB/s (%ld tokens)\n", mb, tl, mb / tl, ntok);
-  std::printf("parse:   %.1f MB in %.3f s: %.1f MB/s (%ld expressions)\n", mb, tp, mb / tp, exprs->length);
+  std::printf("parse:   %.1f MB in %.3f s: %.1f MB/s cold (fresh memory), %.1f MB/s warm (%ld expressions)\n", mb,
+              tp, mb / tp, warm_rate, exprs->length);
   std::printf("deparse: %.1f MB in %.3f s: %.1f MB/s\n", out_mb, td, out_mb / td);
 
   // Python's parser on a source of about 1 MB, for scale

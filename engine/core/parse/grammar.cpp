@@ -23,6 +23,8 @@
 #include "core/parse/grammar.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/evaluator/errors.h"
 #include "core/memory/alloc.h"
@@ -45,35 +47,55 @@ constexpr int kMaxDepth = 4000;
 
 struct parser {
   s_evaluator *ev;
-  int la = -1;              // lookahead token, -1 when none fetched
-  int depth = 0;            // nesting of expr()
-  const char *la_text = "";
-  const lex_token *la_rec = nullptr;
+  const lex_token *toks = nullptr;  // the records of the expression
+  int ntok = 0;
+  int i = 0;                        // index of the lookahead record
+  int *handed = nullptr;            // the lexer's count of records handed to the grammar
+  int depth = 0;                    // nesting of expr()
+  bool hooks = false;               // checks or the source debugger want every reduction
+  std::vector<s_object *> &stack;   // elements of the lists being built
+  explicit parser(std::vector<s_object *> &st) : stack(st) {}
+  s_name *dots = nullptr;           // the name "..."
 
+  /* The lookahead token; looking at it hands it to the grammar, so that a
+   * syntax error is reported at it. */
   int peek() {
-    if (la < 0) {
-      la = S_lex(ev);
-      la_text = Syylval.text ? Syylval.text : "";
-      la_rec = lex_current_token();
-    }
-    return la;
+    if (*handed <= i) *handed = i < ntok ? i + 1 : ntok;
+    return i < ntok ? toks[i].token : 0;
   }
-  void advance() { la = -1; }
+  const lex_token &rec() const { return toks[i]; }
+  const char *text() const { return i < ntok && toks[i].text ? toks[i].text : ""; }
+  void advance() { i++; }
   /* The token after the lookahead, without handing it to the grammar. */
   int peek2() {
     peek();
-    int n;
-    const lex_token *t = lex_tokens(&n);
-    long k = la_rec ? (la_rec - t) + 1 : 0;
-    return k < n ? t[k].token : 0;
+    return i + 1 < ntok ? toks[i + 1].token : 0;
   }
   [[noreturn]] void fail() { throw syntax_fail{}; }
   void expect(int t) {
     if (peek() != t) fail();
     advance();
   }
+  s_object *reduced(s_object *e) {
+    if (hooks) do_after_each_reduction(e, ev);
+    return e;
+  }
 
   s_object *missing() { return alcvec(TK_MISSING, 0, ev); }
+
+  /* A name object for an interned name (as alc_name makes it). */
+  s_object *name_obj(s_name *nm) {
+    s_object *h = New_vector(ev);
+    *h = *reinterpret_cast<s_object *>(nm);
+    h->Type = S_HDR_ORDINARY;
+    h->name = const_cast<char *>(Empty_name->text);
+    return h;
+  }
+  /* The interned name of the lookahead record. */
+  s_name *rec_name() {
+    const lex_token &r = rec();
+    return r.nm ? r.nm : make_name(r.text ? r.text : "", ev);
+  }
 
   /* Binding power of a binary operator token (0: not one); right tells
    * right associativity. */
@@ -101,30 +123,32 @@ struct parser {
   }
 
   /* names: one or more name tokens side by side, joined with blanks. */
-  std::string names() {
-    std::string s = la_text;
+  s_name *names() {
+    s_name *first = rec_name();
     advance();
+    if (peek() != TK_NAME) return first;
+    std::string s = first->text;
     while (peek() == TK_NAME) {
       s += " ";
-      s += la_text;
+      s += text();
       advance();
     }
-    return s;
+    return make_name(s.c_str(), ev);
   }
 
   /* qname: names or a string. */
   std::string qname() {
     int t = peek();
-    if (t == TK_NAME) return names();
+    if (t == TK_NAME) return names()->text;
     if (t == TK_STRING) {
-      std::string s = la_text;
+      std::string s = text();
       advance();
       return s;
     }
     fail();
   }
 
-  bool can_start_expr(int t) {
+  static bool can_start_expr(int t) {
     switch (t) {
       case TK_NAME: case TK_STRING: case TK_LITERAL: case TK_LPAREN: case TK_LBRACE: case TK_NOT:
       case TK_ADDOP: case TK_TILDE: case TK_REPEAT: case TK_WHILE: case TK_FOR: case TK_IF: case TK_BREAK:
@@ -134,7 +158,7 @@ struct parser {
     }
   }
 
-  bool keyword_name_eq(int t) {
+  static bool keyword_name_eq(int t) {
     switch (t) {
       case TK_FOR: case TK_IN: case TK_IF: case TK_ELSE: case TK_REPEAT: case TK_BREAK: case TK_WHILE:
       case TK_RETURN: case TK_FUNCTION:
@@ -149,23 +173,101 @@ struct parser {
     return expr(0);
   }
 
-  /* args: arg ("," arg)* up to the closer; each arg may be empty. */
-  s_object *args(int closer) {
-    s_object *first = peek() == TK_COMMA || peek() == closer ? missing() : expr(0);
-    s_object *list = alcf(nullptr, first, ev);
-    while (peek() == TK_COMMA) {
+  /* When the lookahead starts `name = value` (a name, names side by side or
+   * a string, then "="), the index of the "="; else -1. */
+  int tagged_at() const {
+    if (i >= ntok) return -1;
+    int j = i;
+    if (toks[j].token == TK_NAME) {
+      while (j < ntok && toks[j].token == TK_NAME) j++;
+    } else if (toks[j].token == TK_STRING) {
+      j++;
+    } else {
+      return -1;
+    }
+    if (j >= ntok || toks[j].token != TK_EQ_ASSIGN) return -1;
+    // the value must be an expression or nothing before "," or the closer;
+    // an operator there makes the "=" form its left operand
+    int v = j + 1 < ntok ? toks[j + 1].token : 0;
+    if (can_start_expr(v) || keyword_name_eq(v) || v == TK_COMMA || v == TK_RPAREN || v == TK_RBRACKET ||
+        v == TK_RBB)
+      return j;
+    return -1;
+  }
+
+  /* `name = value` as an argument or formal: the value tagged with the
+   * name, the tree that the "=" form gives once the call or the formals
+   * take it apart (the assignment itself is never kept). */
+  s_object *tagged_value() {
+    s_name *nm;
+    if (peek() == TK_STRING) {
+      nm = make_name(text(), ev);
       advance();
-      s_object *a = peek() == TK_COMMA || peek() == closer ? missing() : expr(0);
-      append_el(list, -1, a, ev);
+    } else {
+      nm = names();
+    }
+    expect(TK_EQ_ASSIGN);
+    s_object *v = opt();
+    v->name = const_cast<char *>(nm->text);
+    return v;
+  }
+
+  /* args: arg ("," arg)* up to the closer, onto the stack; each arg may be
+   * empty.  Returns the number of arguments (f() has none). */
+  long args(int closer, bool *has_dots) {
+    size_t base = stack.size();
+    for (;;) {
+      int t = peek();
+      s_object *a;
+      if (t == TK_COMMA || t == closer) {
+        a = missing();
+      } else if (!hooks && tagged_at() >= 0) {
+        a = tagged_value();
+      } else {
+        a = expr(0);
+        if (a->mode == TK_EQ_ASSIGN && a->length == 2 && tree_is_name(a->value.tree[0])) {
+          // an "=" form that the fast path did not take (the hooks are on)
+          s_object *v = tree_copy_header(a->value.tree[1], ev);
+          v->name = const_cast<char *>(make_name(tree_name_text(a->value.tree[0]), ev)->text);
+          a = v;
+        } else if (tree_is_name(a) && a->value.name == dots->text) {
+          *has_dots = true;
+        }
+      }
+      stack.push_back(a);
+      if (peek() != TK_COMMA) break;
+      advance();
     }
     expect(closer);
-    return list;
+    long n = static_cast<long>(stack.size() - base);
+    if (n == 1 && tree_is_missing(stack[base]) && !*tree_tag(stack[base])) {  // f()
+      stack.pop_back();
+      n = 0;
+    }
+    return n;
+  }
+
+  /* A call of fn with `first` (when given) and the n arguments on top of
+   * the stack, as do_fcall makes it. */
+  s_object *call(s_object *fn, s_object *first, long n, bool has_dots) {
+    long k = (first ? 2 : 1) + n;
+    s_object *c = alcvec(TK_CALL, k, ev);
+    s_object **t = c->value.tree;
+    t[0] = fn;
+    long j = 1;
+    if (first) t[j++] = first;
+    size_t base = stack.size() - static_cast<size_t>(n);
+    for (size_t m = base; m < stack.size(); m++) t[j++] = stack[m];
+    stack.resize(base);
+    if (tree_is_name(fn) && tree_name_text(fn)[0] == '.') c = special_funs(c, fn, ev);
+    if (has_dots) c = alc1(TK_DOTS_CALL, c, ev);
+    return reduced(c);
   }
 
   s_object *comments_after() {
     s_object *c = nullptr;
     while (peek() == TK_COMMENT) {
-      s_object *v = la_rec && la_rec->comments ? tree_char_vector(*la_rec->comments, ev) : nullptr;
+      s_object *v = rec().comments ? tree_char_vector(*rec().comments, ev) : nullptr;
       c = mk_comment(c, v, ev);
       advance();
     }
@@ -182,37 +284,51 @@ struct parser {
     return expr(0);
   }
 
+  /* block: the statements go onto the stack (missing ones dropped, those
+   * after comments wrapped with them), and the block is made at its end. */
   s_object *brace() {
     advance();  // "{"
     s_object *lcomments = comments_after();
-    s_object *block = add_to_lbrace(nullptr, nullptr, item(), ev);
+    size_t base = stack.size();
+    s_object *first = item();
+    if (!tree_is_missing(first)) stack.push_back(first);
     while (peek() == TK_SEMI) {
       advance();
       s_object *sep = comments_after();
       s_object *it = item();
-      if (!tree_is_missing(it)) block = add_to_lbrace(block, sep, it, ev);
+      if (tree_is_missing(it)) continue;
+      if (sep && sep->length > 0) it = alc2(TK_COMMENT, sep, it, ev);
+      stack.push_back(it);
     }
     expect(TK_RBRACE);
-    return do_lbrace(lcomments, block, ev);
+    long n = static_cast<long>(stack.size() - base);
+    s_object *block = alcvec(TK_LBRACE, n, ev);
+    for (long m = 0; m < n; m++) block->value.tree[m] = stack[base + static_cast<size_t>(m)];
+    stack.resize(base);
+    return reduced(do_lbrace(lcomments, block, ev));
   }
 
   s_object *formal() {
     int t = peek();
-    if ((t == TK_NAME || t == TK_STRING)) {
+    if (t == TK_NAME || t == TK_STRING) {
       // a bare name or string, unless it starts a default
-      int n;
-      const lex_token *toks = lex_tokens(&n);
-      long k = la_rec - toks;
-      long j = k + 1;
+      int j = i + 1;
       if (t == TK_NAME)
-        while (j < n && toks[j].token == TK_NAME) j++;
-      int after = j < n ? toks[j].token : 0;
+        while (j < ntok && toks[j].token == TK_NAME) j++;
+      int after = j < ntok ? toks[j].token : 0;
       if (after == TK_COMMA || after == TK_RPAREN) {
-        std::string s = t == TK_NAME ? names() : (advance(), std::string(toks[k].text));
+        s_name *nm;
+        if (t == TK_NAME) {
+          nm = names();
+        } else {
+          nm = make_name(text(), ev);
+          advance();
+        }
         s_object *m = missing();
-        tree_set_tag(m, s.c_str(), ev);
+        m->name = const_cast<char *>(nm->text);
         return m;
       }
+      if (!hooks && after == TK_EQ_ASSIGN && tagged_at() >= 0) return tagged_value();
     }
     s_object *e = expr(0);
     if (e->mode != TK_EQ_ASSIGN) fail();
@@ -224,34 +340,54 @@ struct parser {
   }
 
   s_object *fundef() {
-    const lex_token *fun_rec = la_rec;
+    const lex_token *fun_rec = &rec();
     advance();  // "function"
     expect(TK_LPAREN);
-    s_object *formals = alcvec(S_MODE_LIST, 0, ev);
+    size_t base = stack.size();
     if (peek() != TK_RPAREN) {
-      append_el(formals, -1, formal(), ev);
+      stack.push_back(formal());
       while (peek() == TK_COMMA) {
         advance();
-        append_el(formals, -1, formal(), ev);
+        stack.push_back(formal());
       }
     }
     expect(TK_RPAREN);
-    formals->mode = TK_FUNCTION;
-    formals->Class = token_class(TK_FUNCTION, ev);
     s_object *body = expr(0);
-    s_object *comments = fun_rec && fun_rec->comments ? tree_char_vector(*fun_rec->comments, ev) : nullptr;
+    s_object *comments = fun_rec->comments ? tree_char_vector(*fun_rec->comments, ev) : nullptr;
     body = check_fun_body(body, comments, ev);
-    return append_el(formals, -1, body, ev);
+    long n = static_cast<long>(stack.size() - base);
+    s_object *f = alcvec(TK_FUNCTION, n + 1, ev);
+    for (long m = 0; m < n; m++) f->value.tree[m] = stack[base + static_cast<size_t>(m)];
+    f->value.tree[n] = body;
+    stack.resize(base);
+    return reduced(f);
   }
 
   s_object *prefix() {
     int t = peek();
     switch (t) {
+      case TK_NAME: {
+        s_name *nm = names();
+        int u = peek();
+        if (u == TK_NS || u == TK_NS3) return namespace_op(nm->text);
+        return reduced(name_obj(nm));
+      }
+      case TK_LITERAL: {
+        s_object *v = lex_number_value(&rec(), ev);
+        advance();
+        return reduced(v);
+      }
+      case TK_STRING: {
+        const char *s = text();
+        advance();
+        if (peek() == TK_NS || peek() == TK_NS3) return namespace_op(s);
+        return reduced(alcchar(s, ev));
+      }
       case TK_LBRACE: return brace();
       case TK_REPEAT: {
         if (peek2() == TK_EQ_ASSIGN) return keyword_eq();
         advance();
-        return alc1(TK_REPEAT, expr(0), ev);
+        return reduced(alc1(TK_REPEAT, expr(0), ev));
       }
       case TK_WHILE: {
         if (peek2() == TK_EQ_ASSIGN) return keyword_eq();
@@ -259,20 +395,20 @@ struct parser {
         expect(TK_LPAREN);
         s_object *cond = expr(0);
         expect(TK_RPAREN);
-        return alc2(TK_WHILE, cond, expr(0), ev);
+        return reduced(alc2(TK_WHILE, cond, expr(0), ev));
       }
       case TK_FOR: {
         if (peek2() == TK_EQ_ASSIGN) return keyword_eq();
         advance();
         expect(TK_LPAREN);
         if (peek() != TK_NAME) fail();
-        std::string var = names();
+        s_name *var = names();
         expect(TK_IN);
         s_object *seq = expr(0);
         expect(TK_RPAREN);
         s_object *v = alcvec(S_MODE_NULL, 0, ev);
-        tree_set_tag(v, var.c_str(), ev);
-        return alc3(TK_FOR, v, seq, expr(0), ev);
+        v->name = const_cast<char *>(var->text);
+        return reduced(alc3(TK_FOR, v, seq, expr(0), ev));
       }
       case TK_IF: {
         if (peek2() == TK_EQ_ASSIGN) return keyword_eq();
@@ -283,19 +419,25 @@ struct parser {
         s_object *then = expr(0);
         if (peek() == TK_ELSE) {
           advance();
-          return alc3(TK_IF, cond, then, expr(0), ev);
+          return reduced(alc3(TK_IF, cond, then, expr(0), ev));
         }
-        return alc2(TK_IF, cond, then, ev);
+        return reduced(alc2(TK_IF, cond, then, ev));
       }
       case TK_BREAK: case TK_NEXT:
         if (peek2() == TK_EQ_ASSIGN && t == TK_BREAK) return keyword_eq();
         advance();
-        return alcvec(t, 0, ev);
+        return reduced(alcvec(t, 0, ev));
       case TK_RETURN: {
         if (peek2() == TK_EQ_ASSIGN) return keyword_eq();
         advance();
         expect(TK_LPAREN);
-        return do_return(clean_list(args(TK_RPAREN), ev), ev);
+        bool has_dots = false;
+        long n = args(TK_RPAREN, &has_dots);
+        s_object *list = alcvec(S_MODE_LIST, n, ev);
+        size_t base = stack.size() - static_cast<size_t>(n);
+        for (long m = 0; m < n; m++) list->value.tree[m] = stack[base + static_cast<size_t>(m)];
+        stack.resize(base);
+        return reduced(do_return(list, ev));
       }
       case TK_FUNCTION:
         if (peek2() == TK_EQ_ASSIGN) return keyword_eq();
@@ -304,38 +446,20 @@ struct parser {
         if (peek2() == TK_EQ_ASSIGN) return keyword_eq();
         fail();
       case TK_ADDOP: case TK_NOT: case TK_TILDE: {
-        std::string op = la_text;
+        const char *op = text();
         advance();
         int bp = t == TK_ADDOP ? 16 : t == TK_NOT ? 10 : 6;
-        return alcuny(op.c_str(), expr(bp), ev);
-      }
-      case TK_LITERAL: {
-        s_object *v = lex_number_value(la_rec, ev);
-        advance();
-        return v;
-      }
-      case TK_STRING: {
-        std::string s = la_text;
-        advance();
-        if (peek() == TK_NS || peek() == TK_NS3) return namespace_op(s);
-        return alcchar(s.c_str(), ev);
-      }
-      case TK_NAME: {
-        std::string s = names();
-        if (peek() == TK_NS || peek() == TK_NS3) return namespace_op(s);
-        return alc_name(s.c_str(), ev);
+        return reduced(alcuny(op, expr(bp), ev));
       }
       case TK_QUESTION:
         advance();
-        return alcvec(TK_QUESTION, 0, ev);
+        return reduced(alcvec(TK_QUESTION, 0, ev));
       case TK_LPAREN: {
+        s_name *paren = rec_name();
         advance();
         s_object *e = expr(0);
         expect(TK_RPAREN);
-        s_object *p = alcf("(", e, ev);
-        p->mode = TK_LPAREN;
-        p->Class = token_class(TK_LPAREN, ev);
-        return p;
+        return alc2(TK_LPAREN, name_obj(paren), e, ev);  // no report, as the grammar has it
       }
       default: fail();
     }
@@ -343,17 +467,17 @@ struct parser {
 
   /* kw = opt: a keyword written as an argument name. */
   s_object *keyword_eq() {
-    std::string kw = la_text;
+    s_name *kw = rec_name();
     advance();
     expect(TK_EQ_ASSIGN);
-    return do_assign(TK_EQ_ASSIGN, alc_name(kw.c_str(), ev), opt(), ev);
+    return reduced(do_assign(TK_EQ_ASSIGN, name_obj(kw), opt(), ev));
   }
 
   s_object *namespace_op(const std::string &left) {
-    const char *op = peek() == TK_NS ? "::" : ":::";
+    s_name *op = rec_name();
     advance();
     std::string right = qname();
-    return alc3(TK_CALL, alc_name(op, ev), alc_name(left.c_str(), ev), alc_name(right.c_str(), ev), ev);
+    return reduced(alc3(TK_CALL, name_obj(op), alc_name(left.c_str(), ev), alc_name(right.c_str(), ev), ev));
   }
 
   s_object *expr(int min_bp) {
@@ -370,27 +494,32 @@ struct parser {
       bool right;
       int prec = binary_prec(t, &right);
       if (prec == 0 || prec < min_bp) return left;
-      std::string op = la_text;
+      s_name *op = rec_name();
       advance();
       switch (t) {
-        case TK_LPAREN:
-          left = do_fcall(clean_list(args(TK_RPAREN), ev), left, ev);
+        case TK_LPAREN: {
+          bool has_dots = false;
+          long n = args(TK_RPAREN, &has_dots);
+          if (left->mode == S_MODE_CHARACTER && left->length >= 1) left = alc_name(left->value.Char[0], ev);
+          left = call(left, nullptr, n, has_dots);
           continue;
-        case TK_LBRACKET:
-          left = do_op_list("[", left, clean_list(args(TK_RBRACKET), ev), ev);
+        }
+        case TK_LBRACKET: case TK_LBB: {
+          bool has_dots = false;
+          long n = args(t == TK_LBB ? TK_RBB : TK_RBRACKET, &has_dots);
+          if (tree_is_name(left) && left->value.name == dots->text) has_dots = true;
+          left = call(name_obj(op), left, n, has_dots);
           continue;
-        case TK_LBB:
-          left = do_op_list("[[", left, clean_list(args(TK_RBB), ev), ev);
-          continue;
+        }
         case TK_DOLLAR: case TK_AT: {
           std::string q = qname();
           s_object *v = alcvec(S_MODE_CHARACTER, 1, ev);
           v->value.Char[0] = c_s_cpy(q.c_str(), ev);
-          left = alc3(TK_CALL, alc_name(op.c_str(), ev), left, v, ev);
+          left = reduced(alc3(TK_CALL, name_obj(op), left, v, ev));
           continue;
         }
         case TK_EQ_ASSIGN:
-          left = do_assign(TK_EQ_ASSIGN, left, opt(), ev);
+          left = reduced(do_assign(TK_EQ_ASSIGN, left, opt(), ev));
           continue;
         default: break;
       }
@@ -401,17 +530,17 @@ struct parser {
         case TK_RIGHT_ASSIGN: left = do_assign(TK_ASSIGN, rhs, left, ev); break;
         default: {
           if (t == TK_ADDOP && rhs->mode == S_MODE_COMPLEX) {
-            s_object *folded = cmpx_op(left, op.c_str(), rhs, ev);
+            s_object *folded = cmpx_op(left, op->text, rhs, ev);
             if (folded) {
               left = folded;
-              break;
+              continue;  // no report when it folds
             }
           }
-          s_object *call = alcf(op.c_str(), left, ev);
-          left = append_el(call, -1, rhs, ev);
+          left = alc3(TK_CALL, name_obj(op), left, rhs, ev);
           break;
         }
       }
+      reduced(left);
     }
   }
 
@@ -424,9 +553,9 @@ struct parser {
       advance();
       result = alcvec(TK_EOF, 0, ev);
     } else if (t == TK_SYSTEM) {
-      std::string cmd = la_text;
+      std::string cmd = text();
       advance();
-      result = alcf(".System", alcchar(cmd.c_str(), ev), ev);
+      result = reduced(alcf(".System", alcchar(cmd.c_str(), ev), ev));
     } else {
       result = expr(0);
     }
@@ -456,14 +585,31 @@ s_object *lex_number_value(const lex_token *t, s_evaluator *ev) {
 }
 
 int Syyparse(s_evaluator *ev) {
-  parser p;
+  // the list stack is kept from one parse to the next; a parse started while
+  // another one runs (from a warning handler, say) gets its own
+  static std::vector<s_object *> shared;
+  static int running = 0;
+  std::vector<s_object *> own;
+  std::vector<s_object *> &st = running ? own : shared;
+  st.clear();
+  struct count {
+    int &r;
+    explicit count(int &x) : r(x) { r++; }
+    ~count() { r--; }
+  } guard(running);
+  parser p(st);
   p.ev = ev;
+  p.toks = lex_tokens(&p.ntok);
+  p.handed = lex_cur_token_ref();
+  p.i = *p.handed;
+  p.hooks = lex_reduction_hooks_on(ev);
+  p.dots = make_name("...", ev);
   S_ptree = nullptr;
   try {
     S_ptree = p.prog();
     return 0;
   } catch (const syntax_fail &) {
-    if (p.la < 0) p.peek();
+    p.peek();
     Syyerror("syntax error", ev);
     return 1;
   } catch (const stack_overflow &) {

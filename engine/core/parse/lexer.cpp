@@ -24,9 +24,11 @@
 #include <memory>
 
 #include "core/connections/console.h"
+#include "core/databases/lookup.h"
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
+#include "core/memory/names.h"
 #include "core/parse/input.h"
 #include "core/parse/lexnum.h"
 #include "core/parse/unlex.h"
@@ -91,7 +93,7 @@ struct lexer {
   double s_re = 0, s_im = 0;
   text_arena arena;
   std::deque<std::vector<std::string>> comment_groups;   // stable addresses for records
-  std::string yytext;                // text of the current match
+  s_name *s_nm = nullptr;            // interned name of the token being made
   std::string report;                // last syntax-error report
   explicit lexer(bool s) : second(s) { tokens.reserve(50); }
 };
@@ -103,14 +105,6 @@ bool error_prefix_is_buffer = false;
 
 lexer &cur() { return S_get_which_parser() == 1 ? second_lexer : first_lexer; }
 
-bool is_letter(int c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
-  switch (c) {
-    case 0x8A: case 0x8C: case 0x8E: case 0x9A: case 0x9C: case 0x9E: case 0x9F: return true;
-    default: break;
-  }
-  return (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0xFF);
-}
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 bool is_hex(int c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
@@ -131,9 +125,6 @@ int innermost(const lexer &L) {
   return L.pstack[L.parlev - 1];
 }
 
-void check_length(lexer &L) {
-  if (L.yytext.size() > kYYLMAX) S_error("token too large, exceeds YYLMAX");
-}
 
 /* Reads a quoted text (string, backquoted name or shell command) ending at
  * `term`.  Returns 258, or 320 when it runs past the available text. */
@@ -266,81 +257,141 @@ size_t match_hex(const char *s, size_t n, int *kind) {
   return i;
 }
 
-bool name_char(const lexer &L, int c) { return is_letter(c) || is_digit(c) || c == '.' || (L.second && c == '_'); }
+/* Character classes of the scanner: bit 1 letter, bit 2 digit, bit 4
+ * hexadecimal digit. */
+struct char_classes {
+  unsigned char c[256];
+  constexpr char_classes() : c() {
+    for (int i = 'A'; i <= 'Z'; i++) c[i] |= 1;
+    for (int i = 'a'; i <= 'z'; i++) c[i] |= 1;
+    const int extra[] = {0x8A, 0x8C, 0x8E, 0x9A, 0x9C, 0x9E, 0x9F};
+    for (int i : extra) c[i] |= 1;
+    for (int i = 0xC0; i <= 0xFF; i++)
+      if (i != 0xD7 && i != 0xF7) c[i] |= 1;
+    for (int i = '0'; i <= '9'; i++) c[i] |= 2 | 4;
+    for (int i = 'a'; i <= 'f'; i++) c[i] |= 4;
+    for (int i = 'A'; i <= 'F'; i++) c[i] |= 4;
+  }
+};
+constexpr char_classes kClass;
 
-/* Reads the candidate text for the number and name rules: the longest run
- * of characters that can belong to either (letters, digits, ".", "_",
- * exponent signs directly after an exponent letter). */
-void read_word(lexer &L, int first, s_evaluator *ev) {
-  L.yytext.assign(1, static_cast<char>(first));
-  for (;;) {
-    int c = parse_getc(ev);
-    if (c < 0) break;
-    bool take = name_char(L, c) || c == '_';
-    if (!take && (c == '+' || c == '-')) {
-      char p = L.yytext.back();
+inline bool name_char(const lexer &L, int c) {
+  return (kClass.c[c] & 3) || c == '.' || (L.second && c == '_');
+}
+
+/* Interned names of the tokens, looked up through a small cache so that
+ * the name table is searched once per distinct name rather than once per
+ * token.  Entries carry the generation of the lexer start that made them. */
+struct name_cache_entry {
+  unsigned long hash;
+  unsigned gen;
+  unsigned len;
+  s_name *nm;
+};
+constexpr size_t kNameCache = 4096;
+name_cache_entry name_cache[kNameCache];
+unsigned name_cache_gen = 1;
+
+s_name *intern(const char *s, size_t n, s_evaluator *ev) {
+  unsigned long h = 1469598103934665603UL;
+  for (size_t i = 0; i < n; i++) h = (h ^ static_cast<unsigned char>(s[i])) * 1099511628211UL;
+  name_cache_entry &e = name_cache[(h ^ (h >> 29)) & (kNameCache - 1)];
+  if (e.gen == name_cache_gen && e.hash == h && e.len == n && std::memcmp(e.nm->text, s, n) == 0 &&
+      e.nm->text[n] == '\0')
+    return e.nm;
+  char small[256];
+  std::string big;
+  const char *text;
+  if (n < sizeof small) {
+    std::memcpy(small, s, n);
+    small[n] = '\0';
+    text = small;
+  } else {
+    big.assign(s, n);
+    text = big.c_str();
+  }
+  s_name *nm = make_name(text, ev);
+  e = {h, name_cache_gen, static_cast<unsigned>(n), nm};
+  return nm;
+}
+
+/* Length of the candidate text for the number and name rules at s: the
+ * longest run of characters that can belong to either (letters, digits,
+ * ".", "_", exponent signs directly after an exponent letter). */
+size_t word_length(const lexer &L, const char *s, size_t n) {
+  size_t i = 1;
+  while (i < n) {
+    int c = static_cast<unsigned char>(s[i]);
+    if (name_char(L, c) || c == '_') {
+      i++;
+      continue;
+    }
+    if (c == '+' || c == '-') {
+      char p = s[i - 1];
       // a sign continues a number's exponent only after e/E/d/D (or p/P)
-      take = (p == 'e' || p == 'E' || p == 'd' || p == 'D' || p == 'p' || p == 'P');
+      if (p == 'e' || p == 'E' || p == 'd' || p == 'D' || p == 'p' || p == 'P') {
+        i++;
+        continue;
+      }
     }
-    if (!take) {
-      parse_ungetc(c);
-      break;
-    }
-    L.yytext.push_back(static_cast<char>(c));
-    if (L.yytext.size() > kYYLMAX + 1) break;
+    break;
   }
+  return i;
 }
 
-/* Gives back the characters of the candidate text beyond `keep`. */
-void give_back(lexer &L, size_t keep) {
-  while (L.yytext.size() > keep) {
-    parse_ungetc(static_cast<unsigned char>(L.yytext.back()));
-    L.yytext.pop_back();
-  }
-}
-
-int keyword(const std::string &s) {
-  switch (s.size()) {
+int keyword(const char *s, size_t n) {
+  switch (n) {
     case 2:
-      if (s == "if") return TK_IF;
-      if (s == "in") return TK_IN;
+      if (s[0] == 'i' && s[1] == 'f') return TK_IF;
+      if (s[0] == 'i' && s[1] == 'n') return TK_IN;
       break;
     case 3:
-      if (s == "for") return TK_FOR;
+      if (!std::memcmp(s, "for", 3)) return TK_FOR;
       break;
     case 4:
-      if (s == "else") return TK_ELSE;
-      if (s == "next") return TK_NEXT;
+      if (!std::memcmp(s, "else", 4)) return TK_ELSE;
+      if (!std::memcmp(s, "next", 4)) return TK_NEXT;
       break;
     case 5:
-      if (s == "break") return TK_BREAK;
-      if (s == "while") return TK_WHILE;
+      if (!std::memcmp(s, "break", 5)) return TK_BREAK;
+      if (!std::memcmp(s, "while", 5)) return TK_WHILE;
       break;
     case 6:
-      if (s == "repeat") return TK_REPEAT;
-      if (s == "return") return TK_RETURN;
+      if (!std::memcmp(s, "repeat", 6)) return TK_REPEAT;
+      if (!std::memcmp(s, "return", 6)) return TK_RETURN;
       break;
     case 8:
-      if (s == "function") return TK_FUNCTION;
+      if (!std::memcmp(s, "function", 8)) return TK_FUNCTION;
       break;
     default: break;
   }
   return 0;
 }
 
-/* Sets up a number token from the matched text. */
-int number_token(lexer &L, int kind, bool hex, s_evaluator *ev) {
-  std::string text = L.yytext;
-  if (kind == 'L' || (kind == 7 && hex)) text.pop_back();
+/* Sets up a number token from the matched text s[0..n). */
+int number_token(lexer &L, const char *s, size_t n, int kind, bool hex, s_evaluator *ev) {
+  char small[128];
+  std::string big;
+  char *text;
+  if (n < sizeof small) {
+    std::memcpy(small, s, n);
+    small[n] = '\0';
+    text = small;
+  } else {
+    big.assign(s, n);
+    text = big.data();
+  }
+  size_t len = n;
+  if (kind == 'L' || (kind == 7 && hex)) text[--len] = '\0';
   lex_number num;
   if (hex) {
-    lex_scan_hex(text.c_str(), kind == 'L' ? 2 : kind, &num, ev);
+    lex_scan_hex(text, kind == 'L' ? 2 : kind, &num, ev);
   } else {
-    if (kind == 7) text.pop_back();
-    lex_scan_decimal(text.c_str(), kind == 'L' ? 'L' : (L.second && kind == 2 ? 4 : kind), &num, ev);
-    if (kind == 7) text.push_back('i');
+    if (kind == 7) text[len - 1] = '\0';
+    lex_scan_decimal(text, kind == 'L' ? 'L' : (L.second && kind == 2 ? 4 : kind), &num, ev);
+    if (kind == 7) text[len - 1] = 'i';
   }
-  L.s_lex = keep_text(L, text);
+  L.s_lex = L.arena.copy(text, len);
   L.s_num_kind = num.kind;
   L.s_ival = num.ival;
   L.s_re = num.re;
@@ -348,46 +399,50 @@ int number_token(lexer &L, int kind, bool hex, s_evaluator *ev) {
   return TK_LITERAL;
 }
 
-/* Rules 11 to 15 (and the second lexer's hexadecimal and name rules). */
+/* Rules 11 to 15 (and the second lexer's hexadecimal and name rules), on
+ * the text of the current line from the position of `first`. */
 int word_token(lexer &L, int first, s_evaluator *ev) {
-  read_word(L, first, ev);
-  const char *s = L.yytext.data();
-  size_t n = L.yytext.size();
+  size_t start = parse_in.pos - 1;
+  const char *s = parse_in.line + start;
+  size_t avail = parse_in.len - start;
+  size_t n = word_length(L, s, avail);
   int nkind = 0, hkind = 0;
-  size_t nlen = (is_digit(first) || first == '.') ? match_decimal(s, n, &nkind) : 0;
-  size_t hlen = L.second ? match_hex(s, n, &hkind) : 0;
+  size_t nlen = (kClass.c[first] & 2 || first == '.') ? match_decimal(s, n, &nkind) : 0;
+  size_t hlen = L.second && first == '0' ? match_hex(s, n, &hkind) : 0;
   size_t namelen = 0;
-  if (is_letter(first) || first == '.' || (L.second && first == '_')) {
+  if ((kClass.c[first] & 1) || first == '.' || (L.second && first == '_')) {
     namelen = 1;
     while (namelen < n && name_char(L, static_cast<unsigned char>(s[namelen]))) namelen++;
   }
+  auto take = [&](size_t len) {
+    parse_in.pos = start + len;
+    if (len > kYYLMAX) S_error("token too large, exceeds YYLMAX");
+  };
   if (hlen > 0 && hlen >= nlen && hlen >= namelen) {
-    give_back(L, hlen);
-    check_length(L);
-    return number_token(L, hkind, true, ev);
+    take(hlen);
+    return number_token(L, s, hlen, hkind, true, ev);
   }
   if (nlen > 0 && nlen >= namelen) {
-    give_back(L, nlen);
-    check_length(L);
-    return number_token(L, nkind, false, ev);
+    take(nlen);
+    return number_token(L, s, nlen, nkind, false, ev);
   }
   if (namelen == 0) {  // "_" in the first lexer
-    give_back(L, 1);
+    parse_in.pos = start;
     return 0;
   }
-  give_back(L, namelen);
-  check_length(L);
-  int kw = keyword(L.yytext);
-  if (kw) {
-    bool after_name = ltoken == TK_NAME && kw != TK_IN && kw != TK_ELSE;
-    if (!after_name) {
-      if (kw == TK_FOR || kw == TK_IF || kw == TK_WHILE || kw == TK_FUNCTION) push(L, TK_CONTINUE);
-      L.s_lex = keep_text(L, L.yytext);
-      L.last_name = L.s_lex;
-      return kw;
-    }
+  take(namelen);
+  int kw = keyword(s, namelen);
+  if (kw && !(ltoken == TK_NAME && kw != TK_IN && kw != TK_ELSE)) {
+    if (kw == TK_FOR || kw == TK_IF || kw == TK_WHILE || kw == TK_FUNCTION) push(L, TK_CONTINUE);
+    s_name *nm = intern(s, namelen, ev);
+    L.s_lex = nm->text;
+    L.s_nm = nm;
+    L.last_name = L.s_lex;
+    return kw;
   }
-  L.s_lex = keep_text(L, L.yytext);
+  s_name *nm = intern(s, namelen, ev);
+  L.s_lex = nm->text;
+  L.s_nm = nm;
   L.last_name = L.s_lex;
   return TK_NAME;
 }
@@ -400,7 +455,14 @@ void drop_comments_at_top(lexer &L) {
 int scan(lexer &L, s_evaluator *ev) {
   L.s_comments = nullptr;
   L.s_num_kind = 0;
+  L.s_nm = nullptr;
   for (;;) {
+    // blanks are skipped in place on the current line
+    while (parse_in.pos < parse_in.len) {
+      char b = parse_in.line[parse_in.pos];
+      if (b != ' ' && b != '\t' && b != '\f') break;
+      parse_in.pos++;
+    }
     int c = parse_getc(ev);
     if (c < 0) return -1;  // end of input
     switch (c) {
@@ -420,13 +482,14 @@ int scan(lexer &L, s_evaluator *ev) {
       case '`': {
         std::string text;
         read_string(L, '`', text, ev);
-        L.s_lex = keep_text(L, text);
+        L.s_nm = intern(text.data(), text.size(), ev);
+        L.s_lex = L.s_nm->text;
         L.last_name = L.s_lex;
         return TK_NAME;
       }
       default: break;
     }
-    if (is_letter(c) || is_digit(c) || c == '.' || (L.second && c == '_')) {
+    if ((kClass.c[c] & 3) || c == '.' || (L.second && c == '_')) {
       // "function" takes the pending comments as its leading comments; its
       // push would drop them, so they are taken first
       std::vector<std::string> pending;
@@ -443,8 +506,9 @@ int scan(lexer &L, s_evaluator *ev) {
       return t;
     }
     auto op = [&](const char *text, int t) {
-      L.s_lex = text;
-      L.last_name = text;
+      L.s_nm = intern(text, std::strlen(text), ev);
+      L.s_lex = L.s_nm->text;
+      L.last_name = L.s_lex;
       return t;
     };
     auto peek = [&](int want) {
@@ -585,7 +649,7 @@ int lex_one(lexer &L, s_evaluator *ev) {
   int t = scan(L, ev);
   if (t == -1) {  // end of input: an end-of-file record, then the end token
     L.s_lex = "";
-    lex_token rec{TK_EOF, "", L.cur_line, L.line_pos, nullptr, 0, 0, 0, 0, nullptr};
+    lex_token rec{TK_EOF, "", L.cur_line, L.line_pos, nullptr, 0, 0, 0, 0, nullptr, nullptr};
     L.tokens.push_back(rec);
     return 0;
   }
@@ -659,6 +723,7 @@ int lex_item(lexer &L, int *out, s_evaluator *ev) {
     comments = &L.comment_groups.back();
     t = TK_COMMENT;
     text = "";
+    L.s_nm = nullptr;
   } else {
     size_t before = L.tokens.size();
     t = lex_one(L, ev);
@@ -683,7 +748,7 @@ int lex_item(lexer &L, int *out, s_evaluator *ev) {
     *out = t;
     return 0;
   }
-  lex_token rec{t, text, L.cur_line, L.line_pos, nullptr, 0, 0, 0, 0, comments};
+  lex_token rec{t, text, L.cur_line, L.line_pos, nullptr, 0, 0, 0, 0, comments, L.s_nm};
   if (t == TK_LITERAL) {
     rec.num_kind = L.s_num_kind;
     rec.ival = L.s_ival;
@@ -721,6 +786,7 @@ void lexinit(lexer &L) {
     lex_class = true;
   }
   L.std_parse = parse_source_is_stdin();
+  if (++name_cache_gen == 0) name_cache_gen = 1;  // names may not outlive a session's end
   L.has_error_msg = false;
   L.error_msg.clear();
   ltoken = 0;
@@ -840,6 +906,7 @@ const lex_token *lex_current_token() {
 }
 
 const std::string &lex_error_report() { return cur().report; }
+int *lex_cur_token_ref() { return &cur().cur_token; }
 
 /* ---- first lexer -------------------------------------------------------- */
 
@@ -860,7 +927,7 @@ int main_yywrap(void) {
   lexer &L = first_lexer;
   L.s_lex = "";
   Syylval = {nullptr, nullptr};
-  L.tokens.push_back(lex_token{TK_EOF, "", L.cur_line, L.line_pos, nullptr, 0, 0, 0, 0, nullptr});
+  L.tokens.push_back(lex_token{TK_EOF, "", L.cur_line, L.line_pos, nullptr, 0, 0, 0, 0, nullptr, nullptr});
   return 1;
 }
 void Slexinit(s_evaluator *ev) {
@@ -875,8 +942,42 @@ void prompt_for_lex(s_connection *con, s_evaluator *ev) {
   if (S_get_which_parser() == 1) return S_newflex_prompt_for_lex(con, ev);
   parse_prompt(ltoken != 0 ? parse_continue_prompt() : parse_primary_prompt(), ev);
 }
-void do_after_each_reduction(s_object *, s_evaluator *) {
-  // Checks of new objects and the source debugger's breakpoint hook attach here.
+void (*parse_breakpoint_hook)(s_object *expr, long line, s_evaluator *ev) = nullptr;
+
+bool lex_reduction_hooks_on(s_evaluator *ev) {
+  return parse_breakpoint_hook || (ev && ev->_S_options && ev->_S_options->Check);
+}
+
+namespace {
+/* The checks of each new expression and the source debugger's breakpoint
+ * check, for either lexer's records. */
+void after_reduction(lexer &L, s_object *expr, s_evaluator *ev) {
+  if (ev && ev->_S_options && ev->_S_options->Check) {
+    if (const char *msg = check_obj(expr, ev)) S_error_ev(ev, "internal error: bad object produced in parser: %s", msg);
+    for (size_t k = 0; k < L.tokens.size(); k++) {
+      const lex_token &r = L.tokens[k];
+      if (!r.value) continue;
+      if (const char *msg = check_obj(r.value, ev))
+        S_error_ev(ev, "internal error: bad token object, token %d (\"%s\"), type \"%s\": %s", static_cast<int>(k),
+                   r.text ? r.text : "<no string>", token_name(r.token, ev), msg);
+    }
+  }
+  if (parse_breakpoint_hook && !L.tokens.empty()) {
+    // the line of the last record handed to the grammar; a statement ended
+    // by a newline or separator is placed on the line where it stands
+    int k = L.cur_token > 0 ? L.cur_token - 1 : 0;
+    if (k >= static_cast<int>(L.tokens.size())) k = static_cast<int>(L.tokens.size()) - 1;
+    const lex_token &r = L.tokens[static_cast<size_t>(k)];
+    long line = r.line;
+    if (r.text && (r.text[0] == '\n' || r.text[0] == ';')) line--;
+    parse_breakpoint_hook(expr, line, ev);
+  }
+}
+}  // namespace
+
+void do_after_each_reduction(s_object *expr, s_evaluator *ev) {
+  if (S_get_which_parser() == 1) return S_newflex_do_after_each_reduction(expr, ev);
+  after_reduction(first_lexer, expr, ev);
 }
 void parse_warning(const char *text, s_evaluator *ev) { S_warning_ev(ev, "%s", text); }
 
@@ -902,7 +1003,7 @@ int S_newflex_yywrap(void) {
   lexer &L = second_lexer;
   L.s_lex = "";
   Syylval = {nullptr, nullptr};
-  L.tokens.push_back(lex_token{TK_EOF, "", L.cur_line, L.line_pos, nullptr, 0, 0, 0, 0, nullptr});
+  L.tokens.push_back(lex_token{TK_EOF, "", L.cur_line, L.line_pos, nullptr, 0, 0, 0, 0, nullptr, nullptr});
   return 1;
 }
 void S_newflex_lexinit(s_evaluator *) { lexinit(second_lexer); }
@@ -912,5 +1013,5 @@ void S_newflex_yyerror(const char *message, s_evaluator *ev) {
 void S_newflex_prompt_for_lex(s_connection *, s_evaluator *ev) {
   parse_prompt(ltoken != 0 ? parse_continue_prompt() : parse_primary_prompt(), ev);
 }
-void S_newflex_do_after_each_reduction(s_object *, s_evaluator *) {}
+void S_newflex_do_after_each_reduction(s_object *expr, s_evaluator *ev) { after_reduction(second_lexer, expr, ev); }
 void S_newflex_expand_tokensCleanup(void) { std::vector<lex_token>().swap(second_lexer.tokens); }

@@ -52,6 +52,7 @@ struct lex_token {
   long ival;
   double re, im;
   const std::vector<std::string> *comments;  // comment lines of a 314 or "function" record
+  struct s_name *nm;  // the interned name of a name or operator token (its text is the name's text)
 };
 
 /* Exported switch: trace each token on the standard error stream. */
@@ -105,6 +106,16 @@ const lex_token *lex_current_token();
 const std::string &lex_error_report();
 /* The length-1 vector of a number token (made on first use). */
 s_object *lex_number_value(const lex_token *t, s_evaluator *ev);
+/* The index of the next record for the grammar, for a grammar that reads
+ * the records in place instead of through S_lex. */
+int *lex_cur_token_ref();
+/* Whether every reduction must be reported to do_after_each_reduction:
+ * the option "check" is on, or the source debugger has its hook set. */
+bool lex_reduction_hooks_on(s_evaluator *ev);
+/* The source debugger's breakpoint check, called with each expression the
+ * grammar builds and the input line it ends on; null when no debugger is
+ * attached.  The debugger sets it while debugging is on. */
+extern void (*parse_breakpoint_hook)(s_object *expr, long line, s_evaluator *ev);
 /* 1 while a parse error raised by tree building is being reported. */
 void lex_set_error_prefix_is_buffer(bool on);
 

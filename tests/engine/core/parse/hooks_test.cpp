@@ -1,0 +1,86 @@
+// The reduction hooks: with the source debugger's hook set the grammar
+// reports every expression it builds, with the input line it ends on, and
+// builds the very trees it builds without the hook (its shortcuts for
+// tagged arguments and defaults are then off); with the option "check" on
+// every new expression is validated.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "core/evaluator/evaluator.h"
+#include "core/parse/driver.h"
+#include "core/parse/lexer.h"
+#include "parse_util.h"
+
+using namespace parse_test;
+
+namespace {
+
+std::vector<std::pair<std::string, long>> seen;
+void record(s_object *expr, long line, s_evaluator *) { seen.emplace_back(show(expr), line); }
+
+struct hook_scope {
+  hook_scope() {
+    seen.clear();
+    parse_breakpoint_hook = record;
+  }
+  ~hook_scope() { parse_breakpoint_hook = nullptr; }
+};
+
+std::string shapes(const char *text) {
+  s_object *e = parse_text(text, -1, engine());
+  std::string out;
+  for (long i = 0; i < e->length; i++) out += show(e->value.tree[i]) + "\n";
+  return out;
+}
+
+}  // namespace
+
+TEST(ReductionHooks, SameTreesWithAndWithoutHook) {
+  std::ifstream in(std::string(VOREL_TEST_DIR) + "/data/roundtrip.S");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string all = ss.str() +
+                    "f(a = 1, 'b' = 2, c d = 3, x[1] = 4, e = , g = * 2)\n"
+                    "function(a, b = c <- 2, 'd' = 3, e = 1 -> z) a\n"
+                    "x[i = 1, , j = -2]; x[[k = 'z']]\n";
+  testing::internal::CaptureStderr();
+  std::string plain = shapes(all.c_str());
+  std::string hooked;
+  {
+    hook_scope h;
+    hooked = shapes(all.c_str());
+    EXPECT_FALSE(seen.empty());
+  }
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(plain, hooked);
+}
+
+TEST(ReductionHooks, LinesOfTheExpressions) {
+  hook_scope h;
+  parse_text("x <- 1\n{\n  y\n  z <- f(a)\n}\n", -1, engine());
+  // the statement "x <- 1" ends with its newline on line 0; inside the
+  // braces "y" and "z <- f(a)" stand on lines 2 and 3 (from 0)
+  auto line_of = [](const std::string &picture) {
+    for (auto &s : seen)
+      if (s.first == picture) return s.second;
+    return -1L;
+  };
+  EXPECT_EQ(line_of("(279 x i:1)"), 0);
+  EXPECT_EQ(line_of("y"), 2);
+  EXPECT_EQ(line_of("(279 z (300 f a))"), 3);
+}
+
+TEST(ReductionHooks, CheckOptionValidates) {
+  s_evaluator *ev = engine();
+  ASSERT_TRUE(ev->_S_options);
+  int old = ev->_S_options->Check;
+  ev->_S_options->Check = 1;
+  std::string s = shapes("f(a = 1, b)\nfunction(x, y = 2) x + y\n");
+  ev->_S_options->Check = old;
+  ev->_S_options->Check = 0;
+  EXPECT_EQ(s, shapes("f(a = 1, b)\nfunction(x, y = 2) x + y\n"));
+  ev->_S_options->Check = old;
+}
