@@ -55,3 +55,9 @@ grep <- function(pattern, text, ignore.case = F, value = F, extended = T, fixed 
 findCalls <- function(f, name, calls = F, replacement = F) {
 	.Internal(findCalls(f, name, calls, replacement), "S_find_calls", T, 0)
 }
+substituteString <- function(pattern, replacement, x, global = T, ignore.case = F, extended = T, fixed = F, perl = F) {
+	.Internal(substituteString(pattern, replacement, x, global, ignore.case, extended, fixed, perl), "S_internal_regex_replace", T, 0)
+}
+matchDelimiters <- function(text, delims = c("(", ")"), escape = "", comment = "") {
+	.Internal(matchDelimiters(text, delims, escape, comment), "S_match_delimiters", T, 0)
+}
