@@ -6,7 +6,9 @@
  * effect at the next line.  With verbose logging on, the line is also
  * printed on the standard output stream.
  */
+#include <fcntl.h>
 #include <stdio.h>
+#include <unistd.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -26,7 +28,13 @@ void print_line(S_newio_FILE *stream, const char *tag, const char *text) {
 S_newio_FILE *S_open_logfile(void) {
   const char *path = getenv("S_LOGFILE");
   if (path == nullptr || *path == '\0') return nullptr;
-  if (cur_logfile == nullptr) cur_logfile = S_newio_fopen(path, "a");
+  if (cur_logfile == nullptr) {
+    // The log holds what the user typed: a new log is readable by its owner only.
+    int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+    cur_logfile = S_newio_fdopen(fd, "a");
+    if (cur_logfile == nullptr) close(fd);
+  }
   return cur_logfile;
 }
 

@@ -54,7 +54,68 @@ int main(int argc, char **argv) {
   return 0;
 }
 )C";
+
+// A client that routes the engine's output and error into pipes and reads
+// them back (both routed: through the copying child process).
+const char *routing_source = R"C(
+#include <poll.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+extern int Vorel(int, char **);
+extern void TovSetEventLoopFlag(int);
+extern int VorelEvalText(const char *);
+extern int tovanunixSetupTextOutputRouting(int *, int *);
+extern void *S_newio_stderr;
+extern int S_newio_fputs(const char *, void *);
+extern int S_newio_fflush(void *);
+int main(int argc, char **argv) {
+  TovSetEventLoopFlag(0);
+  Vorel(argc, argv);
+  int fd[2] = {-1, -1};
+  int r = tovanunixSetupTextOutputRouting(&fd[0], &fd[1]);
+  VorelEvalText("print(3)");
+  S_newio_fputs("bad news\n", S_newio_stderr);
+  S_newio_fflush(S_newio_stderr);
+  char got[2][4096] = {"", ""};
+  size_t len[2] = {0, 0};
+  for (int turn = 0; turn < 100 && !(strstr(got[0], "[1] 3") && strstr(got[1], "bad")); turn++) {
+    struct pollfd p[2] = {{fd[0], POLLIN, 0}, {fd[1], POLLIN, 0}};
+    poll(p, 2, 50);
+    for (int i = 0; i < 2; i++) {
+      ssize_t n = read(fd[i], got[i] + len[i], sizeof got[i] - 1 - len[i]);
+      if (n > 0) len[i] += (size_t)n, got[i][len[i]] = 0;
+    }
+  }
+  printf("routed %d out=[%s] err=[%s]\n", r, got[0], got[1]);
+  return 0;
+}
+)C";
+
+std::string build_client(const fs::path &dir, const char *source, int *st) {
+  std::ofstream(dir / "client.c") << source;
+  std::string b = build_dir().string();
+  return run_command("cc -o " + (dir / "client").string() + " " + (dir / "client.c").string() + " -rdynamic -L" + b +
+                         " -lVorel -Wl,-rpath," + b + " 2>&1",
+                     st);
+}
 }  // namespace
+
+TEST(Embed, OutputAndErrorRoutedThroughPipes) {
+  fs::path dir = fs::temp_directory_path() / ("vorel_route_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  int st = -1;
+  std::string cc = build_client(dir, routing_source, &st);
+  ASSERT_EQ(st, 0) << cc;
+  std::string b = build_dir().string();
+  std::string out = run_command("cd " + dir.string() + " && SHOME=" + b + "/shome HOME=" + dir.string() + " " +
+                                    (dir / "client").string() + " < /dev/null",
+                                &st);
+  EXPECT_EQ(st, 0) << out;
+  EXPECT_NE(out.find("routed 1 out=[[1] 3\n]"), std::string::npos) << out;
+  EXPECT_NE(out.find("err=[bad news\n]"), std::string::npos) << out;
+  fs::remove_all(dir);
+}
 
 TEST(Embed, ClientReceivesMessages) {
   fs::path dir = fs::temp_directory_path() / ("vorel_embed_" + std::to_string(getpid()));

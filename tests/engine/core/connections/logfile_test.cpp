@@ -1,6 +1,7 @@
 // The session log: line format, newline rule, verbose copy and output-file notes.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -48,6 +49,19 @@ TEST(SessionLog, LinesAreAppendedAsWritten) {
             "Warning: ends in newline\n"
             "Parsing2: \n"
             "   Read: x\n");
+}
+
+// What the user typed goes into the log: a new log is its owner's alone,
+// whatever the process's file-creation mask allows.
+TEST(SessionLog, NewLogIsReadableByItsOwnerOnly) {
+  log_file log;
+  mode_t old = umask(0);
+  S_write_log_line("Note", "private");
+  umask(old);
+  struct stat st;
+  ASSERT_EQ(stat(log.path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(slurp(log.path), "   Note: private\n");
 }
 
 TEST(SessionLog, EmptyOrUnsetNameWritesNothing) {
