@@ -109,10 +109,7 @@ double run_python(const std::string &setup, const std::string &timed) {
 
 struct Program {
   const char *label;
-  const char *s_setup;
-  const char *s_timed;
-  const char *py_setup;
-  const char *py_timed;
+  std::string s_setup, s_timed, py_setup, py_timed;
 };
 
 }  // namespace
@@ -126,27 +123,36 @@ int main() {
   reg("b_colon", b_colon, ev);
   reg("b_identity", b_identity, ev);
 
+  // EVAL_BENCH_N scales the loops (default 1000000), for profiling runs;
+  // EVAL_BENCH_ONLY=k runs program k alone without Python.
+  const char *n_env = std::getenv("EVAL_BENCH_N");
+  std::string n = n_env && *n_env ? n_env : "1000000";
+  std::string fib_n = n_env && *n_env ? "18" : "22";
   const Program programs[] = {
-      {"1e6 calls of function(x) x", "f <- function(x) x\n", "for (i in 1:1000000) f(i)",
-       "def f(x):\n    return x\n", "for i in range(1, 1000001):\n    f(i)"},
-      {"for (i in 1:1e6) s <- s + i", "s <- 0\n", "for (i in 1:1000000) s <- s + i", "s = 0\n",
-       "for i in range(1, 1000001):\n    s = s + i"},
+      {"1e6 calls of function(x) x", "f <- function(x) x\n", "for (i in 1:" + n + ") f(i)",
+       "def f(x):\n    return x\n", "for i in range(1, " + n + " + 1):\n    f(i)"},
+      {"for (i in 1:1e6) s <- s + i", "s <- 0\n", "for (i in 1:" + n + ") s <- s + i", "s = 0\n",
+       "for i in range(1, " + n + " + 1):\n    s = s + i"},
       {"recursive fib(22)",
-       "fib <- function(n) if (n < 2) n else fib(n - 1) + fib(n - 2)\n", "fib(22)",
-       "def fib(n):\n    return n if n < 2 else fib(n - 1) + fib(n - 2)\n", "fib(22)"},
+       "fib <- function(n) if (n < 2) n else fib(n - 1) + fib(n - 2)\n", "fib(" + fib_n + ")",
+       "def fib(n):\n    return n if n < 2 else fib(n - 1) + fib(n - 2)\n", "fib(" + fib_n + ")"},
       {"1e6 calls of a quick-call wrapper",
-       "g <- function(x) .Internal(g(x), \"b_identity\", T, 0)\n", "for (i in 1:1000000) g(i)",
+       "g <- function(x) .Internal(g(x), \"b_identity\", T, 0)\n", "for (i in 1:" + n + ") g(i)",
        "import operator\ndef g(x):\n    return operator.pos(x)\n",
-       "for i in range(1, 1000001):\n    g(i)"},
+       "for i in range(1, " + n + " + 1):\n    g(i)"},
   };
   std::printf("%-36s %10s %10s %8s\n", "program", "S (s)", "Python (s)", "ratio");
   const char *only = std::getenv("EVAL_BENCH_ONLY");
+  const int rounds = only ? 1 : 3;  // the best of three rounds of each
   int k = 0;
   for (const Program &p : programs) {
     if (only && std::atoi(only) != ++k) continue;
     std::string value;
-    double s = run_s(std::string(p.s_setup) + p.s_timed, &value);
-    double py = only ? NAN : run_python(p.py_setup, p.py_timed);
+    double s = INFINITY, py = INFINITY;
+    for (int r = 0; r < rounds; r++) {
+      s = std::fmin(s, run_s(p.s_setup + p.s_timed, &value));
+      if (!only) py = std::fmin(py, run_python(p.py_setup, p.py_timed));
+    }
     std::printf("%-36s %10.3f %10.3f %8.2f\n", p.label, s, py, s / py);
   }
   return 0;

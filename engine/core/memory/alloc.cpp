@@ -68,6 +68,19 @@ inline long scrap(s_evaluator *ev) {
   return s > 0 ? s : 500;
 }
 
+// The memory limit is tested only when one is set (the test reads the break).
+inline void test_memory_limit(s_evaluator *ev) {
+  if (!ev || !ev->_S_options) return;
+  long m = ev->_S_options->Max_memory;
+  if (m > 0 && m != 0x7fffffffffffffffL) s_test_memory_limit(ev);
+}
+inline void tally_alloc(long size) {
+  if (tle_mem_tally_on) tle_mem_tally_alloc(size);
+}
+inline void tally_free(long size) {
+  if (tle_mem_tally_on) tle_mem_tally_free(size);
+}
+
 // The chain heads of a frame.
 inline S_arena *&arena_head(long frame, s_evaluator *ev) {
   return frame >= 0 ? ev->_evArenas[frame] : dbArenas[-frame - 1];
@@ -175,7 +188,7 @@ inline bool cache_keep(S_arena *a) {
 
 // Gives one arena's memory back to the heap (or the block cache) and tells the tally.
 void heap_free_arena(S_arena *a, int free_kind, s_evaluator *ev) {
-  tle_mem_tally_free(a->size);
+  tally_free(a->size);
   if (cache_keep(a)) return;
   Free_type = free_kind;
   S_ok_free(a, ev);
@@ -190,11 +203,37 @@ void release_arena_memory(S_arena *a, int free_kind, s_evaluator *ev) {
 
 }  // namespace
 
+namespace {
+// Everything of set_alloc beyond a plain switch between frames the arrays
+// already cover: first use of the storage, growing the arrays, checking.
+long set_alloc_slow(long frame, s_evaluator *ev);
+}  // namespace
+
 long set_alloc(long frame, s_evaluator *ev) {
-  // The commonest case: the frame is already current and nothing is checked.
-  if (frame == ev->_cur_frame && ev->_evArenas && frame < ev->_max_frames &&
-      frame >= -dbStorageAllocated && !check_on(ev))
-    return frame;
+  // The common cases inline: the frame is current already, or a switch
+  // between two frames the arrays cover, with nothing checked.
+  long prev = ev->_cur_frame;
+  if (__builtin_expect(ev->_evArenas != nullptr && frame < ev->_max_frames &&
+                           frame >= -dbStorageAllocated && !check_on(ev),
+                       1)) {
+    if (frame == prev) return prev;
+    if (frame_in_arrays(prev, ev)) {
+      if (ev->_cur_arena) arena_head(prev, ev) = ev->_cur_arena;
+      if (ev->_cur_bucket) bucket_head(prev, ev) = ev->_cur_bucket;
+    }
+    ev->_cur_frame = frame;
+    S_arena *a = arena_head(frame, ev);
+    ev->_cur_arena = a;
+    ev->_cur_bucket = bucket_head(frame, ev);
+    ev->_cur_block = a ? a->block : nullptr;
+    ev->_cur_used = a ? a->used : 0;
+    return prev;
+  }
+  return set_alloc_slow(frame, ev);
+}
+
+namespace {
+long set_alloc_slow(long frame, s_evaluator *ev) {
   if (!ev->_evArenas) {
     if (!storage_initialized) {
       if (storage_setup_running) {
@@ -266,6 +305,8 @@ long set_alloc(long frame, s_evaluator *ev) {
   return prev;
 }
 
+}  // namespace
+
 S_arena *new_block(long size, s_evaluator *ev) {
   if (size < 16) size = 16;
   if (ev->_cur_frame > ev->_max_frames)
@@ -287,7 +328,7 @@ S_arena *new_block(long size, s_evaluator *ev) {
     Calloc_type = 0;
   }
   a->size = size;
-  tle_mem_tally_alloc(size);
+  tally_alloc(size);
   widen_alloc_range(a, total);
   a->Type = S_ARENA_TYPE;
   a->block = reinterpret_cast<char *>(a) + ARENA_HEADER;
@@ -303,7 +344,7 @@ S_arena *new_block(long size, s_evaluator *ev) {
 }
 
 void standard_block(s_evaluator *ev) {
-  s_test_memory_limit(ev);
+  test_memory_limit(ev);
   S_arena *a = static_cast<S_arena *>(
       s_localHeap_malloc(S_POOL_STANDARD_BLOCK, S_STANDARD_BLOCK_SIZE, nullptr));
   if (a)
@@ -326,7 +367,7 @@ void standard_block(s_evaluator *ev) {
 }
 
 void *custom_block(long size, s_evaluator *ev) {
-  s_test_memory_limit(ev);
+  test_memory_limit(ev);
   long max_block = opts(ev) ? opts(ev)->Max_block : 0;
   if (max_block > 0 && size > max_block)
     S_error_ev(ev, "Cannot allocate %ld bytes: options(\"object.size\") is %ld", size, max_block);

@@ -299,7 +299,7 @@ s_object *alloc_vector(long mode, long length, bool init, s_evaluator *ev) {
   if (max_block > 0 && length > max_block)
     S_error_ev(ev, "Trying to allocate a vector with too many elements (%ld)", length);
   if (length < 0) S_error_ev(ev, "Trying to allocate vector with %ld elements", length);
-  check_data_overflow(mode, length, 0, 0, 1, ev);
+  if (length >= 0x7fffffffffffffffL / 64) check_data_overflow(mode, length, 0, 0, 1, ev);
   h->nalloc = length < 4 ? 4 : length;
   int m = static_cast<int>(mode);
   if (m == S_MODE_NAME)
