@@ -363,11 +363,24 @@ void new_frame(s_object *locals, s_object *call, s_name_table *table, s_evaluato
   ev->_Nframe = n;
   ev->_Local_data = fobj;
   long e = table ? table->entries : locals->length;
-  s_object *list = initial_list(e, unset_variable, ev);
-  *fobj = *list;
+  if (v_init) {
+    /* The frame object is the list header itself: only its data is made. */
+    long room = e < 4 ? 4 : e;
+    s_object **slots = static_cast<s_object **>(S_alloc_values_u(S_MODE_LIST, room, ev));
+    for (long i = 0; i < room; i++) slots[i] = unset_variable;
+    *fobj = init_vector;
+    fobj->mode = S_MODE_LIST;
+    fobj->Class = token_class(S_MODE_LIST, ev);
+    fobj->length = e;
+    fobj->nalloc = room;
+    fobj->value.tree = slots;
+  } else {
+    s_object *list = initial_list(e, unset_variable, ev);
+    *fobj = *list;
+    free_header(list, ev);
+  }
   fobj->frame = nullptr;
   incr_ref_count(fobj, 0, fobj, ev);
-  free_header(list, ev);
   if (table) return;
   if (locals->length == 0) return;
   ev->_f_tables[n] = list_name_table(locals, ev);

@@ -105,6 +105,13 @@ s_object *retag(s_object *x, const char *tag, s_evaluator *ev) {
   return h;
 }
 
+/* The slot of an actual in a quick call's argument list: an expression
+ * stays itself until it is evaluated (its value gets a header of its own
+ * then); a constant gets a header copy that the routine may keep. */
+inline s_object *actual_slot(s_object *a, s_evaluator *ev) {
+  return s_is_code(a) ? a : retag(a, a->name, ev);
+}
+
 /* True when an argument's class asks for an internal method. */
 bool wants_method(s_object *x) {
   s_class *c = x ? x->Class : nullptr;
@@ -393,11 +400,11 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
       if (std::strcmp(fname, "...") == 0 && image->mode == TOK_CALL_DOTS) {
         while (j <= nactuals) {
           s_object *a = s_el(call, j++);
-          args->value.tree[filled++] = retag(a, a->name, ev);
+          args->value.tree[filled++] = actual_slot(a, ev);
         }
       } else if (j <= nactuals) {
         s_object *a = s_el(call, j++);
-        args->value.tree[filled++] = retag(a, a->name, ev);
+        args->value.tree[filled++] = actual_slot(a, ev);
       } else {
         s_object *c = cons_value(formal);
         if (!c) {
@@ -432,11 +439,10 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
       *h = *v;
       h->Type = S_HDR_ORDINARY;
       h->frame = nullptr;
-      h->name = slot->name;
+      h->name = const_cast<char *>(slot->name ? slot->name : Empty_name->text);
       incr_ref_count(h, s_has_components(v->mode) ? 1 : 0, fobj, ev);
       h->Type = S_HDR_REFERENCE;
-      args->value.tree[k] = h;
-      free_header(slot, ev);
+      args->value.tree[k] = h; /* the slot is the call's own expression: it stays */
     }
     ev->_quick_arg_frame = save_arg_frame;
     s_object *m = internal_method_dispatch(call, args, reinterpret_cast<void *>(routine), fun, name, ev);

@@ -206,7 +206,7 @@ void release_arena_memory(S_arena *a, int free_kind, s_evaluator *ev) {
 namespace {
 // Everything of set_alloc beyond a plain switch between frames the arrays
 // already cover: first use of the storage, growing the arrays, checking.
-long set_alloc_slow(long frame, s_evaluator *ev);
+__attribute__((noinline)) long set_alloc_slow(long frame, s_evaluator *ev);
 }  // namespace
 
 long set_alloc(long frame, s_evaluator *ev) {
