@@ -445,6 +445,40 @@ void *S_realloc(void *old, long new_n, long old_n, int size, s_evaluator *ev) {
 }
 
 namespace {
+// The short way of custom_block for the data of a small vector: a kept
+// block of its size class, zeroed and linked behind the current arena just
+// as new_block and custom_block would, when nothing is checked, tallied or
+// limited.  Null when the long way must be taken.
+inline char *kept_data_block(long bytes, int why, s_evaluator *ev) {
+  long size = bytes < 16 ? 16 : bytes;
+  long c = cache_class(size);
+  S_arena *cur = ev->_cur_arena;
+  if (!c || !block_cache[c] || s_zero_new_block != 1 || !cur || tle_mem_tally_on ||
+      !cache_usable() || ev->_cur_frame > ev->_max_frames || !ev->_S_options)
+    return nullptr;
+  s_options *op = ev->_S_options;
+  if ((op->Max_memory > 0 && op->Max_memory != 0x7fffffffffffffffL) ||
+      (op->Max_block > 0 && bytes > op->Max_block))
+    return nullptr;
+  S_arena *a = cache_take(size);
+  char *data = reinterpret_cast<char *>(a) + ARENA_HEADER;
+  std::memset(data, 0, static_cast<size_t>(size));
+  a->size = size;
+  a->Type = S_ARENA_TYPE;
+  a->block = data;
+  a->used = bytes;
+  a->frame = static_cast<int>(ev->_cur_frame);
+  a->ref_count = 0;
+  a->why = why;
+  a->self = a;
+  a->spare = nullptr;
+  a->prev = cur->prev;
+  a->next = cur;
+  if (cur->prev) cur->prev->next = a;
+  cur->prev = a;
+  return data;
+}
+
 // A data block for n elements of the mode; zero-filled unless `fill` is 0.
 void *alloc_values(long mode, long n, bool fill, s_evaluator *ev) {
   int why;
@@ -464,6 +498,7 @@ void *alloc_values(long mode, long n, bool fill, s_evaluator *ev) {
       return S_ok_calloc(static_cast<size_t>(bytes ? bytes : 1), 1, ev);
     standard_block(ev);
   }
+  if (char *quick = kept_data_block(bytes, why, ev)) return quick;
   char *data = static_cast<char *>(custom_block(bytes, ev));
   if (fill && s_zero_new_block != 1 && bytes > 0) std::memset(data, 0, static_cast<size_t>(bytes));
   s_data_arena(data)->why = why;
@@ -520,6 +555,18 @@ long free_block(void *data, s_evaluator *ev) {
 
 long free_arena(S_arena *a, s_evaluator *ev) {
   long frame = a->frame;
+  // The short way: a block of the current frame behind its current arena,
+  // given back to the kept blocks.
+  if (frame == ev->_cur_frame && a != ev->_cur_arena && a->next && a->size > 0 &&
+      ev->_evArenas && !check_on(ev) && !tle_mem_tally_on) {
+    long c = cache_class(a->size);
+    if (c && block_cache_count[c] < CACHE_LIMIT && cache_usable()) {
+      a->next->prev = a->prev;
+      if (a->prev) a->prev->next = a->next;
+      cache_keep(a);
+      return frame;
+    }
+  }
   long old = set_alloc(frame, ev);
   if (a == ev->_cur_arena) {
     S_arena *p = a->prev;
