@@ -65,11 +65,19 @@ void init_no_quick() {
   no_quick_ready = true;
 }
 
+/* The last routine asked about and the answer; any change to the list
+ * forgets it. */
+void *no_quick_last = nullptr;
+bool no_quick_last_answer = false;
+
 bool on_no_quick(void *routine) {
+  if (no_quick_ready && routine == no_quick_last) return no_quick_last_answer;
   init_no_quick();
-  for (int i = 0; i < kNoQuick; i++)
-    if (no_quick[i] == routine) return true;
-  return false;
+  bool found = false;
+  for (int i = 0; i < kNoQuick && !found; i++) found = no_quick[i] == routine;
+  no_quick_last = routine;
+  no_quick_last_answer = found;
+  return found;
 }
 
 inline bool is_set(s_object *x) { return x && x != S_void && x->mode != S_MODE_MISSING; }
@@ -91,7 +99,7 @@ bool image_passes_formals(s_object *image, s_object *fun) {
     const char *t = a->mode == S_MODE_NAME ? a->value.name
                     : a->mode == S_MODE_CHARACTER && a->length == 1 ? a->value.Char[0]
                                                                      : nullptr;
-    if (!t || std::strcmp(t, formal->name) != 0) return false;
+    if (!t || (t != formal->name && std::strcmp(t, formal->name) != 0)) return false;
   }
   return true;
 }
@@ -110,6 +118,17 @@ s_object *retag(s_object *x, const char *tag, s_evaluator *ev) {
  * then); a constant gets a header copy that the routine may keep. */
 inline s_object *actual_slot(s_object *a, s_evaluator *ev) {
   return s_is_code(a) ? a : retag(a, a->name, ev);
+}
+
+/* The index argument of a .Internal: a plain integer is read directly. */
+inline long internal_index(s_object *x, s_evaluator *ev) {
+  if (x->mode == S_MODE_INTEGER && x->length == 1 && x->value.Long[0] != S_INT_NA)
+    return x->value.Long[0];
+  if (x->mode == S_MODE_NUMERIC && x->length == 1) {
+    double d = x->value.Double[0];
+    if (d > -9.0e18 && d < 9.0e18) return static_cast<long>(d);  /* NaN fails both tests */
+  }
+  return long_value(x, nullptr, ev);
 }
 
 /* True when an argument's class asks for an internal method. */
@@ -397,7 +416,7 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
     for (long k = 0; k < nformals; k++) {
       s_object *formal = s_el(fun, k);
       const char *fname = formal->name ? formal->name : "";
-      if (std::strcmp(fname, "...") == 0 && image->mode == TOK_CALL_DOTS) {
+      if (image->mode == TOK_CALL_DOTS && std::strcmp(fname, "...") == 0) {
         while (j <= nactuals) {
           s_object *a = s_el(call, j++);
           args->value.tree[filled++] = actual_slot(a, ev);
@@ -455,7 +474,7 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
   long save_frame = ev->_quick_frame;
   s_object *save_call = ev->_quick_save;
   ev->_quick_frame = cur;
-  ev->_sys_index = internal->length >= 4 ? static_cast<int>(long_value(s_el(internal, 3), nullptr, ev)) : 0;
+  ev->_sys_index = internal->length >= 4 ? static_cast<int>(internal_index(s_el(internal, 3), ev)) : 0;
   ev->_quick_name = const_cast<char *>(name);
   ev->_quick_save = call;
   s_object *value;
@@ -508,6 +527,7 @@ void s_set_noquick(char **name, s_int *value, s_evaluator *ev) {
     if (no_quick[i] == routine) {
       *value = 1;
       if (want == 0) no_quick[i] = reinterpret_cast<void *>(-1L);
+      no_quick_last = nullptr;
       return;
     }
   }
@@ -515,6 +535,7 @@ void s_set_noquick(char **name, s_int *value, s_evaluator *ev) {
     for (int i = 0; i < kNoQuick; i++) {
       if (no_quick[i] == reinterpret_cast<void *>(-1L)) {
         no_quick[i] = routine;
+        no_quick_last = nullptr;
         return;
       }
     }
