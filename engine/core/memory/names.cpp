@@ -113,7 +113,8 @@ long probe_name(const s_name *name, const s_name_table *t, bool *found, bool *en
       *found = true;
       return i;
     }
-    i = step ? (i + step) % tlen : (i + 1) % tlen;
+    i += step ? step : 1; /* the step is below tlen: one subtraction wraps */
+    if (i >= tlen) i -= tlen;
   } while (i != start);
   if (ended) *ended = false;
   return marker;
@@ -230,7 +231,8 @@ s_index text_lookup(const char *text, long *probe, const s_name_table *t, int *p
       if (position) *position = static_cast<int>(i);
       return t->table[i].value;
     }
-    i = step ? (i + step) % tlen : (i + 1) % tlen;
+    i += step ? step : 1; /* the step is below tlen: one subtraction wraps */
+    if (i >= tlen) i -= tlen;
   } while (i != start);
   if (position) *position = static_cast<int>(marker);
   return 0;
