@@ -26,6 +26,7 @@
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/assign.h"
 #include "core/evaluator/control.h"
+#include "core/evaluator/dummy.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/frames.h"
 #include "core/evaluator/funlookup.h"
@@ -422,6 +423,40 @@ inline s_object *eval_in(s_object *e, long f, s_evaluator *ev) {
   return value;
 }
 
+/* missing(x) answered in the caller's frame without a frame of its own.
+ * The function called must be the one whose body is the .Internal call of
+ * S_dummy's case 14 (so a missing() of the user's own goes the ordinary
+ * way), the call must name one argument of the current function, and every
+ * case that would end in an error or involves "..." goes the ordinary way
+ * too, so the answer is the one the frame would give.  Null when not
+ * taken. */
+s_object *missing_without_frame(s_object *call, s_object *fun, s_object *body, s_evaluator *ev) {
+  if (call->length != 2 || fun->length != 2 || body->length < 4) return nullptr;
+  s_object *index = s_el(body, 3);
+  if (index->length != 1) return nullptr;
+  long k;
+  if (index->mode == S_MODE_INTEGER)
+    k = index->value.Long[0];
+  else if (index->mode == S_MODE_NUMERIC)
+    k = index->value.Double[0] == 14.0 ? 14 : index->value.Double[0] == -14.0 ? -14 : 0;
+  else
+    return nullptr;
+  if (k != 14 && k != -14) return nullptr;
+  s_object *a = s_el(call, 1);
+  if (a->mode != S_MODE_NAME || (a->name && a->name[0]) || cons_object(a->value.name)) return nullptr;
+  if (resolve_internal(body, ev) != S_dummy) return nullptr;
+  long p = ev->_Nframe;
+  if (p < 1) return nullptr;
+  s_name_table *t = ev->_f_tables[p];
+  if (!t) return nullptr;
+  long i = static_cast<long>(name_lookup(s_name_of(a, ev), t, nullptr));
+  long nformals = ev->_N_call_args->value.Long[p - 1];
+  if (i < 1 || i > nformals) return nullptr;
+  s_object *args = ev->_f_args[p];
+  if (!args || args == S_void || i > args->length) return nullptr;
+  return s_el(args, i - 1) == missing_argument ? blt_in_TRUE : blt_in_FALSE;
+}
+
 /* Keeps a frame's count of running evaluations right when one unwinds. */
 struct active_guard {
   s_evaluator *ev;
@@ -511,6 +546,10 @@ s_object *eval_call(s_object *e, s_evaluator *ev) {
     if (!body) body = s_el(fun, fun->length - 1);
   }
   if (!dispatched && body->mode == S_MODE_INTERNAL) {
+    if (!held) {
+      s_object *m = missing_without_frame(e, fun, body, ev);
+      if (m) return m;
+    }
     s_object *q = quick_call(e, fun, body, name, ev);
     if (q) {
       if (held) do_decr_ref_count(fn, 0, nullptr, 1, 0, ev);

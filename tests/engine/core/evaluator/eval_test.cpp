@@ -96,6 +96,25 @@ INSTANTIATE_TEST_SUITE_P(
         // constants are folded
         MatchCase{"f <- function(x) x\nf(T)", "TRUE", nullptr}));
 
+// missing() answers for the caller's arguments whichever way it runs.
+INSTANTIATE_TEST_SUITE_P(
+    Missing, Matching,
+    testing::Values(
+        MatchCase{"f <- function(x, y) c(missing(x), missing(y))\nf(1)", "FALSE TRUE", nullptr},
+        // a default does not make an argument present
+        MatchCase{"f <- function(x = 3) c(missing(x), x == 3, missing(x))\nf()", "TRUE TRUE TRUE",
+                  nullptr},
+        // the argument is not evaluated to answer
+        MatchCase{"f <- function(x) missing(x)\nf(stop(\"evaluated\"))", "FALSE", nullptr},
+        MatchCase{"f <- function(...) missing(...)\nf()", nullptr, "No argument to missing()"},
+        MatchCase{"f <- function(...) missing(..2)\nf(1)", "TRUE", nullptr},
+        MatchCase{"f <- function(x) missing(y)\nf(1)", nullptr, "not an argument name: \"y\""},
+        MatchCase{"f <- function(x) missing(T)\nf(1)", nullptr, "Wanted a name as argument"},
+        MatchCase{"missing(x)", nullptr, "not an argument name"},
+        // a missing() of one's own is called, not answered for
+        MatchCase{"f <- function(x) { missing <- function(x) 42; missing(x) }\nf()", "42",
+                  nullptr}));
+
 TEST(Eval, LocalNumberDoesNotHideFunction) {
   auto o = run("f <- function() { c <- 3; c(1, c) }\nf()");
   ASSERT_FALSE(o.error) << o.message;
