@@ -2,9 +2,15 @@
 // the same run, the equivalent Python 3 programs (Debian's /usr/bin/python3);
 // each S time is reported as a ratio to the Python time (below 1 is faster).
 //
-// Until the session gives a prompt, the harness starts the engine, defines
-// the few operators the programs use as closures over .Internal routines of
-// its own, and runs each program as one top-level task.
+// The first table drives the evaluator directly: the harness starts the
+// engine, defines the few operators the programs use as closures over
+// .Internal routines of its own (so "+" is a quick call), and runs each
+// program as one top-level task.  The second table runs programs through the
+// `Vorel` program with the S library of the build (where "+" is the
+// library's closure), timing the whole session less an empty one.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -107,6 +113,31 @@ double run_python(const std::string &setup, const std::string &timed) {
   return t;
 }
 
+// Seconds of a `Vorel` session reading the text on standard input.
+double run_vorel(const std::string &text) {
+  static std::string build;
+  if (build.empty()) {
+    char exe[4096];
+    ssize_t k = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (k <= 0) return NAN;
+    exe[k] = '\0';
+    build = exe;
+    build = build.substr(0, build.rfind('/'));
+    build = build.substr(0, build.rfind('/'));
+  }
+  const char *path = "/tmp/vorel_eval_bench.S";
+  FILE *f = std::fopen(path, "w");
+  if (!f) return NAN;
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+  std::string cmd = "cd /tmp && SHOME=" + build + "/shome HOME=/tmp " + build + "/Vorel < " + path +
+                    " > /dev/null 2>&1";
+  auto t0 = std::chrono::steady_clock::now();
+  int rc = std::system(cmd.c_str());
+  double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return rc == 0 ? t : NAN;
+}
+
 struct Program {
   const char *label;
   std::string s_setup, s_timed, py_setup, py_timed;
@@ -152,6 +183,34 @@ int main() {
     for (int r = 0; r < rounds; r++) {
       s = std::fmin(s, run_s(p.s_setup + p.s_timed, &value));
       if (!only) py = std::fmin(py, run_python(p.py_setup, p.py_timed));
+    }
+    std::printf("%-36s %10.3f %10.3f %8.2f\n", p.label, s, py, s / py);
+  }
+  if (only) return 0;
+
+  // Through the session, with the S library: the best of three sessions,
+  // less the best of three empty ones.
+  const Program library_programs[] = {
+      {"1e6 calls of function(x) x", "", "f <- function(x) x\nfor (i in 1:" + n + ") f(i)\n",
+       "def f(x):\n    return x\n", "for i in range(1, " + n + " + 1):\n    f(i)"},
+      {"for (i in 1:1e6) s <- s + i", "", "s <- 0\nfor (i in 1:" + n + ") s <- s + i\n", "s = 0\n",
+       "for i in range(1, " + n + " + 1):\n    s = s + i"},
+      {"recursive fib(22)", "",
+       "fib <- function(n) if (n < 2) n else fib(n - 1) + fib(n - 2)\nfib(" + fib_n + ")\n",
+       "def fib(n):\n    return n if n < 2 else fib(n - 1) + fib(n - 2)\n", "fib(" + fib_n + ")"},
+      {"1e6 times x[500] of 1:1000", "",
+       "x <- 1:1000\nfor (i in 1:" + n + ") s <- x[500]\n", "x = list(range(1, 1001))\n",
+       "for i in range(1, " + n + " + 1):\n    s = x[499]"},
+  };
+  double empty = INFINITY;
+  for (int r = 0; r < 3; r++) empty = std::fmin(empty, run_vorel("0\n"));
+  std::printf("\nthrough Vorel with the S library (start-up of %.3f s taken off)\n", empty);
+  std::printf("%-36s %10s %10s %8s\n", "program", "S (s)", "Python (s)", "ratio");
+  for (const Program &p : library_programs) {
+    double s = INFINITY, py = INFINITY;
+    for (int r = 0; r < 3; r++) {
+      s = std::fmin(s, run_vorel(p.s_timed) - empty);
+      py = std::fmin(py, run_python(p.py_setup, p.py_timed));
     }
     std::printf("%-36s %10.3f %10.3f %8.2f\n", p.label, s, py, s / py);
   }
