@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/connections/host_services.h"
+#include "core/connections/newio.h"
 #include "core/databases/lookup.h"
 #include "core/evaluator/evaluator.h"
 #include "core/evaluator/eval.h"
@@ -108,10 +109,22 @@ s_object *find_error_action(s_evaluator *ev) {
   return find_fun(nm, nullptr, nullptr, nullptr, ev);
 }
 
-void print_err(const std::string &s) {
+// Messages go to the stream layer's standard error (which an embedding
+// client may have routed elsewhere), after what is pending on the output;
+// a caller's own stdio stream other than stderr is written directly.
+void put_err(const char *s, void *stream = nullptr) {
   std::fflush(stdout);
-  std::fputs(s.c_str(), stderr);
+  S_newio_initialize();
+  S_newio_fflush(S_newio_stdout);
+  if (stream && stream != stderr) {
+    std::fputs(s, static_cast<FILE *>(stream));
+    return;
+  }
+  S_newio_fputs(s, S_newio_stderr);
+  S_newio_fflush(S_newio_stderr);
 }
+
+void print_err(const std::string &s) { put_err(s.c_str()); }
 
 }  // namespace
 
@@ -182,9 +195,10 @@ void S_n_problems(long *errors, long *warnings) {
 long S_incr_n_session_errors(void) { return ++n_session_errors; }
 
 void S_report_problem_summary(void *stream) {
-  FILE *f = stream ? static_cast<FILE *>(stream) : stderr;
-  std::fprintf(f, "There were %ld errors and %ld warnings in this session\n", n_session_errors,
-               n_session_warnings);
+  char line[160];
+  std::snprintf(line, sizeof line, "There were %ld errors and %ld warnings in this session\n", n_session_errors,
+                n_session_warnings);
+  put_err(line, stream);
 }
 
 void s_set_unfix_bug_31514(s_int *value) {
@@ -238,8 +252,7 @@ void do_error_message(const char *kind, const char *text, s_object *expr, const 
   }
   out += "\n";
   if (stream) {
-    std::fflush(stdout);
-    std::fputs(out.c_str(), static_cast<FILE *>(stream));
+    put_err(out.c_str(), stream);
   } else {
     put_save_buffer(out, ev);
   }
@@ -399,9 +412,8 @@ void do_stop(long status, s_evaluator *ev) {
     ev->_error_buf_used = 0;
   } else {
     const char *last = ev->_last_error_message ? ev->_last_error_message : "<unknown error>";
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s\nError during wrapup: %s\n",
-                 ev->_save_error_buf ? ev->_save_error_buf : "", last);
+    std::string t = std::string(ev->_save_error_buf ? ev->_save_error_buf : "") + "\nError during wrapup: " + last + "\n";
+    put_err(t.c_str());
     if (db_level > 3) S_terminate("Can't reset evaluation");
     if (nframe >= 1) S_set_Restart(0, nframe, ev);
     flush_data(status, ev);
@@ -442,7 +454,7 @@ void Warning(const char *message, s_object *expr, s_evaluator *ev) {
   ev = current(ev);
   std::string msg = message ? message : "";
   if (!Initialized || !ev || !ev->_S_options) {
-    std::fprintf(stderr, "Warning: %s\n", msg.c_str());
+    put_err(("Warning: " + msg + "\n").c_str());
     return;
   }
   s_options *op = ev->_S_options;
@@ -549,7 +561,7 @@ s_object *warn_format(s_object *list, void *stream, s_evaluator *ev) {
     }
     if (stream) {
       line += "\n";
-      std::fputs(line.c_str(), static_cast<FILE *>(stream));
+      put_err(line.c_str(), stream);
     } else {
       texts->value.Char[i] = c_s_cpy(line.c_str(), ev);
     }
@@ -566,10 +578,10 @@ void warn_message(s_evaluator *ev) {
     std::fflush(stdout);
     if (std::strcmp(title, "Warning messages:\n") != 0) {
       ev->_Warn_list = nullptr;
-      std::fputs(title, stderr);
+      put_err(title);
       put_data("last.warning", 1, list, ev);
     } else {
-      std::fputs(title, stderr);
+      put_err(title);
       warn_format(list, stderr, ev);
       ev->_Warn_list = nullptr;
     }
@@ -718,7 +730,7 @@ void S_terminate(const char *message) {
   if (S_terminating++) std::_Exit(1);
   db_level++;
   std::fflush(stdout);
-  if (message && *message) std::fprintf(stderr, "Terminating S Session: %s\n", message);
+  if (message && *message) put_err((std::string("Terminating S Session: ") + message + "\n").c_str());
   if (audit_file) std::fflush(audit_file);
   no_restart_warning = 1;
   std::fflush(stderr);

@@ -75,11 +75,12 @@ int main(int argc, char **argv) {
   int fd[2] = {-1, -1};
   int r = tovanunixSetupTextOutputRouting(&fd[0], &fd[1]);
   VorelEvalText("print(3)");
+  VorelEvalText("stop(\"bad\")");
   S_newio_fputs("bad news\n", S_newio_stderr);
   S_newio_fflush(S_newio_stderr);
   char got[2][4096] = {"", ""};
   size_t len[2] = {0, 0};
-  for (int turn = 0; turn < 100 && !(strstr(got[0], "[1] 3") && strstr(got[1], "bad")); turn++) {
+  for (int turn = 0; turn < 100 && !(strstr(got[0], "[1] 3") && strstr(got[1], "bad news")); turn++) {
     struct pollfd p[2] = {{fd[0], POLLIN, 0}, {fd[1], POLLIN, 0}};
     poll(p, 2, 50);
     for (int i = 0; i < 2; i++) {
@@ -113,7 +114,7 @@ TEST(Embed, OutputAndErrorRoutedThroughPipes) {
                                 &st);
   EXPECT_EQ(st, 0) << out;
   EXPECT_NE(out.find("routed 1 out=[[1] 3\n]"), std::string::npos) << out;
-  EXPECT_NE(out.find("err=[bad news\n]"), std::string::npos) << out;
+  EXPECT_NE(out.find("err=[Problem: bad\nbad news\n]"), std::string::npos) << out;
   fs::remove_all(dir);
 }
 
