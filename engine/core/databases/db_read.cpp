@@ -6,7 +6,9 @@
  * first maps to `dummy_db_ptr` and is read from its file on first use, in
  * full, into the permanent storage frame (marked as held there), and the
  * object table then maps the name to the object.  A header-only read (for
- * exists) reads nothing but the file's header and is not cached.
+ * exists) reads nothing but the file's header and is not cached; a full
+ * read that is not to be cached (get of a non-function, get with where)
+ * goes into the caller's storage frame and is released with it.
  */
 #include "core/databases/db_read.h"
 
@@ -35,9 +37,12 @@ s_object *table_entry(s_db_entry *d, s_name *name) {
   return reinterpret_cast<s_object *>(name_lookup(name, d->objects, nullptr));
 }
 
-/* Reads name from its file in a directory database at a depth. */
-s_object *read_from_dir(long slot, s_db_entry *d, s_name *name, long depth, s_evaluator *ev) {
-  long prev = set_alloc(S_FRAME_PERMANENT, ev);
+/* Reads name from its file in a directory database at a depth: into the
+ * permanent frame when it is to be cached, else into the current storage
+ * frame, which releases it when it ends. */
+s_object *read_from_dir(long slot, s_db_entry *d, s_name *name, long depth, bool cached,
+                        s_evaluator *ev) {
+  long prev = cached ? set_alloc(S_FRAME_PERMANENT, ev) : ev->_cur_frame;
   struct restore {
     long prev;
     s_evaluator *ev;
@@ -68,9 +73,10 @@ s_object *read_in_db(s_name *name, long slot, long depth, int keep, s_evaluator 
   if (v == unset_variable) return nullptr;
   if (v != dummy_db_ptr) return v;
   if (d->type != S_DB_DIRECTORY) return nullptr;
-  s_object *obj = read_from_dir(slot, d, name, depth >= 1 ? 1 : 0, ev);
+  bool cache = depth >= 1 && keep;
+  s_object *obj = read_from_dir(slot, d, name, depth >= 1 ? 1 : 0, cache, ev);
   if (!obj) return nullptr;
-  if (depth >= 1 && keep) {
+  if (cache) {
     set_perm_ref(obj, cons_frame, ev);
     name_enter(name, d->objects, -1, reinterpret_cast<s_index>(obj), ev);
   }

@@ -59,7 +59,8 @@ const char *errtext(int e) { return e ? std::strerror(e) : "<unknown errno>"; }
 /* Opens a new temporary file in dir exclusively; returns its descriptor. */
 int open_temp(const std::string &dir, std::string &path, s_evaluator *ev) {
   static long count = 0;
-  unsigned pid = static_cast<unsigned>(getpid());
+  /* the process id only varies the names; O_EXCL alone guarantees a new file */
+  static unsigned pid = static_cast<unsigned>(getpid());
   for (int tries = 0; tries < 10000; tries++, count++) {
     char b[64];
     if (count < 78)
@@ -126,11 +127,12 @@ void put_in_dir(const char *name, const char *dir, s_object *value, long db, s_e
     ::unlink(temp.c_str());
     S_error_ev(ev, "Can't write object %s (%s)\n\tMaybe out of file space?", name, "flushing data");
   }
-  if (exists(final_path) && access(final_path.c_str(), W_OK) != 0) {
+  bool had = exists(final_path);
+  if (had && access(final_path.c_str(), W_OK) != 0) {
     ::unlink(temp.c_str());
     S_error_ev(ev, "Assignment error: \"%s\" exists without write permission", file);
   }
-  if (db_entry(db) && db_entry(db)->type == S_DB_DIRECTORY)
+  if (had && db_entry(db) && db_entry(db)->type == S_DB_DIRECTORY)
     S_backup_datafile("assign", name, db, dir, file, 1, ev);
   if (::rename(temp.c_str(), final_path.c_str()) != 0) {
     int e = errno;

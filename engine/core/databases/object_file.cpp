@@ -26,6 +26,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -75,6 +76,15 @@ rfile *cur() { return file_stack.empty() ? nullptr : file_stack.back(); }
   S_error_ev(S_evaluator, "Error in reading: \"%s\" (object or file %s)", label, who);
 }
 
+/* A large destination not yet touched is faulted in 2 MB pages where the
+ * system allows it: far fewer page faults while the values are read. */
+void prefer_huge_pages(char *d, off_t n) {
+  const uintptr_t huge = uintptr_t(1) << 21;
+  uintptr_t a = (reinterpret_cast<uintptr_t>(d) + huge - 1) & ~(huge - 1);
+  uintptr_t e = (reinterpret_cast<uintptr_t>(d) + static_cast<uintptr_t>(n)) & ~(huge - 1);
+  if (e > a) madvise(reinterpret_cast<void *>(a), e - a, MADV_HUGEPAGE);
+}
+
 /* Bytes left after the current position. */
 off_t remaining(rfile *r) { return r->size - r->pos; }
 
@@ -90,9 +100,10 @@ void read_bytes(rfile *r, void *dst, off_t n, const char *label) {
     return;
   }
   if (n >= 65536) { /* large blocks go straight to their destination */
+    if (n >= (off_t(4) << 20)) prefer_huge_pages(d, n);
     off_t done = 0;
     while (done < n) {
-      off_t chunk = std::min<off_t>(n - done, off_t(1) << 20); /* cache-sized pieces */
+      off_t chunk = std::min<off_t>(n - done, off_t(1) << 30);
       ssize_t k = pread(r->fd, d + done, chunk, r->pos + done);
       if (k < 0 && errno == EINTR) continue;
       if (k <= 0) badread(label, k < 0 ? errno : 0);
