@@ -129,9 +129,18 @@ struct layout_stream {
       opened = true;
     }
   }
+  // Normal end: the output is flushed (and a stream opened here closed);
+  // output that could not be written is an error, not a quiet loss.
+  void finish() {
+    S_newio_FILE *s = f;
+    f = nullptr;
+    int bad = S_newio_fflush(s);
+    if (opened && S_newio_fclose(s) != 0) bad = -1;
+    if (bad) S_error("Error in formatted output");
+  }
+  // An error unwinding through the layout: a stream opened here is closed.
   ~layout_stream() {
-    if (opened) S_newio_fclose(f);
-    else S_newio_fflush(f);
+    if (f && opened) S_newio_fclose(f);
   }
   layout_stream(const layout_stream &) = delete;
   layout_stream &operator=(const layout_stream &) = delete;
@@ -259,7 +268,9 @@ s_object *S_indentSection(s_object *text, s_object *labels, s_object *first_labe
   s_object *l = layout_labels(labels, ev);
   s_object *t = as_char(text, ev);
   layout_stream out(con, ev);
-  return int_result(indent_section(t, l, first, w, out.f), ev);
+  long lines = indent_section(t, l, first, w, out.f);
+  out.finish();
+  return int_result(lines, ev);
 }
 
 s_object *S_indentSections(s_object *sections, s_object *labels, s_object *first_label,
@@ -269,7 +280,9 @@ s_object *S_indentSections(s_object *sections, s_object *labels, s_object *first
   long w = long_value(width, nullptr, ev);
   s_object *l = layout_labels(labels, ev);
   layout_stream out(con, ev);
-  return int_result(indent_sections(sections, l, first, w, out.f, ev), ev);
+  long lines = indent_sections(sections, l, first, w, out.f, ev);
+  out.finish();
+  return int_result(lines, ev);
 }
 
 s_object *s_fill_strings(s_object *x, s_object *width_arg) {

@@ -2,6 +2,7 @@
 // worked out by hand.
 #include "core/builtins/text_layout.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -118,6 +119,23 @@ TEST_F(IndentTest, SectionsAndErrors) {
                               chr({"/nonexistent/dir/file"}, ev));
             }),
             "can't open \"/nonexistent/dir/file\" for writing");
+}
+
+// Output that cannot be written is an error, and the stream opened for it
+// is closed on the way out.
+TEST_F(IndentTest, WriteFailureClosesStream) {
+  auto open_fds = [] {
+    long n = 0;
+    for (auto &e : std::filesystem::directory_iterator("/proc/self/fd")) (void)e, n++;
+    return n;
+  };
+  long before = open_fds();
+  EXPECT_EQ(error_of([&] {
+              S_indentSection(chr({"some text"}, ev), chr({"> "}, ev), lgl({1}, ev), ints({20}, ev),
+                              chr({"/dev/full"}, ev));
+            }),
+            "Error in formatted output");
+  EXPECT_EQ(open_fds(), before);
 }
 
 }  // namespace
