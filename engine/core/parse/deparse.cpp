@@ -639,10 +639,29 @@ void language(s_object *obj, s_object *parent, long n, long depth, s_evaluator *
   }
 }
 
+/* The least length an object of a language mode must have to be written. */
+long min_length(int mode) {
+  switch (mode) {
+    case 257: case 283: case 300: case 301: return 1;
+    case 260: case 263: case 278: case 279: case 280: case 284: case 289: case 294: case 304: case 312:
+    case 315: case 316:
+      return 2;
+    case 290: case 321: return 3;
+    default: return 0;
+  }
+}
+
 void do_deparse(s_object *obj, s_object *parent, long depth, s_evaluator *ev) {
   if (!obj) {
     out("NULL");
     return;
+  }
+  long least = obj->mode == TK_NAME ? 0 : min_length(obj->mode);  // a name's length is its text's
+  if (ev && ev->_S_options && ev->_S_options->Check) {
+    Sanity(obj, "deparse vector", ev);
+    if (obj->length < least)
+      S_error_ev(ev, "Invalid object to deparse -- length too short for mode \"%s\"", mode_name(obj->mode, ev));
+    if (s_has_components(obj->mode) && obj->length > 0) rec_check(obj, "deparsing object", ev);
   }
   long limit = obj->length;
   if (dp_limit > 0 && dp_limit < limit) limit = dp_limit;
@@ -655,6 +674,9 @@ void do_deparse(s_object *obj, s_object *parent, long depth, s_evaluator *ev) {
   if ((max_depth > 0 && max_depth < depth) || depth > 10000)
     S_error_ev(ev, "more than %ld (options(\"object.depth\")) levels to the object or recursive pointer loop",
                max_depth > 0 && max_depth < 10000 ? max_depth : 10000L);
+  if (limit < least)
+    S_error_ev(ev, "Object of mode \"%s\" should have length %ld, has length %ld", mode_name(obj->mode, ev), least,
+               limit);
   if (obj->mode == TK_NAME) limit = 1;
   if (s_is_atomic_mode(obj->mode)) atomic(obj, limit, ev);
   else if (obj->mode == TK_NAME) language(obj, parent, 1, depth, ev);

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "core/evaluator/errors.h"
+#include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
 #include "core/memory/names.h"
@@ -259,7 +260,19 @@ struct parser {
     size_t base = stack.size() - static_cast<size_t>(n);
     for (size_t m = base; m < stack.size(); m++) t[j++] = stack[m];
     stack.resize(base);
-    if (tree_is_name(fn) && tree_name_text(fn)[0] == '.') c = special_funs(c, fn, ev);
+    if (hooks && ev->_S_options && ev->_S_options->Check) {
+      Sanity(c, "argument structure in parse of function call", ev);
+      Sanity(fn, "function name in parse of function call", ev);
+    }
+    if (tree_is_name(fn) && tree_name_text(fn)[0] == '.') {
+      tree_parse_action act("(function call)", c);
+      try {
+        c = special_funs(c, fn, ev);
+      } catch (const s_unwind &) {
+        act.failed(ev);
+        throw;
+      }
+    }
     if (has_dots) c = alc1(TK_DOTS_CALL, c, ev);
     return reduced(c);
   }

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "core/evaluator/errors.h"
+#include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
 #include "core/memory/names.h"
@@ -29,6 +30,9 @@
 namespace {
 
 s_object *component(s_object *o, long i) { return o->value.tree[i]; }
+
+/* The option "check": the builders validate what they are given. */
+inline bool check_on(s_evaluator *ev) { return ev && ev->_S_options && ev->_S_options->Check; }
 
 bool is_numberish(const s_object *o) {
   return o && (o->mode == S_MODE_LOGICAL || o->mode == S_MODE_INTEGER || o->mode == S_MODE_SINGLE ||
@@ -107,7 +111,29 @@ void do_else(s_object *stmts, long i, s_object *els, s_evaluator *ev) {
 
 s_object *internal_template = nullptr;
 
+/* The parse action in force: the construct's text and the object being
+ * built (null when no tree builder is at work). */
+const char *parse_error_msg = nullptr;
+s_object *parse_object = nullptr;
+
 }  // namespace
+
+tree_parse_action::tree_parse_action(const char *construct, s_object *obj)
+    : saved_msg_(parse_error_msg), saved_obj_(parse_object) {
+  parse_error_msg = construct;
+  parse_object = obj;
+}
+tree_parse_action::~tree_parse_action() {
+  parse_error_msg = saved_msg_;
+  parse_object = saved_obj_;
+}
+void tree_parse_action::failed(s_evaluator *ev) {
+  if (parse_error_msg) parse_action_error(ev);
+}
+void tree_withdraw_parse_action() {
+  parse_error_msg = nullptr;
+  parse_object = nullptr;
+}
 
 /* ---- helpers ------------------------------------------------------------ */
 
@@ -143,6 +169,7 @@ void parse_error(s_evaluator *ev, const char *format, ...) {
   va_start(ap, format);
   std::vsnprintf(buf, sizeof buf, format, ap);
   va_end(ap);
+  tree_withdraw_parse_action();  // the report says what went wrong itself
   lex_set_error_prefix_is_buffer(true);
   Syyerror(buf, ev);
   lex_set_error_prefix_is_buffer(false);
@@ -158,6 +185,10 @@ s_object *alc1(long mode, s_object *a, s_evaluator *ev) {
 }
 
 s_object *alc2(long mode, s_object *a, s_object *b, s_evaluator *ev) {
+  if (check_on(ev)) {
+    Sanity(a, "first component to alc2", ev);
+    Sanity(b, "second component to alc2", ev);
+  }
   s_object *o = alcvec(mode, 2, ev);
   o->value.tree[0] = a;
   o->value.tree[1] = b;
@@ -165,6 +196,11 @@ s_object *alc2(long mode, s_object *a, s_object *b, s_evaluator *ev) {
 }
 
 s_object *alc3(long mode, s_object *a, s_object *b, s_object *c, s_evaluator *ev) {
+  if (check_on(ev)) {
+    Sanity(a, "first component to alc3", ev);
+    Sanity(b, "second component to alc3", ev);
+    Sanity(c, "third component to alc3", ev);
+  }
   s_object *o = alcvec(mode, 3, ev);
   o->value.tree[0] = a;
   o->value.tree[1] = b;
@@ -201,25 +237,31 @@ s_object *alcchar(const char *text, s_evaluator *ev) {
 /* ---- constant folding ----------------------------------------------------- */
 
 s_object *alcuny(const char *op, s_object *x, s_evaluator *ev) {
-  if (std::strcmp(op, "+") == 0) {
-    if (is_numberish(x) || (x && x->mode == S_MODE_COMPLEX)) return x;
-  } else if (std::strcmp(op, "-") == 0 && x && x->length >= 1) {
-    switch (x->mode) {
-      case S_MODE_LOGICAL: case S_MODE_INTEGER:
-        if (x->value.Long[0] != S_INT_NA) x->value.Long[0] = -x->value.Long[0];
-        x->mode = S_MODE_INTEGER;
-        x->Class = token_class(S_MODE_INTEGER, ev);
-        return x;
-      case S_MODE_SINGLE: x->value.Float[0] = -x->value.Float[0]; return x;
-      case S_MODE_NUMERIC: x->value.Double[0] = -x->value.Double[0]; return x;
-      case S_MODE_COMPLEX:
-        x->value.Complex[0].re = -x->value.Complex[0].re;
-        x->value.Complex[0].im = -x->value.Complex[0].im;
-        return x;
-      default: break;
+  tree_parse_action act("(unary operator)", x);
+  try {
+    if (std::strcmp(op, "+") == 0) {
+      if (is_numberish(x) || (x && x->mode == S_MODE_COMPLEX)) return x;
+    } else if (std::strcmp(op, "-") == 0 && x && x->length >= 1) {
+      switch (x->mode) {
+        case S_MODE_LOGICAL: case S_MODE_INTEGER:
+          if (x->value.Long[0] != S_INT_NA) x->value.Long[0] = -x->value.Long[0];
+          x->mode = S_MODE_INTEGER;
+          x->Class = token_class(S_MODE_INTEGER, ev);
+          return x;
+        case S_MODE_SINGLE: x->value.Float[0] = -x->value.Float[0]; return x;
+        case S_MODE_NUMERIC: x->value.Double[0] = -x->value.Double[0]; return x;
+        case S_MODE_COMPLEX:
+          x->value.Complex[0].re = -x->value.Complex[0].re;
+          x->value.Complex[0].im = -x->value.Complex[0].im;
+          return x;
+        default: break;
+      }
     }
+    return alcf(op, x, ev);
+  } catch (const s_unwind &) {
+    act.failed(ev);
+    throw;
   }
-  return alcf(op, x, ev);
 }
 
 s_object *cmpx_op(s_object *left, const char *op, s_object *right, s_evaluator *) {
@@ -239,6 +281,7 @@ s_object *cmpx_op(s_object *left, const char *op, s_object *right, s_evaluator *
 /* ---- element editing -------------------------------------------------------- */
 
 s_object *append_el(s_object *obj, long pos, s_object *el, s_evaluator *ev) {
+  if (check_on(ev) && obj && obj != S_void) Sanity(obj, "current structure in append_el", ev);
   if (!obj || obj == S_void || obj->mode == S_MODE_MISSING) obj = alcvec(S_MODE_LIST, 0, ev);
   switch (obj->mode) {
     case S_MODE_NULL: case TK_BREAK: case TK_SEMI: case TK_NEXT: case 298:
@@ -291,29 +334,40 @@ s_object *delete_el(s_object *obj, long pos, s_evaluator *ev) {
 
 /* ---- calls ------------------------------------------------------------------ */
 
-s_object *clean_list(s_object *args, s_evaluator *) {
+s_object *clean_list(s_object *args, s_evaluator *ev) {
+  if (check_on(ev)) Sanity(args, "argument list in clean_list", ev);
   if (args && args->length == 1 && tree_is_missing(component(args, 0)) && !*tree_tag(component(args, 0)))
     args->length = 0;
   return args;
 }
 
 s_object *do_fcall(s_object *args, s_object *fname, s_evaluator *ev) {
-  if (fname && fname->mode == S_MODE_CHARACTER && fname->length >= 1) fname = alc_name(fname->value.Char[0], ev);
-  bool dots = false;
-  for (long i = 0; i < args->length; i++) {
-    s_object *a = component(args, i);
-    if (a->mode == TK_EQ_ASSIGN && a->length == 2 && tree_is_name(component(a, 0))) {
-      s_object *v = tree_copy_header(component(a, 1), ev);
-      v->name = const_cast<char *>(make_name(tree_name_text(component(a, 0)), ev)->text);
-      args->value.tree[i] = v;
-    } else if (tree_is_name(a) && std::strcmp(tree_name_text(a), "...") == 0) {
-      dots = true;
+  tree_parse_action act("(function call)", args);
+  try {
+    if (check_on(ev)) {
+      Sanity(args, "argument structure in parse of function call", ev);
+      Sanity(fname, "function name in parse of function call", ev);
     }
+    if (fname && fname->mode == S_MODE_CHARACTER && fname->length >= 1) fname = alc_name(fname->value.Char[0], ev);
+    bool dots = false;
+    for (long i = 0; i < args->length; i++) {
+      s_object *a = component(args, i);
+      if (a->mode == TK_EQ_ASSIGN && a->length == 2 && tree_is_name(component(a, 0))) {
+        s_object *v = tree_copy_header(component(a, 1), ev);
+        v->name = const_cast<char *>(make_name(tree_name_text(component(a, 0)), ev)->text);
+        args->value.tree[i] = v;
+      } else if (tree_is_name(a) && std::strcmp(tree_name_text(a), "...") == 0) {
+        dots = true;
+      }
+    }
+    s_object *call = append_el(args, 0, fname, ev);
+    if (tree_is_name(fname) && tree_name_text(fname)[0] == '.') call = special_funs(call, fname, ev);
+    if (dots) call = alc1(TK_DOTS_CALL, call, ev);
+    return call;
+  } catch (const s_unwind &) {
+    act.failed(ev);
+    throw;
   }
-  s_object *call = append_el(args, 0, fname, ev);
-  if (tree_is_name(fname) && tree_name_text(fname)[0] == '.') call = special_funs(call, fname, ev);
-  if (dots) call = alc1(TK_DOTS_CALL, call, ev);
-  return call;
 }
 
 s_object *do_op_list(const char *opname, s_object *obj, s_object *args, s_evaluator *ev) {
@@ -322,10 +376,16 @@ s_object *do_op_list(const char *opname, s_object *obj, s_object *args, s_evalua
 }
 
 s_object *do_assign(long mode, s_object *target, s_object *value, s_evaluator *ev) {
-  target = name_or_string_target(target, ev);
-  if (mode != TK_EQ_ASSIGN && tree_is_name(target) && is_reserved_constant(tree_name_text(target)))
-    parse_error(ev, "The name \"%s\" is reserved -- assignments to it are not allowed", tree_name_text(target));
-  return alc2(mode, target, value, ev);
+  tree_parse_action act("(assignment)", value);
+  try {
+    target = name_or_string_target(target, ev);
+    if (mode != TK_EQ_ASSIGN && tree_is_name(target) && is_reserved_constant(tree_name_text(target)))
+      parse_error(ev, "The name \"%s\" is reserved -- assignments to it are not allowed", tree_name_text(target));
+    return alc2(mode, target, value, ev);
+  } catch (const s_unwind &) {
+    act.failed(ev);
+    throw;
+  }
 }
 
 s_object *do_return(s_object *args, s_evaluator *ev) {
@@ -344,6 +404,7 @@ s_object *do_return(s_object *args, s_evaluator *ev) {
 /* ---- special interface calls -------------------------------------------------- */
 
 s_object *e_logical_value(s_object *obj, s_evaluator *ev) {
+  if (check_on(ev) && obj) Sanity(obj, "vector arg to e_logical_value in .Internal", ev);
   if (!obj || (obj->length == 0 && obj->mode != S_MODE_NAME))
     parse_error(ev, "can't interpret object of length 0 and class \"%s\" as a logical value",
                 obj ? token_name(obj->mode, ev) : "NULL");
@@ -369,6 +430,7 @@ s_object *e_logical_value(s_object *obj, s_evaluator *ev) {
 }
 
 s_object *e_long_value(s_object *obj, s_evaluator *ev) {
+  if (check_on(ev) && obj) Sanity(obj, "vector arg to long_value", ev);
   if (!obj || (obj->length == 0 && obj->mode != S_MODE_NAME)) parse_error(ev, "No data to interpret as a number");
   if (obj->mode == S_MODE_INTEGER && obj->value.Long[0] != S_INT_NA) return obj;
   if (obj->mode > 256 && obj->mode <= S_LAST_TOKEN && (S_token_info[obj->mode - 257] & 1)) return obj;
@@ -467,31 +529,37 @@ s_object *make_c_call(s_object *call, s_evaluator *ev) {
 }
 
 s_object *version2_to_Internal(s_object *call, s_object *name, s_evaluator *ev) {
-  if (!internal_template) {
-    long old = set_alloc(S_FRAME_PERMANENT, ev);
-    internal_template = alcf(".Internal", alcvec(TK_MISSING, 0, ev), ev);
-    append_el(internal_template, -1, alcchar("call_S_Version2", ev), ev);
-    set_alloc(old, ev);
+  tree_parse_action act("(Version 2 interface call)", call);
+  try {
+    if (!internal_template) {
+      long old = set_alloc(S_FRAME_PERMANENT, ev);
+      internal_template = alcf(".Internal", alcvec(TK_MISSING, 0, ev), ev);
+      append_el(internal_template, -1, alcchar("call_S_Version2", ev), ev);
+      set_alloc(old, ev);
+    }
+    bool wrapped = call && call->mode == TK_DOTS_CALL && call->length >= 1;
+    s_object *inner = wrapped ? component(call, 0) : call;
+    if (!inner || inner->mode != TK_CALL || inner->length < 1) parse_error(ev, "invalid call to Version 2 function");
+    std::string text;
+    if (name && *tree_tag(name)) text = tree_tag(name);
+    else if (name && name != S_void && !tree_is_missing(name) && name->mode == S_MODE_CHARACTER && name->length >= 1)
+      text = name->value.Char[0];
+    else if (name && tree_is_name(name)) text = tree_name_text(name);
+    else if (tree_is_name(component(inner, 0))) text = tree_name_text(component(inner, 0));
+    std::string code = "z" + text.substr(0, 5);
+    s_object *nc = alcvec(TK_CALL, inner->length + 1, ev);
+    nc->value.tree[0] = component(inner, 0);
+    nc->value.tree[1] = alcchar(code.c_str(), ev);
+    for (long i = 1; i < inner->length; i++) nc->value.tree[i + 1] = component(inner, i);
+    s_object *arg = wrapped ? alc1(TK_DOTS_CALL, nc, ev) : nc;
+    s_object *tmpl = alcvec(TK_CALL, internal_template->length, ev);
+    for (long i = 0; i < internal_template->length; i++) tmpl->value.tree[i] = component(internal_template, i);
+    tmpl->value.tree[1] = arg;
+    return special_funs(tmpl, component(tmpl, 0), ev);
+  } catch (const s_unwind &) {
+    act.failed(ev);
+    throw;
   }
-  bool wrapped = call && call->mode == TK_DOTS_CALL && call->length >= 1;
-  s_object *inner = wrapped ? component(call, 0) : call;
-  if (!inner || inner->mode != TK_CALL || inner->length < 1) parse_error(ev, "invalid call to Version 2 function");
-  std::string text;
-  if (name && *tree_tag(name)) text = tree_tag(name);
-  else if (name && name != S_void && !tree_is_missing(name) && name->mode == S_MODE_CHARACTER && name->length >= 1)
-    text = name->value.Char[0];
-  else if (name && tree_is_name(name)) text = tree_name_text(name);
-  else if (tree_is_name(component(inner, 0))) text = tree_name_text(component(inner, 0));
-  std::string code = "z" + text.substr(0, 5);
-  s_object *nc = alcvec(TK_CALL, inner->length + 1, ev);
-  nc->value.tree[0] = component(inner, 0);
-  nc->value.tree[1] = alcchar(code.c_str(), ev);
-  for (long i = 1; i < inner->length; i++) nc->value.tree[i + 1] = component(inner, i);
-  s_object *arg = wrapped ? alc1(TK_DOTS_CALL, nc, ev) : nc;
-  s_object *tmpl = alcvec(TK_CALL, internal_template->length, ev);
-  for (long i = 0; i < internal_template->length; i++) tmpl->value.tree[i] = component(internal_template, i);
-  tmpl->value.tree[1] = arg;
-  return special_funs(tmpl, component(tmpl, 0), ev);
 }
 
 s_object *special_funs(s_object *call, s_object *fname, s_evaluator *ev) {
@@ -525,27 +593,33 @@ s_object *add_to_lbrace(s_object *block, s_object *comments, s_object *stmt, s_e
 }
 
 s_object *do_lbrace(s_object *comments, s_object *block, s_evaluator *ev) {
-  if (!block) block = alcvec(TK_LBRACE, 0, ev);
-  if (comments && comments->length > 0 && block->length > 0)
-    block->value.tree[0] = alc2(TK_COMMENT, comments, component(block, 0), ev);
-  for (long b = 0; b < block->length;) {
-    s_object *st = component(block, b);
-    bool detached = st->mode == TK_ELSE;
-    bool wrapped = st->mode == TK_COMMENT && st->length >= 2 && component(st, 1)->mode == TK_ELSE;
-    if (!detached && !wrapped) {
-      b++;
-      continue;
+  tree_parse_action act("(in \"{ ... }\")", block);
+  try {
+    if (!block) block = alcvec(TK_LBRACE, 0, ev);
+    if (comments && comments->length > 0 && block->length > 0)
+      block->value.tree[0] = alc2(TK_COMMENT, comments, component(block, 0), ev);
+    for (long b = 0; b < block->length;) {
+      s_object *st = component(block, b);
+      bool detached = st->mode == TK_ELSE;
+      bool wrapped = st->mode == TK_COMMENT && st->length >= 2 && component(st, 1)->mode == TK_ELSE;
+      if (!detached && !wrapped) {
+        b++;
+        continue;
+      }
+      s_object *els = wrapped ? component(st, 1) : st;
+      do_else(block, b - 1, els, ev);
+      if (wrapped) {  // the comment expression takes the place of the joined statement
+        st->value.tree[1] = component(block, b - 1);
+        block->value.tree[b - 1] = st;
+      }
+      delete_el(block, b + 1, ev);
+      b = b - 1 < 0 ? 0 : b - 1;
     }
-    s_object *els = wrapped ? component(st, 1) : st;
-    do_else(block, b - 1, els, ev);
-    if (wrapped) {  // the comment expression takes the place of the joined statement
-      st->value.tree[1] = component(block, b - 1);
-      block->value.tree[b - 1] = st;
-    }
-    delete_el(block, b + 1, ev);
-    b = b - 1 < 0 ? 0 : b - 1;
+    return block;
+  } catch (const s_unwind &) {
+    act.failed(ev);
+    throw;
   }
-  return block;
 }
 
 s_object *check_fun_body(s_object *body, s_object *comments, s_evaluator *ev) {
@@ -566,4 +640,13 @@ char *concat_names(const char *a, const char *b, s_evaluator *ev) {
   return c_s_cpy(s.c_str(), ev);
 }
 
-void parse_action_error(s_evaluator *) {}
+void parse_action_error(s_evaluator *ev) {
+  if (!parse_error_msg) return;
+  std::string construct = parse_error_msg;
+  s_object *obj = parse_object;
+  tree_withdraw_parse_action();
+  lex_set_error_prefix_is_buffer(true);
+  Syyerror(construct.c_str(), ev);
+  lex_set_error_prefix_is_buffer(false);
+  do_error_message("Parsing problem", lex_error_report().c_str(), obj, "stop", stderr, ev);
+}

@@ -62,6 +62,25 @@ inline const char *tree_name_text(const s_object *o) { return o->value.name; }
 /* Raises a parse error: the message becomes the error text, the report
  * gets the location, and the parse unwinds. */
 [[noreturn]] void parse_error(s_evaluator *ev, const char *format, ...) __attribute__((format(printf, 2, 3)));
+/* The parse action of a tree builder: while it lives, an error that
+ * unwinds the builder (other than a parse error, which withdraws it) is
+ * reported as a "Parsing problem" naming the construct and the object
+ * being built (parse_action_error).  Builders use it as
+ *   tree_parse_action act("(assignment)", obj);
+ *   try { ... } catch (const s_unwind &) { act.failed(ev); throw; }  */
+class tree_parse_action {
+ public:
+  tree_parse_action(const char *construct, s_object *obj);
+  ~tree_parse_action();
+  void failed(s_evaluator *ev);
+
+ private:
+  const char *saved_msg_;
+  s_object *saved_obj_;
+};
+/* Withdraws the parse action in force (a parse error reports itself). */
+void tree_withdraw_parse_action();
+
 /* The routine symbol of .Internal and .Call objects: the routine's name as
  * a one-element character vector tagged with that name. */
 s_object *tree_routine_symbol(const char *routine, s_evaluator *ev);

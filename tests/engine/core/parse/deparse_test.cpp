@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/evaluator/errors.h"
@@ -205,4 +206,34 @@ TEST(Deparse, InternalRoutine) {
   // the lines joined, two blanks before each line that does not follow "{" or start with "}"
   EXPECT_STREQ(one->value.Char[0], "function(x)  { x + 1}");
   ev->_sys_index = saved;
+}
+
+// A language object shorter than its mode needs is refused with the
+// deparser's message; with the option "check" on, the check of the object
+// itself comes first, in its own words.
+TEST(Deparse, TooShortForItsMode) {
+  s_object *w = alcvec(289, 1, E());  // a while with only its condition
+  w->value.tree[0] = N("a");
+  std::string msg;
+  try {
+    D(w);
+  } catch (const s_unwind &) {
+    char *m = get_last_message(nullptr);
+    msg = m ? m : "";
+    std::free(m);
+  }
+  EXPECT_NE(msg.find("Object of mode \"while\" should have length 2, has length 1"), std::string::npos) << msg;
+  int old = E()->_S_options->Check;
+  E()->_S_options->Check = 1;
+  bool raised = false;
+  try {
+    D(w);
+  } catch (const s_unwind &) {
+    raised = true;
+  }
+  E()->_S_options->Check = old;
+  EXPECT_TRUE(raised);
+  E()->_S_options->Check = 1;
+  EXPECT_EQ(DP("while (a) b"), "while(a) b");  // a sound object passes the checks
+  E()->_S_options->Check = old;
 }

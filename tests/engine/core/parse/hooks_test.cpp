@@ -11,7 +11,9 @@
 
 #include "core/evaluator/evaluator.h"
 #include "core/parse/driver.h"
+#include "core/evaluator/errors.h"
 #include "core/parse/lexer.h"
+#include "core/parse/trees.h"
 #include "parse_util.h"
 
 using namespace parse_test;
@@ -83,4 +85,32 @@ TEST(ReductionHooks, CheckOptionValidates) {
   ev->_S_options->Check = 0;
   EXPECT_EQ(s, shapes("f(a = 1, b)\nfunction(x, y = 2) x + y\n"));
   ev->_S_options->Check = old;
+}
+
+// An error that unwinds a tree builder is reported as a parsing problem
+// naming the construct; a parse error withdraws the action and reports
+// itself only.
+TEST(ParseActions, ProblemReportedOnUnwind) {
+  s_evaluator *ev = engine();
+  parse_text("x\n", -1, ev);  // a lexer state with a record to point at
+  testing::internal::CaptureStderr();
+  try {
+    tree_parse_action act("(assignment)", nullptr);
+    try {
+      S_error_ev(ev, "something broke");
+    } catch (const s_unwind &) {
+      act.failed(ev);
+      throw;
+    }
+  } catch (const s_unwind &) {
+  }
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Parsing problem"), std::string::npos) << err;
+  EXPECT_NE(err.find("(assignment), found at"), std::string::npos) << err;
+
+  testing::internal::CaptureStderr();
+  std::string report = parse_error_of("T <- 1\n");
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(report.find("The name \"T\" is reserved"), std::string::npos) << report;
+  EXPECT_EQ(err.find("Parsing problem"), std::string::npos) << err;
 }
