@@ -5,12 +5,17 @@ import sys, time
 import numpy as np
 
 reps = int(sys.argv[1]) if len(sys.argv) > 1 else 3
+only = set(sys.argv[2:])  # operations to time; all when none are named
 rng = np.random.default_rng(1)
 x = rng.random(10_000_000)
 ints = rng.integers(0, 1_000_000, 10_000_000)
 table = np.array(["s%d" % i for i in range(100_000)])
 keys = np.array(["s%d" % i for i in rng.integers(0, 200_000, 1_000_000)])
 z = rng.random(1 << 20) + 1j * rng.random(1 << 20)
+
+def report(name, f):
+    if not only or name in only:
+        print(name, best(f))
 
 def best(f):
     t = 1e300
@@ -20,14 +25,14 @@ def best(f):
         t = min(t, time.perf_counter() - t0)
     return t
 
-print("sort", best(lambda: np.sort(x)))
-print("order", best(lambda: np.argsort(x, kind="stable")))
+report("sort", lambda: np.sort(x))
+report("order", lambda: np.argsort(x, kind="stable"))
 def match():  # positions of keys in table, by sorting the table
     sorter = np.argsort(table)
     i = np.searchsorted(table, keys, sorter=sorter)
     i = np.minimum(i, len(table) - 1)
     pos = sorter[i]
     return np.where(table[pos] == keys, pos + 1, 0)
-print("match", best(match))
-print("unique", best(lambda: np.unique(ints)))
-print("fft", best(lambda: np.fft.fft(z)))
+report("match", match)
+report("unique", lambda: np.unique(ints))
+report("fft", lambda: np.fft.fft(z))

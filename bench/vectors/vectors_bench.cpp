@@ -21,10 +21,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kReps = 3;
 
-std::map<std::string, double> numpy_timings() {
+std::map<std::string, double> numpy_timings(const std::string &only) {
   std::string dir = __FILE__;
   dir = dir.substr(0, dir.find_last_of('/'));
-  std::string cmd = "/usr/bin/python3 " + dir + "/numpy_timings.py " + std::to_string(kReps);
+  std::string cmd = "/usr/bin/python3 " + dir + "/numpy_timings.py " + std::to_string(kReps) + " " + only;
   std::map<std::string, double> out;
   FILE *p = popen(cmd.c_str(), "r");
   if (!p) return out;
@@ -57,7 +57,11 @@ template <class F> double best(F f, s_evaluator *ev) {
 
 }  // namespace
 
-int main() {
+// With arguments, only the operations named run (as in "vectors unique fft").
+int main(int argc, char **argv) {
+  std::string only;
+  for (int i = 1; i < argc; i++) only += std::string(argv[i]) + " ";
+  auto wanted = [&](const char *op) { return only.empty() || only.find(std::string(op) + " ") != std::string::npos; };
   S_init(0, nullptr);
   s_evaluator *ev = S_evaluator;
   long old = set_alloc(S_FRAME_PERMANENT, ev);
@@ -93,13 +97,13 @@ int main() {
   nomatch->value.Long[0] = 0;
 
   std::map<std::string, double> ours;
-  ours["sort"] = best([&] { S_sort_psl(nullptr, list_of({x}, ev), ev); }, ev);
-  ours["order"] = best([&] { S_sort_list(nullptr, list_of({x, alcvec(S_MODE_INTEGER, 0, ev)}, ev), ev); }, ev);
-  ours["match"] = best([&] {
+  if (wanted("sort")) ours["sort"] = best([&] { S_sort_psl(nullptr, list_of({x}, ev), ev); }, ev);
+  if (wanted("order")) ours["order"] = best([&] { S_sort_list(nullptr, list_of({x, alcvec(S_MODE_INTEGER, 0, ev)}, ev), ev); }, ev);
+  if (wanted("match")) ours["match"] = best([&] {
     ev->_sys_index = 0;
     S_match(nullptr, list_of({keys, table, nomatch}, ev), ev);
   }, ev);
-  ours["unique"] = best([&] {
+  if (wanted("unique")) ours["unique"] = best([&] {
     ev->_sys_index = 1;
     s_object *d = S_match(nullptr, list_of({ints}, ev), ev);
     s_object *u = alcvec(S_MODE_INTEGER, n, ev);
@@ -108,11 +112,11 @@ int main() {
       if (!d->value.Long[i]) u->value.Long[k++] = ints->value.Long[i];
     u->length = k;
   }, ev);
-  ours["fft"] = best([&] {
+  if (wanted("fft")) ours["fft"] = best([&] {
     zz = z;
     fft2(zz.data(), nf, nf, nf, -1, ev);
   }, ev);
-  auto np = numpy_timings();
+  auto np = numpy_timings(only);
   std::printf("%-8s %12s %12s %8s\n", "op", "Vorel (s)", "NumPy (s)", "ratio");
   for (auto &[name, t] : ours) {
     double o = np.count(name) ? np[name] : 0;

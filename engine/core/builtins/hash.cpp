@@ -7,6 +7,13 @@
  * by value, floating values by bit pattern with both zeros equal, texts by
  * content, complex numbers by both parts.  Chain cells are cut from the
  * current storage frame.
+ *
+ * Each cell also keeps the key's bits (see hash.h), so that walking a chain
+ * of integers, singles or doubles compares words in the cell instead of
+ * reading every entered element back from its vector, and a chain of texts
+ * compares hashes before texts.  Large tables are walked this way for every
+ * element matched, and the reads of the entered elements were most of the
+ * cost.
  */
 #include "core/builtins/hash.h"
 
@@ -150,12 +157,100 @@ bool rows_equal(s_object *a, long ra, s_object *b, long rb) {
   return true;
 }
 
-s_hash_cell *new_cell(const void *el, s_index value, s_hash_cell *next) {
+// The bucket of a hash: the hash modulo the table length, by a multiply
+// with the length's reciprocal (kept for the last length seen, as tables
+// are used for many lookups in a row) instead of a division.  The
+// reciprocal is ceil(2^128 / tlen); the remainder is the high word of the
+// low 128 bits of hash * reciprocal multiplied by tlen.  Like `plast`, the
+// kept reciprocal belongs to the one evaluator thread.
+uint64_t bucket_tlen = 0;
+unsigned __int128 bucket_reciprocal = 0;
+
+inline uint64_t bucket_of(uint64_t h, uint64_t tlen) {
+  if (tlen != bucket_tlen) {
+    if (tlen < 2) return 0;
+    bucket_reciprocal = ~static_cast<unsigned __int128>(0) / tlen + 1;
+    bucket_tlen = tlen;
+  }
+  unsigned __int128 low = bucket_reciprocal * h;
+  unsigned __int128 bottom = (static_cast<unsigned __int128>(static_cast<uint64_t>(low)) * tlen) >> 64;
+  unsigned __int128 top = static_cast<unsigned __int128>(static_cast<uint64_t>(low >> 64)) * tlen;
+  return static_cast<uint64_t>((bottom + top) >> 64);
+}
+
+// The key bits of an element: equal elements have equal bits, and for
+// integers, singles and doubles equal bits mean equal elements.
+inline uint64_t key_bits(const void *el, long mode) {
+  switch (mode) {
+    case S_MODE_LOGICAL:
+    case S_MODE_INTEGER:
+      return static_cast<uint64_t>(*static_cast<const s_int *>(el));
+    case S_MODE_SINGLE: {
+      float f = *static_cast<const float *>(el);
+      uint32_t b = 0;
+      if (f != 0) std::memcpy(&b, &f, 4);
+      return b;
+    }
+    case S_MODE_NUMERIC: {
+      double d = *static_cast<const double *>(el);
+      uint64_t b = 0;
+      if (d != 0) std::memcpy(&b, &d, 8);
+      return b;
+    }
+    case S_MODE_CHARACTER:
+    case S_MODE_NAME:
+      return element_hash(el, mode);
+    default:
+      return 0;
+  }
+}
+
+// True when the bits alone decide equality for the mode.
+inline bool bits_decide(long mode) {
+  return mode == S_MODE_LOGICAL || mode == S_MODE_INTEGER || mode == S_MODE_SINGLE ||
+         mode == S_MODE_NUMERIC;
+}
+inline bool bits_screen(long mode) { return mode == S_MODE_CHARACTER || mode == S_MODE_NAME; }
+
+s_hash_cell *new_cell(const void *el, s_index value, s_hash_cell *next, uint64_t bits) {
   auto *cell = static_cast<s_hash_cell *>(S_alloc(1, sizeof(s_hash_cell), S_evaluator));
   cell->element = el;
   cell->value = value;
   cell->next = next;
+  cell->key_bits = bits;
   return cell;
+}
+
+// The cell in the chain that holds an element equal to el (with key bits
+// bits), or null.
+inline s_hash_cell *chain_find(s_hash_cell *c, const void *el, long mode, uint64_t bits) {
+  if (bits_decide(mode)) {
+    for (; c; c = c->next)
+      if (c->key_bits == bits) return c;
+  } else if (bits_screen(mode)) {
+    for (; c; c = c->next)
+      if (c->key_bits == bits && element_equal(c->element, el, mode)) return c;
+  } else {
+    for (; c; c = c->next)
+      if (element_equal(c->element, el, mode)) return c;
+  }
+  return nullptr;
+}
+
+// The hash of an element from its key bits where they hold all of it.
+inline uint64_t hash_of(const void *el, long mode, uint64_t bits) {
+  switch (mode) {
+    case S_MODE_LOGICAL:
+    case S_MODE_INTEGER: {
+      s_int v = static_cast<s_int>(bits);
+      return v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    }
+    case S_MODE_CHARACTER:
+    case S_MODE_NAME:
+      return bits;
+    default:
+      return element_hash(el, mode);
+  }
 }
 
 }  // namespace
@@ -178,27 +273,26 @@ int find_any(const void *a, const void *b, long mode, s_object *x_columns,
 
 int S_hash(const void *el, long mode, s_index *value_out, s_index *bucket_out,
            s_hash_cell **buckets, long nbuckets) {
-  uint64_t b = element_hash(el, mode) % static_cast<uint64_t>(nbuckets);
+  uint64_t bits = key_bits(el, mode);
+  uint64_t b = bucket_of(hash_of(el, mode, bits), static_cast<uint64_t>(nbuckets));
   if (bucket_out) *bucket_out = b;
-  for (s_hash_cell *c = buckets[b]; c; c = c->next)
-    if (element_equal(c->element, el, mode)) {
-      if (value_out) *value_out = c->value;
-      plast = c;
-      return 1;
-    }
-  return 0;
+  s_hash_cell *c = chain_find(buckets[b], el, mode, bits);
+  if (!c) return 0;
+  if (value_out) *value_out = c->value;
+  plast = c;
+  return 1;
 }
 
 void hash_enter(const void *el, long mode, s_index value, long bucket, s_hash_cell **buckets,
                 long nbuckets) {
-  if (bucket < 0) bucket = static_cast<long>(element_hash(el, mode) % static_cast<uint64_t>(nbuckets));
+  uint64_t bits = key_bits(el, mode);
+  if (bucket < 0) bucket = static_cast<long>(bucket_of(hash_of(el, mode, bits), static_cast<uint64_t>(nbuckets)));
   else if (bucket >= nbuckets) bucket %= nbuckets;
-  for (s_hash_cell *c = buckets[bucket]; c; c = c->next)
-    if (element_equal(c->element, el, mode)) {
-      c->value = value;
-      return;
-    }
-  buckets[bucket] = new_cell(el, value, buckets[bucket]);
+  if (s_hash_cell *c = chain_find(buckets[bucket], el, mode, bits)) {
+    c->value = value;
+    return;
+  }
+  buckets[bucket] = new_cell(el, value, buckets[bucket], bits);
 }
 
 int S_hash_ex(long row, long, s_index *value_out, s_index *bucket_out, s_hash_cell **buckets,
@@ -230,7 +324,7 @@ void hash_enter_ex(long row, long, s_index value, long bucket, s_hash_cell **buc
     }
   }
   buckets[bucket] = new_cell(reinterpret_cast<const void *>(static_cast<uintptr_t>(row)), value,
-                             buckets[bucket]);
+                             buckets[bucket], 0);
 }
 
 // Text of a character key: entries hold the address of the string slot.

@@ -15,11 +15,15 @@
 extern "C" {
 #endif
 
-/* One chain cell: the element (or row number), its value, the next cell. */
+/* One chain cell: the element (or row number), its value, the next cell;
+ * then, for lookups that need not read the element, its key bits (the
+ * value of an integer, the pattern of a single or double with both zeros
+ * alike, the hash of a text or row). */
 typedef struct s_hash_cell {
   const void *element;
   s_index value;
   struct s_hash_cell *next;
+  uint64_t key_bits;
 } s_hash_cell;
 
 /* Non-zero when an equal element is already entered (its value then goes

@@ -2,6 +2,9 @@
 // entries, rows of columns, removal and the dump.
 #include "core/builtins/hash.h"
 
+#include <random>
+#include <vector>
+
 #include "builtin_util.h"
 
 namespace {
@@ -104,6 +107,29 @@ TEST_F(HashTest, RowsOfColumns) {
             "Internal error in find_any: x and list have different lengths (1, 2)");
   EXPECT_EQ(error_of([&] { hash_function(nullptr, S_MODE_LIST, nullptr); }),
             "Internal error in hash_function: list not set");
+}
+
+}  // namespace
+
+namespace {
+
+// The bucket is the hash modulo the table length, for hashes over the whole
+// 63-bit range and lengths prime, even and tiny.
+TEST_F(HashTest, BucketIsHashModuloLength) {
+  std::mt19937_64 g(7);
+  for (long tlen : {1L, 2L, 3L, 17L, 23L, 65536L, 1000003L}) {
+    std::vector<s_hash_cell *> heads(static_cast<size_t>(tlen), nullptr);
+    for (int k = 0; k < 3000; k++) {
+      s_int v = static_cast<s_int>(g() >> (1 + k % 40));
+      if (k % 5 == 0) v = -v;
+      if (k == 0) v = tlen - 1;
+      if (k == 1) v = tlen;
+      s_index bucket = -1;
+      S_hash(&v, S_MODE_INTEGER, nullptr, &bucket, heads.data(), tlen);
+      uint64_t h = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+      ASSERT_EQ(static_cast<uint64_t>(bucket), h % static_cast<uint64_t>(tlen)) << v << " " << tlen;
+    }
+  }
 }
 
 }  // namespace
