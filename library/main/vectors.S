@@ -10,7 +10,7 @@ mean <- function(x, trim = 0, na.rm = F) .Internal(mean(x, trim, na.rm), "S_mean
 median <- function(x, na.rm = F) .Internal(median(x, na.rm), "S_median", T, 0)
 rbind <- function(..., deparse.level = 1) .Internal(rbind(..., deparse.level), "S_rcbind", T, 0)
 cbind <- function(..., deparse.level = 1) .Internal(cbind(..., deparse.level), "S_rcbind", T, 1)
-tabulate <- function(bin, nbins) .Call("s_tabulate", bin, nbins)
+tabulate <- function(bin, nbins = max(1, bin)) .Call("s_tabulate", bin, nbins)
 casefold <- function(x, upper = F) .Call("s_case_convert", x, if(upper) 1 else 0)
 match <- function(x, table, nomatch = NA) .Internal(match(x, table, nomatch), "S_match", T, 0)
 duplicated <- function(x) .Internal(duplicated(x), "S_match", T, 1)
@@ -51,3 +51,93 @@ is.function <- function(x) .Internal(is.function(x), "Is_vector", T, 301)
 is.atomic <- function(x) .Internal(is.atomic(x), "S_dtype", T, 0)
 is.language <- function(x) .Internal(is.language(x), "S_dtype", T, 1)
 is.recursive <- function(x) .Internal(is.recursive(x), "S_dtype", T, 2)
+
+# The discrete Fourier transform, unscaled: sum over j of z[j] exp(-2 pi i j k / n),
+# or with the positive exponent when inverse is true; an array is transformed
+# along each of its dimensions.
+fft <- function(z, inverse = F) {
+	d <- dim(z)
+	z <- as.complex(z)
+	n <- length(z)
+	if(n > 2147483647) stop("fft: more values than the transform can take")
+	if(length(d) == 0) d <- n
+	span <- 1
+	for(k in d) {
+		span <- span * k
+		z <- .C("fft", z = z, as.integer(n), as.integer(k), as.integer(span),
+			as.integer(if(inverse) -1 else 1))[["z"]]
+	}
+	if(length(d) > 1) dim(z) <- d
+	z
+}
+
+# Sample quantiles, interpolated between the plotting positions
+# (i - a)/(n + 1 - 2a) of the sorted data (a = 1: (i - 1)/(n - 1)), the
+# positions spread by the weights when they are given.  Probabilities below
+# the first position or above the last give NA (rule 1), the end value
+# (rule 2) or the extended end line (rule 3).
+quantile <- function(x, probs = seq(0, 1, 0.25), na.rm = F, weights = NULL, a = 1, rule = 2) {
+	x <- as.numeric(x)
+	w <- if(length(weights) == 0) rep(1, length(x)) else as.numeric(weights)
+	if(length(w) != length(x)) stop("weights must have the length of x")
+	miss <- is.na(x)
+	if(any(miss)) {
+		if(!na.rm) stop("missing values and NaN's not allowed if na.rm is FALSE")
+		x <- x[!miss]
+		w <- w[!miss]
+	}
+	probs <- as.numeric(probs)
+	if(any(is.na(probs)) || any(probs < 0) || any(probs > 1)) stop("probs outside [0,1]")
+	if(any(is.na(w)) || any(w < 0) || (length(w) > 0 && sum(w) <= 0))
+		stop("weights must be non-negative with a positive sum")
+	o <- order(x)
+	x <- x[o]
+	w <- w[o]/sum(w)
+	po <- order(probs)
+	r <- .C("S_quantile", length(x), x, w, as.numeric(a), length(probs),
+		probs[po], as.integer(rule), q = numeric(length(probs)))[["q"]]
+	q <- numeric(length(probs))
+	q[po] <- r
+	names(q) <- paste(100 * probs, "%", sep = "")
+	q
+}
+
+# Interval numbers of x among the sorted breaks: (b[j-1], b[j]] when right is
+# true, [b[j-1], b[j]) otherwise; values outside every interval are NA, and
+# include.lowest closes the outer end of the first (or, with right false,
+# the last) interval.  Labels, when given, become the levels.
+cut <- function(x, breaks, labels = NULL, include.lowest = F, right = T) {
+	x <- as.numeric(x)
+	breaks <- as.numeric(breaks)
+	if(length(breaks) == 1) {
+		if(is.na(breaks) || breaks < 1) stop("invalid number of intervals")
+		r <- range(x[!is.na(x)])
+		nb <- as.integer(breaks + 1)
+		dx <- r[2] - r[1]
+		if(dx == 0) dx <- abs(r[1])
+		if(dx == 0) dx <- 1
+		breaks <- r[1] + (0:breaks) * (dx/breaks)
+		breaks[1] <- breaks[1] - dx/1000
+		breaks[nb] <- breaks[nb] + dx/1000
+	}
+	if(any(is.na(breaks)) || length(breaks) < 2) stop("invalid breaks")
+	breaks <- sort(breaks)
+	codes <- .C("S_binning3", x = x, length(x), breaks, length(breaks),
+		as.integer(include.lowest), as.integer(!right))[["x"]]
+	codes <- as.integer(codes)
+	if(length(labels) > 0) {
+		if(length(labels) != length(breaks) - 1)
+			stop("number of labels must be one less than the number of breaks")
+		attr(codes, "levels") <- as.character(labels)
+	}
+	codes
+}
+
+# Group sums and counts of x by integer group codes 1 to ngroups (codes
+# outside are left out); missing values make their group's sum NA unless
+# na.rm is true.
+group.sums <- function(x, groups, ngroups = max(1, groups[!is.na(groups)]), na.rm = F) {
+	r <- .C("S_tabulate_sum", as.numeric(x), as.integer(na.rm), length(x),
+		as.integer(groups), as.integer(ngroups), sums = numeric(ngroups), counts = integer(ngroups))
+	list(sums = r[["sums"]], counts = r[["counts"]])
+}
