@@ -31,6 +31,7 @@
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/frames.h"
+#include "core/evaluator/match.h"
 #include "core/evaluator/options.h"
 #include "core/interface/loader.h"
 #include "core/memory/alloc.h"
@@ -155,6 +156,70 @@ void open_chapter_library(long slot, s_evaluator *ev) {
   }
   d->library = dl_open_S_library(lib.c_str(), nullptr, ev);
   std::fprintf(stderr, "Loaded shared library \"%s\" of database \"%s\"\n", lib.c_str(), d->name);
+}
+
+/* Enters an in-memory database for a value that is not a directory name:
+ * NULL gives an empty table database, a list with names an object database
+ * holding a copy of each component under its name. */
+long attach_object_db(s_object *what, const char *name, int purpose, s_evaluator *ev) {
+  const char *who = name && *name ? name : nullptr;
+  if (what->mode == S_MODE_NULL || (!s_has_components(what->mode) && what->Class && what->Class->name &&
+                                    !std::strcmp(what->Class->name, "NULL")))
+    return set_new_db(nullptr, name, purpose, n_db_alloc, nullptr, 50, ev);
+  if (what->mode != S_MODE_LIST) {
+    if (!s_has_components(what->mode)) {
+      if (who)
+        S_error_ev(ev, "Can't interpret \"%s\", of class \"%s\", as a database", who,
+                   what->Class && what->Class->name ? what->Class->name : "");
+      S_error_ev(ev, "Can't interpret as a database: %s", "(unknown reason)");
+    }
+    S_error_ev(ev, "Can't interpret as a database: %s", "need a list-like object");
+  }
+  for (long i = 0; i < what->length; i++) {
+    s_object *c = what->value.tree[i];
+    if (!c || !c->name || !*c->name)
+      S_error_ev(ev, "Can't interpret as a database: %s", "names(object) not defined");
+  }
+  long slot = set_new_db(nullptr, name, purpose, n_db_alloc, nullptr, what->length + 16, ev);
+  s_db_entry *d = db_table[slot];
+  d->type = S_DB_OBJECT;
+  long prev = set_alloc(S_FRAME_PERMANENT, ev);
+  for (long i = 0; i < what->length; i++) {
+    s_object *c = what->value.tree[i];
+    s_object *copy = copy_data(c, nullptr, ev);
+    s_name *nm = make_name(c->name, ev);
+    copy->name = const_cast<char *>(nm->text);
+    set_perm_ref(copy, cons_frame, ev);
+    name_enter(nm, d->objects, -1, reinterpret_cast<s_index>(copy), ev);
+  }
+  set_alloc(prev, ev);
+  return slot;
+}
+
+/* Attaches a directory as the meta-data database of 0-based search
+ * position target (-1: the session position), replacing the one there. */
+long attach_meta_data(s_object *what, const char *name, long target, s_evaluator *ev) {
+  if (target < -1 || target > ev->_end_search_data - 1)
+    S_error_ev(ev, "Need to give a valid search position to attach meta- data");
+  long data = target < 0 ? ev->_thread_data_index : ev->_search_data_index[target];
+  s_db_entry *dd = db_entry(data);
+  if (!dd || (dd->purpose != 0 && dd->purpose != 3))
+    S_error_ev(ev, "Doesn't make sense to specify a \"%s\" database for a \"%s\" database (\"%s\")",
+               s_db_purpose_strings[1], dd ? s_db_purpose_strings[dd->purpose] : "", dd ? dd->name : "");
+  if (what->mode != S_MODE_CHARACTER || what->length != 1)
+    S_error_ev(ev, "Can't interpret as a database: %s", "expected a single character string");
+  std::string dir;
+  if (!vorel_db::chapter_datadir(what->value.Char[0], 1, dir))
+    S_error_ev(ev, "Can't interpret \"%s\" as a database: %s", what->value.Char[0], "not a valid S chapter directory");
+  long slot = attach_dir_record(dir, name && *name ? name : what->value.Char[0], 1, ev->_end_search_data, ev);
+  db_table[slot]->owner = dd->name;
+  db_table[slot]->attach_count++;
+  long &meta = target < 0 ? ev->_thread_meta_index : ev->_meta_data_index[target];
+  long old = meta;
+  meta = slot;
+  if (s_db_entry *o = db_entry(old))
+    if (old != slot && --o->attach_count < 1) delete_d_b(old, ev);
+  return slot;
 }
 
 }  // namespace
@@ -564,22 +629,48 @@ s_object *S_database(s_object *, s_object *args, s_evaluator *ev) {
     case 0: {
       if (n < 4) S_error_ev(ev, ".Internal needs 4 args, got %ld", n);
       s_object *what = s_el(args, 0);
-      long pos = long_value(s_el(args, 1), nullptr, ev);
+      s_object *po = s_el(args, 1);
+      long pos = po->mode == S_MODE_CHARACTER && po->length >= 1
+                     ? chapter_name_position(po->value.Char[0], ev)
+                     : long_value(po, nullptr, ev);
       s_object *nmo = s_el(args, 2);
       const char *nm = nmo->mode == S_MODE_CHARACTER && nmo->length >= 1 ? nmo->value.Char[0] : "";
       long purpose = long_value(s_el(args, 3), nullptr, ev);
       if ((purpose > 4 && purpose != 7) || purpose < 0)
         S_error_ev(ev, "%d is not one of the known codes for purpose", (int)purpose + 1);
       if (purpose == 2 || purpose == 3) S_error_ev(ev, "internal error: bad code for database purpose");
-      if (what->mode != S_MODE_CHARACTER || what->length != 1)
-        S_error_ev(ev, "Can't interpret as a database: %s", "expected a single character string");
+      long target = pos - 1;
+      if (target < 0) target = 0;
+      if (target > ev->_end_search_data) target = ev->_end_search_data;
       long slot;
-      if (purpose == 4 || purpose == 7) {
-        slot = attach_dir_record(chapter_data_dir(what->value.Char[0]), *nm ? nm : what->value.Char[0],
-                                 static_cast<int>(purpose), n_db_alloc, ev);
-        db_table[slot]->attach_count++;
+      if (purpose == 1) {
+        slot = attach_meta_data(what, nm, pos - 1, ev);
+      } else if (what->mode == S_MODE_CHARACTER) {
+        if (what->length != 1)
+          S_error_ev(ev, "Can't interpret as a database: %s", "expected a single character string");
+        if (purpose == 4 || purpose == 7) {
+          if (pos - 1 >= 0 && pos - 1 < ev->_end_search_data)
+            S_error_ev(ev, "not meaningful to give a position argument for a \"%s\" database",
+                       purpose == 4 ? s_db_purpose_strings[4] : "7");
+          std::string dir = chapter_data_dir(what->value.Char[0]);
+          if (!is_dir(dir))
+            S_error_ev(ev, "Can't interpret \"%s\" as a database: %s", *nm ? nm : what->value.Char[0],
+                       "not a valid S chapter directory");
+          slot = attach_dir_record(dir, *nm ? nm : what->value.Char[0], static_cast<int>(purpose), n_db_alloc, ev);
+          db_table[slot]->attach_count++;
+        } else {
+          slot = attach_directory(what->value.Char[0], nm, pos, ev);
+        }
       } else {
-        slot = attach_directory(what->value.Char[0], nm, pos, ev);
+        /* an in-memory database: NULL makes an empty table, a named list
+         * an object database holding its components */
+        slot = attach_object_db(what, nm, static_cast<int>(purpose), ev);
+        if (purpose == 4 || purpose == 7) {
+          db_table[slot]->attach_count++;
+        } else {
+          if (target == 0) flush_data(0, ev);
+          insert_search_index(target, slot, S_DB_NONE, ev);
+        }
       }
       return attached_object(slot, ev);
     }
@@ -614,6 +705,29 @@ s_object *S_database(s_object *, s_object *args, s_evaluator *ev) {
         r->value.Char[i] = d ? d->name : s_empty_string;
       }
       return r;
+    }
+    case 4: {
+      if (n < 3) S_error_ev(ev, "Need 3 arguments (where, name, force)");
+      long p = database_position(s_el(args, 0), 0, 0, ev);
+      s_db_entry *d = p == S_DB_NONE ? nullptr : db_entry(p - 1);
+      if (!d) S_error_ev(ev, "invalid database for where argument");
+      bool force = logical_value(s_el(args, 2), nullptr, ev) == 1;
+      if (!force && d->status != S_DB_MODIFIED) return blt_in_FALSE;
+      set_db_status(p - 1, S_DB_MODIFIED, ev);
+      /* directory and table databases are saved as they change: their
+       * status goes back to writable and unmodified */
+      if (d->type == S_DB_DIRECTORY || d->type == S_DB_TABLE || d->type == S_DB_OBJECT)
+        d->status = S_DB_READWRITE;
+      return blt_in_TRUE;
+    }
+    case 5: {
+      if (n < 2) S_error_ev(ev, "needs 2 arguments (database, inuse)");
+      long p = database_position(s_el(args, 0), 1, 0, ev);
+      s_db_entry *d = p == S_DB_NONE ? nullptr : db_entry(p - 1);
+      if (!d) return blt_in_FALSE;
+      s_object *old = d->inuse ? blt_in_TRUE : blt_in_FALSE;
+      if (s_el(args, 1)->length > 0) d->inuse = logical_value(s_el(args, 1), nullptr, ev) == 1;
+      return old;
     }
     default:
       S_error_ev(ev, "Invalid index (%ld) to S_database", (long)ev->_sys_index);

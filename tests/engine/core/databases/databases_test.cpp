@@ -578,3 +578,44 @@ TEST(Chapters, StoredOptionsAreInstalledAtStartUp) {
   ev->_S_options->N_digits = before;
   do_rm(".Options", work, 1, ev);
 }
+
+TEST(Databases, MetaDataAttachInUseAndSave) {
+  s_evaluator *ev = dbs();
+  std::string ch;
+  long work = attach_working(ch);
+  auto call = [&](int index, std::vector<s_object *> a) {
+    s_object *args = alcvec(S_MODE_LIST, static_cast<long>(a.size()), ev);
+    for (size_t i = 0; i < a.size(); i++) args->value.tree[i] = a[i];
+    ev->_sys_index = index;
+    return S_database(nullptr, args, ev);
+  };
+  // a directory becomes the meta-data database of position 1, replacing its own
+  std::string m = scratch_dir();
+  long before = ev->_end_search_data;
+  call(0, {strings({m.c_str()}), S_INTEGER_VECTOR(1, ev), strings({""}), S_INTEGER_VECTOR(1, ev)});
+  EXPECT_EQ(ev->_end_search_data, before);
+  s_db_entry *meta = db_entry(ev->_meta_data_index[0]);
+  ASSERT_NE(meta, nullptr);
+  EXPECT_EQ(std::string(meta->path), m);
+  EXPECT_EQ(meta->purpose, 1);
+  EXPECT_STREQ(meta->owner, db_entry(work)->name);
+  // a position past the list is refused for meta-data
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(call(0, {strings({m.c_str()}), S_INTEGER_VECTOR(99, ev), strings({""}), S_INTEGER_VECTOR(1, ev)}),
+               s_unwind);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Need to give a valid search position to attach meta- data"), std::string::npos) << err;
+  // in use: searches pass the database over until the flag is cleared
+  db_put_data("iu", work, num(7), ev);
+  s_name *iu = make_name("iu", ev);
+  EXPECT_EQ(call(5, {S_INTEGER_VECTOR(1, ev), S_LOGICAL_VECTOR(1, ev)}), blt_in_FALSE);
+  EXPECT_EQ(read_data(iu, 0, 1, 1, -2, 0, ev), nullptr);
+  EXPECT_EQ(call(5, {S_INTEGER_VECTOR(1, ev), S_LOGICAL_VECTOR(0, ev)}), blt_in_TRUE);
+  EXPECT_NE(read_data(iu, 0, 1, 1, -2, 0, ev), nullptr);
+  // save: only a modified database unless forced; it stays writable
+  EXPECT_EQ(db_entry(work)->status, S_DB_MODIFIED);
+  EXPECT_EQ(call(4, {S_INTEGER_VECTOR(1, ev), strings({""}), S_LOGICAL_VECTOR(0, ev)}), blt_in_TRUE);
+  EXPECT_EQ(db_entry(work)->status, S_DB_READWRITE);
+  EXPECT_EQ(call(4, {S_INTEGER_VECTOR(1, ev), strings({""}), S_LOGICAL_VECTOR(0, ev)}), blt_in_FALSE);
+  db_put_data("iu2", work, num(8), ev);  /* still writable after the save */
+}
