@@ -452,7 +452,9 @@ TEST(Chapters, DataDirectoryOfAChapter) {
     rec.purpose = c.purpose;
     char *out = nullptr;
     EXPECT_EQ(chapter_datadir(c.path.c_str(), &rec, &out, ev), c.ok ? 1 : 0) << c.path;
-    if (c.ok) EXPECT_EQ(std::string(out), c.dir) << c.path;
+    if (c.ok) {
+      EXPECT_EQ(std::string(out), c.dir) << c.path;
+    }
   }
   // the chapter of a data directory, and a directory that is none
   struct {
