@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/builtins/attributes.h"
+#include "core/builtins/combine.h"
 #include "core/builtins/lists.h"
 #include "core/builtins/na.h"
 #include "core/evaluator/errors.h"
@@ -81,6 +82,7 @@ s_object *S_rcbind(s_object *call, s_object *args, s_evaluator *ev) {
   int index = ev->_sys_index;
   if (index != 0 && index != 1) S_error_ev(ev, "Unknown internal index (%d) in rcbind", index);
   if (!args || args->length < 1) S_error_ev(ev, "rbind/cbind needs the deparse level");
+  if (s_object *r = BDL_check_arglist_for_bdObject(index ? "cbind" : "rbind", args, 1, ev)) return r;
   long nargs = args->length - 1;
   long level = long_value(args->value.tree[nargs], call, ev);
   if (level < 0 || level > 2) S_error_ev(ev, "Illegal value (%d) for deparse.level", static_cast<int>(level));

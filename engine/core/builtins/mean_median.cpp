@@ -232,6 +232,7 @@ s_object *S_new_vector(s_object *call, s_object *args, s_evaluator *ev) {
     s_object *m = coevec(args->value.tree[0], S_MODE_CHARACTER, 1, 1, ev);
     if (m->length < 1) S_error_ev(ev, "invalid mode given to S_new_vector");
     mode = mode_lookup(m->value.Char[0], ev);
+    if (mode < 0 || mode == S_MODE_UNKNOWN) S_error_ev(ev, "\"%s\" is not a valid mode", m->value.Char[0]);
     len = args->value.tree[1];
   }
   long n = 0;

@@ -54,7 +54,7 @@ long asked_mode(s_object *args, s_evaluator *ev, const char **name) {
   *name = m->value.Char[0];
   if (!std::strcmp(*name, "any")) return kAnyMode;
   long mode = mode_lookup(*name, ev);
-  if (mode < 0) S_error_ev(ev, "\"%s\" is not a valid mode", *name);
+  if (mode < 0 || mode == S_MODE_UNKNOWN) S_error_ev(ev, "\"%s\" is not a valid mode", *name);
   return mode;
 }
 
