@@ -127,11 +127,10 @@ void dp_out(const char *piece, size_t len) {
     }
     st.cprev = c;
     if (st.line_pos == 0) {
-      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
-        if (c != '\n') continue;
-        raw('\n');
-        continue;
-      }
+      // white space at the start of a line is dropped (newlines too, so a
+      // line is never left empty); the indentation goes before the first
+      // other character
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') continue;
       indent(st.dp_level);
     }
     raw(c);

@@ -29,6 +29,9 @@ parse_source *current = nullptr;
 std::string primary_prompt = "> ";
 std::string continue_prompt = "+ ";
 int which_parser = -1;
+/* Lines read so far from the engine's standard input, over all parses (the
+ * count of its read stream), for the syntax-error report. */
+long stdin_lines_read = 0;
 }  // namespace
 
 void parse_source::add_text(const char *text) {
@@ -105,6 +108,7 @@ int next_parse_char(s_evaluator *ev) {
     return -1;
   }
   src->lines_read++;
+  if (src->is_stdin) stdin_lines_read++;
   if (src->keep_read) src->read.push_back(src->line);
   parse_in = {src->line.data(), src->line.size(), 0};
   return static_cast<unsigned char>(parse_in.line[parse_in.pos++]);
@@ -131,6 +135,7 @@ void push_back_parse(s_evaluator *) {
     if (last.size() >= rest.size()) last.resize(last.size() - rest.size());
   }
   src->lines_read--;
+  if (src->is_stdin) stdin_lines_read--;
   parse_in.pos = parse_in.len;
 }
 
@@ -157,7 +162,11 @@ void S_set_which_parser(long *which) {
 
 const char *parse_source_description() { return current ? current->description.c_str() : ""; }
 bool parse_source_is_stdin() { return current && current->is_stdin; }
-long parse_source_lines() { return current && current->lines_read_total > 0 ? current->lines_read_total + current->lines_read : 0; }
+long parse_source_lines() {
+  if (!current) return 0;
+  if (current->is_stdin) return stdin_lines_read;
+  return current->lines_read_total > 0 ? current->lines_read_total + current->lines_read : 0;
+}
 
 void parse_prompt(const char *text, s_evaluator *ev) {
   parse_source *src = current;
