@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/databases/lookup.h"
 #include "core/databases/paths.h"
@@ -337,3 +338,84 @@ long S_db_count(long position, int purpose) {
 }
 
 long SNotifyGetNDatabase(void) { return S_evaluator ? S_evaluator->_end_search_data : 0; }
+
+s_object *remote_thread_searchPath(s_evaluator *result_ev, s_evaluator *ev, int purpose) {
+  ev = current(ev);
+  s_evaluator *rev = result_ev ? result_ev : ev;
+  s_object *r = alcvec(S_MODE_CHARACTER, ev->_end_search_data, rev);
+  for (long i = 0; i < ev->_end_search_data; i++) {
+    long slot = purpose == 0 ? ev->_search_data_index[i] : purpose == 1 ? ev->_meta_data_index[i] : S_DB_NONE;
+    s_db_entry *d = db_entry(slot);
+    r->value.Char[i] = d ? d->name : s_empty_string;
+  }
+  return r;
+}
+
+int is_sysdb(long slot) {
+  s_db_entry *d = db_entry(slot);
+  if (!d || d->type != S_DB_DIRECTORY || !d->path) return 0;
+  struct stat st;
+  return stat((std::string(d->path) + "/__Objects").c_str(), &st) == 0;
+}
+
+long SNotifyState(long new_state, s_evaluator *ev) {
+  ev = current(ev);
+  long old = ev->notifications_on ? 1 : 0;
+  if (new_state >= 0) ev->notifications_on = new_state != 0;
+  return old;
+}
+
+void S_NotificationState(s_int *result, s_int *state) {
+  *result = SNotifyState(static_cast<long>(*state), S_evaluator);
+}
+
+namespace vorel_db {
+
+void split_path(const std::string &path, std::string &drive, std::string &dir, std::string &name,
+                std::string &ext) {
+  drive.clear(), dir.clear(), name.clear(), ext.clear();
+  std::string rest = path;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    drive = rest.substr(0, 2);
+    rest = rest.substr(2);
+  }
+  size_t sl = rest.find_last_of("/\\");
+  if (sl != std::string::npos) {
+    dir = rest.substr(0, sl + 1);
+    rest = rest.substr(sl + 1);
+  }
+  size_t dot = rest.rfind('.');
+  if (dot != std::string::npos) {
+    ext = rest.substr(dot);
+    rest = rest.substr(0, dot);
+  }
+  name = rest;
+}
+
+}  // namespace vorel_db
+
+namespace {
+/* Copies text into a caller's buffer of size bytes, cut to fit. */
+void put_text(char *out, size_t size, const std::string &text) {
+  if (!out || size == 0) return;
+  size_t n = std::min(text.size(), size - 1);
+  std::memcpy(out, text.data(), n);
+  out[n] = '\0';
+}
+}  // namespace
+
+void _splitpath(const char *path, char *drive, char *dir, char *name, char *ext) {
+  std::string dv, dr, nm, ex;
+  vorel_db::split_path(path ? path : "", dv, dr, nm, ex);
+  put_text(drive, 3, dv);
+  put_text(dir, 256, dr);
+  put_text(name, 256, nm);
+  put_text(ext, 256, ex);
+}
+
+void S_getcwd(char **result) {
+  char *cwd = getcwd(nullptr, 0);
+  std::string s = cwd ? cwd : "";
+  std::free(cwd);
+  result[0] = frame_text(s, S_evaluator);
+}

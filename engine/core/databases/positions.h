@@ -62,6 +62,20 @@ S_EXPORT s_object *db_objects(s_object *call, s_object *args, s_evaluator *ev);
 S_EXPORT int S_db_purpose(long slot);
 S_EXPORT long S_db_count(long position, int purpose);
 S_EXPORT long SNotifyGetNDatabase(void);
+/* One name per search position: the data (purpose 0) or meta-data (1)
+ * database's name, "" where there is none; made in result_ev. */
+S_EXPORT s_object *remote_thread_searchPath(s_evaluator *result_ev, s_evaluator *ev, int purpose);
+/* A directory database whose directory holds an "__Objects" file. */
+S_EXPORT int is_sysdb(long slot);
+/* The evaluator's notification flag: the old state; new_state >= 0 sets it. */
+S_EXPORT long SNotifyState(long new_state, s_evaluator *ev);
+S_EXPORT void S_NotificationState(s_int *result, s_int *state);
+/* Splits a path into drive ("c:"), directory (through the last "/" or
+ * "\\"), name and extension; outputs may be null and are cut to 3, 256,
+ * 256 and 256 bytes. */
+S_EXPORT void _splitpath(const char *path, char *drive, char *dir, char *name, char *ext);
+/* By reference: the current directory, or "" when it cannot be read. */
+S_EXPORT void S_getcwd(char **result);
 
 #ifdef __cplusplus
 }
@@ -76,6 +90,9 @@ std::string dir_identity(const std::string &dir);
 /* The meta-data directory of a chapter: "__Meta" inside its data
  * directory, else beside it; "" when there is none. */
 std::string chapter_meta_dir(const std::string &data_dir, const std::string &chapter);
+/* _splitpath's rules into strings of any length. */
+void split_path(const std::string &path, std::string &drive, std::string &dir, std::string &name,
+                std::string &ext);
 }  // namespace vorel_db
 #endif
 

@@ -621,3 +621,53 @@ TEST(Databases, MetaDataAttachInUseAndSave) {
   EXPECT_EQ(call(4, {S_INTEGER_VECTOR(1, ev), strings({""}), S_LOGICAL_VECTOR(0, ev)}), blt_in_FALSE);
   db_put_data("iu2", work, num(8), ev);  /* still writable after the save */
 }
+
+TEST(Paths, SplitPathAndCurrentDirectory) {
+  dbs();
+  struct {
+    const char *path, *drive, *dir, *name, *ext;
+  } cases[] = {{"c:\\dir\\file.txt", "c:", "\\dir\\", "file", ".txt"},
+               {"/a/b.c/name", "", "/a/b.c/", "name", ""},
+               {"x.tar.gz", "", "", "x.tar", ".gz"},
+               {"", "", "", "", ""}};
+  for (auto &c : cases) {
+    char drive[3], dir[256], name[256], ext[256];
+    _splitpath(c.path, drive, dir, name, ext);
+    EXPECT_STREQ(drive, c.drive) << c.path;
+    EXPECT_STREQ(dir, c.dir) << c.path;
+    EXPECT_STREQ(name, c.name) << c.path;
+    EXPECT_STREQ(ext, c.ext) << c.path;
+  }
+  _splitpath("/only/dir/", nullptr, nullptr, nullptr, nullptr);  // outputs may be null
+  std::string longdir(600, 'd');
+  char dir[256];
+  _splitpath((longdir + "/f").c_str(), nullptr, dir, nullptr, nullptr);
+  EXPECT_EQ(std::strlen(dir), 255u);  // cut to the buffer, never past it
+  char *cwd = nullptr;
+  S_getcwd(&cwd);
+  char buf[4096];
+  ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
+  EXPECT_STREQ(cwd, buf);
+}
+
+TEST(Databases, SearchPathNamesAndNotifications) {
+  s_evaluator *ev = dbs();
+  s_object *data = remote_thread_searchPath(ev, ev, 0);
+  s_object *meta = remote_thread_searchPath(ev, ev, 1);
+  s_object *other = remote_thread_searchPath(ev, ev, 2);
+  ASSERT_EQ(data->length, ev->_end_search_data);
+  for (long i = 0; i < data->length; i++) {
+    EXPECT_STREQ(data->value.Char[i], db_entry(ev->_search_data_index[i])->name);
+    s_db_entry *m = db_entry(ev->_meta_data_index[i]);
+    EXPECT_STREQ(meta->value.Char[i], m ? m->name : "");
+    EXPECT_STREQ(other->value.Char[i], "");
+  }
+  long was = SNotifyState(-1, ev);
+  EXPECT_EQ(SNotifyState(5, ev), was);
+  EXPECT_EQ(SNotifyState(-1, ev), 1);
+  s_int res = 0, st = 0;
+  S_NotificationState(&res, &st);
+  EXPECT_EQ(res, 1);
+  EXPECT_EQ(SNotifyState(-1, ev), 0);
+  SNotifyState(was, ev);
+}
