@@ -4,6 +4,7 @@
 
 "[" <- function(x, ..., drop = T) .Internal(x[..., drop], "S_extract", T, 1)
 "[[" <- function(x, ...) .Internal(x[[...]], "S_extract", T, 3)
+"$" <- function(x, name) .Internal(x$name, "S_extract", T, 7)
 attr <- function(x, which) .Internal(attr(x, which), "S_extract", T, 4)
 mode <- function(x) .Internal(mode(x), "S_extract", T, 5)
 length <- function(x) .Internal(length(x), "S_extract", T, 6)

@@ -90,10 +90,21 @@ s_object *S_rcbind(s_object *call, s_object *args, s_evaluator *ev) {
   long mode = S_MODE_LOGICAL, bound = 0, extent = -1, longest = 0;
   std::vector<std::string> labels;
   s_object *other_names = nullptr;
-  // Argument expressions for the labels, when the call is at hand.
+  // Argument expressions for the labels: at deparse level 1 or 2 those of
+  // the S function's call (the current frame's), else the routine's own;
+  // the deparse level's own argument is not one of them.
+  s_object *src = call;
+  if (level >= 1 && ev->_call_stack && ev->_Nframe >= 1 && ev->_Nframe <= ev->_call_stack->length)
+    src = ev->_call_stack->value.tree[ev->_Nframe - 1];
+  std::vector<s_object *> exprs;
+  if (src && src->mode == S_MODE_CALL)
+    for (long k = 1; k < src->length; k++) {
+      s_object *e = src->value.tree[k];
+      if (e && e->name && std::strcmp(e->name, "deparse.level") == 0) continue;
+      exprs.push_back(e);
+    }
   auto expr_of = [&](long i) -> s_object * {
-    if (!call || call->mode != S_MODE_CALL || call->length != nargs + 2) return nullptr;
-    return call->value.tree[i + 1];
+    return static_cast<long>(exprs.size()) == nargs ? exprs[i] : nullptr;
   };
   for (long i = 0; i < nargs; i++) {
     s_object *a = args->value.tree[i];
@@ -127,7 +138,7 @@ s_object *S_rcbind(s_object *call, s_object *args, s_evaluator *ev) {
     mode = coerce_to(mode, dat->mode, ev);
     std::string label;
     s_object *e = expr_of(i);
-    if (a->name && *a->name) label = a->name;
+    if (e && e->name && *e->name) label = e->name;
     else if (e && level == 2) label = short_dp(e, 60, ev);
     else if (e && level == 1 && e->mode == S_MODE_NAME) label = e->value.name;
     labels.push_back(label);

@@ -99,11 +99,28 @@ WEAK s_object *set_in_frame(long frame, s_object *value, s_name *name, s_evaluat
   ensure_slot(fo, frame, i, ev);
   s_object *old = fo->value.tree[i - 1];
   if (value == old && value != unset_variable) {
+    /* A replacement that copied the data in place leaves the header a
+     * temporary (no frame object): the slot's reference is counted again. */
+    if (s_has_counted_data(value) && (!value->frame || value->frame == cons_frame) &&
+        get_ref_count(value, ev) >= 0) {
+      /* Data that the copy made is counted, whatever the header held before. */
+      value->frame = nullptr;
+      incr_ref_count(value, s_has_components(value->mode) ? 1 : 0, fo, ev);
+    }
     value->Type = S_HDR_REFERENCE;
     return value;
   }
   s_object *stored = value;
-  if (value != unset_variable && value->frame != cons_frame) {
+  if (value != unset_variable && value->frame == cons_frame && s_has_counted_data(value)) {
+    /* Permanent data (a constant of the code, a library object) is bound
+     * through a slot header of its own: a replacement copies into the slot's
+     * header in place, which must change neither the constant nor another
+     * name's value. */
+    stored = New_vector(ev);
+    *stored = *value;
+    stored->name = const_cast<char *>(name->text);
+    stored->Type = S_HDR_REFERENCE;
+  } else if (value != unset_variable && value->frame != cons_frame) {
     bool own_header = !value->frame && value->Type != S_HDR_REFERENCE &&
                       (value->name == nullptr || value->name[0] == '\0' ||
                        std::strcmp(value->name, name->text) == 0);
@@ -115,7 +132,10 @@ WEAK s_object *set_in_frame(long frame, s_object *value, s_name *name, s_evaluat
       stored->frame = nullptr;
       (void)f;
     }
-    incr_ref_count(stored, 0, fo, ev);
+    /* Components are counted too: they are held by the stored list, and a
+     * component whose count stayed 0 would be released by the first routine
+     * that counts and releases it as an argument, under the list's feet. */
+    incr_ref_count(stored, s_has_components(stored->mode) ? 1 : 0, fo, ev);
     stored->Type = S_HDR_REFERENCE;
     stored->name = const_cast<char *>(name->text);
   }

@@ -97,6 +97,25 @@ s_object *permanent_copy(s_object *x, s_evaluator *ev) {
   return c;
 }
 
+// A header of the permanent frame sharing permanent data (the header bound
+// in frame 1 goes with the frame at the end of the task).
+s_object *permanent_header(s_object *x, s_evaluator *ev) {
+  long prev = set_alloc(S_FRAME_PERMANENT, ev);
+  s_object *h = New_vector(ev);
+  int type = h->Type;
+  *h = *x;
+  h->Type = type;
+  set_alloc(prev, ev);
+  return h;
+}
+
+// True when a frame-1 value is still the kept object: frame 1 binds kept
+// objects through headers of its own that share the kept data.
+bool same_as_kept(s_object *k, s_object *v) {
+  return k == v || (v->frame == cons_frame && k->value.Long == v->value.Long && k->length == v->length &&
+                    k->mode == v->mode && k->Class == v->Class);
+}
+
 bool is_quit_value(s_object *v) { return v && data_part(v) && data_part(v)->mode == TK_QUIT; }
 
 // invisible(x) marks its value as not to be shown at the end of the typed
@@ -161,11 +180,11 @@ void session_objects_commit(s_evaluator *ev) {
     // names the evaluator keeps for itself in frame 1 stay out
     if (std::strcmp(name->text, ".Auto.print") == 0 || std::strcmp(name->text, ".Last.expr") == 0) continue;
     auto it = kept().find(name->text);
-    if (it != kept().end() && it->second == v) {
-      now[name->text] = v;
+    if (it != kept().end() && same_as_kept(it->second, v)) {
+      now[name->text] = it->second;
       continue;
     }
-    now[name->text] = v->frame == cons_frame ? v : permanent_copy(v, ev);
+    now[name->text] = v->frame == cons_frame ? permanent_header(v, ev) : permanent_copy(v, ev);
   }
   kept().swap(now);
 }

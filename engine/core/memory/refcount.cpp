@@ -96,8 +96,12 @@ void do_decr_ref_count(s_object *h, int depth, s_object *frame, int refs, int fr
   if (depth && s_has_components(h->mode) && h->length > 0) {
     if (a->why != S_WHY_RECURSIVE)
       S_error_ev(ev, "internal error: recursive object doesn't have a recursive arena");
+    // Components still held by a parent that stays alive are not released
+    // when their own count reaches 0: they become temporaries of the parent
+    // (a list made inside a function and returned has uncounted components).
+    s_object *comp_frame = a->ref_count > 0 ? nullptr : frame;
     for (long i = 0; i < h->length; i++)
-      do_decr_ref_count(h->value.tree[i], depth + 1, frame, 1, free_header_too, ev);
+      do_decr_ref_count(h->value.tree[i], depth + 1, comp_frame, 1, free_header_too, ev);
   }
   if (a->ref_count == 0) {
     if (frame && a->frame > S_MOVE_MARK_LIMIT - 0) {
