@@ -138,7 +138,12 @@ s_object *S_rcbind(s_object *call, s_object *args, s_evaluator *ev) {
     mode = coerce_to(mode, dat->mode, ev);
     std::string label;
     s_object *e = expr_of(i);
+    // The tag: the expression's, else the argument's own name unless that
+    // is only the "..N" name of an argument passed on through "...".
+    bool dots_name = a->name && a->name[0] == '.' && a->name[1] == '.' && a->name[2] >= '0' &&
+                     a->name[2] <= '9';
     if (e && e->name && *e->name) label = e->name;
+    else if (a->name && *a->name && !dots_name) label = a->name;
     else if (e && level == 2) label = short_dp(e, 60, ev);
     else if (e && level == 1 && e->mode == S_MODE_NAME) label = e->value.name;
     labels.push_back(label);
