@@ -127,7 +127,15 @@ s_object *eval_name(s_object *e, s_evaluator *ev) {
   if (v) {
     if (kind == S_LOCAL_ARGUMENT) {
       long p = ev->_parent_frame[n];
-      s_object *val = Eval(v, p, ev);
+      s_object *val = nullptr;
+      /* An actual that is a name set as a plain value in the caller is taken
+       * from there directly: its evaluation would only switch frames, look
+       * it up and switch back. */
+      if (v->mode == S_MODE_NAME && static_cast<unsigned char>(v->value.name[0]) > 'Z' &&
+          p != n && !SignalPending && s_frame_active(ev)[p] > 0 &&
+          ev->_Nexpr <= ev->_S_options->S_expr_depth)
+        val = local_value_in(s_name_of(v, ev), p, ev);
+      if (!val) val = Eval(v, p, ev);
       s_object *res = set_in_frame(n, val, nm, ev);
       if (!val->frame && res != val) {
         long prev = set_alloc(p, ev);

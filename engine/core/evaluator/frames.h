@@ -38,6 +38,8 @@ S_EXPORT int eval_clear(long n, s_evaluator *ev);
 S_EXPORT long make_frame(s_object *list, s_evaluator *ev);
 S_EXPORT s_object *eval(s_object *expr, s_evaluator *ev);
 S_EXPORT s_object *find_local(s_name *name, int *kind, s_evaluator *ev);
+/* The value of a name that is a plain local value of frame p, or null. */
+s_object *local_value_in(s_name *name, long p, s_evaluator *ev);
 S_EXPORT s_object *find_in_frame(s_name *name, long n, s_evaluator *ev);
 S_EXPORT s_object *rm_local(s_name *name, s_name_table *table, s_object *frame_obj,
                             s_evaluator *ev);

@@ -96,6 +96,22 @@ INSTANTIATE_TEST_SUITE_P(
         // constants are folded
         MatchCase{"f <- function(x) x\nf(T)", "TRUE", nullptr}));
 
+// An argument that names a value of the caller is that value when first used.
+INSTANTIATE_TEST_SUITE_P(
+    CallerNames, Matching,
+    testing::Values(
+        MatchCase{"f <- function(x) x + 1\ng <- function() { a <- 5; f(a) }\ng()", "6", nullptr},
+        // the caller's own argument, not yet used, is evaluated in its caller
+        MatchCase{"f <- function(x) x + 1\ng <- function(y) f(y)\nh <- function() { b <- 2; g(b) }\nh()",
+                  "3", nullptr},
+        // the caller's default
+        MatchCase{"f <- function(x) x * 2\ng <- function(y = 4) f(y)\ng()", "8", nullptr},
+        // a caller's local set after the call, before the first use
+        MatchCase{"f <- function(x, y) { y; x }\ng <- function() { a <- 1; f(a, a <- 7) }\ng()", "7",
+                  nullptr},
+        MatchCase{"f <- function(x) x\ng <- function() f(zz)\ng()", nullptr,
+                  "Object \"zz\" not found"}));
+
 // missing() answers for the caller's arguments whichever way it runs.
 INSTANTIATE_TEST_SUITE_P(
     Missing, Matching,
