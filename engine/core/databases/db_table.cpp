@@ -472,7 +472,7 @@ long database_position(s_object *where, int mode, int purpose, s_evaluator *ev) 
     if (slot == S_DB_NONE && mode != 1 && is_dir(chapter_data_dir(s))) {
       /* attach for this use only */
       slot = attach_dir_record(chapter_data_dir(s), s, 4, n_db_alloc, ev);
-      db_table[slot]->temporary = 1;
+      set_temp_db(slot, ev);
       db_table[slot]->purpose = purpose;
     }
   } else if (!s_has_components(where->mode) && where->length >= 1 &&
@@ -551,6 +551,12 @@ long attach_directory(const char *path, const char *name, long position, s_evalu
         !id.empty() && id == db_table[k]->id_name->text && db_table[k]->purpose != 1) {
       if (name && *name && std::strcmp(db_table[k]->name, name))
         S_warning_ev(ev, "directory \"%s\" already attached as \"%s\"", path, name);
+      /* one attached only for a lookup is now attached for good: it takes
+       * its place on the search list like any new chapter */
+      if (db_table[k]->temporary && db_table[k]->attach_count == 0 && pos_search(k, ev) < 0) {
+        db_table[k]->purpose = 0;
+        insert_search_index(target, k, S_DB_NONE, ev);
+      }
       db_table[k]->temporary = 0;
       return k;
     }
@@ -735,3 +741,39 @@ s_object *S_database(s_object *, s_object *args, s_evaluator *ev) {
 }
 
 s_object *S_module(s_object *call, s_object *args, s_evaluator *ev) { return S_database(call, args, ev); }
+
+/* ---- temporary databases and the end-of-task pass ----------------------- */
+
+namespace {
+std::vector<long> temp_db_positions; /* slots attached for one use, oldest first */
+}
+
+void set_temp_db(long slot, s_evaluator *) {
+  temp_db_positions.push_back(slot);
+  if (s_db_entry *d = db_entry(slot)) d->temporary = 1;
+}
+
+int S_is_temp_db(long slot) {
+  for (auto it = temp_db_positions.rbegin(); it != temp_db_positions.rend(); ++it)
+    if (*it == slot) return 1;
+  return 0;
+}
+
+void check_temp_db(s_evaluator *ev) {
+  std::vector<long> slots;
+  slots.swap(temp_db_positions);
+  for (long slot : slots) {
+    s_db_entry *d = db_entry(slot);
+    if (d && d->temporary && d->attach_count == 0) delete_d_b(slot, ev);
+  }
+}
+
+void data_clear(long, s_evaluator *ev) {
+  /* databases attached for a lookup go at the end of the task that used
+   * them, so the next use sees the directory as it is then */
+  check_temp_db(ev);
+  for (long s = 0; s < n_db_alloc; s++) {
+    s_db_entry *d = db_entry(s);
+    if (d && (d->purpose == 6 || d->status == S_DB_DETACHED) && d->attach_count < 1) delete_d_b(s, ev);
+  }
+}

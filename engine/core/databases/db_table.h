@@ -111,6 +111,12 @@ S_EXPORT void detach_position(long position, s_evaluator *ev);
 S_EXPORT s_object *S_database(s_object *call, s_object *args, s_evaluator *ev);
 S_EXPORT s_object *S_module(s_object *call, s_object *args, s_evaluator *ev);
 S_EXPORT s_object *attached_object(long slot, s_evaluator *ev);
+/* Temporary databases: attached for one use, detached at the end of the task. */
+S_EXPORT void set_temp_db(long slot, s_evaluator *ev);
+S_EXPORT int S_is_temp_db(long slot);
+S_EXPORT void check_temp_db(s_evaluator *ev);
+/* The end-of-task pass of the databases. */
+S_EXPORT void data_clear(long no_resync, s_evaluator *ev);
 S_EXPORT void set_db_status(long db, int status, s_evaluator *ev);
 
 /* Name translation (file_names.cpp): the file that holds name in database

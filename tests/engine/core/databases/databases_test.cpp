@@ -671,3 +671,28 @@ TEST(Databases, SearchPathNamesAndNotifications) {
   EXPECT_EQ(SNotifyState(-1, ev), 0);
   SNotifyState(was, ev);
 }
+
+TEST(Databases, LookupAttachesLastUntilTheEndOfTheTask) {
+  s_evaluator *ev = dbs();
+  std::string d = make_chapter();
+  long before = ev->_end_search_data;
+  long p = database_position(strings({d.c_str()}), 2, 0, ev);
+  ASSERT_NE(p, S_DB_NONE);
+  long slot = p - 1;
+  EXPECT_TRUE(S_is_temp_db(slot));
+  EXPECT_EQ(ev->_end_search_data, before);  // not on the search list
+  // the same directory resolves to the same database while the task lasts
+  EXPECT_EQ(database_position(strings({d.c_str()}), 1, 0, ev), p);
+  data_clear(0, ev);
+  EXPECT_EQ(db_entry(slot), nullptr);
+  EXPECT_FALSE(S_is_temp_db(slot));
+  EXPECT_EQ(database_position(strings({d.c_str()}), 1, 0, ev), S_DB_NONE);
+  // attached for good while it is temporary: it goes on the search list
+  p = database_position(strings({d.c_str()}), 2, 0, ev);
+  long s2 = attach_directory(d.c_str(), "", 2, ev);
+  EXPECT_EQ(s2, p - 1);
+  EXPECT_EQ(ev->_search_data_index[1], s2);
+  data_clear(0, ev);
+  EXPECT_NE(db_entry(s2), nullptr);
+  detach_position(2, ev);
+}
