@@ -102,3 +102,18 @@ TEST(AttachSession, ChapterAttachedAsWorkingDataReceivesCommits) {
   out = session(s.dir, "attach(\"ch2\")\nget(\"x\", where = 2)\n");
   EXPECT_EQ(out, "[1] 5\n");
 }
+
+TEST(AttachSession, MappedNameLivesAcrossSessionsUntilRemoved) {
+  if (!fs::exists(build_dir() / "Vorel")) GTEST_SKIP() << "no engine program";
+  Scratch s;
+  fs::create_directories(s.dir / ".Data");
+  EXPECT_EQ(session(s.dir, "assign(\"a/b\", 1, where = 1)\n"), "");
+  std::ifstream map(s.dir / ".Data" / "___nonfile");
+  std::stringstream text;
+  text << map.rdbuf();
+  EXPECT_EQ(text.str(), "\"a/b\"\n\"__1\"\n");
+  EXPECT_TRUE(fs::exists(s.dir / ".Data" / "__1"));
+  EXPECT_EQ(session(s.dir, "get(\"a/b\")\nfind(\"a/b\", numeric = T)\nrm(list = \"a/b\")\n"), "[1] 1\n[1] 1\n");
+  EXPECT_FALSE(fs::exists(s.dir / ".Data" / "__1"));
+  EXPECT_EQ(session(s.dir, "exists(\"a/b\")\nobjects()\n"), "[1] FALSE\ncharacter(0)\n");
+}
