@@ -4,13 +4,22 @@
  * Generates a source file of several megabytes of typical S code (function
  * definitions, assignments, calls, loops, conditionals, arithmetic), parses
  * it into an expression vector and deparses every expression, and reports
- * MB/s for each.  For comparison it times Python's own parser (ast.parse)
- * on a source of the same size, when a Python is at hand.
+ * MB/s for each.  Parsing is reported twice: cold, the first parse of the
+ * process, whose trees take memory the process never touched before (on a
+ * virtual machine each new page is expensive; the user and system times
+ * show the split), and warm, a 1 MB source parsed again and again with the
+ * frame's storage cleared in between, as a session's tasks reuse their
+ * frames.  For comparison it times Python's own parser (ast.parse) on a
+ * source of about 1 MB, when a Python is at hand.
+ *
+ * PARSE_BENCH_MB sets the size (8 MB); PARSE_BENCH_LEX_ONLY times the lexer
+ * alone; PARSE_BENCH_PARSE_ONLY stops after the parse.
  */
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/resource.h>
 
 
 
@@ -39,6 +48,14 @@ std::string make_source(size_t bytes) {
     s += "result" + i + " <- f" + i + "(1:10, y = -2)\n";
   }
   return s;
+}
+
+/* User and system CPU seconds of the process so far. */
+void cpu_seconds(double *user, double *sys) {
+  rusage ru;
+  getrusage(RUSAGE_SELF, &ru);
+  *user = static_cast<double>(ru.ru_utime.tv_sec) + static_cast<double>(ru.ru_utime.tv_usec) / 1e6;
+  *sys = static_cast<double>(ru.ru_stime.tv_sec) + static_cast<double>(ru.ru_stime.tv_usec) / 1e6;
 }
 
 double seconds_since(std::chrono::steady_clock::time_point t0) {
@@ -90,9 +107,12 @@ int main() {
     return 0;
   }
 
+  double u0, s0, u1, s1;
+  cpu_seconds(&u0, &s0);
   t0 = std::chrono::steady_clock::now();
   s_object *exprs = parse_text(src.c_str(), -1, ev);
   double tp = seconds_since(t0);
+  cpu_seconds(&u1, &s1);
   // warm: a 1 MB source parsed again and again, the frame's storage
   // cleared in between, so that the memory of one parse serves the next
   // (as in a session, where each task's frames are reused) and the time is
@@ -116,6 +136,7 @@ int main() {
   if (getenv("PARSE_BENCH_PARSE_ONLY")) {
     std::printf("parse:   %.1f MB in %.3f s: %.1f MB/s cold (fresh memory), %.1f MB/s warm (%ld expressions)\n", mb,
                 tp, mb / tp, warm_rate, exprs->length);
+    std::printf("         cold parse: %.3f s user, %.3f s system (first touch of its memory)\n", u1 - u0, s1 - s0);
     return 0;
   }
 
@@ -130,6 +151,7 @@ int main() {
   std::printf("lex:     %.1f MB in %.3f s: %.1f MB/s (%ld tokens)\n", mb, tl, mb / tl, ntok);
   std::printf("parse:   %.1f MB in %.3f s: %.1f MB/s cold (fresh memory), %.1f MB/s warm (%ld expressions)\n", mb,
               tp, mb / tp, warm_rate, exprs->length);
+  std::printf("         cold parse: %.3f s user, %.3f s system (first touch of its memory)\n", u1 - u0, s1 - s0);
   std::printf("deparse: %.1f MB in %.3f s: %.1f MB/s\n", out_mb, td, out_mb / td);
 
   // Python's parser on a source of about 1 MB, for scale
