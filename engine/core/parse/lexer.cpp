@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -315,6 +316,22 @@ s_name *intern(const char *s, size_t n, s_evaluator *ev) {
   return nm;
 }
 
+/* The interned name of an operator's text, a string literal of the
+ * scanner: cached by the literal's address. */
+s_name *intern_literal(const char *text, s_evaluator *ev) {
+  struct entry {
+    const char *text;
+    unsigned gen;
+    s_name *nm;
+  };
+  static entry cache[128];
+  entry &e = cache[(reinterpret_cast<uintptr_t>(text) >> 2) & 127];
+  if (e.text == text && e.gen == name_cache_gen) return e.nm;
+  s_name *nm = intern(text, std::strlen(text), ev);
+  e = {text, name_cache_gen, nm};
+  return nm;
+}
+
 /* Length of the candidate text for the number and name rules at s: the
  * longest run of characters that can belong to either (letters, digits,
  * ".", "_", exponent signs directly after an exponent letter). */
@@ -506,7 +523,7 @@ int scan(lexer &L, s_evaluator *ev) {
       return t;
     }
     auto op = [&](const char *text, int t) {
-      L.s_nm = intern(text, std::strlen(text), ev);
+      L.s_nm = intern_literal(text, ev);
       L.s_lex = L.s_nm->text;
       L.last_name = L.s_lex;
       return t;
