@@ -13,8 +13,9 @@ rm(no.such.object)
 objects()
 b <- 1
 c1 <- 2
+d1 <- 3
 objects()
-rm(list = "c1")
+rm("b", d1, list = "c1")
 objects()
 search()
 detach(1)
