@@ -8,28 +8,61 @@ besselJ <- function(x, nu) { .Internal(besselJ(x, nu, F, "J"), "S_internal_amos_
 besselK <- function(x, nu, expon.scaled = F) { .Internal(besselK(x, nu, expon.scaled, "K"), "S_internal_amos_bessel", T, 0) }
 besselY <- function(x, nu) { .Internal(besselY(x, nu, F, "Y"), "S_internal_amos_bessel", T, 0) }
 
+# The linear-algebra kernels reached from S.  Each function takes real
+# (numeric or logical) or complex matrices; real data go to the double-
+# precision routine and complex data to its complex twin (z prefix), with
+# the storage mode set accordingly.  A vector stands for a one-column matrix
+# unless the function says otherwise.
+
+# "double" or "complex": the storage the kernels take for x; "" for any
+# other mode, which the caller reports.
+.linalg.storage <- function(x)
+{
+	m <- mode(x)
+	if(m == "complex") return("complex")
+	if(m != "numeric" && m != "logical") return("")
+	"double"
+}
+
+# x with the given storage and no other change of its data.
+.linalg.as <- function(x, storage)
+{
+	storage.mode(x) <- storage
+	x
+}
+
+# A vector of n zeros (or NAs) with the given storage.
+.linalg.zeros <- function(n, storage) .linalg.as(rep(0, n), storage)
+.linalg.nas <- function(n, storage) .linalg.as(rep(NA, n), storage)
+
+# x with double-precision storage.
+.linalg.double <- function(x) .linalg.as(x, "double")
+
 # QR decomposition and the results derived from it.  qr() factors x by
-# Householder reflections with limited pivoting (dqr): a column whose
+# Householder reflections with limited pivoting (dqr, zqr): a column whose
 # remaining norm falls below tol times its initial norm is moved to the end
-# and left out of the rank.  The helpers apply the factor to the columns of y
-# through dqrsl1, whose job code picks the result: 10000 Q y, 1000 Q'y,
-# 100 coefficients, 10 residuals, 1 fitted values.  Coefficients come back in
-# the order of the columns of x, NA for the columns left out of the rank.
+# and left out of the rank.  The helpers apply the factor to the columns of
+# y through dqrsl1 (zqrsl1), whose job code picks the result: 10000 Q y,
+# 1000 Q'y, 100 coefficients, 10 residuals, 1 fitted values.  Coefficients
+# come back in the order of the columns of x, NA for the columns left out of
+# the rank.
 
 qr <- function(x, tol = 1e-07)
 {
-	if(mode(x) != "numeric" && mode(x) != "logical")
-		stop("qr: x must be a numeric matrix")
+	st <- .linalg.storage(x)
+	if(st == "") stop("qr: x must be numeric or complex")
 	d <- dim(x)
 	if(length(d) != 2) d <- c(length(x), 1)
 	n <- d[1]
 	p <- d[2]
 	if(n < 1 || p < 1)
 		stop("qr: x has no rows or no columns")
-	x <- .linalg.double(x)
+	if(mode(tol) != "numeric" || length(tol) < 1)
+		stop("qr: tol must be a number")
+	x <- .linalg.as(x, st)
 	dim(x) <- c(n, p)
-	z <- .Fortran("dqr", qr = x, c(n, p), pivot = 1:p, qraux = .linalg.double(rep(0, p)),
-		.linalg.double(tol[1]), .linalg.double(rep(0, 2 * p)), rank = 0)
+	z <- .Fortran(if(st == "complex") "zqr" else "dqr", qr = x, c(n, p), pivot = 1:p,
+		qraux = .linalg.zeros(p, st), .linalg.double(tol[1]), .linalg.zeros(2 * p, st), rank = 0)
 	list(qr = z[["qr"]], rank = z[["rank"]], qraux = z[["qraux"]], pivot = z[["pivot"]])
 }
 
@@ -44,59 +77,52 @@ qr.fitted <- function(qr, y) .qr.apply(qr, y, 1)
 {
 	a <- qr[["qr"]]
 	d <- dim(a)
+	if(length(d) != 2 || length(qr[["qraux"]]) != d[2])
+		stop("qr must be the value of qr()")
 	n <- d[1]
 	p <- d[2]
 	k <- qr[["rank"]]
-	if(mode(y) != "numeric" && mode(y) != "logical")
-		stop("y must be numeric")
+	st <- mode(a)
+	if(st != "complex") st <- "double"
+	sy <- .linalg.storage(y)
+	if(sy == "") stop("y must be numeric or complex")
+	if(sy == "complex" && st != "complex") stop("y is complex but the qr object is not")
 	yd <- dim(y)
-	if(length(yd) == 2) {
-		ny <- yd[2]
-		if(yd[1] != n) stop("y and the qr object have different numbers of rows")
-	}
-	else {
-		ny <- 1
-		if(length(y) != n) stop("y and the qr object have different numbers of rows")
-	}
-	y <- .linalg.double(y)
+	if(length(yd) != 2) yd <- c(length(y), 1)
+	ny <- yd[2]
+	if(yd[1] != n) stop("y and the qr object have different numbers of rows")
 	n2 <- 1
 	if(job == 100) n2 <- k * ny
 	if(job == 10 || job == 1) n2 <- n * ny
 	if(n2 < 1) n2 <- 1
-	z <- .Fortran("dqrsl1", a, n, qr[["qraux"]], k, y, ny, out1 = .linalg.double(rep(0, n * ny)),
-		out2 = .linalg.double(rep(0, n2)), job, info = 0)
+	z <- .Fortran(if(st == "complex") "zqrsl1" else "dqrsl1", a, n, qr[["qraux"]], k, .linalg.as(y, st), ny,
+		out1 = .linalg.zeros(n * ny, st), out2 = .linalg.zeros(n2, st), job, info = 0)
 	if(job == 100) {
 		if(z[["info"]] != 0)
 			stop("exact singularity in qr.coef")
-		b <- .linalg.double(rep(NA, p * ny))
+		b <- .linalg.nas(p * ny, st)
 		if(k > 0) {
 			piv <- qr[["pivot"]]
 			b[rep(piv[1:k], ny) + rep((0:(ny - 1)) * p, rep(k, ny))] <- z[["out2"]]
 		}
-		if(length(yd) == 2) dim(b) <- c(p, ny)
+		if(length(dim(y)) == 2) dim(b) <- c(p, ny)
 		return(b)
 	}
 	if(job == 10 || job == 1) r <- z[["out2"]] else r <- z[["out1"]]
-	if(length(yd) == 2) dim(r) <- yd
+	if(length(dim(y)) == 2) dim(r) <- yd
 	r
 }
 
-# x with double-precision storage and no other change of its data.
-.linalg.double <- function(x)
-{
-	storage.mode(x) <- "double"
-	x
-}
-
-# Cholesky factor R (upper triangular, R'R = x) of a symmetric positive
-# definite x through chol, which checks the symmetry exactly.  With pivot = T
-# the diagonal pivoting factors a semidefinite x too; the result then carries
-# the attributes "pivot" (the permutation) and "rank".
+# Cholesky factor R (upper triangular, R'R = x; R^H R for complex x) of a
+# symmetric (Hermitian) positive definite x through chol (zchol), which
+# checks the symmetry exactly.  With pivot = T the diagonal pivoting factors
+# a semidefinite x too; the result then carries the attributes "pivot" (the
+# permutation) and "rank".
 
 chol <- function(x, pivot = F)
 {
-	if(mode(x) != "numeric" && mode(x) != "logical")
-		stop("chol: x must be a numeric matrix")
+	st <- .linalg.storage(x)
+	if(st == "") stop("chol: x must be numeric or complex")
 	d <- dim(x)
 	if(length(d) != 2) {
 		if(length(x) != 1) stop("chol: x must be a square matrix")
@@ -105,13 +131,13 @@ chol <- function(x, pivot = F)
 	n <- d[1]
 	if(d[2] != n) stop("chol: x must be a square matrix")
 	if(n < 1) stop("chol: x has no rows")
-	x <- .linalg.double(x)
+	x <- .linalg.as(x, st)
 	dim(x) <- d
 	job <- 0
 	if(pivot) job <- 1
-	z <- .Fortran("chol", r = x, n, .linalg.double(rep(0, n)), pivot = rep(0, n), job, info = 0)
+	z <- .Fortran(if(st == "complex") "zchol" else "chol", r = x, n, .linalg.zeros(n, st), pivot = rep(0, n), job, info = 0)
 	info <- z[["info"]]
-	if(info < 0) stop("chol: the matrix is not symmetric")
+	if(info < 0) stop(paste("chol: the matrix is not", if(st == "complex") "Hermitian" else "symmetric"))
 	r <- z[["r"]]
 	if(pivot) {
 		attr(r, "pivot") <- z[["pivot"]]
@@ -122,13 +148,14 @@ chol <- function(x, pivot = F)
 	r
 }
 
-# Singular value decomposition x = u diag(d) v' (dsvdc1): d in decreasing
-# order, the first nu left and nv right singular vectors.
+# Singular value decomposition x = u diag(d) v' (v^H for complex x) through
+# dsvdc1 (zsvdcs): d in decreasing order, the first nu left and nv right
+# singular vectors.
 
 svd <- function(x, nu = min(n, p), nv = min(n, p))
 {
-	if(mode(x) != "numeric" && mode(x) != "logical")
-		stop("svd: x must be a numeric matrix")
+	st <- .linalg.storage(x)
+	if(st == "") stop("svd: x must be numeric or complex")
 	d <- dim(x)
 	if(length(d) != 2) d <- c(length(x), 1)
 	n <- d[1]
@@ -137,7 +164,7 @@ svd <- function(x, nu = min(n, p), nv = min(n, p))
 	if(nu < 0 || nu > n || nv < 0 || nv > p)
 		stop("svd: nu must be in 0..nrow(x) and nv in 0..ncol(x)")
 	m <- min(n, p)
-	x <- .linalg.double(x)
+	x <- .linalg.as(x, st)
 	dim(x) <- d
 	a <- 0
 	ucol <- 1
@@ -146,11 +173,15 @@ svd <- function(x, nu = min(n, p), nv = min(n, p))
 	}
 	b <- 0
 	if(nv > 0) b <- 1
-	z <- .Fortran("dsvdc1", x, d, 10 * a + b, .linalg.double(rep(0, n)), .linalg.double(rep(0, p)),
-		s = .linalg.double(rep(0, min(n + 1, p))), u = .linalg.double(rep(0, n * ucol)),
-		v = .linalg.double(rep(0, p * p)), info = 0)
+	if(st == "complex")
+		z <- .Fortran("zsvdcs", x, n, n, p, s = .linalg.zeros(min(n + 1, p), st), .linalg.zeros(p, st),
+			u = .linalg.zeros(n * ucol, st), n, v = .linalg.zeros(p * p, st), p, .linalg.zeros(n, st),
+			10 * a + b, info = 0)
+	else z <- .Fortran("dsvdc1", x, d, 10 * a + b, .linalg.zeros(n, st), .linalg.zeros(p, st),
+			s = .linalg.zeros(min(n + 1, p), st), u = .linalg.zeros(n * ucol, st),
+			v = .linalg.zeros(p * p, st), info = 0)
 	if(z[["info"]] != 0) stop("svd: the iteration did not converge")
-	val <- list(d = z[["s"]][1:m])
+	val <- list(d = .linalg.double(z[["s"]][1:m]))
 	if(nu > 0) {
 		u <- z[["u"]][1:(n * nu)]
 		dim(u) <- c(n, nu)
@@ -165,21 +196,23 @@ svd <- function(x, nu = min(n, p), nv = min(n, p))
 }
 
 # Solution of the upper-triangular system r[1:k, 1:k] b = x[1:k, ] by
-# back-substitution (dbksl); r and x must have the same number of rows.
+# back-substitution (dbksl, zbksl); r and x must have the same number of rows.
 
 backsolve <- function(r, x, k = ncol)
 {
 	rd <- dim(r)
 	if(length(rd) != 2) stop("backsolve: r must be a matrix")
 	ncol <- rd[2]
-	if(mode(r) != "numeric" && mode(r) != "logical" || mode(x) != "numeric" && mode(x) != "logical")
-		stop("backsolve: r and x must be numeric")
+	st <- .linalg.storage(r)
+	if(st == "") stop("backsolve: r must be numeric or complex")
+	if(.linalg.storage(x) == "") stop("backsolve: x must be numeric or complex")
+	if(.linalg.storage(x) == "complex") st <- "complex"
 	xd <- dim(x)
 	if(length(xd) == 2) nb <- xd[2] else { nb <- 1; xd <- c(length(x), 1) }
 	if(xd[1] != rd[1]) stop("backsolve: r and x have different numbers of rows")
-	if(k < 1 || k > rd[1] || k > rd[2]) stop("backsolve: k must be in 1..min(dim(r))")
-	x <- .linalg.double(x)
-	z <- .Fortran("dbksl", .linalg.double(r), rd[1], k, b = x, nb, info = 0)
+	if(length(k) != 1 || k < 1 || k > rd[1] || k > rd[2])
+		stop("backsolve: k must be in 1..min(dim(r))")
+	z <- .Fortran(if(st == "complex") "zbksl" else "dbksl", .linalg.as(r, st), rd[1], k, b = .linalg.as(x, st), nb, info = 0)
 	if(z[["info"]] != 0)
 		stop(paste("backsolve: zero diagonal element", z[["info"]], "in r"))
 	b <- z[["b"]]
@@ -191,38 +224,42 @@ backsolve <- function(r, x, k = ncol)
 	b
 }
 
-# Cross products t(x) %*% x (dsyrk, then mirrored) and t(x) %*% y (dgemm).
+# Cross products t(x) %*% x (dsyrk, then mirrored) and t(x) %*% y (dgemm);
+# complex data are not conjugated.
 
 crossprod <- function(x, y)
 {
+	st <- .linalg.storage(x)
+	if(st == "") stop("crossprod: x must be numeric or complex")
 	xd <- dim(x)
 	if(length(xd) != 2) xd <- c(length(x), 1)
-	if(mode(x) != "numeric" && mode(x) != "logical")
-		stop("crossprod: x must be numeric")
-	x <- .linalg.double(x)
 	if(missing(y)) {
-		z <- .Fortran("dcrossp1", x, xd[1], z = .linalg.double(rep(0, xd[2] * xd[2])), xd[2])[["z"]]
+		z <- .Fortran(if(st == "complex") "zcrossp1" else "dcrossp1",
+			.linalg.as(x, st), xd[1], z = .linalg.zeros(xd[2] * xd[2], st), xd[2])[["z"]]
 		dim(z) <- c(xd[2], xd[2])
 		return(z)
 	}
+	if(.linalg.storage(y) == "") stop("crossprod: y must be numeric or complex")
+	if(.linalg.storage(y) == "complex") st <- "complex"
 	yd <- dim(y)
 	if(length(yd) != 2) yd <- c(length(y), 1)
-	if(mode(y) != "numeric" && mode(y) != "logical")
-		stop("crossprod: y must be numeric")
 	if(yd[1] != xd[1]) stop("crossprod: x and y have different numbers of rows")
-	z <- .Fortran("dcrossp2", x, xd, .linalg.double(y), yd, z = .linalg.double(rep(0, xd[2] * yd[2])))[["z"]]
+	z <- .Fortran(if(st == "complex") "zcrossp2" else "dcrossp2",
+		.linalg.as(x, st), xd, .linalg.as(y, st), yd, z = .linalg.zeros(xd[2] * yd[2], st))[["z"]]
 	dim(z) <- c(xd[2], yd[2])
 	z
 }
 
-# Matrix product through dgemm (dmatmult).  A vector operand is a column,
-# or a row where only that makes the product conformable; two vectors of
-# one length give their inner product as a 1 by 1 matrix.
+# Matrix product through dgemm (dmatmult, zmatmult).  A vector operand is a
+# column, or a row where only that makes the product conformable; two
+# vectors of one length give their inner product as a 1 by 1 matrix.
 
 "%*%" <- function(x, y)
 {
-	if(mode(x) != "numeric" && mode(x) != "logical" || mode(y) != "numeric" && mode(y) != "logical")
-		stop("%*% needs numeric operands")
+	st <- .linalg.storage(x)
+	if(st == "") stop("%*%: x must be numeric or complex")
+	if(.linalg.storage(y) == "") stop("%*%: y must be numeric or complex")
+	if(.linalg.storage(y) == "complex") st <- "complex"
 	xd <- dim(x)
 	yd <- dim(y)
 	if(length(xd) != 2 && length(yd) != 2) {
@@ -237,12 +274,12 @@ crossprod <- function(x, y)
 	}
 	if(xd[2] != yd[1]) stop("%*%: the matrices are not conformable")
 	if(xd[1] * yd[2] == 0 || xd[2] == 0) {
-		z <- .linalg.double(rep(0, xd[1] * yd[2]))
+		z <- .linalg.zeros(xd[1] * yd[2], st)
 		dim(z) <- c(xd[1], yd[2])
 		return(z)
 	}
-	z <- .Fortran("dmatmult", .linalg.double(x), xd, .linalg.double(y), yd,
-		z = .linalg.double(rep(0, xd[1] * yd[2])))[["z"]]
+	z <- .Fortran(if(st == "complex") "zmatmult" else "dmatmult", .linalg.as(x, st), xd,
+		.linalg.as(y, st), yd, z = .linalg.zeros(xd[1] * yd[2], st))[["z"]]
 	dim(z) <- c(xd[1], yd[2])
 	z
 }
@@ -284,6 +321,7 @@ lsfit <- function(x, y, intercept = T, tolerance = 1e-07)
 	yd <- dim(y)
 	if(length(yd) != 2) yd <- c(length(y), 1)
 	if(yd[1] != n) stop("lsfit: x and y have different numbers of observations")
+	if(any(is.na(x)) || any(is.na(y))) stop("lsfit: missing values in x or y")
 	x <- .linalg.double(x)
 	if(intercept) {
 		x <- c(rep(1, n), x)
@@ -294,7 +332,7 @@ lsfit <- function(x, y, intercept = T, tolerance = 1e-07)
 	z <- .Call("s_dqrls", x, .linalg.double(y), .linalg.double(tolerance))
 	k <- z[[8]]
 	piv <- z[[2]]
-	b <- .linalg.double(rep(NA, p * yd[2]))
+	b <- .linalg.nas(p * yd[2], "double")
 	if(k > 0) {
 		rows <- rep(1:k, yd[2]) + rep((0:(yd[2] - 1)) * p, rep(k, yd[2]))
 		b[rep(piv[1:k], yd[2]) + rep((0:(yd[2] - 1)) * p, rep(k, yd[2]))] <- z[[4]][rows]

@@ -9,3 +9,4 @@ dim(x2) <- c(5, 2)
 lsfit(x2, y)[["coef"]]
 lsfit(x2, y, intercept = F)[["qr"]][["pivot"]]
 lsfit(1:4, y)
+lsfit(1:3, c(1, 2, NA))

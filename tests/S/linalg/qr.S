@@ -21,3 +21,4 @@ dim(I) <- c(5, 5)
 Q <- qr.qy(q, I)
 max(abs(crossprod(Q) - I)) < 1e-14
 max(abs(qr.qty(q, Q) - I)) < 1e-14
+qr(x, tol = "a")
