@@ -114,3 +114,43 @@ TEST(ParseActions, ProblemReportedOnUnwind) {
   EXPECT_NE(report.find("The name \"T\" is reserved"), std::string::npos) << report;
   EXPECT_EQ(err.find("Parsing problem"), std::string::npos) << err;
 }
+
+// Random argument lists and formals, parsed with and without the hook: the
+// same trees, or the same syntax-error report.
+TEST(ReductionHooks, RandomArgumentsSameEitherWay) {
+  const char *targets[] = {"", "a", "b c", "'s'", "if", "...", "x[1]", "f(y)"};
+  const char *values[] = {"", "1", "-2", "x + y", "f(z = 3)", "* 2", "u = 1", "function(q) q", "v <- 4", "...", "if"};
+  unsigned seed = 12345;
+  auto pick = [&seed](size_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return ((seed >> 16) & 0x7fff) % n;
+  };
+  auto result = [](const std::string &text) {
+    std::string err = parse_error_of(text.c_str());
+    if (!err.empty()) return "error: " + err;
+    return shapes(text.c_str());
+  };
+  int parsed = 0;
+  testing::internal::CaptureStderr();
+  for (int n = 0; n < 1500; n++) {
+    std::string body;
+    size_t k = 1 + pick(4);
+    for (size_t i = 0; i < k; i++) {
+      if (i) body += ", ";
+      std::string t = targets[pick(sizeof targets / sizeof *targets)];
+      std::string v = values[pick(sizeof values / sizeof *values)];
+      body += t.empty() ? v : pick(3) ? t + " = " + v : t;
+    }
+    std::string text = (n % 2 ? "g(" + body + ")\n" : "function(" + body + ") 1\n");
+    std::string plain = result(text);
+    std::string hooked;
+    {
+      hook_scope h;
+      hooked = result(text);
+    }
+    EXPECT_EQ(plain, hooked) << text;
+    if (plain.rfind("error: ", 0) != 0) parsed++;
+  }
+  testing::internal::GetCapturedStderr();
+  EXPECT_GT(parsed, 500);  // a good share of the cases are calls and functions that parse
+}
