@@ -111,3 +111,175 @@ set.seed <- function(seed)
 	.C("setseed", .Internal(as.vector(seed, "integer"), "As_vector", T, 0))
 	for(i in NULL) NULL	# an empty loop: the value is invisible
 }
+
+# Exact distributions of test statistics.  The compiled routines give
+# frequencies or tail probabilities; these functions turn them into
+# probabilities for vectors of values.
+
+# Rank sum of the second of two samples (sizes m and n, no ties): its
+# probability function and distribution function.  The frequencies come
+# from fwilcox and mw; the number of possible rank sets is their total.
+.wilcox.sizes <- function(m, n)
+{
+	if(length(m) != 1 || length(n) != 1 || is.na(m) || is.na(n) || m != trunc(m) ||
+	   n != trunc(n) || m < 0 || n < 0 || m > 49 || n > 49)
+		stop("sample sizes must be whole numbers from 0 to 49")
+	c(m, n)
+}
+.wilcox.freq <- function(m, n)
+{
+	low <- (n * (n + 1)) %/% 2
+	.C("mw", as.integer(m), as.integer(n), double(m * n + 1), as.integer(low),
+		as.integer(low + m * n))[[3]]
+}
+dwilcox <- function(x, m, n)
+{
+	s <- .wilcox.sizes(m, n)
+	f <- .wilcox.freq(s[1], s[2])
+	k <- x - (s[2] * (s[2] + 1)) %/% 2
+	ok <- !is.na(k) & k == trunc(k) & k >= 0 & k <= s[1] * s[2]
+	r <- rep(0, length(x))
+	r[ok] <- f[k[ok] + 1] / sum(f)
+	r[is.na(x)] <- NA
+	r
+}
+pwilcox <- function(q, m, n)
+{
+	s <- .wilcox.sizes(m, n)
+	f <- cumsum(.wilcox.freq(s[1], s[2]))
+	k <- floor(q) - (s[2] * (s[2] + 1)) %/% 2
+	r <- rep(0, length(q))
+	inside <- !is.na(k) & k >= 0
+	kk <- k[inside]
+	kk[kk > s[1] * s[2]] <- s[1] * s[2]
+	r[inside] <- f[kk + 1] / f[length(f)]
+	r[is.na(q)] <- NA
+	r
+}
+
+# Signed-rank statistic of n untied observations (sum of the ranks of the
+# positive differences).
+psignrank <- function(q, n)
+{
+	if(length(n) != 1 || is.na(n) || n != trunc(n) || n < 0)
+		stop("n must be a non-negative whole number")
+	top <- (n * (n + 1)) %/% 2
+	w <- .C("psignrank", as.integer(n), double(top + 1))[[2]]
+	k <- floor(q)
+	r <- rep(0, length(q))
+	inside <- !is.na(k) & k >= 0
+	kk <- k[inside]
+	kk[kk > top] <- top
+	r[inside] <- w[kk + 1]
+	r[is.na(q)] <- NA
+	r
+}
+dsignrank <- function(x, n)
+{
+	p <- psignrank(x, n) - psignrank(x - 1, n)
+	p[!is.na(x) & x != trunc(x)] <- 0
+	p
+}
+
+# Kolmogorov-Smirnov statistics: the exact two-sided one-sample law
+# P(D_n < d) (n at most 140), the one-sided upper tail P(D+_n >= d), the
+# exact two-sample law P(D_mn <= d) and the limiting upper tail of
+# sqrt(n) D_n.
+pks <- function(d, n)
+{
+	if(length(n) != 1 || is.na(n) || n < 1 || n > 140 || n != trunc(n))
+		stop("n must be a whole number from 1 to 140")
+	r <- double(length(d))
+	for(i in seq(along = d))
+		r[i] <- if(is.na(d[i])) NA else .Fortran("spomeranz", as.integer(n), as.double(d[i]), double(1))[[3]]
+	r
+}
+pks.upper <- function(d, n)
+{
+	if(length(n) != 1 || is.na(n) || n < 1 || n != trunc(n))
+		stop("n must be a positive whole number")
+	r <- double(length(d))
+	for(i in seq(along = d))
+		r[i] <- if(is.na(d[i])) NA else .C("S_birnTing", as.integer(n), as.double(d[i]), double(1))[[3]]
+	r
+}
+pks2 <- function(d, m, n)
+{
+	if(length(m) != 1 || length(n) != 1 || is.na(m) || is.na(n) || m < 1 || n < 1 ||
+	   m != trunc(m) || n != trunc(n))
+		stop("sample sizes must be positive whole numbers")
+	r <- double(length(d))
+	for(i in seq(along = d))
+		r[i] <- if(is.na(d[i])) NA else
+			.Fortran("ks2exact", as.integer(m), as.integer(n), as.double(d[i]), double(n + 1), double(1))[[5]]
+	r
+}
+psmirnov <- function(x)
+{
+	r <- double(length(x))
+	for(i in seq(along = x))
+		r[i] <- if(is.na(x[i])) NA else if(x[i] <= 0) 1 else .C("S_smirnov", as.double(x[i]), double(1))[[2]]
+	r
+}
+
+# Shapiro-Wilk test of normality.
+shapiro.test <- function(x)
+{
+	x <- sort(x[!is.na(x)])
+	n <- length(x)
+	if(n < 3) stop("sample size must be at least 3")
+	if(n > 5000) stop("sample size must be at most 5000")
+	z <- .Fortran("tovanshapiro", as.double(x), as.integer(n), double(n %/% 2), as.integer(n %/% 2),
+		double(1), double(1), as.integer(0))
+	if(z[[7]] == 6) stop("all values are identical")
+	list(statistic = c(W = z[[5]]), p.value = z[[6]])
+}
+
+# Quantiles of the studentised range of nmeans means with df degrees of
+# freedom.  The outer integral runs over the studentising variable
+# s = sqrt(chi-square/df), whose law concentrates around 1.
+qtukey <- function(p, nmeans, df)
+{
+	n <- max(length(p), length(nmeans), length(df))
+	p <- rep(p, length.out = n)
+	nmeans <- rep(nmeans, length.out = n)
+	df <- rep(df, length.out = n)
+	r <- double(n)
+	for(i in seq(along = p)) {
+		if(is.na(p[i]) || is.na(nmeans[i]) || is.na(df[i])) {
+			r[i] <- NA
+			next
+		}
+		if(nmeans[i] < 2 || df[i] < 1 || p[i] < 0 || p[i] > 1) {
+			r[i] <- NaN
+			next
+		}
+		if(p[i] == 0) { r[i] <- 0; next }
+		if(p[i] == 1) { r[i] <- Inf; next }
+		spread <- 12/sqrt(2 * df[i])
+		v <- as.double(c(0, 100, rep(0, 98)))
+		r[i] <- .Fortran("tovanqtukey", as.double(nmeans[i]), as.double(df[i]), as.double(1 - p[i]),
+			as.double(max(0, 1 - spread)), as.double(1 + spread), v, double(1))[[7]]
+	}
+	r
+}
+
+# Fisher's exact test of independence in an r x c table of counts
+# (2 to 10 rows and columns, at most 200 counts in all).
+fisher.test <- function(x)
+{
+	d <- dim(x)
+	if(length(d) != 2) stop("x must be a matrix of counts")
+	if(d[1] < 2 || d[2] < 2 || d[1] > 10 || d[2] > 10)
+		stop("the table must have 2 to 10 rows and 2 to 10 columns")
+	if(any(is.na(x)) || any(x < 0) || any(x != trunc(x)))
+		stop("the counts must be non-negative whole numbers")
+	if(sum(x) > 200) stop("the table holds more than 200 counts")
+	ldkey <- 200
+	ldstp <- 6000
+	z <- .Fortran("dfishexact", as.integer(x), as.integer(d[1]), as.integer(d[2]), double(1), as.integer(0),
+		as.integer(ldkey), as.integer(ldstp), as.integer(0), integer(2 * ldkey), integer(2 * ldkey),
+		integer(2 * ldstp), integer(2 * ldstp), double(2 * ldstp), as.integer(0))
+	if(z[[14]] != 0) stop(paste("the network algorithm ran out of work space (code", z[[14]], ")"))
+	list(p.value = z[[4]])
+}

@@ -19,3 +19,36 @@ class <- function(x) .Internal(class(x), "S_class", T, 0)
 el <- function(object, where) .Internal(el(object, where), "S_element", T, 0)
 elNamed <- function(x, name, mustFind = F) .Internal(elNamed(x, name, mustFind), "S_el_named", T, 0)
 all.names <- function(expr) .Internal(all.names(expr), "s_c_names", T, 0)
+
+# Matrices and arrays: data recycled to the extents, filled by columns
+# (or by rows), with the extents kept in the .Dim attribute.
+matrix <- function(data = NA, nrow, ncol, byrow = F, dimnames = NULL)
+{
+	n <- length(data)
+	if(missing(nrow) && missing(ncol)) {
+		nrow <- n
+		ncol <- 1
+	}
+	else if(missing(nrow)) nrow <- if(ncol > 0) (n - 1) %/% ncol + 1 else 0
+	else if(missing(ncol)) ncol <- if(nrow > 0) (n - 1) %/% nrow + 1 else 0
+	if(nrow < 0 || ncol < 0) stop("negative extents in matrix")
+	if(n > 1 && (nrow * ncol) %% n != 0 && n %% max(nrow, 1) != 0 && n %% max(ncol, 1) != 0)
+		warning("data length is not a sub-multiple or multiple of the number of rows")
+	x <- if(nrow * ncol == 0) data[0] else rep(data, length.out = nrow * ncol)
+	if(byrow && nrow * ncol > 0)
+		x <- x[rep((0:(nrow - 1)) * ncol, ncol) + rep(1:ncol, rep(nrow, ncol))]
+	dim(x) <- c(nrow, ncol)
+	if(!is.null(dimnames)) dimnames(x) <- dimnames
+	x
+}
+array <- function(data = NA, dim = length(data), dimnames = NULL)
+{
+	n <- prod(dim)
+	x <- if(n == 0) data[0] else rep(data, length.out = n)
+	dim(x) <- dim
+	if(!is.null(dimnames)) dimnames(x) <- dimnames
+	x
+}
+nrow <- function(x) dim(x)[1]
+ncol <- function(x) dim(x)[2]
+is.null <- function(x) length(x) == 0 && mode(x) == "NULL"
