@@ -51,6 +51,7 @@ qr <- function(x, tol = 1e-07)
 {
 	st <- .linalg.storage(x)
 	if(st == "") stop("qr: x must be numeric or complex")
+	if(any(is.na(x)) || any(is.infinite(x))) stop("qr: x has missing or infinite values")
 	d <- dim(x)
 	if(length(d) != 2) d <- c(length(x), 1)
 	n <- d[1]
@@ -123,6 +124,7 @@ chol <- function(x, pivot = F)
 {
 	st <- .linalg.storage(x)
 	if(st == "") stop("chol: x must be numeric or complex")
+	if(any(is.na(x)) || any(is.infinite(x))) stop("chol: x has missing or infinite values")
 	d <- dim(x)
 	if(length(d) != 2) {
 		if(length(x) != 1) stop("chol: x must be a square matrix")
@@ -156,6 +158,7 @@ svd <- function(x, nu = min(n, p), nv = min(n, p))
 {
 	st <- .linalg.storage(x)
 	if(st == "") stop("svd: x must be numeric or complex")
+	if(any(is.na(x)) || any(is.infinite(x))) stop("svd: x has missing or infinite values")
 	d <- dim(x)
 	if(length(d) != 2) d <- c(length(x), 1)
 	n <- d[1]

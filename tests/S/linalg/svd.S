@@ -15,3 +15,5 @@ svd(x, nu = 5)
 z <- svd(x)
 max(abs(z[["u"]] %*% (z[["d"]] * t(z[["v"]])) - x)) < 1e-13
 max(abs(crossprod(z[["u"]]) - c(1, 0, 0, 0, 1, 0, 0, 0, 1))) < 1e-14
+svd(c(1, Inf))
+qr(c(1, NA))
