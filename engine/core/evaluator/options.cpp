@@ -22,6 +22,7 @@
 
 #include "core/connections/console.h"
 #include "core/connections/host_services.h"
+#include "core/databases/db_read.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
 #include "core/memory/alloc.h"
@@ -369,6 +370,11 @@ void set_interactive_states(const char **texts, int count) {
  * arguments the list is the value. */
 s_object *S_options(s_object *, s_object *args, s_evaluator *ev) {
   s_object *stored = session_object(".Options");
+  if (!stored) {
+    // the options stored in the libraries, until the session sets its own
+    s_object *o = read_data(make_name(".Options", ev), 1, 1, 1, -2, 0, ev);
+    if (o && s_has_components(o->mode)) stored = o;
+  }
   if (!args || args->length == 0) return stored ? stored : blt_in_NULL;
   set_options(args, ev);
   long n = stored ? stored->length : 0;

@@ -108,9 +108,10 @@ void session_init(int argc, char **argv, s_evaluator *ev) {
   if (!ev->_Frames) frames_init(ev, ev);
   init_interface(ev);
   set_alloc(S_FRAME_PERMANENT, ev);
-  if (!booting_S) {
-    // The search list: working data, then the standard library chapters.
-    // A failure leaves the session without databases rather than ending it.
+  {
+    // The search list: working data (the chapter itself while booting), then
+    // the standard library chapters.  A failure leaves the session without
+    // databases rather than ending it.
     try {
       init_search(ev);
     } catch (s_unwind &) {

@@ -66,6 +66,13 @@ std::map<std::string, s_object *> &kept() {
 
 s_object *show_last_value_call = nullptr;
 
+// Objects of the session itself (such as ".Options"): they last the session
+// and are neither put into frame 1 nor committed to the working data.
+std::map<std::string, s_object *> &session_frame() {
+  static std::map<std::string, s_object *> m;
+  return m;
+}
+
 // The library's objects as the initialisation file left them: what differs
 // from these is the user's and goes to the working database.
 std::map<std::string, s_object *> &library_objects() {
@@ -200,11 +207,13 @@ long session_working_restore(s_evaluator *) { return 0; }
 
 s_object *session_object(const char *name) {
   auto it = kept().find(name);
-  return it == kept().end() ? nullptr : it->second;
+  if (it != kept().end()) return it->second;
+  auto s = session_frame().find(name);
+  return s == session_frame().end() ? nullptr : s->second;
 }
 
 void session_object_set(const char *name, s_object *value, s_evaluator *ev) {
-  kept()[name] = value->frame == cons_frame ? value : permanent_copy(value, ev);
+  session_frame()[name] = value->frame == cons_frame ? value : permanent_copy(value, ev);
 }
 
 /* ---- tasks ----------------------------------------------------------- */

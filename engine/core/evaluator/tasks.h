@@ -51,7 +51,8 @@ S_EXPORT void session_library_mark(void);
 S_EXPORT long session_working_restore(s_evaluator *ev);
 /* The kept object of that name, or null. */
 S_EXPORT s_object *session_object(const char *name);
-/* Keeps a permanent copy of value under name. */
+/* Keeps a permanent copy of value under name for the rest of the session
+ * (outside frame 1: not committed to the working data). */
 S_EXPORT void session_object_set(const char *name, s_object *value, s_evaluator *ev);
 
 #ifdef __cplusplus

@@ -23,6 +23,7 @@
 #include <sstream>
 
 #include "core/builtins/na.h"
+#include "core/databases/lookup.h"
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/tasks.h"
@@ -554,8 +555,9 @@ long S_boot_restore(s_evaluator *ev) {
     }
     std::stringstream ss;
     ss << in.rdbuf();
-    for (auto &o : data_restore_text(ss.str(), ev)) {
-      session_object_set(o.first.c_str(), o.second, ev);
+    int meta = 0;
+    for (auto &o : data_restore_text(ss.str(), false, &meta, ev)) {
+      put_data(o.first.c_str(), 1, o.second, ev);  // the booted chapter's database
       n++;
     }
   }

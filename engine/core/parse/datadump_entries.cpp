@@ -25,6 +25,7 @@
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/frames.h"
+#include "core/evaluator/tasks.h"
 #include "core/memory/alloc.h"
 #include "core/memory/coerce.h"
 #include "core/memory/names.h"
@@ -111,6 +112,10 @@ s_object *dump(s_object *call, s_object *args, bool noheader, s_evaluator *ev) {
       S_error_ev(ev, "The requested %s database does not exist", meta == 0 ? "" : meta == 1 ? "meta-data" : "help");
     const char *nm = objects->value.Char[i] ? objects->value.Char[i] : "";
     s_object *obj = read_in_db(make_name(nm, ev), pos - 1, 1, 0, ev);
+    // objects of the session not yet committed (those of the initialisation
+    // file) belong to the working data
+    if (!obj && meta == 0 && ev->_end_search_data > 0 && pos - 1 == ev->_search_data_index[0])
+      obj = session_object(nm);
     if (!obj) {
       S_warning_ev(ev, "Couldn't find \"%s\" to dump", nm);
       continue;

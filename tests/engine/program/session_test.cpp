@@ -125,7 +125,8 @@ TEST(Session, CommandLine) {
   // -i names another initialisation file; a missing one is skipped silently
   r = run("1\n", {}, {"-i", "/nonexistent/init"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("\"show\""), std::string::npos) << r.out;  // no library: no show()
+  // the library is read from its chapters on the search list, not from the initialisation file
+  EXPECT_EQ(r.out, "[1] 1\n");
 }
 
 TEST(Session, Booting) {
