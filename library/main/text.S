@@ -61,3 +61,9 @@ substituteString <- function(pattern, replacement, x, global = T, ignore.case = 
 matchDelimiters <- function(text, delims = c("(", ")"), escape = "", comment = "") {
 	.Internal(matchDelimiters(text, delims, escape, comment), "S_match_delimiters", T, 0)
 }
+unpaste <- function(str, sep = "/") {
+	str <- as.character(str)
+	n <- length(str)
+	k <- max(1, .C("S_cnt_flds_str", str, n, sep, 0:0, rep.int(1:1, n))[[5]])
+	.C("S_unpaste", str, n, sep, 0:0, k, vector("list", k))[[6]]
+}

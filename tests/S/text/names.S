@@ -11,3 +11,9 @@ grep("q", "abc")
 x <- c("abcdef", "uvwxyz")
 substring(x, 2, 3) <- c("XYZ", "-")
 x
+u <- unpaste(c("a/b/c", "d", "e//f"))
+length(u)
+u[[1]]
+u[[2]]
+u[[3]]
+unpaste("x,y", sep = ",")

@@ -3,12 +3,9 @@ findCalls(f, "f")
 findCalls(f, "g")
 h <- function(x) { f(x) <- 3; y <- f(2); f(x[1]) <<- 4; x }
 findCalls(h, "f", replacement = T)
-r <- findCalls(h, "f", calls = T, replacement = T)
-length(r)
-r[[1]]
-r[[2]]
-r <- findCalls(h, "f", calls = T)
-r[[1]]
+findCalls(h, "f", calls = T, replacement = T)
+findCalls(h, "f", calls = T)
+findCalls(h, "nothing", calls = T)
 findCalls(3, "f")
 r <- .C("S_mktempseq", "out.###", 0:0)
 r[[1]]
