@@ -2,6 +2,7 @@
 // commands' own definitions (printf, exit statuses as raw wait statuses).
 #include "core/builtins/system_cmd.h"
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -10,6 +11,12 @@
 #include "core/connections/newio.h"
 
 #include "builtin_util.h"
+
+// A stand-in for the Java environment's VM query: a VM is "running" while
+// the flag is set.
+static bool fake_vm_running = false;
+static int fake_vm;
+extern "C" void *TovanJava_getJavaVM(void) { return fake_vm_running ? &fake_vm : nullptr; }
 
 namespace {
 
@@ -67,6 +74,26 @@ TEST_F(SystemTest, OutputFollowsSink) {
   ss << in.rdbuf();
   EXPECT_EQ(ss.str(), "before\na\nb\nlast\n");
   std::remove(path.c_str());
+}
+
+// A Java VM may ignore the child-exit signal; with the swap switch on, a
+// command then runs with the default action (so its status can be
+// collected) and the VM's action is put back afterwards.
+TEST_F(SystemTest, ChildSignalSwappedForJava) {
+  struct sigaction ign {}, old {}, now {};
+  ign.sa_handler = SIG_IGN;
+  sigemptyset(&ign.sa_mask);
+  ASSERT_EQ(sigaction(SIGCHLD, &ign, &old), 0);
+  fake_vm_running = true;
+  s_int on = 1, off = 0;
+  S_set_try_java_swap(&on);
+  s_object *r = run("exit 3", 0);
+  EXPECT_EQ(r->value.Long[0], 768);
+  sigaction(SIGCHLD, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_IGN);  // restored
+  S_set_try_java_swap(&off);
+  fake_vm_running = false;
+  sigaction(SIGCHLD, &old, nullptr);
 }
 
 TEST_F(SystemTest, ProgramFacts) {
