@@ -34,3 +34,12 @@ r[[8]]
 system("echo out; exit 1", intern = T)
 system("exit 1", intern = T, stop.on.error = T)
 system("exit 2")
+.C("S_LoadDate", "")[[1]]
+.C("S_BuildNumber", "")[[1]]
+.C("S_S_symbol", "abcdefgh", "")[[2]]
+.Internal(version(), "S_version", T, 0)
+r <- .C("S_set_try_java_swap", 5:5)
+r[[1]]
+r <- .C("S_set_try_java_swap", -1:-1)
+r[[1]]
+r <- .C("S_set_try_java_swap", 0:0)
