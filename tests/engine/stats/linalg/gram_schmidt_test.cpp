@@ -53,9 +53,13 @@ TEST(GramSchmidtInsert, InsertsInTheMiddleLikeAFreshFactorisation) {
     }
   for (int i = 0; i < 24; ++i) EXPECT_NEAR(q[i], gs_ins_q[i], 2e-5) << i;
   for (int a = 0; a < 4; ++a)
-    for (int b = 0; b < 4; ++b)
-      if (a <= b) EXPECT_NEAR(r[a + 4 * b], gs_ins_r[a + 4 * b], 2e-5 * 4) << a << "," << b;
-      else EXPECT_EQ(std::fabs(r[a + 4 * b]), 0.0f);  // the reflections leave exact zeros below
+    for (int b = 0; b < 4; ++b) {
+      if (a <= b) {
+        EXPECT_NEAR(r[a + 4 * b], gs_ins_r[a + 4 * b], 2e-5 * 4) << a << "," << b;
+      } else {
+        EXPECT_EQ(std::fabs(r[a + 4 * b]), 0.0f);  // the reflections leave exact zeros below
+      }
+    }
 }
 
 TEST(GramSchmidtInsert, AppendingAndSpecialColumns) {

@@ -77,7 +77,9 @@ TEST(Qrfact, IllConditionedStaysOrthonormal) {
       double s = 0;
       for (int i = 0; i < 8; ++i) s += (double)q[i + 8 * a] * q[i + 8 * b];
       EXPECT_NEAR(s, a == b, 1e-6) << a << "," << b;
-      if (a > b) EXPECT_EQ(r[a + 5 * b], 0.0f);
+      if (a > b) {
+        EXPECT_EQ(r[a + 5 * b], 0.0f);
+      }
     }
   for (int i = 0; i < 8; ++i)
     for (int c = 0; c < 5; ++c) {
