@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,7 +28,10 @@
 #include "core/evaluator/monitors.h"
 #include "core/connections/newio.h"
 #include "core/evaluator/tasks.h"
+#include "core/evaluator/options.h"
 #include "core/memory/alloc.h"
+#include "core/memory/coerce.h"
+#include "core/memory/refcount.h"
 
 long event_ntry = 20;
 int current_reader = -1;
@@ -92,8 +96,58 @@ int is_task_reader(long tag) {
   return 0;
 }
 
+s_object *reload_tasks_object = nullptr;
+
+void reload_tasks_from(s_object *dumped) {
+  s_evaluator *ev = S_evaluator;
+  if (!dumped || dumped->mode != S_MODE_LIST || dumped->length != 3)
+    S_terminate("internal error: invalid dumped object for reloading tasks");
+  long prev = set_alloc(S_FRAME_PERMANENT, ev);
+  s_object *d = copy_data(dumped, nullptr, ev);
+  set_perm_ref(d, cons_frame, ev);
+  s_object *nums = coevec(d->value.tree[0], S_MODE_NUMERIC, 0, 1, ev);
+  set_alloc(prev, ev);
+  s_object *funs = d->value.tree[1], *quits = d->value.tree[2];
+  long len = nums->length;
+  long n = len > 0 ? std::lround(nums->value.Double[0]) : -1;
+  if (n < 0 || n >= len) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "internal error: invalid dumped number of readers (%ld) should be 0 to %ld", n,
+                  len - 1);
+    S_terminate(buf);
+  }
+  auto entry = [](s_object *list, long i) -> s_object * {
+    if (!list || !s_has_components(list->mode) || i >= list->length) return nullptr;
+    s_object *x = list->value.tree[i];
+    if (!x || x == S_void || x->mode == S_MODE_MISSING) return nullptr;
+    return x;
+  };
+  for (long i = 0; i < n; i++) {
+    // Only the standard input's reader (no function) has a connection that a
+    // new process still holds.
+    s_object *fun = entry(funs, i);
+    if (fun) {
+      char buf[120];
+      std::snprintf(buf, sizeof buf, "internal error: bad connection for reloading %d-th reader", static_cast<int>(i + 1));
+      S_terminate(buf);
+    }
+    set_standard_reader();
+  }
+  for (long j = 0; j < len - n - 1; j++) {
+    long due = static_cast<long>(std::floor(nums->value.Double[1 + n + j] + 0.01));
+    s_object *call = entry(funs, n + j);
+    if (call) monitor_reload(due, call, entry(quits, n + j));
+  }
+}
+
+void reload_tasks(void) { reload_tasks_from(reload_tasks_object); }
+
 void setup_standard_events(void) {
-  set_standard_reader();
+  if (CmdArgs.reload_file && reload_tasks_object) {
+    reload_tasks();
+  } else {
+    set_standard_reader();
+  }
   standard_reader_on = 1;
 }
 

@@ -32,6 +32,11 @@ S_EXPORT int is_task_reader(long tag);
 S_EXPORT void set_interact(s_evaluator *ev);
 S_EXPORT void set_event_timeout(double *value);
 S_EXPORT void setup_standard_events(void);
+/* The task list of a reloaded session dump (set by the dump's reader), and
+ * the routines that put its readers and monitors back. */
+extern s_object *reload_tasks_object;
+S_EXPORT void reload_tasks(void);
+S_EXPORT void reload_tasks_from(s_object *dumped);
 S_EXPORT void clear_events(void);
 /* Number of readers; the tag (and function) of the reader at 0-based i. */
 S_EXPORT long reader_count(void);

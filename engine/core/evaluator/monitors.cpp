@@ -107,6 +107,20 @@ void no_more_events() {
 
 long monitor_count(void) { return static_cast<long>(monitors.size()); }
 
+void monitor_reload(long due, s_object *call, s_object *drop) {
+  monitor m;
+  m.due = due;
+  m.call = call;
+  m.time = nullptr;  // the waiting time and id of a reloaded monitor are not kept
+  m.drop = drop;
+  m.id = 0;
+  if (mon_now == 0) {
+    struct tms buf;
+    mon_now = static_cast<long>(times(&buf));
+  }
+  insert(m);
+}
+
 long monitor_wait_ms(void) {
   if (monitors.empty()) return -1;
   struct tms buf;
@@ -148,6 +162,7 @@ s_object *s_reset_monitor(s_object *time) {
   if (current_monitor == -1 || k < 0) S_error_ev(ev, "No valid monitor to reset");
   monitor m = monitors[static_cast<size_t>(k)];
   s_object *spec = time && time->length > 0 ? time : m.time;
+  if (!spec) S_error_ev(ev, "No valid monitor to reset");  // a reloaded monitor has no waiting time of its own
   double x = mon_time(spec, ev);
   if (spec != m.time) m.time = permanent(spec, ev);
   monitors.erase(monitors.begin() + k);

@@ -34,6 +34,8 @@ S_EXPORT void check_time(long *tick);
 S_EXPORT s_object *s_c_sleep(s_object *time);
 /* The reader and monitor tables as a list of three, for a session dump. */
 S_EXPORT s_object *tasks_for_dump(void);
+/* Puts back a monitor of a session dump (due tick, call, drop expression or null). */
+S_EXPORT void monitor_reload(long due, s_object *call, s_object *drop);
 /* Number of monitors. */
 S_EXPORT long monitor_count(void);
 /* Milliseconds until the first monitor is due: 0 when due, -1 when none. */
