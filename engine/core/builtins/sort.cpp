@@ -22,6 +22,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+
+#include <sys/mman.h>
 #include <vector>
 
 #include "core/builtins/encode.h"
@@ -195,18 +198,56 @@ inline double double_of_key(uint64_t k) {
   return d;
 }
 
+// Work arrays of the radix sort.  Large ones are mapped with a request for
+// transparent huge pages: the scatter passes write all over them, and with
+// 4 KB pages nearly every write would miss the TLB and first touches cost a
+// page fault per 4 KB.  The contents start undefined.
+template <class T> class RadixBuffer {
+ public:
+  explicit RadixBuffer(long n) {
+    size_t want = static_cast<size_t>(n > 0 ? n : 1) * sizeof(T);
+    if (want >= kHugeMin) {
+      bytes_ = (want + kHuge - 1) / kHuge * kHuge;
+      void *m = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (m != MAP_FAILED) {
+        madvise(m, bytes_, MADV_HUGEPAGE);
+        p_ = static_cast<T *>(m);
+        return;
+      }
+      bytes_ = 0;
+    }
+    p_ = new T[static_cast<size_t>(n > 0 ? n : 1)];
+  }
+  ~RadixBuffer() {
+    if (bytes_) munmap(p_, bytes_);
+    else delete[] p_;
+  }
+  RadixBuffer(const RadixBuffer &) = delete;
+  RadixBuffer &operator=(const RadixBuffer &) = delete;
+  T *get() const { return p_; }
+  T &operator[](long i) const { return p_[i]; }
+
+ private:
+  static constexpr size_t kHuge = 2u << 20, kHugeMin = 4u << 20;
+  T *p_ = nullptr;
+  size_t bytes_ = 0;
+};
+
 // Stable LSD radix sort of keys in 16-bit digits, carrying idx when given.
+// The passes go back and forth between keys and a scratch array, and the
+// positions between two scratch arrays; the results end in keys and idx.
 void radix_sort(uint64_t *keys, s_int *idx, long n) {
   if (n < 2) return;
-  std::vector<uint64_t> kbuf(n);
-  std::vector<s_int> ibuf(idx ? n : 0);
+  RadixBuffer<uint64_t> kbuf(n);
+  RadixBuffer<s_int> i0(idx ? n : 0), i1(idx ? n : 0);
+  if (idx) std::memcpy(i0.get(), idx, n * sizeof(s_int));
   std::vector<long> hist(4 * 65536, 0);
   for (long i = 0; i < n; i++) {
     uint64_t k = keys[i];
     for (int d = 0; d < 4; d++) hist[d * 65536 + ((k >> (16 * d)) & 0xffff)]++;
   }
-  uint64_t *src = keys, *dst = kbuf.data();
-  s_int *isrc = idx, *idst = idx ? ibuf.data() : nullptr;
+  uint64_t *src = keys, *dst = kbuf.get();
+  s_int *isrc = i0.get(), *idst = i1.get();
   for (int d = 0; d < 4; d++) {
     long *h = &hist[d * 65536];
     if (h[(src[0] >> (16 * d)) & 0xffff] == n) continue;  // one digit value: nothing moves
@@ -224,10 +265,8 @@ void radix_sort(uint64_t *keys, s_int *idx, long n) {
     std::swap(src, dst);
     if (idx) std::swap(isrc, idst);
   }
-  if (src != keys) {
-    std::memcpy(keys, src, n * sizeof(uint64_t));
-    if (idx) std::memcpy(idx, isrc, n * sizeof(s_int));
-  }
+  if (src != keys) std::memcpy(keys, src, n * sizeof(uint64_t));
+  if (idx) std::memcpy(idx, isrc, n * sizeof(s_int));
 }
 
 const long kRadixMin = 256;
@@ -236,13 +275,13 @@ const long kRadixMin = 256;
 // the keys, which keeps ties in input order as the quicksort does.
 template <class KeyOf>
 void radix_order(long n, s_int *out, bool descending, KeyOf key_of) {
-  std::vector<uint64_t> keys(n);
+  RadixBuffer<uint64_t> keys(n);
   for (long i = 0; i < n; i++) {
     keys[i] = key_of(i);
     if (descending) keys[i] = ~keys[i];
     out[i] = i;
   }
-  radix_sort(keys.data(), out, n);
+  radix_sort(keys.get(), out, n);
   for (long i = 0; i < n; i++) out[i]++;
 }
 
@@ -251,28 +290,43 @@ bool any_nan(const double *x, long n) {
     if (std::isnan(x[i])) return true;
   return false;
 }
-// Total-order sorts, NaN (missing included) last.
-void sort_doubles(double *x, long n) {
-  long m = std::stable_partition(x, x + n, [](double v) { return !std::isnan(v); }) - x;
-  if (m < kRadixMin) {
-    std::sort(x, x + m);
-    return;
-  }
-  std::vector<uint64_t> k(m);
-  for (long i = 0; i < m; i++) k[i] = double_key(x[i]);
-  radix_sort(k.data(), nullptr, m);
-  for (long i = 0; i < m; i++) x[i] = double_of_key(k[i]);  // zeros come back as +0
+// The order-preserving key of a double that keeps -0 apart from +0 (just
+// before it), so that the sorted values come back bit for bit.
+inline uint64_t exact_double_key(double d) {
+  uint64_t b;
+  std::memcpy(&b, &d, 8);
+  return (b >> 63) ? ~b : (b | (1ULL << 63));
 }
-void sort_ints(s_int *x, long n) {
+
+// Total-order sorts from src into dst (which may be src): NaN (missing
+// included) last in input order, negative zeros before positive ones.
+void sort_doubles_into(const double *src, double *dst, long n) {
+  RadixBuffer<uint64_t> k(n);
+  std::vector<double> nans;
+  long m = 0;
+  for (long i = 0; i < n; i++) {
+    double v = src[i];
+    if (std::isnan(v)) nans.push_back(v);
+    else k[m++] = exact_double_key(v);
+  }
+  if (m < kRadixMin) std::sort(k.get(), k.get() + m);
+  else radix_sort(k.get(), nullptr, m);
+  for (long i = 0; i < m; i++) dst[i] = double_of_key(k[i]);
+  std::copy(nans.begin(), nans.end(), dst + m);
+}
+void sort_doubles(double *x, long n) { sort_doubles_into(x, x, n); }
+void sort_ints_into(const s_int *src, s_int *dst, long n) {
   if (n < kRadixMin) {
-    std::sort(x, x + n);
+    if (dst != src) std::copy(src, src + n, dst);
+    std::sort(dst, dst + n);
     return;
   }
-  std::vector<uint64_t> k(n);
-  for (long i = 0; i < n; i++) k[i] = int_key(x[i]);
-  radix_sort(k.data(), nullptr, n);
-  for (long i = 0; i < n; i++) x[i] = static_cast<s_int>(k[i] ^ (1ULL << 63));
+  RadixBuffer<uint64_t> k(n);
+  for (long i = 0; i < n; i++) k[i] = int_key(src[i]);
+  radix_sort(k.get(), nullptr, n);
+  for (long i = 0; i < n; i++) dst[i] = static_cast<s_int>(k[i] ^ (1ULL << 63));
 }
+void sort_ints(s_int *x, long n) { sort_ints_into(x, x, n); }
 void sort_floats(float *x, long n) {
   long m = std::stable_partition(x, x + n, [](float v) { return !std::isnan(v); }) - x;
   std::sort(x, x + m);
@@ -388,19 +442,8 @@ s_object *S_sort_list(s_object *call, s_object *args, s_evaluator *ev) {
   return out;
 }
 
-// Sorts doubles, NaN last; the radix keys make -0 and +0 alike, so the
-// negative zeros are counted and put back in front of the positive ones.
-void S_sort_double(double *x, long n) {
-  long negz = 0;
-  for (long i = 0; i < n; i++)
-    if (x[i] == 0 && std::signbit(x[i])) negz++;
-  sort_doubles(x, n);
-  if (negz) {
-    long i = 0;
-    while (i < n && !(x[i] == 0)) i++;
-    for (long k = 0; i + k < n && x[i + k] == 0; k++) x[i + k] = k < negz ? -0.0 : 0.0;
-  }
-}
+// Sorts doubles, NaN last, negative zeros before positive ones.
+void S_sort_double(double *x, long n) { sort_doubles(x, n); }
 
 s_object *S_sort_psl(s_object *call, s_object *args, s_evaluator *ev) {
   (void)call;
@@ -418,15 +461,17 @@ s_object *S_sort_psl(s_object *call, s_object *args, s_evaluator *ev) {
     S_error_ev(ev, "Internal error : cannot sort data of mode %s", token_name(mode, ev));
   if (check_on(ev)) no_nas_allowed(x, ev);
   if (x->length <= 1) return x;
-  x = copy_data(x, nullptr, ev);
   long n = x->length;
-  switch (mode) {
-    case S_MODE_LOGICAL:
-    case S_MODE_INTEGER: sort_ints(x->value.Long, n); break;
-    case S_MODE_SINGLE: sort_floats(x->value.Float, n); break;
-    default: S_sort_double(x->value.Double, n);
+  if (mode == S_MODE_SINGLE) {
+    x = copy_data(x, nullptr, ev);
+    sort_floats(x->value.Float, n);
+    return x;
   }
-  return x;
+  // Integers and doubles are sorted straight into the new vector.
+  s_object *r = alcvec_u(mode, n, ev);
+  if (mode == S_MODE_NUMERIC) sort_doubles_into(x->value.Double, r->value.Double, n);
+  else sort_ints_into(x->value.Long, r->value.Long, n);
+  return r;
 }
 
 // ------------------------------------------------------- compiled-code entries
