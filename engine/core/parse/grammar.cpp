@@ -12,6 +12,16 @@
  * Syyerror("syntax error") and the parse fails.  Trees are built by the
  * builders of trees.cpp.
  *
+ * Speed: the parser reads the records in place (the lexer's count of
+ * records handed out is kept up to date for the error report), works with
+ * the interned names the lexer found, and collects the elements of calls,
+ * blocks and formal lists on a stack so that each list is made once at its
+ * final length.  An argument or formal written `name = value` gets its
+ * value tagged directly: the tree is the one that taking the "=" form apart
+ * gives, without making the form.  While checks or the source debugger want
+ * every reduction reported, the "=" forms are made and taken apart as the
+ * grammar's productions say.
+ *
  * Precedence levels (larger binds tighter):
  *   1 "=" right   2 "<-" right   3 "<<-" right   4 "->" left
  *   5 "~" left (also unary)   6 "||" "|" (second lexer) left

@@ -10,7 +10,11 @@
  * comments and the newline decisions; get_token_list collects the records
  * of one expression for the grammar.  Both lexers run this code over their
  * own state record; the second one differs only by its rule switches.
- * Token texts live in an arena of the lexer that is emptied when a new
+ * Names, keywords and operators are scanned in place on the current line
+ * and interned at once (through a small cache, so the name table is
+ * searched about once per distinct name); their records carry the
+ * interned name, whose text is the record's text.  Texts of numbers and
+ * strings live in an arena of the lexer that is emptied when a new
  * expression starts; the grammar copies what it keeps.
  */
 #include "core/parse/lexer.h"
