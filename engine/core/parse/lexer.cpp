@@ -301,9 +301,12 @@ s_name *intern(const char *s, size_t n, s_evaluator *ev) {
   unsigned long h = 1469598103934665603UL;
   for (size_t i = 0; i < n; i++) h = (h ^ static_cast<unsigned char>(s[i])) * 1099511628211UL;
   name_cache_entry &e = name_cache[(h ^ (h >> 29)) & (kNameCache - 1)];
-  if (e.gen == name_cache_gen && e.hash == h && e.len == n && std::memcmp(e.nm->text, s, n) == 0 &&
-      e.nm->text[n] == '\0')
-    return e.nm;
+  if (e.gen == name_cache_gen && e.hash == h && e.len == n) {
+    const char *t = e.nm->text;
+    size_t i = 0;
+    while (i < n && t[i] == s[i]) i++;
+    if (i == n && t[n] == '\0') return e.nm;
+  }
   char small[256];
   std::string big;
   const char *text;
@@ -468,6 +471,19 @@ int word_token(lexer &L, int first, s_evaluator *ev) {
   return TK_NAME;
 }
 
+/* A word read while comments are pending: "function" takes them as its
+ * leading comments (its push would drop them, so they are taken first). */
+__attribute__((noinline)) int word_after_comments(lexer &L, int c, s_evaluator *ev) {
+  std::vector<std::string> pending = Comments;
+  int t = word_token(L, c, ev);
+  if (t == TK_FUNCTION) {
+    L.comment_groups.push_back(std::move(pending));
+    L.s_comments = &L.comment_groups.back();
+    Comments.clear();
+  }
+  return t;
+}
+
 void drop_comments_at_top(lexer &L) {
   if (L.parlev == 0) Comments.clear();
 }
@@ -511,20 +527,8 @@ int scan(lexer &L, s_evaluator *ev) {
       default: break;
     }
     if ((kClass.c[c] & 3) || c == '.' || (L.second && c == '_')) {
-      // "function" takes the pending comments as its leading comments; its
-      // push would drop them, so they are taken first
-      std::vector<std::string> pending;
-      bool maybe_fun = c == 'f' && !Comments.empty();
-      if (maybe_fun) pending = Comments;
-      int t = word_token(L, c, ev);
-      if (t == TK_FUNCTION) {
-        if (!pending.empty()) {
-          L.comment_groups.push_back(std::move(pending));
-          L.s_comments = &L.comment_groups.back();
-        }
-        Comments.clear();
-      }
-      return t;
+      if (c == 'f' && !Comments.empty()) return word_after_comments(L, c, ev);
+      return word_token(L, c, ev);
     }
     auto op = [&](const char *text, int t) {
       L.s_nm = intern_literal(text, ev);
@@ -769,14 +773,22 @@ int lex_item(lexer &L, int *out, s_evaluator *ev) {
     *out = t;
     return 0;
   }
-  lex_token rec{t, text, L.cur_line, L.line_pos, nullptr, 0, 0, 0, 0, comments, L.s_nm};
+  lex_token &rec = L.tokens.emplace_back();  // filled in place
+  rec.token = t;
+  rec.text = text;
+  rec.line = L.cur_line;
+  rec.position = L.line_pos;
+  rec.value = nullptr;
+  rec.comments = comments;
+  rec.nm = L.s_nm;
   if (t == TK_LITERAL) {
     rec.num_kind = L.s_num_kind;
     rec.ival = L.s_ival;
     rec.re = L.s_re;
     rec.im = L.s_im;
+  } else {
+    rec.num_kind = 0;
   }
-  L.tokens.push_back(rec);
   if (t == 0) {
     *out = 0;
     return 0;

@@ -54,9 +54,13 @@ bool integral_long(double v, long *out) {
 double c_strtod(const char *text, char **end) { return strtod_l(text, end, c_locale()); }
 
 void lex_scan_decimal(const char *text, int kind, lex_number *out, s_evaluator *ev) {
-  std::string s = e_form(text);
   out->ival = 0;
   out->re = out->im = 0;
+  if (kind == 2 && scan_long(text, &out->ival)) {  // the common case: a plain digit string
+    out->kind = 2;
+    return;
+  }
+  std::string s = std::strpbrk(text, "dD") ? e_form(text) : std::string(text);
   switch (kind) {
     case 2:
       if (scan_long(s.c_str(), &out->ival)) {
