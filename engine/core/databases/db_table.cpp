@@ -1,6 +1,12 @@
 /*
  * db_table.cpp — the database table, the search list, resolving where
- * arguments, and attaching and detaching directories.
+ * arguments, attaching (directories, named lists, NULL, meta-data
+ * directories) and detaching, the database .Internal routine, temporary
+ * databases and the end-of-task pass.
+ *
+ * The working data at position 1 is the current directory's ".Data" when
+ * that may be written (the session's user chapter), else an in-memory
+ * database "<Temporary Working Data>"; the chapter being booted uses ".".
  *
  * Records live on the heap, one per slot; `db_table` points at slot -1's
  * cell of an array of record pointers so that db_table[-1] is the session
@@ -375,6 +381,8 @@ void set_search(s_evaluator *ev) {
   // The working data: the chapter being booted, else the ".Data" directory
   // of the current directory when there is one (objects assigned at the
   // prompt are then kept between sessions), else an in-memory database.
+  // No start-up script attaches the user's chapter later, and attach()
+  // would refuse one without "__Meta" at position 1, so it is taken here.
   if (booting_S)
     list.push_back({".", ".", true, false});
   else if (is_dir(".Data") && access(".Data", W_OK) == 0)
