@@ -194,9 +194,29 @@ s_object *eval_internal(s_object *e, s_evaluator *ev) {
                nm);
   }
   long index = 0;
-  if (e->length >= 4) index = long_value(eval_if_needed(s_el(e, 3), ev), e, ev);
+  if (e->length >= 4) {
+    s_object *ix = s_el(e, 3);
+    /* the usual constant is read directly */
+    if (ix->mode == S_MODE_INTEGER && ix->length == 1 && ix->value.Long[0] != S_INT_NA)
+      index = ix->value.Long[0];
+    else if (ix->mode == S_MODE_NUMERIC && ix->length == 1 && ix->value.Double[0] > -9.0e18 &&
+             ix->value.Double[0] < 9.0e18)
+      index = static_cast<long>(ix->value.Double[0]);
+    else
+      index = long_value(eval_if_needed(ix, ev), e, ev);
+  }
   int evaluate = 1;
-  if (e->length >= 3) evaluate = logical_value(eval_if_needed(s_el(e, 2), ev), e, ev);
+  if (e->length >= 3) {
+    s_object *ev_flag = s_el(e, 2);
+    if (ev_flag->mode == S_MODE_NAME) {
+      s_object *c = cons_object(ev_flag->value.name); /* T and F stand for themselves */
+      if (c == blt_in_TRUE || c == blt_in_FALSE) ev_flag = c;
+    }
+    if (ev_flag->mode == S_MODE_LOGICAL && ev_flag->length == 1 && ev_flag->value.Long[0] != S_INT_NA)
+      evaluate = ev_flag->value.Long[0] != 0;
+    else
+      evaluate = logical_value(eval_if_needed(ev_flag, ev), e, ev);
+  }
   s_object *image = s_el(e, 0);
   if (image->mode == S_MODE_STRUCTURE) image = coevec(image, S_MODE_ANY, 0, 0, ev);
   if (image->mode == TOK_CALL_DOTS) image = expand_dots(s_el(image, 0), ev);
