@@ -86,6 +86,7 @@ quantile <- function(x, probs = seq(0, 1, 0.25), na.rm = F, weights = NULL, a = 
 		x <- x[!miss]
 		w <- w[!miss]
 	}
+	if(length(rule) != 1 || is.na(rule) || !any(rule == c(1, 2, 3))) stop("rule should be 1, 2 or 3")
 	probs <- as.numeric(probs)
 	if(any(is.na(probs)) || any(probs < 0) || any(probs > 1)) stop("probs outside [0,1]")
 	if(any(is.na(w)) || any(w < 0) || (length(w) > 0 && sum(w) <= 0))
@@ -123,7 +124,7 @@ cut <- function(x, breaks, labels = NULL, include.lowest = F, right = T) {
 	if(any(is.na(breaks)) || length(breaks) < 2) stop("invalid breaks")
 	breaks <- sort(breaks)
 	codes <- .C("S_binning3", x = x, length(x), breaks, length(breaks),
-		as.integer(include.lowest), as.integer(!right))[["x"]]
+		as.integer(include.lowest), as.integer(!right), NAOK = T)[["x"]]
 	codes <- as.integer(codes)
 	if(length(labels) > 0) {
 		if(length(labels) != length(breaks) - 1)
@@ -138,6 +139,7 @@ cut <- function(x, breaks, labels = NULL, include.lowest = F, right = T) {
 # na.rm is true.
 group.sums <- function(x, groups, ngroups = max(1, groups[!is.na(groups)]), na.rm = F) {
 	r <- .C("S_tabulate_sum", as.numeric(x), as.integer(na.rm), length(x),
-		as.integer(groups), as.integer(ngroups), sums = numeric(ngroups), counts = integer(ngroups))
+		as.integer(groups), as.integer(ngroups), sums = numeric(ngroups), counts = integer(ngroups),
+		NAOK = T)
 	list(sums = r[["sums"]], counts = r[["counts"]])
 }

@@ -31,6 +31,7 @@ length(vector("list", 2))
 vector("call", 0)
 g <- function() { y <- 1:3; z <- .Internal(unprotect(y), "S_unprotect", F, 0); z + 1 }
 g()
+g()
 h <- function() { y <- 1:3; z <- .Internal(unprotect(y), "S_unprotect", F, 0); y }
 h()
 k <- function() .Internal(unprotect(w), "S_unprotect", F, 0)
