@@ -171,7 +171,14 @@ int check_event(s_timeout *timeout) {
       process_signal();
       return 1;
     }
+    if (standard_prompt_shown && current_reader == -1 && monitor_wait_ms() == 0) {
+      // a monitor is due while the prompt is showing: its output starts on a line of its own
+      S_newio_fputs("\n", S_newio_stdout);
+      S_newio_fflush(S_newio_stdout);
+      standard_prompt_shown = 0;
+    }
     if (check_monitor()) {
+      standard_prompt_shown = 0;  // the monitor may have written after the prompt
       event_ntry = 20;
       return 1;
     }
@@ -188,6 +195,9 @@ int check_event(s_timeout *timeout) {
       event_ntry = 20;
       return 1;
     }
+    // The user sees the prompt while the loop waits for input or a monitor.
+    for (reader &r : readers)
+      if (r.fd == 0 && r.fun == nullptr && !stdin_buffered()) show_standard_prompt();
     std::vector<pollfd> fds;
     for (reader &r : readers) fds.push_back({r.fd, POLLIN, 0});
     int wait_ms = timeout ? static_cast<int>(timeout->sec * 1000 + timeout->usec / 1000) : -1;

@@ -55,6 +55,7 @@ long task_id = 0;
 long S_java_top_level_counter = 0;
 int Quitting = 0;
 int standard_reader_on = 0;
+int standard_prompt_shown = 0;
 
 namespace {
 
@@ -319,6 +320,11 @@ void typed_prompt(void *data, const char *text) {
     t->done = true;
     return;
   }
+  if (primary && standard_prompt_shown) {
+    // the event loop showed it while it waited for input or a monitor
+    standard_prompt_shown = 0;
+    return;
+  }
   if (t->show_prompts) Prompt(nullptr, text, S_evaluator);
 }
 
@@ -343,6 +349,13 @@ bool typed_reader(void *data, std::string &line) {
   return true;
 }
 }  // namespace
+
+void show_standard_prompt(void) {
+  s_evaluator *ev = S_evaluator;
+  if (standard_prompt_shown || !(isatty(0) || (ev && ev->_cur_interact))) return;
+  Prompt(nullptr, parse_primary_prompt(), ev);
+  standard_prompt_shown = 1;
+}
 
 s_object *do_default_pgm(const char *) {
   s_evaluator *ev = S_evaluator;

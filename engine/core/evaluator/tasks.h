@@ -19,11 +19,16 @@ extern long task_id;
 extern long S_java_top_level_counter;
 extern int Quitting;
 extern int standard_reader_on;
+/* The primary prompt is on the screen, shown by the event loop while it
+ * waited; the line reader then does not show it again. */
+extern int standard_prompt_shown;
 
 S_EXPORT int do_task(s_object *expr, s_evaluator *ev);
 S_EXPORT int do_object(const char *name, s_evaluator *ev);
 S_EXPORT void do_first(struct s_cmd_args *args, s_evaluator *ev);
 S_EXPORT s_object *do_default_pgm(const char *text);
+/* Shows the primary prompt for typed input unless it is showing already. */
+S_EXPORT void show_standard_prompt(void);
 S_EXPORT s_object *do_standard_eval(s_object *expr);
 S_EXPORT int DoLastValueAndShouldShow(int kind, long mode, s_object *value);
 S_EXPORT void DoShouldShow(int how, s_object *expr, s_object *show_call);

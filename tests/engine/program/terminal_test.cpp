@@ -83,3 +83,25 @@ TEST(Terminal, PromptsInterruptAndEndOfInput) {
   EXPECT_STREQ(line, "exit=0\n");
   fs::remove_all(wd);
 }
+
+// While a monitor waits, the prompt shows; the monitor's output starts on a
+// line of its own and the prompt comes back after it.
+TEST(Terminal, PromptShowsWhileAMonitorWaits) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  std::string s = "vorel_mon_" + std::to_string(getpid());
+  fs::path wd = fs::temp_directory_path() / s;
+  fs::create_directories(wd);
+  std::string b = build_dir().string();
+  std::string cmd = "tmux new-session -d -s " + s + " -x 80 -y 30 \"cd " + wd.string() + " && SHOME=" + b +
+                    "/shome HOME=" + wd.string() + " " + b + "/Vorel\"";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_TRUE(wait_for(s, ">"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  keys(s, "'id <- set.monitor(1, function() cat(\"tick\\n\"))' Enter");
+  EXPECT_TRUE(wait_for(s, "cat(\"tick\\n\"))\n>\ntick\n>")) << capture(s);
+  keys(s, "'q()' Enter");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  int rc = std::system(("tmux kill-session -t " + s + " 2>/dev/null").c_str());
+  (void)rc;
+  fs::remove_all(wd);
+}
