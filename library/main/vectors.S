@@ -143,3 +143,37 @@ group.sums <- function(x, groups, ngroups = max(1, groups[!is.na(groups)]), na.r
 		NAOK = T)
 	list(sums = r[["sums"]], counts = r[["counts"]])
 }
+
+# The weighted median: the sorted value at which the running share of the
+# weights passes one half, or the mean of the two values around it when the
+# share is one half exactly there.
+weighted.median <- function(x, w, na.rm = F) {
+	x <- as.numeric(x)
+	w <- as.numeric(w)
+	if(length(w) != length(x)) stop("weights must have the length of x")
+	miss <- is.na(x) | is.na(w)
+	if(any(miss)) {
+		if(!na.rm) stop("missing values and NaN's not allowed if na.rm is FALSE")
+		x <- x[!miss]
+		w <- w[!miss]
+	}
+	if(length(x) == 0) return(NA)
+	if(any(w < 0) || sum(w) <= 0) stop("weights must be non-negative with a positive sum")
+	o <- order(x)
+	x <- x[o]
+	r <- .C("S_medianW", length(x), w[o], how = integer(1), where = integer(2))
+	where <- r[["where"]]
+	if(r[["how"]] == 1) x[where[1]] else (x[where[1]] + x[where[2]])/2
+}
+
+# Pairs of row positions joining two tables by their integer key codes, each
+# sorted increasingly (NA codes last): a list of the positions in x and the
+# positions in y.  all.x and all.y keep the codes the other table lacks,
+# paired with NA.
+join.index <- function(x, y, all.x = F, all.y = F)
+	.Call("S_join_index", as.integer(x), as.integer(y), as.logical(all.x), as.logical(all.y))
+
+# Data that used an old missing-value code: the elements equal to the code
+# become NA (and, for single data, any NaN).
+old.na <- function(x, code)
+	.C("oldNA_newNA", x = x, length(x), storage.mode(x), as.character(code), NAOK = T)[["x"]]
