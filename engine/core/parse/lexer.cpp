@@ -297,9 +297,12 @@ constexpr size_t kNameCache = 4096;
 name_cache_entry name_cache[kNameCache];
 unsigned name_cache_gen = 1;
 
-s_name *intern(const char *s, size_t n, s_evaluator *ev) {
-  unsigned long h = 1469598103934665603UL;
-  for (size_t i = 0; i < n; i++) h = (h ^ static_cast<unsigned char>(s[i])) * 1099511628211UL;
+constexpr unsigned long kHashStart = 1469598103934665603UL;
+inline unsigned long hash_step(unsigned long h, int c) { return (h ^ static_cast<unsigned char>(c)) * 1099511628211UL; }
+
+/* The interned name of s[0..n), whose hash (hash_step over its bytes from
+ * kHashStart) is h. */
+s_name *intern_hashed(const char *s, size_t n, unsigned long h, s_evaluator *ev) {
   name_cache_entry &e = name_cache[(h ^ (h >> 29)) & (kNameCache - 1)];
   if (e.gen == name_cache_gen && e.hash == h && e.len == n) {
     const char *t = e.nm->text;
@@ -321,6 +324,12 @@ s_name *intern(const char *s, size_t n, s_evaluator *ev) {
   s_name *nm = make_name(text, ev);
   e = {h, name_cache_gen, static_cast<unsigned>(n), nm};
   return nm;
+}
+
+s_name *intern(const char *s, size_t n, s_evaluator *ev) {
+  unsigned long h = kHashStart;
+  for (size_t i = 0; i < n; i++) h = hash_step(h, s[i]);
+  return intern_hashed(s, n, h, ev);
 }
 
 /* The interned name of an operator's text, a string literal of the
@@ -429,6 +438,31 @@ int word_token(lexer &L, int first, s_evaluator *ev) {
   size_t start = parse_in.pos - 1;
   const char *s = parse_in.line + start;
   size_t avail = parse_in.len - start;
+  if (kClass.c[first] & 1) {
+    // a word that begins with a letter is a name or keyword: neither number
+    // rule can match it, so its name characters are all there is to read
+    unsigned long h = hash_step(kHashStart, first);
+    size_t namelen = 1;
+    while (namelen < avail) {
+      int c = static_cast<unsigned char>(s[namelen]);
+      if (!name_char(L, c)) break;
+      h = hash_step(h, c);
+      namelen++;
+    }
+    parse_in.pos = start + namelen;
+    if (namelen > kYYLMAX) S_error("token too large, exceeds YYLMAX");
+    int kw = namelen >= 2 && namelen <= 8 ? keyword(s, namelen) : 0;
+    if (kw && !(ltoken == TK_NAME && kw != TK_IN && kw != TK_ELSE)) {
+      if (kw == TK_FOR || kw == TK_IF || kw == TK_WHILE || kw == TK_FUNCTION) push(L, TK_CONTINUE);
+    } else {
+      kw = TK_NAME;
+    }
+    s_name *nm = intern_hashed(s, namelen, h, ev);
+    L.s_lex = nm->text;
+    L.s_nm = nm;
+    L.last_name = L.s_lex;
+    return kw;
+  }
   size_t n = word_length(L, s, avail);
   int nkind = 0, hkind = 0;
   size_t nlen = (kClass.c[first] & 2 || first == '.') ? match_decimal(s, n, &nkind) : 0;
@@ -713,6 +747,10 @@ int lex_one(lexer &L, s_evaluator *ev) {
   return t;
 }
 
+__attribute__((noinline)) void trace_token(int t, const char *text, s_evaluator *ev) {
+  std::fprintf(stderr, "token type \"%s\", value: %s\n", token_name(t, ev), unlex_string(text, '"').c_str());
+}
+
 int check_closer(lexer &L, int t, s_evaluator *ev) {
   L.parlev--;
   int expected = (L.parlev >= 0 && L.parlev < kStackMax) ? L.pstack[L.parlev] : t;
@@ -766,9 +804,7 @@ int lex_item(lexer &L, int *out, s_evaluator *ev) {
   if (t != 0 && t != TK_SEMI) L.line_pos++;
   else if (L.line_pos != 0) L.line_pos++;
   if (had_continue) L.continue_pos = 0;
-  if (S_lex_debug) {
-    std::fprintf(stderr, "token type \"%s\", value: %s\n", token_name(t, ev), unlex_string(text, '"').c_str());
-  }
+  if (S_lex_debug) trace_token(t, text, ev);
   if (t == TK_CONTINUE_STRING) {
     *out = t;
     return 0;
