@@ -696,3 +696,33 @@ TEST(Databases, LookupAttachesLastUntilTheEndOfTheTask) {
   EXPECT_NE(db_entry(s2), nullptr);
   detach_position(2, ev);
 }
+
+TEST(Databases, WherePurposesAndMetaData) {
+  s_evaluator *ev = dbs();
+  std::string ch;
+  long work = attach_working(ch);
+  const char *name = db_entry(work)->name;
+  // a data database's name asked for with purpose 1 gives its position's meta-data
+  EXPECT_EQ(database_position(strings({name}), 1, 1, ev), ev->_meta_data_index[0] + 1);
+  EXPECT_EQ(find_meta_data_for(work + 1, ev), ev->_meta_data_index[0] + 1);
+  EXPECT_EQ(database_position(S_INTEGER_VECTOR(0, ev), 0, 0, ev), session_data_index + 1);
+  EXPECT_EQ(database_position(S_INTEGER_VECTOR(0, ev), 0, 1, ev), session_meta_index + 1);
+  long last = ev->_end_search_data;
+  EXPECT_EQ(database_position(S_INTEGER_VECTOR(last, ev), 0, 0, ev), ev->_search_data_index[last - 1] + 1);
+  EXPECT_EQ(database_position(S_INTEGER_VECTOR(last + 1, ev), 1, 0, ev), S_DB_NONE);
+  struct {
+    s_object *where;
+    int purpose;
+    const char *message;
+  } errors[] = {
+      {S_INTEGER_VECTOR(last + 1, ev), 0, "Need a number between 0 and"},
+      {S_INTEGER_VECTOR(1, ev), 2, "numeric position not meaningful for a help-type database"},
+      {S_INTEGER_VECTOR(S_INT_NA, ev), 0, "Can't interpret new database as object, name, or number"},
+  };
+  for (auto &c : errors) {
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(database_position(c.where, 0, c.purpose, ev), s_unwind);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+  }
+}
