@@ -18,7 +18,9 @@
 #include "core/databases/db_table.h"
 #include "core/databases/lookup.h"
 #include "core/databases/object_file.h"
+#include "core/databases/positions.h"
 #include "core/evaluator/assign.h"
+#include "core/evaluator/classes/class.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/frames.h"
@@ -288,4 +290,62 @@ s_object *S_get(s_object *call, s_object *args, s_evaluator *ev) {
     S_error_ev(ev, "Object \"%s\" of mode %s not found", name, mname);
   }
   return found;
+}
+
+/* ---- the system databases and classes by name ---------------------------- */
+
+s_object *find_sysdb_data(s_name *name, long depth, int meta, s_evaluator *ev) {
+  for (long i = 0; i < ev->_end_search_data; i++) {
+    long slot = meta ? ev->_meta_data_index[i] : ev->_search_data_index[i];
+    if (!is_sysdb(slot)) continue;
+    if (s_object *v = read_in_db(name, slot, depth, 0, ev)) return v;
+  }
+  return nullptr;
+}
+
+s_object *S_get_system_object(s_object *call, s_object *args, s_evaluator *ev) {
+  s_object *names = args && args->length >= 1 ? s_el(args, 0) : nullptr;
+  if (!names || names->mode != S_MODE_CHARACTER || names->length != 1)
+    S_error_ev(ev, "Must be one object name given to S_get_system_object");
+  const char *name = names->value.Char[0];
+  if (s_object *v = find_sysdb_data(make_name(name, ev), 1, 0, ev)) return v;
+  std::string text = std::string(name) + " not found";
+  s_object *flag = args->length >= 2 ? s_el(args, 1) : nullptr;
+  if (flag && flag->length > 0 && logical_value(flag, call, ev) == 1) {
+    s_object *r = alcvec(S_MODE_CHARACTER, 1, ev);
+    char *t = static_cast<char *>(S_alloc(static_cast<long>(text.size()) + 1, 1, ev));
+    std::memcpy(t, text.c_str(), text.size() + 1);
+    r->value.Char[0] = t;
+    return r;
+  }
+  S_error_ev(ev, "%s", text.c_str());
+}
+
+s_object *s_get_object_class(s_object *names, s_object *where, s_object *meta_code) {
+  s_evaluator *ev = S_evaluator;
+  if (!names || names->mode != S_MODE_CHARACTER)
+    S_error_ev(ev, "object names must be character strings");
+  long meta = meta_code && meta_code->length > 0 ? long_value(meta_code, nullptr, ev) : 0;
+  s_object *r = alcvec(S_MODE_CHARACTER, names->length, ev);
+  bool anywhere = !where || where->mode == S_MODE_NULL;
+  long slot = S_DB_NONE;
+  if (!anywhere) {
+    lock_db_list(ev);
+    long p = database_position(where, 1, static_cast<int>(meta), ev);
+    unlock_db_list(ev);
+    slot = p == S_DB_NONE ? S_DB_NONE : p - 1;
+  }
+  for (long i = 0; i < names->length; i++) {
+    s_name *nm = make_name(names->value.Char[i], ev);
+    s_object *v = nullptr;
+    if (anywhere) {
+      if (meta == 0 || meta == 1)
+        v = read_in_db(nm, meta ? ev->_thread_meta_index : ev->_thread_data_index, 0, 0, ev);
+      if (!v) v = read_data(nm, 0, 0, 1, -2, static_cast<int>(meta), ev);
+    } else if (slot != S_DB_NONE) {
+      v = read_in_db(nm, slot, 0, 0, ev);
+    }
+    r->value.Char[i] = v && v->Class && v->Class->name && *v->Class->name ? v->Class->name : s_na_string;
+  }
+  return r;
 }

@@ -24,6 +24,14 @@ S_EXPORT s_object *read_data(s_name *name, int keep, long depth, long frame, lon
 S_EXPORT int mode_ok(s_object *obj, long mode);
 S_EXPORT long which_comp(const char *name, s_object *list);
 S_EXPORT s_object *find_comp(s_object *list, const char *name);
+/* A name read from the system databases (those holding "__Objects"). */
+S_EXPORT s_object *find_sysdb_data(s_name *name, long depth, int meta, s_evaluator *ev);
+/* .Internal: args[0] one name, args[1] a flag: the object from the system
+ * databases; missing, the text "<name> not found" (flag set) or that error. */
+S_EXPORT s_object *S_get_system_object(s_object *call, s_object *args, s_evaluator *ev);
+/* .Call: the class name of each named object (NA when there is none),
+ * from the search list (where NULL) or one database; headers only. */
+S_EXPORT s_object *s_get_object_class(s_object *names, s_object *where, s_object *meta);
 /* The .Internal routine behind get (0, 1, 2) and exists (10, 11, 12). */
 S_EXPORT s_object *S_get(s_object *call, s_object *args, s_evaluator *ev);
 

@@ -726,3 +726,41 @@ TEST(Databases, WherePurposesAndMetaData) {
     EXPECT_NE(err.find(c.message), std::string::npos) << err;
   }
 }
+
+TEST(Databases, ClassesByNameAndSystemObjects) {
+  s_evaluator *ev = dbs();
+  std::string ch;
+  long work = attach_working(ch);
+  db_put_data("ci", work, S_INTEGER_VECTOR(4, ev), ev);
+  s_object *cls = s_get_object_class(strings({"ci", "no.such.object"}), blt_in_NULL, S_INTEGER_VECTOR(0, ev));
+  ASSERT_EQ(cls->length, 2);
+  EXPECT_STREQ(cls->value.Char[0], "integer");
+  EXPECT_EQ(cls->value.Char[1], s_na_string);
+  cls = s_get_object_class(strings({"ci"}), S_INTEGER_VECTOR(1, ev), S_INTEGER_VECTOR(0, ev));
+  EXPECT_STREQ(cls->value.Char[0], "integer");
+  // a system database is a directory holding "__Objects"
+  auto call = [&](std::vector<s_object *> a) {
+    s_object *args = alcvec(S_MODE_LIST, static_cast<long>(a.size()), ev);
+    for (size_t i = 0; i < a.size(); i++) args->value.tree[i] = a[i];
+    return S_get_system_object(nullptr, args, ev);
+  };
+  s_object *miss = call({strings({"sysobj"}), S_LOGICAL_VECTOR(1, ev)});
+  EXPECT_STREQ(miss->value.Char[0], "sysobj not found");
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(call({strings({"sysobj"}), S_LOGICAL_VECTOR(0, ev)}), s_unwind);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("sysobj not found"), std::string::npos);
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(call({strings({"a", "b"})}), s_unwind);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Must be one object name given to S_get_system_object"),
+            std::string::npos);
+  std::string sys = make_chapter();
+  put_to_file(num(2.5), (sys + "/.Data/sysobj").c_str(), ev);
+  std::ofstream(sys + "/.Data/__Objects").put('\0');
+  long s = attach_directory(sys.c_str(), "sys", 2, ev);
+  EXPECT_TRUE(is_sysdb(s));
+  EXPECT_FALSE(is_sysdb(work));
+  s_object *got = call({strings({"sysobj"})});
+  ASSERT_EQ(got->mode, S_MODE_NUMERIC);
+  EXPECT_EQ(got->value.Double[0], 2.5);
+  detach_position(2, ev);
+}
