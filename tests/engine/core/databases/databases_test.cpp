@@ -699,8 +699,8 @@ TEST(Databases, LookupAttachesLastUntilTheEndOfTheTask) {
 
 TEST(Databases, WherePurposesAndMetaData) {
   s_evaluator *ev = dbs();
-  std::string ch;
-  long work = attach_working(ch);
+  std::string ch = make_chapter();
+  long work = attach_directory(ch.c_str(), "where-purposes", 1, ev);
   const char *name = db_entry(work)->name;
   // a data database's name asked for with purpose 1 gives its position's meta-data
   EXPECT_EQ(database_position(strings({name}), 1, 1, ev), ev->_meta_data_index[0] + 1);
