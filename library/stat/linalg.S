@@ -348,3 +348,421 @@ lsfit <- function(x, y, intercept = T, tolerance = 1e-07)
 	list(coef = b, residuals = r, intercept = intercept,
 		qr = list(qr = z[[1]], rank = k, qraux = z[[3]], pivot = piv))
 }
+
+# ---------------------------------------------------------------------------
+# Eigen analysis, solvers and inverses, determinants, norms, condition
+# estimates and the Schur form: the EISPACK drivers (rs, rg, ch, cg) and
+# the matrix library over LAPACK.  Real data go to the d-prefixed routine,
+# complex data to its z twin; the EISPACK drivers take a complex matrix as
+# its real and imaginary parts.  Integer arguments are passed as S integers
+# (the routines' INTEGERs); LAPACK's codes come back in info and are turned
+# into messages here.
+
+# The message for an x that the functions below refuse ("" when x is a
+# square numeric or complex matrix, or a single number, with at least one
+# row and no missing or infinite values); what names the function.
+.lapack.check <- function(x, what)
+{
+	if(.linalg.storage(x) == "") return(paste(what, "x must be numeric or complex"))
+	if(any(is.na(x)) || any(is.infinite(x))) return(paste(what, "x has missing or infinite values"))
+	d <- dim(x)
+	if(length(d) != 2) d <- c(length(x), if(length(x) == 1) 1 else 0)
+	if(d[1] != d[2]) return(paste(what, "x must be a square matrix"))
+	if(d[1] < 1) return(paste(what, "x has no rows"))
+	""
+}
+
+# x as a square matrix of storage "double" or "complex" (x passed the check).
+.lapack.square <- function(x)
+{
+	n <- as.integer(if(length(dim(x)) == 2) dim(x)[1] else 1)
+	x <- .linalg.as(x, .linalg.storage(x))
+	dim(x) <- c(n, n)
+	x
+}
+
+# Real and imaginary parts (the coercion to double keeps the real part).
+.lapack.re <- function(z) .linalg.as(z, "double")
+.lapack.im <- function(z) .linalg.as(-1i * z, "double")
+
+# T when the square x is symmetric (Hermitian when complex) to within 100
+# units of rounding of its largest element: the first slot of dlachk
+# (zlachk) in test mode.  The Hermitian test lets a 1 by 1 matrix pass
+# unchecked, so its imaginary part is looked at here.
+.lapack.symmetric <- function(x)
+{
+	n <- dim(x)[1]
+	cplx <- mode(x) == "complex"
+	tol <- 100 * 2^-52 * max(abs(x))
+	if(cplx && n == 1) return(abs(.lapack.im(x)) <= tol)
+	z <- .Fortran(if(cplx) "zlachk" else "dlachk", c(n, n), x, .linalg.double(tol), res = .linalg.double(c(1, 0, 0, 0, 0, 0, 0, 0)))
+	z[["res"]][1] == 1
+}
+
+# Index of the elements of the columns cols of an n-row matrix, in order.
+.lapack.columns <- function(n, cols) rep((cols - 1) * n, rep(n, length(cols))) + rep(1:n, length(cols))
+
+# The columns of the n by n matrix v scaled to unit Euclidean length.
+.lapack.unit <- function(v, n)
+{
+	if(mode(v) == "complex") s <- .lapack.re(v)^2 + .lapack.im(v)^2 else s <- v^2
+	for(j in 1:n) {
+		i <- ((j - 1) * n + 1):(j * n)
+		v[i] <- v[i] / sqrt(sum(s[i]))
+	}
+	v
+}
+
+# Eigenvalues and, unless only.values, eigenvectors of a square matrix:
+# rs (symmetric), rg (general), ch (Hermitian) or cg (complex general).
+# symmetric says which kind to take; by default the matrix is tested.  The
+# values come in decreasing order (by modulus when x is not symmetric), the
+# vectors in the columns of a matrix, each of unit length.  The values and
+# vectors of a real general matrix are complex when it has a complex pair.
+
+eigen <- function(x, symmetric, only.values = F)
+{
+	msg <- .lapack.check(x, "eigen:")
+	if(msg != "") stop(msg)
+	x <- .lapack.square(x)
+	n <- dim(x)[1]
+	cplx <- mode(x) == "complex"
+	if(missing(symmetric)) symmetric <- .lapack.symmetric(x)
+	matz <- as.integer(!only.values)
+	nz <- if(only.values) 1 else n * n
+	ierr <- as.integer(0)
+	if(symmetric) {
+		if(cplx) {
+			z <- .Fortran("ch", n, n, .lapack.re(x), .lapack.im(x), w = double(n), matz, zr = double(nz),
+				zi = double(nz), double(n), double(n), double(2 * n), ierr = ierr)
+			if(!only.values) v <- z[["zr"]] + 1i * z[["zi"]]
+		}
+		else {
+			z <- .Fortran("rs", n, n, x, w = double(n), matz, z = double(nz), double(n), double(n), ierr = ierr)
+			if(!only.values) v <- z[["z"]]
+		}
+		values <- z[["w"]]
+	}
+	else {
+		if(cplx) {
+			z <- .Fortran("cg", n, n, .lapack.re(x), .lapack.im(x), wr = double(n), wi = double(n), matz,
+				zr = double(nz), zi = double(nz), double(n), double(n), double(n), ierr = ierr)
+			values <- z[["wr"]] + 1i * z[["wi"]]
+			if(!only.values) v <- z[["zr"]] + 1i * z[["zi"]]
+		}
+		else {
+			z <- .Fortran("rg", n, n, x, wr = double(n), wi = double(n), matz, z = double(nz), integer(n),
+				double(n), ierr = ierr)
+			wi <- z[["wi"]]
+			values <- z[["wr"]]
+			if(!only.values) v <- z[["z"]]
+			if(any(wi != 0)) {
+				values <- values + 1i * wi
+				if(!only.values) {
+					# a pair's vector: real part in column j, imaginary part in column j+1
+					v <- v + 0i
+					for(j in (1:n)[wi > 0]) {
+						re <- .lapack.re(v[.lapack.columns(n, j)])
+						im <- .lapack.re(v[.lapack.columns(n, j + 1)])
+						v[.lapack.columns(n, j)] <- re + 1i * im
+						v[.lapack.columns(n, j + 1)] <- re - 1i * im
+					}
+				}
+			}
+		}
+	}
+	if(z[["ierr"]] != 0)
+		stop(paste("eigen: the iteration did not converge for eigenvalue", z[["ierr"]]))
+	if(symmetric) o <- n:1
+	else {
+		if(mode(values) == "complex") s <- .lapack.re(values)^2 + .lapack.im(values)^2 else s <- values^2
+		o <- order(-s)
+	}
+	values <- values[o]
+	if(only.values) return(list(values = values))
+	v <- v[.lapack.columns(n, o)]
+	if(!symmetric) v <- .lapack.unit(v, n)
+	dim(v) <- c(n, n)
+	list(values = values, vectors = v)
+}
+
+# The message for a nonzero info of the matrix library's solvers ("" for 0).
+.lapack.info <- function(info, rcond, what)
+{
+	if(info == 0) return("")
+	if(info == -9) return(paste(what, "the matrix is singular to working precision (reciprocal condition estimate",
+		rcond, "not above tol)"))
+	if(info == 999) return(paste(what, "the matrix has fewer rows than columns"))
+	if(info > 0) return(paste(what, "the matrix is exactly singular (zero pivot", info, "in its factor)"))
+	paste(what, "argument", -info, "of the LAPACK routine is invalid")
+}
+
+# Solution x of a %*% x = b, or the inverse of a when b is missing.  A
+# square a is factored by LU with partial pivoting (dsollu, zsollu); its
+# reciprocal condition estimate in the 1-norm must exceed tol (a negative
+# tol skips the estimate).  Any other a is factored by QR with column
+# pivoting (dsolqr, zsolqr): the least-squares solution when a has more
+# rows than columns, the basic solution when it has fewer, and for a
+# missing b the pseudo-inverse, which needs at least as many rows as
+# columns.
+
+solve <- function(a, b, tol = 2^-52)
+{
+	st <- .linalg.storage(a)
+	if(st == "") stop("solve: a must be numeric or complex")
+	if(any(is.na(a)) || any(is.infinite(a))) stop("solve: a has missing or infinite values")
+	invert <- missing(b)
+	if(!invert) {
+		sb <- .linalg.storage(b)
+		if(sb == "") stop("solve: b must be numeric or complex")
+		if(any(is.na(b)) || any(is.infinite(b))) stop("solve: b has missing or infinite values")
+		if(sb == "complex") st <- "complex"
+	}
+	if(mode(tol) != "numeric" || length(tol) != 1 || is.na(tol)) stop("solve: tol must be a number")
+	d <- dim(a)
+	if(length(d) != 2) {
+		if(length(a) != 1) stop("solve: a must be a matrix")
+		d <- c(1, 1)
+	}
+	m <- as.integer(d[1])
+	n <- as.integer(d[2])
+	if(m < 1 || n < 1) stop("solve: a has no rows or no columns")
+	a <- .linalg.as(a, st)
+	dim(a) <- c(m, n)
+	nrhs <- n
+	if(!invert) {
+		bd <- dim(b)
+		if(length(bd) != 2) bd <- c(length(b), 1)
+		if(bd[1] != m) stop("solve: a and b have different numbers of rows")
+		nrhs <- as.integer(bd[2])
+		if(nrhs < 1) stop("solve: b has no columns")
+		b <- .linalg.as(b, st)
+	}
+	cplx <- st == "complex"
+	mode <- as.integer(if(invert) 0 else 2)
+	if(m == n) {
+		lwork <- as.integer(64 * n)
+		if(invert) b <- .linalg.zeros(1, st)
+		z <- .Fortran(if(cplx) "zsollu" else "dsollu", "N", rcond = .linalg.double(tol), double(1), n, a = a, n,
+			nrhs, b = b, n, integer(n), .linalg.zeros(lwork, st), lwork,
+			if(cplx) double(2 * n) else integer(n), info = mode)
+		msg <- .lapack.info(z[["info"]], z[["rcond"]], "solve:")
+		if(msg != "") stop(msg)
+		if(invert) r <- z[["a"]] else r <- z[["b"]]
+		if(invert || length(dim(b)) == 2) dim(r) <- c(n, nrhs)
+		return(r)
+	}
+	ldb <- as.integer(max(m, n))
+	k <- as.integer(min(m, n))
+	bb <- .linalg.zeros(ldb * nrhs, st)
+	if(!invert) bb[rep(1:m, nrhs) + rep((0:(nrhs - 1)) * ldb, rep(m, nrhs))] <- b
+	lwork <- as.integer(64 * max(n, nrhs) + 3 * n)
+	z <- .Fortran(if(cplx) "zsolqr" else "dsolqr", "N", rcond = .linalg.double(tol), m, n, k, a = a, m,
+		nrhs, b = bb, ldb, integer(n), .linalg.zeros(k, st), .linalg.zeros(lwork, st), lwork,
+		if(cplx) double(2 * n) else integer(n), info = mode)
+	msg <- .lapack.info(z[["info"]], z[["rcond"]], "solve:")
+	if(msg != "") stop(msg)
+	if(invert) {
+		# a holds the (conjugate) transpose of the pseudo-inverse
+		r <- t(z[["a"]])
+		if(cplx) r <- .lapack.re(r) - 1i * .lapack.im(r)
+		return(r)
+	}
+	r <- z[["b"]][rep(1:n, nrhs) + rep((0:(nrhs - 1)) * ldb, rep(n, nrhs))]
+	if(length(dim(b)) == 2) dim(r) <- c(n, nrhs)
+	r
+}
+
+# Modulus (or its logarithm) and sign of the determinant of a square
+# matrix.  A symmetric (Hermitian) matrix goes through its Bunch-Kaufman
+# factorisation (ddetsy, zdethe), any other through its LU factorisation
+# (dsollu, zsollu) with the sign of the row permutation from lupgen and
+# S_detperm.  The sign of a singular matrix is 0; the sign of a complex
+# determinant is the complex number of modulus 1 in its direction.
+.lapack.det <- function(x, logarithm, what)
+{
+	x <- .lapack.square(x)
+	n <- dim(x)[1]
+	cplx <- mode(x) == "complex"
+	st <- mode(x)
+	if(!cplx) st <- "double"
+	if(.lapack.symmetric(x)) {
+		lwork <- as.integer(64 * n)
+		z <- .Fortran(if(cplx) "zdethe" else "ddetsy", "L", n, x, n, integer(n), .linalg.zeros(lwork, st), lwork,
+			det = double(1), sign = double(1), info = as.integer(if(logarithm) -2 else 2))
+		if(z[["info"]] < 0) stop(.lapack.info(z[["info"]], 0, what))
+		if(z[["info"]] > 0 || z[["sign"]] == 0) return(list(modulus = if(logarithm) -Inf else 0, sign = 0))
+		return(list(modulus = z[["det"]], sign = z[["sign"]]))
+	}
+	z <- .Fortran(if(cplx) "zsollu" else "dsollu", "N", rcond = .linalg.double(-1), double(1), n, a = x, n, as.integer(0),
+		.linalg.zeros(1, st), n, ipiv = integer(n), .linalg.zeros(1, st), as.integer(1),
+		if(cplx) double(2 * n) else integer(n), info = as.integer(2))
+	if(z[["info"]] < 0) stop(.lapack.info(z[["info"]], 0, what))
+	if(z[["info"]] > 0) return(list(modulus = if(logarithm) -Inf else 0, sign = 0))
+	perm <- .Fortran("lupgen", n, z[["ipiv"]], n, perm = integer(n))[["perm"]]
+	s <- .C("S_detperm", n = n, perm)[["n"]]
+	u <- z[["a"]][(0:(n - 1)) * (n + 1) + 1]
+	if(cplx) {
+		r <- sqrt(.lapack.re(u)^2 + .lapack.im(u)^2)
+		s <- s * prod(u / r)
+	}
+	else {
+		r <- abs(u)
+		s <- s * prod(sign(u))
+	}
+	list(modulus = if(logarithm) sum(log(r)) else prod(r), sign = s)
+}
+
+determinant <- function(x, logarithm = T)
+{
+	msg <- .lapack.check(x, "determinant:")
+	if(msg != "") stop(msg)
+	z <- .lapack.det(x, logarithm, "determinant:")
+	m <- z[["modulus"]]
+	attr(m, "logarithm") <- logarithm
+	list(modulus = m, sign = z[["sign"]])
+}
+
+det <- function(x)
+{
+	msg <- .lapack.check(x, "det:")
+	if(msg != "") stop(msg)
+	z <- .lapack.det(x, F, "det:")
+	z[["sign"]] * z[["modulus"]]
+}
+
+# A norm of a matrix (a vector counts as one column): type "O" or "1" the
+# largest column sum of moduli, "I" the largest row sum, "F" or "E" the
+# Frobenius norm, "M" the largest modulus, "2" the largest singular value.
+# With uplo ("U" or "L") only that triangle of x is read: x stands for the
+# symmetric (Hermitian) matrix it defines, or with triangular = T for the
+# triangular matrix, with a unit diagonal implied when unit = T.
+
+norm <- function(x, type = "O", uplo, triangular = F, unit = F)
+{
+	st <- .linalg.storage(x)
+	if(st == "") stop("norm: x must be numeric or complex")
+	if(any(is.na(x))) stop("norm: x has missing values")
+	if(mode(type) != "character" || length(type) != 1) stop("norm: type must be a character string")
+	type <- casefold(type, upper = T)
+	if(!any(type == c("O", "1", "I", "F", "E", "M", "2")))
+		stop(paste("norm: type \"", type, "\" is not one of \"O\", \"1\", \"I\", \"F\", \"E\", \"M\" or \"2\"", sep = ""))
+	d <- dim(x)
+	if(length(d) != 2) d <- c(length(x), 1)
+	m <- as.integer(d[1])
+	n <- as.integer(d[2])
+	x <- .linalg.as(x, st)
+	dim(x) <- c(m, n)
+	cplx <- st == "complex"
+	if(missing(uplo)) {
+		if(triangular) stop("norm: a triangular matrix needs uplo")
+		if(m * n == 0) return(0)
+		if(type == "2") return(svd(x, nu = 0, nv = 0)[["d"]][1])
+		return(.Fortran(if(cplx) "znrmge" else "dnrmge", type, m, n, x, m, double(m), value = double(1))[["value"]])
+	}
+	if(mode(uplo) != "character" || length(uplo) != 1 || (uplo != "U" && uplo != "L"))
+		stop("norm: uplo must be \"U\" or \"L\"")
+	if(type == "2") stop("norm: type \"2\" is for a general matrix only")
+	if(triangular) {
+		if(m * n == 0) return(0)
+		return(.Fortran(if(cplx) "znrmtr" else "dnrmtr", type, uplo, if(unit) "U" else "N", m, n, x, m,
+			double(max(m, n)), value = double(1))[["value"]])
+	}
+	if(m != n) stop("norm: a symmetric matrix must be square")
+	if(n == 0) return(0)
+	.Fortran(if(cplx) "znrmhe" else "dnrmsy", type, uplo, n, x, n, double(n), value = double(1))[["value"]]
+}
+
+# Reciprocal condition estimate of x in the 1-norm (norm "O" or "1") or the
+# infinity-norm ("I").  Without uplo, of the triangular factor of the QR
+# decomposition of x with column pivoting (dconqr, zconqr; any shape).
+# With uplo, of the symmetric (Hermitian) matrix that triangle of the
+# square x defines, through its Bunch-Kaufman factorisation (dconsy,
+# zconhe); both norms are then the same, and a singular x gives 0.
+
+rcond <- function(x, norm = "O", uplo)
+{
+	st <- .linalg.storage(x)
+	if(st == "") stop("rcond: x must be numeric or complex")
+	if(any(is.na(x)) || any(is.infinite(x))) stop("rcond: x has missing or infinite values")
+	if(mode(norm) != "character" || length(norm) != 1) stop("rcond: norm must be a character string")
+	norm <- casefold(norm, upper = T)
+	if(norm != "O" && norm != "1" && norm != "I") stop("rcond: norm must be \"O\", \"1\" or \"I\"")
+	d <- dim(x)
+	if(length(d) != 2) d <- c(length(x), 1)
+	m <- as.integer(d[1])
+	n <- as.integer(d[2])
+	if(m < 1 || n < 1) stop("rcond: x has no rows or no columns")
+	x <- .linalg.as(x, st)
+	dim(x) <- c(m, n)
+	cplx <- st == "complex"
+	if(missing(uplo)) {
+		if(cplx) z <- .Fortran("zconqr", m, n, x, m, integer(n), .linalg.zeros(n + min(m, n), st), double(2 * n),
+				rcond = double(2))
+		else z <- .Fortran("dconqr", m, n, x, m, integer(n), double(3 * n + min(m, n)), rcond = double(2))
+		r <- z[["rcond"]]
+		if(r[1] < 0 || r[2] < 0) stop(paste("rcond: argument", -min(r), "of the LAPACK routine is invalid"))
+		return(if(norm == "I") r[2] else r[1])
+	}
+	if(mode(uplo) != "character" || length(uplo) != 1 || (uplo != "U" && uplo != "L"))
+		stop("rcond: uplo must be \"U\" or \"L\"")
+	if(m != n) stop("rcond: a symmetric matrix must be square")
+	lwork <- as.integer(64 * n)
+	if(cplx) z <- .Fortran("zconhe", uplo, double(1), n, x, n, integer(n), .linalg.zeros(lwork, st), lwork,
+		rcond = .linalg.double(1))
+	else z <- .Fortran("dconsy", uplo, double(1), n, x, n, integer(n), double(lwork), lwork, integer(n),
+		rcond = .linalg.double(1))
+	r <- z[["rcond"]]
+	if(r < 0) stop(paste("rcond: argument", -r, "of the LAPACK routine is invalid"))
+	r
+}
+
+# Schur decomposition x = v %*% t %*% t(v) (conjugate transpose for complex
+# x) through dgeesd (zgeesd): t is quasi upper triangular (upper triangular
+# for complex x), v orthogonal (unitary).  With a threshold the eigenvalues
+# of modulus at least threshold are moved to the leading block, and ndim
+# says how many there are.  values are the eigenvalues in the order of the
+# diagonal of t, complex when there is a complex pair.
+
+schur <- function(x, vectors = T, threshold)
+{
+	msg <- .lapack.check(x, "schur:")
+	if(msg != "") stop(msg)
+	x <- .lapack.square(x)
+	n <- dim(x)[1]
+	cplx <- mode(x) == "complex"
+	thresh <- double(1)
+	if(!missing(threshold)) {
+		if(mode(threshold) != "numeric" || length(threshold) != 1 || is.na(threshold) || threshold <= 0)
+			stop("schur: threshold must be a positive number")
+		thresh <- .linalg.double(threshold)
+	}
+	jobvs <- if(vectors) "V" else "N"
+	nv <- if(vectors) n * n else 1
+	if(cplx) {
+		lwork <- as.integer(64 * n)
+		z <- .Fortran("zgeesd", jobvs, thresh, "N", n, t = x, n, sdim = integer(1), w = .linalg.zeros(n, "complex"),
+			vs = .linalg.zeros(nv, "complex"), n, double(1), double(1), .linalg.zeros(lwork, "complex"), lwork, double(n),
+			integer(n), info = integer(1))
+		values <- z[["w"]]
+	}
+	else {
+		lwork <- as.integer(max(64 * n, 3 * n))
+		z <- .Fortran("dgeesd", jobvs, thresh, "N", n, t = x, n, sdim = integer(1), wr = double(n), wi = double(n),
+			vs = double(nv), n, double(1), double(1), double(lwork), lwork, integer(1), as.integer(1), integer(n), info = integer(1))
+		values <- z[["wr"]]
+		if(any(z[["wi"]] != 0)) values <- values + 1i * z[["wi"]]
+	}
+	info <- z[["info"]]
+	if(info > 0 && info <= n) stop("schur: the QR iteration did not converge")
+	if(info > n) stop("schur: the eigenvalues could not be reordered (they are too close together)")
+	if(info < 0) stop(paste("schur: argument", -info, "of the LAPACK routine is invalid"))
+	r <- list(schur = z[["t"]], values = values)
+	if(vectors) {
+		v <- z[["vs"]]
+		dim(v) <- c(n, n)
+		r[["vectors"]] <- v
+	}
+	if(!missing(threshold)) r[["ndim"]] <- z[["sdim"]]
+	r
+}
