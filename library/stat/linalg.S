@@ -498,9 +498,12 @@ eigen <- function(x, symmetric, only.values = F)
 }
 
 # Solution x of a %*% x = b, or the inverse of a when b is missing.  A
-# square a is factored by LU with partial pivoting (dsollu, zsollu); its
-# reciprocal condition estimate in the 1-norm must exceed tol (a negative
-# tol skips the estimate).  Any other a is factored by QR with column
+# square a is classified first (dlachk, zlachk): a triangular a is used as
+# it is (dsoltr, zsoltr), a symmetric (Hermitian) one is factored by Bunch
+# and Kaufman's method (dsolsy, zsolhe) and any other by LU with partial
+# pivoting (dsollu, zsollu).  The reciprocal condition estimate in the
+# 1-norm must exceed tol (a negative tol skips the estimate; a zero on the
+# diagonal of a triangular a is refused in any case).  Any other a is factored by QR with column
 # pivoting (dsolqr, zsolqr): the least-squares solution when a has more
 # rows than columns, the basic solution when it has fewer, and for a
 # missing b the pseudo-inverse, which needs at least as many rows as
@@ -543,7 +546,23 @@ solve <- function(a, b, tol = 2^-52)
 	if(m == n) {
 		lwork <- as.integer(64 * n)
 		if(invert) b <- .linalg.zeros(1, st)
-		z <- .Fortran(if(cplx) "zsollu" else "dsollu", "N", rcond = .linalg.double(tol), double(1), n, a = a, n,
+		# exact tests for symmetric, lower and upper triangular
+		kind <- .Fortran(if(cplx) "zlachk" else "dlachk", c(n, n), a, double(1),
+			res = .linalg.double(c(1, 0, 1, 1, 0, 0, 0, 0)))[["res"]]
+		if(kind[3] == 1 || kind[4] == 1) {
+			if(any(a[(0:(n - 1)) * (n + 1) + 1] == 0))
+				stop("solve: the matrix is exactly singular (a zero on the diagonal of a triangular matrix)")
+			z <- .Fortran(if(cplx) "zsoltr" else "dsoltr", "L", if(kind[4] == 1) "U" else "L", "N", "N",
+				rcond = .linalg.double(tol), n, a = a, n, n, nrhs, b = b, n, .linalg.as(1, st),
+				.linalg.zeros(3 * n, st), if(cplx) double(n) else integer(n), info = mode)
+		}
+		else if(kind[1] == 1 && !(cplx && n == 1)) {
+			if(cplx) z <- .Fortran("zsolhe", "L", rcond = .linalg.double(tol), double(1), n, a = a, n, nrhs, b = b,
+					n, integer(n), .linalg.zeros(lwork, st), lwork, info = mode)
+			else z <- .Fortran("dsolsy", "L", rcond = .linalg.double(tol), double(1), n, a = a, n, nrhs, b = b, n,
+					integer(n), .linalg.zeros(lwork, st), lwork, integer(n), info = mode)
+		}
+		else z <- .Fortran(if(cplx) "zsollu" else "dsollu", "N", rcond = .linalg.double(tol), double(1), n, a = a, n,
 			nrhs, b = b, n, integer(n), .linalg.zeros(lwork, st), lwork,
 			if(cplx) double(2 * n) else integer(n), info = mode)
 		msg <- .lapack.info(z[["info"]], z[["rcond"]], "solve:")
@@ -765,4 +784,63 @@ schur <- function(x, vectors = T, threshold)
 	}
 	if(!missing(threshold)) r[["ndim"]] <- z[["sdim"]]
 	r
+}
+
+# LU factorisation of a square matrix with partial pivoting (dsollu,
+# zsollu, factoring only): x[pivot, ] = l %*% u with l unit lower and u
+# upper triangular; pivot is the row permutation made by lupgen from
+# LAPACK's interchanges.  A singular x is factored too (u then has a zero
+# on its diagonal).
+
+lu <- function(x)
+{
+	msg <- .lapack.check(x, "lu:")
+	if(msg != "") stop(msg)
+	x <- .lapack.square(x)
+	n <- dim(x)[1]
+	cplx <- mode(x) == "complex"
+	st <- if(cplx) "complex" else "double"
+	z <- .Fortran(if(cplx) "zsollu" else "dsollu", "N", rcond = .linalg.double(-1), double(1), n, a = x, n,
+		as.integer(0), .linalg.zeros(1, st), n, ipiv = integer(n), .linalg.zeros(1, st), as.integer(1),
+		if(cplx) double(2 * n) else integer(n), info = as.integer(2))
+	if(z[["info"]] < 0) stop(.lapack.info(z[["info"]], 0, "lu:"))
+	f <- z[["a"]]
+	i <- rep(1:n, n)
+	j <- rep(1:n, rep(n, n))
+	# l and u are fresh copies (f + 0) before their elements are replaced
+	l <- f + 0
+	l[i < j] <- 0
+	l[i == j] <- 1
+	u <- f + 0
+	u[i > j] <- 0
+	perm <- .Fortran("lupgen", n, z[["ipiv"]], n, perm = integer(n))[["perm"]]
+	list(l = l, u = u, pivot = perm)
+}
+
+# Bunch-Kaufman factorisation of a symmetric (Hermitian) matrix, of which
+# the triangle uplo is read: x[pivot, pivot] = t %*% d %*% t(t) (conjugate
+# transpose for complex x) with t unit triangular (lower for uplo "L") and
+# d block diagonal with blocks of order 1 and 2.  The factor of dsytrf
+# (zhetrf, through ddetsy, zdethe) is taken apart by lupsym, dlutsy
+# (zluthe) and dlubsy (zlubhe).
+
+bunch.kaufman <- function(x, uplo = "U")
+{
+	msg <- .lapack.check(x, "bunch.kaufman:")
+	if(msg != "") stop(msg)
+	if(mode(uplo) != "character" || length(uplo) != 1 || (uplo != "U" && uplo != "L"))
+		stop("bunch.kaufman: uplo must be \"U\" or \"L\"")
+	x <- .lapack.square(x)
+	n <- dim(x)[1]
+	cplx <- mode(x) == "complex"
+	st <- if(cplx) "complex" else "double"
+	lwork <- as.integer(64 * n)
+	z <- .Fortran(if(cplx) "zdethe" else "ddetsy", uplo, n, a = x, n, ipiv = integer(n), .linalg.zeros(lwork, st),
+		lwork, double(1), double(1), info = as.integer(2))
+	if(z[["info"]] < 0) stop(.lapack.info(z[["info"]], 0, "bunch.kaufman:"))
+	ipiv <- z[["ipiv"]]
+	perm <- .Fortran("lupsym", uplo, n, ipiv, perm = integer(n))[["perm"]]
+	d <- .Fortran(if(cplx) "zlubhe" else "dlubsy", uplo, n, ipiv, d = z[["a"]])[["d"]]
+	t <- .Fortran(if(cplx) "zluthe" else "dlutsy", uplo, n, ipiv, t = z[["a"]])[["t"]]
+	list(t = t, d = d, pivot = perm)
 }

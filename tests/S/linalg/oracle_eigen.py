@@ -63,3 +63,9 @@ show("schur t values (sorted)", np.sort(np.linalg.eigvals(t).real))
 # comes last in the pivot order of QR with column pivoting.
 q, r, p = sl.qr(np.array([[1, 3, 5], [2, 4, 6.0]]), pivoting=True)
 print("pivot order of the 2-by-3 system", p + 1)
+
+# solve.S: triangular and symmetric systems.
+u = np.array([[2, 1, 3], [0, 4, 1], [0, 0, 5]], float)
+show("solve u b", np.linalg.solve(u, [1, 2, 3]))
+show("inverse u (rows)", np.linalg.inv(u))
+show("solve a b (a of eigen.S)", np.linalg.solve(a, [1, 2, 3]))

@@ -24,3 +24,16 @@ solve(s, 1:2)
 solve(s, c(1, NA, 3))
 solve("s")
 solve(s, 1:3, tol = "a")
+u <- matrix(c(2, 0, 0, 1, 4, 0, 3, 1, 5), 3)
+solve(u, c(1, 2, 3))
+solve(u)
+solve(t(u), c(2, 1, 3))
+solve(matrix(c(1, 0, 2, 0), 2), c(1, 1), tol = -1)
+a <- matrix(c(4, 1, 2, 1, 3, 0, 2, 0, 5), 3)
+max(abs(solve(a, c(1, 2, 3)) - c(-0.302325581395349, 0.767441860465116, 0.720930232558140))) < 1e-14
+max(abs(a %*% solve(a) - c(1, 0, 0, 0, 1, 0, 0, 0, 1))) < 1e-14
+solve(matrix(c(0, 3, 3, 0), 2), c(3, 6))
+h <- matrix(c(2, 1i, 0, -1i, 3, 1 - 1i, 0, 1 + 1i, 1), 3)
+max(abs(h %*% solve(h) - c(1, 0, 0, 0, 1, 0, 0, 0, 1))) < 1e-14
+solve(1 + 1i, 2)
+solve(matrix(c(1, 1i, 1i, 1), 2), c(1, 0))
