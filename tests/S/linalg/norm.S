@@ -35,3 +35,7 @@ rcond(matrix(c(1, 0, 0, 0), 2), uplo = "U")
 rcond(cbind(1, 1:3)) > 0
 rcond(y, "F")
 rcond(y, uplo = "L")
+rcond(matrix(c(1, 0, 0, 1e-3), 2) + 0i)
+rcond(matrix(c(1, 0, 0, 1e-3), 2) + 0i, "I")
+norm(matrix(c(1, 2i, 99, 3), 2), uplo = "U", triangular = T)
+abs(norm(matrix(c(1, 2i, 99, 3), 2), "F", uplo = "L", triangular = T, unit = T) - sqrt(6)) < 1e-15

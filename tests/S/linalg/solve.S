@@ -37,3 +37,5 @@ h <- matrix(c(2, 1i, 0, -1i, 3, 1 - 1i, 0, 1 + 1i, 1), 3)
 max(abs(h %*% solve(h) - c(1, 0, 0, 0, 1, 0, 0, 0, 1))) < 1e-14
 solve(1 + 1i, 2)
 solve(matrix(c(1, 1i, 1i, 1), 2), c(1, 0))
+.Fortran("dsolqr", "T", as.double(-1), as.integer(2), as.integer(3), as.integer(2), as.double(1:6), as.integer(2), as.integer(1), double(3), as.integer(3), integer(3), double(2), double(200), as.integer(200), integer(3), info = as.integer(2))[["info"]]
+.Fortran("zsolqr", "C", as.double(-1), as.integer(2), as.integer(3), as.integer(2), 1:6 + 0i, as.integer(2), as.integer(1), complex(3), as.integer(3), integer(3), complex(2), complex(200), as.integer(200), double(6), info = as.integer(0))[["info"]]
