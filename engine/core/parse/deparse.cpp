@@ -102,8 +102,16 @@ void dp_out(const char *piece, size_t len) {
   if (len == 0) return;
   char c0 = piece[0];
   enum { SPACED, TIGHT, COMMENT, QUOTED, OTHER } cls;
-  if (std::strchr("%&*<=>|~", c0) || ((c0 == '+' || c0 == '-') && len == 1) || (c0 == '!' && len > 1)) cls = SPACED;
-  else if (std::strchr("$(,/:[^", c0)) cls = TIGHT;
+  static const struct piece_classes {
+    unsigned char c[256];
+    constexpr piece_classes() : c() {
+      for (const char *p = "%&*<=>|~"; *p; p++) c[static_cast<unsigned char>(*p)] = 1;
+      for (const char *p = "$(,/:[^"; *p; p++) c[static_cast<unsigned char>(*p)] = 2;
+    }
+  } kPiece;
+  unsigned char k = kPiece.c[static_cast<unsigned char>(c0)];
+  if (k == 1 || ((c0 == '+' || c0 == '-') && len == 1) || (c0 == '!' && len > 1)) cls = SPACED;
+  else if (k == 2) cls = TIGHT;
   else if (c0 == '#') cls = COMMENT;
   else if (c0 == '"' || c0 == '\'') cls = QUOTED;
   else cls = OTHER;
@@ -887,37 +895,56 @@ void names_unlex_quoted(char **names, s_int *n, char **quote) {
 
 int op_action(const char *name, long n) {
   if (!name || !*name) return 0;
-  auto is = [name](const char *s) { return std::strcmp(name, s) == 0; };
-  if ((is("[<-") || is("[<<-")) && n >= 3) return 2;
-  if (is("[[") && n >= 2) return 3;
-  if (is("(") && n == 3) return 4;
-  if (is("[") && n >= 2) return 5;
-  if ((is("[[<-") || is("[[<<-")) && n >= 3) return 7;
-  if (is("=")) return 8;
-  if (n == 3) {
-    if (is("<-")) return 9;
-    if (is("<<-")) return 10;
-    if (is(",<-") || is(",<<-")) return 6;
+  const char *r = name + 1;  // the text after the first character
+  auto rest = [r](const char *s) { return std::strcmp(r, s) == 0; };
+  switch (name[0]) {
+    case '[':
+      if ((rest("<-") || rest("<<-")) && n >= 3) return 2;
+      if (rest("[") && n >= 2) return 3;
+      if (!*r && n >= 2) return 5;
+      if ((rest("[<-") || rest("[<<-")) && n >= 3) return 7;
+      return 0;
+    case '(': return !*r && n == 3 ? 4 : 0;
+    case '=':
+      if (!*r) return 8;
+      return rest("=") ? 14 : 0;
+    case '<':
+      if (rest("-")) return n == 3 ? 9 : 0;
+      if (rest("<-")) return n == 3 ? 10 : 0;
+      if (!*r) return 14;
+      return rest("=") && n == 3 ? 14 : 0;
+    case ',': return (rest("<-") || rest("<<-")) && n == 3 ? 6 : 0;
+    case '$': case '@': return !*r && n == 3 ? 22 : 0;
+    case '~': return !*r && n >= 2 ? 11 : 0;
+    case '&': return (!*r || rest("&")) && n == 3 ? 12 : 0;
+    case '|': return (!*r || rest("|")) && n == 3 ? 12 : 0;
+    case '>':
+      if (rest("=")) return 14;
+      return !*r && n == 3 ? 14 : 0;
+    case '!':
+      if (rest("=")) return n == 3 ? 14 : 0;
+      return !*r && n >= 2 ? 20 : 0;
+    case '+': case '-': case '?':
+      if (*r) return 0;
+      return n == 3 ? 15 : n == 2 ? 20 : 0;
+    case '*':
+      if (!*r) return n == 3 ? 16 : 0;
+      return rest("*") && n == 3 ? 21 : 0;
+    case '/': return !*r && n == 3 ? 17 : 0;
+    case '%': {
+      size_t len = std::strlen(name);
+      return len >= 2 && name[len - 1] == '%' && n == 3 ? 18 : 0;
+    }
+    case ':':
+      if (!*r) return n == 3 ? 19 : 0;
+      if ((which_deparser & 1) && n == 3) {
+        if (rest(":")) return 23;
+        if (rest("::")) return 24;
+      }
+      return 0;
+    case '^': return !*r && n == 3 ? 21 : 0;
+    default: return 0;
   }
-  if ((is("$") || is("@")) && n == 3) return 22;
-  if (is("~") && n >= 2) return 11;
-  if ((is("&") || is("&&") || is("|") || is("||")) && n == 3) return 12;
-  if (is("==") || is("<") || is(">=")) return 14;
-  if ((is("!=") || is(">") || is("<=")) && n == 3) return 14;
-  if ((is("+") || is("-") || is("?")) && n == 3) return 15;
-  if (is("*") && n == 3) return 16;
-  if (is("/") && n == 3) return 17;
-  size_t len = std::strlen(name);
-  if (len >= 2 && name[0] == '%' && name[len - 1] == '%' && n == 3) return 18;
-  if (is(":") && n == 3) return 19;
-  if ((is("+") || is("-") || is("?")) && n == 2) return 20;
-  if (is("!") && n >= 2) return 20;
-  if ((is("^") || is("**")) && n == 3) return 21;
-  if ((which_deparser & 1) && n == 3) {
-    if (is("::")) return 23;
-    if (is(":::")) return 24;
-  }
-  return 0;
 }
 
 s_object *function_comments(s_object *fun, s_evaluator *ev) {

@@ -55,10 +55,15 @@ long unlex_len(const char *s) {
 }
 
 int is_reserve(const char *s, s_evaluator *) {
-  static const char *const words[] = {"break", "for", "function", "if", "in", "next", "repeat", "return", "while"};
-  for (const char *w : words)
-    if (std::strcmp(s, w) == 0) return 1;
-  return 0;
+  switch (s[0]) {  // only these first letters begin a reserved word
+    case 'b': return std::strcmp(s, "break") == 0;
+    case 'f': return std::strcmp(s, "for") == 0 || std::strcmp(s, "function") == 0;
+    case 'i': return std::strcmp(s, "if") == 0 || std::strcmp(s, "in") == 0;
+    case 'n': return std::strcmp(s, "next") == 0;
+    case 'r': return std::strcmp(s, "repeat") == 0 || std::strcmp(s, "return") == 0;
+    case 'w': return std::strcmp(s, "while") == 0;
+    default: return 0;
+  }
 }
 
 namespace {
