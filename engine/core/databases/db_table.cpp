@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "core/databases/db_read.h"
+#include "core/databases/db_write.h"
 #include "core/databases/file_names.h"
 #include "core/databases/lookup.h"
 #include "core/databases/object_file.h"
@@ -189,15 +190,17 @@ long attach_object_db(s_object *what, const char *name, int purpose, s_evaluator
   long slot = set_new_db(nullptr, name, purpose, n_db_alloc, nullptr, what->length + 16, ev);
   s_db_entry *d = db_table[slot];
   d->type = S_DB_OBJECT;
+  /* the database object is a list of its objects, kept in step with the table */
   long prev = set_alloc(S_FRAME_PERMANENT, ev);
-  for (long i = 0; i < what->length; i++) {
-    s_object *c = what->value.tree[i];
-    s_object *copy = copy_data(c, nullptr, ev);
-    s_name *nm = make_name(c->name, ev);
+  s_object *list = copy_data(what, nullptr, ev);
+  set_perm_ref(list, cons_frame, ev);
+  for (long i = 0; i < list->length; i++) {
+    s_object *copy = list->value.tree[i];
+    s_name *nm = make_name(copy->name, ev);
     copy->name = const_cast<char *>(nm->text);
-    set_perm_ref(copy, cons_frame, ev);
     name_enter(nm, d->objects, -1, reinterpret_cast<s_index>(copy), ev);
   }
+  d->object = list;
   set_alloc(prev, ev);
   return slot;
 }
@@ -597,6 +600,8 @@ void detach_position(long position, s_evaluator *ev) {
     flush_data(0, ev);
   }
   long meta = ev->_meta_data_index[position - 1];
+  /* the last reference to a modified object database saves it first */
+  if (d && d->attach_count <= 1 && d->purpose != 6) db_save(slot, nullptr, ev);
   remove_search_index(position - 1, ev);
   for (long s : {slot, meta}) {
     s_db_entry *e = db_entry(s);
@@ -728,10 +733,9 @@ s_object *S_database(s_object *, s_object *args, s_evaluator *ev) {
       bool force = logical_value(s_el(args, 2), nullptr, ev) == 1;
       if (!force && d->status != S_DB_MODIFIED) return blt_in_FALSE;
       set_db_status(p - 1, S_DB_MODIFIED, ev);
-      /* directory and table databases are saved as they change: their
-       * status goes back to writable and unmodified */
-      if (d->type == S_DB_DIRECTORY || d->type == S_DB_TABLE || d->type == S_DB_OBJECT)
-        d->status = S_DB_READWRITE;
+      s_object *nmo = s_el(args, 1);
+      const char *nm = nmo->mode == S_MODE_CHARACTER && nmo->length >= 1 ? nmo->value.Char[0] : "";
+      db_save(p - 1, *nm ? nm : nullptr, ev);
       return blt_in_TRUE;
     }
     case 5: {

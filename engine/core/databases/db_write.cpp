@@ -158,8 +158,10 @@ void db_put_data(const char *name, long db, s_object *value, s_evaluator *ev) {
     case S_DB_DIRECTORY:
       put_in_dir(name, d->path, value, db, ev);
       break;
-    case S_DB_TABLE:
     case S_DB_OBJECT:
+      put_db_object_component(name, db, value, ev);
+      break;
+    case S_DB_TABLE:
     case S_DB_THREADLOCK: {
       long prev = set_alloc(S_FRAME_PERMANENT, ev);
       s_object *copy = copy_data(value, nullptr, ev);
@@ -174,6 +176,84 @@ void db_put_data(const char *name, long db, s_object *value, s_evaluator *ev) {
       S_error_ev(ev, "internal error: database \"%s\" has an unknown type (%ld)", d->name, (long)d->type);
   }
   d->status = S_DB_MODIFIED;
+}
+
+namespace {
+
+/* A permanent list of the components of list with component i replaced by
+ * value (value null: dropped; i == length: appended). */
+s_object *list_with(s_object *list, long i, s_object *value, s_evaluator *ev) {
+  long n = list ? list->length : 0;
+  long m = value ? (i < n ? n : n + 1) : n - 1;
+  s_object *r = alcvec(S_MODE_LIST, m, ev);
+  long k = 0;
+  for (long j = 0; j < n; j++) {
+    if (j == i) {
+      if (value) r->value.tree[k++] = value;
+      continue;
+    }
+    r->value.tree[k++] = list->value.tree[j];
+  }
+  if (value && i >= n) r->value.tree[k++] = value;
+  set_perm_ref(r, cons_frame, ev);
+  return r;
+}
+
+long component_index(s_object *list, const char *name) {
+  if (!list || list->mode != S_MODE_LIST) return -1;
+  for (long j = 0; j < list->length; j++)
+    if (list->value.tree[j]->name && !std::strcmp(list->value.tree[j]->name, name)) return j;
+  return -1;
+}
+
+}  // namespace
+
+s_object *put_db_object_component(const char *name, long db, s_object *value, s_evaluator *ev) {
+  s_db_entry *d = db_entry(db);
+  if (!d) S_error_ev(ev, "invalid database for where argument");
+  s_name *nm = make_name(name, ev);
+  long prev = set_alloc(S_FRAME_PERMANENT, ev);
+  s_object *copy = copy_data(value, nullptr, ev);
+  copy->name = const_cast<char *>(nm->text);
+  set_perm_ref(copy, cons_frame, ev);
+  if (!d->objects) d->objects = name_table_alloc(16, S_FRAME_PERMANENT, ev, 2.5);
+  name_enter(nm, d->objects, -1, reinterpret_cast<s_index>(copy), ev);
+  long i = component_index(d->object, name);
+  d->object = list_with(d->object, i >= 0 ? i : (d->object ? d->object->length : 0), copy, ev);
+  set_alloc(prev, ev);
+  d->status = S_DB_MODIFIED;
+  return copy;
+}
+
+void assign_for_dbsave(const char *name, s_object *object, s_evaluator *ev) {
+  s_object *copy = copy_data(object, nullptr, ev);
+  assign_obj(make_name(name, ev), copy, nullptr, 1, ev);
+}
+
+void db_save(long slot, const char *name, s_evaluator *ev) {
+  s_db_entry *d = db_entry(slot);
+  if (!d || d->inuse || d->status != S_DB_MODIFIED) return;
+  /* saved: unmodified, and as writable as before */
+  d->status = S_DB_READWRITE;
+  if (d->type != S_DB_OBJECT || !d->object) return;
+  if (ev->_end_search_data >= 1 && slot == ev->_search_data_index[0]) {
+    S_warning_ev(ev, "Modified object in working data not saved");
+    return;
+  }
+  std::string made;
+  if (!name || !*name) {
+    char b[64];
+    if (d->name && *d->name)
+      made = std::string(".Save.") + d->name + "." + std::to_string(slot);
+    else
+      made = (std::snprintf(b, sizeof b, ".Save.%ld", slot), b);
+    name = made.c_str();
+  }
+  assign_for_dbsave(name, d->object, ev);
+  if (!made.empty()) {
+    std::printf("Database %ld saved as \"%s\"\n", slot + 1, name);
+    std::fflush(stdout);
+  }
 }
 
 void put_data(const char *name, long position, s_object *value, s_evaluator *ev) {
@@ -224,7 +304,14 @@ int do_rm(const char *name, long db, int quiet, s_evaluator *ev) {
         if (pairs) vorel_db::put_non_files(d->path, *pairs, d->fs_type, ev);
       }
     }
-  } else if (d->type != S_DB_TABLE && d->type != S_DB_OBJECT && d->type != S_DB_THREADLOCK) {
+  } else if (d->type == S_DB_OBJECT) {
+    long i = component_index(d->object, name);
+    if (i >= 0) {
+      long prev = set_alloc(S_FRAME_PERMANENT, ev);
+      d->object = list_with(d->object, i, nullptr, ev);
+      set_alloc(prev, ev);
+    }
+  } else if (d->type != S_DB_TABLE && d->type != S_DB_THREADLOCK) {
     S_error_ev(ev, "invalid internal type in remove code");
   }
   if (present) name_unhash(nm, d->objects, ev);

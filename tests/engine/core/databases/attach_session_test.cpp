@@ -117,3 +117,26 @@ TEST(AttachSession, MappedNameLivesAcrossSessionsUntilRemoved) {
   EXPECT_FALSE(fs::exists(s.dir / ".Data" / "__1"));
   EXPECT_EQ(session(s.dir, "exists(\"a/b\")\nobjects()\n"), "[1] FALSE\ncharacter(0)\n");
 }
+
+TEST(AttachSession, ModifiedListDatabaseIsSavedWhenDetached) {
+  if (!fs::exists(build_dir() / "Vorel")) GTEST_SKIP() << "no engine program";
+  Scratch s;
+  std::string out = session(s.dir,
+                            "attach(list(a = 1, b = \"two\"), name = \"lst\")\n"
+                            "assign(\"c3\", 3, where = \"lst\")\n"
+                            "remove(\"a\", where = \"lst\")\n"
+                            "detach(\"lst\")\n"
+                            "x <- get(objects()[1])\n"
+                            "x$b\n"
+                            "x$c3\n"
+                            "length(x)\n"
+                            "attach(list(k = 1), name = \"unchanged\")\n"
+                            "detach(\"unchanged\")\n"
+                            "length(objects())\n");
+  // "Database <slot + 1> saved as ".Save.lst.<slot>"", then the saved list
+  long slot = -1, number = -1;
+  ASSERT_EQ(std::sscanf(out.c_str(), "Database %ld saved as \".Save.lst.%ld\"", &number, &slot), 2) << out;
+  EXPECT_EQ(number, slot + 1);
+  std::string rest = out.substr(out.find('\n') + 1);
+  EXPECT_EQ(rest, "[1] \"two\"\n[1] 3\n[1] 2\n[1] 2\n");
+}
