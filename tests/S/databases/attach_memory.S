@@ -13,7 +13,7 @@ find("e", numeric = T)
 attach(list(1, 2))
 attach(1:3)
 attach(list(a = 1), purpose = 5)
-detach("lst")
+detach("empty")
 search()[2:3]
 attach(list(z = 26), pos = 99, purpose = 4)
 search()[2]
