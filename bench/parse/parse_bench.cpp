@@ -113,6 +113,7 @@ int main() {
   s_object *exprs = parse_text(src.c_str(), -1, ev);
   double tp = seconds_since(t0);
   cpu_seconds(&u1, &s1);
+  long n_exprs = exprs->length;
   // warm: a 1 MB source parsed again and again, the frame's storage
   // cleared in between, so that the memory of one parse serves the next
   // (as in a session, where each task's frames are reused) and the time is
@@ -130,15 +131,15 @@ int main() {
     if (r > 0) tw += seconds_since(tr);
   }
   double warm_rate = slice_mb * (warm_rounds - 1) / tw;
-  clear_alloc(1, ev);
-  set_alloc(1, ev);
-  exprs = parse_text(src.c_str(), -1, ev);  // the expressions to deparse
   if (getenv("PARSE_BENCH_PARSE_ONLY")) {
     std::printf("parse:   %.1f MB in %.3f s: %.1f MB/s cold (fresh memory), %.1f MB/s warm (%ld expressions)\n", mb,
-                tp, mb / tp, warm_rate, exprs->length);
+                tp, mb / tp, warm_rate, n_exprs);
     std::printf("         cold parse: %.3f s user, %.3f s system (first touch of its memory)\n", u1 - u0, s1 - s0);
     return 0;
   }
+  clear_alloc(1, ev);
+  set_alloc(1, ev);
+  exprs = parse_text(src.c_str(), -1, ev);  // the expressions to deparse (the warm rounds cleared the first)
 
   t0 = std::chrono::steady_clock::now();
   size_t out_bytes = 0;
