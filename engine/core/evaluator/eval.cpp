@@ -133,7 +133,7 @@ s_object *eval_name(s_object *e, s_evaluator *ev) {
        * it up and switch back. */
       if (v->mode == S_MODE_NAME && static_cast<unsigned char>(v->value.name[0]) > 'Z' &&
           p != n && !SignalPending && s_frame_active(ev)[p] > 0 &&
-          ev->_Nexpr <= ev->_S_options->S_expr_depth)
+          ev->_Nexpr <= ev->_S_options->S_expr_depth && !ev->_S_options->Check)
         val = local_value_in(s_name_of(v, ev), p, ev);
       if (!val) val = Eval(v, p, ev);
       s_object *res = set_in_frame(n, val, nm, ev);
@@ -459,7 +459,9 @@ inline s_object *eval_in(s_object *e, long f, s_evaluator *ev) {
  * too, so the answer is the one the frame would give.  Null when not
  * taken. */
 s_object *missing_without_frame(s_object *call, s_object *fun, s_object *body, s_evaluator *ev) {
-  if (call->length != 2 || fun->length != 2 || body->length < 4) return nullptr;
+  if (call->length != 2 || fun->length != 2 || body->length < 4 || ev->_S_options->Check ||
+      SignalPending || ev->_Nexpr > ev->_S_options->S_expr_depth)
+    return nullptr;
   s_object *index = s_el(body, 3);
   if (index->length != 1) return nullptr;
   long k;
