@@ -428,6 +428,14 @@ eigen <- function(x, symmetric, only.values = F)
 	n <- dim(x)[1]
 	cplx <- mode(x) == "complex"
 	if(missing(symmetric)) symmetric <- .lapack.symmetric(x)
+	# scaled by a power of 2 (exactly) so that the iterations neither
+	# overflow nor underflow; the values are scaled back at the end
+	scale <- max(abs(x))
+	if(scale > 0) {
+		scale <- 2^max(-1000, min(1000, floor(log2(scale))))
+		x <- x / scale
+	}
+	else scale <- 1
 	matz <- as.integer(!only.values)
 	nz <- if(only.values) 1 else n * n
 	ierr <- as.integer(0)
@@ -478,7 +486,7 @@ eigen <- function(x, symmetric, only.values = F)
 		if(mode(values) == "complex") s <- .lapack.re(values)^2 + .lapack.im(values)^2 else s <- values^2
 		o <- order(-s)
 	}
-	values <- values[o]
+	values <- values[o] * scale
 	if(only.values) return(list(values = values))
 	v <- v[.lapack.columns(n, o)]
 	if(!symmetric) v <- .lapack.unit(v, n)

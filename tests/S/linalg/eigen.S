@@ -34,3 +34,7 @@ eigen(5)
 eigen(matrix(1:6, 2))
 eigen(c(1, NA, 3, 4))
 eigen("a")
+eigen(matrix(c(1e300, 2e300, -2e300, 1e300), 2))[["values"]]
+eigen(matrix(c(1e307, 2e307, -2e307, 1e307), 2) * 1i, only.values = T)[["values"]]
+eigen(matrix(c(1e-300, 1e-300, 1e-300, 1e-300), 2))[["values"]]
+eigen(matrix(c(1e308, 1e308, 1e308, 1e308), 2))[["values"]]
