@@ -61,6 +61,16 @@ void print_value(s_object *x, const std::string &tag, bool quote, s_evaluator *e
       out(print_matrix_text(data, nrow, ncol, rl, cl, ps, ev));
       return;
     }
+    // A named atomic vector prints as one row under its names, laid out
+    // like a matrix of one row with an empty row label.
+    s_object *names = component(x, ".Names");
+    if (!dim && names && names->mode == S_MODE_CHARACTER && s_is_atomic_mode(data->mode) &&
+        data->length > 0 && names->length == data->length) {
+      s_object *rl = alcvec(S_MODE_CHARACTER, 1, ev);
+      rl->value.Char[0] = s_empty_string;
+      out(print_matrix_text(data, 1, data->length, rl, names, ps, ev));
+      return;
+    }
     print_value(data, tag, quote, ev);
     return;
   }
