@@ -21,3 +21,17 @@ assign <- function(x, value, frame, where)
 parse <- function(file = "", n = -1, text = NULL, prompt = NULL)
 	.Internal(parse(text, n, prompt), "S_parse", T, 0)
 deparse <- function(expr, short = F) .Internal(deparse(expr, short), "S_deparse", T, 0)
+
+# Further services of the evaluator's own records: string lengths, the
+# restart of the calling frame, frames opened from lists, handed to other
+# parents or closed, frame attributes, and removing a local variable.
+nchar <- function(x) .Internal(nchar(x), "S_dummy", T, 13)
+restart <- function(on = T, clear = F) .Internal(restart(on, clear), "S_dummy", T, 7)
+new.frame <- function(data = list(), keep = F, call = NULL)
+	.Internal(new.frame(data, keep, call), "S_dummy", T, 21)
+give.frame <- function(frame, to) if(missing(to)) .Internal(give.frame(frame), "S_dummy", T, 22) else
+	.Internal(give.frame(frame, to), "S_dummy", T, 22)
+clear.frame <- function(frame) .Internal(clear.frame(frame), "S_dummy", T, 34)
+frame.attr <- function(which, frame = NULL) .Internal(frame.attr(which, frame), "S_dummy", T, 30)
+frame.attrs <- function() .Internal(frame.attrs(), "S_dummy", T, 32)
+free <- function(x) .Internal(free(x), "S_dummy", F, 29)
