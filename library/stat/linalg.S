@@ -395,7 +395,8 @@ lsfit <- function(x, y, intercept = T, tolerance = 1e-07)
 	cplx <- mode(x) == "complex"
 	tol <- 100 * 2^-52 * max(abs(x))
 	if(cplx && n == 1) return(abs(.lapack.im(x)) <= tol)
-	z <- .Fortran(if(cplx) "zlachk" else "dlachk", c(n, n), x, .linalg.double(tol), res = .linalg.double(c(1, 0, 0, 0, 0, 0, 0, 0)))
+	z <- .Fortran(if(cplx) "zlachk" else "dlachk", c(n, n), x, .linalg.double(tol),
+		res = .linalg.double(c(1, 0, 0, 0, 0, 0, 0, 0)))
 	z[["res"]][1] == 1
 }
 
@@ -511,11 +512,11 @@ eigen <- function(x, symmetric, only.values = F)
 # and Kaufman's method (dsolsy, zsolhe) and any other by LU with partial
 # pivoting (dsollu, zsollu).  The reciprocal condition estimate in the
 # 1-norm must exceed tol (a negative tol skips the estimate; a zero on the
-# diagonal of a triangular a is refused in any case).  Any other a is factored by QR with column
-# pivoting (dsolqr, zsolqr): the least-squares solution when a has more
-# rows than columns, the basic solution when it has fewer, and for a
-# missing b the pseudo-inverse, which needs at least as many rows as
-# columns.
+# diagonal of a triangular a is refused in any case).  Any other a is
+# factored by QR with column pivoting (dsolqr, zsolqr): the least-squares
+# solution when a has more rows than columns, the basic solution when it
+# has fewer, and for a missing b the pseudo-inverse, which needs at least
+# as many rows as columns.
 
 solve <- function(a, b, tol = 2^-52)
 {
