@@ -523,7 +523,7 @@ void drop_comments_at_top(lexer &L) {
 }
 
 /* One scanner match and its action; 308 ends a step without a token. */
-int scan(lexer &L, s_evaluator *ev) {
+inline __attribute__((always_inline)) int scan(lexer &L, s_evaluator *ev) {
   L.s_comments = nullptr;
   L.s_num_kind = 0;
   L.s_nm = nullptr;
@@ -704,7 +704,7 @@ bool can_end(int t) {
 }
 
 /* The scanner with the newline, ";" and end-of-input decisions; sets ltoken. */
-int lex_one(lexer &L, s_evaluator *ev) {
+inline __attribute__((always_inline)) int lex_one(lexer &L, s_evaluator *ev) {
   int t = scan(L, ev);
   if (t == -1) {  // end of input: an end-of-file record, then the end token
     L.s_lex = "";
@@ -775,7 +775,7 @@ int check_closer(lexer &L, int t, s_evaluator *ev) {
 
 /* One token step: returns the token appended, or 0 with *out set to the
  * step's end result (0 complete, 308 continue, 320 string continues). */
-int lex_item(lexer &L, int *out, s_evaluator *ev) {
+inline __attribute__((always_inline)) int lex_item(lexer &L, int *out, s_evaluator *ev) {
   bool had_continue = L.continue_pos > 0;
   int t;
   const std::vector<std::string> *comments = nullptr;
