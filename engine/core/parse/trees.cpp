@@ -66,10 +66,13 @@ s_object *name_or_string_target(s_object *target, s_evaluator *ev) {
 }
 
 bool is_reserved_constant(const char *s) {
-  static const char *const words[] = {"TRUE", "T", "FALSE", "F", "NA", "NULL", "NaN", "Inf"};
-  for (const char *w : words)
-    if (std::strcmp(s, w) == 0) return true;
-  return false;
+  switch (s[0]) {  // TRUE, T, FALSE, F, NA, NULL, NaN, Inf
+    case 'T': return !s[1] || std::strcmp(s, "TRUE") == 0;
+    case 'F': return !s[1] || std::strcmp(s, "FALSE") == 0;
+    case 'N': return std::strcmp(s, "NA") == 0 || std::strcmp(s, "NULL") == 0 || std::strcmp(s, "NaN") == 0;
+    case 'I': return std::strcmp(s, "Inf") == 0;
+    default: return false;
+  }
 }
 
 /* Walks into the statement to the innermost trailing "if" without an else

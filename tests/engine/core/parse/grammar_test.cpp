@@ -67,6 +67,15 @@ TEST(Grammar, Assignments) {
   std::string r = parse_error_of("T <- 1\n");
   EXPECT_EQ(r.rfind("The name \"T\" is reserved -- assignments to it are not allowed", 0), 0u) << r;
   EXPECT_NE(parse_error_of("NULL <<- 1\n").find("The name \"NULL\" is reserved"), std::string::npos);
+  for (const char *w : {"TRUE", "T", "FALSE", "F", "NA", "NULL", "NaN", "Inf"}) {
+    std::string text = std::string(w) + " <- 1\n";
+    EXPECT_NE(parse_error_of(text.c_str()).find(std::string("The name \"") + w + "\" is reserved"), std::string::npos)
+        << w;
+  }
+  for (const char *w : {"TR", "Tx", "FALS", "N", "NAN", "Infinity", "I", "t"}) {
+    std::string text = std::string(w) + " <- 1\n";
+    EXPECT_EQ(parse_error_of(text.c_str()), "") << w;
+  }
 }
 
 TEST(Grammar, Precedence) {
