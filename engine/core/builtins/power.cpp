@@ -56,6 +56,8 @@ double Power(double x, double y) {
         power_na = 2;
         return 0.0;
       }
+      // 1/r would flush a result in the subnormal range to zero.
+      if (std::isinf(r)) return std::pow(x, y);
       return 1.0 / r;
     }
     double r = std::pow(x, y);

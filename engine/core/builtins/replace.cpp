@@ -59,6 +59,9 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
   s_object *v = is_structure(value) ? x_data_slot(value, nullptr, ev) : value;
   if (v->length == 0 || v->mode == S_MODE_NULL) return value;
   bool structure = is_structure(x);
+  // A structure shared with another name gets components of its own before
+  // its data component is replaced.
+  if (structure) s_copy_check(x, ev);
   s_object *target = structure ? x_data_slot(x, nullptr, ev) : x;
   // Replacement names: the names new and renamed elements are written into.
   s_object *rnames = nullptr;

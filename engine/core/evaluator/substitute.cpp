@@ -497,7 +497,11 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
      * value itself, so the slot's header can go with the others. */
     for (long k = 0; k < noriginals; k++)
       if (originals[k] && value == s_el(args, k)) value = originals[k];
-    incr_ref_count(value, 0, fobj, ev);
+    /* The value is counted with its components: a routine that builds its
+     * result from components of an argument (a subset of a list) must not
+     * see them released with the argument. */
+    int vdepth = s_has_components(value->mode) ? 1 : 0;
+    incr_ref_count(value, vdepth, fobj, ev);
     for (long k = 0; k < args->length; k++) {
       s_object *a = s_el(args, k);
       if (a == value) continue;
@@ -506,7 +510,7 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
         do_decr_ref_count(a, s_has_components(a->mode) ? 1 : 0, fobj, 1, 1, ev);
       if (a->Type != S_HDR_FREED) free_header(a, ev);
     }
-    do_decr_ref_count(value, 0, nullptr, 1, 0, ev);
+    do_decr_ref_count(value, vdepth, nullptr, 1, 0, ev);
     try_to_free(args, 0, ev->_cur_frame, ev);
   }
   ev->_quick_name = save_name;

@@ -41,3 +41,12 @@ dimnames(rbind(x = p, q))[[1]]
 h <- function() { s <- 1:2; t <- 3:4; rbind(s, t, deparse.level = 1) }
 dimnames(h())[[1]]
 dimnames(cbind(p, q + 1, deparse.level = 2))[[2]]
+f <- c(1, 2, 3, 4); dim(f) <- c(2, 2); l <- f; l[3] <- 0; f[3]
+l[3]
+z <- dyn.load("../../fixtures/libfixffi.so")
+.C("fixfun", x = c(1, 2, 3))["x"]
+g3 <- function() .C("fixfun", x = c(1, 2, 3))["x"]
+g3()
+2^-1030 > 0
+(-2)^-1031 < 0
+2^-1080
