@@ -239,7 +239,7 @@ s_object *eval_internal(s_object *e, s_evaluator *ev) {
       if (c) {
         x = c;
       } else {
-        x = Eval(expr, n, ev);
+        x = eval_in_current(expr, ev);
         allocd_INTERNAL[k] = 1;
       }
     }
@@ -599,6 +599,20 @@ s_object *eval_call(s_object *e, s_evaluator *ev) {
   s_last_call_result = (moved && moved != value && moved->Type == S_HDR_ORDINARY) ? moved : nullptr;
   (void)held;
   return moved;
+}
+
+s_object *eval_in_current(s_object *e, s_evaluator *ev) {
+  long f = ev->_Nframe;
+  if (e->mode == S_MODE_NAME && static_cast<unsigned char>(e->value.name[0]) > 'Z' &&
+      ev->_cur_frame == f && f >= 1 && !SignalPending && !ev->_S_options->Check &&
+      ev->_Nexpr <= ev->_S_options->S_expr_depth && s_frame_active(ev)[f] > 0) {
+    s_object *v = local_value_in(s_name_of(e, ev), f, ev);
+    if (v) {
+      s_last_call_result = nullptr;
+      return v;
+    }
+  }
+  return Eval(e, f, ev);
 }
 
 s_object *eval_if_needed(s_object *x, s_evaluator *ev) {

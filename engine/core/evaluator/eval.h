@@ -48,6 +48,9 @@ inline bool s_is_code(const s_object *x) {
 
 /* Evaluates `x` in the current frame when it is code, else gives it back. */
 s_object *eval_if_needed(s_object *x, s_evaluator *ev);
+/* Eval(e, current frame, ev); a name set as a plain value of the current
+ * frame is looked up directly, without the evaluation around it. */
+s_object *eval_in_current(s_object *e, s_evaluator *ev);
 
 /* The interned name of a name object (mode 257). */
 s_name *s_name_of(s_object *name_obj, s_evaluator *ev);

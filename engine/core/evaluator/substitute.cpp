@@ -452,7 +452,7 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
     for (long k = 0; k < filled && k < nactuals; k++) {
       s_object *slot = s_el(args, k);
       if (!s_is_code(slot)) continue;
-      s_object *v = Eval(slot, cur, ev);
+      s_object *v = eval_in_current(slot, ev); /* the current frame is cur */
       originals[k] = v;
       s_object *h = New_vector(ev);
       *h = *v;

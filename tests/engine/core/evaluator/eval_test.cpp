@@ -110,7 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"f <- function(x, y) { y; x }\ng <- function() { a <- 1; f(a, a <- 7) }\ng()", "7",
                   nullptr},
         MatchCase{"f <- function(x) x\ng <- function() f(zz)\ng()", nullptr,
-                  "Object \"zz\" not found"}));
+                  "Object \"zz\" not found"},
+        // locals handed to quick calls are their latest values
+        MatchCase{"f <- function(x) { y <- x; y <- y + 1; c(y * 2, x) }\nf(1)", "4 1", nullptr}));
 
 // missing() answers for the caller's arguments whichever way it runs.
 INSTANTIATE_TEST_SUITE_P(
