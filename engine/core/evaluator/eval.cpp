@@ -239,7 +239,7 @@ s_object *eval_internal(s_object *e, s_evaluator *ev) {
       if (c) {
         x = c;
       } else {
-        x = eval_in_current(expr, ev);
+        x = Eval(expr, n, ev); /* usually a formal not used before: nothing to take directly */
         allocd_INTERNAL[k] = 1;
       }
     }
