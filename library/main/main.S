@@ -1,1 +1,13 @@
 # The "main" chapter: its functions join as their routines are built.
+
+# Small vector utilities written in S over subscripting.
+rev <- function(x) if(length(x) > 0) x[length(x):1] else x
+which <- function(x)
+{
+	if(!is.logical(x)) stop("argument to which() is not logical")
+	if(length(x) == 0) return(integer(0))
+	i <- seq(along = x)[!is.na(x) & x]
+	nm <- names(x)
+	if(!is.null(nm)) names(i) <- nm[i]
+	i
+}

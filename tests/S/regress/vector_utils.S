@@ -1,0 +1,7 @@
+rev(1:3)
+rev(c(a = 1, b = 2))
+rev(NULL)
+which(c(F, T, NA, T))
+which(c(a = T, b = F, c = T))
+which(1:3)
+which(logical(0))
