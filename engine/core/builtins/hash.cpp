@@ -271,8 +271,45 @@ int find_any(const void *a, const void *b, long mode, s_object *x_columns,
   return element_equal(a, b, mode);
 }
 
+namespace {
+
+// Lookups come in runs over the elements of one vector, and in a large
+// table each one waits for two cache misses (the chain head, then its first
+// cell).  A lookup therefore asks the memory system ahead of time for the
+// chain head of the element kPrefetchAhead * 2 places further on and for
+// the first cell of the one kPrefetchAhead places on.  Those elements are
+// read only when they lie in the same memory page as this one, so the reads
+// can never fault; where they lie past the end of the vector the values are
+// meaningless but serve only as prefetch hints, which never change results.
+// Tables smaller than kPrefetchTable stay in the caches and are not worth it.
+constexpr long kPrefetchAhead = 8, kPrefetchTable = 1L << 16;
+
+inline void prefetch_ahead(const void *el, long mode, s_hash_cell **buckets, long nbuckets) {
+  uintptr_t a = reinterpret_cast<uintptr_t>(el);
+  if (((a + 16 * kPrefetchAhead) ^ a) >> 12) return;  // not within this 4 KB page
+  const char *p = static_cast<const char *>(el);
+  const void *far = p + 16 * kPrefetchAhead, *near = p + 8 * kPrefetchAhead;
+  uint64_t hf, hn;
+  if (mode == S_MODE_INTEGER || mode == S_MODE_LOGICAL) {
+    s_int vf = *static_cast<const s_int *>(far), vn = *static_cast<const s_int *>(near);
+    hf = vf < 0 ? 0 - static_cast<uint64_t>(vf) : static_cast<uint64_t>(vf);
+    hn = vn < 0 ? 0 - static_cast<uint64_t>(vn) : static_cast<uint64_t>(vn);
+  } else if (mode == S_MODE_NUMERIC) {
+    hf = element_hash(far, mode);
+    hn = element_hash(near, mode);
+  } else {
+    return;
+  }
+  uint64_t tlen = static_cast<uint64_t>(nbuckets);
+  __builtin_prefetch(&buckets[bucket_of(hf, tlen)]);
+  if (s_hash_cell *h = buckets[bucket_of(hn, tlen)]) __builtin_prefetch(h);
+}
+
+}  // namespace
+
 int S_hash(const void *el, long mode, s_index *value_out, s_index *bucket_out,
            s_hash_cell **buckets, long nbuckets) {
+  if (nbuckets >= kPrefetchTable) prefetch_ahead(el, mode, buckets, nbuckets);
   uint64_t bits = key_bits(el, mode);
   uint64_t b = bucket_of(hash_of(el, mode, bits), static_cast<uint64_t>(nbuckets));
   if (bucket_out) *bucket_out = b;
