@@ -36,3 +36,13 @@ h <- function() { y <- 1:3; z <- .Internal(unprotect(y), "S_unprotect", F, 0); y
 h()
 k <- function() .Internal(unprotect(w), "S_unprotect", F, 0)
 k()
+mean("a")
+mean(c(T, F, T))
+median(as.single(c(1, 2)))
+numeric(NA)
+as.vector(list(1, 2), "numeric")
+is.vector(list(1), "list")
+x <- 1:4
+dim(x) <- c(2, 2)
+as.vector(x)
+is.vector(as.vector(x))
