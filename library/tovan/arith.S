@@ -8,12 +8,8 @@
 "%/%" <- function(e1, e2) .Internal(e1 %/% e2, "S_do_op", T, 2)
 "%%" <- function(e1, e2) .Internal(e1 %% e2, "S_do_op", T, 3)
 "*" <- function(e1, e2) .Internal(e1 * e2, "S_do_op", T, 4)
-"+" <- function(e1, e2)
-	if(missing(e2)) .Internal(+ e1, "S_do_op", T, 5) else
-	.Internal(e1 + e2, "S_do_op", T, 5)
-"-" <- function(e1, e2)
-	if(missing(e2)) .Internal(- e1, "S_do_op", T, 6) else
-	.Internal(e1 - e2, "S_do_op", T, 6)
+"+" <- function(e1, e2) .Internal(e1 + e2, "S_do_op", T, 5)
+"-" <- function(e1, e2) .Internal(e1 - e2, "S_do_op", T, 6)
 "/" <- function(e1, e2) .Internal(e1 / e2, "S_do_op", T, 7)
 "|" <- function(e1, e2) .Internal(e1 | e2, "S_do_op", T, 8)
 "&" <- function(e1, e2) .Internal(e1 & e2, "S_do_op", T, 9)
