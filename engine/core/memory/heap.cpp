@@ -266,7 +266,8 @@ int s_localHeap_init(int enable) {
     localHeap_decided = 1;
     s_localHeap.enabled = enable ? 1 : 0;
     if (enable) {
-      std::memset(&s_localHeap, 0, sizeof s_localHeap);
+      // The pool is a static object, zero from the start, and this runs once:
+      // no clearing, so its pages are touched only as blocks are used.
       s_localHeap.top = -1;
       s_localHeap.enabled = 1;
       start_heap_advice();
