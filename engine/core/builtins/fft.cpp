@@ -55,7 +55,10 @@ void transform(Plan &pl, const cx *in, long istep, cx *out, long n, long s, size
     return;
   }
   long p = pl.factors[level], m = n / p;
-  for (long q = 0; q < p; q++) transform(pl, in + q * istep, istep * p, out + q * m, m, s * p, level + 1);
+  if (m == 1)  // the last factor: the p single values are their own transforms
+    for (long q = 0; q < p; q++) out[q] = in[q * istep];
+  else
+    for (long q = 0; q < p; q++) transform(pl, in + q * istep, istep * p, out + q * m, m, s * p, level + 1);
   const cx *w = pl.w.data();
   const long N = pl.n;
   switch (p) {
