@@ -22,9 +22,9 @@ exists <- function(name, where, frame, mode = "any", inherits = F, meta = 0)
 	.Internal(exists(name, mode, inherits, meta), "S_get", T, 10)
 
 assign <- function(x, value, frame, where, immediate = F, meta = 0)
-	if(!missing(where)) .Internal(assign(x, value, where, meta), "S_put", T, 0) else
+	invisible(if(!missing(where)) .Internal(assign(x, value, where, meta), "S_put", T, 0) else
 	if(!missing(frame)) .Internal(assign(x, value, frame), "S_assign", T, 0) else
-	.Internal(assign(x, value), "S_assign", T, 0)
+	.Internal(assign(x, value), "S_assign", T, 0))
 
 remove <- function(list, where, frame, meta = 0)
 	if(!missing(frame)) .Internal(remove(list, frame, meta), "S_remove", T, 1) else
