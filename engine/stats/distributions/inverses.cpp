@@ -14,12 +14,15 @@
 #include "stats/distributions/distributions.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace {
 
 constexpr double kEps = 2.220446049250313e-16;
 constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kSqrt2Pi = 2.5066282746310007;
 
 // Abramowitz and Stegun 26.2.23.
 constexpr double num[3] = {2.515517, 0.802853, 0.010328};
@@ -52,14 +55,11 @@ double invigauss_quick(double p) {
   return p >= 0.5 ? t - r : r - t;
 }
 
-// Standard normal quantile.
-double invigauss(double p) {
-  if (std::isnan(p)) return p;
-  if (p <= 0) return p == 0 ? -kInf : NAN;
-  if (p >= 1) return p == 1 ? kInf : NAN;
-  if (p == 0.5) return 0;
-  const double x0 = invigauss_quick(p);
-  const double P0 = igauss(x0);
+// The bracketing search for the normal quantile from the start value x0
+// with P0 = igauss(x0): fixed steps of 0.001 towards p, then up to 5
+// bisection and 20 regula falsi steps, each ending on eps * mid > width or
+// |P(mid) - p| < eps.
+static double invigauss_search(double p, double x0, double P0) {
   if (P0 == p) return x0;
   double lo, hi, plo, phi;
   if (P0 < p) {
@@ -97,6 +97,101 @@ double invigauss(double p) {
     if (pm - p < 0) { lo = mid; plo = pm; } else { hi = mid; phi = pm; }
   }
   return mid;
+}
+
+// One step along the Taylor series of the normal quantile function.  x(p)
+// satisfies x' = 1/phi(x), hence x^(k) = P_k(x) / phi(x)^k with P_1 = 1 and
+// P_(k+1) = P_k' + k x P_k, and about a point x0 with p0 = igauss(x0), in
+// d = (p - p0) / phi(x0):
+//   x(p) = x0 + d + x0 d^2/2 + (2x0^2 + 1) d^3/6 + (6x0^3 + 7x0) d^4/24
+//          + (24x0^4 + 46x0^2 + 7) d^5/120 + (120x0^5 + 326x0^3 + 127x0) d^6/720.
+// The callers keep |d| below 5e-3 and |d x0| below 5e-3, where the terms
+// left out are below 1e-17 relative.
+static double normal_taylor(double x0, double d) {
+  const double x2 = x0 * x0;
+  const double c2 = x0 / 2;
+  const double c3 = (2 * x2 + 1) / 6;
+  const double c4 = (6 * x2 + 7) * x0 / 24;
+  const double c5 = ((24 * x2 + 46) * x2 + 7) / 120;
+  const double c6 = ((120 * x2 + 326) * x2 + 127) * x0 / 720;
+  return x0 + d * (1 + d * (c2 + d * (c3 + d * (c4 + d * (c5 + d * c6)))));
+}
+
+// The rough start corrected by one Taylor step: within an ulp or two of the
+// quantile for q in (1e-300, 0.5); NaN where phi(x0) would underflow.
+static double normal_start(double q) {
+  const double x0 = invigauss_quick(q);
+  const double h = x0 * x0 / 2;
+  if (h >= 700) return NAN;
+  const double d = (q - igauss(x0)) * kSqrt2Pi * std::exp(h);
+  return std::fabs(d) < 1e-3 ? normal_taylor(x0, d) : NAN;
+}
+
+// Nodes of the lower half of the normal distribution, one per cell of
+// probabilities that share the exponent and the top kCellBits bits of the
+// significand, from 2^-64 up to 0.5: a node holds x, p = igauss(x) (x is the
+// quantile of the cell's middle) and 1/phi(x).  A probability's bits give
+// its cell directly; the distance to the node is then at most 2^-8 of the
+// probability, which makes |d| <= 2^-8 q/phi(x) small enough for the Taylor
+// step (q/phi(x) < 1.3 at the centre and about 1/|x| in the tail).  Made on
+// first use (8064 nodes, a fraction of a millisecond).
+struct NormalNode {
+  double x, p, inv_phi;
+};
+constexpr int kCellBits = 7;
+constexpr uint64_t kFirstCell = uint64_t(1023 - 64) << kCellBits;  // cell of 2^-64
+constexpr uint64_t kEndCell = uint64_t(1022) << kCellBits;          // cell of 0.5
+static NormalNode normal_nodes[kEndCell - kFirstCell];
+static bool normal_nodes_ready = false;
+
+static uint64_t bits_of(double v) {
+  uint64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+static void make_normal_nodes() {
+  for (uint64_t c = kFirstCell; c < kEndCell; c++) {
+    const uint64_t bits = (c << (52 - kCellBits)) | (uint64_t(1) << (51 - kCellBits));
+    double middle;
+    std::memcpy(&middle, &bits, sizeof middle);
+    const double x = normal_start(middle);
+    normal_nodes[c - kFirstCell] = {x, igauss(x), kSqrt2Pi * std::exp(x * x / 2)};
+  }
+  normal_nodes_ready = true;
+}
+
+// Standard normal quantile.
+//
+// The answer is an x with |igauss(x) - p| < eps, the acceptance test of the
+// bracketing search above.  Most of the search's work is spent closing in
+// from the rough start value, so a start that is already within an ulp or
+// two of the quantile is made first, by one Taylor step from the nearest
+// tabulated node (or, below 2^-64, from the rough start itself); it works on
+// the lower half (q = min(p, 1 - p), exact in doubles, x <= 0), where
+// igauss is erfc and keeps its relative precision.  That start is the
+// answer when it passes the search's test; otherwise (and in the extreme
+// tails, where phi underflows) the search runs from the rough start.
+double invigauss(double p) {
+  if (std::isnan(p)) return p;
+  if (p <= 0) return p == 0 ? -kInf : NAN;
+  if (p >= 1) return p == 1 ? kInf : NAN;
+  if (p == 0.5) return 0;
+  const bool upper = p > 0.5;
+  const double q = upper ? 1 - p : p;
+  const uint64_t cell = bits_of(q) >> (52 - kCellBits);
+  double xq;
+  if (cell >= kFirstCell) {
+    if (!normal_nodes_ready) make_normal_nodes();
+    const NormalNode &node = normal_nodes[cell - kFirstCell];
+    xq = normal_taylor(node.x, (q - node.p) * node.inv_phi);
+  } else {
+    xq = normal_start(q);
+  }
+  const double x = upper ? -xq : xq;
+  if (std::fabs(igauss(x) - p) < kEps) return x;
+  const double xs = invigauss_quick(p);
+  return invigauss_search(p, xs, igauss(xs));
 }
 
 double invibeta_quick(double p, double a, double b) {

@@ -99,6 +99,36 @@ TEST(Integrals, BetaNormalAndLogSpace) {
   EXPECT_EQ(r, S_pnorm(1.96));
 }
 
+// Every normal quantile passes the search's acceptance test
+// |igauss(x) - p| < eps, whichever way it was found: over the whole range,
+// at the binade and table-cell edges of the probabilities, in the upper
+// half (found through 1 - p) and deep in both tails (below 2^-64, below
+// 1e-300 and subnormal, where the search itself decides).
+TEST(Inverses, NormalQuantilePassesTheSearchTest) {
+  const double eps = 2.220446049250313e-16;
+  long bad = 0;
+  auto check = [&](double p) {
+    const double x = invigauss(p);
+    if (!(std::fabs(igauss(x) - p) < eps)) {
+      if (bad++ < 5) ADD_FAILURE() << "p = " << p << " x = " << x;
+    }
+  };
+  for (int i = 1; i < 20000; i++) check(i / 20000.0);
+  for (int e = 1; e <= 1074; e++) {
+    const double b = std::ldexp(1.0, -e);
+    for (double p : {b, std::nextafter(b, 0.0), b * (1 + 1.0 / 128), b * (1 + 127.0 / 256)}) {
+      check(p);
+      if (e < 54) check(1 - p);
+    }
+  }
+  for (double p = 1e-6; p < 0.5; p *= 1.0137) {
+    check(p);
+    check(1 - p);
+  }
+  EXPECT_EQ(bad, 0);
+  EXPECT_EQ(invigauss(0.125), -invigauss(0.875));  // 1 - 0.875 is exact
+}
+
 TEST(Inverses, StartValuesAndShortcuts) {
   EXPECT_NEAR(invigauss_quick(0.975), 1.96039, 5e-6);
   EXPECT_NEAR(invigauss(0.975), 1.959964, 5e-7);
