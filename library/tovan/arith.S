@@ -1,5 +1,6 @@
 # Arithmetic: the operators over S_do_op (operation index 1 to 18), the
-# element-wise mathematical functions over do_math (codes 101 to 136), the
+# element-wise mathematical functions over do_math (codes 101 to 136; 107
+# is the common logarithm), the
 # summaries over do_summary (114 to 120) and their grouped forms over
 # S_igroup_summary, the NA questions over S_na_funs, which.min and which.max.
 # A unary operator is the same routine given one operand.
@@ -30,8 +31,9 @@ round <- function(x, digits = 0) .Internal(round(x, digits), "do_math", T, 105)
 signif <- function(x, digits = 6) .Internal(signif(x, digits), "do_math", T, 130)
 log <- function(x, base)
 	if(missing(base)) .Internal(log(x), "do_math", T, 106) else
+	if(length(base) == 1 && !is.na(base) && base == 10) log10(x) else
 	.Internal(log(x), "do_math", T, 106) / .Internal(log(base), "do_math", T, 106)
-log10 <- function(x) log(x, 10)
+log10 <- function(x) .Internal(log10(x), "do_math", T, 107)
 log2 <- function(x) log(x, 2)
 log1p <- function(x) .Internal(log1p(x), "do_math", T, 135)
 exp <- function(x) .Internal(exp(x), "do_math", T, 108)

@@ -25,6 +25,11 @@ seq <- function(from = 1, to = 1, by, length.out, along)
 		if(missing(from) && missing(to) && missing(by))
 			return(if(length.out > 0) 1:length.out else along[0])
 	}
+	if(missing(to) && missing(by) && missing(length.out)) {
+		# seq(n) counts from 1 to n; seq(x) for a longer x runs along it.
+		if(length(from) == 1) return(1:from)
+		return(if(length(from) > 0) 1:length(from) else from[0])
+	}
 	if(missing(by) && missing(length.out))
 		return(from:to)
 	if(missing(length.out)) {

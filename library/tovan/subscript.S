@@ -18,6 +18,19 @@ storage.mode <- function(x) .Internal(storage.mode(x), "S_extract", T, 15)
 class <- function(x) .Internal(class(x), "S_class", T, 0)
 el <- function(object, where) .Internal(el(object, where), "S_element", T, 0)
 elNamed <- function(x, name, mustFind = F) .Internal(elNamed(x, name, mustFind), "S_el_named", T, 0)
+# An object with attributes given by name, as the deparser writes it:
+# structure(1:6, .Dim = c(2, 3)) or structure(1:3, names = c("a", "b", "c")).
+structure <- function(.Data, ...)
+{
+	x <- .Data
+	a <- list(...)
+	if(length(a) > 0) {
+		n <- names(a)
+		if(is.null(n) || any(n == "")) stop("all arguments to structure() after the first must be named")
+		for(i in 1:length(a)) attr(x, n[i]) <- a[[i]]
+	}
+	x
+}
 all.names <- function(expr) .Internal(all.names(expr), "s_c_names", T, 0)
 
 # Matrices and arrays: data recycled to the extents, filled by columns

@@ -140,14 +140,30 @@ TEST_F(MathTest, ArgumentsAndErrors) {
   EXPECT_DOUBLE_EQ(r->value.Double[0], M_PI / 4);
   EXPECT_TRUE(is_dna(r->value.Double[1]));
   EXPECT_EQ(error_of([&] { math(106, num({1}, ev), num({1}, ev)); }), "Only 1 argument allowed");
-  EXPECT_EQ(error_of([&] { math(107, num({1}, ev)); }), "Invalid internal code for math function: 107");
+  EXPECT_EQ(error_of([&] { math(114, num({1}, ev)); }), "Invalid internal code for math function: 114");
   EXPECT_EQ(error_of([&] { math(106, chr({"a"}, ev)); }),
             "Numerical function not defined on character data");
   // Zero-length atomic data come back for any code; a zero-length list does not.
-  r = math(107, num({}, ev));
+  r = math(114, num({}, ev));
   EXPECT_EQ(r->length, 0);
   EXPECT_EQ(error_of([&] { math(106, alcvec(S_MODE_LIST, 0, ev)); }),
             "Math functions not defined for (zero-length) data of mode \"list\"");
+}
+
+// The common logarithm is exact at powers of ten (log(x) / log(10) is not:
+// log(1000) / log(10) is 2.9999999999999996); 0 gives -Inf, negatives NA.
+// Complex: log10(z) = log10|z| + i arg(z) / ln 10, so log10(-100) = 2 + i pi / ln 10.
+TEST_F(MathTest, CommonLogarithm) {
+  s_object *r = math(107, num({1000, 1e-300, 0, -1, 1e22}, ev));
+  EXPECT_EQ(r->value.Double[0], 3);
+  EXPECT_EQ(r->value.Double[1], -300);
+  EXPECT_EQ(r->value.Double[2], -HUGE_VAL);
+  EXPECT_TRUE(is_dna(r->value.Double[3]));
+  EXPECT_EQ(r->value.Double[4], 22);
+  r = math(107, cplx({{-100, 0}, {0, 0}}, ev));
+  EXPECT_DOUBLE_EQ(r->value.Complex[0].re, 2);
+  EXPECT_NEAR(r->value.Complex[0].im, 1.3643763538418414, 1e-15);
+  EXPECT_TRUE(is_dna(r->value.Complex[1].re));
 }
 
 TEST_F(MathTest, StructuresKeepAttributesAndHeldDataIsCopied) {
