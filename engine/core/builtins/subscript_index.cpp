@@ -165,15 +165,56 @@ ix *lgl_index(s_object *s, long n, s_evaluator *ev) {
   s_object *iv = entry_vector(t, ev);
   run_writer w(iv->value.Long);
   const s_int *v = s->value.Long;
-  for (long k = 0, j = 0; k < t; k++, j++) {
-    if (j == m) j = 0;
-    s_int b = v[j];
+  auto one = [&w](long k, s_int b) {
     if (b == S_INT_NA)
       w.na();
     else if (b)
       w.pos(k + 1);
     else
       w.close();
+  };
+  long k = 0;
+  if (m == t) {
+    // Without recycling, blocks of 64: an all-TRUE block extends the open
+    // run, an all-FALSE block closes it, and the TRUE positions of a mixed
+    // block become single entries written without a branch per element (a
+    // scattered mask would mispredict at every run edge).  Blocks holding
+    // an NA go element by element.  Entries never outnumber the positions
+    // read, so the unconditional store stays inside the entry vector.
+    constexpr long B = 64;
+    for (; k + B <= t; k += B) {
+      const s_int *p = v + k;
+      uint64_t bits = 0;
+      bool na = false;
+      for (long q = 0; q < B; q++) {
+        bits |= static_cast<uint64_t>(p[q] != 0) << q;
+        na |= p[q] == S_INT_NA;
+      }
+      if (na) {
+        for (long q = 0; q < B; q++) one(k + q, p[q]);
+        continue;
+      }
+      if (bits == ~uint64_t{0}) {
+        w.run(k + 1, B);
+        continue;
+      }
+      w.close();
+      if (!bits) continue;
+      s_int *out = w.out;
+      long e = w.n;
+      for (long q = 0; q < B; q++) {
+        out[e] = k + q + 1;
+        e += static_cast<long>((bits >> q) & 1);
+      }
+      w.n = e;
+      w.len += __builtin_popcountll(bits);
+      s_int last = k + 64 - __builtin_clzll(bits);
+      if (last > w.top) w.top = last;
+    }
+  }
+  for (long j = m == 0 ? 0 : k % m; k < t; k++, j++) {
+    if (j == m) j = 0;
+    one(k, v[j]);
   }
   finish(r, iv, w);
   r->max = t;

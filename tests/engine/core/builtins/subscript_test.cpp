@@ -3,6 +3,9 @@
 // Expected positions are worked out by hand from column-major order.
 #include "subscript_support.h"
 
+#include <cstring>
+
+#include "core/builtins/na.h"
 #include "core/interface/loader.h"
 
 using namespace subtest;
@@ -10,6 +13,8 @@ using namespace subtest;
 namespace {
 
 std::vector<s_int> entries(ix *r) { return ints(r->i); }
+
+bool is_na_double(double v) { return std::memcmp(&v, &dNA, sizeof v) == 0; }
 
 ix *index1(s_object *x, s_object *s, int replacing = 0) {
   return make_index(x, &s, 1, replacing, 1, 1, engine());
@@ -68,6 +73,48 @@ TEST(IndexRecord, LogicalRecycledAndExtended) {
   r = index1(x, lvec({}));
   EXPECT_EQ(r->len, 0);
   dealc_ix(r, 1, engine());
+}
+
+// Long logical masks go through 64-element blocks: all-TRUE blocks join a
+// run, mixed blocks give single positions, blocks with an NA go element by
+// element.  Whatever the encoding, extraction must give the TRUE elements in
+// order with NA for each NA entry, and len/max must be the counts.
+TEST(IndexRecord, LongLogicalMasks) {
+  const long n = 300;
+  auto mask_of = [](int pattern, long k) -> s_int {
+    switch (pattern) {
+      case 0: return 1;                               // all TRUE: one run
+      case 1: return k % 3 != 1;                      // scattered
+      case 2: return k >= 64 && k < 200;              // block-aligned run and a partial block
+      case 3: return k == 70 ? S_INT_NA : k % 2;      // an NA inside a mixed block
+      default: return (k / 7) % 2 ? 1 : (k % 5 == 0); // runs across block edges
+    }
+  };
+  for (int pattern = 0; pattern < 5; pattern++) {
+    s_object *x = alcvec(S_MODE_NUMERIC, n, engine());
+    s_object *s = alcvec(S_MODE_LOGICAL, n, engine());
+    std::vector<double> want;
+    for (long k = 0; k < n; k++) {
+      x->value.Double[k] = k + 1;
+      s->value.Long[k] = mask_of(pattern, k);
+      if (s->value.Long[k] == S_INT_NA) want.push_back(-1);
+      else if (s->value.Long[k]) want.push_back(k + 1);
+    }
+    ix *r = index1(x, s);
+    EXPECT_EQ(r->len, static_cast<s_int>(want.size())) << pattern;
+    EXPECT_EQ(r->max, n) << pattern;
+    s_object *got = vextract(x, r, engine());
+    ASSERT_EQ(got->length, static_cast<long>(want.size())) << pattern;
+    for (size_t k = 0; k < want.size(); k++) {
+      if (want[k] < 0) {
+        EXPECT_TRUE(is_na_double(got->value.Double[k])) << pattern << " at " << k;
+      } else {
+        EXPECT_EQ(got->value.Double[k], want[k]) << pattern << " at " << k;
+      }
+    }
+    if (pattern == 0) EXPECT_EQ(entries(r), (std::vector<s_int>{-n, 1}));
+    dealc_ix(r, 1, engine());
+  }
 }
 
 TEST(IndexRecord, CharacterMatching) {
