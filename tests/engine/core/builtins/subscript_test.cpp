@@ -112,7 +112,9 @@ TEST(IndexRecord, LongLogicalMasks) {
         EXPECT_EQ(got->value.Double[k], want[k]) << pattern << " at " << k;
       }
     }
-    if (pattern == 0) EXPECT_EQ(entries(r), (std::vector<s_int>{-n, 1}));
+    if (pattern == 0) {
+      EXPECT_EQ(entries(r), (std::vector<s_int>{-n, 1}));
+    }
     dealc_ix(r, 1, engine());
   }
 }
