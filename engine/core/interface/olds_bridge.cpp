@@ -223,7 +223,8 @@ s_object *from_version2(f_int h, long depth, s_evaluator *ev) {
       for (long k = 0; k < c; k++) {
         long e = d + 4 * k + 8;
         s_object *el = from_version2(e, depth + 1, ev);
-        std::string nm = W(e) > 1 ? fort_char(W(e)) : "";
+        // character indexes count from the common and may be negative: only 0 and 1 mean no name
+        std::string nm = W(e) != 0 && W(e) != 1 ? fort_char(W(e)) : "";
         if (nm == "Data") {
           nm = ".Data";
           data_at = k;

@@ -305,13 +305,15 @@ f_int gtenty_(const f_int *d, const f_int *k) { return *d + 4 * *k + 4; }
 
 void putel_(const f_int *d, const f_int *k, const f_int *h) { copy_header(*d + 4 * *k + 4, *h); }
 
-/* The entry whose name (word above 1) equals the text exactly, or 0. */
+/* The entry whose name equals the text exactly, or 0.  A name word of 0 (no
+ * name) or 1 (taken) is skipped; a character index may be negative, since
+ * the work stack can lie below the character common. */
 f_int dirfnd_(const f_int *d, const char *name, f_charlen) {
   if (*d == 0 || W(*d + 1) != 8) return 0;
   long count = W(*d + 2);
   for (long k = 1; k <= count; k++) {
     long e = *d + 4 * k + 4;
-    if (W(e) > 1 && streq_(fort_char(W(e)), name, 0, 0)) return e;
+    if (W(e) != 0 && W(e) != 1 && streq_(fort_char(W(e)), name, 0, 0)) return e;
   }
   return 0;
 }

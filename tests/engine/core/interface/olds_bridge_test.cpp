@@ -189,3 +189,26 @@ TEST(OldSBridge, ObjectAccessAndCopies) {
   EXPECT_EQ(last_message(), "Unrecognized mode 9 in qcopy");
   (void)ev;
 }
+
+// A result whose component names lie at negative character indexes (texts
+// below the character common) keeps its names on the way back.
+TEST(OldSBridge, ResultNamesAtNegativeCharacterIndexes) {
+  s_evaluator *ev = engine();
+  static char data_name[] = "Data";
+  static char scale_name[] = "Scale";
+  f_int dn = fort_char_index(data_name), sn = fort_char_index(scale_name);
+  ASSERT_LT(dn, 0);
+  f_int zero = 0, one = 1, three = 3, count = 0;
+  f_int d = alcdir_(&zero, &zero, &zero);
+  float vals[3] = {2, 4, 6}, f = 2;
+  f_int v = alcvesr_(&three, &three, vals, &one);
+  f_int sv = alcvesr_(&three, &one, &f, &one);
+  zzrtrn_(&d, &count, &v, &dn);
+  zzrtrn_(&d, &count, &sv, &sn);
+  f_int s = alcstx_(&zero, &zero);
+  W(s + 3) = d;
+  s_object *back = from_version2(s, 0, ev);
+  ASSERT_EQ(back->mode, S_MODE_STRUCTURE);
+  EXPECT_STREQ(back->value.tree[0]->name, ".Data");
+  EXPECT_STREQ(back->value.tree[1]->name, "Scale");
+}

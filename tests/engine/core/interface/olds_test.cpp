@@ -324,3 +324,24 @@ TEST(OldSArgs, Messages) {
   o = run_captured([&] { swarnp_(&fname, "odd", &three, 3); });
   EXPECT_EQ(o.err, "Warning in plot: odd\n");
 }
+
+// Character indexes count from the character common and are negative for
+// texts that lie below it (here a static array of the test program, mapped
+// below the engine library): names given that way are still found.
+TEST(OldSStructures, NamesAtNegativeCharacterIndexes) {
+  static char data_name[] = "Data";
+  static char dim_name[] = "Dim";
+  f_int idx = fort_char_index(data_name);
+  ASSERT_LT(idx, 0);
+  f_int zero = 0, one = 1, two = 2, three = 3;
+  f_int d = alcdir_(&zero, &zero, &zero), count = 0;
+  float vals[2] = {1.5f, 2.5f};
+  f_int v = alcvesr_(&three, &two, vals, &one);
+  f_int dims[1] = {2};
+  f_int m = alcvesi_(&two, &one, dims, &one);
+  f_int dn = fort_char_index(dim_name);
+  zzrtrn_(&d, &count, &m, &dn);
+  zzrtrn_(&d, &count, &v, &idx);
+  EXPECT_EQ(dirfnd_(&d, "Data", 4), d + 12);
+  EXPECT_EQ(dirfnd_(&d, "Dim", 3), d + 8);
+}
