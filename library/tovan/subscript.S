@@ -65,3 +65,30 @@ array <- function(data = NA, dim = length(data), dimnames = NULL)
 nrow <- function(x) dim(x)[1]
 ncol <- function(x) dim(x)[2]
 is.null <- function(x) length(x) == 0 && mode(x) == "NULL"
+
+# Small utilities: identical objects (same mode, class and length, and the
+# same elements; names count as components), output diverted to a file or
+# a command (sink() closes the latest), and arrays with their dimensions
+# permuted, moved element by element by the compiled routine gt.
+identical <- function(x, y) .Call("s_identical_objects", x, y)
+sink <- function(file = "", append = F, pipe = F)
+	invisible(.C("S_sink", as.character(file), as.logical(pipe), as.logical(append)))
+aperm <- function(a, perm)
+{
+	d <- dim(a)
+	k <- length(d)
+	if(k == 0) stop("aperm needs an array")
+	if(missing(perm)) perm <- k:1
+	if(length(perm) != k || any(sort(perm) != 1:k))
+		stop("perm must be a permutation of 1 to the number of dimensions")
+	dn <- dimnames(a)
+	m <- mode(a)
+	x <- if(m == "numeric") as.double(a) else
+		if(m == "logical" || m == "integer") as.integer(a) else
+		stop(paste("aperm not defined for data of mode", m))
+	x <- .C("gt", x, 8, as.integer(d), k, as.integer(perm - 1))[[1]]
+	if(m == "logical") x <- as.logical(x)
+	dim(x) <- d[perm]
+	if(!is.null(dn)) dimnames(x) <- dn[perm]
+	x
+}
