@@ -23,32 +23,9 @@ namespace {
 constexpr long kMaxRounds = 1000000L;
 }  // namespace
 
-// Standard normal by the ratio of uniforms (Kinderman and Monahan):
-// x = sqrt(8/e) (V - 1/2) / U, accepted when x^2/4 <= 1 - U or, failing
-// that, when x^2/4 <= -log(U).  The first test is also made without the
-// division, as t^2 against 4 (1 - U) U^2 with t = sqrt(8/e) (V - 1/2), so
-// the branch need not wait for it; only results within a relative 1e-12 of
-// the boundary, where rounding could matter, are decided by the division
-// itself.  Squeezes around -log(U) decide most of the rest without a
-// logarithm (v + v^2/2 <= -log(1 - v) <= 1/U - 1 with v = 1 - U), with the
-// same margin.  Every decision, and so the stream, is the plain method's.
-double S_rnorm(void) {
-  for (long i = 0; i < kMaxRounds; i++) {
-    const double U = vdist::unif();
-    const double V = vdist::unif();
-    const double t = 1.7155277699214135 * (V - 0.5);
-    const double w = 1 - U;
-    const double lhs = t * t, rhs = 4 * w * (U * U);
-    if (lhs < rhs * (1 - 1e-12)) return t / U;
-    const double x = t / U;
-    const double z = x * x / 4;
-    if (lhs <= rhs * (1 + 1e-12) && z <= w) return x;
-    if (z <= (w + w * w / 2) * (1 - 1e-12)) return x;
-    if (z > (1 / U - 1) * (1 + 1e-12)) continue;
-    if (z <= -std::log(U)) return x;
-  }
-  return NAN;
-}
+// Standard normal by the ratio of uniforms (the inline draw of
+// random_core.h).
+double S_rnorm(void) { return vdist::norm(kMaxRounds); }
 
 double S_rexp(void) { return -std::log(vdist::unif()); }
 

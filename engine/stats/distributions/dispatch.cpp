@@ -348,7 +348,7 @@ double rfun(int code, double a, double b) {
     case 6: return S_rgamma(a);
     case 7: return S_rlnorm(a, b);
     case 8: return a + S_rlogis() * b;
-    case 9: return a + S_rnorm() * b;
+    case 9: return a + vdist::norm() * b;
     case 10: return S_rstab(a, b);
     case 11: return S_rt(a);
     case 12: return a + (b - a) * vdist::unif();
@@ -369,6 +369,17 @@ enum class Kind { P, Q, D, DLOG, R };
 template <Kind K, int CODE>
 void loop(double *res, long n, Vec x, Vec p1, Vec p2, int lower, int logp, s_evaluator *ev) {
   constexpr bool has_x = K != Kind::R;
+  if constexpr (K == Kind::R && CODE == 9) {
+    if (!any_na) {  // every element is drawn: the normals in one pass, then placed
+      vdist::norm_fill(res, n);
+      for (long i = 0, i1 = 0, i2 = 0; i < n; i++) {
+        res[i] = p1.d[i1] + res[i] * p2.d[i2];
+        if (++i1 == p1.n) i1 = 0;
+        if (++i2 == p2.n) i2 = 0;
+      }
+      return;
+    }
+  }
   long ix = 0, i1 = 0, i2 = 0;
   for (long i = 0; i < n; i++) {
     const double xv = has_x ? x.d[ix] : 0, a = p1.d[i1], b = p2.d[i2];

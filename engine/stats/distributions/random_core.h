@@ -10,6 +10,7 @@
 #ifndef VOREL_STATS_DISTRIBUTIONS_RANDOM_CORE_H
 #define VOREL_STATS_DISTRIBUTIONS_RANDOM_CORE_H
 
+#include <cmath>
 #include <cstdint>
 
 namespace vdist {
@@ -45,6 +46,79 @@ inline double unif() {
     if (y != 0) return y / 4294967296.0;
   }
   return unif_slow();
+}
+
+
+// Standard normal by the ratio of uniforms (Kinderman and Monahan):
+// U, then V; x = sqrt(8/e) (V - 1/2) / U; z = x^2/4; accept when z <= 1 - U,
+// else when z <= -log(U), else start again.
+//
+// The decisions are taken as far as possible without the division and the
+// logarithm.  With w = 1 - U and t = sqrt(8/e) (V - 1/2), so z = t^2/(4U^2):
+//     w <= L = w + w^2/2 + w^3/3 <= -log(U) <= H = (1/U - U)/2,
+// L from the series of -log(1 - w), all of whose terms are positive, H from
+// log(y) <= (y - 1/y)/2 for y = 1/U >= 1.  So t^2 < 4U^2 L accepts (by one
+// test or the other) and t^2 > 2U H = 2U w (1 + U) rejects.  Both sides are
+// products of a few roundings (1 - U and 1 + U round by an ulp at most, U
+// being in (0, 1), so nothing cancels), within 1e-14 of their exact values,
+// and a relative margin of 1e-12 keeps every decision the plain method's;
+// the rounds the bounds leave open (about one in twelve) make the plain
+// comparisons.  So the stream is the plain method's, bit for bit.
+struct NormRound {
+  double U, t, lhs;
+  bool accept, reject;
+};
+
+inline NormRound norm_round() {
+  NormRound r;
+  r.U = unif();
+  const double V = unif();
+  const double U = r.U, w = 1 - U;
+  r.t = 1.7155277699214135 * (V - 0.5);
+  r.lhs = r.t * r.t;
+  r.accept = r.lhs < 4 * (U * U) * (w * (1 + w * (0.5 + w / 3))) * (1 - 1e-12);
+  r.reject = r.lhs > 2 * U * (w * (1 + U)) * (1 + 1e-12);
+  return r;
+}
+
+// The plain decision for a round the bounds left open.
+inline bool norm_plain_accept(double x, double U) {
+  const double z = x * x / 4;
+  return z <= 1 - U || z <= -std::log(U);
+}
+
+// One standard normal; NaN after `rounds` rounds without acceptance.
+inline double norm(long rounds = 1000000L) {
+  for (long i = 0; i < rounds; i++) {
+    const NormRound r = norm_round();
+    if (r.accept) return r.t / r.U;
+    if (r.reject) continue;
+    const double x = r.t / r.U;
+    if (norm_plain_accept(x, r.U)) return x;
+  }
+  return NAN;
+}
+
+// n standard normals by norm(), stored in out: the same stream and the same
+// values, drawn in one pass over the rounds instead of one call per value.
+// Each round stores its x and advances by one when it is accepted, so the
+// decided rounds take no branch on their outcome.  A value that no round
+// accepts within `rounds` rounds is NaN, as with norm().
+inline void norm_fill(double *out, long n, long rounds = 1000000L) {
+  long i = 0, misses = 0;
+  while (i < n) {
+    const NormRound r = norm_round();
+    const double x = r.t / r.U;
+    out[i] = x;
+    bool accept = r.accept;
+    if (__builtin_expect(!(r.accept | r.reject), 0)) accept = norm_plain_accept(x, r.U);
+    i += accept;
+    misses = accept ? 0 : misses + 1;
+    if (__builtin_expect(misses >= rounds, 0)) {
+      out[i++] = NAN;
+      misses = 0;
+    }
+  }
 }
 
 }  // namespace vdist

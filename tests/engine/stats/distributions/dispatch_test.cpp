@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <set>
@@ -269,4 +270,39 @@ TEST_F(Dispatch, Sampling) {
   EXPECT_EQ(std::set<s_int>(two.begin(), two.end()), (std::set<s_int>{1, 3}));
   auto pop = sample({ints({10}), num({10}), F});
   EXPECT_EQ(std::set<s_int>(pop.begin(), pop.end()).size(), 10u);
+}
+
+// Normal deviates drawn for a whole vector are the plain ratio-of-uniforms
+// method's, bit for bit, placed by recycled means and standard deviations;
+// with a missing mean the missing element draws nothing and the others
+// continue the same stream.
+TEST_F(Dispatch, NormalDeviatesAreThePlainMethodsStream) {
+  auto plain = [] {
+    for (;;) {
+      const double U = S_runif(), V = S_runif();
+      const double x = 1.7155277699214135 * (V - 0.5) / U, z = x * x / 4;
+      if (z <= 1 - U || z <= -std::log(U)) return x;
+    }
+  };
+  const long n = 200000;
+  s_int seed = 17;
+  setseed(&seed);
+  const auto r = run(S_rfuns, 9, {ints({n}), num({0, 10, -3}), num({1, 0.5})});
+  setseed(&seed);
+  S_getRNGstate();
+  const double mean[] = {0, 10, -3}, sd[] = {1, 0.5};
+  long differ = 0;
+  for (long i = 0; i < n; i++) {
+    const double e = mean[i % 3] + plain() * sd[i % 2];
+    differ += std::memcmp(&e, &r[i], sizeof e) != 0;
+  }
+  EXPECT_EQ(differ, 0);
+
+  setseed(&seed);
+  const auto m = run(S_rfuns, 9, {ints({3}), num({0, dNA, 0}), num({1})});
+  setseed(&seed);
+  S_getRNGstate();
+  EXPECT_EQ(m[0], plain());
+  EXPECT_TRUE(vdist::is_na_real(m[1]));
+  EXPECT_EQ(m[2], plain());
 }
