@@ -4,6 +4,9 @@
 
 "[" <- function(x, ..., drop = T) .Internal(x[..., drop], "S_extract", T, 1)
 "[[" <- function(x, ...) .Internal(x[[...]], "S_extract", T, 3)
+# The slot name after @ is taken as written, not evaluated; the replacement
+# form x@name <- value is the evaluator's own.
+"@" <- function(object, name) .Call("do_AT", object, substitute(name))
 "$" <- function(x, name) .Internal(x$name, "S_extract", T, 7)
 attr <- function(x, which) .Internal(attr(x, which), "S_extract", T, 4)
 mode <- function(x) .Internal(mode(x), "S_extract", T, 5)
