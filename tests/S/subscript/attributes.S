@@ -47,3 +47,17 @@ s <- structure(1:6, dim = c(3, 2), dimnames = list(c("a", "b", "c"), c("u", "v")
 s["b", ]
 structure(1:3, names = c("a", "b", "c"))
 structure(1:2, 3)
+list(1, 2)[c(1, 3)]
+c("a", "b")[3]
+a <- array(1:5, 5, list(c("p", "q", "r", "s", "t")))
+dim(a[2:3])
+dimnames(a[2:3])
+a[2]
+l <- list(1, 2, 3)
+l[5] <- list(a = 1)
+names(l)
+l2 <- list(1, 2, 3)
+l2[4:5] <- list(a = 1, b = 2)
+names(l2)
+m <- matrix(1:12, 3, 4, dimnames = list(NULL, c("w", "x", "y", "z")))
+m[2, 3]
