@@ -51,6 +51,42 @@ long names_length(s_object *nm) {
   return absent(nm) || nm->mode != S_MODE_CHARACTER ? 0 : nm->length;
 }
 
+// x[mask] for a plain logical, integer or numeric vector (no attributes, not
+// mapped) and a logical mask of the same length without NA: the selected
+// elements are counted, then copied straight from the mask without an index
+// record, which for a scattered mask would be as large as the result.  The
+// result is what the index record would give; any other case is left to the
+// general way (nullptr).
+constexpr long kMaskDirectMin = 64;
+
+s_object *mask_extract(s_object *x, s_object *s, s_evaluator *ev) {
+  if (absent(x) || absent(s) || is_structure(x) || x->map || s->mode != S_MODE_LOGICAL) return nullptr;
+  if (x->mode != S_MODE_LOGICAL && x->mode != S_MODE_INTEGER && x->mode != S_MODE_NUMERIC) return nullptr;
+  const long n = x->length;
+  if (n < kMaskDirectMin || s->length != n || !x->value.Long || !s->value.Long) return nullptr;
+  const s_int *m = s->value.Long;
+  long k = 0, last = -1;
+  bool na = false;
+  for (long i = 0; i < n; i++) {
+    const bool on = m[i] != 0;
+    k += on;
+    last = on ? i : last;
+    na |= m[i] == S_INT_NA;
+  }
+  if (na) return nullptr;
+  s_object *out = alcvec_u(x->mode, k, ev);
+  const int64_t *src = reinterpret_cast<const int64_t *>(x->value.Long);
+  int64_t *dst = reinterpret_cast<int64_t *>(out->value.Long);
+  // Up to the last selected element the count written so far is below k,
+  // so the unconditional store stays inside the result.
+  long j = 0;
+  for (long i = 0; i <= last; i++) {
+    dst[j] = src[i];
+    j += m[i] != 0;
+  }
+  return out;
+}
+
 }  // namespace
 
 int one_span(s_object *pos, long *count, long *start) {
@@ -217,6 +253,9 @@ s_object *subset(s_object *x, s_object **subs, long count, s_object *value, s_ev
     return x;
   }
   if (!replacing && count <= 0) return x;
+  if (!replacing && count == 1) {
+    if (s_object *direct = mask_extract(x, subs[0], ev)) return direct;
+  }
   ix *r = make_index(x, subs, count, replacing, 1, null_value(dim), ev);
   ix_holder hold(r, ev);
   if (r == &null_ix) return x;

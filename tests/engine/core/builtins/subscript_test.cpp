@@ -119,6 +119,51 @@ TEST(IndexRecord, LongLogicalMasks) {
   }
 }
 
+// x[mask] on long plain vectors takes a direct copy; the result must be the
+// same as the general way's: the TRUE elements in order, nothing else, the
+// mode of x kept.  A mask with an NA, a recycled mask, or x with names go the
+// general way (NA element; names kept).
+TEST(Extract, LongLogicalMaskDirect) {
+  const long n = 200;
+  s_object *drop = lvec({1});
+  for (int pattern = 0; pattern < 4; pattern++) {
+    for (int mode : {S_MODE_NUMERIC, S_MODE_INTEGER}) {
+      s_object *x = alcvec(mode, n, engine());
+      s_object *s = alcvec(S_MODE_LOGICAL, n, engine());
+      std::vector<double> want;
+      for (long k = 0; k < n; k++) {
+        if (mode == S_MODE_NUMERIC) x->value.Double[k] = 0.5 + k;
+        else x->value.Long[k] = 7 * k;
+        s_int on = pattern == 0 ? 0 : pattern == 1 ? 1 : pattern == 2 ? (k % 3 == 0 && k < 150) : (k == 0);
+        s->value.Long[k] = on;
+        if (on) want.push_back(mode == S_MODE_NUMERIC ? 0.5 + k : 7.0 * k);
+      }
+      s_object *got = call_extract(1, {x, s, drop});
+      ASSERT_EQ(got->mode, mode);
+      ASSERT_EQ(got->length, static_cast<long>(want.size())) << pattern;
+      for (size_t k = 0; k < want.size(); k++) {
+        double g = mode == S_MODE_NUMERIC ? got->value.Double[k] : static_cast<double>(got->value.Long[k]);
+        EXPECT_EQ(g, want[k]) << pattern << " at " << k;
+      }
+    }
+  }
+  s_object *x = alcvec(S_MODE_NUMERIC, n, engine());
+  s_object *s = alcvec(S_MODE_LOGICAL, n, engine());
+  s->value.Long[3] = 1;
+  s->value.Long[5] = S_INT_NA;
+  x->value.Double[3] = 42;
+  s_object *got = call_extract(1, {x, s, drop});
+  ASSERT_EQ(got->length, 2);
+  EXPECT_EQ(got->value.Double[0], 42);
+  EXPECT_TRUE(is_na_double(got->value.Double[1]));
+  s_object *nm = alcvec(S_MODE_CHARACTER, n, engine());
+  for (long k = 0; k < n; k++) nm->value.Char[k] = const_cast<char *>(k == 3 ? "d" : "");
+  set_names(x, nm, engine());
+  s->value.Long[5] = 0;
+  got = call_extract(1, {x, s, drop});
+  EXPECT_EQ(strs(get_names(got)), (std::vector<std::string>{"d"}));
+}
+
 TEST(IndexRecord, CharacterMatching) {
   s_object *x = dvec({1, 2, 3});
   set_names(x, cvec({"alpha", "beta", "alps"}), engine());
