@@ -12,8 +12,9 @@ rbind <- function(..., deparse.level = 1) .Internal(rbind(..., deparse.level), "
 cbind <- function(..., deparse.level = 1) .Internal(cbind(..., deparse.level), "S_rcbind", T, 1)
 tabulate <- function(bin, nbins = max(1, bin)) .Call("s_tabulate", bin, nbins)
 casefold <- function(x, upper = F) .Call("s_case_convert", x, if(upper) 1 else 0)
-match <- function(x, table, nomatch = NA) .Internal(match(x, table, nomatch), "S_match", T, 0)
-duplicated <- function(x) .Internal(duplicated(x), "S_match", T, 1)
+match <- function(x, table, nomatch = NA, incomparables = F)
+	.Internal(match(x, table, nomatch, incomparables), "S_match", T, 0)
+duplicated <- function(x, incomparables = F) .Internal(duplicated(x, incomparables), "S_match", T, 1)
 unique <- function(x) x[!duplicated(x)]
 split.codes <- function(x, codes, ngroups) .Internal(split(x, codes, ngroups), "S_split_atomic", T, 0)
 

@@ -1,0 +1,7 @@
+duplicated(c(NA, NA, 1, 1))
+unique(c(NA, 2, NA, 2))
+match(NA, c(1, NA))
+match(c(2, NA), c(1, NA, 2), incomparables = T)
+duplicated(c(NA, NA), incomparables = T)
+match(c("b", "z"), c("a", "b"))
+unique(c(3, 1, 3, 2, 1))
