@@ -17,4 +17,5 @@ print("logical", best(lambda: x[x > 0]))
 def assign():
     y[i] = 0
 print("assign", best(assign))
-print("column", best(lambda: m[:, 1000].copy()))
+# One column is a few microseconds: time a thousand and report one.
+print("column", min(timeit.repeat(lambda: m[:, 1000].copy(), number=1000, repeat=5)) / 1000)

@@ -98,10 +98,13 @@ int main(int argc, char **argv) {
     S_replace(nullptr, arglist({y, idx, zero}, ev), ev);
     clear_alloc(1, ev);
   });
+  // One column is a few microseconds: time a thousand and report one.
   if (only.empty() || only == "column") ours["column"] = best([&] {
-    extract({m, S_void, j, drop});
-    clear_alloc(1, ev);
-  });
+    for (int rep = 0; rep < 1000; rep++) {
+      extract({m, S_void, j, drop});
+      clear_alloc(1, ev);
+    }
+  }) / 1000;
   set_alloc(frame, ev);
 
   std::map<std::string, double> np = only.empty() ? numpy_times() : std::map<std::string, double>();
@@ -114,9 +117,9 @@ int main(int argc, char **argv) {
     double o = ours[l[0]];
     auto it = np.find(l[0]);
     if (it != np.end())
-      std::printf("  %-46s  Vorel %.5f  NumPy %.5f  ratio %.2f\n", l[1], o, it->second, o / it->second);
+      std::printf("  %-46s  Vorel %.6f  NumPy %.6f  ratio %.2f\n", l[1], o, it->second, o / it->second);
     else
-      std::printf("  %-46s  Vorel %.5f  (NumPy not available)\n", l[1], o);
+      std::printf("  %-46s  Vorel %.6f  (NumPy not available)\n", l[1], o);
   }
   return 0;
 }

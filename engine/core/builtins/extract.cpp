@@ -111,6 +111,12 @@ s_object *vextract(s_object *data, ix *r, s_evaluator *ev) {
   bool word = w == 8;
   for (long j = 0; j < ne; j++) {
     s_int v = e[j];
+    // Scattered single positions: ask for the element a few entries ahead,
+    // so several cache misses are in flight at once.
+    if (word && j + 16 < ne) {
+      s_int a = e[j + 16];
+      if (a > 0 && a <= n) __builtin_prefetch(src + (a - 1) * 8);
+    }
     if (v > 0) {
       if (v <= n) {
         if (word)

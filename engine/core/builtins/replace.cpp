@@ -162,6 +162,9 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
   const int64_t *s64 = reinterpret_cast<const int64_t *>(src);
   for (long j = 0; j < ne; j++) {
     s_int p = e[j];
+    // Scattered single positions: the element a few entries ahead is asked
+    // for now, so several cache misses overlap.
+    if (plain && j + 16 < ne && e[j + 16] > 0) __builtin_prefetch(d64 + (e[j + 16] - 1), 1);
     if (p == S_INT_NA) continue;
     if (p > 0) {
       if (plain) {
