@@ -2,14 +2,17 @@
 // vectorised routines, against NumPy/SciPy in the same run (Debian's
 // /usr/bin/python3).  Prints seconds and the ratio ours / theirs.
 //
-// Each job runs twice on both sides and the second run is timed: the first
-// pays for faulting in fresh pages for the 80 MB result (about 0.35 s on a
-// virtual machine), which both sides then reuse.  Our jobs run in an
+// Each job runs once untimed and then kRuns times on both sides, and the
+// best time counts (the machine is shared; the best run is the one least
+// disturbed).  The untimed run pays for faulting in fresh pages for the
+// 80 MB result (about 0.35 s on a virtual machine), which both sides then
+// reuse.  Our jobs run in an
 // evaluation frame that is cleared afterwards, as a session would; large
 // blocks are kept in the C library's heap (as glibc's adaptive threshold
 // does for NumPy after its first large free), so the second run reuses them.
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +28,7 @@
 namespace {
 
 constexpr long kN = 10000000;
+constexpr int kRuns = 5;
 
 double seconds_since(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -39,8 +43,10 @@ std::vector<double> python_times() {
       "rng = np.random.default_rng(1)\n"
       "x = np.linspace(-4, 4, n); p = np.linspace(1e-6, 1 - 1e-6, n); g = np.linspace(0.01, 20, n)\n"
       "def t(f):\n"
-      "    f()\n"
-      "    t0 = time.perf_counter(); f(); return time.perf_counter() - t0\n"
+      "    f(); best = 1e9\n"
+      "    for i in range(5):\n"
+      "        t0 = time.perf_counter(); f(); best = min(best, time.perf_counter() - t0)\n"
+      "    return best\n"
       "print(t(lambda: rng.standard_normal(n)))\n"
       "print(t(lambda: rng.random(n)))\n"
       "print(t(lambda: special.ndtr(x)))\n"
@@ -98,12 +104,12 @@ int main() {
   std::vector<double> ours;
   for (auto &j : jobs) {
     ev->_sys_index = j.code;
-    double t = 0;
-    for (int rep = 0; rep < 2; rep++) {
+    double t = 1e30;
+    for (int rep = 0; rep <= kRuns; rep++) {
       const long old = set_alloc(1, ev);
       auto t0 = std::chrono::steady_clock::now();
       s_object *r = j.routine(nullptr, j.args, ev);
-      t = seconds_since(t0);
+      if (rep > 0) t = std::min(t, seconds_since(t0));
       if (r->length != kN) std::fprintf(stderr, "%s: wrong length\n", j.name);
       clear_alloc(1, ev);
       set_alloc(old, ev);

@@ -36,6 +36,10 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr long kNumeric = S_MODE_NUMERIC;
 
 bool any_na = false;
+// Set when the probability screen of S_qfuns stored a value (an end point,
+// NaN or NA) that the quantile loop must leave; while it is clear the loop
+// need not read the result back.
+bool any_settled = false;
 
 // Raises an error that names the call.
 [[noreturn]] void call_error(s_object *call, s_evaluator *ev, const char *format, ...)
@@ -218,10 +222,13 @@ void param_ok(int code, Vec p1, Vec p2, double *result, long n, s_evaluator *ev)
 
 // Screens the probabilities of S_qfuns into the result.
 void probability(int code, Vec p, double *result, long n, s_evaluator *ev) {
-  bool illegal = false;
+  bool illegal = false, settled = false;
   const bool bounded_above = code == 1 || code == 12 || code == 14;
   for (long i = 0, j = 0; i < n; i++) {
     const double v = p.d[j];
+    if (++j == p.n) j = 0;
+    if (v > 0 && v < 1) continue;  // the common case, decided by one test
+    settled = true;
     if (is_nan(v)) {
       set_na3(&result[i], kNumeric, na_kind(v, ev), ev);
       any_na = true;
@@ -233,8 +240,8 @@ void probability(int code, Vec p, double *result, long n, s_evaluator *ev) {
     } else if (v == 1 && !bounded_above) {
       result[i] = kInf;
     }
-    if (++j == p.n) j = 0;
   }
+  any_settled = settled;
   if (illegal) {
     S_warning("One or more illegal probabilities");
     any_na = true;
@@ -278,7 +285,7 @@ double qfun(int code, double p, double a, double b, s_evaluator *ev) {
     case 6: return S_qgamma(p, a);
     case 7: return S_qlnorm(p, a, b);
     case 8: return a + S_qlogis(p) * b;
-    case 9: return a + S_qnorm(p) * b;
+    case 9: return a + vdist::invigauss(p) * b;
     case 10: return S_qstab(p, a, b, ev);
     case 11: return S_qt(p, a);
     case 12: return a + (b - a) * S_qunif(p);
@@ -395,7 +402,7 @@ void loop(double *res, long n, Vec x, Vec p1, Vec p2, int lower, int logp, s_eva
     }
     if constexpr (K == Kind::P) res[i] = pfun(CODE, lower, logp, xv, a, b, ev);
     if constexpr (K == Kind::Q) {
-      if (!std::isinf(res[i])) res[i] = qfun(CODE, xv, a, b, ev);  // else settled by the screen
+      if (!any_settled || !std::isinf(res[i])) res[i] = qfun(CODE, xv, a, b, ev);  // else settled by the screen
     }
     if constexpr (K == Kind::D) res[i] = dfun(CODE, xv, a, b, ev);
     if constexpr (K == Kind::DLOG) res[i] = dfun_log(CODE, xv, a, b, ev);
@@ -434,6 +441,7 @@ void work(Kind kind, int code, double *res, long n, Vec x, Vec p1, Vec p2, int l
 
 s_object *pqd_entry(Kind kind, s_object *call, s_object *args, s_evaluator *ev) {
   any_na = false;
+  any_settled = false;
   const char *name = kind == Kind::P ? "q" : (kind == Kind::Q ? "p" : "x");
   Vec x = argset(call, arg(args, 0), name, ev);
   if (x.n == 0) return alcvec(S_MODE_NUMERIC, 0, ev);

@@ -16,6 +16,10 @@
 #ifndef VOREL_STATS_DISTRIBUTIONS_DISTRIBUTIONS_H
 #define VOREL_STATS_DISTRIBUTIONS_DISTRIBUTIONS_H
 
+#ifdef __cplusplus
+#include <cmath>
+#endif
+
 #include "core/s_types.h"
 #include "core/evaluator/errors.h"
 
@@ -120,7 +124,14 @@ VDIST_HIDDEN double dgamma_normal(double x, double a);
 VDIST_HIDDEN double dgamma_normal_log(double x, double a);
 VDIST_HIDDEN double ibeta(double x, double a, double b);
 VDIST_HIDDEN double ibeta_log(double x, double a, double b);
-VDIST_HIDDEN double igauss(double z);
+/* Standard normal distribution function over the C library's erf/erfc:
+ * (erf(z/sqrt 2) + 1)/2 above 0, erfc(z/(-sqrt 2))/2 below, 0.5 at 0.
+ * Inline: it is the whole of pnorm and the test of every normal quantile. */
+inline double igauss(double z) {
+  if (z == 0) return 0.5;
+  if (z > 0) return (std::erf(z / 1.4142135623730951) + 1) / 2;
+  return std::erfc(z / (-1.4142135623730951)) / 2;
+}
 VDIST_HIDDEN double log_upper_pnorm_asymptotic(double z);
 
 /* Inverses. */

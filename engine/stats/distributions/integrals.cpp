@@ -68,12 +68,6 @@ bool is_na_real(double v) {
   return bits == 0x7fffffff7fffffffULL;
 }
 
-// Standard normal distribution function over erf/erfc.
-double igauss(double z) {
-  if (z == 0) return 0.5;
-  if (z > 0) return (std::erf(z / kSqrt2) + 1) / 2;
-  return std::erfc(z / (-kSqrt2)) / 2;
-}
 
 // log(1 - Phi(z)) for large positive z by the asymptotic series.
 double log_upper_pnorm_asymptotic(double z) {

@@ -110,10 +110,10 @@ static double invigauss_search(double p, double x0, double P0) {
 static double normal_taylor(double x0, double d) {
   const double x2 = x0 * x0;
   const double c2 = x0 / 2;
-  const double c3 = (2 * x2 + 1) / 6;
-  const double c4 = (6 * x2 + 7) * x0 / 24;
-  const double c5 = ((24 * x2 + 46) * x2 + 7) / 120;
-  const double c6 = ((120 * x2 + 326) * x2 + 127) * x0 / 720;
+  const double c3 = (2 * x2 + 1) * (1.0 / 6);
+  const double c4 = (6 * x2 + 7) * x0 * (1.0 / 24);
+  const double c5 = ((24 * x2 + 46) * x2 + 7) * (1.0 / 120);
+  const double c6 = ((120 * x2 + 326) * x2 + 127) * x0 * (1.0 / 720);
   return x0 + d * (1 + d * (c2 + d * (c3 + d * (c4 + d * (c5 + d * c6)))));
 }
 
