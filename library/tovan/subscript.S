@@ -23,10 +23,17 @@ el <- function(object, where) .Internal(el(object, where), "S_element", T, 0)
 elNamed <- function(x, name, mustFind = F) .Internal(elNamed(x, name, mustFind), "S_el_named", T, 0)
 # An object with attributes given by name, as the deparser writes it:
 # structure(1:6, .Dim = c(2, 3)) or structure(1:3, names = c("a", "b", "c")).
+# The deparser names the data part by its header name (structure(y = 1:2,
+# .Names = ...)); without .Data the first argument is the data.
 structure <- function(.Data, ...)
 {
-	x <- .Data
 	a <- list(...)
+	if(missing(.Data)) {
+		if(length(a) == 0) stop("structure() needs the data as its first argument")
+		x <- a[[1]]
+		a <- a[-1]
+	}
+	else x <- .Data
 	if(length(a) > 0) {
 		n <- names(a)
 		if(is.null(n) || any(n == "")) stop("all arguments to structure() after the first must be named")

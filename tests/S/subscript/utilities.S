@@ -17,3 +17,12 @@ aperm(m)
 aperm(matrix(c(T, F, F, T, T, T), 2))
 aperm(1:3)
 aperm(a, c(1, 1, 2))
+y <- 1:2
+names(y) <- c("a", "b")
+identical(y, eval(parse(text = deparse(y))))
+m <- matrix(1:4, 2)
+identical(m, eval(parse(text = deparse(m))))
+z <- 1:3
+attr(z, "foo") <- "bar"
+attr(eval(parse(text = deparse(z))), "foo")
+structure()
