@@ -387,6 +387,17 @@ void loop(double *res, long n, Vec x, Vec p1, Vec p2, int lower, int logp, s_eva
       return;
     }
   }
+  if constexpr (K == Kind::Q && CODE == 9) {
+    if (!any_na && !any_settled && x.n == n) {  // every element is computed: in one pass, then placed
+      vdist::invigauss_many(x.d, res, n);
+      for (long i = 0, i1 = 0, i2 = 0; i < n; i++) {
+        res[i] = p1.d[i1] + res[i] * p2.d[i2];
+        if (++i1 == p1.n) i1 = 0;
+        if (++i2 == p2.n) i2 = 0;
+      }
+      return;
+    }
+  }
   long ix = 0, i1 = 0, i2 = 0;
   for (long i = 0; i < n; i++) {
     const double xv = has_x ? x.d[ix] : 0, a = p1.d[i1], b = p2.d[i2];

@@ -172,6 +172,31 @@ static void make_normal_nodes() {
 // igauss is erfc and keeps its relative precision.  That start is the
 // answer when it passes the search's test; otherwise (and in the extreme
 // tails, where phi underflows) the search runs from the rough start.
+// The corrected start of invigauss for p in (0, 1), p != 0.5, or NaN when
+// p is outside that range or q is below 2^-64 (invigauss then takes the
+// long way).
+static inline double normal_table_start(double p) {
+  if (!(p > 0 && p < 1) || p == 0.5) return NAN;
+  const bool upper = p > 0.5;
+  const double q = upper ? 1 - p : p;
+  const uint64_t cell = bits_of(q) >> (52 - kCellBits);
+  if (cell < kFirstCell) return NAN;
+  const NormalNode &node = normal_nodes[cell - kFirstCell];
+  const double xq = normal_taylor(node.x, (q - node.p) * node.inv_phi);
+  return upper ? -xq : xq;
+}
+
+// invigauss over a vector, the same value for each element: the starts in
+// one pass, their tests in a second, so that neither waits on the other;
+// an element whose start is missing or fails the test goes through
+// invigauss itself.
+void invigauss_many(const double *p, double *x, long n) {
+  if (!normal_nodes_ready) make_normal_nodes();
+  for (long i = 0; i < n; i++) x[i] = normal_table_start(p[i]);
+  for (long i = 0; i < n; i++)
+    if (!(std::fabs(igauss(x[i]) - p[i]) < kEps)) x[i] = invigauss(p[i]);
+}
+
 double invigauss(double p) {
   if (std::isnan(p)) return p;
   if (p <= 0) return p == 0 ? -kInf : NAN;

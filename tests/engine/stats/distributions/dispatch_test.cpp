@@ -306,3 +306,15 @@ TEST_F(Dispatch, NormalDeviatesAreThePlainMethodsStream) {
   EXPECT_TRUE(vdist::is_na_real(m[1]));
   EXPECT_EQ(m[2], plain());
 }
+
+// Normal quantiles of a whole vector are the scalar quantile's, placed by
+// recycled means and standard deviations, also at 0.5 and in the far tails.
+TEST_F(Dispatch, NormalQuantilesOfAVectorAreTheScalarOnes) {
+  std::vector<double> p;
+  for (int i = 1; i < 1000; i++) p.push_back(i / 1000.0);
+  for (double t : {0.5, 1e-30, 1e-300, 5e-324, 0x1p-64, 1 - 0x1p-53}) p.push_back(t);
+  const auto r = run(S_qfuns, 9, {num(p), num({0, 2}), num({1, 3, 0.5})});
+  const double mean[] = {0, 2}, sd[] = {1, 3, 0.5};
+  for (size_t i = 0; i < p.size(); i++)
+    EXPECT_EQ(r[i], mean[i % 2] + S_qnorm(p[i]) * sd[i % 3]) << "p = " << p[i];
+}
