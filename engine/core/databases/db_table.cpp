@@ -38,6 +38,7 @@
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/frames.h"
+#include "core/evaluator/funlookup.h"
 #include "core/evaluator/match.h"
 #include "core/evaluator/options.h"
 #include "core/interface/loader.h"
@@ -143,6 +144,7 @@ long attach_dir_record(const std::string &dir, const std::string &name, int purp
   s_db_entry *e = db_table[slot];
   for (const std::string &nm : names)
     name_enter(make_name(nm.c_str(), ev), e->objects, -1, reinterpret_cast<s_index>(dummy_db_ptr), ev);
+  fun_search_changed();
   return slot;
 }
 
@@ -200,6 +202,7 @@ long attach_object_db(s_object *what, const char *name, int purpose, s_evaluator
     copy->name = const_cast<char *>(nm->text);
     name_enter(nm, d->objects, -1, reinterpret_cast<s_index>(copy), ev);
   }
+  fun_search_changed();
   d->object = list;
   set_alloc(prev, ev);
   return slot;
@@ -283,6 +286,7 @@ long set_new_db(s_object *object, const char *name, int purpose, long slot, s_db
   }
   r->purpose = purpose;
   r->objects = name_table_alloc(table_size > 8 ? table_size : 8, S_FRAME_PERMANENT, ev, 2.5);
+  fun_search_changed();
   do {
     ++attach_tags;
   } while (attach_tags == 0 || tag_in_use(attach_tags));
@@ -328,9 +332,11 @@ void delete_d_b(long slot, s_evaluator *) {
   if (r->path && *r->path) std::free(r->path);
   delete r;
   db_table[slot] = nullptr;
+  fun_search_changed();
 }
 
 void insert_search_index(long pos, long data_slot, long meta_slot, s_evaluator *ev) {
+  fun_search_changed();
   if (pos < 0) {
     ev->_thread_data_index = data_slot;
     ev->_thread_meta_index = meta_slot;
@@ -350,6 +356,7 @@ void insert_search_index(long pos, long data_slot, long meta_slot, s_evaluator *
 }
 
 void remove_search_index(long pos, s_evaluator *ev) {
+  fun_search_changed();
   if (pos < 0 || pos >= ev->_end_search_data) return;
   for (long i = pos; i + 1 < ev->_end_search_data; i++) {
     ev->_search_data_index[i] = ev->_search_data_index[i + 1];
@@ -745,6 +752,7 @@ s_object *S_database(s_object *, s_object *args, s_evaluator *ev) {
       if (!d) return blt_in_FALSE;
       s_object *old = d->inuse ? blt_in_TRUE : blt_in_FALSE;
       if (s_el(args, 1)->length > 0) d->inuse = logical_value(s_el(args, 1), nullptr, ev) == 1;
+      fun_search_changed();
       return old;
     }
     default:

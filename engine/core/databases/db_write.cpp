@@ -30,6 +30,7 @@
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/frames.h"
+#include "core/evaluator/funlookup.h"
 #include "core/evaluator/match.h"
 #include "core/memory/alloc.h"
 #include "core/memory/refcount.h"
@@ -143,6 +144,7 @@ void put_in_dir(const char *name, const char *dir, s_object *value, long db, s_e
   if (s_db_entry *d = db_entry(db))
     if (d->objects)
       name_enter(make_name(name, ev), d->objects, -1, reinterpret_cast<s_index>(dummy_db_ptr), ev);
+  fun_search_changed();
 }
 
 void db_put_data(const char *name, long db, s_object *value, s_evaluator *ev) {
@@ -170,6 +172,7 @@ void db_put_data(const char *name, long db, s_object *value, s_evaluator *ev) {
       set_perm_ref(copy, cons_frame, ev);
       if (!d->objects) d->objects = name_table_alloc(16, S_FRAME_PERMANENT, ev, 2.5);
       name_enter(nm, d->objects, -1, reinterpret_cast<s_index>(copy), ev);
+      fun_search_changed();
       break;
     }
     default:
@@ -218,6 +221,7 @@ s_object *put_db_object_component(const char *name, long db, s_object *value, s_
   set_perm_ref(copy, cons_frame, ev);
   if (!d->objects) d->objects = name_table_alloc(16, S_FRAME_PERMANENT, ev, 2.5);
   name_enter(nm, d->objects, -1, reinterpret_cast<s_index>(copy), ev);
+  fun_search_changed();
   long i = component_index(d->object, name);
   d->object = list_with(d->object, i >= 0 ? i : (d->object ? d->object->length : 0), copy, ev);
   set_alloc(prev, ev);
@@ -315,6 +319,7 @@ int do_rm(const char *name, long db, int quiet, s_evaluator *ev) {
     S_error_ev(ev, "invalid internal type in remove code");
   }
   if (present) name_unhash(nm, d->objects, ev);
+  fun_search_changed();
   if (db != session_data_index) d->status = S_DB_MODIFIED;
   return 1;
 }

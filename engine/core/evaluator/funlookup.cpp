@@ -9,10 +9,12 @@
  */
 #include "core/evaluator/funlookup.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "core/connections/host_services.h"
 #include "core/builtins/lists.h"
+#include "core/databases/db_read.h"
 #include "core/databases/frame_objects.h"
 #include "core/databases/lookup.h"
 #include "core/evaluator/assign.h"
@@ -27,8 +29,43 @@
 #include "core/memory/refcount.h"
 
 int S_CallbackFrequency = 20;
+unsigned long fun_search_generation = 1;
 
 namespace {
+
+/* What the search list gave for a name, and the count it was found under.
+ * A small table indexed by the name's address: names are interned, so the
+ * address is the name.  Only the top-level evaluator uses it (another
+ * evaluator has a search list of its own). */
+struct search_hit {
+  s_name *name;
+  unsigned long generation;
+  s_object *value;
+};
+constexpr std::size_t search_hits_size = 1024;
+search_hit search_hits[search_hits_size];
+
+/* Step 5 of the look-up: the first function of the name along the search
+ * list (what read_fun finds), from the table while nothing changed. */
+s_object *search_list_fun(s_name *name, s_object **body, s_object **record, s_name_table **table,
+                          s_evaluator *ev) {
+  if (ev != &top_level_thread) return read_fun(name, body, record, table, ev, 1);
+  search_hit &h = search_hits[(reinterpret_cast<std::uintptr_t>(name) >> 4) % search_hits_size];
+  if (h.name == name && h.generation == fun_search_generation)
+    return function_and_body(h.value, body, record, table, ev);
+  for (long i = 0; i < ev->_end_search_data; i++) {
+    s_object *v = read_in_db(name, ev->_search_data_index[i], 1, 1, ev);
+    if (!v) continue;
+    s_object *f = function_and_body(v, body, record, table, ev);
+    if (f) {
+      /* The count after the walk: reading an object in from its file does
+       * not change what the name stands for. */
+      h = {name, fun_search_generation, v};
+      return f;
+    }
+  }
+  return nullptr;
+}
 
 long (*WhileEvaluatingCallback)(void) = nullptr;
 int nTimesCalled = 0;
@@ -77,7 +114,7 @@ s_object *find_fun(s_name *name, s_object **body, s_object **record, s_name_tabl
   s_object *rec = nullptr;
   s_name_table *t = nullptr;
   try {
-    f = read_fun(name, &b, &rec, &t, ev, 1);
+    f = search_list_fun(name, &b, &rec, &t, ev);
   } catch (...) {
     op->S_conflicts_ok = conflicts;
     throw;
@@ -95,7 +132,7 @@ s_object *find_fun_nongeneric(s_name *name, s_evaluator *ev) {
   s_object *f = find_fun_near(name, nullptr, nullptr, nullptr, ev);
   if (f) return f;
   s_object *b = nullptr;
-  return read_fun(name, &b, nullptr, nullptr, ev, 1);
+  return search_list_fun(name, &b, nullptr, nullptr, ev);
 }
 
 s_object *s_c_find_fun(s_object *name, s_object *generic, s_object *required) {

@@ -33,6 +33,14 @@ extern int S_CallbackFrequency;
 
 #ifdef __cplusplus
 }
+
+/* Counts the changes that can alter which object a name finds along the
+ * search list: a database's object table gaining, replacing or losing a
+ * name, a database made, deleted or taken in or out of use, and any change
+ * of the search list.  find_fun keeps what it last found there for a name
+ * together with this count and uses it again while the count stands. */
+extern unsigned long fun_search_generation;
+inline void fun_search_changed() { ++fun_search_generation; }
 #endif
 
 #endif

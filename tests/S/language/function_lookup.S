@@ -1,0 +1,33 @@
+sum(1:3)
+sum <- function(...) "mine"
+sum(1:3)
+rm(sum)
+sum(1:3)
+g <- function() { sum <- function(...) "local"; sum(1) }
+g()
+sum(1:4)
+sum <- 5
+sum(1:4)
+rm(sum)
+sqrt(4)
+attach(list(sqrt = function(x) "attached"), name = "shadow")
+sqrt(4)
+detach("shadow")
+sqrt(4)
+attach(NULL, name = "work2")
+sqrt(4)
+assign("sqrt", function(x) "assigned", where = "work2")
+sqrt(4)
+remove("sqrt", where = "work2")
+sqrt(4)
+assign("h", function() "old", where = "work2")
+for (i in 1:3) { if (i == 2) assign("h", function() "new", where = "work2"); print(h()) }
+for (i in 1:3) { if (i == 2) assign("h", 2, where = "work2"); print(exists("h")) }
+attach(list(h = function() "lower"), name = "low", pos = 3)
+h()
+assign("h", function() "upper", where = "work2")
+h()
+remove("h", where = "work2")
+h()
+detach("low")
+exists("h")
