@@ -80,6 +80,18 @@ void advise_heap_growth() {
   heap_advised_end = brk;
 }
 
+// Large blocks come from their own mappings rather than the break; they
+// are advised onto huge pages too (the whole pages inside them), before
+// anything but their first page has been touched.
+const size_t HUGE_BLOCK = size_t{4} << 20;
+
+inline void advise_large_block(void *p, size_t bytes) {
+  if (bytes < HUGE_BLOCK) return;
+  uintptr_t page = 4096, s = reinterpret_cast<uintptr_t>(p);
+  uintptr_t start = (s + page - 1) & ~(page - 1), end = (s + bytes) & ~(page - 1);
+  if (end > start) madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+}
+
 void start_heap_advice() {
   FILE *f = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
   if (!f) return;
@@ -122,7 +134,10 @@ void *S_ok_malloc(size_t bytes, s_evaluator *ev) {
   void *p = std::malloc(bytes);
   S_allocation = 0;
   if (!p) heap_exhausted(ev);
-  if (heap_advised_end) advise_heap_growth();
+  if (heap_advised_end) {
+    advise_heap_growth();
+    advise_large_block(p, bytes);
+  }
   if (S_newio_MemCheckFile && !S_in_ok_calloc)
     S_newio_fprintf(S_newio_MemCheckFile, "#~S_ok_calloc %d %u %u %u %u %u %d\n",
                     static_cast<int>(trace_frame()), static_cast<unsigned>(rel(current_break())),
@@ -145,7 +160,10 @@ void *S_ok_calloc(size_t n, size_t size, s_evaluator *ev) {
   S_allocation = 0;
   S_in_ok_calloc = 0;
   if (!p) heap_exhausted(ev);
-  if (heap_advised_end) advise_heap_growth();
+  if (heap_advised_end) {
+    advise_heap_growth();
+    advise_large_block(p, total);
+  }
   if (S_newio_MemCheckFile)
     S_newio_fprintf(S_newio_MemCheckFile, "#~S_ok_calloc %ld %lu %ld %lu %lu %lu %d\n",
                     trace_frame(), rel(current_break()),

@@ -38,6 +38,27 @@ s_hash_cell **new_buckets(long n, s_evaluator *ev) {
   return static_cast<s_hash_cell **>(S_alloc(n, sizeof(s_hash_cell *), ev));
 }
 
+// Items a table is first sized for before it grows.
+constexpr long kFirstItems = 1L << 16;
+
+// A table of `to` buckets holding the cells of the table of `from` buckets:
+// each cell is relinked into the bucket the lookup gives for its element.
+// The cells of one table hold distinct elements, so the order within the
+// new chains does not matter.  The old table is left to its frame.
+s_hash_cell **rehash(s_hash_cell **old, long from, long to, long mode, s_evaluator *ev) {
+  s_hash_cell **fresh = new_buckets(to, ev);
+  for (long b = 0; b < from; b++) {
+    for (s_hash_cell *c = old[b], *next; c; c = next) {
+      next = c->next;
+      s_index nb = 0;
+      S_hash(c->element, mode, nullptr, &nb, fresh, to);
+      c->next = fresh[nb];
+      fresh[nb] = c;
+    }
+  }
+  return fresh;
+}
+
 long elem_width(long mode) {
   switch (mode) {
     case S_MODE_SINGLE: return 4;
@@ -153,11 +174,22 @@ s_object *match_worker(s_object *call, s_object *args, bool allow_rows, s_evalua
         hash_enter(elem(set, i), set->mode, 1, -1, incomp_buckets, n_incomp_buckets);
     }
   }
-  long nb = bucket_count(n_table);
+  // The bucket table starts small and grows with the number of distinct
+  // items entered, so a long vector with few distinct values neither clears
+  // nor scatters its lookups over a table sized for its length.
+  long nb_full = bucket_count(n_table);
+  long nb = rows || n_table <= kFirstItems ? nb_full : bucket_count(kFirstItems);
   s_hash_cell **buckets = new_buckets(nb, ev);
+  long entered = 0;
   s_object *dup = duplicated ? alcvec(S_MODE_LOGICAL, n_table, ev) : nullptr;
   for (long i = 0; i < n_table; i++) {
     s_index value, bucket;
+    if (nb < nb_full && 3 * entered >= 2 * nb) {
+      long grown = bucket_count(4 * entered);
+      if (grown > nb_full) grown = nb_full;
+      buckets = rehash(buckets, nb, grown, table->mode, ev);
+      nb = grown;
+    }
     if (rows) {
       if (S_hash_ex(i, S_MODE_LIST, &value, &bucket, buckets, nb, table, table)) {
         if (dup) dup->value.Long[i] = 1;
@@ -179,8 +211,10 @@ s_object *match_worker(s_object *call, s_object *args, bool allow_rows, s_evalua
       enter = !S_hash(e, table->mode, nullptr, nullptr, incomp_buckets, n_incomp_buckets);
     else
       enter = !is_missing(table, i);
-    if (enter)
+    if (enter) {
       hash_enter(e, table->mode, static_cast<s_index>(i + 1), static_cast<long>(bucket), buckets, nb);
+      entered++;
+    }
   }
   if (duplicated) return dup;
   s_object *result = alcvec(S_MODE_INTEGER, n_x, ev);

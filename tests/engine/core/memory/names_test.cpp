@@ -262,6 +262,34 @@ TEST(Match, MatchAndDuplicated) {
   pop_frame(ev);
 }
 
+// Tables with more distinct items than the table is first sized for grow
+// as items are entered; every lookup still finds the first position.
+TEST(Match, TablesThatGrow) {
+  s_evaluator *ev = engine();
+  push_frame(ev);
+  const long n = 300000, distinct = 100000;
+  s_object *v = alcvec(S_MODE_INTEGER, n, ev);
+  for (long i = 0; i < n; i++) v->value.Long[i] = (i * 7919) % distinct - distinct / 2;
+  v->value.Long[n - 1] = S_INT_NA;
+  v->value.Long[n - 2] = S_INT_NA;
+  ev->_sys_index = 1;
+  s_object *d = S_match(nullptr, args_of({v, S_LOGICAL_VECTOR(0, ev)}, ev), ev);
+  long wrong = 0;
+  for (long i = 0; i < n - 2; i++) wrong += d->value.Long[i] != (i >= distinct ? 1 : 0);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(d->value.Long[n - 2], 0);  // NA takes part: the first is not a duplicate
+  EXPECT_EQ(d->value.Long[n - 1], 1);
+  ev->_sys_index = 0;
+  s_object *x = alcvec(S_MODE_INTEGER, 4, ev);
+  s_int probe[] = {-distinct / 2, distinct / 2 - 1, distinct / 2, S_INT_NA};
+  for (long i = 0; i < 4; i++) x->value.Long[i] = probe[i];
+  s_object *r = S_match(nullptr, args_of({x, v, S_INTEGER_VECTOR(0, ev)}, ev), ev);
+  // (i * 7919) % 100000 is 0 first at i = 0 and 99999 first at i = 82321
+  // (7919 * 82321 = 651899999); NA is left out of the table.
+  EXPECT_EQ(longs(r), (std::vector<long>{1, 82322, 0, 0}));
+  pop_frame(ev);
+}
+
 TEST(Match, RowsOfAListTable) {
   s_evaluator *ev = engine();
   push_frame(ev);
