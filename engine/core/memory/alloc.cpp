@@ -147,16 +147,23 @@ void setup_evaluator_arrays(s_evaluator *ev) {
  * small blocks given back are kept on free lists, one per 16-byte class of
  * data size, and handed out again by new_block instead of going through the
  * process heap.  A kept block is a whole heap block as S_ok_malloc gave it,
- * so whoever frees it later with S_ok_free may.  The lists hold at most a
- * few megabytes, and are bypassed while the memory trace is open so that
- * the trace shows every block. */
-constexpr long CACHE_CLASSES = 32;  // data sizes up to 512 bytes
-constexpr long CACHE_LIMIT = 4096;  // blocks kept per class
+ * so whoever frees it later with S_ok_free may.  The lists are bounded by
+ * the bytes they hold in all (so that a frame of parse trees, hundreds of
+ * thousands of small blocks, is served from them again after it is
+ * cleared), and are bypassed while the memory trace is open so that the
+ * trace shows every block. */
+constexpr long CACHE_CLASSES = 32;             // data sizes up to 512 bytes
+constexpr long CACHE_BYTES = 64L << 20;        // bytes kept in all the classes
 struct cached_block {
   cached_block *next;
 };
 cached_block *block_cache[CACHE_CLASSES + 1];
 long block_cache_count[CACHE_CLASSES + 1];
+long block_cache_bytes = 0;
+
+// The heap bytes of a kept block of class c.
+inline long class_bytes(long c) { return static_cast<long>(sizeof(S_arena)) + (c << 4); }
+inline bool cache_has_room(long c) { return block_cache_bytes + class_bytes(c) <= CACHE_BYTES; }
 
 // The class of a data size, or 0 when blocks of that size are not kept.
 inline long cache_class(long size) {
@@ -172,17 +179,19 @@ inline S_arena *cache_take(long size) {
   cached_block *b = block_cache[c];
   block_cache[c] = b->next;
   block_cache_count[c]--;
+  block_cache_bytes -= class_bytes(c);
   return reinterpret_cast<S_arena *>(b);
 }
 
 // Keeps the block of an arena for reuse; false when it is not kept.
 inline bool cache_keep(S_arena *a) {
   long c = a->size > 0 ? cache_class(a->size) : 0;
-  if (!c || block_cache_count[c] >= CACHE_LIMIT || !cache_usable()) return false;
+  if (!c || !cache_has_room(c) || !cache_usable()) return false;
   cached_block *b = reinterpret_cast<cached_block *>(a);
   b->next = block_cache[c];
   block_cache[c] = b;
   block_cache_count[c]++;
+  block_cache_bytes += class_bytes(c);
   return true;
 }
 
@@ -560,7 +569,7 @@ long free_arena(S_arena *a, s_evaluator *ev) {
   if (frame == ev->_cur_frame && a != ev->_cur_arena && a->next && a->size > 0 &&
       ev->_evArenas && !check_on(ev) && !tle_mem_tally_on) {
     long c = cache_class(a->size);
-    if (c && block_cache_count[c] < CACHE_LIMIT && cache_usable()) {
+    if (c && cache_has_room(c) && cache_usable()) {
       a->next->prev = a->prev;
       if (a->prev) a->prev->next = a->next;
       cache_keep(a);
