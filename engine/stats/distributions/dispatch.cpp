@@ -377,8 +377,12 @@ template <Kind K, int CODE>
 void loop(double *res, long n, Vec x, Vec p1, Vec p2, int lower, int logp, s_evaluator *ev) {
   constexpr bool has_x = K != Kind::R;
   if constexpr (K == Kind::R && CODE == 9) {
-    if (!any_na) {  // every element is drawn: the normals in one pass, then placed
-      vdist::norm_fill(res, n);
+    if (!any_na && p1.n == 1 && p2.n == 1) {  // every element is drawn, in one pass
+      vdist::norm_fill(res, n, p1.d[0], p2.d[0]);
+      return;
+    }
+    if (!any_na) {  // the standard normals in one pass, then placed
+      vdist::norm_fill(res, n, 0, 1);
       for (long i = 0, i1 = 0, i2 = 0; i < n; i++) {
         res[i] = p1.d[i1] + res[i] * p2.d[i2];
         if (++i1 == p1.n) i1 = 0;

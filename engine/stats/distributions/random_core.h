@@ -76,7 +76,7 @@ inline NormRound norm_round() {
   const double U = r.U, w = 1 - U;
   r.t = 1.7155277699214135 * (V - 0.5);
   r.lhs = r.t * r.t;
-  r.accept = r.lhs < 4 * (U * U) * (w * (1 + w * (0.5 + w / 3))) * (1 - 1e-12);
+  r.accept = r.lhs < 4 * (U * U) * (w * (1 + w * (0.5 + w * (1.0 / 3)))) * (1 - 1e-12);
   r.reject = r.lhs > 2 * U * (w * (1 + U)) * (1 + 1e-12);
   return r;
 }
@@ -99,17 +99,17 @@ inline double norm(long rounds = 1000000L) {
   return NAN;
 }
 
-// n standard normals by norm(), stored in out: the same stream and the same
+// n normals a + norm() * b, stored in out: the same stream and the same
 // values, drawn in one pass over the rounds instead of one call per value.
 // Each round stores its x and advances by one when it is accepted, so the
 // decided rounds take no branch on their outcome.  A value that no round
 // accepts within `rounds` rounds is NaN, as with norm().
-inline void norm_fill(double *out, long n, long rounds = 1000000L) {
+inline void norm_fill(double *out, long n, double a, double b, long rounds = 1000000L) {
   long i = 0, misses = 0;
   while (i < n) {
     const NormRound r = norm_round();
     const double x = r.t / r.U;
-    out[i] = x;
+    out[i] = a + x * b;
     bool accept = r.accept;
     if (__builtin_expect(!(r.accept | r.reject), 0)) accept = norm_plain_accept(x, r.U);
     i += accept;
