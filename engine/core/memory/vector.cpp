@@ -290,11 +290,37 @@ void s_set_ignore_no_free_headers(s_int *value) {
 }
 
 namespace {
-s_object *alloc_vector(long mode, long length, bool init, s_evaluator *ev) {
+// A header of the mode and length, its data word still to be set.  The
+// common case, a cell of the current bucket never handed out, is written
+// field by field here instead of through a copy of the template that is
+// then partly overwritten.
+inline s_object *vector_header(long mode, long length, s_evaluator *ev) {
+  S_bucket *b = ev->_cur_bucket;
+  if (__builtin_expect(v_init && b && b->next_cell <= S_BUCKET_CELLS - 1 && !check_on(ev), 1)) {
+    S_bucket_cell *cell = &b->cells[b->next_cell++];
+    cell->bucket = b;
+    s_object *h = &cell->header;
+    h->value.tree = nullptr;
+    h->nalloc = 0;
+    h->Class = token_class(mode, ev);
+    h->length = length;
+    h->map = nullptr;
+    h->frame = nullptr;
+    h->Type = S_HDR_ORDINARY;
+    h->name = init_vector.name;
+    h->mode = static_cast<int>(mode);
+    h->p_path = nullptr;
+    return h;
+  }
   s_object *h = New_vector(ev);
   h->mode = static_cast<int>(mode);
   h->Class = token_class(mode, ev);
   h->length = length;
+  return h;
+}
+
+s_object *alloc_vector(long mode, long length, bool init, s_evaluator *ev) {
+  s_object *h = vector_header(mode, length, ev);
   long max_block = ev->_S_options ? ev->_S_options->Max_block : 0;
   if (max_block > 0 && length > max_block)
     S_error_ev(ev, "Trying to allocate a vector with too many elements (%ld)", length);
