@@ -105,8 +105,9 @@ static double invigauss_search(double p, double x0, double P0) {
 // d = (p - p0) / phi(x0):
 //   x(p) = x0 + d + x0 d^2/2 + (2x0^2 + 1) d^3/6 + (6x0^3 + 7x0) d^4/24
 //          + (24x0^4 + 46x0^2 + 7) d^5/120 + (120x0^5 + 326x0^3 + 127x0) d^6/720.
-// The callers keep |d| below 5e-3 and |d x0| below 5e-3, where the terms
-// left out are below 1e-17 relative.
+// The callers keep |d| below 5e-3 and |d x0| below 0.02 (|d| below 1e-3 from
+// the rough start, whose error is at most 4.5e-4), where the terms left out
+// are below 1e-16 relative; the test that follows every use guards the rest.
 static double normal_taylor(double x0, double d) {
   const double x2 = x0 * x0;
   const double c2 = x0 / 2;
