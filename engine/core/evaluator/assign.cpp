@@ -49,6 +49,18 @@ s_object *pasgn_call = nullptr;
 
 namespace {
 
+// The object a top-level replacement starts from when frame 1 has none: the
+// first database along the search list that holds the name.
+s_object *find_along_search_list(const char *name, s_evaluator *ev) {
+  for (long i = 0; i < ev->_end_search_data; i++)
+    if (s_object *v = find_in_search_db(name, i, ev)) return v;
+  return nullptr;
+}
+
+}  // namespace
+
+namespace {
+
 const char *Replace_names_strings[21] = {
     nullptr,        "[<-",       "@<-",        "[[<-",           "attr<-",
     "mode<-",       "length<-",  "$<-",        "names<-",        "elNamed<-",
@@ -231,7 +243,7 @@ s_object *eval_assignment(s_object *e, s_evaluator *ev) {
     bool top = n == 1 && standard_evaluation(ev);
     if (old && reset_for_perm_assign && top && !was_set_for_perm_assign(name, ev)) permanent = 1;
     if (!old && top) {
-      s_object *found = find_in_search_db(name->text, -1, ev);
+      s_object *found = find_along_search_list(name->text, ev);
       if (found) {
         old = set_in_frame(1, found, name, ev);
         permanent = 1;
@@ -401,7 +413,7 @@ s_object *do_alias(s_object *list, s_object *assignment, int top, s_evaluator *e
     S_error_ev(ev, "Invalid nested assignment: mode \"%s\", expected name",
                token_name(tgt->mode, ev));
   if (!find_local(tname, nullptr, ev)) {
-    s_object *found = top ? find_in_search_db(tname->text, -1, ev) : nullptr;
+    s_object *found = top ? find_along_search_list(tname->text, ev) : nullptr;
     if (!found) S_error_ev(ev, "object \"%s\" must be assigned locally before replacement", tname->text);
     set_in_frame(1, found, tname, ev);
   }
