@@ -10,7 +10,25 @@ mean <- function(x, trim = 0, na.rm = F) .Internal(mean(x, trim, na.rm), "S_mean
 median <- function(x, na.rm = F) .Internal(median(x, na.rm), "S_median", T, 0)
 rbind <- function(..., deparse.level = 1) .Internal(rbind(..., deparse.level), "S_rcbind", T, 0)
 cbind <- function(..., deparse.level = 1) .Internal(cbind(..., deparse.level), "S_rcbind", T, 1)
-tabulate <- function(bin, nbins = max(1, bin)) .Call("s_tabulate", bin, nbins)
+# Counts of the codes 1 to nbins in bin; with weights, the sums of the
+# weights by code instead.  A code outside 1 to nbins is an error either way.
+tabulate <- function(bin, nbins = max(1, bin), weights = NULL) {
+	if(length(weights) == 0) return(.Call("s_tabulate", bin, nbins))
+	bin <- as.integer(bin)
+	weights <- as.double(weights)
+	if(length(weights) != length(bin)) stop("weights must have the length of bin")
+	nbins <- as.integer(nbins)
+	if(length(nbins) != 1 || is.na(nbins) || nbins < 0)
+		stop("nbins must be one non-negative whole number")
+	bad <- is.na(bin) | bin < 1 | bin > nbins
+	if(any(bad)) {
+		k <- (1:length(bin))[bad][1]
+		stop(paste("value to be tabulated (", bin[k], ") at position ", k - 1,
+			" invalid: must be between 1 and ", nbins, sep = ""))
+	}
+	.C("S_tabulate_weights", length(bin), bin, weights, sums = double(nbins),
+		NAOK = T, specialsok = T)[["sums"]]
+}
 casefold <- function(x, upper = F) .Call("s_case_convert", x, if(upper) 1 else 0)
 match <- function(x, table, nomatch = NA, incomparables = F)
 	.Internal(match(x, table, nomatch, incomparables), "S_match", T, 0)
@@ -125,7 +143,7 @@ cut <- function(x, breaks, labels = NULL, include.lowest = F, right = T) {
 	if(any(is.na(breaks)) || length(breaks) < 2) stop("invalid breaks")
 	breaks <- sort(breaks)
 	codes <- .C("S_binning3", x = x, length(x), breaks, length(breaks),
-		as.integer(include.lowest), as.integer(!right), NAOK = T)[["x"]]
+		as.integer(include.lowest), as.integer(!right), NAOK = T, specialsok = T)[["x"]]
 	codes <- as.integer(codes)
 	if(length(labels) > 0) {
 		if(length(labels) != length(breaks) - 1)
@@ -141,7 +159,7 @@ cut <- function(x, breaks, labels = NULL, include.lowest = F, right = T) {
 group.sums <- function(x, groups, ngroups = max(1, groups[!is.na(groups)]), na.rm = F) {
 	r <- .C("S_tabulate_sum", as.numeric(x), as.integer(na.rm), length(x),
 		as.integer(groups), as.integer(ngroups), sums = numeric(ngroups), counts = integer(ngroups),
-		NAOK = T)
+		NAOK = T, specialsok = T)
 	list(sums = r[["sums"]], counts = r[["counts"]])
 }
 
@@ -178,3 +196,31 @@ join.index <- function(x, y, all.x = F, all.y = F)
 # become NA (and, for single data, any NaN).
 old.na <- function(x, code)
 	.C("oldNA_newNA", x = x, length(x), storage.mode(x), as.character(code), NAOK = T)[["x"]]
+
+# Positions of x among the sorted breaks b: 0 below b[1], k on b[k],
+# linearly between k and k + 1 inside (b[k], b[k + 1]), and length(b) + 1
+# above the last break; missing values stay missing.  The breaks must be
+# finite: an infinite one would make the interpolation undefined.
+binning <- function(x, breaks) {
+	x <- as.double(x)
+	breaks <- as.double(breaks)
+	if(length(breaks) == 0 || any(is.na(breaks)) || any(abs(breaks) == Inf))
+		stop("breaks must be given, finite and not missing")
+	if(length(breaks) > 1 && any(breaks[-1] < breaks[-length(breaks)]))
+		stop("breaks must be sorted increasingly")
+	.C("binning", x = x, length(x), breaks, length(breaks), NAOK = T, specialsok = T)[["x"]]
+}
+
+# Raw vectors from text: the bytes of the strings one after another, or the
+# bytes spelled by their hexadecimal digits (two to a byte, high half first,
+# an optional leading "0x" on each string; an odd last digit fills the high
+# half of the last byte).  A missing value is the text "NA", as in every
+# character vector.
+charToRaw <- function(x) {
+	x <- as.character(x)
+	.Call("s_to_raw", x, 1)
+}
+rawFromHex <- function(x) {
+	x <- as.character(x)
+	.Call("s_to_raw", x, 2)
+}

@@ -1,0 +1,12 @@
+# Weighted tabulation: the weights summed by code.
+tabulate(c(1, 3, 3), 3, weights = c(0.5, 1, 2))
+tabulate(c(2, 2, 1), weights = c(1.5, 2.5, 4))
+tabulate(c(1, 2), 4, c(1, NA))
+tabulate(integer(0), 2, weights = numeric(0))
+tabulate(c(1, 3), 3, weights = 1)
+tabulate(c(1, 0), 3, weights = c(1, 1))
+tabulate(c(1, 2, 4), 3, weights = c(1, 1, 1))
+tabulate(c(1, NA), 3, weights = c(1, 1))
+tabulate(1, -1, weights = 1)
+tabulate(c(1, 3, 3), 3)
+tabulate(c(1, 2, 2), 2, weights = c(Inf, 1, NaN))
