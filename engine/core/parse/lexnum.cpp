@@ -42,6 +42,56 @@ bool scan_long(const char *s, long *out) {
   return true;
 }
 
+/* The value of a decimal text digits [. digits] [e [+-] digits] when it
+ * can be had exactly without strtod: at most 19 significant digits whose
+ * integer m is below 2^53, scaled by a power of ten between 1e-22 and 1e22.
+ * Both m and the power are then exact doubles, so the one multiplication or
+ * division rounds once, to the same nearest double strtod gives.  False
+ * sends the text to strtod. */
+bool fast_decimal(const char *p, double *out) {
+  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  unsigned long m = 0;
+  int sig = 0;    // significant digits taken into m
+  long exp10 = 0;  // decimal exponent of m's last digit
+  bool digits = false;
+  for (; *p >= '0' && *p <= '9'; p++) {
+    digits = true;
+    if (m == 0 && *p == '0') continue;
+    if (++sig > 19) return false;
+    m = m * 10 + static_cast<unsigned>(*p - '0');
+  }
+  if (*p == '.') {
+    for (p++; *p >= '0' && *p <= '9'; p++) {
+      digits = true;
+      exp10--;
+      if (m == 0 && *p == '0') continue;
+      if (++sig > 19) return false;
+      m = m * 10 + static_cast<unsigned>(*p - '0');
+    }
+  }
+  if (!digits) return false;
+  if (*p == 'e' || *p == 'E') {
+    p++;
+    bool neg = false;
+    if (*p == '+' || *p == '-') neg = *p++ == '-';
+    if (!(*p >= '0' && *p <= '9')) return false;
+    long e = 0;
+    for (; *p >= '0' && *p <= '9'; p++)
+      if (e < 100000) e = e * 10 + (*p - '0');
+    exp10 += neg ? -e : e;
+  }
+  if (*p != '\0') return false;
+  if (m == 0) {
+    *out = 0.0;
+    return true;
+  }
+  if (m > (1UL << 53) || exp10 < -22 || exp10 > 22) return false;
+  double v = static_cast<double>(m);
+  *out = exp10 < 0 ? v / kPow10[-exp10] : v * kPow10[exp10];
+  return true;
+}
+
 bool integral_long(double v, long *out) {
   if (!(v >= -9223372036854775807.0 && v < 9223372036854775807.0)) return false;
   long l = static_cast<long>(v);
@@ -59,6 +109,14 @@ void lex_scan_decimal(const char *text, int kind, lex_number *out, s_evaluator *
   if (kind == 2 && scan_long(text, &out->ival)) {  // the common case: a plain digit string
     out->kind = 2;
     return;
+  }
+  if (kind == 4 || kind == 7) {  // the common real texts, without the copy and strtod
+    double v;
+    if (fast_decimal(text, &v)) {
+      out->kind = kind;
+      (kind == 4 ? out->re : out->im) = v;
+      return;
+    }
   }
   std::string s = std::strpbrk(text, "dD") ? e_form(text) : std::string(text);
   switch (kind) {
