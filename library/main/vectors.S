@@ -224,3 +224,17 @@ rawFromHex <- function(x) {
 	x <- as.character(x)
 	.Call("s_to_raw", x, 2)
 }
+
+# How rbind and cbind treat a result with an extent of 0: rule 0 gives NULL
+# when either extent is 0, rule 1 (the initial one) only when both are,
+# rule 2 never.  The previous rule is returned; without an argument the
+# rule stays as it is.
+bind.zero.extent <- function(rule) {
+	if(missing(rule)) v <- -1
+	else {
+		v <- as.integer(rule)
+		if(length(v) != 1 || is.na(v) || v != rule || v < 0 || v > 2)
+			stop("rule must be 0, 1 or 2")
+	}
+	.C("s_set_rcbind_zero_dim_ok", v = v)[["v"]]
+}
