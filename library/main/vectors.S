@@ -195,7 +195,8 @@ join.index <- function(x, y, all.x = F, all.y = F)
 # Data that used an old missing-value code: the elements equal to the code
 # become NA (and, for single data, any NaN).
 old.na <- function(x, code)
-	.C("oldNA_newNA", x = x, length(x), storage.mode(x), as.character(code), NAOK = T)[["x"]]
+	.C("oldNA_newNA", x = x, length(x), storage.mode(x), as.character(code), NAOK = T,
+		specialsok = T)[["x"]]
 
 # Positions of x among the sorted breaks b: 0 below b[1], k on b[k],
 # linearly between k and k + 1 inside (b[k], b[k + 1]), and length(b) + 1
