@@ -110,12 +110,15 @@ quantile <- function(x, probs = seq(0, 1, 0.25), na.rm = F, weights = NULL, a = 
 	if(any(is.na(probs)) || any(probs < 0) || any(probs > 1)) stop("probs outside [0,1]")
 	if(any(is.na(w)) || any(w < 0) || (length(w) > 0 && sum(w) <= 0))
 		stop("weights must be non-negative with a positive sum")
+	if(any(w == Inf)) stop("weights must be finite")
+	# The extended end lines of rule 3 are undefined through an infinite value.
+	if(rule == 3 && any(abs(x) == Inf)) stop("infinite values not allowed with rule 3")
 	o <- order(x)
 	x <- x[o]
 	w <- w[o]/sum(w)
 	po <- order(probs)
 	r <- .C("S_quantile", length(x), x, w, as.numeric(a), length(probs),
-		probs[po], as.integer(rule), q = numeric(length(probs)))[["q"]]
+		probs[po], as.integer(rule), q = numeric(length(probs)), specialsok = T)[["q"]]
 	q <- numeric(length(probs))
 	q[po] <- r
 	names(q) <- paste(100 * probs, "%", sep = "")
