@@ -1,23 +1,12 @@
 /*
  * mode_size.cpp — the element width of each mode.
+ *
+ * The function itself is inline in mode_size.h, so the allocator's hot
+ * calls need no call at all; this file makes sure the library still holds
+ * an out-of-line copy under its name, for callers that find it by name.
  */
 #include "core/builtins/mode_size.h"
 
-long mode_size(long mode) {
-  switch (mode) {
-    case S_MODE_LOGICAL:
-    case S_MODE_INTEGER:
-    case S_MODE_NUMERIC:
-    case S_MODE_CHARACTER:
-    case S_MODE_LIST:
-      return 8;
-    case S_MODE_SINGLE:
-      return 4;
-    case S_MODE_COMPLEX:
-      return 16;
-    case S_MODE_RAW:
-      return 1;
-    default:
-      return s_has_components(static_cast<int>(mode)) ? 8 : 0;
-  }
-}
+namespace {
+[[maybe_unused]] __attribute__((used)) long (*const keep_mode_size)(long) = &mode_size;
+}  // namespace

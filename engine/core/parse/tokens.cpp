@@ -229,7 +229,12 @@ long old_mode_lookup(const char *name, s_evaluator *) {
   return S_MODE_UNKNOWN;
 }
 
-s_class *token_class(long number, s_evaluator *ev) {
+namespace {
+// the out-of-line copy of the inline token_class, for callers by name
+[[maybe_unused]] __attribute__((used)) s_class *(*const keep_token_class)(long, s_evaluator *) = &token_class;
+}  // namespace
+
+s_class *token_class_uncached(long number, s_evaluator *ev) {
   if (number < 0 || number >= n_tok_names) {
     if (Initialized)  // a parse error: the pending parse is withdrawn and reported
       parse_error(ev, "numeric token (%d) not in range 0 to %d", static_cast<int>(number),

@@ -48,7 +48,14 @@ S_EXPORT const char *token_name(long number, struct s_evaluator *ev);
 S_EXPORT const char *old_token_name(long number, struct s_evaluator *ev);
 S_EXPORT long mode_lookup(const char *name, struct s_evaluator *ev);
 S_EXPORT long old_mode_lookup(const char *name, struct s_evaluator *ev);
-S_EXPORT struct s_class *token_class(long number, struct s_evaluator *ev);
+/* The class of a mode or token.  The table look-up is inline (every
+ * allocated header takes its class from here); a number out of range or
+ * without its class yet goes to token_class_uncached. */
+S_EXPORT struct s_class *token_class_uncached(long number, struct s_evaluator *ev);
+S_EXPORT inline struct s_class *token_class(long number, struct s_evaluator *ev) {
+  if (number >= 0 && number < n_tok_names && tok_classes && tok_classes[number]) return tok_classes[number];
+  return token_class_uncached(number, ev);
+}
 S_EXPORT long token_class_mode(struct s_class *cls, struct s_evaluator *ev);
 S_EXPORT void token_tables_initCleanup(void);
 
