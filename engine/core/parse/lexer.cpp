@@ -403,6 +403,16 @@ int keyword(const char *s, size_t n) {
 
 /* Sets up a number token from the matched text s[0..n). */
 int number_token(lexer &L, const char *s, size_t n, int kind, bool hex, s_evaluator *ev) {
+  if (kind == 2 && !hex && n <= 15) {  // a plain digit string: its value is exact as integer and as double
+    long v = 0;
+    for (size_t i = 0; i < n; i++) v = v * 10 + (s[i] - '0');
+    L.s_lex = L.arena.copy(s, n);
+    L.s_num_kind = L.second ? 4 : 2;
+    L.s_ival = L.second ? 0 : v;
+    L.s_re = L.second ? static_cast<double>(v) : 0;
+    L.s_im = 0;
+    return TK_LITERAL;
+  }
   char small[128];
   std::string big;
   char *text;
