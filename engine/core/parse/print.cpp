@@ -79,7 +79,11 @@ int lenitem_(s_object *x, long i, numsize *ns, int digits, bool quote) {
     }
     case S_MODE_SINGLE: case S_MODE_NUMERIC: {
       double v = real_at(x, i);
-      if (std::isnan(v)) return 2;
+      if (std::isnan(v)) {
+        // "NA" for the missing value, "NaN" for any other NaN
+        bool na = x->mode == S_MODE_SINGLE ? single_is_na(x->value.Float[i]) : double_is_na(x->value.Double[i]);
+        return na ? 2 : 3;
+      }
       if (std::isinf(v)) return v > 0 ? 3 : 4;
       return numstat(digits, ns, v);
     }
@@ -89,6 +93,7 @@ int lenitem_(s_object *x, long i, numsize *ns, int digits, bool quote) {
       if (quote && s != s_na_string) n += 2;
       return n;
     }
+    case S_MODE_RAW: return 2;  // two hexadecimal digits per byte
     case S_MODE_COMPLEX: {
       s_complex_struct z = x->value.Complex[i];
       if (std::isnan(z.re) || std::isnan(z.im)) return 2;
@@ -136,6 +141,11 @@ std::string item(s_object *x, long i, int width, numsize *ns, bool quote, bool r
       return prnum_(width, ns, real_at(x, i));
     }
     case S_MODE_CHARACTER: return citem(x->value.Char[i], width, quote, right);
+    case S_MODE_RAW: {
+      static const char hex[] = "0123456789abcdef";
+      unsigned char b = reinterpret_cast<const unsigned char *>(x->value.Long)[i];
+      return pad(std::string{hex[b >> 4], hex[b & 15]}, width, true);
+    }
     case S_MODE_COMPLEX: {
       s_complex_struct z = x->value.Complex[i];
       if (std::isnan(z.re) || std::isnan(z.im)) return pad("NA", width, true);
