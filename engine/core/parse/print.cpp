@@ -79,11 +79,7 @@ int lenitem_(s_object *x, long i, numsize *ns, int digits, bool quote) {
     }
     case S_MODE_SINGLE: case S_MODE_NUMERIC: {
       double v = real_at(x, i);
-      if (std::isnan(v)) {
-        // "NA" for the missing value, "NaN" for any other NaN
-        bool na = x->mode == S_MODE_SINGLE ? single_is_na(x->value.Float[i]) : double_is_na(x->value.Double[i]);
-        return na ? 2 : 3;
-      }
+      if (std::isnan(v)) return 2;
       if (std::isinf(v)) return v > 0 ? 3 : 4;
       return numstat(digits, ns, v);
     }
