@@ -15,6 +15,7 @@
 #include "core/evaluator/evaluator.h"
 #include "core/evaluator/startup.h"
 #include "core/memory/alloc.h"
+#include "../common/bench_support.h"
 
 namespace {
 
@@ -23,24 +24,7 @@ constexpr long kN = 10'000'000;
 constexpr int kReps = 5;
 
 std::map<std::string, double> numpy_timings() {
-  std::string dir = __FILE__;
-  dir = dir.substr(0, dir.find_last_of('/'));
-  std::string cmd = "/usr/bin/python3 " + dir + "/numpy_timings.py " + std::to_string(kReps);
-  std::map<std::string, double> out;
-  FILE *p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char name[64];
-  double t;
-  while (std::fscanf(p, "%63s %lf", name, &t) == 2) out[name] = t;
-  pclose(p);
-  return out;
-}
-
-s_object *list_of(std::initializer_list<s_object *> v, s_evaluator *ev) {
-  s_object *a = alcvec(S_MODE_LIST, static_cast<long>(v.size()), ev);
-  long i = 0;
-  for (s_object *x : v) a->value.tree[i++] = x;
-  return a;
+  return bench::reference_timings(__FILE__, "numpy_timings.py " + std::to_string(kReps));
 }
 
 s_object *scalar(double v, s_evaluator *ev) {
@@ -83,15 +67,15 @@ int main() {
   };
   struct Row { const char *label, *key; double t; };
   Row rows[] = {
-      {"x + y", "add", time_op([&] { ev->_sys_index = 5; S_do_op(nullptr, list_of({x, y}, ev), ev); })},
-      {"x * 2", "times2", time_op([&] { ev->_sys_index = 4; S_do_op(nullptr, list_of({x, scalar(2, ev)}, ev), ev); })},
-      {"sqrt(x) as x ^ 0.5", "sqrt", time_op([&] { ev->_sys_index = 1; S_do_op(nullptr, list_of({x, scalar(0.5, ev)}, ev), ev); })},
+      {"x + y", "add", time_op([&] { ev->_sys_index = 5; S_do_op(nullptr, bench::list_of({x, y}, ev), ev); })},
+      {"x * 2", "times2", time_op([&] { ev->_sys_index = 4; S_do_op(nullptr, bench::list_of({x, scalar(2, ev)}, ev), ev); })},
+      {"sqrt(x) as x ^ 0.5", "sqrt", time_op([&] { ev->_sys_index = 1; S_do_op(nullptr, bench::list_of({x, scalar(0.5, ev)}, ev), ev); })},
       {"sum(x)", "sum", time_op([&] {
          s_object *na_rm = alcvec(S_MODE_LOGICAL, 1, ev);
          ev->_sys_index = 116;
-         do_summary(nullptr, list_of({x, na_rm}, ev), ev);
+         do_summary(nullptr, bench::list_of({x, na_rm}, ev), ev);
        })},
-      {"cumsum(x)", "cumsum", time_op([&] { ev->_sys_index = 128; do_math(nullptr, list_of({x}, ev), ev); })},
+      {"cumsum(x)", "cumsum", time_op([&] { ev->_sys_index = 128; do_math(nullptr, bench::list_of({x}, ev), ev); })},
   };
   std::map<std::string, double> ref = numpy_timings();
   std::printf("arithmetic on %ld doubles (best of %d; ratio = ours / NumPy, goal <= 1.2)\n", kN, kReps);

@@ -13,6 +13,7 @@
 #include "stats/linalg/bessel_lib.h"
 #include "stats/linalg/eispack.h"
 #include "stats/linalg/matlib.h"
+#include "../common/bench_support.h"
 
 namespace {
 
@@ -29,19 +30,7 @@ double best_of(int reps, F f) {
   return best;
 }
 
-std::map<std::string, double> reference_timings() {
-  std::string dir = __FILE__;
-  dir = dir.substr(0, dir.find_last_of('/'));
-  std::string cmd = "/usr/bin/python3 " + dir + "/eigen_timings.py 3";
-  std::map<std::string, double> out;
-  FILE *p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char name[64];
-  double t;
-  while (std::fscanf(p, "%63s %lf", name, &t) == 2) out[name] = t;
-  pclose(p);
-  return out;
-}
+std::map<std::string, double> reference_timings() { return bench::reference_timings(__FILE__, "eigen_timings.py 3"); }
 
 void report(const char *what, double ours, const std::map<std::string, double> &ref,
             const char *key) {

@@ -14,6 +14,7 @@
 #include "stats/linalg/dqrls.h"
 #include "stats/linalg/linpack_chol.h"
 #include "stats/linalg/linpack_svd.h"
+#include "../common/bench_support.h"
 
 extern "C" __attribute__((weak)) void bench_linalg_eigen(void);
 
@@ -41,19 +42,7 @@ std::vector<double> normal_matrix(long n, unsigned seed) {
 }
 
 // NumPy's timings, by name, from the companion script.
-std::map<std::string, double> numpy_timings() {
-  std::string dir = __FILE__;
-  dir = dir.substr(0, dir.find_last_of('/'));
-  std::string cmd = "/usr/bin/python3 " + dir + "/numpy_timings.py 3";
-  std::map<std::string, double> out;
-  FILE *p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char name[64];
-  double t;
-  while (std::fscanf(p, "%63s %lf", name, &t) == 2) out[name] = t;
-  pclose(p);
-  return out;
-}
+std::map<std::string, double> numpy_timings() { return bench::reference_timings(__FILE__, "numpy_timings.py 3"); }
 
 void report(const char *what, double ours, const std::map<std::string, double> &np,
             const char *key) {

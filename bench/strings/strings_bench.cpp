@@ -15,6 +15,7 @@
 #include "core/evaluator/evaluator.h"
 #include "core/evaluator/startup.h"
 #include "core/memory/alloc.h"
+#include "../common/bench_support.h"
 
 namespace {
 
@@ -22,31 +23,10 @@ using Clock = std::chrono::steady_clock;
 constexpr int kReps = 3;
 
 std::map<std::string, double> python_timings() {
-  std::string dir = __FILE__;
-  dir = dir.substr(0, dir.find_last_of('/'));
-  std::string cmd = "/usr/bin/python3 " + dir + "/python_timings.py " + std::to_string(kReps);
-  std::map<std::string, double> out;
-  FILE *p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char name[64];
-  double t;
-  while (std::fscanf(p, "%63s %lf", name, &t) == 2) out[name] = t;
-  pclose(p);
-  return out;
+  return bench::reference_timings(__FILE__, "python_timings.py " + std::to_string(kReps));
 }
 
-template <class F> double best(F f, s_evaluator *ev) {
-  double t = 1e300;
-  for (int r = 0; r < kReps; r++) {
-    set_alloc(2, ev);
-    auto t0 = Clock::now();
-    f();
-    double s = std::chrono::duration<double>(Clock::now() - t0).count();
-    clear_alloc(2, ev);
-    t = std::min(t, s);
-  }
-  return t;
-}
+template <class F> double best(F f, s_evaluator *ev) { return bench::best_in_frame(kReps, f, ev); }
 
 s_object *strings(long n, const std::function<std::string(long)> &make, s_evaluator *ev) {
   s_object *x = alcvec(S_MODE_CHARACTER, n, ev);

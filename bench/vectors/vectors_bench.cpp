@@ -15,6 +15,7 @@
 #include "core/evaluator/startup.h"
 #include "core/memory/alloc.h"
 #include "core/memory/names.h"
+#include "../common/bench_support.h"
 
 namespace {
 
@@ -22,38 +23,10 @@ using Clock = std::chrono::steady_clock;
 constexpr int kReps = 3;
 
 std::map<std::string, double> numpy_timings(const std::string &only) {
-  std::string dir = __FILE__;
-  dir = dir.substr(0, dir.find_last_of('/'));
-  std::string cmd = "/usr/bin/python3 " + dir + "/numpy_timings.py " + std::to_string(kReps) + " " + only;
-  std::map<std::string, double> out;
-  FILE *p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char name[64];
-  double t;
-  while (std::fscanf(p, "%63s %lf", name, &t) == 2) out[name] = t;
-  pclose(p);
-  return out;
+  return bench::reference_timings(__FILE__, "numpy_timings.py " + std::to_string(kReps) + " " + only);
 }
 
-s_object *list_of(std::initializer_list<s_object *> v, s_evaluator *ev) {
-  s_object *a = alcvec(S_MODE_LIST, static_cast<long>(v.size()), ev);
-  long i = 0;
-  for (s_object *x : v) a->value.tree[i++] = x;
-  return a;
-}
-
-template <class F> double best(F f, s_evaluator *ev) {
-  double t = 1e300;
-  for (int r = 0; r < kReps; r++) {
-    set_alloc(2, ev);
-    auto t0 = Clock::now();
-    f();
-    double s = std::chrono::duration<double>(Clock::now() - t0).count();
-    clear_alloc(2, ev);
-    t = std::min(t, s);
-  }
-  return t;
-}
+template <class F> double best(F f, s_evaluator *ev) { return bench::best_in_frame(kReps, f, ev); }
 
 }  // namespace
 
@@ -97,15 +70,15 @@ int main(int argc, char **argv) {
   nomatch->value.Long[0] = 0;
 
   std::map<std::string, double> ours;
-  if (wanted("sort")) ours["sort"] = best([&] { S_sort_psl(nullptr, list_of({x}, ev), ev); }, ev);
-  if (wanted("order")) ours["order"] = best([&] { S_sort_list(nullptr, list_of({x, alcvec(S_MODE_INTEGER, 0, ev)}, ev), ev); }, ev);
+  if (wanted("sort")) ours["sort"] = best([&] { S_sort_psl(nullptr, bench::list_of({x}, ev), ev); }, ev);
+  if (wanted("order")) ours["order"] = best([&] { S_sort_list(nullptr, bench::list_of({x, alcvec(S_MODE_INTEGER, 0, ev)}, ev), ev); }, ev);
   if (wanted("match")) ours["match"] = best([&] {
     ev->_sys_index = 0;
-    S_match(nullptr, list_of({keys, table, nomatch}, ev), ev);
+    S_match(nullptr, bench::list_of({keys, table, nomatch}, ev), ev);
   }, ev);
   if (wanted("unique")) ours["unique"] = best([&] {
     ev->_sys_index = 1;
-    s_object *d = S_match(nullptr, list_of({ints}, ev), ev);
+    s_object *d = S_match(nullptr, bench::list_of({ints}, ev), ev);
     s_object *u = alcvec(S_MODE_INTEGER, n, ev);
     long k = 0;
     for (long i = 0; i < n; i++)

@@ -1,0 +1,60 @@
+/*
+ * bench_support.h — what the benchmark programs share: the reference
+ * timings a Python script beside the benchmark prints ("name seconds" per
+ * line), the best of several rounds of an engine operation in a scratch
+ * storage frame, and a list built from objects.
+ */
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <initializer_list>
+#include <map>
+#include <string>
+
+#include "core/memory/alloc.h"
+
+namespace bench {
+
+// Runs "/usr/bin/python3 <directory of source_file>/<script_and_args>" and
+// reads the "name seconds" lines it prints.
+inline std::map<std::string, double> reference_timings(const char *source_file,
+                                                       const std::string &script_and_args) {
+  std::string dir = source_file;
+  dir = dir.substr(0, dir.find_last_of('/'));
+  std::string cmd = "/usr/bin/python3 " + dir + "/" + script_and_args;
+  std::map<std::string, double> out;
+  FILE *p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char name[64];
+  double t;
+  while (std::fscanf(p, "%63s %lf", name, &t) == 2) out[name] = t;
+  pclose(p);
+  return out;
+}
+
+// The shortest of `rounds` runs of f, each in storage frame 2, which is
+// cleared after every run.
+template <class F> double best_in_frame(int rounds, F f, s_evaluator *ev) {
+  double t = 1e300;
+  for (int r = 0; r < rounds; r++) {
+    set_alloc(2, ev);
+    auto t0 = std::chrono::steady_clock::now();
+    f();
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    clear_alloc(2, ev);
+    t = std::min(t, s);
+  }
+  return t;
+}
+
+// A list of the given objects.
+inline s_object *list_of(std::initializer_list<s_object *> v, s_evaluator *ev) {
+  s_object *a = alcvec(S_MODE_LIST, static_cast<long>(v.size()), ev);
+  long i = 0;
+  for (s_object *x : v) a->value.tree[i++] = x;
+  return a;
+}
+
+}  // namespace bench
