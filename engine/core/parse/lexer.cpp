@@ -539,12 +539,22 @@ inline __attribute__((always_inline)) int scan(lexer &L, s_evaluator *ev) {
   L.s_nm = nullptr;
   for (;;) {
     // blanks are skipped in place on the current line
-    while (parse_in.pos < parse_in.len) {
-      char b = parse_in.line[parse_in.pos];
-      if (b != ' ' && b != '\t' && b != '\f') break;
-      parse_in.pos++;
+    int c;
+    {
+      // (held in locals: a store to the global position would be reloaded
+      // at every character)
+      size_t p = parse_in.pos;
+      const size_t e = parse_in.len;
+      const char *ln = parse_in.line;
+      while (p < e && (ln[p] == ' ' || ln[p] == '\t' || ln[p] == '\f')) p++;
+      if (p < e) {
+        c = static_cast<unsigned char>(ln[p]);
+        parse_in.pos = p + 1;
+      } else {
+        parse_in.pos = p;
+        c = parse_getc(ev);
+      }
     }
-    int c = parse_getc(ev);
     if (c < 0) return -1;  // end of input
     switch (c) {
       case ' ': case '\t': case '\f': continue;
