@@ -302,7 +302,11 @@ inline unsigned long hash_step(unsigned long h, int c) { return (h ^ static_cast
 
 /* The interned name of s[0..n), whose hash (hash_step over its bytes from
  * kHashStart) is h. */
-s_name *intern_hashed(const char *s, size_t n, unsigned long h, s_evaluator *ev) {
+__attribute__((noinline)) s_name *intern_missed(const char *s, size_t n, unsigned long h, name_cache_entry &e,
+                                                s_evaluator *ev);
+
+/* (the cache hit is inline; the name table is searched out of line) */
+inline s_name *intern_hashed(const char *s, size_t n, unsigned long h, s_evaluator *ev) {
   name_cache_entry &e = name_cache[(h ^ (h >> 29)) & (kNameCache - 1)];
   if (e.gen == name_cache_gen && e.hash == h && e.len == n) {
     const char *t = e.nm->text;
@@ -310,6 +314,10 @@ s_name *intern_hashed(const char *s, size_t n, unsigned long h, s_evaluator *ev)
     while (i < n && t[i] == s[i]) i++;
     if (i == n && t[n] == '\0') return e.nm;
   }
+  return intern_missed(s, n, h, e, ev);
+}
+
+s_name *intern_missed(const char *s, size_t n, unsigned long h, name_cache_entry &e, s_evaluator *ev) {
   char small[256];
   std::string big;
   const char *text;
