@@ -803,7 +803,7 @@ int check_closer(lexer &L, int t, s_evaluator *ev) {
 
 /* One token step: returns the token appended, or 0 with *out set to the
  * step's end result (0 complete, 308 continue, 320 string continues). */
-inline __attribute__((always_inline)) int lex_item(lexer &L, int *out, s_evaluator *ev) {
+inline __attribute__((always_inline)) int lex_item(lexer &L, int *out, bool debug, s_evaluator *ev) {
   bool had_continue = L.continue_pos > 0;
   int t;
   const std::vector<std::string> *comments = nullptr;
@@ -832,7 +832,7 @@ inline __attribute__((always_inline)) int lex_item(lexer &L, int *out, s_evaluat
   if (t != 0 && t != TK_SEMI) L.line_pos++;
   else if (L.line_pos != 0) L.line_pos++;
   if (had_continue) L.continue_pos = 0;
-  if (S_lex_debug) trace_token(t, text, ev);
+  if (debug) trace_token(t, text, ev);
   if (t == TK_CONTINUE_STRING) {
     *out = t;
     return 0;
@@ -869,7 +869,8 @@ int token_list(lexer &L, int mode, int keep, s_evaluator *ev) {
   }
   L.continue_input = mode > 0 ? 1 : 0;
   int out = 0;
-  while (lex_item(L, &out, ev) != 0) {
+  const bool debug = S_lex_debug;  // read once per call rather than once per token
+  while (lex_item(L, &out, debug, ev) != 0) {
   }
   if (mode < 0 && ltoken == TK_CONTINUE_STRING) out = TK_CONTINUE_STRING;
   if (mode == 0 || (mode < 0 && more_parse_input(0) == 2)) ltoken = 0;
@@ -1015,7 +1016,7 @@ int get_token_list(int mode, int keep, s_evaluator *ev) {
   if (S_get_which_parser() == 1) return S_newflex_get_token_list(mode, keep, ev);
   return token_list(first_lexer, mode, keep, ev);
 }
-int next_lex_item(int *out, s_evaluator *ev) { return lex_item(cur(), out, ev); }
+int next_lex_item(int *out, s_evaluator *ev) { return lex_item(cur(), out, S_lex_debug, ev); }
 int main_yylex(s_evaluator *ev) {
   if (S_get_which_parser() == 1) return S_newflex_yylex(ev);
   return lex_one(first_lexer, ev);
