@@ -138,6 +138,10 @@ struct parser {
     s_name *first = rec_name();
     advance();
     if (peek() != TK_NAME) return first;
+    return joined_names(first);
+  }
+  /* (out of line: the single name is the common case) */
+  __attribute__((noinline)) s_name *joined_names(s_name *first) {
     std::string s = first->text;
     while (peek() == TK_NAME) {
       s += " ";
