@@ -263,7 +263,7 @@ size_t match_hex(const char *s, size_t n, int *kind) {
 }
 
 /* Character classes of the scanner: bit 1 letter, bit 2 digit, bit 4
- * hexadecimal digit. */
+ * hexadecimal digit, bit 32 blank (space, tab, form feed). */
 struct char_classes {
   unsigned char c[256];
   constexpr char_classes() : c() {
@@ -276,6 +276,9 @@ struct char_classes {
     for (int i = '0'; i <= '9'; i++) c[i] |= 2 | 4;
     for (int i = 'a'; i <= 'f'; i++) c[i] |= 4;
     for (int i = 'A'; i <= 'F'; i++) c[i] |= 4;
+    c[' '] |= 32;
+    c['\t'] |= 32;
+    c['\f'] |= 32;
   }
 };
 constexpr char_classes kClass;
@@ -554,7 +557,7 @@ inline __attribute__((always_inline)) int scan(lexer &L, s_evaluator *ev) {
       size_t p = parse_in.pos;
       const size_t e = parse_in.len;
       const char *ln = parse_in.line;
-      while (p < e && (ln[p] == ' ' || ln[p] == '\t' || ln[p] == '\f')) p++;
+      while (p < e && (kClass.c[static_cast<unsigned char>(ln[p])] & 32)) p++;
       if (p < e) {
         c = static_cast<unsigned char>(ln[p]);
         parse_in.pos = p + 1;
