@@ -59,8 +59,10 @@ constexpr int kMaxDepth = 4000;
 struct parser {
   s_evaluator *ev;
   const lex_token *toks = nullptr;  // the records of the expression
-  int ntok = 0;
-  int i = 0;                        // index of the lookahead record
+  // (long, so that the store through `handed` cannot alias them and they
+  // stay in registers)
+  long ntok = 0;
+  long i = 0;                       // index of the lookahead record
   int *handed = nullptr;            // the lexer's count of records handed to the grammar
   int depth = 0;                    // nesting of expr()
   bool hooks = false;               // checks or the source debugger want every reduction
@@ -71,7 +73,7 @@ struct parser {
   /* The lookahead token; looking at it hands it to the grammar, so that a
    * syntax error is reported at it. */
   int peek() {
-    if (*handed <= i) *handed = i < ntok ? i + 1 : ntok;
+    if (*handed <= i) *handed = static_cast<int>(i < ntok ? i + 1 : ntok);
     return i < ntok ? toks[i].token : 0;
   }
   const lex_token &rec() const { return toks[i]; }
@@ -626,7 +628,9 @@ int Syyparse(s_evaluator *ev) {
   } guard(running);
   parser p(st);
   p.ev = ev;
-  p.toks = lex_tokens(&p.ntok);
+  int ntok = 0;
+  p.toks = lex_tokens(&ntok);
+  p.ntok = ntok;
   p.handed = lex_cur_token_ref();
   p.i = *p.handed;
   p.hooks = lex_reduction_hooks_on(ev);
