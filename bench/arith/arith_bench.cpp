@@ -36,15 +36,7 @@ s_object *scalar(double v, s_evaluator *ev) {
 }  // namespace
 
 int main() {
-  S_init(0, nullptr);
-  s_evaluator *ev = S_evaluator;
-  long old = set_alloc(S_FRAME_PERMANENT, ev);
-  ev->_Frames = alcvec(S_MODE_LIST, 4, ev);
-  for (long i = 0; i < 4; i++) ev->_Frames->value.tree[i] = alcvec(S_MODE_LIST, 0, ev);
-  ev->_Frames->length = 2;
-  ev->_no_free_headers_in_any_bucket = alcvec(S_MODE_INTEGER, 4, ev);
-  set_alloc(old, ev);
-  set_alloc(1, ev);
+  s_evaluator *ev = bench::start_engine();
   s_object *x = alcvec_u(S_MODE_NUMERIC, kN, ev), *y = alcvec_u(S_MODE_NUMERIC, kN, ev);
   std::mt19937_64 rng(1);
   std::uniform_real_distribution<double> u(0.5, 1.5);

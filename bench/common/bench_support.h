@@ -13,6 +13,8 @@
 #include <map>
 #include <string>
 
+#include "core/evaluator/evaluator.h"
+#include "core/evaluator/startup.h"
 #include "core/memory/alloc.h"
 
 namespace bench {
@@ -47,6 +49,21 @@ template <class F> double best_in_frame(int rounds, F f, s_evaluator *ev) {
     t = std::min(t, s);
   }
   return t;
+}
+
+// Starts the engine with the frame records a benchmark needs (frames 1 and
+// 2 in use) and storage frame 1 current; returns the evaluator.
+inline s_evaluator *start_engine() {
+  S_init(0, nullptr);
+  s_evaluator *ev = S_evaluator;
+  long old = set_alloc(S_FRAME_PERMANENT, ev);
+  ev->_Frames = alcvec(S_MODE_LIST, 4, ev);
+  for (long i = 0; i < 4; i++) ev->_Frames->value.tree[i] = alcvec(S_MODE_LIST, 0, ev);
+  ev->_Frames->length = 2;
+  ev->_no_free_headers_in_any_bucket = alcvec(S_MODE_INTEGER, 4, ev);
+  set_alloc(old, ev);
+  set_alloc(1, ev);
+  return ev;
 }
 
 // A list of the given objects.

@@ -55,14 +55,7 @@ s_object *flag(s_int v, s_evaluator *ev) {
 }  // namespace
 
 int main() {
-  S_init(0, nullptr);
-  s_evaluator *ev = S_evaluator;
-  long old = set_alloc(S_FRAME_PERMANENT, ev);
-  ev->_Frames = alcvec(S_MODE_LIST, 4, ev);
-  for (long i = 0; i < 4; i++) ev->_Frames->value.tree[i] = alcvec(S_MODE_LIST, 0, ev);
-  ev->_Frames->length = 2;
-  set_alloc(old, ev);
-  set_alloc(1, ev);
+  s_evaluator *ev = bench::start_engine();
   const long n = 2'000'000, m = 1'000'000;
   s_object *a = strings(n, [](long i) { return "a" + std::to_string(i); }, ev);
   s_object *b = strings(n, [](long i) { return "b" + std::to_string(i % 1000); }, ev);

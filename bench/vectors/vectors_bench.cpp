@@ -35,14 +35,7 @@ int main(int argc, char **argv) {
   std::string only;
   for (int i = 1; i < argc; i++) only += std::string(argv[i]) + " ";
   auto wanted = [&](const char *op) { return only.empty() || only.find(std::string(op) + " ") != std::string::npos; };
-  S_init(0, nullptr);
-  s_evaluator *ev = S_evaluator;
-  long old = set_alloc(S_FRAME_PERMANENT, ev);
-  ev->_Frames = alcvec(S_MODE_LIST, 4, ev);
-  for (long i = 0; i < 4; i++) ev->_Frames->value.tree[i] = alcvec(S_MODE_LIST, 0, ev);
-  ev->_Frames->length = 2;
-  set_alloc(old, ev);
-  set_alloc(1, ev);
+  s_evaluator *ev = bench::start_engine();
   std::mt19937_64 g(1);
   std::uniform_real_distribution<double> u(0, 1);
   const long n = 10'000'000;
