@@ -1,5 +1,8 @@
 # The "main" chapter: its functions join as their routines are built.
 
+# The ratio of a circle's circumference to its diameter, to double precision.
+pi <- 3.141592653589793
+
 # Small vector utilities written in S over subscripting.
 rev <- function(x) if(length(x) > 0) x[length(x):1] else x
 which <- function(x)

@@ -28,6 +28,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/connections/console.h"
@@ -124,6 +125,73 @@ bool same_as_kept(s_object *k, s_object *v) {
                     k->mode == v->mode && k->Class == v->Class);
 }
 
+/* Kept objects that a task replaced or dropped.  Their data blocks are
+ * given back after the task's evaluation has closed (frame 1 is gone then)
+ * unless a permanent holder still shares them: a kept object of the new
+ * task (a later name bound to the same data), the library's snapshot or
+ * the session's own objects.  Every other permanent store (databases,
+ * monitors, options) copies what it keeps, so these three are all the
+ * holders of kept data. */
+std::vector<s_object *> &retired() {
+  static std::vector<s_object *> r;
+  return r;
+}
+
+// Data blocks that the kept copies allocated themselves: only these are
+// ever given back (a kept header may also share data of a parsed constant
+// or of a database's cached object, which belongs to its holder).
+std::unordered_set<const void *> &owned_data() {
+  static std::unordered_set<const void *> o;
+  return o;
+}
+
+// A vector's data block that can be given back alone: one with an arena of
+// its own (small vectors share standard blocks and stay).
+bool own_block(s_object *x) {
+  if (!x || !x->value.Long || x->map || x->length <= 0) return false;
+  if (!s_is_atomic_mode(x->mode) || x->mode == S_MODE_NULL) return false;
+  S_arena *a = s_data_arena(x->value.Long);
+  uintptr_t ap = reinterpret_cast<uintptr_t>(a);
+  return ap >= min_alloc && ap < max_alloc && ap % alignof(S_arena) == 0 &&
+         a->block == static_cast<void *>(x->value.Long);
+}
+
+bool has_own_block(s_object *x, int depth) {
+  if (!x || depth > 10000) return false;
+  if (!s_has_components(x->mode)) return own_block(x);
+  for (long i = 0; x->value.tree && i < x->length; i++)
+    if (has_own_block(x->value.tree[i], depth + 1)) return true;
+  return false;
+}
+
+void collect_data(s_object *x, std::unordered_set<const void *> &seen, std::unordered_set<const void *> &data,
+                  int depth) {
+  if (!x || depth > 10000 || !seen.insert(x).second) return;
+  if (s_has_components(x->mode)) {
+    if (x->value.tree)
+      for (long i = 0; i < x->length; i++) collect_data(x->value.tree[i], seen, data, depth + 1);
+  } else if (x->value.Long) {
+    data.insert(x->value.Long);
+  }
+}
+
+void release_data(s_object *x, const std::unordered_set<const void *> &held,
+                  std::unordered_set<const void *> &done, s_evaluator *ev, int depth) {
+  if (!x || depth > 10000 || !done.insert(x).second) return;
+  if (s_has_components(x->mode)) {
+    if (x->value.tree)
+      for (long i = 0; i < x->length; i++) release_data(x->value.tree[i], held, done, ev, depth + 1);
+    return;
+  }
+  if (!own_block(x) || held.count(x->value.Long) || done.count(x->value.Long)) return;
+  if (!owned_data().erase(x->value.Long)) return;
+  done.insert(x->value.Long);
+  free_block(x->value.Long, ev);
+  x->value.Long = nullptr;
+  x->length = 0;
+  x->nalloc = 0;
+}
+
 bool is_quit_value(s_object *v) { return v && data_part(v) && data_part(v)->mode == TK_QUIT; }
 
 // invisible(x) marks its value as not to be shown at the end of the typed
@@ -192,9 +260,35 @@ void session_objects_commit(s_evaluator *ev) {
       now[name->text] = it->second;
       continue;
     }
-    now[name->text] = v->frame == cons_frame ? permanent_header(v, ev) : permanent_copy(v, ev);
+    if (v->frame == cons_frame) {
+      now[name->text] = permanent_header(v, ev);
+    } else {
+      s_object *c = permanent_copy(v, ev);
+      std::unordered_set<const void *> seen;
+      collect_data(c, seen, owned_data(), 0);
+      now[name->text] = c;
+    }
   }
+  std::unordered_set<s_object *> still;
+  for (auto &kv : now) still.insert(kv.second);
+  for (auto &kv : kept())
+    if (!still.count(kv.second)) retired().push_back(kv.second);
   kept().swap(now);
+}
+
+void session_objects_reclaim(s_evaluator *ev) {
+  if (retired().empty()) return;
+  std::vector<s_object *> gone;
+  gone.swap(retired());
+  bool any = false;
+  for (s_object *x : gone) any = any || has_own_block(x, 0);
+  if (!any) return;
+  std::unordered_set<const void *> seen, held;
+  for (auto &kv : kept()) collect_data(kv.second, seen, held, 0);
+  for (auto &kv : library_objects()) collect_data(kv.second, seen, held, 0);
+  for (auto &kv : session_frame()) collect_data(kv.second, seen, held, 0);
+  std::unordered_set<const void *> done;
+  for (s_object *x : gone) release_data(x, held, done, ev, 0);
 }
 
 void session_library_mark(void) {
@@ -253,6 +347,7 @@ int do_task(s_object *expr, s_evaluator *ev) {
     if (library_loading) flush_data(1, ev);
     session_objects_commit(ev);
     eval_close(0, ev);
+    session_objects_reclaim(ev);
   } catch (s_unwind &u) {
     if (ev->_eval_open) eval_close(u.status ? u.status : 1000, ev);
     int n = ev->_ntry--;

@@ -49,6 +49,9 @@ S_EXPORT void S_increment_top_level_counter(void);
  * frame 1 when the next task opens. */
 S_EXPORT void session_objects_restore(s_evaluator *ev);
 S_EXPORT void session_objects_commit(s_evaluator *ev);
+/* Gives back the data of kept objects the last task replaced, once no
+ * permanent holder shares it (call after the task's evaluation closed). */
+S_EXPORT void session_objects_reclaim(s_evaluator *ev);
 /* Marks the objects kept now as the library's (after the initialisation file). */
 S_EXPORT void session_library_mark(void);
 /* Kept for the start-up sequence: the working database's objects are read

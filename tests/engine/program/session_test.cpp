@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -182,5 +183,24 @@ TEST(Session, TemporaryChapterRemovedWithoutAShell) {
   EXPECT_EQ(r.status, 0);
   EXPECT_FALSE(fs::exists(wd / "chap;touch x"));
   EXPECT_FALSE(fs::exists(wd / "x"));
+  fs::remove_all(wd);
+}
+
+TEST(Session, ReplacedValuesGiveTheirMemoryBack) {
+  // Thirty tasks each bind a new 16 MB vector to the same name: the value a
+  // task replaces is given back, so the engine stays far below the 480 MB
+  // that keeping every old value would take.
+  fs::path wd = fs::temp_directory_path() / ("vorel_reclaim_" + std::to_string(getpid()));
+  fs::remove_all(wd);
+  fs::create_directories(wd / ".Data");
+  std::string input;
+  for (int i = 0; i < 30; i++) input += "x <- numeric(2000000) + " + std::to_string(i) + "\n";
+  input += "x[2000000]\nsum(x)\n";
+  result r = run(input, {}, {}, wd);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "[1] 29\n[1] 5.8e+07\n");
+  struct rusage ru {};
+  getrusage(RUSAGE_CHILDREN, &ru);
+  EXPECT_LT(ru.ru_maxrss, 200L * 1024) << "largest child used " << ru.ru_maxrss << " KB";
   fs::remove_all(wd);
 }
