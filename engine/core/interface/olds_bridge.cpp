@@ -29,6 +29,7 @@
 #include "core/interface/xerror.h"
 #include "core/interface/registry.h"
 #include "core/memory/alloc.h"
+#include "core/memory/append.h"
 #include "core/memory/names.h"
 #include "core/memory/object.h"
 #include "core/parse/tokens.h"
@@ -212,7 +213,8 @@ s_object *from_version2(f_int h, long depth, s_evaluator *ev) {
     }
     case 5: {
       s_object *r = alcvec(S_MODE_CHARACTER, n, ev);
-      for (long i = 0; i < n; i++) r->value.Char[i] = fort_char(W(v + i));
+      // The texts live on the work stack, which the next call reuses.
+      for (long i = 0; i < n; i++) r->value.Char[i] = c_s_cpy(fort_char(W(v + i)), ev);
       return r;
     }
     case 6: {

@@ -19,3 +19,5 @@ fixscale(c(1, NA), 2)
 fixscale("a", 2)
 fixscale(numeric(0), 2)
 .S(nosuch(1), "nosuch")
+{ lb <- .S(fixlb(n = 3), "fixlb"); s <- fixscale(c(1, 2, 3, 4, 5, 6, 7, 8), 2)
+  lb2 <- .S(fixlb(n = 2), "fixlb"); print(lb); print(lb2) }
