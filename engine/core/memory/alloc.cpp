@@ -650,7 +650,18 @@ void S_free_values(s_object *h, long frame, int free_header_too, s_evaluator *ev
   if (ev->_cur_frame != old) set_alloc(old, ev);
 }
 
-void clear_alloc(long frame, s_evaluator *ev) {
+namespace {
+// Releases the storage of a frame; with `keep`, one standard block and one
+// header bucket stay with the frame, emptied (the block zeroed where it was
+// used, the bucket with no cell handed out), so that the next call opening
+// a frame of this number finds them instead of taking fresh ones.
+void release_frame_storage(long frame, bool keep, s_evaluator *ev);
+}  // namespace
+
+void clear_alloc(long frame, s_evaluator *ev) { release_frame_storage(frame, false, ev); }
+
+namespace {
+void release_frame_storage(long frame, bool keep, s_evaluator *ev) {
   if (frame == S_FRAME_META) S_error_ev(ev, "System error: trying to clear frame 0 metadata");
   if (frame == S_FRAME_SESSION) S_error_ev(ev, "System error: trying to clear frame 0");
   if (frame == S_FRAME_PERMANENT) {
@@ -695,6 +706,8 @@ void clear_alloc(long frame, s_evaluator *ev) {
   else
     dbFrame_maps[-frame - 1] = nullptr;
   S_arena *a = arena_head(frame, ev);
+  S_arena *kept_arena = nullptr;
+  S_bucket *kept_bucket = nullptr;
   while (a && a->Type == S_ARENA_TYPE) {
     S_arena *older = a->prev;
     if (a->frame == frame) {
@@ -707,7 +720,20 @@ void clear_alloc(long frame, s_evaluator *ev) {
         if (a->used > 4 && s_bdl_marked(a->block, a->used) && bdl_is_enabled() &&
             g_bdl_memref_hook_fn)
           g_bdl_memref_hook_fn(a->block, -1);
-        release_arena_memory(a, 2, ev);
+        if (keep && !kept_arena && !a->self && a->size == S_STANDARD_BLOCK_SIZE &&
+            a->block == reinterpret_cast<char *>(a) + ARENA_HEADER) {
+          long used = a->used;
+          if (used > S_STANDARD_BLOCK_SIZE || used < 0) used = S_STANDARD_BLOCK_SIZE;
+          std::memset(a->block, 0, static_cast<size_t>(used));
+          a->used = 0;
+          a->prev = nullptr;
+          a->next = nullptr;
+          a->ref_count = 0;
+          a->why = 0;
+          kept_arena = a;
+        } else {
+          release_arena_memory(a, 2, ev);
+        }
       }
     } else if (check_on(ev) && a->frame >= S_MOVE_MARK_LIMIT) {
       S_error_ev(ev, "internal error: invalid storage block from frame %d in frame %d", a->frame,
@@ -719,6 +745,16 @@ void clear_alloc(long frame, s_evaluator *ev) {
   while (b) {
     S_bucket *older = b->next_bucket;
     if (b == ev->_cur_bucket) ev->_cur_bucket = nullptr;
+    if (keep && !kept_bucket && b->frame == frame && b->Type == S_BUCKET_TYPE) {
+      b->free_list = nullptr;
+      b->n_free = 0;
+      b->next_cell = 0;
+      b->next_bucket = nullptr;
+      b->prev_bucket = nullptr;
+      kept_bucket = b;
+      b = older;
+      continue;
+    }
     if (check_on(ev)) std::memset(static_cast<void *>(b), 0, sizeof(S_bucket));
     if (!s_localHeap_free(S_POOL_BUCKET, frame, b)) {
       Free_type = 3;
@@ -728,17 +764,18 @@ void clear_alloc(long frame, s_evaluator *ev) {
     }
     b = older;
   }
-  arena_head(frame, ev) = nullptr;
-  bucket_head(frame, ev) = nullptr;
+  arena_head(frame, ev) = kept_arena;
+  bucket_head(frame, ev) = kept_bucket;
   if (frame == ev->_cur_frame) {
-    ev->_cur_arena = nullptr;
-    ev->_cur_bucket = nullptr;
-    ev->_cur_block = nullptr;
+    ev->_cur_arena = kept_arena;
+    ev->_cur_bucket = kept_bucket;
+    ev->_cur_block = kept_arena ? kept_arena->block : nullptr;
     ev->_cur_used = 0;
   }
   s_object *flags = ev->_no_free_headers_in_any_bucket;
   if (flags && frame >= 0 && frame < flags->length) flags->value.Long[frame] = 0;
 }
+}  // namespace
 
 void deref_frame(long frame, s_evaluator *ev) {
   s_object *fo = get_frame_pointer(frame, ev);
@@ -764,7 +801,9 @@ void deref_frame(long frame, s_evaluator *ev) {
 }
 
 void clear_frame(long frame, s_evaluator *ev) {
-  clear_alloc(frame, ev);
+  // A call's frame keeps an emptied block and bucket for the next call.
+  bool keep = frame >= 2 && storage_initialized && frame < ev->_max_frames && !check_on(ev);
+  release_frame_storage(frame, keep, ev);
   s_object *fo = get_frame_pointer(frame, ev);
   if (fo && blt_in_NULL && fo != blt_in_NULL) {
     int type = fo->Type;

@@ -191,7 +191,14 @@ s_name_table *name_table_alloc(long size, long storage_frame, s_evaluator *ev, d
 
 s_index name_lookup(const s_name *name, const s_name_table *t, int *position) {
   if (!t || !t->table || t->tlen <= 0) return 0;
-  if (t->entries == 0 && !position) return 0;
+  if (!position) {
+    // The usual look-up settles at the first slot: the name itself or an
+    // empty slot (no removed marker can come before it there).
+    if (t->entries == 0) return 0;
+    const s_name_hash_struct &first = t->table[slot_start(name->probe, t->tlen)];
+    if (first.string == name) return first.value;
+    if (!first.string) return 0;
+  }
   bool found, ended;
   long slot = probe_name(name, t, &found, &ended);
   if (found) {
