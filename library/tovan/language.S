@@ -15,6 +15,7 @@ eval <- function(expr, local = T) .Internal(eval(expr, local), "S_dummy", T, 26)
 "&&" <- function(e1, e2) .Internal(e1 && e2, "S_dummy", F, 27)
 "||" <- function(e1, e2) .Internal(e1 || e2, "S_dummy", F, 28)
 quote <- function(expr) .Internal(quote(expr), "S_dummy", F, 36)
+switch <- function(EXPR, ...) .Internal(switch(EXPR, ...), "S_switch", F, 0)
 assign <- function(x, value, frame, where)
 	if(missing(frame)) .Internal(assign(x, value), "S_assign", T, 0) else
 	.Internal(assign(x, value, frame), "S_assign", T, 0)

@@ -1,0 +1,27 @@
+switch("b", a = 1, b = , c = 3)
+switch("z", 1, a = 2)
+switch("z", a = 2)
+switch(2, "one", "two")
+switch(0, 1, default = "d")
+switch(0, 1, 2)
+switch(3, 1, 2)
+f <- function(type) switch(type, mean = "M", median = , med = "Med", stop("unknown type"))
+f("mean"); f("median"); f("med")
+f("other")
+g <- function(x) { y <- 10; switch(x, a = y + 1, b = { cat("b chosen\n"); y * 2 }) }
+g("a"); g("b")
+switch(c("a", "b"), a = "first", b = "second")
+switch(character(0), a = 1)
+switch(list(1), a = 1)
+switch(TRUE, "t")
+switch(NA, "x")
+switch("", a = 1)
+h <- switch
+h("b", a = 1, b = 2)
+k <- function(n) { v <- 5; (switch)(n, v, v + 1) }
+k(2)
+q <- function(x) { switch(x, a = return("early")); "late" }
+q("a"); q("b")
+for(i in 1:3) switch(i, next, cat("two\n"), break)
+r <- function(n) if (n == 0) 0 else switch(1, n + r(n - 1))
+r(10)
