@@ -455,10 +455,10 @@ void *S_realloc(void *old, long new_n, long old_n, int size, s_evaluator *ev) {
 
 namespace {
 // The short way of custom_block for the data of a small vector: a kept
-// block of its size class, zeroed and linked behind the current arena just
-// as new_block and custom_block would, when nothing is checked, tallied or
-// limited.  Null when the long way must be taken.
-inline char *kept_data_block(long bytes, int why, s_evaluator *ev) {
+// block of its size class, linked behind the current arena just as
+// new_block and custom_block would, when nothing is checked, tallied or
+// limited; its data is not zeroed yet.  Null when the long way must be taken.
+inline __attribute__((always_inline)) char *kept_block(long bytes, int why, s_evaluator *ev) {
   long size = bytes < 16 ? 16 : bytes;
   long c = cache_class(size);
   S_arena *cur = ev->_cur_arena;
@@ -471,7 +471,6 @@ inline char *kept_data_block(long bytes, int why, s_evaluator *ev) {
     return nullptr;
   S_arena *a = cache_take(size);
   char *data = reinterpret_cast<char *>(a) + ARENA_HEADER;
-  std::memset(data, 0, static_cast<size_t>(size));
   a->size = size;
   a->Type = S_ARENA_TYPE;
   a->block = data;
@@ -485,6 +484,13 @@ inline char *kept_data_block(long bytes, int why, s_evaluator *ev) {
   a->next = cur;
   if (cur->prev) cur->prev->next = a;
   cur->prev = a;
+  return data;
+}
+
+// The same block zeroed, as a new block is.
+inline char *kept_data_block(long bytes, int why, s_evaluator *ev) {
+  char *data = kept_block(bytes, why, ev);
+  if (data) std::memset(data, 0, static_cast<size_t>(bytes < 16 ? 16 : bytes));
   return data;
 }
 
@@ -544,6 +550,8 @@ void *S_realloc_values(void *old, long new_n, long mode, long old_n, s_evaluator
 void *S_realloc_values_u(void *old, long new_n, long mode, long old_n, s_evaluator *ev) {
   return realloc_values(old, new_n, mode, old_n, false, ev);
 }
+
+void *s_kept_values(long bytes, int why, s_evaluator *ev) { return kept_block(bytes, why, ev); }
 
 long free_block(void *data, s_evaluator *ev) {
   if (!data) S_error_ev(ev, "internal error: trying to free an overwritten block of S storage, "

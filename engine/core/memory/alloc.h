@@ -61,6 +61,12 @@ S_EXPORT void *S_realloc_values(void *old, long new_n, long mode, long old_n,
                                 struct s_evaluator *ev);
 S_EXPORT void *S_realloc_values_u(void *old, long new_n, long mode, long old_n,
                                   struct s_evaluator *ev);
+/* Data of `bytes` (at most 512) for a small vector from the kept blocks of
+ * its size class, linked into the current frame as a new data block is, but
+ * not zeroed: the caller writes every slot.  Null when nothing is kept for
+ * that size or the storage is checked, traced, tallied or limited; the
+ * caller then takes S_alloc_values. */
+void *s_kept_values(long bytes, int why, struct s_evaluator *ev);
 S_EXPORT void S_free_values(s_object *h, long frame, int free_header_too,
                             struct s_evaluator *ev);
 S_EXPORT long free_block(void *data, struct s_evaluator *ev);

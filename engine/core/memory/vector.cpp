@@ -134,6 +134,10 @@ s_object *get_header(s_evaluator *ev) {
 }
 
 s_object *New_vector(s_evaluator *ev) {
+  // the common case first: a cell of the current bucket never handed out
+  S_bucket *cb = ev->_cur_bucket;
+  if (__builtin_expect(v_init && cb && cb->next_cell <= S_BUCKET_CELLS - 1 && !check_on(ev), 1))
+    return hand_out_cell(cb, cb->next_cell++);
   if (!v_init) complete_template(ev);
   if (!ev->_evArenas) set_alloc(ev->_cur_frame, ev);
   s_object *h = get_header(ev);
@@ -294,7 +298,7 @@ namespace {
 // common case, a cell of the current bucket never handed out, is written
 // field by field here instead of through a copy of the template that is
 // then partly overwritten.
-inline s_object *vector_header(long mode, long length, s_evaluator *ev) {
+inline __attribute__((always_inline)) s_object *vector_header(long mode, long length, s_evaluator *ev) {
   S_bucket *b = ev->_cur_bucket;
   if (__builtin_expect(v_init && b && b->next_cell <= S_BUCKET_CELLS - 1 && !check_on(ev), 1)) {
     S_bucket_cell *cell = &b->cells[b->next_cell++];
@@ -319,7 +323,43 @@ inline s_object *vector_header(long mode, long length, s_evaluator *ev) {
   return h;
 }
 
+// The short way for a vector of at most 4 elements (room for 4): its data
+// from the kept blocks, its slots written once (the fill of the mode, or
+// zeros as a new block has them).  Null when the long way must be taken.
+inline s_object *small_vector(long mode, long length, bool init, s_evaluator *ev) {
+  int m = static_cast<int>(mode);
+  int why;
+  long width;
+  if (m == S_MODE_CHARACTER || (m >= S_MODE_LOGICAL && m <= S_MODE_NUMERIC)) {
+    why = S_WHY_ATOMIC;
+    width = m == S_MODE_SINGLE ? 4 : 8;
+  } else if (m == S_MODE_LIST || (m > S_MODE_NAME && s_has_components(m))) {
+    why = S_WHY_RECURSIVE;
+    width = 8;
+  } else {
+    return nullptr;
+  }
+  void *data = s_kept_values(4 * width, why, ev);
+  if (!data) return nullptr;
+  s_object *h = vector_header(mode, length, ev);
+  h->nalloc = 4;
+  h->value.Long = static_cast<s_int *>(data);
+  void **slot = static_cast<void **>(data);
+  void *fill = nullptr;
+  if (init && m == S_MODE_CHARACTER) fill = s_empty_string;
+  else if (init && why == S_WHY_RECURSIVE) fill = s_fills_with_void(m) ? S_void : blt_in_NULL;
+  if (width == 8) {
+    slot[0] = slot[1] = slot[2] = slot[3] = fill;
+  } else {
+    slot[0] = slot[1] = nullptr;
+  }
+  return h;
+}
+
 s_object *alloc_vector(long mode, long length, bool init, s_evaluator *ev) {
+  if (length >= 0 && length <= 4) {
+    if (s_object *h = small_vector(mode, length, init, ev)) return h;
+  }
   s_object *h = vector_header(mode, length, ev);
   long max_block = ev->_S_options ? ev->_S_options->Max_block : 0;
   if (max_block > 0 && length > max_block)

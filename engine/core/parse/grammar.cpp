@@ -12,8 +12,10 @@
  * Syyerror("syntax error") and the parse fails.  Trees are built by the
  * builders of trees.cpp.
  *
- * Speed: the parser reads the records in place (the lexer's count of
- * records handed out is kept up to date for the error report), works with
+ * Speed: the parser reads the records in place (its count of records
+ * handed out lives in the parser, where the lexer reads it for the error
+ * report; the records end with the end token, so the lookahead needs no
+ * bounds test), works with
  * the interned names the lexer found, and collects the elements of calls,
  * blocks and formal lists on a stack so that each list is made once at its
  * final length.  An argument or formal written `name = value` gets its
@@ -59,11 +61,9 @@ constexpr int kMaxDepth = 4000;
 struct parser {
   s_evaluator *ev;
   const lex_token *toks = nullptr;  // the records of the expression
-  // (long, so that the store through `handed` cannot alias them and they
-  // stay in registers)
-  long ntok = 0;
+  long ntok = 0;                    // records, the last one the end token 0
   long i = 0;                       // index of the lookahead record
-  int *handed = nullptr;            // the lexer's count of records handed to the grammar
+  long handed = 0;                  // records handed to the grammar (read by the lexer)
   int depth = 0;                    // nesting of expr()
   bool hooks = false;               // checks or the source debugger want every reduction
   std::vector<s_object *> &stack;   // elements of the lists being built
@@ -73,8 +73,8 @@ struct parser {
   /* The lookahead token; looking at it hands it to the grammar, so that a
    * syntax error is reported at it. */
   int peek() {
-    if (*handed <= i) *handed = static_cast<int>(i < ntok ? i + 1 : ntok);
-    return i < ntok ? toks[i].token : 0;
+    handed = i + 1;  // (i only grows, and never past the end token)
+    return toks[i].token;
   }
   const lex_token &rec() const { return toks[i]; }
   const char *text() const { return i < ntok && toks[i].text ? toks[i].text : ""; }
@@ -621,6 +621,16 @@ int Syyparse(s_evaluator *ev) {
   std::vector<s_object *> own;
   std::vector<s_object *> &st = running ? own : shared;
   st.clear();
+  // the records must end with the end token; a list that does not (an
+  // expression cut short) is read from a copy that does
+  std::vector<lex_token> ended;
+  int ntok = 0;
+  const lex_token *toks = lex_tokens(&ntok);
+  if (ntok == 0 || toks[ntok - 1].token != 0) {
+    ended.assign(toks, toks + ntok);
+    ended.push_back(lex_token{0, "", 0, 0, nullptr, 0, 0, 0, 0, nullptr, nullptr});
+    toks = ended.data();
+  }
   struct count {
     int &r;
     explicit count(int &x) : r(x) { r++; }
@@ -628,11 +638,15 @@ int Syyparse(s_evaluator *ev) {
   } guard(running);
   parser p(st);
   p.ev = ev;
-  int ntok = 0;
-  p.toks = lex_tokens(&ntok);
+  p.toks = toks;
   p.ntok = ntok;
-  p.handed = lex_cur_token_ref();
-  p.i = *p.handed;
+  p.i = p.handed = lex_handed_count();
+  // the lexer reads the count from the parser while it runs, and keeps it after
+  struct attach {
+    const long *prev;
+    explicit attach(const long *count) : prev(lex_attach_grammar(count)) {}
+    ~attach() { lex_attach_grammar(prev); }
+  } attached(&p.handed);
   p.hooks = lex_reduction_hooks_on(ev);
   p.dots = make_name("...", ev);
   S_ptree = nullptr;

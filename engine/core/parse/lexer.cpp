@@ -84,6 +84,7 @@ struct lexer {
   bool second;                       // the second lexer's rules
   std::vector<lex_token> tokens;     // records of the expression
   int cur_token = 0;                 // next record for the grammar
+  const long *grammar_count = nullptr;  // the count of a grammar reading in place
   int pstack[kStackMax];             // expected closers
   int parlev = 0;
   int line_pos = 0, cur_line = 0, continue_pos = 0, continue_input = 0;
@@ -123,6 +124,14 @@ void push(lexer &L, int closer) {
 
 void pop_markers(lexer &L) {
   while (L.parlev > 0 && L.parlev <= kStackMax && L.pstack[L.parlev - 1] == TK_CONTINUE) L.parlev--;
+}
+
+/* Records handed to the grammar: the count of the grammar reading them in
+ * place while one runs, at most the records there are. */
+int handed(const lexer &L) {
+  if (!L.grammar_count) return L.cur_token;
+  long n = *L.grammar_count, size = static_cast<long>(L.tokens.size());
+  return static_cast<int>(n < size ? n : size);
 }
 
 int innermost(const lexer &L) {
@@ -918,7 +927,7 @@ void yyerror(lexer &L, const char *message, bool from_buffer, s_evaluator *ev) {
   std::string out;
   const lex_token *rec = nullptr, *prev = nullptr;
   if (!L.tokens.empty()) {
-    int k = L.cur_token > 0 ? L.cur_token - 1 : 0;
+    int k = handed(L) > 0 ? handed(L) - 1 : 0;
     if (k >= static_cast<int>(L.tokens.size())) k = static_cast<int>(L.tokens.size()) - 1;
     rec = &L.tokens[static_cast<size_t>(k)];
     if (k > 0) prev = &L.tokens[static_cast<size_t>(k - 1)];
@@ -1001,13 +1010,20 @@ const lex_token *lex_tokens(int *n) {
 const lex_token *lex_current_token() {
   lexer &L = cur();
   if (L.tokens.empty()) return nullptr;
-  int k = L.cur_token > 0 ? L.cur_token - 1 : 0;
+  int k = handed(L) > 0 ? handed(L) - 1 : 0;
   if (k >= static_cast<int>(L.tokens.size())) k = static_cast<int>(L.tokens.size()) - 1;
   return &L.tokens[static_cast<size_t>(k)];
 }
 
 const std::string &lex_error_report() { return cur().report; }
-int *lex_cur_token_ref() { return &cur().cur_token; }
+int lex_handed_count() { return handed(cur()); }
+const long *lex_attach_grammar(const long *count) {
+  lexer &L = cur();
+  const long *prev = L.grammar_count;
+  L.cur_token = handed(L);
+  L.grammar_count = count;
+  return prev;
+}
 
 /* ---- first lexer -------------------------------------------------------- */
 
@@ -1066,7 +1082,7 @@ void after_reduction(lexer &L, s_object *expr, s_evaluator *ev) {
   if (parse_breakpoint_hook && !L.tokens.empty()) {
     // the line of the last record handed to the grammar; a statement ended
     // by a newline or separator is placed on the line where it stands
-    int k = L.cur_token > 0 ? L.cur_token - 1 : 0;
+    int k = handed(L) > 0 ? handed(L) - 1 : 0;
     if (k >= static_cast<int>(L.tokens.size())) k = static_cast<int>(L.tokens.size()) - 1;
     const lex_token &r = L.tokens[static_cast<size_t>(k)];
     long line = r.line;

@@ -106,9 +106,14 @@ const lex_token *lex_current_token();
 const std::string &lex_error_report();
 /* The length-1 vector of a number token (made on first use). */
 s_object *lex_number_value(const lex_token *t, s_evaluator *ev);
-/* The index of the next record for the grammar, for a grammar that reads
- * the records in place instead of through S_lex. */
-int *lex_cur_token_ref();
+/* The count of records handed to the grammar so far. */
+int lex_handed_count();
+/* A grammar that reads the records in place instead of through S_lex keeps
+ * its count of records handed out in *count while it runs; the lexer reads
+ * the count from there (for the error report and the reduction checks),
+ * and takes it over when the grammar detaches with the pointer this
+ * returned (null when none was attached). */
+const long *lex_attach_grammar(const long *count);
 /* Whether every reduction must be reported to do_after_each_reduction:
  * the option "check" is on, or the source debugger has its hook set. */
 bool lex_reduction_hooks_on(s_evaluator *ev);
