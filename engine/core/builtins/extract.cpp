@@ -87,6 +87,66 @@ s_object *mask_extract(s_object *x, s_object *s, s_evaluator *ev) {
   return out;
 }
 
+// m[, j] for a matrix of numbers and one column number j, dropping to a
+// vector: the column is one contiguous block of the data, copied in one
+// move, without index records.  Row names, when the matrix has them, become
+// the names of the result, as the general way gives them.  Anything else
+// (other subscripts, drop = F, one row, levels or names, strings or
+// components, mapped data, an inconsistent structure) is left to the general way
+// (nullptr).
+s_object *column_extract(s_object *x, s_object **subs, s_evaluator *ev) {
+  if (!is_structure(x)) return nullptr;
+  s_object *rows = subs[0], *j = subs[1];
+  if (rows && rows != S_void && rows->mode != S_MODE_MISSING) return nullptr;
+  if (absent(j) || j->length != 1 || is_structure(j)) return nullptr;
+  s_int col;
+  if (j->mode == S_MODE_INTEGER) {
+    col = j->value.Long[0];
+  } else if (j->mode == S_MODE_NUMERIC) {
+    double v = j->value.Double[0];
+    if (!(v >= 1 && v < 9.0e15) || v != static_cast<double>(static_cast<s_int>(v))) return nullptr;
+    col = static_cast<s_int>(v);
+  } else {
+    return nullptr;
+  }
+  s_object *dim = get_dim(x, ev);
+  if (absent(dim) || dim->mode != S_MODE_INTEGER || dim->length != 2) return nullptr;
+  const s_int nr = dim->value.Long[0], nc = dim->value.Long[1];
+  if (nr < 2 || nc < 1 || col < 1 || col > nc) return nullptr;
+  s_object *data = x_data_slot(x, nullptr, ev);
+  if (absent(data) || data->map || !data->value.Long) return nullptr;
+  const int mode = data->mode;
+  if (mode != S_MODE_LOGICAL && mode != S_MODE_INTEGER && mode != S_MODE_NUMERIC &&
+      mode != S_MODE_SINGLE && mode != S_MODE_COMPLEX)
+    return nullptr;
+  if (nr > data->length / nc || nr * nc != data->length) return nullptr;
+  if (!null_value(get_levels(x, ev)) || names_length(get_names(x)) > 0) return nullptr;
+  s_object *dn = get_dimnames(x, ev);
+  s_object *rn = nullptr;  // the row names, when there are any
+  if (!null_value(dn) && dn->length > 0) {
+    if (dn->mode != S_MODE_LIST || dn->length != 2) return nullptr;
+    rn = dn->value.tree[0];
+    if (is_structure(rn)) rn = x_data_slot(rn, nullptr, ev);
+    if (null_value(rn) || rn->length == 0) rn = nullptr;
+  }
+  OnlyMissing = 0;
+  const long w = elt_size(mode);
+  s_object *out = alcvec_u(mode, nr, ev);
+  std::memcpy(out->value.Long, reinterpret_cast<const char *>(data->value.Long) + (col - 1) * nr * w,
+              static_cast<size_t>(nr * w));
+  out->name = nullptr;
+  if (rn) {
+    ix *all = full_index(nr, ev);
+    ix_holder hold(all, ev);
+    s_object *cut = vextract(rn, all, ev);
+    if (cut->length == nr) {
+      cut->name = nullptr;
+      set_names(out, cut, ev);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 int one_span(s_object *pos, long *count, long *start) {
@@ -261,6 +321,9 @@ s_object *subset(s_object *x, s_object **subs, long count, s_object *value, s_ev
   if (!replacing && count <= 0) return x;
   if (!replacing && count == 1) {
     if (s_object *direct = mask_extract(x, subs[0], ev)) return direct;
+  }
+  if (!replacing && count == 2 && drop) {
+    if (s_object *direct = column_extract(x, subs, ev)) return direct;
   }
   ix *r = make_index(x, subs, count, replacing, 1, null_value(dim), ev);
   ix_holder hold(r, ev);

@@ -181,7 +181,20 @@ ix *arr_index(s_object **subs, long k, s_object *dim, s_object *dimnames, int re
     guard.r = nullptr;
     return r;
   }
-  s_object *iv = alcvec_u(S_MODE_INTEGER, len < 1 ? 1 : len, ev);
+  // Room for the entries: each pass over the first dimension writes at most
+  // as many entries as its record holds (runs stay runs, merging only
+  // shortens), or one per position when another dimension has an NA there.
+  // A whole column of a matrix thus needs two entries, not one per row.
+  s_int passes = 1;
+  bool other_na = false;
+  for (long c = 1; c < k; c++) {
+    passes *= r->d[c]->len;
+    const s_object *ec = r->d[c]->i;
+    for (long q = 0; !other_na && q < ec->length; q++) other_na = ec->value.Long[q] == S_INT_NA;
+  }
+  s_int per_pass = other_na ? r->d[0]->len : std::min<s_int>(r->d[0]->len, r->d[0]->i->length);
+  s_int room = k > 0 && passes > 0 && per_pass <= len / passes ? per_pass * passes : len;
+  s_object *iv = alcvec_u(S_MODE_INTEGER, room < 1 ? 1 : room, ev);
   iv->length = 0;
   r->i = iv;
   r->allocd = 1;
@@ -220,7 +233,7 @@ ix *arr_index(s_object **subs, long k, s_object *dim, s_object *dimnames, int re
       if (na || c0.cur == S_INT_NA) {
         take = 1;
         close();
-        if (n >= len) S_error_ev(ev, "Array subscripting failed");
+        if (n >= room) S_error_ev(ev, "Array subscripting failed");
         out[n++] = S_INT_NA;
       } else {
         take = c0.run_left;
@@ -235,17 +248,19 @@ ix *arr_index(s_object **subs, long k, s_object *dim, s_object *dimnames, int re
         if (p + take - 1 > top) top = p + take - 1;
       }
       produced += take;
+      // Consume the positions taken (a whole run, or one under an NA of
+      // another dimension), then move on.
       c0.cur += take - 1;
-      c0.run_left = 1;
+      c0.run_left -= take - 1;
       bool wrap = c0.advance();
       for (long c = 1; wrap && c < k; c++) {
         wrap = cur[c].advance();
         if (wrap && c == k - 1 && produced < len) S_error_ev(ev, "Problem with subset");
       }
-      if (n > len) S_error_ev(ev, "Array subscripting failed");
+      if (n > room) S_error_ev(ev, "Array subscripting failed");
     }
     close();
-    if (n > len) S_error_ev(ev, "Array subscripting failed");
+    if (n > room) S_error_ev(ev, "Array subscripting failed");
     iv->length = n;
     r->max = top;
   }

@@ -314,9 +314,9 @@ long set_alloc_slow(long frame, s_evaluator *ev) {
   return prev;
 }
 
-}  // namespace
-
-S_arena *new_block(long size, s_evaluator *ev) {
+// A fresh arena of `size` data bytes; zero-filled when `zero` (and new
+// blocks are zeroed at all).
+S_arena *fresh_block(long size, bool zero, s_evaluator *ev) {
   if (size < 16) size = 16;
   if (ev->_cur_frame > ev->_max_frames)
     S_error_ev(ev, "internal error: trying to store in a frame (%ld) beyond those defined (%ld)",
@@ -325,15 +325,15 @@ S_arena *new_block(long size, s_evaluator *ev) {
   if (static_cast<unsigned long>(size) > SIZE_MAX - ARENA_HEADER)
     S_error_ev(ev, "Unable to obtain requested dynamic memory");
   size_t total = ARENA_HEADER + static_cast<size_t>(size);
+  zero = zero && s_zero_new_block;
   S_arena *a = cache_take(size);
   if (a) {
-    if (s_zero_new_block) std::memset(reinterpret_cast<char *>(a) + ARENA_HEADER, 0, static_cast<size_t>(size));
+    if (zero) std::memset(reinterpret_cast<char *>(a) + ARENA_HEADER, 0, static_cast<size_t>(size));
   } else {
     if (cache_class(size))  // a block that may be kept later gets the room of its whole class
       total = ARENA_HEADER + static_cast<size_t>(cache_class(size) << 4);
     Calloc_type = 4;
-    a = static_cast<S_arena *>(s_zero_new_block ? S_ok_calloc(1, total, ev)
-                                                : S_ok_malloc(total, ev));
+    a = static_cast<S_arena *>(zero ? S_ok_calloc(1, total, ev) : S_ok_malloc(total, ev));
     Calloc_type = 0;
   }
   a->size = size;
@@ -351,6 +351,12 @@ S_arena *new_block(long size, s_evaluator *ev) {
   a->spare = nullptr;
   return a;
 }
+
+// custom_block's work, the data zero-filled only when `zero`.
+void *fresh_custom_block(long size, bool zero, s_evaluator *ev);
+}  // namespace
+
+S_arena *new_block(long size, s_evaluator *ev) { return fresh_block(size, true, ev); }
 
 void standard_block(s_evaluator *ev) {
   test_memory_limit(ev);
@@ -375,12 +381,15 @@ void standard_block(s_evaluator *ev) {
     arena_head(ev->_cur_frame, ev) = a;
 }
 
-void *custom_block(long size, s_evaluator *ev) {
+void *custom_block(long size, s_evaluator *ev) { return fresh_custom_block(size, true, ev); }
+
+namespace {
+void *fresh_custom_block(long size, bool zero, s_evaluator *ev) {
   test_memory_limit(ev);
   long max_block = opts(ev) ? opts(ev)->Max_block : 0;
   if (max_block > 0 && size > max_block)
     S_error_ev(ev, "Cannot allocate %ld bytes: options(\"object.size\") is %ld", size, max_block);
-  S_arena *a = new_block(size, ev);
+  S_arena *a = fresh_block(size, zero, ev);
   a->self = a;
   a->used = size;
   S_arena *cur = ev->_cur_arena;
@@ -398,6 +407,7 @@ void *custom_block(long size, s_evaluator *ev) {
   cur->prev = a;
   return a->block;
 }
+}  // namespace
 
 void *S_malloc(long bytes, s_evaluator *ev) {
   if (bytes < 0) S_error_ev(ev, "Unable to obtain requested dynamic memory");
@@ -514,7 +524,12 @@ void *alloc_values(long mode, long n, bool fill, s_evaluator *ev) {
     standard_block(ev);
   }
   if (char *quick = kept_data_block(bytes, why, ev)) return quick;
-  char *data = static_cast<char *>(custom_block(bytes, ev));
+  // Numbers the caller writes itself (fill 0) skip the zero-filling of a
+  // fresh block: for a large result it would be a whole extra pass.  Blocks
+  // of pointers (strings, components) are always zeroed, so that nothing
+  // can ever meet a stray pointer in them.
+  bool numbers = mode != S_MODE_CHARACTER && why == S_WHY_ATOMIC;
+  char *data = static_cast<char *>(fresh_custom_block(bytes, fill || !numbers, ev));
   if (fill && s_zero_new_block != 1 && bytes > 0) std::memset(data, 0, static_cast<size_t>(bytes));
   s_data_arena(data)->why = why;
   return data;
