@@ -16,6 +16,7 @@
 #include <string>
 
 #include "core/databases/db_table.h"
+#include "core/databases/object_cache.h"
 #include "core/databases/lookup.h"
 #include "core/databases/object_file.h"
 #include "core/databases/positions.h"
@@ -81,6 +82,7 @@ s_object *read_in_db(s_name *name, long slot, long depth, int keep, s_evaluator 
   if (cache) {
     set_perm_ref(obj, cons_frame, ev);
     name_enter(name, d->objects, -1, reinterpret_cast<s_index>(obj), ev);
+    s_cached_objects_add(slot, name, obj);
   }
   return obj;
 }

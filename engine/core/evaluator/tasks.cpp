@@ -156,6 +156,19 @@ bool own_block(s_object *x) {
          a->block == static_cast<void *>(x->value.Long);
 }
 
+// True when every data block of x belongs to the kept copies: only such a
+// value may be kept by sharing.  Data of a database's cached object is
+// freed when the task ends, and a parsed constant belongs to its code.
+bool owned_only(s_object *x, int depth = 0) {
+  if (!x || depth > 10000) return false;
+  if (s_has_components(x->mode)) {
+    for (long i = 0; x->value.tree && i < x->length; i++)
+      if (!owned_only(x->value.tree[i], depth + 1)) return false;
+    return true;
+  }
+  return !x->value.Long || owned_data().count(x->value.Long) > 0;
+}
+
 bool has_own_block(s_object *x, int depth) {
   if (!x || depth > 10000) return false;
   if (!s_has_components(x->mode)) return own_block(x);
@@ -260,7 +273,7 @@ void session_objects_commit(s_evaluator *ev) {
       now[name->text] = it->second;
       continue;
     }
-    if (v->frame == cons_frame) {
+    if (v->frame == cons_frame && owned_only(v)) {
       now[name->text] = permanent_header(v, ev);
     } else {
       s_object *c = permanent_copy(v, ev);
@@ -308,7 +321,11 @@ s_object *session_object(const char *name) {
 }
 
 void session_object_set(const char *name, s_object *value, s_evaluator *ev) {
-  session_frame()[name] = value->frame == cons_frame ? value : permanent_copy(value, ev);
+  // A copy of its own: a permanent value may be a database's cached
+  // object, which goes when the task ends.
+  auto it = session_frame().find(name);
+  if (it != session_frame().end() && it->second == value) return;
+  session_frame()[name] = permanent_copy(value, ev);
 }
 
 /* ---- tasks ----------------------------------------------------------- */

@@ -204,3 +204,25 @@ TEST(Session, ReplacedValuesGiveTheirMemoryBack) {
   EXPECT_LT(ru.ru_maxrss, 200L * 1024) << "largest child used " << ru.ru_maxrss << " KB";
   fs::remove_all(wd);
 }
+
+TEST(Session, ObjectsReadFromADatabaseAreFreedAtTheEndOfTheTask) {
+  // Twenty rounds of writing a 16 MB object into an attached directory and
+  // reading it back: each read is cached for its task only, so the
+  // replaced values do not pile up (keeping them would take 320 MB).
+  fs::path wd = fs::temp_directory_path() / ("vorel_cache_" + std::to_string(getpid()));
+  fs::remove_all(wd);
+  fs::create_directories(wd / ".Data");
+  fs::create_directories(wd / "d2" / ".Data");
+  std::string input = "attach(\"d2\", pos = 2)\n";
+  for (int i = 1; i <= 20; i++)
+    input += "assign(\"bx\", numeric(2000000) + " + std::to_string(i) + ", where = 2)\nbx[2000000]\n";
+  result r = run(input, {}, {}, wd);
+  EXPECT_EQ(r.status, 0);
+  std::string want;
+  for (int i = 1; i <= 20; i++) want += "[1] " + std::to_string(i) + "\n";
+  EXPECT_EQ(r.out, want);
+  struct rusage ru {};
+  getrusage(RUSAGE_CHILDREN, &ru);
+  EXPECT_LT(ru.ru_maxrss, 200L * 1024) << "largest child used " << ru.ru_maxrss << " KB";
+  fs::remove_all(wd);
+}
