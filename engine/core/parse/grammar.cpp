@@ -598,7 +598,11 @@ struct parser {
 s_object *lex_number_value(const lex_token *t, s_evaluator *ev) {
   if (!t) return alcvec(TK_MISSING, 0, ev);
   switch (t->num_kind) {
-    case S_MODE_INTEGER: return S_INTEGER_VECTOR(t->ival, ev);
+    case S_MODE_INTEGER: {
+      s_object *v = alcvec_u(S_MODE_INTEGER, 1, ev);
+      v->value.Long[0] = t->ival;
+      return v;
+    }
     case S_MODE_COMPLEX: {
       s_object *v = alcvec(S_MODE_COMPLEX, 1, ev);
       v->value.Complex[0].re = t->re;
@@ -648,7 +652,7 @@ int Syyparse(s_evaluator *ev) {
     ~attach() { lex_attach_grammar(prev); }
   } attached(&p.handed);
   p.hooks = lex_reduction_hooks_on(ev);
-  p.dots = make_name("...", ev);
+  p.dots = lex_name_of("...", ev);
   S_ptree = nullptr;
   try {
     S_ptree = p.prog();

@@ -51,6 +51,16 @@ constexpr size_t kYYLMAX = 8191;
 class text_arena {
  public:
   const char *copy(const char *s, size_t n) {
+    if (__builtin_expect(n < 16 && used_ + 16 <= cap_, 1)) {  // a short text: copied inline
+      char *out = cur_ + used_;
+      for (size_t k = 0; k < n; k++) out[k] = s[k];
+      out[n] = '\0';
+      used_ += n + 1;
+      return out;
+    }
+    return copy_long(s, n);
+  }
+  const char *copy_long(const char *s, size_t n) {
     if (used_ + n + 1 > cap_) {
       size_t size = n + 1 > kBlock ? n + 1 : kBlock;
       if (next_ < blocks_.size() && blocks_[next_].second >= size) {
@@ -304,6 +314,7 @@ struct name_cache_entry {
   unsigned gen;
   unsigned len;
   s_name *nm;
+  int keyword;  // the keyword token the text spells, else 0
 };
 constexpr size_t kNameCache = 4096;
 name_cache_entry name_cache[kNameCache];
@@ -314,22 +325,29 @@ inline unsigned long hash_step(unsigned long h, int c) { return (h ^ static_cast
 
 /* The interned name of s[0..n), whose hash (hash_step over its bytes from
  * kHashStart) is h. */
-__attribute__((noinline)) s_name *intern_missed(const char *s, size_t n, unsigned long h, name_cache_entry &e,
-                                                s_evaluator *ev);
+__attribute__((noinline)) const name_cache_entry &intern_missed(const char *s, size_t n, unsigned long h,
+                                                                 name_cache_entry &e, s_evaluator *ev);
 
-/* (the cache hit is inline; the name table is searched out of line) */
-inline s_name *intern_hashed(const char *s, size_t n, unsigned long h, s_evaluator *ev) {
+/* The cache entry of the name; the cache hit is inline, the name table is
+ * searched out of line. */
+inline const name_cache_entry &intern_entry(const char *s, size_t n, unsigned long h, s_evaluator *ev) {
   name_cache_entry &e = name_cache[(h ^ (h >> 29)) & (kNameCache - 1)];
   if (e.gen == name_cache_gen && e.hash == h && e.len == n) {
     const char *t = e.nm->text;
     size_t i = 0;
     while (i < n && t[i] == s[i]) i++;
-    if (i == n && t[n] == '\0') return e.nm;
+    if (i == n && t[n] == '\0') return e;
   }
   return intern_missed(s, n, h, e, ev);
 }
+inline s_name *intern_hashed(const char *s, size_t n, unsigned long h, s_evaluator *ev) {
+  return intern_entry(s, n, h, ev).nm;
+}
 
-s_name *intern_missed(const char *s, size_t n, unsigned long h, name_cache_entry &e, s_evaluator *ev) {
+int keyword(const char *s, size_t n);
+
+const name_cache_entry &intern_missed(const char *s, size_t n, unsigned long h, name_cache_entry &e,
+                                      s_evaluator *ev) {
   char small[256];
   std::string big;
   const char *text;
@@ -342,8 +360,8 @@ s_name *intern_missed(const char *s, size_t n, unsigned long h, name_cache_entry
     text = big.c_str();
   }
   s_name *nm = make_name(text, ev);
-  e = {h, name_cache_gen, static_cast<unsigned>(n), nm};
-  return nm;
+  e = {h, name_cache_gen, static_cast<unsigned>(n), nm, keyword(s, n)};
+  return e;
 }
 
 s_name *intern(const char *s, size_t n, s_evaluator *ev) {
@@ -354,14 +372,16 @@ s_name *intern(const char *s, size_t n, s_evaluator *ev) {
 
 /* The interned name of an operator's text, a string literal of the
  * scanner: cached by the literal's address. */
-s_name *intern_literal(const char *text, s_evaluator *ev) {
+inline __attribute__((always_inline)) s_name *intern_literal(const char *text, s_evaluator *ev) {
   struct entry {
     const char *text;
     unsigned gen;
     s_name *nm;
   };
-  static entry cache[128];
-  entry &e = cache[(reinterpret_cast<uintptr_t>(text) >> 2) & 127];
+  // (the literals lie close together: indexed by the low bits of their
+  // addresses, no two of them share an entry)
+  static entry cache[1024];
+  entry &e = cache[reinterpret_cast<uintptr_t>(text) & 1023];
   if (e.text == text && e.gen == name_cache_gen) return e.nm;
   s_name *nm = intern(text, std::strlen(text), ev);
   e = {text, name_cache_gen, nm};
@@ -481,17 +501,30 @@ int word_token(lexer &L, int first, s_evaluator *ev) {
     }
     parse_in.pos = start + namelen;
     if (namelen > kYYLMAX) S_error("token too large, exceeds YYLMAX");
-    int kw = namelen >= 2 && namelen <= 8 ? keyword(s, namelen) : 0;
+    const name_cache_entry &e = intern_entry(s, namelen, h, ev);
+    s_name *nm = e.nm;
+    int kw = e.keyword;  // (found with the name)
     if (kw && !(ltoken == TK_NAME && kw != TK_IN && kw != TK_ELSE)) {
       if (kw == TK_FOR || kw == TK_IF || kw == TK_WHILE || kw == TK_FUNCTION) push(L, TK_CONTINUE);
     } else {
       kw = TK_NAME;
     }
-    s_name *nm = intern_hashed(s, namelen, h, ev);
     L.s_lex = nm->text;
     L.s_nm = nm;
     L.last_name = L.s_lex;
     return kw;
+  }
+  if (kClass.c[first] & 2) {
+    // a run of digits that no letter, ".", or "_" follows: a plain integer
+    // constant, whatever either number rule or the name rule would read
+    size_t j = 1;
+    while (j < avail && (kClass.c[static_cast<unsigned char>(s[j])] & 2)) j++;
+    int c = j < avail ? static_cast<unsigned char>(s[j]) : ' ';
+    if (!(kClass.c[c] & 1) && c != '.' && c != '_') {
+      parse_in.pos = start + j;
+      if (j > kYYLMAX) S_error("token too large, exceeds YYLMAX");
+      return number_token(L, s, j, 2, false, ev);
+    }
   }
   size_t n = word_length(L, s, avail);
   int nkind = 0, hkind = 0;
@@ -849,22 +882,12 @@ inline __attribute__((always_inline)) int lex_item(lexer &L, int *out, bool debu
     *out = t;
     return 0;
   }
-  lex_token &rec = L.tokens.emplace_back();  // filled in place
-  rec.token = t;
-  rec.text = text;
-  rec.line = L.cur_line;
-  rec.position = L.line_pos;
-  rec.value = nullptr;
-  rec.comments = comments;
-  rec.nm = L.s_nm;
-  if (t == TK_LITERAL) {
-    rec.num_kind = L.s_num_kind;
-    rec.ival = L.s_ival;
-    rec.re = L.s_re;
-    rec.im = L.s_im;
-  } else {
-    rec.num_kind = 0;
-  }
+  // the record made in place, each field written once
+  if (t == TK_LITERAL)
+    L.tokens.emplace_back(t, text, L.cur_line, L.line_pos, nullptr, L.s_num_kind, L.s_ival, L.s_re, L.s_im,
+                          comments, L.s_nm);
+  else
+    L.tokens.emplace_back(t, text, L.cur_line, L.line_pos, nullptr, 0, 0L, 0.0, 0.0, comments, L.s_nm);
   if (t == 0) {
     *out = 0;
     return 0;
@@ -1017,6 +1040,7 @@ const lex_token *lex_current_token() {
 
 const std::string &lex_error_report() { return cur().report; }
 int lex_handed_count() { return handed(cur()); }
+s_name *lex_name_of(const char *literal, s_evaluator *ev) { return intern_literal(literal, ev); }
 const long *lex_attach_grammar(const long *count) {
   lexer &L = cur();
   const long *prev = L.grammar_count;

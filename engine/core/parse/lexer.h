@@ -106,6 +106,9 @@ const lex_token *lex_current_token();
 const std::string &lex_error_report();
 /* The length-1 vector of a number token (made on first use). */
 s_object *lex_number_value(const lex_token *t, s_evaluator *ev);
+/* The interned name of a string literal's text, cached by the literal's
+ * address for as long as the lexer's names may be kept. */
+struct s_name *lex_name_of(const char *literal, s_evaluator *ev);
 /* The count of records handed to the grammar so far. */
 int lex_handed_count();
 /* A grammar that reads the records in place instead of through S_lex keeps
