@@ -97,6 +97,14 @@ WEAK s_object *set_in_frame(long frame, s_object *value, s_name *name, s_evaluat
     name_enter(name, t, -1, static_cast<s_index>(i), ev);
   }
   ensure_slot(fo, frame, i, ev);
+  return set_in_frame_slot(frame, i, value, name, ev);
+}
+
+s_object *set_in_frame_slot(long frame, long i, s_object *value, s_name *name, s_evaluator *ev) {
+  if (value == missing_argument)
+    S_error_ev(ev, "argument \"%s\" is missing with no default", name->text);
+  s_object *fo = get_frame_pointer(frame, ev);
+  if (i < 1 || i > fo->length) return set_in_frame(frame, value, name, ev);
   s_object *old = fo->value.tree[i - 1];
   if (value == old && value != unset_variable) {
     /* A replacement that copied the data in place leaves the header a

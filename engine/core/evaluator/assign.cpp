@@ -15,6 +15,7 @@
  */
 #include "core/evaluator/assign.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -626,8 +627,19 @@ bool same_formals(const formal_entry &e, s_object *f) {
 /* The formal-name table of a function, made once per definition. */
 s_name_table *cached_formal_table(s_object *f, s_evaluator *ev) {
   if (!formal_tables) formal_tables = new std::unordered_map<const void *, formal_entry>();
+  /* The entries met last, by address, in front of the map (entries of a
+   * node-based map keep their address). */
+  constexpr std::size_t recent_size = 64;
+  static const formal_entry *recent[recent_size];
+  static const void *recent_key[recent_size];
+  std::size_t r = (reinterpret_cast<std::uintptr_t>(f->value.tree) >> 4) % recent_size;
+  if (recent_key[r] == f->value.tree && same_formals(*recent[r], f)) return recent[r]->table;
   auto it = formal_tables->find(f->value.tree);
-  if (it != formal_tables->end() && same_formals(it->second, f)) return it->second.table;
+  if (it != formal_tables->end() && same_formals(it->second, f)) {
+    recent_key[r] = f->value.tree;
+    recent[r] = &it->second;
+    return it->second.table;
+  }
   long prev = set_alloc(S_FRAME_PERMANENT, ev);
   s_name_table *t = function_name_table(f, 1, ev);
   set_alloc(prev, ev);

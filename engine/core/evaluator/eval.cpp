@@ -107,6 +107,7 @@ s_object *eval_name(s_object *e, s_evaluator *ev) {
   s_name *nm = s_name_of(e, ev);
   int kind = 0;
   s_object *v = find_local(nm, &kind, ev);
+  long slot = static_cast<long>(ev->_last_local_index);
   long n = ev->_Nframe;
   if (t[0] == '.' && t[1] == '.') {
     if (!v) {
@@ -117,6 +118,7 @@ s_object *eval_name(s_object *e, s_evaluator *ev) {
           fix_dotnum(dots, ev);
           kind = 0;
           v = find_local(nm, &kind, ev);
+          slot = static_cast<long>(ev->_last_local_index);
         }
         if (!v) S_error_ev(ev, "bad use of \"...\": \"%s\" not found", t);
       }
@@ -136,7 +138,7 @@ s_object *eval_name(s_object *e, s_evaluator *ev) {
           ev->_Nexpr <= ev->_S_options->S_expr_depth && !ev->_S_options->Check)
         val = local_value_in(s_name_of(v, ev), p, ev);
       if (!val) val = Eval(v, p, ev);
-      s_object *res = set_in_frame(n, val, nm, ev);
+      s_object *res = set_in_frame_slot(n, slot, val, nm, ev);
       if (!val->frame && res != val) {
         long prev = set_alloc(p, ev);
         free_header(val, ev);
@@ -159,7 +161,7 @@ s_object *eval_name(s_object *e, s_evaluator *ev) {
         fobj->value.tree[i - 1] = h;
       }
       s_object *val = Eval(v, n, ev);
-      return set_in_frame(n, val, nm, ev);
+      return set_in_frame_slot(n, slot, val, nm, ev);
     }
     return v;
   }

@@ -593,14 +593,14 @@ s_object *find_local(s_name *name, int *kind, s_evaluator *ev) {
           S_error_ev(ev, "Argument \"%s\" is missing, with no default", name->text);
         if (i <= fobj->length) fobj->value.tree[i - 1] = default_marker(ev);
         s_object *val = Eval(d, n, ev);
-        return set_in_frame(n, val, name, ev);
+        return set_in_frame_slot(n, i, val, name, ev);
       }
       if (kind) {
         *kind = S_LOCAL_ARGUMENT;
         return a;
       }
       s_object *val = Eval(a, ev->_parent_frame[n], ev);
-      return set_in_frame(n, val, name, ev);
+      return set_in_frame_slot(n, i, val, name, ev);
     }
     if (v->mode == S_MODE_UNKNOWN && v != unset_variable) {
       if (kind && args && args != S_void && i <= args->length &&

@@ -504,6 +504,29 @@ inline char *kept_data_block(long bytes, int why, s_evaluator *ev) {
   return data;
 }
 
+// A list data block that the frame kept from its previous call (see
+// release_frame_storage), zeroed when asked, or null when none is big enough.  The
+// block is still linked in the frame's chain.
+char *spare_list_block(long bytes, bool zero, s_evaluator *ev) {
+  s_options *op = ev->_S_options;
+  if (op && op->Max_block > 0 && bytes > op->Max_block) return nullptr;
+  S_arena *head = ev->_cur_arena;
+  void **link = &head->spare;
+  for (S_arena *sp = static_cast<S_arena *>(head->spare); sp; sp = static_cast<S_arena *>(sp->spare)) {
+    if (sp->Type == S_ARENA_TYPE && sp->frame == ev->_cur_frame && sp->size >= bytes) {
+      *link = sp->spare;
+      sp->spare = nullptr;
+      if (zero) std::memset(sp->block, 0, static_cast<size_t>(sp->size));
+      sp->used = bytes;
+      sp->ref_count = 0;
+      sp->why = S_WHY_RECURSIVE;
+      return sp->block;
+    }
+    link = &sp->spare;
+  }
+  return nullptr;
+}
+
 // A data block for n elements of the mode; zero-filled unless `fill` is 0.
 void *alloc_values(long mode, long n, bool fill, s_evaluator *ev) {
   int why;
@@ -523,6 +546,8 @@ void *alloc_values(long mode, long n, bool fill, s_evaluator *ev) {
       return S_ok_calloc(static_cast<size_t>(bytes ? bytes : 1), 1, ev);
     standard_block(ev);
   }
+  if (why == S_WHY_RECURSIVE && ev->_cur_arena->spare)
+    if (char *again = spare_list_block(bytes, true, ev)) return again;
   if (char *quick = kept_data_block(bytes, why, ev)) return quick;
   // Numbers the caller writes itself (fill 0) skip the zero-filling of a
   // fresh block: for a large result it would be a whole extra pass.  Blocks
@@ -566,7 +591,11 @@ void *S_realloc_values_u(void *old, long new_n, long mode, long old_n, s_evaluat
   return realloc_values(old, new_n, mode, old_n, false, ev);
 }
 
-void *s_kept_values(long bytes, int why, s_evaluator *ev) { return kept_block(bytes, why, ev); }
+void *s_kept_values(long bytes, int why, s_evaluator *ev) {
+  if (why == S_WHY_RECURSIVE && ev->_cur_arena && ev->_cur_arena->spare)
+    if (char *again = spare_list_block(bytes, false, ev)) return again;
+  return kept_block(bytes, why, ev);
+}
 
 long free_block(void *data, s_evaluator *ev) {
   if (!data) S_error_ev(ev, "internal error: trying to free an overwritten block of S storage, "
@@ -731,6 +760,9 @@ void release_frame_storage(long frame, bool keep, s_evaluator *ev) {
   S_arena *a = arena_head(frame, ev);
   S_arena *kept_arena = nullptr;
   S_bucket *kept_bucket = nullptr;
+  constexpr int max_spares = 2;
+  S_arena *spares[max_spares];
+  int nspares = 0;
   while (a && a->Type == S_ARENA_TYPE) {
     S_arena *older = a->prev;
     if (a->frame == frame) {
@@ -743,7 +775,11 @@ void release_frame_storage(long frame, bool keep, s_evaluator *ev) {
         if (a->used > 4 && s_bdl_marked(a->block, a->used) && bdl_is_enabled() &&
             g_bdl_memref_hook_fn)
           g_bdl_memref_hook_fn(a->block, -1);
-        if (keep && !kept_arena && !a->self && a->size == S_STANDARD_BLOCK_SIZE &&
+        if (keep && nspares < max_spares && a->self == a && a->why == S_WHY_RECURSIVE &&
+            a->size > 0 && cache_class(a->size) &&
+            a->block == reinterpret_cast<char *>(a) + ARENA_HEADER) {
+          spares[nspares++] = a;  // a list's data block: kept if the standard block is
+        } else if (keep && !kept_arena && !a->self && a->size == S_STANDARD_BLOCK_SIZE &&
             a->block == reinterpret_cast<char *>(a) + ARENA_HEADER) {
           long used = a->used;
           if (used > S_STANDARD_BLOCK_SIZE || used < 0) used = S_STANDARD_BLOCK_SIZE;
@@ -787,6 +823,28 @@ void release_frame_storage(long frame, bool keep, s_evaluator *ev) {
     }
     b = older;
   }
+  if (kept_arena) {
+    // The kept list blocks stay linked behind the kept standard block and
+    // are listed from its spare field for alloc_values to hand out again.
+    S_arena *tail = kept_arena;
+    kept_arena->spare = nullptr;
+    for (int k = 0; k < nspares; k++) {
+      S_arena *sp = spares[k];
+      sp->used = 0;
+      sp->ref_count = 0;
+      sp->spare = nullptr;
+      sp->next = tail;
+      sp->prev = nullptr;
+      tail->prev = sp;
+      if (k == 0)
+        kept_arena->spare = sp;
+      else
+        spares[k - 1]->spare = sp;
+      tail = sp;
+    }
+  } else {
+    for (int k = 0; k < nspares; k++) release_arena_memory(spares[k], 2, ev);
+  }
   arena_head(frame, ev) = kept_arena;
   bucket_head(frame, ev) = kept_bucket;
   if (frame == ev->_cur_frame) {
@@ -825,7 +883,8 @@ void deref_frame(long frame, s_evaluator *ev) {
 
 void clear_frame(long frame, s_evaluator *ev) {
   // A call's frame keeps an emptied block and bucket for the next call.
-  bool keep = frame >= 2 && storage_initialized && frame < ev->_max_frames && !check_on(ev);
+  bool keep = frame >= 2 && storage_initialized && frame < ev->_max_frames && !check_on(ev) &&
+              cache_usable() && !tle_mem_tally_on;
   release_frame_storage(frame, keep, ev);
   s_object *fo = get_frame_pointer(frame, ev);
   if (fo && blt_in_NULL && fo != blt_in_NULL) {

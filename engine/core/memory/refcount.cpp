@@ -261,7 +261,7 @@ void try_to_free(s_object *h, int how, long frame, s_evaluator *ev) {
     free_header(h, ev);
     return;
   }
-  if (fix_bug_40784 && h->Class && h->Class->name &&
+  if (fix_bug_40784 && h->Class && h->Class->name && h->Class->name[0] == 'c' &&
       std::strcmp(h->Class->name, "classRepresentation") == 0)
     return;
   if (how == -1 && (fix_bug_48785 || s_is_counted_mode(h->mode)) &&

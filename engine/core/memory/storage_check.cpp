@@ -64,8 +64,17 @@ void check_frame(const char *label, long frame, const char *kind, s_evaluator *e
 void check_left_over(long frame, S_arena *a, S_bucket *k, long cur_max, s_evaluator *ev) {
   // A frame no longer in use may keep one empty standard block and one
   // empty bucket for the next call (clear_frame).
-  if (a && a->Type == S_ARENA_TYPE && a->frame == frame && !a->self && a->used == 0 && !a->prev)
-    a = nullptr;
+  if (a && a->Type == S_ARENA_TYPE && a->frame == frame && !a->self && a->used == 0) {
+    // with up to two unused list blocks behind it
+    const S_arena *p = a->prev;
+    int behind = 0;
+    while (p && behind < 2 && p->Type == S_ARENA_TYPE && p->self == p && p->used == 0 &&
+           p->frame == frame) {
+      p = p->prev;
+      behind++;
+    }
+    if (!p) a = nullptr;
+  }
   if (k && k->Type == S_BUCKET_TYPE && k->frame == frame && k->next_cell == 0 && k->n_free == 0 &&
       !k->next_bucket)
     k = nullptr;
