@@ -2,7 +2,8 @@
  * show.cpp — default printing of values at the prompt.
  *
  * Atomic vectors go through the vector printer, a structure with a
- * two-element ".Dim" through the matrix printer, lists component by
+ * two-element ".Dim" through the matrix printer, one with a ".Tsp" through
+ * the time-series table, lists component by
  * component under "[[i]]" or "$name" headings, functions and other
  * language objects as their deparsed text, NULL as "NULL".
  */
@@ -59,6 +60,14 @@ void print_value(s_object *x, const std::string &tag, bool quote, s_evaluator *e
       long nrow = extent(0);
       long ncol = extent(1);
       out(print_matrix_text(data, nrow, ncol, rl, cl, ps, ev));
+      return;
+    }
+    // A time series prints as its table (quarters or months under the
+    // years) or as a vector led by its time labels.
+    s_object *tsp = component(x, ".Tsp");
+    if (!dim && tsp && tsp->mode == S_MODE_NUMERIC && tsp->length == 3 && s_is_atomic_mode(data->mode) &&
+        data->length > 0) {
+      out(print_ts_text(data, tsp->value.Double[0], tsp->value.Double[1], tsp->value.Double[2], ps, ev));
       return;
     }
     // A named atomic vector prints as one row under its names, laid out
