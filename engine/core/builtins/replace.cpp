@@ -252,6 +252,17 @@ s_object *S_replace(s_object *call, s_object *args, s_evaluator *ev) {
     if (f != S_FRAME_NOT_KNOWN && f != S_FRAME_NULL_POINTER && f > S_MOVE_MARK_LIMIT) alloc_frame = f;
   }
   frame_switch in_frame(alloc_frame, ev);
+  // A NULL target may be the engine's one shared NULL object (names(x) of
+  // a vector without names, held in a replacement's ".A" variable): the
+  // replacement grows a fresh header, never the shared one.
+  if (x->mode == S_MODE_NULL) {
+    s_object *fresh = New_vector(ev);
+    int type = fresh->Type;
+    *fresh = *x;
+    fresh->Type = type;
+    fresh->frame = nullptr;
+    x = fresh;
+  }
   bool held_before = x->frame != nullptr;
   s_object *given = x;
   switch (index) {
