@@ -125,6 +125,36 @@ void set_stack_lengths(long n, int all, s_evaluator *ev) {
 /* True when the object is set to something (not null, void or missing). */
 inline bool is_set(s_object *x) { return x && x != S_void && x->mode != S_MODE_MISSING; }
 
+/* The header a value of frame `from` gets in its parent (the current
+ * frame), as move_value would give it, when the value is of an atomic mode
+ * without strings and its data lies either in the parent's storage or an
+ * older frame's (at least 1), or in a block of its own in frame `from`
+ * (*own is then set: the block must go over to the parent); null for every
+ * other value, which takes move_value and cleanup_value. */
+s_object *plain_result_header(s_object *h, long from, s_object *fobj, bool *own, s_evaluator *ev) {
+  if (!h || h->map || !h->value.Long || h->mode < S_MODE_LOGICAL || h->mode > S_MODE_NUMERIC)
+    return nullptr;
+  if (ev->_S_options->Check || !S_is_env_header_fix()) return nullptr;
+  S_arena *a = s_data_arena(h->value.Long);
+  long cur = ev->_cur_frame;
+  if (a->Type != S_ARENA_TYPE || a->frame < 1 || cur >= from || cur < 1) return nullptr;
+  *own = a->frame == from;
+  if (*own) {
+    if (a->self != a || a->ref_count < 0 || fobj->Class == s_replace_class) return nullptr;
+  } else if (a->frame > cur) {
+    return nullptr;
+  }
+  s_object *result = h;
+  if (*own || h->Type == S_HDR_REFERENCE || h->frame != get_frame_pointer(a->frame, ev) ||
+      !in_bucket(h, a->frame)) {
+    int f = static_cast<int>(cur);
+    result = s_header_for_object(h, &f, ev);
+  }
+  if (result->name && !(Empty_name && result->name == Empty_name->text) && !as_s_name(result->name))
+    result->name = const_cast<char *>(make_name(result->name, ev)->text);
+  return result;
+}
+
 /* Resets the frame object of frame i to an inactive one. */
 void deactivate(long i, s_evaluator *ev) {
   s_object *f = s_frame_obj(ev, i);
@@ -448,9 +478,29 @@ s_object *pop_frame(s_object *value, s_evaluator *ev) {
   eval_clear(n, ev);
   if (p >= 1 && p != n) set_frame(p, ev);
   s_object *fobj = s_frame_obj(ev, n);
-  if (value) value = move_value(value, n, ev);
-  deref_frame(n, ev);
-  if (value) value = cleanup_value(value, n, fobj, fobj->Class != s_replace_class, ev);
+  bool own = false;
+  if (s_object *h = plain_result_header(value, n, fobj, &own, ev)) {
+    /* A logical, integer, single or numeric value: data of the parent or
+     * older stays where it is; data of this frame goes over to the parent
+     * first.  Either way dropping the frame's references cannot release
+     * it, so it needs no move marks. */
+    S_arena *a = s_data_arena(h->value.Long);
+    if (own) move_arena(a, ev, nullptr);
+    deref_frame(n, ev);
+    if (own) {
+      a->ref_count = 0;
+      h->frame = nullptr;
+    } else if (a->ref_count == 0) {
+      h->frame = nullptr;
+    } else if (h->frame == fobj) {
+      h->frame = ev->_Local_data;
+    }
+    value = h;
+  } else {
+    if (value) value = move_value(value, n, ev);
+    deref_frame(n, ev);
+    if (value) value = cleanup_value(value, n, fobj, fobj->Class != s_replace_class, ev);
+  }
   long count = n - 1;
   for (long i = s_nframes(ev); i > n; i--) {
     if (ev->_parent_frame[i] == n) {
