@@ -79,7 +79,8 @@ s_object *s_old_coerce(s_object *x, long mode, s_evaluator *ev) {
     s_object *codes = s_maybe_levels_index ? s_maybe_levels_index(x, 0, 0, ev) : nullptr;
     x = codes ? codes : coevec(x, S_MODE_CHARACTER, 1, 1, ev);
   }
-  s_object *r = coevec(x, mode == kAnyMode ? S_MODE_ANY : mode, 1, 1, ev);
+  // Texts that do not read as numbers become NA, counted in one warning.
+  s_object *r = coevec(x, mode == kAnyMode ? S_MODE_ANY : mode, 0, 1, ev);
   if (r->mode >= 0 && r->mode <= S_LAST_TOKEN) r->Class = token_class(r->mode, ev);
   return r;
 }
