@@ -15,6 +15,8 @@ sprintf <- function(fmt, ...) {
 system <- function(command, intern = F, stop.on.error = F) {
 	.Internal(system(command, intern, stop.on.error), "S_system", T, 0)
 }
+# A line typed as "!command" runs the command through the shell.
+.System <- function(command) invisible(system(command))
 substring <- function(text, first, last = 1000000) {
 	.Call("s_substring_get", text, first, last)
 }

@@ -1,0 +1,2 @@
+!echo hello shell
+1 + 1
