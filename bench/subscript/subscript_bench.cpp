@@ -8,9 +8,8 @@
 // as S code would have it); NumPy's side is the same expressions, with
 // m[:, j].copy() since a NumPy column is a view and ours a copy.  Best of
 // five rounds.  The second table runs the same operations as S code through
-// `Vorel` with the S library, in loops, against the same loops in Python:
-// each side is timed as a whole session less the same session without the
-// loop, best of three.
+// `Vorel` with the S library, in loops, against the same loops in Python,
+// each side timing its own loop; best of three.
 #include <unistd.h>
 
 #include <chrono>
@@ -44,14 +43,18 @@ std::string build_dir() {
   return b.substr(0, b.rfind('/'));
 }
 
-double wall(const std::string &cmd) {
-  auto t0 = std::chrono::steady_clock::now();
-  int rc = std::system(cmd.c_str());
-  double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  return rc == 0 ? t : NAN;
+// Runs a command and returns the last number it printed (NAN on failure).
+double last_number(const std::string &cmd) {
+  FILE *p = popen(cmd.c_str(), "r");
+  if (!p) return NAN;
+  double t = NAN, v;
+  char word[256];
+  while (std::fscanf(p, "%255s", word) == 1)
+    if (std::sscanf(word, "%lf", &v) == 1) t = v;
+  return pclose(p) == 0 ? t : NAN;
 }
 
-// Seconds of a `Vorel` session reading the text on standard input.
+// Seconds of the timed part of S text run by `Vorel` (the text prints them).
 double run_vorel(const std::string &text) {
   static const std::string build = build_dir();
   const char *path = "/tmp/vorel_subscript_bench.S";
@@ -59,18 +62,18 @@ double run_vorel(const std::string &text) {
   if (!f) return NAN;
   std::fputs(text.c_str(), f);
   std::fclose(f);
-  return wall("mkdir -p /tmp/vorel_subscript_bench/.Data && cd /tmp/vorel_subscript_bench && SHOME=" +
-              build + "/shome HOME=/tmp " + build + "/Vorel < " + path + " > /dev/null 2>&1");
+  return last_number("mkdir -p /tmp/vorel_subscript_bench/.Data && cd /tmp/vorel_subscript_bench && SHOME=" +
+                     build + "/shome HOME=/tmp " + build + "/Vorel < " + path + " 2>/dev/null");
 }
 
-// Seconds of Debian's Python running the text.
+// Seconds of the timed part of Python text run by Debian's Python.
 double run_python(const std::string &text) {
   const char *path = "/tmp/vorel_subscript_bench.py";
   FILE *f = std::fopen(path, "w");
   if (!f) return NAN;
   std::fputs(text.c_str(), f);
   std::fclose(f);
-  return wall(std::string("/usr/bin/python3 ") + path + " > /dev/null 2>&1");
+  return last_number(std::string("/usr/bin/python3 ") + path + " 2>/dev/null");
 }
 
 }  // namespace
@@ -149,36 +152,41 @@ int main(int argc, char **argv) {
       std::printf("  %-44s  Vorel %.3e  (NumPy not available)\n", l[1], o);
   }
 
-  // The same through S code and Python code, in loops.
+  // The same through S code and Python code, in loops; each side times its
+  // loop itself (the S side by the engine's clock, in hundredths).  The
+  // column is taken in calls of a function looping 20000 times.
   const std::string s_setup =
       "x <- rnorm(1e7)\ni <- as.integer(runif(1e6, 1, 1e7 + 1))\n"
-      "m <- matrix(rnorm(4e6), 2000, 2000)\ny <- x\n0\n";
+      "m <- matrix(rnorm(4e6), 2000, 2000)\ny <- x\n"
+      "col <- function(n) { for(k in 1:n) z <- m[, 1001]; 0 }\n"
+      "empty <- function(n) { for(k in 1:n) z <- k; 0 }\n"
+      "a <- .Call(\"S_clock\")\n";
+  const std::string s_done = "b <- .Call(\"S_clock\")\ncat(b[3] - a[3], \"\\n\")\n";
   const std::string py_setup =
-      "import numpy as np\nrng = np.random.default_rng(1)\nx = rng.standard_normal(10_000_000)\n"
-      "i = rng.integers(0, 10_000_000, 1_000_000)\n"
-      "m = np.asfortranarray(rng.standard_normal((2000, 2000)))\ny = x.copy()\n";
+      "import time\nimport numpy as np\nrng = np.random.default_rng(1)\n"
+      "x = rng.standard_normal(10_000_000)\ni = rng.integers(0, 10_000_000, 1_000_000)\n"
+      "m = np.asfortranarray(rng.standard_normal((2000, 2000)))\ny = x.copy()\n"
+      "def col(n):\n    for k in range(n):\n        z = m[:, 1000].copy()\n"
+      "def empty(n):\n    for k in range(n):\n        z = k\n"
+      "t0 = time.perf_counter()\n";
+  const std::string py_done = "print(time.perf_counter() - t0)\n";
   struct Case {
     const char *label, *s_loop, *py_loop;
     long reps;
   } cases[] = {
-      {"x[i], 20 times", "for(k in 1:20) z <- x[i]\n", "for k in range(20):\n    z = x[i]\n", 20},
+      {"x[i], 50 times", "for(k in 1:50) z <- x[i]\n", "for k in range(50):\n    z = x[i]\n", 50},
       {"x[x > 0], 20 times", "for(k in 1:20) z <- x[x > 0]\n", "for k in range(20):\n    z = x[x > 0]\n", 20},
-      {"x[i] <- 0, 20 times", "for(k in 1:20) y[i] <- 0\n", "for k in range(20):\n    y[i] = 0\n", 20},
-      {"m[, j], 1e5 times", "for(k in 1:100000) z <- m[, 1001]\n",
-       "for k in range(100000):\n    z = m[:, 1000].copy()\n", 100000},
+      {"x[i] <- 0, 50 times", "for(k in 1:50) y[i] <- 0\n", "for k in range(50):\n    y[i] = 0\n", 50},
+      {"m[, j], 1e6 times", "for(r in 1:50) col(20000)\n", "for r in range(50):\n    col(20000)\n", 1000000},
+      {"(the loop alone, 1e6 times)", "for(r in 1:50) empty(20000)\n", "for r in range(50):\n    empty(20000)\n",
+       1000000},
   };
-  double s0 = INFINITY, p0 = INFINITY;
-  for (int r = 0; r < 3; r++) {
-    s0 = std::fmin(s0, run_vorel(s_setup));
-    p0 = std::fmin(p0, run_python(py_setup));
-  }
-  std::printf("through Vorel with the S library and through Python (sessions less set-up of %.3f s and %.3f s;\n"
-              "seconds per operation):\n", s0, p0);
+  std::printf("as S code through Vorel with the S library, against Python loops (best of 3):\n");
   for (const Case &c : cases) {
     double s = INFINITY, p = INFINITY;
     for (int r = 0; r < 3; r++) {
-      s = std::fmin(s, run_vorel(s_setup + c.s_loop) - s0);
-      p = std::fmin(p, run_python(py_setup + c.py_loop) - p0);
+      s = std::fmin(s, run_vorel(s_setup + c.s_loop + s_done));
+      p = std::fmin(p, run_python(py_setup + c.py_loop + py_done));
     }
     std::printf("  %-44s  Vorel %.3e  NumPy %.3e  ratio %.2f\n", c.label, s / c.reps, p / c.reps, s / p);
   }

@@ -160,7 +160,22 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
   bool plain = !rec && w == 8 && !(structure && rnames && vnames);
   int64_t *d64 = reinterpret_cast<int64_t *>(dst);
   const int64_t *s64 = reinterpret_cast<const int64_t *>(src);
-  for (long j = 0; j < ne; j++) {
+  long j = 0;
+  if (plain && vn == 1) {
+    // One value into scattered single positions (x[i] <- 0): the shortest
+    // loop, left at the first entry that is not a single position.  The
+    // prefetch address of an entry that is not a position is never used.
+    const int64_t val = s64[0];
+    for (; j + 16 < ne; j++) {
+      const s_int p = e[j];
+      if (p <= 0 || p == S_INT_NA) break;
+      __builtin_prefetch(reinterpret_cast<const void *>(
+                             reinterpret_cast<uintptr_t>(d64) + (static_cast<uintptr_t>(e[j + 16]) - 1) * 8),
+                         1);
+      d64[p - 1] = val;
+    }
+  }
+  for (; j < ne; j++) {
     s_int p = e[j];
     // Scattered single positions: the element a few entries ahead is asked
     // for now, so several cache misses overlap.

@@ -332,10 +332,25 @@ ix *int_index(s_object *s, long n, s_evaluator *ev) {
   {
     s_int top = 0;
     long k = 0;
-    for (; k < m; k++) {
-      s_int p = v[k];
-      if (p <= 0 || p == S_INT_NA || (k > 0 && p == v[k - 1] + 1)) break;
-      if (p > top) top = p;
+    // Four at a time with one branch for the four (a long subscript is read
+    // here in full before any element is touched).
+    auto stops = [](s_int p, s_int before) {
+      return (p <= 0) | (p == S_INT_NA) |
+             (static_cast<uint64_t>(p) == static_cast<uint64_t>(before) + 1);
+    };
+    if (m > 0 && !stops(v[0], -2)) {
+      top = v[0];
+      k = 1;
+      for (; k + 4 <= m; k += 4) {
+        const s_int a = v[k], b = v[k + 1], c = v[k + 2], d = v[k + 3];
+        if (stops(a, v[k - 1]) | stops(b, a) | stops(c, b) | stops(d, c)) break;
+        const s_int ab = a > b ? a : b, cd = c > d ? c : d, hi = ab > cd ? ab : cd;
+        top = hi > top ? hi : top;
+      }
+      for (; k < m; k++) {
+        if (stops(v[k], v[k - 1])) break;
+        if (v[k] > top) top = v[k];
+      }
     }
     if (k == m) {
       ix *r = alcix(ev);

@@ -35,6 +35,32 @@ TEST(Replace, NAPositionsAndRecycling) {
   EXPECT_EQ(ints(y), (std::vector<s_int>{7, 8, 7, 8}));
 }
 
+// One value into many scattered positions, with an NA, a zero or a run
+// among them part-way: every named position gets the value, nothing else
+// changes.
+TEST(Replace, OneValueIntoScatteredPositions) {
+  const long n = 200;
+  std::vector<s_int> base;
+  for (long k = 0; k < 40; k++) base.push_back((k * 37) % n + 1);  // 37 is prime to 200: distinct
+  struct Case {
+    long at;
+    s_int put;  // replaces base[at]; S_INT_NA, 0, or base[at - 1] + 1 (a run)
+  } cases[] = {{-1, 0}, {25, S_INT_NA}, {30, 0}, {22, -1}, {2, S_INT_NA}};
+  for (const Case &c : cases) {
+    std::vector<s_int> sub = base;
+    if (c.at >= 0) sub[c.at] = c.put == -1 ? sub[c.at - 1] + 1 : c.put;
+    s_object *x = alcvec(S_MODE_NUMERIC, n, engine());
+    std::vector<double> want(n);
+    for (long k = 0; k < n; k++) x->value.Double[k] = want[k] = static_cast<double>(k + 1);
+    for (s_int p : sub)
+      if (p > 0 && p != S_INT_NA) want[p - 1] = -1;
+    s_object *s = alcvec(S_MODE_INTEGER, static_cast<long>(sub.size()), engine());
+    for (size_t k = 0; k < sub.size(); k++) s->value.Long[k] = sub[k];
+    call_replace(1, {x, s, dvec({-1})});
+    EXPECT_EQ(dbls(x), want) << "case at " << c.at;
+  }
+}
+
 TEST(Replace, NamesExactAndAppended) {
   s_evaluator *ev = engine();
   s_object *x = dvec({1, 2, 3});

@@ -3,6 +3,7 @@
 // Expected positions are worked out by hand from column-major order.
 #include "subscript_support.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/builtins/na.h"
@@ -48,6 +49,36 @@ TEST(IndexRecord, IntegerRunsAndRepeats) {
     EXPECT_EQ(entries(r), c.want);
     EXPECT_EQ(r->len, c.len);
     EXPECT_EQ(r->max, c.max);
+    dealc_ix(r, 1, engine());
+  }
+}
+
+// Scattered positions are used as they stand until two consecutive
+// ascending ones appear; wherever the pair falls (inside or across the
+// blocks the scan reads together) it becomes one run.
+TEST(IndexRecord, ConsecutivePairAnywhereBecomesARun) {
+  s_object *x = alcvec(S_MODE_NUMERIC, 60, engine());
+  const std::vector<s_int> base = {50, 3, 40, 7, 33, 12, 29, 18, 25, 21, 45};
+  auto vec = [](const std::vector<s_int> &v) {
+    s_object *o = alcvec(S_MODE_INTEGER, static_cast<long>(v.size()), engine());
+    for (size_t k = 0; k < v.size(); k++) o->value.Long[k] = v[k];
+    return o;
+  };
+  ix *plain = index1(x, vec(base));
+  EXPECT_EQ(entries(plain), base);
+  EXPECT_EQ(plain->max, 50);
+  dealc_ix(plain, 1, engine());
+  for (size_t t = 1; t < base.size(); t++) {
+    std::vector<s_int> sub = base;
+    sub[t] = sub[t - 1] + 1;
+    std::vector<s_int> want(base.begin(), base.begin() + static_cast<long>(t) - 1);
+    want.push_back(-2);
+    want.push_back(base[t - 1]);
+    want.insert(want.end(), base.begin() + static_cast<long>(t) + 1, base.end());
+    ix *r = index1(x, vec(sub));
+    EXPECT_EQ(entries(r), want) << "pair at " << t;
+    EXPECT_EQ(r->len, 11);
+    EXPECT_EQ(r->max, *std::max_element(sub.begin(), sub.end()));
     dealc_ix(r, 1, engine());
   }
 }
@@ -196,6 +227,10 @@ TEST(IndexRecord, ArraySubscripts) {
       {ivec({1, 3}), ivec({2, 2}), {4, 6, 4, 6}, 4},
       {lvec({S_INT_NA}), ivec({1}), {S_INT_NA, S_INT_NA, S_INT_NA}, 3},
       {ivec({S_INT_NA}), ivec({1}), {S_INT_NA}, 1},
+      // An NA in the second subscript: each row of its column is NA, and the
+      // whole first column before it stays one run.
+      {missing(), ivec({1, S_INT_NA}), {-3, 1, S_INT_NA, S_INT_NA, S_INT_NA}, 6},
+      {ivec({3, 1}), ivec({S_INT_NA, 4}), {S_INT_NA, S_INT_NA, 12, 10}, 4},
   };
   for (auto &c : cases) {
     s_object *subs[2] = {c.i, c.j};
