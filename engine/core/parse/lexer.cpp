@@ -111,7 +111,8 @@ struct lexer {
   std::deque<std::vector<std::string>> comment_groups;   // stable addresses for records
   s_name *s_nm = nullptr;            // interned name of the token being made
   std::string report;                // last syntax-error report
-  explicit lexer(bool s) : second(s) { tokens.reserve(50); }
+  unsigned char name_bit;            // the class bit of this lexer's name characters
+  explicit lexer(bool s) : second(s), name_bit(s ? 128 : 64) { tokens.reserve(50); }
 };
 
 lexer first_lexer(false), second_lexer(true);
@@ -282,7 +283,9 @@ size_t match_hex(const char *s, size_t n, int *kind) {
 }
 
 /* Character classes of the scanner: bit 1 letter, bit 2 digit, bit 4
- * hexadecimal digit, bit 32 blank (space, tab, form feed). */
+ * hexadecimal digit, bit 32 blank (space, tab, form feed), bit 64 a
+ * character of a name of the first lexer (letter, digit, "."), bit 128 one
+ * of the second lexer's (those and "_"). */
 struct char_classes {
   unsigned char c[256];
   constexpr char_classes() : c() {
@@ -298,12 +301,15 @@ struct char_classes {
     c[' '] |= 32;
     c['\t'] |= 32;
     c['\f'] |= 32;
+    for (int i = 0; i < 256; i++)
+      if ((c[i] & 3) || i == '.') c[i] |= 64 | 128;
+    c['_'] |= 128;
   }
 };
 constexpr char_classes kClass;
 
 inline bool name_char(const lexer &L, int c) {
-  return (kClass.c[c] & 3) || c == '.' || (L.second && c == '_');
+  return kClass.c[c] & L.name_bit;
 }
 
 /* Interned names of the tokens, looked up through a small cache so that
@@ -633,7 +639,7 @@ inline __attribute__((always_inline)) int scan(lexer &L, s_evaluator *ev) {
       }
       default: break;
     }
-    if ((kClass.c[c] & 3) || c == '.' || (L.second && c == '_')) {
+    if (kClass.c[c] & L.name_bit) {
       if (c == 'f' && !Comments.empty()) return word_after_comments(L, c, ev);
       return word_token(L, c, ev);
     }
@@ -861,11 +867,7 @@ inline __attribute__((always_inline)) int lex_item(lexer &L, int *out, bool debu
     text = "";
     L.s_nm = nullptr;
   } else {
-    size_t before = L.tokens.size();
-    t = lex_one(L, ev);
-    if (t == 0 && L.tokens.size() > before) {  // end of input appended its 296 record
-      L.tokens.back().position = L.line_pos;
-    }
+    t = lex_one(L, ev);  // (at the end of input it has appended the end-of-file record)
     text = L.s_lex;
     comments = L.s_comments;
     if (t == TK_RPAREN || t == TK_RBRACKET || t == TK_RBRACE || t == TK_RBB) t = check_closer(L, t, ev);
