@@ -242,8 +242,12 @@ s_object *element(s_object *x, s_object **subs, long count, s_object *value, s_e
   if (!rec) {
     s_object *v = value;
     if (!(s_is_atomic_mode(v->mode) && v->length == 1)) {
+      // The value becomes a component of x: x gets a copy of its own (the
+      // value's header is the caller's, released after the replacement).
       s_object *l = alcvec(S_MODE_LIST, 1, ev);
-      l->value.tree[0] = for_internal_replace(v, l, ev);
+      s_object *c = copy_data(v, nullptr, ev);
+      c->name = v->name;
+      l->value.tree[0] = c;
       v = l;
     }
     replace(x, r, v, ev);

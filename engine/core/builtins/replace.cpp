@@ -124,7 +124,9 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
   // Component names of a list target.
   auto comp_name = [&](long p, bool single, long vi) -> const char * {
     const char *nm = nullptr;
-    if (p <= oldlen && target->value.tree[p - 1]) nm = target->value.tree[p - 1]->name;
+    // The target converted to the common mode: an atomic target made a
+    // list has component headers only there.
+    if (p <= oldlen && nd->value.tree[p - 1]) nm = nd->value.tree[p - 1]->name;
     if ((!nm || !*nm)) nm = name_at(rnames, p);
     if ((!nm || !*nm) && single && v->value.tree[vi]) nm = v->value.tree[vi]->name;
     return nm ? nm : Empty_name->text;
