@@ -651,6 +651,31 @@ long free_arena(S_arena *a, s_evaluator *ev) {
 
 void S_free_values(s_object *h, long frame, int free_header_too, s_evaluator *ev) {
   int mode = h->mode;
+  // The short way for the usual small list, logical, integer or numeric
+  // vector of the current frame: its block behind the current arena goes
+  // back to the kept blocks (as free_block and free_arena would give it)
+  // and its header to the bucket.
+  if (free_header_too && (frame == ev->_cur_frame || frame == S_FRAME_NOT_KNOWN) &&
+      (mode == S_MODE_LIST || (mode >= S_MODE_LOGICAL && mode <= S_MODE_NUMERIC)) &&
+      h->value.Long && !h->map && ev->_evArenas && !check_on(ev) && !tle_mem_tally_on &&
+      cache_usable()) {
+    S_arena *a = s_data_arena(h->value.Long);
+    uintptr_t ap = reinterpret_cast<uintptr_t>(a);
+    if (ap >= min_alloc && ap < max_alloc && ap % alignof(S_arena) == 0 &&
+        a->block == reinterpret_cast<char *>(h->value.Long) && a->frame == ev->_cur_frame &&
+        a != ev->_cur_arena && a->next && a->size > 0) {
+      long c = cache_class(a->size);
+      if (c && cache_has_room(c)) {
+        a->block = s_freed_block_marker;
+        a->next->prev = a->prev;
+        if (a->prev) a->prev->next = a->next;
+        cache_keep(a);
+        h->value.Long = nullptr;
+        free_header(h, ev);
+        return;
+      }
+    }
+  }
   bool has_block;
   switch (mode) {
     case S_MODE_NAME:
