@@ -275,6 +275,15 @@ int name_table_expand(s_name_table *t, s_evaluator *ev) {
 }
 
 void name_enter(s_name *name, s_name_table *t, int position, s_index value, s_evaluator *ev) {
+  if (position < 0 && t && t->table && t->tlen > 0) {
+    // A name already in its first slot only takes the new value: the
+    // number of entries stays, so the table needs no rebuilding now.
+    s_name_hash_struct &first = t->table[slot_start(name->probe, t->tlen)];
+    if (first.string == name) {
+      first.value = value;
+      return;
+    }
+  }
   if (name_table_expand(t, ev) || position < 0) {
     position = -1;
     name_lookup(name, t, &position);
