@@ -1,12 +1,23 @@
 // bench/db — object databases: storing many small objects into a directory
-// database (each one a temporary file and a rename), and reading back one
-// object of ten million doubles from the page cache.  For comparison, the
-// same read of the raw values with NumPy (np.fromfile) when Debian's Python
-// with NumPy is present.  Goals: more than 20,000 stores per second, more
-// than 1 GB/s reading.
+// database (each one a temporary file and a rename), first as new names and
+// then over their own files, and reading back one object of ten million
+// doubles from the page cache.  Goals: more than 20,000 stores per second,
+// more than 1 GB/s reading.
+//
+// A read lands in memory: in a session, memory a finished task gave back;
+// for the first large object, memory the process never had, whose first
+// touch costs a page fault per page (very dear in some virtual machines).
+// Both are measured, each read inside an evaluation frame that is then
+// released as a task's would be, next to the bare cost of touching a fresh
+// vector of the same size.  For comparison, the same read of the raw values
+// with NumPy (np.fromfile) when Debian's Python with NumPy is present.
+//
+// An argument sets the count of small objects (0: only the reads).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,7 +45,7 @@ std::string chapter() {
 }
 }  // namespace
 
-int main() {
+int main(int argc, char **argv) {
   S_init(0, nullptr);
   s_evaluator *ev = S_evaluator;
   first_init_data(ev);
@@ -44,44 +55,77 @@ int main() {
   init_search(ev);
   long slot = attach_directory(work.c_str(), "work", 1, ev);
 
-  const long N = 100000;
+  const long N = argc > 1 ? std::atol(argv[1]) : 100000;
   s_object *v = NUMERIC_VECTOR(ev, 1.0);
   char name[32];
-  auto t0 = std::chrono::steady_clock::now();
-  for (long i = 0; i < N; i++) {
-    std::snprintf(name, sizeof name, "o%ld", i);
-    v->value.Double[0] = static_cast<double>(i);
-    db_put_data(name, slot, v, ev);
+  for (int pass = 0; pass < 2 && N > 0; pass++) {
+    auto t0 = std::chrono::steady_clock::now();
+    for (long i = 0; i < N; i++) {
+      std::snprintf(name, sizeof name, "o%ld", i);
+      v->value.Double[0] = static_cast<double>(i + pass);
+      db_put_data(name, slot, v, ev);
+    }
+    double ts = seconds_since(t0);
+    std::printf("store %ld small objects%s: %.3f s, %.0f objects/s (goal > 20000)\n", N,
+                pass ? " over their files" : "", ts, N / ts);
   }
-  double ts = seconds_since(t0);
-  std::printf("store %ld small objects: %.3f s, %.0f objects/s (goal > 20000)\n", N, ts, N / ts);
 
   const long M = 10000000;
+  const double bytes = M * 8.0;
   s_object *big = alcvec(S_MODE_NUMERIC, M, ev);
   for (long i = 0; i < M; i++) big->value.Double[i] = static_cast<double>(i);
   std::string path = work + "/big";
   put_to_file(big, path.c_str(), ev);
   const char *msg = nullptr;
+  ev->_Frames->length = 1;
+  long prev = set_alloc(1, ev);
   read_object_path(path.c_str(), "big", 1, &msg, ev);  // warm the page cache
-  int reps = 5;
-  t0 = std::chrono::steady_clock::now();
-  for (int r = 0; r < reps; r++) alcvec(S_MODE_NUMERIC, M, ev);
-  std::printf("allocation alone: %.4f s per vector\n", seconds_since(t0) / reps);
-  t0 = std::chrono::steady_clock::now();
-  for (int r = 0; r < reps; r++) read_object_path(path.c_str(), "big", 1, &msg, ev);
-  double tr = seconds_since(t0) / reps;
-  double gbs = M * 8.0 / tr / 1e9;
-  std::printf("read %ld doubles: %.4f s per read, %.2f GB/s (goal > 1)\n", M, tr, gbs);
+  clear_alloc(1, ev);
+
+  const int reps = 5;
+  double touch = 1e9, reused = 1e9, reused_sum = 0, fresh = 1e9, fresh_sum = 0;
+  for (int r = 0; r < reps; r++) {  // each read released before the next
+    auto t0 = std::chrono::steady_clock::now();
+    s_object *x = read_object_path(path.c_str(), "big", 1, &msg, ev);
+    double t = seconds_since(t0);
+    if (!x || x->length != M || x->value.Double[M - 1] != M - 1.0) std::printf("read failed\n");
+    reused = std::min(reused, t);
+    reused_sum += t;
+    clear_alloc(1, ev);
+  }
+  for (int r = 0; r < reps; r++) {  // new memory each time: a vector touched, a read, both kept
+    auto t0 = std::chrono::steady_clock::now();
+    s_object *x = alcvec(S_MODE_NUMERIC, M, ev);
+    std::memset(x->value.Double, 0, M * 8);
+    double t = seconds_since(t0);
+    touch = std::min(touch, t);
+    t0 = std::chrono::steady_clock::now();
+    read_object_path(path.c_str(), "big", 1, &msg, ev);
+    t = seconds_since(t0);
+    fresh = std::min(fresh, t);
+    fresh_sum += t;
+  }
+  clear_alloc(1, ev);
+  set_alloc(prev, ev);
+  std::printf("first touch of a fresh vector of %ld doubles (no read): best %.4f s, %.2f GB/s\n", M, touch,
+              bytes / touch / 1e9);
+  std::printf("read %ld doubles, memory given back by the previous read: best %.4f s, %.2f GB/s "
+              "(mean %.2f GB/s; goal > 1)\n", M, reused, bytes / reused / 1e9, bytes / (reused_sum / reps) / 1e9);
+  std::printf("read %ld doubles into fresh memory: best %.4f s, %.2f GB/s (mean %.2f GB/s)\n", M, fresh,
+              bytes / fresh / 1e9, bytes / (fresh_sum / reps) / 1e9);
+  double tr = reused;
 
   std::string cmd =
       "/usr/bin/python3 -c \"import numpy as np,time\n"
       "t=time.perf_counter()\n"
-      "for _ in range(5): a=np.fromfile('" + path + "',dtype='<f8',offset=48)\n"
-      "print((time.perf_counter()-t)/5)\" 2>/dev/null";
+      "b=[]\n"
+      "for _ in range(5):\n"
+      " t=time.perf_counter(); a=np.fromfile('" + path + "',dtype='<f8',offset=40); b.append(time.perf_counter()-t)\n"
+      "print(min(b))\" 2>/dev/null";
   if (FILE *p = popen(cmd.c_str(), "r")) {
     double tn = 0;
     if (std::fscanf(p, "%lf", &tn) == 1 && tn > 0)
-      std::printf("numpy fromfile of the same values: %.4f s per read; ratio ours/numpy %.2f\n", tn, tr / tn);
+      std::printf("numpy fromfile of the same values: best %.4f s; ratio ours/numpy %.2f\n", tn, tr / tn);
     pclose(p);
   }
   std::string rm = "rm -rf " + lib + " " + work;

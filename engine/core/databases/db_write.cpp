@@ -92,10 +92,12 @@ s_object *table_entry(s_db_entry *d, s_name *name) {
 
 }  // namespace
 
-int S_backup_datafile(const char *, const char *name, long, const char *directory, const char *file,
-                      int keep_original, s_evaluator *ev) {
-  std::string src = std::string(directory) + "/" + file;
-  if (!exists(src)) return 0;
+namespace {
+
+/* The backup step for a file known to exist: a hard link (keep_original)
+ * or a move into "__init" (only the first file of a name) or "__prev". */
+int backup_existing(const char *name, const char *directory, const std::string &src,
+                    int keep_original, s_evaluator *ev) {
   for (const char *bdir : {"__init", "__prev"}) {
     std::string bd = std::string(directory) + "/" + bdir;
     if (!is_dir(bd)) continue;
@@ -110,6 +112,46 @@ int S_backup_datafile(const char *, const char *name, long, const char *director
     if (rc == 0) return 1;
   }
   return 0;
+}
+
+/* Whether the system refuses the no-replace rename (then every store
+ * looks for an old file first). */
+bool no_replace_refused = false;
+
+/* Moves temp to final only when final does not exist: 1 done, 0 final
+ * exists (or cannot be told), -1 another failure (errno set). */
+int rename_if_new(const std::string &temp, const std::string &final_path) {
+  if (no_replace_refused) return 0;
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, final_path.c_str(), RENAME_NOREPLACE) == 0) return 1;
+  if (errno == EEXIST) return 0;
+  if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
+    no_replace_refused = true;
+    return 0;
+  }
+  return -1;
+}
+
+/* After a store: the database's table knows the name, its object to be
+ * read again from the new file. */
+void enter_stored(const char *name, s_db_entry *d, s_evaluator *ev) {
+  if (d && d->objects)
+    name_enter(make_name(name, ev), d->objects, -1, reinterpret_cast<s_index>(dummy_db_ptr), ev);
+  fun_search_changed();
+}
+
+[[noreturn]] void commit_failed(const char *name, const std::string &temp, int e, s_evaluator *ev) {
+  S_error_ev(ev,
+             "Could not commit assignment of \"%s\" - Data is on file \"%s\" (rename->%d, errno=%d, strerror=%s)",
+             name, temp.c_str(), -1, e, errtext(e));
+}
+
+}  // namespace
+
+int S_backup_datafile(const char *, const char *name, long, const char *directory, const char *file,
+                      int keep_original, s_evaluator *ev) {
+  std::string src = std::string(directory) + "/" + file;
+  if (!exists(src)) return 0;
+  return backup_existing(name, directory, src, keep_original, ev);
 }
 
 void put_in_dir(const char *name, const char *dir, s_object *value, long db, s_evaluator *ev) {
@@ -128,23 +170,30 @@ void put_in_dir(const char *name, const char *dir, s_object *value, long db, s_e
     ::unlink(temp.c_str());
     S_error_ev(ev, "Can't write object %s (%s)\n\tMaybe out of file space?", name, "flushing data");
   }
-  bool had = exists(final_path);
-  if (had && access(final_path.c_str(), W_OK) != 0) {
+  s_db_entry *d = db >= 0 ? db_entry(db) : nullptr; /* negative: a bare directory */
+  /* A name the database does not know usually has no file yet: the rename
+   * that refuses to replace anything stores it in one step.  When a file is
+   * there after all (or the name is known), the old file is checked and
+   * backed up before the rename replaces it. */
+  bool known = d && d->objects && name_lookup(make_name(name, ev), d->objects, nullptr) != 0;
+  if (!known) {
+    int done = rename_if_new(temp, final_path);
+    if (done < 0) commit_failed(name, temp, errno, ev);
+    if (done > 0) {
+      enter_stored(name, d, ev);
+      return;
+    }
+  }
+  /* a file that can be written certainly exists; one that cannot is
+   * refused only when it is there at all */
+  bool had = access(final_path.c_str(), W_OK) == 0;
+  if (!had && exists(final_path)) {
     ::unlink(temp.c_str());
     S_error_ev(ev, "Assignment error: \"%s\" exists without write permission", file);
   }
-  if (had && db_entry(db) && db_entry(db)->type == S_DB_DIRECTORY)
-    S_backup_datafile("assign", name, db, dir, file, 1, ev);
-  if (::rename(temp.c_str(), final_path.c_str()) != 0) {
-    int e = errno;
-    S_error_ev(ev,
-               "Could not commit assignment of \"%s\" - Data is on file \"%s\" (rename->%d, errno=%d, strerror=%s)",
-               name, temp.c_str(), -1, e, errtext(e));
-  }
-  if (s_db_entry *d = db_entry(db))
-    if (d->objects)
-      name_enter(make_name(name, ev), d->objects, -1, reinterpret_cast<s_index>(dummy_db_ptr), ev);
-  fun_search_changed();
+  if (had && d && d->type == S_DB_DIRECTORY) backup_existing(name, dir, final_path, 1, ev);
+  if (::rename(temp.c_str(), final_path.c_str()) != 0) commit_failed(name, temp, errno, ev);
+  enter_stored(name, d, ev);
 }
 
 void db_put_data(const char *name, long db, s_object *value, s_evaluator *ev) {

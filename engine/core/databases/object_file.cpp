@@ -130,18 +130,18 @@ void read_bytes(rfile *r, void *dst, off_t n, const char *label) {
 
 uint32_t bswap32(uint32_t v) { return __builtin_bswap32(v); }
 
-/* Converts n longs of width 4 or 8 held at src into 64-bit integers. */
-void convert_longs(rfile *r, const char *src, s_int *dst, long n) {
-  if (r->width == 8) {
-    if (src != reinterpret_cast<const char *>(dst)) std::memcpy(dst, src, n * 8);
-    if (r->swap) swap_bytes(dst, 8, n);
-    return;
-  }
-  for (long i = 0; i < n; i++) { /* width 4: sign-extend, NA of 4 bytes */
+/* Widens n 4-byte longs held at src into 64-bit integers at dst: sign
+ * extension, and the 4-byte NA becomes the 8-byte one.  src may lie inside
+ * dst at dst + 4 * n (the values read into the upper half of their own
+ * storage): item i is read before dst[i] is written, and dst[i] ends at
+ * byte 8 * i + 8, never past the start of the items not yet read. */
+void widen_longs(rfile *r, const char *src, s_int *dst, long n) {
+  for (long i = 0; i < n; i++) {
     uint32_t v;
     std::memcpy(&v, src + 4 * i, 4);
     if (r->swap) v = bswap32(v);
-    dst[i] = v == 0x7FF00001u ? S_INT_NA : static_cast<s_int>(static_cast<int32_t>(v));
+    s_int w = v == 0x7FF00001u ? S_INT_NA : static_cast<s_int>(static_cast<int32_t>(v));
+    std::memcpy(dst + i, &w, 8);
   }
 }
 
@@ -154,9 +154,9 @@ void read_longs(rfile *r, long n, s_int *dst, const char *label) {
     if (r->swap) swap_bytes(dst, 8, n);
     return;
   }
-  std::vector<char> buf(static_cast<size_t>(n) * 4);
-  read_bytes(r, buf.data(), n * 4, label);
-  convert_longs(r, buf.data(), dst, n);
+  char *half = reinterpret_cast<char *>(dst) + 4 * n; /* read into the upper half, widen in place */
+  read_bytes(r, half, n * 4, label);
+  widen_longs(r, half, dst, n);
 }
 
 s_int read_long(rfile *r, const char *label) {
@@ -251,14 +251,15 @@ void read_atomic(rfile *r, s_object *obj, long depth, s_evaluator *ev) {
     r->pos += n * width;
     return;
   }
+  /* One read of the whole block straight into the vector's storage; only
+   * a file of the other byte order or of 4-byte longs is then converted,
+   * in place. */
   void *data = S_alloc_values_u(mode, n > 0 ? n : 1, ev);
   if (width == es) {
     read_bytes(r, data, n * es, "data values");
     if (r->swap && es > 1) swap_bytes(data, es, n);
   } else { /* 4-byte longs into 8-byte integers */
-    std::vector<char> buf(static_cast<size_t>(n) * 4);
-    read_bytes(r, buf.data(), n * 4, "data values");
-    convert_longs(r, buf.data(), static_cast<s_int *>(data), n);
+    read_longs(r, n, static_cast<s_int *>(data), "data values");
   }
   obj->value.Long = static_cast<s_int *>(data);
   obj->nalloc = n > 0 ? n : 1;
@@ -566,6 +567,24 @@ void swap_bytes(void *p, long size, long count) {
   if (size == 16) {
     size = 8;
     count *= 2;
+  }
+  switch (size) { /* whole words through the byte-swap instructions */
+    case 8:
+      for (long i = 0; i < count; i++, b += 8) {
+        uint64_t v;
+        std::memcpy(&v, b, 8);
+        v = __builtin_bswap64(v);
+        std::memcpy(b, &v, 8);
+      }
+      return;
+    case 4:
+      for (long i = 0; i < count; i++, b += 4) {
+        uint32_t v;
+        std::memcpy(&v, b, 4);
+        v = __builtin_bswap32(v);
+        std::memcpy(b, &v, 4);
+      }
+      return;
   }
   for (long i = 0; i < count; i++, b += size)
     for (long j = 0; j < size / 2; j++) std::swap(b[j], b[size - 1 - j]);

@@ -361,6 +361,45 @@ TEST(Databases, TemporaryFilesAreExclusive) {
   EXPECT_TRUE(exists(data + "/t"));
 }
 
+// A name the database does not know is stored in one step when it has no
+// file; a file put there behind the session's back is still backed up,
+// checked and replaced whole.
+TEST(Databases, StoreOfANameTheTableDoesNotKnow) {
+  s_evaluator *ev = dbs();
+  std::string ch;
+  long slot = attach_working(ch);
+  std::string data = ch + "/.Data";
+  mkdir((data + "/__init").c_str(), 0755);
+  db_put_data("fresh", slot, num(1), ev);
+  EXPECT_TRUE(exists(data + "/fresh"));
+  EXPECT_FALSE(exists(data + "/__init/fresh"));  // nothing old to keep
+  put_to_file(num(5), (data + "/planted").c_str(), ev);
+  std::string old = slurp(data + "/planted");
+  db_put_data("planted", slot, num(6), ev);
+  EXPECT_EQ(slurp(data + "/__init/planted"), old);
+  EXPECT_EQ(read_in_db(make_name("planted", ev), slot, 1, 1, ev)->value.Double[0], 6);
+  for (const std::string &e : entries(data)) EXPECT_NE(e.rfind("___", 0), 0u) << e;
+  // a bare directory (no database) gets the file and no table entry anywhere
+  std::string bare = scratch_dir();
+  put_in_dir("loose", bare.c_str(), num(3), -1, ev);
+  EXPECT_TRUE(exists(bare + "/loose"));
+  s_db_entry *session = db_entry(-1);
+  if (session && session->objects) {
+    EXPECT_EQ(name_lookup(make_name("loose", ev), session->objects, nullptr), 0);
+  }
+  // the permission test means nothing to the superuser
+  if (geteuid() == 0) return;
+  put_to_file(num(7), (data + "/locked").c_str(), ev);
+  chmod((data + "/locked").c_str(), 0444);
+  old = slurp(data + "/locked");
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(db_put_data("locked", slot, num(8), ev), s_unwind);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("exists without write permission"), std::string::npos) << err;
+  EXPECT_EQ(slurp(data + "/locked"), old);
+  for (const std::string &e : entries(data)) EXPECT_NE(e.rfind("___", 0), 0u) << e;
+}
+
 TEST(Databases, SharedLibraryWritableByOthersIsNotLoaded) {
   s_evaluator *ev = dbs();
   std::string ch = make_chapter();

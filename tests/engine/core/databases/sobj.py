@@ -332,10 +332,27 @@ CASES = {
     "v2-long4": (2, 4, "<"),
     "v1": (1, 8, "<"),
     "v1-swapped": (1, 4, ">"),
+    # vectors too large for the reader's small-item window
+    "big-swapped": (3, 8, ">"),
+    "big-long4": (3, 4, "<"),
+    "big-long4-swapped": (3, 4, ">"),
 }
 
 
+def big_sample():
+    n = 20000
+    return Obj("list", 6, children=[
+        ("i", Obj("integer", 2, [INT_NA if k % 997 == 0 else (k * 7919) % 200003 - 100001
+                                 for k in range(n)])),
+        ("d", Obj("numeric", 4, [k * 0.5 - 1234.25 for k in range(n // 2)])),
+        ("z", Obj("complex", 7, [(k * 1.5, -k - 0.25) for k in range(n // 4)])),
+        ("f", Obj("single", 3, [k - 0.5 for k in range(n)])),
+    ])
+
+
 def case_obj(case):
+    if case.startswith("big"):
+        return big_sample()
     if case.startswith("old"):
         return Obj("", 2, [7, -7, INT_NA])
     obj = sample()
