@@ -105,6 +105,7 @@ void print_value(s_object *x, const std::string &tag, bool quote, s_evaluator *e
     out(print_vector_text(x, ps, ev));
     return;
   }
+  S_newio_initialize();
   deparse(x, S_newio_stdout, ev);
   S_newio_fflush(S_newio_stdout);
 }

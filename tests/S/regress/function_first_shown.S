@@ -1,0 +1,2 @@
+g <- function(x) x
+g
