@@ -152,33 +152,36 @@ int main(int argc, char **argv) {
       std::printf("  %-44s  Vorel %.3e  (NumPy not available)\n", l[1], o);
   }
 
-  // The same through S code and Python code, in loops; each side times its
-  // loop itself (the S side by the engine's clock, in hundredths).  The
-  // column is taken in calls of a function looping 20000 times.
+  // The same through S code and Python code, in loops inside a function
+  // that times itself (the S side by the engine's clock, in hundredths).
+  // The S function first writes one element of its own y, so that the copy
+  // a local replacement makes is not timed.  The column is taken in calls
+  // of a function looping 20000 times.
   const std::string s_setup =
       "x <- rnorm(1e7)\ni <- as.integer(runif(1e6, 1, 1e7 + 1))\n"
-      "m <- matrix(rnorm(4e6), 2000, 2000)\ny <- x\n"
-      "col <- function(n) { for(k in 1:n) z <- m[, 1001]; 0 }\n"
-      "empty <- function(n) { for(k in 1:n) z <- k; 0 }\n"
-      "a <- .Call(\"S_clock\")\n";
-  const std::string s_done = "b <- .Call(\"S_clock\")\ncat(b[3] - a[3], \"\\n\")\n";
+      "m <- matrix(rnorm(4e6), 2000, 2000)\n"
+      "col <- function(m) { for(k in 1:20000) z <- m[, 1001]; 0 }\n"
+      "empty <- function(m) { for(k in 1:20000) z <- k; 0 }\n"
+      "timed <- function(x, i, m, y) {\n  y[1] <- 0\n  a <- .Call(\"S_clock\")\n";
+  const std::string s_done = "  b <- .Call(\"S_clock\")\n  b[3] - a[3]\n}\ncat(timed(x, i, m, x), \"\\n\")\n";
   const std::string py_setup =
       "import time\nimport numpy as np\nrng = np.random.default_rng(1)\n"
       "x = rng.standard_normal(10_000_000)\ni = rng.integers(0, 10_000_000, 1_000_000)\n"
-      "m = np.asfortranarray(rng.standard_normal((2000, 2000)))\ny = x.copy()\n"
-      "def col(n):\n    for k in range(n):\n        z = m[:, 1000].copy()\n"
-      "def empty(n):\n    for k in range(n):\n        z = k\n"
-      "t0 = time.perf_counter()\n";
-  const std::string py_done = "print(time.perf_counter() - t0)\n";
+      "m = np.asfortranarray(rng.standard_normal((2000, 2000)))\n"
+      "def col(m):\n    for k in range(20000):\n        z = m[:, 1000].copy()\n"
+      "def empty(m):\n    for k in range(20000):\n        z = k\n"
+      "def timed(x, i, m, y):\n    t0 = time.perf_counter()\n";
+  const std::string py_done = "    return time.perf_counter() - t0\nprint(timed(x, i, m, x.copy()))\n";
   struct Case {
     const char *label, *s_loop, *py_loop;
     long reps;
   } cases[] = {
-      {"x[i], 50 times", "for(k in 1:50) z <- x[i]\n", "for k in range(50):\n    z = x[i]\n", 50},
-      {"x[x > 0], 20 times", "for(k in 1:20) z <- x[x > 0]\n", "for k in range(20):\n    z = x[x > 0]\n", 20},
-      {"x[i] <- 0, 50 times", "for(k in 1:50) y[i] <- 0\n", "for k in range(50):\n    y[i] = 0\n", 50},
-      {"m[, j], 1e6 times", "for(r in 1:50) col(20000)\n", "for r in range(50):\n    col(20000)\n", 1000000},
-      {"(the loop alone, 1e6 times)", "for(r in 1:50) empty(20000)\n", "for r in range(50):\n    empty(20000)\n",
+      {"x[i], 50 times", "  for(k in 1:50) z <- x[i]\n", "    for k in range(50):\n        z = x[i]\n", 50},
+      {"x[x > 0], 20 times", "  for(k in 1:20) z <- x[x > 0]\n",
+       "    for k in range(20):\n        z = x[x > 0]\n", 20},
+      {"x[i] <- 0, 50 times", "  for(k in 1:50) y[i] <- 0\n", "    for k in range(50):\n        y[i] = 0\n", 50},
+      {"m[, j], 1e6 times", "  for(r in 1:50) col(m)\n", "    for r in range(50):\n        col(m)\n", 1000000},
+      {"(the loop alone, 1e6 times)", "  for(r in 1:50) empty(m)\n", "    for r in range(50):\n        empty(m)\n",
        1000000},
   };
   std::printf("as S code through Vorel with the S library, against Python loops (best of 3):\n");

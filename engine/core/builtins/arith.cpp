@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include <immintrin.h>
 
@@ -476,9 +477,59 @@ void num_compare(const T *x, long nx, long ox, const T *y, long ny, long oy, s_i
   });
 }
 
+// Double comparisons two at a time (SSE2): 1 or 0, NA where either
+// operand is NaN.  Each pair is read before its results are written, so the
+// result may be an operand's own storage.
+template <int CODE> inline __m128d cmp2(__m128d a, __m128d b) {
+  if constexpr (CODE == OP_NE) return _mm_cmpneq_pd(a, b);
+  else if constexpr (CODE == OP_LT) return _mm_cmplt_pd(a, b);
+  else if constexpr (CODE == OP_LE) return _mm_cmple_pd(a, b);
+  else if constexpr (CODE == OP_EQ) return _mm_cmpeq_pd(a, b);
+  else if constexpr (CODE == OP_GT) return _mm_cmpgt_pd(a, b);
+  else return _mm_cmpge_pd(a, b);
+}
+
+template <int CODE>
+void compare_sse(const double *x, long nx, const double *y, long ny, s_int *r, long n) {
+  const __m128i one = _mm_set1_epi64x(1), na = _mm_set1_epi64x(S_INT_NA);
+  auto put = [&](long i, __m128d a, __m128d b) {
+    const __m128i c = _mm_castpd_si128(cmp2<CODE>(a, b)), u = _mm_castpd_si128(_mm_cmpunord_pd(a, b));
+    const __m128i v = _mm_or_si128(_mm_andnot_si128(u, _mm_and_si128(c, one)), _mm_and_si128(u, na));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(r + i), v);
+  };
+  long i = 0;
+  if (nx == n && ny == n) {
+    for (; i + 2 <= n; i += 2) put(i, _mm_loadu_pd(x + i), _mm_loadu_pd(y + i));
+  } else if (ny == 1) {
+    const __m128d b = _mm_set1_pd(y[0]);
+    for (; i + 2 <= n; i += 2) put(i, _mm_loadu_pd(x + i), b);
+  } else {
+    const __m128d a = _mm_set1_pd(x[0]);
+    for (; i + 2 <= n; i += 2) put(i, a, _mm_loadu_pd(y + i));
+  }
+  if (i < n) {  // the odd last element
+    const double a = x[nx == 1 ? 0 : i], b = y[ny == 1 ? 0 : i];
+    bool c = CODE == OP_NE ? a != b : CODE == OP_LT ? a < b : CODE == OP_LE ? a <= b
+           : CODE == OP_EQ ? a == b : CODE == OP_GT ? a > b : a >= b;
+    r[i] = a != a || b != b ? S_INT_NA : c ? 1 : 0;
+  }
+}
+
 template <class T>
 void compare_values(int code, const T *x, long nx, long ox, const T *y, long ny, long oy,
                     s_int *r, long n) {
+  if constexpr (std::is_same_v<T, double>) {
+    if (ox == 0 && oy == 0 && ((nx == n && (ny == n || ny == 1)) || (ny == n && nx == 1))) {
+      switch (code) {
+        case OP_NE: compare_sse<OP_NE>(x, nx, y, ny, r, n); return;
+        case OP_LT: compare_sse<OP_LT>(x, nx, y, ny, r, n); return;
+        case OP_LE: compare_sse<OP_LE>(x, nx, y, ny, r, n); return;
+        case OP_EQ: compare_sse<OP_EQ>(x, nx, y, ny, r, n); return;
+        case OP_GT: compare_sse<OP_GT>(x, nx, y, ny, r, n); return;
+        case OP_GE: compare_sse<OP_GE>(x, nx, y, ny, r, n); return;
+      }
+    }
+  }
   switch (code) {
     case OP_NE: num_compare(x, nx, ox, y, ny, oy, r, n, [](T a, T b) { return a != b; }); break;
     case OP_LT: num_compare(x, nx, ox, y, ny, oy, r, n, [](T a, T b) { return a < b; }); break;
