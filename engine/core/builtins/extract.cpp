@@ -15,6 +15,8 @@
 #include <cstring>
 #include <string>
 
+#include <emmintrin.h>
+
 #include "core/builtins/attributes.h"
 #include "core/builtins/combine.h"
 #include "core/databases/lookup.h"
@@ -65,15 +67,30 @@ s_object *mask_extract(s_object *x, s_object *s, s_evaluator *ev) {
   const long n = x->length;
   if (n < kMaskDirectMin || s->length != n || !x->value.Long || !s->value.Long) return nullptr;
   const s_int *m = s->value.Long;
-  long k = 0, last = -1;
-  bool na = false;
-  for (long i = 0; i < n; i++) {
-    const bool on = m[i] != 0;
-    k += on;
-    last = on ? i : last;
+  // Count the selected elements and look for NA two at a time: a 64-bit
+  // element is zero (or NA) when both its 32-bit halves are.
+  const __m128i zero = _mm_setzero_si128(), na_bits = _mm_set1_epi64x(S_INT_NA);
+  __m128i zeros = _mm_setzero_si128(), nas = _mm_setzero_si128();
+  long i = 0;
+  for (; i + 2 <= n; i += 2) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(m + i));
+    __m128i z = _mm_cmpeq_epi32(v, zero), e = _mm_cmpeq_epi32(v, na_bits);
+    z = _mm_and_si128(z, _mm_shuffle_epi32(z, 0xB1));  // 0xB1 swaps the halves
+    e = _mm_and_si128(e, _mm_shuffle_epi32(e, 0xB1));
+    zeros = _mm_sub_epi64(zeros, z);  // an all-ones lane counts one
+    nas = _mm_or_si128(nas, e);
+  }
+  int64_t lanes[2];
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(lanes), zeros);
+  long k = i - static_cast<long>(lanes[0] + lanes[1]);
+  bool na = _mm_movemask_epi8(nas) != 0;
+  for (; i < n; i++) {
+    k += m[i] != 0;
     na |= m[i] == S_INT_NA;
   }
   if (na) return nullptr;
+  long last = n - 1;
+  while (last >= 0 && m[last] == 0) last--;
   s_object *out = alcvec_u(x->mode, k, ev);
   const int64_t *src = reinterpret_cast<const int64_t *>(x->value.Long);
   int64_t *dst = reinterpret_cast<int64_t *>(out->value.Long);

@@ -195,6 +195,28 @@ TEST(Extract, LongLogicalMaskDirect) {
   EXPECT_EQ(strs(get_names(got)), (std::vector<std::string>{"d"}));
 }
 
+// The direct mask pass reads two elements at a time: an odd last element
+// is still looked at, and only the whole NA pattern (not half of it) or a
+// whole zero counts.
+TEST(Extract, LongLogicalMaskEdges) {
+  const long n = 201;
+  s_object *drop = lvec({1});
+  s_object *x = alcvec(S_MODE_NUMERIC, n, engine());
+  for (long k = 0; k < n; k++) x->value.Double[k] = k;
+  s_object *s = alcvec(S_MODE_LOGICAL, n, engine());
+  s->value.Long[3] = 1;
+  s->value.Long[200] = S_INT_NA;
+  s_object *got = call_extract(1, {x, s, drop});
+  ASSERT_EQ(got->length, 2);
+  EXPECT_EQ(got->value.Double[0], 3);
+  EXPECT_TRUE(is_na_double(got->value.Double[1]));
+  s->value.Long[200] = 1;
+  s->value.Long[4] = s_int{1} << 32;                 // low half zero: TRUE
+  s->value.Long[6] = static_cast<s_int>(0x7fffffff00000001);  // high half of NA: TRUE
+  got = call_extract(1, {x, s, drop});
+  EXPECT_EQ(dbls(got), (std::vector<double>{3, 4, 6, 200}));
+}
+
 TEST(IndexRecord, CharacterMatching) {
   s_object *x = dvec({1, 2, 3});
   set_names(x, cvec({"alpha", "beta", "alps"}), engine());
