@@ -198,11 +198,46 @@ std::string clean_float(std::string s) {
   return s;
 }
 
+/* The text "%.15g" gives for v, found without the formatter when v is a
+ * decimal m / 10^k (k at most 6, m below 10^15) from 1e-4 up: that decimal
+ * is the double nearest to v exactly when m / 10^k comes back as v, and a
+ * number of at most 15 digits so close to v is what rounding v to 15
+ * digits gives, written in fixed notation in that range.  False when the
+ * formatter must do it. */
+bool short_decimal_text(double v, std::string &out) {
+  static const double kPow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+  double a = v < 0 ? -v : v;
+  if (!(a >= 1e-4 && a < 1e9)) return false;
+  for (int k = 0; k <= 6; k++) {
+    double m = a * kPow10[k];
+    if (m >= 1e15) return false;
+    if (m != std::floor(m) || m / kPow10[k] != a) continue;
+    char digits[24];
+    int n = 0;
+    unsigned long long u = static_cast<unsigned long long>(m);
+    do {
+      digits[n++] = static_cast<char>('0' + u % 10);
+      u /= 10;
+    } while (u);
+    while (n <= k) digits[n++] = '0';  // a leading 0 before the point
+    out.clear();
+    if (v < 0) out.push_back('-');
+    for (int i = n - 1; i >= 0; i--) {
+      out.push_back(digits[i]);
+      if (i == k && k > 0) out.push_back('.');
+    }
+    return true;
+  }
+  return false;
+}
+
 std::string real_text(double v, const char *format) {
   if (double_is_na(v)) return "NA";
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v > 0 ? "Inf" : "-Inf";
   if (v == 0) v = 0;  // negative zero as 0
+  std::string quick;
+  if (std::strcmp(format, "%.15g") == 0 && short_decimal_text(v, quick)) return clean_float(quick);
   return clean_float(fmt_c(format, v));
 }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
@@ -57,6 +59,31 @@ TEST(Deparse, Numbers) {
   for (int i = 0; i < 5; i++) reinterpret_cast<unsigned char *>(raw->value.Long)[i] = static_cast<unsigned char>(i + 1);
   EXPECT_EQ(D(raw), "rawData(5,c(\"4030201\",\"5\"))");
   EXPECT_EQ(D(alcvec(S_MODE_RAW, 0, E())), "rawData(0,c(\"\"))");
+}
+
+// Numbers with a short decimal form are written without the C library's
+// formatter; their text must be the one "%.15g" gives (a whole number with
+// a trailing "."), which the C library's own formatting checks here.
+TEST(Deparse, ShortDecimalsAsTheFormatterWritesThem) {
+  auto expected = [](double v) {
+    char b[64];
+    std::snprintf(b, sizeof b, "%.15g", v);
+    std::string s = b;
+    if (s.find('.') == std::string::npos && s.find('e') == std::string::npos) s += ".";
+    return s;
+  };
+  std::vector<double> cases = {0.001, 1e-4, 9.9999e-5, 0.1, 0.3, 0.1 + 0.2, 12.5, -12.5, 1e-3 * 3, 123456.789012,
+                               999999999.5, 1e9, 1e9 + 0.5, 0.123456, 0.1234567, 2.675, 1.0 / 3, 5e-324, 1e15,
+                               123456789012345.0, 0.5, 7.0, -0.25, 100.01, 33.000001};
+  unsigned long seed = 12345;
+  for (int i = 0; i < 2000; i++) {  // decimals m / 10^k, and their neighbours
+    seed = seed * 6364136223846793005UL + 1442695040888963407UL;
+    double m = static_cast<double>((seed >> 20) % 1000000000000UL);
+    double v = m / std::pow(10.0, static_cast<double>((seed >> 8) % 9));
+    cases.push_back(v);
+    cases.push_back(std::nextafter(v, 1e300));
+  }
+  for (double v : cases) EXPECT_EQ(D(dbl({v})), expected(v)) << v;
 }
 
 TEST(Deparse, LogicalSpellingSwitch) {
