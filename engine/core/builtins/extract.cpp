@@ -104,6 +104,36 @@ s_object *mask_extract(s_object *x, s_object *s, s_evaluator *ev) {
   return out;
 }
 
+// x[i] for a plain vector of numbers (no attributes, not mapped) and one
+// position i inside it: the element itself, without an index record.
+// Anything else is left to the general way (nullptr).
+s_object *scalar_extract(s_object *x, s_object *s, s_evaluator *ev) {
+  if (!int_index_shortcut || absent(x) || absent(s) || is_structure(x) || is_structure(s) || x->map ||
+      s->length != 1 || !x->value.Long)
+    return nullptr;
+  const int mode = x->mode;
+  if (mode != S_MODE_LOGICAL && mode != S_MODE_INTEGER && mode != S_MODE_NUMERIC &&
+      mode != S_MODE_SINGLE && mode != S_MODE_COMPLEX)
+    return nullptr;
+  s_int p;
+  if (s->mode == S_MODE_INTEGER) {
+    p = s->value.Long[0];
+  } else if (s->mode == S_MODE_NUMERIC) {
+    const double v = s->value.Double[0];
+    if (!(v >= 1 && v < 9.0e15) || v != static_cast<double>(static_cast<s_int>(v))) return nullptr;
+    p = static_cast<s_int>(v);
+  } else {
+    return nullptr;
+  }
+  if (p < 1 || p > x->length) return nullptr;
+  const long w = elt_size(mode);
+  s_object *out = alcvec_u(mode, 1, ev);
+  std::memcpy(out->value.Long, reinterpret_cast<const char *>(x->value.Long) + (p - 1) * w,
+              static_cast<size_t>(w));
+  out->name = nullptr;
+  return out;
+}
+
 // m[, j] for a matrix of numbers and one column number j, dropping to a
 // vector: the column is one contiguous block of the data, copied in one
 // move, without index records.  Row names, when the matrix has them, become
@@ -337,6 +367,7 @@ s_object *subset(s_object *x, s_object **subs, long count, s_object *value, s_ev
   }
   if (!replacing && count <= 0) return x;
   if (!replacing && count == 1) {
+    if (s_object *direct = scalar_extract(x, subs[0], ev)) return direct;
     if (s_object *direct = mask_extract(x, subs[0], ev)) return direct;
   }
   if (!replacing && count == 2 && drop) {

@@ -195,6 +195,37 @@ TEST(Extract, LongLogicalMaskDirect) {
   EXPECT_EQ(strs(get_names(got)), (std::vector<std::string>{"d"}));
 }
 
+// One position of a plain vector: the element itself, for every mode of
+// numbers, by an integer or a whole number; the edges (zero, past the end,
+// negative, NA, a fraction) give what a longer subscript would.
+TEST(Extract, OnePositionOfAPlainVector) {
+  s_object *drop = lvec({1});
+  s_object *x = dvec({10.5, 20.5, 30.5});
+  EXPECT_EQ(dbls(call_extract(1, {x, ivec({1}), drop})), (std::vector<double>{10.5}));
+  EXPECT_EQ(dbls(call_extract(1, {x, ivec({3}), drop})), (std::vector<double>{30.5}));
+  EXPECT_EQ(dbls(call_extract(1, {x, dvec({2}), drop})), (std::vector<double>{20.5}));
+  EXPECT_EQ(dbls(call_extract(1, {x, dvec({2.5}), drop})), (std::vector<double>{20.5}));
+  EXPECT_EQ(call_extract(1, {x, ivec({0}), drop})->length, 0);
+  EXPECT_EQ(dbls(call_extract(1, {x, ivec({-1}), drop})), (std::vector<double>{20.5, 30.5}));
+  s_object *past = call_extract(1, {x, ivec({4}), drop});
+  ASSERT_EQ(past->length, 1);
+  EXPECT_TRUE(is_na_double(past->value.Double[0]));
+  s_object *na = call_extract(1, {x, ivec({S_INT_NA}), drop});
+  ASSERT_EQ(na->length, 1);
+  EXPECT_TRUE(is_na_double(na->value.Double[0]));
+  s_object *l = call_extract(1, {lvec({1, 0, S_INT_NA}), ivec({3}), drop});
+  EXPECT_EQ(l->mode, S_MODE_LOGICAL);
+  EXPECT_EQ(ints(l), (std::vector<s_int>{S_INT_NA}));
+  EXPECT_EQ(ints(call_extract(1, {ivec({4, 5, 6}), dvec({2}), drop})), (std::vector<s_int>{5}));
+  s_object *z = alcvec(S_MODE_COMPLEX, 2, engine());
+  z->value.Complex[1] = {1.5, -2};
+  s_object *zr = call_extract(1, {z, ivec({2}), drop});
+  ASSERT_EQ(zr->mode, S_MODE_COMPLEX);
+  EXPECT_EQ(zr->value.Complex[0].re, 1.5);
+  EXPECT_EQ(zr->value.Complex[0].im, -2);
+  EXPECT_EQ(strs(call_extract(1, {cvec({"a", "b"}), ivec({2}), drop})), (std::vector<std::string>{"b"}));
+}
+
 // The direct mask pass reads two elements at a time: an odd last element
 // is still looked at, and only the whole NA pattern (not half of it) or a
 // whole zero counts.
