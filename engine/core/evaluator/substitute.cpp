@@ -411,7 +411,8 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
     if (nformals != 1)
       for (long j = 1; j <= nactuals; j++)
         if (s_el(call, j)->name && s_el(call, j)->name[0]) return nullptr;
-    args = alcvec(S_MODE_LIST, nformals + nactuals, ev);
+    args = s_take_list(nformals + nactuals, ev);
+    if (!args) args = alcvec(S_MODE_LIST, nformals + nactuals, ev);
     long filled = 0, j = 1;
     for (long k = 0; k < nformals; k++) {
       s_object *formal = s_el(fun, k);
@@ -511,7 +512,8 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
       if (a->Type != S_HDR_FREED) free_header(a, ev);
     }
     do_decr_ref_count(value, vdepth, nullptr, 1, 0, ev);
-    try_to_free(args, 0, ev->_cur_frame, ev);
+    /* The argument list, when nothing took it, serves the next quick call. */
+    if (value == args || !s_keep_list(args, ev)) try_to_free(args, 0, ev->_cur_frame, ev);
   }
   ev->_quick_name = save_name;
   ev->_quick_frame = save_frame;

@@ -728,6 +728,57 @@ void S_free_values(s_object *h, long frame, int free_header_too, s_evaluator *ev
 }
 
 namespace {
+// The kept lists of s_keep_list, by storage frame, for the top-level
+// evaluator.
+constexpr long kept_lists_size = 256;
+s_object *kept_lists[kept_lists_size];
+
+inline void forget_kept_list(long frame, s_evaluator *ev) {
+  if (ev == &top_level_thread && frame >= 1 && frame < kept_lists_size) kept_lists[frame] = nullptr;
+}
+}  // namespace
+
+int s_keep_list(s_object *list, s_evaluator *ev) {
+  long f = ev->_cur_frame;
+  if (ev != &top_level_thread || f < 1 || f >= kept_lists_size || kept_lists[f]) return 0;
+  if (!list || list->Type != S_HDR_ORDINARY || list->frame || list->map || list->mode != S_MODE_LIST ||
+      !list->value.tree || list->nalloc < 1 || check_on(ev))
+    return 0;
+  S_arena *a = s_data_arena(list->value.tree);
+  if (a->Type != S_ARENA_TYPE || a->frame != f || a->block != reinterpret_cast<char *>(list->value.tree) ||
+      a->ref_count != 0 || !in_bucket(list, f))
+    return 0;
+  kept_lists[f] = list;
+  return 1;
+}
+
+s_object *s_take_list(long length, s_evaluator *ev) {
+  long f = ev->_cur_frame;
+  if (ev != &top_level_thread || f < 1 || f >= kept_lists_size) return nullptr;
+  s_object *l = kept_lists[f];
+  if (!l || l->nalloc < length || length < 0) return nullptr;
+  kept_lists[f] = nullptr;
+  if (l->Type != S_HDR_ORDINARY || l->frame || l->map || l->mode != S_MODE_LIST || check_on(ev))
+    return nullptr;
+  S_arena *a = s_data_arena(l->value.tree);
+  if (a->Type != S_ARENA_TYPE || a->frame != f || a->block != reinterpret_cast<char *>(l->value.tree))
+    return nullptr;
+  a->ref_count = 0;
+  s_object **tree = l->value.tree;
+  long room = l->nalloc;
+  S_bucket *b = reinterpret_cast<S_bucket_cell *>(l)->bucket;
+  reinterpret_cast<S_bucket_cell *>(l)->header = init_vector;
+  reinterpret_cast<S_bucket_cell *>(l)->bucket = b;
+  l->mode = S_MODE_LIST;
+  l->Class = token_class(S_MODE_LIST, ev);
+  l->value.tree = tree;
+  l->nalloc = room;
+  l->length = length;
+  for (long i = 0; i < room; i++) tree[i] = blt_in_NULL;
+  return l;
+}
+
+namespace {
 // Releases the storage of a frame; with `keep`, one standard block and one
 // header bucket stay with the frame, emptied (the block zeroed where it was
 // used, the bucket with no cell handed out), so that the next call opening
@@ -739,6 +790,7 @@ void clear_alloc(long frame, s_evaluator *ev) { release_frame_storage(frame, fal
 
 namespace {
 void release_frame_storage(long frame, bool keep, s_evaluator *ev) {
+  forget_kept_list(frame, ev);
   if (frame == S_FRAME_META) S_error_ev(ev, "System error: trying to clear frame 0 metadata");
   if (frame == S_FRAME_SESSION) S_error_ev(ev, "System error: trying to clear frame 0");
   if (frame == S_FRAME_PERMANENT) {

@@ -67,6 +67,14 @@ S_EXPORT void *S_realloc_values_u(void *old, long new_n, long mode, long old_n,
  * that size or the storage is checked, traced, tallied or limited; the
  * caller then takes S_alloc_values. */
 void *s_kept_values(long bytes, int why, struct s_evaluator *ev);
+/* One list per storage frame kept for the next call that needs a list of
+ * its own for a moment (the argument list of a quick call): s_keep_list
+ * keeps a list of the current frame that nothing holds (false when it does
+ * not keep it: the caller releases it then); s_take_list hands it out again
+ * as a fresh list of `length` NULL elements, or null.  Releasing the frame
+ * forgets it. */
+int s_keep_list(s_object *list, struct s_evaluator *ev);
+s_object *s_take_list(long length, struct s_evaluator *ev);
 S_EXPORT void S_free_values(s_object *h, long frame, int free_header_too,
                             struct s_evaluator *ev);
 S_EXPORT long free_block(void *data, struct s_evaluator *ev);
