@@ -83,7 +83,16 @@ s_object *find_fun_near(s_name *name, s_object **body, s_object **record, s_name
   }
   if (ev->_eval_open) {
     s_object *v = S_closure_getFrameClosureLookupVar(name, cur, ev);
-    if (!v && ev->_Frames->length >= 1) v = frame_lookup(name, 1, ev);
+    if (!v && ev->_Frames->length >= 1) {
+      /* frame_lookup(name, 1) read directly */
+      s_name_table *t1 = ev->_evArenas ? ev->_f_tables[1] : frame_table(1, ev);
+      long slot = t1 ? static_cast<long>(name_lookup(name, t1, nullptr)) : 0;
+      s_object *f1 = slot ? get_frame_pointer(1, ev) : nullptr;
+      if (f1 && slot <= f1->length && f1->value.tree) {
+        s_object *el = f1->value.tree[slot - 1];
+        v = el == unset_variable ? nullptr : el;
+      }
+    }
     if (v) {
       s_object *f = function_and_body(v, body, record, table, ev);
       if (f) return f;

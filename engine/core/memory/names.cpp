@@ -195,9 +195,16 @@ s_index name_lookup(const s_name *name, const s_name_table *t, int *position) {
     // The usual look-up settles at the first slot: the name itself or an
     // empty slot (no removed marker can come before it there).
     if (t->entries == 0) return 0;
-    const s_name_hash_struct &first = t->table[slot_start(name->probe, t->tlen)];
-    if (first.string == name) return first.value;
-    if (!first.string) return 0;
+    long tlen = t->tlen, step = tlen / 2 ? tlen / 2 : 1;
+    long start = slot_start(name->probe, tlen), i = start;
+    do {
+      const s_name_hash_struct &e = t->table[i];
+      if (e.string == name) return e.value;
+      if (!e.string) return 0;  // removed markers on the way are passed over
+      i += step;
+      if (i >= tlen) i -= tlen;
+    } while (i != start);
+    return 0;
   }
   bool found, ended;
   long slot = probe_name(name, t, &found, &ended);
