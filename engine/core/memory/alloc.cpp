@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "core/builtins/mode_size.h"
 #include "core/connections/newio.h"
@@ -789,8 +790,54 @@ void release_frame_storage(long frame, bool keep, s_evaluator *ev);
 void clear_alloc(long frame, s_evaluator *ev) { release_frame_storage(frame, false, ev); }
 
 namespace {
+// The usual end of a call's frame: its chain is its kept standard block,
+// unused, with one or two list blocks behind it, and its one bucket.  They
+// are kept again as release_frame_storage would keep them, without its
+// general walk.  False when the frame holds anything else.
+bool keep_call_storage(long frame, s_evaluator *ev) {
+  if (frame == ev->_cur_frame || frame < 1 || frame >= ev->_max_frames) return false;
+  S_arena *head = ev->_evArenas[frame];
+  S_bucket *b = ev->_evBuckets[frame];
+  if (!head || !b || b->next_bucket || b->frame != frame || b->Type != S_BUCKET_TYPE ||
+      head == ev->_cur_arena || b == ev->_cur_bucket)
+    return false;
+  if (head->Type != S_ARENA_TYPE || head->frame != frame || head->self || head->used != 0 ||
+      head->size != S_STANDARD_BLOCK_SIZE || head->next || head->spare)
+    return false;
+  S_arena *s1 = head->prev, *s2 = s1 ? s1->prev : nullptr;
+  if (!s1 || (s2 && s2->prev)) return false;
+  for (S_arena *sp : {s1, s2}) {
+    if (!sp) continue;
+    if (sp->Type != S_ARENA_TYPE || sp->frame != frame || sp->self != sp ||
+        sp->why != S_WHY_RECURSIVE || sp->size <= 0 || !cache_class(sp->size) ||
+        sp->block != reinterpret_cast<char *>(sp) + ARENA_HEADER ||
+        (sp->used > 4 && s_bdl_marked(sp->block, sp->used)))
+      return false;
+  }
+  ev->_evFrame_maps[frame] = nullptr;
+  head->ref_count = 0;
+  head->why = 0;
+  head->spare = s1;
+  s1->used = 0;
+  s1->ref_count = 0;
+  s1->spare = s2;
+  if (s2) {
+    s2->used = 0;
+    s2->ref_count = 0;
+    s2->spare = nullptr;
+  }
+  b->free_list = nullptr;
+  b->n_free = 0;
+  b->next_cell = 0;
+  b->prev_bucket = nullptr;
+  s_object *flags = ev->_no_free_headers_in_any_bucket;
+  if (flags && frame < flags->length) flags->value.Long[frame] = 0;
+  return true;
+}
+
 void release_frame_storage(long frame, bool keep, s_evaluator *ev) {
   forget_kept_list(frame, ev);
+  if (keep && keep_call_storage(frame, ev)) return;
   if (frame == S_FRAME_META) S_error_ev(ev, "System error: trying to clear frame 0 metadata");
   if (frame == S_FRAME_SESSION) S_error_ev(ev, "System error: trying to clear frame 0");
   if (frame == S_FRAME_PERMANENT) {
@@ -860,7 +907,7 @@ void release_frame_storage(long frame, bool keep, s_evaluator *ev) {
             a->block == reinterpret_cast<char *>(a) + ARENA_HEADER) {
           long used = a->used;
           if (used > S_STANDARD_BLOCK_SIZE || used < 0) used = S_STANDARD_BLOCK_SIZE;
-          std::memset(a->block, 0, static_cast<size_t>(used));
+          if (used > 0) std::memset(a->block, 0, static_cast<size_t>(used));
           a->used = 0;
           a->prev = nullptr;
           a->next = nullptr;
