@@ -9,7 +9,7 @@
 // m[:, j].copy() since a NumPy column is a view and ours a copy.  Best of
 // five rounds.  The second table runs the same operations as S code through
 // `Vorel` with the S library, in loops, against the same loops in Python,
-// each side timing its own loop; best of three.
+// each side timing its own loop; best of five.
 #include <unistd.h>
 
 #include <chrono>
@@ -184,10 +184,10 @@ int main(int argc, char **argv) {
       {"(the loop alone, 1e6 times)", "  for(r in 1:50) empty(m)\n", "    for r in range(50):\n        empty(m)\n",
        1000000},
   };
-  std::printf("as S code through Vorel with the S library, against Python loops (best of 3):\n");
+  std::printf("as S code through Vorel with the S library, against Python loops (best of %d):\n", kRounds);
   for (const Case &c : cases) {
     double s = INFINITY, p = INFINITY;
-    for (int r = 0; r < 3; r++) {
+    for (int r = 0; r < kRounds; r++) {
       s = std::fmin(s, run_vorel(s_setup + c.s_loop + s_done));
       p = std::fmin(p, run_python(py_setup + c.py_loop + py_done));
     }
