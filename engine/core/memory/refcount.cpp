@@ -59,9 +59,22 @@ void swap_exchange(long &var, s_int *value) {
 
 }  // namespace
 
+namespace {
+// The components' part of incr_ref_count, out of the common way.
+__attribute__((noinline)) void incr_components(s_object *h, int depth, s_object *frame,
+                                               s_evaluator *ev) {
+  for (long i = 0; i < h->length; i++) incr_ref_count(h->value.tree[i], depth + 1, frame, ev);
+}
+
+// What decrementing leaves to do for components or a count that reached 0.
+void decr_rest(s_object *h, S_arena *a, int depth, s_object *frame, int free_header_too,
+               s_evaluator *ev);
+}  // namespace
+
 void incr_ref_count(s_object *h, int depth, s_object *frame, s_evaluator *ev) {
   if (!h) return;
-  if (check_on(ev) && depth <= 1 && frame && which_frame(frame, 0, ev) == S_FRAME_NOT_KNOWN)
+  if (__builtin_expect(check_on(ev), 0) && depth <= 1 && frame &&
+      which_frame(frame, 0, ev) == S_FRAME_NOT_KNOWN)
     S_warning_ev(ev, "setting ref counts with respect to  an unknown frame");
   if (h->frame == cons_frame) return;
   if (h->map) {
@@ -73,8 +86,7 @@ void incr_ref_count(s_object *h, int depth, s_object *frame, s_evaluator *ev) {
   S_arena *a = counted_arena(
       h, "Internal error: data for incrementing ref. count didn't point to a valid arena (0x%x)", ev);
   if (a->ref_count >= 0) a->ref_count++;
-  if (depth && s_has_components(h->mode))
-    for (long i = 0; i < h->length; i++) incr_ref_count(h->value.tree[i], depth + 1, frame, ev);
+  if (depth && s_has_components(h->mode)) incr_components(h, depth, frame, ev);
 }
 
 void do_decr_ref_count(s_object *h, int depth, s_object *frame, int refs, int free_header_too,
@@ -93,6 +105,13 @@ void do_decr_ref_count(s_object *h, int depth, s_object *frame, int refs, int fr
   if (a->ref_count < refs)
     S_error_ev(ev, "internal error: expected at least %d refs, got only %d", refs, a->ref_count);
   a->ref_count -= refs;
+  if (a->ref_count > 0 && !(depth && s_has_components(h->mode) && h->length > 0)) return;
+  decr_rest(h, a, depth, frame, free_header_too, ev);
+}
+
+namespace {
+__attribute__((noinline)) void decr_rest(s_object *h, S_arena *a, int depth, s_object *frame,
+                                         int free_header_too, s_evaluator *ev) {
   if (depth && s_has_components(h->mode) && h->length > 0) {
     if (a->why != S_WHY_RECURSIVE)
       S_error_ev(ev, "internal error: recursive object doesn't have a recursive arena");
@@ -125,6 +144,7 @@ void do_decr_ref_count(s_object *h, int depth, s_object *frame, int refs, int fr
     }
   }
 }
+}  // namespace
 
 void decr_ref_count(s_object *h, int depth, s_object *frame, s_evaluator *ev) {
   do_decr_ref_count(h, depth, frame, 1, 1, ev);

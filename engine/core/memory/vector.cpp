@@ -138,6 +138,16 @@ s_object *New_vector(s_evaluator *ev) {
   S_bucket *cb = ev->_cur_bucket;
   if (__builtin_expect(v_init && cb && cb->next_cell <= S_BUCKET_CELLS - 1 && !check_on(ev), 1))
     return hand_out_cell(cb, cb->next_cell++);
+  // then a header freed in the current bucket
+  if (v_init && cb && cb->n_free > 0 && !check_on(ev)) {
+    s_object *h = cb->free_list;
+    if (h && h->Type == S_HDR_FREED) {
+      cb->free_list = reinterpret_cast<s_object *>(h->value.tree);
+      cb->n_free--;
+      *h = init_vector;
+      return h;
+    }
+  }
   if (!v_init) complete_template(ev);
   if (!ev->_evArenas) set_alloc(ev->_cur_frame, ev);
   s_object *h = get_header(ev);
