@@ -514,7 +514,11 @@ char *spare_list_block(long bytes, bool zero, s_evaluator *ev) {
   S_arena *head = ev->_cur_arena;
   void **link = &head->spare;
   for (S_arena *sp = static_cast<S_arena *>(head->spare); sp; sp = static_cast<S_arena *>(sp->spare)) {
-    if (sp->Type == S_ARENA_TYPE && sp->frame == ev->_cur_frame && sp->size >= bytes) {
+    if (sp->Type != S_ARENA_TYPE || sp->block != reinterpret_cast<char *>(sp) + ARENA_HEADER) {
+      *link = nullptr;  // not a kept block any more: the list ends here
+      return nullptr;
+    }
+    if (sp->frame == ev->_cur_frame && sp->size >= bytes) {
       *link = sp->spare;
       sp->spare = nullptr;
       if (zero) std::memset(sp->block, 0, static_cast<size_t>(sp->size));

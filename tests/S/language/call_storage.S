@@ -38,3 +38,16 @@ r(140)
 h(10)
 keep <- function(a) { b <- a; b[1] <- 0; list(a, b) }
 keep(c(7, 8))
+sq <- function(x) x * x
+sum2 <- 0
+for (j in 1:50) sum2 <- sum2 + sq(j) - sq(j - 1)
+sum2
+nest <- function(a) a + 1
+nest(nest(nest(1)))
+u <- c(1, 2, 3)
+v <- u + 0
+v[2] <- 10
+u
+v
+pair <- function(a, b) c(b, a)
+for (j in 1:3) print(pair(j, j * 10))
