@@ -846,6 +846,10 @@ void release_frame_storage(long frame, bool keep, s_evaluator *ev) {
   if (frame == S_FRAME_SESSION) S_error_ev(ev, "System error: trying to clear frame 0");
   if (frame == S_FRAME_PERMANENT) {
     long n = ev->_Frames ? ev->_Frames->length : 0;
+    // Frames no longer in use give back what they kept for the next call.
+    if (ev->_evArenas)
+      for (long f = ev->_max_frames - 1; f > n && f >= 2; f--)
+        if (ev->_evArenas[f] || ev->_evBuckets[f]) clear_alloc(f, ev);
     for (long f = n; f >= 1; f--)
       if (f < ev->_max_frames) clear_alloc(f, ev);
     set_alloc(1, ev);
