@@ -29,6 +29,9 @@ struct s_index_table;
 S_EXPORT s_object *New_vector(struct s_evaluator *ev);
 S_EXPORT s_object *get_header(struct s_evaluator *ev);
 S_EXPORT void free_header(s_object *h, struct s_evaluator *ev);
+/* A new header of the current frame holding a copy of `from` (its Type set
+ * to an ordinary header's); `from` may be any record of the header layout. */
+s_object *s_copy_header(const s_object *from, struct s_evaluator *ev);
 S_EXPORT int in_bucket(const s_object *h, long frame);
 /* The storage frame of the bucket that holds the header; -200005 when none does. */
 long s_header_frame(const s_object *h);

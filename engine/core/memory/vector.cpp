@@ -180,6 +180,22 @@ s_object *New_vector(s_evaluator *ev) {
   return hand_out_cell(b, 0);
 }
 
+s_object *s_copy_header(const s_object *from, s_evaluator *ev) {
+  S_bucket *cb = ev->_cur_bucket;
+  s_object *h;
+  if (__builtin_expect(v_init && cb && cb->next_cell <= S_BUCKET_CELLS - 1 && !check_on(ev), 1)) {
+    // a cell never handed out takes the copy directly, without the template first
+    S_bucket_cell *cell = &cb->cells[cb->next_cell++];
+    cell->bucket = cb;
+    h = &cell->header;
+  } else {
+    h = New_vector(ev);
+  }
+  *h = *from;
+  h->Type = S_HDR_ORDINARY;
+  return h;
+}
+
 void free_header(s_object *h, s_evaluator *ev) {
   S_bucket *b = header_bucket(h);
   if (!b || b->frame != ev->_cur_frame) return;

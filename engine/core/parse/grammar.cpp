@@ -98,9 +98,7 @@ struct parser {
 
   /* A name object for an interned name (as alc_name makes it). */
   s_object *name_obj(s_name *nm) {
-    s_object *h = New_vector(ev);
-    *h = *reinterpret_cast<s_object *>(nm);
-    h->Type = S_HDR_ORDINARY;
+    s_object *h = s_copy_header(reinterpret_cast<s_object *>(nm), ev);
     h->name = const_cast<char *>(Empty_name->text);
     return h;
   }

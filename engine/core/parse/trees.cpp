@@ -146,12 +146,7 @@ void tree_set_tag(s_object *obj, const char *text, s_evaluator *ev) {
   obj->name = const_cast<char *>(make_name(text ? text : "", ev)->text);
 }
 
-s_object *tree_copy_header(s_object *obj, s_evaluator *ev) {
-  s_object *h = New_vector(ev);
-  *h = *obj;
-  h->Type = S_HDR_ORDINARY;
-  return h;
-}
+s_object *tree_copy_header(s_object *obj, s_evaluator *ev) { return s_copy_header(obj, ev); }
 
 s_object *tree_char_vector(const std::vector<std::string> &texts, s_evaluator *ev) {
   s_object *v = alcvec(S_MODE_CHARACTER, static_cast<long>(texts.size()), ev);
@@ -222,9 +217,7 @@ s_object *alcf(const char *fname, s_object *first, s_evaluator *ev) {
 
 s_object *alc_name(const char *text, s_evaluator *ev) {
   s_name *nm = make_name(text, ev);
-  s_object *h = New_vector(ev);
-  *h = *reinterpret_cast<s_object *>(nm);
-  h->Type = S_HDR_ORDINARY;
+  s_object *h = s_copy_header(reinterpret_cast<s_object *>(nm), ev);
   h->name = const_cast<char *>(Empty_name->text);
   return h;
 }
