@@ -5,7 +5,9 @@
 #include "core/evaluator/errors.h"
 #include "core/parse/deparse.h"
 #include "core/parse/driver.h"
+#include "core/parse/grammar.h"
 #include "core/parse/lexer.h"
+#include "core/parse/source.h"
 #include "parse_util.h"
 
 using namespace parse_test;
@@ -184,4 +186,20 @@ TEST(Grammar, DeepNesting) {
   std::string minus = std::string(100000, '-') + "x\n";
   r = parse_error_of(minus.c_str());
   EXPECT_EQ(r.rfind("yacc stack overflow", 0), 0u) << r.substr(0, 80);
+}
+
+// Records cut short (no end token: the expression asks for more input) are
+// a syntax error at the last record, not a read past the end.
+TEST(Grammar, RecordsCutShortAreASyntaxErrorAtTheLastOne) {
+  s_evaluator *ev = engine();
+  parse_source src;
+  src.add_text("x <- 1 +\n");
+  parse_source *prev = parse_get_source();
+  parse_set_source(&src);
+  Slexinit(ev);
+  ASSERT_EQ(get_token_list(0, 0, ev), 308);
+  EXPECT_EQ(Syyparse(ev), 1);
+  ASSERT_NE(lex_current_token(), nullptr);
+  EXPECT_EQ(lex_current_token()->token, 270);  // the "+"
+  parse_set_source(prev);
 }
