@@ -9,8 +9,10 @@
  * virtual machine each new page is expensive; the user and system times
  * show the split), and warm, a 1 MB source parsed again and again with the
  * frame's storage cleared in between, as a session's tasks reuse their
- * frames.  For comparison it times Python's own parser (ast.parse) on a
- * source of about 1 MB, when a Python is at hand.
+ * frames.  The warm rate is also given over the processor time of the
+ * parse alone, which a busy machine does not stretch.  For comparison it
+ * times Python's own parser (ast.parse) on a source of about 1 MB, when a
+ * Python is at hand.
  *
  * PARSE_BENCH_MB sets the size (8 MB); PARSE_BENCH_LEX_ONLY times the lexer
  * alone; PARSE_BENCH_PARSE_ONLY stops after the parse.
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <ctime>
 #include <sys/resource.h>
 
 
@@ -56,6 +59,14 @@ void cpu_seconds(double *user, double *sys) {
   getrusage(RUSAGE_SELF, &ru);
   *user = static_cast<double>(ru.ru_utime.tv_sec) + static_cast<double>(ru.ru_utime.tv_usec) / 1e6;
   *sys = static_cast<double>(ru.ru_stime.tv_sec) + static_cast<double>(ru.ru_stime.tv_usec) / 1e6;
+}
+
+/* Processor seconds this thread has run: unlike the clock on the wall, not
+ * stretched while other processes hold the processor. */
+double thread_cpu_seconds() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
 double seconds_since(std::chrono::steady_clock::time_point t0) {
@@ -121,20 +132,26 @@ int main() {
   // fresh pages
   std::string slice = make_source(1 << 20);
   double slice_mb = static_cast<double>(slice.size()) / (1 << 20);
-  double tw = 0;
+  double tw = 0, tw_cpu = 0;
   const int warm_rounds = 9;
   for (int r = 0; r < warm_rounds; r++) {
     clear_alloc(1, ev);
     set_alloc(1, ev);
     auto tr = std::chrono::steady_clock::now();
+    double cr = thread_cpu_seconds();
     parse_text(slice.c_str(), -1, ev);
-    if (r > 0) tw += seconds_since(tr);
+    if (r > 0) {
+      tw += seconds_since(tr);
+      tw_cpu += thread_cpu_seconds() - cr;
+    }
   }
   double warm_rate = slice_mb * (warm_rounds - 1) / tw;
+  double warm_cpu_rate = slice_mb * (warm_rounds - 1) / tw_cpu;
   if (getenv("PARSE_BENCH_PARSE_ONLY")) {
     std::printf("parse:   %.1f MB in %.3f s: %.1f MB/s cold (fresh memory), %.1f MB/s warm (%ld expressions)\n", mb,
                 tp, mb / tp, warm_rate, n_exprs);
     std::printf("         cold parse: %.3f s user, %.3f s system (first touch of its memory)\n", u1 - u0, s1 - s0);
+    std::printf("         warm parse: %.1f MB/s of its own processor time\n", warm_cpu_rate);
     return 0;
   }
   clear_alloc(1, ev);
@@ -153,6 +170,7 @@ int main() {
   std::printf("parse:   %.1f MB in %.3f s: %.1f MB/s cold (fresh memory), %.1f MB/s warm (%ld expressions)\n", mb,
               tp, mb / tp, warm_rate, exprs->length);
   std::printf("         cold parse: %.3f s user, %.3f s system (first touch of its memory)\n", u1 - u0, s1 - s0);
+  std::printf("         warm parse: %.1f MB/s of its own processor time\n", warm_cpu_rate);
   std::printf("deparse: %.1f MB in %.3f s: %.1f MB/s\n", out_mb, td, out_mb / td);
 
   // Python's parser on a source of about 1 MB, for scale
