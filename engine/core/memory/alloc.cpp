@@ -11,7 +11,14 @@
  * arrays, negative frames the global db* arrays (index -frame-1).
  *
  * Releasing a frame walks its two chains (arenas and header buckets) and
- * gives every block back to the pool or the process heap.
+ * gives every block back to the pool or the process heap.  A call's frame
+ * (clear_frame, frame 2 and up) keeps one standard block, emptied, with up
+ * to two small list blocks behind it (listed from its spare field) and one
+ * emptied bucket, so that the next call of that depth finds its frame
+ * object's slots, its argument list and its first headers without taking
+ * new storage; what frames out of use still keep goes when the task ends.
+ * Each storage frame may also keep one list for the next quick call
+ * (s_keep_list), forgotten when the frame is released.
  */
 #include "core/memory/alloc.h"
 

@@ -133,7 +133,7 @@ typedef struct S_arena {
   int ref_count;         /* count of the vector data; negative: not counted */
   int why;               /* S_WHY_*: what the block holds */
   struct S_arena *self;  /* in blocks made for one vector, the arena itself */
-  void *spare;
+  void *spare;           /* kept blocks of a call frame: the next kept list block */
 } S_arena;
 
 #define S_WHY_UNSET 0
