@@ -98,7 +98,9 @@ s_object *S_class(s_object *, s_object *args, s_evaluator *ev) {
 
 s_object *repl_named_element(s_object *data, long position, s_object *structure, const char *name,
                              s_object *value, s_evaluator *ev) {
-  value = for_internal_replace(value, data, ev);
+  // The structure is what a frame holds (its data part has no frame of its
+  // own): the value takes its reference against the structure.
+  value = for_internal_replace(value, structure ? structure : data, ev);
   long npos = 0;
   if (structure) npos = class_is(structure, "named") ? 2 : x_which_comp(Names_name, structure, ev);
   if (position < 1) position = data->length + 1;
@@ -163,45 +165,72 @@ s_object *index_name(ix *r, long p) {
 
 }  // namespace
 
+namespace {
+
+// The object examined at one level of a path: a structure's data part.
+s_object *path_level(s_object *p, s_evaluator *ev) {
+  s_object *e = is_structure(p) ? xact_comp(p, make_name(".Data", ev), ev) : p;
+  if (!e) e = x_data_slot(p, nullptr, ev);
+  if (e->mode == S_MODE_NAME || e->mode == S_MODE_SYSTEM)
+    S_error_ev(ev, "Can't take subtree of objects with mode \"%s\"", token_name(e->mode, ev));
+  if (!s_is_atomic_mode(e->mode) && !s_has_components(e->mode))
+    S_error_ev(ev, "Can't take subtree of objects with mode  \"%s\"", token_name(e->mode, ev));
+  return e;
+}
+
+// x[[path]] <- value from level lev on, one level at a time through
+// element(): the object at the next level is taken as a private copy, changed,
+// and stored back into x.  So objects that share data with x keep their
+// values, and every stored component is counted against the object that
+// holds it.
+void subtree_set(s_object *x, s_object *pl, long lev, s_object *value, s_evaluator *ev) {
+  s_object *e = path_level(x, ev);
+  s_object *sub = pl->value.tree[lev];
+  ix *r = make_index(e, &sub, 1, 1, 0, 1, ev);
+  ix_holder hold(r, ev);
+  if (r == &null_ix) return;
+  long pos = one_position(r, ev);
+  // An NA position is the place right after the last component.
+  if (pos == S_INT_NA && !s_is_atomic_mode(e->mode)) {
+    pos = e->length + 1;
+    sub = alcvec(S_MODE_INTEGER, 1, ev);
+    sub->value.Long[0] = pos;
+  }
+  if (lev == pl->length - 1) {
+    element(x, &sub, 1, value, ev);
+    return;
+  }
+  s_object *child;
+  if (pos == S_INT_NA || pos > e->length) {
+    child = alcvec(S_MODE_LIST, 0, ev);
+  } else if (s_is_atomic_mode(e->mode)) {
+    child = extract(e, r, 1, 0, blt_in_NULL, ev);
+  } else {
+    s_object *old = e->value.tree[pos - 1];
+    child = copy_data(old, nullptr, ev);
+    child->name = old->name;
+  }
+  subtree_set(child, pl, lev + 1, value, ev);
+  element(x, &sub, 1, child, ev);
+}
+
+}  // namespace
+
 s_object *subtree(s_object *x, s_object *path, s_object *value, s_evaluator *ev) {
   s_object *pl = path->mode == S_MODE_LIST ? path : coevec(path, S_MODE_LIST, 0, 1, ev);
-  bool setting = !absent(value);
+  if (!absent(value)) {
+    if (pl->length > 0) subtree_set(x, pl, 0, value, ev);
+    return value;
+  }
   s_object *p = x;
   for (long lev = 0; lev < pl->length; lev++) {
-    bool last = lev == pl->length - 1;
-    s_object *e = is_structure(p) ? xact_comp(p, make_name(".Data", ev), ev) : p;
-    if (!e) e = x_data_slot(p, nullptr, ev);
-    if (e->mode == S_MODE_NAME || e->mode == S_MODE_SYSTEM)
-      S_error_ev(ev, "Can't take subtree of objects with mode \"%s\"", token_name(e->mode, ev));
-    if (!s_is_atomic_mode(e->mode) && !s_has_components(e->mode))
-      S_error_ev(ev, "Can't take subtree of objects with mode  \"%s\"", token_name(e->mode, ev));
+    s_object *e = path_level(p, ev);
     s_object *sub = pl->value.tree[lev];
-    ix *r = make_index(e, &sub, 1, setting, 0, 1, ev);
+    ix *r = make_index(e, &sub, 1, 0, 0, 1, ev);
     ix_holder hold(r, ev);
     if (r == &null_ix) return p;
     long pos = one_position(r, ev);
     bool beyond = pos == S_INT_NA || pos > e->length;
-    if (setting && (last || beyond)) {
-      s_object *store = last ? value : alcvec(S_MODE_LIST, 0, ev);
-      if (s_is_atomic_mode(e->mode)) {
-        replace(e, r, store, ev);
-        return value;
-      }
-      if (pos == S_INT_NA) pos = e->length + 1;
-      if (null_value(store)) {
-        del_comp(e, pos, ev);
-        return value;
-      }
-      if (pos > e->length) set_length2(e, pos, ev);
-      s_object *old = e->value.tree[pos - 1];
-      s_object *h = share_header(store, ev);
-      h->frame = store->frame;
-      h->name = old && old->name ? old->name : const_cast<char *>(Empty_name->text);
-      e->value.tree[pos - 1] = for_internal_replace(h, e, ev);
-      if (last) return value;
-      p = e->value.tree[pos - 1];
-      continue;
-    }
     if (e->mode == S_MODE_NULL) return e;
     if (s_is_atomic_mode(e->mode)) {
       p = extract(e, r, 1, 0, blt_in_NULL, ev);
