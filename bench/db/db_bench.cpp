@@ -1,7 +1,7 @@
 // bench/db — object databases: storing many small objects into a directory
-// database (each one a temporary file and a rename), first as new names and
-// then over their own files, and reading back one object of ten million
-// doubles from the page cache.  Goals: more than 20,000 stores per second,
+// database (each one a temporary file and a rename), first as new names,
+// then over their own files (also with backup directories), and reading
+// back one object of ten million doubles from the page cache.  Goals: more than 20,000 stores per second,
 // more than 1 GB/s reading.
 //
 // A read lands in memory: in a session, memory a finished task gave back;
@@ -58,16 +58,23 @@ int main(int argc, char **argv) {
   const long N = argc > 1 ? std::atol(argv[1]) : 100000;
   s_object *v = NUMERIC_VECTOR(ev, 1.0);
   char name[32];
-  for (int pass = 0; pass < 2 && N > 0; pass++) {
+  for (int pass = 0; pass < 3 && N > 0; pass++) {
+    long n = N;
+    if (pass == 2) { /* backups of replaced files: a tenth of the names */
+      mkdir((work + "/.Data/__init").c_str(), 0755);
+      mkdir((work + "/.Data/__prev").c_str(), 0755);
+      n = N / 10;
+    }
     auto t0 = std::chrono::steady_clock::now();
-    for (long i = 0; i < N; i++) {
+    for (long i = 0; i < n; i++) {
       std::snprintf(name, sizeof name, "o%ld", i);
       v->value.Double[0] = static_cast<double>(i + pass);
       db_put_data(name, slot, v, ev);
     }
     double ts = seconds_since(t0);
-    std::printf("store %ld small objects%s: %.3f s, %.0f objects/s (goal > 20000)\n", N,
-                pass ? " over their files" : "", ts, N / ts);
+    static const char *const what[] = {"", " over their files", " over their files, with backups"};
+    std::printf("store %ld small objects%s: %.3f s, %.0f objects/s (goal > 20000)\n", n, what[pass], ts,
+                n / ts);
   }
 
   const long M = 10000000;
@@ -83,7 +90,7 @@ int main(int argc, char **argv) {
   clear_alloc(1, ev);
 
   const int reps = 5;
-  double touch = 1e9, reused = 1e9, reused_sum = 0, fresh = 1e9, fresh_sum = 0;
+  double touch = 1e9, touch_sum = 0, reused = 1e9, reused_sum = 0, fresh = 1e9, fresh_sum = 0;
   for (int r = 0; r < reps; r++) {  // each read released before the next
     auto t0 = std::chrono::steady_clock::now();
     s_object *x = read_object_path(path.c_str(), "big", 1, &msg, ev);
@@ -99,6 +106,7 @@ int main(int argc, char **argv) {
     std::memset(x->value.Double, 0, M * 8);
     double t = seconds_since(t0);
     touch = std::min(touch, t);
+    touch_sum += t;
     t0 = std::chrono::steady_clock::now();
     read_object_path(path.c_str(), "big", 1, &msg, ev);
     t = seconds_since(t0);
@@ -107,12 +115,12 @@ int main(int argc, char **argv) {
   }
   clear_alloc(1, ev);
   set_alloc(prev, ev);
-  std::printf("first touch of a fresh vector of %ld doubles (no read): best %.4f s, %.2f GB/s\n", M, touch,
-              bytes / touch / 1e9);
   std::printf("read %ld doubles, memory given back by the previous read: best %.4f s, %.2f GB/s "
               "(mean %.2f GB/s; goal > 1)\n", M, reused, bytes / reused / 1e9, bytes / (reused_sum / reps) / 1e9);
-  std::printf("read %ld doubles into fresh memory: best %.4f s, %.2f GB/s (mean %.2f GB/s)\n", M, fresh,
-              bytes / fresh / 1e9, bytes / (fresh_sum / reps) / 1e9);
+  std::printf("read %ld doubles into fresh memory: mean %.4f s, %.2f GB/s (best %.2f GB/s)\n", M,
+              fresh_sum / reps, bytes / (fresh_sum / reps) / 1e9, bytes / fresh / 1e9);
+  std::printf("  the first touch of the same fresh memory, no read: mean %.4f s, %.2f GB/s (best %.2f GB/s)\n",
+              touch_sum / reps, bytes / (touch_sum / reps) / 1e9, bytes / touch / 1e9);
   double tr = reused;
 
   std::string cmd =

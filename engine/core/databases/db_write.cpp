@@ -95,17 +95,20 @@ s_object *table_entry(s_db_entry *d, s_name *name) {
 namespace {
 
 /* The backup step for a file known to exist: a hard link (keep_original)
- * or a move into "__init" (only the first file of a name) or "__prev". */
+ * or a move into "__init" (only the first file of a name) or "__prev".
+ * The backup directories lie inside the database's directory, on its file
+ * system: they take its naming kind (fs_type; 0 when unknown, then each
+ * is looked at) instead of a scan of their entries at every store. */
 int backup_existing(const char *name, const char *directory, const std::string &src,
-                    int keep_original, s_evaluator *ev) {
+                    int keep_original, int fs_type, s_evaluator *ev) {
   for (const char *bdir : {"__init", "__prev"}) {
     std::string bd = std::string(directory) + "/" + bdir;
     if (!is_dir(bd)) continue;
     if (!std::strcmp(bdir, "__init")) {
-      char *have = true_file_name_x(name, -1, bd.c_str(), 0, 0, ev);
+      char *have = true_file_name_x(name, -1, bd.c_str(), fs_type, 0, ev);
       if (have && exists(bd + "/" + have)) continue;
     }
-    char *tf = true_file_name_x(name, -1, bd.c_str(), 0, 1, ev);
+    char *tf = true_file_name_x(name, -1, bd.c_str(), fs_type, 1, ev);
     std::string target = bd + "/" + tf;
     ::unlink(target.c_str());
     int rc = keep_original ? ::link(src.c_str(), target.c_str()) : ::rename(src.c_str(), target.c_str());
@@ -147,11 +150,13 @@ void enter_stored(const char *name, s_db_entry *d, s_evaluator *ev) {
 
 }  // namespace
 
-int S_backup_datafile(const char *, const char *name, long, const char *directory, const char *file,
+int S_backup_datafile(const char *, const char *name, long db, const char *directory, const char *file,
                       int keep_original, s_evaluator *ev) {
   std::string src = std::string(directory) + "/" + file;
   if (!exists(src)) return 0;
-  return backup_existing(name, directory, src, keep_original, ev);
+  s_db_entry *d = db >= 0 ? db_entry(db) : nullptr;
+  int fs_type = d && d->path && !std::strcmp(d->path, directory) ? d->fs_type : 0;
+  return backup_existing(name, directory, src, keep_original, fs_type, ev);
 }
 
 void put_in_dir(const char *name, const char *dir, s_object *value, long db, s_evaluator *ev) {
@@ -191,7 +196,7 @@ void put_in_dir(const char *name, const char *dir, s_object *value, long db, s_e
     ::unlink(temp.c_str());
     S_error_ev(ev, "Assignment error: \"%s\" exists without write permission", file);
   }
-  if (had && d && d->type == S_DB_DIRECTORY) backup_existing(name, dir, final_path, 1, ev);
+  if (had && d && d->type == S_DB_DIRECTORY) backup_existing(name, dir, final_path, 1, d->fs_type, ev);
   if (::rename(temp.c_str(), final_path.c_str()) != 0) commit_failed(name, temp, errno, ev);
   enter_stored(name, d, ev);
 }
