@@ -112,9 +112,18 @@ s_object *get_header(s_evaluator *ev) {
     }
     bool covered = flags && frame >= 0 && frame < flags->length;
     if (!ignore_no_free_headers && covered && flags->value.Long[frame]) return nullptr;
-    // Look behind the current bucket for one with room.
+    // Look behind the current bucket for one with room.  A bucket that
+    // gains a free header moves to just behind the current one (see
+    // free_header), so room is found within the first few; the search stops
+    // there rather than walking every full bucket of a long-running frame,
+    // which made each new bucket cost time in proportion to the frame's size.
     S_bucket *pred = b, *c = b->next_bucket;
+    int looked = 0;
     while (c && c->next_cell > S_BUCKET_CELLS - 1 && c->n_free <= 0) {
+      if (++looked > 8) {
+        c = nullptr;
+        break;
+      }
       pred = c;
       c = c->next_bucket;
     }
@@ -206,6 +215,22 @@ void free_header(s_object *h, s_evaluator *ev) {
   b->free_list = h;
   b->n_free++;
   h->Type = S_HDR_FREED;
+  // An older bucket that gains a free header moves up to just behind the
+  // current one, where the search for room looks first: otherwise a long
+  // loop that frees headers all over its frame's buckets would walk the
+  // whole chain for each new header.
+  S_bucket *cur = ev->_cur_bucket;
+  if (b->n_free == 1 && cur && b != cur && b->prev_bucket != cur && cur->frame == b->frame) {
+    S_bucket *pred = b->prev_bucket;
+    if (pred) {
+      pred->next_bucket = b->next_bucket;
+      if (b->next_bucket) b->next_bucket->prev_bucket = pred;
+      b->next_bucket = cur->next_bucket;
+      if (cur->next_bucket) cur->next_bucket->prev_bucket = b;
+      cur->next_bucket = b;
+      b->prev_bucket = cur;
+    }
+  }
 }
 
 long s_header_frame(const s_object *h) {

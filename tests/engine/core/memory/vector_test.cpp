@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/errors.h"
@@ -161,5 +162,33 @@ TEST(Vector, TimeSeries) {
   EXPECT_STREQ(ts->value.tree[0]->name, ".Data");
   EXPECT_STREQ(ts->value.tree[1]->name, ".Tsp");
   EXPECT_EQ(ts->value.tree[1]->value.Double[2], 12);
+  pop_frame(ev);
+}
+
+namespace {
+S_bucket *header_bucket_of(s_object *h) { return reinterpret_cast<S_bucket_cell *>(h)->bucket; }
+}  // namespace
+
+TEST(Vector, HeaderFreedInADeepBucketIsFoundWithoutWalkingTheChain) {
+  // Twenty full buckets; a header freed in the oldest one is the next one
+  // handed out once the current bucket is full, and the chain stays whole.
+  s_evaluator *ev = engine();
+  long f = push_frame(ev);
+  std::vector<s_object *> all;
+  for (int i = 0; i < 20 * 75; i++) all.push_back(New_vector(ev));
+  s_object *oldest = all[3];
+  free_header(oldest, ev);
+  EXPECT_EQ(ev->_cur_bucket->next_bucket, header_bucket_of(oldest));
+  s_object *next = New_vector(ev);
+  EXPECT_EQ(next, oldest);
+  EXPECT_EQ(next->Type, S_HDR_ORDINARY);
+  // Every bucket of the frame is still on its chain, each once.
+  long buckets = 0;
+  for (S_bucket *b = ev->_cur_bucket; b; b = b->next_bucket) {
+    if (b->next_bucket) EXPECT_EQ(b->next_bucket->prev_bucket, b);
+    buckets++;
+  }
+  EXPECT_EQ(buckets, 20);
+  for (s_object *h : all) EXPECT_TRUE(in_bucket(h, f));
   pop_frame(ev);
 }
