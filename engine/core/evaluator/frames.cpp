@@ -362,6 +362,15 @@ void new_frame(s_object *locals, s_object *call, s_name_table *table, s_evaluato
     parent = 1;
   }
   if (locals->mode != S_MODE_LIST) locals = ASlist(locals);
+  // Every local needs a name.  A list without one is refused before the
+  // frame is pushed: the error is then handled from the caller's frame,
+  // which can still look names up.
+  if (!table)
+    for (long i = 0; i < locals->length; i++) {
+      s_object *el = locals->value.tree[i];
+      if (!el || !el->name || !*el->name)
+        S_error_ev(ev, "element %ld of list has no name: can't make name table", i + 1);
+    }
   if (ev->_Frames->nalloc < n) xpd_frames(ev);
   set_stack_lengths(n, 1, ev);
   s_object *fobj = s_frame_obj(ev, n);
