@@ -24,6 +24,7 @@
 
 #include "core/builtins/na.h"
 #include "core/databases/lookup.h"
+#include "core/databases/object_file.h"
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/tasks.h"
@@ -109,6 +110,21 @@ void put(std::string &out, const std::string &line) {
 
 void put_object(std::string &out, s_object *x, s_evaluator *ev);
 
+// Objects nested deeper than the object files allow are refused with an
+// error, by the writer and by the reader, instead of exhausting the stack.
+thread_local long put_nesting = 0;
+struct nesting_guard {
+  explicit nesting_guard(s_evaluator *ev) {
+    if (++put_nesting > S_READ_MAX_DEPTH) {
+      put_nesting = 0;
+      Recover("Can't dump an object with components nested this deeply", nullptr, ev);
+    }
+  }
+  ~nesting_guard() {
+    if (put_nesting > 0) put_nesting--;
+  }
+};
+
 // The names of a recursive object's components, or none when all are empty.
 bool has_component_names(s_object *x) {
   for (long i = 0; i < x->length; i++) {
@@ -170,6 +186,7 @@ void put_plain(std::string &out, s_object *x, const char *cls, s_evaluator *ev) 
 }
 
 void put_object(std::string &out, s_object *x, s_evaluator *ev) {
+  nesting_guard nest(ev);
   if (!x) x = blt_in_NULL;
   if (x->mode != S_MODE_NAME && recursive_mode(x->mode) && has_component_names(x)) {
     // the ".named_I" wrapper: the object without its component names, then the names
@@ -195,6 +212,7 @@ void put_object(std::string &out, s_object *x, s_evaluator *ev) {
 // The old form: no class lines, the old mode names, and a name line before
 // each component.
 void put_object_old(std::string &out, s_object *x, const char *comp_name, int level, s_evaluator *ev) {
+  nesting_guard nest(ev);
   if (!x) x = blt_in_NULL;
   if (level > 0) put(out, dump_escape(comp_name ? comp_name : ""));
   if (x->mode == 314) {  // a comment expression: its text as a "comment" component, then element 2
@@ -385,7 +403,7 @@ s_object *get_object(reader &r) {
     S_newio_fputs(buf, S_newio_stderr);
     S_newio_fflush(S_newio_stderr);
   }
-  r.level++;
+  if (++r.level > S_READ_MAX_DEPTH) r.local_error("list", "components nested too deeply");
   s_object *x;
   if (mode == S_MODE_NAME) {
     std::string text = dump_unescape(r.line("name"));
