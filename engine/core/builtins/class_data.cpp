@@ -273,9 +273,11 @@ s_object *element(s_object *x, s_object **subs, long count, s_object *value, s_e
     if (!(s_is_atomic_mode(v->mode) && v->length == 1)) {
       // The value becomes a component of x: x gets a copy of its own (the
       // value's header is the caller's, released after the replacement).
+      // The copy is unnamed: the header's name is that of the variable or
+      // temporary the value came from, not a name of x's element.
       s_object *l = alcvec(S_MODE_LIST, 1, ev);
       s_object *c = copy_data(v, nullptr, ev);
-      c->name = v->name;
+      c->name = const_cast<char *>(Empty_name->text);
       l->value.tree[0] = c;
       v = l;
     }
