@@ -1,5 +1,8 @@
 # The session: options, printing of values at the prompt, quitting.
 
+# options() gives every option, options("name", ...) the named ones; a call
+# that sets options gives back, unshown, the values it replaced, which
+# options(value) puts back.
 options <- function(...) .Internal(options(...), "S_options", T, 0)
 options(prompt = "> ", continue = "+ ", width = 80, length = 48, digits = 7,
 	echo = F, check = F, warn = 0, expressions = 256, keep = "function",

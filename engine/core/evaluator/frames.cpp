@@ -15,6 +15,8 @@
  * the value in the slot, so each argument is evaluated at most once.
  */
 #include "core/evaluator/frames.h"
+#include "core/evaluator/signals.h"
+#include "core/evaluator/tasks.h"
 
 #include <cstdio>
 #include <cstring>
@@ -450,7 +452,13 @@ int eval_clear(long n, s_evaluator *ev) {
     s_object *act = ev->_On_stop->value.tree[n - 1];
     if (is_set(act) && act->mode != S_MODE_NULL) {
       ev->_On_stop->value.tree[n - 1] = blt_in_NULL;
+      // Exit actions do not count as evaluation after the frame's value:
+      // a value the function made invisible stays so.
+      unsigned long ticks = s_eval_ticks;
+      s_invisible_mark mark = invisible_mark_save();
       if (!g_stack_probe_error_occurred) Eval(act, n, ev);
+      invisible_mark_restore(mark);
+      s_eval_ticks = ticks;
       ran = 1;
     }
   }

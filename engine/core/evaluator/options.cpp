@@ -376,6 +376,54 @@ s_object *S_options(s_object *, s_object *args, s_evaluator *ev) {
     if (o && s_has_components(o->mode)) stored = o;
   }
   if (!args || args->length == 0) return stored ? stored : blt_in_NULL;
+  auto untagged = [](s_object *a) { return !a->name || !a->name[0]; };
+  auto stored_named = [&](const char *name) -> s_object * {
+    for (long i = 0; stored && i < stored->length; i++)
+      if (stored->value.tree[i]->name && std::strcmp(stored->value.tree[i]->name, name) == 0)
+        return stored->value.tree[i];
+    return nullptr;
+  };
+  auto tagged_copy = [&](s_object *x, const char *name) {
+    s_object *c = New_vector(ev);
+    *c = x ? *x : *blt_in_NULL;
+    c->Type = S_HDR_ORDINARY;
+    c->frame = nullptr;
+    c->name = const_cast<char *>(make_name(name, ev)->text);
+    return c;
+  };
+  // One untagged list: its components are the options to set (the value
+  // an earlier call returned, given back to restore them).
+  if (args->length == 1 && untagged(args->value.tree[0]) && args->value.tree[0]->mode == S_MODE_LIST)
+    args = args->value.tree[0];
+  // Untagged texts ask for the options they name.
+  bool query = true;
+  long asked = 0;
+  for (long j = 0; j < args->length; j++) {
+    s_object *a = args->value.tree[j];
+    if (!untagged(a) || a->mode != S_MODE_CHARACTER) query = false;
+    else asked += a->length;
+  }
+  if (query) {
+    s_object *r = alcvec(S_MODE_LIST, asked, ev);
+    long k = 0;
+    for (long j = 0; j < args->length; j++) {
+      s_object *a = args->value.tree[j];
+      for (long i = 0; i < a->length; i++) {
+        const char *nm = a->value.Char[i] ? a->value.Char[i] : "";
+        r->value.tree[k++] = tagged_copy(stored_named(nm), nm);
+      }
+    }
+    return r;
+  }
+  // The values being replaced, to give back.
+  long ntag = 0;
+  for (long j = 0; j < args->length; j++)
+    if (!untagged(args->value.tree[j])) ntag++;
+  s_object *old = alcvec(S_MODE_LIST, ntag, ev);
+  for (long j = 0, k = 0; j < args->length; j++) {
+    s_object *a = args->value.tree[j];
+    if (!untagged(a)) old->value.tree[k++] = tagged_copy(stored_named(a->name), a->name);
+  }
   set_options(args, ev);
   long n = stored ? stored->length : 0;
   s_object *merged = alcvec(S_MODE_LIST, n + args->length, ev);
@@ -397,7 +445,11 @@ s_object *S_options(s_object *, s_object *args, s_evaluator *ev) {
   }
   merged->length = k;
   session_object_set(".Options", merged, ev);
-  return S_void;
+  // A call that sets options gives back the replaced values without
+  // showing them at the prompt.
+  s_object *hold = alcvec(S_MODE_LIST, 1, ev);
+  hold->value.tree[0] = old;
+  return S_invisible(nullptr, hold, ev);
 }
 
 void mem_check_init(void) {

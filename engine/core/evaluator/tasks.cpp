@@ -561,6 +561,16 @@ int DoLastValueAndShouldShow(int kind, long mode, s_object *value) {
   return mode == S_MODE_NAME ? 1 : 2;
 }
 
+s_invisible_mark invisible_mark_save(void) {
+  return s_invisible_mark{invisible_marked ? 1 : 0, invisible_ticks, invisible_print};
+}
+
+void invisible_mark_restore(s_invisible_mark mark) {
+  invisible_marked = mark.marked != 0;
+  invisible_ticks = mark.ticks;
+  invisible_print = mark.print;
+}
+
 s_object *S_invisible(s_object *, s_object *args, s_evaluator *) {
   s_object *x = args && args->length > 0 ? args->value.tree[0] : blt_in_NULL;
   // the default NULL is a constant of the function: hand back the shared NULL instead

@@ -36,6 +36,15 @@ S_EXPORT s_object *S_ShouldAutoPrint(s_object *expr, s_object *value);
 /* .Internal routine of invisible(x): returns x and marks it as the value
  * that auto-print does not show at the end of the typed expression. */
 S_EXPORT s_object *S_invisible(s_object *call, s_object *args, s_evaluator *ev);
+/* The mark invisible() leaves for auto-print, saved and put back around
+ * evaluations that must not disturb it (a frame's exit actions). */
+typedef struct s_invisible_mark {
+  int marked;
+  unsigned long ticks;
+  unsigned long long print;
+} s_invisible_mark;
+S_EXPORT s_invisible_mark invisible_mark_save(void);
+S_EXPORT void invisible_mark_restore(s_invisible_mark mark);
 S_EXPORT void do_reader_task(s_object *fun, struct s_connection *con, s_object *data, s_evaluator *ev);
 S_EXPORT void quit_session(long status, s_evaluator *ev);
 S_EXPORT s_object *s_exit(s_object *value);
