@@ -911,8 +911,9 @@ void release_frame_storage(long frame, bool keep, s_evaluator *ev) {
         ev->_cur_used = 0;
       }
       if (a->block) {
-        if (a->used > 4 && s_bdl_marked(a->block, a->used) && bdl_is_enabled() &&
-            g_bdl_memref_hook_fn)
+        // the marker is looked for only when large data is in use: a block
+        // may hold bytes its owner never wrote (a subscript's spare room)
+        if (g_bdl_memref_hook_fn && bdl_is_enabled() && a->used > 4 && s_bdl_marked(a->block, a->used))
           g_bdl_memref_hook_fn(a->block, -1);
         if (keep && nspares < max_spares && a->self == a && a->why == S_WHY_RECURSIVE &&
             a->size > 0 && cache_class(a->size) &&
