@@ -9,6 +9,8 @@
  * written or read whole.  The file argument is a file name; the empty name
  * means the standard output (for writing).
  */
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -71,6 +73,9 @@ void write_text(const std::string &name, const std::string &text, s_evaluator *e
 }
 
 bool read_text(const std::string &name, std::string &text) {
+  // a directory opens as a stream but reads nothing: it is not a file to read
+  struct stat st;
+  if (::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
   std::ifstream in(name, std::ios::binary);
   if (!in) return false;
   std::stringstream ss;

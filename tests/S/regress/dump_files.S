@@ -1,0 +1,5 @@
+data.restore(".")
+data.get(".")
+data.put(1:2, file = ".")
+data.put(1:2, file = "two")
+data.get("two")
