@@ -508,12 +508,16 @@ struct parser {
   }
 
   s_object *expr(int min_bp) {
+    // The depth counts the nesting of expr() and every operation chained to
+    // the left inside it (a+b+c..., f(x)(y)..., x[i][j]...), so that the
+    // height of the tree built stays bounded like its right-nested forms.
     struct nest {
       int &d;
-      explicit nest(int &x) : d(x) {
+      int saved;
+      explicit nest(int &x) : d(x), saved(x) {
         if (++d > kMaxDepth) throw stack_overflow{};
       }
-      ~nest() { d--; }
+      ~nest() { d = saved; }
     } guard(depth);
     s_object *left = prefix();
     for (;;) {
@@ -523,6 +527,7 @@ struct parser {
       if (prec == 0 || prec < min_bp) return left;
       s_name *op = rec_name();
       advance();
+      if (++depth > kMaxDepth) throw stack_overflow{};
       switch (t) {
         case TK_LPAREN: {
           bool has_dots = false;
