@@ -11,7 +11,9 @@
  * arrays, negative frames the global db* arrays (index -frame-1).
  *
  * Releasing a frame walks its two chains (arenas and header buckets) and
- * gives every block back to the pool or the process heap.  A call's frame
+ * gives every block back to the pool or the process heap; small data
+ * blocks and large ones (1 MB and more, up to a bound in all) are kept
+ * instead for the next request they fit.  A call's frame
  * (clear_frame, frame 2 and up) keeps one standard block, emptied, with up
  * to two small list blocks behind it (listed from its spare field) and one
  * emptied bucket, so that the next call of that depth finds its frame
@@ -27,6 +29,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+
+#include <malloc.h>
 
 #include "core/builtins/mode_size.h"
 #include "core/connections/newio.h"
@@ -203,10 +207,86 @@ inline bool cache_keep(S_arena *a) {
   return true;
 }
 
-// Gives one arena's memory back to the heap (or the block cache) and tells the tally.
+/* Keeping of large blocks.  A large data block (an object read from a
+ * database file, a big result) is a mapping of its own; given back to the
+ * system and mapped anew by the next task, every page of it is faulted in
+ * and cleared by the kernel again, which costs several times what reading
+ * the object into it does.  So large blocks given back are kept, whole
+ * heap blocks as S_ok_malloc gave them with their arena header untouched
+ * (a second free_block of the same data still sees the freed marker), up
+ * to a bound on the bytes they hold in all.  A large request takes the
+ * smallest kept block that holds it and is at most twice its size.  A
+ * block that would pass the bound pushes the oldest kept blocks back to
+ * the system; one bigger than the bound goes back itself.  The bound is
+ * 256 MB, or S_LARGE_BLOCK_KEEP megabytes (0 keeps none).  Bypassed, like
+ * the small lists, while the memory trace is open. */
+constexpr long BIG_BLOCK_MIN = 1L << 20;  // data bytes of the smallest block kept
+constexpr int BIG_SLOTS = 16;
+struct big_block {
+  S_arena *arena;
+  long room;  // the data bytes the heap block holds
+};
+big_block big_blocks[BIG_SLOTS];  // oldest first
+int big_count = 0;
+long big_bytes = 0;  // the heap bytes of the kept blocks
+long big_bound = -1;  // -1: not decided yet (the environment may set it)
+
+// The bound: S_LARGE_BLOCK_KEEP megabytes when set, else 256 MB.
+inline long big_block_bound() {
+  if (big_bound < 0) {
+    const char *v = std::getenv("S_LARGE_BLOCK_KEEP");
+    char *end = nullptr;
+    long mb = v && *v ? std::strtol(v, &end, 10) : -1;
+    big_bound = mb >= 0 && end && !*end && mb <= (1L << 30) ? mb << 20 : 256L << 20;
+  }
+  return big_bound;
+}
+
+inline long big_heap_bytes(long room) { return room + static_cast<long>(ARENA_HEADER); }
+
+// Gives the oldest kept large block back to the system.
+void big_drop_oldest(s_evaluator *ev) {
+  big_block b = big_blocks[0];
+  for (int i = 1; i < big_count; i++) big_blocks[i - 1] = big_blocks[i];
+  big_count--;
+  big_bytes -= big_heap_bytes(b.room);
+  S_ok_free(b.arena, ev);
+}
+
+// A kept block for a data area of `size` bytes, or null.
+S_arena *big_take(long size) {
+  if (size < BIG_BLOCK_MIN || !big_count || !cache_usable()) return nullptr;
+  int best = -1;
+  for (int i = 0; i < big_count; i++) {
+    long room = big_blocks[i].room;
+    if (room >= size && room / 2 <= size && (best < 0 || room < big_blocks[best].room)) best = i;
+  }
+  if (best < 0) return nullptr;
+  big_block b = big_blocks[best];
+  for (int i = best + 1; i < big_count; i++) big_blocks[i - 1] = big_blocks[i];
+  big_count--;
+  big_bytes -= big_heap_bytes(b.room);
+  return b.arena;
+}
+
+// Keeps the block of a large arena for reuse; false when it is not kept.
+bool big_keep(S_arena *a, s_evaluator *ev) {
+  if (a->size < BIG_BLOCK_MIN || !cache_usable()) return false;
+  long room = static_cast<long>(malloc_usable_size(a)) - static_cast<long>(ARENA_HEADER);
+  long bound = big_block_bound();
+  if (room < a->size || big_heap_bytes(room) > bound) return false;
+  while (big_count && (big_count == BIG_SLOTS || big_bytes + big_heap_bytes(room) > bound))
+    big_drop_oldest(ev);
+  big_blocks[big_count++] = {a, room};
+  big_bytes += big_heap_bytes(room);
+  return true;
+}
+
+// Gives one arena's memory back to the heap (or the block caches) and tells the tally.
 void heap_free_arena(S_arena *a, int free_kind, s_evaluator *ev) {
   tally_free(a->size);
   if (cache_keep(a)) return;
+  if (big_keep(a, ev)) return;
   Free_type = free_kind;
   S_ok_free(a, ev);
   Free_type = 0;
@@ -335,6 +415,7 @@ S_arena *fresh_block(long size, bool zero, s_evaluator *ev) {
   size_t total = ARENA_HEADER + static_cast<size_t>(size);
   zero = zero && s_zero_new_block;
   S_arena *a = cache_take(size);
+  if (!a) a = big_take(size);
   if (a) {
     if (zero) std::memset(reinterpret_cast<char *>(a) + ARENA_HEADER, 0, static_cast<size_t>(size));
   } else {
@@ -1036,6 +1117,20 @@ void clear_frame(long frame, s_evaluator *ev) {
   long room = ev->_Frames ? ev->_Frames->nalloc : -1;
   if (ev->_C_specials && frame >= 0 && frame < room && ev->_C_specials[frame])
     ev->_C_specials[frame]->length = 0;
+}
+
+long s_big_block_bound(long bytes, s_evaluator *ev) {
+  long old = big_block_bound();
+  if (bytes >= 0) {
+    big_bound = bytes;
+    while (big_count && big_bytes > big_bound) big_drop_oldest(ev);
+  }
+  return old;
+}
+
+long s_big_blocks_kept(long *bytes) {
+  if (bytes) *bytes = big_bytes;
+  return big_count;
 }
 
 void s_set_zero_new_block(s_int *value) {

@@ -89,6 +89,15 @@ S_EXPORT void clear_alloc(long frame, struct s_evaluator *ev);
 S_EXPORT void deref_frame(long frame, struct s_evaluator *ev);
 S_EXPORT void clear_frame(long frame, struct s_evaluator *ev);
 S_EXPORT void s_set_zero_new_block(s_int *value);
+/* Large data blocks (1 MB and more) given back are kept for the next large
+ * request instead of going back to the system, up to a bound on the bytes
+ * they hold in all (256 MB at start, or the environment variable
+ * S_LARGE_BLOCK_KEEP in megabytes).  s_big_block_bound sets the bound
+ * when `bytes` is not negative, giving back the oldest kept blocks that
+ * pass it, and returns the bound before; s_big_blocks_kept returns the
+ * number of blocks kept and their heap bytes in *bytes (when not null). */
+long s_big_block_bound(long bytes, struct s_evaluator *ev);
+long s_big_blocks_kept(long *bytes);
 
 /* Removable character storage and the header-fix switch. */
 S_EXPORT int S_is_env_removable_char(struct s_evaluator *ev);

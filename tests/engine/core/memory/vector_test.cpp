@@ -185,7 +185,9 @@ TEST(Vector, HeaderFreedInADeepBucketIsFoundWithoutWalkingTheChain) {
   // Every bucket of the frame is still on its chain, each once.
   long buckets = 0;
   for (S_bucket *b = ev->_cur_bucket; b; b = b->next_bucket) {
-    if (b->next_bucket) EXPECT_EQ(b->next_bucket->prev_bucket, b);
+    if (b->next_bucket) {
+      EXPECT_EQ(b->next_bucket->prev_bucket, b);
+    }
     buckets++;
   }
   EXPECT_EQ(buckets, 20);
