@@ -113,8 +113,10 @@ s_object *move_value_1(s_object *h, long from, long target, s_evaluator *ev) {
     // A header that lies in no newer frame (a name, a permanent object, a
     // header of the current frame or an older one) stays valid as it is.
     long hf = s_header_frame(h);
-    bool stays = s_is_name_storage(h) || (hf != S_FRAME_NOT_KNOWN && hf <= ev->_cur_frame) ||
-                 h->frame == cons_frame;
+    // A header in a bucket is judged by the bucket's frame, even when it is a
+    // copy of a constant's header (the parser's name objects are).
+    bool stays = s_is_name_storage(h) ||
+                 (hf != S_FRAME_NOT_KNOWN ? hf <= ev->_cur_frame : h->frame == cons_frame);
     if (!stays) result = header_in(h, ev->_cur_frame, ev);
   } else if (h->Type == S_HDR_REFERENCE) {
     if (check_on(ev)) S_error_ev(ev, "apparent reference in an element of object being moved");
