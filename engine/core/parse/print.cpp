@@ -79,7 +79,10 @@ int lenitem_(s_object *x, long i, numsize *ns, int digits, bool quote) {
     }
     case S_MODE_SINGLE: case S_MODE_NUMERIC: {
       double v = real_at(x, i);
-      if (std::isnan(v)) return 2;
+      if (std::isnan(v)) {  // NA is written "NA"; any other NaN "NaN", as item() does
+        bool na = x->mode == S_MODE_SINGLE ? single_is_na(x->value.Float[i]) : double_is_na(v);
+        return na ? 2 : 3;
+      }
       if (std::isinf(v)) return v > 0 ? 3 : 4;
       return numstat(digits, ns, v);
     }
