@@ -245,13 +245,15 @@ double S_dlnorm_log(double x, double meanlog, double sdlog) {
   return -z * z / 2 - std::log(x * sdlog * kSqrt2Pi);
 }
 
+// The density is symmetric in z; it is formed from exp(-|z|), which cannot
+// overflow, so far tails give their tiny values instead of Inf / Inf.
 double S_dlogis(double z) {
-  const double e = std::exp(z);
+  const double e = std::exp(-std::fabs(z));
   return e / ((1 + e) * (1 + e));
 }
 double S_dlogis_log(double z) {
-  const double e = std::exp(z);
-  return z - std::log((1 + e) * (1 + e));
+  const double e = std::exp(-std::fabs(z));
+  return -std::fabs(z) - 2 * std::log1p(e);
 }
 
 double S_dt_log(double x, double df) {
@@ -291,7 +293,9 @@ double S_dnbinom(double x, double size, double p) { return std::exp(S_dnbinom_lo
 
 double S_dweibull(double y, double shape) {
   const double ys = std::pow(y, shape);
-  return shape * ys * std::exp(-ys) / y;
+  const double e = std::exp(-ys);
+  if (e == 0) return 0;  // far tail: y^shape may be Inf, and Inf * 0 is no density
+  return shape * ys * e / y;
 }
 double S_dweibull_log(double y, double shape) {
   return std::log(shape) + (shape - 1) * std::log(y) - std::pow(y, shape);

@@ -89,6 +89,10 @@ for z in [-50, -3, -0.5, 0, 0.7, 4, 100]:
     add("dcauchy", z, 0, 0, st.cauchy.pdf(z))
     add("plogis", z, 0, 0, st.logistic.cdf(z))
     add("dlogis", z, 0, 0, st.logistic.pdf(z))
+# far tails of the logistic density, where exp(z) itself overflows
+for z in [-800, -600, 30, 600, 800]:
+    add("dlogis", z, 0, 0, st.logistic.pdf(z))
+    add("ldlogis", z, 0, 0, st.logistic.logpdf(z))
 for p in ps:
     add("qcauchy", p, 0, 0, refine(st.cauchy, p), st.cauchy.pdf(refine(st.cauchy, p)))
     add("qlogis", p, 0, 0, refine(st.logistic, p), st.logistic.pdf(refine(st.logistic, p)))
@@ -106,6 +110,8 @@ for k in [0.5, 1, 2.5]:
     for y in [0.01, 0.5, 1, 2, 5]:
         add("pweibull", y, k, 0, st.weibull_min.cdf(y, k))
         add("dweibull", y, k, 0, st.weibull_min.pdf(y, k))
+    # far tail, where y^k overflows
+    add("dweibull", 1e200, k, 0, st.weibull_min.pdf(1e200, k))
     for p in ps:
         add("qweibull", p, k, 0, refine(st.weibull_min, p, k), st.weibull_min.pdf(refine(st.weibull_min, p, k), k))
 # discrete

@@ -86,6 +86,7 @@ std::map<std::string, Check> checks() {
       {"dcauchy", {[](double x, double, double) { return S_dcauchy(x); }, 1e-14, 0}},
       {"plogis", {[](double x, double, double) { return S_plogis(x); }, 1e-14, 0}},
       {"dlogis", {[](double x, double, double) { return S_dlogis(x); }, 1e-13, 0}},
+      {"ldlogis", {[](double x, double, double) { return S_dlogis_log(x); }, 1e-13, 0}},
       // tan(pi (p - 1/2)) and -log(1/p - 1): the argument p - 1/2 (or 1/p)
       // is rounded before the function, which the closed form magnifies near
       // p = 0 and 1.
