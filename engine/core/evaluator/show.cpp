@@ -36,6 +36,25 @@ s_object *component(s_object *x, const char *name) {
   return nullptr;
 }
 
+void print_value(s_object *x, const std::string &tag, bool quote, s_evaluator *ev);
+
+/* A list component by component, each under "$name" when it has a name (from
+ * `names` when given, else its own tag) and "[[i]]" otherwise. */
+void print_list(s_object *x, s_object *names, const std::string &tag, bool quote, s_evaluator *ev) {
+  if (x->length == 0) {
+    out("list()\n");
+    return;
+  }
+  for (long i = 0; i < x->length; i++) {
+    s_object *c = x->value.tree[i];
+    const char *nm = names ? names->value.Char[i] : c->name;
+    std::string t = nm && nm[0] && nm != s_na_string ? tag + "$" + nm : tag + "[[" + std::to_string(i + 1) + "]]";
+    out(t + ":\n");
+    print_value(c, t, quote, ev);
+    out("\n");
+  }
+}
+
 void print_value(s_object *x, const std::string &tag, bool quote, s_evaluator *ev) {
   print_settings ps = print_settings_from(ev);
   ps.quote = quote;
@@ -80,21 +99,16 @@ void print_value(s_object *x, const std::string &tag, bool quote, s_evaluator *e
       out(print_matrix_text(data, 1, data->length, rl, names, ps, ev));
       return;
     }
+    if (!dim && names && names->mode == S_MODE_CHARACTER && data->mode == S_MODE_LIST &&
+        names->length == data->length) {
+      print_list(data, names, tag, quote, ev);
+      return;
+    }
     print_value(data, tag, quote, ev);
     return;
   }
   if (x->mode == S_MODE_LIST) {
-    if (x->length == 0) {
-      out("list()\n");
-      return;
-    }
-    for (long i = 0; i < x->length; i++) {
-      s_object *c = x->value.tree[i];
-      std::string t = c->name && c->name[0] ? tag + "$" + c->name : tag + "[[" + std::to_string(i + 1) + "]]";
-      out(t + ":\n");
-      print_value(c, t, quote, ev);
-      out("\n");
-    }
+    print_list(x, nullptr, tag, quote, ev);
     return;
   }
   if (s_is_atomic_mode(x->mode)) {
