@@ -176,10 +176,7 @@ void int_arith(int code, const s_int *x, long nx, long ox, const s_int *y, long 
     case OP_MOD:
       run(x, nx, ox, y, ny, oy, r, n, [NA](s_int a, s_int b) -> s_int {
         if (a == NA || b == NA) return NA;
-        if (b == -1 && a == INT64_MIN) {  // the quotient has no 64-bit value
-          overflow_warning();
-          return NA;
-        }
+        if (b == -1) return 0;  // also for the smallest integer, whose |a| has no 64-bit value
         return okmod(a, b);
       });
       break;

@@ -61,13 +61,17 @@ bool keeps_integer(int code) {
   }
 }
 
-// Round half to even on the scaled magnitude, d decimal digits.
+// Round half to even on the scaled magnitude, d decimal digits.  A scaled
+// value of 2^52 or more is already whole (and adding 0.5 to it would round
+// to the next even number), as is one whose scale overflows: x is returned
+// as it is.  A result of 0 is not scaled back, since 0 * Inf is no number.
 double round_digits(double x, long d) {
   double e = std::pow(10.0, static_cast<double>(d < 0 ? -d : d));
   double m = std::fabs(x);
+  if (d >= 0 && !(m * e < 4503599627370496.0)) return x;
   double y = d <= 0 ? m / e : m * e;
   double r = std::fmod(y + 0.5, 2.0) == 1.0 ? y - 0.5 : std::floor(y + 0.5);
-  r = d <= 0 ? r * e : r / e;
+  if (r != 0) r = d <= 0 ? r * e : r / e;
   return x < 0 ? -r : r;
 }
 

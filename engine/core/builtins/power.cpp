@@ -10,6 +10,7 @@
 #include "core/builtins/power.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -184,7 +185,16 @@ double signif(long digits, double x) {
   if (x == 0 || !std::isfinite(x)) return x;
   int decpt = 0, sign = 0;
   const char *text = ecvt(x, static_cast<int>(digits), &decpt, &sign);
-  double v = std::strtod(text, nullptr) * std::pow(10.0, static_cast<double>(decpt - digits));
+  // The value is 0.<text> times 10^decpt.  The digits are read back together
+  // with their decimal exponent, so the scaling is part of one correctly
+  // rounded conversion (a separate power of ten is inexact below 1e-22 and
+  // overflows before the value itself does).  The exponent counts the digits
+  // actually produced: when rounding carries (9.99 to one digit), ecvt may
+  // give "10" with the decimal point unchanged.
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%se%ld", text,
+                static_cast<long>(decpt) - static_cast<long>(std::strlen(text)));
+  double v = std::strtod(buf, nullptr);
   return sign ? -v : v;
 }
 

@@ -33,6 +33,29 @@ TEST_F(MathTest, RoundingTiesGoToEven) {
   EXPECT_DOUBLE_EQ(r->value.Double[1], 0.00012);
 }
 
+// Values that have no digit to drop at the asked scale come back as they
+// are: whole numbers from 2^52 on (odd ones must not move to the even
+// neighbour), and any value when 10^digits overflows; rounding to more
+// than 308 places to the left gives 0, not 0 * Inf.
+TEST_F(MathTest, RoundingWithoutDigitsToDrop) {
+  s_object *r = math(105, num({4503599627370497.0, -4503599627370497.0, 1e300}, ev));
+  EXPECT_EQ(r->value.Double[0], 4503599627370497.0);
+  EXPECT_EQ(r->value.Double[1], -4503599627370497.0);
+  EXPECT_EQ(r->value.Double[2], 1e300);
+  r = math(105, num({1.23456, 1e-300, 1e300}, ev), num({400}, ev));
+  EXPECT_EQ(r->value.Double[0], 1.23456);
+  EXPECT_EQ(r->value.Double[1], 1e-300);
+  EXPECT_EQ(r->value.Double[2], 1e300);
+  r = math(105, num({123.456, -5.0}, ev), num({-400}, ev));
+  EXPECT_EQ(r->value.Double[0], 0);
+  EXPECT_EQ(r->value.Double[1], 0);
+  EXPECT_TRUE(std::signbit(r->value.Double[1]));
+  r = math(105, ints({1, 2, -3}, ev), num({1e10}, ev));
+  EXPECT_EQ(r->value.Long[0], 1);
+  EXPECT_EQ(r->value.Long[1], 2);
+  EXPECT_EQ(r->value.Long[2], -3);
+}
+
 TEST_F(MathTest, LogDomainAndWarning) {
   s_object *r = nullptr;
   std::string w = warnings_of([&] { r = math(106, num({-1, 0, M_E, dNA}, ev)); });

@@ -112,6 +112,14 @@ TEST_F(PowerTest, SignificantDigits) {
   EXPECT_EQ(signif(2, 123.456), 120);
   EXPECT_DOUBLE_EQ(signif(4, -0.0123456), -0.01235);
   EXPECT_EQ(signif(6, 0), 0);
+  // The result is the double nearest the rounded decimal, also where the
+  // rounding carries into a new digit, near the largest double and among
+  // subnormal numbers.
+  EXPECT_EQ(signif(3, -0.000123456), -0.000123);
+  EXPECT_EQ(signif(1, 9.99e307), 1e308);
+  EXPECT_EQ(signif(2, 9.96), 10);
+  EXPECT_EQ(signif(1, 1e-310), 1e-310);
+  EXPECT_EQ(signif(2, 1.5e-310), 1.5e-310);
 }
 
 TEST_F(PowerTest, ComplexArrayRoutines) {
