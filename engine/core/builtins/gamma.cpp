@@ -60,11 +60,12 @@ double gamma_pos(double x) {
     p = p * t + p2[i];
     q = q * t + q2[i];
   }
-  return scale * p / q;
+  return scale * (p / q);  // p alone is ~4e4: scale * p would overflow for x near 1e-305
 }
 
 // log gamma(x) for large x: Stirling's series.
 double gamma_asym(double x) {
+  if (std::isinf(x)) return x;  // (x - 0.5) log x - x would be Inf - Inf
   double w = 1 / (x * x);
   double s = p1[0] + w * (p1[1] + w * (p1[2] + w * (p1[3] + w * (p1[4] + w * p1[5]))));
   return (x - 0.5) * std::log(x) - x + goobie + s / x;
@@ -133,6 +134,9 @@ double S_lgamma(double x) {
   SignGam = 1;
   if (x <= 0) return gamma_neg(x);
   if (x > 8) return gamma_asym(x);
+  // Below 1e-300 gamma(x) = 1/x - 0.5772... to far more than double
+  // precision, and 1/x itself may overflow.
+  if (x < 1e-300) return -std::log(x);
   return std::log(gamma_pos(x));
 }
 

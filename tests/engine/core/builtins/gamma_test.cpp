@@ -49,6 +49,16 @@ TEST(Lgamma, ClosedFormsAndPoles) {
   EXPECT_NEAR(tovanlgamma_(&x), std::log(6.0), 1e-14);
 }
 
+// Near 0 log gamma(x) = -log x - 0.5772 x + ..., so -log x is exact to
+// double precision below 1e-17; at +Inf the value is +Inf.
+TEST(Lgamma, ExtremeArguments) {
+  for (double x : {1e-305, 1e-307, 1e-308, 1e-320, 5e-324}) {
+    EXPECT_NEAR(S_lgamma(x), -std::log(x), 1e-13 * -std::log(x)) << x;
+    EXPECT_EQ(SignGam, 1);
+  }
+  EXPECT_EQ(S_lgamma(INFINITY), INFINITY);
+}
+
 TEST(Lgamma, SeriesAndApproximationMeetAt8) {
   // Just below 8 by recurrence, just above by the asymptotic series: the
   // difference follows d/dx log gamma = digamma(8) = 2.0156414779556...
