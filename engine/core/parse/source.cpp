@@ -99,14 +99,18 @@ int next_parse_char(s_evaluator *ev) {
   }
   if (src->next >= src->lines.size() && !src->reader) return -1;
   // a prompt before reading a line that someone types
+  // (not for a line pushed back earlier, nor when a prompt, such as the one
+  // for a string that goes on, is already standing for this line)
   if (src->interactive) {
     if (src->n_prev_lines > 0 && src->next == src->n_prev_lines) lex_set_ltoken(TK_CONTINUE);
-    prompt_for_lex(nullptr, ev);
+    if (!src->prompted && src->pushed_back == 0) prompt_for_lex(nullptr, ev);
   }
+  if (src->pushed_back > 0) src->pushed_back--;
   if (!src->next_line(src->line)) {
     parse_in = {src->line.data(), 0, 0};
     return -1;
   }
+  src->prompted = false;
   src->lines_read++;
   if (src->is_stdin) stdin_lines_read++;
   if (src->keep_read) src->read.push_back(src->line);
@@ -130,6 +134,7 @@ void push_back_parse(s_evaluator *) {
   // the rest of the line is read again by the next parse
   std::string rest(parse_in.line + parse_in.pos, parse_in.len - parse_in.pos);
   src->lines.insert(src->lines.begin() + static_cast<long>(src->next), rest);
+  src->pushed_back++;
   if (src->keep_read && !src->read.empty()) {
     std::string &last = src->read.back();
     if (last.size() >= rest.size()) last.resize(last.size() - rest.size());
@@ -170,12 +175,10 @@ long parse_source_lines() {
 
 void parse_prompt(const char *text, s_evaluator *ev) {
   parse_source *src = current;
-  if (!src || !src->interactive) return;
-  if (src->prompt_hook) {
-    src->prompt_hook(src->reader_data, text);
-    return;
-  }
-  Prompt(nullptr, text, ev);
+  if (!src || !src->interactive || src->prompted) return;
+  if (src->prompt_hook) src->prompt_hook(src->reader_data, text);
+  else Prompt(nullptr, text, ev);
+  src->prompted = true;
 }
 
 void Prompt(s_connection *, const char *text, s_evaluator *) {

@@ -22,6 +22,8 @@ struct parse_source {
   std::string description;         // for the syntax-error report
   bool is_stdin = false;
   bool interactive = false;        // prompts are shown
+  bool prompted = false;           // a prompt was shown and no line has been read since
+  size_t pushed_back = 0;          // lines at `next` put back by push_back_parse, read without a prompt
   bool keep_read = false;          // keep the lines read (do_parse_lines)
   std::vector<std::string> read;   // the lines read, when kept
   long lines_read = 0;

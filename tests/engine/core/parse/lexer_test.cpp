@@ -112,6 +112,23 @@ TEST(Lexer, PromptsPrimaryThenContinuation) {
   EXPECT_EQ(prompts[1], "+ ");
 }
 
+TEST(Lexer, StringGoingOnShowsOnlyItsOwnPrompt) {
+  // The line after a newline inside a string is asked for by "Continue
+  // string: " alone, also when the string is the first token.
+  std::vector<std::string> prompts;
+  parse_source src;
+  src.add_text("\"a\nb\"\n");
+  src.interactive = true;
+  src.reader_data = &prompts;
+  src.prompt_hook = [](void *d, const char *text) { static_cast<std::vector<std::string> *>(d)->push_back(text); };
+  s_object *e = parse_source_exprs(src, 1, engine());
+  ASSERT_EQ(prompts.size(), 2u);
+  EXPECT_EQ(prompts[0], "> ");
+  EXPECT_EQ(prompts[1], "Continue string: ");
+  ASSERT_EQ(e->length, 1);
+  EXPECT_STREQ(e->value.tree[0]->value.Char[0], "a\nb");
+}
+
 TEST(Lexer, SemicolonAtTopLevelEndsTheParse) {
   s_object *e = parse_text("x <- 1; y <- 2\n", 1, engine());
   ASSERT_EQ(e->length, 1);
