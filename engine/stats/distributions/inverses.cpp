@@ -13,6 +13,7 @@
  */
 #include "stats/distributions/distributions.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -272,12 +273,41 @@ double invibeta(double p, double a, double b) {
   return NAN;
 }
 
+// The far lower tail of the gamma quantile (p below 1e-10), where a test
+// of |P(x) - p| against eps no longer says anything and the cubic start
+// can even be negative.  From the leading term of the series,
+// P(x) ~ x^shape / gamma(shape + 1) (doubled while P underflows there),
+// Newton steps on log P against log x:
+// log x += (log p - log P) / (d log P / d log x), with
+// d log P / d log x = x f(x) / P(x).
+static double invigamma_lower_tail(double p, double shape) {
+  const double logp = std::log(p);
+  double lx = (std::lgamma(shape) + std::log(shape) + logp) / shape;
+  for (int i = 0; i < 60; i++) {
+    const double x = std::exp(lx);
+    const double P = igamma(x, shape);
+    if (P == 0 && x < DBL_MAX / 2) {  // large shapes: the start lies where P underflows
+      lx += M_LN2;
+      continue;
+    }
+    if (!(P > 0) || !(x > 0)) break;
+    const double lP = std::log(P);
+    const double k = std::exp(std::log(x) + dgamma_log(x, shape) - lP);
+    if (!(k > 0) || !std::isfinite(k)) break;
+    const double step = (logp - lP) / k;
+    lx += step;
+    if (std::fabs(step) <= 4 * kEps) break;
+  }
+  return std::exp(lx);
+}
+
 // Inverse of the regularised lower incomplete gamma function (scale 1).
 double invigamma(double p, double shape) {
   if (std::isnan(p) || std::isnan(shape)) return p + shape;
   if (p == 0) return 0;
   if (p == 1) return kInf;
   if (p < 0 || p > 1) return NAN;
+  if (p < 1e-10) return invigamma_lower_tail(p, shape);
   double x;
   if (shape < 0.5) {
     x = std::exp((std::lgamma(shape) + std::log(p * shape)) / shape);

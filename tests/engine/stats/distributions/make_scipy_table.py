@@ -83,6 +83,10 @@ for df in [1, 2, 5, 30, 500, 5000]:
         add("dt", x, df, 0, st.t.pdf(x, df))
     for p in ps:
         add("qt", p, df, 0, refine(st.t, p, df), st.t.pdf(refine(st.t, p, df), df))
+# far lower tail of the gamma quantile, checked relatively
+for p in [1e-300, 1e-100, 1e-30, 1e-12]:
+    for a in [0.1, 0.5, 2, 50, 1e4]:
+        add("qgammatail", p, a, 0, st.gamma.ppf(p, a))
 # location-scale families in standard form
 for z in [-50, -3, -0.5, 0, 0.7, 4, 100]:
     add("pcauchy", z, 0, 0, st.cauchy.cdf(z))

@@ -59,6 +59,9 @@ std::map<std::string, Check> checks() {
       // shape 15) return the polynomial start value without refinement;
       // the polynomial's own accuracy there is about 1e-5 relative.
       {"qgamma", {[](double p, double a, double) { return S_qgamma(p, a); }, 2e-5, 1e-12, 4}},
+      // Far lower tail (p <= 1e-12), where the quantile is asked for to
+      // relative accuracy: SciPy and ours agree to about 1e-13 there.
+      {"qgammatail", {[](double p, double a, double) { return S_qgamma(p, a); }, 5e-13, 0}},
       {"qchisq", {[](double p, double a, double) { return S_qchisq(p, a); }, 2e-5, 1e-12, 4}},
       // Incomplete beta: continued fraction to eps, lgamma differences.
       {"pbeta", {[](double x, double a, double b) { return S_pbeta(x, a, b); }, 1e-12, 1e-15}},
