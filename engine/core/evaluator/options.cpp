@@ -26,6 +26,7 @@
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
 #include "core/memory/alloc.h"
+#include "core/memory/coerce.h"
 #include "core/memory/refcount.h"
 #include "core/parse/deparse.h"
 #include "core/evaluator/tasks.h"
@@ -184,7 +185,10 @@ void set_options(s_object *list, s_evaluator *ev) {
         break;
       case 'i':
         if (is("immediate")) o->S_Immediate = d && d->mode == S_MODE_LOGICAL && logical(v) == 1 ? S_TRUE : S_FALSE;
-        else if (is("interactive")) ev->_cur_interact = logical(v) == 1;
+        else if (is("indentation")) {
+          if (d && d->mode != S_MODE_CHARACTER && s_is_atomic_mode(d->mode)) d = coevec(d, S_MODE_CHARACTER, 1, 1, ev);
+          if (d && d->mode == S_MODE_CHARACTER) s_set_indent(d, ev);
+        } else if (is("interactive")) ev->_cur_interact = logical(v) == 1;
         else if (is("interrupt")) ev->_interrupt_code = first_len() > 0;
         break;
       case 'k':
