@@ -106,16 +106,21 @@ void clgamma1(double x, double y, double *re, double *im) {
 }
 
 // log gamma(x + iy) by Stirling's series (|z| > 10).
+// The terms 1/z, 1/z^3, ... are formed from 1/z = conj(z) / |z|^2 with |z|
+// from hypot, so that no square of a part (nor |z|^4) overflows for large z.
 void clgamma2(double x, double y, double *re, double *im) {
-  double c = std::log(x * x + y * y), theta = std::atan2(y, x);
-  double f = x * x - y * y, g = -2 * x * y, D = (x * x + y * y) * (x * x + y * y);
-  double u = x, v = y, S = 0, T = 0;
+  double r = std::hypot(x, y);
+  double c = 2 * std::log(r), theta = std::atan2(y, x);
+  double ir = 1 / r;
+  double u = x * ir * ir, v = -y * ir * ir;  // 1/z
+  double f = u * u - v * v, g = 2 * u * v;    // 1/z^2
+  double S = 0, T = 0;
   for (int k = 0; k < 8; k++) {
-    double un = (f * u - g * v) / D;
-    v = (g * u + f * v) / D;
-    u = un;
     S += ber[k] * u;
     T += ber[k] * v;
+    double un = f * u - g * v;
+    v = g * u + f * v;
+    u = un;
   }
   *re = (x - 0.5) * c / 2 - y * theta - x + goobie + S;
   *im = y * c / 2 + (x - 0.5) * theta - y + T;
@@ -160,7 +165,10 @@ void Clgamma(s_complex_struct *z) {
     re = log_pi - (std::log(std::hypot(ch * s, sh * c)) + lre);
     im = -(std::atan2(sh * c, ch * s) + lim);
   }
-  im -= std::floor(im / two_pi) * two_pi;
+  // The remainder is exact, so the part stays within (-pi, pi] also where
+  // im is too large for floor(im / 2pi) * 2pi to come near it.
+  im = std::fmod(im, two_pi);
+  if (im < 0) im += two_pi;
   if (im > M_PI) im -= two_pi;
   z->re = re;
   z->im = im;

@@ -59,6 +59,22 @@ TEST(Lgamma, ExtremeArguments) {
   EXPECT_EQ(S_lgamma(INFINITY), INFINITY);
 }
 
+// Large complex arguments: the real part against SciPy's loggamma (black
+// box): loggamma(1e150+1e150j).real = 3.439489393759894e+152 and
+// loggamma(1e200+1e200j).real = 4.590781940256916e+202 (whose
+// imaginary parts, some 1e152 and 1e202, are only known modulo 2 pi far
+// more coarsely than 2 pi); the imaginary part stays in (-pi, pi].
+TEST(Clgamma, LargeArguments) {
+  const double want[2][2] = {{1e150, 3.439489393759894e+152}, {1e200, 4.590781940256916e+202}};
+  for (const auto &w : want) {
+    s_complex_struct z{w[0], w[0]};
+    Clgamma(&z);
+    EXPECT_NEAR(z.re, w[1], 1e-13 * w[1]) << w[0];
+    EXPECT_GT(z.im, -M_PI);
+    EXPECT_LE(z.im, M_PI);
+  }
+}
+
 TEST(Lgamma, SeriesAndApproximationMeetAt8) {
   // Just below 8 by recurrence, just above by the asymptotic series: the
   // difference follows d/dx log gamma = digamma(8) = 2.0156414779556...
