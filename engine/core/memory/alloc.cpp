@@ -304,6 +304,21 @@ namespace {
 // Everything of set_alloc beyond a plain switch between frames the arrays
 // already cover: first use of the storage, growing the arrays, checking.
 __attribute__((noinline)) long set_alloc_slow(long frame, s_evaluator *ev);
+
+// Keeps the previous frame's current arena and bucket and makes frame's
+// the current ones.
+inline void make_current(long frame, long prev, s_evaluator *ev) {
+  if (frame_in_arrays(prev, ev)) {
+    if (ev->_cur_arena) arena_head(prev, ev) = ev->_cur_arena;
+    if (ev->_cur_bucket) bucket_head(prev, ev) = ev->_cur_bucket;
+  }
+  ev->_cur_frame = frame;
+  S_arena *a = arena_head(frame, ev);
+  ev->_cur_arena = a;
+  ev->_cur_bucket = bucket_head(frame, ev);
+  ev->_cur_block = a ? a->block : nullptr;
+  ev->_cur_used = a ? a->used : 0;
+}
 }  // namespace
 
 long set_alloc(long frame, s_evaluator *ev) {
@@ -314,16 +329,7 @@ long set_alloc(long frame, s_evaluator *ev) {
                            frame >= -dbStorageAllocated && !check_on(ev),
                        1)) {
     if (frame == prev) return prev;
-    if (frame_in_arrays(prev, ev)) {
-      if (ev->_cur_arena) arena_head(prev, ev) = ev->_cur_arena;
-      if (ev->_cur_bucket) bucket_head(prev, ev) = ev->_cur_bucket;
-    }
-    ev->_cur_frame = frame;
-    S_arena *a = arena_head(frame, ev);
-    ev->_cur_arena = a;
-    ev->_cur_bucket = bucket_head(frame, ev);
-    ev->_cur_block = a ? a->block : nullptr;
-    ev->_cur_used = a ? a->used : 0;
+    make_current(frame, prev, ev);
     return prev;
   }
   return set_alloc_slow(frame, ev);
@@ -388,16 +394,7 @@ long set_alloc_slow(long frame, s_evaluator *ev) {
   }
   long prev = ev->_cur_frame;
   if (frame == prev) return prev;
-  if (frame_in_arrays(prev, ev)) {
-    if (ev->_cur_arena) arena_head(prev, ev) = ev->_cur_arena;
-    if (ev->_cur_bucket) bucket_head(prev, ev) = ev->_cur_bucket;
-  }
-  ev->_cur_frame = frame;
-  S_arena *a = arena_head(frame, ev);
-  ev->_cur_arena = a;
-  ev->_cur_bucket = bucket_head(frame, ev);
-  ev->_cur_block = a ? a->block : nullptr;
-  ev->_cur_used = a ? a->used : 0;
+  make_current(frame, prev, ev);
   if (check_on(ev)) do_storage_check("exiting set_alloc", ev);
   return prev;
 }
