@@ -237,6 +237,12 @@ crossprod <- function(x, y)
 	xd <- dim(x)
 	if(length(xd) != 2) xd <- c(length(x), 1)
 	if(missing(y)) {
+		if(xd[1] == 0 || xd[2] == 0) {
+			# no rows: every inner product is an empty sum
+			z <- .linalg.zeros(xd[2] * xd[2], st)
+			dim(z) <- c(xd[2], xd[2])
+			return(z)
+		}
 		z <- .Fortran(if(st == "complex") "zcrossp1" else "dcrossp1",
 			.linalg.as(x, st), xd[1], z = .linalg.zeros(xd[2] * xd[2], st), xd[2])[["z"]]
 		dim(z) <- c(xd[2], xd[2])
@@ -247,6 +253,11 @@ crossprod <- function(x, y)
 	yd <- dim(y)
 	if(length(yd) != 2) yd <- c(length(y), 1)
 	if(yd[1] != xd[1]) stop("crossprod: x and y have different numbers of rows")
+	if(xd[1] == 0 || xd[2] == 0 || yd[2] == 0) {
+		z <- .linalg.zeros(xd[2] * yd[2], st)
+		dim(z) <- c(xd[2], yd[2])
+		return(z)
+	}
 	z <- .Fortran(if(st == "complex") "zcrossp2" else "dcrossp2",
 		.linalg.as(x, st), xd, .linalg.as(y, st), yd, z = .linalg.zeros(xd[2] * yd[2], st))[["z"]]
 	dim(z) <- c(xd[2], yd[2])

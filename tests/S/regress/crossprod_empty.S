@@ -1,0 +1,6 @@
+crossprod(matrix(numeric(0), 0, 2))
+dim(crossprod(matrix(numeric(0), 3, 0)))
+crossprod(matrix(numeric(0), 0, 2), matrix(numeric(0), 0, 1))
+dim(crossprod(matrix(1:6, 2), matrix(numeric(0), 2, 0)))
+crossprod(matrix(complex(0), 0, 1))
+crossprod(matrix(1:4, 2))
