@@ -92,6 +92,12 @@ qr.fitted <- function(qr, y) .qr.apply(qr, y, 1)
 	if(length(yd) != 2) yd <- c(length(y), 1)
 	ny <- yd[2]
 	if(yd[1] != n) stop("y and the qr object have different numbers of rows")
+	if(ny == 0) {
+		# no right-hand sides: an empty result of the matching shape
+		r <- .linalg.zeros(0, st)
+		if(length(dim(y)) == 2) dim(r) <- if(job == 100) c(p, 0) else yd
+		return(r)
+	}
 	n2 <- 1
 	if(job == 100) n2 <- k * ny
 	if(job == 10 || job == 1) n2 <- n * ny

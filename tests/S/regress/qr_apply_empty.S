@@ -1,0 +1,7 @@
+q <- qr(matrix(c(1, 2, 3, 4, 5, 7), 3))
+dim(qr.coef(q, matrix(numeric(0), 3, 0)))
+dim(qr.qy(q, matrix(numeric(0), 3, 0)))
+dim(qr.qty(q, matrix(numeric(0), 3, 0)))
+dim(qr.resid(q, matrix(numeric(0), 3, 0)))
+dim(qr.fitted(q, matrix(numeric(0), 3, 0)))
+round(qr.coef(q, c(1, 2, 4)), 6)
