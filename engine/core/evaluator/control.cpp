@@ -285,11 +285,16 @@ s_object *eval_for(s_object *e, s_evaluator *ev) {
     }
     if (!rec) {
       if (bound && j > 0 && quick_ref_count(h->value.Long) > last_count) {
-        /* The body kept the loop value: the next element needs a new holder. */
+        /* The body kept the loop value: the next element needs a new holder.
+         * The kept data stays with whoever holds it; the old holder and slot
+         * headers are the loop's own and go back to their bucket. */
         drop_slot(bound, ev);
+        free_header(bound, ev);
         bound = nullptr;
-        h = alcvec(s->mode, 1, ev);
-        h->name = const_cast<char *>(name->text);
+        s_object *fresh = alcvec(s->mode, 1, ev);
+        h->value = fresh->value;
+        h->nalloc = fresh->nalloc;
+        free_header(fresh, ev);
       }
       put_element(h, s, j);
       if (!bound) {

@@ -226,3 +226,25 @@ TEST(Session, ObjectsReadFromADatabaseAreFreedAtTheEndOfTheTask) {
   EXPECT_LT(ru.ru_maxrss, 200L * 1024) << "largest child used " << ru.ru_maxrss << " KB";
   fs::remove_all(wd);
 }
+
+TEST(Session, ALoopThatBindsItsVariableKeepsNoOldPasses) {
+  // Each pass binds the loop's value to another name, so the loop takes a
+  // new holder for the next element; the old holder goes with the value it
+  // held once that is rebound.  Keeping every pass would take about 500 MB
+  // for three million passes; the loop itself needs only a few.
+  fs::path wd = fs::temp_directory_path() / ("vorel_loopvar_" + std::to_string(getpid()));
+  fs::remove_all(wd);
+  fs::create_directories(wd / ".Data");
+  std::string input =
+      "f <- function(n) { for(k in 1:n) y <- k; y }\n"
+      "f(3000000)\n"
+      "g <- function() { l <- list(); for(k in 1:3) { y <- k; l[[k]] <- y }; c(l[[1]], l[[2]], y) }\n"
+      "g()\n";
+  result r = run(input, {}, {}, wd);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "[1] 3000000\n[1] 1 2 3\n");
+  struct rusage ru {};
+  getrusage(RUSAGE_CHILDREN, &ru);
+  EXPECT_LT(ru.ru_maxrss, 250L * 1024) << "largest child used " << ru.ru_maxrss << " KB";
+  fs::remove_all(wd);
+}
