@@ -196,8 +196,8 @@ pks <- function(d, n)
 }
 pks.upper <- function(d, n)
 {
-	if(length(n) != 1 || is.na(n) || n < 1 || n != trunc(n))
-		stop("n must be a positive whole number")
+	if(length(n) != 1 || is.na(n) || n < 1 || n > 1e7 || n != trunc(n))
+		stop("n must be a whole number from 1 to 1e7")
 	r <- double(length(d))
 	for(i in seq(along = d))
 		r[i] <- if(is.na(d[i])) NA else .C("S_birnTing", as.integer(n), as.double(d[i]), double(1))[[3]]

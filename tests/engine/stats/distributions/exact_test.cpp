@@ -137,6 +137,15 @@ TEST(KolmogorovSmirnov, OneSampleAndLimiting) {
     // Sum of positive terms in double precision: a few ulps per term.
     EXPECT_NEAR(p, r[2], 1e-12 + 1e-10 * r[2]) << n << " " << d;
   }
+  // Beyond n = 1000 the terms come from logarithms of size ~n log n: the
+  // relative error grows to about n * 1e-15.
+  for (const auto &r : rows("birnbig")) {
+    s_int n = static_cast<s_int>(r[0]);
+    double d = r[1], p;
+    S_birnTing(&n, &d, &p);
+    EXPECT_TRUE(std::isfinite(p)) << n << " " << d;
+    EXPECT_NEAR(p, r[2], 1e-300 + 1e-9 * r[2]) << n << " " << d;
+  }
   // The seven-digit constants (1.233701, 2.506628) limit the tail to ~1e-6.
   for (const auto &r : rows("smirnov")) {
     double x = r[0], p;

@@ -50,6 +50,10 @@ for n in [2, 5, 10, 30, 100, 140]:
     for d in [0.05, 0.1, 0.2, 0.35, 0.6, 0.95]:
         row("pks2", n, float(d), float(st.kstwo.cdf(d, n)))
         row("birn", n, float(d), float(st.ksone.sf(d, n)))
+# Sizes where the binomial coefficients leave the double range.
+for n in [1001, 1500, 20000, 100000]:
+    for d in [0.01, 0.03, 0.1, 0.5]:
+        row("birnbig", n, float(d), float(st.ksone.sf(d, n)))
 for x in [0.3, 0.5, 0.8, 1.0, 1.36, 2.0, 3.0]:
     row("smirnov", float(x), float(st.kstwobign.sf(x)))
 # Shapiro-Wilk (SciPy's swilk, single precision) on fixed samples.
