@@ -191,7 +191,7 @@ pks <- function(d, n)
 		stop("n must be a whole number from 1 to 140")
 	r <- double(length(d))
 	for(i in seq(along = d))
-		r[i] <- if(is.na(d[i])) NA else .Fortran("spomeranz", as.integer(n), as.double(d[i]), double(1))[[3]]
+		r[i] <- if(is.na(d[i])) NA else if(is.infinite(d[i])) as.numeric(d[i] > 0) else .Fortran("spomeranz", as.integer(n), as.double(d[i]), double(1))[[3]]
 	r
 }
 pks.upper <- function(d, n)
@@ -200,7 +200,7 @@ pks.upper <- function(d, n)
 		stop("n must be a whole number from 1 to 1e7")
 	r <- double(length(d))
 	for(i in seq(along = d))
-		r[i] <- if(is.na(d[i])) NA else .C("S_birnTing", as.integer(n), as.double(d[i]), double(1))[[3]]
+		r[i] <- if(is.na(d[i])) NA else if(is.infinite(d[i])) as.numeric(d[i] < 0) else .C("S_birnTing", as.integer(n), as.double(d[i]), double(1))[[3]]
 	r
 }
 pks2 <- function(d, m, n)
@@ -208,9 +208,11 @@ pks2 <- function(d, m, n)
 	if(length(m) != 1 || length(n) != 1 || is.na(m) || is.na(n) || m < 1 || n < 1 ||
 	   m != trunc(m) || n != trunc(n))
 		stop("sample sizes must be positive whole numbers")
+	# the exact computation takes about m * n steps
+	if(m * n > 1e10) stop("sample sizes too large for the exact distribution (m * n above 1e10)")
 	r <- double(length(d))
 	for(i in seq(along = d))
-		r[i] <- if(is.na(d[i])) NA else
+		r[i] <- if(is.na(d[i])) NA else if(is.infinite(d[i])) as.numeric(d[i] > 0) else
 			.Fortran("ks2exact", as.integer(m), as.integer(n), as.double(d[i]), double(n + 1), double(1))[[5]]
 	r
 }
@@ -218,7 +220,7 @@ psmirnov <- function(x)
 {
 	r <- double(length(x))
 	for(i in seq(along = x))
-		r[i] <- if(is.na(x[i])) NA else if(x[i] <= 0) 1 else .C("S_smirnov", as.double(x[i]), double(1))[[2]]
+		r[i] <- if(is.na(x[i])) NA else if(x[i] <= 0) 1 else if(x[i] == Inf) 0 else .C("S_smirnov", as.double(x[i]), double(1))[[2]]
 	r
 }
 

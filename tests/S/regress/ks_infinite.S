@@ -1,0 +1,6 @@
+pks(c(Inf, -Inf, NaN, 0.5), 5)
+pks.upper(c(Inf, -Inf, NaN, 0.5), 5)
+pks2(c(Inf, -Inf, NaN, 0.5), 3, 4)
+psmirnov(c(NaN, Inf, -Inf))
+pks2(0.5, 2^40, 2)
+pks2(0.5, 3, 4)
