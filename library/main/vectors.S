@@ -79,6 +79,11 @@ fft <- function(z, inverse = F) {
 	z <- as.complex(z)
 	n <- length(z)
 	if(n > 2147483647) stop("fft: more values than the transform can take")
+	if(n == 0) {
+		# nothing to transform (an array with an empty dimension)
+		if(length(d) > 1) dim(z) <- d
+		return(z)
+	}
 	if(length(d) == 0) d <- n
 	span <- 1
 	for(k in d) {

@@ -161,8 +161,9 @@ pwilcox <- function(q, m, n)
 # positive differences).
 psignrank <- function(q, n)
 {
-	if(length(n) != 1 || is.na(n) || n != trunc(n) || n < 0)
-		stop("n must be a non-negative whole number")
+	# the frequencies take about n^3/2 steps and n^2/2 numbers of storage
+	if(length(n) != 1 || is.na(n) || n != trunc(n) || n < 0 || n > 5000)
+		stop("n must be a whole number from 0 to 5000")
 	top <- (n * (n + 1)) %/% 2
 	w <- .C("psignrank", as.integer(n), double(top + 1))[[2]]
 	k <- floor(q)

@@ -1,0 +1,6 @@
+dim(fft(matrix(numeric(0), 0, 2)))
+fft(numeric(0))
+fft(matrix(1:4, 2))
+psignrank(3, 2^40)
+psignrank(-1, 0)
+psignrank(c(0, 1, 3), 2)
