@@ -272,12 +272,13 @@ qtukey <- function(p, nmeans, df)
 fisher.test <- function(x)
 {
 	d <- dim(x)
-	if(length(d) != 2) stop("x must be a matrix of counts")
+	if(length(d) != 2 || !(is.numeric(x) || is.logical(x))) stop("x must be a matrix of counts")
 	if(d[1] < 2 || d[2] < 2 || d[1] > 10 || d[2] > 10)
 		stop("the table must have 2 to 10 rows and 2 to 10 columns")
 	if(any(is.na(x)) || any(x < 0) || any(x != trunc(x)))
 		stop("the counts must be non-negative whole numbers")
 	if(sum(x) > 200) stop("the table holds more than 200 counts")
+	if(sum(x) == 0) stop("the table holds no counts")
 	ldkey <- 200
 	ldstp <- 6000
 	z <- .Fortran("dfishexact", as.integer(x), as.integer(d[1]), as.integer(d[2]), double(1), as.integer(0),
