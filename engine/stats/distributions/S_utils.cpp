@@ -265,7 +265,29 @@ double S_dt(double x, double df) { return std::exp(S_dt_log(x, df)); }
 double S_dunif(double) { return 1; }
 double S_dunif_log(double) { return 0; }
 
+namespace {
+// lgamma(y + 1) minus its Stirling approximation y log y - y + log(2 pi y)/2:
+// the asymptotic series for large y, the difference itself below.
+double stirling_error(double y) {
+  if (y >= 1000) {
+    const double y2 = y * y;
+    return (1.0 / 12 - (1.0 / 360 - 1.0 / (1260 * y2)) / y2) / y;
+  }
+  return std::lgamma(y + 1) - (y * std::log(y) - y + 0.5 * std::log(2 * kPi * y));
+}
+// x log(x/m) + m - x for x > 0, m > 0, without the cancellation of its terms
+// when x is near m: m ((1 + u) log(1 + u) - u) with u = (x - m)/m.
+double deviance_term(double x, double m) {
+  const double u = (x - m) / m;
+  return m * ((1 + u) * std::log1p(u) - u);
+}
+}  // namespace
+
 double S_dpois_log(double x, double lambda) {
+  // For large counts x log(lambda), lambda and lgamma(x + 1) are each far
+  // larger than their sum, so the sum is formed from the deviance instead.
+  if (x >= 1000 && lambda > 0 && std::isfinite(lambda))
+    return -deviance_term(x, lambda) - 0.5 * std::log(2 * kPi * x) - stirling_error(x);
   return x * std::log(lambda) - lambda - std::lgamma(x + 1);
 }
 double S_dpois(double x, double lambda) { return std::exp(S_dpois_log(x, lambda)); }
@@ -273,6 +295,15 @@ double S_dpois(double x, double lambda) { return std::exp(S_dpois_log(x, lambda)
 double S_dbinom_log(double x, double n, double p) {
   if (p == 1) return x == n ? 0 : -kInf;
   if (p == 0) return x == 0 ? 0 : -kInf;
+  if (n >= 1000 && p > 0 && p < 1) {
+    // Large n: the log-gamma terms cancel to a small remainder, so the
+    // logarithm is assembled from Stirling remainders and deviances.
+    if (x == 0) return n * std::log1p(-p);
+    if (x == n) return n * std::log(p);
+    return stirling_error(n) - stirling_error(x) - stirling_error(n - x) -
+           deviance_term(x, n * p) - deviance_term(n - x, n * (1 - p)) -
+           0.5 * std::log(2 * kPi * x * (n - x) / n);
+  }
   return std::lgamma(n + 1) - std::lgamma(x + 1) - std::lgamma(n - x + 1) + x * std::log(p) +
          (n - x) * std::log(1 - p);
 }

@@ -1,0 +1,5 @@
+signif(dpois(c(1e300, 1e12), c(1e300, 1e12)) * sqrt(2 * pi * c(1e300, 1e12)), 7)
+round(dpois(1e20, 1e20, log = T) + 0.5 * log(2 * pi * 1e20), 7)
+signif(dbinom(c(0, 1, 2), 1e18, 1e-18) * exp(1), 7)
+signif(dbinom(5e17, 1e18, 0.5) * sqrt(2 * pi * 2.5e17), 7)
+signif(dbinom(c(0, 1000), 1000, 0.5) * 2^1000, 7)
