@@ -21,7 +21,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "core/databases/db_table.h"
@@ -65,25 +64,6 @@ void free_object(s_object *x, s_evaluator *ev) {
 bool file_exists(const std::string &p) {
   struct stat st;
   return ::stat(p.c_str(), &st) == 0;
-}
-
-void collect_data(const s_object *x, std::unordered_set<const void *> &out, int depth) {
-  if (!x || depth > 10000) return;
-  if (s_has_components(x->mode)) {
-    for (long i = 0; x->value.tree && i < x->length; i++) collect_data(x->value.tree[i], out, depth + 1);
-  } else if (x->value.Long) {
-    out.insert(x->value.Long);
-  }
-}
-
-bool shares_data(const s_object *x, const std::unordered_set<const void *> &data, int depth) {
-  if (!x || depth > 10000) return false;
-  if (s_has_components(x->mode)) {
-    for (long i = 0; x->value.tree && i < x->length; i++)
-      if (shares_data(x->value.tree[i], data, depth + 1)) return true;
-    return false;
-  }
-  return x->value.Long && data.count(x->value.Long);
 }
 
 }  // namespace
@@ -198,13 +178,6 @@ void s_unhashed_removeAll(void) {
     if (freeable_mode(x) && !in_evaluation_frame(x, ev)) free_object(x, ev);
   }
   s_cached_objects_removeAll();
-}
-
-int s_cached_objects_share(s_object *x) {
-  if (cached.empty() || !x) return 0;
-  std::unordered_set<const void *> data;
-  for (auto &e : cached) collect_data(e.object, data, 0);
-  return shares_data(x, data, 0) ? 1 : 0;
 }
 
 }  // extern "C"

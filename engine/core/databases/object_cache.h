@@ -23,8 +23,6 @@ S_EXPORT long s_unhashed_add(s_object *object);
 S_EXPORT void s_unhashed_removeAll(void);
 S_EXPORT int s_is_mmap(s_object *object);
 S_EXPORT int s_is_local_frame(s_object *object);
-/* True when the data of x (or of a component) is held by the cache. */
-S_EXPORT int s_cached_objects_share(s_object *x);
 }
 
 #endif
