@@ -11,7 +11,7 @@ options(prompt = "> ", continue = "+ ", width = 80, length = 48, digits = 7,
 invisible <- function(x = NULL) .Internal(invisible(x), "S_invisible", T, 0)
 print.default <- function(x, quote = T)
 	invisible(.Internal(print.default(x, quote), "S_print_default", T, 0))
-print <- function(x, ...) print.default(x, ...)
+print <- function(x, ...) UseMethod("print")
 show <- function(object) print(object)
 
 q <- function(status)

@@ -131,10 +131,13 @@ inline long internal_index(s_object *x, s_evaluator *ev) {
   return long_value(x, nullptr, ev);
 }
 
-/* True when an argument's class asks for an internal method. */
-bool wants_method(s_object *x) {
+/* True when an argument's class asks for an internal method: a class
+ * without a prototype (virtual: an old-style class, or one declared so)
+ * other than the built-in classes and the basic class of its mode. */
+bool wants_method(s_object *x, s_evaluator *ev) {
   s_class *c = x ? x->Class : nullptr;
-  return c && c->Virtual && !c->prototype && c->index > 7;
+  if (!c || c->prototype || (c->index >= 1 && c->index <= 7)) return false;
+  return x->mode < 0 || x->mode > S_LAST_TOKEN || c != token_class(x->mode, ev);
 }
 
 }  // namespace
@@ -145,9 +148,9 @@ s_object *internal_method_dispatch(s_object *call, s_object *args, void *routine
   if (n < 1) return nullptr;
   bool qualifies = false;
   if (routine == reinterpret_cast<void *>(S_rcbind) && S_rcbind) {
-    for (long i = 0; i < n && !qualifies; i++) qualifies = wants_method(s_el(args, i));
+    for (long i = 0; i < n && !qualifies; i++) qualifies = wants_method(s_el(args, i), ev);
   } else {
-    qualifies = wants_method(s_el(args, 0)) || (n >= 2 && wants_method(s_el(args, 1)));
+    qualifies = wants_method(s_el(args, 0), ev) || (n >= 2 && wants_method(s_el(args, 1), ev));
   }
   if (!qualifies) return nullptr;
   return do_intern_method(call, args, routine, function, name, nullptr, ev);

@@ -1,0 +1,67 @@
+/*
+ * old_dispatch.h — old-style (class-attribute) methods: UseMethod and
+ * NextMethod, the dispatch of internal routines and operator groups on
+ * classed arguments, the method cache, the class-specific permanent
+ * assignment, and a few small services (frame dump, argument readers,
+ * field parsing).
+ *
+ * An old-style method is an ordinary function named generic.class, found
+ * by name along the search list.  The frame that runs a method receives
+ * ".Group", ".Generic", ".Method" and ".Class".
+ */
+#ifndef VOREL_CORE_EVALUATOR_CLASSES_OLD_DISPATCH_H
+#define VOREL_CORE_EVALUATOR_CLASSES_OLD_DISPATCH_H
+
+#include "core/evaluator/evaluator.h"
+#include "core/memory/names.h"
+#include "core/memory/object.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* One record of the old-method cache: what a (generic, class) pair chose. */
+typedef struct s_old_method {
+  s_name *method;            /* the method's name, or NO_OLD_METHOD */
+  int group;                 /* 1 when found under the group's name */
+  s_object *classes;         /* the ".Class" value to use (permanent) */
+  s_object *function;        /* kept function, or null: read again by name */
+  s_name_table *f_names;     /* formal table kept with the function */
+  unsigned long generation;  /* search-list state the record was made under */
+} s_old_method;
+
+/* The internal routine behind UseMethod (_sys_index 0) and NextMethod (1). */
+S_EXPORT s_object *S_method(s_object *call, s_object *args, s_evaluator *ev);
+/* Chooses the method of a generic for a class vector (in/out: the ".Class"
+ * value to use); returns its name or null. */
+S_EXPORT const char *find_method(const char *generic, const char *group, s_object **classes,
+                                 int *group_flag, s_evaluator *ev);
+/* Runs a method in a new frame with the staged method variables. */
+S_EXPORT s_object *method_eval(s_object *call, s_object *method, s_object *args, s_object *inner,
+                               s_evaluator *ev);
+/* Dispatch of an internal routine on classed arguments; null: run the routine. */
+S_EXPORT s_object *do_intern_method(s_object *call, s_object *args, void *routine,
+                                    s_object *function, const char *name, s_object *inner,
+                                    s_evaluator *ev);
+/* Class-specific permanent assignment; null when no method applies. */
+S_EXPORT s_object *do_put_method(s_name *name, s_object *value, s_evaluator *ev);
+/* The method that would be chosen for a generic and a class vector. */
+S_EXPORT s_object *s_old_method_class(s_object *generic, s_object *classes);
+/* The old-style class vector of an object, NULL for a basic class. */
+S_EXPORT s_object *s_old_class(s_object *x);
+/* Exchanges the given value with the copy_autoprint switch. */
+S_EXPORT void S_set_copy_autoprint(s_int *value);
+/* The expression evaluated in the current frame. */
+S_EXPORT s_object *get_old_arg(s_object *expr, s_evaluator *ev);
+S_EXPORT int is_arg_missing(s_object *obj);
+/* Parses count texts as numbers; *all_numeric 0 at the first failure. */
+S_EXPORT void numeric_field(char **texts, long count, double *values, long *all_numeric);
+/* Debugging dumps of an evaluation frame. */
+S_EXPORT void DFRAME(long frame);
+S_EXPORT s_object *s_debug_frame(s_object *frame);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
