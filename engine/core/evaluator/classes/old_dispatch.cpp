@@ -827,7 +827,8 @@ s_object *do_intern_method(s_object *call, s_object *args, void *routine, s_obje
                            s_object *inner, s_evaluator *ev) {
   if (!args || args->length == 0) return nullptr;
   bool classed = false;
-  for (long i = 0; i < args->length && !classed; i++) classed = !basic_class(s_el(args, i), ev);
+  for (long i = 0; i < args->length && !classed; i++)
+    classed = !is_arg_missing(s_el(args, i)) && !basic_class(s_el(args, i), ev);
   if (!classed) return nullptr;
   init_old_dispatch(ev);
   // The routine running as NextMethod's last resort does its own work.
@@ -847,7 +848,11 @@ s_object *do_intern_method(s_object *call, s_object *args, void *routine, s_obje
   s_object *call_out = nullptr;
   s_object *method;
   int kind = in_kinds[row];
-  if (kind >= 2 && args->length > 1)
+  // Arguments left out (the second operand of a unary minus) do not count.
+  long given = 0;
+  for (long i = 0; i < args->length; i++)
+    if (!is_arg_missing(s_el(args, i)) && s_el(args, i) != S_void) given++;
+  if (kind >= 2 && given > 1)
     method = class_op(in_groups[row], name, call, args, kind == 3, &call_out, ev);
   else
     method = class_fun(in_groups[row], name, call, args, nullptr, &call_out, ev);
