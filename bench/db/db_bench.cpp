@@ -12,6 +12,10 @@
 // vector of the same size.  For comparison, the same read of the raw values
 // with NumPy (np.fromfile) when Debian's Python with NumPy is present.
 //
+// Large objects can also be mapped from their files instead of read: the
+// same object is read mapped (threshold lowered to 1 MB), alone and with a
+// first pass over its values, next to a read into fresh memory and a pass.
+//
 // An argument sets the count of small objects (0: only the reads).
 #include <chrono>
 #include <cstdio>
@@ -30,6 +34,7 @@
 #include "core/evaluator/frames.h"
 #include "core/evaluator/startup.h"
 #include "core/memory/alloc.h"
+#include "core/memory/mmap.h"
 
 namespace {
 double seconds_since(std::chrono::steady_clock::time_point t0) {
@@ -114,7 +119,54 @@ int main(int argc, char **argv) {
     fresh_sum += t;
   }
   clear_alloc(1, ev);
+
+  // The same reads and a first pass over the values (a sum), read into
+  // memory and mapped from the file (threshold lowered to 1 MB).
+  auto sum_of = [&](s_object *x) {
+    double s = 0;
+    for (long i = 0; i < x->length; i++) s += x->value.Double[i];
+    return s;
+  };
+  const double want = (M - 1.0) * M / 2;
+  double read_sum = 1e9, read_sum_total = 0, mapped = 1e9, mapped_total = 0, mapped_sum = 1e9,
+         mapped_sum_total = 0;
+  for (int r = 0; r < reps; r++) {  // read into fresh memory, then summed
+    auto t0 = std::chrono::steady_clock::now();
+    s_object *x = read_object_path(path.c_str(), "big", 1, &msg, ev);
+    double s = sum_of(x);
+    double t = seconds_since(t0);
+    if (s != want || x->map) std::printf("read and sum failed\n");
+    read_sum = std::min(read_sum, t);
+    read_sum_total += t;
+  }
+  clear_alloc(1, ev);
+  s_int threshold = 1 << 20, apply = 1;
+  S_mmap_ctl(&threshold, &apply);
+  for (int r = 0; r < reps; r++) {  // mapped: the read alone, then a read and a sum
+    auto t0 = std::chrono::steady_clock::now();
+    s_object *x = read_object_path(path.c_str(), "big", 1, &msg, ev);
+    double t = seconds_since(t0);
+    if (!x || !x->map || x->length != M) std::printf("mapped read failed\n");
+    mapped = std::min(mapped, t);
+    mapped_total += t;
+    clear_alloc(1, ev);
+    t0 = std::chrono::steady_clock::now();
+    x = read_object_path(path.c_str(), "big", 1, &msg, ev);
+    double s = sum_of(x);
+    t = seconds_since(t0);
+    if (s != want) std::printf("mapped sum failed\n");
+    mapped_sum = std::min(mapped_sum, t);
+    mapped_sum_total += t;
+    clear_alloc(1, ev);
+  }
+  S_mmap_ctl(&threshold, &apply);  // back to the threshold before
   set_alloc(prev, ev);
+  std::printf("read %ld doubles mapped from the file: mean %.5f s, %.1f GB/s (best %.1f GB/s; goal > 1)\n", M,
+              mapped_total / reps, bytes / (mapped_total / reps) / 1e9, bytes / mapped / 1e9);
+  std::printf("  mapped read and a sum of the values: mean %.4f s, %.2f GB/s (best %.2f GB/s)\n",
+              mapped_sum_total / reps, bytes / (mapped_sum_total / reps) / 1e9, bytes / mapped_sum / 1e9);
+  std::printf("  the same read into memory (not mapped) and a sum: mean %.4f s, %.2f GB/s (best %.2f GB/s)\n",
+              read_sum_total / reps, bytes / (read_sum_total / reps) / 1e9, bytes / read_sum / 1e9);
   std::printf("read %ld doubles, memory given back by the previous read: best %.4f s, %.2f GB/s "
               "(mean %.2f GB/s; goal > 1)\n", M, reused, bytes / reused / 1e9, bytes / (reused_sum / reps) / 1e9);
   std::printf("read %ld doubles into fresh memory: mean %.4f s, %.2f GB/s (best %.2f GB/s)\n", M,

@@ -30,10 +30,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/connections/newio.h"
+#include "core/databases/db_mmap.h"
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
+#include "core/memory/mmap.h"
 #include "core/memory/names.h"
 #include "core/memory/refcount.h"
 #include "core/parse/tokens.h"
@@ -61,6 +64,8 @@ struct rfile {
   std::vector<char> win;       /* read window */
   off_t win_off = 0;
   long nest = 0;               /* component nesting */
+  S_newio_FILE *stream = nullptr;     /* stream for maps of large vectors, made on first need */
+  s_data_objects_struct saved{};      /* the mapping state of the file below */
 };
 
 std::vector<rfile *> file_stack;
@@ -219,6 +224,37 @@ long elsize(int mode) {
 
 void read_values_r(rfile *r, s_object *obj, long depth, s_evaluator *ev);
 
+/* The address of n values of es bytes at the current position, mapped from
+ * the file, or null when they are to be read.  The file gets a stream of
+ * its own for its maps; once a map holds it, the maps close it. */
+void *map_values(rfile *r, long n, long es, s_evaluator *ev) {
+  if (r->swap || r->width != 8) return nullptr;
+  if (!r->stream) {
+    int d = dup(r->fd);
+    if (d < 0) return nullptr;
+    r->stream = S_newio_fdopen(d, "r");
+    if (!r->stream) {
+      ::close(d);
+      return nullptr;
+    }
+  }
+  if (S_newio_fseek(r->stream, r->pos, SEEK_SET) != 0) return nullptr;
+  S_data_objects.stream = r->stream;
+  S_data_objects.swap = r->swap;
+  S_data_objects.width = r->width;
+  S_data_objects.map_mode = r->version >= 2 ? 2 : 0;
+  const char *saved = cur_path;
+  cur_path = r->path.c_str();
+  struct restore {
+    const char *p;
+    ~restore() { cur_path = p; }
+  } rs{saved};
+  void *p = db_maybe_mmap(n, es, ev);
+  /* the reader has aligned already: the data must start where it stands */
+  if (p && S_newio_ftell(r->stream) != r->pos) badread("data values");
+  return p;
+}
+
 /* Reads or skips the values of an atomic vector. */
 void read_atomic(rfile *r, s_object *obj, long depth, s_evaluator *ev) {
   long n = obj->length;
@@ -250,6 +286,16 @@ void read_atomic(rfile *r, s_object *obj, long depth, s_evaluator *ev) {
   if (depth < 1) {
     r->pos += n * width;
     return;
+  }
+  /* A large vector of native layout is mapped from the file instead. */
+  if (n > 0 && width == es && static_cast<double>(n) * es >= static_cast<double>(mmap_threshold)) {
+    if (void *p = map_values(r, n, es, ev)) {
+      obj->value.Long = static_cast<s_int *>(p);
+      obj->map = S_data_objects.map;
+      obj->nalloc = n;
+      r->pos += n * es;
+      return;
+    }
   }
   /* One read of the whole block straight into the vector's storage; only
    * a file of the other byte order or of 4-byte longs is then converted,
@@ -609,6 +655,8 @@ int open_db_file(const char *path, const char *) {
     return -1;
   }
   rfile *r = new rfile;
+  r->saved = S_data_objects;
+  S_data_objects = s_data_objects_struct{nullptr, 0, 0, 0, nullptr, 0, 8};
   r->fd = fd;
   r->size = st.st_size;
   r->path = path;
@@ -620,6 +668,8 @@ void pop_file_stack(void) {
   if (file_stack.empty()) return;
   rfile *r = file_stack.back();
   file_stack.pop_back();
+  if (r->stream && !S_data_objects.keep) S_newio_fclose(r->stream);
+  S_data_objects = r->saved;
   if (r->fd >= 0) ::close(r->fd);
   delete r;
 }

@@ -40,6 +40,7 @@
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
 #include "core/memory/index_table.h"
+#include "core/memory/mmap.h"
 #include "core/memory/refcount.h"
 #include "core/memory/storage_check.h"
 #include "core/memory/tally.h"
@@ -925,6 +926,11 @@ bool keep_call_storage(long frame, s_evaluator *ev) {
 }
 
 void release_frame_storage(long frame, bool keep, s_evaluator *ev) {
+  // The frame's memory maps are released first (their table lives on the heap).
+  if (frame >= -dbStorageAllocated && frame < ev->_max_frames && frame != S_FRAME_PERMANENT &&
+      frame != S_FRAME_META && frame != S_FRAME_SESSION &&
+      (frame >= 0 ? ev->_evFrame_maps != nullptr : dbFrame_maps != nullptr))
+    if (s_index_table *maps = get_frame_map(frame, ev)) free_local_maps(maps, frame, ev);
   forget_kept_list(frame, ev);
   if (keep && keep_call_storage(frame, ev)) return;
   if (frame == S_FRAME_META) S_error_ev(ev, "System error: trying to clear frame 0 metadata");

@@ -24,6 +24,7 @@
 #include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
 #include "core/memory/coerce.h"
+#include "core/memory/mmap.h"
 #include "core/memory/names.h"
 #include "core/memory/refcount.h"
 #include "core/parse/tokens.h"
@@ -131,6 +132,17 @@ s_object *append_data(s_object *h, long pos, long n, const void *src, s_evaluato
       if (oa->ref_count > 0) oa->ref_count--;
       na->ref_count = 1;
     }
+  } else if (new_block_used && h->map) {
+    // The data left the map: the new block takes this header's reference.
+    s_mmap_struct *m = h->map;
+    S_arena *na = s_data_arena(block);
+    if (m->count == 0 || m->count == 1) {
+      na->ref_count = m->count;
+    } else {
+      if (m->count > 0) m->count--;
+      na->ref_count = 1;
+    }
+    h->map = nullptr;
   }
   h->value.Long = reinterpret_cast<s_int *>(block);
   h->nalloc = nalloc;

@@ -23,6 +23,7 @@
 #include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
+#include "core/memory/mmap.h"
 #include "core/memory/names.h"
 #include "core/memory/refcount.h"
 
@@ -89,6 +90,9 @@ s_object *move_value_1(s_object *h, long from, long target, s_evaluator *ev) {
                  "internal error: block to be moved from frame %d has forward-pointing storage "
                  "from frame %d",
                  static_cast<int>(from), static_cast<int>(src));
+    // A map goes to the current frame's table now; its frame is marked below
+    // like an arena's and set to the current frame by the second pass.
+    if (h->map && src > ev->_cur_frame) move_mapped_data(h, ev);
     long older = src < target ? src : target;
     if (src > target || h->Type == S_HDR_REFERENCE) {
       result = header_in(h, fix ? target : older, ev);
@@ -269,7 +273,13 @@ void db_move_parts(s_object *src, s_object *result, s_object *fo, int keep, long
 s_object *db_move(s_object *h, s_object *fo, int keep, long target, s_evaluator *ev) {
   intern_name(h, ev);
   if (keep && !h->frame) h->frame = fo;
-  if (h->map) return h;
+  if (h->map) {  // the map moves to the database's frame with the value
+    long before = h->map->frame;
+    move_mapped_data(h, ev);
+    if (keep && before != h->map->frame && h->map->count >= 0)
+      h->map->count = target > 0 ? h->map->count + 1 : -1;
+    return h;
+  }
   if (!s_has_counted_data(h)) return h;
   S_arena *a = s_data_arena(h->value.Long);
   long src = a->frame;
@@ -320,7 +330,15 @@ s_object *move_value2(s_object *h, long from, long lowest, s_evaluator *ev) {
   if (!h) return h;
   cur_shift_frame = (ev->_max_frames + dbStorageAllocated) * 2 + 400004;
   intern_name(h, ev);
-  if (h->map || !s_has_counted_data(h)) return h;
+  if (h->map) {  // mapped data of the frames being left go to the current frame
+    long f = h->map->frame;
+    if (is_marked(f) || f < lowest || f <= ev->_cur_frame) return h;
+    long hf = s_header_frame(h);
+    s_object *result = hf != S_FRAME_NOT_KNOWN && hf > ev->_cur_frame ? header_in(h, ev->_cur_frame, ev) : h;
+    move_mapped_data(result, ev);
+    return result;
+  }
+  if (!s_has_counted_data(h)) return h;
   S_arena *a = s_data_arena(h->value.Long);
   long f = a->frame;
   if (is_marked(f)) return h;

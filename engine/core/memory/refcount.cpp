@@ -21,6 +21,7 @@
 #include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
+#include "core/memory/mmap.h"
 #include "core/memory/move.h"
 #include "core/memory/names.h"
 
@@ -78,7 +79,7 @@ void incr_ref_count(s_object *h, int depth, s_object *frame, s_evaluator *ev) {
     S_warning_ev(ev, "setting ref counts with respect to  an unknown frame");
   if (h->frame == cons_frame) return;
   if (h->map) {
-    if (h->map->count >= 0) h->map->count++;
+    incr_map_ref(h, frame, ev);
     return;
   }
   if (!h->frame) h->frame = frame;
@@ -93,7 +94,9 @@ void do_decr_ref_count(s_object *h, int depth, s_object *frame, int refs, int fr
                        s_evaluator *ev) {
   if (!h || h->frame == cons_frame) return;
   if (h->map) {
-    if (h->map->count > 0) h->map->count -= refs;
+    // the map goes with its storage frame, never here: a header copy may
+    // still point into it
+    if (h->map->count > 0) decr_map_ref(h, 0, refs, ev);
     return;
   }
   if (!s_has_counted_data(h)) return;
@@ -329,8 +332,19 @@ s_object *copy_lev(s_object *h, int depth, s_object *frame, s_evaluator *ev) {
     case S_MODE_NUMERIC:
     case S_MODE_COMPLEX:
     case S_MODE_RAW: {
-      c->value.Long = static_cast<s_int *>(S_alloc_values_u(mode, c->nalloc, ev));
       long width = mode == S_MODE_COMPLEX ? 16 : mode == S_MODE_SINGLE ? 4 : mode == S_MODE_RAW ? 1 : 8;
+      // Mapped data are copied as a new private map of the same file pages:
+      // nothing is read until used, and a page is copied only when written.
+      if (h->map && h->value.Long && h->length > 0 && (h->map->mtype != S_M_SHARED || !h->frame)) {
+        void *data = nullptr;
+        if (s_mmap_struct *m = copy_mmap(h->map, h->value.Long, &data, h->length, width, ev)) {
+          c->value.Long = static_cast<s_int *>(data);
+          c->map = m;
+          c->nalloc = c->length;
+          break;
+        }
+      }
+      c->value.Long = static_cast<s_int *>(S_alloc_values_u(mode, c->nalloc, ev));
       if (h->value.Long && h->length > 0)
         std::memcpy(c->value.Long, h->value.Long, static_cast<size_t>(h->length * width));
       if (mode == S_MODE_RAW && s_bdl_marked(h->value.Long, h->length) && bdl_is_enabled() &&
@@ -435,6 +449,8 @@ void s_copy_if_needed(s_object *h, int flag, s_evaluator *ev) {
   } else if (!h->map) {
     long f = get_storage_frame(h, ev);
     if (f > ev->_cur_frame || (f < ev->_cur_frame && fix_bug_30977)) s_move_block(h->value.Long, ev);
+  } else {
+    move_mapped_data(h, ev);
   }
   if (ev->_cur_frame != old) set_alloc(old, ev);
 }

@@ -1,0 +1,56 @@
+/*
+ * db_mmap.h — mapping the data of object files into memory.
+ *
+ * While an object file is read, the reader describes it in the current-file
+ * record `S_data_objects` (its stream for mapping, byte order, long width
+ * and whether its data are aligned); a large vector's values are then not
+ * read but mapped in place (db_maybe_mmap), each vector with a map of its
+ * own so that its reference count and its frame are its own.  The binary
+ * input routines map a vector straight from an open stream (s_map_data).
+ */
+#ifndef VOREL_CORE_DATABASES_DB_MMAP_H
+#define VOREL_CORE_DATABASES_DB_MMAP_H
+
+#include "core/memory/object.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+struct s_evaluator;
+struct S_newio_FILE;
+
+/* The mapping side of the current object file. */
+typedef struct s_data_objects_struct {
+  s_mmap_struct *map;          /* the last map made from the current file, or null */
+  long offset;                 /* offset of the next data within that map */
+  int keep;                    /* a vector points into a map of the file: keep its stream */
+  int map_mode;                /* 0 or 1: data not aligned in the file; 2 or more: aligned */
+  struct S_newio_FILE *stream; /* stream maps are made from (owned by the maps once used) */
+  int swap;                    /* the file is of the other byte order */
+  int width;                   /* bytes of a long in the file */
+} s_data_objects_struct;
+
+extern s_data_objects_struct S_data_objects;
+/* The path of the file being mapped (for the map record and its access test). */
+extern const char *cur_path;
+
+/* Maps count × element_size bytes of the stream from its current position
+ * (moved up to the element size when the data are aligned); the new map
+ * becomes S_data_objects.map.  Returns the address of the data, or null
+ * when they cannot be mapped (unaligned data, past the end of the file). */
+S_EXPORT void *db_open_mmap(long count, long element_size, struct S_newio_FILE *stream,
+                            struct s_evaluator *ev);
+/* The address of the next count × element_size bytes of the current file,
+ * mapped, or null when they are to be read instead. */
+S_EXPORT void *db_maybe_mmap(long count, long element_size, struct s_evaluator *ev);
+/* A vector of the atomic mode and length whose data are mapped from the
+ * stream's current position. */
+S_EXPORT s_object *s_map_data(struct S_newio_FILE *stream, long mode, long length, const char *path,
+                              struct s_evaluator *ev);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
