@@ -23,6 +23,8 @@
  */
 #include "core/evaluator/classes/old_dispatch.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +32,7 @@
 #include <vector>
 
 #include "core/builtins/lists.h"
+#include "core/builtins/na.h"
 #include "core/connections/host_services.h"
 #include "core/databases/lookup.h"
 #include "core/evaluator/assign.h"
@@ -825,7 +828,7 @@ s_object *method_eval(s_object *call, s_object *method, s_object *args, s_object
 
 s_object *do_intern_method(s_object *call, s_object *args, void *routine, s_object *, const char *name,
                            s_object *inner, s_evaluator *ev) {
-  if (!args || args->length == 0) return nullptr;
+  if (!args || args->length == 0 || !call || call->mode != S_MODE_CALL) return nullptr;
   bool classed = false;
   for (long i = 0; i < args->length && !classed; i++)
     classed = !is_arg_missing(s_el(args, i)) && !basic_class(s_el(args, i), ev);
@@ -930,18 +933,37 @@ s_object *get_old_arg(s_object *expr, s_evaluator *ev) { return Eval(expr, ev->_
 
 int is_arg_missing(s_object *obj) { return obj && obj->mode == S_MODE_MISSING; }
 
+/* One text read as a number, as a data field: blanks around it are passed
+ * over; an empty field and "NA" are NA, "NaN" and (signed) "Inf" the
+ * special values; anything else must be exactly one number. */
+static bool number_field(const char *t, double *value) {
+  while (*t == ' ' || *t == '\t') t++;
+  std::string f(t);
+  while (!f.empty() && (f.back() == ' ' || f.back() == '\t' || f.back() == '\n' || f.back() == '\r'))
+    f.pop_back();
+  const char *p = f.c_str();
+  if (f.empty() || f == "NA") {
+    std::uint64_t bits = S_NA_BITS;
+    std::memcpy(value, &bits, sizeof bits);
+    return true;
+  }
+  if (f == "NaN") return *value = std::nan(""), true;
+  if (f == "Inf" || f == "+Inf") return *value = HUGE_VAL, true;
+  if (f == "-Inf") return *value = -HUGE_VAL, true;
+  double d;
+  char rest[2];
+  if (std::sscanf(p, "%lf%1s", &d, rest) != 1) return false;
+  *value = d;
+  return true;
+}
+
 void numeric_field(char **texts, long count, double *values, long *all_numeric) {
   *all_numeric = 1;
   for (long i = 0; i < count; i++) {
-    const char *t = texts[i] ? texts[i] : "";
-    char *end = nullptr;
-    double d = std::strtod(t, &end);
-    while (end && (*end == ' ' || *end == '\t')) end++;
-    if (end == t || !end || *end) {
+    if (!number_field(texts[i] ? texts[i] : "", &values[i])) {
       *all_numeric = 0;
       return;
     }
-    values[i] = d;
   }
 }
 
