@@ -7,14 +7,15 @@
  * overwritten, so every holder of it sees the structure.  attr(x, which),
  * attributes(x) and their replacement forms are built on get_attr/set_attr
  * and the dedicated readers and writers of names, dim, dimnames, tsp and
- * levels.  Classes with slots are not yet handled specially here: their
- * components are found by name like those of any structure.
+ * levels.  For an object of a class with slots, an attribute named like a
+ * slot is that slot: setting it converts the value to the slot's class.
  */
 #include "core/builtins/attributes.h"
 
 #include "core/builtins/object_util.h"
 #include "core/builtins/subscript.h"
 #include "core/databases/frame_objects.h"
+#include "core/evaluator/classes/objects.h"
 #include "core/memory/append.h"
 #include "core/memory/coerce.h"
 
@@ -124,6 +125,37 @@ s_object *set_attr(s_object *x, const char *name, s_object *value, s_evaluator *
     value->name = const_cast<char *>(iname);
     value = for_internal_replace(value, x, ev);
   }
+  // A slot of the object's class takes the value in its place.
+  s_class *sc = x->Class;
+  if ((!is_structure(x) && sc && sc->prototype) || sc == s_structure_class) sc = nullptr;
+  if (sc && !sc->meta_name) find_class_rep(sc);
+  if (sc && sc->slots_table && sc->nslots > 0 && s_has_components(x->mode)) {
+    long probe = -1;
+    long k = static_cast<long>(text_lookup(iname, &probe, sc->slots_table, nullptr, ev));
+    if (k > 0 && k <= x->length) {
+      if (!present) {
+        s_object *p = sc->prototype;
+        if (!p || !s_has_components(p->mode) || p->length < k) return blt_in_NULL;
+        value = p->value.tree[k - 1];
+      } else {
+        s_class *want = sc->slot_classes[k - 1];
+        if (value->Class != want && want != s_ANY_class) {
+          s_object *v = s_as_class(value, want, 1);
+          if (!v)
+            S_error_ev(ev, "can't coerce object of class \"%s\" to class \"%s\"", class_name(value), want->name);
+          value = for_internal_replace(v, x, ev);
+        }
+      }
+      if (x->frame) decr_in_frame(x->value.tree[k - 1], 1, x->frame, ev);
+      x->value.tree[k - 1] = value;
+      return present ? value : blt_in_NULL;
+    }
+    if (!present) return blt_in_NULL;
+    insert_slot_names(x, sc);
+    x->Class = s_structure_class;
+    append_data(x, x->length, 1, &value, ev);
+    return value;
+  }
   if (is_structure(x)) {
     long pos = x_which_comp(make_name(iname, ev), x, ev);
     if (pos > 1) {
@@ -147,6 +179,7 @@ s_object *set_attr(s_object *x, const char *name, s_object *value, s_evaluator *
   }
   if (std::strcmp(iname, "class") == 0 && present && value->mode == S_MODE_CHARACTER &&
       value->length > 0) {
+    if (value->length > 1) do_old_classes(value);
     x->Class = class_named(value->value.Char[0], ev);
   }
   return present ? value : blt_in_NULL;
@@ -178,11 +211,8 @@ s_object *S_attribute(s_object *x, s_object *which, s_object *value) {
     s_object *c = get_attr(x, "class", 0, ev);
     if (c != blt_in_NULL) return c;
     if (x->Class && x->Class != s_structure_class && x->Class != token_class(x->mode, ev) &&
-        !class_is(x, "named")) {
-      s_object *v = alcvec(S_MODE_CHARACTER, 1, ev);
-      v->value.Char[0] = x->Class->name;
-      return v;
-    }
+        !class_is(x, "named"))
+      return copy_data(old_is_classes(x->Class), nullptr, ev);
     return blt_in_NULL;
   }
   return get_attr(x, name, 0, ev);
@@ -223,8 +253,7 @@ s_object *S_get_attrs(s_object *x) {
   r->length = n;
   if (x->Class && x->Class != s_structure_class && !named && x_which_comp(make_name("class", ev), x, ev) == 0 &&
       !class_is(x, "matrix") && !class_is(x, "array")) {
-    s_object *v = alcvec(S_MODE_CHARACTER, 1, ev);
-    v->value.Char[0] = x->Class->name;
+    s_object *v = copy_data(old_is_classes(x->Class), nullptr, ev);
     v->name = const_cast<char *>(intern("class", ev));
     append_data(r, r->length, 1, &v, ev);
   }

@@ -10,6 +10,10 @@
 
 #include "core/builtins/object_util.h"
 #include "core/builtins/subscript.h"
+#include "core/evaluator/classes/objects.h"
+#include "core/evaluator/classes/verify.h"
+#include "core/evaluator/eval.h"
+#include "core/memory/refcount.h"
 #include "core/memory/append.h"
 #include "core/memory/coerce.h"
 
@@ -67,28 +71,40 @@ s_object *S_class(s_object *, s_object *args, s_evaluator *ev) {
   s_object *x = args->length > 0 ? args->value.tree[0] : blt_in_NULL;
   switch (ev->_sys_index) {
     case 0: {
+      // A fresh copy of the class's name vector: callers may change it.
       s_object *r = alcvec(S_MODE_CHARACTER, 1, ev);
       r->value.Char[0] = const_cast<char *>(intern(class_name(x), ev));
       return r;
     }
-    case 1:
+    case 1: {
+      if (x->Class == s_structure_class && is_structure(x) && multiple_ref_count(x, ev))
+        s_copy_if_needed(x, x->Type == S_HDR_REFERENCE, ev);
+      verify_object(x, nullptr);
       if (is_structure(x) && x->Class == s_structure_class) return old_data_class(x, ev);
+      s_object *flag = args->length > 1 ? args->value.tree[1] : nullptr;
+      if (flag && !absent(flag) && logical_value(flag, nullptr, ev) == 1 &&
+          (class_is(x, "AsIs") || class_is(x, "named"))) {
+        s_object *c = is_structure(x) ? xact_comp(x, make_name("class", ev), ev) : nullptr;
+        if (c && c->mode == S_MODE_CHARACTER && c->length > 1) return STRING_VECTOR(c->value.Char[1], ev);
+        s_object *d = is_structure(x) ? xact_comp(x, Data_name, ev) : nullptr;
+        if (d) return STRING_VECTOR(class_name(d), ev);
+      }
       return S_class(nullptr, args, (ev->_sys_index = 0, ev));
-    case 2:
+    }
+    case 2: {
       if (is_structure(x) && x->Class == s_structure_class) {
         s_object *c = xact_comp(x, make_name("class", ev), ev);
         return c ? c : blt_in_NULL;
       }
+      s_class *c = x->Class;
+      if (c && !c->meta_name) find_class_rep(c);
+      if (c && c->Virtual == 1 && !c->prototype) return copy_data(old_is_classes(c), nullptr, ev);
       return blt_in_NULL;
+    }
     case 16: {
       s_object *v = args->value.tree[args->length - 1];
-      if (v->length == 0) {
-        x->Class = is_structure(x) ? s_structure_class : token_class(x->mode, ev);
-      } else {
-        s_object *c = v->mode == S_MODE_CHARACTER ? v : coevec(v, S_MODE_CHARACTER, 0, 1, ev);
-        x->Class = class_named(c->value.Char[0], ev);
-      }
-      return x;
+      if (v->length > 0 && v->mode != S_MODE_CHARACTER) v = coevec(v, S_MODE_CHARACTER, 0, 1, ev);
+      return set_class(x, v, ev);
     }
     default:
       S_error_ev(ev, "Invalid index, %ld, for internal interface to class function",

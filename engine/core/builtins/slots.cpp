@@ -11,6 +11,8 @@
 
 #include "core/builtins/attributes.h"
 #include "core/builtins/object_util.h"
+#include "core/evaluator/classes/objects.h"
+#include "core/evaluator/classes/paths.h"
 #include "core/evaluator/eval.h"
 #include "core/memory/coerce.h"
 
@@ -23,18 +25,15 @@ const char *slot_text(s_object *name, s_evaluator *ev) {
   return string_value(name, ev);
 }
 
-bool has_rep(s_object *x) { return x->Class && x->Class->nslots > 0 && x->Class->slots_table; }
+// The class of x with its definition read; true when it has slots.
+bool has_rep(s_object *x) {
+  if (!x->Class) return false;
+  if (!x->Class->meta_name) find_class_rep(x->Class);
+  return x->Class->nslots > 0 && x->Class->slots_table;
+}
 
 // Position (from 1) of a slot in x's class; 0 when the class has none.
-long slot_pos(s_object *x, const char *text, s_evaluator *ev) {
-  long probe = -1;
-  int where = 0;
-  long p = static_cast<long>(text_lookup(text, &probe, x->Class->slots_table, &where, ev));
-  if (p > 0 && p > x->length)
-    S_error_ev(ev, "Invalid object from class \"%s\", should have %d slots, has %d", class_name(x),
-               static_cast<int>(p), static_cast<int>(x->length));
-  return p;
-}
+long slot_pos(s_object *x, s_object *name) { return find_slot_position(x, name); }
 
 }  // namespace
 
@@ -49,7 +48,7 @@ s_object *do_AT(s_object *x, s_object *name) {
       S_error_ev(ev, "No representation for class \"%s\" and no element named \"%s\"", class_name(x), text);
     return x->value.tree[p];
   }
-  long p = slot_pos(x, text, ev);
+  long p = slot_pos(x, name);
   if (p == 0) S_error_ev(ev, "Class \"%s\" has no \"%s\" slot", class_name(x), text);
   return x->value.tree[p - 1];
 }
@@ -73,20 +72,20 @@ s_object *do_AT_GETS(s_object *x, s_object *name, s_object *value) {
       value->name = const_cast<char *>(intern(text, ev));
     }
   } else {
-    p = slot_pos(x, text, ev);
+    p = slot_pos(x, name);
     if (p == 0) S_error_ev(ev, "Class \"%s\" has no \"%s\" slot", class_name(x), text);
     s_class *want = x->Class->slot_classes ? x->Class->slot_classes[p - 1] : nullptr;
-    if (want && value->Class != want && !want->Virtual) {
+    if (want && !want->meta_name) find_class_rep(want);
+    bool ok = !want || value->Class == want || want == s_ANY_class;
+    if (!ok && want->Virtual == 1) {
+      if (!want->index) make_s_class(want->name, 1, ev);
+      ok = isObjectIndex(value, want->index, value->Class) == 1;
+    }
+    if (!ok) {
       if (null_value(value) && x->Class->prototype && x->Class->prototype->length >= p) {
         value = x->Class->prototype->value.tree[p - 1];
       } else {
-        s_object *v = value;
-        // Basic data classes convert through the mode of the slot's class.
-        long m = token_class_mode(want, ev);
-        if (m > 0 && m <= S_MODE_RAW && s_is_atomic_mode(value->mode))
-          v = coevec(value, m, 0, 1, ev);
-        else
-          v = nullptr;
+        s_object *v = s_as_class(value, want, 0);
         if (!v)
           S_error_ev(ev, "invalid object for slot \"%s\", had class \"%s\", wanted \"%s\"", text,
                      class_name(value), want->name);
@@ -107,7 +106,7 @@ s_object *do_AT_GETS(s_object *x, s_object *name, s_object *value) {
 s_object *s_has_slot(s_object *x, s_object *name) {
   s_evaluator *ev = S_evaluator;
   s_object *r = alcvec(S_MODE_LOGICAL, 1, ev);
-  r->value.Long[0] = has_rep(x) && slot_pos(x, slot_text(name, ev), ev) >= 1;
+  r->value.Long[0] = has_rep(x) && slot_pos(x, name) >= 1;
   return r;
 }
 

@@ -1,0 +1,151 @@
+# Classes with representations.  setClass writes the class's
+# representation as the object "C#<class>" into the meta database of
+# `where` (8 elements: slot classes, contains list, virtual, unused,
+# prototype, validity, access, slot names) and unsets the class so that the
+# engine reads the new definition on its next use.  Slots of the classes a
+# class contains follow its own slots; the contains list gives, for a
+# superclass with slots, the positions of its slots in the new class, and
+# TRUE for one without.  new, slots, is and validity reach the engine by
+# .Call and .Internal.
+
+representation <- function(...) list(...)
+
+setClass <- function(Class, representation = list(), prototype, contains = character(),
+	validity, access = character(), where = 1, virtual = F)
+{
+	rep <- representation
+	n <- length(rep)
+	nms <- names(rep)
+	if(is.null(nms)) nms <- character(n)
+	slotNames <- character()
+	slotClasses <- character()
+	supers <- contains
+	if(n > 0) for(i in 1:n) {
+		if(nms[i] == "") supers <- c(supers, rep[[i]])
+		else {
+			slotNames <- c(slotNames, nms[i])
+			slotClasses <- c(slotClasses, rep[[i]])
+		}
+	}
+	if(any(supers == "VIRTUAL")) {
+		virtual <- T
+		supers <- supers[supers != "VIRTUAL"]
+	}
+	nown <- length(slotNames)
+	inherited <- list()
+	ns <- length(supers)
+	ext <- vector("list", ns)
+	if(ns > 0) for(i in 1:ns) {
+		def <- .classDef(supers[i])
+		sc <- def[[1]]
+		if(length(sc) == 0) ext[[i]] <- T
+		else {
+			sn <- names(sc)
+			pos <- match(sn, slotNames)
+			new <- is.na(pos)
+			if(any(new)) {
+				pos[new] <- length(slotNames) + 1:sum(new)
+				slotNames <- c(slotNames, sn[new])
+				slotClasses <- c(slotClasses, as.character(sc)[new])
+				p <- def[[5]]
+				for(j in (1:length(sn))[new]) inherited[[sn[j]]] <- p[[j]]
+			}
+			ext[[i]] <- pos
+		}
+	}
+	names(ext) <- supers
+	nslots <- length(slotNames)
+	if(nslots > 0) {
+		proto <- vector("list", nslots)
+		for(i in 1:nslots) {
+			v <- if(i > nown) inherited[[slotNames[i]]] else .defaultSlotValue(slotClasses[i])
+			if(!is.null(v)) proto[[i]] <- v
+		}
+		if(!missing(prototype)) {
+			pn <- names(prototype)
+			for(i in 1:length(prototype)) {
+				k <- match(pn[i], slotNames)
+				if(is.na(k)) stop(paste("\"", pn[i], "\" is not a slot of class \"", Class, "\"", sep = ""))
+				proto[[k]] <- prototype[[i]]
+			}
+		}
+		names(slotClasses) <- slotNames
+	}
+	else if(!missing(prototype)) proto <- prototype
+	else {
+		proto <- NULL
+		for(s in supers) if(!.classDef(s)[[3]]) {
+			proto <- .Call("new_object", s)
+			break
+		}
+	}
+	if(missing(validity)) validity <- T
+	where <- .metaWhere(where)
+	def <- list(slotClasses, ext, virtual, NULL, proto, validity, as.character(access), slotNames)
+	assign(paste("C#", Class, sep = ""), def, where = where, meta = 1)
+	.Call("s_unset_class", Class)
+	invisible(Class)
+}
+
+# The default value of a slot of class cl: a new object of a concrete class,
+# NULL for a virtual one.
+.defaultSlotValue <- function(cl)
+	if(.classDef(cl)[[3]]) NULL else .Call("new_object", cl)
+
+# A search position without meta data (the temporary working data) keeps
+# its class definitions in the session's meta data.
+.metaWhere <- function(where)
+	if(is.numeric(where) && where > 0 && search(meta = 1)[where] == "") 0 else where
+
+# The class representation as a plain list (slots, contains, virtual, -,
+# prototype, validity, access).
+.classDef <- function(Class)
+{
+	def <- .Call("get_class_def", Class)
+	class(def) <- NULL
+	def
+}
+
+new <- function(Class, ...)
+{
+	if(isVirtualClass(Class) && existsClass(Class))
+		stop(paste("cannot allocate an object of the virtual class \"", Class, "\"", sep = ""))
+	value <- .Call("new_object", Class)
+	args <- list(...)
+	n <- length(args)
+	if(n > 0) {
+		nms <- names(args)
+		if(is.null(nms)) nms <- character(n)
+		for(i in 1:n)
+			value <- if(nms[i] == "") .Call("do_as_gets", value, class(args[[i]]), T, args[[i]])
+				else .Call("S_c_set_slot", value, nms[i], args[[i]])
+		value <- .Call("S_c_validObject", value, F)
+	}
+	value
+}
+
+slot <- function(object, name) .Call("do_AT", object, name)
+"slot<-" <- function(object, name, check = T, value) .Call("S_c_set_slot", object, name, value)
+slotNames <- function(x)
+	.Call("get_slot_names", if(mode(x) == "character" && length(x) == 1) x else class(x))
+getSlots <- function(x) .classDef(x)[[1]]
+is <- function(object, class2)
+	if(missing(class2)) .Internal(is(object), "S_is", T, 0) else .Internal(is(object, class2), "S_is", T, 0)
+extends <- function(class1, class2, maybe = T)
+	if(missing(class2)) .Call("S_c_is", class1, character(), maybe) else .Call("S_c_is", class1, class2, maybe)
+getClass <- function(Class) .Call("get_class_def", Class)
+existsClass <- function(Class)
+	!is.na(.Call("s_find_class", Class)) || exists(paste("C#", Class, sep = ""), where = 0, meta = 1)
+isVirtualClass <- function(Class) .classDef(Class)[[3]]
+removeClass <- function(Class, where = 1)
+{
+	remove(paste("C#", Class, sep = ""), where = .metaWhere(where), meta = 1)
+	invisible(.Call("s_unset_class", Class))
+}
+unsetClass <- function(Class) invisible(.Call("s_unset_class", Class))
+getClasses <- function() .Call("s_get_classes_def")
+validObject <- function(object, test = F)
+{
+	value <- .Call("S_c_validObject", object, test)
+	if(test) value else invisible(object)
+}
