@@ -309,6 +309,13 @@ int really_contains(s_class *cls, s_class *super) {
 void add_contained_paths(s_class *s, s_object *list, long, s_evaluator *ev) {
   if (!list || list->length == 0 || list->mode == S_MODE_NULL) return;
   if (!ev) ev = EV();
+  if (!standardIsTest_dummy) {
+    // The marker of the standard is-test: compared by address only.
+    long prev = set_alloc(S_FRAME_PERMANENT, ev);
+    standardIsTest_dummy = STRING_VECTOR("standardIsTest", ev);
+    set_perm_ref(standardIsTest_dummy, cons_frame, ev);
+    set_alloc(prev, ev);
+  }
   if (!s->index) make_s_class(s->name, 1, ev);
   s_object *names = get_names(list);
   s_object *data = is_structure(list) ? x_data_slot(list, nullptr, ev) : list;

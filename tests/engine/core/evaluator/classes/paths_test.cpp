@@ -1,0 +1,181 @@
+// The path store between classes: chains and distances built from contains
+// lists, derived paths, and the static and dynamic is relation.  The
+// classes are made directly (names no database defines), marked concrete
+// with a placeholder prototype or virtual, and given contains lists the way
+// a definition would.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/evaluator/classes/class.h"
+#include "core/evaluator/classes/paths.h"
+#include "core/evaluator/evaluator.h"
+#include "core/evaluator/startup.h"
+#include "core/memory/alloc.h"
+#include "core/memory/refcount.h"
+
+namespace {
+
+s_evaluator *ev() {
+  static bool done = false;
+  if (!done) {
+    S_init(0, nullptr);
+    done = true;
+  }
+  return S_evaluator;
+}
+
+// A class record with an index: concrete (with a prototype) or virtual.
+s_class *cls(const std::string &name, bool virt = false) {
+  s_evaluator *e = ev();
+  s_class *c = make_s_class(name.c_str(), 1, e);
+  if (!c->meta_name) c->meta_name = const_cast<char *>("C#");  // definition looked for
+  c->Virtual = virt ? 1 : 0;
+  if (!virt && !c->prototype) {
+    long prev = set_alloc(S_FRAME_PERMANENT, e);
+    c->prototype = alcvec(S_MODE_LIST, 0, e);
+    set_perm_ref(c->prototype, cons_frame, e);
+    set_alloc(prev, e);
+  }
+  return c;
+}
+
+s_object *lgl(bool v) { return S_LOGICAL_VECTOR(v ? 1 : 0, ev()); }
+s_object *num(double v) { return NUMERIC_VECTOR(ev(), v); }
+
+// contains list: each element named by its superclass.
+void contains(s_class *c, std::vector<std::pair<std::string, s_object *>> elts) {
+  s_evaluator *e = ev();
+  long prev = set_alloc(S_FRAME_PERMANENT, e);
+  s_object *l = alcvec(S_MODE_LIST, static_cast<long>(elts.size()), e);
+  for (size_t i = 0; i < elts.size(); i++) {
+    s_object *v = elts[i].second;
+    v->name = const_cast<char *>(make_name(elts[i].first.c_str(), e)->text);
+    l->value.tree[i] = v;
+  }
+  set_perm_ref(l, cons_frame, e);
+  set_alloc(prev, e);
+  add_contained_paths(c, l, S_FRAME_PERMANENT, e);
+}
+
+// The chain of a class as "To:Dist" entries.
+std::string chain(s_class *c) {
+  std::string s;
+  for (long p = static_cast<long>(c->contains) - 1; p >= 0; p = path_data[p].next) {
+    if (!s.empty()) s += " ";
+    char d[32];
+    std::snprintf(d, sizeof d, "%g", path_data[p].Dist);
+    s += std::string(path_data[p].To->name) + ":" + d;
+  }
+  return s;
+}
+
+TEST(ClassPaths, IndirectPathsAddFourPerLevel) {
+  s_class *a = cls("ptA"), *b = cls("ptB"), *e = cls("ptE");
+  contains(b, {{"ptA", lgl(true)}});
+  contains(e, {{"ptB", lgl(true)}});
+  EXPECT_EQ(chain(e), "ptB:4 ptA:8");
+  s_path_info *p = path_at(find_path(e, a));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->Offset, -1);
+  EXPECT_EQ(p->First, b);
+  EXPECT_EQ(isClassIndex(e->index, a->index, 2, nullptr), 1);
+  EXPECT_EQ(isClassIndex(a->index, e->index, 2, nullptr), 0);
+  // Every class extends ANY; UNSET extends every class.
+  EXPECT_EQ(isClassIndex(a->index, 1, 0, nullptr), 1);
+  EXPECT_EQ(isClassIndex(2, a->index, 0, nullptr), 1);
+  s_object *back = get_back_classes(a);
+  std::vector<long> idx(back->value.Long, back->value.Long + back->length);
+  EXPECT_NE(std::find(idx.begin(), idx.end(), e->index), idx.end());
+  EXPECT_NE(std::find(idx.begin(), idx.end(), b->index), idx.end());
+}
+
+TEST(ClassPaths, BackPathsReachClassesDefinedEarlier) {
+  // E is defined before B extends A: E still comes to extend A.
+  s_class *a = cls("bkA"), *b = cls("bkB"), *e = cls("bkE");
+  contains(e, {{"bkB", lgl(true)}});
+  contains(b, {{"bkA", lgl(true)}});
+  EXPECT_EQ(chain(e), "bkB:4 bkA:8");
+  EXPECT_EQ(isClassIndex(e->index, a->index, 0, nullptr), 1);
+}
+
+TEST(ClassPaths, SlotOffsetsThatDoNotGrowStartALevel) {
+  s_class *s = cls("ofS");
+  cls("ofA");
+  cls("ofB");
+  contains(s, {{"ofA", num(1)}, {"ofB", num(1)}});
+  EXPECT_EQ(chain(s), "ofA:4 ofB:8");
+  EXPECT_EQ(path_at(find_path(s, get_s_class("ofB", ev())))->Offset, 0);
+  s_class *t = cls("ofT");
+  contains(t, {{"ofA", num(1)}, {"ofB", num(3)}});
+  EXPECT_EQ(chain(t), "ofA:4 ofB:4");
+  EXPECT_EQ(path_at(find_path(t, get_s_class("ofB", ev())))->Offset, 2);
+}
+
+TEST(ClassPaths, DeclaredNonExtensionWins) {
+  s_class *a = cls("neA"), *b = cls("neB"), *e = cls("neE");
+  contains(b, {{"neA", lgl(true)}});
+  contains(e, {{"neB", lgl(true)}, {"neA", lgl(false)}});
+  EXPECT_EQ(path_at(find_path(e, a))->Dist, -1);
+  EXPECT_EQ(isClassIndex(e->index, a->index, 2, nullptr), 0);
+  // Declared first, the non-extension keeps the indirect path out too.
+  s_class *f = cls("neF");
+  contains(f, {{"neA", lgl(false)}, {"neB", lgl(true)}});
+  EXPECT_EQ(isClassIndex(f->index, a->index, 2, nullptr), 0);
+  EXPECT_EQ(isClassIndex(f->index, b->index, 2, nullptr), 1);
+  // all_is_classes leaves negative paths out.
+  s_object *v = all_is_classes(e);
+  ASSERT_EQ(v->length, 2);
+  EXPECT_STREQ(v->value.Char[1], "neB");
+}
+
+TEST(ClassPaths, TiesKeepOrderUnlessOneExtendsTheOther) {
+  s_class *x = cls("tiX");
+  cls("tiP");
+  cls("tiQ");
+  contains(x, {{"tiP", lgl(true)}, {"tiQ", lgl(true)}});
+  EXPECT_EQ(chain(x), "tiP:4 tiQ:4");
+  s_class *r = cls("tiR"), *y = cls("tiY");
+  contains(r, {{"tiQ", lgl(true)}});
+  contains(y, {{"tiQ", lgl(true)}, {"tiR", lgl(true)}});
+  EXPECT_EQ(chain(y), "tiR:4 tiQ:4");
+}
+
+TEST(ClassPaths, VirtualSuperclassLearnsItsSubclassWithTheStandardTest) {
+  s_evaluator *e = ev();
+  s_class *v = cls("vtV", true), *a = cls("vtA"), *a2 = cls("vtA2");
+  contains(a, {{"vtV", lgl(true)}});
+  contains(a2, {{"vtV", lgl(true)}});
+  s_path_info *p = path_at(find_path(v, a));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->Test, standardIsTest_dummy);
+  EXPECT_EQ(isClassIndex(v->index, a->index, 2, nullptr), 2);  // only a test decides
+  s_object *x = alcvec(S_MODE_LIST, 0, e);
+  x->Class = a;
+  s_object *x2 = alcvec(S_MODE_LIST, 0, e);
+  x2->Class = a2;
+  used_is_test = 0;
+  EXPECT_EQ(isObjectIndex(x, a->index, v), 1);
+  EXPECT_EQ(used_is_test, 1);
+  EXPECT_EQ(isObjectIndex(x2, a->index, v), 0);
+  EXPECT_EQ(isObjectIndex(x, v->index, a), 1);
+}
+
+TEST(ClassPaths, UnsetReleasesTheChainForReuse) {
+  s_class *a = cls("unA"), *b = cls("unB");
+  contains(b, {{"unA", lgl(true)}});
+  ASSERT_NE(find_path(b, a), 0u);
+  long before = path_data_size;
+  unset_paths(b, b->contains);
+  EXPECT_EQ(find_path(b, a), 0u);
+  EXPECT_EQ(b->contains, 0u);
+  contains(b, {{"unA", lgl(true)}});
+  EXPECT_EQ(path_data_size, before);  // the freed record was taken again
+  EXPECT_EQ(chain(b), "unA:4");
+}
+
+}  // namespace
