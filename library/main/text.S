@@ -51,7 +51,7 @@ pmatch <- function(input, table, nomatch = NA) {
 }
 grep <- function(pattern, text, ignore.case = F, value = F, extended = T, fixed = F, perl = F) {
 	i <- regexpr(pattern, text, extended = extended, fixed = fixed, ignore.case = ignore.case, perl = perl)
-	w <- seq(along = text)[i > 0]
+	w <- seq(along = text)[!is.na(i) & i > 0]
 	if(value) text[w] else w
 }
 findCalls <- function(f, name, calls = F, replacement = F) {

@@ -18,6 +18,7 @@
 
 #include "core/builtins/attributes.h"
 #include "core/builtins/lists.h"
+#include "core/builtins/na.h"
 #include "core/builtins/object_util.h"
 #include "core/builtins/regex_posix.h"
 #include "core/evaluator/eval.h"
@@ -160,6 +161,23 @@ char *replace_one(Compiled &c, const char *s, const std::vector<Piece> &repl, bo
   return c_s_cpy(out.c_str(), ev);
 }
 
+// Whether text i of the search is missing: the NA string of a character
+// vector, or an NA element of the atomic vector it was coerced from.
+bool missing_text(s_object *orig, s_object *text, long i, s_evaluator *ev) {
+  if (text->value.Char[i] == s_na_string) return true;
+  if (vsub::absent(orig) || orig == text || i >= orig->length) return false;
+  const void *e;
+  switch (orig->mode) {
+    case S_MODE_LOGICAL:
+    case S_MODE_INTEGER: e = &orig->value.Long[i]; break;
+    case S_MODE_SINGLE: e = &orig->value.Float[i]; break;
+    case S_MODE_NUMERIC: e = &orig->value.Double[i]; break;
+    case S_MODE_COMPLEX: e = &orig->value.Complex[i]; break;
+    default: return false;
+  }
+  return (test_na(e, orig->mode, ev) & 1) != 0;
+}
+
 }  // namespace
 
 s_object *S_grep4(char **pattern, char **texts, s_int *n, s_int *starts, s_int *lengths,
@@ -229,6 +247,21 @@ s_object *S_internal_grep3(s_object *call, s_object *args, s_evaluator *ev) {
   char *p[] = {const_cast<char *>(pat)};
   s_object *subs = S_grep4(p, text->value.Char, &n, starts->value.Long, lengths->value.Long, &icase,
                            &extended, &fixed, &sub);
+  // A missing text has no match position: NA in the start and the length
+  // (and in every subpattern vector), not the match of its printed form "NA".
+  for (long i = 0; i < n; i++) {
+    if (!missing_text(a[1], text, i, ev)) continue;
+    starts->value.Long[i] = lengths->value.Long[i] = S_integer_NA;
+    if (sub == -1)
+      for (long k = 0; k < subs->length; k++) {
+        // Each subpattern vector is a structure by now: its data comes first.
+        s_object *st = subs->value.tree[k];
+        s_object *ln = get_attr(st, "match.length", 1, ev);
+        if (st->mode == S_MODE_STRUCTURE && st->length > 0) st = st->value.tree[0];
+        if (st->mode == S_MODE_INTEGER && i < st->length) st->value.Long[i] = S_integer_NA;
+        if (ln && ln->mode == S_MODE_INTEGER && i < ln->length) ln->value.Long[i] = S_integer_NA;
+      }
+  }
   set_attr(starts, "match.length", lengths, ev);
   if (sub == -1) set_attr(starts, "subpatterns", subs, ev);
   return starts;
