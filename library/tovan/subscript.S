@@ -82,7 +82,11 @@ is.null <- function(x) length(x) == 0 && mode(x) == "NULL"
 # permuted, moved element by element by the compiled routine gt.
 identical <- function(x, y) .Call("s_identical_objects", x, y)
 sink <- function(file = "", append = F, pipe = F)
+{
+	if(length(file) != 1 || is.na(file))
+		stop("file must be a single file name or command (not NA)")
 	invisible(.C("S_sink", as.character(file), as.logical(pipe), as.logical(append)))
+}
 aperm <- function(a, perm)
 {
 	d <- dim(a)

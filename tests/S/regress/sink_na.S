@@ -1,0 +1,3 @@
+sink(NA)
+sink(c("a", "b"))
+sink(character(0))
