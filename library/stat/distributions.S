@@ -259,9 +259,13 @@ qtukey <- function(p, nmeans, df)
 		}
 		if(p[i] == 0) { r[i] <- 0; next }
 		if(p[i] == 1) { r[i] <- Inf; next }
-		spread <- 12/sqrt(2 * df[i])
+		# Beyond 1e7 degrees of freedom the quantile moves by less than the
+		# search's tolerance, and the chi density's terms would cancel to
+		# rounding noise: the limit (infinite df) is taken at 1e7.
+		nu <- if(df[i] > 1e7) 1e7 else df[i]
+		spread <- 12/sqrt(2 * nu)
 		v <- as.double(c(0, 100, rep(0, 98)))
-		r[i] <- .Fortran("tovanqtukey", as.double(nmeans[i]), as.double(df[i]), as.double(1 - p[i]),
+		r[i] <- .Fortran("tovanqtukey", as.double(nmeans[i]), as.double(nu), as.double(1 - p[i]),
 			as.double(max(0, 1 - spread)), as.double(1 + spread), v, double(1))[[7]]
 	}
 	r

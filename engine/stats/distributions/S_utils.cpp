@@ -47,8 +47,12 @@ double bisect_whole(double p, double lo, double hi, F cdf) {
 double S_pbeta(double x, double a, double b) { return ibeta(x, a, b); }
 
 double S_pbeta_ex(int lower, int log_p, double x, double a, double b) {
-  if (log_p) return lower ? ibeta_log(x, a, b) : ibeta_log(1 - x, b, a);
-  return lower ? S_pbeta(x, a, b) : S_pbeta(1 - x, b, a);
+  if (log_p) {
+    if (x <= 0) return lower ? -kInf : 0;
+    if (x >= 1) return lower ? 0 : -kInf;
+    return ibeta_log2(lower, x, 1 - x, a, b);
+  }
+  return ibeta2(lower, x, 1 - x, a, b);
 }
 
 double S_pcauchy(double z) { return std::atan(z) / kPi + 0.5; }
@@ -56,7 +60,16 @@ double S_pchisq(double q, double df) { return igamma(q / 2, df / 2); }
 double S_pexp(double y) { return 1 - std::exp(-y); }
 double S_pf(double q, double m, double n) {
   if (q == kInf) return std::isnan(m + n) ? m + n : 1;
-  return ibeta(m * q / (m * q + n), m / 2, n / 2);
+  if (std::isnan(q) || std::isnan(m) || std::isnan(n)) return q + m + n;
+  // An infinite degree of freedom is the limit: m F -> chi-square(m) as
+  // n -> Inf, n / F -> chi-square(n) as m -> Inf, F -> 1 when both are.
+  if (std::isinf(m) && std::isinf(n)) return q >= 1 ? 1 : 0;
+  if (std::isinf(n)) return igamma(m * q / 2, m / 2);
+  if (std::isinf(m)) return igamma_ex(0, 0, n / (2 * q), n / 2);
+  // x = mq/(mq + n) and its complement n/(mq + n), each without a subtraction.
+  const double mq = m * q;
+  if (std::isinf(mq)) return 1;
+  return ibeta2(1, mq / (mq + n), n / (mq + n), m / 2, n / 2);
 }
 double S_pgamma(double x, double shape) { return igamma(x, shape); }
 double S_plnorm(double x, double meanlog, double sdlog) {
@@ -95,8 +108,9 @@ double S_pbinom(double q, double n, double p) {
   if (p >= 1) return q >= n ? 1 : 0;
   q = std::floor(q);
   if (q >= n) return 1;
-  if (n * p > q) return ibeta(1 - p, n - q, q + 1);
-  return 1 - ibeta(p, q + 1, n - q);
+  // 1 - p and p both go in as they are, so a tiny p keeps its digits.
+  if (n * p > q) return ibeta2(1, 1 - p, p, n - q, q + 1);
+  return ibeta2(0, p, 1 - p, q + 1, n - q);
 }
 
 double S_pgeom(double q, double p) { return 1 - std::pow(1 - p, std::floor(q) + 1); }
@@ -117,6 +131,11 @@ double S_qcauchy(double p) { return std::tan(kPi * (p - 0.5)); }
 double S_qchisq(double p, double df) { return 2 * invigamma(p, df / 2); }
 double S_qexp(double p) { return -std::log(1 - p); }
 double S_qf(double p, double m, double n) {
+  if (std::isnan(p) || std::isnan(m) || std::isnan(n)) return p + m + n;
+  // Infinite degrees of freedom: the limits of S_pf.
+  if (std::isinf(m) && std::isinf(n)) return 1;
+  if (std::isinf(n)) return S_qchisq(p, m) / m;
+  if (std::isinf(m)) return n / S_qchisq(1 - p, n);
   if (p > 0.5 && p < 1) {
     // Upper half: y lies near 1 and 1 - y would lose its digits; invert the
     // complement 1 - y = I^-1(1 - p; n/2, m/2) instead.
@@ -136,6 +155,17 @@ double S_qnorm(double p) { return invigauss(p); }
 double S_qt(double p, double df) {
   if (std::isnan(p) || std::isnan(df)) return p + df;
   if (std::isinf(df)) return S_qnorm(p);
+  if (df >= 1e6 && p > 0 && p < 1) {
+    // For large df y lies within 1/df of 1 and 1 - y loses its digits; the
+    // expansion of t about the normal quantile in powers of 1/df
+    // (Abramowitz and Stegun 26.7.5) is exact to rounding there.
+    const double z = S_qnorm(p), z2 = z * z;
+    const double g1 = (z2 + 1) * z / 4;
+    const double g2 = ((5 * z2 + 16) * z2 + 3) * z / 96;
+    const double g3 = (((3 * z2 + 19) * z2 + 17) * z2 - 15) * z / 384;
+    const double g4 = ((((79 * z2 + 776) * z2 + 1482) * z2 - 1920) * z2 - 945) * z / 92160;
+    return z + (g1 + (g2 + (g3 + g4 / df) / df) / df) / df;
+  }
   const double c = std::fabs(2 * p - 1);
   double t;
   if (c <= 0.5) {
@@ -228,6 +258,10 @@ double S_dexp(double y) { return std::exp(-y); }
 double S_dexp_log(double y) { return -y; }
 
 double S_df_log(double x, double m, double n) {
+  if (std::isnan(x) || std::isnan(m) || std::isnan(n)) return x + m + n;
+  if (std::isinf(m) && std::isinf(n)) return x == 1 ? kInf : -kInf;
+  if (std::isinf(n)) return std::log(m) + S_dchisq_log(m * x, m);
+  if (std::isinf(m)) return std::log(n) - 2 * std::log(x) + S_dchisq_log(n / x, n);
   return std::lgamma((m + n) / 2) + (m / 2) * std::log(m / n) + (m / 2 - 1) * std::log(x) -
          std::lgamma(m / 2) - std::lgamma(n / 2) - ((m + n) / 2) * std::log(1 + x * m / n);
 }

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -259,19 +260,117 @@ double igamma_ex(int lower, int log_p, double x, double a) {
   return log_p ? v : std::exp(v);
 }
 
-// log I_x(a, b) by the continued fraction in y = x / (1 - x).
-double ibeta_log(double x, double a, double b) {
-  if (std::isnan(x) || std::isnan(a) || std::isnan(b)) return x + a + b;
-  if (x <= 0) return -kInf;
-  if (x >= 1) return 0;
-  bool reflected = false;
-  if ((a + b + 1) * x > a + 1) {
-    x = 1 - x;
-    const double tmp = a; a = b; b = tmp;
-    reflected = true;
-    if (x >= 1) return 0;
+namespace {
+
+constexpr double kLog2Pi = 1.8378770664093453;  // log(2 pi)
+
+// Both parameters at least this large: the beta distribution function is
+// taken from its uniform normal expansion.  Below it the continued fraction
+// converges in at most some 1e5 terms.
+constexpr double kBetaNormalMin = 1e12;
+
+// lgamma(z) minus Stirling's approximation (z - 1/2) log z - z + log(2 pi)/2:
+// its asymptotic series for large z, the difference itself below.
+double stirling_delta(double z) {
+  if (z >= 1000) {
+    const double z2 = z * z;
+    return (1.0 / 12 - (1.0 / 360 - 1.0 / (1260 * z2)) / z2) / z;
   }
-  const double y = x / (1 - x);
+  return std::lgamma(z) - ((z - 0.5) * std::log(z) - z + 0.5 * kLog2Pi);
+}
+
+// x log(x/m) + m - x for x, m > 0: near x = m by the series of
+// m ((1 + u) log(1 + u) - u) in u = (x - m)/m, whose terms do not cancel.
+double deviance(double x, double m) {
+  const double d = x - m;
+  const double u = d / m;
+  if (std::fabs(u) < 0.1) {
+    double sum = 0, t = u * u;
+    for (int k = 2; k < 60; k++) {
+      const double term = t / (k * (k - 1.0));
+      sum += term;
+      if (std::fabs(term) <= std::fabs(sum) * 1e-17) break;
+      t *= -u;
+    }
+    return m * sum;
+  }
+  const double r = x / m;
+  const double l = (r > 0 && std::isfinite(r)) ? std::log(r) : std::log(x) - std::log(m);
+  return x * l - d;
+}
+
+// log of x^a y^b Gamma(a + b) / (Gamma(a) Gamma(b)), y = 1 - x given with x.
+// For large a + b the log-gamma terms are each far larger than the sum, so
+// it is formed from Stirling remainders and deviances instead.
+double log_beta_kernel(double x, double y, double a, double b) {
+  const double n = a + b;
+  if (n < 1000 || !std::isfinite(n)) {
+    const double lx = x < 0.5 ? std::log(x) : std::log1p(-y);
+    const double ly = y < 0.5 ? std::log(y) : std::log1p(-x);
+    return a * lx + b * ly + std::lgamma(n) - std::lgamma(a) - std::lgamma(b);
+  }
+  return 0.5 * (std::log(a) + std::log(b) - std::log(n) - kLog2Pi) + stirling_delta(n) -
+         stirling_delta(a) - stirling_delta(b) - deviance(a, n * x) - deviance(b, n * y);
+}
+
+// (1 - Phi(z)) / phi(z) for z >= 0, and the same less 1/z; the asymptotic
+// series from z = 25 on.
+void mills(double z, double *ratio, double *less_inverse) {
+  if (z >= 25) {
+    double t = 1, s = 0;
+    const double z2 = z * z;
+    for (int i = 1; i <= 14; i++) {
+      t = t * (-(2.0 * i - 1) / z2);
+      s += t;
+    }
+    *ratio = (1 + s) / z;
+    *less_inverse = s / z;
+    return;
+  }
+  *ratio = std::erfc(z / kSqrt2) / 2 / (std::exp(-z * z / 2) / kSqrt2Pi);
+  *less_inverse = z > 0 ? *ratio - 1 / z : -kInf;
+}
+
+// I_x(a, b) (lower) or 1 - I_x(a, b), optionally as a logarithm, for large
+// a and b, by the leading terms of the uniform expansion about the mean
+// p = a/(a + b):  I = Phi(w) + phi(w) (1/eta - sqrt(pq)/(x - p)) / sqrt(n),
+// n = a + b, eta^2 n / 2 = a log(a/(nx)) + b log(b/(ny)) (the deviance),
+// w = eta sqrt(n) with the sign of x - p.  The tail that is small is formed
+// as phi(w) times a bracket (so it keeps its digits far out), the other as
+// its complement.
+double ibeta_normal(int lower, int log_p, double x, double y, double a, double b) {
+  const double n = a + b, p = a / n, q = b / n, s = std::sqrt(p * q), rn = std::sqrt(n);
+  const double e = x - p;
+  const double dev = deviance(a, n * x) + deviance(b, n * y);
+  const double z = std::sqrt(2 * dev);
+  const bool below = e < 0;  // the lower tail is the small one
+  double ratio, less_inverse;
+  mills(z, &ratio, &less_inverse);
+  double bracket;
+  if (std::fabs(e) <= 1e-5 * (p < q ? p : q) || z < 1) {
+    // Near the mean 1/eta - sqrt(pq)/(x - p) is its limit (q - p)/(3 sqrt(pq)).
+    const double B = (q - p) / (3 * s);
+    bracket = ratio + (below ? B : -B) / rn;
+  } else {
+    bracket = less_inverse + s / (std::fabs(e) * rn);
+  }
+  const double log_small = -dev - 0.5 * kLog2Pi + std::log(bracket);
+  if ((lower != 0) == below) return log_p ? log_small : std::exp(log_small);
+  return log_p ? std::log1p(-std::exp(log_small)) : -std::expm1(log_small);
+}
+
+// log of I_x(a, b) or of 1 - I_x(a, b), for 0 < x < 1 with y = 1 - x and
+// finite a, b, by the continued fraction in x / (1 - x): the fraction gives
+// the tail on the side it converges for, *complement says whether the
+// result is the log of the wanted value (false) or of one minus it (true).
+double ibeta_fraction(int lower, double x, double y, double a, double b, bool *complement) {
+  bool reflected = !lower;
+  if ((a + b + 1) * x > a + 1) {
+    std::swap(x, y);
+    std::swap(a, b);
+    reflected = !reflected;
+  }
+  const double t = x / y;
   double A0 = 0, B0 = 1, A1 = 1, B1 = 1;
   double f = 1;
   long k = 1;
@@ -280,10 +379,12 @@ double ibeta_log(double x, double a, double b) {
     const double m = static_cast<double>(k / 2);
     const double old = f;
     double d;
+    // Each factor is formed as a ratio first, so huge shapes and a huge t
+    // do not overflow the products.
     if (k % 2 == 0)
-      d = -(b - m) * (a + m - 1) * y / ((2 * m + a - 1) * (2 * m + a - 2));
+      d = -(b - m) * ((a + m - 1) / (2 * m + a - 1)) * (t / (2 * m + a - 2));
     else
-      d = m * (a + b + m - 1) * y / ((2 * m + a - 1) * (2 * m + a));
+      d = m * ((a + b + m - 1) / (2 * m + a - 1)) * (t / (2 * m + a));
     const double A = A0 * d + A1;
     const double B = B0 * d + B1;
     f = A / B;
@@ -295,17 +396,58 @@ double ibeta_log(double x, double a, double b) {
     }
     if (std::fabs(f - old) <= old * kEps) break;
   }
-  const double r = std::log(f) + a * std::log(x) + (b - 1) * std::log(1 - x) -
-                   (std::lgamma(a + 1) + std::lgamma(b) - std::lgamma(a + b));
-  return reflected ? std::log1p(-std::exp(r)) : r;
+  // x^a y^(b-1) / (a B(a, b)) = kernel / (a y).
+  const double ly = y < 0.5 ? std::log(y) : std::log1p(-x);
+  *complement = reflected;
+  return std::log(f) + log_beta_kernel(x, y, a, b) - std::log(a) - ly;
 }
 
-double ibeta(double x, double a, double b) {
-  if (std::isnan(x) || std::isnan(a) || std::isnan(b)) return x + a + b;
-  if (x <= 0) return 0;
-  if (x >= 1) return 1;
-  return std::exp(ibeta_log(x, a, b));
+// The end cases of both forms: NaN, x at or beyond 0 or 1, an infinite
+// shape (which puts all the mass at one end).  True when *v is the answer,
+// as a probability.
+bool ibeta_settled(int lower, double x, double y, double a, double b, double *v) {
+  if (std::isnan(x) || std::isnan(y) || std::isnan(a) || std::isnan(b)) {
+    *v = x + y + a + b;
+    return true;
+  }
+  bool below;  // all the mass lies below the point
+  if (x <= 0) below = false;
+  else if (y <= 0) below = true;
+  else if (std::isinf(a) && std::isinf(b)) {
+    *v = NAN;
+    return true;
+  } else if (std::isinf(a) || std::isinf(b)) below = std::isinf(b);
+  else return false;
+  *v = (below == (lower != 0)) ? 1 : 0;
+  return true;
 }
+
+}  // namespace
+
+// log I_x(a, b) (or log(1 - I_x(a, b)) with lower clear) from x and its
+// complement y = 1 - x.
+double ibeta_log2(int lower, double x, double y, double a, double b) {
+  double v;
+  if (ibeta_settled(lower, x, y, a, b, &v)) return std::isnan(v) ? v : std::log(v);
+  if (a >= kBetaNormalMin && b >= kBetaNormalMin) return ibeta_normal(lower, 1, x, y, a, b);
+  bool complement;
+  const double r = ibeta_fraction(lower, x, y, a, b, &complement);
+  return complement ? std::log1p(-std::exp(r)) : r;
+}
+
+// log I_x(a, b).
+double ibeta_log(double x, double a, double b) { return ibeta_log2(1, x, 1 - x, a, b); }
+
+double ibeta2(int lower, double x, double y, double a, double b) {
+  double v;
+  if (ibeta_settled(lower, x, y, a, b, &v)) return v;
+  if (a >= kBetaNormalMin && b >= kBetaNormalMin) return ibeta_normal(lower, 0, x, y, a, b);
+  bool complement;
+  const double r = std::exp(ibeta_fraction(lower, x, y, a, b, &complement));
+  return complement ? 1 - r : r;
+}
+
+double ibeta(double x, double a, double b) { return ibeta2(1, x, 1 - x, a, b); }
 
 }  // namespace vdist
 

@@ -215,3 +215,58 @@ TEST(Scalar, StableHasNoFunctions) {
   EXPECT_EQ(error_of([] { S_dstab(1, 1, 0, nullptr); }), "No stable density function");
   EXPECT_EQ(error_of([] { S_dstab_log(1, 1, 0, nullptr); }), "No stable density function");
 }
+
+// Huge shapes: the log-gamma terms of the beta kernel and the complement
+// 1 - x would cancel to rounding noise; checked against closed forms and
+// limits that hold to rounding at these sizes.
+TEST(Integrals, BetaWithHugeShapes) {
+  const double e = std::exp(1.0);
+  // I_x(1, b) = 1 - (1 - x)^b: with x = 1e-18, b = 1e18 it is 1 - 1/e.
+  EXPECT_NEAR(ibeta(1e-18, 1, 1e18), 1 - 1 / e, 1e-14);
+  // The binomial with n p = 1 and p = 1e-18 is the Poisson(1) law to rounding.
+  EXPECT_NEAR(S_pbinom(1, 1e18, 1e-18), 2 / e, 1e-14);
+  EXPECT_NEAR(S_pbinom(0, 1e18, 1e-18), 1 / e, 1e-14);
+  // Symmetry: I_1/2(a, a) = 1/2, by the fraction and by the normal expansion.
+  for (double a : {1e3, 1e8, 1e11, 2e12, 1e20, 1e300}) EXPECT_NEAR(ibeta(0.5, a, a), 0.5, 1e-10) << a;
+  // Upper tail given directly keeps its digits: 1 - I_x(1, b) = (1 - x)^b.
+  EXPECT_NEAR(ibeta2(0, 1e-18, 1 - 1e-18, 1, 3e18) * std::exp(3.0), 1, 1e-13);
+  // The normal expansion agrees with the fraction just below its threshold,
+  // at the same standardised point, also for a skewed pair.
+  for (double q : {1.0, 25.0}) {
+    for (double z : {-8.0, -1.0, 0.3, 3.0}) {
+      const double a1 = 0.999999e12, b1 = q * a1, a2 = 1e12, b2 = q * a2;
+      const double p = a1 / (a1 + b1), s1 = std::sqrt(p * (1 - p) / (a1 + b1)),
+                   s2 = std::sqrt(p * (1 - p) / (a2 + b2));
+      EXPECT_NEAR(ibeta_log(p + z * s1, a1, b1) / ibeta_log(p + z * s2, a2, b2), 1, 1e-8) << q << " " << z;
+    }
+  }
+  // An infinite shape puts the mass at one end.
+  EXPECT_EQ(ibeta(0.5, kInf, 2), 0);
+  EXPECT_EQ(ibeta(0.5, 2, kInf), 1);
+  EXPECT_TRUE(std::isnan(ibeta(0.5, kInf, kInf)));
+}
+
+// The F law with an infinite degree of freedom is its chi-square limit:
+// values from the chi-square with 3 df in closed form,
+// P(x) = 2 Phi(sqrt x) - 1 - sqrt(2x/pi) e^(-x/2).
+TEST(Scalar, FWithInfiniteDf) {
+  const double pi = 3.141592653589793;
+  auto pchisq3 = [&](double x) {
+    return std::erf(std::sqrt(x / 2)) - std::sqrt(2 * x / pi) * std::exp(-x / 2);
+  };
+  EXPECT_NEAR(S_pf(2, 3, kInf), pchisq3(6), 1e-14);
+  EXPECT_NEAR(S_pf(2, kInf, 3), 1 - pchisq3(1.5), 1e-14);
+  EXPECT_EQ(S_pf(0.5, kInf, kInf), 0);
+  EXPECT_EQ(S_pf(1, kInf, kInf), 1);
+  EXPECT_NEAR(pchisq3(3 * S_qf(0.3, 3, kInf)), 0.3, 1e-12);
+  EXPECT_NEAR(1 - pchisq3(3 / S_qf(0.3, kInf, 3)), 0.3, 1e-12);
+  EXPECT_EQ(S_qf(0.3, kInf, kInf), 1);
+  // Large finite df reach the same limits.
+  EXPECT_NEAR(S_pf(2, 3, 1e300), pchisq3(6), 1e-13);
+  EXPECT_NEAR(S_qf(0.3, 3, 1e300), S_qf(0.3, 3, kInf), 1e-12);
+  // chi-square(3) density at 6: sqrt(6) e^-3 / sqrt(2 pi); the F density is 3 times it.
+  EXPECT_NEAR(S_df(2, 3, kInf), 3 * std::sqrt(6.0) * std::exp(-3.0) / std::sqrt(2 * pi), 1e-14);
+  // t quantiles with huge df: the normal quantile (qnorm(0.9) = 1.2815515655446004).
+  EXPECT_NEAR(S_qt(0.9, 1e20), 1.2815515655446004, 1e-14);
+  EXPECT_NEAR(S_qt(0.9, 1e14), 1.2815515655446004, 1e-13);
+}
