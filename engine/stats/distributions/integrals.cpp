@@ -6,7 +6,10 @@
  * with lower/upper tail and log forms; a normal approximation with a
  * skewness term for very large shapes; the gamma density; the regularised
  * incomplete beta function by a continued fraction in x/(1-x) with the
- * reflection I_x(a,b) = 1 - I_{1-x}(b,a); the standard normal integral over
+ * reflection I_x(a,b) = 1 - I_{1-x}(b,a), taking x and 1 - x as two
+ * arguments so neither loses its digits, its kernel from Stirling remainders
+ * and deviances once a + b is large, and the uniform normal expansion about
+ * the mean once both shapes are huge; the standard normal integral over
  * the C library's erf/erfc and an asymptotic series for the log of its far
  * upper tail; and sums and differences of numbers held as logarithms.
  *
