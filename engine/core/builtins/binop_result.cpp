@@ -19,7 +19,10 @@
 #include "core/builtins/arith_support.h"
 #include "core/builtins/mode_size.h"
 #include "core/builtins/na.h"
+#include "core/builtins/lists.h"
 #include "core/evaluator/classes/class.h"
+#include "core/evaluator/classes/objects.h"
+#include "core/evaluator/classes/paths.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
@@ -99,6 +102,73 @@ s_object *old_attr_union(binop_operand &first, binop_operand &second, long mode,
                          s_object **data_out, s_evaluator *ev) {
   binop_operand &t = (old_attr_union_flag && first.held && !second.held) ? second : first;
   return mystrcopy(t, mode, t.data->length, data_out, ev);
+}
+
+// The new-style union of two structures of equal data length whose classes
+// are one class with a prototype, or two classes that extend each other
+// directly with the same slots: a new object of that class whose data part
+// comes from one operand and whose other slots come from whichever operand
+// has them (the first when both do and its slot is not shorter).  Falls
+// back to the old-style rule otherwise.  *from tells which operand's data
+// the result took (1 or 2).
+s_object *attr_union(binop_operand &first, binop_operand &second, long mode, s_object **data_out,
+                     int *from, s_evaluator *ev) {
+  s_class *a = first.obj->Class, *b = second.obj->Class;
+  s_class *chosen = nullptr;
+  if (a && b) {
+    if (!a->meta_name) find_class_rep(a);
+    if (!b->meta_name) find_class_rep(b);
+    if (a == b) {
+      if (a->Virtual != 1 && a->prototype) chosen = a;
+    } else if (a->index && b->index && a->nslots == b->nslots && a->nslots > 0) {
+      s_index pab = 0, pba = 0;
+      int ab = isClassIndex(a->index, b->index, 1, &pab), ba = isClassIndex(b->index, a->index, 1, &pba);
+      s_path_info *p = path_at(pab), *q = path_at(pba);
+      if (ab == 1 && ba == 1 && p && q && p->Offset != -1 && q->Offset != -1 && !p->Coerce && !q->Coerce)
+        chosen = isClassIndex(a->index, b->index, 0, nullptr) == 1 ? a : b;
+    }
+  }
+  if (!chosen) {
+    *from = (old_attr_union_flag && first.held && !second.held) ? 2 : 1;
+    return old_attr_union(first, second, mode, data_out, ev);
+  }
+  s_object *r = new_S_object(chosen);
+  s_object *d;
+  if (first.held) {
+    d = mycopy(second.data, mode, reusable(second), ev);
+    *from = 2;
+  } else {
+    d = mycopy(first.data, mode, reusable(first), ev);
+    *from = 1;
+  }
+  if (d->name && *d->name) {
+    s_object *h = New_vector(ev);
+    *h = *d;
+    h->Type = S_HDR_ORDINARY;
+    h->frame = nullptr;
+    h->name = nullptr;
+    d = h;
+  }
+  if (r->length < 1) set_length2(r, 1, ev);
+  r->value.tree[0] = d;
+  for (long i = 1; i < chosen->nslots && i < r->length; i++) {
+    s_object *x = i < first.obj->length ? first.obj->value.tree[i] : nullptr;
+    s_object *y = i < second.obj->length ? second.obj->value.tree[i] : nullptr;
+    unsigned long lx = x ? static_cast<unsigned long>(x->length) : 0;
+    unsigned long ly = y ? static_cast<unsigned long>(y->length) : 0;
+    s_object *take = nullptr;
+    bool held = false;
+    if (lx >= ly && lx != 0) {
+      take = x;
+      held = first.held;
+    } else if (ly != 0) {
+      take = y;
+      held = second.held;
+    }
+    if (take) r->value.tree[i] = held ? copy_data(take, nullptr, ev) : take;
+  }
+  *data_out = d;
+  return r;
 }
 
 }  // namespace
@@ -197,8 +267,9 @@ binop_result binop_prepare(binop_operand &a, binop_operand &b, long mode, s_eval
     }
     if (!out.result) {
       if (d == e) {
-        out.result = old_attr_union(a, b, mode, &out.data, ev);
-        out.built_from = (old_attr_union_flag && a.held && !b.held) ? 2 : 1;
+        int from = 1;
+        out.result = attr_union(a, b, mode, &out.data, &from, ev);
+        out.built_from = from;
       } else {
         binop_operand &longer = d > e ? a : b;
         out.result = mystrcopy(longer, mode, longer.data->length, &out.data, ev);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/evaluator/classes/class.h"
+#include "core/evaluator/classes/paths.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
 #include "core/evaluator/startup.h"
@@ -58,7 +59,12 @@ inline bool vector_class(const s_object *x, s_evaluator *ev) {
                                    "double", "expression", "call", nullptr};
   for (int i = 0; ok[i]; i++)
     if (std::strcmp(x->Class->name, ok[i]) == 0) return true;
-  return false;
+  // Otherwise the class's definition decides: virtual, or extending "vector".
+  s_class *c = x->Class;
+  if (!c->meta_name) find_class_rep(c);
+  if (c->Virtual == 1) return true;
+  s_class *v = get_s_class("vector", ev);
+  return v && v->index && c->index && isClassIndex(c->index, v->index, 0, nullptr) == 1;
 }
 
 // True when a component header carries this name.
