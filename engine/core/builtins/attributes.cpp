@@ -89,6 +89,19 @@ void del_comp(s_object *x, long i, s_evaluator *ev) {
   if (n < min_length(x->mode))
     S_error_ev(ev, "object of mode \"%s\" would have length %ld: too short", token_name(x->mode, ev), n);
   s_object *old = x->value.tree[i - 1];
+  s_class *c = x->Class;
+  if (c && c->slots_table && c->nslots > 0 && c->Virtual != 1) {
+    // A slot is not removed: it goes back to the prototype's value.
+    s_object *p = c->prototype;
+    if (!p || !s_has_components(p->mode) || p->length < i) return;
+    s_object *v = p->value.tree[i - 1];
+    if (x->frame) {
+      if (old) decr_in_frame(old, 1, x->frame, ev);
+      incr_ref_count(v, 1, x->frame, ev);
+    }
+    x->value.tree[i - 1] = v;
+    return;
+  }
   for (long k = i - 1; k < n; k++) x->value.tree[k] = x->value.tree[k + 1];
   x->value.tree[n] = blt_in_NULL;
   x->length = n;
@@ -233,9 +246,13 @@ s_object *S_get_attrs(s_object *x) {
   long n = 0;
   bool named = class_is(x, "named");
   bool has_names_comp = named || x_which_comp(Names_name, x, ev) > 0;
+  s_class *cls = x->Class;
+  if (cls && !cls->meta_name) find_class_rep(cls);
+  bool slots = cls && cls->Virtual != 1 && cls->slots_table && cls->nslots > 0;
   for (long i = 0; i < x->length; i++) {
     s_object *c = x->value.tree[i];
     const char *cn = (named && i == 1) ? Names_name->text : c->name;
+    if (slots && i < cls->nslots) cn = cls->slot_names->value.Char[i];
     const char *ext = i == 0 ? nullptr : attr_name(cn && *cn ? cn : nullptr);
     if (ext) {
       s_object *h = x->frame ? copy_data(c, nullptr, ev) : share_header(c, ev);

@@ -17,3 +17,4 @@ attr(m1, "note") <- "n"
 class(m1)
 attr(m1, "note")
 attr(m1, "unit")
+attributes(r)
