@@ -23,3 +23,10 @@ r@q@v
 validObject(r, test = T)
 r@q@v <- -3
 validObject(r, test = T)
+setClass("P2", representation(x = "numeric", y = "numeric"))
+p2 <- new("P2", x = 1, y = 2)
+length(p2) <- 3
+validObject(p2, test = T)
+q <- .Call("set_dot_data", new("P2"), 1, "a")
+validObject(q, test = T)
+validObject(new("P2", x = 5), test = T)
