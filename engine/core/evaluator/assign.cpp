@@ -26,6 +26,7 @@
 #include "core/databases/frame_objects.h"
 #include "core/databases/lookup.h"
 #include "core/evaluator/classes/class.h"
+#include "core/evaluator/classes/old_dispatch.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/frames.h"
@@ -583,8 +584,11 @@ s_object *do_replace(s_object *assignment, s_object *old, s_object *call, int pe
   if (index <= 17) rc->value.tree[1] = old;
   for (long i = 2; i < len - 1; i++) rc->value.tree[i] = eval_if_needed(s_el(call, i), ev);
   rc->value.tree[len - 1] = value;
-  s_object *result;
-  if (index == 2) {
+  s_object *result = nullptr;
+  /* An old-style method of the target for a classed object. */
+  if (Replace_methods_ok[index] && is_set(value)) result = old_replace_method(rc, call, Replace_names[index], ev);
+  if (result) {
+  } else if (index == 2) {
     result = do_AT_GETS(old, len > 2 ? s_el(rc, 2) : blt_in_NULL, value);
   } else {
     if (!is_set(value)) Recover("Invalid right-hand side to replacement", assignment, ev);

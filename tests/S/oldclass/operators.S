@@ -29,3 +29,9 @@ length.money <- function(x) 99
 length(a)
 "[.money" <- function(x, i) { cat("[.money\n"); unclass(x)[i] }
 a[1]
+"$.money" <- function(x, name) paste("field", name)
+a$cents
+# built-in replacements look for a method too (group "Replace")
+"[<-.money" <- function(x, i, value) { cat("[<-.money", .Generic, .Class, "\n"); y <- unclass(x); y[i] <- value * 100; y }
+a[1] <- 7
+a

@@ -884,6 +884,33 @@ s_object *do_put_method(s_name *name, s_object *value, s_evaluator *ev) {
   return r;
 }
 
+s_object *old_replace_method(s_object *values, s_object *call, s_name *replacement, s_evaluator *ev) {
+  long len = values->length;
+  s_object *old = len >= 3 ? s_el(values, 1) : nullptr;
+  if (!old || basic_class(old, ev)) return nullptr;
+  init_old_dispatch(ev);
+  s_object *classes = object_classes(old, ev);
+  int flag = 0;
+  const char *mname = find_method(replacement->text, "Replace", &classes, &flag, ev);
+  if (!mname) return nullptr;
+  s_object *method = saved_method;
+  s_object *args = alcvec(S_MODE_LIST, len - 1, ev);
+  s_object *c = alcvec(S_MODE_CALL, len, ev);
+  c->value.tree[0] = make_name_object(nm(mname, ev), ev);
+  for (long i = 1; i < len; i++) {
+    // Each value goes in under the tag its argument had (none for the
+    // object), the last one as "value".
+    const char *tag = i == len - 1 ? "value" : i > 1 && i < call->length ? s_el(call, i)->name : nullptr;
+    s_object *a = s_header_for_object(s_el(values, i), nullptr, ev);
+    a->name = const_cast<char *>(tag && *tag ? nm(tag, ev)->text : Empty_name->text);
+    c->value.tree[i] = a;
+    args->value.tree[i - 1] = a;
+  }
+  set_for_method(0, classes, chr1(mname, ev), chr1(replacement->text, ev),
+                 flag ? chr1("Replace", ev) : deflt_group, ev);
+  return method_eval(c, method, args, nullptr, ev);
+}
+
 /* ---- Entry points ------------------------------------------------------------------------------------- */
 
 s_object *S_method(s_object *call, s_object *, s_evaluator *ev) {

@@ -62,6 +62,12 @@ S_EXPORT s_object *s_debug_frame(s_object *frame);
 
 #ifdef __cplusplus
 }
+
+/* The old-style method of a built-in replacement (group "Replace") for a
+ * classed object; `values` holds the object, the evaluated further
+ * arguments and the value, `call` the replacement call whose tags they
+ * take.  Returns the method's result, or null when none applies. */
+s_object *old_replace_method(s_object *values, s_object *call, s_name *replacement, s_evaluator *ev);
 #endif
 
 #endif
