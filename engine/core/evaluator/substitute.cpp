@@ -136,6 +136,7 @@ inline long internal_index(s_object *x, s_evaluator *ev) {
  * other than the built-in classes and the basic class of its mode. */
 bool wants_method(s_object *x, s_evaluator *ev) {
   s_class *c = x ? x->Class : nullptr;
+  if (c && !c->meta_name) find_class_rep(c);
   if (!c || c->prototype || (c->index >= 1 && c->index <= 7)) return false;
   return x->mode < 0 || x->mode > S_LAST_TOKEN || c != token_class(x->mode, ev);
 }

@@ -1,6 +1,6 @@
 # oldClass, unclass, inherits and the method a class vector would choose
 x <- 1:3
-attr(x, "class") <- c("b", "a")
+class(x) <- c("b", "a")
 oldClass(x)
 oldClass(1:3)
 unclass(x)
@@ -18,6 +18,6 @@ print.shown <- function(x, ...) cat("shown\n")
 	assign(deparse(x), unclass(value), where = 1)
 }
 lg <- 4
-attr(lg, "class") <- "logged"
+class(lg) <- "logged"
 kept <- lg
 kept

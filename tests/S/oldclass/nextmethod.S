@@ -4,7 +4,7 @@ f.b <- function(x, ...) { cat("f.b:", .Class, "\n"); NextMethod() }
 f.a <- function(x, ...) { cat("f.a:", .Class, "| previous:", attr(.Class, "previous"), "\n"); NextMethod() }
 f.default <- function(x, ...) { cat("f.default:", .Class, "| previous:", attr(.Class, "previous"), "\n"); .Class }
 y <- 1:2
-attr(y, "class") <- c("b", "a")
+class(y) <- c("b", "a")
 k <- f(y)
 attr(attr(k, "previous"), "previous")
 # arguments given to NextMethod replace those of their tag or are added
@@ -17,6 +17,10 @@ g(z, y = 2)
 # past the last method the internal routine itself runs
 length.a <- function(x) { cat("length.a\n"); NextMethod() }
 length(z)
+"[.a" <- function(x, i) { cat("[.a\n"); NextMethod() }
+z2 <- c(10, 20, 30)
+class(z2) <- "a"
+unclass(z2[2:3])
 # errors
 h <- function(x) UseMethod("h")
 h.a <- function(x) NextMethod("nosuch")

@@ -142,12 +142,6 @@ bool basic_class(s_object *x, s_evaluator *ev) {
   return b == c || (b && b->name && std::strcmp(b->name, c->name) == 0);
 }
 
-/* The character vector of a class holding its name (its `vec`). */
-s_object *class_vec(s_class *c, s_evaluator *ev) {
-  if (!c->vec) c->vec = perm_chr({c->name}, nullptr, ev);
-  return c->vec;
-}
-
 /* The old-style class vector of an object; null for a basic class.  An
  * object that carries its class attribute as a component gives that
  * vector; otherwise the vector stored with its class. */
@@ -161,7 +155,19 @@ s_object *object_classes(s_object *x, s_evaluator *ev) {
         return c;
     }
   }
-  return class_vec(x->Class, ev);
+  return old_is_classes(x->Class);
+}
+
+/* The class vector to search for an object's vector: the one registered
+ * for its first class, which the object's vector extends when longer. */
+s_object *full_classes(s_object *cv, s_evaluator *ev) {
+  s_class *c1 = make_s_class(cv->value.Char[0], 1, ev);
+  s_object *full = old_is_classes(c1);
+  if (full && full->length >= cv->length) return full;
+  do_old_classes(cv);
+  full = old_is_classes(c1);
+  if (!full || full->length < 1) S_error_ev(ev, "Internal botch in recreating old-style class attribute");
+  return full;
 }
 
 /* A character value read as texts: a structure by its data part. */
@@ -180,10 +186,13 @@ s_object *tail_of(s_object *v, long from, s_evaluator *ev) {
   return t;
 }
 
-/* The classes a class inherits from: the vector after its first name. */
+/* The classes a class vector goes on to: the names after its first, or for
+ * a single name the superclasses registered for that class. */
 s_object *class_inheritor(s_object *classes, s_evaluator *ev) {
-  if (!classes || classes->length <= 1) return nullptr;
-  return tail_of(classes, 1, ev);
+  if (!classes || classes->length < 1) return nullptr;
+  if (classes->length > 1) return tail_of(classes, 1, ev);
+  s_class *c = get_s_class(classes->value.Char[0], ev);
+  return c && c->index > 0 ? tail_of(old_is_classes(c), 1, ev) : nullptr;
 }
 
 /* ---- Finding functions ------------------------------------------------------ */
@@ -250,6 +259,7 @@ const char *find_method(const char *g, const char *group, s_object **classes, in
   s_object *cv = *classes;
   if (cv && cv->mode != S_MODE_CHARACTER) cv = as_chars(cv, ev);
   if (cv && cv->length == 0) cv = nullptr;
+  if (cv && cv != deflt_class && cv != internal_class) cv = full_classes(cv, ev);
   // The cache key: the class names joined (one name for the usual case).
   std::string key = "default";
   if (cv) {
