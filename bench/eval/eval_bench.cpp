@@ -155,10 +155,12 @@ int main() {
   reg("b_identity", b_identity, ev);
 
   // EVAL_BENCH_N scales the loops (default 1000000), for profiling runs;
-  // EVAL_BENCH_ONLY=k runs program k alone without Python.
+  // EVAL_BENCH_ONLY=k runs program k alone without Python; EVAL_BENCH_FIB
+  // sets the argument of fib.
   const char *n_env = std::getenv("EVAL_BENCH_N");
   std::string n = n_env && *n_env ? n_env : "1000000";
-  std::string fib_n = n_env && *n_env ? "18" : "22";
+  const char *fib_env = std::getenv("EVAL_BENCH_FIB");
+  std::string fib_n = fib_env && *fib_env ? fib_env : n_env && *n_env ? "18" : "22";
   const Program programs[] = {
       {"1e6 calls of function(x) x", "f <- function(x) x\n", "for (i in 1:" + n + ") f(i)",
        "def f(x):\n    return x\n", "for i in range(1, " + n + " + 1):\n    f(i)"},

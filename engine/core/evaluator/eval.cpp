@@ -560,7 +560,8 @@ s_object *eval_call(s_object *e, s_evaluator *ev) {
     s_name *nm = s_name_of(fn, ev);
     name = nm->text;
     s_object *record = nullptr;
-    fun = find_fun(nm, &body, &record, &table, ev);
+    /* The formal-name table is only wanted for a frame: a quick call has none. */
+    fun = find_fun(nm, &body, &record, nullptr, ev);
     if (!fun) S_error_ev(ev, "Couldn't find a function definition for \"%s\"", name);
     if (!body) {
       s_object *m = findMethod(nm, e, &dispatched, ev);
@@ -588,7 +589,10 @@ s_object *eval_call(s_object *e, s_evaluator *ev) {
       return q;
     }
   }
-  if (!dispatched) fun_args(fun, e, 0, table, ev);
+  if (!dispatched) {
+    if (!table && name) function_and_body(fun, nullptr, nullptr, &table, ev);
+    fun_args(fun, e, 0, table, ev);
+  }
   long nf = ev->_Nframe;
   ev->_fun_stack->value.tree[nf - 1] = fun;
   s_object *value = s_is_code(body) ? Eval(body, nf, ev) : body;

@@ -15,7 +15,7 @@
  * blocks and large ones (1 MB and more, up to a bound in all) are kept
  * instead for the next request they fit.  A call's frame
  * (clear_frame, frame 2 and up) keeps one standard block, emptied, with up
- * to two small list blocks behind it (listed from its spare field) and one
+ * to three small list blocks behind it (listed from its spare field) and one
  * emptied bucket, so that the next call of that depth finds its frame
  * object's slots, its argument list and its first headers without taking
  * new storage; what frames out of use still keep goes when the task ends.
@@ -880,8 +880,12 @@ void release_frame_storage(long frame, bool keep, s_evaluator *ev);
 void clear_alloc(long frame, s_evaluator *ev) { release_frame_storage(frame, false, ev); }
 
 namespace {
+// The list blocks a call's frame keeps for the next call of its depth: its
+// local slots, its argument list and the argument list of its quick calls.
+constexpr int max_call_spares = 4;
+
 // The usual end of a call's frame: its chain is its kept standard block,
-// unused, with one or two list blocks behind it, and its one bucket.  They
+// unused, with one to three list blocks behind it, and its one bucket.  They
 // are kept again as release_frame_storage would keep them, without its
 // general walk.  False when the frame holds anything else.
 bool keep_call_storage(long frame, s_evaluator *ev) {
@@ -894,27 +898,39 @@ bool keep_call_storage(long frame, s_evaluator *ev) {
   if (head->Type != S_ARENA_TYPE || head->frame != frame || head->self || head->used != 0 ||
       head->size != S_STANDARD_BLOCK_SIZE || head->next || head->spare)
     return false;
-  S_arena *s1 = head->prev, *s2 = s1 ? s1->prev : nullptr;
-  if (!s1 || (s2 && s2->prev)) return false;
-  for (S_arena *sp : {s1, s2}) {
-    if (!sp) continue;
-    if (sp->Type != S_ARENA_TYPE || sp->frame != frame || sp->self != sp ||
-        sp->why != S_WHY_RECURSIVE || sp->size <= 0 || !cache_class(sp->size) ||
-        sp->block != reinterpret_cast<char *>(sp) + ARENA_HEADER ||
+  // List blocks are kept; a few small number blocks (a caller's argument
+  // value left here) go back to the block cache as the general walk would
+  // give them.
+  constexpr int max_loose = 4;
+  S_arena *spares[max_call_spares], *loose[max_loose];
+  int nspares = 0, nloose = 0;
+  for (S_arena *sp = head->prev; sp; sp = sp->prev) {
+    if (sp->Type != S_ARENA_TYPE || sp->frame != frame || sp->self != sp || sp->size <= 0 ||
+        !cache_class(sp->size) || sp->block != reinterpret_cast<char *>(sp) + ARENA_HEADER ||
         (sp->used > 4 && s_bdl_marked(sp->block, sp->used)))
       return false;
+    if (sp->why == S_WHY_RECURSIVE && nspares < max_call_spares)
+      spares[nspares++] = sp;
+    else if (sp->why == S_WHY_ATOMIC && nloose < max_loose)
+      loose[nloose++] = sp;
+    else
+      return false;
+  }
+  if (nspares == 0) return false;
+  for (int k = 0; k < nloose; k++) {
+    S_arena *sp = loose[k];
+    if (sp->prev) sp->prev->next = sp->next;
+    sp->next->prev = sp->prev;  // never the head: a loose block has one behind it
+    release_arena_memory(sp, 2, ev);
   }
   ev->_evFrame_maps[frame] = nullptr;
   head->ref_count = 0;
   head->why = 0;
-  head->spare = s1;
-  s1->used = 0;
-  s1->ref_count = 0;
-  s1->spare = s2;
-  if (s2) {
-    s2->used = 0;
-    s2->ref_count = 0;
-    s2->spare = nullptr;
+  head->spare = spares[0];
+  for (int k = 0; k < nspares; k++) {
+    spares[k]->used = 0;
+    spares[k]->ref_count = 0;
+    spares[k]->spare = k + 1 < nspares ? spares[k + 1] : nullptr;
   }
   b->free_list = nullptr;
   b->n_free = 0;
@@ -983,7 +999,7 @@ void release_frame_storage(long frame, bool keep, s_evaluator *ev) {
   S_arena *a = arena_head(frame, ev);
   S_arena *kept_arena = nullptr;
   S_bucket *kept_bucket = nullptr;
-  constexpr int max_spares = 2;
+  constexpr int max_spares = max_call_spares;
   S_arena *spares[max_spares];
   int nspares = 0;
   while (a && a->Type == S_ARENA_TYPE) {
