@@ -506,7 +506,13 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
      * result from components of an argument (a subset of a list) must not
      * see them released with the argument. */
     int vdepth = s_has_components(value->mode) ? 1 : 0;
-    incr_ref_count(value, vdepth, fobj, ev);
+    /* A new value of an atomic mode whose data nobody counts yet cannot
+     * share data with an argument (each argument holds a count on its
+     * data): raising its count and dropping it again would leave it as it
+     * is, so both are skipped. */
+    bool fresh = !vdepth && !value->frame && !value->map && s_has_counted_data(value) &&
+                 s_data_arena(value->value.Long)->ref_count == 0;
+    if (!fresh) incr_ref_count(value, vdepth, fobj, ev);
     for (long k = 0; k < args->length; k++) {
       s_object *a = s_el(args, k);
       if (a == value) continue;
@@ -515,7 +521,7 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
         do_decr_ref_count(a, s_has_components(a->mode) ? 1 : 0, fobj, 1, 1, ev);
       if (a->Type != S_HDR_FREED) free_header(a, ev);
     }
-    do_decr_ref_count(value, vdepth, nullptr, 1, 0, ev);
+    if (!fresh) do_decr_ref_count(value, vdepth, nullptr, 1, 0, ev);
     /* The argument list, when nothing took it, serves the next quick call. */
     if (value == args || !s_keep_list(args, ev)) try_to_free(args, 0, ev->_cur_frame, ev);
   }
