@@ -1,0 +1,355 @@
+/*
+ * select.cpp — entry points of signature dispatch (see select.h).
+ *
+ * A standard generic's body is .Call("S_c_use_method", name): the call of
+ * the generic has already matched its arguments in the generic's frame,
+ * so the method is selected from the classes of the signature arguments
+ * (each evaluated once, through its frame slot) and its body evaluated in
+ * that same frame.
+ */
+#include "core/evaluator/classes/select.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core/evaluator/classes/coerce.h"
+#include "core/evaluator/errors.h"
+#include "core/evaluator/assign.h"
+#include "core/evaluator/eval.h"
+#include "core/evaluator/frames.h"
+#include "core/evaluator/funlookup.h"
+#include "core/evaluator/match.h"
+#include "core/evaluator/substitute.h"
+#include "core/memory/alloc.h"
+#include "core/memory/refcount.h"
+
+long g_cache_m_names_enabled = 0;
+
+namespace {
+bool cache_names_switch_set = false;
+bool cache_names_env_read = false;
+
+void exchange(long &sw, s_int *value) {
+  long old = sw;
+  if (*value >= 0) sw = *value;
+  *value = old;
+}
+
+const char *text_of(s_object *x, s_evaluator *ev) {
+  if (!x) return "";
+  if (x->mode == S_MODE_NAME) return x->value.name;
+  return string_value(x, ev);
+}
+}  // namespace
+
+void S_set_cache_m_names_enabled(s_int *value) {
+  cache_names_switch_set = true;
+  exchange(g_cache_m_names_enabled, value);
+}
+
+
+void set_use_args_table(s_int *value) {
+  long v = use_args_table;
+  exchange(v, value);
+  use_args_table = static_cast<int>(v);
+}
+
+void set_f_table(s_name_table *table, s_evaluator *ev) {
+  long n = ev->_Nframe;
+  ev->_f_tables[n] = table;
+  s_object *local = ev->_Local_data;
+  long need = table ? table->entries : 0;
+  if (local->length < need) {
+    long old = local->length;
+    xpand(local, need, ev);
+    for (long i = old; i < need; i++) local->value.tree[i] = unset_variable;
+  }
+}
+
+void evalArgClasses(int count, const int *positions, s_object *, s_class **classes, s_object **objects,
+                    s_name **names, s_evaluator *ev) {
+  long n = ev->_Nframe;
+  s_object *local = ev->_Local_data;
+  s_object *args = ev->_f_args[n];
+  for (int i = 0; i < count; i++) {
+    int p = positions[i];
+    if (p < 1) S_error_ev(ev, "internal error: signature referred to arg %d", p);
+    s_object *obj;
+    long nargs = args && args != S_void ? args->length : 0;
+    if (nargs < p || p > local->length) {
+      obj = missing_argument;
+    } else {
+      obj = local->value.tree[p - 1];
+      if (obj == unset_variable) {
+        s_object *a = args->value.tree[p - 1];
+        if (a == missing_argument) {
+          obj = missing_argument;
+        } else {
+          // Evaluated once, through the frame slot, as any use of the argument.
+          obj = find_local(names[i], nullptr, ev);
+          if (!obj) obj = missing_argument;
+        }
+      } else if (obj->mode == S_MODE_UNKNOWN) {
+        obj = missing_argument;  // a default not yet evaluated: the argument was not supplied
+      }
+    }
+    objects[i] = obj;
+    classes[i] = obj->Class ? obj->Class : s_ANY_class;
+  }
+}
+
+s_object *findMethod(s_name *name, s_object *args, int *matched, s_evaluator *ev) {
+  mtable *t = (name == ev->_last_gen_name && ev->_last_mtable) ? ev->_last_mtable : get_generic(name, ev);
+  if (!t) return nullptr;
+  int m = matched ? *matched : 0;
+  auto match_now = [&]() {
+    if (m) return;
+    fun_args(t->generic_function, args, 0, t->generic_names_table, ev);
+    m = 1;
+    if (matched) *matched = 1;
+    ev->_fun_stack->value.tree[ev->_Nframe - 1] = t->generic_function;
+  };
+  if (t->nargs > 0) {
+    match_now();
+    if (!cache_names_switch_set && !cache_names_env_read) {
+      cache_names_env_read = true;
+      const char *e = std::getenv("S_CACHE_M_NAMES_ENABLED");
+      if (e && *e) g_cache_m_names_enabled = 1;
+    }
+    std::vector<s_class *> classes(static_cast<size_t>(t->nargs));
+    std::vector<s_object *> objects(static_cast<size_t>(t->nargs));
+    evalArgClasses(t->nargs, t->arg_positions, t->generic_function, classes.data(), objects.data(),
+                   t->arg_names, ev);
+    s_name_table *names = nullptr;
+    mtable *where = t;
+    s_object *body = method_body_signature(classes.data(), t->nargs, objects.data(), &where,
+                                           g_cache_m_names_enabled ? &names : nullptr, ev);
+    if (body) {
+      if (names) set_f_table(names, ev);
+      return body;
+    }
+  }
+  s_name_table *names = nullptr;
+  s_object *d = find_default_method(t, &names);
+  if (!d) return nullptr;
+  match_now();
+  if (names) set_f_table(names, ev);
+  return d;
+}
+
+s_object *S_c_use_method(s_object *name) {
+  s_evaluator *ev = S_evaluator;
+  s_name *nm = make_name(text_of(name, ev), ev);
+  long before = ev->_Nframe;
+  long f = before;
+  const char *cn = cur_fun_name(f, 0, ev);
+  if (cn && std::strcmp(cn, "standardGeneric") == 0 && f > 1) {
+    f = ev->_parent_frame[f];
+    set_frame(f, ev);
+  }
+  s_object *value;
+  try {
+    int matched = 1;
+    s_object *m = findMethod(nm, S_void, &matched, ev);
+    if (!m) S_error_ev(ev, "No method found for \"%s\"", nm->text);
+    value = eval(m, ev);
+  } catch (...) {
+    if (ev->_Nframe != before && before <= s_nframes(ev)) set_frame(before, ev);
+    throw;
+  }
+  if (ev->_Nframe != before) set_frame(before, ev);
+  return value;
+}
+
+s_object *S_c_frame_method(s_object *name, s_object *locals, s_object *call) {
+  s_evaluator *ev = S_evaluator;
+  new_frame(locals, call, nullptr, ev);
+  S_c_use_method(name);
+  pop_frame(S_void, ev);
+  return S_void;
+}
+
+namespace {
+// The class records of a character vector of class names, trailing "ANY"s dropped.
+int classes_from_names(s_object *names, std::vector<s_class *> &out, s_evaluator *ev) {
+  long n = names ? names->length : 0;
+  for (long i = 0; i < n; i++) {
+    const char *c = names->mode == S_MODE_CHARACTER ? names->value.Char[i] : "ANY";
+    s_class *k = make_s_class(c && *c ? c : "ANY", 0, ev);
+    ensure_class_def(k, ev);
+    out.push_back(k);
+  }
+  int last = 0;
+  for (int i = 0; i < static_cast<int>(out.size()); i++)
+    if (out[static_cast<size_t>(i)] != s_ANY_class) last = i + 1;
+  out.resize(static_cast<size_t>(last));
+  return last;
+}
+
+mtable *required_generic(s_object *name, s_evaluator *ev) {
+  const char *g = text_of(name, ev);
+  mtable *t = get_generic(make_name(g, ev), ev);
+  if (!t) S_error_ev(ev, "Can't evaluate method for \"%s\", not defined as generic", g);
+  return t;
+}
+}  // namespace
+
+s_object *S_c_select_method(s_object *name, s_object *classes, s_object *flag) {
+  s_evaluator *ev = S_evaluator;
+  mtable *t = required_generic(name, ev);
+  std::vector<s_class *> cls;
+  int k = classes_from_names(classes, cls, ev);
+  if (k > t->nargs) k = t->nargs;
+  int want = flag && flag->length > 0 ? logical_value(flag, nullptr, ev) : 0;
+  return method_def_signature(cls.data(), k, nullptr, t, want, ev);
+}
+
+s_object *S_c_select_method_sig(s_object *name, s_object *classes) {
+  s_evaluator *ev = S_evaluator;
+  mtable *t = required_generic(name, ev);
+  std::vector<s_class *> cls;
+  int k = classes_from_names(classes, cls, ev);
+  if (k > t->nargs) k = t->nargs;
+  return method_sig_signature(cls.data(), k, nullptr, t, ev);
+}
+
+s_object *S_c_eval_method_sig(s_object *name, s_object *classes, s_object *locals, s_object *call) {
+  s_evaluator *ev = S_evaluator;
+  long caller = ev->_Nframe;
+  long parent = caller >= 1 ? ev->_parent_frame[caller] : caller;
+  s_object *m = S_c_select_method(name, classes, blt_in_TRUE);
+  new_frame(locals, call, nullptr, ev);
+  long nf = ev->_Nframe;
+  ev->_parent_frame[nf] = parent;
+  s_object *body = nullptr;
+  if (m && m->mode == S_MODE_FUNCTION) body = s_el(m, m->length - 1);
+  else if (m && m != blt_in_NULL) body = m;
+  if (!body) {
+    int matched = 1;
+    body = findMethod(make_name(text_of(name, ev), ev), call, &matched, ev);
+  }
+  if (!body) S_error_ev(ev, "Unable to select the proposed method for \"%s\"", text_of(name, ev));
+  s_object *v = eval(body, ev);
+  if (ev->_ret_vals[nf] != S_void) {
+    v = ev->_ret_vals[nf];
+    ev->_ret_vals[nf] = S_void;
+  }
+  return pop_frame(v, ev);
+}
+
+s_object *s_find_this_method(s_object *n_obj, s_object *flag, s_object *deflt) {
+  s_evaluator *ev = S_evaluator;
+  long n = long_value(n_obj, nullptr, ev);
+  long back = ev->_Nframe;
+  if (n < 1 || n > back) return deflt;
+  const char *fname = cur_fun_name(n, 0, ev);
+  if (!fname || !*fname) S_error_ev(ev, "no function name defined in the .Call to \"s_find_this_method\"");
+  s_name *nm = make_name(fname, ev);
+  s_object *call = cur_call(n, ev);
+  set_frame(ev->_parent_frame[n], ev);
+  long before = ev->_Nframe;
+  int matched = 0;
+  s_object *result;
+  try {
+    s_object *m = findMethod(nm, call, &matched, ev);
+    bool want = flag && flag->length > 0 && logical_value(flag, nullptr, ev);
+    if (want) {
+      result = m ? m : deflt;
+    } else {
+      s_object *sig = matched ? find_in_frame(Dot_signature, ev->_Nframe, ev) : nullptr;
+      result = sig ? sig : alcvec(S_MODE_CHARACTER, 0, ev);
+    }
+    if (matched && ev->_Nframe > before) result = pop_frame(result, ev);
+  } catch (...) {
+    set_frame(back, ev);
+    throw;
+  }
+  set_frame(back, ev);
+  return result;
+}
+
+s_object *S_c_eval_in_frame(s_object *expr, s_object *locals) {
+  s_evaluator *ev = S_evaluator;
+  s_object *e = expr;
+  if (!e || !s_has_components(e->mode))
+    S_error_ev(ev, "object of class \"%s\" can't be coerced to expression",
+               e && e->Class ? e->Class->name : "NULL");
+  if (e->length != 2)
+    S_error_ev(ev, "The expression in S_c_eval_in_frame has length %ld, should be 2", e->length);
+  new_frame(locals, s_el(e, 1), nullptr, ev);
+  long nf = ev->_Nframe;
+  s_object *v = eval(s_el(e, 0), ev);
+  if (ev->_ret_vals[nf] != S_void) {
+    v = ev->_ret_vals[nf];
+    ev->_ret_vals[nf] = S_void;
+  }
+  return pop_frame(v, ev);
+}
+
+s_object *S_c_fun_args(s_object *fun, s_object *args) {
+  s_evaluator *ev = S_evaluator;
+  make_s_class("funArgs", 0, ev);
+  s_object *body = nullptr;
+  s_name_table *table = nullptr;
+  s_object *f = function_and_body(fun, &body, nullptr, &table, ev);
+  if (!f) S_error_ev(ev, "internal error: function_name_table given a non-function");
+  s_object *call = alcvec(S_MODE_CALL, (args ? args->length : 0) + 1, ev);
+  call->value.tree[0] = f;
+  for (long i = 0; args && i < args->length; i++) call->value.tree[i + 1] = s_el(args, i);
+  fun_args(f, call, 0, table, ev);
+  long nf = ev->_Nframe;
+  s_object *r = alcvec(S_MODE_LIST, 3, ev);
+  r->value.tree[0] = ev->_Local_data;
+  s_object *fa = ev->_f_args[nf];
+  r->value.tree[1] = fa && fa != S_void ? copy_data(fa, nullptr, ev) : blt_in_NULL;
+  r->value.tree[2] = f;
+  return pop_frame(r, ev);
+}
+
+/* ---- Class-system questions ----------------------------------------------- */
+
+extern "C" {
+int find_class_rep(s_class *c, s_evaluator *ev) __attribute__((weak));
+s_object *all_is_classes(s_class *c, s_evaluator *ev) __attribute__((weak));
+int isClassIndex(long sub, long super, long undecided, long *position) __attribute__((weak));
+int isObjectIndex(s_object *x, long class_index, s_class *from) __attribute__((weak));
+extern int used_is_test __attribute__((weak));
+}
+
+void ensure_class_def(s_class *c, s_evaluator *ev) {
+  if (!c->meta_name && find_class_rep) find_class_rep(c, ev);
+}
+
+bool classes_extend(int sub, int super, s_evaluator *) {
+  if (sub == super || super == 1) return true;
+  if (!isClassIndex) return false;
+  long pos = 0;
+  return isClassIndex(sub, super, 0, &pos) == 1;
+}
+
+void class_superclasses(s_class *c, std::vector<superclass_step> &out, s_evaluator *ev) {
+  if (!all_is_classes || !c->index) return;
+  s_object *v = all_is_classes(c, ev);
+  if (!v || v->mode != S_MODE_CHARACTER) return;
+  for (long i = 1; i < v->length; i++) {
+    s_class *k = make_s_class(v->value.Char[i], 1, ev);
+    long pos = 0;
+    int r = isClassIndex ? isClassIndex(c->index, k->index, 2, &pos) : 1;
+    if (r == 0) continue;
+    out.push_back({k->index, r == 2});
+  }
+}
+
+bool object_is(s_object *x, int class_index, s_evaluator *) {
+  if (!isObjectIndex) return x->Class && x->Class->index == class_index;
+  return isObjectIndex(x, class_index, x->Class) != 0;
+}
+
+void used_is_test_reset() {
+  if (&used_is_test) used_is_test = 0;
+}
+
+bool used_is_test_get() { return &used_is_test && used_is_test != 0; }
+
+s_object *prototype_object(s_class *c, s_evaluator *) { return c->prototype ? c->prototype : S_void; }

@@ -1,0 +1,59 @@
+/*
+ * select.h — the entry points of signature dispatch: the routine a standard
+ * generic's body calls, the selection of a method for given classes, the
+ * evaluation of a method in a new frame, and the frame utilities S code
+ * uses around them.  Also the small set of class-system questions the
+ * dispatch asks (definition read, superclasses in order, the is tests),
+ * answered through the class records and paths.
+ */
+#ifndef VOREL_CORE_EVALUATOR_CLASSES_SELECT_H
+#define VOREL_CORE_EVALUATOR_CLASSES_SELECT_H
+
+#include "core/evaluator/classes/methods.h"
+
+#ifdef __cplusplus
+#include <vector>
+extern "C" {
+#endif
+
+extern long g_cache_m_names_enabled;
+
+S_EXPORT s_object *findMethod(s_name *name, s_object *args, int *matched, s_evaluator *ev);
+S_EXPORT void evalArgClasses(int count, const int *positions, s_object *generic, s_class **classes,
+                             s_object **objects, s_name **names, s_evaluator *ev);
+S_EXPORT void set_f_table(s_name_table *table, s_evaluator *ev);
+S_EXPORT s_object *S_c_use_method(s_object *name);
+S_EXPORT s_object *S_c_frame_method(s_object *name, s_object *locals, s_object *call);
+S_EXPORT s_object *S_c_eval_method_sig(s_object *name, s_object *classes, s_object *locals,
+                                       s_object *call);
+S_EXPORT s_object *S_c_select_method(s_object *name, s_object *classes, s_object *flag);
+S_EXPORT s_object *S_c_select_method_sig(s_object *name, s_object *classes);
+S_EXPORT s_object *s_find_this_method(s_object *n, s_object *flag, s_object *deflt);
+S_EXPORT s_object *S_c_eval_in_frame(s_object *expr, s_object *locals);
+S_EXPORT s_object *S_c_fun_args(s_object *fun, s_object *args);
+S_EXPORT void S_set_cache_m_names_enabled(s_int *value);
+S_EXPORT void set_use_args_table(s_int *value);
+
+#ifdef __cplusplus
+}
+
+/* Makes sure the body of an entry is a body, resolving a "methodRef". */
+void ensure_method_body(mtable *t, int entry, s_evaluator *ev);
+/* Coerces argument objects to the classes of `key` where dispatch needs it. */
+void as_key_classes(mtable *t, long key, s_object **objects, int count, s_evaluator *ev);
+
+/* Class-system questions of the dispatch. */
+struct superclass_step {
+  int index;        /* class index of the superclass */
+  bool needs_test;  /* the relation is decided by a dynamic test */
+};
+void ensure_class_def(s_class *c, s_evaluator *ev);
+bool classes_extend(int sub, int super, s_evaluator *ev);
+void class_superclasses(s_class *c, std::vector<superclass_step> &out, s_evaluator *ev);
+bool object_is(s_object *x, int class_index, s_evaluator *ev);
+void used_is_test_reset();
+bool used_is_test_get();
+s_object *prototype_object(s_class *c, s_evaluator *ev);
+#endif
+
+#endif

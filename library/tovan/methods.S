@@ -1,0 +1,204 @@
+# Generic functions and methods by signature.  The methods of a generic f
+# live in a meta database as the object "M#f" of class "methodsGeneric":
+# element 1 the signatures (a list: the signature arguments' positions
+# among the generic's formals, the table of class names with one row per
+# method, unused, the argument names), element 2 the method definitions,
+# 6 the default method, 7 the generic's name, 8 the generic function, 9 its
+# group.  The object "Generics" of the same meta database lists the names of
+# the generics it holds methods for.  The engine builds a generic's method
+# table from every "M#" object on the search list when the generic is first
+# called, and again after any of them changed.
+
+standardGeneric <- function(f) .Call("S_c_use_method", f)
+isGeneric <- function(f) .Call("is_generic", f)
+signature <- function(...) c(...)
+
+.methodsName <- function(f) paste("M#", f, sep = "")
+.metaGet <- function(name, where)
+	if(exists(name, where = where, meta = 1)) get(name, where = where, meta = 1) else NULL
+# Methods objects are handled as plain lists here and stored with their class.
+.plain <- function(m) {
+	if(!is.null(m)) class(m) <- "list"
+	m
+}
+.metaFind <- function(name) {
+	for(i in seq(along = search())) if(exists(name, where = i, meta = 1))
+		return(get(name, where = i, meta = 1))
+	NULL
+}
+.addGeneric <- function(f, where) {
+	g <- .metaGet("Generics", where)
+	if(is.null(g) || !any(g == f)) assign("Generics", c(g, f), where = where, meta = 1)
+	invisible(f)
+}
+.isStandardDef <- function(def) any(all.names(def[[length(def)]]) == "standardGeneric")
+.existingFunction <- function(f) {
+	for(i in seq(along = search())) if(exists(f, where = i)) {
+		x <- get(f, where = i)
+		if(is.function(x)) return(x)
+	}
+	NULL
+}
+
+# A methods object with no methods, for f's generic (or for the function f).
+.emptyMethods <- function(f, def) {
+	m <- .plain(.Call("s_c_f_to_gen", f, def))
+	if(.isStandardDef(def)) {
+		m[[8]] <- def
+		m[6] <- list(NULL)
+	}
+	m
+}
+
+# The methods object for f in database where: the one there, else one made
+# from the generic found elsewhere on the search list or from the function f.
+.methodsFor <- function(f, where) {
+	m <- .plain(.metaGet(.methodsName(f), where))
+	if(!is.null(m)) return(m)
+	other <- .plain(.metaFind(.methodsName(f)))
+	if(!is.null(other)) {
+		m <- .emptyMethods(f, other[[8]])
+		m[6] <- list(NULL)
+		return(m)
+	}
+	def <- .existingFunction(f)
+	if(is.null(def)) stop(paste("no existing definition for function \"", f, "\"", sep = ""))
+	.plain(.Call("s_c_f_to_gen", f, def))
+}
+
+.storeMethods <- function(f, m, where) {
+	class(m) <- "methodsGeneric"
+	assign(.methodsName(f), m, where = where, meta = 1)
+	.addGeneric(f, where)
+}
+
+setGeneric <- function(name, def, where = 1) {
+	old <- .plain(.metaGet(.methodsName(name), where))
+	existing <- .existingFunction(name)
+	if(missing(def)) {
+		if(is.null(existing))
+			stop(paste("must supply a function skeleton for \"", name,
+				"\", explicitly or via an existing function", sep = ""))
+		def <- existing
+	}
+	m <- .emptyMethods(name, def)
+	if(.isStandardDef(def) && !is.null(existing) && !.isStandardDef(existing))
+		m[[6]] <- existing
+	if(!is.null(old)) {
+		m[[1]][[2]] <- old[[1]][[2]]
+		m[[2]] <- old[[2]]
+	}
+	.storeMethods(name, m, where)
+	invisible(name)
+}
+
+# The signature as one row of class names for the generic's arguments.
+.sigRow <- function(signature, argn, f) {
+	k <- length(argn)
+	row <- rep("ANY", k)
+	n <- length(signature)
+	if(n == 0) return(row)
+	if(n > k) stop(paste("more elements in the method signature (", n,
+		") than in the generic signature (", k, ") for function \"", f, "\"", sep = ""))
+	nms <- names(signature)
+	if(is.null(nms)) nms <- rep("", n)
+	free <- 1
+	for(i in 1:n) {
+		if(nms[i] == "") j <- free else {
+			j <- match(nms[i], argn)
+			if(is.na(j)) stop(paste("the method signature names \"", nms[i],
+				"\", not an argument of \"", f, "\"", sep = ""))
+		}
+		cl <- signature[i]
+		row[j] <- cl
+		free <- j + 1
+	}
+	row
+}
+
+# The row of the signatures table equal to row, or 0.
+.sigMatch <- function(tab, row) {
+	k <- length(row)
+	if(k == 0) return(0)
+	n <- length(tab) %/% k
+	if(n > 0) for(r in 1:n) if(all(tab[(r - 1) * k + 1:k] == row)) return(r)
+	0
+}
+
+setMethod <- function(f, signature = character(), definition, where = 1) {
+	if(!is.function(definition))
+		stop(paste("the method for \"", f, "\" must be a function", sep = ""))
+	m <- .methodsFor(f, where)
+	argn <- m[[1]][[4]]
+	row <- .sigRow(signature, argn, f)
+	if(all(row == "ANY")) m[[6]] <- definition else {
+		tab <- m[[1]][[2]]
+		r <- .sigMatch(tab, row)
+		if(r > 0) m[[2]][[r]] <- definition else {
+			m[[1]][[2]] <- c(tab, row)
+			defs <- m[[2]]
+			defs[[length(defs) + 1]] <- definition
+			m[[2]] <- defs
+		}
+	}
+	.storeMethods(f, m, where)
+	invisible(f)
+}
+
+# The method defined for exactly this signature, from the first database
+# on the search list that has one.
+.exactMethod <- function(f, signature) {
+	for(i in seq(along = search())) {
+		m <- .plain(.metaGet(.methodsName(f), i))
+		if(is.null(m)) next
+		row <- .sigRow(signature, m[[1]][[4]], f)
+		if(all(row == "ANY")) {
+			if(!is.null(m[[6]])) return(m[[6]])
+			next
+		}
+		r <- .sigMatch(m[[1]][[2]], row)
+		if(r > 0) return(m[[2]][[r]])
+	}
+	NULL
+}
+
+getMethod <- function(f, signature = character()) {
+	if(!isGeneric(f)) stop(paste("no generic function found for \"", f, "\"", sep = ""))
+	d <- .exactMethod(f, signature)
+	if(is.null(d)) stop(paste("no method for \"", f, "\" matches the signature \"",
+		paste(signature, collapse = "\", \""), "\"", sep = ""))
+	d
+}
+existsMethod <- function(f, signature = character())
+	isGeneric(f) && !is.null(.exactMethod(f, signature))
+selectMethod <- function(f, signature = character())
+	.Call("S_c_select_method", f, as.character(signature), T)
+hasMethod <- function(f, signature = character())
+	.Call("S_c_select_method", f, as.character(signature), F)
+
+removeMethod <- function(f, signature = character(), where = 1) {
+	m <- .plain(.metaGet(.methodsName(f), where))
+	if(is.null(m)) return(F)
+	row <- .sigRow(signature, m[[1]][[4]], f)
+	if(all(row == "ANY")) {
+		if(is.null(m[[6]])) return(F)
+		m[6] <- list(NULL)
+	} else {
+		tab <- m[[1]][[2]]
+		r <- .sigMatch(tab, row)
+		if(r == 0) return(F)
+		k <- length(row)
+		m[[1]][[2]] <- tab[-((r - 1) * k + 1:k)]
+		m[[2]] <- m[[2]][-r]
+	}
+	.storeMethods(f, m, where)
+	T
+}
+
+removeGeneric <- function(f, where = 1) {
+	if(!exists(.methodsName(f), where = where, meta = 1)) return(F)
+	remove(.methodsName(f), where = where, meta = 1)
+	g <- .metaGet("Generics", where)
+	if(!is.null(g)) assign("Generics", g[g != f], where = where, meta = 1)
+	T
+}
