@@ -63,7 +63,7 @@ signature <- function(...) c(...)
 	}
 	def <- .existingFunction(f)
 	if(is.null(def)) stop(paste("no existing definition for function \"", f, "\"", sep = ""))
-	.plain(.Call("s_c_f_to_gen", f, def))
+	.emptyMethods(f, def)
 }
 
 .storeMethods <- function(f, m, where) {
@@ -201,4 +201,22 @@ removeGeneric <- function(f, where = 1) {
 	g <- .metaGet("Generics", where)
 	if(!is.null(g)) assign("Generics", g[g != f], where = where, meta = 1)
 	T
+}
+
+# Conversion to a class: as(), its replacement form, and coerce methods.
+# A coerce method is a method of the generic coerce for the signature
+# (from, to), called with the object and an object of the target class; a
+# definition of one argument is given that argument's name for the object.
+coerce <- function(object, to) standardGeneric("coerce")
+as <- function(object, Class) .Call("doAsObject", object, Class, T)
+setAs <- function(from, to, def, where = 1) {
+	a <- .Internal(all.names(def), "s_c_names", T, 3)
+	if(length(def) < 2) stop("the coerce method must be a function of one argument")
+	if(a[1] != "object") {
+		body <- paste(deparse(def[[length(def)]]), collapse = "\n")
+		def <- eval(parse(text = paste("function(object, to) {\n", a[1], " <- object\n",
+			body, "\n}", sep = ""))[[1]])
+	}
+	setMethod("coerce", c(from, to), def, where)
+	invisible(to)
 }

@@ -1,13 +1,97 @@
 /*
- * coerce.cpp — as_class and the coerce methods (see coerce.h).
+ * coerce.cpp — conversion of an object to a class (see coerce.h).
+ *
+ * `do_as_class` follows the inheritance path between the two classes when
+ * there is one: inclusion keeps the object, a coerce function on the path
+ * converts it, an indirect path converts step by step through the class in
+ * between.  Without a path it tries, in order, the "coerce" generic's
+ * methods, filling slots from a list, the target's prototype, and plain
+ * coercion to the target's mode.  A list of visited classes, kept on the
+ * stack of the recursive calls, stops loops in the class extensions.
  */
 #include "core/evaluator/classes/coerce.h"
 
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/builtins/call_builders.h"
+#include "core/builtins/vector_tests.h"
+#include "core/databases/lookup.h"
 #include "core/evaluator/classes/methods.h"
 #include "core/evaluator/classes/select.h"
 #include "core/evaluator/errors.h"
+#include "core/evaluator/eval.h"
+#include "core/evaluator/frames.h"
+#include "core/evaluator/match.h"
+#include "core/memory/alloc.h"
+#include "core/memory/coerce.h"
+#include "core/memory/refcount.h"
+#include "core/parse/tokens.h"
 
 s_name *coerce_name = nullptr, *Object_name = nullptr, *To_name = nullptr;
+
+namespace {
+
+bool visited_has(const s_visited *v, const s_class *c) {
+  for (; v; v = v->next)
+    if (v->cls == c) return true;
+  return false;
+}
+
+// The basic class of an object's mode.
+s_class *basic_class(s_object *x, s_evaluator *ev) { return token_class(x->mode, ev); }
+
+// A header of x's data with class k.
+s_object *relabel(s_object *x, s_class *k, s_evaluator *ev) {
+  s_object *h = New_vector(ev);
+  *h = *x;
+  h->frame = nullptr;
+  h->Type = S_HDR_ORDINARY;
+  h->name = const_cast<char *>("");
+  if (s_has_counted_data(h)) incr_ref_count(h, 0, ev->_Local_data, ev);
+  h->Class = k;
+  return h;
+}
+
+// Plain coercion of a basic vector to the mode of class k; null when k has none.
+s_object *mode_coerce(s_object *x, s_class *k, s_evaluator *ev) {
+  long mode = token_class_mode(k, ev);
+  if (mode < 0) return nullptr;
+  if (!s_is_atomic_mode(x->mode) && x->mode != S_MODE_LIST) return nullptr;
+  if (x->mode == mode) return x->Class == k ? x : relabel(x, k, ev);
+  s_object *y = coevec(x, mode, 0, 1, ev);
+  if (!y) return nullptr;
+  if (y->Class != k) y->Class = k;
+  return y;
+}
+
+// A new object of class k for the "to" argument of a coerce method.
+s_object *class_object(s_class *k, s_evaluator *ev) {
+  s_object *p = prototype_object(k, ev);
+  if (p && p != S_void) return p;
+  s_object *o = alcvec(S_MODE_LIST, 0, ev);
+  o->Class = k;
+  return o;
+}
+
+}  // namespace
+
+void init_coerce(s_evaluator *ev) {
+  if (!coerce_name) {
+    coerce_name = make_name("coerce", ev);
+    Object_name = make_name("object", ev);
+    To_name = make_name("to", ev);
+  }
+  if (!coerce_gen) get_generic(coerce_name, ev);
+}
+
+void clear_coerce_caches(s_evaluator *) {
+  for (long i = 0; i < nClassesDefined; i++) {
+    s_class *c = Classes_structs[i];
+    if (c && c->coerce_table) c->coerce_table = nullptr;
+  }
+}
 
 s_object *as_class(s_object *x, s_class *k, int strict) {
   s_evaluator *ev = S_evaluator;
@@ -16,12 +100,213 @@ s_object *as_class(s_object *x, s_class *k, int strict) {
   return do_as_class(x, k, strict, x->Class, nullptr, ev);
 }
 
-s_object *do_as_class(s_object *x, s_class *k, int, s_class *from, s_visited *, s_evaluator *) {
+s_object *do_coerce_method(s_object *x, s_class *from, s_class *to, int accept_default, int fallbacks,
+                           s_evaluator *ev) {
+  init_coerce(ev);
+  mtable *t = coerce_gen;
+  s_object *result = nullptr;
+  if (t && t->nargs >= 2) {
+    new_frame(blt_in_empty, S_void, nullptr, ev);
+    long nf = ev->_Nframe;
+    ev->_fun_stack->value.tree[nf - 1] = t->generic_function;
+    s_object *objs[2] = {x, class_object(to, ev)};
+    set_in_frame(nf, objs[0], t->arg_names[0], ev);
+    set_in_frame(nf, objs[1], t->arg_names[1], ev);
+    s_class *cls[2] = {from, to};
+    mtable *where = t;
+    s_object *body = nullptr;
+    try {
+      body = method_body_signature(cls, 2, nullptr, &where, nullptr, ev);
+      s_object *deflt = find_default_method(t, nullptr);
+      if (body && (accept_default || body != deflt)) {
+        result = eval(body, ev);
+        if (ev->_ret_vals[nf] != S_void) {
+          result = ev->_ret_vals[nf];
+          ev->_ret_vals[nf] = S_void;
+        }
+        if (result == S_void) result = nullptr;
+      }
+    } catch (...) {
+      if (ev->_Nframe == nf) pop_frame(S_void, ev);
+      throw;
+    }
+    result = pop_frame(result ? result : S_void, ev);
+    if (result == S_void) result = nullptr;
+    bool is_default = body && body == find_default_method(t, nullptr);
+    if (result && result->Class != to) {
+      if (result == x || (result->value.Long == x->value.Long && result->mode == x->mode &&
+                          result->length == x->length)) {
+        if (is_default) result = nullptr;
+        else if (!to->Virtual || result->Class == from)
+          S_warning_ev(ev, "a coerce method seems to have left the original object unchanged");
+      } else if (!to->Virtual) {
+        s_class *rc = result->Class;
+        if (to->prototype && to->prototype->Class == rc) {
+          result->Class = to;
+        } else if (classes_extend(rc->index, to->index, ev)) {
+          // a subclass instance is an instance of the target
+        } else {
+          S_warning_ev(ev, "a coerce method from class \"%s\" to \"%s\" produced an object of class \"%s\" instead",
+                       from->name, to->name, rc->name);
+          result = nullptr;
+        }
+      }
+    }
+  }
+  if (!result && fallbacks) {
+    s_class *bc = basic_class(x, ev);
+    if (!from->prototype && bc && bc != from && bc != to) {
+      s_object *y = relabel(x, bc, ev);
+      result = do_as_class(y, to, 0, bc, nullptr, ev);
+    } else if (token_class_mode(from, ev) >= 0 && token_class_mode(to, ev) >= 0) {
+      result = mode_coerce(x, to, ev);
+    }
+  }
+  return result;
+}
+
+s_object *do_as_class(s_object *x, s_class *k, int strict, s_class *from, s_visited *visited,
+                      s_evaluator *ev) {
   if (!x) return nullptr;
+  if (!k->index) make_s_class(k->name, 1, ev);
+  ensure_class_def(k, ev);
   if (k == from || k == s_ANY_class) return x;
+  if (!from->index) make_s_class(from->name, 1, ev);
+  ensure_class_def(from, ev);
+  if (strict && !object_is(x, k->index, ev)) S_error_ev(ev, "Not a valid object of class \"%s\"", k->name);
+  if (from->index == k->index) return x;
+  path_view p;
+  bool has_path = get_path(from, k, &p, ev);
+  if (has_path && p.indirect) {
+    s_class *step = p.last != from ? p.last : p.first;
+    if (visited_has(visited, step)) {
+      if (ev->_S_options->Check || !step->Virtual) {
+        std::string msg;
+        for (s_visited *v = visited; v; v = v->next) msg += std::string(" from \"") + v->cls->name + "\"";
+        S_warning_ev(ev, "in coercing to \"%s\", loop in class extensions: \"%s\" from \"%s\"%s", k->name,
+                     step->name, from->name, msg.c_str());
+      }
+      return nullptr;
+    }
+    s_object *mid = do_as_class(x, step, strict, from, visited, ev);
+    if (mid) {
+      s_visited here{step, visited};
+      s_object *r = do_as_class(mid, k, strict, step, &here, ev);
+      if (r || strict) return r;
+    } else if (strict) {
+      return nullptr;
+    }
+    has_path = false;
+  }
+  if (from->Virtual && !k->Virtual && x->Class != from) {
+    if (x->Class == k) return x;
+    return do_as_class(x, k, strict, x->Class, visited, ev);
+  }
+  if (has_path) {
+    if (p.has_test && !object_is(x, k->index, ev)) {
+      if (strict) return nullptr;
+      has_path = false;
+    }
+  }
+  if (has_path) {
+    if (p.coerce) {
+      s_object *call = alcvec(S_MODE_CALL, 2, ev);
+      call->value.tree[0] = p.coerce;
+      call->value.tree[1] = NO_NAME(x, ev);
+      return eval(call, ev);
+    }
+    if (k->Virtual) {
+      if (!from->Virtual || from->prototype || k->prototype) return x;
+      return relabel(x, k, ev);
+    }
+    if (k->nslots < from->nslots && s_has_components(x->mode)) {
+      bool structure = classes_extend(k->index, s_structure_class->index, ev);
+      s_object *r = alcvec(structure ? S_MODE_STRUCTURE : S_MODE_LIST, k->nslots, ev);
+      for (long i = 0; i < k->nslots && p.offset + i < x->length; i++) {
+        s_object *e = s_el(x, p.offset + i);
+        if (x->frame && e) e = s_header_for_object(e, nullptr, ev);
+        r->value.tree[i] = e;
+      }
+      r->Class = k;
+      return r;
+    }
+    if (from->Virtual && !from->prototype && x->mode == S_MODE_STRUCTURE && x->length > 0)
+      return do_as_object(s_el(x, 0), s_el(x, 0)->Class, k, 1, ev);
+    return relabel(x, k, ev);
+  }
+  if (strict) S_error_ev(ev, "Internal inconsistency in path_table");
+  // No path: coerce methods, slots, prototype, the target's mode.
+  if (s_object *r = do_coerce_method(x, from, k, 0, 1, ev)) return r;
+  if (k->prototype && x->Class != k->prototype->Class && object_is(x, k->prototype->Class->index, ev)) {
+    s_object *y = do_as_class(x, k->prototype->Class, 0, from, visited, ev);
+    if (y) return relabel(y, k, ev);
+  }
+  if (k->Virtual || k->nslots == 0) {
+    s_class *bc = basic_class(x, ev);
+    if (token_class_mode(k, ev) >= 0) {
+      s_object *y = x->Class != bc ? relabel(x, bc, ev) : x;
+      s_object *r = mode_coerce(y, k, ev);
+      if (r && r->Class == k) return r;
+    } else if (k->Virtual && bc && classes_extend(bc->index, k->index, ev)) {
+      return x->Class != bc ? relabel(x, bc, ev) : x;
+    }
+  }
   return nullptr;
 }
 
-int needs_coerce_for_dispatch(s_class *, s_class *, int, s_evaluator *) { return 0; }
+s_object *do_as_object(s_object *x, s_class *from, s_class *to, int coerce_methods, s_evaluator *ev) {
+  if (from == to) return x;
+  if (object_is(x, to->index, ev)) return do_as_class(x, to, 1, from, nullptr, ev);
+  if (coerce_methods) {
+    s_object *r = do_coerce_method(x, from, to, !classes_extend(from->index, to->index, ev), 0, ev);
+    if (r) return r;
+  }
+  s_object *r = do_as_class(x, to, coerce_methods ? 0 : 1, from, nullptr, ev);
+  if (!r) {
+    if (coerce_methods)
+      S_error_ev(ev, "Can't coerce object from class \"%s\" to class \"%s\"", from->name, to->name);
+    S_error_ev(ev, "object has no `is' relation to class \"%s\"", to->name);
+  }
+  return r;
+}
 
-void clear_coerce_caches(s_evaluator *) {}
+s_object *doAsObject(s_object *x, s_object *class_name, s_object *coerce_methods) {
+  s_evaluator *ev = S_evaluator;
+  s_class *k = make_s_class(string_value(class_name, ev), 1, ev);
+  ensure_class_def(k, ev);
+  int allow = coerce_methods && coerce_methods->length > 0 ? logical_value(coerce_methods, nullptr, ev) : 1;
+  s_class *from = x->Class ? x->Class : basic_class(x, ev);
+  return do_as_object(x, from, k, allow, ev);
+}
+
+int has_coerce_method(s_class *from, s_class *to, s_evaluator *ev) {
+  if (from == to) return 1;
+  init_coerce(ev);
+  if (!coerce_gen || coerce_gen->nargs < 2) return 0;
+  s_class *cls[2] = {from, to};
+  s_object *m = method_def_signature(cls, 2, nullptr, coerce_gen, 0, ev);
+  return m == blt_in_TRUE;
+}
+
+int needs_coerce_for_dispatch(s_class *from, s_class *to, int depth, s_evaluator *ev) {
+  if (depth > 50) {
+    S_warning_ev(ev, "Possible recursion in class inheritance when testing for method dispatch");
+    return 0;
+  }
+  if (from->index == to->index) return 0;
+  path_view p;
+  if (!get_path(from, to, &p, ev)) return 0;
+  if (p.coerce) return 1;
+  if (p.indirect) {
+    s_class *next = p.last != from ? p.last : p.first;
+    if (next == to) return 0;
+    return needs_coerce_for_dispatch(from, next, depth + 1, ev) ||
+           needs_coerce_for_dispatch(next, to, depth + 1, ev);
+  }
+  return 0;
+}
+
+void DREC(s_visited *visited) {
+  for (; visited; visited = visited->next) std::fprintf(stderr, "%s ->", visited->cls->name);
+  std::fprintf(stderr, "\n");
+}

@@ -232,6 +232,25 @@ void put_in_mtable(mtable *t, int entry, const int *c, int k, s_object *method, 
   }
 }
 
+// Whether code calls standardGeneric or S_c_use_method: a function doing
+// so is a generic itself, never a default method.
+bool dispatches(s_object *x, int depth) {
+  if (!x || depth > 20) return false;
+  if (x->mode == S_MODE_CALL && x->length > 0 && s_el(x, 0)->mode == S_MODE_NAME &&
+      std::strcmp(s_el(x, 0)->value.name, "standardGeneric") == 0)
+    return true;
+  if (x->mode == 292 && x->length > 0) {
+    s_object *r = s_el(x, 0);
+    if (r->mode == S_MODE_CHARACTER && r->length > 0 && std::strcmp(r->value.Char[0], "S_c_use_method") == 0)
+      return true;
+  }
+  if (x->mode < S_FIRST_TOKEN || x->mode == S_MODE_NAME || !s_has_components(x->mode) || !x->value.tree)
+    return false;
+  for (long i = 0; i < x->length; i++)
+    if (dispatches(x->value.tree[i], depth + 1)) return true;
+  return false;
+}
+
 struct kept_object {
   s_object *obj;
   long db;
@@ -275,7 +294,7 @@ mtable *setup_methods_table(s_name *G, s_evaluator *ev) {
   if (kept.empty() || !any_default) {
     for (long i = 0; i < ev->_end_search_data && !fun; i++) {
       s_object *v = read_in_db(G, ev->_search_data_index[i], 1, 1, ev);
-      if (v && v->mode == S_MODE_FUNCTION) {
+      if (v && v->mode == S_MODE_FUNCTION && !dispatches(s_el(v, v->length - 1), 0)) {
         fun = v;
         fun_db = ev->_search_data_index[i];
       }

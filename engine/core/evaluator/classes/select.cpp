@@ -353,3 +353,8 @@ void used_is_test_reset() {
 bool used_is_test_get() { return &used_is_test && used_is_test != 0; }
 
 s_object *prototype_object(s_class *c, s_evaluator *) { return c->prototype ? c->prototype : S_void; }
+
+bool get_path(s_class *, s_class *, path_view *p, s_evaluator *) {
+  *p = path_view{};
+  return false;
+}

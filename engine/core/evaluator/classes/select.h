@@ -54,6 +54,18 @@ bool object_is(s_object *x, int class_index, s_evaluator *ev);
 void used_is_test_reset();
 bool used_is_test_get();
 s_object *prototype_object(s_class *c, s_evaluator *ev);
+/* The inheritance path from one class to another, when there is one. */
+struct path_view {
+  double dist;
+  bool has_test;
+  s_object *coerce;   /* coerce function on the path, or null */
+  s_object *replace;  /* replace function on the path, or null */
+  bool indirect;
+  s_class *first;     /* first class stepped through */
+  s_class *last;      /* class that directly extends the target */
+  int offset;         /* slot offset of a direct path */
+};
+bool get_path(s_class *from, s_class *to, path_view *p, s_evaluator *ev);
 #endif
 
 #endif
