@@ -66,10 +66,15 @@ signature <- function(...) c(...)
 	.emptyMethods(f, def)
 }
 
+# The ordinary function f of database where is now the generic's default
+# method: it leaves the database, where it would hide the generic.
 .storeMethods <- function(f, m, where) {
 	class(m) <- "methodsGeneric"
 	assign(.methodsName(f), m, where = where, meta = 1)
 	.addGeneric(f, where)
+	if(exists(f, where = where) && is.function(get(f, where = where)))
+		remove(f, where = where)
+	invisible(f)
 }
 
 setGeneric <- function(name, def, where = 1) {
@@ -92,26 +97,30 @@ setGeneric <- function(name, def, where = 1) {
 	invisible(name)
 }
 
-# The signature as one row of class names for the generic's arguments.
+# The signature as one row of class names for the generic's arguments:
+# named elements go to their arguments, unnamed ones to the next argument.
 .sigRow <- function(signature, argn, f) {
 	k <- length(argn)
-	row <- rep("ANY", k)
 	n <- length(signature)
-	if(n == 0) return(row)
 	if(n > k) stop(paste("more elements in the method signature (", n,
 		") than in the generic signature (", k, ") for function \"", f, "\"", sep = ""))
 	nms <- names(signature)
 	if(is.null(nms)) nms <- rep("", n)
+	p <- integer(0)
 	free <- 1
-	for(i in 1:n) {
+	if(n > 0) for(i in 1:n) {
 		if(nms[i] == "") j <- free else {
 			j <- match(nms[i], argn)
 			if(is.na(j)) stop(paste("the method signature names \"", nms[i],
 				"\", not an argument of \"", f, "\"", sep = ""))
 		}
-		cl <- signature[i]
-		row[j] <- cl
+		p <- c(p, j)
 		free <- j + 1
+	}
+	row <- character(0)
+	if(k > 0) for(j in 1:k) {
+		w <- match(j, p)
+		row <- c(row, if(is.na(w)) "ANY" else as.character(signature[w]))
 	}
 	row
 }

@@ -1,0 +1,31 @@
+# A generic with methods for two classes and "ANY"; the method evaluates in
+# the generic's frame, so it sees the generic's arguments and .Generic.
+setGeneric("area", function(shape, scale = 1) standardGeneric("area"))
+isGeneric("area")
+isGeneric("nchar")
+area(2.5)
+setMethod("area", "numeric", function(shape, scale = 1) shape^2 * scale)
+setMethod("area", "character", function(shape, scale = 1) paste(shape, .Generic, scale))
+area(2.5)
+area(1.5, scale = 2)
+area("square", 3)
+area(T)
+setMethod("area", "ANY", function(shape, scale = 1) "something else")
+area(T)
+area(list(1, 2))
+existsMethod("area", "numeric")
+existsMethod("area", "logical")
+getMethod("area", "character")
+getMethod("area", "logical")
+# A method defined again replaces the old one; a removed method is gone.
+setMethod("area", "numeric", function(shape, scale = 1) -shape)
+area(2.5)
+removeMethod("area", "numeric")
+removeMethod("area", "numeric")
+area(2.5)
+# A function made generic keeps its own definition as the default.
+describe <- function(x) "plain"
+setMethod("describe", "character", function(x) paste("text:", x))
+describe("a")
+describe(1.5)
+setMethod("nothing", "numeric", function(x) x)
