@@ -10,7 +10,10 @@
  */
 #include "core/builtins/name_tables_expr.h"
 
+#include <cstring>
+
 #include "core/builtins/lists.h"
+#include "core/evaluator/errors.h"
 #include "core/builtins/object_util.h"
 #include "core/memory/append.h"
 #include "core/parse/trees.h"
@@ -156,4 +159,20 @@ void all_names(s_object **exprs, s_int *functions, char **names, s_int *capacity
   if (e && s_has_components(e->mode) && e->mode == S_MODE_LIST) e = e->length > 0 ? e->value.tree[0] : nullptr;
   int ok = do_name(e, static_cast<int>(*functions), static_cast<int>(*unique), ev);
   *capacity = ok ? collect.n : -1;
+}
+
+/* A method's argument-name table: the generic's saved table extended by the
+ * names the method body assigns; null when it adds none. */
+s_name_table *method_name_table(s_name_table *saved, s_object *body, s_evaluator *ev) {
+  if (!saved || !saved->table) S_error_ev(ev, "internal error: generic's name table not initialized");
+  s_name_table *t = name_table_alloc(-saved->tlen, saved->storage_frame, ev, saved->open_ratio);
+  std::memcpy(t->table, saved->table, static_cast<size_t>(saved->tlen) * sizeof(*saved->table));
+  t->entries = saved->entries;
+  t->unhashed = saved->unhashed;
+  ev->_expr_names_t = t;
+  do_expr_names_table(body, 1, 2, ev);
+  if (t->entries > saved->entries) return t;
+  ev->_expr_names_t = nullptr;
+  name_table_free(t, ev);
+  return nullptr;
 }

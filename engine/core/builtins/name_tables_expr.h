@@ -22,6 +22,10 @@ S_EXPORT void expr_name_enter(s_name *name, struct s_evaluator *ev);
 S_EXPORT void all_names(s_object **exprs, s_int *functions, char **names, s_int *capacity,
                         s_object **enames, s_int *unique);
 S_EXPORT int do_name(s_object *expr, int functions, int unique, struct s_evaluator *ev);
+/* The generic's saved argument-name table extended by the names the method
+ * body assigns, or null when it adds none. */
+S_EXPORT s_name_table *method_name_table(s_name_table *saved, s_object *body,
+                                         struct s_evaluator *ev);
 S_EXPORT int ins_name(const char *text, s_object *name, int unique, struct s_evaluator *ev);
 
 #ifdef __cplusplus

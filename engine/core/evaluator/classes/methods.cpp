@@ -29,6 +29,7 @@
 #include "core/evaluator/eval.h"
 #include "core/evaluator/frames.h"
 #include "core/builtins/lists.h"
+#include "core/builtins/name_tables_expr.h"
 #include "core/evaluator/assign.h"
 #include "core/evaluator/funlookup.h"
 #include "core/evaluator/match.h"
@@ -44,6 +45,12 @@ long self_coerce_key = 0;
 namespace {
 
 unsigned long synced_generation = 0;
+
+// Marks a method's argument-name table as not computed yet.
+s_name_table *undef_name_table() {
+  static s_name_table undef;
+  return &undef;
+}
 
 s_index not_built(s_evaluator *ev) { return reinterpret_cast<s_index>(&ev->_Generics); }
 s_index being_built() { return reinterpret_cast<s_index>(&All_classes); }
@@ -217,7 +224,7 @@ void put_in_mtable(mtable *t, int entry, const int *c, int k, s_object *method, 
     grow_entries(t, entry, ev);
     if (entry > t->count) t->count = entry;
     t->methods[entry] = method;
-    t->name_tables[entry] = nullptr;
+    t->name_tables[entry] = undef_name_table();
     t->db_ids[entry] = db;
     t->positions[entry] = position;
     t->keys[entry] = key;
@@ -345,7 +352,11 @@ mtable *setup_methods_table(s_name *G, s_evaluator *ev) {
   if (!gf) S_error_ev(ev, "No methods and no function definition for claimed generic \"%s\"", G->text);
   t->generic_function = perm_copy(gf, ev);
   t->body = s_el(t->generic_function, t->generic_function->length - 1);
-  t->generic_names_table = function_name_table(t->generic_function, 1, ev);
+  {
+    long prev = set_alloc(S_FRAME_PERMANENT, ev);
+    t->generic_names_table = function_name_table(t->generic_function, 1, ev);
+    set_alloc(prev, ev);
+  }
   if (t->body->mode == 292 && t->body->length >= 1) {
     s_object *r = s_el(t->body, 0);
     const char *rn = r->mode == S_MODE_CHARACTER && r->length > 0 ? r->value.Char[0]
@@ -562,7 +573,7 @@ int locate_in_mtable(long key, mtable *t, int accept_cached, s_evaluator *ev) {
 s_object *find_default_method(mtable *t, s_name_table **names) {
   if (names) *names = nullptr;
   if (!t || t->count < 1 || !t->methods) return nullptr;
-  if (names) *names = t->name_tables[1];
+  if (names && t->name_tables[1] != undef_name_table()) *names = t->name_tables[1];
   return t->methods[1];
 }
 
@@ -816,7 +827,16 @@ s_object *method_body_signature(s_class **classes, int count, s_object **objects
   if (names) *names = nullptr;
   if (e < 1 || e > t->count) return nullptr;
   ensure_method_body(t, e, ev);
-  if (names) *names = t->name_tables[e];
+  if (names) {
+    if (t->name_tables[e] == undef_name_table()) {
+      long prev = set_alloc(S_FRAME_PERMANENT, ev);
+      t->name_tables[e] = t->generic_names_table && t->methods[e]
+                              ? method_name_table(t->generic_names_table, t->methods[e], ev)
+                              : nullptr;
+      set_alloc(prev, ev);
+    }
+    *names = t->name_tables[e];
+  }
   return t->methods[e];
 }
 
