@@ -229,3 +229,4 @@ setAs <- function(from, to, def, where = 1) {
 	setMethod("coerce", c(from, to), def, where)
 	invisible(to)
 }
+"as<-" <- function(object, Class, value) .Call("do_as_gets", object, Class, T, value)

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "core/evaluator/classes/coerce.h"
+#include "core/evaluator/classes/objects.h"
+#include "core/evaluator/classes/paths.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/assign.h"
 #include "core/evaluator/eval.h"
@@ -309,52 +311,64 @@ s_object *S_c_fun_args(s_object *fun, s_object *args) {
 
 /* ---- Class-system questions ----------------------------------------------- */
 
-extern "C" {
-int find_class_rep(s_class *c, s_evaluator *ev) __attribute__((weak));
-s_object *all_is_classes(s_class *c, s_evaluator *ev) __attribute__((weak));
-int isClassIndex(long sub, long super, long undecided, long *position) __attribute__((weak));
-int isObjectIndex(s_object *x, long class_index, s_class *from) __attribute__((weak));
-extern int used_is_test __attribute__((weak));
-}
-
-void ensure_class_def(s_class *c, s_evaluator *ev) {
-  if (!c->meta_name && find_class_rep) find_class_rep(c, ev);
+void ensure_class_def(s_class *c, s_evaluator *) {
+  if (!c->meta_name) find_class_rep(c);
 }
 
 bool classes_extend(int sub, int super, s_evaluator *) {
   if (sub == super || super == 1) return true;
-  if (!isClassIndex) return false;
-  long pos = 0;
+  s_index pos = 0;
   return isClassIndex(sub, super, 0, &pos) == 1;
 }
 
 void class_superclasses(s_class *c, std::vector<superclass_step> &out, s_evaluator *ev) {
-  if (!all_is_classes || !c->index) return;
-  s_object *v = all_is_classes(c, ev);
-  if (!v || v->mode != S_MODE_CHARACTER) return;
-  for (long i = 1; i < v->length; i++) {
-    s_class *k = make_s_class(v->value.Char[i], 1, ev);
-    long pos = 0;
-    int r = isClassIndex ? isClassIndex(c->index, k->index, 2, &pos) : 1;
-    if (r == 0) continue;
-    out.push_back({k->index, r == 2});
+  if (!c->index) return;
+  // A virtual class without prototype that has an old-style inheritance
+  // contributes no paths.
+  if (c->Virtual && !c->prototype && get_old_inheritance(c->index)) {
+    for (s_class **o = get_old_inheritance(c->index); *o; o++) {
+      if (!(*o)->index) make_s_class((*o)->name, 1, ev);
+      out.push_back({(*o)->index, false});
+    }
+    return;
+  }
+  for (s_index p = c->contains; p;) {
+    s_path_info *r = path_at(p);
+    if (!r) break;
+    if (r->Dist >= 0 && r->To) {
+      if (!r->To->index) make_s_class(r->To->name, 1, ev);
+      out.push_back({r->To->index, r->Test != nullptr || r->Offset == -1});
+    }
+    p = r->next >= 0 ? static_cast<s_index>(r->next + 1) : 0;
   }
 }
 
 bool object_is(s_object *x, int class_index, s_evaluator *) {
-  if (!isObjectIndex) return x->Class && x->Class->index == class_index;
   return isObjectIndex(x, class_index, x->Class) != 0;
 }
 
-void used_is_test_reset() {
-  if (&used_is_test) used_is_test = 0;
+void used_is_test_reset() { used_is_test = 0; }
+
+bool used_is_test_get() { return used_is_test != 0; }
+
+s_object *prototype_object(s_class *c, s_evaluator *) {
+  if (!c->prototype) return S_void;
+  return new_S_object(c);
 }
 
-bool used_is_test_get() { return &used_is_test && used_is_test != 0; }
-
-s_object *prototype_object(s_class *c, s_evaluator *) { return c->prototype ? c->prototype : S_void; }
-
-bool get_path(s_class *, s_class *, path_view *p, s_evaluator *) {
+bool get_path(s_class *from, s_class *to, path_view *p, s_evaluator *) {
   *p = path_view{};
-  return false;
+  s_index pos = find_path(from, to);
+  if (!pos) return false;
+  s_path_info *r = path_at(pos);
+  if (!r || r->Dist < 0) return false;
+  p->dist = r->Dist;
+  p->has_test = r->Test != nullptr;
+  p->coerce = r->Coerce;
+  p->replace = r->Replace;
+  p->indirect = r->Offset == -1;
+  p->first = r->First;
+  p->last = r->Last;
+  p->offset = r->Offset < 0 ? 0 : r->Offset;
+  return true;
 }
