@@ -14,21 +14,26 @@ isGeneric <- function(f) .Call("is_generic", f)
 signature <- function(...) c(...)
 
 .methodsName <- function(f) paste("M#", f, sep = "")
-.metaGet <- function(name, where)
+# Without meta-data at the working position, definitions go to the session's.
+.metaGet <- function(name, where) {
+	where <- .metaWhere(where)
 	if(exists(name, where = where, meta = 1)) get(name, where = where, meta = 1) else NULL
+}
 # Methods objects are handled as plain lists here and stored with their class.
 .plain <- function(m) {
 	if(!is.null(m)) class(m) <- "list"
 	m
 }
 .metaFind <- function(name) {
-	for(i in seq(along = search())) if(exists(name, where = i, meta = 1))
-		return(get(name, where = i, meta = 1))
+	for(i in seq(along = search())) {
+		x <- .metaGet(name, i)
+		if(!is.null(x)) return(x)
+	}
 	NULL
 }
 .addGeneric <- function(f, where) {
 	g <- .metaGet("Generics", where)
-	if(is.null(g) || !any(g == f)) assign("Generics", c(g, f), where = where, meta = 1)
+	if(is.null(g) || !any(g == f)) assign("Generics", c(g, f), where = .metaWhere(where), meta = 1)
 	invisible(f)
 }
 .isStandardDef <- function(def) any(all.names(def[[length(def)]]) == "standardGeneric")
@@ -70,7 +75,7 @@ signature <- function(...) c(...)
 # method: it leaves the database, where it would hide the generic.
 .storeMethods <- function(f, m, where) {
 	class(m) <- "methodsGeneric"
-	assign(.methodsName(f), m, where = where, meta = 1)
+	assign(.methodsName(f), m, where = .metaWhere(where), meta = 1)
 	.addGeneric(f, where)
 	if(exists(f, where = where) && is.function(get(f, where = where)))
 		remove(f, where = where)
@@ -205,10 +210,10 @@ removeMethod <- function(f, signature = character(), where = 1) {
 }
 
 removeGeneric <- function(f, where = 1) {
-	if(!exists(.methodsName(f), where = where, meta = 1)) return(F)
-	remove(.methodsName(f), where = where, meta = 1)
+	if(is.null(.metaGet(.methodsName(f), where))) return(F)
+	remove(.methodsName(f), where = .metaWhere(where), meta = 1)
 	g <- .metaGet("Generics", where)
-	if(!is.null(g)) assign("Generics", g[g != f], where = where, meta = 1)
+	if(!is.null(g)) assign("Generics", g[g != f], where = .metaWhere(where), meta = 1)
 	T
 }
 

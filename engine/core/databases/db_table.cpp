@@ -437,10 +437,6 @@ void set_search(s_evaluator *ev) {
       }
     } else {
       res[0] = set_new_db(nullptr, e.name.c_str(), 0, n_db_alloc, nullptr, 50, ev);
-      /* in-memory meta-data beside it, so class and method definitions of
-       * the session have a place too */
-      res[1] = set_new_db(nullptr, "<Temporary Working Meta Data>", 1, n_db_alloc, nullptr, 50, ev);
-      db_table[res[1]]->owner = db_table[res[0]]->name;
     }
     insert_search_index(0, res[0], res[1], ev);
     for (long s : res) {
