@@ -153,7 +153,7 @@ s_object *set_attr(s_object *x, const char *name, s_object *value, s_evaluator *
       } else {
         s_class *want = sc->slot_classes[k - 1];
         if (value->Class != want && want != s_ANY_class) {
-          s_object *v = s_as_class(value, want, 1);
+          s_object *v = s_as_class(value, want, 0);
           if (!v)
             S_error_ev(ev, "can't coerce object of class \"%s\" to class \"%s\"", class_name(value), want->name);
           value = for_internal_replace(v, x, ev);
