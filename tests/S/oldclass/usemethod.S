@@ -28,6 +28,8 @@ later.default <- function(x) "default"
 later(f)
 later.fruit <- function(x) "fruit"
 later(f)
+# ... also when it is assigned in the same top-level line
+z <- 1:2; class(z) <- "late"; z; print.late <- function(x, ...) cat("late method\n"); z
 # printing at the prompt and print() dispatch on the class
 print.fruit <- function(x, ...) cat("<a fruit>\n")
 f

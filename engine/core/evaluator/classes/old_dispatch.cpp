@@ -222,8 +222,22 @@ s_old_method *find_cached_method(const char *generic, const char *key, s_evaluat
   return r;
 }
 
+/* True when the top-level frame holds a function of that name: one assigned
+ * in the running task, not yet in the working database. */
+bool in_frame1(const std::string &name, s_evaluator *ev) {
+  if (!ev->_evArenas || !ev->_Frames || ev->_Frames->length < 1) return false;
+  s_name_table *t = ev->_f_tables[1];
+  if (!t) return false;
+  long probe = -1;
+  long slot = static_cast<long>(text_lookup(name.c_str(), &probe, t, nullptr, ev));
+  s_object *f1 = s_frame_obj(ev, 1);
+  if (slot < 1 || slot > f1->length) return false;
+  s_object *v = s_el(f1, slot - 1);
+  return v && v != unset_variable && v->mode == S_MODE_FUNCTION;
+}
+
 void cache_old_method(const char *generic, const char *key, s_name *method, int flag,
-                      s_object *classes, s_evaluator *ev) {
+                      s_object *classes, long position, s_evaluator *ev) {
   if (!ev->_old_methods_table) ev->_old_methods_table = name_table_alloc(17, S_FRAME_PERMANENT, ev, 2.5);
   s_name *g = nm(generic, ev);
   auto *t = reinterpret_cast<s_name_table *>(name_lookup(g, ev->_old_methods_table, nullptr));
@@ -246,6 +260,7 @@ void cache_old_method(const char *generic, const char *key, s_name *method, int 
   }
   r->classes = classes;
   r->generation = fun_search_generation;
+  r->position = position;
   ev->_last_old_method = r;
 }
 
@@ -267,20 +282,25 @@ const char *find_method(const char *g, const char *group, s_object **classes, in
     for (long i = 1; i < cv->length; i++) (key += '\x1f') += cv->value.Char[i];
   }
   if (group_flag) *group_flag = 0;
+  std::vector<const char *> cand;
+  if (cv)
+    for (long i = 0; i < cv->length; i++) cand.push_back(cv->value.Char[i]);
+  cand.push_back("default");
   if (s_old_method *r = find_cached_method(g, key.c_str(), ev)) {
-    if (r->method == NO_OLD_METHOD) return nullptr;
+    // A method assigned since in the running task (so not yet seen by the
+    // search list's state) for an earlier candidate makes the record stale.
+    bool stale = false;
+    for (long i = 0; i < r->position && i < static_cast<long>(cand.size()) && !stale; i++)
+      stale = in_frame1(method_name(g, cand[i]), ev) || (group && *group && in_frame1(method_name(group, cand[i]), ev));
     // A method that cannot be read again (defined locally somewhere) is
     // searched for afresh.
-    if (method_fun(r->method->text, ev)) {
+    if (!stale && r->method == NO_OLD_METHOD) return nullptr;
+    if (!stale && method_fun(r->method->text, ev)) {
       if (group_flag) *group_flag = r->group;
       *classes = r->classes;
       return r->method->text;
     }
   }
-  std::vector<const char *> cand;
-  if (cv)
-    for (long i = 0; i < cv->length; i++) cand.push_back(cv->value.Char[i]);
-  cand.push_back("default");
   for (size_t i = 0; i < cand.size(); i++) {
     const char *c = cand[i];
     int flag = 0;
@@ -296,12 +316,12 @@ const char *find_method(const char *g, const char *group, s_object **classes, in
                     : i == 0                                               ? cv
                                                                            : tail_of(cv, static_cast<long>(i), ev);
     s_name *mn = nm(name.c_str(), ev);
-    cache_old_method(g, key.c_str(), mn, flag, use, ev);
+    cache_old_method(g, key.c_str(), mn, flag, use, static_cast<long>(i), ev);
     if (group_flag) *group_flag = flag;
     *classes = ev->_last_old_method->classes;
     return mn->text;
   }
-  cache_old_method(g, key.c_str(), NO_OLD_METHOD, 0, cv, ev);
+  cache_old_method(g, key.c_str(), NO_OLD_METHOD, 0, cv, static_cast<long>(cand.size()), ev);
   return nullptr;
 }
 

@@ -28,6 +28,7 @@ typedef struct s_old_method {
   s_object *function;        /* kept function, or null: read again by name */
   s_name_table *f_names;     /* formal table kept with the function */
   unsigned long generation;  /* search-list state the record was made under */
+  long position;             /* candidate at which the method was found */
 } s_old_method;
 
 /* The internal routine behind UseMethod (_sys_index 0) and NextMethod (1). */
