@@ -23,6 +23,7 @@
 #include "core/memory/alloc.h"
 #include "core/memory/coerce.h"
 #include "core/memory/names.h"
+#include "core/memory/string_class.h"
 #include "core/parse/deparse.h"
 #include "core/parse/tokens.h"
 
@@ -48,7 +49,9 @@ s_object *named(s_object *x, const char *name, s_evaluator *ev) {
 }
 
 s_object *data_of(s_object *x) {
-  if (x && x->mode == S_MODE_STRUCTURE && x->length > 0) return x->value.tree[0];
+  if (x && x->mode == S_MODE_STRUCTURE && x->length > 0) x = x->value.tree[0];
+  // "string" data binds as the character vector of its strings.
+  if (x && is_string_object(x, S_evaluator)) return s_string_to_character(x);
   return x;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/builtins/object_util.h"
+#include "core/builtins/string_subset.h"
 #include "core/builtins/subscript.h"
 #include "core/evaluator/classes/objects.h"
 #include "core/evaluator/classes/verify.h"
@@ -16,6 +17,7 @@
 #include "core/memory/refcount.h"
 #include "core/memory/append.h"
 #include "core/memory/coerce.h"
+#include "core/memory/string_class.h"
 
 using namespace vsub;
 
@@ -269,6 +271,7 @@ s_object *element(s_object *x, s_object **subs, long count, s_object *value, s_e
   if (data->mode == S_MODE_NAME || data->mode == S_MODE_SYSTEM)
     S_error_ev(ev, "Can't take elements of objects with mode  \"%s\"", token_name(data->mode, ev));
   if (count < 1) return x;
+  if (is_string_object(data, ev)) return subset_string(data, subs[0], setting ? value : nullptr);
   bool rec = s_has_components(data->mode);
   if (!s_is_atomic_mode(data->mode) && !rec)
     S_error_ev(ev, "Can't take elements of objects with mode  \"%s\"", token_name(data->mode, ev));

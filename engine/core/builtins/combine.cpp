@@ -32,6 +32,7 @@
 #include "core/memory/append.h"
 #include "core/memory/names.h"
 #include "core/memory/refcount.h"
+#include "core/memory/string_class.h"
 #include "core/parse/tokens.h"
 #include "core/parse/trees.h"
 
@@ -67,6 +68,7 @@ bool absent(const s_object *x) {
 // structure by its data part), any other object by its data part.
 s_object *stand_in(s_object *e, s_evaluator *ev) {
   if (!e) return nullptr;
+  if (is_string_object(e, ev)) return s_string_to_character(e);
   if (e->mode == S_MODE_STRUCTURE) return bi::data_part(e, ev);
   return e;
 }
@@ -114,7 +116,16 @@ struct Stats {
   long mode = S_MODE_NULL;
   long length = 0;
   bool named = false;
+  int string_flags = 0;  // 1 a "string" element, 2 one with a string table, 4 one with levels
 };
+
+// The string flags an element contributes.
+int string_flags(s_object *e, s_evaluator *ev) {
+  if (!is_string_object(e, ev)) return 0;
+  s_object *table, *levels;
+  get_string_slots(e, nullptr, nullptr, &table, &levels);
+  return 1 | (table->length > 0 ? 2 : 0) | (levels->length > 2 && levels->value.Long[2] > 0 ? 4 : 0);
+}
 
 void c_stats(s_object *x, Stats &st, bool want_names, bool recursive, s_evaluator *ev) {
   long raw_count = 0, raw_length = 0;
@@ -123,6 +134,7 @@ void c_stats(s_object *x, Stats &st, bool want_names, bool recursive, s_evaluato
     if (absent(e)) continue;
     s_object *v = stand_in(e, ev);
     if (!v) continue;
+    st.string_flags |= string_flags(e, ev);
     if (want_names && !st.named && tag_of(e)[0]) st.named = true;
     if (recursive && walkable(v)) {
       c_stats(v, st, want_names, recursive, ev);
@@ -283,6 +295,13 @@ s_object *combine(s_object *x, int recursive, s_object *names, s_evaluator *ev) 
   if (st.length == 0) return result;
   s_object *nm = st.named ? alcvec(S_MODE_CHARACTER, st.length, ev) : nullptr;
   c_data(result, nm, 0, x, recursive != 0, ev);
+  if (st.string_flags && result->mode == S_MODE_CHARACTER) {
+    // Strings combined with strings stay strings (a string object has no
+    // names to carry).
+    s_object *unique = S_LOGICAL_VECTOR((st.string_flags & 2) ? 1 : 0, ev);
+    s_object *levels = (st.string_flags & 4) ? S_LOGICAL_VECTOR(1, ev) : nullptr;
+    return s_character_to_string(result, unique, levels, nullptr);
+  }
   if (nm) set_names(result, nm, ev);  // gives result its names in place
   return result;
 }

@@ -16,6 +16,7 @@
 #include "core/builtins/subscript.h"
 #include "core/memory/append.h"
 #include "core/memory/coerce.h"
+#include "core/memory/string_class.h"
 
 using namespace vsub;
 
@@ -183,6 +184,7 @@ s_object *set_tsp(s_object *x, s_object *value, s_evaluator *ev) {
 }
 
 s_object *get_levels(s_object *x, s_evaluator *ev) {
+  if (is_string_object(x, ev)) return get_string_levels(x);
   if (!is_structure(x)) return blt_in_NULL;
   s_object *c = xact_comp(x, Label_name, ev);
   return c ? c : blt_in_NULL;
@@ -197,6 +199,11 @@ void ok_levels(s_object *codes, long n, s_evaluator *ev) {
 }
 
 s_object *set_levels(s_object *x, s_object *value, s_evaluator *ev) {
+  if (is_string_object(x, ev)) {
+    s_object *r = set_string_levels(x, null_value(value) ? S_INTEGER_VECTOR(0, ev) : value);
+    if (r != x) take_header(x, r, ev);
+    return value;
+  }
   long pos = is_structure(x) ? x_which_comp(Label_name, x, ev) : 0;
   if (null_value(value)) {
     if (pos > 0) {
@@ -279,6 +286,7 @@ s_object *set_mode(s_object *x, s_object *value, s_evaluator *ev) {
 
 long get_length2(s_object *x, s_evaluator *ev) {
   if (!x) return 0;
+  if (is_string_object(x, ev)) return x->value.tree[offsets_slot - 1]->length;
   if (is_structure(x)) return x->length > 0 ? x_data_slot(x, nullptr, ev)->length : 0;
   return x->length;
 }
@@ -290,6 +298,18 @@ s_object *get_length(s_object *x, s_evaluator *ev) {
 }
 
 void set_length1(s_object *x, long n, s_evaluator *ev) {
+  if (is_string_object(x, ev)) {
+    // The strings are the offsets: new strings are missing.
+    s_object *o = x->value.tree[offsets_slot - 1];
+    if (o->length == n) return;
+    s_copy_if_needed(x, x->Type == S_HDR_REFERENCE, ev);
+    s_object *c = alcvec(S_MODE_INTEGER, n, ev);
+    long keep = std::min(n, o->length);
+    if (keep > 0) std::memcpy(c->value.Long, o->value.Long, sizeof(s_int) * static_cast<size_t>(keep));
+    for (long i = keep; i < n; i++) c->value.Long[i] = S_INT_NA;
+    s_set_string_slot(x, offsets_slot, c, ev);
+    return;
+  }
   s_object *t = is_structure(x) ? x_data_slot(x, nullptr, ev) : x;
   if (t->length == n) return;
   if (n < min_length(t->mode))

@@ -13,9 +13,11 @@
 #include "core/builtins/attributes.h"
 #include "core/builtins/na.h"
 #include "core/builtins/object_util.h"
+#include "core/builtins/string_subset.h"
 #include "core/evaluator/eval.h"
 #include "core/memory/append.h"
 #include "core/memory/coerce.h"
+#include "core/memory/string_class.h"
 
 using namespace vsub;
 
@@ -83,6 +85,11 @@ s_object *set_scalar_element(s_object *x, int position, s_object *value, int kee
       take_header(x, c, ev);
     }
     if (common != value->mode && s_is_atomic_mode(common)) value = coevec(value, common, 0, 1, ev);
+  }
+  if (is_string_object(x, ev)) {
+    s_object *at = S_INTEGER_VECTOR(position < 0 ? get_length2(x, ev) + 1 : position + 1, ev);
+    subset_string(x, at, value);
+    return x;
   }
   long pos = position < 0 ? x->length : position;
   long old = x->length;

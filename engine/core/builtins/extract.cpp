@@ -19,11 +19,13 @@
 
 #include "core/builtins/attributes.h"
 #include "core/builtins/combine.h"
-#include "core/databases/lookup.h"
 #include "core/builtins/na.h"
 #include "core/builtins/object_util.h"
+#include "core/builtins/string_subset.h"
+#include "core/databases/lookup.h"
 #include "core/memory/append.h"
 #include "core/memory/coerce.h"
+#include "core/memory/string_class.h"
 
 using namespace vsub;
 
@@ -360,6 +362,11 @@ s_object *subset(s_object *x, s_object **subs, long count, s_object *value, s_ev
     count--;
   }
   s_object *dim = is_structure(x) ? get_dim(x, ev) : blt_in_NULL;
+  // A string object selects among its strings.
+  if (is_string_object(x, ev) && count <= 1) {
+    s_object *r = subset_string(x, count == 1 ? subs[0] : nullptr, replacing ? value : nullptr);
+    return replacing ? x : r;
+  }
   long dm = Data_mode(x, ev);
   if (dm == S_MODE_NAME || dm == S_MODE_SYSTEM) {
     S_warning_ev(ev, "Subsets not meaningful for mode \"%s\"", token_name(x->mode, ev));

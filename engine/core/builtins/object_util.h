@@ -56,7 +56,7 @@ inline bool vector_class(const s_object *x, s_evaluator *ev) {
   static const char *const ok[] = {"vector", "structure", "named", "matrix", "array", "ts",
                                    "factor", "ordered", "list", "character", "numeric",
                                    "integer", "logical", "complex", "single", "raw", "NULL",
-                                   "double", "expression", "call", nullptr};
+                                   "double", "expression", "call", "string", nullptr};
   for (int i = 0; ok[i]; i++)
     if (std::strcmp(x->Class->name, ok[i]) == 0) return true;
   // Otherwise the class's definition decides: virtual, or extending "vector".

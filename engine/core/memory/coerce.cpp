@@ -24,12 +24,13 @@
 #include "core/builtins/na.h"
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/errors.h"
-#include "core/evaluator/frames.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/evaluator.h"
+#include "core/evaluator/frames.h"
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
 #include "core/memory/refcount.h"
+#include "core/memory/string_class.h"
 #include "core/parse/deparse.h"
 #include "core/parse/tokens.h"
 
@@ -491,6 +492,11 @@ s_object *coedata(s_object *obj, long mode, int fail, int copy, s_evaluator *ev)
 s_object *coevec(s_object *obj, long mode, int fail, int copy, s_evaluator *ev) {
   if (ev->_S_options && ev->_S_options->Check) Sanity(obj, "Vector argument to coevec", ev);
   if (copy == 63) copy = obj->frame ? 1 : 0;
+  // A "string" object stands for the character vector of its strings.
+  if (obj->mode > S_MODE_CHARACTER && obj->mode != S_MODE_STRUCTURE && is_string_object(obj, ev)) {
+    s_object *chars = s_string_to_character(obj);
+    return mode == S_MODE_CHARACTER || mode == S_MODE_ANY ? chars : coedata(chars, mode, fail, 0, ev);
+  }
   if (obj->mode != S_MODE_STRUCTURE) return coedata(obj, mode, fail, copy, ev);
   if (obj->length == 0)
     S_error_ev(ev, "Invalid structure (class \"%s\"): no data",
