@@ -95,14 +95,24 @@ void builtin_representation(s_evaluator *ev) {
     proto->value.tree[i] = v;
   }
   proto->Class = c;
+  // The representation counts as found, so that the class layer does not
+  // look for it again in the meta databases and find nothing.
+  if (!c->meta_name) {
+    c->meta_name = static_cast<char *>(S_ok_calloc(std::strlen(c->name) + 3, 1, ev));
+    std::memcpy(c->meta_name, "C#", 2);
+    std::memcpy(c->meta_name + 2, c->name, std::strlen(c->name));
+  }
+  c->Virtual = 0;
   c->slot_names = names;
   c->nslots = 4;
   c->prototype = proto;
   set_alloc(old, ev);
 }
 
+// The class is made on first use, and again after the class layer has
+// dropped its representation (it does so once the databases are attached).
 void ready(s_evaluator *ev) {
-  if (!class_ready) init_string_class(ev);
+  if (!class_ready || !s_string_class->prototype || !s_string_class->slots_table) init_string_class(ev);
 }
 
 inline s_int *words(s_object *t) { return t->value.Long; }
@@ -298,9 +308,10 @@ void init_string_class(s_evaluator *ev) {
 
 // True for an object of the class "string" (its strings live in slots).
 int is_string_object(s_object *x, s_evaluator *ev) {
-  if (!x || x->mode <= S_MODE_CHARACTER || x->mode == S_MODE_RAW || !x->Class) return 0;
+  if (!x || x->mode <= S_MODE_CHARACTER || x->mode == S_MODE_RAW || !x->Class || !x->Class->name) return 0;
+  if (x->Class->name[0] != 's' || std::strcmp(x->Class->name, "string") != 0) return 0;
   ready(ev);
-  return x->Class == s_string_class;
+  return 1;
 }
 
 void get_string_slots(s_object *object, s_object **offsets, s_object **text, s_object **string_table,
