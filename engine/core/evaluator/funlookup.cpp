@@ -27,6 +27,7 @@
 #include "core/memory/index_table.h"
 #include "core/memory/move.h"
 #include "core/memory/refcount.h"
+#include "core/parse/tokens.h"
 
 int S_CallbackFrequency = 20;
 unsigned long fun_search_generation = 1;
@@ -70,31 +71,55 @@ s_object *search_list_fun(s_name *name, s_object **body, s_object **record, s_na
 long (*WhileEvaluatingCallback)(void) = nullptr;
 int nTimesCalled = 0;
 
+/* function_and_body, with a plain function read directly when no name
+ * table is asked for. */
+inline s_object *fun_and_body(s_object *v, s_object **body, s_object **record, s_name_table **table,
+                              s_evaluator *ev) {
+  if (v->mode != S_MODE_FUNCTION || table) return function_and_body(v, body, record, table, ev);
+  if (record) *record = nullptr;
+  if (body) {
+    s_object *b = s_el(v, v->length - 1);
+    if (b->mode == TOK_COMMENT_EXPR && b->length > 1) b = s_el(b, 1);
+    *body = b;
+  }
+  return v;
+}
+
 /* Steps 1 to 3 of the look-up: local, closure or frame 1, own database. */
 s_object *find_fun_near(s_name *name, s_object **body, s_object **record, s_name_table **table,
                         s_evaluator *ev) {
   long cur = ev->_Nframe;
   if (cur >= 1) {
-    s_object *v = find_local(name, nullptr, ev);
+    /* A name the frame's table does not hold is no local: find_local would
+     * say so after the same look-up. */
+    s_name_table *tc = ev->_f_tables[cur];
+    s_object *v;
+    if (tc && !name_lookup(name, tc, nullptr)) {
+      ev->_last_local_index = 0;
+      v = nullptr;
+    } else {
+      v = find_local(name, nullptr, ev);
+    }
     if (v) {
-      s_object *f = function_and_body(v, body, record, table, ev);
+      s_object *f = fun_and_body(v, body, record, table, ev);
       if (f) return f;
     }
   }
   if (ev->_eval_open) {
     s_object *v = S_closure_getFrameClosureLookupVar(name, cur, ev);
     if (!v && ev->_Frames->length >= 1) {
-      /* frame_lookup(name, 1) read directly */
+      /* frame_lookup(name, 1) read directly; frame 1's object is the first
+       * of the frame objects */
       s_name_table *t1 = ev->_evArenas ? ev->_f_tables[1] : frame_table(1, ev);
       long slot = t1 ? static_cast<long>(name_lookup(name, t1, nullptr)) : 0;
-      s_object *f1 = slot ? get_frame_pointer(1, ev) : nullptr;
+      s_object *f1 = slot ? ev->_Frames->value.tree[0] : nullptr;
       if (f1 && slot <= f1->length && f1->value.tree) {
         s_object *el = f1->value.tree[slot - 1];
         v = el == unset_variable ? nullptr : el;
       }
     }
     if (v) {
-      s_object *f = function_and_body(v, body, record, table, ev);
+      s_object *f = fun_and_body(v, body, record, table, ev);
       if (f) return f;
     }
   }
