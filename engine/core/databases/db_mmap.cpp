@@ -15,9 +15,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "core/builtins/mode_size.h"
 #include "core/connections/newio.h"
+#include "core/databases/db_read.h"
+#include "core/databases/db_table.h"
+#include "core/databases/lookup.h"
+#include "core/databases/object_file.h"
 #include "core/evaluator/errors.h"
+#include "core/evaluator/eval.h"
+#include "core/evaluator/match.h"
 #include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
 #include "core/memory/mmap.h"
@@ -25,6 +34,7 @@
 
 s_data_objects_struct S_data_objects = {nullptr, 0, 0, 0, nullptr, 0, 8};
 const char *cur_path = nullptr;
+int s_writing_direct_vector = 0;
 
 void *db_open_mmap(long count, long size, S_newio_FILE *stream, s_evaluator *ev) {
   if (!ev) ev = S_evaluator;
@@ -112,5 +122,127 @@ s_object *s_map_data(S_newio_FILE *stream, long mode, long length, const char *p
   v->map = m;
   v->nalloc = length;
   v->length = length;
+  return v;
+}
+
+/* ---- direct vectors: vectors whose data are their file ------------------------- */
+
+namespace {
+
+/* For one read: every mappable vector is mapped, shared with its file. */
+struct shared_mapping {
+  long threshold = mmap_threshold;
+  int flags = mmap_flags, prot = mmap_protection;
+  shared_mapping() {
+    mmap_threshold = 0;
+    mmap_flags = MAP_SHARED;
+    mmap_protection = PROT_READ | PROT_WRITE;
+  }
+  ~shared_mapping() {
+    mmap_threshold = threshold;
+    mmap_flags = flags;
+    mmap_protection = prot;
+  }
+};
+
+const char *mode_text(long mode, s_evaluator *ev) {
+  const char *t = mode >= 0 && mode <= S_LAST_TOKEN ? token_name(mode, ev) : nullptr;
+  return t ? t : "<unknown>";
+}
+
+long search_slot(long position, s_evaluator *ev) {
+  if (position < 1 || position > ev->_end_search_data || !ev->_search_data_index) return S_DB_NONE;
+  long slot = ev->_search_data_index[position - 1];
+  return db_entry(slot) ? slot : S_DB_NONE;
+}
+
+}  // namespace
+
+s_object *do_direct_vector(const char *name, long mode, long length, long db, s_evaluator *ev) {
+  if (!ev) ev = S_evaluator;
+  if (mode < 0 || mode > 9 || !mappable_modes[mode]) {
+    if (S_newio_stderr) S_newio_fprintf(S_newio_stderr, "Only non-pointer modes can be mmaped, not \"%s\"\n", mode_text(mode, ev));
+    return nullptr;
+  }
+  if (length < 0) S_error_ev(ev, "Invalid length (%ld)", length);
+  s_object *v = alcvec(mode, 0, ev);
+  v->value.Long = nullptr;  // no data: the file holds them
+  v->length = v->nalloc = length;
+  v->name = const_cast<char *>(make_name(name, ev)->text);
+  {
+    struct writing {
+      writing() { s_writing_direct_vector = 1; }
+      ~writing() { s_writing_direct_vector = 0; }
+    } w;
+    db_put_data(name, db, v, ev);
+  }
+  s_object *obj;
+  {
+    shared_mapping shared;
+    obj = read_in_db(make_name(name, ev), db, 1, 1, ev);
+  }
+  if (!obj || (length > 0 && !obj->map))
+    S_error_ev(ev, "internal error: failed to map to file (mode \"%s\", length %ld)", mode_text(mode, ev), length);
+  return obj;
+}
+
+s_object *get_s_data(const char *name, const char *mode_name, long length, long db, long frame, s_evaluator *ev) {
+  if (!ev) ev = S_evaluator;
+  long mode = mode_lookup(mode_name, ev);
+  if (mode == S_MODE_UNKNOWN || mode < 0) {
+    if (S_newio_stderr) S_newio_fprintf(S_newio_stderr, "Mode \"%s\" unknown\n", mode_name ? mode_name : "");
+    return nullptr;
+  }
+  long old = set_alloc(frame, ev);
+  struct restore {
+    long old;
+    s_evaluator *ev;
+    ~restore() { set_alloc(old, ev); }
+  } r{old, ev};
+  s_object *v = do_direct_vector(name, mode, length, db, ev);
+  if (v && v->map) move_mapped_data(v, ev);
+  return v;
+}
+
+s_object *direct_vector(s_object *name, s_object *length, s_object *init, s_object *keep, s_object *database) {
+  s_evaluator *ev = S_evaluator;
+  (void)keep;  // the map stays with the database's object (see db_mmap.h)
+  if (!name || name->mode != S_MODE_CHARACTER || name->length != 1 || !name->value.Char[0][0])
+    S_error_ev(ev, "invalid name for memory mapped object");
+  long n = long_value(length, nullptr, ev);
+  if (n < 0) S_error_ev(ev, "Invalid length (%ld)", n);
+  if (init && init->mode == S_MODE_STRUCTURE && init->length > 0) init = init->value.tree[0];
+  long mode = init ? init->mode : S_MODE_NULL;
+  long size = mode >= 0 && mode <= 9 && mappable_modes[mode] ? s_map_element_size(static_cast<int>(mode)) : 0;
+  long slot = search_slot(long_value(database, nullptr, ev), ev);
+  if (slot == S_DB_NONE) S_error_ev(ev, "invalid database for memory mapped object");
+  if (!size) {
+    do_direct_vector(name->value.Char[0], mode, n, slot, ev);  // reports the mode
+    return blt_in_NULL;
+  }
+  if (n > LONG_MAX / size) S_error_ev(ev, "Invalid length (%ld)", n);
+  long bytes = n * size;
+  s_object *v;
+  bool mapped = bytes >= mmap_threshold;
+  if (!mapped) {
+    S_warning_ev(ev, "Object will not be memory mapped (%ld bytes, less than %ld)", bytes, mmap_threshold);
+    v = alcvec(mode, n, ev);
+  } else {
+    v = do_direct_vector(name->value.Char[0], mode, n, slot, ev);
+    if (!v) return blt_in_NULL;
+  }
+  // init's values repeated: its bytes first, then the filled part doubled
+  char *data = reinterpret_cast<char *>(v->value.Long);
+  long filled = init->value.Long ? std::min(bytes, init->length * size) : 0;
+  if (filled > 0) std::memcpy(data, init->value.Long, static_cast<size_t>(filled));
+  while (filled > 0 && filled < bytes) {
+    long c = std::min(filled, bytes - filled);
+    std::memcpy(data + filled, data, static_cast<size_t>(c));
+    filled += c;
+  }
+  if (!mapped) {
+    long first = search_slot(1, ev);
+    if (first != S_DB_NONE) db_put_data(name->value.Char[0], first, v, ev);
+  }
   return v;
 }

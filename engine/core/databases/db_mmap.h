@@ -32,6 +32,9 @@ typedef struct s_data_objects_struct {
 } s_data_objects_struct;
 
 extern s_data_objects_struct S_data_objects;
+/* Set while do_direct_vector stores its vector: the writer then stores a
+ * vector without data as zeros held by the file, to be mapped. */
+extern int s_writing_direct_vector;
 /* The path of the file being mapped (for the map record and its access test). */
 extern const char *cur_path;
 
@@ -48,6 +51,24 @@ S_EXPORT void *db_maybe_mmap(long count, long element_size, struct s_evaluator *
  * stream's current position. */
 S_EXPORT s_object *s_map_data(struct S_newio_FILE *stream, long mode, long length, const char *path,
                               struct s_evaluator *ev);
+
+/* Direct vectors: vectors whose data are a shared map of their object file
+ * in a database, so that writing the data writes the file.  do_direct_vector
+ * stores a vector of the mode and length (zeros, written without memory)
+ * under the name in database slot db and returns it read back mapped; a mode
+ * that cannot be mapped is reported on the standard error stream and gives
+ * null.  get_s_data does the same for a mode name with the given storage
+ * frame current.  direct_vector (from S: name, length, init, keep, database
+ * position) fills the new vector with init's values repeated; below the
+ * mapping threshold it warns and stores an ordinary vector in database 1.
+ * The map stays with the database's object whatever keep says, so that the
+ * object the database holds never outlives its data. */
+S_EXPORT s_object *do_direct_vector(const char *name, long mode, long length, long db,
+                                    struct s_evaluator *ev);
+S_EXPORT s_object *get_s_data(const char *name, const char *mode_name, long length, long db, long frame,
+                              struct s_evaluator *ev);
+S_EXPORT s_object *direct_vector(s_object *name, s_object *length, s_object *init, s_object *keep,
+                                 s_object *database);
 
 #ifdef __cplusplus
 }

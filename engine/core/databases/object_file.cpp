@@ -21,6 +21,7 @@
 #include "core/databases/object_file.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -230,7 +231,8 @@ void read_values_r(rfile *r, s_object *obj, long depth, s_evaluator *ev);
 void *map_values(rfile *r, long n, long es, s_evaluator *ev) {
   if (r->swap || r->width != 8) return nullptr;
   if (!r->stream) {
-    int d = dup(r->fd);
+    /* a shared map writes its file: it needs the file open for writing */
+    int d = (mmap_flags & 0xF) == S_MAP_KIND_SHARED ? ::open(r->path.c_str(), O_RDWR | O_CLOEXEC) : dup(r->fd);
     if (d < 0) return nullptr;
     r->stream = S_newio_fdopen(d, "r");
     if (!r->stream) {
@@ -528,8 +530,18 @@ off_t put_values_w(wfile *w, s_object *obj, long nest) {
   if (es) {
     if (mode != S_MODE_RAW) pad(w, es);
     off_t at = wpos(w);
-    if (n > 0 && !obj->value.Long)
-      S_error_ev(ev, "Can't write object %s (its data are not in memory)", w->name.c_str());
+    if (n > 0 && !obj->value.Long) {
+      /* A direct vector being made has no data: its values are zeros that
+       * the file holds without writing them, to be mapped.  Any other vector
+       * without data is refused (its values would silently become zeros). */
+      if (!s_writing_direct_vector || mode > 9 || !mappable_modes[mode] || n > (LONG_MAX - at) / es)
+        S_error_ev(ev, "Can't write object %s (its data are not in memory)", w->name.c_str());
+      flush(w, "growing file map");
+      off_t end = at + static_cast<off_t>(n) * es;
+      if (ftruncate(w->fd, end) != 0 || lseek(w->fd, end, SEEK_SET) != end) badwrite(w, "growing file map");
+      w->flushed = end;
+      return at;
+    }
     if (n > 0) put(w, obj->value.Long, static_cast<size_t>(n) * es, "data values");
     return at;
   }

@@ -28,4 +28,12 @@ all(w[c(1, 2000000)] == c(1, 2000000))
 x[4:6]
 detach(2)
 sum(w) == 2000001000000
+attach("d2", pos = 2)
+d <- .Call("direct_vector", "dv", 200000, c(1, 2, 3), TRUE, 2)
+.Call("s_c_mmap", get("dv", where = 2))[[1]]
+detach(2)
+attach("d2", pos = 2)
+all(get("dv", where = 2)[1:8] == c(1, 2, 3, 1, 2, 3, 1, 2))
+sum(get("dv", where = 2)) == 399999
+detach(2)
 invisible(.C("S_mmap_ctl", threshold = old, apply = 1L))

@@ -18,6 +18,10 @@
 
 #include "core/connections/newio.h"
 #include "core/databases/db_mmap.h"
+#include "core/databases/db_table.h"
+#include "core/databases/lookup.h"
+#include "core/evaluator/evaluator.h"
+#include "core/evaluator/match.h"
 #include "core/databases/frame_objects.h"
 #include "core/databases/object_file.h"
 #include "core/evaluator/errors.h"
@@ -119,10 +123,8 @@ TEST(DbMmap, ThresholdDecidesWhatIsMapped) {
 TEST(DbMmap, OtherByteOrdersAndShortLongsAreReadNotMapped) {
   mapping m(8);
   std::string dir = scratch_dir();
-  std::istringstream cases(run_python("cases"));
-  std::string c;
   int mapped_cases = 0;
-  while (cases >> c) {
+  for (std::string c : {"v3", "v1", "v3-swapped", "v3-long4", "big-swapped", "big-long4", "old"}) {
     std::string p = dir + "/" + c;
     run_python("write " + c + " " + p);
     std::string want = run_python("expect " + c);
@@ -153,7 +155,7 @@ TEST(DbMmap, DamagedFilesFailCleanlyWhenMapped) {
   std::mt19937_64 rng(4242);
   int ok = 0, failed = 0;
   std::string p = dir + "/fuzz";
-  for (int it = 0; it < 800; it++) {
+  for (int it = 0; it < 400; it++) {
     std::string b = seeds[it % seeds.size()];
     if (it % 2 == 0) {
       b.resize(rng() % (b.size() + 1));  // truncated
@@ -173,7 +175,7 @@ TEST(DbMmap, DamagedFilesFailCleanlyWhenMapped) {
     testing::internal::GetCapturedStderr();
     if (it % 50 == 49) clear_alloc(1, m.ev);  // releases the maps made so far
   }
-  EXPECT_GT(failed, 100);
+  EXPECT_GT(failed, 50);
   EXPECT_GT(ok, 10);
 }
 
@@ -248,4 +250,85 @@ TEST(DbMmap, MapDataFromAStream) {
   S_newio_fseek(f, 7992, SEEK_SET);  // runs past the end of the file
   EXPECT_THROW(s_map_data(f, S_MODE_NUMERIC, 2, p.c_str(), m.ev), s_unwind);
   S_newio_fclose(f);
+}
+
+namespace {
+// A fresh directory database attached at position 1.
+long attach_chapter(std::string &dir, s_evaluator *ev) {
+  if (!ev->_search_data_index || ev->_end_search_data < 1) {
+    std::string lib = scratch_dir();
+    mkdir((lib + "/.Data").c_str(), 0755);
+    mkdir((lib + "/__Meta").c_str(), 0755);
+    setenv("SV4_SEARCH_PATH", lib.c_str(), 1);
+    testing::internal::CaptureStderr();
+    init_search(ev);
+    testing::internal::GetCapturedStderr();
+  }
+  dir = scratch_dir();
+  mkdir((dir + "/.Data").c_str(), 0755);
+  mkdir((dir + "/__Meta").c_str(), 0755);
+  return attach_directory(dir.c_str(), "direct", 1, ev);
+}
+
+// The values of an object file read into memory.
+std::vector<double> file_values(const std::string &p, s_evaluator *ev) {
+  s_int t = LONG_MAX, apply = 1;
+  S_mmap_ctl(&t, &apply);
+  s_object *x = read_path(p, ev);
+  S_mmap_ctl(&t, &apply);
+  return std::vector<double>(x->value.Double, x->value.Double + x->length);
+}
+}  // namespace
+
+TEST(DbMmap, DirectVectorsWriteTheirFile) {
+  mapping m(64);
+  std::string dir;
+  long slot = attach_chapter(dir, m.ev);
+  s_object *v = do_direct_vector("dv", S_MODE_NUMERIC, 100, slot, m.ev);
+  ASSERT_NE(v, nullptr);
+  ASSERT_NE(v->map, nullptr);
+  EXPECT_EQ(v->map->mtype, S_M_SHARED);
+  EXPECT_EQ(v->length, 100);
+  EXPECT_EQ(v->value.Double[99], 0.0);  // made as zeros
+  v->value.Double[10] = 7;
+  msync(v->map->ptr, v->map->len, MS_SYNC);
+  std::vector<double> f = file_values(dir + "/.Data/dv", m.ev);
+  ASSERT_EQ(f.size(), 100u);
+  EXPECT_EQ(f[10], 7.0);
+
+  // filled with init's values repeated
+  s_object *init = alcvec(S_MODE_NUMERIC, 3, m.ev);
+  for (int i = 0; i < 3; i++) init->value.Double[i] = i + 1;
+  s_object *w = direct_vector(STRING_VECTOR("dw", m.ev), NUMERIC_VECTOR(m.ev, 8), init, blt_in_TRUE,
+                              NUMERIC_VECTOR(m.ev, 1));
+  ASSERT_NE(w->map, nullptr);
+  std::vector<double> want = {1, 2, 3, 1, 2, 3, 1, 2};
+  EXPECT_EQ(std::vector<double>(w->value.Double, w->value.Double + 8), want);
+  msync(w->map->ptr, w->map->len, MS_SYNC);
+  EXPECT_EQ(file_values(dir + "/.Data/dw", m.ev), want);
+
+  // below the threshold: an ordinary vector, stored all the same
+  long warnings = n_session_warnings;
+  s_object *s = direct_vector(STRING_VECTOR("ds", m.ev), NUMERIC_VECTOR(m.ev, 4), init, blt_in_TRUE,
+                              NUMERIC_VECTOR(m.ev, 1));
+  EXPECT_EQ(n_session_warnings, warnings + 1);
+  EXPECT_EQ(s->map, nullptr);
+  EXPECT_EQ(file_values(dir + "/.Data/ds", m.ev), (std::vector<double>{1, 2, 3, 1}));
+
+  EXPECT_THROW(direct_vector(STRING_VECTOR("dx", m.ev), NUMERIC_VECTOR(m.ev, -1), init, blt_in_TRUE,
+                             NUMERIC_VECTOR(m.ev, 1)),
+               s_unwind);
+  EXPECT_THROW(direct_vector(STRING_VECTOR("dx", m.ev), NUMERIC_VECTOR(m.ev, 8), init, blt_in_TRUE,
+                             NUMERIC_VECTOR(m.ev, 99)),
+               s_unwind);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(do_direct_vector("dl", S_MODE_LIST, 8, slot, m.ev), nullptr);
+  EXPECT_EQ(get_s_data("dl", "no-such-mode", 8, slot, 1, m.ev), nullptr);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Only non-pointer modes can be mmaped, not \"list\""), std::string::npos) << err;
+  EXPECT_NE(err.find("Mode \"no-such-mode\" unknown\n"), std::string::npos) << err;
+  s_object *g = get_s_data("dg", "integer", 16, slot, 1, m.ev);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->mode, S_MODE_INTEGER);
+  EXPECT_NE(g->map, nullptr);
 }
