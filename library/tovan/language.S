@@ -20,7 +20,14 @@ assign <- function(x, value, frame, where)
 	if(missing(frame)) .Internal(assign(x, value), "S_assign", T, 0) else
 	.Internal(assign(x, value, frame), "S_assign", T, 0)
 parse <- function(file = "", n = -1, text = NULL, prompt = NULL)
-	.Internal(parse(text, n, prompt), "S_parse", T, 0)
+{
+	if(is.null(text)) .Internal(parse(file, n, prompt), "S_parse", T, 0)
+	else {
+		con <- textConnection(text)
+		on.exit(close(con))
+		.Internal(parse(con, n, prompt), "S_parse", T, 0)
+	}
+}
 deparse <- function(expr, short = F) .Internal(deparse(expr, short), "S_deparse", T, 0)
 
 # Further services of the evaluator's own records: string lengths, the

@@ -83,9 +83,15 @@ is.null <- function(x) length(x) == 0 && mode(x) == "NULL"
 identical <- function(x, y) .Call("s_identical_objects", x, y)
 sink <- function(file = "", append = F, pipe = F)
 {
-	if(length(file) != 1 || is.na(file))
-		stop("file must be a single file name or command (not NA)")
-	invisible(.C("S_sink", as.character(file), as.logical(pipe), as.logical(append)))
+	if(!is.character(file))
+		invisible(.Call("s_c_sink_ex", file, 1, if(append) "a" else "w"))
+	else if(missing(file) && .C("S_c_sink_num", n = integer(1))$n > 0)
+		invisible(.Call("s_c_sink", NULL, 1))
+	else {
+		if(length(file) != 1 || is.na(file))
+			stop("file must be a single file name or command (not NA)")
+		invisible(.C("S_sink", as.character(file), as.logical(pipe), as.logical(append)))
+	}
 }
 aperm <- function(a, perm)
 {

@@ -21,6 +21,7 @@
 #include "core/builtins/paths_temp.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,6 +30,7 @@
 #include <string>
 
 #include "core/builtins/attributes.h"
+#include "core/connections/tempnames.h"
 #include "core/evaluator/classes/class.h"
 #include "core/builtins/lists.h"
 #include "core/builtins/slots.h"
@@ -41,83 +43,6 @@
 #include "core/memory/append.h"
 #include "core/memory/coerce.h"
 #include "core/memory/refcount.h"
-
-namespace {
-
-// How many counter values fit in n digits, capped at 100000.
-long S_ndigits(long n) {
-  long r = 1;
-  for (long k = 0; k < n && k < 5; k++) r *= 10;
-  return r;
-}
-
-// The first name made from the template's first run of '#' characters,
-// counting up from one above *counter, that no file has; the file is
-// created empty so that the name stays ours.  Empty when the template has
-// no '#' or every number of the run's width is in use.
-std::string next_free_sequence_name(const char *t, s_int *counter) {
-  const char *hash = std::strchr(t, '#');
-  if (!hash) return "";
-  size_t at = static_cast<size_t>(hash - t), n = 0;
-  while (hash[n] == '#') n++;
-  long d = static_cast<long>(n < 5 ? n : 5);
-  if (*counter < 0 || *counter >= S_ndigits(static_cast<long>(n))) *counter = 0;
-  std::string name(t);
-  char digits[8];
-  std::snprintf(digits, sizeof digits, "%0*ld", static_cast<int>(d), static_cast<long>(*counter));
-  for (size_t k = 0; k < n; k++) name[at + k] = '0';
-  name.replace(at + n - static_cast<size_t>(d), static_cast<size_t>(d), digits);
-  for (;;) {
-    size_t k = at + n;  // one past the run's last digit
-    for (;;) {          // add one, carrying leftwards within the run
-      if (k == at) return "";
-      k--;
-      if (name[k] != '9') {
-        name[k]++;
-        break;
-      }
-      name[k] = '0';
-    }
-    struct stat st;
-    if (stat(name.c_str(), &st) == 0) continue;
-    int fd = open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
-    if (fd >= 0) {
-      close(fd);
-      return name;
-    }
-    if (errno == EEXIST) continue;  // taken since the look: on to the next number
-    return name;  // a name nobody has, though it cannot be created here
-  }
-}
-
-// The prefix letters that extend the system's six unique characters when a
-// template ends in more than six X's; advanced only when a name cannot be
-// made with the current letters.
-char mktempx_pfx[5] = "AAAA";
-
-// Advances the prefix like an odometer; ZZZZ wraps to AAAA.
-void bump_mktempx_pfx() {
-  for (int i = 3; i >= 0; i--) {
-    if (mktempx_pfx[i] != 'Z') {
-      mktempx_pfx[i]++;
-      return;
-    }
-    mktempx_pfx[i] = 'A';
-  }
-}
-
-// Puts the prefix letters before the last six of the p trailing X's and
-// lets the system make the last six unique, creating the file (mode 0600)
-// so that the name is ours.  False when no file could be made.
-bool mktempx_try(char *t, size_t len, size_t p) {
-  if (p > 6) std::memcpy(t + len - p, mktempx_pfx + 4 - (p - 6), p - 6);
-  int fd = mkstemp(t);
-  if (fd < 0) return false;
-  close(fd);
-  return true;
-}
-
-}  // namespace
 
 void S_matchpath(char **paths, s_int *n, char **table, s_int *m, s_int *flags, s_int *nflags, s_int *result) {
   for (s_int i = 0; i < *n; i++) {
@@ -134,27 +59,12 @@ void S_matchpath(char **paths, s_int *n, char **table, s_int *m, s_int *flags, s
   }
 }
 
-void S_mktempx(char **template_name) {
-  char *t = template_name[0];
-  if (!t) return;
-  size_t len = std::strlen(t), j = 0;
-  while (j < len && t[len - 1 - j] == 'X') j++;
-  size_t p = j < 10 ? j : 10;
-  std::string saved(t);
-  if (mktempx_try(t, len, p)) return;
-  if (p <= 6) {
-    t[0] = '\0';
-    return;
-  }
-  bump_mktempx_pfx();
-  std::memcpy(t, saved.c_str(), len + 1);
-  if (!mktempx_try(t, len, p)) t[0] = '\0';
-}
+void S_mktempx(char **template_name) { mktempx(template_name[0]); }
 
 void S_mktempseq(char **template_name, s_int *seq) {
-  const char *t = template_name[0] ? template_name[0] : "";
-  std::string name = next_free_sequence_name(t, seq);
-  template_name[0] = c_s_cpy(name.c_str(), S_evaluator);
+  char *name = mktempseq(template_name[0] ? template_name[0] : "", seq);
+  template_name[0] = c_s_cpy(name ? name : "", S_evaluator);
+  std::free(name);
 }
 
 s_object *S_qapply(s_object *x, s_object *expr, s_object *name, s_object *frame) {

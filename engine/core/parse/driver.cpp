@@ -11,6 +11,7 @@
 
 #include <cstring>
 
+#include "core/connections/connection.h"
 #include "core/connections/newio.h"
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/errors.h"
@@ -97,7 +98,7 @@ int do_parse(int mode, long count, s_object *out, s_evaluator *ev) {
   return 258;
 }
 
-s_object *parse_source_exprs(parse_source &src, long n, s_evaluator *ev, const char *prompt) {
+s_object *parse_source_exprs(parse_source &src, long n, s_evaluator *ev, const char *prompt, std::string *unread) {
   source_guard guard(&src, ev);
   if (prompt) guard.set_prompt(prompt);
   s_object *result = alcvec(TK_EXPRESSION, 0, ev);
@@ -120,6 +121,11 @@ s_object *parse_source_exprs(parse_source &src, long n, s_evaluator *ev, const c
     // other source gives the end-of-file object
     s_object *q = alcvec(src.is_stdin && lex_pending_comments().empty() ? TK_QUIT : TK_EOF, 0, ev);
     result = expression_append(result, q, ev);
+  }
+  if (unread) {
+    // the rest of the current line, then lines put back after a ";"
+    *unread = parse_unread_rest();
+    for (size_t i = src.next; i < src.lines.size(); i++) *unread += src.lines[i];
   }
   return result;
 }
@@ -177,18 +183,52 @@ std::vector<std::string> strings_of(s_object *v) {
 }
 }  // namespace
 
+namespace {
+
+/* Lines of a connection for the lexers: each line the line reader hands
+ * out, which ends with a newline. */
+bool connection_reader(void *data, std::string &line) {
+  s_connection *con = static_cast<s_connection *>(data);
+  char *l = con_get_line(con, 0, S_evaluator);
+  if (!l) return false;
+  line = l;
+  return true;
+}
+
+/* Opens a parse source that is a connection object or names a file; the
+ * flag says whether this call opened it. */
+s_connection *open_parse_connection(s_object *source, int *opened, s_evaluator *ev) {
+  s_connection *con = open_connection(nullptr, source, CON_READ, opened, ev->_standard_connections[0], ev);
+  if (!con || !is_open_con(con, CON_READ, 0, ev))
+    S_error_ev(ev, "Can't open source \"%s\"", con && con->description ? con->description : "");
+  return con;
+}
+
+bool names_stdin(s_object *source) {
+  return !source || source->mode == S_MODE_NULL || source->mode == S_MODE_MISSING ||
+         (source->mode == S_MODE_CHARACTER && source->length == 1 && !is_connection(source, S_evaluator) &&
+          source->value.Char[0] && !source->value.Char[0][0]);
+}
+
+}  // namespace
+
 s_object *S_parse(s_object *, s_object *args, s_evaluator *ev) {
   s_object *source = args && args->length >= 1 ? args->value.tree[0] : nullptr;
   s_object *nobj = args && args->length >= 2 ? args->value.tree[1] : nullptr;
   s_object *prompt = args && args->length >= 3 ? args->value.tree[2] : nullptr;
   parse_source src;
   long n;
-  if (!source || source->mode == S_MODE_NULL || source->mode == S_MODE_MISSING) {
+  s_connection *con = nullptr;
+  int opened = 0;
+  if (names_stdin(source)) {
     parse_source_stdin(src);  // the engine's standard input: one expression
     n = 1;
-  } else if (source->mode == S_MODE_CHARACTER) {
-    for (const std::string &l : strings_of(source)) src.add_text((l + "\n").c_str());
-    n = -1;
+  } else if (source->mode == S_MODE_CHARACTER || is_connection(source, ev)) {
+    con = open_parse_connection(source, &opened, ev);
+    src.reader = connection_reader;
+    src.reader_data = con;
+    src.description = con->description ? con->description : "";
+    n = opened || !con->rfile ? -1 : 1;
   } else {
     S_error_ev(ev, "Can't open source \"%s\"", "");
   }
@@ -199,7 +239,22 @@ s_object *S_parse(s_object *, s_object *args, s_evaluator *ev) {
       n = static_cast<long>(nobj->value.Double[0]);
   }
   const char *p = prompt && prompt->mode == S_MODE_CHARACTER && prompt->length >= 1 ? prompt->value.Char[0] : nullptr;
-  return parse_source_exprs(src, n, ev, p);
+  if (!con) return parse_source_exprs(src, n, ev, p);
+  s_object *result;
+  std::string rest;
+  try {
+    result = parse_source_exprs(src, n, ev, p, &rest);
+  } catch (...) {
+    if (opened) close_connection(con, ev);
+    throw;
+  }
+  // A connection opened here is closed; one that stays open keeps the
+  // unread rest of its last line for the next parse.
+  if (opened)
+    close_connection(con, ev);
+  else if (!rest.empty())
+    push_back_text(rest.c_str(), con, 0, 1, ev);
+  return result;
 }
 
 s_object *do_parse_lines(s_object *source, s_object *previous, s_object *, s_object *, s_object *) {

@@ -31,7 +31,8 @@ S_EXPORT void drop_new_lines(int kind, int c);
  * expression vector; a syntax error unwinds with the report. */
 s_object *parse_text(const char *text, long n, s_evaluator *ev);
 /* Parses expressions from a source set up by the caller. */
-s_object *parse_source_exprs(parse_source &src, long n, s_evaluator *ev, const char *prompt = nullptr);
+s_object *parse_source_exprs(parse_source &src, long n, s_evaluator *ev, const char *prompt = nullptr,
+                             std::string *unread = nullptr);
 
 /* What do_parse_lines finds in lines of text. */
 struct parse_lines_result {

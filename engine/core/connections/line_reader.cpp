@@ -1,0 +1,279 @@
+/*
+ * line_reader.cpp — reading lines from connections.
+ *
+ * One process-wide line-reader state (the connection being read, its
+ * stream, the line buffer and the field reader's position in it) serves
+ * the language's line reading, the parser's reader and scan.  Every line
+ * handed out ends with a newline and a NUL; carriage returns are removed.
+ * Push-back text is read before the stream.  On a non-blocking
+ * connection a partial last line is held back as push-back text until
+ * the rest arrives, and the read answers end of input for now.
+ *
+ * con_get_line makes a fresh buffer in the current storage frame for each
+ * call (so a caller may keep the line) and puts the previous buffer back
+ * afterwards, so a nested read leaves an outer scan's buffer alone.
+ */
+#include "core/connections/connection.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "core/connections/host_services.h"
+#include "core/evaluator/errors.h"
+#include "core/evaluator/evaluator.h"
+#include "core/memory/alloc.h"
+
+s_int s_warn_about_incomplete_last_line = 0;
+s_connection *cur_con = nullptr;
+
+namespace {
+
+S_newio_FILE *cur_stream = nullptr;  // the current input stream
+char *buf = nullptr;
+long line_len = 0;
+char *ptr = nullptr;
+int opened_here = 0;
+int file_eof = 0;
+long iline = 0, iitem = 0;
+int exit_on_empty = 0;
+
+struct saved_buffer {
+  char *buf, *ptr;
+  long line_len;
+};
+
+// Saves the reader buffer and makes a fresh one of `size` bytes.
+saved_buffer new_buffer(long size, s_evaluator *ev) {
+  saved_buffer saved{buf, ptr, line_len};
+  if (size <= 2) size = 4098;
+  buf = static_cast<char *>(S_alloc(size, 1, ev));
+  line_len = size - 2;
+  buf[line_len] = '\n';
+  ptr = buf + line_len;
+  return saved;
+}
+
+void restore_buffer(const saved_buffer &s) {
+  buf = s.buf;
+  ptr = s.ptr;
+  line_len = s.line_len;
+}
+
+// Stores c at position n, growing the buffer first when it is full.
+void put_char(long n, int c, s_evaluator *ev) {
+  if (n >= line_len) flex_buf(n, ev);
+  buf[n] = static_cast<char>(c);
+}
+
+void save_if_copy(s_connection *con, s_evaluator *ev) {
+  if (con && lookup_connection(con) != con) save_connection(con, ev);
+}
+
+}  // namespace
+
+void flex_buf(long, s_evaluator *ev) {
+  long offset = ptr ? ptr - buf : 0;
+  long n = 2 * line_len + 2;
+  char *grown = static_cast<char *>(S_alloc(n, 1, ev));
+  std::memcpy(grown, buf, static_cast<size_t>(line_len) + 2);
+  buf = grown;
+  ptr = buf + offset;
+  line_len *= 2;
+}
+
+char *s_get_line(s_evaluator *ev) {
+  s_connection *con = cur_con;
+  long n = 0;
+  bool newline = false;
+  if (con && con->rfile != cur_stream) cur_stream = con->rfile;
+  // pending push-back text first
+  if (con && con->put_back_len > 0) {
+    long k = 0;
+    const char *p = con->put_back_ptr;
+    while (k < con->put_back_len && p[k] != '\n') put_char(n++, p[k++], ev);
+    if (k < con->put_back_len) {
+      newline = true;
+      k++;
+    }
+    pop_back_text(con, k, ev);
+    save_if_copy(con, ev);
+  }
+  if (!newline && cur_stream && !(con && con == clipboard_connection)) {
+    if (con) {
+      con->incomplete = 0;
+      if (con->cur_mode == 2) ok_for_read(con, 1, 0, ev);
+    }
+    int c;
+    errno = 0;
+    while ((c = S_newio_getc(cur_stream)) != -1) {
+      if (c == '\n') {
+        newline = true;
+        break;
+      }
+      put_char(n++, c, ev);
+    }
+    if (!newline) {
+      bool eof = (cur_stream->flags & S_NEWIO_EOF) || errno == 0;
+      if (con && con->mode > 0 && (con->mode & CON_NONBLOCK) && (errno == EAGAIN || eof)) {
+        con->incomplete = static_cast<int>(n + 1);
+        if (n > 0) {
+          buf[n] = '\0';
+          push_back_text(buf, con, 0, 0, ev);
+          save_if_copy(con, ev);
+          n = 0;
+        }
+        S_newio_clearerr(cur_stream);
+      } else if (!eof) {
+        io_con = con;
+        io_err("Input error \"", cur_stream, ev);
+      } else if (n > 0 && s_warn_about_incomplete_last_line && con) {
+        con_warn(con, "incomplete last line");
+      }
+      cur_stream = nullptr;
+      opened_here = 0;
+    }
+  }
+  put_char(n, '\n', ev);
+  buf[n + 1] = '\0';
+  if (n == 0 && !newline) return nullptr;
+  S_dos_string_to_unix(buf);
+  return buf;
+}
+
+char *con_get_line(s_connection *con, long size, s_evaluator *ev) {
+  saved_buffer saved = new_buffer(size, ev);
+  cur_con = update_connection(con, CON_READ, ev);
+  opened_here = 0;
+  cur_stream = cur_con->rfile;
+  char *line;
+  try {
+    line = s_get_line(ev);
+  } catch (...) {
+    restore_buffer(saved);
+    throw;
+  }
+  restore_buffer(saved);
+  return line;
+}
+
+void con_get_all(s_connection *con, long size, s_evaluator *ev) {
+  saved_buffer saved = new_buffer(size, ev);
+  cur_con = update_connection(con, CON_READ, ev);
+  opened_here = 0;
+  cur_stream = cur_con->rfile;
+  long n = 0;
+  int c;
+  errno = 0;
+  while (cur_stream && (c = ok_getc(cur_stream, ev)) != -1) put_char(n++, c, ev);
+  if (cur_stream && (errno == EAGAIN || (cur_stream->flags & S_NEWIO_EOF) || errno == 0)) {
+    cur_con->incomplete = static_cast<int>(n + 1);
+    if (n > 0) {
+      buf[n] = '\0';
+      push_back_text(buf, cur_con, 0, cur_con == clipboard_connection, ev);
+      save_connection(cur_con, ev);
+    }
+    S_newio_clearerr(cur_stream);
+  } else if (cur_stream) {
+    io_con = cur_con;
+    restore_buffer(saved);
+    io_err("Input error \"", cur_stream, ev);
+  }
+  restore_buffer(saved);
+}
+
+s_connection *con_setup_input(s_object *obj, int *opened, s_evaluator *ev) {
+  int flag = 0;
+  s_connection *con = open_connection(nullptr, obj, CON_READ, &flag, ev->_standard_connections[0], ev);
+  cur_con = con;
+  opened_here = flag;
+  if (opened) *opened = flag;
+  if (!is_open_con(con, CON_READ, 0, ev)) con_err(con, "failed to open the connection for read");
+  if (flag) last_con_ptr = con;
+  cur_stream = con->rfile;
+  buf = static_cast<char *>(S_alloc(4098, 1, ev));
+  line_len = 4096;
+  buf[4096] = '\n';
+  ptr = buf + 4096;
+  file_eof = 0;
+  return con;
+}
+
+int igets(int keep_blank, s_evaluator *ev) {
+  for (;;) {
+    if (ev->_cur_interact && ev->_standard_connections[0] && cur_stream == ev->_standard_connections[0]->rfile) {
+      char prompt[40];
+      std::snprintf(prompt, sizeof prompt, "%ld: ", iitem);
+      command_prompt(prompt, ev->_S_stderr);
+    }
+    buf[line_len] = '\n';
+    iline++;
+    char *line = s_get_line(ev);
+    if (!line || (exit_on_empty && line[0] == '\n')) {
+      file_eof = 1;
+      return -1;
+    }
+    ptr = line;
+    while (*ptr == ' ' || *ptr == '\t' || *ptr == '\v' || *ptr == '\f' || *ptr == '\r') ptr++;
+    if (*ptr == '\n' && !keep_blank) continue;
+    ptr = line + 1;
+    return static_cast<unsigned char>(line[0]);
+  }
+}
+
+int skip_lines(long count, s_evaluator *ev) {
+  long k = 0;
+  while (k < count && igets(1, ev) != -1) k++;
+  static char empty[1] = {0};
+  ptr = empty;
+  return count >= 0 && k == count ? 1 : 0;
+}
+
+void command_prompt(const char *text, S_newio_FILE *stream) {
+  set_history_prompt();
+  S_newio_fputs(text, stream);
+  ok_flush(stream, S_evaluator);
+}
+
+void echo_to_input(s_evaluator *) {}
+
+void S_readline(char **line, s_int *status, char **prompt) {
+  s_evaluator *ev = S_evaluator;
+  if (ev->_cur_interact && prompt && *prompt) command_prompt(*prompt, ev->_S_stderr);
+  long size = 8192, n = 0;
+  char *b = static_cast<char *>(S_alloc(size, 1, ev));
+  int c;
+  bool ended = false;
+  for (;;) {
+    c = S_newio_getc(S_newio_stdin);
+    if (c == -1) {
+      ended = true;
+      break;
+    }
+    if (c == '\n') break;
+    if (n + 1 >= size) {
+      char *g = static_cast<char *>(S_alloc(2 * size, 1, ev));
+      std::memcpy(g, b, static_cast<size_t>(n));
+      b = g;
+      size *= 2;
+    }
+    b[n++] = static_cast<char>(c);
+  }
+  b[n] = '\0';
+  *line = b;
+  if (ended || n == 0) *status = -1;
+}
+
+void S_dos_string_to_unix(char *text) {
+  if (!text) return;
+  char *to = text;
+  for (char *from = text; *from; from++)
+    if (*from != '\r') *to++ = *from;
+  *to = '\0';
+}
+
+void S_set_s_warn_about_incomplete_last_line(s_int *value) {
+  s_int old = s_warn_about_incomplete_last_line;
+  if (*value >= 0) s_warn_about_incomplete_last_line = *value;
+  *value = old;
+}

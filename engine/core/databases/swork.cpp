@@ -1,0 +1,63 @@
+/*
+ * swork.cpp — choosing the session's working directory for files.
+ *
+ * Files the session makes for itself (unique temporary names, the echo
+ * fifos) go into init_swork: the directory of the database at search
+ * position 1 when that is a directory database, else the directory named
+ * by S_TMPDIR, with a warning; without either the session cannot write
+ * files and ends.  Whenever the choice changes, the "<temporary>"
+ * description is made and the evaluator gets a fresh error file.
+ */
+#include "core/databases/swork.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "core/connections/connection.h"
+#include "core/connections/error_text.h"
+#include "core/databases/db_table.h"
+#include "core/evaluator/errors.h"
+#include "core/evaluator/evaluator.h"
+
+char *init_swork = nullptr;
+
+namespace {
+
+// Closes the evaluator's error file (unless it is the message stream) and
+// installs a new scratch stream.
+void make_error_file(s_evaluator *ev) {
+  if (ev->_error_file && ev->_error_file != S_newio_stderr) S_newio_fclose(ev->_error_file);
+  ev->_error_file = s_make_temp_file(ev);
+}
+
+}  // namespace
+
+void set_init_swork(s_evaluator *ev) {
+  std::string before = init_swork ? init_swork : "";
+  std::string chosen;
+  if (ev->_search_data_index && ev->_end_search_data > 0) {
+    s_db_entry *db = db_entry(ev->_search_data_index[0]);
+    if (db && db->type == S_DB_DIRECTORY && db->path) chosen = db->path;
+  }
+  struct stat st;
+  if (chosen.empty() || stat(chosen.c_str(), &st) != 0) {
+    int err = errno;
+    const char *tmp = std::getenv("S_TMPDIR");
+    if (!chosen.empty())
+      S_warning("must use \"%s\" instead of \"%s\" for writing files: %s", tmp ? tmp : "$S_TMPDIR", chosen.c_str(),
+                std::strerror(err));
+    else
+      S_warning("no working data defined (!); using \"%s\" for output", tmp ? tmp : "$S_TMPDIR");
+    if (!tmp) S_terminate("$S_TMPDIR is not defined -- old Tovan script?");
+    chosen = tmp;
+  }
+  if (chosen == before) return;
+  std::free(init_swork);
+  init_swork = strdup(chosen.c_str());
+  init_temp_file(ev);
+  make_error_file(ev);
+}

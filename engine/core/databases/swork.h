@@ -1,0 +1,24 @@
+/*
+ * swork.h — the session's working directory for files (init_swork).
+ */
+#ifndef VOREL_CORE_DATABASES_SWORK_H
+#define VOREL_CORE_DATABASES_SWORK_H
+
+#include "core/s_types.h"
+
+#ifdef __cplusplus
+struct s_evaluator;
+extern "C" {
+#endif
+
+/* The directory where the session writes its files: the working
+ * database's directory, or S_TMPDIR; null until chosen. */
+extern char *init_swork;
+/* Chooses init_swork once the first task starts (see swork.cpp). */
+S_EXPORT void set_init_swork(struct s_evaluator *ev);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

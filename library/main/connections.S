@@ -1,0 +1,48 @@
+# Connections: files, pipes, fifos and text read as lines, each reached
+# through the engine's connection routine with its operation number.
+
+# Connection objects of each class; with an open mode the connection is
+# opened at once, otherwise only described.
+file <- function(description, open = "", blocking = T)
+	.Internal(file(description, open, blocking), "S_pipe", T, 10)
+pipe <- function(description, open = "", blocking = T)
+	.Internal(pipe(description, open, blocking), "S_pipe", T, 0)
+fifo <- function(description, open = "", blocking = T)
+	.Internal(fifo(description, open, blocking), "S_pipe", T, 20)
+textConnection <- function(object)
+	.Internal(textConnection(object), "S_pipe", T, 30)
+open <- function(con, open = "r", blocking = T)
+	.Internal(open(con, open, blocking, ""), "S_pipe", T, 40)
+close <- function(con, open = "*")
+	.Internal(close(con, open), "S_pipe", T, 3)
+isOpen <- function(con, open = "")
+	.Internal(isOpen(con, open), "S_pipe", T, 7)
+isIncomplete <- function(con) .Internal(isIncomplete(con), "S_pipe", T, 50)
+flush <- function(con) .Internal(flush(con), "S_pipe", T, 51)
+inputWaiting <- function(con) .Internal(inputWaiting(con), "S_pipe", T, 4)
+seek <- function(con, where = integer(0), rw = "")
+	.Internal(seek(con, where, rw), "S_pipe", T, 6)
+pushBack <- function(data, connection, newLine = T)
+	invisible(.Call("s_c_push_back", data, connection, newLine))
+pushBackLength <- function(con) .Internal(pushBackLength(con), "S_pipe", T, 9)
+uniqueFileName <- function(prefix = "S", directory = "")
+	.Call("make_unique_string", as.character(prefix), as.character(directory))
+
+# The standard connections now in force (sinks change them).
+stdin <- function() .Internal(stdin(), "S_pipe", T, 100)
+stdout <- function() .Internal(stdout(), "S_pipe", T, 101)
+stderr <- function() .Internal(stderr(), "S_pipe", T, 102)
+
+# Lines out and in: each string of text followed by sep; n lines (all
+# when n is negative), refusing a short read unless ok.
+writeLines <- function(text, con = stdout(), sep = "\n")
+	invisible(.Internal(writeLines(text, con, sep), "S_pipe", T, 1))
+readLines <- function(con = stdin(), n = -1, ok = T)
+	.Internal(readLines(con, n, ok), "S_pipe", T, 2)
+
+# One line typed at the terminal, after a prompt.
+readline <- function(prompt = "")
+{
+	r <- .C("S_readline", line = "", status = as.integer(0), as.character(prompt))
+	r$line
+}

@@ -1,0 +1,201 @@
+// Connection records, mode words, descriptor tags, push-back text, the
+// opening and sharing of file connections, and unique temporary names.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/connections/connection.h"
+#include "core/connections/tempnames.h"
+#include "core/evaluator/errors.h"
+#include "core/evaluator/evaluator.h"
+#include "core/evaluator/startup.h"
+#include "core/memory/alloc.h"
+#include "core/memory/append.h"
+
+namespace {
+struct Connections : testing::Test {
+  s_evaluator *ev = nullptr;
+  std::string dir;
+  void SetUp() override {
+    S_newio_initialize();
+    S_init(0, nullptr);
+    ev = S_evaluator;
+    connections_ready(ev);
+    char t[] = "/tmp/vorel_conn_XXXXXX";
+    ASSERT_NE(mkdtemp(t), nullptr);
+    dir = t;
+  }
+  void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
+  s_object *str(const std::string &s) {
+    s_object *v = alcvec(S_MODE_CHARACTER, 1, ev);
+    v->value.Char[0] = c_s_cpy(s.c_str(), ev);
+    return v;
+  }
+};
+}  // namespace
+
+TEST_F(Connections, ModeWords) {
+  struct {
+    const char *text;
+    int blocking;
+    long word;
+  } cases[] = {{"r", 1, 0x1},     {"rb", 1, 0x1},   {"r", 0, 0x801}, {"rw", 1, 0x243}, {"w", 0, 0x842},
+               {"w", 1, 0x242},   {"a", 1, 0x43},   {"", 1, 0},      {"", 0, 0x800},   {"r+", 1, 0x43},
+               {"ra", 1, 0x443},  {"*", 1, 0x43},   {"w+t", 1, 0x243}};
+  for (auto &c : cases) EXPECT_EQ(connection_mode(c.text, c.blocking, ev), c.word) << c.text << " " << c.blocking;
+  for (const char *bad : {"rbt", "bb", "x", "abcde", "rr"})
+    EXPECT_THROW(connection_mode(bad, 1, ev), s_unwind) << bad;
+}
+
+TEST_F(Connections, DescriptorTagsGrowByTheirRule) {
+  long before = max_tag_fd;  // made at start-up for the standard descriptors
+  ASSERT_GE(before, 30);
+  int t1 = next_fd_tag(before + 5, ev);
+  EXPECT_EQ(fd_tags[before + 5], t1);
+  EXPECT_EQ(max_tag_fd, 2 * before);  // not beyond twice the size: doubled
+  long far = 2 * max_tag_fd + 10;
+  int t2 = next_fd_tag(far, ev);
+  EXPECT_EQ(t2, t1 + 1);
+  EXPECT_EQ(max_tag_fd, far + 1);  // beyond twice the size: just covers it
+  EXPECT_EQ(fd_tags[far], t2);
+  int t3 = next_fd_tag(-1, ev);  // no descriptor: a tag only
+  EXPECT_EQ(t3, t2 + 1);
+}
+
+TEST_F(Connections, PushBackBufferGrowthAndOrder) {
+  s_connection *c = new_s_connection(ev);
+  push_back_text("a", c, 1, 0, ev);
+  EXPECT_EQ(c->put_back_max, 256);
+  push_back_text("b", c, 1, 0, ev);
+  S_unget_char('x', c, ev);  // at the front
+  EXPECT_STREQ(c->put_back_ptr, "xa\nb\n");
+  EXPECT_EQ(S_get_char(c, ev), 'x');
+  char *before = c->put_back;
+  S_unget_char('y', c, ev);  // reuses the consumed byte's place
+  EXPECT_EQ(c->put_back, before);
+  EXPECT_STREQ(c->put_back_ptr, "ya\nb\n");
+  pop_back_text(c, 5, ev);
+  EXPECT_EQ(c->put_back_len, 0);
+  EXPECT_EQ(c->incomplete, 0);
+  EXPECT_THROW(pop_back_text(c, 1, ev), s_unwind);
+  init_back_text(c, 1);
+  std::string big(300, 'z');
+  push_back_text(big.c_str(), c, 1, 0, ev);
+  EXPECT_EQ(c->put_back_max, 302);
+  init_back_text(c, 1);
+  S_ok_free(c, ev);
+}
+
+TEST_F(Connections, FileWrittenReadAndShared) {
+  std::string path = dir + "/f.txt";
+  s_object *w = make_connection(str(path), connection_mode("w", 1, ev), "w", s_file_class, ev);
+  int opened = 0;
+  s_connection *wc = open_connection(nullptr, w, CON_WRITE, &opened, nullptr, ev);
+  EXPECT_EQ(opened, 0);  // already open from its making
+  ok_puts("one\ntwo\nthree", wc->wfile, ev);
+  EXPECT_EQ(close_connection(wc, ev), 1);
+  // two objects reading the same file share one stream
+  s_object *r1 = make_connection(str(path), 1, "r", s_file_class, ev);
+  s_connection copy;
+  as_s_connection(&copy, r1, ev);
+  s_connection *s1 = lookup_connection(&copy);
+  ASSERT_NE(s1, nullptr);
+  s_object *r2 = make_connection(str(path), 1, "r", s_file_class, ev);
+  as_s_connection(&copy, r2, ev);
+  s_connection *s2 = lookup_connection(&copy);
+  ASSERT_NE(s2, nullptr);
+  EXPECT_EQ(s1->rfile, s2->rfile);
+  EXPECT_STREQ(con_get_line(s1, 0, ev), "one\n");
+  EXPECT_STREQ(con_get_line(s2, 0, ev), "two\n");
+  EXPECT_STREQ(con_get_line(s1, 0, ev), "three\n");  // last line without newline
+  EXPECT_EQ(con_get_line(s1, 0, ev), nullptr);
+  // asking the open file for writing through another object names how it is open
+  EXPECT_THROW(make_connection(str(path), connection_mode("w", 1, ev), "w", s_file_class, ev), s_unwind);
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 13);  // unchanged by the refused attempt
+  EXPECT_EQ(close_connection(s1, ev), 1);
+}
+
+TEST_F(Connections, ReadWriteFileKeepsSeparatePositions) {
+  std::string path = dir + "/rw.txt";
+  int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_EQ(write(fd, "abc\ndef\n", 8), 8);
+  close(fd);
+  s_object *o = make_connection(str(path), connection_mode("r+", 1, ev), "r+", s_file_class, ev);
+  s_connection copy;
+  as_s_connection(&copy, o, ev);
+  s_connection *s = lookup_connection(&copy);
+  ASSERT_NE(s, nullptr);
+  EXPECT_STREQ(con_get_line(s, 0, ev), "abc\n");
+  ASSERT_TRUE(ok_for_write(s, 1, 0, ev));
+  ok_puts("ghi\n", s->wfile, ev);  // written after the file's old end
+  EXPECT_STREQ(con_get_line(s, 0, ev), "def\n");  // reading resumes where it stopped
+  EXPECT_STREQ(con_get_line(s, 0, ev), "ghi\n");
+  close_connection(s, ev);
+}
+
+TEST_F(Connections, ReusedDescriptorIsNotOpenForTheOldRecord) {
+  std::string path = dir + "/a.txt";
+  close(open(path.c_str(), O_CREAT | O_WRONLY, 0600));
+  s_object *o = make_connection(str(path), 1, "r", s_file_class, ev);
+  s_connection old;
+  as_s_connection(&old, o, ev);
+  s_connection *s = lookup_connection(&old);
+  ASSERT_NE(s, nullptr);
+  old = *s;
+  close_connection(s, ev);
+  s_object *o2 = make_connection(str(path), 1, "r", s_file_class, ev);
+  s_connection copy;
+  as_s_connection(&copy, o2, ev);
+  s_connection *s2 = lookup_connection(&copy);
+  ASSERT_NE(s2, nullptr);
+  EXPECT_EQ(s2->rfd, old.rfd);  // the descriptor was reused
+  EXPECT_EQ(is_open_con(&old, CON_READ, 0, ev), 0);
+  close_connection(s2, ev);
+}
+
+TEST_F(Connections, NumberedAndLetteredTemporaryNames) {
+  std::string t = dir + "/out.###";
+  s_int counter = 7;
+  char *n = mktempseq(t.c_str(), &counter);
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(std::string(n), dir + "/out.008");
+  std::free(n);
+  counter = 1000;  // out of range for three digits: starts again
+  n = mktempseq(t.c_str(), &counter);
+  EXPECT_EQ(counter, 0);
+  EXPECT_EQ(std::string(n), dir + "/out.001");
+  std::free(n);
+  std::string t2 = dir + "/o.##";
+  for (int i = 1; i <= 99; i++) {
+    char b[16];
+    std::snprintf(b, sizeof b, "/o.%02d", i);
+    close(open((dir + b).c_str(), O_CREAT | O_WRONLY, 0600));
+  }
+  counter = 0;
+  EXPECT_EQ(mktempseq(t2.c_str(), &counter), nullptr);
+  EXPECT_EQ(mktempseq((dir + "/plain").c_str(), &counter), nullptr);
+  std::strcpy(mktempx_pfx, "AAAZ");
+  bump_mktempx_pfx();
+  EXPECT_STREQ(mktempx_pfx, "AABA");
+  std::strcpy(mktempx_pfx, "ZZZZ");
+  bump_mktempx_pfx();
+  EXPECT_STREQ(mktempx_pfx, "AAAA");
+  std::string x7 = dir + "/fXXXXXXX";
+  mktempx(x7.data());
+  EXPECT_EQ(x7.substr(dir.size(), 3), "/fA");
+  EXPECT_EQ(x7.find('X'), std::string::npos);
+  struct stat st;
+  EXPECT_EQ(stat(x7.c_str(), &st), 0);  // claimed by creating it
+  std::string x12 = dir + "/gXXXXXXXXXXXX";
+  mktempx(x12.data());
+  EXPECT_EQ(x12.substr(dir.size(), 7), "/gXXAAA");
+  EXPECT_EQ(S_ndigits(3), 1000);
+  EXPECT_EQ(S_ndigits(8), 100000);
+}
