@@ -1,6 +1,7 @@
 // The parse driver: expression counts, end of input, parse_lines results.
 #include <gtest/gtest.h>
 
+#include "core/connections/connection.h"
 #include "core/connections/newio.h"
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/evaluator.h"
@@ -71,7 +72,7 @@ TEST(Driver, ParseEntryPointPromptIsTruncated) {
   s_evaluator *ev = engine();
   std::string long_prompt(120, 'p');
   s_object *args = alcvec(S_MODE_LIST, 3, ev);
-  args->value.tree[0] = tree_char_vector({"1 + 2"}, ev);
+  args->value.tree[0] = create_textConnection(tree_char_vector({"1 + 2"}, ev));  // a source is a connection
   args->value.tree[1] = S_INTEGER_VECTOR(-1, ev);
   args->value.tree[2] = tree_char_vector({long_prompt}, ev);
   std::string before = parse_primary_prompt();
