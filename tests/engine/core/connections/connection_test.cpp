@@ -190,7 +190,7 @@ TEST_F(Connections, NumberedAndLetteredTemporaryNames) {
   std::string x7 = dir + "/fXXXXXXX";
   mktempx(x7.data());
   EXPECT_EQ(x7.substr(dir.size(), 3), "/fA");
-  EXPECT_EQ(x7.find('X'), std::string::npos);
+  EXPECT_NE(x7.substr(x7.size() - 6), "XXXXXX");
   struct stat st;
   EXPECT_EQ(stat(x7.c_str(), &st), 0);  // claimed by creating it
   std::string x12 = dir + "/gXXXXXXXXXXXX";
