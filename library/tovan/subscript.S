@@ -83,7 +83,7 @@ is.null <- function(x) length(x) == 0 && mode(x) == "NULL"
 identical <- function(x, y) .Call("s_identical_objects", x, y)
 sink <- function(file = "", append = F, pipe = F)
 {
-	if(!is.character(file))
+	if(mode(file) == "list")
 		invisible(.Call("s_c_sink_ex", file, 1, if(append) "a" else "w"))
 	else if(missing(file) && .C("S_c_sink_num", n = integer(1))$n > 0)
 		invisible(.Call("s_c_sink", NULL, 1))
