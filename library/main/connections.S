@@ -46,3 +46,8 @@ readline <- function(prompt = "")
 	r <- .C("S_readline", line = "", status = as.integer(0), as.character(prompt))
 	r$line
 }
+
+# How far text (a character vector or the lines of a connection) parses,
+# after earlier text: a "parse" object (a "parseTest" one with test).
+parseLines <- function(text, previous = NULL, n = -1, test = F)
+	.Call("do_parse_lines", text, previous, n, NULL, test)

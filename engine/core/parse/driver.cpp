@@ -15,6 +15,7 @@
 #include "core/connections/newio.h"
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/errors.h"
+#include "core/evaluator/eval.h"
 #include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
@@ -257,11 +258,56 @@ s_object *S_parse(s_object *, s_object *args, s_evaluator *ev) {
   return result;
 }
 
-s_object *do_parse_lines(s_object *source, s_object *previous, s_object *, s_object *, s_object *) {
+namespace {
+
+/* The lines a parse source gives: the strings of a character vector, or
+ * every line a connection has to give (without the final newlines). */
+std::vector<std::string> source_lines(s_object *source, s_evaluator *ev) {
+  if (!source || !is_connection(source, ev)) return strings_of(source);
+  int opened = 0;
+  s_connection *con = open_parse_connection(source, &opened, ev);
+  std::vector<std::string> out;
+  try {
+    while (char *l = con_get_line(con, 0, ev)) {
+      std::string t(l);
+      if (!t.empty() && t.back() == '\n') t.pop_back();
+      out.push_back(t);
+    }
+  } catch (...) {
+    if (opened) close_connection(con, ev);
+    throw;
+  }
+  if (opened) close_connection(con, ev);
+  return out;
+}
+
+/* Earlier text: a "parse" object contributes its "text" component. */
+std::vector<std::string> previous_lines(s_object *previous) {
+  if (previous && previous->mode == S_MODE_LIST && previous->length >= 2) return strings_of(previous->value.tree[1]);
+  return strings_of(previous);
+}
+
+s_object *integer_component(long v, const char *tag, s_evaluator *ev) {
+  s_object *x = alcvec(S_MODE_INTEGER, 1, ev);
+  x->value.Long[0] = v;
+  tree_set_tag(x, tag, ev);
+  return x;
+}
+
+}  // namespace
+
+s_object *do_parse_lines(s_object *source, s_object *previous, s_object *, s_object *, s_object *test) {
   s_evaluator *ev = S_evaluator;
-  parse_lines_result r = parse_lines(strings_of(previous), strings_of(source), ev);
+  bool testing = test && test->length > 0 && logical_value(test, nullptr, ev) == 1;
+  std::vector<std::string> prev = previous_lines(previous), lines = source_lines(source, ev);
+  // a test counts what was pushed back before the parse: every line and its
+  // newline, less one
+  long pushed = 0;
+  for (const std::string &l : prev) pushed += static_cast<long>(l.size()) + 1;
+  for (const std::string &l : lines) pushed += static_cast<long>(l.size()) + 1;
+  parse_lines_result r = parse_lines(prev, lines, ev);
   // the result: expr, text and message, in this order and so tagged
-  s_object *obj = alcvec(S_MODE_LIST, 4, ev);
+  s_object *obj = alcvec(S_MODE_LIST, testing ? 7 : 4, ev);
   s_object *expr = alcvec(TK_EXPRESSION, 0, ev);
   if (r.expr) expr = append_el(expr, -1, r.expr, ev);
   s_object *text = tree_char_vector(r.text, ev);
@@ -274,8 +320,17 @@ s_object *do_parse_lines(s_object *source, s_object *previous, s_object *, s_obj
   obj->value.tree[2] = msg;
   s_object *results = tree_char_vector({r.result}, ev);
   tree_set_tag(results, "results", ev);
-  obj->value.tree[3] = results;
-  obj->Class = make_s_class("parse", 1, ev);
+  if (testing) {
+    obj->value.tree[3] = integer_component(0, "expr.count", ev);
+    obj->value.tree[4] = integer_component(pushed - 1, "chars.parsed", ev);
+    obj->value.tree[5] = results;
+    s_object *completions = tree_char_vector({""}, ev);
+    tree_set_tag(completions, "completions", ev);
+    obj->value.tree[6] = completions;
+  } else {
+    obj->value.tree[3] = results;
+  }
+  obj->Class = make_s_class(testing ? "parseTest" : "parse", 1, ev);
   return obj;
 }
 
