@@ -362,8 +362,7 @@ s_object *make_unique_string(s_object *prefix, s_object *directory) {
     S_warning("Only the first five charcters of the prefix string used: \"%s\"", pre.c_str());
   }
   if (dir.empty()) {
-    const char *w = init_swork && *init_swork ? init_swork : ".";
-    dir = std::string(w) + "/__tmp";
+    dir = std::string(swork_dir(ev)) + "/__tmp";
     struct stat st;
     if (stat(dir.c_str(), &st) != 0) mkdir(dir.c_str(), 0777);
   }

@@ -61,3 +61,8 @@ void set_init_swork(s_evaluator *ev) {
   init_temp_file(ev);
   make_error_file(ev);
 }
+
+const char *swork_dir(s_evaluator *ev) {
+  if (!init_swork || !*init_swork) set_init_swork(ev);
+  return init_swork;
+}

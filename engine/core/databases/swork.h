@@ -16,6 +16,10 @@ extern "C" {
 extern char *init_swork;
 /* Chooses init_swork once the first task starts (see swork.cpp). */
 S_EXPORT void set_init_swork(struct s_evaluator *ev);
+/* init_swork, chosen first when it has not been (only code that writes
+ * files of its own asks, so a session that never does is never told
+ * about its working directory). */
+S_EXPORT const char *swork_dir(struct s_evaluator *ev);
 
 #ifdef __cplusplus
 }

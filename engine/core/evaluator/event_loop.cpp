@@ -26,6 +26,7 @@
 #include "core/evaluator/errors.h"
 #include "core/evaluator/hooks.h"
 #include "core/evaluator/monitors.h"
+#include "core/connections/connection.h"
 #include "core/connections/newio.h"
 #include "core/evaluator/tasks.h"
 #include "core/evaluator/options.h"
@@ -74,11 +75,38 @@ int set_reader_fd(int fd, s_object *fun) {
       r.fun = fun;
       return static_cast<int>(r.tag);
     }
-  readers.push_back({fd, ++last_tag, fun});
-  return static_cast<int>(last_tag);
+  // tags come from the connection tags' counter, so a reader's tag never
+  // names some other connection
+  s_evaluator *ev = S_evaluator;
+  connections_ready(ev);
+  long tag = next_fd_tag(-1, ev);
+  readers.push_back({fd, tag, fun});
+  if (tag > last_tag) last_tag = tag;
+  return static_cast<int>(tag);
 }
 
-int set_standard_reader(void) { return set_reader_fd(0, nullptr); }
+// Registers a reader under a given tag (a connection's read tag).
+static int set_reader_tagged(int fd, long tag, s_object *fun) {
+  if (fd >= FD_SETSIZE) S_error("reader descriptor %d is beyond the limit of %d", fd, FD_SETSIZE);
+  for (reader &r : readers)
+    if (r.fd == fd) {
+      r.fun = fun;
+      return static_cast<int>(r.tag);
+    }
+  readers.push_back({fd, tag, fun});
+  if (tag > last_tag) last_tag = tag;
+  return static_cast<int>(tag);
+}
+
+// The standard reader is named by the read tag of the standard input
+// connection, so a session dump records a tag the next session finds.
+int set_standard_reader(void) {
+  s_evaluator *ev = S_evaluator;
+  connections_ready(ev);
+  s_connection *in = ev->_standard_connections[0];
+  if (!in || in->rtag <= 0) return set_reader_fd(0, nullptr);
+  return set_reader_tagged(0, in->rtag, nullptr);
+}
 
 s_object *drop_reader(long tag) {
   for (long i = static_cast<long>(readers.size()) - 1; i >= 0; i--) {
@@ -122,16 +150,22 @@ void reload_tasks_from(s_object *dumped) {
     if (!x || x == S_void || x->mode == S_MODE_MISSING) return nullptr;
     return x;
   };
+  connections_ready(ev);
   for (long i = 0; i < n; i++) {
-    // Only the standard input's reader (no function) has a connection that a
-    // new process still holds.
-    s_object *fun = entry(funs, i);
-    if (fun) {
+    // Each reader is found again through its connection's read tag in the
+    // connection table (the standard input's, or one the dump reopened).
+    long tag = static_cast<long>(std::floor(nums->value.Double[1 + i] + 0.01));
+    s_connection *con = connection_table_entry(tag);
+    if (!con) {
       char buf[120];
       std::snprintf(buf, sizeof buf, "internal error: bad connection for reloading %d-th reader", static_cast<int>(i + 1));
       S_terminate(buf);
     }
-    set_standard_reader();
+    s_object *fun = entry(funs, i);
+    if (!fun && con == ev->_standard_connections[0])
+      set_standard_reader();
+    else
+      set_reader_tagged(static_cast<int>(con->rfd), tag, fun);
   }
   for (long j = 0; j < len - n - 1; j++) {
     long due = static_cast<long>(std::floor(nums->value.Double[1 + n + j] + 0.01));

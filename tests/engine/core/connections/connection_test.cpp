@@ -11,8 +11,10 @@
 
 #include "core/connections/connection.h"
 #include "core/connections/tempnames.h"
+#include "core/databases/swork.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
+#include "core/evaluator/event_loop.h"
 #include "core/evaluator/startup.h"
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
@@ -198,4 +200,57 @@ TEST_F(Connections, NumberedAndLetteredTemporaryNames) {
   EXPECT_EQ(x12.substr(dir.size(), 7), "/gXXAAA");
   EXPECT_EQ(S_ndigits(3), 1000);
   EXPECT_EQ(S_ndigits(8), 100000);
+}
+
+TEST_F(Connections, UniqueNamesInTheWorkingDirectory) {
+  // no directory database at position 1 here: S_TMPDIR becomes the
+  // working directory for files, with a warning
+  setenv("S_TMPDIR", dir.c_str(), 1);
+  std::free(init_swork);
+  init_swork = nullptr;
+  s_object *name = make_unique_string(str("abcdefg"), str(""));
+  EXPECT_STREQ(init_swork, dir.c_str());
+  ASSERT_EQ(name->length, 1);
+  std::string n = name->value.Char[0];
+  EXPECT_EQ(n.substr(0, dir.size() + 12), dir + "/__tmp/abcde");  // the prefix cut to five
+  struct stat st;
+  EXPECT_EQ(stat(n.c_str(), &st), 0);  // the name is claimed by its file
+  s_object *other = make_unique_string(str("q"), str(dir));
+  EXPECT_NE(std::string(other->value.Char[0]), n);
+  EXPECT_EQ(std::string(other->value.Char[0]).substr(0, dir.size() + 2), dir + "/q");
+}
+
+TEST_F(Connections, ReloadedReadersAreFoundByTheirConnectionTags) {
+  set_standard_reader();
+  s_object *f = nullptr;
+  bool found = false;
+  for (long i = 0; i < reader_count(); i++)
+    if (reader_tag(i, &f) == ev->_standard_connections[0]->rtag && !f) found = true;
+  EXPECT_TRUE(found);  // the standard reader is named by standard input's read tag
+  std::string path = dir + "/feed.txt";
+  close(open(path.c_str(), O_CREAT | O_WRONLY, 0600));
+  s_object *o = make_connection(str(path), 1, "r", s_file_class, ev);
+  s_connection copy;
+  as_s_connection(&copy, o, ev);
+  s_connection *s = lookup_connection(&copy);
+  ASSERT_NE(s, nullptr);
+  s_object *list = alcvec(S_MODE_LIST, 3, ev);
+  s_object *nums = alcvec(S_MODE_NUMERIC, 2, ev);
+  nums->value.Double[0] = 1;
+  nums->value.Double[1] = s->rtag;
+  list->value.tree[0] = nums;
+  list->value.tree[1] = alcvec(S_MODE_LIST, 1, ev);
+  list->value.tree[1]->value.tree[0] = str("reader function");
+  list->value.tree[2] = alcvec(S_MODE_LIST, 1, ev);
+  list->value.tree[2]->value.tree[0] = S_void;
+  long before = reader_count();
+  reload_tasks_from(list);
+  ASSERT_EQ(reader_count(), before + 1);
+  EXPECT_EQ(reader_tag(before, &f), s->rtag);
+  EXPECT_NE(f, nullptr);
+  drop_reader(s->rtag);
+  nums->value.Double[1] = 999999;  // no connection has this tag
+  EXPECT_EXIT(reload_tasks_from(list), testing::ExitedWithCode(1),
+              "internal error: bad connection for reloading 1-th reader");
+  close_connection(s, ev);
 }
