@@ -511,12 +511,24 @@ std::string data_dump_text(const std::vector<std::pair<std::string, s_object *>>
   return out;
 }
 
+namespace {
+std::vector<std::pair<std::string, s_object *>> restore_text(const std::string &text, bool print, int *meta,
+                                                             bool need_names, s_evaluator *ev);
+}
+
+// Used for single objects, read as the dump of an object named "".
 std::vector<std::pair<std::string, s_object *>> data_restore_text(const std::string &text, s_evaluator *ev) {
-  return data_restore_text(text, false, nullptr, ev);
+  return restore_text(text, false, nullptr, false, ev);
 }
 
 std::vector<std::pair<std::string, s_object *>> data_restore_text(const std::string &text, bool print, int *meta,
                                                                   s_evaluator *ev) {
+  return restore_text(text, print, meta, true, ev);
+}
+
+namespace {
+std::vector<std::pair<std::string, s_object *>> restore_text(const std::string &text, bool print, int *meta,
+                                                             bool need_names, s_evaluator *ev) {
   reader r;
   r.ev = ev;
   r.print = print;
@@ -543,6 +555,9 @@ std::vector<std::pair<std::string, s_object *>> data_restore_text(const std::str
   }
   while (!r.at_end()) {
     std::string name = dump_unescape(r.line("name"));
+    // An object needs a name to be assigned under; an empty name line is a
+    // damaged dump (nothing is assigned: the whole restore stops here).
+    if (need_names && name.empty()) r.local_error("name", "empty object name");
     r.obj_name = name;
     s_object *x = get_object(r);
     if (r.level != 0) {
@@ -554,6 +569,7 @@ std::vector<std::pair<std::string, s_object *>> data_restore_text(const std::str
   }
   return out;
 }
+}  // namespace
 
 void dump_data_put(s_object *obj, S_newio_FILE *stream, s_evaluator *ev) {
   if (!stream) Recover("internal error: the connection for a call to data_put must be open for writing", nullptr, ev);
