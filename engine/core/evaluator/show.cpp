@@ -2,7 +2,8 @@
  * show.cpp — default printing of values at the prompt.
  *
  * Atomic vectors go through the vector printer, a structure with a
- * two-element ".Dim" through the matrix printer, one with a ".Tsp" through
+ * two-element ".Dim" through the matrix printer (for a list, a matrix of
+ * what each cell holds), one with a ".Tsp" through
  * the time-series table, lists component by
  * component under "[[i]]" or "$name" headings, functions and other
  * language objects as their deparsed text, NULL as "NULL".
@@ -16,6 +17,7 @@
 #include "core/evaluator/eval.h"
 #include "core/evaluator/frames.h"
 #include "core/memory/alloc.h"
+#include "core/memory/append.h"
 #include "core/memory/string_class.h"
 #include "core/parse/deparse.h"
 #include "core/parse/print.h"
@@ -38,6 +40,24 @@ s_object *component(s_object *x, const char *name) {
 }
 
 void print_value(s_object *x, const std::string &tag, bool quote, s_evaluator *ev);
+
+/* What one cell of a list matrix shows: a single atomic value as the vector
+ * printer writes it (a text without quotes), NULL as "NULL", anything else as its mode and length
+ * ("numeric, 3"). */
+std::string cell_summary(s_object *c, const print_settings &ps, s_evaluator *ev) {
+  if (!c || c->mode == S_MODE_NULL) return "NULL";
+  if (s_is_atomic_mode(c->mode) && c->length == 1) {
+    print_settings vps = ps;
+    vps.quote = false;  // the matrix printer would escape the quotes
+    std::string t = print_vector_text(c, vps, ev);  // "[1] value\n"
+    size_t k = t.find("] ");
+    t = k == std::string::npos ? t : t.substr(k + 2);
+    while (!t.empty() && (t.back() == '\n' || t.back() == ' ')) t.pop_back();
+    size_t b = t.find_first_not_of(' ');
+    return b == std::string::npos ? t : t.substr(b);
+  }
+  return std::string(token_name(c->mode, ev)) + ", " + std::to_string(c->length);
+}
 
 /* A list component by component, each under "$name" when it has a name (from
  * `names` when given, else its own tag) and "[[i]]" otherwise. */
@@ -83,6 +103,27 @@ void print_value(s_object *x, const std::string &tag, bool quote, s_evaluator *e
       long ncol = extent(1);
       out(print_matrix_text(data, nrow, ncol, rl, cl, ps, ev));
       return;
+    }
+    // A list with two dimensions prints as a matrix of cell summaries.
+    if (dim && dim->length == 2 && data->mode == S_MODE_LIST) {
+      auto extent = [dim](long k) {
+        return dim->mode == S_MODE_NUMERIC ? static_cast<long>(dim->value.Double[k]) : dim->value.Long[k];
+      };
+      long nrow = extent(0), ncol = extent(1);
+      if (nrow >= 0 && ncol >= 0 && nrow * ncol == data->length) {
+        s_object *dn = component(x, ".Dimnames");
+        s_object *rl = dn && dn->length == 2 ? dn->value.tree[0] : nullptr;
+        s_object *cl = dn && dn->length == 2 ? dn->value.tree[1] : nullptr;
+        if (rl && rl->mode == S_MODE_NULL) rl = nullptr;
+        if (cl && cl->mode == S_MODE_NULL) cl = nullptr;
+        s_object *cells = alcvec(S_MODE_CHARACTER, data->length, ev);
+        for (long i = 0; i < data->length; i++)
+          cells->value.Char[i] = c_s_cpy(cell_summary(data->value.tree[i], ps, ev).c_str(), ev);
+        print_settings cps = ps;
+        cps.quote = false;
+        out(print_matrix_text(cells, nrow, ncol, rl, cl, cps, ev));
+        return;
+      }
     }
     // A time series prints as its table (quarters or months under the
     // years) or as a vector led by its time labels.
