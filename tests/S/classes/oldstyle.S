@@ -19,3 +19,7 @@ class(w) <- c("f", "g", "h")
 attr(w, "class")
 extends("f", "h")
 extends("g", "h")
+oldClass(x)
+inherits(x, "b")
+print.b <- function(x, ...) cat("a method of b\n")
+x
