@@ -130,7 +130,8 @@ int main(int argc, char **argv) {
   const double want = (M - 1.0) * M / 2;
   double read_sum = 1e9, read_sum_total = 0, mapped = 1e9, mapped_total = 0, mapped_sum = 1e9,
          mapped_sum_total = 0;
-  for (int r = 0; r < reps; r++) {  // read into fresh memory, then summed
+  long keep_bound = s_big_block_bound(0, ev);  // no block given back is handed out again
+  for (int r = 0; r < reps; r++) {  // read into fresh memory (each read kept), then summed
     auto t0 = std::chrono::steady_clock::now();
     s_object *x = read_object_path(path.c_str(), "big", 1, &msg, ev);
     double s = sum_of(x);
@@ -140,6 +141,7 @@ int main(int argc, char **argv) {
     read_sum_total += t;
   }
   clear_alloc(1, ev);
+  s_big_block_bound(keep_bound, ev);
   s_int threshold = 1 << 20, apply = 1;
   S_mmap_ctl(&threshold, &apply);
   for (int r = 0; r < reps; r++) {  // mapped: the read alone, then a read and a sum
@@ -149,7 +151,6 @@ int main(int argc, char **argv) {
     if (!x || !x->map || x->length != M) std::printf("mapped read failed\n");
     mapped = std::min(mapped, t);
     mapped_total += t;
-    clear_alloc(1, ev);
     t0 = std::chrono::steady_clock::now();
     x = read_object_path(path.c_str(), "big", 1, &msg, ev);
     double s = sum_of(x);
@@ -157,15 +158,15 @@ int main(int argc, char **argv) {
     if (s != want) std::printf("mapped sum failed\n");
     mapped_sum = std::min(mapped_sum, t);
     mapped_sum_total += t;
-    clear_alloc(1, ev);
   }
+  clear_alloc(1, ev);  // releases the maps
   S_mmap_ctl(&threshold, &apply);  // back to the threshold before
   set_alloc(prev, ev);
   std::printf("read %ld doubles mapped from the file: mean %.5f s, %.1f GB/s (best %.1f GB/s; goal > 1)\n", M,
               mapped_total / reps, bytes / (mapped_total / reps) / 1e9, bytes / mapped / 1e9);
   std::printf("  mapped read and a sum of the values: mean %.4f s, %.2f GB/s (best %.2f GB/s)\n",
               mapped_sum_total / reps, bytes / (mapped_sum_total / reps) / 1e9, bytes / mapped_sum / 1e9);
-  std::printf("  the same read into memory (not mapped) and a sum: mean %.4f s, %.2f GB/s (best %.2f GB/s)\n",
+  std::printf("  the same read into fresh memory (not mapped) and a sum: mean %.4f s, %.2f GB/s (best %.2f GB/s)\n",
               read_sum_total / reps, bytes / (read_sum_total / reps) / 1e9, bytes / read_sum / 1e9);
   std::printf("read %ld doubles, memory given back by the previous read: best %.4f s, %.2f GB/s "
               "(mean %.2f GB/s; goal > 1)\n", M, reused, bytes / reused / 1e9, bytes / (reused_sum / reps) / 1e9);
