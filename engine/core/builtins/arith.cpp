@@ -32,6 +32,7 @@
 #include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
 #include "core/memory/refcount.h"
+#include "core/memory/string_class.h"
 #include "core/parse/tokens.h"
 
 namespace {
@@ -961,6 +962,17 @@ s_object *S_do_op(s_object *call, s_object *arglist, s_evaluator *ev) {
   int code = ev->_sys_index;
   if (code < 0 || code > 18) S_error_ev(ev, "Internal error: bad code for operator (%d)", code);
   na_flag = 0;
+  // "string" operands take part as the character vectors of their strings.
+  for (long i = 0; i < arglist->length; i++) {
+    if (!is_string_object(arglist->value.tree[i], ev)) continue;
+    s_object *a = alcvec(S_MODE_LIST, arglist->length, ev);
+    for (long k = 0; k < arglist->length; k++) {
+      s_object *e = arglist->value.tree[k];
+      a->value.tree[k] = is_string_object(e, ev) ? s_string_to_character(e) : e;
+    }
+    arglist = a;
+    break;
+  }
   s_object *r;
   if (arglist->length > 1 && !bi::missing(arglist->value.tree[1]))
     r = do_infix(call, arglist, ev);

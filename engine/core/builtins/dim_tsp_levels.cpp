@@ -240,7 +240,7 @@ s_object *set_levels(s_object *x, s_object *value, s_evaluator *ev) {
 
 s_object *get_mode(s_object *x, int storage, s_evaluator *ev) {
   s_object *d = is_structure(x) ? x_data_slot(x, nullptr, ev) : x;
-  int m = d ? d->mode : S_MODE_NULL;
+  int m = d ? (is_string_object(d, ev) ? S_MODE_CHARACTER : d->mode) : S_MODE_NULL;
   const char *name;
   if (!storage && (m == S_MODE_INTEGER || m == S_MODE_SINGLE || m == S_MODE_NUMERIC))
     name = "numeric";

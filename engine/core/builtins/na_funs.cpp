@@ -30,6 +30,7 @@
 #include "core/memory/append.h"
 #include "core/memory/names.h"
 #include "core/memory/refcount.h"
+#include "core/memory/string_class.h"
 
 namespace {
 
@@ -159,6 +160,17 @@ s_object *do_na_funs(s_object *x, long index, s_object *call, s_evaluator *ev) {
 
 s_object *S_na_funs(s_object *call, s_object *arglist, s_evaluator *ev) {
   s_object *x = arglist && arglist->length > 0 ? arglist->value.tree[0] : blt_in_NULL;
+  if (is_string_object(x, ev)) {
+    // A missing string is an NA offset; the other tests see the strings.
+    if (ev->_sys_index == 0) {
+      s_object *o;
+      get_string_slots(x, &o, nullptr, nullptr, nullptr);
+      s_object *r = alcvec(S_MODE_LOGICAL, o->length, ev);
+      for (long i = 0; i < o->length; i++) r->value.Long[i] = o->value.Long[i] == S_INT_NA;
+      return r;
+    }
+    x = s_string_to_character(x);
+  }
   return do_na_funs(x, ev->_sys_index, call, ev);
 }
 

@@ -15,6 +15,7 @@
 #include "core/builtins/subscript.h"
 #include "core/memory/append.h"
 #include "core/memory/coerce.h"
+#include "core/memory/string_class.h"
 
 using namespace vsub;
 
@@ -57,6 +58,7 @@ s_object *get_list_names(s_object *x, int *has_names_component, s_evaluator *) {
 s_object *get_names(s_object *x) {
   s_evaluator *ev = S_evaluator;
   if (!x || absent(x)) return blt_in_NULL;
+  if (is_string_object(x, ev)) return blt_in_NULL;  // its components are slots, not named elements
   if (is_structure(x)) {
     if (class_is(x, "named") && x->length == 2) return x->value.tree[1];
     s_object *c = xact_comp(x, Names_name, ev);

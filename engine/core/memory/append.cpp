@@ -27,6 +27,7 @@
 #include "core/memory/mmap.h"
 #include "core/memory/names.h"
 #include "core/memory/refcount.h"
+#include "core/memory/string_class.h"
 #include "core/parse/tokens.h"
 
 namespace {
@@ -281,6 +282,7 @@ long Data_mode(s_object *h, s_evaluator *ev) {
     return Data_mode(d, ev);
   }
   if (h->Class == token_class(h->mode, ev)) return h->mode;
+  if (is_string_object(h, ev)) return S_MODE_CHARACTER;
   return h->mode;
 }
 
@@ -290,6 +292,11 @@ long Data_length(s_object *h, s_evaluator *ev) {
     if (!d) return 0;
     if (d->mode == S_MODE_STRUCTURE) return Data_length(d, ev);
     return d->length;
+  }
+  if (is_string_object(h, ev)) {
+    s_object *offsets;
+    get_string_slots(h, &offsets, nullptr, nullptr, nullptr);
+    return offsets->length;
   }
   return h->length;
 }

@@ -22,3 +22,9 @@ s@offsets
 length(s@text)
 length(big[1:7]@text)
 x["red"]
+# Tests and operators see the strings.
+mode(x)
+names(x)
+is.na(as.string(c("a", "-"), na.string = "-"))
+x == "red"
+x[x != "red"]
