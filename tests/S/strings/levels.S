@@ -21,3 +21,18 @@ levels(s)
 stringMatch(c("b", "zz", "a"), c("a", "b", "c"))
 stringMatch(c("b", "zz"), c("a", "b"), nomatch = 0)
 as.string(c("a", "-", "b"), na.string = "-")
+# Setting levels changes only the object assigned to.
+x <- as.string(c("b", "a", "b"))
+y <- x
+levels(x) <- c("b", "a", "q")
+levelsIndex(x)
+levels(x)
+levels(y)
+g <- function(s) { levels(s) <- c("z", "b", "a"); levelsIndex(s) }
+g(y)
+levels(y)
+# A string table added afterwards makes equal texts share their first copy.
+w <- as.string(c("red", "green", "red", "blue"), unique = F)
+setStringTable(w)@offsets
+w@offsets
+as.numeric(f)
