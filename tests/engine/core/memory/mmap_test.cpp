@@ -15,6 +15,7 @@
 #include "core/connections/newio.h"
 #include "core/databases/frame_objects.h"
 #include "core/evaluator/errors.h"
+#include "core/evaluator/match.h"
 #include "core/memory/append.h"
 #include "core/memory/index_table.h"
 #include "core/memory/mmap.h"
@@ -357,6 +358,30 @@ TEST(Mmap, SharedMapsGrowWithTheirFile) {
   s_int word = 0;
   std::memcpy(&word, reinterpret_cast<char *>(v->value.Double) - 8, 8);
   EXPECT_EQ(word, 9);
+  pop_frame(ev);
+  unlink(path.c_str());
+}
+
+TEST(Mmap, ClosingAFileUnmapsItsMapsExactlyOnce) {
+  s_evaluator *ev = engine();
+  push_frame(ev);
+  std::string path = data_file(1024);
+  S_newio_FILE *f = open_stream(path);
+  int fd = S_newio_fileno(f);
+  s_object *v = mapped_vector(f, path, 512, ev);
+  EXPECT_EQ(s_need_map(v), blt_in_TRUE);
+  EXPECT_EQ(s_need_map(alcvec(S_MODE_NUMERIC, 1, ev)), blt_in_FALSE);
+  s_mmap_struct *m = v->map;
+  close_file_maps(fd, ev);
+  EXPECT_EQ(s_map_counters_of(fd), 0);
+  EXPECT_TRUE(fd_open(fd));  // the descriptor stays with whoever gave it up
+  long warnings = n_session_warnings;
+  no_longer_need_map(m, ev);  // already unmapped: nothing is unmapped again
+  EXPECT_EQ(n_session_warnings, warnings);
+  v->map = nullptr;
+  S_ok_free(m, ev);
+  S_newio_fclose(f);
+  EXPECT_NO_THROW(s_dump_map(blt_in_TRUE));
   pop_frame(ev);
   unlink(path.c_str());
 }
