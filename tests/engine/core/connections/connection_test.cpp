@@ -15,6 +15,7 @@
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
 #include "core/evaluator/event_loop.h"
+#include "core/evaluator/options.h"
 #include "core/evaluator/startup.h"
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
@@ -252,5 +253,34 @@ TEST_F(Connections, ReloadedReadersAreFoundByTheirConnectionTags) {
   nums->value.Double[1] = 999999;  // no connection has this tag
   EXPECT_EXIT(reload_tasks_from(list), testing::ExitedWithCode(1),
               "internal error: bad connection for reloading 1-th reader");
+  close_connection(s, ev);
+}
+
+TEST_F(Connections, StaleRecordFromAnotherProcess) {
+  s_connection *c = new_s_connection(ev);
+  c->type = s_file_class;
+  c->description = const_cast<char *>("old.txt");
+  c->pid = mainpid + 1;  // written by another engine process
+  c->mode = 3;
+  EXPECT_THROW(is_open_con(c, CON_READ, 1, ev), s_unwind);
+  EXPECT_EQ(is_open_con(c, CON_READ, 0, ev), 0);
+  EXPECT_EQ(c->pid, 0);
+  EXPECT_EQ(c->mode & CON_BOTH, 0);
+  S_ok_free(c, ev);
+}
+
+TEST_F(Connections, AnonymousTemporaryWritesAndReadsBack) {
+  setenv("S_TMPDIR", dir.c_str(), 1);
+  s_object *o = make_connection(str(""), connection_mode("r+", 1, ev), "r+", s_file_class, ev);
+  s_connection copy;
+  as_s_connection(&copy, o, ev);
+  s_connection *s = lookup_connection(&copy);
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(ok_for_write(s, 1, 0, ev));
+  ok_puts("kept\n", s->wfile, ev);
+  EXPECT_STREQ(con_get_line(s, 0, ev), "kept\n");
+  std::string name = dir + "/F" + std::to_string(mainpid);
+  struct stat st;
+  EXPECT_NE(stat(name.c_str(), &st), 0);  // unlinked as soon as it was opened
   close_connection(s, ev);
 }
