@@ -284,3 +284,23 @@ TEST_F(Connections, AnonymousTemporaryWritesAndReadsBack) {
   EXPECT_NE(stat(name.c_str(), &st), 0);  // unlinked as soon as it was opened
   close_connection(s, ev);
 }
+
+TEST_F(Connections, NonBlockingPartialLineIsHeldBack) {
+  std::string path = dir + "/fifo";
+  s_object *o = make_connection(str(path), connection_mode("r", 0, ev), "r", s_fifo_class, ev);
+  s_connection copy;
+  as_s_connection(&copy, o, ev);
+  s_connection *s = lookup_connection(&copy);
+  ASSERT_NE(s, nullptr);
+  int w = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(w, 0);
+  ASSERT_EQ(write(w, "abc", 3), 3);
+  EXPECT_EQ(con_get_line(s, 0, ev), nullptr);  // nothing whole yet
+  EXPECT_EQ(s->incomplete, 4);
+  EXPECT_STREQ(s->put_back_ptr, "abc");
+  ASSERT_EQ(write(w, "def\n", 4), 4);
+  EXPECT_STREQ(con_get_line(s, 0, ev), "abcdef\n");
+  EXPECT_EQ(s->incomplete, 0);
+  close(w);
+  close_connection(s, ev);
+}
