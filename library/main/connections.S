@@ -51,3 +51,19 @@ readline <- function(prompt = "")
 # after earlier text: a "parse" object (a "parseTest" one with test).
 parseLines <- function(text, previous = NULL, n = -1, test = F)
 	.Call("do_parse_lines", text, previous, n, NULL, test)
+
+# A connection prints as its class and quoted description (as messages
+# about connections name them); the record image it
+# carries means something only inside the engine.
+print.connection <- function(x, ...)
+{
+	cat(class(x)[1], " \"", x[[1]], "\"\n", sep = "")
+	invisible(x)
+}
+print.file <- print.connection
+print.pipe <- print.connection
+print.fifo <- print.connection
+print.terminal <- print.connection
+print.textConnection <- print.connection
+print.clipboardConnection <- print.connection
+print.fdConnection <- print.connection
