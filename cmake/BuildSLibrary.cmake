@@ -76,7 +76,11 @@ foreach(ch ${chapters})
   string(REPLACE "@LB@" "[" quoted "${quoted}")
   string(REPLACE "@RB@" "]" quoted "${quoted}")
   string(REPLACE "@SC@" ";" quoted "${quoted}")
-  file(WRITE ${work}/dump-${ch}.S "data.dump(c(${quoted}), file = \"${dir}/all.Sdata\")\n")
+  # Class and method definitions the sources made went to the session's
+  # meta-data: they are dumped for the chapter's "__Meta".
+  file(WRITE ${work}/dump-${ch}.S "data.dump(c(${quoted}), file = \"${dir}/all.Sdata\")\n"
+       "if(length(.meta <- objects(where = 0, meta = 1))) "
+       "data.dump(.meta, file = \"${dir}/meta.Sdata\", where = 0, meta = 1)\n")
 
   execute_process(COMMAND ${CMAKE_COMMAND} -E env SHOME=${SHOME} HOME=${work} ${VOREL} -i ${dir}/${ch}.S
                   INPUT_FILE ${work}/dump-${ch}.S WORKING_DIRECTORY ${work}

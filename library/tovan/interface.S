@@ -21,3 +21,19 @@ symbol.C <- function(name)
 	.C("S_c_symbols", name, rep.int("", length(name)), length(name))[[2]]
 symbol.For <- function(name)
 	.C("S_ftn_symbols", name, rep.int("", length(name)), length(name))[[2]]
+
+# Declarations of a routine's interface: the class each argument's data must
+# have, whether it is copied before the call and whether missing values may
+# be passed.  .C, .Call and .Fortran read the declaration stored under "ic#"
+# (C) or "if#" (Fortran) and the routine's name at the routine's first call.
+# The class "interface" is defined with the main chapter, once every
+# function its definition uses exists.
+setInterface <- function(name, classes, copy = rep(0, length(classes)),
+	naok = rep(F, length(classes)), language = "C", where = 1)
+{
+	kind <- if(any(casefold(language) == c("fortran", "f77", "f"))) "f" else "c"
+	obj <- new("interface", classes = as.character(classes), copy = as.integer(copy),
+		naok = as.logical(naok), language = language)
+	assign(paste("i", kind, "#", name, sep = ""), obj, where = where)
+	invisible(obj)
+}

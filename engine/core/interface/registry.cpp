@@ -74,7 +74,8 @@ void reset_record(s_entry_point *ep) {
   ep->ep_nargs = -1;
 }
 
-// The component of a declaration with that slot name (".name" also matches).
+// The component of a declaration with that slot name (".name" also matches);
+// an object of a class with slots holds them by the class's slot positions.
 s_object *slot_of(s_object *obj, const char *slot) {
   if (!obj || !s_has_components(obj->mode)) return nullptr;
   for (long i = 0; i < obj->length; i++) {
@@ -82,6 +83,12 @@ s_object *slot_of(s_object *obj, const char *slot) {
     if (!c || !c->name) continue;
     const char *nm = c->name[0] == '.' ? c->name + 1 : c->name;
     if (std::strcmp(nm, slot) == 0) return c;
+  }
+  s_class *k = obj->Class;
+  if (k && k->slots_table) {
+    long probe = -1;
+    long pos = static_cast<long>(text_lookup(slot, &probe, k->slots_table, nullptr, S_evaluator));
+    if (pos >= 1 && pos <= obj->length) return obj->value.tree[pos - 1];
   }
   return nullptr;
 }

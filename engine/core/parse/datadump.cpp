@@ -23,6 +23,7 @@
 #include <sstream>
 
 #include "core/builtins/na.h"
+#include "core/databases/db_table.h"
 #include "core/databases/lookup.h"
 #include "core/databases/object_file.h"
 #include "core/evaluator/classes/class.h"
@@ -590,8 +591,14 @@ long S_boot_restore(s_evaluator *ev) {
     std::stringstream ss;
     ss << in.rdbuf();
     int meta = 0;
-    for (auto &o : data_restore_text(ss.str(), false, &meta, ev)) {
-      put_data(o.first.c_str(), 1, o.second, ev);  // the booted chapter's database
+    auto objects = data_restore_text(ss.str(), false, &meta, ev);
+    /* a meta dump goes to the booted chapter's meta-data ("__Meta") */
+    long meta_db = meta && ev->_end_search_data > 0 && ev->_meta_data_index ? ev->_meta_data_index[0] : S_DB_NONE;
+    for (auto &o : objects) {
+      if (meta_db != S_DB_NONE)
+        db_put_data(o.first.c_str(), meta_db, o.second, ev);
+      else
+        put_data(o.first.c_str(), 1, o.second, ev);  // the booted chapter's database
       n++;
     }
   }
