@@ -316,6 +316,9 @@ s_object *s_internal_symbol(s_object *obj, long type, s_evaluator *ev) {
 
 s_internal_routine resolve_internal(s_object *internal, s_evaluator *ev) {
   s_object *sym = s_el(internal, 1);
+  if (sym && s_internal_symbol_class && sym->Class == s_internal_symbol_class && sym->value.entry_point &&
+      sym->value.entry_point->ep_func) /* s_symbol_routine, read here on every quick call */
+    return reinterpret_cast<s_internal_routine>(sym->value.entry_point->ep_func);
   s_internal_routine r = s_symbol_routine(sym);
   if (r) return r;
   /* The parser leaves the routine's name; the resolved symbol takes its

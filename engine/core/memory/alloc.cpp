@@ -837,8 +837,16 @@ int s_keep_list(s_object *list, s_evaluator *ev) {
     return 0;
   S_arena *a = s_data_arena(list->value.tree);
   if (a->Type != S_ARENA_TYPE || a->frame != f || a->block != reinterpret_cast<char *>(list->value.tree) ||
-      a->ref_count != 0 || !in_bucket(list, f))
+      a->ref_count != 0)
     return 0;
+  // The header must be one of the frame's: a cell of its current bucket
+  // (told from the addresses alone), else whatever in_bucket finds.
+  S_bucket *cb = ev->_cur_bucket;
+  const char *first = cb ? reinterpret_cast<const char *>(&cb->cells[0]) : nullptr;
+  const char *p = reinterpret_cast<const char *>(list);
+  bool in_current = cb && cb->frame == f && cb->Type == S_BUCKET_TYPE && p >= first &&
+                    p < first + sizeof cb->cells && (p - first) % sizeof(S_bucket_cell) == 0;
+  if (!in_current && !in_bucket(list, f)) return 0;
   kept_lists[f] = list;
   return 1;
 }

@@ -205,8 +205,19 @@ s_object *s_copy_header(const s_object *from, s_evaluator *ev) {
   return h;
 }
 
+namespace {
+// True when the header is a cell of bucket b (tested on addresses alone).
+inline bool cell_of(const s_object *h, const S_bucket *b) {
+  const char *first = reinterpret_cast<const char *>(&b->cells[0]);
+  const char *p = reinterpret_cast<const char *>(h);
+  return p >= first && p < first + sizeof b->cells && (p - first) % sizeof(S_bucket_cell) == 0;
+}
+}  // namespace
+
 void free_header(s_object *h, s_evaluator *ev) {
-  S_bucket *b = header_bucket(h);
+  // Most headers freed are cells of the current bucket.
+  S_bucket *cb = ev->_cur_bucket;
+  S_bucket *b = cb && h && cell_of(h, cb) && cb->Type == S_BUCKET_TYPE ? cb : header_bucket(h);
   if (!b || b->frame != ev->_cur_frame) return;
   if (h->Type == S_HDR_FREED) return;  // already on the free list
   s_object *flags = ev->_no_free_headers_in_any_bucket;
