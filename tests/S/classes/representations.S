@@ -23,3 +23,7 @@ length(k)
 f <- .Call("new_object", "file")
 length(f)
 length(f$pars)
+as(b, "A") <- new("A", a = 9)
+b@a
+b@b
+as(b, "A") <- "x"

@@ -402,10 +402,12 @@ s_object *loc_do_as_gets(s_object *x, s_object *name, s_object *strict_o, s_obje
   if (k == f) return v;
   if (!k->index || !isClassIndex(f->index, k->index, 1, nullptr))
     S_error_ev(ev, "Can't replace: original object has no is relation to class \"%s\"", k->name);
-  int strict = !absent(strict_o) && logical_value(strict_o, nullptr, ev) == 1;
-  s_object *cv = v->Class == k ? v : s_as_class(v, k, strict);
+  // The logical FALSE asks for a strict conversion whose failure leaves x as
+  // it is; TRUE for a lenient one whose failure is an error.
+  int lenient = absent(strict_o) || logical_value(strict_o, nullptr, ev) == 1;
+  s_object *cv = v->Class == k ? v : s_as_class(v, k, !lenient);
   if (!cv) {
-    if (!strict) return x;
+    if (!lenient) return x;
     S_error_ev(ev, "replacement of class \"%s\" has no `is' relation to class \"%s\"", class_name(v), k->name);
   }
   v = cv;
