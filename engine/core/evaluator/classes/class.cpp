@@ -316,9 +316,15 @@ void take_definition(s_class *r, s_object *def, long slot, s_evaluator *ev) {
     make_class_slots_table(r, names, char_data(e1, ev), ev);
   }
   r->Virtual = 2;
-  make_class_prototype(r, def->value.tree[4], ev);
+  try {
+    make_class_prototype(r, def->value.tree[4], ev);
+  } catch (...) {
+    r->Virtual = 1;  // no longer being computed; left without a prototype
+    throw;
+  }
   s_object *virt = def->value.tree[2];
-  r->Virtual = !null_value(virt) && virt->length > 0 && logical_value(virt, nullptr, ev) == 1;
+  if (is_structure(virt)) virt = x_data_slot(virt, nullptr, ev);
+  r->Virtual = virt->mode == S_MODE_LOGICAL && virt->length > 0 && virt->value.Long[0] == 1;
   s_object *val = def->value.tree[5];
   r->validity = nullptr;
   if (!null_value(val) && val->length > 0 && val->mode == S_MODE_FUNCTION && !body_is_true(val))
