@@ -31,3 +31,7 @@ x <- new("Circle", name = "a", r = 1.5)
 as(x, "Shape") <- new("Shape", name = "b")
 x@name
 x@r
+# Conversion by any means: slots from a list; an error when there is no way.
+p <- .Call("s_coerce_any", list(name = "p", r = 0.5), new("Circle"), NULL)
+describe(p)
+.Call("s_coerce_any", new("Circle"), 1i, NULL)

@@ -19,6 +19,7 @@
 #include "core/builtins/vector_tests.h"
 #include "core/databases/lookup.h"
 #include "core/evaluator/classes/methods.h"
+#include "core/evaluator/classes/objects.h"
 #include "core/evaluator/classes/select.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
@@ -309,4 +310,86 @@ int needs_coerce_for_dispatch(s_class *from, s_class *to, int depth, s_evaluator
 void DREC(s_visited *visited) {
   for (; visited; visited = visited->next) std::fprintf(stderr, "%s ->", visited->cls->name);
   std::fprintf(stderr, "\n");
+}
+
+/* ---- Conversion by any means, and the data of an object ------------------- */
+
+s_object *do_coerce_any(s_object *x, s_class *from, s_class *to, s_evaluator *ev) {
+  if (!to->index) make_s_class(to->name, 1, ev);
+  ensure_class_def(to, ev);
+  long mode = token_class_mode(to, ev);
+  if (x->Class == basic_class(x, ev) && to->nslots == 0 && mode >= 0) {
+    s_object *r = s_old_coerce(x, mode, ev);
+    if (r) {
+      if (r->Class != to) r = relabel(r, to, ev);
+      return r;
+    }
+  }
+  if (!to->Virtual) {
+    s_object *r = nullptr;
+    bool listlike = x->mode == S_MODE_LIST || x->mode == S_MODE_STRUCTURE ||
+                    (x->Class == s_named_class && to->nslots > 0);
+    if (to->nslots > 0 && listlike) {
+      r = make_slots(x, to, x->frame ? 1 : 0);
+    } else if (to->nslots == 0 && to->prototype && to->prototype->Class != to &&
+               object_is(x, to->prototype->Class->index, ev)) {
+      r = do_as_class(x, to->prototype->Class, 0, from, nullptr, ev);
+    }
+    if (r) {
+      if (r->Class != to) r = relabel(r, to, ev);
+      return r;
+    }
+  }
+  if (s_object *r = do_coerce_method(x, from, to, 0, 0, ev)) return r;
+  if (from->Virtual && !from->prototype && x->mode == S_MODE_STRUCTURE && x->length > 0)
+    return do_as_object(s_el(x, 0), s_el(x, 0)->Class, to, 1, ev);
+  S_error_ev(ev, "no direct or indirect coerce defined from  \"%s\" to \"%s\"", from->name, to->name);
+}
+
+s_object *s_coerce_any(s_object *x, s_object *y, s_object *) {
+  s_evaluator *ev = S_evaluator;
+  s_class *to = y->Class ? y->Class : basic_class(y, ev);
+  if (!x->Class || x->mode == S_MODE_NULL) return class_object(to, ev);
+  return do_coerce_any(x, x->Class, to, ev);
+}
+
+s_object *fnd_data(s_object *x, s_evaluator *ev) {
+  static const char *bases[] = {"numeric", "integer", "logical", "complex", "character"};
+  s_object *last = nullptr;
+  for (;;) {
+    while (x->mode == S_MODE_STRUCTURE && x->length > 0) x = s_el(x, 0);
+    s_class *c = x->Class ? x->Class : basic_class(x, ev);
+    s_class *bc = basic_class(x, ev);
+    if (s_is_atomic_mode(x->mode) && (c == bc || !c->prototype)) return x;
+    if (s_has_components(x->mode) && c == bc)
+      S_error_ev(ev, "needed atomic data, got an object of class \"%s\"", c->name);
+    if (!c->index) make_s_class(c->name, 1, ev);
+    ensure_class_def(c, ev);
+    s_class *best = nullptr;
+    double dist = 0;
+    for (const char *b : bases) {
+      s_class *k = make_s_class(b, 1, ev);
+      path_view p;
+      if (!get_path(c, k, &p, ev)) continue;
+      if (!best || p.dist < dist) {
+        best = k;
+        dist = p.dist;
+      }
+    }
+    if (best) {
+      s_object *r = as_class(x, best, 0);
+      if (r) return r;
+    }
+    if (x->mode == S_MODE_NAME) return as_class(x, make_s_class("character", 1, ev), 0);
+    s_class *vec = make_s_class("vector", 1, ev);
+    if (object_is(x, vec->index, ev)) {
+      s_object *v = as_class(x, vec, 0);
+      if (!v || v == x || v == last)
+        S_error_ev(ev, "internal error: apparent loop in finding the data in object of class \"%s\"", c->name);
+      last = x;
+      x = v;
+      continue;
+    }
+    S_error_ev(ev, "class \"%s\" is not a vector object", c->name);
+  }
 }

@@ -1,7 +1,7 @@
 /*
  * coerce.h — conversion of an object to a class: along the inheritance
  * path between the two classes, else through the "coerce" generic's
- * methods, prototypes and plain mode coercion.
+ * methods, prototypes and plain mode coercion; and conversion by any means.
  */
 #ifndef VOREL_CORE_EVALUATOR_CLASSES_COERCE_H
 #define VOREL_CORE_EVALUATOR_CLASSES_COERCE_H
@@ -29,6 +29,12 @@ S_EXPORT int has_coerce_method(s_class *from, s_class *to, s_evaluator *ev);
 S_EXPORT s_object *do_as_object(s_object *x, s_class *from, s_class *to, int coerce_methods,
                                 s_evaluator *ev);
 S_EXPORT s_object *doAsObject(s_object *x, s_object *class_name, s_object *coerce_methods);
+/* Conversion by any means: slots from a list, the prototype's class, coerce
+ * methods; an error when there is none. */
+S_EXPORT s_object *do_coerce_any(s_object *x, s_class *from, s_class *to, s_evaluator *ev);
+S_EXPORT s_object *s_coerce_any(s_object *x, s_object *y, s_object *spare);
+/* The atomic data of an object. */
+S_EXPORT s_object *fnd_data(s_object *x, s_evaluator *ev);
 S_EXPORT int needs_coerce_for_dispatch(s_class *from, s_class *to, int depth, s_evaluator *ev);
 S_EXPORT void DREC(s_visited *visited);
 /* Forgets every class's indirect-coercion cache (the coerce generic's
