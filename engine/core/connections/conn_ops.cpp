@@ -119,20 +119,27 @@ s_object *read_lines(s_object *args, s_evaluator *ev) {
   s_connection *con = open_for_lines(arg(args, 0), CON_READ, ev->_standard_connections[0], &opened, ev);
   long count = long_value(arg(args, 1), nullptr, ev);
   int ok = logical_value(arg(args, 2), nullptr, ev);
-  long room = count < 0 ? 10 : count;
-  s_object *result = alcvec(S_MODE_CHARACTER, room, ev);
-  long got = 0;
-  while (count < 0 || got < count) {
-    char *line = con_get_line(con, 0, ev);
-    if (!line) break;
-    size_t n = std::strlen(line);
-    if (n > 0 && line[n - 1] == '\n') line[n - 1] = '\0';
-    if (got >= room) {
-      room *= 2;
-      set_length2(result, room, ev);
-    }
-    result->value.Char[got++] = c_s_cpy(line, ev);
-  }
+  struct collected {
+    s_object *result;
+    long got, room;
+    s_evaluator *ev;
+  } c{nullptr, 0, count < 0 ? 10 : count, ev};
+  c.result = alcvec(S_MODE_CHARACTER, c.room, ev);
+  con_read_lines(
+      con, count,
+      [](void *data, char *line) {
+        collected *k = static_cast<collected *>(data);
+        size_t n = std::strlen(line);
+        if (n > 0 && line[n - 1] == '\n') line[n - 1] = '\0';
+        if (k->got >= k->room) {
+          k->room *= 2;
+          set_length2(k->result, k->room, k->ev);
+        }
+        k->result->value.Char[k->got++] = c_s_cpy(line, k->ev);
+      },
+      &c, ev);
+  s_object *result = c.result;
+  long got = c.got;
   if (count >= 0 && got < count && !ok) {
     S_error("asked for %ld lines from command, got %ld", count, got);
   }

@@ -214,6 +214,13 @@ extern s_connection *cur_con;
 #ifdef __cplusplus
 }
 
+/* Reads up to count lines (all when count < 0) of a connection with one
+ * line buffer, handing each line (with its newline) to take; the number
+ * read.  For readers that copy every line, where a buffer per line as
+ * con_get_line makes would pile up in the storage frame. */
+long con_read_lines(s_connection *con, long count, void (*take)(void *data, char *line), void *data,
+                    s_evaluator *ev);
+
 /* The table itself, for the routines of this subsystem and its tests. */
 s_connection *connection_table_entry(long tag);
 void connection_table_remove(long key);

@@ -157,6 +157,28 @@ char *con_get_line(s_connection *con, long size, s_evaluator *ev) {
   return line;
 }
 
+long con_read_lines(s_connection *con, long count, void (*take)(void *data, char *line), void *data,
+                    s_evaluator *ev) {
+  saved_buffer saved = new_buffer(0, ev);
+  cur_con = update_connection(con, CON_READ, ev);
+  opened_here = 0;
+  cur_stream = cur_con->rfile;
+  long got = 0;
+  try {
+    while (count < 0 || got < count) {
+      char *line = s_get_line(ev);
+      if (!line) break;
+      take(data, line);
+      got++;
+    }
+  } catch (...) {
+    restore_buffer(saved);
+    throw;
+  }
+  restore_buffer(saved);
+  return got;
+}
+
 void con_get_all(s_connection *con, long size, s_evaluator *ev) {
   saved_buffer saved = new_buffer(size, ev);
   cur_con = update_connection(con, CON_READ, ev);

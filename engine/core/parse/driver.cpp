@@ -190,7 +190,9 @@ namespace {
  * out, which ends with a newline. */
 bool connection_reader(void *data, std::string &line) {
   s_connection *con = static_cast<s_connection *>(data);
-  char *l = con_get_line(con, 0, S_evaluator);
+  // the line is copied at once, so its buffer starts small (it grows for
+  // longer lines): a buffer per line stays in the storage frame
+  char *l = con_get_line(con, 130, S_evaluator);
   if (!l) return false;
   line = l;
   return true;
