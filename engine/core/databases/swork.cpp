@@ -63,6 +63,17 @@ void set_init_swork(s_evaluator *ev) {
 }
 
 const char *swork_dir(s_evaluator *ev) {
-  if (!init_swork || !*init_swork) set_init_swork(ev);
+  if (!init_swork || !*init_swork) {
+    // Chosen lazily, in the middle of a session: a session without a
+    // place for files gets an error here rather than being ended.
+    bool dir_db = false;
+    if (ev->_search_data_index && ev->_end_search_data > 0) {
+      s_db_entry *db = db_entry(ev->_search_data_index[0]);
+      struct stat st;
+      dir_db = db && db->type == S_DB_DIRECTORY && db->path && stat(db->path, &st) == 0;
+    }
+    if (!dir_db && !std::getenv("S_TMPDIR")) S_error("$S_TMPDIR is not defined -- old Tovan script?");
+    set_init_swork(ev);
+  }
   return init_swork;
 }

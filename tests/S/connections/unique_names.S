@@ -1,0 +1,2 @@
+u <- uniqueFileName("abcdefgh", ".")
+substring(u, 1, 7)
