@@ -409,6 +409,7 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
   s_object **originals = originals_few;
   long noriginals = 0;
   long cur = ev->_Nframe;
+  s_object *method_value = nullptr;
   bool special = call && ((S_switch && routine == S_switch) || (S_method && routine == S_method));
   if (special) {
     args = blt_in_empty;
@@ -472,11 +473,8 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
       args->value.tree[k] = h; /* the slot is the call's own expression: it stays */
     }
     ev->_quick_arg_frame = save_arg_frame;
-    s_object *m = internal_method_dispatch(call, args, reinterpret_cast<void *>(routine), fun, name, ev);
-    if (m) {
-      if (temp) free_header(temp, ev);
-      return m;
-    }
+    /* A method's value is settled below like the routine's. */
+    method_value = internal_method_dispatch(call, args, reinterpret_cast<void *>(routine), fun, name, ev);
   }
   char *save_name = ev->_quick_name;
   long save_frame = ev->_quick_frame;
@@ -485,8 +483,8 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
   ev->_sys_index = internal->length >= 4 ? static_cast<int>(internal_index(s_el(internal, 3), ev)) : 0;
   ev->_quick_name = const_cast<char *>(name);
   ev->_quick_save = call;
-  s_object *value;
-  try {
+  s_object *value = method_value;
+  if (!value) try {
     value = routine(call, args, ev);
   } catch (...) {
     ev->_quick_name = save_name;

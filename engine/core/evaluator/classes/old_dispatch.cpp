@@ -92,8 +92,18 @@ s_object *internal_class = nullptr;
 s_object *deflt_group = nullptr;
 s_name *NO_OLD_METHOD = nullptr;
 
-/* Method variables chosen by a dispatcher, written by method_eval. */
-s_object *o_class = nullptr, *o_method = nullptr, *o_generic = nullptr, *o_group = nullptr;
+/* Method variables chosen by a dispatcher, written by method_eval into the
+ * method's frame.  They are kept as texts (and the class vector, which is
+ * permanent or belongs to the dispatching frame) so that a dispatch makes
+ * nothing in the storage of the caller, which may be a long loop. */
+struct method_vars {
+  s_object *cls = nullptr;
+  std::vector<const char *> method;
+  const char *generic = "";
+  const char *group = "";
+  const char *call_name = nullptr;  /* the method frame's call name */
+};
+method_vars staged;
 /* The function and formal table found by the last method search. */
 s_object *saved_method = nullptr;
 s_name_table *saved_f_names = nullptr;
@@ -329,22 +339,26 @@ namespace {
 
 /* ---- Method variables -------------------------------------------------------------- */
 
-/* Stages the four method variables; with `write`, assigns them in the
- * current frame as ".Group", ".Generic", ".Method", ".Class". */
-void set_for_method(int write, s_object *cls, s_object *method, s_object *generic, s_object *group,
-                    s_evaluator *ev) {
-  if (cls) {
-    o_class = cls;
-    o_method = method;
-    o_generic = generic;
-    o_group = group;
-  }
-  if (!write) return;
+/* Stages the four method variables (the group null or empty for none). */
+void set_for_method(s_object *cls, std::vector<const char *> method, const char *generic,
+                    const char *group, const char *call_name) {
+  staged.cls = cls;
+  staged.method = std::move(method);
+  staged.generic = generic ? generic : "";
+  staged.group = group ? group : "";
+  staged.call_name = call_name;
+}
+
+/* Assigns the method variables in the current frame as ".Group",
+ * ".Generic", ".Method", ".Class". */
+void write_method_vars(const method_vars &v, s_evaluator *ev) {
   long n = ev->_Nframe;
-  set_in_frame(n, o_group ? o_group : deflt_group, Dot_group, ev);
-  set_in_frame(n, o_generic, Dot_generic, ev);
-  set_in_frame(n, o_method, Dot_method, ev);
-  set_in_frame(n, o_class, Dot_class, ev);
+  set_in_frame(n, *v.group ? chr1(v.group, ev) : deflt_group, Dot_group, ev);
+  set_in_frame(n, chr1(v.generic, ev), Dot_generic, ev);
+  s_object *m = alcvec(S_MODE_CHARACTER, static_cast<long>(v.method.size()), ev);
+  for (size_t i = 0; i < v.method.size(); i++) m->value.Char[i] = const_cast<char *>(nm(v.method[i], ev)->text);
+  set_in_frame(n, m, Dot_method, ev);
+  set_in_frame(n, v.cls ? v.cls : deflt_class, Dot_class, ev);
 }
 
 /* A plain local of the current frame (not evaluated), or null. */
@@ -360,14 +374,6 @@ s_object *frame_var(s_name *name, s_evaluator *ev) {
 
 const char *first_text(s_object *v) {
   return v && v->mode == S_MODE_CHARACTER && v->length > 0 ? v->value.Char[0] : nullptr;
-}
-
-/* A copy of a call whose function element names `method`. */
-s_object *call_for_method(s_object *call, const char *method, s_evaluator *ev) {
-  s_object *c = alcvec(S_MODE_CALL, call->length, ev);
-  for (long i = 1; i < call->length; i++) c->value.tree[i] = s_el(call, i);
-  c->value.tree[0] = make_name_object(nm(method, ev), ev);
-  return c;
 }
 
 /* The frame's call name set to a method's name. */
@@ -529,7 +535,11 @@ s_object *use_method(s_object *object, const char *name, s_object *classes, s_ob
   long m = ev->_Nframe;
   set_call_name(m, mname, ev);
   ev->_fun_stack->value.tree[m - 1] = method;
-  set_for_method(1, cls ? cls : deflt_class, chr1(mname, ev), chr1(name, ev), deflt_group, ev);
+  method_vars v;
+  v.cls = cls ? cls : deflt_class;
+  v.method = {mname};
+  v.generic = name;
+  write_method_vars(v, ev);
   return method;
 }
 
@@ -662,13 +672,13 @@ s_object *get_next_method(const char *g, s_object *object, s_object *next_call, 
   s_object *old_method = frame_var(Dot_method, ev);
   if (!old_method) S_error_ev(ev, "called from outside a method (no \".Method\" in frame)");
   s_object *om = as_chars(old_method, ev);
-  s_object *new_method = alcvec(S_MODE_CHARACTER, om->length, ev);
+  std::vector<const char *> new_method;
   for (long i = 0; i < om->length; i++)
-    new_method->value.Char[i] = om->value.Char[i] && om->value.Char[i][0] ? const_cast<char *>(mname)
-                                                                           : om->value.Char[i];
+    new_method.push_back(om->value.Char[i] && om->value.Char[i][0] ? mname : om->value.Char[i]);
   next_call->value.tree[0] = make_name_object(nm(mname, ev), ev);
-  set_for_method(0, insert_previous(classes, previous, ev), new_method, frame_var(Dot_generic, ev),
-                 flag ? chr1(group, ev) : deflt_group, ev);
+  s_object *gv = frame_var(Dot_generic, ev);
+  set_for_method(insert_previous(classes, previous, ev), std::move(new_method), first_text(as_chars(gv, ev)),
+                 flag ? group : "", nullptr);
   return fun;
 }
 
@@ -758,8 +768,8 @@ s_object *class_fun(const char *group, const char *g, s_object *call, s_object *
   int flag = 0;
   const char *mname = find_method(g, group, &classes, &flag, ev);
   if (!mname) return nullptr;
-  *call_out = call_for_method(call, mname, ev);
-  set_for_method(0, classes, chr1(mname, ev), chr1(g, ev), flag ? chr1(group, ev) : deflt_group, ev);
+  *call_out = call;
+  set_for_method(classes, {mname}, g, flag ? group : "", mname);
   return saved_method;
 }
 
@@ -768,7 +778,7 @@ s_object *class_op(const char *group, const char *op, s_object *call, s_object *
   if (!op || !*op) op = call_fun_name(call, ev);
   if (!op) return nullptr;
   if (!args || args->length == 0) S_error_ev(ev, "Invalid operator for method; no arguments");
-  s_object *methods = nullptr;
+  std::vector<const char *> methods;
   const char *kept = nullptr;
   int kept_flag = 0;
   s_object *kept_fun = nullptr;
@@ -782,13 +792,11 @@ s_object *class_op(const char *group, const char *op, s_object *call, s_object *
     int flag = 0;
     const char *mname = find_method(op, group, &classes, &flag, ev);
     if (!mname) continue;
-    if (!methods) {
-      methods = alcvec(S_MODE_CHARACTER, args->length, ev);
-      for (long k = 0; k < args->length; k++) methods->value.Char[k] = const_cast<char *>(Empty_name->text);
-      methods->name = const_cast<char *>(nm(".Method", ev)->text);
+    if (methods.empty()) {
+      methods.assign(static_cast<size_t>(args->length), "");
     } else if (kept && std::strcmp(kept, mname) != 0) {
       if (kept_flag && !flag) {
-        for (long k = 0; k < args->length; k++) methods->value.Char[k] = const_cast<char *>(Empty_name->text);
+        methods.assign(static_cast<size_t>(args->length), "");
       } else if (stop) {
         break;
       } else {
@@ -796,7 +804,7 @@ s_object *class_op(const char *group, const char *op, s_object *call, s_object *
         return nullptr;
       }
     }
-    methods->value.Char[i] = const_cast<char *>(mname);
+    methods[static_cast<size_t>(i)] = mname;
     if (!kept || std::strcmp(kept, mname) != 0) {
       kept = mname;
       kept_flag = flag;
@@ -808,8 +816,8 @@ s_object *class_op(const char *group, const char *op, s_object *call, s_object *
   if (!kept) return nullptr;
   saved_method = kept_fun;
   saved_f_names = kept_table;
-  *call_out = call_for_method(call, kept, ev);
-  set_for_method(0, classes_used, methods, chr1(op, ev), kept_flag ? chr1(group, ev) : deflt_group, ev);
+  *call_out = call;
+  set_for_method(classes_used, std::move(methods), op, kept_flag ? group : "", kept);
   return kept_fun;
 }
 
@@ -821,9 +829,13 @@ s_object *method_eval(s_object *call, s_object *method, s_object *args, s_object
   s_name_table *table = method == saved_method ? saved_f_names : nullptr;
   // The staged variables belong to this method; a dispatch while matching
   // or evaluating its arguments stages its own.
-  s_object *cls = o_class, *meth = o_method, *gen = o_generic, *grp = o_group;
+  method_vars vars = std::move(staged);
+  staged = method_vars();
   fun_args(method, call, 1, table, ev);
   long m = ev->_Nframe;
+  // A call served by a method it does not name (an operator, an internal
+  // routine) keeps its own image; the frame is known by the method's name.
+  if (vars.call_name) set_call_name(m, vars.call_name, ev);
   if (args) {
     // Values the routine already computed: actual j of the call was
     // evaluated into element j of the argument list.  Each formal matched
@@ -846,11 +858,7 @@ s_object *method_eval(s_object *call, s_object *method, s_object *args, s_object
     }
     (void)inner;
   }
-  o_class = cls;
-  o_method = meth;
-  o_generic = gen;
-  o_group = grp;
-  set_for_method(1, nullptr, nullptr, nullptr, nullptr, ev);
+  write_method_vars(vars, ev);
   ev->_fun_stack->value.tree[m - 1] = method;
   s_object *value = run_body(method, ev);
   return pop_frame(value, ev);
@@ -936,8 +944,7 @@ s_object *old_replace_method(s_object *values, s_object *call, s_name *replaceme
     c->value.tree[i] = a;
     args->value.tree[i - 1] = a;
   }
-  set_for_method(0, classes, chr1(mname, ev), chr1(replacement->text, ev),
-                 flag ? chr1("Replace", ev) : deflt_group, ev);
+  set_for_method(classes, {mname}, replacement->text, flag ? "Replace" : "", nullptr);
   return method_eval(c, method, args, nullptr, ev);
 }
 
