@@ -6,8 +6,10 @@
  * looked up by name (and, for a group, group.c after g.c).  The first hit
  * is the method; its ".Class" is the class vector from the class where it
  * was found onwards.  Each choice is cached per generic and class vector,
- * together with the state of the search list, so that a later definition
- * of a method is seen.
+ * together with the state of the search list; a record is not used once
+ * the search list changed or an earlier candidate was assigned at top
+ * level in the running task, so that a later definition of a method is
+ * seen.
  *
  * A chosen method runs in a frame of its own, or, for UseMethod when the
  * method's formals line up with the generic's, in the generic's frame,
@@ -15,7 +17,7 @@
  * variables are staged by the dispatcher and written into the method's
  * frame by method_eval (or by UseMethod itself).
  *
- * Internal routines listed in `in_methods` dispatch on the classes of
+ * Internal routines listed in the in_methods table dispatch on the classes of
  * their evaluated arguments: kind 1 on the first argument (class_fun),
  * kinds 2 and 3 on all of them (class_op); the method receives the values
  * already computed, so its formals matched to those arguments are not
@@ -73,13 +75,9 @@ namespace {
 
 typedef s_object *(*routine_t)(s_object *, s_object *, s_evaluator *);
 
-struct in_method {
-  routine_t *routine; /* address of the (weak) routine pointer */
-  const char *group;
-  int kind;
-};
-
-/* Filled on first use: the weak routines are only known at run time. */
+/* The routines with automatic dispatch (in_methods), their groups and
+ * kinds.  Filled on first use: the weak routines are only known at run
+ * time. */
 routine_t in_routines[14];
 const char *const in_groups[14] = {nullptr, nullptr, "Math",  "Summary", "Ops",   nullptr, nullptr,
                                    nullptr, nullptr, nullptr, nullptr,   nullptr, nullptr, nullptr};
