@@ -14,12 +14,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/builtins/call_builders.h"
 #include "core/builtins/vector_tests.h"
 #include "core/databases/lookup.h"
 #include "core/evaluator/classes/methods.h"
 #include "core/evaluator/classes/objects.h"
+#include "core/evaluator/classes/paths.h"
 #include "core/evaluator/classes/select.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
@@ -87,10 +89,13 @@ void init_coerce(s_evaluator *ev) {
   if (!coerce_gen) get_generic(coerce_name, ev);
 }
 
-void clear_coerce_caches(s_evaluator *) {
+void clear_coerce_caches(s_evaluator *ev) {
   for (long i = 0; i < nClassesDefined; i++) {
     s_class *c = Classes_structs[i];
-    if (c && c->coerce_table) c->coerce_table = nullptr;
+    if (c && c->coerce_table) {
+      index_tableDelete(c->coerce_table, ev);
+      c->coerce_table = nullptr;
+    }
   }
 }
 
@@ -289,6 +294,101 @@ int has_coerce_method(s_class *from, s_class *to, s_evaluator *ev) {
   return m == blt_in_TRUE;
 }
 
+/* ---- Chains of coerce methods ---------------------------------------------
+ * When no path and no coerce method lead from F to K, a chain of coerce
+ * methods through intermediate classes may: F's `coerce_table` caches, per
+ * target class index, the class to pass through next ("ANY": no way).  The
+ * caches are dropped with the coerce generic's table, so a method defined
+ * later is never hidden by an answer worked out before it existed. */
+
+namespace {
+
+s_class *class_of_index(long i) {
+  return i >= 1 && i <= nClassesDefined ? Classes_structs[i - 1] : nullptr;
+}
+
+// F's cached answer for K: the class to pass through, "ANY" for none, null
+// when not yet worked out.
+s_class *cached_indirect(s_class *f, s_class *k) {
+  if (!f->coerce_table || !k->index) return nullptr;
+  return class_of_index(static_cast<long>(index_lookup(k->index, f->coerce_table, nullptr)));
+}
+
+void cache_indirect(s_class *f, s_class *k, s_class *via, s_evaluator *ev) {
+  if (!f->coerce_table) f->coerce_table = index_table_alloc(10, S_FRAME_PERMANENT, ev, 2.0);
+  index_enter(k->index, f->coerce_table, -1, via->index, ev);
+}
+
+}  // namespace
+
+int has_indirect_coerce(s_class *z, s_class *k, s_class *f, s_visited *visited, s_evaluator *ev) {
+  if (visited_has(visited, z)) return 0;
+  ensure_class_def(z, ev);
+  if (has_coerce_method(z, k, ev)) return 1;
+  if (z->nslots == 0 && k->nslots == 0 && token_class_mode(z, ev) >= 0 && token_class_mode(k, ev) >= 0)
+    return 1;
+  s_visited here{f, visited};
+  s_class *c = indirect_coerce_class(z, k, &here, ev);
+  if (c == s_ANY_class) c = f;
+  // Follow the cached steps; a cycle among the caches is cut after as many
+  // steps as there are classes.
+  for (long steps = 0; steps <= nClassesDefined; steps++) {
+    s_class *next = cached_indirect(c, k);
+    if (!next) break;
+    c = next == s_ANY_class ? f : next;
+    if (c == f) break;
+  }
+  return c != k && c != f;
+}
+
+s_class *find_indirect_coerce(s_class *f, s_class *k, s_visited *visited, s_evaluator *ev) {
+  ensure_class_def(f, ev);
+  ensure_class_def(k, ev);
+  // The classes F extends, nearest first.
+  for (s_index pos = f->contains; pos > 0;) {
+    s_path_info *p = path_at(pos);
+    s_class *z = p->To;
+    pos = p->next >= 0 ? p->next + 1 : 0;
+    if (!z || z == f || p->Dist < 0 || !z->index || !k->index) continue;
+    if (isClassIndex(z->index, k->index, 1, nullptr) != 0) continue;
+    if (z->Virtual && !p->Coerce) continue;
+    if (has_indirect_coerce(z, k, f, visited, ev)) return z;
+  }
+  // The coerce methods from F.  The keys are collected first: the searches
+  // below may add inherited entries to the table.
+  init_coerce(ev);
+  mtable *t = coerce_gen;
+  if (!t || t->nargs < 2 || !t->table || !f->index) return nullptr;
+  std::vector<int> targets;
+  long cursor = 0, radix = t->radix;
+  s_index key, value;
+  while (index_table_walk(t->table, &cursor, &key, &value)) {
+    if ((value >> 1) <= 1 || static_cast<long>(key) == self_coerce_key) continue;
+    long first = (static_cast<long>(key) - 1) % radix + 1;
+    long second = (static_cast<long>(key) - 1) / radix % radix + 1;
+    if (first == f->index) targets.push_back(static_cast<int>(second));
+    if (cursor < 0) break;
+  }
+  for (int i : targets)
+    if (i == k->index) return nullptr;
+  for (int i : targets) {
+    s_class *z = class_of_index(i);
+    if (!z || z == f || z == s_ANY_class) continue;
+    if (has_indirect_coerce(z, k, f, visited, ev)) return z;
+  }
+  return nullptr;
+}
+
+s_class *indirect_coerce_class(s_class *f, s_class *k, s_visited *visited, s_evaluator *ev) {
+  if (!f->index) make_s_class(f->name, 1, ev);
+  if (!k->index) make_s_class(k->name, 1, ev);
+  if (s_class *c = cached_indirect(f, k)) return c;
+  s_class *via = find_indirect_coerce(f, k, visited, ev);
+  if (!via) via = s_ANY_class;
+  cache_indirect(f, k, via, ev);
+  return via;
+}
+
 int needs_coerce_for_dispatch(s_class *from, s_class *to, int depth, s_evaluator *ev) {
   if (depth > 50) {
     S_warning_ev(ev, "Possible recursion in class inheritance when testing for method dispatch");
@@ -327,7 +427,10 @@ s_object *do_coerce_any(s_object *x, s_class *from, s_class *to, s_evaluator *ev
   }
   if (!to->Virtual) {
     s_object *r = nullptr;
-    bool listlike = x->mode == S_MODE_LIST || x->mode == S_MODE_STRUCTURE ||
+    // Slots come from a plain list or structure, or a "named" object; an
+    // object of another class is converted by its class's ways below.
+    bool plain = !x->Class || x->Class == basic_class(x, ev);
+    bool listlike = (plain && (x->mode == S_MODE_LIST || x->mode == S_MODE_STRUCTURE)) ||
                     (x->Class == s_named_class && to->nslots > 0);
     if (to->nslots > 0 && listlike) {
       r = make_slots(x, to, x->frame ? 1 : 0);
@@ -340,7 +443,27 @@ s_object *do_coerce_any(s_object *x, s_class *from, s_class *to, s_evaluator *ev
       return r;
     }
   }
+  // The path store, then the coerce methods.
+  if (!from->index) make_s_class(from->name, 1, ev);
+  path_view pv;
+  if (get_path(from, to, &pv, ev))
+    if (s_object *r = do_as_class(x, to, 0, from, nullptr, ev)) return r;
   if (s_object *r = do_coerce_method(x, from, to, 0, 0, ev)) return r;
+  // A chain of coerce methods through a class in between.
+  s_class *mid = indirect_coerce_class(from, to, nullptr, ev);
+  if (mid != s_ANY_class) {
+    s_visited here{from, nullptr};
+    s_object *y = do_as_class(x, mid, 0, from, &here, ev);
+    s_object *r = nullptr;
+    if (y) {
+      if (indirect_coerce_class(mid, to, &here, ev) != s_ANY_class) r = do_coerce_any(y, mid, to, ev);
+      else r = do_as_class(y, to, 0, mid, &here, ev);
+    }
+    if (!r)
+      S_error_ev(ev, "an asserted coercion from \"%s\" to \"%s\" via class \"%s\" failed", from->name, to->name,
+                 mid->name);
+    return r;
+  }
   if (from->Virtual && !from->prototype && x->mode == S_MODE_STRUCTURE && x->length > 0)
     return do_as_object(s_el(x, 0), s_el(x, 0)->Class, to, 1, ev);
   S_error_ev(ev, "no direct or indirect coerce defined from  \"%s\" to \"%s\"", from->name, to->name);

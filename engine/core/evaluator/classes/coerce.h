@@ -26,6 +26,13 @@ S_EXPORT s_object *do_coerce_method(s_object *x, s_class *from, s_class *to, int
                                     int fallbacks, s_evaluator *ev);
 S_EXPORT void init_coerce(s_evaluator *ev);
 S_EXPORT int has_coerce_method(s_class *from, s_class *to, s_evaluator *ev);
+/* The chain-of-coerce-methods search: the class to pass through on the way
+ * from `from` to `to` (s_ANY_class when there is none), cached per class in
+ * its `coerce_table`. */
+S_EXPORT s_class *indirect_coerce_class(s_class *from, s_class *to, s_visited *visited, s_evaluator *ev);
+S_EXPORT s_class *find_indirect_coerce(s_class *from, s_class *to, s_visited *visited, s_evaluator *ev);
+S_EXPORT int has_indirect_coerce(s_class *mid, s_class *to, s_class *from, s_visited *visited,
+                                 s_evaluator *ev);
 S_EXPORT s_object *do_as_object(s_object *x, s_class *from, s_class *to, int coerce_methods,
                                 s_evaluator *ev);
 S_EXPORT s_object *doAsObject(s_object *x, s_object *class_name, s_object *coerce_methods);
