@@ -4,3 +4,13 @@
 # The class of routine interface declarations (see setInterface).
 setClass("interface", representation(classes = "character", copy = "integer",
 	naok = "logical", language = "character"))
+
+# The basic classes of the vector modes.  They keep objects of their own
+# (their prototype is the empty vector of the mode), so they are not
+# virtual; the numeric ones extend "numeric", and all of them "vector".
+setClass("numeric", contains = "vector", prototype = numeric())
+for(cl in c("integer", "single", "double"))
+	setClass(cl, contains = "numeric", prototype = vector(if(cl == "double") "numeric" else cl))
+for(cl in c("logical", "character", "complex", "raw", "list"))
+	setClass(cl, contains = "vector", prototype = vector(cl))
+rm(cl)

@@ -619,8 +619,10 @@ s_object *S_c_is(s_object *c1, s_object *c2, s_object *undecided) {
     return all_is_classes(a);
   }
   s_class *b = make_s_class(string_value(c2, ev), 0, ev);
-  if (!a->index) return S_LOGICAL_VECTOR(a == b, ev);
+  // A class defined in a meta database but not used yet has no index until
+  // its definition is read: read it, so that its superclasses count.
   if (!a->meta_name) find_class_rep(a);
+  if (!a->index) return S_LOGICAL_VECTOR(a == b, ev);
   if (!b->index) make_s_class(b->name, 1, ev);
   if (!b->meta_name) find_class_rep(b);
   int r = isClassIndex(a->index, b->index, 2, nullptr);
