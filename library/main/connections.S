@@ -67,3 +67,8 @@ print.terminal <- print.connection
 print.textConnection <- print.connection
 print.clipboardConnection <- print.connection
 print.fdConnection <- print.connection
+
+# The state of a connection: a named list of its description, class, mode,
+# mode word, current direction, prompt and error states, session and kind
+# of input/output, then descriptor, tag and position of each direction.
+describeConnection <- function(con) .Internal(describeConnection(con), "S_pipe", T, 5)

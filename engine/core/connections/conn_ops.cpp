@@ -327,6 +327,11 @@ s_object *S_pipe(s_object *, s_object *args, s_evaluator *ev) {
       s_connection copy;
       return logical1(con_input_waiting(saved_or_copy(&copy, arg(args, 0), ev), ev) != 0, ev);
     }
+    case 5: {
+      if (!args || args->length < 1) S_error("Need an argument");
+      s_connection copy;
+      return con_describe(saved_or_copy(&copy, arg(args, 0), ev));
+    }
     case 6: return seek_op(args, ev);
     case 9: {
       if (!args || args->length < 1) S_error("no argument");

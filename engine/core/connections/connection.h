@@ -20,6 +20,7 @@
  *                    push-back text, character reading, seeking
  *   conn_ops.cpp     the language's operations (S_pipe) and unique names
  *   line_reader.cpp  reading lines from connections
+ *   conn_dump.cpp    descriptions; connections and sinks in a session dump
  */
 #ifndef VOREL_CORE_CONNECTIONS_CONNECTION_H
 #define VOREL_CORE_CONNECTIONS_CONNECTION_H
@@ -194,6 +195,17 @@ S_EXPORT s_object *S_pipe(s_object *call, s_object *args, struct s_evaluator *ev
 S_EXPORT int con_input_waiting(s_connection *con, struct s_evaluator *ev);
 S_EXPORT void init_temp_file(struct s_evaluator *ev);
 S_EXPORT s_object *make_unique_string(s_object *prefix, s_object *directory);
+
+/* ---- description, raw transfers, session dump and reload (conn_dump.cpp, conn_raw.cpp) ---- */
+S_EXPORT s_object *con_describe(s_connection *con);
+S_EXPORT void DCON(s_connection *con);
+S_EXPORT s_object *connections_for_dump(void);
+S_EXPORT s_object *sinks_for_dump(struct s_evaluator *ev);
+/* tags: the dumped tag counter and tag-table size. */
+S_EXPORT void reload_connections(s_object *list, s_object *tags, struct s_evaluator *ev);
+S_EXPORT void reload_sinks(void);
+S_EXPORT void reload_sinks_from(s_object *list, struct s_evaluator *ev);
+S_EXPORT_VAR s_object *reload_sinks_list;
 
 /* ---- line reading (line_reader.cpp) ---- */
 S_EXPORT char *con_get_line(s_connection *con, long size, struct s_evaluator *ev);
