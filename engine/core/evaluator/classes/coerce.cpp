@@ -371,11 +371,16 @@ s_class *find_indirect_coerce(s_class *f, s_class *k, s_visited *visited, s_eval
   }
   for (int i : targets)
     if (i == k->index) return nullptr;
-  for (int i : targets) {
-    s_class *z = class_of_index(i);
-    if (!z || z == f || z == s_ANY_class) continue;
-    if (has_indirect_coerce(z, k, f, visited, ev)) return z;
-  }
+  // A class with a method of its own to K makes the shortest chain: those
+  // go first, whatever order the table keeps its keys in.
+  for (int pass = 0; pass < 2; pass++)
+    for (int i : targets) {
+      s_class *z = class_of_index(i);
+      if (!z || z == f || z == s_ANY_class) continue;
+      if (pass == 0 ? (!visited_has(visited, z) && (ensure_class_def(z, ev), has_coerce_method(z, k, ev) != 0))
+                    : has_indirect_coerce(z, k, f, visited, ev) != 0)
+        return z;
+    }
   return nullptr;
 }
 
