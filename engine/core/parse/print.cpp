@@ -9,6 +9,7 @@
  */
 #include "core/parse/print.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -407,6 +408,11 @@ std::string print_ts_text(s_object *x, double start, double end, double frequenc
   std::string out;
   long n = x->length;
   const int W = ps.width;
+  // Cycles and periods are counted in whole numbers: times or a frequency
+  // beyond what those hold exactly print the values as a plain vector.
+  const double kWhole = 1e15;
+  if (!(std::fabs(start) < kWhole && std::fabs(end) < kWhole && frequency < kWhole))
+    return print_vector_text(x, ps, nullptr);
   long s = static_cast<long>(std::floor(start)), e = static_cast<long>(std::floor(end));
   long f = static_cast<long>(std::floor(frequency + 0.5));
   if (f < 1) f = 1;
@@ -438,7 +444,21 @@ std::string print_ts_text(s_object *x, double start, double end, double frequenc
   const long P = ps.page > 0 ? ps.page : 0x7fffffff;
   // positions counted from the first period of cycle s
   long blocks = f >= 4 ? (f + u - 1) / u : 1;
-  for (long bl = 0; bl < blocks; bl++) {
+  // With fewer values than periods in a cycle, only the blocks holding the
+  // periods of the values, v to v + n - 1 taken round the cycle, are
+  // printed: the others would be headers over empty lines (and, for a high
+  // frequency, a flood of them).
+  std::vector<long> wanted;
+  if (f >= 4 && n < f) {
+    const long a = v % f, b = a + n - 1;  // b may pass the end of the cycle
+    for (long bl = a / u; bl <= std::min(b, f - 1) / u; bl++) wanted.push_back(bl);
+    if (b >= f)
+      for (long bl = 0; bl <= (b - f) / u && bl < a / u; bl++) wanted.push_back(bl);
+    std::sort(wanted.begin(), wanted.end());
+  } else {
+    for (long bl = 0; bl < blocks; bl++) wanted.push_back(bl);
+  }
+  for (long bl : wanted) {
     long p0 = f >= 4 ? bl * u : 0;
     long p1 = f >= 4 ? std::min(f, p0 + u) : per_line;
     long lines = 0;
