@@ -5,7 +5,14 @@ sort.list <- function(x, partial = NULL, decreasing = F)
 	.Internal(sort.list(x, partial, decreasing), "S_sort_list", T, 0)
 order <- function(x, decreasing = F)
 	.Internal(order(x, NULL, decreasing), "S_sort_list", T, 0)
-sort <- function(x) .Internal(sort(x), "S_sort_psl", T, 0)
+# The sort routine takes logical and numeric data; texts and complex
+# numbers are put in the order that order() gives them.
+sort <- function(x)
+{
+	if(is.null(x)) return(x)
+	if(is.character(x) || is.complex(x)) return(as.vector(x)[order(x)])
+	.Internal(sort(x), "S_sort_psl", T, 0)
+}
 mean <- function(x, trim = 0, na.rm = F) .Internal(mean(x, trim, na.rm), "S_mean", T, 0)
 median <- function(x, na.rm = F) .Internal(median(x, na.rm), "S_median", T, 0)
 rbind <- function(..., deparse.level = 1) .Internal(rbind(..., deparse.level), "S_rcbind", T, 0)

@@ -383,6 +383,8 @@ s_object *S_sort_list(s_object *call, s_object *args, s_evaluator *ev) {
   // An empty partial-position vector can be left out of the argument list
   // altogether; a logical second of two arguments is then the flag.
   if (args->length == 2 && pobj && pobj->mode == S_MODE_LOGICAL) flag = pobj, pobj = nullptr;
+  // A structure (a vector with names, a matrix) is ordered by its data.
+  if (x && x->mode == S_MODE_STRUCTURE) x = x->length > 0 ? x_data_slot(x, nullptr, ev) : nullptr;
   long n = x ? x->length : 0;
   if (n == 0 || !x) return alcvec(S_MODE_INTEGER, 0, ev);
   if (check_on(ev)) no_nas_allowed(x, ev);
@@ -449,11 +451,9 @@ s_object *S_sort_psl(s_object *call, s_object *args, s_evaluator *ev) {
   (void)call;
   if (!args || args->length < 1) S_error_ev(ev, "S_sort_psl needs 1 argument");
   s_object *x = args->value.tree[0];
-  if (x && x->mode == S_MODE_STRUCTURE) {
-    s_object *d = xact_comp(x, make_name(".Data", ev), ev);
-    if (!d) S_error_ev(ev, "Invalid structure: no data");
-    x = d;
-  }
+  // A structure is sorted by its data: the ".Data" component, or the first
+  // one (a vector given names holds its data there untagged).
+  if (x && x->mode == S_MODE_STRUCTURE) x = x->length > 0 ? x_data_slot(x, nullptr, ev) : nullptr;
   if (!x) S_error_ev(ev, "Invalid structure: no data");
   long mode = x->mode;
   if (mode != S_MODE_LOGICAL && mode != S_MODE_INTEGER && mode != S_MODE_SINGLE &&

@@ -1,0 +1,7 @@
+sort(c("pear", "apple", "fig"))
+sort(c(b = "z", a = "y"))
+sort(c(b = 2, a = 1))
+order(c(b = 2, a = 1))
+order(matrix(4:1, 2))
+sort(c(2i, 1+1i, 1i))
+sort(NULL)
