@@ -5,8 +5,11 @@
  * each slot (recursively), or only the class's validity function when it
  * has one.  A failure is a message (nested failures prefixed by the path of
  * slot names); callers turn it into an error or drop the class.  The same
- * walk gives objects read from old data their real class.  Arrays and
- * matrices get their class from their dimensions here.
+ * walk gives objects read from old data their real class and brings old
+ * comment expressions to the current form.  Arrays and matrices keep the
+ * attribute layout (data, .Dim, .Dimnames); here their extents are checked,
+ * vectors become arrays from given dimensions or dimension names, and the
+ * class follows from the number of extents.
  */
 #include "core/evaluator/classes/verify.h"
 
@@ -14,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/builtins/attributes.h"
 #include "core/builtins/call_builders.h"
@@ -32,6 +36,12 @@
 using namespace vsub;
 
 namespace {
+
+// Modes of comment expressions: the old form, a comment piece of it, and
+// the current form.
+constexpr long S_MODE_OLD_COMMENT = 309;
+constexpr long S_MODE_COMMENT_PIECE = 319;
+constexpr long S_MODE_COMMENT_EXPR = 314;
 
 // Messages live until the next verification: callers copy what they keep.
 std::string verify_message;
@@ -141,6 +151,7 @@ std::string verify_rec(s_object *x, const char *prefix, int fix, s_evaluator *ev
       }
     }
   }
+  if (x->mode == S_MODE_OLD_COMMENT) take_header(x, comment_out(x), ev);
   return "";
 }
 
@@ -199,7 +210,35 @@ s_object *S_c_validObject(s_object *x, s_object *test_only) {
   return x;
 }
 
-s_object *comment_out(s_object *x) { return x; }
+s_object *comment_out(s_object *x) {
+  // Old comment expressions hold their comments (mode 319) mixed with the
+  // code they annotate; the current form keeps the comments as one
+  // character vector and the last piece of code (void when there is none).
+  s_evaluator *ev = S_evaluator;
+  if (!x || x->mode != S_MODE_OLD_COMMENT) return x;
+  std::vector<char *> texts;
+  s_object *code = S_void;
+  for (long i = 0; i < x->length; i++) {
+    s_object *e = x->value.tree[i];
+    if (!e) continue;
+    if (e->mode != S_MODE_COMMENT_PIECE) {
+      code = e;
+      continue;
+    }
+    for (long j = 0; j < e->length; j++) {
+      s_object *t = e->value.tree[j];
+      if (!t) continue;
+      s_object *c = t->mode == S_MODE_CHARACTER ? t : coevec(t, S_MODE_CHARACTER, 0, 1, ev);
+      for (long k = 0; k < c->length; k++) texts.push_back(c->value.Char[k]);
+    }
+  }
+  s_object *comments = alcvec(S_MODE_CHARACTER, static_cast<long>(texts.size()), ev);
+  for (size_t k = 0; k < texts.size(); k++) comments->value.Char[k] = texts[k];
+  s_object *r = alcvec(S_MODE_COMMENT_EXPR, 2, ev);
+  r->value.tree[0] = comments;
+  r->value.tree[1] = code;
+  return r;
+}
 
 void array_set_length(s_object *data, long n, s_evaluator *ev) {
   if (data->Class && data->Class != token_class(data->mode, ev)) {
@@ -211,18 +250,38 @@ void array_set_length(s_object *data, long n, s_evaluator *ev) {
   if (data->length != n) set_length2(data, n, ev);
 }
 
+namespace {
+
+// The length of an object, through the S function "length" for an object
+// whose class is not the basic class of its mode.
+long s_length_of(s_object *e, s_evaluator *ev) {
+  if (e->Class && e->Class != token_class(e->mode, ev))
+    return long_value(Eval(CALL_1("length", e), ev->_Nframe, ev), nullptr, ev);
+  return e->length;
+}
+
+}  // namespace
+
 s_class *make_valid_array(s_object *x, int change, s_object *dim, s_object *dimnames, s_evaluator *ev) {
   // Arrays keep the layout of the attribute code (data part, .Dim and
-  // optionally .Dimnames); this gives them their class from the extents.
+  // optionally .Dimnames); this checks the extents, makes a vector into an
+  // array and gives the class from the number of extents.
   if (!x) return nullptr;
   if (!is_structure(x) && !dim && !dimnames) return nullptr;
+  if (dim && dimnames) S_error_ev(ev, "Not currently written to set dim, dimnames simultaneously");
   s_object *d = dim;
   if (!d && is_structure(x)) d = xact_comp(x, make_name(".Dim", ev), ev);
-  if (!d && dimnames && !null_value(dimnames)) {
-    if (!s_has_components(dimnames->mode))
+  bool from_names = false;
+  if (!d && dimnames) {
+    // A vector made into an array by its dimension names alone: one extent
+    // per element, its length.
+    if (null_value(dimnames) || !s_has_components(dimnames->mode) || dimnames->length == 0)
       S_error_ev(ev, "Have to give either dim() or dimnames() to make array from vector");
+    s_object *l = is_structure(dimnames) ? x_data_slot(dimnames, nullptr, ev) : dimnames;
+    d = alcvec(S_MODE_INTEGER, l->length, ev);
+    for (long i = 0; i < l->length; i++) d->value.Long[i] = s_length_of(l->value.tree[i], ev);
+    from_names = true;
   }
-  if (dim && dimnames) S_error_ev(ev, "Not currently written to set dim, dimnames simultaneously");
   if (!d || null_value(d)) return nullptr;
   s_object *di = d->mode == S_MODE_INTEGER ? d : coevec(d, S_MODE_INTEGER, 0, 1, ev);
   for (long i = 0; i < di->length; i++) {
@@ -231,11 +290,12 @@ s_class *make_valid_array(s_object *x, int change, s_object *dim, s_object *dimn
       S_error_ev(ev, "Dimension %d negative (%d)", static_cast<int>(i), static_cast<int>(di->value.Long[i]));
   }
   s_class *k = make_s_class(di->length == 2 ? "matrix" : "array", 1, ev);
-  if (change && dim) {
+  if (change && (dim || from_names)) {
     long n = 1;
     for (long i = 0; i < di->length; i++) n *= di->value.Long[i];
     array_set_length(is_structure(x) ? x_data_slot(x, nullptr, ev) : x, n, ev);
     set_dim(x, di, ev);
+    if (from_names) set_dimnames(x, dimnames, ev);
   }
   if (change && is_structure(x)) x->Class = k;
   return k;
