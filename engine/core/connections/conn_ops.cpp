@@ -15,6 +15,7 @@
  */
 #include "core/connections/connection.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -123,7 +124,10 @@ s_object *read_lines(s_object *args, s_evaluator *ev) {
     s_object *result;
     long got, room;
     s_evaluator *ev;
-  } c{nullptr, 0, count < 0 ? 10 : count, ev};
+  };
+  // The result grows as lines arrive: a count is only an upper bound, so a
+  // large one on a short input must not reserve room for every line asked.
+  collected c{nullptr, 0, count < 0 ? 10 : std::min(count, 1000L), ev};
   c.result = alcvec(S_MODE_CHARACTER, c.room, ev);
   con_read_lines(
       con, count,
@@ -132,7 +136,7 @@ s_object *read_lines(s_object *args, s_evaluator *ev) {
         size_t n = std::strlen(line);
         if (n > 0 && line[n - 1] == '\n') line[n - 1] = '\0';
         if (k->got >= k->room) {
-          k->room *= 2;
+          k->room = k->room > 0 ? 2 * k->room : 10;
           set_length2(k->result, k->room, k->ev);
         }
         k->result->value.Char[k->got++] = c_s_cpy(line, k->ev);
