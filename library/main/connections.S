@@ -72,3 +72,20 @@ print.fdConnection <- print.connection
 # mode word, current direction, prompt and error states, session and kind
 # of input/output, then descriptor, tag and position of each direction.
 describeConnection <- function(con) .Internal(describeConnection(con), "S_pipe", T, 5)
+
+# Raw input and output: the bytes of the data of an atomic vector, as they
+# lie in memory.  readRaw gives a vector of the mode of what, n elements
+# (all the connection holds when n is negative and what is empty);
+# mapRaw gives the vector mapped from the file where it can.
+readRaw <- function(con = stdin(), what = numeric(0), n = -1)
+	.Internal(readRaw(con, what, n), "S_raw_io", T, 0)
+mapRaw <- function(con, what = numeric(0), n = -1)
+	.Internal(mapRaw(con, what, n), "S_raw_io", T, 3)
+writeRaw <- function(data, con = stdout())
+	invisible(.Internal(writeRaw(data, con), "S_raw_io", T, 1))
+
+# Moves the read position of a file connection back from position to the
+# start of its line (n = 0) or n lines further back; the new position, or
+# with text = T the text between it and position.
+backupLines <- function(con, n = 0, position = seek(con), text = F)
+	.Call("s_backup_lines", con, n, position, text)
