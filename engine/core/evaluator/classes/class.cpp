@@ -22,6 +22,7 @@
 
 #include "core/builtins/attributes.h"
 #include "core/builtins/call_builders.h"
+#include "core/builtins/lists.h"
 #include "core/builtins/object_util.h"
 #include "core/databases/db_read.h"
 #include "core/databases/db_table.h"
@@ -583,6 +584,38 @@ void s_modernize_class(s_object *x) {
   }
   if (x->mode == S_MODE_NAME) return;
   x->Class = token_class(x->mode, ev);
+}
+
+s_object *make_old(s_object *x) {
+  // The old dump format knows only old-style classes: a class with slots is
+  // written as a list with the slot names as element names, and a virtual
+  // class without prototype as a "class" attribute holding the old class
+  // vector, the object itself of the header class "COMMON".
+  s_evaluator *ev = S_evaluator;
+  if (!x) return x;
+  s_class *c = x->Class;
+  s_class *bc = token_class(x->mode, ev);
+  if (c && c != s_common_class) {
+    if (c->index && !c->meta_name) find_class_rep(c);
+    if (c->Virtual != 1 || c->prototype || c == bc) {
+      if (c->nslots > 0 && s_has_components(x->mode)) {
+        insert_slot_names(x, c);
+        x->Class = bc;
+      }
+    } else {
+      bool was_structure = is_structure(x);
+      if (c != s_structure_class) set_attr(x, "class", old_is_classes(c), ev);
+      if (!was_structure && is_structure(x) && x->length > 0) {
+        s_object *d = x->value.tree[0];
+        if (d && d->Class == c) d->Class = token_class(d->mode, ev);
+      }
+      x->Class = s_common_class;
+    }
+  }
+  if (s_has_components(x->mode))
+    for (long i = 0; i < x->length; i++)
+      if (x->value.tree[i]) make_old(x->value.tree[i]);
+  return x;
 }
 
 s_object *metaGet0(const char *name) {
