@@ -48,6 +48,8 @@ extern "C" S_EXPORT void set_std_connection(long which, s_connection *con, s_con
 // The session dump's reader (when there is one) sets this list; until then
 // the weak definition keeps the name resolvable.
 __attribute__((weak)) s_object *reload_sinks_list = nullptr;
+__attribute__((weak)) s_object *reload_con_objects = nullptr;
+__attribute__((weak)) s_object *reload_con_pars = nullptr;
 
 namespace {
 
@@ -439,3 +441,10 @@ void reload_sinks_from(s_object *list, s_evaluator *ev) {
 }
 
 void reload_sinks(void) { reload_sinks_from(reload_sinks_list, S_evaluator); }
+
+void reload_dumped_connections(s_evaluator *ev) {
+  if (!reload_con_objects && !reload_sinks_list) return;
+  connections_ready(ev);
+  reload_connections(reload_con_objects, reload_con_pars, ev);
+  reload_sinks();
+}

@@ -205,7 +205,13 @@ S_EXPORT s_object *sinks_for_dump(struct s_evaluator *ev);
 S_EXPORT void reload_connections(s_object *list, s_object *tags, struct s_evaluator *ev);
 S_EXPORT void reload_sinks(void);
 S_EXPORT void reload_sinks_from(s_object *list, struct s_evaluator *ev);
+/* What the session dump's reader keeps for start-up: the dumped connection
+ * list, the sink list and the pair (tag counter, tag table size) as an
+ * integer vector of 2.  reload_dumped_connections rebuilds both from them. */
 S_EXPORT_VAR s_object *reload_sinks_list;
+S_EXPORT_VAR s_object *reload_con_objects;
+S_EXPORT_VAR s_object *reload_con_pars;
+S_EXPORT void reload_dumped_connections(struct s_evaluator *ev);
 
 /* ---- line reading (line_reader.cpp) ---- */
 S_EXPORT char *con_get_line(s_connection *con, long size, struct s_evaluator *ev);

@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "core/builtins/na.h"
+#include "core/connections/connection.h"
 #include "core/connections/newio.h"
 #include "core/evaluator/classes/class.h"
 #include "core/memory/alloc.h"
@@ -118,6 +119,9 @@ void session_init(int argc, char **argv, s_evaluator *ev) {
       std::fputs("Warning: the search list could not be set up\n", stderr);
     }
   }
+  // A reloaded session gets its connections and sinks back under their
+  // dumped tags before any reader or sink is looked up by tag.
+  if (CmdArgs.reload_file) reload_dumped_connections(ev);
   if (booting_S) {
     S_boot_restore(ev);
     std::fputs("S datasets booted\n", stderr);

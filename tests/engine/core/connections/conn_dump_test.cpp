@@ -244,3 +244,24 @@ TEST_F(ConnDump, SinksAreDumpedAndPushedBackInOrder) {
   bad->value.tree[1] = alcvec(S_MODE_LOGICAL, 0, ev);
   EXPECT_THROW(reload_sinks_from(bad, ev), s_unwind);
 }
+
+TEST_F(ConnDump, StartUpRebuildsWhatTheDumpReaderKept) {
+  std::string path = dir + "/kept.txt";
+  write_file(path, "1\n2\n");
+  s_connection *r = saved(file(path, "r"));
+  ASSERT_NE(r, nullptr);
+  EXPECT_STREQ(con_get_line(r, 0, ev), "1\n");
+  int tag = r->rtag;
+  reload_con_objects = connections_for_dump();
+  set_perm_ref(reload_con_objects, cons_frame, ev);
+  reload_sinks_list = sinks_for_dump(ev);
+  set_perm_ref(reload_sinks_list, cons_frame, ev);
+  close_connection(r, ev);
+  reload_dumped_connections(ev);
+  reload_con_objects = reload_sinks_list = nullptr;
+  s_connection *back = connection_table_entry(tag);
+  ASSERT_NE(back, nullptr);
+  EXPECT_STREQ(con_get_line(back, 0, ev), "2\n");
+  EXPECT_EQ(ev->_save_streams[1]->next, nullptr);  // no sinks were dumped
+  close_connection(back, ev);
+}
