@@ -176,9 +176,15 @@ s_object *assign_obj(s_name *name, s_object *value, s_object *old, int permanent
       if (r) return r;
     }
     if (ev->_Nframe > 1) {
-      s_object *h = s_header_for_object(value, nullptr, ev);
+      // The header is made in frame 1: when the data is there already the
+      // move keeps it, and one made in the current frame would be freed
+      // (and reused) when that frame ends, under the name's entry.
+      int one = 1;
+      s_object *h = s_header_for_object(value, &one, ev);
       h->frame = nullptr;
-      value = db_move_value(h, s_frame_obj(ev, 1), 0, ev);
+      s_object *moved = db_move_value(h, s_frame_obj(ev, 1), 0, ev);
+      if (moved != h) free_header(h, ev);
+      value = moved;
     }
     set_perm_assign(name, value, ev);
     target = 1;
