@@ -14,3 +14,11 @@ for(cl in c("integer", "single", "double"))
 for(cl in c("logical", "character", "complex", "raw", "list"))
 	setClass(cl, contains = "vector", prototype = vector(cl))
 rm(cl)
+
+# The "string" class: character data as offsets into one text buffer, with
+# a table of the distinct texts and a levels table (both integer vectors of
+# their own classes; the prototype's tables are empty).
+setClass("indexLookup", prototype = integer())
+setClass("levelsLookup", prototype = integer())
+setClass("string", representation(offsets = "integer", text = "raw",
+	stringTable = "indexLookup", levelsTable = "levelsLookup"))

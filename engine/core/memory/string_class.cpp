@@ -290,6 +290,7 @@ void init_string_class(s_evaluator *ev) {
   s_indexLookup_class = make_s_class("indexLookup", 1, ev);
   s_levelsLookup_class = make_s_class("levelsLookup", 1, ev);
   s_class *c = s_string_class;
+  if (!c->meta_name) find_class_rep(c);
   if (!c->slots_table || c->nslots < 4 || !c->prototype) builtin_representation(ev);
   long *where[] = {&offsets_slot, &text_slot, &string_table_slot, &levels_table_slot};
   for (int i = 0; i < 4; i++) {
