@@ -9,8 +9,23 @@ options(prompt = "> ", continue = "+ ", width = 80, length = 48, digits = 7,
 	object.size = 5e+09, audit.size = 500000, error = NULL, show = T)
 
 invisible <- function(x = NULL) .Internal(invisible(x), "S_invisible", T, 0)
+# An object of a class with slots prints its class and then each slot under
+# its name, a blank line between slots; a "string" object prints as its
+# strings.
 print.default <- function(x, quote = T)
-	invisible(.Internal(print.default(x, quote), "S_print_default", T, 0))
+{
+	cl <- class(x)
+	slots <- if(length(cl) == 1 && cl != "string") .Call("get_slot_names", cl) else character()
+	if(length(slots) == 0)
+		return(invisible(.Internal(print.default(x, quote), "S_print_default", T, 0)))
+	cat("An object of class \"", cl, "\"\n", sep = "")
+	for(i in seq(along = slots)) {
+		if(i > 1) cat("\n")
+		cat("Slot \"", slots[i], "\":\n", sep = "")
+		print(slot(x, slots[i]), quote = quote)
+	}
+	invisible(x)
+}
 print <- function(x, ...) UseMethod("print")
 show <- function(object) print(object)
 
