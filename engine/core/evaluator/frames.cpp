@@ -635,7 +635,7 @@ s_object *find_local(s_name *name, int *kind, s_evaluator *ev) {
     table = make_frame_table(n, ev);
     ev->_f_tables[n] = table;
   }
-  long i = static_cast<long>(name_lookup(name, table, nullptr));
+  long i = static_cast<long>(s_name_slot(name, table));
   ev->_last_local_index = i;
   if (!i) return nullptr;
   s_object *v = i <= fobj->length ? fobj->value.tree[i - 1] : unset_variable;
@@ -704,7 +704,7 @@ s_object *local_value_in(s_name *name, long p, s_evaluator *ev) {
   if (!table) return nullptr;
   s_object *fobj = s_frame_obj(ev, p);
   if (fobj->nalloc == 0) return nullptr;
-  long i = static_cast<long>(name_lookup(name, table, nullptr));
+  long i = static_cast<long>(s_name_slot(name, table));
   if (i < 1 || i > fobj->length) return nullptr;
   s_object *v = fobj->value.tree[i - 1];
   if (!v || v == unset_variable || v->mode == S_MODE_UNKNOWN) return nullptr;
@@ -729,7 +729,7 @@ s_object *find_in_frame(s_name *name, long n, s_evaluator *ev) {
 s_object *rm_local(s_name *name, s_name_table *table, s_object *fobj, s_evaluator *ev) {
   if (!fobj) fobj = ev->_Local_data;
   if (!table) return nullptr;
-  long i = static_cast<long>(name_lookup(name, table, nullptr));
+  long i = static_cast<long>(s_name_slot(name, table));
   if (!i || i > fobj->length) return nullptr;
   s_object *old = fobj->value.tree[i - 1];
   fobj->value.tree[i - 1] = unset_variable;

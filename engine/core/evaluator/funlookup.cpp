@@ -94,7 +94,7 @@ s_object *find_fun_near(s_name *name, s_object **body, s_object **record, s_name
      * say so after the same look-up. */
     s_name_table *tc = ev->_f_tables[cur];
     s_object *v;
-    if (tc && !name_lookup(name, tc, nullptr)) {
+    if (tc && !s_name_slot(name, tc)) {
       ev->_last_local_index = 0;
       v = nullptr;
     } else {
@@ -111,7 +111,7 @@ s_object *find_fun_near(s_name *name, s_object **body, s_object **record, s_name
       /* frame_lookup(name, 1) read directly; frame 1's object is the first
        * of the frame objects */
       s_name_table *t1 = ev->_evArenas ? ev->_f_tables[1] : frame_table(1, ev);
-      long slot = t1 ? static_cast<long>(name_lookup(name, t1, nullptr)) : 0;
+      long slot = t1 ? static_cast<long>(s_name_slot(name, t1)) : 0;
       s_object *f1 = slot ? ev->_Frames->value.tree[0] : nullptr;
       if (f1 && slot <= f1->length && f1->value.tree) {
         s_object *el = f1->value.tree[slot - 1];

@@ -191,21 +191,7 @@ s_name_table *name_table_alloc(long size, long storage_frame, s_evaluator *ev, d
 
 s_index name_lookup(const s_name *name, const s_name_table *t, int *position) {
   if (!t || !t->table || t->tlen <= 0) return 0;
-  if (!position) {
-    // The usual look-up settles at the first slot: the name itself or an
-    // empty slot (no removed marker can come before it there).
-    if (t->entries == 0) return 0;
-    long tlen = t->tlen, step = tlen / 2 ? tlen / 2 : 1;
-    long start = slot_start(name->probe, tlen), i = start;
-    do {
-      const s_name_hash_struct &e = t->table[i];
-      if (e.string == name) return e.value;
-      if (!e.string) return 0;  // removed markers on the way are passed over
-      i += step;
-      if (i >= tlen) i -= tlen;
-    } while (i != start);
-    return 0;
-  }
+  if (!position) return s_name_slot(name, t);
   bool found, ended;
   long slot = probe_name(name, t, &found, &ended);
   if (found) {

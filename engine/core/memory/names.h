@@ -60,6 +60,22 @@ S_EXPORT s_name_table *name_table_alloc(long size, long storage_frame, struct s_
                                         double open_ratio);
 S_EXPORT s_index name_lookup(const s_name *name, const s_name_table *table, int *position);
 S_EXPORT s_index Name_lookup(const s_name *name, const s_name_table *table, int *position);
+/* name_lookup without a position, inline for the evaluator's hot paths: the
+ * look-up settles at the first slot holding the name or never used (removed
+ * markers on the way are passed over). */
+static inline s_index s_name_slot(const s_name *name, const s_name_table *t) {
+  if (!t || !t->table || t->tlen <= 0 || t->entries == 0) return 0;
+  long tlen = t->tlen, step = tlen / 2 ? tlen / 2 : 1;
+  long start = (long)((unsigned long)name->probe % (unsigned long)tlen), i = start;
+  do {
+    const s_name_hash_struct *e = &t->table[i];
+    if (e->string == name) return e->value;
+    if (!e->string) return 0;
+    i += step;
+    if (i >= tlen) i -= tlen;
+  } while (i != start);
+  return 0;
+}
 S_EXPORT s_index text_lookup(const char *text, long *probe, const s_name_table *table,
                              int *position, struct s_evaluator *ev);
 S_EXPORT void name_enter(s_name *name, s_name_table *table, int position, s_index value,
