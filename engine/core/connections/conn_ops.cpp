@@ -259,8 +259,9 @@ s_object *make_op(long op, s_object *args, s_evaluator *ev) {
   else if (op == 20) cls = s_fifo_class;
   else if (nargs >= 4 && *first_string(arg(args, 3), ev)) cls = make_s_class(first_string(arg(args, 3), ev), 1, ev);
   else if (is_connection(desc, ev)) cls = desc->Class;
-  if (nargs == 0) {
-    // a temporary: the anonymous file described as "<temporary>"
+  if (nargs == 0 || desc->length == 0) {
+    // a temporary (no description, or an empty one such as a missing
+    // argument): the anonymous file, opened under the empty name
     desc = alcvec(S_MODE_CHARACTER, 1, ev);
     desc->value.Char[0] = c_s_cpy("", ev);
   }
