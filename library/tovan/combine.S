@@ -23,7 +23,7 @@ seq <- function(from = 1, to = 1, by, length.out, along)
 	if(!missing(along)) {
 		length.out <- length(along)
 		if(missing(from) && missing(to) && missing(by))
-			return(if(length.out > 0) 1:length.out else along[0])
+			return(if(length.out > 0) 1:length.out else integer(0))
 	}
 	if(missing(to) && missing(by) && missing(length.out)) {
 		# seq(n) counts from 1 to n; seq(x) for a longer x runs along it.

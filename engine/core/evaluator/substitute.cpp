@@ -136,9 +136,12 @@ inline long internal_index(s_object *x, s_evaluator *ev) {
  * other than the built-in classes and the basic class of its mode. */
 bool wants_method(s_object *x, s_evaluator *ev) {
   s_class *c = x ? x->Class : nullptr;
-  if (c && !c->meta_name) find_class_rep(c);
-  if (!c || c->prototype || (c->index >= 1 && c->index <= 7)) return false;
-  return x->mode < 0 || x->mode > S_LAST_TOKEN || c != token_class(x->mode, ev);
+  if (!c) return false;
+  // The basic class of the value's own mode never dispatches: settled before
+  // the class record is completed, which would be asked again on every call.
+  if (x->mode >= 0 && x->mode <= S_LAST_TOKEN && c == token_class(x->mode, ev)) return false;
+  if (!c->meta_name) find_class_rep(c);
+  return !c->prototype && !(c->index >= 1 && c->index <= 7);
 }
 
 }  // namespace
