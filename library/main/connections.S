@@ -89,3 +89,14 @@ writeRaw <- function(data, con = stdout())
 # with text = T the text between it and position.
 backupLines <- function(con, n = 0, position = seek(con), text = F)
 	.Call("s_backup_lines", con, n, position, text)
+
+# A connection over a descriptor the process already has open ("fd=N"),
+# and the flag that makes a connection's output go out at every newline.
+fdConnection <- function(fd, open = "", blocking = T)
+	.Call("S_fd_connection", as.integer(fd), as.character(open), as.logical(blocking))
+flushOnNewline <- function(con) .Call("S_connection_get_flush_cr_flag", con)
+"flushOnNewline<-" <- function(con, value)
+{
+	.Call("S_connection_set_flush_cr_flag", con, value)
+	con
+}

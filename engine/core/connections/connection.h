@@ -21,6 +21,8 @@
  *   conn_ops.cpp     the language's operations (S_pipe) and unique names
  *   line_reader.cpp  reading lines from connections
  *   conn_dump.cpp    descriptions; connections and sinks in a session dump
+ *   conn_raw.cpp     raw data in and out; moving back by lines
+ *   conn_fd.cpp      descriptor connections; the flush-at-newline flag
  */
 #ifndef VOREL_CORE_CONNECTIONS_CONNECTION_H
 #define VOREL_CORE_CONNECTIONS_CONNECTION_H
