@@ -130,7 +130,9 @@ void stamp_fd(long fd, int tag, s_evaluator *ev) {
 bool descriptor_usable(long fd, const s_connection *con) {
   if (fd < 0 || fcntl(static_cast<int>(fd), F_GETFD) < 0) return false;
   if (fd < max_tag_fd && fd_tags && fd_tags[fd] != 0 && connection_table_entry(fd_tags[fd])) return false;
-  if (!con_is_class(con, s_file_class)) return true;
+  // a file or fifo is checked to be the same one; pipes and inherited
+  // descriptors have no name to check
+  if (!con_is_class(con, s_file_class) && !con_is_class(con, s_fifo_class)) return true;
   struct stat a, b;
   if (fstat(static_cast<int>(fd), &a) != 0 || !con->description || stat(con->description, &b) != 0) return false;
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;

@@ -265,3 +265,22 @@ TEST_F(ConnDump, StartUpRebuildsWhatTheDumpReaderKept) {
   EXPECT_EQ(ev->_save_streams[1]->next, nullptr);  // no sinks were dumped
   close_connection(back, ev);
 }
+
+TEST_F(ConnDump, ASurvivingDescriptorIsUsedAgain) {
+  std::string path = dir + "/kept.txt";
+  write_file(path, "1\n2\n");
+  s_connection *r = saved(file(path, "r"));
+  ASSERT_NE(r, nullptr);
+  EXPECT_STREQ(con_get_line(r, 0, ev), "1\n");
+  int tag = r->rtag;
+  long fd = r->rfd;
+  s_object *dump = connections_for_dump();
+  set_perm_ref(dump, cons_frame, ev);
+  connection_table_remove(tag);  // the record is gone, its descriptor still open
+  reload_connections(dump, nullptr, ev);
+  s_connection *back = connection_table_entry(tag);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->rfd, fd);
+  EXPECT_STREQ(con_get_line(back, 0, ev), "2\n");  // at the dumped position, not the descriptor's
+  close_connection(back, ev);
+}
