@@ -22,3 +22,12 @@ setClass("indexLookup", prototype = integer())
 setClass("levelsLookup", prototype = integer())
 setClass("string", representation(offsets = "integer", text = "raw",
 	stringTable = "indexLookup", levelsTable = "levelsLookup"))
+
+# The objects the parse driver returns: the parsed expression, the lines read
+# and the error text; a test parse adds its counts, its result and the
+# completions text.
+setClass("parse", representation(expr = "expression", text = "character",
+	message = "character"))
+setClass("parseTest", representation(expr.count = "integer",
+	chars.parsed = "integer", results = "character",
+	completions = "character"), contains = "parse")

@@ -14,6 +14,7 @@
 #include "core/connections/connection.h"
 #include "core/connections/newio.h"
 #include "core/evaluator/classes/class.h"
+#include "core/evaluator/classes/objects.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/evaluator.h"
@@ -283,9 +284,15 @@ std::vector<std::string> source_lines(s_object *source, s_evaluator *ev) {
   return out;
 }
 
-/* Earlier text: a "parse" object contributes its "text" component. */
+/* Earlier text: a "parse" object contributes its "text" slot. */
 std::vector<std::string> previous_lines(s_object *previous) {
-  if (previous && previous->mode == S_MODE_LIST && previous->length >= 2) return strings_of(previous->value.tree[1]);
+  if (previous && previous->mode == S_MODE_LIST) {
+    for (long i = 0; i < previous->length; i++) {
+      s_object *c = previous->value.tree[i];
+      if (c && c->name && std::strcmp(c->name, "text") == 0) return strings_of(c);
+    }
+    if (previous->length >= 2) return strings_of(previous->value.tree[1]);
+  }
   return strings_of(previous);
 }
 
@@ -308,8 +315,20 @@ s_object *do_parse_lines(s_object *source, s_object *previous, s_object *, s_obj
   for (const std::string &l : prev) pushed += static_cast<long>(l.size()) + 1;
   for (const std::string &l : lines) pushed += static_cast<long>(l.size()) + 1;
   parse_lines_result r = parse_lines(prev, lines, ev);
-  // the result: expr, text and message, in this order and so tagged
-  s_object *obj = alcvec(S_MODE_LIST, testing ? 7 : 4, ev);
+  // The result: slots expr, text and message; a test adds its counts, the
+  // result text and the completions.  Each goes to its slot's position in
+  // the class's definition, or in this order when the class has none.
+  const char *cls = testing ? "parseTest" : "parse";
+  long at[7] = {1, 2, 3, 4, 5, 6, 7};
+  s_class *k = testing ? get_class_slots(cls, 1, "expr", &at[0], "text", &at[1], "message", &at[2], "expr.count",
+                                         &at[3], "chars.parsed", &at[4], "results", &at[5], "completions", &at[6],
+                                         static_cast<const char *>(nullptr))
+                       : get_class_slots(cls, 1, "expr", &at[0], "text", &at[1], "message", &at[2],
+                                         static_cast<const char *>(nullptr));
+  long nslots = testing ? 7 : 3;
+  if (k && k->nslots != nslots)
+    S_error_ev(ev, "internal error in do_parse_lines: class \"%s\" has %d slots, not %ld", cls, k->nslots, nslots);
+  s_object *obj = alcvec(S_MODE_LIST, nslots, ev);
   s_object *expr = alcvec(TK_EXPRESSION, 0, ev);
   if (r.expr) expr = append_el(expr, -1, r.expr, ev);
   s_object *text = tree_char_vector(r.text, ev);
@@ -317,22 +336,20 @@ s_object *do_parse_lines(s_object *source, s_object *previous, s_object *, s_obj
   tree_set_tag(expr, "expr", ev);
   tree_set_tag(text, "text", ev);
   tree_set_tag(msg, "message", ev);
-  obj->value.tree[0] = expr;
-  obj->value.tree[1] = text;
-  obj->value.tree[2] = msg;
-  s_object *results = tree_char_vector({r.result}, ev);
-  tree_set_tag(results, "results", ev);
+  obj->value.tree[at[0] - 1] = expr;
+  obj->value.tree[at[1] - 1] = text;
+  obj->value.tree[at[2] - 1] = msg;
   if (testing) {
-    obj->value.tree[3] = integer_component(0, "expr.count", ev);
-    obj->value.tree[4] = integer_component(pushed - 1, "chars.parsed", ev);
-    obj->value.tree[5] = results;
+    s_object *results = tree_char_vector({r.result}, ev);
+    tree_set_tag(results, "results", ev);
+    obj->value.tree[at[3] - 1] = integer_component(0, "expr.count", ev);
+    obj->value.tree[at[4] - 1] = integer_component(pushed - 1, "chars.parsed", ev);
+    obj->value.tree[at[5] - 1] = results;
     s_object *completions = tree_char_vector({""}, ev);
     tree_set_tag(completions, "completions", ev);
-    obj->value.tree[6] = completions;
-  } else {
-    obj->value.tree[3] = results;
+    obj->value.tree[at[6] - 1] = completions;
   }
-  obj->Class = make_s_class(testing ? "parseTest" : "parse", 1, ev);
+  obj->Class = k ? k : make_s_class(cls, 1, ev);
   return obj;
 }
 

@@ -1,14 +1,19 @@
 p <- parseLines(c("f(a,"))
-p[[4]]
+class(p)
+p@expr
 p <- parseLines("b)", previous = "f(a,")
-p[[4]]
-deparse(p[[1]][[1]])
-p[[2]]
-parseLines("'abc")[[4]]
-parseLines(")")[[4]]
+deparse(p@expr[[1]])
+p@text
+parseLines("'abc", test = T)@results
+parseLines(")")@message
 tc <- textConnection(c("x <- 1", "y"))
 t <- parseLines(tc, test = T)
 class(t)
-t[[5]]
-t[[6]]
+is(t, "parse")
+t@chars.parsed
+t@results
 close(tc)
+t2 <- parseLines("2)", previous = parseLines("f(1,", test = T), test = T)
+t2@results
+deparse(t2@expr[[1]])
+slotNames("parse")

@@ -61,11 +61,14 @@ TEST(Driver, ParseLinesObject) {
   s_evaluator *ev = engine();
   s_object *src = tree_char_vector({"f(a,"}, ev);
   s_object *o = do_parse_lines(src, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_EQ(o->length, 4);
+  // Without class definitions the slots come in their own order: expr,
+  // text, message; an incomplete parse has no tree and no message.
+  ASSERT_EQ(o->length, 3);
   ASSERT_NE(o->Class, nullptr);
   EXPECT_STREQ(o->Class->name, "parse");
-  EXPECT_STREQ(o->value.tree[3]->value.Char[0], "incomplete");
+  EXPECT_EQ(o->value.tree[0]->length, 0);
   EXPECT_STREQ(o->value.tree[1]->value.Char[0], "f(a,");
+  EXPECT_EQ(o->value.tree[2]->length, 0);
 }
 
 TEST(Driver, ParseEntryPointPromptIsTruncated) {
