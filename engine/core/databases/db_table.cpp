@@ -395,8 +395,13 @@ void set_search(s_evaluator *ev) {
   // would refuse one without "__Meta" at position 1, so it is taken here.
   if (booting_S)
     list.push_back({".", ".", true, false});
-  else if (is_dir(".Data") && access(".Data", W_OK) == 0)
+  else if (is_dir(".Data") && access(".Data", W_OK) == 0) {
+    // Class and method definitions made at the prompt go to the working
+    // chapter's meta-data: without its "__Meta" they would last only for
+    // the session while the objects of those classes are kept.
+    if (!is_dir(".Data/__Meta")) (void)mkdir(".Data/__Meta", 0777);
     list.push_back({".", ".Data", true, false});
+  }
   else
     list.push_back({"", "<Temporary Working Data>", true, false});
   if (const char *sp = std::getenv("SV4_SEARCH_PATH")) {

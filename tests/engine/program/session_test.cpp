@@ -161,6 +161,24 @@ TEST(Session, WorkingDataKeptBetweenSessions) {
   fs::remove_all(wd);
 }
 
+TEST(Session, ClassesAndMethodsKeptBetweenSessions) {
+  // A working ".Data" made without meta-data gets its "__Meta", so class
+  // and method definitions last as long as the objects of those classes.
+  fs::path wd = fs::temp_directory_path() / ("vorel_cl_" + std::to_string(getpid()));
+  fs::remove_all(wd);
+  fs::create_directories(wd / ".Data");
+  result r = run("setClass(\"Pt\", representation(x = \"numeric\", y = \"numeric\"))\n"
+                 "setGeneric(\"norm2\", function(p) standardGeneric(\"norm2\"))\n"
+                 "setMethod(\"norm2\", \"Pt\", function(p) sqrt(p@x^2 + p@y^2))\n"
+                 "p <- new(\"Pt\", x = 3, y = 4)\n",
+                 {}, {}, wd);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(fs::exists(wd / ".Data" / "__Meta" / "C#Pt"));
+  r = run("norm2(p)\nis(p, \"Pt\")\n", {}, {}, wd);
+  EXPECT_EQ(r.out, "[1] 5\n[1] TRUE\n");
+  fs::remove_all(wd);
+}
+
 TEST(Session, MemoryTraceIsAFileNeverACommand) {
   fs::path wd = fs::temp_directory_path() / ("vorel_mc_" + std::to_string(getpid()));
   fs::remove_all(wd);
