@@ -915,7 +915,7 @@ bool keep_call_storage(long frame, s_evaluator *ev) {
   for (S_arena *sp = head->prev; sp; sp = sp->prev) {
     if (sp->Type != S_ARENA_TYPE || sp->frame != frame || sp->self != sp || sp->size <= 0 ||
         !cache_class(sp->size) || sp->block != reinterpret_cast<char *>(sp) + ARENA_HEADER ||
-        (sp->used > 4 && s_bdl_marked(sp->block, sp->used)))
+        (g_bdl_memref_hook_fn && bdl_is_enabled() && sp->used > 4 && s_bdl_marked(sp->block, sp->used)))
       return false;
     if (sp->why == S_WHY_RECURSIVE && nspares < max_call_spares)
       spares[nspares++] = sp;
