@@ -21,6 +21,7 @@
 
 #include "core/builtins/combine.h"
 #include "core/builtins/object_util.h"
+#include "core/connections/connection.h"
 #include "core/connections/newio.h"
 #include "core/memory/coerce.h"
 #include "core/parse/messages.h"
@@ -28,7 +29,7 @@
 namespace {
 
 // The stream of the running cat, and whether cat opened it.
-S_newio_FILE *cur_con = nullptr;
+S_newio_FILE *cat_con = nullptr;
 bool cur_con_close = false;
 
 // The text of one element of a character vector; NA reads "NA".
@@ -58,10 +59,12 @@ void put(const char *text, S_newio_FILE *f) {
 }  // namespace
 
 void cat_error(s_evaluator *) {
-  if (cur_con && cur_con_close) S_newio_fclose(cur_con);
-  cur_con = nullptr;
+  if (cat_con && cur_con_close) S_newio_fclose(cat_con);
+  cat_con = nullptr;
   cur_con_close = false;
 }
+
+static void cat_close_connection(s_evaluator *ev) { close_last_connection(ev); }
 
 s_object *S_cat(s_object *, s_object *args, s_evaluator *ev) {
   long nargs = args->length - 5;
@@ -69,7 +72,7 @@ s_object *S_cat(s_object *, s_object *args, s_evaluator *ev) {
   s_object **a = args->value.tree;
   s_object *file = a[nargs], *sep = a[nargs + 1], *fill = a[nargs + 2], *labels = a[nargs + 3],
            *append = a[nargs + 4];
-  cur_con = nullptr;
+  cat_con = nullptr;
   cur_con_close = false;
   S_newio_FILE *out = nullptr;
   const char *desc = "";
@@ -110,6 +113,25 @@ s_object *S_cat(s_object *, s_object *args, s_evaluator *ev) {
   }
   long app = as_long(append, ev);
   const char *mode = app != S_INT_NA && app ? "a" : "w";
+  bool con_opened = false;
+  if (!out && file && !vsub::absent(file) && is_connection(file, ev)) {
+    // A connection object: write to its stream, opening it for the call
+    // when it is not open yet.
+    int opened = 0;
+    s_connection *con = open_connection(reinterpret_cast<s_connection *>(1), file,
+                                        CON_WRITE | (std::strcmp(mode, "a") == 0 ? CON_APPEND : 0), &opened,
+                                        nullptr, ev);
+    if (!con || !is_open_con(con, CON_WRITE, 0, ev) || !con->wfile) {
+      if (opened) close_last_connection(ev);
+      S_error("can't open for cat()");
+    }
+    if (opened) {
+      last_con_ptr = con;
+      con_opened = true;
+      add_error(cat_close_connection, ev);
+    }
+    out = con->wfile;
+  }
   if (!out) {
     if (desc[0] == '\0') {
       out = ev->_S_stdout ? ev->_S_stdout : S_newio_stdout;
@@ -119,7 +141,7 @@ s_object *S_cat(s_object *, s_object *args, s_evaluator *ev) {
       cur_con_close = true;
     }
   }
-  cur_con = out;
+  cat_con = out;
   if (cur_con_close) add_error(cat_error, ev);
   if (width < 0) {
     width = ev->_S_options ? (ev->_S_options->p_width & 0x7fffffffL) : 80;
@@ -173,7 +195,11 @@ s_object *S_cat(s_object *, s_object *args, s_evaluator *ev) {
     del_error(cat_error, ev);
     S_newio_fclose(out);
   }
-  cur_con = nullptr;
+  if (con_opened) {
+    del_error(cat_close_connection, ev);
+    close_last_connection(ev);
+  }
+  cat_con = nullptr;
   cur_con_close = false;
   return S_void;
 }
