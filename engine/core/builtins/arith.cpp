@@ -964,11 +964,12 @@ s_object *S_do_op(s_object *call, s_object *arglist, s_evaluator *ev) {
   na_flag = 0;
   // "string" operands take part as the character vectors of their strings.
   for (long i = 0; i < arglist->length; i++) {
-    if (!is_string_object(arglist->value.tree[i], ev)) continue;
+    s_object *ai = arglist->value.tree[i];
+    if (!is_string_object(ai, ev) && s_string_data_to_character(ai) == ai) continue;
     s_object *a = alcvec(S_MODE_LIST, arglist->length, ev);
     for (long k = 0; k < arglist->length; k++) {
       s_object *e = arglist->value.tree[k];
-      a->value.tree[k] = is_string_object(e, ev) ? s_string_to_character(e) : e;
+      a->value.tree[k] = is_string_object(e, ev) ? s_string_to_character(e) : s_string_data_to_character(e);
     }
     arglist = a;
     break;

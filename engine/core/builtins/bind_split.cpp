@@ -55,6 +55,16 @@ s_object *data_of(s_object *x) {
   return x;
 }
 
+// The string flags an argument's data contributes: 1 "string" data, 2 with a
+// string table, 4 with levels.
+int string_flags_of(s_object *x, s_evaluator *ev) {
+  if (x && x->mode == S_MODE_STRUCTURE && x->length > 0) x = x->value.tree[0];
+  if (!x || !is_string_object(x, ev)) return 0;
+  s_object *table, *levels;
+  get_string_slots(x, nullptr, nullptr, &table, &levels);
+  return 1 | (table->length > 0 ? 2 : 0) | (levels->length > 2 && levels->value.Long[2] > 0 ? 4 : 0);
+}
+
 bool is_matrix(s_object *x, s_evaluator *ev) {
   if (!x || x->mode != S_MODE_STRUCTURE) return false;
   s_object *d = get_dim(x, ev);
@@ -160,9 +170,11 @@ s_object *S_rcbind(s_object *call, s_object *args, s_evaluator *ev) {
   const long w = width_of(mode);
   char *out = byte_ptr(res);
   long at = 0;  // next row (rbind) or column (cbind)
+  int sflags = 0;
   for (long i = 0; i < nargs; i++) {
     s_object *a = args->value.tree[i];
     if (!a || a == blt_in_NULL) continue;
+    sflags |= string_flags_of(a, ev);
     bool mat = is_matrix(a, ev);
     s_object *dat = data_of(a);
     if (!mat && dat->length == 0) continue;
@@ -195,6 +207,10 @@ s_object *S_rcbind(s_object *call, s_object *args, s_evaluator *ev) {
   dim->value.Long[0] = nrow;
   dim->value.Long[1] = ncol;
   bool has_dn = any_label || other_names;
+  // With "string" arguments a character result holds its data as strings.
+  if (sflags && mode == S_MODE_CHARACTER)
+    res = s_character_to_string(res, S_LOGICAL_VECTOR((sflags & 2) ? 1 : 0, ev),
+                                (sflags & 4) ? S_LOGICAL_VECTOR(1, ev) : nullptr, nullptr);
   s_object *st = alcvec(S_MODE_STRUCTURE, has_dn ? 3 : 2, ev);
   st->value.tree[0] = named(res, ".Data", ev);
   st->value.tree[1] = named(dim, ".Dim", ev);

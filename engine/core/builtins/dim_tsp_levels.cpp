@@ -103,7 +103,8 @@ s_object *set_dim(s_object *x, s_object *value, s_evaluator *ev) {
     long len = get_length2(x, ev);
     if (len != prod)
       S_error_ev(ev, "Length of data (%ld) doesn't match product of dimensions (%ld)", len, prod);
-    as_vector_class(x, ev);
+    // A string object stays one as the data part of the new structure.
+    if (!is_string_object(x, ev)) as_vector_class(x, ev);
     d = for_internal_replace(d, x, ev);
     s_object *s = replacement_structure(2, x, cls, ev);
     s_object *data = share_header(x, ev);
@@ -117,8 +118,9 @@ s_object *set_dim(s_object *x, s_object *value, s_evaluator *ev) {
   long pos = x_which_comp(Dim_name, x, ev);
   if (pos > 0 && x->value.tree[pos - 1]->value.Long == v->value.Long) return x->value.tree[pos - 1];
   s_object *data = x_data_slot(x, nullptr, ev);
-  if (data->length != prod)
-    S_error_ev(ev, "dim implies length of %ld, data has length %ld", prod, data->length);
+  long data_length = get_length2(data, ev);
+  if (data_length != prod)
+    S_error_ev(ev, "dim implies length of %ld, data has length %ld", prod, data_length);
   s_copy_if_needed(x, x->Type == S_HDR_REFERENCE, ev);
   put_comp(x, pos, d, ev);
   if (x->Class == s_structure_class || class_is(x, "matrix") || class_is(x, "array") ||
@@ -287,7 +289,11 @@ s_object *set_mode(s_object *x, s_object *value, s_evaluator *ev) {
 long get_length2(s_object *x, s_evaluator *ev) {
   if (!x) return 0;
   if (is_string_object(x, ev)) return x->value.tree[offsets_slot - 1]->length;
-  if (is_structure(x)) return x->length > 0 ? x_data_slot(x, nullptr, ev)->length : 0;
+  if (is_structure(x)) {
+    if (x->length == 0) return 0;
+    s_object *d = x_data_slot(x, nullptr, ev);
+    return is_string_object(d, ev) ? d->value.tree[offsets_slot - 1]->length : d->length;
+  }
   return x->length;
 }
 

@@ -25,6 +25,7 @@
 #include "core/databases/lookup.h"
 #include "core/memory/append.h"
 #include "core/memory/coerce.h"
+#include "core/memory/refcount.h"
 #include "core/memory/string_class.h"
 
 using namespace vsub;
@@ -366,6 +367,36 @@ s_object *subset(s_object *x, s_object **subs, long count, s_object *value, s_ev
   if (is_string_object(x, ev) && count <= 1) {
     s_object *r = subset_string(x, count == 1 ? subs[0] : nullptr, replacing ? value : nullptr);
     return replacing ? x : r;
+  }
+  // A structure of strings (a matrix, say) is subscripted as its character
+  // data, and what is extracted holds strings again.
+  if (!replacing) {
+    s_object *cx = s_string_data_to_character(x);
+    if (cx != x) {
+      s_object *r = subset(cx, subs, count + 1, value, ev);
+      if (r && r->mode == S_MODE_CHARACTER)
+        return s_character_to_string(r, S_LOGICAL_VECTOR(0, ev), nullptr, nullptr);
+      if (r && r->mode == S_MODE_STRUCTURE && r->length > 0 && r->value.tree[0] &&
+          r->value.tree[0]->mode == S_MODE_CHARACTER) {
+        s_object *d = s_character_to_string(r->value.tree[0], S_LOGICAL_VECTOR(0, ev), nullptr, nullptr);
+        d->name = r->value.tree[0]->name;
+        r->value.tree[0] = d;
+      }
+      return r;
+    }
+  } else if (is_structure(x) && x->length > 0) {
+    s_object *cx = s_string_data_to_character(x);
+    if (cx != x) {
+      s_object *d0 = x->value.tree[0], *table;
+      get_string_slots(d0, nullptr, nullptr, &table, nullptr);
+      subset(cx, subs, count, value, ev);
+      s_object *nd = s_character_to_string(x_data_slot(cx, nullptr, ev),
+                                           S_LOGICAL_VECTOR(table->length > 0 ? 1 : 0, ev), nullptr, nullptr);
+      nd->name = d0->name;
+      s_copy_check(x, ev);
+      x->value.tree[0] = for_internal_replace(nd, x, ev);
+      return x;
+    }
   }
   long dm = Data_mode(x, ev);
   if (dm == S_MODE_NAME || dm == S_MODE_SYSTEM) {

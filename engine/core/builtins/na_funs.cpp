@@ -160,6 +160,14 @@ s_object *do_na_funs(s_object *x, long index, s_object *call, s_evaluator *ev) {
 
 s_object *S_na_funs(s_object *call, s_object *arglist, s_evaluator *ev) {
   s_object *x = arglist && arglist->length > 0 ? arglist->value.tree[0] : blt_in_NULL;
+  // A structure of strings is tested as its character data.
+  if (s_object *cx = s_string_data_to_character(x); cx != x) {
+    s_object *a = alcvec(S_MODE_LIST, arglist->length, ev);
+    for (long k = 0; k < arglist->length; k++) a->value.tree[k] = arglist->value.tree[k];
+    a->value.tree[0] = cx;
+    arglist = a;
+    x = cx;
+  }
   if (is_string_object(x, ev)) {
     // A missing string is an NA offset; the other tests see the strings.
     if (ev->_sys_index == 0) {

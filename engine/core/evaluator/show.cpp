@@ -79,6 +79,8 @@ void print_list(s_object *x, s_object *names, const std::string &tag, bool quote
 void print_value(s_object *x, const std::string &tag, bool quote, s_evaluator *ev) {
   // A "string" object prints as the character vector of its strings.
   if (x && is_string_object(x, ev)) x = s_string_to_character(x);
+  // So does the data of a structure (a matrix of strings).
+  x = s_string_data_to_character(x);
   print_settings ps = print_settings_from(ev);
   ps.quote = quote;
   if (!x || x->mode == S_MODE_NULL) {

@@ -498,6 +498,7 @@ s_object *coevec(s_object *obj, long mode, int fail, int copy, s_evaluator *ev) 
     return mode == S_MODE_CHARACTER || mode == S_MODE_ANY ? chars : coedata(chars, mode, fail, 0, ev);
   }
   if (obj->mode != S_MODE_STRUCTURE) return coedata(obj, mode, fail, copy, ev);
+  obj = s_string_data_to_character(obj);  // a structure of strings: its character data
   if (obj->length == 0)
     S_error_ev(ev, "Invalid structure (class \"%s\"): no data",
                obj->Class && obj->Class->name ? obj->Class->name : "structure");

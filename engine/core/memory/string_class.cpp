@@ -724,6 +724,24 @@ s_object *s_string_to_character(s_object *x) {
   return r;
 }
 
+// A structure whose data part is a string object (a matrix of strings, say),
+// as a new structure header with a character data part; other objects as
+// they are.  The original structure is left untouched.
+s_object *s_string_data_to_character(s_object *x) {
+  s_evaluator *ev = S_evaluator;
+  if (!x || x->mode != S_MODE_STRUCTURE || x->length < 1 || !x->value.tree[0] ||
+      !is_string_object(x->value.tree[0], ev))
+    return x;
+  s_object *r = alcvec(S_MODE_STRUCTURE, x->length, ev);
+  for (long i = 0; i < x->length; i++) r->value.tree[i] = x->value.tree[i];
+  r->Class = x->Class;
+  r->name = x->name;
+  s_object *d = s_string_to_character(x->value.tree[0]);
+  d->name = x->value.tree[0]->name;
+  r->value.tree[0] = d;
+  return r;
+}
+
 s_object *s_any_to_string(s_object *x) {
   s_evaluator *ev = S_evaluator;
   ready(ev);

@@ -89,6 +89,7 @@ S_EXPORT s_object *levels_to_character(s_object *table, s_object *buffer);
 S_EXPORT s_object *s_character_to_string(s_object *x, s_object *unique, s_object *levels,
                                          s_object *na_text);
 S_EXPORT s_object *s_string_to_character(s_object *x);
+S_EXPORT s_object *s_string_data_to_character(s_object *x);
 S_EXPORT s_object *s_any_to_string(s_object *x);
 S_EXPORT s_object *s_factor_to_string(s_object *x);
 S_EXPORT s_object *set_string_table(s_object *x);

@@ -1,5 +1,5 @@
 # c() of string objects gives a string object; cbind and rbind bind their
-# strings as characters.
+# strings into a matrix of strings.
 a <- as.string(c("x", "y"))
 b <- as.string(c("y", "z"))
 ab <- c(a, b)
