@@ -119,7 +119,7 @@ s_object *S_cat(s_object *, s_object *args, s_evaluator *ev) {
     // when it is not open yet.
     int opened = 0;
     s_connection *con = open_connection(reinterpret_cast<s_connection *>(1), file,
-                                        CON_WRITE | (std::strcmp(mode, "a") == 0 ? CON_APPEND : 0), &opened,
+                                        connection_mode(mode, 1, ev), &opened,
                                         nullptr, ev);
     if (!con || !is_open_con(con, CON_WRITE, 0, ev) || !con->wfile) {
       if (opened) close_last_connection(ev);
