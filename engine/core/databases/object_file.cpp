@@ -206,22 +206,9 @@ void split_strings(char *block, long total, long n, char **out) {
   }
 }
 
-/* Element size of the values of an atomic mode; 0 for the others. */
-long elsize(int mode) {
-  switch (mode) {
-    case S_MODE_LOGICAL:
-    case S_MODE_INTEGER:
-    case S_MODE_NUMERIC:
-      return 8;
-    case S_MODE_SINGLE:
-      return 4;
-    case S_MODE_COMPLEX:
-      return 16;
-    case S_MODE_RAW:
-      return 1;
-  }
-  return 0;
-}
+/* Element size of the values of an atomic mode (as the maps count them); 0
+   for the others. */
+long elsize(int mode) { return s_map_element_size(mode); }
 
 void read_values_r(rfile *r, s_object *obj, long depth, s_evaluator *ev);
 
