@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "core/builtins/mode_size.h"
 #include "core/connections/newio.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
@@ -178,19 +179,9 @@ void S_mmap_ctl(s_int *threshold, s_int *apply) {
 }
 
 long s_map_element_size(int mode) {
-  switch (mode) {
-    case S_MODE_LOGICAL:
-    case S_MODE_INTEGER:
-    case S_MODE_NUMERIC:
-      return 8;
-    case S_MODE_SINGLE:
-      return 4;
-    case S_MODE_COMPLEX:
-      return 16;
-    case S_MODE_RAW:
-      return 1;
-  }
-  return 0;
+  // Only the number modes and raw keep their values in the data block itself.
+  if (mode == S_MODE_CHARACTER || mode == S_MODE_LIST || s_has_components(mode)) return 0;
+  return mode_size(mode);
 }
 
 long s_map_counters_of(int fd) {

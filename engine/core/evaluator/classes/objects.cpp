@@ -211,24 +211,24 @@ s_class *get_class_slots(const char *name, int lenient, ...) {
   return k;
 }
 
-s_object *get_dot_data(s_object *x, s_object *slot) {
-  s_evaluator *ev = EV();
+// The slot number (from 1) that get_dot_data and set_dot_data are given,
+// checked against x's class and length.
+static long dot_data_slot(s_object *x, s_object *slot, s_evaluator *ev) {
   long i = int_arg(slot, ev);
   s_class *c = x->Class;
   read_def(c);
   if (i < 1 || i > c->nslots || i > x->length)
     S_error_ev(ev, "invalid .Call to get_dot_data: %ld is not a valid slot for class \"%s\"", i - 1, c->name);
-  return x->value.tree[i - 1];
+  return i;
+}
+
+s_object *get_dot_data(s_object *x, s_object *slot) {
+  return x->value.tree[dot_data_slot(x, slot, EV()) - 1];
 }
 
 s_object *set_dot_data(s_object *x, s_object *slot, s_object *value) {
   s_evaluator *ev = EV();
-  long i = int_arg(slot, ev);
-  s_class *c = x->Class;
-  read_def(c);
-  if (i < 1 || i > c->nslots || i > x->length)
-    S_error_ev(ev, "invalid .Call to get_dot_data: %ld is not a valid slot for class \"%s\"", i - 1, c->name);
-  store_element(x, i - 1, value, ev);
+  store_element(x, dot_data_slot(x, slot, ev) - 1, value, ev);
   return x;
 }
 
