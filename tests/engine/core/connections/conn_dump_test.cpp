@@ -23,25 +23,10 @@
 
 extern "C" void set_std_connection(long which, s_connection *con, s_connection *out, int opened_here, s_evaluator *ev);
 
+#include "conn_fixture.h"
+
 namespace {
-struct ConnDump : testing::Test {
-  s_evaluator *ev = nullptr;
-  std::string dir;
-  void SetUp() override {
-    S_newio_initialize();
-    S_init(0, nullptr);
-    ev = S_evaluator;
-    connections_ready(ev);
-    char t[] = "/tmp/vorel_cdump_XXXXXX";
-    ASSERT_NE(mkdtemp(t), nullptr);
-    dir = t;
-  }
-  void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
-  s_object *str(const std::string &s) {
-    s_object *v = alcvec(S_MODE_CHARACTER, 1, ev);
-    v->value.Char[0] = c_s_cpy(s.c_str(), ev);
-    return v;
-  }
+struct ConnDump : ConnFixture {
   void write_file(const std::string &path, const char *text) {
     int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
     ASSERT_EQ(write(fd, text, std::strlen(text)), static_cast<ssize_t>(std::strlen(text)));

@@ -19,25 +19,10 @@
 extern "C" s_object *S_raw_io(s_object *call, s_object *args, s_evaluator *ev);
 extern "C" s_object *s_backup_lines(s_object *con, s_object *n, s_object *position, s_object *want_text);
 
+#include "conn_fixture.h"
+
 namespace {
-struct ConnRaw : testing::Test {
-  s_evaluator *ev = nullptr;
-  std::string dir;
-  void SetUp() override {
-    S_newio_initialize();
-    S_init(0, nullptr);
-    ev = S_evaluator;
-    connections_ready(ev);
-    char t[] = "/tmp/vorel_craw_XXXXXX";
-    ASSERT_NE(mkdtemp(t), nullptr);
-    dir = t;
-  }
-  void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
-  s_object *str(const std::string &s) {
-    s_object *v = alcvec(S_MODE_CHARACTER, 1, ev);
-    v->value.Char[0] = c_s_cpy(s.c_str(), ev);
-    return v;
-  }
+struct ConnRaw : ConnFixture {
   s_object *num(double x) {
     s_object *v = alcvec(S_MODE_NUMERIC, 1, ev);
     v->value.Double[0] = x;

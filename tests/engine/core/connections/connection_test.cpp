@@ -20,25 +20,10 @@
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
 
+#include "conn_fixture.h"
+
 namespace {
-struct Connections : testing::Test {
-  s_evaluator *ev = nullptr;
-  std::string dir;
-  void SetUp() override {
-    S_newio_initialize();
-    S_init(0, nullptr);
-    ev = S_evaluator;
-    connections_ready(ev);
-    char t[] = "/tmp/vorel_conn_XXXXXX";
-    ASSERT_NE(mkdtemp(t), nullptr);
-    dir = t;
-  }
-  void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
-  s_object *str(const std::string &s) {
-    s_object *v = alcvec(S_MODE_CHARACTER, 1, ev);
-    v->value.Char[0] = c_s_cpy(s.c_str(), ev);
-    return v;
-  }
+struct Connections : ConnFixture {
 };
 }  // namespace
 
