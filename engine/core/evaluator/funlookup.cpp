@@ -85,20 +85,27 @@ inline s_object *fun_and_body(s_object *v, s_object **body, s_object **record, s
   return v;
 }
 
-/* Steps 1 to 3 of the look-up: local, closure or frame 1, own database. */
-s_object *find_fun_near(s_name *name, s_object **body, s_object **record, s_name_table **table,
-                        s_evaluator *ev) {
+/* Steps 1 and 2 of the look-up: a local of the current frame, then a
+ * closure environment or frame 1. */
+inline s_object *find_fun_frames(s_name *name, s_object **body, s_object **record, s_name_table **table,
+                                 s_evaluator *ev) {
   long cur = ev->_Nframe;
   if (cur >= 1) {
     /* A name the frame's table does not hold is no local: find_local would
-     * say so after the same look-up. */
+     * say so after the same look-up.  A slot that holds a value already is
+     * read directly, as find_local would; an argument not yet evaluated and
+     * a frame without a table take find_local. */
     s_name_table *tc = ev->_f_tables[cur];
     s_object *v;
-    if (tc && !s_name_slot(name, tc)) {
+    long i = tc ? static_cast<long>(s_name_slot(name, tc)) : -1;
+    if (i == 0) {
       ev->_last_local_index = 0;
       v = nullptr;
     } else {
-      v = find_local(name, nullptr, ev);
+      s_object *fobj = ev->_Local_data;
+      v = i > 0 && i <= fobj->length ? fobj->value.tree[i - 1] : unset_variable;
+      if (v != unset_variable) ev->_last_local_index = i;
+      else v = find_local(name, nullptr, ev);
     }
     if (v) {
       s_object *f = fun_and_body(v, body, record, table, ev);
@@ -123,9 +130,37 @@ s_object *find_fun_near(s_name *name, s_object **body, s_object **record, s_name
       if (f) return f;
     }
   }
+  return nullptr;
+}
+
+/* Steps 1 to 3 of the look-up: frames, then the evaluator's own database. */
+s_object *find_fun_near(s_name *name, s_object **body, s_object **record, s_name_table **table,
+                        s_evaluator *ev) {
+  s_object *f = find_fun_frames(name, body, record, table, ev);
+  if (f) return f;
   s_object *d = db_table_lookup(name, ev->_thread_data_index, ev);
   if (d) return function_and_body(d, body, record, table, ev);
   return nullptr;
+}
+
+/* What steps 3 to 5 gave for a name that is neither in the evaluator's own
+ * database nor a generic: a plain function found along the search list,
+ * with its body, and the count it was found under.  None of those three
+ * steps depends on the frames, and what they read changes only with the
+ * count (a generic is listed in a database's "Generics"), so while the count
+ * stands the name finds the same function once the frames have passed it
+ * over.  Only the top-level evaluator uses it. */
+struct far_hit {
+  s_name *name;
+  unsigned long generation;
+  s_object *fun;
+  s_object *body;
+};
+constexpr std::size_t far_hits_size = 512;
+far_hit far_hits[far_hits_size];
+
+inline far_hit &far_hit_of(s_name *name) {
+  return far_hits[(reinterpret_cast<std::uintptr_t>(name) >> 4) % far_hits_size];
 }
 
 }  // namespace
@@ -134,14 +169,29 @@ s_object *find_fun(s_name *name, s_object **body, s_object **record, s_name_tabl
                    s_evaluator *ev) {
   if (body) *body = nullptr;
   if (record) *record = nullptr;
-  s_object *f = find_fun_near(name, body, record, table, ev);
+  s_object *f = find_fun_frames(name, body, record, table, ev);
   if (f) return f;
+  unsigned long generation = fun_search_generation;
+  bool top = ev == &top_level_thread;
+  if (top && !table) {
+    far_hit &h = far_hit_of(name);
+    if (h.name == name && h.generation == generation) {
+      /* what generic_and_body leaves behind for a name that is no generic */
+      ev->_last_mtable = nullptr;
+      ev->_last_gen_name = name;
+      if (body) *body = h.body;
+      return h.fun;
+    }
+  }
+  s_object *d = db_table_lookup(name, ev->_thread_data_index, ev);
+  if (d) return function_and_body(d, body, record, table, ev);
   s_object *b = nullptr;
   f = generic_and_body(name, &b, record, table, ev);
   if (f) {
     if (body) *body = b;
     return f;
   }
+  bool no_generic = ev->_last_mtable == nullptr;
   s_options *op = ev->_S_options;
   int conflicts = op->S_conflicts_ok;
   op->S_conflicts_ok = 1;
@@ -158,6 +208,8 @@ s_object *find_fun(s_name *name, s_object **body, s_object **record, s_name_tabl
     if (body) *body = b;
     if (record) *record = rec;
     if (table) *table = t ? t : function_name_table(f, 1, ev);
+    if (top && no_generic && !rec && generation == fun_search_generation)
+      far_hit_of(name) = {name, generation, f, b};
   }
   return f;
 }
