@@ -15,6 +15,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/builtins/arith.h"
 #include "core/builtins/lists.h"
 #include "core/databases/frame_objects.h"
 #include "core/databases/lookup.h"
@@ -392,6 +393,117 @@ s_object *parent_data(long g, s_evaluator *ev) {
 
 /* ---- Quick calls -------------------------------------------------------------- */
 
+namespace {
+
+/* A length-1 logical, integer or double vector without attributes or a class
+ * of its own: the operands the scalar operator path computes directly. */
+inline bool plain_scalar(s_object *v, s_evaluator *ev) {
+  return v->length == 1 &&
+         (v->mode == S_MODE_INTEGER || v->mode == S_MODE_NUMERIC || v->mode == S_MODE_LOGICAL) &&
+         (!v->Class || v->Class == token_class(v->mode, ev));
+}
+
+/* One scalar operand, read before anything else is evaluated. */
+struct scalar_operand {
+  bool is_double;
+  s_int i;
+  double d;
+};
+
+inline scalar_operand read_scalar(s_object *v) {
+  if (v->mode == S_MODE_NUMERIC) return {true, 0, v->value.Double[0]};
+  return {false, v->value.Long[0], 0.0};
+}
+
+/* A fresh plain vector holding an operand's element again. */
+s_object *scalar_copy(s_object *v, const scalar_operand &x, s_evaluator *ev) {
+  s_object *c = alcvec(v->mode, 1, ev);
+  if (x.is_double) c->value.Double[0] = x.d;
+  else c->value.Long[0] = x.i;
+  return c;
+}
+
+/* The operator's value for two plain scalars without missing values, or null
+ * when the general routine must decide (an NA or NaN operand or result, an
+ * integer overflow with its warning, an operation other than + - * / and the
+ * comparisons). */
+s_object *scalar_op_value(int code, const scalar_operand &a, const scalar_operand &b, s_evaluator *ev) {
+  if (code < 4 || code > 15 || code == 8 || code == 9) return nullptr;
+  if (!a.is_double && !b.is_double) {
+    if (a.i == S_INT_NA || b.i == S_INT_NA) return nullptr;
+    s_int x = a.i, y = b.i, v = 0;
+    switch (code) {
+      case 4: if (__builtin_mul_overflow(x, y, &v) || v == S_INT_NA) return nullptr; break;
+      case 5: if (__builtin_add_overflow(x, y, &v) || v == S_INT_NA) return nullptr; break;
+      case 6: if (__builtin_sub_overflow(x, y, &v) || v == S_INT_NA) return nullptr; break;
+      case 7: {
+        double q = static_cast<double>(x) / static_cast<double>(y);
+        if (q != q) return nullptr;
+        return NUMERIC_VECTOR(ev, q);
+      }
+      case 10: return S_LOGICAL_VECTOR(x != y, ev);
+      case 11: return S_LOGICAL_VECTOR(x < y, ev);
+      case 12: return S_LOGICAL_VECTOR(x <= y, ev);
+      case 13: return S_LOGICAL_VECTOR(x == y, ev);
+      case 14: return S_LOGICAL_VECTOR(x > y, ev);
+      default: return S_LOGICAL_VECTOR(x >= y, ev);
+    }
+    return S_INTEGER_VECTOR(v, ev);
+  }
+  if ((!a.is_double && a.i == S_INT_NA) || (!b.is_double && b.i == S_INT_NA)) return nullptr;
+  double x = a.is_double ? a.d : static_cast<double>(a.i);
+  double y = b.is_double ? b.d : static_cast<double>(b.i);
+  if (x != x || y != y) return nullptr;
+  double v;
+  switch (code) {
+    case 4: v = x * y; break;
+    case 5: v = x + y; break;
+    case 6: v = x - y; break;
+    case 7: v = x / y; break;
+    case 10: return S_LOGICAL_VECTOR(x != y, ev);
+    case 11: return S_LOGICAL_VECTOR(x < y, ev);
+    case 12: return S_LOGICAL_VECTOR(x <= y, ev);
+    case 13: return S_LOGICAL_VECTOR(x == y, ev);
+    case 14: return S_LOGICAL_VECTOR(x > y, ev);
+    default: return S_LOGICAL_VECTOR(x >= y, ev);
+  }
+  if (v != v) return nullptr;
+  return NUMERIC_VECTOR(ev, v);
+}
+
+}  // namespace
+
+/* The operator routine with two positional operands: each is evaluated as the
+ * quick call would and, when both are plain scalars, the value is computed
+ * here without the argument list, slot headers and count changes.  Otherwise
+ * the operands already evaluated are left in pre[] for the general path (the
+ * first as a fresh copy when the second was evaluated after it, since that
+ * evaluation may have changed or released the first one's data). */
+static s_object *scalar_operator(s_object *call, s_object *internal, long cur, s_object **pre,
+                                 s_evaluator *ev) {
+  int code = static_cast<int>(internal_index(s_el(internal, 3), ev));
+  if (code < 4 || code > 15 || code == 8 || code == 9 || ev->_S_options->Check) return nullptr;
+  s_object *a1 = s_el(call, 1), *a2 = s_el(call, 2);
+  long save_arg_frame = ev->_quick_arg_frame;
+  ev->_quick_arg_frame = cur;
+  s_object *v1 = s_is_code(a1) ? eval_in_current(a1, ev) : a1;
+  if (!plain_scalar(v1, ev)) {
+    ev->_quick_arg_frame = save_arg_frame;
+    if (v1 != a1) pre[0] = v1;
+    return nullptr;
+  }
+  scalar_operand x = read_scalar(v1);
+  s_object *v2 = s_is_code(a2) ? eval_in_current(a2, ev) : a2;
+  ev->_quick_arg_frame = save_arg_frame;
+  if (plain_scalar(v2, ev)) {
+    s_object *r = scalar_op_value(code, x, read_scalar(v2), ev);
+    if (r) return r;
+  }
+  if (v1 != a1) pre[0] = scalar_copy(v1, x, ev);
+  if (v2 != a2) pre[1] = v2;
+  return nullptr;
+}
+
 s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const char *name,
                      s_evaluator *ev) {
   if (call && !name) {
@@ -413,6 +525,7 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
   long noriginals = 0;
   long cur = ev->_Nframe;
   s_object *method_value = nullptr;
+  s_object *pre[2] = {nullptr, nullptr}; /* operands the scalar path evaluated */
   bool special = call && ((S_switch && routine == S_switch) || (S_method && routine == S_method));
   if (special) {
     args = blt_in_empty;
@@ -422,6 +535,11 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
     if (nformals != 1)
       for (long j = 1; j <= nactuals; j++)
         if (s_el(call, j)->name && s_el(call, j)->name[0]) return nullptr;
+    if (routine == S_do_op && nformals == 2 && nactuals == 2 && internal->length >= 4 &&
+        image->mode != TOK_CALL_DOTS) {
+      s_object *q = scalar_operator(call, internal, cur, pre, ev);
+      if (q) return q;
+    }
     args = s_take_list(nformals + nactuals, ev);
     if (!args) args = alcvec(S_MODE_LIST, nformals + nactuals, ev);
     long filled = 0, j = 1;
@@ -464,7 +582,7 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
     for (long k = 0; k < filled && k < nactuals; k++) {
       s_object *slot = s_el(args, k);
       if (!s_is_code(slot)) continue;
-      s_object *v = eval_in_current(slot, ev); /* the current frame is cur */
+      s_object *v = k < 2 && pre[k] ? pre[k] : eval_in_current(slot, ev); /* the current frame is cur */
       originals[k] = v;
       s_object *h = New_vector(ev);
       *h = *v;
