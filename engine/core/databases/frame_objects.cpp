@@ -32,16 +32,18 @@ long which_frame(s_object *frame, long, s_evaluator *ev) {
 }
 
 s_object *get_frame_pointer(long frame, s_evaluator *ev) {
+  // Evaluation frames first: nearly every caller asks for one.
+  if (__builtin_expect(frame >= 1, 1)) {
+    s_object *frames = ev->_Frames;
+    if (frames && frame <= frames->nalloc && frames->value.tree) return frames->value.tree[frame - 1];
+    return blt_in_NULL;
+  }
   switch (frame) {
     case S_FRAME_META: return meta0;
     case S_FRAME_PERMANENT: return cons_frame;
     case S_FRAME_SESSION: return frame0;
-    default: break;
+    default: return blt_in_NULL;
   }
-  s_object *frames = ev->_Frames;
-  if (frame >= 1 && frames && frame <= frames->nalloc && frames->value.tree)
-    return frames->value.tree[frame - 1];
-  return blt_in_NULL;
 }
 
 int check_data_overflow(long mode, long start, long added, long tail, int report,

@@ -431,8 +431,10 @@ void new_frame(s_object *locals, s_object *call, s_name_table *table, s_evaluato
   }
 }
 
-/* Makes frame n current without opening or closing anything. */
-long set_frame(long n, s_evaluator *ev) {
+namespace {
+
+/* set_frame, inline for the closing of a frame. */
+inline long make_current(long n, s_evaluator *ev) {
   if (n == ev->_Nframe) return 0;
   if (n < 1 || n > s_nframes(ev)) S_error_ev(ev, "Invalid frame number (%ld) in set_frame", n);
   s_object *fobj = s_frame_obj(ev, n);
@@ -442,11 +444,23 @@ long set_frame(long n, s_evaluator *ev) {
   return set_alloc(n, ev);
 }
 
-/* Runs frame n's exit actions and clears its records. */
-int eval_clear(long n, s_evaluator *ev) {
-  if (n < 1 || n > ev->_Frames->nalloc) return 0;
-  s_object *fobj = s_frame_obj(ev, n);
-  if (fobj->nalloc == 0) return 0;
+}  // namespace
+
+/* Makes frame n current without opening or closing anything. */
+long set_frame(long n, s_evaluator *ev) { return make_current(n, ev); }
+
+namespace {
+
+/* True when frame n has an exit action to run or to look at: a slot of
+ * either exit-action stack holding something other than the void marker
+ * the frame was opened with. */
+inline bool may_have_exit_actions(long n, s_evaluator *ev) {
+  return (n <= ev->_On_stop->length && ev->_On_stop->value.tree[n - 1] != S_void) ||
+         (n <= ev->_C_on_stop->length && ev->_C_on_stop->value.tree[n - 1] != S_void);
+}
+
+/* Runs frame n's exit actions: the S expression, then those of C code. */
+__attribute__((noinline)) int run_exit_actions(long n, s_evaluator *ev) {
   int ran = 0;
   if (n <= ev->_On_stop->length) {
     s_object *act = ev->_On_stop->value.tree[n - 1];
@@ -470,13 +484,29 @@ int eval_clear(long n, s_evaluator *ev) {
       ran = 1;
     }
   }
-  ev->_call_names[n - 1] = const_cast<char *>(Empty_name->text);
+  return ran;
+}
+
+/* Drops the thread's global data stored in frame n or later. */
+__attribute__((noinline)) void drop_globals(long n, s_evaluator *ev) {
   s_global_data *g = ev->_global_data;
   while (g && g->storage_frame >= n) {
     thread_drop_global(g->name, ev);
     g = g->next;
   }
   ev->_global_data = g;
+}
+
+}  // namespace
+
+/* Runs frame n's exit actions and clears its records. */
+int eval_clear(long n, s_evaluator *ev) {
+  if (n < 1 || n > ev->_Frames->nalloc) return 0;
+  s_object *fobj = s_frame_obj(ev, n);
+  if (fobj->nalloc == 0) return 0;
+  int ran = may_have_exit_actions(n, ev) ? run_exit_actions(n, ev) : 0;
+  ev->_call_names[n - 1] = const_cast<char *>(Empty_name->text);
+  if (ev->_global_data && ev->_global_data->storage_frame >= n) drop_globals(n, ev);
   ev->_parent_frame[n] = 0;
   if (n <= ev->_call_stack->length) ev->_call_stack->value.tree[n - 1] = blt_in_NULL;
   return ran;
@@ -493,7 +523,7 @@ s_object *pop_frame(s_object *value, s_evaluator *ev) {
   ev->_leaving_frame = n;
   if (ev->_Restart && ev->_Restart >= n) S_set_Restart(0, n, ev);
   eval_clear(n, ev);
-  if (p >= 1 && p != n) set_frame(p, ev);
+  if (p >= 1 && p != n) make_current(p, ev);
   s_object *fobj = s_frame_obj(ev, n);
   bool own = false;
   if (s_object *h = plain_result_header(value, n, fobj, &own, ev)) {
