@@ -41,6 +41,7 @@
 #include "core/evaluator/evaluator.h"
 #include "core/memory/index_table.h"
 #include "core/memory/mmap.h"
+#include "core/memory/quick_alloc.h"
 #include "core/memory/refcount.h"
 #include "core/memory/storage_check.h"
 #include "core/memory/tally.h"
@@ -58,6 +59,10 @@ uintptr_t min_alloc = UINTPTR_MAX;
 uintptr_t max_alloc = 0;
 long fix_bug_48785 = 1;
 char s_freed_block_marker[] = "";
+
+s_kept_block *s_kept_blocks[S_KEPT_CLASSES + 1];
+long s_kept_block_count[S_KEPT_CLASSES + 1];
+long s_kept_block_bytes = 0;
 
 s_object *cons_frame = nullptr;
 s_object *alias_frame = nullptr;
@@ -165,14 +170,12 @@ void setup_evaluator_arrays(s_evaluator *ev) {
  * thousands of small blocks, is served from them again after it is
  * cleared), and are bypassed while the memory trace is open so that the
  * trace shows every block. */
-constexpr long CACHE_CLASSES = 32;             // data sizes up to 512 bytes
+constexpr long CACHE_CLASSES = S_KEPT_CLASSES;  // data sizes up to 512 bytes
 constexpr long CACHE_BYTES = 64L << 20;        // bytes kept in all the classes
-struct cached_block {
-  cached_block *next;
-};
-cached_block *block_cache[CACHE_CLASSES + 1];
-long block_cache_count[CACHE_CLASSES + 1];
-long block_cache_bytes = 0;
+using cached_block = s_kept_block;
+auto &block_cache = s_kept_blocks;
+auto &block_cache_count = s_kept_block_count;
+auto &block_cache_bytes = s_kept_block_bytes;
 
 // The heap bytes of a kept block of class c.
 inline long class_bytes(long c) { return static_cast<long>(sizeof(S_arena)) + (c << 4); }

@@ -23,6 +23,7 @@
 #include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
 #include "core/memory/names.h"
+#include "core/memory/quick_alloc.h"
 #include "core/memory/refcount.h"
 #include "core/memory/tally.h"
 #include "core/parse/tokens.h"
@@ -385,10 +386,28 @@ inline __attribute__((always_inline)) s_object *vector_header(long mode, long le
   return h;
 }
 
+// The slots of a small vector's fresh data written once: the fill of the
+// mode, or zeros as a new block has them.
+inline __attribute__((always_inline)) void fill_small(void *data, int m, long width, int why, bool init) {
+  void **slot = static_cast<void **>(data);
+  void *fill = nullptr;
+  if (init && m == S_MODE_CHARACTER) fill = s_empty_string;
+  else if (init && why == S_WHY_RECURSIVE) fill = s_fills_with_void(m) ? S_void : blt_in_NULL;
+  if (width == 8) {
+    slot[0] = slot[1] = slot[2] = slot[3] = fill;
+  } else {
+    slot[0] = slot[1] = nullptr;
+  }
+}
+
 // The short way for a vector of at most 4 elements (room for 4): its data
-// from the kept blocks, its slots written once (the fill of the mode, or
-// zeros as a new block has them).  Null when the long way must be taken.
-inline s_object *small_vector(long mode, long length, bool init, s_evaluator *ev) {
+// from the kept blocks, its slots written once.  The usual case (nothing
+// checked or limited, a cell of the current bucket never handed out, a kept
+// block at hand) is written out here with its tests made once; the rest
+// goes through s_kept_values and vector_header.  Null when the long way
+// must be taken.
+inline __attribute__((always_inline)) s_object *small_vector(long mode, long length, bool init,
+                                                             s_evaluator *ev) {
   int m = static_cast<int>(mode);
   int why;
   long width;
@@ -401,27 +420,40 @@ inline s_object *small_vector(long mode, long length, bool init, s_evaluator *ev
   } else {
     return nullptr;
   }
-  void *data = s_kept_values(4 * width, why, ev);
+  long bytes = 4 * width;
+  S_bucket *b = ev->_cur_bucket;
+  if (__builtin_expect(v_init && b && b->next_cell <= S_BUCKET_CELLS - 1 && s_quick_alloc_ok(bytes, ev), 1)) {
+    char *data = why == S_WHY_RECURSIVE && ev->_cur_arena->spare ? s_quick_spare_list(bytes, ev)
+                                                                 : s_quick_kept_block(bytes, why, ev);
+    if (__builtin_expect(data != nullptr, 1)) {
+      S_bucket_cell *cell = &b->cells[b->next_cell++];
+      cell->bucket = b;
+      s_object *h = &cell->header;
+      h->value.Long = reinterpret_cast<s_int *>(data);
+      h->nalloc = 4;
+      h->Class = token_class(mode, ev);
+      h->length = length;
+      h->map = nullptr;
+      h->frame = nullptr;
+      h->Type = S_HDR_ORDINARY;
+      h->name = init_vector.name;
+      h->mode = m;
+      h->p_path = nullptr;
+      fill_small(data, m, width, why, init);
+      return h;
+    }
+  }
+  void *data = s_kept_values(bytes, why, ev);
   if (!data) return nullptr;
   s_object *h = vector_header(mode, length, ev);
   h->nalloc = 4;
   h->value.Long = static_cast<s_int *>(data);
-  void **slot = static_cast<void **>(data);
-  void *fill = nullptr;
-  if (init && m == S_MODE_CHARACTER) fill = s_empty_string;
-  else if (init && why == S_WHY_RECURSIVE) fill = s_fills_with_void(m) ? S_void : blt_in_NULL;
-  if (width == 8) {
-    slot[0] = slot[1] = slot[2] = slot[3] = fill;
-  } else {
-    slot[0] = slot[1] = nullptr;
-  }
+  fill_small(data, m, width, why, init);
   return h;
 }
 
-s_object *alloc_vector(long mode, long length, bool init, s_evaluator *ev) {
-  if (length >= 0 && length <= 4) {
-    if (s_object *h = small_vector(mode, length, init, ev)) return h;
-  }
+// A vector the short way could not make.
+__attribute__((noinline)) s_object *long_vector(long mode, long length, bool init, s_evaluator *ev) {
   s_object *h = vector_header(mode, length, ev);
   long max_block = ev->_S_options ? ev->_S_options->Max_block : 0;
   if (max_block > 0 && length > max_block)
@@ -453,6 +485,14 @@ s_object *alloc_vector(long mode, long length, bool init, s_evaluator *ev) {
     h->value.Long = nullptr;
   }
   return h;
+}
+
+inline __attribute__((always_inline)) s_object *alloc_vector(long mode, long length, bool init,
+                                                             s_evaluator *ev) {
+  if (length >= 0 && length <= 4) {
+    if (s_object *h = small_vector(mode, length, init, ev)) return h;
+  }
+  return long_vector(mode, length, init, ev);
 }
 }  // namespace
 
@@ -492,26 +532,34 @@ s_object *s_header_for_object(s_object *obj, int *frame, s_evaluator *ev) {
   return h;
 }
 
+namespace {
+// A fresh vector of one element of an atomic mode, its data not set.
+inline __attribute__((always_inline)) s_object *one_element(long mode, s_evaluator *ev) {
+  if (s_object *h = small_vector(mode, 1, false, ev)) return h;
+  return long_vector(mode, 1, false, ev);
+}
+}  // namespace
+
 s_object *STRING_VECTOR(const char *text, s_evaluator *ev) {
-  s_object *h = alcvec_u(S_MODE_CHARACTER, 1, ev);
+  s_object *h = one_element(S_MODE_CHARACTER, ev);
   h->value.Char[0] = text ? const_cast<char *>(text) : s_empty_string;
   return h;
 }
 
 s_object *NUMERIC_VECTOR(s_evaluator *ev, double value) {
-  s_object *h = alcvec_u(S_MODE_NUMERIC, 1, ev);
+  s_object *h = one_element(S_MODE_NUMERIC, ev);
   h->value.Double[0] = value;  // an NA keeps its bit pattern
   return h;
 }
 
 s_object *S_INTEGER_VECTOR(s_int value, s_evaluator *ev) {
-  s_object *h = alcvec_u(S_MODE_INTEGER, 1, ev);
+  s_object *h = one_element(S_MODE_INTEGER, ev);
   h->value.Long[0] = value;
   return h;
 }
 
 s_object *S_LOGICAL_VECTOR(s_int value, s_evaluator *ev) {
-  s_object *h = alcvec_u(S_MODE_LOGICAL, 1, ev);
+  s_object *h = one_element(S_MODE_LOGICAL, ev);
   h->value.Long[0] = value == S_INT_NA ? S_INT_NA : (value != 0);
   return h;
 }

@@ -7,6 +7,7 @@
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/errors.h"
 #include "core/parse/tokens.h"
+#include "core/memory/tally.h"
 #include "test_support.h"
 
 using namespace memtest;
@@ -42,6 +43,70 @@ TEST(Vector, ComponentSlotsHoldNullOrVoid) {
   for (long i = 0; i < l->nalloc; i++) EXPECT_EQ(l->value.tree[i], blt_in_NULL);
   s_object *c = alcvec(S_MODE_CALL, 2, ev);  // calls are code: slots get S_void
   for (long i = 0; i < c->nalloc; i++) EXPECT_EQ(c->value.tree[i], S_void);
+  pop_frame(ev);
+}
+
+// Small vectors take their data from blocks given back before (the short
+// way) or, while the tally is on, from fresh blocks (the long way); either
+// way every mode gets the same fresh vector.
+TEST(Vector, SmallVectorsOfEveryModeComeFresh) {
+  s_evaluator *ev = engine();
+  push_frame(ev);
+  S_malloc(1, ev);  // the frame's standard block
+  struct mode_case {
+    int mode;
+    long width;
+    int why;
+  };
+  const mode_case modes[] = {{S_MODE_LOGICAL, 8, S_WHY_ATOMIC},   {S_MODE_INTEGER, 8, S_WHY_ATOMIC},
+                             {S_MODE_SINGLE, 4, S_WHY_ATOMIC},    {S_MODE_NUMERIC, 8, S_WHY_ATOMIC},
+                             {S_MODE_CHARACTER, 8, S_WHY_ATOMIC}, {S_MODE_LIST, 8, S_WHY_RECURSIVE},
+                             {S_MODE_CALL, 8, S_WHY_RECURSIVE}};
+  int tally_was = tle_mem_tally_on;
+  for (int tally : {0, 1}) {
+    tle_mem_tally_on = tally;
+    for (const mode_case &c : modes) {
+      for (long n = 0; n <= 4; n++) {
+        for (int round = 0; round < 2; round++) {
+          s_object *v = alcvec(c.mode, n, ev);
+          SCOPED_TRACE(testing::Message() << "mode " << c.mode << " length " << n << " tally " << tally);
+          EXPECT_EQ(v->Type, S_HDR_ORDINARY);
+          EXPECT_EQ(v->mode, c.mode);
+          EXPECT_EQ(v->length, n);
+          EXPECT_EQ(v->nalloc, 4);
+          EXPECT_EQ(v->Class, token_class(c.mode, ev));
+          EXPECT_EQ(v->frame, nullptr);
+          EXPECT_EQ(v->map, nullptr);
+          EXPECT_TRUE(in_bucket(v, ev->_cur_frame));
+          S_arena *a = s_data_arena(v->value.Long);
+          EXPECT_EQ(a->Type, S_ARENA_TYPE);
+          EXPECT_EQ(a->block, reinterpret_cast<char *>(v->value.Long));
+          EXPECT_EQ(a->self, a);
+          EXPECT_EQ(a->size, 4 * c.width);
+          EXPECT_EQ(a->frame, ev->_cur_frame);
+          EXPECT_EQ(a->ref_count, 0);
+          EXPECT_EQ(a->why, c.why);
+          char *raw = reinterpret_cast<char *>(v->value.Long);
+          for (long i = 0; i < 4; i++) {
+            if (c.mode == S_MODE_CHARACTER) {
+              EXPECT_EQ(v->value.Char[i], v->value.Char[0]);
+              EXPECT_STREQ(v->value.Char[i], "");
+            } else if (c.mode == S_MODE_LIST) {
+              EXPECT_EQ(v->value.tree[i], blt_in_NULL);
+            } else if (c.mode == S_MODE_CALL) {
+              EXPECT_EQ(v->value.tree[i], S_void);
+            } else {
+              for (long k = 0; k < c.width; k++) EXPECT_EQ(raw[i * c.width + k], 0);
+            }
+          }
+          std::memset(raw, 0x5a, static_cast<size_t>(4 * c.width));  // dirty, then give back
+          free_block(raw, ev);
+          free_header(v, ev);
+        }
+      }
+    }
+  }
+  tle_mem_tally_on = tally_was;
   pop_frame(ev);
 }
 

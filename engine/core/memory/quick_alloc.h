@@ -1,0 +1,96 @@
+/*
+ * quick_alloc.h — the short ways of small-vector allocation, shared by
+ * alloc.cpp (which owns the kept blocks) and vector.cpp (which makes the
+ * headers).
+ *
+ * A small vector's data block comes either from the lists of kept blocks,
+ * one list per 16-byte class of data size, or (for a list) from the list
+ * blocks its call frame kept from the previous call of the same depth.  The
+ * general routines (s_kept_values and below) test on every request what
+ * could forbid the short way; here the tests are made once per vector and
+ * the common case is written out inline.  Whatever the tests refuse, or a
+ * list that is empty, goes the general way, which gives the same result.
+ */
+#ifndef VOREL_CORE_MEMORY_QUICK_ALLOC_H
+#define VOREL_CORE_MEMORY_QUICK_ALLOC_H
+
+#include "core/connections/newio.h"
+#include "core/evaluator/evaluator.h"
+#include "core/memory/alloc.h"
+#include "core/memory/tally.h"
+
+/* The kept small blocks (alloc.cpp): a list per class of data size (class c
+ * holds data areas of c*16 bytes, classes 1 to 32), the number on each list
+ * and the heap bytes they hold in all. */
+struct s_kept_block {
+  struct s_kept_block *next;
+};
+constexpr long S_KEPT_CLASSES = 32;
+extern s_kept_block *s_kept_blocks[S_KEPT_CLASSES + 1];
+extern long s_kept_block_count[S_KEPT_CLASSES + 1];
+extern long s_kept_block_bytes;
+
+/* True when a data block of `bytes` (at most 512) may be handed out the
+ * short way: nothing is checked, traced, tallied or limited, new blocks are
+ * zeroed as usual and the current frame has a current arena. */
+static inline bool s_quick_alloc_ok(long bytes, s_evaluator *ev) {
+  s_options *op = ev->_S_options;
+  if (__builtin_expect(!op || op->Check || !ev->_cur_arena, 0)) return false;
+  if (__builtin_expect(s_zero_new_block != 1 || tle_mem_tally_on || S_newio_MemCheckFile != nullptr, 0))
+    return false;
+  long mm = op->Max_memory;
+  if (__builtin_expect((mm > 0 && mm != 0x7fffffffffffffffL) || (op->Max_block > 0 && bytes > op->Max_block), 0))
+    return false;
+  return ev->_cur_frame <= ev->_max_frames;
+}
+
+/* A kept block of the class of `bytes` (16 to 512), set up as a block made
+ * for one vector and linked behind the current arena; its data not zeroed.
+ * Null when that class has none.  Only after s_quick_alloc_ok. */
+static inline __attribute__((always_inline)) char *s_quick_kept_block(long bytes, int why,
+                                                                      s_evaluator *ev) {
+  long c = (bytes + 15) >> 4;
+  s_kept_block *k = s_kept_blocks[c];
+  if (__builtin_expect(!k, 0)) return nullptr;
+  s_kept_blocks[c] = k->next;
+  s_kept_block_count[c]--;
+  s_kept_block_bytes -= static_cast<long>(sizeof(S_arena)) + (c << 4);
+  S_arena *a = reinterpret_cast<S_arena *>(k);
+  S_arena *cur = ev->_cur_arena;
+  char *data = reinterpret_cast<char *>(a) + sizeof(S_arena);
+  a->Type = S_ARENA_TYPE;
+  a->block = data;
+  a->used = bytes;
+  a->size = bytes;  // the request, as a new block records it
+  a->frame = static_cast<int>(ev->_cur_frame);
+  a->ref_count = 0;
+  a->why = why;
+  a->self = a;
+  a->spare = nullptr;
+  S_arena *p = cur->prev;
+  a->prev = p;
+  a->next = cur;
+  if (p) p->next = a;
+  cur->prev = a;
+  return data;
+}
+
+/* The first list block the current arena kept for the next call of its
+ * depth, when it is still a kept block of this frame with room for
+ * `bytes`; its data not zeroed.  Null otherwise (the general way then looks
+ * further).  Only after s_quick_alloc_ok. */
+static inline __attribute__((always_inline)) char *s_quick_spare_list(long bytes, s_evaluator *ev) {
+  S_arena *head = ev->_cur_arena;
+  S_arena *sp = static_cast<S_arena *>(head->spare);
+  if (!sp || sp->Type != S_ARENA_TYPE || sp->block != reinterpret_cast<char *>(sp) + sizeof(S_arena) ||
+      sp->frame != ev->_cur_frame || sp->size < bytes)
+    return nullptr;
+  head->spare = sp->spare;
+  sp->spare = nullptr;
+  sp->used = bytes;
+  sp->ref_count = 0;
+  sp->why = S_WHY_RECURSIVE;
+  return sp->block;
+}
+
+#endif
