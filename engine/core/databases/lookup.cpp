@@ -66,6 +66,14 @@ void ensure_slot(s_object *fo, long frame, long i, s_evaluator *ev) {
 
 std::unordered_map<const void *, s_name_table *> *f_def_tables = nullptr;
 
+/* get_frame_pointer with an evaluation frame read directly. */
+inline s_object *frame_pointer(long frame, s_evaluator *ev) {
+  s_object *frames = ev->_Frames;
+  if (frame >= 1 && frames && frame <= frames->nalloc && frames->value.tree)
+    return frames->value.tree[frame - 1];
+  return get_frame_pointer(frame, ev);
+}
+
 }  // namespace
 
 WEAK void first_init_data(s_evaluator *ev) {
@@ -103,7 +111,7 @@ WEAK s_object *set_in_frame(long frame, s_object *value, s_name *name, s_evaluat
 s_object *set_in_frame_slot(long frame, long i, s_object *value, s_name *name, s_evaluator *ev) {
   if (value == missing_argument)
     S_error_ev(ev, "argument \"%s\" is missing with no default", name->text);
-  s_object *fo = get_frame_pointer(frame, ev);
+  s_object *fo = frame_pointer(frame, ev);
   if (i < 1 || i > fo->length) return set_in_frame(frame, value, name, ev);
   s_object *old = fo->value.tree[i - 1];
   if (value == old && value != unset_variable) {

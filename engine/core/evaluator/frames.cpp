@@ -651,76 +651,110 @@ static s_object *default_marker(s_evaluator *ev) {
   return h;
 }
 
+namespace {
+
+/* find_local for formal i of frame n whose slot is still unset and whose
+ * actual is missing: the default, evaluated in the frame itself unless a
+ * kind is asked for. */
+__attribute__((noinline)) s_object *local_default(s_name *name, long n, long i, int *kind,
+                                                 s_evaluator *ev) {
+  s_object *fobj = ev->_Local_data;
+  s_object *fd = get_frame_fun_def(n, ev);
+  if (!fd || fd->length < i) return nullptr;
+  s_object *d = fd->value.tree[i - 1];
+  bool has_default = d && d != S_void && d->mode != S_MODE_MISSING;
+  if (kind) {
+    *kind = S_LOCAL_DEFAULT;
+    if (i <= fobj->length) fobj->value.tree[i - 1] = default_marker(ev);
+    return has_default ? d : missing_argument;
+  }
+  if (!has_default) S_error_ev(ev, "Argument \"%s\" is missing, with no default", name->text);
+  if (i <= fobj->length) fobj->value.tree[i - 1] = default_marker(ev);
+  s_object *val = Eval(d, n, ev);
+  return set_in_frame_slot(n, i, val, name, ev);
+}
+
+/* find_local for an actual argument of slot i evaluated in the caller. */
+__attribute__((noinline)) s_object *local_argument(s_name *name, long n, long i, s_object *a,
+                                                  s_evaluator *ev) {
+  s_object *val = Eval(a, ev->_parent_frame[n], ev);
+  return set_in_frame_slot(n, i, val, name, ev);
+}
+
+/* find_local for an unset slot past the formals: a dot variable "..k"
+ * takes its member of the dots from the argument list. */
+__attribute__((noinline)) s_object *local_dot(s_name *name, long n, long i, int *kind,
+                                             s_evaluator *ev) {
+  s_object *args = ev->_f_args[n];
+  if (name->text[0] == '.' && find_dot_num(name->text) > 0 && args && args != S_void &&
+      args->length >= i) {
+    s_object *e = args->value.tree[i - 1];
+    if (kind) {
+      *kind = S_LOCAL_ARGUMENT;
+      return e;
+    }
+    s_object *val = Eval(e, ev->_parent_frame[n], ev);
+    return set_in_frame(n, val, name, ev);
+  }
+  return nullptr;
+}
+
+/* The name table of the current frame n, made for a frame that has locals
+ * but no table yet; null for a frame without locals. */
+__attribute__((noinline)) s_name_table *make_local_table(long n, s_evaluator *ev) {
+  if (ev->_Local_data->length == 0) return nullptr;
+  s_name_table *table = make_frame_table(n, ev);
+  ev->_f_tables[n] = table;
+  return table;
+}
+
+/* The error of a default that needs its own value. */
+[[noreturn]] __attribute__((noinline)) void recursive_default(s_name *name, s_evaluator *ev) {
+  S_error_ev(ev, "Recursive occurrence of default argument \"%s\"", name->text);
+}
+
+}  // namespace
+
 /* Looks a name up among the current frame's locals, evaluating a pending
- * argument when no kind is asked for. */
+ * argument when no kind is asked for.  The look-up itself and the handing
+ * out of what a slot holds stay here; evaluation goes to the helpers. */
 s_object *find_local(s_name *name, int *kind, s_evaluator *ev) {
   long n = ev->_Nframe;
-  s_object *fobj = ev->_Local_data;
   s_name_table *table = ev->_f_tables[n];
   if (!table) {
-    if (fobj->length == 0) {
+    table = make_local_table(n, ev);
+    if (!table) {
       ev->_last_local_index = 0;
       return nullptr;
     }
-    table = make_frame_table(n, ev);
-    ev->_f_tables[n] = table;
   }
+  s_object *fobj = ev->_Local_data;
   long i = static_cast<long>(s_name_slot(name, table));
   ev->_last_local_index = i;
   if (!i) return nullptr;
   s_object *v = i <= fobj->length ? fobj->value.tree[i - 1] : unset_variable;
-  int k = S_LOCAL_VALUE;
-  long nformals = ev->_N_call_args->value.Long[n - 1];
-  s_object *args = ev->_f_args[n];
-  if (i <= nformals) {
+  if (i <= ev->_N_call_args->value.Long[n - 1]) {
+    s_object *args = ev->_f_args[n];
     if (v == unset_variable) {
       s_object *a = (args && args != S_void && i <= args->length) ? args->value.tree[i - 1]
                                                                    : missing_argument;
-      if (a == missing_argument) {
-        s_object *fd = get_frame_fun_def(n, ev);
-        if (!fd || fd->length < i) return nullptr;
-        s_object *d = fd->value.tree[i - 1];
-        bool has_default = d && d != S_void && d->mode != S_MODE_MISSING;
-        if (kind) {
-          *kind = S_LOCAL_DEFAULT;
-          if (i <= fobj->length) fobj->value.tree[i - 1] = default_marker(ev);
-          return has_default ? d : missing_argument;
-        }
-        if (!has_default)
-          S_error_ev(ev, "Argument \"%s\" is missing, with no default", name->text);
-        if (i <= fobj->length) fobj->value.tree[i - 1] = default_marker(ev);
-        s_object *val = Eval(d, n, ev);
-        return set_in_frame_slot(n, i, val, name, ev);
-      }
+      if (a == missing_argument) return local_default(name, n, i, kind, ev);
       if (kind) {
         *kind = S_LOCAL_ARGUMENT;
         return a;
       }
-      s_object *val = Eval(a, ev->_parent_frame[n], ev);
-      return set_in_frame_slot(n, i, val, name, ev);
+      return local_argument(name, n, i, a, ev);
     }
-    if (v->mode == S_MODE_UNKNOWN && v != unset_variable) {
-      if (kind && args && args != S_void && i <= args->length &&
+    if (kind) {
+      if (v->mode == S_MODE_UNKNOWN && args && args != S_void && i <= args->length &&
           args->value.tree[i - 1] == missing_argument)
-        S_error_ev(ev, "Recursive occurrence of default argument \"%s\"", name->text);
+        recursive_default(name, ev);
+      *kind = S_LOCAL_VALUE;
     }
-    if (kind) *kind = k;
     return v;
   }
-  if (v == unset_variable) {
-    if (name->text[0] == '.' && find_dot_num(name->text) > 0 && args && args != S_void &&
-        args->length >= i) {
-      s_object *e = args->value.tree[i - 1];
-      if (kind) {
-        *kind = S_LOCAL_ARGUMENT;
-        return e;
-      }
-      s_object *val = Eval(e, ev->_parent_frame[n], ev);
-      return set_in_frame(n, val, name, ev);
-    }
-    return nullptr;
-  }
-  if (kind) *kind = k;
+  if (v == unset_variable) return local_dot(name, n, i, kind, ev);
+  if (kind) *kind = S_LOCAL_VALUE;
   return v;
 }
 

@@ -87,8 +87,9 @@ inline s_object *fun_and_body(s_object *v, s_object **body, s_object **record, s
 
 /* Steps 1 and 2 of the look-up: a local of the current frame, then a
  * closure environment or frame 1. */
-inline s_object *find_fun_frames(s_name *name, s_object **body, s_object **record, s_name_table **table,
-                                 s_evaluator *ev) {
+__attribute__((always_inline)) inline s_object *find_fun_frames(s_name *name, s_object **body,
+                                                                s_object **record, s_name_table **table,
+                                                                s_evaluator *ev) {
   long cur = ev->_Nframe;
   if (cur >= 1) {
     /* A name the frame's table does not hold is no local: find_local would

@@ -50,9 +50,24 @@ long *match_work(long need, s_evaluator *ev) {
   return ev->_Match_to;
 }
 
+/* cons_value inline: a name is a constant only when it starts as one of
+ * the constant names do. */
+inline s_object *constant_of(s_object *x) {
+  int mode = x->mode;
+  if (mode == S_MODE_NAME) {
+    const char *t = x->value.name;
+    if (!t) return nullptr;
+    char c = t[0];
+    return c == 'F' || c == 'T' || c == 'N' || c == 'I' ? cons_object(t) : nullptr;
+  }
+  if (mode < S_FIRST_TOKEN || mode > S_LAST_TOKEN) return x;
+  if (!(S_token_info[mode - S_FIRST_TOKEN] & S_TOKEN_EXPRESSION)) return x;
+  return nullptr;
+}
+
 /* Binds an actual to formal k (0-based) with constant folding. */
 inline void bind_actual(long k, s_object *a, s_object *args, s_evaluator *ev) {
-  s_object *c = cons_value(a);
+  s_object *c = a ? constant_of(a) : nullptr;
   if (c) {
     args->value.tree[k] = c;
     s_object *fobj = ev->_Local_data;
@@ -123,20 +138,23 @@ s_object *quick_match(s_object *fun, s_object *call, s_evaluator *ev) {
   if (ev->_no_quick_match) return nullptr;
   long n = fun->length - 1;
   long m1 = call->length - 1;
-  for (long i = 1; i <= m1; i++) {
-    if (i > n) return nullptr;
-    s_object *a = s_el(call, i);
-    if (tagged(a)) return nullptr;
-    const char *fname = s_el(fun, i - 1)->name;
+  if (m1 > n) return nullptr;
+  s_object *const *actual = call->value.tree + 1;
+  s_object *const *formal = fun->value.tree;
+  /* Every actual untagged and present, and no formal it meets "..." or a
+   * dot name: nothing is bound before all of them are known to qualify. */
+  for (long i = 0; i < m1; i++) {
+    s_object *a = actual[i];
+    if (is_missing_actual(a) || tagged(a)) return nullptr;
+    const char *fname = formal[i]->name;
     if (fname && fname[0] == '.' && fname[1] == '.') return nullptr;
-    if (is_missing_actual(a)) return nullptr;
   }
   long nf = ev->_Nframe;
   s_object *fobj = ev->_Local_data;
   if (fobj->nalloc >= n) fobj->length = n;
   ev->_N_call_args->value.Long[nf - 1] = n;
   s_object *args = ev->_f_args[nf];
-  for (long i = 1; i <= m1; i++) bind_actual(i - 1, s_el(call, i), args, ev);
+  for (long i = 0; i < m1; i++) bind_actual(i, actual[i], args, ev);
   return fobj;
 }
 

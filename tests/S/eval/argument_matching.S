@@ -1,0 +1,23 @@
+# Positional calls bind directly; a tag, an empty argument, "..." or too
+# many arguments take the general matching, with the same results.
+f <- function(a, b = 2) c(a, b)
+f(1)
+f(1, 3)
+f(b = 5, 1)
+f(1, b = 4)
+f(bb = 6, 7)
+f(T, NULL)
+f(, 3)
+f(1, 2, 3)
+g <- function(x, ...) length(list(...))
+g(1)
+g(1, 2, 3)
+d <- function(..., k = 0) c(..1, k)
+d(5, 6)
+h <- function(x, y) c(missing(x), missing(y))
+h()
+h(1)
+h(y = 1)
+w <- function(a = b + 1, b = a * 2) a
+w(b = 1)
+w()
