@@ -94,9 +94,9 @@ WEAK void first_init_data(s_evaluator *ev) {
 WEAK s_object *set_in_frame(long frame, s_object *value, s_name *name, s_evaluator *ev) {
   if (value == missing_argument)
     S_error_ev(ev, "argument \"%s\" is missing with no default", name->text);
-  s_object *fo = get_frame_pointer(frame, ev);
+  s_object *fo = frame_pointer(frame, ev);
   s_name_table *t = table_of(frame, ev);
-  long i = static_cast<long>(name_lookup(name, t, nullptr));
+  long i = static_cast<long>(s_name_slot(name, t));
   if (!i) {
     if (name->text[0] <= 'Z' && cons_object(name->text) && value != unset_variable)
       S_error_ev(ev, "The name \"%s\" is reserved -- assignments to it are not allowed", name->text);
