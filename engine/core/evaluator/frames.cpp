@@ -408,13 +408,18 @@ void new_frame(s_object *locals, s_object *call, s_name_table *table, s_evaluato
     /* The frame object is the list header itself: only its data is made. */
     long room = e < 4 ? 4 : e;
     s_object **slots = static_cast<s_object **>(S_alloc_values_u(S_MODE_LIST, room, ev));
-    for (long i = 0; i < room; i++) slots[i] = unset_variable;
-    *fobj = init_vector;
-    fobj->mode = S_MODE_LIST;
+    s_object *unset = unset_variable;
+    for (long i = 0; i < room; i++) slots[i] = unset;
+    /* the template's fields, with those of a list of `room` slots */
+    fobj->value.tree = slots;
+    fobj->nalloc = room;
     fobj->Class = token_class(S_MODE_LIST, ev);
     fobj->length = e;
-    fobj->nalloc = room;
-    fobj->value.tree = slots;
+    fobj->map = init_vector.map;
+    fobj->Type = init_vector.Type;
+    fobj->name = init_vector.name;
+    fobj->mode = S_MODE_LIST;
+    fobj->p_path = init_vector.p_path;
   } else {
     s_object *list = initial_list(e, unset_variable, ev);
     *fobj = *list;
@@ -499,8 +504,10 @@ __attribute__((noinline)) void drop_globals(long n, s_evaluator *ev) {
 
 }  // namespace
 
-/* Runs frame n's exit actions and clears its records. */
-int eval_clear(long n, s_evaluator *ev) {
+namespace {
+
+/* eval_clear, inline where frames close. */
+__attribute__((always_inline)) inline int clear_records(long n, s_evaluator *ev) {
   if (n < 1 || n > ev->_Frames->nalloc) return 0;
   s_object *fobj = s_frame_obj(ev, n);
   if (fobj->nalloc == 0) return 0;
@@ -512,6 +519,11 @@ int eval_clear(long n, s_evaluator *ev) {
   return ran;
 }
 
+}  // namespace
+
+/* Runs frame n's exit actions and clears its records. */
+int eval_clear(long n, s_evaluator *ev) { return clear_records(n, ev); }
+
 /* Closes the current frame and returns `value` moved into the parent's storage. */
 s_object *pop_frame(s_object *value, s_evaluator *ev) {
   long n = ev->_Nframe;
@@ -522,7 +534,7 @@ s_object *pop_frame(s_object *value, s_evaluator *ev) {
   }
   ev->_leaving_frame = n;
   if (ev->_Restart && ev->_Restart >= n) S_set_Restart(0, n, ev);
-  eval_clear(n, ev);
+  clear_records(n, ev);
   if (p >= 1 && p != n) make_current(p, ev);
   s_object *fobj = s_frame_obj(ev, n);
   bool own = false;

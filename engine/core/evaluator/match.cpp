@@ -84,10 +84,20 @@ inline void set_string(s_object *v, long i, const char *text) {
 
 }  // namespace
 
-s_object *initial_list(long count, s_object *fill, s_evaluator *ev) {
+namespace {
+
+/* initial_list, inline for the opening of a call's frame. */
+__attribute__((always_inline)) inline s_object *filled_list(long count, s_object *fill, s_evaluator *ev) {
   s_object *l = alcvec_u(S_MODE_LIST, count, ev);
-  for (long i = 0; i < l->nalloc; i++) l->value.tree[i] = fill;
+  s_object **slot = l->value.tree;
+  for (long i = 0, k = l->nalloc; i < k; i++) slot[i] = fill;
   return l;
+}
+
+}  // namespace
+
+s_object *initial_list(long count, s_object *fill, s_evaluator *ev) {
+  return filled_list(count, fill, ev);
 }
 
 s_object *make_ready_to_set(s_object *value, s_evaluator *ev) {
@@ -134,7 +144,11 @@ s_object *cons_value(s_object *x) {
   return nullptr;
 }
 
-s_object *quick_match(s_object *fun, s_object *call, s_evaluator *ev) {
+namespace {
+
+/* quick_match, inline for fun_args. */
+__attribute__((always_inline)) inline s_object *positional_match(s_object *fun, s_object *call,
+                                                                 s_evaluator *ev) {
   if (ev->_no_quick_match) return nullptr;
   long n = fun->length - 1;
   long m1 = call->length - 1;
@@ -158,6 +172,12 @@ s_object *quick_match(s_object *fun, s_object *call, s_evaluator *ev) {
   return fobj;
 }
 
+}  // namespace
+
+s_object *quick_match(s_object *fun, s_object *call, s_evaluator *ev) {
+  return positional_match(fun, call, ev);
+}
+
 void fun_args(s_object *fun, s_object *call, int keep, s_name_table *table, s_evaluator *ev) {
   long n = fun->length - 1;
   long m1 = call->length - 1;
@@ -165,12 +185,12 @@ void fun_args(s_object *fun, s_object *call, int keep, s_name_table *table, s_ev
   new_frame(blt_in_empty, call, table, ev);
   long nf = ev->_Nframe;
   s_object *fobj = ev->_Local_data;
-  s_object *args = initial_list(n, missing_argument, ev);
+  s_object *args = filled_list(n, missing_argument, ev);
   incr_ref_count(args, 0, fobj, ev);
   ev->_f_args[nf] = args;
   ev->_N_call_args->value.Long[nf - 1] = n;
   if (!keep && (m1 == 0 || !tagged(s_el(call, 1)))) {
-    if (quick_match(fun, call, ev)) return;
+    if (positional_match(fun, call, ev)) return;
   }
   long *mt = match_work(n + m1, ev);
   long *actual_to = mt + n; /* entry j-1 for actual j */
