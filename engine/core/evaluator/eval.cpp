@@ -33,6 +33,7 @@
 #include "core/evaluator/hooks.h"
 #include "core/evaluator/match.h"
 #include "core/evaluator/restart.h"
+#include "core/evaluator/signals.h"
 #include "core/evaluator/substitute.h"
 #include "core/memory/alloc.h"
 #include "core/memory/coerce.h"
@@ -505,7 +506,7 @@ struct active_guard {
 s_object *Eval(s_object *e, long f, s_evaluator *ev) {
   s_last_call_result = nullptr; /* only the innermost call's fresh header counts */
   if (SignalPending) process_signal();
-  stack_probe_check("Eval");
+  eval_stack_probe("Eval");
   if (!ev->_eval_open) Recover("called for an evaluation outside the S evaluator", e, ev);
   long c = ev->_Nframe;
   if (f == c) {

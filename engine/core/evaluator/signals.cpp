@@ -69,6 +69,11 @@ void fatal_exit(int sig) {
   _exit(1);
 }
 
+}  // namespace
+
+uintptr_t stack_probe_limit = 0;
+
+namespace {
 void find_stack_bounds() {
   pthread_attr_t attr;
   if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
@@ -77,6 +82,7 @@ void find_stack_bounds() {
   if (pthread_attr_getstack(&attr, &addr, &size) == 0 && addr && size > 2 * stack_margin) {
     stack_low = reinterpret_cast<uintptr_t>(addr);
     stack_high = stack_low + size;
+    stack_probe_limit = stack_low + stack_margin;
   }
   pthread_attr_destroy(&attr);
 }

@@ -47,6 +47,21 @@ S_EXPORT void S_get_stack_probe_limits(double *values);
 
 #ifdef __cplusplus
 }
+
+/* The stack address at and below which an evaluation must look closer
+ * (stack_probe_check); 0 until the main stack's bounds are known. */
+extern uintptr_t stack_probe_limit;
+S_EXPORT int stack_probe_check(const char *name);
+
+/* The evaluator's stack check: well above the margin only the evaluation is
+ * counted; near it the full check decides. */
+inline void eval_stack_probe(const char *name) {
+  if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) > stack_probe_limit) {
+    s_eval_ticks++;
+    return;
+  }
+  stack_probe_check(name);
+}
 #endif
 
 #endif
