@@ -19,6 +19,8 @@
 #include "core/databases/db_table.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -34,6 +36,7 @@
 #include "core/databases/object_file.h"
 #include "core/databases/paths.h"
 #include "core/databases/positions.h"
+#include "core/databases/reload.h"
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
@@ -50,6 +53,7 @@ long n_db_alloc = -1;
 long max_db = 0;
 long session_data_index = S_DB_NONE;
 long session_meta_index = S_DB_NONE;
+long db_attach_tags = 0;
 s_object *dummy_db_ptr = nullptr;
 const char *s_db_type_strings[6] = {"unused", "directory", "object", "user-defined", "table",
                                     "threadLock"};
@@ -62,7 +66,6 @@ extern "C" void classes_init2(s_evaluator *ev) __attribute__((weak));
 namespace {
 
 s_db_entry **table_base = nullptr; /* table_base[0] is slot -1 */
-long attach_tags = 0;
 s_object dummy_marker;
 
 char *heap_text(const std::string &s) {
@@ -288,10 +291,10 @@ long set_new_db(s_object *object, const char *name, int purpose, long slot, s_db
   r->objects = name_table_alloc(table_size > 8 ? table_size : 8, S_FRAME_PERMANENT, ev, 2.5);
   fun_search_changed();
   do {
-    ++attach_tags;
-  } while (attach_tags == 0 || tag_in_use(attach_tags));
+    ++db_attach_tags;
+  } while (db_attach_tags == 0 || tag_in_use(db_attach_tags));
   if (!r->tag) {
-    r->tag = attach_tags;
+    r->tag = db_attach_tags;
     r->pid = static_cast<long>(getpid());
   }
   std::string nm = name && *name ? name : "#" + std::to_string(r->tag);
@@ -382,15 +385,23 @@ void init_session_db(s_evaluator *ev) {
   insert_search_index(-1, session_data_index, session_meta_index, ev);
 }
 
-void set_search(s_evaluator *ev) {
-  struct entry {
-    std::string path, name;
-    bool required, readonly;
-  };
-  std::vector<entry> list;
-  // The working data: the chapter being booted, else the ".Data" directory
-  // of the current directory when there is one (objects assigned at the
-  // prompt are then kept between sessions), else an in-memory database.
+namespace {
+
+/* One chapter of the standard search list. */
+struct chapter_entry {
+  std::string path, name;
+  bool required, readonly;
+};
+
+/* The standard search list: the working data (the chapter being booted,
+ * else the ".Data" directory of the current directory when there is one,
+ * so that objects assigned at the prompt are kept between sessions, else an
+ * in-memory database), then the library chapters.  With `announce` the
+ * working chapter gets its "__Meta" and an overriding SV4_SEARCH_PATH is
+ * warned about: that is for the start of a session, not for a reload
+ * that only asks which chapters are the standard ones. */
+std::vector<chapter_entry> standard_chapters(bool announce, s_evaluator *ev) {
+  std::vector<chapter_entry> list;
   // No start-up script attaches the user's chapter later, and attach()
   // would refuse one without "__Meta" at position 1, so it is taken here.
   if (booting_S)
@@ -399,13 +410,13 @@ void set_search(s_evaluator *ev) {
     // Class and method definitions made at the prompt go to the working
     // chapter's meta-data: without its "__Meta" they would last only for
     // the session while the objects of those classes are kept.
-    if (!is_dir(".Data/__Meta")) (void)mkdir(".Data/__Meta", 0777);
+    if (announce && !is_dir(".Data/__Meta")) (void)mkdir(".Data/__Meta", 0777);
     list.push_back({".", ".Data", true, false});
   }
   else
     list.push_back({"", "<Temporary Working Data>", true, false});
   if (const char *sp = std::getenv("SV4_SEARCH_PATH")) {
-    S_warning_ev(ev, "Overriding standard library attachments with %s", "SV4_SEARCH_PATH");
+    if (announce) S_warning_ev(ev, "Overriding standard library attachments with %s", "SV4_SEARCH_PATH");
     std::string s = sp;
     size_t start = 0;
     while (list.size() < 6 && start <= s.size()) {
@@ -422,8 +433,15 @@ void set_search(s_evaluator *ev) {
     for (const char *lib : {"tovan", "stat", "data", "trellis", "main"})
       list.push_back({library_path(lib, ev), lib, std::strcmp(lib, "trellis") != 0, true});
   }
+  return list;
+}
+
+}  // namespace
+
+void set_search(s_evaluator *ev) {
+  std::vector<chapter_entry> list = standard_chapters(true, ev);
   for (long k = static_cast<long>(list.size()) - 1; k >= 0; k--) {
-    const entry &e = list[k];
+    const chapter_entry &e = list[k];
     long res[2] = {S_DB_NONE, S_DB_NONE};
     if (!e.path.empty()) {
       if (!is_dir(chapter_data_dir(e.path))) {
@@ -453,11 +471,172 @@ void set_search(s_evaluator *ev) {
   }
 }
 
+namespace {
+
+[[noreturn]] void reload_failed(const char *format, const char *a, const char *b = "") {
+  char buf[PATH_MAX + 400];
+  std::snprintf(buf, sizeof buf, format, a, b);
+  S_terminate(buf);
+}
+
+/* The record of a directory database as the dump names it: its object
+ * names are known (not read yet); status, naming kind and name mapping
+ * come from the directory as it is now. */
+s_db_entry *reload_directory(s_object *obj, const char *name, s_evaluator *ev) {
+  long m = obj->length - 2;
+  std::string dir = obj->value.Char[m] ? obj->value.Char[m] : "";
+  s_db_entry *r = new_d_b(1, ev);
+  r->type = S_DB_DIRECTORY;
+  r->path = heap_text(dir);
+  std::string id = dir_identity(dir);
+  if (!id.empty()) r->id_name = make_name(id.c_str(), ev);
+  if (access(dir.c_str(), R_OK | X_OK) != 0)
+    S_warning_ev(ev, "database \"%s\" of the reloaded session: no %s permission on \"%s\"", name, "read/search",
+                 dir.c_str());
+  if (access(dir.c_str(), W_OK) != 0) r->status = S_DB_READ;
+  r->fs_type = file_system_type(dir.c_str(), -3);
+  auto *pairs = new std::vector<std::string>();
+  vorel_db::get_non_files(dir, r->fs_type, *pairs, ev);
+  r->pairs = pairs;
+  r->objects = name_table_alloc(m + 16, S_FRAME_PERMANENT, ev, 2.5);
+  for (long k = 0; k < m; k++) {
+    const char *nm = obj->value.Char[k];
+    if (nm && *nm) name_enter(make_name(nm, ev), r->objects, -1, reinterpret_cast<s_index>(dummy_db_ptr), ev);
+  }
+  return r;
+}
+
+/* The record of an in-memory database from the named list of its objects. */
+s_db_entry *reload_table(s_object *obj, int type, s_evaluator *ev) {
+  s_db_entry *r = new_d_b(1, ev);
+  r->type = type;
+  r->objects = name_table_alloc(obj->length + 16, S_FRAME_PERMANENT, ev, 2.5);
+  std::vector<s_object *> kept;
+  for (long k = 0; k < obj->length; k++) {
+    s_object *el = obj->value.tree[k];
+    if (!el || !el->name || !*el->name) continue;
+    s_name *nm = make_name(el->name, ev);
+    s_object *copy = copy_data(el, nullptr, ev);
+    copy->name = const_cast<char *>(nm->text);
+    set_perm_ref(copy, cons_frame, ev);
+    name_enter(nm, r->objects, -1, reinterpret_cast<s_index>(copy), ev);
+    kept.push_back(copy);
+  }
+  if (type == S_DB_OBJECT) {
+    s_object *list = alcvec(S_MODE_LIST, static_cast<long>(kept.size()), ev);
+    for (size_t k = 0; k < kept.size(); k++) list->value.tree[k] = kept[k];
+    set_perm_ref(list, cons_frame, ev);
+    r->object = list;
+  }
+  return r;
+}
+
+}  // namespace
+
+void reload_search(s_evaluator *ev) {
+  if (!reload_codes || !reload_ids || !reload_names || !reload_objects || !reload_indexes)
+    S_terminate("internal error: reload_search called but no reload info. set up");
+  const char *file = CmdArgs.reload_file ? CmdArgs.reload_file : "";
+  alloc_db_table(0);
+  n_db_alloc = -1;
+  long n = reload_codes->length - 5;
+  const s_int *codes = reload_codes->value.Long;
+  /* the standard chapters keep their flags: required, and read-only libraries */
+  std::vector<chapter_entry> standard = standard_chapters(false, ev);
+  auto standard_entry = [&](const char *path) -> const chapter_entry * {
+    for (const chapter_entry &e : standard)
+      if (!e.path.empty() && is_dir(chapter_data_dir(e.path)) && chapter_data_dir(e.path) == path) return &e;
+    return nullptr;
+  };
+  long prev = set_alloc(S_FRAME_PERMANENT, ev);
+  for (long i = 0; i < n; i++) {
+    long code = codes[5 + i];
+    if (code < 0) continue;
+    s_object *obj = reload_objects->value.tree[i];
+    const char *name = reload_names->value.Char[i + 1] ? reload_names->value.Char[i + 1] : "";
+    if (code == 0) {
+      /* variables of a frame that belongs to no database: only the session
+       * frame can hold such here */
+      if (i == 0 && obj->mode == S_MODE_LIST)
+        for (long k = 0; k < obj->length; k++) {
+          s_object *el = obj->value.tree[k];
+          if (el && el->name && *el->name)
+            set_in_frame(S_FRAME_SESSION, copy_data(el, nullptr, ev), make_name(el->name, ev), ev);
+        }
+      continue;
+    }
+    long slot;
+    int purpose, type;
+    db_dump_decode(code, &slot, &purpose, &type);
+    if (code < 48 || slot >= 200000 || purpose > 6 || type == S_DB_UNUSED || db_entry(slot))
+      reload_failed("internal error: bad codes object on reload file \"%s\"", file);
+    s_db_entry *r;
+    if (type == S_DB_DIRECTORY) {
+      if (obj->mode != S_MODE_CHARACTER || obj->length < 2)
+        reload_failed("internal error: directory \"%s\" names dumped as \"%s\"", name,
+                      obj->Class && obj->Class->name ? obj->Class->name : "");
+      r = reload_directory(obj, name, ev);
+      if (const chapter_entry *e = standard_entry(r->path)) {
+        r->required = e->required;
+        if (e->readonly) r->status = S_DB_READ;
+      }
+    } else {
+      if (obj->mode != S_MODE_LIST) reload_failed("internal error: bad databse objects on reload file \"%s\"", file);
+      r = reload_table(obj, type, ev);
+    }
+    r->purpose = purpose;
+    r->tag = reload_ids->value.Long[2 * i];
+    r->pid = reload_ids->value.Long[2 * i + 1];
+    r->name = heap_text(*name ? std::string(name) : "#" + std::to_string(r->tag));
+    r->frame = i == 0 ? S_FRAME_SESSION : S_FRAME_PERMANENT;
+    if (!r->id_name) {
+      char b[80];
+      std::snprintf(b, sizeof b, "%d:%lu,0x%lx", r->type, (unsigned long)r->tag, (unsigned long)r->pid);
+      r->id_name = make_name(b, ev);
+    }
+    alloc_db_table(slot + 1);
+    if (slot >= n_db_alloc) n_db_alloc = slot + 1;
+    db_table[slot] = r;
+    if (r->tag > db_attach_tags) db_attach_tags = r->tag;
+  }
+  set_alloc(prev, ev);
+  /* the counter goes on from where the dumped session left it */
+  if (codes[0] > db_attach_tags) db_attach_tags = codes[0];
+  /* the search list: the session position, then each position in order */
+  const s_int *idx = reload_indexes->value.Long;
+  long npos = reload_indexes->length / 2;
+  for (long k = 0; k < 2 * npos; k++)
+    if (idx[k] != S_DB_NONE && !db_entry(idx[k]))
+      reload_failed("internal error: bad stored database index on reload file \"%s\"", file);
+  if (!db_entry(idx[0]) || codes[3] != idx[0] || codes[4] != idx[1])
+    reload_failed("internal error: bad codes object on reload file \"%s\"", file);
+  session_data_index = idx[0];
+  session_meta_index = idx[1];
+  ev->_end_search_data = 0;
+  for (long k = 0; k < npos; k++) {
+    long data = idx[2 * k], meta = idx[2 * k + 1];
+    insert_search_index(k - 1, data, meta, ev);
+    s_db_entry *d = db_entry(data), *m = db_entry(meta);
+    if (d && m) {
+      m->owner = d->name;
+      if (d->required) m->required = 1;
+      if (d->status == S_DB_READ && standard_entry(d->path)) m->status = S_DB_READ;
+    }
+    /* a chapter attached in the session gets its compiled code again */
+    if (k >= 1 && d && d->type == S_DB_DIRECTORY && !standard_entry(d->path)) open_chapter_library(data, ev);
+  }
+  fun_search_changed();
+}
+
 void init_search(s_evaluator *ev) {
   init_object_headers();
   alloc_db_table(0);
-  if (session_data_index == S_DB_NONE) init_session_db(ev);
-  if (ev->_end_search_data == 0) set_search(ev);
+  if (CmdArgs.reload_file) {
+    if (session_data_index == S_DB_NONE) reload_search(ev);
+  } else {
+    if (session_data_index == S_DB_NONE) init_session_db(ev);
+    if (ev->_end_search_data == 0) set_search(ev);
+  }
   /* the class system finishes its built-in classes once definitions can be
    * found (when the class system is part of the program) */
   if (classes_init2) classes_init2(ev);

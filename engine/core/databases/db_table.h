@@ -69,6 +69,7 @@ extern long n_db_alloc;        /* one more than the highest slot in use */
 extern long max_db;            /* capacity */
 extern long session_data_index;
 extern long session_meta_index;
+extern long db_attach_tags;    /* the last attach tag handed out */
 extern s_object *dummy_db_ptr; /* marker: in the database, not yet read */
 extern const char *s_db_type_strings[6];
 extern const char *s_db_purpose_strings[7];
@@ -88,6 +89,9 @@ S_EXPORT void delete_d_b(long slot, s_evaluator *ev);
 S_EXPORT void init_search(s_evaluator *ev);
 S_EXPORT void init_session_db(s_evaluator *ev);
 S_EXPORT void set_search(s_evaluator *ev);
+/* Rebuilds the database table and the search list from a session dump
+ * (read by reload_init); an inconsistent dump ends the session. */
+S_EXPORT void reload_search(s_evaluator *ev);
 /* Inserts data and meta-data slots at 0-based position pos (-1: session). */
 S_EXPORT void insert_search_index(long pos, long data_slot, long meta_slot, s_evaluator *ev);
 /* Removes 0-based position pos from the search list. */

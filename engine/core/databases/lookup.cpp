@@ -203,4 +203,3 @@ WEAK char *check_obj(s_object *, s_evaluator *) { return nullptr; }
 WEAK void check_assign(long, s_name *, s_object *, s_evaluator *) {}
 WEAK int temp_C_assign(s_name *) { return 0; }
 WEAK s_name *get_group(s_name *, s_evaluator *) { return Empty_name; }
-WEAK void dump_and_reload(void) {}

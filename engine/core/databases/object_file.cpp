@@ -761,7 +761,10 @@ s_object *read_object_path(const char *path, const char *name, long depth, const
 
 void put_to_fd(s_object *obj, int fd, const char *name, s_evaluator *ev) {
   init_object_headers();
-  wfile w{fd, name ? name : "", {}, 0, ev};
+  /* Offsets in the file are absolute: an object written after others in
+   * the same file (a session dump) starts where the descriptor stands. */
+  off_t start = lseek(fd, 0, SEEK_CUR);
+  wfile w{fd, name ? name : "", {}, start > 0 ? start : 0, ev};
   const char *cls = class_name_of(obj, ev);
   put(&w, data_header, 8, "data_header");
   int32_t l = static_cast<int32_t>(std::strlen(cls) + 1);

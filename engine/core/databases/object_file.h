@@ -58,7 +58,8 @@ S_EXPORT s_int s_default_sizeofLongInFile(s_int *value);
  * when the file is not an object file (missing, empty, deleted marker). */
 S_EXPORT s_object *read_object_path(const char *path, const char *name, long depth,
                                     const char **msg, struct s_evaluator *ev);
-/* Writes obj to an already open descriptor (position 0 = start of file). */
+/* Writes obj to an already open descriptor from its current position
+ * (objects may follow each other in one file). */
 S_EXPORT void put_to_fd(s_object *obj, int fd, const char *name, struct s_evaluator *ev);
 
 #ifdef __cplusplus

@@ -345,6 +345,15 @@ void eval_close(long code, s_evaluator *ev) {
   data_clear(code, ev);
   unlock_db_list(ev);
   if (s_nframes(ev) >= 1 && eval_clear(1, ev)) flush_data(0, ev);
+  // A reload asked for by the memory check: the session is dumped and the
+  // program replaced.  A dump that cannot be made has been reported; the
+  // session then goes on.
+  if (reload_flag) {
+    try {
+      dump_and_reload();
+    } catch (s_unwind &) {
+    }
+  }
   if (ev->_C_assign->length >= 1) {
     s_object *specials = ev->_C_assign->value.tree[0];
     if (specials && specials != S_void && specials->length > 0) set_C_assign(1, 0, ev);

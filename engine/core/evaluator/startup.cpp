@@ -30,6 +30,7 @@
 #include "core/parse/tokens.h"
 #include "core/databases/db_table.h"
 #include "core/databases/lookup.h"
+#include "core/databases/reload.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/event_loop.h"
 #include "core/evaluator/frames.h"
@@ -109,6 +110,9 @@ void session_init(int argc, char **argv, s_evaluator *ev) {
   if (!ev->_Frames) frames_init(ev, ev);
   init_interface(ev);
   set_alloc(S_FRAME_PERMANENT, ev);
+  // Started on a session dump ("-r"): read it before the search list, which
+  // is then rebuilt from it instead of from the standard chapters.
+  if (CmdArgs.reload_file) reload_init(ev);
   {
     // The search list: working data (the chapter itself while booting), then
     // the standard library chapters.  A failure leaves the session without

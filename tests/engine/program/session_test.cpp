@@ -27,9 +27,11 @@ struct result {
 };
 
 // Runs Vorel with the input; `interrupt_after_ms` > 0 sends SIGINT after
-// writing `input` and waiting that long, then writes `more`.
+// writing `input` and waiting that long, then writes `more`.  With
+// `wait_for`, `more` is written once the output shows that text.
 result run(const std::string &input, std::vector<std::string> env, std::vector<std::string> args = {},
-           const fs::path &dir = fs::path(), int interrupt_after_ms = 0, const std::string &more = "") {
+           const fs::path &dir = fs::path(), int interrupt_after_ms = 0, const std::string &more = "",
+           const std::string &wait_for = "") {
   fs::path wd = dir.empty() ? fs::temp_directory_path() / ("vorel_session_" + std::to_string(getpid())) : dir;
   fs::create_directories(wd);
   int in[2], out[2];
@@ -92,6 +94,11 @@ result run(const std::string &input, std::vector<std::string> env, std::vector<s
     w = write(in[1], input.data(), input.size());
     usleep(static_cast<useconds_t>(interrupt_after_ms) * 1000);
     kill(pid, SIGINT);
+    w = write(in[1], more.data(), more.size());
+  } else if (!wait_for.empty()) {
+    w = write(in[1], input.data(), input.size());
+    while (r.out.find(wait_for) == std::string::npos && (n = read(out[0], buf, sizeof buf)) > 0)
+      r.out.append(buf, static_cast<size_t>(n));
     w = write(in[1], more.data(), more.size());
   } else {
     w = write(in[1], input.data(), input.size());
@@ -264,5 +271,52 @@ TEST(Session, ALoopThatBindsItsVariableKeepsNoOldPasses) {
   struct rusage ru {};
   getrusage(RUSAGE_CHILDREN, &ru);
   EXPECT_LT(ru.ru_maxrss, 250L * 1024) << "largest child used " << ru.ru_maxrss << " KB";
+  fs::remove_all(wd);
+}
+
+TEST(Session, MemoryLimitReloadsTheSession) {
+  // Past its memory limit a session that nobody can ask is dumped and the
+  // program started again on the dump: the lines after the reload are read
+  // by the new process, which must have the session's databases back.
+  fs::path wd = fs::temp_directory_path() / ("vorel_reload_" + std::to_string(getpid()));
+  fs::remove_all(wd);
+  fs::create_directories(wd / ".Data");
+  fs::create_directories(wd / "d2" / ".Data");
+  std::string before =
+      "x <- 1:5\n"
+      "l <- list(p = 1)\n"
+      "class(l) <- \"data.frame\"\n"
+      "attach(l, pos = 2, name = \"frame\")\n"
+      "att <- attach(\"d2\", pos = 2)\n"
+      "assign(\"zz\", 3.5, where = 2)\n"
+      "assign(\"s0\", \"session\", frame = 0)\n"
+      "length(search())\n"
+      "pid <- .Call(\"s_get_mainpid\")\n"
+      // the limit is set below what the session holds already: the next
+      // allocation asks for the reload, made at the end of this task
+      "y <- { options(memory = .C(\"mem_size\", as.integer(0))[[1]] / 1.5); 1:1000 }\n";
+  std::string after =
+      "search()\n"
+      "c(x, zz)\n"
+      "s0\n"
+      "exists(\"p\")\n"
+      "objects(att)\n"
+      "n3 <- attach(list(v = 1), name = \"n3\")\n"
+      "n3[[3]][1] - att[[3]][1]\n"
+      ".Call(\"s_get_mainpid\") == pid\n";
+  result r = run(before, {}, {}, wd, 0, after, "reloading ... ");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "[1] 7\n"
+            "Memory exceeds 0.00 Mb; reloading ... "
+            "[1] \".Data\" \"d2\"    \"tovan\" \"stat\"  \"data\"  \"main\" \n"
+            "[1] 1.0 2.0 3.0 4.0 5.0 3.5\n"
+            "[1] \"session\"\n"
+            "[1] FALSE\n"
+            "[1] \"zz\"\n"
+            "[1] 1\n"
+            "[1] TRUE\n");
+  // the dump file went when the new process had read it
+  for (auto &e : fs::directory_iterator(wd)) EXPECT_NE(e.path().filename().string().rfind("__D", 0), 0u) << e.path();
   fs::remove_all(wd);
 }
