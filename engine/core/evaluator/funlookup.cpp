@@ -47,13 +47,19 @@ constexpr std::size_t search_hits_size = 1024;
 search_hit search_hits[search_hits_size];
 
 /* Step 5 of the look-up: the first function of the name along the search
- * list (what read_fun finds), from the table while nothing changed. */
+ * list (what read_fun finds), from the table while nothing changed.  Only a
+ * plain function is kept: an object of another mode read in from a file
+ * (a function with attributes is a structure) is released at the end of
+ * the task, while a function read in stays for the session.  *found gets
+ * the object the search list holds, when it asks for it. */
 s_object *search_list_fun(s_name *name, s_object **body, s_object **record, s_name_table **table,
-                          s_evaluator *ev) {
+                          s_evaluator *ev, s_object **found = nullptr) {
   if (ev != &top_level_thread) return read_fun(name, body, record, table, ev, 1);
   search_hit &h = search_hits[(reinterpret_cast<std::uintptr_t>(name) >> 4) % search_hits_size];
-  if (h.name == name && h.generation == fun_search_generation)
+  if (h.name == name && h.generation == fun_search_generation) {
+    if (found) *found = h.value;
     return function_and_body(h.value, body, record, table, ev);
+  }
   for (long i = 0; i < ev->_end_search_data; i++) {
     s_object *v = read_in_db(name, ev->_search_data_index[i], 1, 1, ev);
     if (!v) continue;
@@ -61,7 +67,8 @@ s_object *search_list_fun(s_name *name, s_object **body, s_object **record, s_na
     if (f) {
       /* The count after the walk: reading an object in from its file does
        * not change what the name stands for. */
-      h = {name, fun_search_generation, v};
+      if (v->mode == S_MODE_FUNCTION) h = {name, fun_search_generation, v};
+      if (found) *found = v;
       return f;
     }
   }
@@ -150,7 +157,8 @@ s_object *find_fun_near(s_name *name, s_object **body, s_object **record, s_name
  * steps depends on the frames, and what they read changes only with the
  * count (a generic is listed in a database's "Generics"), so while the count
  * stands the name finds the same function once the frames have passed it
- * over.  Only the top-level evaluator uses it. */
+ * over.  Only plain functions are kept (see search_list_fun), and only the
+ * top-level evaluator uses it. */
 struct far_hit {
   s_name *name;
   unsigned long generation;
@@ -198,8 +206,9 @@ s_object *find_fun(s_name *name, s_object **body, s_object **record, s_name_tabl
   op->S_conflicts_ok = 1;
   s_object *rec = nullptr;
   s_name_table *t = nullptr;
+  s_object *found = nullptr;
   try {
-    f = search_list_fun(name, &b, &rec, &t, ev);
+    f = search_list_fun(name, &b, &rec, &t, ev, &found);
   } catch (...) {
     op->S_conflicts_ok = conflicts;
     throw;
@@ -209,7 +218,8 @@ s_object *find_fun(s_name *name, s_object **body, s_object **record, s_name_tabl
     if (body) *body = b;
     if (record) *record = rec;
     if (table) *table = t ? t : function_name_table(f, 1, ev);
-    if (top && no_generic && !rec && generation == fun_search_generation)
+    if (top && no_generic && !rec && found == f && f->mode == S_MODE_FUNCTION &&
+        generation == fun_search_generation)
       far_hit_of(name) = {name, generation, f, b};
   }
   return f;

@@ -36,3 +36,11 @@ for (i in 1:2) print(k(1))
 setGeneric("k", function(x) standardGeneric("k"))
 setMethod("k", "numeric", function(x) "numeric method")
 for (i in 1:2) print(k(1))
+# A function with attributes is read in from the working data at every
+# task and let go at its end; the next task reads it afresh.
+ff <- function(x) paste("with attribute", x)
+attr(ff, "note") <- "n"
+ff(1)
+ff(2)
+for (i in 3:4) print(ff(i))
+ff(5)
