@@ -2,7 +2,8 @@
  * db_table.cpp — the database table, the search list, resolving where
  * arguments, attaching (directories, named lists, NULL, meta-data
  * directories) and detaching, the database .Internal routine, temporary
- * databases and the end-of-task pass.
+ * databases, the end-of-task pass, and the rebuilding of the table and the
+ * search list from a session dump (reload_search; the dump is reload.cpp's).
  *
  * The working data at position 1 is the current directory's ".Data" when
  * that may be written (the session's user chapter), else an in-memory

@@ -245,10 +245,10 @@ void dump_for_reload(int fd, s_evaluator *ev) {
 }
 
 void close_search_for_reload(s_evaluator *) {
-  /* Directory databases read each object file through a descriptor of its
-   * own that is closed when the read ends; what stays open across tasks is
-   * the shared library of a chapter, which the replaced program drops.  The
-   * object maps of directories are released here for the same reason. */
+  /* Directory databases here read each object file through a descriptor
+   * that is closed when the read ends (and opened close-on-exec), so no
+   * stream of theirs outlives a task; what a record still points at is
+   * dropped so that nothing is taken for open after this point. */
   for (long s = -1; s < n_db_alloc; s++) {
     s_db_entry *d = db_entry(s);
     if (d && d->type == S_DB_DIRECTORY) d->object_map = nullptr;
@@ -310,6 +310,9 @@ void dump_and_reload(void) {
     std::snprintf(exe, sizeof exe, "%s", name);
   char *argv[] = {const_cast<char *>(name), const_cast<char *>("-r"), path, nullptr};
   execv(exe, argv);
+  /* the program file was replaced while the session ran: the name it was
+   * started under may still lead to a program */
+  if (std::strcmp(exe, name) != 0) execv(name, argv);
   std::string msg;
   S_terminate(format_path(msg, "internal error: failed to reload \"%s\"", name));
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -282,6 +283,9 @@ TEST(Session, MemoryLimitReloadsTheSession) {
   fs::remove_all(wd);
   fs::create_directories(wd / ".Data");
   fs::create_directories(wd / "d2" / ".Data");
+  {
+    std::ofstream(wd / "lines.txt") << "one\ntwo\nthree\n";
+  }
   std::string before =
       "x <- 1:5\n"
       "l <- list(p = 1)\n"
@@ -291,6 +295,8 @@ TEST(Session, MemoryLimitReloadsTheSession) {
       "assign(\"zz\", 3.5, where = 2)\n"
       "assign(\"s0\", \"session\", frame = 0)\n"
       "length(search())\n"
+      "con <- file(\"lines.txt\", \"r\")\n"
+      "readLines(con, 1)\n"
       "pid <- .Call(\"s_get_mainpid\")\n"
       // the limit is set below what the session holds already: the next
       // allocation asks for the reload, made at the end of this task
@@ -300,6 +306,7 @@ TEST(Session, MemoryLimitReloadsTheSession) {
       "c(x, zz)\n"
       "s0\n"
       "exists(\"p\")\n"
+      "readLines(con, 1)\n"
       "objects(att)\n"
       "n3 <- attach(list(v = 1), name = \"n3\")\n"
       "n3[[3]][1] - att[[3]][1]\n"
@@ -308,15 +315,46 @@ TEST(Session, MemoryLimitReloadsTheSession) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
             "[1] 7\n"
+            "[1] \"one\"\n"
             "Memory exceeds 0.00 Mb; reloading ... "
             "[1] \".Data\" \"d2\"    \"tovan\" \"stat\"  \"data\"  \"main\" \n"
             "[1] 1.0 2.0 3.0 4.0 5.0 3.5\n"
             "[1] \"session\"\n"
             "[1] FALSE\n"
+            "[1] \"two\"\n"
             "[1] \"zz\"\n"
             "[1] 1\n"
             "[1] TRUE\n");
   // the dump file went when the new process had read it
   for (auto &e : fs::directory_iterator(wd)) EXPECT_NE(e.path().filename().string().rfind("__D", 0), 0u) << e.path();
+  fs::remove_all(wd);
+}
+
+TEST(Session, ReloadFailuresAreReported) {
+  fs::path wd = fs::temp_directory_path() / ("vorel_reload_fail_" + std::to_string(getpid()));
+  fs::remove_all(wd);
+  fs::create_directories(wd / ".Data");
+  // a dump that cannot be written is an error of the task; the session goes on
+  result r = run("pid <- .Call(\"s_get_mainpid\")\n"
+                 "invisible(system(paste(\"mkdir __D\", pid, sep = \"\")))\n"
+                 "y <- { options(memory = .C(\"mem_size\", as.integer(0))[[1]] / 1.5); 1:1000 }\n"
+                 "length(y)\n",
+                 {}, {}, wd);
+  EXPECT_EQ(r.status, 0);
+  size_t at = r.out.find("Problem: Cannot open dump file \"__D");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.substr(r.out.find("\" for writing\n", at)), "\" for writing\n[1] 1000\n");
+  // a reload file that is missing or not a dump ends the new session
+  r = run("", {}, {"-r", "nofile"}, wd);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "Terminating S Session: S invoked with a reload file, \"nofile\", that can't be read: No such file or "
+            "directory\n");
+  {
+    std::ofstream(wd / "empty");
+  }
+  r = run("", {}, {"-r", "empty"}, wd);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Terminating S Session: internal error: bad codes object on reload file \"empty\"\n");
   fs::remove_all(wd);
 }
