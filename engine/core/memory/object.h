@@ -200,9 +200,14 @@ extern int S_token_info[];
 #define S_TOKEN_FLAG4 4
 #define S_TOKEN_SKIP_BY_NAME 8  /* flag 8: never the answer of a name search */
 
+/* The two tables as bit masks (bit m for mode m), tested without a load on
+ * the hot paths; the unit tests check that they agree with the tables. */
+#define S_ATOMIC_MODE_BITS 0x2bfu   /* 0 to 5, 7 and 9 */
+#define S_COUNTED_MODE_BITS 0x2feu  /* 1 to 7 and 9 */
+
 /* True for the atomic modes 0..20 with the atomic flag. */
 static inline int s_is_atomic_mode(int mode) {
-  return mode >= 0 && mode <= 20 && S_atomic_types[mode];
+  return (unsigned)mode <= 20u && ((S_ATOMIC_MODE_BITS >> mode) & 1u);
 }
 
 /* True when objects of the mode hold component headers. */
@@ -215,7 +220,7 @@ static inline int s_has_components(int mode) {
 
 /* True when data of the mode carries a reference count. */
 static inline int s_is_counted_mode(int mode) {
-  if (mode >= 0 && mode <= 20) return ref_count_modes[mode];
+  if ((unsigned)mode <= 20u) return (S_COUNTED_MODE_BITS >> mode) & 1u;
   if (mode == S_MODE_STRUCTURE) return 1;
   if (mode >= S_FIRST_TOKEN && mode <= S_LAST_TOKEN)
     return !(S_token_info[mode - S_FIRST_TOKEN] & S_TOKEN_NO_COMPONENTS);

@@ -67,16 +67,35 @@ __attribute__((noinline)) void incr_components(s_object *h, int depth, s_object 
   for (long i = 0; i < h->length; i++) incr_ref_count(h->value.tree[i], depth + 1, frame, ev);
 }
 
+// The error for a count below the references dropped.
+[[noreturn]] __attribute__((noinline, cold)) void too_few_refs(int refs, int count, s_evaluator *ev) {
+  S_error_ev(ev, "internal error: expected at least %d refs, got only %d", refs, count);
+}
+
 // What decrementing leaves to do for components or a count that reached 0.
 void decr_rest(s_object *h, S_arena *a, int depth, s_object *frame, int free_header_too,
                s_evaluator *ev);
 }  // namespace
 
-void incr_ref_count(s_object *h, int depth, s_object *frame, s_evaluator *ev) {
-  if (!h) return;
-  if (__builtin_expect(check_on(ev), 0) && depth <= 1 && frame &&
-      which_frame(frame, 0, ev) == S_FRAME_NOT_KNOWN)
+namespace {
+// The checked storage's warning about counting for a frame not in use.
+__attribute__((noinline, cold)) void check_count_frame(int depth, s_object *frame, s_evaluator *ev) {
+  if (depth <= 1 && frame && which_frame(frame, 0, ev) == S_FRAME_NOT_KNOWN)
     S_warning_ev(ev, "setting ref counts with respect to  an unknown frame");
+}
+
+// The error for counted data whose arena is not one.
+[[noreturn]] __attribute__((noinline, cold)) void bad_count_arena(S_arena *a, const char *message,
+                                                                   s_evaluator *ev) {
+  S_error_ev(ev, message, static_cast<unsigned>(reinterpret_cast<uintptr_t>(a)));
+}
+}  // namespace
+
+void incr_ref_count(s_object *h, int depth, s_object *frame, s_evaluator *ev) {
+  // Kept short for the usual case (a counted vector with its count raised
+  // by one): the rest is out of line.
+  if (!h) return;
+  if (__builtin_expect(check_on(ev), 0)) check_count_frame(depth, frame, ev);
   if (h->frame == cons_frame) return;
   if (h->map) {
     incr_map_ref(h, frame, ev);
@@ -84,8 +103,10 @@ void incr_ref_count(s_object *h, int depth, s_object *frame, s_evaluator *ev) {
   }
   if (!h->frame) h->frame = frame;
   if (!s_has_counted_data(h)) return;
-  S_arena *a = counted_arena(
-      h, "Internal error: data for incrementing ref. count didn't point to a valid arena (0x%x)", ev);
+  S_arena *a = s_data_arena(h->value.Long);
+  if (__builtin_expect(!a || a->Type != S_ARENA_TYPE, 0))
+    bad_count_arena(a, "Internal error: data for incrementing ref. count didn't point to a valid arena (0x%x)",
+                    ev);
   if (a->ref_count >= 0) a->ref_count++;
   if (depth && s_has_components(h->mode)) incr_components(h, depth, frame, ev);
 }
@@ -100,13 +121,14 @@ void do_decr_ref_count(s_object *h, int depth, s_object *frame, int refs, int fr
     return;
   }
   if (!s_has_counted_data(h)) return;
-  S_arena *a = counted_arena(
-      h, "Internal error: data for decrementing ref. count didn't point to a valid arena (0x%x)", ev);
+  S_arena *a = s_data_arena(h->value.Long);
+  if (__builtin_expect(!a || a->Type != S_ARENA_TYPE, 0))
+    bad_count_arena(a, "Internal error: data for decrementing ref. count didn't point to a valid arena (0x%x)",
+                    ev);
   if (a->ref_count < 0) return;
   // A count below the references dropped would go negative and turn the
   // data into permanent data that is never released.
-  if (a->ref_count < refs)
-    S_error_ev(ev, "internal error: expected at least %d refs, got only %d", refs, a->ref_count);
+  if (__builtin_expect(a->ref_count < refs, 0)) too_few_refs(refs, a->ref_count, ev);
   a->ref_count -= refs;
   if (a->ref_count > 0 && !(depth && s_has_components(h->mode) && h->length > 0)) return;
   decr_rest(h, a, depth, frame, free_header_too, ev);

@@ -259,3 +259,15 @@ TEST(Vector, HeaderFreedInADeepBucketIsFoundWithoutWalkingTheChain) {
   for (s_object *h : all) EXPECT_TRUE(in_bucket(h, f));
   pop_frame(ev);
 }
+
+// The mode tests of object.h read bit masks; they must say what the tables say.
+TEST(Vector, ModeMasksAgreeWithTheTables) {
+  for (int m = -2; m <= 40; m++) {
+    bool in_table = m >= 0 && m <= 20;
+    EXPECT_EQ(s_is_atomic_mode(m) != 0, in_table && S_atomic_types[m] != 0) << "mode " << m;
+    if (m != S_MODE_STRUCTURE) {
+      EXPECT_EQ(s_is_counted_mode(m) != 0, in_table && ref_count_modes[m] != 0) << "mode " << m;
+    }
+  }
+  EXPECT_TRUE(s_is_counted_mode(S_MODE_STRUCTURE));
+}
