@@ -143,12 +143,45 @@ s_object *get_header(s_evaluator *ev) {
   }
 }
 
-s_object *New_vector(s_evaluator *ev) {
-  // the common case first: a cell of the current bucket never handed out
+namespace {
+// New_vector beyond a cell of the current bucket never handed out.
+__attribute__((noinline)) s_object *new_vector_slow(s_evaluator *ev);
+}  // namespace
+
+namespace {
+// The usual ways to a header, its fields not yet written: a cell of the
+// current bucket never handed out, else one freed in the current bucket.
+// Null when neither is at hand or the storage is checked.
+inline __attribute__((always_inline)) s_object *quick_cell(s_evaluator *ev) {
   S_bucket *cb = ev->_cur_bucket;
-  if (__builtin_expect(v_init && cb && cb->next_cell <= S_BUCKET_CELLS - 1 && !check_on(ev), 1))
-    return hand_out_cell(cb, cb->next_cell++);
-  // then a header freed in the current bucket
+  if (__builtin_expect(!v_init || !cb || check_on(ev), 0)) return nullptr;
+  if (__builtin_expect(cb->next_cell <= S_BUCKET_CELLS - 1, 1)) {
+    S_bucket_cell *cell = &cb->cells[cb->next_cell++];
+    cell->bucket = cb;
+    return &cell->header;
+  }
+  s_object *h = cb->free_list;
+  if (cb->n_free > 0 && h && h->Type == S_HDR_FREED) {
+    cb->free_list = reinterpret_cast<s_object *>(h->value.tree);
+    cb->n_free--;
+    return h;
+  }
+  return nullptr;
+}
+}  // namespace
+
+s_object *New_vector(s_evaluator *ev) {
+  if (s_object *h = quick_cell(ev)) {
+    *h = init_vector;
+    return h;
+  }
+  return new_vector_slow(ev);
+}
+
+namespace {
+s_object *new_vector_slow(s_evaluator *ev) {
+  S_bucket *cb = ev->_cur_bucket;
+  // a header freed in the current bucket
   if (v_init && cb && cb->n_free > 0 && !check_on(ev)) {
     s_object *h = cb->free_list;
     if (h && h->Type == S_HDR_FREED) {
@@ -189,18 +222,12 @@ s_object *New_vector(s_evaluator *ev) {
   ev->_cur_bucket = b;
   return hand_out_cell(b, 0);
 }
+}  // namespace
 
 s_object *s_copy_header(const s_object *from, s_evaluator *ev) {
-  S_bucket *cb = ev->_cur_bucket;
-  s_object *h;
-  if (__builtin_expect(v_init && cb && cb->next_cell <= S_BUCKET_CELLS - 1 && !check_on(ev), 1)) {
-    // a cell never handed out takes the copy directly, without the template first
-    S_bucket_cell *cell = &cb->cells[cb->next_cell++];
-    cell->bucket = cb;
-    h = &cell->header;
-  } else {
-    h = New_vector(ev);
-  }
+  // the cell takes the copy directly, without the template first
+  s_object *h = quick_cell(ev);
+  if (!h) h = new_vector_slow(ev);
   *h = *from;
   h->Type = S_HDR_ORDINARY;
   return h;
@@ -215,8 +242,31 @@ inline bool cell_of(const s_object *h, const S_bucket *b) {
 }
 }  // namespace
 
+namespace {
+// free_header for a header that is not a cell of the current frame's
+// current bucket.
+__attribute__((noinline)) void free_header_slow(s_object *h, s_evaluator *ev);
+}  // namespace
+
 void free_header(s_object *h, s_evaluator *ev) {
-  // Most headers freed are cells of the current bucket.
+  // Most headers freed are cells of the current bucket: onto its free list,
+  // with no bucket to move up.
+  S_bucket *cb = ev->_cur_bucket;
+  if (__builtin_expect(cb && h && cell_of(h, cb) && cb->Type == S_BUCKET_TYPE && cb->frame == ev->_cur_frame, 1)) {
+    if (h->Type == S_HDR_FREED) return;  // already on the free list
+    s_object *flags = ev->_no_free_headers_in_any_bucket;
+    if (flags && ev->_cur_frame >= 0 && cb->frame < flags->length) flags->value.Long[cb->frame] = 0;
+    h->value.tree = reinterpret_cast<s_object **>(cb->free_list);
+    cb->free_list = h;
+    cb->n_free++;
+    h->Type = S_HDR_FREED;
+    return;
+  }
+  free_header_slow(h, ev);
+}
+
+namespace {
+void free_header_slow(s_object *h, s_evaluator *ev) {
   S_bucket *cb = ev->_cur_bucket;
   S_bucket *b = cb && h && cell_of(h, cb) && cb->Type == S_BUCKET_TYPE ? cb : header_bucket(h);
   if (!b || b->frame != ev->_cur_frame) return;
@@ -244,6 +294,7 @@ void free_header(s_object *h, s_evaluator *ev) {
     }
   }
 }
+}  // namespace
 
 long s_header_frame(const s_object *h) {
   S_bucket *b = header_bucket(h);
@@ -524,9 +575,7 @@ s_object *s_header_for_object(s_object *obj, int *frame, s_evaluator *ev) {
   long target = frame ? *frame : ev->_cur_frame;
   long old = ev->_cur_frame;
   if (target < old) set_alloc(target, ev);
-  s_object *h = New_vector(ev);
-  *h = *obj;
-  h->Type = S_HDR_ORDINARY;
+  s_object *h = s_copy_header(obj, ev);
   if (obj->frame) h->frame = get_frame_pointer(ev->_cur_frame, ev);
   if (ev->_cur_frame != old) set_alloc(old, ev);
   return h;
