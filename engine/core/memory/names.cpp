@@ -38,6 +38,9 @@ const long primes[] = {
     751, 757, 761, 769, 773, 787, 797, 809, 811, 821, 823, 827, 829, 839, 853, 857, 859, 863,
     877, 881, 883, 887, 907, 911, 0};
 
+uintptr_t s_name_min = UINTPTR_MAX;
+uintptr_t s_name_max = 0;
+
 namespace {
 
 const long CELL = static_cast<long>(sizeof(s_object));  // bytes of one name cell
@@ -52,8 +55,8 @@ struct name_chunk {
 };
 
 name_chunk name_chunk_buf = {nullptr, 0, 0, nullptr};
-uintptr_t name_min = UINTPTR_MAX;
-uintptr_t name_max = 0;
+uintptr_t &name_min = s_name_min;
+uintptr_t &name_max = s_name_max;
 s_object sobjTemplate;
 s_object *template_ptr = &sobjTemplate;
 s_name for_unhash_marker = {"<removed>", 0, nullptr, 0};
@@ -432,10 +435,6 @@ void DNAME_TABLE(s_name_table *t) {
 
 /* ---- Interning ----------------------------------------------------------- */
 
-int s_is_name_storage(const void *p) {
-  uintptr_t a = reinterpret_cast<uintptr_t>(p);
-  return a >= name_min && a < name_max;
-}
 
 s_name *as_s_name(const void *pointer) {
   if (!pointer) return nullptr;
