@@ -7,6 +7,7 @@
 #include "program/entry.h"
 
 int main(int argc, char **argv) {
+  s_engine_program = 1;
   int status = tovan_main(argc, argv);
   return status == 100 ? 1 : status;
 }

@@ -33,6 +33,7 @@
  * 96 + 48 * slot + 6 * purpose + type.
  */
 #include "core/databases/reload.h"
+#include "program/entry.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -255,10 +256,16 @@ void close_search_for_reload(s_evaluator *) {
   }
 }
 
+int s_engine_program = 0;
+
 void dump_and_reload(void) {
   s_evaluator *ev = S_evaluator;
   reload_flag = 0;
   if (!ev) return;
+  /* Inside another program the process is the client's: starting it again
+   * would run the client, so the session goes on past its limit. */
+  if (!s_engine_program)
+    S_error_ev(ev, "Can't reload S inside another program: the session continues beyond its memory limit");
   char path[64];
   std::snprintf(path, sizeof path, "__D%d", static_cast<int>(mainpid));
   /* the memory check stays quiet while the dump is made: the program is

@@ -138,3 +138,40 @@ TEST(Embed, ClientReceivesMessages) {
   EXPECT_NE(out.find("message -1\n"), std::string::npos) << out;
   fs::remove_all(dir);
 }
+
+// A session inside a client passes its memory limit: the process is the
+// client's, so it is not started again; the session reports it and goes on.
+const char *limit_source = R"C(
+#include <stdio.h>
+extern int Vorel(int, char **);
+extern void TovSetEventLoopFlag(int);
+extern int VorelEvalText(const char *);
+int main(int argc, char **argv) {
+  TovSetEventLoopFlag(0);
+  Vorel(argc, argv);
+  int s1 = VorelEvalText("y <- { options(memory = .C(\"mem_size\", as.integer(0))[[1]] / 1.5); 1:1000 }");
+  int s2 = VorelEvalText("print(sum(1:4))");
+  fflush(stdout);
+  printf("client still here %d %d\n", s1, s2);
+  return 0;
+}
+)C";
+
+TEST(Embed, MemoryLimitInsideClientDoesNotRestartIt) {
+  fs::path dir = fs::temp_directory_path() / ("vorel_embed_limit_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  int st = -1;
+  std::string cc = build_client(dir, limit_source, &st);
+  ASSERT_EQ(st, 0) << cc;
+  std::string b = build_dir().string();
+  std::string out = run_command("cd " + dir.string() + " && SHOME=" + b + "/shome HOME=" + dir.string() + " " +
+                                    (dir / "client").string() + " < /dev/null 2>&1",
+                                &st);
+  EXPECT_EQ(st, 0) << out;
+  EXPECT_NE(out.find("Can't reload S inside another program"), std::string::npos) << out;
+  EXPECT_NE(out.find("[1] 10\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("client still here"), std::string::npos) << out;
+  for (const auto &e : fs::directory_iterator(dir))  // no session dump was written
+    EXPECT_NE(e.path().filename().string().rfind("__D", 0), 0u) << e.path();
+  fs::remove_all(dir);
+}
