@@ -179,6 +179,11 @@ long attach_object_db(s_object *what, const char *name, int purpose, s_evaluator
   if (what->mode == S_MODE_NULL || (!s_has_components(what->mode) && what->Class && what->Class->name &&
                                     !std::strcmp(what->Class->name, "NULL")))
     return set_new_db(nullptr, name, purpose, n_db_alloc, nullptr, 50, ev);
+  /* a list with attributes (a data frame made by structure()) is a database
+   * of its data part's components */
+  while (what->mode == S_MODE_STRUCTURE && what->length > 0 && what->value.tree[0] &&
+         s_has_components(what->value.tree[0]->mode))
+    what = what->value.tree[0];
   if (what->mode != S_MODE_LIST) {
     if (!s_has_components(what->mode)) {
       if (who)

@@ -18,3 +18,9 @@ search()[2:3]
 attach(list(z = 26), pos = 99, purpose = 4)
 search()[2]
 exists("z")
+# a data frame made with structure() has its components as the database's objects
+df <- structure(list(u = 1:2, v = "w"), class = "data.frame")
+attach(df, pos = 2, name = "df")
+c(u, 9L)
+v
+detach("df")
