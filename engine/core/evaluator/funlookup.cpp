@@ -124,8 +124,10 @@ __attribute__((always_inline)) inline s_object *find_fun_frames(s_name *name, s_
     s_object *v = S_closure_getFrameClosureLookupVar(name, cur, ev);
     if (!v && ev->_Frames->length >= 1) {
       /* frame_lookup(name, 1) read directly; frame 1's object is the first
-       * of the frame objects */
-      s_name_table *t1 = ev->_evArenas ? ev->_f_tables[1] : frame_table(1, ev);
+       * of the frame objects.  At the top level step 1 has looked in the
+       * same table and slots already (frame 1's table is the one in
+       * _f_tables once the storage arrays exist). */
+      s_name_table *t1 = !ev->_evArenas ? frame_table(1, ev) : cur != 1 ? ev->_f_tables[1] : nullptr;
       long slot = t1 ? static_cast<long>(s_name_slot(name, t1)) : 0;
       s_object *f1 = slot ? ev->_Frames->value.tree[0] : nullptr;
       if (f1 && slot <= f1->length && f1->value.tree) {
