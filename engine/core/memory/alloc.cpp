@@ -899,7 +899,7 @@ constexpr int max_call_spares = 4;
 // unused, with one to three list blocks behind it, and its one bucket.  They
 // are kept again as release_frame_storage would keep them, without its
 // general walk.  False when the frame holds anything else.
-bool keep_call_storage(long frame, s_evaluator *ev) {
+inline __attribute__((always_inline)) bool keep_call_storage(long frame, s_evaluator *ev) {
   if (frame == ev->_cur_frame || frame < 1 || frame >= ev->_max_frames) return false;
   S_arena *head = ev->_evArenas[frame];
   S_bucket *b = ev->_evBuckets[frame];
@@ -915,10 +915,14 @@ bool keep_call_storage(long frame, s_evaluator *ev) {
   constexpr int max_loose = 4;
   S_arena *spares[max_call_spares], *loose[max_loose];
   int nspares = 0, nloose = 0;
+  bool large_data = g_bdl_memref_hook_fn && bdl_is_enabled();
   for (S_arena *sp = head->prev; sp; sp = sp->prev) {
-    if (sp->Type != S_ARENA_TYPE || sp->frame != frame || sp->self != sp || sp->size <= 0 ||
-        !cache_class(sp->size) || sp->block != reinterpret_cast<char *>(sp) + ARENA_HEADER ||
-        (g_bdl_memref_hook_fn && bdl_is_enabled() && sp->used > 4 && s_bdl_marked(sp->block, sp->used)))
+    // a block of its own (self, data right behind it) of this frame, of a
+    // size the block lists keep (1 to 512 bytes)
+    if (sp->Type != S_ARENA_TYPE || sp->self != sp ||
+        sp->block != reinterpret_cast<char *>(sp) + ARENA_HEADER || sp->frame != frame ||
+        static_cast<unsigned long>(sp->size - 1) >= static_cast<unsigned long>(CACHE_CLASSES << 4) ||
+        (large_data && sp->used > 4 && s_bdl_marked(sp->block, sp->used)))
       return false;
     if (sp->why == S_WHY_RECURSIVE && nspares < max_call_spares)
       spares[nspares++] = sp;
@@ -1136,7 +1140,14 @@ void clear_frame(long frame, s_evaluator *ev) {
   // A call's frame keeps an emptied block and bucket for the next call.
   bool keep = frame >= 2 && storage_initialized && frame < ev->_max_frames && !check_on(ev) &&
               cache_usable() && !tle_mem_tally_on;
-  release_frame_storage(frame, keep, ev);
+  // The usual call's frame, with no memory maps to give back, is kept here
+  // without the general release (which takes whatever this refuses).
+  bool kept = false;
+  if (keep && (!ev->_evFrame_maps || !ev->_evFrame_maps[frame])) {
+    forget_kept_list(frame, ev);
+    kept = keep_call_storage(frame, ev);
+  }
+  if (!kept) release_frame_storage(frame, keep, ev);
   s_object *fo = get_frame_pointer(frame, ev);
   if (fo && blt_in_NULL && fo != blt_in_NULL) {
     int type = fo->Type;
