@@ -61,7 +61,6 @@ long fix_bug_48785 = 1;
 char s_freed_block_marker[] = "";
 
 s_kept_block *s_kept_blocks[S_KEPT_CLASSES + 1];
-long s_kept_block_count[S_KEPT_CLASSES + 1];
 long s_kept_block_bytes = 0;
 
 s_object *cons_frame = nullptr;
@@ -174,7 +173,6 @@ constexpr long CACHE_CLASSES = S_KEPT_CLASSES;  // data sizes up to 512 bytes
 constexpr long CACHE_BYTES = 64L << 20;        // bytes kept in all the classes
 using cached_block = s_kept_block;
 auto &block_cache = s_kept_blocks;
-auto &block_cache_count = s_kept_block_count;
 auto &block_cache_bytes = s_kept_block_bytes;
 
 // The heap bytes of a kept block of class c.
@@ -194,7 +192,6 @@ inline S_arena *cache_take(long size) {
   if (!c || !block_cache[c] || !cache_usable()) return nullptr;
   cached_block *b = block_cache[c];
   block_cache[c] = b->next;
-  block_cache_count[c]--;
   block_cache_bytes -= class_bytes(c);
   return reinterpret_cast<S_arena *>(b);
 }
@@ -206,7 +203,6 @@ inline bool cache_keep(S_arena *a) {
   cached_block *b = reinterpret_cast<cached_block *>(a);
   b->next = block_cache[c];
   block_cache[c] = b;
-  block_cache_count[c]++;
   block_cache_bytes += class_bytes(c);
   return true;
 }
@@ -765,7 +761,7 @@ void S_free_values(s_object *h, long frame, int free_header_too, s_evaluator *ev
         if (a->prev) a->prev->next = a->next;
         cache_keep(a);
         h->value.Long = nullptr;
-        free_header(h, ev);
+        if (!s_quick_free_header(h, ev)) free_header(h, ev);
         return;
       }
     }
@@ -866,16 +862,14 @@ s_object *s_take_list(long length, s_evaluator *ev) {
   if (a->Type != S_ARENA_TYPE || a->frame != f || a->block != reinterpret_cast<char *>(l->value.tree))
     return nullptr;
   a->ref_count = 0;
+  // The header as a new list's: Type, frame, map and mode are a new
+  // header's already (tested above), data and room stay.
   s_object **tree = l->value.tree;
   long room = l->nalloc;
-  S_bucket *b = reinterpret_cast<S_bucket_cell *>(l)->bucket;
-  reinterpret_cast<S_bucket_cell *>(l)->header = init_vector;
-  reinterpret_cast<S_bucket_cell *>(l)->bucket = b;
-  l->mode = S_MODE_LIST;
   l->Class = token_class(S_MODE_LIST, ev);
-  l->value.tree = tree;
-  l->nalloc = room;
   l->length = length;
+  l->name = init_vector.name;
+  l->p_path = nullptr;
   for (long i = 0; i < room; i++) tree[i] = blt_in_NULL;
   return l;
 }

@@ -53,7 +53,7 @@ S_EXPORT s_name *as_s_name(const void *pointer);
 S_EXPORT void init_name_maker(s_object *prototype, struct s_evaluator *ev);
 S_EXPORT s_name *get_unhashedMarker(void);
 /* The lowest start and highest end of the chunks that hold names. */
-extern uintptr_t s_name_min, s_name_max;
+extern __attribute__((visibility("hidden"))) uintptr_t s_name_min, s_name_max;
 /* True when the address lies in the chunks that hold names. */
 static inline int s_is_name_storage(const void *p) {
   uintptr_t a = (uintptr_t)p;

@@ -20,15 +20,14 @@
 #include "core/memory/tally.h"
 
 /* The kept small blocks (alloc.cpp): a list per class of data size (class c
- * holds data areas of c*16 bytes, classes 1 to 32), the number on each list
- * and the heap bytes they hold in all. */
+ * holds data areas of c*16 bytes, classes 1 to 32) and the heap bytes they
+ * hold in all. */
 struct s_kept_block {
   struct s_kept_block *next;
 };
 constexpr long S_KEPT_CLASSES = 32;
-extern s_kept_block *s_kept_blocks[S_KEPT_CLASSES + 1];
-extern long s_kept_block_count[S_KEPT_CLASSES + 1];
-extern long s_kept_block_bytes;
+extern __attribute__((visibility("hidden"))) s_kept_block *s_kept_blocks[S_KEPT_CLASSES + 1];
+extern __attribute__((visibility("hidden"))) long s_kept_block_bytes;
 
 /* True when a data block of `bytes` (at most 512) may be handed out the
  * short way: nothing is checked, traced, tallied or limited, new blocks are
@@ -53,7 +52,6 @@ static inline __attribute__((always_inline)) char *s_quick_kept_block(long bytes
   s_kept_block *k = s_kept_blocks[c];
   if (__builtin_expect(!k, 0)) return nullptr;
   s_kept_blocks[c] = k->next;
-  s_kept_block_count[c]--;
   s_kept_block_bytes -= static_cast<long>(sizeof(S_arena)) + (c << 4);
   S_arena *a = reinterpret_cast<S_arena *>(k);
   S_arena *cur = ev->_cur_arena;
@@ -91,6 +89,29 @@ static inline __attribute__((always_inline)) char *s_quick_spare_list(long bytes
   sp->ref_count = 0;
   sp->why = S_WHY_RECURSIVE;
   return sp->block;
+}
+
+/* Puts a header that is a cell of the current frame's current bucket on
+ * that bucket's free list, as free_header does; false (and nothing done)
+ * when it is not such a cell, for free_header's general way. */
+static inline __attribute__((always_inline)) bool s_quick_free_header(s_object *h, s_evaluator *ev) {
+  S_bucket *cb = ev->_cur_bucket;
+  if (__builtin_expect(!cb || !h, 0)) return false;
+  const char *first = reinterpret_cast<const char *>(&cb->cells[0]);
+  const char *p = reinterpret_cast<const char *>(h);
+  if (__builtin_expect(p < first || p >= first + sizeof cb->cells ||
+                           (p - first) % sizeof(S_bucket_cell) != 0 || cb->Type != S_BUCKET_TYPE ||
+                           cb->frame != ev->_cur_frame,
+                       0))
+    return false;
+  if (h->Type == S_HDR_FREED) return true;  // already on the free list
+  s_object *flags = ev->_no_free_headers_in_any_bucket;
+  if (flags && ev->_cur_frame >= 0 && cb->frame < flags->length) flags->value.Long[cb->frame] = 0;
+  h->value.tree = reinterpret_cast<s_object **>(cb->free_list);
+  cb->free_list = h;
+  cb->n_free++;
+  h->Type = S_HDR_FREED;
+  return true;
 }
 
 #endif

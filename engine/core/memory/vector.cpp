@@ -251,17 +251,7 @@ __attribute__((noinline)) void free_header_slow(s_object *h, s_evaluator *ev);
 void free_header(s_object *h, s_evaluator *ev) {
   // Most headers freed are cells of the current bucket: onto its free list,
   // with no bucket to move up.
-  S_bucket *cb = ev->_cur_bucket;
-  if (__builtin_expect(cb && h && cell_of(h, cb) && cb->Type == S_BUCKET_TYPE && cb->frame == ev->_cur_frame, 1)) {
-    if (h->Type == S_HDR_FREED) return;  // already on the free list
-    s_object *flags = ev->_no_free_headers_in_any_bucket;
-    if (flags && ev->_cur_frame >= 0 && cb->frame < flags->length) flags->value.Long[cb->frame] = 0;
-    h->value.tree = reinterpret_cast<s_object **>(cb->free_list);
-    cb->free_list = h;
-    cb->n_free++;
-    h->Type = S_HDR_FREED;
-    return;
-  }
+  if (__builtin_expect(s_quick_free_header(h, ev), 1)) return;
   free_header_slow(h, ev);
 }
 
@@ -451,50 +441,69 @@ inline __attribute__((always_inline)) void fill_small(void *data, int m, long wi
   }
 }
 
-// The short way for a vector of at most 4 elements (room for 4): its data
-// from the kept blocks, its slots written once.  The usual case (nothing
-// checked or limited, a cell of the current bucket never handed out, a kept
-// block at hand) is written out here with its tests made once; the rest
-// goes through s_kept_values and vector_header.  Null when the long way
-// must be taken.
-inline __attribute__((always_inline)) s_object *small_vector(long mode, long length, bool init,
-                                                             s_evaluator *ev) {
+// The kind of a small vector's data: what its block holds and the width of
+// a slot; false for modes that have no data of their own.
+inline __attribute__((always_inline)) bool small_kind(int m, int *why, long *width) {
+  if (m == S_MODE_CHARACTER || (m >= S_MODE_LOGICAL && m <= S_MODE_NUMERIC)) {
+    *why = S_WHY_ATOMIC;
+    *width = m == S_MODE_SINGLE ? 4 : 8;
+    return true;
+  }
+  if (m == S_MODE_LIST || (m > S_MODE_NAME && s_has_components(m))) {
+    *why = S_WHY_RECURSIVE;
+    *width = 8;
+    return true;
+  }
+  return false;
+}
+
+// The short way for a vector of at most 4 elements (room for 4), written
+// out with its tests made once and no calls: nothing checked or limited, a
+// cell of the current bucket never handed out, the class of the mode known
+// and a kept block at hand (for a list, the first list block the frame kept).
+// Its slots are written once (the fill of the mode, or zeros as a new
+// block has them).  Null when any of that fails: small_vector takes over.
+inline __attribute__((always_inline)) s_object *quick_small(long mode, long length, bool init,
+                                                            s_evaluator *ev) {
   int m = static_cast<int>(mode);
   int why;
   long width;
-  if (m == S_MODE_CHARACTER || (m >= S_MODE_LOGICAL && m <= S_MODE_NUMERIC)) {
-    why = S_WHY_ATOMIC;
-    width = m == S_MODE_SINGLE ? 4 : 8;
-  } else if (m == S_MODE_LIST || (m > S_MODE_NAME && s_has_components(m))) {
-    why = S_WHY_RECURSIVE;
-    width = 8;
-  } else {
-    return nullptr;
-  }
+  if (!small_kind(m, &why, &width)) return nullptr;
   long bytes = 4 * width;
   S_bucket *b = ev->_cur_bucket;
-  if (__builtin_expect(v_init && b && b->next_cell <= S_BUCKET_CELLS - 1 && s_quick_alloc_ok(bytes, ev), 1)) {
-    char *data = why == S_WHY_RECURSIVE && ev->_cur_arena->spare ? s_quick_spare_list(bytes, ev)
-                                                                 : s_quick_kept_block(bytes, why, ev);
-    if (__builtin_expect(data != nullptr, 1)) {
-      S_bucket_cell *cell = &b->cells[b->next_cell++];
-      cell->bucket = b;
-      s_object *h = &cell->header;
-      h->value.Long = reinterpret_cast<s_int *>(data);
-      h->nalloc = 4;
-      h->Class = token_class(mode, ev);
-      h->length = length;
-      h->map = nullptr;
-      h->frame = nullptr;
-      h->Type = S_HDR_ORDINARY;
-      h->name = init_vector.name;
-      h->mode = m;
-      h->p_path = nullptr;
-      fill_small(data, m, width, why, init);
-      return h;
-    }
-  }
-  void *data = s_kept_values(bytes, why, ev);
+  if (__builtin_expect(!v_init || !b || b->next_cell > S_BUCKET_CELLS - 1 || !s_quick_alloc_ok(bytes, ev), 0))
+    return nullptr;
+  s_class *cls = mode < n_tok_names && tok_classes ? tok_classes[mode] : nullptr;
+  if (__builtin_expect(!cls, 0)) return nullptr;
+  char *data = why == S_WHY_RECURSIVE && ev->_cur_arena->spare ? s_quick_spare_list(bytes, ev)
+                                                               : s_quick_kept_block(bytes, why, ev);
+  if (__builtin_expect(!data, 0)) return nullptr;
+  S_bucket_cell *cell = &b->cells[b->next_cell++];
+  cell->bucket = b;
+  s_object *h = &cell->header;
+  h->value.Long = reinterpret_cast<s_int *>(data);
+  h->nalloc = 4;
+  h->Class = cls;
+  h->length = length;
+  h->map = nullptr;
+  h->frame = nullptr;
+  h->Type = S_HDR_ORDINARY;
+  h->name = init_vector.name;
+  h->mode = m;
+  h->p_path = nullptr;
+  fill_small(data, m, width, why, init);
+  return h;
+}
+
+// A vector of at most 4 elements the general way to its data (the kept
+// blocks through s_kept_values) and header; null when the long way must be
+// taken.
+inline s_object *small_vector(long mode, long length, bool init, s_evaluator *ev) {
+  int m = static_cast<int>(mode);
+  int why;
+  long width;
+  if (!small_kind(m, &why, &width)) return nullptr;
+  void *data = s_kept_values(4 * width, why, ev);
   if (!data) return nullptr;
   s_object *h = vector_header(mode, length, ev);
   h->nalloc = 4;
@@ -538,12 +547,20 @@ __attribute__((noinline)) s_object *long_vector(long mode, long length, bool ini
   return h;
 }
 
-inline __attribute__((always_inline)) s_object *alloc_vector(long mode, long length, bool init,
-                                                             s_evaluator *ev) {
+// What the short way leaves: a small vector the general way, else the long way.
+__attribute__((noinline)) s_object *any_vector(long mode, long length, bool init, s_evaluator *ev) {
   if (length >= 0 && length <= 4) {
     if (s_object *h = small_vector(mode, length, init, ev)) return h;
   }
   return long_vector(mode, length, init, ev);
+}
+
+inline __attribute__((always_inline)) s_object *alloc_vector(long mode, long length, bool init,
+                                                             s_evaluator *ev) {
+  if (length >= 0 && length <= 4) {
+    if (s_object *h = quick_small(mode, length, init, ev)) return h;
+  }
+  return any_vector(mode, length, init, ev);
 }
 }  // namespace
 
@@ -584,8 +601,9 @@ s_object *s_header_for_object(s_object *obj, int *frame, s_evaluator *ev) {
 namespace {
 // A fresh vector of one element of an atomic mode, its data not set.
 inline __attribute__((always_inline)) s_object *one_element(long mode, s_evaluator *ev) {
-  if (s_object *h = small_vector(mode, 1, false, ev)) return h;
-  return long_vector(mode, 1, false, ev);
+  s_object *h = quick_small(mode, 1, false, ev);
+  if (__builtin_expect(!h, 0)) h = any_vector(mode, 1, false, ev);
+  return h;
 }
 }  // namespace
 
