@@ -739,12 +739,19 @@ long free_arena(S_arena *a, s_evaluator *ev) {
   return frame;
 }
 
+namespace {
+// S_free_values beyond the short way.
+__attribute__((noinline)) void free_values_slow(s_object *h, long frame, int free_header_too,
+                                                s_evaluator *ev);
+}  // namespace
+
 void S_free_values(s_object *h, long frame, int free_header_too, s_evaluator *ev) {
   int mode = h->mode;
   // The short way for the usual small list, logical, integer or numeric
   // vector of the current frame: its block behind the current arena goes
   // back to the kept blocks (as free_block and free_arena would give it)
-  // and its header to the bucket.
+  // and its header to the bucket.  No calls on the way, so that it costs no
+  // saving of registers.
   if (free_header_too && (frame == ev->_cur_frame || frame == S_FRAME_NOT_KNOWN) &&
       (mode == S_MODE_LIST || (mode >= S_MODE_LOGICAL && mode <= S_MODE_NUMERIC)) &&
       h->value.Long && !h->map && ev->_evArenas && !check_on(ev) && !tle_mem_tally_on &&
@@ -759,13 +766,22 @@ void S_free_values(s_object *h, long frame, int free_header_too, s_evaluator *ev
         a->block = s_freed_block_marker;
         a->next->prev = a->prev;
         if (a->prev) a->prev->next = a->next;
-        cache_keep(a);
+        cached_block *b = reinterpret_cast<cached_block *>(a);  // cache_keep, its tests made
+        b->next = block_cache[c];
+        block_cache[c] = b;
+        block_cache_bytes += class_bytes(c);
         h->value.Long = nullptr;
         if (!s_quick_free_header(h, ev)) free_header(h, ev);
         return;
       }
     }
   }
+  free_values_slow(h, frame, free_header_too, ev);
+}
+
+namespace {
+void free_values_slow(s_object *h, long frame, int free_header_too, s_evaluator *ev) {
+  int mode = h->mode;
   bool has_block;
   switch (mode) {
     case S_MODE_NAME:
@@ -816,6 +832,7 @@ void S_free_values(s_object *h, long frame, int free_header_too, s_evaluator *ev
   }
   if (ev->_cur_frame != old) set_alloc(old, ev);
 }
+}  // namespace
 
 namespace {
 // The kept lists of s_keep_list, by storage frame, for the top-level
@@ -826,6 +843,12 @@ s_object *kept_lists[kept_lists_size];
 inline void forget_kept_list(long frame, s_evaluator *ev) {
   if (ev == &top_level_thread && frame >= 1 && frame < kept_lists_size) kept_lists[frame] = nullptr;
 }
+}  // namespace
+
+namespace {
+// The end of s_keep_list for a list whose header is not a cell of the
+// current bucket: kept when it is a header of frame f all the same.
+__attribute__((noinline)) int keep_list_elsewhere(s_object *list, long f);
 }  // namespace
 
 int s_keep_list(s_object *list, s_evaluator *ev) {
@@ -845,10 +868,18 @@ int s_keep_list(s_object *list, s_evaluator *ev) {
   const char *p = reinterpret_cast<const char *>(list);
   bool in_current = cb && cb->frame == f && cb->Type == S_BUCKET_TYPE && p >= first &&
                     p < first + sizeof cb->cells && (p - first) % sizeof(S_bucket_cell) == 0;
-  if (!in_current && !in_bucket(list, f)) return 0;
+  if (__builtin_expect(!in_current, 0)) return keep_list_elsewhere(list, f);
   kept_lists[f] = list;
   return 1;
 }
+
+namespace {
+int keep_list_elsewhere(s_object *list, long f) {
+  if (!in_bucket(list, f)) return 0;
+  kept_lists[f] = list;
+  return 1;
+}
+}  // namespace
 
 s_object *s_take_list(long length, s_evaluator *ev) {
   long f = ev->_cur_frame;

@@ -91,11 +91,11 @@ __attribute__((noinline, cold)) void check_count_frame(int depth, s_object *fram
 }
 }  // namespace
 
-void incr_ref_count(s_object *h, int depth, s_object *frame, s_evaluator *ev) {
-  // Kept short for the usual case (a counted vector with its count raised
-  // by one): the rest is out of line.
-  if (!h) return;
-  if (__builtin_expect(check_on(ev), 0)) check_count_frame(depth, frame, ev);
+namespace {
+// incr_ref_count past its checks: only tail calls and errors, so that the
+// usual case saves no registers.
+inline __attribute__((always_inline)) void incr_unchecked(s_object *h, int depth, s_object *frame,
+                                                          s_evaluator *ev) {
   if (h->frame == cons_frame) return;
   if (h->map) {
     incr_map_ref(h, frame, ev);
@@ -109,6 +109,23 @@ void incr_ref_count(s_object *h, int depth, s_object *frame, s_evaluator *ev) {
                     ev);
   if (a->ref_count >= 0) a->ref_count++;
   if (depth && s_has_components(h->mode)) incr_components(h, depth, frame, ev);
+}
+
+// incr_ref_count while the storage is checked.
+__attribute__((noinline, cold)) void incr_checked(s_object *h, int depth, s_object *frame,
+                                                  s_evaluator *ev) {
+  check_count_frame(depth, frame, ev);
+  incr_unchecked(h, depth, frame, ev);
+}
+}  // namespace
+
+void incr_ref_count(s_object *h, int depth, s_object *frame, s_evaluator *ev) {
+  if (!h) return;
+  if (__builtin_expect(check_on(ev), 0)) {
+    incr_checked(h, depth, frame, ev);
+    return;
+  }
+  incr_unchecked(h, depth, frame, ev);
 }
 
 void do_decr_ref_count(s_object *h, int depth, s_object *frame, int refs, int free_header_too,
