@@ -670,8 +670,33 @@ void *realloc_values(void *old, long new_n, long mode, long old_n, bool fill, s_
 }
 }  // namespace
 
-void *S_alloc_values(long mode, long n, s_evaluator *ev) { return alloc_values(mode, n, true, ev); }
+namespace {
+// The data of a list of at most 64 elements from the first list block the
+// current frame kept (a call's frame object and argument lists), zeroed
+// whole as alloc_values zeroes it; null when the general way must look.
+inline __attribute__((always_inline)) void *quick_list_values(long mode, long n, s_evaluator *ev) {
+  if (mode != S_MODE_LIST || n < 0 || n > 64) return nullptr;
+  S_arena *cur = ev->_cur_arena;
+  if (!cur || !cur->spare || !s_quick_alloc_ok(n * 8, ev)) return nullptr;
+  char *data = s_quick_spare_list(n * 8, ev);
+  if (!data) return nullptr;
+  long size = s_data_arena(data)->size;
+  if (size == 32) {  // the usual block: four slots
+    void **slot = reinterpret_cast<void **>(data);
+    slot[0] = slot[1] = slot[2] = slot[3] = nullptr;
+  } else {
+    std::memset(data, 0, static_cast<size_t>(size));
+  }
+  return data;
+}
+}  // namespace
+
+void *S_alloc_values(long mode, long n, s_evaluator *ev) {
+  if (void *data = quick_list_values(mode, n, ev)) return data;
+  return alloc_values(mode, n, true, ev);
+}
 void *S_alloc_values_u(long mode, long n, s_evaluator *ev) {
+  if (void *data = quick_list_values(mode, n, ev)) return data;
   return alloc_values(mode, n, false, ev);
 }
 void *S_realloc_values(void *old, long new_n, long mode, long old_n, s_evaluator *ev) {

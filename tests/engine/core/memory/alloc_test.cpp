@@ -231,3 +231,48 @@ TEST(Alloc, LargeDataBlocksTellTheirLibrary) {
   g_bdl_memref_hook_fn = nullptr;
   g_bdl_read_values_hook_fn = nullptr;
 }
+
+// A call's frame keeps its list blocks when it is cleared (first by the
+// general release, then by the short way); the next call of the same depth
+// gets them back for its lists, zeroed, as fresh blocks.
+TEST(Alloc, CallFrameListBlocksServeTheNextCallZeroed) {
+  s_evaluator *ev = engine();
+  long base = ev->_Frames->length;
+  push_frame(ev);
+  long n = push_frame(ev);  // a call's frame: 2 or deeper
+  ASSERT_GE(n, 2);
+  for (int round = 0; round < 3; round++) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    set_alloc(n, ev);
+    void **four = static_cast<void **>(S_alloc_values_u(S_MODE_LIST, 4, ev));
+    void **six = static_cast<void **>(S_alloc_values(S_MODE_LIST, 6, ev));
+    for (void **d : {four, six}) {
+      S_arena *a = s_data_arena(d);
+      EXPECT_EQ(a->Type, S_ARENA_TYPE);
+      EXPECT_EQ(a->self, a);
+      EXPECT_EQ(a->frame, n);
+      EXPECT_EQ(a->ref_count, 0);
+      EXPECT_EQ(a->why, S_WHY_RECURSIVE);
+      for (long i = 0; i < a->size / 8; i++) EXPECT_EQ(d[i], nullptr) << "slot " << i;
+    }
+    EXPECT_EQ(s_data_arena(four)->used, 32);
+    EXPECT_EQ(s_data_arena(six)->used, 48);
+    static int junk;
+    for (int i = 0; i < 4; i++) four[i] = &junk;
+    for (int i = 0; i < 6; i++) six[i] = &junk;
+    static void **first_four, **first_six;
+    if (round == 0) {
+      first_four = four;
+      first_six = six;
+    } else {  // the first list takes the first kept block with room: one of the first call's
+      EXPECT_TRUE(four == first_four || four == first_six);
+    }
+    set_alloc(n - 1, ev);
+    clear_frame(n, ev);
+  }
+  ev->_Frames->length = n;
+  set_alloc(n, ev);
+  pop_frame(ev);
+  pop_frame(ev);
+  EXPECT_EQ(ev->_Frames->length, base);
+}
