@@ -906,6 +906,25 @@ int keep_list_elsewhere(s_object *list, long f) {
 }
 }  // namespace
 
+namespace {
+// A kept list's header made a new list's of `length` NULL elements: Type,
+// frame, map and mode are a new header's already (tested by s_take_list),
+// data and room stay.
+inline s_object *fresh_list(s_object *l, long length, s_class *cls) {
+  s_object **tree = l->value.tree;
+  long room = l->nalloc;
+  l->Class = cls;
+  l->length = length;
+  l->name = init_vector.name;
+  l->p_path = nullptr;
+  for (long i = 0; i < room; i++) tree[i] = blt_in_NULL;
+  return l;
+}
+
+// The same when the class of lists is not in the table yet.
+__attribute__((noinline)) s_object *fresh_list_slow(s_object *l, long length, s_evaluator *ev);
+}  // namespace
+
 s_object *s_take_list(long length, s_evaluator *ev) {
   long f = ev->_cur_frame;
   if (ev != &top_level_thread || f < 1 || f >= kept_lists_size) return nullptr;
@@ -918,17 +937,16 @@ s_object *s_take_list(long length, s_evaluator *ev) {
   if (a->Type != S_ARENA_TYPE || a->frame != f || a->block != reinterpret_cast<char *>(l->value.tree))
     return nullptr;
   a->ref_count = 0;
-  // The header as a new list's: Type, frame, map and mode are a new
-  // header's already (tested above), data and room stay.
-  s_object **tree = l->value.tree;
-  long room = l->nalloc;
-  l->Class = token_class(S_MODE_LIST, ev);
-  l->length = length;
-  l->name = init_vector.name;
-  l->p_path = nullptr;
-  for (long i = 0; i < room; i++) tree[i] = blt_in_NULL;
-  return l;
+  s_class *cls = S_MODE_LIST < n_tok_names && tok_classes ? tok_classes[S_MODE_LIST] : nullptr;
+  if (__builtin_expect(!cls, 0)) return fresh_list_slow(l, length, ev);
+  return fresh_list(l, length, cls);
 }
+
+namespace {
+s_object *fresh_list_slow(s_object *l, long length, s_evaluator *ev) {
+  return fresh_list(l, length, token_class(S_MODE_LIST, ev));
+}
+}  // namespace
 
 namespace {
 // Releases the storage of a frame; with `keep`, one standard block and one
@@ -986,7 +1004,17 @@ inline __attribute__((always_inline)) bool keep_call_storage(long frame, s_evalu
     S_arena *sp = loose[k];
     if (sp->prev) sp->prev->next = sp->next;
     sp->next->prev = sp->prev;  // never the head: a loose block has one behind it
-    release_arena_memory(sp, 2, ev);
+    // onto the kept blocks of its size as release_arena_memory would put it
+    // (nothing is tallied or traced here, and its size has a class)
+    long c = cache_class(sp->size);
+    if (__builtin_expect(cache_has_room(c), 1)) {
+      cached_block *kb = reinterpret_cast<cached_block *>(sp);
+      kb->next = block_cache[c];
+      block_cache[c] = kb;
+      block_cache_bytes += class_bytes(c);
+    } else {
+      release_arena_memory(sp, 2, ev);
+    }
   }
   ev->_evFrame_maps[frame] = nullptr;
   head->ref_count = 0;

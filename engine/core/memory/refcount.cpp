@@ -317,15 +317,11 @@ long set_precious(s_object *h, s_object *frame, s_evaluator *ev) {
   return f;
 }
 
-void try_to_free(s_object *h, int how, long frame, s_evaluator *ev) {
-  if (!h || h->frame || h->Type == S_HDR_FREED) return;
-  if (h->map) {
-    free_header(h, ev);
-    return;
-  }
-  if (fix_bug_40784 && h->Class && h->Class->name && h->Class->name[0] == 'c' &&
-      std::strcmp(h->Class->name, "classRepresentation") == 0)
-    return;
+namespace {
+// try_to_free past its first tests: the object of a permanent frame
+// released with its components (how -1), or counted and released on behalf
+// of the frame (how other than 0), else released at once.
+__attribute__((noinline)) void free_by_how(s_object *h, int how, long frame, s_evaluator *ev) {
   if (how == -1 && (fix_bug_48785 || s_is_counted_mode(h->mode)) &&
       get_storage_frame(h, ev) <= 0) {
     if (s_has_components(h->mode) && h->value.tree)
@@ -343,6 +339,33 @@ void try_to_free(s_object *h, int how, long frame, s_evaluator *ev) {
   } else {
     S_free_values(h, frame, 1, ev);
   }
+}
+
+// The rest of try_to_free for an object whose class name starts with 'c':
+// a class representation is never freed here.
+__attribute__((noinline)) void free_unless_representation(s_object *h, int how, long frame,
+                                                          s_evaluator *ev) {
+  if (std::strcmp(h->Class->name, "classRepresentation") == 0) return;
+  free_by_how(h, how, frame, ev);
+}
+}  // namespace
+
+void try_to_free(s_object *h, int how, long frame, s_evaluator *ev) {
+  // Only tail calls on the way, so that the usual case saves no registers.
+  if (!h || h->frame || h->Type == S_HDR_FREED) return;
+  if (h->map) {
+    free_header(h, ev);
+    return;
+  }
+  if (fix_bug_40784 && h->Class && h->Class->name && h->Class->name[0] == 'c') {
+    free_unless_representation(h, how, frame, ev);
+    return;
+  }
+  if (how == 0) {
+    S_free_values(h, frame, 1, ev);
+    return;
+  }
+  free_by_how(h, how, frame, ev);
 }
 
 s_object *copy_lev(s_object *h, int depth, s_object *frame, s_evaluator *ev) {
