@@ -533,14 +533,54 @@ __attribute__((always_inline)) inline int clear_records(long n, s_evaluator *ev)
 /* Runs frame n's exit actions and clears its records. */
 int eval_clear(long n, s_evaluator *ev) { return clear_records(n, ev); }
 
+namespace {
+
+/* pop_frame's checks of the frame numbers, with checking on. */
+__attribute__((noinline)) void check_pop(long n, long p, s_evaluator *ev) {
+  if (p == n) S_warning_ev(ev, "Pop_frame from %ld to itself", p);
+  else if (p > n) Recover("Invalid return to later frame", nullptr, ev);
+}
+
+/* pop_frame's check of the value left, with checking on. */
+__attribute__((noinline)) void check_popped_value(s_object *value, long n, s_evaluator *ev) {
+  char *msg = check_obj(value, ev);
+  if (msg)
+    S_error_ev(ev, "value of frame %ld , function \"%s\" (after exiting): %s", n,
+               ev->_call_names[n - 1] ? ev->_call_names[n - 1] : "", msg);
+}
+
+/* The value of frame n moved into the parent's storage the general way,
+ * and the frame's references dropped. */
+__attribute__((noinline)) s_object *move_out(s_object *value, long n, s_object *fobj, s_evaluator *ev) {
+  if (value) value = move_value(value, n, ev);
+  deref_frame(n, ev);
+  if (value) value = cleanup_value(value, n, fobj, fobj->Class != s_replace_class, ev);
+  return value;
+}
+
+/* Closes the frames after n opened from it; returns the highest frame
+ * number still in use (at least n - 1). */
+__attribute__((noinline)) long close_later_frames(long n, s_evaluator *ev) {
+  long count = n - 1;
+  for (long i = s_nframes(ev); i > n; i--) {
+    if (ev->_parent_frame[i] == n) {
+      eval_clear(i, ev);
+      clear_alloc(i, ev);
+      deactivate(i, ev);
+    } else if (s_frame_obj(ev, i)->nalloc != 0 && count < i) {
+      count = i;
+    }
+  }
+  return count;
+}
+
+}  // namespace
+
 /* Closes the current frame and returns `value` moved into the parent's storage. */
 s_object *pop_frame(s_object *value, s_evaluator *ev) {
   long n = ev->_Nframe;
   long p = ev->_parent_frame[n];
-  if (ev->_S_options && ev->_S_options->Check) {
-    if (p == n) S_warning_ev(ev, "Pop_frame from %ld to itself", p);
-    else if (p > n) Recover("Invalid return to later frame", nullptr, ev);
-  }
+  if (ev->_S_options && ev->_S_options->Check) check_pop(n, p, ev);
   ev->_leaving_frame = n;
   if (ev->_Restart && ev->_Restart >= n) S_set_Restart(0, n, ev);
   clear_records(n, ev);
@@ -565,29 +605,13 @@ s_object *pop_frame(s_object *value, s_evaluator *ev) {
     }
     value = h;
   } else {
-    if (value) value = move_value(value, n, ev);
-    deref_frame(n, ev);
-    if (value) value = cleanup_value(value, n, fobj, fobj->Class != s_replace_class, ev);
+    value = move_out(value, n, fobj, ev);
   }
-  long count = n - 1;
-  for (long i = s_nframes(ev); i > n; i--) {
-    if (ev->_parent_frame[i] == n) {
-      eval_clear(i, ev);
-      clear_alloc(i, ev);
-      deactivate(i, ev);
-    } else if (s_frame_obj(ev, i)->nalloc != 0 && count < i) {
-      count = i;
-    }
-  }
+  long count = s_nframes(ev) > n ? close_later_frames(n, ev) : n - 1;
   clear_frame(n, ev);
   deactivate(n, ev);
   ev->_f_tables[n] = nullptr;
-  if (ev->_S_options && ev->_S_options->Check && value) {
-    char *msg = check_obj(value, ev);
-    if (msg)
-      S_error_ev(ev, "value of frame %ld , function \"%s\" (after exiting): %s", n,
-                 ev->_call_names[n - 1] ? ev->_call_names[n - 1] : "", msg);
-  }
+  if (ev->_S_options && ev->_S_options->Check && value) check_popped_value(value, n, ev);
   ev->_leaving_frame = 0;
   set_stack_lengths(count, 0, ev);
   return value;

@@ -178,20 +178,17 @@ s_object *quick_match(s_object *fun, s_object *call, s_evaluator *ev) {
   return positional_match(fun, call, ev);
 }
 
-void fun_args(s_object *fun, s_object *call, int keep, s_name_table *table, s_evaluator *ev) {
+namespace {
+
+/* The general matching of fun_args, in the frame it opened with the
+ * argument list `args` of n missing arguments: exact tags, partial tags,
+ * positions, then "...". */
+__attribute__((noinline)) void match_in_passes(s_object *fun, s_object *call, int keep,
+                                               s_name_table *table, s_object *args,
+                                               s_evaluator *ev) {
   long n = fun->length - 1;
   long m1 = call->length - 1;
-  if (!table) table = function_name_table(fun, 0, ev);
-  new_frame(blt_in_empty, call, table, ev);
   long nf = ev->_Nframe;
-  s_object *fobj = ev->_Local_data;
-  s_object *args = filled_list(n, missing_argument, ev);
-  incr_ref_count(args, 0, fobj, ev);
-  ev->_f_args[nf] = args;
-  ev->_N_call_args->value.Long[nf - 1] = n;
-  if (!keep && (m1 == 0 || !tagged(s_el(call, 1)))) {
-    if (positional_match(fun, call, ev)) return;
-  }
   long *mt = match_work(n + m1, ev);
   long *actual_to = mt + n; /* entry j-1 for actual j */
   s_object *names = nullptr;
@@ -308,6 +305,25 @@ void fun_args(s_object *fun, s_object *call, int keep, s_name_table *table, s_ev
     }
     if (bad) Recover(msg, call, ev);
   }
+}
+
+}  // namespace
+
+void fun_args(s_object *fun, s_object *call, int keep, s_name_table *table, s_evaluator *ev) {
+  long n = fun->length - 1;
+  long m1 = call->length - 1;
+  if (!table) table = function_name_table(fun, 0, ev);
+  new_frame(blt_in_empty, call, table, ev);
+  long nf = ev->_Nframe;
+  s_object *fobj = ev->_Local_data;
+  s_object *args = filled_list(n, missing_argument, ev);
+  incr_ref_count(args, 0, fobj, ev);
+  ev->_f_args[nf] = args;
+  ev->_N_call_args->value.Long[nf - 1] = n;
+  if (!keep && (m1 == 0 || !tagged(s_el(call, 1)))) {
+    if (positional_match(fun, call, ev)) return;
+  }
+  match_in_passes(fun, call, keep, table, args, ev);
 }
 
 s_object *expand_dots(s_object *call, s_evaluator *ev) {
