@@ -152,39 +152,64 @@ void do_decr_ref_count(s_object *h, int depth, s_object *frame, int refs, int fr
 }
 
 namespace {
+// The release of data whose count reached 0, on behalf of storage frame f.
+// Data stored in an older frame (a constant of the parsed expression, a
+// caller's value) is not this frame's to give back: a younger frame
+// dropping its last reference leaves it to the frame that owns it.
+inline __attribute__((always_inline)) void release_in(s_object *h, S_arena *a, long f,
+                                                      int free_header_too, s_evaluator *ev) {
+  if (f >= 1 && a->frame >= 1 && a->frame < f) {
+    h->frame = nullptr;
+    return;
+  }
+  S_free_values(h, f, free_header_too, ev);
+}
+
+// The same when the storage frame of the frame object must be looked up.
+__attribute__((noinline)) void release_for(s_object *h, S_arena *a, s_object *frame,
+                                           int free_header_too, s_evaluator *ev) {
+  release_in(h, a, which_frame(frame, 0, ev), free_header_too, ev);
+}
+
+// Data whose count reached 0 (or that is not counted on behalf of a frame
+// object): released when the frame object it was held for is known, else
+// left a temporary.  Only tail calls, so that it saves no registers.
+inline __attribute__((always_inline)) void decr_zero(s_object *h, S_arena *a, s_object *frame,
+                                                     int free_header_too, s_evaluator *ev) {
+  if (a->ref_count != 0) return;
+  if (!frame || a->frame <= S_MOVE_MARK_LIMIT) {
+    h->frame = nullptr;
+    return;
+  }
+  if (frame == ev->_clearing_frame_frame)
+    release_in(h, a, ev->_clearing_frame_int, free_header_too, ev);
+  else if (frame == h->frame || frame == ev->_Local_data)
+    release_in(h, a, S_FRAME_NOT_KNOWN, free_header_too, ev);
+  else
+    release_for(h, a, frame, free_header_too, ev);
+}
+
+// decr_rest for an object with components, counted down first.
+__attribute__((noinline)) void decr_components(s_object *h, S_arena *a, int depth, s_object *frame,
+                                               int free_header_too, s_evaluator *ev) {
+  if (a->why != S_WHY_RECURSIVE)
+    S_error_ev(ev, "internal error: recursive object doesn't have a recursive arena");
+  // Components still held by a parent that stays alive are not released
+  // when their own count reaches 0: they become temporaries of the parent
+  // (a list made inside a function and returned has uncounted components).
+  s_object *comp_frame = a->ref_count > 0 ? nullptr : frame;
+  for (long i = 0; i < h->length; i++)
+    do_decr_ref_count(h->value.tree[i], depth + 1, comp_frame, 1, free_header_too, ev);
+  decr_zero(h, a, frame, free_header_too, ev);
+}
+
 __attribute__((noinline)) void decr_rest(s_object *h, S_arena *a, int depth, s_object *frame,
                                          int free_header_too, s_evaluator *ev) {
   if (depth && s_has_components(h->mode) && h->length > 0) {
-    if (a->why != S_WHY_RECURSIVE)
-      S_error_ev(ev, "internal error: recursive object doesn't have a recursive arena");
-    // Components still held by a parent that stays alive are not released
-    // when their own count reaches 0: they become temporaries of the parent
-    // (a list made inside a function and returned has uncounted components).
-    s_object *comp_frame = a->ref_count > 0 ? nullptr : frame;
-    for (long i = 0; i < h->length; i++)
-      do_decr_ref_count(h->value.tree[i], depth + 1, comp_frame, 1, free_header_too, ev);
+    decr_components(h, a, depth, frame, free_header_too, ev);
+    return;
   }
-  if (a->ref_count == 0) {
-    if (frame && a->frame > S_MOVE_MARK_LIMIT - 0) {
-      long f;
-      if (frame == ev->_clearing_frame_frame)
-        f = ev->_clearing_frame_int;
-      else if (frame == h->frame || frame == ev->_Local_data)
-        f = S_FRAME_NOT_KNOWN;
-      else
-        f = which_frame(frame, 0, ev);
-      // Data stored in an older frame (a constant of the parsed expression,
-      // a caller's value) is not this frame's to give back: a younger frame
-      // dropping its last reference leaves it to the frame that owns it.
-      if (f >= 1 && a->frame >= 1 && a->frame < f) {
-        h->frame = nullptr;
-        return;
-      }
-      S_free_values(h, f, free_header_too, ev);
-    } else {
-      h->frame = nullptr;
-    }
-  }
+  decr_zero(h, a, frame, free_header_too, ev);
 }
 }  // namespace
 
