@@ -418,7 +418,8 @@ void new_frame(s_object *locals, s_object *call, s_name_table *table, s_evaluato
     long room = e < 4 ? 4 : e;
     s_object **slots = static_cast<s_object **>(S_alloc_values_u(S_MODE_LIST, room, ev));
     s_object *unset = unset_variable;
-    for (long i = 0; i < room; i++) slots[i] = unset;
+    slots[0] = slots[1] = slots[2] = slots[3] = unset; /* room is at least 4 */
+    for (long i = 4; i < room; i++) slots[i] = unset;
     /* the template's fields, with those of a list of `room` slots */
     fobj->value.tree = slots;
     fobj->nalloc = room;

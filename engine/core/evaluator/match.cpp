@@ -90,7 +90,12 @@ namespace {
 __attribute__((always_inline)) inline s_object *filled_list(long count, s_object *fill, s_evaluator *ev) {
   s_object *l = alcvec_u(S_MODE_LIST, count, ev);
   s_object **slot = l->value.tree;
-  for (long i = 0, k = l->nalloc; i < k; i++) slot[i] = fill;
+  long i = 0, k = l->nalloc;
+  if (k >= 4) {
+    slot[0] = slot[1] = slot[2] = slot[3] = fill;
+    i = 4;
+  }
+  for (; i < k; i++) slot[i] = fill;
   return l;
 }
 
