@@ -564,12 +564,23 @@ inline __attribute__((always_inline)) s_object *alloc_vector(long mode, long len
 }
 }  // namespace
 
+namespace {
+// alloc_vector for a mode not known in advance.
+__attribute__((noinline)) s_object *vector_of_mode(long mode, long length, bool init, s_evaluator *ev) {
+  return alloc_vector(mode, length, init, ev);
+}
+}  // namespace
+
+// Lists, the mode asked for most, have a copy of the short way of their own
+// (with the mode known it needs fewer registers).
 s_object *alcvec(long mode, long length, s_evaluator *ev) {
-  return alloc_vector(mode, length, true, ev);
+  if (mode == S_MODE_LIST) return alloc_vector(S_MODE_LIST, length, true, ev);
+  return vector_of_mode(mode, length, true, ev);
 }
 
 s_object *alcvec_u(long mode, long length, s_evaluator *ev) {
-  return alloc_vector(mode, length, false, ev);
+  if (mode == S_MODE_LIST) return alloc_vector(S_MODE_LIST, length, false, ev);
+  return vector_of_mode(mode, length, false, ev);
 }
 
 s_object *alctss(s_object *data, s_evaluator *ev, double start, double end, double frequency) {
