@@ -804,24 +804,6 @@ s_object *find_local(s_name *name, int *kind, s_evaluator *ev) {
   return v;
 }
 
-/* The value of a name set as a plain local of frame p, found without making
- * p current and without evaluating anything; null whenever finding it
- * needs more (no table yet, an argument not yet used, a default under
- * evaluation, an inactive frame, a name not local to p). */
-s_object *local_value_in(s_name *name, long p, s_evaluator *ev) {
-  if (p < 1 || p > s_nframes(ev)) return nullptr;
-  s_name_table *table = ev->_f_tables[p];
-  if (!table) return nullptr;
-  s_object *fobj = s_frame_obj(ev, p);
-  if (fobj->nalloc == 0) return nullptr;
-  long i = static_cast<long>(s_name_slot(name, table));
-  if (i < 1 || i > fobj->length) return nullptr;
-  s_object *v = fobj->value.tree[i - 1];
-  if (!v || v == unset_variable || v->mode == S_MODE_UNKNOWN) return nullptr;
-  ev->_last_local_index = i;
-  return v;
-}
-
 /* find_local without a kind, with frame n current for the look-up. */
 s_object *find_in_frame(s_name *name, long n, s_evaluator *ev) {
   long cur = ev->_Nframe;

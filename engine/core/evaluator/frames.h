@@ -38,8 +38,6 @@ S_EXPORT int eval_clear(long n, s_evaluator *ev);
 S_EXPORT long make_frame(s_object *list, s_evaluator *ev);
 S_EXPORT s_object *eval(s_object *expr, s_evaluator *ev);
 S_EXPORT s_object *find_local(s_name *name, int *kind, s_evaluator *ev);
-/* The value of a name that is a plain local value of frame p, or null. */
-s_object *local_value_in(s_name *name, long p, s_evaluator *ev);
 S_EXPORT s_object *find_in_frame(s_name *name, long n, s_evaluator *ev);
 S_EXPORT s_object *rm_local(s_name *name, s_name_table *table, s_object *frame_obj,
                             s_evaluator *ev);
@@ -96,6 +94,25 @@ static inline s_object *s_frame_obj(s_evaluator *ev, long n) {
 
 /* The number of frames in use. */
 static inline long s_nframes(s_evaluator *ev) { return ev->_Frames->length; }
+
+/* The value of a name set as a plain local of frame p, found without making
+ * p current and without evaluating anything; null whenever finding it
+ * needs more (no table yet, an argument not yet used, a default under
+ * evaluation, an inactive frame, a name not local to p).  Inline: the
+ * evaluator asks it for most names it meets. */
+static inline s_object *local_value_in(s_name *name, long p, s_evaluator *ev) {
+  if (p < 1 || p > s_nframes(ev)) return nullptr;
+  s_name_table *table = ev->_f_tables[p];
+  if (!table) return nullptr;
+  s_object *fobj = s_frame_obj(ev, p);
+  if (fobj->nalloc == 0) return nullptr;
+  long i = static_cast<long>(s_name_slot(name, table));
+  if (i < 1 || i > fobj->length) return nullptr;
+  s_object *v = fobj->value.tree[i - 1];
+  if (!v || v == unset_variable || v->mode == S_MODE_UNKNOWN) return nullptr;
+  ev->_last_local_index = i;
+  return v;
+}
 
 #ifdef __cplusplus
 }
