@@ -19,6 +19,10 @@
 
 #include "core/memory/object.h"
 
+#ifdef __cplusplus
+#include <exception>
+#endif
+
 #ifndef S_EXPORT_VAR
 #define S_EXPORT_VAR extern __attribute__((visibility("default")))
 #endif
@@ -85,12 +89,26 @@ S_EXPORT s_object *replace(s_object *x, ix *record, s_object *value, struct s_ev
 #ifdef __cplusplus
 }
 
-/* Releases an index record when the scope that built it ends. */
+/* Frees an index record and its sub-records without touching the vectors
+ * they point to. */
+void dealc_ix_record(ix *record);
+
+/* Releases an index record when the scope that built it ends.  When an S
+ * error unwinds through the scope, the frames have already been cleared
+ * before the throw, and with them the index vectors the record points to:
+ * only the record itself is released then, its vectors are not touched. */
 struct ix_holder {
   ix *r;
   struct s_evaluator *ev;
-  ix_holder(ix *record, struct s_evaluator *e) : r(record), ev(e) {}
-  ~ix_holder() { dealc_ix(r, 1, ev); }
+  int unwinding_at_start;
+  ix_holder(ix *record, struct s_evaluator *e)
+      : r(record), ev(e), unwinding_at_start(std::uncaught_exceptions()) {}
+  ~ix_holder() {
+    if (std::uncaught_exceptions() > unwinding_at_start)
+      dealc_ix_record(r);
+    else
+      dealc_ix(r, 1, ev);
+  }
   ix_holder(const ix_holder &) = delete;
   ix_holder &operator=(const ix_holder &) = delete;
 };

@@ -144,6 +144,15 @@ void dealc_ix(ix *r, long, s_evaluator *ev) {
   std::free(r);
 }
 
+void dealc_ix_record(ix *r) {
+  if (!r || r == &null_ix) return;
+  if (r->d) {
+    for (s_int k = 0; k < r->nd; k++) dealc_ix_record(r->d[k]);
+    std::free(r->d);
+  }
+  std::free(r);
+}
+
 ix *full_index(long n, s_evaluator *ev) {
   ix *r = alcix(ev);
   r->len = r->max = n;
