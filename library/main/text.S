@@ -65,6 +65,8 @@ matchDelimiters <- function(text, delims = c("(", ")"), escape = "", comment = "
 }
 unpaste <- function(str, sep = "/") {
 	str <- as.character(str)
+	sep <- as.character(sep)
+	if(length(sep) != 1 || is.na(sep)) stop("sep must be one character string")
 	n <- length(str)
 	k <- max(1, .C("S_cnt_flds_str", str, n, sep, 0:0, rep.int(1:1, n))[[5]])
 	.C("S_unpaste", str, n, sep, 0:0, k, vector("list", k))[[6]]

@@ -172,6 +172,7 @@ cut <- function(x, breaks, labels = NULL, include.lowest = F, right = T) {
 # outside are left out); missing values make their group's sum NA unless
 # na.rm is true.
 group.sums <- function(x, groups, ngroups = max(1, groups[!is.na(groups)]), na.rm = F) {
+	if(length(groups) != length(x)) stop("groups must have the length of x")
 	r <- .C("S_tabulate_sum", as.numeric(x), as.integer(na.rm), length(x),
 		as.integer(groups), as.integer(ngroups), sums = numeric(ngroups), counts = integer(ngroups),
 		NAOK = T, specialsok = T)

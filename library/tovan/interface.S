@@ -17,10 +17,14 @@ dyn.unload <- function(names) .Internal(dyn.unload(names), "S_dynload", T, 1)
 is.loaded <- function(symbol, where)
 	if(missing(where)) .Internal(is.loaded(symbol), "S_dynload", T, 2) != 0 else
 	.Internal(is.loaded(symbol, where), "S_dynload", T, 2) != 0
-symbol.C <- function(name)
+symbol.C <- function(name) {
+	name <- as.character(name)
 	.C("S_c_symbols", name, rep.int("", length(name)), length(name))[[2]]
-symbol.For <- function(name)
+}
+symbol.For <- function(name) {
+	name <- as.character(name)
 	.C("S_ftn_symbols", name, rep.int("", length(name)), length(name))[[2]]
+}
 
 # Declarations of a routine's interface: the class each argument's data must
 # have, whether it is copied before the call and whether missing values may
