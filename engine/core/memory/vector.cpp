@@ -471,16 +471,29 @@ inline __attribute__((always_inline)) s_object *quick_small(long mode, long leng
   if (!small_kind(m, &why, &width)) return nullptr;
   long bytes = 4 * width;
   S_bucket *b = ev->_cur_bucket;
-  if (__builtin_expect(!v_init || !b || b->next_cell > S_BUCKET_CELLS - 1 || !s_quick_alloc_ok(bytes, ev), 0))
-    return nullptr;
+  if (__builtin_expect(!v_init || !b || !s_quick_alloc_ok(bytes, ev), 0)) return nullptr;
+  // the header: a cell never handed out, else the first freed one (a long
+  // loop's bucket is full, its headers freed and taken again)
+  long next = b->next_cell;
+  s_object *h;
+  if (__builtin_expect(next <= S_BUCKET_CELLS - 1, 1)) {
+    h = &b->cells[next].header;
+  } else {
+    h = b->free_list;
+    if (b->n_free <= 0 || !h || h->Type != S_HDR_FREED) return nullptr;
+  }
   s_class *cls = mode < n_tok_names && tok_classes ? tok_classes[mode] : nullptr;
   if (__builtin_expect(!cls, 0)) return nullptr;
   char *data = why == S_WHY_RECURSIVE && ev->_cur_arena->spare ? s_quick_spare_list(bytes, ev)
                                                                : s_quick_kept_block(bytes, why, ev);
   if (__builtin_expect(!data, 0)) return nullptr;
-  S_bucket_cell *cell = &b->cells[b->next_cell++];
-  cell->bucket = b;
-  s_object *h = &cell->header;
+  if (__builtin_expect(next <= S_BUCKET_CELLS - 1, 1)) {
+    b->next_cell = next + 1;
+    b->cells[next].bucket = b;
+  } else {
+    b->free_list = reinterpret_cast<s_object *>(h->value.tree);
+    b->n_free--;
+  }
   h->value.Long = reinterpret_cast<s_int *>(data);
   h->nalloc = 4;
   h->Class = cls;
