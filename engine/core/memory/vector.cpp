@@ -459,8 +459,9 @@ inline __attribute__((always_inline)) bool small_kind(int m, int *why, long *wid
 
 // The short way for a vector of at most 4 elements (room for 4), written
 // out with its tests made once and no calls: nothing checked or limited, a
-// cell of the current bucket never handed out, the class of the mode known
-// and a kept block at hand (for a list, the first list block the frame kept).
+// cell of the current bucket never handed out or freed, the class of the
+// mode known and a kept block at hand (for a list, the first list block the
+// frame kept).
 // Its slots are written once (the fill of the mode, or zeros as a new
 // block has them).  Null when any of that fails: small_vector takes over.
 inline __attribute__((always_inline)) s_object *quick_small(long mode, long length, bool init,

@@ -161,6 +161,37 @@ TEST(Vector, FreedHeaderIsReusedBeforeANewBucket) {
   pop_frame(ev);
 }
 
+// In a full bucket a small vector takes the header freed last, whole.
+TEST(Vector, SmallVectorInAFullBucketTakesAFreedHeader) {
+  s_evaluator *ev = engine();
+  push_frame(ev);
+  S_malloc(1, ev);
+  s_object *first = nullptr;
+  S_bucket *b = nullptr;
+  while (!b || b->next_cell <= S_BUCKET_CELLS - 1) {  // fill the current bucket
+    s_object *v = alcvec(S_MODE_NUMERIC, 1, ev);
+    if (!first || ev->_cur_bucket != b) first = v;
+    b = ev->_cur_bucket;
+  }
+  first->name = const_cast<char *>("stale");
+  first->frame = first;
+  S_free_values(first, S_FRAME_NOT_KNOWN, 1, ev);
+  ASSERT_EQ(first->Type, S_HDR_FREED);
+  s_object *v = alcvec(S_MODE_INTEGER, 3, ev);
+  EXPECT_EQ(v, first);
+  EXPECT_EQ(ev->_cur_bucket, b);
+  EXPECT_EQ(v->Type, S_HDR_ORDINARY);
+  EXPECT_EQ(v->mode, S_MODE_INTEGER);
+  EXPECT_EQ(v->length, 3);
+  EXPECT_EQ(v->nalloc, 4);
+  EXPECT_EQ(v->Class, token_class(S_MODE_INTEGER, ev));
+  EXPECT_EQ(v->frame, nullptr);
+  EXPECT_STREQ(v->name, "");
+  for (int i = 0; i < 4; i++) EXPECT_EQ(v->value.Long[i], 0);
+  EXPECT_EQ(s_data_arena(v->value.Long)->ref_count, 0);
+  pop_frame(ev);
+}
+
 TEST(Vector, FreeHeaderOfAnotherFrameDoesNothing) {
   s_evaluator *ev = engine();
   push_frame(ev);
