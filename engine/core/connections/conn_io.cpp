@@ -237,7 +237,7 @@ void push_back_text(const char *text, s_connection *con, int newline, int at_fro
 
 void push_back_object(s_object *obj, s_connection *con, int newline, s_evaluator *ev) {
   if (!is_open_con(con, CON_READ, 0, ev)) con_err(con, "can't push data back unless open for read");
-  s_object *t = obj && obj->mode == S_MODE_CHARACTER ? obj : coevec(obj, S_MODE_CHARACTER, 0, 0, ev);
+  s_object *t = obj && obj->mode == S_MODE_CHARACTER ? obj : coevec(obj, S_MODE_CHARACTER, 0, 1, ev);
   for (long i = 0; t && i < t->length; i++) push_back_text(t->value.Char[i] ? t->value.Char[i] : "", con, newline, 0, ev);
 }
 

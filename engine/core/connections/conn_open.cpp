@@ -64,7 +64,7 @@ void copy_record(s_connection *to, const s_connection *from) {
 }  // namespace
 
 s_object *string_to_obj(s_object *text, s_class *cls, s_evaluator *ev) {
-  s_object *t = is_character(text) ? text : coevec(text, S_MODE_CHARACTER, 0, 0, ev);
+  s_object *t = is_character(text) ? text : coevec(text, S_MODE_CHARACTER, 0, 1, ev);
   if (!t || t->length < 1) S_error("can't interpret object of class \"%s\" as a connection", "character");
   s_object *desc = alcvec(S_MODE_CHARACTER, 1, ev);
   desc->value.Char[0] = c_s_cpy(t->value.Char[0] ? t->value.Char[0] : "", ev);
@@ -465,7 +465,7 @@ void open_pipe(s_connection *r, long which, s_evaluator *) {
 s_object *create_textConnection(s_object *text) {
   s_evaluator *ev = S_evaluator;
   connections_ready(ev);
-  s_object *t = is_character(text) ? text : coevec(text, S_MODE_CHARACTER, 0, 0, ev);
+  s_object *t = is_character(text) ? text : coevec(text, S_MODE_CHARACTER, 0, 1, ev);
   s_object *obj = make_basic_connection(s_textConnection_class, "r", ev);
   s_connection copy;
   as_s_connection(&copy, obj, ev);

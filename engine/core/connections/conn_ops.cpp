@@ -52,7 +52,7 @@ s_object *arg(s_object *args, long i) { return args && args->length > i ? args->
 
 const char *first_string(s_object *x, s_evaluator *ev) {
   if (!x || x->length < 1) return "";
-  s_object *c = x->mode == S_MODE_CHARACTER ? x : coevec(x, S_MODE_CHARACTER, 0, 0, ev);
+  s_object *c = x->mode == S_MODE_CHARACTER ? x : coevec(x, S_MODE_CHARACTER, 0, 1, ev);
   return c && c->length > 0 && c->value.Char[0] ? c->value.Char[0] : "";
 }
 
@@ -104,7 +104,7 @@ s_object *write_lines(s_object *args, s_evaluator *ev) {
   s_connection *con = open_for_lines(arg(args, 1), CON_WRITE, ev->_standard_connections[1], &opened, ev);
   const char *sep = first_string(arg(args, 2), ev);
   s_object *text = arg(args, 0);
-  if (text->mode != S_MODE_CHARACTER) text = coevec(text, S_MODE_CHARACTER, 0, 0, ev);
+  if (text->mode != S_MODE_CHARACTER) text = coevec(text, S_MODE_CHARACTER, 0, 1, ev);
   for (long i = 0; i < text->length; i++) {
     ok_puts(text->value.Char[i] ? text->value.Char[i] : "", con->wfile, ev);
     ok_puts(sep, con->wfile, ev);
@@ -167,7 +167,7 @@ s_object *existing_op(long op, s_object *args, s_evaluator *ev) {
     obj = x;
     if (op == 8 && s) obj = do_connection_to_object(x, s, ev);
   } else {
-    s_object *c = x && x->mode == S_MODE_CHARACTER ? x : (x ? coevec(x, S_MODE_CHARACTER, 0, 0, ev) : nullptr);
+    s_object *c = x && x->mode == S_MODE_CHARACTER ? x : (x ? coevec(x, S_MODE_CHARACTER, 0, 1, ev) : nullptr);
     if (!c || c->mode != S_MODE_CHARACTER || c->length != 1)
       S_error("only connection objects or character strings meaningful objects");
     const char *path = c->value.Char[0] ? c->value.Char[0] : "";
@@ -278,7 +278,7 @@ s_object *seek_op(s_object *args, s_evaluator *ev) {
   s_connection copy;
   s_connection *s = saved_or_copy(&copy, arg(args, 0), ev);
   s_object *p = arg(args, 1);
-  if (p->mode != S_MODE_INTEGER) p = coevec(p, S_MODE_INTEGER, 0, 0, ev);
+  if (p->mode != S_MODE_INTEGER) p = coevec(p, S_MODE_INTEGER, 0, 1, ev);
   long position = 0, origin = 1;
   if (p->length > 0) {
     position = p->value.Long[0];

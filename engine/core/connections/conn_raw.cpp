@@ -43,7 +43,7 @@ s_object *arg(s_object *args, long i) { return args && args->length > i ? args->
 
 long long_value(s_object *x, s_evaluator *ev) {
   if (!x || x->length < 1) S_error("Needed a number, got an empty object");
-  s_object *v = x->mode == S_MODE_NUMERIC ? x : coevec(x, S_MODE_NUMERIC, 0, 0, ev);
+  s_object *v = x->mode == S_MODE_NUMERIC ? x : coevec(x, S_MODE_NUMERIC, 0, 1, ev);
   return static_cast<long>(v->value.Double[0]);
 }
 

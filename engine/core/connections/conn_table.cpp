@@ -301,7 +301,7 @@ void as_s_connection(s_connection *con, s_object *obj, s_evaluator *ev) {
   *con = *fresh;
   S_ok_free(fresh, ev);
   s_object *d = obj->value.tree[0];
-  if (d->mode != S_MODE_CHARACTER) d = coevec(d, S_MODE_CHARACTER, 0, 0, ev);
+  if (d->mode != S_MODE_CHARACTER) d = coevec(d, S_MODE_CHARACTER, 0, 1, ev);
   con->description = d && d->length > 0 ? interned(d->value.Char[0], ev) : nullptr;
   s_object *m = obj->length > 2 ? obj->value.tree[2] : nullptr;
   con->posix_mode = interned(m && m->mode == S_MODE_CHARACTER && m->length > 0 ? m->value.Char[0] : "", ev);
