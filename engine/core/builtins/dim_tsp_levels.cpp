@@ -10,6 +10,7 @@
 #include "core/builtins/attributes.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "core/builtins/na.h"
 #include "core/builtins/object_util.h"
@@ -95,7 +96,8 @@ s_object *set_dim(s_object *x, s_object *value, s_evaluator *ev) {
   for (long i = 0; i < v->length; i++) {
     s_int e = v->value.Long[i];
     if (e == S_INT_NA || e < 0) S_error_ev(ev, "Invalid value for dimension %ld", i + 1);
-    prod *= e;
+    // A product past the integer range matches no length: it stays at the largest integer.
+    if (__builtin_mul_overflow(prod, e, &prod)) prod = INT64_MAX;
   }
   s_object *d = own_header(v, Dim_name->text, ev);
   s_class *cls = class_named(v->length == 2 ? "matrix" : "array", ev);
