@@ -154,6 +154,10 @@ s_object *set_dollar(s_object *x, s_object *name_object, s_object *value) {
     s_object *l = coevec(target, S_MODE_LIST, 0, 1, ev);
     take_header(target, l, ev);
     target->Class = s_list_class;
+    // A held object's components count against its holder, as the list's
+    // data does now: a component replaced below gives its count back.
+    if (target->frame)
+      for (long i = 0; i < target->length; i++) incr_ref_count(target->value.tree[i], 1, target->frame, ev);
   }
   long pos;
   if (names) {
