@@ -43,8 +43,23 @@ const char *attr_name_inv(const char *name) {
   return name;
 }
 
+s_object *own_removable_strings(s_object *value, s_evaluator *ev) {
+  if (!value || value->mode != S_MODE_CHARACTER || value->length < 1 || !S_is_removable_char(value, ev))
+    return value;
+  s_object *c = alcvec_u(S_MODE_CHARACTER, value->length, ev);
+  for (long i = 0; i < value->length; i++) {
+    char *s = value->value.Char[i];
+    c->value.Char[i] = s == s_na_string ? s_na_string : c_s_cpy(s, ev);
+  }
+  c->name = value->name;
+  c->Class = value->Class;
+  return c;
+}
+
 s_object *for_internal_replace(s_object *value, s_object *x, s_evaluator *ev) {
   if (!value || !x) return value;
+  // Strings of a temporary go with it: the object keeps copies of its own.
+  value = own_removable_strings(value, ev);
   // A constant's data carries no reference count: the object gets a copy.
   // A constant's data carries no reference count, and data of a younger
   // storage frame would go before a held object does: the object gets a copy.

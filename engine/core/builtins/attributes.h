@@ -36,6 +36,10 @@ S_EXPORT const char *attr_name_inv(const char *name);
 S_EXPORT s_object *get_attr(s_object *x, const char *name, int exact, struct s_evaluator *ev);
 S_EXPORT s_object *set_attrs(s_object *x, s_object *list, struct s_evaluator *ev);
 S_EXPORT s_object *for_internal_replace(s_object *value, s_object *x, struct s_evaluator *ev);
+/* A character value whose strings lie packed in a removable block (a
+ * temporary's, dropped after the replacement) as a vector with copies of
+ * its own in the current storage frame; any other value as it is. */
+S_EXPORT s_object *own_removable_strings(s_object *value, struct s_evaluator *ev);
 S_EXPORT s_object *replacement_structure(long n, s_object *x, struct s_class *cls,
                                          struct s_evaluator *ev);
 S_EXPORT void as_vector_class(s_object *x, struct s_evaluator *ev);

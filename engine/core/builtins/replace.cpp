@@ -112,18 +112,10 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
     view.Type = S_HDR_ORDINARY;
     v = s_copy_for_replace(&view, v, ev);
   }
-  if (common == S_MODE_CHARACTER && v->length > 0 && S_is_removable_char(v, ev)) {
-    // The value's strings lie packed in a removable block that goes when the
-    // value is dropped as a temporary (x[i] <- y[j]): the target takes
-    // copies of its own, in the storage frame it lives in, not marked
-    // removable.
-    s_object *c = alcvec_u(S_MODE_CHARACTER, v->length, ev);
-    for (long i = 0; i < v->length; i++) {
-      char *s = v->value.Char[i];
-      c->value.Char[i] = s == s_na_string ? s_na_string : c_s_cpy(s, ev);
-    }
-    v = c;
-  }
+  // The value's strings lie packed in a removable block that goes when the
+  // value is dropped as a temporary (x[i] <- y[j]): the target takes copies
+  // of its own, in the storage frame it lives in, not marked removable.
+  if (common == S_MODE_CHARACTER) v = own_removable_strings(v, ev);
   if (overlap(nd, v)) v = copy_lev(v, 0, nullptr, ev);
   bool rec = s_has_components(common);
   (void)rec_target;

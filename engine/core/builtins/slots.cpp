@@ -94,6 +94,8 @@ s_object *do_AT_GETS(s_object *x, s_object *name, s_object *value) {
     }
   }
   s_object *old = x->value.tree[p - 1];
+  // A temporary's packed strings go with it: the slot keeps copies.
+  value = own_removable_strings(value, ev);
   value = s_copy_for_replace(x, value, ev);
   if (x->frame) {
     incr_ref_count(value, 1, x->frame, ev);
