@@ -266,9 +266,11 @@ void pop_back_text(s_connection *con, long n, s_evaluator *) {
   if (!con->put_back || n > con->put_back_len)
     S_error("internal error: connection \"%s\" doesn't have the %d bytes asserted in its push-back text",
             con->description ? con->description : "", static_cast<int>(n));
+  // The read position moves on; the text behind it is compacted only when
+  // more is pushed back (moving the rest here made reading all lines of a
+  // long text quadratic).
   long rest = con->put_back_len - n;
-  std::memmove(con->put_back_ptr, con->put_back_ptr + n, static_cast<size_t>(rest));
-  con->put_back_ptr[rest] = '\0';
+  con->put_back_ptr += n;
   con->put_back_len = static_cast<int>(rest);
   if (rest == 0) con->incomplete = 0;
 }
