@@ -79,17 +79,32 @@ anyMissing <- function(x) .Internal(anyMissing(x), "S_na_funs", T, 9)
 which.min <- function(x) .Internal(which.min(x), "S_which_minmax", T, 137)
 which.max <- function(x) .Internal(which.max(x), "S_which_minmax", T, 138)
 
-igroupMaxs <- function(x, group = NULL, na.rm = F, weights = NULL, ngroups = max(1, group))
+# Group codes may be given as any numbers: the routine reads integers.
+igroupMaxs <- function(x, group = NULL, na.rm = F, weights = NULL, ngroups = max(1, group)) {
+	if(!is.null(group)) group <- as.integer(group)
 	.Internal(igroupMaxs(x, group, ngroups, na.rm, weights), "S_igroup_summary", T, 114)
-igroupMins <- function(x, group = NULL, na.rm = F, weights = NULL, ngroups = max(1, group))
+}
+igroupMins <- function(x, group = NULL, na.rm = F, weights = NULL, ngroups = max(1, group)) {
+	if(!is.null(group)) group <- as.integer(group)
 	.Internal(igroupMins(x, group, ngroups, na.rm, weights), "S_igroup_summary", T, 115)
-igroupSums <- function(x, group = NULL, na.rm = F, weights = NULL, ngroups = max(1, group))
+}
+igroupSums <- function(x, group = NULL, na.rm = F, weights = NULL, ngroups = max(1, group)) {
+	if(!is.null(group)) group <- as.integer(group)
 	.Internal(igroupSums(x, group, ngroups, na.rm, weights), "S_igroup_summary", T, 116)
-igroupProds <- function(x, group = NULL, na.rm = F, weights = NULL, ngroups = max(1, group))
+}
+igroupProds <- function(x, group = NULL, na.rm = F, weights = NULL, ngroups = max(1, group)) {
+	if(!is.null(group)) group <- as.integer(group)
 	.Internal(igroupProds(x, group, ngroups, na.rm, weights), "S_igroup_summary", T, 117)
-igroupAnys <- function(x, group = NULL, na.rm = F, ngroups = max(1, group))
+}
+igroupAnys <- function(x, group = NULL, na.rm = F, ngroups = max(1, group)) {
+	if(!is.null(group)) group <- as.integer(group)
 	.Internal(igroupAnys(x, group, ngroups, na.rm), "S_igroup_summary", T, 119)
-igroupAlls <- function(x, group = NULL, na.rm = F, ngroups = max(1, group))
+}
+igroupAlls <- function(x, group = NULL, na.rm = F, ngroups = max(1, group)) {
+	if(!is.null(group)) group <- as.integer(group)
 	.Internal(igroupAlls(x, group, ngroups, na.rm), "S_igroup_summary", T, 120)
-igroupMeans <- function(x, group = NULL, na.rm = F, weights = NULL, ngroups = max(1, group))
+}
+igroupMeans <- function(x, group = NULL, na.rm = F, weights = NULL, ngroups = max(1, group)) {
+	if(!is.null(group)) group <- as.integer(group)
 	.Internal(igroupMeans(x, group, ngroups, na.rm, weights), "S_igroup_summary", T, 135)
+}

@@ -224,6 +224,7 @@ removeGeneric <- function(f, where = 1) {
 coerce <- function(object, to) standardGeneric("coerce")
 as <- function(object, Class) .Call("doAsObject", object, Class, T)
 setAs <- function(from, to, def, where = 1) {
+	if(!is.function(def)) stop("the coerce method must be a function of one argument")
 	a <- .Internal(all.names(def), "s_c_names", T, 3)
 	if(length(def) < 2) stop("the coerce method must be a function of one argument")
 	if(a[1] != "object") {
