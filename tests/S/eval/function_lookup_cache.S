@@ -36,8 +36,8 @@ for (i in 1:2) print(k(1))
 setGeneric("k", function(x) standardGeneric("k"))
 setMethod("k", "numeric", function(x) "numeric method")
 for (i in 1:2) print(k(1))
-# A function with attributes is read in from the working data at every
-# task and let go at its end; the next task reads it afresh.
+# A function with attributes (a structure, which the look-up does not keep)
+# is found again in later tasks and in loops.
 ff <- function(x) paste("with attribute", x)
 attr(ff, "note") <- "n"
 ff(1)
