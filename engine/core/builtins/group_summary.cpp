@@ -100,6 +100,9 @@ s_object *S_igroup_summary(s_object *call, s_object *arglist, s_evaluator *ev) {
   long rmode = S_MODE_NUMERIC;
   if (code == ANY || code == ALL) rmode = S_MODE_LOGICAL;
   if (code == MAX || code == MIN) rmode = mode == S_MODE_LOGICAL ? S_MODE_INTEGER : mode;
+  // The result first: the allocator refuses a count of groups past the
+  // storage limits with its own error before the work vectors are made.
+  s_object *r = alcvec(rmode, ngroups, ev);
   std::vector<double> value(static_cast<size_t>(ngroups)), total(static_cast<size_t>(ngroups), 0.0);
   std::vector<s_int> lvalue(static_cast<size_t>(ngroups));
   const double NA = dNA;
@@ -183,7 +186,6 @@ s_object *S_igroup_summary(s_object *call, s_object *arglist, s_evaluator *ev) {
         break;
     }
   }
-  s_object *r = alcvec(rmode, ngroups, ev);
   for (long g = 0; g < ngroups; g++) {
     double v = value[g];
     if (code == MEAN) {
