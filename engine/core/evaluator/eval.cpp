@@ -18,6 +18,7 @@
 #include "core/evaluator/eval.h"
 
 #include <cmath>
+#include <new>
 #include <cstdio>
 #include <cstring>
 
@@ -265,7 +266,14 @@ s_object *eval_internal(s_object *e, s_evaluator *ev) {
     if (m) return m;
   }
   ev->_sys_index = static_cast<int>(index);
-  s_object *value = routine(image, args, ev);
+  s_object *value;
+  try {
+    value = routine(image, args, ev);
+  } catch (const std::bad_alloc &) {
+    // A routine's own work space too large for the machine: an S error,
+    // not the end of the session.
+    S_error_ev(ev, "Unable to obtain requested dynamic memory");
+  }
   if (temp_sym) free_header(temp_sym, ev);
   if (!value) value = blt_in_NULL;
   s_object *fobj = ev->_Local_data;

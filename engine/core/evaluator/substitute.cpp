@@ -12,6 +12,7 @@
 #include "core/evaluator/substitute.h"
 
 #include <cstdio>
+#include <new>
 #include <cstring>
 #include <vector>
 
@@ -607,6 +608,13 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
   s_object *value = method_value;
   if (!value) try {
     value = routine(call, args, ev);
+  } catch (const std::bad_alloc &) {
+    // A routine's own work space too large for the machine: an S error,
+    // not the end of the session.
+    ev->_quick_name = save_name;
+    ev->_quick_frame = save_frame;
+    ev->_quick_save = save_call;
+    S_error_ev(ev, "Unable to obtain requested dynamic memory");
   } catch (...) {
     ev->_quick_name = save_name;
     ev->_quick_frame = save_frame;
