@@ -18,6 +18,7 @@
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
+#include "core/memory/coerce.h"
 
 namespace {
 
@@ -185,6 +186,15 @@ s_object *S_igroup_summary(s_object *call, s_object *arglist, s_evaluator *ev) {
         }
         break;
     }
+  }
+  if (rmode != S_MODE_LOGICAL && rmode != S_MODE_INTEGER && rmode != S_MODE_SINGLE &&
+      rmode != S_MODE_NUMERIC) {
+    // Only empty data of another mode (maxima and minima of character data
+    // or a list) get here: every group keeps its start value, NA, converted
+    // to the result's mode.
+    s_object *na = alcvec(S_MODE_LOGICAL, ngroups, ev);
+    for (long g = 0; g < ngroups; g++) na->value.Long[g] = S_INT_NA;
+    return coevec(na, rmode, 0, 1, ev);
   }
   for (long g = 0; g < ngroups; g++) {
     double v = value[g];
