@@ -172,7 +172,12 @@ s_object *set_tsp(s_object *x, s_object *value, s_evaluator *ev) {
     nobs = dim->value.Long[0];
   else
     nobs = get_length2(x, ev);
-  long implied = static_cast<long>((t[1] - t[0]) * t[2] + 1.01);
+  // The implied count is clamped to the integer range (a span or frequency
+  // beyond it matches no data length) before conversion.
+  double span = (t[1] - t[0]) * t[2] + 1.01;
+  long implied = !(span < 9223372036854775807.0) ? INT64_MAX
+                 : span <= -9223372036854775808.0 ? INT64_MIN
+                                                  : static_cast<long>(span);
   if (nobs != implied)
     S_error_ev(ev, "Length of data is %ld; time-series parameters imply %ld", nobs, implied);
   s_object *h = alcvec(S_MODE_NUMERIC, 3, ev);
@@ -349,7 +354,7 @@ void set_length1(s_object *x, long n, s_evaluator *ev) {
         s_object *c = alcvec(v->mode, v->length, ev);
         if (v->length > 0)
           std::memcpy(c->value.Long, v->value.Long, static_cast<size_t>(v->length * elt_size(v->mode)));
-        if (v->mode == S_MODE_STRUCTURE || s_has_components(v->mode))
+        if (v->length > 0 && (v->mode == S_MODE_STRUCTURE || s_has_components(v->mode)))
           std::memcpy(c->value.Long, v->value.Long, sizeof(s_object *) * v->length);
         take_header(v, c, ev);
       }
