@@ -88,6 +88,13 @@ inline bool is_set(s_object *x) { return x && x != S_void && x->mode != S_MODE_M
  * formals in order, so it is only sound when the call image passes exactly
  * those formals, each once, untagged and in the same order; an image with
  * constants, repeated or reordered names goes the ordinary way. */
+/* Equal texts; names here are short, so a loop beats a call of strcmp. */
+inline bool same_text(const char *a, const char *b) {
+  if (a == b) return true;
+  while (*a && *a == *b) a++, b++;
+  return *a == *b;
+}
+
 bool image_passes_formals(s_object *image, s_object *fun) {
   s_object *inner = image->mode == TOK_CALL_DOTS ? s_el(image, 0) : image;
   if (!inner || (inner->mode != S_MODE_CALL && inner->mode != TOK_CALL_DOTS)) return false;
@@ -101,7 +108,7 @@ bool image_passes_formals(s_object *image, s_object *fun) {
     const char *t = a->mode == S_MODE_NAME ? a->value.name
                     : a->mode == S_MODE_CHARACTER && a->length == 1 ? a->value.Char[0]
                                                                      : nullptr;
-    if (!t || (t != formal->name && std::strcmp(t, formal->name) != 0)) return false;
+    if (!t || !same_text(t, formal->name)) return false;
   }
   return true;
 }
