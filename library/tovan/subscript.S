@@ -90,7 +90,11 @@ sink <- function(file = "", append = F, pipe = F)
 	else {
 		if(length(file) != 1 || is.na(file))
 			stop("file must be a single file name or command (not NA)")
-		invisible(.C("S_sink", as.character(file), as.logical(pipe), as.logical(append)))
+		# a file goes through a connection of its own, which a session
+		# reload carries over; a command keeps the plain stream sink
+		if(!pipe && nchar(file) > 0)
+			invisible(.Call("s_c_sink_ex", file(file), 1, if(append) "a" else "w"))
+		else invisible(.C("S_sink", as.character(file), as.logical(pipe), as.logical(append)))
 	}
 }
 aperm <- function(a, perm)

@@ -330,6 +330,24 @@ TEST(Session, MemoryLimitReloadsTheSession) {
   fs::remove_all(wd);
 }
 
+TEST(Session, ReloadKeepsOutputSentToAFile) {
+  // Output diverted with sink("file") before the reload goes on into the
+  // same file after it, and sink() then ends it.
+  fs::path wd = fs::temp_directory_path() / ("vorel_reload_sink_" + std::to_string(getpid()));
+  fs::remove_all(wd);
+  fs::create_directories(wd / ".Data");
+  result r = run("sink(\"out.txt\")\n"
+                 "cat(\"before\\n\")\n"
+                 "y <- { options(memory = .C(\"mem_size\", as.integer(0))[[1]] / 1.5); 1:1000 }\n",
+                 {}, {}, wd, 0, "1:3\nsink()\ncat(\"back\\n\")\n", "reloading ... ");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Memory exceeds 0.00 Mb; reloading ... back\n");
+  std::ifstream in(wd / "out.txt");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "before\n[1] 1 2 3\n");
+  fs::remove_all(wd);
+}
+
 TEST(Session, ReloadFailuresAreReported) {
   fs::path wd = fs::temp_directory_path() / ("vorel_reload_fail_" + std::to_string(getpid()));
   fs::remove_all(wd);
