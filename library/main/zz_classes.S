@@ -31,3 +31,15 @@ setClass("parse", representation(expr = "expression", text = "character",
 setClass("parseTest", representation(expr.count = "integer",
 	chars.parsed = "integer", results = "character",
 	completions = "character"), contains = "parse")
+
+# The group generics of the library and their members, as the meta object
+# "Groups": the member names, then each member's group at the same index.
+assign("Groups", c(
+	c("+", "-", "*", "/", "^", "%%", "%/%", "&", "|", "!", "==", "!=", "<",
+		"<=", ">=", ">"),
+	c("abs", "sign", "sqrt", "ceiling", "floor", "trunc", "round", "signif",
+		"cummax", "cummin", "cumprod", "cumsum", "exp", "expm1", "log",
+		"log10", "log1p", "cos", "sin", "tan", "acos", "asin", "atan", "cosh",
+		"sinh", "tanh", "gamma", "lgamma"),
+	c("max", "min", "range", "prod", "sum", "any", "all"),
+	rep("Ops", 16), rep("Math", 28), rep("Summary", 7)), where = .metaWhere(1), meta = 1)

@@ -202,4 +202,3 @@ WEAK void put_f_def_in_table(s_object *fun, s_object *, s_object *, s_name_table
 WEAK char *check_obj(s_object *, s_evaluator *) { return nullptr; }
 WEAK void check_assign(long, s_name *, s_object *, s_evaluator *) {}
 WEAK int temp_C_assign(s_name *) { return 0; }
-WEAK s_name *get_group(s_name *, s_evaluator *) { return Empty_name; }

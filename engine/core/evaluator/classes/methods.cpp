@@ -516,6 +516,37 @@ void s_set_use_needs_coerce_for_dispatch(s_int *value) {
   *value = old;
 }
 
+/* The group generic a function belongs to: the group its generic record
+ * names, else the first "Groups" meta object (session meta data first, then
+ * the search positions' meta data) that lists it.  A "Groups" object is a
+ * character vector whose first half holds member names and whose second
+ * half holds each member's group at the same index. */
+s_name *get_group(s_name *name, s_evaluator *ev) {
+  if (!name || !name->text[0]) return Empty_name;
+  if (mtable *t = get_generic(name, ev))
+    if (t->group && t->group->text[0]) return t->group;
+  static s_name *groups_name = nullptr;
+  if (!groups_name) groups_name = make_name("Groups", ev);
+  for (long slot : meta_slots(ev)) {
+    s_object *o = read_in_db(groups_name, slot, 1, 1, ev);
+    if (!o || o->mode != S_MODE_CHARACTER) continue;
+    long m = o->length / 2;
+    for (long i = 0; i < m; i++)
+      if (o->value.Char[i] && std::strcmp(o->value.Char[i], name->text) == 0)
+        return make_name(o->value.Char[m + i] ? o->value.Char[m + i] : "", ev);
+  }
+  return Empty_name;
+}
+
+s_object *s_c_get_group(s_object *name) {
+  s_evaluator *ev = S_evaluator;
+  if (!name || name->mode != S_MODE_CHARACTER || name->length != 1 || !name->value.Char[0])
+    S_error_ev(ev, "the name of a function should be a single character string");
+  s_object *r = alcvec(S_MODE_CHARACTER, 1, ev);
+  r->value.Char[0] = const_cast<char *>(get_group(make_name(name->value.Char[0], ev), ev)->text);
+  return r;
+}
+
 mtable *get_generic(s_name *name, s_evaluator *ev) {
   if (!name) return nullptr;
   sync_generics(ev);

@@ -75,6 +75,8 @@ S_EXPORT s_object *s_c_f_to_gen(s_object *name, s_object *definition);
 S_EXPORT s_object *do_method_tables(void);
 S_EXPORT void S_set_can_store_flag(s_int *value);
 S_EXPORT void s_set_use_needs_coerce_for_dispatch(s_int *value);
+/* get_group for a character value, as a character vector of length 1. */
+S_EXPORT s_object *s_c_get_group(s_object *name);
 
 /* The "coerce" generic's table (null until first needed) and the key of
  * the signature ("CLASS", "CLASS"). */
