@@ -132,6 +132,21 @@ s_object *S_join_index(s_object *X, s_object *Y, s_object *augmentX, s_object *a
   for (int pass = 0; pass < 2; pass++) {
     long count = 0, px = 0, py = 0;
     for (s_int k = 1; k <= K; k++) {
+      // Codes in neither table are passed over in one step (a code as large
+      // as 2^53 made this loop run for ever): each gives one pair of NAs
+      // when both tables are augmented, no pair otherwise.
+      s_int next = K;
+      if (px < nx && x[px] >= k && x[px] < next) next = x[px];
+      if (py < ny && y[py] >= k && y[py] < next) next = y[py];
+      if (next > k) {
+        if (ax && ay) {
+          if (pass == 1)
+            for (s_int g = 0; g < next - k; g++)
+              out[0]->value.Long[count + g] = out[1]->value.Long[count + g] = S_integer_NA;
+          count += next - k;
+        }
+        k = next;
+      }
       long sx = px, sy = py;
       while (px < nx && x[px] == k) px++;
       while (py < ny && y[py] == k) py++;
