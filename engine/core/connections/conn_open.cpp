@@ -224,7 +224,7 @@ int reopen_file(s_connection *r, long mode, int skip_test, s_evaluator *ev) {
     *s->sbuf = st;
   }
   if (st.st_ino == 0) return 0;
-  s_connection *o = inode_lookup(static_cast<long>(st.st_ino), nullptr, ev);
+  s_connection *o = inode_lookup_file(&st, ev);
   if (!o) return 0;
   if ((mode & CON_BOTH) & ~(o->mode & CON_BOTH)) {
     int flags = (mode & CON_BOTH) == CON_BOTH ? O_RDWR : (mode & CON_WRITE) ? O_WRONLY : O_RDONLY;
@@ -616,6 +616,7 @@ int do_close_con(s_connection *con, long which, s_evaluator *ev) {
         S_ok_free(saved->sbuf, ev);
         saved->sbuf = nullptr;
       }
+      inode_forget(saved);
       if (io_con == saved) io_con = nullptr;
       if (last_connection == saved) last_connection = nullptr;
       if (last_con_ptr == saved) last_con_ptr = nullptr;

@@ -175,7 +175,7 @@ s_object *existing_op(long op, s_object *args, s_evaluator *ev) {
     if (strcasecmp(path, "clipboard") == 0)
       s = clipboard_connection;
     else if (stat(path, &st) == 0)
-      s = inode_lookup(static_cast<long>(st.st_ino), nullptr, ev);
+      s = inode_lookup_file(&st, ev);
     if (s) {
       obj = connection_to_object(s);
     } else {

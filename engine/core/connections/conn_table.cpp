@@ -18,6 +18,8 @@
  */
 #include "core/connections/connection.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -362,6 +364,19 @@ s_connection *inode_lookup(long inode, long *slot, s_evaluator *) {
   return it == inode_table->end() ? nullptr : it->second;
 }
 
+s_connection *inode_lookup_file(const struct stat *st, s_evaluator *ev) {
+  s_connection *o = inode_lookup(static_cast<long>(st->st_ino), nullptr, ev);
+  if (!o) return nullptr;
+  /* A file number is only unique on its device, and the number of a file
+   * since removed is given to new files: the entry counts only while its
+   * own path still names this very file. */
+  struct stat ost;
+  if (!o->description || stat(o->description, &ost) != 0 || ost.st_ino != st->st_ino ||
+      ost.st_dev != st->st_dev)
+    return nullptr;
+  return o;
+}
+
 void inode_enter(s_connection *con, long, s_evaluator *ev) {
   if (!con->sbuf) S_error("internal error: shouldn't enter inode until connection fully allocated");
   long inode = static_cast<long>(con->sbuf->st_ino);
@@ -373,6 +388,12 @@ void inode_enter(s_connection *con, long, s_evaluator *ev) {
     return;
   }
   (*inode_table)[inode] = s;
+}
+
+void inode_forget(s_connection *con) {
+  if (!inode_table) return;
+  for (auto it = inode_table->begin(); it != inode_table->end();)
+    it = it->second == con ? inode_table->erase(it) : std::next(it);
 }
 
 void inode_unhash(long inode, s_evaluator *) {

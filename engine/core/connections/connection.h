@@ -128,6 +128,12 @@ S_EXPORT s_object *connection_to_object(s_connection *con);
 S_EXPORT s_object *do_connection_to_object(s_object *obj, s_connection *con, struct s_evaluator *ev);
 S_EXPORT s_object *make_basic_connection(struct s_class *cls, const char *mode, struct s_evaluator *ev);
 S_EXPORT s_connection *inode_lookup(long inode, long *slot, struct s_evaluator *ev);
+/* The open connection on the file that `st` describes (same device and file
+ * number, and its own path still names that file), or null. */
+S_EXPORT s_connection *inode_lookup_file(const struct stat *st, struct s_evaluator *ev);
+/* Drops every entry of the open-file table that names this record (a record
+ * about to be freed must leave none behind). */
+S_EXPORT void inode_forget(s_connection *con);
 S_EXPORT void inode_enter(s_connection *con, long slot, struct s_evaluator *ev);
 S_EXPORT void inode_unhash(long inode, struct s_evaluator *ev);
 S_EXPORT [[noreturn]] void con_err(s_connection *con, const char *message);
