@@ -508,6 +508,9 @@ s_object *coevec(s_object *obj, long mode, int fail, int copy, s_evaluator *ev) 
     s_object *h = New_vector(ev);
     *h = *data;
     h->Type = S_HDR_ORDINARY;
+    // The temporary holds no count of the data: converting it in place must
+    // not take away the count that the structure's own component holds.
+    h->frame = nullptr;
     data = h;
   }
   s_object *result = coedata(data, mode, fail, copy, ev);
