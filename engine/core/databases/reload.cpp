@@ -86,21 +86,27 @@ s_object *named_view(s_object *v, s_name *nm, s_evaluator *ev) {
 /* The named list of the objects in a database's table.  ".Options" of the
  * session data database stays out: the new session takes its options from
  * the libraries. */
+/* Calls f(name, value) for each entry of a database's object table. */
+template <typename F>
+void walk_objects(s_db_entry *d, F f, s_evaluator *ev) {
+  if (!d->objects) return;
+  long pos = 0;
+  s_name *nm;
+  s_index v;
+  while (true) {
+    name_table_walk(d->objects, &pos, &nm, &v, ev);
+    if (pos < 0) break;
+    if (nm) f(nm, reinterpret_cast<s_object *>(v));
+  }
+}
+
 s_object *table_list(s_db_entry *d, bool session_data, s_evaluator *ev) {
   std::vector<s_object *> els;
-  if (d->objects) {
-    long pos = 0;
-    s_name *nm;
-    s_index v;
-    while (true) {
-      name_table_walk(d->objects, &pos, &nm, &v, ev);
-      if (pos < 0) break;
-      s_object *o = reinterpret_cast<s_object *>(v);
-      if (!nm || !o || o == unset_variable || o == dummy_db_ptr) continue;
-      if (session_data && !std::strcmp(nm->text, ".Options")) continue;
-      els.push_back(named_view(o, nm, ev));
-    }
-  }
+  walk_objects(d, [&](s_name *nm, s_object *o) {
+    if (!o || o == unset_variable || o == dummy_db_ptr) return;
+    if (session_data && !std::strcmp(nm->text, ".Options")) return;
+    els.push_back(named_view(o, nm, ev));
+  }, ev);
   s_object *list = alcvec(S_MODE_LIST, static_cast<long>(els.size()), ev);
   for (size_t i = 0; i < els.size(); i++) list->value.tree[i] = els[i];
   return list;
@@ -109,16 +115,9 @@ s_object *table_list(s_db_entry *d, bool session_data, s_evaluator *ev) {
 /* The object names of a directory database, then its path and its object text. */
 s_object *directory_names(s_db_entry *d, s_evaluator *ev) {
   std::vector<char *> names;
-  if (d->objects) {
-    long pos = 0;
-    s_name *nm;
-    s_index v;
-    while (true) {
-      name_table_walk(d->objects, &pos, &nm, &v, ev);
-      if (pos < 0) break;
-      if (nm && reinterpret_cast<s_object *>(v) != unset_variable) names.push_back(const_cast<char *>(nm->text));
-    }
-  }
+  walk_objects(d, [&](s_name *nm, s_object *o) {
+    if (o != unset_variable) names.push_back(const_cast<char *>(nm->text));
+  }, ev);
   const char *path = d->path ? d->path : "";
   const char *text = path;
   if (d->object && d->object->mode == S_MODE_CHARACTER && d->object->length >= 1 && d->object->value.Char[0])

@@ -431,6 +431,21 @@ s_object *scalar_copy(s_object *v, const scalar_operand &x, s_evaluator *ev) {
   return c;
 }
 
+/* A comparison (codes 10 to 15: != < <= == > >=) of two values without NAs. */
+template <typename T>
+s_object *comparison_value(int code, T x, T y, s_evaluator *ev) {
+  bool r;
+  switch (code) {
+    case 10: r = x != y; break;
+    case 11: r = x < y; break;
+    case 12: r = x <= y; break;
+    case 13: r = x == y; break;
+    case 14: r = x > y; break;
+    default: r = x >= y; break;
+  }
+  return S_LOGICAL_VECTOR(r, ev);
+}
+
 /* The operator's value for two plain scalars without missing values, or null
  * when the general routine must decide (an NA or NaN operand or result, an
  * integer overflow with its warning, an operation other than + - * / and the
@@ -449,12 +464,7 @@ s_object *scalar_op_value(int code, const scalar_operand &a, const scalar_operan
         if (q != q) return nullptr;
         return NUMERIC_VECTOR(ev, q);
       }
-      case 10: return S_LOGICAL_VECTOR(x != y, ev);
-      case 11: return S_LOGICAL_VECTOR(x < y, ev);
-      case 12: return S_LOGICAL_VECTOR(x <= y, ev);
-      case 13: return S_LOGICAL_VECTOR(x == y, ev);
-      case 14: return S_LOGICAL_VECTOR(x > y, ev);
-      default: return S_LOGICAL_VECTOR(x >= y, ev);
+      default: return comparison_value(code, x, y, ev);
     }
     return S_INTEGER_VECTOR(v, ev);
   }
@@ -468,12 +478,7 @@ s_object *scalar_op_value(int code, const scalar_operand &a, const scalar_operan
     case 5: v = x + y; break;
     case 6: v = x - y; break;
     case 7: v = x / y; break;
-    case 10: return S_LOGICAL_VECTOR(x != y, ev);
-    case 11: return S_LOGICAL_VECTOR(x < y, ev);
-    case 12: return S_LOGICAL_VECTOR(x <= y, ev);
-    case 13: return S_LOGICAL_VECTOR(x == y, ev);
-    case 14: return S_LOGICAL_VECTOR(x > y, ev);
-    default: return S_LOGICAL_VECTOR(x >= y, ev);
+    default: return comparison_value(code, x, y, ev);
   }
   if (v != v) return nullptr;
   return NUMERIC_VECTOR(ev, v);
