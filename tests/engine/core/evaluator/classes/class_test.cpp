@@ -13,16 +13,9 @@
 #include "core/memory/alloc.h"
 #include "core/memory/names.h"
 
-namespace {
+#include "classes_support.h"
 
-s_evaluator *ev() {
-  static bool done = false;
-  if (!done) {
-    S_init(0, nullptr);
-    done = true;
-  }
-  return S_evaluator;
-}
+namespace {
 
 s_object *chars(std::initializer_list<const char *> v) {
   s_object *r = alcvec(S_MODE_CHARACTER, static_cast<long>(v.size()), ev());

@@ -13,30 +13,9 @@
 #include "core/memory/alloc.h"
 #include "core/parse/tokens.h"
 
+#include "classes_support.h"
+
 namespace {
-
-s_evaluator *ev() {
-  static bool done = false;
-  if (!done) {
-    S_init(0, nullptr);
-    done = true;
-  }
-  return S_evaluator;
-}
-
-// The message of the error `f` raises ("" when it raises none).
-template <class F>
-std::string error_of(F f) {
-  try {
-    f();
-  } catch (const s_unwind &) {
-    char *m = get_last_message(nullptr);
-    std::string s = m ? m : "";
-    std::free(m);
-    return s;
-  }
-  return "";
-}
 
 TEST(AsClass, AnyAndOwnClassGiveTheObjectItself) {
   s_object *x = alcvec(S_MODE_NUMERIC, 3, ev());

@@ -10,16 +10,9 @@
 #include "core/memory/alloc.h"
 #include "core/parse/tokens.h"
 
-namespace {
+#include "classes_support.h"
 
-s_evaluator *ev() {
-  static bool done = false;
-  if (!done) {
-    S_init(0, nullptr);
-    done = true;
-  }
-  return S_evaluator;
-}
+namespace {
 
 TEST(MakeOld, BasicClassesStay) {
   s_object *x = alcvec(S_MODE_NUMERIC, 2, ev());

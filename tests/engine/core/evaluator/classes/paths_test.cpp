@@ -18,16 +18,9 @@
 #include "core/memory/alloc.h"
 #include "core/memory/refcount.h"
 
-namespace {
+#include "classes_support.h"
 
-s_evaluator *ev() {
-  static bool done = false;
-  if (!done) {
-    S_init(0, nullptr);
-    done = true;
-  }
-  return S_evaluator;
-}
+namespace {
 
 // A class record with an index: concrete (with a prototype) or virtual.
 s_class *cls(const std::string &name, bool virt = false) {

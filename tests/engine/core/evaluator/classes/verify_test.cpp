@@ -15,29 +15,9 @@
 #include "core/evaluator/startup.h"
 #include "core/memory/alloc.h"
 
+#include "classes_support.h"
+
 namespace {
-
-s_evaluator *ev() {
-  static bool done = false;
-  if (!done) {
-    S_init(0, nullptr);
-    done = true;
-  }
-  return S_evaluator;
-}
-
-template <class F>
-std::string error_of(F f) {
-  try {
-    f();
-  } catch (const s_unwind &) {
-    char *m = get_last_message(nullptr);
-    std::string s = m ? m : "";
-    std::free(m);
-    return s;
-  }
-  return "";
-}
 
 s_object *ints(std::initializer_list<s_int> v) {
   s_object *x = alcvec(S_MODE_INTEGER, static_cast<long>(v.size()), ev());
