@@ -199,6 +199,16 @@ s_object *column_extract(s_object *x, s_object **subs, s_evaluator *ev) {
 
 }  // namespace
 
+s_object *extract_one_plain(s_object *x, s_object *i, s_evaluator *ev) {
+  // A class other than the basic class of the mode may have methods for "[".
+  if (absent(x) || absent(i)) return nullptr;
+  if (x->Class && !(x->mode >= 0 && x->mode <= S_LAST_TOKEN && x->Class == token_class(x->mode, ev)))
+    return nullptr;
+  if (i->Class && !(i->mode >= 0 && i->mode <= S_LAST_TOKEN && i->Class == token_class(i->mode, ev)))
+    return nullptr;
+  return scalar_extract(x, i, ev);
+}
+
 int one_span(s_object *pos, long *count, long *start) {
   if (!pos || pos->length != 2 || pos->value.Long[0] >= 0 || pos->value.Long[0] == S_INT_NA) return 0;
   *count = -pos->value.Long[0];

@@ -18,6 +18,7 @@
 
 #include "core/builtins/arith.h"
 #include "core/builtins/lists.h"
+#include "core/builtins/subscript.h"
 #include "core/databases/frame_objects.h"
 #include "core/databases/lookup.h"
 #include "core/evaluator/classes/class.h"
@@ -517,6 +518,40 @@ static s_object *scalar_operator(s_object *call, s_object *internal, long cur, s
   return nullptr;
 }
 
+/* x[i] through the library's "[" (formals x, ..., drop with a constant
+ * logical default for drop) with two positional actuals: x is evaluated as
+ * the quick call would, and when it is a plain vector of numbers and i a
+ * plain in-range position, the element is taken here without the argument
+ * list and slot headers.  i is only read when that runs no code: a constant,
+ * or a name bound as a plain local of the frame; an expression or a lazy
+ * argument is evaluated the ordinary way, after x holds its count.  Anything
+ * else (x a new value that nothing holds, too) leaves the evaluated x in
+ * pre[0] for the general path. */
+static s_object *scalar_subscript(s_object *call, s_object *fun, s_object *internal, long cur,
+                                  s_object **pre, s_evaluator *ev) {
+  if (internal_index(s_el(internal, 3), ev) != 1 || ev->_S_options->Check) return nullptr;
+  s_object *dots = s_el(fun, 1), *drop = cons_value(s_el(fun, 2));
+  if (!dots->name || !same_text(dots->name, "...") || !drop || drop->mode != S_MODE_LOGICAL)
+    return nullptr;
+  s_object *a1 = s_el(call, 1), *a2 = s_el(call, 2);
+  s_object *v1 = a1;
+  if (s_is_code(a1)) {
+    long save_arg_frame = ev->_quick_arg_frame;
+    ev->_quick_arg_frame = cur;
+    v1 = eval_in_current(a1, ev);
+    ev->_quick_arg_frame = save_arg_frame;
+  }
+  s_object *v2 = a2;
+  if (s_is_code(a2))
+    v2 = a2->mode == S_MODE_NAME && ev->_cur_frame == cur ? local_value_in(s_name_of(a2, ev), cur, ev)
+                                                          : nullptr;
+  /* A new x that nothing holds is released by the general path. */
+  bool held = v1 == a1 || v1->frame;
+  s_object *r = v2 && held ? extract_one_plain(v1, v2, ev) : nullptr;
+  if (!r && v1 != a1) pre[0] = v1;
+  return r;
+}
+
 s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const char *name,
                      s_evaluator *ev) {
   if (call && !name) {
@@ -551,6 +586,10 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
     if (routine == S_do_op && nformals == 2 && nactuals == 2 && internal->length >= 4 &&
         image->mode != TOK_CALL_DOTS) {
       s_object *q = scalar_operator(call, internal, cur, pre, ev);
+      if (q) return q;
+    } else if (routine == S_extract && nformals == 3 && nactuals == 2 && internal->length >= 4 &&
+               image->mode == TOK_CALL_DOTS) {
+      s_object *q = scalar_subscript(call, fun, internal, cur, pre, ev);
       if (q) return q;
     }
     args = s_take_list(nformals + nactuals, ev);
