@@ -199,14 +199,37 @@ s_object *column_extract(s_object *x, s_object **subs, s_evaluator *ev) {
 
 }  // namespace
 
+namespace {
+// The basic class of the value's mode, or none: no method of "[" applies.
+inline bool basic_class(const s_object *x, s_evaluator *ev) {
+  return !x->Class || (x->mode >= 0 && x->mode <= S_LAST_TOKEN && x->Class == token_class(x->mode, ev));
+}
+}  // namespace
+
 s_object *extract_one_plain(s_object *x, s_object *i, s_evaluator *ev) {
-  // A class other than the basic class of the mode may have methods for "[".
-  if (absent(x) || absent(i)) return nullptr;
-  if (x->Class && !(x->mode >= 0 && x->mode <= S_LAST_TOKEN && x->Class == token_class(x->mode, ev)))
+  if (!int_index_shortcut || !x || !i || i->length != 1 || x->map || !x->value.Long) return nullptr;
+  s_int p;
+  if (i->mode == S_MODE_INTEGER) {
+    p = i->value.Long[0];
+  } else if (i->mode == S_MODE_NUMERIC) {
+    const double v = i->value.Double[0];
+    if (!(v >= 1 && v < 9.0e15) || v != static_cast<double>(static_cast<s_int>(v))) return nullptr;
+    p = static_cast<s_int>(v);
+  } else {
     return nullptr;
-  if (i->Class && !(i->mode >= 0 && i->mode <= S_LAST_TOKEN && i->Class == token_class(i->mode, ev)))
-    return nullptr;
-  return scalar_extract(x, i, ev);
+  }
+  if (p < 1 || p > x->length || !basic_class(x, ev) || !basic_class(i, ev)) return nullptr;
+  s_object *out;
+  switch (x->mode) {
+    case S_MODE_INTEGER: out = S_INTEGER_VECTOR(x->value.Long[p - 1], ev); break;
+    case S_MODE_NUMERIC: out = NUMERIC_VECTOR(ev, x->value.Double[p - 1]); break;
+    case S_MODE_LOGICAL: out = S_LOGICAL_VECTOR(x->value.Long[p - 1], ev); break;
+    case S_MODE_SINGLE:
+    case S_MODE_COMPLEX: return scalar_extract(x, i, ev);
+    default: return nullptr;
+  }
+  out->name = nullptr;
+  return out;
 }
 
 int one_span(s_object *pos, long *count, long *start) {

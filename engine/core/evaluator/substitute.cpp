@@ -96,7 +96,7 @@ inline bool same_text(const char *a, const char *b) {
   return *a == *b;
 }
 
-bool image_passes_formals(s_object *image, s_object *fun) {
+bool image_passes_formals(s_object *image, s_object *fun, s_evaluator *ev) {
   s_object *inner = image->mode == TOK_CALL_DOTS ? s_el(image, 0) : image;
   if (!inner || (inner->mode != S_MODE_CALL && inner->mode != TOK_CALL_DOTS)) return false;
   long nformals = fun->length - 1;
@@ -109,7 +109,13 @@ bool image_passes_formals(s_object *image, s_object *fun) {
     const char *t = a->mode == S_MODE_NAME ? a->value.name
                     : a->mode == S_MODE_CHARACTER && a->length == 1 ? a->value.Char[0]
                                                                      : nullptr;
-    if (!t || !same_text(t, formal->name)) return false;
+    if (!t) return false;
+    if (t != formal->name) {
+      if (!same_text(t, formal->name)) return false;
+      /* The formal takes the name's interned text, equal to its own, so that
+       * the next call compares pointers. */
+      if (a->mode == S_MODE_NAME) formal->name = const_cast<char *>(s_name_of(a, ev)->text);
+    }
   }
   return true;
 }
@@ -531,7 +537,8 @@ static s_object *scalar_subscript(s_object *call, s_object *fun, s_object *inter
                                   s_object **pre, s_evaluator *ev) {
   if (internal_index(s_el(internal, 3), ev) != 1 || ev->_S_options->Check) return nullptr;
   s_object *dots = s_el(fun, 1), *drop = cons_value(s_el(fun, 2));
-  if (!dots->name || !same_text(dots->name, "...") || !drop || drop->mode != S_MODE_LOGICAL)
+  if (!dots->name || (dots->name != blt_in_Dots->value.name && !same_text(dots->name, "...")) || !drop ||
+      drop->mode != S_MODE_LOGICAL)
     return nullptr;
   s_object *a1 = s_el(call, 1), *a2 = s_el(call, 2);
   s_object *v1 = a1;
@@ -579,7 +586,7 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
     args = blt_in_empty;
   } else {
     if (on_no_quick(reinterpret_cast<void *>(routine))) return nullptr;
-    if (!image_passes_formals(image, fun)) return nullptr;
+    if (!image_passes_formals(image, fun, ev)) return nullptr;
     if (nformals != 1)
       for (long j = 1; j <= nactuals; j++)
         if (s_el(call, j)->name && s_el(call, j)->name[0]) return nullptr;
