@@ -359,6 +359,17 @@ __attribute__((noinline)) void free_by_how(s_object *h, int how, long frame, s_e
     S_free_values(h, frame, 1, ev);
   } else if (how != 0) {
     s_object *fo = get_frame_pointer(frame, ev);
+    // Atomic data nobody counts yet: counting it for the frame and dropping
+    // that count again releases it at once, which is done here directly.
+    if (fo && fo != cons_frame && fo != ev->_clearing_frame_frame && !check_on(ev) &&
+        !s_has_components(h->mode) && s_has_counted_data(h)) {
+      S_arena *a = s_data_arena(h->value.Long);
+      if (a && a->Type == S_ARENA_TYPE && a->ref_count == 0 && a->frame > S_MOVE_MARK_LIMIT) {
+        h->frame = fo;
+        S_free_values(h, S_FRAME_NOT_KNOWN, 1, ev);
+        return;
+      }
+    }
     incr_ref_count(h, 0, fo, ev);
     decr_ref_count(h, 0, fo, ev);
   } else {
