@@ -635,19 +635,33 @@ bool same_formals(const formal_entry &e, s_object *f) {
 }  // namespace
 
 /* The formal-name table of a function, made once per definition. */
+namespace {
+/* The entries met last, by address, in front of the map (entries of a
+ * node-based map keep their address). */
+constexpr std::size_t recent_size = 64;
+const formal_entry *recent_formals[recent_size];
+const void *recent_key[recent_size];
+
+inline std::size_t recent_slot(s_object *f) {
+  return (reinterpret_cast<std::uintptr_t>(f->value.tree) >> 4) % recent_size;
+}
+
+/* The table of a definition met lately, else null. */
+inline s_name_table *recent_formal_table(s_object *f) {
+  std::size_t r = recent_slot(f);
+  if (recent_key[r] == f->value.tree && same_formals(*recent_formals[r], f)) return recent_formals[r]->table;
+  return nullptr;
+}
+}  // namespace
+
 s_name_table *cached_formal_table(s_object *f, s_evaluator *ev) {
   if (!formal_tables) formal_tables = new std::unordered_map<const void *, formal_entry>();
-  /* The entries met last, by address, in front of the map (entries of a
-   * node-based map keep their address). */
-  constexpr std::size_t recent_size = 64;
-  static const formal_entry *recent[recent_size];
-  static const void *recent_key[recent_size];
-  std::size_t r = (reinterpret_cast<std::uintptr_t>(f->value.tree) >> 4) % recent_size;
-  if (recent_key[r] == f->value.tree && same_formals(*recent[r], f)) return recent[r]->table;
+  if (s_name_table *t = recent_formal_table(f)) return t;
+  std::size_t r = recent_slot(f);
   auto it = formal_tables->find(f->value.tree);
   if (it != formal_tables->end() && same_formals(it->second, f)) {
     recent_key[r] = f->value.tree;
-    recent[r] = &it->second;
+    recent_formals[r] = &it->second;
     return it->second.table;
   }
   long prev = set_alloc(S_FRAME_PERMANENT, ev);
@@ -676,7 +690,10 @@ s_object *function_and_body(s_object *obj, s_object **body, s_object **method,
     *body = b;
   }
   if (table) {
-    s_name_table *t = get_f_def_table(obj, ev);
+    /* A table made from the same formals serves as well as the one kept
+     * for the definition, and is found sooner. */
+    s_name_table *t = formal_tables ? recent_formal_table(obj) : nullptr;
+    if (!t) t = get_f_def_table(obj, ev);
     if (!t) t = cached_formal_table(obj, ev);
     *table = t;
   }

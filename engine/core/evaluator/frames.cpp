@@ -595,7 +595,7 @@ s_object *pop_frame(s_object *value, s_evaluator *ev) {
      * it, so it needs no move marks. */
     S_arena *a = s_data_arena(h->value.Long);
     if (own) move_arena(a, ev, nullptr);
-    deref_frame(n, ev);
+    deref_frame_object(n, fobj, ev);
     if (own) {
       a->ref_count = 0;
       h->frame = nullptr;
@@ -609,7 +609,7 @@ s_object *pop_frame(s_object *value, s_evaluator *ev) {
     value = move_out(value, n, fobj, ev);
   }
   long count = s_nframes(ev) > n ? close_later_frames(n, ev) : n - 1;
-  clear_frame(n, ev);
+  clear_frame_storage(n, ev);
   deactivate(n, ev);
   ev->_f_tables[n] = nullptr;
   if (ev->_S_options && ev->_S_options->Check && value) check_popped_value(value, n, ev);

@@ -1191,8 +1191,9 @@ void release_frame_storage(long frame, bool keep, s_evaluator *ev) {
 }
 }  // namespace
 
-void deref_frame(long frame, s_evaluator *ev) {
-  s_object *fo = get_frame_pointer(frame, ev);
+void deref_frame(long frame, s_evaluator *ev) { deref_frame_object(frame, get_frame_pointer(frame, ev), ev); }
+
+void deref_frame_object(long frame, s_object *fo, s_evaluator *ev) {
   ev->_clearing_frame_frame = fo;
   ev->_clearing_frame_int = static_cast<int>(frame);
   if (fo && fo->value.tree && s_has_components(fo->mode)) {
@@ -1215,6 +1216,16 @@ void deref_frame(long frame, s_evaluator *ev) {
 }
 
 void clear_frame(long frame, s_evaluator *ev) {
+  clear_frame_storage(frame, ev);
+  s_object *fo = get_frame_pointer(frame, ev);
+  if (fo && blt_in_NULL && fo != blt_in_NULL) {
+    int type = fo->Type;
+    *fo = *blt_in_NULL;
+    fo->Type = type;
+  }
+}
+
+void clear_frame_storage(long frame, s_evaluator *ev) {
   // A call's frame keeps an emptied block and bucket for the next call.
   bool keep = frame >= 2 && storage_initialized && frame < ev->_max_frames && !check_on(ev) &&
               cache_usable() && !tle_mem_tally_on;
@@ -1226,12 +1237,6 @@ void clear_frame(long frame, s_evaluator *ev) {
     kept = keep_call_storage(frame, ev);
   }
   if (!kept) release_frame_storage(frame, keep, ev);
-  s_object *fo = get_frame_pointer(frame, ev);
-  if (fo && blt_in_NULL && fo != blt_in_NULL) {
-    int type = fo->Type;
-    *fo = *blt_in_NULL;
-    fo->Type = type;
-  }
   // The frame's entry of the special objects, when the frame vectors cover it.
   long room = ev->_Frames ? ev->_Frames->nalloc : -1;
   if (ev->_C_specials && frame >= 0 && frame < room && ev->_C_specials[frame])

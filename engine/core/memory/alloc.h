@@ -87,7 +87,12 @@ S_EXPORT void *custom_block(long size, struct s_evaluator *ev);
 S_EXPORT S_arena *new_block(long size, struct s_evaluator *ev);
 S_EXPORT void clear_alloc(long frame, struct s_evaluator *ev);
 S_EXPORT void deref_frame(long frame, struct s_evaluator *ev);
+/* deref_frame for the frame object `fo` of storage frame `frame`. */
+S_EXPORT void deref_frame_object(long frame, s_object *fo, struct s_evaluator *ev);
 S_EXPORT void clear_frame(long frame, struct s_evaluator *ev);
+/* clear_frame without resetting the frame object, for a caller that resets
+ * it itself. */
+S_EXPORT void clear_frame_storage(long frame, struct s_evaluator *ev);
 S_EXPORT void s_set_zero_new_block(s_int *value);
 /* Large data blocks (1 MB and more) given back are kept for the next large
  * request instead of going back to the system, up to a bound on the bytes

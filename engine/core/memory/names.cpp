@@ -436,9 +436,22 @@ void DNAME_TABLE(s_name_table *t) {
 /* ---- Interning ----------------------------------------------------------- */
 
 
+namespace {
+// Texts lately found to be names' own, by address: a name stays until the
+// name maker is cleaned up, so a text once found stays one.
+constexpr std::size_t known_texts_size = 256;
+const void *known_texts[known_texts_size];
+
+inline std::size_t known_text_slot(const void *p) {
+  return (reinterpret_cast<uintptr_t>(p) >> 3) % known_texts_size;
+}
+}  // namespace
+
 s_name *as_s_name(const void *pointer) {
   if (!pointer) return nullptr;
   const char *cand = static_cast<const char *>(pointer) - CELL;
+  const void *&known = known_texts[known_text_slot(pointer)];
+  if (known == pointer) return reinterpret_cast<s_name *>(const_cast<char *>(cand));
   uintptr_t c = reinterpret_cast<uintptr_t>(cand);
   if (c < name_min || c >= name_max) return nullptr;
   for (name_chunk *k = &name_chunk_buf; k && k->cells; k = k->previous) {
@@ -446,7 +459,9 @@ s_name *as_s_name(const void *pointer) {
     if (cand < first || cand >= end) continue;
     if ((cand - first) % CELL != 0) return nullptr;
     const s_name *n = reinterpret_cast<const s_name *>(cand);
-    return n->text == pointer ? const_cast<s_name *>(n) : nullptr;
+    if (n->text != pointer) return nullptr;
+    known = pointer;
+    return const_cast<s_name *>(n);
   }
   return nullptr;
 }
@@ -579,6 +594,7 @@ void name_makerCleanup(void) {
     k = prev;
   }
   name_chunk_buf = {nullptr, 0, 0, nullptr};
+  for (const void *&k : known_texts) k = nullptr;
   name_min = UINTPTR_MAX;
   name_max = 0;
   if (length_work) S_ok_free(length_work, nullptr);
