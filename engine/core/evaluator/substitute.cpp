@@ -524,6 +524,33 @@ static s_object *scalar_operator(s_object *call, s_object *internal, long cur, s
   return nullptr;
 }
 
+/* No class, or the basic class of the value's mode: no internal method
+ * applies (wants_method is false). */
+static inline bool basic_or_no_class(s_object *x, s_evaluator *ev) {
+  s_class *c = x->Class;
+  return !c || (x->mode >= 0 && x->mode <= S_LAST_TOKEN && c == token_class(x->mode, ev));
+}
+
+/* The release of a quick call's only argument when the routine handed back
+ * its evaluated value: when that value (atomic, held by its owner, not
+ * mapped) shares the slot's data and the data are counted at least twice,
+ * raising the value's count, dropping the slot's and the value's again
+ * leaves one count less and the slot's header freed, which is done here
+ * directly.  False (nothing done) otherwise. */
+static bool released_single_slot(s_object *value, s_object *slot, s_object *fobj, s_evaluator *ev) {
+  if (s_has_components(value->mode) || !value->frame || value->map || !s_has_counted_data(value) ||
+      ev->_S_options->Check)
+    return false;
+  if (slot->Type != S_HDR_REFERENCE || slot->frame != fobj || slot->map ||
+      slot->value.Long != value->value.Long || slot->mode != value->mode)
+    return false;
+  S_arena *a = s_data_arena(value->value.Long);
+  if (!a || a->Type != S_ARENA_TYPE || (a->ref_count >= 0 && a->ref_count < 2)) return false;
+  if (a->ref_count > 0) a->ref_count--;
+  free_header(slot, ev);
+  return true;
+}
+
 /* x[i] through the library's "[" (formals x, ..., drop with a constant
  * logical default for drop) with two positional actuals: x is evaluated as
  * the quick call would, and when it is a plain vector of numbers and i a
@@ -654,7 +681,10 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
     }
     ev->_quick_arg_frame = save_arg_frame;
     /* A method's value is settled below like the routine's. */
-    method_value = internal_method_dispatch(call, args, reinterpret_cast<void *>(routine), fun, name, ev);
+    if (args->length >= 1 && (routine == reinterpret_cast<s_internal_routine>(S_rcbind) ||
+                              !basic_or_no_class(s_el(args, 0), ev) ||
+                              (args->length >= 2 && !basic_or_no_class(s_el(args, 1), ev))))
+      method_value = internal_method_dispatch(call, args, reinterpret_cast<void *>(routine), fun, name, ev);
   }
   char *save_name = ev->_quick_name;
   long save_frame = ev->_quick_frame;
@@ -688,8 +718,12 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
   if (!special) {
     /* A routine that hands back one of its evaluated arguments gives the
      * value itself, so the slot's header can go with the others. */
+    long handed_back = -1;
     for (long k = 0; k < noriginals; k++)
-      if (originals[k] && value == s_el(args, k)) value = originals[k];
+      if (originals[k] && value == s_el(args, k)) {
+        value = originals[k];
+        handed_back = k;
+      }
     /* The value is counted with its components: a routine that builds its
      * result from components of an argument (a subset of a list) must not
      * see them released with the argument. */
@@ -700,6 +734,9 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
      * is, so both are skipped. */
     bool fresh = !vdepth && !value->frame && !value->map && s_has_counted_data(value) &&
                  s_data_arena(value->value.Long)->ref_count == 0;
+    if (handed_back == 0 && args->length == 1 && released_single_slot(value, s_el(args, 0), fobj, ev)) {
+      /* done: the slot's count and header went */
+    } else {
     if (!fresh) incr_ref_count(value, vdepth, fobj, ev);
     for (long k = 0; k < args->length; k++) {
       s_object *a = s_el(args, k);
@@ -710,6 +747,7 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
       if (a->Type != S_HDR_FREED) free_header(a, ev);
     }
     if (!fresh) do_decr_ref_count(value, vdepth, nullptr, 1, 0, ev);
+    }
     /* The argument list, when nothing took it, serves the next quick call. */
     if (value == args || !s_keep_list(args, ev)) try_to_free(args, 0, ev->_cur_frame, ev);
   }
