@@ -436,7 +436,7 @@ void new_frame(s_object *locals, s_object *call, s_name_table *table, s_evaluato
     free_header(list, ev);
   }
   fobj->frame = nullptr;
-  incr_ref_count(fobj, 0, fobj, ev);
+  s_count_new_list(fobj, fobj, ev->_S_options && ev->_S_options->Check, ev);
   if (table) return;
   if (locals->length == 0) return;
   ev->_f_tables[n] = list_name_table(locals, ev);

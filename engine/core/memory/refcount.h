@@ -18,6 +18,19 @@ extern "C" {
 #endif
 
 S_EXPORT void incr_ref_count(s_object *h, int depth, s_object *frame, struct s_evaluator *ev);
+/* incr_ref_count(h, 0, frame, ev) for a list just made in the current
+ * storage (no frame object, no map, its data an arena of its own kind),
+ * inline where frames open; `checked` is the storage-checking option, which
+ * takes the general way. */
+static inline void s_count_new_list(s_object *h, s_object *frame, int checked, struct s_evaluator *ev) {
+  if (__builtin_expect(checked || h->frame || h->map || !s_has_counted_data(h), 0)) {
+    incr_ref_count(h, 0, frame, ev);
+    return;
+  }
+  h->frame = frame;
+  S_arena *a = s_data_arena(h->value.Long);
+  if (a->ref_count >= 0) a->ref_count++;
+}
 S_EXPORT void decr_ref_count(s_object *h, int depth, s_object *frame, struct s_evaluator *ev);
 S_EXPORT void decr_in_frame(s_object *h, int depth, s_object *frame, struct s_evaluator *ev);
 S_EXPORT void do_decr_ref_count(s_object *h, int depth, s_object *frame, int refs,
