@@ -91,29 +91,61 @@ WEAK void first_init_data(s_evaluator *ev) {
   set_alloc(prev, ev);
 }
 
-WEAK s_object *set_in_frame(long frame, s_object *value, s_name *name, s_evaluator *ev) {
-  if (value == missing_argument)
-    S_error_ev(ev, "argument \"%s\" is missing with no default", name->text);
-  s_object *fo = frame_pointer(frame, ev);
-  s_name_table *t = table_of(frame, ev);
-  long i = static_cast<long>(s_name_slot(name, t));
-  if (!i) {
-    if (name->text[0] <= 'Z' && cons_object(name->text) && value != unset_variable)
-      S_error_ev(ev, "The name \"%s\" is reserved -- assignments to it are not allowed", name->text);
-    i = t->entries + 1;
-    while (i <= fo->length && fo->value.tree[i - 1] != unset_variable) i++;
-    name_enter(name, t, -1, static_cast<s_index>(i), ev);
-  }
-  ensure_slot(fo, frame, i, ev);
-  return set_in_frame_slot(frame, i, value, name, ev);
+namespace {
+
+inline bool checking(s_evaluator *ev) { return ev->_S_options && ev->_S_options->Check; }
+
+/* The arena of plain counted data: an atomic vector's own block, live and
+ * not mapped from a file; null for anything else (lists among them: their
+ * components are counted too). */
+inline S_arena *plain_arena(const s_object *h) {
+  constexpr unsigned plain_modes = S_COUNTED_MODE_BITS & S_ATOMIC_MODE_BITS;
+  if (h->map || !h->value.Long || (unsigned)h->mode > 20u || !((plain_modes >> h->mode) & 1u))
+    return nullptr;
+  S_arena *a = s_data_arena(h->value.Long);
+  return a && a->Type == S_ARENA_TYPE ? a : nullptr;
 }
 
-s_object *set_in_frame_slot(long frame, long i, s_object *value, s_name *name, s_evaluator *ev) {
-  if (value == missing_argument)
-    S_error_ev(ev, "argument \"%s\" is missing with no default", name->text);
-  s_object *fo = frame_pointer(frame, ev);
-  if (i < 1 || i > fo->length) return set_in_frame(frame, value, name, ev);
+/* Releases the reference slot header `old` of frame object fo held.  Plain
+ * data others still hold is counted down in place; data whose last reference
+ * goes is given back (with its header) at once, as decr_ref_count does for
+ * a header of the frame object it is counted for. */
+inline void drop_slot_value(s_object *old, s_object *fo, s_evaluator *ev) {
+  if (!s_has_counted_data(old)) return;
+  S_arena *a = checking(ev) ? nullptr : plain_arena(old);
+  if (a && a->ref_count > 1) {
+    a->ref_count--;
+    return;
+  }
+  if (a && a->ref_count == 1 && a->frame > S_MOVE_MARK_LIMIT && fo != ev->_clearing_frame_frame) {
+    a->ref_count = 0;
+    S_free_values(old, S_FRAME_NOT_KNOWN, 1, ev);
+    return;
+  }
+  decr_ref_count(old, 0, fo, ev);
+}
+
+/* Stores `value` in slot i (1-based, within the list) of frame object fo. */
+inline __attribute__((always_inline)) s_object *store_in_slot(s_object *fo, long i, s_object *value,
+                                                              s_name *name, s_evaluator *ev) {
   s_object *old = fo->value.tree[i - 1];
+  if (!value->frame && value != old && value->Type != S_HDR_REFERENCE &&
+      (value->name == nullptr || value->name[0] == '\0' || value->name == name->text) &&
+      !checking(ev)) {
+    /* The usual case: a value just computed, held by nobody, with plain data.
+     * The slot takes its header and counts its data once (incr_ref_count's
+     * work for it). */
+    if (S_arena *a = plain_arena(value)) {
+      value->frame = fo;
+      if (a->ref_count >= 0) a->ref_count++;
+      value->Type = S_HDR_REFERENCE;
+      value->name = const_cast<char *>(name->text);
+      fo->value.tree[i - 1] = value;
+      if (old && old != unset_variable && old->frame == fo && old->Type != S_HDR_FREED)
+        drop_slot_value(old, fo, ev);
+      return value;
+    }
+  }
   if (value == old && value != unset_variable) {
     /* A replacement that copied the data in place leaves the header a
      * temporary (no frame object): the slot's reference is counted again. */
@@ -141,12 +173,10 @@ s_object *set_in_frame_slot(long frame, long i, s_object *value, s_name *name, s
                       (value->name == nullptr || value->name[0] == '\0' ||
                        std::strcmp(value->name, name->text) == 0);
     if (!own_header) {
-      int f = static_cast<int>(frame >= 1 ? frame : ev->_cur_frame);
       stored = New_vector(ev);
       *stored = *value;
       stored->Type = S_HDR_ORDINARY;
       stored->frame = nullptr;
-      (void)f;
     }
     /* Components are counted too: they are held by the stored list, and a
      * component whose count stayed 0 would be released by the first routine
@@ -159,9 +189,36 @@ s_object *set_in_frame_slot(long frame, long i, s_object *value, s_name *name, s
   if (old && old != unset_variable && old->frame == fo && old != stored &&
       old->Type != S_HDR_FREED) {
     /* The slot's reference goes; a value nobody else holds goes with it. */
-    if (s_has_counted_data(old)) decr_ref_count(old, 0, fo, ev);
+    drop_slot_value(old, fo, ev);
   }
   return stored;
+}
+
+}  // namespace
+
+WEAK s_object *set_in_frame(long frame, s_object *value, s_name *name, s_evaluator *ev) {
+  if (value == missing_argument)
+    S_error_ev(ev, "argument \"%s\" is missing with no default", name->text);
+  s_object *fo = frame_pointer(frame, ev);
+  s_name_table *t = table_of(frame, ev);
+  long i = static_cast<long>(s_name_slot(name, t));
+  if (!i) {
+    if (name->text[0] <= 'Z' && cons_object(name->text) && value != unset_variable)
+      S_error_ev(ev, "The name \"%s\" is reserved -- assignments to it are not allowed", name->text);
+    i = t->entries + 1;
+    while (i <= fo->length && fo->value.tree[i - 1] != unset_variable) i++;
+    name_enter(name, t, -1, static_cast<s_index>(i), ev);
+  }
+  ensure_slot(fo, frame, i, ev);
+  return store_in_slot(fo, i, value, name, ev);
+}
+
+s_object *set_in_frame_slot(long frame, long i, s_object *value, s_name *name, s_evaluator *ev) {
+  if (value == missing_argument)
+    S_error_ev(ev, "argument \"%s\" is missing with no default", name->text);
+  s_object *fo = frame_pointer(frame, ev);
+  if (i < 1 || i > fo->length) return set_in_frame(frame, value, name, ev);
+  return store_in_slot(fo, i, value, name, ev);
 }
 
 WEAK void data_clear(long, s_evaluator *) {}

@@ -136,10 +136,17 @@ void init_assign(s_evaluator *ev) {
     name_table_clear(ev->_asgn_table);
 }
 
-void set_perm_assign(s_name *name, s_object *value, s_evaluator *ev) {
+namespace {
+
+inline __attribute__((always_inline)) void mark_perm_assign(s_name *name, s_object *value,
+                                                            s_evaluator *ev) {
   if (!ev->_asgn_table) Recover("trying to do perm. assign with no table (outside evaluator?)", nullptr, ev);
   name_enter(name, ev->_asgn_table, -1, reinterpret_cast<s_index>(value), ev);
 }
+
+}  // namespace
+
+void set_perm_assign(s_name *name, s_object *value, s_evaluator *ev) { mark_perm_assign(name, value, ev); }
 
 s_object *get_from_asgn_table(s_name *name, s_evaluator *ev) {
   s_name_table *t = ev->_asgn_table;
@@ -166,8 +173,12 @@ int was_set_for_perm_removal(s_name *name, s_evaluator *ev) {
 
 /* ---- Assignment --------------------------------------------------------- */
 
-s_object *assign_obj(s_name *name, s_object *value, s_object *old, int permanent,
-                     s_evaluator *ev) {
+namespace {
+
+/* assign_obj's work, inline for the assignments of eval_assignment. */
+inline __attribute__((always_inline)) s_object *assign_value(s_name *name, s_object *value,
+                                                             s_object *old, int permanent,
+                                                             s_evaluator *ev) {
   if (!value) return nullptr;
   long target = ev->_Nframe;
   if (permanent) {
@@ -186,7 +197,7 @@ s_object *assign_obj(s_name *name, s_object *value, s_object *old, int permanent
       if (moved != h) free_header(h, ev);
       value = moved;
     }
-    set_perm_assign(name, value, ev);
+    mark_perm_assign(name, value, ev);
     target = 1;
   }
   s_object *fobj = s_frame_obj(ev, target);
@@ -207,6 +218,13 @@ s_object *assign_obj(s_name *name, s_object *value, s_object *old, int permanent
   return stored;
 }
 
+}  // namespace
+
+s_object *assign_obj(s_name *name, s_object *value, s_object *old, int permanent,
+                     s_evaluator *ev) {
+  return assign_value(name, value, old, permanent, ev);
+}
+
 s_object *eval_assignment(s_object *e, s_evaluator *ev) {
   long n = ev->_Nframe;
   s_object *target = s_el(e, 0);
@@ -225,7 +243,7 @@ s_object *eval_assignment(s_object *e, s_evaluator *ev) {
     s_object *v = eval_if_needed(vexpr, ev);
     s_object *stored;
     if (n == 1 && standard_evaluation(ev))
-      stored = assign_obj(nm, v, nullptr, 1, ev);
+      stored = assign_value(nm, v, nullptr, 1, ev);
     else
       stored = set_in_frame(n, v, nm, ev);
     if (v != vexpr && !v->frame && stored != v && v->Type != S_HDR_FREED) free_header(v, ev);

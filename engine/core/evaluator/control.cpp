@@ -49,6 +49,27 @@ inline void release(s_object *v, int recursive, s_evaluator *ev) {
   }
 }
 
+/* The truth of a condition.  A single logical that is not NA (what a
+ * comparison gives) is read directly; anything else goes through
+ * logical_value with its coercions, messages and warnings. */
+inline int condition_value(s_object *c, s_object *e, s_evaluator *ev) {
+  if (c->mode == S_MODE_LOGICAL && c->length == 1 && c->value.Long && c->value.Long[0] != S_INT_NA)
+    return c->value.Long[0] != 0;
+  return logical_value(c, e, ev);
+}
+
+/* Releases a condition's value.  A fresh atomic vector that nobody holds (a
+ * comparison's result) goes back at once, as try_to_free gives it back;
+ * anything else goes through release. */
+inline void release_condition(s_object *c, s_evaluator *ev) {
+  if (c && !c->frame && c->Type == S_HDR_ORDINARY && !c->map && s_is_atomic_mode(c->mode) &&
+      !(c->Class && c->Class->name && c->Class->name[0] == 'c')) {
+    S_free_values(c, ev->_Nframe, 1, ev);
+    return;
+  }
+  release(c, is_recursive(c), ev);
+}
+
 /* The value of a loop that leaves. */
 inline s_object *leave(s_evaluator *ev, long n) {
   ev->_breaks[n] = 0;
@@ -183,8 +204,8 @@ s_object *eval_if(s_object *e, s_evaluator *ev) {
   long n = ev->_Nframe;
   s_object *c = Eval(s_el(e, 0), n, ev);
   int t = 0;
-  if (ev->_ret_vals[n] == S_void) t = logical_value(c, e, ev);
-  release(c, is_recursive(c), ev);
+  if (ev->_ret_vals[n] == S_void) t = condition_value(c, e, ev);
+  release_condition(c, ev);
   if (t) return Eval(s_el(e, 1), n, ev);
   if (ev->_ret_vals[n] == S_void && e->length > 2) return Eval(s_el(e, 2), n, ev);
   return blt_in_NULL;
@@ -207,7 +228,7 @@ s_object *eval_while(s_object *e, s_evaluator *ev) {
   s_object *body = s_el(e, 1);
   s_object *c = Eval(cond, n, ev);
   for (;;) {
-    if (!logical_value(c, e, ev)) return leave(ev, n);
+    if (!condition_value(c, e, ev)) return leave(ev, n);
     if (ev->_ret_vals[n] != S_void) return leave(ev, n);
     if (use_new_while == 0) {
       s_object *fobj = ev->_Local_data;
@@ -217,7 +238,7 @@ s_object *eval_while(s_object *e, s_evaluator *ev) {
       release(v, 1, ev);
       if (counted) decr_ref_count(c, is_recursive(c), fobj, ev);
     } else if (use_new_while == 1) {
-      release(c, is_recursive(c), ev);
+      release_condition(c, ev);
       s_object *v = Eval(body, n, ev);
       release(v, 1, ev);
     } else {
@@ -284,7 +305,7 @@ s_object *eval_for(s_object *e, s_evaluator *ev) {
       bound = nullptr;
     }
     if (!rec) {
-      if (bound && j > 0 && quick_ref_count(h->value.Long) > last_count) {
+      if (bound && s_data_arena(h->value.Long)->ref_count > last_count) {
         /* The body kept the loop value: the next element needs a new holder.
          * The kept data stays with whoever holds it; the old holder and slot
          * headers are the loop's own and go back to their bucket. */
@@ -296,12 +317,15 @@ s_object *eval_for(s_object *e, s_evaluator *ev) {
         h->nalloc = fresh->nalloc;
         free_header(fresh, ev);
       }
-      put_element(h, s, j);
+      if (s->mode == S_MODE_INTEGER)
+        h->value.Long[0] = s->value.Long[j];
+      else
+        put_element(h, s, j);
       if (!bound) {
         bound = slot_header(h, name, ev);
         s_frame_obj(ev, n)->value.tree[i - 1] = bound;
       }
-      last_count = quick_ref_count(h->value.Long);
+      last_count = s_data_arena(h->value.Long)->ref_count;
     } else {
       if (bound) drop_slot(bound, ev);
       bound = slot_header(s_el(s, j), name, ev);

@@ -1,0 +1,41 @@
+# A new value bound to a name lets the old one go unless another name still
+# holds it; loops at the top level and in functions, and if and while
+# conditions, whether computed at once or kept in a variable.
+s <- 0
+for (i in 1:100) s <- s + i
+s
+x <- c(1, 2)
+y <- x
+x <- x * 10
+y
+x
+acc <- 0; last <- 0
+for (i in 1:3) { last <- acc; acc <- acc + i }
+c(last, acc)
+keep <- NULL
+for (i in 1:3) if (i == 2) keep <- i
+keep
+s2 <- 1
+for (d in c(0.5, 1.5)) s2 <- s2 * d
+s2
+t <- ""
+for (z in c("a", "b", "c")) t <- paste(t, z, sep = "")
+t
+f <- function(n) { s <- 0; for (i in 1:n) s <- s + i; s }
+f(10)
+g <- function() { a <- 1:3; b <- a; a <- a + 1L; b <- b * 2L; c(a, b) }
+g()
+h <- function() { k <- 0; for (v in c(4, 5, 6)) if (v == 5) k <- v; k }
+h()
+m <- function() { l <- list(a = 1, b = "x"); l2 <- l; l <- list(a = 2); c(l2$a, l$a) }
+m()
+cnt <- function(n) { i <- 0; while (i < n) i <- i + 1; i }
+cnt(7)
+if (1 < 2) "yes" else "no"
+if (2) "two" else "zero"
+if (0) "two" else "zero"
+cond <- 3 > 4
+if (cond) "a" else "b"
+cond
+fib <- function(n) if (n < 2) n else fib(n - 1) + fib(n - 2)
+fib(15)
