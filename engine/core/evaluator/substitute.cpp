@@ -105,6 +105,7 @@ bool image_passes_formals(s_object *image, s_object *fun, s_evaluator *ev) {
     s_object *a = s_el(inner, k + 1);
     s_object *formal = s_el(fun, k);
     if (!a || !formal->name || (a->name && a->name[0])) return false;
+    if (a->mode == S_MODE_NAME && a->value.name == formal->name) continue; /* the usual case */
     /* the component of `x$name` is kept as the text of the name */
     const char *t = a->mode == S_MODE_NAME ? a->value.name
                     : a->mode == S_MODE_CHARACTER && a->length == 1 ? a->value.Char[0]
@@ -593,7 +594,13 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
     name = f->mode == S_MODE_NAME ? f->value.name : "<...>";
   }
   if (internal->length >= 4 && s_is_code(s_el(internal, 3))) return nullptr;
-  s_internal_routine routine = resolve_internal(internal, ev);
+  /* the resolved symbol, read here directly on every call after the first */
+  s_object *sym = s_el(internal, 1);
+  s_internal_routine routine =
+      sym && sym->Class == s_internal_symbol_class && s_internal_symbol_class && sym->value.entry_point &&
+              sym->value.entry_point->ep_func
+          ? reinterpret_cast<s_internal_routine>(sym->value.entry_point->ep_func)
+          : resolve_internal(internal, ev);
   s_object *temp = nullptr;
   if (!routine) return nullptr;
   long nformals = fun->length - 1;
