@@ -121,7 +121,8 @@ __attribute__((always_inline)) inline s_object *find_fun_frames(s_name *name, s_
     }
   }
   if (ev->_eval_open) {
-    s_object *v = S_closure_getFrameClosureLookupVar(name, cur, ev);
+    /* with closures off no frame has a closure environment */
+    s_object *v = g_closure_enabled ? S_closure_getFrameClosureLookupVar(name, cur, ev) : nullptr;
     if (!v && ev->_Frames->length >= 1) {
       /* frame_lookup(name, 1) read directly; frame 1's object is the first
        * of the frame objects.  At the top level step 1 has looked in the
@@ -176,17 +177,22 @@ inline far_hit &far_hit_of(s_name *name) {
 
 }  // namespace
 
+namespace {
+/* Steps 3 to 5 of find_fun, for a name the frames and the table of what
+ * was found past them did not settle. */
+__attribute__((noinline)) s_object *find_fun_far(s_name *name, s_object **body, s_object **record,
+                                                 s_name_table **table, s_evaluator *ev);
+}  // namespace
+
 s_object *find_fun(s_name *name, s_object **body, s_object **record, s_name_table **table,
                    s_evaluator *ev) {
   if (body) *body = nullptr;
   if (record) *record = nullptr;
   s_object *f = find_fun_frames(name, body, record, table, ev);
   if (f) return f;
-  unsigned long generation = fun_search_generation;
-  bool top = ev == &top_level_thread;
-  if (top && !table) {
+  if (ev == &top_level_thread && !table) {
     far_hit &h = far_hit_of(name);
-    if (h.name == name && h.generation == generation) {
+    if (h.name == name && h.generation == fun_search_generation) {
       /* what generic_and_body leaves behind for a name that is no generic */
       ev->_last_mtable = nullptr;
       ev->_last_gen_name = name;
@@ -194,6 +200,15 @@ s_object *find_fun(s_name *name, s_object **body, s_object **record, s_name_tabl
       return h.fun;
     }
   }
+  return find_fun_far(name, body, record, table, ev);
+}
+
+namespace {
+s_object *find_fun_far(s_name *name, s_object **body, s_object **record, s_name_table **table,
+                       s_evaluator *ev) {
+  s_object *f;
+  unsigned long generation = fun_search_generation;
+  bool top = ev == &top_level_thread;
   s_object *d = db_table_lookup(name, ev->_thread_data_index, ev);
   if (d) return function_and_body(d, body, record, table, ev);
   s_object *b = nullptr;
@@ -226,6 +241,7 @@ s_object *find_fun(s_name *name, s_object **body, s_object **record, s_name_tabl
   }
   return f;
 }
+}  // namespace
 
 s_object *find_fun_nongeneric(s_name *name, s_evaluator *ev) {
   s_object *f = find_fun_near(name, nullptr, nullptr, nullptr, ev);

@@ -69,17 +69,23 @@ S_EXPORT s_index Name_lookup(const s_name *name, const s_name_table *table, int 
  * look-up settles at the first slot holding the name or never used (removed
  * markers on the way are passed over). */
 static inline s_index s_name_slot(const s_name *name, const s_name_table *t) {
-  if (!t || !t->table || t->tlen <= 0 || t->entries == 0) return 0;
-  long tlen = t->tlen, step = tlen / 2 ? tlen / 2 : 1;
+  if (!t) return 0;
+  const s_name_hash_struct *tab = t->table;
+  long tlen = t->tlen;
+  if (!tab || tlen <= 0 || t->entries == 0) return 0;
   long start = (long)((unsigned long)name->probe % (unsigned long)tlen), i = start;
-  do {
-    const s_name_hash_struct *e = &t->table[i];
-    if (e->string == name) return e->value;
-    if (!e->string) return 0;
+  /* the first slot settles most look-ups */
+  if (tab[i].string == name) return tab[i].value;
+  if (!tab[i].string) return 0;
+  long step = tlen / 2 ? tlen / 2 : 1;
+  for (;;) {
     i += step;
     if (i >= tlen) i -= tlen;
-  } while (i != start);
-  return 0;
+    if (i == start) return 0;
+    const s_name_hash_struct *e = &tab[i];
+    if (e->string == name) return e->value;
+    if (!e->string) return 0;
+  }
 }
 S_EXPORT s_index text_lookup(const char *text, long *probe, const s_name_table *table,
                              int *position, struct s_evaluator *ev);
