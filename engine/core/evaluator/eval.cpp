@@ -39,6 +39,7 @@
 #include "core/memory/alloc.h"
 #include "core/memory/coerce.h"
 #include "core/memory/move.h"
+#include "core/memory/quick_alloc.h"
 #include "core/memory/refcount.h"
 #include "core/parse/tokens.h"
 
@@ -518,7 +519,7 @@ s_object *Eval(s_object *e, long f, s_evaluator *ev) {
   if (!ev->_eval_open) Recover("called for an evaluation outside the S evaluator", e, ev);
   long c = ev->_Nframe;
   if (f == c) {
-    if (ev->_cur_frame != c) set_alloc(c, ev);
+    if (ev->_cur_frame != c) s_switch_alloc(c, ev);
   } else {
     set_frame(f, ev);
   }

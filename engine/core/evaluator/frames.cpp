@@ -37,6 +37,7 @@
 #include "core/memory/heap.h"
 #include "core/memory/index_table.h"
 #include "core/memory/move.h"
+#include "core/memory/quick_alloc.h"
 #include "core/memory/refcount.h"
 #include "core/parse/tokens.h"
 
@@ -400,7 +401,7 @@ void new_frame(s_object *locals, s_object *call, s_name_table *table, s_evaluato
   s_frame_active(ev)[n] = 0;
   restart_clear_entry(n);
   if (n < ev->_no_free_headers_in_any_bucket->length) ev->_no_free_headers_in_any_bucket->value.Long[n] = 0;
-  set_alloc(n, ev);
+  s_switch_alloc(n, ev);
   ev->_f_tables[n] = table;
   if (call && call->mode == S_MODE_CALL && call->length > 0 && s_el(call, 0)->mode == S_MODE_NAME)
     ev->_call_names[n - 1] = s_el(call, 0)->value.name;
@@ -456,7 +457,7 @@ inline long make_current(long n, s_evaluator *ev) {
   if (fobj->nalloc == 0) S_error_ev(ev, "%ld is not an active evaluation frame", n);
   ev->_Nframe = n;
   ev->_Local_data = fobj;
-  return set_alloc(n, ev);
+  return s_switch_alloc(n, ev);
 }
 
 }  // namespace

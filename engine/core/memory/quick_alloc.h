@@ -114,4 +114,27 @@ static inline __attribute__((always_inline)) bool s_quick_free_header(s_object *
   return true;
 }
 
+/* set_alloc between two evaluation frames the storage arrays cover, with
+ * nothing checked, written out inline for the evaluator's frame switches;
+ * every other case goes to set_alloc, which does the same and more. */
+static inline __attribute__((always_inline)) long s_switch_alloc(long frame, s_evaluator *ev) {
+  long prev = ev->_cur_frame;
+  S_arena **arenas = ev->_evArenas;
+  s_options *op = ev->_S_options;
+  if (__builtin_expect(!arenas || frame < 0 || prev < 0 || frame >= ev->_max_frames ||
+                           prev >= ev->_max_frames || (op && op->Check),
+                       0))
+    return set_alloc(frame, ev);
+  if (frame == prev) return prev;
+  if (ev->_cur_arena) arenas[prev] = ev->_cur_arena;
+  if (ev->_cur_bucket) ev->_evBuckets[prev] = ev->_cur_bucket;
+  ev->_cur_frame = frame;
+  S_arena *a = arenas[frame];
+  ev->_cur_arena = a;
+  ev->_cur_bucket = ev->_evBuckets[frame];
+  ev->_cur_block = a ? a->block : nullptr;
+  ev->_cur_used = a ? a->used : 0;
+  return prev;
+}
+
 #endif
