@@ -109,29 +109,30 @@ inline S_arena *plain_arena(const s_object *h) {
 /* Releases the reference slot header `old` of frame object fo held.  Plain
  * data others still hold is counted down in place; data whose last reference
  * goes is given back (with its header) at once, as decr_ref_count does for
- * a header of the frame object it is counted for. */
-inline void drop_slot_value(s_object *old, s_object *fo, s_evaluator *ev) {
-  if (!s_has_counted_data(old)) return;
-  S_arena *a = checking(ev) ? nullptr : plain_arena(old);
-  if (a && a->ref_count > 1) {
-    a->ref_count--;
-    return;
+ * a header of the frame object it is counted for.  `plain`: the storage is
+ * not being checked, so the counts may be worked here. */
+inline void drop_slot_value(s_object *old, s_object *fo, bool plain, s_evaluator *ev) {
+  if (S_arena *a = plain ? plain_arena(old) : nullptr) {
+    if (a->ref_count > 1) {
+      a->ref_count--;
+      return;
+    }
+    if (a->ref_count == 1 && a->frame > S_MOVE_MARK_LIMIT && fo != ev->_clearing_frame_frame) {
+      a->ref_count = 0;
+      S_free_values(old, S_FRAME_NOT_KNOWN, 1, ev);
+      return;
+    }
   }
-  if (a && a->ref_count == 1 && a->frame > S_MOVE_MARK_LIMIT && fo != ev->_clearing_frame_frame) {
-    a->ref_count = 0;
-    S_free_values(old, S_FRAME_NOT_KNOWN, 1, ev);
-    return;
-  }
-  decr_ref_count(old, 0, fo, ev);
+  if (s_has_counted_data(old)) decr_ref_count(old, 0, fo, ev);
 }
 
 /* Stores `value` in slot i (1-based, within the list) of frame object fo. */
 inline __attribute__((always_inline)) s_object *store_in_slot(s_object *fo, long i, s_object *value,
                                                               s_name *name, s_evaluator *ev) {
   s_object *old = fo->value.tree[i - 1];
+  bool plain = !checking(ev);
   if (!value->frame && value != old && value->Type != S_HDR_REFERENCE &&
-      (value->name == nullptr || value->name[0] == '\0' || value->name == name->text) &&
-      !checking(ev)) {
+      (value->name == nullptr || value->name[0] == '\0' || value->name == name->text) && plain) {
     /* The usual case: a value just computed, held by nobody, with plain data.
      * The slot takes its header and counts its data once (incr_ref_count's
      * work for it). */
@@ -142,7 +143,7 @@ inline __attribute__((always_inline)) s_object *store_in_slot(s_object *fo, long
       value->name = const_cast<char *>(name->text);
       fo->value.tree[i - 1] = value;
       if (old && old != unset_variable && old->frame == fo && old->Type != S_HDR_FREED)
-        drop_slot_value(old, fo, ev);
+        drop_slot_value(old, fo, true, ev);
       return value;
     }
   }
@@ -189,7 +190,7 @@ inline __attribute__((always_inline)) s_object *store_in_slot(s_object *fo, long
   if (old && old != unset_variable && old->frame == fo && old != stored &&
       old->Type != S_HDR_FREED) {
     /* The slot's reference goes; a value nobody else holds goes with it. */
-    drop_slot_value(old, fo, ev);
+    drop_slot_value(old, fo, plain, ev);
   }
   return stored;
 }
