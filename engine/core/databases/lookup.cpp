@@ -182,7 +182,13 @@ inline __attribute__((always_inline)) s_object *store_in_slot(s_object *fo, long
     /* Components are counted too: they are held by the stored list, and a
      * component whose count stayed 0 would be released by the first routine
      * that counts and releases it as an argument, under the list's feet. */
-    incr_ref_count(stored, s_has_components(stored->mode) ? 1 : 0, fo, ev);
+    S_arena *a = plain && !stored->frame ? plain_arena(stored) : nullptr;
+    if (a) {
+      stored->frame = fo;
+      if (a->ref_count >= 0) a->ref_count++;
+    } else {
+      incr_ref_count(stored, s_has_components(stored->mode) ? 1 : 0, fo, ev);
+    }
     stored->Type = S_HDR_REFERENCE;
     stored->name = const_cast<char *>(name->text);
   }
