@@ -140,8 +140,17 @@ namespace {
 
 inline __attribute__((always_inline)) void mark_perm_assign(s_name *name, s_object *value,
                                                             s_evaluator *ev) {
-  if (!ev->_asgn_table) Recover("trying to do perm. assign with no table (outside evaluator?)", nullptr, ev);
-  name_enter(name, ev->_asgn_table, -1, reinterpret_cast<s_index>(value), ev);
+  s_name_table *t = ev->_asgn_table;
+  if (!t) Recover("trying to do perm. assign with no table (outside evaluator?)", nullptr, ev);
+  /* The entry only tells whether the name is to be stored or removed when
+   * the task ends (the value is taken from frame 1 then): a name marked for
+   * storing already stays so, which spares the entry on every pass of a loop
+   * at the top level. */
+  if (value != unset_variable) {
+    s_object *had = reinterpret_cast<s_object *>(s_name_slot(name, t));
+    if (had && had != unset_variable) return;
+  }
+  name_enter(name, t, -1, reinterpret_cast<s_index>(value), ev);
 }
 
 }  // namespace

@@ -39,3 +39,12 @@ if (cond) "a" else "b"
 cond
 fib <- function(n) if (n < 2) n else fib(n - 1) + fib(n - 2)
 fib(15)
+# Names assigned at the top level are stored when the task ends, with the
+# last value they had; a name removed in the task after its assignment is
+# not stored, and one assigned again after its removal is.
+{ for (k in 1:3) z9 <- k * 10; 0 }
+z9
+{ p9 <- 1; rm(p9); p9 <- 2; invisible() }
+p9
+{ q9 <- 1; q9 <- 2; rm(q9); invisible() }
+exists("q9")
