@@ -24,6 +24,7 @@
 #include "core/evaluator/match.h"
 #include "core/memory/alloc.h"
 #include "core/memory/coerce.h"
+#include "core/memory/quick_alloc.h"
 #include "core/memory/refcount.h"
 #include "core/parse/tokens.h"
 
@@ -42,10 +43,14 @@ inline void release(s_object *v, int recursive, s_evaluator *ev) {
   if (!v || v == S_void || v->Type == S_HDR_FREED) return;
   if (!v->frame) {
     try_to_free(v, recursive, ev->_Nframe, ev);
-  } else if (v == s_last_call_result && v->Type == S_HDR_ORDINARY && v->frame == ev->_Local_data &&
-             in_bucket(v, ev->_Nframe)) {
-    s_last_call_result = nullptr;
-    free_header(v, ev);
+  } else if (v == s_last_call_result && v->Type == S_HDR_ORDINARY && v->frame == ev->_Local_data) {
+    /* Usually a cell of the current bucket, which is frame n's. */
+    if (ev->_cur_frame == ev->_Nframe && s_quick_free_header(v, ev)) {
+      s_last_call_result = nullptr;
+    } else if (in_bucket(v, ev->_Nframe)) {
+      s_last_call_result = nullptr;
+      free_header(v, ev);
+    }
   }
 }
 
