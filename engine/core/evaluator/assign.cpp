@@ -111,6 +111,11 @@ s_name *target_name(s_object *t, s_evaluator *ev) {
   return nullptr;
 }
 
+void drop_temporary(s_object *x, s_evaluator *ev);
+s_object *replace_with(s_object *assignment, s_object *old, s_object *call, int permanent,
+                       s_object *value, s_name *name, long index, bool *builtin,
+                       s_evaluator *ev);
+
 void exchange_int(int &sw, s_int *value) {
   long old = sw;
   if (value && *value >= 0) sw = static_cast<int>(*value);
@@ -290,8 +295,11 @@ s_object *eval_assignment(s_object *e, s_evaluator *ev) {
   if (value->frame) value = s_header_for_object(value, nullptr, ev);
   bool counted = s_has_counted_data(value) && value->frame != cons_frame;
   if (counted) incr_ref_count(value, 0, fobj, ev);
-  s_object *result = do_replace(e, old, r, permanent, value, name, index, ev);
+  bool builtin;
+  s_object *result = replace_with(e, old, r, permanent, value, name, index, &builtin, ev);
   if (index <= 17) assign_obj(name, result, old, permanent, ev);
+  /* The call replace_expr made for a built-in target is done with too. */
+  if (builtin && r != target && r != result && r->mode == S_MODE_CALL) drop_temporary(r, ev);
   if (counted) do_decr_ref_count(value, 0, nullptr, 1, 0, ev);
   return value;
 }
@@ -516,8 +524,24 @@ void reset_replace_functions(s_evaluator *ev) {
   ev->_repl_fun_table = name_table_alloc(100, S_FRAME_PERMANENT, ev, 1.5);
 }
 
-s_object *do_replace(s_object *assignment, s_object *old, s_object *call, int permanent,
-                     s_object *value, s_name *name, long index, s_evaluator *ev) {
+namespace {
+
+/* Gives back a call or list that an assignment made for its own use, when
+ * nothing took it: no frame object holds it, it is not a reference, and its
+ * data is not counted.  A loop of replacements would otherwise fill its
+ * frame with them until the frame ends. */
+void drop_temporary(s_object *x, s_evaluator *ev) {
+  if (!x || x->frame || x->Type != S_HDR_ORDINARY || x->map || !x->value.tree) return;
+  if (get_ref_count(x, ev) != 0) return;
+  S_free_values(x, S_FRAME_NOT_KNOWN, 1, ev);
+}
+
+/* do_replace; *builtin tells whether the built-in routine of the target did
+ * the work (no function or method was called on the way). */
+s_object *replace_with(s_object *assignment, s_object *old, s_object *call, int permanent,
+                       s_object *value, s_name *name, long index, bool *builtin,
+                       s_evaluator *ev) {
+  *builtin = false;
   s_object *f = s_el(call, 0);
   if (f->mode != S_MODE_NAME) Recover("internal error: invalid cast to name", call, ev);
   long n = ev->_Nframe;
@@ -612,7 +636,9 @@ s_object *do_replace(s_object *assignment, s_object *old, s_object *call, int pe
   ev->_quick_frame = n;
   if (!old) S_error_ev(ev, "the object \"%s\" doesn't exist", name->text);
   long len = call->length;
-  s_object *rc = alcvec(S_MODE_CALL, len, ev);
+  /* The call with its values in place of the argument expressions; only
+   * read here (a plain list, which is quicker to make and give back). */
+  s_object *rc = alcvec(S_MODE_LIST, len, ev);
   for (long i = 0; i < len; i++) rc->value.tree[i] = s_el(call, i);
   if (index <= 17) rc->value.tree[1] = old;
   for (long i = 2; i < len - 1; i++) rc->value.tree[i] = eval_if_needed(s_el(call, i), ev);
@@ -629,12 +655,26 @@ s_object *do_replace(s_object *assignment, s_object *old, s_object *call, int pe
     s_object *arglist = alcvec(S_MODE_LIST, len - 1, ev);
     for (long i = 1; i < len; i++) arglist->value.tree[i - 1] = s_el(rc, i);
     result = replace_routine(index)(assignment, arglist, ev);
+    /* The routine is done with its argument list and call. */
+    if (result != arglist && result != rc) {
+      drop_temporary(arglist, ev);
+      drop_temporary(rc, ev);
+      *builtin = true;
+    }
   }
   ev->_quick_save = save_save;
   ev->_quick_name = save_name;
   ev->_quick_frame = save_frame;
   if (permanent && n > 1 && old && old != blt_in_NULL) db_move_value(old, old->frame, 0, ev);
   return result ? result : blt_in_NULL;
+}
+
+}  // namespace
+
+s_object *do_replace(s_object *assignment, s_object *old, s_object *call, int permanent,
+                     s_object *value, s_name *name, long index, s_evaluator *ev) {
+  bool builtin;
+  return replace_with(assignment, old, call, permanent, value, name, index, &builtin, ev);
 }
 
 /* ---- Function objects --------------------------------------------------- */
