@@ -18,6 +18,7 @@
 #include "core/evaluator/eval.h"
 
 #include <cmath>
+#include <cstdint>
 #include <new>
 #include <cstdio>
 #include <cstring>
@@ -499,6 +500,41 @@ s_object *missing_without_frame(s_object *call, s_object *fun, s_object *body, s
   return s_el(args, i - 1) == missing_argument ? blt_in_TRUE : blt_in_FALSE;
 }
 
+/* The formal-name table of the function a call names, for its frame: what
+ * function_and_body gives, kept for the definition met last at each of a
+ * few places by the address of its components.  A definition whose storage
+ * was released may leave that address to another one, so the table is
+ * taken again only while the formal names (interned texts, compared by
+ * address) are still the same. */
+struct last_formals {
+  s_object **tree;
+  long nformals;
+  const char *names[4];
+  s_name_table *table;
+};
+last_formals last_formals_seen[16];
+
+inline s_name_table *formal_table_of(s_object *fun, s_evaluator *ev) {
+  s_object **tree = fun->mode == S_MODE_FUNCTION ? fun->value.tree : nullptr;
+  long n = fun->length - 1;
+  last_formals &m = last_formals_seen[(reinterpret_cast<std::uintptr_t>(tree) >> 4) % 16];
+  if (tree && m.tree == tree && m.nformals == n) {
+    bool same = true;
+    for (long k = 0; k < n; k++)
+      if (tree[k]->name != m.names[k]) same = false;
+    if (same) return m.table;
+  }
+  s_name_table *table = nullptr;
+  function_and_body(fun, nullptr, nullptr, &table, ev);
+  if (tree && n >= 0 && n <= 4 && table) {
+    m.tree = tree;
+    m.nformals = n;
+    for (long k = 0; k < n; k++) m.names[k] = tree[k]->name;
+    m.table = table;
+  }
+  return table;
+}
+
 /* Keeps a frame's count of running evaluations right when one unwinds. */
 struct active_guard {
   s_evaluator *ev;
@@ -600,7 +636,7 @@ s_object *eval_call(s_object *e, s_evaluator *ev) {
     }
   }
   if (!dispatched) {
-    if (!table && name) function_and_body(fun, nullptr, nullptr, &table, ev);
+    if (!table && name) table = formal_table_of(fun, ev);
     fun_args(fun, e, 0, table, ev);
   }
   long nf = ev->_Nframe;
