@@ -636,26 +636,36 @@ s_object *replace_with(s_object *assignment, s_object *old, s_object *call, int 
   ev->_quick_frame = n;
   if (!old) S_error_ev(ev, "the object \"%s\" doesn't exist", name->text);
   long len = call->length;
-  /* The call with its values in place of the argument expressions; only
-   * read here (a plain list, which is quicker to make and give back). */
-  s_object *rc = alcvec(S_MODE_LIST, len, ev);
-  for (long i = 0; i < len; i++) rc->value.tree[i] = s_el(call, i);
-  if (index <= 17) rc->value.tree[1] = old;
-  for (long i = 2; i < len - 1; i++) rc->value.tree[i] = eval_if_needed(s_el(call, i), ev);
-  rc->value.tree[len - 1] = value;
+  /* The values of the arguments: the object, the other arguments evaluated,
+   * the new value. */
+  s_object *arglist = alcvec(S_MODE_LIST, len - 1, ev);
+  s_object **a = arglist->value.tree;
+  for (long i = 1; i < len; i++) a[i - 1] = s_el(call, i);
+  if (index <= 17) a[0] = old;
+  for (long i = 2; i < len - 1; i++) a[i - 1] = eval_if_needed(s_el(call, i), ev);
+  a[len - 2] = value;
   s_object *result = nullptr;
-  /* An old-style method of the target for a classed object. */
-  if (Replace_methods_ok[index] && is_set(value)) result = old_replace_method(rc, call, Replace_names[index], ev);
+  /* An old-style method of the target for a classed object; it is given the
+   * call with the values in place of the argument expressions.  An object
+   * of the basic class of its mode has none. */
+  s_object *rc = nullptr;
+  s_class *oc = len >= 3 ? a[0]->Class : nullptr;
+  if (Replace_methods_ok[index] && is_set(value) && oc && oc->name &&
+      oc != token_class(a[0]->mode, ev)) {
+    rc = alcvec(S_MODE_LIST, len, ev);
+    rc->value.tree[0] = s_el(call, 0);
+    for (long i = 1; i < len; i++) rc->value.tree[i] = a[i - 1];
+    result = old_replace_method(rc, call, Replace_names[index], ev);
+  }
   if (result) {
   } else if (index == 2) {
-    result = do_AT_GETS(old, len > 2 ? s_el(rc, 2) : blt_in_NULL, value);
+    result = do_AT_GETS(old, len > 2 ? a[1] : blt_in_NULL, value);
   } else {
     if (!is_set(value)) Recover("Invalid right-hand side to replacement", assignment, ev);
     ev->_sys_index = static_cast<int>(index);
-    s_object *arglist = alcvec(S_MODE_LIST, len - 1, ev);
-    for (long i = 1; i < len; i++) arglist->value.tree[i - 1] = s_el(rc, i);
     result = replace_routine(index)(assignment, arglist, ev);
-    /* The routine is done with its argument list and call. */
+    /* The routine is done with its argument list (and the method search
+     * with its call). */
     if (result != arglist && result != rc) {
       drop_temporary(arglist, ev);
       drop_temporary(rc, ev);
