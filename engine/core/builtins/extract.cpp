@@ -137,6 +137,54 @@ s_object *scalar_extract(s_object *x, s_object *s, s_evaluator *ev) {
   return out;
 }
 
+// x[i] for a plain vector of numbers (no attributes, not mapped) and a plain
+// integer or numeric index vector of two or more whole positions, all inside
+// x: the elements gathered directly, without an index record.  Anything else
+// (NA, zero, negative or fractional positions, positions past the end, names)
+// is left to the general way (nullptr).
+s_object *positions_extract(s_object *x, s_object *s, s_evaluator *ev) {
+  if (!int_index_shortcut || absent(x) || absent(s) || is_structure(x) || is_structure(s) || x->map ||
+      s->length < 2 || !x->value.Long || !s->value.Long)
+    return nullptr;
+  const int mode = x->mode;
+  if (mode != S_MODE_LOGICAL && mode != S_MODE_INTEGER && mode != S_MODE_NUMERIC &&
+      mode != S_MODE_SINGLE && mode != S_MODE_COMPLEX)
+    return nullptr;
+  const long n = x->length, k = s->length;
+  if (s->mode == S_MODE_INTEGER) {
+    const s_int *p = s->value.Long;
+    for (long j = 0; j < k; j++)
+      if (p[j] < 1 || p[j] > n) return nullptr;  // NA is past any end
+  } else if (s->mode == S_MODE_NUMERIC) {
+    const double *d = s->value.Double;
+    for (long j = 0; j < k; j++)
+      if (!(d[j] >= 1 && d[j] <= static_cast<double>(n)) ||
+          d[j] != static_cast<double>(static_cast<s_int>(d[j])))
+        return nullptr;
+  } else {
+    return nullptr;
+  }
+  s_object *out = alcvec_u(mode, k, ev);
+  const long w = elt_size(mode);
+  const char *src = reinterpret_cast<const char *>(x->value.Long);
+  if (w == 8) {
+    const int64_t *from = reinterpret_cast<const int64_t *>(src);
+    int64_t *to = reinterpret_cast<int64_t *>(out->value.Long);
+    if (s->mode == S_MODE_INTEGER)
+      for (long j = 0; j < k; j++) to[j] = from[s->value.Long[j] - 1];
+    else
+      for (long j = 0; j < k; j++) to[j] = from[static_cast<s_int>(s->value.Double[j]) - 1];
+  } else {
+    char *to = reinterpret_cast<char *>(out->value.Long);
+    for (long j = 0; j < k; j++) {
+      s_int p = s->mode == S_MODE_INTEGER ? s->value.Long[j] : static_cast<s_int>(s->value.Double[j]);
+      std::memcpy(to + j * w, src + (p - 1) * w, static_cast<size_t>(w));
+    }
+  }
+  out->name = nullptr;
+  return out;
+}
+
 // m[, j] for a matrix of numbers and one column number j, dropping to a
 // vector: the column is one contiguous block of the data, copied in one
 // move, without index records.  Row names, when the matrix has them, become
@@ -197,6 +245,53 @@ s_object *column_extract(s_object *x, s_object **subs, s_evaluator *ev) {
   return out;
 }
 
+// A whole position from 1 to n in a plain integer or numeric scalar, else 0.
+inline s_int scalar_position(s_object *s, s_int n) {
+  if (absent(s) || s->length != 1 || is_structure(s) || !s->value.Long) return 0;
+  s_int p;
+  if (s->mode == S_MODE_INTEGER) {
+    p = s->value.Long[0];
+  } else if (s->mode == S_MODE_NUMERIC) {
+    const double v = s->value.Double[0];
+    if (!(v >= 1 && v < 9.0e15) || v != static_cast<double>(static_cast<s_int>(v))) return 0;
+    p = static_cast<s_int>(v);
+  } else {
+    return 0;
+  }
+  return p >= 1 && p <= n ? p : 0;
+}
+
+// m[i, j] for a matrix of numbers without dimnames, names or levels and two
+// whole positions inside it, dropping to a vector: the element itself,
+// without index records.  Anything else is left to the general way
+// (nullptr).
+s_object *element_extract(s_object *x, s_object **subs, s_evaluator *ev) {
+  if (!is_structure(x)) return nullptr;
+  s_object *dim = get_dim(x, ev);
+  if (absent(dim) || dim->mode != S_MODE_INTEGER || dim->length != 2) return nullptr;
+  const s_int nr = dim->value.Long[0], nc = dim->value.Long[1];
+  const s_int i = scalar_position(subs[0], nr), j = scalar_position(subs[1], nc);
+  if (!i || !j) return nullptr;
+  s_object *data = x_data_slot(x, nullptr, ev);
+  if (absent(data) || data->map || !data->value.Long) return nullptr;
+  const int mode = data->mode;
+  if (mode != S_MODE_LOGICAL && mode != S_MODE_INTEGER && mode != S_MODE_NUMERIC &&
+      mode != S_MODE_SINGLE && mode != S_MODE_COMPLEX)
+    return nullptr;
+  if (nr > data->length / nc || nr * nc != data->length) return nullptr;
+  if (!null_value(get_levels(x, ev)) || names_length(get_names(x)) > 0) return nullptr;
+  s_object *dn = get_dimnames(x, ev);
+  if (!null_value(dn) && dn->length > 0) return nullptr;
+  OnlyMissing = -1;
+  const long w = elt_size(mode);
+  s_object *out = alcvec_u(mode, 1, ev);
+  std::memcpy(out->value.Long,
+              reinterpret_cast<const char *>(data->value.Long) + ((i - 1) + (j - 1) * nr) * w,
+              static_cast<size_t>(w));
+  out->name = nullptr;
+  return out;
+}
+
 }  // namespace
 
 namespace {
@@ -207,7 +302,10 @@ inline bool basic_class(const s_object *x, s_evaluator *ev) {
 }  // namespace
 
 s_object *extract_one_plain(s_object *x, s_object *i, s_evaluator *ev) {
-  if (!int_index_shortcut || !x || !i || i->length != 1 || x->map || !x->value.Long) return nullptr;
+  if (!x || !i) return nullptr;
+  if (i->length != 1)
+    return basic_class(x, ev) && basic_class(i, ev) ? positions_extract(x, i, ev) : nullptr;
+  if (!int_index_shortcut || x->map || !x->value.Long) return nullptr;
   s_int p;
   if (i->mode == S_MODE_INTEGER) {
     p = i->value.Long[0];
@@ -439,9 +537,11 @@ s_object *subset(s_object *x, s_object **subs, long count, s_object *value, s_ev
   if (!replacing && count <= 0) return x;
   if (!replacing && count == 1) {
     if (s_object *direct = scalar_extract(x, subs[0], ev)) return direct;
+    if (s_object *direct = positions_extract(x, subs[0], ev)) return direct;
     if (s_object *direct = mask_extract(x, subs[0], ev)) return direct;
   }
   if (!replacing && count == 2 && drop) {
+    if (s_object *direct = element_extract(x, subs, ev)) return direct;
     if (s_object *direct = column_extract(x, subs, ev)) return direct;
   }
   ix *r = make_index(x, subs, count, replacing, 1, null_value(dim), ev);

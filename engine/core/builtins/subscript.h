@@ -90,9 +90,9 @@ S_EXPORT s_object *replace(s_object *x, ix *record, s_object *value, struct s_ev
 }
 
 /* x[i] for a plain vector of numbers (no attributes, no class but the basic
- * class of its mode, not mapped) and one positive position i inside it, i a
- * plain integer or numeric scalar: the element as a new vector, as x[i]
- * gives it; null for anything else. */
+ * class of its mode, not mapped) and positive whole positions i inside it, i
+ * a plain integer or numeric vector: the elements as a new vector, as x[i]
+ * gives them; null for anything else. */
 s_object *extract_one_plain(s_object *x, s_object *i, struct s_evaluator *ev);
 
 /* Frees an index record and its sub-records without touching the vectors
