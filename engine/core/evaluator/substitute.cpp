@@ -553,20 +553,28 @@ static bool released_single_slot(s_object *value, s_object *slot, s_object *fobj
 }
 
 /* x[i] through the library's "[" (formals x, ..., drop with a constant
- * logical default for drop) with two positional actuals: x is evaluated as
- * the quick call would, and when it is a plain vector of numbers and i a
- * plain in-range position, the element is taken here without the argument
- * list and slot headers.  i is only read when that runs no code: a constant,
+ * logical default for drop), or x[[i]] through its "[[" (formals x, ...),
+ * with two positional actuals: x is evaluated as the quick call would, and
+ * when it is a plain vector of numbers and i plain whole positions inside it
+ * (one for x[[i]]), the elements are taken here without the argument list
+ * and slot headers.  i is only read when that runs no code: a constant,
  * or a name bound as a plain local of the frame; an expression or a lazy
  * argument is evaluated the ordinary way, after x holds its count.  Anything
  * else (x a new value that nothing holds, too) leaves the evaluated x in
  * pre[0] for the general path. */
 static s_object *scalar_subscript(s_object *call, s_object *fun, s_object *internal, long cur,
                                   s_object **pre, s_evaluator *ev) {
-  if (internal_index(s_el(internal, 3), ev) != 1 || ev->_S_options->Check) return nullptr;
-  s_object *dots = s_el(fun, 1), *drop = cons_value(s_el(fun, 2));
-  if (!dots->name || (dots->name != blt_in_Dots->value.name && !same_text(dots->name, "...")) || !drop ||
-      drop->mode != S_MODE_LOGICAL)
+  long index = internal_index(s_el(internal, 3), ev);
+  if (ev->_S_options->Check) return nullptr;
+  long nformals = fun->length - 1;
+  if (index == 1) {
+    s_object *drop = nformals == 3 ? cons_value(s_el(fun, 2)) : nullptr;
+    if (!drop || drop->mode != S_MODE_LOGICAL) return nullptr;
+  } else if (index != 3 || nformals != 2) {
+    return nullptr;
+  }
+  s_object *dots = s_el(fun, 1);
+  if (!dots->name || (dots->name != blt_in_Dots->value.name && !same_text(dots->name, "...")))
     return nullptr;
   s_object *a1 = s_el(call, 1), *a2 = s_el(call, 2);
   s_object *v1 = a1;
@@ -582,7 +590,8 @@ static s_object *scalar_subscript(s_object *call, s_object *fun, s_object *inter
                                                           : nullptr;
   /* A new x that nothing holds is released by the general path. */
   bool held = v1 == a1 || v1->frame;
-  s_object *r = v2 && held ? extract_one_plain(v1, v2, ev) : nullptr;
+  /* x[[i]] takes one position only */
+  s_object *r = v2 && held && (index == 1 || v2->length == 1) ? extract_one_plain(v1, v2, ev) : nullptr;
   if (!r && v1 != a1) pre[0] = v1;
   return r;
 }
@@ -628,7 +637,7 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
         image->mode != TOK_CALL_DOTS) {
       s_object *q = scalar_operator(call, internal, cur, pre, ev);
       if (q) return q;
-    } else if (routine == S_extract && nformals == 3 && nactuals == 2 && internal->length >= 4 &&
+    } else if (routine == S_extract && nactuals == 2 && internal->length >= 4 &&
                image->mode == TOK_CALL_DOTS) {
       s_object *q = scalar_subscript(call, fun, internal, cur, pre, ev);
       if (q) return q;

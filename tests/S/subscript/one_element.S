@@ -46,3 +46,11 @@ a[1]
 x[2]
 rm("[")
 x[2]
+# x[[i]] of a plain vector
+x[[2]]
+x[[3.0]]
+k2 <- 1
+x[[k2]]
+c(T, F)[[2]]
+g <- function(v, j) v[[j]]
+g(c(7, 8), 2)
