@@ -148,7 +148,7 @@ s_object *positions_extract(s_object *x, s_object *s, s_evaluator *ev) {
     return nullptr;
   const int mode = x->mode;
   if (mode != S_MODE_LOGICAL && mode != S_MODE_INTEGER && mode != S_MODE_NUMERIC &&
-      mode != S_MODE_SINGLE && mode != S_MODE_COMPLEX)
+      mode != S_MODE_SINGLE && mode != S_MODE_COMPLEX && mode != S_MODE_CHARACTER)
     return nullptr;
   const long n = x->length, k = s->length;
   if (s->mode == S_MODE_INTEGER) {
@@ -181,6 +181,8 @@ s_object *positions_extract(s_object *x, s_object *s, s_evaluator *ev) {
       std::memcpy(to + j * w, src + (p - 1) * w, static_cast<size_t>(w));
     }
   }
+  // strings the frame may release are copied, as vextract does
+  if (mode == S_MODE_CHARACTER && S_is_env_removable_char(ev)) S_copy_strings(out, out, ev);
   out->name = nullptr;
   return out;
 }
@@ -322,6 +324,12 @@ s_object *extract_one_plain(s_object *x, s_object *i, s_evaluator *ev) {
     case S_MODE_INTEGER: out = S_INTEGER_VECTOR(x->value.Long[p - 1], ev); break;
     case S_MODE_NUMERIC: out = NUMERIC_VECTOR(ev, x->value.Double[p - 1]); break;
     case S_MODE_LOGICAL: out = S_LOGICAL_VECTOR(x->value.Long[p - 1], ev); break;
+    case S_MODE_CHARACTER:
+      // strings the frame may release are copied, as vextract does
+      out = alcvec_u(S_MODE_CHARACTER, 1, ev);
+      out->value.Char[0] = x->value.Char[p - 1];
+      if (S_is_env_removable_char(ev)) S_copy_strings(out, out, ev);
+      break;
     case S_MODE_SINGLE:
     case S_MODE_COMPLEX: return scalar_extract(x, i, ev);
     default: return nullptr;

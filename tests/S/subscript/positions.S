@@ -32,3 +32,10 @@ lm[1, 2]
 d <- matrix(c(1.5, 2.5, 3.5, 4.5), 2, dimnames = list(c("a", "b"), c("u", "v")))
 d[2, 1]
 m[3, 1]
+# character vectors
+s <- c("a", "b", "c")
+s[2]
+s[c(3, 1)]
+h2 <- function() { t <- paste("x", 1:3, sep = ""); u <- t[c(3, 2)]; v <- t[1]; c(u, v) }
+h2()
+h2()
