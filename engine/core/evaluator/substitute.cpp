@@ -648,7 +648,8 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
     for (long k = 0; k < nformals; k++) {
       s_object *formal = s_el(fun, k);
       const char *fname = formal->name ? formal->name : "";
-      if (image->mode == TOK_CALL_DOTS && std::strcmp(fname, "...") == 0) {
+      if (image->mode == TOK_CALL_DOTS &&
+          (fname == blt_in_Dots->value.name || (fname[0] == '.' && same_text(fname, "...")))) {
         while (j <= nactuals) {
           s_object *a = s_el(call, j++);
           args->value.tree[filled++] = actual_slot(a, ev);
