@@ -494,6 +494,43 @@ s_object *scalar_op_value(int code, const scalar_operand &a, const scalar_operan
 
 }  // namespace
 
+/* The operator routine with one positional operand, for unary minus (code
+ * 6, the second formal without a default) and not (code 17, one formal):
+ * the operand is evaluated as the quick call would and, when it is a plain
+ * integer or double (minus) or logical (not) scalar without a missing value,
+ * the value is computed here.  Otherwise the evaluated operand is left in
+ * pre[0] for the general path. */
+static s_object *scalar_unary(s_object *call, s_object *fun, s_object *internal, long cur, s_object **pre,
+                              s_evaluator *ev) {
+  int code = static_cast<int>(internal_index(s_el(internal, 3), ev));
+  long nformals = fun->length - 1;
+  if (ev->_S_options->Check) return nullptr;
+  if (!((code == 6 && nformals == 2 && s_el(fun, 1)->mode == S_MODE_MISSING) || (code == 17 && nformals == 1)))
+    return nullptr;
+  s_object *a1 = s_el(call, 1);
+  s_object *v = a1;
+  if (s_is_code(a1)) {
+    long save_arg_frame = ev->_quick_arg_frame;
+    ev->_quick_arg_frame = cur;
+    v = eval_in_current(a1, ev);
+    ev->_quick_arg_frame = save_arg_frame;
+  }
+  if (plain_scalar(v, ev)) {
+    if (code == 6 && v->mode == S_MODE_INTEGER) {
+      s_int i = v->value.Long[0];
+      if (i != S_INT_NA && i != INT64_MIN && -i != S_INT_NA) return S_INTEGER_VECTOR(-i, ev);
+    } else if (code == 6 && v->mode == S_MODE_NUMERIC) {
+      double d = v->value.Double[0];
+      if (d == d) return NUMERIC_VECTOR(ev, -d);
+    } else if (code == 17 && v->mode == S_MODE_LOGICAL) {
+      s_int b = v->value.Long[0];
+      if (b != S_INT_NA) return S_LOGICAL_VECTOR(b == 0, ev);
+    }
+  }
+  if (v != a1) pre[0] = v;
+  return nullptr;
+}
+
 /* The operator routine with two positional operands: each is evaluated as the
  * quick call would and, when both are plain scalars, the value is computed
  * here without the argument list, slot headers and count changes.  Otherwise
@@ -636,6 +673,9 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
     if (routine == S_do_op && nformals == 2 && nactuals == 2 && internal->length >= 4 &&
         image->mode != TOK_CALL_DOTS) {
       s_object *q = scalar_operator(call, internal, cur, pre, ev);
+      if (q) return q;
+    } else if (routine == S_do_op && nactuals == 1 && internal->length >= 4 && image->mode != TOK_CALL_DOTS) {
+      s_object *q = scalar_unary(call, fun, internal, cur, pre, ev);
       if (q) return q;
     } else if (routine == S_extract && nactuals == 2 && internal->length >= 4 &&
                image->mode == TOK_CALL_DOTS) {
