@@ -112,8 +112,8 @@ s_name *target_name(s_object *t, s_evaluator *ev) {
 }
 
 void drop_temporary(s_object *x, s_evaluator *ev);
-s_object *replace_with(s_object *assignment, s_object *old, s_object *call, int permanent,
-                       s_object *value, s_name *name, long index, bool *builtin,
+s_object *replace_with(s_object *assignment, s_object *old, s_object *call, bool lent,
+                       int permanent, s_object *value, s_name *name, long index, bool *builtin,
                        s_evaluator *ev);
 
 void exchange_int(int &sw, s_int *value) {
@@ -263,7 +263,28 @@ s_object *eval_assignment(s_object *e, s_evaluator *ev) {
     if (v != vexpr && !v->frame && stored != v && v->Type != S_HDR_FREED) free_header(v, ev);
     return stored;
   }
-  s_object *r = replace_expr(e, ev);
+  /* The usual target f(x, ...), x a name or a string: its call with a slot
+   * for the value, as replace_expr makes it, lent from here for the
+   * replacement instead of made in the frame. */
+  s_object *stand_in[8];
+  s_object lent_call;
+  bool lent = target->mode == S_MODE_CALL && target->length > 1 && target->length < 8 &&
+              s_el(target, 0)->mode == S_MODE_NAME &&
+              (s_el(target, 1)->mode == S_MODE_NAME || s_el(target, 1)->mode == S_MODE_CHARACTER);
+  s_object *r;
+  if (lent) {
+    lent_call = *target;
+    for (long i = 0; i < target->length; i++) stand_in[i] = s_el(target, i);
+    stand_in[target->length] = S_void;
+    lent_call.value.tree = stand_in;
+    lent_call.length = target->length + 1;
+    lent_call.nalloc = target->length + 1;
+    lent_call.frame = cons_frame; /* never counted, copied or given back */
+    lent_call.map = nullptr;
+    r = &lent_call;
+  } else {
+    r = replace_expr(e, ev);
+  }
   if (r->mode == S_MODE_EXPRESSION) return do_alias(r, e, n == 1, ev);
   /* A single replacement. */
   long index = el_fun(r, ev);
@@ -296,10 +317,10 @@ s_object *eval_assignment(s_object *e, s_evaluator *ev) {
   bool counted = s_has_counted_data(value) && value->frame != cons_frame;
   if (counted) incr_ref_count(value, 0, fobj, ev);
   bool builtin;
-  s_object *result = replace_with(e, old, r, permanent, value, name, index, &builtin, ev);
+  s_object *result = replace_with(e, old, r, lent, permanent, value, name, index, &builtin, ev);
   if (index <= 17) assign_obj(name, result, old, permanent, ev);
   /* The call replace_expr made for a built-in target is done with too. */
-  if (builtin && r != target && r != result && r->mode == S_MODE_CALL) drop_temporary(r, ev);
+  if (builtin && !lent && r != target && r != result && r->mode == S_MODE_CALL) drop_temporary(r, ev);
   if (counted) do_decr_ref_count(value, 0, nullptr, 1, 0, ev);
   return value;
 }
@@ -537,9 +558,11 @@ void drop_temporary(s_object *x, s_evaluator *ev) {
 }
 
 /* do_replace; *builtin tells whether the built-in routine of the target did
- * the work (no function or method was called on the way). */
-s_object *replace_with(s_object *assignment, s_object *old, s_object *call, int permanent,
-                       s_object *value, s_name *name, long index, bool *builtin,
+ * the work (no function or method was called on the way).  A `lent` call
+ * lives only as long as this replacement: a function it goes to as its
+ * call is given a copy. */
+s_object *replace_with(s_object *assignment, s_object *old, s_object *call, bool lent,
+                       int permanent, s_object *value, s_name *name, long index, bool *builtin,
                        s_evaluator *ev) {
   *builtin = false;
   s_object *f = s_el(call, 0);
@@ -564,6 +587,11 @@ s_object *replace_with(s_object *assignment, s_object *old, s_object *call, int 
     if (!fun) S_error_ev(ev, "couldn't find assignment function for \"%s\"", f->value.name);
     long nformals = fun->length - 1;
     if (nformals >= 1) valname = s_el(fun, nformals - 1)->name;
+  }
+  if (fun && lent) {
+    s_object *copy = alcvec(S_MODE_CALL, call->length, ev);
+    for (long i = 0; i < call->length; i++) copy->value.tree[i] = s_el(call, i);
+    call = copy;
   }
   if (fun) {
     bool has_dots = false;
@@ -684,7 +712,7 @@ s_object *replace_with(s_object *assignment, s_object *old, s_object *call, int 
 s_object *do_replace(s_object *assignment, s_object *old, s_object *call, int permanent,
                      s_object *value, s_name *name, long index, s_evaluator *ev) {
   bool builtin;
-  return replace_with(assignment, old, call, permanent, value, name, index, &builtin, ev);
+  return replace_with(assignment, old, call, false, permanent, value, name, index, &builtin, ev);
 }
 
 /* ---- Function objects --------------------------------------------------- */
