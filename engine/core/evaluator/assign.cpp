@@ -386,7 +386,7 @@ long el_fun(s_object *call, s_evaluator *ev) {
     return 0;
   }
   if (!repl_table) init_replace(ev);
-  return static_cast<long>(name_lookup(s_name_of(f, ev), repl_table, nullptr));
+  return static_cast<long>(s_name_slot(s_name_of(f, ev), repl_table));
 }
 
 s_object *replace_expr(s_object *assignment, s_evaluator *ev) {
