@@ -36,13 +36,38 @@ inline bool stop_pending(s_evaluator *ev, long n) {
 
 inline bool is_recursive(const s_object *x) { return s_has_components(x->mode); }
 
+/* Releases a value held by no frame object.  Plain atomic data nobody
+ * counts (what a call or an operator handed back) goes at once, as
+ * try_to_free would give it back after counting it for the frame and
+ * dropping that count; anything else goes through try_to_free. */
+__attribute__((noinline)) void release_unheld(s_object *v, int recursive, s_evaluator *ev) {
+  long n = ev->_Nframe;
+  if (recursive && v->Type == S_HDR_ORDINARY && !v->map && v->value.Long &&
+      (unsigned)v->mode <= 20u && (((S_COUNTED_MODE_BITS & S_ATOMIC_MODE_BITS) >> v->mode) & 1u) &&
+      !(v->Class && v->Class->name && v->Class->name[0] == 'c') && ev->_S_options &&
+      !ev->_S_options->Check) {
+    S_arena *a = s_data_arena(v->value.Long);
+    s_object *frames = ev->_Frames;
+    s_object *fo = n >= 1 && frames && n <= frames->nalloc && frames->value.tree
+                       ? frames->value.tree[n - 1]
+                       : nullptr;
+    if (a && a->Type == S_ARENA_TYPE && a->ref_count == 0 && a->frame > S_MOVE_MARK_LIMIT && fo &&
+        fo != cons_frame && fo != ev->_clearing_frame_frame) {
+      v->frame = fo;
+      S_free_values(v, S_FRAME_NOT_KNOWN, 1, ev);
+      return;
+    }
+  }
+  try_to_free(v, recursive, n, ev);
+}
+
 /* Releases a value that nobody keeps.  The header a closure call made for
  * its value, when the value is thrown away at once, goes back to its
  * bucket, so that long loops of calls do not fill the frame with headers. */
 inline void release(s_object *v, int recursive, s_evaluator *ev) {
   if (!v || v == S_void || v->Type == S_HDR_FREED) return;
   if (!v->frame) {
-    try_to_free(v, recursive, ev->_Nframe, ev);
+    release_unheld(v, recursive, ev);
   } else if (v == s_last_call_result && v->Type == S_HDR_ORDINARY && v->frame == ev->_Local_data) {
     /* Usually a cell of the current bucket, which is frame n's. */
     if (ev->_cur_frame == ev->_Nframe && s_quick_free_header(v, ev)) {

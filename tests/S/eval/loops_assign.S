@@ -48,3 +48,11 @@ z9
 p9
 { q9 <- 1; q9 <- 2; rm(q9); invisible() }
 exists("q9")
+# Values a loop throws away: fresh ones go, those a name still holds stay.
+gv <- c(1, 2)
+g <- function() gv
+h2 <- function() gv * 2
+for (k in 1:3) { g(); h2() }
+gv
+lv <- function() { w <- c(5, 6); for (k in 1:2) { (function(z) z)(w); w + 1 }; w }
+lv()
