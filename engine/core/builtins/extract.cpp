@@ -187,6 +187,44 @@ s_object *positions_extract(s_object *x, s_object *s, s_evaluator *ev) {
   return out;
 }
 
+// x[-k] for a plain vector of numbers or strings (no attributes, not mapped)
+// and one plain integer or numeric scalar -k with k a whole position inside
+// x: every element but the k-th, copied in two moves without an index
+// record.  Anything else is left to the general way (nullptr).
+s_object *drop_one_extract(s_object *x, s_object *s, s_evaluator *ev) {
+  if (!int_index_shortcut || absent(x) || absent(s) || is_structure(x) || is_structure(s) || x->map ||
+      s->length != 1 || !x->value.Long || !s->value.Long)
+    return nullptr;
+  const int mode = x->mode;
+  if (mode != S_MODE_LOGICAL && mode != S_MODE_INTEGER && mode != S_MODE_NUMERIC &&
+      mode != S_MODE_SINGLE && mode != S_MODE_COMPLEX && mode != S_MODE_CHARACTER)
+    return nullptr;
+  const long n = x->length;
+  s_int k;
+  if (s->mode == S_MODE_INTEGER) {
+    k = s->value.Long[0];
+    if (k == S_INT_NA) return nullptr;
+  } else if (s->mode == S_MODE_NUMERIC) {
+    const double v = s->value.Double[0];
+    if (!(v <= -1 && v > -9.0e15) || v != static_cast<double>(static_cast<s_int>(v))) return nullptr;
+    k = static_cast<s_int>(v);
+  } else {
+    return nullptr;
+  }
+  if (k > -1 || k < -n) return nullptr;
+  k = -k;
+  const long w = elt_size(mode);
+  s_object *out = alcvec_u(mode, n - 1, ev);
+  const char *src = reinterpret_cast<const char *>(x->value.Long);
+  char *dst = reinterpret_cast<char *>(out->value.Long);
+  if (k > 1) std::memcpy(dst, src, static_cast<size_t>((k - 1) * w));
+  if (k < n) std::memcpy(dst + (k - 1) * w, src + k * w, static_cast<size_t>((n - k) * w));
+  // strings the frame may release are copied, as vextract does
+  if (mode == S_MODE_CHARACTER && S_is_env_removable_char(ev)) S_copy_strings(out, out, ev);
+  out->name = nullptr;
+  return out;
+}
+
 // m[, j] for a matrix of numbers and one column number j, dropping to a
 // vector: the column is one contiguous block of the data, copied in one
 // move, without index records.  Row names, when the matrix has them, become
@@ -313,11 +351,13 @@ s_object *extract_one_plain(s_object *x, s_object *i, s_evaluator *ev) {
     p = i->value.Long[0];
   } else if (i->mode == S_MODE_NUMERIC) {
     const double v = i->value.Double[0];
+    if (v <= -1) return basic_class(x, ev) && basic_class(i, ev) ? drop_one_extract(x, i, ev) : nullptr;
     if (!(v >= 1 && v < 9.0e15) || v != static_cast<double>(static_cast<s_int>(v))) return nullptr;
     p = static_cast<s_int>(v);
   } else {
     return nullptr;
   }
+  if (p < 0) return basic_class(x, ev) && basic_class(i, ev) ? drop_one_extract(x, i, ev) : nullptr;
   if (p < 1 || p > x->length || !basic_class(x, ev) || !basic_class(i, ev)) return nullptr;
   s_object *out;
   switch (x->mode) {
@@ -546,6 +586,7 @@ s_object *subset(s_object *x, s_object **subs, long count, s_object *value, s_ev
   if (!replacing && count == 1) {
     if (s_object *direct = scalar_extract(x, subs[0], ev)) return direct;
     if (s_object *direct = positions_extract(x, subs[0], ev)) return direct;
+    if (s_object *direct = drop_one_extract(x, subs[0], ev)) return direct;
     if (s_object *direct = mask_extract(x, subs[0], ev)) return direct;
   }
   if (!replacing && count == 2 && drop) {

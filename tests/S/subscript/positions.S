@@ -39,3 +39,12 @@ s[c(3, 1)]
 h2 <- function() { t <- paste("x", 1:3, sep = ""); u <- t[c(3, 2)]; v <- t[1]; c(u, v) }
 h2()
 h2()
+# one position left out
+x[-1]
+x[-4]
+x[-2.0]
+k3 <- 3
+x[-k3]
+length(c(5)[-1])
+s[-2]
+x[-5]
