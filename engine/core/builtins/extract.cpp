@@ -378,6 +378,24 @@ s_object *extract_one_plain(s_object *x, s_object *i, s_evaluator *ev) {
   return out;
 }
 
+s_object *component_plain(s_object *x, s_object *i, int index, s_evaluator *ev) {
+  if (!x || !i || x->mode != S_MODE_LIST || x->map || !basic_class(x, ev)) return nullptr;
+  s_object *r = nullptr;
+  if (index == 7) {
+    if ((i->mode != S_MODE_NAME && i->mode != S_MODE_CHARACTER) || i->length < 1) return nullptr;
+    r = get_dollar(x, i, ev);
+  } else if (index == 3) {
+    if (!basic_class(i, ev) || !x->value.tree) return nullptr;
+    s_int p = scalar_position(i, x->length);
+    if (!p) return nullptr;
+    r = x->value.tree[p - 1];
+  }
+  // S_extract hands back the data of a one-slot structure and checks the
+  // length of language objects: those go the general way.
+  if (!r || is_structure(r) || r->mode > S_MODE_RAW) return nullptr;
+  return r;
+}
+
 int one_span(s_object *pos, long *count, long *start) {
   if (!pos || pos->length != 2 || pos->value.Long[0] >= 0 || pos->value.Long[0] == S_INT_NA) return 0;
   *count = -pos->value.Long[0];

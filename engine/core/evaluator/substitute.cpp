@@ -590,29 +590,32 @@ static bool released_single_slot(s_object *value, s_object *slot, s_object *fobj
 }
 
 /* x[i] through the library's "[" (formals x, ..., drop with a constant
- * logical default for drop), or x[[i]] through its "[[" (formals x, ...),
- * with two positional actuals: x is evaluated as the quick call would, and
- * when it is a plain vector of numbers and i plain whole positions inside it
- * (one for x[[i]]), the elements are taken here without the argument list
- * and slot headers.  i is only read when that runs no code: a constant,
+ * logical default for drop), x[[i]] through its "[[" (formals x, ...) or
+ * x$name through its "$" (formals x, name), with two positional actuals: x
+ * is evaluated as the quick call would, and when it is a plain vector of
+ * numbers or strings and i plain whole positions inside it (one for
+ * x[[i]]), or a plain list and one position or a name, the value is taken
+ * here without the argument list and slot headers.  i is only read when that runs no code: a constant,
  * or a name bound as a plain local of the frame; an expression or a lazy
  * argument is evaluated the ordinary way, after x holds its count.  Anything
  * else (x a new value that nothing holds, too) leaves the evaluated x in
  * pre[0] for the general path. */
-static s_object *scalar_subscript(s_object *call, s_object *fun, s_object *internal, long cur,
-                                  s_object **pre, s_evaluator *ev) {
+static s_object *scalar_subscript(s_object *call, s_object *fun, s_object *internal, bool dots_image,
+                                  long cur, s_object **pre, s_evaluator *ev) {
   long index = internal_index(s_el(internal, 3), ev);
   if (ev->_S_options->Check) return nullptr;
   long nformals = fun->length - 1;
-  if (index == 1) {
+  if (index == 1 && dots_image) {
     s_object *drop = nformals == 3 ? cons_value(s_el(fun, 2)) : nullptr;
     if (!drop || drop->mode != S_MODE_LOGICAL) return nullptr;
-  } else if (index != 3 || nformals != 2) {
+  } else if (!((index == 3 && dots_image) || (index == 7 && !dots_image)) || nformals != 2) {
     return nullptr;
   }
-  s_object *dots = s_el(fun, 1);
-  if (!dots->name || (dots->name != blt_in_Dots->value.name && !same_text(dots->name, "...")))
-    return nullptr;
+  if (dots_image) {
+    s_object *dots = s_el(fun, 1);
+    if (!dots->name || (dots->name != blt_in_Dots->value.name && !same_text(dots->name, "...")))
+      return nullptr;
+  }
   s_object *a1 = s_el(call, 1), *a2 = s_el(call, 2);
   s_object *v1 = a1;
   if (s_is_code(a1)) {
@@ -623,12 +626,31 @@ static s_object *scalar_subscript(s_object *call, s_object *fun, s_object *inter
   }
   s_object *v2 = a2;
   if (s_is_code(a2))
-    v2 = a2->mode == S_MODE_NAME && ev->_cur_frame == cur ? local_value_in(s_name_of(a2, ev), cur, ev)
-                                                          : nullptr;
+    v2 = index != 7 && a2->mode == S_MODE_NAME && ev->_cur_frame == cur
+             ? local_value_in(s_name_of(a2, ev), cur, ev)
+             : nullptr;
   /* A new x that nothing holds is released by the general path. */
   bool held = v1 == a1 || v1->frame;
-  /* x[[i]] takes one position only */
-  s_object *r = v2 && held && (index == 1 || v2->length == 1) ? extract_one_plain(v1, v2, ev) : nullptr;
+  s_object *r = nullptr;
+  if (v2 && held) {
+    if (v1->mode == S_MODE_LIST && index != 1) {
+      r = component_plain(v1, v2, static_cast<int>(index), ev);
+      if (r) {
+        /* As the general path leaves the value: counted for the frame and
+         * the count dropped again (which marks a component nothing held as
+         * the frame's). */
+        int vdepth = s_has_components(r->mode) ? 1 : 0;
+        bool fresh = !vdepth && !r->frame && !r->map && s_has_counted_data(r) &&
+                     s_data_arena(r->value.Long)->ref_count == 0;
+        if (!fresh) {
+          incr_ref_count(r, vdepth, ev->_Local_data, ev);
+          do_decr_ref_count(r, vdepth, nullptr, 1, 0, ev);
+        }
+      }
+    } else if (index == 1 || (index == 3 && v2->length == 1)) {
+      r = extract_one_plain(v1, v2, ev); /* x[[i]] takes one position only */
+    }
+  }
   if (!r && v1 != a1) pre[0] = v1;
   return r;
 }
@@ -677,9 +699,8 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
     } else if (routine == S_do_op && nactuals == 1 && internal->length >= 4 && image->mode != TOK_CALL_DOTS) {
       s_object *q = scalar_unary(call, fun, internal, cur, pre, ev);
       if (q) return q;
-    } else if (routine == S_extract && nactuals == 2 && internal->length >= 4 &&
-               image->mode == TOK_CALL_DOTS) {
-      s_object *q = scalar_subscript(call, fun, internal, cur, pre, ev);
+    } else if (routine == S_extract && nactuals == 2 && internal->length >= 4) {
+      s_object *q = scalar_subscript(call, fun, internal, image->mode == TOK_CALL_DOTS, cur, pre, ev);
       if (q) return q;
     }
     args = s_take_list(nformals + nactuals, ev);
