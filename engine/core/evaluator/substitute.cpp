@@ -451,7 +451,7 @@ s_object *comparison_value(int code, T x, T y, s_evaluator *ev) {
     case 14: r = x > y; break;
     default: r = x >= y; break;
   }
-  return S_LOGICAL_VECTOR(r, ev);
+  return r ? blt_in_TRUE : blt_in_FALSE;
 }
 
 /* The operator's value for two plain scalars without missing values, or null
