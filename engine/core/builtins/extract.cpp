@@ -9,6 +9,11 @@
  * the result names, dim and dimnames as the subscripts imply, dropping
  * extents of 1 when asked.  Positions past the end read as NA (the empty
  * string for character data, NULL for list components).
+ *
+ * The usual simple cases skip the index record: whole positions inside a
+ * plain vector (one, several, or one left out), a logical mask of a plain
+ * vector, one column or one element of a plain matrix.  Each gives what the
+ * record would and leaves everything else to the general way.
  */
 #include "core/builtins/subscript.h"
 

@@ -8,6 +8,12 @@
  * the routine is called at once.  Routines that need a frame of their own
  * (the evaluator-level routines, frame queries and the like) are on the
  * no-quick list and always go the ordinary way.
+ *
+ * The commonest quick calls have shorter ways still, each taken only for
+ * plain operands (no attributes, no class but the basic class of the mode)
+ * and falling back to the general binding with what it already evaluated:
+ * the operators on two scalars, unary minus and not of a scalar, and x[i],
+ * x[[i]] and x$name of plain vectors and lists.
  */
 #include "core/evaluator/substitute.h"
 
