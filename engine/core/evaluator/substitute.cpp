@@ -447,7 +447,7 @@ s_object *scalar_copy(s_object *v, const scalar_operand &x, s_evaluator *ev) {
 
 /* A comparison (codes 10 to 15: != < <= == > >=) of two values without NAs. */
 template <typename T>
-s_object *comparison_value(int code, T x, T y, s_evaluator *ev) {
+s_object *comparison_value(int code, T x, T y, s_evaluator *) {
   bool r;
   switch (code) {
     case 10: r = x != y; break;
