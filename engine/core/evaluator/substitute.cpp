@@ -530,7 +530,7 @@ static s_object *scalar_unary(s_object *call, s_object *fun, s_object *internal,
       if (d == d) return NUMERIC_VECTOR(ev, -d);
     } else if (code == 17 && v->mode == S_MODE_LOGICAL) {
       s_int b = v->value.Long[0];
-      if (b != S_INT_NA) return S_LOGICAL_VECTOR(b == 0, ev);
+      if (b != S_INT_NA) return b == 0 ? blt_in_TRUE : blt_in_FALSE; /* as a comparison gives it */
     }
   }
   if (v != a1) pre[0] = v;

@@ -23,3 +23,7 @@ a <- 5
 class(a) <- "money"
 Ops.money <- function(e1, e2) { cat("Ops:", .Generic, "\n"); get(.Generic)(unclass(e1)) }
 -a
+nb[2] <- T
+nb
+y <- !b
+y
