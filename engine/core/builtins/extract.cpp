@@ -69,11 +69,11 @@ long names_length(s_object *nm) {
 // general way (nullptr).
 constexpr long kMaskDirectMin = 64;
 
-s_object *mask_extract(s_object *x, s_object *s, s_evaluator *ev) {
+s_object *mask_extract(s_object *x, s_object *s, s_evaluator *ev, long min_length = kMaskDirectMin) {
   if (absent(x) || absent(s) || is_structure(x) || x->map || s->mode != S_MODE_LOGICAL) return nullptr;
   if (x->mode != S_MODE_LOGICAL && x->mode != S_MODE_INTEGER && x->mode != S_MODE_NUMERIC) return nullptr;
   const long n = x->length;
-  if (n < kMaskDirectMin || s->length != n || !x->value.Long || !s->value.Long) return nullptr;
+  if (n < min_length || n < 1 || s->length != n || !x->value.Long || !s->value.Long) return nullptr;
   const s_int *m = s->value.Long;
   // Count the selected elements and look for NA two at a time: a 64-bit
   // element is zero (or NA) when both its 32-bit halves are.
@@ -348,6 +348,10 @@ inline bool basic_class(const s_object *x, s_evaluator *ev) {
 
 s_object *extract_one_plain(s_object *x, s_object *i, s_evaluator *ev) {
   if (!x || !i) return nullptr;
+  // A logical mask as long as x: the quick call has no argument list to
+  // save for it, so the direct way pays for short vectors too.
+  if (i->mode == S_MODE_LOGICAL)
+    return basic_class(x, ev) && basic_class(i, ev) ? mask_extract(x, i, ev, 1) : nullptr;
   if (i->length != 1)
     return basic_class(x, ev) && basic_class(i, ev) ? positions_extract(x, i, ev) : nullptr;
   if (!int_index_shortcut || x->map || !x->value.Long) return nullptr;

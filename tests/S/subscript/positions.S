@@ -48,3 +48,10 @@ x[-k3]
 length(c(5)[-1])
 s[-2]
 x[-5]
+# logical masks as long as x
+x[c(T, F, T, F)]
+x[x > 15]
+length(x[c(F, F, F, F)])
+x[c(T, NA, F, F)]
+x[c(T, F)]
+l[c(T, T, F)]
