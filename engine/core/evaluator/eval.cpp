@@ -98,6 +98,9 @@ void ensure_internal_flags(long nargs, s_evaluator *ev) {
     ev->_Frames->length = r - 1;
   }
   if (k >= 1) set_frame(k, ev);
+  // The message is out already: the error action must not show again the
+  // text a warning or error of an earlier task left in the saved buffer.
+  if (ev->_save_error_buf) ev->_save_error_buf[0] = '\0';
   Recover(nullptr, nullptr, ev);
 }
 
