@@ -395,9 +395,20 @@ s_object *component_plain(s_object *x, s_object *i, int index, s_evaluator *ev) 
     r = get_dollar(x, i, ev);
   } else if (index == 3) {
     if (!basic_class(i, ev) || !x->value.tree) return nullptr;
-    s_int p = scalar_position(i, x->length);
-    if (!p) return nullptr;
-    r = x->value.tree[p - 1];
+    if (i->mode == S_MODE_CHARACTER) {
+      // the first component tagged exactly so; no exact match goes the
+      // general way
+      const char *t = i->length == 1 && i->value.Char ? i->value.Char[0] : nullptr;
+      if (!t || !*t) return nullptr;
+      for (long k = 0; k < x->length && !r; k++) {
+        s_object *c = x->value.tree[k];
+        if (c && c->name && (c->name == t || std::strcmp(c->name, t) == 0)) r = c;
+      }
+    } else {
+      s_int p = scalar_position(i, x->length);
+      if (!p) return nullptr;
+      r = x->value.tree[p - 1];
+    }
   }
   // S_extract hands back the data of a one-slot structure and checks the
   // length of language objects: those go the general way.

@@ -95,7 +95,8 @@ S_EXPORT s_object *replace(s_object *x, ix *record, s_object *value, struct s_ev
  * gives them; null for anything else. */
 s_object *extract_one_plain(s_object *x, s_object *i, struct s_evaluator *ev);
 
-/* x[[i]] (index 3, i one whole position inside x) or x$name (index 7) for a
+/* x[[i]] (index 3, i one whole position inside x or a name tagging one of
+ * its components exactly) or x$name (index 7) for a
  * plain list (no attributes, no class but the basic class of lists, not
  * mapped): the component S_extract would give, when it is of an atomic mode
  * and not a structure; null for anything else. */

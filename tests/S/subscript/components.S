@@ -19,6 +19,9 @@ n[[1]][[1]]
 m <- list(alpha = 1)
 m$al
 l[["b"]]
+l[["zz"]]
+dd <- list(a = 1, a = 2)
+dd[["a"]]
 f <- function(L) { v <- L$b; v[2] <- 0; c(L$b, v) }
 f(l)
 g <- function() { L <- list(u = c(1, 2)); w <- L$u; L$u <- 9; c(w, L$u) }
