@@ -12,8 +12,8 @@
  * The commonest quick calls have shorter ways still, each taken only for
  * plain operands (no attributes, no class but the basic class of the mode)
  * and falling back to the general binding with what it already evaluated:
- * the operators on two scalars, unary minus and not of a scalar, and x[i],
- * x[[i]] and x$name of plain vectors and lists.
+ * the operators on two scalars, unary minus and not of a scalar, x[i],
+ * x[[i]] and x$name of plain vectors and lists, and their length.
  */
 #include "core/evaluator/substitute.h"
 
@@ -661,6 +661,29 @@ static s_object *scalar_subscript(s_object *call, s_object *fun, s_object *inter
   return r;
 }
 
+/* length(x) through the library's "length" (one formal): x is evaluated as
+ * the quick call would and, when it is a plain vector or list that something
+ * holds, its length is given here.  Otherwise the evaluated x is left in
+ * pre[0] for the general path. */
+static s_object *quick_length(s_object *call, s_object *internal, long cur, s_object **pre,
+                              s_evaluator *ev) {
+  if (internal_index(s_el(internal, 3), ev) != 6 || ev->_S_options->Check) return nullptr;
+  s_object *a1 = s_el(call, 1);
+  s_object *v = a1;
+  if (s_is_code(a1)) {
+    long save_arg_frame = ev->_quick_arg_frame;
+    ev->_quick_arg_frame = cur;
+    v = eval_in_current(a1, ev);
+    ev->_quick_arg_frame = save_arg_frame;
+  }
+  /* A new x that nothing holds is released by the general path. */
+  if ((v == a1 || v->frame) && !v->map && (s_is_atomic_mode(v->mode) || v->mode == S_MODE_LIST) &&
+      basic_or_no_class(v, ev))
+    return S_INTEGER_VECTOR(v->length, ev);
+  if (v != a1) pre[0] = v;
+  return nullptr;
+}
+
 s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const char *name,
                      s_evaluator *ev) {
   if (call && !name) {
@@ -704,6 +727,9 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
       if (q) return q;
     } else if (routine == S_do_op && nactuals == 1 && internal->length >= 4 && image->mode != TOK_CALL_DOTS) {
       s_object *q = scalar_unary(call, fun, internal, cur, pre, ev);
+      if (q) return q;
+    } else if (routine == S_extract && nactuals == 1 && nformals == 1 && internal->length >= 4) {
+      s_object *q = quick_length(call, internal, cur, pre, ev);
       if (q) return q;
     } else if (routine == S_extract && nactuals == 2 && internal->length >= 4) {
       s_object *q = scalar_subscript(call, fun, internal, image->mode == TOK_CALL_DOTS, cur, pre, ev);

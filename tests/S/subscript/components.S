@@ -29,3 +29,13 @@ g()
 h <- function() { L <- list(1, "s"); for (k in 1:3) e <- L[[2]]; L[[2]] <- "t"; c(e, L[[2]]) }
 h()
 identical(l, list(a = 1, b = c(2, 3), c = "x"))
+# length of plain vectors and lists, and of anything else the general way
+length(l)
+length(l$b)
+length(c("u", "v", "w"))
+length(NULL)
+length(matrix(1:6, 2))
+e <- numeric(0)
+length(e)
+lf <- function(v) length(v)
+lf(1:7)
