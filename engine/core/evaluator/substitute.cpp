@@ -606,6 +606,17 @@ static bool released_single_slot(s_object *value, s_object *slot, s_object *fobj
  * argument is evaluated the ordinary way, after x holds its count.  Anything
  * else (x a new value that nothing holds, too) leaves the evaluated x in
  * pre[0] for the general path. */
+/* True for a subscript of x[[i]] that names one position the direct way
+ * may take: a single whole number of 1 or more.  Negative, zero, logical
+ * and missing subscripts select some other number of elements, and x[[i]]
+ * then has errors of its own to give. */
+static bool one_position(const s_object *i) {
+  if (i->length != 1 || !i->value.Long) return false;
+  if (i->mode == S_MODE_INTEGER) return i->value.Long[0] >= 1;
+  if (i->mode == S_MODE_NUMERIC) return i->value.Double[0] >= 1.0 && i->value.Double[0] < 9.0e18;
+  return false;
+}
+
 static s_object *scalar_subscript(s_object *call, s_object *fun, s_object *internal, bool dots_image,
                                   long cur, s_object **pre, s_evaluator *ev) {
   long index = internal_index(s_el(internal, 3), ev);
@@ -653,7 +664,7 @@ static s_object *scalar_subscript(s_object *call, s_object *fun, s_object *inter
           do_decr_ref_count(r, vdepth, nullptr, 1, 0, ev);
         }
       }
-    } else if (index == 1 || (index == 3 && v2->length == 1)) {
+    } else if (index == 1 || (index == 3 && one_position(v2))) {
       r = extract_one_plain(v1, v2, ev); /* x[[i]] takes one position only */
     }
   }
