@@ -289,6 +289,11 @@ s_object *eval_assignment(s_object *e, s_evaluator *ev) {
   /* A single replacement. */
   long index = el_fun(r, ev);
   s_object *value = Eval(vexpr, n, ev);
+  /* The value goes into the target (a header a call made for it may become
+   * a component as it is): it is no longer a call's value that nothing
+   * holds, which a block or loop throwing the assignment's value away would
+   * give back. */
+  s_last_call_result = nullptr;
   s_object *old;
   s_name *name;
   int permanent = 0;
