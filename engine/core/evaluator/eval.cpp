@@ -656,29 +656,8 @@ s_object *eval_call(s_object *e, s_evaluator *ev) {
   return moved;
 }
 
-s_object *eval_in_current(s_object *e, s_evaluator *ev) {
-  long f = ev->_Nframe;
-  if (e->mode == S_MODE_NAME && static_cast<unsigned char>(e->value.name[0]) > 'Z' &&
-      ev->_cur_frame == f && f >= 1 && !SignalPending && !ev->_S_options->Check &&
-      ev->_Nexpr <= ev->_S_options->S_expr_depth && s_frame_active(ev)[f] > 0) {
-    s_object *v = local_value_in(s_name_of(e, ev), f, ev);
-    if (v) {
-      s_last_call_result = nullptr;
-      return v;
-    }
-  }
-  return Eval(e, f, ev);
-}
-
 s_object *eval_if_needed(s_object *x, s_evaluator *ev) {
   return s_is_code(x) ? Eval(x, ev->_Nframe, ev) : x;
-}
-
-s_name *s_name_of(s_object *name_obj, s_evaluator *ev) {
-  const char *t = name_obj->value.name;
-  s_name *nm = reinterpret_cast<s_name *>(const_cast<char *>(t) - sizeof(s_object));
-  if (t && nm->text == t) return nm;
-  return make_name(t ? t : "", ev);
 }
 
 s_object *make_name_object(s_name *name, s_evaluator *ev) {

@@ -7,6 +7,8 @@
 #define VOREL_CORE_EVALUATOR_EVAL_H
 
 #include "core/evaluator/evaluator.h"
+#include "core/evaluator/frames.h"
+#include "core/evaluator/hooks.h"
 #include "core/memory/names.h"
 #include "core/memory/object.h"
 
@@ -48,12 +50,36 @@ inline bool s_is_code(const s_object *x) {
 
 /* Evaluates `x` in the current frame when it is code, else gives it back. */
 s_object *eval_if_needed(s_object *x, s_evaluator *ev);
-/* Eval(e, current frame, ev); a name set as a plain value of the current
- * frame is looked up directly, without the evaluation around it. */
-s_object *eval_in_current(s_object *e, s_evaluator *ev);
 
-/* The interned name of a name object (mode 257). */
-s_name *s_name_of(s_object *name_obj, s_evaluator *ev);
+/* The interned name of a name object (mode 257): its text is normally the
+ * name's own, which lies right behind the name's header. */
+inline s_name *s_name_of(s_object *name_obj, s_evaluator *ev) {
+  const char *t = name_obj->value.name;
+  s_name *nm = reinterpret_cast<s_name *>(const_cast<char *>(t) - sizeof(s_object));
+  if (t && nm->text == t) return nm;
+  return make_name(t ? t : "", ev);
+}
+
+/* The header that the last closure call made in its caller's storage for
+ * its value, while nothing else refers to it (null otherwise). */
+extern s_object *s_last_call_result;
+
+/* Eval(e, current frame, ev); a name set as a plain value of the current
+ * frame is looked up directly, without the evaluation around it.  Inline:
+ * operators and subscripts evaluate their operands through it. */
+inline s_object *eval_in_current(s_object *e, s_evaluator *ev) {
+  long f = ev->_Nframe;
+  if (e->mode == S_MODE_NAME && static_cast<unsigned char>(e->value.name[0]) > 'Z' &&
+      ev->_cur_frame == f && f >= 1 && !SignalPending && !ev->_S_options->Check &&
+      ev->_Nexpr <= ev->_S_options->S_expr_depth && s_frame_active(ev)[f] > 0) {
+    s_object *v = local_value_in(s_name_of(e, ev), f, ev);
+    if (v) {
+      s_last_call_result = nullptr;
+      return v;
+    }
+  }
+  return Eval(e, f, ev);
+}
 
 /* A new name object (mode 257) for an interned name, in the current frame. */
 s_object *make_name_object(s_name *name, s_evaluator *ev);
@@ -62,10 +88,6 @@ s_object *make_name_object(s_name *name, s_evaluator *ev);
 s_internal_routine s_symbol_routine(s_object *symbol);
 /* The routine of a .Internal object, resolving its symbol once. */
 s_internal_routine resolve_internal(s_object *internal, s_evaluator *ev);
-
-/* The header that the last closure call made in its caller's storage for
- * its value, while nothing else refers to it (null otherwise). */
-extern s_object *s_last_call_result;
 
 /* Function evaluation of a call object (mode 300) in the current frame. */
 s_object *eval_call(s_object *call, s_evaluator *ev);
