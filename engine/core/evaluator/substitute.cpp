@@ -695,12 +695,18 @@ static s_object *quick_length(s_object *call, s_object *internal, long cur, s_ob
   return nullptr;
 }
 
+namespace {
+/* The quick call past its short ways: the argument list, the routine and
+ * the release of the arguments.  Apart from quick_call so that the short
+ * ways (an operator on two scalars, a subscript) carry none of its state. */
+__attribute__((noinline)) s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal,
+                                                    const char *name, s_internal_routine routine,
+                                                    bool special, long cur, s_object **pre,
+                                                    s_evaluator *ev);
+}  // namespace
+
 s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const char *name,
                      s_evaluator *ev) {
-  if (call && !name) {
-    s_object *f = s_el(call, 0);
-    name = f->mode == S_MODE_NAME ? f->value.name : "<...>";
-  }
   if (internal->length >= 4 && s_is_code(s_el(internal, 3))) return nullptr;
   /* the resolved symbol, read here directly on every call after the first */
   s_object *sym = s_el(internal, 1);
@@ -709,24 +715,14 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
               sym->value.entry_point->ep_func
           ? reinterpret_cast<s_internal_routine>(sym->value.entry_point->ep_func)
           : resolve_internal(internal, ev);
-  s_object *temp = nullptr;
   if (!routine) return nullptr;
   long nformals = fun->length - 1;
   long nactuals = call ? call->length - 1 : 0;
   s_object *image = s_el(internal, 0);
-  s_object *args;
-  /* the evaluated values behind the slots: on the stack for the usual few */
-  s_object *originals_few[8];
-  std::vector<s_object *> originals_many;
-  s_object **originals = originals_few;
-  long noriginals = 0;
   long cur = ev->_Nframe;
-  s_object *method_value = nullptr;
   s_object *pre[2] = {nullptr, nullptr}; /* operands the scalar path evaluated */
   bool special = call && ((S_switch && routine == S_switch) || (S_method && routine == S_method));
-  if (special) {
-    args = blt_in_empty;
-  } else {
+  if (!special) {
     if (on_no_quick(reinterpret_cast<void *>(routine))) return nullptr;
     if (!image_passes_formals(image, fun, ev)) return nullptr;
     if (nformals != 1)
@@ -746,6 +742,32 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
       s_object *q = scalar_subscript(call, fun, internal, image->mode == TOK_CALL_DOTS, cur, pre, ev);
       if (q) return q;
     }
+  }
+  return quick_call_rest(call, fun, internal, name, routine, special, cur, pre, ev);
+}
+
+namespace {
+s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, const char *name,
+                          s_internal_routine routine, bool special, long cur, s_object **pre,
+                          s_evaluator *ev) {
+  if (call && !name) {
+    s_object *f = s_el(call, 0);
+    name = f->mode == S_MODE_NAME ? f->value.name : "<...>";
+  }
+  s_object *temp = nullptr;
+  long nformals = fun->length - 1;
+  long nactuals = call ? call->length - 1 : 0;
+  s_object *image = s_el(internal, 0);
+  s_object *args;
+  /* the evaluated values behind the slots: on the stack for the usual few */
+  s_object *originals_few[8];
+  std::vector<s_object *> originals_many;
+  s_object **originals = originals_few;
+  long noriginals = 0;
+  s_object *method_value = nullptr;
+  if (special) {
+    args = blt_in_empty;
+  } else {
     args = s_take_list(nformals + nactuals, ev);
     if (!args) args = alcvec(S_MODE_LIST, nformals + nactuals, ev);
     long filled = 0, j = 1;
@@ -878,6 +900,7 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
   if (temp) free_header(temp, ev);
   return value;
 }
+}  // namespace
 
 void s_set_noquick(char **name, s_int *value, s_evaluator *ev) {
   if (!ev) ev = S_evaluator;
