@@ -500,6 +500,29 @@ s_object *scalar_op_value(int code, const scalar_operand &a, const scalar_operan
 
 }  // namespace
 
+/* The header through which a quick call's argument list holds the value v
+ * of the expression slot: a copy of v's header counted for the frame object
+ * fobj, so that code run later (the other arguments, the routine) may change
+ * or remove what v came from without touching the data the slot sees. */
+static s_object *held_slot(s_object *v, s_object *slot, s_object *fobj, s_evaluator *ev) {
+  s_object *h = New_vector(ev);
+  *h = *v;
+  h->Type = S_HDR_ORDINARY;
+  h->frame = nullptr;
+  h->name = const_cast<char *>(slot->name ? slot->name : Empty_name->text);
+  incr_ref_count(h, s_has_components(v->mode) ? 1 : 0, fobj, ev);
+  h->Type = S_HDR_REFERENCE;
+  return h;
+}
+
+/* The release of a slot header of the argument list: its count, then the
+ * header itself. */
+static inline void release_slot(s_object *a, s_object *fobj, s_evaluator *ev) {
+  if (a->Type == S_HDR_REFERENCE && a->frame == fobj)
+    do_decr_ref_count(a, s_has_components(a->mode) ? 1 : 0, fobj, 1, 1, ev);
+  if (a->Type != S_HDR_FREED) free_header(a, ev);
+}
+
 /* The operator routine with one positional operand, for unary minus (code
  * 6, the second formal without a default) and not (code 17, one formal):
  * the operand is evaluated as the quick call would and, when it is a plain
@@ -595,17 +618,6 @@ static bool released_single_slot(s_object *value, s_object *slot, s_object *fobj
   return true;
 }
 
-/* x[i] through the library's "[" (formals x, ..., drop with a constant
- * logical default for drop), x[[i]] through its "[[" (formals x, ...) or
- * x$name through its "$" (formals x, name), with two positional actuals: x
- * is evaluated as the quick call would, and when it is a plain vector of
- * numbers or strings and i plain whole positions inside it (one for
- * x[[i]]), or a plain list and one position or a name, the value is taken
- * here without the argument list and slot headers.  i is only read when that runs no code: a constant,
- * or a name bound as a plain local of the frame; an expression or a lazy
- * argument is evaluated the ordinary way, after x holds its count.  Anything
- * else (x a new value that nothing holds, too) leaves the evaluated x in
- * pre[0] for the general path. */
 /* True for a subscript of x[[i]] that names one position the direct way
  * may take: a single whole number of 1 or more.  Negative, zero, logical
  * and missing subscripts select some other number of elements, and x[[i]]
@@ -617,8 +629,47 @@ static bool one_position(const s_object *i) {
   return false;
 }
 
+/* x[i] or x[[i]] of a plain atomic vector x (evaluated from the call's
+ * expression a1) whose subscript a2 runs code: an expression, or a lazy
+ * argument.  That code may change or remove x, so x is held first through
+ * the slot header the general path would give it, and the element is then
+ * read through that header.  When the direct way does not apply, both
+ * evaluated operands and the header go on to the general path. */
+static s_object *subscript_by_value(long index, s_object *a1, s_object *a2, s_object *v1, long cur,
+                                    s_object **pre, s_object **held0, s_evaluator *ev) {
+  s_object *fobj = ev->_Local_data;
+  s_object *h = held_slot(v1, a1, fobj, ev);
+  long save_arg_frame = ev->_quick_arg_frame;
+  ev->_quick_arg_frame = cur;
+  /* An error here leaves h to the frame's storage, as the general path
+   * leaves its argument list. */
+  s_object *v2 = eval_in_current(a2, ev);
+  ev->_quick_arg_frame = save_arg_frame;
+  s_object *r = index == 1 || one_position(v2) ? extract_one_plain(h, v2, ev) : nullptr; /* x[[i]]: one */
+  if (r) {
+    release_slot(h, fobj, ev);
+    return r;
+  }
+  pre[0] = v1;
+  pre[1] = v2;
+  *held0 = h;
+  return nullptr;
+}
+
+/* x[i] through the library's "[" (formals x, ..., drop with a constant
+ * logical default for drop), x[[i]] through its "[[" (formals x, ...) or
+ * x$name through its "$" (formals x, name), with two positional actuals: x
+ * is evaluated as the quick call would, and when it is a plain vector of
+ * numbers or strings and i plain whole positions inside it (one for
+ * x[[i]]), or a plain list and one position or a name, the value is taken
+ * here without the argument list.  i is read directly when that runs no
+ * code: a constant, or a name bound as a plain local of the frame.  An
+ * expression or a lazy argument is evaluated after x is held (see
+ * subscript_by_value) when x is a plain atomic vector, else the ordinary
+ * way.  Anything else (x a new value that nothing holds, too) leaves the
+ * evaluated x in pre[0] for the general path. */
 static s_object *scalar_subscript(s_object *call, s_object *fun, s_object *internal, bool dots_image,
-                                  long cur, s_object **pre, s_evaluator *ev) {
+                                  long cur, s_object **pre, s_object **held0, s_evaluator *ev) {
   long index = internal_index(s_el(internal, 3), ev);
   if (ev->_S_options->Check) return nullptr;
   long nformals = fun->length - 1;
@@ -648,6 +699,9 @@ static s_object *scalar_subscript(s_object *call, s_object *fun, s_object *inter
              : nullptr;
   /* A new x that nothing holds is released by the general path. */
   bool held = v1 == a1 || v1->frame;
+  if (!v2 && index != 7 && held && v1 != a1 && s_is_atomic_mode(v1->mode) && !v1->map &&
+      basic_or_no_class(v1, ev))
+    return subscript_by_value(index, a1, a2, v1, cur, pre, held0, ev);
   s_object *r = nullptr;
   if (v2 && held) {
     if (v1->mode == S_MODE_LIST && index != 1) {
@@ -702,7 +756,7 @@ namespace {
 __attribute__((noinline)) s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal,
                                                     const char *name, s_internal_routine routine,
                                                     bool special, long cur, s_object **pre,
-                                                    s_evaluator *ev);
+                                                    s_object *held0, s_evaluator *ev);
 }  // namespace
 
 s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const char *name,
@@ -721,6 +775,7 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
   s_object *image = s_el(internal, 0);
   long cur = ev->_Nframe;
   s_object *pre[2] = {nullptr, nullptr}; /* operands the scalar path evaluated */
+  s_object *held0 = nullptr;             /* the slot header holding pre[0], when made */
   bool special = call && ((S_switch && routine == S_switch) || (S_method && routine == S_method));
   if (!special) {
     if (on_no_quick(reinterpret_cast<void *>(routine))) return nullptr;
@@ -739,17 +794,17 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
       s_object *q = quick_length(call, internal, cur, pre, ev);
       if (q) return q;
     } else if (routine == S_extract && nactuals == 2 && internal->length >= 4) {
-      s_object *q = scalar_subscript(call, fun, internal, image->mode == TOK_CALL_DOTS, cur, pre, ev);
+      s_object *q = scalar_subscript(call, fun, internal, image->mode == TOK_CALL_DOTS, cur, pre, &held0, ev);
       if (q) return q;
     }
   }
-  return quick_call_rest(call, fun, internal, name, routine, special, cur, pre, ev);
+  return quick_call_rest(call, fun, internal, name, routine, special, cur, pre, held0, ev);
 }
 
 namespace {
 s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, const char *name,
                           s_internal_routine routine, bool special, long cur, s_object **pre,
-                          s_evaluator *ev) {
+                          s_object *held0, s_evaluator *ev) {
   if (call && !name) {
     s_object *f = s_el(call, 0);
     name = f->mode == S_MODE_NAME ? f->value.name : "<...>";
@@ -786,6 +841,7 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
       } else {
         s_object *c = cons_value(formal);
         if (!c) {
+          if (held0) release_slot(held0, ev->_Local_data, ev);
           try_to_free(args, 0, ev->_cur_frame, ev);
           return nullptr;
         }
@@ -813,14 +869,8 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
       if (!s_is_code(slot)) continue;
       s_object *v = k < 2 && pre[k] ? pre[k] : eval_in_current(slot, ev); /* the current frame is cur */
       originals[k] = v;
-      s_object *h = New_vector(ev);
-      *h = *v;
-      h->Type = S_HDR_ORDINARY;
-      h->frame = nullptr;
-      h->name = const_cast<char *>(slot->name ? slot->name : Empty_name->text);
-      incr_ref_count(h, s_has_components(v->mode) ? 1 : 0, fobj, ev);
-      h->Type = S_HDR_REFERENCE;
-      args->value.tree[k] = h; /* the slot is the call's own expression: it stays */
+      /* the slot is the call's own expression: it stays */
+      args->value.tree[k] = k == 0 && held0 ? held0 : held_slot(v, slot, fobj, ev);
     }
     ev->_quick_arg_frame = save_arg_frame;
     /* A method's value is settled below like the routine's. */
@@ -885,9 +935,7 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
       s_object *a = s_el(args, k);
       if (a == value) continue;
       /* Evaluated arguments hold a reference; every slot header is ours. */
-      if (a->Type == S_HDR_REFERENCE && a->frame == fobj)
-        do_decr_ref_count(a, s_has_components(a->mode) ? 1 : 0, fobj, 1, 1, ev);
-      if (a->Type != S_HDR_FREED) free_header(a, ev);
+      release_slot(a, fobj, ev);
     }
     if (!fresh) do_decr_ref_count(value, vdepth, nullptr, 1, 0, ev);
     }
