@@ -437,9 +437,24 @@ inline scalar_operand read_scalar(s_object *v) {
   return {false, v->value.Long[0], 0.0};
 }
 
-/* A fresh plain vector holding an operand's element again. */
-s_object *scalar_copy(s_object *v, const scalar_operand &x, s_evaluator *ev) {
-  s_object *c = alcvec(v->mode, 1, ev);
+/* An operand evaluated to a new value that nothing holds (another
+ * operator's value, a call's) goes back once it has been read, as the
+ * general path gives back the arguments it evaluated: a loop of
+ * s <- s + i * 2 would otherwise keep every i * 2 until its frame ends.
+ * Only a plain header with data of the current storage frame that nothing
+ * counts goes.  True when it went. */
+bool release_fresh_operand(s_object *v, s_evaluator *ev) {
+  if (v->frame || v->Type != S_HDR_ORDINARY || v->map || !v->value.Long) return false;
+  S_arena *a = s_data_arena(v->value.Long);
+  if (!a || a->Type != S_ARENA_TYPE || a->ref_count != 0 || a->frame != ev->_cur_frame) return false;
+  if (s_last_call_result == v) s_last_call_result = nullptr;
+  S_free_values(v, ev->_cur_frame, 1, ev);
+  return true;
+}
+
+/* A fresh plain vector of `mode` holding an operand's element again. */
+s_object *scalar_copy(int mode, const scalar_operand &x, s_evaluator *ev) {
+  s_object *c = alcvec(mode, 1, ev);
   if (x.is_double) c->value.Double[0] = x.d;
   else c->value.Long[0] = x.i;
   return c;
@@ -545,15 +560,20 @@ static s_object *scalar_unary(s_object *call, s_object *fun, s_object *internal,
     ev->_quick_arg_frame = save_arg_frame;
   }
   if (plain_scalar(v, ev)) {
+    s_object *r = nullptr;
     if (code == 6 && v->mode == S_MODE_INTEGER) {
       s_int i = v->value.Long[0];
-      if (i != S_INT_NA && i != INT64_MIN && -i != S_INT_NA) return S_INTEGER_VECTOR(-i, ev);
+      if (i != S_INT_NA && i != INT64_MIN && -i != S_INT_NA) r = S_INTEGER_VECTOR(-i, ev);
     } else if (code == 6 && v->mode == S_MODE_NUMERIC) {
       double d = v->value.Double[0];
-      if (d == d) return NUMERIC_VECTOR(ev, -d);
+      if (d == d) r = NUMERIC_VECTOR(ev, -d);
     } else if (code == 17 && v->mode == S_MODE_LOGICAL) {
       s_int b = v->value.Long[0];
-      if (b != S_INT_NA) return b == 0 ? blt_in_TRUE : blt_in_FALSE; /* as a comparison gives it */
+      if (b != S_INT_NA) r = b == 0 ? blt_in_TRUE : blt_in_FALSE; /* as a comparison gives it */
+    }
+    if (r) {
+      if (v != a1 && v != r) release_fresh_operand(v, ev);
+      return r;
     }
   }
   if (v != a1) pre[0] = v;
@@ -580,13 +600,19 @@ static s_object *scalar_operator(s_object *call, s_object *internal, long cur, s
     return nullptr;
   }
   scalar_operand x = read_scalar(v1);
+  int mode1 = v1->mode;
+  /* the first operand is read: a new one goes back before the second runs */
+  if (v1 != a1) release_fresh_operand(v1, ev);
   s_object *v2 = s_is_code(a2) ? eval_in_current(a2, ev) : a2;
   ev->_quick_arg_frame = save_arg_frame;
   if (plain_scalar(v2, ev)) {
     s_object *r = scalar_op_value(code, x, read_scalar(v2), ev);
-    if (r) return r;
+    if (r) {
+      if (v2 != a2 && v2 != r) release_fresh_operand(v2, ev);
+      return r;
+    }
   }
-  if (v1 != a1) pre[0] = scalar_copy(v1, x, ev);
+  if (v1 != a1) pre[0] = scalar_copy(mode1, x, ev);
   if (v2 != a2) pre[1] = v2;
   return nullptr;
 }
