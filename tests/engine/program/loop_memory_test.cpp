@@ -1,0 +1,83 @@
+// Long loops run in bounded memory: the temporary values of each pass go
+// back as the pass ends instead of staying until the task or the frame ends.
+// Each case runs the built Vorel twice, with a short and a long loop, and
+// compares the peak resident memory of the two sessions.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path build_dir() { return fs::canonical("/proc/self/exe").parent_path().parent_path(); }
+
+// Peak resident kilobytes of a session reading `input`; -1 when it failed.
+long peak_kb(const std::string &input) {
+  fs::path wd = fs::temp_directory_path() / ("vorel_loop_memory_" + std::to_string(getpid()));
+  fs::create_directories(wd / ".Data");
+  fs::path in = wd / "input.S";
+  std::ofstream(in) << input;
+  pid_t pid = fork();
+  if (pid == 0) {
+    int fd = open(in.c_str(), O_RDONLY);
+    int nul = open("/dev/null", O_WRONLY);
+    if (fd < 0 || nul < 0 || chdir(wd.c_str()) != 0) _exit(127);
+    dup2(fd, 0);
+    dup2(nul, 1);
+    dup2(nul, 2);
+    std::string shome = "SHOME=" + (build_dir() / "shome").string();
+    std::string home = "HOME=" + wd.string();
+    char *envp[] = {shome.data(), home.data(), const_cast<char *>("PATH=/usr/bin:/bin"), nullptr};
+    std::string prog = (build_dir() / "Vorel").string();
+    char *argv[] = {prog.data(), nullptr};
+    execve(prog.c_str(), argv, envp);
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage ru {};
+  if (wait4(pid, &status, 0, &ru) != pid) return -1;
+  fs::remove_all(wd);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return ru.ru_maxrss;
+}
+
+struct Case {
+  const char *loop;  // %d stands for the number of passes
+};
+
+class LoopMemory : public testing::TestWithParam<Case> {};
+
+std::string with_passes(const char *loop, long n) {
+  char buf[512];
+  std::snprintf(buf, sizeof buf, loop, n);
+  return std::string(buf) + "\n";
+}
+
+TEST_P(LoopMemory, DoesNotGrowWithThePasses) {
+  long small = peak_kb(with_passes(GetParam().loop, 20000));
+  long large = peak_kb(with_passes(GetParam().loop, 400000));
+  ASSERT_GT(small, 0) << GetParam().loop;
+  ASSERT_GT(large, 0) << GetParam().loop;
+  // 380,000 more passes: a value of a few dozen bytes kept per pass would
+  // take tens of megabytes.
+  EXPECT_LT(large - small, 12 * 1024) << GetParam().loop;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, LoopMemory,
+    testing::Values(
+        // an operator's value used as the operand of another
+        Case{"s <- 0; for (i in 1:%ld) s <- s + i * 2"},
+        Case{"f <- function(n) { s <- 0; for (i in 1:n) s <- s - (i %%%% 7) / 2; s }; f(%ld)"},
+        Case{"for (i in 1:%ld) y <- -(i * 2)"}));
+
+}  // namespace
