@@ -169,7 +169,15 @@ s_object *object_classes(s_object *x, s_evaluator *ev) {
 /* The class vector to search for an object's vector: the one registered
  * for its first class, which the object's vector extends when longer. */
 s_object *full_classes(s_object *cv, s_evaluator *ev) {
-  s_class *c1 = make_s_class(cv->value.Char[0], 1, ev);
+  // Classes are never taken out of the class table, so a name finds the
+  // same record for the session: the last one is kept for the usual case
+  // of one class dispatched on again and again.
+  static s_class *last = nullptr;
+  const char *first = cv->value.Char[0];
+  s_class *c1 = last && first && (first == last->name || std::strcmp(first, last->name) == 0)
+                    ? last
+                    : make_s_class(first, 1, ev);
+  if (c1->index > 0) last = c1;
   s_object *full = old_is_classes(c1);
   if (full && full->length >= cv->length) return full;
   do_old_classes(cv);
@@ -272,6 +280,97 @@ void cache_old_method(const char *generic, const char *key, s_name *method, int 
   ev->_last_old_method = r;
 }
 
+/* A small table in front of the cache: what a (generic, group, class
+ * vector) search last used, with the interned names of the candidates
+ * before the one the record chose, so that a repeated search neither builds
+ * the key nor makes names.  The class vector is the permanent one of its
+ * class; its texts are kept too, so that a vector made again at the same
+ * address is recognised only when it holds the same classes.  An entry is
+ * used while its record stands unchanged under the current search-list
+ * state, and checks frame 1 as the record's own check does.  Only the
+ * top-level evaluator uses it (the records belong to an evaluator). */
+struct front_entry {
+  s_object *full;
+  long length;
+  const char *texts[4];
+  s_name *generic;
+  s_name *group;  // null: no group
+  s_old_method *record;
+  s_name *method;
+  long position;
+  unsigned long generation;
+  int nstale;
+  s_name *stale[8];
+};
+constexpr unsigned front_size = 16;
+front_entry front[front_size];
+
+inline unsigned front_slot(s_object *full, const char *g) {
+  return static_cast<unsigned>(((reinterpret_cast<std::uintptr_t>(full) >> 4) ^
+                                static_cast<unsigned char>(g[0]) ^ (g[0] ? static_cast<unsigned char>(g[1]) : 0)) %
+                               front_size);
+}
+
+/* The entry for the search, or null. */
+front_entry *front_find(s_object *full, const char *g, const char *group) {
+  front_entry &e = front[front_slot(full, g)];
+  if (!e.record || e.full != full || !e.generic) return nullptr;
+  if (g != e.generic->text && std::strcmp(g, e.generic->text) != 0) return nullptr;
+  bool has_group = group && *group;
+  if (has_group ? !e.group || (group != e.group->text && std::strcmp(group, e.group->text) != 0) : e.group != nullptr)
+    return nullptr;
+  if (full) {
+    if (full->length != e.length) return nullptr;
+    for (long i = 0; i < e.length; i++)
+      if (full->value.Char[i] != e.texts[i]) return nullptr;
+  }
+  s_old_method *r = e.record;
+  if (r->generation != fun_search_generation || e.generation != r->generation || r->method != e.method ||
+      r->position != e.position)
+    return nullptr;
+  return &e;
+}
+
+/* True when the top-level frame holds a function under one of the names. */
+bool front_stale(const front_entry &e, s_evaluator *ev) {
+  if (e.nstale == 0 || !ev->_evArenas || !ev->_Frames || ev->_Frames->length < 1) return false;
+  s_name_table *t = ev->_f_tables[1];
+  if (!t) return false;
+  s_object *f1 = s_frame_obj(ev, 1);
+  for (int i = 0; i < e.nstale; i++) {
+    long slot = static_cast<long>(s_name_slot(e.stale[i], t));
+    if (slot < 1 || slot > f1->length) continue;
+    s_object *v = s_el(f1, slot - 1);
+    if (v && v != unset_variable && v->mode == S_MODE_FUNCTION) return true;
+  }
+  return false;
+}
+
+/* Records the search just made with record r (when it fits an entry). */
+void front_fill(s_object *full, const char *g, const char *group, const std::vector<const char *> &cand,
+                s_old_method *r, s_evaluator *ev) {
+  if (!r || ev != &top_level_thread || (full && full->length > 4)) return;
+  bool has_group = group && *group;
+  long n = r->position < static_cast<long>(cand.size()) ? r->position : static_cast<long>(cand.size());
+  if (n * (has_group ? 2 : 1) > 8) return;
+  front_entry &e = front[front_slot(full, g)];
+  e.record = nullptr;
+  e.nstale = 0;
+  for (long i = 0; i < n; i++) {
+    e.stale[e.nstale++] = nm(method_name(g, cand[static_cast<size_t>(i)]).c_str(), ev);
+    if (has_group) e.stale[e.nstale++] = nm(method_name(group, cand[static_cast<size_t>(i)]).c_str(), ev);
+  }
+  e.full = full;
+  e.length = full ? full->length : 0;
+  for (long i = 0; i < e.length; i++) e.texts[i] = full->value.Char[i];
+  e.generic = nm(g, ev);
+  e.group = has_group ? nm(group, ev) : nullptr;
+  e.method = r->method;
+  e.position = r->position;
+  e.generation = r->generation;
+  e.record = r;
+}
+
 }  // namespace
 
 /* ---- The method search ---------------------------------------------------------- */
@@ -283,6 +382,25 @@ const char *find_method(const char *g, const char *group, s_object **classes, in
   if (cv && cv->mode != S_MODE_CHARACTER) cv = as_chars(cv, ev);
   if (cv && cv->length == 0) cv = nullptr;
   if (cv && cv != deflt_class && cv != internal_class) cv = full_classes(cv, ev);
+  if (group_flag) *group_flag = 0;
+  front_entry *e = ev == &top_level_thread ? front_find(cv, g, group) : nullptr;
+  if (e) {
+    if (!front_stale(*e, ev)) {
+      s_old_method *r = e->record;
+      ev->_last_old_method = r;
+      if (r->method == NO_OLD_METHOD) return nullptr;
+      s_object *body = nullptr, *record = nullptr;
+      s_name_table *table = nullptr;
+      s_object *f = find_fun(r->method, &body, &record, &table, ev);
+      if (f && f->mode == S_MODE_FUNCTION && f->length >= 1) {
+        saved_method = f;
+        saved_f_names = table;
+        if (group_flag) *group_flag = r->group;
+        *classes = r->classes;
+        return r->method->text;
+      }
+    }
+  }
   // The cache key: the class names joined (one name for the usual case).
   std::string key = "default";
   if (cv) {
@@ -302,8 +420,12 @@ const char *find_method(const char *g, const char *group, s_object **classes, in
       stale = in_frame1(method_name(g, cand[i]), ev) || (group && *group && in_frame1(method_name(group, cand[i]), ev));
     // A method that cannot be read again (defined locally somewhere) is
     // searched for afresh.
-    if (!stale && r->method == NO_OLD_METHOD) return nullptr;
+    if (!stale && r->method == NO_OLD_METHOD) {
+      front_fill(cv, g, group, cand, r, ev);
+      return nullptr;
+    }
     if (!stale && method_fun(r->method->text, ev)) {
+      front_fill(cv, g, group, cand, r, ev);
       if (group_flag) *group_flag = r->group;
       *classes = r->classes;
       return r->method->text;
@@ -325,11 +447,13 @@ const char *find_method(const char *g, const char *group, s_object **classes, in
                                                                            : tail_of(cv, static_cast<long>(i), ev);
     s_name *mn = nm(name.c_str(), ev);
     cache_old_method(g, key.c_str(), mn, flag, use, static_cast<long>(i), ev);
+    front_fill(cv, g, group, cand, ev->_last_old_method, ev);
     if (group_flag) *group_flag = flag;
     *classes = ev->_last_old_method->classes;
     return mn->text;
   }
   cache_old_method(g, key.c_str(), NO_OLD_METHOD, 0, cv, static_cast<long>(cand.size()), ev);
+  front_fill(cv, g, group, cand, ev->_last_old_method, ev);
   return nullptr;
 }
 
