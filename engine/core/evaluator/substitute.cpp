@@ -657,21 +657,40 @@ static bool one_position(const s_object *i) {
 
 /* x[i] or x[[i]] of a plain atomic vector x (evaluated from the call's
  * expression a1) whose subscript a2 runs code: an expression, or a lazy
- * argument.  That code may change or remove x, so x is held first through
- * the slot header the general path would give it, and the element is then
- * read through that header.  When the direct way does not apply, both
- * evaluated operands and the header go on to the general path. */
+ * argument.  That code may change or remove x, so x's data are held first
+ * by the count the general path's slot header would add, and the element is
+ * then read through a copy of x's header.  The slot header itself is only
+ * made when the count is not simply dropped again afterwards: when the
+ * direct way does not apply (the header and both evaluated operands go on
+ * to the general path) or when the count held is the last one (the data go
+ * back through the header as the general path releases them). */
 static s_object *subscript_by_value(long index, s_object *a1, s_object *a2, s_object *v1, long cur,
                                     s_object **pre, s_object **held0, s_evaluator *ev) {
   s_object *fobj = ev->_Local_data;
-  s_object *h = held_slot(v1, a1, fobj, ev);
+  S_arena *a = s_has_counted_data(v1) ? s_data_arena(v1->value.Long) : nullptr;
+  if (!a || a->Type != S_ARENA_TYPE) {
+    /* data not counted the usual way: the general path */
+    pre[0] = v1;
+    return nullptr;
+  }
+  s_object hx = *v1; /* as held_slot leaves its header */
+  hx.Type = S_HDR_REFERENCE;
+  hx.name = const_cast<char *>(a1->name ? a1->name : Empty_name->text);
+  hx.frame = fobj;
+  if (a->ref_count >= 0) a->ref_count++;
   long save_arg_frame = ev->_quick_arg_frame;
   ev->_quick_arg_frame = cur;
-  /* An error here leaves h to the frame's storage, as the general path
-   * leaves its argument list. */
+  /* An error here leaves the count held, as the general path leaves its
+   * argument list to the frame's storage. */
   s_object *v2 = eval_in_current(a2, ev);
   ev->_quick_arg_frame = save_arg_frame;
-  s_object *r = index == 1 || one_position(v2) ? extract_one_plain(h, v2, ev) : nullptr; /* x[[i]]: one */
+  s_object *r = index == 1 || one_position(v2) ? extract_one_plain(&hx, v2, ev) : nullptr; /* x[[i]]: one */
+  if (r && a->ref_count != 0 && a->ref_count != 1) {
+    if (a->ref_count > 0) a->ref_count--;
+    return r;
+  }
+  s_object *h = New_vector(ev);
+  *h = hx;
   if (r) {
     release_slot(h, fobj, ev);
     return r;

@@ -15,6 +15,9 @@ v
 g <- function() { u <- c("a", "b"); y <- u[[{rm(u, frame = 2); 2}]]; c(y, exists("u", frame = 2)) }
 v <- g()
 v
+f2 <- function() { x <- c(4, 5, 6); x[{rm(x, frame = 2); c(3, 1)}] }
+v <- f2()
+v
 # without frame, rm() removes from the working data
 d <- function() { x <- c(4, 5, 6); x[{rm(x); 3}] }
 v <- d()
