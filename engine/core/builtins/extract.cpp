@@ -423,7 +423,16 @@ int one_span(s_object *pos, long *count, long *start) {
   return 1;
 }
 
-s_object *vextract(s_object *data, ix *r, s_evaluator *ev) {
+namespace {
+s_object *vextract_to(s_object *data, ix *r, bool pack_strings, s_evaluator *ev);
+}  // namespace
+
+s_object *vextract(s_object *data, ix *r, s_evaluator *ev) { return vextract_to(data, r, true, ev); }
+
+namespace {
+/* vextract; a character result's strings are packed into a block of its own
+ * only when pack_strings is set, else they still point into data's. */
+s_object *vextract_to(s_object *data, ix *r, bool pack_strings, s_evaluator *ev) {
   if (absent(data) || data->mode == S_MODE_NULL || r == &null_ix) return data;
   int mode = data->mode;
   bool rec = !s_is_atomic_mode(mode);
@@ -469,9 +478,25 @@ s_object *vextract(s_object *data, ix *r, s_evaluator *ev) {
       k += cnt;
     }
   }
-  if (mode == S_MODE_CHARACTER && S_is_env_removable_char(ev)) S_copy_strings(out, out, ev);
+  if (pack_strings && mode == S_MODE_CHARACTER && S_is_env_removable_char(ev)) S_copy_strings(out, out, ev);
   return out;
 }
+
+/* The names of the selected elements, as set_names keeps them: a vector
+ * whose strings are copies of its own (NA stays the NA string).  With
+ * packed strings on, set_names would copy the strings of a packed vector
+ * once more, so they are copied once here from the names themselves. */
+s_object *selected_names(s_object *nm, ix *r, s_evaluator *ev) {
+  if (!S_is_env_removable_char(ev) || absent(nm) || nm->mode != S_MODE_CHARACTER) return vextract(nm, r, ev);
+  s_object *sel = vextract_to(nm, r, false, ev);
+  if (sel == nm) return sel;
+  for (long i = 0; i < sel->length; i++) {
+    char *t = sel->value.Char[i];
+    sel->value.Char[i] = t == s_na_string ? s_na_string : c_s_cpy(t, ev);
+  }
+  return sel;
+}
+}  // namespace
 
 s_object *extract(s_object *x, ix *r, int drop, int is_string, s_object *dim, s_evaluator *ev) {
   (void)is_string;
@@ -491,7 +516,7 @@ s_object *extract(s_object *x, ix *r, int drop, int is_string, s_object *dim, s_
   if (result->length == 0 && (drop || !r->d)) return result;
   if (names_length(r->names) > 0 && is_structure(x)) {
     s_object *nm = extend_names_for_replace(r, ev);
-    s_object *sel = vextract(nm, r, ev);
+    s_object *sel = selected_names(nm, r, ev);
     set_names(result, sel, ev);
   }
   if (arr && r->d && !null_value(dim) && dim->length >= 1) {
