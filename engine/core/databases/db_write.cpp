@@ -520,12 +520,20 @@ s_object *S_put(s_object *call, s_object *args, s_evaluator *ev) {
   }
   long slot = p - 1;
   db_put_data(name, slot, value, ev);
-  if (ev->_end_search_data >= 1 && slot == ev->_search_data_index[0] && ev->_asgn_table) {
+  if (ev->_end_search_data >= 1 && slot == ev->_search_data_index[0]) {
     s_name *nm = make_name(name, ev);
-    s_object *v = reinterpret_cast<s_object *>(name_lookup(nm, ev->_asgn_table, nullptr));
+    s_object *v = ev->_asgn_table ? reinterpret_cast<s_object *>(name_lookup(nm, ev->_asgn_table, nullptr))
+                                  : nullptr;
     if (v) {
       name_unhash(nm, ev->_asgn_table, ev);
       if (v != unset_variable) set_in_frame(1, unset_variable, nm, ev);
+    } else if (ev->_eval_open && s_nframes(ev) >= 1) {
+      /* A copy frame 1 keeps from a top-level assignment of an earlier task
+       * would hide the object just stored for the rest of the session. */
+      s_object *f1 = s_frame_obj(ev, 1);
+      long i = static_cast<long>(name_lookup(nm, ev->_f_tables[1], nullptr));
+      if (i >= 1 && f1 && f1->nalloc && i <= f1->length && f1->value.tree[i - 1] != unset_variable)
+        set_in_frame(1, unset_variable, nm, ev);
     }
   }
   return S_void;
