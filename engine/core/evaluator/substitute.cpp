@@ -74,18 +74,36 @@ void init_no_quick() {
   no_quick_ready = true;
 }
 
-/* The last routine asked about and the answer; any change to the list
- * forgets it. */
-void *no_quick_last = nullptr;
-bool no_quick_last_answer = false;
+/* The last few routines asked about and their answers (a quick call of a
+ * subscript usually alternates with the operators of its index); any
+ * change to the list forgets them. */
+constexpr int kNoQuickMemo = 4;
+struct no_quick_memo {
+  void *routine;
+  bool answer;
+};
+no_quick_memo no_quick_seen[kNoQuickMemo]; /* the latest first */
+
+void forget_no_quick() {
+  for (auto &m : no_quick_seen) m.routine = nullptr;
+}
 
 bool on_no_quick(void *routine) {
-  if (no_quick_ready && routine == no_quick_last) return no_quick_last_answer;
+  if (no_quick_seen[0].routine == routine && no_quick_ready) return no_quick_seen[0].answer;
+  if (no_quick_ready)
+    for (int k = 1; k < kNoQuickMemo; k++)
+      if (no_quick_seen[k].routine == routine) {
+        /* the latest first */
+        no_quick_memo m = no_quick_seen[k];
+        no_quick_seen[k] = no_quick_seen[0];
+        no_quick_seen[0] = m;
+        return m.answer;
+      }
   init_no_quick();
   bool found = false;
   for (int i = 0; i < kNoQuick && !found; i++) found = no_quick[i] == routine;
-  no_quick_last = routine;
-  no_quick_last_answer = found;
+  for (int k = kNoQuickMemo - 1; k > 0; k--) no_quick_seen[k] = no_quick_seen[k - 1];
+  no_quick_seen[0] = {routine, found};
   return found;
 }
 
@@ -1006,7 +1024,7 @@ void s_set_noquick(char **name, s_int *value, s_evaluator *ev) {
     if (no_quick[i] == routine) {
       *value = 1;
       if (want == 0) no_quick[i] = reinterpret_cast<void *>(-1L);
-      no_quick_last = nullptr;
+      forget_no_quick();
       return;
     }
   }
@@ -1014,7 +1032,7 @@ void s_set_noquick(char **name, s_int *value, s_evaluator *ev) {
     for (int i = 0; i < kNoQuick; i++) {
       if (no_quick[i] == reinterpret_cast<void *>(-1L)) {
         no_quick[i] = routine;
-        no_quick_last = nullptr;
+        forget_no_quick();
         return;
       }
     }
