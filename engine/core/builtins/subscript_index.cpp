@@ -9,7 +9,11 @@
  * whole-vector or whole-column selection costs two entries.
  *
  * Records are allocated on the heap and released by dealc_ix; C++ callers
- * hold them in an ix_holder so an error unwind cannot leak them.
+ * hold them in an ix_holder so an error unwind cannot leak them.  Each
+ * record has room for a short entry vector of its own (a header and a few
+ * entries in the same block), so that the common subscript of one or two
+ * positions makes and releases no vector in the storage frames.  The
+ * entries are only read through the record; such a vector goes with it.
  */
 #include "core/builtins/subscript.h"
 
@@ -25,6 +29,7 @@
 #include "core/interface/loader.h"
 #include "core/memory/append.h"
 #include "core/memory/coerce.h"
+#include "core/parse/tokens.h"
 
 using namespace vsub;
 
@@ -34,6 +39,16 @@ int arr_index_shortcut = 1;
 s_int always_use_set_name_text = 1;
 
 namespace {
+
+// An index record with room for a short entry vector.
+constexpr long inline_entries = 4;
+struct ix_block {
+  ix r;
+  s_object head;
+  s_int entries[inline_entries];
+};
+
+inline s_object *inline_head(ix *r) { return &reinterpret_cast<ix_block *>(r)->head; }
 
 // Writes positions into an entry buffer, merging ascending consecutive
 // positions into runs.
@@ -84,17 +99,35 @@ struct run_writer {
   }
 };
 
-// A fresh integer vector with room for n entries.
-s_object *entry_vector(long n, s_evaluator *ev) {
-  return alcvec_u(S_MODE_INTEGER, n < 1 ? 1 : n, ev);
+// An integer vector with room for n entries for record r: the record's own
+// when it is short enough, else a fresh one.
+s_object *entry_vector(ix *r, long n, s_evaluator *ev) {
+  if (n < 1) n = 1;
+  if (n > inline_entries || r == &null_ix) return alcvec_u(S_MODE_INTEGER, n, ev);
+  static s_class *integer_class = nullptr;
+  if (!integer_class) integer_class = token_class(S_MODE_INTEGER, ev);
+  s_object *h = inline_head(r);
+  *h = s_object{};
+  h->value.Long = reinterpret_cast<ix_block *>(r)->entries;
+  h->nalloc = inline_entries;
+  h->length = n;
+  h->Class = integer_class;
+  h->Type = S_HDR_ORDINARY;
+  h->mode = S_MODE_INTEGER;
+  return h;
 }
 
 void finish(ix *r, s_object *iv, run_writer &w) {
   w.close();
   iv->length = w.n;
   r->i = iv;
-  r->allocd = 1;
+  r->allocd = iv != inline_head(r);
   r->len = w.len;
+}
+
+// True when r holds an entry vector of the storage frames to release.
+inline bool owns_vector(ix *r) {
+  return r->allocd && r->i && r->i != S_void && r->i != inline_head(r) && !r->i->frame;
 }
 
 }  // namespace
@@ -121,8 +154,11 @@ s_int s_set_always_use_set_name_text(s_int *v) {
 }
 
 ix *alcix(s_evaluator *) {
-  ix *r = static_cast<ix *>(std::calloc(1, sizeof(ix)));
-  if (!r) S_error("Unable to allocate an index record");
+  // Only the record is cleared: the room for entries is set when used.
+  auto *b = static_cast<ix_block *>(std::malloc(sizeof(ix_block)));
+  if (!b) S_error("Unable to allocate an index record");
+  ix *r = &b->r;
+  *r = ix{};
   r->i = S_void;
   r->names = S_void;
   return r;
@@ -134,13 +170,13 @@ void dealc_ix(ix *r, long, s_evaluator *ev) {
     for (s_int k = 0; k < r->nd; k++) {
       ix *e = r->d[k];
       if (!e) continue;
-      if (e->allocd && e->i && e->i != S_void && !e->i->frame) try_to_free(e->i, 0, -1, ev);
+      if (owns_vector(e)) try_to_free(e->i, 0, -1, ev);
       e->allocd = 0;
       dealc_ix(e, 1, ev);
     }
     std::free(r->d);
   }
-  if (r->allocd && r->i && r->i != S_void && !r->i->frame) try_to_free(r->i, 0, -1, ev);
+  if (owns_vector(r)) try_to_free(r->i, 0, -1, ev);
   std::free(r);
 }
 
@@ -160,7 +196,8 @@ ix *full_index(long n, s_evaluator *ev) {
   if (n == 0) {
     r->i = alcvec(S_MODE_INTEGER, 0, ev);
   } else {
-    r->i = alcvec_u(S_MODE_INTEGER, 2, ev);
+    r->i = entry_vector(r, 2, ev);
+    r->i->length = 2;
     r->i->value.Long[0] = -n;
     r->i->value.Long[1] = 1;
   }
@@ -171,7 +208,7 @@ ix *lgl_index(s_object *s, long n, s_evaluator *ev) {
   long m = s->length;
   long t = m == 0 ? 0 : std::max(n, m);
   ix *r = alcix(ev);
-  s_object *iv = entry_vector(t, ev);
+  s_object *iv = entry_vector(r, t, ev);
   run_writer w(iv->value.Long);
   const s_int *v = s->value.Long;
   auto one = [&w](long k, s_int b) {
@@ -257,7 +294,7 @@ ix *char_index(s_object *s, long n, s_object *names, int exact, s_evaluator *ev)
   }
   bool own = false;  // names is our private copy, free to grow
   long counter = n;
-  s_object *iv = entry_vector(s->length, ev);
+  s_object *iv = entry_vector(r, s->length, ev);
   run_writer w(iv->value.Long);
   for (long k = 0; k < s->length; k++) {
     const char *text = s->value.Char[k];
@@ -299,7 +336,7 @@ ix *neg_index(ix *excl, long n, s_evaluator *ev) {
   long k = excl->i->length;
   std::sort(e, e + k);
   ix *r = alcix(ev);
-  s_object *iv = entry_vector(2 * k + 2, ev);
+  s_object *iv = entry_vector(r, 2 * k + 2, ev);
   run_writer w(iv->value.Long);
   s_int prev = -1;
   bool beyond = false;
@@ -370,7 +407,7 @@ ix *int_index(s_object *s, long n, s_evaluator *ev) {
     }
   }
   ix *r = alcix(ev);
-  s_object *iv = entry_vector(m, ev);
+  s_object *iv = entry_vector(r, m, ev);
   run_writer w(iv->value.Long);
   long nneg = 0, nother = 0;
   for (long k = 0; k < m; k++) {
