@@ -703,6 +703,7 @@ static s_object *subscript_by_value(long index, s_object *a1, s_object *a2, s_ob
   s_object *v2 = eval_in_current(a2, ev);
   ev->_quick_arg_frame = save_arg_frame;
   s_object *r = index == 1 || one_position(v2) ? extract_one_plain(&hx, v2, ev) : nullptr; /* x[[i]]: one */
+  if (r && v2 != r) release_fresh_operand(v2, ev); /* a new subscript goes back once read */
   if (r && a->ref_count != 0 && a->ref_count != 1) {
     if (a->ref_count > 0) a->ref_count--;
     return r;
