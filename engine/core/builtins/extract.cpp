@@ -324,9 +324,18 @@ s_object *element_extract(s_object *x, s_object **subs, s_evaluator *ev) {
       mode != S_MODE_SINGLE && mode != S_MODE_COMPLEX)
     return nullptr;
   if (nr > data->length / nc || nr * nc != data->length) return nullptr;
-  if (!null_value(get_levels(x, ev)) || names_length(get_names(x)) > 0) return nullptr;
-  s_object *dn = get_dimnames(x, ev);
-  if (!null_value(dn) && dn->length > 0) return nullptr;
+  // A plain matrix holds its data and its dim and nothing else: no levels,
+  // names or dimnames to look for (a class with slots finds those by slot).
+  s_class *cls = x->Class;
+  const char *dname = x->value.tree[0]->name;
+  bool data_and_dim = x->length == 2 && x->value.tree[1] == dim && data == x->value.tree[0] &&
+                      (!dname || !*dname || std::strcmp(dname, ".Data") == 0) &&
+                      (!cls || !cls->slots_table || name_table_entries(cls->slots_table) == 0);
+  if (!data_and_dim) {
+    if (!null_value(get_levels(x, ev)) || names_length(get_names(x)) > 0) return nullptr;
+    s_object *dn = get_dimnames(x, ev);
+    if (!null_value(dn) && dn->length > 0) return nullptr;
+  }
   OnlyMissing = -1;
   const long w = elt_size(mode);
   s_object *out = alcvec_u(mode, 1, ev);
