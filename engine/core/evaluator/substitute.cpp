@@ -17,6 +17,7 @@
  */
 #include "core/evaluator/substitute.h"
 
+#include <cmath>
 #include <cstdio>
 #include <new>
 #include <cstring>
@@ -495,14 +496,18 @@ s_object *comparison_value(int code, T x, T y, s_evaluator *) {
 
 /* The operator's value for two plain scalars without missing values, or null
  * when the general routine must decide (an NA or NaN operand or result, an
- * integer overflow with its warning, an operation other than + - * / and the
- * comparisons). */
+ * integer overflow with its warning, a division by 0 in %/% or %%, a
+ * negative whole operand of those, an operation other than + - * / %/% %%
+ * and the comparisons). */
 s_object *scalar_op_value(int code, const scalar_operand &a, const scalar_operand &b, s_evaluator *ev) {
-  if (code < 4 || code > 15 || code == 8 || code == 9) return nullptr;
+  if (code < 2 || code > 15 || code == 8 || code == 9) return nullptr;
   if (!a.is_double && !b.is_double) {
     if (a.i == S_INT_NA || b.i == S_INT_NA) return nullptr;
     s_int x = a.i, y = b.i, v = 0;
     switch (code) {
+      /* %/% and %% of whole numbers, where the floor is C's quotient */
+      case 2: if (x < 0 || y <= 0) return nullptr; v = x / y; break;
+      case 3: if (x < 0 || y <= 0) return nullptr; v = x % y; break;
       case 4: if (__builtin_mul_overflow(x, y, &v) || v == S_INT_NA) return nullptr; break;
       case 5: if (__builtin_add_overflow(x, y, &v) || v == S_INT_NA) return nullptr; break;
       case 6: if (__builtin_sub_overflow(x, y, &v) || v == S_INT_NA) return nullptr; break;
@@ -521,6 +526,9 @@ s_object *scalar_op_value(int code, const scalar_operand &a, const scalar_operan
   if (x != x || y != y) return nullptr;
   double v;
   switch (code) {
+    /* as the arithmetic routine computes them for a divisor other than 0 */
+    case 2: if (y == 0) return nullptr; v = std::floor(x / y); break;
+    case 3: if (y == 0) return nullptr; v = x - std::floor(x / y) * y; break;
     case 4: v = x * y; break;
     case 5: v = x + y; break;
     case 6: v = x - y; break;
@@ -607,7 +615,7 @@ static s_object *scalar_unary(s_object *call, s_object *fun, s_object *internal,
 static s_object *scalar_operator(s_object *call, s_object *internal, long cur, s_object **pre,
                                  s_evaluator *ev) {
   int code = static_cast<int>(internal_index(s_el(internal, 3), ev));
-  if (code < 4 || code > 15 || code == 8 || code == 9 || ev->_S_options->Check) return nullptr;
+  if (code < 2 || code > 15 || code == 8 || code == 9 || ev->_S_options->Check) return nullptr;
   s_object *a1 = s_el(call, 1), *a2 = s_el(call, 2);
   long save_arg_frame = ev->_quick_arg_frame;
   ev->_quick_arg_frame = cur;
