@@ -43,6 +43,23 @@ const int Any_obj_ok[] = {0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0};
 
 namespace {
 
+// True when structure x holds only its data and its names, as a named
+// vector does: it has no dim, levels or other attribute to look for (a
+// class with slots finds attributes by slot, a string object by its own).
+bool data_and_names_only(s_object *x, s_evaluator *ev) {
+  if (!is_structure(x) || x->length != 2) return false;
+  s_object *d = x->value.tree[0], *n = x->value.tree[1];
+  if (!d || !n || !n->name) return false;
+  const char *nn = n->name, *names = Names_name->text;
+  if (nn != names && (nn[0] != names[0] || (nn[0] && nn[1] != names[1]) || std::strcmp(nn, names) != 0))
+    return false;
+  s_class *cls = x->Class;
+  if (cls && cls->slots_table && name_table_entries(cls->slots_table) > 0) return false;
+  const char *dn = d->name;
+  if (dn && *dn && std::strcmp(dn, ".Data") != 0) return false;
+  return !is_string_object(x, ev);
+}
+
 // Writes the missing value of an atomic mode into element k of v.
 inline void put_missing(s_object *v, long k, s_evaluator *ev) {
   switch (v->mode) {
@@ -517,7 +534,7 @@ s_object *extract(s_object *x, ix *r, int drop, int is_string, s_object *dim, s_
     if (drop && dim->length == 1 && !null_value(dn) && dn->length > 0)
       r->names = dn->value.tree[0];
   }
-  s_object *levels = get_levels(x, ev);
+  s_object *levels = !arr && data_and_names_only(x, ev) ? blt_in_NULL : get_levels(x, ev);
   s_object *data = is_structure(x) ? x_data_slot(x, nullptr, ev) : x;
   s_object *result = vextract(data, r, ev);
   if (result == data) result = share_header(data, ev);
@@ -613,7 +630,7 @@ s_object *subset(s_object *x, s_object **subs, long count, s_object *value, s_ev
     }
     count--;
   }
-  s_object *dim = is_structure(x) ? get_dim(x, ev) : blt_in_NULL;
+  s_object *dim = is_structure(x) && !data_and_names_only(x, ev) ? get_dim(x, ev) : blt_in_NULL;
   // A string object selects among its strings.
   if (is_string_object(x, ev) && count <= 1) {
     s_object *r = subset_string(x, count == 1 ? subs[0] : nullptr, replacing ? value : nullptr);
