@@ -147,14 +147,16 @@ bool basic_class(s_object *x, s_evaluator *ev) {
   if (!c || !c->name) return true;
   if (x->mode < 0 || x->mode > S_LAST_TOKEN) return false;
   s_class *b = token_class(x->mode, ev);
-  return b == c || (b && b->name && std::strcmp(b->name, c->name) == 0);
+  if (b == c) return true;
+  if (!b || !b->name) return false;
+  return b->name == c->name || (b->name[0] == c->name[0] && std::strcmp(b->name, c->name) == 0);
 }
 
 /* The old-style class vector of an object; null for a basic class.  An
  * object that carries its class attribute as a component gives that
  * vector; otherwise the vector stored with its class. */
-s_object *object_classes(s_object *x, s_evaluator *ev) {
-  if (!x || basic_class(x, ev)) return nullptr;
+s_object *object_classes(s_object *x, s_evaluator *ev, bool known_classed = false) {
+  if (!x || (!known_classed && basic_class(x, ev))) return nullptr;
   if (x->mode == S_MODE_STRUCTURE) {
     for (long i = 1; i < x->length; i++) {
       s_object *c = s_el(x, i);
@@ -884,7 +886,7 @@ s_object *class_fun(const char *group, const char *g, s_object *call, s_object *
   if (!args) S_error_ev(ev, "internal error: no argument list for method");
   if (!first) first = args->length > 0 ? s_el(args, 0) : nullptr;
   if (!first || basic_class(first, ev)) return nullptr;
-  s_object *classes = object_classes(first, ev);
+  s_object *classes = object_classes(first, ev, true);
   if (!g || !*g) g = call_fun_name(call, ev);
   if (!g) return nullptr;
   int flag = 0;
