@@ -728,6 +728,37 @@ static s_object *subscript_by_value(long index, s_object *a1, s_object *a2, s_ob
   return nullptr;
 }
 
+/* x[[i]] of a plain list x whose subscript a2 runs code: x is held with
+ * its components through the slot header the general path would give it
+ * while the subscript runs, and the component is settled as the general
+ * path settles the routine's value (counted, the slot released, the count
+ * dropped again).  When the direct way does not apply, both evaluated
+ * operands and the header go on to the general path. */
+static s_object *component_by_value(s_object *a1, s_object *a2, s_object *v1, long cur, s_object **pre,
+                                    s_object **held0, s_evaluator *ev) {
+  s_object *fobj = ev->_Local_data;
+  s_object *h = held_slot(v1, a1, fobj, ev);
+  long save_arg_frame = ev->_quick_arg_frame;
+  ev->_quick_arg_frame = cur;
+  s_object *v2 = eval_in_current(a2, ev); /* an error leaves h as the general path leaves its slots */
+  ev->_quick_arg_frame = save_arg_frame;
+  s_object *r = component_plain(h, v2, 3, ev);
+  if (!r) {
+    pre[0] = v1;
+    pre[1] = v2;
+    *held0 = h;
+    return nullptr;
+  }
+  if (v2 != r) release_fresh_operand(v2, ev); /* a new subscript goes back once read */
+  int vdepth = s_has_components(r->mode) ? 1 : 0;
+  bool fresh = !vdepth && !r->frame && !r->map && s_has_counted_data(r) &&
+               s_data_arena(r->value.Long)->ref_count == 0;
+  if (!fresh) incr_ref_count(r, vdepth, fobj, ev);
+  release_slot(h, fobj, ev);
+  if (!fresh) do_decr_ref_count(r, vdepth, nullptr, 1, 0, ev);
+  return r;
+}
+
 /* x[i] through the library's "[" (formals x, ..., drop with a constant
  * logical default for drop), x[[i]] through its "[[" (formals x, ...) or
  * x$name through its "$" (formals x, name), with two positional actuals: x
@@ -771,9 +802,10 @@ static s_object *scalar_subscript(s_object *call, s_object *fun, s_object *inter
              : nullptr;
   /* A new x that nothing holds is released by the general path. */
   bool held = v1 == a1 || v1->frame;
-  if (!v2 && index != 7 && held && v1 != a1 && s_is_atomic_mode(v1->mode) && !v1->map &&
-      basic_or_no_class(v1, ev))
-    return subscript_by_value(index, a1, a2, v1, cur, pre, held0, ev);
+  if (!v2 && index != 7 && held && v1 != a1 && !v1->map && basic_or_no_class(v1, ev)) {
+    if (s_is_atomic_mode(v1->mode)) return subscript_by_value(index, a1, a2, v1, cur, pre, held0, ev);
+    if (index == 3 && v1->mode == S_MODE_LIST) return component_by_value(a1, a2, v1, cur, pre, held0, ev);
+  }
   s_object *r = nullptr;
   if (v2 && held) {
     if (v1->mode == S_MODE_LIST && index != 1) {

@@ -26,6 +26,21 @@ exists("x")
 x <- c(99, -1, 30)
 r <- function() { u <- c("p", "q", "r"); u[{u <- 1:2; 3}] }
 r()
+# a component of a list, the same way
+L <- list(1, "b", c(3, 4))
+L[[{L[[1]] <- 100; 1}]]
+L[[1]]
+L[[{L[[3]][1] <- 0; 3}]]
+L[[3]]
+y <- L[[{1 + 2}]]
+y[2] <- 7
+L[[3]]
+y
+lf <- function() { L <- list(5, 6); L[[{rm(L, frame = 2); 2}]] }
+v <- lf()
+v
+lg <- function(L, k) L[[k + 1]]
+lg(list("p", "q"), 1)
 # lazy arguments as the subscript (and as x): x is forced before the subscript
 h <- function(v, n) v[n - 1]
 h(c(7, 8, 9), 3)
