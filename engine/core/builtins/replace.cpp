@@ -51,6 +51,19 @@ const char *name_at(s_object *nm, long p) {
   return nm->value.Char[p - 1];
 }
 
+// A value made by converting the replacement value (numbers only: their
+// data holds nothing else), released once its elements are written: a
+// plain new header that nothing holds, with data of its own.
+void release_converted_numbers(s_object *v, s_evaluator *ev) {
+  if (v->frame || v->Type != S_HDR_ORDINARY || v->map || !v->value.Long ||
+      !((v->mode >= S_MODE_LOGICAL && v->mode <= S_MODE_NUMERIC) || v->mode == S_MODE_COMPLEX) ||
+      (ev->_S_options && ev->_S_options->Check))
+    return;
+  S_arena *a = s_data_arena(v->value.Long);
+  if (!a || a->Type != S_ARENA_TYPE || a->ref_count != 0 || a->frame < 1) return;
+  S_free_values(v, S_FRAME_NOT_KNOWN, 1, ev);
+}
+
 }  // namespace
 
 s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
@@ -76,6 +89,7 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
     common = coerce_to(target->mode, v->mode, ev);
     if (common == S_MODE_STRUCTURE) common = S_MODE_LIST;
   }
+  s_object *given_v = v;
   if (common != v->mode) v = coevec(v, common, 0, 1, ev);
   long oldlen = target->length;
   long newlen = std::max<long>(oldlen, r->max);
@@ -215,6 +229,10 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
     }
   }
   if (cur != 0) S_warning_ev(ev, "Replacement length not a multiple of number of elements to replace");
+  // The value converted to the target's mode has been copied in: numbers
+  // made for it alone go back now (x[k] <- 2 into a vector of doubles, in a
+  // loop, kept every converted 2 until the frame ended).
+  if (v != given_v) release_converted_numbers(v, ev);
   // Bind the written data to x.
   if (nd != target) {
     if (structure) {

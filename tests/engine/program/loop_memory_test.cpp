@@ -51,7 +51,8 @@ long peak_kb(const std::string &input) {
 }
 
 struct Case {
-  const char *loop;  // %d stands for the number of passes
+  const char *loop;   // %ld stands for the number of passes
+  long growth_kb;     // the most the longer session may take beyond the shorter
 };
 
 class LoopMemory : public testing::TestWithParam<Case> {};
@@ -69,15 +70,18 @@ TEST_P(LoopMemory, DoesNotGrowWithThePasses) {
   ASSERT_GT(large, 0) << GetParam().loop;
   // 380,000 more passes: a value of a few dozen bytes kept per pass would
   // take tens of megabytes.
-  EXPECT_LT(large - small, 12 * 1024) << GetParam().loop;
+  EXPECT_LT(large - small, GetParam().growth_kb) << GetParam().loop;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Loops, LoopMemory,
     testing::Values(
         // an operator's value used as the operand of another
-        Case{"s <- 0; for (i in 1:%ld) s <- s + i * 2"},
-        Case{"f <- function(n) { s <- 0; for (i in 1:n) s <- s - (i %%%% 7) / 2; s }; f(%ld)"},
-        Case{"for (i in 1:%ld) y <- -(i * 2)"}));
+        Case{"s <- 0; for (i in 1:%ld) s <- s + i * 2", 12 * 1024},
+        Case{"f <- function(n) { s <- 0; for (i in 1:n) s <- s - (i %%%% 7) / 2; s }; f(%ld)", 12 * 1024},
+        Case{"for (i in 1:%ld) y <- -(i * 2)", 12 * 1024},
+        // a whole number converted for a vector of doubles (the header of
+        // the assignment's value, 88 bytes a pass, still stays)
+        Case{"x <- numeric(100); for (i in 1:%ld) x[1] <- 2", 48 * 1024}));
 
 }  // namespace
