@@ -252,6 +252,9 @@ s_object *extend_names_for_replace(ix *r, s_evaluator *ev) {
   if (nm->length < r->max) {
     s_object *c = alcvec(S_MODE_CHARACTER, r->max, ev);
     std::memcpy(c->value.Char, nm->value.Char, sizeof(char *) * nm->length);
+    // The old names go with the old vector, and with them strings that lie
+    // in a block of their own: the longer names take copies of such strings.
+    if (S_is_env_removable_char(ev)) S_copy_strings(c, c, ev);
     r->names = c;
   }
   return r->names;
