@@ -247,6 +247,20 @@ s_object *drop_one_extract(s_object *x, s_object *s, s_evaluator *ev) {
   return out;
 }
 
+// The data of a matrix x of nr rows and nc columns when it is a plain block
+// of numbers (logical, integer, single, double or complex) exactly that
+// long, else null.
+s_object *matrix_numbers(s_object *x, s_int nr, s_int nc, s_evaluator *ev) {
+  s_object *data = x_data_slot(x, nullptr, ev);
+  if (absent(data) || data->map || !data->value.Long) return nullptr;
+  const int mode = data->mode;
+  if (mode != S_MODE_LOGICAL && mode != S_MODE_INTEGER && mode != S_MODE_NUMERIC &&
+      mode != S_MODE_SINGLE && mode != S_MODE_COMPLEX)
+    return nullptr;
+  if (nr > data->length / nc || nr * nc != data->length) return nullptr;
+  return data;
+}
+
 // m[, j] for a matrix of numbers and one column number j, dropping to a
 // vector: the column is one contiguous block of the data, copied in one
 // move, without index records.  Row names, when the matrix has them, become
@@ -273,13 +287,9 @@ s_object *column_extract(s_object *x, s_object **subs, s_evaluator *ev) {
   if (absent(dim) || dim->mode != S_MODE_INTEGER || dim->length != 2) return nullptr;
   const s_int nr = dim->value.Long[0], nc = dim->value.Long[1];
   if (nr < 2 || nc < 1 || col < 1 || col > nc) return nullptr;
-  s_object *data = x_data_slot(x, nullptr, ev);
-  if (absent(data) || data->map || !data->value.Long) return nullptr;
+  s_object *data = matrix_numbers(x, nr, nc, ev);
+  if (!data) return nullptr;
   const int mode = data->mode;
-  if (mode != S_MODE_LOGICAL && mode != S_MODE_INTEGER && mode != S_MODE_NUMERIC &&
-      mode != S_MODE_SINGLE && mode != S_MODE_COMPLEX)
-    return nullptr;
-  if (nr > data->length / nc || nr * nc != data->length) return nullptr;
   if (!null_value(get_levels(x, ev)) || names_length(get_names(x)) > 0) return nullptr;
   s_object *dn = get_dimnames(x, ev);
   s_object *rn = nullptr;  // the row names, when there are any
@@ -334,13 +344,9 @@ s_object *element_extract(s_object *x, s_object **subs, s_evaluator *ev) {
   const s_int nr = dim->value.Long[0], nc = dim->value.Long[1];
   const s_int i = scalar_position(subs[0], nr), j = scalar_position(subs[1], nc);
   if (!i || !j) return nullptr;
-  s_object *data = x_data_slot(x, nullptr, ev);
-  if (absent(data) || data->map || !data->value.Long) return nullptr;
+  s_object *data = matrix_numbers(x, nr, nc, ev);
+  if (!data) return nullptr;
   const int mode = data->mode;
-  if (mode != S_MODE_LOGICAL && mode != S_MODE_INTEGER && mode != S_MODE_NUMERIC &&
-      mode != S_MODE_SINGLE && mode != S_MODE_COMPLEX)
-    return nullptr;
-  if (nr > data->length / nc || nr * nc != data->length) return nullptr;
   // A plain matrix holds its data and its dim and nothing else: no levels,
   // names or dimnames to look for (a class with slots finds those by slot).
   s_class *cls = x->Class;

@@ -564,6 +564,18 @@ static inline void release_slot(s_object *a, s_object *fobj, s_evaluator *ev) {
   if (a->Type != S_HDR_FREED) free_header(a, ev);
 }
 
+/* An actual of a quick call evaluated in the current frame cur, as the
+ * quick call's argument list would have it evaluated (with the frame of
+ * its arguments recorded); a constant is its own value. */
+static s_object *quick_operand(s_object *a, long cur, s_evaluator *ev) {
+  if (!s_is_code(a)) return a;
+  long save_arg_frame = ev->_quick_arg_frame;
+  ev->_quick_arg_frame = cur;
+  s_object *v = eval_in_current(a, ev);
+  ev->_quick_arg_frame = save_arg_frame;
+  return v;
+}
+
 /* The operator routine with one positional operand, for unary minus (code
  * 6, the second formal without a default) and not (code 17, one formal):
  * the operand is evaluated as the quick call would and, when it is a plain
@@ -578,13 +590,7 @@ static s_object *scalar_unary(s_object *call, s_object *fun, s_object *internal,
   if (!((code == 6 && nformals == 2 && s_el(fun, 1)->mode == S_MODE_MISSING) || (code == 17 && nformals == 1)))
     return nullptr;
   s_object *a1 = s_el(call, 1);
-  s_object *v = a1;
-  if (s_is_code(a1)) {
-    long save_arg_frame = ev->_quick_arg_frame;
-    ev->_quick_arg_frame = cur;
-    v = eval_in_current(a1, ev);
-    ev->_quick_arg_frame = save_arg_frame;
-  }
+  s_object *v = quick_operand(a1, cur, ev);
   if (plain_scalar(v, ev)) {
     s_object *r = nullptr;
     if (code == 6 && v->mode == S_MODE_INTEGER) {
@@ -738,10 +744,7 @@ static s_object *component_by_value(s_object *a1, s_object *a2, s_object *v1, lo
                                     s_object **held0, s_evaluator *ev) {
   s_object *fobj = ev->_Local_data;
   s_object *h = held_slot(v1, a1, fobj, ev);
-  long save_arg_frame = ev->_quick_arg_frame;
-  ev->_quick_arg_frame = cur;
-  s_object *v2 = eval_in_current(a2, ev); /* an error leaves h as the general path leaves its slots */
-  ev->_quick_arg_frame = save_arg_frame;
+  s_object *v2 = quick_operand(a2, cur, ev); /* an error leaves h as the general path leaves its slots */
   s_object *r = component_plain(h, v2, 3, ev);
   if (!r) {
     pre[0] = v1;
@@ -788,13 +791,7 @@ static s_object *scalar_subscript(s_object *call, s_object *fun, s_object *inter
       return nullptr;
   }
   s_object *a1 = s_el(call, 1), *a2 = s_el(call, 2);
-  s_object *v1 = a1;
-  if (s_is_code(a1)) {
-    long save_arg_frame = ev->_quick_arg_frame;
-    ev->_quick_arg_frame = cur;
-    v1 = eval_in_current(a1, ev);
-    ev->_quick_arg_frame = save_arg_frame;
-  }
+  s_object *v1 = quick_operand(a1, cur, ev);
   s_object *v2 = a2;
   if (s_is_code(a2))
     v2 = index != 7 && a2->mode == S_MODE_NAME && ev->_cur_frame == cur
@@ -838,13 +835,7 @@ static s_object *quick_length(s_object *call, s_object *internal, long cur, s_ob
                               s_evaluator *ev) {
   if (internal_index(s_el(internal, 3), ev) != 6 || ev->_S_options->Check) return nullptr;
   s_object *a1 = s_el(call, 1);
-  s_object *v = a1;
-  if (s_is_code(a1)) {
-    long save_arg_frame = ev->_quick_arg_frame;
-    ev->_quick_arg_frame = cur;
-    v = eval_in_current(a1, ev);
-    ev->_quick_arg_frame = save_arg_frame;
-  }
+  s_object *v = quick_operand(a1, cur, ev);
   /* A new x that nothing holds is released by the general path. */
   if ((v == a1 || v->frame) && !v->map && (s_is_atomic_mode(v->mode) || v->mode == S_MODE_LIST) &&
       basic_or_no_class(v, ev))
