@@ -133,6 +133,20 @@ S_EXPORT char *true_file_name(const char *name, long db, int action, s_evaluator
 
 #ifdef __cplusplus
 }
+
+/* Calls f(name, value) for each entry of a database's object table. */
+template <typename F>
+void walk_objects(s_db_entry *d, F f, s_evaluator *ev) {
+  if (!d->objects) return;
+  long pos = 0;
+  s_name *nm;
+  s_index v;
+  while (true) {
+    name_table_walk(d->objects, &pos, &nm, &v, ev);
+    if (pos < 0) break;
+    if (nm) f(nm, reinterpret_cast<s_object *>(v));
+  }
+}
 #endif
 
 #endif

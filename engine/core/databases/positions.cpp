@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/databases/db_table.h"
 #include "core/databases/lookup.h"
 #include "core/databases/paths.h"
 #include "core/evaluator/assign.h"
@@ -270,29 +271,14 @@ s_object *db_names(long slot, s_evaluator *ev) {
   ev = current(ev);
   s_db_entry *d = db_entry(slot);
   long n = 0;
-  if (d && d->objects) {
-    long pos = 0;
-    s_name *nm;
-    s_index v;
-    while (true) {
-      name_table_walk(d->objects, &pos, &nm, &v, ev);
-      if (pos < 0) break;
-      if (nm && reinterpret_cast<s_object *>(v) != unset_variable) n++;
-    }
-  }
+  if (d) walk_objects(d, [&](s_name *, s_object *o) { if (o != unset_variable) n++; }, ev);
   s_object *r = alcvec(S_MODE_CHARACTER, n, ev);
-  if (n > 0) {
-    long pos = 0, k = 0;
-    s_name *nm;
-    s_index v;
-    while (k < n) {
-      name_table_walk(d->objects, &pos, &nm, &v, ev);
-      if (pos < 0) break;
-      if (nm && reinterpret_cast<s_object *>(v) != unset_variable)
-        r->value.Char[k++] = const_cast<char *>(nm->text);
-    }
-    r->length = k;
-  }
+  long k = 0;
+  if (n > 0)
+    walk_objects(d, [&](s_name *nm, s_object *o) {
+      if (o != unset_variable && k < n) r->value.Char[k++] = const_cast<char *>(nm->text);
+    }, ev);
+  r->length = k;
   return r;
 }
 

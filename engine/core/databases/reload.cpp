@@ -86,20 +86,6 @@ s_object *named_view(s_object *v, s_name *nm, s_evaluator *ev) {
 /* The named list of the objects in a database's table.  ".Options" of the
  * session data database stays out: the new session takes its options from
  * the libraries. */
-/* Calls f(name, value) for each entry of a database's object table. */
-template <typename F>
-void walk_objects(s_db_entry *d, F f, s_evaluator *ev) {
-  if (!d->objects) return;
-  long pos = 0;
-  s_name *nm;
-  s_index v;
-  while (true) {
-    name_table_walk(d->objects, &pos, &nm, &v, ev);
-    if (pos < 0) break;
-    if (nm) f(nm, reinterpret_cast<s_object *>(v));
-  }
-}
-
 s_object *table_list(s_db_entry *d, bool session_data, s_evaluator *ev) {
   std::vector<s_object *> els;
   walk_objects(d, [&](s_name *nm, s_object *o) {

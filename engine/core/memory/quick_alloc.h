@@ -91,6 +91,18 @@ static inline __attribute__((always_inline)) char *s_quick_spare_list(long bytes
   return sp->block;
 }
 
+/* Puts header h, a cell of bucket b of the current frame not yet freed, on
+ * b's free list. */
+static inline __attribute__((always_inline)) void s_push_free_header(s_object *h, S_bucket *b,
+                                                                     s_evaluator *ev) {
+  s_object *flags = ev->_no_free_headers_in_any_bucket;
+  if (flags && ev->_cur_frame >= 0 && b->frame < flags->length) flags->value.Long[b->frame] = 0;
+  h->value.tree = reinterpret_cast<s_object **>(b->free_list);
+  b->free_list = h;
+  b->n_free++;
+  h->Type = S_HDR_FREED;
+}
+
 /* Puts a header that is a cell of the current frame's current bucket on
  * that bucket's free list, as free_header does; false (and nothing done)
  * when it is not such a cell, for free_header's general way. */
@@ -105,12 +117,7 @@ static inline __attribute__((always_inline)) bool s_quick_free_header(s_object *
                        0))
     return false;
   if (h->Type == S_HDR_FREED) return true;  // already on the free list
-  s_object *flags = ev->_no_free_headers_in_any_bucket;
-  if (flags && ev->_cur_frame >= 0 && cb->frame < flags->length) flags->value.Long[cb->frame] = 0;
-  h->value.tree = reinterpret_cast<s_object **>(cb->free_list);
-  cb->free_list = h;
-  cb->n_free++;
-  h->Type = S_HDR_FREED;
+  s_push_free_header(h, cb, ev);
   return true;
 }
 

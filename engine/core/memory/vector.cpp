@@ -261,12 +261,7 @@ void free_header_slow(s_object *h, s_evaluator *ev) {
   S_bucket *b = cb && h && cell_of(h, cb) && cb->Type == S_BUCKET_TYPE ? cb : header_bucket(h);
   if (!b || b->frame != ev->_cur_frame) return;
   if (h->Type == S_HDR_FREED) return;  // already on the free list
-  s_object *flags = ev->_no_free_headers_in_any_bucket;
-  if (flags && ev->_cur_frame >= 0 && b->frame < flags->length) flags->value.Long[b->frame] = 0;
-  h->value.tree = reinterpret_cast<s_object **>(b->free_list);
-  b->free_list = h;
-  b->n_free++;
-  h->Type = S_HDR_FREED;
+  s_push_free_header(h, b, ev);
   // An older bucket that gains a free header moves up to just behind the
   // current one, where the search for room looks first: otherwise a long
   // loop that frees headers all over its frame's buckets would walk the
