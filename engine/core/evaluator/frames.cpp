@@ -158,6 +158,23 @@ s_object *plain_result_header(s_object *h, long from, s_object *fobj, bool *own,
   return result;
 }
 
+/* True for the permanent NULL and the built-in constants (TRUE, FALSE, NA,
+ * NaN, Inf) while they are the permanent objects they were made as: a
+ * header of the permanent frame whose data no count can release.  Such a
+ * value leaves a frame as it is, which is what move_value would decide for
+ * it after walking it. */
+inline bool is_builtin_constant(s_object *h) {
+  if (h == blt_in_NULL) return true;
+  if (h != blt_in_TRUE && h != blt_in_FALSE && h != blt_in_NA && h != blt_in_NaN && h != blt_in_Inf)
+    return false;
+  if (h->frame != cons_frame || h->map || h->Type == S_HDR_REFERENCE || !h->value.Long ||
+      h->mode < S_MODE_LOGICAL || h->mode > S_MODE_NUMERIC)
+    return false;
+  if (h->name && !(Empty_name && h->name == Empty_name->text)) return false;
+  S_arena *a = s_data_arena(h->value.Long);
+  return a->Type == S_ARENA_TYPE && a->ref_count < 0 && a->frame == S_FRAME_PERMANENT;
+}
+
 /* Resets the frame object of frame i to an inactive one. */
 void deactivate(long i, s_evaluator *ev) {
   s_object *f = s_frame_obj(ev, i);
@@ -606,6 +623,9 @@ s_object *pop_frame(s_object *value, s_evaluator *ev) {
       h->frame = ev->_Local_data;
     }
     value = h;
+  } else if (is_builtin_constant(value)) {
+    /* A built-in constant stays as it is: only the frame's references go. */
+    deref_frame_object(n, fobj, ev);
   } else {
     value = move_out(value, n, fobj, ev);
   }

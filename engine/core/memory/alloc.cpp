@@ -1206,7 +1206,13 @@ void deref_frame_object(long frame, s_object *fo, s_evaluator *ev) {
         continue;
       }
       if (s_has_counted_data(el) && s_data_arena(el->value.Long)->ref_count != 0) {
-        decr_ref_count(el, 0, fo, ev);
+        S_arena *a = s_data_arena(el->value.Long);
+        // Data others still count (an argument's value the caller holds)
+        // only loses this reference: decr_ref_count would stop there too.
+        if (el->frame != cons_frame && a->Type == S_ARENA_TYPE && a->ref_count > 1)
+          a->ref_count--;
+        else
+          decr_ref_count(el, 0, fo, ev);
         fo->value.tree[i] = unset_variable;
       }
     }

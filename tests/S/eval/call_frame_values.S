@@ -1,0 +1,40 @@
+# Values leaving a function's frame: built-in constants come back as they
+# are and stay constants when the caller changes its copy; an argument's
+# value stays shared with the caller until either side changes it.
+yes <- function() TRUE
+no <- function() FALSE
+nothing <- function() NULL
+big <- function() Inf
+a <- yes()
+a[2] <- FALSE
+a
+yes()
+TRUE
+b <- no()
+b[1] <- TRUE
+b
+no()
+z <- nothing()
+z$k <- 1
+z
+nothing()
+is.null(nothing())
+m <- big()
+m <- -m
+m
+big()
+for (i in 1:200) v <- yes()
+v
+same <- function(x) x
+x <- c(1, 2, 3)
+for (i in 1:200) y <- same(x)
+y[2] <- 20
+x
+y
+w <- same(x)
+x[3] <- 30
+w
+x
+k <- 0
+for (i in 1:300) k <- k + same(i)
+k
