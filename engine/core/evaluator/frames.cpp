@@ -382,27 +382,21 @@ void eval_close(long code, s_evaluator *ev) {
   ev->_Nframe = 0;
 }
 
-/* Opens a frame above the highest one in use and makes it current. */
-void new_frame(s_object *locals, s_object *call, s_name_table *table, s_evaluator *ev) {
+namespace {
+
+/* The records of a new frame n above the highest in use, opened from the
+ * current frame (the task's first frame opens from itself), made current
+ * with its storage; its frame object is not made yet.  Returns n. */
+__attribute__((always_inline)) inline long open_frame_records(s_object *call, s_name_table *table,
+                                                              long nlocals, s_evaluator *ev) {
   long parent = ev->_Nframe;
   long n = s_nframes(ev) + 1;
   if (parent == 0) {
     n = 1;
     parent = 1;
   }
-  if (locals->mode != S_MODE_LIST) locals = ASlist(locals);
-  // Every local needs a name.  A list without one is refused before the
-  // frame is pushed: the error is then handled from the caller's frame,
-  // which can still look names up.
-  if (!table)
-    for (long i = 0; i < locals->length; i++) {
-      s_object *el = locals->value.tree[i];
-      if (!el || !el->name || !*el->name)
-        S_error_ev(ev, "element %ld of list has no name: can't make name table", i + 1);
-    }
   if (ev->_Frames->nalloc < n) xpd_frames(ev);
   set_stack_lengths(n, 1, ev);
-  s_object *fobj = s_frame_obj(ev, n);
   ev->_call_stack->value.tree[n - 1] = call;
   ev->_match_stack->value.tree[n - 1] = S_void;
   ev->_f_args[n] = S_void;
@@ -411,7 +405,7 @@ void new_frame(s_object *locals, s_object *call, s_name_table *table, s_evaluato
   ev->_C_assign->value.tree[n - 1] = S_void;
   ev->_C_on_stop->value.tree[n - 1] = S_void;
   ev->_ret_vals[n] = S_void;
-  ev->_N_call_args->value.Long[n - 1] = locals->length;
+  ev->_N_call_args->value.Long[n - 1] = nlocals;
   ev->_parent_frame[n] = parent;
   ev->_nexts[n] = 0;
   ev->_breaks[n] = 0;
@@ -429,32 +423,87 @@ void new_frame(s_object *locals, s_object *call, s_name_table *table, s_evaluato
     ev->_last_match = nullptr;
   }
   ev->_Nframe = n;
-  ev->_Local_data = fobj;
-  long e = table ? table->entries : locals->length;
+  ev->_Local_data = s_frame_obj(ev, n);
+  return n;
+}
+
+/* Makes frame object fobj a list with `slots` (room for `room`, at least
+ * 4) of which the first e are its locals, all unset, and counts it. */
+__attribute__((always_inline)) inline void set_frame_slots(s_object *fobj, s_object **slots, long room,
+                                                           long e, s_class *list_class,
+                                                           s_evaluator *ev) {
+  s_object *unset = unset_variable;
+  slots[0] = slots[1] = slots[2] = slots[3] = unset;
+  for (long i = 4; i < room; i++) slots[i] = unset;
+  /* the template's fields, with those of a list of `room` slots */
+  fobj->value.tree = slots;
+  fobj->nalloc = room;
+  fobj->Class = list_class;
+  fobj->length = e;
+  fobj->map = init_vector.map;
+  fobj->Type = init_vector.Type;
+  fobj->name = init_vector.name;
+  fobj->mode = S_MODE_LIST;
+  fobj->p_path = init_vector.p_path;
+  fobj->frame = nullptr;
+  s_count_new_list(fobj, fobj, ev->_S_options && ev->_S_options->Check, ev);
+}
+
+/* The frame object of the current frame n made the general way, with e
+ * local slots. */
+inline void make_frame_slots(s_object *fobj, long e, s_evaluator *ev) {
   if (v_init) {
     /* The frame object is the list header itself: only its data is made. */
     long room = e < 4 ? 4 : e;
     s_object **slots = static_cast<s_object **>(S_alloc_values_u(S_MODE_LIST, room, ev));
-    s_object *unset = unset_variable;
-    slots[0] = slots[1] = slots[2] = slots[3] = unset; /* room is at least 4 */
-    for (long i = 4; i < room; i++) slots[i] = unset;
-    /* the template's fields, with those of a list of `room` slots */
-    fobj->value.tree = slots;
-    fobj->nalloc = room;
-    fobj->Class = token_class(S_MODE_LIST, ev);
-    fobj->length = e;
-    fobj->map = init_vector.map;
-    fobj->Type = init_vector.Type;
-    fobj->name = init_vector.name;
-    fobj->mode = S_MODE_LIST;
-    fobj->p_path = init_vector.p_path;
+    set_frame_slots(fobj, slots, room, e, token_class(S_MODE_LIST, ev), ev);
   } else {
     s_object *list = initial_list(e, unset_variable, ev);
     *fobj = *list;
     free_header(list, ev);
+    fobj->frame = nullptr;
+    s_count_new_list(fobj, fobj, ev->_S_options && ev->_S_options->Check, ev);
   }
-  fobj->frame = nullptr;
-  s_count_new_list(fobj, fobj, ev->_S_options && ev->_S_options->Check, ev);
+}
+
+/* A list block the current frame kept from its previous call, first on
+ * the list of its current arena, when it still is one with room for four
+ * slots; null otherwise. */
+inline S_arena *kept_list_block(S_arena *sp, s_evaluator *ev) {
+  if (!sp || sp->Type != S_ARENA_TYPE || sp->block != reinterpret_cast<char *>(sp) + sizeof(S_arena) ||
+      sp->frame != ev->_cur_frame || sp->size < 32)
+    return nullptr;
+  return sp;
+}
+
+/* A kept list block handed out for a list of four slots, as
+ * s_quick_spare_list hands it out. */
+inline s_object **take_list_block(S_arena *head, S_arena *sp) {
+  head->spare = sp->spare;
+  sp->spare = nullptr;
+  sp->used = 32;
+  sp->ref_count = 0;
+  sp->why = S_WHY_RECURSIVE;
+  return reinterpret_cast<s_object **>(sp->block);
+}
+
+}  // namespace
+
+/* Opens a frame above the highest one in use and makes it current. */
+void new_frame(s_object *locals, s_object *call, s_name_table *table, s_evaluator *ev) {
+  if (locals->mode != S_MODE_LIST) locals = ASlist(locals);
+  // Every local needs a name.  A list without one is refused before the
+  // frame is pushed: the error is then handled from the caller's frame,
+  // which can still look names up.
+  if (!table)
+    for (long i = 0; i < locals->length; i++) {
+      s_object *el = locals->value.tree[i];
+      if (!el || !el->name || !*el->name)
+        S_error_ev(ev, "element %ld of list has no name: can't make name table", i + 1);
+    }
+  long n = open_frame_records(call, table, locals->length, ev);
+  s_object *fobj = ev->_Local_data;
+  make_frame_slots(fobj, table ? table->entries : locals->length, ev);
   if (table) return;
   if (locals->length == 0) return;
   ev->_f_tables[n] = list_name_table(locals, ev);
@@ -462,6 +511,52 @@ void new_frame(s_object *locals, s_object *call, s_name_table *table, s_evaluato
     s_object *el = s_el(locals, i);
     set_in_frame(n, el, make_name(el->name, ev), ev);
   }
+}
+
+/* Opens the frame of a closure call with the formals' table: new_frame with
+ * no locals of its own, then the argument list of `nargs` missing
+ * arguments, counted by the frame, which is returned.  The usual frame
+ * (at most four formals, its depth's kept list blocks and bucket at hand)
+ * takes its slots, the argument list's data and header directly. */
+s_object *new_call_frame(s_object *call, s_name_table *table, long nargs, s_evaluator *ev) {
+  open_frame_records(call, table, 0, ev);
+  s_object *fobj = ev->_Local_data;
+  long e = table ? table->entries : 0;
+  s_class *list_class = S_MODE_LIST < n_tok_names && tok_classes ? tok_classes[S_MODE_LIST] : nullptr;
+  S_bucket *b = ev->_cur_bucket;
+  S_arena *head = ev->_cur_arena;
+  if (__builtin_expect(e <= 4 && nargs <= 4 && nargs >= 0 && v_init && list_class && b && head &&
+                           b->next_cell <= S_BUCKET_CELLS - 1 && s_quick_alloc_ok(32, ev),
+                       1)) {
+    S_arena *sp1 = kept_list_block(static_cast<S_arena *>(head->spare), ev);
+    S_arena *sp2 = sp1 ? kept_list_block(static_cast<S_arena *>(sp1->spare), ev) : nullptr;
+    if (__builtin_expect(sp2 != nullptr, 1)) {
+      set_frame_slots(fobj, take_list_block(head, sp1), 4, e, list_class, ev);
+      s_object **data = take_list_block(head, sp2);
+      long next = b->next_cell;
+      b->next_cell = next + 1;
+      b->cells[next].bucket = b;
+      s_object *args = &b->cells[next].header;
+      s_object *miss = missing_argument;
+      data[0] = data[1] = data[2] = data[3] = miss;
+      args->value.tree = data;
+      args->nalloc = 4;
+      args->Class = list_class;
+      args->length = nargs;
+      args->map = nullptr;
+      args->frame = nullptr;
+      args->Type = S_HDR_ORDINARY;
+      args->name = init_vector.name;
+      args->mode = S_MODE_LIST;
+      args->p_path = nullptr;
+      s_count_new_list(args, fobj, 0, ev);
+      return args;
+    }
+  }
+  make_frame_slots(fobj, e, ev);
+  s_object *args = initial_list(nargs, missing_argument, ev);
+  s_count_new_list(args, fobj, ev->_S_options && ev->_S_options->Check, ev);
+  return args;
 }
 
 namespace {

@@ -33,6 +33,9 @@ S_EXPORT void eval_init(s_evaluator *ev);
 S_EXPORT void eval_close(long code, s_evaluator *ev);
 S_EXPORT void new_frame(s_object *locals, s_object *call, s_name_table *table, s_evaluator *ev);
 S_EXPORT s_object *pop_frame(s_object *value, s_evaluator *ev);
+/* new_frame for a closure call: no locals of its own, the formals' table,
+ * and the argument list of nargs missing arguments made and returned. */
+s_object *new_call_frame(s_object *call, s_name_table *table, long nargs, s_evaluator *ev);
 S_EXPORT long set_frame(long n, s_evaluator *ev);
 S_EXPORT int eval_clear(long n, s_evaluator *ev);
 S_EXPORT long make_frame(s_object *list, s_evaluator *ev);

@@ -318,11 +318,8 @@ void fun_args(s_object *fun, s_object *call, int keep, s_name_table *table, s_ev
   long n = fun->length - 1;
   long m1 = call->length - 1;
   if (!table) table = function_name_table(fun, 0, ev);
-  new_frame(blt_in_empty, call, table, ev);
+  s_object *args = new_call_frame(call, table, n, ev);
   long nf = ev->_Nframe;
-  s_object *fobj = ev->_Local_data;
-  s_object *args = filled_list(n, missing_argument, ev);
-  s_count_new_list(args, fobj, ev->_S_options && ev->_S_options->Check, ev);
   ev->_f_args[nf] = args;
   ev->_N_call_args->value.Long[nf - 1] = n;
   if (!keep && (m1 == 0 || !tagged(s_el(call, 1)))) {
