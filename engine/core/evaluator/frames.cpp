@@ -103,7 +103,7 @@ s_object *inactive_frame_object(s_evaluator *ev) {
 }
 
 /* Sets the length of every per-frame vector that follows the frame count. */
-void set_stack_lengths(long n, int all, s_evaluator *ev) {
+__attribute__((always_inline)) inline void set_stack_lengths(long n, int all, s_evaluator *ev) {
   ev->_Frames->length = n;
   ev->_call_stack->length = n;
   ev->_ret_stack->length = n;
@@ -150,8 +150,9 @@ s_object *plain_result_header(s_object *h, long from, s_object *fobj, bool *own,
   s_object *result = h;
   if (*own || h->Type == S_HDR_REFERENCE || h->frame != get_frame_pointer(a->frame, ev) ||
       !in_bucket(h, a->frame)) {
-    int f = static_cast<int>(cur);
-    result = s_header_for_object(h, &f, ev);
+    /* s_header_for_object for the current frame, which it is already */
+    result = s_copy_header(h, ev);
+    if (h->frame) result->frame = s_frame_obj(ev, cur);
   }
   if (result->name && !(Empty_name && result->name == Empty_name->text) && !as_s_name(result->name))
     result->name = const_cast<char *>(make_name(result->name, ev)->text);
