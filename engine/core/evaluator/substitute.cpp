@@ -13,7 +13,10 @@
  * plain operands (no attributes, no class but the basic class of the mode)
  * and falling back to the general binding with what it already evaluated:
  * the operators on two scalars, unary minus and not of a scalar, x[i],
- * x[[i]] and x$name of plain vectors and lists, and their length.
+ * x[[i]] and x$name of plain vectors and lists, and their length.  The
+ * usual wrapper of one formal handed on as the one actual (length(x),
+ * exp(x), names(x)) is told apart before anything else and bound without
+ * the general binding's loops.
  */
 #include "core/evaluator/substitute.h"
 
@@ -40,6 +43,7 @@
 #include "core/memory/coerce.h"
 #include "core/parse/deparse.h"
 #include "core/memory/alloc.h"
+#include "core/memory/quick_alloc.h"
 #include "core/memory/refcount.h"
 #include "core/parse/tokens.h"
 
@@ -89,8 +93,8 @@ void forget_no_quick() {
   for (auto &m : no_quick_seen) m.routine = nullptr;
 }
 
-bool on_no_quick(void *routine) {
-  if (no_quick_seen[0].routine == routine && no_quick_ready) return no_quick_seen[0].answer;
+/* The answer when it is not the latest one remembered. */
+__attribute__((noinline)) bool on_no_quick_further(void *routine) {
   if (no_quick_ready)
     for (int k = 1; k < kNoQuickMemo; k++)
       if (no_quick_seen[k].routine == routine) {
@@ -106,6 +110,11 @@ bool on_no_quick(void *routine) {
   for (int k = kNoQuickMemo - 1; k > 0; k--) no_quick_seen[k] = no_quick_seen[k - 1];
   no_quick_seen[0] = {routine, found};
   return found;
+}
+
+inline __attribute__((always_inline)) bool on_no_quick(void *routine) {
+  if (no_quick_seen[0].routine == routine && no_quick_ready) return no_quick_seen[0].answer;
+  return on_no_quick_further(routine);
 }
 
 inline bool is_set(s_object *x) { return x && x != S_void && x->mode != S_MODE_MISSING; }
@@ -662,7 +671,8 @@ static inline bool basic_or_no_class(s_object *x, s_evaluator *ev) {
  * raising the value's count, dropping the slot's and the value's again
  * leaves one count less and the slot's header freed, which is done here
  * directly.  False (nothing done) otherwise. */
-static bool released_single_slot(s_object *value, s_object *slot, s_object *fobj, s_evaluator *ev) {
+static inline __attribute__((always_inline)) bool released_single_slot(s_object *value, s_object *slot,
+                                                                      s_object *fobj, s_evaluator *ev) {
   if (s_has_components(value->mode) || !value->frame || value->map || !s_has_counted_data(value) ||
       ev->_S_options->Check)
     return false;
@@ -672,7 +682,7 @@ static bool released_single_slot(s_object *value, s_object *slot, s_object *fobj
   S_arena *a = s_data_arena(value->value.Long);
   if (!a || a->Type != S_ARENA_TYPE || (a->ref_count >= 0 && a->ref_count < 2)) return false;
   if (a->ref_count > 0) a->ref_count--;
-  free_header(slot, ev);
+  if (!s_quick_free_header(slot, ev)) free_header(slot, ev);
   return true;
 }
 
@@ -844,6 +854,126 @@ static s_object *quick_length(s_object *call, s_object *internal, long cur, s_ob
   return nullptr;
 }
 
+/* The slot header of a quick call's one evaluated argument, as held_slot
+ * makes it; the count for the frame object is raised here directly for a
+ * plain value of an atomic mode whose data a block's arena counts. */
+static inline s_object *held_slot_one(s_object *v, s_object *a, s_object *fobj, s_evaluator *ev) {
+  s_object *h = New_vector(ev);
+  *h = *v;
+  h->Type = S_HDR_ORDINARY;
+  h->frame = nullptr;
+  h->name = const_cast<char *>(a->name ? a->name : Empty_name->text);
+  S_arena *ar = !h->map && !s_has_components(h->mode) && s_has_counted_data(h) && !ev->_S_options->Check
+                    ? s_data_arena(h->value.Long)
+                    : nullptr;
+  if (ar && ar->Type == S_ARENA_TYPE) {
+    h->frame = fobj;
+    if (ar->ref_count >= 0) ar->ref_count++;
+  } else {
+    incr_ref_count(h, s_has_components(v->mode) ? 1 : 0, fobj, ev);
+  }
+  h->Type = S_HDR_REFERENCE;
+  return h;
+}
+
+static __attribute__((noinline)) s_object *quick_call_general(s_object *call, s_object *fun,
+                                                              s_object *internal, const char *name,
+                                                              s_evaluator *ev);
+
+/* The usual wrapper, f <- function(x) .Internal(f(x), ...), called with its
+ * one actual: what the general binding below does for one formal and one
+ * actual, written out without its loops and bookkeeping.  The actual is
+ * evaluated before the argument list is taken, so that a quick call inside
+ * it (g(h(x))) hands its list on to this one. */
+static __attribute__((noinline)) s_object *quick_call_one(s_object *call, s_object *fun, s_object *internal,
+                                                          const char *name, s_evaluator *ev) {
+  s_internal_routine routine =
+      reinterpret_cast<s_internal_routine>(s_el(internal, 1)->value.entry_point->ep_func);
+  /* the index read directly when it is a plain number (else the full way
+   * reads it, after the operand, as always) */
+  s_object *index_arg = s_el(internal, 3);
+  long index;
+  if (index_arg->mode == S_MODE_INTEGER && index_arg->length == 1 && index_arg->value.Long[0] != S_INT_NA)
+    index = index_arg->value.Long[0];
+  else if (index_arg->mode == S_MODE_NUMERIC && index_arg->length == 1 &&
+           index_arg->value.Double[0] > -9.0e18 && index_arg->value.Double[0] < 9.0e18)
+    index = static_cast<long>(index_arg->value.Double[0]);
+  else
+    return quick_call_general(call, fun, internal, name, ev);
+  /* not (17) and length (6) have short ways of their own */
+  if ((routine == S_do_op && index == 17) || (routine == S_extract && index == 6) ||
+      (S_switch && routine == S_switch) || (S_method && routine == S_method) ||
+      on_no_quick(reinterpret_cast<void *>(routine)))
+    return quick_call_general(call, fun, internal, name, ev);
+  long cur = ev->_Nframe;
+  if (!name) {
+    s_object *f = s_el(call, 0);
+    name = f->mode == S_MODE_NAME ? f->value.name : "<...>";
+  }
+  s_object *a = s_el(call, 1);
+  s_object *v = nullptr;
+  if (s_is_code(a)) {
+    long save_arg_frame = ev->_quick_arg_frame;
+    ev->_quick_arg_frame = cur;
+    v = eval_in_current(a, ev);
+    ev->_quick_arg_frame = save_arg_frame;
+  }
+  s_object *fobj = ev->_Local_data;
+  s_object *slot = v ? held_slot_one(v, a, fobj, ev) : retag(a, a->name, ev);
+  s_object *args = s_take_list(2, ev);
+  if (!args) args = alcvec(S_MODE_LIST, 2, ev);
+  args->value.tree[0] = slot;
+  args->length = 1;
+  s_object *value = nullptr;
+  if (routine == reinterpret_cast<s_internal_routine>(S_rcbind) || !basic_or_no_class(slot, ev))
+    value = internal_method_dispatch(call, args, reinterpret_cast<void *>(routine), fun, name, ev);
+  char *save_name = ev->_quick_name;
+  long save_frame = ev->_quick_frame;
+  s_object *save_call = ev->_quick_save;
+  ev->_quick_frame = cur;
+  ev->_sys_index = static_cast<int>(index);
+  ev->_quick_name = const_cast<char *>(name);
+  ev->_quick_save = call;
+  if (!value) try {
+    value = routine(call, args, ev);
+  } catch (const std::bad_alloc &) {
+    ev->_quick_name = save_name;
+    ev->_quick_frame = save_frame;
+    ev->_quick_save = save_call;
+    S_error_ev(ev, "Unable to obtain requested dynamic memory");
+  } catch (...) {
+    ev->_quick_name = save_name;
+    ev->_quick_frame = save_frame;
+    ev->_quick_save = save_call;
+    throw;
+  }
+  if (!value) value = blt_in_NULL;
+  if (__builtin_expect(ev->_S_options->Check, 0)) {
+    char *msg = check_obj(value, ev);
+    if (msg) S_error_ev(ev, "Bad value returned by internal code for \"%s\": %s", name, msg);
+  }
+  fobj = ev->_Local_data;
+  bool handed_back = v && value == s_el(args, 0);
+  if (handed_back) value = v;
+  if (!(handed_back && args->length == 1 && released_single_slot(value, s_el(args, 0), fobj, ev))) {
+    /* as the general binding releases its slots */
+    int vdepth = s_has_components(value->mode) ? 1 : 0;
+    bool fresh = !vdepth && !value->frame && !value->map && s_has_counted_data(value) &&
+                 s_data_arena(value->value.Long)->ref_count == 0;
+    if (!fresh) incr_ref_count(value, vdepth, fobj, ev);
+    for (long k = 0; k < args->length; k++) {
+      s_object *s = s_el(args, k);
+      if (s != value) release_slot(s, fobj, ev);
+    }
+    if (!fresh) do_decr_ref_count(value, vdepth, nullptr, 1, 0, ev);
+  }
+  if (value == args || !s_keep_list(args, ev)) try_to_free(args, 0, ev->_cur_frame, ev);
+  ev->_quick_name = save_name;
+  ev->_quick_frame = save_frame;
+  ev->_quick_save = save_call;
+  return value;
+}
+
 namespace {
 /* The quick call past its short ways: the argument list, the routine and
  * the release of the arguments.  Apart from quick_call so that the short
@@ -854,8 +984,11 @@ __attribute__((noinline)) s_object *quick_call_rest(s_object *call, s_object *fu
                                                     s_object *held0, s_evaluator *ev);
 }  // namespace
 
-s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const char *name,
-                     s_evaluator *ev) {
+/* The quick call in full: the routine resolved, the no-quick list asked,
+ * the binding tested, the short ways tried, then the general binding. */
+static __attribute__((noinline)) s_object *quick_call_general(s_object *call, s_object *fun,
+                                                              s_object *internal, const char *name,
+                                                              s_evaluator *ev) {
   if (internal->length >= 4 && s_is_code(s_el(internal, 3))) return nullptr;
   /* the resolved symbol, read here directly on every call after the first */
   s_object *sym = s_el(internal, 1);
@@ -865,10 +998,10 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
           ? reinterpret_cast<s_internal_routine>(sym->value.entry_point->ep_func)
           : resolve_internal(internal, ev);
   if (!routine) return nullptr;
-  long nformals = fun->length - 1;
-  long nactuals = call ? call->length - 1 : 0;
   s_object *image = s_el(internal, 0);
   long cur = ev->_Nframe;
+  long nformals = fun->length - 1;
+  long nactuals = call ? call->length - 1 : 0;
   s_object *pre[2] = {nullptr, nullptr}; /* operands the scalar path evaluated */
   s_object *held0 = nullptr;             /* the slot header holding pre[0], when made */
   bool special = call && ((S_switch && routine == S_switch) || (S_method && routine == S_method));
@@ -894,6 +1027,26 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
     }
   }
   return quick_call_rest(call, fun, internal, name, routine, special, cur, pre, held0, ev);
+}
+
+/* The usual wrapper with one formal (see quick_call_one) is told from the
+ * call, the function and the .Internal alone, with the routine resolved
+ * and the latest answer of the no-quick list; everything else, or the
+ * first call, takes the full way.  Only tail calls here, so that neither
+ * way pays for the other's registers. */
+s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const char *name,
+                     s_evaluator *ev) {
+  if (call && call->length == 2 && fun->length == 2 && internal->length >= 4) {
+    s_object *image = s_el(internal, 0), *sym = s_el(internal, 1);
+    if (image->mode == S_MODE_CALL && image->length == 2 && sym && sym->Class == s_internal_symbol_class &&
+        s_internal_symbol_class && sym->value.entry_point && sym->value.entry_point->ep_func) {
+      s_object *ia = s_el(image, 1), *formal = s_el(fun, 0);
+      if (ia && ia->mode == S_MODE_NAME && ia->value.name == formal->name && formal->name &&
+          !(ia->name && ia->name[0]))
+        return quick_call_one(call, fun, internal, name, ev);
+    }
+  }
+  return quick_call_general(call, fun, internal, name, ev);
 }
 
 namespace {
