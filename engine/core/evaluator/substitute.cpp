@@ -130,7 +130,7 @@ inline bool same_text(const char *a, const char *b) {
   return *a == *b;
 }
 
-bool image_passes_formals(s_object *image, s_object *fun, s_evaluator *ev) {
+__attribute__((noinline)) bool image_passes_formals_in_full(s_object *image, s_object *fun, s_evaluator *ev) {
   s_object *inner = image->mode == TOK_CALL_DOTS ? s_el(image, 0) : image;
   if (!inner || (inner->mode != S_MODE_CALL && inner->mode != TOK_CALL_DOTS)) return false;
   long nformals = fun->length - 1;
@@ -153,6 +153,26 @@ bool image_passes_formals(s_object *image, s_object *fun, s_evaluator *ev) {
     }
   }
   return true;
+}
+
+/* The usual image, f(x, y) or f(x, ...) naming the formals themselves in
+ * order, told with one load and compare per part; anything else is asked
+ * in full. */
+inline bool image_passes_formals(s_object *image, s_object *fun, s_evaluator *ev) {
+  long n = fun->length - 1;
+  s_object *inner = image->mode == TOK_CALL_DOTS ? s_el(image, 0) : image;
+  if (inner && (inner->mode == S_MODE_CALL || inner->mode == TOK_CALL_DOTS) && inner->length - 1 == n) {
+    s_object *const *actual = inner->value.tree + 1;
+    s_object *const *formal = fun->value.tree;
+    long k = 0;
+    for (; k < n; k++) {
+      const s_object *a = actual[k];
+      const char *fname = formal[k]->name;
+      if (!a || a->mode != S_MODE_NAME || a->value.name != fname || !fname || (a->name && a->name[0])) break;
+    }
+    if (k == n) return true;
+  }
+  return image_passes_formals_in_full(image, fun, ev);
 }
 
 /* A header copy of `x` that may take another tag. */
@@ -1008,9 +1028,13 @@ static __attribute__((noinline)) s_object *quick_call_general(s_object *call, s_
   if (!special) {
     if (on_no_quick(reinterpret_cast<void *>(routine))) return nullptr;
     if (!image_passes_formals(image, fun, ev)) return nullptr;
-    if (nformals != 1)
-      for (long j = 1; j <= nactuals; j++)
-        if (s_el(call, j)->name && s_el(call, j)->name[0]) return nullptr;
+    if (nformals != 1) {
+      s_object *const *actual = call->value.tree + 1;
+      for (long j = 0; j < nactuals; j++) {
+        const char *tag = actual[j]->name;
+        if (tag && tag[0]) return nullptr;
+      }
+    }
     if (routine == S_do_op && nformals == 2 && nactuals == 2 && internal->length >= 4 &&
         image->mode != TOK_CALL_DOTS) {
       s_object *q = scalar_operator(call, internal, cur, pre, ev);

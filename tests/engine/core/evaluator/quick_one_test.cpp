@@ -1,7 +1,8 @@
 // The quick call of a wrapper with one formal, f <- function(x)
 // .Internal(f(x), ...): the values it hands back, the copies it must not
 // share, calls nested in its operand, and the ways its shortcut must notice
-// a wrapper redefined or a routine put on the no-quick list between calls.
+// a wrapper redefined or a routine put on the no-quick list between calls;
+// and the images whose arguments are not the formals in order.
 #include <gtest/gtest.h>
 
 #include "core/evaluator/substitute.h"
@@ -53,6 +54,27 @@ TEST(QuickOne, WrapperRedefinedBetweenCalls) {
   // i = 1 runs the counting routine; 2 the length routine; 3 and 4 the closure
   ASSERT_FALSE(o.error) << o.message;
   EXPECT_EQ(o.value, "1 1 2 103 103 104 104");
+}
+
+TEST(QuickCall, ImagesThatDoNotHandOnTheFormalsInOrder) {
+  // the routine sees the image's arguments, whichever way the call goes
+  struct {
+    const char *program, *value;
+  } cases[] = {
+      {"f <- function(x, y) .Internal(f(x, y), \"t_c\", T, 0)\nf(1, 2)", "1 2"},
+      {"f <- function(x, y) .Internal(f(y, x), \"t_c\", T, 0)\nf(1, 2)", "2 1"},
+      {"f <- function(x, y) .Internal(f(x, x), \"t_c\", T, 0)\nf(1, 2)", "1 1"},
+      {"f <- function(x) .Internal(f(x, 3), \"t_c\", T, 0)\nf(1)", "1 3"},
+      {"f <- function(x, ...) .Internal(f(x, ...), \"t_c\", T, 0)\nf(1, 2, 3)", "1 2 3"},
+      {"f <- function(x, y) .Internal(f(x, y), \"t_c\", T, 0)\nf(y = 1, x = 2)", "2 1"},
+      {"f <- function(x, y) .Internal(f(x, y), \"t_c\", T, 0)\ng <- function(a, b) f(b, a)\ng(1, 2)",
+       "2 1"},
+  };
+  for (const auto &c : cases) {
+    auto o = run(c.program);
+    ASSERT_FALSE(o.error) << c.program << ": " << o.message;
+    EXPECT_EQ(o.value, c.value) << c.program;
+  }
 }
 
 long set_noquick(const char *routine, s_int want) {
