@@ -1097,8 +1097,16 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
   } else {
     args = s_take_list(nformals + nactuals, ev);
     if (!args) args = alcvec(S_MODE_LIST, nformals + nactuals, ev);
-    long filled = 0, j = 1;
-    for (long k = 0; k < nformals; k++) {
+    long filled = 0, j = 1, k = 0;
+    if (image->mode != TOK_CALL_DOTS) {
+      /* no "...": each formal takes the next actual, the rest their defaults */
+      s_object *const *actual = call ? call->value.tree + 1 : nullptr;
+      long m = nactuals < nformals ? nactuals : nformals;
+      for (; k < m; k++) args->value.tree[k] = actual_slot(actual[k], ev);
+      filled = m;
+      j = m + 1;
+    }
+    for (; k < nformals; k++) {
       s_object *formal = s_el(fun, k);
       const char *fname = formal->name ? formal->name : "";
       if (image->mode == TOK_CALL_DOTS &&
@@ -1132,13 +1140,12 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
     if (filled > 8) {
       originals_many.assign(filled, nullptr);
       originals = originals_many.data();
-    } else {
-      for (long k = 0; k < filled; k++) originals[k] = nullptr;
     }
     noriginals = filled;
-    for (long k = 0; k < filled && k < nactuals; k++) {
+    for (long k = 0; k < filled; k++) {
+      originals[k] = nullptr;
       s_object *slot = s_el(args, k);
-      if (!s_is_code(slot)) continue;
+      if (k >= nactuals || !s_is_code(slot)) continue;
       s_object *v = k < 2 && pre[k] ? pre[k] : eval_in_current(slot, ev); /* the current frame is cur */
       originals[k] = v;
       /* the slot is the call's own expression: it stays */
