@@ -459,7 +459,8 @@ s_object *eval_by_mode(s_object *e, s_evaluator *ev) {
 inline s_object *eval_in(s_object *e, long f, s_evaluator *ev) {
   ev->_Local_data = s_frame_obj(ev, f);
   if (ev->_Nexpr++ > ev->_S_options->S_expr_depth) too_deep(ev);
-  s_object *value = eval_by_mode(e, ev);
+  /* a call, the commonest, without the walk through the modes */
+  s_object *value = e->mode == TOK_CALL ? eval_call(e, ev) : eval_by_mode(e, ev);
   if (ev->_S_options->Check) {
     char *msg = check_obj(value, ev);
     if (msg) S_error_ev(ev, "Invalid internal object result of Eval: %s", msg);
