@@ -1208,11 +1208,18 @@ void deref_frame_object(long frame, s_object *fo, s_evaluator *ev) {
       if (s_has_counted_data(el) && s_data_arena(el->value.Long)->ref_count != 0) {
         S_arena *a = s_data_arena(el->value.Long);
         // Data others still count (an argument's value the caller holds)
-        // only loses this reference: decr_ref_count would stop there too.
-        if (el->frame != cons_frame && a->Type == S_ARENA_TYPE && a->ref_count > 1)
+        // only loses this reference; data of an older frame (a value moved
+        // to the caller) that loses its last one is the older frame's to
+        // release.  decr_ref_count would do the same in both cases.
+        if (el->frame != cons_frame && a->Type == S_ARENA_TYPE && a->ref_count > 1) {
           a->ref_count--;
-        else
+        } else if (el->frame != cons_frame && a->Type == S_ARENA_TYPE && a->ref_count == 1 &&
+                   a->frame >= 1 && a->frame < frame) {
+          a->ref_count = 0;
+          el->frame = nullptr;
+        } else {
           decr_ref_count(el, 0, fo, ev);
+        }
         fo->value.tree[i] = unset_variable;
       }
     }

@@ -38,3 +38,14 @@ x
 k <- 0
 for (i in 1:300) k <- k + same(i)
 k
+mk <- function(v) { w <- v * 2; w }
+r <- mk(c(1, 2))
+s <- r
+s[1] <- 0
+r
+s
+for (i in 1:5) r <- mk(r)
+r
+keep <- function(v) { w <- v; u <- w; u[2] <- 7; list(w, u) }
+keep(r)
+r
