@@ -534,6 +534,9 @@ s_object *new_call_frame(s_object *call, s_name_table *table, long nargs, s_eval
     if (__builtin_expect(sp2 != nullptr, 1)) {
       set_frame_slots(fobj, take_list_block(head, sp1), 4, e, list_class, ev);
       s_object **data = take_list_block(head, sp2);
+      long n = ev->_Nframe;
+      if (ev == &top_level_thread && n < S_CALL_LEASES)
+        s_call_leases[n] = {head, sp1, sp2, static_cast<S_arena *>(head->spare), sp2->prev, b};
       long next = b->next_cell;
       b->next_cell = next + 1;
       b->cells[next].bucket = b;
@@ -554,6 +557,8 @@ s_object *new_call_frame(s_object *call, s_name_table *table, long nargs, s_eval
       return args;
     }
   }
+  long n = ev->_Nframe;
+  if (ev == &top_level_thread && n < S_CALL_LEASES) s_call_leases[n].head = nullptr;
   make_frame_slots(fobj, e, ev);
   s_object *args = initial_list(nargs, missing_argument, ev);
   s_count_new_list(args, fobj, ev->_S_options && ev->_S_options->Check, ev);

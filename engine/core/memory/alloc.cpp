@@ -61,6 +61,7 @@ long fix_bug_48785 = 1;
 char s_freed_block_marker[] = "";
 
 s_kept_block *s_kept_blocks[S_KEPT_CLASSES + 1];
+s_call_lease s_call_leases[S_CALL_LEASES];
 long s_kept_block_bytes = 0;
 
 s_object *cons_frame = nullptr;
@@ -1034,7 +1035,48 @@ inline __attribute__((always_inline)) bool keep_call_storage(long frame, s_evalu
   return true;
 }
 
+// keep_call_storage for a frame that holds just what it took when it opened
+// (its lease): the standard block still unused and newest, the two list
+// blocks it took right behind it with the rest of the chain as it was, the
+// rest of the kept list blocks not taken, and its one bucket.  The blocks
+// are the ones keep_call_storage looked over when the previous call of the
+// depth closed, so they go back on the list as they were.  The lease is
+// used up either way.
+inline __attribute__((always_inline)) bool keep_leased_storage(long frame, s_evaluator *ev) {
+  if (ev != &top_level_thread || frame >= S_CALL_LEASES) return false;
+  s_call_lease &l = s_call_leases[frame];
+  S_arena *head = l.head;
+  l.head = nullptr;
+  S_arena *s1 = l.slots, *s2 = l.args;
+  S_bucket *b = l.bucket;
+  if (!head || head != ev->_evArenas[frame] || head == ev->_cur_arena || head->used != 0 || head->next ||
+      head->spare != l.rest || head->prev != s1 || s1->prev != s2 || s2->prev != l.tail ||
+      b != ev->_evBuckets[frame] || b == ev->_cur_bucket || b->next_bucket || b->frame != frame)
+    return false;
+  // the two blocks as the frame took them: a list block each, of its frame
+  if (s1->Type != S_ARENA_TYPE || s2->Type != S_ARENA_TYPE || s1->frame != frame || s2->frame != frame ||
+      s1->why != S_WHY_RECURSIVE || s2->why != S_WHY_RECURSIVE || s1->self != s1 || s2->self != s2 ||
+      (g_bdl_memref_hook_fn && bdl_is_enabled()))
+    return false;
+  ev->_evFrame_maps[frame] = nullptr;
+  head->ref_count = 0;
+  head->why = 0;
+  head->spare = s1;
+  s1->spare = s2;
+  s2->spare = l.rest;
+  s1->used = s2->used = 0;
+  s1->ref_count = s2->ref_count = 0;
+  b->free_list = nullptr;
+  b->n_free = 0;
+  b->next_cell = 0;
+  b->prev_bucket = nullptr;
+  s_object *flags = ev->_no_free_headers_in_any_bucket;
+  if (flags && frame < flags->length) flags->value.Long[frame] = 0;
+  return true;
+}
+
 void release_frame_storage(long frame, bool keep, s_evaluator *ev) {
+  if (ev == &top_level_thread && frame >= 1 && frame < S_CALL_LEASES) s_call_leases[frame].head = nullptr;
   // The frame's memory maps are released first (their table lives on the heap).
   if (frame >= -dbStorageAllocated && frame < ev->_max_frames && frame != S_FRAME_PERMANENT &&
       frame != S_FRAME_META && frame != S_FRAME_SESSION &&
@@ -1247,7 +1289,7 @@ void clear_frame_storage(long frame, s_evaluator *ev) {
   bool kept = false;
   if (keep && (!ev->_evFrame_maps || !ev->_evFrame_maps[frame])) {
     forget_kept_list(frame, ev);
-    kept = keep_call_storage(frame, ev);
+    kept = keep_leased_storage(frame, ev) || keep_call_storage(frame, ev);
   }
   if (!kept) release_frame_storage(frame, keep, ev);
   // The frame's entry of the special objects, when the frame vectors cover it.

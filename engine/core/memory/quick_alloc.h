@@ -29,6 +29,21 @@ constexpr long S_KEPT_CLASSES = 32;
 extern __attribute__((visibility("hidden"))) s_kept_block *s_kept_blocks[S_KEPT_CLASSES + 1];
 extern __attribute__((visibility("hidden"))) long s_kept_block_bytes;
 
+/* What a closure call's frame took from its depth's kept storage when it
+ * opened (frames.cpp, top-level evaluator only): its standard block, the two
+ * list blocks handed out for its slots and its argument list, what was then
+ * left on the standard block's list of kept list blocks, the block behind
+ * the second in the chain, and its bucket.  When the frame closes with its
+ * chain and bucket still just that, the storage is kept for the next call
+ * of the depth without looking the blocks over again (alloc.cpp).  A lease
+ * is used once, by the close of the frame that took it. */
+struct s_call_lease {
+  S_arena *head, *slots, *args, *rest, *tail;
+  S_bucket *bucket;
+};
+constexpr long S_CALL_LEASES = 256;
+extern __attribute__((visibility("hidden"))) s_call_lease s_call_leases[S_CALL_LEASES];
+
 /* True when a data block of `bytes` (at most 512) may be handed out the
  * short way: nothing is checked, traced, tallied or limited, new blocks are
  * zeroed as usual and the current frame has a current arena. */
