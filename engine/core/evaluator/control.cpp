@@ -333,6 +333,15 @@ s_object *eval_for(s_object *e, s_evaluator *ev) {
       reassigned = true;
       drop_slot(cur, ev);
       bound = nullptr;
+      if (!rec) {
+        /* The assignment let go of the slot's reference to the holder's data
+         * (freeing it when that was the last one), so the next element goes
+         * into new data. */
+        s_object *fresh = alcvec(s->mode, 1, ev);
+        h->value = fresh->value;
+        h->nalloc = fresh->nalloc;
+        free_header(fresh, ev);
+      }
     }
     if (!rec) {
       if (bound && s_data_arena(h->value.Long)->ref_count > last_count) {

@@ -1,0 +1,103 @@
+#!/usr/bin/python3
+"""Run generated programs normally and with the checking option, compare.
+
+`options(check = 1)` turns every fast path of the evaluator off (compiled
+scalar code, quick calls, caches), so both runs must print the same, apart
+from the warnings the checking itself adds.  An error switches the option
+off again, hence it is set before every top-level line.
+
+Usage: run.py BUILD_DIR FIRST_SEED LAST_SEED [JOBS [SNIPPETS]]
+Programs that differ, fail, time out or draw a sanitizer report are kept as
+bad_SEED.{S,n,c} in $FUZZ_OUT (default /tmp/fuzz_eval).
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+from concurrent.futures import ThreadPoolExecutor
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = os.environ.get("FUZZ_OUT", "/tmp/fuzz_eval")
+
+
+def run(prog, check, build, timeout=60):
+    os.makedirs(OUT + "/run", exist_ok=True)
+    d = tempfile.mkdtemp(prefix="r", dir=OUT + "/run")
+    os.mkdir(d + "/.Data")
+    if check:
+        prog = "".join("options(check = 1)\n" + l + "\n" for l in prog.rstrip("\n").split("\n"))
+    env = dict(os.environ, SHOME=build + "/shome", ASAN_OPTIONS="detect_leaks=0")
+    try:
+        p = subprocess.run([build + "/Vorel"], input=prog.encode(), cwd=d, env=env,
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
+        out, rc = p.stdout.decode(errors="replace"), p.returncode
+    except subprocess.TimeoutExpired as e:
+        out, rc = (e.stdout or b"").decode(errors="replace") + "\n<<TIMEOUT>>", -999
+    shutil.rmtree(d, ignore_errors=True)
+    return out, rc
+
+
+def filt(out):
+    """Drop what only the checking run prints."""
+    res = []
+    inw = False
+    for l in out.split("\n"):
+        if l.startswith("Warning messages:"):
+            inw = True
+            continue
+        if inw and (l.startswith("  ") or re.match(r"^\d+: ", l)) and \
+                ("set_precious" in l or "find header to free" in l):
+            continue
+        inw = False
+        if "set_precious" in l or "find header to free" in l:
+            continue
+        l = l.replace(" (check option turned off)", "")
+        l = re.sub(r"^(\d+: |  )", "", l)
+        if re.match(r"^Problem( in .*)?: *$", l):   # the checking run's echo after a nesting error
+            continue
+        res.append(l)
+    return "\n".join(res)
+
+
+SUSPECT = re.compile(r"(?i)internal error|segmentation|abort|corrupt|AddressSanitizer|runtime error:|"
+                     r"Failed to move header|apparent reference|non-local object reference|<<TIMEOUT>>")
+
+
+def one(build, seed, n):
+    prog = subprocess.run(["/usr/bin/python3", HERE + "/gen.py", str(seed), str(n)],
+                          stdout=subprocess.PIPE).stdout.decode()
+    a, ra = run(prog, False, build)
+    b, rb = run(prog, True, build)
+    bad = []
+    if filt(a) != filt(b):
+        bad.append("diff")
+    if ra != 0:
+        bad.append("rc_normal=%d" % ra)
+    if rb != 0:
+        bad.append("rc_check=%d" % rb)
+    for o, tag in ((a, "n"), (b, "c")):
+        m = SUSPECT.search(o)
+        if m:
+            bad.append("suspect_%s:%s" % (tag, m.group(0)))
+    if bad:
+        open("%s/bad_%d.S" % (OUT, seed), "w").write(prog)
+        open("%s/bad_%d.n" % (OUT, seed), "w").write(a)
+        open("%s/bad_%d.c" % (OUT, seed), "w").write(b)
+    return seed, bad
+
+
+if __name__ == "__main__":
+    build = os.path.abspath(sys.argv[1])
+    lo, hi = int(sys.argv[2]), int(sys.argv[3])
+    nj = int(sys.argv[4]) if len(sys.argv) > 4 else 3
+    n = int(sys.argv[5]) if len(sys.argv) > 5 else 25
+    os.makedirs(OUT, exist_ok=True)
+    nbad = 0
+    with ThreadPoolExecutor(nj) as ex:
+        for seed, bad in ex.map(lambda s: one(build, s, n), range(lo, hi)):
+            if bad:
+                nbad += 1
+                print(seed, bad, flush=True)
+    print("done %d..%d: %d bad" % (lo, hi, nbad), flush=True)
