@@ -64,6 +64,49 @@ void release_converted_numbers(s_object *v, s_evaluator *ev) {
   S_free_values(v, S_FRAME_NOT_KNOWN, 1, ev);
 }
 
+// Atomic modes whose data a held vector can grow in its own block: the
+// elements are numbers, bytes or string pointers, nothing counted.
+bool growable_mode(int mode) {
+  return s_is_atomic_mode(mode) && mode != S_MODE_NULL;
+}
+
+// Gives back a data block that a held vector no longer refers to and that
+// nothing else counts, unless it lives in an older storage frame than the
+// holder (a caller's or a database's storage is not this frame's to give
+// back; it goes when its own frame ends).
+void release_own_block(void *data, long holder_frame, s_evaluator *ev) {
+  S_arena *a = s_data_arena(data);
+  a->ref_count = 0;
+  if (a->frame >= 1 && a->frame >= holder_frame && !(ev->_S_options && ev->_S_options->Check))
+    free_block(data, ev);
+}
+
+// x[i] <- v past the end of a held vector whose data only its frame slot
+// refers to: the elements from the old end up to newlen are added in the
+// data's own block while the block has room for them.  Otherwise the data
+// moves to a block with room for as many elements again, and the old block
+// goes back at once.  A loop growing x one element at a time so takes time
+// and memory in proportion to the final length.
+void grow_own(s_object *x, long newlen, long holder_frame, s_evaluator *ev) {
+  long oldlen = x->length;
+  if (x->nalloc < newlen) {
+    long limit = max_length(x->mode);
+    long room = newlen > limit - oldlen - 4 ? limit : newlen + oldlen + 4;
+    void *old = x->value.Long;
+    void *block = S_alloc_values_u(x->mode, room, ev);
+    if (oldlen > 0) std::memcpy(block, old, static_cast<size_t>(oldlen * elt_size(x->mode)));
+    S_arena *oa = s_data_arena(old), *na = s_data_arena(block);
+    na->ref_count = oa->ref_count;  // the slot's reference moves along
+    na->why = oa->why;              // and so does the ownership of packed strings
+    x->value.Long = static_cast<s_int *>(block);
+    x->nalloc = room;
+    s_fill_empty(x, newlen, room, ev);
+    release_own_block(old, holder_frame, ev);
+  }
+  s_fill_empty(x, oldlen, newlen, ev);
+  x->length = newlen;
+}
+
 }  // namespace
 
 s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
@@ -93,10 +136,13 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
   if (common != v->mode) v = coevec(v, common, 0, 1, ev);
   long oldlen = target->length;
   long newlen = std::max<long>(oldlen, r->max);
+  // 2: the target of the replacement function running now, whose data the
+  // caller's variable holds; 1: data with several references.
+  int shared = multiple_ref_count(target, ev);
+  long count = get_ref_count(target, ev);
   // Work on private data unless the target's own block can take the writes.
-  bool fresh = common != target->mode || newlen > oldlen || multiple_ref_count(target, ev) ||
-               (target->frame && target->Type != S_HDR_REFERENCE && get_ref_count(target, ev) != 1 &&
-                !structure);
+  bool fresh = common != target->mode || newlen > oldlen || shared ||
+               (target->frame && target->Type != S_HDR_REFERENCE && count != 1 && !structure);
   if (target->map) fresh = true;
   // New data for a held object goes into the storage frame of the frame that
   // holds it, so that it lives as long as the object does.
@@ -107,6 +153,27 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
     if (f != S_FRAME_NOT_KNOWN && f != S_FRAME_NULL_POINTER && f > S_MOVE_MARK_LIMIT) alloc_frame = f;
   }
   frame_switch in_frame(alloc_frame, ev);
+  // Positions taken from the target's own data (x[x] <- v) are read from a
+  // copy: writing in place must not change the positions still to be read.
+  const s_int *e = r->i->value.Long;
+  long ne = r->i->length;
+  // A variable's own data (one reference, its frame slot's) grows in place.
+  // A variable's slot whose reference its data counts, and whether that is
+  // the data's only reference: then the data grows in place, or the block
+  // it leaves goes back.
+  bool counted_slot =
+      x == target && x->frame && x->Type == S_HDR_REFERENCE && shared != 2 && !x->map;
+  bool own = counted_slot && count == 1 && !overlap(target, v);
+  if (overlap(target, r->i)) {
+    s_object *copy = alcvec_u(S_MODE_INTEGER, ne, ev);
+    if (ne > 0) std::memcpy(copy->value.Long, e, static_cast<size_t>(ne) * sizeof(s_int));
+    e = copy->value.Long;
+  }
+  if (fresh && own && common == target->mode && newlen > oldlen && growable_mode(common) &&
+      newlen <= max_length(common)) {
+    grow_own(target, newlen, alloc_frame, ev);
+    fresh = false;
+  }
   s_object *nd = target;
   if (fresh) {
     s_object *conv = common != target->mode ? coevec(target, common, 0, 1, ev) : target;
@@ -136,8 +203,6 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
   long vn = v->length, cur = 0, w = rec ? static_cast<long>(sizeof(s_object *)) : elt_size(common);
   char *dst = reinterpret_cast<char *>(nd->value.Long);
   const char *src = reinterpret_cast<const char *>(v->value.Long);
-  const s_int *e = r->i->value.Long;
-  long ne = r->i->length;
   bool used_once = false;
   // Component names of a list target.
   auto comp_name = [&](long p, bool single, long vi) -> const char * {
@@ -240,7 +305,14 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
       nd->Type = S_HDR_ORDINARY;
       x->value.tree[0] = for_internal_replace(nd, x, ev);
     } else {
+      void *left = counted_slot ? x->value.Long : nullptr;
       take_header(x, nd, ev);
+      // The slot's reference to the data it left goes: the block goes back
+      // when that was its only one.
+      if (left && own)
+        release_own_block(left, alloc_frame, ev);
+      else if (left && count >= 2)
+        s_data_arena(left)->ref_count--;
     }
   }
   if (structure && rnames) set_names(x, rnames, ev);

@@ -318,6 +318,7 @@ s_object *eval_assignment(s_object *e, s_evaluator *ev) {
     if (!old) S_error_ev(ev, "object \"%s\" must be assigned locally before replacement", name->text);
   }
   s_object *fobj = ev->_Local_data;
+  s_object *given = value;
   if (value->frame) value = s_header_for_object(value, nullptr, ev);
   bool counted = s_has_counted_data(value) && value->frame != cons_frame;
   if (counted) incr_ref_count(value, 0, fobj, ev);
@@ -327,6 +328,15 @@ s_object *eval_assignment(s_object *e, s_evaluator *ev) {
   /* The call replace_expr made for a built-in target is done with too. */
   if (builtin && !lent && r != target && r != result && r->mode == S_MODE_CALL) drop_temporary(r, ev);
   if (counted) do_decr_ref_count(value, 0, nullptr, 1, 0, ev);
+  /* x[i] <- v of atomic data copies v's elements: the header made above
+   * for a held v is nobody's, and a loop would keep one per pass. */
+  if (value != given && builtin && index == 1 && s_is_atomic_mode(value->mode) && result &&
+      (s_is_atomic_mode(result->mode) ||
+       (result->mode == S_MODE_STRUCTURE && result->length > 0 && result->value.tree[0] &&
+        s_is_atomic_mode(result->value.tree[0]->mode)))) {
+    free_header(value, ev);
+    return given;
+  }
   return value;
 }
 

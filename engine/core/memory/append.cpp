@@ -34,8 +34,10 @@ namespace {
 
 inline int check_on(s_evaluator *ev) { return ev && ev->_S_options && ev->_S_options->Check; }
 
+}  // namespace
+
 // Fills elements [from, to) with the mode's empty element.
-void fill_gap(s_object *h, long from, long to, s_evaluator *ev) {
+void s_fill_empty(s_object *h, long from, long to, s_evaluator *ev) {
   int mode = h->mode;
   for (long i = from; i < to; i++) {
     switch (mode) {
@@ -64,6 +66,8 @@ void fill_gap(s_object *h, long from, long to, s_evaluator *ev) {
     }
   }
 }
+
+namespace {
 
 // True when a packed-strings block begins at `first` and is ours.
 bool packed_block_at(const char *first) {
@@ -121,9 +125,9 @@ s_object *append_data(s_object *h, long pos, long n, const void *src, s_evaluato
   if (src && n > 0) std::memcpy(block + pos * width, src, static_cast<size_t>(n * width));
   s_object view = *h;
   view.value.Long = reinterpret_cast<s_int *>(block);
-  fill_gap(&view, m, src ? pos : pos + n, ev);
+  s_fill_empty(&view, m, src ? pos : pos + n, ev);
   // Spare slots of a fresh block get the empty element too.
-  if (new_block_used) fill_gap(&view, new_length, nalloc, ev);
+  if (new_block_used) s_fill_empty(&view, new_length, nalloc, ev);
   if (new_block_used && old && !h->map) {
     S_arena *oa = s_data_arena(old), *na = s_data_arena(block);
     if (oa->ref_count == 0 || oa->ref_count == 1) {

@@ -13,6 +13,9 @@ extern "C" {
 
 S_EXPORT s_object *append_data(s_object *h, long pos, long n, const void *src,
                                struct s_evaluator *ev);
+/* Elements [from, to) of h's data set to the mode's empty element (NA for
+ * numbers, the empty string, NULL or S_void for components). */
+void s_fill_empty(s_object *h, long from, long to, struct s_evaluator *ev);
 S_EXPORT void copy_strings(char **dst, char **src, long n, struct s_evaluator *ev);
 S_EXPORT void S_copy_strings(s_object *to, s_object *from, struct s_evaluator *ev);
 S_EXPORT void S_remove_strings(char *first, struct s_evaluator *ev);

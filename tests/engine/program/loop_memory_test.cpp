@@ -80,8 +80,36 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"s <- 0; for (i in 1:%ld) s <- s + i * 2", 12 * 1024},
         Case{"f <- function(n) { s <- 0; for (i in 1:n) s <- s - (i %%%% 7) / 2; s }; f(%ld)", 12 * 1024},
         Case{"for (i in 1:%ld) y <- -(i * 2)", 12 * 1024},
-        // a whole number converted for a vector of doubles (the header of
-        // the assignment's value, 88 bytes a pass, still stays)
-        Case{"x <- numeric(100); for (i in 1:%ld) x[1] <- 2", 48 * 1024}));
+        // a whole number converted for a vector of doubles
+        Case{"x <- numeric(100); for (i in 1:%ld) x[1] <- 2", 12 * 1024},
+        // a loop variable written into a vector: no header kept for it
+        Case{"x <- numeric(100); for (i in 1:%ld) x[1] <- i", 12 * 1024}));
+
+// A vector grown one element a pass by x[i] <- v past its end: the session
+// with 6000 passes may take only a little more than the one with 1000 (the
+// longer vector and its spare room).  Were each pass to keep the vector it
+// replaced, the longer session would keep about 6000^2 / 2 elements, over
+// a hundred megabytes.
+class GrowingLoop : public testing::TestWithParam<Case> {};
+
+TEST_P(GrowingLoop, TakesMemoryInProportionToTheLength) {
+  long small = peak_kb(with_passes(GetParam().loop, 1000));
+  long large = peak_kb(with_passes(GetParam().loop, 6000));
+  ASSERT_GT(small, 0) << GetParam().loop;
+  ASSERT_GT(large, 0) << GetParam().loop;
+  EXPECT_LT(large - small, GetParam().growth_kb) << GetParam().loop;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, GrowingLoop,
+    testing::Values(
+        Case{"x <- numeric(0); for (i in 1:%ld) x[i] <- i", 4 * 1024},
+        Case{"f <- function(n) { x <- numeric(0); for (i in 1:n) x[i] <- i; length(x) }; f(%ld)",
+             4 * 1024},
+        Case{"x <- integer(0); for (i in 1:%ld) x[length(x) + 1] <- i", 4 * 1024},
+        Case{"x <- logical(0); for (i in 1:%ld) x[i] <- i %%%% 2 == 0", 4 * 1024},
+        Case{"s <- character(0); for (i in 1:%ld) s[i] <- \"a\"", 4 * 1024},
+        // the first pass makes the vector one of doubles
+        Case{"x <- integer(0); for (i in 1:%ld) x[i] <- i / 2", 4 * 1024}));
 
 }  // namespace
