@@ -131,7 +131,8 @@ inline bool is_set(s_object *x) { return x && x != S_void && x->mode != S_MODE_M
 /* The header a value of frame `from` gets in its parent (the current
  * frame), as move_value would give it, when the value is of an atomic mode
  * without strings and its data lies either in the parent's storage or an
- * older frame's (at least 1), or in a block of its own in frame `from`
+ * older frame's (or is permanent data of the session, a database or the
+ * permanent frame), or in a block of its own in frame `from`
  * (*own is then set: the block must go over to the parent); null for every
  * other value, which takes move_value and cleanup_value. */
 s_object *plain_result_header(s_object *h, long from, s_object *fobj, bool *own, s_evaluator *ev) {
@@ -140,7 +141,11 @@ s_object *plain_result_header(s_object *h, long from, s_object *fobj, bool *own,
   if (ev->_S_options->Check || !S_is_env_header_fix()) return nullptr;
   S_arena *a = s_data_arena(h->value.Long);
   long cur = ev->_cur_frame;
-  if (a->Type != S_ARENA_TYPE || a->frame < 1 || cur >= from || cur < 1) return nullptr;
+  if (a->Type != S_ARENA_TYPE || cur >= from || cur < 1) return nullptr;
+  /* Data of the session, a database or the permanent frame counts only when
+   * no count can release it (dropping the frame's references could give
+   * it back otherwise). */
+  if (a->frame < 1 && (a->ref_count >= 0 || a->frame <= S_MOVE_MARK_LIMIT)) return nullptr;
   *own = a->frame == from;
   if (*own) {
     if (a->self != a || a->ref_count < 0 || fobj->Class == s_replace_class) return nullptr;

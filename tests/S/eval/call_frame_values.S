@@ -49,3 +49,16 @@ r
 keep <- function(v) { w <- v; u <- w; u[2] <- 7; list(w, u) }
 keep(r)
 r
+one <- function() 1
+dflt <- function(x, n = 2) n
+a <- one()
+a[1] <- 5
+a
+one()
+b <- dflt(1)
+b[2] <- 3
+b
+dflt(1)
+t <- 0
+for (i in 1:100) t <- t + one() + dflt(i)
+t
