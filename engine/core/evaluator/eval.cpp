@@ -154,6 +154,11 @@ s_object *eval_name(s_object *e, s_evaluator *ev) {
       return res;
     }
     if (kind == S_LOCAL_DEFAULT) {
+      /* A default that is a constant is its own value. */
+      if (!s_is_code(v) && v != missing_argument && !SignalPending && !ev->_S_options->Check) {
+        s_last_call_result = nullptr;
+        return set_in_frame_slot(n, slot, v, nm, ev);
+      }
       long i = static_cast<long>(ev->_last_local_index);
       s_object *fobj = ev->_Local_data;
       if (i >= 1 && i <= fobj->length) {

@@ -842,6 +842,12 @@ __attribute__((noinline)) s_object *local_default(s_name *name, long n, long i, 
     return has_default ? d : missing_argument;
   }
   if (!has_default) S_error_ev(ev, "Argument \"%s\" is missing, with no default", name->text);
+  if (!s_is_code(d) && SignalPending == 0 && !ev->_S_options->Check) {
+    /* A default that is a constant is its own value: nothing to evaluate,
+     * so nothing can meet the default while it is being evaluated. */
+    s_last_call_result = nullptr;
+    return set_in_frame_slot(n, i, d, name, ev);
+  }
   if (i <= fobj->length) fobj->value.tree[i - 1] = default_marker(ev);
   s_object *val = Eval(d, n, ev);
   return set_in_frame_slot(n, i, val, name, ev);

@@ -62,3 +62,9 @@ dflt(1)
 t <- 0
 for (i in 1:100) t <- t + one() + dflt(i)
 t
+grow <- function(n = 5) { n[2] <- 1; n }
+grow()
+grow()
+asked <- function(x, n = 2) c(missing(n), n)
+asked(1)
+asked(1, 7)
