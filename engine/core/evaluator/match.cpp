@@ -205,7 +205,7 @@ __attribute__((noinline)) void match_in_passes(s_object *fun, s_object *call, in
   }
   long dots = -1;
   {
-    long p = static_cast<long>(name_lookup(s_name_of(blt_in_Dots, ev), table, nullptr));
+    long p = static_cast<long>(s_name_slot(s_name_of(blt_in_Dots, ev), table));
     if (p >= 1 && p <= n) {
       dots = p - 1;
       mt[dots] = -1;
@@ -219,7 +219,10 @@ __attribute__((noinline)) void match_in_passes(s_object *fun, s_object *call, in
     s_object *a = s_el(call, j);
     if (!tagged(a)) continue;
     ntagged++;
-    long k = static_cast<long>(name_lookup(make_name(a->name, ev), table, nullptr));
+    /* a tag of a parsed call is an interned text already */
+    s_name *tag = as_s_name(a->name);
+    if (!tag) tag = make_name(a->name, ev);
+    long k = static_cast<long>(s_name_slot(tag, table));
     if (k < 1 || k > n || k - 1 == dots) continue;
     mt[k - 1] = j;
     actual_to[j - 1] = k;
