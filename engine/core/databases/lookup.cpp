@@ -19,6 +19,7 @@
 
 #include "core/databases/frame_objects.h"
 #include "core/databases/object_file.h"
+#include "core/evaluator/compiled.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/frames.h"
@@ -129,6 +130,7 @@ inline void drop_slot_value(s_object *old, s_object *fo, bool plain, s_evaluator
 /* Stores `value` in slot i (1-based, within the list) of frame object fo. */
 inline __attribute__((always_inline)) s_object *store_in_slot(s_object *fo, long i, s_object *value,
                                                               s_name *name, s_evaluator *ev) {
+  compiled_name_assigned(name);
   s_object *old = fo->value.tree[i - 1];
   bool plain = !checking(ev);
   if (!value->frame && value != old && value->Type != S_HDR_REFERENCE &&

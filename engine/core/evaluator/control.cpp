@@ -18,6 +18,7 @@
 #include "core/builtins/lists.h"
 #include "core/databases/lookup.h"
 #include "core/evaluator/classes/class.h"
+#include "core/evaluator/compiled.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/frames.h"
@@ -242,6 +243,9 @@ s_object *eval_if(s_object *e, s_evaluator *ev) {
 }
 
 s_object *eval_repeat(s_object *e, s_evaluator *ev) {
+  compiled_guard cguard;
+  s_object *cv;
+  if (compiled_loop(e, cguard, &cv, ev)) return cv;
   long n = ev->_Nframe;
   s_object *body = s_el(e, 0);
   for (;;) {
@@ -253,6 +257,9 @@ s_object *eval_repeat(s_object *e, s_evaluator *ev) {
 }
 
 s_object *eval_while(s_object *e, s_evaluator *ev) {
+  compiled_guard cguard;
+  s_object *cv;
+  if (compiled_loop(e, cguard, &cv, ev)) return cv;
   long n = ev->_Nframe;
   s_object *cond = s_el(e, 0);
   s_object *body = s_el(e, 1);
@@ -282,6 +289,9 @@ s_object *eval_while(s_object *e, s_evaluator *ev) {
 
 s_object *eval_for(s_object *e, s_evaluator *ev) {
   if (use_new_for & 1) return eval_new_for(e, ev);
+  compiled_guard cguard;
+  s_object *cv;
+  if (compiled_loop(e, cguard, &cv, ev)) return cv;
   long n = ev->_Nframe;
   s_object *var = s_el(e, 0);
   s_name *name = make_name(var->name ? var->name : "", ev);
@@ -290,6 +300,7 @@ s_object *eval_for(s_object *e, s_evaluator *ev) {
   bool rec = is_recursive(s);
   long k = s->length;
   if (k == 0) return leave(ev, n);
+  compiled_name_assigned(name); /* bound to the elements for a while */
   s_object *fobj = ev->_Local_data;
   if (rec) {
     s_object *copy = alcvec(S_MODE_LIST, k, ev);
@@ -391,6 +402,7 @@ s_object *eval_for(s_object *e, s_evaluator *ev) {
         name->text);
     std::fflush(stdout);
   }
+  compiled_name_assigned(name);
   if (early) {
     /* The variable keeps the current element; the old value is let go. */
     drop_slot(saved, ev);

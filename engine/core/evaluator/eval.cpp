@@ -26,6 +26,7 @@
 #include "core/builtins/na.h"
 #include "core/databases/lookup.h"
 #include "core/evaluator/classes/class.h"
+#include "core/evaluator/compiled.h"
 #include "core/evaluator/assign.h"
 #include "core/evaluator/control.h"
 #include "core/evaluator/dummy.h"
@@ -611,8 +612,10 @@ s_object *eval_call(s_object *e, s_evaluator *ev) {
   s_object *held = nullptr;
   long cur = ev->_Nframe;
   int dispatched = 0;
+  s_name *callee = nullptr;
   if (fn->mode == S_MODE_NAME) {
     s_name *nm = s_name_of(fn, ev);
+    callee = nm;
     name = nm->text;
     s_object *record = nullptr;
     /* The formal-name table is only wanted for a frame: a quick call has none. */
@@ -643,6 +646,13 @@ s_object *eval_call(s_object *e, s_evaluator *ev) {
       if (held) do_decr_ref_count(fn, 0, nullptr, 1, 0, ev);
       return q;
     }
+  }
+  /* A pure closure runs compiled; when that is abandoned, the ordinary
+   * call below runs with compiled evaluation off. */
+  compiled_guard cguard;
+  if (!dispatched && callee && !held) {
+    s_object *cv = compiled_call(e, fun, callee, cguard, ev);
+    if (cv) return cv;
   }
   if (!dispatched) {
     if (!table && name) table = formal_table_of(fun, ev);

@@ -14,6 +14,7 @@
  * (in the caller's frame) or the default (in the frame itself) and stores
  * the value in the slot, so each argument is evaluated at most once.
  */
+#include "core/evaluator/compiled.h"
 #include "core/evaluator/frames.h"
 #include "core/evaluator/signals.h"
 #include "core/evaluator/tasks.h"
@@ -956,6 +957,7 @@ s_object *rm_local(s_name *name, s_name_table *table, s_object *fobj, s_evaluato
   if (!table) return nullptr;
   long i = static_cast<long>(s_name_slot(name, table));
   if (!i || i > fobj->length) return nullptr;
+  compiled_name_assigned(name);
   s_object *old = fobj->value.tree[i - 1];
   fobj->value.tree[i - 1] = unset_variable;
   if (old && old != unset_variable) do_decr_ref_count(old, 0, nullptr, 1, 0, ev);

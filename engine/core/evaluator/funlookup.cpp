@@ -243,6 +243,31 @@ s_object *find_fun_far(s_name *name, s_object **body, s_object **record, s_name_
 }
 }  // namespace
 
+s_object *find_fun_global(s_name *name, s_object **body, s_evaluator *ev) {
+  *body = nullptr;
+  if (ev != &top_level_thread || !ev->_eval_open || g_closure_enabled || ev->_Frames->length < 1) return nullptr;
+  s_name_table *t1 = !ev->_evArenas ? frame_table(1, ev) : ev->_f_tables[1];
+  long slot = t1 ? static_cast<long>(s_name_slot(name, t1)) : 0;
+  s_object *f1 = slot ? ev->_Frames->value.tree[0] : nullptr;
+  if (f1 && slot <= f1->length && f1->value.tree) {
+    s_object *el = f1->value.tree[slot - 1];
+    if (el && el != unset_variable) {
+      s_object *b = nullptr;
+      s_object *f = fun_and_body(el, &b, nullptr, nullptr, ev);
+      if (f) {
+        if (el->mode != S_MODE_FUNCTION) return nullptr;
+        *body = b;
+        return f;
+      }
+    }
+  }
+  s_object *b = nullptr, *rec = nullptr;
+  s_object *f = find_fun_far(name, &b, &rec, nullptr, ev);
+  if (!f || rec || !b || ev->_last_mtable || f->mode != S_MODE_FUNCTION) return nullptr;
+  *body = b;
+  return f;
+}
+
 s_object *find_fun_nongeneric(s_name *name, s_evaluator *ev) {
   s_object *f = find_fun_near(name, nullptr, nullptr, nullptr, ev);
   if (f) return f;

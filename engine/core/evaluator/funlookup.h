@@ -43,6 +43,12 @@ extern int S_CallbackFrequency;
  * and uses it again while the count stands. */
 extern unsigned long fun_search_generation;
 inline void fun_search_changed() { ++fun_search_generation; }
+
+/* The plain function a name finds from a frame that has no local of that
+ * name and no closure environment (frame 1, the evaluator's own database,
+ * the generics, the search list), with its body; null when none, when the
+ * name is a generic or the object found is anything but a plain function. */
+s_object *find_fun_global(s_name *name, s_object **body, s_evaluator *ev);
 #endif
 
 #endif

@@ -1,0 +1,1055 @@
+/*
+ * compiled.cpp — compiled evaluation of pure scalar code.
+ *
+ * A construct is analysed once into a tree of nodes over unboxed values
+ * (integer, double, logical without NA, or an "opaque" object only passed
+ * along).  Pure closures are kept per name; loops are analysed at each
+ * entry (cheaply) and remembered only when they are not compilable.
+ *
+ * Exact by abandonment: the run stops at the first case that is not the
+ * plain one (an NA, an integer overflow, a division rule the operator
+ * treats specially, a subscript out of range, a possible nesting beyond
+ * the expression limit, a pending signal...).  Nothing has been assigned,
+ * warned or allocated by then, so the caller evaluates the construct the
+ * ordinary way with compiled evaluation switched off for its extent, and
+ * every message, warning and frame is the ordinary one.
+ *
+ * Validity.  Compiled code holds what the names it calls resolved to from
+ * a frame without locals of those names: frame 1, the evaluator's own
+ * database, the generics and the search list.  Everything is dropped when
+ * the search count (fun_search_generation) moves or when one of those
+ * names is assigned or removed in a frame (compiled_frame_generation,
+ * bumped by the assignment paths for names marked in compiled_marks).  A
+ * call entered from ordinary code is taken only when the function the
+ * ordinary look-up found is that very function; a loop only when the
+ * current frame has no local of any name it calls.
+ */
+#include "core/evaluator/compiled.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "core/builtins/arith.h"
+#include "core/builtins/subscript.h"
+#include "core/databases/lookup.h"
+#include "core/evaluator/assign.h"
+#include "core/evaluator/eval.h"
+#include "core/evaluator/frames.h"
+#include "core/evaluator/funlookup.h"
+#include "core/evaluator/hooks.h"
+#include "core/evaluator/match.h"
+#include "core/evaluator/options.h"
+#include "core/memory/alloc.h"
+#include "core/parse/tokens.h"
+
+extern "C" {
+s_object *S_colon(s_object *, s_object *, s_evaluator *) __attribute__((weak));
+}
+
+long compiled_off = 0;
+unsigned long compiled_frame_generation = 1;
+unsigned char compiled_marks[4096];
+
+namespace {
+
+/* ---- Values ------------------------------------------------------------- */
+
+enum : unsigned char { V_INT, V_DBL, V_LGL, V_OPQ, V_NULL, V_UNDEF };
+
+struct Val {
+  unsigned char t;
+  union {
+    s_int i;
+    double d;
+    s_object *o;
+  };
+};
+
+inline Val vint(s_int i) { Val v; v.t = V_INT; v.i = i; return v; }
+inline Val vdbl(double d) { Val v; v.t = V_DBL; v.d = d; return v; }
+inline Val vlgl(s_int b) { Val v; v.t = V_LGL; v.i = b; return v; }
+inline Val vopq(s_object *o) { Val v; v.t = V_OPQ; v.o = o; return v; }
+inline Val vnull() { Val v; v.t = V_NULL; v.i = 0; return v; }
+inline Val vundef() { Val v; v.t = V_UNDEF; v.i = 0; return v; }
+
+inline bool basic_class(s_object *x, s_evaluator *ev) {
+  return !x->Class || x->Class == token_class(x->mode, ev);
+}
+
+/* A vector of numbers or logicals without attributes: what x[i] and a for
+ * loop read element by element. */
+inline bool plain_numbers(s_object *x, s_evaluator *ev) {
+  return (x->mode == S_MODE_INTEGER || x->mode == S_MODE_NUMERIC || x->mode == S_MODE_LOGICAL) &&
+         x->value.Long && !x->map && basic_class(x, ev);
+}
+
+/* Element j of a plain vector; V_UNDEF for a missing value. */
+inline Val element(s_object *x, long j) {
+  switch (x->mode) {
+    case S_MODE_INTEGER: {
+      s_int i = x->value.Long[j];
+      return i == S_INT_NA ? vundef() : vint(i);
+    }
+    case S_MODE_LOGICAL: {
+      s_int i = x->value.Long[j];
+      return i == S_INT_NA ? vundef() : vlgl(i != 0);
+    }
+    default: {
+      double d = x->value.Double[j];
+      return d != d ? vundef() : vdbl(d);
+    }
+  }
+}
+
+/* An evaluated object as a value: a plain scalar without NA unboxed,
+ * anything else opaque. */
+inline Val from_object(s_object *x, s_evaluator *ev) {
+  if (x->length == 1 && plain_numbers(x, ev)) {
+    Val v = element(x, 0);
+    if (v.t != V_UNDEF) return v;
+  }
+  return vopq(x);
+}
+
+/* ---- Nodes -------------------------------------------------------------- */
+
+enum NK : unsigned char {
+  N_CONST, N_ARG, N_VAR, N_SEQ, N_IF, N_BIN, N_NEG, N_NOT, N_CALL, N_INDEX,
+  N_ASSIGN, N_FOR, N_WHILE, N_REPEAT, N_BREAK, N_NEXT, N_PAREN
+};
+
+struct Fn;
+
+struct Node {
+  NK k = N_CONST;
+  int code = 0;      /* operator code; argument or variable index */
+  int extra = 0;     /* a call: nesting its arguments may add */
+  Val cval{};        /* a constant */
+  Node *a = nullptr, *b = nullptr, *c = nullptr;
+  std::vector<Node *> kids;
+  Fn *fn = nullptr;  /* a call */
+};
+
+struct Fn {
+  s_name *name = nullptr;
+  s_object **tree = nullptr;
+  long nformals = 0;
+  int state = 0; /* 0 being analysed, 1 compiled, -1 not compilable */
+  int depth = 0; /* static nesting of the body */
+  Node *body = nullptr;
+  long runs = 0, bails = 0;
+};
+
+/* What a called name stands for. */
+enum DK : unsigned char { D_NONE, D_BIN, D_UNARY_MINUS, D_NOT, D_INDEX, D_COLON, D_CLOSURE };
+struct Dep {
+  DK kind = D_NONE;
+  int code = 0;
+  bool unary_minus = false;
+  Fn *fn = nullptr;
+};
+
+/* Everything compiled under the current counts. */
+struct Store {
+  std::deque<Node> nodes;
+  std::vector<std::unique_ptr<Fn>> fns;
+  std::unordered_map<s_name *, Fn *> fn_by_name;
+  std::unordered_map<s_name *, Dep> deps;
+};
+Store *store = nullptr;
+unsigned long seen_search = 0, seen_frame = 0;
+
+struct hot_entry {
+  s_name *name;
+  Fn *fn;
+};
+hot_entry hot[512];
+
+struct loop_miss {
+  s_object *e;
+  s_object *body;
+  unsigned long search, frame;
+};
+loop_miss loop_misses[256];
+
+inline std::size_t addr_hash(const void *p, std::size_t n) {
+  return (reinterpret_cast<std::uintptr_t>(p) >> 4) & (n - 1);
+}
+
+/* Drops everything compiled when a count moved. */
+inline void sync_counts() {
+  if (seen_search == fun_search_generation && seen_frame == compiled_frame_generation && store) return;
+  delete store;
+  store = new Store;
+  std::memset(hot, 0, sizeof hot);
+  seen_search = fun_search_generation;
+  seen_frame = compiled_frame_generation;
+}
+
+inline bool counts_moved() {
+  return seen_search != fun_search_generation || seen_frame != compiled_frame_generation;
+}
+
+inline void mark(s_name *nm) { compiled_marks[addr_hash(nm, 4096)] = 1; }
+
+/* ---- Analysis ----------------------------------------------------------- */
+
+Fn *get_fn(s_name *nm, s_object *f, s_object *body, s_evaluator *ev);
+
+struct Comp {
+  s_evaluator *ev;
+  std::deque<Node> *pool;
+  bool fail = false;
+  bool loop_mode = false;
+  std::vector<s_name *> formals;
+  std::vector<s_name *> vars;
+  std::vector<unsigned char> var_kind; /* 1 assigned, 2 loop variable */
+  std::vector<s_name *> called;
+  int loops = 0;
+
+  Comp(s_evaluator *e, std::deque<Node> *p) : ev(e), pool(p) {}
+  Node *node(NK k) {
+    pool->emplace_back();
+    Node *n = &pool->back();
+    n->k = k;
+    return n;
+  }
+  Node *bad() {
+    fail = true;
+    return nullptr;
+  }
+  int var_index(s_name *nm) {
+    for (std::size_t i = 0; i < vars.size(); i++)
+      if (vars[i] == nm) return static_cast<int>(i);
+    vars.push_back(nm);
+    var_kind.push_back(0);
+    return static_cast<int>(vars.size() - 1);
+  }
+};
+
+bool is_true_constant(s_object *x) {
+  s_object *c = cons_value(x);
+  return c && c->mode == S_MODE_LOGICAL && c->length == 1 && c->value.Long && c->value.Long[0] == 1;
+}
+
+long constant_index(s_object *x) {
+  if (x->mode == S_MODE_INTEGER && x->length == 1 && x->value.Long[0] != S_INT_NA) return x->value.Long[0];
+  if (x->mode == S_MODE_NUMERIC && x->length == 1 && x->value.Double[0] > -1e9 && x->value.Double[0] < 1e9)
+    return static_cast<long>(x->value.Double[0]);
+  return -1000;
+}
+
+/* The formals' names, each a plain name without a default; false else. */
+bool plain_formals(s_object *f, std::vector<s_name *> *names, s_evaluator *ev) {
+  long n = f->length - 1;
+  for (long k = 0; k < n; k++) {
+    s_object *formal = s_el(f, k);
+    const char *t = formal->name;
+    if (!t || !*t || std::strcmp(t, "...") == 0 || formal->mode != S_MODE_MISSING) return false;
+    if (names) names->push_back(make_name(t, ev));
+  }
+  return true;
+}
+
+/* The call image of a .Internal passes the closure's formals in order. */
+bool image_passes(s_object *image, s_object *f) {
+  if (image->mode != S_MODE_CALL || image->length - 1 != f->length - 1) return false;
+  for (long k = 0; k < f->length - 1; k++) {
+    s_object *a = s_el(image, k + 1);
+    const char *fn = s_el(f, k)->name;
+    if (a->mode != S_MODE_NAME || (a->name && a->name[0]) || !fn || std::strcmp(a->value.name, fn) != 0)
+      return false;
+  }
+  return true;
+}
+
+/* What `nm` resolves to past the frames, kept for the current counts. */
+Dep resolve(s_name *nm, s_evaluator *ev) {
+  auto it = store->deps.find(nm);
+  if (it != store->deps.end()) return it->second;
+  mark(nm);
+  Dep d;
+  s_object *body = nullptr;
+  s_object *f = find_fun_global(nm, &body, ev);
+  if (f && body && body->mode == S_MODE_INTERNAL) {
+    s_internal_routine r = body->length >= 4 ? resolve_internal(body, ev) : nullptr;
+    long code = body->length >= 4 ? constant_index(s_el(body, 3)) : -1000;
+    bool evaluated = body->length >= 4 && is_true_constant(s_el(body, 2));
+    s_object *image = s_el(body, 0);
+    long nformals = f->length - 1;
+    if (r && evaluated && r == S_do_op && image->mode == S_MODE_CALL) {
+      if (nformals == 2 && image_passes(image, f) && s_el(f, 0)->mode == S_MODE_MISSING &&
+          ((code >= 2 && code <= 7) || (code >= 10 && code <= 15))) {
+        d.kind = D_BIN;
+        d.code = static_cast<int>(code);
+        d.unary_minus = code == 6 && s_el(f, 1)->mode == S_MODE_MISSING;
+      } else if (nformals == 1 && code == 17 && image_passes(image, f) && s_el(f, 0)->mode == S_MODE_MISSING) {
+        d.kind = D_NOT;
+        d.code = 17;
+      }
+    } else if (r && evaluated && r == S_extract && code == 1 && nformals == 3) {
+      const char *n0 = s_el(f, 0)->name, *n1 = s_el(f, 1)->name, *n2 = s_el(f, 2)->name;
+      if (n0 && n1 && n2 && !std::strcmp(n0, "x") && !std::strcmp(n1, "...") && !std::strcmp(n2, "drop") &&
+          s_el(f, 0)->mode == S_MODE_MISSING && is_true_constant(s_el(f, 2)))
+        d.kind = D_INDEX;
+    } else if (r && evaluated && S_colon && r == S_colon && nformals == 2 && image_passes(image, f) &&
+               s_el(f, 0)->mode == S_MODE_MISSING && s_el(f, 1)->mode == S_MODE_MISSING) {
+      d.kind = D_COLON;
+    }
+  } else if (f && body) {
+    Fn *fn = get_fn(nm, f, body, ev);
+    if (fn && fn->state >= 0) {
+      d.kind = D_CLOSURE;
+      d.fn = fn;
+    }
+  }
+  store->deps[nm] = d;
+  return d;
+}
+
+int depth_of(Node *n);
+
+/* The nesting of evaluations an expression needs at most, counting every
+ * name (an argument not yet evaluated is evaluated where it is met). */
+int expr_depth(s_object *e) {
+  if (!s_is_code(e)) return 0;
+  if (e->mode == S_MODE_NAME) return 1;
+  int d = 0;
+  for (long i = e->mode == S_MODE_CALL ? 1 : 0; i < e->length; i++) {
+    int x = expr_depth(s_el(e, i));
+    if (x > d) d = x;
+  }
+  return d + 1;
+}
+
+Node *compile(Comp &c, s_object *e);
+
+/* A call f(args): an operator, a subscript or a pure closure. */
+Node *compile_call(Comp &c, s_object *e) {
+  s_object *fo = s_el(e, 0);
+  if (fo->mode != S_MODE_NAME) return c.bad();
+  s_name *nm = s_name_of(fo, c.ev);
+  for (s_name *f : c.formals)
+    if (f == nm) return c.bad();
+  for (s_name *v : c.vars)
+    if (v == nm) return c.bad();
+  long nargs = e->length - 1;
+  for (long k = 1; k <= nargs; k++) {
+    s_object *a = s_el(e, k);
+    if ((a->name && a->name[0]) || a->mode == TOK_CALL_DOTS || a->mode == S_MODE_MISSING) return c.bad();
+    if (a->mode == S_MODE_NAME && std::strcmp(a->value.name, "...") == 0) return c.bad();
+  }
+  c.called.push_back(nm);
+  Dep d = resolve(nm, c.ev);
+  Node *n;
+  switch (d.kind) {
+    case D_BIN:
+      if (nargs == 2) {
+        n = c.node(N_BIN);
+        n->code = d.code;
+        n->a = compile(c, s_el(e, 1));
+        n->b = compile(c, s_el(e, 2));
+        return n;
+      }
+      if (nargs == 1 && d.unary_minus) {
+        n = c.node(N_NEG);
+        n->a = compile(c, s_el(e, 1));
+        return n;
+      }
+      return c.bad();
+    case D_NOT:
+      if (nargs != 1) return c.bad();
+      n = c.node(N_NOT);
+      n->a = compile(c, s_el(e, 1));
+      return n;
+    case D_INDEX:
+      if (nargs != 2) return c.bad();
+      n = c.node(N_INDEX);
+      n->a = compile(c, s_el(e, 1));
+      n->b = compile(c, s_el(e, 2));
+      return n;
+    case D_CLOSURE: {
+      if (nargs != d.fn->nformals) return c.bad();
+      n = c.node(N_CALL);
+      n->fn = d.fn;
+      int extra = 0;
+      for (long k = 1; k <= nargs; k++) {
+        Node *a = compile(c, s_el(e, k));
+        if (c.fail) return nullptr;
+        n->kids.push_back(a);
+        int dd = expr_depth(s_el(e, k)) + 1;
+        if (dd > extra) extra = dd;
+      }
+      n->extra = extra;
+      return n;
+    }
+    default:
+      return c.bad();
+  }
+}
+
+Node *compile_for(Comp &c, s_object *e) {
+  if (e->length != 3) return c.bad();
+  const char *vn = s_el(e, 0)->name;
+  if (!vn || !*vn) return c.bad();
+  s_name *vname = make_name(vn, c.ev);
+  Node *n = c.node(N_FOR);
+  int vi = c.var_index(vname);
+  if (c.var_kind[vi]) return c.bad(); /* assigned, or the variable of another loop */
+  c.var_kind[vi] = 2;
+  n->code = vi;
+  s_object *s = s_el(e, 1);
+  if (s->mode == S_MODE_CALL && s->length == 3 && s_el(s, 0)->mode == S_MODE_NAME) {
+    s_name *cn = s_name_of(s_el(s, 0), c.ev);
+    for (s_name *v : c.vars)
+      if (v == cn) return c.bad();
+    c.called.push_back(cn);
+    if (resolve(cn, c.ev).kind != D_COLON) return c.bad();
+    for (int k = 1; k <= 2; k++)
+      if (s_el(s, k)->name && s_el(s, k)->name[0]) return c.bad();
+    n->extra = 1; /* a:b */
+    n->a = compile(c, s_el(s, 1));
+    n->b = compile(c, s_el(s, 2));
+  } else if (s->mode == S_MODE_NAME && !cons_object(s->value.name)) {
+    n->extra = 0;
+    n->a = compile(c, s);
+  } else {
+    return c.bad();
+  }
+  c.loops++;
+  n->c = compile(c, s_el(e, 2));
+  c.loops--;
+  return n;
+}
+
+Node *compile(Comp &c, s_object *e) {
+  if (c.fail) return nullptr;
+  if (!s_is_code(e)) {
+    if ((e->mode == S_MODE_INTEGER || e->mode == S_MODE_NUMERIC || e->mode == S_MODE_LOGICAL) &&
+        e->length == 1 && e->value.Long && basic_class(e, c.ev)) {
+      Val v = element(e, 0);
+      if (v.t == V_UNDEF) return c.bad();
+      Node *n = c.node(N_CONST);
+      n->cval = v;
+      return n;
+    }
+    return c.bad();
+  }
+  switch (e->mode) {
+    case S_MODE_NAME: {
+      s_object *k = cons_object(e->value.name);
+      if (k) return k == blt_in_NULL || k == blt_in_NA || k == blt_in_NaN ? c.bad() : compile(c, k);
+      s_name *nm = s_name_of(e, c.ev);
+      for (std::size_t i = 0; i < c.formals.size(); i++)
+        if (c.formals[i] == nm) {
+          Node *n = c.node(N_ARG);
+          n->code = static_cast<int>(i);
+          return n;
+        }
+      if (!c.loop_mode || !e->value.name[0] || std::strcmp(e->value.name, "...") == 0 ||
+          (e->value.name[0] == '.' && e->value.name[1] == '.'))
+        return c.bad();
+      Node *n = c.node(N_VAR);
+      n->code = c.var_index(nm);
+      return n;
+    }
+    case TOK_LPAREN: {
+      if (e->length != 2) return c.bad();
+      Node *n = c.node(N_PAREN);
+      n->a = compile(c, s_el(e, 1));
+      return n;
+    }
+    case TOK_LBRACE: {
+      if (e->length < 1) return c.bad();
+      Node *n = c.node(N_SEQ);
+      for (long i = 0; i < e->length; i++) n->kids.push_back(compile(c, s_el(e, i)));
+      return n;
+    }
+    case TOK_IF: {
+      if (e->length != 2 && e->length != 3) return c.bad();
+      Node *n = c.node(N_IF);
+      n->a = compile(c, s_el(e, 0));
+      n->b = compile(c, s_el(e, 1));
+      if (e->length == 3) n->c = compile(c, s_el(e, 2));
+      return n;
+    }
+    case S_MODE_CALL:
+      return compile_call(c, e);
+    case TOK_ASSIGN:
+    case TOK_EQ_ASSIGN: {
+      if (!c.loop_mode || e->length != 2) return c.bad();
+      s_object *t = s_el(e, 0);
+      if (t->mode != S_MODE_NAME || cons_object(t->value.name)) return c.bad();
+      const char *tx = t->value.name;
+      if (!tx[0] || tx[0] == '.') return c.bad();
+      s_name *nm = s_name_of(t, c.ev);
+      Node *n = c.node(N_ASSIGN);
+      n->a = compile(c, s_el(e, 1));
+      int vi = c.var_index(nm);
+      if (c.var_kind[vi] & 2) return c.bad(); /* a loop's variable */
+      c.var_kind[vi] |= 1;
+      n->code = vi;
+      return n;
+    }
+    case TOK_FOR:
+      if (!c.loop_mode) return c.bad();
+      return compile_for(c, e);
+    case TOK_WHILE: {
+      if (!c.loop_mode || e->length != 2) return c.bad();
+      Node *n = c.node(N_WHILE);
+      n->a = compile(c, s_el(e, 0));
+      c.loops++;
+      n->b = compile(c, s_el(e, 1));
+      c.loops--;
+      return n;
+    }
+    case TOK_REPEAT: {
+      if (!c.loop_mode || e->length != 1) return c.bad();
+      Node *n = c.node(N_REPEAT);
+      c.loops++;
+      n->a = compile(c, s_el(e, 0));
+      c.loops--;
+      return n;
+    }
+    case TOK_BREAK:
+      return c.loops > 0 ? c.node(N_BREAK) : c.bad();
+    case TOK_NEXT:
+      return c.loops > 0 ? c.node(N_NEXT) : c.bad();
+    case TOK_COMMENT_EXPR:
+      if (e->length < 2) return c.bad();
+      return compile(c, s_el(e, 1));
+    default:
+      return c.bad();
+  }
+}
+
+int depth_of(Node *n) {
+  if (!n) return 0;
+  int d = 0;
+  for (Node *k : {n->a, n->b, n->c}) {
+    int x = depth_of(k);
+    if (x > d) d = x;
+  }
+  for (Node *k : n->kids) {
+    int x = depth_of(k);
+    if (x > d) d = x;
+  }
+  return n->k == N_CONST || n->k == N_ARG || n->k == N_VAR ? 1 : d + 1;
+}
+
+Fn *get_fn(s_name *nm, s_object *f, s_object *body, s_evaluator *ev) {
+  auto it = store->fn_by_name.find(nm);
+  if (it != store->fn_by_name.end() && it->second->tree == f->value.tree) return it->second;
+  store->fns.push_back(std::make_unique<Fn>());
+  Fn *fn = store->fns.back().get();
+  store->fn_by_name[nm] = fn;
+  fn->name = nm;
+  fn->tree = f->value.tree;
+  fn->nformals = f->length - 1;
+  Comp c(ev, &store->nodes);
+  if (!plain_formals(f, &c.formals, ev)) {
+    fn->state = -1;
+    return fn;
+  }
+  Node *b = compile(c, body);
+  if (c.fail || !b) {
+    fn->state = -1;
+    return fn;
+  }
+  fn->body = b;
+  fn->depth = depth_of(b);
+  fn->state = 1;
+  return fn;
+}
+
+/* ---- Running ------------------------------------------------------------ */
+
+struct Run {
+  s_evaluator *ev;
+  bool bail = false;
+  int ctl = 0; /* 1 break, 2 next */
+  long depth = 0;
+  long limit = 0;
+  std::size_t args = 0; /* where the current call's arguments start */
+  Val *vars = nullptr;
+  unsigned char *dirty = nullptr;
+  std::vector<Val> &stack;
+  std::size_t top = 0;
+  explicit Run(std::vector<Val> &s) : stack(s) {}
+};
+
+/* The arguments of compiled calls: one run at a time (compiled code calls
+ * no ordinary code), so one stack serves them all. */
+std::vector<Val> arg_stack(256);
+
+inline Val stop(Run &r) {
+  r.bail = true;
+  return vnull();
+}
+
+inline bool number(const Val &v) { return v.t <= V_LGL; }
+
+/* The scalar operators as the arithmetic routine gives them for plain
+ * operands; false where it must decide itself (a missing value or NaN in
+ * or out, an integer overflow, the division rules of %/% and %%). */
+inline bool binop(int code, const Val &x, const Val &y, Val &out) {
+  if (!number(x) || !number(y)) return false;
+  if (x.t != V_DBL && y.t != V_DBL) {
+    s_int a = x.i, b = y.i, v = 0;
+    switch (code) {
+      case 2: if (a < 0 || b <= 0) return false; v = a / b; break;
+      case 3: if (a < 0 || b <= 0) return false; v = a % b; break;
+      case 4: if (__builtin_mul_overflow(a, b, &v) || v == S_INT_NA) return false; break;
+      case 5: if (__builtin_add_overflow(a, b, &v) || v == S_INT_NA) return false; break;
+      case 6: if (__builtin_sub_overflow(a, b, &v) || v == S_INT_NA) return false; break;
+      case 7: {
+        double q = static_cast<double>(a) / static_cast<double>(b);
+        if (q != q) return false;
+        out = vdbl(q);
+        return true;
+      }
+      case 10: out = vlgl(a != b); return true;
+      case 11: out = vlgl(a < b); return true;
+      case 12: out = vlgl(a <= b); return true;
+      case 13: out = vlgl(a == b); return true;
+      case 14: out = vlgl(a > b); return true;
+      case 15: out = vlgl(a >= b); return true;
+      default: return false;
+    }
+    out = vint(v);
+    return true;
+  }
+  double a = x.t == V_DBL ? x.d : static_cast<double>(x.i);
+  double b = y.t == V_DBL ? y.d : static_cast<double>(y.i);
+  double v;
+  switch (code) {
+    case 2: if (b == 0) return false; v = std::floor(a / b); break;
+    case 3: if (b == 0) return false; v = a - std::floor(a / b) * b; break;
+    case 4: v = a * b; break;
+    case 5: v = a + b; break;
+    case 6: v = a - b; break;
+    case 7: v = a / b; break;
+    case 10: out = vlgl(a != b); return true;
+    case 11: out = vlgl(a < b); return true;
+    case 12: out = vlgl(a <= b); return true;
+    case 13: out = vlgl(a == b); return true;
+    case 14: out = vlgl(a > b); return true;
+    case 15: out = vlgl(a >= b); return true;
+    default: return false;
+  }
+  if (v != v) return false;
+  out = vdbl(v);
+  return true;
+}
+
+/* The truth of a condition as if() takes a plain one. */
+inline int truth(const Val &v) {
+  switch (v.t) {
+    case V_INT: case V_LGL: return v.i != 0;
+    case V_DBL: return v.d != 0;
+    default: return -1;
+  }
+}
+
+Val run(Node *n, Run &r);
+
+/* A loop's variable set to the element of pass j. */
+bool for_element(Node *n, Run &r, const Val &seq_a, const Val &seq_b, long j, Val &el) {
+  if (n->extra == 1) {
+    el = vint(seq_a.i + j * seq_b.i); /* a:b as start and step */
+    return true;
+  }
+  if (seq_a.t == V_OPQ) {
+    el = element(seq_a.o, j);
+    return el.t != V_UNDEF;
+  }
+  el = seq_a;
+  (void)r;
+  return true;
+}
+
+Val run_for(Node *n, Run &r) {
+  Val sa, sb;
+  long count;
+  if (n->extra == 1) {
+    Val a = run(n->a, r);
+    if (r.bail) return vnull();
+    Val b = run(n->b, r);
+    if (r.bail) return vnull();
+    s_int from, to;
+    if (a.t == V_INT && b.t == V_INT) {
+      from = a.i;
+      to = b.i;
+    } else if ((a.t == V_INT || a.t == V_DBL) && (b.t == V_INT || b.t == V_DBL)) {
+      double f = a.t == V_DBL ? a.d : static_cast<double>(a.i);
+      double t = b.t == V_DBL ? b.d : static_cast<double>(b.i);
+      if (!(std::fabs(f) < 4e15 && std::fabs(t) < 4e15) || f != std::floor(f) || t != std::floor(t))
+        return stop(r);
+      from = static_cast<s_int>(f);
+      to = static_cast<s_int>(t);
+    } else {
+      return stop(r);
+    }
+    if (from > 4000000000000000L || from < -4000000000000000L || to > 4000000000000000L ||
+        to < -4000000000000000L)
+      return stop(r);
+    sa = vint(from);
+    sb = vint(to > from ? 1 : -1);
+    count = (to > from ? to - from : from - to) + 1;
+  } else {
+    sa = run(n->a, r);
+    if (r.bail) return vnull();
+    if (sa.t == V_OPQ) {
+      if (!plain_numbers(sa.o, r.ev)) return stop(r);
+      count = sa.o->length;
+    } else if (number(sa)) {
+      count = 1;
+    } else {
+      return stop(r);
+    }
+  }
+  int vi = n->code;
+  Val saved = r.vars[vi];
+  unsigned char saved_dirty = r.dirty[vi];
+  for (long j = 0; j < count; j++) {
+    if (SignalPending) return stop(r);
+    Val el;
+    if (!for_element(n, r, sa, sb, j, el)) return stop(r);
+    r.vars[vi] = el;
+    r.dirty[vi] = 1;
+    r.depth++;
+    run(n->c, r);
+    r.depth--;
+    if (r.bail) return vnull();
+    if (r.ctl == 1) {
+      r.ctl = 0;
+      return vnull(); /* the variable keeps the element */
+    }
+    r.ctl = 0;
+  }
+  r.vars[vi] = saved;
+  r.dirty[vi] = saved_dirty;
+  return vnull();
+}
+
+Val run_call(Node *n, Run &r) {
+  Fn *fn = n->fn;
+  if (fn->state != 1 || SignalPending) return stop(r);
+  long add = 3 + n->extra;
+  if ((r.depth + add + fn->depth) * 5 / 4 + 8 > r.limit || r.depth > 20000) return stop(r);
+  std::size_t base = r.top;
+  std::size_t need = base + n->kids.size();
+  if (r.stack.size() < need + 1) r.stack.resize(2 * need + 16);
+  for (std::size_t k = 0; k < n->kids.size(); k++) {
+    Val v = run(n->kids[k], r);
+    if (r.bail) return vnull();
+    if (v.t == V_NULL || v.t == V_UNDEF) return stop(r);
+    r.stack[base + k] = v;
+  }
+  std::size_t saved_args = r.args;
+  r.top = need;
+  r.args = base;
+  r.depth += add;
+  Val v = run(fn->body, r);
+  r.depth -= add;
+  r.args = saved_args;
+  r.top = base;
+  return v;
+}
+
+Val run(Node *n, Run &r) {
+  switch (n->k) {
+    case N_CONST:
+      return n->cval;
+    case N_ARG:
+      return r.stack[r.args + n->code];
+    case N_VAR: {
+      Val v = r.vars[n->code];
+      if (v.t == V_UNDEF) return stop(r);
+      return v;
+    }
+    case N_SEQ: {
+      Val v = vnull();
+      r.depth++;
+      for (Node *k : n->kids) {
+        v = run(k, r);
+        if (r.bail) break;
+        if (r.ctl) {
+          v = vnull();
+          break;
+        }
+      }
+      r.depth--;
+      return v;
+    }
+    case N_IF: {
+      r.depth++;
+      Val cnd = run(n->a, r);
+      Val v = vnull();
+      if (!r.bail) {
+        int t = truth(cnd);
+        if (t < 0) v = stop(r);
+        else if (t) v = run(n->b, r);
+        else if (n->c) v = run(n->c, r);
+      }
+      r.depth--;
+      return v;
+    }
+    case N_BIN: {
+      r.depth++;
+      Val x = run(n->a, r);
+      Val y = r.bail ? vnull() : run(n->b, r);
+      r.depth--;
+      if (r.bail) return vnull();
+      Val out;
+      if (!binop(n->code, x, y, out)) return stop(r);
+      return out;
+    }
+    case N_NEG: {
+      Val x = run(n->a, r);
+      if (r.bail) return vnull();
+      if (x.t == V_INT && x.i != INT64_MIN && -x.i != S_INT_NA) return vint(-x.i);
+      if (x.t == V_DBL) return vdbl(-x.d);
+      return stop(r);
+    }
+    case N_NOT: {
+      Val x = run(n->a, r);
+      if (r.bail) return vnull();
+      if (x.t == V_LGL) return vlgl(x.i == 0);
+      return stop(r);
+    }
+    case N_CALL:
+      return run_call(n, r);
+    case N_INDEX: {
+      Val x = run(n->a, r);
+      if (r.bail) return vnull();
+      Val i = run(n->b, r);
+      if (r.bail) return vnull();
+      if (x.t != V_OPQ || !plain_numbers(x.o, r.ev)) return stop(r);
+      long k;
+      if (i.t == V_INT) k = i.i;
+      else if (i.t == V_DBL && i.d >= 1 && i.d <= 4e15 && i.d == std::floor(i.d)) k = static_cast<long>(i.d);
+      else return stop(r);
+      if (k < 1 || k > x.o->length) return stop(r);
+      Val v = element(x.o, k - 1);
+      if (v.t == V_UNDEF) return stop(r);
+      return v;
+    }
+    case N_ASSIGN: {
+      Val v = run(n->a, r);
+      if (r.bail) return vnull();
+      if (!number(v)) return stop(r);
+      r.vars[n->code] = v;
+      r.dirty[n->code] = 1;
+      return v;
+    }
+    case N_FOR:
+      return run_for(n, r);
+    case N_WHILE:
+      for (;;) {
+        if (SignalPending) return stop(r);
+        Val cnd = run(n->a, r);
+        if (r.bail) return vnull();
+        int t = truth(cnd);
+        if (t < 0) return stop(r);
+        if (!t) return vnull();
+        r.depth++;
+        run(n->b, r);
+        r.depth--;
+        if (r.bail) return vnull();
+        if (r.ctl == 1) {
+          r.ctl = 0;
+          return vnull();
+        }
+        r.ctl = 0;
+      }
+    case N_REPEAT:
+      for (;;) {
+        if (SignalPending) return stop(r);
+        r.depth++;
+        run(n->a, r);
+        r.depth--;
+        if (r.bail) return vnull();
+        if (r.ctl == 1) {
+          r.ctl = 0;
+          return vnull();
+        }
+        r.ctl = 0;
+      }
+    case N_BREAK:
+      r.ctl = 1;
+      return vnull();
+    case N_NEXT:
+      r.ctl = 2;
+      return vnull();
+    case N_PAREN: {
+      r.depth++;
+      Val v = run(n->a, r);
+      r.depth--;
+      return v;
+    }
+  }
+  return stop(r);
+}
+
+/* A value for the caller, as the ordinary operators make it. */
+s_object *box(const Val &v, s_evaluator *ev) {
+  switch (v.t) {
+    case V_INT: return S_INTEGER_VECTOR(v.i, ev);
+    case V_DBL: return NUMERIC_VECTOR(ev, v.d);
+    case V_LGL: return v.i ? blt_in_TRUE : blt_in_FALSE;
+    default: return nullptr;
+  }
+}
+
+/* An actual of a call entered from ordinary code: a constant or a name
+ * already holding a value in the caller's frame; false when reading it
+ * would run code. */
+bool entry_actual(s_object *a, long cur, Val &out, s_evaluator *ev) {
+  if ((a->name && a->name[0])) return false;
+  s_object *v = cons_value(a);
+  if (!v) {
+    if (a->mode != S_MODE_NAME || !a->value.name[0] || a->value.name[0] == '.') return false;
+    v = local_value_in(s_name_of(a, ev), cur, ev);
+    if (!v || v->mode == S_MODE_MISSING || s_is_code(v)) return false;
+  }
+  out = from_object(v, ev);
+  return true;
+}
+
+}  // namespace
+
+/* VOREL_NO_COMPILED set in the environment switches compiled evaluation off
+ * for the session: the reference run of the differential checks. */
+static const bool compiled_disabled = std::getenv("VOREL_NO_COMPILED") != nullptr;
+
+bool compiled_allowed(s_evaluator *ev) {
+  return compiled_off == 0 && !compiled_disabled && !g_closure_enabled && ev == &top_level_thread && ev->_S_options &&
+         !ev->_S_options->Check && !SignalPending && ev->_eval_open;
+}
+
+s_object *compiled_call(s_object *call, s_object *fun, s_name *name, compiled_guard &guard,
+                        s_evaluator *ev) {
+  hot_entry &h = hot[addr_hash(name, 512)];
+  /* the usual answer for a function known not to compile, first */
+  if (h.name == name && h.fn->state != 1 && seen_search == fun_search_generation &&
+      seen_frame == compiled_frame_generation)
+    return nullptr;
+  if (!compiled_allowed(ev) || fun->mode != S_MODE_FUNCTION) return nullptr;
+  sync_counts();
+  Fn *fn;
+  if (h.name == name) {
+    fn = h.fn;
+  } else {
+    auto it = store->fn_by_name.find(name);
+    if (it != store->fn_by_name.end()) {
+      fn = it->second;
+    } else {
+      Dep d = resolve(name, ev);
+      if (counts_moved()) return nullptr;
+      fn = d.fn;
+      if (!fn) {
+        /* remembered as not compilable under this name */
+        store->fns.push_back(std::make_unique<Fn>());
+        fn = store->fns.back().get();
+        fn->name = name;
+        fn->state = -1;
+        store->fn_by_name[name] = fn;
+      }
+    }
+    h = {name, fn};
+  }
+  if (fn->state != 1 || fn->tree != fun->value.tree) return nullptr;
+  if (fn->bails > 64 && fn->bails * 4 > fn->runs) return nullptr;
+  long nargs = call->length - 1;
+  if (nargs != fn->nformals || nargs > 16) return nullptr;
+  long cur = ev->_Nframe;
+  Run r(arg_stack);
+  r.ev = ev;
+  r.limit = ev->_S_options->S_expr_depth - ev->_Nexpr;
+  for (long k = 0; k < nargs; k++)
+    if (!entry_actual(s_el(call, k + 1), cur, r.stack[k], ev)) return nullptr;
+  r.top = nargs;
+  r.args = 0;
+  r.depth = 3;
+  if ((r.depth + fn->depth) * 5 / 4 + 8 > r.limit) return nullptr;
+  fn->runs++;
+  Val v = run(fn->body, r);
+  s_object *value = r.bail ? nullptr : box(v, ev);
+  if (!value) {
+    fn->bails++;
+    guard.activate();
+    return nullptr;
+  }
+  return value;
+}
+
+bool compiled_loop(s_object *e, compiled_guard &guard, s_object **value, s_evaluator *ev) {
+  if (!compiled_allowed(ev)) return false;
+  if (e->mode == TOK_FOR && (use_new_for & 1)) return false;
+  long cur = ev->_Nframe;
+  if (cur < 1) return false;
+  sync_counts();
+  loop_miss &m = loop_misses[addr_hash(e, 256)];
+  s_object *last = e->length > 0 ? s_el(e, e->length - 1) : nullptr;
+  if (m.e == e && m.body == last && m.search == seen_search && m.frame == seen_frame) return false;
+  std::deque<Node> pool;
+  Comp c(ev, &pool);
+  c.loop_mode = true;
+  Node *root = compile(c, e);
+  if (counts_moved()) return false;
+  if (c.fail || !root) {
+    m = {e, last, seen_search, seen_frame};
+    return false;
+  }
+  s_name_table *table = ev->_f_tables[cur];
+  s_object *fobj = s_frame_obj(ev, cur);
+  if (!table) return false;
+  for (s_name *nm : c.called) {
+    for (s_name *v : c.vars)
+      if (v == nm) {
+        m = {e, last, seen_search, seen_frame};
+        return false;
+      }
+    if (cur > 1) {
+      long i = static_cast<long>(s_name_slot(nm, table));
+      if (i && (i > fobj->length || fobj->value.tree[i - 1] != unset_variable)) return false;
+    }
+  }
+  std::size_t nv = c.vars.size();
+  std::vector<Val> vars(nv);
+  std::vector<unsigned char> dirty(nv, 0);
+  for (std::size_t k = 0; k < nv; k++) {
+    s_object *v = local_value_in(c.vars[k], cur, ev);
+    if (v && (v->mode == S_MODE_MISSING || s_is_code(v))) return false;
+    vars[k] = v ? from_object(v, ev) : vundef();
+  }
+  Run r(arg_stack);
+  r.ev = ev;
+  r.limit = ev->_S_options->S_expr_depth - ev->_Nexpr;
+  r.vars = vars.data();
+  r.dirty = dirty.data();
+  r.depth = 4;
+  run(root, r);
+  if (r.bail) {
+    guard.activate();
+    return false;
+  }
+  /* The loop's results go to the frame through the ordinary assignment. */
+  for (std::size_t k = 0; k < nv; k++) {
+    if (!dirty[k]) continue;
+    s_object *v = box(vars[k], ev);
+    if (!v) continue;
+    if (c.var_kind[k] & 1)
+      assign_obj(c.vars[k], v, nullptr, cur == 1 && ev->_evalAction == nullptr, ev);
+    else
+      set_in_frame(cur, v, c.vars[k], ev);
+  }
+  *value = S_void;
+  return true;
+}

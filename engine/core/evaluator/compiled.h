@@ -1,0 +1,61 @@
+/*
+ * compiled.h — compiled evaluation of pure scalar code.
+ *
+ * Calls of "pure" closures (formals without defaults, a body built only of
+ * constants, formals, `(`, `{`, if/else, the library's scalar operators and
+ * calls of other pure closures) and loops over such code with assignments
+ * to plain local names run on unboxed numbers, without frames.  Anything
+ * that is not the plain case abandons the compiled run, and the construct
+ * is evaluated again the ordinary way with compiled evaluation switched off
+ * for its extent: compiled code has no effect before it finishes, so the
+ * ordinary run sees the same state.
+ */
+#ifndef VOREL_CORE_EVALUATOR_COMPILED_H
+#define VOREL_CORE_EVALUATOR_COMPILED_H
+
+#include <cstdint>
+
+#include "core/evaluator/evaluator.h"
+#include "core/memory/names.h"
+#include "core/memory/object.h"
+
+/* Non-zero while an ordinary run stands in for an abandoned compiled one. */
+extern long compiled_off;
+/* Counts the assignments and removals, in any frame, of names that compiled
+ * code calls (marked in compiled_marks, by the name's address). */
+extern unsigned long compiled_frame_generation;
+extern unsigned char compiled_marks[4096];
+
+inline void compiled_name_assigned(const s_name *name) {
+  if (compiled_marks[(reinterpret_cast<std::uintptr_t>(name) >> 4) & 4095]) ++compiled_frame_generation;
+}
+
+/* Switches compiled evaluation off while it lives, once activated. */
+struct compiled_guard {
+  bool on = false;
+  void activate() {
+    if (!on) {
+      on = true;
+      ++compiled_off;
+    }
+  }
+  ~compiled_guard() {
+    if (on) --compiled_off;
+  }
+};
+
+/* The value of the call `call` of the closure `fun` found for `name`, by
+ * compiled evaluation; null when it does not apply or was abandoned (then
+ * `guard` is activated when the ordinary call must run uncompiled). */
+s_object *compiled_call(s_object *call, s_object *fun, s_name *name, compiled_guard &guard,
+                        s_evaluator *ev);
+
+/* A for, while or repeat loop `e` by compiled evaluation: true with *value
+ * set when it ran; false when it does not apply or was abandoned (`guard`
+ * activated as for compiled_call). */
+bool compiled_loop(s_object *e, compiled_guard &guard, s_object **value, s_evaluator *ev);
+
+/* True when compiled evaluation may be tried at all. */
+bool compiled_allowed(s_evaluator *ev);
+
+#endif
