@@ -38,6 +38,7 @@
 #include "core/builtins/subscript.h"
 #include "core/databases/lookup.h"
 #include "core/evaluator/assign.h"
+#include "core/evaluator/dummy.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/frames.h"
 #include "core/evaluator/funlookup.h"
@@ -120,7 +121,7 @@ inline Val from_object(s_object *x, s_evaluator *ev) {
 
 enum NK : unsigned char {
   N_CONST, N_ARG, N_VAR, N_SEQ, N_IF, N_BIN, N_NEG, N_NOT, N_CALL, N_INDEX,
-  N_ASSIGN, N_FOR, N_WHILE, N_REPEAT, N_BREAK, N_NEXT, N_PAREN
+  N_ASSIGN, N_FOR, N_WHILE, N_REPEAT, N_BREAK, N_NEXT, N_PAREN, N_AND, N_OR
 };
 
 struct Fn;
@@ -146,7 +147,7 @@ struct Fn {
 };
 
 /* What a called name stands for. */
-enum DK : unsigned char { D_NONE, D_BIN, D_UNARY_MINUS, D_NOT, D_INDEX, D_COLON, D_CLOSURE };
+enum DK : unsigned char { D_NONE, D_BIN, D_UNARY_MINUS, D_NOT, D_INDEX, D_COLON, D_CLOSURE, D_ANDOR };
 struct Dep {
   DK kind = D_NONE;
   int code = 0;
@@ -176,6 +177,14 @@ struct loop_miss {
   unsigned long search, frame;
 };
 loop_miss loop_misses[256];
+
+/* Analyses under way: a look-up that ran S code meanwhile must neither
+ * enter compiled code nor drop what is being built. */
+int analysing = 0;
+struct analysis_scope {
+  analysis_scope() { ++analysing; }
+  ~analysis_scope() { --analysing; }
+};
 
 inline std::size_t addr_hash(const void *p, std::size_t n) {
   return (reinterpret_cast<std::uintptr_t>(p) >> 4) & (n - 1);
@@ -211,6 +220,7 @@ struct Comp {
   std::vector<unsigned char> var_kind; /* 1 assigned, 2 loop variable */
   std::vector<s_name *> called;
   int loops = 0;
+  s_object *outer = nullptr; /* the loop entered from ordinary code */
 
   Comp(s_evaluator *e, std::deque<Node> *p) : ev(e), pool(p) {}
   Node *node(NK k) {
@@ -235,6 +245,11 @@ struct Comp {
 bool is_true_constant(s_object *x) {
   s_object *c = cons_value(x);
   return c && c->mode == S_MODE_LOGICAL && c->length == 1 && c->value.Long && c->value.Long[0] == 1;
+}
+
+bool is_false_constant(s_object *x) {
+  s_object *c = cons_value(x);
+  return c && c->mode == S_MODE_LOGICAL && c->length == 1 && c->value.Long && c->value.Long[0] == 0;
 }
 
 long constant_index(s_object *x) {
@@ -292,6 +307,11 @@ Dep resolve(s_name *nm, s_evaluator *ev) {
         d.kind = D_NOT;
         d.code = 17;
       }
+    } else if (r && !evaluated && r == S_dummy && (code == 27 || code == 28) && nformals == 2 &&
+               image_passes(image, f) && s_el(f, 0)->mode == S_MODE_MISSING &&
+               s_el(f, 1)->mode == S_MODE_MISSING && is_false_constant(s_el(body, 2))) {
+      d.kind = D_ANDOR;
+      d.code = static_cast<int>(code);
     } else if (r && evaluated && r == S_extract && code == 1 && nformals == 3) {
       const char *n0 = s_el(f, 0)->name, *n1 = s_el(f, 1)->name, *n2 = s_el(f, 2)->name;
       if (n0 && n1 && n2 && !std::strcmp(n0, "x") && !std::strcmp(n1, "...") && !std::strcmp(n2, "drop") &&
@@ -367,6 +387,12 @@ Node *compile_call(Comp &c, s_object *e) {
       n = c.node(N_NOT);
       n->a = compile(c, s_el(e, 1));
       return n;
+    case D_ANDOR:
+      if (nargs != 2) return c.bad();
+      n = c.node(d.code == 27 ? N_AND : N_OR);
+      n->a = compile(c, s_el(e, 1));
+      n->b = compile(c, s_el(e, 2));
+      return n;
     case D_INDEX:
       if (nargs != 2) return c.bad();
       n = c.node(N_INDEX);
@@ -404,7 +430,9 @@ Node *compile_for(Comp &c, s_object *e) {
   c.var_kind[vi] = 2;
   n->code = vi;
   s_object *s = s_el(e, 1);
-  if (s->mode == S_MODE_CALL && s->length == 3 && s_el(s, 0)->mode == S_MODE_NAME) {
+  if (e == c.outer) {
+    n->extra = 2; /* the sequence the ordinary loop evaluated */
+  } else if (s->mode == S_MODE_CALL && s->length == 3 && s_el(s, 0)->mode == S_MODE_NAME) {
     s_name *cn = s_name_of(s_el(s, 0), c.ev);
     for (s_name *v : c.vars)
       if (v == cn) return c.bad();
@@ -502,6 +530,7 @@ Node *compile(Comp &c, s_object *e) {
     case TOK_WHILE: {
       if (!c.loop_mode || e->length != 2) return c.bad();
       Node *n = c.node(N_WHILE);
+      n->extra = e == c.outer; /* the first condition was found true already */
       n->a = compile(c, s_el(e, 0));
       c.loops++;
       n->b = compile(c, s_el(e, 1));
@@ -539,6 +568,7 @@ int depth_of(Node *n) {
     int x = depth_of(k);
     if (x > d) d = x;
   }
+  if (n->k == N_AND || n->k == N_OR) return d + 4; /* a closure call with its frame */
   return n->k == N_CONST || n->k == N_ARG || n->k == N_VAR ? 1 : d + 1;
 }
 
@@ -578,6 +608,7 @@ struct Run {
   std::size_t args = 0; /* where the current call's arguments start */
   Val *vars = nullptr;
   unsigned char *dirty = nullptr;
+  s_object *given = nullptr; /* the outermost for loop's sequence */
   std::vector<Val> &stack;
   std::size_t top = 0;
   explicit Run(std::vector<Val> &s) : stack(s) {}
@@ -664,6 +695,11 @@ bool for_element(Node *n, Run &r, const Val &seq_a, const Val &seq_b, long j, Va
     el = vint(seq_a.i + j * seq_b.i); /* a:b as start and step */
     return true;
   }
+  if (n->extra == 2) {
+    el = element(seq_a.o, j);
+    return el.t != V_UNDEF;
+    return true;
+  }
   if (seq_a.t == V_OPQ) {
     el = element(seq_a.o, j);
     return el.t != V_UNDEF;
@@ -701,6 +737,9 @@ Val run_for(Node *n, Run &r) {
     sa = vint(from);
     sb = vint(to > from ? 1 : -1);
     count = (to > from ? to - from : from - to) + 1;
+  } else if (n->extra == 2) {
+    sa = vopq(r.given);
+    count = r.given->length;
   } else {
     sa = run(n->a, r);
     if (r.bail) return vnull();
@@ -851,13 +890,15 @@ Val run(Node *n, Run &r) {
     case N_FOR:
       return run_for(n, r);
     case N_WHILE:
-      for (;;) {
+      for (bool first = n->extra;; first = false) {
         if (SignalPending) return stop(r);
-        Val cnd = run(n->a, r);
-        if (r.bail) return vnull();
-        int t = truth(cnd);
-        if (t < 0) return stop(r);
-        if (!t) return vnull();
+        if (!first) {
+          Val cnd = run(n->a, r);
+          if (r.bail) return vnull();
+          int t = truth(cnd);
+          if (t < 0) return stop(r);
+          if (!t) return vnull();
+        }
         r.depth++;
         run(n->b, r);
         r.depth--;
@@ -887,6 +928,29 @@ Val run(Node *n, Run &r) {
     case N_NEXT:
       r.ctl = 2;
       return vnull();
+    case N_AND:
+    case N_OR: {
+      /* e1 && e2 and e1 || e2: the second operand only when the first does
+       * not settle it; numbers count as true when not 0 */
+      bool is_and = n->k == N_AND;
+      r.depth += 4;
+      Val x = run(n->a, r);
+      int t = r.bail ? 0 : truth(x);
+      if (!r.bail && t < 0) stop(r);
+      Val v = vnull();
+      if (!r.bail) {
+        if (t == (is_and ? 0 : 1)) {
+          v = vlgl(t);
+        } else {
+          Val y = run(n->b, r);
+          int u = r.bail ? 0 : truth(y);
+          if (!r.bail && u < 0) stop(r);
+          if (!r.bail) v = vlgl(u);
+        }
+      }
+      r.depth -= 4;
+      return v;
+    }
     case N_PAREN: {
       r.depth++;
       Val v = run(n->a, r);
@@ -929,7 +993,7 @@ bool entry_actual(s_object *a, long cur, Val &out, s_evaluator *ev) {
 static const bool compiled_disabled = std::getenv("VOREL_NO_COMPILED") != nullptr;
 
 bool compiled_allowed(s_evaluator *ev) {
-  return compiled_off == 0 && !compiled_disabled && !g_closure_enabled && ev == &top_level_thread && ev->_S_options &&
+  return compiled_off == 0 && !compiled_disabled && !analysing && !g_closure_enabled && ev == &top_level_thread && ev->_S_options &&
          !ev->_S_options->Check && !SignalPending && ev->_eval_open;
 }
 
@@ -950,6 +1014,7 @@ s_object *compiled_call(s_object *call, s_object *fun, s_name *name, compiled_gu
     if (it != store->fn_by_name.end()) {
       fn = it->second;
     } else {
+      analysis_scope scope;
       Dep d = resolve(name, ev);
       if (counts_moved()) return nullptr;
       fn = d.fn;
@@ -989,9 +1054,9 @@ s_object *compiled_call(s_object *call, s_object *fun, s_name *name, compiled_gu
   return value;
 }
 
-bool compiled_loop(s_object *e, compiled_guard &guard, s_object **value, s_evaluator *ev) {
+bool compiled_loop(s_object *e, s_object *seq, compiled_guard &guard, s_evaluator *ev) {
   if (!compiled_allowed(ev)) return false;
-  if (e->mode == TOK_FOR && (use_new_for & 1)) return false;
+  if (e->mode == TOK_FOR && ((use_new_for & 1) || !seq || !plain_numbers(seq, ev))) return false;
   long cur = ev->_Nframe;
   if (cur < 1) return false;
   sync_counts();
@@ -1001,7 +1066,12 @@ bool compiled_loop(s_object *e, compiled_guard &guard, s_object **value, s_evalu
   std::deque<Node> pool;
   Comp c(ev, &pool);
   c.loop_mode = true;
-  Node *root = compile(c, e);
+  c.outer = e;
+  Node *root;
+  {
+    analysis_scope scope;
+    root = compile(c, e);
+  }
   if (counts_moved()) return false;
   if (c.fail || !root) {
     m = {e, last, seen_search, seen_frame};
@@ -1034,6 +1104,7 @@ bool compiled_loop(s_object *e, compiled_guard &guard, s_object **value, s_evalu
   r.limit = ev->_S_options->S_expr_depth - ev->_Nexpr;
   r.vars = vars.data();
   r.dirty = dirty.data();
+  r.given = seq;
   r.depth = 4;
   run(root, r);
   if (r.bail) {
@@ -1050,6 +1121,5 @@ bool compiled_loop(s_object *e, compiled_guard &guard, s_object **value, s_evalu
     else
       set_in_frame(cur, v, c.vars[k], ev);
   }
-  *value = S_void;
   return true;
 }

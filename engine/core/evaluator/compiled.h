@@ -50,10 +50,12 @@ struct compiled_guard {
 s_object *compiled_call(s_object *call, s_object *fun, s_name *name, compiled_guard &guard,
                         s_evaluator *ev);
 
-/* A for, while or repeat loop `e` by compiled evaluation: true with *value
- * set when it ran; false when it does not apply or was abandoned (`guard`
- * activated as for compiled_call). */
-bool compiled_loop(s_object *e, compiled_guard &guard, s_object **value, s_evaluator *ev);
+/* A for, while or repeat loop `e` by compiled evaluation, true when it ran;
+ * false when it does not apply or was abandoned (`guard` activated as for
+ * compiled_call).  A for loop comes with its sequence `seq`, which the
+ * ordinary loop evaluated; a while loop once its condition was found true
+ * the first time (the compiled loop starts with the body). */
+bool compiled_loop(s_object *e, s_object *seq, compiled_guard &guard, s_evaluator *ev);
 
 /* True when compiled evaluation may be tried at all. */
 bool compiled_allowed(s_evaluator *ev);

@@ -244,8 +244,7 @@ s_object *eval_if(s_object *e, s_evaluator *ev) {
 
 s_object *eval_repeat(s_object *e, s_evaluator *ev) {
   compiled_guard cguard;
-  s_object *cv;
-  if (compiled_loop(e, cguard, &cv, ev)) return cv;
+  if (compiled_loop(e, nullptr, cguard, ev)) return S_void;
   long n = ev->_Nframe;
   s_object *body = s_el(e, 0);
   for (;;) {
@@ -257,16 +256,15 @@ s_object *eval_repeat(s_object *e, s_evaluator *ev) {
 }
 
 s_object *eval_while(s_object *e, s_evaluator *ev) {
-  compiled_guard cguard;
-  s_object *cv;
-  if (compiled_loop(e, cguard, &cv, ev)) return cv;
   long n = ev->_Nframe;
   s_object *cond = s_el(e, 0);
   s_object *body = s_el(e, 1);
   s_object *c = Eval(cond, n, ev);
-  for (;;) {
+  compiled_guard cguard;
+  for (bool first = true;; first = false) {
     if (!condition_value(c, e, ev)) return leave(ev, n);
     if (ev->_ret_vals[n] != S_void) return leave(ev, n);
+    if (first && compiled_loop(e, nullptr, cguard, ev)) return leave(ev, n);
     if (use_new_while == 0) {
       s_object *fobj = ev->_Local_data;
       bool counted = !c->frame && s_has_counted_data(c);
@@ -289,9 +287,6 @@ s_object *eval_while(s_object *e, s_evaluator *ev) {
 
 s_object *eval_for(s_object *e, s_evaluator *ev) {
   if (use_new_for & 1) return eval_new_for(e, ev);
-  compiled_guard cguard;
-  s_object *cv;
-  if (compiled_loop(e, cguard, &cv, ev)) return cv;
   long n = ev->_Nframe;
   s_object *var = s_el(e, 0);
   s_name *name = make_name(var->name ? var->name : "", ev);
@@ -300,6 +295,8 @@ s_object *eval_for(s_object *e, s_evaluator *ev) {
   bool rec = is_recursive(s);
   long k = s->length;
   if (k == 0) return leave(ev, n);
+  compiled_guard cguard;
+  if (compiled_loop(e, s, cguard, ev)) return leave(ev, n);
   compiled_name_assigned(name); /* bound to the elements for a while */
   s_object *fobj = ev->_Local_data;
   if (rec) {

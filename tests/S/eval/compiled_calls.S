@@ -40,3 +40,19 @@ down(1000)
 down(30)
 idiv <- function(a, b) a %/% b
 idiv(NA, 2L)
+# && and || settle on the first operand when they can.
+both <- function(a, b) a > 0 && b > 0
+either <- function(a, b) a > 0 || b > 0
+c(both(1, 2), both(-1, 2), both(1, -2), either(-1, 2), either(-1, -2), either(1, NA))
+both(1, NA)
+both(-1, NA)
+nz <- function(a, b) a && b
+nz(2L, 0.5)
+nz(0L, 1)
+nz(1, 0)
+r <- function(n) if (n <= 1 || n == 5) 1 else r(n - 1) + 1
+r(10)
+r(4)
+deep <- function(n) if (n > 0 && TRUE) deep(n - 1) + 1 else 0
+deep(30)
+deep(100)

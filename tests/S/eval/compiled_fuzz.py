@@ -33,6 +33,8 @@ def expr(r, names, depth):
         return "-%s" % expr(r, names, depth - 1)
     if k < 0.75:
         return "!(%s)" % expr(r, names, depth - 1)
+    if k < 0.8:
+        return "(%s %s %s)" % (expr(r, names, depth - 1), r.choice(["&&", "||"]), expr(r, names, depth - 1))
     return "(if (%s) %s else %s)" % (expr(r, names, depth - 1), expr(r, names, depth - 1),
                                      expr(r, names, depth - 1))
 
