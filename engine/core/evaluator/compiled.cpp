@@ -689,6 +689,15 @@ inline int truth(const Val &v) {
 
 Val run(Node *n, Run &r);
 
+/* A node's value, leaves read here without the call of run. */
+inline Val value_of(Node *n, Run &r) {
+  switch (n->k) {
+    case N_CONST: return n->cval;
+    case N_ARG: return r.stack[r.args + n->code];
+    default: return run(n, r);
+  }
+}
+
 /* A loop's variable set to the element of pass j. */
 bool for_element(Node *n, Run &r, const Val &seq_a, const Val &seq_b, long j, Val &el) {
   if (n->extra == 1) {
@@ -709,7 +718,7 @@ bool for_element(Node *n, Run &r, const Val &seq_a, const Val &seq_b, long j, Va
   return true;
 }
 
-Val run_for(Node *n, Run &r) {
+__attribute__((noinline)) Val run_for(Node *n, Run &r) {
   Val sa, sb;
   long count;
   if (n->extra == 1) {
@@ -776,16 +785,16 @@ Val run_for(Node *n, Run &r) {
   return vnull();
 }
 
-Val run_call(Node *n, Run &r) {
+__attribute__((noinline)) Val run_call(Node *n, Run &r) {
   Fn *fn = n->fn;
   if (fn->state != 1 || SignalPending) return stop(r);
   long add = 3 + n->extra;
-  if ((r.depth + add + fn->depth) * 5 / 4 + 8 > r.limit || r.depth > 20000) return stop(r);
+  if (r.depth + add + fn->depth > r.limit) return stop(r);
   std::size_t base = r.top;
   std::size_t need = base + n->kids.size();
   if (r.stack.size() < need + 1) r.stack.resize(2 * need + 16);
   for (std::size_t k = 0; k < n->kids.size(); k++) {
-    Val v = run(n->kids[k], r);
+    Val v = value_of(n->kids[k], r);
     if (r.bail) return vnull();
     if (v.t == V_NULL || v.t == V_UNDEF) return stop(r);
     r.stack[base + k] = v;
@@ -794,10 +803,158 @@ Val run_call(Node *n, Run &r) {
   r.top = need;
   r.args = base;
   r.depth += add;
-  Val v = run(fn->body, r);
+  Val v = value_of(fn->body, r);
   r.depth -= add;
   r.args = saved_args;
   r.top = base;
+  return v;
+}
+
+/* x[i] of a plain vector and one whole position inside it. */
+__attribute__((noinline)) Val run_index(Node *n, Run &r) {
+  Val x = run(n->a, r);
+  if (r.bail) return vnull();
+  Val i = run(n->b, r);
+  if (r.bail) return vnull();
+  if (x.t != V_OPQ || !plain_numbers(x.o, r.ev)) return stop(r);
+  long k;
+  if (i.t == V_INT) k = i.i;
+  else if (i.t == V_DBL && i.d >= 1 && i.d <= 4e15 && i.d == std::floor(i.d)) k = static_cast<long>(i.d);
+  else return stop(r);
+  if (k < 1 || k > x.o->length) return stop(r);
+  Val v = element(x.o, k - 1);
+  if (v.t == V_UNDEF) return stop(r);
+  return v;
+}
+
+/* A while loop; the outermost one starts with its body. */
+__attribute__((noinline)) Val run_while(Node *n, Run &r) {
+  for (bool first = n->extra;; first = false) {
+    if (SignalPending) return stop(r);
+    if (!first) {
+      Val cnd = run(n->a, r);
+      if (r.bail) return vnull();
+      int t = truth(cnd);
+      if (t < 0) return stop(r);
+      if (!t) return vnull();
+    }
+    r.depth++;
+    run(n->b, r);
+    r.depth--;
+    if (r.bail) return vnull();
+    if (r.ctl == 1) {
+      r.ctl = 0;
+      return vnull();
+    }
+    r.ctl = 0;
+  }
+}
+
+__attribute__((noinline)) Val run_repeat(Node *n, Run &r) {
+  for (;;) {
+    if (SignalPending) return stop(r);
+    r.depth++;
+    run(n->a, r);
+    r.depth--;
+    if (r.bail) return vnull();
+    if (r.ctl == 1) {
+      r.ctl = 0;
+      return vnull();
+    }
+    r.ctl = 0;
+  }
+}
+
+/* e1 && e2 and e1 || e2: the second operand only when the first does not
+ * settle it; numbers count as true when not 0. */
+__attribute__((noinline)) Val run_andor(Node *n, Run &r) {
+  bool is_and = n->k == N_AND;
+  r.depth += 4;
+  Val x = run(n->a, r);
+  int t = r.bail ? 0 : truth(x);
+  if (!r.bail && t < 0) stop(r);
+  Val v = vnull();
+  if (!r.bail) {
+    if (t == (is_and ? 0 : 1)) {
+      v = vlgl(t);
+    } else {
+      Val y = run(n->b, r);
+      int u = r.bail ? 0 : truth(y);
+      if (!r.bail && u < 0) stop(r);
+      if (!r.bail) v = vlgl(u);
+    }
+  }
+  r.depth -= 4;
+  return v;
+}
+
+/* The nodes other than leaves, each apart so that run stays a plain
+ * dispatch. */
+__attribute__((noinline)) Val run_seq(Node *n, Run &r) {
+  Val v = vnull();
+  r.depth++;
+  for (Node *k : n->kids) {
+    v = run(k, r);
+    if (r.bail) break;
+    if (r.ctl) {
+      v = vnull();
+      break;
+    }
+  }
+  r.depth--;
+  return v;
+}
+
+__attribute__((noinline)) Val run_if(Node *n, Run &r) {
+  r.depth++;
+  Val cnd = value_of(n->a, r);
+  Val v = vnull();
+  if (!r.bail) {
+    int t = truth(cnd);
+    if (t < 0) v = stop(r);
+    else if (t) v = value_of(n->b, r);
+    else if (n->c) v = value_of(n->c, r);
+  }
+  r.depth--;
+  return v;
+}
+
+__attribute__((noinline)) Val run_bin(Node *n, Run &r) {
+  r.depth++;
+  Val x = value_of(n->a, r);
+  Val y = r.bail ? vnull() : value_of(n->b, r);
+  r.depth--;
+  if (r.bail) return vnull();
+  Val out;
+  if (!binop(n->code, x, y, out)) return stop(r);
+  return out;
+}
+
+__attribute__((noinline)) Val run_unary(Node *n, Run &r) {
+  Val x = value_of(n->a, r);
+  if (r.bail) return vnull();
+  if (n->k == N_NEG) {
+    if (x.t == V_INT && x.i != INT64_MIN && -x.i != S_INT_NA) return vint(-x.i);
+    if (x.t == V_DBL) return vdbl(-x.d);
+  } else if (x.t == V_LGL) {
+    return vlgl(x.i == 0);
+  }
+  return stop(r);
+}
+
+__attribute__((noinline)) Val run_assign(Node *n, Run &r) {
+  Val v = value_of(n->a, r);
+  if (r.bail) return vnull();
+  if (!number(v)) return stop(r);
+  r.vars[n->code] = v;
+  r.dirty[n->code] = 1;
+  return v;
+}
+
+__attribute__((noinline)) Val run_paren(Node *n, Run &r) {
+  r.depth++;
+  Val v = value_of(n->a, r);
+  r.depth--;
   return v;
 }
 
@@ -807,158 +964,52 @@ Val run(Node *n, Run &r) {
       return n->cval;
     case N_ARG:
       return r.stack[r.args + n->code];
-    case N_VAR: {
-      Val v = r.vars[n->code];
-      if (v.t == V_UNDEF) return stop(r);
-      return v;
-    }
-    case N_SEQ: {
-      Val v = vnull();
-      r.depth++;
-      for (Node *k : n->kids) {
-        v = run(k, r);
-        if (r.bail) break;
-        if (r.ctl) {
-          v = vnull();
-          break;
-        }
-      }
-      r.depth--;
-      return v;
-    }
-    case N_IF: {
-      r.depth++;
-      Val cnd = run(n->a, r);
-      Val v = vnull();
-      if (!r.bail) {
-        int t = truth(cnd);
-        if (t < 0) v = stop(r);
-        else if (t) v = run(n->b, r);
-        else if (n->c) v = run(n->c, r);
-      }
-      r.depth--;
-      return v;
-    }
-    case N_BIN: {
-      r.depth++;
-      Val x = run(n->a, r);
-      Val y = r.bail ? vnull() : run(n->b, r);
-      r.depth--;
-      if (r.bail) return vnull();
-      Val out;
-      if (!binop(n->code, x, y, out)) return stop(r);
-      return out;
-    }
-    case N_NEG: {
-      Val x = run(n->a, r);
-      if (r.bail) return vnull();
-      if (x.t == V_INT && x.i != INT64_MIN && -x.i != S_INT_NA) return vint(-x.i);
-      if (x.t == V_DBL) return vdbl(-x.d);
-      return stop(r);
-    }
-    case N_NOT: {
-      Val x = run(n->a, r);
-      if (r.bail) return vnull();
-      if (x.t == V_LGL) return vlgl(x.i == 0);
-      return stop(r);
-    }
+    case N_VAR:
+      if (r.vars[n->code].t == V_UNDEF) return stop(r);
+      return r.vars[n->code];
+    case N_SEQ:
+      return run_seq(n, r);
+    case N_IF:
+      return run_if(n, r);
+    case N_BIN:
+      return run_bin(n, r);
+    case N_NEG:
+    case N_NOT:
+      return run_unary(n, r);
     case N_CALL:
       return run_call(n, r);
-    case N_INDEX: {
-      Val x = run(n->a, r);
-      if (r.bail) return vnull();
-      Val i = run(n->b, r);
-      if (r.bail) return vnull();
-      if (x.t != V_OPQ || !plain_numbers(x.o, r.ev)) return stop(r);
-      long k;
-      if (i.t == V_INT) k = i.i;
-      else if (i.t == V_DBL && i.d >= 1 && i.d <= 4e15 && i.d == std::floor(i.d)) k = static_cast<long>(i.d);
-      else return stop(r);
-      if (k < 1 || k > x.o->length) return stop(r);
-      Val v = element(x.o, k - 1);
-      if (v.t == V_UNDEF) return stop(r);
-      return v;
-    }
-    case N_ASSIGN: {
-      Val v = run(n->a, r);
-      if (r.bail) return vnull();
-      if (!number(v)) return stop(r);
-      r.vars[n->code] = v;
-      r.dirty[n->code] = 1;
-      return v;
-    }
+    case N_INDEX:
+      return run_index(n, r);
+    case N_WHILE:
+      return run_while(n, r);
+    case N_REPEAT:
+      return run_repeat(n, r);
+    case N_AND:
+    case N_OR:
+      return run_andor(n, r);
+    case N_ASSIGN:
+      return run_assign(n, r);
     case N_FOR:
       return run_for(n, r);
-    case N_WHILE:
-      for (bool first = n->extra;; first = false) {
-        if (SignalPending) return stop(r);
-        if (!first) {
-          Val cnd = run(n->a, r);
-          if (r.bail) return vnull();
-          int t = truth(cnd);
-          if (t < 0) return stop(r);
-          if (!t) return vnull();
-        }
-        r.depth++;
-        run(n->b, r);
-        r.depth--;
-        if (r.bail) return vnull();
-        if (r.ctl == 1) {
-          r.ctl = 0;
-          return vnull();
-        }
-        r.ctl = 0;
-      }
-    case N_REPEAT:
-      for (;;) {
-        if (SignalPending) return stop(r);
-        r.depth++;
-        run(n->a, r);
-        r.depth--;
-        if (r.bail) return vnull();
-        if (r.ctl == 1) {
-          r.ctl = 0;
-          return vnull();
-        }
-        r.ctl = 0;
-      }
     case N_BREAK:
       r.ctl = 1;
       return vnull();
     case N_NEXT:
       r.ctl = 2;
       return vnull();
-    case N_AND:
-    case N_OR: {
-      /* e1 && e2 and e1 || e2: the second operand only when the first does
-       * not settle it; numbers count as true when not 0 */
-      bool is_and = n->k == N_AND;
-      r.depth += 4;
-      Val x = run(n->a, r);
-      int t = r.bail ? 0 : truth(x);
-      if (!r.bail && t < 0) stop(r);
-      Val v = vnull();
-      if (!r.bail) {
-        if (t == (is_and ? 0 : 1)) {
-          v = vlgl(t);
-        } else {
-          Val y = run(n->b, r);
-          int u = r.bail ? 0 : truth(y);
-          if (!r.bail && u < 0) stop(r);
-          if (!r.bail) v = vlgl(u);
-        }
-      }
-      r.depth -= 4;
-      return v;
-    }
-    case N_PAREN: {
-      r.depth++;
-      Val v = run(n->a, r);
-      r.depth--;
-      return v;
-    }
+    case N_PAREN:
+      return run_paren(n, r);
   }
   return stop(r);
+}
+
+/* The compiled nesting allowed: the room left below the expression limit,
+ * taken with a margin (the estimate counts what the ordinary evaluation
+ * nests at most, times 5/4, plus 8) and at most 20000. */
+long depth_limit(s_evaluator *ev) {
+  long room = ev->_S_options->S_expr_depth - ev->_Nexpr - 8;
+  long l = room > 0 ? room * 4 / 5 : 0;
+  return l < 20000 ? l : 20000;
 }
 
 /* A value for the caller, as the ordinary operators make it. */
@@ -1036,13 +1087,13 @@ s_object *compiled_call(s_object *call, s_object *fun, s_name *name, compiled_gu
   long cur = ev->_Nframe;
   Run r(arg_stack);
   r.ev = ev;
-  r.limit = ev->_S_options->S_expr_depth - ev->_Nexpr;
+  r.limit = depth_limit(ev);
   for (long k = 0; k < nargs; k++)
     if (!entry_actual(s_el(call, k + 1), cur, r.stack[k], ev)) return nullptr;
   r.top = nargs;
   r.args = 0;
   r.depth = 3;
-  if ((r.depth + fn->depth) * 5 / 4 + 8 > r.limit) return nullptr;
+  if (r.depth + fn->depth > r.limit) return nullptr;
   fn->runs++;
   Val v = run(fn->body, r);
   s_object *value = r.bail ? nullptr : box(v, ev);
@@ -1101,7 +1152,7 @@ bool compiled_loop(s_object *e, s_object *seq, compiled_guard &guard, s_evaluato
   }
   Run r(arg_stack);
   r.ev = ev;
-  r.limit = ev->_S_options->S_expr_depth - ev->_Nexpr;
+  r.limit = depth_limit(ev);
   r.vars = vars.data();
   r.dirty = dirty.data();
   r.given = seq;
