@@ -461,9 +461,8 @@ Node *compile(Comp &c, s_object *e) {
     if ((e->mode == S_MODE_INTEGER || e->mode == S_MODE_NUMERIC || e->mode == S_MODE_LOGICAL) &&
         e->length == 1 && e->value.Long && basic_class(e, c.ev)) {
       Val v = element(e, 0);
-      if (v.t == V_UNDEF) return c.bad();
       Node *n = c.node(N_CONST);
-      n->cval = v;
+      n->cval = v.t == V_UNDEF ? vopq(e) : v; /* NA: the operators decide (abandon) */
       return n;
     }
     return c.bad();
@@ -471,7 +470,7 @@ Node *compile(Comp &c, s_object *e) {
   switch (e->mode) {
     case S_MODE_NAME: {
       s_object *k = cons_object(e->value.name);
-      if (k) return k == blt_in_NULL || k == blt_in_NA || k == blt_in_NaN ? c.bad() : compile(c, k);
+      if (k) return k == blt_in_NULL ? c.bad() : compile(c, k);
       s_name *nm = s_name_of(e, c.ev);
       for (std::size_t i = 0; i < c.formals.size(); i++)
         if (c.formals[i] == nm) {

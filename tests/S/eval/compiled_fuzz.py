@@ -62,6 +62,11 @@ def program(r):
             lines.append("fr(%d, %s)" % (r.choice([0, 3, 10, r.randint(15, 130), 200]), a))
         elif k < 0.45:
             lines.append("fib(%s)" % r.choice(["10", "12L", "-1", "NA", "2.5"]))
+        elif k < 0.6:
+            # a loop in a function, over its argument not yet evaluated
+            lp = loop(r).replace("1:10", "1:n").replace("k:3", "k:n")
+            lines.append("w <- function(n, m) { %s; c(s, k, m) }" % lp[2:-2])
+            lines.append("w(%s, %s)" % (r.choice(["3L", "5", "0L", "NA", "2.5"]), expr(r, [], 1)))
         else:
             lines.append(loop(r))
             lines.append(r.choice(["s", "i", "k", "c(s, k)", "t"]))
