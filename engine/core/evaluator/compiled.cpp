@@ -54,7 +54,8 @@ s_object *S_colon(s_object *, s_object *, s_evaluator *) __attribute__((weak));
 
 long compiled_off = 0;
 unsigned long compiled_frame_generation = 1;
-unsigned char compiled_marks[4096];
+const s_name *compiled_marks[4096];
+bool compiled_mark_all = false;
 
 namespace {
 
@@ -204,7 +205,20 @@ inline bool counts_moved() {
   return seen_search != fun_search_generation || seen_frame != compiled_frame_generation;
 }
 
-inline void mark(s_name *nm) { compiled_marks[addr_hash(nm, 4096)] = 1; }
+std::size_t n_marks = 0;
+
+void mark(s_name *nm) {
+  std::size_t i = addr_hash(nm, 4096);
+  while (compiled_marks[i]) {
+    if (compiled_marks[i] == nm) return;
+    i = (i + 1) & 4095;
+  }
+  if (++n_marks > 2048) {
+    compiled_mark_all = true;
+    return;
+  }
+  compiled_marks[i] = nm;
+}
 
 /* ---- Analysis ----------------------------------------------------------- */
 

@@ -22,12 +22,25 @@
 /* Non-zero while an ordinary run stands in for an abandoned compiled one. */
 extern long compiled_off;
 /* Counts the assignments and removals, in any frame, of names that compiled
- * code calls (marked in compiled_marks, by the name's address). */
+ * code calls: those are kept in compiled_marks, an open-addressed set of
+ * the names' addresses (all names count once it is half full). */
 extern unsigned long compiled_frame_generation;
-extern unsigned char compiled_marks[4096];
+extern const s_name *compiled_marks[4096];
+extern bool compiled_mark_all;
 
 inline void compiled_name_assigned(const s_name *name) {
-  if (compiled_marks[(reinterpret_cast<std::uintptr_t>(name) >> 4) & 4095]) ++compiled_frame_generation;
+  if (compiled_mark_all) {
+    ++compiled_frame_generation;
+    return;
+  }
+  std::uintptr_t i = (reinterpret_cast<std::uintptr_t>(name) >> 4) & 4095;
+  while (const s_name *m = compiled_marks[i]) {
+    if (m == name) {
+      ++compiled_frame_generation;
+      return;
+    }
+    i = (i + 1) & 4095;
+  }
 }
 
 /* Switches compiled evaluation off while it lives, once activated. */
