@@ -92,8 +92,9 @@ TEST_P(KeptStorage, StaysBoundedAndValuesHold) {
 INSTANTIATE_TEST_SUITE_P(
     Calls, KeptStorage,
     testing::Values(
-        // the plain call: an argument handed back
-        Case{"f <- function(x) x\nr <- 0\nfor (i in 1:300) r <- r + f(i)", "45150"},
+        // the plain call: an argument handed back (a formal left missing
+        // keeps the call off the compiled way, which makes no frame)
+        Case{"f <- function(x, unused) x\nr <- 0\nfor (i in 1:300) r <- r + f(i)", "45150"},
         // a value made in the frame and handed back
         Case{"f <- function(x) { y <- x * 2; y }\nr <- 0\nfor (i in 1:300) r <- r + f(i)", "90300"},
         // more locals than the slots the frame starts with
