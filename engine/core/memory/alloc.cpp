@@ -964,6 +964,53 @@ namespace {
 // local slots, its argument list and the argument list of its quick calls.
 constexpr int max_call_spares = 4;
 
+// The small number blocks a call's frame closes with (a caller's argument
+// value left here), unlinked from its chain and put on the kept blocks of
+// their sizes as release_arena_memory would put them (nothing is tallied or
+// traced here, and their sizes have a class).
+inline __attribute__((always_inline)) void give_back_loose(S_arena *const *loose, int nloose,
+                                                           s_evaluator *ev) {
+  for (int k = 0; k < nloose; k++) {
+    S_arena *sp = loose[k];
+    if (sp->prev) sp->prev->next = sp->next;
+    sp->next->prev = sp->prev;  // never the head: a loose block has one behind it
+    long c = cache_class(sp->size);
+    if (__builtin_expect(cache_has_room(c), 1)) {
+      cached_block *kb = reinterpret_cast<cached_block *>(sp);
+      kb->next = block_cache[c];
+      block_cache[c] = kb;
+      block_cache_bytes += class_bytes(c);
+    } else {
+      release_arena_memory(sp, 2, ev);
+    }
+  }
+}
+
+// A block a call's frame may give back as loose: a number block of its own
+// (self, data right behind it) of the frame, of a size the block lists keep.
+inline bool loose_block(const S_arena *sp, long frame) {
+  return sp->Type == S_ARENA_TYPE && sp->self == sp &&
+         sp->block == reinterpret_cast<const char *>(sp) + ARENA_HEADER && sp->frame == frame &&
+         static_cast<unsigned long>(sp->size - 1) < static_cast<unsigned long>(CACHE_CLASSES << 4) &&
+         sp->why == S_WHY_ATOMIC;
+}
+
+// The number blocks in front of block `first` in a call's frame chain given
+// back as loose blocks, when they are at most four such blocks; false (and
+// nothing done) otherwise.
+__attribute__((noinline)) bool give_back_front_loose(S_arena *head, S_arena *first, long frame,
+                                                     s_evaluator *ev) {
+  constexpr int max_loose = 4;
+  S_arena *loose[max_loose];
+  int nloose = 0;
+  for (S_arena *sp = head->prev; sp != first; sp = sp->prev) {
+    if (!sp || nloose == max_loose || !loose_block(sp, frame)) return false;
+    loose[nloose++] = sp;
+  }
+  give_back_loose(loose, nloose, ev);
+  return true;
+}
+
 // The usual end of a call's frame: its chain is its kept standard block,
 // unused, with one to three list blocks behind it, and its one bucket.  They
 // are kept again as release_frame_storage would keep them, without its
@@ -1001,22 +1048,7 @@ inline __attribute__((always_inline)) bool keep_call_storage(long frame, s_evalu
       return false;
   }
   if (nspares == 0) return false;
-  for (int k = 0; k < nloose; k++) {
-    S_arena *sp = loose[k];
-    if (sp->prev) sp->prev->next = sp->next;
-    sp->next->prev = sp->prev;  // never the head: a loose block has one behind it
-    // onto the kept blocks of its size as release_arena_memory would put it
-    // (nothing is tallied or traced here, and its size has a class)
-    long c = cache_class(sp->size);
-    if (__builtin_expect(cache_has_room(c), 1)) {
-      cached_block *kb = reinterpret_cast<cached_block *>(sp);
-      kb->next = block_cache[c];
-      block_cache[c] = kb;
-      block_cache_bytes += class_bytes(c);
-    } else {
-      release_arena_memory(sp, 2, ev);
-    }
-  }
+  give_back_loose(loose, nloose, ev);
   ev->_evFrame_maps[frame] = nullptr;
   head->ref_count = 0;
   head->why = 0;
@@ -1050,14 +1082,16 @@ inline __attribute__((always_inline)) bool keep_leased_storage(long frame, s_eva
   S_arena *s1 = l.slots, *s2 = l.args;
   S_bucket *b = l.bucket;
   if (!head || head != ev->_evArenas[frame] || head == ev->_cur_arena || head->used != 0 || head->next ||
-      head->spare != l.rest || head->prev != s1 || s1->prev != s2 || s2->prev != l.tail ||
-      b != ev->_evBuckets[frame] || b == ev->_cur_bucket || b->next_bucket || b->frame != frame)
+      head->spare != l.rest || s1->prev != s2 || s2->prev != l.tail || b != ev->_evBuckets[frame] ||
+      b == ev->_cur_bucket || b->next_bucket || b->frame != frame ||
+      (g_bdl_memref_hook_fn && bdl_is_enabled()))
     return false;
   // the two blocks as the frame took them: a list block each, of its frame
   if (s1->Type != S_ARENA_TYPE || s2->Type != S_ARENA_TYPE || s1->frame != frame || s2->frame != frame ||
-      s1->why != S_WHY_RECURSIVE || s2->why != S_WHY_RECURSIVE || s1->self != s1 || s2->self != s2 ||
-      (g_bdl_memref_hook_fn && bdl_is_enabled()))
+      s1->why != S_WHY_RECURSIVE || s2->why != S_WHY_RECURSIVE || s1->self != s1 || s2->self != s2)
     return false;
+  // in front of them at most a few number blocks made since, which go
+  if (head->prev != s1 && !give_back_front_loose(head, s1, frame, ev)) return false;
   ev->_evFrame_maps[frame] = nullptr;
   head->ref_count = 0;
   head->why = 0;

@@ -114,6 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
              "90300"},
         // a call that calls another: depth 3 under depth 2
         Case{"f <- function(x) x\nh <- function(x) f(x) + f(1)\nr <- 0\nfor (i in 1:300) r <- r + h(i)",
-             "45450"}));
+             "45450"},
+        // arguments computed in the frame for the calls it makes: number
+        // blocks of depth 2 that only depth 3 used
+        Case{"f <- function(x) x\nh <- function(x) f(x + 1) + f(x * 2)\nr <- 0\n"
+             "for (i in 1:300) r <- r + h(i)",
+             "135750"}));
 
 }  // namespace
