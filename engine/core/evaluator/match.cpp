@@ -111,7 +111,7 @@ s_object *make_ready_to_set(s_object *value, s_evaluator *ev) {
   h->Type = S_HDR_ORDINARY;
   if (h->frame != cons_frame) {
     h->frame = nullptr;
-    incr_ref_count(h, 0, ev->_Local_data, ev);
+    s_count_new_list(h, ev->_Local_data, ev->_S_options && ev->_S_options->Check, ev);
   }
   h->Type = S_HDR_REFERENCE;
   h->name = const_cast<char *>(Empty_name->text);
