@@ -65,6 +65,7 @@ enum : unsigned char { V_INT, V_DBL, V_LGL, V_OPQ, V_NULL, V_UNDEF };
 
 struct Val {
   unsigned char t;
+  int cost; /* an argument: the nesting its ordinary forcing may still take */
   union {
     s_int i;
     double d;
@@ -72,12 +73,12 @@ struct Val {
   };
 };
 
-inline Val vint(s_int i) { Val v; v.t = V_INT; v.i = i; return v; }
-inline Val vdbl(double d) { Val v; v.t = V_DBL; v.d = d; return v; }
-inline Val vlgl(s_int b) { Val v; v.t = V_LGL; v.i = b; return v; }
-inline Val vopq(s_object *o) { Val v; v.t = V_OPQ; v.o = o; return v; }
-inline Val vnull() { Val v; v.t = V_NULL; v.i = 0; return v; }
-inline Val vundef() { Val v; v.t = V_UNDEF; v.i = 0; return v; }
+inline Val vint(s_int i) { Val v; v.cost = 0; v.t = V_INT; v.i = i; return v; }
+inline Val vdbl(double d) { Val v; v.cost = 0; v.t = V_DBL; v.d = d; return v; }
+inline Val vlgl(s_int b) { Val v; v.cost = 0; v.t = V_LGL; v.i = b; return v; }
+inline Val vopq(s_object *o) { Val v; v.cost = 0; v.t = V_OPQ; v.o = o; return v; }
+inline Val vnull() { Val v; v.cost = 0; v.t = V_NULL; v.i = 0; return v; }
+inline Val vundef() { Val v; v.cost = 0; v.t = V_UNDEF; v.i = 0; return v; }
 
 inline bool basic_class(s_object *x, s_evaluator *ev) {
   return !x->Class || x->Class == token_class(x->mode, ev);
@@ -135,6 +136,8 @@ struct Node {
   Node *a = nullptr, *b = nullptr, *c = nullptr;
   std::vector<Node *> kids;
   Fn *fn = nullptr;  /* a call */
+  std::vector<int> argd; /* a call: its arguments' nesting; -1 for one with calls */
+  bool args_read_formals = false;
 };
 
 struct Fn {
@@ -348,6 +351,16 @@ Dep resolve(s_name *nm, s_evaluator *ev) {
 
 int depth_of(Node *n);
 
+/* True when the tree of n has a node of kind k. */
+bool has_kind(Node *n, NK k) {
+  if (!n) return false;
+  if (n->k == k) return true;
+  if (has_kind(n->a, k) || has_kind(n->b, k) || has_kind(n->c, k)) return true;
+  for (Node *x : n->kids)
+    if (has_kind(x, k)) return true;
+  return false;
+}
+
 /* The nesting of evaluations an expression needs at most, counting every
  * name (an argument not yet evaluated is evaluated where it is met). */
 int expr_depth(s_object *e) {
@@ -424,6 +437,8 @@ Node *compile_call(Comp &c, s_object *e) {
         n->kids.push_back(a);
         int dd = expr_depth(s_el(e, k)) + 1;
         if (dd > extra) extra = dd;
+        n->argd.push_back(has_kind(a, N_CALL) || has_kind(a, N_AND) || has_kind(a, N_OR) ? -1 : depth_of(a));
+        if (has_kind(a, N_ARG)) n->args_read_formals = true;
       }
       n->extra = extra;
       return n;
@@ -616,9 +631,13 @@ struct Run {
   s_evaluator *ev;
   bool bail = false;
   int ctl = 0; /* 1 break, 2 next */
-  long depth = 0;
+  long depth = 0;   /* the ordinary evaluation's nesting here, at most */
   long limit = 0;
+  long maxd = 0;    /* the deepest nesting met, while `track` */
+  bool track = false;
+  std::size_t spec = SIZE_MAX; /* the frame whose arguments are being read early */
   std::size_t args = 0; /* where the current call's arguments start */
+  std::size_t nargs = 0;
   Val *vars = nullptr;
   unsigned char *dirty = nullptr;
   s_object *given = nullptr; /* the outermost for loop's sequence */
@@ -703,12 +722,33 @@ inline int truth(const Val &v) {
 Val run(Node *n, Run &r);
 
 /* A node's value, leaves read here without the call of run. */
+Val read_arg(Node *n, Run &r);
+
 inline Val value_of(Node *n, Run &r) {
   switch (n->k) {
     case N_CONST: return n->cval;
-    case N_ARG: return r.stack[r.args + n->code];
+    case N_ARG: {
+      Val &a = r.stack[r.args + n->code];
+      if (!a.cost && !r.track) return a;
+      return read_arg(n, r);
+    }
     default: return run(n, r);
   }
+}
+
+/* An argument read: the ordinary evaluation forces it here (its first
+ * use) with the nesting it takes, unless the read is one of the early
+ * evaluation of a call's arguments, which the ordinary evaluation makes
+ * later, inside the call. */
+__attribute__((noinline)) Val read_arg(Node *n, Run &r) {
+  Val &a = r.stack[r.args + n->code];
+  long d = r.depth + 1 + a.cost;
+  if (r.track && d > r.maxd) r.maxd = d;
+  if (a.cost && r.args != r.spec) {
+    if (d > r.limit) return stop(r);
+    a.cost = 0;
+  }
+  return a;
 }
 
 /* A loop's variable set to the element of pass j. */
@@ -798,36 +838,84 @@ __attribute__((noinline)) Val run_for(Node *n, Run &r) {
   return vnull();
 }
 
+/* The body of the function called, its arguments at base. */
+inline Val enter(Node *n, Run &r, std::size_t base, std::size_t need) {
+  std::size_t saved_args = r.args, saved_nargs = r.nargs;
+  r.top = need;
+  r.args = base;
+  r.nargs = need - base;
+  r.depth += 2;
+  Val v = value_of(n->fn->body, r);
+  r.depth -= 2;
+  r.args = saved_args;
+  r.nargs = saved_nargs;
+  r.top = base;
+  v.cost = 0;
+  return v;
+}
+
 __attribute__((noinline)) Val run_call(Node *n, Run &r) {
   Fn *fn = n->fn;
   if (fn->state != 1 || SignalPending) return stop(r);
-  long add = 3 + n->extra;
-  if (r.depth + add + fn->depth > r.limit) return stop(r);
+  /* the body's own nesting, past the call and the evaluation of the body */
+  if (r.depth + 2 + fn->depth > r.limit) return stop(r);
   std::size_t base = r.top;
   std::size_t need = base + n->kids.size();
   if (r.stack.size() < need + 1) r.stack.resize(2 * need + 16);
+  /* The arguments, read now; each keeps the nesting its ordinary evaluation
+   * takes when the call first uses it: the nesting of its expression and
+   * what forcing the caller's arguments it reads may take, or, for an
+   * expression with calls or inside such an evaluation, the deepest
+   * nesting its evaluation met. */
+  bool fixed = !r.track;
+  for (int d : n->argd)
+    if (d < 0) fixed = false;
+  if (fixed) {
+    int forcing = 0;
+    if (n->args_read_formals)
+      for (std::size_t j = r.args; j < r.args + r.nargs; j++)
+        if (r.stack[j].cost > forcing) forcing = r.stack[j].cost;
+    std::size_t saved_spec = r.spec;
+    r.spec = r.args;
+    r.top = need;
+    for (std::size_t k = 0; k < n->kids.size(); k++) {
+      Val v = value_of(n->kids[k], r);
+      if (r.bail) return vnull();
+      if (v.t == V_NULL || v.t == V_UNDEF) return stop(r);
+      v.cost = 1 + n->argd[k] + forcing;
+      r.stack[base + k] = v;
+    }
+    r.spec = saved_spec;
+    return enter(n, r, base, need);
+  }
+  std::size_t saved_spec = r.spec;
+  bool saved_track = r.track;
+  long saved_maxd = r.maxd, deepest = r.maxd;
+  r.spec = r.args;
+  r.track = true;
   for (std::size_t k = 0; k < n->kids.size(); k++) {
+    long start = r.depth;
+    r.maxd = start;
+    r.top = need; /* calls in the arguments stack above these */
     Val v = value_of(n->kids[k], r);
     if (r.bail) return vnull();
     if (v.t == V_NULL || v.t == V_UNDEF) return stop(r);
+    v.cost = static_cast<int>(1 + r.maxd - start);
+    if (r.maxd > deepest) deepest = r.maxd;
     r.stack[base + k] = v;
   }
-  std::size_t saved_args = r.args;
-  r.top = need;
-  r.args = base;
-  r.depth += add;
-  Val v = value_of(fn->body, r);
-  r.depth -= add;
-  r.args = saved_args;
-  r.top = base;
-  return v;
+  r.spec = saved_spec;
+  r.track = saved_track;
+  r.maxd = saved_maxd > deepest ? saved_maxd : deepest;
+  return enter(n, r, base, need);
 }
 
 /* x[i] of a plain vector and one whole position inside it. */
 __attribute__((noinline)) Val run_index(Node *n, Run &r) {
-  Val x = run(n->a, r);
-  if (r.bail) return vnull();
-  Val i = run(n->b, r);
+  r.depth++;
+  Val x = value_of(n->a, r);
+  Val i = r.bail ? vnull() : value_of(n->b, r);
+  r.depth--;
   if (r.bail) return vnull();
   if (x.t != V_OPQ || !plain_numbers(x.o, r.ev)) return stop(r);
   long k;
@@ -944,7 +1032,9 @@ __attribute__((noinline)) Val run_bin(Node *n, Run &r) {
 }
 
 __attribute__((noinline)) Val run_unary(Node *n, Run &r) {
+  r.depth++;
   Val x = value_of(n->a, r);
+  r.depth--;
   if (r.bail) return vnull();
   if (n->k == N_NEG) {
     if (x.t == V_INT && x.i != INT64_MIN && -x.i != S_INT_NA) return vint(-x.i);
@@ -976,8 +1066,9 @@ Val run(Node *n, Run &r) {
     case N_CONST:
       return n->cval;
     case N_ARG:
-      return r.stack[r.args + n->code];
+      return value_of(n, r);
     case N_VAR:
+      if (r.track && r.depth + 1 > r.maxd) r.maxd = r.depth + 1;
       if (r.vars[n->code].t == V_UNDEF) return stop(r);
       return r.vars[n->code];
     case N_SEQ:
@@ -1017,12 +1108,13 @@ Val run(Node *n, Run &r) {
 }
 
 /* The compiled nesting allowed: the room left below the expression limit,
- * taken with a margin (the estimate counts what the ordinary evaluation
- * nests at most, times 5/4, plus 8) and at most 20000. */
+ * less a margin, and at most 20000 (the estimate counts what the ordinary
+ * evaluation nests at most: one for each operand, branch or statement,
+ * two for a call and its body, what forcing an argument takes where it is
+ * first used). */
 long depth_limit(s_evaluator *ev) {
-  long room = ev->_S_options->S_expr_depth - ev->_Nexpr - 8;
-  long l = room > 0 ? room * 4 / 5 : 0;
-  return l < 20000 ? l : 20000;
+  long room = ev->_S_options->S_expr_depth - ev->_Nexpr - 4;
+  return room < 20000 ? room : 20000;
 }
 
 /* A value for the caller, as the ordinary operators make it. */
@@ -1105,7 +1197,9 @@ s_object *compiled_call(s_object *call, s_object *fun, s_name *name, compiled_gu
     if (!entry_actual(s_el(call, k + 1), cur, r.stack[k], ev)) return nullptr;
   r.top = nargs;
   r.args = 0;
-  r.depth = 3;
+  r.nargs = nargs;
+  for (long k = 0; k < nargs; k++) r.stack[k].cost = 2; /* a promise of the caller's value */
+  r.depth = 2;
   if (r.depth + fn->depth > r.limit) return nullptr;
   fn->runs++;
   Val v = run(fn->body, r);

@@ -56,3 +56,9 @@ r(4)
 deep <- function(n) if (n > 0 && TRUE) deep(n - 1) + 1 else 0
 deep(30)
 deep(100)
+# Calls among the arguments of calls, in a compiled loop.
+h2 <- function(a, b) a * 10 + b
+h2(1, h2(2, 3))
+h2(h2(1, 2), h2(3, 4))
+for (i in 1:2) z <- h2(h2(i, 2), h2(3, i))
+z

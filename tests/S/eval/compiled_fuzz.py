@@ -81,8 +81,10 @@ def stmt(r, depth):
         return "if (%s) break" % expr(r, ["s", "i"], 1)
     if k < 0.5:
         return "if (%s) next" % expr(r, ["s", "i"], 1)
-    if k < 0.6:
+    if k < 0.55:
         return "t <- fa(i, s)"
+    if k < 0.6:
+        return "t <- fa(fa(s, i), fb(k))"
     if k < 0.7:
         return "s <- s + x[%s]" % r.choice(["i", "k", "2", "0", "-1", "i + 1L", "2.5"])
     if k < 0.8:
