@@ -541,8 +541,17 @@ s_object *new_call_frame(s_object *call, s_name_table *table, long nargs, s_eval
       set_frame_slots(fobj, take_list_block(head, sp1), 4, e, list_class, ev);
       s_object **data = take_list_block(head, sp2);
       long n = ev->_Nframe;
-      if (ev == &top_level_thread && n < S_CALL_LEASES)
-        s_call_leases[n] = {head, sp1, sp2, static_cast<S_arena *>(head->spare), sp2->prev, b};
+      if (ev == &top_level_thread && n < S_CALL_LEASES) {
+        /* the list left, when it is the chain behind the two taken (at
+         * most two blocks), may be handed out in its turn during the call */
+        S_arena *rest = static_cast<S_arena *>(head->spare), *tail = sp2->prev;
+        S_arena *rest2 = rest;
+        if (rest && tail == rest) {
+          S_arena *r2 = static_cast<S_arena *>(rest->spare);
+          if (rest->prev == r2 && (!r2 || (!r2->prev && !r2->spare))) rest2 = r2;
+        }
+        s_call_leases[n] = {head, sp1, sp2, rest, tail, b, rest2};
+      }
       long next = b->next_cell;
       b->next_cell = next + 1;
       b->cells[next].bucket = b;

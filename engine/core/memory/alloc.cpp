@@ -1011,6 +1011,38 @@ __attribute__((noinline)) bool give_back_front_loose(S_arena *head, S_arena *fir
   return true;
 }
 
+// The kept list blocks left to a call's frame by its lease (one or two, the
+// chain behind the two it took) of which the first or both were handed out
+// during the call, put back on the list, when they are still list blocks
+// of the frame where they were in the chain; false (and nothing done)
+// otherwise.
+__attribute__((noinline)) bool take_back_rest(S_arena *head, const s_call_lease &l, long frame) {
+  S_arena *r1 = l.rest, *r2 = l.rest2;
+  if (!r1 || r2 == r1) return false;
+  S_arena *left = static_cast<S_arena *>(head->spare);
+  // handed out: the first, or (with a second) both
+  bool both = !left && r2;
+  if (left != r2 && !both) return false;
+  // r1 is the chain's block behind the second taken (the lease's tail,
+  // tested), r2 the one behind it and the last
+  if (r1->prev != r2 || (r2 && r2->prev)) return false;
+  for (S_arena *sp : {r1, both ? r2 : nullptr}) {
+    if (!sp) continue;
+    if (sp->Type != S_ARENA_TYPE || sp->frame != frame || sp->self != sp || sp->why != S_WHY_RECURSIVE ||
+        sp->block != reinterpret_cast<char *>(sp) + ARENA_HEADER)
+      return false;
+  }
+  r1->spare = r2;
+  r1->used = 0;
+  r1->ref_count = 0;
+  if (both) {
+    r2->spare = nullptr;
+    r2->used = 0;
+    r2->ref_count = 0;
+  }
+  return true;
+}
+
 // The usual end of a call's frame: its chain is its kept standard block,
 // unused, with one to three list blocks behind it, and its one bucket.  They
 // are kept again as release_frame_storage would keep them, without its
@@ -1082,10 +1114,13 @@ inline __attribute__((always_inline)) bool keep_leased_storage(long frame, s_eva
   S_arena *s1 = l.slots, *s2 = l.args;
   S_bucket *b = l.bucket;
   if (!head || head != ev->_evArenas[frame] || head == ev->_cur_arena || head->used != 0 || head->next ||
-      head->spare != l.rest || s1->prev != s2 || s2->prev != l.tail || b != ev->_evBuckets[frame] ||
-      b == ev->_cur_bucket || b->next_bucket || b->frame != frame ||
-      (g_bdl_memref_hook_fn && bdl_is_enabled()))
+      s1->prev != s2 || s2->prev != l.tail || b != ev->_evBuckets[frame] || b == ev->_cur_bucket ||
+      b->next_bucket || b->frame != frame || (g_bdl_memref_hook_fn && bdl_is_enabled()))
     return false;
+  // list blocks left on the list and handed out during the call (a quick
+  // call's list, the "..." of the call) go back on it when they are still
+  // where they were in the chain
+  if (head->spare != l.rest && !take_back_rest(head, l, frame)) return false;
   // the two blocks as the frame took them: a list block each, of its frame
   if (s1->Type != S_ARENA_TYPE || s2->Type != S_ARENA_TYPE || s1->frame != frame || s2->frame != frame ||
       s1->why != S_WHY_RECURSIVE || s2->why != S_WHY_RECURSIVE || s1->self != s1 || s2->self != s2)

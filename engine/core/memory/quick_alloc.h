@@ -40,6 +40,8 @@ extern __attribute__((visibility("hidden"))) long s_kept_block_bytes;
 struct s_call_lease {
   S_arena *head, *slots, *args, *rest, *tail;
   S_bucket *bucket;
+  S_arena *rest2; /* the block after `rest` on the list, when the list left
+                   * is the chain behind the two blocks taken; else `rest` */
 };
 constexpr long S_CALL_LEASES = 256;
 extern __attribute__((visibility("hidden"))) s_call_lease s_call_leases[S_CALL_LEASES];

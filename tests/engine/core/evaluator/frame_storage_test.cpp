@@ -119,6 +119,11 @@ INSTANTIATE_TEST_SUITE_P(
         // blocks of depth 2 that only depth 3 used
         Case{"f <- function(x) x\nh <- function(x) f(x + 1) + f(x * 2)\nr <- 0\n"
              "for (i in 1:300) r <- r + h(i)",
-             "135750"}));
+             "135750"},
+        // a "..." list made for the call, and one passed on
+        Case{"v <- function(x, ...) x\nr <- 0\nfor (i in 1:300) r <- r + v(i, 2, 3)", "45150"},
+        Case{"v <- function(x, ...) x\nw <- function(...) v(...)\nr <- 0\n"
+             "for (i in 1:300) r <- r + w(i, 2)",
+             "45150"}));
 
 }  // namespace
