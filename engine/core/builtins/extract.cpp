@@ -549,7 +549,9 @@ s_object *extract(s_object *x, ix *r, int drop, int is_string, s_object *dim, s_
   if (names_length(r->names) > 0 && is_structure(x)) {
     s_object *nm = extend_names_for_replace(r, ev);
     s_object *sel = selected_names(nm, r, ev);
-    set_names(result, sel, ev);
+    // The names set are a header of their own sharing the selection's
+    // data: the selection's header, made here, is nobody's then.
+    if (set_names(result, sel, ev) != sel && sel != nm && !sel->frame) free_header(sel, ev);
   }
   if (arr && r->d && !null_value(dim) && dim->length >= 1) {
     long k = r->nd;

@@ -157,6 +157,7 @@ s_object *set_names(s_object *x, s_object *value, s_evaluator *ev) {
   s->value.tree[0] = d;
   s->value.tree[1] = nm;
   take_header(x, s, ev);
+  free_header(s, ev);  // x holds the structure now; its own header is nobody's
   return nm;
 }
 

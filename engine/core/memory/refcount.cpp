@@ -370,8 +370,16 @@ __attribute__((noinline)) void free_by_how(s_object *h, int how, long frame, s_e
         return;
       }
     }
-    incr_ref_count(h, 0, fo, ev);
-    decr_ref_count(h, 0, fo, ev);
+    // A structure nobody holds (a subset of a named vector thrown away)
+    // goes with its components: each counted for the frame with it and
+    // dropped again, so that those nothing else counts go back too, and
+    // those another object counts stay.
+    int depth = h->mode == S_MODE_STRUCTURE && h->value.tree && s_has_counted_data(h) &&
+                        quick_ref_count(h->value.tree) == 0
+                    ? 1
+                    : 0;
+    incr_ref_count(h, depth, fo, ev);
+    decr_ref_count(h, depth, fo, ev);
   } else {
     S_free_values(h, frame, 1, ev);
   }
