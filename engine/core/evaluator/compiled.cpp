@@ -127,9 +127,15 @@ enum NK : unsigned char {
 };
 
 struct Fn;
+struct Node;
+struct Run;
+using ExecFn = Val (*)(Node *, Run &);
+/* The routine that runs a node of kind k. */
+ExecFn executor_of(NK k);
 
 struct Node {
   NK k = N_CONST;
+  ExecFn ex = nullptr;
   int code = 0;      /* operator code; argument or variable index */
   int extra = 0;     /* a call: nesting its arguments may add */
   Val cval{};        /* a constant */
@@ -138,6 +144,7 @@ struct Node {
   Fn *fn = nullptr;  /* a call */
   std::vector<int> argd; /* a call: its arguments' nesting; -1 for one with calls */
   bool args_read_formals = false;
+  bool args_fixed = true; /* no argument has calls */
 };
 
 struct Fn {
@@ -244,6 +251,7 @@ struct Comp {
     pool->emplace_back();
     Node *n = &pool->back();
     n->k = k;
+    n->ex = executor_of(k);
     return n;
   }
   Node *bad() {
@@ -438,6 +446,7 @@ Node *compile_call(Comp &c, s_object *e) {
         int dd = expr_depth(s_el(e, k)) + 1;
         if (dd > extra) extra = dd;
         n->argd.push_back(has_kind(a, N_CALL) || has_kind(a, N_AND) || has_kind(a, N_OR) ? -1 : depth_of(a));
+        if (n->argd.back() < 0) n->args_fixed = false;
         if (has_kind(a, N_ARG)) n->args_read_formals = true;
       }
       n->extra = extra;
@@ -729,10 +738,16 @@ inline Val value_of(Node *n, Run &r) {
     case N_CONST: return n->cval;
     case N_ARG: {
       Val &a = r.stack[r.args + n->code];
-      if (!a.cost && !r.track) return a;
+      if (__builtin_expect(!r.track, 1)) {
+        if (a.cost && r.args != r.spec) {
+          if (r.depth + 1 + a.cost > r.limit) return stop(r);
+          a.cost = 0; /* forced here by the ordinary evaluation */
+        }
+        return a;
+      }
       return read_arg(n, r);
     }
-    default: return run(n, r);
+    default: return n->ex(n, r);
   }
 }
 
@@ -867,10 +882,7 @@ __attribute__((noinline)) Val run_call(Node *n, Run &r) {
    * what forcing the caller's arguments it reads may take, or, for an
    * expression with calls or inside such an evaluation, the deepest
    * nesting its evaluation met. */
-  bool fixed = !r.track;
-  for (int d : n->argd)
-    if (d < 0) fixed = false;
-  if (fixed) {
+  if (n->args_fixed && !r.track) {
     int forcing = 0;
     if (n->args_read_formals)
       for (std::size_t j = r.args; j < r.args + r.nargs; j++)
@@ -1061,50 +1073,47 @@ __attribute__((noinline)) Val run_paren(Node *n, Run &r) {
   return v;
 }
 
-Val run(Node *n, Run &r) {
-  switch (n->k) {
-    case N_CONST:
-      return n->cval;
-    case N_ARG:
-      return value_of(n, r);
-    case N_VAR:
-      if (r.track && r.depth + 1 > r.maxd) r.maxd = r.depth + 1;
-      if (r.vars[n->code].t == V_UNDEF) return stop(r);
-      return r.vars[n->code];
-    case N_SEQ:
-      return run_seq(n, r);
-    case N_IF:
-      return run_if(n, r);
-    case N_BIN:
-      return run_bin(n, r);
+Val run(Node *n, Run &r) { return value_of(n, r); }
+
+Val exec_const(Node *n, Run &) { return n->cval; }
+Val exec_arg(Node *n, Run &r) { return value_of(n, r); }
+Val exec_var(Node *n, Run &r) {
+  if (r.track && r.depth + 1 > r.maxd) r.maxd = r.depth + 1;
+  if (r.vars[n->code].t == V_UNDEF) return stop(r);
+  return r.vars[n->code];
+}
+Val exec_break(Node *, Run &r) {
+  r.ctl = 1;
+  return vnull();
+}
+Val exec_next(Node *, Run &r) {
+  r.ctl = 2;
+  return vnull();
+}
+
+ExecFn executor_of(NK k) {
+  switch (k) {
+    case N_CONST: return exec_const;
+    case N_ARG: return exec_arg;
+    case N_VAR: return exec_var;
+    case N_SEQ: return run_seq;
+    case N_IF: return run_if;
+    case N_BIN: return run_bin;
     case N_NEG:
-    case N_NOT:
-      return run_unary(n, r);
-    case N_CALL:
-      return run_call(n, r);
-    case N_INDEX:
-      return run_index(n, r);
-    case N_WHILE:
-      return run_while(n, r);
-    case N_REPEAT:
-      return run_repeat(n, r);
+    case N_NOT: return run_unary;
+    case N_CALL: return run_call;
+    case N_INDEX: return run_index;
+    case N_ASSIGN: return run_assign;
+    case N_FOR: return run_for;
+    case N_WHILE: return run_while;
+    case N_REPEAT: return run_repeat;
+    case N_BREAK: return exec_break;
+    case N_NEXT: return exec_next;
+    case N_PAREN: return run_paren;
     case N_AND:
-    case N_OR:
-      return run_andor(n, r);
-    case N_ASSIGN:
-      return run_assign(n, r);
-    case N_FOR:
-      return run_for(n, r);
-    case N_BREAK:
-      r.ctl = 1;
-      return vnull();
-    case N_NEXT:
-      r.ctl = 2;
-      return vnull();
-    case N_PAREN:
-      return run_paren(n, r);
+    case N_OR: return run_andor;
   }
-  return stop(r);
+  return exec_const;
 }
 
 /* The compiled nesting allowed: the room left below the expression limit,
