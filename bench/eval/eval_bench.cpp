@@ -8,6 +8,7 @@
 // program as one top-level task.  The second table runs programs through the
 // `Vorel` program with the S library of the build (where "+" is the
 // library's closure), timing the whole session less an empty one.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,7 +101,8 @@ double run_s(const std::string &text, std::string *value) {
 double run_python(const std::string &setup, const std::string &timed) {
   std::string prog = "import time\n" + setup + "\nt0 = time.perf_counter()\n" + timed +
                      "\nprint(time.perf_counter() - t0)\n";
-  std::string path = "/tmp/vorel_eval_bench.py";
+  // one file per run: several benches may run at once on the machine
+  std::string path = "/tmp/vorel_eval_bench." + std::to_string(getpid()) + ".py";
   FILE *f = std::fopen(path.c_str(), "w");
   if (!f) return NAN;
   std::fputs(prog.c_str(), f);
@@ -125,13 +127,21 @@ double run_vorel(const std::string &text) {
     build = build.substr(0, build.rfind('/'));
     build = build.substr(0, build.rfind('/'));
   }
-  const char *path = "/tmp/vorel_eval_bench.S";
+  // a directory of its own (the session's working data is kept there)
+  static std::string dir;
+  if (dir.empty()) {
+    dir = "/tmp/vorel_eval_bench." + std::to_string(getpid());
+    mkdir(dir.c_str(), 0700);
+    mkdir((dir + "/.Data").c_str(), 0700);
+  }
+  std::string file = dir + "/program.S";
+  const char *path = file.c_str();
   FILE *f = std::fopen(path, "w");
   if (!f) return NAN;
   std::fputs(text.c_str(), f);
   std::fclose(f);
-  std::string cmd = "cd /tmp && SHOME=" + build + "/shome HOME=/tmp " + build + "/Vorel < " + path +
-                    " > /dev/null 2>&1";
+  std::string cmd = "cd " + dir + " && SHOME=" + build + "/shome HOME=" + dir + " " + build + "/Vorel < " +
+                    path + " > /dev/null 2>&1";
   auto t0 = std::chrono::steady_clock::now();
   int rc = std::system(cmd.c_str());
   double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -203,6 +213,10 @@ int main() {
       {"1e6 times x[500] of 1:1000", "",
        "x <- 1:1000\nfor (i in 1:" + n + ") s <- x[500]\n", "x = list(range(1, 1001))\n",
        "for i in range(1, " + n + " + 1):\n    s = x[499]"},
+      // a library function of one formal over a routine: the quick call's
+      // usual wrapper
+      {"1e6 times abs(i)", "", "for (i in 1:" + n + ") abs(i)\n", "",
+       "for i in range(1, " + n + " + 1):\n    abs(i)"},
   };
   double empty = INFINITY;
   for (int r = 0; r < 3; r++) empty = std::fmin(empty, run_vorel("0\n"));
@@ -216,5 +230,6 @@ int main() {
     }
     std::printf("%-36s %10.3f %10.3f %8.2f\n", p.label, s, py, s / py);
   }
+  if (std::system(("rm -rf /tmp/vorel_eval_bench." + std::to_string(getpid()) + "*").c_str()) != 0) return 1;
   return 0;
 }
