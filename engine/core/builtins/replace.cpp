@@ -119,13 +119,41 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
   // its data component is replaced.
   if (structure) s_copy_check(x, ev);
   s_object *target = structure ? x_data_slot(x, nullptr, ev) : x;
+  // New data for a held object goes into the storage frame of the frame that
+  // holds it, so that it lives as long as the object does.
+  long alloc_frame = ev->_cur_frame;
+  s_object *holder = x->frame ? x->frame : target->frame;
+  if (holder) {
+    long f = which_frame(holder, 0, ev);
+    if (f != S_FRAME_NOT_KNOWN && f != S_FRAME_NULL_POINTER && f > S_MOVE_MARK_LIMIT) alloc_frame = f;
+  }
+  // A variable's named vector whose parts only it refers to: its data and
+  // names grow in place.
+  bool own_structure = structure && x->frame && x->Type == S_HDR_REFERENCE && !x->map &&
+                       x->value.tree && !multiple_ref_count(x, ev) && get_ref_count(x, ev) == 1;
   // Replacement names: the names new and renamed elements are written into.
   s_object *rnames = nullptr;
+  bool names_in_place = false;
   if (structure && (class_is(x, "named") || (x->Class && x->Class->Virtual)) &&
-      !absent(r->names) && r->names->mode == S_MODE_CHARACTER && r->names->length > 0)
-    rnames = extend_names_for_replace(r, ev);
-  else if (!structure && !absent(r->names) && r->names->mode == S_MODE_CHARACTER)
+      !absent(r->names) && r->names->mode == S_MODE_CHARACTER && r->names->length > 0) {
+    s_object *nm = own_structure && class_is(x, "named") && x->length >= 2 ? x->value.tree[1] : nullptr;
+    if (nm && nm->mode == S_MODE_CHARACTER && !nm->map && nm->value.Char &&
+        nm->value.Char == r->names->value.Char && nm->length == r->names->length &&
+        get_ref_count(nm, ev) == 1 && r->max <= max_length(S_MODE_CHARACTER)) {
+      // x's own names: the empty names of new elements are added in place.
+      if (nm->length < r->max) {
+        frame_switch names_frame(alloc_frame, ev);
+        grow_own(nm, r->max, alloc_frame, ev);
+      }
+      r->names = nm;
+      rnames = nm;
+      names_in_place = true;
+    } else {
+      rnames = extend_names_for_replace(r, ev);
+    }
+  } else if (!structure && !absent(r->names) && r->names->mode == S_MODE_CHARACTER) {
     rnames = r->names;
+  }
   bool rec_target = s_has_components(target->mode);
   int common = target->mode;
   if (target->mode != v->mode) {
@@ -144,14 +172,6 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
   bool fresh = common != target->mode || newlen > oldlen || shared ||
                (target->frame && target->Type != S_HDR_REFERENCE && count != 1 && !structure);
   if (target->map) fresh = true;
-  // New data for a held object goes into the storage frame of the frame that
-  // holds it, so that it lives as long as the object does.
-  long alloc_frame = ev->_cur_frame;
-  s_object *holder = x->frame ? x->frame : target->frame;
-  if (holder) {
-    long f = which_frame(holder, 0, ev);
-    if (f != S_FRAME_NOT_KNOWN && f != S_FRAME_NULL_POINTER && f > S_MOVE_MARK_LIMIT) alloc_frame = f;
-  }
   frame_switch in_frame(alloc_frame, ev);
   // Positions taken from the target's own data (x[x] <- v) are read from a
   // copy: writing in place must not change the positions still to be read.
@@ -163,7 +183,8 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
   // it leaves goes back.
   bool counted_slot =
       x == target && x->frame && x->Type == S_HDR_REFERENCE && shared != 2 && !x->map;
-  bool own = counted_slot && count == 1 && !overlap(target, v);
+  bool own = (counted_slot || (own_structure && !target->map && s_has_counted_data(target))) &&
+             count == 1 && !overlap(target, v);
   if (overlap(target, r->i)) {
     s_object *copy = alcvec_u(S_MODE_INTEGER, ne, ev);
     if (ne > 0) std::memcpy(copy->value.Long, e, static_cast<size_t>(ne) * sizeof(s_int));
@@ -234,7 +255,10 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
     if (structure && single && rnames && vnames) {
       const char *rn = name_at(rnames, p);
       const char *vv = name_at(vnames, cur + 1);
-      if ((!rn || !*rn) && vv && *vv) rnames->value.Char[p - 1] = const_cast<char *>(vv);
+      // Names written into x's own names are copies of x's own: the
+      // value's strings may go with the value.
+      if ((!rn || !*rn) && vv && *vv)
+        rnames->value.Char[p - 1] = names_in_place ? c_s_cpy(vv, ev) : const_cast<char *>(vv);
     }
     if (++cur == vn) {
       cur = 0;
@@ -304,6 +328,11 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
       nd->name = target->name;
       nd->Type = S_HDR_ORDINARY;
       x->value.tree[0] = for_internal_replace(nd, x, ev);
+      // The held structure's reference to its old data goes, as that of
+      // a component replaced by an attribute setter does.
+      if (x->frame && x->Type == S_HDR_REFERENCE && shared != 2 && !multiple_ref_count(x, ev) &&
+          !target->map && s_has_counted_data(target) && count >= 1 && !overlap(target, v))
+        decr_in_frame(target, 0, x->frame, ev);
     } else {
       void *left = counted_slot ? x->value.Long : nullptr;
       take_header(x, nd, ev);
@@ -315,7 +344,7 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
         s_data_arena(left)->ref_count--;
     }
   }
-  if (structure && rnames) set_names(x, rnames, ev);
+  if (structure && rnames && !names_in_place) set_names(x, rnames, ev);
   return value;
 }
 

@@ -112,6 +112,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"x <- logical(0); for (i in 1:%ld) x[i] <- i %%%% 2 == 0", 4 * 1024},
         Case{"s <- character(0); for (i in 1:%ld) s[i] <- \"a\"", 4 * 1024},
         // the first pass makes the vector one of doubles
-        Case{"x <- integer(0); for (i in 1:%ld) x[i] <- i / 2", 4 * 1024}));
+        Case{"x <- integer(0); for (i in 1:%ld) x[i] <- i / 2", 4 * 1024},
+        // a named vector: its data and names grow
+        Case{"x <- c(a = 1); for (i in 1:%ld) x[i] <- i", 4 * 1024},
+        Case{"f <- function(n) { x <- c(a = 1L); for (i in 1:n) x[i] <- i; x }; y <- f(%ld)",
+             4 * 1024}));
 
 }  // namespace
