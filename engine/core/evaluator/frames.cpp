@@ -13,6 +13,14 @@
  * until the argument is first used, when find_local evaluates the actual
  * (in the caller's frame) or the default (in the frame itself) and stores
  * the value in the slot, so each argument is evaluated at most once.
+ *
+ * A closure call's frame (new_call_frame) takes its slots and its argument
+ * list from the list blocks and bucket its depth kept from the previous
+ * call, and records what it took (its lease); closing, the frame gives
+ * them back by comparing its chain with the lease, and looks the blocks
+ * over again only when the chain changed (alloc.cpp).  A value that is a
+ * built-in constant, or plain numbers whose data the parent or an older
+ * frame holds, leaves the frame without the general walk of move_value.
  */
 #include "core/evaluator/compiled.h"
 #include "core/evaluator/frames.h"

@@ -19,7 +19,9 @@
  * emptied bucket, so that the next call of that depth finds its frame
  * object's slots, its argument list and its first headers without taking
  * new storage; what frames out of use still keep goes when the task ends.
- * Each storage frame may also keep one list for the next quick call
+ * A closure call's frame that took them through its lease (s_call_lease)
+ * gives them back by comparing pointers when its chain is still as it
+ * took it.  Each storage frame may also keep one list for the next quick call
  * (s_keep_list), forgotten when the frame is released.
  */
 #include "core/memory/alloc.h"
