@@ -123,7 +123,8 @@ inline Val from_object(s_object *x, s_evaluator *ev) {
 
 enum NK : unsigned char {
   N_CONST, N_ARG, N_VAR, N_SEQ, N_IF, N_BIN, N_NEG, N_NOT, N_CALL, N_INDEX,
-  N_ASSIGN, N_FOR, N_WHILE, N_REPEAT, N_BREAK, N_NEXT, N_PAREN, N_AND, N_OR
+  N_ASSIGN, N_FOR, N_WHILE, N_REPEAT, N_BREAK, N_NEXT, N_PAREN, N_AND, N_OR,
+  N_VREAD, N_VWRITE
 };
 
 struct Fn;
@@ -241,7 +242,8 @@ struct Comp {
   bool loop_mode = false;
   std::vector<s_name *> formals;
   std::vector<s_name *> vars;
-  std::vector<unsigned char> var_kind; /* 1 assigned, 2 loop variable */
+  std::vector<unsigned char> var_kind; /* 1 assigned, 2 loop variable, 4 x[i] <- v */
+  std::vector<s_name *> vec_targets;   /* the names x of x[i] <- v in the loop */
   std::vector<s_name *> called;
   int loops = 0;
   s_object *outer = nullptr; /* the loop entered from ordinary code */
@@ -257,6 +259,11 @@ struct Comp {
   Node *bad() {
     fail = true;
     return nullptr;
+  }
+  bool vec_target(s_name *nm) const {
+    for (s_name *v : vec_targets)
+      if (v == nm) return true;
+    return false;
   }
   int var_index(s_name *nm) {
     for (std::size_t i = 0; i < vars.size(); i++)
@@ -430,6 +437,14 @@ Node *compile_call(Comp &c, s_object *e) {
       return n;
     case D_INDEX:
       if (nargs != 2) return c.bad();
+      if (s_el(e, 1)->mode == S_MODE_NAME && c.loop_mode && c.vec_target(s_name_of(s_el(e, 1), c.ev))) {
+        /* x[i] of a vector the loop replaces elements of: its own copy */
+        n = c.node(N_VREAD);
+        n->code = c.var_index(s_name_of(s_el(e, 1), c.ev));
+        c.var_kind[n->code] |= 4;
+        n->b = compile(c, s_el(e, 2));
+        return n;
+      }
       n = c.node(N_INDEX);
       n->a = compile(c, s_el(e, 1));
       n->b = compile(c, s_el(e, 2));
@@ -493,6 +508,41 @@ Node *compile_for(Comp &c, s_object *e) {
   return n;
 }
 
+/* x[i] <- v of a local plain vector x, i and v scalars. */
+Node *compile_vector_write(Comp &c, s_object *e, s_object *t) {
+  if (t->length != 3 || s_el(t, 0)->mode != S_MODE_NAME || std::strcmp(s_el(t, 0)->value.name, "[") != 0 ||
+      s_el(t, 1)->mode != S_MODE_NAME)
+    return c.bad();
+  s_object *i = s_el(t, 2);
+  if ((i->name && i->name[0]) || i->mode == TOK_CALL_DOTS || i->mode == S_MODE_MISSING ||
+      (i->mode == S_MODE_NAME && std::strcmp(i->value.name, "...") == 0))
+    return c.bad();
+  s_name *nm = s_name_of(s_el(t, 1), c.ev);
+  if (!c.vec_target(nm)) return c.bad();
+  Node *n = c.node(N_VWRITE);
+  n->a = compile(c, s_el(e, 1));
+  n->b = compile(c, i);
+  n->code = c.var_index(nm);
+  c.var_kind[n->code] |= 4;
+  return n;
+}
+
+/* The names x of the replacements x[i] <- v in e. */
+void find_vector_writes(s_object *e, std::vector<s_name *> &out, s_evaluator *ev) {
+  if (!s_is_code(e) || e->mode == S_MODE_NAME) return;
+  if ((e->mode == TOK_ASSIGN || e->mode == TOK_EQ_ASSIGN) && e->length == 2) {
+    s_object *t = s_el(e, 0);
+    if (t->mode == S_MODE_CALL && t->length == 3 && s_el(t, 0)->mode == S_MODE_NAME &&
+        std::strcmp(s_el(t, 0)->value.name, "[") == 0 && s_el(t, 1)->mode == S_MODE_NAME) {
+      s_name *nm = s_name_of(s_el(t, 1), ev);
+      bool have = false;
+      for (s_name *v : out) have = have || v == nm;
+      if (!have) out.push_back(nm);
+    }
+  }
+  for (long k = 0; k < e->length; k++) find_vector_writes(s_el(e, k), out, ev);
+}
+
 Node *compile(Comp &c, s_object *e) {
   if (c.fail) return nullptr;
   if (!s_is_code(e)) {
@@ -517,7 +567,7 @@ Node *compile(Comp &c, s_object *e) {
           return n;
         }
       if (!c.loop_mode || !e->value.name[0] || std::strcmp(e->value.name, "...") == 0 ||
-          (e->value.name[0] == '.' && e->value.name[1] == '.'))
+          (e->value.name[0] == '.' && e->value.name[1] == '.') || c.vec_target(nm))
         return c.bad();
       Node *n = c.node(N_VAR);
       n->code = c.var_index(nm);
@@ -549,6 +599,7 @@ Node *compile(Comp &c, s_object *e) {
     case TOK_EQ_ASSIGN: {
       if (!c.loop_mode || e->length != 2) return c.bad();
       s_object *t = s_el(e, 0);
+      if (t->mode == S_MODE_CALL) return compile_vector_write(c, e, t);
       if (t->mode != S_MODE_NAME || cons_object(t->value.name)) return c.bad();
       const char *tx = t->value.name;
       if (!tx[0] || tx[0] == '.') return c.bad();
@@ -636,6 +687,19 @@ Fn *get_fn(s_name *nm, s_object *f, s_object *body, s_evaluator *ev) {
 
 /* ---- Running ------------------------------------------------------------ */
 
+/* A vector a loop replaces elements of: read in place until the first
+ * replacement, then from a copy of its own, which goes to the name when
+ * the loop ends (others holding the old data keep it unchanged). */
+struct Vec {
+  s_object *orig = nullptr;
+  long mode = 0, len = 0;
+  s_int *iv = nullptr;
+  double *dv = nullptr;
+  bool copied = false;
+  std::vector<s_int> ibuf;
+  std::vector<double> dbuf;
+};
+
 struct Run {
   s_evaluator *ev;
   bool bail = false;
@@ -649,6 +713,7 @@ struct Run {
   std::size_t nargs = 0;
   Val *vars = nullptr;
   unsigned char *dirty = nullptr;
+  Vec **vecs = nullptr;
   s_object *given = nullptr; /* the outermost for loop's sequence */
   std::vector<Val> &stack;
   std::size_t top = 0;
@@ -940,6 +1005,64 @@ __attribute__((noinline)) Val run_index(Node *n, Run &r) {
   return v;
 }
 
+/* The position of a replacement or read in a vector of n: whole, 1..n. */
+inline long vector_position(const Val &i, long n) {
+  long k;
+  if (i.t == V_INT) k = i.i;
+  else if (i.t == V_DBL && i.d >= 1 && i.d <= 4e15 && i.d == std::floor(i.d)) k = static_cast<long>(i.d);
+  else return 0;
+  return k >= 1 && k <= n ? k : 0;
+}
+
+/* x[i] of a vector the loop replaces elements of. */
+__attribute__((noinline)) Val run_vread(Node *n, Run &r) {
+  r.depth++;
+  Val i = value_of(n->b, r);
+  r.depth--;
+  if (r.bail) return vnull();
+  Vec &x = *r.vecs[n->code];
+  long k = vector_position(i, x.len);
+  if (!k) return stop(r);
+  if (x.mode == S_MODE_NUMERIC) {
+    double d = x.dv[k - 1];
+    return d != d ? stop(r) : vdbl(d);
+  }
+  s_int v = x.iv[k - 1];
+  if (v == S_INT_NA) return stop(r);
+  return x.mode == S_MODE_LOGICAL ? vlgl(v != 0) : vint(v);
+}
+
+/* x[i] <- v: a value of the vector's own mode (an integer into numbers
+ * converted) at a position inside it; the value of v. */
+__attribute__((noinline)) Val run_vwrite(Node *n, Run &r) {
+  Val v = value_of(n->a, r);
+  if (r.bail) return vnull();
+  r.depth++;
+  Val i = value_of(n->b, r);
+  r.depth--;
+  if (r.bail) return vnull();
+  Vec &x = *r.vecs[n->code];
+  long k = vector_position(i, x.len);
+  if (!k) return stop(r);
+  bool ok = x.mode == S_MODE_NUMERIC ? (v.t == V_DBL || v.t == V_INT)
+                                     : v.t == (x.mode == S_MODE_LOGICAL ? V_LGL : V_INT);
+  if (!ok) return stop(r);
+  if (!x.copied) {
+    if (x.mode == S_MODE_NUMERIC) {
+      x.dbuf.assign(x.dv, x.dv + x.len);
+      x.dv = x.dbuf.data();
+    } else {
+      x.ibuf.assign(x.iv, x.iv + x.len);
+      x.iv = x.ibuf.data();
+    }
+    x.copied = true;
+  }
+  if (x.mode == S_MODE_NUMERIC) x.dv[k - 1] = v.t == V_DBL ? v.d : static_cast<double>(v.i);
+  else x.iv[k - 1] = v.i;
+  r.dirty[n->code] = 1;
+  return v;
+}
+
 /* A while loop; the outermost one starts with its body. */
 __attribute__((noinline)) Val run_while(Node *n, Run &r) {
   for (bool first = n->extra;; first = false) {
@@ -1112,6 +1235,8 @@ ExecFn executor_of(NK k) {
     case N_PAREN: return run_paren;
     case N_AND:
     case N_OR: return run_andor;
+    case N_VREAD: return run_vread;
+    case N_VWRITE: return run_vwrite;
   }
   return exec_const;
 }
@@ -1134,6 +1259,20 @@ s_object *box(const Val &v, s_evaluator *ev) {
     case V_LGL: return v.i ? blt_in_TRUE : blt_in_FALSE;
     default: return nullptr;
   }
+}
+
+/* The name of the replacement of x[i]. */
+s_name *replace_name(s_evaluator *ev) {
+  static s_name *nm = nullptr;
+  if (!nm) nm = make_name("[<-", ev);
+  return nm;
+}
+
+/* The object of a name the first database along the search list holds. */
+s_object *find_vector_along_search(s_name *nm, s_evaluator *ev) {
+  for (long i = 0; i < ev->_end_search_data; i++)
+    if (s_object *v = find_in_search_db(nm->text, i, ev)) return v;
+  return nullptr;
 }
 
 /* An actual of a call entered from ordinary code: a constant or a name
@@ -1234,12 +1373,15 @@ bool compiled_loop(s_object *e, s_object *seq, compiled_guard &guard, s_evaluato
   Comp c(ev, &pool);
   c.loop_mode = true;
   c.outer = e;
+  find_vector_writes(e, c.vec_targets, ev);
   Node *root;
   {
     analysis_scope scope;
     root = compile(c, e);
   }
   if (counts_moved()) return false;
+  for (unsigned char k : c.var_kind)
+    if ((k & 4) && k != 4) c.fail = true; /* a replaced vector used otherwise too */
   if (c.fail || !root) {
     m = {e, last, seen_search, seen_frame};
     return false;
@@ -1261,8 +1403,29 @@ bool compiled_loop(s_object *e, s_object *seq, compiled_guard &guard, s_evaluato
   std::size_t nv = c.vars.size();
   std::vector<Val> vars(nv);
   std::vector<unsigned char> dirty(nv, 0);
+  std::vector<Vec> vecdata(c.vec_targets.size());
+  std::vector<Vec *> vecs(nv, nullptr);
+  std::vector<unsigned char> vec_local(nv, 0);
+  bool top = cur == 1 && ev->_evalAction == nullptr;
+  std::size_t nvec = 0;
   for (std::size_t k = 0; k < nv; k++) {
     s_object *v = local_value_in(c.vars[k], cur, ev);
+    if (c.var_kind[k] == 4) {
+      /* a replaced vector: a local, or at the top level the one the search
+       * list has, as the replacement finds it */
+      vec_local[k] = v != nullptr;
+      if (!v && top) v = find_vector_along_search(c.vars[k], ev);
+      if (!v || !plain_numbers(v, ev) || get_generic(replace_name(ev), ev)) return false;
+      Vec &x = vecdata[nvec++];
+      x.orig = v;
+      x.mode = v->mode;
+      x.len = v->length;
+      if (x.mode == S_MODE_NUMERIC) x.dv = v->value.Double;
+      else x.iv = v->value.Long;
+      vecs[k] = &x;
+      vars[k] = vundef();
+      continue;
+    }
     if (v && (v->mode == S_MODE_MISSING || s_is_code(v))) return false;
     vars[k] = v ? from_object(v, ev) : vundef();
   }
@@ -1271,6 +1434,7 @@ bool compiled_loop(s_object *e, s_object *seq, compiled_guard &guard, s_evaluato
   r.limit = depth_limit(ev);
   r.vars = vars.data();
   r.dirty = dirty.data();
+  r.vecs = vecs.data();
   r.given = seq;
   r.depth = 4;
   run(root, r);
@@ -1281,6 +1445,18 @@ bool compiled_loop(s_object *e, s_object *seq, compiled_guard &guard, s_evaluato
   /* The loop's results go to the frame through the ordinary assignment. */
   for (std::size_t k = 0; k < nv; k++) {
     if (!dirty[k]) continue;
+    if (vecs[k]) {
+      /* as the replacement assigns its result: at the top level to be kept
+       * when the name was not assigned in this task yet */
+      Vec &x = *vecs[k];
+      s_object *nvx = alcvec(x.mode, x.len, ev);
+      if (x.mode == S_MODE_NUMERIC) std::memcpy(nvx->value.Double, x.dv, x.len * sizeof(double));
+      else std::memcpy(nvx->value.Long, x.iv, x.len * sizeof(s_int));
+      s_object *old = vec_local[k] ? x.orig : nullptr;
+      int permanent = !vec_local[k] || (reset_for_perm_assign && top && !was_set_for_perm_assign(c.vars[k], ev));
+      assign_obj(c.vars[k], nvx, old, permanent, ev);
+      continue;
+    }
     s_object *v = box(vars[k], ev);
     if (!v) continue;
     if (c.var_kind[k] & 1)

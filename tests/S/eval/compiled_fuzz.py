@@ -65,11 +65,11 @@ def program(r):
         elif k < 0.6:
             # a loop in a function, over its argument not yet evaluated
             lp = loop(r).replace("1:10", "1:n").replace("k:3", "k:n")
-            lines.append("w <- function(n, m) { %s; c(s, k, m) }" % lp[2:-2])
+            lines.append("w <- function(n, m) { %s; list(c(s, k, m), v, u) }" % lp[2:-2])
             lines.append("w(%s, %s)" % (r.choice(["3L", "5", "0L", "NA", "2.5"]), expr(r, [], 1)))
         else:
             lines.append(loop(r))
-            lines.append(r.choice(["s", "i", "k", "c(s, k)", "t"]))
+            lines.append(r.choice(["s", "i", "k", "c(s, k)", "t", "v", "list(v, u)"]))
     return lines
 
 
@@ -87,8 +87,13 @@ def stmt(r, depth):
         return "t <- fa(fa(s, i), fb(k))"
     if k < 0.7:
         return "s <- s + x[%s]" % r.choice(["i", "k", "2", "0", "-1", "i + 1L", "2.5"])
-    if k < 0.8:
+    if k < 0.75:
         return "k <- k %s 1L" % r.choice(["+", "-", "*"])
+    if k < 0.85:
+        # a replaced element of a vector the loop owns, read back later
+        return "v[%s] <- %s" % (r.choice(["i", "k", "1", "0", "i + 1L", "NA", "2.5", "3L", "i %% 4L + 1L"]),
+                                r.choice([expr(r, ["s", "i", "k"], 1), "v[%s] + %s" % (
+                                    r.choice(["1", "i", "k"]), r.choice(["1L", "0.5", "i", "TRUE"]))]))
     if k < 0.9 and depth > 0:
         return "for (j in 1:%d) { %s }" % (r.randint(0, 3), re.sub(r"\bi\b", "j", stmt(r, depth - 1)))
     return "t <- fb(s)"
@@ -96,7 +101,9 @@ def stmt(r, depth):
 
 def loop(r):
     body = "; ".join(stmt(r, 1) for _ in range(r.randint(1, 4)))
-    init = "s <- %s; k <- %s; " % (r.choice(["0", "0L", "1.5", "NA", "TRUE"]), r.choice(["0L", "1L", "2"]))
+    init = "s <- %s; k <- %s; v <- %s; u <- v; " % (
+        r.choice(["0", "0L", "1.5", "NA", "TRUE"]), r.choice(["0L", "1L", "2"]),
+        r.choice(["1:10", "numeric(12)", "c(T, F, T, T)", "c(2.5, NA, 1)", "integer(3)", "c(a = 1, b = 2)"]))
     kind = r.random()
     if kind < 0.6:
         seq = r.choice(["1:10", "1:0", "5:1", "1:3", "x", "1.5:4", "-2:2", "1:1e3", "k:3"])
@@ -122,6 +129,9 @@ def run(build, lines, check):
         out = (p.stdout + p.stderr).replace(" (check option turned off)", "")
         # what the check option itself adds
         out = re.sub(r"Warning messages:\n  called set_precious on cons_frame[^\n]*\n", "", out)
+        if check == 2:
+            out = re.sub(r"(?m)^(\d+: |  )?called set_precious on cons_frame.*\n", "", out)
+            out = re.sub(r"(?m)^Warning messages?:\n(?!  |\d+: )", "", out)
         return re.sub(r" \(line \d+ overall\)", "", out)
 
 
