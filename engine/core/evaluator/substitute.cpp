@@ -593,6 +593,20 @@ static inline void release_slot(s_object *a, s_object *fobj, s_evaluator *ev) {
   if (a->Type != S_HDR_FREED) free_header(a, ev);
 }
 
+/* release_slot for a slot header of an atomic value whose data stay
+ * counted by others after its count goes: the count dropped and the header
+ * freed here directly.  False (nothing done) otherwise. */
+static inline bool release_slot_quickly(s_object *a, s_object *fobj, s_evaluator *ev) {
+  if (a->Type != S_HDR_REFERENCE || a->frame != fobj || fobj == cons_frame || a->map ||
+      s_has_components(a->mode) || !s_has_counted_data(a) || ev->_S_options->Check)
+    return false;
+  S_arena *ar = s_data_arena(a->value.Long);
+  if (!ar || ar->Type != S_ARENA_TYPE || (ar->ref_count >= 0 && ar->ref_count < 2)) return false;
+  if (ar->ref_count > 0) ar->ref_count--;
+  if (!s_quick_free_header(a, ev)) free_header(a, ev);
+  return true;
+}
+
 /* An actual of a quick call evaluated in the current frame cur, as the
  * quick call's argument list would have it evaluated (with the frame of
  * its arguments recorded); a constant is its own value. */
@@ -983,7 +997,7 @@ static __attribute__((noinline)) s_object *quick_call_one(s_object *call, s_obje
     if (!fresh) incr_ref_count(value, vdepth, fobj, ev);
     for (long k = 0; k < args->length; k++) {
       s_object *s = s_el(args, k);
-      if (s != value) release_slot(s, fobj, ev);
+      if (s != value && !release_slot_quickly(s, fobj, ev)) release_slot(s, fobj, ev);
     }
     if (!fresh) do_decr_ref_count(value, vdepth, nullptr, 1, 0, ev);
   }
@@ -1214,7 +1228,7 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
       s_object *a = s_el(args, k);
       if (a == value) continue;
       /* Evaluated arguments hold a reference; every slot header is ours. */
-      release_slot(a, fobj, ev);
+      if (!release_slot_quickly(a, fobj, ev)) release_slot(a, fobj, ev);
     }
     if (!fresh) do_decr_ref_count(value, vdepth, nullptr, 1, 0, ev);
     }

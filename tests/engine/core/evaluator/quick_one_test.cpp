@@ -40,6 +40,10 @@ TEST(QuickOne, LocalsStayTheirOwn) {
   auto o = run("g <- function() { x <- c(1, 2, 3); y <- count(x); y <- y + 1; x }\ng()");
   ASSERT_FALSE(o.error) << o.message;
   EXPECT_EQ(o.value, "1 2 3");
+  // a routine giving a new value: the local's count goes back as it came
+  o = run("g <- function() { x <- c(1, 2, 3); for (k in 1:50) n <- length(x); x <- c(x, n); x }\ng()");
+  ASSERT_FALSE(o.error) << o.message;
+  EXPECT_EQ(o.value, "1 2 3 3");
   o = run("g <- function(n) { s <- 0; for (i in 1:n) { v <- count(i); s <- s + v }; s }\ng(1000)");
   ASSERT_FALSE(o.error) << o.message;
   EXPECT_EQ(o.value, "500500");
