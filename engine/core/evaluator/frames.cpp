@@ -855,9 +855,8 @@ __attribute__((noinline)) s_object *local_default(s_name *name, long n, long i, 
   s_object *d = fd->value.tree[i - 1];
   bool has_default = d && d != S_void && d->mode != S_MODE_MISSING;
   if (kind) {
+    /* The caller evaluates the default, marking the slot while it does. */
     *kind = S_LOCAL_DEFAULT;
-    /* a constant default is its own value: no evaluation to mark */
-    if (i <= fobj->length && !(has_default && !s_is_code(d))) fobj->value.tree[i - 1] = default_marker(ev);
     return has_default ? d : missing_argument;
   }
   if (!has_default) S_error_ev(ev, "Argument \"%s\" is missing, with no default", name->text);
