@@ -30,11 +30,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "core/builtins/arith.h"
+#include "core/builtins/math.h"
+#include "core/builtins/na.h"
+#include "core/builtins/power.h"
 #include "core/builtins/subscript.h"
 #include "core/databases/lookup.h"
 #include "core/evaluator/assign.h"
@@ -124,7 +128,7 @@ inline Val from_object(s_object *x, s_evaluator *ev) {
 enum NK : unsigned char {
   N_CONST, N_ARG, N_VAR, N_SEQ, N_IF, N_BIN, N_NEG, N_NOT, N_CALL, N_INDEX,
   N_ASSIGN, N_FOR, N_WHILE, N_REPEAT, N_BREAK, N_NEXT, N_PAREN, N_AND, N_OR,
-  N_VREAD, N_VWRITE
+  N_VREAD, N_VWRITE, N_MATH, N_POW
 };
 
 struct Fn;
@@ -159,7 +163,7 @@ struct Fn {
 };
 
 /* What a called name stands for. */
-enum DK : unsigned char { D_NONE, D_BIN, D_UNARY_MINUS, D_NOT, D_INDEX, D_COLON, D_CLOSURE, D_ANDOR };
+enum DK : unsigned char { D_NONE, D_BIN, D_UNARY_MINUS, D_NOT, D_INDEX, D_COLON, D_CLOSURE, D_ANDOR, D_MATH };
 struct Dep {
   DK kind = D_NONE;
   int code = 0;
@@ -331,7 +335,7 @@ Dep resolve(s_name *nm, s_evaluator *ev) {
     long nformals = f->length - 1;
     if (r && evaluated && r == S_do_op && image->mode == S_MODE_CALL) {
       if (nformals == 2 && image_passes(image, f) && s_el(f, 0)->mode == S_MODE_MISSING &&
-          ((code >= 2 && code <= 7) || (code >= 10 && code <= 15))) {
+          ((code >= 1 && code <= 7) || (code >= 10 && code <= 15))) {
         d.kind = D_BIN;
         d.code = static_cast<int>(code);
         d.unary_minus = code == 6 && s_el(f, 1)->mode == S_MODE_MISSING;
@@ -339,6 +343,10 @@ Dep resolve(s_name *nm, s_evaluator *ev) {
         d.kind = D_NOT;
         d.code = 17;
       }
+    } else if (r && evaluated && r == do_math && nformals == 1 && image_passes(image, f) &&
+               s_el(f, 0)->mode == S_MODE_MISSING && ((code >= 101 && code <= 104) || code == 108)) {
+      d.kind = D_MATH; /* abs, floor, ceiling, trunc, exp */
+      d.code = static_cast<int>(code);
     } else if (r && !evaluated && r == S_dummy && (code == 27 || code == 28) && nformals == 2 &&
                image_passes(image, f) && s_el(f, 0)->mode == S_MODE_MISSING &&
                s_el(f, 1)->mode == S_MODE_MISSING && is_false_constant(s_el(body, 2))) {
@@ -412,7 +420,7 @@ Node *compile_call(Comp &c, s_object *e) {
   switch (d.kind) {
     case D_BIN:
       if (nargs == 2) {
-        n = c.node(N_BIN);
+        n = c.node(d.code == 1 ? N_POW : N_BIN);
         n->code = d.code;
         n->a = compile(c, s_el(e, 1));
         n->b = compile(c, s_el(e, 2));
@@ -427,6 +435,12 @@ Node *compile_call(Comp &c, s_object *e) {
     case D_NOT:
       if (nargs != 1) return c.bad();
       n = c.node(N_NOT);
+      n->a = compile(c, s_el(e, 1));
+      return n;
+    case D_MATH:
+      if (nargs != 1) return c.bad();
+      n = c.node(N_MATH);
+      n->code = d.code;
       n->a = compile(c, s_el(e, 1));
       return n;
     case D_ANDOR:
@@ -656,7 +670,8 @@ int depth_of(Node *n) {
     int x = depth_of(k);
     if (x > d) d = x;
   }
-  if (n->k == N_AND || n->k == N_OR) return d + 4; /* a closure call with its frame */
+  if (n->k == N_AND || n->k == N_OR || n->k == N_MATH || n->k == N_POW)
+    return d + 4; /* a closure call with its frame */
   return n->k == N_CONST || n->k == N_ARG || n->k == N_VAR ? 1 : d + 1;
 }
 
@@ -1155,6 +1170,31 @@ __attribute__((noinline)) Val run_if(Node *n, Run &r) {
   return v;
 }
 
+/* x ^ y in doubles: the square and the square root as the operator's
+ * own quick way takes them, else its general power; a result it cannot
+ * define (or NaN) is left to it. */
+__attribute__((noinline)) Val run_pow(Node *n, Run &r) {
+  r.depth += 4;
+  Val x = value_of(n->a, r);
+  Val y = r.bail ? vnull() : value_of(n->b, r);
+  r.depth -= 4;
+  if (r.bail) return vnull();
+  if (!number(x) || !number(y)) return stop(r);
+  double a = x.t == V_DBL ? x.d : static_cast<double>(x.i);
+  double b = y.t == V_DBL ? y.d : static_cast<double>(y.i);
+  double v;
+  if (b == 2) {
+    v = a * a;
+  } else if (b == 0.5) {
+    v = std::sqrt(a);
+  } else {
+    v = Power(a, b);
+    if (power_na) return stop(r);
+  }
+  if (v != v) return stop(r);
+  return vdbl(v);
+}
+
 __attribute__((noinline)) Val run_bin(Node *n, Run &r) {
   r.depth++;
   Val x = value_of(n->a, r);
@@ -1164,6 +1204,37 @@ __attribute__((noinline)) Val run_bin(Node *n, Run &r) {
   Val out;
   if (!binop(n->code, x, y, out)) return stop(r);
   return out;
+}
+
+/* abs, floor, ceiling, trunc and exp of one number, as the mathematical
+ * routine makes them: integers (logicals as integers) stay integers for
+ * the first four, exp gives a double and follows the routine's limits. */
+__attribute__((noinline)) Val run_math(Node *n, Run &r) {
+  r.depth += 4;
+  Val x = value_of(n->a, r);
+  r.depth -= 4;
+  if (r.bail) return vnull();
+  if (!number(x)) return stop(r);
+  if (n->code == 108) {
+    double a = x.t == V_DBL ? x.d : static_cast<double>(x.i);
+    const double L = dExpLimit;
+    return vdbl(a < -L ? 0.0 : a > L ? std::numeric_limits<double>::infinity() : std::exp(a));
+  }
+  if (x.t != V_DBL) {
+    s_int i = x.i;
+    if (n->code == 101 && i < 0) {
+      if (i == INT64_MIN || -i == S_INT_NA) return stop(r);
+      i = -i;
+    }
+    return vint(i);
+  }
+  double a = x.d;
+  switch (n->code) {
+    case 101: return vdbl(std::fabs(a));
+    case 102: return vdbl(std::floor(a));
+    case 103: return vdbl(std::ceil(a));
+    default: return vdbl(a < 0 ? -std::floor(-a) : std::floor(a));
+  }
 }
 
 __attribute__((noinline)) Val run_unary(Node *n, Run &r) {
@@ -1237,6 +1308,8 @@ ExecFn executor_of(NK k) {
     case N_OR: return run_andor;
     case N_VREAD: return run_vread;
     case N_VWRITE: return run_vwrite;
+    case N_MATH: return run_math;
+    case N_POW: return run_pow;
   }
   return exec_const;
 }

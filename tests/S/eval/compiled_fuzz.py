@@ -2,7 +2,8 @@
 """Differential check of compiled evaluation.
 
 Makes random pure programs (arithmetic with NA, NaN, Inf and integers near
-overflow, recursion, loops with break and next, x[i] reads) and runs each
+overflow, recursion, loops with break and next, x[i] reads and
+x[i] <- v replacements, the one-argument mathematical functions and ^) and runs each
 through Vorel twice: as it is, and as the reference: with VOREL_NO_COMPILED
 set (FUZZ_REFERENCE=1, the default) or with options(check = 1) before every
 top-level line (FUZZ_REFERENCE=2: the check option turns compiled evaluation
@@ -20,7 +21,8 @@ import tempfile
 
 CONSTS = ["1L", "2L", "0L", "-3L", "1", "2.5", "0", "-1.5", "NA", "NaN", "Inf", "-Inf", "T", "F",
           "4611686018427387903L", "-4611686018427387903L", "9223372036854775806L", "1e308", "3L"]
-BIN = ["+", "-", "*", "/", "%/%", "%%", "<", ">", "==", "!=", "<=", ">="]
+BIN = ["+", "-", "*", "/", "%/%", "%%", "<", ">", "==", "!=", "<=", ">=", "^"]
+MATH = ["abs", "floor", "ceiling", "trunc", "exp", "sqrt"]
 
 
 def expr(r, names, depth):
@@ -31,8 +33,10 @@ def expr(r, names, depth):
         return "(%s %s %s)" % (expr(r, names, depth - 1), r.choice(BIN), expr(r, names, depth - 1))
     if k < 0.7:
         return "-%s" % expr(r, names, depth - 1)
-    if k < 0.75:
+    if k < 0.72:
         return "!(%s)" % expr(r, names, depth - 1)
+    if k < 0.75:
+        return "%s(%s)" % (r.choice(MATH), expr(r, names, depth - 1))
     if k < 0.8:
         return "(%s %s %s)" % (expr(r, names, depth - 1), r.choice(["&&", "||"]), expr(r, names, depth - 1))
     return "(if (%s) %s else %s)" % (expr(r, names, depth - 1), expr(r, names, depth - 1),
