@@ -81,6 +81,20 @@ void release_own_block(void *data, long holder_frame, s_evaluator *ev) {
     free_block(data, ev);
 }
 
+// True when `ext` is a private copy of the names `nm` extended to `max`:
+// its own data, not held, with nm's names first.
+bool extends_names(s_object *ext, s_object *nm, long max) {
+  if (!ext || ext == nm || ext->mode != S_MODE_CHARACTER || ext->frame || ext->map ||
+      ext->Type != S_HDR_ORDINARY || !ext->value.Char || ext->value.Char == nm->value.Char ||
+      ext->length != max || max <= nm->length || overlap(ext, nm))
+    return false;
+  for (long p = 0; p < nm->length; p++) {
+    const char *a = ext->value.Char[p], *b = nm->value.Char[p];
+    if (a != b && (!a || !b || std::strcmp(a, b) != 0)) return false;
+  }
+  return true;
+}
+
 // x[i] <- v past the end of a held vector whose data only its frame slot
 // refers to: the elements from the old end up to newlen are added in the
 // data's own block while the block has room for them.  Otherwise the data
@@ -137,9 +151,9 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
   if (structure && (class_is(x, "named") || (x->Class && x->Class->Virtual)) &&
       !absent(r->names) && r->names->mode == S_MODE_CHARACTER && r->names->length > 0) {
     s_object *nm = own_structure && class_is(x, "named") && x->length >= 2 ? x->value.tree[1] : nullptr;
-    if (nm && nm->mode == S_MODE_CHARACTER && !nm->map && nm->value.Char &&
-        nm->value.Char == r->names->value.Char && nm->length == r->names->length &&
-        get_ref_count(nm, ev) == 1 && r->max <= max_length(S_MODE_CHARACTER)) {
+    bool own_names = nm && nm->mode == S_MODE_CHARACTER && !nm->map && nm->value.Char &&
+                     get_ref_count(nm, ev) == 1 && r->max <= max_length(S_MODE_CHARACTER);
+    if (own_names && nm->value.Char == r->names->value.Char && nm->length == r->names->length) {
       // x's own names: the empty names of new elements are added in place.
       if (nm->length < r->max) {
         frame_switch names_frame(alloc_frame, ev);
@@ -148,6 +162,26 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
       r->names = nm;
       rnames = nm;
       names_in_place = true;
+    } else if (own_names && extends_names(r->names, nm, r->max)) {
+      // x["new"] <- v: the subscript's copy of x's names with the new names
+      // behind them.  x's own names take copies of the new ones in place,
+      // and the copy goes back.
+      s_object *ext = r->names;
+      long old = nm->length;
+      {
+        frame_switch names_frame(alloc_frame, ev);
+        grow_own(nm, r->max, alloc_frame, ev);
+        for (long p = old; p < r->max; p++) {
+          char *t = ext->value.Char[p];
+          if (t && t != s_na_string && *t) nm->value.Char[p] = c_s_cpy(t, ev);
+        }
+      }
+      r->names = nm;
+      rnames = nm;
+      names_in_place = true;
+      if (!ext->frame && ext->Type == S_HDR_ORDINARY && get_ref_count(ext, ev) == 0 &&
+          !(ev->_S_options && ev->_S_options->Check))
+        S_free_values(ext, S_FRAME_NOT_KNOWN, 1, ev);
     } else {
       rnames = extend_names_for_replace(r, ev);
     }

@@ -116,6 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
         // a named vector: its data and names grow
         Case{"x <- c(a = 1); for (i in 1:%ld) x[i] <- i", 4 * 1024},
         Case{"f <- function(n) { x <- c(a = 1L); for (i in 1:n) x[i] <- i; x }; y <- f(%ld)",
-             4 * 1024}));
+             4 * 1024},
+        // by a new name each pass (each pass still copies the names once
+        // for the subscript, which leaves the heap a little fragmented)
+        Case{"x <- c(a = 1); for (i in 1:%ld) x[paste(\"n\", i, sep = \"\")] <- i", 16 * 1024}));
 
 }  // namespace
