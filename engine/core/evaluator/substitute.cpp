@@ -574,13 +574,24 @@ s_object *scalar_op_value(int code, const scalar_operand &a, const scalar_operan
  * of the expression slot: a copy of v's header counted for the frame object
  * fobj, so that code run later (the other arguments, the routine) may change
  * or remove what v came from without touching the data the slot sees. */
-static s_object *held_slot(s_object *v, s_object *slot, s_object *fobj, s_evaluator *ev) {
+static inline __attribute__((always_inline)) s_object *held_slot(s_object *v, s_object *slot, s_object *fobj,
+                                                                 s_evaluator *ev) {
   s_object *h = New_vector(ev);
   *h = *v;
   h->Type = S_HDR_ORDINARY;
   h->frame = nullptr;
   h->name = const_cast<char *>(slot->name ? slot->name : Empty_name->text);
-  incr_ref_count(h, s_has_components(v->mode) ? 1 : 0, fobj, ev);
+  /* the count raised here directly for a plain value of an atomic mode
+   * whose data a block's arena counts, as incr_ref_count would */
+  S_arena *ar = !h->map && !s_has_components(h->mode) && s_has_counted_data(h) && !ev->_S_options->Check
+                    ? s_data_arena(h->value.Long)
+                    : nullptr;
+  if (ar && ar->Type == S_ARENA_TYPE) {
+    h->frame = fobj;
+    if (ar->ref_count >= 0) ar->ref_count++;
+  } else {
+    incr_ref_count(h, s_has_components(v->mode) ? 1 : 0, fobj, ev);
+  }
   h->Type = S_HDR_REFERENCE;
   return h;
 }
@@ -888,28 +899,6 @@ static s_object *quick_length(s_object *call, s_object *internal, long cur, s_ob
   return nullptr;
 }
 
-/* The slot header of a quick call's one evaluated argument, as held_slot
- * makes it; the count for the frame object is raised here directly for a
- * plain value of an atomic mode whose data a block's arena counts. */
-static inline s_object *held_slot_one(s_object *v, s_object *a, s_object *fobj, s_evaluator *ev) {
-  s_object *h = New_vector(ev);
-  *h = *v;
-  h->Type = S_HDR_ORDINARY;
-  h->frame = nullptr;
-  h->name = const_cast<char *>(a->name ? a->name : Empty_name->text);
-  S_arena *ar = !h->map && !s_has_components(h->mode) && s_has_counted_data(h) && !ev->_S_options->Check
-                    ? s_data_arena(h->value.Long)
-                    : nullptr;
-  if (ar && ar->Type == S_ARENA_TYPE) {
-    h->frame = fobj;
-    if (ar->ref_count >= 0) ar->ref_count++;
-  } else {
-    incr_ref_count(h, s_has_components(v->mode) ? 1 : 0, fobj, ev);
-  }
-  h->Type = S_HDR_REFERENCE;
-  return h;
-}
-
 static __attribute__((noinline)) s_object *quick_call_general(s_object *call, s_object *fun,
                                                               s_object *internal, const char *name,
                                                               s_evaluator *ev);
@@ -953,7 +942,7 @@ static __attribute__((noinline)) s_object *quick_call_one(s_object *call, s_obje
     ev->_quick_arg_frame = save_arg_frame;
   }
   s_object *fobj = ev->_Local_data;
-  s_object *slot = v ? held_slot_one(v, a, fobj, ev) : retag(a, a->name, ev);
+  s_object *slot = v ? held_slot(v, a, fobj, ev) : retag(a, a->name, ev);
   s_object *args = s_take_list(2, ev);
   if (!args) args = alcvec(S_MODE_LIST, 2, ev);
   args->value.tree[0] = slot;
