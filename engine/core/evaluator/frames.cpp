@@ -141,12 +141,13 @@ inline bool is_set(s_object *x) { return x && x != S_void && x->mode != S_MODE_M
  * frame), as move_value would give it, when the value is of an atomic mode
  * without strings and its data lies either in the parent's storage or an
  * older frame's (or is permanent data of the session, a database or the
- * permanent frame), or in a block of its own in frame `from`
+ * permanent frame, which may be strings), or in a block of its own in frame `from`
  * (*own is then set: the block must go over to the parent); null for every
  * other value, which takes move_value and cleanup_value. */
 s_object *plain_result_header(s_object *h, long from, s_object *fobj, bool *own, s_evaluator *ev) {
-  if (!h || h->map || !h->value.Long || h->mode < S_MODE_LOGICAL || h->mode > S_MODE_NUMERIC)
-    return nullptr;
+  if (!h || h->map || !h->value.Long) return nullptr;
+  bool chars = h->mode == S_MODE_CHARACTER;
+  if (!chars && (h->mode < S_MODE_LOGICAL || h->mode > S_MODE_NUMERIC)) return nullptr;
   if (ev->_S_options->Check || !S_is_env_header_fix()) return nullptr;
   S_arena *a = s_data_arena(h->value.Long);
   long cur = ev->_cur_frame;
@@ -155,6 +156,8 @@ s_object *plain_result_header(s_object *h, long from, s_object *fobj, bool *own,
    * no count can release it (dropping the frame's references could give
    * it back otherwise). */
   if (a->frame < 1 && (a->ref_count >= 0 || a->frame <= S_MOVE_MARK_LIMIT)) return nullptr;
+  /* strings: only permanent ones, whose texts are permanent too */
+  if (chars && a->frame >= 1) return nullptr;
   *own = a->frame == from;
   if (*own) {
     if (a->self != a || a->ref_count < 0 || fobj->Class == s_replace_class) return nullptr;

@@ -68,3 +68,10 @@ grow()
 asked <- function(x, n = 2) c(missing(n), n)
 asked(1)
 asked(1, 7)
+word <- function() "abc"
+w <- word()
+w[2] <- "def"
+w
+word()
+for (i in 1:100) w <- word()
+w
