@@ -3,11 +3,13 @@
 // each S time is reported as a ratio to the Python time (below 1 is faster).
 //
 // The first table drives the evaluator directly: the harness starts the
-// engine, defines the few operators the programs use as closures over
-// .Internal routines of its own (so "+" is a quick call), and runs each
-// program as one top-level task.  The second table runs programs through the
-// `Vorel` program with the S library of the build (where "+" is the
-// library's closure), timing the whole session less an empty one.
+// engine, defines the few operators the programs use exactly as the S
+// library does (closures over the engine's S_do_op and S_colon), plus a
+// wrapper of one formal over a routine of its own, and runs each program as
+// one top-level task, timed inside the process.  The second table runs
+// programs through the `Vorel` program with the S library of the build,
+// timing the whole session less an empty one; its programs are ten times
+// larger (fib(27)) so that the start-up's spread does not swamp them.
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,34 +38,18 @@ double num(s_object *x) {
   return static_cast<double>(x->value.Long[0]);
 }
 
-// Scalar arithmetic and comparison: 1 +, 2 -, 5 <.
-s_object *b_arith(s_object *, s_object *args, s_evaluator *ev) {
-  s_object *a = args->value.tree[0], *b = args->value.tree[1];
-  long op = ev->_sys_index;
-  if (op == 5) return S_LOGICAL_VECTOR(num(a) < num(b), ev);
-  bool ints = a->mode != S_MODE_NUMERIC && b->mode != S_MODE_NUMERIC;
-  if (ints) return S_INTEGER_VECTOR(op == 1 ? a->value.Long[0] + b->value.Long[0] : a->value.Long[0] - b->value.Long[0], ev);
-  return NUMERIC_VECTOR(ev, op == 1 ? num(a) + num(b) : num(a) - num(b));
-}
-
-s_object *b_colon(s_object *, s_object *args, s_evaluator *ev) {
-  long from = static_cast<long>(num(args->value.tree[0])), to = static_cast<long>(num(args->value.tree[1]));
-  s_object *r = alcvec(S_MODE_INTEGER, to - from + 1, ev);
-  for (long i = 0; i <= to - from; i++) r->value.Long[i] = from + i;
-  return r;
-}
-
 s_object *b_identity(s_object *, s_object *args, s_evaluator *) { return args->value.tree[0]; }
 
 void reg(const char *name, s_internal_routine fn, s_evaluator *ev) {
   s_get_entry_point(name, INTF_INTERNAL, ev)->ep_func = reinterpret_cast<void *>(fn);
 }
 
+// The library's own definitions of the operators the programs use.
 const char *prelude =
-    "\"+\" <- function(e1, e2) .Internal(e1 + e2, \"b_arith\", T, 1)\n"
-    "\"-\" <- function(e1, e2) .Internal(e1 - e2, \"b_arith\", T, 2)\n"
-    "\"<\" <- function(e1, e2) .Internal(e1 < e2, \"b_arith\", T, 5)\n"
-    "\":\" <- function(from, to) .Internal(from:to, \"b_colon\", T, 0)\n";
+    "\"+\" <- function(e1, e2) .Internal(e1 + e2, \"S_do_op\", T, 5)\n"
+    "\"-\" <- function(e1, e2) .Internal(e1 - e2, \"S_do_op\", T, 6)\n"
+    "\"<\" <- function(e1, e2) .Internal(e1 < e2, \"S_do_op\", T, 11)\n"
+    "\":\" <- function(from, to) .Internal(from:to, \"S_colon\", T, 0)\n";
 
 // Runs S text as one task and returns the seconds taken by its last expression.
 double run_s(const std::string &text, std::string *value) {
@@ -160,8 +146,6 @@ int main() {
   s_evaluator *ev = S_evaluator;
   first_init_data(ev);
   frames_init(ev, ev);
-  reg("b_arith", b_arith, ev);
-  reg("b_colon", b_colon, ev);
   reg("b_identity", b_identity, ev);
 
   // EVAL_BENCH_N scales the loops (default 1000000), for profiling runs;
@@ -201,22 +185,28 @@ int main() {
   if (only) return 0;
 
   // Through the session, with the S library: the best of three sessions,
-  // less the best of three empty ones.
+  // less the best of three empty ones, over programs ten times larger.
+  std::string n10 = std::to_string(std::atol(n.c_str()) * 10);
+  std::string fib10 = std::to_string(std::atol(fib_n.c_str()) + 5);
   const Program library_programs[] = {
-      {"1e6 calls of function(x) x", "", "f <- function(x) x\nfor (i in 1:" + n + ") f(i)\n",
-       "def f(x):\n    return x\n", "for i in range(1, " + n + " + 1):\n    f(i)"},
-      {"for (i in 1:1e6) s <- s + i", "", "s <- 0\nfor (i in 1:" + n + ") s <- s + i\n", "s = 0\n",
-       "for i in range(1, " + n + " + 1):\n    s = s + i"},
-      {"recursive fib(22)", "",
-       "fib <- function(n) if (n < 2) n else fib(n - 1) + fib(n - 2)\nfib(" + fib_n + ")\n",
-       "def fib(n):\n    return n if n < 2 else fib(n - 1) + fib(n - 2)\n", "fib(" + fib_n + ")"},
-      {"1e6 times x[500] of 1:1000", "",
-       "x <- 1:1000\nfor (i in 1:" + n + ") s <- x[500]\n", "x = list(range(1, 1001))\n",
-       "for i in range(1, " + n + " + 1):\n    s = x[499]"},
+      {"1e7 calls of function(x) x", "", "f <- function(x) x\nfor (i in 1:" + n10 + ") f(i)\n",
+       "def f(x):\n    return x\n", "for i in range(1, " + n10 + " + 1):\n    f(i)"},
+      {"for (i in 1:1e7) s <- s + i", "", "s <- 0\nfor (i in 1:" + n10 + ") s <- s + i\n", "s = 0\n",
+       "for i in range(1, " + n10 + " + 1):\n    s = s + i"},
+      {"recursive fib(27)", "",
+       "fib <- function(n) if (n < 2) n else fib(n - 1) + fib(n - 2)\nfib(" + fib10 + ")\n",
+       "def fib(n):\n    return n if n < 2 else fib(n - 1) + fib(n - 2)\n", "fib(" + fib10 + ")"},
+      {"1e7 times x[500] of 1:1000", "",
+       "x <- 1:1000\nfor (i in 1:" + n10 + ") s <- x[500]\n", "x = list(range(1, 1001))\n",
+       "for i in range(1, " + n10 + " + 1):\n    s = x[499]"},
       // a library function of one formal over a routine: the quick call's
-      // usual wrapper
-      {"1e6 times abs(i)", "", "for (i in 1:" + n + ") abs(i)\n", "",
-       "for i in range(1, " + n + " + 1):\n    abs(i)"},
+      // usual wrapper (compiled in a loop like this one)
+      {"1e7 times abs(i)", "", "for (i in 1:" + n10 + ") abs(i)\n", "",
+       "for i in range(1, " + n10 + " + 1):\n    abs(i)"},
+      // a function the compiler leaves to the ordinary call (it assigns)
+      {"1e6 calls of function(x) { y <- x; y }", "",
+       "g <- function(x) { y <- x; y }\nfor (i in 1:" + n + ") g(i)\n",
+       "def g(x):\n    y = x\n    return y\n", "for i in range(1, " + n + " + 1):\n    g(i)"},
   };
   double empty = INFINITY;
   for (int r = 0; r < 3; r++) empty = std::fmin(empty, run_vorel("0\n"));
