@@ -32,6 +32,7 @@
 #include <deque>
 #include <limits>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -172,8 +173,30 @@ struct Dep {
 };
 
 /* Everything compiled under the current counts. */
+/* The argument expressions of a call entered from ordinary code, compiled
+ * to run in the caller's frame.  Kept by the call's address together with
+ * the expressions' shape, which is compared at each use: a call's storage
+ * may be freed and its address given to another call. */
+struct Shape {
+  int mode;
+  long length;
+  bool tagged = false;
+  std::string text; /* a name */
+  s_int bits = 0;   /* a constant's value */
+  const void *cls = nullptr;
+};
+struct ArgEntry {
+  s_object *call = nullptr;
+  int state = 0; /* 1 compiled, -1 not */
+  std::vector<Shape> shape;
+  std::vector<Node *> args;
+  std::vector<int> cost;
+  std::vector<s_name *> vars, called;
+};
+
 struct Store {
   std::deque<Node> nodes;
+  ArgEntry arg_entries[256];
   std::vector<std::unique_ptr<Fn>> fns;
   std::unordered_map<s_name *, Fn *> fn_by_name;
   std::unordered_map<s_name *, Dep> deps;
@@ -244,6 +267,7 @@ struct Comp {
   std::deque<Node> *pool;
   bool fail = false;
   bool loop_mode = false;
+  bool arg_mode = false; /* argument expressions: names read, nothing assigned */
   std::vector<s_name *> formals;
   std::vector<s_name *> vars;
   std::vector<unsigned char> var_kind; /* 1 assigned, 2 loop variable, 4 x[i] <- v */
@@ -580,7 +604,7 @@ Node *compile(Comp &c, s_object *e) {
           n->code = static_cast<int>(i);
           return n;
         }
-      if (!c.loop_mode || !e->value.name[0] || std::strcmp(e->value.name, "...") == 0 ||
+      if (!(c.loop_mode || c.arg_mode) || !e->value.name[0] || std::strcmp(e->value.name, "...") == 0 ||
           (e->value.name[0] == '.' && e->value.name[1] == '.') || c.vec_target(nm))
         return c.bad();
       Node *n = c.node(N_VAR);
@@ -1348,6 +1372,91 @@ s_object *find_vector_along_search(s_name *nm, s_evaluator *ev) {
   return nullptr;
 }
 
+/* The shape of an expression, in order. */
+void shape_of(s_object *e, std::vector<Shape> &out) {
+  Shape sh;
+  sh.mode = e->mode;
+  sh.length = e->length;
+  sh.tagged = e->name && e->name[0];
+  if (e->mode == S_MODE_NAME) {
+    sh.text = e->value.name;
+  } else if (!s_is_code(e)) {
+    sh.cls = e->Class;
+    if (e->length == 1 && e->value.Long) sh.bits = e->value.Long[0];
+    out.push_back(sh);
+    return;
+  }
+  out.push_back(sh);
+  if (e->mode != S_MODE_NAME)
+    for (long k = 0; k < e->length; k++) shape_of(s_el(e, k), out);
+}
+
+bool same_shape(s_object *e, const std::vector<Shape> &sh, std::size_t &i) {
+  if (i >= sh.size()) return false;
+  const Shape &x = sh[i++];
+  if (x.mode != e->mode || x.length != e->length) return false;
+  if (x.tagged != (e->name && e->name[0])) return false;
+  if (e->mode == S_MODE_NAME) return x.text == e->value.name;
+  if (!s_is_code(e))
+    return x.cls == e->Class && (e->length != 1 || !e->value.Long || x.bits == e->value.Long[0]);
+  for (long k = 0; k < e->length; k++)
+    if (!same_shape(s_el(e, k), sh, i)) return false;
+  return true;
+}
+
+/* The argument expressions of `call` compiled for the caller's frame,
+ * or null. */
+ArgEntry *entry_expressions(s_object *call, long nargs, s_evaluator *ev) {
+  ArgEntry &a = store->arg_entries[addr_hash(call, 256)];
+  if (a.call == call && a.state) {
+    std::size_t i = 0;
+    bool same = true;
+    for (long k = 1; k <= nargs && same; k++) same = same_shape(s_el(call, k), a.shape, i);
+    if (same && i == a.shape.size()) return a.state == 1 ? &a : nullptr;
+  }
+  a = ArgEntry();
+  a.call = call;
+  a.state = -1;
+  for (long k = 1; k <= nargs; k++) shape_of(s_el(call, k), a.shape);
+  Comp c(ev, &store->nodes);
+  c.arg_mode = true;
+  {
+    analysis_scope scope;
+    for (long k = 1; k <= nargs; k++) {
+      s_object *x = s_el(call, k);
+      if ((x->name && x->name[0]) || x->mode == TOK_CALL_DOTS || x->mode == S_MODE_MISSING) return nullptr;
+      Node *n = compile(c, x);
+      if (c.fail || !n) return nullptr;
+      /* calls of closures and && || in an argument would need the nesting
+       * followed as it is forced */
+      if (has_kind(n, N_CALL) || has_kind(n, N_AND) || has_kind(n, N_OR)) return nullptr;
+      a.args.push_back(n);
+      a.cost.push_back(1 + depth_of(n));
+    }
+  }
+  if (counts_moved()) return nullptr;
+  for (s_name *nm : c.called)
+    for (s_name *v : c.vars)
+      if (v == nm) return nullptr;
+  a.vars = c.vars;
+  a.called = c.called;
+  a.state = 1;
+  return &a;
+}
+
+/* True when no name the compiled code calls is a local of frame cur. */
+bool no_local_calls(const std::vector<s_name *> &called, long cur, s_evaluator *ev) {
+  if (cur <= 1) return true;
+  s_name_table *table = ev->_f_tables[cur];
+  s_object *fobj = s_frame_obj(ev, cur);
+  if (!table) return false;
+  for (s_name *nm : called) {
+    long i = static_cast<long>(s_name_slot(nm, table));
+    if (i && (i > fobj->length || fobj->value.tree[i - 1] != unset_variable)) return false;
+  }
+  return true;
+}
+
 /* An actual of a call entered from ordinary code: a constant or a name
  * already holding a value in the caller's frame; false when reading it
  * would run code. */
@@ -1414,12 +1523,38 @@ s_object *compiled_call(s_object *call, s_object *fun, s_name *name, compiled_gu
   Run r(arg_stack);
   r.ev = ev;
   r.limit = depth_limit(ev);
-  for (long k = 0; k < nargs; k++)
-    if (!entry_actual(s_el(call, k + 1), cur, r.stack[k], ev)) return nullptr;
+  bool plain = true;
+  for (long k = 0; k < nargs && plain; k++) plain = entry_actual(s_el(call, k + 1), cur, r.stack[k], ev);
+  if (plain) {
+    for (long k = 0; k < nargs; k++) r.stack[k].cost = 2; /* a promise of the caller's value */
+  } else {
+    /* argument expressions, pure, evaluated now in the caller's frame from
+     * its values (the ordinary call evaluates them where first used) */
+    ArgEntry *a = entry_expressions(call, nargs, ev);
+    if (!a || !no_local_calls(a->called, cur, ev)) return nullptr;
+    std::size_t nv = a->vars.size();
+    if (nv > 16) return nullptr;
+    Val vars[16];
+    for (std::size_t k = 0; k < nv; k++) {
+      s_object *v = local_value_in(a->vars[k], cur, ev);
+      if (!v || v->mode == S_MODE_MISSING || s_is_code(v)) return nullptr;
+      vars[k] = from_object(v, ev);
+    }
+    Run ra(arg_stack);
+    ra.ev = ev;
+    ra.limit = depth_limit(ev);
+    ra.vars = vars;
+    ra.top = nargs;
+    for (long k = 0; k < nargs; k++) {
+      Val v = run(a->args[k], ra);
+      if (ra.bail || v.t == V_NULL || v.t == V_UNDEF) return nullptr;
+      v.cost = a->cost[k];
+      r.stack[k] = v;
+    }
+  }
   r.top = nargs;
   r.args = 0;
   r.nargs = nargs;
-  for (long k = 0; k < nargs; k++) r.stack[k].cost = 2; /* a promise of the caller's value */
   r.depth = 2;
   if (r.depth + fn->depth > r.limit) return nullptr;
   fn->runs++;

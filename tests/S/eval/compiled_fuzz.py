@@ -87,8 +87,12 @@ def stmt(r, depth):
         return "if (%s) next" % expr(r, ["s", "i"], 1)
     if k < 0.55:
         return "t <- fa(i, s)"
-    if k < 0.6:
+    if k < 0.58:
         return "t <- fa(fa(s, i), fb(k))"
+    if k < 0.6:
+        # an ordinary statement: the loop runs the ordinary way and calls
+        # the pure functions with argument expressions
+        return "y <- \"a\"; t <- fa(%s, %s)" % (expr(r, ["s", "i", "k"], 1), expr(r, ["s", "i", "k"], 2))
     if k < 0.7:
         return "s <- s + x[%s]" % r.choice(["i", "k", "2", "0", "-1", "i + 1L", "2.5"])
     if k < 0.75:
