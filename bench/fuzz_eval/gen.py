@@ -168,7 +168,7 @@ class Gen:
         elif r < 0.06:
             n = ar + 1                # one too many
         args = [arg_value(names) for _ in range(n)]
-        if ar and R.random() < 0.05:
+        if args and R.random() < 0.05:
             args[0] = "a = " + args[0]   # a named argument
         return ", ".join(args)
 
@@ -239,9 +239,9 @@ class Gen:
                                                  pick("18", "-18", "0", "7.5", "4611686018427387904", "Inf"))))
 
     # -- loops ------------------------------------------------------------
-    def loop_body(self, var, acc, vec, depth=0):
+    def loop_body(self, var, acc, vec, depth=0, extra=()):
         stmts = []
-        names = [var] + acc
+        names = [var] + acc + list(extra)
         for _ in range(R.randint(1, 4)):
             k = R.random()
             if k < 0.45:
@@ -268,7 +268,7 @@ class Gen:
                 stmts.append(pexpr(1, names))
         return "{ " + "; ".join(stmts) + " }"
 
-    def loop_code(self):
+    def loop_code(self, extra=()):
         var = pick("i", "i", "k", "j")
         acc = R.sample(["s", "t", "u"], R.randint(1, 3))
         vec = None
@@ -287,26 +287,26 @@ class Gen:
             pre.append("%s <- %s" % (var, const()))
         k = R.random()
         if k < 0.55:
-            seq = pick("1:10", "1:3", "10:1", "1:1000", "integer(0)", "5L", "2.5", "c(1.5, 2.5, NA)", "seq(1, 20)",
+            seq = pick("{ cat('seq\\n'); 1:3 }", "1:10", "1:3", "10:1", "1:1000", "integer(0)", "5L", "2.5", "c(1.5, 2.5, NA)", "seq(1, 20)",
                        "1:0", "c(1L, NA, 3L)", "-2:2", "c(TRUE, FALSE, NA)", "list(1, 2.5, 3L)", "c(a = 1, b = 2)",
                        "numeric(0)", "c(0.5, -0.0, 1e308)", "9223372036854775806:9223372036854775807",
                        "2147483646:2147483648", "xv" if vec else "1:2", "1:100")
-            loop = "for (%s in %s) %s" % (var, seq, self.loop_body(var, acc, vec))
+            loop = "for (%s in %s) %s" % (var, seq, self.loop_body(var, acc, vec, extra=extra))
         elif k < 0.8:
             init = "%s <- %s" % (var, pick("0L", "0", "0.5", "-3L", "NA", "9223372036854775800"))
             cond = pick("%s < %s" % (var, pick("10", "1000", "3.5", "0", "NA", "9223372036854775807")),
                         "%s <= 5 && %s" % (var, pick("TRUE", "NA", "FALSE")), "%s != 7" % var, "%s < 10 || NA" % var)
-            body = self.loop_body(var, acc, vec)
-            body = "{ gw <- gw + 1L; if (gw > 3000L) break; " + body[2:-1] + "; %s <- %s + %s }" % (
+            body = self.loop_body(var, acc, vec, extra=extra)
+            body = "{ gw <- gw + 1L; if (gw > 400L) break; " + body[2:-1] + "; %s <- %s + %s }" % (
                 var, var, pick("1L", "1", "0.5", "2L", "1e308"))
             pre.append(init)
             pre.append("gw <- 0L")
             loop = "while (%s) %s" % (cond, body)
         else:
             pre.append("%s <- %s" % (var, pick("0L", "0", "1.5")))
-            body = self.loop_body(var, acc, vec)
+            body = self.loop_body(var, acc, vec, extra=extra)
             pre.append("gw <- 0L")
-            body = "{ gw <- gw + 1L; if (gw > 3000L) break; " + body[2:-1] + "; %s <- %s + 1L; if (%s >= %s) break }" % (
+            body = "{ gw <- gw + 1L; if (gw > 400L) break; " + body[2:-1] + "; %s <- %s + 1L; if (%s >= %s) break }" % (
                 var, var, var, pick("5", "100", "1000", "NA", "2.5"))
             loop = "repeat %s" % body
         post = ["sh(%s)" % x for x in [var] + acc]
@@ -324,12 +324,14 @@ class Gen:
                 self.emit(p)
 
     def snip_loop_fun(self):
-        pre, loop, post = self.loop_code()
+        pre, loop, post = self.loop_code(extra=("n",))
         name = self.new_name("lf")
         ret = pick("list(%s)" % ", ".join(p[3:-1] for p in post), post[-1][3:-1], "c(%s)" % ", ".join(p[3:-1] for p in post))
         # the variables not set before the loop are reached only if it set them
         self.emit("%s <- function(n) { %s; %s; %s }" % (name, "; ".join(pre) or "NULL", loop, ret))
-        self.emit(self.show("%s(%s)" % (name, pick("1", "2.0", "NA"))))
+        # n may be an unevaluated argument with a side effect, or missing
+        self.emit(self.show("%s(%s)" % (name, pick("1", "2.0", "NA", "{ cat('n forced\\n'); 3L }", "", "c(1, 2)",
+                                                   "as.integer(NA)", "-0.0", "9223372036854775807"))))
         if R.random() < 0.3:
             self.emit("for (q in 1:3) print(%s(q))" % name)
 
@@ -399,6 +401,46 @@ class Gen:
             self.emit(self.show("fc(4)"))
             self.emit(self.show("fc(4)"))
 
+    def snip_alias(self):
+        """One closure under two names; the name its body calls rebound."""
+        k = R.randint(0, 5)
+        self.emit("fib <- function(n) if (n < 2) n else fib(n - 1) + fib(n - 2); gf <- fib; sh(gf(10))")
+        if k == 0:
+            self.emit("fib <- function(n) 0L; sh(gf(10)); sh(fib(10))")
+        elif k == 1:
+            self.emit("rm(fib); gf(10)")
+        elif k == 2:
+            self.emit("h <- function() { fib <<- function(n) 1.5; gf(5) }; sh(h()); sh(gf(5))")
+        elif k == 3:
+            self.emit("h <- function() { assign('fib', function(n) -1L, frame = 1); gf(5) }; sh(h()); sh(gf(5))")
+        elif k == 4:
+            self.emit("h <- function() { fib <- function(n) 100L; gf(5) }; sh(h())")
+        else:
+            self.emit("s <- 0L; for (i in 1:5) { s <- s + gf(i); if (i == 2) fib <- function(n) 1000L }; sh(s)")
+        self.emit("fib <- function(n) if (n < 2) n else fib(n - 1) + fib(n - 2)")
+
+    def snip_shadow(self):
+        """Names of functions used as variables, in frames and loops."""
+        if not self.pure:
+            self.snip_pure_def()
+        name, ar = R.choice(self.pure)
+        args = ", ".join("i" for _ in range(ar))
+        k = R.randint(0, 5)
+        if k == 0:
+            self.emit("s <- 0; for (i in 1:3) { s <- s + %s(%s); %s <- 2 }; sh(s); %s" % (name, args, name, name))
+            self.emit("rm(%s)" % name)
+            self.pure = [p for p in self.pure if p[0] != name]
+        elif k == 1:
+            self.emit("g <- function() { %s <- 3; s <- 0; for (i in 1:3) s <- s + %s(%s); s }; sh(g())" % (name, name, args))
+        elif k == 2:
+            self.emit("g <- function(%s) { s <- 0; for (i in 1:3) s <- s + %s(%s); s }; sh(g(function(...) 7L))" % (name, name, args))
+        elif k == 3:
+            self.emit("for (c in 1:3) s <- c; sh(c(s, 1))")
+        elif k == 4:
+            self.emit("g <- function(n) { s <- 0L; for (i in 1:n) s <- s + %s(%s); s }; sh(g(3)); sh(g(0)); g('a')" % (name, args))
+        else:
+            self.emit("g <- function() { %s <- function(...) 'local'; s <- NULL; for (i in 1:2) s <- %s(%s); s }; g()" % (name, name, args))
+
     def snip_promise(self):
         if not self.pure:
             self.snip_pure_def()
@@ -460,7 +502,7 @@ class Gen:
 
     SNIPS = [("snip_pure_def", 14), ("snip_call", 10), ("snip_recursion", 10), ("snip_loop_top", 14),
              ("snip_loop_fun", 10), ("snip_redef_op", 5), ("snip_redef_fun", 5), ("snip_promise", 5),
-             ("snip_warn", 3), ("snip_cond", 5), ("snip_ordinary", 6)]
+             ("snip_warn", 3), ("snip_cond", 5), ("snip_ordinary", 6), ("snip_alias", 3), ("snip_shadow", 4)]
 
     def program(self, n):
         self.prelude()

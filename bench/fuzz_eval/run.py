@@ -31,33 +31,53 @@ def run(prog, check, build, timeout=60):
     env = dict(os.environ, SHOME=build + "/shome", ASAN_OPTIONS="detect_leaks=0")
     try:
         p = subprocess.run([build + "/Vorel"], input=prog.encode(), cwd=d, env=env,
-                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
-        out, rc = p.stdout.decode(errors="replace"), p.returncode
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
+        out, err, rc = p.stdout.decode(errors="replace"), p.stderr.decode(errors="replace"), p.returncode
     except subprocess.TimeoutExpired as e:
-        out, rc = (e.stdout or b"").decode(errors="replace") + "\n<<TIMEOUT>>", -999
+        out, err, rc = (e.stdout or b"").decode(errors="replace") + "\n<<TIMEOUT>>", \
+            (e.stderr or b"").decode(errors="replace"), -999
+    # Values go to standard output, warnings and errors to standard error;
+    # the two are compared each on its own (their interleaving in one pipe
+    # depends on when each is flushed).
+    out = out + "\n" + SEP + "\n" + err
     shutil.rmtree(d, ignore_errors=True)
     return out, rc
 
 
+SEP = "=== standard error ==="
+
+
 def filt(out):
-    """Drop what only the checking run prints."""
+    """Drop what only the checking run prints.  A block of warnings becomes
+    the set of its distinct messages: the checking run's own warnings take
+    places among the 50 a block keeps."""
     res = []
-    inw = False
+    block = None
+
+    def flush():
+        res.extend("W: " + w for w in sorted(block)
+                   if "set_precious" not in w and "find header to free" not in w)
+
     for l in out.split("\n"):
+        l = l.replace(" (check option turned off)", "")
         if l.startswith("Warning messages:"):
-            inw = True
+            if block is not None:
+                flush()
+            block = set()
             continue
-        if inw and (l.startswith("  ") or re.match(r"^\d+: ", l)) and \
-                ("set_precious" in l or "find header to free" in l):
+        if block is not None and (l.startswith("  ") or re.match(r"^\d+: ", l)):
+            block.add(re.sub(r"^(\d+: |  )", "", l))
             continue
-        inw = False
+        if block is not None:
+            flush()
+            block = None
         if "set_precious" in l or "find header to free" in l:
             continue
-        l = l.replace(" (check option turned off)", "")
-        l = re.sub(r"^(\d+: |  )", "", l)
         if re.match(r"^Problem( in .*)?: *$", l):   # the checking run's echo after a nesting error
             continue
         res.append(l)
+    if block is not None:
+        flush()
     return "\n".join(res)
 
 
