@@ -333,7 +333,7 @@ class Gen:
         self.emit(self.show("%s(%s)" % (name, pick("1", "2.0", "NA", "{ cat('n forced\\n'); 3L }", "", "c(1, 2)",
                                                    "as.integer(NA)", "-0.0", "9223372036854775807"))))
         if R.random() < 0.3:
-            self.emit("for (q in 1:3) print(%s(q))" % name)
+            self.emit("for (q in 1:3) { r <- %s(q); print(r) }" % name)
 
     # -- validity: redefinitions, removal, shadowing -------------------------
     def snip_redef_op(self):
@@ -403,7 +403,7 @@ class Gen:
 
     def snip_alias(self):
         """One closure under two names; the name its body calls rebound."""
-        k = R.randint(0, 5)
+        k = R.randint(0, 7)
         self.emit("fib <- function(n) if (n < 2) n else fib(n - 1) + fib(n - 2); gf <- fib; sh(gf(10))")
         if k == 0:
             self.emit("fib <- function(n) 0L; sh(gf(10)); sh(fib(10))")
@@ -415,8 +415,14 @@ class Gen:
             self.emit("h <- function() { assign('fib', function(n) -1L, frame = 1); gf(5) }; sh(h()); sh(gf(5))")
         elif k == 4:
             self.emit("h <- function() { fib <- function(n) 100L; gf(5) }; sh(h())")
-        else:
+        elif k == 5:
             self.emit("s <- 0L; for (i in 1:5) { s <- s + gf(i); if (i == 2) fib <- function(n) 1000L }; sh(s)")
+        elif k == 6:
+            # the argument, forced inside the call, redefines the function
+            self.emit("sh(fib({ assign('fib', function(n) %s, where = 1); %s }))" % (pick("0L", "n * 2.5", "-n"), pick("6", "6.0", "1")))
+            self.emit("sh(fib(6))")
+        else:
+            self.emit("g <- function(n) { fib <<- function(n) 7L; n }; sh(gf(g(6))); sh(gf(6))")
         self.emit("fib <- function(n) if (n < 2) n else fib(n - 1) + fib(n - 2)")
 
     def snip_shadow(self):
