@@ -254,6 +254,11 @@ class Gen:
                 stmts.append("%s <- %s + %s[%s]" % (R.choice(acc), R.choice(acc), vec,
                                                     pick(var, "%s %%%% 4L + 1L" % var, "%s + 1" % var, "%s - 1" % var,
                                                          "%s %%%% 3 + 1" % var, "2", "0", "-1", "NA", "1.5", "%s / 2" % var, "100")))
+            elif k < 0.81 and vec:
+                # replacement of an element, possibly past the end or of another mode
+                stmts.append("%s[%s] <- %s" % (vec, pick(var, "%s %%%% 4L + 1L" % var, "2", "0", "-1", "NA", "1.5",
+                                                         "%s + 4" % var, "length(%s) + 1" % vec),
+                                                pick(pexpr(1, names), "TRUE", "2.5", "'z'", "NA", "NULL")))
             elif k < 0.82 and depth == 0:
                 stmts.append("for (jj in %s) %s <- %s" % (pick("1:3", "integer(0)", "2.5"), R.choice(acc), pexpr(1, names + ["jj"])))
             elif k < 0.86:
@@ -310,6 +315,8 @@ class Gen:
                 var, var, var, pick("5", "100", "1000", "NA", "2.5"))
             loop = "repeat %s" % body
         post = ["sh(%s)" % x for x in [var] + acc]
+        if vec and R.random() < 0.6:
+            post.append("print(%s)" % vec)
         return pre, loop, post
 
     def snip_loop_top(self):
@@ -326,7 +333,8 @@ class Gen:
     def snip_loop_fun(self):
         pre, loop, post = self.loop_code(extra=("n",))
         name = self.new_name("lf")
-        ret = pick("list(%s)" % ", ".join(p[3:-1] for p in post), post[-1][3:-1], "c(%s)" % ", ".join(p[3:-1] for p in post))
+        inner = [p[p.index("(") + 1:-1] for p in post]
+        ret = pick("list(%s)" % ", ".join(inner), inner[-1], "c(%s)" % ", ".join(inner))
         # the variables not set before the loop are reached only if it set them
         self.emit("%s <- function(n) { %s; %s; %s }" % (name, "; ".join(pre) or "NULL", loop, ret))
         # n may be an unevaluated argument with a side effect, or missing
