@@ -34,6 +34,7 @@
 #include "core/evaluator/hooks.h"
 #include "core/evaluator/match.h"
 #include "core/evaluator/substitute.h"
+#include "core/evaluator/tasks.h"
 #include "core/memory/alloc.h"
 #include "core/memory/move.h"
 #include "core/memory/refcount.h"
@@ -308,6 +309,12 @@ s_object *eval_assignment(s_object *e, s_evaluator *ev) {
     old = find_local(name, nullptr, ev);
     bool top = n == 1 && standard_evaluation(ev);
     if (old && reset_for_perm_assign && top && !was_set_for_perm_assign(name, ev)) permanent = 1;
+    /* An object of an earlier task that frame 1 was given back at the start
+     * of this one stands for the database's object: replacing it is
+     * permanent, as when it is fetched from the search list below. */
+    if (old && top && !permanent && !was_set_for_perm_assign(name, ev) &&
+        session_object_unchanged(name->text, old))
+      permanent = 1;
     if (!old && top) {
       s_object *found = find_along_search_list(name->text, ev);
       if (found) {

@@ -320,6 +320,11 @@ s_object *session_object(const char *name) {
   return s == session_frame().end() ? nullptr : s->second;
 }
 
+bool session_object_unchanged(const char *name, s_object *v) {
+  auto it = kept().find(name);
+  return v && it != kept().end() && same_as_kept(it->second, v);
+}
+
 void session_object_set(const char *name, s_object *value, s_evaluator *ev) {
   // A copy of its own: a permanent value may be a database's cached
   // object, which goes when the task ends.

@@ -68,6 +68,9 @@ S_EXPORT void session_library_mark(void);
 S_EXPORT long session_working_restore(s_evaluator *ev);
 /* The kept object of that name, or null. */
 S_EXPORT s_object *session_object(const char *name);
+/* True when v, a value of frame 1, is still the kept object of that name
+ * that the task opened with (the task has not bound the name anew). */
+S_EXPORT bool session_object_unchanged(const char *name, s_object *v);
 /* Keeps a permanent copy of value under name for the rest of the session
  * (outside frame 1: not committed to the working data). */
 S_EXPORT void session_object_set(const char *name, s_object *value, s_evaluator *ev);
