@@ -547,11 +547,22 @@ s_object *extract(s_object *x, ix *r, int drop, int is_string, s_object *dim, s_
   result->name = nullptr;
   if (result->length == 0 && (drop || !r->d)) return result;
   if (names_length(r->names) > 0 && is_structure(x)) {
+    s_object *copied = r->names_copied ? r->names : nullptr;
     s_object *nm = extend_names_for_replace(r, ev);
     s_object *sel = selected_names(nm, r, ev);
     // The names set are a header of their own sharing the selection's
     // data: the selection's header, made here, is nobody's then.
-    if (set_names(result, sel, ev) != sel && sel != nm && !sel->frame) free_header(sel, ev);
+    s_object *set = set_names(result, sel, ev);
+    if (set != sel && sel != nm && !sel->frame) free_header(sel, ev);
+    // The subscript's copy of x's names with the names x lacks (x["zz"])
+    // goes back unless the result's names are it.
+    if (copied && copied == r->names && sel != nm && set->value.Char != copied->value.Char &&
+        !copied->frame && copied->Type == S_HDR_ORDINARY && !copied->map &&
+        copied->mode == S_MODE_CHARACTER && get_ref_count(copied, ev) == 0 &&
+        !(ev->_S_options && ev->_S_options->Check)) {
+      S_free_values(copied, S_FRAME_NOT_KNOWN, 1, ev);
+      r->names = S_void;
+    }
   }
   if (arr && r->d && !null_value(dim) && dim->length >= 1) {
     long k = r->nd;

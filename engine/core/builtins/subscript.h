@@ -42,6 +42,7 @@ typedef struct ix {
   struct ix **d;      /* per-dimension records of an array subscript */
   s_int nd;
   int scalar;         /* one positive position taken from a one-element subscript */
+  int names_copied;   /* names is a private copy extended with unmatched names */
 } ix;
 
 extern ix null_ix;

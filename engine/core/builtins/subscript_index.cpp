@@ -33,7 +33,7 @@
 
 using namespace vsub;
 
-ix null_ix = {0, 0, nullptr, 0, nullptr, nullptr, 0, 0};
+ix null_ix = {0, 0, nullptr, 0, nullptr, nullptr, 0, 0, 0};
 s_int int_index_shortcut = 1;
 int arr_index_shortcut = 1;
 s_int always_use_set_name_text = 1;
@@ -323,6 +323,7 @@ ix *char_index(s_object *s, long n, s_object *names, int exact, s_evaluator *ev)
   finish(r, iv, w);
   r->max = counter;
   r->names = names;
+  r->names_copied = own;
   return r;
 }
 

@@ -85,7 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
         // a loop variable written into a vector: no header kept for it
         Case{"x <- numeric(100); for (i in 1:%ld) x[1] <- i", 12 * 1024},
         // a named subset thrown away goes with its data and names
-        Case{"v <- c(a = 1, b = 2, c = 3); for (i in 1:%ld) v[\"b\"]", 12 * 1024}));
+        Case{"v <- c(a = 1, b = 2, c = 3); for (i in 1:%ld) v[\"b\"]", 12 * 1024},
+        // a name the vector lacks: the subscript's copy of the names goes
+        Case{"v <- c(a = 1, b = 2, c = 3); for (i in 1:%ld) v[\"zz\"]", 12 * 1024}));
 
 // A vector grown one element a pass by x[i] <- v past its end: the session
 // with 6000 passes may take only a little more than the one with 1000 (the
