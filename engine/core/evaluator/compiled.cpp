@@ -41,6 +41,7 @@
 #include "core/builtins/na.h"
 #include "core/builtins/power.h"
 #include "core/builtins/subscript.h"
+#include "core/databases/db_table.h"
 #include "core/databases/lookup.h"
 #include "core/evaluator/assign.h"
 #include "core/evaluator/dummy.h"
@@ -51,6 +52,7 @@
 #include "core/evaluator/match.h"
 #include "core/evaluator/options.h"
 #include "core/memory/alloc.h"
+#include "core/memory/index_table.h"
 #include "core/parse/tokens.h"
 
 extern "C" {
@@ -1358,6 +1360,44 @@ s_object *box(const Val &v, s_evaluator *ev) {
   }
 }
 
+/* A database's object of a name: 1 with *v set when it is in memory, 0
+ * when the database has none, -1 when it would have to be read first. */
+int db_object(s_name *nm, long slot, s_object **v) {
+  s_db_entry *d = db_entry(slot);
+  if (!d || d->inuse || !d->objects) return 0;
+  s_object *x = reinterpret_cast<s_object *>(name_lookup(nm, d->objects, nullptr));
+  if (!x || x == unset_variable) return 0;
+  if (x == dummy_db_ptr) return -1;
+  *v = x;
+  return 1;
+}
+
+/* The value a name not local to the current frame has, as the ordinary
+ * look-up finds it past the frame (frame 1, the evaluator's database, the
+ * search list), when it is there already as a value; null when it is not
+ * found or finding it would read a file. */
+s_object *global_value(s_name *nm, s_evaluator *ev) {
+  s_object *v = frame_lookup(nm, 1, ev);
+  if (v) return v->mode == S_MODE_MISSING || v->mode == S_MODE_UNKNOWN || s_is_code(v) ? nullptr : v;
+  int k = db_object(nm, ev->_thread_data_index, &v);
+  if (k) return k > 0 ? v : nullptr;
+  for (long i = 0; i < ev->_end_search_data; i++) {
+    k = db_object(nm, ev->_search_data_index[i], &v);
+    if (k) return k > 0 && !s_is_code(v) ? v : nullptr;
+  }
+  return nullptr;
+}
+
+/* True when frame cur has no entry of its own for a name (then the name
+ * means what it means past the frame). */
+bool not_local(s_name *nm, long cur, s_evaluator *ev) {
+  s_name_table *table = ev->_f_tables[cur];
+  if (!table) return false;
+  s_object *fobj = s_frame_obj(ev, cur);
+  long i = static_cast<long>(s_name_slot(nm, table));
+  return !i || (i <= fobj->length && fobj->value.tree[i - 1] == unset_variable);
+}
+
 /* The name of the replacement of x[i]. */
 s_name *replace_name(s_evaluator *ev) {
   static s_name *nm = nullptr;
@@ -1635,6 +1675,10 @@ bool compiled_loop(s_object *e, s_object *seq, compiled_guard &guard, s_evaluato
       continue;
     }
     if (v && (v->mode == S_MODE_MISSING || s_is_code(v))) return false;
+    /* a name the loop only reads and the frame has none of: its value
+     * past the frame, read once (the loop cannot change it) */
+    if (!v && c.var_kind[k] == 0 && not_local(c.vars[k], cur, ev))
+      v = global_value(c.vars[k], ev);
     vars[k] = v ? from_object(v, ev) : vundef();
   }
   Run r(arg_stack);
