@@ -307,6 +307,11 @@ s_object *eval_for(s_object *e, s_evaluator *ev) {
     }
     s = copy;
   } else {
+    /* A variable's value is read through a header of the loop's own: a
+     * replacement of the variable in the body (x[k] <- v, which copies the
+     * data the loop counts) rewrites the variable's header in place, and
+     * the loop must go on reading, and at the end let go of, the old data. */
+    if (s->frame) s = s_header_for_object(s, nullptr, ev);
     incr_ref_count(s, 0, fobj, ev);
   }
   /* The variable's slot; the value it held before the loop is kept aside
