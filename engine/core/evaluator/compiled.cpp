@@ -194,11 +194,13 @@ struct ArgEntry {
   std::vector<Node *> args;
   std::vector<int> cost;
   std::vector<s_name *> vars, called;
+  std::deque<Node> pool; /* the nodes of args, dropped with them */
 };
 
 struct Store {
   std::deque<Node> nodes;
   ArgEntry arg_entries[256];
+  int arg_misses[256] = {}; /* analyses made for each place */
   std::vector<std::unique_ptr<Fn>> fns;
   std::unordered_map<s_name *, Fn *> fn_by_name;
   std::unordered_map<s_name *, Dep> deps;
@@ -1454,11 +1456,14 @@ ArgEntry *entry_expressions(s_object *call, long nargs, s_evaluator *ev) {
     for (long k = 1; k <= nargs && same; k++) same = same_shape(s_el(call, k), a.shape, i);
     if (same && i == a.shape.size()) return a.state == 1 ? &a : nullptr;
   }
+  /* calls taking turns at one place are left alone after a while */
+  int &misses = store->arg_misses[addr_hash(call, 256)];
+  if (++misses > 64) return nullptr;
   a = ArgEntry();
   a.call = call;
   a.state = -1;
   for (long k = 1; k <= nargs; k++) shape_of(s_el(call, k), a.shape);
-  Comp c(ev, &store->nodes);
+  Comp c(ev, &a.pool);
   c.arg_mode = true;
   {
     analysis_scope scope;
