@@ -325,5 +325,14 @@ s_object *element(s_object *x, s_object **subs, long count, s_object *value, s_e
     name = cur->name;
   if (!name) name = Empty_name->text;
   repl_named_element(data, pos, is_structure(x) ? x : nullptr, name, value, ev);
+  // A plain list's component keeps its name interned: the subscript's copy
+  // of the names extended by the new name (l[["new"]] <- v) is nobody's.
+  s_object *copied = r->names;
+  if (!is_structure(x) && r->names_copied && copied && copied->mode == S_MODE_CHARACTER &&
+      !copied->frame && copied->Type == S_HDR_ORDINARY && !copied->map && copied->value.Char &&
+      get_ref_count(copied, ev) == 0 && !(ev->_S_options && ev->_S_options->Check)) {
+    S_free_values(copied, S_FRAME_NOT_KNOWN, 1, ev);
+    r->names = S_void;
+  }
   return value;
 }

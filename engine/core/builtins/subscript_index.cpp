@@ -515,6 +515,14 @@ ix *make_index(s_object *x, s_object **subs, long count, int replacing, int use_
     }
   }
   if (use_names && absent(r->names)) r->names = names ? names : S_void;
+  // The names of a plain list are made afresh from its components; when the
+  // subscript took a copy of them to extend, they are nobody's.
+  if (r->names_copied && names && names != r->names && !is_structure(x) &&
+      s_has_components(x->mode) && names->mode == S_MODE_CHARACTER && !names->frame &&
+      names->Type == S_HDR_ORDINARY && !names->map && names->value.Char &&
+      get_ref_count(names, ev) == 0 && !S_is_removable_char(names, ev) &&
+      !(ev->_S_options && ev->_S_options->Check))
+    S_free_values(names, S_FRAME_NOT_KNOWN, 1, ev);
   if (is_structure(x) && (class_is(x, "matrix") || class_is(x, "array"))) {
     long first = x->length > 0 ? x->value.tree[0]->length : 0;
     if (r->max > first) {

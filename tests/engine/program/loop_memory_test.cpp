@@ -121,6 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
              4 * 1024},
         // by a new name each pass (each pass still copies the names once
         // for the subscript, which leaves the heap a little fragmented)
-        Case{"x <- c(a = 1); for (i in 1:%ld) x[paste(\"n\", i, sep = \"\")] <- i", 16 * 1024}));
+        Case{"x <- c(a = 1); for (i in 1:%ld) x[paste(\"n\", i, sep = \"\")] <- i", 16 * 1024},
+        Case{"l <- list(); for (i in 1:%ld) l[[paste(\"n\", i, sep = \"\")]] <- i", 16 * 1024}));
 
 }  // namespace
