@@ -51,6 +51,7 @@
 #include "core/evaluator/hooks.h"
 #include "core/evaluator/match.h"
 #include "core/evaluator/options.h"
+#include "core/evaluator/tasks.h"
 #include "core/memory/alloc.h"
 #include "core/memory/index_table.h"
 #include "core/parse/tokens.h"
@@ -1704,13 +1705,16 @@ bool compiled_loop(s_object *e, s_object *seq, compiled_guard &guard, s_evaluato
     if (!dirty[k]) continue;
     if (vecs[k]) {
       /* as the replacement assigns its result: at the top level to be kept
-       * when the name was not assigned in this task yet */
+       * when the name was not assigned in this task yet (still the object
+       * an earlier task left) */
       Vec &x = *vecs[k];
       s_object *nvx = alcvec(x.mode, x.len, ev);
       if (x.mode == S_MODE_NUMERIC) std::memcpy(nvx->value.Double, x.dv, x.len * sizeof(double));
       else std::memcpy(nvx->value.Long, x.iv, x.len * sizeof(s_int));
       s_object *old = vec_local[k] ? x.orig : nullptr;
-      int permanent = !vec_local[k] || (reset_for_perm_assign && top && !was_set_for_perm_assign(c.vars[k], ev));
+      int permanent = !vec_local[k] ||
+                      (top && !was_set_for_perm_assign(c.vars[k], ev) &&
+                       (reset_for_perm_assign || session_object_unchanged(c.vars[k]->text, x.orig)));
       assign_obj(c.vars[k], nvx, old, permanent, ev);
       continue;
     }

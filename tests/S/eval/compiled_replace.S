@@ -48,3 +48,7 @@ n <- c(1, 2, 3)
 ix <- as.integer(NA)
 for (i in 1:2) n[ix] <- i + 0.5
 n
+# the object of an earlier task replaced at the top level reaches the database
+xe <- 1:3
+for (i in 1:3) xe[i] <- i * 10L
+get("xe", where = 1)
