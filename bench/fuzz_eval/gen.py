@@ -455,6 +455,32 @@ class Gen:
         else:
             self.emit("g <- function() { %s <- function(...) 'local'; s <- NULL; for (i in 1:2) s <- %s(%s); s }; g()" % (name, name, args))
 
+    def snip_global_loop(self):
+        """Loops in functions reading variables of the top level."""
+        vec = pick("c(1L, 5L, -3L, 8L)", "c(1.5, NA, -0.0, 8.0)", "c(TRUE, FALSE, NA, TRUE)", "1:10",
+                   "c(9223372036854775807, 1L, 0L, 2L)", "c(a = 1, b = 2, c = 3, d = 4)", "list(1, 2, 3, 4)")
+        self.emit("gk <- %s; gvec <- %s" % (const(), vec))
+        body = pick("s <- s + gvec[i %% 4L + 1L] * gk", "s <- s + gk", "if (gvec[i %% 4L + 1L] > gk) s <- s + 1L",
+                    "s <- gk - s; gvec[i %% 4L + 1L] <- s", "s <- s + gvec[i]")
+        self.emit("lg <- function(n) { s <- 0; for (i in 1:n) %s; s }" % body)
+        self.emit(self.show("lg(%s)" % pick("3", "10", "1", "0", "2.5")))
+        k = R.randint(0, 6)
+        if k == 0:
+            self.emit("gk <- %s; sh(lg(4))" % const())
+        elif k == 1:
+            self.emit("rm(gk); lg(4)")
+        elif k == 2:
+            self.emit("gk <- %s; lg(3)" % pick("'a'", "c(1, 2)", "NULL", "list(1)", "structure(1, class = 'zz')"))
+        elif k == 3:
+            self.emit("h <- function() { gk <- 100; lg(3) }; sh(h())")
+        elif k == 4:
+            self.emit("attach(list(gk = 7.5, gvec = 1:4)); rm(gk); sh(lg(2)); detach(2)")
+        elif k == 5:
+            self.emit("lg2 <- function(gk) { s <- 0; for (i in 1:3) s <- s + gk; s }; sh(lg2({ cat('gk forced\\n'); 2L })); sh(lg2(gk))")
+        else:
+            self.emit("for (q in 1:3) { gk <- q * 1.5; print(lg(q)) }")
+        self.emit("gvec <- %s; sh(lg(5))" % pick("c(2L, 4L)", "numeric(0)", "c(0.5, 1.5, 2.5, 3.5, 4.5)", "'abcd'"))
+
     def snip_promise(self):
         if not self.pure:
             self.snip_pure_def()
@@ -516,7 +542,8 @@ class Gen:
 
     SNIPS = [("snip_pure_def", 14), ("snip_call", 10), ("snip_recursion", 10), ("snip_loop_top", 14),
              ("snip_loop_fun", 10), ("snip_redef_op", 5), ("snip_redef_fun", 5), ("snip_promise", 5),
-             ("snip_warn", 3), ("snip_cond", 5), ("snip_ordinary", 6), ("snip_alias", 3), ("snip_shadow", 4)]
+             ("snip_warn", 3), ("snip_cond", 5), ("snip_ordinary", 6), ("snip_alias", 3), ("snip_shadow", 4),
+             ("snip_global_loop", 5)]
 
     def program(self, n):
         self.prelude()
