@@ -53,8 +53,11 @@ def filt(out):
     places among the 50 a block keeps."""
     res = []
     block = None
+    count = [0]
 
     def flush():
+        if count[0] >= 50:
+            res.append("W:*")   # a full block: the checking run's warnings may have crowded some out
         res.extend("W: " + w for w in sorted(block)
                    if "set_precious" not in w and "find header to free" not in w)
 
@@ -64,9 +67,11 @@ def filt(out):
             if block is not None:
                 flush()
             block = set()
+            count[0] = 0
             continue
         if block is not None and (l.startswith("  ") or re.match(r"^\d+: ", l)):
             block.add(re.sub(r"^(\d+: |  )", "", l))
+            count[0] += 1
             continue
         if block is not None:
             flush()
@@ -81,6 +86,18 @@ def filt(out):
     return "\n".join(res)
 
 
+def same(a, b):
+    """Filtered outputs a and b agree; where a block of warnings was full,
+    warnings are left out of the comparison."""
+    fa, fb = filt(a), filt(b)
+    if fa == fb:
+        return True
+    if "W:*" not in fa and "W:*" not in fb:
+        return False
+    strip = lambda t: "\n".join(l for l in t.split("\n") if not l.startswith("W:"))
+    return strip(fa) == strip(fb)
+
+
 SUSPECT = re.compile(r"(?i)internal error|segmentation|abort|corrupt|AddressSanitizer|runtime error:|"
                      r"Failed to move header|apparent reference|non-local object reference|<<TIMEOUT>>")
 
@@ -91,7 +108,7 @@ def one(build, seed, n):
     a, ra = run(prog, False, build)
     b, rb = run(prog, True, build)
     bad = []
-    if filt(a) != filt(b):
+    if not same(a, b):
         bad.append("diff")
     if ra != 0:
         bad.append("rc_normal=%d" % ra)
