@@ -23,6 +23,17 @@
  * call entered from ordinary code is taken only when the function the
  * ordinary look-up found is that very function; a loop only when the
  * current frame has no local of any name it calls.
+ *
+ * Also compiled: abs, floor, ceiling, trunc, exp and ^ over the library's
+ * routines (sqrt is x ^ 0.5), computed as those routines compute them;
+ * x[i] <- v in loops, for a plain vector x the loop uses only through
+ * x[...], on a copy of its own taken at the first replacement and given
+ * to the name through the ordinary assignment at the normal end; names a
+ * loop only reads and the frame has none of, taken at entry from frame 1
+ * or a database that holds them in memory; and the argument expressions
+ * of a pure call made from ordinary code, compiled for the caller's frame
+ * and kept by the call object with its expressions' shape, which each use
+ * compares (a freed call's address may come back as another call).
  */
 #include "core/evaluator/compiled.h"
 

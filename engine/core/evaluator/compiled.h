@@ -3,8 +3,9 @@
  *
  * Calls of "pure" closures (formals without defaults, a body built only of
  * constants, formals, `(`, `{`, if/else, the library's scalar operators and
- * calls of other pure closures) and loops over such code with assignments
- * to plain local names run on unboxed numbers, without frames.  Anything
+ * calls of other pure closures, abs/floor/ceiling/trunc/exp/^) and loops
+ * over such code with assignments to plain local names and x[i] <- v of
+ * plain local vectors run on unboxed numbers, without frames.  Anything
  * that is not the plain case abandons the compiled run, and the construct
  * is evaluated again the ordinary way with compiled evaluation switched off
  * for its extent: compiled code has no effect before it finishes, so the
