@@ -1403,13 +1403,16 @@ s_object *global_value(s_name *nm, s_evaluator *ev) {
 }
 
 /* True when frame cur has no entry of its own for a name (then the name
- * means what it means past the frame). */
+ * means what it means past the frame): no value, and not one of the
+ * call's arguments, which stay unset in the frame until forced. */
 bool not_local(s_name *nm, long cur, s_evaluator *ev) {
   s_name_table *table = ev->_f_tables[cur];
   if (!table) return false;
   s_object *fobj = s_frame_obj(ev, cur);
   long i = static_cast<long>(s_name_slot(nm, table));
-  return !i || (i <= fobj->length && fobj->value.tree[i - 1] == unset_variable);
+  if (!i) return true;
+  if (cur > 1 && i <= ev->_N_call_args->value.Long[cur - 1]) return false;
+  return i <= fobj->length && fobj->value.tree[i - 1] == unset_variable;
 }
 
 /* The name of the replacement of x[i]. */
@@ -1504,13 +1507,8 @@ ArgEntry *entry_expressions(s_object *call, long nargs, s_evaluator *ev) {
 /* True when no name the compiled code calls is a local of frame cur. */
 bool no_local_calls(const std::vector<s_name *> &called, long cur, s_evaluator *ev) {
   if (cur <= 1) return true;
-  s_name_table *table = ev->_f_tables[cur];
-  s_object *fobj = s_frame_obj(ev, cur);
-  if (!table) return false;
-  for (s_name *nm : called) {
-    long i = static_cast<long>(s_name_slot(nm, table));
-    if (i && (i > fobj->length || fobj->value.tree[i - 1] != unset_variable)) return false;
-  }
+  for (s_name *nm : called)
+    if (!not_local(nm, cur, ev)) return false;
   return true;
 }
 
@@ -1652,7 +1650,6 @@ bool compiled_loop(s_object *e, s_object *seq, compiled_guard &guard, s_evaluato
     return false;
   }
   s_name_table *table = ev->_f_tables[cur];
-  s_object *fobj = s_frame_obj(ev, cur);
   if (!table) return false;
   for (s_name *nm : c.called) {
     for (s_name *v : c.vars)
@@ -1660,10 +1657,7 @@ bool compiled_loop(s_object *e, s_object *seq, compiled_guard &guard, s_evaluato
         m = {e, last, seen_search, seen_frame};
         return false;
       }
-    if (cur > 1) {
-      long i = static_cast<long>(s_name_slot(nm, table));
-      if (i && (i > fobj->length || fobj->value.tree[i - 1] != unset_variable)) return false;
-    }
+    if (cur > 1 && !not_local(nm, cur, ev)) return false;
   }
   std::size_t nv = c.vars.size();
   std::vector<Val> vars(nv);

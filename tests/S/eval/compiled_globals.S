@@ -21,3 +21,12 @@ f2 <- function() { s <- 0; for (i in 1:3) s <- s + nag; s }
 f2()
 rm(sc)
 f(3)
+# an argument not yet forced is the frame's own, for names read and called
+gk <- 1000
+fa <- function(gk) { s <- 0; for (i in 1:3) s <- s + gk; s }
+fa({ cat("forced\n"); 2L })
+fa(5)
+gf <- function(n) n * 100
+ha <- function(gf) { s <- 0; for (i in 1:3) s <- s + gf(i); s }
+ha({ function(n) n })
+ha(function(n) n)
