@@ -1465,6 +1465,10 @@ bool same_shape(s_object *e, const std::vector<Shape> &sh, std::size_t &i) {
  * or null. */
 ArgEntry *entry_expressions(s_object *call, long nargs, s_evaluator *ev) {
   ArgEntry &a = store->arg_entries[addr_hash(call, 256)];
+  /* A call found not compilable is passed over without the shape test: if
+   * its address now holds another call, that one merely runs the ordinary
+   * way until the next change drops the table. */
+  if (a.call == call && a.state == -1) return nullptr;
   if (a.call == call && a.state) {
     std::size_t i = 0;
     bool same = true;
@@ -1515,8 +1519,9 @@ bool no_local_calls(const std::vector<s_name *> &called, long cur, s_evaluator *
 /* An actual of a call entered from ordinary code: a constant or a name
  * already holding a value in the caller's frame; false when reading it
  * would run code. */
+/* An actual's value when it is a constant or a name already holding a
+ * value in the caller's frame (its tag, if any, was matched already). */
 bool entry_actual(s_object *a, long cur, Val &out, s_evaluator *ev) {
-  if ((a->name && a->name[0])) return false;
   s_object *v = cons_value(a);
   if (!v) {
     if (a->mode != S_MODE_NAME || !a->value.name[0] || a->value.name[0] == '.') return false;
@@ -1545,6 +1550,11 @@ s_object *compiled_call(s_object *call, s_object *fun, s_name *name, compiled_gu
   if (h.name == name && h.fn->state != 1 && seen_search == fun_search_generation &&
       seen_frame == compiled_frame_generation)
     return nullptr;
+  /* a call whose argument expressions were found not compilable, next */
+  if (store && seen_search == fun_search_generation && seen_frame == compiled_frame_generation) {
+    const ArgEntry &a = store->arg_entries[addr_hash(call, 256)];
+    if (a.call == call && a.state == -1) return nullptr;
+  }
   if (!compiled_allowed(ev) || fun->mode != S_MODE_FUNCTION) return nullptr;
   sync_counts();
   Fn *fn;
@@ -1578,8 +1588,46 @@ s_object *compiled_call(s_object *call, s_object *fun, s_name *name, compiled_gu
   Run r(arg_stack);
   r.ev = ev;
   r.limit = depth_limit(ev);
+  /* Tagged actuals are taken when each tag is a formal's whole name: the
+   * tagged ones go to their formals, the others fill the rest in order, as
+   * the ordinary matching binds them.  Anything else (a partial tag, a tag
+   * given twice) is left to the ordinary matching and its messages. */
+  long to[16];
+  bool tagged = false;
+  for (long k = 0; k < nargs; k++) {
+    const char *t = s_el(call, k + 1)->name;
+    to[k] = -1;
+    if (t && t[0]) tagged = true;
+  }
+  if (tagged) {
+    bool taken[16] = {};
+    for (long k = 0; k < nargs; k++) {
+      const char *t = s_el(call, k + 1)->name;
+      if (!t || !t[0]) continue;
+      for (long j = 0; j < nargs; j++) {
+        const char *fname = s_el(fun, j)->name;
+        if (fname && std::strcmp(fname, t) == 0) {
+          if (taken[j]) return nullptr;
+          taken[j] = true;
+          to[k] = j;
+          break;
+        }
+      }
+      if (to[k] < 0) return nullptr;
+    }
+    long next = 0;
+    for (long k = 0; k < nargs; k++) {
+      if (to[k] >= 0) continue;
+      while (taken[next]) next++;
+      taken[next] = true;
+      to[k] = next;
+    }
+  } else {
+    for (long k = 0; k < nargs; k++) to[k] = k;
+  }
   bool plain = true;
-  for (long k = 0; k < nargs && plain; k++) plain = entry_actual(s_el(call, k + 1), cur, r.stack[k], ev);
+  for (long k = 0; k < nargs && plain; k++) plain = entry_actual(s_el(call, k + 1), cur, r.stack[to[k]], ev);
+  if (!plain && tagged) return nullptr;
   if (plain) {
     for (long k = 0; k < nargs; k++) r.stack[k].cost = 2; /* a promise of the caller's value */
   } else {

@@ -27,3 +27,11 @@ for (e in 1:3) {
   q <- if (e == 1) function(i) { y <- "a"; f(i + 1) } else if (e == 2) function(i) { y <- "a"; f(i - 1) } else function(i) { y <- "a"; f(i * i) }
   print(c(q(5), q(6)))
 }
+# tagged actuals: whole formal names go to their formals, the rest in order;
+# a partial tag is left to the ordinary matching
+k <- function(a, b) a - b
+k(b = 1, 5); k(5, b = 1); k(b = 10, a = 3)
+kk <- function(alpha, beta) alpha - beta
+kk(be = 1, 5)
+s <- 0; for (i in 1:10) s <- s + k(b = i, 20); s
+t <- 0; for (i in 1:10) t <- t + k(b = i, a = 2L); t
