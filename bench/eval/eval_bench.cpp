@@ -9,7 +9,7 @@
 // one top-level task, timed inside the process.  The second table runs
 // programs through the `Vorel` program with the S library of the build,
 // timing the whole session less an empty one; its programs are ten times
-// larger (fib(27)) so that the start-up's spread does not swamp them.
+// larger (fib(30)) so that the start-up's spread does not swamp them.
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -187,13 +187,13 @@ int main() {
   // Through the session, with the S library: the best of three sessions,
   // less the best of three empty ones, over programs ten times larger.
   std::string n10 = std::to_string(std::atol(n.c_str()) * 10);
-  std::string fib10 = std::to_string(std::atol(fib_n.c_str()) + 5);
+  std::string fib10 = std::to_string(std::atol(fib_n.c_str()) + 8);
   const Program library_programs[] = {
       {"1e7 calls of function(x) x", "", "f <- function(x) x\nfor (i in 1:" + n10 + ") f(i)\n",
        "def f(x):\n    return x\n", "for i in range(1, " + n10 + " + 1):\n    f(i)"},
       {"for (i in 1:1e7) s <- s + i", "", "s <- 0\nfor (i in 1:" + n10 + ") s <- s + i\n", "s = 0\n",
        "for i in range(1, " + n10 + " + 1):\n    s = s + i"},
-      {"recursive fib(27)", "",
+      {"recursive fib(30)", "",
        "fib <- function(n) if (n < 2) n else fib(n - 1) + fib(n - 2)\nfib(" + fib10 + ")\n",
        "def fib(n):\n    return n if n < 2 else fib(n - 1) + fib(n - 2)\n", "fib(" + fib10 + ")"},
       {"1e7 times x[500] of 1:1000", "",
