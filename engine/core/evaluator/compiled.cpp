@@ -906,6 +906,18 @@ bool for_element(Node *n, Run &r, const Val &seq_a, const Val &seq_b, long j, Va
   return true;
 }
 
+/* One pass of a loop's body: false when the loop ends there (abandoned, or
+ * a break, which is used up); a next is used up too. */
+inline bool loop_pass(Node *body, Run &r) {
+  r.depth++;
+  run(body, r);
+  r.depth--;
+  if (r.bail) return false;
+  bool broke = r.ctl == 1;
+  r.ctl = 0;
+  return !broke;
+}
+
 __attribute__((noinline)) Val run_for(Node *n, Run &r) {
   Val sa, sb;
   long count;
@@ -958,15 +970,7 @@ __attribute__((noinline)) Val run_for(Node *n, Run &r) {
     if (!for_element(n, r, sa, sb, j, el)) return stop(r);
     r.vars[vi] = el;
     r.dirty[vi] = 1;
-    r.depth++;
-    run(n->c, r);
-    r.depth--;
-    if (r.bail) return vnull();
-    if (r.ctl == 1) {
-      r.ctl = 0;
-      return vnull(); /* the variable keeps the element */
-    }
-    r.ctl = 0;
+    if (!loop_pass(n->c, r)) return vnull(); /* after break the variable keeps the element */
   }
   r.vars[vi] = saved;
   r.dirty[vi] = saved_dirty;
@@ -1129,30 +1133,14 @@ __attribute__((noinline)) Val run_while(Node *n, Run &r) {
       if (t < 0) return stop(r);
       if (!t) return vnull();
     }
-    r.depth++;
-    run(n->b, r);
-    r.depth--;
-    if (r.bail) return vnull();
-    if (r.ctl == 1) {
-      r.ctl = 0;
-      return vnull();
-    }
-    r.ctl = 0;
+    if (!loop_pass(n->b, r)) return vnull();
   }
 }
 
 __attribute__((noinline)) Val run_repeat(Node *n, Run &r) {
   for (;;) {
     if (SignalPending) return stop(r);
-    r.depth++;
-    run(n->a, r);
-    r.depth--;
-    if (r.bail) return vnull();
-    if (r.ctl == 1) {
-      r.ctl = 0;
-      return vnull();
-    }
-    r.ctl = 0;
+    if (!loop_pass(n->a, r)) return vnull();
   }
 }
 

@@ -215,6 +215,36 @@ bool wants_method(s_object *x, s_evaluator *ev) {
   return !c->prototype && !(c->index >= 1 && c->index <= 7);
 }
 
+/* The evaluator's quick-call state (the routine's name, frame and call),
+ * kept while a routine runs and put back after it, also when it fails. */
+struct quick_state {
+  char *name;
+  long frame;
+  s_object *call;
+  explicit quick_state(s_evaluator *ev) : name(ev->_quick_name), frame(ev->_quick_frame), call(ev->_quick_save) {}
+  void restore(s_evaluator *ev) const {
+    ev->_quick_name = name;
+    ev->_quick_frame = frame;
+    ev->_quick_save = call;
+  }
+};
+
+/* Runs an internal routine.  A routine's own work space too large for the
+ * machine is an S error, not the end of the session. */
+__attribute__((always_inline)) inline s_object *run_routine(s_internal_routine routine, s_object *call,
+                                                            s_object *args, const quick_state &saved,
+                                                            s_evaluator *ev) {
+  try {
+    return routine(call, args, ev);
+  } catch (const std::bad_alloc &) {
+    saved.restore(ev);
+    S_error_ev(ev, "Unable to obtain requested dynamic memory");
+  } catch (...) {
+    saved.restore(ev);
+    throw;
+  }
+}
+
 }  // namespace
 
 s_object *internal_method_dispatch(s_object *call, s_object *args, void *routine,
@@ -950,26 +980,12 @@ static __attribute__((noinline)) s_object *quick_call_one(s_object *call, s_obje
   s_object *value = nullptr;
   if (routine == reinterpret_cast<s_internal_routine>(S_rcbind) || !basic_or_no_class(slot, ev))
     value = internal_method_dispatch(call, args, reinterpret_cast<void *>(routine), fun, name, ev);
-  char *save_name = ev->_quick_name;
-  long save_frame = ev->_quick_frame;
-  s_object *save_call = ev->_quick_save;
+  const quick_state saved(ev);
   ev->_quick_frame = cur;
   ev->_sys_index = static_cast<int>(index);
   ev->_quick_name = const_cast<char *>(name);
   ev->_quick_save = call;
-  if (!value) try {
-    value = routine(call, args, ev);
-  } catch (const std::bad_alloc &) {
-    ev->_quick_name = save_name;
-    ev->_quick_frame = save_frame;
-    ev->_quick_save = save_call;
-    S_error_ev(ev, "Unable to obtain requested dynamic memory");
-  } catch (...) {
-    ev->_quick_name = save_name;
-    ev->_quick_frame = save_frame;
-    ev->_quick_save = save_call;
-    throw;
-  }
+  if (!value) value = run_routine(routine, call, args, saved, ev);
   if (!value) value = blt_in_NULL;
   if (__builtin_expect(ev->_S_options->Check, 0)) {
     char *msg = check_obj(value, ev);
@@ -991,9 +1007,7 @@ static __attribute__((noinline)) s_object *quick_call_one(s_object *call, s_obje
     if (!fresh) do_decr_ref_count(value, vdepth, nullptr, 1, 0, ev);
   }
   if (value == args || !s_keep_list(args, ev)) try_to_free(args, 0, ev->_cur_frame, ev);
-  ev->_quick_name = save_name;
-  ev->_quick_frame = save_frame;
-  ev->_quick_save = save_call;
+  saved.restore(ev);
   return value;
 }
 
@@ -1161,29 +1175,13 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
                               (args->length >= 2 && !basic_or_no_class(s_el(args, 1), ev))))
       method_value = internal_method_dispatch(call, args, reinterpret_cast<void *>(routine), fun, name, ev);
   }
-  char *save_name = ev->_quick_name;
-  long save_frame = ev->_quick_frame;
-  s_object *save_call = ev->_quick_save;
+  const quick_state saved(ev);
   ev->_quick_frame = cur;
   ev->_sys_index = internal->length >= 4 ? static_cast<int>(internal_index(s_el(internal, 3), ev)) : 0;
   ev->_quick_name = const_cast<char *>(name);
   ev->_quick_save = call;
   s_object *value = method_value;
-  if (!value) try {
-    value = routine(call, args, ev);
-  } catch (const std::bad_alloc &) {
-    // A routine's own work space too large for the machine: an S error,
-    // not the end of the session.
-    ev->_quick_name = save_name;
-    ev->_quick_frame = save_frame;
-    ev->_quick_save = save_call;
-    S_error_ev(ev, "Unable to obtain requested dynamic memory");
-  } catch (...) {
-    ev->_quick_name = save_name;
-    ev->_quick_frame = save_frame;
-    ev->_quick_save = save_call;
-    throw;
-  }
+  if (!value) value = run_routine(routine, call, args, saved, ev);
   if (!value) value = blt_in_NULL;
   if (ev->_S_options->Check) {
     char *msg = check_obj(value, ev);
@@ -1224,9 +1222,7 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
     /* The argument list, when nothing took it, serves the next quick call. */
     if (value == args || !s_keep_list(args, ev)) try_to_free(args, 0, ev->_cur_frame, ev);
   }
-  ev->_quick_name = save_name;
-  ev->_quick_frame = save_frame;
-  ev->_quick_save = save_call;
+  saved.restore(ev);
   if (temp) free_header(temp, ev);
   return value;
 }
