@@ -1045,6 +1045,17 @@ __attribute__((noinline)) bool take_back_rest(S_arena *head, const s_call_lease 
   return true;
 }
 
+// The bucket a depth keeps, emptied for its next call: no free headers, none
+// handed out, and the depth's flag of buckets without free headers cleared.
+inline __attribute__((always_inline)) void empty_kept_bucket(S_bucket *b, long frame, s_evaluator *ev) {
+  b->free_list = nullptr;
+  b->n_free = 0;
+  b->next_cell = 0;
+  b->prev_bucket = nullptr;
+  s_object *flags = ev->_no_free_headers_in_any_bucket;
+  if (flags && frame < flags->length) flags->value.Long[frame] = 0;
+}
+
 // The usual end of a call's frame: its chain is its kept standard block,
 // unused, with one to three list blocks behind it, and its one bucket.  They
 // are kept again as release_frame_storage would keep them, without its
@@ -1092,12 +1103,7 @@ inline __attribute__((always_inline)) bool keep_call_storage(long frame, s_evalu
     spares[k]->ref_count = 0;
     spares[k]->spare = k + 1 < nspares ? spares[k + 1] : nullptr;
   }
-  b->free_list = nullptr;
-  b->n_free = 0;
-  b->next_cell = 0;
-  b->prev_bucket = nullptr;
-  s_object *flags = ev->_no_free_headers_in_any_bucket;
-  if (flags && frame < flags->length) flags->value.Long[frame] = 0;
+  empty_kept_bucket(b, frame, ev);
   return true;
 }
 
@@ -1137,12 +1143,7 @@ inline __attribute__((always_inline)) bool keep_leased_storage(long frame, s_eva
   s2->spare = l.rest;
   s1->used = s2->used = 0;
   s1->ref_count = s2->ref_count = 0;
-  b->free_list = nullptr;
-  b->n_free = 0;
-  b->next_cell = 0;
-  b->prev_bucket = nullptr;
-  s_object *flags = ev->_no_free_headers_in_any_bucket;
-  if (flags && frame < flags->length) flags->value.Long[frame] = 0;
+  empty_kept_bucket(b, frame, ev);
   return true;
 }
 
