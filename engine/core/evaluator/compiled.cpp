@@ -62,6 +62,7 @@
 #include "core/evaluator/hooks.h"
 #include "core/evaluator/match.h"
 #include "core/evaluator/options.h"
+#include "core/evaluator/scalar_arith.h"
 #include "core/evaluator/tasks.h"
 #include "core/memory/alloc.h"
 #include "core/memory/index_table.h"
@@ -791,52 +792,16 @@ inline bool number(const Val &v) { return v.t <= V_LGL; }
  * or out, an integer overflow, the division rules of %/% and %%). */
 inline bool binop(int code, const Val &x, const Val &y, Val &out) {
   if (!number(x) || !number(y)) return false;
-  if (x.t != V_DBL && y.t != V_DBL) {
-    s_int a = x.i, b = y.i, v = 0;
-    switch (code) {
-      case 2: if (a < 0 || b <= 0) return false; v = a / b; break;
-      case 3: if (a < 0 || b <= 0) return false; v = a % b; break;
-      case 4: if (__builtin_mul_overflow(a, b, &v) || v == S_INT_NA) return false; break;
-      case 5: if (__builtin_add_overflow(a, b, &v) || v == S_INT_NA) return false; break;
-      case 6: if (__builtin_sub_overflow(a, b, &v) || v == S_INT_NA) return false; break;
-      case 7: {
-        double q = static_cast<double>(a) / static_cast<double>(b);
-        if (q != q) return false;
-        out = vdbl(q);
-        return true;
-      }
-      case 10: out = vlgl(a != b); return true;
-      case 11: out = vlgl(a < b); return true;
-      case 12: out = vlgl(a <= b); return true;
-      case 13: out = vlgl(a == b); return true;
-      case 14: out = vlgl(a > b); return true;
-      case 15: out = vlgl(a >= b); return true;
-      default: return false;
-    }
-    out = vint(v);
-    return true;
-  }
-  double a = x.t == V_DBL ? x.d : static_cast<double>(x.i);
-  double b = y.t == V_DBL ? y.d : static_cast<double>(y.i);
-  double v;
-  switch (code) {
-    case 2: if (b == 0) return false; v = std::floor(a / b); break;
-    case 3: if (b == 0) return false; v = a - std::floor(a / b) * b; break;
-    case 4: v = a * b; break;
-    case 5: v = a + b; break;
-    case 6: v = a - b; break;
-    case 7: v = a / b; break;
-    case 10: out = vlgl(a != b); return true;
-    case 11: out = vlgl(a < b); return true;
-    case 12: out = vlgl(a <= b); return true;
-    case 13: out = vlgl(a == b); return true;
-    case 14: out = vlgl(a > b); return true;
-    case 15: out = vlgl(a >= b); return true;
+  scalar_value r = x.t != V_DBL && y.t != V_DBL
+                       ? scalar_int_op(code, x.i, y.i)
+                       : scalar_dbl_op(code, x.t == V_DBL ? x.d : static_cast<double>(x.i),
+                                       y.t == V_DBL ? y.d : static_cast<double>(y.i));
+  switch (r.kind) {
+    case SCALAR_INT: out = vint(r.i); return true;
+    case SCALAR_DBL: out = vdbl(r.d); return true;
+    case SCALAR_LGL: out = vlgl(r.i); return true;
     default: return false;
   }
-  if (v != v) return false;
-  out = vdbl(v);
-  return true;
 }
 
 /* The truth of a condition as if() takes a plain one. */

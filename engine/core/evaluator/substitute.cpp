@@ -38,6 +38,7 @@
 #include "core/evaluator/frames.h"
 #include "core/evaluator/hooks.h"
 #include "core/evaluator/match.h"
+#include "core/evaluator/scalar_arith.h"
 #include "core/interface/loader.h"
 #include "core/interface/registry.h"
 #include "core/memory/coerce.h"
@@ -538,21 +539,6 @@ s_object *scalar_copy(int mode, const scalar_operand &x, s_evaluator *ev) {
   return c;
 }
 
-/* A comparison (codes 10 to 15: != < <= == > >=) of two values without NAs. */
-template <typename T>
-s_object *comparison_value(int code, T x, T y, s_evaluator *) {
-  bool r;
-  switch (code) {
-    case 10: r = x != y; break;
-    case 11: r = x < y; break;
-    case 12: r = x <= y; break;
-    case 13: r = x == y; break;
-    case 14: r = x > y; break;
-    default: r = x >= y; break;
-  }
-  return r ? blt_in_TRUE : blt_in_FALSE;
-}
-
 /* The operator's value for two plain scalars without missing values, or null
  * when the general routine must decide (an NA or NaN operand or result, an
  * integer overflow with its warning, a division by 0 in %/% or %%, a
@@ -560,42 +546,23 @@ s_object *comparison_value(int code, T x, T y, s_evaluator *) {
  * and the comparisons). */
 s_object *scalar_op_value(int code, const scalar_operand &a, const scalar_operand &b, s_evaluator *ev) {
   if (code < 2 || code > 15 || code == 8 || code == 9) return nullptr;
+  scalar_value r;
   if (!a.is_double && !b.is_double) {
     if (a.i == S_INT_NA || b.i == S_INT_NA) return nullptr;
-    s_int x = a.i, y = b.i, v = 0;
-    switch (code) {
-      /* %/% and %% of whole numbers, where the floor is C's quotient */
-      case 2: if (x < 0 || y <= 0) return nullptr; v = x / y; break;
-      case 3: if (x < 0 || y <= 0) return nullptr; v = x % y; break;
-      case 4: if (__builtin_mul_overflow(x, y, &v) || v == S_INT_NA) return nullptr; break;
-      case 5: if (__builtin_add_overflow(x, y, &v) || v == S_INT_NA) return nullptr; break;
-      case 6: if (__builtin_sub_overflow(x, y, &v) || v == S_INT_NA) return nullptr; break;
-      case 7: {
-        double q = static_cast<double>(x) / static_cast<double>(y);
-        if (q != q) return nullptr;
-        return NUMERIC_VECTOR(ev, q);
-      }
-      default: return comparison_value(code, x, y, ev);
-    }
-    return S_INTEGER_VECTOR(v, ev);
+    r = scalar_int_op(code, a.i, b.i);
+  } else {
+    if ((!a.is_double && a.i == S_INT_NA) || (!b.is_double && b.i == S_INT_NA)) return nullptr;
+    double x = a.is_double ? a.d : static_cast<double>(a.i);
+    double y = b.is_double ? b.d : static_cast<double>(b.i);
+    if (x != x || y != y) return nullptr;
+    r = scalar_dbl_op(code, x, y);
   }
-  if ((!a.is_double && a.i == S_INT_NA) || (!b.is_double && b.i == S_INT_NA)) return nullptr;
-  double x = a.is_double ? a.d : static_cast<double>(a.i);
-  double y = b.is_double ? b.d : static_cast<double>(b.i);
-  if (x != x || y != y) return nullptr;
-  double v;
-  switch (code) {
-    /* as the arithmetic routine computes them for a divisor other than 0 */
-    case 2: if (y == 0) return nullptr; v = std::floor(x / y); break;
-    case 3: if (y == 0) return nullptr; v = x - std::floor(x / y) * y; break;
-    case 4: v = x * y; break;
-    case 5: v = x + y; break;
-    case 6: v = x - y; break;
-    case 7: v = x / y; break;
-    default: return comparison_value(code, x, y, ev);
+  switch (r.kind) {
+    case SCALAR_INT: return S_INTEGER_VECTOR(r.i, ev);
+    case SCALAR_DBL: return NUMERIC_VECTOR(ev, r.d);
+    case SCALAR_LGL: return r.i ? blt_in_TRUE : blt_in_FALSE;
+    default: return nullptr;
   }
-  if (v != v) return nullptr;
-  return NUMERIC_VECTOR(ev, v);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/interface/loader.h"
+#include "core/evaluator/substitute.h"
 #include "core/builtins/lists.h"
 #include "core/databases/lookup.h"
 #include "core/evaluator/errors.h"
@@ -275,6 +277,18 @@ outcome run(const std::string &text) {
   o.out = testing::internal::GetCapturedStdout();
   o.err = testing::internal::GetCapturedStderr();
   return o;
+}
+
+long set_noquick(const char *routine, s_int want) {
+  // the list is kept by address: the routine is made known by name
+  s_evaluator *ev = engine();
+  const l_hash_entry known[] = {{routine, s_get_entry_point(routine, INTF_INTERNAL, ev)->ep_func},
+                                {nullptr, nullptr}};
+  do_l_hash(known);
+  char *name = const_cast<char *>(routine);
+  s_int value = want;
+  s_set_noquick(&name, &value, ev);
+  return value;
 }
 
 }  // namespace evtest

@@ -34,6 +34,10 @@ outcome run(const std::string &text);
 // A short written form of a value: numbers, strings, logicals, NULL, lists.
 std::string describe(s_object *x);
 
+// Puts the internal routine of that name on the no-quick list (want 1) or
+// takes it off (want 0); 1 when it was on the list before.
+long set_noquick(const char *routine, s_int want);
+
 // Calls of the counting routine t_count since the last reset.
 extern long count_calls;
 // The frame current when t_frame_probe last ran.

@@ -3,24 +3,9 @@
 // for the routines last asked about are remembered.
 #include <gtest/gtest.h>
 
-#include "core/evaluator/substitute.h"
-#include "core/interface/loader.h"
-#include "core/interface/registry.h"
 #include "eval_support.h"
 
 namespace {
-
-long set_noquick(const char *routine, s_int want) {
-  // the list is kept by address: the test's routine is made known by name
-  s_evaluator *ev = evtest::engine();
-  const l_hash_entry known[] = {{routine, s_get_entry_point(routine, INTF_INTERNAL, ev)->ep_func},
-                                {nullptr, nullptr}};
-  do_l_hash(known);
-  char *name = const_cast<char *>(routine);
-  s_int value = want;
-  s_set_noquick(&name, &value, ev);
-  return value;  // 1 when the routine was on the list
-}
 
 TEST(NoQuickList, ChangeTakesEffectOnTheNextCall) {
   const char *program =
@@ -29,12 +14,12 @@ TEST(NoQuickList, ChangeTakesEffectOnTheNextCall) {
   auto o = evtest::run(program);
   ASSERT_FALSE(o.error) << o.message;
   EXPECT_EQ(evtest::probe_frame, 2);  // quickly, in g's frame
-  EXPECT_EQ(set_noquick("t_frame_probe", 1), 0);
+  EXPECT_EQ(evtest::set_noquick("t_frame_probe", 1), 0);
   o = evtest::run(program);
   ASSERT_FALSE(o.error) << o.message;
   EXPECT_EQ(o.value, "2");
   EXPECT_EQ(evtest::probe_frame, 3);  // f has a frame of its own
-  EXPECT_EQ(set_noquick("t_frame_probe", 0), 1);
+  EXPECT_EQ(evtest::set_noquick("t_frame_probe", 0), 1);
   o = evtest::run(program);
   ASSERT_FALSE(o.error) << o.message;
   EXPECT_EQ(evtest::probe_frame, 2);

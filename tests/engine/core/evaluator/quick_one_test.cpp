@@ -5,9 +5,6 @@
 // and the images whose arguments are not the formals in order.
 #include <gtest/gtest.h>
 
-#include "core/evaluator/substitute.h"
-#include "core/interface/loader.h"
-#include "core/interface/registry.h"
 #include "eval_support.h"
 
 namespace {
@@ -81,17 +78,6 @@ TEST(QuickCall, ImagesThatDoNotHandOnTheFormalsInOrder) {
   }
 }
 
-long set_noquick(const char *routine, s_int want) {
-  s_evaluator *ev = evtest::engine();
-  const l_hash_entry known[] = {{routine, s_get_entry_point(routine, INTF_INTERNAL, ev)->ep_func},
-                                {nullptr, nullptr}};
-  do_l_hash(known);
-  char *name = const_cast<char *>(routine);
-  s_int value = want;
-  s_set_noquick(&name, &value, ev);
-  return value;
-}
-
 TEST(QuickOne, NoQuickListHeardOnConsecutiveCalls) {
   // the same routine called twice running, so that the last answer about it
   // is the one remembered
@@ -101,12 +87,12 @@ TEST(QuickOne, NoQuickListHeardOnConsecutiveCalls) {
   auto o = run(program);
   ASSERT_FALSE(o.error) << o.message;
   EXPECT_EQ(evtest::probe_frame, 2);
-  EXPECT_EQ(set_noquick("t_frame_probe", 1), 0);
+  EXPECT_EQ(evtest::set_noquick("t_frame_probe", 1), 0);
   o = run(program);
   ASSERT_FALSE(o.error) << o.message;
   EXPECT_EQ(o.value, "2");
   EXPECT_EQ(evtest::probe_frame, 3);  // a frame of its own, both times
-  EXPECT_EQ(set_noquick("t_frame_probe", 0), 1);
+  EXPECT_EQ(evtest::set_noquick("t_frame_probe", 0), 1);
   o = run(program);
   ASSERT_FALSE(o.error) << o.message;
   EXPECT_EQ(evtest::probe_frame, 2);
