@@ -138,6 +138,9 @@ s_object *do_c_call(struct s_entry_point *ep, void *routine, const char *name, s
       if (!c) S_error_ev(ev, "Can't convert argument %ld to class \"%s\" for .Call to \"%s\"", i + 1, k->name, name);
       if (c != p && (trace & 2)) std::printf("Argument %ld copied during conversion to new class\n", i + 1);
       a = c;
+    } else if (a->map) {
+      // Mapped data is a private map of its file's pages: the routine
+      // reads the mapping itself (copying it would read the whole file).
     } else if (!flags || (i < use->ep_nargs && flags[i])) {
       s_object *p = s_protect_object(a, ev);
       if (p != a && (trace & 2)) std::printf("Argument %ld copied\n", i + 1);
