@@ -22,14 +22,21 @@ fs::path scratch(const std::string &tag) {
   return made ? fs::path(made) : fs::path();
 }
 
-engine start(const fs::path &dir, const std::vector<std::string> &env, const std::vector<std::string> &args,
-             const std::string &prelude) {
+namespace {
+engine launch(const fs::path &dir, const std::vector<std::string> &env, const std::vector<std::string> &args,
+              const fs::path &input_file) {
   engine e;
   int in[2], out[2];
   // close-on-exec: a second engine must not hold this one's input open
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return e;
   pid_t pid = fork();
   if (pid == 0) {
+    if (!input_file.empty()) {
+      int fd = open(input_file.c_str(), O_RDONLY);
+      if (fd < 0) _exit(127);
+      dup2(fd, in[0]);
+      close(fd);
+    }
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(out[1], 2);
@@ -57,8 +64,19 @@ engine start(const fs::path &dir, const std::vector<std::string> &env, const std
   e.pid = pid;
   e.in = in[1];
   e.out = out[0];
+  return e;
+}
+}  // namespace
+
+engine start(const fs::path &dir, const std::vector<std::string> &env, const std::vector<std::string> &args,
+             const std::string &prelude) {
+  engine e = launch(dir, env, args, fs::path());
   if (!prelude.empty()) e.send(prelude);
   return e;
+}
+
+engine start_on_file(const fs::path &dir, const fs::path &input, const std::vector<std::string> &env) {
+  return launch(dir, env, {}, input);
 }
 
 void engine::send(const std::string &text) {
