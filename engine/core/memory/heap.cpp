@@ -257,7 +257,7 @@ void mem_exceeded(s_evaluator *ev) {
       reload_flag = 1;
     }
   } else {
-    std::fprintf(stderr, "Memory exceeds %.2f Mb; reloading ... ", (mem_limit ? mem_limit : max_memory) / 1000000.0);
+    std::fprintf(stderr, "Memory exceeds %.2f Mb; reloading ... ", mem_limit / 1000000.0);
     reload_flag = 1;
   }
   mem_limit = mem_limit == 0 ? 2 * max_memory : mem_limit + max_memory;

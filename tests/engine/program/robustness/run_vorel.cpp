@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,9 @@
 #include <sstream>
 
 namespace robust {
+
+long stack_limit_kb = 0;
+long address_limit_kb = 0;
 
 fs::path build_dir() { return fs::canonical("/proc/self/exe").parent_path().parent_path(); }
 
@@ -45,6 +49,14 @@ engine launch(const fs::path &dir, const std::vector<std::string> &env, const st
     close(out[0]);
     close(out[1]);
     if (chdir(dir.c_str()) != 0) _exit(127);
+    if (stack_limit_kb > 0) {
+      struct rlimit rl = {static_cast<rlim_t>(stack_limit_kb) * 1024, static_cast<rlim_t>(stack_limit_kb) * 1024};
+      setrlimit(RLIMIT_STACK, &rl);
+    }
+    if (address_limit_kb > 0) {
+      struct rlimit rl = {static_cast<rlim_t>(address_limit_kb) * 1024, static_cast<rlim_t>(address_limit_kb) * 1024};
+      setrlimit(RLIMIT_AS, &rl);
+    }
     std::vector<std::string> all = {"SHOME=" + (build_dir() / "shome").string(), "HOME=" + dir.string(),
                                     "PATH=/usr/bin:/bin"};
     for (auto &v : env) all.push_back(v);

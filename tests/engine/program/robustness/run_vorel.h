@@ -35,6 +35,11 @@ struct engine {
   result finish(int seconds = 120);
 };
 
+// Limits the engines started after it is set (0: as the test runs): the
+// stack in kilobytes, and the address space in kilobytes.
+extern long stack_limit_kb;
+extern long address_limit_kb;
+
 fs::path build_dir();
 // A fresh directory for one test, removed by the caller.
 fs::path scratch(const std::string &tag);
