@@ -84,10 +84,12 @@ emit("SP_Y", ys, "spline values")
 t = np.linspace(xs[0], xs[-1], 41)
 emit("SP_T", t, "evaluation points")
 emit("SP_NATURAL", CubicSpline(xs, ys, bc_type="natural")(t), "CubicSpline natural")
+emit("SP_M_NATURAL", CubicSpline(xs, ys, bc_type="natural")(xs, 2), "its second derivatives at the knots")
 yp = ys.copy()
 yp[-1] = yp[0]
 emit("SP_YP", yp, "periodic values (last = first)")
 emit("SP_PERIODIC", CubicSpline(xs, yp, bc_type="periodic")(t), "CubicSpline periodic")
+emit("SP_M_PERIODIC", CubicSpline(xs, yp, bc_type="periodic")(xs, 2), "its second derivatives at the knots")
 
 # Delaunay triangulation of 20 points in general position.
 D = rng.uniform(0, 1, (20, 2)).astype(np.float32).astype(float)
