@@ -120,4 +120,11 @@ emit("DS_X", G, "21 x 3 grouped data (groups of 7, 6, 8)")
 emit("DS_EIGVAL", w[::-1], "generalised eigenvalues of B v = l W v, decreasing")
 emit("DS_EIGVEC", V[:, ::-1], "their eigenvectors (columns)")
 
+# A larger Delaunay triangulation: 300 points.
+D2 = rng.uniform(-5, 5, (300, 2)).astype(np.float32).astype(float)
+simp2 = sorted(tuple(sorted(int(v) + 1 for v in s)) for s in Delaunay(D2).simplices)
+emit("DT2_X", D2[:, 0], "x of 300 points")
+emit("DT2_Y", D2[:, 1], "y of 300 points")
+emit("DT2_TRI", np.array(simp2).T, "their Delaunay triangles", "long")
+
 print("\n".join(out))
