@@ -115,3 +115,19 @@ interp <- function(x, y, z, xo = seq(min(x), max(x), length = 40),
 	dim(z) <- c(nx, ny)
 	list(x = xo, y = yo, z = z)
 }
+
+# Minimum spanning tree of the rows of x: each point's parent in the tree
+# rooted at the last point, the tree walk and the radial order, and a planar
+# map keeping each point's true distance to its parent.
+mstree <- function(x)
+{
+	d <- .classic.dims(x)
+	n <- as.integer(d[1])
+	if(n < 2) stop("mstree needs at least 2 points")
+	if(anyMissing(x)) stop("missing values in x")
+	z <- .Fortran("mstree", as.integer(d[2]), n, as.single(t(x)), single(2 * n + 2),
+		link = integer(5 * n), order = integer(2 * n), xy = single(2 * n))
+	xy <- z$xy
+	list(x = xy[seq(1, 2 * n, by = 2)], y = xy[seq(2, 2 * n, by = 2)],
+		mst = z$link[seq(length = n - 1)], order = matrix(z$order, n, 2))
+}
