@@ -59,3 +59,117 @@ terms.formula <- function(x, specials = NULL, abb = NULL, neg.out = T, ...)
 		response = as.integer(resp > 0), specials = spec,
 		formula = x, class = c("terms", "formula"))
 }
+
+# Model frames.
+model.frame <- function(formula, ...) UseMethod("model.frame")
+model.frame.model.frame <- function(formula, ...) formula
+model.frame.default <- function(formula, data = NULL, na.action = na.fail, ...)
+{
+	if(!inherits(formula, "terms")) formula <- terms(formula)
+	extras <- substitute(list(...))
+	if(is.null(data)) .Internal(model.frame(formula, NULL, na.action, extras), "model_frame", T, 0)
+	else .Internal(model.frame(formula, data, na.action, extras), "model_frame", T, 0)
+}
+# Row subset of one component of a model frame, keeping matrix columns.
+.model.subset <- function(x, i) if(length(dim(x)) == 2) x[i, , drop = F] else x[i]
+.model.frame.attrs <- function(x, row.names, terms)
+{
+	attr(x, "row.names") <- row.names
+	oldClass(x) <- c("model.frame", "data.frame")
+	attr(x, "terms") <- terms
+	x
+}
+make.row.names <- function(x, row.names = NULL)
+{
+	if(length(row.names)) return(as.character(row.names))
+	n <- 0
+	if(length(x)) {
+		x1 <- x[[1]]
+		n <- if(length(dim(x1)) == 2) dim(x1)[1] else length(x1)
+	}
+	as.character(seq(length = n))
+}
+na.fail <- function(object)
+{
+	stop("missing values in object")
+}
+na.omit <- function(object)
+{
+	n <- length(attr(object, "row.names"))
+	keep <- rep(T, n)
+	nm <- names(object)
+	for(i in seq(along = nm)) {
+		na <- is.na(object[[i]])
+		if(length(dim(na)) == 2) for(j in seq(length = dim(na)[2])) keep <- keep & !na[, j]
+		else keep <- keep & !na
+	}
+	z <- list()
+	for(i in seq(along = nm)) z[[nm[i]]] <- .model.subset(object[[i]], keep)
+	.model.frame.attrs(z, attr(object, "row.names")[keep], attr(object, "terms"))
+}
+
+# Factors: integer codes with a "levels" attribute and class "factor"
+# ("ordered" before it for ordered factors).
+factor <- function(x, levels, labels = levels)
+{
+	if(missing(levels)) {
+		if(is.factor(x)) levels <- levels(x)
+		else levels <- sort(unique(x[!is.na(x)]))
+	}
+	if(is.factor(x)) x <- levels(x)[unclass(x)]
+	codes <- match(x, levels)
+	attr(codes, "levels") <- as.character(labels)
+	oldClass(codes) <- "factor"
+	codes
+}
+ordered <- function(x, levels, labels = levels)
+{
+	f <- if(missing(levels)) factor(x) else factor(x, levels, labels)
+	oldClass(f) <- c("ordered", "factor")
+	f
+}
+is.factor <- function(x) inherits(x, "factor")
+is.ordered <- function(x) inherits(x, "ordered")
+"[.factor" <- function(x, ..., drop = F)
+{
+	y <- unclass(x)[...]
+	attr(y, "levels") <- attr(x, "levels")
+	attr(y, "contrasts") <- attr(x, "contrasts")
+	oldClass(y) <- oldClass(x)
+	y
+}
+as.character.factor <- function(x) levels(x)[unclass(x)]
+
+# Data frames: lists of variables of equal length with row names.
+data.frame <- function(..., row.names = NULL)
+{
+	x <- list(...)
+	nm <- names(x)
+	if(is.null(nm)) nm <- character(length(x))
+	args <- substitute(list(...))
+	y <- list()
+	for(i in seq(along = x)) {
+		if(nm[i] == "") nm[i] <- deparse(args[[i + 1]])[1]
+		y[[nm[i]]] <- x[[i]]
+	}
+	x <- y
+	n <- if(length(x)) length(x[[1]]) else 0
+	if(is.null(row.names)) row.names <- as.character(seq(length = n))
+	attr(x, "row.names") <- as.character(row.names)
+	oldClass(x) <- "data.frame"
+	x
+}
+as.matrix <- function(x) UseMethod("as.matrix")
+as.matrix.default <- function(x)
+{
+	if(length(dim(x)) == 2) return(x)
+	matrix(x, length(x), 1)
+}
+as.matrix.data.frame <- function(x)
+{
+	n <- length(attr(x, "row.names"))
+	m <- NULL
+	for(i in seq(along = x)) m <- cbind(m, unclass(x[[i]]))
+	dimnames(m) <- list(attr(x, "row.names"), names(x))
+	m
+}

@@ -12,7 +12,11 @@
 #include "core/evaluator/classes/old_dispatch.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
+#include "core/evaluator/eval.h"
+#include "core/evaluator/frames.h"
 #include "core/memory/alloc.h"
+#include "core/memory/append.h"
+#include "core/memory/refcount.h"
 #include "core/parse/deparse.h"
 #include "core/parse/trees.h"
 
@@ -129,6 +133,36 @@ s_object *make_call(const char *fname, s_object *a, s_object *b, s_evaluator *ev
 
 bool absent(s_object *x) {
   return !x || x == blt_in_NULL || x == S_void || x->mode == S_MODE_MISSING || x->mode == S_MODE_NULL;
+}
+
+s_object *call_with_values(s_object *fun, const char *fname, s_object *const *args, long nargs, s_evaluator *ev) {
+  long cur = ev->_Nframe;
+  s_object *list = alcvec(S_MODE_LIST, nargs + 1, ev);
+  auto bind = [&](long i, s_object *x, const char *name) {
+    s_object *c = New_vector(ev);
+    *c = x ? *x : *blt_in_NULL;
+    c->Type = S_HDR_ORDINARY;
+    c->frame = nullptr;
+    c->name = c_s_cpy(name, ev);
+    list->value.tree[i] = c;
+  };
+  for (long i = 0; i < nargs; i++) bind(i, args[i], format(".mv%ld", i + 1).c_str());
+  bind(nargs, fun, ".mvfun");
+  s_object *call = alcvec(S_MODE_CALL, nargs + 1, ev);
+  call->value.tree[0] = alc_name(fun ? ".mvfun" : fname, ev);
+  for (long i = 0; i < nargs; i++) call->value.tree[i + 1] = alc_name(format(".mv%ld", i + 1).c_str(), ev);
+  long made = make_frame(list, ev);
+  s_object *val;
+  try {
+    val = Eval(call, made, ev);
+  } catch (...) {
+    if (ev->_Nframe != cur && cur >= 1 && cur <= s_nframes(ev)) set_frame(cur, ev);
+    throw;
+  }
+  set_frame(made, ev);
+  val = pop_frame(val, ev);
+  set_frame(cur, ev);
+  return val;
 }
 
 }  // namespace models
