@@ -173,3 +173,69 @@ as.matrix.data.frame <- function(x)
 	dimnames(m) <- list(attr(x, "row.names"), names(x))
 	m
 }
+
+# Model matrices.
+model.matrix <- function(object, ...) UseMethod("model.matrix")
+model.matrix.default <- function(object, data = NULL, contrasts = NULL, ...)
+{
+	t <- if(inherits(object, "terms")) object else terms(object)
+	if(is.null(data)) data <- model.frame(t)
+	else if(!inherits(data, "model.frame")) data <- model.frame(t, data, ...)
+	opt <- options("contrasts")[[1]]
+	if(is.null(opt)) opt <- c("contr.helmert", "contr.poly")
+	.Internal(model.matrix(t, data, opt, attr(data, "row.names"), attr(t, "intercept") > 0,
+		contrasts), "do_model_matrix", T, 0)
+}
+.model.matrix.make <- function(x, dims, formula, order, labels, assign, dimnames, contrasts)
+{
+	dim(x) <- dims
+	oldClass(x) <- c("model.matrix", "matrix")
+	attr(x, "formula") <- formula
+	attr(x, "order") <- order
+	attr(x, "term.labels") <- labels
+	attr(x, "assign") <- assign
+	dimnames(x) <- dimnames
+	attr(x, "contrasts") <- contrasts
+	x
+}
+
+# Contrast functions: the columns that code a factor's levels.
+contr.helmert <- function(n, contrasts = T)
+{
+	if(length(n) == 1 && is.numeric(n)) n <- seq(length = n)
+	k <- length(n)
+	if(!contrasts) {
+		m <- matrix(0, k, k)
+		for(i in seq(length = k)) m[i, i] <- 1
+		dimnames(m) <- list(as.character(n), as.character(n))
+		return(m)
+	}
+	m <- matrix(0, k, k - 1)
+	for(j in seq(length = k - 1)) {
+		m[seq(length = j), j] <- -1
+		m[j + 1, j] <- j
+	}
+	dimnames(m) <- list(as.character(n), NULL)
+	m
+}
+contr.poly <- function(n, contrasts = T)
+{
+	if(length(n) == 1 && is.numeric(n)) n <- seq(length = n)
+	k <- length(n)
+	x <- seq(length = k)
+	if(!contrasts) return(contr.helmert(n, F))
+	# orthonormal polynomials in 1..k: QR of the Vandermonde columns
+	v <- matrix(1, k, k)
+	for(j in seq(length = k - 1)) v[, j + 1] <- (x - mean(x))^j
+	id <- matrix(0, k, k)
+	for(i in x) id[i, i] <- 1
+	q <- qr.qy(qr(v), id)
+	q <- q[, seq(length = k), drop = F]
+	r <- qr(v)$qr
+	for(j in seq(length = k)) if(r[j, j] < 0) q[, j] <- -q[, j]
+	m <- q[, -1, drop = F]
+	nm <- c(".L", ".Q", ".C")
+	if(k > 4) nm <- c(nm, paste("^", 4:(k - 1), sep = ""))
+	dimnames(m) <- list(as.character(n), nm[seq(length = k - 1)])
+	m
+}
