@@ -239,3 +239,11 @@ contr.poly <- function(n, contrasts = T)
 	dimnames(m) <- list(as.character(n), nm[seq(length = k - 1)])
 	m
 }
+
+# The assign list of a model matrix after columns are dropped.
+assign.sub <- function(assign, keep) .Internal(assign.sub(assign, keep), "S_assign_sub", T, 0)
+.named.vector <- function(x, names)
+{
+	names(x) <- names
+	x
+}
