@@ -247,3 +247,52 @@ assign.sub <- function(assign, keep) .Internal(assign.sub(assign, keep), "S_assi
 	names(x) <- names
 	x
 }
+
+# Nonlinear least squares: the parameters and the data live in a frame of
+# their own; setup_nonlin reads them there and do_nls iterates.  algorithm
+# "default" is Gauss-Newton on the residuals; "plinear" fits the columns
+# the right side returns as conditionally linear terms.
+nls <- function(formula, data = list(), start, control = list(), algorithm = "default", trace = F)
+{
+	pnames <- names(start)
+	if(length(pnames) != length(start) || any(pnames == "")) stop("start must be a named list")
+	lhs <- formula[[2]]
+	rhs <- formula[[3]]
+	plinear <- algorithm == "plinear"
+	model <- if(plinear) call("~", rhs) else call("~", call("-", lhs, rhs))
+	vals <- list()
+	nd <- names(data)
+	for(i in seq(along = nd)) vals[[nd[i]]] <- data[[i]]
+	for(i in seq(along = pnames)) vals[[pnames[i]]] <- as.double(start[[i]])
+	vals[[".parameters"]] <- pnames
+	fr <- new.frame(vals, T)
+	on.exit(clear.frame(fr))
+	dims <- .C("setup_nonlin", integer(5), list(model), fr)[[1]]
+	npar <- dims[1]
+	n <- dims[3]
+	q <- 0
+	extra <- double(n + n * npar)
+	if(plinear) {
+		y <- eval(lhs, vals)
+		q <- n %/% length(y)
+		n <- length(y)
+		extra <- c(as.double(y), double(n * npar + n * q))
+	}
+	ctl <- list(maxiter = 50, tol = 1e-05, minFactor = 1/1024)
+	for(nm in names(control)) ctl[[nm]] <- control[[nm]]
+	tr <- if(is.function(trace)) trace else if(trace) "trace.nls" else NULL
+	z <- .C("do_nls", as.double(c(unlist(start), double(q))), as.integer(c(npar, dims[2], n, q)),
+		as.double(c(if(plinear) 1 else 0, ctl$maxiter, ctl$minFactor, ctl$tol, 0)),
+		extra, list(tr))
+	theta <- z[[1]]
+	nm <- pnames
+	if(plinear) nm <- c(nm, paste(".lin", seq(length = q), sep = ""))
+	names(theta) <- nm
+	r <- z[[4]][seq(length = n)]
+	list(parameters = theta, residuals = r, convergence = z[[3]][5], formula = formula)
+}
+trace.nls <- function(inner.outer, iteration, step.factor, conv.criterion, objective, parameters, increment)
+{
+	if(inner.outer == 1) cat(objective, ":", parameters, "\n")
+	0
+}
