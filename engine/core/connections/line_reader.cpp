@@ -14,6 +14,7 @@
  * afterwards, so a nested read leaves an outer scan's buffer alone.
  */
 #include "core/connections/connection.h"
+#include "core/connections/clipboard.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -86,6 +87,7 @@ char *s_get_line(s_evaluator *ev) {
   s_connection *con = cur_con;
   long n = 0;
   bool newline = false;
+  if (con && con == clipboard_connection) setup_clipboard_input(con, ev);
   if (con && con->rfile != cur_stream) cur_stream = con->rfile;
   // pending push-back text first
   if (con && con->put_back_len > 0) {

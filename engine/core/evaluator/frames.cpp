@@ -26,6 +26,7 @@
 #include "core/evaluator/frames.h"
 #include "core/evaluator/signals.h"
 #include "core/evaluator/tasks.h"
+#include "core/connections/clipboard.h"
 
 #include <cstdio>
 #include <cstring>
@@ -351,6 +352,7 @@ void eval_init(s_evaluator *ev) {
   ev->_Frames->length = 0;
   new_frame(blt_in_empty, S_void, nullptr, ev);
   init_assign(ev);
+  eval_init_clipboard(1);
 }
 
 /* Closes the evaluator; `code` is 0 for a normal end, else the error status. */
@@ -363,6 +365,7 @@ void eval_close(long code, s_evaluator *ev) {
     quick_close(ev);
   }
   int was = ev->_eval_open++;
+  if (was == 1) eval_init_clipboard(0);
   if (was != 1) {
     if (code == 0) Recover("Internal error: bad call to eval_close", nullptr, ev);
     ev->_eval_open = 0;
