@@ -5,3 +5,25 @@
 # The clipboard connection: text written to it is kept in its cache, from
 # which reads take their input.
 clipboard <- function() .Internal(clipboard(), "S_pipe", T, 105)
+
+# Records of fields from a file or connection ("" is the standard input)
+# into a vector like what, or a list with one component per field of a
+# record.  Fields are separated by sep (white space when ""); widths gives
+# fixed-width fields, read through a separator of their own when sep is "".
+scan <- function(file = "", what = numeric(), n = -1, sep = "", multi.line = F,
+	flush = F, append = F, widths = NULL, strip.white = NULL, skip = 0,
+	keep.integer = F)
+{
+	if(length(widths) && !nchar(sep)) sep <- "\001"
+	.Internal(scan(file, what, n, sep, multi.line, flush, append, widths,
+		strip.white, skip, keep.integer), "S_scan", T, 2)
+}
+
+# The number of fields on each non-blank line.
+count.fields <- function(file, sep = "", skip = 0)
+	.Internal(count.fields(file, sep, skip), "S_scan", T, 3)
+
+# Integer fields of scan parsed like numbers with the integer conversion
+# (TRUE) or with the exact integer parser; the previous setting.
+fixIntegerScan <- function(value = -1)
+	as.logical(.C("s_set_fix_integer_scan", v = as.integer(value))$v)

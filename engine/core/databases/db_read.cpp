@@ -11,6 +11,7 @@
  * goes into the caller's storage frame and is released with it.
  */
 #include "core/databases/db_read.h"
+#include "core/evaluator/hooks.h"
 
 #include <cstring>
 #include <string>
@@ -111,6 +112,8 @@ s_object *find_data(s_name *name, long depth, int local, s_evaluator *ev) {
     if (v) return v;
   }
   if (ev->_eval_open && ev->_Frames && ev->_Frames->length >= 1) {
+    if (g_closure_enabled)
+      if (s_object *c = S_closure_getFrameClosureLookupVar(name, ev->_Nframe, ev)) return c;
     s_object *v = frame_lookup(name, 1, ev);
     if (v) return v;
     v = db_table_lookup(name, ev->_thread_data_index, ev);

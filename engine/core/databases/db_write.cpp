@@ -356,11 +356,8 @@ int do_rm(const char *name, long db, int quiet, s_evaluator *ev) {
                      name, e, e ? std::strerror(e) : "<Unrecognized errno>");
         return 0;
       }
-      if (std::strcmp(file, name) != 0) {
-        true_file_name(name, db, 2, ev);
-        auto *pairs = static_cast<std::vector<std::string> *>(d->pairs);
-        if (pairs) vorel_db::put_non_files(d->path, *pairs, d->fs_type, ev);
-      }
+      /* the pair leaves the mapping file at once (under its lock) */
+      if (std::strcmp(file, name) != 0) true_file_name(name, db, 2, ev);
     }
   } else if (d->type == S_DB_OBJECT) {
     long i = component_index(d->object, name);

@@ -523,6 +523,7 @@ void new_frame(s_object *locals, s_object *call, s_name_table *table, s_evaluato
         S_error_ev(ev, "element %ld of list has no name: can't make name table", i + 1);
     }
   long n = open_frame_records(call, table, locals->length, ev);
+  if (g_closure_enabled) closure_frame_opened(nullptr, n);
   s_object *fobj = ev->_Local_data;
   make_frame_slots(fobj, table ? table->entries : locals->length, ev);
   if (table) return;
@@ -731,6 +732,7 @@ s_object *pop_frame(s_object *value, s_evaluator *ev) {
   long p = ev->_parent_frame[n];
   if (ev->_S_options && ev->_S_options->Check) check_pop(n, p, ev);
   ev->_leaving_frame = n;
+  if (g_closure_enabled) S_closure_saveFrameClosureInfo(n, ev);
   if (ev->_Restart && ev->_Restart >= n) S_set_Restart(0, n, ev);
   clear_records(n, ev);
   if (p >= 1 && p != n) make_current(p, ev);
