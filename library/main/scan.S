@@ -27,3 +27,19 @@ count.fields <- function(file, sep = "", skip = 0)
 # (TRUE) or with the exact integer parser; the previous setting.
 fixIntegerScan <- function(value = -1)
 	as.logical(.C("s_set_fix_integer_scan", v = as.integer(value))$v)
+
+# Splits each line of input at fixed columns (starts, 1-based) and writes
+# the fields, joined by sep, to output; both connections already open.
+makeFields <- function(starts, input, output, sep = ",", strip = F)
+	.Call("s_make_fields", as.integer(starts), input, output, as.character(sep), as.logical(strip))
+
+# Whether every string of x is a number or one of na.strings, and the
+# values up to the first that is neither.
+numericFieldNA <- function(x, na.strings = "NA")
+{
+	x <- as.character(x)
+	na.strings <- as.character(na.strings)
+	r <- .C("S_numeric_field_na", x, length(x), values = double(length(x)), ok = integer(1),
+		na.strings, length(na.strings))
+	list(ok = r$ok == 1, values = r$values)
+}
