@@ -978,10 +978,15 @@ void check_temp_db(s_evaluator *ev) {
   }
 }
 
-void data_clear(long, s_evaluator *ev) {
+extern "C" void db_resync_pending(long no_resync, s_evaluator *ev);
+
+void data_clear(long code, s_evaluator *ev) {
   /* databases attached for a lookup go at the end of the task that used
    * them, so the next use sees the directory as it is then */
   check_temp_db(ev);
+  /* databases marked by synchronize() are read anew from their
+   * directories; not after a task that ended abnormally */
+  db_resync_pending(code != 0, ev);
   for (long s = 0; s < n_db_alloc; s++) {
     s_db_entry *d = db_entry(s);
     if (d && (d->purpose == 6 || d->status == S_DB_DETACHED) && d->attach_count < 1) delete_d_b(s, ev);
