@@ -43,3 +43,19 @@ numericFieldNA <- function(x, na.strings = "NA")
 		na.strings, length(na.strings))
 	list(ok = r$ok == 1, values = r$values)
 }
+
+# Binary input and output: n values of the mode of what (a mode name or an
+# object of the mode), size bytes each (NA: the mode's own), in the byte
+# order endian, converted on reading to output's mode; strings end at NUL.
+readBin <- function(con, what, n = 1, size = NA, signed = T, endian = "little", output = NULL)
+	.Internal(readBin(con, what, n, size, signed, endian, output), "S_internal_readBin", T, 0)
+writeBin <- function(object, con, size = NA, endian = "little")
+	invisible(.Internal(writeBin(object, con, size, endian), "S_internal_writeBin", T, 0))
+
+# Fixed-width strings: nchars bytes each, read back as strings; written
+# cut or padded with NUL bytes to nchars, each followed by eos (and its
+# NUL) when eos is given.
+readChar <- function(con, nchars)
+	.Internal(readChar(con, nchars), "S_internal_readChar", T, 0)
+writeChar <- function(object, con, nchars = nchar(object), eos = NULL)
+	invisible(.Internal(writeChar(object, con, nchars, eos), "S_internal_writeChar", T, 0))
