@@ -12,6 +12,8 @@
  */
 #include "core/databases/db_read.h"
 #include "core/evaluator/hooks.h"
+#include "core/databases/bdl_hooks.h"
+extern "C" void audit_db_line(const char *verb, const char *dir, const char *name, const char *path);
 
 #include <cstring>
 #include <string>
@@ -64,6 +66,8 @@ s_object *read_from_dir(long slot, s_db_entry *d, s_name *name, long depth, bool
     return nullptr;
   }
   obj->name = const_cast<char *>(name->text);
+  if (bdl_is_cache_object(obj)) bdl_object_was_read(obj, d->path, ev);
+  if (depth >= 1) audit_db_line("get", d->path, name->text, path.c_str());
   return obj;
 }
 

@@ -616,6 +616,8 @@ s_object *S_ShouldAutoPrint(s_object *expr, s_object *value) {
 
 /* ---- quitting ---------------------------------------------------------- */
 
+extern "C" void audit_end_session(void);
+
 void quit_session(long status, s_evaluator *ev) {
   if (!ev) ev = S_evaluator;
   Quitting = 1;
@@ -642,6 +644,7 @@ void quit_session(long status, s_evaluator *ev) {
   char line[160];
   std::snprintf(line, sizeof line, "There were %ld errors and %ld warnings in this session", nerr, nwarn);
   S_write_log_line("Note", line);
+  audit_end_session();
   std::fflush(stdout);
   std::fflush(stderr);
   if (S_newio_stdout) S_newio_fflush(S_newio_stdout);
