@@ -40,6 +40,10 @@ const char *last_header_message = nullptr;
 
 namespace {
 
+/* Set while get searches: a file whose header is not an object's leaves
+ * its message for get to report, instead of stopping the read. */
+bool header_messages_kept = false;
+
 /* The object a name maps to in a database's table; null when absent. */
 s_object *table_entry(s_db_entry *d, s_name *name) {
   if (!d->objects) return nullptr;
@@ -90,9 +94,16 @@ s_object *read_from_dir(long slot, s_db_entry *d, s_name *name, long depth, bool
   const char *msg = nullptr;
   s_object *obj = read_object_path(path.c_str(), name->text, depth, &msg, ev);
   if (!obj) {
+    // No file, or (for a header-only read, as exists makes) a file whose
+    // header is not an object's: nothing is there.  A full read of such a
+    // file (an empty file, a deleted object's) is an error; get reports it
+    // itself, naming the object.
+    if (!msg || depth < 1) return nullptr;
+    if (!header_messages_kept) {
+      set_alloc(prev, ev);  // the error names the caller's call, not the cache's frame
+      S_error_ev(ev, "%s: %s", msg, path.c_str());
+    }
     last_header_message = msg;
-    if (msg && std::strcmp(msg, "Not an S object") != 0)
-      S_warning_ev(ev, "%s: %s", msg, path.c_str());
     return nullptr;
   }
   obj->name = const_cast<char *>(name->text);
@@ -248,6 +259,11 @@ s_object *S_get(s_object *call, s_object *args, s_evaluator *ev) {
   long depth = exists ? 0 : 1;
   s_object *found = nullptr;
   last_header_message = nullptr;
+  struct keep_messages {
+    bool was = header_messages_kept;
+    ~keep_messages() { header_messages_kept = was; }
+  } keep;
+  header_messages_kept = !exists;
   if (where_kind == 0) {
     if (mode == S_MODE_FUNCTION)
       S_warning_ev(ev, "%s(...., mode = \"function\") is obsolete: %sFunction() is safer and more general",
@@ -318,7 +334,7 @@ s_object *S_get(s_object *call, s_object *args, s_evaluator *ev) {
     S_error_ev(ev, "unknown index in S_get, %ld", index);
   }
   if (exists) return found ? blt_in_TRUE : blt_in_FALSE;
-  if (last_header_message && std::strcmp(last_header_message, "Not an S object") != 0) {
+  if (last_header_message) {
     if (found)
       S_warning_ev(ev, "Object \"%s\" : %s", name, last_header_message);
     else

@@ -453,6 +453,11 @@ std::vector<chapter_entry> standard_chapters(bool announce, s_evaluator *ev) {
   return list;
 }
 
+[[noreturn]] void required_chapter_missing(const std::string &path) {
+  std::string msg = "internal error: couldn't attach required database \"" + path + "\"";
+  S_terminate(msg.c_str());
+}
+
 }  // namespace
 
 void set_search(s_evaluator *ev) {
@@ -461,13 +466,20 @@ void set_search(s_evaluator *ev) {
     const chapter_entry &e = list[k];
     long res[2] = {S_DB_NONE, S_DB_NONE};
     if (!e.path.empty()) {
+      // A required chapter that cannot be attached ends the session: a
+      // session without its library would only fail later, and a batch job
+      // must see the failure in its exit status.
       if (!is_dir(chapter_data_dir(e.path))) {
-        if (e.required)
-          S_error_ev(ev, "internal error: couldn't attach required database \"%s\"", e.path.c_str());
+        if (e.required) required_chapter_missing(e.path);
         continue;
       }
       std::string dir = chapter_data_dir(e.path);
-      res[0] = attach_dir_record(dir, e.name, 0, n_db_alloc, ev);
+      try {
+        res[0] = attach_dir_record(dir, e.name, 0, n_db_alloc, ev);
+      } catch (s_unwind &) {
+        if (e.required) required_chapter_missing(e.path);
+        continue;
+      }
       if (k == 0 && db_table[res[0]]->status == S_DB_READ)
         S_error_ev(ev, "Database \"%s\" has no write permission; can't be the working database", e.path.c_str());
       std::string meta = vorel_db::chapter_meta_dir(dir, e.path);

@@ -194,3 +194,30 @@ TEST(Terminal, MakeRunIsNotInterrupted) {
   EXPECT_TRUE(fs::is_directory(wd / ".Data"));  // the working database is where make ran
   fs::remove_all(wd);
 }
+
+// More than five warnings in an interactive session are not listed when the
+// task ends; the title names warnings(), which lists them.
+TEST(Terminal, WarningsListedOnRequest) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  std::string s = "vorel_warn_" + std::to_string(getpid());
+  fs::path wd = fs::temp_directory_path() / s;
+  fs::create_directories(wd);
+  std::string b = build_dir().string();
+  std::string cmd = "tmux new-session -d -s " + s + " -x 80 -y 30 \"cd " + wd.string() + " && SHOME=" + b +
+                    "/shome HOME=" + wd.string() + " " + b + "/Vorel\"";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_TRUE(wait_for(s, ">"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  keys(s, "'f <- function(i) warning(paste(\"w\", i, sep = \"\"))' Enter");
+  keys(s, "'for (i in 1:6) f(i)' Enter");
+  EXPECT_TRUE(wait_for(s, "There were 6 warnings (use warnings() to see them)\n>")) << capture(s);
+  keys(s, "'warnings()' Enter");
+  EXPECT_TRUE(wait_for(s, "> warnings()\nWarning messages:\n1: w1 in: f(i)\n2: w2 in: f(i)\n3: w3 in: f(i)\n"
+                          "4: w4 in: f(i)\n5: w5 in: f(i)\n6: w6 in: f(i)\n>"))
+      << capture(s);
+  keys(s, "'q()' Enter");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  int rc = std::system(("tmux kill-session -t " + s + " 2>/dev/null").c_str());
+  (void)rc;
+  fs::remove_all(wd);
+}
