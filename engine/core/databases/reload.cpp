@@ -72,6 +72,7 @@
 #include "core/memory/alloc.h"
 #include "core/memory/names.h"
 #include "core/memory/refcount.h"
+#include "core/parse/source.h"
 
 s_object *reload_codes = nullptr;
 s_object *reload_ids = nullptr;
@@ -278,10 +279,13 @@ std::string input_carry_path(const std::string &dump) {
 /* Hands the unread input on to the program that replaces this one; false
  * (with errno) when it cannot be done. */
 bool carry_input(const char *dump) {
-  std::string text = unread_input();
+  /* the statements after a ";" of the line the parser took, then the
+   * bytes read ahead */
+  const std::string &rest = parse_stdin_unread_text();
+  std::string text = rest + unread_input();
   if (text.empty()) return true;
   struct stat st;
-  if (fstat(0, &st) == 0 && S_ISREG(st.st_mode) &&
+  if (rest.empty() && fstat(0, &st) == 0 && S_ISREG(st.st_mode) &&
       ::lseek(0, -static_cast<off_t>(text.size()), SEEK_CUR) != static_cast<off_t>(-1))
     return true;
   std::string path = input_carry_path(dump);

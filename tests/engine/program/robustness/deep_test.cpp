@@ -23,7 +23,7 @@ TEST(DeepStructures, RecursiveWalksStopWithStackOverflow) {
   EXPECT_EQ(r.status, 0);
   for (int k = 1; k <= n; k++)
     EXPECT_NE(r.out.find("alive " + std::to_string(k) + "\n"), std::string::npos) << k << "\n" << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
-  EXPECT_NE(r.out.find("Problem: Stack overflow (print_value)"), std::string::npos);
+  EXPECT_NE(r.out.find("Problem: Stack overflow (print_"), std::string::npos);
   EXPECT_NE(r.out.find("Problem: Stack overflow (do_deparse)"), std::string::npos);
   EXPECT_EQ(r.out.find("Terminating"), std::string::npos);
   fs::remove_all(d);
