@@ -6,6 +6,7 @@
 // alternate until the line is accepted.  The window shows the text right of
 // the prompt and scrolls sideways by half its width, with a marker right of
 // it ("<", ">" or "*") when text is hidden.
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -45,6 +46,27 @@ void pr_string(const char *s) { std::fputs(s, stderr); }
 // Writes part of the physical line: count columns from column col.
 void putstring(int col, int count) {
   for (int i = 0; i < count; i++) e_putchar(static_cast<unsigned char>(physchar(col + i)));
+}
+
+// Keys typed ahead of the ESC that ended the driver's read.  Complete
+// pieces still in the driver's line buffer are taken while it is in the
+// alternate state: there an ESC ends a piece without being delivered (and
+// would turn into a NUL byte once the state changes), so each piece that
+// ended without a line end or end-of-file character gets its ESC back.
+void take_typeahead(int fd) {
+  int keys[80];
+  int n = 0;
+  for (;;) {
+    int avail = 0;
+    if (ioctl(fd, FIONREAD, &avail) < 0 || avail <= 0) break;
+    char piece[256];
+    ssize_t r = read(fd, piece, sizeof piece);
+    if (r <= 0) break;
+    for (ssize_t i = 0; i < r && n < 80; i++) keys[n++] = static_cast<unsigned char>(piece[i]);
+    int last = static_cast<unsigned char>(piece[r - 1]);
+    if (last != '\r' && last != '\n' && last != editb.e_eof && n < 80) keys[n++] = ESC;
+  }
+  for (int i = n - 1; i >= 0; i--) e_ungetchar(keys[i]);
 }
 
 }  // namespace
@@ -427,6 +449,7 @@ int vi_read(int fd, char *buf, int n) {
     }
     return finish(len);
   }
+  take_typeahead(fd);
   if (e_setraw(fd) < 0) {
     e_setcooked(fd);
     t[len++] = '\n';
