@@ -38,7 +38,7 @@ int Edit_wanted = 1;   // the user's choice
 int Pty_raw_or_cbreak = 0;
 int Child_dead = 0;
 int Child_suspended = 0;
-bool Echo_pending = false;  // the child's echo was switched off for a line
+bool Strip_newline = false;  // the echo of a line's newline is still to come
 
 char Hold[512];
 int Hold_len = 0;
@@ -117,17 +117,13 @@ int tty_echo_set(int fd, int flag) {
   return 0;
 }
 
-// Switches the child's echo back on after a line written with it off.  The
-// poll of the slave first makes the driver take in the written bytes (with
-// the echo still off), so they are never echoed twice.
-void restore_child_echo() {
-  if (!Echo_pending) return;
-  Echo_pending = false;
+// Makes the terminal driver take in what was written to the master now
+// (polling the slave runs the driver's pending input work).
+void settle_input() {
   if (slave_fd >= 0) {
     struct pollfd p = {slave_fd, POLLIN, 0};
     poll(&p, 1, 0);
   }
-  if (master_fd >= 0) tty_echo_set(master_fd, 1);
 }
 
 int handle_signal_general(int, int sig) {
@@ -153,7 +149,6 @@ EnumChildState check_child_state() {
 void handle_child_stop() {
   if (Child_suspended) return;
   Child_dead = 0;
-  restore_child_echo();
   if (tty_info_get(0, &suspended_tty) < 0) {
     err_sys("lineed: can't get tty mode");
     finish(1);
@@ -180,17 +175,18 @@ void handle_child_stop() {
   }
 }
 
+// Writes user input to the child.  With echo_off (an edited line, already
+// shown by the editor) the child's terminal must not echo it.  The text is
+// written with the child's echo off and taken in by the driver at once; the
+// echo is switched back on before the final newline is written, so the
+// child, which wakes only at the newline, never sees its echo off (a child
+// that saves its terminal state right after reading a line keeps the
+// right one).  The newline's own echo is dropped from the child's output.
 int write_to_pty(int master, const char *data, int len, int echo_off) {
   int echo = 0;
   if (echo_off) {
-    if (Echo_pending) {
-      echo = 0;  // still off from the previous line
-    } else {
-      if (tty_echo_get(master, &echo) < 0) return -1;
-      if (echo && tty_echo_set(master, 0) < 0) return -1;
-    }
-  } else {
-    restore_child_echo();
+    if (tty_echo_get(master, &echo) < 0) return -1;
+    if (echo && tty_echo_set(master, 0) < 0) return -1;
   }
   bool suspend = false;
   if (len > 0 && static_cast<unsigned char>(data[len - 1]) == Tty_original.attr.c_cc[VSUSP] &&
@@ -198,16 +194,24 @@ int write_to_pty(int master, const char *data, int len, int echo_off) {
     len--;
     suspend = true;
   }
+  bool newline_apart = echo && len > 0 && data[len - 1] == '\n';
+  int text = newline_apart ? len - 1 : len;
   int result = 0;
-  if (len > 0) {
-    ssize_t n = write(master, data, static_cast<size_t>(len));
-    if (n < len && !(n < 0 && errno == EINTR)) result = -1;
+  auto put = [&](const char *p, int n) {
+    if (n <= 0) return;
+    ssize_t w = write(master, p, static_cast<size_t>(n));
+    if (w < n && !(w < 0 && errno == EINTR)) result = -1;
+  };
+  put(data, text);
+  if (echo) {
+    settle_input();
+    if (tty_echo_set(master, 1) < 0) result = -1;
+  }
+  if (newline_apart) {
+    put(data + text, 1);
+    Strip_newline = true;
   }
   if (suspend && Child_pid >= 1) kill(-Child_pid, SIGTSTP);
-  if (echo_off && (echo || Echo_pending)) {
-    Echo_pending = true;
-    restore_child_echo();
-  }
   return result;
 }
 
@@ -227,7 +231,6 @@ int handle_stdin_fd(int master) {
         return 0;
       }
       if (e_wakeup) return 0;  // the child changed state or an end was asked
-      restore_child_echo();
       close(master);
       master_fd = -1;
     }
@@ -281,9 +284,17 @@ int handle_fd_stdout(int master) {
   char out[OUTBUF + 1];
   ssize_t n = read(master, out, OUTBUF);
   if (n <= 0) return Child_dead ? -1 : 0;
-  restore_child_echo();
   check_fd_mode(master);
   if (out[0] == 0 && n > 1) {
+    if (Strip_newline) {  // the echo of an edited line's newline
+      char *nl = static_cast<char *>(std::memchr(out + 1, '\n', static_cast<size_t>(n - 1)));
+      if (nl) {
+        char *from = (nl > out + 1 && nl[-1] == '\r') ? nl - 1 : nl;
+        std::memmove(from, nl + 1, static_cast<size_t>(out + n - nl - 1));
+        n -= static_cast<ssize_t>(nl + 1 - from);
+        Strip_newline = false;
+      }
+    }
     const char *p = out + 1;
     size_t left = static_cast<size_t>(n - 1);
     while (left > 0) {
