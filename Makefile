@@ -1,9 +1,10 @@
 # Top-level commands: `make run`, `make check`, `make bench`.
 BUILD   ?= build
+SRC     := $(dir $(abspath $(lastword $(MAKEFILE_LIST))))
 JOBS    ?= $(shell nproc)
 GEN      = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps configure build run check bench clean
+.PHONY: deps configure build engine run check bench clean
 
 deps:
 	@scripts/install-deps
@@ -17,11 +18,15 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# What the prompt needs: the engine and its S library, not the tests.
+engine: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target slibrary
+
 # The engine starts in the user's current directory, whose ".Data" is the
-# working database (made when missing).
-run: build
-	@mkdir -p .Data
-	@SHOME=$(CURDIR)/$(BUILD)/shome HOME="$${HOME:-$(CURDIR)}" $(CURDIR)/$(BUILD)/Vorel
+# working database (made when missing).  scripts/vorel starts it so that
+# the interrupt key reaches the engine and not make.
+run: engine
+	@VOREL_BUILD="$(abspath $(BUILD))" exec "$(SRC)scripts/vorel"
 
 check: build
 	@cd $(BUILD) && ctest -j $(JOBS) --timeout 600 --output-on-failure

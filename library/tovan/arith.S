@@ -38,7 +38,7 @@ log2 <- function(x) log(x, 2)
 log1p <- function(x) .Internal(log1p(x), "do_math", T, 135)
 exp <- function(x) .Internal(exp(x), "do_math", T, 108)
 expm1 <- function(x) .Internal(expm1(x), "do_math", T, 136)
-sqrt <- function(x) x ^ 0.5
+sqrt <- function(x) .Internal(sqrt(x), "do_math", T, 115)
 sin <- function(x) .Internal(sin(x), "do_math", T, 109)
 cos <- function(x) .Internal(cos(x), "do_math", T, 110)
 tan <- function(x) .Internal(tan(x), "do_math", T, 121)

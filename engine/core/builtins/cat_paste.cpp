@@ -52,7 +52,17 @@ long as_long(s_object *x, s_evaluator *ev) {
   return i->length > 0 ? i->value.Long[0] : S_INT_NA;
 }
 
+// The clipboard's pseudo streams stand for its cache, not a stream.
+bool is_clip_stream(S_newio_FILE *f) {
+  intptr_t v = reinterpret_cast<intptr_t>(f);
+  return v == CLIPBOARD_RFILE || v == CLIPBOARD_WFILE;
+}
+
 void put(const char *text, S_newio_FILE *f) {
+  if (is_clip_stream(f)) {
+    ok_puts(text, f, S_evaluator);
+    return;
+  }
   if (S_newio_fputs(text, f) == EOF) S_error("Error in formatted output");
 }
 
@@ -118,7 +128,7 @@ s_object *S_cat(s_object *, s_object *args, s_evaluator *ev) {
     // A connection object: write to its stream, opening it for the call
     // when it is not open yet.
     int opened = 0;
-    s_connection *con = open_connection(reinterpret_cast<s_connection *>(1), file,
+    s_connection *con = open_connection(nullptr, file,
                                         connection_mode(mode, 1, ev), &opened,
                                         nullptr, ev);
     if (!con || !is_open_con(con, CON_WRITE, 0, ev) || !con->wfile) {
@@ -153,7 +163,7 @@ s_object *S_cat(s_object *, s_object *args, s_evaluator *ev) {
   std::vector<s_object *> vals(static_cast<size_t>(nargs));
   for (long k = 0; k < nargs; k++) vals[k] = as_char(a[k], ev);
 
-  if (filling && !use_labels && nargs == 1 && vals[0] && vals[0]->length == 1) {
+  if (filling && !use_labels && nargs == 1 && vals[0] && vals[0]->length == 1 && !is_clip_stream(out)) {
     print_message2(elt(vals[0], 0), 1, out, width, 8, ev);
     put("\n", out);
   } else {
@@ -173,7 +183,8 @@ s_object *S_cat(s_object *, s_object *args, s_evaluator *ev) {
             col = w;
             if (use_labels) {
               const char *l = elt(lab, ilab);
-              if (S_newio_fprintf(out, "%s ", l) < 0) S_error("Error in formatted output");
+              put(l, out);
+              put(" ", out);
               col = w + static_cast<long>(std::strlen(l)) + 2;
             }
           } else {
@@ -190,7 +201,7 @@ s_object *S_cat(s_object *, s_object *args, s_evaluator *ev) {
     }
     if (filling || sep_newline) put("\n", out);
   }
-  S_newio_fflush(out);
+  if (!is_clip_stream(out)) S_newio_fflush(out);
   if (cur_con_close) {
     del_error(cat_error, ev);
     S_newio_fclose(out);

@@ -12,6 +12,9 @@
  *
  * Code 107 is the common logarithm, computed directly (log10) rather than as
  * log(x) / log(10), which is off by an ulp at exact powers of ten.
+ * Code 115 is the square root, computed directly rather than as x ^ 0.5, so
+ * that complex square roots of negative reals are exact and methods of the
+ * Math group see it; a negative real gives NaN, as x ^ 0.5 does.
  *
  * Integer cumulative sums and products check every step for 64-bit
  * overflow: the overflowing element and every later one become NA with the
@@ -20,6 +23,7 @@
 #include "core/builtins/math.h"
 
 #include <cmath>
+#include <complex>
 #include <cstdarg>
 #include <cstdio>
 #include <limits>
@@ -134,6 +138,7 @@ void real_math(int code, T *v, long n, long digits, s_object *second, const Limi
       }
       break;
     case 108: each([L](double x) { return x < -L ? 0.0 : x > L ? kInf : std::exp(x); }); break;
+    case 115: each([](double x) { return x < 0 ? std::numeric_limits<double>::quiet_NaN() : std::sqrt(x); }); break;
     case 109: case 110: case 121:
       for (long i = 0; i < n; i++) {
         T x = v[i];
@@ -353,7 +358,7 @@ void complex_math(int code, s_complex_struct *v, long n, long digits, const Limi
     default:
       break;
   }
-  bool known = (code >= 101 && code <= 113) ||
+  bool known = (code >= 101 && code <= 113) || code == 115 ||
                (code >= 121 && code <= 127) || code == 130 || code == 131 || code == 132;
   if (!known) fail(call, ev, "Invalid internal code for math function: %ld", static_cast<long>(code));
   for (long i = 0; i < n; i++) {
@@ -382,6 +387,11 @@ void complex_math(int code, s_complex_struct *v, long n, long digits, const Limi
           z = {r * std::cos(b), r * std::sin(b)};
         }
         break;
+      case 115: {
+        std::complex<double> r = std::sqrt(std::complex<double>(a, b));  // exact on the axes
+        z = {r.real(), r.imag()};
+        break;
+      }
       case 109: case 110:
         if (std::fabs(a) > T) set_na(z);
         else if (std::fabs(b) > L) z.re = kInf;

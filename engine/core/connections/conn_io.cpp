@@ -15,6 +15,7 @@
  * addition, and grows by doubling.
  */
 #include "core/connections/connection.h"
+#include "core/connections/clipboard.h"
 
 #include <cerrno>
 #include <cstring>
@@ -38,7 +39,14 @@ bool is_pseudo(S_newio_FILE *s) {
 }
 
 [[noreturn]] void clipboard_unsupported(bool reading) {
-  S_error(reading ? "Reading from clipboard not yet implemented" : "Writing to clipboard not yet implemented");
+  if (reading) read_clipboard(clipboard_connection, S_evaluator);
+  write_clipboard(clipboard_connection, S_evaluator);
+}
+
+// Appends text to the clipboard's cache (the write side of a pseudo stream).
+void clip_cache(const char *text, s_evaluator *ev) {
+  if (!clipboard_connection) clipboard_unsupported(false);
+  cache_clipboard(clipboard_connection, 2, text, ev);
 }
 
 // The record to work on: the connection-table copy when there is one.
@@ -166,20 +174,27 @@ int ok_getc(S_newio_FILE *stream, s_evaluator *ev) {
 }
 
 int ok_putc(int c, S_newio_FILE *stream, s_evaluator *ev) {
-  if (is_pseudo(stream)) clipboard_unsupported(false);
+  if (is_pseudo(stream)) {
+    char t[2] = {static_cast<char>(c), 0};
+    clip_cache(t, ev);
+    return c;
+  }
   if (S_newio_fputc(c, stream) == EOF) return io_err("output", stream, ev);
   return 0;
 }
 
 int ok_puts(const char *text, S_newio_FILE *stream, s_evaluator *ev) {
-  if (is_pseudo(stream)) clipboard_unsupported(false);
+  if (is_pseudo(stream)) {
+    clip_cache(text, ev);
+    return 0;
+  }
   if (S_newio_fputs(text, stream) < 0) return io_err("string output", stream, ev);
   return 0;
 }
 
 void ok_flush(S_newio_FILE *stream, s_evaluator *ev) {
   if (!stream) return;
-  if (is_pseudo(stream)) clipboard_unsupported(false);
+  if (is_pseudo(stream)) clipboard_unsupported(false);  // hands the cache over
   if (S_newio_fflush(stream) != 0) io_err("flushing buffer", stream, ev);
 }
 
@@ -233,6 +248,12 @@ void push_back_text(const char *text, s_connection *con, int newline, int at_fro
     if (nl) p[n] = '\n';
   }
   con->put_back_len += static_cast<int>(n + nl);
+  if (con == clipboard_connection) {
+    if (at_front)
+      set_clipboard_pos(con, 1, -(n + nl));
+    else
+      set_clipboard_pos(con, 2, n + nl);
+  }
 }
 
 void push_back_object(s_object *obj, s_connection *con, int newline, s_evaluator *ev) {
@@ -272,16 +293,18 @@ void pop_back_text(s_connection *con, long n, s_evaluator *) {
   long rest = con->put_back_len - n;
   con->put_back_ptr += n;
   con->put_back_len = static_cast<int>(rest);
+  if (con == clipboard_connection) set_clipboard_pos(con, 1, n);
   if (rest == 0) con->incomplete = 0;
 }
 
 int S_get_char(s_connection *con, s_evaluator *ev) {
   if (con_is_class(con, s_fdConnection_class)) return 0;
   bool clip = is_clipboard(con) && con == clipboard_connection;
-  if (clip && !con->put_back) clipboard_unsupported(true);
+  if (clip) setup_clipboard_input(con, ev);
   if (con->put_back_len > 0) {
     int c = static_cast<unsigned char>(*con->put_back_ptr++);
     if (--con->put_back_len == 0) con->incomplete = 0;
+    if (clip) set_clipboard_pos(con, 1, 1);
     return c;
   }
   if (!clip && con->rfile) {
@@ -299,6 +322,7 @@ void S_unget_char(int c, s_connection *con, s_evaluator *ev) {
     if (con->put_back && con->put_back_ptr > con->put_back) {
       *--con->put_back_ptr = static_cast<char>(c);
       con->put_back_len++;
+      if (con == clipboard_connection) set_clipboard_pos(con, 1, -1);
     } else {
       char t[2] = {static_cast<char>(c), 0};
       push_back_text(t, con, 0, 1, ev);

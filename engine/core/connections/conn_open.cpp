@@ -16,6 +16,7 @@
  * open-file table, so closing refuses streams the engine never opened.
  */
 #include "core/connections/connection.h"
+#include "core/connections/clipboard.h"
 
 #include <cerrno>
 #include <csignal>
@@ -94,6 +95,7 @@ s_connection *open_connection(s_connection *r, s_object *obj, long which, int *o
                               s_evaluator *ev) {
   connections_ready(ev);
   bool fresh = reinterpret_cast<uintptr_t>(r) <= 1;
+  bool line_op = reinterpret_cast<uintptr_t>(r) == 1;
   if (fresh) r = new_s_connection(ev);
   int flag = 0;
   s_connection *result = nullptr;
@@ -121,6 +123,18 @@ s_connection *open_connection(s_connection *r, s_object *obj, long which, int *o
   }
   if (is_open_con(r, which, 1, ev)) {
     flag = 0;
+    s_connection *clip = is_clipboard(r) ? lookup_connection(r) : nullptr;
+    if (clip && (which & CON_WRITE)) {
+      // the first write of an evaluation replaces the cached text
+      if (!line_op && eval_used_clipboard(0, ev)) init_back_text(clip, 1);
+      if (line_op && !clip->put_back) read_clipboard(clip, ev);
+      eval_used_clipboard(1, ev);
+    } else if (clip && !line_op && (which & CON_BOTH)) {
+      init_back_text(clip, 1);
+      set_clipboard_modes(clip, 1);
+      copy_record(r, clip);
+      flag = 1;
+    }
   } else if (which & CON_BOTH) {
     flag = 1;
     s_class *cls = obj->Class;
@@ -132,6 +146,8 @@ s_connection *open_connection(s_connection *r, s_object *obj, long which, int *o
       flag = open_fifo(r, which, ev);
     } else if (cls == s_textConnection_class) {
       if ((which & CON_BOTH) != CON_READ) S_error("text connections cannot be used for writing");
+    } else if (cls == s_clipboard_class) {
+      open_clipboard(r, 3, ev);
     } else {
       char msg[512];
       std::snprintf(msg, sizeof msg, "no method for opening class \"%s\" (for %s)",
@@ -507,8 +523,11 @@ void clear_con_files(s_connection *con, long which, int full) {
 
 void ok_close(S_newio_FILE *stream, int quiet, s_evaluator *ev) {
   if (!stream) return;
-  if (reinterpret_cast<intptr_t>(stream) == CLIPBOARD_RFILE || reinterpret_cast<intptr_t>(stream) == CLIPBOARD_WFILE)
+  if (reinterpret_cast<intptr_t>(stream) == CLIPBOARD_RFILE || reinterpret_cast<intptr_t>(stream) == CLIPBOARD_WFILE) {
+    if (clipboard_connection)
+      close_clipboard(clipboard_connection, reinterpret_cast<intptr_t>(stream) == CLIPBOARD_RFILE ? 1 : 2, ev);
     return;
+  }
   int fd = S_newio_fileno(stream);
   if (fd >= 0 && fd <= 2) {
     if (quiet) return;
@@ -536,6 +555,7 @@ void ok_close(S_newio_FILE *stream, int quiet, s_evaluator *ev) {
 int do_close_con(s_connection *con, long which, s_evaluator *ev) {
   which &= CON_BOTH;
   if (!which) return 1;
+  sink_forget_connection(con, which, ev);
   if ((which & CON_READ) && con->rtag && is_task_reader(con->rtag)) drop_reader(con->rtag);
   long key = 0;
   // the saved record, found by the read tag first; key is the tag it is under

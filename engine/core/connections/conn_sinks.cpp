@@ -37,12 +37,36 @@ S_EXPORT void S_c_sink_num(s_int *n);
 S_EXPORT int any_sink_in_effect(s_evaluator *ev);
 S_EXPORT void stdout_flush(s_evaluator *ev);
 S_EXPORT void stderr_flush(s_evaluator *ev);
+S_EXPORT void sink_forget_connection(s_connection *con, long dirs, s_evaluator *ev);
 }
 
 namespace {
 long opened_sink[3] = {0, 0, 0};
 long sink_depth = 0;
 const char *standard_connection_names[3] = {"input", "output", "message"};
+}  // namespace
+
+namespace {
+/* Points standard connection which, and the process-wide stream behind
+ * it, at the top of its sink stack; returns the record now in effect. */
+s_connection *point_standard(long which, s_evaluator *ev) {
+  s_connection *now = ev->_save_streams[which]->con;
+  // a pushed copy tracks its saved record, which holds the current streams
+  s_connection *live = lookup_connection(now);
+  if (!live) live = now;
+  ev->_standard_connections[which] = live;
+  if (which == 0) {
+    ev->_S_stdin = live->rfile;
+  } else if (which == 1) {
+    ev->_S_stdout = live->wfile;
+    S_newio_stdout = live->wfile;
+    xinout_[1] = S_newio_fileno(S_newio_stdout);
+  } else {
+    ev->_S_stderr = live->wfile;
+    S_newio_stderr = live->wfile;
+  }
+  return live;
+}
 }  // namespace
 
 void sink_move(int d) {
@@ -109,22 +133,41 @@ void set_std_connection(long which, s_connection *con, s_connection *out, int op
     if (opened_sink[which] > 0) opened_sink[which]--;
     if (which == 1) sink_move(-1);
   }
-  s_connection *now = (*top)->con;
-  // a pushed copy tracks its saved record, which holds the current streams
-  s_connection *live = lookup_connection(now);
-  if (!live) live = now;
-  ev->_standard_connections[which] = live;
-  if (which == 0) {
-    ev->_S_stdin = live->rfile;
-  } else if (which == 1) {
-    ev->_S_stdout = live->wfile;
-    S_newio_stdout = live->wfile;
-    xinout_[1] = S_newio_fileno(S_newio_stdout);
-  } else {
-    ev->_S_stderr = live->wfile;
-    S_newio_stderr = live->wfile;
-  }
+  s_connection *live = point_standard(which, ev);
   if (out) *out = *live;
+}
+
+/* A connection being closed leaves every sink stack it is on: a cell that
+ * held it would go on printing through a stream the close has freed.  The
+ * cell goes without closing anything (the caller is closing the
+ * connection), and when it was the one in effect the next one down takes
+ * over.  dirs says which directions are being closed. */
+void sink_forget_connection(s_connection *con, long dirs, s_evaluator *ev) {
+  s_connection *saved = lookup_connection(con);
+  for (int which = 0; which < 3; which++) {
+    if (!(dirs & (which == 0 ? CON_READ : CON_WRITE))) continue;
+    connection_save **link = &ev->_save_streams[which];
+    bool top_gone = false;
+    for (bool top = true; *link && (*link)->next; top = false) {
+      connection_save *cell = *link;
+      s_connection *held = lookup_connection(cell->con);
+      if (cell->con != con && (!saved || held != saved)) {
+        link = &cell->next;
+        continue;
+      }
+      if (top && (which == 1 || which == 2)) {
+        S_newio_FILE *s = which == 1 ? S_newio_stdout : S_newio_stderr;
+        if (s) S_newio_fflush(s);
+      }
+      *link = cell->next;
+      S_ok_free(cell->con, ev);
+      S_ok_free(cell, ev);
+      if (opened_sink[which] > 0) opened_sink[which]--;
+      if (which == 1 && sink_depth > 0) sink_depth--;
+      if (top) top_gone = true;
+    }
+    if (top_gone) point_standard(which, ev);
+  }
 }
 
 void restore_sink(s_evaluator *ev) {

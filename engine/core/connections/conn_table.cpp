@@ -17,6 +17,8 @@
  * gives an unopened working copy.
  */
 #include "core/connections/connection.h"
+#include "core/connections/clipboard.h"
+#include "core/connections/strutil.h"
 
 #include <sys/stat.h>
 
@@ -28,7 +30,9 @@
 #include <unistd.h>
 
 #include <string>
+#include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 #include "core/evaluator/classes/class.h"
 #include "core/builtins/lists.h"
@@ -85,7 +89,7 @@ const char *con_class_name(const s_connection *con) {
 int con_is_class(const s_connection *con, const s_class *cls) { return con && cls && con->type == cls; }
 
 int is_clipboard(const s_connection *con) {
-  return con && con->description && strcasecmp(con->description, "clipboard") == 0;
+  return con && con->description && S_stricmp(con->description, "clipboard") == 0;
 }
 
 s_connection *new_s_connection(s_evaluator *ev) {
@@ -498,6 +502,7 @@ void connection_init(s_evaluator *ev) {
     set_perm_ref(obj, cons_frame, ev);
     ev->_std_connection_obj[i] = obj;
   }
+  clipcon_init(ev);
   set_alloc(old, ev);
 }
 
@@ -537,4 +542,43 @@ void connection_table_remove(long key) {
 /* Enters a saved record under a key (a partly closed record re-keyed). */
 void connection_table_put(long key, s_connection *s) {
   if (connection_table) (*connection_table)[key] = s;
+}
+
+/* Releases the connection table at shutdown: the descriptor tags, the
+ * record prototype, the top cell of each standard stream's sink stack,
+ * every saved record and the inode and connection tables.  The streams
+ * themselves are left to the process's exit. */
+void connection_initCleanup(void) {
+  s_evaluator *ev = S_evaluator;
+  if (fd_tags) S_ok_free(fd_tags, ev);
+  fd_tags = nullptr;
+  max_tag_fd = 0;
+  if (s_connection_prototype) S_ok_free(s_connection_prototype, ev);
+  s_connection_prototype = nullptr;
+  if (ev) {
+    for (int i = 0; i < 3; i++) {
+      if (ev->_save_streams[i]) S_ok_free(ev->_save_streams[i], ev);
+      ev->_save_streams[i] = nullptr;
+      ev->_standard_connections[i] = nullptr;
+    }
+  }
+  if (connection_table) {
+    // one record may sit under its read and its write tag
+    std::vector<s_connection *> records;
+    for (auto &kv : *connection_table)
+      if (kv.second && std::find(records.begin(), records.end(), kv.second) == records.end()) records.push_back(kv.second);
+    for (s_connection *s : records) {
+      if (s->put_back) S_ok_free(s->put_back, ev);
+      if (s->sbuf) S_ok_free(s->sbuf, ev);
+      S_ok_free(s, ev);
+    }
+    delete connection_table;
+    connection_table = nullptr;
+  }
+  delete inode_table;
+  inode_table = nullptr;
+  clipboard_connection = nullptr;
+  io_con = last_connection = last_con_ptr = nullptr;
+  cur_con = nullptr;
+  connections_initialized = false;
 }

@@ -212,6 +212,8 @@ S_EXPORT s_object *sinks_for_dump(struct s_evaluator *ev);
 /* tags: the dumped tag counter and tag-table size. */
 S_EXPORT void reload_connections(s_object *list, s_object *tags, struct s_evaluator *ev);
 S_EXPORT void reload_sinks(void);
+/* Drops the sinks that divert to con (directions dirs being closed). */
+S_EXPORT void sink_forget_connection(s_connection *con, long dirs, struct s_evaluator *ev);
 S_EXPORT void reload_sinks_from(s_object *list, struct s_evaluator *ev);
 /* What the session dump's reader keeps for start-up: the dumped connection
  * list, the sink list and the pair (tag counter, tag table size) as an

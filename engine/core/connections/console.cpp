@@ -30,7 +30,9 @@ long read_stdin_line(char *buffer, long capacity) {
     if (c == '\n') break;
   }
   buffer[n] = '\0';
-  if (n == 0 && ferror(stdin)) return -1;
+  // A wait cut short by a signal reads nothing; the caller finds the
+  // signal pending.  (A negative count would ask for a bigger buffer.)
+  if (n == 0 && ferror(stdin)) clearerr(stdin);
   return n;
 }
 

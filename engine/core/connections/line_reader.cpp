@@ -14,6 +14,8 @@
  * afterwards, so a nested read leaves an outer scan's buffer alone.
  */
 #include "core/connections/connection.h"
+#include "core/connections/line_state.h"
+#include "core/connections/clipboard.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -27,9 +29,9 @@
 s_int s_warn_about_incomplete_last_line = 0;
 s_connection *cur_con = nullptr;
 
-namespace {
+namespace line_state {
 
-S_newio_FILE *cur_stream = nullptr;  // the current input stream
+S_newio_FILE *cur_stream = nullptr;
 char *buf = nullptr;
 long line_len = 0;
 char *ptr = nullptr;
@@ -37,6 +39,14 @@ int opened_here = 0;
 int file_eof = 0;
 long iline = 0, iitem = 0;
 int exit_on_empty = 0;
+int sep = 0;
+int multi_line = 0, flush_record = 0, scan_prompt = 0;
+
+}  // namespace line_state
+
+using namespace line_state;
+
+namespace {
 
 struct saved_buffer {
   char *buf, *ptr;
@@ -86,6 +96,7 @@ char *s_get_line(s_evaluator *ev) {
   s_connection *con = cur_con;
   long n = 0;
   bool newline = false;
+  if (con && con == clipboard_connection) setup_clipboard_input(con, ev);
   if (con && con->rfile != cur_stream) cur_stream = con->rfile;
   // pending push-back text first
   if (con && con->put_back_len > 0) {
@@ -138,6 +149,7 @@ char *s_get_line(s_evaluator *ev) {
   buf[n + 1] = '\0';
   if (n == 0 && !newline) return nullptr;
   S_dos_string_to_unix(buf);
+  if (scan_widths_do) scan_widths_line(static_cast<long>(std::strlen(buf)) - 1, ev);
   return buf;
 }
 

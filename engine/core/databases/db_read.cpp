@@ -11,6 +11,9 @@
  * goes into the caller's storage frame and is released with it.
  */
 #include "core/databases/db_read.h"
+#include "core/evaluator/hooks.h"
+#include "core/databases/bdl_hooks.h"
+extern "C" void audit_db_line(const char *verb, const char *dir, const char *name, const char *path);
 
 #include <cstring>
 #include <string>
@@ -33,6 +36,10 @@
 const char *last_header_message = nullptr;
 
 namespace {
+
+/* Set while get searches: a file whose header is not an object's leaves
+ * its message for get to report, instead of stopping the read. */
+bool header_messages_kept = false;
 
 /* The object a name maps to in a database's table; null when absent. */
 s_object *table_entry(s_db_entry *d, s_name *name) {
@@ -57,12 +64,21 @@ s_object *read_from_dir(long slot, s_db_entry *d, s_name *name, long depth, bool
   const char *msg = nullptr;
   s_object *obj = read_object_path(path.c_str(), name->text, depth, &msg, ev);
   if (!obj) {
+    // No file, or (for a header-only read, as exists makes) a file whose
+    // header is not an object's: nothing is there.  A full read of such a
+    // file (an empty file, a deleted object's) is an error; get reports it
+    // itself, naming the object.
+    if (!msg || depth < 1) return nullptr;
+    if (!header_messages_kept) {
+      set_alloc(prev, ev);  // the error names the caller's call, not the cache's frame
+      S_error_ev(ev, "%s: %s", msg, path.c_str());
+    }
     last_header_message = msg;
-    if (msg && std::strcmp(msg, "Not an S object") != 0)
-      S_warning_ev(ev, "%s: %s", msg, path.c_str());
     return nullptr;
   }
   obj->name = const_cast<char *>(name->text);
+  if (bdl_is_cache_object(obj)) bdl_object_was_read(obj, d->path, ev);
+  if (depth >= 1) audit_db_line("get", d->path, name->text, path.c_str());
   return obj;
 }
 
@@ -111,6 +127,8 @@ s_object *find_data(s_name *name, long depth, int local, s_evaluator *ev) {
     if (v) return v;
   }
   if (ev->_eval_open && ev->_Frames && ev->_Frames->length >= 1) {
+    if (g_closure_enabled)
+      if (s_object *c = S_closure_getFrameClosureLookupVar(name, ev->_Nframe, ev)) return c;
     s_object *v = frame_lookup(name, 1, ev);
     if (v) return v;
     v = db_table_lookup(name, ev->_thread_data_index, ev);
@@ -211,6 +229,11 @@ s_object *S_get(s_object *call, s_object *args, s_evaluator *ev) {
   long depth = exists ? 0 : 1;
   s_object *found = nullptr;
   last_header_message = nullptr;
+  struct keep_messages {
+    bool was = header_messages_kept;
+    ~keep_messages() { header_messages_kept = was; }
+  } keep;
+  header_messages_kept = !exists;
   if (where_kind == 0) {
     if (mode == S_MODE_FUNCTION)
       S_warning_ev(ev, "%s(...., mode = \"function\") is obsolete: %sFunction() is safer and more general",
@@ -281,7 +304,7 @@ s_object *S_get(s_object *call, s_object *args, s_evaluator *ev) {
     S_error_ev(ev, "unknown index in S_get, %ld", index);
   }
   if (exists) return found ? blt_in_TRUE : blt_in_FALSE;
-  if (last_header_message && std::strcmp(last_header_message, "Not an S object") != 0) {
+  if (last_header_message) {
     if (found)
       S_warning_ev(ev, "Object \"%s\" : %s", name, last_header_message);
     else

@@ -442,6 +442,11 @@ std::vector<chapter_entry> standard_chapters(bool announce, s_evaluator *ev) {
   return list;
 }
 
+[[noreturn]] void required_chapter_missing(const std::string &path) {
+  std::string msg = "internal error: couldn't attach required database \"" + path + "\"";
+  S_terminate(msg.c_str());
+}
+
 }  // namespace
 
 void set_search(s_evaluator *ev) {
@@ -450,13 +455,20 @@ void set_search(s_evaluator *ev) {
     const chapter_entry &e = list[k];
     long res[2] = {S_DB_NONE, S_DB_NONE};
     if (!e.path.empty()) {
+      // A required chapter that cannot be attached ends the session: a
+      // session without its library would only fail later, and a batch job
+      // must see the failure in its exit status.
       if (!is_dir(chapter_data_dir(e.path))) {
-        if (e.required)
-          S_error_ev(ev, "internal error: couldn't attach required database \"%s\"", e.path.c_str());
+        if (e.required) required_chapter_missing(e.path);
         continue;
       }
       std::string dir = chapter_data_dir(e.path);
-      res[0] = attach_dir_record(dir, e.name, 0, n_db_alloc, ev);
+      try {
+        res[0] = attach_dir_record(dir, e.name, 0, n_db_alloc, ev);
+      } catch (s_unwind &) {
+        if (e.required) required_chapter_missing(e.path);
+        continue;
+      }
       if (k == 0 && db_table[res[0]]->status == S_DB_READ)
         S_error_ev(ev, "Database \"%s\" has no write permission; can't be the working database", e.path.c_str());
       std::string meta = vorel_db::chapter_meta_dir(dir, e.path);
@@ -978,10 +990,15 @@ void check_temp_db(s_evaluator *ev) {
   }
 }
 
-void data_clear(long, s_evaluator *ev) {
+extern "C" void db_resync_pending(long no_resync, s_evaluator *ev);
+
+void data_clear(long code, s_evaluator *ev) {
   /* databases attached for a lookup go at the end of the task that used
    * them, so the next use sees the directory as it is then */
   check_temp_db(ev);
+  /* databases marked by synchronize() are read anew from their
+   * directories; not after a task that ended abnormally */
+  db_resync_pending(code != 0, ev);
   for (long s = 0; s < n_db_alloc; s++) {
     s_db_entry *d = db_entry(s);
     if (d && (d->purpose == 6 || d->status == S_DB_DETACHED) && d->attach_count < 1) delete_d_b(s, ev);

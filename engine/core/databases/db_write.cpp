@@ -12,6 +12,9 @@
  */
 #include "core/databases/db_write.h"
 
+#include "core/databases/bdl_hooks.h"
+extern "C" void audit_db_line(const char *verb, const char *dir, const char *name, const char *path);
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -162,6 +165,17 @@ int S_backup_datafile(const char *, const char *name, long db, const char *direc
 void put_in_dir(const char *name, const char *dir, s_object *value, long db, s_evaluator *ev) {
   char *file = true_file_name_x(name, db, dir, 0, 1, ev);
   std::string final_path = std::string(dir) + "/" + file;
+  if (bdl_is_cache_object(value)) value = bdl_object_to_write(value, ev);
+  if (g_bdl_put_in_dir_hook_fn) g_bdl_put_in_dir_hook_fn(file, dir, 0);
+  struct after_write {
+    const char *file, *dir, *name, *path;
+    bool done = false;
+    ~after_write() {
+      if (!done) return;
+      if (g_bdl_put_in_dir_hook_fn) g_bdl_put_in_dir_hook_fn(file, dir, 1);
+      audit_db_line("put", dir, name, path);
+    }
+  } after{file, dir, name, final_path.c_str()};
   std::string temp;
   int fd = open_temp(dir, temp, ev);
   try {
@@ -185,6 +199,7 @@ void put_in_dir(const char *name, const char *dir, s_object *value, long db, s_e
     int done = rename_if_new(temp, final_path);
     if (done < 0) commit_failed(name, temp, errno, ev);
     if (done > 0) {
+      after.done = true;
       enter_stored(name, d, ev);
       return;
     }
@@ -198,6 +213,7 @@ void put_in_dir(const char *name, const char *dir, s_object *value, long db, s_e
   }
   if (had && d && d->type == S_DB_DIRECTORY) backup_existing(name, dir, final_path, 1, d->fs_type, ev);
   if (::rename(temp.c_str(), final_path.c_str()) != 0) commit_failed(name, temp, errno, ev);
+  after.done = true;
   enter_stored(name, d, ev);
 }
 
@@ -350,17 +366,16 @@ int do_rm(const char *name, long db, int quiet, s_evaluator *ev) {
           S_warning_ev(ev, "Object \"%s\" not found on database %s", name, d->name);
         return 0;
       }
+      if (g_bdl_do_rm_hook_fn) g_bdl_do_rm_hook_fn(file, d->path);
       if (!S_backup_datafile("remove", name, db, d->path, file, 0, ev) && ::unlink(path.c_str()) != 0) {
         int e = errno;
         S_warning_ev(ev, "Could not unlink file \"%s\" (storing object \"%s\", errno=%d: %s)", path.c_str(),
                      name, e, e ? std::strerror(e) : "<Unrecognized errno>");
         return 0;
       }
-      if (std::strcmp(file, name) != 0) {
-        true_file_name(name, db, 2, ev);
-        auto *pairs = static_cast<std::vector<std::string> *>(d->pairs);
-        if (pairs) vorel_db::put_non_files(d->path, *pairs, d->fs_type, ev);
-      }
+      audit_db_line("remove", d->path, name, nullptr);
+      /* the pair leaves the mapping file at once (under its lock) */
+      if (std::strcmp(file, name) != 0) true_file_name(name, db, 2, ev);
     }
   } else if (d->type == S_DB_OBJECT) {
     long i = component_index(d->object, name);
@@ -411,6 +426,7 @@ void commit_assigns(int discard, s_evaluator *ev) {
     db_put_data(p.first->text, work, v, ev);
     unlock_db_list(ev);
   }
+  if (g_bdl_commit_assigns_hook_fn) g_bdl_commit_assigns_hook_fn(discard);
 }
 
 void flush_data(long code, s_evaluator *ev) { commit_assigns(code != 0, ev); }

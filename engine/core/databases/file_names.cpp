@@ -8,6 +8,15 @@
  * rename so a crash never leaves it half written, and a file name read
  * from it is used only when it is a plain entry name (no "/", not "." or
  * ".."): anything else could reach outside the directory.
+ *
+ * Several sessions may write one directory at once.  Every change of the
+ * mapping file (a new generated name, a removed pair) is one step under an
+ * exclusive lock on the directory: the file is read afresh, changed and
+ * written back before the lock goes, so no session works from a stale
+ * copy.  A generated number is one more than the largest any pair of the
+ * file records, so a name another session handed out is never handed out
+ * again.  A database's cached pairs are read again whenever the file has
+ * changed since they were read.
  */
 #include "core/databases/file_names.h"
 
@@ -19,8 +28,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <map>
 
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
@@ -190,18 +203,16 @@ bool unquote_string(const std::string &line, std::string &out) {
   return false; /* no closing quote */
 }
 
-bool get_non_files(const std::string &dir, int fs_type, std::vector<std::string> &pairs,
-                   s_evaluator *ev) {
-  pairs.clear();
-  struct stat st;
-  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    S_error_ev(ev, "internal error: trying to get non_files from\"%s\", not a directory", dir.c_str());
-  std::string path = non_file_name(dir, fs_type);
+namespace {
+
+/* The quoted strings of a mapping file, in order; false when it cannot be
+ * opened (there is none). */
+bool read_lines(const std::string &path, std::vector<std::string> &lines) {
+  lines.clear();
   FILE *f = std::fopen(path.c_str(), "r");
   if (!f) return false;
   std::string line, text;
   int c;
-  std::vector<std::string> lines;
   while (true) {
     line.clear();
     while ((c = std::fgetc(f)) != EOF && c != '\n') line += static_cast<char>(c);
@@ -210,6 +221,20 @@ bool get_non_files(const std::string &dir, int fs_type, std::vector<std::string>
     if (c == EOF) break;
   }
   std::fclose(f);
+  return true;
+}
+
+}  // namespace
+
+bool get_non_files(const std::string &dir, int fs_type, std::vector<std::string> &pairs,
+                   s_evaluator *ev) {
+  pairs.clear();
+  struct stat st;
+  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    S_error_ev(ev, "internal error: trying to get non_files from\"%s\", not a directory", dir.c_str());
+  std::string path = non_file_name(dir, fs_type);
+  std::vector<std::string> lines;
+  if (!read_lines(path, lines)) return false;
   for (size_t k = 0; k + 1 < lines.size(); k += 2) {
     const std::string &file = lines[k + 1];
     if (!plain_file_name(file)) {
@@ -220,6 +245,18 @@ bool get_non_files(const std::string &dir, int fs_type, std::vector<std::string>
     if (!exists(dir + "/" + file)) continue; /* the object's file is gone */
     pairs.push_back(lines[k]);
     pairs.push_back(file);
+  }
+  return true;
+}
+
+bool get_non_files_all(const std::string &dir, int fs_type, std::vector<std::string> &pairs) {
+  pairs.clear();
+  std::vector<std::string> lines;
+  if (!read_lines(non_file_name(dir, fs_type), lines)) return false;
+  for (size_t k = 0; k + 1 < lines.size(); k += 2) {
+    if (!plain_file_name(lines[k + 1])) continue;
+    pairs.push_back(lines[k]);
+    pairs.push_back(lines[k + 1]);
   }
   return true;
 }
@@ -277,6 +314,90 @@ char *frame_copy(const std::string &s, s_evaluator *ev) {
 
 }  // namespace
 
+namespace {
+
+/* An exclusive lock on a directory, held for one change of its mapping
+ * file and released on every way out.  Where the file system refuses
+ * locks the change goes ahead unlocked, as a single session's would. */
+struct dir_lock {
+  int fd = -1;
+  explicit dir_lock(const std::string &dir) {
+    fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    while (::flock(fd, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      fd = -1;
+      return;
+    }
+  }
+  ~dir_lock() {
+    if (fd >= 0) ::close(fd); /* closing releases the lock */
+  }
+  dir_lock(const dir_lock &) = delete;
+  dir_lock &operator=(const dir_lock &) = delete;
+};
+
+/* What a mapping file looked like when a database's pairs were read from
+ * it: a rewrite renames a new file into place, so any change shows in the
+ * inode, size or time. */
+struct file_stamp {
+  bool there = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  long sec = 0, nsec = 0;
+  bool operator==(const file_stamp &) const = default;
+};
+
+file_stamp stamp_of(const std::string &path) {
+  file_stamp t;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return t;
+  t.there = true;
+  t.dev = st.st_dev;
+  t.ino = st.st_ino;
+  t.size = st.st_size;
+  t.sec = static_cast<long>(st.st_mtim.tv_sec);
+  t.nsec = st.st_mtim.tv_nsec;
+  return t;
+}
+
+/* The stamp each database's cached pairs were read at, by directory; the
+ * cache itself is named too, since a database attached again starts a new
+ * one. */
+struct cache_note {
+  const void *pairs = nullptr;
+  file_stamp stamp;
+};
+std::map<std::string, cache_note> &cache_notes() {
+  static std::map<std::string, cache_note> notes;
+  return notes;
+}
+
+/* The largest number of a generated file name among the pairs. */
+long largest_generated(const std::vector<std::string> &pairs) {
+  long last = 0;
+  for (size_t k = 1; k < pairs.size(); k += 2) {
+    long v = 0;
+    char extra;
+    if (std::sscanf(pairs[k].c_str(), "__%ld%c", &v, &extra) == 1 && v > last) last = v;
+  }
+  return last;
+}
+
+long find_pair(const std::vector<std::string> &pairs, const char *name, s_evaluator *ev) {
+  for (size_t k = 0; k < pairs.size(); k += 2) {
+    if (pairs[k] != name) continue;
+    if (k + 1 >= pairs.size())
+      S_error_ev(ev, "Internal error in non_file table for database %ld", (long)pairs.size());
+    return static_cast<long>(k);
+  }
+  return -1;
+}
+
+}  // namespace
+
 char *true_file_name_x(const char *name, long db, const char *dir, int fs_type, int action,
                        s_evaluator *ev) {
   s_db_entry *rec = db >= 0 ? db_entry(db) : nullptr;
@@ -293,40 +414,62 @@ char *true_file_name_x(const char *name, long db, const char *dir, int fs_type, 
   }
   long len = static_cast<long>(std::strlen(name));
   if (!bad_name(name, len, fs_type)) return frame_copy(name, ev);
+  std::string map_path = vorel_db::non_file_name(d, fs_type);
   if (rec) {
-    if (!rec->pairs) {
-      auto *v = new std::vector<std::string>();
-      vorel_db::get_non_files(d, fs_type, *v, ev);
-      rec->pairs = v;
-    }
+    /* the cached pairs stand while the file is the one they were read from */
+    if (!rec->pairs) rec->pairs = new std::vector<std::string>();
     pairs = static_cast<std::vector<std::string> *>(rec->pairs);
+    cache_note &note = cache_notes()[d];
+    file_stamp now = stamp_of(map_path);
+    if (note.pairs != rec->pairs || !(note.stamp == now)) {
+      vorel_db::get_non_files_all(d, fs_type, *pairs);
+      note.pairs = rec->pairs;
+      note.stamp = now;
+    }
   } else {
-    vorel_db::get_non_files(d, fs_type, local, ev);
+    vorel_db::get_non_files_all(d, fs_type, local);
   }
-  for (size_t k = 0; k < pairs->size(); k += 2) {
-    if ((*pairs)[k] != name) continue;
-    if (k + 1 >= pairs->size())
-      S_error_ev(ev, "Internal error in non_file table for database %ld", (long)pairs->size());
-    std::string file = (*pairs)[k + 1];
-    if (action == 2) pairs->erase(pairs->begin() + static_cast<long>(k), pairs->begin() + static_cast<long>(k) + 2);
-    return frame_copy(file, ev);
-  }
-  if (action != 1) return nullptr;
-  if (rec && rec->status == S_DB_READ)
+  long k = find_pair(*pairs, name, ev);
+  if (k >= 0 && action != 2) return frame_copy((*pairs)[static_cast<size_t>(k) + 1], ev);
+  if (k < 0 && action != 1) return nullptr;
+  if (action == 1 && rec && rec->status == S_DB_READ)
     S_error_ev(ev,
                "can't define a special file name for \"%s\" in database \"%s\"; database is attached read-only",
                name, d.c_str());
-  long last = 0;
-  if (!pairs->empty()) std::sscanf(pairs->back().c_str(), "__%ld", &last);
-  if (last < 0) last = 0;
-  std::string gen;
-  do {
-    gen = "__" + std::to_string(++last);
-  } while (exists(d + "/" + gen));
-  pairs->push_back(name);
-  pairs->push_back(gen);
-  vorel_db::put_non_files(d, *pairs, fs_type, ev);
-  return frame_copy(gen, ev);
+  /* A change: made on the file as it is now, under the directory's lock. */
+  std::string result;
+  {
+    dir_lock lock(d);
+    std::vector<std::string> fresh;
+    vorel_db::get_non_files_all(d, fs_type, fresh);
+    k = find_pair(fresh, name, ev);
+    if (action == 2) {
+      if (k < 0) k = find_pair(*pairs, name, ev); /* gone from the file already */
+      else {
+        result = fresh[static_cast<size_t>(k) + 1];
+        fresh.erase(fresh.begin() + k, fresh.begin() + k + 2);
+        vorel_db::put_non_files(d, fresh, fs_type, ev);
+      }
+      if (result.empty() && k >= 0) result = (*pairs)[static_cast<size_t>(k) + 1];
+    } else if (k >= 0) {
+      result = fresh[static_cast<size_t>(k) + 1]; /* another session made it meanwhile */
+    } else {
+      long last = std::max(largest_generated(fresh), largest_generated(*pairs));
+      do {
+        result = "__" + std::to_string(++last);
+      } while (exists(d + "/" + result));
+      fresh.push_back(name);
+      fresh.push_back(result);
+      vorel_db::put_non_files(d, fresh, fs_type, ev);
+    }
+    if (rec) {
+      *pairs = std::move(fresh);
+      cache_note &note = cache_notes()[d];
+      note.pairs = rec->pairs;
+      note.stamp = stamp_of(map_path);
+    }
+  }
+  return frame_copy(result, ev);
 }
 
 char *true_file_name(const char *name, long db, int action, s_evaluator *ev) {

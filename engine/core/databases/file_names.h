@@ -47,6 +47,11 @@ std::string non_file_name(const std::string &dir, int fs_type);
  * with a warning. */
 bool get_non_files(const std::string &dir, int fs_type, std::vector<std::string> &pairs,
                    s_evaluator *ev);
+/* Every pair of the mapping file with a plain file name, including pairs
+ * whose file is not there (yet): the view a change of the file starts
+ * from, since another session may have recorded a name whose object it is
+ * about to write. */
+bool get_non_files_all(const std::string &dir, int fs_type, std::vector<std::string> &pairs);
 /* Writes the mapping file (through a temporary file and a rename). */
 void put_non_files(const std::string &dir, const std::vector<std::string> &pairs, int fs_type,
                    s_evaluator *ev);

@@ -741,7 +741,7 @@ s_object *read_from_file(s_evaluator *ev) {
 s_object *read_object_path(const char *path, const char *name, long depth, const char **msg,
                            s_evaluator *ev) {
   if (open_db_file(path, "r") < 0) {
-    *msg = "Not an S object";
+    *msg = nullptr;  // no file: nothing there, and no header to report on
     return nullptr;
   }
   struct closer {

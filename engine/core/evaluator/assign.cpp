@@ -804,6 +804,8 @@ s_name_table *cached_formal_table(s_object *f, s_evaluator *ev) {
 s_object *function_and_body(s_object *obj, s_object **body, s_object **method,
                             s_name_table **table, s_evaluator *ev) {
   if (!obj) return nullptr;
+  if (g_closure_enabled && obj->mode != S_MODE_FUNCTION)
+    if (s_object *f = closure_unwrap(obj)) obj = f;
   if (obj->mode == S_MODE_STRUCTURE) {
     s_object *data = x_data_slot(obj, nullptr, ev);
     if (!data) return nullptr;

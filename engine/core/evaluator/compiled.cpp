@@ -24,8 +24,8 @@
  * ordinary look-up found is that very function; a loop only when the
  * current frame has no local of any name it calls.
  *
- * Also compiled: abs, floor, ceiling, trunc, exp and ^ over the library's
- * routines (sqrt is x ^ 0.5), computed as those routines compute them;
+ * Also compiled: abs, floor, ceiling, trunc, exp, sqrt and ^ over the
+ * library's routines, computed as those routines compute them;
  * x[i] <- v in loops, for a plain vector x the loop uses only through
  * x[...], on a copy of its own taken at the first replacement and given
  * to the name through the ordinary assignment at the normal end; names a
@@ -385,8 +385,8 @@ Dep resolve(s_name *nm, s_evaluator *ev) {
         d.code = 17;
       }
     } else if (r && evaluated && r == do_math && nformals == 1 && image_passes(image, f) &&
-               s_el(f, 0)->mode == S_MODE_MISSING && ((code >= 101 && code <= 104) || code == 108)) {
-      d.kind = D_MATH; /* abs, floor, ceiling, trunc, exp */
+               s_el(f, 0)->mode == S_MODE_MISSING && ((code >= 101 && code <= 104) || code == 108 || code == 115)) {
+      d.kind = D_MATH; /* abs, floor, ceiling, trunc, exp, sqrt */
       d.code = static_cast<int>(code);
     } else if (r && !evaluated && r == S_dummy && (code == 27 || code == 28) && nformals == 2 &&
                image_passes(image, f) && s_el(f, 0)->mode == S_MODE_MISSING &&
@@ -1199,9 +1199,10 @@ __attribute__((noinline)) Val run_bin(Node *n, Run &r) {
   return out;
 }
 
-/* abs, floor, ceiling, trunc and exp of one number, as the mathematical
- * routine makes them: integers (logicals as integers) stay integers for
- * the first four, exp gives a double and follows the routine's limits. */
+/* abs, floor, ceiling, trunc, exp and sqrt of one number, as the
+ * mathematical routine makes them: integers (logicals as integers) stay
+ * integers for the first four, exp and sqrt give doubles, exp follows the
+ * routine's limits. */
 __attribute__((noinline)) Val run_math(Node *n, Run &r) {
   r.depth += 4;
   Val x = value_of(n->a, r);
@@ -1212,6 +1213,11 @@ __attribute__((noinline)) Val run_math(Node *n, Run &r) {
     double a = x.t == V_DBL ? x.d : static_cast<double>(x.i);
     const double L = dExpLimit;
     return vdbl(a < -L ? 0.0 : a > L ? std::numeric_limits<double>::infinity() : std::exp(a));
+  }
+  if (n->code == 115) {  // sqrt: a negative number is left to the routine
+    double a = x.t == V_DBL ? x.d : static_cast<double>(x.i);
+    if (!(a >= 0)) return stop(r);
+    return vdbl(std::sqrt(a));
   }
   if (x.t != V_DBL) {
     s_int i = x.i;

@@ -33,6 +33,7 @@
 #include "core/memory/alloc.h"
 #include "core/memory/coerce.h"
 #include "core/memory/refcount.h"
+#include "core/parse/source.h"
 
 long event_ntry = 20;
 int current_reader = -1;
@@ -48,8 +49,10 @@ std::vector<reader> readers;
 long cur_reader_index = -1;
 long last_tag = 0;
 
-// Typed input already read into a buffer, which poll cannot see.
+// Typed input already read into a buffer, which poll cannot see (also the
+// statements left on a line after a ";").
 bool stdin_buffered() {
+  if (parse_stdin_has_unread()) return true;
   if (S_newio_stdin && S_newio_stdin->count > 0) return true;
   return stdin->_IO_read_ptr < stdin->_IO_read_end;  // the C library's own buffer
 }
@@ -240,6 +243,7 @@ int check_event(s_timeout *timeout) {
       if (readers[k].fd == 0 && stdin_buffered()) wait_ms = 0;
     int n = poll(fds.data(), fds.size(), wait_ms);
     if (SignalPending) {
+      if (standard_prompt_shown) end_prompt_line();
       process_signal();
       return 1;
     }
@@ -260,6 +264,8 @@ int check_event(s_timeout *timeout) {
     }
     S_error("internal botch in stored reader files");
   } catch (s_unwind &) {
+    // an interrupt while the prompt showed: the prompt is shown again
+    standard_prompt_shown = 0;
     long n = event_ntry--;
     if (n < 0) S_terminate("Too many errors/signals in a row");
     (void)ev;

@@ -26,6 +26,7 @@
 #include "core/evaluator/frames.h"
 #include "core/evaluator/signals.h"
 #include "core/evaluator/tasks.h"
+#include "core/connections/clipboard.h"
 
 #include <cstdio>
 #include <cstring>
@@ -351,6 +352,7 @@ void eval_init(s_evaluator *ev) {
   ev->_Frames->length = 0;
   new_frame(blt_in_empty, S_void, nullptr, ev);
   init_assign(ev);
+  eval_init_clipboard(1);
 }
 
 /* Closes the evaluator; `code` is 0 for a normal end, else the error status. */
@@ -363,6 +365,7 @@ void eval_close(long code, s_evaluator *ev) {
     quick_close(ev);
   }
   int was = ev->_eval_open++;
+  if (was == 1) eval_init_clipboard(0);
   if (was != 1) {
     if (code == 0) Recover("Internal error: bad call to eval_close", nullptr, ev);
     ev->_eval_open = 0;
@@ -520,6 +523,7 @@ void new_frame(s_object *locals, s_object *call, s_name_table *table, s_evaluato
         S_error_ev(ev, "element %ld of list has no name: can't make name table", i + 1);
     }
   long n = open_frame_records(call, table, locals->length, ev);
+  if (g_closure_enabled) closure_frame_opened(nullptr, n);
   s_object *fobj = ev->_Local_data;
   make_frame_slots(fobj, table ? table->entries : locals->length, ev);
   if (table) return;
@@ -728,6 +732,7 @@ s_object *pop_frame(s_object *value, s_evaluator *ev) {
   long p = ev->_parent_frame[n];
   if (ev->_S_options && ev->_S_options->Check) check_pop(n, p, ev);
   ev->_leaving_frame = n;
+  if (g_closure_enabled) S_closure_saveFrameClosureInfo(n, ev);
   if (ev->_Restart && ev->_Restart >= n) S_set_Restart(0, n, ev);
   clear_records(n, ev);
   if (p >= 1 && p != n) make_current(p, ev);

@@ -15,7 +15,7 @@
 
 WEAK int SignalPending = 0;
 WEAK int g_stack_probe_error_occurred = 0;
-WEAK int g_closure_enabled = 0;
+// g_closure_enabled is closure.cpp's
 
 WEAK void process_signal(void) { SignalPending = 0; }
 WEAK int stack_probe_check(const char *) { return 1; }

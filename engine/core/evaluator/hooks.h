@@ -47,6 +47,11 @@ S_EXPORT s_object *do_intern_method(s_object *call, s_object *args, void *routin
 /* Closure environments of a frame. */
 S_EXPORT void S_closure_saveFrameClosureInfo(long frame, s_evaluator *ev);
 S_EXPORT s_object *S_closure_getFrameClosureLookupVar(s_name *name, long frame, s_evaluator *ev);
+/* The function of a "closureFunction" wrapper (closures on), remembering
+ * its environment for the frame its call opens; null for anything else. */
+s_object *closure_unwrap(s_object *obj);
+/* A closure frame n was opened for fun: its closure texts are set. */
+void closure_frame_opened(s_object *fun, long n);
 /* The dispatch of a class-specific permanent assignment; null when none. */
 S_EXPORT s_object *do_put_method(s_name *name, s_object *value, s_evaluator *ev);
 

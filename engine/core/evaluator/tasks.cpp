@@ -420,9 +420,10 @@ void do_first(s_cmd_args *args, s_evaluator *ev) {
 }
 
 namespace {
-// Reading what the user types: the lines of one typed input, that is the
-// first line and its continuation lines, up to where the parser asks for a
-// new expression again.  So several expressions on one line all run.
+// Reading what the user types: one expression per task.  A line holding
+// several statements separated by ";" gives one task each: the parse stops
+// after the first and the standard input keeps the rest of the line for the
+// next task, which reads it without a prompt.
 struct typed_input {
   bool delivered = false;  // a line has been handed to the parser
   bool done = false;       // the parser asked for a new expression after it
@@ -457,6 +458,16 @@ bool typed_reader(void *data, std::string &line) {
     line += buf;
     if (!line.empty() && line.back() == '\n') break;
   }
+  if (line.empty() && SignalPending) {
+    // The wait for input was cut short by a signal (Ctrl-C at a prompt),
+    // not by the end of input: it is reported at once, and what was typed
+    // of an unfinished expression goes with the unwound parse.
+    S_newio_clearerr(S_newio_stdin);
+    std::clearerr(stdin);
+    if (t->show_prompts) end_prompt_line();
+    standard_prompt_shown = 0;
+    process_signal();
+  }
   if (line.empty()) {
     t->at_end = true;
     return false;
@@ -466,6 +477,17 @@ bool typed_reader(void *data, std::string &line) {
   return true;
 }
 }  // namespace
+
+void end_prompt_line(void) {
+  // the terminal echoed the interrupt key after the prompt: the report
+  // starts on a line of its own
+  if (!isatty(2)) return;
+  S_newio_initialize();
+  if (S_newio_stderr) {
+    S_newio_fputs("\n", S_newio_stderr);
+    S_newio_fflush(S_newio_stderr);
+  }
+}
 
 void show_standard_prompt(void) {
   s_evaluator *ev = S_evaluator;
@@ -485,20 +507,13 @@ s_object *do_default_pgm(const char *) {
   src.reader_data = &state;
   src.prompt_hook = typed_prompt;
   src.interactive = true;  // the prompt hook decides what is shown
-  s_object *exprs = parse_source_exprs(src, -1, ev);
-  if (exprs->length >= 1 && exprs->value.tree[0]->mode == TK_QUIT) {
-    if (SignalPending) {
-      // The wait for input was cut short by a signal, not by the end of input.
-      S_newio_clearerr(S_newio_stdin);
-      std::clearerr(stdin);
-      process_signal();
-    }
-    if (!state.at_end) return S_void;  // an empty line
-  }
+  std::string rest;
+  s_object *exprs = parse_source_exprs(src, 1, ev, nullptr, &rest);
+  parse_stdin_keep_unread(rest);
+  if (exprs->length == 0) return S_void;  // an empty line
+  if (exprs->value.tree[0]->mode == TK_QUIT && !state.at_end) return S_void;
   set_in_frame(1, exprs, Dot_last_expr, ev);
-  if (exprs->length <= 1 || exprs->value.tree[0]->mode == TK_QUIT) return do_standard_eval(exprs);
-  for (long i = 0; i < exprs->length && !ev->_quit_flag; i++) do_standard_eval(exprs->value.tree[i]);
-  return S_void;
+  return do_standard_eval(exprs);
 }
 
 s_object *do_standard_eval(s_object *expr) {
@@ -601,6 +616,8 @@ s_object *S_ShouldAutoPrint(s_object *expr, s_object *value) {
 
 /* ---- quitting ---------------------------------------------------------- */
 
+extern "C" void audit_end_session(void);
+
 void quit_session(long status, s_evaluator *ev) {
   if (!ev) ev = S_evaluator;
   Quitting = 1;
@@ -627,6 +644,7 @@ void quit_session(long status, s_evaluator *ev) {
   char line[160];
   std::snprintf(line, sizeof line, "There were %ld errors and %ld warnings in this session", nerr, nwarn);
   S_write_log_line("Note", line);
+  audit_end_session();
   std::fflush(stdout);
   std::fflush(stderr);
   if (S_newio_stdout) S_newio_fflush(S_newio_stdout);

@@ -29,6 +29,8 @@ S_EXPORT void do_first(struct s_cmd_args *args, s_evaluator *ev);
 S_EXPORT s_object *do_default_pgm(const char *text);
 /* Shows the primary prompt for typed input unless it is showing already. */
 S_EXPORT void show_standard_prompt(void);
+/* Ends the line of a prompt at a terminal, where an interrupt was typed. */
+S_EXPORT void end_prompt_line(void);
 S_EXPORT s_object *do_standard_eval(s_object *expr);
 S_EXPORT int DoLastValueAndShouldShow(int kind, long mode, s_object *value);
 S_EXPORT void DoShouldShow(int how, s_object *expr, s_object *show_call);

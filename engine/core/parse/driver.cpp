@@ -243,7 +243,13 @@ s_object *S_parse(s_object *, s_object *args, s_evaluator *ev) {
       n = static_cast<long>(nobj->value.Double[0]);
   }
   const char *p = prompt && prompt->mode == S_MODE_CHARACTER && prompt->length >= 1 ? prompt->value.Char[0] : nullptr;
-  if (!con) return parse_source_exprs(src, n, ev, p);
+  if (!con) {
+    // the standard input keeps the rest of its last line for the next parse
+    std::string rest;
+    s_object *r = parse_source_exprs(src, n, ev, p, &rest);
+    parse_stdin_keep_unread(rest);
+    return r;
+  }
   s_object *result;
   std::string rest;
   try {

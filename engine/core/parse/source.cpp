@@ -19,6 +19,7 @@
 #include "core/connections/host_services.h"
 #include "core/connections/newio.h"
 #include "core/evaluator/evaluator.h"
+#include "core/evaluator/hooks.h"
 #include "core/parse/input.h"
 #include "core/parse/lexer.h"
 
@@ -32,6 +33,10 @@ int which_parser = -1;
 /* Lines read so far from the engine's standard input, over all parses (the
  * count of its read stream), for the syntax-error report. */
 long stdin_lines_read = 0;
+/* What a parse of the standard input left unread on its last line (the
+ * statements after a ";"): the next parse of the standard input reads it
+ * first, without a prompt. */
+std::string stdin_unread;
 }  // namespace
 
 void parse_source::add_text(const char *text) {
@@ -213,6 +218,12 @@ bool stdin_reader(void *data, std::string &line) {
     line += buf;
     if (!line.empty() && line.back() == '\n') break;
   }
+  if (line.empty() && SignalPending) {
+    // the wait was cut short by a signal (Ctrl-C), not by the end of input
+    if (S_newio_stdin) S_newio_clearerr(S_newio_stdin);
+    std::clearerr(stdin);
+    process_signal();
+  }
   if (line.empty()) return false;
   if (line.size() >= 2 && line[line.size() - 2] == '\r') line.erase(line.size() - 2, 1);
   const char *log = std::getenv("S_LOGFILE");
@@ -233,7 +244,23 @@ void parse_source_stdin(parse_source &src) {
   src.is_stdin = true;
   src.interactive = isatty(0) != 0;
   src.description = "stdin";
+  if (!stdin_unread.empty()) {
+    // the rest of a line read by an earlier parse, read with no prompt
+    src.add_text(stdin_unread.c_str());
+    src.pushed_back = src.lines.size();
+    stdin_unread.clear();
+  }
 }
+
+void parse_stdin_keep_unread(const std::string &rest) {
+  // a rest of blanks holds no statement
+  if (rest.find_first_not_of(" \t\r\n\f") == std::string::npos) return;
+  stdin_unread = rest;
+}
+
+bool parse_stdin_has_unread() { return !stdin_unread.empty(); }
+
+void parse_stdin_drop_unread() { stdin_unread.clear(); }
 
 /* The prompts of the options ("prompt" and "continue"), when there are options. */
 const char *parse_primary_prompt() {

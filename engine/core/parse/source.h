@@ -46,8 +46,15 @@ parse_source *parse_get_source();
 std::string parse_unread_rest();
 void parse_set_prompts(const char *primary, const char *cont);
 
-/* Makes src read the engine's standard input (prompted when it is a terminal). */
+/* Makes src read the engine's standard input (prompted when it is a
+ * terminal), starting with what the last parse of it left unread. */
 void parse_source_stdin(parse_source &src);
+/* Keeps the unread rest of a parse of the standard input (the statements
+ * after a ";") for the next parse of it; a rest of blanks is dropped. */
+void parse_stdin_keep_unread(const std::string &rest);
+/* Whether such a rest waits to be read. */
+bool parse_stdin_has_unread();
+void parse_stdin_drop_unread();
 
 struct s_connection;
 /* Prints a prompt for the parse source: flushes the standard streams and

@@ -93,13 +93,17 @@ int database_read(std::vector<s_int> &words, s_evaluator *ev) {
 
 // Makes frame 1 current for the life of the object, and restores the
 // previous frame on the way out, by error or not.
+// set_frame's result is a storage frame (0 when nothing changed), so the
+// frame to go back to is read from the evaluator before switching.
 struct TopFrame {
   s_evaluator *ev;
   long old;
-  explicit TopFrame(s_evaluator *e) : ev(e), old(set_frame(1, e)) {}
+  explicit TopFrame(s_evaluator *e) : ev(e), old(e->_Nframe) {
+    if (old != 1) set_frame(1, e);
+  }
   ~TopFrame() {
     try {
-      set_frame(old, ev);
+      if (old != 1 && old >= 1) set_frame(old, ev);
     } catch (...) {  // already unwinding or not: never throw from here
     }
   }

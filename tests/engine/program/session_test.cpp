@@ -47,7 +47,13 @@ result run(const std::string &input, std::vector<std::string> env, std::vector<s
     if (chdir(wd.c_str()) != 0) _exit(127);
     std::vector<std::string> all = {"SHOME=" + (build_dir() / "shome").string(), "HOME=" + wd.string(),
                                     "PATH=/usr/bin:/bin"};
-    for (auto &e : env) all.push_back(e);
+    for (auto &e : env) {
+      // NAME=value replaces the default of NAME
+      size_t eq = e.find('=');
+      if (eq != std::string::npos && e[0] != '-')
+        std::erase_if(all, [&](const std::string &a) { return a.compare(0, eq + 1, e, 0, eq + 1) == 0; });
+      all.push_back(e);
+    }
     std::vector<char *> envp;
     for (auto &e : all)
       if (e.rfind("-", 0) != 0) envp.push_back(const_cast<char *>(e.c_str()));
@@ -127,6 +133,31 @@ TEST(Session, SHOMEIsRequired) {
   EXPECT_EQ(r.out, "Terminating S Session: Shell variable HOME must be set to home directory\n");
 }
 
+// A required library chapter that cannot be attached ends the session on
+// the fatal path with status 1, before any input is read; a missing
+// "trellis" chapter is left out quietly.
+TEST(Session, MissingRequiredLibraryEndsTheSession) {
+  result r = run("1\n", {"SV4_SEARCH_PATH=/nonexistent/lib"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "Warning: Overriding standard library attachments with SV4_SEARCH_PATH\n"
+            "Terminating S Session: internal error: couldn't attach required database \"/nonexistent/lib\"\n");
+  // a damaged SHOME: its library chapters are attached from the last ("main") to the first
+  fs::path shome = fs::temp_directory_path() / ("vorel_shome_" + std::to_string(getpid()));
+  fs::create_directories(shome / "library");
+  r = run("1\n", {"SHOME=" + shome.string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Terminating S Session: internal error: couldn't attach required database \"" +
+                       (shome / "library" / "main").string() + "\"\n");
+  // with every chapter but "trellis" in place the session runs
+  fs::path lib = build_dir() / "shome" / "library";
+  for (const char *c : {"tovan", "stat", "data", "main"}) fs::create_directory_symlink(lib / c, shome / "library" / c);
+  r = run("1\n", {"SHOME=" + shome.string()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "[1] 1\n");
+  fs::remove_all(shome);
+}
+
 TEST(Session, CommandLine) {
   result r = run("", {}, {"-x", "a=b"});
   EXPECT_EQ(r.status, 0);
@@ -166,6 +197,39 @@ TEST(Session, WorkingDataKeptBetweenSessions) {
   EXPECT_EQ(r.out, "");
   r = run("x\ny\n", {}, {}, wd);
   EXPECT_EQ(r.out, "[1] \"kept\"\n[1] 5\n");
+  fs::remove_all(wd);
+}
+
+// Files in the working data that hold no object: an empty one, one with
+// the header of a deleted object, one cut inside its header.  The objects
+// are still read when first used: exists finds nothing there, get stops
+// naming the object, any other use stops with the header's message and the
+// path, and a file cut short is a read error.  A new assignment replaces
+// the file.
+TEST(Session, FilesThatHoldNoObject) {
+  fs::path wd = fs::temp_directory_path() / ("vorel_bad_" + std::to_string(getpid()));
+  fs::remove_all(wd);
+  fs::create_directories(wd / ".Data");
+  auto put = [&](const char *name, const std::string &bytes) {
+    std::ofstream(wd / ".Data" / name, std::ios::binary) << bytes;
+  };
+  put("x", "");
+  put("w", std::string("\0S DELE\x01", 8));
+  put("v", std::string("\0S V", 4));
+  result r = run("exists(\"x\")\nget(\"x\")\nx\nf <- function() x\nf()\n"
+                 "exists(\"w\")\nget(\"w\")\nw\nexists(\"v\")\nx <- 3\nx\n",
+                 {}, {}, wd);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "[1] FALSE\n"
+            "Problem in get(\"x\"): Object \"x\": Not an S object\n"
+            "Problem: Not an S object: ./.Data/x\n"
+            "Problem in f(): Not an S object: ./.Data/x\n"
+            "[1] FALSE\n"
+            "Problem in get(\"w\"): Object \"w\": apparently deleted S object\n"
+            "Problem: apparently deleted S object: ./.Data/w\n"
+            "Problem in exists(\"v\"): Error in reading: \"data_header\" (object or file v)\n"
+            "[1] 3\n");
   fs::remove_all(wd);
 }
 

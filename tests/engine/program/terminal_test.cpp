@@ -1,6 +1,7 @@
 // The engine at a terminal, as a user types: tmux runs Vorel in a pseudo
 // terminal; keys are sent and the screen is read back.  Prompts, a
-// continuation line, Ctrl-C during a loop and Ctrl-D at the prompt.
+// continuation line, Ctrl-C during a loop and at idle prompts, statements
+// separated by ";" and Ctrl-D at the prompt.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -99,6 +100,121 @@ TEST(Terminal, PromptShowsWhileAMonitorWaits) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   keys(s, "'id <- set.monitor(1, function() cat(\"tick\\n\"))' Enter");
   EXPECT_TRUE(wait_for(s, "cat(\"tick\\n\"))\n>\ntick\n>")) << capture(s);
+  keys(s, "'q()' Enter");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  int rc = std::system(("tmux kill-session -t " + s + " 2>/dev/null").c_str());
+  (void)rc;
+  fs::remove_all(wd);
+}
+
+// Ctrl-C at an idle prompt ("> ", "+ " or "Continue string: ") is reported
+// at once and the prompt comes back; an expression typed in part is
+// dropped, and the next line starts afresh.  The statements of one line
+// separated by ";" run one by one: an error in one leaves the others.
+TEST(Terminal, InterruptAtIdlePrompts) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  std::string s = "vorel_intr_" + std::to_string(getpid());
+  fs::path wd = fs::temp_directory_path() / s;
+  fs::create_directories(wd);
+  std::string b = build_dir().string();
+  std::string cmd = "tmux new-session -d -s " + s + " -x 80 -y 40 \"cd " + wd.string() + " && SHOME=" + b +
+                    "/shome HOME=" + wd.string() + " " + b + "/Vorel\"";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_TRUE(wait_for(s, ">"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  keys(s, "C-c");
+  EXPECT_TRUE(wait_for(s, "> ^C\nInterrupt\n>")) << capture(s);
+  keys(s, "'11 + 1' Enter");
+  EXPECT_TRUE(wait_for(s, "> 11 + 1\n[1] 12\n>")) << capture(s);
+  keys(s, "'if (TRUE)' Enter");
+  EXPECT_TRUE(wait_for(s, "> if (TRUE)\n+")) << capture(s);
+  keys(s, "C-c");
+  EXPECT_TRUE(wait_for(s, "+ ^C\nInterrupt\n>")) << capture(s);
+  keys(s, "'13' Enter");  // a new expression, not the if's body
+  EXPECT_TRUE(wait_for(s, "> 13\n[1] 13\n>")) << capture(s);
+  keys(s, "'\"ab' Enter");
+  EXPECT_TRUE(wait_for(s, "> \"ab\nContinue string:")) << capture(s);
+  keys(s, "C-c");
+  EXPECT_TRUE(wait_for(s, "Continue string: ^C\nInterrupt\n>")) << capture(s);
+  keys(s, "'14' Enter");
+  EXPECT_TRUE(wait_for(s, "> 14\n[1] 14\n>")) << capture(s);
+  keys(s, "'a <- 1' Enter");
+  keys(s, "'a <- 2; stop(\"x\"); 15' Enter");
+  EXPECT_TRUE(wait_for(s, "Problem: x\n[1] 15\n>")) << capture(s);
+  keys(s, "'a' Enter");
+  EXPECT_TRUE(wait_for(s, "> a\n[1] 2\n>")) << capture(s);
+  keys(s, "'q()' Enter");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  int rc = std::system(("tmux kill-session -t " + s + " 2>/dev/null").c_str());
+  (void)rc;
+  fs::remove_all(wd);
+}
+
+// `make run` starts the engine through scripts/vorel, which gives the
+// terminal to the engine alone: Ctrl-C at the prompt interrupts the engine,
+// not make, and after q() make ends with status 0.  (The engine and its
+// library are built already; -o engine skips the build.)
+TEST(Terminal, MakeRunIsNotInterrupted) {
+  if (std::system("command -v tmux >/dev/null 2>&1 && command -v make >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "tmux or make is not installed";
+  std::string s = "vorel_make_" + std::to_string(getpid());
+  fs::path wd = fs::temp_directory_path() / s;
+  fs::create_directories(wd);
+  std::string b = build_dir().string();
+  std::string status = (wd / "status").string();
+  std::string make = "env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS make -s -f " + std::string(VOREL_SOURCE_DIR) +
+                     "/Makefile -o engine run BUILD=" + b;
+  std::string cmd = "tmux new-session -d -s " + s + " -x 80 -y 30 \"cd " + wd.string() + " && HOME=" + wd.string() +
+                    " " + make + "; echo make=\\$? > " + status + "; sleep 2\"";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_TRUE(wait_for(s, ">"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  keys(s, "C-c");
+  EXPECT_TRUE(wait_for(s, "> ^C\nInterrupt\n>")) << capture(s);
+  keys(s, "'21 + 1' Enter");
+  EXPECT_TRUE(wait_for(s, "[1] 22\n>")) << capture(s);
+  keys(s, "'q()' Enter");
+  bool ended = false;
+  for (int i = 0; i < 100 && !ended; i++) {
+    ended = fs::exists(status) && fs::file_size(status) > 0;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::string screen = capture(s);
+  int rc = std::system(("tmux kill-session -t " + s + " 2>/dev/null").c_str());
+  (void)rc;
+  ASSERT_TRUE(ended) << screen;
+  EXPECT_EQ(screen.find("make:"), std::string::npos) << screen;
+  FILE *f = std::fopen(status.c_str(), "r");
+  char line[64] = "";
+  if (f) {
+    if (!std::fgets(line, sizeof line, f)) line[0] = '\0';
+    std::fclose(f);
+  }
+  EXPECT_STREQ(line, "make=0\n");
+  EXPECT_TRUE(fs::is_directory(wd / ".Data"));  // the working database is where make ran
+  fs::remove_all(wd);
+}
+
+// More than five warnings in an interactive session are not listed when the
+// task ends; the title names warnings(), which lists them.
+TEST(Terminal, WarningsListedOnRequest) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  std::string s = "vorel_warn_" + std::to_string(getpid());
+  fs::path wd = fs::temp_directory_path() / s;
+  fs::create_directories(wd);
+  std::string b = build_dir().string();
+  std::string cmd = "tmux new-session -d -s " + s + " -x 80 -y 30 \"cd " + wd.string() + " && SHOME=" + b +
+                    "/shome HOME=" + wd.string() + " " + b + "/Vorel\"";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_TRUE(wait_for(s, ">"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  keys(s, "'f <- function(i) warning(paste(\"w\", i, sep = \"\"))' Enter");
+  keys(s, "'for (i in 1:6) f(i)' Enter");
+  EXPECT_TRUE(wait_for(s, "There were 6 warnings (use warnings() to see them)\n>")) << capture(s);
+  keys(s, "'warnings()' Enter");
+  EXPECT_TRUE(wait_for(s, "> warnings()\nWarning messages:\n1: w1 in: f(i)\n2: w2 in: f(i)\n3: w3 in: f(i)\n"
+                          "4: w4 in: f(i)\n5: w5 in: f(i)\n6: w6 in: f(i)\n>"))
+      << capture(s);
   keys(s, "'q()' Enter");
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   int rc = std::system(("tmux kill-session -t " + s + " 2>/dev/null").c_str());

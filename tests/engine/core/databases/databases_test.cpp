@@ -803,3 +803,79 @@ TEST(Databases, ClassesByNameAndSystemObjects) {
   EXPECT_EQ(got->value.Double[0], 2.5);
   detach_position(2, ev);
 }
+
+// ---- large-data hooks --------------------------------------------------
+
+#include "core/databases/bdl_hooks.h"
+#include "core/evaluator/classes/class.h"
+#include "core/evaluator/frames.h"
+
+namespace {
+
+std::vector<std::string> hook_log;
+void rec_read(s_object *, const char *) { hook_log.push_back("read"); }
+s_object *rec_put(s_object *o) {
+  hook_log.push_back("put");
+  return o;
+}
+void rec_put_in_dir(const char *file, const char *, long after) {
+  hook_log.push_back(std::string("dir ") + file + " " + std::to_string(after));
+}
+void rec_rm(const char *file, const char *) { hook_log.push_back(std::string("rm ") + file); }
+long rec_commit(long flag) {
+  hook_log.push_back("commit " + std::to_string(flag));
+  return 0;
+}
+
+// A large-data cache object: a list of class "bdInternalCache" whose first
+// component names what the library keeps.
+s_object *cache_object(s_evaluator *ev) {
+  s_object *l = alcvec(S_MODE_LIST, 2, ev);
+  l->value.tree[0] = strings({"ref-1", "ref-2"});
+  l->value.tree[1] = num(7);
+  l->Class = make_s_class("bdInternalCache", 0, ev);
+  return l;
+}
+
+}  // namespace
+
+TEST(LargeDataHooks, WithoutLibraryCacheObjectsLoseTheirReference) {
+  s_evaluator *ev = dbs();
+  std::string ch;
+  long slot = attach_working(ch);
+  s_int on = 5;
+  S_bdl_is_enabled(&on);
+  EXPECT_EQ(on, 0);
+  db_put_data("cache", slot, cache_object(ev), ev);
+  s_object *v = read_in_db(make_name("cache", ev), slot, 1, 0, ev);
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(v->mode, S_MODE_LIST);
+  EXPECT_EQ(s_el(v, 0)->mode, S_MODE_CHARACTER);
+  EXPECT_EQ(s_el(v, 0)->length, 0);             // the reference is gone
+  EXPECT_EQ(s_el(v, 1)->value.Double[0], 7.0);  // the rest is as written
+  EXPECT_EQ(S_bdl_create_memref(nullptr, nullptr, nullptr, nullptr), 0);
+}
+
+TEST(LargeDataHooks, RecordingHookTableSeesEveryCallPoint) {
+  s_evaluator *ev = dbs();
+  std::string ch;
+  long slot = attach_working(ch);
+  hook_log.clear();
+  bdl_set_hook_fns(rec_read, rec_put, rec_put_in_dir, rec_rm, rec_commit, nullptr, nullptr, nullptr, nullptr);
+  s_int on = 0;
+  S_bdl_is_enabled(&on);
+  EXPECT_EQ(on, 1);
+  db_put_data("plain", slot, num(1), ev);
+  db_put_data("cache", slot, cache_object(ev), ev);
+  s_object *v = read_in_db(make_name("cache", ev), slot, 1, 0, ev);
+  ASSERT_NE(v, nullptr);
+  EXPECT_TRUE(do_rm("plain", slot, 0, ev));
+  commit_assigns(0, ev);
+  bdl_set_hook_fns(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  std::vector<std::string> want = {"dir plain 0", "dir plain 1", "put",     "dir cache 0",
+                                   "dir cache 1", "read",        "rm plain"};
+  ASSERT_GE(hook_log.size(), want.size());
+  for (size_t i = 0; i < want.size(); i++) EXPECT_EQ(hook_log[i], want[i]) << i;
+  S_bdl_is_enabled(&on);
+  EXPECT_EQ(on, 0);
+}

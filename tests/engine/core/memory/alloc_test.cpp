@@ -212,7 +212,7 @@ long memref_hook(void *, long what) {
   hook_calls[what + 1]++;
   return 1;
 }
-void *read_values_hook(void *p) { return p; }
+void read_values_hook(s_object *, const char *) {}
 }  // namespace
 
 TEST(Alloc, LargeDataBlocksTellTheirLibrary) {

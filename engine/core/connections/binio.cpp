@@ -1,0 +1,493 @@
+/*
+ * binio.cpp — binary and fixed-width character input and output:
+ * readBin, writeBin, readChar and writeChar.
+ *
+ * Numbers move with 1, 2, 4, 8 or 16 bytes per element, signed or
+ * unsigned, in either byte order ("big" and "swap" reverse the bytes of
+ * each element, of each half of a complex number, on this little-endian
+ * machine), and are converted on reading to the output mode asked.
+ * Numbers are read and written in one stream call per vector; when no
+ * conversion is needed the bytes go straight into (out of) the vector.
+ *
+ * A routine that opens its connection from a name closes it again when it
+ * is done, and through an exit action of the calling frame when it is left
+ * by an error; a connection that was already open stays open.
+ *
+ * Conversions the readers cannot make sensibly are refused: complex data
+ * read into any output but complex (the elements would not fit), and
+ * integer data into character or complex output.
+ */
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/builtins/na.h"
+#include "core/connections/connection.h"
+#include "core/databases/paths.h"
+#include "core/evaluator/errors.h"
+#include "core/evaluator/eval.h"
+#include "core/evaluator/evaluator.h"
+#include "core/memory/alloc.h"
+#include "core/memory/append.h"
+#include "core/memory/coerce.h"
+#include "core/parse/tokens.h"
+#include "core/builtins/lists.h"
+
+extern "C" {
+S_EXPORT s_object *S_internal_readBin(s_object *call, s_object *args, s_evaluator *ev);
+S_EXPORT s_object *S_internal_writeBin(s_object *call, s_object *args, s_evaluator *ev);
+S_EXPORT s_object *S_internal_readChar(s_object *call, s_object *args, s_evaluator *ev);
+S_EXPORT s_object *S_internal_writeChar(s_object *call, s_object *args, s_evaluator *ev);
+S_EXPORT s_object *S_raw_to_mode(const void *block, long count, long kind, int is_signed, long size, int swap,
+                                 long out_mode, s_evaluator *ev);
+}
+
+namespace {
+
+const long STRING_LIMIT = 10000;
+
+s_object *arg(s_object *args, long i) { return args && args->length > i ? args->value.tree[i] : nullptr; }
+
+const char *mode_name(long mode, s_evaluator *ev) {
+  const char *n = token_name(mode, ev);
+  return n ? n : "<unknown>";
+}
+
+// The connection each routine opened itself, closed by its exit action
+// when the call is left by an error.
+s_connection *read_bin_con, *read_char_con, *write_bin_con, *write_char_con;
+
+void close_remembered(s_connection *&con, s_evaluator *ev) {
+  s_connection *c = con;
+  con = nullptr;
+  if (c && c->error_action == CONNECTION_CLOSE) close_connection(c, ev);
+}
+
+void close_read_bin(s_evaluator *ev) { close_remembered(read_bin_con, ev); }
+void close_read_char(s_evaluator *ev) { close_remembered(read_char_con, ev); }
+void close_write_bin(s_evaluator *ev) { close_remembered(write_bin_con, ev); }
+void close_write_char(s_evaluator *ev) { close_remembered(write_char_con, ev); }
+
+// Opens the connection of a routine ("rb" for reading, "wb" for writing);
+// opened says whether it was opened here.
+s_connection *open_for(s_object *obj, bool reading, s_connection *&remember, s_exit_action closer, bool *opened,
+                       s_evaluator *ev) {
+  connections_ready(ev);
+  int flag = 0;
+  long which = connection_mode(reading ? "rb" : "wb", 1, ev);
+  s_connection *def = ev->_standard_connections[reading ? 0 : 1];
+  s_connection *con = open_connection(nullptr, obj, which, &flag, def, ev);
+  if (flag) {
+    con->error_action = CONNECTION_CLOSE;
+    remember = con;
+    add_error(closer, ev);
+  }
+  *opened = flag != 0;
+  if (!is_open_con(con, reading ? CON_READ : CON_WRITE, 1, ev))
+    S_error(reading ? "Input connection must be opened for reading" : "Output connection must be opened for writing");
+  if (!con->rfile && reading) S_error("Input connection must be opened for reading");
+  if (!con->wfile && !reading) S_error("Output connection must be opened for writing");
+  intptr_t f = reinterpret_cast<intptr_t>(reading ? con->rfile : con->wfile);
+  if (f == CLIPBOARD_RFILE || f == CLIPBOARD_WFILE)
+    S_error(reading ? "Input connection must be opened for reading" : "Output connection must be opened for writing");
+  return con;
+}
+
+void done_with(bool opened, s_connection *&remember, s_exit_action closer, s_evaluator *ev) {
+  if (!opened) return;
+  del_error(closer, ev);
+  close_remembered(remember, ev);
+}
+
+long scalar_integer(s_object *x, const char *message, s_evaluator *ev) {
+  s_object *v = x && x->mode == S_MODE_INTEGER ? x : coevec(x, S_MODE_INTEGER, 0, 63, ev);
+  if (!v || v->length != 1) S_error("%s", message);
+  return v->value.Long[0];
+}
+
+// Mode of a name of the table, or -1.
+long mode_of_name(const char *t) {
+  static const struct {
+    const char *name;
+    long mode;
+  } names[] = {{"double", S_MODE_NUMERIC}, {"numeric", S_MODE_NUMERIC}, {"float", S_MODE_SINGLE},
+               {"single", S_MODE_SINGLE},  {"integer", S_MODE_INTEGER}, {"int", S_MODE_INTEGER},
+               {"complex", S_MODE_COMPLEX}, {"logical", S_MODE_LOGICAL}, {"character", S_MODE_CHARACTER}};
+  for (auto &n : names)
+    if (t && std::strcmp(t, n.name) == 0) return n.mode;
+  return -1;
+}
+
+bool is_char1(s_object *x) {
+  return x && x->mode == S_MODE_CHARACTER && x->length == 1;
+}
+
+// The swap flag of an endian text.
+bool swap_of(s_object *endian, s_evaluator *ev) {
+  s_object *e = endian && endian->mode == S_MODE_CHARACTER ? endian : coevec(endian, S_MODE_CHARACTER, 0, 63, ev);
+  const char *t = e && e->length > 0 && e->value.Char[0] ? e->value.Char[0] : "";
+  if (std::strcmp(t, "little") == 0 || std::strcmp(t, "noswap") == 0) return false;
+  if (std::strcmp(t, "big") == 0 || std::strcmp(t, "swap") == 0) return true;
+  S_error("endian should be either \"big\", \"little\", \"swap\", or \"noswap\", not \"%s\"", t);
+}
+
+void reverse(unsigned char *p, long size) {
+  for (long i = 0, j = size - 1; i < j; i++, j--) {
+    unsigned char t = p[i];
+    p[i] = p[j];
+    p[j] = t;
+  }
+}
+
+// Element bytes, reversed when asked, into a word of the element's size.
+template <typename T>
+T load(const unsigned char *p, bool swap) {
+  T v;
+  if (!swap) {
+    std::memcpy(&v, p, sizeof v);
+  } else {
+    unsigned char b[sizeof(T)];
+    for (size_t i = 0; i < sizeof(T); i++) b[i] = p[sizeof(T) - 1 - i];
+    std::memcpy(&v, b, sizeof v);
+  }
+  return v;
+}
+
+template <typename T>
+void store(unsigned char *p, T v, bool swap) {
+  std::memcpy(p, &v, sizeof v);
+  if (swap) reverse(p, sizeof v);
+}
+
+}  // namespace
+
+s_object *S_raw_to_mode(const void *block, long count, long kind, int is_signed, long size, int swap, long out,
+                        s_evaluator *ev) {
+  const unsigned char *b = static_cast<const unsigned char *>(block);
+  if (out != S_MODE_LOGICAL && out != S_MODE_INTEGER && out != S_MODE_SINGLE && out != S_MODE_NUMERIC &&
+      out != S_MODE_CHARACTER && out != S_MODE_COMPLEX)
+    S_error("S_raw_to_mode can only convert to logical, integer, numeric, single, character, or complex, not to %s",
+            mode_name(out, ev));
+  if (kind == S_MODE_CHARACTER) S_error("Cannot convert raw bytes to character data yet");
+  if (kind != S_MODE_INTEGER && kind != S_MODE_NUMERIC && kind != S_MODE_COMPLEX)
+    S_error("Cannot convert raw bytes to %s", mode_name(kind, ev));
+  // the combinations that would leave elements without a value that fits
+  if (kind == S_MODE_COMPLEX && out != S_MODE_COMPLEX)
+    S_error("Cannot convert complex data to mode %s", mode_name(out, ev));
+  if (kind == S_MODE_INTEGER && (out == S_MODE_CHARACTER || out == S_MODE_COMPLEX))
+    S_error("Cannot convert integer data to mode %s", mode_name(out, ev));
+  if (kind == S_MODE_NUMERIC && out != S_MODE_SINGLE && out != S_MODE_NUMERIC)
+    S_error("Can only read floating point into single or numeric vector, not %s", mode_name(out, ev));
+  if (kind == S_MODE_NUMERIC && size != 4 && size != 8)
+    S_error("Can only read 4 and 8 byte floating point data, not %ld byte data", size);
+  if (kind == S_MODE_COMPLEX && size != 16) S_error("complex data must be read with size=16, not %ld", size);
+  if (kind == S_MODE_INTEGER) {
+    if (size != 1 && size != 2 && size != 4 && size != 8)
+      S_error("Illegal size for integer (%ld): only 1, 2, and 4 allowed", size);
+    if (size == 8 && out == S_MODE_SINGLE)
+      S_error("reading 8 byte integers into 4 byte single precision vector is not supported");
+  }
+  s_object *r = alcvec(out, count, ev);
+  bool sw = swap != 0;
+  if (kind == S_MODE_COMPLEX) {
+    std::memcpy(r->value.Double, b, static_cast<size_t>(16 * count));
+    if (sw)
+      for (long i = 0; i < 2 * count; i++) reverse(reinterpret_cast<unsigned char *>(r->value.Double + i), 8);
+    return r;
+  }
+  if (kind == S_MODE_NUMERIC) {
+    for (long i = 0; i < count; i++) {
+      const unsigned char *p = b + i * size;
+      if (size == 4) {
+        float f = load<float>(p, sw);
+        if (out == S_MODE_SINGLE) r->value.Float[i] = f;
+        else r->value.Double[i] = f;
+      } else {
+        double d = load<double>(p, sw);
+        if (out == S_MODE_SINGLE) r->value.Float[i] = static_cast<float>(d);
+        else r->value.Double[i] = d;
+      }
+    }
+    return r;
+  }
+  for (long i = 0; i < count; i++) {
+    const unsigned char *p = b + i * size;
+    if (out == S_MODE_LOGICAL) {
+      bool nz = false;
+      for (long k = 0; k < size; k++) nz = nz || p[k] != 0;
+      r->value.Long[i] = nz ? 1 : 0;
+      continue;
+    }
+    if (size == 8) {
+      uint64_t u = load<uint64_t>(p, sw);
+      if (out == S_MODE_INTEGER) {
+        r->value.Long[i] = static_cast<s_int>(u);
+      } else if (out == S_MODE_NUMERIC) {
+        if (is_signed) r->value.Double[i] = static_cast<double>(static_cast<int64_t>(u));
+        else r->value.Double[i] = static_cast<double>(u >> 32) * 4294967296.0 + static_cast<double>(u & 0xffffffffu);
+      } else {
+        S_error("Cannot convert 8 byte integer to mode %s", mode_name(out, ev));
+      }
+      continue;
+    }
+    long v;
+    if (size == 1) v = is_signed ? static_cast<long>(static_cast<int8_t>(p[0])) : static_cast<long>(p[0]);
+    else if (size == 2) {
+      uint16_t u = load<uint16_t>(p, sw);
+      v = is_signed ? static_cast<long>(static_cast<int16_t>(u)) : static_cast<long>(u);
+    } else {
+      uint32_t u = load<uint32_t>(p, sw);
+      v = is_signed ? static_cast<long>(static_cast<int32_t>(u)) : static_cast<long>(u);
+    }
+    if (out == S_MODE_INTEGER) r->value.Long[i] = v;
+    else if (out == S_MODE_SINGLE) r->value.Float[i] = static_cast<float>(v);
+    else r->value.Double[i] = static_cast<double>(v);
+  }
+  return r;
+}
+
+s_object *S_internal_readBin(s_object *, s_object *args, s_evaluator *ev) {
+  long nargs = args ? args->length : 0;
+  if (nargs < 6) S_error("S_internal_readBin got only %ld arguments, it needs 6", nargs);
+  bool opened;
+  s_connection *con = open_for(arg(args, 0), true, read_bin_con, close_read_bin, &opened, ev);
+  long n = scalar_integer(arg(args, 2), "n must be a scalar integer", ev);
+  if (n == S_INT_NA || n < 0) S_error("n must be a positive integer");
+  long size = scalar_integer(arg(args, 3), "size must be a scalar integer", ev);
+  int is_signed = logical_value(arg(args, 4), nullptr, ev) == 1;
+  s_object *what = arg(args, 1);
+  long wmode;
+  if (is_char1(what)) {
+    wmode = mode_of_name(what->value.Char[0]);
+    if (wmode < 0) S_error("Illegal mode name in what=: %s", what->value.Char[0] ? what->value.Char[0] : "");
+  } else {
+    wmode = what ? coevec(what, S_MODE_ANY, 0, 0, ev)->mode : S_MODE_NULL;
+  }
+  long out = wmode;
+  if (nargs >= 7) {
+    s_object *o = arg(args, 6);
+    if (o && o != blt_in_NULL && o->mode != S_MODE_NULL) {
+      if (is_char1(o)) {
+        out = mode_of_name(o->value.Char[0]);
+        if (out < 0) S_error("Illegal mode name in output= : %s", o->value.Char[0] ? o->value.Char[0] : "");
+      } else {
+        out = o->mode;
+      }
+    }
+  }
+  long kind, def;
+  switch (wmode) {
+    case S_MODE_LOGICAL:
+    case S_MODE_INTEGER: kind = S_MODE_INTEGER, def = 4; break;
+    case S_MODE_SINGLE: kind = S_MODE_NUMERIC, def = 4; break;
+    case S_MODE_NUMERIC: kind = S_MODE_NUMERIC, def = 8; break;
+    case S_MODE_COMPLEX: kind = S_MODE_COMPLEX, def = 16; break;
+    case S_MODE_CHARACTER: kind = S_MODE_CHARACTER, def = 0; break;
+    default:
+      S_error("Only valid modes for binary read/write are logical, integer, single, double, complex, and character (not %s)",
+              mode_name(wmode, ev));
+  }
+  if (size == S_INT_NA) size = def;
+  bool swap = swap_of(arg(args, 5), ev);
+  S_newio_FILE *in = con->rfile;
+  s_object *result;
+  if (kind == S_MODE_CHARACTER) {
+    result = alcvec(S_MODE_CHARACTER, n, ev);
+    std::vector<char> work(static_cast<size_t>(STRING_LIMIT + 1));
+    long done = 0;
+    for (; done < n; done++) {
+      long k = 0;
+      int c;
+      bool ended = false;
+      for (;;) {
+        c = S_newio_getc(in);
+        if (c == -1) {
+          ended = true;
+          break;
+        }
+        if (k >= STRING_LIMIT && c != 0) S_error("string too long (limit is %d characters)", static_cast<int>(STRING_LIMIT));
+        work[static_cast<size_t>(k++)] = static_cast<char>(c);
+        if (c == 0) break;
+      }
+      if (ended) {
+        if (k > 0) S_warning("incomplete string at end of file has been discarded");
+        break;
+      }
+      result->value.Char[done] = c_s_cpy(work.data(), ev);
+    }
+    if (done < n) set_length2(result, done, ev);
+  } else if (n == 0) {
+    result = alcvec(out, 0, ev);
+  } else {
+    if (size <= 0 || n > LONG_MAX / size) S_error("n must be a positive integer");
+    // the bytes go straight into the result when nothing is to convert
+    bool direct = !swap && ((kind == S_MODE_NUMERIC && size == 8 && out == S_MODE_NUMERIC) ||
+                            (kind == S_MODE_NUMERIC && size == 4 && out == S_MODE_SINGLE) ||
+                            (kind == S_MODE_INTEGER && size == 8 && out == S_MODE_INTEGER) ||
+                            (kind == S_MODE_COMPLEX && size == 16 && out == S_MODE_COMPLEX));
+    void *block = direct ? nullptr : S_alloc(n * size, 1, ev);
+    if (direct) {
+      result = alcvec(out, n, ev);
+      block = result->value.Double;
+    }
+    errno = 0;
+    size_t got = S_newio_fread(block, static_cast<size_t>(size), static_cast<size_t>(n), in);
+    if (got == 0) {
+      S_newio_perror("fread");
+      S_error("error reading data");
+    }
+    if (direct) {
+      if (static_cast<long>(got) < n) set_length2(result, static_cast<long>(got), ev);
+    } else {
+      result = S_raw_to_mode(block, static_cast<long>(got), kind, is_signed, size, swap, out, ev);
+    }
+  }
+  done_with(opened, read_bin_con, close_read_bin, ev);
+  return result;
+}
+
+s_object *S_internal_readChar(s_object *, s_object *args, s_evaluator *ev) {
+  long nargs = args ? args->length : 0;
+  if (nargs < 2) S_error("S_internal_readChar got only %ld arguments, it needs 2", nargs);
+  bool opened;
+  s_connection *con = open_for(arg(args, 0), true, read_char_con, close_read_char, &opened, ev);
+  s_object *nc = coevec(arg(args, 1), S_MODE_INTEGER, 0, 63, ev);
+  for (long i = 0; i < nc->length; i++) {
+    if (nc->value.Long[i] == S_INT_NA) S_error("NA found in nchars argument");
+    if (nc->value.Long[i] < 0) S_error("negative value, %ld, found in nchars argument", nc->value.Long[i]);
+  }
+  s_object *result = alcvec(S_MODE_CHARACTER, nc->length, ev);
+  long done = 0;
+  for (; done < nc->length; done++) {
+    long k = nc->value.Long[done];
+    char *s = static_cast<char *>(S_alloc(k + 1, 1, ev));  // zero-filled
+    if (k > 0) {
+      size_t got = S_newio_fread(s, 1, static_cast<size_t>(k), con->rfile);
+      if (got == 0) break;
+    }
+    result->value.Char[done] = s;
+  }
+  if (done < nc->length) set_length2(result, done, ev);
+  done_with(opened, read_char_con, close_read_char, ev);
+  return result;
+}
+
+s_object *S_internal_writeBin(s_object *, s_object *args, s_evaluator *ev) {
+  long nargs = args ? args->length : 0;
+  if (nargs < 4) S_error("S_internal_writeBin got only %ld arguments, it needs 4", nargs);
+  s_object *obj = coevec(arg(args, 0), S_MODE_ANY, 0, 0, ev);
+  bool opened;
+  s_connection *con = open_for(arg(args, 1), false, write_bin_con, close_write_bin, &opened, ev);
+  long size = scalar_integer(arg(args, 2), "size must be a scalar integer", ev);
+  long mode = obj ? obj->mode : S_MODE_NULL;
+  long stored, def;
+  switch (mode) {
+    case S_MODE_LOGICAL:
+    case S_MODE_INTEGER: stored = 8, def = 4; break;
+    case S_MODE_SINGLE:
+      stored = 4, def = 4;
+      if (size == 8) obj = coevec(obj, S_MODE_NUMERIC, 0, 63, ev), mode = S_MODE_NUMERIC, stored = 8;
+      break;
+    case S_MODE_NUMERIC:
+      stored = 8, def = 8;
+      if (size == 4) obj = coevec(obj, S_MODE_SINGLE, 0, 63, ev), mode = S_MODE_SINGLE, stored = 4;
+      break;
+    case S_MODE_COMPLEX: stored = 16, def = 16; break;
+    case S_MODE_CHARACTER: stored = 0, def = 0; break;
+    default:
+      S_error("Only valid modes for binary read/write are logical, integer, single, double, character, and complex (not %s)",
+              mode_name(mode, ev));
+  }
+  if (size == S_INT_NA) size = def;
+  bool swap = swap_of(arg(args, 3), ev);
+  S_newio_FILE *out = con->wfile;
+  long n = obj->length;
+  if (mode == S_MODE_CHARACTER) {
+    for (long i = 0; i < n; i++) {
+      const char *s = obj->value.Char[i] ? obj->value.Char[i] : "";
+      size_t len = std::strlen(s) + 1;
+      errno = 0;
+      if (S_newio_fwrite(s, 1, len, out) != len) S_error("Cannot completely write data: %s", s_strerror(errno));
+    }
+  } else {
+    if (mode == S_MODE_LOGICAL || mode == S_MODE_INTEGER) {
+      if (size != 1 && size != 2 && size != 4 && size != 8)
+        S_error("illegal size (%ld) for integral data, only 1, 2, and 4 allowed", size);
+    } else if (mode == S_MODE_SINGLE && size != 4) {
+      S_error("must use size=4 or 8 with single precision data, not %ld", size);
+    } else if (mode == S_MODE_NUMERIC && size != 8) {
+      S_error("must use size=8 or 4 with double precision data, not %ld", size);
+    } else if (mode == S_MODE_COMPLEX && size != 16) {
+      S_error("must use size=%ld with complex data, not %ld", 16L, size);
+    }
+    const void *data = obj->value.Long;
+    if (swap || size != stored) {
+      unsigned char *copy = static_cast<unsigned char *>(S_alloc(n * size, 1, ev));
+      for (long i = 0; i < n; i++) {
+        unsigned char *p = copy + i * size;
+        if (mode == S_MODE_LOGICAL || mode == S_MODE_INTEGER) {
+          uint64_t v = static_cast<uint64_t>(obj->value.Long[i]);
+          switch (size) {
+            case 1: *p = static_cast<unsigned char>(v); break;
+            case 2: store<uint16_t>(p, static_cast<uint16_t>(v), swap); break;
+            case 4: store<uint32_t>(p, static_cast<uint32_t>(v), swap); break;
+            default: store<uint64_t>(p, v, swap); break;
+          }
+        } else if (mode == S_MODE_SINGLE) {
+          store<float>(p, obj->value.Float[i], swap);
+        } else if (mode == S_MODE_NUMERIC) {
+          store<double>(p, obj->value.Double[i], swap);
+        } else {
+          store<double>(p, obj->value.Double[2 * i], swap);
+          store<double>(p + 8, obj->value.Double[2 * i + 1], swap);
+        }
+      }
+      data = copy;
+    }
+    errno = 0;
+    if (n > 0 && S_newio_fwrite(data, static_cast<size_t>(size), static_cast<size_t>(n), out) != static_cast<size_t>(n))
+      S_error("Cannot completely write data: %s", s_strerror(errno));
+  }
+  done_with(opened, write_bin_con, close_write_bin, ev);
+  return blt_in_NULL;
+}
+
+s_object *S_internal_writeChar(s_object *, s_object *args, s_evaluator *ev) {
+  long nargs = args ? args->length : 0;
+  if (nargs < 4) S_error("S_internal_writeChar got only %ld arguments, it needs 4", nargs);
+  s_object *text = coevec(arg(args, 0), S_MODE_CHARACTER, 0, 63, ev);
+  bool opened;
+  s_connection *con = open_for(arg(args, 1), false, write_char_con, close_write_char, &opened, ev);
+  s_object *nc = coevec(arg(args, 2), S_MODE_INTEGER, 0, 63, ev);
+  long m = nc->length < text->length ? nc->length : text->length;
+  long widest = 0;
+  for (long i = 0; i < m; i++) {
+    if (nc->value.Long[i] == S_INT_NA) S_error("NA found in nchars argument");
+    if (nc->value.Long[i] < 0) S_error("negative value, %ld, found in nchars argument", nc->value.Long[i]);
+    if (nc->value.Long[i] > widest) widest = nc->value.Long[i];
+  }
+  std::vector<char> pad(static_cast<size_t>(widest + 1), 0);
+  s_object *eos = arg(args, 3);
+  const char *end = nullptr;
+  if (eos && eos != blt_in_NULL && eos->mode != S_MODE_NULL) {
+    s_object *e = eos->mode == S_MODE_CHARACTER ? eos : coevec(eos, S_MODE_CHARACTER, 0, 63, ev);
+    end = e->length > 0 && e->value.Char[0] ? e->value.Char[0] : "";
+  }
+  S_newio_FILE *out = con->wfile;
+  auto put = [&](const char *p, size_t k) {
+    errno = 0;
+    if (k > 0 && S_newio_fwrite(p, 1, k, out) != k) S_error("error writing to connection: %s", s_strerror(errno));
+  };
+  for (long i = 0; i < m; i++) {
+    const char *s = text->value.Char[i] ? text->value.Char[i] : "";
+    long len = static_cast<long>(std::strlen(s));
+    long w = nc->value.Long[i] < len ? nc->value.Long[i] : len;
+    put(s, static_cast<size_t>(w));
+    if (end) put(end, std::strlen(end) + 1);
+    put(pad.data(), static_cast<size_t>(nc->value.Long[i] - w));
+  }
+  done_with(opened, write_char_con, close_write_char, ev);
+  return blt_in_NULL;
+}

@@ -1,0 +1,363 @@
+/*
+ * colsums.cpp — sums, means and sums of squared deviations of every column
+ * or row of a matrix stored by columns (S_colSums, S_rowSS, ... ), the .C
+ * routines behind colSums, rowMeans, colVars and their kin.
+ *
+ * Every sum over a column or row is formed in blocks of 256 consecutive
+ * values: each block is summed into a fresh partial that is then added to the
+ * running total.  Besides bounding the growth of rounding error, the block
+ * partial is where a missing value shows: without removal, a NaN partial ends
+ * the column or row, and a scan of its values decides between NA (the NA bit
+ * pattern occurs) and NaN.  Inside a block the values are added in four
+ * interleaved partials, so the contiguous column sums run at memory speed.
+ *
+ * Integer sums test each addition for overflow; an overflowing column or row
+ * gets the integer NA and the call warns once.
+ */
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "core/evaluator/errors.h"
+#include "stats/classic/classic.h"
+
+namespace {
+
+constexpr long BLOCK = 256;
+constexpr uint64_t NA_BITS = 0x7fffffff7fffffffULL;
+constexpr uint64_t NAN_BITS = 0xfff8000000000000ULL;
+
+double from_bits(uint64_t b) {
+  double d;
+  std::memcpy(&d, &b, sizeof d);
+  return d;
+}
+bool is_na_pattern(double v) {
+  uint64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b == NA_BITS;
+}
+
+/* Sum of n values x[0], x[stride], ... in one block. */
+inline double block_plain(const double *x, long n, long stride) {
+  if (stride == 1) {
+    double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+    long i = 0;
+    for (; i + 4 <= n; i += 4) {
+      a0 += x[i];
+      a1 += x[i + 1];
+      a2 += x[i + 2];
+      a3 += x[i + 3];
+    }
+    for (; i < n; ++i) a0 += x[i];
+    return (a0 + a1) + (a2 + a3);
+  }
+  double s = 0;
+  for (long i = 0; i < n; ++i) s += x[i * stride];
+  return s;
+}
+
+/* One column or row: n values from x with the given stride. */
+struct line {
+  const double *x;
+  long n, stride;
+  double at(long i) const { return x[i * stride]; }
+};
+
+/* NA when the line holds the NA bit pattern, else NaN. */
+double check_line(const line &L) {
+  for (long i = 0; i < L.n; ++i)
+    if (is_na_pattern(L.at(i))) return from_bits(NA_BITS);
+  return from_bits(NAN_BITS);
+}
+
+/* Blocked sum without inspection. */
+double sum_plain(const line &L) {
+  double total = 0;
+  for (long b = 0; b < L.n; b += BLOCK) {
+    const long len = L.n - b < BLOCK ? L.n - b : BLOCK;
+    total += block_plain(L.x + b * L.stride, len, L.stride);
+  }
+  return total;
+}
+
+/* Blocked sum that stops at a NaN block partial; false then. */
+bool sum_checked(const line &L, double *total) {
+  double t = 0;
+  for (long b = 0; b < L.n; b += BLOCK) {
+    const long len = L.n - b < BLOCK ? L.n - b : BLOCK;
+    const double part = block_plain(L.x + b * L.stride, len, L.stride);
+    if (std::isnan(part)) return false;
+    t += part;
+  }
+  *total = t;
+  return true;
+}
+
+/* Blocked sum over the values that are not NaN; m receives their number. */
+double sum_skip(const line &L, long *m) {
+  double total = 0;
+  long count = 0;
+  for (long b = 0; b < L.n; b += BLOCK) {
+    const long end = L.n - b < BLOCK ? L.n : b + BLOCK;
+    double part = 0;
+    for (long i = b; i < end; ++i) {
+      const double v = L.at(i);
+      if (!std::isnan(v)) {
+        part += v;
+        ++count;
+      }
+    }
+    total += part;
+  }
+  *m = count;
+  return total;
+}
+
+/* Sum or mean of one line with the missing-value rules. */
+double line_sum(const line &L, bool mean, bool na_rm) {
+  if (na_rm) {
+    long m;
+    const double t = sum_skip(L, &m);
+    return mean ? t / (double)m : t;
+  }
+  double t;
+  if (!sum_checked(L, &t)) return check_line(L);
+  return mean ? t / (double)L.n : t;
+}
+
+/* Second pass: S1 = Σ(x − mean), S2 = Σ(x − mean)², blocked, skipping NaN
+ * values when skip is set; returns the corrected S2 − S1²/m. */
+double deviations(const line &L, double mean, double m, bool skip) {
+  double s1 = 0, s2 = 0;
+  for (long b = 0; b < L.n; b += BLOCK) {
+    const long end = L.n - b < BLOCK ? L.n : b + BLOCK;
+    double p1 = 0, p2 = 0;
+    for (long i = b; i < end; ++i) {
+      const double v = L.at(i);
+      if (skip && std::isnan(v)) continue;
+      const double d = v - mean;
+      p1 += d;
+      p2 += d * d;
+    }
+    s1 += p1;
+    s2 += p2;
+  }
+  return s2 - s1 * s1 / m;
+}
+
+double apply_divisor(double ss, double m, s_int divisor) {
+  if (divisor == 0) return ss;
+  if (divisor == 1) return ss / (m - 1);
+  return ss / m;
+}
+
+/* Sum of squared deviations of one line (checked: the missing-value rules). */
+double line_ss(const line &L, s_int divisor, bool checked, bool na_rm) {
+  double total, m;
+  if (checked && na_rm) {
+    long used;
+    total = sum_skip(L, &used);
+    m = (double)used;
+  } else if (checked) {
+    if (!sum_checked(L, &total)) return check_line(L);
+    m = (double)L.n;
+  } else {
+    total = sum_plain(L);
+    m = (double)L.n;
+  }
+  const double mean = total / m;
+  return apply_divisor(deviations(L, mean, m, checked && na_rm), m, divisor);
+}
+
+line column(s_int nrow, const double *x, s_int j) { return line{x + j * nrow, nrow, 1}; }
+line row(s_int nrow, s_int ncol, const double *x, s_int i) { return line{x + i, ncol, nrow}; }
+
+/* Integer sum of n values with stride; NA on overflow (flagged) or, unless
+ * the NA elements are skipped, on an NA element when check_na is set. */
+s_int int_line(const s_int *x, long n, long stride, bool check_na, bool na_rm, bool *overflow) {
+  s_int total = 0;
+  for (long i = 0; i < n; ++i) {
+    const s_int v = x[i * stride];
+    if (check_na && v == S_INT_NA) {
+      if (na_rm) continue;
+      return S_INT_NA;
+    }
+    if (__builtin_add_overflow(total, v, &total)) {
+      *overflow = true;
+      return S_INT_NA;
+    }
+  }
+  return total;
+}
+
+void overflow_warning(bool overflow) {
+  if (overflow) S_warning("NAs generated by integer overflow");
+}
+
+/* Blocked sum of the weights; refuses a NaN sum. */
+double SumWeights(s_int n, const double *w) {
+  const double s = sum_plain(line{w, n, 1});
+  if (std::isnan(s)) S_error("Missing values found in weights");
+  return s;
+}
+
+/* Weighted blocked sums over one column: T = Σ w x (NaN x skipped when
+ * skip, their weights summed into *wm); false when, not skipping, a block
+ * partial is NaN. */
+bool weighted_total(const line &L, const double *w, bool skip, double *t, double *wm) {
+  double total = 0, missing = 0;
+  for (long b = 0; b < L.n; b += BLOCK) {
+    const long end = L.n - b < BLOCK ? L.n : b + BLOCK;
+    double part = 0, mpart = 0;
+    for (long i = b; i < end; ++i) {
+      const double v = L.at(i);
+      if (skip && std::isnan(v)) {
+        mpart += w[i];
+        continue;
+      }
+      part += w[i] * v;
+    }
+    if (!skip && std::isnan(part)) return false;
+    total += part;
+    missing += mpart;
+  }
+  *t = total;
+  *wm = missing;
+  return true;
+}
+
+}  // namespace
+
+void S_col_CHECK(s_int *nrow, double *col, double *result) { *result = check_line(line{col, *nrow, 1}); }
+
+void S_row_CHECK(s_int *nrow, s_int *ncol, double *row_start, double *result) {
+  *result = check_line(line{row_start, *ncol, *nrow});
+}
+
+void S_colSums(s_int *nrow, s_int *ncol, double *x, double *result, s_int *mean) {
+  for (s_int j = 0; j < *ncol; ++j) {
+    const double t = sum_plain(column(*nrow, x, j));
+    result[j] = *mean ? t / (double)*nrow : t;
+  }
+}
+
+void S_rowSums(s_int *nrow, s_int *ncol, double *x, double *result, s_int *mean) {
+  for (s_int i = 0; i < *nrow; ++i) {
+    const double t = sum_plain(row(*nrow, *ncol, x, i));
+    result[i] = *mean ? t / (double)*ncol : t;
+  }
+}
+
+void S_colSums_NA(s_int *nrow, s_int *ncol, double *x, double *result, s_int *mean, s_int *na_rm) {
+  for (s_int j = 0; j < *ncol; ++j) result[j] = line_sum(column(*nrow, x, j), *mean, *na_rm);
+}
+
+void S_rowSums_NA(s_int *nrow, s_int *ncol, double *x, double *result, s_int *mean, s_int *na_rm) {
+  for (s_int i = 0; i < *nrow; ++i) result[i] = line_sum(row(*nrow, *ncol, x, i), *mean, *na_rm);
+}
+
+void S_colSums_long(s_int *nrow, s_int *ncol, s_int *x, s_int *result) {
+  bool overflow = false;
+  for (s_int j = 0; j < *ncol; ++j) result[j] = int_line(x + j * *nrow, *nrow, 1, false, false, &overflow);
+  overflow_warning(overflow);
+}
+
+void S_rowSums_long(s_int *nrow, s_int *ncol, s_int *x, s_int *result) {
+  bool overflow = false;
+  for (s_int i = 0; i < *nrow; ++i) result[i] = int_line(x + i, *ncol, *nrow, false, false, &overflow);
+  overflow_warning(overflow);
+}
+
+void S_colSums_long_NA(s_int *nrow, s_int *ncol, s_int *x, s_int *result, s_int *na_rm) {
+  bool overflow = false;
+  for (s_int j = 0; j < *ncol; ++j)
+    result[j] = int_line(x + j * *nrow, *nrow, 1, true, *na_rm, &overflow);
+  overflow_warning(overflow);
+}
+
+void S_rowSums_long_NA(s_int *nrow, s_int *ncol, s_int *x, s_int *result, s_int *na_rm) {
+  bool overflow = false;
+  for (s_int i = 0; i < *nrow; ++i) result[i] = int_line(x + i, *ncol, *nrow, true, *na_rm, &overflow);
+  overflow_warning(overflow);
+}
+
+void S_colSS(s_int *nrow, s_int *ncol, double *x, double *result, s_int *divisor) {
+  for (s_int j = 0; j < *ncol; ++j) result[j] = line_ss(column(*nrow, x, j), *divisor, false, false);
+}
+
+void S_rowSS(s_int *nrow, s_int *ncol, double *x, double *result, s_int *divisor) {
+  for (s_int i = 0; i < *nrow; ++i) result[i] = line_ss(row(*nrow, *ncol, x, i), *divisor, false, false);
+}
+
+void S_colSS_NA(s_int *nrow, s_int *ncol, double *x, double *result, s_int *divisor, s_int *na_rm) {
+  for (s_int j = 0; j < *ncol; ++j) result[j] = line_ss(column(*nrow, x, j), *divisor, true, *na_rm);
+}
+
+void S_rowSS_NA(s_int *nrow, s_int *ncol, double *x, double *result, s_int *divisor, s_int *na_rm) {
+  for (s_int i = 0; i < *nrow; ++i)
+    result[i] = line_ss(row(*nrow, *ncol, x, i), *divisor, true, *na_rm);
+}
+
+void S_colSums_NA_weights(s_int *nrow, s_int *ncol, double *x, s_int *nweights, double *weights,
+                          double *result, s_int *mean, s_int *na_rm) {
+  if (*nweights == 0) return S_colSums_NA(nrow, ncol, x, result, mean, na_rm);
+  if (*nweights != *nrow) S_error("Length of weights vector must equal n");
+  const double W = *mean ? SumWeights(*nrow, weights) : 0.0;
+  for (s_int j = 0; j < *ncol; ++j) {
+    const line L = column(*nrow, x, j);
+    double t, wm;
+    if (!weighted_total(L, weights, *na_rm != 0, &t, &wm)) {
+      result[j] = check_line(L);
+      continue;
+    }
+    if (!*mean) {
+      result[j] = t;
+    } else if (*na_rm) {
+      result[j] = W == wm ? from_bits(NAN_BITS) : t / (W - wm);
+    } else {
+      result[j] = W == 0 ? from_bits(NAN_BITS) : t / W;
+    }
+  }
+}
+
+void S_colSS_NA_weights(s_int *nrow, s_int *ncol, double *x, s_int *nweights, double *weights,
+                        double *result, s_int *divide, s_int *na_rm) {
+  if (*nweights == 0) return S_colSS_NA(nrow, ncol, x, result, divide, na_rm);
+  if (*nweights != *nrow) S_error("Length of weights vector must equal n");
+  const double W = SumWeights(*nrow, weights);
+  for (s_int j = 0; j < *ncol; ++j) {
+    const line L = column(*nrow, x, j);
+    if (!*na_rm && W == 0) {
+      result[j] = check_line(L);
+      continue;
+    }
+    double t, wm;
+    if (!weighted_total(L, weights, *na_rm != 0, &t, &wm)) {
+      result[j] = check_line(L);
+      continue;
+    }
+    const double wu = *na_rm ? W - wm : W;
+    if (*na_rm && W == wm) {
+      result[j] = from_bits(NAN_BITS);
+      continue;
+    }
+    const double mn = t / wu;
+    double s1 = 0, s2 = 0;
+    for (long b = 0; b < L.n; b += BLOCK) {
+      const long end = L.n - b < BLOCK ? L.n : b + BLOCK;
+      double p1 = 0, p2 = 0;
+      for (long i = b; i < end; ++i) {
+        const double v = L.at(i);
+        if (*na_rm && std::isnan(v)) continue;
+        const double d = v - mn;
+        p1 += weights[i] * d;
+        p2 += weights[i] * d * d;
+      }
+      s1 += p1;
+      s2 += p2;
+    }
+    const double ss = s2 - s1 * s1 / wu;
+    result[j] = *divide ? ss / wu : ss;
+  }
+}

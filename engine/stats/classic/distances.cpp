@@ -1,0 +1,167 @@
+/*
+ * distances.cpp — dissimilarities between all pairs of rows of a data
+ * matrix under four metrics, in double (ddistca_, ddistan_, ddis*_) and
+ * single precision (distan_, dis*_); the quadratic form of the Mahalanobis
+ * distance (mahads_), a centred cross-product matrix (covari_) and column
+ * centring (dev_).
+ *
+ * The result is the packed lower triangle by columns: d(1,2), d(1,3), ...,
+ * d(1,n), d(2,3), ....  A variable is usable for a pair when neither value
+ * is missing (NA or NaN); the Euclidean and Manhattan distances are scaled
+ * up by p/u when only u of the p variables are usable, and a pair with no
+ * usable variable (or, for the binary metric, no 1 anywhere) gets the
+ * missing value.  ddistca_ runs the pair loop with the metric inlined.
+ */
+#include <cmath>
+
+#include "core/interface/fortran_util.h"
+#include "stats/classic/classic.h"
+#include "stats/robust/cov_kernels.h"
+
+namespace {
+
+enum metric_kind { EUC, MAX, MAN, BIN };
+
+/* Distance of two objects by metric K over p variables, -1 when none is usable. */
+template <metric_kind K, class T>
+inline T metric(const T *a, f_int sa, const T *b, f_int sb, f_int p) {
+  T s = 0, s2 = 0;  // s2: the binary metric's sum of minima
+  f_int u = 0;
+  for (f_int v = 0; v < p; ++v) {
+    const T x = a[v * sa], y = b[v * sb];
+    if (std::isnan(x) || std::isnan(y)) continue;
+    ++u;
+    if constexpr (K == EUC) {
+      const T d = x - y;
+      s += d * d;
+    } else if constexpr (K == MAN) {
+      s += std::fabs(x - y);
+    } else if constexpr (K == MAX) {
+      const T d = std::fabs(x - y);
+      if (d > s) s = d;
+    } else {
+      s += x > y ? x : y;
+      s2 += x < y ? x : y;
+    }
+  }
+  if constexpr (K == BIN) {
+    return s > 0 ? 1 - s2 / s : T(-1);
+  } else {
+    if (u == 0) return T(-1);
+    if constexpr (K == EUC) return u == p ? std::sqrt(s) : std::sqrt((T)p * s / (T)u);
+    if constexpr (K == MAN) return u == p ? s : (T)p * s / (T)u;
+    return s;
+  }
+}
+
+/* The pair loop with a known metric. */
+template <metric_kind K>
+void pairs(const double *x, f_int n, f_int p, double *result) {
+  double *out = result;
+  for (f_int i = 0; i + 1 < n; ++i)
+    for (f_int j = i + 1; j < n; ++j, ++out) {
+      const double d = metric<K, double>(x + i, n, x + j, n, p);
+      if (d < 0)
+        vclassic::set_na(out);
+      else
+        *out = d;
+    }
+}
+
+}  // namespace
+
+double ddiseuc_(const double *a, const f_int *sa, const double *b, const f_int *sb, const f_int *p) {
+  return metric<EUC>(a, *sa, b, *sb, *p);
+}
+double ddisman_(const double *a, const f_int *sa, const double *b, const f_int *sb, const f_int *p) {
+  return metric<MAN>(a, *sa, b, *sb, *p);
+}
+double ddismax_(const double *a, const f_int *sa, const double *b, const f_int *sb, const f_int *p) {
+  return metric<MAX>(a, *sa, b, *sb, *p);
+}
+double ddisbin_(const double *a, const f_int *sa, const double *b, const f_int *sb, const f_int *p) {
+  return metric<BIN>(a, *sa, b, *sb, *p);
+}
+float diseuc_(const float *a, const f_int *sa, const float *b, const f_int *sb, const f_int *p) {
+  return metric<EUC>(a, *sa, b, *sb, *p);
+}
+float disman_(const float *a, const f_int *sa, const float *b, const f_int *sb, const f_int *p) {
+  return metric<MAN>(a, *sa, b, *sb, *p);
+}
+float dismax_(const float *a, const f_int *sa, const float *b, const f_int *sb, const f_int *p) {
+  return metric<MAX>(a, *sa, b, *sb, *p);
+}
+float disbin_(const float *a, const f_int *sa, const float *b, const f_int *sb, const f_int *p) {
+  return metric<BIN>(a, *sa, b, *sb, *p);
+}
+
+void ddistca_(double *x, f_int *n, f_int *p, double *result, f_int *method) {
+  switch (*method) {
+    case 1: pairs<EUC>(x, *n, *p, result); break;
+    case 2: pairs<MAX>(x, *n, *p, result); break;
+    case 3: pairs<MAN>(x, *n, *p, result); break;
+    case 4: pairs<BIN>(x, *n, *p, result); break;
+    default: break;  // an unknown method leaves the result untouched
+  }
+}
+
+void ddistan_(double *x, f_int *n, f_int *p, double *result, ddist_metric dist) {
+  double *out = result;
+  for (f_int i = 0; i + 1 < *n; ++i)
+    for (f_int j = i + 1; j < *n; ++j, ++out) {
+      const double d = dist(x + i, n, x + j, n, p);
+      if (d < 0)
+        vclassic::set_na(out);
+      else
+        *out = d;
+    }
+}
+
+void distan_(float *x, f_int *n, f_int *p, float *result, dist_metric dist) {
+  float *out = result;
+  for (f_int i = 0; i + 1 < *n; ++i)
+    for (f_int j = i + 1; j < *n; ++j, ++out) {
+      const float d = dist(x + i, n, x + j, n, p);
+      if (d < 0)
+        vclassic::set_na(out);
+      else
+        *out = d;
+    }
+}
+
+void mahads_(double *x, f_int *p, double *centre, double *sinv, double *result) {
+  const f_int m = *p;
+  double r = 0;
+  for (f_int j = 0; j < m; ++j)
+    for (f_int i = 0; i < m; ++i) r += (x[j] - centre[j]) * (x[i] - centre[i]) * sinv[i + j * m];
+  *result = r;
+}
+
+void covari_(double *x, f_int *n, f_int *p, double *cov, double *means, double *scale) {
+  const f_int nn = *n, pp = *p;
+  for (f_int j = 0; j < pp; ++j) {
+    double *col = x + j * nn;
+    double s = 0;
+    for (f_int i = 0; i < nn; ++i) s += col[i];
+    const double m = s / (double)nn;
+    means[j] = m;
+    for (f_int i = 0; i < nn; ++i) col[i] -= m;
+  }
+  tovancovinit_(cov, p, p);
+  for (f_int r = 0; r < nn; ++r)
+    for (f_int j = 0; j < pp; ++j) {
+      const double xj = x[r + j * nn];
+      for (f_int i = 0; i <= j; ++i) cov[i + j * pp] += x[r + i * nn] * xj;
+    }
+  tovancovmulmat_(cov, p, p, scale);
+  for (f_int j = 0; j < pp; ++j)
+    for (f_int i = 0; i < j; ++i) cov[j + i * pp] = cov[i + j * pp];
+}
+
+void dev_(float *x, f_int *n, f_int *ldx, f_int *p, float *out, float *means) {
+  for (f_int j = 0; j < *p; ++j) {
+    const float m = mean_(x + j * *ldx, n);
+    means[j] = m;
+    for (f_int i = 0; i < *n; ++i) out[i + j * *ldx] = x[i + j * *ldx] - m;
+  }
+}

@@ -1,0 +1,258 @@
+/*
+ * set_nonlin.cpp — the bridge between the compiled nonlinear fitting loops
+ * and the model frame that holds a nonlinear model's parameters.
+ *
+ * setup_nonlin reads ".parameters" and the parameter variables of the
+ * frame, takes the model expression (the right side of the formula),
+ * evaluates it once to learn the number of observations and whether the
+ * model returns derivatives, and records all of it in one module record.
+ * The loops then alternate spread (write parameters) and eval_model.  The
+ * value, gradient and Hessian of the last evaluation are copied out of the
+ * frame, so later evaluations can never leave the loops reading storage
+ * that moved.  A set-up while a fit is running is refused: the record
+ * belongs to that fit.  Flag vectors (".varying", ".grad.pat", ".hess.pat")
+ * shorter than what they must cover are errors.
+ */
+#include "stats/models/set_nonlin.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/databases/lookup.h"
+#include "core/evaluator/errors.h"
+#include "core/evaluator/eval.h"
+#include "core/evaluator/evaluator.h"
+#include "core/evaluator/frames.h"
+#include "core/memory/alloc.h"
+#include "core/memory/coerce.h"
+#include "core/memory/refcount.h"
+#include "stats/models/model_util.h"
+#include "stats/models/modelmat.h"
+
+using namespace models;
+
+namespace nonlin {
+
+State nl;
+bool fit_running = false;
+
+namespace {
+
+s_object *lookup(const char *name, s_evaluator *ev) { return find_in_frame(make_name(name, ev), nl.frame, ev); }
+
+// Flags of a pattern variable, or null when the frame has none.
+s_object *pattern(const char *name, s_evaluator *ev) {
+  s_object *p = lookup(name, ev);
+  if (!p) return nullptr;
+  s_object *d = data_part(p);
+  if (d->mode != S_MODE_INTEGER) fail(ev, "Internal error: %s should be integer", name);
+  return d;
+}
+
+void save_nl_results(s_object *value, s_evaluator *ev) {
+  nl.value = doubles_of(value, ev);
+  na_check(nl.value, "value", ev);
+  if (nl.obs == 0) {
+    nl.obs = static_cast<long>(nl.value.size());
+    if (nl.deriv == 0 && value->mode == S_MODE_STRUCTURE) {
+      if (attribute(value, "hessian"))
+        nl.deriv = 2;
+      else if (attribute(value, "gradient"))
+        nl.deriv = 1;
+    }
+  }
+  if (nl.deriv > 0) {
+    s_object *g = attribute(value, "gradient");
+    if (!g) fail(ev, "The model has gradients but none were returned");
+    nl.grad = doubles_of(g, ev);
+    na_check(nl.grad, "gradient", ev);
+    nl.gradlen = static_cast<long>(nl.grad.size());
+    s_object *pat = pattern(".grad.pat", ev);
+    if (pat) {
+      pattern_copy(nl.grad, pat->value.Long, pat->length, ".grad.pat", ev);
+    } else if (nl.gradlen != nl.obs * nl.nl_pars) {
+      fail(ev, "expected %ld (%ld * %ld) gradient elements, got %ld", nl.obs * nl.nl_pars, nl.obs, nl.nl_pars,
+           nl.gradlen);
+    }
+  }
+  if (nl.deriv == 2) {
+    s_object *h = attribute(value, "hessian");
+    if (!h) fail(ev, "The model has hessian but none was returned");
+    nl.hess = doubles_of(h, ev);
+    na_check(nl.hess, "hessian", ev);
+    nl.hesslen = static_cast<long>(nl.hess.size());
+    s_object *pat = pattern(".hess.pat", ev);
+    if (pat) {
+      pattern_copy(nl.hess, pat->value.Long, pat->length, ".hess.pat", ev);
+    } else if (nl.hesslen != nl.obs * nl.nl_pars * nl.nl_pars) {
+      fail(ev, "expected %ld (%ld * %ld * %ld) hessian elements, got %ld", nl.obs * nl.nl_pars * nl.nl_pars, nl.obs,
+           nl.nl_pars, nl.nl_pars, nl.hesslen);
+    }
+  }
+}
+
+void make_model(s_object *model, s_evaluator *ev) {
+  nl.deriv = 0;
+  s_object *g = attribute(model, "gradient");
+  bool g_expr = false, h_expr = false;
+  if (g) {
+    s_object *gd = data_part(g);
+    if (gd->mode >= S_FIRST_TOKEN) {
+      nl.deriv = 1;
+      g_expr = true;
+    } else {
+      nl.deriv = logical_value(g, nullptr, ev) ? 1 : 0;
+    }
+  }
+  s_object *h = attribute(model, "hessian");
+  if (h) {
+    if (nl.deriv == 0) fail(ev, "Can't have 2nd derivatives without 1st");
+    s_object *hd = data_part(h);
+    if (hd->mode >= S_FIRST_TOKEN) {
+      nl.deriv = 2;
+      h_expr = true;
+    } else {
+      nl.deriv = (logical_value(h, nullptr, ev) ? 1 : 0) + 1;
+    }
+  }
+  s_object *e = data_part(model);
+  const char *f = call_name(e);
+  if (f && std::strcmp(f, "~") == 0) e = e->value.tree[e->length - 1];
+  if (nl.deriv == 1 && g_expr)
+    fail(ev, "At this point I should call_S() to construct the correct gradient expr\n\t but I haven't implemented this yet");
+  if (nl.deriv == 2 && h_expr)
+    fail(ev, "At this point I should call_S() to construct the correct hessian expr\n\t but I haven't implemented this yet");
+  long prev = set_alloc(S_FRAME_PERMANENT, ev);
+  nl.expr = copy_data(e, nullptr, ev);
+  set_alloc(prev, ev);
+}
+
+}  // namespace
+
+void na_check(const std::vector<double> &v, const char *label, s_evaluator *ev) {
+  long k = 0;
+  for (double x : v)
+    if (x != x) k++;
+  if (k == 1) fail(ev, "NA found in %s", label);
+  if (k > 1) fail(ev, "%ld NAs found in %s", k, label);
+}
+
+void pattern_copy(std::vector<double> &v, const s_int *flags, long nflags, const char *what, s_evaluator *ev) {
+  if (nflags < static_cast<long>(v.size()))
+    fail(ev, "%s has %ld flags for %ld elements", what, nflags, static_cast<long>(v.size()));
+  size_t k = 0;
+  for (size_t i = 0; i < v.size(); i++)
+    if (flags[i]) v[k++] = v[i];
+  v.resize(k);
+}
+
+void eval_model(bool store, s_evaluator *ev) {
+  s_object *value = Eval(nl.expr, nl.frame, ev);
+  if (store) set_in_frame(nl.frame, value, make_name(".Nl.value", ev), ev);
+  save_nl_results(value, ev);
+}
+
+long spread(const double *values, long n, s_evaluator *ev) {
+  s_object *vary = lookup(".varying", ev);
+  s_object *vd = vary ? coevec(data_part(vary), S_MODE_INTEGER, 1, 0, ev) : nullptr;
+  long total = 0;
+  for (auto &nm : nl.pnames) {
+    s_object *p = lookup(nm.c_str(), ev);
+    if (p) total += data_part(p)->length;
+  }
+  if (vd && vd->length < total)
+    fail(ev, ".varying has %ld flags for %ld parameter values", vd->length, total);
+  long used = 0, flag = 0, done = 0;
+  for (auto &nm : nl.pnames) {
+    s_object *p = lookup(nm.c_str(), ev);
+    if (!p) fail(ev, "Parameter \"%s\" not found (deleted?)", nm.c_str());
+    s_object *d = data_part(p);
+    long len = d->length;
+    s_object *nv = copy_data(coevec(d, S_MODE_NUMERIC, 1, 0, ev), nullptr, ev);
+    if (nv == d) nv = copy_data(d, nullptr, ev);
+    if (!vd) {
+      if (n - used < len) fail(ev, "Not enough parameter values for the named parameters");
+      for (long i = 0; i < len; i++) nv->value.Double[i] = values[used++];
+    } else {
+      for (long i = 0; i < len; i++, flag++) {
+        if (!vd->value.Long[flag]) continue;
+        if (used >= n) fail(ev, "Not enough parameter values for the named parameters");
+        nv->value.Double[i] = values[used++];
+      }
+    }
+    s_object *whole = p;
+    if (p->mode == S_MODE_STRUCTURE) {
+      whole = copy_data(p, nullptr, ev);
+      for (long i = 0; i < whole->length; i++)
+        if (whole->value.tree[i] == data_part(whole) || (whole->value.tree[i]->name && !std::strcmp(whole->value.tree[i]->name, ".Data"))) {
+          nv->name = whole->value.tree[i]->name;
+          whole->value.tree[i] = nv;
+          break;
+        }
+    } else {
+      whole = nv;
+    }
+    set_in_frame(nl.frame, whole, make_name(nm.c_str(), ev), ev);
+    done++;
+  }
+  return done;
+}
+
+}  // namespace nonlin
+
+using namespace nonlin;
+
+/* Sets up the nonlinear model of the frame for fitting. */
+void setup_nonlin(s_int *dims, s_object **model, s_int *frame) {
+  s_evaluator *ev = S_evaluator;
+  if (fit_running) fail(ev, "Can't set up a nonlinear model while a nonlinear fit is in progress");
+  long fr = *frame;
+  if (fr < 1 || fr > s_nframes(ev)) fail(ev, "Specified an invalid frame (%ld) for model fitting", fr);
+  State s;
+  s.frame = fr;
+  State saved = nl;
+  nl = s;
+  try {
+    s_object *pn = lookup(".parameters", ev);
+    if (!pn || data_part(pn)->mode != S_MODE_CHARACTER || data_part(pn)->length < 1)
+      fail(ev, "Parameter names not set up");
+    nl.pnames = strings_of(pn, ev);
+    for (auto &nm : nl.pnames) {
+      s_object *p = lookup(nm.c_str(), ev);
+      bool local = p != nullptr;
+      if (!p) p = get_data(nm.c_str(), ev);
+      if (!p) fail(ev, "Parameter \"%s\" not found", nm.c_str());
+      if (!local || data_part(p)->mode != S_MODE_NUMERIC) {
+        s_object *d = coevec(data_part(p), S_MODE_NUMERIC, 1, 0, ev);
+        p = copy_data(d, nullptr, ev);
+        set_in_frame(nl.frame, p, make_name(nm.c_str(), ev), ev);
+      }
+      std::vector<double> v = doubles_of(p, ev);
+      nl.pars_from_setup.insert(nl.pars_from_setup.end(), v.begin(), v.end());
+      nl.nl_pars += static_cast<long>(v.size());
+    }
+    make_model(model[0], ev);
+    nl.obs = 0;
+    eval_model(false, ev);
+  } catch (...) {
+    nl = saved;
+    throw;
+  }
+  nl.ready = true;
+  dims[0] = nl.nl_pars;
+  dims[1] = nl.deriv;
+  dims[2] = nl.obs;
+  if (nl.deriv > 0) {
+    dims[3] = nl.gradlen;
+    dims[4] = nl.deriv == 2 ? nl.hesslen : 0;
+  }
+}
+
+void nl_set_patterns(void) {
+  Warning("Internal error: should not call nl_set_patterns -- assign to '.grad.pat' or '.hess.pat'", nullptr,
+          S_evaluator);
+}
+
+void nl_set_varying(void) {
+  Warning("Internal error: should not call nl_set_varying -- assign to '.varying'", nullptr, S_evaluator);
+}

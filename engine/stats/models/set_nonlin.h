@@ -1,0 +1,49 @@
+/*
+ * set_nonlin.h — the nonlinear model frame: parameters and model kept in
+ * an evaluation frame, evaluated on request by the fitting loops.
+ */
+#ifndef VOREL_STATS_MODELS_SET_NONLIN_H
+#define VOREL_STATS_MODELS_SET_NONLIN_H
+
+#include <string>
+#include <vector>
+
+#include "core/memory/object.h"
+
+struct s_evaluator;
+
+S_EXPORT void setup_nonlin(s_int *dims, s_object **model, s_int *frame);
+S_EXPORT void nl_set_patterns(void);
+S_EXPORT void nl_set_varying(void);
+
+namespace nonlin {
+
+/* The state of the one nonlinear model set up. */
+struct State {
+  long frame = 0;
+  std::vector<std::string> pnames;
+  long nl_pars = 0;
+  std::vector<double> pars_from_setup;
+  s_object *expr = nullptr;
+  int deriv = 0;
+  long obs = 0;
+  std::vector<double> value, grad, hess;  // the last evaluation (patterns applied)
+  long gradlen = 0, hesslen = 0;
+  bool ready = false;
+};
+extern State nl;
+/* True while a fit runs on the model frame: a new set-up is refused. */
+extern bool fit_running;
+
+/* Evaluates the model in its frame; with store, keeps the value as ".Nl.value". */
+void eval_model(bool store, s_evaluator *ev);
+/* Writes parameter values into the frame (respecting ".varying"). */
+long spread(const double *values, long n, s_evaluator *ev);
+/* Copies the flagged elements of src to the front of dst; checks the flag count. */
+void pattern_copy(std::vector<double> &v, const s_int *flags, long nflags, const char *what, s_evaluator *ev);
+/* Error when the values hold missing values. */
+void na_check(const std::vector<double> &v, const char *label, s_evaluator *ev);
+
+}  // namespace nonlin
+
+#endif

@@ -1,0 +1,96 @@
+# Classic statistical routines reached from S: column and row summaries,
+# missing values, distances, hierarchical clustering, spanning trees,
+# splines, quantile helpers and interpolation.  Each function checks and
+# shapes its arguments and calls its compiled routine by name.
+
+.classic.dims <- function(x)
+{
+	d <- dim(x)
+	if(length(d) != 2) d <- c(length(x), 1)
+	d
+}
+
+.classic.names <- function(r, x, which)
+{
+	dn <- dimnames(x)
+	if(length(dn) == 2 && length(dn[[which]])) names(r) <- dn[[which]]
+	r
+}
+
+# Sums and means of columns or rows; integer data keep integer sums.
+.classic.sums <- function(x, na.rm, means, rows)
+{
+	d <- .classic.dims(x)
+	nr <- as.integer(d[1])
+	nc <- as.integer(d[2])
+	len <- if(rows) nr else nc
+	if(!means && (mode(x) == "integer" || mode(x) == "logical")) {
+		r <- .C(if(rows) "S_rowSums_long_NA" else "S_colSums_long_NA", nr, nc,
+			as.integer(x), r = integer(len), as.logical(na.rm), NAOK = T)$r
+	}
+	else {
+		r <- .C(if(rows) "S_rowSums_NA" else "S_colSums_NA", nr, nc, as.double(x),
+			r = double(len), as.logical(means), as.logical(na.rm), NAOK = T,
+			specialsok = T)$r
+	}
+	.classic.names(r, x, if(rows) 1 else 2)
+}
+colSums <- function(x, na.rm = F) .classic.sums(x, na.rm, F, F)
+colMeans <- function(x, na.rm = F) .classic.sums(x, na.rm, T, F)
+rowSums <- function(x, na.rm = F) .classic.sums(x, na.rm, F, T)
+rowMeans <- function(x, na.rm = F) .classic.sums(x, na.rm, T, T)
+
+# Variances (divisor m - 1) of columns or rows; with weights, the weighted
+# variance about the weighted mean, divided by the sum of the weights used.
+colVars <- function(x, na.rm = F, weights = NULL)
+{
+	d <- .classic.dims(x)
+	if(length(weights))
+		r <- .C("S_colSS_NA_weights", as.integer(d[1]), as.integer(d[2]), as.double(x),
+			length(weights), as.double(weights), r = double(d[2]), T,
+			as.logical(na.rm), NAOK = T, specialsok = T)$r
+	else r <- .C("S_colSS_NA", as.integer(d[1]), as.integer(d[2]), as.double(x),
+			r = double(d[2]), 1:1, as.logical(na.rm), NAOK = T, specialsok = T)$r
+	.classic.names(r, x, 2)
+}
+rowVars <- function(x, na.rm = F)
+{
+	d <- .classic.dims(x)
+	r <- .C("S_rowSS_NA", as.integer(d[1]), as.integer(d[2]), as.double(x),
+		r = double(d[1]), 1:1, as.logical(na.rm), NAOK = T, specialsok = T)$r
+	.classic.names(r, x, 1)
+}
+
+# Extremes of columns or rows in the data's own storage mode.
+.classic.extremes <- function(x, what, rows)
+{
+	d <- .classic.dims(x)
+	kind <- switch(mode(x), integer = "integer", logical = "integer", single = "single", "double")
+	x <- switch(kind, integer = as.integer(x), single = as.single(x), as.double(x))
+	len <- if(rows) d[1] else d[2]
+	if(what == "Ranges") len <- 2 * len
+	name <- paste("S_", if(rows) "row" else "col", what, "_", kind, sep = "")
+	r <- .C(name, as.integer(d[1]), as.integer(d[2]), x, r = x[seq(length = len)],
+		NAOK = T, specialsok = T)$r
+	if(what == "Ranges") dim(r) <- c(2, len/2)
+	r
+}
+colMins <- function(x) .classic.extremes(x, "Mins", F)
+colMaxs <- function(x) .classic.extremes(x, "Maxs", F)
+colRanges <- function(x) .classic.extremes(x, "Ranges", F)
+rowMins <- function(x) .classic.extremes(x, "Mins", T)
+rowMaxs <- function(x) .classic.extremes(x, "Maxs", T)
+rowRanges <- function(x) .classic.extremes(x, "Ranges", T)
+
+anyMissing <- function(x) .Internal(anyMissing(x), "S_anyMissing", T, 0)
+
+# Distances between the rows of x, packed by columns of the lower triangle.
+dist <- function(x, metric = "euclidean")
+{
+	method <- match(metric, c("euclidean", "maximum", "manhattan", "binary"))
+	if(is.na(method)) stop("metric must be one of \"euclidean\", \"maximum\", \"manhattan\" or \"binary\"")
+	d <- .classic.dims(x)
+	n <- as.integer(d[1])
+	.Fortran("ddistca", as.double(x), n, as.integer(d[2]), r = double((n * (n - 1))/2),
+		as.integer(method), NAOK = T, specialsok = T)$r
+}

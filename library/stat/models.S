@@ -1,0 +1,298 @@
+# Model formulae, terms, model frames, model matrices and nonlinear least
+# squares: the thin functions users call, with the little support of
+# factors and data frames that they need.
+
+# A formula is its own call, of class "formula".
+"~" <- function(y, model)
+{
+	x <- if(missing(model)) call("~", substitute(y)) else call("~", substitute(y), substitute(model))
+	oldClass(x) <- "formula"
+	x
+}
+
+# Terms object of a formula: the two compiled passes, then the attributes
+# that model frames and model matrices read.
+terms <- function(x, ...) UseMethod("terms")
+terms.default <- function(x, ...)
+{
+	v <- attr(x, "terms")
+	if(is.null(v)) stop("no terms component")
+	v
+}
+terms.terms <- function(x, ...) x
+terms.formula <- function(x, specials = NULL, abb = NULL, neg.out = T, ...)
+{
+	if(length(abb)) {
+		z <- .C("un_abbrev", list(x), as.character(abb), as.character(names(abb)), length(abb))
+		x <- z[[1]][[1]]
+		oldClass(x) <- "formula"
+	}
+	p1 <- .C("terms_pass1", list(x), 1, 100, integer(1))
+	tl <- p1[[1]][[1]]
+	nt <- p1[[2]]
+	nv <- p1[[3]]
+	resp <- p1[[4]]
+	p2 <- .C("terms_pass2", tl, nt, nv, integer(nv * nt), integer(nt), integer(nt),
+		vector("list", nv), character(nt), integer(1), as.character(specials),
+		length(specials), integer(nv), resp, as.integer(neg.out))
+	codes <- matrix(p2[[4]], nv, nt)
+	ord <- p2[[6]]
+	labels <- p2[[8]]
+	vars <- p2[[7]]
+	vnames <- character(nv)
+	for(i in seq(length = nv)) vnames[i] <- deparse(vars[[i]])[1]
+	keep <- ord > 0
+	if(resp > 0) keep[resp] <- F
+	factors <- codes[, keep, drop = F]
+	dimnames(factors) <- list(vnames, labels[keep])
+	spec <- NULL
+	if(length(specials)) {
+		spec <- vector("list", length(specials))
+		names(spec) <- specials
+		for(i in seq(along = specials)) {
+			w <- (1:nv)[p2[[12]] == i]
+			if(length(w)) spec[[i]] <- w
+		}
+	}
+	structure(x, variables = vars, factors = factors, order = ord[keep],
+		term.labels = labels[keep], intercept = p2[[9]],
+		response = as.integer(resp > 0), specials = spec,
+		formula = x, class = c("terms", "formula"))
+}
+
+# Model frames.
+model.frame <- function(formula, ...) UseMethod("model.frame")
+model.frame.model.frame <- function(formula, ...) formula
+model.frame.default <- function(formula, data = NULL, na.action = na.fail, ...)
+{
+	if(!inherits(formula, "terms")) formula <- terms(formula)
+	extras <- substitute(list(...))
+	if(is.null(data)) .Internal(model.frame(formula, NULL, na.action, extras), "model_frame", T, 0)
+	else .Internal(model.frame(formula, data, na.action, extras), "model_frame", T, 0)
+}
+# Row subset of one component of a model frame, keeping matrix columns.
+.model.subset <- function(x, i) if(length(dim(x)) == 2) x[i, , drop = F] else x[i]
+.model.frame.attrs <- function(x, row.names, terms)
+{
+	attr(x, "row.names") <- row.names
+	oldClass(x) <- c("model.frame", "data.frame")
+	attr(x, "terms") <- terms
+	x
+}
+make.row.names <- function(x, row.names = NULL)
+{
+	if(length(row.names)) return(as.character(row.names))
+	n <- 0
+	if(length(x)) {
+		x1 <- x[[1]]
+		n <- if(length(dim(x1)) == 2) dim(x1)[1] else length(x1)
+	}
+	as.character(seq(length = n))
+}
+na.fail <- function(object)
+{
+	stop("missing values in object")
+}
+na.omit <- function(object)
+{
+	n <- length(attr(object, "row.names"))
+	keep <- rep(T, n)
+	nm <- names(object)
+	for(i in seq(along = nm)) {
+		na <- is.na(object[[i]])
+		if(length(dim(na)) == 2) for(j in seq(length = dim(na)[2])) keep <- keep & !na[, j]
+		else keep <- keep & !na
+	}
+	z <- list()
+	for(i in seq(along = nm)) z[[nm[i]]] <- .model.subset(object[[i]], keep)
+	.model.frame.attrs(z, attr(object, "row.names")[keep], attr(object, "terms"))
+}
+
+# Factors: integer codes with a "levels" attribute and class "factor"
+# ("ordered" before it for ordered factors).
+factor <- function(x, levels, labels = levels)
+{
+	if(missing(levels)) {
+		if(is.factor(x)) levels <- levels(x)
+		else levels <- sort(unique(x[!is.na(x)]))
+	}
+	if(is.factor(x)) x <- levels(x)[unclass(x)]
+	codes <- match(x, levels)
+	attr(codes, "levels") <- as.character(labels)
+	oldClass(codes) <- "factor"
+	codes
+}
+ordered <- function(x, levels, labels = levels)
+{
+	f <- if(missing(levels)) factor(x) else factor(x, levels, labels)
+	oldClass(f) <- c("ordered", "factor")
+	f
+}
+is.factor <- function(x) inherits(x, "factor")
+is.ordered <- function(x) inherits(x, "ordered")
+"[.factor" <- function(x, ..., drop = F)
+{
+	y <- unclass(x)[...]
+	attr(y, "levels") <- attr(x, "levels")
+	attr(y, "contrasts") <- attr(x, "contrasts")
+	oldClass(y) <- oldClass(x)
+	y
+}
+as.character.factor <- function(x) levels(x)[unclass(x)]
+
+# Data frames: lists of variables of equal length with row names.
+data.frame <- function(..., row.names = NULL)
+{
+	x <- list(...)
+	nm <- names(x)
+	if(is.null(nm)) nm <- character(length(x))
+	args <- substitute(list(...))
+	y <- list()
+	for(i in seq(along = x)) {
+		if(nm[i] == "") nm[i] <- deparse(args[[i + 1]])[1]
+		y[[nm[i]]] <- x[[i]]
+	}
+	x <- y
+	n <- if(length(x)) length(x[[1]]) else 0
+	if(is.null(row.names)) row.names <- as.character(seq(length = n))
+	attr(x, "row.names") <- as.character(row.names)
+	oldClass(x) <- "data.frame"
+	x
+}
+as.matrix <- function(x) UseMethod("as.matrix")
+as.matrix.default <- function(x)
+{
+	if(length(dim(x)) == 2) return(x)
+	matrix(x, length(x), 1)
+}
+as.matrix.data.frame <- function(x)
+{
+	n <- length(attr(x, "row.names"))
+	m <- NULL
+	for(i in seq(along = x)) m <- cbind(m, unclass(x[[i]]))
+	dimnames(m) <- list(attr(x, "row.names"), names(x))
+	m
+}
+
+# Model matrices.
+model.matrix <- function(object, ...) UseMethod("model.matrix")
+model.matrix.default <- function(object, data = NULL, contrasts = NULL, ...)
+{
+	t <- if(inherits(object, "terms")) object else terms(object)
+	if(is.null(data)) data <- model.frame(t)
+	else if(!inherits(data, "model.frame")) data <- model.frame(t, data, ...)
+	opt <- options("contrasts")[[1]]
+	if(is.null(opt)) opt <- c("contr.helmert", "contr.poly")
+	.Internal(model.matrix(t, data, opt, attr(data, "row.names"), attr(t, "intercept") > 0,
+		contrasts), "do_model_matrix", T, 0)
+}
+.model.matrix.make <- function(x, dims, formula, order, labels, assign, dimnames, contrasts)
+{
+	dim(x) <- dims
+	oldClass(x) <- c("model.matrix", "matrix")
+	attr(x, "formula") <- formula
+	attr(x, "order") <- order
+	attr(x, "term.labels") <- labels
+	attr(x, "assign") <- assign
+	dimnames(x) <- dimnames
+	attr(x, "contrasts") <- contrasts
+	x
+}
+
+# Contrast functions: the columns that code a factor's levels.
+contr.helmert <- function(n, contrasts = T)
+{
+	if(length(n) == 1 && is.numeric(n)) n <- seq(length = n)
+	k <- length(n)
+	if(!contrasts) {
+		m <- matrix(0, k, k)
+		for(i in seq(length = k)) m[i, i] <- 1
+		dimnames(m) <- list(as.character(n), as.character(n))
+		return(m)
+	}
+	m <- matrix(0, k, k - 1)
+	for(j in seq(length = k - 1)) {
+		m[seq(length = j), j] <- -1
+		m[j + 1, j] <- j
+	}
+	dimnames(m) <- list(as.character(n), NULL)
+	m
+}
+contr.poly <- function(n, contrasts = T)
+{
+	if(length(n) == 1 && is.numeric(n)) n <- seq(length = n)
+	k <- length(n)
+	x <- seq(length = k)
+	if(!contrasts) return(contr.helmert(n, F))
+	# orthonormal polynomials in 1..k: QR of the Vandermonde columns
+	v <- matrix(1, k, k)
+	for(j in seq(length = k - 1)) v[, j + 1] <- (x - mean(x))^j
+	id <- matrix(0, k, k)
+	for(i in x) id[i, i] <- 1
+	q <- qr.qy(qr(v), id)
+	q <- q[, seq(length = k), drop = F]
+	r <- qr(v)$qr
+	for(j in seq(length = k)) if(r[j, j] < 0) q[, j] <- -q[, j]
+	m <- q[, -1, drop = F]
+	nm <- c(".L", ".Q", ".C")
+	if(k > 4) nm <- c(nm, paste("^", 4:(k - 1), sep = ""))
+	dimnames(m) <- list(as.character(n), nm[seq(length = k - 1)])
+	m
+}
+
+# The assign list of a model matrix after columns are dropped.
+assign.sub <- function(assign, keep) .Internal(assign.sub(assign, keep), "S_assign_sub", T, 0)
+.named.vector <- function(x, names)
+{
+	names(x) <- names
+	x
+}
+
+# Nonlinear least squares: the parameters and the data live in a frame of
+# their own; setup_nonlin reads them there and do_nls iterates.  algorithm
+# "default" is Gauss-Newton on the residuals; "plinear" fits the columns
+# the right side returns as conditionally linear terms.
+nls <- function(formula, data = list(), start, control = list(), algorithm = "default", trace = F)
+{
+	pnames <- names(start)
+	if(length(pnames) != length(start) || any(pnames == "")) stop("start must be a named list")
+	lhs <- formula[[2]]
+	rhs <- formula[[3]]
+	plinear <- algorithm == "plinear"
+	model <- if(plinear) call("~", rhs) else call("~", call("-", lhs, rhs))
+	vals <- list()
+	nd <- names(data)
+	for(i in seq(along = nd)) vals[[nd[i]]] <- data[[i]]
+	for(i in seq(along = pnames)) vals[[pnames[i]]] <- as.double(start[[i]])
+	vals[[".parameters"]] <- pnames
+	fr <- new.frame(vals, T)
+	on.exit(clear.frame(fr))
+	dims <- .C("setup_nonlin", integer(5), list(model), fr)[[1]]
+	npar <- dims[1]
+	n <- dims[3]
+	q <- 0
+	extra <- double(n + n * npar)
+	if(plinear) {
+		y <- eval(lhs, vals)
+		q <- n %/% length(y)
+		n <- length(y)
+		extra <- c(as.double(y), double(n * npar + n * q))
+	}
+	ctl <- list(maxiter = 50, tol = 1e-05, minFactor = 1/1024)
+	for(nm in names(control)) ctl[[nm]] <- control[[nm]]
+	tr <- if(is.function(trace)) trace else if(trace) "trace.nls" else NULL
+	z <- .C("do_nls", as.double(c(unlist(start), double(q))), as.integer(c(npar, dims[2], n, q)),
+		as.double(c(if(plinear) 1 else 0, ctl$maxiter, ctl$minFactor, ctl$tol, 0)),
+		extra, list(tr))
+	theta <- z[[1]]
+	nm <- pnames
+	if(plinear) nm <- c(nm, paste(".lin", seq(length = q), sep = ""))
+	names(theta) <- nm
+	r <- z[[4]][seq(length = n)]
+	list(parameters = theta, residuals = r, convergence = z[[3]][5], formula = formula)
+}
+trace.nls <- function(inner.outer, iteration, step.factor, conv.criterion, objective, parameters, increment)
+{
+	if(inner.outer == 1) cat(objective, ":", parameters, "\n")
+	0
+}

@@ -1,0 +1,37 @@
+invisible(system("rm -rf d3; mkdir -p d3/.Data"))
+attach("d3", pos = 2)
+assign("b", 1, where = 2)
+assign("a", 2, where = 2)
+assign("zz", 3, where = 2)
+assign("c", 3, where = 2)
+assign("b", 1, where = 1)
+assign("a", 1, where = 1)
+# names of position 2 that the positions behind it also hold
+masked(2)
+# and those that the positions in front hold, sorted
+masked(2, front = T)
+masked(length(search()))
+masked("d3", front = T)
+masked(99)
+masked("nonesuch")
+# objects another process writes into the directory
+invisible(system("cp d3/.Data/a d3/.Data/newobj"))
+exists("newobj")
+synchronizeData(2)
+exists("newobj")
+invisible(system("cp d3/.Data/a d3/.Data/newer"))
+# synchronize() re-reads the directory once the task ends
+{ synchronize(2); exists("newer") }
+exists("newer")
+synchronize(99)
+synchronize("nonesuch")
+sort(names.in.dir("d3/.Data"))
+names.in.dir("nonesuch")
+# sizes: 80 for the header, 8 a number, strings their lengths and terminators
+object.size(as.numeric(1:10))
+object.size(c("ab", ""))
+object.size(list(1.5, "a"))
+check.object(list(1, list(2, "a")))
+detach(2)
+remove(c("a", "b"))
+invisible(system("rm -rf d3"))

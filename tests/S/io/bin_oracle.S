@@ -1,0 +1,32 @@
+# Bytes packed by Python's struct module in every layout and byte order,
+# read by readBin and written back by writeBin, checked by struct
+# (bin_oracle.py).
+oracle <- function(what) readLines(pipe(paste("/usr/bin/python3 ../../../tests/S/io/bin_oracle.py", what)))
+invisible(oracle("write"))
+options(digits = 15)
+case <- function(name, what, size, signed, endian, output = NULL) {
+	f <- paste("in.", name, sep = "")
+	x <- readBin(f, what, 1000, size, signed, endian, output)
+	cat(x, file = paste("val.", name, sep = ""), sep = "\n")
+	writeBin(x, paste("out.", name, sep = ""), size, endian)
+	length(x)
+}
+case("i1", "integer", 1, T, "little")
+case("u1", "integer", 1, F, "noswap")
+case("i2le", "integer", 2, T, "little")
+case("i2be", "integer", 2, T, "big")
+case("u2le", "integer", 2, F, "little")
+case("u2be", "integer", 2, F, "swap")
+case("i4le", "int", 4, T, "little")
+case("i4be", "integer", 4, T, "big")
+case("u4le", "integer", 4, F, "little")
+case("u4be", "integer", 4, F, "big")
+case("i8le", "integer", 8, T, "little")
+case("i8be", "integer", 8, T, "big")
+case("f4le", "single", 4, T, "little")
+case("f4be", "float", 4, T, "big", "double")
+case("f8le", "double", 8, T, "little")
+case("f8be", "numeric", 8, T, "big")
+case("c16le", "complex", 16, T, "little")
+case("c16be", complex(), 16, T, "big")
+oracle("check")

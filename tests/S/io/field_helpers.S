@@ -1,0 +1,20 @@
+# Fixed columns written as separated fields, and the numeric test.
+cat("abcdefg\nab  cd\nab     \nabc\n", file = "cols.txt", sep = "")
+split <- function(starts, strip = F) {
+	i <- file("cols.txt", "r")
+	o <- file("out.txt", "w")
+	makeFields(starts, i, o, ",", strip)
+	close(i)
+	close(o)
+	readLines("out.txt")
+}
+split(c(1, 4))
+split(c(1, 4), strip = T)
+split(c(1, 10))
+makeFields(1, "cols.txt", "out.txt")
+i <- file("cols.txt", "r")
+makeFields(1, i, "out.txt")
+close(i)
+numericFieldNA(c("1.5", ".", "2"), ".")
+numericFieldNA(c("1", "x", "3"))
+numericFieldNA(c(" 4 ", "NA", "Inf", "-Inf"))

@@ -1,0 +1,5 @@
+.Call("s_c_initialized")
+.Call("s_c_access_file", c(".", "nonesuch"), "rw", F)
+.Call("s_c_access_file", c(".", "nonesuch"), "rx", T)
+.Call("s_c_access_file", ".", "s", F)
+.Call("s_c_access_file", ".", "q", F)

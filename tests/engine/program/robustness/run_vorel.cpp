@@ -1,0 +1,142 @@
+// See run_vorel.h.
+#include "run_vorel.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace robust {
+
+fs::path build_dir() { return fs::canonical("/proc/self/exe").parent_path().parent_path(); }
+
+fs::path scratch(const std::string &tag) {
+  std::string templ = (fs::temp_directory_path() / ("vorel_" + tag + "_XXXXXX")).string();
+  char *made = mkdtemp(templ.data());
+  return made ? fs::path(made) : fs::path();
+}
+
+engine start(const fs::path &dir, const std::vector<std::string> &env, const std::vector<std::string> &args,
+             const std::string &prelude) {
+  engine e;
+  int in[2], out[2];
+  // close-on-exec: a second engine must not hold this one's input open
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return e;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(out[1], 2);
+    close(in[0]);
+    close(in[1]);
+    close(out[0]);
+    close(out[1]);
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    std::vector<std::string> all = {"SHOME=" + (build_dir() / "shome").string(), "HOME=" + dir.string(),
+                                    "PATH=/usr/bin:/bin"};
+    for (auto &v : env) all.push_back(v);
+    std::vector<char *> envp;
+    for (auto &v : all) envp.push_back(const_cast<char *>(v.c_str()));
+    envp.push_back(nullptr);
+    std::string prog = (build_dir() / "Vorel").string();
+    std::vector<char *> argv = {const_cast<char *>(prog.c_str())};
+    for (auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execve(prog.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  signal(SIGPIPE, SIG_IGN);
+  e.pid = pid;
+  e.in = in[1];
+  e.out = out[0];
+  if (!prelude.empty()) e.send(prelude);
+  return e;
+}
+
+void engine::send(const std::string &text) {
+  const char *p = text.data();
+  size_t n = text.size();
+  while (n && in >= 0) {
+    ssize_t k = write(in, p, n);
+    if (k <= 0) break;
+    p += k;
+    n -= static_cast<size_t>(k);
+  }
+}
+
+bool engine::wait_for(const std::string &text, int seconds) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  char buf[4096];
+  while (got.find(text) == std::string::npos) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    struct pollfd p = {out, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+    ssize_t n = read(out, buf, sizeof buf);
+    if (n <= 0) return got.find(text) != std::string::npos;
+    got.append(buf, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+void engine::signal(int sig) { kill(pid, sig); }
+
+result engine::finish(int seconds) {
+  if (in >= 0) close(in);
+  in = -1;
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  char buf[4096];
+  bool killed = false;
+  while (true) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0 && !killed) {
+      kill(pid, SIGKILL);  // a hang fails the test instead of the suite
+      killed = true;
+      got += "\n<killed by the test's watchdog>\n";
+    }
+    struct pollfd p = {out, POLLIN, 0};
+    int r = poll(&p, 1, killed ? 1000 : static_cast<int>(left.count()));
+    if (r <= 0) {
+      if (killed) break;
+      continue;
+    }
+    ssize_t n = read(out, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, static_cast<size_t>(n));
+  }
+  close(out);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  result r;
+  r.out = got;
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  return r;
+}
+
+result run(const fs::path &dir, const std::string &input, const std::vector<std::string> &env,
+           const std::vector<std::string> &args, int seconds) {
+  engine e = start(dir, env, args, input);
+  return e.finish(seconds);
+}
+
+std::string read_file(const fs::path &p) {
+  std::ifstream f(p);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void write_file(const fs::path &p, const std::string &text) {
+  std::ofstream f(p);
+  f << text;
+}
+
+}  // namespace robust

@@ -1,0 +1,51 @@
+// Starting the built engine from a test: in a directory of the test's own,
+// with SHOME of the build, input written to it, output (standard output
+// and standard error merged) and exit status collected, and a watchdog
+// that kills an engine which does not finish in time.
+#ifndef VOREL_TESTS_ROBUSTNESS_RUN_VOREL_H
+#define VOREL_TESTS_ROBUSTNESS_RUN_VOREL_H
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace robust {
+
+namespace fs = std::filesystem;
+
+struct result {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out;
+};
+
+// A running engine: its process, the write end of its input and the read
+// end of its output.
+struct engine {
+  pid_t pid = -1;
+  int in = -1, out = -1;
+  std::string got;
+  void send(const std::string &text);
+  // Reads output until it contains text (or the engine's output ends);
+  // false when it never came within seconds.
+  bool wait_for(const std::string &text, int seconds = 60);
+  void signal(int sig);
+  // Closes the input, reads the rest and waits for the engine to end.
+  result finish(int seconds = 120);
+};
+
+fs::path build_dir();
+// A fresh directory for one test, removed by the caller.
+fs::path scratch(const std::string &tag);
+// Starts Vorel in dir with the extra environment (NAME=value) and arguments.
+engine start(const fs::path &dir, const std::vector<std::string> &env = {},
+             const std::vector<std::string> &args = {}, const std::string &prelude = "");
+result run(const fs::path &dir, const std::string &input, const std::vector<std::string> &env = {},
+           const std::vector<std::string> &args = {}, int seconds = 120);
+std::string read_file(const fs::path &p);
+void write_file(const fs::path &p, const std::string &text);
+
+}  // namespace robust
+
+#endif
