@@ -126,8 +126,35 @@ void settle_input() {
   }
 }
 
+// True when the child's disposition of sig is the default action.
+bool child_default_action(int sig) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(Child_pid));
+  FILE *f = std::fopen(path, "r");
+  if (!f) return false;
+  unsigned long long caught = 0, ignored = 0;
+  char line[256];
+  while (std::fgets(line, sizeof line, f)) {
+    if (std::strncmp(line, "SigCgt:", 7) == 0) caught = std::strtoull(line + 7, nullptr, 16);
+    if (std::strncmp(line, "SigIgn:", 7) == 0) ignored = std::strtoull(line + 7, nullptr, 16);
+  }
+  std::fclose(f);
+  unsigned long long bit = 1ULL << (sig - 1);
+  return !(caught & bit) && !(ignored & bit);
+}
+
+// Sends a signal to the child's process group.  The child leads a session
+// of its own, so its process group is orphaned and the kernel discards a
+// suspend signal whose action is the default: such a child is stopped with
+// SIGSTOP, which is what the suspend key means to it.
+void forward_signal(int sig) {
+  if (Child_pid <= 0) return;
+  if (sig == SIGTSTP && child_default_action(SIGTSTP)) sig = SIGSTOP;
+  kill(-Child_pid, sig);
+}
+
 int handle_signal_general(int, int sig) {
-  if (Child_pid > 0) kill(-Child_pid, sig);
+  forward_signal(sig);
   return 0;
 }
 
@@ -211,7 +238,7 @@ int write_to_pty(int master, const char *data, int len, int echo_off) {
     put(data + text, 1);
     Strip_newline = true;
   }
-  if (suspend && Child_pid >= 1) kill(-Child_pid, SIGTSTP);
+  if (suspend && Child_pid >= 1) forward_signal(SIGTSTP);
   return result;
 }
 
