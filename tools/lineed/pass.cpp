@@ -31,7 +31,7 @@ enum EnumChildState { CHILD_UNKNOWN = 0, CHILD_GONE = 1, CHILD_RUNNING = 2, CHIL
 constexpr char TOGGLE[] = "~~;1";
 constexpr int TOGGLE_LEN = 4;
 constexpr int INBUF = 256;
-constexpr int OUTBUF = 255;  // one packet read from the master
+constexpr int OUTBUF = 4096;  // one packet read from the master
 
 int Edit_on = 1;       // editing flag
 int Edit_wanted = 1;   // the user's choice
@@ -307,10 +307,12 @@ int check_fd_mode(int master) {
   return 0;
 }
 
-int handle_fd_stdout(int master) {
+// Reads one packet from the master and shows its data: 1, or 0 when
+// nothing could be read.
+int show_packet(int master) {
   char out[OUTBUF + 1];
   ssize_t n = read(master, out, OUTBUF);
-  if (n <= 0) return Child_dead ? -1 : 0;
+  if (n <= 0) return 0;
   check_fd_mode(master);
   if (out[0] == 0 && n > 1) {
     if (Strip_newline) {  // the echo of an edited line's newline
@@ -337,6 +339,19 @@ int handle_fd_stdout(int master) {
     out[n] = '\0';
     // A NUL in the output ends the text the library sees; the rest follows.
     for (const char *q = out + 1; q < out + n; q += std::strlen(q) + 1) e_setup_prime(q);
+  }
+  return 1;
+}
+
+// Shows the child's output: packets that are waiting are taken in one go
+// (while the user types nothing), so a stream of output costs one round of
+// the loop, not one per packet.
+int handle_fd_stdout(int master) {
+  if (!show_packet(master)) return Child_dead ? -1 : 0;
+  for (int burst = 0; burst < 256 && !progdone; burst++) {
+    struct pollfd p[2] = {{master, POLLIN | POLLPRI, 0}, {0, POLLIN, 0}};
+    if (poll(p, 2, 0) <= 0 || (p[1].revents & POLLIN) || !(p[0].revents & (POLLIN | POLLPRI))) break;
+    if (!show_packet(master)) break;
   }
   return 0;
 }
