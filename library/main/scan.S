@@ -59,3 +59,12 @@ readChar <- function(con, nchars)
 	.Internal(readChar(con, nchars), "S_internal_readChar", T, 0)
 writeChar <- function(object, con, nchars = nchar(object), eos = NULL)
 	invisible(.Internal(writeChar(object, con, nchars, eos), "S_internal_writeChar", T, 0))
+
+# The documentation filter: a help file read into a list of sections
+# (docInput), and such a list written as plain text (docOutput) or LaTeX
+# (docLatex), each through a 4-by-n command table of character strings.
+docInput <- function(con, table) .Call("doc_input", con, table)
+docOutput <- function(doc, con = "", table)
+	invisible(.Call("doc_output", doc, con, table))
+docLatex <- function(title1, title2, doc, con = "", table, standalone = F)
+	invisible(.Call("doc_latex", as.character(title1), as.character(title2), doc, con, table, as.logical(standalone)))

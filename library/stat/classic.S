@@ -94,3 +94,40 @@ dist <- function(x, metric = "euclidean")
 	.Fortran("ddistca", as.double(x), n, as.integer(d[2]), r = double((n * (n - 1))/2),
 		as.integer(method), NAOK = T, specialsok = T)$r
 }
+
+# Interpolation of z given at scattered points (x, y) onto the grid xo by yo:
+# linear within triangles for ncp = 0 (NA outside the data area), otherwise
+# smooth, from partial derivatives estimated from ncp nearest neighbours,
+# extrapolated outside the data area when extrap is true.
+interp <- function(x, y, z, xo = seq(min(x), max(x), length = 40),
+	yo = seq(min(y), max(y), length = 40), ncp = 0, extrap = F)
+{
+	n <- length(x)
+	if(length(y) != n || length(z) != n) stop("x, y and z must have the same length")
+	if(anyMissing(x) || anyMissing(y) || anyMissing(z)) stop("missing values in x, y or z")
+	nx <- length(xo)
+	ny <- length(yo)
+	ncp <- as.integer(ncp)
+	iwork <- max(31, 27 + ncp) * n + nx * ny
+	z <- .Fortran("idsfft", 1:1, ncp, as.integer(n), as.single(x), as.single(y), as.single(z),
+		as.integer(nx), as.integer(ny), as.single(xo), as.single(yo), zo = single(nx * ny),
+		integer(iwork), single(5 * n), as.integer(!extrap), NAOK = T)$zo
+	dim(z) <- c(nx, ny)
+	list(x = xo, y = yo, z = z)
+}
+
+# Minimum spanning tree of the rows of x: each point's parent in the tree
+# rooted at the last point, the tree walk and the radial order, and a planar
+# map keeping each point's true distance to its parent.
+mstree <- function(x)
+{
+	d <- .classic.dims(x)
+	n <- as.integer(d[1])
+	if(n < 2) stop("mstree needs at least 2 points")
+	if(anyMissing(x)) stop("missing values in x")
+	z <- .Fortran("mstree", as.integer(d[2]), n, as.single(t(x)), single(2 * n + 2),
+		link = integer(5 * n), order = integer(2 * n), xy = single(2 * n))
+	xy <- z$xy
+	list(x = xy[seq(1, 2 * n, by = 2)], y = xy[seq(2, 2 * n, by = 2)],
+		mst = z$link[seq(length = n - 1)], order = matrix(z$order, n, 2))
+}
