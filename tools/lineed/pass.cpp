@@ -356,6 +356,17 @@ int handle_fd_stdout(int master) {
   return 0;
 }
 
+// Shows what the child wrote before it ended (reading the master takes in
+// output still on its way).
+void drain_output(int master) {
+  if (master_fd < 0) return;
+  for (int i = 0; i < 4096; i++) {
+    struct pollfd p = {master, POLLIN | POLLPRI, 0};
+    if (poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLPRI))) break;
+    if (!show_packet(master)) break;
+  }
+}
+
 // Sets the user's terminal for the current editing flag (only on a change).
 void set_modes() {
   int want = Edit_on ? (opt_flag == 8 ? 1 : 2) : 3;
@@ -407,6 +418,7 @@ void pass_loop(int master) {
     switch (check_child_state()) {
       case CHILD_GONE:
         Child_dead = 1;
+        drain_output(master);
         return;
       case CHILD_STOPPED:
         e_setcooked(0);

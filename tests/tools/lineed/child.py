@@ -54,8 +54,9 @@ while True:
         termios.tcsetattr(0, termios.TCSANOW, old)
         sys.stdout.write("\nsecret:[%s]\n" % secret)
     elif text == "size":
-        rows, cols = termios.tcgetwinsize(0) if hasattr(termios, "tcgetwinsize") else os.get_terminal_size(0)[::-1]
-        sys.stdout.write("size:%d %d\n" % (rows, cols))
+        import subprocess
+        size = subprocess.run(["stty", "size"], stdin=0, capture_output=True, text=True).stdout.split()
+        sys.stdout.write("size:%s\n" % " ".join(size))
     elif text == "loop":
         interrupted = False
         sys.stdout.write("looping\n")
