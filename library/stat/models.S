@@ -296,3 +296,23 @@ trace.nls <- function(inner.outer, iteration, step.factor, conv.criterion, objec
 	if(inner.outer == 1) cat(objective, ":", parameters, "\n")
 	0
 }
+
+# The sigma-restriction design matrix and column products (compiled), and
+# the pieces they are returned in.
+sigma.model.matrix <- function(frame, sigma = T) .Call("S_ModelMatrix", frame, sigma)
+column.prods <- function(x, y, flags = 0) .Call("S_ColumnProds", x, y, as.integer(flags))
+.sigma.model.matrix <- function(x, dims, labels, formula, order, intercept, variables, term.labels,
+	table, table.dims, assign)
+{
+	dim(x) <- dims
+	dimnames(x) <- list(NULL, labels)
+	dim(table) <- table.dims
+	list(X = x, formula = formula, order = order, intercept = intercept, variables = variables,
+		termLabels = term.labels, termsTable = table, termIndicies = assign)
+}
+.column.prods.matrix <- function(x, dims, labels)
+{
+	dim(x) <- dims
+	if(!is.null(labels)) dimnames(x) <- list(NULL, labels)
+	x
+}
