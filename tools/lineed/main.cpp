@@ -187,6 +187,7 @@ pid_t pty_fork(int *master, char *const argv[]) {
     if (s > 2) close(s);
     signal(SIGCHLD, SIG_DFL);
     signal(SIGPIPE, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -272,13 +273,15 @@ int main(int argc, char **argv) {
   }
   catch_signal(SIGCHLD, on_sigchld);
   signal(SIGPIPE, SIG_IGN);
+  // Caught before the child starts: a child that fails at once sends
+  // SIGTERM, which must end lineed through finish, not by default.
+  catch_signal(SIGTERM, on_sigterm);
   int master = -1;
   pid_t pid = pty_fork(&master, cmd.data());
   master_fd = master;
   // The parent keeps its own descriptor of the slave: polling it makes the
   // terminal driver take in what was written to the master (pass.cpp).
   slave_fd = open(Slave_name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  catch_signal(SIGTERM, on_sigterm);
   catch_signal(SIGWINCH, sig_trap_sigwinch);
 
   // The history file for the editing library.
