@@ -13,6 +13,8 @@
 #include <map>
 #include <string>
 
+#include <unistd.h>
+
 #include "core/evaluator/evaluator.h"
 #include "core/evaluator/startup.h"
 #include "core/memory/alloc.h"
@@ -20,11 +22,23 @@
 namespace bench {
 
 // Runs "/usr/bin/python3 <directory of source_file>/<script_and_args>" and
-// reads the "name seconds" lines it prints.
+// reads the "name seconds" lines it prints.  A relative source path is
+// relative to the build directory (the compiler ran there), which is two
+// levels above the program (build/bench/<name>), so the script is found
+// whatever directory the program is started from.
 inline std::map<std::string, double> reference_timings(const char *source_file,
                                                        const std::string &script_and_args) {
   std::string dir = source_file;
   dir = dir.substr(0, dir.find_last_of('/'));
+  if (!dir.empty() && dir[0] != '/') {
+    char exe[4096];
+    const ssize_t len = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (len > 0) {
+      std::string build(exe, (size_t)len);
+      for (int up = 0; up < 2; ++up) build = build.substr(0, build.find_last_of('/'));
+      dir = build + "/" + dir;
+    }
+  }
   std::string cmd = "/usr/bin/python3 " + dir + "/" + script_and_args;
   std::map<std::string, double> out;
   FILE *p = popen(cmd.c_str(), "r");

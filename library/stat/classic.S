@@ -94,3 +94,97 @@ dist <- function(x, metric = "euclidean")
 	.Fortran("ddistca", as.double(x), n, as.integer(d[2]), r = double((n * (n - 1))/2),
 		as.integer(method), NAOK = T, specialsok = T)$r
 }
+
+# Interpolation of z given at scattered points (x, y) onto the grid xo by yo:
+# linear within triangles for ncp = 0 (NA outside the data area), otherwise
+# smooth, from partial derivatives estimated from ncp nearest neighbours,
+# extrapolated outside the data area when extrap is true.
+interp <- function(x, y, z, xo = seq(min(x), max(x), length = 40),
+	yo = seq(min(y), max(y), length = 40), ncp = 0, extrap = F)
+{
+	n <- length(x)
+	if(length(y) != n || length(z) != n) stop("x, y and z must have the same length")
+	if(anyMissing(x) || anyMissing(y) || anyMissing(z)) stop("missing values in x, y or z")
+	nx <- length(xo)
+	ny <- length(yo)
+	ncp <- as.integer(ncp)
+	iwork <- max(31, 27 + ncp) * n + nx * ny
+	z <- .Fortran("idsfft", 1:1, ncp, as.integer(n), as.single(x), as.single(y), as.single(z),
+		as.integer(nx), as.integer(ny), as.single(xo), as.single(yo), zo = single(nx * ny),
+		integer(iwork), single(5 * n), as.integer(!extrap), NAOK = T)$zo
+	dim(z) <- c(nx, ny)
+	list(x = xo, y = yo, z = z)
+}
+
+# Minimum spanning tree of the rows of x: each point's parent in the tree
+# rooted at the last point, the tree walk and the radial order, and a planar
+# map keeping each point's true distance to its parent.
+mstree <- function(x)
+{
+	d <- .classic.dims(x)
+	n <- as.integer(d[1])
+	if(n < 2) stop("mstree needs at least 2 points")
+	if(anyMissing(x)) stop("missing values in x")
+	z <- .Fortran("mstree", as.integer(d[2]), n, as.single(t(x)), single(2 * n + 2),
+		link = integer(5 * n), order = integer(2 * n), xy = single(2 * n))
+	xy <- z$xy
+	list(x = xy[seq(1, 2 * n, by = 2)], y = xy[seq(2, 2 * n, by = 2)],
+		mst = z$link[seq(length = n - 1)], order = matrix(z$order, n, 2))
+}
+
+# Interpolating cubic spline through (x, y) at about n points over
+# [xmin, xmax]; periodic data need equal first and last y.
+spline <- function(x, y, n = 3 * length(x), periodic = F, boundary = 0, xmin = min(x), xmax = max(x))
+{
+	if(length(y) != length(x)) stop("x and y must have the same length")
+	if(anyMissing(x) || anyMissing(y)) stop("missing values in x or y")
+	o <- order(x)
+	x <- as.single(x[o])
+	y <- as.single(y[o])
+	m <- length(x)
+	if(periodic && y[1] != y[m]) stop("periodic spline: first and last y must agree")
+	cap <- as.integer(n * 1.01 + 2 * m + 2)
+	z <- .Fortran("spline", x, y, as.integer(m), single(m), single(m), as.single(boundary),
+		as.logical(periodic), as.single(xmin), as.single(xmax), as.integer(n),
+		x = single(cap), y = single(cap), n = cap)
+	k <- z$n
+	i <- rev(seq(length = k))
+	list(x = z$x[i], y = z$y[i])
+}
+
+# Covariances or correlations between the columns of x and of y; with trim
+# above 0, the robust correlations from trimmed variances.
+.classic.cov <- function(x, y, covariance, trim = 0)
+{
+	dx <- .classic.dims(x)
+	dy <- .classic.dims(y)
+	if(dx[1] != dy[1]) stop("x and y must have the same number of rows")
+	if(anyMissing(x) || anyMissing(y)) stop("missing values in x or y")
+	p <- as.integer(dx[2])
+	q <- as.integer(dy[2])
+	n <- as.integer(dx[1])
+	r <- if(trim > 0)
+		.Fortran("cormts", as.single(x), n, p, as.single(y), q, as.single(trim),
+			r = single(p * q), NAOK = T)$r
+	else .Fortran("corvar", as.single(x), n, p, as.single(y), q, as.logical(covariance),
+			r = single(p * q), NAOK = T)$r
+	if(p == 1 && q == 1) return(r)
+	dim(r) <- c(p, q)
+	r
+}
+var <- function(x, y = x) .classic.cov(x, y, T)
+cor <- function(x, y = x, trim = 0) .classic.cov(x, y, F, trim)
+
+# Canonical discriminant directions of the rows of x, grouped consecutively
+# by the group sizes k: coefficients (one direction per column), the
+# singular values and the right singular vectors.
+discr <- function(x, k)
+{
+	d <- .classic.dims(x)
+	if(sum(k) != d[1]) stop("the group sizes must add up to the number of rows")
+	g <- length(k)
+	p <- as.integer(d[2])
+	z <- .Fortran("discr", as.single(x), as.integer(d[1]), p, as.integer(k), as.integer(g),
+		v = single(g * g), coef = single(p * p), sv = single(g))
+	list(coef = matrix(z$coef, p, p), sv = z$sv, v = matrix(z$v, g, g))
+}

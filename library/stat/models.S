@@ -266,7 +266,6 @@ nls <- function(formula, data = list(), start, control = list(), algorithm = "de
 	for(i in seq(along = pnames)) vals[[pnames[i]]] <- as.double(start[[i]])
 	vals[[".parameters"]] <- pnames
 	fr <- new.frame(vals, T)
-	on.exit(clear.frame(fr))
 	dims <- .C("setup_nonlin", integer(5), list(model), fr)[[1]]
 	npar <- dims[1]
 	n <- dims[3]
@@ -289,10 +288,31 @@ nls <- function(formula, data = list(), start, control = list(), algorithm = "de
 	if(plinear) nm <- c(nm, paste(".lin", seq(length = q), sep = ""))
 	names(theta) <- nm
 	r <- z[[4]][seq(length = n)]
+	clear.frame(fr)
 	list(parameters = theta, residuals = r, convergence = z[[3]][5], formula = formula)
 }
 trace.nls <- function(inner.outer, iteration, step.factor, conv.criterion, objective, parameters, increment)
 {
 	if(inner.outer == 1) cat(objective, ":", parameters, "\n")
 	0
+}
+
+# The sigma-restriction design matrix and column products (compiled), and
+# the pieces they are returned in.
+sigma.model.matrix <- function(frame, sigma = T) .Call("S_ModelMatrix", frame, sigma)
+column.prods <- function(x, y, flags = 0) .Call("S_ColumnProds", x, y, as.integer(flags))
+.sigma.model.matrix <- function(x, dims, labels, formula, order, intercept, variables, term.labels,
+	table, table.dims, assign)
+{
+	dim(x) <- dims
+	dimnames(x) <- list(NULL, labels)
+	dim(table) <- table.dims
+	list(X = x, formula = formula, order = order, intercept = intercept, variables = variables,
+		termLabels = term.labels, termsTable = table, termIndicies = assign)
+}
+.column.prods.matrix <- function(x, dims, labels)
+{
+	dim(x) <- dims
+	if(!is.null(labels)) dimnames(x) <- list(NULL, labels)
+	x
 }

@@ -11,6 +11,9 @@
  * goes into the caller's storage frame and is released with it.
  */
 #include "core/databases/db_read.h"
+#include "core/databases/packed_objects.h"
+#include <unistd.h>
+#include <sys/stat.h>
 #include "core/evaluator/hooks.h"
 #include "core/databases/bdl_hooks.h"
 extern "C" void audit_db_line(const char *verb, const char *dir, const char *name, const char *path);
@@ -51,6 +54,22 @@ s_object *table_entry(s_db_entry *d, s_name *name) {
  * permanent frame when it is to be cached, else into the current storage
  * frame, which releases it when it ends. */
 s_object *read_from_dir(long slot, s_db_entry *d, s_name *name, long depth, bool cached,
+                        s_evaluator *ev);
+
+}  // namespace
+
+/* True when an object of a directory database has an object file of its
+ * own (a regular file under its true file name). */
+int has_own_file(const char *name, long slot, s_db_entry *d, s_evaluator *ev) {
+  char *file = true_file_name_x(name, slot, d->path, d->fs_type, 0, ev);
+  if (!file || !*file) return 0;
+  struct stat st;
+  return stat((std::string(d->path) + "/" + file).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+namespace {
+
+s_object *read_from_dir(long slot, s_db_entry *d, s_name *name, long depth, bool cached,
                         s_evaluator *ev) {
   long prev = cached ? set_alloc(S_FRAME_PERMANENT, ev) : ev->_cur_frame;
   struct restore {
@@ -58,7 +77,18 @@ s_object *read_from_dir(long slot, s_db_entry *d, s_name *name, long depth, bool
     s_evaluator *ev;
     ~restore() { set_alloc(prev, ev); }
   } r{prev, ev};
-  char *file = true_file_name(name->text, slot, 0, ev);
+  if (d->object_map) {
+    /* a packed library chapter: an object written since the boot has a
+     * file of its own, which takes precedence */
+    auto *map = static_cast<s_objects_map *>(d->object_map);
+    long f = objects_map_lookup(map, name->text, -1, nullptr);
+    if (f > 0 && !has_own_file(name->text, slot, d, ev)) {
+      s_object *obj = db_obj_from_map(map, f, depth >= 1, ev);
+      if (obj) obj->name = const_cast<char *>(name->text);
+      return obj;
+    }
+  }
+  char *file = true_file_name_x(name->text, slot, d->path, d->fs_type, 0, ev);
   if (!file) return nullptr;
   std::string path = std::string(d->path) + "/" + file;
   const char *msg = nullptr;

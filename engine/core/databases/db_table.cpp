@@ -18,6 +18,7 @@
  * routine overwrites them in place.
  */
 #include "core/databases/db_table.h"
+#include "core/databases/packed_objects.h"
 
 #include <cerrno>
 #include <climits>
@@ -132,12 +133,21 @@ long attach_dir_record(const std::string &dir, const std::string &name, int purp
     while (struct dirent *e = readdir(dp)) {
       std::string nm = e->d_name;
       if (bad_name(nm.c_str(), static_cast<long>(nm.size()), r->fs_type)) continue;
+      if (nm == "__Objects") continue;
       if (is_dir(dir + "/" + nm)) continue;
       names.push_back(nm);
     }
     closedir(dp);
   } else {
     S_error_ev(ev, "Can't open directory \"%s\"", dir.c_str());
+  }
+  /* a booted chapter keeps its objects in one packed file */
+  std::string packed = dir + "/__Objects";
+  if (access(packed.c_str(), F_OK) == 0) {
+    r->object_map = db_objects_map(r, packed.c_str(), ev);
+    objects_map_names(static_cast<s_objects_map *>(r->object_map),
+                      [](const char *nm, void *v) { static_cast<std::vector<std::string> *>(v)->push_back(nm); },
+                      &names);
   }
   auto *pairs = new std::vector<std::string>();
   vorel_db::get_non_files(dir, r->fs_type, *pairs, ev);
@@ -337,6 +347,7 @@ void delete_d_b(long slot, s_evaluator *) {
   if (!db_table || slot < -1 || slot >= max_db || !db_table[slot]) return;
   s_db_entry *r = db_table[slot];
   delete static_cast<std::vector<std::string> *>(r->pairs);
+  objects_map_release(static_cast<s_objects_map *>(r->object_map));
   std::free(r->name);
   if (r->path && *r->path) std::free(r->path);
   delete r;
@@ -517,6 +528,8 @@ s_db_entry *reload_directory(s_object *obj, const char *name, s_evaluator *ev) {
   vorel_db::get_non_files(dir, r->fs_type, *pairs, ev);
   r->pairs = pairs;
   r->objects = name_table_alloc(m + 16, S_FRAME_PERMANENT, ev, 2.5);
+  std::string packed = dir + "/__Objects";
+  if (access(packed.c_str(), F_OK) == 0) r->object_map = db_objects_map(r, packed.c_str(), ev);
   for (long k = 0; k < m; k++) {
     const char *nm = obj->value.Char[k];
     if (nm && *nm) name_enter(make_name(nm, ev), r->objects, -1, reinterpret_cast<s_index>(dummy_db_ptr), ev);

@@ -13,6 +13,7 @@
 #include "core/databases/db_write.h"
 
 #include "core/databases/bdl_hooks.h"
+#include "core/databases/packed_objects.h"
 extern "C" void audit_db_line(const char *verb, const char *dir, const char *name, const char *path);
 
 #include <cerrno>
@@ -351,7 +352,14 @@ int do_rm(const char *name, long db, int quiet, s_evaluator *ev) {
     S_warning_ev(ev, "object \"%s\" to be removed, but not found in database \"%s\"", name, d->name);
     quiet = 1;
   }
-  if (d->type == S_DB_DIRECTORY) {
+  long map_slot = -1;
+  if (d->type == S_DB_DIRECTORY && d->object_map &&
+      objects_map_lookup(static_cast<s_objects_map *>(d->object_map), name, -1, &map_slot) > 0 &&
+      !has_own_file(name, db, d, ev)) {
+    /* an object of the packed file: its entry is marked removed there */
+    db_rm_from_map(name, static_cast<s_objects_map *>(d->object_map), map_slot, ev);
+    audit_db_line("remove", d->path, name, nullptr);
+  } else if (d->type == S_DB_DIRECTORY) {
     char *file = true_file_name(name, db, 0, ev);
     if (!file) {
       if (!quiet) S_warning_ev(ev, "\"%s\" for removal doesn't exist in database \"%s\"", name, d->name);

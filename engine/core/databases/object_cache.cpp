@@ -14,6 +14,7 @@
  * point, before the cache is emptied.
  */
 #include "core/databases/object_cache.h"
+#include "core/databases/packed_objects.h"
 
 #include <sys/stat.h>
 
@@ -141,8 +142,10 @@ void s_cached_objects_removeAll(void) {
     free_object(held, ev);
     if (!file.empty() && file_exists(file)) {
       name_enter(e.name, d->objects, -1, reinterpret_cast<s_index>(dummy_db_ptr), ev);
-    } else if (d->object_map) {
-      name_unhash(e.name, d->objects, ev);
+    } else if (d->object_map &&
+               objects_map_lookup(static_cast<s_objects_map *>(d->object_map), e.name->text, -1, nullptr) > 0) {
+      // read again from the packed file on next use
+      name_enter(e.name, d->objects, -1, reinterpret_cast<s_index>(dummy_db_ptr), ev);
     } else {
       // No file to read it from again: the name must not point at freed
       // storage, so it leaves the table.

@@ -811,3 +811,13 @@ s_int s_default_sizeofLongInFile(s_int *value) {
   }
   return old;
 }
+
+/* Moves the read position of the current object file, for an image that
+ * starts inside a larger file (the packed "__Objects" file). */
+void set_db_file_position(long pos) {
+  rfile *r = cur();
+  if (!r) return;
+  r->pos = pos < 0 ? 0 : (pos > r->size ? r->size : pos);
+  r->win.clear();
+  r->win_off = 0;
+}

@@ -129,9 +129,10 @@ void print_err(const std::string &s) { put_err(s.c_str()); }
 }  // namespace
 
 const char *deparse_first_line(s_object *x, s_evaluator *ev) {
-  std::string out = deparse_one_line(x, ev);
-  size_t nl = out.find('\n');
-  if (nl != std::string::npos) out.resize(nl);
+  // the first line of the deparsed text (a call with a braced argument
+  // takes several lines: "ff({")
+  std::vector<std::string> lines = deparse_lines(x, ev);
+  std::string out = lines.empty() ? std::string() : lines[0];
   char *r = static_cast<char *>(S_alloc(static_cast<long>(out.size()) + 1, 1, ev));
   std::memcpy(r, out.c_str(), out.size() + 1);
   return r;

@@ -136,13 +136,21 @@ void print_value(s_object *x, const std::string &tag, bool quote, s_evaluator *e
       return;
     }
     // A named atomic vector prints as one row under its names, laid out
-    // like a matrix of one row with an empty row label.
+    // like a matrix of one row with an empty row label; its numbers share
+    // one width and notation, as those of a vector do.  So does an array of
+    // one dimension under the names of that dimension.
     s_object *names = component(x, ".Names");
-    if (!dim && names && names->mode == S_MODE_CHARACTER && s_is_atomic_mode(data->mode) &&
+    if (dim && dim->length == 1 && !names) {
+      s_object *dn = component(x, ".Dimnames");
+      if (dn && dn->mode == S_MODE_LIST && dn->length == 1) names = dn->value.tree[0];
+    }
+    if ((!dim || dim->length == 1) && names && names->mode == S_MODE_CHARACTER && s_is_atomic_mode(data->mode) &&
         data->length > 0 && names->length == data->length) {
       s_object *rl = alcvec(S_MODE_CHARACTER, 1, ev);
       rl->value.Char[0] = s_empty_string;
-      out(print_matrix_text(data, 1, data->length, rl, names, ps, ev));
+      print_settings row = ps;
+      row.one_numsize = true;
+      out(print_matrix_text(data, 1, data->length, rl, names, row, ev));
       return;
     }
     if (!dim && names && names->mode == S_MODE_CHARACTER && data->mode == S_MODE_LIST &&

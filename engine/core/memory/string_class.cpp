@@ -816,7 +816,7 @@ s_object *do_new_levels(s_object *object, s_object *levels, long kind, s_evaluat
     case 5: levels = s_string_to_character(levels); [[fallthrough]];
     case 4: return character_to_levels(object, levels, ev);
     default:
-      S_error_ev(ev, "invalid replacement for levels: should be character, string or integer code from 0 to %d", 3);
+      S_error_ev(ev, "invalid replacement for levels: should be character, string or integer code from 0 to %d", 1);
   }
 }
 
@@ -869,7 +869,7 @@ s_object *set_string_levels(s_object *object, s_object *levels) {
       s_object *k = coevec(levels, S_MODE_INTEGER, 0, 1, ev);
       kind = k->value.Long[0];
       if (kind == S_INT_NA || kind < 0 || kind > 3)
-        S_error_ev(ev, "invalid replacement for levels: should be character, string or integer code from 0 to %d", 3);
+        S_error_ev(ev, "invalid replacement for levels: should be character, string or integer code from 0 to %d", 1);
     }
     levels = empty_levels_table;
   }

@@ -26,6 +26,8 @@
 #include "core/databases/db_table.h"
 #include "core/databases/lookup.h"
 #include "core/databases/object_file.h"
+#include "core/databases/packed_objects.h"
+#include "core/memory/append.h"
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/tasks.h"
@@ -578,6 +580,7 @@ void dump_data_put(s_object *obj, S_newio_FILE *stream, s_evaluator *ev) {
   S_newio_fwrite(t.data(), 1, t.size(), stream);
 }
 
+
 long S_boot_restore(s_evaluator *ev) {
   long n = 0;
   for (const char *f : {"all.Sdata", "meta.Sdata"}) {
@@ -594,6 +597,27 @@ long S_boot_restore(s_evaluator *ev) {
     auto objects = data_restore_text(ss.str(), false, &meta, ev);
     /* a meta dump goes to the booted chapter's meta-data ("__Meta") */
     long meta_db = meta && ev->_end_search_data > 0 && ev->_meta_data_index ? ev->_meta_data_index[0] : S_DB_NONE;
+    /* the chapter's objects go into one packed file, "__Objects" */
+    s_db_entry *work = !meta && ev->_end_search_data > 0 ? db_entry(ev->_search_data_index[0]) : nullptr;
+    if (work && work->type == S_DB_DIRECTORY && !objects.empty()) {
+      if (work->object_map || (work->objects && name_table_entries(work->objects) > 0)) {
+        char buf[400];
+        std::snprintf(buf, sizeof buf,
+                      "Database \"%s\" currently contains S objects: boot is only safe in a clean chapter", work->name);
+        S_terminate(buf);
+      }
+      long k = static_cast<long>(objects.size());
+      s_object *names = alcvec(S_MODE_CHARACTER, k, ev);
+      s_object *list = alcvec(S_MODE_LIST, k, ev);
+      for (long i = 0; i < k; i++) {
+        names->value.Char[i] = c_s_cpy(objects[i].first.c_str(), ev);
+        list->value.tree[i] = objects[i].second;
+        list->value.tree[i]->name = names->value.Char[i];
+      }
+      put_objects(names, nullptr, list, (std::string(work->path) + "/__Objects").c_str(), ev);
+      n += k;
+      continue;
+    }
     for (auto &o : objects) {
       if (meta_db != S_DB_NONE)
         db_put_data(o.first.c_str(), meta_db, o.second, ev);

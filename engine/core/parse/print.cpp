@@ -62,6 +62,9 @@ std::string pad(const std::string &s, int width, bool right) {
   return right ? blanks + s : s + blanks;
 }
 
+// A complex element is missing when either part is numeric NA.
+bool complex_is_na(const s_complex_struct &z) { return double_is_na(z.re) || double_is_na(z.im); }
+
 double real_at(s_object *x, long i) { return x->mode == S_MODE_SINGLE ? x->value.Float[i] : x->value.Double[i]; }
 
 /* Width of element i; numbers update the records. */
@@ -96,7 +99,8 @@ int lenitem_(s_object *x, long i, numsize *ns, int digits, bool quote) {
     case S_MODE_RAW: return 2;  // two hexadecimal digits per byte
     case S_MODE_COMPLEX: {
       s_complex_struct z = x->value.Complex[i];
-      if (std::isnan(z.re) || std::isnan(z.im)) return 2;
+      if (complex_is_na(z)) return 2;
+      if (std::isnan(z.re) || std::isnan(z.im)) return 3;  // "NaN"
       if (std::isinf(z.re) || std::isinf(z.im)) return 3;
       numstat(digits, &ns[0], z.re);
       numstat(digits, &ns[1], std::fabs(z.im));
@@ -148,7 +152,9 @@ std::string item(s_object *x, long i, int width, numsize *ns, bool quote, bool r
     }
     case S_MODE_COMPLEX: {
       s_complex_struct z = x->value.Complex[i];
-      if (std::isnan(z.re) || std::isnan(z.im)) return pad("NA", width, true);
+      if (complex_is_na(z)) return pad("NA", width, true);
+      // a not-a-number that is not missing, as for the other numbers
+      if (std::isnan(z.re) || std::isnan(z.im)) return pad("NaN", width, true);
       if (std::isinf(z.re) || std::isinf(z.im)) return pad("Inf", width, true);
       int wr = ns[0].width, wi = width - wr - 2;
       std::string s = prnum_(wr, &ns[0], z.re);
@@ -336,17 +342,28 @@ void matrix_block(std::string &out, s_object *x, long nrow, long ncol, long r0, 
     if (l > R) R = l;
   }
   std::vector<int> width(static_cast<size_t>(ncol));
-  std::vector<numsize> ns(static_cast<size_t>(ncol) * 2);
+  // one record per column, or one for all (its numbers gathered first)
+  std::vector<numsize> ns(ps.one_numsize ? 2 : static_cast<size_t>(ncol) * 2);
+  auto record = [&](long c) { return &ns[ps.one_numsize ? 0 : static_cast<size_t>(c) * 2]; };
+  if (ps.one_numsize) {
+    zero_numsize(record(0), 2);
+    for (long c = 0; c < ncol; c++)
+      for (long r = r0; r < r1; r++) lenitem_(x, c * nrow + r, record(0), ps.digits, ps.quote);
+  }
   for (long c = 0; c < ncol; c++) {
-    numsize *cs = &ns[static_cast<size_t>(c) * 2];
-    zero_numsize(cs, 2);
+    numsize *cs = record(c);
+    if (!ps.one_numsize) zero_numsize(cs, 2);
     int w = static_cast<int>(label_at(cl, c, false).size());
     if (w < 1) w = 1;
     for (long r = r0; r < r1; r++) {
       int wi = lenitem_(x, c * nrow + r, cs, ps.digits, ps.quote);
       if (wi > w) w = wi;
     }
-    if ((x->mode == S_MODE_NUMERIC || x->mode == S_MODE_SINGLE) && cs[0].width > w) w = cs[0].width;
+    // the numbers take the common width of their record
+    int common = x->mode == S_MODE_NUMERIC || x->mode == S_MODE_SINGLE ? cs[0].width
+                 : x->mode == S_MODE_COMPLEX                           ? cs[0].width + cs[1].width + 2
+                                                                       : 0;
+    if (common > w) w = common;
     width[static_cast<size_t>(c)] = w;
   }
   long c0 = 0;
@@ -375,7 +392,7 @@ void matrix_block(std::string &out, s_object *x, long nrow, long ncol, long r0, 
       out += pad(lab, rw, true) + " ";
       for (long c = c0; c < c1; c++) {
         if (c > c0) out.push_back(' ');
-        out += item(x, c * nrow + r, width[static_cast<size_t>(c)], &ns[static_cast<size_t>(c) * 2], ps.quote, ps.right);
+        out += item(x, c * nrow + r, width[static_cast<size_t>(c)], record(c), ps.quote, ps.right);
       }
       out.push_back('\n');
     }

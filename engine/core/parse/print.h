@@ -53,6 +53,9 @@ struct print_settings {
   int digits = 7;              // significant digits
   bool quote = true;
   bool right = false;          // texts right-justified
+  // the numbers of all columns share one number-size record, so one width
+  // and one notation (a named vector laid out as a row under its names)
+  bool one_numsize = false;
 };
 print_settings print_settings_from(s_evaluator *ev);
 std::string print_vector_text(s_object *x, const print_settings &ps, s_evaluator *ev);

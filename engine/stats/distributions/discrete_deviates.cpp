@@ -8,6 +8,21 @@
  * between calls with the same parameters.  The order of the draws is part of
  * each generator's definition.  Parameters the methods cannot serve (NaN,
  * infinite or negative means and sizes) give NaN at once.
+ *
+ * Exactness of the rejection methods.  Each region of the hat, chosen with
+ * probability proportional to its width, proposes X with a density that
+ * the region's term in the test value cancels, so that a round accepts
+ * X with probability f(X) / f(mode) times one common constant, provided
+ * that product never exceeds 1.  Two places needed mending for that:
+ * the Poisson X = 1 region has width e^(1/78) and so carries the term
+ * -1/78; and the normal part of the left side (Poisson X < 0, binomial
+ * X < 0) lies below the target by a small factor near the mode (up to
+ * e^0.14 for a mean of 8, falling like 1/sqrt(mean)).  A bound kappa on the
+ * logarithm of that excess, worked out in closed form at set-up, is taken
+ * off every round's acceptance: every region then accepts with the same
+ * constant e^-kappa times f(X) / f(mode), which is at most 1, and the
+ * deviates have exactly the target distribution.  The uniforms and normals
+ * are drawn as before; only the acceptance thresholds move.
  */
 #include <cmath>
 
@@ -25,6 +40,7 @@ struct {
   double lambda = -1;
   double a = 0;                                   // e^-lambda, lambda < 8
   double mu = 0, delta = 0, d = 0, c1 = 0, c2 = 0, c3 = 0, c4 = 0, c = 0;
+  double kappa = 0;                               // see the header
 } pois;
 
 struct {
@@ -34,7 +50,48 @@ struct {
 struct {
   double n = -1, p = -1;
   double q, np, nq, npq, d1, d2, s1, s2, r1, r2, c, a1, a2, a3, a4;
+  double kappa;                                   // see the header
 } bin2;
+
+// Poisson: a bound on the log excess of the left normal region over the
+// target.  For X = -k the target ratio f(mu - k) / f(mu) is at most
+// prod_{j<k} (1 - j/mu) <= exp(-k(k-1)/(2mu) - (k-1)k(2k-1)/(12mu^2)),
+// the hat at the top of the cell is exp(-k^2/(2mu)); the log excess
+// g(k) = k/(2mu) - (k-1)k(2k-1)/(12mu^2) is greatest where
+// 6k^2 - 6k + 1 = 6mu.
+double pois_kappa(double mu) {
+  const double k = (6 + std::sqrt(12 + 144 * mu)) / 12;
+  return vdist::fmax(0, k / (2 * mu) - (k - 1) * k * (2 * k - 1) / (12 * mu * mu));
+}
+
+// Binomial: the same bound for the left normal region, X = -m, 1 <= m <=
+// min(delta2, np).  With log(1 - x) <= -x - x^2/2 and log(1 + x) >= x - x^2/2
+// the log ratio f(np - m) / f(np) = sum_{j<m} log((1 - j/np) / (1 + (j+1)/nq))
+// is at most a cubic in m; adding the hat's m^2 / (2 sigma2^2) gives
+// h(m) = ((A m + B) m + C) m, whose greatest value on the interval is at an
+// end or at a root of h'.
+double binom_kappa(double np, double nq, double s2, double d2) {
+  const double A = -1 / (6 * np * np) + 1 / (6 * nq * nq);
+  const double B = 1 / (2 * s2 * s2) - 1 / (2 * np) + 1 / (4 * np * np) - 1 / (2 * nq) + 1 / (4 * nq * nq);
+  const double C = 1 / (2 * np) - 1 / (12 * np * np) - 1 / (2 * nq) + 1 / (12 * nq * nq);
+  auto h = [&](double m) { return ((A * m + B) * m + C) * m; };
+  const double hi = vdist::fmin(d2, np);
+  double best = vdist::fmax(h(1), h(hi));
+  auto consider = [&](double m) {
+    if (m > 1 && m < hi) best = vdist::fmax(best, h(m));
+  };
+  const double a = 3 * A, b = 2 * B;  // h'(m) = a m^2 + b m + C
+  if (a != 0) {
+    const double disc = b * b - 4 * a * C;
+    if (disc >= 0) {
+      consider((-b + std::sqrt(disc)) / (2 * a));
+      consider((-b - std::sqrt(disc)) / (2 * a));
+    }
+  } else if (b != 0) {
+    consider(-C / b);
+  }
+  return vdist::fmax(0, best);
+}
 
 // Waiting-time binomial for n p <= 7.
 double rbinom1(double n, double p) {
@@ -73,6 +130,7 @@ double rbinom2(double n, double p) {
     s.a2 = s.a1 + s.s2 * 2.5066282746310007 / 2;
     s.a3 = s.a2 + std::exp((1 / s.nq - s.r1) * s.d1) / s.r1;
     s.a4 = s.a3 + std::exp(-s.d2 * s.r2) / s.r2;
+    s.kappa = binom_kappa(s.np, s.nq, s.s2, s.d2);
   }
   const double np = s.np, nq = s.nq, npq = s.npq, q = s.q;
   for (long round = 0; round < kMaxRounds; round++) {
@@ -103,6 +161,7 @@ double rbinom2(double n, double p) {
       if (X < -np) continue;
       W = std::log(vdist::unif()) - s.r2 * Y;
     }
+    W += s.kappa;  // the common acceptance constant e^-kappa
     if (X == 0) {
       if (W <= 0) return np;
       continue;
@@ -158,11 +217,12 @@ double S_rpois(double lambda) {
     P.c3 = P.c2 + 1;
     P.c4 = P.c3 + 1.0129030479320018;
     P.c = P.c4 + (2 * P.d / P.delta) * std::exp(-P.delta * (1 + P.delta / 2) / P.d);
+    P.kappa = pois_kappa(P.mu);
   }
   const double mu = P.mu, d = P.d, delta = P.delta, lr = std::log(lambda / mu);
   for (long round = 0; round < kMaxRounds; round++) {
     const double u = vdist::unif() * P.c;
-    const double E = -std::log(vdist::unif());
+    const double E = -std::log(vdist::unif()) - P.kappa;  // with the common constant e^-kappa
     double X, W;
     if (u <= P.c1) {
       const double N = S_rnorm();
@@ -180,7 +240,7 @@ double S_rpois(double lambda) {
       W = E;
     } else if (u <= P.c4) {
       X = 1;
-      W = lr + E;
+      W = lr - 1.0 / 78 + E;  // the region is e^(1/78) wide
     } else {
       const double Y = delta - std::log(vdist::unif()) * 2 * d / delta;
       X = std::ceil(Y);

@@ -158,6 +158,18 @@ double igamma_normal(int lower, int log_p, double x, double a) {
 
 namespace {
 
+double stirling_delta(double z);
+double deviance(double x, double m);
+
+// log(x^a e^-x / Gamma(a)).  For large a the terms a log x, x and
+// lgamma(a) are each far larger than the result and their rounding errors
+// would become its error, so it is formed from the deviance and the
+// Stirling remainder: -(x - a - a log(x/a)) + log(a / (2 pi)) / 2 - delta(a).
+double gamma_kernel(double x, double a) {
+  if (a < 10 || !std::isfinite(x)) return a * std::log(x) - x - lgam(a);
+  return -deviance(a, x) + 0.5 * std::log(a / 6.283185307179586) - stirling_delta(a);
+}
+
 // Sum of the power series of P(a', x) without its leading 1.
 double gamma_series_tail(double x, double ap) {
   double s = 0, term = 1, n = ap;
@@ -212,7 +224,7 @@ double igamma(double x, double a) {
     e = std::exp(a * std::log(x) - x - lgam(a + 1));
     ap = a + 1;
   }
-  const double F = std::exp(ap * std::log(x) - x - lgam(ap));
+  const double F = std::exp(gamma_kernel(x, ap));
   double r;
   if (x <= 1 || x < ap) {
     r = (1 + gamma_series_tail(x, ap)) * F / ap;
@@ -240,7 +252,7 @@ double igamma_ex(int lower, int log_p, double x, double a) {
     e = std::exp(t);
     ap = a + 1;
   }
-  const double L = ap * std::log(x) - x - lgam(ap);
+  const double L = gamma_kernel(x, ap);
   if (x <= 1 || x < ap) {
     const double s = gamma_series_tail(x, ap);
     if (a >= 1) {
@@ -251,6 +263,13 @@ double igamma_ex(int lower, int log_p, double x, double a) {
       return lower ? (1 + s) * std::exp(L) / ap + e : 1 - std::exp(L) * (1 + s) / ap - e;
     return lower ? S_logspace_add(std::log1p(s) + L - std::log(ap), t)
                  : log_sub_clamped(std::log1p(-std::exp(L) * (1 + s) / ap), t);
+  }
+  if (a < 1 && !lower) {
+    // The continued fraction serves the shape itself here; going through
+    // a + 1 would leave Q(a, x) = Q(a + 1, x) - x^a e^-x / Gamma(a + 1), a
+    // difference of two nearly equal numbers in the far upper tail.
+    const double v = std::log(gamma_fraction(x, a)) + gamma_kernel(x, a);
+    return log_p ? v : std::exp(v);
   }
   const double f = gamma_fraction(x, ap);
   double v;

@@ -4,8 +4,8 @@
  * Each inverse starts from a closed-form approximation and refines it
  * against the forward function of integrals.cpp: for the normal and the
  * beta by bracketing with fixed steps, then bisection and regula falsi; for
- * the gamma by damped Newton steps from a polynomial start value (which is
- * accurate enough on its own for large shapes in the middle of the range).
+ * the gamma by Newton steps on the logarithm of the smaller tail, kept
+ * inside a bracket, from a polynomial start value.
  * The beta search has three settable step counts.
  *
  * p = 0 and p = 1 give the end points, NaN gives NaN, and every bracketing
@@ -273,50 +273,76 @@ double invibeta(double p, double a, double b) {
   return NAN;
 }
 
-// The far lower tail of the gamma quantile (p below 1e-10), where a test
-// of |P(x) - p| against eps no longer says anything and the cubic start
-// can even be negative.  From the leading term of the series,
-// P(x) ~ x^shape / gamma(shape + 1) (doubled while P underflows there),
-// Newton steps on log P against log x:
-// log x += (log p - log P) / (d log P / d log x), with
-// d log P / d log x = x f(x) / P(x).
-static double invigamma_lower_tail(double p, double shape) {
-  const double logp = std::log(p);
-  double lx = (std::lgamma(shape) + std::log(shape) + logp) / shape;
-  for (int i = 0; i < 60; i++) {
-    const double x = std::exp(lx);
-    const double P = igamma(x, shape);
-    if (P == 0 && x < DBL_MAX / 2) {  // large shapes: the start lies where P underflows
-      lx += M_LN2;
-      continue;
+// The root of log T(x) = log t in log x, where T is the lower integral
+// P (lower true) or the upper Q, by Newton steps kept inside a bracket:
+// d log P / d log x = x f(x) / P(x) and d log Q / d log x = -x f(x) / Q(x).
+// The bracket is found by doubling (or halving) x from the start; a step
+// that leaves it is replaced by bisection in log x.  Working with the
+// smaller tail and with logarithms keeps the relative accuracy of x in
+// both far tails and wherever P or Q underflows.
+static double invigamma_solve(double logt, bool lower, double shape, double x0) {
+  auto F = [&](double lx) {  // log T(e^lx) - log t, increasing in lx
+    const double v = igamma_ex(lower ? 1 : 0, 1, std::exp(lx), shape) - logt;
+    return lower ? v : -v;
+  };
+  double lx = std::log(x0);
+  if (!std::isfinite(lx)) lx = 0;
+  double f = F(lx);
+  if (f == 0) return std::exp(lx);
+  double lo, hi, flo, fhi;
+  const double step0 = M_LN2;
+  if (f < 0) {
+    lo = lx, flo = f, hi = lx;
+    for (double st = step0;; st *= 2) {
+      hi = lx + st;
+      if (hi > 709.7) { hi = 709.7; fhi = F(hi); break; }
+      fhi = F(hi);
+      if (!(fhi < 0)) break;
+      lo = hi, flo = fhi;
     }
-    if (!(P > 0) || !(x > 0)) break;
-    const double lP = std::log(P);
-    const double k = std::exp(std::log(x) + dgamma_log(x, shape) - lP);
-    if (!(k > 0) || !std::isfinite(k)) break;
-    const double step = (logp - lP) / k;
-    lx += step;
-    if (std::fabs(step) <= 4 * kEps) break;
+    if (fhi < 0) return std::exp(hi);
+  } else {
+    hi = lx, fhi = f, lo = lx;
+    for (double st = step0;; st *= 2) {
+      lo = lx - st;
+      if (lo < -745) { lo = -745; flo = F(lo); break; }
+      flo = F(lo);
+      if (!(flo > 0)) break;
+      hi = lo, fhi = flo;
+    }
+    if (flo > 0) return 0;  // the quantile is below the smallest double
   }
-  return std::exp(lx);
+  // Newton from the end with the smaller residual, bisection when needed.
+  double x = std::fabs(flo) < std::fabs(fhi) ? lo : hi, fx = x == lo ? flo : fhi;
+  for (int it = 0; it < 200 && hi - lo > 2 * kEps * std::fmax(1, std::fabs(x)); it++) {
+    const double ex = std::exp(x);
+    const double T = igamma_ex(lower ? 1 : 0, 1, ex, shape);
+    const double k = std::exp(x + dgamma_log(ex, shape) - T);  // |d log T / d log x|
+    double nx = x - fx / k;
+    if (!(k > 0) || !std::isfinite(nx) || nx <= lo || nx >= hi) nx = 0.5 * (lo + hi);
+    const double fn = F(nx);
+    if (fn == 0) return std::exp(nx);
+    if (fn < 0) lo = nx; else hi = nx;
+    const bool tiny = std::fabs(nx - x) <= 2 * kEps * std::fmax(1, std::fabs(nx));
+    x = nx, fx = fn;
+    if (tiny) break;
+  }
+  return std::exp(x);
 }
 
 // Inverse of the regularised lower incomplete gamma function (scale 1).
+// A start value (the polynomial in the normal quantile for shapes above 1,
+// the leading term of the series in the lower tail and for small shapes)
+// is refined on the smaller tail by invigamma_solve.
 double invigamma(double p, double shape) {
   if (std::isnan(p) || std::isnan(shape)) return p + shape;
   if (p == 0) return 0;
   if (p == 1) return kInf;
   if (p < 0 || p > 1) return NAN;
-  if (p < 1e-10) return invigamma_lower_tail(p, shape);
-  double x;
-  if (shape < 0.5) {
-    x = std::exp((std::lgamma(shape) + std::log(p * shape)) / shape);
-  } else if (shape == 0.5) {
-    const double z = invigauss((1 - p) / 2);
-    return z * z / 2;
-  } else if (shape == 1) {
-    return -std::log(1 - p);
-  } else {
+  if (!(shape > 0)) return NAN;
+  if (shape == 1) return -std::log1p(-p);
+  double x = 0;
+  if (shape > 1) {
     const double *c = a_coef;
     const double w = 0.5 / shape;
     const double z = invigauss(p) * std::sqrt(w);
@@ -325,31 +351,12 @@ double invigamma(double p, double shape) {
         w * (c[11] + z * (c[10] + z * (c[9] + z * (c[8] + z * (c[6] + z * c[7])))) +
              w * (c[5] + z * (c[4] + z * (c[2] + z * c[3])) + w * (c[0] + z * c[1])));
     x = shape * y * y * y;
-    if (shape >= 30 || (shape >= 15 && p > 0.49 && p <= 0.99) ||
-        (p >= 0.01 && p <= 0.99 && shape > 25.2 - 20.8 * p))
-      return x;
   }
-  double r = 0, last_abs_r = 0, step = 0;
-  int steps = 0;
-  for (; steps < 50; steps++) {
-    r = p - igamma(x, shape);
-    if (std::fabs(r) <= kEps) break;
-    if (steps == 0 || std::fabs(r) < last_abs_r) {
-      const double s = r >= 0 ? 1 : -1;
-      step = s * std::exp(std::lgamma(shape) + std::log(std::fabs(r)) - (shape - 1) * std::log(x) + x);
-      if (-step > x) step = -0.9 * x;
-    } else {
-      step = -0.5 * step;
-    }
-    last_abs_r = std::fabs(r);
-    x = fmax(x + step, 2.2250738585072014e-308);
-    if (std::fabs(step) <= x * kEps) break;
-  }
-  if (steps == 50 && std::fabs(r) > 7.105427357601002e-15) {
-    S_warning("Nonconvergence in invigamma (p=%g,df=%g)", p, shape);
-    return NAN;
-  }
-  return x;
+  if (!(x > 0) || !std::isfinite(x))  // small shapes, or the cubic start gone negative
+    x = std::exp((std::lgamma(shape) + std::log(shape) + std::log(p)) / shape);
+  if (!(x > 0)) x = DBL_MIN;
+  if (p <= 0.5) return invigamma_solve(std::log(p), true, shape, x);
+  return invigamma_solve(std::log1p(-p), false, shape, x);
 }
 
 }  // namespace vdist

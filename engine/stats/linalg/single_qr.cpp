@@ -5,8 +5,9 @@
  *
  * The factorisation appends the columns of x one at a time through the
  * column-insertion routine icol_, each at the position equal to its index,
- * so q and r grow to the full factorisation.  The failure flag icol_ leaves
- * in globl_ is not examined: after the call it tells about the last column.
+ * so q and r grow to the full factorisation.  A column whose
+ * orthogonalisation gives up stops the factorisation there, so the failure
+ * flag icol_ leaves in globl_ stays set for the caller to see.
  *
  * Each inner product is formed by the engine's dot_ (single-precision
  * products accumulated in double).  A diagonal element that is zero or too
@@ -29,6 +30,7 @@ void zzqrfa_(f_int *n, f_int *p, float *x, float *q, float *r, float *work) {
     for (f_int i = 0; i < nn; ++i) work[i] = xj[i];
     f_int pos = j;
     icol_(n, &pos, q, r, &pos, work, p);
+    if (globl_.ierr != 0) return;  // later columns would build on a wrong basis
   }
 }
 

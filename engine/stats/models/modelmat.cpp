@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -149,6 +150,23 @@ namespace {
 
 s_int fix_bug48005 = 1;
 
+// One factor of a block of columns: dense columns, or factor codes with a
+// table whose rows are the levels (contrasts or indicators).
+struct Piece {
+  std::shared_ptr<std::vector<double>> dense;  // rows x ncols, by columns
+  std::shared_ptr<std::vector<s_int>> codes;
+  std::shared_ptr<std::vector<double>> table;  // L x ncols, by columns
+  long L = 0;
+  long ncols = 0;
+};
+
+// A block of columns: the product of its pieces, the first varying fastest.
+struct VBlock {
+  std::vector<Piece> pieces;
+  long ncols = 0;
+  std::vector<std::string> labels;
+};
+
 // Per-call state of one do_model_matrix.
 struct MM {
   s_evaluator *ev;
@@ -248,20 +266,21 @@ s_object *contrast_matrix(MM &mm, s_object *x, const std::vector<std::string> &l
   return m;
 }
 
-// Columns of a factor (make_contr).
-Block make_contr(MM &mm, s_object *x, const std::string &text, bool ordered, bool use_contrasts) {
+// Columns of a factor (make_contr): the codes and the table of level rows.
+VBlock make_contr(MM &mm, s_object *x, const std::string &text, bool ordered, bool use_contrasts) {
   s_evaluator *ev = mm.ev;
-  Block b;
+  VBlock b;
   std::vector<std::string> levels;
   if (!factor_levels(x, levels)) fail(ev, "missing levels attribute in factor");
-  std::vector<s_int> codes = codes_of(x, ev);
+  auto codes = std::make_shared<std::vector<s_int>>(codes_of(x, ev));
   long L = static_cast<long>(levels.size());
   s_object *own = attribute(x, "contrasts");
   if (mm.intercept_done == 0 && !own) use_contrasts = false;
-  long n = static_cast<long>(codes.size());
-  for (long r = 0; r < n; r++)
-    if (codes[r] != S_INT_NA && (codes[r] < 1 || codes[r] > L))
-      fail(ev, "Factor \"%s\" has code %ld outside its %ld levels", text.c_str(), static_cast<long>(codes[r]), L);
+  for (s_int c : *codes)
+    if (c != S_INT_NA && (c < 1 || c > L))
+      fail(ev, "Factor \"%s\" has code %ld outside its %ld levels", text.c_str(), static_cast<long>(c), L);
+  Piece pc;
+  pc.codes = codes;
   if (use_contrasts) {
     long k;
     s_object *m = contrast_matrix(mm, x, levels, ordered, text, &k);
@@ -272,28 +291,31 @@ Block make_contr(MM &mm, s_object *x, const std::string &text, bool ordered, boo
     bool has_cn = matrix_colnames(m, cn, ev);
     b.labels = make_labs(has_cn ? &cn : nullptr, k, text);
     set_contr(mm, text, copy_data(m, nullptr, ev), {}, false);
-    std::vector<double> cm = doubles_of(m, ev);
-    b.ncols = k;
-    b.v.assign(static_cast<size_t>(n * k), 0.0);
-    for (long j = 0; j < k; j++) {
-      double *col = b.v.data() + j * n;
-      const double *src = cm.data() + j * mr;
-      for (long r = 0; r < n; r++) col[r] = codes[r] == S_INT_NA ? NAN : src[codes[r] - 1];
-    }
+    pc.table = std::make_shared<std::vector<double>>(doubles_of(m, ev));
+    pc.L = mr;
+    pc.ncols = k;
   } else {
-    b.ncols = L;
     b.labels = make_labs(&levels, L, text);
     set_contr(mm, text, nullptr, b.labels, true);
-    b.v.assign(static_cast<size_t>(n * L), 0.0);
-    for (long r = 0; r < n; r++) {
-      if (codes[r] == S_INT_NA) {
-        for (long j = 0; j < L; j++) b.v[j * n + r] = NAN;
-      } else {
-        b.v[(codes[r] - 1) * n + r] = 1.0;
-      }
-    }
+    pc.table = std::make_shared<std::vector<double>>(static_cast<size_t>(L * L), 0.0);
+    for (long j = 0; j < L; j++) (*pc.table)[j + j * L] = 1.0;
+    pc.L = L;
+    pc.ncols = L;
   }
+  b.ncols = pc.ncols;
+  b.pieces.push_back(pc);
   mm.intercept_done = 1;
+  return b;
+}
+
+VBlock dense_block(std::vector<double> &&v, long k, std::vector<std::string> labels) {
+  VBlock b;
+  Piece pc;
+  pc.dense = std::make_shared<std::vector<double>>(std::move(v));
+  pc.ncols = k;
+  b.ncols = k;
+  b.labels = std::move(labels);
+  b.pieces.push_back(pc);
   return b;
 }
 
@@ -305,7 +327,7 @@ s_object *fix_var(s_object *x, int code, s_evaluator *ev) {
 }
 
 // The columns of one variable (do_main_model1).
-Block main_model(MM &mm, s_object *x, bool use_contrasts, const std::string &text) {
+VBlock main_model(MM &mm, s_object *x, bool use_contrasts, const std::string &text) {
   s_evaluator *ev = mm.ev;
   if (!x || absent(x) || data_part(x)->length == 0) fail(ev, "No data for variable \"%s\"", text.c_str());
   if (has_class(x, "AsIs", ev)) x = call_with_values(nullptr, "unclass", &x, 1, ev);
@@ -314,7 +336,6 @@ Block main_model(MM &mm, s_object *x, bool use_contrasts, const std::string &tex
     if (d->mode == S_MODE_LIST && d->length > 0) x = d->value.tree[0];
   }
   int code = models_data_class(x, true, ev);
-  Block b;
   switch (code) {
     case C_DATAFRAME: {
       x = fix_var(x, code, ev);
@@ -326,13 +347,11 @@ Block main_model(MM &mm, s_object *x, bool use_contrasts, const std::string &tex
     case C_MATRIX: {
       long r, k;
       if (!matrix_dims(x, &r, &k, ev)) k = 1;
-      b.v = doubles_of(x, ev);
-      b.ncols = k;
       std::vector<std::string> cn;
       bool has = matrix_colnames(x, cn, ev);
-      b.labels = make_labs(has ? &cn : nullptr, k, text);
-      set_contr(mm, text, nullptr, b.labels, false);
-      return b;
+      std::vector<std::string> labels = make_labs(has ? &cn : nullptr, k, text);
+      set_contr(mm, text, nullptr, labels, false);
+      return dense_block(doubles_of(x, ev), k, labels);
     }
     case C_LOGICAL:
     case C_CHARACTER:
@@ -354,10 +373,7 @@ Block main_model(MM &mm, s_object *x, bool use_contrasts, const std::string &tex
     }
       [[fallthrough]];
     default:
-      b.v = doubles_of(x, ev);
-      b.ncols = 1;
-      b.labels = {text};
-      return b;
+      return dense_block(doubles_of(x, ev), 1, {text});
   }
 }
 
@@ -398,27 +414,65 @@ long init_interaction(MM &mm, const s_int *col, long nv, std::vector<s_object *>
   return size;
 }
 
-// work := work x block, block columns outer, current columns inner.
-void column_prods(Block &work, const Block &block, long rows) {
+// work := work x block, block columns outer, current columns inner: the
+// pieces are only listed; the products are formed when the matrix is written.
+void column_prods(VBlock &work, const VBlock &block) {
   if (work.ncols == 0) {
     work = block;
     return;
   }
   long nc = work.ncols, bc = block.ncols;
-  std::vector<double> out(static_cast<size_t>(rows * nc * bc));
   std::vector<std::string> labels;
-  for (long j = 0; j < bc; j++) {
-    const double *b = block.v.data() + j * rows;
-    for (long k = 0; k < nc; k++) {
-      const double *a = work.v.data() + k * rows;
-      double *o = out.data() + (j * nc + k) * rows;
-      for (long r = 0; r < rows; r++) o[r] = (std::isnan(a[r]) || std::isnan(b[r])) ? NAN : a[r] * b[r];
-      labels.push_back(work.labels[k] + block.labels[j]);
-    }
-  }
-  work.v.swap(out);
+  labels.reserve(static_cast<size_t>(nc * bc));
+  for (long j = 0; j < bc; j++)
+    for (long k = 0; k < nc; k++) labels.push_back(work.labels[k] + block.labels[j]);
+  work.pieces.insert(work.pieces.end(), block.pieces.begin(), block.pieces.end());
   work.labels.swap(labels);
   work.ncols = nc * bc;
+}
+
+// Writes column c of a block (first piece varying fastest) into out.
+void write_column(const VBlock &b, long c, long rows, double *out) {
+  bool first = true;
+  for (const Piece &pc : b.pieces) {
+    long j = c % pc.ncols;
+    c /= pc.ncols;
+    if (pc.dense) {
+      const double *src = pc.dense->data() + j * rows;
+      if (first)
+        std::memcpy(out, src, sizeof(double) * static_cast<size_t>(rows));
+      else
+        for (long r = 0; r < rows; r++) out[r] *= src[r];
+    } else {
+      const s_int *codes = pc.codes->data();
+      const double *tab = pc.table->data() + j * pc.L;
+      if (first)
+        for (long r = 0; r < rows; r++) out[r] = codes[r] == S_INT_NA ? NAN : tab[codes[r] - 1];
+      else
+        for (long r = 0; r < rows; r++) out[r] *= codes[r] == S_INT_NA ? NAN : tab[codes[r] - 1];
+    }
+    first = false;
+  }
+  const uint64_t na = 0x7fffffff7fffffffULL;  // the NA of the engine, for any NaN
+  for (long r = 0; r < rows; r++)
+    if (std::isnan(out[r])) std::memcpy(out + r, &na, sizeof na);
+}
+
+// The first `keep` columns of a block, as a block that later terms reuse.
+VBlock first_columns(const VBlock &b, long keep, long rows) {
+  VBlock r;
+  if (b.pieces.size() == 1) {
+    r = b;
+    r.pieces[0].ncols = keep;
+  } else {
+    std::vector<double> v(static_cast<size_t>(rows * keep));
+    for (long c = 0; c < keep; c++) write_column(b, c, rows, v.data() + c * rows);
+    r = dense_block(std::move(v), keep, {});
+    r.labels = b.labels;
+  }
+  r.ncols = keep;
+  r.labels.resize(static_cast<size_t>(keep));
+  return r;
 }
 
 }  // namespace
@@ -497,15 +551,13 @@ s_object *do_model_matrix(s_object *call, s_object *args, s_evaluator *ev) {
   }
 
   long off = intercept ? 1 : 0;
-  std::vector<Block> blocks(static_cast<size_t>(m + off));
-  std::vector<Block> reuse(static_cast<size_t>(m));  // what later interactions reuse
+  std::vector<VBlock> blocks(static_cast<size_t>(m + off));
+  std::vector<VBlock> reuse(static_cast<size_t>(m));  // what later interactions reuse
   std::vector<std::string> labels;
   std::vector<std::pair<long, long>> assign;  // first column, count
   long F = 0;
   if (intercept) {
-    blocks[0].v.assign(static_cast<size_t>(rows), 1.0);
-    blocks[0].ncols = 1;
-    blocks[0].labels = {"(Intercept)"};
+    blocks[0] = dense_block(std::vector<double>(static_cast<size_t>(rows), 1.0), 1, {"(Intercept)"});
     labels.push_back("(Intercept)");
     assign.emplace_back(1, 1);
     F = 1;
@@ -513,7 +565,7 @@ s_object *do_model_matrix(s_object *call, s_object *args, s_evaluator *ev) {
   bool lent = false;
   for (long i = 0; i < m; i++) {
     const s_int *col = fac.data() + i * nv;
-    Block &b = blocks[i + off];
+    VBlock &b = blocks[i + off];
     if (order[i] <= 1) {
       long v = -1;
       for (long u = 0; u < nv; u++)
@@ -531,7 +583,7 @@ s_object *do_model_matrix(s_object *call, s_object *args, s_evaluator *ev) {
       bool done = false;
       for (long round = 0; round < nv && !done; round++) {
         long g = models_good_fit(fac.data(), i, rest.data(), order.data(), nv);
-        Block part;
+        VBlock part;
         if (g > 0) {
           part = reuse[g - 1];
           const s_int *kc = fac.data() + (g - 1) * nv;
@@ -547,19 +599,18 @@ s_object *do_model_matrix(s_object *call, s_object *args, s_evaluator *ev) {
         long need = (b.ncols ? b.ncols : 1) * part.ncols;
         if (need > P)
           fail(ev, "Internal error: predicted %ld columns for %s, but need at least %ld", P, tlabels[i].c_str(), need);
-        column_prods(b, part, rows);
+        column_prods(b, part);
         done = true;
         for (long u = 0; u < nv; u++)
           if (rest[u]) done = false;
       }
       if (!done) fail(ev, "Internal error: didn't complete term %s", tlabels[i].c_str());
     }
-    reuse[i] = b;
     if (!intercept && !lent && b.ncols > 1) {
       lent = true;
-      reuse[i].ncols = b.ncols - 1;
-      reuse[i].v.resize(static_cast<size_t>(rows * reuse[i].ncols));
-      reuse[i].labels.resize(static_cast<size_t>(reuse[i].ncols));
+      reuse[i] = first_columns(b, b.ncols - 1, rows);
+    } else {
+      reuse[i] = b;
     }
     if (b.ncols > 0) {
       assign.emplace_back(F + 1, b.ncols);
@@ -574,18 +625,10 @@ s_object *do_model_matrix(s_object *call, s_object *args, s_evaluator *ev) {
   }
 
   // The matrix and its attributes.
-  s_object *x = alcvec(S_MODE_NUMERIC, rows * F, ev);
+  s_object *x = alcvec_u(S_MODE_NUMERIC, rows * F, ev);
   double *out = x->value.Double;
-  for (auto &b : blocks) {
-    if (b.ncols == 0) continue;
-    std::memcpy(out, b.v.data(), sizeof(double) * static_cast<size_t>(rows * b.ncols));
-    out += rows * b.ncols;
-  }
-  for (double *p = x->value.Double; p < out; p++)
-    if (std::isnan(*p)) {
-      uint64_t na = 0x7fffffff7fffffffULL;  // the NA of the engine, not any NaN
-      std::memcpy(p, &na, sizeof na);
-    }
+  for (auto &b : blocks)
+    for (long c = 0; c < b.ncols; c++, out += rows) write_column(b, c, rows, out);
   s_object *dims = alcvec(S_MODE_INTEGER, 2, ev);
   dims->value.Long[0] = rows;
   dims->value.Long[1] = F;

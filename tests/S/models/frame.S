@@ -27,3 +27,4 @@ z <- 1:4
 model.frame(v ~ z)
 model.frame(v ~ z, subset = c(T, T))
 model.frame(v ~ u, NULL, na.fail, weights = 1:3, 4)
+model.frame(v ~ u + paste("%s%n%d"))

@@ -20,6 +20,7 @@
 #include "core/databases/file_names.h"
 #include "core/databases/lookup.h"
 #include "core/databases/object_file.h"
+#include "core/databases/packed_objects.h"
 #include "core/databases/paths.h"
 #include "core/databases/positions.h"
 #include "core/interface/loader.h"
@@ -794,13 +795,22 @@ TEST(Databases, ClassesByNameAndSystemObjects) {
             std::string::npos);
   std::string sys = make_chapter();
   put_to_file(num(2.5), (sys + "/.Data/sysobj").c_str(), ev);
-  std::ofstream(sys + "/.Data/__Objects").put('\0');
+  {
+    s_object *packed = num(1.5);
+    packed->name = const_cast<char *>("packed");
+    s_object *list = alcvec(S_MODE_LIST, 1, ev);
+    list->value.tree[0] = packed;
+    put_objects(strings({"packed"}), nullptr, list, (sys + "/.Data/__Objects").c_str(), ev);
+  }
   long s = attach_directory(sys.c_str(), "sys", 2, ev);
   EXPECT_TRUE(is_sysdb(s));
   EXPECT_FALSE(is_sysdb(work));
   s_object *got = call({strings({"sysobj"})});
   ASSERT_EQ(got->mode, S_MODE_NUMERIC);
   EXPECT_EQ(got->value.Double[0], 2.5);
+  got = call({strings({"packed"})});  // and one of the packed file
+  ASSERT_EQ(got->mode, S_MODE_NUMERIC);
+  EXPECT_EQ(got->value.Double[0], 1.5);
   detach_position(2, ev);
 }
 

@@ -142,7 +142,7 @@ TEST(StringClass, LevelsOfEachKind) {
   EXPECT_EQ(ltable(set_string_levels(make(), ints({0}, ev)))->length, 0);
   for (s_int bad : {6L, -1L})
     EXPECT_EQ(error_of([&] { set_string_levels(make(), ints({bad}, ev)); }),
-              "invalid replacement for levels: should be character, string or integer code from 0 to 3");
+              "invalid replacement for levels: should be character, string or integer code from 0 to 1");
   // Level texts: a text no string has joins the buffer.
   s_object *x = set_string_levels(make(), chr({"b", "z", "c"}, ev));
   EXPECT_EQ(bytes(text(x)), std::string("c\0a\0c\0b\0z\0", 10));

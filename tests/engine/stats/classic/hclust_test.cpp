@@ -44,6 +44,13 @@ TEST(Hclust, ThreeObjects) {
 }
 
 TEST(Hclust, TiesMergeLowestFirst) {
+  // raw history: each step folds the lowest active object into the next active one
+  f_int n = 5, yes = 1;
+  std::vector<float> d(10, 1.0f), h(4), size(5), rowmin(5);
+  std::vector<f_int> lo(4), hi(4);
+  hcp_(d.data(), &n, &yes, hcmmim_, lo.data(), hi.data(), h.data(), size.data(), rowmin.data());
+  EXPECT_EQ(lo, (std::vector<f_int>{1, 2, 3, 4}));
+  EXPECT_EQ(hi, (std::vector<f_int>{2, 3, 4, 5}));
   Tree t = cluster(std::vector<float>(10, 1.0f), 5, hcmmim_);
   EXPECT_EQ(t.a[0], -1);
   EXPECT_EQ(t.b[0], -2);

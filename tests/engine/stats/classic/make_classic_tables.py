@@ -84,10 +84,12 @@ emit("SP_Y", ys, "spline values")
 t = np.linspace(xs[0], xs[-1], 41)
 emit("SP_T", t, "evaluation points")
 emit("SP_NATURAL", CubicSpline(xs, ys, bc_type="natural")(t), "CubicSpline natural")
+emit("SP_M_NATURAL", CubicSpline(xs, ys, bc_type="natural")(xs, 2), "its second derivatives at the knots")
 yp = ys.copy()
 yp[-1] = yp[0]
 emit("SP_YP", yp, "periodic values (last = first)")
 emit("SP_PERIODIC", CubicSpline(xs, yp, bc_type="periodic")(t), "CubicSpline periodic")
+emit("SP_M_PERIODIC", CubicSpline(xs, yp, bc_type="periodic")(xs, 2), "its second derivatives at the knots")
 
 # Delaunay triangulation of 20 points in general position.
 D = rng.uniform(0, 1, (20, 2)).astype(np.float32).astype(float)
@@ -117,5 +119,12 @@ w, V = eigh(Bm, Wm)
 emit("DS_X", G, "21 x 3 grouped data (groups of 7, 6, 8)")
 emit("DS_EIGVAL", w[::-1], "generalised eigenvalues of B v = l W v, decreasing")
 emit("DS_EIGVEC", V[:, ::-1], "their eigenvectors (columns)")
+
+# A larger Delaunay triangulation: 300 points.
+D2 = rng.uniform(-5, 5, (300, 2)).astype(np.float32).astype(float)
+simp2 = sorted(tuple(sorted(int(v) + 1 for v in s)) for s in Delaunay(D2).simplices)
+emit("DT2_X", D2[:, 0], "x of 300 points")
+emit("DT2_Y", D2[:, 1], "y of 300 points")
+emit("DT2_TRI", np.array(simp2).T, "their Delaunay triangles", "long")
 
 print("\n".join(out))

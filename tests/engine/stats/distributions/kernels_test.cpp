@@ -139,13 +139,14 @@ TEST(Inverses, StartValuesAndShortcuts) {
   EXPECT_TRUE(std::isnan(invigauss(NAN)));
   EXPECT_EQ(invibeta(0, 2, 3), 0);
   EXPECT_EQ(invibeta(1, 2, 3), 1);
-  EXPECT_EQ(invigamma(0.3, 1), -std::log(1 - 0.3));
+  EXPECT_NEAR(invigamma(0.3, 1), 0.35667494393873238, 2e-16);  // -log(0.7)
   const double z = invigauss((1 - 0.3) / 2);
-  EXPECT_EQ(invigamma(0.3, 0.5), z * z / 2);
-  // Shape >= 30 and the middle range from shape 15 return the start value:
-  // within the polynomial's accuracy but not refined to eps.
-  EXPECT_NEAR(igamma(invigamma(0.5, 40), 40), 0.5, 1e-5);
+  EXPECT_NEAR(invigamma(0.3, 0.5), z * z / 2, 1e-15 * z * z);
+  // The polynomial start is refined everywhere, also for large shapes in
+  // the middle of the range.
+  EXPECT_NEAR(igamma(invigamma(0.5, 40), 40), 0.5, 1e-14);
   EXPECT_NEAR(igamma(invigamma(0.995, 20), 20), 0.995, 1e-14);
+  EXPECT_NEAR(invigamma(0.99, 5), 11.604625579477178, 4e-15 * 11.6);  // SciPy
   EXPECT_TRUE(std::isnan(invigamma(NAN, 3)));
 }
 

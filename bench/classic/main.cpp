@@ -1,0 +1,95 @@
+// Classic-routine benchmarks: column sums of 10^8 doubles (S_colSums)
+// against NumPy's sum; distances between 2000 points (ddistca_) and their
+// average-linkage clustering (hcp_) against SciPy's pdist and linkage; and
+// grid interpolation of 10^4 scattered points on 200 x 200 (idsfft_, linear
+// and smooth) against SciPy's griddata.  The Python side is timed in the
+// same run by classic_timings.py.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "stats/classic/classic.h"
+#include "../common/bench_support.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+template <class F> double best_of(int reps, F f) {
+  double best = 1e300;
+  for (int r = 0; r < reps; ++r) {
+    auto t0 = Clock::now();
+    f();
+    best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+  }
+  return best;
+}
+
+void report(const char *what, double ours, const std::map<std::string, double> &ref,
+            const char *key) {
+  auto it = ref.find(key);
+  if (it == ref.end())
+    std::printf("  %-40s %9.3f s   (%s: not available)\n", what, ours, key);
+  else
+    std::printf("  %-40s %9.3f s   %-16s %8.3f s   ratio %.2f\n", what, ours, key, it->second,
+                ours / it->second);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main() {
+  std::printf("classic-routine benchmarks (best of runs; ratio = ours / NumPy or SciPy)\n");
+  std::fflush(stdout);
+  auto ref = bench::reference_timings(__FILE__, "classic_timings.py 3");
+  std::mt19937_64 g(11);
+  std::normal_distribution<double> nd;
+  {
+    s_int nrow = 10000000, ncol = 10, no = 0;
+    std::vector<double> x(nrow * ncol), r(ncol);
+    for (double &v : x) v = nd(g);
+    const double t = best_of(3, [&] { S_colSums(&nrow, &ncol, x.data(), r.data(), &no); });
+    report("S_colSums 10^7 x 10", t, ref, "sum");
+  }
+  {
+    f_int n = 2000, p = 10, one = 1;
+    std::vector<double> x(n * p), d(n * (n - 1) / 2);
+    for (double &v : x) v = nd(g);
+    const double t = best_of(3, [&] { ddistca_(x.data(), &n, &p, d.data(), &one); });
+    report("ddistca_ 2000 points, 10 dimensions", t, ref, "pdist");
+    std::vector<float> df(d.begin(), d.end()), work, height(n), size(n), rowmin(n);
+    std::vector<f_int> lo(n), hi(n);
+    f_int yes = 1;
+    const double th = best_of(3, [&] {
+      work = df;
+      hcp_(work.data(), &n, &yes, hcmavm_, lo.data(), hi.data(), height.data(), size.data(), rowmin.data());
+    });
+    report("hcp_ average linkage, 2000 objects", th, ref, "linkage_average");
+  }
+  {
+    f_int md = 1, ndp = 10000, nx = 200, ny = 200, miss = 1;
+    std::uniform_real_distribution<float> u(0, 1);
+    std::vector<float> xd(ndp), yd(ndp), zd(ndp), xi(nx), yi(ny), zi(nx * ny);
+    for (f_int i = 0; i < ndp; ++i) {
+      xd[i] = u(g);
+      yd[i] = u(g);
+      zd[i] = std::sin(6 * xd[i]) + std::cos(4 * yd[i]);
+    }
+    for (f_int k = 0; k < nx; ++k) xi[k] = yi[k] = (float)k / (nx - 1);
+    for (f_int ncp : {0, 4}) {
+      std::vector<f_int> iwk(std::max<f_int>(31, 27 + ncp) * ndp + nx * ny);
+      std::vector<float> wk(8 * ndp);
+      const double t = best_of(1, [&] {
+        idsfft_(&md, &ncp, &ndp, xd.data(), yd.data(), zd.data(), &nx, &ny, xi.data(), yi.data(),
+                zi.data(), iwk.data(), wk.data(), &miss);
+      });
+      report(ncp == 0 ? "idsfft_ linear, 10^4 points, 200x200" : "idsfft_ smooth (ncp 4), same",
+             t, ref, ncp == 0 ? "griddata_linear" : "griddata_cubic");
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,103 @@
+// Model benchmarks: model.matrix of y ~ f * x (a factor of 100 levels and
+// a numeric variable, with their interaction) over 10^6 rows, against
+// patsy's dmatrix on the same data, and a Gauss-Newton nls fit of an
+// exponential model to 10^5 points against SciPy's curve_fit.  Both sides
+// run in the same benchmark; the S side runs through the `Vorel` program
+// with the S library of the build, and its time is that of the session
+// less the time of the same session without the timed step (the nls fit
+// is run five times in the session and its time divided by five).
+// MODELS_BENCH_N and MODELS_BENCH_NLS_N change the sizes.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "../common/bench_support.h"
+
+namespace {
+
+std::string build_dir() {
+  char exe[4096];
+  ssize_t k = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (k <= 0) return "";
+  exe[k] = '\0';
+  std::string b = exe;
+  b = b.substr(0, b.rfind('/'));
+  return b.substr(0, b.rfind('/'));
+}
+
+// Seconds of a `Vorel` session reading the text on standard input.
+double run_vorel(const std::string &dir, const std::string &text) {
+  std::string build = build_dir();
+  std::string file = dir + "/program.S";
+  FILE *f = std::fopen(file.c_str(), "w");
+  if (!f) return NAN;
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+  std::string cmd = "cd " + dir + " && SHOME=" + build + "/shome HOME=" + dir + " " + build + "/Vorel < " + file +
+                    " > " + dir + "/out.txt 2>&1";
+  auto t0 = std::chrono::steady_clock::now();
+  int rc = std::system(cmd.c_str());
+  double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return rc == 0 ? t : NAN;
+}
+
+double best_difference(const std::string &dir, const std::string &setup, const std::string &timed, int rounds) {
+  double base = INFINITY, full = INFINITY;
+  for (int r = 0; r < rounds; r++) {
+    base = std::fmin(base, run_vorel(dir, setup));
+    full = std::fmin(full, run_vorel(dir, setup + timed));
+  }
+  return full - base;
+}
+
+}  // namespace
+
+int main() {
+  const char *n_env = std::getenv("MODELS_BENCH_N");
+  const char *m_env = std::getenv("MODELS_BENCH_NLS_N");
+  std::string n = n_env && *n_env ? n_env : "1000000";
+  std::string m = m_env && *m_env ? m_env : "100000";
+  char tmpl[] = "/tmp/vorel_models_bench.XXXXXX";
+  if (!mkdtemp(tmpl)) return 1;
+  std::string dir = tmpl;
+  mkdir((dir + "/.Data").c_str(), 0700);
+
+  // the script sits beside this source file, whatever the current directory
+  std::string src = __FILE__;
+  if (!src.empty() && src[0] != '/') src = build_dir() + "/" + src;
+  auto ref = bench::reference_timings(src.c_str(), "models_timings.py " + n + " " + m);
+  std::printf("model benchmarks (best of 3; ratio = ours / Python)\n");
+
+  std::string mm_setup = "n <- " + n +
+                         "\ni <- 1:n\nf <- structure((i * 37) %% 100 + 1, levels = paste(\"l\", 1:100, sep = \"\"), "
+                         "class = \"factor\")\nx <- (i %% 1000) / 1000\ny <- x\nd <- data.frame(y = y, f = f, x = x)\n"
+                         "mf <- model.frame(y ~ f * x, d)\n0\n";
+  // inside a function: a top-level assignment would also write the matrix
+  // into the working database, which the Python side does not do
+  std::string mm_timed = "g <- function() { m <- model.matrix(y ~ f * x, mf); dim(m) }\ng()\n";
+  double mm = best_difference(dir, mm_setup, mm_timed, 3);
+  auto it = ref.find("dmatrix");
+  std::printf("  %-44s %9.3f s   patsy %9.3f s   ratio %.2f\n", ("model.matrix(y ~ f * x), " + n + " rows").c_str(),
+              mm, it == ref.end() ? NAN : it->second, it == ref.end() ? NAN : mm / it->second);
+  it = ref.find("dmatrix_warm");
+  if (it != ref.end())
+    std::printf("  %-44s %9s     patsy %9.3f s   (its later runs, memory already touched)\n", "", "", it->second);
+
+  std::string nls_setup = "m <- " + m +
+                          "\nx <- (1:m) / m * 5\ny <- 2.5 * exp(-1.3 * x) + 0.01 * sin(1:m)\n"
+                          "d <- data.frame(x = x, y = y)\n0\n";
+  // five fits in the session, so that the session's spread does not decide
+  std::string nls_timed = "for(k in 1:5) z <- nls(y ~ a * exp(-b * x), d, start = list(a = 1, b = 1))\n0\n";
+  double fit = best_difference(dir, nls_setup, nls_timed, 3) / 5;
+  it = ref.find("curve_fit");
+  std::printf("  %-44s %9.3f s   SciPy %9.3f s   ratio %.2f\n", ("nls, exponential model, " + m + " points").c_str(),
+              fit, it == ref.end() ? NAN : it->second, it == ref.end() ? NAN : fit / it->second);
+  if (std::system(("rm -rf " + dir).c_str()) != 0) return 1;
+  return 0;
+}

@@ -1,0 +1,457 @@
+/*
+ * triangulation.cpp — the geometric half of the scattered-data
+ * interpolation: triangulation of the data points (idtang_), the max-min
+ * angle exchange test (idxchg_), the nearest neighbours of each point
+ * (idcldp_) and the location of a query point in a triangle or in the strip
+ * or wedge outside the data area that holds it (idlctn_).
+ *
+ * The triangulation starts from the closest pair of points and the nearest
+ * point off their line, then adds the other points in order of distance
+ * from the midpoint of that pair.  Each added point lies outside the current
+ * convex hull; it is joined to the border segments it sees, and Lawson's
+ * exchange of diagonals restores the max-min angle property around it.
+ * Triangles list their vertices counterclockwise; the border list runs
+ * counterclockwise around the hull, each segment with its triangle.  The
+ * two triangles that share an edge are found through a table of directed
+ * edges kept alongside the triangle list.
+ *
+ * Region codes of points outside the hull: IL1*(NT+NL)+IL2, with IL1 = IL2
+ * for the strip beyond border segment IL1 and IL2 = IL1 mod NL + 1 for the
+ * wedge at the common end point of segments IL1 and IL2.
+ */
+#include <cmath>
+#include <unordered_map>
+#include <vector>
+
+#include "stats/classic/classic.h"
+#include "stats/classic/interp.h"
+
+f_int idlc_[16];
+
+namespace {
+
+/* Section bounds of the location tables, kept with the flag in idlc_
+ * (idlc_[1..9] the section counts, idlc_[10] the last region code). */
+float g_sect[4];
+
+inline double cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
+
+/* The triangle list under construction with its table of directed edges. */
+struct mesh {
+  const float *x = nullptr, *y = nullptr;
+  f_int *ipt = nullptr;  // 3 per triangle, 1-based point numbers
+  f_int nt = 0;
+  std::unordered_map<uint64_t, f_int> edge;  // directed edge (a, b) -> triangle (1-based)
+
+  static uint64_t key(f_int a, f_int b) { return ((uint64_t)a << 32) | (uint64_t)b; }
+  f_int &v(f_int t, int k) { return ipt[3 * (t - 1) + k]; }
+  void link(f_int t) {
+    for (int k = 0; k < 3; ++k) edge[key(v(t, k), v(t, (k + 1) % 3))] = t;
+  }
+  void unlink(f_int t) {
+    for (int k = 0; k < 3; ++k) {
+      auto it = edge.find(key(v(t, k), v(t, (k + 1) % 3)));
+      if (it != edge.end() && it->second == t) edge.erase(it);
+    }
+  }
+  void set(f_int t, f_int a, f_int b, f_int c) {
+    v(t, 0) = a;
+    v(t, 1) = b;
+    v(t, 2) = c;
+    link(t);
+  }
+  /* Triangle holding the directed edge a -> b, or 0. */
+  f_int owner(f_int a, f_int b) const {
+    auto it = edge.find(key(a, b));
+    return it == edge.end() ? 0 : it->second;
+  }
+  /* The vertex of triangle t that is neither a nor b. */
+  f_int third(f_int t, f_int a, f_int b) {
+    for (int k = 0; k < 3; ++k)
+      if (v(t, k) != a && v(t, k) != b) return v(t, k);
+    return 0;
+  }
+};
+
+/* Re-points the border segments that run along an edge of triangle t. */
+void fix_border(mesh &m, f_int t, f_int *ipl, f_int nl) {
+  for (f_int l = 0; l < nl; ++l)
+    for (int k = 0; k < 3; ++k)
+      if (ipl[3 * l] == m.v(t, k) && ipl[3 * l + 1] == m.v(t, (k + 1) % 3)) ipl[3 * l + 2] = t;
+}
+
+/* Exchange test of the quadrilateral with diagonal i3-i4 and opposite vertices i1, i2. */
+bool exchange(const float *x, const float *y, f_int i1, f_int i2, f_int i3, f_int i4) {
+  f_int a = i1, b = i2, c = i3, d = i4;
+  return idxchg_(x, y, &a, &b, &c, &d) != 0;
+}
+
+/* Flips the diagonal a-b shared by t1 = (a, b, c) and t2 = (b, a, d) to c-d:
+ * t1 becomes (a, d, c) and t2 (d, b, c).  Returns the four outer sides. */
+void flip(mesh &m, f_int t1, f_int t2, f_int a, f_int b, f_int c, f_int d, f_int *ipl, f_int nl,
+          std::vector<std::pair<f_int, f_int>> &flagged) {
+  m.unlink(t1);
+  m.unlink(t2);
+  m.set(t1, a, d, c);
+  m.set(t2, d, b, c);
+  fix_border(m, t1, ipl, nl);
+  fix_border(m, t2, ipl, nl);
+  flagged.push_back({a, d});
+  flagged.push_back({d, b});
+  flagged.push_back({b, c});
+  flagged.push_back({c, a});
+}
+
+/* Tests the edge a-b (if two triangles share it) and flips it when asked. */
+bool examine(mesh &m, f_int a, f_int b, f_int *ipl, f_int nl,
+             std::vector<std::pair<f_int, f_int>> &next) {
+  f_int t1 = m.owner(a, b), t2 = m.owner(b, a);
+  if (t1 == 0 || t2 == 0) return false;
+  const f_int c = m.third(t1, a, b), d = m.third(t2, a, b);
+  if (!exchange(m.x, m.y, c, d, a, b)) return false;
+  flip(m, t1, t2, a, b, c, d, ipl, nl, next);
+  return true;
+}
+
+}  // namespace
+
+f_int idxchg_(const float *x, const float *y, f_int *i1, f_int *i2, f_int *i3, f_int *i4) {
+  const double x1 = x[*i1 - 1], y1 = y[*i1 - 1], x2 = x[*i2 - 1], y2 = y[*i2 - 1];
+  const double x3 = x[*i3 - 1], y3 = y[*i3 - 1], x4 = x[*i4 - 1], y4 = y[*i4 - 1];
+  const double u3 = (y2 - y3) * (x1 - x3) - (x2 - x3) * (y1 - y3);
+  const double u4 = (y1 - y4) * (x2 - x4) - (x1 - x4) * (y2 - y4);
+  if (u3 * u4 <= 0) return 0;
+  const double u1 = (y3 - y1) * (x4 - x1) - (x3 - x1) * (y4 - y1);
+  const double u2 = (y4 - y2) * (x3 - x2) - (x4 - x2) * (y3 - y2);
+  auto sq = [](double ax, double ay, double bx, double by) {
+    return (ax - bx) * (ax - bx) + (ay - by) * (ay - by);
+  };
+  const double a1 = sq(x1, y1, x3, y3), b1 = sq(x4, y4, x1, y1), c1 = sq(x3, y3, x4, y4);
+  const double a2 = sq(x2, y2, x4, y4), b2 = sq(x3, y3, x2, y2), c3 = sq(x2, y2, x1, y1);
+  const double s1 = u1 * u1 / (c1 * std::max(a1, b1)), s2 = u2 * u2 / (c1 * std::max(a2, b2));
+  const double s3 = u3 * u3 / (c3 * std::max(b2, a1)), s4 = u4 * u4 / (c3 * std::max(b1, a2));
+  return std::min(s1, s2) < std::min(s3, s4) ? 1 : 0;
+}
+
+void idtang_(f_int *ndp_, float *xd, float *yd, f_int *nt, f_int *ipt, f_int *nl_, f_int *ipl,
+             f_int *iwl, f_int *iwp, float *wk) {
+  (void)iwl;  // the flagged sides are kept in a list of their own
+  const f_int ndp = *ndp_;
+  if (ndp < 4) vclassic::fail("Error: interp: Fewer than 4 data points");
+  // the closest pair; identical points are refused
+  f_int p1 = 1, p2 = 2;
+  double dsqmn = -1;
+  for (f_int i = 1; i < ndp; ++i)
+    for (f_int j = i + 1; j <= ndp; ++j) {
+      const double dx = (double)xd[j - 1] - xd[i - 1], dy = (double)yd[j - 1] - yd[i - 1];
+      const double dsq = dx * dx + dy * dy;
+      if (dsq == 0) vclassic::fail("Error: interp: Identical data points");
+      if (dsqmn < 0 || dsq < dsqmn) {
+        dsqmn = dsq;
+        p1 = i;
+        p2 = j;
+      }
+    }
+  // the other points by squared distance from the pair's midpoint (selection sort)
+  iwp[0] = p1;
+  iwp[1] = p2;
+  for (f_int i = 1, k = 2; i <= ndp; ++i)
+    if (i != p1 && i != p2) iwp[k++] = i;
+  const double xm = ((double)xd[p1 - 1] + xd[p2 - 1]) / 2, ym = ((double)yd[p1 - 1] + yd[p2 - 1]) / 2;
+  for (f_int k = 2; k < ndp; ++k) {
+    const double dx = xd[iwp[k] - 1] - xm, dy = yd[iwp[k] - 1] - ym;
+    wk[k] = (float)(dx * dx + dy * dy);
+  }
+  for (f_int k = 2; k < ndp - 1; ++k) {
+    f_int best = k;
+    for (f_int j = k + 1; j < ndp; ++j)
+      if (wk[j] < wk[best]) best = j;
+    if (best != k) {
+      std::swap(wk[k], wk[best]);
+      std::swap(iwp[k], iwp[best]);
+    }
+  }
+  // the first point off the pair's line becomes the third
+  const double x1 = xd[p1 - 1], y1 = yd[p1 - 1], x2 = xd[p2 - 1], y2 = yd[p2 - 1];
+  f_int third = -1;
+  for (f_int k = 2; k < ndp; ++k) {
+    const f_int q = iwp[k];
+    const double ar = std::fabs((x2 - x1) * (yd[q - 1] - y1) - (xd[q - 1] - x1) * (y2 - y1));
+    if (ar > 1.0e-6 * dsqmn) {
+      third = k;
+      break;
+    }
+  }
+  if (third < 0) vclassic::fail("Error: interp: All data points collinear");
+  {
+    const f_int q = iwp[third];
+    for (f_int k = third; k > 2; --k) iwp[k] = iwp[k - 1];
+    iwp[2] = q;
+  }
+  mesh m;
+  m.x = xd;
+  m.y = yd;
+  m.ipt = ipt;
+  f_int a = iwp[0], b = iwp[1], c = iwp[2];
+  if (cross(x2 - x1, y2 - y1, xd[c - 1] - x1, yd[c - 1] - y1) < 0) std::swap(a, b);
+  m.nt = 1;
+  m.set(1, a, b, c);
+  f_int nl = 3;
+  const f_int first[3] = {a, b, c};
+  for (int k = 0; k < 3; ++k) {
+    ipl[3 * k] = first[k];
+    ipl[3 * k + 1] = first[(k + 1) % 3];
+    ipl[3 * k + 2] = 1;
+  }
+  const f_int maxt = 2 * ndp - 5;
+  std::vector<f_int> rot(3 * ndp + 3);
+  std::vector<std::pair<f_int, f_int>> flagged, next;
+  for (f_int k = 3; k < ndp; ++k) {
+    const f_int p = iwp[k];
+    const double px = xd[p - 1], py = yd[p - 1];
+    // the extreme border vertices as seen from p
+    f_int jpmn = 1, jpmx = 1;
+    double dxmn = xd[ipl[0] - 1] - px, dymn = yd[ipl[0] - 1] - py;
+    double dsqmn2 = dxmn * dxmn + dymn * dymn, armn = 1.0e-6 * dsqmn2;
+    double dxmx = dxmn, dymx = dymn, dsqmx = dsqmn2, armx = armn;
+    for (f_int j = 2; j <= nl; ++j) {
+      const f_int ip = ipl[3 * (j - 1)];
+      const double dx = xd[ip - 1] - px, dy = yd[ip - 1] - py, dsq = dx * dx + dy * dy;
+      double ar = dy * dxmn - dx * dymn;
+      if (ar <= armn && (ar < -armn || dsq < dsqmn2)) {
+        jpmn = j;
+        dxmn = dx;
+        dymn = dy;
+        dsqmn2 = dsq;
+        armn = 1.0e-6 * dsq;
+      }
+      ar = dy * dxmx - dx * dymx;
+      if (ar >= -armx && (ar > armx || dsq < dsqmx)) {
+        jpmx = j;
+        dxmx = dx;
+        dymx = dy;
+        dsqmx = dsq;
+        armx = 1.0e-6 * dsq;
+      }
+    }
+    if (jpmx < jpmn) jpmx += nl;
+    // rotate the border so that segment jpmn comes first
+    for (f_int l = 0; l < nl; ++l)
+      for (int e = 0; e < 3; ++e) rot[3 * l + e] = ipl[3 * ((l + jpmn - 1) % nl) + e];
+    for (f_int l = 0; l < 3 * nl; ++l) ipl[l] = rot[l];
+    jpmx -= jpmn - 1;
+    if (jpmx < 2 || jpmx > nl)
+      vclassic::fail("Error: interp: cannot triangulate points -- are some points collinear?");
+    flagged.clear();
+    f_int first_new = 0, last_new = 0;
+    for (f_int l = jpmx; l <= nl; ++l) {
+      const f_int e1 = ipl[3 * (l - 1)], e2 = ipl[3 * (l - 1) + 1], told = ipl[3 * (l - 1) + 2];
+      if (m.nt + 1 > maxt)
+        vclassic::fail("Error: interp: cannot triangulate points -- are some points collinear?");
+      const f_int tn = ++m.nt;
+      m.set(tn, e2, e1, p);
+      if (first_new == 0) first_new = tn;
+      last_new = tn;
+      (void)told;
+    }
+    const f_int pstart = ipl[3 * (jpmx - 1)], pend = ipl[0];
+    std::vector<std::pair<f_int, f_int>> old_edges;
+    for (f_int l = jpmx; l <= nl; ++l) old_edges.push_back({ipl[3 * (l - 1)], ipl[3 * (l - 1) + 1]});
+    ipl[3 * (jpmx - 1)] = pstart;
+    ipl[3 * (jpmx - 1) + 1] = p;
+    ipl[3 * (jpmx - 1) + 2] = first_new;
+    ipl[3 * jpmx] = p;
+    ipl[3 * jpmx + 1] = pend;
+    ipl[3 * jpmx + 2] = last_new;
+    nl = jpmx + 1;
+    fix_border(m, first_new, ipl, nl);
+    fix_border(m, last_new, ipl, nl);
+    // each old border segment is now a diagonal: test it
+    for (auto &e : old_edges) examine(m, e.first, e.second, ipl, nl, flagged);
+    for (int pass = 0; pass < 100 && !flagged.empty(); ++pass) {
+      next.clear();
+      for (auto &e : flagged) examine(m, e.first, e.second, ipl, nl, next);
+      flagged.swap(next);
+    }
+  }
+  // counterclockwise order for every triangle
+  for (f_int t = 1; t <= m.nt; ++t) {
+    f_int &va = m.v(t, 0), &vb = m.v(t, 1), &vc = m.v(t, 2);
+    const double ar = cross((double)xd[vb - 1] - xd[va - 1], (double)yd[vb - 1] - yd[va - 1],
+                            (double)xd[vc - 1] - xd[va - 1], (double)yd[vc - 1] - yd[va - 1]);
+    if (ar < 0) std::swap(va, vb);
+  }
+  *nt = m.nt;
+  *nl_ = nl;
+}
+
+void idcldp_(f_int *ndp_, float *xd, float *yd, f_int *ncp_, f_int *ipc) {
+  const f_int ndp = *ndp_, ncp = *ncp_;
+  if (ndp < 2 || ncp < 1 || ncp > 25 || ncp >= ndp) vclassic::fail("Error: interp: Bad input values");
+  std::vector<f_int> sel(ncp);
+  std::vector<double> dist(ncp);
+  std::vector<char> chosen(ndp + 1);
+  for (f_int i = 1; i <= ndp; ++i) {
+    const double xi = xd[i - 1], yi = yd[i - 1];
+    auto d2 = [&](f_int j) {
+      const double dx = xd[j - 1] - xi, dy = yd[j - 1] - yi;
+      return dx * dx + dy * dy;
+    };
+    f_int count = 0, j = 1;
+    for (; count < ncp; ++j) {
+      if (j == i) continue;
+      sel[count] = j;
+      dist[count] = d2(j);
+      ++count;
+    }
+    auto farthest = [&]() {
+      f_int f = 0;
+      for (f_int k = 1; k < ncp; ++k)
+        if (dist[k] > dist[f]) f = k;
+      return f;
+    };
+    f_int far = farthest();
+    for (; j <= ndp; ++j) {
+      if (j == i) continue;
+      const double dj = d2(j);
+      if (dj < dist[far]) {
+        sel[far] = j;
+        dist[far] = dj;
+        far = farthest();
+      }
+    }
+    if (ncp >= 2) {
+      const double ax = xd[sel[0] - 1] - xi, ay = yd[sel[0] - 1] - yi;
+      bool collinear = true;
+      for (f_int k = 1; k < ncp && collinear; ++k)
+        collinear = cross(ax, ay, xd[sel[k] - 1] - xi, yd[sel[k] - 1] - yi) == 0;
+      if (collinear) {
+        std::fill(chosen.begin(), chosen.end(), 0);
+        for (f_int k = 0; k < ncp; ++k) chosen[sel[k]] = 1;
+        f_int best = 0;
+        double bd = 0;
+        for (f_int q = 1; q <= ndp; ++q) {
+          if (q == i || chosen[q]) continue;
+          if (cross(ax, ay, xd[q - 1] - xi, yd[q - 1] - yi) == 0) continue;
+          const double dq = d2(q);
+          if (best == 0 || dq < bd) {
+            best = q;
+            bd = dq;
+          }
+        }
+        if (best == 0) vclassic::fail("Error: interp: All colinear data points");
+        sel[far] = best;
+        dist[far] = bd;
+      }
+    }
+    for (f_int k = 0; k < ncp; ++k) ipc[ncp * (i - 1) + k] = sel[k];
+  }
+}
+
+namespace {
+
+/* The three inclusive containment tests of idlctn_. */
+bool in_triangle(const float *xd, const float *yd, const f_int *ipt, f_int t, double x, double y) {
+  const f_int *v = ipt + 3 * (t - 1);
+  for (int k = 0; k < 3; ++k) {
+    const f_int a = v[k], b = v[(k + 1) % 3];
+    if (cross(xd[a - 1] - x, yd[a - 1] - y, xd[b - 1] - x, yd[b - 1] - y) < 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+/* Whether (x, y) lies in region code iti (inclusive tests); false for a code
+ * that names no region of this triangulation. */
+bool vclassic::in_region(const float *xd, const float *yd, f_int nt, const f_int *ipt, f_int nl,
+                         const f_int *ipl, f_int iti, double x, double y) {
+  if (iti >= 1 && iti <= nt) return in_triangle(xd, yd, ipt, iti, x, y);
+  const f_int ntl = nt + nl;
+  if (iti <= ntl) return false;
+  const f_int il1 = iti / ntl, il2 = iti % ntl;
+  if (il1 < 1 || il1 > nl || il2 < 1 || il2 > nl) return false;
+  const f_int a = ipl[3 * (il1 - 1)], b = ipl[3 * (il1 - 1) + 1];
+  const double x1 = xd[a - 1], y1 = yd[a - 1], x2 = xd[b - 1], y2 = yd[b - 1];
+  if (il1 == il2) {
+    return (x2 - x1) * (x - x1) + (y2 - y1) * (y - y1) >= 0 &&
+           (x1 - x2) * (x - x2) + (y1 - y2) * (y - y2) >= 0 &&
+           cross(x1 - x, y1 - y, x2 - x, y2 - y) <= 0;
+  }
+  if (il2 != il1 % nl + 1) return false;
+  const f_int c = ipl[3 * (il2 - 1) + 1];
+  const double x3 = xd[c - 1], y3 = yd[c - 1];
+  return (x1 - x2) * (x - x2) + (y1 - y2) * (y - y2) <= 0 &&
+         (x3 - x2) * (x - x2) + (y3 - y2) * (y - y2) <= 0;
+}
+
+void idlctn_(f_int *ndp_, float *xd, float *yd, f_int *nt_, f_int *ipt, f_int *nl_, f_int *ipl,
+             float *xii, float *yii, f_int *iti, f_int *iwk, float *wk) {
+  const f_int ndp = *ndp_, nt = *nt_, nl = *nl_, ntl = nt + nl;
+  const double x = *xii, y = *yii;
+  if (idlc_[0] == 0) {
+    float xmin = xd[0], xmax = xd[0], ymin = yd[0], ymax = yd[0];
+    for (f_int i = 1; i < ndp; ++i) {
+      xmin = std::min(xmin, xd[i]);
+      xmax = std::max(xmax, xd[i]);
+      ymin = std::min(ymin, yd[i]);
+      ymax = std::max(ymax, yd[i]);
+    }
+    g_sect[0] = (2 * xmin + xmax) / 3;
+    g_sect[1] = (xmin + 2 * xmax) / 3;
+    g_sect[2] = (2 * ymin + ymax) / 3;
+    g_sect[3] = (ymin + 2 * ymax) / 3;
+    for (int s = 1; s <= 9; ++s) idlc_[s] = 0;
+    for (f_int t = 1; t <= nt; ++t) {
+      const f_int *v = ipt + 3 * (t - 1);
+      float tx0 = xd[v[0] - 1], tx1 = tx0, ty0 = yd[v[0] - 1], ty1 = ty0;
+      for (int k = 1; k < 3; ++k) {
+        tx0 = std::min(tx0, xd[v[k] - 1]);
+        tx1 = std::max(tx1, xd[v[k] - 1]);
+        ty0 = std::min(ty0, yd[v[k] - 1]);
+        ty1 = std::max(ty1, yd[v[k] - 1]);
+      }
+      wk[4 * t - 4] = tx0;
+      wk[4 * t - 3] = tx1;
+      wk[4 * t - 2] = ty0;
+      wk[4 * t - 1] = ty1;
+      const bool row[3] = {ty0 <= g_sect[2], ty1 >= g_sect[2] && ty0 <= g_sect[3], ty1 >= g_sect[3]};
+      const bool col[3] = {tx0 <= g_sect[0], tx1 >= g_sect[0] && tx0 <= g_sect[1], tx1 >= g_sect[1]};
+      for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+          if (row[r] && col[c]) {
+            const int s = 1 + c + 3 * r;
+            const f_int k = ++idlc_[s];
+            iwk[9 * (k - 1) + s - 1] = t;
+          }
+    }
+    idlc_[0] = 1;
+    idlc_[10] = 0;
+  } else if (idlc_[10] != 0 &&
+             vclassic::in_region(xd, yd, nt, ipt, nl, ipl, idlc_[10], x, y)) {
+    *iti = idlc_[10];
+    return;
+  }
+  f_int code = 0;
+  const int s = 1 + (x >= g_sect[0]) + (x >= g_sect[1]) + 3 * (y >= g_sect[2]) + 3 * (y >= g_sect[3]);
+  for (f_int k = 1; k <= idlc_[s] && code == 0; ++k) {
+    const f_int t = iwk[9 * (k - 1) + s - 1];
+    if (x < wk[4 * t - 4] || x > wk[4 * t - 3] || y < wk[4 * t - 2] || y > wk[4 * t - 1]) continue;
+    if (in_triangle(xd, yd, ipt, t, x, y)) code = t;
+  }
+  for (f_int l = 1; l <= nl && code == 0; ++l) {
+    const f_int a = ipl[3 * (l - 1)], b = ipl[3 * (l - 1) + 1];
+    const double x1 = xd[a - 1], y1 = yd[a - 1], x2 = xd[b - 1], y2 = yd[b - 1];
+    if ((x2 - x1) * (x - x1) + (y2 - y1) * (y - y1) < 0) continue;
+    if ((x1 - x2) * (x - x2) + (y1 - y2) * (y - y2) >= 0) {
+      if (cross(x1 - x, y1 - y, x2 - x, y2 - y) <= 0) code = l * ntl + l;
+    } else {
+      const f_int l2 = l % nl + 1;
+      const f_int c = ipl[3 * (l2 - 1) + 1];
+      if ((xd[c - 1] - x2) * (x - x2) + (yd[c - 1] - y2) * (y - y2) <= 0) code = l * ntl + l2;
+    }
+  }
+  if (code == 0) code = 1;
+  idlc_[10] = code;
+  *iti = code;
+}

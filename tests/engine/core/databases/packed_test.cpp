@@ -1,0 +1,133 @@
+// The packed object file "__Objects": table sizes, the writer, attaching
+// it, look-ups and removal, each checked against an independent reader
+// (packed.py, written from the file layout).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "core/databases/db_read.h"
+#include "core/databases/db_table.h"
+#include "core/databases/db_write.h"
+#include "core/databases/lookup.h"
+#include "core/databases/packed_objects.h"
+#include "core/databases/positions.h"
+#include "core/evaluator/errors.h"
+#include "core/memory/alloc.h"
+#include "core/memory/names.h"
+#include "db_support.h"
+
+namespace {
+
+std::string packed_py(const std::string &args) {
+  std::string cmd = "/usr/bin/python3 " VOREL_SOURCE_DIR "/tests/engine/core/databases/packed.py " + args;
+  FILE *p = popen(cmd.c_str(), "r");
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  if (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+s_object *chars(const std::vector<const char *> &t, s_evaluator *ev) {
+  s_object *v = alcvec(S_MODE_CHARACTER, static_cast<long>(t.size()), ev);
+  for (size_t i = 0; i < t.size(); i++) v->value.Char[i] = const_cast<char *>(t[i]);
+  return v;
+}
+
+s_object *named(s_object *x, const char *name) {
+  x->name = const_cast<char *>(name);
+  return x;
+}
+
+// Detaches the search position that holds a slot.
+void detach_slot(long slot, s_evaluator *ev) {
+  for (long i = 0; i < ev->_end_search_data; i++)
+    if (ev->_search_data_index[i] == slot) {
+      detach_position(i + 1, ev);
+      return;
+    }
+  FAIL() << "slot " << slot << " is not on the search list";
+}
+
+}  // namespace
+
+TEST(PackedObjects, TableSizes) {
+  EXPECT_EQ(objects_table_size(5), 17);
+  EXPECT_EQ(objects_table_size(6), 19);    // smallest prime not below 18
+  EXPECT_EQ(objects_table_size(100), 307); // not below 300
+}
+
+TEST(PackedObjects, WrittenReadAndRemovedAgreeWithIndependentReader) {
+  s_evaluator *ev = dbtest::engine();
+  std::string dir = dbtest::scratch_dir();
+  std::string data = dir + "/.Data";
+  mkdir(data.c_str(), 0777);
+  mkdir((data + "/__Meta").c_str(), 0777);
+  std::string path = data + "/__Objects";
+  // names with an alias written twice (one image, two entries) and enough
+  // entries for slots to collide
+  std::vector<const char *> names = {"alpha", "beta", "gamma", "beta", "x1", "x2", "x3", "x4", "x5", "x6"};
+  std::vector<const char *> aliases = {"alpha", "beta", "gamma", "beta2", "x1", "x2", "x3", "x4", "x5", "x6"};
+  s_object *objs = alcvec(S_MODE_LIST, static_cast<long>(names.size()), ev);
+  for (size_t i = 0; i < names.size(); i++) {
+    s_object *v = alcvec(S_MODE_NUMERIC, static_cast<long>(i) + 1, ev);
+    for (long k = 0; k <= static_cast<long>(i); k++) v->value.Double[k] = static_cast<double>(i) + 0.5 * k;
+    objs->value.tree[i] = named(v, names[i]);
+  }
+  objs->value.tree[1] = named(STRING_VECTOR("b", ev), "beta");
+  objs->value.tree[3] = objs->value.tree[1];
+  put_objects(chars(names, ev), chars(aliases, ev), objs, path.c_str(), ev);
+  EXPECT_EQ(packed_py("table " + path), "31 10");  // 30 -> 31 slots
+  EXPECT_EQ(packed_py("names " + path), "alpha\nbeta\nbeta2\ngamma\nx1\nx2\nx3\nx4\nx5\nx6");
+  // the alias shares beta's image
+  EXPECT_EQ(packed_py("get " + path + " beta2"), packed_py("get " + path + " beta"));
+
+  long slot = attach_directory(dir.c_str(), "packed", 2, ev);
+  s_db_entry *d = db_entry(slot);
+  ASSERT_NE(d->object_map, nullptr);
+  for (const char *nm : aliases) {
+    s_object *v = read_in_db(make_name(nm, ev), slot, 1, 0, ev);
+    ASSERT_NE(v, nullptr) << nm;
+    EXPECT_EQ(dbtest::describe(v), packed_py(std::string("get ") + path + " " + nm)) << nm;
+  }
+  EXPECT_EQ(read_in_db(make_name("nonesuch", ev), slot, 1, 0, ev), nullptr);
+  // the object names of the database are those of the file
+  s_object *on = db_names(slot, ev);
+  EXPECT_EQ(on->length, 10);
+
+  // removal: the entry's image offset and the live count change in the file
+  EXPECT_TRUE(do_rm("gamma", slot, 0, ev));
+  EXPECT_EQ(packed_py("table " + path), "31 9");
+  EXPECT_EQ(packed_py("get " + path + " gamma"), "absent");
+  EXPECT_EQ(read_in_db(make_name("gamma", ev), slot, 1, 0, ev), nullptr);
+  // an object stored since the boot gets a file of its own, read first
+  db_put_data("alpha", slot, NUMERIC_VECTOR(ev, 42), ev);
+  s_object *a = read_in_db(make_name("alpha", ev), slot, 1, 0, ev);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->value.Double[0], 42);
+  detach_slot(slot, ev);
+  // attached again, the removal holds and the other names are there
+  slot = attach_directory(dir.c_str(), "packed", 2, ev);
+  EXPECT_EQ(read_in_db(make_name("gamma", ev), slot, 1, 0, ev), nullptr);
+  EXPECT_NE(read_in_db(make_name("x6", ev), slot, 1, 0, ev), nullptr);
+  detach_slot(slot, ev);
+}
+
+TEST(PackedObjects, DamagedFileIsRefused) {
+  s_evaluator *ev = dbtest::engine();
+  std::string dir = dbtest::scratch_dir();
+  mkdir((dir + "/.Data").c_str(), 0777);
+  mkdir((dir + "/.Data/__Meta").c_str(), 0777);
+  FILE *f = std::fopen((dir + "/.Data/__Objects").c_str(), "w");
+  std::fputs("this is not an object file at all, just text that is long enough", f);
+  std::fclose(f);
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(attach_directory(dir.c_str(), "bad", 2, ev), s_unwind);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Not an S object"), std::string::npos) << err;
+}
