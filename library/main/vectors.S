@@ -206,7 +206,12 @@ weighted.median <- function(x, w, na.rm = F) {
 # positions in y.  all.x and all.y keep the codes the other table lacks,
 # paired with NA.
 join.index <- function(x, y, all.x = F, all.y = F)
+{
+	# an infinite code has no integer to stand for it
+	if(any(is.infinite(x)) || any(is.infinite(y)))
+		stop("infinite codes in join.index")
 	.Call("S_join_index", as.integer(x), as.integer(y), as.logical(all.x), as.logical(all.y))
+}
 
 # Data that used an old missing-value code: the elements equal to the code
 # become NA (and, for single data, any NaN).

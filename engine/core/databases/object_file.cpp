@@ -660,7 +660,10 @@ unsigned TovSetCurrFileSwapFlag(unsigned v) {
 }
 
 int open_db_file(const char *path, const char *) {
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  /* Opened without waiting: a FIFO (or a device) under an object's name
+   * would otherwise block the look-up until someone writes to it.  Only a
+   * regular file is an object file; it is then read in blocking mode. */
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return -1;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -668,6 +671,8 @@ int open_db_file(const char *path, const char *) {
     errno = EISDIR;
     return -1;
   }
+  int fl = fcntl(fd, F_GETFL);
+  if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
   rfile *r = new rfile;
   r->saved = S_data_objects;
   S_data_objects = s_data_objects_struct{nullptr, 0, 0, 0, nullptr, 0, 8};
@@ -756,7 +761,9 @@ s_object *read_from_file(s_evaluator *ev) {
 s_object *read_object_path(const char *path, const char *name, long depth, const char **msg,
                            s_evaluator *ev) {
   if (open_db_file(path, "r") < 0) {
-    *msg = nullptr;  // no file: nothing there, and no header to report on
+    // no file: nothing there, and no header to report on; a FIFO, device
+    // or directory under the object's name is said to be no object
+    *msg = errno == EISDIR ? "Not an S object (not a regular file)" : nullptr;
     return nullptr;
   }
   struct closer {

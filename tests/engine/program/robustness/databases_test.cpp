@@ -2,6 +2,7 @@
 // leaves behind there.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,5 +97,23 @@ TEST(SharedDatabase, StaleTemporariesOfEndedSessions) {
   EXPECT_FALSE(fs::exists(d / ".Data" / dead_map));
   EXPECT_TRUE(fs::exists(d / ".Data" / live));
   EXPECT_TRUE(fs::exists(d / ".Data" / "x"));
+  fs::remove_all(d);
+}
+
+// A FIFO in the working database under an object's name (or as the
+// name-mapping file) is no object: looking it up reports so at once
+// instead of waiting for a writer.
+TEST(SharedDatabase, FifoUnderAnObjectName) {
+  fs::path d = scratch("fifo");
+  fs::create_directories(d / ".Data");
+  ASSERT_EQ(mkfifo((d / ".Data" / "x").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((d / ".Data" / "___nonfile").c_str(), 0600), 0);
+  result r = run(d, "exists(\"x\")\nget(\"x\")\nassign(\"a/b\", 1)\nget(\"a/b\")\ncat(\"alive\\n\")\n", {}, {}, 20);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "[1] FALSE\n"
+            "Problem in get(\"x\"): Object \"x\": Not an S object (not a regular file)\n"
+            "[1] 1\n"
+            "alive\n");
   fs::remove_all(d);
 }
