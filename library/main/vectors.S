@@ -11,6 +11,8 @@ sort <- function(x)
 {
 	if(is.null(x)) return(x)
 	if(is.character(x) || is.complex(x)) return(as.vector(x)[order(x)])
+	if(!(is.logical(x) || is.integer(x) || is.single(x) || is.double(x)))
+		stop(paste("cannot sort an object of mode \"", mode(x), "\"", sep = ""))
 	.Internal(sort(x), "S_sort_psl", T, 0)
 }
 mean <- function(x, trim = 0, na.rm = F) .Internal(mean(x, trim, na.rm), "S_mean", T, 0)
@@ -38,8 +40,28 @@ tabulate <- function(bin, nbins = max(1, bin), weights = NULL) {
 }
 casefold <- function(x, upper = F) .Call("s_case_convert", x, if(upper) 1 else 0)
 match <- function(x, table, nomatch = NA, incomparables = F)
+{
+	if(is.list(x) && nchar(m <- odd.column.mode(x)) || is.list(table) && nchar(m <- odd.column.mode(table)))
+		stop(paste("cannot match a list whose columns are of mode \"", m, "\"", sep = ""))
 	.Internal(match(x, table, nomatch, incomparables), "S_match", T, 0)
-duplicated <- function(x, incomparables = F) .Internal(duplicated(x, incomparables), "S_match", T, 1)
+}
+duplicated <- function(x, incomparables = F)
+{
+	if(is.list(x) && nchar(m <- odd.column.mode(x)))
+		stop(paste("cannot match a list whose columns are of mode \"", m, "\"", sep = ""))
+	.Internal(duplicated(x, incomparables), "S_match", T, 1)
+}
+# A list is matched row by row: each of its columns must be a vector of
+# values that can be compared.  The mode of the first column that is not
+# (a list, a function, ...), or "".
+odd.column.mode <- function(x)
+{
+	for(col in x)
+		if(!(is.logical(col) || is.integer(col) || is.single(col) || is.double(col) ||
+		     is.character(col) || is.complex(col)))
+			return(mode(col))
+	""
+}
 unique <- function(x) x[!duplicated(x)]
 split.codes <- function(x, codes, ngroups) .Internal(split(x, codes, ngroups), "S_split_atomic", T, 0)
 
