@@ -117,3 +117,26 @@ TEST(SharedDatabase, FifoUnderAnObjectName) {
             "alive\n");
   fs::remove_all(d);
 }
+
+// A working ".Data" the session may not write: it works in memory and
+// says so, instead of losing every assignment without a word.
+TEST(SharedDatabase, ReadOnlyWorkingDataIsAnnounced) {
+  fs::path d = scratch("readonly");
+  fs::create_directories(d / ".Data");
+  fs::permissions(d, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                         fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(d / ".Data", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                   fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  if (getuid() == 0) run_as_uid = 65534;  // permissions do not bind the superuser
+  result r = run(d, "x <- 1\nx\n");
+  run_as_uid = -1;
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("[1] 1\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Warning: working data \".Data\" cannot be written (Permission denied): objects assigned "
+                       "are kept for this session only\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_FALSE(fs::exists(d / ".Data" / "x"));
+  fs::permissions(d / ".Data", fs::perms::owner_all);
+  fs::remove_all(d);
+}

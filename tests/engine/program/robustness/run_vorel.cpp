@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -17,6 +18,7 @@ namespace robust {
 
 long stack_limit_kb = 0;
 long address_limit_kb = 0;
+long run_as_uid = -1;
 
 fs::path build_dir() { return fs::canonical("/proc/self/exe").parent_path().parent_path(); }
 
@@ -49,6 +51,11 @@ engine launch(const fs::path &dir, const std::vector<std::string> &env, const st
     close(out[0]);
     close(out[1]);
     if (chdir(dir.c_str()) != 0) _exit(127);
+    if (run_as_uid >= 0) {
+      if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(run_as_uid)) != 0 ||
+          setuid(static_cast<uid_t>(run_as_uid)) != 0)
+        _exit(126);
+    }
     if (stack_limit_kb > 0) {
       struct rlimit rl = {static_cast<rlim_t>(stack_limit_kb) * 1024, static_cast<rlim_t>(stack_limit_kb) * 1024};
       setrlimit(RLIMIT_STACK, &rl);

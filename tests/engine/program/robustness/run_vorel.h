@@ -39,6 +39,9 @@ struct engine {
 // stack in kilobytes, and the address space in kilobytes.
 extern long stack_limit_kb;
 extern long address_limit_kb;
+// The user (and group) the engines started after it is set run as (-1:
+// the test's own).
+extern long run_as_uid;
 
 fs::path build_dir();
 // A fresh directory for one test, removed by the caller.
