@@ -223,7 +223,9 @@ void s_test_memory_limit(s_evaluator *ev) {
   if (!ev || !ev->_S_options) return;
   long max_memory = ev->_S_options->Max_memory;
   if (max_memory == 0x7fffffffffffffffL || max_memory <= 0) return;  // no limit set
-  uintptr_t grown = note_break() - sbrk0;
+  // The engine's own count of its storage: blocks the C library serves by
+  // mmap leave the program break alone and would never trip the limit.
+  uintptr_t grown = s_heap_in_use > 0 ? static_cast<uintptr_t>(s_heap_in_use) : 0;
   uintptr_t bound = static_cast<uintptr_t>(max_memory > mem_limit ? max_memory : mem_limit);
   if (grown > bound) mem_exceeded(ev);
 }
