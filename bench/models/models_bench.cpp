@@ -78,7 +78,9 @@ int main() {
                          "\ni <- 1:n\nf <- structure((i * 37) %% 100 + 1, levels = paste(\"l\", 1:100, sep = \"\"), "
                          "class = \"factor\")\nx <- (i %% 1000) / 1000\ny <- x\nd <- data.frame(y = y, f = f, x = x)\n"
                          "mf <- model.frame(y ~ f * x, d)\n0\n";
-  std::string mm_timed = "m <- model.matrix(y ~ f * x, mf)\n0\n";
+  // inside a function: a top-level assignment would also write the matrix
+  // into the working database, which the Python side does not do
+  std::string mm_timed = "g <- function() { m <- model.matrix(y ~ f * x, mf); dim(m) }\ng()\n";
   double mm = best_difference(dir, mm_setup, mm_timed, 3);
   auto it = ref.find("dmatrix");
   std::printf("  %-44s %9.3f s   patsy %9.3f s   ratio %.2f\n", ("model.matrix(y ~ f * x), " + n + " rows").c_str(),

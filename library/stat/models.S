@@ -266,7 +266,6 @@ nls <- function(formula, data = list(), start, control = list(), algorithm = "de
 	for(i in seq(along = pnames)) vals[[pnames[i]]] <- as.double(start[[i]])
 	vals[[".parameters"]] <- pnames
 	fr <- new.frame(vals, T)
-	on.exit(clear.frame(fr))
 	dims <- .C("setup_nonlin", integer(5), list(model), fr)[[1]]
 	npar <- dims[1]
 	n <- dims[3]
@@ -289,6 +288,7 @@ nls <- function(formula, data = list(), start, control = list(), algorithm = "de
 	if(plinear) nm <- c(nm, paste(".lin", seq(length = q), sep = ""))
 	names(theta) <- nm
 	r <- z[[4]][seq(length = n)]
+	clear.frame(fr)
 	list(parameters = theta, residuals = r, convergence = z[[3]][5], formula = formula)
 }
 trace.nls <- function(inner.outer, iteration, step.factor, conv.criterion, objective, parameters, increment)

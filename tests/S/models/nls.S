@@ -37,3 +37,6 @@ method.test <- function() {
 	.C("do_nls", 1, as.integer(c(1, 0, 3, 0)), as.double(c(4, 10, 1/1024, 1e-5, 0)), double(6), list(NULL))
 }
 method.test()
+# An error inside a fit leaves the next fit free to run.
+nls(y ~ a * exp(-b * x), d, start = list(a = 2))
+round(nls(y ~ a * exp(-b * x), d, start = list(a = 2, b = 0.3))$parameters, 5)

@@ -186,6 +186,16 @@ TEST(Interpolation, MissOutsideAndPoints) {
                s_unwind);
 }
 
+TEST(Interpolation, TwentySixNeighboursRefused) {
+  std::vector<float> xd(DT2_X, DT2_X + 30), yd(DT2_Y, DT2_Y + 30), zd(30, 1.0f);
+  std::vector<float> xi = {0.0f}, yi = {0.0f};
+  std::vector<f_int> iwk(60 * 30);
+  std::vector<float> wk(5 * 30);
+  EXPECT_THROW(grid(1, 26, xd, yd, zd, xi, yi, iwk, wk, 0), s_unwind);
+  std::vector<float> ok = grid(1, 25, xd, yd, zd, xi, yi, iwk, wk, 0);  // 25 is accepted
+  EXPECT_NEAR(ok[0], 1.0f, 1e-5);
+}
+
 TEST(Interpolation, IdenticalPointsEvenWithDifferentValues) {
   std::vector<float> xd = {0, 1, 1, 0, 1}, yd = {0, 0, 1, 1, 1}, zd = {1, 2, 3, 4, 9};
   std::vector<float> xi = {0.5f}, yi = {0.5f};
