@@ -98,6 +98,7 @@ inline void test_memory_limit(s_evaluator *ev) {
 // tally proper only while it is on.
 inline void tally_alloc(long size) {
   s_heap_in_use += size;
+  if (s_heap_in_use > s_heap_peak) s_heap_peak = s_heap_in_use;
   if (tle_mem_tally_on) tle_mem_tally_alloc(size);
 }
 inline void tally_free(long size) {

@@ -212,12 +212,6 @@ void memcat(char **text) {
 
 /* Tests the memory limit: the break's growth since start-up against the
  * larger of the option "memory" and the grown threshold. */
-/* Records the program break as the largest seen when it is. */
-static uintptr_t note_break() {
-  uintptr_t brk = current_break();
-  if (brk > max_sbrk0) max_sbrk0 = brk;
-  return brk;
-}
 
 void s_test_memory_limit(s_evaluator *ev) {
   if (!ev || !ev->_S_options) return;
@@ -265,15 +259,12 @@ void mem_exceeded(s_evaluator *ev) {
   mem_limit = mem_limit == 0 ? 2 * max_memory : mem_limit + max_memory;
 }
 
-void mem_size(s_int *result) { *result = static_cast<s_int>(note_break() - sbrk0); }
+// The sizes S code sees are the measure the memory limit uses.
+void mem_size(s_int *result) { *result = static_cast<s_int>(s_heap_in_use); }
 
-void S_mem_size_double(double *result) { *result = static_cast<double>(note_break() - sbrk0); }
+void S_mem_size_double(double *result) { *result = static_cast<double>(s_heap_in_use); }
 
-void S_max_mem_size(s_int *result) {
-  uintptr_t now = note_break() - sbrk0;
-  uintptr_t most = max_sbrk0 > sbrk0 ? max_sbrk0 - sbrk0 : 0;
-  *result = static_cast<s_int>(now > most ? now : most);
-}
+void S_max_mem_size(s_int *result) { *result = static_cast<s_int>(s_heap_peak > s_heap_in_use ? s_heap_peak : s_heap_in_use); }
 
 void S_max_mem_size_double(double *result) {
   s_int n;

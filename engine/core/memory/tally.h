@@ -26,6 +26,7 @@ extern tle_mem_tally_struct tle_mem_tally;
  * counted whether or not the tally is on; blocks served by mmap count too,
  * which growth of the program break would miss. */
 extern long s_heap_in_use;
+extern long s_heap_peak;
 extern int tle_mem_tally_on;
 
 S_EXPORT void S_tle_mem_tally_reset(void);
