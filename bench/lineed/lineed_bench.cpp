@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -100,7 +101,8 @@ void finish(Pty &p) {
   waitpid(p.pid, nullptr, 0);
 }
 
-// Mean microseconds from a key to its echo.
+// Median microseconds from a key to its echo (the median keeps the
+// machine's other work out of the figure).
 double key_to_echo(const std::vector<std::string> &argv, const std::vector<std::string> &env) {
   Pty p = spawn(argv, env);
   std::string seen;
@@ -108,8 +110,7 @@ double key_to_echo(const std::vector<std::string> &argv, const std::vector<std::
     finish(p);
     return -1;
   }
-  double total = 0;
-  long keys = 0;
+  std::vector<double> times;
   for (int line = 0; line < LINES; line++) {
     for (int k = 0; k < KEYS_PER_LINE; k++) {
       char key = static_cast<char>('a' + (k % 26));
@@ -119,8 +120,7 @@ double key_to_echo(const std::vector<std::string> &argv, const std::vector<std::
         finish(p);
         return -1;
       }
-      total += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
-      keys++;
+      times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
     }
     seen.clear();
     if (write(p.fd, "\r", 1) != 1 || !read_until(p.fd, "> ", seen)) {
@@ -129,7 +129,8 @@ double key_to_echo(const std::vector<std::string> &argv, const std::vector<std::
     }
   }
   finish(p);
-  return total / static_cast<double>(keys);
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
 }
 
 // Seconds until all of the program's output has come through.
@@ -176,7 +177,7 @@ int main(int argc, char **argv) {
   double emacs = key_to_echo({lineed, self, "--prompt"}, with("emacs"));
   double vi = key_to_echo({lineed, self, "--prompt"}, with("vi"));
   std::printf("lineed: key to echo (80 columns): direct %.1f us, emacs %.1f us (ratio %.2f), vi %.1f us (ratio %.2f)"
-              " (goal: ratio < 2)\n",
+              " (medians; goal: ratio < 2)\n",
               direct, emacs, emacs / direct, vi, vi / direct);
 
   double best_direct = 1e9, best_lineed = 1e9;

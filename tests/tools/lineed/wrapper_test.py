@@ -52,6 +52,28 @@ def test_toggle_sequence():
         s.close()
 
 
+def test_default_program_and_initial_setting():
+    # no program and SHELL unset: sh runs
+    s = Session(style="emacs", env={"SHELL": None, "PS1": "$ "}, program=[])
+    try:
+        s.expect("$ ")
+        s.send("echo hi$((40+2))\r")
+        s.expect("hi42")
+        s.send("exit\r")
+        s.p.expect(pexpect.EOF)
+    finally:
+        s.close()
+    # -m 0: editing starts off (^A is a byte); the toggle turns it on
+    s = Session(style="emacs", args=["-m", "0"])
+    try:
+        s.prompt()
+        s.line("b" + ctrl("a") + "\r", "b\x01")
+        s.send("~~;1")
+        s.line("bc" + ctrl("a") + "a\r", "abc")
+    finally:
+        s.close()
+
+
 def test_raw_and_noecho_child():
     s = Session(style="emacs")
     try:
@@ -173,5 +195,5 @@ def test_resize_reaches_child():
         s.close()
 
 
-run_tests([test_redirected_input, test_usage, test_editor_names, test_toggle_sequence, test_raw_and_noecho_child,
+run_tests([test_redirected_input, test_usage, test_editor_names, test_default_program_and_initial_setting, test_toggle_sequence, test_raw_and_noecho_child,
            test_interrupt_reaches_child, test_terminal_restored_on_every_exit, test_resize_reaches_child])
