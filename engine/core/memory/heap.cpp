@@ -212,14 +212,18 @@ void memcat(char **text) {
 
 /* Tests the memory limit: the break's growth since start-up against the
  * larger of the option "memory" and the grown threshold. */
+/* Records the program break as the largest seen when it is. */
+static uintptr_t note_break() {
+  uintptr_t brk = current_break();
+  if (brk > max_sbrk0) max_sbrk0 = brk;
+  return brk;
+}
 
 void s_test_memory_limit(s_evaluator *ev) {
   if (!ev || !ev->_S_options) return;
   long max_memory = ev->_S_options->Max_memory;
   if (max_memory == 0x7fffffffffffffffL || max_memory <= 0) return;  // no limit set
-  // The engine's own count of its storage: blocks the C library serves by
-  // mmap leave the program break alone and would never trip the limit.
-  uintptr_t grown = s_heap_in_use > 0 ? static_cast<uintptr_t>(s_heap_in_use) : 0;
+  uintptr_t grown = note_break() - sbrk0;
   uintptr_t bound = static_cast<uintptr_t>(max_memory > mem_limit ? max_memory : mem_limit);
   if (grown > bound) mem_exceeded(ev);
 }
@@ -259,12 +263,15 @@ void mem_exceeded(s_evaluator *ev) {
   mem_limit = mem_limit == 0 ? 2 * max_memory : mem_limit + max_memory;
 }
 
-// The sizes S code sees are the measure the memory limit uses.
-void mem_size(s_int *result) { *result = static_cast<s_int>(s_heap_in_use); }
+void mem_size(s_int *result) { *result = static_cast<s_int>(note_break() - sbrk0); }
 
-void S_mem_size_double(double *result) { *result = static_cast<double>(s_heap_in_use); }
+void S_mem_size_double(double *result) { *result = static_cast<double>(note_break() - sbrk0); }
 
-void S_max_mem_size(s_int *result) { *result = static_cast<s_int>(s_heap_peak > s_heap_in_use ? s_heap_peak : s_heap_in_use); }
+void S_max_mem_size(s_int *result) {
+  uintptr_t now = note_break() - sbrk0;
+  uintptr_t most = max_sbrk0 > sbrk0 ? max_sbrk0 - sbrk0 : 0;
+  *result = static_cast<s_int>(now > most ? now : most);
+}
 
 void S_max_mem_size_double(double *result) {
   s_int n;

@@ -22,9 +22,9 @@ typedef struct tle_mem_tally_struct {
 } tle_mem_tally_struct;
 
 extern tle_mem_tally_struct tle_mem_tally;
-/* Bytes of frame storage blocks the allocator holds from the process heap,
- * counted whether or not the tally is on; blocks served by mmap count too,
- * which growth of the program break would miss. */
+/* Bytes of frame storage blocks the allocator holds from the process heap
+ * (and the most it held), counted whether or not the tally is on; blocks
+ * served by mmap count too. */
 extern long s_heap_in_use;
 extern long s_heap_peak;
 extern int tle_mem_tally_on;

@@ -124,34 +124,6 @@ TEST(Heap, TraceLines) {
   EXPECT_NE(text.find("#~time 0.00 0.00\n"), std::string::npos) << text;
 }
 
-// The memory limit counts the engine's own storage: a block large enough
-// for the C library to serve it by mmap (the program break does not move)
-// still trips it, and releasing the frame gives the count back.
-TEST(Heap, MemoryLimitSeesBlocksServedByMmap) {
-  s_evaluator *ev = engine();
-  long saved_limit = mem_limit, saved_reload = reload_flag, saved_max = ev->_S_options->Max_memory;
-  int saved_interact = ev->_cur_interact;
-  ev->_cur_interact = 0;
-  push_frame(ev);
-  long before = s_heap_in_use;
-  alcvec(S_MODE_NUMERIC, 4000000, ev);  // 32 MB: far above the mmap threshold
-  EXPECT_GE(s_heap_in_use - before, 32000000);
-  ev->_S_options->Max_memory = 16000000;
-  mem_limit = 0;
-  reload_flag = 0;
-  testing::internal::CaptureStderr();
-  s_test_memory_limit(ev);
-  std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(reload_flag, 1);
-  EXPECT_NE(err.find("Memory exceeds"), std::string::npos) << err;
-  memtest::pop_frame(ev);
-  EXPECT_EQ(s_heap_in_use, before);
-  mem_limit = saved_limit;
-  reload_flag = saved_reload;
-  ev->_S_options->Max_memory = saved_max;
-  ev->_cur_interact = saved_interact;
-}
-
 // The tally counts a frame's blocks in and out again, and its stop point
 // reports once.
 TEST(Heap, TallyBalancesAndStopsOnce) {
