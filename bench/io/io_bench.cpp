@@ -82,13 +82,14 @@ int main() {
   make_files();
   double base = session("invisible(1)");
   std::map<std::string, double> ours;
-  ours["scan1"] = session("x <- scan(\"one.txt\")") - base;
-  ours["scan5"] = session("x <- scan(\"five.csv\", list(0, 0, 0, 0, 0), sep = \",\")") - base;
-  ours["readBin"] = session("x <- readBin(\"doubles.bin\", \"double\", 10000000)") - base;
-  double read_file = session("x <- readLines(\"big.txt\")") - base;
-  double read_pipe = session("x <- readLines(pipe(\"cat big.txt\"))") - base;
-  double both = session("x <- readLines(\"big.txt\"); writeLines(x, \"out.txt\")") - base;
-  double both_pipe = session("x <- readLines(\"big.txt\"); writeLines(x, pipe(\"cat > out2.txt\"))") - base;
+  // no top-level assignment: that would also store the result in .Data
+  ours["scan1"] = session("invisible(length(scan(\"one.txt\")))") - base;
+  ours["scan5"] = session("invisible(length(scan(\"five.csv\", list(0, 0, 0, 0, 0), sep = \",\")))") - base;
+  ours["readBin"] = session("invisible(length(readBin(\"doubles.bin\", \"double\", 10000000)))") - base;
+  double read_file = session("invisible(length(readLines(\"big.txt\")))") - base;
+  double read_pipe = session("invisible(length(readLines(pipe(\"cat big.txt\"))))") - base;
+  double both = session("writeLines(readLines(\"big.txt\"), \"out.txt\")") - base;
+  double both_pipe = session("writeLines(readLines(\"big.txt\"), pipe(\"cat > out2.txt\"))") - base;
   auto py = bench::reference_timings(__FILE__, "python_timings.py " + work + " " + std::to_string(kReps));
   std::printf("%-22s %10s %10s %8s %10s\n", "op", "Vorel (s)", "ref (s)", "ratio", "Vorel MB/s");
   auto row = [&](const char *name, double ours_s, double ref, double size) {
