@@ -2,7 +2,10 @@
 // leaves behind there.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include "run_vorel.h"
 
@@ -63,5 +66,35 @@ TEST(SharedDatabase, GeneratedFileNamesOfTwoWriters) {
   EXPECT_EQ(rb.out, "ready\n");
   r = run(d, check);
   EXPECT_EQ(r.out, "[1] 30\n[1] 60\n[1] 60\n[1] 0\n");
+  fs::remove_all(d);
+}
+
+// A session killed while it committed an object leaves its temporary file;
+// the next store into the database removes the temporaries of processes
+// that have ended and leaves those of running ones.
+TEST(SharedDatabase, StaleTemporariesOfEndedSessions) {
+  fs::path d = scratch("stale");
+  fs::create_directories(d / ".Data");
+  pid_t gone = fork();  // a process id that certainly has ended
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  char hex[32];
+  std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(gone));
+  std::string dead = std::string("___") + hex + "0", dead2 = std::string("___") + hex + "a.12";
+  std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(getpid()));
+  std::string live = std::string("___") + hex + "0";
+  std::string dead_map = "___nonfile.tmp" + std::to_string(gone);
+  for (const std::string &n : {dead, dead2, live, dead_map}) write_file(d / ".Data" / n, "half an object");
+  // reading alone changes nothing
+  result r = run(d, "exists(\"x\")\n");
+  EXPECT_EQ(r.out, "[1] FALSE\n");
+  EXPECT_TRUE(fs::exists(d / ".Data" / dead));
+  r = run(d, "x <- 1\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(fs::exists(d / ".Data" / dead));
+  EXPECT_FALSE(fs::exists(d / ".Data" / dead2));
+  EXPECT_FALSE(fs::exists(d / ".Data" / dead_map));
+  EXPECT_TRUE(fs::exists(d / ".Data" / live));
+  EXPECT_TRUE(fs::exists(d / ".Data" / "x"));
   fs::remove_all(d);
 }
