@@ -82,13 +82,17 @@ int main() {
   make_files();
   double base = session("invisible(1)");
   std::map<std::string, double> ours;
-  ours["scan1"] = session("x <- scan(\"one.txt\")") - base;
-  ours["scan5"] = session("x <- scan(\"five.csv\", list(0, 0, 0, 0, 0), sep = \",\")") - base;
-  ours["readBin"] = session("x <- readBin(\"doubles.bin\", \"double\", 10000000)") - base;
-  double read_file = session("x <- readLines(\"big.txt\")") - base;
-  double read_pipe = session("x <- readLines(pipe(\"cat big.txt\"))") - base;
-  double both = session("x <- readLines(\"big.txt\"); writeLines(x, \"out.txt\")") - base;
-  double both_pipe = session("x <- readLines(\"big.txt\"); writeLines(x, pipe(\"cat > out2.txt\"))") - base;
+  // no top-level assignment: that would also store the result in .Data
+  ours["scan1"] = session("invisible(length(scan(\"one.txt\")))") - base;
+  ours["scan5"] = session("invisible(length(scan(\"five.csv\", list(0, 0, 0, 0, 0), sep = \",\")))") - base;
+  ours["readBin"] = session("invisible(length(readBin(\"doubles.bin\", \"double\", 10000000)))") - base;
+  double read_file = session("invisible(length(readLines(\"big.txt\")))") - base;
+  double read_pipe = session("invisible(length(readLines(pipe(\"cat big.txt\"))))") - base;
+  // 100 MB of lines made in the session, then written
+  const std::string lines = "paste(\"line\", 1:2000000, \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\")";
+  double made = session("invisible(length(" + lines + "))");
+  double write_file = session("writeLines(" + lines + ", \"out.txt\")") - made;
+  double write_pipe = session("writeLines(" + lines + ", pipe(\"cat > out2.txt\"))") - made;
   auto py = bench::reference_timings(__FILE__, "python_timings.py " + work + " " + std::to_string(kReps));
   std::printf("%-22s %10s %10s %8s %10s\n", "op", "Vorel (s)", "ref (s)", "ratio", "Vorel MB/s");
   auto row = [&](const char *name, double ours_s, double ref, double size) {
@@ -101,8 +105,8 @@ int main() {
   double cat = py["cat"];
   row("readLines file/cat", read_file, cat, mb("big.txt"));
   row("readLines pipe/cat", read_pipe, cat, mb("big.txt"));
-  row("write file/cat", both - read_file, cat, mb("big.txt"));
-  row("write pipe/cat", both_pipe - read_file, cat, mb("big.txt"));
+  row("writeLines file/cat", write_file, cat, mb("out.txt"));
+  row("writeLines pipe/cat", write_pipe, cat, mb("out2.txt"));
   std::printf("goals: scan below Python and at 50 MB/s or more; readBin within 1.5 times numpy;\n"
               "       lines through a file or a pipe within 2 times cat\n");
   fs::remove_all(work);
