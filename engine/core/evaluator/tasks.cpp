@@ -36,6 +36,7 @@
 #include "core/connections/newio.h"
 #include "core/databases/lookup.h"
 #include "core/evaluator/assign.h"
+#include "core/memory/heap.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/frames.h"
@@ -349,6 +350,7 @@ int do_task(s_object *expr, s_evaluator *ev) {
     return 0;
   }
   task_id++;
+  heap_reserve_renew();
   g_stack_probe_error_occurred = 0;
   try {
     eval_init(ev);

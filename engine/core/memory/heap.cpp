@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "core/connections/newio.h"
 #include "core/evaluator/errors.h"
@@ -104,9 +105,29 @@ void start_heap_advice() {
   heap_advised_end = (current_break() + static_cast<uintptr_t>(page) - 1) & ~static_cast<uintptr_t>(page - 1);
 }
 
+// Memory held back for the error path: when the heap is exhausted it is
+// given back first, so that reporting the failure (formatting the message,
+// deparsing the call) finds the little memory it needs.
+void *error_reserve = nullptr;
+constexpr size_t error_reserve_size = size_t(4) << 20;
+
+void release_error_reserve() {
+  std::free(error_reserve);
+  error_reserve = nullptr;
+}
+
 // Raises the error of an exhausted heap.
 [[noreturn]] void heap_exhausted(s_evaluator *ev) {
+  release_error_reserve();
   S_error_ev(ev, "Unable to obtain requested dynamic memory");
+}
+
+// operator new out of memory: the reserve goes, and the failure is thrown
+// on to the routine's caller, which reports it as an S error.
+void out_of_memory() {
+  if (!error_reserve) std::set_new_handler(nullptr);  // nothing left to give: fail at once
+  release_error_reserve();
+  throw std::bad_alloc();
 }
 
 bool is_yes(const char *v) {
@@ -389,4 +410,9 @@ int s_localHeap_free(int kind, long, void *block) {
     default:
       return 0;
   }
+}
+
+void heap_reserve_renew(void) {
+  if (!error_reserve) error_reserve = std::malloc(error_reserve_size);
+  std::set_new_handler(out_of_memory);
 }

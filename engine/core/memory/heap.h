@@ -54,6 +54,8 @@ extern int S_in_ok_calloc;   /* 1 inside S_ok_calloc */
 extern int Calloc_type;      /* trace kinds: 4 new block, 5 new bucket */
 extern int Free_type;        /* 1 arena alone, 2 with its frame, 3 bucket */
 extern int Realloc_type;
+/* Takes back the memory held for reporting an exhausted heap (each task). */
+S_EXPORT void heap_reserve_renew(void);
 extern long reload_flag;     /* a session reload was requested */
 extern uintptr_t MemSbrk;    /* program break when the memory trace was opened */
 
