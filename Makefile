@@ -18,9 +18,10 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# What the prompt needs: the engine and its S library, not the tests.
+# What the prompt needs: the engine, its S library and the line editor
+# lineed, not the tests.
 engine: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target slibrary
+	@cmake --build $(BUILD) -j $(JOBS) --target slibrary lineed
 
 # The engine starts in the user's current directory, whose ".Data" is the
 # working database (made when missing).  scripts/vorel starts it so that

@@ -134,8 +134,11 @@ char *replace_one(Compiled &c, const char *s, const std::vector<Piece> &repl, bo
   const char *prev_end = s - 1;
   int eflags = 0;
   bool matched = false;
+  size_t wanted = 1;  // spans asked for: only those the replacement uses
+  for (const Piece &p : repl)
+    if (p.ref > 0 && static_cast<size_t>(p.ref) + 1 > wanted) wanted = static_cast<size_t>(p.ref) + 1;
   for (;;) {
-    if (S_kelvo_regexec(&c.re, rest, m.size(), m.data(), eflags) != 0) break;
+    if (S_kelvo_regexec(&c.re, rest, wanted, m.data(), eflags) != 0) break;
     matched = true;
     out.append(rest, static_cast<size_t>(m[0].rm_so));
     if (m[0].rm_eo > 0 || rest != prev_end) {

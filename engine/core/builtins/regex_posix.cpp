@@ -13,8 +13,17 @@
  * word-start and word-end operators; a literal pattern has every special
  * character escaped.  Compiling and matching run in the C locale, so
  * matching is byte-wise with the ASCII character classes.
+ *
+ * The library's whole match is kept; the spans of subexpressions are
+ * assigned again by the POSIX rule (regex_submatch.cpp), from a parse of
+ * the rewritten pattern kept beside each compiled expression.
  */
 #include "core/builtins/regex_posix.h"
+
+#include <mutex>
+#include <unordered_map>
+
+#include "core/builtins/regex_submatch.h"
 
 #include <clocale>
 #include <cstring>
@@ -238,6 +247,25 @@ int engine_code(int rc) {
 
 }  // namespace
 
+namespace {
+
+// The subexpression trees of compiled expressions, by address.
+std::unordered_map<const regex_t *, regex_subtree *> &subtrees() {
+  static std::unordered_map<const regex_t *, regex_subtree *> m;
+  return m;
+}
+std::mutex subtrees_lock;
+
+void forget_subtree(const regex_t *preg) {
+  std::lock_guard<std::mutex> g(subtrees_lock);
+  auto it = subtrees().find(preg);
+  if (it == subtrees().end()) return;
+  regex_subtree_free(it->second);
+  subtrees().erase(it);
+}
+
+}  // namespace
+
 int S_kelvo_regcomp(regex_t *preg, const char *pattern, int cflags) {
   bool literal = cflags & S_REG_LITERAL, extended = cflags & REG_EXTENDED;
   if (literal && extended) return S_REG_INVARG;
@@ -256,13 +284,32 @@ int S_kelvo_regcomp(regex_t *preg, const char *pattern, int cflags) {
   if (e) return e;
   CLocale c;
   int rc = regcomp(preg, out.c_str(), (extended ? REG_EXTENDED : 0) | (cflags & REG_ICASE));
-  return rc ? engine_code(rc) : 0;
+  if (rc) return engine_code(rc);
+  forget_subtree(preg);  // a stale entry of an expression freed without regfree
+  if (preg->re_nsub > 0) {
+    regex_subtree *t = regex_subtree_make(out.c_str(), extended, (cflags & REG_ICASE) != 0, preg->re_nsub);
+    if (t) {
+      std::lock_guard<std::mutex> g(subtrees_lock);
+      subtrees()[preg] = t;
+    }
+  }
+  return 0;
 }
 
 int S_kelvo_regexec(const regex_t *preg, const char *string, size_t nmatch, regmatch_t pmatch[],
                     int eflags) {
   CLocale c;
-  return regexec(preg, string, nmatch, pmatch, eflags & REG_NOTBOL);
+  int rc = regexec(preg, string, nmatch, pmatch, eflags & REG_NOTBOL);
+  if (rc == 0 && nmatch > 1 && pmatch) {
+    const regex_subtree *t = nullptr;
+    {
+      std::lock_guard<std::mutex> g(subtrees_lock);
+      auto it = subtrees().find(preg);
+      if (it != subtrees().end()) t = it->second;
+    }
+    if (t) regex_subtree_spans(t, string, (eflags & REG_NOTBOL) != 0, nmatch, pmatch);
+  }
+  return rc;
 }
 
 size_t S_kelvo_regerror(int errcode, const regex_t *, char *errbuf, size_t errbuf_size) {
@@ -295,4 +342,7 @@ size_t S_kelvo_regerror(int errcode, const regex_t *, char *errbuf, size_t errbu
   return len + 1;
 }
 
-void S_kelvo_regfree(regex_t *preg) { regfree(preg); }
+void S_kelvo_regfree(regex_t *preg) {
+  forget_subtree(preg);
+  regfree(preg);
+}

@@ -1,0 +1,192 @@
+// The line editor's costs, each against the same program run on a
+// pseudo-terminal without lineed, in the same run:
+//  - key-to-echo time: one key written to the terminal until its echo comes
+//    back, over lines of 70 keys on an 80-column terminal, in emacs style
+//    (lineed draws each key) and vi style (the terminal driver echoes);
+//  - 10 MB of the program's output passed through to the terminal.
+// Goal: within 2 times for both.  The program is this benchmark itself in a
+// child role: "--prompt" prompts "> " and reads lines, "--spew" writes 10 MB.
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr long SPEW_BYTES = 10L * 1024 * 1024;
+constexpr int KEYS_PER_LINE = 70;
+constexpr int LINES = 20;
+
+fs::path build_dir() { return fs::canonical("/proc/self/exe").parent_path().parent_path(); }
+
+int child_prompt() {
+  char line[4096];
+  for (;;) {
+    if (write(1, "> ", 2) != 2) return 1;
+    if (!fgets(line, sizeof line, stdin)) return 0;
+  }
+}
+
+int child_spew() {
+  std::string chunk;
+  while (chunk.size() < 65536) chunk += "0123456789abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz01234567\n";
+  long left = SPEW_BYTES;
+  while (left > 0) {
+    size_t n = static_cast<size_t>(std::min<long>(left, static_cast<long>(chunk.size())));
+    ssize_t w = write(1, chunk.data(), n);
+    if (w <= 0) return 1;
+    left -= w;
+  }
+  return 0;
+}
+
+struct Pty {
+  int fd = -1;
+  pid_t pid = -1;
+};
+
+Pty spawn(const std::vector<std::string> &argv, const std::vector<std::string> &env) {
+  struct winsize ws = {24, 80, 0, 0};
+  Pty p;
+  p.pid = forkpty(&p.fd, nullptr, nullptr, &ws);
+  if (p.pid == 0) {
+    for (const auto &e : env) putenv(strdup(e.c_str()));
+    std::vector<char *> a;
+    for (const auto &s : argv) a.push_back(const_cast<char *>(s.c_str()));
+    a.push_back(nullptr);
+    execv(a[0], a.data());
+    _exit(127);
+  }
+  return p;
+}
+
+// Reads until text appears in what was read (true) or the time runs out.
+bool read_until(int fd, const std::string &text, std::string &seen, int timeout_ms = 10000) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  char buf[65536];
+  while (seen.find(text) == std::string::npos) {
+    int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
+    if (left <= 0) return false;
+    struct pollfd p = {fd, POLLIN, 0};
+    if (poll(&p, 1, left) <= 0) continue;
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) return false;
+    seen.append(buf, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+void finish(Pty &p) {
+  kill(p.pid, SIGTERM);
+  char buf[4096];
+  for (;;) {
+    struct pollfd q = {p.fd, POLLIN, 0};
+    if (poll(&q, 1, 200) <= 0) break;
+    if (read(p.fd, buf, sizeof buf) <= 0) break;
+  }
+  close(p.fd);
+  waitpid(p.pid, nullptr, 0);
+}
+
+// Median microseconds from a key to its echo (the median keeps the
+// machine's other work out of the figure).
+double key_to_echo(const std::vector<std::string> &argv, const std::vector<std::string> &env) {
+  Pty p = spawn(argv, env);
+  std::string seen;
+  if (!read_until(p.fd, "> ", seen)) {
+    finish(p);
+    return -1;
+  }
+  std::vector<double> times;
+  for (int line = 0; line < LINES; line++) {
+    for (int k = 0; k < KEYS_PER_LINE; k++) {
+      char key = static_cast<char>('a' + (k % 26));
+      seen.clear();
+      auto t0 = std::chrono::steady_clock::now();
+      if (write(p.fd, &key, 1) != 1 || !read_until(p.fd, std::string(1, key), seen)) {
+        finish(p);
+        return -1;
+      }
+      times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    }
+    seen.clear();
+    if (write(p.fd, "\r", 1) != 1 || !read_until(p.fd, "> ", seen)) {
+      finish(p);
+      return -1;
+    }
+  }
+  finish(p);
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+// Seconds until all of the program's output has come through.
+double pass_through(const std::vector<std::string> &argv, const std::vector<std::string> &env) {
+  auto t0 = std::chrono::steady_clock::now();
+  Pty p = spawn(argv, env);
+  char buf[65536];
+  long got = 0;
+  for (;;) {
+    ssize_t n = read(p.fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += n;
+  }
+  close(p.fd);
+  waitpid(p.pid, nullptr, 0);
+  double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  // The terminal turns each newline into two bytes.
+  if (got < SPEW_BYTES) std::printf("lineed: only %ld bytes came through\n", got);
+  return s;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--prompt") == 0) return child_prompt();
+  if (argc > 1 && std::strcmp(argv[1], "--spew") == 0) return child_spew();
+  std::string self = fs::canonical("/proc/self/exe").string();
+  std::string lineed = (build_dir() / "lineed").string();
+  if (!fs::exists(lineed)) {
+    std::printf("lineed: %s is not built\n", lineed.c_str());
+    return 1;
+  }
+  std::string home = fs::temp_directory_path() / ("lineed_bench_" + std::to_string(getpid()));
+  fs::create_directories(home);
+  std::vector<std::string> base = {"HOME=" + home, "TERM=xterm"};
+  auto with = [&](const char *style) {
+    auto e = base;
+    e.push_back(std::string("S_LINEEDITOR=") + style);
+    return e;
+  };
+
+  double direct = key_to_echo({self, "--prompt"}, base);
+  double emacs = key_to_echo({lineed, self, "--prompt"}, with("emacs"));
+  double vi = key_to_echo({lineed, self, "--prompt"}, with("vi"));
+  std::printf("lineed: key to echo (80 columns): direct %.1f us, emacs %.1f us (ratio %.2f), vi %.1f us (ratio %.2f)"
+              " (medians; goal: ratio < 2)\n",
+              direct, emacs, emacs / direct, vi, vi / direct);
+
+  double best_direct = 1e9, best_lineed = 1e9;
+  for (int round = 0; round < 3; round++) {
+    best_direct = std::min(best_direct, pass_through({self, "--spew"}, base));
+    best_lineed = std::min(best_lineed, pass_through({lineed, self, "--spew"}, with("vi")));
+  }
+  std::printf("lineed: 10 MB of output: direct %.3f s, through lineed %.3f s (ratio %.2f) (goal: ratio < 2)\n",
+              best_direct, best_lineed, best_lineed / best_direct);
+  fs::remove_all(home);
+  return 0;
+}

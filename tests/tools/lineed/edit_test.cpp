@@ -1,0 +1,203 @@
+// The line editor's library without a terminal: the window width, the
+// displayed form of a line, the prompt capture and the history file's
+// index (numbers, positions, searches, words, version 0 markers).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "../../../tools/lineed/edit.h"
+#include "../../../tools/lineed/history.h"
+
+// What the wrapper provides to the library.
+int opt_flag = 2;
+int get_editor_type() { return opt_flag; }
+
+namespace fs = std::filesystem;
+
+TEST(LineEdit, WindowFromColumnsOnly) {
+  unsetenv("COLUMNS");
+  EXPECT_EQ(e_window(0), 79);
+  setenv("COLUMNS", "10", 1);
+  EXPECT_EQ(e_window(0), 20);
+  setenv("COLUMNS", "500", 1);
+  EXPECT_EQ(e_window(0), 160);
+  setenv("COLUMNS", "81", 1);
+  EXPECT_EQ(e_window(0), 80);
+  unsetenv("COLUMNS");
+}
+
+TEST(LineEdit, DisplayedForm) {
+  char phys[520];
+  opt_flag = 2;
+  // "ab" as the prompt, then a tab at column 2... column 3 here: "abc" + tab
+  const char *v = "abc\tx\x7f\x01";
+  int c = e_virt_to_phys(v, phys, 3, 0, 0);
+  EXPECT_EQ(c, 3);
+  EXPECT_STREQ(phys, "abc     x^?^A");
+  // in vi style the cursor stands on the last column of a tab or caret pair
+  opt_flag = 8;
+  EXPECT_EQ(e_virt_to_phys(v, phys, 3, 0, 0), 7);
+  EXPECT_EQ(e_virt_to_phys(v, phys, 5, 0, 0), 10);
+  EXPECT_EQ(e_virt_to_phys(v, phys, 9, 0, 0), 0);  // not reached: the physical start
+  opt_flag = 2;
+}
+
+TEST(LineEdit, PromptCapture) {
+  static char prompt[4096];
+  editb.e_prompt = prompt;
+  e_reset_prime();
+  e_setup_prime("[1] 42\n> ");
+  e_setup(0, 256);
+  EXPECT_STREQ(prompt, "\r> ");
+  EXPECT_EQ(editb.e_plen, 2);
+  EXPECT_EQ(editb.e_crlf, 1);
+  e_reset_prime();
+  e_setup_prime("out\r\a\x1b[1mP> ");  // ESC starts the capture anew; the bell is dropped
+  e_setup(0, 256);
+  EXPECT_STREQ(prompt, "\r\x1b[1mP> ");
+  EXPECT_EQ(editb.e_crlf, 0);  // a control character: the prompt is not rewritten
+  e_reset_prime();
+  e_setup(0, 256);
+  EXPECT_EQ(editb.e_plen, 0);
+  EXPECT_EQ(editb.e_crlf, 0);
+  // 8191 bytes held and one more: the oldest 5462 go
+  e_reset_prime();
+  std::string big(8191, 'a');
+  big[5462] = 'B';
+  e_setup_prime(big.c_str());
+  e_setup_prime("z");
+  e_setup(0, 4000);
+  EXPECT_EQ(prompt[1], 'B');
+  EXPECT_EQ(editb.e_plen, 8191 - 5462 + 1);
+  e_reset_prime();
+}
+
+namespace {
+std::string hist_path;
+
+void open_history(const std::string &bytes, const char *size = nullptr) {
+  hist_close();
+  hist_path = (fs::temp_directory_path() / ("lineed_unit_" + std::to_string(getpid()))).string();
+  std::remove(hist_path.c_str());
+  if (!bytes.empty()) std::ofstream(hist_path, std::ios::binary) << bytes;
+  setenv("S_CLHISTFILE", hist_path.c_str(), 1);
+  if (size)
+    setenv("S_CLHISTSIZE", size, 1);
+  else
+    unsetenv("S_CLHISTSIZE");
+  ASSERT_EQ(hist_open(), 0);
+}
+
+std::string file_bytes() {
+  std::ifstream f(hist_path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+}  // namespace
+
+TEST(History, RecordsCopiesAndMoves) {
+  open_history("");
+  EXPECT_EQ(file_bytes(), std::string("\x81\x01", 2));
+  EXPECT_EQ(fc_fix->fixmask, 255);
+  hist_record("one two three", 13);
+  hist_record("x", 1);
+  hist_record("multi\nline", 10);
+  EXPECT_EQ(fc_fix->fixind, 4);
+  char buf[300];
+  EXPECT_EQ(hist_copy(buf, sizeof buf, 1, -1), 1);
+  EXPECT_STREQ(buf, "one two three");
+  EXPECT_EQ(hist_copy(buf, sizeof buf, 3, 1), 2);
+  EXPECT_STREQ(buf, "line");
+  EXPECT_EQ(hist_copy(buf, sizeof buf, 4, -1), 0);  // the command being entered
+  EXPECT_STREQ(buf, "");
+  EXPECT_EQ(hist_copy(buf, 4, 1, -1), 0);  // bounded by the buffer: the copy ends there
+  EXPECT_STREQ(buf, "one");
+  histloc l = hist_locate(4, 0, -1);  // back one line: the last line of command 3
+  EXPECT_EQ(l.his_command, 3);
+  EXPECT_EQ(l.his_line, 1);
+  l = hist_locate(3, 1, -3);
+  EXPECT_EQ(l.his_command, 1);
+  EXPECT_EQ(hist_locate(1, 0, -1).his_command, -1);
+  EXPECT_EQ(hist_locate(2, 0, 3).his_command, 5);  // past the command being entered
+  l = hist_find("two", 4, 1, -1);
+  EXPECT_EQ(l.his_command, 1);
+  EXPECT_EQ(hist_find("two", 4, 0, -1).his_command, -1);  // only at the start
+  l = hist_find("line", 4, 1, -1);
+  EXPECT_EQ(l.his_command, 3);
+  EXPECT_EQ(l.his_line, 1);
+  EXPECT_EQ(hist_find("x", 1, 1, 1).his_command, 2);
+  hist_record("a b c", 5);
+  EXPECT_STREQ(hist_word(buf, sizeof buf, 2), "b");
+  EXPECT_STREQ(hist_word(buf, sizeof buf, 9), "c");
+  EXPECT_STREQ(hist_word(buf, sizeof buf, 0), "c");
+  hist_cancel();  // withdraws "a b c": the next command takes its number
+  EXPECT_EQ(fc_fix->fixind, 4);
+  hist_record("d", 1);
+  EXPECT_EQ(fc_fix->fixind, 5);
+  EXPECT_EQ(hist_copy(buf, sizeof buf, 4, -1), 1);
+  EXPECT_STREQ(buf, "d");
+  hist_close();
+  open_history(file_bytes());  // a new process indexes the same commands
+  EXPECT_EQ(fc_fix->fixind, 5);
+  EXPECT_EQ(hist_copy(buf, sizeof buf, 4, -1), 1);
+  EXPECT_STREQ(buf, "d");
+  hist_close();
+  std::remove(hist_path.c_str());
+}
+
+TEST(History, SizeAndMarkers) {
+  open_history("", "10");
+  EXPECT_EQ(fc_fix->fixmask, 15);
+  std::string cmd(100, 'c');
+  for (int i = 0; i < 120; i++) hist_record(cmd.c_str(), static_cast<int>(cmd.size()));
+  EXPECT_EQ(fc_fix->fixind, 121);
+  EXPECT_EQ(hist_locate(121, 0, -11).his_command, -1);  // 10 commands back at most
+  EXPECT_EQ(hist_locate(121, 0, -10).his_command, 111);
+  std::string bytes = file_bytes();
+  // the first command starting beyond 8192 bytes follows its marker
+  size_t at = bytes.find(std::string("\x82\0", 2));
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_GT(at + 6, 8192u - 104);
+  int number = (static_cast<unsigned char>(bytes[at + 2]) << 16) | (static_cast<unsigned char>(bytes[at + 3]) << 8) |
+               static_cast<unsigned char>(bytes[at + 4]);
+  EXPECT_EQ(bytes[at + 5], '\0');
+  EXPECT_EQ(at % 2, 0u);
+  EXPECT_GE(number, 2);
+  hist_close();
+  open_history(bytes, "10");  // indexed from near the end
+  EXPECT_EQ(fc_fix->fixind, 121);
+  char buf[300];
+  EXPECT_EQ(hist_copy(buf, sizeof buf, 120, -1), 1);
+  EXPECT_EQ(std::string(buf), cmd);
+  hist_close();
+  std::remove(hist_path.c_str());
+}
+
+TEST(History, VersionZeroMarkersAndForeignBytes) {
+  // version 0: 0x82, two bytes of 7-bit number, two more, 0x00; with a
+  // history size of 1 the index starts at the last marker
+  std::string bytes("\x81\x00", 2);
+  bytes += std::string("old\n\0", 5) + std::string(1, '\0');
+  for (int i = 0; i < 99; i++) bytes += std::string(196, 'z') + std::string("\n\0", 2);
+  bytes += std::string("\x82\x00\x65\x00\x00\x00", 6);  // command 101
+  bytes += std::string("new\n\0\0", 6);
+  open_history(bytes, "1");
+  EXPECT_EQ(hist_version, 0);
+  EXPECT_EQ(fc_fix->fixind, 102);
+  char buf[64];
+  hist_copy(buf, sizeof buf, 101, -1);
+  EXPECT_STREQ(buf, "new");
+  hist_close();
+  // a command that starts with 0x82 and goes on with text is a command
+  open_history("");
+  hist_record("\x82x", 2);
+  hist_record("y", 1);
+  hist_close();
+  open_history(file_bytes());
+  EXPECT_EQ(fc_fix->fixind, 3);
+  hist_close();
+  std::remove(hist_path.c_str());
+}

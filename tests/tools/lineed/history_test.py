@@ -1,0 +1,151 @@
+"""The history file, byte by byte, and its sharing between lineed processes."""
+import os
+import stat
+import tempfile
+
+import pexpect
+from harness import ESC, Session, run_tests
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def test_new_file_and_records():
+    s = Session(style="emacs")
+    try:
+        s.prompt()
+        s.send("x")           # the first key opens the history
+        s.send("\x7f")
+        s.line("\r", "")
+        assert read(s.hist) == b"\x81\x01", read(s.hist)
+        assert stat.S_IMODE(os.stat(s.hist).st_mode) == 0o600
+        s.line("ab\r", "ab")                         # 6 bytes: no padding
+        assert read(s.hist) == b"\x81\x01ab\n\0", read(s.hist)
+        s.line("abc\r", "abc")                       # odd end: one padding byte
+        assert read(s.hist) == b"\x81\x01ab\n\0abc\n\0\0", read(s.hist)
+        s.line("   \r", "   ")                        # blanks only: not recorded
+        s.line("de  \t \r", "de  \t ")                # trailing blanks dropped
+        assert read(s.hist) == b"\x81\x01ab\n\0abc\n\0\0de\n\0", read(s.hist)
+    finally:
+        s.close()
+
+
+def test_marker_past_8192():
+    d = tempfile.mkdtemp(prefix="lineed_hist_")
+    s = Session(style="emacs", tmp=d)
+    try:
+        s.prompt()
+        n = 0
+        while True:
+            n += 1
+            text = "%03d" % n + "x" * 200
+            s.line(text + "\r", text)
+            if len(read(s.hist)) > 8192:
+                break
+        data = read(s.hist)
+        # the file ended with the marker of the next command, number n + 1
+        number = n + 1
+        mark = bytes([0x82, 0, number >> 16 & 255, number >> 8 & 255, number & 255, 0])
+        assert data.endswith(mark), data[-20:]
+        s.line("after\r", "after")
+        data = read(s.hist)
+        nxt = number + 1
+        mark2 = bytes([0x82, 0, nxt >> 16 & 255, nxt >> 8 & 255, nxt & 255, 0])
+        assert data.endswith(mark + b"after\n\0\0" + mark2), data[-30:]   # padding, then the next marker
+        # a new process indexes from the end and reaches the commands
+        s.close()
+        s2 = Session(style="emacs", tmp=d)
+        s2.prompt()
+        s2.line("\x10\x10\x10\r", "%03d" % n + "x" * 200)   # ^P ^P ^P: past "exit" and "after"
+        s2.close()
+    finally:
+        s.close()
+        __import__("shutil").rmtree(d, ignore_errors=True)
+
+
+def test_two_processes_share():
+    a = Session(style="emacs")
+    b = Session(style="emacs", tmp=a.tmp)
+    try:
+        a.prompt()
+        b.prompt()
+        a.line("from a\r", "from a")
+        b.line("from b\r", "from b")               # b indexes a's line before recording
+        b.line("\x10\x10\r", "from a")             # ^P ^P in b: a's command
+        a.line("again\r", "again")                 # a records and so indexes b's lines
+        a.line("\x10\x10\x10\r", "from b")
+        data = read(a.hist)
+        assert data.count(b"from a\n\0") == 2 and data.count(b"from b\n\0") == 2, data
+    finally:
+        a.close()
+        b.close()
+
+
+def test_foreign_file_left_alone():
+    d = tempfile.mkdtemp(prefix="lineed_hist_")
+    path = os.path.join(d, "notes.txt")
+    with open(path, "w") as f:
+        f.write("my notes\n")
+    os.chmod(path, 0o644)
+    s = Session(style="emacs", env={"S_CLHISTFILE": path}, tmp=d)
+    try:
+        s.prompt()
+        s.send("x")
+        s.expect("is not a history file")
+        s.send("y\r")
+        s.expect("echo:[xy]")
+        s.prompt()
+        s.line("\x10\r", "xy")                      # the temporary history works
+        assert read(path) == b"my notes\n"
+        assert stat.S_IMODE(os.stat(path).st_mode) == 0o644
+    finally:
+        s.close()
+    # a symbolic link is not followed
+    link = os.path.join(d, "link")
+    target = os.path.join(d, "target")
+    os.symlink(target, link)
+    s = Session(style="emacs", env={"S_CLHISTFILE": link}, tmp=d)
+    try:
+        s.prompt()
+        s.line("z\r", "z")
+        assert not os.path.exists(target)
+    finally:
+        s.close()
+    import shutil
+    shutil.rmtree(d, ignore_errors=True)
+
+
+def test_no_home_and_no_history():
+    s = Session(style="emacs", env={"HOME": None})
+    try:
+        s.prompt()
+        s.line("one\r", "one")
+        s.line("\x10\r", "one")                     # a temporary history
+        assert not any(n.endswith("_history") for n in os.listdir(s.tmp))
+    finally:
+        s.close()
+    s = Session(style="emacs", env={"S_CLNOHIST": "1", "S_CLHISTFILE": "/nonexistent/x"})
+    try:
+        s.prompt()
+        s.line("one\r", "one")
+        assert not os.path.exists(s.hist)
+    finally:
+        s.close()
+
+
+def test_history_size():
+    s = Session(style="emacs", env={"S_CLHISTSIZE": "3"})
+    try:
+        s.prompt()
+        for w in ("c1", "c2", "c3", "c4"):
+            s.line(w + "\r", w)
+        # at most 3 commands back: ^P five times stops at c2 with the bell
+        s.line("\x10" * 5 + "\r", "c2")
+    finally:
+        s.close()
+
+
+run_tests([test_new_file_and_records, test_marker_past_8192, test_two_processes_share, test_foreign_file_left_alone,
+           test_no_home_and_no_history, test_history_size])

@@ -1,0 +1,122 @@
+"""lineed under tmux, as a user at a shell uses it: suspend and resume with
+C-z and fg, window resizing, and the engine Vorel under lineed (history
+across sessions, interrupts, q())."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from harness import CHILD, PY, T, lineed_path, run_tests
+
+SOCK = "lineed_test_%d" % os.getpid()
+
+
+def tmux(*args):
+    return subprocess.run(["tmux", "-L", SOCK] + list(args), capture_output=True, text=True, timeout=T)
+
+
+def screen(session):
+    return tmux("capture-pane", "-p", "-J", "-S", "-200", "-t", session).stdout
+
+
+def wait_for(session, text, count=1):
+    end = time.time() + T
+    while time.time() < end:
+        if screen(session).count(text) >= count:
+            return
+        time.sleep(0.05)
+    raise AssertionError("did not see %r (%d times) on:\n%s" % (text, count, screen(session)))
+
+
+def keys(session, *k):
+    tmux("send-keys", "-t", session, *k)
+
+
+def start_shell(session, d, env=""):
+    tmux("new-session", "-d", "-s", session, "-x", "80", "-y", "24", "-c", d,
+         "env -i PATH=/usr/bin:/bin HOME=%s TERM=screen PS1='$ ' %s bash --norc --noprofile -i" % (d, env))
+    wait_for(session, "$ ")
+
+
+def test_suspend_resume_and_resize():
+    d = tempfile.mkdtemp(prefix="lineed_tmux_")
+    s = "jobs"
+    try:
+        start_shell(s, d, "S_LINEEDITOR=emacs")
+        keys(s, "stty -g > before; %s %s %s; stty -g > after; echo done" % (lineed_path(), PY, CHILD), "Enter")
+        wait_for(s, "\n> ")
+        keys(s, "hello", "Enter")
+        wait_for(s, "echo:[hello]")
+        keys(s, "C-z")
+        wait_for(s, "Stopped")
+        wait_for(s, "$ ", 2)
+        keys(s, "stty -g > during", "Enter")
+        keys(s, "fg", "Enter")
+        keys(s, "bc", "C-a", "a", "Enter")         # emacs editing works again: modes restored
+        wait_for(s, "echo:[abc]")
+        tmux("resize-window", "-t", s, "-x", "100", "-y", "30")
+        keys(s, "size", "Enter")
+        wait_for(s, "size:30 100")
+        keys(s, "exit", "Enter")
+        wait_for(s, "done")
+        with open(os.path.join(d, "before")) as f:
+            before = f.read()
+        for name in ("during", "after"):
+            with open(os.path.join(d, name)) as f:
+                assert f.read() == before, name
+    finally:
+        tmux("kill-session", "-t", s)
+        shutil.rmtree(d, ignore_errors=True)
+
+
+def test_engine_under_lineed():
+    build = os.path.dirname(lineed_path())
+    vorel = os.path.join(build, "Vorel")
+    shome = os.path.join(build, "shome")
+    if not (os.path.exists(vorel) and os.path.exists(os.path.join(shome, "S.init"))):
+        print("skip: the engine is not built")
+        return
+    d = tempfile.mkdtemp(prefix="lineed_engine_")
+    s = "engine"
+    try:
+        start_shell(s, d, "SHOME=%s" % shome)
+        run = "%s %s" % (lineed_path(), vorel)
+        keys(s, "stty -g > before; %s; %s; stty -g > after; echo done" % (run, run), "Enter")
+        wait_for(s, "\n> ")
+        keys(s, "6*7", "Enter")
+        wait_for(s, "[1] 42")
+        keys(s, "q()", "Enter")                 # ends the first session
+        wait_for(s, "\n> ", 3)
+        keys(s, "Up", "Up", "Enter")            # the second: q(), then 6*7 of the last session
+        wait_for(s, "[1] 42", 2)
+        keys(s, "2+1", "Enter")
+        wait_for(s, "[1] 3")
+        keys(s, "Up", "Enter")                  # a line of this session
+        wait_for(s, "[1] 3", 2)
+        keys(s, "repeat {}", "Enter")
+        time.sleep(0.3)
+        keys(s, "C-c")
+        wait_for(s, "Interrupt")
+        keys(s, "5", "Enter")
+        wait_for(s, "[1] 5")
+        keys(s, "q()", "Enter")
+        wait_for(s, "done")
+        with open(os.path.join(d, "before")) as f, open(os.path.join(d, "after")) as g:
+            assert f.read() == g.read()
+        with open(os.path.join(d, ".Vorel_history"), "rb") as f:
+            assert b"6*7\n\0" in f.read()
+    finally:
+        tmux("kill-session", "-t", s)
+        shutil.rmtree(d, ignore_errors=True)
+
+
+if shutil.which("tmux") is None:
+    print("tmux is not installed")
+    print("0 passed, 0 failed, 2 skipped")
+    sys.exit(0)
+try:
+    run_tests([test_suspend_resume_and_resize, test_engine_under_lineed])
+finally:
+    tmux("kill-server")

@@ -1,0 +1,199 @@
+"""The lineed wrapper on a pseudo-terminal: terminal checks, editing
+toggle, raw and no-echo input, signals, exit paths and the terminal state."""
+import os
+import signal
+import subprocess
+import tempfile
+
+import pexpect
+from harness import CHILD, ESC, PY, T, Session, ctrl, lineed_path, run_tests
+
+
+def test_redirected_input():
+    r = subprocess.run([lineed_path(), PY, CHILD], stdin=subprocess.DEVNULL, capture_output=True, timeout=T)
+    assert r.returncode == 1, r.returncode
+    assert r.stderr == b"lineed: stdin and stdout must be a terminal\n", r.stderr
+    assert r.stdout == b"", r.stdout
+
+
+def test_usage():
+    p = pexpect.spawn(lineed_path(), ["-x", PY, CHILD], timeout=T)
+    p.expect_exact(b"usage: lineed program")
+    p.expect(pexpect.EOF)
+    p.close()
+    assert p.exitstatus == 1, p.exitstatus
+
+
+def test_editor_names():
+    # VISUAL naming an emacs gives emacs (^A moves to the start); a name
+    # ending in vim is no style, so vi stays (^A is typed text there)
+    for env, keys, echo in (({"VISUAL": "/opt/bin/xemacs"}, "bc" + ctrl("a") + "a\r", "abc"),
+                            ({"EDITOR": "vim"}, "bc" + ctrl("v") + ctrl("a") + "\r", "bc\x01"),
+                            ({"VISUAL": "gmacs", "S_LINEEDITOR": "emacs"}, "ab" + ctrl("a") + ctrl("t") + "\r", "ba")):
+        s = Session(style=None, env=env)
+        try:
+            s.prompt()
+            s.line(keys, echo)
+        finally:
+            s.close()
+
+
+def test_toggle_sequence():
+    s = Session(style="emacs")
+    try:
+        s.prompt()
+        s.line("~~;1\r", "")            # editing off; the newline reaches the child
+        s.line("ab\x01c\r", "ab\x01c")   # ^A is now a plain byte
+        s.send("~~;1")                   # editing back on, typed byte by byte
+        s.line("bc" + ctrl("a") + "a\r", "abc")
+        s.line("~~;1\r", "")
+        s.line("~~x\r", "~~x")            # not the toggle: all bytes pass
+    finally:
+        s.close()
+
+
+def test_default_program_and_initial_setting():
+    # no program and SHELL unset: sh runs
+    s = Session(style="emacs", env={"SHELL": None, "PS1": "$ "}, program=[])
+    try:
+        s.expect("$ ")
+        s.send("echo hi$((40+2))\r")
+        s.expect("hi42")
+        s.send("exit\r")
+        s.p.expect(pexpect.EOF)
+    finally:
+        s.close()
+    # -m 0: editing starts off (^A is a byte); the toggle turns it on
+    s = Session(style="emacs", args=["-m", "0"])
+    try:
+        s.prompt()
+        s.line("b" + ctrl("a") + "\r", "b\x01")
+        s.send("~~;1")
+        s.line("bc" + ctrl("a") + "a\r", "abc")
+    finally:
+        s.close()
+
+
+def test_raw_and_noecho_child():
+    s = Session(style="emacs")
+    try:
+        s.prompt()
+        s.send("raw\r")
+        s.expect("raw> ")
+        s.send(ctrl("a") + "x" + ESC)    # raw: every key as it is
+        s.expect("raw:0178" + "1b")
+        s.prompt()
+        s.send("noecho\r")
+        s.expect("secret: ")
+        s.send("hidden" + ctrl("a") + "\r")
+        s.expect("secret:[hidden\x01]")
+        assert b"hidden" not in s.p.before, s.p.before
+        s.prompt()
+        s.line("after\r", "after")
+        s.send("exit\r")
+        s.p.expect(pexpect.EOF)
+        with open(s.hist, "rb") as f:
+            data = f.read()
+        assert b"hidden" not in data and b"after" in data, data
+    finally:
+        s.close()
+
+
+def test_interrupt_reaches_child():
+    for style in ("emacs", "vi"):
+        s = Session(style=style)
+        try:
+            s.prompt()
+            s.send("loop\r")
+            s.expect("looping")
+            s.send(ctrl("c"))
+            s.expect("SIGINT")
+            s.prompt()
+            s.send("abc" + ctrl("c"))      # while editing: the line is dropped
+            s.expect("SIGINT")
+            s.line("ok\r", "ok")
+        finally:
+            s.close()
+
+
+def stty_run(lineed_args, keys=None, signal_lineed=None, style="emacs"):
+    """Runs lineed under sh on a pseudo-terminal with `stty -g` before and
+    after; returns (before, after, status of lineed)."""
+    d = tempfile.mkdtemp(prefix="lineed_stty_")
+    script = ("stty -g > %s/before; S_LINEEDITOR=%s HOME=%s %s %s; echo $? > %s/status; stty -g > %s/after" %
+              (d, style, d, lineed_path(), lineed_args, d, d))
+    p = pexpect.spawn("/bin/sh", ["-c", script], timeout=T, cwd=d)
+    try:
+        p.expect_exact(b"> ")
+        if signal_lineed:
+            out = subprocess.run(["pgrep", "-P", str(p.pid), "-f", "lineed"], capture_output=True, text=True).stdout
+            pid = int(out.split()[0])
+            os.kill(pid, signal_lineed)
+        for k in keys or []:
+            p.send(k)
+        p.expect(pexpect.EOF)
+    finally:
+        p.close(force=True)
+
+    def read(name):
+        with open(os.path.join(d, name)) as f:
+            return f.read().strip()
+    result = read("before"), read("after"), read("status")
+    subprocess.run(["rm", "-rf", d])
+    return result
+
+
+def test_terminal_restored_on_every_exit():
+    child = "%s %s" % (PY, CHILD)
+    cases = [
+        ("exit 3", child, ["exit 3\r"], None, "0"),           # the child's status is not passed on
+        ("vi exit", child, ["exit\r"], None, "0"),
+        ("end of input", child, [ctrl("d")], None, "0"),
+        ("SIGTERM", child, None, signal.SIGTERM, "1"),
+        ("cannot execute", "/nonexistent/program", None, None, "1"),
+        ("killed child", "/bin/sh -c 'printf \"> \"; kill -9 $$'", None, None, "0"),
+    ]
+    for name, prog, keys, sig, status in cases:
+        style = "vi" if name.startswith("vi") else "emacs"
+        if name == "cannot execute":
+            before, after, st = stty_run_noprompt(prog)
+        else:
+            before, after, st = stty_run(prog, keys, sig, style)
+        assert before == after, (name, before, after)
+        assert st == status, (name, st)
+
+
+def stty_run_noprompt(prog):
+    d = tempfile.mkdtemp(prefix="lineed_stty_")
+    script = ("stty -g > %s/before; HOME=%s %s %s; echo $? > %s/status; stty -g > %s/after" %
+              (d, d, lineed_path(), prog, d, d))
+    p = pexpect.spawn("/bin/sh", ["-c", script], timeout=T, cwd=d)
+    p.expect_exact(b"execvp error when trying to create shell")
+    p.expect(pexpect.EOF)
+    p.close(force=True)
+    vals = []
+    for n in ("before", "after", "status"):
+        with open(os.path.join(d, n)) as f:
+            vals.append(f.read().strip())
+    subprocess.run(["rm", "-rf", d])
+    return tuple(vals)
+
+
+def test_resize_reaches_child():
+    s = Session(style="emacs")
+    try:
+        s.prompt()
+        s.line("x\r", "x")
+        s.send("size\r")
+        s.expect("size:24 80")
+        s.prompt()
+        s.p.setwinsize(30, 100)
+        s.send("size\r")
+        s.expect("size:30 100")
+        s.prompt()
+    finally:
+        s.close()
+
+
+run_tests([test_redirected_input, test_usage, test_editor_names, test_default_program_and_initial_setting, test_toggle_sequence, test_raw_and_noecho_child,
+           test_interrupt_reaches_child, test_terminal_restored_on_every_exit, test_resize_reaches_child])

@@ -1,0 +1,312 @@
+// Line-editing core: the editing record, the three terminal states (cooked,
+// raw for emacs, alternate for vi typing), the prompt captured from the
+// child's output, key input with read-ahead and push-back, the display
+// primitives, the displayed form of a line, the window width and `kread`,
+// which chooses the style and records every line in the history.
+//
+// The display goes to the standard error stream, kept fully buffered and
+// flushed once before each read of keys.  Input ending or failing inside an
+// edit throws `e_jump` back to the running style's entry point.
+#include "edit.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "history.h"
+
+edit editb;
+struct termios ttyparm, nttyparm;
+int editfd = 0;
+volatile sig_atomic_t progdone = 0;
+volatile sig_atomic_t e_wakeup = 0;
+
+namespace {
+constexpr int PRIME_SIZE = 8192;
+char Prime_buf[PRIME_SIZE];
+char *Prime_ptr = Prime_buf;
+char stderr_buf[BUFSIZ];
+bool speed_recorded = false;
+}  // namespace
+
+void e_stream_init() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  std::setvbuf(stderr, stderr_buf, _IOFBF, sizeof stderr_buf);
+}
+
+// Reads one line from fd: edited in the chosen style when fd is the edited
+// descriptor, and recorded in the history without its trailing blanks.
+int kread(int fd, char *buf, int n) {
+  static bool first = true;
+  if (fd == editfd && first) {
+    first = false;
+    e_stream_init();
+    hist_open();
+    opt_flag = get_editor_type();
+  }
+  int r;
+  if (fd != editfd) {
+    r = static_cast<int>(read(fd, buf, static_cast<size_t>(n)));
+  } else if (opt_flag == 8) {
+    r = vi_read(fd, buf, n);
+  } else if (opt_flag == 1 || opt_flag == 2) {
+    r = emacs_read(fd, buf, n);
+  } else {
+    std::fflush(stderr);
+    r = static_cast<int>(read(fd, buf, static_cast<size_t>(n)));
+  }
+  if (fd == editfd && fc_fix && r > 0) {
+    int last = r - 1;
+    while (last >= 0 && std::isspace(static_cast<unsigned char>(buf[last]))) last--;
+    if (last >= 0) hist_record(buf, last + 1);
+  }
+  return r;
+}
+
+int set_edit(int fd, int style) {
+  opt_flag = style;
+  if (editfd == 2) return -1;
+  editfd = fd;
+  return 0;
+}
+
+int local_tcget(int fd, struct termios *t) {
+  int r;
+  do r = tcgetattr(fd, t); while (r < 0 && errno == EINTR);
+  return r;
+}
+
+int local_tcset(int fd, const struct termios *t) {
+  int r;
+  do r = tcsetattr(fd, TCSANOW, t); while (r < 0 && errno == EINTR);
+  return r;
+}
+
+namespace {
+void take_chars() {
+  editb.e_erase = ttyparm.c_cc[VERASE];
+  editb.e_kill = ttyparm.c_cc[VKILL];
+  editb.e_eof = ttyparm.c_cc[VEOF];
+}
+}  // namespace
+
+// Raw state: keys arrive one by one without echo; signals and output
+// processing stay as they were.
+int e_setraw(int fd) {
+  if (editb.e_raw == E_RAW) return 0;
+  std::fflush(stderr);
+  if (editb.e_raw != E_ALT) {
+    if (local_tcget(fd, &ttyparm) < 0 || !(ttyparm.c_lflag & ECHO)) return -1;
+  }
+  nttyparm = ttyparm;
+  nttyparm.c_iflag &= ~(IGNPAR | PARMRK | INLCR | IGNCR | ICRNL);
+  nttyparm.c_iflag |= BRKINT;
+  nttyparm.c_lflag &= ~(ICANON | ECHO);
+  nttyparm.c_cc[VMIN] = 1;
+  nttyparm.c_cc[VTIME] = 0;
+  take_chars();
+  if (local_tcset(fd, &nttyparm) < 0) return -1;
+  tcflow(fd, TCOON);
+  editb.e_ttyspeed = static_cast<int>(cfgetospeed(&ttyparm));
+  speed_recorded = true;
+  editb.e_raw = E_RAW;
+  return 0;
+}
+
+// Alternate state: the driver edits the typed line; a read ends at ESC (not
+// delivered), a carriage return, a newline or the end-of-file character.
+int e_setalt(int fd) {
+  if (editb.e_raw == E_ALT) return 0;
+  if (editb.e_raw == E_RAW) e_setcooked(fd);
+  if (local_tcget(fd, &ttyparm) < 0 || !(ttyparm.c_lflag & ECHO)) return -1;
+  take_chars();
+  nttyparm = ttyparm;
+  nttyparm.c_iflag &= ~(IGNCR | ICRNL);
+  nttyparm.c_iflag |= INLCR;
+  nttyparm.c_lflag |= ECHOE | ECHOK;
+  nttyparm.c_cc[VEOF] = 27;
+  nttyparm.c_cc[VEOL] = '\r';
+  nttyparm.c_cc[VEOL2] = ttyparm.c_cc[VEOF];
+  if (local_tcset(fd, &nttyparm) < 0) return -1;
+  editb.e_ttyspeed = cfgetospeed(&ttyparm) > B600 ? 2 : 1;
+  speed_recorded = true;
+  editb.e_raw = E_ALT;
+  return 0;
+}
+
+void e_setcooked(int fd) {
+  if (editb.e_raw != E_COOKED && speed_recorded) {
+    if (local_tcset(fd, &ttyparm) < 0) {
+      if (errno == EBADF || errno == ENOTTY) return;
+      std::fputs("cannot reset tty to cooked mode\n", stderr);
+      std::fflush(stderr);
+      std::exit(2);
+    }
+  }
+  editb.e_raw = E_COOKED;
+}
+
+// Appends the child's output to the capture buffer; a line break starts it
+// anew, so it holds the last (unfinished) output line: the prompt.
+void e_setup_prime(const char *text) {
+  for (const char *p = text; *p; p++) {
+    char c = *p;
+    if (c == '\n' || c == '\r' || c == 27) Prime_ptr = Prime_buf;
+    if (Prime_ptr - Prime_buf >= PRIME_SIZE - 1) {
+      constexpr int drop = 5462;
+      std::memmove(Prime_buf, Prime_buf + drop, PRIME_SIZE - 1 - drop);
+      Prime_ptr = Prime_buf + (PRIME_SIZE - 1 - drop);
+    }
+    *Prime_ptr++ = c;
+  }
+  *Prime_ptr = '\0';
+}
+
+void e_reset_prime() {
+  Prime_ptr = Prime_buf;
+  Prime_buf[0] = '\0';
+}
+
+// Prepares editb for a new line with the captured prompt.
+void e_setup(int fd, int prsize) {
+  editb.e_fd = fd;
+  if (fc_fix) {
+    editb.e_hismax = fc_fix->fixind;
+    editb.e_hloff = 0;
+    editb.e_hismin = fc_fix->fixind - fc_fix->fixmax;
+    if (editb.e_hismin < 0) editb.e_hismin = 0;
+  } else {
+    editb.e_hismax = editb.e_hismin = editb.e_hloff = 0;
+  }
+  editb.e_hline = editb.e_hismax;
+  editb.e_wsize = e_window(fd) - 2;
+  const char *start = Prime_buf;
+  for (const char *p = Prime_buf; *p; p++)
+    if (*p == '\r' || *p == '\n') start = p + 1;
+  editb.e_crlf = Prime_buf[0] ? 1 : 0;
+  char *out = editb.e_prompt;
+  *out++ = '\r';
+  int stored = 0;
+  for (const char *p = start; *p; p++) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c == 7) continue;  // a bell in the prompt is dropped
+    if (!e_isprint(c)) editb.e_crlf = 0;
+    if (stored < prsize - 2) {
+      *out++ = static_cast<char>(c);
+      stored++;
+    }
+  }
+  *out = '\0';
+  editb.e_plen = stored;
+}
+
+// The next key; pushed-back keys first, else a read of the terminal (up to
+// 80 bytes when the cursor is inside the line).
+int e_getchar() {
+  if (editb.e_index > 0) {
+    int c = editb.e_lbuf[--editb.e_index];
+    return c == '\r' ? '\n' : c;
+  }
+  e_flush();
+  unsigned char buf[80];
+  int want = editb.e_cur < editb.e_eol ? 80 : 1;
+  ssize_t n = -1;
+  bool failed = false;
+  for (int attempt = 0; attempt < 100;) {
+    if (progdone || e_wakeup) {
+      n = 0;
+      break;
+    }
+    n = read(editb.e_fd, buf, static_cast<size_t>(want));
+    if (n >= 0) break;
+    if (errno == EINTR) continue;  // a signal (window size, ...) is no failure
+    attempt++;
+  }
+  if (n < 0) failed = true;
+  if (n > 0) {
+    int keep = 0;
+    while (keep < n && buf[keep] != 0) keep++;  // a NUL drops itself and what follows
+    for (int i = keep - 1; i >= 0; i--) editb.e_lbuf[editb.e_index++] = buf[i];
+  }
+  if (editb.e_index > 0) {
+    int c = editb.e_lbuf[--editb.e_index];
+    return c == '\r' ? '\n' : c;
+  }
+  throw e_jump{failed ? -4 : -2};
+}
+
+void e_ungetchar(int c) {
+  if (editb.e_index < 80) editb.e_lbuf[editb.e_index++] = c;
+}
+
+void e_putchar(int c) {
+  if (c == '_') {
+    std::fputs(" \b_", stderr);
+    return;
+  }
+  std::putc(c, stderr);
+}
+
+void e_flush() {
+  std::fflush(stderr);
+  tcdrain(2);
+}
+
+void e_ringbell() {
+  ssize_t r = write(2, "\a", 1);
+  (void)r;
+}
+
+void e_crlf() {
+  e_putchar('\n');
+  e_flush();
+}
+
+// Converts text v from index vs into its displayed form in p from index ps;
+// returns the physical index of the byte at index c (ps when not reached).
+int e_virt_to_phys(const genchar *v, genchar *p, int c, int vs, int ps) {
+  int r = ps;
+  int i = vs, j = ps;
+  for (; v[i] && j < 258; i++) {
+    unsigned char ch = static_cast<unsigned char>(v[i]);
+    int begin = j;
+    if (e_isprint(ch)) {
+      p[j++] = static_cast<char>(ch);
+    } else if (ch == '\t') {
+      do p[j++] = ' '; while (j % 8 != 0);
+    } else {
+      p[j++] = '^';
+      p[j++] = static_cast<char>(ch ^ 0x40);
+    }
+    if (i == c) r = (opt_flag == 8) ? j - 1 : begin;
+  }
+  p[j] = '\0';
+  return r;
+}
+
+char *e_movstr(const char *src, char *dst) {
+  while ((*dst = *src++) != '\0') dst++;
+  return dst;
+}
+
+void e_failed(const char *name, const char *msg) {
+  std::fprintf(stderr, "%s : %s\n", name, msg);
+  std::fflush(stderr);
+  std::exit(2);
+}
+
+// COLUMNS less one, within 20 to 160; 79 when COLUMNS is not set.
+int e_window(int) {
+  const char *s = std::getenv("COLUMNS");
+  if (!s) return 79;
+  int w = std::atoi(s) - 1;
+  if (w < 20) w = 20;
+  if (w > 160) w = 160;
+  return w;
+}

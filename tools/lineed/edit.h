@@ -1,0 +1,83 @@
+// Editing library internals shared by the core (edit.cpp), the emacs style
+// (emacs.cpp), the vi style (vi.cpp, vi_control.cpp) and the history
+// (history.cpp).  One global editing record, `editb`, holds the state of the
+// line being edited; the styles point its buffers at their own storage.
+#pragma once
+
+#include <termios.h>
+
+#include "lineed.h"
+
+typedef char genchar;
+
+struct edit {
+  int e_kill;      // the terminal's kill character
+  int e_erase;     // the terminal's erase character
+  int e_eof;       // the terminal's end-of-file character
+  int e_fchar;     // emacs: the mark; vi: character of the last find (-1 none)
+  int e_plen;      // prompt length in bytes
+  char e_crlf;     // 1 when the prompt may be rewritten from column 0
+  int e_llimit;    // line limit
+  int e_hline;     // history command on display
+  int e_hloff;     // line within it
+  int e_hismin;    // command being entered less the history size, >= 0
+  int e_hismax;    // number of the command being entered
+  int e_raw;       // 0 cooked, 1 raw, 2 alternate
+  int e_cur;       // cursor
+  int e_eol;       // end of line
+  int e_pcur;      // vi: physical column of the terminal cursor
+  int e_peol;      // vi: last physical column
+  int e_mode;      // vi: count of the last text command
+  int e_index;     // keys waiting in e_lbuf
+  int e_repeat;    // vi: count of the command being read
+  int e_saved;     // vi: e_Ubuf holds the line
+  int e_fcol;      // vi: first position input-mode erasing may reach
+  int e_ucol;      // vi: cursor kept with the undo copy, -2 none
+  int e_addnl;     // vi: append a line end when the edit ends
+  int e_wsize;     // width of the editing window
+  genchar *e_inbuf;
+  genchar *e_prompt;  // carriage return + prompt text
+  genchar *e_ubuf;
+  genchar *e_tmp;
+  genchar *e_search;
+  genchar *e_Ubuf;
+  genchar *e_physbuf;
+  int e_lbuf[80];     // pushed-back keys, last in first out
+  int e_fd;
+  int e_ttyspeed;
+  int *e_globals;
+  genchar *e_window;  // vi: what the terminal window shows
+};
+
+extern edit editb;
+extern struct termios ttyparm, nttyparm;
+extern int editfd;
+
+// Thrown by e_getchar to the running editing entry point: -2 no usable
+// input (end of input, interrupt flag), -4 reads kept failing.
+struct e_jump {
+  int code;
+};
+
+enum { E_COOKED = 0, E_RAW = 1, E_ALT = 2 };
+
+void e_setup(int fd, int prsize);
+int e_getchar();
+void e_ungetchar(int c);
+void e_putchar(int c);
+void e_flush();
+void e_ringbell();
+void e_crlf();
+int e_virt_to_phys(const genchar *v, genchar *p, int c, int vs, int ps);
+char *e_movstr(const char *src, char *dst);
+[[noreturn]] void e_failed(const char *name, const char *msg);
+int local_tcget(int fd, struct termios *t);
+int local_tcset(int fd, const struct termios *t);
+// Keeps the display stream buffered (it is the user's terminal).
+void e_stream_init();
+
+int emacs_read(int fd, char *buf, int n);
+int vi_read(int fd, char *buf, int n);
+
+// Bytes of a string with control characters shown as the editor shows them.
+inline bool e_isprint(int c) { return c >= 0x20 && c < 0x7f; }
