@@ -49,4 +49,25 @@ S_EXPORT void rsmplfitden_(double *x, f_int *n, f_int *kernel, double *width, do
 S_EXPORT void fitden8_(double *x, f_int *n, f_int *kernel, double *width, double *from,
                        double *to, f_int *ngrid, double *y);
 
+/* ---- least absolute deviation regression (l1fit.cpp) ---- */
+S_EXPORT void l1fit_(float *x, f_int *m, f_int *ldx, f_int *p, float *y, float *coef, float *resid,
+                     f_int *intcpt, float *sad, f_int *rank, f_int *code);
+
+/* ---- subsets nearest a target (napsak.cpp) ---- */
+S_EXPORT void napsak_(float *x, f_int *n, float *target, f_int *k, float *best, f_int *codes,
+                      f_int *nfound, f_int *member);
+
+/* ---- log-linear models (loglin.cpp) ---- */
+S_EXPORT void loglin8_(double *table, f_int *nvar, f_int *dim, f_int *margins, double *fit,
+                       double *maxdev, f_int *maxit, double *devlast, f_int *nlast);
+S_EXPORT void logli18_(f_int *nvar, f_int *dim, f_int *ncon, f_int *config, f_int *ntab,
+                       double *table, double *fit, f_int *locmar, f_int *nmar, double *marg,
+                       f_int *nu, double *u, double *maxdev, f_int *maxit, double *dev,
+                       f_int *nlast);
+S_EXPORT void collap8_(f_int *nvar, double *x, double *y, f_int *locx, f_int *locy, f_int *nx,
+                       f_int *ny, f_int *dim, f_int *config, f_int *add);
+S_EXPORT void adjust8_(f_int *nvar, double *x, double *y, double *z, f_int *locx, f_int *locy,
+                       f_int *locz, f_int *nx, f_int *ny, f_int *nz, f_int *dim, f_int *config,
+                       double *d);
+
 #endif
