@@ -452,7 +452,9 @@ bool typed_reader(void *data, std::string &line) {
   line.clear();
   char buf[4096];
   S_newio_initialize();
+  // an interrupt that came while the prompt was written is not waited on
   for (;;) {
+    if (SignalPending && line.empty()) break;
     char *r = S_newio_stdin ? S_newio_fgets(buf, sizeof buf, S_newio_stdin) : std::fgets(buf, sizeof buf, stdin);
     if (!r) break;
     line += buf;
