@@ -3,10 +3,10 @@
 
 Prints one line per measurement, "<name> <seconds>" (best of `reps` runs).
 Called by bench/classic/main.cpp in the same run, with Debian's Python.
-The data are made the same way as there (lowess: 10^5 points, span 0.1,
-3 robustness steps, delta 0.01);
+The data are made the same way as there: 10^8 doubles summed by columns,
 2000 points in 10 dimensions for the distances and the average-linkage
-clustering, 10^4 scattered points interpolated on a 200 x 200 grid."""
+clustering, 10^4 scattered points interpolated on a 200 x 200 grid, and
+lowess on 10^5 points (span 0.1, 3 robustness steps, delta 0.01)."""
 import sys
 import time
 

@@ -57,6 +57,35 @@ S_EXPORT void l1fit_(float *x, f_int *m, f_int *ldx, f_int *p, float *y, float *
 S_EXPORT void napsak_(float *x, f_int *n, float *target, f_int *k, float *best, f_int *codes,
                       f_int *nfound, f_int *member);
 
+/* ---- vector library of seasonal adjustment (sablvec.cpp) ---- */
+S_EXPORT void absv_(float *x, f_int *n, float *y);
+S_EXPORT void add_(float *a, float *b, f_int *n, float *z);
+S_EXPORT void subt_(float *a, float *b, f_int *n, float *z);
+S_EXPORT void tovanpslmult_(float *a, float *b, f_int *n, float *z);
+S_EXPORT void div_(float *a, float *b, f_int *n, float *z);
+S_EXPORT void radd_(float *s, float *x, f_int *n, float *y);
+S_EXPORT void rmult_(float *s, float *x, f_int *n, float *y);
+S_EXPORT void rdiv_(float *s, float *x, f_int *n, float *y);
+S_EXPORT void rmovf_(float *x, f_int *n, float *y);
+S_EXPORT void brput_(float *v, float *y, f_int *n);
+S_EXPORT void ivec_(f_int *n, f_int *iy);
+S_EXPORT void rvec_(float *a, float *b, float *step, float *y);
+S_EXPORT float sumx_(float *x, f_int *n);
+S_EXPORT float sxy_(float *x, float *y, f_int *n);
+S_EXPORT float zrol_(float *t);
+S_EXPORT void rangv_(float *x, f_int *n, float *xmin, float *xmax);
+S_EXPORT void rangc_(float *x, f_int *n, float *xmin, float *xmax);
+S_EXPORT void seaot_(float *x, f_int *n, f_int *k, f_int *np, float *y, f_int *m);
+S_EXPORT void seain_(float *y, f_int *m, f_int *k, f_int *np, float *x);
+S_EXPORT void twrt_(void);
+S_EXPORT float xmed_(float *x, f_int *n);
+S_EXPORT float trmn_(float *x, f_int *n, float *alpha);
+S_EXPORT void sort0_(float *x, f_int *n);
+S_EXPORT void bsorti_(float *x, f_int *n, f_int *idx);
+S_EXPORT void sortx_(float *x, f_int *n, f_int *pos, f_int *npos);
+S_EXPORT float bpnorm_(float *x);
+S_EXPORT float bqnorm_(float *p);
+
 /* ---- log-linear models (loglin.cpp) ---- */
 S_EXPORT void loglin8_(double *table, f_int *nvar, f_int *dim, f_int *margins, double *fit,
                        double *maxdev, f_int *maxit, double *devlast, f_int *nlast);
