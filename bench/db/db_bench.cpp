@@ -30,6 +30,8 @@
 #include "core/databases/db_write.h"
 #include "core/databases/lookup.h"
 #include "core/databases/object_file.h"
+#include "core/databases/packed_objects.h"
+#include "core/databases/positions.h"
 #include "core/evaluator/evaluator.h"
 #include "core/evaluator/frames.h"
 #include "core/evaluator/startup.h"
@@ -175,6 +177,46 @@ int main(int argc, char **argv) {
   std::printf("  the first touch of the same fresh memory, no read: mean %.4f s, %.2f GB/s (best %.2f GB/s)\n",
               touch_sum / reps, bytes / (touch_sum / reps) / 1e9, bytes / touch / 1e9);
   double tr = reused;
+
+  // Attach, objects() and detach of a database of 10,000 objects, as one
+  // file per object and as a packed "__Objects" file.  Goal: < 50 ms each.
+  {
+    const long K = 10000;
+    std::string per_file = chapter(), packed = chapter();
+    long ps = attach_directory(per_file.c_str(), "perfile", 2, ev);
+    s_object *names = alcvec(S_MODE_CHARACTER, K, ev);
+    s_object *objs = alcvec(S_MODE_LIST, K, ev);
+    for (long i = 0; i < K; i++) {
+      std::snprintf(name, sizeof name, "k%ld", i);
+      s_object *o = NUMERIC_VECTOR(ev, static_cast<double>(i));
+      db_put_data(name, ps, o, ev);
+      names->value.Char[i] = strdup(name);
+      o->name = names->value.Char[i];
+      objs->value.tree[i] = o;
+    }
+    detach_position(2, ev);
+    put_objects(names, nullptr, objs, (packed + "/.Data/__Objects").c_str(), ev);
+    for (const std::string &dir : {per_file, packed}) {
+      double ta = 1e9, to = 1e9, td = 1e9;
+      for (int r = 0; r < 5; r++) {
+        auto t0 = std::chrono::steady_clock::now();
+        long s2 = attach_directory(dir.c_str(), "tenk", 2, ev);
+        ta = std::min(ta, seconds_since(t0));
+        t0 = std::chrono::steady_clock::now();
+        s_object *on = db_names(s2, ev);
+        to = std::min(to, seconds_since(t0));
+        if (!on || on->length != K) std::printf("objects() gave %ld names\n", on ? on->length : -1L);
+        t0 = std::chrono::steady_clock::now();
+        detach_position(2, ev);
+        data_clear(0, ev);
+        td = std::min(td, seconds_since(t0));
+      }
+      std::printf("%s database of %ld objects: attach %.1f ms, objects() %.1f ms, detach %.1f ms (goal < 50 ms each)\n",
+                  dir == packed ? "packed (__Objects)" : "per-file", K, ta * 1e3, to * 1e3, td * 1e3);
+    }
+    std::string rm10 = "rm -rf " + per_file + " " + packed;
+    if (std::system(rm10.c_str()) != 0) std::printf("could not remove %s\n", per_file.c_str());
+  }
 
   std::string cmd =
       "/usr/bin/python3 -c \"import numpy as np,time\n"

@@ -10,6 +10,10 @@
 // programs through the `Vorel` program with the S library of the build,
 // timing the whole session less an empty one; its programs are ten times
 // larger (fib(30)) so that the start-up's spread does not swamp them.
+// It ends with method dispatch: an old-style generic with a cached method
+// against a Python method call, and a two-argument signature generic (an
+// exact and an inherited match) against functools.singledispatch.  Goal:
+// no slower than Python.
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -207,6 +211,31 @@ int main() {
       {"1e6 calls of function(x) { y <- x; y }", "",
        "g <- function(x) { y <- x; y }\nfor (i in 1:" + n + ") g(i)\n",
        "def g(x):\n    y = x\n    return y\n", "for i in range(1, " + n + " + 1):\n    g(i)"},
+      // method dispatch: an old-style generic whose method is cached after
+      // the first call, beside a Python method call
+      {"1e6 calls of an old-style generic", "",
+       "area <- function(s) UseMethod(\"area\")\narea.sq <- function(s) 1\nx <- structure(1, class = \"sq\")\n"
+       "for (i in 1:" + n + ") area(x)\n",
+       "class Sq:\n    def area(self):\n        return 1\nx = Sq()\n",
+       "for i in range(1, " + n + " + 1):\n    x.area()"},
+      // a two-argument signature generic, an exact and an inherited match,
+      // beside functools.singledispatch on the first argument
+      {"1e6 signature calls, exact match", "",
+       "setClass(\"A\", representation(x = \"numeric\"))\nsetClass(\"B\", representation(\"A\"))\n"
+       "setGeneric(\"comb\", function(e1, e2) standardGeneric(\"comb\"))\n"
+       "setMethod(\"comb\", signature(\"A\", \"A\"), function(e1, e2) 1)\n"
+       "a <- new(\"A\", x = 1)\nfor (i in 1:" + n + ") comb(a, a)\n",
+       "from functools import singledispatch\nclass A: pass\nclass B(A): pass\n"
+       "@singledispatch\ndef comb(e1, e2):\n    return 0\n@comb.register\ndef _(e1: A, e2):\n    return 1\na = A()\n",
+       "for i in range(1, " + n + " + 1):\n    comb(a, a)"},
+      {"1e6 signature calls, inherited match", "",
+       "setClass(\"A\", representation(x = \"numeric\"))\nsetClass(\"B\", representation(\"A\"))\n"
+       "setGeneric(\"comb\", function(e1, e2) standardGeneric(\"comb\"))\n"
+       "setMethod(\"comb\", signature(\"A\", \"A\"), function(e1, e2) 1)\n"
+       "a <- new(\"A\", x = 1)\nb <- new(\"B\", x = 2)\nfor (i in 1:" + n + ") comb(b, a)\n",
+       "from functools import singledispatch\nclass A: pass\nclass B(A): pass\n"
+       "@singledispatch\ndef comb(e1, e2):\n    return 0\n@comb.register\ndef _(e1: A, e2):\n    return 1\na = A()\nb = B()\n",
+       "for i in range(1, " + n + " + 1):\n    comb(b, a)"},
   };
   double empty = INFINITY;
   for (int r = 0; r < 3; r++) empty = std::fmin(empty, run_vorel("0\n"));

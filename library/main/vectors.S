@@ -11,6 +11,8 @@ sort <- function(x)
 {
 	if(is.null(x)) return(x)
 	if(is.character(x) || is.complex(x)) return(as.vector(x)[order(x)])
+	if(!(is.logical(x) || is.integer(x) || is.single(x) || is.double(x)))
+		stop(paste("cannot sort an object of mode \"", mode(x), "\"", sep = ""))
 	.Internal(sort(x), "S_sort_psl", T, 0)
 }
 mean <- function(x, trim = 0, na.rm = F) .Internal(mean(x, trim, na.rm), "S_mean", T, 0)
@@ -38,8 +40,28 @@ tabulate <- function(bin, nbins = max(1, bin), weights = NULL) {
 }
 casefold <- function(x, upper = F) .Call("s_case_convert", x, if(upper) 1 else 0)
 match <- function(x, table, nomatch = NA, incomparables = F)
+{
+	if(is.list(x) && nchar(m <- odd.column.mode(x)) || is.list(table) && nchar(m <- odd.column.mode(table)))
+		stop(paste("cannot match a list whose columns are of mode \"", m, "\"", sep = ""))
 	.Internal(match(x, table, nomatch, incomparables), "S_match", T, 0)
-duplicated <- function(x, incomparables = F) .Internal(duplicated(x, incomparables), "S_match", T, 1)
+}
+duplicated <- function(x, incomparables = F)
+{
+	if(is.list(x) && nchar(m <- odd.column.mode(x)))
+		stop(paste("cannot match a list whose columns are of mode \"", m, "\"", sep = ""))
+	.Internal(duplicated(x, incomparables), "S_match", T, 1)
+}
+# A list is matched row by row: each of its columns must be a vector of
+# values that can be compared.  The mode of the first column that is not
+# (a list, a function, ...), or "".
+odd.column.mode <- function(x)
+{
+	for(col in x)
+		if(!(is.logical(col) || is.integer(col) || is.single(col) || is.double(col) ||
+		     is.character(col) || is.complex(col)))
+			return(mode(col))
+	""
+}
 unique <- function(x) x[!duplicated(x)]
 split.codes <- function(x, codes, ngroups) .Internal(split(x, codes, ngroups), "S_split_atomic", T, 0)
 
@@ -206,7 +228,12 @@ weighted.median <- function(x, w, na.rm = F) {
 # positions in y.  all.x and all.y keep the codes the other table lacks,
 # paired with NA.
 join.index <- function(x, y, all.x = F, all.y = F)
+{
+	# an infinite code has no integer to stand for it
+	if(any(is.infinite(x)) || any(is.infinite(y)))
+		stop("infinite codes in join.index")
 	.Call("S_join_index", as.integer(x), as.integer(y), as.logical(all.x), as.logical(all.y))
+}
 
 # Data that used an old missing-value code: the elements equal to the code
 # become NA (and, for single data, any NaN).

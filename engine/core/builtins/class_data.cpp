@@ -4,6 +4,7 @@
  * x[[c(i, j, ...)]]), and the replacement and deletion of one named
  * component with the names of its structure kept in step.
  */
+#include "core/evaluator/signals.h"
 #include "core/builtins/attributes.h"
 
 #include <cstdint>
@@ -202,6 +203,7 @@ s_object *path_level(s_object *p, s_evaluator *ev) {
 // values, and every stored component is counted against the object that
 // holds it.
 void subtree_set(s_object *x, s_object *pl, long lev, s_object *value, s_evaluator *ev) {
+  stack_guard("subtree_set");
   s_object *e = path_level(x, ev);
   s_object *sub = pl->value.tree[lev];
   ix *r = make_index(e, &sub, 1, 1, 0, 1, ev);

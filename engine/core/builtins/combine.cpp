@@ -14,6 +14,7 @@
  * duration, so nothing reuses it in place; a guard lowers it again however
  * combining ends, errors included.
  */
+#include "core/evaluator/signals.h"
 #include "core/builtins/combine.h"
 
 #include <cstdio>
@@ -128,6 +129,7 @@ int string_flags(s_object *e, s_evaluator *ev) {
 }
 
 void c_stats(s_object *x, Stats &st, bool want_names, bool recursive, s_evaluator *ev) {
+  stack_guard("c_stats");
   long raw_count = 0, raw_length = 0;
   for (long i = 0; i < x->length; i++) {
     s_object *e = x->value.tree[i];
@@ -186,6 +188,7 @@ void make_c_names(char **dst, const char *tag, s_object *inner, long count, s_ev
 
 long c_data(s_object *result, s_object *names, long pos, s_object *x, bool recursive,
             s_evaluator *ev) {
+  stack_guard("c_data");
   long mode = result->mode;
   size_t width = mode == S_MODE_SINGLE ? 4 : mode == S_MODE_COMPLEX ? 16 : mode == S_MODE_RAW ? 1 : 8;
   for (long i = 0; i < x->length; i++) {

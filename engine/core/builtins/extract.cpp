@@ -15,6 +15,7 @@
  * vector, one column or one element of a plain matrix.  Each gives what the
  * record would and leaves everything else to the general way.
  */
+#include "core/evaluator/signals.h"
 #include "core/builtins/subscript.h"
 
 #include <cstring>
@@ -636,6 +637,7 @@ s_object *extract(s_object *x, ix *r, int drop, int is_string, s_object *dim, s_
 }
 
 s_object *subset(s_object *x, s_object **subs, long count, s_object *value, s_evaluator *ev) {
+  stack_guard("subset");
   if (absent(x)) return blt_in_NULL;
   bool replacing = !absent(value);
   int drop = 1;

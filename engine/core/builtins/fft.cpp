@@ -17,6 +17,7 @@
 
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
+#include "core/evaluator/hooks.h"
 
 namespace {
 
@@ -121,6 +122,8 @@ void transform(Plan &pl, const cx *in, long istep, cx *out, long n, long s, size
       for (long k = 0; k < m; k++) {
         for (long r = 0; r < p; r++) t[r] = mul(out[k + r * m], w[(r * k * s) % N]);
         for (long j = 0; j < p; j++) {
+          // a large prime takes p * p steps: an interrupt is taken here
+          if (SignalPending) process_signal();
           cx acc = t[0];
           long step = (j * m * s) % N, idx = 0;  // w_p^(r j) = w[r j m s mod N]
           for (long r = 1; r < p; r++) {

@@ -10,6 +10,7 @@
  * (the whole assignment for a replacement call).  The walk state lives in
  * one record per call, so a nested use cannot disturb a running one.
  */
+#include "core/evaluator/signals.h"
 #include "core/builtins/find_calls.h"
 
 #include <cstring>
@@ -45,6 +46,7 @@ void walk_elements(s_object *x, long from, find_calls_state &st);
 
 // Visits one object of the definition.
 void find_calls2(s_object *x, find_calls_state &st) {
+  stack_guard("find_calls2");
   if (x->mode == S_MODE_CALL) {
     if (x->length > 0 && names_function(x->value.tree[0], st) && st.lval == st.fc_replace) {
       if (st.f_c_save_calls)

@@ -15,6 +15,7 @@
  * element matched, and the reads of the entered elements were most of the
  * cost.
  */
+#include "core/evaluator/signals.h"
 #include "core/builtins/hash.h"
 
 #include <cstdio>
@@ -394,6 +395,7 @@ int do_hash(const char *string, s_hash_cell **entry_out, long *hash_cache, s_has
 }
 
 int un_hash(const char *string, long mode, s_hash_cell **table, long tlen, s_evaluator *ev) {
+  stack_guard("un_hash");
   s_index bucket;
   if (!S_hash(&string, mode, nullptr, &bucket, table, tlen)) return 0;
   for (s_hash_cell **link = &table[bucket]; *link; link = &(*link)->next)

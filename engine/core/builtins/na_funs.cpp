@@ -12,6 +12,7 @@
  * The tree apply matches nodes by the name of their class; the class
  * layer's inheritance tests take over when it is available.
  */
+#include "core/evaluator/signals.h"
 #include "core/builtins/na_funs.h"
 
 #include <cmath>
@@ -237,6 +238,7 @@ s_object *value_of(s_object *node, s_object *expr, const char *name, s_evaluator
 
 s_object *do_tree_apply(s_object *node, s_object *expr, char **classes, long depth,
                         long nclasses, const char *name, s_object *deflt) {
+  stack_guard("do_tree_apply");
   s_evaluator *ev = S_evaluator;
   node = s_protect_object(node, ev);
   bool matched = match_class(node, classes, nclasses) >= 0;
@@ -263,6 +265,7 @@ s_object *do_tree_apply(s_object *node, s_object *expr, char **classes, long dep
 
 s_object *do_tree_apply_replace(s_object *node, s_object *expr, char **classes, long depth,
                                 long nclasses, const char *name, s_object *deflt) {
+  stack_guard("do_tree_apply_replace");
   s_evaluator *ev = S_evaluator;
   bool matched = match_class(node, classes, nclasses) >= 0;
   if (s_has_components(node->mode)) {

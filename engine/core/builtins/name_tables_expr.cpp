@@ -8,6 +8,7 @@
  * 2).  s_c_names is the internal routine over it; all_names collects into
  * caller-supplied arrays for compiled code.
  */
+#include "core/evaluator/signals.h"
 #include "core/builtins/name_tables_expr.h"
 
 #include <cstring>
@@ -50,6 +51,7 @@ void expr_name_enter(s_name *name, s_evaluator *ev) {
 }
 
 void do_expr_names_table(s_object *x, long depth, int kind, s_evaluator *ev) {
+  stack_guard("do_expr_names_table");
   if (!x) return;
   if (is_structure(x)) x = x->length > 0 ? x->value.tree[0] : nullptr;
   if (!x) return;
@@ -134,6 +136,7 @@ int ins_name(const char *text, s_object *name, int unique, s_evaluator *ev) {
 }
 
 int do_name(s_object *x, int functions, int unique, s_evaluator *ev) {
+  stack_guard("do_name");
   if (!x) return 1;
   if (is_structure(x)) x = x->length > 0 ? x->value.tree[0] : nullptr;
   if (!x) return 1;

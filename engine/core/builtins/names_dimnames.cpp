@@ -7,6 +7,7 @@
  * in their headers.  Dimnames are a list with one character vector per
  * dimension, each empty or as long as its extent, kept as ".Dimnames".
  */
+#include "core/evaluator/signals.h"
 #include "core/builtins/attributes.h"
 
 #include <cstdio>
@@ -74,6 +75,7 @@ s_object *get_names(s_object *x) {
 }
 
 int has_names(s_object *x, s_evaluator *ev) {
+  stack_guard("has_names");
   if (!x) return 0;
   if (is_structure(x)) {
     if (class_is(x, "named") || x_which_comp(Names_name, x, ev) > 0) return 1;

@@ -5,6 +5,7 @@
  * of two objects, reading a text as a logical value, and the generalised
  * transpose of an array's data in place.
  */
+#include "core/evaluator/signals.h"
 #include "core/builtins/call_builders.h"
 
 #include <cctype>
@@ -84,6 +85,7 @@ s_object *s_c_raw(s_object *spec) {
 
 namespace {
 bool identical(s_object *a, s_object *b) {
+  stack_guard("identical");
   if (a == b) return true;
   if (a->value.Long == b->value.Long && a->length == b->length) return true;
   if (a->Class != b->Class || a->length != b->length || a->mode != b->mode) return false;

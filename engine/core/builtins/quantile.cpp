@@ -8,6 +8,7 @@
  * a rule gives NA, the end value or the extrapolated line; with one value
  * there is no line, and the extrapolation gives that value.
  */
+#include "core/evaluator/hooks.h"
 #include "core/builtins/quantile.h"
 
 #include <cmath>
@@ -131,7 +132,10 @@ s_object *S_join_index(s_object *X, s_object *Y, s_object *augmentX, s_object *a
   s_object *out[2] = {nullptr, nullptr};
   for (int pass = 0; pass < 2; pass++) {
     long count = 0, px = 0, py = 0;
-    for (s_int k = 1; k <= K; k++) {
+    // The loop ends after the code K itself: k++ past the largest integer
+    // (a code of 2^63 - 1) would wrap round and never reach the end.
+    for (s_int k = 1; K >= 1; k++) {
+      if (SignalPending) process_signal();
       // Codes in neither table are passed over in one step (a code as large
       // as 2^53 made this loop run for ever): each gives one pair of NAs
       // when both tables are augmented, no pair otherwise.
@@ -159,6 +163,7 @@ s_object *S_join_index(s_object *X, s_object *Y, s_object *augmentX, s_object *a
             out[1]->value.Long[count + b * ex + c] = f ? sy + b + 1 : S_integer_NA;
           }
       count += ex * fy;
+      if (k == K) break;
     }
     if (pass == 0) {
       out[0] = alcvec(S_MODE_INTEGER, count, ev);

@@ -132,8 +132,13 @@ s_object *S_rep(s_object *call, s_object *args, s_evaluator *ev) {
       S_error_ev(ev, "rep.int() cannot handle mode %s", bi::mode_name(x->mode, ev));
   }
   if (times->length == 1) {
-    if (times->value.Long[0] > 0 && n > (1L << 60) / times->value.Long[0])
-      S_error_ev(ev, "Trying to allocate a vector with too many elements (%ld)", n);
+    if (times->value.Long[0] > 0 && n > (1L << 60) / times->value.Long[0]) {
+      // the count asked for, from times as given (a count past the largest
+      // integer is saturated by the conversion), which may not fit a long
+      double t = td->mode == S_MODE_NUMERIC && td->length >= 1 ? td->value.Double[0]
+                                                                : static_cast<double>(times->value.Long[0]);
+      S_error_ev(ev, "Trying to allocate a vector with too many elements (%.0f)", static_cast<double>(n) * t);
+    }
     total = n * times->value.Long[0];
   } else {
     for (long i = 0; i < n; i++) {

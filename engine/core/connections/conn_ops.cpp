@@ -105,9 +105,22 @@ s_object *write_lines(s_object *args, s_evaluator *ev) {
   const char *sep = first_string(arg(args, 2), ev);
   s_object *text = arg(args, 0);
   if (text->mode != S_MODE_CHARACTER) text = coevec(text, S_MODE_CHARACTER, 0, 1, ev);
-  for (long i = 0; i < text->length; i++) {
-    ok_puts(text->value.Char[i] ? text->value.Char[i] : "", con->wfile, ev);
-    ok_puts(sep, con->wfile, ev);
+  intptr_t w = reinterpret_cast<intptr_t>(con->wfile);
+  if (w == CLIPBOARD_RFILE || w == CLIPBOARD_WFILE) {
+    for (long i = 0; i < text->length; i++) {
+      ok_puts(text->value.Char[i] ? text->value.Char[i] : "", con->wfile, ev);
+      ok_puts(sep, con->wfile, ev);
+    }
+  } else {
+    // the lines go out through the stream's stdio buffer, flushed once below
+    size_t nsep = std::strlen(sep);
+    for (long i = 0; i < text->length; i++) {
+      const char *t = text->value.Char[i] ? text->value.Char[i] : "";
+      size_t n = std::strlen(t);
+      errno = 0;
+      if (S_newio_write_through(con->wfile, t, n) != n || S_newio_write_through(con->wfile, sep, nsep) != nsep)
+        io_err("string output", con->wfile, ev);
+    }
   }
   ok_flush(con->wfile, ev);
   done_with_lines(opened, ev);

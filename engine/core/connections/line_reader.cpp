@@ -76,6 +76,13 @@ void put_char(long n, int c, s_evaluator *ev) {
   buf[n] = static_cast<char>(c);
 }
 
+// Room in the line buffer for a character at position n (the line
+// reader's growth, for the stream layer's line read).
+char *grow_buffer(long n, void *ev) {
+  flex_buf(n, static_cast<s_evaluator *>(ev));
+  return buf;
+}
+
 void save_if_copy(s_connection *con, s_evaluator *ev) {
   if (con && lookup_connection(con) != con) save_connection(con, ev);
 }
@@ -115,14 +122,12 @@ char *s_get_line(s_evaluator *ev) {
       con->incomplete = 0;
       if (con->cur_mode == 2) ok_for_read(con, 1, 0, ev);
     }
-    int c;
     errno = 0;
-    while ((c = S_newio_getc(cur_stream)) != -1) {
-      if (c == '\n') {
-        newline = true;
-        break;
-      }
-      put_char(n++, c, ev);
+    int nl = 0;
+    n = S_newio_read_line(cur_stream, &buf, n, &line_len, grow_buffer, ev, &nl);
+    if (nl) {
+      newline = true;
+      n--;  // the newline goes back on below
     }
     if (!newline) {
       bool eof = (cur_stream->flags & S_NEWIO_EOF) || errno == 0;

@@ -307,6 +307,19 @@ int S_newio_fflush(S_newio_FILE *stream) {
   return 0;
 }
 
+size_t S_newio_write_through(S_newio_FILE *stream, const char *data, size_t n) {
+  if (stream == nullptr) return 0;
+  FILE *f = stdio_of(stream);
+  if (f == nullptr || over_stdin(stream) || stream == S_newio_stdout || stream == S_newio_stderr ||
+      stream->write != S_newio_write_file)
+    return S_newio_fwrite(data, 1, n, stream);
+  if (stream->buf != nullptr && stream->bufp > stream->buf && S_newio_fflush(stream) < 0) return 0;
+  size_t written = fwrite(data, 1, n, f);
+  S_newio_seteflags(stream, written == n);
+  if (written > 0) S_newio_count_bytes_and_eols(stream, data, written);
+  return written;
+}
+
 size_t S_newio_fwrite(const void *data, size_t size, size_t count, S_newio_FILE *stream) {
   if (stream == nullptr) return 0;
   size_t total;
@@ -527,6 +540,39 @@ int S_newio_ungetc(int c, S_newio_FILE *stream) {
   stream->count = stream->count > 0 ? stream->count + 1 : 1;
   S_newio_seteflags(stream, 1);
   return c & 0xff;
+}
+
+long S_newio_read_line(S_newio_FILE *stream, char **buf, long n, long *cap,
+                       char *(*grow)(long position, void *data), void *data, int *newline) {
+  *newline = 0;
+  if (stream == nullptr) return n;
+  FILE *f = over_stdin(stream) || (stream->count > 0) ? nullptr : stdio_of(stream);
+  if (f == nullptr) {
+    int c;
+    while ((c = S_newio_getc(stream)) != -1) {
+      if (n >= *cap) *buf = grow(n, data);
+      (*buf)[n++] = static_cast<char>(c);
+      if (c == '\n') {
+        *newline = 1;
+        break;
+      }
+    }
+    return n;
+  }
+  long start = n;
+  int c = -1;
+  // the engine is single-threaded: the stdio file is read without its lock
+  while ((c = getc_unlocked(f)) != -1) {
+    if (n >= *cap) *buf = grow(n, data);
+    (*buf)[n++] = static_cast<char>(c);
+    if (c == '\n') {
+      *newline = 1;
+      break;
+    }
+  }
+  S_newio_count_bytes_and_eols(stream, *buf + start, static_cast<size_t>(n - start));
+  S_newio_seteflags(stream, c != -1);
+  return n;
 }
 
 char *S_newio_fgets(char *buffer, int n, S_newio_FILE *stream) {

@@ -159,6 +159,22 @@ S_EXPORT ssize_t S_newio_read_file(S_newio_FILE *stream, char *buf, size_t n);
 S_EXPORT int S_newio_close_stdio(S_newio_FILE *stream);
 S_EXPORT int S_newio_close_popen(S_newio_FILE *stream);
 
+/* Reads the bytes of one line into buf from position n on (the newline
+ * stored when one ends the line), growing buf through grow (which makes
+ * room for at least the given position and returns the new buffer); the
+ * new position.  *newline tells whether a newline ended the line.  Reads
+ * the stdio file under the stream without a call per byte; on the console
+ * stream it reads byte by byte as S_newio_getc. */
+S_EXPORT long S_newio_read_line(S_newio_FILE *stream, char **buf, long n, long *cap,
+                                char *(*grow)(long position, void *data), void *data, int *newline);
+
+/* Writes n bytes through to the stdio file under the stream, buffered by
+ * stdio and without the stream's flush at each newline, for a writer of
+ * many lines that flushes the stream once at its end.  The standard
+ * streams, and streams without a stdio file, take the ordinary path
+ * (S_newio_fwrite).  The bytes written, n on success. */
+S_EXPORT size_t S_newio_write_through(S_newio_FILE *stream, const char *data, size_t n);
+
 #ifdef __cplusplus
 }
 #endif

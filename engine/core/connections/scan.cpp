@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -115,6 +116,60 @@ void end_field(char *text, const int *sepp, cut &c) {
   if (e >= 0) c.make(text + e);
 }
 
+// The value of a whole decimal field [sign] digits [. digits] [e [sign]
+// digits] when it can be had exactly without strtod: at most 19
+// significant digits making an integer m below 2^53, scaled by a power of
+// ten from 1e-22 to 1e22.  m and the power are then exact doubles, so the
+// one multiplication or division rounds once, to the double strtod gives.
+// False leaves the field to strtod.
+bool fast_double(const char *p, double *out) {
+  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  unsigned long m = 0;
+  int sig = 0;
+  long exp10 = 0;
+  bool digits = false;
+  for (; *p >= '0' && *p <= '9'; p++) {
+    digits = true;
+    if (m == 0 && *p == '0') continue;
+    if (++sig > 19) return false;
+    m = m * 10 + static_cast<unsigned>(*p - '0');
+  }
+  if (*p == '.') {
+    for (p++; *p >= '0' && *p <= '9'; p++) {
+      digits = true;
+      exp10--;
+      if (m == 0 && *p == '0') continue;
+      if (++sig > 19) return false;
+      m = m * 10 + static_cast<unsigned>(*p - '0');
+    }
+  }
+  if (!digits) return false;
+  if (*p == 'e' || *p == 'E') {
+    p++;
+    bool neg = false;
+    if (*p == '+' || *p == '-') neg = *p++ == '-';
+    if (*p < '0' || *p > '9') return false;
+    long e = 0;
+    for (; *p >= '0' && *p <= '9'; p++) {
+      if (e > 10000) return false;
+      e = 10 * e + (*p - '0');
+    }
+    exp10 += neg ? -e : e;
+  }
+  if (*p) return false;
+  if (m >= (1UL << 53)) return false;
+  double v = static_cast<double>(m);
+  if (m != 0) {
+    if (exp10 < -22 || exp10 > 22) return false;
+    v = exp10 < 0 ? v / kPow10[-exp10] : v * kPow10[exp10];
+  }
+  *out = negative ? -v : v;
+  return true;
+}
+
 // A whole-field number in the mode: strtol/strtof/strtod followed by
 // nothing but the end; an integer out of range cannot be interpreted.
 int number(const char *text, void *value, long mode) {
@@ -134,6 +189,7 @@ int number(const char *text, void *value, long mode) {
       return 1;
     }
     default: {
+      if (fast_double(text, static_cast<double *>(value))) return 1;
       double v = std::strtod(text, &end);
       if (end == text || *end) return 0;
       *static_cast<double *>(value) = v;
@@ -438,14 +494,48 @@ int separator_of(s_object *x, s_evaluator *ev) {
 // True when the position is at the end of the line.
 bool at_line_end() { return !*ptr || *ptr == '\n'; }
 
+// A growing block of values.  Growth goes through realloc, which moves a
+// large block by remapping its pages rather than copying them.
+template <typename T>
+struct values {
+  T *p = nullptr;
+  size_t n = 0, cap = 0;
+  values() = default;
+  values(const values &) = delete;
+  values(values &&o) noexcept : p(o.p), n(o.n), cap(o.cap) { o.p = nullptr, o.n = o.cap = 0; }
+  ~values() { std::free(p); }
+  void push_back(T v) {
+    if (n == cap) {
+      size_t c = cap ? 2 * cap : 1024;
+      T *q = static_cast<T *>(std::realloc(p, c * sizeof(T)));
+      if (!q) S_error("scan: no memory for %ld more values", static_cast<long>(c - cap));
+      p = q;
+      cap = c;
+    }
+    p[n++] = v;
+  }
+  // Room for c values; untouched room of a large block costs no memory.
+  void reserve(size_t c) {
+    if (c <= cap) return;
+    T *q = static_cast<T *>(std::realloc(p, c * sizeof(T)));
+    if (!q) return;  // only a hint: growth goes on by doubling
+    p = q;
+    cap = c;
+  }
+  size_t size() const { return n; }
+  T *data() { return p; }
+  T &operator[](size_t i) { return p[i]; }
+};
+
 // The values of one component, collected while the read lasts.
 struct column {
   s_object *comp;  // the component (null for a NULL component)
   long mode;
-  std::vector<s_int> ints;
-  std::vector<float> singles;
-  std::vector<double> doubles;
-  std::vector<char *> strings;
+  values<s_int> ints;
+  values<float> singles;
+  values<double> doubles;
+  values<char *> strings;
+  column(s_object *c, long m) : comp(c), mode(m) {}
   long count() const {
     switch (mode) {
       case S_MODE_INTEGER: return static_cast<long>(ints.size());
@@ -522,8 +612,15 @@ s_object *fill_component(column &col, s_evaluator *ev) {
   s_object *c = col.comp;
   if (!c || col.mode == S_MODE_NULL) return c;
   long keep = c->length, n = col.count();
-  if (c->mode != col.mode) c = coevec(c, col.mode, 0, 63, ev);
-  set_length2(c, keep + n, ev);
+  if (keep == 0 && !c->Class) {
+    // nothing kept: the values go into a fresh vector, filled once
+    s_object *fresh = alcvec_u(col.mode, n, ev);
+    fresh->name = c->name;
+    c = fresh;
+  } else {
+    if (c->mode != col.mode) c = coevec(c, col.mode, 0, 63, ev);
+    set_length2(c, keep + n, ev);
+  }
   switch (col.mode) {
     case S_MODE_INTEGER: std::memcpy(c->value.Long + keep, col.ints.data(), sizeof(s_int) * n); break;
     case S_MODE_SINGLE: std::memcpy(c->value.Float + keep, col.singles.data(), sizeof(float) * n); break;
@@ -626,12 +723,12 @@ s_object *S_scan(s_object *, s_object *args, s_evaluator *ev) {
     if (m == S_MODE_NULL || m == S_MODE_LOGICAL || m == S_MODE_INTEGER || m == S_MODE_SINGLE ||
         m == S_MODE_NUMERIC || m == S_MODE_CHARACTER || m == S_MODE_COMPLEX || m == S_MODE_RAW) {
       single = true;
-      cols.push_back(column{what, m, {}, {}, {}, {}});
+      cols.emplace_back(what, m);
     } else if (m == S_MODE_LIST || (m == S_MODE_STRUCTURE && d && d->mode == S_MODE_LIST)) {
       s_object *l = m == S_MODE_LIST ? what : d;
       for (long i = 0; i < l->length; i++) {
         s_object *c = l->value.tree[i];
-        cols.push_back(column{c, c ? c->mode : S_MODE_NULL, {}, {}, {}, {}});
+        cols.emplace_back(c, c ? c->mode : S_MODE_NULL);
       }
     } else {
       S_error("can't read in data to an object of class \"%s\"",
@@ -668,6 +765,25 @@ s_object *S_scan(s_object *, s_object *args, s_evaluator *ev) {
     for (column &c : cols) {
       if (c.mode == S_MODE_LOGICAL) S_error("\"logical\" not allowed");
       if (c.mode == S_MODE_INTEGER && !keep_integer) c.mode = S_MODE_NUMERIC;
+    }
+    // A regular file holds at most one field per byte (two in white-space
+    // mode): reserving that much room spares the copies of growing.
+    if (cur_stream && reinterpret_cast<intptr_t>(cur_stream) > 0 && !cols.empty()) {
+      struct stat st;
+      int fd = S_newio_fileno(cur_stream);
+      if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > (1 << 20)) {
+        size_t per = static_cast<size_t>(st.st_size) / (sep ? 1 : 2) / cols.size() + 1024;
+        for (column &c : cols) {
+          switch (c.mode) {
+            case S_MODE_INTEGER: c.ints.reserve(per); break;
+            case S_MODE_SINGLE: c.singles.reserve(per); break;
+            case S_MODE_NUMERIC: c.doubles.reserve(per); break;
+            case S_MODE_COMPLEX: c.doubles.reserve(2 * per); break;
+            case S_MODE_CHARACTER: c.strings.reserve(per); break;
+            default: break;
+          }
+        }
+      }
     }
     iline = 0;
     iitem = 1;

@@ -180,13 +180,41 @@ s_object *find_in_search_db(const char *name, long position, s_evaluator *ev) {
   return read_in_db(make_name(name, ev), slot, 1, 0, ev);
 }
 
+void do_function_conflict(const char *name, long first_db, long new_db, s_evaluator *ev) {
+  s_db_entry *a = db_entry(first_db), *b = db_entry(new_db);
+  if (!a || !b || a == b) return;
+  if (a->tag == b->tag && a->pid == b->pid) return;  // one database attached twice
+  if (ev->_S_options && ev->_S_options->S_conflicts_ok != 0) return;
+  S_warning_ev(ev, "Conflicting definitions of \"%s\" on databases \"%s\" and  \"%s\"", name, a->name, b->name);
+}
+
+int function_conflicts_wanted(s_name *name, s_evaluator *ev) {
+  int ok = ev->_S_options ? ev->_S_options->S_conflicts_ok : 1;
+  return ok < 0 || (ok == 0 && name->text[0] != '.');
+}
+
+void check_function_conflicts(s_name *name, long found_at, s_evaluator *ev) {
+  if (!function_conflicts_wanted(name, ev)) return;
+  long first = ev->_search_data_index[found_at];
+  for (long j = found_at + 1; j < ev->_end_search_data; j++) {
+    long slot = ev->_search_data_index[j];
+    s_db_entry *d = db_entry(slot);
+    if (!d || !d->objects || !name_lookup(name, d->objects, nullptr)) continue;
+    s_object *v = read_in_db(name, slot, 1, 1, ev);
+    if (v && function_and_body(v, nullptr, nullptr, nullptr, ev)) do_function_conflict(name->text, first, slot, ev);
+  }
+}
+
 s_object *read_fun(s_name *name, s_object **body, s_object **fun_record, s_name_table **table,
                    s_evaluator *ev, int) {
   for (long i = 0; i < ev->_end_search_data; i++) {
     s_object *v = read_in_db(name, ev->_search_data_index[i], 1, 1, ev);
     if (!v) continue;
     s_object *f = function_and_body(v, body, fun_record, table, ev);
-    if (f) return f;
+    if (f) {
+      check_function_conflicts(name, i, ev);
+      return f;
+    }
   }
   return nullptr;
 }

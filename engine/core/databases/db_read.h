@@ -22,6 +22,11 @@ S_EXPORT s_object *read_in_db(s_name *name, long slot, long depth, int keep, s_e
 S_EXPORT s_object *read_data(s_name *name, int keep, long depth, long frame, long db, int meta,
                              s_evaluator *ev);
 S_EXPORT int mode_ok(s_object *obj, long mode);
+/* The warning about a function defined in two databases (slots). */
+S_EXPORT void do_function_conflict(const char *name, long first_db, long new_db, s_evaluator *ev);
+/* Warns about later definitions of a function found at search position
+ * index found_at, as the conflicts.ok option asks. */
+S_EXPORT void check_function_conflicts(s_name *name, long found_at, s_evaluator *ev);
 S_EXPORT long which_comp(const char *name, s_object *list);
 S_EXPORT s_object *find_comp(s_object *list, const char *name);
 /* A name read from the system databases (those holding "__Objects"). */

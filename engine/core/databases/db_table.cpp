@@ -430,8 +430,16 @@ std::vector<chapter_entry> standard_chapters(bool announce, s_evaluator *ev) {
     if (announce && !is_dir(".Data/__Meta")) (void)mkdir(".Data/__Meta", 0777);
     list.push_back({".", ".Data", true, false});
   }
-  else
+  else {
+    // A ".Data" the session may not write would lose every assignment
+    // without a word: the user is told that they last for the session.
+    if (announce && is_dir(".Data")) {
+      int e = access(".Data", W_OK) == 0 ? 0 : errno;
+      S_warning_ev(ev, "working data \".Data\" cannot be written (%s): objects assigned are kept for this session only",
+                   std::strerror(e ? e : EACCES));
+    }
     list.push_back({"", "<Temporary Working Data>", true, false});
+  }
   if (const char *sp = std::getenv("SV4_SEARCH_PATH")) {
     if (announce) S_warning_ev(ev, "Overriding standard library attachments with %s", "SV4_SEARCH_PATH");
     std::string s = sp;

@@ -9,6 +9,11 @@
  * or the new one.  The old file's backup is made by a hard link before the
  * rename (not by moving it away), for the same reason.  A removal checks
  * that the file can be removed before it changes the object table.
+ *
+ * A session killed between writing a temporary file and renaming it
+ * leaves the temporary behind.  The names carry the writer's process id,
+ * so the first store of a session into a directory removes the
+ * temporaries of processes that no longer run.
  */
 #include "core/databases/db_write.h"
 
@@ -16,10 +21,15 @@
 #include "core/databases/packed_objects.h"
 extern "C" void audit_db_line(const char *verb, const char *dir, const char *name, const char *path);
 
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,13 +81,69 @@ int open_temp(const std::string &dir, std::string &path, s_evaluator *ev) {
     if (count < 78)
       std::snprintf(b, sizeof b, "___%x%c", pid, static_cast<char>('0' + count % 78));
     else
-      std::snprintf(b, sizeof b, "___%x%c%ld", pid, static_cast<char>('0' + count % 78), count / 78);
+      /* the dot keeps the writer's id readable (temp_writer_alive) */
+      std::snprintf(b, sizeof b, "___%x%c.%ld", pid, static_cast<char>('0' + count % 78), count / 78);
     path = dir + "/" + b;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) return fd;
     if (errno != EEXIST) break;
   }
   S_error_ev(ev, "Can't create file for assigning \"%s\" (\"%s\")", "", path.c_str());
+}
+
+/* Whether a running process could have made the temporary name "___" +
+ * rest: the writer's id in hexadecimal, one count character ('0' to
+ * '0' + 77) and, after a dot, possibly a decimal number (see open_temp).
+ * A name not of this form is left alone (counted as live). */
+bool temp_writer_alive(const std::string &rest) {
+  size_t dot = rest.find('.');
+  std::string head = rest.substr(0, dot);
+  if (dot != std::string::npos) {
+    if (dot + 1 == rest.size()) return true;
+    for (size_t j = dot + 1; j < rest.size(); j++)
+      if (!std::isdigit(static_cast<unsigned char>(rest[j]))) return true;
+  }
+  if (head.size() < 2 || head.size() > 9) return true;
+  unsigned char c = static_cast<unsigned char>(head.back());
+  if (c < '0' || c >= '0' + 78) return true;
+  for (size_t j = 0; j + 1 < head.size(); j++)
+    if (!std::isxdigit(static_cast<unsigned char>(head[j]))) return true;
+  long pid = std::strtol(head.substr(0, head.size() - 1).c_str(), nullptr, 16);
+  return pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+/* The same for the mapping file's temporary "___nonfile.tmp<pid>". */
+bool map_temp_writer_alive(const std::string &name) {
+  for (const char *base : {"___nonfile.tmp", "___nonfi.tmp"}) {
+    size_t n = std::strlen(base);
+    if (name.compare(0, n, base) != 0 || name.size() == n) continue;
+    for (size_t j = n; j < name.size(); j++)
+      if (!std::isdigit(static_cast<unsigned char>(name[j]))) return true;
+    long pid = std::strtol(name.c_str() + n, nullptr, 10);
+    return pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+  }
+  return true;
+}
+
+/* Removes, once per directory and session, the temporary files that
+ * writers which have since died left in dir. */
+void remove_stale_temporaries(const std::string &dir) {
+  static std::set<std::string> done;
+  if (!done.insert(dir).second) return;
+  DIR *dp = opendir(dir.c_str());
+  if (!dp) return;
+  std::vector<std::string> stale;
+  while (struct dirent *e = readdir(dp)) {
+    std::string nm = e->d_name;
+    if (nm.size() < 5 || nm.compare(0, 3, "___") != 0) continue;
+    bool map_temp = nm.compare(0, 10, "___nonfile") == 0 || nm.compare(0, 8, "___nonfi") == 0;
+    if (map_temp ? map_temp_writer_alive(nm) : temp_writer_alive(nm.substr(3))) continue;
+    struct stat st;
+    if (lstat((dir + "/" + nm).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    stale.push_back(nm);
+  }
+  closedir(dp);
+  for (const std::string &nm : stale) ::unlink((dir + "/" + nm).c_str());
 }
 
 /* The top-level frame keeps the session's values between tasks: a name
@@ -164,6 +230,7 @@ int S_backup_datafile(const char *, const char *name, long db, const char *direc
 }
 
 void put_in_dir(const char *name, const char *dir, s_object *value, long db, s_evaluator *ev) {
+  remove_stale_temporaries(dir);
   char *file = true_file_name_x(name, db, dir, 0, 1, ev);
   std::string final_path = std::string(dir) + "/" + file;
   if (bdl_is_cache_object(value)) value = bdl_object_to_write(value, ev);

@@ -209,8 +209,21 @@ namespace {
  * opened (there is none). */
 bool read_lines(const std::string &path, std::vector<std::string> &lines) {
   lines.clear();
-  FILE *f = std::fopen(path.c_str(), "r");
-  if (!f) return false;
+  /* only a regular file: a FIFO of that name must not block the session */
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  int fl = fcntl(fd, F_GETFL);
+  if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  FILE *f = fdopen(fd, "r");
+  if (!f) {
+    ::close(fd);
+    return false;
+  }
   std::string line, text;
   int c;
   while (true) {

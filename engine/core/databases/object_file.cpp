@@ -18,6 +18,7 @@
  * and writes large vectors straight from memory; the table of value
  * positions is patched in the buffer or, once flushed, in the file.
  */
+#include "core/evaluator/signals.h"
 #include "core/databases/object_file.h"
 
 #include <cerrno>
@@ -33,8 +34,10 @@
 
 #include "core/connections/newio.h"
 #include "core/databases/db_mmap.h"
+#include "core/databases/object_validate.h"
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/errors.h"
+#include "core/evaluator/hooks.h"
 #include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
 #include "core/memory/mmap.h"
@@ -65,6 +68,7 @@ struct rfile {
   std::vector<char> win;       /* read window */
   off_t win_off = 0;
   long nest = 0;               /* component nesting */
+  off_t consumed = 0;          /* bytes taken so far, counting each reading */
   S_newio_FILE *stream = nullptr;     /* stream for maps of large vectors, made on first need */
   s_data_objects_struct saved{};      /* the mapping state of the file below */
 };
@@ -98,6 +102,7 @@ off_t remaining(rfile *r) { return r->size - r->pos; }
 void read_bytes(rfile *r, void *dst, off_t n, const char *label) {
   if (n < 0 || n > remaining(r)) badread(label);
   if (n == 0) return;
+  r->consumed += n;
   char *d = static_cast<char *>(dst);
   const off_t wsz = static_cast<off_t>(r->win.size());
   if (r->pos >= r->win_off && r->pos + n <= r->win_off + wsz) {
@@ -239,6 +244,7 @@ void *map_values(rfile *r, long n, long es, s_evaluator *ev) {
     ~restore() { cur_path = p; }
   } rs{saved};
   void *p = db_maybe_mmap(n, es, ev);
+  if (p) r->consumed += static_cast<off_t>(n) * es;
   /* the reader has aligned already: the data must start where it stands */
   if (p && S_newio_ftell(r->stream) != r->pos) badread("data values");
   return p;
@@ -388,6 +394,14 @@ void read_components(rfile *r, s_object *obj, long depth, s_evaluator *ev) {
 
 void read_values_r(rfile *r, s_object *obj, long depth, s_evaluator *ev) {
   if (++r->nest > S_READ_MAX_DEPTH) badread("components nested too deeply");
+  /* A file the writer made holds each value once, so reading it takes no
+   * more than its size.  Components that share their values' positions
+   * would expand a small file without end (a list of two whose values lie
+   * at one place, that place holding the same again, ...). */
+  if (r->consumed > 2 * r->size + 65536)
+    S_error_ev(ev, "Bad object in file \"%s\": components share the positions of their values",
+               r->path.c_str());
+  if (SignalPending) process_signal(); /* a long read can be interrupted */
   struct guard {
     rfile *r;
     ~guard() { r->nest--; }
@@ -490,6 +504,7 @@ const char *class_name_of(s_object *obj, s_evaluator *ev) {
 }
 
 off_t put_values_w(wfile *w, s_object *obj, long nest) {
+  stack_guard("put_values_w");
   s_evaluator *ev = w->ev;
   if (nest > S_READ_MAX_DEPTH) S_error_ev(ev, "Can't write object %s (nested too deeply)", w->name.c_str());
   int mode = obj->mode;
@@ -645,7 +660,10 @@ unsigned TovSetCurrFileSwapFlag(unsigned v) {
 }
 
 int open_db_file(const char *path, const char *) {
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  /* Opened without waiting: a FIFO (or a device) under an object's name
+   * would otherwise block the look-up until someone writes to it.  Only a
+   * regular file is an object file; it is then read in blocking mode. */
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return -1;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -653,6 +671,8 @@ int open_db_file(const char *path, const char *) {
     errno = EISDIR;
     return -1;
   }
+  int fl = fcntl(fd, F_GETFL);
+  if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
   rfile *r = new rfile;
   r->saved = S_data_objects;
   S_data_objects = s_data_objects_struct{nullptr, 0, 0, 0, nullptr, 0, 8};
@@ -741,7 +761,9 @@ s_object *read_from_file(s_evaluator *ev) {
 s_object *read_object_path(const char *path, const char *name, long depth, const char **msg,
                            s_evaluator *ev) {
   if (open_db_file(path, "r") < 0) {
-    *msg = nullptr;  // no file: nothing there, and no header to report on
+    // no file: nothing there, and no header to report on; a FIFO, device
+    // or directory under the object's name is said to be no object
+    *msg = errno == EISDIR ? "Not an S object (not a regular file)" : nullptr;
     return nullptr;
   }
   struct closer {
@@ -755,6 +777,8 @@ s_object *read_object_path(const char *path, const char *name, long depth, const
     return nullptr;
   }
   read_values(obj, depth, ev);
+  std::string why = validate_read_object(obj);
+  if (!why.empty()) S_error_ev(ev, "Bad object in file \"%s\": %s", path, why.c_str());
   *msg = nullptr;
   return obj;
 }

@@ -31,16 +31,26 @@
  * of their own, so every other dumped database gets an index of its own
  * from 3 on, in search order.  A code is -1 for an unused index, else
  * 96 + 48 * slot + 6 * purpose + type.
+ *
+ * The standard input goes on where the old process stopped reading it.
+ * The reload comes at the end of a task, when the parser has taken whole
+ * lines only; what the input streams had read ahead and not handed out is
+ * given back: a regular file is moved back to
+ * the first unread byte (the new process inherits the descriptor and its
+ * position), any other input's read-ahead is written to "__I<pid>" beside
+ * the dump and taken in first by the new process.
  */
 #include "core/databases/reload.h"
 #include "program/entry.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -62,6 +72,7 @@
 #include "core/memory/alloc.h"
 #include "core/memory/names.h"
 #include "core/memory/refcount.h"
+#include "core/parse/source.h"
 
 s_object *reload_codes = nullptr;
 s_object *reload_ids = nullptr;
@@ -243,6 +254,93 @@ void close_search_for_reload(s_evaluator *) {
 
 int s_engine_program = 0;
 
+namespace {
+
+/* The bytes of the standard input read ahead and not yet handed out: the
+ * engine's console buffer, then the C library's. */
+std::string unread_input() {
+  std::string text;
+  if (S_newio_stdin && S_newio_stdin->count > 0 && S_newio_stdin->bufp)
+    text.assign(S_newio_stdin->bufp, static_cast<size_t>(S_newio_stdin->count));
+  if (stdin->_IO_read_ptr && stdin->_IO_read_ptr < stdin->_IO_read_end)
+    text.append(stdin->_IO_read_ptr, static_cast<size_t>(stdin->_IO_read_end - stdin->_IO_read_ptr));
+  return text;
+}
+
+std::string input_carry_path(const std::string &dump) {
+  size_t slash = dump.rfind('/');
+  size_t base = slash == std::string::npos ? 0 : slash + 1;
+  std::string p = dump;
+  if (p.compare(base, 3, "__D") == 0) p[base + 2] = 'I';
+  else p += ".input";
+  return p;
+}
+
+/* Hands the unread input on to the program that replaces this one; false
+ * (with errno) when it cannot be done. */
+bool carry_input(const char *dump) {
+  /* the statements after a ";" of the line the parser took, then the
+   * bytes read ahead */
+  const std::string &rest = parse_stdin_unread_text();
+  std::string text = rest + unread_input();
+  if (text.empty()) return true;
+  struct stat st;
+  if (rest.empty() && fstat(0, &st) == 0 && S_ISREG(st.st_mode) &&
+      ::lseek(0, -static_cast<off_t>(text.size()), SEEK_CUR) != static_cast<off_t>(-1))
+    return true;
+  std::string path = input_carry_path(dump);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const char *p = text.data();
+  size_t n = text.size();
+  while (n) {
+    ssize_t k = ::write(fd, p, n);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) {
+      int e = errno;
+      ::close(fd);
+      ::unlink(path.c_str());
+      errno = e;
+      return false;
+    }
+    p += k;
+    n -= static_cast<size_t>(k);
+  }
+  if (::close(fd) != 0) {
+    ::unlink(path.c_str());
+    return false;
+  }
+  return true;
+}
+
+/* In the new process: the input the old one had read ahead, put in front
+ * of the standard input. */
+void take_carried_input(const char *dump) {
+  std::string path = input_carry_path(dump);
+  FILE *f = std::fopen(path.c_str(), "r");
+  if (!f) return;
+  std::string text;
+  char buf[4096];
+  size_t k;
+  while ((k = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, k);
+  std::fclose(f);
+  ::unlink(path.c_str());
+  if (text.empty()) return;
+  S_newio_initialize();
+  S_newio_FILE *in = S_newio_stdin;
+  if (!in) return;
+  char *b = static_cast<char *>(std::malloc(text.size() + 1));
+  if (!b) return;
+  std::memcpy(b, text.data(), text.size());
+  if (in->nalloc && in->buf) std::free(in->buf);
+  in->buf = b;
+  in->bufp = b;
+  in->nalloc = text.size() + 1;
+  in->count = static_cast<ssize_t>(text.size());
+}
+
+}  // namespace
+
 void dump_and_reload(void) {
   s_evaluator *ev = S_evaluator;
   reload_flag = 0;
@@ -276,6 +374,13 @@ void dump_and_reload(void) {
     ::unlink(path);
     ev->_S_options->Max_memory = limit;
     S_error_ev(ev, "Can't write object %s (%s)\n\tMaybe out of file space?", path, "closing the dump");
+  }
+  if (!carry_input(path)) {
+    int e = errno;
+    ::unlink(path);
+    ev->_S_options->Max_memory = limit;
+    S_error_ev(ev, "Cannot keep the unread input for the reloaded session (%s): the session continues beyond its memory limit",
+               std::strerror(e));
   }
   close_search_for_reload(ev);
   if (audit_file) {
@@ -387,6 +492,7 @@ void reload_init(s_evaluator *ev) {
   if (!CmdArgs.reload_file) return;
   const char *msg = reload_read(CmdArgs.reload_file, ev);
   if (msg) S_terminate(msg);
+  take_carried_input(CmdArgs.reload_file);
 }
 
 s_object *s_get_mainpid(void) {

@@ -35,6 +35,7 @@
  * and kept by the call object with its expressions' shape, which each use
  * compares (a freed call's address may come back as another call).
  */
+#include "core/evaluator/signals.h"
 #include "core/evaluator/compiled.h"
 
 #include <cmath>
@@ -417,6 +418,7 @@ int depth_of(Node *n);
 
 /* True when the tree of n has a node of kind k. */
 bool has_kind(Node *n, NK k) {
+  stack_guard("has_kind");
   if (!n) return false;
   if (n->k == k) return true;
   if (has_kind(n->a, k) || has_kind(n->b, k) || has_kind(n->c, k)) return true;
@@ -428,6 +430,7 @@ bool has_kind(Node *n, NK k) {
 /* The nesting of evaluations an expression needs at most, counting every
  * name (an argument not yet evaluated is evaluated where it is met). */
 int expr_depth(s_object *e) {
+  stack_guard("expr_depth");
   if (!s_is_code(e)) return 0;
   if (e->mode == S_MODE_NAME) return 1;
   int d = 0;
@@ -584,6 +587,7 @@ Node *compile_vector_write(Comp &c, s_object *e, s_object *t) {
 
 /* The names x of the replacements x[i] <- v in e. */
 void find_vector_writes(s_object *e, std::vector<s_name *> &out, s_evaluator *ev) {
+  stack_guard("find_vector_writes");
   if (!s_is_code(e) || e->mode == S_MODE_NAME) return;
   if ((e->mode == TOK_ASSIGN || e->mode == TOK_EQ_ASSIGN) && e->length == 2) {
     s_object *t = s_el(e, 0);
@@ -599,6 +603,7 @@ void find_vector_writes(s_object *e, std::vector<s_name *> &out, s_evaluator *ev
 }
 
 Node *compile(Comp &c, s_object *e) {
+  stack_guard("compile");
   if (c.fail) return nullptr;
   if (!s_is_code(e)) {
     if ((e->mode == S_MODE_INTEGER || e->mode == S_MODE_NUMERIC || e->mode == S_MODE_LOGICAL) &&
@@ -701,6 +706,7 @@ Node *compile(Comp &c, s_object *e) {
 }
 
 int depth_of(Node *n) {
+  stack_guard("depth_of");
   if (!n) return 0;
   int d = 0;
   for (Node *k : {n->a, n->b, n->c}) {
@@ -1390,6 +1396,7 @@ s_object *find_vector_along_search(s_name *nm, s_evaluator *ev) {
 
 /* The shape of an expression, in order. */
 void shape_of(s_object *e, std::vector<Shape> &out) {
+  stack_guard("shape_of");
   Shape sh;
   sh.mode = e->mode;
   sh.length = e->length;
@@ -1408,6 +1415,7 @@ void shape_of(s_object *e, std::vector<Shape> &out) {
 }
 
 bool same_shape(s_object *e, const std::vector<Shape> &sh, std::size_t &i) {
+  stack_guard("same_shape");
   if (i >= sh.size()) return false;
   const Shape &x = sh[i++];
   if (x.mode != e->mode || x.length != e->length) return false;

@@ -69,6 +69,7 @@ s_object *search_list_fun(s_name *name, s_object **body, s_object **record, s_na
        * not change what the name stands for. */
       if (v->mode == S_MODE_FUNCTION) h = {name, fun_search_generation, v};
       if (found) *found = v;
+      check_function_conflicts(name, i, ev);
       return f;
     }
   }
@@ -272,7 +273,8 @@ s_object *find_fun_nongeneric(s_name *name, s_evaluator *ev) {
   s_object *f = find_fun_near(name, nullptr, nullptr, nullptr, ev);
   if (f) return f;
   s_object *b = nullptr;
-  return search_list_fun(name, &b, nullptr, nullptr, ev);
+  // the full look-up, which also reports conflicting later definitions
+  return read_fun(name, &b, nullptr, nullptr, ev, 1);
 }
 
 s_object *s_c_find_fun(s_object *name, s_object *generic, s_object *required) {

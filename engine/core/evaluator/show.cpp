@@ -8,6 +8,7 @@
  * component under "[[i]]" or "$name" headings, functions and other
  * language objects as their deparsed text, NULL as "NULL".
  */
+#include "core/evaluator/signals.h"
 #include "core/evaluator/show.h"
 
 #include <cstring>
@@ -62,6 +63,7 @@ std::string cell_summary(s_object *c, const print_settings &ps, s_evaluator *ev)
 /* A list component by component, each under "$name" when it has a name (from
  * `names` when given, else its own tag) and "[[i]]" otherwise. */
 void print_list(s_object *x, s_object *names, const std::string &tag, bool quote, s_evaluator *ev) {
+  stack_guard("print_list");
   if (x->length == 0) {
     out("list()\n");
     return;
@@ -77,6 +79,7 @@ void print_list(s_object *x, s_object *names, const std::string &tag, bool quote
 }
 
 void print_value(s_object *x, const std::string &tag, bool quote, s_evaluator *ev) {
+  stack_guard("print_value");
   // A "string" object prints as the character vector of its strings.
   if (x && is_string_object(x, ev)) x = s_string_to_character(x);
   // So does the data of a structure (a matrix of strings).

@@ -53,6 +53,15 @@ S_EXPORT void S_get_stack_probe_limits(double *values);
 extern uintptr_t stack_probe_limit;
 S_EXPORT int stack_probe_check(const char *name);
 
+/* The check of every recursive walk of the engine (printing, deparsing,
+ * copying, combining, reading and writing objects, ...): near the end of
+ * the stack it stops with "Stack overflow" instead of running off it.
+ * Above the margin it is one comparison. */
+inline void stack_guard(const char *name) {
+  if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) > stack_probe_limit) return;
+  if (!stack_probe_ok()) stack_probe_do_stop(name);
+}
+
 /* The evaluator's stack check: well above the margin only the evaluation is
  * counted; near it the full check decides. */
 inline void eval_stack_probe(const char *name) {

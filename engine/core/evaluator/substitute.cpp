@@ -18,6 +18,7 @@
  * exp(x), names(x)) is told apart before anything else and bound without
  * the general binding's loops.
  */
+#include "core/evaluator/signals.h"
 #include "core/evaluator/substitute.h"
 
 #include <cmath>
@@ -266,6 +267,7 @@ s_object *internal_method_dispatch(s_object *call, s_object *args, void *routine
 
 s_object *substitute(s_object *e, s_object *list, s_name **guard, s_object *extra, long frame,
                      s_name_table *table, s_evaluator *ev) {
+  stack_guard("substitute");
   if (!e || (e->length <= 0 && e->mode != S_MODE_NAME)) return e;
   if (e->mode == S_MODE_NAME) {
     const char *t = e->value.name;

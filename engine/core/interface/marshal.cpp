@@ -11,6 +11,7 @@
  * writes its results into its arguments' data; the list of the argument
  * objects as it left them is the result.
  */
+#include "core/evaluator/signals.h"
 #include "core/interface/marshal.h"
 
 #include <cmath>
@@ -181,6 +182,7 @@ void intf_err(const char *format, long argno, const char *routine, s_evaluator *
 
 /* The largest count over the object and, for a recursive object, all its components. */
 long max_ref_count(s_object *obj, s_evaluator *ev) {
+  stack_guard("max_ref_count");
   long c = get_ref_count(obj, ev);
   if (c < 0) return c;
   if (recursive(obj))
@@ -224,6 +226,7 @@ s_object *copy_for_subroutine(s_object *obj, int want_copy, int quick, s_evaluat
 
 /* Makes an argument object safe to return into storage frame `frame`. */
 s_object *inspect_result(s_object *x, long frame, s_evaluator *ev) {
+  stack_guard("inspect_result");
   if (!x) return x;
   if (s_is_atomic_mode(x->mode) && x->mode != S_MODE_CHARACTER) return x;
   long old = ev->_cur_frame;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/evaluator/signals.h"
 #include "core/interface/fortran/fortran.h"
 #include "core/interface/fortran/hooks.h"
 #include "core/interface/fortran_util.h"
@@ -366,6 +367,7 @@ f_int cpdir_(const f_int *d) {
 namespace {
 // Copies the directory of the structure entry e and everything below it.
 void copy_tree(long e, int level) {
+  stack_guard("copy_tree");
   if (level > 20) vfort_fail("Error: structure with more than 20 levels");
   f_int d = W(e + 3);
   long nd = cpdir_(&d);

@@ -94,10 +94,15 @@ inline void test_memory_limit(s_evaluator *ev) {
   long m = ev->_S_options->Max_memory;
   if (m > 0 && m != 0x7fffffffffffffffL) s_test_memory_limit(ev);
 }
+// Frame storage is always counted (the memory limit reads the count); the
+// tally proper only while it is on.
 inline void tally_alloc(long size) {
+  s_heap_in_use += size;
+  if (s_heap_in_use > s_heap_peak) s_heap_peak = s_heap_in_use;
   if (tle_mem_tally_on) tle_mem_tally_alloc(size);
 }
 inline void tally_free(long size) {
+  s_heap_in_use -= size;
   if (tle_mem_tally_on) tle_mem_tally_free(size);
 }
 

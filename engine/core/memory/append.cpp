@@ -12,6 +12,7 @@
  * packed one after the other into one block, which with removable character
  * storage on is a raw block of its own, freed with the vector.
  */
+#include "core/evaluator/signals.h"
 #include "core/memory/append.h"
 
 #include <cstring>
@@ -278,6 +279,7 @@ s_object *data_part(s_object *h) {
 }  // namespace
 
 long Data_mode(s_object *h, s_evaluator *ev) {
+  stack_guard("Data_mode");
   if (h->mode == S_MODE_STRUCTURE) {
     if (h->length < 1) S_error_ev(ev, "Invalid structure: no data");
     s_object *d = data_part(h);
@@ -291,6 +293,7 @@ long Data_mode(s_object *h, s_evaluator *ev) {
 }
 
 long Data_length(s_object *h, s_evaluator *ev) {
+  stack_guard("Data_length");
   if (h->mode == S_MODE_STRUCTURE) {
     s_object *d = data_part(h);
     if (!d) return 0;
@@ -321,6 +324,7 @@ int s_check_data(s_object *h, int code, s_evaluator *ev) {
 
 namespace {
 bool contains(s_object *h, s_object *target, int depth) {
+  stack_guard("contains");
   if (!h || !s_has_components(h->mode) || !h->value.tree || depth > 10000) return false;
   for (long i = 0; i < h->length; i++) {
     s_object *c = h->value.tree[i];

@@ -10,6 +10,7 @@
  * string that reads as neither becomes NA and is counted, and the count is
  * reported in one warning after the conversion.
  */
+#include "core/evaluator/signals.h"
 #include "core/memory/coerce.h"
 
 #include <climits>
@@ -490,6 +491,7 @@ s_object *coedata(s_object *obj, long mode, int fail, int copy, s_evaluator *ev)
 }
 
 s_object *coevec(s_object *obj, long mode, int fail, int copy, s_evaluator *ev) {
+  stack_guard("coevec");
   if (ev->_S_options && ev->_S_options->Check) Sanity(obj, "Vector argument to coevec", ev);
   if (copy == 63) copy = obj->frame ? 1 : 0;
   // A "string" object stands for the character vector of its strings.

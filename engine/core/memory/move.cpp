@@ -10,6 +10,7 @@
  * (cleanup_value) relinks every marked block newer than the current frame
  * into the current frame's chain and removes all marks.
  */
+#include "core/evaluator/signals.h"
 #include "core/memory/move.h"
 
 #include <unistd.h>
@@ -72,6 +73,7 @@ void copy_strings_of(s_object *h, s_evaluator *ev) {
 }  // namespace
 
 s_object *move_value_1(s_object *h, long from, long target, s_evaluator *ev) {
+  stack_guard("move_value_1");
   if (!h) return h;
   cur_shift_frame = (ev->_max_frames + dbStorageAllocated) * 2 + 400004;
   bool default_target = target == S_FRAME_DEFAULT_TARGET;
@@ -327,6 +329,7 @@ s_object *db_move_value(s_object *h, s_object *fo, int keep, s_evaluator *ev) {
 }
 
 s_object *move_value2(s_object *h, long from, long lowest, s_evaluator *ev) {
+  stack_guard("move_value2");
   if (!h) return h;
   cur_shift_frame = (ev->_max_frames + dbStorageAllocated) * 2 + 400004;
   intern_name(h, ev);

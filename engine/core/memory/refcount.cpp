@@ -9,6 +9,7 @@
  * given, else it stays as a temporary.  A header of cons_frame is permanent
  * and never counted.
  */
+#include "core/evaluator/signals.h"
 #include "core/memory/refcount.h"
 
 #include <cstdio>
@@ -293,6 +294,7 @@ s_object *s_ref_count(s_object *h) {
 }
 
 void set_perm_ref(s_object *h, s_object *frame, s_evaluator *ev) {
+  stack_guard("set_perm_ref");
   if (!h) return;
   if (h->map) {
     h->map->count = -1;
@@ -318,6 +320,7 @@ void set_perm_ref(s_object *h, s_object *frame, s_evaluator *ev) {
 }
 
 void do_precious_check(s_object *h, long level, long parent_frame, s_evaluator *ev) {
+  stack_guard("do_precious_check");
   if (!h || !s_has_components(h->mode) || !h->value.tree) return;
   for (long i = 0; i < h->length; i++) {
     s_object *c = h->value.tree[i];
@@ -413,6 +416,7 @@ void try_to_free(s_object *h, int how, long frame, s_evaluator *ev) {
 }
 
 s_object *copy_lev(s_object *h, int depth, s_object *frame, s_evaluator *ev) {
+  stack_guard("copy_lev");
   int max_depth = ev->_S_options ? ev->_S_options->S_object_depth : 0;
   if (max_depth > 0 && max_depth < depth)
     S_error_ev(ev, "Object to copy has depth %d, only %d allowed (option \"object.depth\")", depth,

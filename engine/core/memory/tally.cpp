@@ -12,6 +12,8 @@
 
 tle_mem_tally_struct tle_mem_tally = {{0, 0}, {0, 0}, nullptr, 0};
 int tle_mem_tally_on = 0;
+long s_heap_in_use = 0;
+long s_heap_peak = 0;
 
 void S_tle_mem_tally_reset(void) {
   tle_mem_tally.peak[0] = tle_mem_tally.peak[1] = 0;

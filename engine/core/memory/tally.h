@@ -22,6 +22,11 @@ typedef struct tle_mem_tally_struct {
 } tle_mem_tally_struct;
 
 extern tle_mem_tally_struct tle_mem_tally;
+/* Bytes of frame storage blocks the allocator holds from the process heap
+ * (and the most it held), counted whether or not the tally is on; blocks
+ * served by mmap count too. */
+extern long s_heap_in_use;
+extern long s_heap_peak;
 extern int tle_mem_tally_on;
 
 S_EXPORT void S_tle_mem_tally_reset(void);

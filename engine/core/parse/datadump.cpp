@@ -11,6 +11,7 @@
  * the ordinary string "<NA>".  The NA string is the engine's one shared
  * text S_character_NA, recognised by identity.
  */
+#include "core/evaluator/signals.h"
 #include "core/parse/datadump.h"
 
 #include <unistd.h>
@@ -189,6 +190,7 @@ void put_plain(std::string &out, s_object *x, const char *cls, s_evaluator *ev) 
 }
 
 void put_object(std::string &out, s_object *x, s_evaluator *ev) {
+  stack_guard("put_object");
   nesting_guard nest(ev);
   if (!x) x = blt_in_NULL;
   if (x->mode != S_MODE_NAME && recursive_mode(x->mode) && has_component_names(x)) {
@@ -215,6 +217,7 @@ void put_object(std::string &out, s_object *x, s_evaluator *ev) {
 // The old form: no class lines, the old mode names, and a name line before
 // each component.
 void put_object_old(std::string &out, s_object *x, const char *comp_name, int level, s_evaluator *ev) {
+  stack_guard("put_object_old");
   nesting_guard nest(ev);
   if (!x) x = blt_in_NULL;
   if (level > 0) put(out, dump_escape(comp_name ? comp_name : ""));

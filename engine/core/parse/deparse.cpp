@@ -10,6 +10,7 @@
  * record on a stack and restores it when done.  Numbers are formatted with
  * the "C" numeric conventions regardless of the process locale.
  */
+#include "core/evaluator/signals.h"
 #include "core/parse/deparse.h"
 
 #include <cmath>
@@ -694,6 +695,7 @@ long min_length(int mode) {
 }
 
 void do_deparse(s_object *obj, s_object *parent, long depth, s_evaluator *ev) {
+  stack_guard("do_deparse");
   if (!obj) {
     out("NULL");
     return;

@@ -262,6 +262,8 @@ bool parse_stdin_has_unread() { return !stdin_unread.empty(); }
 
 void parse_stdin_drop_unread() { stdin_unread.clear(); }
 
+const std::string &parse_stdin_unread_text() { return stdin_unread; }
+
 /* The prompts of the options ("prompt" and "continue"), when there are options. */
 const char *parse_primary_prompt() {
   s_evaluator *ev = S_evaluator;

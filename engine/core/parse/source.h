@@ -55,6 +55,8 @@ void parse_stdin_keep_unread(const std::string &rest);
 /* Whether such a rest waits to be read. */
 bool parse_stdin_has_unread();
 void parse_stdin_drop_unread();
+/* That rest itself (empty when none). */
+const std::string &parse_stdin_unread_text();
 
 struct s_connection;
 /* Prints a prompt for the parse source: flushes the standard streams and

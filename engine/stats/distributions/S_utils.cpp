@@ -55,9 +55,11 @@ double S_pbeta_ex(int lower, int log_p, double x, double a, double b) {
   return ibeta2(lower, x, 1 - x, a, b);
 }
 
-double S_pcauchy(double z) { return std::atan(z) / kPi + 0.5; }
+// Below -1 the lower tail is atan(-1/z) / pi, which keeps its digits where
+// atan(z) / pi + 1/2 would be a difference of nearly equal numbers.
+double S_pcauchy(double z) { return z < -1 ? std::atan(-1 / z) / kPi : std::atan(z) / kPi + 0.5; }
 double S_pchisq(double q, double df) { return igamma(q / 2, df / 2); }
-double S_pexp(double y) { return 1 - std::exp(-y); }
+double S_pexp(double y) { return y < 0.5 ? -std::expm1(-y) : 1 - std::exp(-y); }
 double S_pf(double q, double m, double n) {
   if (q == kInf) return std::isnan(m + n) ? m + n : 1;
   if (std::isnan(q) || std::isnan(m) || std::isnan(n)) return q + m + n;
@@ -77,30 +79,35 @@ double S_plnorm(double x, double meanlog, double sdlog) {
 }
 double S_plogis(double z) { return 1 / (std::exp(-z) + 1); }
 
+// The tail beyond |q| is I_x(df/2, 1/2) / 2 with x = df / (df + q^2); x and
+// 1 - x = q^2 / (df + q^2) are formed from r = df / q^2 without a
+// subtraction (and without squaring a huge q), so the small tail keeps its
+// relative accuracy at every df; the other side is one minus it.
 double S_pt(double q, double df) {
   if (std::isnan(q) || std::isnan(df)) return q + df;
-  const double q2 = q * q;
-  const double d = q2 / df;
-  const double e = d < 1 ? q2 / (q2 + df) : 1 / (1 / d + 1);
   if (q == kInf) return 1;
   if (q == -kInf) return 0;
   if (std::isinf(df)) return S_pnorm(q);
-  double r = 0, n = 0;
-  if (df <= 100000) {
-    const double g = ibeta(e, 0.5, df / 2);
-    r = q > 0 ? (g + 1) * 0.5 : (1 - g) * 0.5;
-    if (df <= 10000) return r;
+  if (q == 0) return 0.5;
+  const double aq = std::fabs(q);
+  const double r = (df / aq) / aq;  // df / q^2
+  double x, y;
+  if (r < 1) {
+    x = r / (1 + r);
+    y = 1 / (1 + r);
+  } else {
+    const double s = 1 / r;  // q^2 / df
+    x = 1 / (1 + s);
+    y = s / (1 + s);
   }
-  if (df >= 10000) {  // Abramowitz and Stegun 26.7.8
-    n = S_pnorm((1 - 1 / (4 * df)) * q / std::sqrt(1 + d / 2));
-    if (df >= 100000) return n;
-  }
-  const double w = (df - 10000) / 90000;
-  return (1 - w) * r + w * n;
+  const double tail = ibeta2(1, x, y, df / 2, 0.5) / 2;
+  return q < 0 ? tail : 1 - tail;
 }
 
 double S_punif(double u) { return u; }
-double S_ppois(double q, double lambda) { return 1 - igamma(lambda, std::floor(q) + 1); }
+// P(X <= q) = Q(floor(q) + 1, lambda), the upper gamma integral itself, so
+// a small lower tail is not one minus a number near one.
+double S_ppois(double q, double lambda) { return igamma_ex(0, 0, lambda, std::floor(q) + 1); }
 
 double S_pbinom(double q, double n, double p) {
   if (std::isnan(q) || std::isnan(n) || std::isnan(p)) return q + n + p;
@@ -113,12 +120,18 @@ double S_pbinom(double q, double n, double p) {
   return ibeta2(0, p, 1 - p, q + 1, n - q);
 }
 
-double S_pgeom(double q, double p) { return 1 - std::pow(1 - p, std::floor(q) + 1); }
+double S_pgeom(double q, double p) {
+  const double t = (std::floor(q) + 1) * std::log1p(-p);  // log of the upper tail
+  return t > -0.5 ? -std::expm1(t) : 1 - std::pow(1 - p, std::floor(q) + 1);
+}
 double S_pnbinom(double q, double size, double p) {
   if (q == kInf) return std::isnan(size + p) ? size + p : 1;
   return ibeta(p, size, std::floor(q) + 1);
 }
-double S_pweibull(double y, double shape) { return 1 - std::exp(-std::pow(y, shape)); }
+double S_pweibull(double y, double shape) {
+  const double t = std::pow(y, shape);
+  return t < 0.5 ? -std::expm1(-t) : 1 - std::exp(-t);
+}
 
 double S_pstab(double, double, double, s_evaluator *ev) {
   S_error_ev(ev, "No stable distribution function");

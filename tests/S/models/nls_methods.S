@@ -99,3 +99,20 @@ nested <- function() {
 		double(6), list(NULL))
 }
 nested()
+# A tracer naming no function runs untraced; a negative tolerance is taken
+# by its size; a minimum step factor above 1 stops after the first
+# increment's trace call, before any trial.
+tracing <- function() {
+	x <- c(0, 1, 2, 3, 4, 5, 6, 7)
+	y <- c(2.1, 1.49, 1.1, 0.82, 0.6, 0.45, 0.32, 0.25)
+	fr <- new.frame(list(x = x, y = y, a = 2, b = 0.3, .parameters = c("a", "b")), T)
+	.C("setup_nonlin", integer(5), list(~ y - a * exp(-b * x)), fr)
+	z <- .C("do_nls", as.double(c(2, 0.3)), as.integer(c(2, 0, 8, 0)),
+		as.double(c(0, 50, 1/1024, -1e-6, 0)), double(24), list("no.such.tracer"))
+	print(round(z[[1]], 5))
+	tr <- function(inner.outer, ...) { cat(if(inner.outer == 1) "outer" else "inner", "\n"); 0 }
+	z <- .C("do_nls", as.double(c(2, 0.3)), as.integer(c(2, 0, 8, 0)),
+		as.double(c(0, 50, 2, 1e-6, 0)), double(24), list(tr))
+	z[[3]][5]
+}
+tracing()

@@ -29,9 +29,10 @@ std::string capture(const std::string &session) {
   return out;
 }
 
-// Waits until the screen holds the text (at most ~5 seconds).
+// Waits until the screen holds the text (at most ~20 seconds: a loaded
+// machine may take seconds to start the engine).
 bool wait_for(const std::string &session, const std::string &text) {
-  for (int i = 0; i < 100; i++) {
+  for (int i = 0; i < 400; i++) {
     if (capture(session).find(text) != std::string::npos) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -60,15 +61,17 @@ TEST(Terminal, PromptsInterruptAndEndOfInput) {
   EXPECT_TRUE(wait_for(s, "> if (TRUE)\n+")) << capture(s);
   keys(s, "'  2' Enter");
   EXPECT_TRUE(wait_for(s, "+   2\n[1] 2\n")) << capture(s);
-  keys(s, "'repeat {}' Enter");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The loop says when it has begun, so that Ctrl-C reaches it and not the
+  // prompt before it ("loop" is on the screen only as the loop's output).
+  keys(s, "'{cat(\"lo\", \"op\\n\", sep = \"\"); repeat {}}' Enter");
+  EXPECT_TRUE(wait_for(s, "\nloop\n")) << capture(s);
   keys(s, "C-c");
   EXPECT_TRUE(wait_for(s, "Interrupt"));
   keys(s, "'3' Enter");
   EXPECT_TRUE(wait_for(s, "[1] 3")) << capture(s);
   keys(s, "C-d");
   bool ended = false;
-  for (int i = 0; i < 100 && !ended; i++) {
+  for (int i = 0; i < 400 && !ended; i++) {
     ended = fs::exists(status);
     if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -177,7 +180,7 @@ TEST(Terminal, MakeRunIsNotInterrupted) {
   EXPECT_TRUE(wait_for(s, "[1] 22\n>")) << capture(s);
   keys(s, "'q()' Enter");
   bool ended = false;
-  for (int i = 0; i < 100 && !ended; i++) {
+  for (int i = 0; i < 400 && !ended; i++) {
     ended = fs::exists(status) && fs::file_size(status) > 0;
     if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }

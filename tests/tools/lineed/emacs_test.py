@@ -137,6 +137,9 @@ def test_kill_character():
     s = session()
     try:
         s.line("abc" + ctrl("u") + "d\r", "d")    # ^U is the kill character here
+        s.send("abc" + ctrl("u") + ctrl("u"))      # twice: the terminal kind changes, a line end
+        s.expect("\r\n")
+        s.line("e" + ctrl("u") + "f\r", "f")
     finally:
         s.close()
 

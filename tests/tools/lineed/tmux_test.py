@@ -45,7 +45,7 @@ def test_suspend_resume_and_resize():
     s = "jobs"
     try:
         start_shell(s, d, "S_LINEEDITOR=emacs")
-        keys(s, "stty -g > before; %s %s %s; stty -g > after; echo done" % (lineed_path(), PY, CHILD), "Enter")
+        keys(s, "stty -g > before; %s %s %s; stty -g > after; echo fin$((6*7))" % (lineed_path(), PY, CHILD), "Enter")
         wait_for(s, "\n> ")
         keys(s, "hello", "Enter")
         wait_for(s, "echo:[hello]")
@@ -60,7 +60,7 @@ def test_suspend_resume_and_resize():
         keys(s, "size", "Enter")
         wait_for(s, "size:30 100")
         keys(s, "exit", "Enter")
-        wait_for(s, "done")
+        wait_for(s, "fin42")
         with open(os.path.join(d, "before")) as f:
             before = f.read()
         for name in ("during", "after"):
@@ -83,7 +83,7 @@ def test_engine_under_lineed():
     try:
         start_shell(s, d, "SHOME=%s" % shome)
         run = "%s %s" % (lineed_path(), vorel)
-        keys(s, "stty -g > before; %s; %s; stty -g > after; echo done" % (run, run), "Enter")
+        keys(s, "stty -g > before; %s; %s; stty -g > after; echo fin$((6*7))" % (run, run), "Enter")
         wait_for(s, "\n> ")
         keys(s, "6*7", "Enter")
         wait_for(s, "[1] 42")
@@ -102,7 +102,7 @@ def test_engine_under_lineed():
         keys(s, "5", "Enter")
         wait_for(s, "[1] 5")
         keys(s, "q()", "Enter")
-        wait_for(s, "done")
+        wait_for(s, "fin42")
         with open(os.path.join(d, "before")) as f, open(os.path.join(d, "after")) as g:
             assert f.read() == g.read()
         with open(os.path.join(d, ".Vorel_history"), "rb") as f:

@@ -179,6 +179,27 @@ def stty_run_noprompt(prog):
     return tuple(vals)
 
 
+def proc_state(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        return f.read().rsplit(")", 1)[1].split()[0]
+
+
+def test_sigusr2_suspends_and_continue_resumes():
+    import time
+    s = Session(style="emacs")
+    try:
+        s.prompt()
+        os.kill(s.p.pid, signal.SIGUSR2)
+        end = time.time() + T
+        while proc_state(s.p.pid) != "T" and time.time() < end:
+            time.sleep(0.02)
+        assert proc_state(s.p.pid) == "T"
+        os.kill(s.p.pid, signal.SIGCONT)
+        s.line("bc" + ctrl("a") + "a\r", "abc")       # editing as before
+    finally:
+        s.close()
+
+
 def test_resize_reaches_child():
     s = Session(style="emacs")
     try:
@@ -196,4 +217,5 @@ def test_resize_reaches_child():
 
 
 run_tests([test_redirected_input, test_usage, test_editor_names, test_default_program_and_initial_setting, test_toggle_sequence, test_raw_and_noecho_child,
-           test_interrupt_reaches_child, test_terminal_restored_on_every_exit, test_resize_reaches_child])
+           test_interrupt_reaches_child, test_terminal_restored_on_every_exit, test_sigusr2_suspends_and_continue_resumes,
+           test_resize_reaches_child])

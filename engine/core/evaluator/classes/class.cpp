@@ -14,6 +14,7 @@
  * so a class stays usable while databases come and go; s_unset_class
  * clears a record so that the next use reads the definition again.
  */
+#include "core/evaluator/signals.h"
 #include "core/evaluator/classes/class.h"
 
 #include <cstring>
@@ -587,6 +588,7 @@ void s_modernize_class(s_object *x) {
 }
 
 s_object *make_old(s_object *x) {
+  stack_guard("make_old");
   // The old dump format knows only old-style classes: a class with slots is
   // written as a list with the slot names as element names, and a virtual
   // class without prototype as a "class" attribute holding the old class

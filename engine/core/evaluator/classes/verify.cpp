@@ -11,6 +11,7 @@
  * vectors become arrays from given dimensions or dimension names, and the
  * class follows from the number of extents.
  */
+#include "core/evaluator/signals.h"
 #include "core/evaluator/classes/verify.h"
 
 #include <cstdarg>
@@ -79,6 +80,7 @@ bool instance_of(s_object *e, s_class *k) {
 std::string verify_rec(s_object *x, const char *prefix, int fix, s_evaluator *ev);
 
 std::string class_verify_rec(s_object *x, const char *prefix, s_evaluator *ev) {
+  stack_guard("class_verify_rec");
   if (!is_recursive(x)) return "";
   s_class *c = x->Class;
   if (c->index && !c->meta_name) find_class_rep(c);
@@ -101,6 +103,7 @@ std::string class_verify_rec(s_object *x, const char *prefix, s_evaluator *ev) {
 }
 
 std::string verify_rec(s_object *x, const char *prefix, int fix, s_evaluator *ev) {
+  stack_guard("verify_rec");
   if (!x) return "";
   s_class *c = x->Class;
   if (!c || c == s_common_class || (is_structure(x) && c == s_structure_class)) {

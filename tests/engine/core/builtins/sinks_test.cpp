@@ -1,4 +1,5 @@
 // Output sinks: nested sinks to files restore standard output in order.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -21,7 +22,8 @@ std::string slurp(const std::string &path) {
 
 TEST(Sinks, NestedSinksRestoreInOrder) {
   S_init(0, nullptr);
-  std::string a = testing::TempDir() + "vorel_sink_a.txt", b = testing::TempDir() + "vorel_sink_b.txt";
+  std::string a = testing::TempDir() + "vorel_sink_a_" + std::to_string(getpid()) + ".txt",
+              b = testing::TempDir() + "vorel_sink_b_" + std::to_string(getpid()) + ".txt";
   s_int zero = 0, count = -1;
   EXPECT_EQ(S_sink_num(&count), 0);
   char *pa = a.data(), *pb = b.data();

@@ -57,7 +57,8 @@ TEST_F(SystemTest, InternAndStatus) {
 // With a sink in effect the command's output is read through a pipe and
 // goes to the sink, not to the process's standard output.
 TEST_F(SystemTest, OutputFollowsSink) {
-  std::string path = testing::TempDir() + "vorel_system_sink.txt";
+  // The file name carries the process id: several runs of the suite may share /tmp.
+  std::string path = testing::TempDir() + "vorel_system_sink_" + std::to_string(getpid()) + ".txt";
   char *p = path.data();
   s_int zero = 0;
   S_sink(&p, &zero, &zero);

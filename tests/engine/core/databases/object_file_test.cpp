@@ -257,7 +257,10 @@ TEST(ObjectFile, FuzzedFilesFailCleanly) {
     }
     std::string err = testing::internal::GetCapturedStderr();
     if (!err.empty()) {
-      EXPECT_NE(err.find("Error in reading"), std::string::npos) << err;
+      // refused by the byte checks or by the shape checks
+      EXPECT_TRUE(err.find("Error in reading") != std::string::npos ||
+                  err.find("Bad object in file") != std::string::npos)
+          << err;
     }
   }
   EXPECT_GT(failed, 100);

@@ -123,3 +123,34 @@ TEST(Heap, TraceLines) {
   EXPECT_NE(text.find("#~S_ok_free "), std::string::npos) << text;
   EXPECT_NE(text.find("#~time 0.00 0.00\n"), std::string::npos) << text;
 }
+
+// The tally counts a frame's blocks in and out again, and its stop point
+// reports once.
+TEST(Heap, TallyBalancesAndStopsOnce) {
+  s_evaluator *ev = engine();
+  S_tle_mem_tally_reset();
+  double start = tle_mem_tally.current[0];
+  push_frame(ev);
+  for (int i = 0; i < 10; i++) alcvec(S_MODE_NUMERIC, 1000 + i * 500, ev);
+  EXPECT_GT(tle_mem_tally.current[0], start);
+  memtest::pop_frame(ev);
+  EXPECT_EQ(tle_mem_tally.current[0], start);
+  EXPECT_GT(tle_mem_tally.peak[0], start);
+  s_int stop = static_cast<s_int>(start) + 1000000;
+  S_set_tle_mem_tally_trigger_point(&stop);
+  testing::internal::CaptureStdout();
+  push_frame(ev);
+  alcvec(S_MODE_NUMERIC, 200000, ev);  // 1.6 MB: past the stop point
+  alcvec(S_MODE_NUMERIC, 200000, ev);
+  memtest::pop_frame(ev);
+  std::string out = testing::internal::GetCapturedStdout();
+  size_t first = out.find("tle_mem_tally_stop_here: size=");
+  EXPECT_NE(first, std::string::npos) << out;
+  EXPECT_EQ(out.find("tle_mem_tally_stop_here", first + 1), std::string::npos) << out;
+  EXPECT_EQ(tle_mem_tally.stop_point, 0);
+  s_int cur[2], peak[2], n = 5;
+  S_tle_mem_tally_report(cur, peak, &n);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(cur[0], static_cast<s_int>(start));
+  tle_mem_tally_on = 0;
+}

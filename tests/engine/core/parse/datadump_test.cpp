@@ -1,5 +1,6 @@
 // The data-dump text format: exact lines worked out by hand from the format
 // (class, mode, length, one value a line) and round trips of every mode.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -159,7 +160,7 @@ TEST(DataDump, IndependentReaderAgrees) {
   s->value.Char[2] = const_cast<char *>(S_character_NA);
   std::string text = data_dump_text({{"x", dbl({1.5, dNA, -INFINITY, 0.1})}, {"l", l}, {"cx", cx}, {"r", raw}, {"s", s}},
                                     0, E());
-  std::string path = testing::TempDir() + "dump_for_python.Sdata";
+  std::string path = testing::TempDir() + "dump_for_python_" + std::to_string(getpid()) + ".Sdata";
   FILE *f = std::fopen(path.c_str(), "w");
   ASSERT_TRUE(f);
   std::fwrite(text.data(), 1, text.size(), f);

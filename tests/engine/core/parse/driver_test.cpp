@@ -1,4 +1,5 @@
 // The parse driver: expression counts, end of input, parse_lines results.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include "core/connections/connection.h"
@@ -101,7 +102,7 @@ TEST(Driver, LongPromptIsCutTo79Characters) {
 
 TEST(Driver, AuditFileRecordsTopLevelExpressions) {
   s_evaluator *ev = engine();
-  std::string path = testing::TempDir() + "/parse_audit.txt";
+  std::string path = testing::TempDir() + "/parse_audit_" + std::to_string(getpid()) + ".txt";
   S_newio_FILE *saved = S_newio_audit_file;
   long frame = ev->_Nframe;
   S_newio_audit_file = S_newio_fopen(path.c_str(), "w");

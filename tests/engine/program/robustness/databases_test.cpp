@@ -2,7 +2,11 @@
 // leaves behind there.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include "run_vorel.h"
 
@@ -63,5 +67,76 @@ TEST(SharedDatabase, GeneratedFileNamesOfTwoWriters) {
   EXPECT_EQ(rb.out, "ready\n");
   r = run(d, check);
   EXPECT_EQ(r.out, "[1] 30\n[1] 60\n[1] 60\n[1] 0\n");
+  fs::remove_all(d);
+}
+
+// A session killed while it committed an object leaves its temporary file;
+// the next store into the database removes the temporaries of processes
+// that have ended and leaves those of running ones.
+TEST(SharedDatabase, StaleTemporariesOfEndedSessions) {
+  fs::path d = scratch("stale");
+  fs::create_directories(d / ".Data");
+  pid_t gone = fork();  // a process id that certainly has ended
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  char hex[32];
+  std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(gone));
+  std::string dead = std::string("___") + hex + "0", dead2 = std::string("___") + hex + "a.12";
+  std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(getpid()));
+  std::string live = std::string("___") + hex + "0";
+  std::string dead_map = "___nonfile.tmp" + std::to_string(gone);
+  for (const std::string &n : {dead, dead2, live, dead_map}) write_file(d / ".Data" / n, "half an object");
+  // reading alone changes nothing
+  result r = run(d, "exists(\"x\")\n");
+  EXPECT_EQ(r.out, "[1] FALSE\n");
+  EXPECT_TRUE(fs::exists(d / ".Data" / dead));
+  r = run(d, "x <- 1\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(fs::exists(d / ".Data" / dead));
+  EXPECT_FALSE(fs::exists(d / ".Data" / dead2));
+  EXPECT_FALSE(fs::exists(d / ".Data" / dead_map));
+  EXPECT_TRUE(fs::exists(d / ".Data" / live));
+  EXPECT_TRUE(fs::exists(d / ".Data" / "x"));
+  fs::remove_all(d);
+}
+
+// A FIFO in the working database under an object's name (or as the
+// name-mapping file) is no object: looking it up reports so at once
+// instead of waiting for a writer.
+TEST(SharedDatabase, FifoUnderAnObjectName) {
+  fs::path d = scratch("fifo");
+  fs::create_directories(d / ".Data");
+  ASSERT_EQ(mkfifo((d / ".Data" / "x").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((d / ".Data" / "___nonfile").c_str(), 0600), 0);
+  result r = run(d, "exists(\"x\")\nget(\"x\")\nassign(\"a/b\", 1)\nget(\"a/b\")\ncat(\"alive\\n\")\n", {}, {}, 20);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "[1] FALSE\n"
+            "Problem in get(\"x\"): Object \"x\": Not an S object (not a regular file)\n"
+            "[1] 1\n"
+            "alive\n");
+  fs::remove_all(d);
+}
+
+// A working ".Data" the session may not write: it works in memory and
+// says so, instead of losing every assignment without a word.
+TEST(SharedDatabase, ReadOnlyWorkingDataIsAnnounced) {
+  fs::path d = scratch("readonly");
+  fs::create_directories(d / ".Data");
+  fs::permissions(d, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                         fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(d / ".Data", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                   fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  if (getuid() == 0) run_as_uid = 65534;  // permissions do not bind the superuser
+  result r = run(d, "x <- 1\nx\n");
+  run_as_uid = -1;
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("[1] 1\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Warning: working data \".Data\" cannot be written (Permission denied): objects assigned "
+                       "are kept for this session only\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_FALSE(fs::exists(d / ".Data" / "x"));
+  fs::permissions(d / ".Data", fs::perms::owner_all);
   fs::remove_all(d);
 }

@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <grp.h>
+#include <sys/resource.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +16,10 @@
 
 namespace robust {
 
+long stack_limit_kb = 0;
+long address_limit_kb = 0;
+long run_as_uid = -1;
+
 fs::path build_dir() { return fs::canonical("/proc/self/exe").parent_path().parent_path(); }
 
 fs::path scratch(const std::string &tag) {
@@ -22,14 +28,21 @@ fs::path scratch(const std::string &tag) {
   return made ? fs::path(made) : fs::path();
 }
 
-engine start(const fs::path &dir, const std::vector<std::string> &env, const std::vector<std::string> &args,
-             const std::string &prelude) {
+namespace {
+engine launch(const fs::path &dir, const std::vector<std::string> &env, const std::vector<std::string> &args,
+              const fs::path &input_file) {
   engine e;
   int in[2], out[2];
   // close-on-exec: a second engine must not hold this one's input open
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return e;
   pid_t pid = fork();
   if (pid == 0) {
+    if (!input_file.empty()) {
+      int fd = open(input_file.c_str(), O_RDONLY);
+      if (fd < 0) _exit(127);
+      dup2(fd, in[0]);
+      close(fd);
+    }
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(out[1], 2);
@@ -38,6 +51,19 @@ engine start(const fs::path &dir, const std::vector<std::string> &env, const std
     close(out[0]);
     close(out[1]);
     if (chdir(dir.c_str()) != 0) _exit(127);
+    if (run_as_uid >= 0) {
+      if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(run_as_uid)) != 0 ||
+          setuid(static_cast<uid_t>(run_as_uid)) != 0)
+        _exit(126);
+    }
+    if (stack_limit_kb > 0) {
+      struct rlimit rl = {static_cast<rlim_t>(stack_limit_kb) * 1024, static_cast<rlim_t>(stack_limit_kb) * 1024};
+      setrlimit(RLIMIT_STACK, &rl);
+    }
+    if (address_limit_kb > 0) {
+      struct rlimit rl = {static_cast<rlim_t>(address_limit_kb) * 1024, static_cast<rlim_t>(address_limit_kb) * 1024};
+      setrlimit(RLIMIT_AS, &rl);
+    }
     std::vector<std::string> all = {"SHOME=" + (build_dir() / "shome").string(), "HOME=" + dir.string(),
                                     "PATH=/usr/bin:/bin"};
     for (auto &v : env) all.push_back(v);
@@ -57,8 +83,19 @@ engine start(const fs::path &dir, const std::vector<std::string> &env, const std
   e.pid = pid;
   e.in = in[1];
   e.out = out[0];
+  return e;
+}
+}  // namespace
+
+engine start(const fs::path &dir, const std::vector<std::string> &env, const std::vector<std::string> &args,
+             const std::string &prelude) {
+  engine e = launch(dir, env, args, fs::path());
   if (!prelude.empty()) e.send(prelude);
   return e;
+}
+
+engine start_on_file(const fs::path &dir, const fs::path &input, const std::vector<std::string> &env) {
+  return launch(dir, env, {}, input);
 }
 
 void engine::send(const std::string &text) {

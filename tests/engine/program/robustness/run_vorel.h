@@ -35,12 +35,22 @@ struct engine {
   result finish(int seconds = 120);
 };
 
+// Limits the engines started after it is set (0: as the test runs): the
+// stack in kilobytes, and the address space in kilobytes.
+extern long stack_limit_kb;
+extern long address_limit_kb;
+// The user (and group) the engines started after it is set run as (-1:
+// the test's own).
+extern long run_as_uid;
+
 fs::path build_dir();
 // A fresh directory for one test, removed by the caller.
 fs::path scratch(const std::string &tag);
 // Starts Vorel in dir with the extra environment (NAME=value) and arguments.
 engine start(const fs::path &dir, const std::vector<std::string> &env = {},
              const std::vector<std::string> &args = {}, const std::string &prelude = "");
+// Starts Vorel in dir with its standard input read from the file input.
+engine start_on_file(const fs::path &dir, const fs::path &input, const std::vector<std::string> &env = {});
 result run(const fs::path &dir, const std::string &input, const std::vector<std::string> &env = {},
            const std::vector<std::string> &args = {}, int seconds = 120);
 std::string read_file(const fs::path &p);

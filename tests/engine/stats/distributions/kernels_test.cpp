@@ -174,12 +174,11 @@ TEST(Scalar, StudentTBranches) {
   EXPECT_EQ(S_pt(kInf, 3), 1);
   EXPECT_EQ(S_pt(-kInf, 3), 0);
   EXPECT_EQ(S_qt(0.9, kInf), S_qnorm(0.9));
-  const double q = 1.3;
-  const double beta_part = (ibeta(q * q / (q * q + 55000), 0.5, 27500) + 1) / 2;
-  const double d = q * q / 55000;
-  const double normal_part = S_pnorm((1 - 1 / (4 * 55000.0)) * q / std::sqrt(1 + d / 2));
-  EXPECT_DOUBLE_EQ(S_pt(q, 55000), (beta_part + normal_part) / 2);
-  EXPECT_EQ(S_pt(q, 10000), (ibeta(q * q / (q * q + 10000), 0.5, 5000) + 1) / 2);
+  // Every finite df goes through the incomplete beta integral (mpmath
+  // values); the normal blend for large df was off by 7e-12 here and by
+  // orders of magnitude in the tails.
+  EXPECT_NEAR(S_pt(1.3, 55000), 0.90319679144573683761, 2e-16);
+  EXPECT_NEAR(S_pt(1.3, 10000), 0.90318453390886573225, 2e-16);
   // The tails keep their digits: the t_1 (Cauchy) quantile at 1e-10 is
   // -1/tan(pi 1e-10); the beta search pins p to 2 eps absolute, that is
   // about 1e-5 relative on this quantile (density 3e-20).

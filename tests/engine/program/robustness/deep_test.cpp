@@ -1,0 +1,30 @@
+// Structures nested more deeply than the stack allows the recursive walks
+// to follow (printing, deparsing, copying, combining, writing): each walk
+// stops with "Stack overflow" and the session goes on.  The engine runs
+// with a 1 MB stack so that a few thousand levels are enough.
+#include <gtest/gtest.h>
+
+#include "run_vorel.h"
+
+using namespace robust;
+
+TEST(DeepStructures, RecursiveWalksStopWithStackOverflow) {
+  fs::path d = scratch("deep");
+  fs::create_directories(d / ".Data");
+  stack_limit_kb = 1024;
+  const char *ops[] = {"print(l)", "x <- deparse(l)", "y <- as.character(l)", "z <- unlist(l)",
+                       "m <- l; m[[1]][[1]] <- 1", "identical(l, l)", "data.dump(\"l\", file = \"l.dump\")",
+                       "length(c(l, l))"};
+  std::string input = "l <- NULL\nfor (i in 1:5000) l <- list(l)\n";
+  int n = 0;
+  for (const char *op : ops) input += std::string(op) + "\ncat(\"alive " + std::to_string(++n) + "\\n\")\n";
+  result r = run(d, input);
+  stack_limit_kb = 0;
+  EXPECT_EQ(r.status, 0);
+  for (int k = 1; k <= n; k++)
+    EXPECT_NE(r.out.find("alive " + std::to_string(k) + "\n"), std::string::npos) << k << "\n" << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
+  EXPECT_NE(r.out.find("Problem: Stack overflow (print_"), std::string::npos);
+  EXPECT_NE(r.out.find("Problem: Stack overflow (do_deparse)"), std::string::npos);
+  EXPECT_EQ(r.out.find("Terminating"), std::string::npos);
+  fs::remove_all(d);
+}
