@@ -5,7 +5,8 @@ Prints one line per measurement, "<name> <seconds>" (best of `reps` runs).
 Called by bench/classic/main.cpp in the same run, with Debian's Python.
 The data are made the same way as there: 10^8 doubles summed by columns,
 2000 points in 10 dimensions for the distances and the average-linkage
-clustering, 10^4 scattered points interpolated on a 200 x 200 grid."""
+clustering, 10^4 scattered points interpolated on a 200 x 200 grid, and
+lowess on 10^5 points (span 0.1, 3 robustness steps, delta 0.01)."""
 import sys
 import time
 
@@ -40,6 +41,11 @@ def main():
     gx, gy = np.meshgrid(g, g)
     print("griddata_linear", best(lambda: griddata(pts, z, (gx, gy), method="linear"), reps))
     print("griddata_cubic", best(lambda: griddata(pts, z, (gx, gy), method="cubic"), reps))
+    from statsmodels.nonparametric.smoothers_lowess import lowess
+    n = 100000
+    x = np.arange(n) / n
+    y = np.sin(4 * np.pi * x) + 0.3 * rng.standard_normal(n)
+    print("lowess", best(lambda: lowess(y, x, frac=0.1, it=3, delta=0.01, is_sorted=True), reps))
     sys.stdout.flush()
 
 

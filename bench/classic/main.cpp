@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "stats/classic/classic.h"
+#include "stats/classic/classic2.h"
 #include "../common/bench_support.h"
 
 namespace {
@@ -90,6 +91,22 @@ int main() {
       report(ncp == 0 ? "idsfft_ linear, 10^4 points, 200x200" : "idsfft_ smooth (ncp 4), same",
              t, ref, ncp == 0 ? "griddata_linear" : "griddata_cubic");
     }
+  }
+  {
+    // lowess on 10^5 points: x = i/n, y = sin(4 pi x) + noise, span 0.1,
+    // 3 robustness steps, delta 1% of the range (the same in Python).
+    f_int n = 100000, steps = 3;
+    double f = 0.1, delta = 0.01;
+    std::vector<double> x(n), y(n), ys(n), rw(n), res(n);
+    std::mt19937_64 gl(5);
+    for (f_int i = 0; i < n; ++i) {
+      x[i] = (double)i / n;
+      y[i] = std::sin(4 * M_PI * x[i]) + 0.3 * nd(gl);
+    }
+    const double t = best_of(3, [&] {
+      lowess8_(x.data(), y.data(), &n, &f, &steps, &delta, ys.data(), rw.data(), res.data());
+    });
+    report("lowess8_ 10^5 points", t, ref, "lowess");
   }
   return 0;
 }

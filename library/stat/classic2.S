@@ -1,0 +1,51 @@
+# Classic statistical routines, second group: lowess and resistant
+# smoothers, the resistant two-way fit, kernel densities.  Each function
+# checks and shapes its arguments and calls its compiled routine by name.
+
+# Robust locally weighted smooth of y on x; the points are sorted by x.
+lowess <- function(x, y, f = 2/3, iter = 3, delta = 0.01 * (max(x) - min(x)))
+{
+	if(length(x) != length(y)) stop("x and y must have the same length")
+	o <- order(x)
+	x <- as.double(x[o])
+	y <- as.double(y[o])
+	n <- length(x)
+	z <- .Fortran("lowess8", x, y, n, as.double(f), as.integer(iter), as.double(delta),
+		ys = double(n), double(n), double(n))
+	list(x = x, y = z$ys)
+}
+
+# The resistant smooth 4(3RSR)2H of a sequence, twiced when twiceit is true.
+smooth <- function(x, twiceit = F)
+{
+	n <- length(x)
+	.Fortran(if(twiceit) "x43tw8" else "x43s2h8", as.double(x), y = double(n), n)$y
+}
+
+# Resistant additive fit of a matrix: overall value, row and column effects
+# and residuals; trim 0.5 is median polish.
+twoway <- function(x, trim = 0.5, tol = 0, maxit = 10)
+{
+	d <- dim(x)
+	if(length(d) != 2) stop("x must be a matrix")
+	z <- .Fortran("twoway8", r = as.double(x), d[1], d[2], row = double(d[1]),
+		col = double(d[2]), a = double(1), as.double(trim), as.double(tol),
+		as.integer(maxit), iter = integer(1), double(1), double(max(d)), NAOK = T)
+	res <- x
+	res[] <- z$r
+	list(grand = z$a, row = z$row, col = z$col, residuals = res)
+}
+
+# Kernel density estimate at n evenly spaced points from..to.
+density <- function(x, n = 50, window = "g", width, from, to)
+{
+	x <- as.double(x)
+	code <- match(window, c("r", "t", "c", "g"))
+	if(is.na(code)) stop("window must be one of \"r\", \"t\", \"c\", \"g\"")
+	if(missing(width)) width <- 2 * (4 * sqrt(var(x)) * length(x)^(-1/5))
+	if(missing(from)) from <- min(x) - width/2
+	if(missing(to)) to <- max(x) + width/2
+	z <- .Fortran("fitden8", sort(x), length(x), as.integer(code), as.double(width),
+		as.double(from), as.double(to), as.integer(n), y = double(n))
+	list(x = seq(from, to, length = n), y = z$y)
+}
