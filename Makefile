@@ -4,7 +4,7 @@ SRC     := $(dir $(abspath $(lastword $(MAKEFILE_LIST))))
 JOBS    ?= $(shell nproc)
 GEN      = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps configure build engine run check bench clean
+.PHONY: deps configure build engine run check bench asan clean
 
 deps:
 	@scripts/install-deps
@@ -32,9 +32,20 @@ run: engine
 check: build
 	@cd $(BUILD) && ctest -j $(JOBS) --timeout 600 --output-on-failure
 
+# The address-checked build: everything built with the address sanitizer in
+# $(BUILD)-asan, then every S transcript run under it.  Leak reports are off
+# (the session keeps its start-up tables until the process ends), and the
+# stack is raised because the sanitizer's frames are larger and the deep
+# transcripts recurse thousands of levels.
+asan: deps
+	@cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOREL_ASAN=ON > /dev/null
+	@ASAN_OPTIONS=detect_leaks=0 cmake --build $(BUILD)-asan -j $(JOBS)
+	@ulimit -s unlimited 2>/dev/null || ulimit -s "$$(ulimit -Hs)"; \
+	  cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=0 ctest -j $(JOBS) --timeout 600 --output-on-failure -R '^S/'
+
 bench: build
 	@cmake --build $(BUILD) --target benches -j $(JOBS)
 	@for b in $(BUILD)/bench/*; do [ -x "$$b" ] && [ -f "$$b" ] && "$$b"; done; true
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BUILD)-asan
