@@ -47,6 +47,7 @@
 #include "core/memory/append.h"
 #include "core/memory/coerce.h"
 #include "core/memory/refcount.h"
+#include "core/parse/lexnum.h"
 #include "core/parse/tokens.h"
 
 using namespace line_state;
@@ -117,55 +118,13 @@ void end_field(char *text, const int *sepp, cut &c) {
 }
 
 // The value of a whole decimal field [sign] digits [. digits] [e [sign]
-// digits] when it can be had exactly without strtod: at most 19
-// significant digits making an integer m below 2^53, scaled by a power of
-// ten from 1e-22 to 1e22.  m and the power are then exact doubles, so the
-// one multiplication or division rounds once, to the double strtod gives.
-// False leaves the field to strtod.
+// digits] when it can be had exactly without strtod (the lexer's reader
+// after the sign); false leaves the field to strtod.
 bool fast_double(const char *p, double *out) {
-  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   bool negative = false;
   if (*p == '+' || *p == '-') negative = *p++ == '-';
-  unsigned long m = 0;
-  int sig = 0;
-  long exp10 = 0;
-  bool digits = false;
-  for (; *p >= '0' && *p <= '9'; p++) {
-    digits = true;
-    if (m == 0 && *p == '0') continue;
-    if (++sig > 19) return false;
-    m = m * 10 + static_cast<unsigned>(*p - '0');
-  }
-  if (*p == '.') {
-    for (p++; *p >= '0' && *p <= '9'; p++) {
-      digits = true;
-      exp10--;
-      if (m == 0 && *p == '0') continue;
-      if (++sig > 19) return false;
-      m = m * 10 + static_cast<unsigned>(*p - '0');
-    }
-  }
-  if (!digits) return false;
-  if (*p == 'e' || *p == 'E') {
-    p++;
-    bool neg = false;
-    if (*p == '+' || *p == '-') neg = *p++ == '-';
-    if (*p < '0' || *p > '9') return false;
-    long e = 0;
-    for (; *p >= '0' && *p <= '9'; p++) {
-      if (e > 10000) return false;
-      e = 10 * e + (*p - '0');
-    }
-    exp10 += neg ? -e : e;
-  }
-  if (*p) return false;
-  if (m >= (1UL << 53)) return false;
-  double v = static_cast<double>(m);
-  if (m != 0) {
-    if (exp10 < -22 || exp10 > 22) return false;
-    v = exp10 < 0 ? v / kPow10[-exp10] : v * kPow10[exp10];
-  }
+  double v;
+  if (!fast_decimal(p, &v)) return false;
   *out = negative ? -v : v;
   return true;
 }

@@ -42,6 +42,15 @@ bool scan_long(const char *s, long *out) {
   return true;
 }
 
+bool integral_long(double v, long *out) {
+  if (!(v >= -9223372036854775807.0 && v < 9223372036854775807.0)) return false;
+  long l = static_cast<long>(v);
+  if (static_cast<double>(l) != v || l == 0x7fffffff7fffffffL) return false;
+  *out = l;
+  return true;
+}
+}  // namespace
+
 /* The value of a decimal text digits [. digits] [e [+-] digits] when it
  * can be had exactly without strtod: at most 19 significant digits whose
  * integer m is below 2^53, scaled by a power of ten between 1e-22 and 1e22.
@@ -91,15 +100,6 @@ bool fast_decimal(const char *p, double *out) {
   *out = exp10 < 0 ? v / kPow10[-exp10] : v * kPow10[exp10];
   return true;
 }
-
-bool integral_long(double v, long *out) {
-  if (!(v >= -9223372036854775807.0 && v < 9223372036854775807.0)) return false;
-  long l = static_cast<long>(v);
-  if (static_cast<double>(l) != v || l == 0x7fffffff7fffffffL) return false;
-  *out = l;
-  return true;
-}
-}  // namespace
 
 double c_strtod(const char *text, char **end) { return strtod_l(text, end, c_locale()); }
 

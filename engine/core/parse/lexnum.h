@@ -24,6 +24,10 @@ struct lex_number {
 void lex_scan_decimal(const char *text, int kind, lex_number *out, s_evaluator *ev);
 /* Reads a "0x" text (suffix removed); kind 2 (with L), 4 or 7. */
 void lex_scan_hex(const char *text, int kind, lex_number *out, s_evaluator *ev);
+/* The exact value of an unsigned decimal text digits [. digits]
+ * [e [+-] digits] that needs no strtod (see lexnum.cpp); false sends the
+ * text to strtod. */
+bool fast_decimal(const char *p, double *out);
 /* strtod under the "C" numeric conventions. */
 double c_strtod(const char *text, char **end);
 
