@@ -44,14 +44,11 @@ const char *call_name(s_object *e);
 s_object *make_call(const char *fname, s_object *a, s_object *b, s_evaluator *ev);
 /* True for a missing or absent object (null, NULL, void, missing argument). */
 bool absent(s_object *x);
-
-}  // namespace models
-
-#endif
-
-namespace models {
 /* Calls an S function (given as a function object, or by name when `fun`
  * is null) with the given values, bound to names in a frame of their own,
  * so that no value is ever evaluated as code. */
 s_object *call_with_values(s_object *fun, const char *fname, s_object *const *args, long nargs, s_evaluator *ev);
+
 }  // namespace models
+
+#endif

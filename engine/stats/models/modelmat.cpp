@@ -40,6 +40,20 @@ using namespace models;
 
 namespace models {
 
+void record_term(long ncols, const std::vector<std::string> &col_labels, const std::string &term_label,
+                 std::vector<std::pair<long, long>> &assign, std::vector<std::string> &labels, long &F) {
+  if (ncols <= 0) {
+    assign.emplace_back(0, 0);
+    return;
+  }
+  assign.emplace_back(F + 1, ncols);
+  if (ncols >= 2 && static_cast<long>(col_labels.size()) == ncols)
+    labels.insert(labels.end(), col_labels.begin(), col_labels.end());
+  else
+    labels.push_back(term_label);
+  F += ncols;
+}
+
 std::vector<std::string> make_labs(const std::vector<std::string> *values, long count, const std::string &text) {
   std::vector<std::string> out;
   if (count <= 0) return out;
@@ -612,16 +626,7 @@ s_object *do_model_matrix(s_object *call, s_object *args, s_evaluator *ev) {
     } else {
       reuse[i] = b;
     }
-    if (b.ncols > 0) {
-      assign.emplace_back(F + 1, b.ncols);
-      if (b.ncols >= 2 && static_cast<long>(b.labels.size()) == b.ncols)
-        labels.insert(labels.end(), b.labels.begin(), b.labels.end());
-      else
-        labels.push_back(tlabels[i]);
-      F += b.ncols;
-    } else {
-      assign.emplace_back(0, 0);
-    }
+    record_term(b.ncols, b.labels, tlabels[i], assign, labels, F);
   }
 
   // The matrix and its attributes.

@@ -7,6 +7,7 @@
 #define VOREL_STATS_MODELS_MODELMAT_H
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/memory/object.h"
@@ -27,6 +28,12 @@ struct Block {
   std::vector<std::string> labels;
 };
 
+/* Records a term's columns after F columns already placed: (first column,
+ * count) in the assign list, or (0, 0) for a term without columns, and its
+ * labels: the block's own when it has one for each of two or more columns,
+ * else the term's label. */
+void record_term(long ncols, const std::vector<std::string> &col_labels, const std::string &term_label,
+                 std::vector<std::pair<long, long>> &assign, std::vector<std::string> &labels, long &F);
 /* Column labels for count columns of a variable with the given text. */
 std::vector<std::string> make_labs(const std::vector<std::string> *values, long count, const std::string &text);
 /* The levels of a factor-like object (".Label" or "levels"), or false. */

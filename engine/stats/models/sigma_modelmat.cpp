@@ -313,16 +313,7 @@ s_object *S_ModelMatrix(s_object *frame, s_object *sigma) {
       }
       if (!done) fail(ev, "Internal error: didn't complete term %s", tlabels[i].c_str());
     }
-    if (b.ncols > 0) {
-      assign.emplace_back(F + 1, b.ncols);
-      if (b.ncols >= 2 && static_cast<long>(b.labels.size()) == b.ncols)
-        labels.insert(labels.end(), b.labels.begin(), b.labels.end());
-      else
-        labels.push_back(tlabels[i]);
-      F += b.ncols;
-    } else {
-      assign.emplace_back(0, 0);
-    }
+    record_term(b.ncols, b.labels, tlabels[i], assign, labels, F);
   }
 
   s_object *x = alcvec(S_MODE_NUMERIC, rows * F, ev);
