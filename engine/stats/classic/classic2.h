@@ -99,4 +99,11 @@ S_EXPORT void adjust8_(f_int *nvar, double *x, double *y, double *z, f_int *locx
                        f_int *locz, f_int *nx, f_int *ny, f_int *nz, f_int *dim, f_int *config,
                        double *d);
 
+/* ---- stem-and-leaf display (stems.cpp) ---- */
+S_EXPORT void stems_(float *x, f_int *n, f_int *unit, f_int *nl, f_int *width, f_int *lps,
+                     float *factor, f_int *keep, f_int *twodig, f_int *nohead, f_int *scale,
+                     float *fence, f_int *intdat, f_int *depth);
+S_EXPORT void stemw_(float *x, f_int *n, f_int *unit, f_int *lo, f_int *hi, f_int *g, f_int *h,
+                     f_int *width, f_int *twodig, f_int *depth);
+
 #endif
