@@ -3,7 +3,7 @@
 z <- l1fit(cbind(1:10, c(3, 1, 4, 1, 5, 9, 2, 6, 5, 3)),
 	c(2.1, 3.9, 6.2, 8.1, 9.7, 12.5, 14.1, 15.8, 18.4, 20.3))
 max(abs(z$coefficients - c(-0.06666667, 2.02222222, 0.04814815))) < 1e-5
-sum(abs(z$residuals))
+abs(sum(abs(z$residuals)) - 1.4592593) < 1e-5
 l1fit(c(1, 2), c(3, 5))
 l1fit(1:3, 1:2)
 # independence of a 2 x 2 table: fit 12 18 28 42; the statistics by hand
