@@ -83,3 +83,38 @@ rbiwt <- function(x, y, a0 = 0, b0 = 0, ct = 6, maxit = 20, tol = 1e-6)
 		as.integer(maxit), as.single(tol))
 	list(coef = c(z$a, z$b), scale = z$s, weights = z$w)
 }
+
+# Variable selection for the regression of y on the columns of x: the
+# exhaustive search for the nbest subsets of each size up to size.max, or
+# forward selection, backward elimination or Efroymson's stepwise method
+# (f.crit: F to enter, F to remove).  The first `force` columns always stay.
+stepwise <- function(x, y, wt = rep(1, length(y)), intercept = T, tolerance = 1e-7,
+	method = "efroymson", size.max = ncol(x), nbest = 3, f.crit = c(2, 2), force = 0)
+{
+	x <- as.matrix(x)
+	d <- dim(x)
+	n <- d[1]
+	p <- d[2]
+	if(length(y) != n || length(wt) != n) stop("x, y and wt must have the same number of observations")
+	code <- match(method, c("exhaustive", "forward", "backward", "efroymson"))
+	if(is.na(code)) stop("method must be \"exhaustive\", \"forward\", \"backward\" or \"efroymson\"")
+	m <- p + 1
+	v <- m + 1
+	w <- (m * v) %/% 2
+	nb <- max(nbest, 1)
+	nd <- w + 7 * v + v * nb + w + 3 * v + 6 * p
+	ni <- w * nb + 3 * m + v
+	nr <- if(code == 1) nb * max(size.max, 1) else 2 * p
+	z <- .Fortran("swallocate", as.double(t(cbind(x, y))), as.double(wt), n, p,
+		as.integer(size.max), as.integer(nbest), as.integer(intercept), as.double(tolerance),
+		as.double(f.crit[1]), as.double(f.crit[2]), as.integer(code), as.integer(force),
+		double(nd), integer(ni), rss = double(nr), which = integer(nr * p),
+		code = integer(nr), f = double(nr), ier = integer(1))
+	if(z$ier != 0) stop(paste("stepwise: error code", z$ier))
+	k <- sum(z$code != 0)
+	which <- matrix(z$which == 1, nr, p, byrow = T)[seq(length = k), , drop = F]
+	if(code == 1)
+		list(rss = z$rss[seq(length = k)], size = z$code[seq(length = k)], which = which)
+	else list(rss = z$rss[seq(length = k)], variable = z$code[seq(length = k)], which = which,
+		f = z$f[seq(length = k)])
+}
