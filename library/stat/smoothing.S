@@ -175,3 +175,94 @@ hist2d <- function(x, y, xb, yb, density = F)
 		length(xb), as.single(yb), length(yb), as.logical(density), z = single(nx * ny))$z
 	matrix(z, nx, ny)
 }
+
+# Local regression (loess) of y on the columns of x: surface "interpolate"
+# (k-d tree and vertex interpolation) or "direct"; statistics "none",
+# "approximate" (interpolate: "1.approx" from the operator's diagonal or
+# "2.approx" from the span) or "exact".  The result keeps the interpolated
+# surface as plain vectors for predict.loess.surface.
+loess.fit <- function(x, y, weights = rep(1, n), span = 0.75, degree = 2,
+	surface = "interpolate", statistics = "approximate", cell = 0.2,
+	parametric = integer(0), drop.square = integer(0))
+{
+	x <- as.matrix(x)
+	n <- nrow(x)
+	d <- ncol(x)
+	if(length(y) != n) stop("x and y must have the same number of observations")
+	if(length(weights) != n) stop("weights must have one value per observation")
+	if(any(is.na(x)) || any(is.na(y))) stop("missing values in x or y")
+	if(!any(degree == 0:2)) stop("degree must be 0, 1 or 2")
+	if(d > 8) stop("loess handles at most 8 predictors")
+	mode <- if(statistics == "approximate")
+		paste(surface, if(surface == "interpolate") "1.approx" else "approximate", sep = "/")
+	else paste(surface, statistics, sep = "/")
+	# parametric coordinates come after those used for distances
+	cdeg <- rep(as.integer(degree), d)
+	cdeg[drop.square] <- 1
+	nvmax <- max(200, n)
+	z <- .C("loess_raw", as.double(y), as.double(x), as.double(weights), as.double(weights),
+		as.integer(d), as.integer(n), as.double(span), as.integer(degree),
+		as.integer(d - length(parametric)), as.integer(cdeg), as.integer(length(drop.square)),
+		as.double(cell), as.character(mode), fitted = double(n), parameter = integer(7),
+		a = integer(nvmax), xi = double(nvmax), vert = double(2 * d),
+		vval = double((d + 1) * nvmax), diagonal = double(n), trace = double(1),
+		one.delta = double(1), two.delta = double(1), as.integer(statistics == "exact"))
+	r <- list(fitted = z$fitted, residuals = as.double(y) - z$fitted, trace = z$trace,
+		one.delta = z$one.delta, two.delta = z$two.delta, diagonal = z$diagonal)
+	if(surface == "interpolate") {
+		p <- z$parameter
+		r$kd <- list(parameter = p, a = z$a[seq(length = p[4])], xi = z$xi[seq(length = p[4])],
+			vert = z$vert, vval = z$vval[seq(length = (d + 1) * p[5])])
+	}
+	r
+}
+
+# Evaluates a kept loess surface at the rows of newx; the vectors are
+# checked against the parameters before the compiled code sees them.
+predict.loess.surface <- function(kd, newx)
+{
+	p <- as.integer(kd$parameter)
+	if(length(p) != 7) stop("loess surface is damaged: parameter vector must have 7 entries")
+	d <- p[1]
+	newx <- as.matrix(newx)
+	if(ncol(newx) != d) stop("newx must have one column per predictor")
+	if(length(kd$a) != p[4] || length(kd$xi) != p[4] || length(kd$vert) != 2 * d ||
+		length(kd$vval) != (d + 1) * p[5])
+		stop("loess surface is damaged: its vectors do not match its parameters")
+	m <- nrow(newx)
+	.C("loess_ifit", p, as.integer(kd$a), as.double(kd$xi), as.double(kd$vert),
+		as.double(kd$vval), as.integer(m), as.double(newx), fit = double(m))$fit
+}
+
+# Direct loess fits at the rows of newx, with the operator rows when se is
+# true (family "gaussian") .
+loess.direct <- function(x, y, newx, weights = rep(1, n), span = 0.75, degree = 2, se = F)
+{
+	x <- as.matrix(x)
+	n <- nrow(x)
+	d <- ncol(x)
+	newx <- as.matrix(newx)
+	m <- nrow(newx)
+	cdeg <- rep(as.integer(degree), d)
+	if(!se)
+		return(.C("loess_dfit", as.double(y), as.double(x), as.double(newx),
+			as.double(weights), as.double(span), as.integer(degree), as.integer(d), cdeg,
+			0:0, as.integer(d), as.integer(n), as.integer(m), fit = double(m))$fit)
+	z <- .C("loess_dfitse", as.double(y), as.double(x), as.double(newx), as.double(weights),
+		as.double(weights), 1:1, as.double(span), as.integer(degree), as.integer(d), cdeg, 0:0,
+		as.integer(d), as.integer(n), as.integer(m), fit = double(m), L = double(m * n))
+	list(fit = z$fit, L = matrix(z$L, m, n))
+}
+
+# Bisquare robustness weights from residuals, and pseudovalues.
+loess.robustness <- function(residuals)
+{
+	n <- length(residuals)
+	.Fortran("lowesw", as.double(residuals), n, w = double(n), integer(n))$w
+}
+loess.pseudovalues <- function(y, fitted, weights = rep(1, n), robustness = rep(1, n))
+{
+	n <- length(y)
+	.Fortran("lowesp", n, as.double(y), as.double(fitted), as.double(weights),
+		as.double(robustness), integer(n), y = double(n))$y
+}
