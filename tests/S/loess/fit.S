@@ -9,6 +9,13 @@ i <- 1:20
 x2 <- cbind(((i * 0.618034) %% 1) * 4, ((i * 0.414214) %% 1) * 3)
 z2 <- round(x2[, 1] * x2[, 2] - x2[, 1] + cos(x2[, 2]), 4)
 round(loess.direct(x2, z2, rbind(c(1, 1), c(2.5, 0.7), c(3.2, 2.4)), span = 0.6), 6)
+# degree 1 with the second coordinate of degree 0: local lines in the first
+nq <- rbind(c(1, 1), c(2.5, 0.7), c(3.2, 2.4))
+round(.C("loess_dfit", z2, as.double(x2), as.double(nq), as.double(rep(1, 20)), 0.6, 1:1, 2:2,
+	as.integer(c(1, 0)), 0:0, 2:2, 20:20, 3:3, fit = double(3))$fit, 6)
+# the second coordinate conditionally parametric: distances on the first only
+round(.C("loess_dfit", z2, as.double(x2), as.double(nq), as.double(rep(1, 20)), 0.6, 1:1, 1:1,
+	as.integer(c(1, 1)), 0:0, 2:2, 20:20, 3:3, fit = double(3))$fit, 6)
 # an interpolated surface, kept and evaluated again at the data
 f <- loess.fit(x, y, span = 0.8, degree = 2, cell = 0.2, statistics = "none")
 f$kd$parameter[1:3]
@@ -44,10 +51,10 @@ lower <- 0.5 - 0.043
 predict.loess.surface(one$kd, lower - 0.0005 * w) - predict.loess.surface(one$kd, lower) < 0.01
 predict.loess.surface(one$kd, lower - 0.002 * w)
 # refusals: an unknown mode, a damaged surface, a span too small
-.C("loess_raw", y, x, rep(1, 10), rep(1, 10), 1:1, 10:10, 0.8, 2:2, 1:1, 2:2, 0:0, 0.2,
+.C("loess_raw", y, x, rep(1.5, 10), rep(1.5, 10), 1:1, 10:10, 0.8, 2:2, 1:1, 2:2, 0:0, 0.2,
 	"direct/none ", f = double(10), integer(7), integer(200), double(200), double(2),
 	double(400), double(10), double(1), double(1), double(1), 0:0)
-.C("loess_raw", y, x, rep(1, 10), rep(1, 10), 1:1, 10:10, 0.8, 2:2, 1:1, 2:2, 0:0, 0.2,
+.C("loess_raw", y, x, rep(1.5, 10), rep(1.5, 10), 1:1, 10:10, 0.8, 2:2, 1:1, 2:2, 0:0, 0.2,
 	"interpolate/exact", f = double(10), integer(7), integer(200), double(200), double(2),
 	double(400), double(10), double(1), double(1), double(1), 0:0)
 bad <- f$kd

@@ -30,18 +30,18 @@ lay <- function(setLf) .Fortran("lowesd", 106:106, iv = integer(5000), 5000:5000
 	v = double(20000), 1:1, 10:10, 0.8, 2:2, 200:200, setLf)
 s <- lay(F)
 .Fortran("lowese", iv = s$iv, 5000:5000, 20000:20000, v = s$v, 1:1, 1, f = double(1))
-b <- .Fortran("lowesb", x, y, rep(1, 10), double(10), F, iv = s$iv, 5000:5000, 20000:20000,
+b <- .Fortran("lowesb", x, y, rep(1.5, 10), double(10), F, iv = s$iv, 5000:5000, 20000:20000,
 	v = s$v)
-.Fortran("lowesb", x, y, rep(1, 10), double(10), F, iv = b$iv, 5000:5000, 20000:20000, v = b$v)
+.Fortran("lowesb", x, y, rep(1.5, 10), double(10), F, iv = b$iv, 5000:5000, 20000:20000, v = b$v)
 .Fortran("lowesl", iv = b$iv, 5000:5000, 20000:20000, v = b$v, 1:1, 1, L = double(10))
 .Fortran("lowesr", y, iv = b$iv, 5000:5000, 20000:20000, v = b$v)
-f <- .Fortran("lowesf", x, y, rep(1, 10), iv = b$iv, 5000:5000, 20000:20000, v = b$v, 1:1, 1,
+f <- .Fortran("lowesf", x, y, rep(1.5, 10), iv = b$iv, 5000:5000, 20000:20000, v = b$v, 1:1, 1,
 	double(1), 0:0, s = double(1))
 f$iv[28]
 .Fortran("lowese", iv = f$iv, 5000:5000, 20000:20000, v = f$v, 1:1, 1, f = double(1))
 # refitting with the responses of the build keeps the vertex values
 s <- lay(T)
-b <- .Fortran("lowesb", x, y, rep(1, 10), double(10), F, iv = s$iv, 5000:5000, 20000:20000,
+b <- .Fortran("lowesb", x, y, rep(1.5, 10), double(10), F, iv = s$iv, 5000:5000, 20000:20000,
 	v = s$v)
 r <- .Fortran("lowesr", y, iv = b$iv, 5000:5000, 20000:20000, v = b$v)
 vv <- b$iv[13] + 0:(2 * b$iv[6] - 1)

@@ -69,6 +69,35 @@ TEST(LoessTree, TwoDimensionalCornersFollowBits) {
   EXPECT_DOUBLE_EQ(v[4 + 3], 20.1);
 }
 
+TEST(LoessTree, TiedMedianWalksDownToFirstEqual) {
+  // positions 3..7 hold 5, 5, 5, 7, 9; position 2 (another cell) holds 5
+  const f_int d = 1, n = 7, vc = 2, nvmax = 50, ncmax = 50, fc = 1, dd = 1;
+  std::vector<double> x = {1, 5, 5, 5, 5, 7, 9}, v(nvmax), xi(ncmax);
+  std::vector<f_int> pi = {1, 2, 3, 4, 5, 6, 7}, a(ncmax), lo(ncmax), hi(ncmax), c(vc * ncmax),
+      vhit(nvmax);
+  ehg126_(&d, &n, &vc, x.data(), v.data(), &nvmax);
+  c[0] = 1;
+  c[1] = 2;
+  f_int nv = 2, nc = 1;
+  const f_int l = 3, u = 7;
+  const double fd = 0;
+  ehg124_(&l, &u, &d, &n, &nv, &nc, &ncmax, &vc, x.data(), pi.data(), a.data(), xi.data(),
+          lo.data(), hi.data(), c.data(), v.data(), vhit.data(), &nvmax, &fc, &fd, &dd);
+  EXPECT_EQ(a[0], 1);
+  EXPECT_EQ(xi[0], 5);
+  EXPECT_EQ(lo[0], 2);
+  EXPECT_EQ(hi[0], 3);
+  EXPECT_EQ(a[1], 0);  // the lower child holds position 3 alone
+  EXPECT_EQ(lo[1], 3);
+  EXPECT_EQ(hi[1], 3);
+  EXPECT_EQ(pi[1], 2);  // positions outside the range are untouched
+  EXPECT_EQ(pi[0], 1);
+  // the cut vertex sits at 5 and is shared by both children
+  EXPECT_EQ(v[2], 5);
+  EXPECT_EQ(c[2 * 1 + 1], 3);
+  EXPECT_EQ(c[2 * 2 + 0], 3);
+}
+
 TEST(LoessStats, CorrectionPassesThroughKnots) {
   const double knots[] = {0.1204, 0.3705, 0.8751, 1.005};
   const double values[] = {0.095807, -0.053718, 0.040172, -0.010856};
