@@ -118,3 +118,34 @@ stepwise <- function(x, y, wt = rep(1, length(y)), intercept = T, tolerance = 1e
 	else list(rss = z$rss[seq(length = k)], variable = z$code[seq(length = k)], which = which,
 		f = z$f[seq(length = k)])
 }
+
+# The best subsets of the columns of x for the regression of y, by leaps and
+# bounds: the nbest best of each size by R-squared, or the best over all
+# sizes by adjusted R-squared or Cp.
+leaps <- function(x, y, int = T, method = "Cp", nbest = 10, tol = 1e-6)
+{
+	x <- as.matrix(x)
+	n <- nrow(x)
+	nv <- ncol(x)
+	if(length(y) != n) stop("x and y must have the same number of observations")
+	ib <- match(method, c("r2", "adjr2", "Cp"))
+	if(is.na(ib)) stop("method must be \"r2\", \"adjr2\" or \"Cp\"")
+	z <- cbind(x, y)
+	if(int) for(j in 1:(nv + 1)) z[, j] <- z[, j] - mean(z[, j])
+	a <- t(z) %*% z
+	lda <- nv + 1
+	m <- ((nv + 1) * (nv + 2)) %/% 2
+	h <- (m * (nv + 3)) %/% 3
+	k <- nbest * nv
+	r <- .Fortran("leaps", as.single(a), nv, lda, as.integer(if(int) n - 1 else n),
+		ib, as.integer(nbest), as.single(tol), codes = integer(k), crit = single(k),
+		sizes = integer(k), nout = integer(1), single(3 * lda + m + 2 * h + (nbest + 1) * lda),
+		integer(4 * lda^2 + lda * (nbest + 9)))
+	k <- r$nout
+	codes <- as.double(r$codes[seq(length = k)])
+	which <- matrix(F, k, nv)
+	for(j in seq(length = nv)) which[, j] <- (codes %/% 2^(nv - j)) %% 2 == 1
+	res <- list(which = which, size = r$sizes[seq(length = k)])
+	res[[method]] <- as.double(r$crit[seq(length = k)])
+	res
+}
