@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "stats/classic/classic.h"
 #include "stats/classic/classic2.h"
 #include "stats/classic/sabl.h"
 
@@ -154,6 +155,10 @@ void sabl_(float *x, f_int *p1, f_int *y1, f_int *p2, f_int *y2, f_int *np_, f_i
   errcm_ = 0;
   const f_int n = *np_, np = *npp < 2 ? 12 : *npp;
   const bool calendar = *npp == 12 && *cal != 0;
+  // The calendar and revision stages count the series by its periods and
+  // years; a length that disagrees would make them read past X.
+  if ((calendar || *rev != 0) && span_length(*p1, *y1, *p2, *y2, np) != n)
+    vclassic::fail("Error: series length does not match its periods and years (in sabl)");
   if (*rev != 0) {
     f_int rp, ry;
     rgo_(p1, y1, p2, y2, npp, &rp, &ry);

@@ -58,6 +58,11 @@ unlist(.Fortran("rgo", 1:1, 1990:1990, 12:12, 1996:1996, 0:0, rp = integer(1), r
 length(sabl(x[1:36], start = c(1990, 1), power = 1)$trend)
 sabl(x[1:35], start = c(1990, 1), power = 1)
 cat("after\n")
+# a length that disagrees with the periods and years is refused when they are used
+.Fortran("sabl", as.single(x), 1:1, 1990:1990, 12:12, 2000:2000, 120:120, 12:12, integer(1),
+	as.single(1), 1:1, 0:0, 0:0, 0:0, 1:1, single(1), single(1), single(120), single(120),
+	single(120), single(132), single(132), single(120), single(120), single(120), single(60))
+cat("after\n")
 # the calendar adjustment: a series made of a known trading-day effect
 # (Monday to Saturday 0.3, -0.1, 0.2, 0, -0.2, 0.1 per day, Sunday their
 # negative sum) on a trend and seasonal pattern is adjusted to within 0.15
