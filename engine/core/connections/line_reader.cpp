@@ -17,8 +17,11 @@
 #include "core/connections/line_state.h"
 #include "core/connections/clipboard.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/connections/host_services.h"
@@ -194,6 +197,111 @@ long con_read_lines(s_connection *con, long count, void (*take)(void *data, char
   }
   restore_buffer(saved);
   return got;
+}
+
+namespace {
+// Bytes read ahead of the storage block, for a stream whose size is not
+// known (a pipe) or that grew past it: malloc'd, grown by realloc.
+struct spill {
+  char *p = nullptr;
+  size_t used = 0, cap = 0;
+  ~spill() { free(p); }
+  bool room(size_t want) {
+    if (cap - used >= want) return true;
+    size_t n = cap ? cap : 1 << 20;
+    while (n - used < want) n *= 2;
+    char *q = static_cast<char *>(realloc(p, n));
+    if (!q) return false;
+    p = q;
+    cap = n;
+    return true;
+  }
+};
+
+// A block for the strings of a character vector, as copy_strings makes it.
+char *string_block(size_t n, s_evaluator *ev) {
+  long size = static_cast<long>(n > 0 ? n : 1);
+  return static_cast<char *>(S_is_env_removable_char(ev) ? S_alloc_values_u(S_MODE_RAW, size, ev)
+                                                         : S_alloc(size, 1, ev));
+}
+}  // namespace
+
+s_object *con_read_all_lines(s_connection *con, s_evaluator *ev) {
+  s_connection *c = update_connection(con, CON_READ, ev);
+  cur_con = c;
+  if (!c || c == clipboard_connection || c->put_back_len > 0 || scan_widths_do ||
+      (c->mode > 0 && (c->mode & CON_NONBLOCK)))
+    return nullptr;
+  S_newio_FILE *stream = c->rfile;
+  FILE *f = S_newio_plain_file(stream);
+  if (!f) return nullptr;
+  c->incomplete = 0;
+  if (c->cur_mode == 2) ok_for_read(c, 1, 0, ev);
+  // A regular file's bytes go straight into the block of the strings (one
+  // more byte: the last line may lack its newline); what a pipe gives, or
+  // a file that grew meanwhile, is gathered first and copied once.
+  size_t expect = 0;
+  struct stat st;
+  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) {
+    off_t at = ftello(f);
+    if (at >= 0 && st.st_size > at) expect = static_cast<size_t>(st.st_size - at);
+  }
+  char *block = expect ? string_block(expect + 1, ev) : nullptr;
+  size_t got = 0;
+  if (block) {
+    errno = 0;
+    got = fread(block, 1, expect, f);
+  }
+  spill more;
+  if (!block || got == expect) {
+    errno = 0;
+    for (;;) {
+      if (!more.room(1 << 16)) {
+        S_newio_count_bytes_and_eols(stream, block, got);
+        S_error("Unable to obtain requested dynamic memory");
+      }
+      size_t k = fread(more.p + more.used, 1, more.cap - more.used, f);
+      more.used += k;
+      if (k == 0) break;
+    }
+  }
+  bool failed = ferror(f) != 0;
+  if (more.used) {
+    char *whole = string_block(got + more.used + 1, ev);
+    if (got) std::memcpy(whole, block, got);
+    std::memcpy(whole + got, more.p, more.used);
+    block = whole;
+    got += more.used;
+  }
+  S_newio_count_bytes_and_eols(stream, block, got);
+  S_newio_seteflags(stream, 0);
+  if (failed) {
+    io_con = c;
+    io_err("Input error \"", stream, ev);
+  }
+  // The lines: each newline becomes the end of a string; a last line
+  // without one is ended by the byte kept for it.
+  long lines = 0;
+  for (const char *p = block, *end = block + got; p < end; lines++) {
+    const char *q = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    p = q ? q + 1 : end;
+  }
+  bool ragged = got > 0 && block[got - 1] != '\n';
+  if (ragged && s_warn_about_incomplete_last_line) con_warn(c, "incomplete last line");
+  s_object *result = alcvec(S_MODE_CHARACTER, lines, ev);
+  char *p = block, *end = block + got;
+  for (long i = 0; i < lines; i++) {
+    char *q = static_cast<char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    if (!q) q = end;
+    *q = '\0';
+    if (std::memchr(p, '\r', static_cast<size_t>(q - p))) S_dos_string_to_unix(p);
+    result->value.Char[i] = p;
+    p = q + 1;
+  }
+  if (S_is_env_removable_char(ev) && lines > 0) S_set_arena_why(result, S_WHY_PACKED_STRINGS, ev);
+  cur_stream = nullptr;
+  opened_here = 0;
+  return result;
 }
 
 void con_get_all(s_connection *con, long size, s_evaluator *ev) {
