@@ -22,7 +22,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/connections/host_services.h"
 #include "core/evaluator/errors.h"
@@ -200,30 +202,27 @@ long con_read_lines(s_connection *con, long count, void (*take)(void *data, char
 }
 
 namespace {
-// Bytes read ahead of the storage block, for a stream whose size is not
-// known (a pipe) or that grew past it: malloc'd, grown by realloc.
-struct spill {
-  char *p = nullptr;
-  size_t used = 0, cap = 0;
-  ~spill() { free(p); }
-  bool room(size_t want) {
-    if (cap - used >= want) return true;
-    size_t n = cap ? cap : 1 << 20;
-    while (n - used < want) n *= 2;
-    char *q = static_cast<char *>(realloc(p, n));
-    if (!q) return false;
-    p = q;
-    cap = n;
-    return true;
-  }
-};
-
 // A block for the strings of a character vector, as copy_strings makes it.
 char *string_block(size_t n, s_evaluator *ev) {
   long size = static_cast<long>(n > 0 ? n : 1);
   return static_cast<char *>(S_is_env_removable_char(ev) ? S_alloc_values_u(S_MODE_RAW, size, ev)
                                                          : S_alloc(size, 1, ev));
 }
+
+// The lines of [p, end), every one ended by a newline: each newline
+// becomes the end of a string (carriage returns in it dropped), and the
+// start goes to starts.
+void split_lines(char *p, char *end, std::vector<char *> &starts) {
+  while (p < end) {
+    char *q = static_cast<char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    if (!q) q = end;
+    *q = '\0';
+    if (std::memchr(p, '\r', static_cast<size_t>(q - p))) S_dos_string_to_unix(p);
+    starts.push_back(p);
+    p = q + 1;
+  }
+}
+
 }  // namespace
 
 s_object *con_read_all_lines(s_connection *con, s_evaluator *ev) {
@@ -237,68 +236,87 @@ s_object *con_read_all_lines(s_connection *con, s_evaluator *ev) {
   if (!f) return nullptr;
   c->incomplete = 0;
   if (c->cur_mode == 2) ok_for_read(c, 1, 0, ev);
-  // A regular file's bytes go straight into the block of the strings (one
-  // more byte: the last line may lack its newline); what a pipe gives, or
-  // a file that grew meanwhile, is gathered first and copied once.
+  std::vector<char *> starts;
+  long blocks = 0;
+  // A regular file's bytes go straight into one block of strings (one byte
+  // more: the last line may lack its newline).
   size_t expect = 0;
+  bool regular = false;
   struct stat st;
   if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) {
+    regular = true;
     off_t at = ftello(f);
     if (at >= 0 && st.st_size > at) expect = static_cast<size_t>(st.st_size - at);
   }
-  char *block = expect ? string_block(expect + 1, ev) : nullptr;
-  size_t got = 0;
-  if (block) {
-    errno = 0;
-    got = fread(block, 1, expect, f);
+  // The unfinished line at the end of what was read: [carry, carry + ncarry).
+  char *carry = nullptr;
+  size_t ncarry = 0;
+  bool eof = false;
+  if (regular && !expect) {
+    int next = getc(f);
+    if (next == EOF) eof = true;
+    else ungetc(next, f);
   }
-  spill more;
-  if (!block || got == expect) {
+  if (expect) {
+    char *block = string_block(expect + 1, ev);
+    blocks++;
     errno = 0;
-    for (;;) {
-      if (!more.room(1 << 16)) {
-        S_newio_count_bytes_and_eols(stream, block, got);
-        S_error("Unable to obtain requested dynamic memory");
+    size_t got = fread(block, 1, expect, f);
+    S_newio_count_bytes_and_eols(stream, block, got);
+    char *last = got ? static_cast<char *>(memrchr(block, '\n', got)) : nullptr;
+    carry = last ? last + 1 : block;
+    ncarry = static_cast<size_t>(block + got - carry);
+    split_lines(block, carry, starts);
+    // the block has a byte to spare for an unfinished last line
+    int next = got < expect ? EOF : getc(f);
+    if (next == EOF) eof = true;
+    else ungetc(next, f);
+  }
+  // What a pipe gives (or a file beyond the size it had) is read into
+  // blocks of strings that grow from 64 KB to 64 MB (a few large blocks, not
+  // many small ones); each starts with the unfinished line of the one
+  // before.
+  size_t want = size_t(1) << 16;
+  while (!eof) {
+    size_t need = std::max(want, 2 * ncarry + (size_t(1) << 16));
+    char *seg = string_block(need + 1, ev);
+    blocks++;
+    if (ncarry) std::memcpy(seg, carry, ncarry);
+    size_t used = ncarry;
+    while (used < need) {
+      errno = 0;
+      size_t k = fread(seg + used, 1, need - used, f);
+      if (k == 0) {
+        eof = true;
+        break;
       }
-      size_t k = fread(more.p + more.used, 1, more.cap - more.used, f);
-      more.used += k;
-      if (k == 0) break;
+      S_newio_count_bytes_and_eols(stream, seg + used, k);
+      used += k;
     }
+    char *last = used ? static_cast<char *>(memrchr(seg, '\n', used)) : nullptr;
+    carry = last ? last + 1 : seg;
+    ncarry = static_cast<size_t>(seg + used - carry);
+    split_lines(seg, carry, starts);
+    if (want < (size_t(64) << 20)) want *= 2;
   }
   bool failed = ferror(f) != 0;
-  if (more.used) {
-    char *whole = string_block(got + more.used + 1, ev);
-    if (got) std::memcpy(whole, block, got);
-    std::memcpy(whole + got, more.p, more.used);
-    block = whole;
-    got += more.used;
-  }
-  S_newio_count_bytes_and_eols(stream, block, got);
   S_newio_seteflags(stream, 0);
   if (failed) {
     io_con = c;
     io_err("Input error \"", stream, ev);
   }
-  // The lines: each newline becomes the end of a string; a last line
-  // without one is ended by the byte kept for it.
-  long lines = 0;
-  for (const char *p = block, *end = block + got; p < end; lines++) {
-    const char *q = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-    p = q ? q + 1 : end;
+  // A last line without its newline ends in the byte its block keeps spare.
+  if (ncarry > 0) {
+    carry[ncarry] = '\n';
+    split_lines(carry, carry + ncarry + 1, starts);
+    if (s_warn_about_incomplete_last_line) con_warn(c, "incomplete last line");
   }
-  bool ragged = got > 0 && block[got - 1] != '\n';
-  if (ragged && s_warn_about_incomplete_last_line) con_warn(c, "incomplete last line");
+  long lines = static_cast<long>(starts.size());
   s_object *result = alcvec(S_MODE_CHARACTER, lines, ev);
-  char *p = block, *end = block + got;
-  for (long i = 0; i < lines; i++) {
-    char *q = static_cast<char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-    if (!q) q = end;
-    *q = '\0';
-    if (std::memchr(p, '\r', static_cast<size_t>(q - p))) S_dos_string_to_unix(p);
-    result->value.Char[i] = p;
-    p = q + 1;
-  }
-  if (S_is_env_removable_char(ev) && lines > 0) S_set_arena_why(result, S_WHY_PACKED_STRINGS, ev);
+  if (lines) std::memcpy(result->value.Char, starts.data(), starts.size() * sizeof(char *));
+  // strings laid end to end in one block count as packed, as copy_strings
+  // leaves them
+  if (S_is_env_removable_char(ev) && lines > 0 && blocks == 1) S_set_arena_why(result, S_WHY_PACKED_STRINGS, ev);
   cur_stream = nullptr;
   opened_here = 0;
   return result;

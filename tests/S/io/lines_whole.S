@@ -31,3 +31,8 @@ length(y)
 all(y == paste(x, "|", sep = ""))
 invisible(system("wc -c < many.txt > size.txt"))
 readLines("size.txt")
+y <- readLines(pipe("head -c 200000 /dev/zero | tr '\\000' z; echo; echo end; printf tail"))
+length(y)
+nchar(y)
+y[2:3]
+substring(y[1], 199998, 200001)
