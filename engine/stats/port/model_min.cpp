@@ -259,7 +259,10 @@ void setup_min(s_int *dims, s_object **model, s_int *trace_level, char **tracer,
   s_evaluator *ev = S_evaluator;
   if (ms.running) models::fail(ev, "Can't set up a model minimization while another one is running");
   free_cache();
-  setup_nonlin(dims, model, frame);
+  {
+    DriverGuard busy;  // the model may call back into S: no nested set-up meanwhile
+    setup_nonlin(dims, model, frame);
+  }
   ms.cache = 2;
   ms.cur_cache = 0;
   ms.error_mode = 1;

@@ -8,6 +8,7 @@
  */
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "stats/port/port.h"
 
@@ -232,51 +233,37 @@ void dw7zbf_(const double *l, const f_int *n, const double *s, double *w, const 
   for (f_int i = 0; i < *n; i++) z[i] = cy * z[i] - cs * w[i];
 }
 
-/* The factored update by Goldfarb's recurrence; LPLUS may be L. */
+/* The factored update: LPLUS LPLUS' = B B' with B = L (I + Z W'), so
+ * LPLUS is the Cholesky factor of B B' (formed densely; rows with a zero
+ * update direction keep L).  LPLUS may be L; BETA, GAMMA, LAMBDA are work. */
 void dl7upd_(double *beta, double *gamma, const double *l, double *lambda, double *lplus, const f_int *n,
              double *w, double *z) {
+  (void)beta;
+  (void)gamma;
+  (void)lambda;
   long nn = *n;
   auto tri = [](long i) { return i * (i - 1) / 2; };
-  double nu = 1, eta = 0;
-  if (nn > 1) {
-    double s = 0;
-    for (long i = nn; i >= 2; i--) {
-      s += w[i - 1] * w[i - 1];
-      lambda[i - 2] = s;
-    }
-    for (long j = 1; j < nn; j++) {
-      double wj = w[j - 1], zj = z[j - 1];
-      double theta = nu * zj - eta * wj;
-      double a = wj * theta + 1.0;
-      double b = theta * lambda[j - 1];
-      double lj = std::sqrt(a * a + theta * b);
-      if (a > 0) lj = -lj;
-      lambda[j - 1] = lj;
-      double bwa = b + wj * a;
-      gamma[j - 1] = nu * bwa / lj;
-      beta[j - 1] = (theta - eta * bwa) / lj;
-      nu = -nu / lj;
-      eta = -(theta * theta / (a - lj) + eta) / lj;
-    }
+  bool zero = true;
+  for (long i = 0; i < nn; i++)
+    if (z[i] != 0 && w[i] != 0) zero = false;
+  if (zero) {
+    if (lplus != l)
+      for (long k = 0; k < nn * (nn + 1) / 2; k++) lplus[k] = l[k];
+    return;
   }
-  lambda[nn - 1] = 1.0 + (nu * z[nn - 1] - eta * w[nn - 1]) * w[nn - 1];
-  // From the last row up: the new columns from the old ones.
-  for (long k = nn; k >= 1; k--) {
-    double lj = lambda[k - 1];
-    double ljj = l[tri(k) + k - 1];
-    lplus[tri(k) + k - 1] = lj * ljj;
-    double wk = w[k - 1], zk = z[k - 1];
-    w[k - 1] = ljj * wk;
-    z[k - 1] = ljj * zk;
-    if (k == nn) continue;
-    double bj = beta[k - 1], gj = gamma[k - 1];
-    for (long i = k + 1; i <= nn; i++) {
-      double lik = l[tri(i) + k - 1];
-      lplus[tri(i) + k - 1] = lj * lik + bj * w[i - 1] + gj * z[i - 1];
-      w[i - 1] += lik * wk;
-      z[i - 1] += lik * zk;
+  std::vector<double> lz(nn), b(static_cast<size_t>(nn * nn)), a(static_cast<size_t>(nn * (nn + 1) / 2));
+  f_int fn = nn;
+  dl7vml_(&fn, lz.data(), l, z);
+  for (long i = 1; i <= nn; i++)
+    for (long j = 1; j <= nn; j++) b[(i - 1) * nn + (j - 1)] = (j <= i ? l[tri(i) + j - 1] : 0.0) + lz[i - 1] * w[j - 1];
+  for (long i = 0; i < nn; i++)
+    for (long j = 0; j <= i; j++) {
+      double t = 0;
+      for (long k = 0; k < nn; k++) t += b[i * nn + k] * b[j * nn + k];
+      a[tri(i + 1) + j] = t;
     }
-  }
+  f_int one = 1, irc = 0;
+  dl7srt_(&one, &fn, lplus, a.data(), &irc);
 }
 
 /* Update of the second-order term A (packed symmetric) with sizing. */
