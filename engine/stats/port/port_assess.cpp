@@ -233,9 +233,12 @@ void dw7zbf_(const double *l, const f_int *n, const double *s, double *w, const 
   for (f_int i = 0; i < *n; i++) z[i] = cy * z[i] - cs * w[i];
 }
 
-/* The factored update: LPLUS LPLUS' = B B' with B = L (I + Z W'), so
- * LPLUS is the Cholesky factor of B B' (formed densely; rows with a zero
- * update direction keep L).  LPLUS may be L; BETA, GAMMA, LAMBDA are work. */
+/* The factored update: LPLUS LPLUS' = B B' with B = L (I + Z W').  With
+ * R = L' and u = L Z, B' = R + W u' is an upper triangle plus a rank-one
+ * term; plane rotations (from the bottom, turning W into a multiple of e1
+ * and R into Hessenberg form, then from the top, restoring the triangle)
+ * give B' = Q R+, so LPLUS = R+'.  O(n^2); LPLUS may be L; BETA, GAMMA and
+ * LAMBDA are work vectors of N. */
 void dl7upd_(double *beta, double *gamma, const double *l, double *lambda, double *lplus, const f_int *n,
              double *w, double *z) {
   (void)beta;
@@ -243,27 +246,39 @@ void dl7upd_(double *beta, double *gamma, const double *l, double *lambda, doubl
   (void)lambda;
   long nn = *n;
   auto tri = [](long i) { return i * (i - 1) / 2; };
-  bool zero = true;
-  for (long i = 0; i < nn; i++)
-    if (z[i] != 0 && w[i] != 0) zero = false;
-  if (zero) {
-    if (lplus != l)
-      for (long k = 0; k < nn * (nn + 1) / 2; k++) lplus[k] = l[k];
-    return;
-  }
-  std::vector<double> lz(nn), b(static_cast<size_t>(nn * nn)), a(static_cast<size_t>(nn * (nn + 1) / 2));
   f_int fn = nn;
-  dl7vml_(&fn, lz.data(), l, z);
-  for (long i = 1; i <= nn; i++)
-    for (long j = 1; j <= nn; j++) b[(i - 1) * nn + (j - 1)] = (j <= i ? l[tri(i) + j - 1] : 0.0) + lz[i - 1] * w[j - 1];
+  std::vector<double> u(nn), ww(w, w + nn), r(static_cast<size_t>(nn * nn), 0.0);
+  dl7vml_(&fn, u.data(), l, z);
+  auto R = [&](long i, long j) -> double & { return r[i * nn + j]; };  // 0-based, row-major
   for (long i = 0; i < nn; i++)
-    for (long j = 0; j <= i; j++) {
-      double t = 0;
-      for (long k = 0; k < nn; k++) t += b[i * nn + k] * b[j * nn + k];
-      a[tri(i + 1) + j] = t;
+    for (long j = i; j < nn; j++) R(i, j) = l[tri(j + 1) + i];
+  auto rot = [&](long a, long b, double c, double s, long from) {
+    for (long j = from; j < nn; j++) {
+      double x = R(a, j), y = R(b, j);
+      R(a, j) = c * x + s * y;
+      R(b, j) = -s * x + c * y;
     }
-  f_int one = 1, irc = 0;
-  dl7srt_(&one, &fn, lplus, a.data(), &irc);
+  };
+  for (long k = nn - 2; k >= 0; k--) {
+    double x = ww[k], y = ww[k + 1];
+    if (y == 0) continue;
+    double h = std::hypot(x, y), c = x / h, s = y / h;
+    ww[k] = h;
+    ww[k + 1] = 0;
+    rot(k, k + 1, c, s, k);
+  }
+  for (long j = 0; j < nn; j++) R(0, j) += ww[0] * u[j];
+  for (long k = 0; k + 1 < nn; k++) {
+    double x = R(k, k), y = R(k + 1, k);
+    if (y == 0) continue;
+    double h = std::hypot(x, y), c = x / h, s = y / h;
+    rot(k, k + 1, c, s, k);
+    R(k + 1, k) = 0;
+  }
+  for (long i = 0; i < nn; i++) {
+    double sg = R(i, i) < 0 ? -1.0 : 1.0;
+    for (long j = i; j < nn; j++) lplus[tri(j + 1) + i] = sg * R(i, j);
+  }
 }
 
 /* Update of the second-order term A (packed symmetric) with sizing. */
