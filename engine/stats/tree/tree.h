@@ -32,6 +32,15 @@ S_EXPORT void S_bwpred1(double *x, s_int *vars, char **lsplit, char **rsplit, s_
 S_EXPORT void S_bwpred2(double *x, s_int *vars, char **lsplit, char **rsplit, s_int *nlevels,
                         s_int *nodes, s_int *counts, s_int *nnode, s_int *nobs, float *where);
 
+S_EXPORT void prune(s_int *nodes, s_int *counts, char **marker, double *yval, double *dev,
+                    double *ynew, s_int *nnew, s_int *nclass, s_int *where, double *kvals,
+                    s_int *nk, s_int *collapsed, double *sdev, double *tdev, double *alpha,
+                    s_int *nleaves, s_int *skip, s_int *nnode, s_int *nsub, s_int *rule);
+S_EXPORT void S_bwprune2(s_int *nnode, s_int *nodes, s_int *leaf, double *R, double *R0,
+                         double *Q, double *Q0, s_int *alive, s_int *order, double *g,
+                         s_int *nleaf, double *cost, double *alpha, s_int *cnode,
+                         s_int *cleaves, double *rtot, double *qtot);
+
 namespace vtree {
 [[noreturn]] void fail(const char *fmt, long arg = 0);
 /* The 0-based permutation that sorts x[0..n-1] ascending (heapsort). */
