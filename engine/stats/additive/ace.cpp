@@ -318,15 +318,17 @@ void acesmothr_(f_int *type, f_int *n_, float *x, float *y, float *w, float *smo
       j = k;
     }
   } else if (t == 4) {
-    double sxy = 0, sxx = 0, sx = 0, sw = 0;
+    double sxy = 0, sxx = 0, sx = 0, sy = 0, sw = 0;
     for (f_int j = 0; j < np; ++j) {
       sxy += (double)w[j] * x[j] * y[j];
       sxx += (double)w[j] * x[j] * x[j];
       sx += (double)w[j] * x[j];
+      sy += (double)w[j] * y[j];
       sw += w[j];
     }
+    // cross-products about the means, so that y need not be centred
     const double den = sw > 0 ? sxx - sx * sx / sw : 0;
-    const double a = den > 0 ? sxy / den : 0;
+    const double a = den > 0 ? (sxy - sx * sy / sw) / den : 0;
     const double xm = sw > 0 ? sx / sw : 0;
     for (f_int j = 0; j < np; ++j) smo[j] = (float)(a * (x[j] - xm));
   } else {

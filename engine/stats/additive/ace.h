@@ -33,6 +33,35 @@ S_EXPORT void acesupsmu_(f_int *n, float *x, float *y, float *w, f_int *iper, fl
 S_EXPORT void acesmooth_(f_int *n, float *x, float *y, float *w, float *span, f_int *iper,
                          float *vsmlsq, float *smo, float *acvr);
 
+/* AVAS parameter block: trace flag, maximum iterations, nterm, span, bass */
+struct AvasParms {
+  f_int itape, maxit, nterm;
+  float span, alf;
+};
+S_EXPORT AvasParms avasparms_;
+S_EXPORT float avasspans_[3];
+S_EXPORT float avasconsts_[3];
+S_EXPORT void avas_(f_int *p, f_int *n, float *x, float *y, float *w, f_int *l, float *delrsq,
+                    float *tx, float *ty, float *rsq, f_int *ierr, f_int *m, float *z,
+                    float *yspan, f_int *iter, float *iters);
+S_EXPORT void avbakfit_(f_int *iter, float *delrsq, float *rsq, double *sw, f_int *l, float *z,
+                        f_int *m, float *x, float *r, float *tx, float *w, f_int *n, f_int *p,
+                        f_int *np);
+S_EXPORT void calcmu_(f_int *n, f_int *p, f_int *l, float *z, float *tx);
+S_EXPORT void ctsub_(f_int *n, float *u, float *v, float *y, float *ty);
+S_EXPORT void smothr_(f_int *type, f_int *n, float *x, float *y, float *w, float *smo,
+                      float *scr);
+S_EXPORT void montne_(float *x, f_int *n);
+S_EXPORT void avassort_(float *v, f_int *a, f_int *ii, f_int *jj);
+S_EXPORT void avassupsmu_(f_int *n, float *x, float *y, float *w, f_int *iper, float *span,
+                          float *alpha, float *smo, float *sc);
+S_EXPORT void avassmooth_(f_int *n, float *x, float *y, float *w, float *span, f_int *iper,
+                          float *vsmlsq, float *smo, float *acvr);
+S_EXPORT void rlsmo_(float *x, float *y, float *w, float *span, float *dof, f_int *n,
+                     float *smo, float *rss, float *scr);
+S_EXPORT void smth_(float *x, float *y, float *w, float *span, float *dof, f_int *n,
+                    f_int *cross, float *smo, float *s0, float *rss, float *scr);
+
 namespace vace {
 void smooth(f_int n, const float *x, const float *y, const float *w, float span, f_int iper,
             float vsmlsq, float *smo, float *acvr);
