@@ -41,6 +41,19 @@ S_EXPORT void S_bwprune2(s_int *nnode, s_int *nodes, s_int *leaf, double *R, dou
                          s_int *nleaf, double *cost, double *alpha, s_int *cnode,
                          s_int *cleaves, double *rtot, double *qtot);
 
+S_EXPORT void shrink(s_int *nodes, char **marker, double *dev, s_int *nnode, s_int *nclass,
+                     double *alpha, s_int *nalpha, double *v, double *yhat, double *yval,
+                     double *ynew, s_int *where, s_int *nnew, double *size, double *tdev);
+S_EXPORT void S_bwdev1(s_int *nnode, s_int *nodes, s_int *parent, double *pass, double *own,
+                       s_int *cls, s_int *nobs, s_int *trow, s_int *where, double *w, s_int *C,
+                       double *table);
+S_EXPORT void S_bwdev2(s_int *nnode, s_int *nodes, s_int *parent, double *pass, double *own,
+                       s_int *cls, s_int *nobs, double *prob, s_int *where, double *w);
+S_EXPORT void S_bwdev3(s_int *nnode, s_int *nodes, s_int *parent, double *pass, double *own,
+                       double *y, s_int *nobs, double *yval, s_int *where, double *w);
+S_EXPORT void prlab(char **out, char **lsplit, char **rsplit, char **names, s_int *vars,
+                    s_int *nlevels, s_int *nnode);
+
 namespace vtree {
 [[noreturn]] void fail(const char *fmt, long arg = 0);
 /* The 0-based permutation that sorts x[0..n-1] ascending (heapsort). */
