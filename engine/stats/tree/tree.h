@@ -54,6 +54,10 @@ S_EXPORT void S_bwdev3(s_int *nnode, s_int *nodes, s_int *parent, double *pass, 
 S_EXPORT void prlab(char **out, char **lsplit, char **rsplit, char **names, s_int *vars,
                     s_int *nlevels, s_int *nnode);
 
+S_EXPORT void post(s_int *vars, char **lsplit, char **rsplit, char **ctext, char **btext,
+                   void *unused, s_int *nnode, char **title, char **file, double *fsize,
+                   double *xpos, double *ypos);
+
 namespace vtree {
 [[noreturn]] void fail(const char *fmt, long arg = 0);
 /* The 0-based permutation that sorts x[0..n-1] ascending (heapsort). */
