@@ -16,7 +16,6 @@ optim <- function(par, fn, gr = NULL, ..., method = c("Nelder-Mead", "BFGS", "CG
 	fn1 <- call("fn", quote(..par), ...)
 	gr1 <- if(is.null(gr)) NULL else call("gr", quote(..par), ...)
 	fr <- new.frame(list(fn = fn, gr = gr), T)
-	on.exit(clear.frame(fr))
 	lower <- as.double(rep(lower, length = npar))
 	upper <- as.double(rep(upper, length = npar))
 	res <- .Call("optim", par, fn1, gr1, method, con, lower, upper, fr)
@@ -30,5 +29,6 @@ optim <- function(par, fn, gr = NULL, ..., method = c("Nelder-Mead", "BFGS", "CG
 		if(!is.null(names(par))) dimnames(hess) <- list(names(par), names(par))
 		res$hessian <- hess
 	}
+	clear.frame(fr)
 	res
 }

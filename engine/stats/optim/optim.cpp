@@ -22,6 +22,7 @@
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/evaluator.h"
+#include "core/evaluator/frames.h"
 #include "core/evaluator/funlookup.h"
 #include "core/memory/alloc.h"
 #include "core/memory/coerce.h"
@@ -150,6 +151,9 @@ OptimInfo *new_info(s_object *frame) {
   OptimInfo *OS = static_cast<OptimInfo *>(S_alloc(1, sizeof(OptimInfo), S_evaluator));
   OS->usebounds = 0;
   OS->frame = long_value(frame, nullptr, S_evaluator);
+  // the calls are evaluated and ..par bound there: it must be a live frame
+  if (OS->frame < 1 || OS->frame > s_nframes(S_evaluator))
+    optim_error("invalid evaluation frame (%ld) for optim", OS->frame);
   return OS;
 }
 
