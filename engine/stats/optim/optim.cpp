@@ -141,7 +141,8 @@ void fmingr(s_int n, double *p, double *df, void *ex) {
     double fp = first_value(eval_at(OS, OS->objective_call, x)) / OS->fnscale;
     x->value.Double[i] = tm * OS->parscale[i];
     double fm = first_value(eval_at(OS, OS->objective_call, x)) / OS->fnscale;
-    df[i] = (fp - fm) / (e1 + e2);
+    // a variable whose bounds coincide cannot move: its slope inside the box is 0
+    df[i] = e1 + e2 > 0 ? (fp - fm) / (e1 + e2) : 0.0;
     if (!std::isfinite(df[i])) optim_error("non-finite finite-difference value [%ld]", (long)i);
     x->value.Double[i] = p[i] * OS->parscale[i];
   }
