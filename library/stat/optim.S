@@ -32,3 +32,50 @@ optim <- function(par, fn, gr = NULL, ..., method = c("Nelder-Mead", "BFGS", "CG
 	clear.frame(fr)
 	res
 }
+
+# One-dimensional minimisation (Brent) on [lower, upper]: the compiled
+# search returns the abscissae to evaluate, one per call, until it is done.
+optimize <- function(f, interval, ..., lower = min(interval), upper = max(interval), maximum = F,
+	tol = 0.0001220703125)
+{
+	s <- if(maximum) -1 else 1
+	x <- lower + 0.3819660112501051 * (upper - lower)
+	ctl <- as.double(c(lower, upper, x, s * f(x, ...), tol, 1.4901161193847656e-08))
+	status <- 0
+	repeat {
+		z <- .Fortran("fmin1d", ctl = ctl, status = as.integer(status))
+		ctl <- z$ctl
+		status <- z$status
+		if(status == 0) break
+		ctl[2] <- s * f(ctl[1], ...)
+	}
+	if(maximum) list(maximum = ctl[1], objective = -ctl[2])
+	else list(minimum = ctl[1], objective = ctl[2])
+}
+optimise <- optimize
+
+# A root of f between lower and upper (Brent), where f changes sign.
+uniroot <- function(f, interval, ..., lower = min(interval), upper = max(interval),
+	tol = 0.0001220703125, maxiter = 1000)
+{
+	fl <- f(lower, ...)
+	fu <- f(upper, ...)
+	if(is.na(fl) || is.na(fu)) stop("f() values at end points must not be NA")
+	if(fl * fu > 0) stop("f() values at end points not of opposite sign")
+	ctl <- as.double(c(lower, fl, upper, fu, tol, 2.220446049250313e-16))
+	status <- 0
+	iter <- 0
+	repeat {
+		z <- .Fortran("root1d", ctl = ctl, status = as.integer(status))
+		ctl <- z$ctl
+		status <- z$status
+		if(status == 0) break
+		if(iter >= maxiter) {
+			warning("_NOT_ converged in maxiter iterations")
+			break
+		}
+		iter <- iter + 1
+		ctl[2] <- f(ctl[1], ...)
+	}
+	list(root = ctl[1], f.root = ctl[2], iter = iter)
+}
