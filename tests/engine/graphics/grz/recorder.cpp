@@ -1,0 +1,100 @@
+// A recording stand-in for the device primitives: replaces the engine's own
+// by name, so the GR-Z layer draws into `rec`.
+#include "recorder.h"
+
+#include <cstring>
+
+std::vector<Prim> rec;
+std::vector<long> locator_buttons;
+
+void open_device(float xmax, float ymax, float ras, float cw, float ch) {
+  std::memset(bgrp_, 0, sizeof bgrp_);
+  AM(G_KIND) = 1;
+  AM(G_CHW) = cw, AM(G_CHH) = ch;
+  AM(G_DX1) = 0, AM(G_DX2) = xmax, AM(G_DY1) = 0, AM(G_DY2) = ymax;
+  AM(G_CFX) = 0.5f, AM(G_CFY) = 0.5f;
+  AM(G_RASX) = ras, AM(G_RASY) = ras;
+  AM(G_DEVCODE) = 99;
+  defltz_();
+  rec.clear();
+}
+
+std::vector<Prim> of(const std::string &op) {
+  std::vector<Prim> r;
+  for (auto &p : rec)
+    if (p.op == op) r.push_back(p);
+  return r;
+}
+
+namespace {
+Prim pts(const char *op, const float *x, const float *y, long n) {
+  Prim p;
+  p.op = op;
+  p.x.assign(x, x + n);
+  p.y.assign(y, y + n);
+  return p;
+}
+}  // namespace
+
+extern "C" {
+void zseekz_(const f_int *x, const f_int *y) {
+  Prim p;
+  p.op = "seek";
+  p.x = {(float)*x};
+  p.y = {(float)*y};
+  rec.push_back(p);
+}
+void zlinez_(const f_int *x, const f_int *y) {
+  Prim p;
+  p.op = "line";
+  p.x = {(float)*x};
+  p.y = {(float)*y};
+  rec.push_back(p);
+}
+void zptchz_(const char *ch, const float *, f_charlen) {
+  Prim p;
+  p.op = "char";
+  p.text = std::string(1, *ch);
+  rec.push_back(p);
+}
+void zquxyz_(f_int *x, f_int *y, f_int *button) {
+  *x = 100, *y = 100;
+  *button = 1;
+  if (!locator_buttons.empty()) {
+    *button = locator_buttons.front();
+    locator_buttons.erase(locator_buttons.begin());
+  }
+}
+void zflshz_(void) {}
+void zlinsz_(const float *x, const float *y, const f_int *n) { rec.push_back(pts("lines", x, y, *n)); }
+void zpntsz_(const float *x, const float *y, const f_int *n) {
+  Prim p = pts("points", x, y, *n);
+  p.text = std::string(1, (char)(int)AM(G_PCH));
+  rec.push_back(p);
+}
+void zsegsz_(const float *x0, const float *y0, const float *x1, const float *y1, const f_int *n) {
+  for (long i = 0; i < *n; i++) {
+    Prim p;
+    p.op = "segs";
+    p.x = {x0[i], x1[i]};
+    p.y = {y0[i], y1[i]};
+    rec.push_back(p);
+  }
+}
+void zpolyz_(const float *x, const float *y, const f_int *n) { rec.push_back(pts("poly", x, y, *n)); }
+void ztextz_(const float *x, const float *y, const char *text, const f_int *n, const float *adj, f_charlen) {
+  Prim p = pts("text", x, y, 1);
+  p.text.assign(text, (size_t)*n);
+  p.adj = *adj;
+  rec.push_back(p);
+}
+void zinitz_(void) {}
+void zejecz_(void) { rec.push_back(Prim{"eject", {}, {}, "", 0}); }
+void zerrpz_(const char *routine, const char *message, f_charlen lr, f_charlen lm) {
+  Prim p;
+  p.op = "report";
+  p.text = std::string(message, strnlen(message, (size_t)lm)) + " (in " +
+           std::string(routine, strnlen(routine, (size_t)lr)).substr(0, 6) + ")";
+  rec.push_back(p);
+}
+}
