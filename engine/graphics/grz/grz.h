@@ -12,6 +12,8 @@
 #ifndef VOREL_GRAPHICS_GRZ_H
 #define VOREL_GRAPHICS_GRZ_H
 
+#include <functional>
+
 #include "core/s_types.h"
 
 /* The parameter block of the current device: 200 single-precision slots. */
@@ -236,6 +238,9 @@ void set_usr(float x1, float x2, float y1, float y2);
 void set_xpd(float v);
 /* A margin line height in inches. */
 float line_height();
+/* Joins n/2 buffered segments into polylines (tolerances tx, ty) and hands each to emit. */
+void join_segments(const float *X, const float *Y, long n, float tx, float ty,
+                   const std::function<void(const float *, const float *, long)> &emit);
 }  // namespace grz
 
 #endif
