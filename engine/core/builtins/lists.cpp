@@ -328,4 +328,3 @@ WEAK s_object *do_AT_GETS(s_object *, s_object *, s_object *) { not_here("slots"
 WEAK s_object *S_el_named(s_object *, s_object *, s_evaluator *ev) { not_here("elNamed", ev); }
 WEAK s_object *S_class(s_object *, s_object *, s_evaluator *ev) { not_here("class", ev); }
 WEAK s_object *S_element(s_object *, s_object *, s_evaluator *ev) { not_here("el", ev); }
-WEAK s_object *S_dictionary(s_object *, s_object *, s_evaluator *ev) { not_here("database attributes", ev); }

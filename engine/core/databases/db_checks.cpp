@@ -51,6 +51,9 @@ S_EXPORT char *check_obj_in(s_object *el, long parent_frame, long index, int lev
 S_EXPORT s_object *s_check_obj(s_object *obj);
 S_EXPORT void do_check_obj(s_object *obj, const char *label, s_evaluator *ev);
 S_EXPORT long obj_size(s_object *obj);
+S_EXPORT const char *find_name_i(s_name_table *table, long index, s_evaluator *ev);
+S_EXPORT void do_check_frame(s_object *frame_object, const char *label, s_name_table *table, s_evaluator *ev);
+S_EXPORT void check_frame_vars(long frame, const char *label, s_evaluator *ev);
 S_EXPORT s_object *S_obj_size(s_object *call, s_object *args, s_evaluator *ev);
 S_EXPORT void db_check(long slot);
 S_EXPORT void check_all_db(void);
@@ -139,6 +142,45 @@ s_object *s_check_obj(s_object *obj) {
 
 void do_check_obj(s_object *obj, const char *label, s_evaluator *ev) {
   if (char *m = check_obj(obj, ev)) S_error_ev(ev, "Invalid object (%s): %s", label ? label : "", m);
+}
+
+const char *find_name_i(s_name_table *table, long index, s_evaluator *ev) {
+  if (table) {
+    long pos = 0;
+    s_name *nm;
+    s_index v;
+    while (true) {
+      name_table_walk(table, &pos, &nm, &v, ev);
+      if (pos < 0) break;
+      if (nm && static_cast<long>(v) == index) return nm->text;
+    }
+  }
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "object %ld", index);
+  return c_s_cpy(buf, ev);
+}
+
+void do_check_frame(s_object *fobj, const char *label, s_name_table *table, s_evaluator *ev) {
+  if (!fobj || !s_has_components(fobj->mode) || !fobj->value.tree) return;
+  if (!label) label = "";
+  for (long i = 1; i <= fobj->length; i++) {
+    s_object *x = fobj->value.tree[i - 1];
+    if (!x || x == unset_variable) continue;
+    const char *name = find_name_i(table, i, ev);
+    if (char *m = check_obj(x, ev))
+      S_error_ev(ev, "Errors in object \"%s\", frame %ld, %s: %s", name, ev->_cur_frame, label, m);
+    if (!x->frame) S_error_ev(ev, "Object \"%s\" in frame %ld is not precious; %s", name, ev->_cur_frame, label);
+    if (s_has_counted_data(x) && get_ref_count(x, ev) == 0)
+      S_error_ev(ev, "Object \"%s\" in frame %ld has ref. count zero; %s", name, ev->_cur_frame, label);
+    if (x->Type != S_HDR_REFERENCE)
+      S_error_ev(ev, "Object \"%s\" in frame %ld does not have the Type of a reference; %s", name, ev->_cur_frame,
+                 label);
+  }
+}
+
+void check_frame_vars(long frame, const char *label, s_evaluator *ev) {
+  if (frame < 1 || frame > s_nframes(ev)) return;
+  do_check_frame(s_frame_obj(ev, frame), label, ev->_f_tables[frame], ev);
 }
 
 long obj_size(s_object *obj) {

@@ -48,6 +48,7 @@
 #include "core/evaluator/options.h"
 #include "core/interface/loader.h"
 #include "core/memory/alloc.h"
+#include "core/memory/append.h"
 #include "core/memory/refcount.h"
 
 s_db_entry **db_table = nullptr;
@@ -156,6 +157,12 @@ long attach_dir_record(const std::string &dir, const std::string &name, int purp
   long slot = set_new_db(nullptr, name.c_str(), purpose, pref, r, static_cast<long>(names.size()) + 16, ev);
   delete r;
   s_db_entry *e = db_table[slot];
+  /* the database object of a directory database: its path */
+  long prev = set_alloc(S_FRAME_PERMANENT, ev);
+  s_object *o = alcvec(S_MODE_CHARACTER, 1, ev);
+  o->value.Char[0] = c_s_cpy(dir.c_str(), ev);
+  set_alloc(prev, ev);
+  e->object = o;
   for (const std::string &nm : names)
     name_enter(make_name(nm.c_str(), ev), e->objects, -1, reinterpret_cast<s_index>(dummy_db_ptr), ev);
   fun_search_changed();

@@ -38,6 +38,7 @@
 #include "core/evaluator/signals.h"
 #include "core/interface/registry.h"
 #include "core/parse/datadump.h"
+#include "graphics/device/device.h"
 
 int Initialized = 0;
 int S_init_completed = 0;
@@ -110,6 +111,10 @@ void session_init(int argc, char **argv, s_evaluator *ev) {
   if (!ev->_Frames) frames_init(ev, ev);
   init_interface(ev);
   set_alloc(S_FRAME_PERMANENT, ev);
+  // The graphics device table, with the null device current; every device
+  // still open is closed when the session ends.
+  device_init(ev);
+  add_exit([](s_evaluator *) { gr_wrap(); }, -2, ev);
   // Started on a session dump ("-r"): read it before the search list, which
   // is then rebuilt from it instead of from the standard chapters.
   if (CmdArgs.reload_file) reload_init(ev);

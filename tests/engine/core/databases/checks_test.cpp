@@ -7,7 +7,9 @@
 
 #include "core/databases/lookup.h"
 #include "core/evaluator/evaluator.h"
+#include "core/evaluator/errors.h"
 #include "core/memory/alloc.h"
+#include "core/memory/names.h"
 #include "db_support.h"
 
 extern "C" long obj_size(s_object *obj);
@@ -57,4 +59,25 @@ TEST(ObjectChecks, Sizes) {
   EXPECT_EQ(obj_size(s), 100);  // 80 + 16 + 3 + 1
   x->name = const_cast<char *>("abc");
   EXPECT_EQ(obj_size(x), 164);  // a name adds its length and terminator
+}
+
+extern "C" const char *find_name_i(s_name_table *table, long index, s_evaluator *ev);
+extern "C" void do_check_frame(s_object *frame_object, const char *label, s_name_table *table, s_evaluator *ev);
+
+TEST(ObjectChecks, FrameVariablesAreNamedThroughTheTable) {
+  s_evaluator *ev = dbtest::engine();
+  s_name_table *t = name_table_alloc(8, ev->_cur_frame, ev, 1.5);
+  name_enter(make_name("alpha", ev), t, -1, 1, ev);
+  name_enter(make_name("beta", ev), t, -1, 2, ev);
+  EXPECT_STREQ(find_name_i(t, 2, ev), "beta");
+  EXPECT_STREQ(find_name_i(t, 1, ev), "alpha");
+  EXPECT_STREQ(find_name_i(t, 7, ev), "object 7");
+  EXPECT_STREQ(find_name_i(nullptr, 3, ev), "object 3");
+  // a frame whose variable belongs to no frame object fails the check
+  s_object *fobj = alcvec(S_MODE_LIST, 1, ev);
+  fobj->value.tree[0] = NUMERIC_VECTOR(ev, 2.5);
+  EXPECT_THROW(do_check_frame(fobj, "test", t, ev), s_unwind);
+  // unset slots are skipped
+  fobj->value.tree[0] = unset_variable;
+  EXPECT_NO_THROW(do_check_frame(fobj, "test", t, ev));
 }
