@@ -4,15 +4,10 @@
  * primitives, each a weak definition that a device layer's own replaces.
  * A primitive reached here has no device behind it and says so.
  */
-#include <cstring>
-#include <string>
-
 #include "core/evaluator/errors.h"
 #include "graphics/grz/grz.h"
 
 #define WEAK __attribute__((weak))
-
-WEAK float bgrp_[200];
 
 namespace {
 [[noreturn]] void inactive() { S_error("Inactive device or unimplemented device primitive"); }
@@ -54,10 +49,3 @@ WEAK void zspinz_(const float *, const f_int *, const f_int *, const f_int *, co
 WEAK void zsavez_(const char *) { inactive(); }
 WEAK void zsmodz_(const char *) { inactive(); }
 WEAK void zrfshz_(void) { inactive(); }
-
-/* A report of the layer: a warning unless err (slot 96) is negative. */
-WEAK void zerrpz_(const char *routine, const char *message, f_charlen lr, f_charlen lm) {
-  if (!(AM(G_ERR) >= 0)) return;
-  std::string r(routine, strnlen(routine, (size_t)lr)), m(message, strnlen(message, (size_t)lm));
-  S_warning("Graphics error: %s (in %.6s)", m.c_str(), r.c_str());
-}
