@@ -340,7 +340,9 @@ void vtickz_(const f_int *side, const float *line, const float *at, const f_int 
 /* The general axis: ticks, the axis line and labels that do not overlap. */
 void vaxisz_(const f_int *side, const float *labline, const float *axline, const float *at, const float *values,
              const f_int *labels, const f_int *n, const f_int *width, const f_int *code) {
-  if (devvaxisz_(side, labline, axline, at, values, labels, n, width, code) != 0) return;
+  if (devvaxisz_(grz::mut(side), grz::mut(labline), grz::mut(axline), grz::mut(at), grz::mut(values),
+                 grz::mut(labels), grz::mut(n), grz::mut(width), grz::mut(code)) != 0)
+    return;
   bool forced = !(AM(G_XPD) > 0.5f);
   if (forced) grz::set_xpd(1);
   if (*code >= 0) {
@@ -410,7 +412,7 @@ void vaxisz_(const f_int *side, const float *labline, const float *axline, const
       firstone = false;
     }
   }
-  devvaxiszdone_(side);
+  devvaxiszdone_(grz::mut(side));
   if (forced) grz::set_xpd(0);
 }
 

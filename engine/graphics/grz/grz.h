@@ -6,8 +6,8 @@
  * underscore, every argument by reference, integers 64-bit, reals single
  * precision, hidden character lengths last).  The layer keeps its state in
  * the current device's parameter block bgrp_ (slots numbered from 1; AM(i)
- * below) and draws through the device primitives of the device layer, which
- * are declared here and supplied by the program the layer is built into.
+ * below) and draws through the device layer's primitives (graphics.h), which
+ * each program the layer is built into provides.
  */
 #ifndef VOREL_GRAPHICS_GRZ_H
 #define VOREL_GRAPHICS_GRZ_H
@@ -15,9 +15,10 @@
 #include <functional>
 
 #include "core/s_types.h"
+#include "graphics/device/device.h"
+#include "graphics/device/graphics.h"
 
-/* The parameter block of the current device: 200 single-precision slots. */
-extern "C" __attribute__((visibility("default"))) float bgrp_[200];
+/* The parameter block of the current device (device.h): slot n is AM(n). */
 #define AM(i) (bgrp_[(i) - 1])
 
 /* Slot numbers the layer uses by name. */
@@ -34,37 +35,8 @@ enum {
   G_EXP = 131
 };
 
-/* ---- device primitives (the device layer; one provider per program) ---- */
+/* ---- device primitives: the device layer's drawing entry points ---- */
 extern "C" {
-S_EXPORT void zseekz_(const f_int *x, const f_int *y);
-S_EXPORT void zlinez_(const f_int *x, const f_int *y);
-S_EXPORT void zptchz_(const char *ch, const float *rotation, f_charlen len);
-S_EXPORT void zquxyz_(f_int *x, f_int *y, f_int *button);
-S_EXPORT void zflshz_(void);
-S_EXPORT void zlinsz_(const float *x, const float *y, const f_int *n);
-S_EXPORT void zpntsz_(const float *x, const float *y, const f_int *n);
-S_EXPORT void zsegsz_(const float *x0, const float *y0, const float *x1, const float *y1, const f_int *n);
-S_EXPORT void zpolyz_(const float *x, const float *y, const f_int *n);
-S_EXPORT void ztextz_(const float *x, const float *y, const char *text, const f_int *n, const float *adj,
-                      f_charlen len);
-S_EXPORT void zinitz_(void);
-S_EXPORT void zejecz_(void);
-S_EXPORT void beginz_(void);
-S_EXPORT void zerrpz_(const char *routine, const char *message, f_charlen lr, f_charlen lm);
-S_EXPORT f_int devvaxisz_(const f_int *side, const float *labline, const float *axline, const float *at,
-                          const float *values, const f_int *labels, const f_int *n, const f_int *width,
-                          const f_int *code);
-S_EXPORT void devvaxiszdone_(const f_int *side);
-S_EXPORT void zimagz_(const float *x, const float *y, const float *z, const f_int *nx, const f_int *ny,
-                      const f_int *nz, const float *low, const float *high, const float *missing);
-S_EXPORT void zbrshz_(const float *data, const f_int *nrow, const f_int *ncol, const f_int *hist,
-                      const f_int *spin, const f_int *collab, const f_int *rowlab, const f_int *highlight,
-                      f_int *chosen, f_int *count);
-S_EXPORT void zspinz_(const float *data, const f_int *nrow, const f_int *ncol, const f_int *collab,
-                      const f_int *type, const f_int *highlight);
-S_EXPORT void zsavez_(const char *options);
-S_EXPORT void zsmodz_(const char *mode);
-S_EXPORT void zrfshz_(void);
 /* Ends the current routine with an engine error (the message line is already out). */
 S_EXPORT [[noreturn]] void zzabt_(void);
 }
@@ -222,6 +194,12 @@ S_EXPORT f_int grzset_(const f_int *list, const f_int *return_old);
 
 /* Helpers shared inside the layer. */
 namespace grz {
+/* The device layer's entry points take every argument by plain pointer; they do not write
+ * through the ones this layer hands over as input. */
+template <class T>
+T *mut(const T *p) {
+  return const_cast<T *>(p);
+}
 /* Reports through zerrpz_ (a warning unless err is negative). */
 void report(const char *routine, const char *message);
 /* Device value of user x or y. */

@@ -201,19 +201,19 @@ void blengz_(const char *s, float *w, f_charlen len) { *w = (float)strnlen(s, (s
 void bhookz_(const void *, const void *, const void *, const void *, f_int *result) { *result = 0; }
 
 void linesz_(const float *x, const float *y, const f_int *n) {
-  zlinsz_(x, y, n);
+  zlinsz_(grz::mut(x), grz::mut(y), grz::mut(n));
   AM(G_NEW) = 1;
 }
 void pointz_(const float *x, const float *y, const f_int *n) {
-  zpntsz_(x, y, n);
+  zpntsz_(grz::mut(x), grz::mut(y), grz::mut(n));
   AM(G_NEW) = 1;
 }
 void polyz_(const float *x, const float *y, const f_int *n) {
-  zpolyz_(x, y, n);
+  zpolyz_(grz::mut(x), grz::mut(y), grz::mut(n));
   AM(G_NEW) = 1;
 }
 void segmtz_(const float *x0, const float *y0, const float *x1, const float *y1, const f_int *n) {
-  zsegsz_(x0, y0, x1, y1, n);
+  zsegsz_(grz::mut(x0), grz::mut(y0), grz::mut(x1), grz::mut(y1), grz::mut(n));
   AM(G_NEW) = 1;
 }
 

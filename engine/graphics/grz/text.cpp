@@ -26,7 +26,7 @@ void legnpz_(const float *x, const float *y, const char *s, const float *adj, f_
   const f_int down = -1;
   do {
     strarg_(s, line, &len, &pos, &more, 511, 511);
-    if (len > 0) ztextz_(&px, &py, line, &len, adj, len);
+    if (len > 0) ztextz_(&px, &py, line, &len, grz::mut(adj), len);
     if (more == -1) zcrlfz_(&px, &py, &down);
   } while (more == -1);
   AM(G_NEW) = 1;
@@ -34,7 +34,7 @@ void legnpz_(const float *x, const float *y, const char *s, const float *adj, f_
 
 /* One string through the device text primitive. */
 void legnhz_(const float *x, const float *y, const char *text, const f_int *n, const float *adj, f_charlen len) {
-  ztextz_(x, y, text, n, adj, len);
+  ztextz_(grz::mut(x), grz::mut(y), grz::mut(text), grz::mut(n), grz::mut(adj), len);
   AM(G_NEW) = 1;
 }
 
@@ -222,7 +222,7 @@ void btextz_(const float *x, const float *y, const char *s, const f_int *np, con
       break;
     }
     zseekz_(&px, &py);
-    zptchz_(&s[i], &rotation, 1);
+    zptchz_(grz::mut(&s[i]), &rotation, 1);
   }
   zflshz_();
 }

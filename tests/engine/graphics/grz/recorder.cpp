@@ -37,21 +37,21 @@ Prim pts(const char *op, const float *x, const float *y, long n) {
 }  // namespace
 
 extern "C" {
-void zseekz_(const f_int *x, const f_int *y) {
+void zseekz_(f_int *x, f_int *y) {
   Prim p;
   p.op = "seek";
   p.x = {(float)*x};
   p.y = {(float)*y};
   rec.push_back(p);
 }
-void zlinez_(const f_int *x, const f_int *y) {
+void zlinez_(f_int *x, f_int *y) {
   Prim p;
   p.op = "line";
   p.x = {(float)*x};
   p.y = {(float)*y};
   rec.push_back(p);
 }
-void zptchz_(const char *ch, const float *, f_charlen) {
+void zptchz_(char *ch, float *, f_charlen) {
   Prim p;
   p.op = "char";
   p.text = std::string(1, *ch);
@@ -66,13 +66,13 @@ void zquxyz_(f_int *x, f_int *y, f_int *button) {
   }
 }
 void zflshz_(void) {}
-void zlinsz_(const float *x, const float *y, const f_int *n) { rec.push_back(pts("lines", x, y, *n)); }
-void zpntsz_(const float *x, const float *y, const f_int *n) {
+void zlinsz_(float *x, float *y, f_int *n) { rec.push_back(pts("lines", x, y, *n)); }
+void zpntsz_(float *x, float *y, f_int *n) {
   Prim p = pts("points", x, y, *n);
   p.text = std::string(1, (char)(int)AM(G_PCH));
   rec.push_back(p);
 }
-void zsegsz_(const float *x0, const float *y0, const float *x1, const float *y1, const f_int *n) {
+void zsegsz_(float *x0, float *y0, float *x1, float *y1, f_int *n) {
   for (long i = 0; i < *n; i++) {
     Prim p;
     p.op = "segs";
@@ -81,8 +81,8 @@ void zsegsz_(const float *x0, const float *y0, const float *x1, const float *y1,
     rec.push_back(p);
   }
 }
-void zpolyz_(const float *x, const float *y, const f_int *n) { rec.push_back(pts("poly", x, y, *n)); }
-void ztextz_(const float *x, const float *y, const char *text, const f_int *n, const float *adj, f_charlen) {
+void zpolyz_(float *x, float *y, f_int *n) { rec.push_back(pts("poly", x, y, *n)); }
+void ztextz_(float *x, float *y, char *text, f_int *n, float *adj, f_charlen) {
   Prim p = pts("text", x, y, 1);
   p.text.assign(text, (size_t)*n);
   p.adj = *adj;
@@ -90,6 +90,11 @@ void ztextz_(const float *x, const float *y, const char *text, const f_int *n, c
 }
 void zinitz_(void) {}
 void zejecz_(void) { rec.push_back(Prim{"eject", {}, {}, "", 0}); }
+s_int devvaxisz_(s_int *, float *, float *, float *, float *, s_int *, s_int *, s_int *, s_int *) {
+  return 0;
+}
+void devvaxiszdone_(s_int *) {}
+void beginz_(void) {}
 void zerrpz_(const char *routine, const char *message, f_charlen lr, f_charlen lm) {
   Prim p;
   p.op = "report";
