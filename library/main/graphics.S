@@ -27,7 +27,7 @@ dev.off <- function(which = dev.cur())
 dev.status <- function() invisible(.C("S_device_status"))
 dev.count <- function() .C("gr_n_devices", n = integer(1))$n
 get.am <- function(n) .C("gr_get_am", as.integer(n), value = double(1))$value
-set.am <- function(n, value) invisible(.C("gr_set_am", as.integer(n), as.double(value)))
+set.am <- function(n, value) invisible(.C("gr_set_am", as.integer(n), as.double(value), NAOK = T))
 # A device program driven over the device pipe.
 graphicsPipe <- function(program, parameters = numeric(0))
 {
