@@ -10,6 +10,7 @@
 
 #include "core/interface/fortran/fortran.h"
 #include "graphics/grz/grz.h"
+#include "graphics/grz/usamap.h"
 
 extern "C" float ptrans_[6];
 extern "C" {
@@ -355,4 +356,27 @@ void slogo_(const float *x0, const float *y0, const float *scale) {
   linesp_(cx, cy, &n44);
   float sx[5] = {-0.5f, 0.5f, 0.5f, -0.5f, -0.5f}, sy[5] = {-0.5f, -0.5f, 0.5f, 0.5f, -0.5f};
   linesp_(sx, sy, &n5);
+}
+
+/* Hands out map outlines one by one (index 0 .. 74, then count 0), or draws them:
+ * index -1 all 75, below -1 the national outline (outlines 1 to 24) only. */
+void usabdy_(float *x, float *y, f_int *count, f_int *index) {
+  if (*index >= 75) {
+    *count = 0;
+    *index = 0;
+    return;
+  }
+  if (*index >= 0) {
+    long a = usa_start[*index] - 1, b = usa_start[*index + 1] - 1;
+    for (long i = a; i < b; i++) x[i - a] = usa_x[i], y[i - a] = usa_y[i];
+    *count = b - a;
+    ++*index;
+    return;
+  }
+  long last = *index == -1 ? 75 : 24;
+  for (long k = 0; k < last; k++) {
+    long a = usa_start[k] - 1;
+    f_int n = usa_start[k + 1] - usa_start[k];
+    linesz_(usa_x + a, usa_y + a, &n);
+  }
 }

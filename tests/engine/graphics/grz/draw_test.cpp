@@ -301,3 +301,75 @@ TEST_F(Draw, MiddleTickLabelledZero) {
 }
 
 }  // namespace
+
+extern "C" void legndz_(const f_int *n, const float *angle, const float *density, const float *colour,
+                        const float *fill, const float *lty, const float *lwd, const float *symbol, const char *chars,
+                        const f_int *labels, const float *x, const float *y, const f_int *nxy, const f_int *columns,
+                        const float *background, f_charlen clen);
+
+namespace {
+
+TEST_F(Draw, LegendThreeEntriesInTwoColumns) {
+  float angle[3] = {0, 0, 0}, dens[3] = {-99, -99, -99}, col[3] = {1, 2, 3}, fill[3] = {0, 0, 0};
+  float lty[3] = {1, 2, 3}, lwd[3] = {0, 0, 0}, sym[3] = {-1, -1, -1};
+  f_int lab[3];
+  const char *names[3] = {"one", "two", "three"};
+  for (int i = 0; i < 3; i++) {
+    const f_int n = (f_int)std::strlen(names[i]);
+    lab[i] = istrng_(names[i], &n, n);
+  }
+  float x = 0.1f, y = 0.9f, bg = -999999;
+  f_int n = 3, nxy = 1, cols = 2;
+  AM(G_BTY) = 'n';
+  legndz_(&n, angle, dens, col, fill, lty, lwd, sym, " ", lab, &x, &y, &nxy, &cols, &bg, 1);
+  auto t = of("text");
+  ASSERT_EQ(t.size(), 3u);
+  // first column: "one" and "two" at one x, 1.1 character heights apart; "three" beside them
+  EXPECT_EQ(t[0].text, "one");
+  EXPECT_EQ(t[1].text, "two");
+  EXPECT_EQ(t[2].text, "three");
+  EXPECT_FLOAT_EQ(t[0].x[0], t[1].x[0]);
+  EXPECT_NEAR(t[0].y[0] - t[1].y[0], 1.1 * AM(G_CXY + 1), 1e-5);
+  EXPECT_GT(t[2].x[0], t[0].x[0]);
+  EXPECT_FLOAT_EQ(t[2].y[0], t[0].y[0]);
+  EXPECT_EQ(of("poly").size(), 0u);  // no background
+  EXPECT_EQ(AM(G_XPD), 0);
+}
+
+TEST_F(Draw, MapOutlinesWalkThenEnd) {
+  float x[44], y[44];
+  f_int count, index = 0;
+  long total = 0;
+  for (int k = 1; k <= 75; k++) {
+    usabdy_(x, y, &count, &index);
+    EXPECT_EQ(index, k);
+    EXPECT_LE(count, 44);
+    EXPECT_GT(count, 1);
+    if (k == 1) {
+      EXPECT_EQ(count, 44);
+      EXPECT_NEAR(x[0], -82.968, 1e-3);
+      EXPECT_NEAR(y[0], 42.315, 1e-3);
+    }
+    if (k == 75) {
+      EXPECT_EQ(count, 5);
+      EXPECT_FLOAT_EQ(x[0], -127);
+      EXPECT_FLOAT_EQ(y[2], 32.5f);
+    }
+    for (f_int i = 0; i < count; i++) {
+      EXPECT_TRUE(x[i] > -127.5 && x[i] < -66) << x[i];
+      EXPECT_TRUE(y[i] > 24 && y[i] < 50) << y[i];
+    }
+    total += count;
+  }
+  EXPECT_EQ(total, 1562);
+  usabdy_(x, y, &count, &index);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(index, 0);
+  grz::set_usr(-130, -60, 20, 55);
+  rec.clear();
+  index = -2;
+  usabdy_(x, y, &count, &index);
+  EXPECT_EQ(of("lines").size(), 24u);
+}
+
+}  // namespace
