@@ -69,3 +69,21 @@ bad <- f$kd
 bad$a[5] <- 1:1
 predict.loess.surface(bad, 1)
 loess.fit(x, y, span = 0.2, degree = 2)
+# all neighbours with weight 0: two warnings, then the boundary error; all
+# points at the fit point: a zero-width neighbourhood
+loess.direct(x, y, 1.25, span = 0.8, weights = as.double(rep(0, 10)))
+loess.direct(as.double(rep(2, 10)), y, 2, span = 0.8)
+# the warning printer: message, one blank per value, the values
+w <- .Fortran("ehg184", "at ", c(0.5, 1.25), 2:2, 1:1)
+# a two-predictor surface on many cells stays continuous across cell edges:
+# steps along lines are no larger than the slope times the step
+i <- 1:200
+x3 <- cbind(((i * 0.618034) %% 1) * 4, ((i * 0.414214) %% 1) * 3)
+s3 <- loess.fit(x3, sin(x3[, 1]) * x3[, 2] + cos(x3[, 2]), span = 0.3, cell = 0.05,
+	statistics = "none")
+length(s3$kd$a) > 40
+t <- seq(0.1, 3.9, length = 20001)
+for(yy in c(0.37, 1.5, 2.63)) {
+	v <- predict.loess.surface(s3$kd, cbind(t, yy))
+	print(max(abs(v[-1] - v[-length(v)])) < 2e-3)
+}

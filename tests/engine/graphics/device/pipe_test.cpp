@@ -95,9 +95,10 @@ s_int three = 3;
 void lines() { zlinsz_c(xs, ys, &three); }
 
 bool sigint_is(void (*h)(int)) {
-  struct sigaction now {};
+  struct sigaction now {}, pipe_now {};
   sigaction(SIGINT, nullptr, &now);
-  return now.sa_handler == h;
+  sigaction(SIGPIPE, nullptr, &pipe_now);
+  return now.sa_handler == h && pipe_now.sa_handler == SIG_DFL;  // SIGPIPE as the test process has it
 }
 
 int sigints = 0;
@@ -301,6 +302,21 @@ TEST(PipeClient, MenuReplies) {
 
 TEST(PipeClient, ReplyCountsAboveTheRequestAreRefused) {
   fresh_table();
+  {
+    PipeSession s("b:big");
+    ASSERT_FALSE(s.open().raised);
+    float data[2] = {1, 2};
+    s_int nrow = 2, ncol = 1, zero = 0, chosen[2], nchosen = 0, pos[2] = {1, 3}, hl[2] = {0, 0};
+    char text[] = "a\0b", ctext[] = "c";
+    Outcome o = run_captured([&] {
+      zbrshz_(data, &nrow, &ncol, &zero, &zero, pos, ctext, pos, text, hl, chosen, &nchosen);
+    });
+    EXPECT_TRUE(o.raised);
+    EXPECT_EQ(last_message(), "device driver increased count in zbrshz");
+    EXPECT_EQ(nchosen, 0);
+    in_graphics = 0;
+    shutdown_current();
+  }
   {
     PipeSession s("Q:big");
     ASSERT_FALSE(s.open().raised);
