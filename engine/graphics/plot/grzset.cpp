@@ -56,6 +56,17 @@ float value_of(long mode, long v, long i) {
 
 }  // namespace
 
+/* 1 when the name is one of the parameters grzset_ sets. */
+extern "C" S_EXPORT int grz_par_name(const char *name) {
+  size_t gl = strnlen(name, 6);
+  if (gl == 0 || gl > 5) return 0;
+  char padded[6] = "     ";
+  std::memcpy(padded, name, gl);
+  for (const auto &t : table)
+    if (std::memcmp(t.name, padded, 5) == 0) return 1;
+  return 0;
+}
+
 /* Sets the named graphics parameters of the list; with return_old, returns a list of the old values. */
 extern "C" S_EXPORT f_int grzset_(const f_int *list, const f_int *return_old) {
   zinitz_();

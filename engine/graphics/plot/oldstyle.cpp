@@ -31,6 +31,7 @@ S_EXPORT f_int zprint_(f_int *w);
 S_EXPORT f_int ztextm_(f_int *w);
 S_EXPORT f_int encpar_(const f_int *ints, const char *method, const char *command, const char *file,
                        const char *tempfile, const char *paper, char *out);
+S_EXPORT int grz_par_name(const char *name);
 S_EXPORT void rotarr_(float *a, const f_int *nrow, const f_int *ncol, const f_int *k, f_int *nrow_out,
                       f_int *ncol_out);
 }
@@ -57,7 +58,26 @@ struct Call {
     for (auto f : formals) pos.push_back(stack(f));
     f_int nm = stack(name), count = (f_int)pos.size(), part = partial ? 1 : 0;
     f_int dd = d;
-    return fndarg_(&dd, &nm, pos.data(), &count, &part);
+    long e = fndarg_(&dd, &nm, pos.data(), &count, &part);
+    if (e || !partial) return e;
+    // By position: the first argument not yet taken that has no name.
+    for (long k = 1; k <= W(d + 2); k++) {
+      long a = d + 4 * k + 4;
+      if (W(a) == 1 || !unnamed(a)) continue;
+      W(a) = 1;
+      return W(a + 1) == 12 ? 0 : a;
+    }
+    return 0;
+  }
+  /* No name, an empty one, or the ".1", ".2", ... that elements of "..." carry. */
+  static bool unnamed(long e) {
+    if (W(e) == 0) return true;
+    const char *s = fort_char(W(e));
+    if (s[0] == 0) return true;
+    if (s[0] != '.' || !s[1]) return false;
+    for (const char *p = s + 1; *p; p++)
+      if (*p < '0' || *p > '9') return false;
+    return true;
   }
   /* "Error in <name>: message" on the error unit. */
   f_int error(const std::string &msg) {
@@ -71,10 +91,11 @@ struct Call {
     for (long k = 1; k <= count; k++) {
       long e = d + 4 * k + 4;
       if (W(e) == 1) continue;
-      if (W(e) == 0) {
+      if (unnamed(e)) {
         if (W(e + 1) != 12) return error("too many arguments");
         continue;
       }
+      if (grz_par_name(fort_char(W(e)))) continue;  // applied later through grzset_
       fort_encode_clear();
       std::string line = std::string("Error in ") + fort_char(fname) + ": Invalid argument name: " + fort_char(W(e));
       const f_int n = (f_int)line.size(), q = 0, unit = 2;
@@ -211,7 +232,6 @@ f_int zbrush_(f_int *w) {
   long e_par = c.find("PAR", formals, false);
   Pars par;
   if (!e_data) return c.error("missing argument data ");
-  par.apply(c, e_par);
   auto fail = [&](const std::string &m) {
     par.restore();
     return c.error(m);
@@ -231,6 +251,7 @@ f_int zbrush_(f_int *w) {
   std::vector<f_int> cl = labels(c, e_col, ncol, "Var"), rl = labels(c, e_row, nrow, "Case");
   float *x = fort_real(data);
   scale_columns(x, nrow, ncol, false);
+  par.apply(c, e_par);  // the checks are done: from here on the device is used
   std::vector<f_int> chosen((size_t)nrow + 1, 0), highlight((size_t)nrow + 1, 0);
   float err, cex;
   page_setup(labex, &err, &cex);
@@ -362,15 +383,11 @@ f_int zimage_(f_int *w) {
   if (!e_y) return c.error("missing argument y ");
   if (!e_z) return c.error("missing argument z ");
   Pars par;
-  par.apply(c, e_par);
   auto fail = [&](const std::string &m) {
     par.restore();
     return c.error(m);
   };
-  if (c.reject()) {
-    par.restore();
-    return 3;
-  }
+  if (c.reject()) return 3;
   long zdata, nrow, ncol;
   matrix(c, e_z, &zdata, &nrow, &ncol);
   const float *z = fort_real(zdata);
@@ -391,6 +408,7 @@ f_int zimage_(f_int *w) {
   std::string m = boundaries(c.reals(vx), c.length(vx), nrow, &bx, "x");
   if (m.empty()) m = boundaries(c.reals(vy), c.length(vy), ncol, &by, "y");
   if (!m.empty()) return fail(m);
+  par.apply(c, e_par);  // the checks are done: from here on the device is used
   bool add = int_arg(c, e_add, 1, 0) != 0;
   float pty = AM(G_PTY);
   if (!add) {

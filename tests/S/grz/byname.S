@@ -4,7 +4,7 @@ as.double(r$lo)
 as.double(r$hi)
 r$n
 round(as.double(r$step), 6)
-r8 <- .C("zuintz8_", lo = 0.13, hi = 0.87, n = 5:5, step = 0)
+r8 <- .C("zuintz8_", lo = 0.13, hi = 0.87, n = 5:5, step = double(1))
 c(r8$lo, r8$hi, r8$n, r8$step)
 h <- .C("hhdonz_", rep(as.single(3), 10), 10:10, nclass = 0:0, extra = as.single(-7))
 h$nclass

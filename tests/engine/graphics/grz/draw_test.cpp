@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/evaluator/startup.h"
+#include "core/interface/fortran/fortran.h"
 #include "recorder.h"
 #include "../../core/interface/fortran_test_util.h"
 

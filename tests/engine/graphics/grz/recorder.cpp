@@ -103,3 +103,30 @@ void zerrpz_(const char *routine, const char *message, f_charlen lr, f_charlen l
   rec.push_back(p);
 }
 }
+
+extern "C" {
+void zimagz_(float *x, float *y, float *z, s_int *nx, s_int *ny, s_int *nz, float *zlow, float *zhigh,
+             float *zmissing) {
+  Prim p;
+  p.op = "image";
+  p.x.assign(x, x + *nx);
+  p.y.assign(y, y + *ny);
+  p.text = std::to_string(*nz);
+  p.adj = *zmissing;
+  rec.push_back(p);
+  Prim v;
+  v.op = "image values";
+  v.x.assign(z, z + *nz);
+  v.y = {*zlow, *zhigh};
+  rec.push_back(v);
+}
+void zbrshz_(float *data, s_int *nrow, s_int *ncol, s_int *, s_int *, s_int *, char *, s_int *, char *, s_int *,
+             s_int *chosen, s_int *nchosen) {
+  Prim p;
+  p.op = "brush";
+  p.x.assign(data, data + *nrow * *ncol);
+  rec.push_back(p);
+  chosen[0] = 2, chosen[1] = 5;
+  *nchosen = 2;
+}
+}
