@@ -424,3 +424,18 @@ TEST(LowLevel, TransformConvertsEachVectorOnce) {
   Outcome o = run_captured([&] { gr_transform(x, y, 3, 1, 1); });
   EXPECT_EQ(last_message(), "Invalid (i.e., singular) transformation matrix");
 }
+
+TEST(LowLevel, DistanceToMarksWithoutPoints) {
+  fresh_table();
+  page_device();
+  s_evaluator *ev = S_evaluator;
+  s_object *pic = alcvec(313, 1, ev);
+  s_object *marks = alc_pic_fun(".Marks", 3, nullptr, nullptr, 0);
+  marks->value.tree[3] = ints({1});
+  pic->value.tree[0] = marks;
+  s_object *r = call_internal(gr_distance, 0, {pic, singles({0, 0})});
+  ASSERT_EQ(r->length, 3);
+  uint32_t bits;
+  std::memcpy(&bits, &r->value.tree[1]->value.Float[0], 4);
+  EXPECT_EQ(bits, 0x7ff00001u);  // the single NA
+}

@@ -475,3 +475,21 @@ TEST(PipeClient, EveryCommandDecodes) {
                            "b 2x2 hist=1 spin=0 cols=a,bb rows=r1,r2 hl=0,1\n", "r 2x2 cols=a,bb type=p\n"})
     EXPECT_NE(d.find(want), std::string::npos) << want << "\n" << d;
 }
+
+TEST(PipeClient, EndOfGraphicsClosesEveryProgram) {
+  fresh_table();
+  PipeSession a;
+  ASSERT_FALSE(a.open().raised);
+  pid_t first = a.pid();
+  PipeSession b;
+  ASSERT_FALSE(b.open().raised);
+  pid_t second = b.pid();
+  ASSERT_NE(first, second);
+  run_captured([] { gr_wrap(); });
+  EXPECT_EQ(kill(first, 0), -1);
+  EXPECT_EQ(kill(second, 0), -1);
+  EXPECT_EQ(cur_device, &deflt_device);
+  EXPECT_EQ(device_number, 1);
+  std::string d = b.decoded();
+  EXPECT_EQ(d.substr(d.size() - 4), "W\nX\n") << d;
+}
