@@ -374,3 +374,61 @@ TEST_F(Draw, MapOutlinesWalkThenEnd) {
 }
 
 }  // namespace
+
+extern "C" {
+void ztintz_(float *a, float *b, f_int *n, const float *f);
+void tsaxpz_(const f_int *side, const float *labline, const float *axline, const float *t1, const float *t2,
+             const f_int *k, const float *f, const f_int *width, const f_int *code);
+void rotarr_(float *a, const f_int *nrow, const f_int *ncol, const f_int *k, f_int *nrow_out, f_int *ncol_out);
+}
+
+namespace {
+
+TEST_F(Draw, TimeAxisLimits) {
+  float a = 1990, b = 1991.5f, f = 12;
+  f_int n = 5;
+  ztintz_(&a, &b, &n, &f);  // 4 periods per tick wanted: every 3 months
+  EXPECT_FLOAT_EQ(a, 1990);
+  EXPECT_FLOAT_EQ(b, 1991.5f);
+  EXPECT_EQ(n, 6);
+  a = 1990, b = 2010, f = 1, n = 5;
+  ztintz_(&a, &b, &n, &f);
+  EXPECT_EQ(n, 20);  // every year
+  a = 1990, b = 2030, n = 5;
+  ztintz_(&a, &b, &n, &f);
+  EXPECT_EQ(n, 4);  // every ten years
+}
+
+TEST_F(Draw, QuarterAndMonthLabels) {
+  grz::set_usr(1990, 1991, 0, 1);
+  float lab = 1, ax = 0, t1 = 1990, t2 = 1991, f = 4;
+  f_int side = 1, k = 4, width = 7, code = 11;
+  tsaxpz_(&side, &lab, &ax, &t1, &t2, &k, &f, &width, &code);
+  auto t = of("text");
+  ASSERT_FALSE(t.empty());
+  EXPECT_EQ(t[0].text, "1990");  // the year, then on the next line the quarter
+  EXPECT_EQ(t[1].text, "1Q");
+  rec.clear();
+  f = 12, k = 12;
+  tsaxpz_(&side, &lab, &ax, &t1, &t2, &k, &f, &width, &code);
+  t = of("text");
+  ASSERT_GE(t.size(), 2u);
+  EXPECT_EQ(t[1].text, "Jan");
+}
+
+TEST_F(Draw, QuarterTurns) {
+  float a[6] = {1, 4, 2, 5, 3, 6};  // rows (1 2 3) and (4 5 6) by columns
+  f_int nr = 2, nc = 3, k = 1, r, c;
+  rotarr_(a, &nr, &nc, &k, &r, &c);
+  EXPECT_EQ(r, 3);
+  EXPECT_EQ(c, 2);
+  float want1[6] = {3, 2, 1, 6, 5, 4};  // rows (3 6) (2 5) (1 4)
+  for (int i = 0; i < 6; i++) EXPECT_EQ(a[i], want1[i]);
+  float b[6] = {1, 4, 2, 5, 3, 6};
+  k = 2;
+  rotarr_(b, &nr, &nc, &k, &r, &c);
+  float want2[6] = {6, 3, 5, 2, 4, 1};  // rows (6 5 4) (3 2 1)
+  for (int i = 0; i < 6; i++) EXPECT_EQ(b[i], want2[i]);
+}
+
+}  // namespace
