@@ -7,6 +7,7 @@
 
 #include "core/evaluator/evaluator.h"
 #include "core/evaluator/startup.h"
+#include "core/interface/olds.h"
 #include "core/interface/olds_bridge.h"
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
@@ -122,6 +123,42 @@ TEST_F(OldStyle, BrushTwoColumnsWithoutSpin) {
   EXPECT_TRUE(of("brush").empty());
   call("zbrush", {mat({1, 2, 3, 4}, 2, 2), lgl(false, "spin")});
   EXPECT_EQ(of("brush").size(), 1u);
+}
+
+}  // namespace
+
+extern "C" f_int grzset_(const f_int *list, const f_int *return_old);
+
+namespace {
+
+long &Wd(long i) { return olds_word(i); }
+
+TEST_F(OldStyle, ParametersByName) {
+  // list(xaxs = "i", bty = "n", mgp = 1:4, zzz = 3, cex = 2) on the old-S stack
+  s_object *l = alcvec(S_MODE_LIST, 5, ev);
+  s_object *xs = chr("i");
+  xs->name = const_cast<char *>(make_name("xaxs", ev)->text);
+  s_object *bt = chr("n");
+  bt->name = const_cast<char *>(make_name("bty", ev)->text);
+  l->value.tree[0] = xs, l->value.tree[1] = bt;
+  l->value.tree[2] = num({1, 2, 3, 4}, "mgp");
+  l->value.tree[3] = num({3}, "zzz");
+  l->value.tree[4] = num({2}, "cex");
+  f_int h = make_version2(l, 0, ev);
+  float cin = AM(G_CIN + 1);
+  const f_int yes = 1;
+  f_int old = 0;
+  Outcome o = run_captured([&] { old = grzset_(&h, &yes); });
+  ASSERT_FALSE(o.raised) << o.err;
+  ASSERT_NE(old, 0);  // a work-stack index (it may lie below the stack array)
+  EXPECT_EQ(Wd(old + 2), 4);  // four recognised names came back
+  EXPECT_EQ(AM(G_XAXS), 105);
+  EXPECT_EQ(AM(G_BTY), 110);
+  EXPECT_EQ(AM(G_MGP), 1);
+  EXPECT_EQ(AM(G_MGP + 2), 3);
+  EXPECT_EQ(o.err, "Too many values for parameter mgp; some ignored\n");
+  EXPECT_FLOAT_EQ(AM(G_CEX), 2);
+  EXPECT_FLOAT_EQ(AM(G_CIN + 1), 2 * cin);
 }
 
 }  // namespace
