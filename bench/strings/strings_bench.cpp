@@ -1,7 +1,10 @@
 // String routines against Python in the same run: paste of two
 // two-million-element vectors, gsub of a one-character pattern over a
-// million strings, a fixed-string grep over them, and sprintf("%d") of a
-// million integers.  Reports each time and the ratio to Python.
+// million strings, a fixed-string grep over them, sprintf("%d") of a
+// million integers, strsplit and gsub of one text of a million fields.
+// Reports each time and the ratio to Python.  Then abbreviate of one long
+// word at two lengths, four times apart: the time should grow about four
+// times (it grew sixteen times when each drop searched the word again).
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -10,6 +13,7 @@
 
 #include "core/builtins/cat_paste.h"
 #include "core/builtins/grep.h"
+#include "core/builtins/pmatch_substr.h"
 #include "core/builtins/regex_syntax.h"
 #include "core/builtins/sprintf.h"
 #include "core/evaluator/evaluator.h"
@@ -90,12 +94,37 @@ int main() {
     args->value.tree[1] = nums;
     S_sprintf(nullptr, args, ev);
   }, ev);
-  (void)flag;
+  std::string joined;
+  for (long i = 0; i < m; i++) joined += (i ? "," : "") + std::to_string(i % 1000);
+  ours["strsplit1"] = best([&] {
+    s_object *args = alcvec(S_MODE_LIST, 7, ev);
+    args->value.tree[0] = one(joined.c_str(), ev);
+    args->value.tree[1] = one(",", ev);
+    args->value.tree[2] = flag(1, ev);
+    args->value.tree[3] = flag(0, ev);
+    args->value.tree[4] = flag(0, ev);
+    args->value.tree[5] = flag(0, ev);
+    args->value.tree[6] = flag(0, ev);
+    S_internal_strsplit(nullptr, args, ev);
+  }, ev);
+  ours["gsub1"] = best([&] {
+    char *text[] = {const_cast<char *>(joined.c_str())};
+    char *repl[] = {const_cast<char *>(";")};
+    S_regex_replace2(",", repl, 1, text, 1, 1, 0, 1, 0);
+  }, ev);
+  auto abbrev_time = [&](long len) {
+    std::string word;
+    while (static_cast<long>(word.size()) < len) word += "International";
+    return best([&] { s_abb_names(one(word.c_str(), ev), flag(4, ev), flag(1, ev)); }, ev);
+  };
+  double ab1 = abbrev_time(250'000), ab4 = abbrev_time(1'000'000);
   auto py = python_timings();
   std::printf("%-8s %12s %12s %8s\n", "op", "Vorel (s)", "Python (s)", "ratio");
   for (auto &[name, t] : ours) {
     double o = py.count(name) ? py[name] : 0;
     std::printf("%-8s %12.4f %12.4f %8.2f\n", name.c_str(), t, o, o > 0 ? t / o : 0.0);
   }
+  std::printf("abbreviate of one word: %.4f s (250000 bytes), %.4f s (1000000 bytes), growth %.2f\n",
+              ab1, ab4, ab1 > 0 ? ab4 / ab1 : 0.0);
   return 0;
 }

@@ -137,8 +137,13 @@ char *replace_one(Compiled &c, const char *s, const std::vector<Piece> &repl, bo
   size_t wanted = 1;  // spans asked for: only those the replacement uses
   for (const Piece &p : repl)
     if (p.ref > 0 && static_cast<size_t>(p.ref) + 1 > wanted) wanted = static_cast<size_t>(p.ref) + 1;
+  const char *end = s + std::strlen(s);
   for (;;) {
-    if (S_kelvo_regexec(&c.re, rest, wanted, m.data(), eflags) != 0) break;
+    // The length of the rest goes with it: a global replacement in a long
+    // text then takes time in proportion to the text, not its square.
+    m[0].rm_so = 0;
+    m[0].rm_eo = static_cast<regoff_t>(end - rest);
+    if (S_kelvo_regexec(&c.re, rest, wanted, m.data(), eflags | REG_STARTEND) != 0) break;
     matched = true;
     out.append(rest, static_cast<size_t>(m[0].rm_so));
     if (m[0].rm_eo > 0 || rest != prev_end) {
@@ -382,6 +387,7 @@ s_object *S_internal_strsplit(s_object *call, s_object *args, s_evaluator *ev) {
     s_int s = subs[static_cast<size_t>(j) % subs.size()];
     regex_t *re = slots[j].get();
     const char *str = text_of(text->value.Char[i]);
+    const char *end = str + std::strlen(str);
     s_object *pieces = nullptr;
     for (int pass = 0; pass < 2; pass++) {
       long count = 0;
@@ -402,7 +408,11 @@ s_object *S_internal_strsplit(s_object *call, s_object *args, s_evaluator *ev) {
           m[0].rm_so = m[0].rm_eo = 0;
           hit = true;
         } else {
-          hit = S_kelvo_regexec(re, rest, 10, m, 0) == 0;
+          // The length of the rest is handed over so that every search
+          // does not measure the rest of a long text again.
+          m[0].rm_so = 0;
+          m[0].rm_eo = static_cast<regoff_t>(end - rest);
+          hit = S_kelvo_regexec(re, rest, 10, m, REG_STARTEND) == 0;
         }
         if (!hit) break;
         long so = m[s].rm_so, eo = m[s].rm_eo;
@@ -423,7 +433,7 @@ s_object *S_internal_strsplit(s_object *call, s_object *args, s_evaluator *ev) {
         if (!*rest) break;
         prev = rest;
       }
-      if (!extract && *rest) piece(rest, std::strlen(rest));
+      if (!extract && *rest) piece(rest, static_cast<size_t>(end - rest));
       if (pass == 0) {
         pieces = alcvec(S_MODE_CHARACTER, count, ev);
       } else if (count != pieces->length) {

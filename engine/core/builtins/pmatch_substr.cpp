@@ -36,6 +36,9 @@ const signed char abbr_class[128] = {
 // Process-wide work arrays of the abbreviation.
 long nwmax = 0;
 s_int *wstart = nullptr, *wend = nullptr, *wclass = nullptr;
+// Beside them, for the sweeps: where each word's search for its next byte
+// to drop goes on from, and the words that may still give one up.
+s_int *wnext = nullptr, *wlive = nullptr;
 
 void grow_work(long len) {
   if (len < nwmax) return;
@@ -44,9 +47,13 @@ void grow_work(long len) {
   delete[] wstart;
   delete[] wend;
   delete[] wclass;
+  delete[] wnext;
+  delete[] wlive;
   wstart = new s_int[n];
   wend = new s_int[n];
   wclass = new s_int[n];
+  wnext = new s_int[n];
+  wlive = new s_int[n];
   nwmax = n;
 }
 
@@ -198,19 +205,30 @@ char *do_abbrev(const char *text, long minlength, int use_classes, s_evaluator *
     }
   }
   // Without classes every kept byte is class 1 and only pass 1 drops.
+  // A sweep drops from each word its rightmost byte of the pass's class
+  // (never the word's first).  Bytes only ever leave, so a word's search
+  // goes on leftwards from where its last drop was, and a word with
+  // nothing left to drop is out of the later sweeps: each pass is linear
+  // in the length of the text.
   for (int p = 1; p <= 2 && kept > minlength; p++) {
-    bool removed = true;
-    while (removed && kept > minlength) {
-      removed = false;
-      for (long w = nw - 1; w >= 0 && kept > minlength; w--) {
-        for (long j = wend[w]; j > wstart[w]; j--)
-          if (wclass[j] == p) {
-            wclass[j] = 0;
-            kept--;
-            removed = true;
-            break;
-          }
+    long nlive = 0;
+    for (long w = nw - 1; w >= 0; w--) {
+      wnext[w] = wend[w];
+      wlive[nlive++] = w;
+    }
+    while (nlive > 0 && kept > minlength) {
+      long still = 0;
+      for (long k = 0; k < nlive && kept > minlength; k++) {
+        long w = wlive[k], j = wnext[w];
+        while (j > wstart[w] && wclass[j] != p) j--;
+        if (j > wstart[w]) {
+          wclass[j] = 0;
+          kept--;
+          wnext[w] = j - 1;
+          wlive[still++] = w;
+        }
       }
+      nlive = still;
     }
   }
   char *r = static_cast<char *>(S_alloc(kept + 1, 1, ev));

@@ -299,7 +299,7 @@ int S_kelvo_regcomp(regex_t *preg, const char *pattern, int cflags) {
 int S_kelvo_regexec(const regex_t *preg, const char *string, size_t nmatch, regmatch_t pmatch[],
                     int eflags) {
   CLocale c;
-  int rc = regexec(preg, string, nmatch, pmatch, eflags & REG_NOTBOL);
+  int rc = regexec(preg, string, nmatch, pmatch, eflags & (REG_NOTBOL | REG_STARTEND));
   if (rc == 0 && nmatch > 1 && pmatch) {
     const regex_subtree *t = nullptr;
     {

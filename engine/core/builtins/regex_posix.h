@@ -32,7 +32,9 @@ extern "C" {
 
 /* cflags: REG_EXTENDED, REG_ICASE and S_REG_LITERAL only. */
 S_EXPORT int S_kelvo_regcomp(regex_t *preg, const char *pattern, int cflags);
-/* eflags: 0 or REG_NOTBOL. */
+/* eflags: 0, REG_NOTBOL, and REG_STARTEND with pmatch[0].rm_so 0 and
+   pmatch[0].rm_eo the length of string: the search then need not look for
+   the end of a long string on every call. */
 S_EXPORT int S_kelvo_regexec(const regex_t *preg, const char *string, size_t nmatch,
                              regmatch_t pmatch[], int eflags);
 S_EXPORT size_t S_kelvo_regerror(int errcode, const regex_t *preg, char *errbuf, size_t errbuf_size);

@@ -2,11 +2,19 @@
  * signals.cpp — the signal table, the handler, the processing of recorded
  * signals at safe points, and the stack probe.
  *
- * The handler (catchall) never unwinds, runs S code or touches the
- * databases: it stores the signal number in a sig_atomic_t and returns.
- * process_signal, called by the evaluator and the event loop outside any
- * handler, turns it into an unwinding with the signal's text.  A fatal
- * signal writes a fixed message with write(2) and leaves with _exit.
+ * The handler (catchall) runs no S code and touches no databases: it
+ * stores the signal number in a sig_atomic_t and returns.  process_signal,
+ * called by the evaluator and the event loop outside any handler, turns it
+ * into an unwinding with the signal's text.  A fatal signal writes a fixed
+ * message with write(2) and leaves with _exit.
+ *
+ * One exception: code of a loaded library never reaches a safe point, so
+ * the third interrupt not yet processed while such code runs unwinds from
+ * the handler itself.  That is done only when the interrupted instruction
+ * lies in the library's own code (not in the C library or the engine,
+ * whose locks or half-made objects it might hold): the unwinding then
+ * passes the signal frame and the library's frames (built with unwind
+ * tables) as an error raised by the library would.
  *
  * The stack probe compares the stack pointer with the bounds of the
  * thread's stack (pthread_getattr_np) instead of provoking a fault, so no
@@ -17,6 +25,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -48,12 +57,17 @@ bool env_yes(const char *v) {
   return false;
 }
 
-void install(int sig, void (*fn)(int)) {
+// The span of loaded code now running (null: none).
+const s_foreign_span *volatile foreign_span = nullptr;
+
+void catchall_at(int sig, siginfo_t *, void *context);
+
+void install(int sig) {
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
-  sa.sa_handler = fn;
+  sa.sa_sigaction = catchall_at;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;  // no SA_RESTART: a wait for input returns so the loop sees the signal
+  sa.sa_flags = SA_SIGINFO;  // no SA_RESTART: a wait for input returns so the loop sees the signal
   sigaction(sig, &sa, nullptr);
 }
 
@@ -133,7 +147,7 @@ void signal_init(void) {
       S_sig_pars[s].action = 2;  // inherited ignore (nohup) stays
       continue;
     }
-    install(s, catchall);
+    install(s);
   }
   find_stack_bounds();
 }
@@ -148,7 +162,32 @@ void catchall(int sig) {
   SignalPending = sig;  // the evaluator tests this word at its safe points
 }
 
-void S_set_sigint_catchall(void) { install(SIGINT, catchall); }
+const s_foreign_span *s_foreign_span_swap(const s_foreign_span *span) {
+  const s_foreign_span *old = foreign_span;
+  foreign_span = span;
+  return old;
+}
+
+namespace {
+void catchall_at(int sig, siginfo_t *, void *context) {
+  int before = pending_count;
+  catchall(sig);
+  if (SignalPending != sig || before < 2 || !nPending_enabled) return;
+  if (sig < 1 || sig >= 20 || S_sig_pars[sig].action != S_SIG_INTERRUPT) return;
+  const s_foreign_span *span = foreign_span;
+  if (!span || !context) return;
+  uintptr_t pc = static_cast<uintptr_t>(static_cast<ucontext_t *>(context)->uc_mcontext.gregs[REG_RIP]);
+  if (pc < span->low || pc >= span->high) return;
+  // Leaving the handler by unwinding does not restore the signal mask.
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  process_signal();
+}
+}  // namespace
+
+void S_set_sigint_catchall(void) { install(SIGINT); }
 
 void set_client_signal(int sig) {
   if (sig >= 1 && sig < 20) S_sig_pars[sig].action = 3;

@@ -48,6 +48,16 @@ S_EXPORT void S_get_stack_probe_limits(double *values);
 #ifdef __cplusplus
 }
 
+/* The code of a loaded library that a call from S is running: while the
+ * interrupted instruction lies in [low, high) and the interrupt is the third
+ * one not yet processed, the handler unwinds at once (the library's code
+ * has no safe points of its own).  Set around each call of a loaded
+ * routine; the previous span comes back when the call ends or unwinds. */
+struct s_foreign_span {
+  uintptr_t low, high;
+};
+S_EXPORT const s_foreign_span *s_foreign_span_swap(const s_foreign_span *span);
+
 /* The stack address at and below which an evaluation must look closer
  * (stack_probe_check); 0 until the main stack's bounds are known. */
 extern uintptr_t stack_probe_limit;

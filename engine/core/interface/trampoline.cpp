@@ -11,10 +11,15 @@
  */
 #include "core/interface/trampoline.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <array>
+#include <unordered_map>
 #include <utility>
 
 #include "core/evaluator/errors.h"
+#include "core/evaluator/signals.h"
 #include "core/interface/loader.h"
 
 s_int reset_floating_point_control_word_after_C_call = 0;
@@ -50,10 +55,59 @@ void *find(const char *symbol, s_evaluator *ev) {
   return f;
 }
 
+// The executable segment of a loaded library that holds address f; an
+// empty span for the engine's own routines (and the program's), which the
+// interrupt handler must never unwind from.
+struct segment_search {
+  uintptr_t f;
+  s_foreign_span span;
+};
+
+int find_segment(struct dl_phdr_info *info, size_t, void *data) {
+  auto *s = static_cast<segment_search *>(data);
+  for (int i = 0; i < info->dlpi_phnum; i++) {
+    const ElfW(Phdr) &ph = info->dlpi_phdr[i];
+    if (ph.p_type != PT_LOAD || !(ph.p_flags & PF_X)) continue;
+    uintptr_t lo = info->dlpi_addr + ph.p_vaddr, hi = lo + ph.p_memsz;
+    if (s->f >= lo && s->f < hi) {
+      s->span = {lo, hi};
+      return 1;
+    }
+  }
+  return 0;
+}
+
+const s_foreign_span *span_of(void *f) {
+  static std::unordered_map<void *, s_foreign_span> known;
+  auto it = known.find(f);
+  if (it != known.end()) return it->second.high ? &it->second : nullptr;
+  segment_search s{reinterpret_cast<uintptr_t>(f), {0, 0}};
+  Dl_info mine{}, theirs{};
+  bool own = !dladdr(f, &theirs) || !dladdr(reinterpret_cast<void *>(&span_of), &mine) ||
+             theirs.dli_fbase == mine.dli_fbase || !theirs.dli_fname || !theirs.dli_fname[0];
+  if (!own) dl_iterate_phdr(find_segment, &s);
+  s_foreign_span &kept = known[f] = s.span;
+  return kept.high ? &kept : nullptr;
+}
+
+// The span of the routine running, for the interrupt handler; the one
+// before comes back however the call ends.
+struct running_span {
+  const s_foreign_span *before;
+  explicit running_span(const s_foreign_span *span) : before(s_foreign_span_swap(span)) {}
+  ~running_span() { s_foreign_span_swap(before); }
+  running_span(const running_span &) = delete;
+  running_span &operator=(const running_span &) = delete;
+};
+
 long call(void *f, const char *symbol, const long *words, long count, s_evaluator *ev) {
   if (count > MAX_DYNAMIC_ARGS || count < 0)
     S_error_ev(ev, "Sorry, no more than 128 arguments allowed in dynamic call");
-  long r = call_forms[(size_t)count](f, words);
+  long r;
+  {
+    running_span running(span_of(f));
+    r = call_forms[(size_t)count](f, words);
+  }
   if (reset_floating_point_control_word_after_C_call != 0 && S_init_floating_point) {
     if (S_init_floating_point() == 1 && reset_floating_point_control_word_after_C_call > 1)
       S_warning_ev(ev, "Floating point control word was altered in or before call to C/Fortran function \"%s\"",

@@ -385,16 +385,16 @@ s_object *S_menu(s_object *, s_object *args, s_evaluator *ev) {
   s_object *items = nargs > 0 ? args->value.tree[0] : nullptr;
   bool graphics = false;
   if (nargs > 1 && args->value.tree[1] && args->value.tree[1] != S_void) {
-    s_object *flag = coevec(args->value.tree[1], S_MODE_LOGICAL, 1, 0, ev);
+    s_object *flag = coevec(args->value.tree[1], S_MODE_LOGICAL, 0, 1, ev);
     graphics = flag && flag->length > 0 && flag->value.Long[0] != S_INT_NA && flag->value.Long[0] != 0;
   }
-  s_object *v = items ? coevec(items, S_MODE_ANY, 1, 0, ev) : nullptr;
+  s_object *v = items ? coevec(items, S_MODE_ANY, 0, 1, ev) : nullptr;
   if (!v) return S_void;
-  s_object *chars = coevec(v, S_MODE_CHARACTER, 1, 0, ev);
+  s_object *chars = coevec(v, S_MODE_CHARACTER, 0, 1, ev);
   if (!chars) return S_void;
   const char *title = "";
   if (nargs > 2 && args->value.tree[2] && args->value.tree[2] != S_void) {
-    s_object *t = coevec(args->value.tree[2], S_MODE_CHARACTER, 1, 0, ev);
+    s_object *t = coevec(args->value.tree[2], S_MODE_CHARACTER, 0, 1, ev);
     if (t && t->length > 0 && t->value.Char[0]) title = t->value.Char[0];
   }
   s_int n = chars->length, choice;
@@ -429,3 +429,17 @@ void S_schedule_action(void) {}
 void zparmz_(void) {
   if (cur_device == &deflt_device) S_error("Device not active");
 }
+
+/* ---- Forms for S code (arguments by address) ----------------------------- */
+
+void gr_get_am(s_int *n, double *value) {
+  if (*n < 1 || *n > GR_NPARS) S_error("Invalid graphics parameter slot %ld", (long)*n);
+  *value = S_get_am(*n);
+}
+
+void gr_set_am(s_int *n, double *value) {
+  if (*n < 1 || *n > GR_NPARS) S_error("Invalid graphics parameter slot %ld", (long)*n);
+  S_set_am(*n, *value);
+}
+
+void gr_n_devices(s_int *n) { *n = S_n_devices(); }

@@ -166,6 +166,11 @@ S_EXPORT s_int S_request_device_change(s_int *n);
 S_EXPORT void S_schedule_action(void);
 S_EXPORT void zparmz_(void);
 
+/* S-callable forms (arguments by address; slots checked). */
+S_EXPORT void gr_get_am(s_int *n, double *value);
+S_EXPORT void gr_set_am(s_int *n, double *value);
+S_EXPORT void gr_n_devices(s_int *n);
+
 /* True when a real device (not the null device) is current and active. */
 S_EXPORT int gr_real_device_active(void);
 

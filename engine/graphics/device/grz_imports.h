@@ -18,7 +18,7 @@ void zscalz_(void) __attribute__((weak));
 /* Character sizes in user units from the character size and rotation. */
 void zcsizz_(void) __attribute__((weak));
 /* Character expansion. */
-void spcexz_(float *value) __attribute__((weak));
+void spcexz_(const float *value) __attribute__((weak));
 /* Next figure, new page when the page is full. */
 void nextz_(void) __attribute__((weak));
 /* Terminal locator: one point in device units and a status. */

@@ -99,4 +99,29 @@ S_EXPORT void adjust8_(f_int *nvar, double *x, double *y, double *z, f_int *locx
                        f_int *locz, f_int *nx, f_int *ny, f_int *nz, f_int *dim, f_int *config,
                        double *d);
 
+/* ---- stem-and-leaf display (stems.cpp) ---- */
+S_EXPORT void stems_(float *x, f_int *n, f_int *unit, f_int *nl, f_int *width, f_int *lps,
+                     float *factor, f_int *keep, f_int *twodig, f_int *nohead, f_int *scale,
+                     float *fence, f_int *intdat, f_int *depth);
+S_EXPORT void stemw_(float *x, f_int *n, f_int *unit, f_int *lo, f_int *hi, f_int *g, f_int *h,
+                     f_int *width, f_int *twodig, f_int *depth);
+
+/* ---- seasonal adjustment: window weights and Easter (sablwin.cpp) ---- */
+S_EXPORT void biswt_(f_int *m, float *w);
+S_EXPORT void meast_(f_int *year, f_int *month, f_int *day);
+
+/* ---- stepwise and all-subsets regression (stepwise.cpp, leaps.cpp) ---- */
+S_EXPORT void swstart_(double *data, double *weights, f_int *nobs, f_int *np, f_int *nvmax,
+                       f_int *nbest, f_int *intercept, double *eps, double *fenter, double *fout,
+                       f_int *method, f_int *nforced, double *rss_out, f_int *which,
+                       f_int *code_out, double *f_out, double *rbar, double *d, double *thetab,
+                       double *row, double *rss, double *tol, double *bound, double *ress,
+                       double *wk, double *steps, f_int *lopt, f_int *scratch, f_int *vorder,
+                       f_int *limit, f_int *ier);
+S_EXPORT void swallocate_(double *data, double *weights, f_int *nobs, f_int *np, f_int *nvmax,
+                          f_int *nbest, f_int *intercept, double *eps, double *fenter,
+                          double *fout, f_int *method, f_int *nforced, double *dwork,
+                          f_int *iwork, double *rss_out, f_int *which, f_int *code_out,
+                          double *f_out, f_int *ier);
+
 #endif

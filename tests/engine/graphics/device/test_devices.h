@@ -136,6 +136,7 @@ inline gr_device *open_recorder(float xmax = 3300, float ymax = 2550, float rast
   bgrp_[30] = 1;
   extern void defltz_(void) __attribute__((weak));
   if (defltz_) defltz_();
+  recorder_log().clear();
   return d;
 }
 

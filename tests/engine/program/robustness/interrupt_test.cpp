@@ -24,3 +24,36 @@ TEST(Interrupts, LongFftStopsAtAnInterrupt) {
   EXPECT_NE(r.out.find("alive\n"), std::string::npos) << r.out;
   fs::remove_all(d);
 }
+
+// Loaded code never reaches a safe point: the first two interrupts are only
+// recorded, the third unwinds from the handler and the session goes on
+// (later interrupts are processed as before).
+TEST(Interrupts, ThirdQuickInterruptLeavesLoadedCode) {
+  fs::path d = scratch("spin");
+  fs::create_directories(d / ".Data");
+  std::string lib = (build_dir() / "fixtures" / "libfixffi.so").string();
+  engine e = start(d, {}, {}, "z <- dyn.load(\"" + lib + "\")\ncat(\"ready\\n\")\n");
+  ASSERT_TRUE(e.wait_for("ready\n"));
+  e.send("x <- .C(\"fixspin\", 1e13)\ncat(\"after\\n\")\n");
+  usleep(300 * 1000);
+  e.signal(SIGINT);
+  usleep(100 * 1000);
+  e.signal(SIGINT);
+  EXPECT_FALSE(e.wait_for("Interrupt", 1)) << e.got;
+  e.signal(SIGINT);
+  ASSERT_TRUE(e.wait_for("after\n", 20)) << e.got;
+  e.send("x <- .C(\"fixspin\", 1e13)\n");
+  usleep(300 * 1000);
+  for (int i = 0; i < 3; i++) {
+    e.signal(SIGINT);
+    usleep(100 * 1000);
+  }
+  e.send("y <- .C(\"fixspin\", as.double(1000))[[1]]\ncat(\"alive\", y, \"\\n\")\n");
+  result r = e.finish(30);
+  EXPECT_EQ(r.status, 0);
+  size_t first = r.out.find("Interrupt");
+  ASSERT_NE(first, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Interrupt", first + 1), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("alive 1000 \n"), std::string::npos) << r.out;
+  fs::remove_all(d);
+}

@@ -1,0 +1,120 @@
+# Classic statistical routines, second group continued: stem-and-leaf
+# displays, L1 regression, log-linear models, subsets nearest a target, the
+# biweight line and stepwise and all-subsets regression.  Each function
+# checks and shapes its arguments and calls its compiled routine by name.
+
+# Stem-and-leaf display of the non-missing values of x, on standard output.
+stem <- function(x, nl = 0, scale = 99, twodig = F, fence = 2, head = T, depth = F,
+	width = 80, lps = 0, keep = F, intdat = F, factor = 1)
+{
+	x <- as.single(x[!is.na(x)])
+	n <- length(x)
+	if(n == 0) x <- single(1)
+	invisible(.Fortran("stems", x, n, 1:1, as.integer(nl), as.integer(width),
+		as.integer(lps), as.single(factor), as.integer(keep), as.integer(twodig),
+		as.integer(!head), as.integer(scale), as.single(fence), as.integer(intdat),
+		as.integer(depth)))
+}
+
+# Least absolute deviation regression of y on the columns of x.
+l1fit <- function(x, y, intercept = T)
+{
+	x <- as.matrix(x)
+	d <- dim(x)
+	if(length(y) != d[1]) stop("x and y must have the same number of observations")
+	p <- d[2] + (if(intercept) 1 else 0)
+	z <- .Fortran("l1fit", as.single(x), d[1], d[1], d[2], as.single(y), coef = single(p),
+		resid = single(d[1]), as.integer(intercept), sad = single(1), rank = integer(1),
+		code = integer(1))
+	if(z$code == 2) warning("l1fit: the iteration limit was reached; the fit may not be optimal")
+	list(coefficients = as.double(z$coef), residuals = as.double(z$resid))
+}
+
+# Log-linear model of a contingency table by iterative proportional fitting:
+# margin is a list of vectors of dimension numbers, the margins to fit.
+loglin <- function(table, margin, start = rep(1, length(table)), fit = F, eps = 0.1,
+	iter = 20)
+{
+	d <- dim(table)
+	if(is.null(d)) d <- length(table)
+	if(length(start) != length(table)) stop("start must have the length of table")
+	m <- integer(0)
+	for(v in margin) m <- c(m, as.integer(v), 0:0)
+	m <- c(m, 0:0, 0:0)
+	z <- .Fortran("loglin8", as.double(table), length(d), as.integer(d), m,
+		fit = as.double(start), as.double(eps), as.integer(iter), dev = double(1),
+		nlast = integer(1))
+	f <- z$fit
+	tb <- as.double(table)
+	pos <- tb > 0
+	res <- list(lrt = 2 * sum(tb[pos] * log(tb[pos]/f[pos])),
+		pearson = sum((tb - f)^2/f), margin = margin, iterations = z$nlast)
+	if(fit) {
+		ft <- table
+		ft[] <- f
+		res$fit <- ft
+	}
+	res
+}
+
+# The best subsets of x whose sums lie nearest target: a logical matrix with
+# one column per subset found, nearest first.
+napsack <- function(x, target, best = 10)
+{
+	n <- length(x)
+	best <- as.integer(best)
+	if(best < 1) stop("best must be at least 1")
+	z <- .Fortran("napsak", as.single(x), n, as.single(target), best, dist = single(best),
+		integer(2 * best), nf = integer(1), m = logical(n * best))
+	k <- z$nf
+	if(k < 1) return(matrix(logical(0), n, 0))
+	dist <- z$dist[(best - k + 1):best]
+	matrix(z$m, n)[, order(dist), drop = F]
+}
+
+# Robust line y = a + b x by iteratively reweighted least squares with the
+# biweight; a0 = b0 = 0 starts from the least-squares line.
+rbiwt <- function(x, y, a0 = 0, b0 = 0, ct = 6, maxit = 20, tol = 1e-6)
+{
+	n <- length(x)
+	if(length(y) != n) stop("x and y must have the same length")
+	z <- .Fortran("rbiwt", as.single(x), as.single(y), n, a = single(1), b = single(1),
+		s = single(1), w = single(n), as.single(a0), as.single(b0), as.single(ct),
+		as.integer(maxit), as.single(tol))
+	list(coef = c(z$a, z$b), scale = z$s, weights = z$w)
+}
+
+# Variable selection for the regression of y on the columns of x: the
+# exhaustive search for the nbest subsets of each size up to size.max, or
+# forward selection, backward elimination or Efroymson's stepwise method
+# (f.crit: F to enter, F to remove).  The first `force` columns always stay.
+stepwise <- function(x, y, wt = rep(1, length(y)), intercept = T, tolerance = 1e-7,
+	method = "efroymson", size.max = ncol(x), nbest = 3, f.crit = c(2, 2), force = 0)
+{
+	x <- as.matrix(x)
+	d <- dim(x)
+	n <- d[1]
+	p <- d[2]
+	if(length(y) != n || length(wt) != n) stop("x, y and wt must have the same number of observations")
+	code <- match(method, c("exhaustive", "forward", "backward", "efroymson"))
+	if(is.na(code)) stop("method must be \"exhaustive\", \"forward\", \"backward\" or \"efroymson\"")
+	m <- p + 1
+	v <- m + 1
+	w <- (m * v) %/% 2
+	nb <- max(nbest, 1)
+	nd <- w + 7 * v + v * nb + w + 3 * v + 6 * p
+	ni <- w * nb + 3 * m + v
+	nr <- if(code == 1) nb * max(size.max, 1) else 2 * p
+	z <- .Fortran("swallocate", as.double(t(cbind(x, y))), as.double(wt), n, p,
+		as.integer(size.max), as.integer(nbest), as.integer(intercept), as.double(tolerance),
+		as.double(f.crit[1]), as.double(f.crit[2]), as.integer(code), as.integer(force),
+		double(nd), integer(ni), rss = double(nr), which = integer(nr * p),
+		code = integer(nr), f = double(nr), ier = integer(1))
+	if(z$ier != 0) stop(paste("stepwise: error code", z$ier))
+	k <- sum(z$code != 0)
+	which <- matrix(z$which == 1, nr, p, byrow = T)[seq(length = k), , drop = F]
+	if(code == 1)
+		list(rss = z$rss[seq(length = k)], size = z$code[seq(length = k)], which = which)
+	else list(rss = z$rss[seq(length = k)], variable = z$code[seq(length = k)], which = which,
+		f = z$f[seq(length = k)])
+}

@@ -1,0 +1,268 @@
+# Interpolation and smoothing: cubic splines with a choice of end
+# conditions, monotone cubic splines, linear and step interpolation,
+# kernel regression, binned bandwidth criteria, hexagonal binning and
+# two-way histograms.  Each function shapes its arguments and calls its
+# compiled routine by name.
+
+# Interpolating cubic spline through (x, y) evaluated at the increasing
+# points xout.  End codes: 0 periodic, 1 M(end) = q M(next) (q = 0 natural),
+# 2 clamped slope q, 3 second derivative q, 4 not-a-knot, 5 end slope q
+# times the next slope.  deriv 1 to 3 gives that derivative; the tails
+# beyond the knots are quadratic or cubic (extrap).
+cubic.spline <- function(x, y, xout, deriv = 0, left = 1, right = left, left.value = 0,
+	right.value = left.value, extrap = c(3, 3))
+{
+	if(length(x) != length(y)) stop("x and y must have the same length")
+	if(any(is.na(x)) || any(is.na(y)) || any(is.na(xout))) stop("missing values in x, y or xout")
+	n <- length(x)
+	m <- length(xout)
+	o <- order(xout)
+	z <- .C("S_cubic_spline", as.integer(n), as.double(x), as.double(y),
+		as.integer(c(left, right)), as.double(c(left.value, right.value)), as.integer(m),
+		as.double(xout[o]), y = double(m), as.integer(deriv), as.integer(extrap))
+	r <- double(m)
+	r[o] <- z$y
+	r
+}
+
+# A grid from `from` to `to` of about n points holding every knot between.
+cubic.spline.grid <- function(x, from = min(x), to = max(x), n = 3 * length(x))
+{
+	len <- as.integer(n * 1.001 + length(x) + 3)
+	z <- .C("S_cubic_spline_newx", as.double(x), as.double(from), as.double(to),
+		as.integer(length(x)), as.integer(n), len, out = double(len))$out
+	z[seq(length = z[len])]
+}
+
+# Monotone cubic Hermite interpolation at the points xout; negative
+# boundary factors ask for the defaults, which come back in `boundary`.
+mono.spline <- function(x, y, xout, boundary = c(-1, -1))
+{
+	if(length(x) != length(y)) stop("x and y must have the same length")
+	m <- length(xout)
+	o <- order(xout)
+	z <- .C("S_mono_cubic_spline", as.integer(length(x)), as.double(x), as.double(y),
+		boundary = as.double(rep(boundary, length = 2)), as.integer(m), as.double(xout[o]),
+		y = double(m))
+	r <- double(m)
+	r[o] <- z$y
+	list(y = r, boundary = z$boundary)
+}
+
+# Linear (method "linear") or step ("constant", right-hand weight f)
+# interpolation at xout; rule 1 gives NA outside the data, 2 the end value,
+# 3 linear extrapolation.
+approx <- function(x, y, xout, method = "linear", n = 50, rule = 1, f = 0)
+{
+	if(length(x) != length(y)) stop("x and y must have the same length")
+	if(length(x) < 1) stop("need at least one point")
+	code <- match(method, c("linear", "constant"))
+	if(is.na(code)) stop("method must be \"linear\" or \"constant\"")
+	if(!any(rule == 1:3)) stop("rule must be 1, 2 or 3")
+	o <- order(x)
+	x <- as.double(x[o])
+	y <- as.double(y[o])
+	if(missing(xout)) xout <- seq(x[1], x[length(x)], length = n)
+	m <- length(xout)
+	z <- .Fortran("approx8", x, y, length(x), as.double(xout), m, as.integer(rule),
+		as.double(if(code == 1) -1 else f), y = double(m), integer(m), NAOK = T)
+	list(x = xout, y = z$y)
+}
+
+# Nadaraya-Watson kernel regression of y on x with the box, triangle,
+# parzen or normal kernel at the points x.points (n.points evenly spaced
+# over the range of x when missing).
+ksmooth <- function(x, y, kernel = "box", bandwidth = 0.5, x.points, n.points = max(100, length(x)))
+{
+	code <- match(kernel, c("box", "triangle", "parzen", "normal"))
+	if(is.na(code)) stop("kernel must be one of \"box\", \"triangle\", \"parzen\", \"normal\"")
+	if(length(x) != length(y)) stop("x and y must have the same length")
+	if(!(bandwidth > 0)) stop("bandwidth must be positive")
+	if(missing(x.points)) x.points <- seq(min(x), max(x), length = n.points)
+	m <- length(x.points)
+	z <- .Fortran("ksmoreg8", as.double(x), as.double(y), length(x), as.double(x.points),
+		y = double(m), m, as.integer(code), as.double(bandwidth), NAOK = T)
+	list(x = x.points, y = z$y)
+}
+
+# Kernel density of x at the points x.points with the same kernels.
+kdensity <- function(x, kernel = "normal", bandwidth = 0.5, x.points)
+{
+	code <- match(kernel, c("box", "triangle", "parzen", "normal"))
+	if(is.na(code)) stop("kernel must be one of \"box\", \"triangle\", \"parzen\", \"normal\"")
+	if(!(bandwidth > 0)) stop("bandwidth must be positive")
+	m <- length(x.points)
+	z <- .Fortran("ksmoden8", as.double(x), length(x), as.double(x.points), y = double(m), m,
+		as.integer(code), as.double(bandwidth))
+	list(x = x.points, y = z$y)
+}
+
+# Counts of pairs of x by bin lag over nb bins, with the bin width.
+bw.bins <- function(x, nb = 1000)
+{
+	z <- .C("S_bw_den_bin8", as.integer(length(x)), as.integer(nb), d = double(1),
+		as.double(x), cnt = integer(nb))
+	list(n = length(x), nb = as.integer(nb), d = z$d, cnt = z$cnt)
+}
+
+# A bandwidth criterion ("ucv", "bcv", "phi4", "phi6") of binned data at
+# each trial bandwidth h.
+bw.criterion <- function(bins, h, type = "ucv")
+{
+	name <- switch(type, ucv = "S_bw_ucv_bin8", bcv = "S_bw_bcv_bin8",
+		phi4 = "S_bw_phi4_bin8", phi6 = "S_bw_phi6_bin8")
+	if(is.null(name)) stop("type must be one of \"ucv\", \"bcv\", \"phi4\", \"phi6\"")
+	u <- double(length(h))
+	for(i in seq(along = h))
+		u[i] <- .C(name, as.integer(bins$n), as.integer(bins$nb), as.double(bins$d),
+			as.integer(bins$cnt), as.double(h[i]), u = double(1))$u
+	u
+}
+
+# Hexagonal bins of (x, y): occupied cells with counts and centres of mass
+# on a lattice `size` cells across the x range.
+hexbin.cells <- function(x, y, size = 20, shape = 1, xbnds = range(x), ybnds = range(y))
+{
+	if(length(x) != length(y)) stop("x and y must have the same length")
+	jmax <- floor(size + 1.5001)
+	imax <- 2 * floor((size * shape)/sqrt(3) + 1.5001)
+	lmax <- jmax * imax
+	n <- length(x)
+	z <- .Fortran("sshexbin", as.single(x), as.single(y), cell = integer(lmax),
+		count = integer(lmax), xcm = single(lmax), ycm = single(lmax), as.single(size),
+		as.single(shape), as.single(xbnds), as.single(ybnds), dim = as.integer(c(imax, jmax)),
+		n = as.integer(n))
+	k <- seq(length = z$n)
+	list(cell = z$cell[k], count = z$count[k], xcm = z$xcm[k], ycm = z$ycm[k],
+		dimen = z$dim, size = size, shape = shape, xbnds = xbnds, ybnds = ybnds)
+}
+
+# The hexagon cell number of each point (x, y) of the lattice of `bins`.
+hexbin.id <- function(x, y, bins)
+	.Fortran("sshexcel", as.single(x), as.single(y), cell = integer(length(x)),
+		as.single(bins$size), as.single(bins$shape), as.single(bins$xbnds),
+		as.single(bins$ybnds), as.integer(c(bins$dimen[1], bins$dimen[2])),
+		as.integer(length(x)))$cell
+
+# Counts smoothed over two rings of neighbours with weights wts; the
+# lattice has ncol columns and nmax cells in all.
+hexbin.smooth <- function(cell, count, ncol, nmax, wts = c(48, 4, 1))
+{
+	z <- .Fortran("sshexsmo", cell = as.integer(c(cell, integer(nmax - length(cell)))),
+		count = as.integer(c(count, integer(nmax - length(cell)))), n = length(cell),
+		as.integer(nmax), integer(nmax), as.integer(ncol), as.integer(wts))
+	k <- seq(length = z$n)
+	list(cell = z$cell[k], count = z$count[k])
+}
+
+# Erosion order of the occupied cells (increasing cell numbers) of a
+# lattice with dimen = c(rows, columns).
+hexbin.erode <- function(cell, count, dimen)
+{
+	lmax <- dimen[1] * dimen[2]
+	.Fortran("ssherode", as.integer(cell), as.integer(count), length(cell),
+		as.integer(dimen), erode = integer(lmax), integer(lmax), integer(lmax),
+		integer(lmax), integer(6 * lmax), integer(lmax + 1))$erode[seq(along = cell)]
+}
+
+# Two-way histogram of (x, y) over the breaks xb and yb; cells are closed
+# on the left, open on the right.
+hist2d <- function(x, y, xb, yb, density = F)
+{
+	nx <- length(xb) - 1
+	ny <- length(yb) - 1
+	z <- .Fortran("hist2d", as.single(x), as.single(y), length(x), as.single(xb),
+		length(xb), as.single(yb), length(yb), as.logical(density), z = single(nx * ny))$z
+	matrix(z, nx, ny)
+}
+
+# Local regression (loess) of y on the columns of x: surface "interpolate"
+# (k-d tree and vertex interpolation) or "direct"; statistics "none",
+# "approximate" (interpolate: "1.approx" from the operator's diagonal or
+# "2.approx" from the span) or "exact".  The result keeps the interpolated
+# surface as plain vectors for predict.loess.surface.
+loess.fit <- function(x, y, weights = rep(1, n), span = 0.75, degree = 2,
+	surface = "interpolate", statistics = "approximate", cell = 0.2,
+	parametric = integer(0), drop.square = integer(0))
+{
+	x <- as.matrix(x)
+	n <- nrow(x)
+	d <- ncol(x)
+	if(length(y) != n) stop("x and y must have the same number of observations")
+	if(length(weights) != n) stop("weights must have one value per observation")
+	if(any(is.na(x)) || any(is.na(y))) stop("missing values in x or y")
+	if(!any(degree == 0:2)) stop("degree must be 0, 1 or 2")
+	if(d > 8) stop("loess handles at most 8 predictors")
+	mode <- if(statistics == "approximate")
+		paste(surface, if(surface == "interpolate") "1.approx" else "approximate", sep = "/")
+	else paste(surface, statistics, sep = "/")
+	# parametric coordinates come after those used for distances
+	cdeg <- rep(as.integer(degree), d)
+	cdeg[drop.square] <- 1
+	nvmax <- max(200, n)
+	z <- .C("loess_raw", as.double(y), as.double(x), as.double(weights), as.double(weights),
+		as.integer(d), as.integer(n), as.double(span), as.integer(degree),
+		as.integer(d - length(parametric)), as.integer(cdeg), as.integer(length(drop.square)),
+		as.double(cell), as.character(mode), fitted = double(n), parameter = integer(7),
+		a = integer(nvmax), xi = double(nvmax), vert = double(2 * d),
+		vval = double((d + 1) * nvmax), diagonal = double(n), trace = double(1),
+		one.delta = double(1), two.delta = double(1), as.integer(statistics == "exact"))
+	r <- list(fitted = z$fitted, residuals = as.double(y) - z$fitted, trace = z$trace,
+		one.delta = z$one.delta, two.delta = z$two.delta, diagonal = z$diagonal)
+	if(surface == "interpolate") {
+		p <- z$parameter
+		r$kd <- list(parameter = p, a = z$a[seq(length = p[4])], xi = z$xi[seq(length = p[4])],
+			vert = z$vert, vval = z$vval[seq(length = (d + 1) * p[5])])
+	}
+	r
+}
+
+# Evaluates a kept loess surface at the rows of newx; the vectors are
+# checked against the parameters before the compiled code sees them.
+predict.loess.surface <- function(kd, newx)
+{
+	p <- as.integer(kd$parameter)
+	if(length(p) != 7) stop("loess surface is damaged: parameter vector must have 7 entries")
+	d <- p[1]
+	newx <- as.matrix(newx)
+	if(ncol(newx) != d) stop("newx must have one column per predictor")
+	if(length(kd$a) != p[4] || length(kd$xi) != p[4] || length(kd$vert) != 2 * d ||
+		length(kd$vval) != (d + 1) * p[5])
+		stop("loess surface is damaged: its vectors do not match its parameters")
+	m <- nrow(newx)
+	.C("loess_ifit", p, as.integer(kd$a), as.double(kd$xi), as.double(kd$vert),
+		as.double(kd$vval), as.integer(m), as.double(newx), fit = double(m))$fit
+}
+
+# Direct loess fits at the rows of newx, with the operator rows when se is
+# true (family "gaussian") .
+loess.direct <- function(x, y, newx, weights = rep(1, n), span = 0.75, degree = 2, se = F)
+{
+	x <- as.matrix(x)
+	n <- nrow(x)
+	d <- ncol(x)
+	newx <- as.matrix(newx)
+	m <- nrow(newx)
+	cdeg <- rep(as.integer(degree), d)
+	if(!se)
+		return(.C("loess_dfit", as.double(y), as.double(x), as.double(newx),
+			as.double(weights), as.double(span), as.integer(degree), as.integer(d), cdeg,
+			0:0, as.integer(d), as.integer(n), as.integer(m), fit = double(m))$fit)
+	z <- .C("loess_dfitse", as.double(y), as.double(x), as.double(newx), as.double(weights),
+		as.double(weights), 1:1, as.double(span), as.integer(degree), as.integer(d), cdeg, 0:0,
+		as.integer(d), as.integer(n), as.integer(m), fit = double(m), L = double(m * n))
+	list(fit = z$fit, L = matrix(z$L, m, n))
+}
+
+# Bisquare robustness weights from residuals, and pseudovalues.
+loess.robustness <- function(residuals)
+{
+	n <- length(residuals)
+	.Fortran("lowesw", as.double(residuals), n, w = double(n), integer(n))$w
+}
+loess.pseudovalues <- function(y, fitted, weights = rep(1, n), robustness = rep(1, n))
+{
+	n <- length(y)
+	.Fortran("lowesp", n, as.double(y), as.double(fitted), as.double(weights),
+		as.double(robustness), integer(n), y = double(n))$y
+}
