@@ -1,5 +1,6 @@
-# The storage report, the user and host names, environment variables,
-# character codes and a numbered menu.
+# The storage report, the user and host names, environment variables and
+# character codes.  (The numbered text menu is the routine "s_menu", reached
+# with .C; the menu function of the graphics chapter offers it to users.)
 
 storage <- function(own = T) .Internal(storage(own), "S_storage", T, 0)
 user.name <- function() .C("S_whoami", name = "")$name
@@ -10,5 +11,3 @@ ichar <- function(x) {
 	x <- as.character(x)
 	.C("ichar", x, length(x), codes = integer(sum(nchar(x))))$codes
 }
-menu <- function(choices, title = "")
-	.C("s_menu", as.character(choices), length(choices), as.character(title), choice = integer(1))$choice

@@ -24,9 +24,9 @@ ichar(c("AB", "", "z"))
 ichar(character(0))
 # a numbered menu: a number out of range or a text matching no item asks
 # again; a unique prefix chooses; 0 leaves
-menu(c("apple", "banana", "cherry"), "Fruit")
+.C("s_menu", c("apple", "banana", "cherry"), 3L, "Fruit", choice = integer(1))$choice
 zz
 4
 ban
-menu(c("apple", "banana", "cherry"))
+.C("s_menu", c("apple", "banana", "cherry"), 3L, "", choice = integer(1))$choice
 0
