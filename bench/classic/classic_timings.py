@@ -6,7 +6,8 @@ Called by bench/classic/main.cpp in the same run, with Debian's Python.
 The data are made the same way as there: 10^8 doubles summed by columns,
 2000 points in 10 dimensions for the distances and the average-linkage
 clustering, 10^4 scattered points interpolated on a 200 x 200 grid, and
-lowess on 10^5 points (span 0.1, 3 robustness steps, delta 0.01)."""
+lowess on 10^5 points (span 0.1, 3 robustness steps, delta 0.01), and
+the robust STL decomposition of 600 monthly values."""
 import sys
 import time
 
@@ -46,6 +47,12 @@ def main():
     x = np.arange(n) / n
     y = np.sin(4 * np.pi * x) + 0.3 * rng.standard_normal(n)
     print("lowess", best(lambda: lowess(y, x, frac=0.1, it=3, delta=0.01, is_sorted=True), reps))
+    from statsmodels.tsa.seasonal import STL
+    rs = np.random.default_rng(7)
+    n = 600
+    i = np.arange(n)
+    s = 100 + 0.2 * i + 10 * np.sin(2 * np.pi * i / 12) + rs.standard_normal(n)
+    print("stl", best(lambda: STL(s, period=12, seasonal=15, robust=True).fit(), reps))
     sys.stdout.flush()
 
 

@@ -2,8 +2,9 @@
 // against NumPy's sum; distances between 2000 points (ddistca_) and their
 // average-linkage clustering (hcp_) against SciPy's pdist and linkage; and
 // grid interpolation of 10^4 scattered points on 200 x 200 (idsfft_, linear
-// and smooth) against SciPy's griddata.  The Python side is timed in the
-// same run by classic_timings.py.
+// and smooth) against SciPy's griddata; lowess against statsmodels' lowess;
+// the seasonal decomposition sabld_ against statsmodels' robust STL.  The
+// Python side is timed in the same run by classic_timings.py.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #include "stats/classic/classic.h"
 #include "stats/classic/classic2.h"
+#include "stats/classic/sabl.h"
 #include "../common/bench_support.h"
 
 namespace {
@@ -107,6 +109,29 @@ int main() {
       lowess8_(x.data(), y.data(), &n, &f, &steps, &delta, ys.data(), rw.data(), res.data());
     });
     report("lowess8_ 10^5 points", t, ref, "lowess");
+  }
+  {
+    // Seasonal decomposition of 600 monthly values: trend, seasonal sine,
+    // noise (the same in Python, where STL with robustness passes is timed);
+    // the whole driver sabl_ (power fixed at 1, no revisions) beside it.
+    f_int n = 600, np = 12, nt = 0, ns = 0;
+    std::vector<float> x(n), tr(n), se(n + 12), ir(n), adj(n), wt(n);
+    std::mt19937_64 gs(7);
+    for (f_int i = 0; i < n; ++i)
+      x[i] = (float)(100 + 0.2 * i + 10 * std::sin(2 * M_PI * i / 12) + nd(gs));
+    const double t = best_of(3, [&] {
+      sabld_(x.data(), &n, &np, &nt, &ns, tr.data(), se.data(), ir.data(), adj.data(), wt.data());
+    });
+    report("sabld_ 600 monthly values", t, ref, "stl");
+    f_int p1 = 1, y1 = 1950, p2 = 12, y2 = 1999, nrev = 0, npow = 1, cal = 0, rev = 0;
+    float power1 = 1, power, tstat;
+    std::vector<float> xm(n), xt(n), calc(n + 12), revs(60);
+    const double ts = best_of(3, [&] {
+      sabl_(x.data(), &p1, &y1, &p2, &y2, &n, &np, &nrev, &power1, &npow, &cal, &nt, &ns, &rev,
+            &power, &tstat, xm.data(), xt.data(), tr.data(), calc.data(), se.data(), ir.data(),
+            adj.data(), wt.data(), revs.data());
+    });
+    report("sabl_ 600 monthly values (whole driver)", ts, ref, "stl");
   }
   return 0;
 }

@@ -29,7 +29,7 @@ def main():
         n = 100000
         x = np.arange(n) / n
         y = np.sin(4 * np.pi * x) + 0.3 * rng.standard_normal(n)
-        print("lowess", best(lambda: lowess(y, x, frac=0.05, it=0, delta=0.0), reps))
+        print("lowess", best(lambda: lowess(y, x, frac=0.05, it=0, delta=0.0), 1))  # slow: one run
     except ImportError:
         pass
     n, m = 10**6, 10**7

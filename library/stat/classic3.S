@@ -118,3 +118,67 @@ stepwise <- function(x, y, wt = rep(1, length(y)), intercept = T, tolerance = 1e
 	else list(rss = z$rss[seq(length = k)], variable = z$code[seq(length = k)], which = which,
 		f = z$f[seq(length = k)])
 }
+
+# The best subsets of the columns of x for the regression of y, by leaps and
+# bounds: the nbest best of each size by R-squared, or the best over all
+# sizes by adjusted R-squared or Cp.
+leaps <- function(x, y, int = T, method = "Cp", nbest = 10, tol = 1e-6)
+{
+	x <- as.matrix(x)
+	n <- nrow(x)
+	nv <- ncol(x)
+	if(length(y) != n) stop("x and y must have the same number of observations")
+	ib <- match(method, c("r2", "adjr2", "Cp"))
+	if(is.na(ib)) stop("method must be \"r2\", \"adjr2\" or \"Cp\"")
+	z <- cbind(x, y)
+	if(int) for(j in 1:(nv + 1)) z[, j] <- z[, j] - mean(z[, j])
+	a <- t(z) %*% z
+	lda <- nv + 1
+	m <- ((nv + 1) * (nv + 2)) %/% 2
+	h <- (m * (nv + 3)) %/% 3
+	k <- nbest * nv
+	r <- .Fortran("leaps", as.single(a), nv, lda, as.integer(if(int) n - 1 else n),
+		ib, as.integer(nbest), as.single(tol), codes = integer(k), crit = single(k),
+		sizes = integer(k), nout = integer(1), single(3 * lda + m + 2 * h + (nbest + 1) * lda),
+		integer(4 * lda^2 + lda * (nbest + 9)))
+	k <- r$nout
+	codes <- as.double(r$codes[seq(length = k)])
+	which <- matrix(F, k, nv)
+	for(j in seq(length = nv)) which[, j] <- (codes %/% 2^(nv - j)) %% 2 == 1
+	res <- list(which = which, size = r$sizes[seq(length = k)])
+	res[[method]] <- as.double(r$crit[seq(length = k)])
+	res
+}
+
+# Seasonal adjustment of a periodic series observed from period start[2] of
+# cycle start[1], frequency values per cycle: trend, seasonal and irregular
+# components (in the scale of the chosen power), the adjusted series, the
+# robustness weights, and optionally a calendar adjustment (monthly series)
+# and the revisions of the last cycles (percentages, or differences when the
+# adjusted values are not all positive).
+sabl <- function(x, start = c(1, 1), frequency = 12, power = c(-1, -0.5, -0.25, 0, 0.25, 0.5, 1),
+	calendar = F, nt = 0, ns = 0, revisions = F)
+{
+	n <- length(x)
+	np <- if(frequency < 2) 12 else frequency
+	p1 <- as.integer(start[2])
+	y1 <- as.integer(start[1])
+	last <- p1 + n - 1
+	p2 <- as.integer((last - 1) %% np + 1)
+	y2 <- as.integer(y1 + (last - 1) %/% np)
+	z <- .Fortran("sabl", as.single(x), p1, y1, p2, y2, n, as.integer(frequency),
+		nrev = integer(1), as.single(power), length(power), as.integer(calendar),
+		as.integer(nt), as.integer(ns), rev = as.integer(revisions), power = single(1),
+		tstat = single(length(power)), single(n), single(n), trend = single(n),
+		calc = single(n + np), seas = single(n + np), irreg = single(n), adj = single(n),
+		wt = single(n), revs = single(5 * np))
+	res <- list(trend = z$trend, seasonal = z$seas[1:n], irregular = z$irreg,
+		adjusted = z$adj, weights = z$wt, power = z$power)
+	if(length(power) > 1) res$tstat <- z$tstat
+	if(calendar) res$calendar <- z$calc[1:n]
+	if(z$rev > 0) {
+		res$revisions <- z$revs[seq(length = z$nrev)]
+		res$revision.type <- if(z$rev == 1) "percent" else "difference"
+	}
+	res
+}

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/builtins/na.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/evaluator.h"
@@ -57,6 +58,14 @@ int pic_fun_code(const char *name) {
 }
 
 [[noreturn]] void unimplemented() { S_error("Inactive device or unimplemented device primitive"); }
+
+/* The single-precision NA. */
+float single_na() {
+  uint32_t bits = S_SINGLE_NA_BITS;
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
 
 /* One element of a primitive's data, evaluated first when it is a name or
  * a call of another mode, then coerced to `mode` (a private copy). */
@@ -264,7 +273,7 @@ s_object *measure_marks(s_object *call, float px, float py, s_evaluator *ev) {
   s_object *y = data_arg(call->value.tree[2], S_MODE_SINGLE, ev);
   gr_transform(x->value.Float, y->value.Float, x->length, y->length, 0);
   long n = x->length > y->length ? x->length : y->length;
-  float best = NAN;
+  float best = single_na();
   long bi = -1;
   if (x->length > 0 && y->length > 0)
     for (long i = 0; i < n; i++) {
@@ -278,7 +287,7 @@ s_object *measure_marks(s_object *call, float px, float py, s_evaluator *ev) {
   dist->value.Float[0] = best;
   s_object *which;
   if (bi < 0) {
-    xy->value.Float[0] = xy->value.Float[1] = NAN;
+    xy->value.Float[0] = xy->value.Float[1] = single_na();
     which = alcvec(S_MODE_INTEGER, 1, ev);
     which->value.Long[0] = S_INT_NA;
   } else {

@@ -124,4 +124,12 @@ S_EXPORT void swallocate_(double *data, double *weights, f_int *nobs, f_int *np,
                           f_int *iwork, double *rss_out, f_int *which, f_int *code_out,
                           double *f_out, f_int *ier);
 
+S_EXPORT void leaps_(float *a, f_int *nv, f_int *lda, f_int *n, f_int *ib, f_int *nbest, float *tol,
+                     f_int *codes, float *crit, f_int *sizes, f_int *nout, float *rwork,
+                     f_int *iwork);
+S_EXPORT void leaps2_(float *a, f_int *nv, f_int *lda, f_int *n, f_int *ib, f_int *nbest,
+                      float *tol, f_int *codes, float *crit, f_int *sizes, f_int *nout);
+S_EXPORT void tovanleapsstore_(float *value, f_int *code, f_int *nbest, f_int *codes,
+                               float *values, f_int *size, f_int *ld);
+
 #endif

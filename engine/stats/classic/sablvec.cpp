@@ -101,7 +101,8 @@ float xmed_(float *x, f_int *n) {
 float trmn_(float *x, f_int *np, float *alpha) {
   const f_int n = *np;
   const float al = *alpha;
-  if (al < 0 || al > 0.5f) return 0.0f;
+  if (al < 0 || al > 0.5f || n < 1) return 0.0f;
+  if (n == 1) return x[0];  // nothing to trim; the general weights below need two values
   if (al == 0.5f) return xmed_(x, np);
   float s = 0;
   if (al <= kTiny) {

@@ -11,8 +11,15 @@ void approx8_(double *x, double *y, f_int *n_, double *xout, f_int *m_, f_int *r
               double *yout, f_int *order) {
   const f_int n = *n_, m = *m_;
   if (m < 1) return;
-  for (f_int j = 0; j < m; ++j) yout[j] = xout[j];
-  sortl8_(yout, m_, order);
+  // new points already in order need no sort: their permutation is the identity
+  bool sorted = true;
+  for (f_int j = 1; j < m && sorted; ++j) sorted = xout[j - 1] <= xout[j];
+  if (sorted) {
+    for (f_int j = 0; j < m; ++j) order[j] = j + 1;
+  } else {
+    for (f_int j = 0; j < m; ++j) yout[j] = xout[j];
+    sortl8_(yout, m_, order);
+  }
   if (n < 1) {  // no data: nothing to interpolate from
     for (f_int j = 0; j < m; ++j) vsmooth::set_na(&yout[j]);
     return;

@@ -69,3 +69,47 @@ bad <- f$kd
 bad$a[5] <- 1:1
 predict.loess.surface(bad, 1)
 loess.fit(x, y, span = 0.2, degree = 2)
+# all neighbours with weight 0: two warnings, then the boundary error; all
+# points at the fit point: a zero-width neighbourhood
+loess.direct(x, y, 1.25, span = 0.8, weights = as.double(rep(0, 10)))
+loess.direct(as.double(rep(2, 10)), y, 2, span = 0.8)
+# the warning printer: message, one blank per value, the values
+w <- .Fortran("ehg184", "at ", c(0.5, 1.25), 2:2, 1:1)
+# a two-predictor surface on many cells stays continuous across cell edges:
+# steps along lines are no larger than the slope times the step
+i <- 1:200
+x3 <- cbind(((i * 0.618034) %% 1) * 4, ((i * 0.414214) %% 1) * 3)
+s3 <- loess.fit(x3, sin(x3[, 1]) * x3[, 2] + cos(x3[, 2]), span = 0.3, cell = 0.05,
+	statistics = "none")
+length(s3$kd$a) > 40
+t <- seq(0.1, 3.9, length = 20001)
+for(yy in c(0.37, 1.5, 2.63)) {
+	v <- predict.loess.surface(s3$kd, cbind(t, yy))
+	print(max(abs(v[-1] - v[-length(v)])) < 2e-3)
+}
+# a span above 1 widens the radius: squared radius = span times the largest
+# squared distance
+round(loess.direct(x, y, nx, span = 1.5), 6)
+# at a vertex the surface is the vertex's fitted value: the box corners
+# (vertices 1 and 2) and the cut of cell 1 (vertex 3)
+k <- f$kd
+max(abs(predict.loess.surface(k, c(k$vert, k$xi[1])) - k$vval[c(1, 3, 5)])) < 1e-12
+# the trace approximated from the span alone (degree 2, one predictor)
+abs(loess.fit(x, y, span = 0.8, statistics = "2.approx")$trace - 4.120312482118607) < 1e-14
+# the operator of the interpolated surface reproduces its fit; direct fits
+# with operator rows: family 1 one fit, family 0 refits with the robustness
+# weights, any other family computes nothing
+Li <- .C("loess_ise", y, x, x, as.double(rep(1, 10)), 0.8, 2:2, 1:1, 2:2, 0:0, 0.2, 1:1,
+	10:10, 10:10, double(10), L = double(100))$L
+max(abs(matrix(Li, 10, 10) %*% y - f$fitted)) < 1e-12
+rw <- c(1, 1, 0.5, 1, 1, 1, 0.2, 1, 1, 1)
+se1 <- .C("loess_dfitse", y, x, as.double(nx), as.double(rep(1, 10)), rw, 1:1, 0.8, 2:2, 1:1,
+	2:2, 0:0, 1:1, 10:10, 4:4, fit = double(4), L = double(40))
+max(abs(matrix(se1$L, 4, 10) %*% y - se1$fit)) < 1e-12
+se0 <- .C("loess_dfitse", y, x, as.double(nx), as.double(rep(1, 10)), rw, 0:0, 0.8, 2:2, 1:1,
+	2:2, 0:0, 1:1, 10:10, 4:4, fit = double(4), L = double(40))
+max(abs(se0$L - se1$L)) < 1e-15
+max(abs(se0$fit - loess.direct(x, y, nx, weights = rw, span = 0.8))) < 1e-12
+se2 <- .C("loess_dfitse", y, x, as.double(nx), as.double(rep(1, 10)), rw, 2:2, 0.8, 2:2, 1:1,
+	2:2, 0:0, 1:1, 10:10, 4:4, fit = as.double(rep(7, 4)), L = double(40))
+c(se2$fit, sum(se2$L))

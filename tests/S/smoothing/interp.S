@@ -27,3 +27,5 @@ approx(as.double(c(1, 2, 2, 3)), as.double(c(1, 5, 7, 9)), as.double(2))$y
 approx(as.double(1), as.double(7), as.double(c(1, 0, 2)))$y
 approx(as.double(1), as.double(7), as.double(c(1, 0, 2)), rule = 2)$y
 approx(as.double(1), as.double(7), as.double(c(1, 0, 2)), rule = 3)$y
+# new points already in order, with a repeat
+approx(x, y, c(0, 1.5, 2, 2, 3.5), rule = 2)$y

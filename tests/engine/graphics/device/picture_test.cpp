@@ -406,3 +406,36 @@ TEST(GraphicsParameters, NoDevice) {
   Outcome o = run_captured([] { call_internal(S_gr_set, 1, {}); });
   EXPECT_EQ(last_message(), "No active graphics device");
 }
+
+TEST(LowLevel, TransformConvertsEachVectorOnce) {
+  fresh_table();
+  page_device();
+  bgrp_[35] = 10, bgrp_[36] = 2, bgrp_[37] = 20, bgrp_[38] = 3;  // device = 2 x + 10, 3 y + 20
+  float x[3] = {1, 2, 3}, y[1] = {1};
+  gr_transform(x, y, 3, 1, 0);
+  EXPECT_EQ(x[0], 12);
+  EXPECT_EQ(x[2], 16);
+  EXPECT_EQ(y[0], 23);
+  call_internal(S_gr_set, 3, {});
+  gr_transform(x, y, 3, 1, 1);
+  EXPECT_EQ(x[2], 3);
+  EXPECT_EQ(y[0], 1);
+  gr_state[0] = 0;  // a singular picture transformation
+  Outcome o = run_captured([&] { gr_transform(x, y, 3, 1, 1); });
+  EXPECT_EQ(last_message(), "Invalid (i.e., singular) transformation matrix");
+}
+
+TEST(LowLevel, DistanceToMarksWithoutPoints) {
+  fresh_table();
+  page_device();
+  s_evaluator *ev = S_evaluator;
+  s_object *pic = alcvec(313, 1, ev);
+  s_object *marks = alc_pic_fun(".Marks", 3, nullptr, nullptr, 0);
+  marks->value.tree[3] = ints({1});
+  pic->value.tree[0] = marks;
+  s_object *r = call_internal(gr_distance, 0, {pic, singles({0, 0})});
+  ASSERT_EQ(r->length, 3);
+  uint32_t bits;
+  std::memcpy(&bits, &r->value.tree[1]->value.Float[0], 4);
+  EXPECT_EQ(bits, 0x7ff00001u);  // the single NA
+}

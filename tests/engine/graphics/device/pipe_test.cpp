@@ -87,9 +87,10 @@ s_int three = 3;
 void lines() { zlinsz_c(xs, ys, &three); }
 
 bool sigint_is(void (*h)(int)) {
-  struct sigaction now {};
+  struct sigaction now {}, pipe_now {};
   sigaction(SIGINT, nullptr, &now);
-  return now.sa_handler == h;
+  sigaction(SIGPIPE, nullptr, &pipe_now);
+  return now.sa_handler == h && pipe_now.sa_handler == SIG_DFL;  // SIGPIPE as the test process has it
 }
 
 int sigints = 0;
@@ -289,6 +290,21 @@ TEST(PipeClient, MenuReplies) {
 TEST(PipeClient, ReplyCountsAboveTheRequestAreRefused) {
   fresh_table();
   {
+    PipeSession s("b:big");
+    ASSERT_FALSE(s.open().raised);
+    float data[2] = {1, 2};
+    s_int nrow = 2, ncol = 1, zero = 0, chosen[2], nchosen = 0, pos[2] = {1, 3}, hl[2] = {0, 0};
+    char text[] = "a\0b", ctext[] = "c";
+    Outcome o = run_captured([&] {
+      zbrshz_(data, &nrow, &ncol, &zero, &zero, pos, ctext, pos, text, hl, chosen, &nchosen);
+    });
+    EXPECT_TRUE(o.raised);
+    EXPECT_EQ(last_message(), "device driver increased count in zbrshz");
+    EXPECT_EQ(nchosen, 0);
+    in_graphics = 0;
+    shutdown_current();
+  }
+  {
     PipeSession s("Q:big");
     ASSERT_FALSE(s.open().raised);
     float x[2], y[2];
@@ -445,4 +461,22 @@ TEST(PipeClient, EveryCommandDecodes) {
                            "T n=0 x=1 y=2 adj=0.5 ''\n", "s '-P lp'\n", "d\n", "m t\n",
                            "b 2x2 hist=1 spin=0 cols=a,bb rows=r1,r2 hl=0,1\n", "r 2x2 cols=a,bb type=p\n"})
     EXPECT_NE(d.find(want), std::string::npos) << want << "\n" << d;
+}
+
+TEST(PipeClient, EndOfGraphicsClosesEveryProgram) {
+  fresh_table();
+  PipeSession a;
+  ASSERT_FALSE(a.open().raised);
+  pid_t first = a.pid();
+  PipeSession b;
+  ASSERT_FALSE(b.open().raised);
+  pid_t second = b.pid();
+  ASSERT_NE(first, second);
+  run_captured([] { gr_wrap(); });
+  EXPECT_EQ(kill(first, 0), -1);
+  EXPECT_EQ(kill(second, 0), -1);
+  EXPECT_EQ(cur_device, &deflt_device);
+  EXPECT_EQ(device_number, 1);
+  std::string d = b.decoded();
+  EXPECT_EQ(d.substr(d.size() - 4), "W\nX\n") << d;
 }

@@ -98,6 +98,28 @@ TEST(LoessTree, TiedMedianWalksDownToFirstEqual) {
   EXPECT_EQ(c[2 * 2 + 0], 3);
 }
 
+TEST(LoessTree, LeafSearchOnAndOffCuts) {
+  // cell 1 cut at 5 in coordinate 1; cell 3 cut at 7 into cells 4 and 5
+  const f_int a[] = {1, 0, 1, 0, 0}, lo[] = {2, 0, 4, 0, 0}, hi[] = {3, 0, 5, 0, 0};
+  const double xi[] = {5, 0, 7, 0, 0};
+  f_int leaf[256], nleaf = 0, dummy = 0;
+  auto leaves = [&](double z) {
+    ehg137_(&z, &dummy, leaf, &nleaf, &dummy, &dummy, &dummy, &dummy, &dummy, a, xi, lo, hi);
+    return std::vector<f_int>(leaf, leaf + nleaf);
+  };
+  EXPECT_EQ(leaves(3), (std::vector<f_int>{2}));
+  EXPECT_EQ(leaves(5), (std::vector<f_int>{2, 4}));  // on the cut: both sides, lower first
+  EXPECT_EQ(leaves(7), (std::vector<f_int>{4, 5}));
+  EXPECT_EQ(leaves(8), (std::vector<f_int>{5}));
+  const f_int one = 1, three = 3, nc = 5;
+  double z = 5;
+  EXPECT_EQ(ehg138_(&one, &z, a, xi, lo, hi, &nc), 1);  // the cut passes through z
+  z = 6;
+  EXPECT_EQ(ehg138_(&one, &z, a, xi, lo, hi, &nc), 4);
+  z = 9;
+  EXPECT_EQ(ehg138_(&three, &z, a, xi, lo, hi, &nc), 5);
+}
+
 TEST(LoessStats, CorrectionPassesThroughKnots) {
   const double knots[] = {0.1204, 0.3705, 0.8751, 1.005};
   const double values[] = {0.095807, -0.053718, 0.040172, -0.010856};

@@ -1,0 +1,11 @@
+# Drawing with no device open starts one through dev.start().
+x <- .C("zinitz_")
+options(device = function() invisible(NULL))
+x <- .C("zinitz_")
+options(device = function() graphicsPipe("../../fixtures/fakedev"))
+set.am(121, 0)
+x <- .C("beginz_")
+dev.cur()
+x <- .C("zinitz_")
+dev.cur()
+dev.count()
