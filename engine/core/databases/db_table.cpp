@@ -395,6 +395,25 @@ void db_table_forget(s_db_entry *r, long slot, s_evaluator *ev) {
   }
 }
 
+void init_searchCleanup(void) {
+  if (db_name_table) name_tableDelete(db_name_table, nullptr);
+  if (db_id_name_table) name_tableDelete(db_id_name_table, nullptr);
+  if (db_id_table) index_tableDelete(db_id_table, nullptr);
+  db_name_table = db_id_name_table = nullptr;
+  db_id_table = nullptr;
+}
+
+void alloc_db_tableCleanup(void) {
+  if (!table_base) return;
+  for (long s = -1; s < max_db; s++)
+    if (db_table[s]) delete_d_b(s, nullptr);
+  std::free(table_base);
+  table_base = nullptr;
+  db_table = nullptr;
+  max_db = 0;
+  n_db_alloc = 0;
+}
+
 long db_slot_named(const char *name, s_evaluator *ev) {
   if (!db_name_table || !name || !*name) return S_DB_NONE;
   long v = static_cast<long>(name_lookup(make_name(name, ev), db_name_table, nullptr));

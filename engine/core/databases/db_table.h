@@ -89,6 +89,12 @@ S_EXPORT long set_new_db(s_object *object, const char *name, int purpose, long s
 S_EXPORT void db_table_enter(s_db_entry *record, long slot, int flag, s_evaluator *ev);
 S_EXPORT void db_table_forget(s_db_entry *record, long slot, s_evaluator *ev);
 S_EXPORT long db_slot_named(const char *name, s_evaluator *ev);
+/* Detaches every data-frame database of the search list but position 1
+ * (before a session dump). */
+S_EXPORT void detach_data_frame(s_evaluator *ev);
+/* Shut-down: the three look-up tables; every record and the slot table. */
+S_EXPORT void init_searchCleanup(void);
+S_EXPORT void alloc_db_tableCleanup(void);
 /* Releases a slot's record and marks the slot unused. */
 S_EXPORT void delete_d_b(long slot, s_evaluator *ev);
 /* Start-up: the table, the session databases and the standard search list. */
