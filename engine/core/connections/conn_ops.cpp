@@ -112,15 +112,26 @@ s_object *write_lines(s_object *args, s_evaluator *ev) {
       ok_puts(sep, con->wfile, ev);
     }
   } else {
-    // the lines go out through the stream's stdio buffer, flushed once below
+    // The lines are gathered into chunks of about a megabyte, each written
+    // through the stream in one call (a pipe then gets large writes, not
+    // one per stdio buffer); flushed once below.
     size_t nsep = std::strlen(sep);
+    constexpr size_t chunk = 1 << 20;
+    std::string out;
+    out.reserve(chunk + 4096);
+    auto put = [&] {
+      errno = 0;
+      if (S_newio_write_through(con->wfile, out.data(), out.size()) != out.size())
+        io_err("string output", con->wfile, ev);
+      out.clear();
+    };
     for (long i = 0; i < text->length; i++) {
       const char *t = text->value.Char[i] ? text->value.Char[i] : "";
-      size_t n = std::strlen(t);
-      errno = 0;
-      if (S_newio_write_through(con->wfile, t, n) != n || S_newio_write_through(con->wfile, sep, nsep) != nsep)
-        io_err("string output", con->wfile, ev);
+      out.append(t);
+      out.append(sep, nsep);
+      if (out.size() >= chunk) put();
     }
+    if (!out.empty()) put();
   }
   ok_flush(con->wfile, ev);
   done_with_lines(opened, ev);
@@ -133,6 +144,12 @@ s_object *read_lines(s_object *args, s_evaluator *ev) {
   s_connection *con = open_for_lines(arg(args, 0), CON_READ, ev->_standard_connections[0], &opened, ev);
   long count = long_value(arg(args, 1), nullptr, ev);
   int ok = logical_value(arg(args, 2), nullptr, ev);
+  if (count < 0) {
+    if (s_object *all = con_read_all_lines(con, ev)) {
+      done_with_lines(opened, ev);
+      return all;
+    }
+  }
   struct collected {
     s_object *result;
     long got, room;

@@ -246,6 +246,12 @@ extern s_connection *cur_con;
  * line buffer, handing each line (with its newline) to take; the number
  * read.  For readers that copy every line, where a buffer per line as
  * con_get_line makes would pile up in the storage frame. */
+/* Every line left on a connection read from a plain file or pipe in one
+ * pass, as a character vector (newlines and carriage returns removed) whose
+ * strings lie in one block; null, with nothing read, when the connection
+ * has push-back text, is the console, standard input, the clipboard or
+ * non-blocking (con_read_lines serves those). */
+s_object *con_read_all_lines(s_connection *con, s_evaluator *ev);
 long con_read_lines(s_connection *con, long count, void (*take)(void *data, char *line), void *data,
                     s_evaluator *ev);
 

@@ -17,9 +17,14 @@
 #include "core/connections/line_state.h"
 #include "core/connections/clipboard.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/connections/host_services.h"
 #include "core/evaluator/errors.h"
@@ -194,6 +199,127 @@ long con_read_lines(s_connection *con, long count, void (*take)(void *data, char
   }
   restore_buffer(saved);
   return got;
+}
+
+namespace {
+// A block for the strings of a character vector, as copy_strings makes it.
+char *string_block(size_t n, s_evaluator *ev) {
+  long size = static_cast<long>(n > 0 ? n : 1);
+  return static_cast<char *>(S_is_env_removable_char(ev) ? S_alloc_values_u(S_MODE_RAW, size, ev)
+                                                         : S_alloc(size, 1, ev));
+}
+
+// The lines of [p, end), every one ended by a newline: each newline
+// becomes the end of a string (carriage returns in it dropped), and the
+// start goes to starts.
+void split_lines(char *p, char *end, std::vector<char *> &starts) {
+  while (p < end) {
+    char *q = static_cast<char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    if (!q) q = end;
+    *q = '\0';
+    if (std::memchr(p, '\r', static_cast<size_t>(q - p))) S_dos_string_to_unix(p);
+    starts.push_back(p);
+    p = q + 1;
+  }
+}
+
+}  // namespace
+
+s_object *con_read_all_lines(s_connection *con, s_evaluator *ev) {
+  s_connection *c = update_connection(con, CON_READ, ev);
+  cur_con = c;
+  if (!c || c == clipboard_connection || c->put_back_len > 0 || scan_widths_do ||
+      (c->mode > 0 && (c->mode & CON_NONBLOCK)))
+    return nullptr;
+  S_newio_FILE *stream = c->rfile;
+  FILE *f = S_newio_plain_file(stream);
+  if (!f) return nullptr;
+  c->incomplete = 0;
+  if (c->cur_mode == 2) ok_for_read(c, 1, 0, ev);
+  std::vector<char *> starts;
+  long blocks = 0;
+  // A regular file's bytes go straight into one block of strings (one byte
+  // more: the last line may lack its newline).
+  size_t expect = 0;
+  bool regular = false;
+  struct stat st;
+  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) {
+    regular = true;
+    off_t at = ftello(f);
+    if (at >= 0 && st.st_size > at) expect = static_cast<size_t>(st.st_size - at);
+  }
+  // The unfinished line at the end of what was read: [carry, carry + ncarry).
+  char *carry = nullptr;
+  size_t ncarry = 0;
+  bool eof = false;
+  if (regular && !expect) {
+    int next = getc(f);
+    if (next == EOF) eof = true;
+    else ungetc(next, f);
+  }
+  if (expect) {
+    char *block = string_block(expect + 1, ev);
+    blocks++;
+    errno = 0;
+    size_t got = fread(block, 1, expect, f);
+    S_newio_count_bytes_and_eols(stream, block, got);
+    char *last = got ? static_cast<char *>(memrchr(block, '\n', got)) : nullptr;
+    carry = last ? last + 1 : block;
+    ncarry = static_cast<size_t>(block + got - carry);
+    split_lines(block, carry, starts);
+    // the block has a byte to spare for an unfinished last line
+    int next = got < expect ? EOF : getc(f);
+    if (next == EOF) eof = true;
+    else ungetc(next, f);
+  }
+  // What a pipe gives (or a file beyond the size it had) is read into
+  // blocks of strings that grow from 64 KB to 64 MB (a few large blocks, not
+  // many small ones); each starts with the unfinished line of the one
+  // before.
+  size_t want = size_t(1) << 16;
+  while (!eof) {
+    size_t need = std::max(want, 2 * ncarry + (size_t(1) << 16));
+    char *seg = string_block(need + 1, ev);
+    blocks++;
+    if (ncarry) std::memcpy(seg, carry, ncarry);
+    size_t used = ncarry;
+    while (used < need) {
+      errno = 0;
+      size_t k = fread(seg + used, 1, need - used, f);
+      if (k == 0) {
+        eof = true;
+        break;
+      }
+      S_newio_count_bytes_and_eols(stream, seg + used, k);
+      used += k;
+    }
+    char *last = used ? static_cast<char *>(memrchr(seg, '\n', used)) : nullptr;
+    carry = last ? last + 1 : seg;
+    ncarry = static_cast<size_t>(seg + used - carry);
+    split_lines(seg, carry, starts);
+    if (want < (size_t(64) << 20)) want *= 2;
+  }
+  bool failed = ferror(f) != 0;
+  S_newio_seteflags(stream, 0);
+  if (failed) {
+    io_con = c;
+    io_err("Input error \"", stream, ev);
+  }
+  // A last line without its newline ends in the byte its block keeps spare.
+  if (ncarry > 0) {
+    carry[ncarry] = '\n';
+    split_lines(carry, carry + ncarry + 1, starts);
+    if (s_warn_about_incomplete_last_line) con_warn(c, "incomplete last line");
+  }
+  long lines = static_cast<long>(starts.size());
+  s_object *result = alcvec(S_MODE_CHARACTER, lines, ev);
+  if (lines) std::memcpy(result->value.Char, starts.data(), starts.size() * sizeof(char *));
+  // strings laid end to end in one block count as packed, as copy_strings
+  // leaves them
+  if (S_is_env_removable_char(ev) && lines > 0 && blocks == 1) S_set_arena_why(result, S_WHY_PACKED_STRINGS, ev);
+  cur_stream = nullptr;
+  opened_here = 0;
+  return result;
 }
 
 void con_get_all(s_connection *con, long size, s_evaluator *ev) {

@@ -20,6 +20,8 @@
 
 #include <errno.h>
 #include <limits.h>
+#include <emmintrin.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -542,6 +544,11 @@ int S_newio_ungetc(int c, S_newio_FILE *stream) {
   return c & 0xff;
 }
 
+FILE *S_newio_plain_file(S_newio_FILE *stream) {
+  if (stream == nullptr || over_stdin(stream) || stream->count > 0) return nullptr;
+  return stdio_of(stream);
+}
+
 long S_newio_read_line(S_newio_FILE *stream, char **buf, long n, long *cap,
                        char *(*grow)(long position, void *data), void *data, int *newline) {
   *newline = 0;
@@ -717,14 +724,30 @@ void S_newio_seteflags(S_newio_FILE *stream, int complete) {
 void S_newio_count_bytes_and_eols(S_newio_FILE *stream, const char *bytes, size_t n) {
   if (stream == nullptr || bytes == nullptr) return;
   stream->n_bytes += n;
-  for (size_t i = 0; i < n; i++) {
-    if (bytes[i] == '\n') {
-      stream->n_eols++;
-      stream->n_bytes_since_eol = 0;
-    } else {
-      stream->n_bytes_since_eol++;
-    }
+  // Sixteen bytes at a time rather than a test per byte: binary reads and
+  // writes of many megabytes pass here.  Each equal byte of a comparison is
+  // -1; subtracting it counts in that byte lane, for at most 255 rounds,
+  // then the lanes are summed.
+  size_t eols = 0, i = 0;
+  const __m128i newline = _mm_set1_epi8('\n');
+  while (n - i >= 16) {
+    size_t rounds = (n - i) / 16;
+    if (rounds > 255) rounds = 255;
+    __m128i lanes = _mm_setzero_si128();
+    for (size_t r = 0; r < rounds; r++, i += 16)
+      lanes = _mm_sub_epi8(
+          lanes, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i)), newline));
+    __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+    eols += static_cast<size_t>(_mm_cvtsi128_si64(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
   }
+  for (; i < n; i++) eols += bytes[i] == '\n';
+  if (eols == 0) {
+    stream->n_bytes_since_eol += n;
+    return;
+  }
+  stream->n_eols += eols;
+  const char *last = static_cast<const char *>(memrchr(bytes, '\n', n));
+  stream->n_bytes_since_eol = n - static_cast<size_t>(last - bytes) - 1;
 }
 
 void S_newio_update_bytes_and_eols(S_newio_FILE *stream, int byte) {

@@ -168,6 +168,11 @@ S_EXPORT int S_newio_close_popen(S_newio_FILE *stream);
 S_EXPORT long S_newio_read_line(S_newio_FILE *stream, char **buf, long n, long *cap,
                                 char *(*grow)(long position, void *data), void *data, int *newline);
 
+/* The stdio file under a stream that may be read with stdio calls
+ * directly: not the console or standard input, nothing pushed back; null
+ * otherwise. */
+S_EXPORT FILE *S_newio_plain_file(S_newio_FILE *stream);
+
 /* Writes n bytes through to the stdio file under the stream, buffered by
  * stdio and without the stream's flush at each newline, for a writer of
  * many lines that flushes the stream once at its end.  The standard

@@ -82,14 +82,15 @@ void free_record(gr_device *d) {
 /* The engine's text menu: the title and numbered items on standard error,
  * then "Selection: " and a line from standard input; 0 at end of input. */
 s_int text_menu(char **items, s_int n, const char *title) {
-  if (title && *title) std::fprintf(stderr, "%s\n", title);
-  for (s_int i = 0; i < n; i++) std::fprintf(stderr, "%ld: %s\n", (long)(i + 1), items[i] ? items[i] : "");
+  S_newio_FILE *err = S_newio_stderr;
+  if (title && *title) S_newio_fprintf(err, "%s\n", title);
+  for (s_int i = 0; i < n; i++) S_newio_fprintf(err, "%ld: %s\n", (long)(i + 1), items[i] ? items[i] : "");
   for (;;) {
-    std::fputs("Selection: ", stderr);
-    std::fflush(stderr);
+    S_newio_fputs("Selection: ", err);
+    S_newio_fflush(err);
     char line[256];
-    if (!std::fgets(line, sizeof line, stdin)) {
-      std::clearerr(stdin);
+    if (!S_newio_fgets(line, sizeof line, S_newio_stdin)) {
+      S_newio_clearerr(S_newio_stdin);
       return 0;
     }
     char *end = nullptr;

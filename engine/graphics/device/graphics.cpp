@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/connections/newio.h"
 #include "core/databases/lookup.h"
 #include "core/evaluator/errors.h"
 #include "graphics/device/signalled.h"
@@ -397,12 +398,14 @@ void call_ask(void) {
     eval(call, ev);
     return;
   }
-  std::fputs("Hit <return> to see next plot", stderr);
-  std::fflush(stderr);
+  S_newio_fputs("Hit <return> to see next plot", S_newio_stderr);
+  S_newio_fflush(S_newio_stderr);
+  // The engine's own standard input, so the answer comes from the same
+  // buffered stream the session reads.
   int c;
-  while ((c = std::getchar()) != EOF && c != '\n') {
+  while ((c = S_newio_getc(S_newio_stdin)) != EOF && c != '\n') {
   }
-  if (c == EOF) std::clearerr(stdin);
+  if (c == EOF) S_newio_clearerr(S_newio_stdin);
 }
 
 /* ---- Recovery ----------------------------------------------------------- */

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -385,4 +386,35 @@ TEST(Newio, CountingLinesAndBytes) {
   EXPECT_EQ(s->n_eols, 1u);
   EXPECT_EQ(s->n_bytes_since_eol, 2u);
   S_newio_fclose(s);
+}
+
+// Counting a block many bytes at a time gives what a count byte by byte
+// gives: newlines at every offset, bytes that differ from a newline in one
+// bit only (0x0b, 0x08, 0x8a), lengths that are not a multiple of the
+// step, and long runs of newlines (more than 255 in one byte position).
+TEST(Newio, BlockCountsMatchAByteByByteCount) {
+  std::mt19937 rng(24);
+  const char alphabet[] = {'\n', '\x0b', '\x08', '\x8a', 'a', '\0', '\xff', '\x0a'};
+  for (int round = 0; round < 206; round++) {
+    size_t n = round < 200 ? rng() % 70 : std::vector<size_t>{4079, 4080, 4096, 4097, 10000, 70001}[round - 200];
+    std::string block(n, '\n');
+    if (round < 200 || round % 2)
+      for (char &c : block) c = round < 200 || rng() % 8 ? alphabet[rng() % sizeof alphabet] : 'a';
+    size_t eols = 0, since = 3;  // three bytes already counted on the open line
+    for (char c : block) {
+      if (c == '\n') {
+        eols++;
+        since = 0;
+      } else {
+        since++;
+      }
+    }
+    S_newio_FILE *s = S_newio_tmpfile();
+    S_newio_count_bytes_and_eols(s, "abc", 3);
+    S_newio_count_bytes_and_eols(s, block.data(), n);
+    EXPECT_EQ(s->n_bytes, n + 3);
+    EXPECT_EQ(s->n_eols, eols);
+    EXPECT_EQ(s->n_bytes_since_eol, since);
+    S_newio_fclose(s);
+  }
 }
