@@ -66,6 +66,24 @@ cat("after\n")
 # the calendar adjustment: a series made of a known trading-day effect
 # (Monday to Saturday 0.3, -0.1, 0.2, 0, -0.2, 0.1 per day, Sunday their
 # negative sum) on a trend and seasonal pattern is adjusted to within 0.15
+# a gross outlier gets robustness weight 0 and leaves the components in place
+x2 <- x
+x2[60] <- x2[60] + 100
+z <- sabl(x2, start = c(1990, 1), power = 1)
+z$weights[60]
+max(abs(z$seasonal - 10 * sin(2 * pi * t/12))) < 1.5
+# NP 0 means 12 but runs no calendar adjustment; neither does NP 4
+z <- sabl(x, start = c(1990, 1), frequency = 0, power = 1, calendar = T)
+all(z$calendar == 0)
+z <- sabl(x, start = c(1990, 1), frequency = 4, power = 1, calendar = T)
+all(z$calendar == 0)
+# messages: a code below 1 or without a text prints nothing; a warning goes on
+.Fortran("ewrt", 0:0)[[1]]
+.Fortran("ewrt", 33:33)[[1]]
+.Fortran("ewrt", 32:32)[[1]]
+# a negative value has no square: the inverse transformation is refused
+.Fortran("ptri", as.single(c(-1, 2)), 2:2, as.single(0.5), single(2))
+cat("after\n")
 # the calendar adjustment: months made of a known trading-day effect
 # (Monday to Saturday 0.3, -0.1, 0.2, 0, -0.2, 0.1 per day, Sunday minus
 # their sum, holidays removed, all per 30.4375 days) on a trend and a

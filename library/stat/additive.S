@@ -1,0 +1,223 @@
+# Spline and polynomial bases and the smoothing spline.  Each function
+# shapes its arguments and calls its compiled routine by name.
+
+# Orthogonal polynomials of x up to `degree`; with `coefs` (the "coefs"
+# attribute of an earlier fit) the fit's basis is evaluated at new x.
+poly <- function(x, degree = 1, coefs = NULL)
+{
+	if(degree < 1) stop("degree must be at least 1")
+	x <- as.double(x)
+	n <- length(x)
+	if(is.null(coefs)) {
+		if(degree >= length(unique(x)))
+			stop("degree must be less than the number of distinct points")
+		alpha <- double(degree)
+		norm2 <- double(degree + 2)
+	} else {
+		alpha <- as.double(coefs$alpha)
+		norm2 <- as.double(coefs$norm2)
+		if(length(alpha) != degree || length(norm2) != degree + 2)
+			stop("coefs do not match the degree")
+	}
+	z <- .Fortran("orth", x, Z = double(n * (degree + 2)), as.integer(n),
+		as.integer(degree), alpha = alpha, norm2 = norm2)
+	Z <- matrix(z$Z, n, degree + 2)[, -(1:2), drop = FALSE]
+	dimnames(Z) <- list(NULL, as.character(1:degree))
+	attr(Z, "coefs") <- list(alpha = z$alpha, norm2 = z$norm2)
+	attr(Z, "degree") <- 1:degree
+	class(Z) <- "poly"
+	Z
+}
+
+# B-spline basis matrix (nx by ncoef) of the given order on the full knot
+# sequence `knots`, at increasing or unordered x, with a derivative order
+# per point.
+spline.des <- function(knots, x, ord = 4, derivs = integer(length(x)))
+{
+	knots <- sort(as.double(knots))
+	x <- as.double(x)
+	nx <- length(x)
+	ncoef <- length(knots) - ord
+	if(ncoef < ord) stop("too few knots for the order")
+	if(any(x < knots[ord]) || any(x > knots[ncoef + 1]))
+		stop("x must lie between the inner boundary knots")
+	derivs <- rep(as.integer(derivs), length = nx)
+	o <- order(x)
+	z <- .C("spline_basis", knots, as.integer(ncoef), as.integer(ord), x[o],
+		derivs[o], as.integer(nx), basis = double(ord * nx), offsets = integer(nx))
+	B <- matrix(0, nx, ncoef)
+	b <- matrix(z$basis, ord, nx)
+	for(i in seq(length = nx))
+		B[o[i], z$offsets[i] + 1:ord] <- b[, i]
+	list(knots = knots, order = ord, derivs = derivs, design = B)
+}
+
+# Values (or derivative `deriv`) at x of the spline with B-spline
+# coefficients `coef` of order `ord` on `knots`.
+spline.value <- function(knots, coef, x, ord = 4, deriv = 0)
+{
+	x <- as.double(x)
+	o <- order(x)
+	z <- .C("spline_value", as.double(knots), as.double(coef), as.integer(length(coef)),
+		as.integer(ord), x[o], as.integer(length(x)), as.integer(deriv),
+		y = double(length(x)), 0)
+	r <- double(length(x))
+	r[o] <- z$y
+	r
+}
+
+# The B-spline basis of a regression-spline term: inner knots at quantiles
+# of x when only df is given; no intercept column unless asked for.
+bs <- function(x, df = NULL, knots = NULL, degree = 3, intercept = FALSE,
+	Boundary.knots = range(x))
+{
+	x <- as.double(x)
+	ord <- 1 + as.integer(degree)
+	if(ord < 1) stop("degree must be non-negative")
+	if(is.null(knots) && !is.null(df)) {
+		nik <- df - degree - intercept
+		if(nik < 0) stop("df too small for the degree")
+		knots <- if(nik > 0) quantile(x, seq(0, 1, length = nik + 2)[-c(1, nik + 2)])
+			else NULL
+	}
+	knots <- as.double(knots)
+	Aknots <- sort(c(rep(Boundary.knots, ord), knots))
+	B <- spline.des(Aknots, x, ord)$design
+	if(!intercept) B <- B[, -1, drop = FALSE]
+	attr(B, "degree") <- degree
+	attr(B, "knots") <- knots
+	attr(B, "Boundary.knots") <- Boundary.knots
+	attr(B, "intercept") <- intercept
+	B
+}
+
+# Natural cubic spline basis: the cubic B-spline basis constrained to zero
+# second derivative at the boundary knots.
+ns <- function(x, df = NULL, knots = NULL, intercept = FALSE, Boundary.knots = range(x))
+{
+	x <- as.double(x)
+	if(is.null(knots) && !is.null(df)) {
+		nik <- df - 1 - intercept
+		if(nik < 0) stop("df too small")
+		knots <- if(nik > 0) quantile(x, seq(0, 1, length = nik + 2)[-c(1, nik + 2)])
+			else NULL
+	}
+	knots <- as.double(knots)
+	Aknots <- sort(c(rep(Boundary.knots, 4), knots))
+	B <- spline.des(Aknots, x, 4)$design
+	C <- spline.des(Aknots, Boundary.knots, 4, c(2, 2))$design
+	if(!intercept) {
+		B <- B[, -1, drop = FALSE]
+		C <- C[, -1, drop = FALSE]
+	}
+	# columns of B times the null space of the constraint rows C
+	q <- qr(t(C))
+	p <- ncol(B)
+	id <- matrix(0, p, p)
+	id[seq(1, p * p, by = p + 1)] <- 1
+	Q <- qr.qy(q, id)
+	B <- B %*% Q[, -(1:2), drop = FALSE]
+	attr(B, "knots") <- knots
+	attr(B, "Boundary.knots") <- Boundary.knots
+	attr(B, "intercept") <- intercept
+	B
+}
+
+# Penalised cubic smoothing spline of y on x.  The smoothing parameter is
+# given as spar (on the scale of x mapped to [0, 1]) or chosen by
+# generalised (cv = F) or ordinary (cv = T) cross-validation, or to give
+# `df` degrees of freedom.
+smooth.spline <- function(x, y, w = rep(1, length(x)), df = 0, spar = 0, cv = FALSE,
+	all.knots = FALSE, df.offset = 0, penalty = 1, control.spar = c(-1.5, 1.5, 1e-3))
+{
+	x <- as.double(x)
+	y <- as.double(y)
+	w <- as.double(w)
+	n <- length(x)
+	if(length(y) != n || length(w) != n) stop("x, y and w must have the same length")
+	if(any(is.na(x)) || any(is.na(y)) || any(is.na(w))) stop("missing values in x, y or w")
+	if(any(w < 0)) stop("weights must be non-negative")
+	ux <- sort(unique(x))
+	nx <- length(ux)
+	if(nx < 4) stop("need at least four unique x values")
+	g <- match(x, ux)
+	wbar <- tabulate(g, nx) * 0
+	ybar <- wbar
+	for(i in seq(length = n)) {
+		wbar[g[i]] <- wbar[g[i]] + w[i]
+		ybar[g[i]] <- ybar[g[i]] + w[i] * y[i]
+	}
+	ybar[wbar > 0] <- ybar[wbar > 0] / wbar[wbar > 0]
+	r.ux <- ux[nx] - ux[1]
+	xbar <- (ux - ux[1]) / r.ux
+	if(all.knots) {
+		knot <- c(rep(xbar[1], 3), xbar, rep(xbar[nx], 3))
+		nknots <- nx
+	} else {
+		z <- .Fortran("sknotl", xbar, as.integer(nx), knot = double(nx + 6), k = integer(1))
+		knot <- z$knot[seq(length = z$k)]
+		nknots <- z$k - 6
+	}
+	nk <- nknots + 2
+	ispar <- if(spar != 0) 1 else 0
+	icrit <- if(cv) 2 else 1
+	dofoff <- df.offset
+	if(ispar == 0 && df != 0) {
+		if(df <= 1 || df > nx) stop("df must be above 1 and at most the number of unique x")
+		icrit <- 3
+		dofoff <- df
+	}
+	fit <- .Fortran("qsbart", as.double(penalty), as.double(dofoff), xbar, ybar, wbar,
+		as.integer(nx), as.double(knot), as.integer(nk), coef = double(nk), ty = double(nx),
+		lev = double(nx), crit = double(1), as.integer(c(icrit, ispar)),
+		spar = as.double(spar), as.double(control.spar), as.integer(0),
+		double(18 * nk + 1), as.integer(4), as.integer(1), ier = integer(1))
+	if(fit$ier != 0) stop("smoothing parameter value too small or too large")
+	lev <- fit$lev
+	object <- list(x = ux, y = fit$ty, w = wbar, yin = ybar, lev = lev, df = sum(lev),
+		crit = fit$crit, criterion = c("fit", "GCV", "CV", "df")[icrit + 1],
+		pen.crit = sum(wbar * (ybar - fit$ty)^2), spar = fit$spar,
+		fit = list(knot = knot, nk = nk, min = ux[1], range = r.ux, coef = fit$coef))
+	class(object) <- "smooth.spline"
+	object
+}
+
+predict <- function(object, ...) UseMethod("predict")
+
+# Values (or derivative `deriv`) of a fitted smoothing spline at x; beyond
+# the data the spline continues as the straight line of its end.
+predict.smooth.spline <- function(object, x, deriv = 0)
+{
+	if(missing(x)) return(list(x = object$x, y = object$y))
+	fit <- object$fit
+	xs <- (as.double(x) - fit$min) / fit$range
+	inside <- xs >= 0 & xs <= 1
+	y <- double(length(xs))
+	if(any(inside)) {
+		z <- .Fortran("bvalus", as.integer(sum(inside)), as.double(fit$knot),
+			as.double(fit$coef), as.integer(fit$nk), xs[inside], s = double(sum(inside)),
+			as.integer(deriv))
+		y[inside] <- z$s
+	}
+	if(any(!inside)) {
+		ends <- .Fortran("bvalus", as.integer(2), as.double(fit$knot), as.double(fit$coef),
+			as.integer(fit$nk), c(0, 1), s = double(2), as.integer(0))$s
+		slopes <- .Fortran("bvalus", as.integer(2), as.double(fit$knot),
+			as.double(fit$coef), as.integer(fit$nk), c(0, 1), s = double(2),
+			as.integer(1))$s
+		lo <- !inside & xs < 0
+		hi <- !inside & xs > 1
+		y[lo] <- switch(deriv + 1, ends[1] + slopes[1] * xs[lo], slopes[1], 0, 0)
+		y[hi] <- switch(deriv + 1, ends[2] + slopes[2] * (xs[hi] - 1), slopes[2], 0, 0)
+	}
+	list(x = x, y = y / fit$range^deriv)
+}
+
+print.smooth.spline <- function(x, ...)
+{
+	cat("Smoothing Parameter (Spar):", x$spar, "\n")
+	cat("Equivalent Degrees of Freedom (Df):", x$df, "\n")
+	cat("Penalized Criterion:", x$pen.crit, "\n")
+	cat(x$criterion, "criterion:", x$crit, "\n")
+	invisible(x)
+}
