@@ -221,3 +221,26 @@ print.smooth.spline <- function(x, ...)
 	cat(x$criterion, "criterion:", x$crit, "\n")
 	invisible(x)
 }
+
+# The super smoother of y on x: span "cv" chooses spans point by point by
+# cross-validation (bass pulls towards smoother fits), a number is a fixed
+# span as a fraction of the data; periodic x must lie in [0, 1].
+supsmu <- function(x, y, wt = rep(1, length(x)), span = "cv", periodic = FALSE, bass = 0)
+{
+	x <- as.double(x)
+	y <- as.double(y)
+	wt <- as.double(wt)
+	n <- length(x)
+	if(length(y) != n || length(wt) != n) stop("x, y and wt must have the same length")
+	if(any(is.na(x)) || any(is.na(y)) || any(is.na(wt))) stop("missing values in x, y or wt")
+	if(is.character(span)) {
+		if(span != "cv") stop("span must be \"cv\" or a number")
+		span <- 0
+	} else if(span < 0 || span > 1) stop("span must be between 0 and 1")
+	if(periodic && (min(x) < 0 || max(x) > 1)) stop("periodic x must lie between 0 and 1")
+	o <- order(x)
+	z <- .Fortran("supsupsmu8", as.integer(n), x[o], y[o], wt[o],
+		as.integer(if(periodic) 2 else 1), as.double(span), as.double(bass),
+		smo = double(n), double(7 * n))
+	list(x = x[o], y = z$smo)
+}

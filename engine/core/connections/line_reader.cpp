@@ -17,6 +17,7 @@
 #include "core/connections/line_state.h"
 #include "core/connections/clipboard.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -243,7 +244,13 @@ s_object *con_read_all_lines(s_connection *con, s_evaluator *ev) {
   size_t expect = 0;
   bool regular = false;
   struct stat st;
-  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) {
+  int fd = fileno(f);
+  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) {
+    // a larger pipe: fewer and larger reads, fewer switches to the writer
+    // and back (refused beyond the system's limit, which is harmless)
+    (void)fcntl(fd, F_SETPIPE_SZ, 1 << 20);
+  }
+  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     regular = true;
     off_t at = ftello(f);
     if (at >= 0 && st.st_size > at) expect = static_cast<size_t>(st.st_size - at);
@@ -262,7 +269,9 @@ s_object *con_read_all_lines(s_connection *con, s_evaluator *ev) {
     blocks++;
     errno = 0;
     size_t got = fread(block, 1, expect, f);
+    size_t eols_before = stream->n_eols;
     S_newio_count_bytes_and_eols(stream, block, got);
+    starts.reserve(stream->n_eols - eols_before + 1);
     char *last = got ? static_cast<char *>(memrchr(block, '\n', got)) : nullptr;
     carry = last ? last + 1 : block;
     ncarry = static_cast<size_t>(block + got - carry);

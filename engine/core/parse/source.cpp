@@ -16,6 +16,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "core/connections/connection.h"
 #include "core/connections/host_services.h"
 #include "core/connections/newio.h"
 #include "core/evaluator/evaluator.h"
@@ -244,6 +245,18 @@ void parse_source_stdin(parse_source &src) {
   src.is_stdin = true;
   src.interactive = isatty(0) != 0;
   src.description = "stdin";
+  // Text pushed back on the standard input connection (the rest of a line
+  // scan stopped in) is read next, after the rest of the parser's own line.
+  s_evaluator *ev = S_evaluator;
+  s_connection *in = ev ? ev->_standard_connections[0] : nullptr;
+  if (in && in->put_back_len > 0 && in->put_back_ptr) {
+    std::string back(in->put_back_ptr, static_cast<size_t>(in->put_back_len));
+    pop_back_text(in, in->put_back_len, ev);
+    if (back.find_first_not_of(" \t\r\n\f") != std::string::npos) {
+      if (!stdin_unread.empty() && stdin_unread.back() != '\n') stdin_unread += '\n';
+      stdin_unread += back;
+    }
+  }
   if (!stdin_unread.empty()) {
     // the rest of a line read by an earlier parse, read with no prompt
     src.add_text(stdin_unread.c_str());

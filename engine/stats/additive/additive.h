@@ -80,4 +80,12 @@ S_EXPORT void splsm2_(double *x, double *y, double *w, f_int *n, f_int *match, f
                       double *sg1, double *sg2, double *sg3, double *abd, double *p1ip,
                       double *p2ip, f_int *ld4, f_int *ldnk);
 
+/* ---- super smoother (supsmu.cpp) ---- */
+S_EXPORT double supspans8_[3];
+S_EXPORT double supconsts8_[3];
+S_EXPORT void supsmooth8_(f_int *n, double *x, double *y, double *w, double *span, f_int *iper,
+                          double *vsmlsq, double *smo, double *acvr);
+S_EXPORT void supsupsmu8_(f_int *n, double *x, double *y, double *w, f_int *iper, double *span,
+                          double *alpha, double *smo, double *sc);
+
 #endif
