@@ -1,0 +1,545 @@
+/*
+ * port_kernels.cpp — the small loops the PORT optimisers share: vectors,
+ * packed lower triangles (row-wise, element (i,j) at i(i-1)/2 + j - 1),
+ * permutations, singular-value estimates and the QR pieces that build the
+ * Jacobian factor row by row.  An upper triangle R packed by columns is the
+ * same array as its transpose packed by rows, so the triangle routines
+ * serve both views.
+ */
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <vector>
+
+#include "core/interface/xerror.h"
+#include "stats/port/port.h"
+
+namespace {
+
+inline long tri(long i) { return i * (i - 1) / 2; }  // start of 1-based row i, 0-based offset
+
+double sqteta() {
+  static const f_int two = 2;
+  static double s = dr7mdc_(&two);
+  return s;
+}
+
+}  // namespace
+
+/* Machine constants. */
+double dr7mdc_(const f_int *k) {
+  static double big = 0, eta = 0, machep = 0;
+  if (big <= 0) {
+    const f_int one = 1, two = 2, four = 4;
+    big = d1mach_(&two);
+    eta = d1mach_(&one);
+    machep = d1mach_(&four);
+  }
+  switch (*k) {
+    case 2: return std::sqrt(256.0 * eta) / 16.0;
+    case 3: return machep;
+    case 4: return std::sqrt(machep);
+    case 5: return std::sqrt(big / 256.0) * 16.0;
+    case 6: return big;
+    default: return eta;
+  }
+}
+
+/* Inner product with underflowing terms dropped. */
+double dd7tpr_(const f_int *p, const double *x, const double *y) {
+  double t = 0;
+  const double sq = sqteta();
+  for (f_int i = 0; i < *p; i++) {
+    double ax = std::fabs(x[i]), ay = std::fabs(y[i]);
+    double m = std::max(ax, ay);
+    if (m > 1.0) {
+      t += x[i] * y[i];
+    } else if (m >= sq) {
+      if ((ax / sq) * ay >= sq) t += x[i] * y[i];
+    }
+  }
+  return t;
+}
+
+/* 2-norm, scaled by the largest magnitude met so far. */
+double dv2nrm_(const f_int *p, const double *x) {
+  const double sq = sqteta();
+  double scale = 0, sum = 1;
+  for (f_int i = 0; i < *p; i++) {
+    double xi = std::fabs(x[i]);
+    if (xi == 0) continue;
+    if (scale == 0) {
+      scale = xi;
+      sum = 1;
+    } else if (xi > scale) {
+      double r = scale / xi;
+      if (r <= sq) r = 0;
+      sum = 1 + sum * r * r;
+      scale = xi;
+    } else {
+      double r = xi / scale;
+      if (r > sq) sum += r * r;
+    }
+  }
+  return scale == 0 ? 0 : scale * std::sqrt(sum);
+}
+
+void dv2axy_(const f_int *p, double *w, const double *a, const double *x, const double *y) {
+  for (f_int i = 0; i < *p; i++) w[i] = *a * x[i] + y[i];
+}
+void dv7cpy_(const f_int *p, double *y, const double *x) {
+  for (f_int i = 0; i < *p; i++) y[i] = x[i];
+}
+void dv7scp_(const f_int *p, double *y, const double *s) {
+  for (f_int i = 0; i < *p; i++) y[i] = *s;
+}
+void dv7scl_(const f_int *n, double *x, const double *a, const double *y) {
+  for (f_int i = 0; i < *n; i++) x[i] = *a * y[i];
+}
+void dv7vmp_(const f_int *n, double *x, const double *y, const double *z, const f_int *k) {
+  if (*k >= 0)
+    for (f_int i = 0; i < *n; i++) x[i] = y[i] * z[i];
+  else
+    for (f_int i = 0; i < *n; i++) x[i] = y[i] / z[i];
+}
+
+/* Permutes X in place: new X(i) = old X(IP(i)); IP is left as it was. */
+void dv7ipr_(const f_int *n, f_int *ip, double *x) {
+  std::vector<double> t(x, x + *n);
+  for (f_int i = 0; i < *n; i++) x[i] = t[ip[i] - 1];
+}
+
+void dv7shf_(const f_int *n, const f_int *k, double *x) {
+  if (*k >= *n) return;
+  double t = x[*k - 1];
+  for (f_int i = *k; i < *n; i++) x[i - 1] = x[i];
+  x[*n - 1] = t;
+}
+void i7shft_(const f_int *n, const f_int *k, f_int *x) {
+  if (*k >= *n) return;
+  f_int t = x[*k - 1];
+  for (f_int i = *k; i < *n; i++) x[i - 1] = x[i];
+  x[*n - 1] = t;
+}
+void i7pnvr_(const f_int *n, f_int *x, const f_int *y) {
+  for (f_int i = 1; i <= *n; i++) x[y[i - 1] - 1] = i;
+}
+void i7copy_(const f_int *p, f_int *y, const f_int *x) {
+  for (f_int i = 0; i < *p; i++) y[i] = x[i];
+}
+
+/* Symmetric permutation of a packed symmetric matrix in place. */
+void ds7ipr_(const f_int *p, f_int *ip, double *h) {
+  long n = *p;
+  std::vector<double> full(static_cast<size_t>(n * n));
+  for (long i = 1; i <= n; i++)
+    for (long j = 1; j <= i; j++) full[(i - 1) * n + (j - 1)] = full[(j - 1) * n + (i - 1)] = h[tri(i) + j - 1];
+  for (long i = 1; i <= n; i++)
+    for (long j = 1; j <= i; j++) h[tri(i) + j - 1] = full[(ip[i - 1] - 1) * n + (ip[j - 1] - 1)];
+}
+
+/* Y = S X, S packed symmetric. */
+void ds7lvm_(const f_int *p, double *y, const double *s, const double *x) {
+  long n = *p;
+  for (long i = 0; i < n; i++) y[i] = 0;
+  for (long i = 1; i <= n; i++) {
+    const double *row = s + tri(i);
+    double t = 0;
+    for (long j = 1; j < i; j++) {
+      t += row[j - 1] * x[j - 1];
+      y[j - 1] += row[j - 1] * x[i - 1];
+    }
+    y[i - 1] += t + row[i - 1] * x[i - 1];
+  }
+}
+
+/* Solves L X = Y; leading zeros of Y give zeros without division. */
+void dl7ivm_(const f_int *n, double *x, const double *l, const double *y) {
+  long nn = *n, k = 1;
+  for (; k <= nn; k++) {
+    if (y[k - 1] != 0) break;
+    x[k - 1] = 0;
+  }
+  for (long i = k; i <= nn; i++) {
+    const double *row = l + tri(i);
+    double t = y[i - 1];
+    for (long j = k; j < i; j++) t -= row[j - 1] * x[j - 1];
+    x[i - 1] = t / row[i - 1];
+  }
+}
+
+/* Solves L' X = Y. */
+void dl7itv_(const f_int *n, double *x, const double *l, const double *y) {
+  long nn = *n;
+  if (x != y)
+    for (long i = 0; i < nn; i++) x[i] = y[i];
+  for (long i = nn; i >= 1; i--) {
+    const double *row = l + tri(i);
+    double xi = x[i - 1] / row[i - 1];
+    x[i - 1] = xi;
+    if (xi == 0) continue;
+    for (long j = 1; j < i; j++) x[j - 1] -= xi * row[j - 1];
+  }
+}
+
+/* X = L' Y. */
+void dl7tvm_(const f_int *n, double *x, const double *l, const double *y) {
+  long nn = *n;
+  for (long i = 1; i <= nn; i++) {
+    double t = 0;
+    for (long k = i; k <= nn; k++) t += l[tri(k) + i - 1] * y[k - 1];
+    x[i - 1] = t;
+  }
+}
+
+/* X = L Y (computed from the bottom so X and Y may share storage). */
+void dl7vml_(const f_int *n, double *x, const double *l, const double *y) {
+  long nn = *n;
+  for (long i = nn; i >= 1; i--) {
+    const double *row = l + tri(i);
+    double t = 0;
+    for (long j = 1; j <= i; j++) t += row[j - 1] * y[j - 1];
+    x[i - 1] = t;
+  }
+}
+
+/* A = lower triangle of L L' (from the bottom row up: A may be L). */
+void dl7sqr_(const f_int *n, double *a, const double *l) {
+  long nn = *n;
+  for (long i = nn; i >= 1; i--) {
+    for (long j = i; j >= 1; j--) {
+      double t = 0;
+      for (long k = 1; k <= j; k++) t += l[tri(i) + k - 1] * l[tri(j) + k - 1];
+      a[tri(i) + j - 1] = t;
+    }
+  }
+}
+
+/* A = lower triangle of L' L (from the top: A may be L). */
+void dl7tsq_(const f_int *n, double *a, const double *l) {
+  long nn = *n;
+  std::vector<double> out(static_cast<size_t>(nn * (nn + 1) / 2));
+  for (long i = 1; i <= nn; i++)
+    for (long j = 1; j <= i; j++) {
+      double t = 0;
+      for (long k = i; k <= nn; k++) t += l[tri(k) + i - 1] * l[tri(k) + j - 1];
+      out[tri(i) + j - 1] = t;
+    }
+  std::copy(out.begin(), out.end(), a);
+}
+
+/* LIN = L^-1. */
+void dl7nvr_(const f_int *n, double *lin, const double *l) {
+  long nn = *n;
+  std::vector<double> out(static_cast<size_t>(nn * (nn + 1) / 2));
+  for (long j = 1; j <= nn; j++) {
+    out[tri(j) + j - 1] = 1.0 / l[tri(j) + j - 1];
+    for (long i = j + 1; i <= nn; i++) {
+      double t = 0;
+      for (long k = j; k < i; k++) t += l[tri(i) + k - 1] * out[tri(k) + j - 1];
+      out[tri(i) + j - 1] = -t / l[tri(i) + i - 1];
+    }
+  }
+  std::copy(out.begin(), out.end(), lin);
+}
+
+/* Rows N1..N of the Cholesky factor of A; IRC = the failing row or 0. */
+void dl7srt_(const f_int *n1, const f_int *n, double *l, const double *a, f_int *irc) {
+  long nn = *n;
+  for (long i = *n1; i <= nn; i++) {
+    double *li = l + tri(i);
+    const double *ai = a + tri(i);
+    double td = 0;
+    for (long j = 1; j < i; j++) {
+      const double *lj = l + tri(j);
+      double t = ai[j - 1];
+      for (long k = 1; k < j; k++) t -= li[k - 1] * lj[k - 1];
+      t /= lj[j - 1];
+      li[j - 1] = t;
+      td += t * t;
+    }
+    double t = ai[i - 1] - td;
+    if (!(t > 0)) {
+      li[i - 1] = t;
+      *irc = i;
+      return;
+    }
+    li[i - 1] = std::sqrt(t);
+  }
+  *irc = 0;
+}
+
+namespace {
+
+/* The pseudo-random magnitudes of the condition estimators. */
+struct SignSeq {
+  long ix = 2;
+  double next() {
+    ix = (3432 * ix) % 9973;
+    return 0.5 * (1.0 + static_cast<double>(ix) / 9973.0);
+  }
+};
+
+}  // namespace
+
+/* Smallest singular value of L (estimate) with its approximate null vector
+ * in X: solve L z = b with signs chosen for growth, then L' X = z. */
+double dl7svn_(const f_int *p, const double *l, double *x, double *y) {
+  long n = *p;
+  for (long i = 1; i <= n; i++)
+    if (l[tri(i) + i - 1] == 0) {
+      for (long k = 0; k < n; k++) x[k] = 0;
+      if (n > 0) x[i - 1] = 1;  // a zero pivot: its unit vector is (nearly) null for L'
+      // Make it exact for L': solve the leading part so L' x = 0 in rows < i.
+      for (long k = i - 1; k >= 1; k--) {
+        double t = 0;
+        for (long m = k + 1; m <= i; m++) t += l[tri(m) + k - 1] * x[m - 1];
+        x[k - 1] = -t / l[tri(k) + k - 1];
+      }
+      double nx = dv2nrm_(p, x);
+      for (long k = 0; k < n; k++) x[k] /= nx;
+      return 0;
+    }
+  SignSeq s;
+  for (long i = 1; i <= n; i++) {
+    double t = 0;
+    const double *row = l + tri(i);
+    for (long j = 1; j < i; j++) t += row[j - 1] * y[j - 1];
+    double b = s.next();
+    double bp = b - t, bm = -b - t;
+    y[i - 1] = (std::fabs(bp) >= std::fabs(bm) ? bp : bm) / row[i - 1];
+  }
+  double zn = dv2nrm_(p, y);
+  dl7itv_(p, x, l, y);
+  double xn = dv2nrm_(p, x);
+  for (long k = 0; k < n; k++) x[k] /= xn;
+  return zn / xn;
+}
+
+/* Largest singular value of L (estimate): from b chosen for growth,
+ * z = L' b, then y = L z; the ratio of norms. */
+double dl7svx_(const f_int *p, const double *l, double *x, double *y) {
+  long n = *p;
+  if (n < 1) return 0;
+  SignSeq s;
+  // Choose b from the last component up so that L' b grows.
+  for (long i = n; i >= 1; i--) {
+    double t = 0;
+    for (long k = i + 1; k <= n; k++) t += l[tri(k) + i - 1] * x[k - 1];
+    double b = s.next();
+    x[i - 1] = (t >= 0 ? b : -b);
+  }
+  std::vector<double> z(static_cast<size_t>(n));
+  dl7tvm_(p, z.data(), l, x);
+  double bn = dv2nrm_(p, x);
+  dl7vml_(p, y, l, z.data());
+  double zn = dv2nrm_(p, z.data()), yn = dv2nrm_(p, y);
+  if (zn == 0) return 0;
+  // Power step: ||L L' b|| / ||L' b|| bounds sigma_max from below, and is
+  // at least ||L' b|| / ||b||.
+  return std::max(yn / zn, zn / bn);
+}
+
+/* Y(i) = D(i) X(i) + sum_{k<i} U(k,i) X(k), i = 1..min(N-1, P). */
+void dr7tvm_(const f_int *n, const f_int *p, double *y, const double *d, const double *u, const double *x) {
+  long pl = std::min(*n - 1, *p);
+  for (long i = pl; i >= 1; i--) {
+    double t = d[i - 1] * x[i - 1];
+    for (long k = 1; k < i; k++) t += u[(k - 1) + (i - 1) * *n] * x[k - 1];
+    y[i - 1] = t;
+  }
+}
+
+/* Adds the N rows of W (leading dimension NN) to the triangle RMAT (packed
+ * by columns) by Householder reflections, QTR = Q'Y when QTRSET.  When the
+ * triangle is still empty the factorisation is the plain one of W, and the
+ * reflections stay in W (column j from row j down, first element 1 + ...
+ * the usual normalisation) for dq7apl_; R's strict upper part is left in W
+ * above the diagonal too. */
+void dq7rad_(const f_int *n, const f_int *nn, const f_int *p, double *qtr, const f_int *qtrset, double *rmat,
+             double *w, const double *y) {
+  long rows = *n, ld = *nn, np = *p;
+  auto W = [&](long i, long j) -> double & { return w[(i - 1) + (j - 1) * ld]; };
+  auto R = [&](long i, long j) -> double & { return rmat[tri(j) + i - 1]; };  // i <= j
+  bool empty = true;
+  for (long k = 0; k < np * (np + 1) / 2 && empty; k++)
+    if (rmat[k] != 0) empty = false;
+  std::vector<double> yy(y, y + rows);
+  const f_int one = 1, three = 1;
+  (void)one;
+  (void)three;
+  double tiny = dr7mdc_(&one);
+  if (empty) {
+    long m = std::min(rows, np);
+    for (long j = 1; j <= m; j++) {
+      double nrm = 0, sc = 0;
+      for (long i = j; i <= rows; i++) sc = std::max(sc, std::fabs(W(i, j)));
+      if (sc > 0) {
+        for (long i = j; i <= rows; i++) nrm += (W(i, j) / sc) * (W(i, j) / sc);
+        nrm = sc * std::sqrt(nrm);
+      }
+      if (nrm < tiny) {
+        R(j, j) = 0;
+        for (long i = j; i <= rows; i++) W(i, j) = 0;
+        for (long k = j + 1; k <= np; k++) R(j, k) = W(j, k);
+        continue;
+      }
+      if (W(j, j) < 0) nrm = -nrm;
+      for (long i = j; i <= rows; i++) W(i, j) /= nrm;
+      W(j, j) += 1.0;
+      for (long k = j + 1; k <= np; k++) {
+        double t = 0;
+        for (long i = j; i <= rows; i++) t -= W(i, j) * W(i, k);
+        t /= W(j, j);
+        for (long i = j; i <= rows; i++) W(i, k) += t * W(i, j);
+      }
+      if (*qtrset) {
+        double t = 0;
+        for (long i = j; i <= rows; i++) t -= W(i, j) * yy[i - 1];
+        t /= W(j, j);
+        for (long i = j; i <= rows; i++) yy[i - 1] += t * W(i, j);
+      }
+      R(j, j) = -nrm;
+      for (long k = j + 1; k <= np; k++) R(j, k) = W(j, k);
+    }
+    if (*qtrset)
+      for (long j = 1; j <= np; j++) qtr[j - 1] = j <= m ? yy[j - 1] : 0;
+    return;
+  }
+  // The triangle already holds rows: fold each new row in by plane rotations.
+  for (long i = 1; i <= rows; i++) {
+    std::vector<double> row(static_cast<size_t>(np));
+    for (long j = 1; j <= np; j++) row[j - 1] = W(i, j);
+    double yi = yy[i - 1];
+    for (long j = 1; j <= np; j++) {
+      double b = row[j - 1];
+      if (b == 0) continue;
+      double a = R(j, j);
+      double r = std::hypot(a, b);
+      double c = a / r, s = b / r;
+      R(j, j) = r;
+      for (long k = j + 1; k <= np; k++) {
+        double rk = R(j, k), wk = row[k - 1];
+        R(j, k) = c * rk + s * wk;
+        row[k - 1] = -s * rk + c * wk;
+      }
+      if (*qtrset) {
+        double q = qtr[j - 1];
+        qtr[j - 1] = c * q + s * yi;
+        yi = -s * q + c * yi;
+      }
+    }
+  }
+}
+
+/* Applies the reflections left in J by dq7rad_ to R (R = Q'R). */
+void dq7apl_(const f_int *nn, const f_int *n, const f_int *p, const double *j, double *r, const f_int *ierr) {
+  long ld = *nn, rows = *n;
+  long k = std::min(rows, *p);
+  if (*ierr != 0) k = std::labs(*ierr) - 1;
+  for (long c = 1; c <= k; c++) {
+    const double *v = j + (c - 1) * ld;
+    if (v[c - 1] == 0) continue;
+    double t = 0;
+    for (long i = c; i <= rows; i++) t -= v[i - 1] * r[i - 1];
+    t /= v[c - 1];
+    for (long i = c; i <= rows; i++) r[i - 1] += t * v[i - 1];
+  }
+}
+
+/* 2 by 2 Householder reflection that zeroes B against A. */
+void dh2rfg_(double *a, const double *b, double *x, double *y, double *z) {
+  if (*b == 0) {
+    *x = *y = *z = 0;
+    return;
+  }
+  double t = std::fabs(*a) + std::fabs(*b);
+  double a1 = *a / t, b1 = *b / t;
+  double c = std::sqrt(a1 * a1 + b1 * b1);
+  if (a1 > 0) c = -c;
+  a1 -= c;
+  *z = b1 / a1;
+  *x = a1 / c;
+  *y = b1 / c;
+  *a = t * c;
+}
+
+/* Applies the reflection of dh2rfg_ to the pairs (A(i), B(i)). */
+void dh2rfa_(const f_int *n, double *a, double *b, const double *x, const double *y, const double *z) {
+  for (f_int i = 0; i < *n; i++) {
+    double t = a[i] * *x + b[i] * *y;
+    a[i] += t;
+    b[i] += t * *z;
+  }
+}
+
+/* Moves column K of the column-packed upper triangle R (order P) to
+ * position P, columns K+1..P moving left, and restores the triangle by
+ * plane rotations of neighbouring rows (applied to QTR as well). */
+void dq7rsh_(const f_int *k, const f_int *p, const f_int *havqtr, double *qtr, double *r, double *w) {
+  (void)w;
+  long kk = *k, pp = *p;
+  if (kk >= pp || kk < 1) return;
+  std::vector<double> a(static_cast<size_t>(pp * pp), 0.0);  // dense, column-major
+  auto A = [&](long i, long j) -> double & { return a[(i - 1) + (j - 1) * pp]; };
+  for (long j = 1; j <= pp; j++) {
+    long src = j < kk ? j : (j < pp ? j + 1 : kk);
+    for (long i = 1; i <= src; i++) A(i, j) = r[tri(src) + i - 1];
+  }
+  // Columns kk..pp-1 carry one element below the diagonal; rotate it away.
+  for (long j = kk; j < pp; j++) {
+    double x = A(j, j), y = A(j + 1, j);
+    if (y == 0) continue;
+    double h = std::hypot(x, y), c = x / h, s = y / h;
+    for (long m = j; m <= pp; m++) {
+      double u = A(j, m), v = A(j + 1, m);
+      A(j, m) = c * u + s * v;
+      A(j + 1, m) = -s * u + c * v;
+    }
+    A(j + 1, j) = 0;
+    if (*havqtr) {
+      double u = qtr[j - 1], v = qtr[j];
+      qtr[j - 1] = c * u + s * v;
+      qtr[j] = -s * u + c * v;
+    }
+  }
+  for (long j = 1; j <= pp; j++)
+    for (long i = 1; i <= j; i++) r[tri(j) + i - 1] = A(i, j);
+}
+
+/* S += sum_k W(k) Y(.,k) Z(.,k)' (symmetrised sum of rank-one terms). */
+void do7prd_(const f_int *l, const f_int *ls, const f_int *p, double *s, const double *w, const double *y,
+             const double *z) {
+  (void)ls;
+  long np = *p;
+  for (long k = 0; k < *l; k++) {
+    double wk = w[k];
+    if (wk == 0) continue;
+    const double *yk = y + k * np, *zk = z + k * np;
+    for (long i = 1; i <= np; i++) {
+      double yi = wk * yk[i - 1];
+      for (long j = 1; j <= i; j++) s[tri(i) + j - 1] += yi * zk[j - 1];
+    }
+  }
+}
+
+/* X = diag(Z)^K Y diag(Z)^K for a packed symmetric Y. */
+void ds7dmp_(const f_int *n, double *x, const double *y, const double *z, const f_int *k) {
+  long nn = *n;
+  for (long i = 1; i <= nn; i++) {
+    double zi = *k >= 0 ? z[i - 1] : 1.0 / z[i - 1];
+    for (long j = 1; j <= i; j++) {
+      double zj = *k >= 0 ? z[j - 1] : 1.0 / z[j - 1];
+      x[tri(i) + j - 1] = zi * y[tri(i) + j - 1] * zj;
+    }
+  }
+}
+
+/* X = diag(Z)^K Y for a packed lower triangle Y. */
+void dd7mlp_(const f_int *n, double *x, const double *y, const double *z, const f_int *k) {
+  long nn = *n;
+  for (long i = 1; i <= nn; i++) {
+    double zi = *k >= 0 ? z[i - 1] : 1.0 / z[i - 1];
+    for (long j = 1; j <= i; j++) x[tri(i) + j - 1] = zi * y[tri(i) + j - 1];
+  }
+}

@@ -1,0 +1,668 @@
+/*
+ * port_min.cpp — the general PORT minimisers by reverse communication:
+ * secant (BFGS on a Cholesky factor, double-dogleg steps) and Hessian
+ * (Moré-Hebden steps, optional scale update from the Hessian diagonal),
+ * each with and without simple bounds, and the finite-difference gradient
+ * wrappers around the secant ones.  One implementation serves all six
+ * (and the traced variants): a record says which model and whether bounds
+ * apply, and the layout of the work vectors in V follows from it.
+ */
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "stats/port/port.h"
+#include "stats/port/port_steps.h"
+
+#define IV(k) iv[(k) - 1]
+#define V(k) v[(k) - 1]
+
+namespace {
+
+using port::tri;
+
+struct Run {
+  const double *b = nullptr;  // bounds or null
+  double *d, *fx, *g, *h = nullptr;
+  f_int *iv;
+  f_int liv, lv, n, lh = 0;
+  double *v, *x;
+  bool hess = false;
+  port::TraceHook trace = nullptr;
+};
+
+inline double *at(double *v, f_int loc) { return v + loc - 1; }
+
+/* V storage a driver adds to IV(4), and IV storage to IV(3). */
+f_int v_needs(const Run &r) {
+  f_int n = r.n;
+  if (!r.hess) return r.b ? n * (n + 19) / 2 : n * (n + 13) / 2;
+  return r.b ? n * (n + 27) / 2 + 7 : n * (n + 21) / 2 + 7;
+}
+
+void layout(Run &r) {
+  f_int *iv = r.iv, n = r.n, nn = n * (n + 1) / 2;
+  f_int L = IV(42);
+  if (!r.hess && !r.b) {
+    IV(43) = L + nn;
+    IV(40) = IV(43) + n;
+    IV(41) = IV(40) + n;
+    IV(48) = IV(41) + n;
+    IV(34) = IV(48) + n;
+    IV(37) = IV(34) + n;
+    IV(47) = IV(37) + n;
+  } else if (!r.hess) {
+    IV(43) = L + nn;
+    IV(40) = IV(43) + 2 * n;
+    IV(41) = IV(40) + 2 * n;
+    IV(34) = IV(41) + n;
+    IV(37) = IV(34) + 2 * n;
+    IV(47) = IV(37) + 2 * n;
+  } else if (!r.b) {
+    IV(59) = L + nn;
+    IV(43) = IV(59) + 2 * n;
+    IV(40) = IV(43) + n;
+    IV(41) = IV(40) + n;
+    IV(37) = IV(41) + n;
+    IV(34) = IV(37) + n;
+    IV(47) = IV(34) + 4 * n + 7;
+  } else {
+    IV(59) = L + nn;
+    IV(43) = IV(59) + 2 * n;
+    IV(40) = IV(43) + 2 * n;
+    IV(37) = IV(40) + 3 * n;
+    IV(34) = IV(37) + 2 * n;
+    IV(47) = IV(34) + 4 * n + 7;
+  }
+  if (r.b) IV(46) = IV(58) + (r.hess ? 3 * n : n);
+}
+
+/* Where the last good point lives, and the work vector of the radius tests. */
+double *lastgood(Run &r) {
+  f_int *iv = r.iv;
+  if (r.hess && r.b) return at(r.v, IV(40) + 2 * r.n);
+  return at(r.v, IV(41));
+}
+double *g0vec(Run &r) {
+  f_int *iv = r.iv;
+  return r.b ? at(r.v, IV(34) + r.n) : at(r.v, IV(48));
+}
+f_int *permv(Run &r) {
+  f_int *iv = r.iv;
+  return iv + IV(58) - 1;
+}
+
+/* Model Hessian times STEP, natural order, into out. */
+void hess_times_step(Run &r, double *out) {
+  f_int *iv = r.iv, n = r.n;
+  double *v = r.v, *step = at(v, IV(40));
+  std::vector<double> s(n), t(n);
+  if (!r.hess) {
+    double *L = at(v, IV(42));
+    if (r.b) {
+      f_int *pm = permv(r);
+      for (f_int i = 0; i < n; i++) s[i] = step[pm[i] - 1];
+      dl7tvm_(&n, t.data(), L, s.data());
+      dl7vml_(&n, s.data(), L, t.data());
+      for (f_int i = 0; i < n; i++) out[pm[i] - 1] = s[i];
+    } else {
+      dl7tvm_(&n, t.data(), L, step);
+      dl7vml_(&n, out, L, t.data());
+    }
+  } else {
+    // D (A (D STEP)) + G with A the scaled Hessian in the caller's H.
+    if (r.b) {
+      f_int *pm = permv(r);
+      for (f_int i = 0; i < n; i++) s[i] = r.d[pm[i] - 1] * step[pm[i] - 1];
+      ds7lvm_(&n, t.data(), r.h, s.data());
+      for (f_int i = 0; i < n; i++) out[pm[i] - 1] = r.d[pm[i] - 1] * t[i] + r.g[pm[i] - 1];
+    } else {
+      for (f_int i = 0; i < n; i++) s[i] = r.d[i] * step[i];
+      ds7lvm_(&n, t.data(), r.h, s.data());
+      for (f_int i = 0; i < n; i++) out[i] = r.d[i] * t[i] + r.g[i];
+    }
+  }
+}
+
+void stop(Run &r, f_int code) {
+  r.iv[0] = code;
+  if (r.trace) r.trace(r.d, r.g, r.iv, &r.liv, &r.lv, &r.n, r.v, r.x);
+}
+
+/* One call of a general minimiser. */
+void minimise(Run &r) {
+  f_int *iv = r.iv;
+  double *v = r.v, *x = r.x, *d = r.d;
+  const f_int n = r.n;
+  const f_int nn = n * (n + 1) / 2;
+  int rstrst = 3;
+  f_int i = IV(1);
+  double *step, *x0, *dg;
+
+  if (i == 1) {
+    V(10) = *r.fx;
+    if (IV(35) < 0) {
+      if (IV(2) != 0) return stop(r, 63);
+      IV(1) = 2;
+      return;
+    }
+    rstrst = 3;
+    goto assess;
+  }
+  if (i == 2) {
+    if (IV(2) != 0) return stop(r, 65);
+    if (r.hess && IV(16) > 0) {
+      dg = at(v, IV(37));
+      for (f_int k = 1; k <= n; k++) dg[k - 1] = r.h[tri(k) + k - 1];
+      dd7dup_(d, dg, iv, &r.liv, &r.lv, &n, v);
+    }
+    if (r.b) {
+      // Rebuild the free set.
+      f_int *pm = permv(r);
+      f_int ncold = IV(48), nc = n;
+      if (!r.hess) {
+        double *L = at(v, IV(42));
+        std::vector<double> w(n);
+        for (f_int k = n; k >= 1; k--) {
+          f_int j = pm[k - 1] - 1;
+          bool fixed = r.b[2 * j] >= r.b[2 * j + 1] || (x[j] <= r.b[2 * j] && r.g[j] > 0) ||
+                       (x[j] >= r.b[2 * j + 1] && r.g[j] < 0);
+          if (fixed) {
+            if (k < nc) {
+              i7shft_(&nc, &k, pm);
+              const f_int no = 0;
+              dq7rsh_(&k, &nc, &no, nullptr, L, w.data());
+            }
+            nc--;
+          } else if (k > ncold) {
+            IV(55) = 0;
+          }
+        }
+      } else {
+        std::vector<f_int> inv(n), np(n);
+        i7pnvr_(&n, inv.data(), pm);
+        f_int front = 0, back = n;
+        for (f_int j = 0; j < n; j++) {
+          bool fixed = r.b[2 * j] >= r.b[2 * j + 1] || (x[j] <= r.b[2 * j] && r.g[j] > 0) ||
+                       (x[j] >= r.b[2 * j + 1] && r.g[j] < 0);
+          if (fixed) {
+            np[--back] = j + 1;
+          } else {
+            np[front++] = j + 1;
+            if (inv[j] > ncold) IV(55) = 0;
+          }
+        }
+        nc = front;
+        for (f_int k = 0; k < n; k++) pm[k] = np[k];
+      }
+      IV(48) = nc;
+      dg = at(v, IV(37));
+      for (f_int k = 0; k < n; k++) dg[k] = r.g[pm[k] - 1] / d[pm[k] - 1];
+      V(1) = nc > 0 ? dv2nrm_(&nc, dg) : 0.0;
+      if (r.hess) {
+        const f_int m1 = -1;
+        ds7dmp_(&n, r.h, r.h, d, &m1);
+        ds7ipr_(&n, pm, r.h);
+      }
+    } else {
+      dg = at(v, IV(37));
+      for (f_int k = 0; k < n; k++) dg[k] = r.g[k] / d[k];
+      V(1) = dv2nrm_(&n, dg);
+      if (r.hess) {
+        const f_int m1 = -1;
+        ds7dmp_(&n, r.h, r.h, d, &m1);
+      }
+    }
+    if (IV(55) != 0) {
+      f_int c = IV(55);
+      IV(55) = 0;
+      return stop(r, c);
+    }
+    if (IV(35) == 0) goto update;
+    V(8) = r.hess ? V(35) / (1 + V(21)) : V(35);
+    IV(35) = 0;
+    goto newiter;
+  }
+  // Fresh start, storage-only call or restart.
+  if (i == 0) {
+    const f_int two = 2;
+    divset_(&two, iv, &r.liv, &r.lv, v);
+  }
+  i = IV(1);
+  if (i == 12 || i == 13) {
+    IV(4) += v_needs(r);
+    if (r.b) IV(3) += r.hess ? 3 * n : n;
+  }
+  {
+    const f_int two = 2;
+    dparck_(&two, d, iv, &r.liv, &r.lv, &n, v);
+  }
+  i = IV(1);
+  if (i > 14) return;
+  if (r.hess && (i >= 12 && i <= 14) && r.lh < nn) {
+    IV(1) = r.b ? 81 : 66;
+    return;
+  }
+  if (r.hess && i < 12 && r.lh < nn) {
+    IV(1) = r.b ? 81 : 66;
+    return;
+  }
+  if (i >= 3 && i <= 8) {
+    rstrst = 3;
+    goto assess;
+  }
+  if (i == 9 || i == 11) goto restart6b;
+  if (i == 10) goto newiter;
+  if (i == 12 || i == 13) {
+    layout(r);
+    if (i == 13) {
+      IV(1) = 14;
+      return;
+    }
+  }
+  // Initialise (12, 14).
+  IV(31) = 0;
+  IV(6) = 1;
+  IV(30) = 1;
+  IV(7) = 1;
+  IV(35) = -1;
+  IV(5) = 1;
+  IV(11) = 1;
+  IV(2) = 0;
+  IV(55) = 0;
+  IV(8) = 0;
+  V(9) = 0;
+  if (r.b) {
+    f_int *pm = permv(r);
+    IV(48) = n;
+    for (f_int k = 0; k < n; k++) pm[k] = k + 1;
+    for (f_int k = 0; k < n; k++)
+      if (r.b[2 * k] > r.b[2 * k + 1]) {
+        IV(1) = 82;
+        return;
+      }
+    if (r.hess) {
+      f_int *inv = pm + n;
+      for (f_int k = 0; k < 2 * n; k++) inv[k] = 0;
+    }
+  }
+  if (V(38) >= 0)
+    for (f_int k = 0; k < n; k++) d[k] = V(38);
+  if (!r.hess) {
+    if (IV(25) == 1) {
+      double *L = at(v, IV(42));
+      for (f_int k = 0; k < nn; k++) L[k] = 0;
+      for (f_int k = 1; k <= n; k++) L[tri(k) + k - 1] = d[k - 1] > 0 ? d[k - 1] : 1.0;
+    }
+  } else {
+    V(5) = 0;
+    double *dtol = at(v, IV(59));
+    if (V(39) > 0)
+      for (f_int k = 0; k < n; k++) dtol[k] = V(39);
+    if (V(40) > 0)
+      for (f_int k = 0; k < n; k++) dtol[n + k] = V(40);
+  }
+  IV(1) = 1;
+  if (r.b) port::project(n, r.b, x);
+  return;
+
+newiter:
+  if (r.trace) r.trace(d, r.g, iv, &r.liv, &r.lv, &n, v, x);
+  if (IV(31) >= IV(18)) return stop(r, 10);
+newiter_nolimit:
+  IV(31)++;
+  if (IV(31) > 1) {
+    double t;
+    if (r.hess) {
+      step = at(v, IV(40));
+      double s = 0;
+      for (f_int k = 0; k < n; k++) s += (d[k] * step[k]) * (d[k] * step[k]);
+      t = V(16) * std::sqrt(s);
+    } else {
+      t = V(16) * V(2);
+    }
+    if (!r.b || V(16) < 1 || t > V(8)) V(8) = t;
+  }
+  V(13) = V(10);
+  IV(29) = 4;
+  IV(33) = -1;
+  x0 = at(v, IV(43));
+  for (f_int k = 0; k < n; k++) x0[k] = x[k];
+  if (!r.hess) {
+    double *g0 = g0vec(r);
+    for (f_int k = 0; k < n; k++) g0[k] = r.g[k];
+  }
+evallimit:
+  if (IV(6) >= IV(17)) {
+    IV(1) = 9;
+    if (V(10) >= V(13)) return stop(r, 9);
+    IV(55) = 9;
+    goto gradreq;
+  }
+  goto stepcomp;
+restart6b:
+  if (V(10) < V(13)) {
+    V(16) = 1;
+    if (!r.hess) {
+      // The gradient at X is current: the next iteration starts from it.
+    }
+    goto newiter_nolimit;
+  }
+  goto evallimit;
+
+stepcomp:
+  step = at(v, IV(40));
+  x0 = at(v, IV(43));
+  dg = at(v, IV(37));
+  if (!r.b) {
+    if (!r.hess) {
+      double *L = at(v, IV(42)), *nwt = at(v, IV(34));
+      if (IV(33) < 0) {
+        dl7ivm_(&n, nwt, L, r.g);
+        V(6) = 0.5 * dd7tpr_(&n, nwt, nwt);
+        dl7itv_(&n, nwt, L, nwt);
+        for (f_int k = 0; k < n; k++) step[k] = d[k] * nwt[k];
+        V(3) = dv2nrm_(&n, step);
+        for (f_int k = 0; k < n; k++) dg[k] /= d[k];
+        dl7tvm_(&n, step, L, dg);
+        V(44) = dv2nrm_(&n, step);
+        IV(33) = 0;
+      }
+      dd7dog_(dg, &r.lv, &n, nwt, step, v);
+    } else {
+      f_int ka = IV(33);
+      dg7qts_(d, dg, r.h, &ka, at(v, IV(42)), &n, step, v, at(v, IV(34)));
+      IV(33) = ka;
+    }
+  } else {
+    port::BoundBox box{r.b, x0, d};
+    long nc = IV(48);
+    if (!r.hess)
+      port::dogleg_bounded(n, nc, permv(r), at(v, IV(42)), r.g, box, v, step);
+    else
+      port::mh_bounded(n, nc, permv(r), r.h, r.g, box, v, step);
+    IV(48) = nc;
+    IV(33) = 0;
+  }
+  if (IV(29) == 6) {
+    rstrst = IV(9) == 2 ? 2 : 3;
+    goto assess;
+  }
+  IV(2) = 0;
+  if (V(2) <= 0) {
+    rstrst = 3;
+    goto assess;
+  }
+  if (IV(29) == 5 && V(16) > 1 && V(7) <= 1.2 * V(11)) {
+    rstrst = IV(9) == 2 ? 0 : 3;
+    goto assess;
+  }
+  for (f_int k = 0; k < n; k++) x[k] = x0[k] + step[k];
+  if (r.b) port::project(n, r.b, x);
+  IV(6)++;
+  IV(1) = 1;
+  return;
+
+assess: {
+  step = at(v, IV(40));
+  x0 = at(v, IV(43));
+  V(17) = drldst_(&n, d, x, x0);
+  da7sst_(iv, &r.liv, &r.lv, v);
+  double *lg = lastgood(r);
+  switch (IV(9)) {
+    case 1:
+      for (f_int k = 0; k < n; k++) x[k] = x0[k];
+      break;
+    case 2:
+      for (f_int k = 0; k < n; k++) lg[k] = x[k];
+      break;
+    case 3:
+      for (f_int k = 0; k < n; k++) {
+        x[k] = lg[k];
+        step[k] = x[k] - x0[k];
+      }
+      V(17) = drldst_(&n, d, x, x0);
+      IV(9) = rstrst;
+      break;
+    default: break;
+  }
+  switch (IV(29)) {
+    case 1:
+    case 5:
+      V(8) = V(16) * V(2);
+      goto evallimit;
+    case 2:
+    case 3:
+    case 4: goto accept;
+    case 6:
+      V(8) = V(36);
+      goto stepcomp;
+    case 13: return stop(r, 64);
+    case 14:
+      IV(29) = 4;
+      goto update;
+    default:
+      if (IV(29) >= 7 && IV(29) <= 12) {
+        IV(55) = IV(29) - 4;
+        if (V(10) >= V(13) || IV(13) == 14) {
+          f_int c = IV(55);
+          IV(55) = 0;
+          return stop(r, c);
+        }
+        IV(13) = 14;
+        goto accept;
+      }
+      // Codes 0 and others: shrink and retry.
+      V(8) = V(16) * V(2);
+      goto evallimit;
+  }
+}
+
+accept:
+  step = at(v, IV(40));
+  x0 = at(v, IV(43));
+  if (r.b)
+    for (f_int k = 0; k < n; k++) step[k] = x[k] - x0[k];
+  if (IV(29) == 3) {
+    double *w = r.hess && r.b ? at(v, IV(40) + 2 * n) : at(v, IV(41));
+    if (!r.hess) {
+      hess_times_step(r, w);
+    } else {
+      hess_times_step(r, w);  // model gradient at the new point (needs the current G)
+    }
+  }
+  if (!r.hess && r.b) {
+    double *g0 = g0vec(r);
+    for (f_int k = 0; k < n; k++) g0[k] = r.g[k];
+  }
+gradreq:
+  IV(30)++;
+  IV(2) = 0;
+  IV(1) = 2;
+  return;
+
+update: {
+  step = at(v, IV(40));
+  if (!r.hess) {
+    double *y = g0vec(r);
+    for (f_int k = 0; k < n; k++) y[k] = r.g[k] - y[k];
+    if (IV(29) == 3) {
+      double *w = at(v, IV(41));
+      std::vector<double> t(n);
+      for (f_int k = 0; k < n; k++) t[k] = (w[k] - y[k]) / d[k];
+      if (dv2nrm_(&n, t.data()) <= V(1) * V(29) || dd7tpr_(&n, r.g, step) < V(4) * V(30)) V(16) = V(23);
+    }
+    double *L = at(v, IV(42));
+    std::vector<double> s(n), yy(n), w(n), z(n), beta(n), gamma(n), lambda(n);
+    if (r.b) {
+      f_int *pm = permv(r);
+      for (f_int k = 0; k < n; k++) {
+        s[k] = step[pm[k] - 1];
+        yy[k] = y[pm[k] - 1];
+      }
+    } else {
+      for (f_int k = 0; k < n; k++) {
+        s[k] = step[k];
+        yy[k] = y[k];
+      }
+    }
+    dw7zbf_(L, &n, s.data(), w.data(), yy.data(), z.data());
+    dl7upd_(beta.data(), gamma.data(), L, lambda.data(), L, &n, w.data(), z.data());
+  } else if (IV(29) == 3) {
+    double *w = r.b ? at(v, IV(40) + 2 * n) : at(v, IV(41));
+    std::vector<double> t(n);
+    for (f_int k = 0; k < n; k++) t[k] = (w[k] - r.g[k]) / d[k];
+    if (dv2nrm_(&n, t.data()) <= V(1) * V(29) || dd7tpr_(&n, r.g, step) < V(4) * V(30)) V(16) = V(23);
+  }
+  goto newiter;
+}
+}
+
+/* The finite-difference gradient wrapper around a secant driver. */
+using Inner = void (*)(Run &);
+
+void fd_minimise(Run &r) {
+  f_int *iv = r.iv;
+  double *v = r.v;
+  const f_int n = r.n;
+  f_int i = IV(1);
+  auto call = [&](f_int gloc) {
+    r.g = at(v, gloc);
+    minimise(r);
+  };
+  if (i == 1) {
+    call(IV(28));
+  } else if (i == 2) {
+    if (IV(2) != 0) {
+      call(IV(28));
+    } else {
+      goto diff;
+    }
+  } else {
+    if (i == 0) {
+      const f_int two = 2;
+      divset_(&two, iv, &r.liv, &r.lv, v);
+      i = IV(1);
+    }
+    bool storage_only = i == 13;
+    if (i == 12 || i == 13) {
+      IV(4) += 2 * n + 6;
+      IV(1) = 13;
+      call(1);
+      if (IV(1) != 14) return;
+      IV(28) = IV(47) + n + 6;
+      IV(47) = IV(28) + n;
+      if (storage_only) return;
+      call(IV(28));
+    } else {
+      call(IV(28));
+    }
+  }
+  for (;;) {
+    if (IV(1) != 2) return;
+    {
+      // A gradient is wanted: start the differences.
+      double *g = at(v, IV(28)), *alpha = g - n, *w = alpha - 6;
+      if (IV(31) == 0)
+        for (f_int k = 0; k < n; k++) g[k] = 0;
+      double *L = at(v, IV(42));
+      std::vector<double> a(n);
+      for (f_int k = 1; k <= n; k++) {
+        double s = 0;
+        for (f_int m = 1; m <= k; m++) s += L[tri(k) + m - 1] * L[tri(k) + m - 1];
+        a[k - 1] = s;
+      }
+      if (r.b) {
+        f_int *pm = permv(r);
+        for (f_int k = 0; k < n; k++) alpha[pm[k] - 1] = a[k];
+      } else {
+        for (f_int k = 0; k < n; k++) alpha[k] = a[k];
+      }
+      (void)w;
+      IV(30)--;
+      IV(57) = 0;
+      *r.fx = V(10);
+    }
+  diff: {
+    double *g = at(v, IV(28)), *alpha = g - n, *w = alpha - 6;
+    f_int irc = IV(57);
+    if (r.b)
+      ds3grd_(alpha, r.b, r.d, &V(42), r.fx, g, &irc, &n, w, r.x);
+    else
+      ds7grd_(alpha, r.d, &V(42), r.fx, g, &irc, &n, w, r.x);
+    IV(57) = irc;
+    if (irc == 0) {
+      IV(1) = 2;
+      call(IV(28));
+      continue;
+    }
+    if (r.b && irc > n) {
+      IV(2) = 1;
+      IV(1) = 2;
+      call(IV(28));
+      continue;
+    }
+    IV(30)++;
+    IV(1) = 2;
+    return;
+  }
+  }
+}
+
+}  // namespace
+
+void drmng_(double *d, double *fx, double *g, f_int *iv, const f_int *liv, const f_int *lv, const f_int *n,
+            double *v, double *x) {
+  Run r{nullptr, d, fx, g, nullptr, iv, *liv, *lv, *n, 0, v, x, false, nullptr};
+  minimise(r);
+}
+
+void drmnh_(double *d, double *fx, double *g, double *h, f_int *iv, const f_int *lh, const f_int *liv,
+            const f_int *lv, const f_int *n, double *v, double *x) {
+  Run r{nullptr, d, fx, g, h, iv, *liv, *lv, *n, *lh, v, x, true, nullptr};
+  minimise(r);
+}
+
+void drmnf_(double *d, double *fx, f_int *iv, const f_int *liv, const f_int *lv, const f_int *n, double *v,
+            double *x) {
+  Run r{nullptr, d, fx, nullptr, nullptr, iv, *liv, *lv, *n, 0, v, x, false, nullptr};
+  fd_minimise(r);
+}
+
+void drmngb_(const double *b, double *d, double *fx, double *g, f_int *iv, const f_int *liv, const f_int *lv,
+             const f_int *n, double *v, double *x) {
+  Run r{b, d, fx, g, nullptr, iv, *liv, *lv, *n, 0, v, x, false, nullptr};
+  minimise(r);
+}
+
+void drmnhb_(const double *b, double *d, double *fx, double *g, double *h, f_int *iv, const f_int *lh,
+             const f_int *liv, const f_int *lv, const f_int *n, double *v, double *x) {
+  Run r{b, d, fx, g, h, iv, *liv, *lv, *n, *lh, v, x, true, nullptr};
+  minimise(r);
+}
+
+void drmnfb_(const double *b, double *d, double *fx, f_int *iv, const f_int *liv, const f_int *lv, const f_int *n,
+             double *v, double *x) {
+  Run r{b, d, fx, nullptr, nullptr, iv, *liv, *lv, *n, 0, v, x, false, nullptr};
+  fd_minimise(r);
+}
+
+/* Traced twins: the trace hook is called at each iteration summary and at
+ * the exit with a stopping code. */
+void msrmng_(double *d, double *fx, double *g, f_int *iv, const f_int *liv, const f_int *lv, const f_int *n,
+             double *v, double *x) {
+  Run r{nullptr, d, fx, g, nullptr, iv, *liv, *lv, *n, 0, v, x, false, mstrac_};
+  minimise(r);
+}
+
+void msrmnh_(double *d, double *fx, double *g, double *h, f_int *iv, const f_int *lh, const f_int *liv,
+             const f_int *lv, const f_int *n, double *v, double *x) {
+  Run r{nullptr, d, fx, g, h, iv, *liv, *lv, *n, *lh, v, x, true, mstrac_};
+  minimise(r);
+}
+
+void msrmnf_(double *d, double *fx, f_int *iv, const f_int *liv, const f_int *lv, const f_int *n, double *v,
+             double *x) {
+  Run r{nullptr, d, fx, nullptr, nullptr, iv, *liv, *lv, *n, 0, v, x, false, mstrac_};
+  fd_minimise(r);
+}

@@ -1,0 +1,53 @@
+/*
+ * port_steps.h — internal interfaces of the trust-region step routines and
+ * the driver helpers shared by the PORT minimisers (not exported).
+ */
+#ifndef VOREL_STATS_PORT_PORT_STEPS_H
+#define VOREL_STATS_PORT_PORT_STEPS_H
+
+#include <vector>
+
+#include "core/s_types.h"
+
+namespace port {
+
+inline long tri(long i) { return i * (i - 1) / 2; }
+
+/* Moré-Hebden step on the packed scaled Hessian A (order p) for the scaled
+ * gradient dig and radius rad, with the step tolerances of V.  Returns the
+ * scaled step u (the step in the scaled variables is -u) and fills the step
+ * quantities V(2)..V(7) as the assessment expects (V(4) = -dig'u). */
+struct MHResult {
+  double alpha = 0, dst = 0, nwtlen = 0, nwtred = 0, pred = 0, gtstep = 0;
+  bool newton = false;
+};
+MHResult more_hebden(long p, const double *a, const double *dig, double rad, const double *v, double *u,
+                     std::vector<double> &work);
+
+/* Bounded steps: the variables at positions nc+1..n of perm are fixed;
+ * the step is computed on the free ones, cut at the first bound it
+ * crosses, that variable pinned and the step continued on the rest. */
+struct BoundBox {
+  const double *b;   // bounds, pairs (lower, upper) in natural order
+  const double *x0;  // start point, natural order
+  const double *d;   // scale, natural order
+};
+
+/* Double dogleg with bounds: L is the Cholesky factor of the model Hessian
+ * in perm order (changed when variables are pinned); g the gradient in
+ * natural order.  Writes STEP (natural order) and V(2)..V(7). */
+void dogleg_bounded(long n, long &nc, f_int *perm, double *l, const double *g, const BoundBox &box, double *v,
+                    double *step);
+
+/* Moré-Hebden with bounds: A is the packed scaled Hessian D^-1 H D^-1 in
+ * perm order (changed when variables are pinned); g the gradient in natural
+ * order. */
+void mh_bounded(long n, long &nc, f_int *perm, double *a, const double *g, const BoundBox &box, double *v,
+                double *step);
+
+/* Projects x onto the box. */
+void project(long n, const double *b, double *x);
+
+}  // namespace port
+
+#endif

@@ -1,0 +1,231 @@
+# Bounded minimisation, bounded nonlinear least squares and model
+# minimisation through the PORT optimisers.  The compiled routines work by
+# reverse communication: each call returns a request in iv[1] (1: the
+# function or residuals at x, 2: the gradient, Hessian or Jacobian, -2: the
+# residuals with the Jacobian kept) and S code answers it and calls again.
+# Infinite bounds are passed as the largest finite magnitudes.
+.port.messages <- c("X-convergence", "relative function convergence",
+	"both X-convergence and relative function convergence", "absolute function convergence",
+	"singular convergence", "false convergence", "function evaluation limit reached",
+	"iteration limit reached")
+.port.message <- function(code)
+{
+	if(code >= 3 && code <= 10) .port.messages[code - 2]
+	else paste("optimizer stopped with code", code)
+}
+.port.bounds <- function(lower, upper, n)
+{
+	big <- 1.797693e+308
+	lo <- rep(as.double(lower), length = n)
+	up <- rep(as.double(upper), length = n)
+	lo[lo < -big] <- -big
+	up[up > big] <- big
+	as.double(rbind(lo, up))
+}
+.port.control <- function(iv, v, control)
+{
+	if(!is.null(control$eval.max)) iv[17] <- as.integer(control$eval.max)
+	if(!is.null(control$iter.max)) iv[18] <- as.integer(control$iter.max)
+	if(!is.null(control$abs.tol)) v[31] <- as.double(control$abs.tol)
+	if(!is.null(control$rel.tol)) v[32] <- as.double(control$rel.tol)
+	if(!is.null(control$x.tol)) v[33] <- as.double(control$x.tol)
+	if(!is.null(control$step.max)) v[35] <- as.double(control$step.max)
+	list(iv = iv, v = v)
+}
+.packed.hessian <- function(h, n)
+{
+	if(length(h) == n * n) {
+		k <- integer(0)
+		for(i in 1:n) k <- c(k, (seq(length = i) - 1) * n + i)
+		h <- h[k]
+	}
+	if(length(h) != n * (n + 1) / 2) stop("the Hessian must be an n by n matrix or its lower triangle by rows")
+	as.double(h)
+}
+
+# Minimises objective(x, ...) subject to lower <= x <= upper; gradient and
+# hessian, when given, are functions of the same arguments (hessian gives
+# the matrix or its lower triangle by rows).
+nlminb <- function(start, objective, gradient = NULL, hessian = NULL, scale = 1, control = list(),
+	lower = -Inf, upper = Inf, ...)
+{
+	n <- length(start)
+	if(n < 1) stop("start must have at least one parameter")
+	x <- as.double(start)
+	b <- .port.bounds(lower, upper, n)
+	d <- rep(as.double(scale), length = n)
+	kind <- if(is.null(gradient)) 0 else if(is.null(hessian)) 1 else 2
+	liv <- 59 + 3 * n
+	lv <- 78 + (n * (n + 27)) %/% 2 + 2 * n + 6
+	lh <- (n * (n + 1)) %/% 2
+	z <- .Fortran("divset", as.integer(2), integer(liv), as.integer(liv), as.integer(lv), double(lv))
+	ctl <- .port.control(z[[2]], z[[5]], control)
+	iv <- ctl$iv
+	v <- ctl$v
+	fx <- 0
+	g <- double(n)
+	h <- double(lh)
+	repeat {
+		if(kind == 0) {
+			z <- .Fortran("mnb0", as.integer(n), x, d, b, as.double(fx), as.integer(liv), iv, as.integer(lv), v)
+			iv <- z[[7]]
+			v <- z[[9]]
+		}
+		else if(kind == 1) {
+			z <- .Fortran("mnb1", as.integer(n), x, d, b, as.double(fx), g, as.integer(liv), iv,
+				as.integer(lv), v)
+			iv <- z[[8]]
+			v <- z[[10]]
+		}
+		else {
+			z <- .Fortran("mnb2", as.integer(n), x, d, b, as.double(fx), g, as.integer(lh), h,
+				as.integer(liv), iv, as.integer(lv), v)
+			iv <- z[[10]]
+			v <- z[[12]]
+		}
+		x <- z[[2]]
+		d <- z[[3]]
+		code <- iv[1]
+		if(code == 1 || (kind == 0 && code == 2))
+			fx <- as.double(objective(x, ...))[1]
+		else if(code == 2) {
+			g <- as.double(gradient(x, ...))
+			if(length(g) != n) stop("the gradient must have one value per parameter")
+			if(kind == 2) h <- .packed.hessian(as.double(hessian(x, ...)), n)
+		}
+		else break
+	}
+	list(parameters = x, objective = v[10], message = .port.message(code), code = code,
+		iterations = iv[31], f.evaluations = iv[6], g.evaluations = iv[30])
+}
+
+# Bounded nonlinear least squares: minimises half the sum of squares of
+# residuals(x, ...) (nres values); jacobian, when given, returns the nres
+# by p matrix of derivatives, otherwise it is differenced.
+nlregb <- function(nres, start, residuals, jacobian = NULL, scale = NULL, control = list(),
+	lower = -Inf, upper = Inf, ...)
+{
+	p <- length(start)
+	nres <- as.integer(nres)
+	if(p < 1) stop("start must have at least one parameter")
+	x <- as.double(start)
+	b <- .port.bounds(lower, upper, p)
+	d <- if(is.null(scale)) double(p) + 1 else rep(as.double(scale), length = p)
+	liv <- 82 + 4 * p
+	lv <- 105 + 2 * p * p + 20 * p
+	z <- .Fortran("divset", as.integer(1), integer(liv), as.integer(liv), as.integer(lv), double(lv))
+	ctl <- .port.control(z[[2]], z[[5]], control)
+	iv <- ctl$iv
+	v <- ctl$v
+	if(!is.null(scale)) v[38] <- -1
+	r <- double(max(nres, 0))
+	dr <- double(max(nres, 0) * p)
+	rd <- double(max(nres, 0))
+	fd <- is.null(jacobian)
+	repeat {
+		if(fd) {
+			z <- .Fortran("n2b0", as.integer(p), x, d, b, nres, r, dr, rd, as.integer(liv), iv,
+				as.integer(lv), v, integer(1))
+			jcol <- z[[13]]
+		}
+		else z <- .Fortran("n2b1", as.integer(p), x, d, b, nres, r, dr, rd, as.integer(liv), iv,
+				as.integer(lv), v)
+		x <- z[[2]]
+		d <- z[[3]]
+		r <- z[[6]]
+		dr <- z[[7]]
+		rd <- z[[8]]
+		iv <- z[[10]]
+		v <- z[[12]]
+		code <- iv[1]
+		if(code == 1 || code == -2) {
+			r <- as.double(residuals(x, ...))
+			if(length(r) != nres) stop("residuals must return nres values")
+		}
+		else if(code == 2) {
+			if(fd) {
+				rj <- as.double(residuals(x, ...))
+				if(length(rj) != nres) stop("residuals must return nres values")
+				dr[(jcol - 1) * nres + seq(length = nres)] <- rj
+			}
+			else {
+				dr <- as.double(jacobian(x, ...))
+				if(length(dr) != nres * p) stop("the Jacobian must be an nres by p matrix")
+			}
+		}
+		else break
+	}
+	list(parameters = x, objective = 2 * v[10], residuals = r, message = .port.message(code),
+		code = code, iterations = iv[31], r.evaluations = iv[6], j.evaluations = iv[30])
+}
+
+# Minimises the sum of the values of a model (~ expression in the
+# parameters and data) over its parameters; the model's "gradient" and
+# "hessian" attributes, when it returns them, are used.
+ms <- function(model, data = list(), start, scale = 1, control = list(), trace = F)
+{
+	pnames <- names(start)
+	if(length(pnames) != length(start) || any(pnames == "")) stop("start must be a named list")
+	vals <- list()
+	nd <- names(data)
+	for(i in seq(along = nd)) vals[[nd[i]]] <- data[[i]]
+	for(i in seq(along = pnames)) vals[[pnames[i]]] <- as.double(start[[i]])
+	vals[[".parameters"]] <- pnames
+	level <- 0
+	tracer <- "trace.ms"
+	if(is.character(trace)) {
+		tracer <- trace
+		level <- 1
+	}
+	else if(is.numeric(trace)) level <- as.integer(trace)
+	else if(trace) level <- 1
+	fr <- new.frame(vals, T)
+	dims <- .C("setup_min", integer(5), list(model), as.integer(level), as.character(tracer), fr)[[1]]
+	n <- dims[1]
+	deriv <- dims[2]
+	nobs <- dims[3]
+	x <- as.double(unlist(start))
+	d <- rep(as.double(scale), length = n)
+	iv <- integer(60)
+	lv <- if(deriv == 0) 78 + (n * (n + 17)) %/% 2 else if(deriv == 1) 78 + (n * (n + 15)) %/% 2
+		else 78 + n * (n + 12)
+	v <- double(lv)
+	z <- .Fortran("divset", as.integer(2), iv, as.integer(60), as.integer(lv), v)
+	ctl <- .port.control(z[[2]], z[[5]], control)
+	iv <- ctl$iv
+	v <- ctl$v
+	g <- NULL
+	h <- NULL
+	if(deriv == 0) {
+		z <- .C("do_minf", x, as.integer(n), d, double(1), double(nobs), iv, v)
+		iv <- z[[6]]
+	}
+	else if(deriv == 1) {
+		z <- .C("do_ming", x, as.integer(n), d, double(1), double(n), double(nobs), double(n * nobs), iv, v)
+		g <- z[[5]]
+		iv <- z[[8]]
+	}
+	else {
+		z <- .C("do_minh", x, as.integer(n), d, double(1), double(n), double(n * n), double(nobs),
+			double(n * nobs), double(n * n * nobs), iv, v)
+		g <- z[[5]]
+		h <- z[[6]]
+		for(i in seq(length = n - 1)) for(j in (i + 1):n) h[(j - 1) * n + i] <- h[(i - 1) * n + j]
+		dim(h) <- c(n, n)
+		iv <- z[[10]]
+	}
+	clear.frame(fr)
+	x <- z[[1]]
+	names(x) <- pnames
+	res <- list(value = z[[4]], parameters = x, message = .port.message(iv[1]), code = iv[1],
+		iterations = iv[31], f.evaluations = iv[6])
+	if(!is.null(g)) res$gradient <- g
+	if(!is.null(h)) res$hessian <- h
+	res
+}
+trace.ms <- function(info, theta, grad, scale, flags, fv)
+{
+	cat("Iteration:", info[1], "Objective:", info[3], "\n")
+	cat("Parameters:", theta, "\n")
+	invisible()
+}
