@@ -52,6 +52,27 @@ for(k in 1:3) {
 	v <- z[[12]]
 	cat("request", iv[1], "column", z[[13]], "\n")
 }
+# With both parameters free it asks for two residual vectors per
+# Jacobian, columns 1 and 2, each at X with one coordinate displaced.
+z <- .Fortran("divset", as.integer(1), integer(90), as.integer(90), as.integer(200), double(200))
+iv <- z[[2]]
+v <- z[[5]]
+x <- c(1, 0.5)
+r <- double(6)
+dr <- double(12)
+rd <- double(6)
+for(k in 1:4) {
+	z <- .Fortran("n2b0", as.integer(2), x, as.double(c(1, 1)), as.double(c(-100, 100, -100, 100)), as.integer(6),
+		r, dr, rd, as.integer(90), iv, as.integer(200), v, integer(1))
+	x <- z[[2]]
+	dr <- z[[7]]
+	rd <- z[[8]]
+	iv <- z[[10]]
+	v <- z[[12]]
+	j <- z[[13]]
+	cat("request", iv[1], "column", j, "displaced", x[1] != 1 || x[2] != 0.5, "\n")
+	if(iv[1] == 2) dr[(j - 1) * 6 + 1:6] <- res(x) else r <- res(x)
+}
 # No residuals: code 66.
 z <- .Fortran("divset", as.integer(1), integer(90), as.integer(90), as.integer(200), double(200))
 .Fortran("n2b1", as.integer(2), as.double(c(1, 1)), as.double(c(1, 1)), as.double(c(-1, 1, -1, 1)), as.integer(0), double(1), double(2),

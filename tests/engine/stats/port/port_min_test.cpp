@@ -179,7 +179,9 @@ TEST(PortSetup, DivsetCodesAndDefaults) {
   EXPECT_EQ(iv[0], 67);
   EXPECT_EQ(iv[50], 5);
   for (f_int k = 1; k < liv; k++)
-    if (k != 50) EXPECT_EQ(iv[k], -7);
+    if (k != 50) {
+      EXPECT_EQ(iv[k], -7);
+    }
   for (double x : v) EXPECT_EQ(x, -7);
   f_int two = 2, l58 = 58, l59 = 59, l70 = 70, l71 = 71;
   divset_(&two, iv.data(), &l58, &lv, v.data());
@@ -377,4 +379,80 @@ TEST(PortTraced, StorageOnlyCallReturns14) {
   msmnh_(&n, d.data(), x.data(), nullptr, nullptr, iv.data(), &liv, &lv, v.data(), nullptr, nullptr, nullptr);
   EXPECT_EQ(iv[0], 14);
   EXPECT_EQ(iv[5], 0);  // no evaluation counted
+}
+
+TEST(PortFd, StepsAndBounds) {
+  // ALPHA = 0: the forward step is AXIBAR itself (D = 1e-3, x = 0: 1000).
+  const f_int one = 1;
+  double alpha = 0, d = 1e-3, eta = 1e-13, fx = 2, g = 0, w[6], x = 0;
+  f_int irc = 0;
+  ds7grd_(&alpha, &d, &eta, &fx, &g, &irc, &one, w, &x);
+  EXPECT_EQ(irc, 1);
+  EXPECT_EQ(x, 1000.0);
+  // G = 0 with ALPHA nonzero: AXIBAR sqrt(MACHEP).
+  alpha = 2;
+  d = 1;
+  x = 0;
+  irc = 0;
+  ds7grd_(&alpha, &d, &eta, &fx, &g, &irc, &one, w, &x);
+  EXPECT_EQ(irc, 1);
+  EXPECT_EQ(x, std::ldexp(1.0, -26));
+  // At its upper bound the bounded form steps backward; a box narrower
+  // than the step returns i + N.
+  double b[2] = {-5, 0};
+  x = 0;
+  alpha = 0;
+  irc = 0;
+  ds3grd_(&alpha, b, &d, &eta, &fx, &g, &irc, &one, w, &x);
+  EXPECT_EQ(irc, 1);
+  EXPECT_EQ(x, -1.0);
+  double nb[2] = {0, 0.5};
+  x = 0.25;
+  irc = 0;
+  ds3grd_(&alpha, nb, &d, &eta, &fx, &g, &irc, &one, w, &x);
+  EXPECT_EQ(irc, 2);
+}
+
+TEST(PortMin, DifferenceRequestsAreCounted) {
+  // drmnf_ asks for f at displaced points with IV(1) = 2 and counts them
+  // in IV(30): at least one per component for every gradient.
+  const f_int n = 2, two = 2;
+  f_int liv = 59, lv = 200;
+  std::vector<f_int> iv(liv, 0);
+  std::vector<double> v(lv, 0), d(n, 1.0), x = {-1.2, 1};
+  double fx = 0;
+  divset_(&two, iv.data(), &liv, &lv, v.data());
+  long twos = 0;
+  for (int k = 0; k < 2000; k++) {
+    drmnf_(d.data(), &fx, iv.data(), &liv, &lv, &n, v.data(), x.data());
+    if (iv[0] == 2) twos++;
+    if (iv[0] > 2) break;
+    fx = Rosen::f(x.data());
+  }
+  EXPECT_GE(iv[0], 3);
+  EXPECT_LE(iv[0], 6);
+  EXPECT_GE(iv[29], twos);  // every displaced evaluation is counted
+  EXPECT_GE(twos, 2 * iv[30]);
+}
+
+TEST(PortMin, RestartAfterConvergenceReturnsAtOnce) {
+  const f_int n = 2, two = 2;
+  f_int liv = 59, lv = 200;
+  std::vector<f_int> iv(liv, 0);
+  std::vector<double> v(lv, 0), d(n, 1.0), g(n), x = {-1.2, 1};
+  double fx = 0;
+  divset_(&two, iv.data(), &liv, &lv, v.data());
+  for (int k = 0; k < 500; k++) {
+    drmng_(d.data(), &fx, g.data(), iv.data(), &liv, &lv, &n, v.data(), x.data());
+    if (iv[0] == 1) fx = Rosen::f(x.data());
+    else if (iv[0] == 2) Rosen::g(x.data(), g.data());
+    else break;
+  }
+  long code = iv[0], nf = iv[5];
+  ASSERT_GE(code, 3);
+  ASSERT_LE(code, 6);
+  drmng_(d.data(), &fx, g.data(), iv.data(), &liv, &lv, &n, v.data(), x.data());
+  EXPECT_GE(iv[0], 3);
+  EXPECT_LE(iv[0], 8);
+  EXPECT_EQ(iv[5], nf);
 }
