@@ -244,3 +244,53 @@ supsmu <- function(x, y, wt = rep(1, length(x)), span = "cv", periodic = FALSE, 
 		smo = double(n), double(7 * n))
 	list(x = x[o], y = z$smo)
 }
+
+# ACE: transformations of y and of the columns of x maximising the fraction
+# of variance explained.  cat, mon, lin and circ list predictor columns (0
+# for the response) that are categorical, monotone, linear or circular.
+ace <- function(x, y, wt = rep(1, nrow(x)), cat = NULL, mon = NULL, lin = NULL,
+	circ = NULL, delrsq = 0.01, ns = 1)
+{
+	x <- as.matrix(x)
+	n <- nrow(x)
+	p <- ncol(x)
+	if(length(y) != n || length(wt) != n) stop("x, y and wt must have matching lengths")
+	if(any(is.na(x)) || any(is.na(y)) || any(is.na(wt))) stop("missing values in x, y or wt")
+	l <- rep(1, p + 1)
+	l[circ + (circ == 0) * (p + 1)] <- 2
+	l[mon + (mon == 0) * (p + 1)] <- 3
+	l[lin + (lin == 0) * (p + 1)] <- 4
+	l[cat + (cat == 0) * (p + 1)] <- 5
+	z <- .Fortran("acemace", as.integer(p), as.integer(n), as.single(t(x)), as.single(y),
+		as.single(wt), as.integer(l), as.single(delrsq), as.integer(ns),
+		tx = single(n * p * ns), ty = single(n * ns), rsq = single(ns), ierr = integer(1),
+		integer(n * (p + 1)), single(n * 12), iter = integer(ns))
+	if(z$ierr != 0) stop(paste("ace failed with error code", z$ierr))
+	list(x = t(x), y = y, tx = array(as.double(z$tx), c(n, p, ns))[, , 1:ns],
+		ty = matrix(as.double(z$ty), n, ns)[, 1:ns], rsq = as.double(z$rsq),
+		l = l, m = NULL, iter = z$iter)
+}
+
+# AVAS: additivity and variance-stabilising transformations; cat, mon and
+# lin list predictor columns (0 for the response: lin = 0 keeps y linear).
+avas <- function(x, y, wt = rep(1, nrow(x)), cat = NULL, mon = NULL, lin = NULL,
+	circ = NULL, delrsq = 0.01, span = 0)
+{
+	x <- as.matrix(x)
+	n <- nrow(x)
+	p <- ncol(x)
+	if(length(y) != n || length(wt) != n) stop("x, y and wt must have matching lengths")
+	if(any(is.na(x)) || any(is.na(y)) || any(is.na(wt))) stop("missing values in x, y or wt")
+	l <- rep(1, p + 1)
+	l[circ + (circ == 0) * (p + 1)] <- 2
+	l[mon + (mon == 0) * (p + 1)] <- 3
+	l[lin + (lin == 0) * (p + 1)] <- 4
+	l[cat + (cat == 0) * (p + 1)] <- 5
+	z <- .Fortran("avas", as.integer(p), as.integer(n), as.single(x), as.single(y),
+		as.single(wt), as.integer(l), as.single(delrsq), tx = single(n * p), ty = single(n),
+		rsq = single(1), ierr = integer(1), integer(n * (p + 2)), single(n * 17),
+		span = as.single(span), iter = integer(1), iters = single(200))
+	list(x = x, y = y, tx = matrix(as.double(z$tx), n, p), ty = as.double(z$ty),
+		rsq = as.double(z$rsq), l = l, span = as.double(z$span), iter = z$iter,
+		iters = matrix(as.double(z$iters), 100, 2)[seq(length = z$iter), , drop = FALSE])
+}

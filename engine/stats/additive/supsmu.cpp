@@ -155,6 +155,8 @@ void supsupsmu8_(f_int *n_, double *x, double *y, double *w, f_int *iper, double
   const double *spans = supspans8_, big = supconsts8_[0], sml = supconsts8_[1],
                eps = supconsts8_[2];
   f_int i = n / 4, j = 3 * i;
+  if (i < 1) i = 1;  // fewer than four points: start from the first
+  if (j < 1) j = 1;
   auto X = [&](f_int k) { return x[k - 1]; };
   double scale = X(j) - X(i);
   while (scale <= 0) {
