@@ -456,3 +456,25 @@ TEST(PortMin, RestartAfterConvergenceReturnsAtOnce) {
   EXPECT_LE(iv[0], 8);
   EXPECT_EQ(iv[5], nf);
 }
+
+TEST(PortDiagnostics, LeverageResiduals) {
+  // L = [[2, 0], [1, 3]]; rows of the Jacobian (1, 0.5), (0.3, -1),
+  // (2.5, 1); residuals 0.4, -0.2, 1; f = 0.5.  s = |L^-1 row|^2 is 0.25,
+  // 0.169444 and 1.569444 (NumPy), so RD = sqrt(r^2 s / (1 - s)) / sqrt(f)
+  // for the first two and -1 for the third.
+  const f_int p = 2, nn = 3, nd = 3, lh = 3, liv = 82, lv = 98;
+  std::vector<f_int> iv(liv, 0);
+  std::vector<double> v(lv, 0), l = {2, 1, 3}, dr = {1, 0.3, 2.5, 0.5, -1, 1}, r = {0.4, -0.2, 1}, rd(3);
+  iv[56] = 2;
+  iv[34] = 0;
+  v[9] = 0.5;
+  dn2lrd_(dr.data(), iv.data(), l.data(), &lh, &liv, &lv, &nd, &nn, &p, r.data(), rd.data(), v.data());
+  EXPECT_NEAR(rd[0], 0.32659863237109044, 1e-14);
+  EXPECT_NEAR(rd[1], 0.12775394410394425, 1e-14);
+  EXPECT_EQ(rd[2], -1.0);
+  // IV(57) = 1: nothing is computed.
+  iv[56] = 1;
+  rd = {7, 7, 7};
+  dn2lrd_(dr.data(), iv.data(), l.data(), &lh, &liv, &lv, &nd, &nn, &p, r.data(), rd.data(), v.data());
+  EXPECT_EQ(rd[0], 7.0);
+}
