@@ -139,10 +139,13 @@ hexbin.cells <- function(x, y, size = 20, shape = 1, xbnds = range(x), ybnds = r
 
 # The hexagon cell number of each point (x, y) of the lattice of `bins`.
 hexbin.id <- function(x, y, bins)
+{
+	if(length(x) != length(y)) stop("x and y must have the same length")
 	.Fortran("sshexcel", as.single(x), as.single(y), cell = integer(length(x)),
 		as.single(bins$size), as.single(bins$shape), as.single(bins$xbnds),
 		as.single(bins$ybnds), as.integer(c(bins$dimen[1], bins$dimen[2])),
 		as.integer(length(x)))$cell
+}
 
 # Counts smoothed over two rings of neighbours with weights wts; the
 # lattice has ncol columns and nmax cells in all.

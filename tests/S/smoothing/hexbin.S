@@ -14,6 +14,8 @@ k <- b$cell[1]
 round(c(b$xcm[1] - mean(x[id == k]), b$ycm[1] - mean(y[id == k])), 5)
 # a point at a lattice centre is in the even-row cell
 hexbin.id(as.double(c(0, 2)), as.double(c(0, 0)), b)
+# points and heights of different lengths are refused
+hexbin.id(as.double(c(0, 2)), as.double(0), b)
 # no point in the lattice: no cells and no rows
 .Fortran("sshexbin", as.single(-5), as.single(-5), cell = integer(6), count = integer(6),
 	single(6), single(6), as.single(1), as.single(1), as.single(c(0, 1)), as.single(c(0, 1)),
