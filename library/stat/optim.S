@@ -1,0 +1,191 @@
+# General-purpose optimisation: optim minimises an S function of a parameter
+# vector by one of five methods.  The objective and gradient are called as
+# fn(par, ...) in a frame of their own; the compiled driver binds the
+# parameters to ..par there.  Every control component gets its default here.
+optim <- function(par, fn, gr = NULL, ..., method = c("Nelder-Mead", "BFGS", "CG", "L-BFGS-B", "SANN"),
+	lower = -Inf, upper = Inf, control = list(), hessian = F)
+{
+	method <- method[1]
+	npar <- length(par)
+	con <- list(trace = 0, fnscale = 1, parscale = rep(1, npar), ndeps = rep(0.001, npar),
+		maxit = 100, abstol = -Inf, reltol = 1.4901161193847656e-08, alpha = 1, beta = 0.5,
+		gamma = 2, REPORT = 10, type = 1, lmm = 5, factr = 1e+07, pgtol = 0, tmax = 10, temp = 10)
+	if(method == "Nelder-Mead") con$maxit <- 500
+	if(method == "SANN") con$maxit <- 10000
+	for(nm in names(control)) con[[nm]] <- control[[nm]]
+	fn1 <- call("fn", quote(..par), ...)
+	gr1 <- if(is.null(gr)) NULL else call("gr", quote(..par), ...)
+	fr <- new.frame(list(fn = fn, gr = gr), T)
+	lower <- as.double(rep(lower, length = npar))
+	upper <- as.double(rep(upper, length = npar))
+	res <- .Call("optim", par, fn1, gr1, method, con, lower, upper, fr)
+	names(res) <- c("par", "value", "counts", "convergence", "message")
+	names(res$par) <- names(par)
+	names(res$counts) <- c("function", "gradient")
+	if(hessian) {
+		hess <- .Call("optimhess", res$par, fn1, gr1, con, fr)
+		hess <- matrix(hess, npar, npar)
+		hess <- 0.5 * (hess + t(hess))
+		if(!is.null(names(par))) dimnames(hess) <- list(names(par), names(par))
+		res$hessian <- hess
+	}
+	clear.frame(fr)
+	res
+}
+
+# One-dimensional minimisation (Brent) on [lower, upper]: the compiled
+# search returns the abscissae to evaluate, one per call, until it is done.
+optimize <- function(f, interval, ..., lower = min(interval), upper = max(interval), maximum = F,
+	tol = 0.0001220703125)
+{
+	s <- if(maximum) -1 else 1
+	x <- lower + 0.3819660112501051 * (upper - lower)
+	ctl <- as.double(c(lower, upper, x, s * f(x, ...), tol, 1.4901161193847656e-08))
+	status <- 0
+	repeat {
+		z <- .Fortran("fmin1d", ctl = ctl, status = as.integer(status))
+		ctl <- z$ctl
+		status <- z$status
+		if(status == 0) break
+		ctl[2] <- s * f(ctl[1], ...)
+	}
+	if(maximum) list(maximum = ctl[1], objective = -ctl[2])
+	else list(minimum = ctl[1], objective = ctl[2])
+}
+optimise <- optimize
+
+# A root of f between lower and upper (Brent), where f changes sign.
+uniroot <- function(f, interval, ..., lower = min(interval), upper = max(interval),
+	tol = 0.0001220703125, maxiter = 1000)
+{
+	fl <- f(lower, ...)
+	fu <- f(upper, ...)
+	if(is.na(fl) || is.na(fu)) stop("f() values at end points must not be NA")
+	if(fl * fu > 0) stop("f() values at end points not of opposite sign")
+	ctl <- as.double(c(lower, fl, upper, fu, tol, 2.220446049250313e-16))
+	status <- 0
+	iter <- 0
+	repeat {
+		z <- .Fortran("root1d", ctl = ctl, status = as.integer(status))
+		ctl <- z$ctl
+		status <- z$status
+		if(status == 0) break
+		if(iter >= maxiter) {
+			warning("_NOT_ converged in maxiter iterations")
+			break
+		}
+		iter <- iter + 1
+		ctl[2] <- f(ctl[1], ...)
+	}
+	list(root = ctl[1], f.root = ctl[2], iter = iter)
+}
+
+# Adaptive quadrature of a vectorised S integrand.  The compiled routines
+# hand back the interval to bisect; both halves are evaluated here (at the
+# 15 Gauss-Kronrod nodes each, in one call of f) and condensed by qgk15.
+# Infinite ranges are mapped onto (0, 1] by x = a + (1 - t)/t and the like.
+.qk15.nodes <- c(0, -0.991455371120812639206854697526329, 0.991455371120812639206854697526329,
+	-0.949107912342758524526189684047851, 0.949107912342758524526189684047851,
+	-0.864864423359769072789712788640926, 0.864864423359769072789712788640926,
+	-0.741531185599394439863864773280788, 0.741531185599394439863864773280788,
+	-0.586087235467691130294144845693013, 0.586087235467691130294144845693013,
+	-0.405845151377397166906606412076961, 0.405845151377397166906606412076961,
+	-0.207784955007898467600689403773245, 0.207784955007898467600689403773245)
+.qk15.rule <- function(fv, h) .Fortran("qgk15", as.double(fv), out = as.double(c(0, 0, h, 0)))$out
+integrate <- function(f, lower, upper, ..., subdivisions = 100, rel.tol = 0.0001220703125,
+	abs.tol = rel.tol, stop.on.error = T)
+{
+	if(length(lower) != 1 || length(upper) != 1 || is.na(lower) || is.na(upper))
+		stop("a limit is missing")
+	fin <- function(x) !is.infinite(x)
+	nodes <- .qk15.nodes
+	# the integrand in the variable of the rule: g(x) for x in [a, b]
+	kind <- if(fin(lower) && fin(upper)) 0
+		else if(fin(lower)) 1 else if(fin(upper)) 2
+		else if(lower < upper) 3 else 4
+	if(kind == 4) stop("invalid limits")
+	g <- function(t, ..., kind., lower., upper., f.) {
+		kind <- kind.
+		lower <- lower.
+		upper <- upper.
+		f <- f.
+		if(kind == 0) y <- f(t, ...)
+		else {
+			u <- (1 - t)/t
+			y <- if(kind == 1) f(lower + u, ...) else if(kind == 2) f(upper - u, ...)
+				else f(u, ...) + f(-u, ...)
+			y <- y/t^2
+		}
+		if(length(y) != length(t)) stop("evaluation of function gave a result of wrong length")
+		if(any(is.na(y) | is.infinite(y))) stop("non-finite function value")
+		y
+	}
+	sgn <- 1
+	a <- lower
+	b <- upper
+	if(kind == 0 && a > b) {
+		a <- upper
+		b <- lower
+		sgn <- -1
+	}
+	if(kind > 0) {
+		a <- 0
+		b <- 1
+	}
+	h <- (b - a)/2
+	first <- .qk15.rule(g((a + b)/2 + h * nodes, ..., kind. = kind, lower. = lower, upper. = upper,
+		f. = f), h)
+	limit <- subdivisions
+	if(kind == 0) {
+		z <- list(ctl = as.double(c(limit, a, b, abs.tol, rel.tol, first[3], first[4], 0)),
+			status = 0L, last = 0L, result = first[1], abserr = first[2], alist = double(limit),
+			blist = double(limit), rlist = double(limit), elist = double(limit), iord = integer(limit),
+			iroff = integer(2))
+		repeat {
+			z <- .Fortran("quad1f", ctl = z$ctl, status = z$status, last = z$last, result = z$result,
+				abserr = z$abserr, alist = z$alist, blist = z$blist, rlist = z$rlist, elist = z$elist,
+				iord = z$iord, iroff = z$iroff)
+			if(z$status != -1) break
+			z$ctl <- .integrate.halves(z$ctl, ..., g. = g, kind. = kind, lower. = lower,
+				upper. = upper, f. = f)
+		}
+	}
+	else {
+		z <- list(ctl = as.double(c(limit, 0, abs.tol, rel.tol, 0, first[4], 0, 0)), status = 0L,
+			last = 0L, ksgn = 0L, nres = 0L, ktmin = 0L, numrl2 = 0L, abserr = first[2], correc = 0,
+			defabs = first[3], erlarg = 0, ertest = 0, small = 0, result = first[1], res3la = double(3),
+			rlist2 = double(52), alist = double(limit), blist = double(limit), rlist = double(limit),
+			elist = double(limit), iord = integer(limit), iroff = integer(3), flags = integer(2))
+		repeat {
+			z <- .Fortran("quad1i", ctl = z$ctl, status = z$status, last = z$last, ksgn = z$ksgn,
+				nres = z$nres, ktmin = z$ktmin, numrl2 = z$numrl2, abserr = z$abserr, correc = z$correc,
+				defabs = z$defabs, erlarg = z$erlarg, ertest = z$ertest, small = z$small,
+				result = z$result, res3la = z$res3la, rlist2 = z$rlist2, alist = z$alist,
+				blist = z$blist, rlist = z$rlist, elist = z$elist, iord = z$iord, iroff = z$iroff,
+				flags = z$flags)
+			if(z$status != -1) break
+			z$ctl <- .integrate.halves(z$ctl, ..., g. = g, kind. = kind, lower. = lower,
+				upper. = upper, f. = f)
+		}
+	}
+	status <- z$status
+	msg <- switch(status + 1, "OK", "maximum number of subdivisions reached",
+		"roundoff error was detected", "extremely bad integrand behaviour",
+		if(kind == 0) "the input is invalid" else "roundoff error is detected in the extrapolation table",
+		"the integral is probably divergent")
+	if(status != 0 && stop.on.error) stop(msg)
+	list(value = sgn * z$result, abs.error = z$abserr, subdivisions = z$last, message = msg)
+}
+# The rule on both halves of [ctl[1], ctl[2]], in one call of the integrand.
+.integrate.halves <- function(ctl, ..., g., kind., lower., upper., f.)
+{
+	a <- ctl[1]
+	b <- ctl[2]
+	m <- 0.5 * (a + b)
+	h1 <- (m - a)/2
+	h2 <- (b - m)/2
+	nodes <- .qk15.nodes
+	y <- g.(c((a + m)/2 + h1 * nodes, (m + b)/2 + h2 * nodes), ..., kind. = kind., lower. = lower.,
+		upper. = upper., f. = f.)
+	c(.qk15.rule(y[1:15], h1), .qk15.rule(y[16:30], h2))
+}
