@@ -27,6 +27,14 @@ using namespace gr_test;
 
 namespace {
 
+/* The decoded exchange without the one "D" line that sends the parameter defaults
+ * the device got when it opened (they go out before the first command after it). */
+std::string without_defaults(std::string d) {
+  size_t at = d.find("\nD ");
+  if (at != std::string::npos) d.erase(at + 1, d.find('\n', at + 1) - at);
+  return d;
+}
+
 struct PipeSession {
   std::string dir, log, pidfile;
   PipeSession(const char *actions = nullptr, bool exit_at_once = false, bool bad_geometry = false) {
@@ -170,12 +178,17 @@ TEST(PipeClient, AllSlotsChangedIsOneDiff) {
   fresh_table();
   PipeSession s;
   ASSERT_FALSE(s.open().raised);
+  zrfshz_();  // sends the defaults of the open device first
   for (int i = 0; i < 200; i++) bgrp_[i] += 1;
   zrfshz_();
   shutdown_current();
   std::ifstream f(s.log, std::ios::binary);
   std::string raw((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  size_t at = raw.find('D', 9);  // after 'M' and its count
+  size_t first = raw.find('D', 9);  // after 'M' and its count
+  ASSERT_NE(first, std::string::npos);
+  long long n1;
+  std::memcpy(&n1, raw.data() + first + 1, 8);
+  size_t at = raw.find('D', first + 9 + 4 * (size_t)n1);
   ASSERT_NE(at, std::string::npos);
   long long count;
   std::memcpy(&count, raw.data() + at + 1, 8);
@@ -375,7 +388,7 @@ TEST(PipeClient, FlushAndSignalledOnlyPrint) {
   o = run_captured([] { cur_device->ops.signalled(); });
   EXPECT_EQ(o.out, "Signalled not implemented for graphicspipe\n");
   shutdown_current();
-  EXPECT_EQ(s.decoded(), "M n=0 \nW\nX\n");
+  EXPECT_EQ(without_defaults(s.decoded()), "M n=0 \nW\nX\n");
 }
 
 TEST(PipeClient, ReplaySendsThePageAgain) {
@@ -423,7 +436,7 @@ TEST(PipeClient, PostScriptOptionsOnlyOnAPipeDevice) {
   s_int two = 2;
   S_send_ps_strings(strs, &two, &abp);
   shutdown_current();
-  EXPECT_EQ(s.decoded(),
+  EXPECT_EQ(without_defaults(s.decoded()),
             "M n=0 \nzp F int=3\nzp w floats=2.5\nzp cb colors=2x3 1,2,3,4,5,6\nzp t string=Title\n"
             "zp AB strings=x,yz\nW\nX\n");
 }

@@ -1,0 +1,237 @@
+/*
+ * hatch.cpp — filling with lines: any polygon (hatch_, scanning it line by
+ * line in inches and joining crossings in pairs), axis-parallel rectangles
+ * (shadez_), solid rectangles (solbar_) and the segments of stacked bars
+ * (bhtchz_).
+ */
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+#include "core/interface/fortran/fortran.h"
+#include "graphics/grz/grz.h"
+
+namespace {
+
+void line2(float x0, float y0, float x1, float y1) {
+  float x[2] = {x0, x1}, y[2] = {y0, y1};
+  const f_int two = 2;
+  linesz_(x, y, &two);
+}
+
+struct Cross {
+  float x, y;
+  f_int edge;  // index of the edge's end vertex (2 .. m)
+};
+
+}  // namespace
+
+/* Hatches a polygon given in user coordinates. */
+void hatch_(const float *x, const float *y, const f_int *n, const float *spacing, const float *angle) {
+  if (*n < 1) return;
+  f_int words = 4 * (*n + 1);
+  const f_int mode = 3, one = 1;
+  f_int base = jstkgt_(&words, &mode);
+  float *w = fort_real(base);
+  float *hx = w, *hy = w + (*n + 1), *cx = w + 2 * (*n + 1), *cy = w + 3 * (*n + 1);
+  float u[4] = {AM(G_USR), AM(G_USR + 1), AM(G_USR + 2), AM(G_USR + 3)};
+  grz::set_usr(0, AM(G_PIN), 0, AM(G_PIN + 1));
+  for (f_int i = 0; i < *n; i++) {
+    hx[i] = AM(G_PIN) / (u[1] - u[0]) * (x[i] - u[0]);
+    hy[i] = AM(G_PIN + 1) / (u[3] - u[2]) * (y[i] - u[2]);
+  }
+  hx[*n] = hx[0], hy[*n] = hy[0];
+  f_int m = *n + 1;
+  hatch2_(hx, hy, &m, spacing, angle, cx, cy);
+  grz::set_usr(u[0], u[1], u[2], u[3]);
+  jstkrl_(&one);
+}
+
+/* The hatching proper, on a closed polygon of m points in inches. */
+void hatch2_(const float *x, const float *y, const f_int *m, const float *dp, const float *angle, float *,
+             float *) {
+  const float eps = 0.0001f;
+  f_int M = *m;
+  if (M < 3 || *dp == 0) return;
+  float d = std::fabs(*dp);
+  float a = *angle - 180 * (float)(long)(*angle / 180);
+  if (a < 0) a += 180;
+  float th = a * 3.1415927f / 180;
+  float xmin = x[0], xmax = x[0], ymin = y[0], ymax = y[0];
+  for (f_int i = 0; i < M; i++) {
+    if (!std::isfinite(x[i]) || !std::isfinite(y[i])) return;  // no scan over undefined bounds
+    xmin = std::min(xmin, x[i]), xmax = std::max(xmax, x[i]);
+    ymin = std::min(ymin, y[i]), ymax = std::max(ymax, y[i]);
+  }
+  float sn = std::sin(th), cs = std::cos(th);
+  bool horiz = th < 0.005f || th > 3.14f, vert = std::fabs(th - 1.5707f) < 0.005f;
+  float sx = horiz ? 0 : -(cs < 0 ? -1.0f : 1.0f) * d / sn;
+  float sy = vert ? 0 : std::fabs(d / cs);
+  float t = std::tan(th);
+  if (std::fabs(t) < 0.005f || horiz) t = 0;
+  float xe = sx >= 0 ? xmin : xmax;
+  if (horiz) xe = xmax;
+  float xs = sx >= 0 ? xmin : xmax, ys = vert ? ymax : ymin;
+  float x0 = xs - sx / 2, y0 = ys - sy / 2;
+  float px = xs + sx / 2, py = ymin;
+  float span = (xmax - xmin) + (ymax - ymin);
+  std::vector<Cross> cr;
+  std::vector<int> order;
+  // Which side of the current hatch line a point lies on.
+  float c = 0;
+  auto side = [&](float X, float Y) {
+    float v = vert ? X - x0 : Y - c - t * X;
+    return v > 0 ? 1 : v < 0 ? -1 : 0;
+  };
+  // Removes a duplicate crossing at the shared vertex between crossings p (earlier edge) and q.
+  auto same = [&](const Cross &p, const Cross &q) {
+    return std::fabs(p.x - q.x) <= eps && std::fabs(p.y - q.y) <= eps;
+  };
+  for (long lineno = 1;; lineno++) {
+    x0 += sx, y0 += sy;
+    c = y0 - t * xe;
+    cr.clear();
+    for (f_int i = 1; i < M; i++) {
+      float xa = x[i - 1], ya = y[i - 1], xb = x[i], yb = y[i];
+      float ext = std::fabs(xb - xa), yext = std::fabs(yb - ya);
+      float X, Y;
+      if (ext > eps) {
+        float e = (yb - ya) / (xb - xa);
+        if (std::fabs(e) < eps) e = 0;
+        float b = ya - e * xa;
+        if (vert) {
+          if (!((xa - x0) * (xb - x0) < 0)) continue;
+          X = x0;
+          Y = ya + (yb - ya) * (x0 - xa) / (xb - xa);
+        } else {
+          if (std::fabs(t - e) < eps) continue;
+          X = (b - c) / (t - e);
+          if (X < std::min(xa, xb) - eps || X > std::max(xa, xb) + eps) continue;
+          Y = c + t * X;
+        }
+      } else {
+        if (vert || yext < eps) continue;
+        X = xb;
+        Y = c + t * X;
+      }
+      if (yext >= eps && (Y < std::min(ya, yb) - eps || Y > std::max(ya, yb) + eps)) continue;
+      Cross k{X, Y, i};
+      if (!cr.empty() && cr.back().edge == i - 1 && same(cr.back(), k)) {
+        // A vertex shared by edges i-1 and i: keep one crossing where the outline passes
+        // across the line, none where it only touches it.
+        if (side(x[i - 2 >= 0 ? i - 2 : 0], y[i - 2 >= 0 ? i - 2 : 0]) * side(xb, yb) > 0) cr.pop_back();
+        continue;
+      }
+      cr.push_back(k);
+    }
+    // The closing vertex is shared by the last edge and the first one.
+    if (cr.size() >= 2 && cr.front().edge == 1 && cr.back().edge == M - 1 && same(cr.front(), cr.back())) {
+      if (side(x[M - 2], y[M - 2]) * side(x[1], y[1]) > 0) cr.erase(cr.begin());
+      cr.pop_back();
+    }
+    size_t k = cr.size();
+    if (k > 1) {
+      // Path order: from the crossing nearest the previous end, then nearest to the one before.
+      size_t first = 0;
+      float best = INFINITY;
+      for (size_t i = 0; i < k; i++) {
+        float dd = std::fabs(cr[i].x - px) + std::fabs(cr[i].y - py);
+        if (dd <= best) best = dd, first = i;
+      }
+      float fx = cr[first].x, fy = cr[first].y;
+      order.resize(k);
+      std::iota(order.begin(), order.end(), 0);
+      // Collinear crossings seen from an end: nearest-next is the order of distance from it.
+      std::stable_sort(order.begin(), order.end(), [&](int p, int q) {
+        float dp2 = std::fabs(cr[p].x - fx) + std::fabs(cr[p].y - fy);
+        float dq2 = std::fabs(cr[q].x - fx) + std::fabs(cr[q].y - fy);
+        if (dp2 != dq2) return dp2 < dq2;
+        return p > q;
+      });
+      for (size_t i = 0; i + 1 < k; i += 2)  // an odd last crossing is dropped
+        line2(cr[order[i]].x, cr[order[i]].y, cr[order[i + 1]].x, cr[order[i + 1]].y);
+    }
+    if (lineno % 2 == 1) {
+      px = xe, py = y0 + sy;
+    } else {
+      px = x0 + sx;
+      py = horiz ? y0 + sy : ymin;
+    }
+    if (k == 0 && std::fabs(x0 - xe) + std::fabs(y0 - ymin) >= span - 0.0005f) break;
+  }
+}
+
+/* Hatches a rectangle with `density` lines per inch at `angle` degrees on the page. */
+void shadez_(const float *angle, const float *density, const float *x1, const float *x2, const float *y1,
+             const float *y2, const float *x0, const float *y0) {
+  if (!(*density > 0) || *y1 == *y2 || *x1 == *x2) return;
+  double xmin = std::min(*x1, *x2), xmax = std::max(*x1, *x2), ymin = std::min(*y1, *y2), ymax = std::max(*y1, *y2);
+  double a = *angle - 180 * (double)(long)(*angle / 180);
+  if (a < 0) a += 180;
+  double s = std::sin(a * 0.0174533), c = std::cos(a * 0.0174533);
+  if (std::fabs(c) < 0.000001) c = 0.000001;
+  double m = ((double)AM(G_UIN) / AM(G_UIN + 1)) * s / c;
+  double sp = 1 / (std::fabs(c) * *density) / AM(G_UIN + 1);  // vertical spacing in user units
+  double c0 = *y0 - m * *x0;
+  double lo = ymin - std::max(m * xmin, m * xmax), hi = ymax - std::min(m * xmin, m * xmax);
+  long k1 = (long)std::ceil((lo - c0) / sp - 1e-9), k2 = (long)std::floor((hi - c0) / sp + 1e-9);
+  for (long k = k2; k >= k1; k--) {
+    double cc = c0 + (double)k * sp;
+    double xa = xmin, xb = xmax, ya = cc + m * xa, yb = cc + m * xb;
+    auto limit = [&](double *X, double *Y) {
+      double yc = std::clamp(*Y, ymin, ymax);
+      if (yc != *Y && std::fabs(s) > 0.1) *X = (yc - cc) / m;
+      *Y = yc;
+    };
+    limit(&xa, &ya);
+    limit(&xb, &yb);
+    line2((float)xa, (float)ya, (float)xb, (float)yb);
+  }
+}
+
+/* A solid rectangle. */
+void solbar_(const float *x1, const float *x2, const float *y1, const float *y2) {
+  float x[4] = {*x1, *x2, *x2, *x1}, y[4] = {*y1, *y1, *y2, *y2};
+  const f_int four = 4;
+  polyz_(x, y, &four);
+}
+
+/* Fills the segments of stacked bars, hatched or solid. */
+void bhtchz_(const float *tops, const f_int *rows, const f_int *bars, const float *centres, const float *widths,
+             const f_int *horizontal, const void *, const float *colours, const float *angles,
+             const float *densities) {
+  float col = AM(G_COL);
+  bool hz = *horizontal != 0;
+  float vlo = hz ? AM(G_USR) : AM(G_USR + 2), vhi = hz ? AM(G_USR + 1) : AM(G_USR + 3);
+  if (vlo > vhi) std::swap(vlo, vhi);
+  const float zero = 0;
+  long seg = 0;
+  for (f_int j = 0; j < *bars; j++) {
+    float a1 = centres[j] - widths[j] / 2, a2 = centres[j] + widths[j] / 2;
+    float pos = 0, neg = 0;
+    for (f_int i = 0; i < *rows; i++) {
+      float top = tops[j * *rows + i], lo, hi;
+      if (top > 0) {
+        lo = pos, hi = top, pos = top;
+      } else if (top < 0) {
+        lo = top, hi = neg, neg = top;
+      } else {
+        continue;
+      }
+      AM(G_COL) = colours[seg];
+      float den = densities[seg], ang = angles[seg];
+      seg++;
+      if (den > 0) {
+        if (hz) shadez_(&ang, &den, &lo, &hi, &a1, &a2, &zero, &zero);
+        else shadez_(&ang, &den, &a1, &a2, &lo, &hi, &zero, &zero);
+      } else if (den == 0) {
+        if (hi < vlo || lo > vhi) continue;
+        float l = std::max(lo, vlo), h = std::min(hi, vhi);
+        if (hz) solbar_(&l, &h, &a1, &a2);
+        else solbar_(&a1, &a2, &l, &h);
+      }
+    }
+  }
+  AM(G_COL) = col;
+}
