@@ -12,6 +12,7 @@
 #include "core/builtins/grep.h"
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,6 +127,16 @@ std::vector<Piece> parse_replacement(const char *r, bool fixed, size_t nsub, con
   return out;
 }
 
+// The flag that hands a search the length of its text (in the first
+// match record), when the length fits the record; 0 otherwise, and the
+// search then measures the text itself.
+int with_length(regmatch_t &first, ptrdiff_t length) {
+  if (length > std::numeric_limits<regoff_t>::max()) return 0;
+  first.rm_so = 0;
+  first.rm_eo = static_cast<regoff_t>(length);
+  return REG_STARTEND;
+}
+
 // The rewritten string, or null when nothing matched.
 char *replace_one(Compiled &c, const char *s, const std::vector<Piece> &repl, bool global,
                   std::vector<regmatch_t> &m, s_evaluator *ev) {
@@ -141,9 +152,7 @@ char *replace_one(Compiled &c, const char *s, const std::vector<Piece> &repl, bo
   for (;;) {
     // The length of the rest goes with it: a global replacement in a long
     // text then takes time in proportion to the text, not its square.
-    m[0].rm_so = 0;
-    m[0].rm_eo = static_cast<regoff_t>(end - rest);
-    if (S_kelvo_regexec(&c.re, rest, wanted, m.data(), eflags | REG_STARTEND) != 0) break;
+    if (S_kelvo_regexec(&c.re, rest, wanted, m.data(), eflags | with_length(m[0], end - rest)) != 0) break;
     matched = true;
     out.append(rest, static_cast<size_t>(m[0].rm_so));
     if (m[0].rm_eo > 0 || rest != prev_end) {
@@ -410,9 +419,7 @@ s_object *S_internal_strsplit(s_object *call, s_object *args, s_evaluator *ev) {
         } else {
           // The length of the rest is handed over so that every search
           // does not measure the rest of a long text again.
-          m[0].rm_so = 0;
-          m[0].rm_eo = static_cast<regoff_t>(end - rest);
-          hit = S_kelvo_regexec(re, rest, 10, m, REG_STARTEND) == 0;
+          hit = S_kelvo_regexec(re, rest, 10, m, with_length(m[0], end - rest)) == 0;
         }
         if (!hit) break;
         long so = m[s].rm_so, eo = m[s].rm_eo;

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "core/connections/clipboard.h"
+#include "core/connections/connection.h"
 #include "core/connections/host_services.h"
 #include "core/connections/newio.h"
 #include "core/evaluator/match.h"
@@ -41,7 +42,44 @@ extern "C" s_object *S_version(s_object *, s_object *, s_evaluator *ev);
 
 namespace {
 bool audit_opened_once = false;
+
+/* The connection record that lets S code write to the audit file (a file
+ * connection in mode "a" on the audit stream).  The stream is not marked as
+ * opened through S, so closing the connection from S is refused rather than
+ * closing the audit file under the engine. */
+s_connection *audit_con = nullptr;
+
+void forget_audit_connection(s_evaluator *ev) {
+  if (!audit_con) return;
+  s_connection *c = audit_con;
+  audit_con = nullptr;
+  inode_forget(c);
+  long tag = c->wtag;
+  if (c->wfd >= 0) clear_fd_tag(c->wfd, ev);
+  if (tag > 0 && connection_table_entry(tag) == c) connection_table_remove(tag);
 }
+
+void register_audit_connection(int fd, const char *name, s_evaluator *ev) {
+  connections_ready(ev);
+  forget_audit_connection(ev);
+  s_connection *con = new_s_connection(ev);
+  con->type = s_file_class;
+  con->description = const_cast<char *>(make_name(name, ev)->text);
+  con->wfd = fd;
+  con->wfile = S_newio_audit_file;
+  con->posix_mode = a_mode;
+  con->mode = CON_WRITE | CON_APPEND | CON_CREAT;
+  con->prompt = NEVER_PROMPT;
+  con->sbuf = static_cast<struct stat *>(S_ok_calloc(1, sizeof(struct stat), ev));
+  if (fstat(fd, con->sbuf) != 0) con->sbuf->st_ino = 0;
+  s_connection *s = update_connection(con, CON_WRITE, ev);
+  if (s != con) S_ok_free(con, ev);
+  s->mode = CON_WRITE | CON_APPEND | CON_CREAT;
+  s->cur_mode = 2;
+  if (s->sbuf && s->sbuf->st_ino) inode_enter(s, -1, ev);
+  audit_con = s;
+}
+}  // namespace
 
 s_object *s_set_audit(s_object *name) {
   s_evaluator *ev = S_evaluator;
@@ -79,8 +117,10 @@ s_object *s_set_audit(s_object *name) {
     if (S_newio_audit_file) S_newio_fflush(S_newio_audit_file);
     std::fclose(audit_file);
   }
+  forget_audit_connection(ev);
   audit_file = f;
   S_newio_audit_file = S_newio_assoc_with_stdfile(f);
+  register_audit_connection(fd, text, ev);
   return blt_in_TRUE;
 }
 
@@ -116,6 +156,7 @@ void audit_end_session(void) {
   if (S_newio_audit_file) S_newio_fflush(S_newio_audit_file);
   std::fprintf(audit_file, "#~End session: Time: %ld; Process: %ld\n", static_cast<long>(std::time(nullptr)),
                static_cast<long>(getpid()));
+  forget_audit_connection(S_evaluator);
   std::fclose(audit_file);
   audit_file = nullptr;
   S_newio_audit_file = nullptr;

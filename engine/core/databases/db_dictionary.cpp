@@ -92,6 +92,7 @@ void move_position(long from, long to, s_evaluator *ev) {
     }
   ev->_search_data_index[to] = data;
   ev->_meta_data_index[to] = meta;
+  rebuild_search_table(ev);
   fun_search_changed();
 }
 

@@ -47,7 +47,9 @@
 #include "core/evaluator/match.h"
 #include "core/evaluator/options.h"
 #include "core/interface/loader.h"
+#include "core/evaluator/startup.h"
 #include "core/memory/alloc.h"
+#include "core/memory/index_table.h"
 #include "core/memory/append.h"
 #include "core/memory/refcount.h"
 
@@ -347,12 +349,83 @@ long set_new_db(s_object *object, const char *name, int purpose, long slot, s_db
   if (slot >= n_db_alloc) n_db_alloc = slot + 1;
   if (db_table[slot]) delete_d_b(slot, ev);
   db_table[slot] = r;
+  db_table_enter(r, slot, 0, ev);
   return slot;
 }
 
-void delete_d_b(long slot, s_evaluator *) {
+/* ---- the process-wide look-up tables of database records ---------------
+ * Each gives slot + 2: db_id_table by attach tag, db_id_name_table by the
+ * identity name, db_name_table by the interned database name. */
+s_index_table *db_id_table = nullptr;
+s_name_table *db_id_name_table = nullptr;
+s_name_table *db_name_table = nullptr;
+
+void db_table_enter(s_db_entry *r, long slot, int flag, s_evaluator *ev) {
+  if (!r) return;
+  if (flag == 0 || (r->type == S_DB_DIRECTORY && r->tag != 0)) {
+    if (!db_id_table) db_id_table = index_table_alloc(50, S_FRAME_PERMANENT, ev, 2.0);
+    if (!db_id_name_table) db_id_name_table = name_table_alloc(50, S_FRAME_PERMANENT, ev, 2.0);
+    if (r->tag) index_enter(static_cast<s_index>(r->tag), db_id_table, -1, static_cast<s_index>(slot + 2), ev);
+    if (r->id_name) {
+      name_unhash(r->id_name, db_id_name_table, ev);
+      name_enter(r->id_name, db_id_name_table, -1, static_cast<s_index>(slot + 2), ev);
+    } else if (ev->_S_options && ev->_S_options->Check) {
+      std::fprintf(stderr, "database has no id_name in db_table_enter (name=%s)\n", r->name ? r->name : "<no name>");
+    }
+  }
+  if (r->name && *r->name) {
+    if (!db_name_table) db_name_table = name_table_alloc(50, S_FRAME_PERMANENT, ev, 2.0);
+    s_name *n = make_name(r->name, ev);
+    name_unhash(n, db_name_table, ev);
+    name_enter(n, db_name_table, -1, static_cast<s_index>(slot + 2), ev);
+  }
+}
+
+/* Takes a record out of the look-up tables (the entries that still name its slot). */
+void db_table_forget(s_db_entry *r, long slot, s_evaluator *ev) {
+  if (!r) return;
+  s_index mine = static_cast<s_index>(slot + 2);
+  if (db_id_table && r->tag && index_lookup(static_cast<s_index>(r->tag), db_id_table, nullptr) == mine)
+    index_unhash(static_cast<s_index>(r->tag), db_id_table, ev);
+  if (db_id_name_table && r->id_name && name_lookup(r->id_name, db_id_name_table, nullptr) == mine)
+    name_unhash(r->id_name, db_id_name_table, ev);
+  if (db_name_table && r->name && *r->name) {
+    s_name *n = make_name(r->name, ev);
+    if (name_lookup(n, db_name_table, nullptr) == mine) name_unhash(n, db_name_table, ev);
+  }
+}
+
+void init_searchCleanup(void) {
+  if (db_name_table) name_tableDelete(db_name_table, nullptr);
+  if (db_id_name_table) name_tableDelete(db_id_name_table, nullptr);
+  if (db_id_table) index_tableDelete(db_id_table, nullptr);
+  db_name_table = db_id_name_table = nullptr;
+  db_id_table = nullptr;
+}
+
+void alloc_db_tableCleanup(void) {
+  if (!table_base) return;
+  for (long s = -1; s < max_db; s++)
+    if (db_table[s]) delete_d_b(s, nullptr);
+  std::free(table_base);
+  table_base = nullptr;
+  db_table = nullptr;
+  max_db = 0;
+  n_db_alloc = 0;
+}
+
+long db_slot_named(const char *name, s_evaluator *ev) {
+  if (!db_name_table || !name || !*name) return S_DB_NONE;
+  long v = static_cast<long>(name_lookup(make_name(name, ev), db_name_table, nullptr));
+  if (v < 1) return S_DB_NONE;
+  s_db_entry *d = db_entry(v - 2);
+  return d && d->name && !std::strcmp(d->name, name) ? v - 2 : S_DB_NONE;
+}
+
+void delete_d_b(long slot, s_evaluator *ev) {
   if (!db_table || slot < -1 || slot >= max_db || !db_table[slot]) return;
   s_db_entry *r = db_table[slot];
+  db_table_forget(r, slot, ev ? ev : S_evaluator);
   delete static_cast<std::vector<std::string> *>(r->pairs);
   objects_map_release(static_cast<s_objects_map *>(r->object_map));
   std::free(r->name);
@@ -362,11 +435,79 @@ void delete_d_b(long slot, s_evaluator *) {
   fun_search_changed();
 }
 
+/* ---- the reverse table of the search list ------------------------------
+ * _search_db_table maps database slot + 2 to search position + 2, so that
+ * the position of a database is found without scanning the list.  A
+ * database on two positions has the one entered last; a look-up checks the
+ * entry against the list and scans when they disagree. */
+
+namespace {
+
+s_index_table *search_table(s_evaluator *ev) {
+  if (!ev->_search_db_table) ev->_search_db_table = index_table_alloc(20, S_FRAME_PERMANENT, ev, 2.0);
+  return ev->_search_db_table;
+}
+
+void enter_position(long slot, long pos, s_evaluator *ev) {
+  if (slot < -2 || slot == S_DB_NONE) return;
+  index_enter(static_cast<s_index>(slot + 2), search_table(ev), -1, static_cast<s_index>(pos + 2), ev);
+}
+
+void forget_position(long slot, long pos, s_evaluator *ev) {
+  if (slot < -2 || slot == S_DB_NONE || !ev->_search_db_table) return;
+  if (index_lookup(static_cast<s_index>(slot + 2), ev->_search_db_table, nullptr) == static_cast<s_index>(pos + 2))
+    index_unhash(static_cast<s_index>(slot + 2), ev->_search_db_table, ev);
+}
+
+}  // namespace
+
+void shift_search_table(long first, long delta, s_evaluator *ev) {
+  s_index_table *t = ev->_search_db_table;
+  if (!t) return;
+  std::vector<std::pair<s_index, s_index>> moved;
+  long cursor = 0;
+  s_index key, value;
+  while (index_table_walk(t, &cursor, &key, &value))
+    if (static_cast<long>(value) >= first + 2) moved.emplace_back(key, value);
+  for (auto &kv : moved) index_enter(kv.first, t, -1, static_cast<s_index>(static_cast<long>(kv.second) + delta), ev);
+}
+
+void rebuild_search_table(s_evaluator *ev) {
+  if (ev->_search_db_table) index_table_free(ev->_search_db_table, ev);
+  ev->_search_db_table = nullptr;
+  for (long i = 0; i < ev->_end_search_data; i++) {
+    enter_position(ev->_search_data_index[i], i, ev);
+    enter_position(ev->_meta_data_index[i], i, ev);
+  }
+}
+
+long search_table_position(long slot, int data_only, s_evaluator *ev) {
+  if (slot == S_DB_NONE || slot < -2) return S_DB_NONE;
+  auto at = [&](long i) {
+    return ev->_search_data_index[i] == slot || (!data_only && ev->_meta_data_index[i] == slot);
+  };
+  if (ev->_search_db_table) {
+    long v = static_cast<long>(index_lookup(static_cast<s_index>(slot + 2), ev->_search_db_table, nullptr));
+    if (v >= 2 && v - 2 < ev->_end_search_data && at(v - 2)) return v - 2;
+  }
+  if (data_only) {
+    for (long i = ev->_end_search_data - 1; i >= 0; i--)
+      if (at(i)) return i;
+  } else {
+    for (long i = 0; i < ev->_end_search_data; i++)
+      if (at(i)) return i;
+  }
+  return S_DB_NONE;
+}
+
 void insert_search_index(long pos, long data_slot, long meta_slot, s_evaluator *ev) {
   fun_search_changed();
   if (pos < 0) {
+    if (S_init_completed) S_error_ev(ev, "You can't reset the session data bases?");
     ev->_thread_data_index = data_slot;
     ev->_thread_meta_index = meta_slot;
+    session_data_index = data_slot;
+    session_meta_index = meta_slot;
     return;
   }
   grow_search(ev, ev->_end_search_data + 1);
@@ -378,6 +519,9 @@ void insert_search_index(long pos, long data_slot, long meta_slot, s_evaluator *
   ev->_search_data_index[pos] = data_slot;
   ev->_meta_data_index[pos] = meta_slot;
   ev->_end_search_data++;
+  if (pos < ev->_end_search_data - 1) shift_search_table(pos, 1, ev);
+  enter_position(data_slot, pos, ev);
+  enter_position(meta_slot, pos, ev);
   if (s_db_entry *d = db_entry(data_slot)) d->attach_count++;
   if (s_db_entry *m = db_entry(meta_slot)) m->attach_count++;
 }
@@ -385,18 +529,30 @@ void insert_search_index(long pos, long data_slot, long meta_slot, s_evaluator *
 void remove_search_index(long pos, s_evaluator *ev) {
   fun_search_changed();
   if (pos < 0 || pos >= ev->_end_search_data) return;
+  forget_position(ev->_search_data_index[pos], pos, ev);
+  forget_position(ev->_meta_data_index[pos], pos, ev);
+  bool last = pos == ev->_end_search_data - 1;
   for (long i = pos; i + 1 < ev->_end_search_data; i++) {
     ev->_search_data_index[i] = ev->_search_data_index[i + 1];
     ev->_meta_data_index[i] = ev->_meta_data_index[i + 1];
   }
   ev->_end_search_data--;
+  if (!last) shift_search_table(pos, -1, ev);
+  /* a database also at another position keeps an entry there */
+  for (long i = 0; i < ev->_end_search_data; i++) {
+    long d = ev->_search_data_index[i], m = ev->_meta_data_index[i];
+    if (d >= -2 && ev->_search_db_table && !index_lookup(static_cast<s_index>(d + 2), ev->_search_db_table, nullptr))
+      enter_position(d, i, ev);
+    if (m >= -2 && m != S_DB_NONE && ev->_search_db_table &&
+        !index_lookup(static_cast<s_index>(m + 2), ev->_search_db_table, nullptr))
+      enter_position(m, i, ev);
+  }
 }
 
 long pos_search(long slot, s_evaluator *ev) {
   if (slot < 0) return -1;
-  for (long i = ev->_end_search_data - 1; i >= 0; i--)
-    if (ev->_search_data_index[i] == slot) return i;
-  return -1;
+  long p = search_table_position(slot, 1, ev);
+  return p == S_DB_NONE ? -1 : p;
 }
 
 void init_session_db(s_evaluator *ev) {
@@ -406,7 +562,12 @@ void init_session_db(s_evaluator *ev) {
   db_table[session_data_index]->frame = 0;
   session_meta_index = set_new_db(nullptr, "Session_MetaData", 1, 0, nullptr, 50, ev);
   db_table[session_meta_index]->owner = db_table[session_data_index]->name;
-  insert_search_index(-1, session_data_index, session_meta_index, ev);
+  /* the session databases of a new search list (set directly: making them
+   * is this routine's work, while a later change through
+   * insert_search_index is refused once start-up is complete) */
+  ev->_thread_data_index = session_data_index;
+  ev->_thread_meta_index = session_meta_index;
+  fun_search_changed();
 }
 
 namespace {
@@ -659,6 +820,7 @@ void reload_search(s_evaluator *ev) {
   session_data_index = idx[0];
   session_meta_index = idx[1];
   ev->_end_search_data = 0;
+  rebuild_search_table(ev);
   for (long k = 0; k < npos; k++) {
     long data = idx[2 * k], meta = idx[2 * k + 1];
     insert_search_index(k - 1, data, meta, ev);
@@ -704,11 +866,9 @@ long database_position(s_object *where, int mode, int purpose, s_evaluator *ev) 
     slot = r >= 0 ? r - 1 : S_DB_NONE;
   } else if (where->mode == S_MODE_CHARACTER && where->length >= 1) {
     std::string s = where->value.Char[0];
-    for (long k = -1; k < n_db_alloc; k++)
-      if (db_entry(k) && s == db_table[k]->name) {
-        slot = k;
-        break;
-      }
+    slot = db_slot_named(s.c_str(), ev);
+    for (long k = -1; slot == S_DB_NONE && k < n_db_alloc; k++)
+      if (db_entry(k) && s == db_table[k]->name) slot = k;
     if (slot == S_DB_NONE && is_dir(chapter_data_dir(s))) {
       std::string id = dir_identity(chapter_data_dir(s));
       for (long k = -1; k < n_db_alloc; k++)

@@ -83,6 +83,18 @@ S_EXPORT s_db_entry *new_d_b(int full, s_evaluator *ev);
 /* Completes a record and enters it in the table; returns the slot. */
 S_EXPORT long set_new_db(s_object *object, const char *name, int purpose, long slot,
                          s_db_entry *record, long table_size, s_evaluator *ev);
+/* The process-wide look-up tables of records (slot + 2 by attach tag, by
+ * identity name and by name): entering a record, taking it out, and the
+ * slot of a database name (checked against the record), or S_DB_NONE. */
+S_EXPORT void db_table_enter(s_db_entry *record, long slot, int flag, s_evaluator *ev);
+S_EXPORT void db_table_forget(s_db_entry *record, long slot, s_evaluator *ev);
+S_EXPORT long db_slot_named(const char *name, s_evaluator *ev);
+/* Detaches every data-frame database of the search list but position 1
+ * (before a session dump). */
+S_EXPORT void detach_data_frame(s_evaluator *ev);
+/* Shut-down: the three look-up tables; every record and the slot table. */
+S_EXPORT void init_searchCleanup(void);
+S_EXPORT void alloc_db_tableCleanup(void);
 /* Releases a slot's record and marks the slot unused. */
 S_EXPORT void delete_d_b(long slot, s_evaluator *ev);
 /* Start-up: the table, the session databases and the standard search list. */
@@ -96,6 +108,13 @@ S_EXPORT void reload_search(s_evaluator *ev);
 S_EXPORT void insert_search_index(long pos, long data_slot, long meta_slot, s_evaluator *ev);
 /* Removes 0-based position pos from the search list. */
 S_EXPORT void remove_search_index(long pos, s_evaluator *ev);
+/* The reverse table of the search list (slot + 2 -> position + 2): shifts
+ * the positions from `first` on by delta, rebuilds it from the list, and
+ * finds the 0-based position of a slot (data_only: as a data database), or
+ * S_DB_NONE. */
+S_EXPORT void shift_search_table(long first, long delta, s_evaluator *ev);
+S_EXPORT void rebuild_search_table(s_evaluator *ev);
+S_EXPORT long search_table_position(long slot, int data_only, s_evaluator *ev);
 /* The 0-based search position holding a data slot, or -1. */
 S_EXPORT long pos_search(long slot, s_evaluator *ev);
 /* Resolves a where argument; 1-based slot (0 = session data) or -3. */

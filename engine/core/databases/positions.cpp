@@ -155,9 +155,7 @@ long search_pos_lookup(long slot, s_evaluator *ev) {
   ev = current(ev);
   if (slot == S_DB_NONE) return S_DB_NONE;
   if (slot == ev->_thread_data_index || slot == ev->_thread_meta_index) return -1;
-  for (long i = 0; i < ev->_end_search_data; i++)
-    if (ev->_search_data_index[i] == slot || ev->_meta_data_index[i] == slot) return i;
-  return S_DB_NONE;
+  return search_table_position(slot, 0, ev);
 }
 
 long search_position(s_object *where, int purpose, s_evaluator *ev) {

@@ -144,19 +144,6 @@ s_object *dump_object(long slot, s_db_entry *d, s_evaluator *ev) {
   }
 }
 
-/* Takes the data-frame databases off the search list (positions 2 on): the
- * new session does not attach them again. */
-void detach_data_frames(s_evaluator *ev) {
-  for (long pos = 2; pos <= ev->_end_search_data;) {
-    s_db_entry *d = db_entry(ev->_search_data_index[pos - 1]);
-    s_object *o = d ? d->object : nullptr;
-    if (o && o->Class && o->Class->name && !std::strcmp(o->Class->name, "data.frame"))
-      detach_position(pos, ev); /* the positions behind move up: look at pos again */
-    else
-      pos++;
-  }
-}
-
 const char *format_path(std::string &out, const char *format, const char *path) {
   char buf[PATH_MAX + 200];
   std::snprintf(buf, sizeof buf, format, path);
@@ -361,7 +348,7 @@ void dump_and_reload(void) {
     S_error_ev(ev, "Cannot open dump file \"%s\" for writing", path);
   }
   try {
-    detach_data_frames(ev);
+    detach_data_frame(ev);
     dump_for_reload(fd, ev);
   } catch (...) {
     /* a partial dump is never left for a later reload to read */

@@ -77,17 +77,27 @@ int find_segment(struct dl_phdr_info *info, size_t, void *data) {
   return 0;
 }
 
+// Looked up again when the library at f is another one than last time (a
+// library unloaded and another loaded in its place).
+struct known_span {
+  void *base;
+  s_foreign_span span;
+};
+
 const s_foreign_span *span_of(void *f) {
-  static std::unordered_map<void *, s_foreign_span> known;
+  static std::unordered_map<void *, known_span> known;
+  Dl_info theirs{};
+  if (!dladdr(f, &theirs)) return nullptr;
   auto it = known.find(f);
-  if (it != known.end()) return it->second.high ? &it->second : nullptr;
+  if (it != known.end() && it->second.base == theirs.dli_fbase)
+    return it->second.span.high ? &it->second.span : nullptr;
   segment_search s{reinterpret_cast<uintptr_t>(f), {0, 0}};
-  Dl_info mine{}, theirs{};
-  bool own = !dladdr(f, &theirs) || !dladdr(reinterpret_cast<void *>(&span_of), &mine) ||
-             theirs.dli_fbase == mine.dli_fbase || !theirs.dli_fname || !theirs.dli_fname[0];
+  Dl_info mine{};
+  bool own = !dladdr(reinterpret_cast<void *>(&span_of), &mine) || theirs.dli_fbase == mine.dli_fbase ||
+             !theirs.dli_fname || !theirs.dli_fname[0];
   if (!own) dl_iterate_phdr(find_segment, &s);
-  s_foreign_span &kept = known[f] = s.span;
-  return kept.high ? &kept : nullptr;
+  known_span &kept = known[f] = {theirs.dli_fbase, s.span};
+  return kept.span.high ? &kept.span : nullptr;
 }
 
 // The span of the routine running, for the interrupt handler; the one

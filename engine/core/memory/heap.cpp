@@ -231,8 +231,16 @@ void memcat(char **text) {
   S_newio_fputc('\n', S_newio_MemCheckFile);
 }
 
-/* Tests the memory limit: the break's growth since start-up against the
- * larger of the option "memory" and the grown threshold. */
+/* The memory limit is tested against the engine's own count of the storage
+ * its frames hold (blocks and buckets, however the C library serves them:
+ * large blocks come from mmap and never move the program break).  The count
+ * is taken from a base: 0 at start-up, and after a reload the storage the
+ * restored session holds, so that a session restored from its dump is not
+ * over its limit again at once. */
+long mem_base = 0;
+
+static long storage_grown() { return s_heap_in_use > mem_base ? s_heap_in_use - mem_base : 0; }
+
 /* Records the program break as the largest seen when it is. */
 static uintptr_t note_break() {
   uintptr_t brk = current_break();
@@ -240,13 +248,14 @@ static uintptr_t note_break() {
   return brk;
 }
 
+void s_set_memory_base(void) { mem_base = s_heap_in_use; }
+
 void s_test_memory_limit(s_evaluator *ev) {
   if (!ev || !ev->_S_options) return;
   long max_memory = ev->_S_options->Max_memory;
   if (max_memory == 0x7fffffffffffffffL || max_memory <= 0) return;  // no limit set
-  uintptr_t grown = note_break() - sbrk0;
-  uintptr_t bound = static_cast<uintptr_t>(max_memory > mem_limit ? max_memory : mem_limit);
-  if (grown > bound) mem_exceeded(ev);
+  long bound = max_memory > mem_limit ? max_memory : mem_limit;
+  if (storage_grown() > bound) mem_exceeded(ev);
 }
 
 void mem_exceeded(s_evaluator *ev) {
@@ -284,14 +293,17 @@ void mem_exceeded(s_evaluator *ev) {
   mem_limit = mem_limit == 0 ? 2 * max_memory : mem_limit + max_memory;
 }
 
-void mem_size(s_int *result) { *result = static_cast<s_int>(note_break() - sbrk0); }
+void mem_size(s_int *result) {
+  note_break();
+  *result = static_cast<s_int>(storage_grown());
+}
 
-void S_mem_size_double(double *result) { *result = static_cast<double>(note_break() - sbrk0); }
+void S_mem_size_double(double *result) { *result = static_cast<double>(storage_grown()); }
 
 void S_max_mem_size(s_int *result) {
-  uintptr_t now = note_break() - sbrk0;
-  uintptr_t most = max_sbrk0 > sbrk0 ? max_sbrk0 - sbrk0 : 0;
-  *result = static_cast<s_int>(now > most ? now : most);
+  note_break();
+  long most = s_heap_peak > mem_base ? s_heap_peak - mem_base : 0;
+  *result = static_cast<s_int>(most);
 }
 
 void S_max_mem_size_double(double *result) {

@@ -49,6 +49,9 @@ extern long mem_term_flag;   /* times the limit ended the session */
 extern const char *mem_msg;  /* "memory limit exceeded (more than %.2f megabytes)" */
 extern uintptr_t sbrk0;      /* program break at start-up */
 extern uintptr_t max_sbrk0;  /* largest break recorded */
+extern long mem_base;        /* the storage count the memory limit is measured from */
+/* Takes the storage held now as the base of the memory limit (after a reload). */
+S_EXPORT void s_set_memory_base(void);
 extern int S_allocation;     /* 1 while the process heap is called */
 extern int S_in_ok_calloc;   /* 1 inside S_ok_calloc */
 extern int Calloc_type;      /* trace kinds: 4 new block, 5 new bucket */

@@ -400,9 +400,11 @@ TEST(Session, ReloadKeepsOutputSentToAFile) {
   fs::path wd = fs::temp_directory_path() / ("vorel_reload_sink_" + std::to_string(getpid()));
   fs::remove_all(wd);
   fs::create_directories(wd / ".Data");
+  // the limit is just below the storage the session holds: one reload is
+  // asked for, and the rest of the task stays below the raised threshold
   result r = run("sink(\"out.txt\")\n"
                  "cat(\"before\\n\")\n"
-                 "y <- { options(memory = .C(\"mem_size\", as.integer(0))[[1]] / 1.5); 1:1000 }\n",
+                 "y <- { options(memory = .C(\"mem_size\", as.integer(0))[[1]] - 1000); 1:1000 }\n",
                  {}, {}, wd, 0, "1:3\nsink()\ncat(\"back\\n\")\n", "reloading ... ");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "Memory exceeds 0.00 Mb; reloading ... back\n");

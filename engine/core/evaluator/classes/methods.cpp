@@ -18,6 +18,8 @@
 
 #include <cstring>
 #include <string>
+#include <climits>
+#include <map>
 #include <vector>
 
 #include "core/databases/db_read.h"
@@ -134,19 +136,59 @@ void grow_entries(mtable *t, int need, s_evaluator *ev) {
   t->allocated = n;
 }
 
-// Key of class indices in base radix; 0 when some index is not below it.
-long key_of(const int *c, int k, int radix) {
-  if (k == 0) return 0;
-  long key = 0, mult = 1;
-  for (int i = 0; i < k; i++) {
-    if (c[i] < 1 || c[i] >= radix) return 0;
-    key += (i == 0 ? c[i] : (c[i] - 1)) * mult;
-    mult *= radix;
-  }
+// Signatures whose key in the table's radix would not fit a machine word
+// (many signature arguments, many classes) get keys of their own, counted
+// down from -2: the same classes always get the same key, and no two
+// signatures share one.  A signature is kept without its trailing default
+// classes (index 1), as the radix key leaves them out too.
+struct wide_signature_keys {
+  std::map<std::vector<int>, long> by_signature;
+  std::vector<std::vector<int>> signatures;
+};
+
+wide_signature_keys &wide_keys() {
+  static wide_signature_keys w;
+  return w;
+}
+
+long wide_key(const int *c, int k) {
+  std::vector<int> sig(c, c + k);
+  while (sig.size() > 1 && sig.back() == 1) sig.pop_back();
+  wide_signature_keys &w = wide_keys();
+  auto it = w.by_signature.find(sig);
+  if (it != w.by_signature.end()) return it->second;
+  long key = -static_cast<long>(w.signatures.size()) - 2;
+  w.signatures.push_back(sig);
+  w.by_signature.emplace(std::move(sig), key);
   return key;
 }
 
+// Key of class indices in base radix; 0 when some index is not below it.
+long key_of(const int *c, int k, int radix) {
+  if (k == 0) return 0;
+  for (int i = 0; i < k; i++)
+    if (c[i] < 1 || c[i] >= radix) return 0;
+  // the largest key: below the index tables' removed-slot marker
+  const __int128 most = static_cast<__int128>(LONG_MAX) - 1;
+  __int128 key = 0, mult = 1;
+  for (int i = 0; i < k; i++) {
+    long digit = i == 0 ? c[i] : c[i] - 1;
+    if (digit) {
+      if (mult > most) return wide_key(c, k);
+      key += digit * mult;
+      if (key > most) return wide_key(c, k);
+    }
+    if (mult <= most) mult *= radix;
+  }
+  return static_cast<long>(key);
+}
+
 void decode_key(long key, int radix, int n, int *out) {
+  if (key < 0) {
+    const std::vector<int> &sig = wide_keys().signatures[static_cast<size_t>(-key - 2)];
+    for (int i = 0; i < n; i++) out[i] = static_cast<size_t>(i) < sig.size() ? sig[static_cast<size_t>(i)] : 1;
+    return;
+  }
   long k = key - 1;
   for (int i = 0; i < n; i++) {
     out[i] = static_cast<int>(k % radix) + 1;
@@ -163,7 +205,7 @@ void expand_mtable_table(mtable *t, s_evaluator *ev) {
   s_index_table *fresh = index_table_alloc(size, S_FRAME_PERMANENT, ev, ratio);
   std::vector<int> c(static_cast<size_t>(t->nargs > 0 ? t->nargs : 1));
   auto recode = [&](long key) -> long {
-    if (key <= 1 || t->nargs == 0) return key;
+    if (key == 0 || key == 1 || t->nargs == 0) return key;
     decode_key(key, old_radix, t->nargs, c.data());
     return key_of(c.data(), t->nargs, radix);
   };
@@ -958,7 +1000,7 @@ void ensure_method_body(mtable *t, int entry, s_evaluator *ev) {
 }
 
 void as_key_classes(mtable *t, long key, s_object **objects, int count, s_evaluator *ev) {
-  if (key <= 1 || !objects) return;
+  if (key == 0 || key == 1 || !objects) return;
   int n = count < t->nargs ? count : t->nargs;
   std::vector<int> c(static_cast<size_t>(t->nargs > 0 ? t->nargs : 1));
   decode_key(key, t->radix, t->nargs, c.data());

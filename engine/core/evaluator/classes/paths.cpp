@@ -53,8 +53,13 @@ const double base_dist = 4;
 
 s_evaluator *EV() { return S_evaluator; }
 
+/* The key of a (subclass, superclass) pair: the superclass index in the
+ * high half of the word and the subclass index in the low half, so that no
+ * two pairs share a key however many classes there are (class indices are
+ * below 2^31, and the subclass index is at least 1, so the key is never 0). */
 s_index pair_key(s_class *sub, s_class *super) {
-  return static_cast<s_index>(super->index - 1) * path_table_multiplier + sub->index;
+  return static_cast<s_index>((static_cast<uint64_t>(static_cast<uint32_t>(super->index - 1)) << 32) |
+                              static_cast<uint32_t>(sub->index));
 }
 
 // Room for `n` more records.

@@ -5,7 +5,8 @@
  * growable array path_data.  The records of one subclass form a chain
  * (starting at the class's `contains` member, position + 1) sorted by
  * increasing distance; path_table maps the pair key
- * (index of T - 1) * path_table_multiplier + index of S to position + 1.
+ * of T and S (the index of T - 1 in the high half of the word, the index of S
+ * in the low half) to position + 1.
  * Direct paths come from a class's contains list; forward, back and
  * reverse paths are derived from them as definitions are read.
  */

@@ -49,6 +49,34 @@ TEST(Heap, MemoryLimitAsksForAReload) {
   ev->_cur_interact = saved_interact;
 }
 
+// The limit counts the storage the frames hold, however the C library
+// serves it: a block large enough to come from mmap (which leaves the
+// program break where it was) trips the limit too.
+TEST(Heap, MemoryLimitCountsBlocksServedOutsideTheBreak) {
+  s_evaluator *ev = engine();
+  long saved_limit = mem_limit, saved_reload = reload_flag, saved_max = ev->_S_options->Max_memory;
+  int saved_interact = ev->_cur_interact;
+  ev->_cur_interact = 0;
+  mem_limit = 0;
+  reload_flag = 0;
+  s_int before = 0;
+  mem_size(&before);
+  ev->_S_options->Max_memory = before + 10000000;  // 10 MB more than now
+  s_object *big = alcvec(S_MODE_NUMERIC, 4000000, ev);  // 32 MB
+  s_int after = 0;
+  mem_size(&after);
+  EXPECT_GE(after - before, 32000000);
+  EXPECT_EQ(reload_flag, 0);  // the test is made before each block
+  alcvec(S_MODE_NUMERIC, 10, ev);
+  EXPECT_EQ(reload_flag, 1);
+  EXPECT_EQ(mem_limit, 2 * ev->_S_options->Max_memory);
+  (void)big;
+  mem_limit = saved_limit;
+  reload_flag = saved_reload;
+  ev->_S_options->Max_memory = saved_max;
+  ev->_cur_interact = saved_interact;
+}
+
 // The interactive question reads one answer line whole: a long answer does
 // not leave its tail behind as the next command.
 TEST(Heap, MemoryPromptConsumesTheWholeAnswerLine) {

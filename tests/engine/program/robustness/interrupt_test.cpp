@@ -34,7 +34,9 @@ TEST(Interrupts, ThirdQuickInterruptLeavesLoadedCode) {
   std::string lib = (build_dir() / "fixtures" / "libfixffi.so").string();
   engine e = start(d, {}, {}, "z <- dyn.load(\"" + lib + "\")\ncat(\"ready\\n\")\n");
   ASSERT_TRUE(e.wait_for("ready\n"));
-  e.send("x <- .C(\"fixspin\", 1e13)\ncat(\"after\\n\")\n");
+  // the loop starts right after "spin" is out; the wait covers a slow start
+  e.send("cat(\"spin\\n\"); x <- .C(\"fixspin\", 1e13)\ncat(\"after\\n\")\n");
+  ASSERT_TRUE(e.wait_for("spin\n"));
   usleep(300 * 1000);
   e.signal(SIGINT);
   usleep(100 * 1000);
@@ -42,7 +44,8 @@ TEST(Interrupts, ThirdQuickInterruptLeavesLoadedCode) {
   EXPECT_FALSE(e.wait_for("Interrupt", 1)) << e.got;
   e.signal(SIGINT);
   ASSERT_TRUE(e.wait_for("after\n", 20)) << e.got;
-  e.send("x <- .C(\"fixspin\", 1e13)\n");
+  e.send("cat(\"again\\n\"); x <- .C(\"fixspin\", 1e13)\n");
+  ASSERT_TRUE(e.wait_for("again\n"));
   usleep(300 * 1000);
   for (int i = 0; i < 3; i++) {
     e.signal(SIGINT);

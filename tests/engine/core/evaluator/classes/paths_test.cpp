@@ -172,3 +172,24 @@ TEST(ClassPaths, UnsetReleasesTheChainForReuse) {
 }
 
 }  // namespace
+
+// With more than ten thousand classes, no two (subclass, superclass) pairs
+// share a key of the path store: a pair of unrelated classes whose indices
+// would give the key of a related pair under (super - 1) * 10000 + sub is
+// still unrelated.
+TEST(ClassPaths, PairKeysDoNotCollideBeyondTenThousandClasses) {
+  s_class *top = cls("pkTop");
+  s_class *sub = cls("pkSub");
+  contains(sub, {{"pkTop", lgl(true)}});
+  ASSERT_NE(find_path(sub, top), 0u);
+  ASSERT_GE(top->index, 2);
+  // the class of index sub + 10000, against the class of index top - 1
+  s_class *other = nullptr;
+  for (int i = 0; nClassesDefined < sub->index + 10000; i++)
+    other = make_s_class(("pkMany" + std::to_string(i)).c_str(), 1, ev());
+  ASSERT_EQ(other->index, sub->index + 10000);
+  s_class *below = Classes_structs[top->index - 2];
+  EXPECT_EQ(find_path(other, below), 0u);
+  EXPECT_EQ(isClassIndex(other->index, below->index, 0, nullptr), 0);
+  EXPECT_NE(find_path(sub, top), 0u);
+}

@@ -1,0 +1,40 @@
+// Shut-down of the engine run as a library: after a session has done some
+// work, SCleanup frees the tables of every module and leaves no current
+// evaluator.  (A program of its own: nothing runs after it.)
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+
+#include "core/databases/db_table.h"
+#include "core/evaluator/evaluator.h"
+#include "core/evaluator/options.h"
+#include "core/evaluator/startup.h"
+
+extern "C" void SCleanup(void);
+
+TEST(Cleanup, SessionShutsDownAndFreesItsTables) {
+  S_init(0, nullptr);
+  s_evaluator *ev = S_evaluator;
+  ASSERT_NE(ev, nullptr);
+  // the session databases and one directory on the search list
+  init_session_db(ev);
+  char tmpl[] = "/tmp/vorel_cleanup_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string dir = tmpl;
+  mkdir((dir + "/__Meta").c_str(), 0700);
+  attach_directory(dir.c_str(), "cleanup", 1, ev);
+  ASSERT_NE(db_table, nullptr);
+  ASSERT_EQ(ev->_end_search_data, 1);
+  SCleanup();
+  EXPECT_EQ(S_evaluator, nullptr);
+  EXPECT_EQ(db_table, nullptr);
+  EXPECT_EQ(ev->_search_data_index, nullptr);
+  EXPECT_EQ(ev->_end_search_data, 0);
+  EXPECT_EQ(ev->_call_names, nullptr);
+  EXPECT_EQ(CmdArgs.reload_file, nullptr);
+  SCleanup();  // nothing left to do
+  std::filesystem::remove_all(dir);
+}
