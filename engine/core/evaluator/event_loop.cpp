@@ -33,6 +33,7 @@
 #include "core/memory/alloc.h"
 #include "core/memory/coerce.h"
 #include "core/memory/refcount.h"
+#include "graphics/device/device.h"
 #include "core/parse/source.h"
 
 long event_ntry = 20;
@@ -206,6 +207,14 @@ int check_event(s_timeout *timeout) {
   try {
     if (SignalPending) {
       process_signal();
+      return 1;
+    }
+    // A call queued for the session loop (a device change asked for while
+    // something else ran) is run as a task of its own before the next input.
+    if (_action_queue && current_reader == -1 && current_monitor == -1) {
+      s_object *call = _action_queue;
+      _action_queue = nullptr;
+      do_task(call, ev);
       return 1;
     }
     if (standard_prompt_shown && current_reader == -1 && monitor_wait_ms() == 0) {

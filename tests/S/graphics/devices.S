@@ -33,3 +33,7 @@ graphicsPipe("./no-such-program")
 graphicsPipe("/bin/true")
 dev.cur()
 dev.status()
+# a change of device asked for without switching now happens before the next task
+dev.cur()
+x <- .C("S_request_device_change", 3:3)
+dev.cur()

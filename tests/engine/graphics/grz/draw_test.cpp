@@ -432,3 +432,69 @@ TEST_F(Draw, QuarterTurns) {
 }
 
 }  // namespace
+
+extern "C" {
+void piez_(const float *x, const f_int *n, const f_int *labels, const float *scale, const float *dmin,
+           const float *dmax, const f_int *explode, const float *angles, const float *densities, const float *colours,
+           const f_int *rotate);
+void nbxnz_(const float *st, const float *x, const float *h, const float *fill, const f_int *medline,
+            const f_int *medpoint, const float *medlwd, const float *medcol, const float *medpch, const f_int *notch,
+            const float *notchcol, const float *notchangle, const float *notchden, const f_int *polynotch,
+            const float *g, const float *wlty, const float *slty, const float *staple, const float *hook);
+}
+
+namespace {
+
+TEST_F(Draw, PieSliceOfZeroIsALine) {
+  float x[3] = {1, 0, 1}, scale = 0.8f, dmin = 1.1f, dmax = 1.5f, ang[3] = {0, 0, 0}, den[3] = {0, 0, 0};
+  float col[3] = {1, 2, 3};
+  f_int n = 3, expl[3] = {0, 0, 0}, rot = 0, lab[3];
+  const char *names[3] = {"a", "b", "c"};
+  for (int i = 0; i < 3; i++) {
+    const f_int one = 1;
+    lab[i] = istrng_(names[i], &one, 1);
+  }
+  float srt = AM(G_SRT), adj = AM(G_ADJ);
+  piez_(x, &n, lab, &scale, &dmin, &dmax, expl, ang, den, col, &rot);
+  EXPECT_EQ(of("poly").size(), 2u);  // the two halves filled
+  auto l = of("lines");
+  ASSERT_EQ(l.size(), 1u);  // the empty slice: from the centre to one arc point
+  EXPECT_EQ(l[0].x.size(), 2u);
+  EXPECT_FLOAT_EQ(l[0].x[0], 0);
+  EXPECT_FLOAT_EQ(l[0].y[0], 0);
+  auto t = of("text");
+  ASSERT_EQ(t.size(), 2u);  // no label for the empty slice
+  EXPECT_EQ(t[0].text, "a");
+  EXPECT_EQ(t[1].text, "c");
+  auto p = of("poly");
+  float r = std::min(AM(G_PIN), AM(G_PIN + 1)) / 2 * 0.8f;
+  EXPECT_NEAR(p[0].x[1], r, 1e-4);  // the first arc point at angle 0
+  EXPECT_NEAR(p[0].x.back(), -r, 1e-4);  // unexploded: open at the end radius (no closing centre)
+  EXPECT_EQ(AM(G_SRT), srt);
+  EXPECT_EQ(AM(G_ADJ), adj);
+}
+
+TEST_F(Draw, OneBoxWithoutNotch) {
+  grz::set_usr(0, 100, 0, 10);
+  float st[7] = {9, 7, 6, 5, 4, 3, 1}, x = 50, h = 10, fill[2] = {-1, -1}, lwd = 2, mcol = 1, mpch = 1, ncol = -1;
+  float na = 0, nd = -1, g = 0, wl = 2, sl = 1, staple = 0, hook = 0;
+  f_int ml = 1, mp = 0, notch = 0, pn = 0;
+  nbxnz_(st, &x, &h, fill, &ml, &mp, &lwd, &mcol, &mpch, &notch, &ncol, &na, &nd, &pn, &g, &wl, &sl, &staple, &hook);
+  auto s = of("segs");
+  ASSERT_EQ(s.size(), 3u);  // the median, then two whiskers
+  EXPECT_FLOAT_EQ(s[0].y[0], 5);
+  EXPECT_FLOAT_EQ(s[0].x[0], 40);
+  EXPECT_FLOAT_EQ(s[0].x[1], 60);
+  EXPECT_FLOAT_EQ(s[1].y[0], 9);
+  EXPECT_FLOAT_EQ(s[1].y[1], 7);
+  EXPECT_FLOAT_EQ(s[2].y[0], 1);
+  EXPECT_FLOAT_EQ(s[2].y[1], 3);
+  auto l = of("lines");
+  ASSERT_EQ(l.size(), 1u);  // the closed outline from the upper left corner
+  std::vector<float> wx = {40, 40, 60, 60, 40}, wy = {7, 3, 3, 7, 7};
+  EXPECT_EQ(l[0].x, wx);
+  EXPECT_EQ(l[0].y, wy);
+  EXPECT_TRUE(of("poly").empty());
+}
+
+}  // namespace
