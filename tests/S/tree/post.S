@@ -21,5 +21,10 @@ round(p$y, 4)
 lines <- scan(f, what = "", sep = "\n")
 lines[grep("doellipse$", lines)]
 lines[grep("^/ndsz", lines)]
+# ghostscript reads the page without complaint and finds the title, the
+# seven node labels and the six branch labels on it
+w <- system("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=txtwrite -sOutputFile=- tree.ps 2>&1 | tr -s ' \\r' '\\n' | grep .", intern = T)
+all(match(c("A", "tree", "n", "1", "2", "3", "4", "5", "6", "7", "<1", ">1"), w, 0) > 0)
+length(w)
 dr(0, "/nonexistent/dir/such.ps")
 cat("after\n")
