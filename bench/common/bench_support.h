@@ -2,12 +2,14 @@
  * bench_support.h — what the benchmark programs share: the reference
  * timings a Python script beside the benchmark prints ("name seconds" per
  * line), the best of several rounds of an engine operation in a scratch
- * storage frame, and a list built from objects.
+ * storage frame, a list built from objects, and timing a whole session.
  */
 #pragma once
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <initializer_list>
 #include <map>
@@ -20,6 +22,35 @@
 #include "core/memory/alloc.h"
 
 namespace bench {
+
+// The build directory: two levels above the benchmark program
+// (build/bench/<name>/<program>).
+inline std::string build_dir() {
+  char exe[4096];
+  ssize_t k = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (k <= 0) return "";
+  exe[k] = '\0';
+  std::string b = exe;
+  b = b.substr(0, b.rfind('/'));
+  return b.substr(0, b.rfind('/'));
+}
+
+// Seconds of a `Vorel` session in `dir` reading `text` on standard input
+// (NaN when the session fails); its output goes to dir/out.txt.
+inline double run_vorel(const std::string &dir, const std::string &text) {
+  std::string build = build_dir();
+  std::string file = dir + "/program.S";
+  FILE *f = std::fopen(file.c_str(), "w");
+  if (!f) return NAN;
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+  std::string cmd = "cd " + dir + " && SHOME=" + build + "/shome HOME=" + dir + " " + build +
+                    "/Vorel < " + file + " > " + dir + "/out.txt 2>&1";
+  auto t0 = std::chrono::steady_clock::now();
+  int rc = std::system(cmd.c_str());
+  double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return rc == 0 ? t : NAN;
+}
 
 // Runs "/usr/bin/python3 <directory of source_file>/<script_and_args>" and
 // reads the "name seconds" lines it prints.  A relative source path is

@@ -20,33 +20,10 @@
 
 #include "../common/bench_support.h"
 
+using bench::build_dir;
+using bench::run_vorel;
+
 namespace {
-
-std::string build_dir() {
-  char exe[4096];
-  ssize_t k = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (k <= 0) return "";
-  exe[k] = '\0';
-  std::string b = exe;
-  b = b.substr(0, b.rfind('/'));
-  return b.substr(0, b.rfind('/'));
-}
-
-// Seconds of a `Vorel` session reading the text on standard input.
-double run_vorel(const std::string &dir, const std::string &text) {
-  std::string build = build_dir();
-  std::string file = dir + "/program.S";
-  FILE *f = std::fopen(file.c_str(), "w");
-  if (!f) return NAN;
-  std::fputs(text.c_str(), f);
-  std::fclose(f);
-  std::string cmd = "cd " + dir + " && SHOME=" + build + "/shome HOME=" + dir + " " + build + "/Vorel < " + file +
-                    " > " + dir + "/out.txt 2>&1";
-  auto t0 = std::chrono::steady_clock::now();
-  int rc = std::system(cmd.c_str());
-  double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  return rc == 0 ? t : NAN;
-}
 
 std::string last_output(const std::string &dir) {
   std::ifstream in(dir + "/out.txt");

@@ -28,20 +28,11 @@
 #include "core/memory/alloc.h"
 #include "../common/bench_support.h"
 
+using bench::build_dir;
+
 namespace {
 
 constexpr int kRounds = 5;
-
-// The directory of the build (this program lives in <build>/bench).
-std::string build_dir() {
-  char exe[4096];
-  ssize_t k = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (k <= 0) return "";
-  exe[k] = '\0';
-  std::string b = exe;
-  b = b.substr(0, b.rfind('/'));
-  return b.substr(0, b.rfind('/'));
-}
 
 // Runs a command and returns the last number it printed (NAN on failure).
 double last_number(const std::string &cmd) {
