@@ -13,6 +13,7 @@
  * the S code does, with the counts returned here.
  */
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -29,12 +30,20 @@ namespace {
 
 constexpr long kBlock = 256;
 
-// Formats a message into the error stream and raises it; does not return.
+// Formats a message into the evaluator's error stream, copies it into the
+// error buffer and raises it; does not return.  Without a scratch error
+// stream (the top level writes errors straight to the terminal) the message
+// is formatted locally instead.
 [[noreturn]] void cov_fail(const char *fmt, long value) {
   s_evaluator *ev = S_evaluator;
-  S_newio_fprintf(ev->_error_file, fmt, value);
-  set_error_buf(ev);
-  Recover(ev->_error_buf, nullptr, ev);
+  if (ev->_error_file != nullptr && ev->_error_file != S_newio_stderr) {
+    S_newio_fprintf(ev->_error_file, fmt, value);
+    set_error_buf(ev);
+    Recover(ev->_error_buf, nullptr, ev);
+  }
+  char buf[512];
+  std::snprintf(buf, sizeof buf, fmt, value);
+  Recover(buf, nullptr, ev);
 }
 
 void check_code(long code) {
