@@ -12,6 +12,7 @@
  */
 #include "stats/models/nlsfit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -49,6 +50,7 @@ struct Driver {
   double *add_ons;
   int conv_failure = 0;
   std::vector<double> newtheta, incr;
+  std::vector<double> evaluated;  // the parameters of the last stored evaluation
 };
 
 // Least squares through the QR of an n x p matrix held in x (overwritten).
@@ -116,6 +118,8 @@ std::vector<double> gradient_at(Driver &d, const std::vector<double> &base, long
 
 struct GaussNewton : Method {
   std::vector<double> r;
+  // the gradient of the last increment and the parameters it was taken at
+  std::vector<double> last_g, last_g_theta;
   double objective(Driver &) override {
     r = nl.value;
     double s = 0;
@@ -125,6 +129,8 @@ struct GaussNewton : Method {
   double increment(Driver &d) override {
     long n = d.nobs, p = d.npar;
     std::vector<double> g = gradient_at(d, r, n, p, true);
+    last_g = g;
+    last_g_theta.assign(d.theta, d.theta + p);
     QR qr;
     if (!qr.factor(g.data(), n, p)) {
       d.conv_failure = 3;
@@ -136,10 +142,19 @@ struct GaussNewton : Method {
   }
   void wrapup(Driver &d) override {
     long n = d.nobs, p = d.npar;
+    // The residuals and the gradient at theta.  When the fit stopped right
+    // after an increment, both are already known at theta (the model is
+    // deterministic in its parameters, the difference steps too), so the
+    // 1 + p evaluations of the model that would repeat them are saved.
+    auto at_theta = [&](const std::vector<double> &pars) {
+      return static_cast<long>(pars.size()) == p && std::equal(pars.begin(), pars.end(), d.theta);
+    };
     spread(d.theta, p, d.ev);
-    eval_model(true, d.ev);
-    objective(d);
-    std::vector<double> g = gradient_at(d, r, n, p, true);
+    if (!at_theta(d.evaluated) || static_cast<long>(r.size()) != n) {
+      eval_model(true, d.ev);
+      objective(d);
+    }
+    std::vector<double> g = at_theta(last_g_theta) && !d.nderiv ? last_g : gradient_at(d, r, n, p, true);
     for (long i = 0; i < n; i++) d.add_ons[i] = r[i];
     for (long i = 0; i < n * p; i++) d.add_ons[n + i] = g[i];
   }
@@ -499,6 +514,7 @@ void do_nls(double *theta, s_int *dims, double *control, double *extra, s_object
 
   spread(theta, d.npar, ev);
   eval_model(true, ev);
+  d.evaluated.assign(theta, theta + d.npar);
   double current = mth->objective(d);
   d.conv_failure = 0;
   while (iteration <= maxiter) {
@@ -515,6 +531,7 @@ void do_nls(double *theta, s_int *dims, double *control, double *extra, s_object
       for (long i = 0; i < d.npar; i++) d.newtheta[i] = theta[i] + factor * d.incr[i];
       spread(d.newtheta.data(), d.npar, ev);
       eval_model(true, ev);
+      d.evaluated.assign(d.newtheta.begin(), d.newtheta.begin() + d.npar);
       trial = mth->objective(d);
       if (d.conv_failure) break;
       call_trace(0, factor, trial, d.newtheta.data());
