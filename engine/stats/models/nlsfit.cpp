@@ -108,36 +108,43 @@ struct Method {
   virtual void wrapup(Driver &) {}
 };
 
-// The model's gradient, or finite differences at theta about `base`.
-std::vector<double> gradient_at(Driver &d, const std::vector<double> &base, long nvals, long npar, bool sign) {
-  if (d.nderiv) return nl.grad;
-  std::vector<double> g(static_cast<size_t>(nvals * npar));
-  diff_gradient(npar, nvals, d.theta, base.data(), g.data(), sign, d.ev);
-  return g;
+// The model's gradient, or finite differences at theta about `base`, into
+// out, reusing its storage: the arrays of a fit are as long as the data,
+// and allocating them afresh every iteration costs more than filling them.
+void gradient_into(Driver &d, const std::vector<double> &base, long nvals, long npar, bool sign,
+                   std::vector<double> &out) {
+  if (d.nderiv) {
+    out.assign(nl.grad.begin(), nl.grad.end());
+    return;
+  }
+  out.resize(static_cast<size_t>(nvals * npar));
+  diff_gradient(npar, nvals, d.theta, base.data(), out.data(), sign, d.ev);
 }
 
 struct GaussNewton : Method {
   std::vector<double> r;
-  // the gradient of the last increment and the parameters it was taken at
-  std::vector<double> last_g, last_g_theta;
+  // g: the gradient of the last increment, taken at g_theta; work, y, qty:
+  // the QR's copy of it and the solve's vectors, kept between iterations
+  std::vector<double> g, g_theta, work, y, qty;
   double objective(Driver &) override {
-    r = nl.value;
+    r.assign(nl.value.begin(), nl.value.end());
     double s = 0;
     for (double v : r) s += v * v;
     return s;
   }
   double increment(Driver &d) override {
     long n = d.nobs, p = d.npar;
-    std::vector<double> g = gradient_at(d, r, n, p, true);
-    last_g = g;
-    last_g_theta.assign(d.theta, d.theta + p);
+    gradient_into(d, r, n, p, true, g);
+    g_theta.assign(d.theta, d.theta + p);
+    work.assign(g.begin(), g.end());
     QR qr;
-    if (!qr.factor(g.data(), n, p)) {
+    if (!qr.factor(work.data(), n, p)) {
       d.conv_failure = 3;
       return -1;
     }
-    std::vector<double> y = r, qty(static_cast<size_t>(n));
-    qr.solve(g.data(), n, p, y.data(), qty.data(), d.incr.data(), nullptr, 1100);
+    y.assign(r.begin(), r.end());
+    qty.resize(static_cast<size_t>(n));
+    qr.solve(work.data(), n, p, y.data(), qty.data(), d.incr.data(), nullptr, 1100);
     return rel_offset(qty, n, p);
   }
   void wrapup(Driver &d) override {
@@ -154,7 +161,7 @@ struct GaussNewton : Method {
       eval_model(true, d.ev);
       objective(d);
     }
-    std::vector<double> g = at_theta(last_g_theta) && !d.nderiv ? last_g : gradient_at(d, r, n, p, true);
+    if (!at_theta(g_theta) || d.nderiv) gradient_into(d, r, n, p, true, g);
     for (long i = 0; i < n; i++) d.add_ons[i] = r[i];
     for (long i = 0; i < n * p; i++) d.add_ons[n + i] = g[i];
   }
