@@ -154,6 +154,8 @@ bracket::bracket(doc *dd) : d(dd), active(dd && dd->how == 1), saved(nullptr) {
 
 bracket::~bracket() {
   if (!active) return;
+  // A stream in error (the command gone) counts as a broken pipe, as SIGPIPE does.
+  if (d->out && (d->out->flags & S_NEWIO_ERR)) pipe_error = 1;
   auto *old = static_cast<struct sigaction *>(saved);
   sigaction(SIGPIPE, old, nullptr);
   delete old;
@@ -182,6 +184,8 @@ void check_count(doc *d, int64_t expected, int place) {
 
 void begin_page(doc *d) {
   d->page_closed = 0;
+  // A broken command pipe is reported once per page: the page that meets it.
+  d->pipe_warned = 0;
   d->n_pages++;
   d->stream_length = 0;
   int64_t P = 3 * d->n_pages + 3;
@@ -221,7 +225,6 @@ void ocheck(doc *d, int kind) {
 
 void end_page(doc *d) {
   if (d->page_closed) return;
-  d->pipe_warned = 0;
   setparam(d, 1);  // leaves an open text object
   if (d->clipping) {
     d->clipping = 0;
@@ -264,7 +267,7 @@ s_object *pdf_signalled(void) {
     {
       bracket b(d);
       // Cover the whole paper, whatever its size.
-      outf(d, "1 g 0 0 %.4f %.4f re f\n", 72 * d->paper[0], 72 * d->paper[1]);
+      outf(d, "1 g 0 0 %g %g re f\n", 72 * d->paper[0], 72 * d->paper[1]);
     }
     pdf_clear();
   }
