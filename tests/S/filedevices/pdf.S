@@ -20,7 +20,7 @@ chk("structure", "one.pdf")
 qpdf("one.pdf")
 system("pdftotext one.pdf - | grep abc", intern = T)
 system("pdfinfo one.pdf | grep 'Page size'", intern = T)
-system("pdftoppm -r 20 -png one.pdf one > /dev/null 2>&1; echo $?; ls one*.png", intern = T)
+system("pdftoppm -r 20 -png one.pdf one > /dev/null 2>&1; echo $?; ls one-1.png", intern = T)
 system("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=png16m -r20 -sOutputFile=one-gs.png one.pdf > /dev/null 2>&1; echo $?", intern = T)
 # the image's samples, rows from the top: yellow magenta cyan, black red green
 chk("image", "one.pdf")
@@ -116,7 +116,7 @@ qpdf("int.pdf")
 system("pdfinfo int.pdf | grep 'Page size'", intern = T)
 # a command that exits at once: one warning per page, no crash
 pdf.graph(command = "true")
-for(i in 1:2) { .Lines(seq(0, 1, length = 3000), runif(3000)); .Eject() }
+for(i in 1:2) { .Lines(seq(0, 1, length = 20000), runif(20000)); .Eject() }
 dev.off()
 # bad arguments: nothing is made
 n <- dev.count()
