@@ -192,15 +192,18 @@ f_int Frame::xy(long ex, const std::string &ykw, bool naok, Reals *x, Reals *y, 
   if (ey_out) *ey_out = 0;
   if (!ex) return error("missing argument x ");
   f_int p = ex;
-  long s = deref_(&p);
   long cx = 0, cy = 0;
-  if (W(s + 1) == 6) {
+  // An x-y structure, possibly inside one-component wrappers (a list of "x" alone is one too).
+  for (long s = ex; W(s + 1) == 6;) {
     f_int dir = W(s + 3);
     cx = dirfnd_(&dir, "x", 0);
     if (cx) {
       cy = dirfnd_(&dir, "y", 0);
       if (!cy) return error("Invalid x-y structure");
+      break;
     }
+    if (W(dir + 2) != 1) break;
+    s = dir + 8;
   }
   auto reals = [&](long e, Reals *out) {
     Vec v = vec(e, 3, naok);

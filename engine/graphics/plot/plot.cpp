@@ -169,7 +169,7 @@ f_int zmatpl_(f_int *w) {
   }
   f.start_par();
   if (xr != yr) return f.error("Number of rows differs for X and Y");
-  if (f.name == "matlines" && !e_type) type = "l";
+  if (f.name == "matlines" && !e_type) type.assign(1, 'l');
   if (matplot) {
     bool xlog = false, ylog = false;
     long e_log = f.find("log", false);
