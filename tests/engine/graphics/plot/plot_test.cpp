@@ -287,4 +287,28 @@ TEST_F(Plot, InlineColourPutBackOnErrorAndInterrupt) {
   EXPECT_EQ(err.find("Error in plot"), std::string::npos);
 }
 
+TEST_F(Plot, ImageChainsToAxes) {
+  AM(G_COL) = 1;
+  call("zimage", "image", {num({1, 2, 3}), num({1, 2}), mat({1, 2, 3, 4, 5, 6}, 3, 2), chr({"T"}, "main"),
+                           num({4}, "col")});
+  EXPECT_EQ(of("image").size(), 1u);
+  bool title = false;
+  int both = 0;  // 2.5 lies within 0.5 .. 3.5 and 0.5 .. 2.5: one label on each axis
+  for (auto &t : texts()) {
+    if (t.text == "T") title = true;
+    if (t.text == "2.5") both++;
+  }
+  EXPECT_TRUE(title);
+  EXPECT_EQ(both, 2);
+  EXPECT_EQ(AM(G_COL), 1);  // set in-line by image, put back by axes
+  // added to a plot: no axes and no titles
+  rec.clear();
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(call("zimage", "image", {num({1, 2, 3}), num({1, 2}), mat({1, 2, 3, 4, 5, 6}, 3, 2),
+                                        chr({"T"}, "xlab"), num({1}, "add")}),
+               s_unwind);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Invalid argument name: xlab"), std::string::npos);
+  EXPECT_TRUE(texts().empty());
+}
+
 }  // namespace
