@@ -21,3 +21,5 @@ segments <- function(...) .S(segments(...), "segments")
 arrows <- function(...) .S(arrows(...), "segments")
 rdpen <- function(...) .S(rdpen(...), "rdpen")
 query <- function(...) .S(query(...), "query")
+
+plotfit <- function(...) .S(plotfit(...), "plotfit")

@@ -21,6 +21,9 @@
 #include "core/parse/trees.h"
 
 extern "C" f_int ztext_(f_int *w);
+extern "C" void pltfit_(const float *row, const f_int *nrow, const float *col, const f_int *ncol, const float *grand,
+                        const float *w, const float *resid, const f_int *ldr, const float *cut, float *seg,
+                        const f_int *cap, f_int *nseg, f_int *nlines);
 
 namespace {
 
@@ -309,6 +312,32 @@ TEST_F(Plot, ImageChainsToAxes) {
                s_unwind);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("Invalid argument name: xlab"), std::string::npos);
   EXPECT_TRUE(texts().empty());
+}
+
+TEST_F(Plot, FitSegmentsWorkedByHand) {
+  // rows -1, 0, 1; columns -2, 2; grand 10; no product term; cut-off 1
+  const float row[3] = {-1, 0, 1}, col[2] = {-2, 2}, grand = 10, w = 0, cut = 1;
+  const float resid[6] = {0.1f, -3, 0, 0, 2.5f, -0.1f};
+  const f_int nr = 3, nc = 2, ldr = 3, cap = 3 + 2 + 6;
+  float seg[4 * 11];
+  f_int nseg, nlines;
+  pltfit_(row, &nr, col, &nc, &grand, &w, resid, &ldr, &cut, seg, &cap, &nseg, &nlines);
+  ASSERT_EQ(nlines, 5);
+  ASSERT_EQ(nseg, 7);
+  // x1, x2, y1, y2 of each segment: two column lines, three row lines, then the
+  // residuals -3 (row 2, column 1) and 2.5 (row 2, column 2)
+  const float want[7][4] = {{1, 3, 7, 9},   {-3, -1, 11, 13}, {1, -3, 7, 11}, {2, -2, 8, 12},
+                            {3, -1, 9, 13}, {2, 2, 8, 5},     {-2, -2, 12, 14.5f}};
+  for (int k = 0; k < 7; k++)
+    for (int c = 0; c < 4; c++) EXPECT_FLOAT_EQ(seg[k + c * cap], want[k][c]) << k << " " << c;
+  // with a product term: the fitted value r + c + w r c + g lies at y - x = 2 c (1 + w r) + g on its line
+  const float r1[1] = {2}, c1[1] = {1}, w1 = 0.5f, g1 = 0, none = -1;
+  const f_int one = 1, cap1 = 2;
+  float s1[8];
+  pltfit_(r1, &one, c1, &one, &g1, &w1, resid, &one, &none, s1, &cap1, &nseg, &nlines);
+  ASSERT_EQ(nseg, 2);
+  EXPECT_FLOAT_EQ(s1[0], 0);      // x = r - c (1 + w r) = 2 - 2
+  EXPECT_FLOAT_EQ(s1[0 + 4], 4);  // y = r + c (1 + w r) + g = 2 + 2: the fitted value 2 + 1 + 1
 }
 
 }  // namespace
