@@ -15,6 +15,7 @@
 #include <link.h>
 
 #include <array>
+#include <cstddef>
 #include <unordered_map>
 #include <utility>
 
@@ -77,26 +78,48 @@ int find_segment(struct dl_phdr_info *info, size_t, void *data) {
   return 0;
 }
 
-// Looked up again when the library at f is another one than last time (a
-// library unloaded and another loaded in its place).
+// The spans found so far, by routine address.  Working a span out takes a
+// symbol lookup (dladdr) and a walk of the program headers, far dearer than
+// most foreign calls, so it is done once per routine.  The dynamic linker
+// counts the objects it has unloaded; when that count moves, a library may
+// have gone and another taken its addresses, so each kept span is worked
+// out again when next asked for.  Entries are updated in place, never
+// erased: the interrupt handler may hold a pointer to the span of a call
+// still running further out.
 struct known_span {
-  void *base;
+  unsigned long long unloads;  // the unload count when the span was found
   s_foreign_span span;
 };
 
+struct unload_count {
+  unsigned long long subs;
+  bool known;
+};
+
+int read_unloads(struct dl_phdr_info *info, size_t size, void *data) {
+  auto *c = static_cast<unload_count *>(data);
+  if (size >= offsetof(struct dl_phdr_info, dlpi_subs) + sizeof(info->dlpi_subs)) {
+    c->subs = info->dlpi_subs;
+    c->known = true;
+  }
+  return 1;  // the counters are the same in every entry: one is enough
+}
+
 const s_foreign_span *span_of(void *f) {
   static std::unordered_map<void *, known_span> known;
+  unload_count now{0, false};
+  dl_iterate_phdr(read_unloads, &now);
+  auto it = known.find(f);
+  if (now.known && it != known.end() && it->second.unloads == now.subs)
+    return it->second.span.high ? &it->second.span : nullptr;
   Dl_info theirs{};
   if (!dladdr(f, &theirs)) return nullptr;
-  auto it = known.find(f);
-  if (it != known.end() && it->second.base == theirs.dli_fbase)
-    return it->second.span.high ? &it->second.span : nullptr;
   segment_search s{reinterpret_cast<uintptr_t>(f), {0, 0}};
   Dl_info mine{};
   bool own = !dladdr(reinterpret_cast<void *>(&span_of), &mine) || theirs.dli_fbase == mine.dli_fbase ||
              !theirs.dli_fname || !theirs.dli_fname[0];
   if (!own) dl_iterate_phdr(find_segment, &s);
-  known_span &kept = known[f] = {theirs.dli_fbase, s.span};
+  known_span &kept = known[f] = {now.subs, s.span};
   return kept.span.high ? &kept.span : nullptr;
 }
 

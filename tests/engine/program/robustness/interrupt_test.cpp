@@ -60,3 +60,31 @@ TEST(Interrupts, ThirdQuickInterruptLeavesLoadedCode) {
   EXPECT_NE(r.out.find("alive 1000 \n"), std::string::npos) << r.out;
   fs::remove_all(d);
 }
+
+// After a library is unloaded and a copy of it loaded from another file, the
+// routine's code is found again: the third interrupt still leaves it.
+TEST(Interrupts, ReloadedLibraryStillLeftAtThirdInterrupt) {
+  fs::path d = scratch("reload");
+  fs::create_directories(d / ".Data");
+  fs::path lib = build_dir() / "fixtures" / "libfixffi.so";
+  fs::path copy = d / "libfixcopy.so";
+  fs::copy_file(lib, copy);
+  engine e = start(d, {}, {},
+                   "z <- dyn.load(\"" + lib.string() + "\")\n"
+                   "y <- .C(\"fixspin\", as.double(10))\n"
+                   "z <- dyn.unload(\"" + lib.string() + "\")\n"
+                   "z <- dyn.load(\"" + copy.string() + "\")\ncat(\"ready\\n\")\n");
+  ASSERT_TRUE(e.wait_for("ready\n"));
+  e.send("cat(\"spin\\n\"); x <- .C(\"fixspin\", 1e13)\ncat(\"after\\n\")\n");
+  ASSERT_TRUE(e.wait_for("spin\n"));
+  usleep(300 * 1000);
+  for (int i = 0; i < 3; i++) {
+    e.signal(SIGINT);
+    usleep(100 * 1000);
+  }
+  ASSERT_TRUE(e.wait_for("after\n", 20)) << e.got;
+  result r = e.finish(30);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("Interrupt"), std::string::npos) << r.out;
+  fs::remove_all(d);
+}
