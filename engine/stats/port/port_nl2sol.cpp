@@ -6,7 +6,8 @@
  *
  * The core keeps the scaled model Hessian D^-1 (R'R + t S) D^-1 in the
  * order of its permutation (free variables first) and takes bounded
- * Moré-Hebden steps on it for both models.
+ * Moré-Hebden steps on it for model 2; model 1 takes the bounded
+ * Levenberg-Marquardt step on R itself, brought into the same order.
  */
 #include <algorithm>
 #include <cmath>
@@ -64,12 +65,12 @@ void dg7itb_(const double *b, double *d, double *g, f_int *iv, const f_int *liv,
       IV(1) = IV(2) != 0 ? 63 : 2;
       return;
     }
-    IV(1) = 2;  // no finite-difference phase is kept here
-    return;
+    goto fd_phase;
   }
   if (i == 2) {
     IV(33) = -1;
     IV(34) = -1;
+    if (IV(35) > 0) goto fd_phase;
     IV(74) = 0;
     if (IV(71) <= 0 && IV(78) <= 0) {
       IV(1) = 1400;
@@ -105,7 +106,14 @@ void dg7itb_(const double *b, double *d, double *g, f_int *iv, const f_int *liv,
     if (IV(35) == 0) goto update;
     IV(35) = 0;
     V(13) = V(10);
-    goto newiter;
+    if (IV(25) <= 2) goto newiter;
+    // the initial S by finite differences; the first-order term of this
+    // point waits in L meanwhile
+    form_rtr(np, at(v, IV(78)), at(v, IV(42)));
+    IV(13) = IV(15);
+    IV(15) = IV(25) > 3 ? 1 : -1;
+    IV(55) = 70;
+    goto fd_phase;
   }
   // Fresh start, storage call or restart.
   if (i == 0) {
@@ -216,11 +224,37 @@ evallimit:
 stepcomp: {
   step = at(v, IV(40));
   x0 = at(v, IV(43));
-  if (IV(56) < 0) build_h(np, iv, v, d);
-  port::BoundBox box{b, x0, d};
-  long nc = IV(41);
-  port::mh_bounded(np, nc, iv + IV(58) - 1, at(v, IV(56)), g, box, v, step);
-  IV(41) = nc;
+  if (IV(5) == 1 && IV(78) > 0 && IV(77) > 0) {
+    // model 1: Levenberg-Marquardt on the factor of the Jacobian, taken
+    // into the order of the permutation (free variables first)
+    f_int *pm = iv + IV(58) - 1;
+    std::vector<double> r(at(v, IV(78)), at(v, IV(78)) + pp), c(at(v, IV(77)), at(v, IV(77)) + np), rw(np);
+    std::vector<f_int> cur(np);
+    for (f_int k = 0; k < np; k++) cur[k] = k + 1;
+    const f_int yes = 1;
+    for (f_int t = 0; t < np; t++) {  // move each variable of pm in turn to the end
+      f_int k = 1;
+      while (cur[k - 1] != pm[t]) k++;
+      dq7rsh_(&k, &np, &yes, c.data(), r.data(), rw.data());
+      f_int moved = cur[k - 1];
+      for (f_int j = k; j < np; j++) cur[j - 1] = cur[j];
+      cur[np - 1] = moved;
+    }
+    f_int pc = IV(41), ierr = IV(75), p0 = IV(41);
+    std::vector<f_int> i1(np), i2(np);
+    std::vector<double> lmat(pp), td(np), tg(np), w(4 * np), wlm(pp + 4 * np), xw(np);
+    dl7msb_(b, d, g, &ierr, pm, i1.data(), i2.data(), &IV(34), lmat.data(), lv, &np, &p0, &pc, c.data(), r.data(),
+            step, td.data(), tg.data(), v, w.data(), wlm.data(), xw.data(), x0);
+    IV(41) = pc;
+    IV(56) = -std::labs(IV(56));
+    IV(33) = -1;
+  } else {
+    if (IV(56) < 0) build_h(np, iv, v, d);
+    port::BoundBox box{b, x0, d};
+    long nc = IV(41);
+    port::mh_bounded(np, nc, iv + IV(58) - 1, at(v, IV(56)), g, box, v, step);
+    IV(41) = nc;
+  }
   if (IV(29) == 6) goto assess;
   IV(2) = 0;
   if (V(2) <= 0 || (IV(29) == 5 && V(16) > 1 && V(7) <= 1.2 * V(11))) goto assess;
@@ -346,6 +380,59 @@ update: {
 }
 
 endrun: {
+  f_int c = IV(55);
+  if (c <= 6 && IV(57) != 0 && IV(74) == 0 && IV(67) <= 0 && IV(26) <= 0) {
+    // the covariance basis: a difference Hessian, or the first-order term
+    // copied into the H block
+    if (std::labs(IV(15)) <= 2) {
+      if (IV(9) == 0) IV(9) = 2;
+      IV(35) = 0;
+      goto fd_phase;
+    }
+    f_int h = std::labs(IV(56));
+    form_rtr(np, at(v, IV(78)), at(v, h));
+    IV(56) = -h;
+    IV(74) = h;
+  }
+  IV(55) = 0;
+  IV(35) = 0;
+  IV(1) = c;
+  return;
+}
+
+fd_phase: {
+  f_int irt = 0;
+  df7dhb_(b, d, g, &irt, iv, liv, lv, p, v, x);
+  if (irt == 2) {
+    IV(53)++;
+    IV(30)++;
+    IV(7) = IV(53) + IV(6) + 1;
+    IV(1) = 2;
+    return;
+  }
+  if (irt == 1) {
+    IV(52)++;
+    IV(6)++;
+    IV(1) = 1;
+    return;
+  }
+  if (IV(55) == 70) {  // the initial S: the difference Hessian less the first-order term
+    IV(55) = IV(35) = IV(52) = IV(53) = 0;
+    IV(15) = IV(13);
+    if (IV(74) > 0) {
+      const double *hd = at(v, IV(74)), *hc = at(v, IV(42));
+      double *s = at(v, IV(62));
+      for (f_int r = 1; r <= np; r++)
+        for (f_int c = 1; c <= r; c++) {
+          f_int k = tri(r) + c - 1;
+          bool fixed = b[2 * (r - 1)] >= b[2 * r - 1] || b[2 * (c - 1)] >= b[2 * c - 1];
+          s[k] = fixed ? 0.0 : hd[k] - hc[k];
+        }
+    }
+    IV(74) = 0;
+    IV(56) = -std::labs(IV(56));
+    goto newiter;
+  }
   f_int c = IV(55);
   IV(55) = 0;
   IV(35) = 0;
