@@ -138,3 +138,11 @@ pdf.graph("/nonexistent/dir/x.pdf")
 .C("S_pdf", "x", 3L, 0, 0, c(0, 0, 1, 1), c(1, 1), 0, 1L, 0L, 0, 0L, integer(0), 0L, integer(0), 0L, integer(0), 0L, integer(0), 0L, 1L)
 dev.count() == n
 system("test -e bad.pdf; echo $?", intern = T)
+# the login name goes into the documents made safe: control characters left
+# out of the PostScript comment, parentheses and backslashes escaped in PDF
+cat("pdf.graph(\"who.pdf\")\ndev.off()\npostscript(\"who.ps\")\ndev.off()\n", file = "who.S")
+vorel <- paste(getenv("SHOME"), "/../Vorel", sep = "")
+system(paste("NAME=\"$(printf 'a(b)\\\\c\\001d')\"", vorel, "< who.S > /dev/null 2>&1"))
+system("grep -a Producer who.pdf", intern = T)
+system("grep -a Creator who.ps", intern = T)
+qpdf("who.pdf")
