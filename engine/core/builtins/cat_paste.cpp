@@ -23,6 +23,7 @@
 #include "core/builtins/object_util.h"
 #include "core/connections/connection.h"
 #include "core/connections/newio.h"
+#include "core/connections/strutil.h"
 #include "core/memory/coerce.h"
 #include "core/parse/messages.h"
 
@@ -124,7 +125,11 @@ s_object *S_cat(s_object *, s_object *args, s_evaluator *ev) {
   long app = as_long(append, ev);
   const char *mode = app != S_INT_NA && app ? "a" : "w";
   bool con_opened = false;
-  if (!out && file && !vsub::absent(file) && is_connection(file, ev)) {
+  // The word "clipboard" (any case) names the clipboard connection, not a
+  // file: it is found through the connection table like a connection object.
+  bool clipboard_named = !out && file && !vsub::absent(file) && file->mode == S_MODE_CHARACTER &&
+                         file->length == 1 && S_stricmp(desc, "clipboard") == 0;
+  if (!out && file && !vsub::absent(file) && (clipboard_named || is_connection(file, ev))) {
     // A connection object: write to its stream, opening it for the call
     // when it is not open yet.
     int opened = 0;

@@ -31,6 +31,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/connections/clipboard.h"
 #include "core/connections/console.h"
 #include "core/builtins/mode_size.h"
 #include "core/connections/newio.h"
@@ -654,6 +655,9 @@ void quit_session(long status, s_evaluator *ev) {
   if (S_newio_stdout) S_newio_fflush(S_newio_stdout);
   if (S_newio_stderr) S_newio_fflush(S_newio_stderr);
   if (status == 999) return;
+  // Everything is written out: the connection table goes before the exit
+  // (the streams themselves are closed by the process's exit).
+  connection_initCleanup();
   std::exit(static_cast<int>(status));
 }
 
