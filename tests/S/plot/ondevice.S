@@ -61,3 +61,21 @@ abs(wd[[2]][t] - (x[1] + x[10]) / 2) <= 3
 sort(wd[[1]][!o & !t])
 # pdftoppm renders the page: it is not blank
 system("pdftoppm -gray -r 20 p.pdf pg && test -s pg-1.pgm")
+# the character printer's text page: the title line, ten marks on ten lines
+printer(file = "p.txt")
+plot(1:10, main = "T")
+dev.off()
+pg <- scan("p.txt", what = "", sep = "\n")
+length(grep("O", pg))
+length(grep("^ *T *$", pg))
+# troff pic through groff and ghostscript: ten marks and the title
+pic("p.pic")
+plot(1:10, main = "T")
+dev.off()
+w <- system("groff -p p.pic | gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=txtwrite -sOutputFile=- - | tr -cd O | wc -c", intern = T)
+as.numeric(w)
+# HP-GL read by hp2xx
+hpgl("p.hpgl", ask = F)
+plot(1:10, main = "T")
+dev.off()
+system("hp2xx -q -m png -f hp.png p.hpgl > /dev/null 2>&1 && test -s hp.png")
