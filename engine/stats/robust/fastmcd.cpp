@@ -693,3 +693,14 @@ void S_fastmcd(double *x, f_int *n, f_int *p, f_int *h, f_int *ntrial, double *m
                 static_cast<double *>(v[4]), static_cast<double *>(v[5]),
                 static_cast<double *>(v[6]), static_cast<double *>(v[7]));
 }
+
+void fastmcd_last_plan(f_int *nrep, f_int *all, f_int *ngroup, f_int *mini, f_int *kstep) {
+  *nrep = S.nrep;
+  *all = S.all;
+  *ngroup = S.ngroup;
+  for (int g = 0; g < 5; ++g) mini[g] = S.mini[g];
+  *kstep = S.kstep;
+}
+double fastmcd_chi2(f_int p) { return kChi2[p - 1]; }
+double fastmcd_chimed(f_int p) { return chimed(p); }
+double fastmcd_faclts(f_int k) { return kFaclts[k - 1]; }

@@ -53,3 +53,15 @@ S_EXPORT void S_fastmcd(double *x, f_int *n, f_int *p, f_int *h, f_int *ntrial, 
                         double *plane, f_int *count, double *adjcov, f_int *nmax);
 
 #endif
+
+#ifdef __cplusplus
+/* The plan the last call of tovanfastmcd_ made for its first stage: trials
+ * per group, whether every (p+1)-subset was enumerated, the number of groups
+ * and their sizes (five entries), the final stage's concentration steps. */
+void fastmcd_last_plan(f_int *nrep, f_int *all, f_int *ngroup, f_int *mini, f_int *kstep);
+/* The constant tables: 0.975 quantile and median of chi-square with p
+ * degrees of freedom, and the univariate consistency factor number k. */
+double fastmcd_chi2(f_int p);
+double fastmcd_chimed(f_int p);
+double fastmcd_faclts(f_int k);
+#endif

@@ -144,11 +144,15 @@ void s_riclmm_(double *a, double *b, f_int *m, f_int *k, f_int *mda, double *x, 
 // Back substitution with the k-by-k upper triangle of a.
 void s_solvmm_(double *a, double *b, f_int *, f_int *k, f_int *mda, f_int *) {
   const f_int K = *k, LD = *mda;
+  bool warned = false;
   for (f_int i = K; i >= 1; --i) {
     double s = b[i - 1];
     for (f_int j = i + 1; j <= K; ++j) s -= at(a, LD, i, j) * b[j - 1];
     const double d = at(a, LD, i, i);
-    if (d == 0) report("Singular matrix", 15, -1);
+    if (d == 0 && !warned) {  // one warning however many zero diagonals
+      report("Singular matrix", 15, -1);
+      warned = true;
+    }
     b[i - 1] = s / d;
   }
 }
