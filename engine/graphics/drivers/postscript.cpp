@@ -1,0 +1,518 @@
+/*
+ * postscript.cpp — the PostScript file device.
+ *
+ * Writes Encapsulated PostScript to a file or to a command through a pipe.
+ * The device is a thin writer: the drawing procedures (A, B, M, L, ...)
+ * come from a prolog that S code hands over at open time; the device writes
+ * the structure comments, the fixed definitions the prolog needs, and one
+ * short line per drawing step in device units (rasters).  Graphics
+ * parameters are passed to the prolog's parameter procedures (St, Sw, ...)
+ * only when they changed since they were last written.
+ *
+ * Writes to a command run inside a guard that catches SIGPIPE, so a
+ * command that went away costs one warning per page, never the session.
+ */
+#include <signal.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "core/connections/newio.h"
+#include "core/evaluator/errors.h"
+#include "core/memory/object.h"
+#include "graphics/device/device.h"
+#include "graphics/device/graphics.h"
+#include "graphics/grz/grz.h"
+
+extern "C" {
+S_EXPORT const char *whoami(void);
+S_EXPORT s_object *postscript(char **output, s_int *is_command, s_int *landscape, float *width,
+                              float *height, float *region, s_int *rasters, float *pointsize,
+                              s_int *font, char **fonts, s_int *nfonts, s_int *single_colors,
+                              float *colors, s_int *ncolors, char **prolog, s_int *nprolog);
+S_EXPORT void PS_raw(char **lines, s_int *n);
+}
+
+namespace {
+
+struct ps_state {
+  S_newio_FILE *out;
+  float last_pars[GR_NPARS];  // slot n at position n (position 0 unused)
+  int32_t is_command;
+  int32_t page_count;
+  int32_t need_page;
+  int32_t pipe_warned;
+};
+
+volatile sig_atomic_t pipe_error = 0;
+
+extern "C" void pipe_error_handler(int) {
+  pipe_error = 1;
+  signal(SIGPIPE, SIG_IGN);
+}
+
+const char hex_digit[] = "0123456789abcdef";
+
+struct param_row {
+  int first, count;
+  const char *proc;
+};
+const param_row g_param[] = {{8, 1, "St"},  {9, 1, "Sw"},  {10, 1, "Sc"}, {14, 1, "Sr"},
+                             {15, 1, "Sp"}, {18, 1, "Sx"}, {40, 4, "So"}, {44, 4, "Sg"},
+                             {48, 1, "Sh"}, {65, 1, "Sd"}, {79, 1, "Sf"}};
+
+ps_state *state() { return static_cast<ps_state *>(cur_device->private_state); }
+
+/* Catches SIGPIPE while writing to a command; reports a broken pipe once. */
+struct guard {
+  ps_state *s;
+  bool active;
+  struct sigaction saved {};
+  explicit guard(ps_state *st) : s(st), active(st->is_command != 0) {
+    if (!active) return;
+    pipe_error = 0;
+    struct sigaction sa {};
+    sa.sa_handler = pipe_error_handler;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGPIPE, &sa, &saved);
+  }
+  ~guard() {
+    if (!active) return;
+    if (pipe_error && !s->pipe_warned) {
+      s->pipe_warned = 1;
+      sigaction(SIGPIPE, &saved, nullptr);
+      active = false;
+      if (s->out)
+        S_warning("Cannot send PostScript output to this command, you should shut down this graphics device");
+      else
+        S_warning("Could not send all PostScript output to that command");
+      return;
+    }
+    sigaction(SIGPIPE, &saved, nullptr);
+  }
+  guard(const guard &) = delete;
+  guard &operator=(const guard &) = delete;
+};
+
+void put(ps_state *s, const char *text) {
+  if (s->out) S_newio_fputs(text, s->out);
+}
+
+__attribute__((format(printf, 2, 3))) void putf(ps_state *s, const char *fmt, ...) {
+  if (!s->out) return;
+  va_list ap;
+  va_start(ap, fmt);
+  S_newio_vfprintf(s->out, fmt, ap);
+  va_end(ap);
+}
+
+inline int dev_x(float u) { return (int)(u * bgrp_[36] + bgrp_[35] + 0.5f); }
+inline int dev_y(float u) { return (int)(u * bgrp_[38] + bgrp_[37] + 0.5f); }
+
+/* Writes the parameter rows (all, or only those that changed). */
+void setparam(ps_state *s, bool changed_only) {
+  for (const param_row &r : g_param) {
+    if (changed_only) {
+      bool differs = false;
+      for (int k = 0; k < r.count; k++) {
+        float a = bgrp_[r.first + k - 1], b = s->last_pars[r.first + k];
+        if (a != b) differs = true;  // a NaN never compares equal
+      }
+      if (!differs) continue;
+    }
+    guard g(s);
+    for (int k = 0; k < r.count; k++) {
+      s->last_pars[r.first + k] = bgrp_[r.first + k - 1];
+      putf(s, "%g ", (double)bgrp_[r.first + k - 1]);
+    }
+    putf(s, "%s\n", r.proc);
+  }
+}
+
+/* Begins a page when none is open; otherwise writes the changed parameters. */
+void ocheck(ps_state *s) {
+  if (!s->need_page) {
+    setparam(s, true);
+    return;
+  }
+  s->page_count++;
+  {
+    guard g(s);
+    putf(s, "\n%%%%Page: %d %d\n", s->page_count, s->page_count);
+    put(s, "A\n");
+  }
+  setparam(s, false);
+  s->need_page = 0;
+}
+
+s_object *ps_clear(void) {
+  ps_state *s = state();
+  if (!s->need_page) {
+    guard g(s);
+    s->pipe_warned = 0;
+    put(s, "Z\n");
+  }
+  s->need_page = 1;
+  return S_void;
+}
+
+s_object *ps_flush(void) {
+  ps_state *s = state();
+  guard g(s);
+  if (s->out) S_newio_fflush(s->out);
+  return S_void;
+}
+
+s_object *ps_wrap(void) {
+  ps_state *s = state();
+  if (!s->out) return S_void;
+  guard g(s);
+  if (!s->need_page) ps_clear();
+  put(s, "\n%%Trailer\n");
+  put(s, "W\n");
+  putf(s, "%%%%Pages: %d\n", s->page_count);
+  S_newio_FILE *f = s->out;
+  s->out = nullptr;
+  S_newio_fclose(f);
+  return S_void;
+}
+
+s_object *ps_signalled(void) {
+  ps_state *s = state();
+  {
+    guard g(s);
+    put(s, " X\n");
+  }
+  s->need_page = 1;
+  return ps_flush();
+}
+
+void ps_lines(float *x, float *y, s_int *np, gr_device *) {
+  ps_state *s = state();
+  s_int n = *np;
+  if (n < 1) return;  // nothing to draw, and no first point to read
+  ocheck(s);
+  guard g(s);
+  putf(s, "B\n%d %d M\n", dev_x(x[0]), dev_y(y[0]));
+  int run = 0;
+  for (s_int i = 1; i < n; i++) {
+    putf(s, "%d %d L\n", dev_x(x[i]), dev_y(y[i]));
+    if (++run == 501) {
+      put(s, "C\n");
+      run = 0;
+    }
+  }
+  put(s, "E\n");
+}
+
+void ps_polygon(float *x, float *y, s_int *np, gr_device *) {
+  ps_state *s = state();
+  s_int n = *np;
+  if (n < 1) return;
+  ocheck(s);
+  guard g(s);
+  putf(s, "B\n%d %d M\n", dev_x(x[0]), dev_y(y[0]));
+  for (s_int i = 1; i < n; i++) putf(s, "%d %d L\n", dev_x(x[i]), dev_y(y[i]));
+  put(s, "F\n");
+}
+
+void ps_segments(float *x0, float *y0, float *x1, float *y1, s_int *np, gr_device *) {
+  ps_state *s = state();
+  ocheck(s);
+  guard g(s);
+  for (s_int i = 0; i < *np; i++)
+    putf(s, "%d %d %d %d S\n", dev_x(x0[i]), dev_y(y0[i]), dev_x(x1[i]), dev_y(y1[i]));
+}
+
+void ps_points(float *x, float *y, s_int *np, gr_device *) {
+  ps_state *s = state();
+  int c = (int)bgrp_[G_PCH - 1];
+  if (c <= 31) {
+    if (*np > 0) {
+      f_int k = c;
+      dmarkz_(x, y, np, &k);
+    }
+    return;
+  }
+  ocheck(s);
+  guard g(s);
+  for (s_int i = 0; i < *np; i++) putf(s, "%d %d P\n", dev_x(x[i]), dev_y(y[i]));
+}
+
+void ps_text(float *x, float *y, char *chars, s_int *np, float *adj, gr_device *) {
+  ps_state *s = state();
+  if (!(bgrp_[G_CEX - 1] > 0)) return;
+  s_int n = *np;
+  ocheck(s);
+  {
+    guard g(s);
+    std::string t = "(";
+    char oct[8];
+    for (s_int i = 0; i < n; i++) {
+      unsigned char c = (unsigned char)chars[i];
+      if (c >= 32 && c <= 126) {
+        if (c == '(' || c == ')' || c == '\\') t += '\\';
+        t += (char)c;
+      } else {
+        std::snprintf(oct, sizeof oct, "\\%03o", c);
+        t += oct;
+      }
+    }
+    t += ')';
+    put(s, t.c_str());
+    putf(s, " %d %d %g T\n", dev_x(*x), dev_y(*y), (double)*adj);
+  }
+  float dx, dy, w, cu, su;
+  f_int rot;
+  zcposz_(&dx, &dy, &w, &cu, &su, &rot);
+  float e = (float)n * *adj * w - w / 2;
+  bgrp_[G_NCP - 1] = *x - e * cu + (float)n * dx - dx / 2;
+  bgrp_[G_NCP] = *y - e * su + (float)n * dy - dy / 2;
+}
+
+/* Writes an image as hexadecimal grey levels 1 to 15 (0 for an empty cell). */
+void write_image(float *x, float *y, float *z, s_int *nxp, s_int *nyp, float *zlow, float *zhigh,
+                 float *empty, bool rgba) {
+  ps_state *s = state();
+  s_int nx = *nxp, ny = *nyp;
+  ocheck(s);
+  if (*zlow > *zhigh) std::swap(*zlow, *zhigh);
+  if (*zlow == *zhigh) {
+    *zlow -= 0.5f;
+    *zhigh += 0.5f;
+  }
+  if (nx < 2 || ny < 2) return;
+  guard g(s);
+  put(s, "gsave\n");
+  putf(s, "/picstr %ld string def %% begin image stuff\n", (long)(nx / 2));
+  putf(s, "%d %d translate\n", dev_x(x[0]), dev_y(y[ny - 1]));
+  putf(s, "%d %d scale\n", dev_x(x[nx - 1]) - dev_x(x[0]), dev_y(y[ny - 1]) - dev_y(y[0]));
+  put(s, "{ 1 exch sub } currenttransfer concatprocs settransfer\n");
+  putf(s, "%ld %ld 4 [ %ld 0 0 %ld 0 %ld ]\n", (long)(nx - 1), (long)(ny - 1), (long)(nx - 1),
+       (long)(ny - 1), (long)(ny - 1));
+  put(s, "{ currentfile picstr readhexstring pop }\n");
+  putf(s, "%%%%BeginBinary: %ld\n", (long)((nx - 1) * (ny - 1) + (rgba ? 11 : 6)));
+  put(s, rgba ? "image_rgba\n" : "image\n");
+  float f = 14.0f / (*zhigh - *zlow);
+  std::string row;
+  for (s_int i = 0; i < ny - 1; i++) {
+    row.clear();
+    for (s_int j = 0; j < nx - 1; j++) {
+      float v = z[i * (nx - 1) + j];
+      if (v == *empty || std::isnan(v)) {
+        row += '0';
+        continue;
+      }
+      float level = (v - *zlow) * f + 1.0f;
+      // Values outside the limits take the nearest of the levels 1 to 15.
+      int k = level < 1.0f ? 1 : level >= 15.0f ? 15 : (int)level;
+      row += hex_digit[k];
+    }
+    if ((nx - 1) % 2) row += '0';
+    row += '\n';
+    put(s, row.c_str());
+  }
+  put(s, "%%EndBinary\n");
+  put(s, rgba ? "grestore % end image_rgba stuff\n" : "grestore % end image stuff\n");
+}
+
+void ps_image(float *x, float *y, float *z, s_int *nx, s_int *ny, s_int *, float *zlow, float *zhigh,
+              float *empty) {
+  write_image(x, y, z, nx, ny, zlow, zhigh, empty, false);
+}
+
+void ps_image_rgba(float *x, float *y, float *z, s_int *nx, s_int *ny, s_int *, float *zlow,
+                   float *zhigh, float *empty, s_int *, s_int *, s_int *, s_int *, s_int *) {
+  write_image(x, y, z, nx, ny, zlow, zhigh, empty, true);
+}
+
+/* A debugging aid on the terminal: shows the values, reads the answers. */
+s_int ps_hook(s_int *type, float *x, s_int *n, float *y, s_int *m, gr_device *) {
+  S_newio_fprintf(S_newio_stderr, "type=%ld\n", (long)*type);
+  for (s_int i = 0; i < *n; i++) S_newio_fprintf(S_newio_stderr, "%g ", (double)x[i]);
+  S_newio_fprintf(S_newio_stderr, "\n");
+  char line[256];
+  for (s_int i = 0; i < *m; i++) {
+    S_newio_fprintf(S_newio_stderr, "%d: ", (int)i);
+    S_newio_fflush(S_newio_stderr);
+    if (S_newio_fgets(line, sizeof line, S_newio_stdin)) {
+      float v;
+      if (std::sscanf(line, "%f", &v) == 1) y[i] = v;
+    }
+  }
+  return 0;
+}
+
+void ps_readpen(float *x, float *y, s_int *count, s_int *m, gr_device *) { brdpnz_(x, y, count, m); }
+void ps_getxy(s_int *x, s_int *y, s_int *status) { bquxyz_(x, y, status); }
+
+gr_device make_template() {
+  static ps_state local_template{};
+  gr_device d{};
+  d.n_private = sizeof(ps_state);
+  d.private_state = &local_template;
+  d.ops.open = nullptr;
+  d.ops.wrap = ps_wrap;
+  d.ops.flush = ps_flush;
+  d.ops.signalled = ps_signalled;
+  d.ops.points = ps_points;
+  d.ops.lines = ps_lines;
+  d.ops.polygon = ps_polygon;
+  d.ops.text = ps_text;
+  d.ops.segments = ps_segments;
+  d.ops.clear = ps_clear;
+  d.ops.readpen = ps_readpen;
+  d.ops.hook = ps_hook;
+  d.ops.getxy = ps_getxy;
+  d.ops.image = ps_image;
+  d.ops.image_rgba = ps_image_rgba;
+  return d;
+}
+
+/* Fits the plot into the region (points), centred; width and height come back fitted, in inches. */
+void bounding_box(bool landscape, float *width, float *height, float *r) {
+  float w = *width * 72, h = *height * 72;
+  if (landscape) std::swap(w, h);
+  float ew = r[2] - r[0], eh = r[3] - r[1];
+  if (!(w > 0) || w > 0.99f * ew) w = 0.99f * ew;
+  if (!(h > 0) || h > 0.99f * eh) h = 0.99f * eh;
+  r[0] = r[0] + (ew - w) / 2;
+  r[1] = r[1] + (eh - h) / 2;
+  r[2] = r[0] + w;
+  r[3] = r[1] + h;
+  if (landscape) std::swap(w, h);
+  *width = w / 72;
+  *height = h / 72;
+}
+
+/* The login name with control characters left out, for a comment line. */
+std::string comment_safe(const char *s) {
+  std::string r;
+  for (; s && *s; s++)
+    if ((unsigned char)*s >= 32 && *s != 127) r += *s;
+  return r;
+}
+
+}  // namespace
+
+extern "C" const gr_device d_postscript = make_template();
+
+s_object *postscript(char **output, s_int *is_command, s_int *landscape, float *width, float *height,
+                     float *region, s_int *rasters, float *pointsize, s_int *font, char **fonts,
+                     s_int *nfonts, s_int *single_colors, float *colors, s_int *ncolors, char **prolog,
+                     s_int *nprolog) {
+  // Everything is checked and the output opened before a device is made, so
+  // a failure leaves no half-made device behind.
+  if (*pointsize < 0) S_error("Illegal pointsize %g", (double)*pointsize);
+  if (*rasters < 1) S_error("Illegal raster resolution %ld", (long)*rasters);
+  if (!(region[0] < region[2]) || !(region[1] < region[3]))
+    S_error("Illegal imageable region: %g %g %g %g", (double)region[0], (double)region[1],
+            (double)region[2], (double)region[3]);
+  const char *name = output && *output ? *output : "";
+  struct sigaction ign {}, old_int {};
+  ign.sa_handler = SIG_IGN;
+  sigemptyset(&ign.sa_mask);
+  sigaction(SIGINT, &ign, &old_int);
+  S_newio_FILE *out = *is_command ? S_newio_popen(name, "w") : S_newio_fopen(name, "w");
+  sigaction(SIGINT, &old_int, nullptr);
+  if (!out) S_error("Cannot %s %s for postscript output", *is_command ? "exec" : "open", name);
+
+  gr_device *d;
+  try {
+    d = new_device(&d_postscript, 0);
+    set_device(d->number);
+  } catch (...) {
+    S_newio_fclose(out);
+    throw;
+  }
+  ps_state *s = state();
+  s->out = out;
+  s->is_command = *is_command != 0;
+  s->pipe_warned = 0;
+  float r[4] = {region[0], region[1], region[2], region[3]};
+  bounding_box(*landscape != 0, width, height, r);
+  for (int i = 0; i < 4; i++) region[i] = r[i];
+  float P = *pointsize;
+  if (P == 0) {
+    P = 0.75f * *height + 5.75f;
+    if (P < 5) P = 5;
+    *pointsize = P;
+  }
+  float R = (float)*rasters;
+  for (int i = 1; i <= 39; i++) bgrp_[i - 1] = 0;
+  bgrp_[0] = 1;
+  bgrp_[19] = P / 72 * R * 0.65f;
+  bgrp_[20] = P / 72 * R * 1.2f;
+  bgrp_[21] = 0;
+  bgrp_[22] = R * *width;
+  bgrp_[23] = 0;
+  bgrp_[24] = R * *height;
+  bgrp_[25] = bgrp_[26] = 0;
+  bgrp_[27] = bgrp_[28] = 1 / R;
+  bgrp_[29] = -998;
+  bgrp_[30] = 1;
+  defltz_();
+  bgrp_[G_FONT - 1] = (float)*font;
+
+  {
+    guard g(s);
+    put(s, "%!PS-Adobe-2.0 EPSF-2.0\n");
+    put(s, "%%Title: S graphics\n");
+    putf(s, "%%%%Creator: %s\n", comment_safe(whoami()).c_str());
+    time_t now = time(nullptr);
+    char when[64];
+    ctime_r(&now, when);
+    putf(s, "%%%%CreationDate: %s", when);
+    put(s, "%%Pages: (atend)\n");
+    putf(s, "%%%%BoundingBox: %g %g %g %g\n", std::floor((double)r[0]), std::floor((double)r[1]),
+         std::ceil((double)r[2]), std::ceil((double)r[3]));
+    put(s, "%%EndComments\n");
+    for (s_int i = 0; i < *nprolog; i++) {
+      put(s, prolog[i]);
+      put(s, "\n");
+    }
+    put(s, "/concatprocs\n\t{ /proc2 exch cvlit def\n\t/proc1 exch cvlit def\n");
+    put(s, "\t/newproc proc1 length proc2 length add array def\n");
+    put(s, "\tnewproc 0 proc1 putinterval\n\tnewproc proc1 length proc2 putinterval\n");
+    put(s, "\tnewproc cvx\n\t} def\n");
+    put(s, "\n% fixed controlling parameters\n");
+    putf(s, "/Landscape %s def\n", *landscape ? "true" : "false");
+    putf(s, "/Region [%g %g %g %g] def\n", (double)r[0], (double)r[1], (double)r[2], (double)r[3]);
+    putf(s, "/RastersPerInch %ld def\n", (long)*rasters);
+    putf(s, "/PointSize %g def\n", (double)P);
+    put(s, "/Fonts [\n");
+    for (s_int i = 0; i < *nfonts; i++) putf(s, "\t/%s\n", fonts[i]);
+    put(s, "] def\n");
+    put(s, "/Colors [\n");
+    s_int nc = *ncolors;
+    for (s_int i = 0; i < nc; i++) {
+      if (*single_colors)
+        putf(s, "\t%g\n", (double)colors[i]);
+      else
+        putf(s, "\t[%g %g %g]\n", (double)colors[i], (double)colors[nc + i], (double)colors[2 * nc + i]);
+    }
+    put(s, "] def\n");
+    put(s, "\n% all initialization action here\n");
+    put(s, "I\n");
+    put(s, "\n%%EndProlog\n\n");
+  }
+  s->page_count = 0;
+  s->need_page = 1;
+  return S_void;
+}
+
+void PS_raw(char **lines, s_int *n) {
+  // Raw lines only ever go into a PostScript document.
+  if (!cur_device || cur_device->ops.wrap != d_postscript.ops.wrap) return;
+  ps_state *s = state();
+  if (!s->out) return;
+  ocheck(s);
+  guard g(s);
+  for (s_int i = 0; i < *n; i++) {
+    put(s, lines[i]);
+    put(s, "\n");
+  }
+}

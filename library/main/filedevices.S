@@ -1,0 +1,80 @@
+# The file devices: PostScript, PDF, troff pic, HP-GL and the character
+# printer.  Each opener checks and converts its arguments and calls the
+# compiled device through .C; the device becomes the current one.
+
+# ---- PostScript ------------------------------------------------------------
+# The procedures the PostScript device calls.  Drawing is in rasters of
+# 1/RastersPerInch inch from the lower left corner of the plot; A begins a
+# page, Z ends it (X after an interrupt), W ends the document, I sets the
+# starting values.  The S? procedures receive graphics parameters: lty, lwd,
+# col, srt, pch, cex, plt (4), fig (4), crt, xpd and font.
+.PostScript.prolog <- c(
+"/Dashes [ [] [1 2] [4 4] [8 4] [13 3] [16 2 2 2] [8 2 2 2] [1 13] [6 5] [12 4] ] def",
+"/I { /lty 1 def /lwd 1 def /col 1 def /srt 0 def /pch 79 def /cex 1 def /fontnum 1 def } def",
+"/A { gsave Landscape { Region 2 get Region 1 get translate 90 rotate }",
+"  { Region 0 get Region 1 get translate } ifelse",
+"  72 RastersPerInch div dup scale 1 setlinecap 1 setlinejoin newpath } def",
+"/Z { grestore showpage } def",
+"/X { grestore showpage } def",
+"/W { } def",
+"/B { newpath } def",
+"/M { moveto } def",
+"/L { lineto } def",
+"/C { currentpoint stroke moveto } def",
+"/E { stroke } def",
+"/F { closepath fill } def",
+"/S { newpath moveto lineto stroke } def",
+"/setcol { col cvi dup 1 lt { pop 1 setgray }",
+"  { 1 sub Colors length mod Colors exch get",
+"    dup type /arraytype eq { aload pop setrgbcolor } { setgray } ifelse } ifelse } def",
+"/fontsize { PointSize cex mul RastersPerInch mul 72 div } def",
+"/setf { Fonts fontnum cvi 1 sub Fonts length mod abs get findfont fontsize scalefont setfont } def",
+"/St { cvi /lty exch def lty 1 lt { [] } { Dashes lty 1 sub 10 mod get } ifelse",
+"  [ exch { RastersPerInch mul 72 div } forall ] 0 setdash } def",
+"/Sw { /lwd exch def lwd RastersPerInch mul 96 div setlinewidth } def",
+"/Sc { /col exch def setcol } def",
+"/Sr { /srt exch def } def",
+"/Sp { cvi 255 and /pch exch def } def",
+"/Sx { /cex exch def } def",
+"/So { pop pop pop pop } def",
+"/Sg { pop pop pop pop } def",
+"/Sh { pop } def",
+"/Sd { pop } def",
+"/Sf { /fontnum exch def } def",
+"/T { /adj exch def gsave translate srt rotate setf",
+"  dup stringwidth pop adj neg mul fontsize -0.35 mul moveto show grestore } def",
+"/P { gsave translate setf ( ) dup 0 pch put",
+"  dup stringwidth pop -0.5 mul fontsize -0.35 mul moveto show grestore } def",
+"/image_rgba { image } def")
+
+.PostScript.fonts <- c("Helvetica", "Courier", "Times-Roman", "Helvetica-Oblique",
+	"Helvetica-Bold", "Helvetica-BoldOblique", "Courier-Oblique", "Courier-Bold",
+	"Courier-BoldOblique", "Times-Italic", "Times-Bold", "Times-BoldItalic", "Symbol")
+
+# Colours: a vector of grey levels, or a matrix of red, green and blue columns (0 to 1).
+.PostScript.colors <- matrix(c(0, 1, 0, 0, 1, 1, 0,  0, 0, 1, 0, 1, 0, 1,  0, 0, 0, 1, 0, 1, 1), ncol = 3)
+
+postscript <- function(file = "S.ps", command = "", horizontal = F, width = 0, height = 0,
+	region = c(18, 18, 594, 774), rasters = 300, pointsize = 0, font = 1,
+	fonts = .PostScript.fonts, colors = .PostScript.colors, prolog = .PostScript.prolog)
+{
+	is.command <- nchar(command) > 0
+	output <- if(is.command) command else file
+	if(length(dim(colors)) == 2) {
+		single <- 0
+		ncolors <- nrow(colors)
+	}
+	else {
+		single <- 1
+		ncolors <- length(colors)
+	}
+	z <- .C("postscript", as.character(output), as.integer(is.command), as.integer(horizontal),
+		width = as.single(width), height = as.single(height), region = as.single(region),
+		as.integer(rasters), pointsize = as.single(pointsize), as.integer(font),
+		as.character(fonts), length(fonts), as.integer(single), as.single(colors),
+		as.integer(ncolors), as.character(prolog), length(prolog))
+	invisible(z[c("width", "height", "region", "pointsize")])
+}
+
+# Raw PostScript lines into the current page of the current PostScript device.
+ps.raw <- function(lines) invisible(.C("PS_raw", as.character(lines), length(lines)))
