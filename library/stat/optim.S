@@ -91,101 +91,35 @@ uniroot <- function(f, interval, ..., lower = min(interval), upper = max(interva
 	-0.586087235467691130294144845693013, 0.586087235467691130294144845693013,
 	-0.405845151377397166906606412076961, 0.405845151377397166906606412076961,
 	-0.207784955007898467600689403773245, 0.207784955007898467600689403773245)
-.qk15.rule <- function(fv, h) .Fortran("qgk15", as.double(fv), out = as.double(c(0, 0, h, 0)))$out
 integrate <- function(f, lower, upper, ..., subdivisions = 100, rel.tol = 0.0001220703125,
 	abs.tol = rel.tol, stop.on.error = T)
 {
 	if(length(lower) != 1 || length(upper) != 1 || is.na(lower) || is.na(upper))
 		stop("a limit is missing")
-	fin <- function(x) !is.infinite(x)
-	nodes <- .qk15.nodes
-	# the integrand in the variable of the rule: g(x) for x in [a, b]
-	kind <- if(fin(lower) && fin(upper)) 0
-		else if(fin(lower)) 1 else if(fin(upper)) 2
-		else if(lower < upper) 3 else 4
-	if(kind == 4) stop("invalid limits")
-	g <- function(t, ..., kind., lower., upper., f.) {
-		kind <- kind.
-		lower <- lower.
-		upper <- upper.
-		f <- f.
-		if(kind == 0) y <- f(t, ...)
-		else {
-			u <- (1 - t)/t
-			y <- if(kind == 1) f(lower + u, ...) else if(kind == 2) f(upper - u, ...)
-				else f(u, ...) + f(-u, ...)
-			y <- y/t^2
-		}
-		if(length(y) != length(t)) stop("evaluation of function gave a result of wrong length")
-		if(any(is.na(y) | is.infinite(y))) stop("non-finite function value")
-		y
-	}
+	lower <- as.double(lower)
+	upper <- as.double(upper)
+	# kind 0: a finite range; 1: [lower, Inf); 2: (-Inf, upper]; 3: the line.
+	# Reversed limits integrate the other way round and change the sign.
 	sgn <- 1
-	a <- lower
-	b <- upper
-	if(kind == 0 && a > b) {
-		a <- upper
-		b <- lower
+	if(lower > upper) {
 		sgn <- -1
+		t <- lower
+		lower <- upper
+		upper <- t
 	}
-	if(kind > 0) {
-		a <- 0
-		b <- 1
-	}
-	h <- (b - a)/2
-	first <- .qk15.rule(g((a + b)/2 + h * nodes, ..., kind. = kind, lower. = lower, upper. = upper,
-		f. = f), h)
-	limit <- subdivisions
-	if(kind == 0) {
-		z <- list(ctl = as.double(c(limit, a, b, abs.tol, rel.tol, first[3], first[4], 0)),
-			status = 0L, last = 0L, result = first[1], abserr = first[2], alist = double(limit),
-			blist = double(limit), rlist = double(limit), elist = double(limit), iord = integer(limit),
-			iroff = integer(2))
-		repeat {
-			z <- .Fortran("quad1f", ctl = z$ctl, status = z$status, last = z$last, result = z$result,
-				abserr = z$abserr, alist = z$alist, blist = z$blist, rlist = z$rlist, elist = z$elist,
-				iord = z$iord, iroff = z$iroff)
-			if(z$status != -1) break
-			z$ctl <- .integrate.halves(z$ctl, ..., g. = g, kind. = kind, lower. = lower,
-				upper. = upper, f. = f)
-		}
-	}
-	else {
-		z <- list(ctl = as.double(c(limit, 0, abs.tol, rel.tol, 0, first[4], 0, 0)), status = 0L,
-			last = 0L, ksgn = 0L, nres = 0L, ktmin = 0L, numrl2 = 0L, abserr = first[2], correc = 0,
-			defabs = first[3], erlarg = 0, ertest = 0, small = 0, result = first[1], res3la = double(3),
-			rlist2 = double(52), alist = double(limit), blist = double(limit), rlist = double(limit),
-			elist = double(limit), iord = integer(limit), iroff = integer(3), flags = integer(2))
-		repeat {
-			z <- .Fortran("quad1i", ctl = z$ctl, status = z$status, last = z$last, ksgn = z$ksgn,
-				nres = z$nres, ktmin = z$ktmin, numrl2 = z$numrl2, abserr = z$abserr, correc = z$correc,
-				defabs = z$defabs, erlarg = z$erlarg, ertest = z$ertest, small = z$small,
-				result = z$result, res3la = z$res3la, rlist2 = z$rlist2, alist = z$alist,
-				blist = z$blist, rlist = z$rlist, elist = z$elist, iord = z$iord, iroff = z$iroff,
-				flags = z$flags)
-			if(z$status != -1) break
-			z$ctl <- .integrate.halves(z$ctl, ..., g. = g, kind. = kind, lower. = lower,
-				upper. = upper, f. = f)
-		}
-	}
-	status <- z$status
+	kind <- if(!is.infinite(lower)) (if(!is.infinite(upper)) 0 else 1)
+		else if(!is.infinite(upper)) 2 else if(lower < upper) 3 else 4
+	if(kind == 4) stop("invalid limits")
+	# the compiled side hands back the abscissae in s[[3]] and takes the
+	# integrand's values there until the integration ends
+	s <- .Call("quad_start", kind, lower, upper, subdivisions, abs.tol, rel.tol)
+	while(length(x <- s[[3]])) s <- .Call("quad_next", s, f(x, ...))
+	r <- s[[4]]
+	status <- r[4]
 	msg <- switch(status + 1, "OK", "maximum number of subdivisions reached",
 		"roundoff error was detected", "extremely bad integrand behaviour",
 		if(kind == 0) "the input is invalid" else "roundoff error is detected in the extrapolation table",
 		"the integral is probably divergent")
 	if(status != 0 && stop.on.error) stop(msg)
-	list(value = sgn * z$result, abs.error = z$abserr, subdivisions = z$last, message = msg)
-}
-# The rule on both halves of [ctl[1], ctl[2]], in one call of the integrand.
-.integrate.halves <- function(ctl, ..., g., kind., lower., upper., f.)
-{
-	a <- ctl[1]
-	b <- ctl[2]
-	m <- 0.5 * (a + b)
-	h1 <- (m - a)/2
-	h2 <- (b - m)/2
-	nodes <- .qk15.nodes
-	y <- g.(c((a + m)/2 + h1 * nodes, (m + b)/2 + h2 * nodes), ..., kind. = kind., lower. = lower.,
-		upper. = upper., f. = f.)
-	c(.qk15.rule(y[1:15], h1), .qk15.rule(y[16:30], h2))
+	list(value = sgn * r[1], abs.error = r[2], subdivisions = as.integer(r[3]), message = msg)
 }

@@ -75,12 +75,28 @@ S_EXPORT void dd7dog_(const double *dig, const f_int *lv, const f_int *n, const 
                       double *v);
 S_EXPORT void dg7qts_(const double *d, const double *dig, double *dihdi, f_int *ka, double *l, const f_int *p,
                       double *step, double *v, double *w);
+S_EXPORT void dd7dgb_(const double *b, const double *d, double *dig, double *dst, const double *g, f_int *ipiv,
+                      f_int *ka, double *l, const f_int *lv, const f_int *p, f_int *pc, double *nwtst, double *step,
+                      double *td, double *tg, double *v, double *w, const double *x0);
+S_EXPORT void dg7qsb_(const double *b, const double *d, double *dihdi, const double *g, f_int *ipiv, f_int *ipiv1,
+                      f_int *ipiv2, f_int *ka, double *l, const f_int *lv, const f_int *p, const f_int *p0, f_int *pc,
+                      double *step, double *td, double *tg, double *v, double *w, double *x, const double *x0);
+S_EXPORT void dl7mst_(const double *d, const double *g, const f_int *ierr, const f_int *ipivot, f_int *ka,
+                      const f_int *p, const double *qtr, const double *r, double *step, double *v, double *w);
+S_EXPORT void dl7msb_(const double *b, const double *d, const double *g, const f_int *ierr, f_int *ipiv, f_int *ipiv1,
+                      f_int *ipiv2, f_int *ka, double *lmat, const f_int *lv, const f_int *p, const f_int *p0,
+                      f_int *pc, double *qtr, double *rmat, double *step, double *td, double *tg, double *v,
+                      double *w, double *wlm, double *x, const double *x0);
 
 /* Finite differences. */
 S_EXPORT void ds7grd_(const double *alpha, const double *d, const double *eta0, double *fx, double *g, f_int *irc,
                       const f_int *n, double *w, double *x);
 S_EXPORT void ds3grd_(const double *alpha, const double *b, const double *d, const double *eta0, double *fx,
                       double *g, f_int *irc, const f_int *n, double *w, double *x);
+S_EXPORT void df7hes_(const double *d, double *g, f_int *irt, f_int *iv, const f_int *liv, const f_int *lv,
+                      const f_int *p, double *v, double *x);
+S_EXPORT void df7dhb_(const double *b, const double *d, double *g, f_int *irt, f_int *iv, const f_int *liv,
+                      const f_int *lv, const f_int *p, double *v, double *x);
 
 /* General minimisers, unconstrained and bounded. */
 S_EXPORT void drmng_(double *d, double *fx, double *g, f_int *iv, const f_int *liv, const f_int *lv, const f_int *n,

@@ -289,6 +289,8 @@ void sym_shift(long n, double *a, long k, long nc) {
   ds7ipr_(&nn, ipv.data(), a);
 }
 
+}  // namespace
+
 /* The ratio test: smallest fraction of st (free positions 1..nc) that
  * reaches a bound from x0 + s; returns its position or 0. */
 long ratio_test(long nc, const std::vector<double> &x, const std::vector<double> &lo, const std::vector<double> &hi,
@@ -333,8 +335,6 @@ void finish_bounded(long n, const f_int *perm, const std::vector<double> &s, con
     else step[j] += push;
   }
 }
-
-}  // namespace
 
 void dogleg_bounded(long n, long &nc, f_int *perm, double *l, const double *g, const BoundBox &box, double *v,
                     double *step) {
@@ -516,5 +516,36 @@ void dg7qts_(const double *d, const double *dig, double *dihdi, f_int *ka, doubl
   V(6) = r.nwtred;
   V(7) = r.pred;
   w[0] = r.alpha;
+  *ka = (*ka < 0 ? 0 : *ka) + 1;
+}
+
+/* The double-dogleg step with simple bounds: L is the Cholesky factor of
+ * the model Hessian in the order of IPIV (free variables first, PC of
+ * them); variables the step pins to a bound leave the free set, moving to
+ * the end of IPIV with L updated to match, and PC drops.  DIG, DST, NWTST,
+ * TD, TG and W are work space the routine does not need. */
+void dd7dgb_(const double *b, const double *d, double *dig, double *dst, const double *g, f_int *ipiv, f_int *ka,
+             double *l, const f_int *lv, const f_int *p, f_int *pc, double *nwtst, double *step, double *td,
+             double *tg, double *v, double *w, const double *x0) {
+  (void)dig, (void)dst, (void)lv, (void)nwtst, (void)td, (void)tg, (void)w;
+  long n = *p, nc = std::clamp<long>(*pc, 0, n);
+  port::BoundBox box{b, x0, d};
+  port::dogleg_bounded(n, nc, ipiv, l, g, box, v, step);
+  *pc = nc;
+  *ka = (*ka < 0 ? 0 : *ka) + 1;
+}
+
+/* The Moré-Hebden step with simple bounds on the packed scaled Hessian
+ * DIHDI in the order of IPIV, free variables first; as dd7dgb_ for the
+ * pinned variables.  IPIV1, IPIV2, L, P0, TD, TG, W and X are work space
+ * the routine does not need. */
+void dg7qsb_(const double *b, const double *d, double *dihdi, const double *g, f_int *ipiv, f_int *ipiv1,
+             f_int *ipiv2, f_int *ka, double *l, const f_int *lv, const f_int *p, const f_int *p0, f_int *pc,
+             double *step, double *td, double *tg, double *v, double *w, double *x, const double *x0) {
+  (void)ipiv1, (void)ipiv2, (void)l, (void)lv, (void)p0, (void)td, (void)tg, (void)w, (void)x;
+  long n = *p, nc = std::clamp<long>(*pc, 0, n);
+  port::BoundBox box{b, x0, d};
+  port::mh_bounded(n, nc, ipiv, dihdi, g, box, v, step);
+  *pc = nc;
   *ka = (*ka < 0 ? 0 : *ka) + 1;
 }

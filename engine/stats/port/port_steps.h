@@ -45,6 +45,19 @@ void dogleg_bounded(long n, long &nc, f_int *perm, double *l, const double *g, c
 void mh_bounded(long n, long &nc, f_int *perm, double *a, const double *g, const BoundBox &box, double *v,
                 double *step);
 
+/* The ratio test of the bounded steps: the smallest fraction tmin (at most
+ * 1) of the step st over the free positions 1..nc that takes x to a bound
+ * in lo/hi; returns that position, or 0 when the whole step fits. */
+long ratio_test(long nc, const std::vector<double> &x, const std::vector<double> &lo, const std::vector<double> &hi,
+                const double *st, double &tmin);
+
+/* The common end of the bounded steps: s (perm order) scattered into STEP,
+ * V(2), V(4), V(7) from the gradient g and the model product hs (natural
+ * order), and each pinned component pushed just past its bound (pinned
+ * -1 lower, 1 upper) so that the driver's projection lands on it. */
+void finish_bounded(long n, const f_int *perm, const std::vector<double> &s, const std::vector<int> &pinned,
+                    const BoundBox &box, const double *g, const std::vector<double> &hs, double *v, double *step);
+
 /* Projects x onto the box. */
 void project(long n, const double *b, double *x);
 

@@ -18,6 +18,20 @@ abs(z$value + 0.25) < 1e-14
 # an integrand that itself integrates: the integral of x y over the unit square is 1/4
 inner <- function(y) { v <- y; for(i in seq(along = y)) v[i] <- integrate(function(x, y) x * y, 0, 1, y = y[i])$value; v }
 abs(integrate(inner, 0, 1)$value - 0.25) < 1e-12
+# an infinite limit given first: the integral of exp(x) from 0 down to -Inf
+# is -1, of exp(-x^2) from Inf to -Inf -sqrt(pi), of exp(-x) from Inf to 2
+# -exp(-2)
+z <- integrate(function(x) exp(x), 0, -Inf)
+abs(z$value + 1) < 1e-8
+z <- integrate(function(x) exp(-x^2), Inf, -Inf)
+abs(z$value + sqrt(pi)) < 1e-8
+z <- integrate(function(x) exp(-x), Inf, 2)
+abs(z$value + exp(-2)) < 1e-8
+# an integrand that is not vectorised, one that is not finite, and bad limits
+integrate(function(x) 1, 0, 1)
+integrate(function(x) sqrt(x), -1, 1)
+integrate(function(x) x, Inf, Inf)
+integrate(function(x) x, 0, 1, subdivisions = 0)
 # divergence and the subdivision limit
 integrate(function(x) 1/x, 0, 1)
 integrate(function(x) sin(1/x), 0.001, 1, subdivisions = 3)

@@ -9,6 +9,9 @@
 #include "stats/optim/lbfgsb_internal.h"
 
 using vorel_optim::dcsrch;
+using vorel_optim::lb_space;
+using vorel_optim::lb_state;
+using vorel_optim::lnsrlb;
 
 namespace {
 
@@ -217,3 +220,60 @@ TEST(Setulb, StopEndsTheRunAndAnUnknownTaskRestarts) {
 }
 
 }  // namespace
+
+// The line search of one iteration, driven directly.  From a point on its
+// lower bound, a direction leaving the box gives a largest step of 0, so
+// the first trial step 1 is an input dcsrch refuses; the search must then
+// report a failure (info -10) and ask for no evaluation, as it does for an
+// ascent direction (info -4).  A direction into the box asks for the trial
+// point z.
+TEST(LineSearch, RefusedInputIsAFailedSearchNotAnotherTrial) {
+  struct Case {
+    double d0, g0;
+    s_int info;
+    const char *task;
+  } cases[] = {
+      {-1.0, 1.0, -10, "NEW_X"},    // leaves the box at x0 = l0: stpmax 0 < stp 1
+      {1.0, 1.0, -4, "NEW_X"},      // g'd = 1 - 0.5 > 0: not a descent direction
+      {1.0, -1.0, 0, "FG_LNSRCH"},  // into the box, downhill
+  };
+  for (const Case &c : cases) {
+    const s_int n = 2;
+    double x[n] = {0.0, 3.0}, l[n] = {0.0, 0.0}, u[n] = {0.0, 0.0}, g[n] = {c.g0, -0.5};
+    s_int nbd[n] = {1, 0};
+    double d[n] = {c.d0, 1.0}, z[n], t[n], r[n];
+    for (int i = 0; i < n; i++) z[i] = x[i] + d[i];
+    lb_space S{};
+    S.n = n;
+    S.m = 1;
+    S.d = d;
+    S.z = z;
+    S.t = t;
+    S.r = r;
+    lb_state st{};
+    st.cnstnd = true;
+    st.iter = 3;
+    st.nfgv = 7;
+    double f = 2.0, xstep = -1.0;
+    char task[60] = "NEW_X", csave[60] = "";
+    s_int isave[2] = {0};
+    double dsave[13] = {0};
+    lnsrlb(S, st, x, l, u, nbd, &f, g, task, csave, isave, dsave, &xstep);
+    EXPECT_EQ(st.info, c.info) << c.d0 << " " << c.g0;
+    EXPECT_STREQ(task, c.task);
+    if (c.info != 0) {
+      EXPECT_EQ(x[0], 0.0);  // no trial point, no evaluation counted
+      EXPECT_EQ(x[1], 3.0);
+      EXPECT_EQ(st.nfgv, 7);
+      EXPECT_EQ(st.ifun, 0);
+    } else {
+      EXPECT_EQ(x[0], 1.0);
+      EXPECT_EQ(x[1], 4.0);
+      EXPECT_EQ(st.nfgv, 8);
+    }
+    // the search starts from the current point whatever happens
+    EXPECT_EQ(t[0], 0.0);
+    EXPECT_EQ(r[0], c.g0);
+    EXPECT_EQ(st.fold, 2.0);
+  }
+}

@@ -1,0 +1,114 @@
+# Regression and classification trees: thin functions over the compiled
+# routines grow, allsplits, predict, S_bwpred2, prune, shrink and post.
+# Predictors come as a numeric matrix (one column per predictor); a factor
+# predictor is given by its level codes 1..K with nlevels K for its column
+# (0 marks a numeric column).  A classification response is given by class
+# codes 1..nclass.  The compiled routines cannot see the lengths of the
+# arrays they fill, so every output is allocated here at full size: a tree
+# grown from m used observations has at most 2m - 1 rows.
+.tree.check <- function(ok, message) if(!ok) stop(message)
+tree <- function(x, y, weights = rep(1, length(y)), use = rep(1, length(y)),
+	nlevels = rep(0, nvar), nclass = 0, minsize = 10, mincut = 5, mindev = 0.01)
+{
+	n <- length(y)
+	nvar <- if(is.null(dim(x))) 1 else ncol(x)
+	.tree.check(length(x) == n * nvar, "x must have one row per observation")
+	.tree.check(length(weights) == n, "weights must have one value per observation")
+	.tree.check(length(use) == n, "use must have one value per observation")
+	.tree.check(length(nlevels) == nvar, "nlevels must have one value per predictor")
+	.tree.check(nclass >= 0, "nclass must not be negative")
+	size <- 2 * max(sum(use != 0), 1) - 1
+	L <- max(nclass, 1)
+	r <- .C("grow", as.double(x), as.double(y), as.double(weights),
+		as.integer(c(nlevels, nclass)), as.integer(use != 0), as.integer(n),
+		as.integer(nvar), node = integer(size), var = integer(size),
+		left = character(size), right = character(size), n = integer(size),
+		dev = double(size), yval = double(size), yprob = double(size * L),
+		as.integer(minsize), as.integer(mincut), as.double(mindev), M = integer(1),
+		where = integer(n))
+	s <- 1:r$M
+	fr <- list(node = r$node[s], var = r$var[s], left = r$left[s], right = r$right[s],
+		n = r$n[s], dev = r$dev[s], yval = r$yval[s])
+	if(nclass > 0) fr$yprob <- matrix(r$yprob[1:(r$M * L)], ncol = L, byrow = T)
+	val <- list(frame = fr, where = r$where, nlevels = as.integer(nlevels),
+		nclass = as.integer(nclass), nvar = as.integer(nvar))
+	class(val) <- "tree"
+	val
+}
+# Every split of one predictor at the root of the observations in use.
+tree.splits <- function(x, y, weights = rep(1, length(y)), use = rep(1, length(y)),
+	nlevels = 0, nclass = 0, mincut = 5)
+{
+	n <- length(y)
+	.tree.check(length(x) == n && length(weights) == n && length(use) == n,
+		"x, y, weights and use must have one value per observation")
+	m <- max(sum(use != 0), 2)
+	size <- max(m - 1, 2^(min(max(nlevels, 1), 32) - 1))
+	r <- .C("allsplits", as.double(x), as.double(y), as.double(weights),
+		as.integer(nlevels), as.integer(nclass), as.integer(use != 0), as.integer(n),
+		left = character(size), right = character(size), improve = double(size),
+		cut = double(size), nleft = integer(size), ns = integer(1), as.integer(mincut))
+	s <- seq(length = r$ns)
+	list(left = r$left[s], right = r$right[s], improve = r$improve[s], cut = r$cut[s],
+		nleft = r$nleft[s])
+}
+predict.tree <- function(object, newdata, ...)
+{
+	fr <- object$frame
+	M <- length(fr$node)
+	nvar <- object$nvar
+	nobs <- length(newdata) / nvar
+	.tree.check(nobs == floor(nobs), "newdata must have one column per predictor")
+	r <- .C("predict", as.double(newdata), as.integer(fr$var), fr$left, fr$right,
+		as.integer(c(object$nlevels, object$nclass)), as.integer(fr$node), as.integer(fr$n),
+		as.integer(M), as.integer(nobs), as.integer(nvar), where = integer(nobs))
+	list(where = r$where, yval = fr$yval[r$where])
+}
+# The cost-complexity sequence of nested subtrees, with test-set deviances
+# when new responses and their rows are given.
+prune.tree <- function(object, k = double(0), ynew = double(0), where = integer(0), rule = 1)
+{
+	fr <- object$frame
+	M <- length(fr$node)
+	.tree.check(length(ynew) == length(where), "ynew and where must have the same length")
+	sz <- max(M, length(k))
+	marker <- fr$left
+	marker[fr$var == 0] <- ""
+	r <- .C("prune", as.integer(fr$node), as.integer(fr$n), marker, as.double(fr$yval),
+		as.double(fr$dev), as.double(ynew), as.integer(length(ynew)), as.integer(object$nclass),
+		as.integer(where), k = as.double(k), nk = as.integer(length(k)), row = integer(sz),
+		dev = double(sz), tdev = double(sz), alpha = double(sz), leaves = integer(sz),
+		as.integer(rep(1, M)), as.integer(M), ns = integer(1), as.integer(rule))
+	s <- 1:r$ns
+	list(size = r$leaves[s], dev = r$dev[s], k = r$alpha[s], test.dev = r$tdev[s],
+		row = r$row[s], chosen = if(length(k)) r$k)
+}
+# Shrunken fitted values with the effective size and test-set deviance of
+# each shrinkage parameter (the fitted values are those of the last one).
+shrink.tree <- function(object, alpha = 1, ynew = double(0), where = integer(0))
+{
+	fr <- object$frame
+	M <- length(fr$node)
+	.tree.check(length(ynew) == length(where), "ynew and where must have the same length")
+	marker <- fr$left
+	marker[fr$var == 0] <- ""
+	# sizes and per-parameter test deviances come from the sequence form
+	a <- if(length(alpha) == 1) c(alpha, alpha) else alpha
+	r <- .C("shrink", as.integer(fr$node), marker, as.double(fr$dev), as.integer(M),
+		as.integer(object$nclass), as.double(a), as.integer(length(a)), v = 1 / as.double(fr$n),
+		yhat = double(M), as.double(fr$yval), as.double(ynew), as.integer(where),
+		as.integer(length(ynew)), size = double(length(a)), tdev = double(max(M, length(a))))
+	list(yval = r$yhat, size = r$size[1:length(alpha)], test.dev = r$tdev[1:length(alpha)])
+}
+# A PostScript drawing of the tree; returns the node positions.
+post.tree <- function(object, file = "tree.ps", title = "", fsize = 10,
+	text = format(signif(object$frame$yval, 4)), bottom = as.character(object$frame$n))
+{
+	fr <- object$frame
+	M <- length(fr$node)
+	.tree.check(length(text) == M && length(bottom) == M, "one text per node is needed")
+	r <- .C("post", as.integer(fr$var), fr$left, fr$right, as.character(text),
+		as.character(bottom), double(1), as.integer(M), as.character(title),
+		as.character(file), as.double(fsize), x = double(M), y = double(M))
+	invisible(list(x = r$x, y = r$y))
+}
