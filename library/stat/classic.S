@@ -172,8 +172,6 @@ spline <- function(x, y, n = 3 * length(x), periodic = F, boundary = 0, xmin = m
 	dim(r) <- c(p, q)
 	r
 }
-var <- function(x, y = x) .classic.cov(x, y, T)
-cor <- function(x, y = x, trim = 0) .classic.cov(x, y, F, trim)
 
 # Canonical discriminant directions of the rows of x, grouped consecutively
 # by the group sizes k: coefficients (one direction per column), the

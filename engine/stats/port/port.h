@@ -113,6 +113,8 @@ S_EXPORT void drmnhb_(const double *b, double *d, double *fx, double *g, double 
                       const f_int *liv, const f_int *lv, const f_int *n, double *v, double *x);
 
 /* NL2SOL. */
+S_EXPORT void dg7lit_(double *d, double *g, f_int *iv, const f_int *liv, const f_int *lv, const f_int *p,
+                      const f_int *ps, double *v, double *x, double *y);
 S_EXPORT void dg7itb_(const double *b, double *d, double *g, f_int *iv, const f_int *liv, const f_int *lv,
                       const f_int *p, const f_int *ps, double *v, double *x, double *y);
 S_EXPORT void drn2gb_(const double *b, double *d, double *dr, f_int *iv, const f_int *liv, const f_int *lv,

@@ -1,0 +1,244 @@
+# Cluster analysis: dissimilarities, partitioning around medoids (also on
+# samples of large data), fuzzy, monothetic, agglomerative and divisive
+# clustering, the smallest ellipsoid around a set of points and k-means.
+# Each function shapes its arguments, sizes every array from the data and
+# calls its compiled routine by name.  Missing values (NA) in data are
+# handed to the routines as a per-variable code that no present value takes.
+
+# Data with missing values replaced by a code per variable: x, the codes
+# (valmd) and the flags (jtmd, -1 for a variable with missing values).
+.cluster.data <- function(x)
+{
+	x <- .cov.matrix(x)
+	p <- ncol(x)
+	valmd <- double(p)
+	jtmd <- rep(1:1, p)
+	for(j in seq(length = p)) {
+		miss <- is.na(x[, j])
+		if(any(miss)) {
+			v <- x[!miss, j]
+			valmd[j] <- if(length(v)) -1.1 * max(abs(v)) - 1 else -1
+			x[miss, j] <- valmd[j]
+			jtmd[j] <- -1:-1
+		}
+	}
+	list(x = x, valmd = valmd, jtmd = jtmd)
+}
+
+.cluster.metric <- function(metric)
+{
+	code <- match(metric, c("euclidean", "manhattan"))
+	if(length(code) != 1 || is.na(code)) stop("metric must be \"euclidean\" or \"manhattan\"")
+	as.integer(code)
+}
+
+# The pairs (i, j), i < j, of a square dissimilarity matrix in the order
+# (1,2), (1,3), (2,3), (1,4), ... (byrow = F) or (1,2), (1,3), ..., (1,n),
+# (2,3), ... (byrow = T).
+.cluster.pack <- function(d, byrow = F)
+{
+	d <- .cov.matrix(d)
+	n <- nrow(d)
+	if(ncol(d) != n) stop("dissimilarities must be given as a square matrix")
+	idx <- integer(0)
+	if(n > 1) for(j in 2:n)
+		idx <- c(idx, if(byrow) (j - 2) * n + j:n else (j - 1) * n + 1:(j - 1))
+	d[idx]
+}
+
+# Dissimilarities of the rows of x, in the order (1,2), (1,3), (2,3), ...
+# type: NULL for interval-scaled variables, else one letter per variable:
+# "A" asymmetric binary, "S" symmetric binary, "N" nominal, "I" numeric.
+daisy <- function(x, metric = "euclidean", type = NULL)
+{
+	d <- .cluster.data(x)
+	n <- nrow(d$x)
+	p <- ncol(d$x)
+	if(is.null(type)) {
+		jdat <- "2"
+		vtype <- paste(rep("I", p), collapse = "")
+	}
+	else {
+		if(length(type) != p) stop("type must give one letter per variable")
+		jdat <- "1"
+		vtype <- paste(type, collapse = "")
+	}
+	z <- .Fortran("daisy", as.integer(n), as.integer(p), d$x, d$valmd, d$jtmd, jdat, vtype,
+		.cluster.metric(metric), disv = double(n * (n - 1) / 2 + 1))
+	z$disv[-1]
+}
+
+# The arguments of a clustering routine: either data (diss false) or a
+# square dissimilarity matrix.
+.cluster.input <- function(x, diss, byrow = F)
+{
+	if(diss) {
+		d <- .cluster.pack(x, byrow)
+		list(n = nrow(x), p = 1:1, x = 0, dys = d, jdyss = 1:1, valmd = 0, jtmd = 0:0)
+	}
+	else {
+		d <- .cluster.data(x)
+		n <- nrow(d$x)
+		list(n = n, p = ncol(d$x), x = d$x, dys = double(n * (n - 1) / 2), jdyss = 0:0,
+			valmd = d$valmd, jtmd = d$jtmd)
+	}
+}
+
+.cluster.nocommon <- function()
+	stop("some pair of objects has no variable with values present in both")
+
+# Partitioning around k medoids.
+pam <- function(x, k, diss = F, metric = "euclidean")
+{
+	a <- .cluster.input(x, diss)
+	n <- a$n
+	k <- as.integer(k)
+	z <- .Fortran("pam", as.integer(n), a$p, k, a$x, dys = c(0, a$dys), jdyss = a$jdyss,
+		a$valmd, a$jtmd, .cluster.metric(metric), integer(n), integer(n), integer(n),
+		double(n), double(n), avg = double(n), double(k), ttsyl = double(1), med = integer(k),
+		obj = double(2), clustering = integer(n), clusinf = double(k * 5),
+		silinfo = double(n * 4), isolation = integer(k), NAOK = T, specialsok = T)
+	if(z$jdyss == -1) .cluster.nocommon()
+	r <- list(medoids = z$med, clustering = z$clustering, objective = z$obj,
+		clusinfo = matrix(z$clusinf, k, 5), isolation = z$isolation)
+	if(k > 1 && k < n) r$silinfo <- list(widths = matrix(z$silinfo, n, 4),
+		clus.avg.widths = z$avg[1:k], avg.width = z$ttsyl)
+	r
+}
+
+# Clustering of large data: medoids searched on samples of sampsize rows.
+clara <- function(x, k, samples = 5, sampsize = min(nrow(x), 40 + 2 * k), metric = "euclidean")
+{
+	d <- .cluster.data(x)
+	n <- nrow(d$x)
+	p <- ncol(d$x)
+	k <- as.integer(k)
+	ns <- as.integer(sampsize)
+	mdata <- if(any(d$jtmd < 0)) 1:1 else 0:0
+	z <- .Fortran("clara", as.integer(n), as.integer(p), k, x = as.double(t(d$x)),
+		as.integer(samples), ns, double(ns * (ns - 1) / 2 + 1), mdata, d$valmd, d$jtmd,
+		.cluster.metric(metric), integer(ns), integer(ns), sample = integer(ns), integer(k),
+		medoids = integer(k), double(k), double(k), double(k), avdis = double(k),
+		maxdis = double(k), ratdis = double(k), size = integer(k), obj = double(1),
+		avsyl = double(k), ttsyl = double(1), silinfo = double(ns * 4), jstop = 0:0,
+		double(ns), double(ns), double(ns), integer(ns), integer(ns), integer(ns),
+		integer(ns), integer(k), integer(k))
+	if(z$jstop == 1) stop("every sample had an object without a variable in common with the medoids")
+	if(z$jstop == 2) stop("every sample had a pair of objects without a variable in common")
+	if(z$jstop == 3) stop("no sample could be clustered")
+	r <- list(sample = z$sample, medoids = z$medoids, clustering = z$x[(0:(n - 1)) * p + 1],
+		objective = z$obj, clusinfo = cbind(z$size, z$maxdis, z$avdis, z$ratdis))
+	if(k > 1) r$silinfo <- list(widths = matrix(z$silinfo, ns, 4), clus.avg.widths = z$avsyl,
+		avg.width = z$ttsyl)
+	r
+}
+
+# Fuzzy clustering into k clusters.
+fanny <- function(x, k, diss = F, metric = "euclidean", tol = 1e-15)
+{
+	a <- .cluster.input(x, diss, byrow = T)
+	n <- a$n
+	k <- as.integer(k)
+	z <- .Fortran("fanny", as.integer(n), a$p, k, a$x, a$dys, jdyss = a$jdyss, a$valmd,
+		a$jtmd, .cluster.metric(metric), integer(n), integer(n), integer(n), double(n),
+		membership = double(n * k), double(n * k), avsyl = double(k), integer(k), double(k),
+		double(k), double(n), ttsyl = double(1), coeff = double(1), normalized = double(1),
+		obj = double(2), clustering = integer(n), silinfo = double(n * 4), as.double(tol))
+	if(z$jdyss == -1) .cluster.nocommon()
+	r <- list(membership = matrix(z$membership, n, k), coeff = c(z$coeff, z$normalized),
+		objective = z$obj[2], iterations = z$obj[1], clustering = z$clustering)
+	nc <- max(z$clustering)
+	if(nc > 1 && nc < n) r$silinfo <- list(widths = matrix(z$silinfo, n, 4),
+		clus.avg.widths = z$avsyl[1:nc], avg.width = z$ttsyl)
+	r
+}
+
+# Monothetic clustering of binary data (0, 1 and NA).
+mona <- function(x)
+{
+	x <- .cov.matrix(x)
+	n <- nrow(x)
+	p <- ncol(x)
+	if(any(!is.na(x) & x != 0 & x != 1)) stop("mona needs binary data: 0, 1 or NA")
+	s <- substring(as.character(x), 1, 1)
+	s[is.na(x)] <- "9"
+	z <- .Fortran("mona", as.integer(n), as.integer(p), data = paste(s, collapse = ""),
+		err = 0:0, step = integer(n), order = integer(n), integer(n), variable = integer(n),
+		nmissing = integer(p))
+	if(z$err != 0) stop(switch(z$err,
+		"an object has all values missing",
+		"a variable has at least half of its values missing",
+		"a variable takes a single value among its present values",
+		"every variable has missing values"))
+	filled <- matrix(as.double(substring(z$data, 1:(n * p), 1:(n * p))), n, p)
+	list(data = filled, order = z$order, variable = z$variable[-1], step = z$step[-1])
+}
+
+# Agglomerative (agnes) and divisive (diana) hierarchical clustering.
+.cluster.twins <- function(x, diss, metric, alg, method)
+{
+	a <- .cluster.input(x, diss)
+	n <- a$n
+	len <- n * (n - 1) / 2 + 1
+	z <- .Fortran("twins", as.integer(n), a$p, a$x, c(0, a$dys), double(len),
+		jdyss = a$jdyss, a$valmd, a$jtmd, .cluster.metric(metric), as.integer(alg),
+		as.integer(method), integer(n), order = integer(n), height = double(n),
+		coef = double(1), merge = integer(2 * (n - 1)))
+	if(z$jdyss == -1) .cluster.nocommon()
+	list(order = z$order, height = z$height[-1], coef = z$coef, merge = matrix(z$merge, n - 1, 2))
+}
+
+agnes <- function(x, diss = F, metric = "euclidean", method = "average")
+{
+	code <- match(method, c("average", "single", "complete", "ward", "weighted"))
+	if(length(code) != 1 || is.na(code)) stop("unknown linkage method")
+	.cluster.twins(x, diss, metric, 1, code)
+}
+
+diana <- function(x, diss = F, metric = "euclidean")
+	.cluster.twins(x, diss, metric, 2, 1)
+
+# The smallest ellipsoid containing the rows of x: weights of the points,
+# their distances, the centre and the matrix of the ellipsoid
+# (x - center)' solve(cov) (x - center) <= d2.
+ellipsoidhull <- function(x, tol = 0.01, maxit = 5000)
+{
+	x <- .cov.matrix(x)
+	n <- nrow(x)
+	p <- ncol(x)
+	z <- .Fortran("tovanclusterspannel", as.integer(n), as.integer(p), cbind(1, x),
+		as.double(tol), d = double(n), double((p + 1)^2), double(p), double(p),
+		prob = double(n), double(p + 1), ierr = 0:0)
+	if(z$ierr == 2) stop("the points lie in a lower-dimensional subspace")
+	if(z$ierr == 4) stop("a variable is constant: the points lie in a lower-dimensional subspace")
+	if(z$ierr == 3) warning("the ellipsoid iteration did not converge")
+	w <- z$prob
+	center <- colSums(w * x)
+	xc <- x - matrix(rep(center, rep(n, p)), n, p)
+	cov <- t(xc) %*% (w * xc)
+	list(center = center, cov = cov, d2 = max(((xc %*% solve(cov)) * xc) %*% rep(1, p)),
+		prob = w, ierr = z$ierr)
+}
+
+# k-means clustering from the given centres (a k by p matrix), or from k
+# rows of x drawn at random.
+kmeans <- function(x, centers, iter.max = 10)
+{
+	x <- .cov.matrix(x)
+	m <- nrow(x)
+	n <- ncol(x)
+	if(length(centers) == 1) centers <- x[sample(m, centers), , drop = F]
+	centers <- .cov.matrix(centers)
+	if(ncol(centers) != n) stop("centers must have as many columns as x")
+	k <- nrow(centers)
+	z <- .Fortran("kmns", x, as.integer(m), as.integer(n), centers = centers, as.integer(k),
+		cluster = integer(m), integer(m), size = integer(k), double(k), double(k), integer(k),
+		double(m), integer(k), integer(k), as.integer(iter.max), withinss = double(k),
+		ifault = 0:0)
+	if(z$ifault == 1) stop("a cluster is empty after the first assignment: choose other centers")
+	if(z$ifault == 3) stop("the number of centers must lie between 2 and nrow(x) - 1")
+	if(z$ifault == 2) warning("k-means did not converge in iter.max iterations")
+	if(z$ifault == 4) warning("the quick-transfer stage of k-means did not settle")
+	list(cluster = z$cluster, centers = matrix(z$centers, k, n), withinss = z$withinss,
+		size = z$size)
+}

@@ -1,0 +1,95 @@
+# Variances, covariances and correlations with a choice of what to do with
+# missing values (na.method): "fail" stops when any value is missing,
+# "include" lets a variable with missing values give missing results,
+# "available" uses for each pair of variables the rows where both are
+# present.  The compiled routines return centred cross-products and the
+# counts of present values; the division is done here.
+
+.cov.code <- function(na.method)
+{
+	code <- match(na.method, c("fail", "include", "available"))
+	if(length(code) != 1 || is.na(code))
+		stop("na.method must be one of \"fail\", \"include\" or \"available\"")
+	code
+}
+
+.cov.matrix <- function(x)
+{
+	if(is.null(dim(x))) x <- matrix(x, ncol = 1)
+	storage.mode(x) <- "double"
+	x
+}
+
+# Cross-products of the columns of x (and of y), each divided by its count
+# less one (or by its count when unbiased is false).
+.cov.products <- function(x, y, code, unbiased)
+{
+	x <- .cov.matrix(x)
+	n <- nrow(x)
+	px <- ncol(x)
+	if(is.null(y)) {
+		z <- .C("S_Var1_NA", as.integer(n), as.integer(px), x = x, nacode = as.integer(code),
+			counts = integer(px), pairs = integer(px * px), r = double(px * px),
+			NAOK = T, specialsok = T)
+		py <- px
+	}
+	else {
+		y <- .cov.matrix(y)
+		if(nrow(y) != n) stop("x and y must have the same number of rows")
+		py <- ncol(y)
+		z <- .C("S_Var2_NA", as.integer(n), as.integer(px), x = x, as.integer(py), y = y,
+			nacode = as.integer(code), xcounts = integer(px), ycounts = integer(py),
+			pairs = integer(px * py), r = double(px * py), NAOK = T, specialsok = T)
+	}
+	den <- if(z$nacode == 3) z$pairs else rep(n, px * py)
+	if(unbiased) den <- den - 1
+	r <- z$r / den
+	if(px == 1 && py == 1) r else matrix(r, px, py)
+}
+
+var <- function(x, y = NULL, na.method = "fail", unbiased = T)
+	.cov.products(x, y, .cov.code(na.method), unbiased)
+
+cor <- function(x, y = NULL, trim = 0, na.method = "fail")
+{
+	if(trim > 0) return(.classic.cov(x, if(is.null(y)) x else y, F, trim))
+	code <- .cov.code(na.method)
+	r <- .cov.products(x, y, code, T)
+	x <- .cov.matrix(x)
+	px <- ncol(x)
+	sx <- sqrt(.cov.variances(x, code))
+	if(is.null(y)) {
+		py <- px
+		sy <- sx
+	}
+	else {
+		y <- .cov.matrix(y)
+		py <- ncol(y)
+		sy <- sqrt(.cov.variances(y, code))
+	}
+	r <- r / (rep(sx, py) * rep(sy, rep(px, py)))
+	if(px == 1 && py == 1) as.vector(r) else matrix(r, px, py)
+}
+
+# The variance of each column of x alone.
+.cov.variances <- function(x, code)
+{
+	p <- ncol(x)
+	v <- double(p)
+	for(i in seq(length = p)) v[i] <- .cov.products(x[, i], NULL, code, T)
+	v
+}
+
+# Squared Mahalanobis distances of the rows of x from center under the
+# covariance cov (or its inverse, when inverted is true).
+mahalanobis <- function(x, center, cov, inverted = F)
+{
+	x <- .cov.matrix(x)
+	if(ncol(x) == 1 && length(center) > 1) x <- matrix(x, nrow = 1)
+	n <- nrow(x)
+	p <- ncol(x)
+	if(length(center) != p) stop("center must have one value per column of x")
+	icov <- if(inverted) cov else solve(cov)
+	.Fortran("mahala", x, as.double(center), as.double(icov), as.integer(n), as.integer(p),
+		integer(n), double(p), d = double(n))$d
+}
