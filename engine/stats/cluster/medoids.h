@@ -7,6 +7,8 @@
 #ifndef VOREL_STATS_CLUSTER_MEDOIDS_H
 #define VOREL_STATS_CLUSTER_MEDOIDS_H
 
+#include <vector>
+
 #include "stats/cluster/silhouette.h"
 
 namespace vcluster {
@@ -19,6 +21,7 @@ template <class Dis>
 double build_swap(long k, long n, long *flags, double *dn, double *ds, double *gain, Dis D,
                   double s, double *obj) {
   const double big = bound(s);
+  std::vector<double> row(n);
   for (long i = 0; i < n; ++i) {
     flags[i] = 0;
     dn[i] = big;
@@ -29,8 +32,9 @@ double build_swap(long k, long n, long *flags, double *dn, double *ds, double *g
     for (long j = 0; j < n; ++j) {
       if (flags[j] == 1) continue;
       double g = 0;
+      for (long i = 0; i < n; ++i) row[i] = D(j, i);
       for (long i = 0; i < n; ++i) {
-        const double c = dn[i] - D(j, i);
+        const double c = dn[i] - row[i];
         if (c > 0) g += c;
       }
       gain[j] = g;
@@ -67,13 +71,21 @@ double build_swap(long k, long n, long *flags, double *dn, double *ds, double *g
       }
       double best = 1.0;
       long bh = -1, bi = -1;
+      // Rows of the medoids and of the candidate, read once per use.
+      std::vector<long> meds;
+      for (long i = 0; i < n; ++i)
+        if (flags[i] == 1) meds.push_back(i);
+      std::vector<double> mrow(meds.size() * static_cast<size_t>(n)), hrow(n);
+      for (size_t t = 0; t < meds.size(); ++t)
+        for (long j = 0; j < n; ++j) mrow[t * n + j] = D(meds[t], j);
       for (long h = 0; h < n; ++h) {
         if (flags[h] == 1) continue;
-        for (long i = 0; i < n; ++i) {
-          if (flags[i] != 1) continue;
+        for (long j = 0; j < n; ++j) hrow[j] = D(h, j);
+        for (size_t t = 0; t < meds.size(); ++t) {
+          const double *irow = &mrow[t * n];
           double change = 0;
           for (long j = 0; j < n; ++j) {
-            const double dij = D(i, j), dhj = D(h, j);
+            const double dij = irow[j], dhj = hrow[j];
             if (dij == dn[j]) {
               const double small = (dhj < ds[j]) ? dhj : ds[j];
               change = (change - dn[j]) + small;
@@ -84,7 +96,7 @@ double build_swap(long k, long n, long *flags, double *dn, double *ds, double *g
           if (change < best) {
             best = change;
             bh = h;
-            bi = i;
+            bi = meds[t];
           }
         }
       }

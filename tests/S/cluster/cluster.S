@@ -53,3 +53,17 @@ round(e$prob, 3)
 round(e$center, 6)
 round(e$cov, 6)
 round(e$d2, 6)
+# The routine itself reports a pair without a common variable in argument 6.
+.Fortran("pam", 3:3, 2:2, 2:2, as.double(c(1, -9, 1, -9, 2, 2)), double(4), jdyss = 0:0,
+	as.double(c(-9, -9)), c(-1:-1, -1:-1), 1:1, integer(3), integer(3), integer(3), double(3),
+	double(3), double(3), double(2), double(1), integer(2), double(2), integer(3),
+	double(10), double(12), integer(2))$jdyss
+# One cluster of a sample: no nearest other medoid, ratio -1.
+clara(c(0, 1, 2, 10, 11), 1, sampsize = 5)$clusinfo
+# The build ends with medoids 3 and 5 (equal gains: the last object); of
+# the swaps lowering the total by 1 the first met (object 2 for medoid 3)
+# is made, and no swap lowers it further.
+p <- pam(c(0, 1, 2, 3, 4), 2)
+p$medoids
+p$objective
+p$clustering

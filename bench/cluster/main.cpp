@@ -1,0 +1,140 @@
+// Cluster and covariance benchmarks, single-threaded: S_Var1_NA on
+// 10^6 x 50 against NumPy's cov; kmns_ on 10^5 x 10 with k = 20 against
+// scikit-learn's KMeans from the same centres; twins_ (average linkage) on
+// 1000 and 2000 objects against SciPy's linkage; pam_ on 2000 objects with
+// k = 10.  The Python side is timed in the same run by cluster_timings.py.
+// Agglomeration rescans all pairs at every step (cubic): doubling n should
+// cost about eight times as much.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "stats/cluster/cluster.h"
+#include "stats/covariance/covariance.h"
+#include "../common/bench_support.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void report(const char *what, double ours, const std::map<std::string, double> &ref,
+            const char *key) {
+  auto it = ref.find(key);
+  if (it == ref.end())
+    std::printf("  %-40s %9.3f s   (%s: not available)\n", what, ours, key);
+  else
+    std::printf("  %-40s %9.3f s   %-16s %8.3f s   ratio %.2f\n", what, ours, key, it->second,
+                ours / it->second);
+  std::fflush(stdout);
+}
+
+// x(k, j) = ((k a + j b) mod 1009) / 1009 + j, stored by columns.
+std::vector<double> data(long n, long p, long a, long b) {
+  std::vector<double> x(n * p);
+  for (long j = 0; j < p; ++j)
+    for (long k = 0; k < n; ++k) x[k + n * j] = ((k * a + j * b) % 1009) / 1009.0 + j;
+  return x;
+}
+
+std::vector<double> blobs(long n, long p, long k) {
+  std::vector<double> x = data(n, p, 7919, 104729);
+  for (long j = 0; j < p; ++j)
+    for (long i = 0; i < n; ++i) x[i + n * j] += 5.0 * static_cast<double>(((i % k) * (j + 1)) % 7);
+  return x;
+}
+
+template <class Setup, class Run> double best_of(int reps, Setup setup, Run run) {
+  double best = 1e300;
+  for (int r = 0; r < reps; ++r) {
+    setup();
+    auto t0 = Clock::now();
+    run();
+    best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+  }
+  return best;
+}
+
+// Packed dissimilarities with leading zero of n points of data(n, 5).
+std::vector<double> lower_dissimilarities(long n) {
+  std::vector<double> x = data(n, 5, 7919, 31), d(n * (n - 1) / 2 + 1), valmd(5, 0);
+  std::vector<f_int> jtmd(5, 1);
+  f_int nn = n, p = 5, one = 1, halt = 0;
+  dysta_(&nn, &p, x.data(), d.data(), &one, jtmd.data(), valmd.data(), &halt);
+  return d;
+}
+
+}  // namespace
+
+int main() {
+  std::printf("cluster and covariance benchmarks (best of runs; ratio = ours / Python)\n");
+  std::fflush(stdout);
+  auto ref = bench::reference_timings(__FILE__, "cluster_timings.py 3");
+  {
+    s_int n = 1000000, p = 50, code = 0;
+    const std::vector<double> x0 = data(n, p, 7919, 31);
+    std::vector<double> x, r(p * p);
+    std::vector<s_int> counts(p), pairs(p * p);
+    const double t = best_of(3, [&] { x = x0; code = 0; },
+                             [&] { S_Var1_NA(&n, &p, x.data(), &code, counts.data(), pairs.data(), r.data()); });
+    report("S_Var1_NA 10^6 x 50", t, ref, "cov");
+  }
+  {
+    f_int m = 100000, n = 10, k = 20, iter = 300, fault = 0;
+    const std::vector<double> a = blobs(m, n, k);
+    std::vector<double> c(k * n), an1(k), an2(k), d(m), wss(k);
+    std::vector<f_int> ic1(m), ic2(m), nc(k), ncp(k), itran(k), live(k);
+    const double t = best_of(
+        3,
+        [&] {
+          for (long l = 0; l < k; ++l)
+            for (long j = 0; j < n; ++j) c[l + k * j] = a[l * 977 + m * j];
+        },
+        [&] {
+          kmns_(const_cast<double *>(a.data()), &m, &n, c.data(), &k, ic1.data(), ic2.data(),
+                nc.data(), an1.data(), an2.data(), ncp.data(), d.data(), itran.data(), live.data(),
+                &iter, wss.data(), &fault);
+        });
+    report("kmns_ 10^5 x 10, k = 20", t, ref, "kmeans");
+    if (fault != 0) std::printf("  (kmns_ code %ld)\n", static_cast<long>(fault));
+  }
+  double prev = 0;
+  for (long nn : {1000L, 2000L}) {
+    const std::vector<double> d0 = lower_dissimilarities(nn);
+    std::vector<double> d, d2(d0.size()), ban(nn), dummy(1), valmd(1);
+    std::vector<f_int> kwan(nn), ner(nn), merge(2 * (nn - 1)), jtmd(1);
+    f_int n = nn, p = 1, jdyss = 1, metric = 1, alg = 1, method = 1;
+    double coef = 0;
+    const double t = best_of(nn > 1000 ? 1 : 3, [&] { d = d0; },
+                             [&] {
+                               twins_(&n, &p, dummy.data(), d.data(), d2.data(), &jdyss, valmd.data(),
+                                      jtmd.data(), &metric, &alg, &method, kwan.data(), ner.data(),
+                                      ban.data(), &coef, merge.data());
+                             });
+    char what[64], key[32];
+    std::snprintf(what, sizeof what, "twins_ average linkage, n = %ld", nn);
+    std::snprintf(key, sizeof key, "linkage_%ld", nn);
+    report(what, t, ref, key);
+    if (prev > 0) std::printf("  doubling n costs %.1f times as much (cubic: about 8)\n", t / prev);
+    prev = t;
+  }
+  {
+    f_int n = 2000, p = 1, k = 10, jdyss = 1, metric = 1;
+    const std::vector<double> d0 = lower_dissimilarities(n);
+    std::vector<double> d(d0), dummy(1), valmd(1), radus(n), damer(n), ttd(n), separ(k), obj(2),
+        clusinf(k * 5), sylinf(n * 4);
+    std::vector<f_int> jtmd(1), nsend(n), nrepr(n), nelem(n), med(k), ncluv(n), nisol(k);
+    double ttsyl = 0;
+    const double t = best_of(1, [&] { jdyss = 1; },
+                             [&] {
+                               pam_(&n, &p, &k, dummy.data(), d.data(), &jdyss, valmd.data(), jtmd.data(),
+                                    &metric, nsend.data(), nrepr.data(), nelem.data(), radus.data(),
+                                    damer.data(), ttd.data(), separ.data(), &ttsyl, med.data(), obj.data(),
+                                    ncluv.data(), clusinf.data(), sylinf.data(), nisol.data());
+                             });
+    std::printf("  %-40s %9.3f s\n", "pam_ n = 2000, k = 10", t);
+  }
+  return 0;
+}
