@@ -1,9 +1,11 @@
 # Runs one S transcript through the engine and compares what it printed
 # (standard output and standard error, merged) with the expected session.
 #   -DVOREL=<engine> -DSHOME=<shome> -DINPUT=<x.S> -DEXPECTED=<x.Sout> -DWORK=<dir>
+# VOREL_TEST_DIR names the transcript's own folder, for the helpers kept beside it.
+get_filename_component(TEST_DIR ${INPUT} DIRECTORY)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-execute_process(COMMAND ${CMAKE_COMMAND} -E env SHOME=${SHOME} HOME=${WORK} ${VOREL}
+execute_process(COMMAND ${CMAKE_COMMAND} -E env SHOME=${SHOME} HOME=${WORK} VOREL_TEST_DIR=${TEST_DIR} ${VOREL}
                 INPUT_FILE ${INPUT} WORKING_DIRECTORY ${WORK}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 file(READ ${EXPECTED} want)

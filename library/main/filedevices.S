@@ -78,3 +78,51 @@ postscript <- function(file = "S.ps", command = "", horizontal = F, width = 0, h
 
 # Raw PostScript lines into the current page of the current PostScript device.
 ps.raw <- function(lines) invisible(.C("PS_raw", as.character(lines), length(lines)))
+
+# ---- PDF -------------------------------------------------------------------
+# The document goes to a file, to a command's standard input, or, with
+# `variable`, into that S variable as one string when the device is closed.
+# Sizes are in inches; colour numbers in the maps index `colors` (rows of red,
+# green and blue, or grey levels, 0 to 1).  Colour 1 of the default tables is
+# white, the background; the maps send col 1, 2, ... to black, red, ...
+pdf.graph <- function(file = "S.pdf", width = 0, height = 0, pointsize = 0, font = 1,
+	color = T, colors = NULL, region = c(0.25, 0.25, paper[1] - 0.25, paper[2] - 0.25),
+	paper = c(8.5, 11), text.map = NULL, polygon.map = NULL, line.map = NULL,
+	image.map = NULL, background = 1, command = "", variable = "")
+{
+	if(is.null(colors)) {
+		colors <- if(color) matrix(c(1, 0, 1, 0, 0, 1, 1, 0,  1, 0, 0, 1, 0, 1, 0, 1,
+			1, 0, 0, 0, 1, 0, 1, 1), ncol = 3)
+			else c(1, 0, 0.6, 0.3, 0.9, 0.4, 0.7, 0.1, 0.5, 0.8, 0.2)
+		map <- 2:(if(color) 8 else 11)
+		if(is.null(text.map)) text.map <- map
+		if(is.null(polygon.map)) polygon.map <- map
+		if(is.null(line.map)) line.map <- map
+		if(is.null(image.map)) image.map <- map
+	}
+	ncolors <- if(color) length(colors) %/% 3 else length(colors)
+	# rows of a colour matrix go in as red, green, blue triples
+	if(color && length(dim(colors)) == 2) colors <- t(colors)
+	how <- 0
+	output <- file
+	if(nchar(command) > 0) {
+		how <- 1
+		output <- command
+	}
+	else if(nchar(variable) > 0) {
+		how <- 2
+		output <- variable
+	}
+	m <- function(x) if(is.null(x)) integer(0) else as.integer(x)
+	text.map <- m(text.map)
+	polygon.map <- m(polygon.map)
+	line.map <- m(line.map)
+	image.map <- m(image.map)
+	z <- .C("S_pdf", as.character(output), as.integer(how), width = as.double(width),
+		height = as.double(height), region = as.double(region), as.double(paper),
+		pointsize = as.double(pointsize), as.integer(font), as.integer(!color),
+		as.double(colors), ncolors = as.integer(ncolors), text.map, length(text.map),
+		polygon.map, length(polygon.map), line.map, length(line.map), image.map,
+		length(image.map), as.integer(background))
+	invisible(z[c("width", "height", "region", "pointsize")])
+}

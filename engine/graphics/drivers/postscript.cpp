@@ -81,6 +81,8 @@ struct guard {
   }
   ~guard() {
     if (!active) return;
+    // A stream in error (the command gone) counts as a broken pipe, as SIGPIPE does.
+    if (s->out && (s->out->flags & S_NEWIO_ERR)) pipe_error = 1;
     if (pipe_error && !s->pipe_warned) {
       s->pipe_warned = 1;
       sigaction(SIGPIPE, &saved, nullptr);

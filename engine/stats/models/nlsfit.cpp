@@ -12,6 +12,7 @@
  */
 #include "stats/models/nlsfit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -49,6 +50,7 @@ struct Driver {
   double *add_ons;
   int conv_failure = 0;
   std::vector<double> newtheta, incr;
+  std::vector<double> evaluated;  // the parameters of the last stored evaluation
 };
 
 // Least squares through the QR of an n x p matrix held in x (overwritten).
@@ -106,40 +108,60 @@ struct Method {
   virtual void wrapup(Driver &) {}
 };
 
-// The model's gradient, or finite differences at theta about `base`.
-std::vector<double> gradient_at(Driver &d, const std::vector<double> &base, long nvals, long npar, bool sign) {
-  if (d.nderiv) return nl.grad;
-  std::vector<double> g(static_cast<size_t>(nvals * npar));
-  diff_gradient(npar, nvals, d.theta, base.data(), g.data(), sign, d.ev);
-  return g;
+// The model's gradient, or finite differences at theta about `base`, into
+// out, reusing its storage: the arrays of a fit are as long as the data,
+// and allocating them afresh every iteration costs more than filling them.
+void gradient_into(Driver &d, const std::vector<double> &base, long nvals, long npar, bool sign,
+                   std::vector<double> &out) {
+  if (d.nderiv) {
+    out.assign(nl.grad.begin(), nl.grad.end());
+    return;
+  }
+  out.resize(static_cast<size_t>(nvals * npar));
+  diff_gradient(npar, nvals, d.theta, base.data(), out.data(), sign, d.ev);
 }
 
 struct GaussNewton : Method {
   std::vector<double> r;
+  // g: the gradient of the last increment, taken at g_theta; work, y, qty:
+  // the QR's copy of it and the solve's vectors, kept between iterations
+  std::vector<double> g, g_theta, work, y, qty;
   double objective(Driver &) override {
-    r = nl.value;
+    r.assign(nl.value.begin(), nl.value.end());
     double s = 0;
     for (double v : r) s += v * v;
     return s;
   }
   double increment(Driver &d) override {
     long n = d.nobs, p = d.npar;
-    std::vector<double> g = gradient_at(d, r, n, p, true);
+    gradient_into(d, r, n, p, true, g);
+    g_theta.assign(d.theta, d.theta + p);
+    work.assign(g.begin(), g.end());
     QR qr;
-    if (!qr.factor(g.data(), n, p)) {
+    if (!qr.factor(work.data(), n, p)) {
       d.conv_failure = 3;
       return -1;
     }
-    std::vector<double> y = r, qty(static_cast<size_t>(n));
-    qr.solve(g.data(), n, p, y.data(), qty.data(), d.incr.data(), nullptr, 1100);
+    y.assign(r.begin(), r.end());
+    qty.resize(static_cast<size_t>(n));
+    qr.solve(work.data(), n, p, y.data(), qty.data(), d.incr.data(), nullptr, 1100);
     return rel_offset(qty, n, p);
   }
   void wrapup(Driver &d) override {
     long n = d.nobs, p = d.npar;
+    // The residuals and the gradient at theta.  When the fit stopped right
+    // after an increment, both are already known at theta (the model is
+    // deterministic in its parameters, the difference steps too), so the
+    // 1 + p evaluations of the model that would repeat them are saved.
+    auto at_theta = [&](const std::vector<double> &pars) {
+      return static_cast<long>(pars.size()) == p && std::equal(pars.begin(), pars.end(), d.theta);
+    };
     spread(d.theta, p, d.ev);
-    eval_model(true, d.ev);
-    objective(d);
-    std::vector<double> g = gradient_at(d, r, n, p, true);
+    if (!at_theta(d.evaluated) || static_cast<long>(r.size()) != n) {
+      eval_model(true, d.ev);
+      objective(d);
+    }
+    if (!at_theta(g_theta) || d.nderiv) gradient_into(d, r, n, p, true, g);
     for (long i = 0; i < n; i++) d.add_ons[i] = r[i];
     for (long i = 0; i < n * p; i++) d.add_ons[n + i] = g[i];
   }
@@ -499,6 +521,7 @@ void do_nls(double *theta, s_int *dims, double *control, double *extra, s_object
 
   spread(theta, d.npar, ev);
   eval_model(true, ev);
+  d.evaluated.assign(theta, theta + d.npar);
   double current = mth->objective(d);
   d.conv_failure = 0;
   while (iteration <= maxiter) {
@@ -515,6 +538,7 @@ void do_nls(double *theta, s_int *dims, double *control, double *extra, s_object
       for (long i = 0; i < d.npar; i++) d.newtheta[i] = theta[i] + factor * d.incr[i];
       spread(d.newtheta.data(), d.npar, ev);
       eval_model(true, ev);
+      d.evaluated.assign(d.newtheta.begin(), d.newtheta.begin() + d.npar);
       trial = mth->objective(d);
       if (d.conv_failure) break;
       call_trace(0, factor, trial, d.newtheta.data());

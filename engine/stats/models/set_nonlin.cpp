@@ -49,8 +49,18 @@ s_object *pattern(const char *name, s_evaluator *ev) {
   return d;
 }
 
+// x's values as doubles into out, reusing out's storage when x is already
+// double (every evaluation of a fit gives vectors of the same length).
+void fill_doubles(std::vector<double> &out, s_object *x, s_evaluator *ev) {
+  s_object *d = data_part(x);
+  if (d->mode == S_MODE_NUMERIC)
+    out.assign(d->value.Double, d->value.Double + d->length);
+  else
+    out = doubles_of(x, ev);
+}
+
 void save_nl_results(s_object *value, s_evaluator *ev) {
-  nl.value = doubles_of(value, ev);
+  fill_doubles(nl.value, value, ev);
   na_check(nl.value, "value", ev);
   if (nl.obs == 0) {
     nl.obs = static_cast<long>(nl.value.size());
@@ -64,7 +74,7 @@ void save_nl_results(s_object *value, s_evaluator *ev) {
   if (nl.deriv > 0) {
     s_object *g = attribute(value, "gradient");
     if (!g) fail(ev, "The model has gradients but none were returned");
-    nl.grad = doubles_of(g, ev);
+    fill_doubles(nl.grad, g, ev);
     na_check(nl.grad, "gradient", ev);
     nl.gradlen = static_cast<long>(nl.grad.size());
     s_object *pat = pattern(".grad.pat", ev);
@@ -78,7 +88,7 @@ void save_nl_results(s_object *value, s_evaluator *ev) {
   if (nl.deriv == 2) {
     s_object *h = attribute(value, "hessian");
     if (!h) fail(ev, "The model has hessian but none was returned");
-    nl.hess = doubles_of(h, ev);
+    fill_doubles(nl.hess, h, ev);
     na_check(nl.hess, "hessian", ev);
     nl.hesslen = static_cast<long>(nl.hess.size());
     s_object *pat = pattern(".hess.pat", ev);
