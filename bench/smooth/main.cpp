@@ -3,14 +3,20 @@
 // against SciPy's make_smoothing_spline with its GCV choice, timed in the
 // same run by smooth_timings.py; the super smoother (automatic spans) on
 // 10^5 and 10^6 points, where the goal is linear cost (ten times the data
-// within twelve times the time).
+// within twelve times the time); gam with two smoothing-spline terms on
+// 10^5 points (a whole Vorel session less the same session without the
+// fit) against statsmodels' GLMGam with two penalised B-spline terms.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "../common/bench_support.h"
 #include "stats/additive/additive.h"
@@ -88,6 +94,27 @@ int main() {
       std::printf("  %-44s %9.3f s   ratio to 10^5: %.2f (goal <= 12)\n", "supsmu 10^6 points",
                   t, t / t5);
     }
+  }
+  {
+    char tmpl[] = "/tmp/vorel_smooth_XXXXXX";
+    if (!mkdtemp(tmpl)) return 1;
+    const std::string dir = tmpl;
+    mkdir((dir + "/.Data").c_str(), 0700);
+    const std::string setup =
+        "n <- 100000\nx1 <- (1:n)/n\nx2 <- sin(1:n)\n"
+        "y <- sin(4 * x1) + x2^2 + 0.1 * cos(7 * (1:n))\n";
+    const std::string fit = "f <- gam(y ~ s(x1, df = 4) + s(x2, df = 4))\n";
+    double base = 1e300, whole = 1e300;
+    for (int r = 0; r < 2; ++r) base = std::fmin(base, bench::run_vorel(dir, setup));
+    for (int r = 0; r < 2; ++r) whole = std::fmin(whole, bench::run_vorel(dir, setup + fit));
+    const double t = whole - base;
+    auto it = ref.find("gam");
+    if (it == ref.end())
+      std::printf("  %-44s %9.3f s   (statsmodels: not available)\n", "gam, two s() terms, 10^5", t);
+    else
+      std::printf("  %-44s %9.3f s   statsmodels %8.3f s   ratio %.3g\n", "gam, two s() terms, 10^5", t,
+                  it->second, t / it->second);
+    std::system(("rm -rf " + dir).c_str());
   }
   return 0;
 }

@@ -94,32 +94,11 @@ uniroot <- function(f, interval, ..., lower = min(interval), upper = max(interva
 integrate <- function(f, lower, upper, ..., subdivisions = 100, rel.tol = 0.0001220703125,
 	abs.tol = rel.tol, stop.on.error = T)
 {
-	if(length(lower) != 1 || length(upper) != 1 || is.na(lower) || is.na(upper))
-		stop("a limit is missing")
-	lower <- as.double(lower)
-	upper <- as.double(upper)
-	# kind 0: a finite range; 1: [lower, Inf); 2: (-Inf, upper]; 3: the line.
-	# Reversed limits integrate the other way round and change the sign.
-	sgn <- 1
-	if(lower > upper) {
-		sgn <- -1
-		t <- lower
-		lower <- upper
-		upper <- t
-	}
-	kind <- if(!is.infinite(lower)) (if(!is.infinite(upper)) 0 else 1)
-		else if(!is.infinite(upper)) 2 else if(lower < upper) 3 else 4
-	if(kind == 4) stop("invalid limits")
-	# the compiled side hands back the abscissae in s[[3]] and takes the
-	# integrand's values there until the integration ends
-	s <- .Call("quad_start", kind, lower, upper, subdivisions, abs.tol, rel.tol)
+	# The compiled side checks the limits, maps an infinite range to (0, 1]
+	# (limits the wrong way round integrate the other way and change the
+	# sign), hands back the abscissae in s[[3]] and takes the integrand's
+	# values there until the integration ends; s[[4]] is then the result.
+	s <- .Call("quad_start", lower, upper, subdivisions, abs.tol, rel.tol, stop.on.error)
 	while(length(x <- s[[3]])) s <- .Call("quad_next", s, f(x, ...))
-	r <- s[[4]]
-	status <- r[4]
-	msg <- switch(status + 1, "OK", "maximum number of subdivisions reached",
-		"roundoff error was detected", "extremely bad integrand behaviour",
-		if(kind == 0) "the input is invalid" else "roundoff error is detected in the extrapolation table",
-		"the integral is probably divergent")
-	if(status != 0 && stop.on.error) stop(msg)
-	list(value = sgn * r[1], abs.error = r[2], subdivisions = as.integer(r[3]), message = msg)
+	s[[4]]
 }

@@ -85,8 +85,8 @@ struct Call {
     serrpr_(&fname, msg.data(), &n, n);
     return 3;
   }
-  /* Every argument no lookup consumed is an error; returns 3 after reporting one, else 0. */
-  f_int reject() {
+  /* Every argument no lookup consumed is an error (named ones only unless named_ok); 3 after reporting one. */
+  f_int reject(bool named_ok = false) {
     long count = W(d + 2);
     for (long k = 1; k <= count; k++) {
       long e = d + 4 * k + 4;
@@ -96,6 +96,7 @@ struct Call {
         continue;
       }
       if (grz_par_name(fort_char(W(e)))) continue;  // applied later through grzset_
+      if (named_ok) continue;                         // handed on to a chained call
       fort_encode_clear();
       std::string line = std::string("Error in ") + fort_char(fname) + ": Invalid argument name: " + fort_char(W(e));
       const f_int n = (f_int)line.size(), q = 0, unit = 2;
@@ -387,7 +388,9 @@ f_int zimage_(f_int *w) {
     par.restore();
     return c.error(m);
   };
-  if (c.reject()) return 3;
+  // A new image plot ends in a chained call of axes, which takes the titles and other named arguments.
+  bool add = int_arg(c, e_add, 1, 0) != 0;
+  if (c.reject(!add)) return 3;
   long zdata, nrow, ncol;
   matrix(c, e_z, &zdata, &nrow, &ncol);
   const float *z = fort_real(zdata);
@@ -409,7 +412,6 @@ f_int zimage_(f_int *w) {
   if (m.empty()) m = boundaries(c.reals(vy), c.length(vy), ncol, &by, "y");
   if (!m.empty()) return fail(m);
   par.apply(c, e_par);  // the checks are done: from here on the device is used
-  bool add = int_arg(c, e_add, 1, 0) != 0;
   float pty = AM(G_PTY);
   if (!add) {
     float xl, xh, yl, yh;
@@ -462,9 +464,29 @@ f_int zimage_(f_int *w) {
   } else {
     zimagz_(px, py, vals.data(), &NX, &NY, &NZ, &low, &high, &marker);
   }
-  if (!add) AM(G_PTY) = pty;
-  par.restore();
   const f_int one = 1, zero = 0;
+  if (!add) {
+    AM(G_PTY) = pty;
+    // The axes, the box and the titles: a chained call of axes with the saved parameters
+    // under "PAR" and every argument no lookup consumed, in the order of the call.
+    const f_int cap = 5, kind = 31;
+    f_int res = alcdir_(&cap, &zero, &kind), rc = 0;
+    W(res + 2) = 0;
+    f_int h = alcstx_(&zero, &zero);
+    W(h + 3) = par.old;
+    f_int pname = Call::stack("PAR");
+    zzrtrn_(&res, &rc, &h, &pname);
+    for (long k = 1; k <= W(c.d + 2); k++) {
+      long e = c.d + 4 * k + 4;
+      if (W(e) == 1) continue;
+      f_int eh = e, nm = Call::unnamed(e) ? 0 : W(e);
+      zzrtrn_(&res, &rc, &eh, &nm);
+    }
+    W(res + 3) = Call::stack("axes");
+    par.set = false;  // axes puts the parameters back
+    return res;
+  }
+  par.restore();
   return alcdir_(&one, &zero, &zero);
 }
 

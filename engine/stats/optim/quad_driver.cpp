@@ -18,7 +18,9 @@
  *   I  integers: phase, limit, the integer arguments and iord;
  *   x  the abscissae at which the integrand is wanted next (NULL when the
  *      integration has ended);
- *   out  at the end: value, error estimate, subdivisions, status.
+ *   out  at the end: the result, list(value, abs.error, subdivisions,
+ *        message); a status other than 0 is an error instead when the
+ *        caller asked to stop on errors.
  * Each call returns a new state; the one passed in is not changed.
  *
  * kind: 0 a finite range [a, b]; 1 [lower, inf) through x = lower + (1-t)/t;
@@ -26,9 +28,11 @@
  * integrand is wanted at u and -u for u = (1-t)/t.  For kinds 1 to 3 the
  * adaptive routine works on t in (0, 1] with the integrand f(x(t))/t^2.
  */
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "core/builtins/attributes.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
@@ -46,8 +50,8 @@ S_EXPORT void quad1i_(double *ctl, s_int *status, s_int *last, s_int *ksgn, s_in
                       double *res3la, double *rlist2, double *alist, double *blist, double *rlist,
                       double *elist, s_int *iord, s_int *iroff, s_int *flags);
 
-S_EXPORT s_object *quad_start(s_object *kind, s_object *lower, s_object *upper, s_object *limit,
-                              s_object *epsabs, s_object *epsrel);
+S_EXPORT s_object *quad_start(s_object *lower, s_object *upper, s_object *limit, s_object *epsabs,
+                              s_object *epsrel, s_object *stop_on_error);
 S_EXPORT s_object *quad_next(s_object *state, s_object *y);
 
 namespace {
@@ -65,12 +69,12 @@ const double nodes[15] = {0,
 
 // Offsets into D.
 enum {
-  D_KIND = 0, D_LOWER, D_UPPER, D_H, D_CTL, D_RESULT = D_CTL + 8, D_ABSERR, D_CORREC, D_DEFABS,
+  D_KIND = 0, D_LOWER, D_UPPER, D_H, D_SIGN, D_CTL, D_RESULT = D_CTL + 8, D_ABSERR, D_CORREC, D_DEFABS,
   D_ERLARG, D_ERTEST, D_SMALL, D_RES3LA, D_RLIST2 = D_RES3LA + 3, D_LISTS = D_RLIST2 + 52
 };
 // Offsets into I.
 enum {
-  I_PHASE = 0, I_LIMIT, I_STATUS, I_LAST, I_KSGN, I_NRES, I_KTMIN, I_NUMRL2, I_IROFF,
+  I_PHASE = 0, I_LIMIT, I_STOP, I_STATUS, I_LAST, I_KSGN, I_NRES, I_KTMIN, I_NUMRL2, I_IROFF,
   I_FLAGS = I_IROFF + 3, I_IORD = I_FLAGS + 2
 };
 enum { FIRST_RULE = 0, HALVES = 1, DONE = 2 };
@@ -141,6 +145,12 @@ s_object *make_state(s_object *D, s_object *I, s_object *x, s_object *out) {
 
 s_object *null_object() { return alcvec(S_MODE_NULL, 0, S_evaluator); }
 
+char *copy_text(const char *t) {
+  char *c = static_cast<char *>(S_alloc(std::strlen(t) + 1, 1, S_evaluator));
+  std::strcpy(c, t);
+  return c;
+}
+
 // The state after a call of the adaptive routine: the next abscissae, or
 // the final values.
 s_object *after_call(s_object *D, s_object *I) {
@@ -157,11 +167,35 @@ s_object *after_call(s_object *D, s_object *I) {
     return make_state(D, I, points_for_f(kind, d[D_LOWER], d[D_UPPER], t, 30), null_object());
   }
   iv[I_PHASE] = DONE;
-  s_object *out = alcvec(S_MODE_NUMERIC, 4, S_evaluator);
-  out->value.Double[0] = d[D_RESULT];
-  out->value.Double[1] = d[D_ABSERR];
-  out->value.Double[2] = (double)iv[I_LAST];
-  out->value.Double[3] = (double)iv[I_STATUS];
+  const s_int status = iv[I_STATUS];
+  const char *msg = "OK";
+  switch (status) {
+    case 0: break;
+    case 1: msg = "maximum number of subdivisions reached"; break;
+    case 2: msg = "roundoff error was detected"; break;
+    case 3: msg = "extremely bad integrand behaviour"; break;
+    case 4:
+      msg = kind == 0 ? "the input is invalid" : "roundoff error is detected in the extrapolation table";
+      break;
+    default: msg = "the integral is probably divergent";
+  }
+  if (status != 0 && iv[I_STOP]) vorel_optim::optim_error("%s", msg);
+  s_evaluator *ev = S_evaluator;
+  s_object *value = alcvec(S_MODE_NUMERIC, 1, ev), *abserr = alcvec(S_MODE_NUMERIC, 1, ev);
+  s_object *last = alcvec(S_MODE_INTEGER, 1, ev), *message = alcvec(S_MODE_CHARACTER, 1, ev);
+  value->value.Double[0] = d[D_SIGN] * d[D_RESULT];
+  abserr->value.Double[0] = d[D_ABSERR];
+  last->value.Long[0] = iv[I_LAST];
+  message->value.Char[0] = copy_text(msg);
+  s_object *out = alcvec(S_MODE_LIST, 4, ev);
+  out->value.tree[0] = value;
+  out->value.tree[1] = abserr;
+  out->value.tree[2] = last;
+  out->value.tree[3] = message;
+  static const char *const labels[4] = {"value", "abs.error", "subdivisions", "message"};
+  s_object *names = alcvec(S_MODE_CHARACTER, 4, ev);
+  for (int i = 0; i < 4; i++) names->value.Char[i] = copy_text(labels[i]);
+  set_names(out, names, ev);
   return make_state(D, I, null_object(), out);
 }
 
@@ -183,17 +217,27 @@ void call_routine(s_object *D, s_object *I) {
 
 }  // namespace
 
-// Starts an integration of the given kind (a finite range has lower <=
-// upper); the first abscissae are those of the rule on the whole range.
-s_object *quad_start(s_object *kind, s_object *lower, s_object *upper, s_object *limit,
-                     s_object *epsabs, s_object *epsrel) {
+// Starts an integration from lower to upper (either may be infinite; the
+// limits the wrong way round integrate the other way and change the sign);
+// the first abscissae are those of the rule on the whole range.
+s_object *quad_start(s_object *lower, s_object *upper, s_object *limit, s_object *epsabs, s_object *epsrel,
+                     s_object *stop_on_error) {
   s_evaluator *ev = S_evaluator;
-  int k = (int)scalar(kind, "kind");
-  if (k < 0 || k > 3) vorel_optim::optim_error("invalid limits");
-  double lo = scalar(lower, "lower"), hi = scalar(upper, "upper");
+  s_object *l0 = coevec(lower, S_MODE_NUMERIC, 1, 0, ev), *u0 = coevec(upper, S_MODE_NUMERIC, 1, 0, ev);
+  if (l0->length != 1 || u0->length != 1 || std::isnan(l0->value.Double[0]) || std::isnan(u0->value.Double[0]))
+    vorel_optim::optim_error("a limit is missing");
+  double lo = l0->value.Double[0], hi = u0->value.Double[0], sign = 1;
+  if (lo > hi) {
+    std::swap(lo, hi);
+    sign = -1;
+  }
+  // 0: a finite range; 1: [lower, Inf); 2: (-Inf, upper]; 3: the line
+  int k = std::isfinite(lo) ? (std::isfinite(hi) ? 0 : 1) : std::isfinite(hi) ? 2 : lo < hi ? 3 : 4;
+  if (k == 4) vorel_optim::optim_error("invalid limits");
   double lim = scalar(limit, "subdivisions");
   if (!(lim >= 1) || lim > 1e8) vorel_optim::optim_error("subdivisions must be at least 1");
   const long L = (long)lim;
+  const bool stop = scalar(stop_on_error, "stop.on.error") != 0;
   s_object *D = alcvec(S_MODE_NUMERIC, D_LISTS + 4 * L, ev);
   s_object *I = alcvec(S_MODE_INTEGER, I_IORD + L, ev);
   double *d = D->value.Double;
@@ -203,6 +247,8 @@ s_object *quad_start(s_object *kind, s_object *lower, s_object *upper, s_object 
   d[D_KIND] = k;
   d[D_LOWER] = lo;
   d[D_UPPER] = hi;
+  d[D_SIGN] = sign;
+  iv[I_STOP] = stop;
   double a = k == 0 ? lo : 0.0, b = k == 0 ? hi : 1.0;
   d[D_H] = (b - a) / 2;
   double *ctl = d + D_CTL;

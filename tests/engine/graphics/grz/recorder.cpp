@@ -27,6 +27,10 @@ std::vector<Prim> of(const std::string &op) {
 }
 
 namespace {
+void record(Prim p) {
+  p.col = AM(G_COL);
+  rec.push_back(p);
+}
 Prim pts(const char *op, const float *x, const float *y, long n) {
   Prim p;
   p.op = op;
@@ -42,20 +46,20 @@ void zseekz_(f_int *x, f_int *y) {
   p.op = "seek";
   p.x = {(float)*x};
   p.y = {(float)*y};
-  rec.push_back(p);
+  record(p);
 }
 void zlinez_(f_int *x, f_int *y) {
   Prim p;
   p.op = "line";
   p.x = {(float)*x};
   p.y = {(float)*y};
-  rec.push_back(p);
+  record(p);
 }
 void zptchz_(char *ch, float *, f_charlen) {
   Prim p;
   p.op = "char";
   p.text = std::string(1, *ch);
-  rec.push_back(p);
+  record(p);
 }
 void zquxyz_(f_int *x, f_int *y, f_int *button) {
   *x = 100, *y = 100;
@@ -66,11 +70,11 @@ void zquxyz_(f_int *x, f_int *y, f_int *button) {
   }
 }
 void zflshz_(void) {}
-void zlinsz_(float *x, float *y, f_int *n) { rec.push_back(pts("lines", x, y, *n)); }
+void zlinsz_(float *x, float *y, f_int *n) { record(pts("lines", x, y, *n)); }
 void zpntsz_(float *x, float *y, f_int *n) {
   Prim p = pts("points", x, y, *n);
   p.text = std::string(1, (char)(int)AM(G_PCH));
-  rec.push_back(p);
+  record(p);
 }
 void zsegsz_(float *x0, float *y0, float *x1, float *y1, f_int *n) {
   for (long i = 0; i < *n; i++) {
@@ -78,18 +82,18 @@ void zsegsz_(float *x0, float *y0, float *x1, float *y1, f_int *n) {
     p.op = "segs";
     p.x = {x0[i], x1[i]};
     p.y = {y0[i], y1[i]};
-    rec.push_back(p);
+    record(p);
   }
 }
-void zpolyz_(float *x, float *y, f_int *n) { rec.push_back(pts("poly", x, y, *n)); }
+void zpolyz_(float *x, float *y, f_int *n) { record(pts("poly", x, y, *n)); }
 void ztextz_(float *x, float *y, char *text, f_int *n, float *adj, f_charlen) {
   Prim p = pts("text", x, y, 1);
   p.text.assign(text, (size_t)*n);
   p.adj = *adj;
-  rec.push_back(p);
+  record(p);
 }
 void zinitz_(void) {}
-void zejecz_(void) { rec.push_back(Prim{"eject", {}, {}, "", 0}); }
+void zejecz_(void) { record(Prim{"eject", {}, {}, "", 0, 0}); }
 s_int devvaxisz_(s_int *, float *, float *, float *, float *, s_int *, s_int *, s_int *, s_int *) {
   return 0;
 }
@@ -100,7 +104,7 @@ void zerrpz_(const char *routine, const char *message, f_charlen lr, f_charlen l
   p.op = "report";
   p.text = std::string(message, strnlen(message, (size_t)lm)) + " (in " +
            std::string(routine, strnlen(routine, (size_t)lr)).substr(0, 6) + ")";
-  rec.push_back(p);
+  record(p);
 }
 }
 
@@ -113,19 +117,19 @@ void zimagz_(float *x, float *y, float *z, s_int *nx, s_int *ny, s_int *nz, floa
   p.y.assign(y, y + *ny);
   p.text = std::to_string(*nz);
   p.adj = *zmissing;
-  rec.push_back(p);
+  record(p);
   Prim v;
   v.op = "image values";
   v.x.assign(z, z + *nz);
   v.y = {*zlow, *zhigh};
-  rec.push_back(v);
+  record(v);
 }
 void zbrshz_(float *data, s_int *nrow, s_int *ncol, s_int *, s_int *, s_int *, char *, s_int *, char *, s_int *,
              s_int *chosen, s_int *nchosen) {
   Prim p;
   p.op = "brush";
   p.x.assign(data, data + *nrow * *ncol);
-  rec.push_back(p);
+  record(p);
   chosen[0] = 2, chosen[1] = 5;
   *nchosen = 2;
 }

@@ -13,6 +13,7 @@ struct Prim {
   std::vector<float> x, y;  // points (segments: x0,x1 pairs in x and y0,y1 in y)
   std::string text;
   float adj = 0;
+  float col = 0;  // the colour in force when it was drawn
 };
 
 extern std::vector<Prim> rec;
