@@ -126,3 +126,34 @@ pdf.graph <- function(file = "S.pdf", width = 0, height = 0, pointsize = 0, font
 		length(image.map), as.integer(background))
 	invisible(z[c("width", "height", "region", "pointsize")])
 }
+
+# ---- troff pic ---------------------------------------------------------------
+# Width and height in inches; the output is a file or, with `command`, a command's input.
+pic <- function(file = "S.pic", width = 6, height = 6, pointsize = 10, command = "")
+{
+	is.command <- nchar(command) > 0
+	.C("pic", as.character(if(is.command) command else file), as.integer(is.command),
+		as.integer(round(1000 * width)), as.integer(round(1000 * height)), as.integer(pointsize))
+	invisible()
+}
+
+# ---- HP-GL -------------------------------------------------------------------
+# Sizes in inches; file "" writes to the terminal, in line with the plotter.
+hpgl <- function(file = "", width = 10, height = 7.5, ask = T, advance = F, pens = 2,
+	velocity = 40, rotate = F, escapes = nchar(file) == 0)
+{
+	.C("hpgl", as.single(width), as.single(height), as.integer(ask), as.integer(advance),
+		as.integer(pens), as.integer(velocity), as.integer(rotate), as.character(file),
+		as.integer(escapes))
+	invisible()
+}
+
+# ---- Character printer -------------------------------------------------------
+# A page of `width` columns and `height` lines; file "" prints on standard output.
+printer <- function(width = 80, height = 64, file = "", command = "")
+{
+	is.command <- nchar(command) > 0
+	.C("printer", as.integer(width), as.integer(height),
+		as.character(if(is.command) command else file), as.integer(is.command))
+	invisible()
+}

@@ -1,0 +1,130 @@
+/*
+ * file_devices_bench.cpp — costs of the PDF and PostScript file devices.
+ *
+ *  1. A polyline of 10^6 points and 10^5 marks written to PDF and to
+ *     PostScript by an engine session, against Debian's gnuplot writing the
+ *     same picture with its pdfcairo and postscript terminals in the same run
+ *     (goal: no slower than gnuplot).  Session start-up is measured apart and
+ *     taken off.
+ *  2. A 1000 x 1000 image to PDF: the inline ASCII85 path, and the rectangle
+ *     path forced by one missing cell (goal: ASCII85 at 100 MB/s or more of
+ *     encoded output).
+ *  3. The S-variable sink: a 100 MB document against a 10 MB one (goal: at
+ *     most 12 times the time; the buffer grows geometrically).
+ */
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "../common/bench_support.h"
+
+namespace {
+
+std::string scratch() {
+  char tmpl[] = "/tmp/vorel-file-devices-XXXXXX";
+  char *d = mkdtemp(tmpl);
+  return d ? d : "/tmp";
+}
+
+double session(const std::string &dir, const std::string &s) {
+  double best = INFINITY;
+  for (int r = 0; r < 3; r++) best = std::fmin(best, bench::run_vorel(dir, s));
+  return best;
+}
+
+double timed_shell(const std::string &cmd) {
+  double best = INFINITY;
+  for (int r = 0; r < 3; r++) {
+    auto t0 = std::chrono::steady_clock::now();
+    int rc = std::system(cmd.c_str());
+    double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (rc != 0) return NAN;
+    best = std::fmin(best, t);
+  }
+  return best;
+}
+
+long file_size(const std::string &f) {
+  struct stat st {};
+  return stat(f.c_str(), &st) == 0 ? (long)st.st_size : -1;
+}
+
+const char *picture =
+    "n <- 1000000\n"
+    "x <- seq(0, 1, length = n)\n"
+    "y <- 0.5 + 0.4 * sin(x * 60)\n"
+    "m <- 100000\n"
+    "u <- seq(0, 1, length = m)\n"
+    ".Lines(x, y)\n"
+    ".Marks(u, 1 - u, 79)\n"
+    "dev.off()\n";
+
+}  // namespace
+
+int main() {
+  std::string dir = scratch();
+  std::printf("file devices benchmark in %s\n", dir.c_str());
+  const std::string data_setup =
+      "n <- 1000000\nx <- seq(0, 1, length = n)\ny <- 0.5 + 0.4 * sin(x * 60)\n"
+      "m <- 100000\nu <- seq(0, 1, length = m)\n";
+  double base = session(dir, data_setup);
+
+  // 1. the polyline and the marks
+  double pdf = session(dir, std::string("pdf.graph(\"b.pdf\")\n") + picture) - base;
+  double ps = session(dir, std::string("postscript(\"b.ps\")\n") + picture) - base;
+  // gnuplot draws the same picture from a data file it is handed
+  std::string gp = dir + "/gp";
+  {
+    FILE *f = std::fopen((gp + ".lines").c_str(), "w");
+    for (long i = 0; i < 1000000; i++) {
+      double x = (double)i / 999999;
+      std::fprintf(f, "%.7g %.7g\n", x, 0.5 + 0.4 * std::sin(x * 60));
+    }
+    std::fclose(f);
+    f = std::fopen((gp + ".marks").c_str(), "w");
+    for (long i = 0; i < 100000; i++) {
+      double u = (double)i / 99999;
+      std::fprintf(f, "%.7g %.7g\n", u, 1 - u);
+    }
+    std::fclose(f);
+  }
+  auto gnuplot = [&](const char *term, const char *out) {
+    std::string cmd = "gnuplot -e \"set terminal " + std::string(term) + "; set output '" + dir + "/" + out +
+                      "'; unset key; plot '" + gp + ".lines' with lines, '" + gp +
+                      ".marks' with points pt 6\" > /dev/null 2>&1";
+    return timed_shell(cmd);
+  };
+  double g_pdf = gnuplot("pdfcairo", "g.pdf");
+  double g_ps = gnuplot("postscript eps", "g.ps");
+  std::printf("polyline 1e6 + marks 1e5  PDF  %.3f s  gnuplot pdfcairo   %.3f s  ratio %.2f (goal <= 1)\n", pdf,
+              g_pdf, pdf / g_pdf);
+  std::printf("polyline 1e6 + marks 1e5  PS   %.3f s  gnuplot postscript %.3f s  ratio %.2f (goal <= 1)\n", ps,
+              g_ps, ps / g_ps);
+
+  // 2. a 1000 x 1000 image
+  const std::string img =
+      "k <- 1001\nbx <- seq(0, 1, length = k)\nz <- as.double(1:(1000 * 1000) %% 7)\n";
+  double ibase = session(dir, img + "pdf.graph(\"i0.pdf\")\ndev.off()\n");
+  double fast = session(dir, img + "pdf.graph(\"i1.pdf\")\n.Image(bx, bx, z, 0, 6, -1)\ndev.off()\n") - ibase;
+  double slow =
+      session(dir, img + "z[500500] <- -1\npdf.graph(\"i2.pdf\")\n.Image(bx, bx, z, 0, 6, -1)\ndev.off()\n") - ibase;
+  double mb = (double)(file_size(dir + "/i1.pdf") - file_size(dir + "/i0.pdf")) / 1e6;
+  std::printf("image 1000x1000 inline    %.3f s  %.1f MB encoded  %.0f MB/s (goal >= 100)\n", fast, mb, mb / fast);
+  std::printf("image 1000x1000 one missing cell (rectangles)  %.3f s\n", slow);
+
+  // 3. the S-variable sink
+  auto sink = [&](long points) {
+    std::string s = "x <- seq(0, 1, length = " + std::to_string(points) +
+                    ")\ny <- 0.5 + 0.4 * sin(x * 60)\npdf.graph(variable = \"doc\")\n.Lines(x, y)\ndev.off()\n";
+    std::string b = "x <- seq(0, 1, length = " + std::to_string(points) + ")\ny <- 0.5 + 0.4 * sin(x * 60)\n";
+    return session(dir, s) - session(dir, b);
+  };
+  double s10 = sink(400000), s100 = sink(4000000);
+  std::printf("S-variable sink  ~10 MB %.3f s  ~100 MB %.3f s  ratio %.2f (goal <= 12)\n", s10, s100, s100 / s10);
+  std::string rm = "rm -rf " + dir;
+  return std::system(rm.c_str()) == 0 ? 0 : 1;
+}

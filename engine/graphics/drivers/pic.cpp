@@ -1,0 +1,330 @@
+/*
+ * pic.cpp — the troff pic device.
+ *
+ * Writes each page as a ".PS" to ".PE" block of pic input: "move to",
+ * "line to" and quoted characters in inches.  Points, polylines, polygons and
+ * segments come from the plotting layer's software primitives, which break
+ * them into the three elementary operations; text is written as one quoted
+ * string when horizontal, else character by character, upright.
+ *
+ * Every write to a command runs with SIGPIPE caught; a broken pipe closes the
+ * output and is reported once the write has returned.  Labels are escaped
+ * for pic and troff: a backslash as "\e", a double quote as "\(dq", control
+ * characters left out.
+ */
+#include <signal.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/connections/newio.h"
+#include "core/evaluator/errors.h"
+#include "core/memory/object.h"
+#include "graphics/device/device.h"
+#include "graphics/grz/grz.h"
+
+extern "C" {
+S_EXPORT s_object *pic(char **output, s_int *is_command, s_int *xmax, s_int *ymax, s_int *pointsize);
+}
+
+namespace {
+
+struct pic_state {
+  S_newio_FILE *out;
+  int32_t is_command;
+  int32_t page_empty;
+  double gsize;  // the point size
+};
+
+volatile sig_atomic_t pipe_broken = 0;
+extern "C" void pic_pipe_err(int) { pipe_broken = 1; }
+
+pic_state *state() { return static_cast<pic_state *>(cur_device->private_state); }
+
+/* Runs writes to a command with SIGPIPE caught; a broken pipe closes the
+ * output and raises the device's error after the writes. */
+struct guard {
+  pic_state *s;
+  struct sigaction saved {};
+  bool active;
+  explicit guard(pic_state *st) : s(st), active(st->is_command != 0) {
+    if (!active) return;
+    pipe_broken = 0;
+    struct sigaction sa {};
+    sa.sa_handler = pic_pipe_err;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGPIPE, &sa, &saved);
+  }
+  /* Ends the guard; reports a broken pipe. */
+  void done() {
+    if (!active) return;
+    active = false;
+    bool broken = pipe_broken || (s->out && (s->out->flags & S_NEWIO_ERR));
+    if (broken && s->out) {
+      S_newio_FILE *f = s->out;
+      s->out = nullptr;
+      S_newio_fclose(f);
+    }
+    sigaction(SIGPIPE, &saved, nullptr);
+    if (broken) S_error("pic device: error on writing to command");
+  }
+  ~guard() {
+    if (active) sigaction(SIGPIPE, &saved, nullptr);
+  }
+};
+
+__attribute__((format(printf, 2, 3))) void putf(pic_state *s, const char *fmt, ...) {
+  if (!s->out) return;
+  va_list ap;
+  va_start(ap, fmt);
+  S_newio_vfprintf(s->out, fmt, ap);
+  va_end(ap);
+}
+
+/* A character made safe inside a quoted pic string. */
+void add_escaped(std::string &r, unsigned char c) {
+  if (c < 32 || c == 127) return;
+  if (c == '\\')
+    r += "\\e";
+  else if (c == '"')
+    r += "\\(dq";
+  else
+    r += (char)c;
+}
+
+void pic_seek(s_int *x, s_int *y, gr_device *) {
+  pic_state *s = state();
+  s->page_empty = 0;
+  guard g(s);
+  putf(s, "move to %g,%g\n", (double)*x / 1000, (double)*y / 1000);
+  g.done();
+}
+
+void pic_line(s_int *x, s_int *y, gr_device *) {
+  pic_state *s = state();
+  s->page_empty = 0;
+  float lwd = bgrp_[G_LWD - 1];
+  guard g(s);
+  if (lwd != 1) putf(s, ".ps %g\n", lwd * s->gsize);
+  putf(s, "line");
+  float lty = bgrp_[G_LTY - 1];
+  long t = std::isfinite(lty) && std::fabs(lty) < 1e9f ? (long)lty : 1;
+  if (t > 1)
+    putf(s, " dashed %g", 1.0 / (double)t);
+  else if (t < 0)
+    putf(s, " dotted %g", -1.0 / (double)t);
+  putf(s, " to %g,%g\n", (double)*x / 1000, (double)*y / 1000);
+  if (lwd != 1) putf(s, ".ps\n");
+  g.done();
+}
+
+void put_char(pic_state *s, unsigned char c) {
+  s->page_empty = 0;
+  float cex = bgrp_[G_CEX - 1];
+  guard g(s);
+  if (cex != 1) putf(s, ".ps %g\n", cex * s->gsize);
+  std::string q = "\"";
+  add_escaped(q, c);
+  q += "\"\n";
+  putf(s, "%s", q.c_str());
+  if (cex != 1) putf(s, ".ps\n");
+  g.done();
+}
+
+void pic_point(char *ch, float *, gr_device *) { put_char(state(), (unsigned char)*ch); }
+
+void pic_text(float *xp, float *yp, char *chars, s_int *np, float *adjp, gr_device *d) {
+  pic_state *s = state();
+  s_int n = *np;
+  if (n < 0) n = 0;
+  std::string copy(chars, (size_t)n);
+  copy = copy.c_str();  // stops at a NUL
+  n = (s_int)copy.size();
+  s->page_empty = 0;
+  float x = *xp, y = *yp, adj = *adjp, cex = bgrp_[G_CEX - 1];
+  if (cex != 1) {
+    guard g(s);
+    putf(s, ".ps %g\n", cex * s->gsize);
+    g.done();
+  }
+  float dx, dy, w, c, sn;
+  f_int rot;
+  zcposz_(&dx, &dy, &w, &c, &sn, &rot);
+  float e = (float)n * adj * w - w / 2;
+  float x0 = x - e * c, y0 = y - e * sn;
+  bgrp_[G_NCP - 1] = x0 + (float)n * dx - dx / 2;
+  bgrp_[G_NCP] = y0 + (float)n * dy - dy / 2;
+  if (dy == 0 && dx >= 0) {
+    std::string q = "\"";
+    for (char ch : copy) add_escaped(q, (unsigned char)ch);
+    q += "\"";
+    if (adj < 0.5f)
+      q += " ljust with .e";
+    else if (adj > 0.5f)
+      q += " rjust with .w";
+    guard g(s);
+    putf(s, "%s at %g,%g\n", q.c_str(), (double)(long)grz::devx(x) / 1000, (double)(long)grz::devy(y) / 1000);
+    g.done();
+  } else {
+    float cw = bgrp_[G_CHW - 1], ch = bgrp_[G_CHH - 1], fx = bgrp_[G_CFX - 1], fy = bgrp_[G_CFY - 1];
+    float rx = bgrp_[G_RASX - 1], ry = bgrp_[G_RASY - 1];
+    float ox = cw * cex * (0.5f - fx) * rx, oy = ch * cex * (0.5f - fy) * ry;
+    float a = bgrp_[G_CRT - 1] * (float)M_PI / 180;
+    float offx = (std::cos(a) * ox - std::sin(a) * oy) / rx, offy = (std::sin(a) * ox + std::cos(a) * oy) / ry;
+    float px = grz::devx(x0) - offx, py = grz::devy(y0) - offy;
+    float sx = dx * bgrp_[G_TRANS], sy = dy * bgrp_[G_TRANS + 2];
+    if (std::fabs((float)n * sx) < 1 && sy > 0) {
+      // Vertical text is stacked downward, each character upright.
+      float cy = bgrp_[G_CIN];  // character height in inches (slot 75)
+      sy = -std::fabs(ch * cex * sn) / sn;
+      py = grz::devy(y + ((1 - adj) * (float)n * cy - cy / 2) * sn) - ch * (0.5f - fy) * cex;
+    }
+    for (char chr : copy) {
+      if (px >= bgrp_[G_CLIP - 1] && px <= bgrp_[G_CLIP] && py >= bgrp_[G_CLIP + 1] && py <= bgrp_[G_CLIP + 2] &&
+          chr != ' ') {
+        s_int ix = (s_int)px, iy = (s_int)py;
+        pic_seek(&ix, &iy, d);
+        put_char(s, (unsigned char)chr);
+      }
+      px += sx;
+      py += sy;
+    }
+  }
+  if (cex != 1) {
+    guard g(s);
+    putf(s, ".ps\n");
+    g.done();
+  }
+}
+
+s_object *pic_clear(void) {
+  pic_state *s = state();
+  if (!s->page_empty) {
+    guard g(s);
+    putf(s, ".PE\n.bp\n.PS\n");
+    g.done();
+  }
+  s->page_empty = 1;
+  return S_void;
+}
+
+s_object *pic_signalled(void) {
+  pic_state *s = state();
+  {
+    guard g(s);
+    putf(s, "\n");
+    g.done();
+  }
+  return pic_clear();
+}
+
+s_object *pic_flush(void) {
+  pic_state *s = state();
+  if (s->out) S_newio_fflush(s->out);
+  return S_void;
+}
+
+s_object *pic_wrap(void) {
+  pic_state *s = state();
+  if (!s->out) return S_void;
+  struct sigaction ign {}, old {};
+  ign.sa_handler = SIG_IGN;
+  sigemptyset(&ign.sa_mask);
+  sigaction(SIGPIPE, &ign, &old);
+  putf(s, ".ps \\n(pS\n");
+  putf(s, ".PE\n");
+  S_newio_FILE *f = s->out;
+  s->out = nullptr;
+  S_newio_fclose(f);
+  sigaction(SIGPIPE, &old, nullptr);
+  return S_void;
+}
+
+void pic_points(float *x, float *y, s_int *n, gr_device *) { bpntsz_(x, y, n); }
+void pic_lines(float *x, float *y, s_int *n, gr_device *) { blinsz_(x, y, n); }
+void pic_polygon(float *x, float *y, s_int *n, gr_device *) { bpolyz_(x, y, n); }
+void pic_segments(float *x0, float *y0, float *x1, float *y1, s_int *n, gr_device *) { bsegsz_(x0, y0, x1, y1, n); }
+void pic_readpen(float *x, float *y, s_int *count, s_int *m, gr_device *) { brdpnz_(x, y, count, m); }
+void pic_getxy(s_int *x, s_int *y, s_int *status) { bquxyz_(x, y, status); }
+
+gr_device make_template() {
+  static pic_state local_template{};
+  gr_device d{};
+  d.n_private = sizeof(pic_state);
+  d.private_state = &local_template;
+  d.ops.wrap = pic_wrap;
+  d.ops.flush = pic_flush;
+  d.ops.signalled = pic_signalled;
+  d.ops.points = pic_points;
+  d.ops.lines = pic_lines;
+  d.ops.polygon = pic_polygon;
+  d.ops.text = pic_text;
+  d.ops.segments = pic_segments;
+  d.ops.clear = pic_clear;
+  d.ops.readpen = pic_readpen;
+  d.ops.seek = pic_seek;
+  d.ops.point = pic_point;
+  d.ops.line = pic_line;
+  d.ops.getxy = pic_getxy;
+  return d;
+}
+
+}  // namespace
+
+extern "C" const gr_device d_pic = make_template();
+
+s_object *pic(char **output, s_int *is_command, s_int *xmax, s_int *ymax, s_int *pointsize) {
+  // The output is opened before a device is made, so a failure leaves none.
+  if (*xmax < 1 || *ymax < 1) S_error("Illegal pic plot size %ld by %ld", (long)*xmax, (long)*ymax);
+  const char *name = output && *output ? *output : "";
+  struct sigaction ign {}, old_int {};
+  ign.sa_handler = SIG_IGN;
+  sigemptyset(&ign.sa_mask);
+  sigaction(SIGINT, &ign, &old_int);
+  S_newio_FILE *out = *is_command ? S_newio_popen(name, "w") : S_newio_fopen(name, "w");
+  sigaction(SIGINT, &old_int, nullptr);
+  if (!out) S_error("Cannot %s %s for pic output", *is_command ? "exec" : "open", name);
+  gr_device *d;
+  try {
+    d = new_device(&d_pic, 0);
+    set_device(d->number);
+  } catch (...) {
+    S_newio_fclose(out);
+    throw;
+  }
+  pic_state *s = state();
+  s->out = out;
+  s->is_command = *is_command != 0;
+  s->gsize = (double)*pointsize;
+  double P = (double)*pointsize;
+  for (int i = 1; i <= 39; i++) bgrp_[i - 1] = 0;
+  bgrp_[0] = 2;
+  bgrp_[19] = (float)(10 * P);
+  bgrp_[20] = (float)(12 * P);
+  bgrp_[21] = 0;
+  bgrp_[22] = (float)*xmax;
+  bgrp_[23] = 0;
+  bgrp_[24] = (float)*ymax;
+  bgrp_[25] = 0.5f;
+  bgrp_[26] = 0.26f;
+  bgrp_[27] = bgrp_[28] = 0.001f;
+  bgrp_[29] = -2000;
+  bgrp_[30] = 0;
+  if (s->is_command) sleep(3);
+  {
+    guard g(s);
+    putf(s, ".PS\n");
+    putf(s, ".nr pS \\n(.s\n");
+    putf(s, ".ps %g\n", s->gsize);
+    if (s->out) S_newio_fflush(s->out);
+    g.done();
+  }
+  s->page_empty = 1;
+  defltz_();
+  bgrp_[G_NEW - 1] = 1;
+  return S_void;
+}
