@@ -6,7 +6,8 @@
  *
  * The core keeps the scaled model Hessian D^-1 (R'R + t S) D^-1 in the
  * order of its permutation (free variables first) and takes bounded
- * Moré-Hebden steps on it for both models.
+ * Moré-Hebden steps on it for model 2; model 1 takes the bounded
+ * Levenberg-Marquardt step on R itself, brought into the same order.
  */
 #include <algorithm>
 #include <cmath>
@@ -216,11 +217,37 @@ evallimit:
 stepcomp: {
   step = at(v, IV(40));
   x0 = at(v, IV(43));
-  if (IV(56) < 0) build_h(np, iv, v, d);
-  port::BoundBox box{b, x0, d};
-  long nc = IV(41);
-  port::mh_bounded(np, nc, iv + IV(58) - 1, at(v, IV(56)), g, box, v, step);
-  IV(41) = nc;
+  if (IV(5) == 1 && IV(78) > 0 && IV(77) > 0) {
+    // model 1: Levenberg-Marquardt on the factor of the Jacobian, taken
+    // into the order of the permutation (free variables first)
+    f_int *pm = iv + IV(58) - 1;
+    std::vector<double> r(at(v, IV(78)), at(v, IV(78)) + pp), c(at(v, IV(77)), at(v, IV(77)) + np), rw(np);
+    std::vector<f_int> cur(np);
+    for (f_int k = 0; k < np; k++) cur[k] = k + 1;
+    const f_int yes = 1;
+    for (f_int t = 0; t < np; t++) {  // move each variable of pm in turn to the end
+      f_int k = 1;
+      while (cur[k - 1] != pm[t]) k++;
+      dq7rsh_(&k, &np, &yes, c.data(), r.data(), rw.data());
+      f_int moved = cur[k - 1];
+      for (f_int j = k; j < np; j++) cur[j - 1] = cur[j];
+      cur[np - 1] = moved;
+    }
+    f_int pc = IV(41), ierr = IV(75), p0 = IV(41);
+    std::vector<f_int> i1(np), i2(np);
+    std::vector<double> lmat(pp), td(np), tg(np), w(4 * np), wlm(pp + 4 * np), xw(np);
+    dl7msb_(b, d, g, &ierr, pm, i1.data(), i2.data(), &IV(34), lmat.data(), lv, &np, &p0, &pc, c.data(), r.data(),
+            step, td.data(), tg.data(), v, w.data(), wlm.data(), xw.data(), x0);
+    IV(41) = pc;
+    IV(56) = -std::labs(IV(56));
+    IV(33) = -1;
+  } else {
+    if (IV(56) < 0) build_h(np, iv, v, d);
+    port::BoundBox box{b, x0, d};
+    long nc = IV(41);
+    port::mh_bounded(np, nc, iv + IV(58) - 1, at(v, IV(56)), g, box, v, step);
+    IV(41) = nc;
+  }
   if (IV(29) == 6) goto assess;
   IV(2) = 0;
   if (V(2) <= 0 || (IV(29) == 5 && V(16) > 1 && V(7) <= 1.2 * V(11))) goto assess;
