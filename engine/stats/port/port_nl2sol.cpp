@@ -65,12 +65,12 @@ void dg7itb_(const double *b, double *d, double *g, f_int *iv, const f_int *liv,
       IV(1) = IV(2) != 0 ? 63 : 2;
       return;
     }
-    IV(1) = 2;  // no finite-difference phase is kept here
-    return;
+    goto fd_phase;
   }
   if (i == 2) {
     IV(33) = -1;
     IV(34) = -1;
+    if (IV(35) > 0) goto fd_phase;
     IV(74) = 0;
     if (IV(71) <= 0 && IV(78) <= 0) {
       IV(1) = 1400;
@@ -106,7 +106,14 @@ void dg7itb_(const double *b, double *d, double *g, f_int *iv, const f_int *liv,
     if (IV(35) == 0) goto update;
     IV(35) = 0;
     V(13) = V(10);
-    goto newiter;
+    if (IV(25) <= 2) goto newiter;
+    // the initial S by finite differences; the first-order term of this
+    // point waits in L meanwhile
+    form_rtr(np, at(v, IV(78)), at(v, IV(42)));
+    IV(13) = IV(15);
+    IV(15) = IV(25) > 3 ? 1 : -1;
+    IV(55) = 70;
+    goto fd_phase;
   }
   // Fresh start, storage call or restart.
   if (i == 0) {
@@ -373,6 +380,59 @@ update: {
 }
 
 endrun: {
+  f_int c = IV(55);
+  if (c <= 6 && IV(57) != 0 && IV(74) == 0 && IV(67) <= 0 && IV(26) <= 0) {
+    // the covariance basis: a difference Hessian, or the first-order term
+    // copied into the H block
+    if (std::labs(IV(15)) <= 2) {
+      if (IV(9) == 0) IV(9) = 2;
+      IV(35) = 0;
+      goto fd_phase;
+    }
+    f_int h = std::labs(IV(56));
+    form_rtr(np, at(v, IV(78)), at(v, h));
+    IV(56) = -h;
+    IV(74) = h;
+  }
+  IV(55) = 0;
+  IV(35) = 0;
+  IV(1) = c;
+  return;
+}
+
+fd_phase: {
+  f_int irt = 0;
+  df7dhb_(b, d, g, &irt, iv, liv, lv, p, v, x);
+  if (irt == 2) {
+    IV(53)++;
+    IV(30)++;
+    IV(7) = IV(53) + IV(6) + 1;
+    IV(1) = 2;
+    return;
+  }
+  if (irt == 1) {
+    IV(52)++;
+    IV(6)++;
+    IV(1) = 1;
+    return;
+  }
+  if (IV(55) == 70) {  // the initial S: the difference Hessian less the first-order term
+    IV(55) = IV(35) = IV(52) = IV(53) = 0;
+    IV(15) = IV(13);
+    if (IV(74) > 0) {
+      const double *hd = at(v, IV(74)), *hc = at(v, IV(42));
+      double *s = at(v, IV(62));
+      for (f_int r = 1; r <= np; r++)
+        for (f_int c = 1; c <= r; c++) {
+          f_int k = tri(r) + c - 1;
+          bool fixed = b[2 * (r - 1)] >= b[2 * r - 1] || b[2 * (c - 1)] >= b[2 * c - 1];
+          s[k] = fixed ? 0.0 : hd[k] - hc[k];
+        }
+    }
+    IV(74) = 0;
+    IV(56) = -std::labs(IV(56));
+    goto newiter;
+  }
   f_int c = IV(55);
   IV(55) = 0;
   IV(35) = 0;
