@@ -31,6 +31,7 @@
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
+#include "core/memory/compact.h"
 
 s_int s_warn_about_incomplete_last_line = 0;
 s_connection *cur_con = nullptr;
@@ -206,8 +207,10 @@ namespace {
 // A block for the strings of a character vector, as copy_strings makes it.
 char *string_block(size_t n, s_evaluator *ev) {
   long size = static_cast<long>(n > 0 ? n : 1);
-  return static_cast<char *>(S_is_env_removable_char(ev) ? S_alloc_values_u(S_MODE_RAW, size, ev)
-                                                         : S_alloc(size, 1, ev));
+  if (!S_is_env_removable_char(ev)) return static_cast<char *>(S_alloc(size, 1, ev));
+  char *block = static_cast<char *>(S_alloc_values_u(S_MODE_RAW, size, ev));
+  s_mark_text_block(block);  // texts of a vector: never compacted away on their own
+  return block;
 }
 
 // The lines of [p, end), every one ended by a newline: each newline

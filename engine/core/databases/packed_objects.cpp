@@ -184,10 +184,16 @@ s_object *put_objects(s_object *names, s_object *aliases, s_object *objects, con
 
 s_objects_map *db_objects_map(s_db_entry *db, const char *path, s_evaluator *ev) {
   const char *dbname = db && db->name ? db->name : "<unnamed>";
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  // Opened without waiting, as every object file is: a FIFO or a device in
+  // the place of "__Objects" must not block the attach.
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) S_error_ev(ev, "can't open database \"%s\", file \"%s\": %s", dbname, path, std::strerror(errno));
   struct stat st;
-  if (fstat(fd, &st) != 0 || st.st_size < 48) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    S_error_ev(ev, "%s: %s", "Not an S object (not a regular file)", path);
+  }
+  if (st.st_size < 48) {
     ::close(fd);
     S_error_ev(ev, "%s: %s", "Not an S object", path);
   }
@@ -283,7 +289,12 @@ void db_rm_from_map(const char *name, s_objects_map *m, long slot, s_evaluator *
   long e = get_long(m, m->slots_at + 8 * slot);
   if (e < m->nslots) S_error_ev(ev, "internal error: __Objects table entry too small (%ld)", e);
   m->live--;
-  int fd = ::open(m->path->c_str(), O_RDWR | O_CLOEXEC);
+  int fd = ::open(m->path->c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  struct stat st;
+  if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(fd);
+    fd = -1;
+  }
   if (fd < 0) S_error_ev(ev, "can't write on \"%s\" to remove objects; not removed", m->path->c_str());
   struct closer {
     int fd;

@@ -8,12 +8,14 @@
  * no allocation per iteration; a new holder is made only when the body kept
  * a reference to the old one.  A loop that runs to its end gives the
  * variable back the value it had before (or none); a loop left by break or
- * return leaves the current element bound.
+ * return leaves the current element bound.  With storage compaction on, a
+ * loop hands its frame's garbage back every so many passes (compact.h).
  */
 #include "core/evaluator/control.h"
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "core/builtins/lists.h"
 #include "core/databases/lookup.h"
@@ -25,6 +27,7 @@
 #include "core/evaluator/match.h"
 #include "core/memory/alloc.h"
 #include "core/memory/coerce.h"
+#include "core/memory/compact.h"
 #include "core/memory/quick_alloc.h"
 #include "core/memory/refcount.h"
 #include "core/parse/tokens.h"
@@ -100,6 +103,20 @@ inline void release_condition(s_object *c, s_evaluator *ev) {
   }
   release(c, is_recursive(c), ev);
 }
+
+/* The compaction state of a running loop; the boundary block it made goes
+ * back when the loop ends normally (an error unwinding through the loop
+ * leaves it to the frame's release). */
+struct loop_compaction {
+  s_loop_compaction state;
+  s_evaluator *ev;
+  int unwinding = std::uncaught_exceptions();
+  loop_compaction(long n, s_evaluator *e) : ev(e) { state.begin(n, e); }
+  ~loop_compaction() {
+    if (std::uncaught_exceptions() == unwinding) state.end(ev);
+  }
+  void step(s_object *keep1 = nullptr, s_object *keep2 = nullptr) { state.step(keep1, keep2, ev); }
+};
 
 /* The value of a loop that leaves. */
 inline s_object *leave(s_evaluator *ev, long n) {
@@ -191,6 +208,7 @@ s_object *eval_new_for(s_object *e, s_evaluator *ev) {
     a->value.tree[1] = sub;
   }
   incr_ref_count(a, 1, ev->_Local_data, ev);
+  loop_compaction compaction(n, ev);
   for (long j = 1; j <= k; j++) {
     if (fast) {
       if (get_ref_count(holder, ev) <= 2) {
@@ -213,6 +231,7 @@ s_object *eval_new_for(s_object *e, s_evaluator *ev) {
     release(v, 1, ev);
     ev->_nexts[n] = 0;
     if (ev->_ret_vals[n] != S_void || ev->_breaks[n]) break;
+    compaction.step(s, a);
   }
   return leave(ev, n);
 }
@@ -247,11 +266,13 @@ s_object *eval_repeat(s_object *e, s_evaluator *ev) {
   if (compiled_loop(e, nullptr, cguard, ev)) return S_void;
   long n = ev->_Nframe;
   s_object *body = s_el(e, 0);
+  loop_compaction compaction(n, ev);
   for (;;) {
     s_object *v = Eval(body, n, ev);
     release(v, 1, ev);
     if (ev->_ret_vals[n] != S_void || ev->_breaks[n]) return leave(ev, n);
     ev->_nexts[n] = 0;
+    compaction.step();
   }
 }
 
@@ -261,6 +282,7 @@ s_object *eval_while(s_object *e, s_evaluator *ev) {
   s_object *body = s_el(e, 1);
   s_object *c = Eval(cond, n, ev);
   compiled_guard cguard;
+  loop_compaction compaction(n, ev);
   for (bool first = true;; first = false) {
     if (!condition_value(c, e, ev)) return leave(ev, n);
     if (ev->_ret_vals[n] != S_void) return leave(ev, n);
@@ -281,6 +303,7 @@ s_object *eval_while(s_object *e, s_evaluator *ev) {
     }
     if (ev->_ret_vals[n] != S_void || ev->_breaks[n]) return leave(ev, n);
     ev->_nexts[n] = 0;
+    compaction.step();
     c = Eval(cond, n, ev);
   }
 }
@@ -338,6 +361,7 @@ s_object *eval_for(s_object *e, s_evaluator *ev) {
   bool early = false;
   long last_count = 0;
   s_object *body = s_el(e, 2);
+  loop_compaction compaction(n, ev);
   for (long j = 0; j < k; j++) {
     fobj = s_frame_obj(ev, n);
     s_object *cur = s_el(fobj, i - 1);
@@ -390,6 +414,7 @@ s_object *eval_for(s_object *e, s_evaluator *ev) {
       break;
     }
     ev->_nexts[n] = 0;
+    compaction.step(s, saved);
   }
   fobj = s_frame_obj(ev, n);
   s_object *cur = s_el(fobj, i - 1);

@@ -22,6 +22,7 @@
 #include "core/builtins/na.h"
 #include "core/connections/connection.h"
 #include "core/connections/newio.h"
+#include "core/memory/compact.h"
 #include "core/evaluator/classes/class.h"
 #include "core/memory/alloc.h"
 #include "core/memory/index_table.h"
@@ -157,6 +158,7 @@ void S_init(int argc, char **argv) {
   S_newio_yyin = S_newio_stdin;
   S_newio_yyout = S_newio_stdout;
   set_option_defaults(ev->_S_options);
+  s_init_alloc_ptr();
   init_na();
   path_table_multiplier = 10000;
   ev->_cur_frame = S_FRAME_PERMANENT;

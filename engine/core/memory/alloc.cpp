@@ -884,6 +884,8 @@ namespace {
 __attribute__((noinline)) int keep_list_elsewhere(s_object *list, long f);
 }  // namespace
 
+void s_forget_kept_list(long frame, s_evaluator *ev) { forget_kept_list(frame, ev); }
+
 int s_keep_list(s_object *list, s_evaluator *ev) {
   long f = ev->_cur_frame;
   if (ev != &top_level_thread || f < 1 || f >= kept_lists_size || kept_lists[f]) return 0;

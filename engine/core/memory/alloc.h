@@ -78,6 +78,8 @@ void *s_kept_values(long bytes, int why, struct s_evaluator *ev);
  * forgets it. */
 int s_keep_list(s_object *list, struct s_evaluator *ev);
 s_object *s_take_list(long length, struct s_evaluator *ev);
+/* Forgets the list kept for the frame (its storage is about to go). */
+void s_forget_kept_list(long frame, struct s_evaluator *ev);
 S_EXPORT void S_free_values(s_object *h, long frame, int free_header_too,
                             struct s_evaluator *ev);
 S_EXPORT long free_block(void *data, struct s_evaluator *ev);

@@ -25,6 +25,7 @@
 #include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
 #include "core/memory/coerce.h"
+#include "core/memory/compact.h"
 #include "core/memory/mmap.h"
 #include "core/memory/names.h"
 #include "core/memory/refcount.h"
@@ -189,9 +190,10 @@ void copy_strings(char **dst, char **src, long n, s_evaluator *ev) {
   }
   char *block = nullptr;
   if (total > 0) {
-    if (S_is_env_removable_char(ev))
+    if (S_is_env_removable_char(ev)) {
       block = static_cast<char *>(S_alloc_values_u(S_MODE_RAW, total, ev));
-    else
+      s_mark_text_block(block);  // the texts go with their vector only
+    } else
       block = static_cast<char *>(S_alloc(total, 1, ev));
   }
   if (contiguous && n > 0 && total > 0) {

@@ -11,12 +11,16 @@
  * frame, so later evaluations can never leave the loops reading storage
  * that moved.  A set-up while a fit is running is refused: the record
  * belongs to that fit.  Flag vectors (".varying", ".grad.pat", ".hess.pat")
- * shorter than what they must cover are errors.
+ * shorter than what they must cover are errors.  With storage compaction
+ * on (S_USE_ALLOC_PTR), the stored evaluations hand the model frame's
+ * garbage back now and then, keeping ".Nl.value"; the mark for that is
+ * taken in the model frame's own storage, whatever frame sets the model up.
  */
 #include "stats/models/set_nonlin.h"
 
 #include <cmath>
 #include <cstring>
+#include <ctime>
 
 #include "core/databases/lookup.h"
 #include "core/evaluator/errors.h"
@@ -158,8 +162,48 @@ void pattern_copy(std::vector<double> &v, const s_int *flags, long nflags, const
 
 void eval_model(bool store, s_evaluator *ev) {
   s_object *value = Eval(nl.expr, nl.frame, ev);
-  if (store) set_in_frame(nl.frame, value, make_name(".Nl.value", ev), ev);
+  if (store) value = nl_storage_check(value, ev);
   save_nl_results(value, ev);
+}
+
+s_object *nl_storage_check(s_object *value, s_evaluator *ev) {
+  s_name *name = make_name(".Nl.value", ev);
+  long prev = set_alloc(nl.frame, ev);
+  if (!value) {
+    nl.compact_ctr = 0;
+    long t = ev->_S_options ? ev->_S_options->S_Compact : 0;
+    nl.counters[S_COMPACT_THRESHOLD] = t;
+    nl.counters[S_COMPACT_SUM] = nl.counters[S_COMPACT_LEFT] = 0;
+    nl.bmin = t / 100;
+    nl.bmax = t > 0x7fffffffffffffffL / 100 ? 0x7fffffffffffffffL : t * 100;
+    nl.mark = {nullptr, nullptr, nullptr};
+    alloc_ptr(&nl.mark, nullptr, nullptr, nl.counters, ev);  // records the position
+    nl.last_value = nullptr;
+    nl.time0 = static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+    set_alloc(prev, ev);
+    return nullptr;
+  }
+  set_in_frame(nl.frame, value, name, ev);
+  nl.last_value = find_in_frame(name, nl.frame, ev);
+  if (!alloc_ptr(&nl.mark, nl.last_value, nullptr, nl.counters, ev)) {
+    nl.compact_ctr++;
+  } else {
+    long &t = nl.counters[S_COMPACT_THRESHOLD];
+    if (nl.compact_ctr > 0) {
+      t /= 10;
+      if (t < nl.bmin + 1) t = nl.bmin + 1;
+    } else {
+      t = t > nl.bmax / 10 ? nl.bmax : t * 10;
+    }
+    nl.compact_ctr = 0;
+    nl.time0 = static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+    nl.last_value = find_in_frame(name, nl.frame, ev);
+    if (!nl.last_value)
+      fail(ev, "internal error: .Nl.value (reserved for nonlinear parameter est's) not found in frame %ld",
+           nl.frame);
+  }
+  set_alloc(prev, ev);
+  return nl.last_value ? nl.last_value : value;
 }
 
 long spread(const double *values, long n, s_evaluator *ev) {
@@ -244,6 +288,7 @@ void setup_nonlin(s_int *dims, s_object **model, s_int *frame) {
     make_model(model[0], ev);
     nl.obs = 0;
     eval_model(false, ev);
+    nl_storage_check(nullptr, ev);
   } catch (...) {
     nl = saved;
     throw;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/memory/compact.h"
 #include "core/memory/object.h"
 
 struct s_evaluator;
@@ -30,6 +31,14 @@ struct State {
   std::vector<double> value, grad, hess;  // the last evaluation (patterns applied)
   long gradlen = 0, hesslen = 0;
   bool ready = false;
+  /* Compaction of the model frame's storage between stored evaluations:
+   * the mark, {threshold, sum, left}, the threshold's bounds, the checks
+   * since the last compaction, the CPU time of the last one. */
+  s_alloc_mark mark{nullptr, nullptr, nullptr};
+  long counters[S_COMPACT_COUNTERS] = {0, 0, 0};
+  long bmin = 0, bmax = 0, compact_ctr = 0;
+  double time0 = 0;
+  s_object *last_value = nullptr;
 };
 extern State nl;
 /* True while a fit runs on the model frame: a new set-up is refused. */
@@ -37,6 +46,10 @@ extern bool fit_running;
 
 /* Evaluates the model in its frame; with store, keeps the value as ".Nl.value". */
 void eval_model(bool store, s_evaluator *ev);
+/* Without a value: starts the compaction record.  With one: stores it as
+ * ".Nl.value" in the model frame and compacts the frame's storage when due;
+ * returns the stored object. */
+s_object *nl_storage_check(s_object *value, s_evaluator *ev);
 /* Writes parameter values into the frame (respecting ".varying"). */
 long spread(const double *values, long n, s_evaluator *ev);
 /* Copies the flagged elements of src to the front of dst; checks the flag count. */

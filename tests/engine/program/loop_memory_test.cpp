@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,8 +21,9 @@ namespace {
 
 fs::path build_dir() { return fs::canonical("/proc/self/exe").parent_path().parent_path(); }
 
-// Peak resident kilobytes of a session reading `input`; -1 when it failed.
-long peak_kb(const std::string &input) {
+// Peak resident kilobytes of a session reading `input`, with `extra_env`
+// (NAME=value or empty) in its environment; -1 when it failed.
+long peak_kb(const std::string &input, const std::string &extra_env = "") {
   fs::path wd = fs::temp_directory_path() / ("vorel_loop_memory_" + std::to_string(getpid()));
   fs::create_directories(wd / ".Data");
   fs::path in = wd / "input.S";
@@ -36,7 +38,9 @@ long peak_kb(const std::string &input) {
     dup2(nul, 2);
     std::string shome = "SHOME=" + (build_dir() / "shome").string();
     std::string home = "HOME=" + wd.string();
-    char *envp[] = {shome.data(), home.data(), const_cast<char *>("PATH=/usr/bin:/bin"), nullptr};
+    std::string extra = extra_env;
+    char *envp[] = {shome.data(), home.data(), const_cast<char *>("PATH=/usr/bin:/bin"),
+                    extra.empty() ? nullptr : extra.data(), nullptr};
     std::string prog = (build_dir() / "Vorel").string();
     char *argv[] = {prog.data(), nullptr};
     execve(prog.c_str(), argv, envp);
@@ -48,6 +52,23 @@ long peak_kb(const std::string &input) {
   fs::remove_all(wd);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
   return ru.ru_maxrss;
+}
+
+// The smaller peaks of up to three pairs of sessions, a short one and a
+// long one: a peak is sometimes a few pages higher when the machine is
+// busy, never lower, so a pair is measured again only when the first
+// growth is not below `bound`.
+std::pair<long, long> peaks(const std::string &short_run, const std::string &long_run, long bound,
+                            const std::string &extra_env = "") {
+  long small = -1, large = -1;
+  for (int tries = 0; tries < 3; tries++) {
+    long s = peak_kb(short_run, extra_env), l = peak_kb(long_run, extra_env);
+    if (s <= 0 || l <= 0) return {s, l};
+    small = small < 0 ? s : std::min(small, s);
+    large = large < 0 ? l : std::min(large, l);
+    if (large - small < bound) break;
+  }
+  return {small, large};
 }
 
 struct Case {
@@ -97,8 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
 class GrowingLoop : public testing::TestWithParam<Case> {};
 
 TEST_P(GrowingLoop, TakesMemoryInProportionToTheLength) {
-  long small = peak_kb(with_passes(GetParam().loop, 1000));
-  long large = peak_kb(with_passes(GetParam().loop, 6000));
+  auto [small, large] = peaks(with_passes(GetParam().loop, 1000), with_passes(GetParam().loop, 6000),
+                              GetParam().growth_kb);
   ASSERT_GT(small, 0) << GetParam().loop;
   ASSERT_GT(large, 0) << GetParam().loop;
   EXPECT_LT(large - small, GetParam().growth_kb) << GetParam().loop;
@@ -123,5 +144,36 @@ INSTANTIATE_TEST_SUITE_P(
         // for the subscript, which leaves the heap a little fragmented)
         Case{"x <- c(a = 1); for (i in 1:%ld) x[paste(\"n\", i, sep = \"\")] <- i", 16 * 1024},
         Case{"l <- list(); for (i in 1:%ld) l[[paste(\"n\", i, sep = \"\")]] <- i", 16 * 1024}));
+
+}  // namespace
+
+namespace {
+
+// With storage compaction switched on (S_USE_ALLOC_PTR), loops whose passes
+// leave garbage that nothing frees at once (the operands of a built-in call,
+// a function's value) keep their storage bounded: 180,000 more passes would
+// otherwise keep about 70 megabytes.  The longer session's own sequence
+// 1:n takes 1.4 megabytes more.
+class CompactedLoop : public testing::TestWithParam<Case> {};
+
+TEST_P(CompactedLoop, DoesNotGrowWithThePasses) {
+  auto [small, large] = peaks(with_passes(GetParam().loop, 20000), with_passes(GetParam().loop, 200000),
+                              GetParam().growth_kb, "S_USE_ALLOC_PTR=1");
+  ASSERT_GT(small, 0) << GetParam().loop;
+  ASSERT_GT(large, 0) << GetParam().loop;
+  EXPECT_LT(large - small, GetParam().growth_kb) << GetParam().loop;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, CompactedLoop,
+    testing::Values(
+        Case{"f <- function(n) for (i in 1:n) { x <- c(i, i+1, i+2); y <- paste(\"a\", i) }; f(%ld)",
+             8 * 1024},
+        Case{"for (i in 1:%ld) { x <- c(i, i+1, i+2) }", 8 * 1024},
+        Case{"f <- function(n) { i <- 0; while (i < n) { i <- i + 1; x <- c(i, -i) } }; f(%ld)",
+             8 * 1024},
+        Case{"f <- function(n) { i <- 0; repeat { i <- i + 1; x <- c(i, c(i, i)); if (i >= n) break } }; "
+             "f(%ld)",
+             8 * 1024}));
 
 }  // namespace

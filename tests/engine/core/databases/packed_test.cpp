@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "core/databases/db_read.h"
@@ -130,4 +131,20 @@ TEST(PackedObjects, DamagedFileIsRefused) {
   EXPECT_THROW(attach_directory(dir.c_str(), "bad", 2, ev), s_unwind);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("Not an S object"), std::string::npos) << err;
+}
+
+// A FIFO in the place of "__Objects" is refused at once: opening it must
+// not wait for a writer that never comes.
+TEST(PackedObjects, FifoInItsPlaceIsRefusedWithoutWaiting) {
+  s_evaluator *ev = dbtest::engine();
+  std::string dir = dbtest::scratch_dir();
+  mkdir((dir + "/.Data").c_str(), 0777);
+  mkdir((dir + "/.Data/__Meta").c_str(), 0777);
+  ASSERT_EQ(mkfifo((dir + "/.Data/__Objects").c_str(), 0600), 0);
+  alarm(20);  // a blocking open would hang the test: end it instead
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(attach_directory(dir.c_str(), "fifo", 2, ev), s_unwind);
+  std::string err = testing::internal::GetCapturedStderr();
+  alarm(0);
+  EXPECT_NE(err.find("Not an S object (not a regular file)"), std::string::npos) << err;
 }
