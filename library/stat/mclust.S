@@ -23,3 +23,22 @@ mhclust <- function(x, model = 1, noise = F, scale = 0, shape = 1, digits = 6, c
 	list(merge = matrix(z$pairs, nrow = 2), size = z$size, crit = z$crit,
 		scale = z$scale, shape = z$shape, noise = z$noise)
 }
+
+# Merge pairs of mhclust to a merge tree (negative entries observations,
+# positive entries earlier steps) and the dendrogram's leaf order.
+mhtree <- function(merge)
+{
+	n <- ncol(merge) + 1
+	z <- .Fortran("mtree", as.integer(n), tree = as.integer(merge), order = integer(n),
+		integer(n))
+	list(merge = matrix(z$tree, nrow = 2), order = z$order)
+}
+
+# Classification into g clusters from a merge tree of mhtree; each
+# observation is labelled by the smallest observation index of its cluster.
+mhclass <- function(tree, g)
+{
+	n <- ncol(tree) + 1
+	.Fortran("mclass", as.integer(n), as.integer(g), as.integer(n), as.integer(tree),
+		integer(n - 1), cls = integer(n))$cls
+}

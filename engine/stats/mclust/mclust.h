@@ -78,6 +78,17 @@ S_EXPORT void upd1n_(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *c
 S_EXPORT void nxt1n_(float *x, f_int *ldx, f_int *recpos, f_int *chain, float *pairs,
                      float *work);
 
+/* Linkages, codes 7 to 11. */
+S_EXPORT void fst7_(float *x, f_int *ldx, f_int *recpos, float *pairs, float *work);
+S_EXPORT void lmp7_(float *x, f_int *ldx, f_int *recpos, float *work, f_int *nmerge,
+                    f_int *mpairs);
+S_EXPORT void upd7_(float *x, f_int *ldx, f_int *recpos, float *pairs, float *work,
+                    f_int *code);
+
+/* Merge tree and classifications. */
+S_EXPORT void mtree_(f_int *n, f_int *tree, f_int *order, f_int *last);
+S_EXPORT void mclass_(f_int *n, f_int *g, f_int *h, f_int *tree, f_int *labels, f_int *cls);
+
 /* Debug-build check of the record heap's invariants. */
 void mc_check_heap(const f_int *recpos);
 

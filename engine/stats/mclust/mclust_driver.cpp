@@ -27,10 +27,30 @@ void nxt_plain(float *x, f_int *ldx, f_int *recpos, f_int *, float *pairs, float
   nxt_(x, ldx, recpos, pairs);
 }
 
+// The linkage routines under the common signatures; the code is read by
+// the update.
+f_int link_code = 7;
+void fst7_w(float *x, f_int *ldx, float *, f_int *recpos, f_int *, float *pairs, float *work,
+            f_int *) {
+  fst7_(x, ldx, recpos, pairs, work);
+}
+void lmp7_w(float *x, f_int *ldx, float *, f_int *recpos, f_int *, float *work, f_int *nm,
+            f_int *mp, float *) {
+  lmp7_(x, ldx, recpos, work, nm, mp);
+}
+void upd7_w(float *x, f_int *ldx, float *, f_int *recpos, f_int *, float *pairs, float *work) {
+  upd7_(x, ldx, recpos, pairs, work, &link_code);
+}
+
 // Model routines by code and noise; null entries are not available.
 bool model_ops(f_int code, bool noise, ModelOps &ops) {
   if (code == 1) {
     ops = noise ? ModelOps{fst1_, lmp1n_, upd1n_, nxt1n_} : ModelOps{fst1_, lmp1_, upd1_, nxt_plain};
+    return true;
+  }
+  if (code >= 7 && code <= 11) {
+    link_code = code;
+    ops = ModelOps{fst7_w, lmp7_w, upd7_w, nxt_plain};
     return true;
   }
   return false;
@@ -162,6 +182,13 @@ void mclust_(float *x, f_int *ldx, f_int *n_, f_int *p_, f_int *digits, float *s
       awecom_.pen = 4 * fp;
       wrkspc_.reclen = 2 * p + 4;
       awecom_.plogp = fp * (1.0f - std::log(fp));
+      break;
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+      wrkspc_.reclen = 2;
       break;
     default:
       break;
