@@ -19,8 +19,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "../common/bench_support.h"
+#include "graphics/device/device.h"
+
+extern "C" s_object *S_pdf(char **file, s_int *how, double *width, double *height, double *region,
+                           double *paper, double *pointsize, s_int *font, s_int *grey, double *colors,
+                           s_int *ncolors, s_int *text_map, s_int *n_text, s_int *polygon_map,
+                           s_int *n_polygon, s_int *line_map, s_int *n_line, s_int *image_map,
+                           s_int *n_image, s_int *background);
 
 namespace {
 
@@ -62,6 +70,32 @@ const char *picture =
     ".Lines(x, y)\n"
     ".Marks(u, 1 - u, 79)\n"
     "dev.off()\n";
+
+/* Seconds of one 1000 x 1000 image call on an open PDF device, in this process
+ * (the device's own work: levels, colours, encoding and writing). */
+double image_in_process(const std::string &file, bool one_missing, double *mbytes) {
+  char *f = const_cast<char *>(file.c_str());
+  s_int how = 0, font = 1, grey = 0, nc = 0, zero = 0, bg = 1;
+  double w = 0, h = 0, region[4] = {0, 0, 8.5, 11}, paper[2] = {8.5, 11}, ps = 0, colors = 0;
+  S_pdf(&f, &how, &w, &h, region, paper, &ps, &font, &grey, &colors, &nc, nullptr, &zero, nullptr, &zero,
+        nullptr, &zero, nullptr, &zero, &bg);
+  const s_int k = 1001;
+  std::vector<float> b(k), z((size_t)(k - 1) * (k - 1));
+  for (s_int i = 0; i < k; i++) b[(size_t)i] = (float)i / (k - 1);
+  for (size_t i = 0; i < z.size(); i++) z[i] = (float)(i % 7);
+  if (one_missing) z[500500] = -1;
+  s_int nx = k, ny = k, nz = (s_int)z.size();
+  float lo = 0, hi = 6, miss = -1;
+  long before = file_size(file);
+  auto t0 = std::chrono::steady_clock::now();
+  cur_device->ops.image(b.data(), b.data(), z.data(), &nx, &ny, &nz, &lo, &hi, &miss);
+  cur_device->ops.flush();
+  double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  *mbytes = (double)(file_size(file) - before) / 1e6;
+  s_int num = cur_device->number;
+  S_shutdown_device(&num);
+  return t;
+}
 
 }  // namespace
 
@@ -113,8 +147,16 @@ int main() {
   double slow =
       session(dir, img + "z[500500] <- -1\npdf.graph(\"i2.pdf\")\n.Image(bx, bx, z, 0, 6, -1)\ndev.off()\n") - ibase;
   double mb = (double)(file_size(dir + "/i1.pdf") - file_size(dir + "/i0.pdf")) / 1e6;
-  std::printf("image 1000x1000 inline    %.3f s  %.1f MB encoded  %.0f MB/s (goal >= 100)\n", fast, mb, mb / fast);
-  std::printf("image 1000x1000 one missing cell (rectangles)  %.3f s\n", slow);
+  std::printf("image 1000x1000 inline, whole S call   %.3f s  %.1f MB\n", fast, mb);
+  std::printf("image 1000x1000 one missing cell (rectangles), whole S call  %.3f s\n", slow);
+  S_init(0, nullptr);
+  device_init(S_evaluator);
+  double mb1 = 0, mb2 = 0;
+  double t1 = image_in_process(dir + "/p1.pdf", false, &mb1);
+  double t2 = image_in_process(dir + "/p2.pdf", true, &mb2);
+  std::printf("image 1000x1000 inline, device alone   %.3f s  %.1f MB  %.0f MB/s (goal >= 100)\n", t1, mb1,
+              mb1 / t1);
+  std::printf("image 1000x1000 one missing cell, device alone  %.3f s  %.1f MB\n", t2, mb2);
 
   // 3. the S-variable sink
   auto sink = [&](long points) {

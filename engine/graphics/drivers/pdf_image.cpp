@@ -22,33 +22,44 @@ namespace {
 
 constexpr float missing_color = -9999;
 
-/* ASCII85: groups of four bytes as five base-85 digits, lines of about 64 characters. */
+/* ASCII85: groups of four bytes as five base-85 digits, lines of about 64
+ * characters, written into a buffer sized for the whole image. */
 struct a85 {
   std::string out;
+  size_t used = 0;
   uint32_t group = 0;
   int in_group = 0;
   int line = 0;
 
+  void reserve(size_t bytes) { out.resize(bytes / 4 * 5 + bytes / 52 + 64); }
+  void room(size_t n) {
+    if (used + n > out.size()) out.resize((used + n) * 2);
+  }
   void put_group(int k) {
+    room(8);
+    char *p = &out[used];
     uint32_t v = group;
     if (k == 4 && v == 0) {
-      out += 'z';
+      *p = 'z';
+      used += 1;
       line += 1;
     } else {
       char dg[5];
-      for (int i = 4; i >= 0; i--) {
-        dg[i] = (char)(v % 85 + 33);
-        v /= 85;
-      }
-      out.append(dg, (size_t)k + 1);
+      dg[4] = (char)(v % 85 + 33), v /= 85;
+      dg[3] = (char)(v % 85 + 33), v /= 85;
+      dg[2] = (char)(v % 85 + 33), v /= 85;
+      dg[1] = (char)(v % 85 + 33), v /= 85;
+      dg[0] = (char)(v + 33);
+      std::memcpy(p, dg, (size_t)k + 1);
+      used += (size_t)k + 1;
       line += k + 1;
     }
     if (line > 64) {
-      out += '\n';
+      out[used++] = '\n';
       line = 0;
     }
   }
-  void add(unsigned char b) {
+  inline void add(unsigned char b) {
     group = (group << 8) | b;
     if (++in_group == 4) {
       put_group(4);
@@ -64,7 +75,9 @@ struct a85 {
       group = 0;
       in_group = 0;
     }
-    out += "~>\n";
+    room(3);
+    std::memcpy(&out[used], "~>\n", 3);
+    used += 3;
   }
 };
 
@@ -151,15 +164,17 @@ void fast_image(doc *d, float *x, float *y, float *z, s_int nx, s_int ny, float 
       }
     }
     a85 enc;
-    enc.out.reserve((size_t)((nx - 1) * (ny - 1) * (d->color ? 3 : 1)) * 5 / 4 + 64);
     int bytes = d->color ? 3 : 1;
-    for (s_int i = ny - 2; i >= 0; i--)
+    enc.reserve((size_t)((nx - 1) * (ny - 1) * bytes));
+    for (s_int i = ny - 2; i >= 0; i--) {
+      const float *row = z + i * (nx - 1);
       for (s_int j = 0; j < nx - 1; j++) {
-        const unsigned char *p = &lut[(size_t)level(z[i * (nx - 1) + j], *zmin, *zmax, L) * 3];
+        const unsigned char *p = &lut[(size_t)level(row[j], *zmin, *zmax, L) * 3];
         for (int c = 0; c < bytes; c++) enc.add(p[c]);
       }
+    }
     enc.finish();
-    out_bytes(d, enc.out.data(), enc.out.size());
+    out_bytes(d, enc.out.data(), enc.used);
     out_str(d, "EI\nQ\n");
   }
   set_am_color(saved);

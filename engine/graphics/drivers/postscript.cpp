@@ -14,6 +14,7 @@
  */
 #include <signal.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -111,6 +112,32 @@ __attribute__((format(printf, 2, 3))) void putf(ps_state *s, const char *fmt, ..
   va_end(ap);
 }
 
+/* Drawing lines gathered in memory and written in large pieces. */
+struct batch {
+  ps_state *s;
+  std::string b;
+  explicit batch(ps_state *st) : s(st) { b.reserve(1 << 16); }
+  void num(int v) {
+    char t[16];
+    auto r = std::to_chars(t, t + sizeof t, v);
+    b.append(t, (size_t)(r.ptr - t));
+  }
+  /* "x y <op>\n" */
+  void pair(int x, int y, const char *op) {
+    num(x);
+    b += ' ';
+    num(y);
+    b += op;
+    if (b.size() > (1 << 16) - 64) flush();
+  }
+  void text(const char *t) { b += t; }
+  void flush() {
+    if (s->out && !b.empty()) S_newio_fwrite(b.data(), 1, b.size(), s->out);
+    b.clear();
+  }
+  ~batch() { flush(); }
+};
+
 inline int dev_x(float u) { return (int)(u * bgrp_[36] + bgrp_[35] + 0.5f); }
 inline int dev_y(float u) { return (int)(u * bgrp_[38] + bgrp_[37] + 0.5f); }
 
@@ -198,16 +225,18 @@ void ps_lines(float *x, float *y, s_int *np, gr_device *) {
   if (n < 1) return;  // nothing to draw, and no first point to read
   ocheck(s);
   guard g(s);
-  putf(s, "B\n%d %d M\n", dev_x(x[0]), dev_y(y[0]));
+  batch w(s);
+  w.text("B\n");
+  w.pair(dev_x(x[0]), dev_y(y[0]), " M\n");
   int run = 0;
   for (s_int i = 1; i < n; i++) {
-    putf(s, "%d %d L\n", dev_x(x[i]), dev_y(y[i]));
+    w.pair(dev_x(x[i]), dev_y(y[i]), " L\n");
     if (++run == 501) {
-      put(s, "C\n");
+      w.text("C\n");
       run = 0;
     }
   }
-  put(s, "E\n");
+  w.text("E\n");
 }
 
 void ps_polygon(float *x, float *y, s_int *np, gr_device *) {
@@ -216,9 +245,11 @@ void ps_polygon(float *x, float *y, s_int *np, gr_device *) {
   if (n < 1) return;
   ocheck(s);
   guard g(s);
-  putf(s, "B\n%d %d M\n", dev_x(x[0]), dev_y(y[0]));
-  for (s_int i = 1; i < n; i++) putf(s, "%d %d L\n", dev_x(x[i]), dev_y(y[i]));
-  put(s, "F\n");
+  batch w(s);
+  w.text("B\n");
+  w.pair(dev_x(x[0]), dev_y(y[0]), " M\n");
+  for (s_int i = 1; i < n; i++) w.pair(dev_x(x[i]), dev_y(y[i]), " L\n");
+  w.text("F\n");
 }
 
 void ps_segments(float *x0, float *y0, float *x1, float *y1, s_int *np, gr_device *) {
@@ -241,7 +272,8 @@ void ps_points(float *x, float *y, s_int *np, gr_device *) {
   }
   ocheck(s);
   guard g(s);
-  for (s_int i = 0; i < *np; i++) putf(s, "%d %d P\n", dev_x(x[i]), dev_y(y[i]));
+  batch w(s);
+  for (s_int i = 0; i < *np; i++) w.pair(dev_x(x[i]), dev_y(y[i]), " P\n");
 }
 
 void ps_text(float *x, float *y, char *chars, s_int *np, float *adj, gr_device *) {

@@ -45,3 +45,19 @@ z$nacode
 z$r
 # The plain cross-products.
 .C("S_cov_inner_prod", as.double(1:6), 3:3, 2:2, r = double(4))$r
+# Two matrices: code 2 marks the rows of x variables and the columns of y
+# variables with missing values; code 3 counts the pairs.
+x <- cbind(as.double(c(1, NA, 3, 4)), as.double(c(2, 5, 1, 0)))
+y <- cbind(as.double(c(NaN, 1, 2, 2)), as.double(c(3, 1, 4, 1)), as.double(c(NA, NA, NA, NA)))
+z <- .C("S_Var2_NA", 4:4, 2:2, x, 3:3, y, nacode = 2:2, xc = integer(2), yc = integer(3), integer(6), r = double(6), NAOK = T, specialsok = T)
+z$xc
+z$yc
+matrix(z$r, 2)
+is.nan(z$r)
+z <- .C("S_Var2_NA", 4:4, 2:2, x, 3:3, y, nacode = 3:3, xc = integer(2), yc = integer(3), pairs = integer(6), r = double(6), NAOK = T, specialsok = T)
+matrix(z$pairs, 2)
+round(matrix(z$r, 2), 10)
+# Weighted, two matrices: sum of w x y' less the product of the sums.
+z <- .C("S_Var2_NA_weights", 3:3, 1:1, as.double(c(1, 2, 4)), 2:2, as.double(c(0, 1, 3, 2, 2, 6)), 1:1, c(0.5, 0.25, 0.25), nacode = 0:0, integer(1), integer(2), integer(2), double(2), r = double(2))
+z$r
+var(x, y[, 2], na.method = "available")
