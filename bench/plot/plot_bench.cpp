@@ -1,8 +1,7 @@
 // Old-style plotting calls against gnuplot: plot(x, y) of 10^5 points as
 // points and as a line, and 10^4 calls of points() with an in-line colour,
-// written to the PDF device (the PostScript device while no PDF device is
-// built); gnuplot draws the same data with its pdfcairo terminal in the same
-// run.  Each engine time is a whole session minus a session that opens and
+// written to the PDF device; gnuplot draws the same data with its pdfcairo
+// terminal in the same run.  Each engine time is a whole session minus a session that opens and
 // closes the same device without drawing.
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +44,7 @@ int main() {
   const int rounds = 3;
   const std::string open =
       "f <- \"out.pdf\"\n"
-      "if(exists(\"pdf\")) pdf(f) else postscript(f)\n";
+      "pdf.graph(f)\n";
   const std::string data =
       "x <- (1:100000) / 100000\n"
       "y <- (x * 7919) %% 1\n";
