@@ -102,7 +102,7 @@ shrink.tree <- function(object, alpha = 1, ynew = double(0), where = integer(0))
 }
 # A PostScript drawing of the tree; returns the node positions.
 post.tree <- function(object, file = "tree.ps", title = "", fsize = 10,
-	text = format(signif(object$frame$yval, 4)), bottom = as.character(object$frame$n))
+	text = as.character(round(object$frame$yval, 4)), bottom = as.character(object$frame$n))
 {
 	fr <- object$frame
 	M <- length(fr$node)

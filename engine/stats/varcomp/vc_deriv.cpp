@@ -52,6 +52,7 @@ void hessian(long p, long q, long K, long npar, f_int *sizes, const double *xtz,
              const double *ztz, const double *theta, double s2, const double *beta, double *r, const double *W,
              const double *w, double *A, double *D, double *B, double *c, double *g, double *H, f_int *info) {
   *info = 0;
+  if (npar != K + 1) vvc::fail("the number of variance parameters must be the number of terms plus 1");
   std::vector<long> term(q > 0 ? q : 1);
   vvc::term_map(q, sizes, term.data());
   for (long j = 0; j < q; ++j) {

@@ -16,6 +16,10 @@ tree.splits(1:6, c(1, 1, 2, 5, 5, 6), mincut = 1)$cut
 tc <- tree(c(1, 1, 2, 2, 3, 3), c(1, 1, 2, 2, 1, 1), nlevels = 3, nclass = 2, minsize = 2, mincut = 1,
   mindev = 0)
 tc$frame$left; tc$frame$yprob
+# the drawing: leaves 72 points apart, each parent midway; ghostscript reads it
+post.tree(t, "wtree.ps", title = "y on x")$x
+w <- system("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=nullpage wtree.ps 2>&1", intern = T)
+length(w)
 # lengths are checked before anything is written
 tree(1:6, 1:5)
 tree(1:6, 1:6, weights = 1:3)

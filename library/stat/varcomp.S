@@ -1,0 +1,105 @@
+# Variance components from random factors: maximum likelihood (zonly_,
+# mlxz_ through the PORT minimisers) or MINQUE (projzy_, kmatz_, minqz_).
+# `random` holds one column of level codes 1..K_j per random factor; each
+# factor is one term of the model with K_j = max(codes) columns of Z.  `x`
+# is an optional fixed-effect matrix.  Cross-products are formed once from
+# the sparse design (S_Zcol and the w*_ routines); every output array is
+# allocated here at the size the routines write.
+varcomp <- function(y, random, x = NULL, method = "ML", start = NULL, mode = 2,
+	tol = 1e-10, xtol = 1e-10)
+{
+	y <- as.double(y)
+	n <- length(y)
+	m <- if(is.null(dim(random))) 1 else ncol(random)
+	if(length(random) != n * m) stop("random must have one row per observation")
+	codes <- as.integer(random)
+	if(any(is.na(codes)) || any(codes < 1)) stop("random factors must be given as codes 1, 2, ...")
+	sizes <- integer(m)
+	offs <- integer(n * m)
+	q <- 0
+	for(j in 1:m) {
+		cj <- codes[(j - 1) * n + 1:n]
+		sizes[j] <- max(cj)
+		offs[(j - 1) * n + 1:n] <- cj + q
+		q <- q + sizes[j]
+	}
+	K <- as.integer(m)
+	q <- as.integer(q)
+	z <- .C("S_Zcol", as.integer(n), q, as.integer(n * m), count = integer(q),
+		rows = integer(n * m), vals = double(n * m), offs, as.double(rep(1, n * m)), integer(q))
+	ztz <- .C("wzz_", as.integer(n), q, z$count, 0, 0, z$rows, z$vals, double(n), double(n),
+		r = double(q * q))$r
+	zty <- .C("wzy_", as.integer(n), y, q, z$count, 0, 0, z$rows, z$vals, double(n), r = double(q))$r
+	yty <- .C("wyy_", as.integer(n), y, r = double(1))$r
+	p <- 0
+	if(!is.null(x)) {
+		p <- if(is.null(dim(x))) 1 else ncol(x)
+		if(length(x) != n * p) stop("x must have one row per observation")
+		x <- as.double(x)
+		xz <- .C("wxz_", as.integer(n), x, as.integer(p), 1:p, q, z$count, 0, 0, z$rows, z$vals,
+			double(n), r = double(p * q))$r
+		xy <- .C("wxy_", as.integer(n), x, as.integer(p), 1:p, y, r = double(p))$r
+		xx <- .C("wxx_", as.integer(n), x, as.integer(p), 1:p, r = double(p * p))$r
+	}
+	p <- as.integer(p)
+	if(method == "MINQUE") {
+		t <- n
+		if(p > 0) {
+			pj <- .C("projzy_", p, q, xx, xy, xz, yy = yty, zy = zty, zz = ztz, double(p),
+				double(1), info = integer(1))
+			if(pj$info != 0) stop("the fixed-effect matrix is not of full rank")
+			yty <- pj$yy
+			zty <- pj$zy
+			ztz <- pj$zz
+			t <- n - p
+		}
+		mm <- K + 1L
+		M <- .C("kmatz_", as.integer(t), q, K, mm, sizes, ztz, M = double(mm * mm))$M
+		r <- .C("minqz_", 0, K, mm, sizes, tol = as.double(tol), yty, zty, M, double(mm * mm),
+			s = double(mm), r = double(mm), est = double(mm), info = integer(1))
+		if(r$info != 0) stop("the singular value decomposition did not converge")
+		return(list(variances = r$est, singular.values = r$s))
+	}
+	if(method != "ML") stop("method must be \"ML\" or \"MINQUE\"")
+	npar <- K + 1L
+	N <- npar + p
+	if(is.null(start)) start <- c(rep(var(y) / (m + 1), m + 1), rep(0, p))
+	if(length(start) != N) stop("start must hold the variances and the fixed effects")
+	mode <- as.integer(mode)
+	lh <- N * (N + 1) / 2
+	liv <- as.integer(60 + N)
+	lv <- as.integer(100 + N * (N + 25))
+	qq <- max(q * q, 1)
+	if(p == 0) {
+		r <- .C("zonly_", mode = mode, as.integer(n), q, K, npar, sizes, rho = yty, zty, ztz,
+			x = as.double(start), g = double(npar), double(npar), double(npar), h = double(lh),
+			liv, integer(liv), lv, double(lv), double(q), double(max(qq, npar)),
+			double(max(qq, lh)), c = double(q), double(qq), as.double(tol), as.double(xtol),
+			f = double(1), rcond = double(1), double(1), iterations = integer(1), integer(1),
+			integer(1), integer(1), code = integer(1), info = integer(1))
+	} else {
+		# the first value uses R, W and w at the starting point
+		th <- sqrt(start[1:m] / start[npar])
+		if(any(is.na(th))) stop("the starting variances must not be negative")
+		s <- .C("getsmw_", q, K, sizes, ztz, as.double(th), double(q), R = double(qq),
+			double(1), info = integer(1))
+		u <- .C("upxz_", p, q, K, sizes, 0, 0, xz, zty, as.double(th), s$R, W = double(q * p),
+			w = double(q), info = integer(1))
+		r <- .C("mlxz_", mode = mode, as.integer(n), p, q, K, npar, sizes, xx, xy, xz, rho = yty,
+			zty, ztz, x = as.double(start), g = double(N), double(N), double(N), h = double(lh),
+			liv, integer(liv), lv, double(lv), u$W, u$w, double(max(qq, N)), double(p * q),
+			double(max(qq, lh)), c = double(q), s$R, double(p * p), double(p), double(p),
+			as.double(tol), as.double(xtol), f = double(1), rcond = double(1), double(1),
+			iterations = integer(1), integer(1), integer(1), integer(1), code = integer(1),
+			info = integer(1))
+	}
+	val <- list(variances = r$x[1:npar], coefficients = if(p > 0) r$x[npar + 1:p],
+		objective = r$f, code = r$code, info = r$info, iterations = r$iterations,
+		rcond = r$rcond)
+	if(r$mode >= 1) val$gradient <- r$g
+	if(r$mode == 2) {
+		val$hessian <- r$h
+		val$random <- r$c
+	}
+	val
+}
