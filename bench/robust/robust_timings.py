@@ -1,10 +1,15 @@
 """Reference timings for the robust benchmarks: scikit-learn's MinCovDet and
 statsmodels' RLM (scale held fixed) on data of the sizes the C++ side uses.
 Prints "name seconds" lines (best of the given number of rounds)."""
+import os
 import sys
 import time
 
-import numpy as np
+# one thread, as on the C++ side
+for _v in ("OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "MKL_NUM_THREADS"):
+    os.environ[_v] = "1"
+
+import numpy as np  # noqa: E402
 
 
 def best(rounds, f):
