@@ -200,15 +200,22 @@ s_object *do_primitive(int code, s_object **a, long n, s_evaluator *ev) {
     }
     case 18: case 26: {
       long need = code == 18 ? 6 : 10;
-      if (n < need) S_error(code == 18 ? "invalid low-level image structure" : "invalid low-level image_rgba structure");
+      const char *bad = code == 18 ? "invalid low-level image structure" : "invalid low-level image_rgba structure";
+      if (n < need) S_error(bad);
       s_object *x = data_arg(a[0], S_MODE_SINGLE, ev), *y = data_arg(a[1], S_MODE_SINGLE, ev);
       s_object *z = data_arg(a[2], S_MODE_SINGLE, ev);
+      // The limits scale every cell to a colour: both must be present and
+      // finite (a device would index its colours with NaN otherwise). The
+      // empty-cell value may be NA.
       float v3[3];
       for (int k = 0; k < 3; k++) {
         s_object *o = data_arg(a[3 + k], S_MODE_SINGLE, ev);
-        v3[k] = o->length > 0 ? o->value.Float[0] : NAN;
+        if (o->length < 1 || (k < 2 && !std::isfinite(o->value.Float[0]))) S_error(bad);
+        v3[k] = o->value.Float[0];
       }
       s_int nx = x->length, ny = y->length, nz = z->length;
+      // Devices read (nx - 1) * (ny - 1) cells from z.
+      if (nx >= 2 && ny >= 2 && (double)nz < (double)(nx - 1) * (double)(ny - 1)) S_error("zimagz: bad dimensions");
       if (code == 18) {
         if (!op.image) unimplemented();
         op.image(x->value.Float, y->value.Float, z->value.Float, &nx, &ny, &nz, &v3[0], &v3[1], &v3[2]);

@@ -80,7 +80,7 @@ int main(int argc, char **argv) {
   S_newio_fflush(S_newio_stderr);
   char got[2][4096] = {"", ""};
   size_t len[2] = {0, 0};
-  for (int turn = 0; turn < 100 && !(strstr(got[0], "[1] 3") && strstr(got[1], "bad news")); turn++) {
+  for (int turn = 0; turn < 1200 && !(strstr(got[0], "[1] 3") && strstr(got[1], "bad news")); turn++) {
     struct pollfd p[2] = {{fd[0], POLLIN, 0}, {fd[1], POLLIN, 0}};
     poll(p, 2, 50);
     for (int i = 0; i < 2; i++) {

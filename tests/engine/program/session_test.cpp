@@ -28,8 +28,9 @@ struct result {
 };
 
 // Runs Vorel with the input; `interrupt_after_ms` > 0 sends SIGINT after
-// writing `input` and waiting that long, then writes `more`.  With
-// `wait_for`, `more` is written once the output shows that text.
+// writing `input` (and, with `wait_for`, seeing that text in the output)
+// and waiting that long, then writes `more`.  Without an interrupt, `more`
+// is written once the output shows the `wait_for` text.
 result run(const std::string &input, std::vector<std::string> env, std::vector<std::string> args = {},
            const fs::path &dir = fs::path(), int interrupt_after_ms = 0, const std::string &more = "",
            const std::string &wait_for = "") {
@@ -76,6 +77,9 @@ result run(const std::string &input, std::vector<std::string> env, std::vector<s
   }
   close(in[0]);
   close(out[1]);
+  // An engine that has ended (or was ended by the watchdog) fails the test
+  // through its output and status, not by a signal to this program.
+  signal(SIGPIPE, SIG_IGN);
   // A watchdog ends a child that never finishes, so a fault fails the test
   // instead of hanging the suite.
   pid_t watchdog = fork();
@@ -99,6 +103,11 @@ result run(const std::string &input, std::vector<std::string> env, std::vector<s
     while (r.out.find("[1] 1\n") == std::string::npos && (n = read(out[0], buf, sizeof buf)) > 0)
       r.out.append(buf, static_cast<size_t>(n));
     w = write(in[1], input.data(), input.size());
+    // With `wait_for`, the interrupt waits until the output shows that the
+    // input is being run: a loaded machine may take long to read it.
+    while (!wait_for.empty() && r.out.find(wait_for) == std::string::npos &&
+           (n = read(out[0], buf, sizeof buf)) > 0)
+      r.out.append(buf, static_cast<size_t>(n));
     usleep(static_cast<useconds_t>(interrupt_after_ms) * 1000);
     kill(pid, SIGINT);
     w = write(in[1], more.data(), more.size());
@@ -182,7 +191,7 @@ TEST(Session, EndOfInputQuitsWithStatusZero) {
 }
 
 TEST(Session, InterruptReturnsToThePrompt) {
-  result r = run("repeat {}\n", {}, {}, fs::path(), 300, "7\n");
+  result r = run("cat(\"looping\\n\"); repeat {}\n", {}, {}, fs::path(), 300, "7\n", "looping\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("Interrupt"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("[1] 7\n"), std::string::npos) << r.out;

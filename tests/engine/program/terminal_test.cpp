@@ -29,10 +29,11 @@ std::string capture(const std::string &session) {
   return out;
 }
 
-// Waits until the screen holds the text (at most ~20 seconds: a loaded
-// machine may take seconds to start the engine).
+// Waits until the screen holds the text (at most a minute: a loaded
+// machine may take many seconds to start the engine or run tmux).
 bool wait_for(const std::string &session, const std::string &text) {
-  for (int i = 0; i < 400; i++) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < until) {
     if (capture(session).find(text) != std::string::npos) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -71,7 +72,7 @@ TEST(Terminal, PromptsInterruptAndEndOfInput) {
   EXPECT_TRUE(wait_for(s, "[1] 3")) << capture(s);
   keys(s, "C-d");
   bool ended = false;
-  for (int i = 0; i < 400 && !ended; i++) {
+  for (int i = 0; i < 1200 && !ended; i++) {
     ended = fs::exists(status);
     if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -180,7 +181,7 @@ TEST(Terminal, MakeRunIsNotInterrupted) {
   EXPECT_TRUE(wait_for(s, "[1] 22\n>")) << capture(s);
   keys(s, "'q()' Enter");
   bool ended = false;
-  for (int i = 0; i < 400 && !ended; i++) {
+  for (int i = 0; i < 1200 && !ended; i++) {
     ended = fs::exists(status) && fs::file_size(status) > 0;
     if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }

@@ -108,7 +108,7 @@ TEST(SharedDatabase, FifoUnderAnObjectName) {
   fs::create_directories(d / ".Data");
   ASSERT_EQ(mkfifo((d / ".Data" / "x").c_str(), 0600), 0);
   ASSERT_EQ(mkfifo((d / ".Data" / "___nonfile").c_str(), 0600), 0);
-  result r = run(d, "exists(\"x\")\nget(\"x\")\nassign(\"a/b\", 1)\nget(\"a/b\")\ncat(\"alive\\n\")\n", {}, {}, 20);
+  result r = run(d, "exists(\"x\")\nget(\"x\")\nassign(\"a/b\", 1)\nget(\"a/b\")\ncat(\"alive\\n\")\n", {}, {}, 60);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
             "[1] FALSE\n"

@@ -14,7 +14,10 @@ TEST(Interrupts, LongFftStopsAtAnInterrupt) {
   fs::create_directories(d / ".Data");
   engine e = start(d, {}, {}, "cat(\"ready\\n\")\n");
   ASSERT_TRUE(e.wait_for("ready\n"));
-  e.send("x <- fft(1:1000003)\n");
+  // the interrupt is sent once the line is being run ("fft" is printed just
+  // before the transform): a loaded machine may take long to read the line
+  e.send("cat(\"fft\\n\"); x <- fft(1:1000003)\n");
+  ASSERT_TRUE(e.wait_for("fft\n"));
   usleep(500 * 1000);
   e.signal(SIGINT);
   e.send("cat(\"alive\\n\")\n");

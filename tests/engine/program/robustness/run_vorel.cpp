@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -79,6 +80,8 @@ engine launch(const fs::path &dir, const std::vector<std::string> &env, const st
   }
   close(in[0]);
   close(out[1]);
+  // writes never block: send() reads output while the engine is not reading
+  fcntl(in[1], F_SETFL, fcntl(in[1], F_GETFL) | O_NONBLOCK);
   signal(SIGPIPE, SIG_IGN);
   e.pid = pid;
   e.in = in[1];
@@ -99,13 +102,31 @@ engine start_on_file(const fs::path &dir, const fs::path &input, const std::vect
 }
 
 void engine::send(const std::string &text) {
+  // The output is read while the input is written: an engine that prints a
+  // lot before it takes the rest of its input must not block on a full pipe
+  // while this side blocks on writing to it.
   const char *p = text.data();
   size_t n = text.size();
+  char buf[4096];
   while (n && in >= 0) {
-    ssize_t k = write(in, p, n);
-    if (k <= 0) break;
-    p += k;
-    n -= static_cast<size_t>(k);
+    struct pollfd fds[2] = {{in, POLLOUT, 0}, {out, POLLIN, 0}};
+    int r = poll(fds, out >= 0 ? 2 : 1, -1);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (out >= 0 && (fds[1].revents & (POLLIN | POLLHUP))) {
+      ssize_t k = read(out, buf, sizeof buf);
+      if (k > 0) got.append(buf, static_cast<size_t>(k));
+    }
+    if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) break;  // the engine has gone
+    if (fds[0].revents & POLLOUT) {
+      ssize_t k = write(in, p, n);
+      if (k < 0 && errno == EAGAIN) continue;
+      if (k <= 0) break;
+      p += k;
+      n -= static_cast<size_t>(k);
+    }
   }
 }
 
