@@ -210,6 +210,11 @@ void zgeesx_(const char *jobvs, const char *sort, lapack_zselect1 select, const 
              f_dcomplex *vs, const f_int *ldvs, double *rconde, double *rcondv, f_dcomplex *work,
              const f_int *lwork, double *rwork, f_int *bwork, f_int *info, f_charlen jobvs_len,
              f_charlen sort_len, f_charlen sense_len);
+void dppsvx_(const char *fact, const char *uplo, const f_int *n, const f_int *nrhs, double *ap,
+             double *afp, char *equed, double *s, double *b, const f_int *ldb, double *x,
+             const f_int *ldx, double *rcond, double *ferr, double *berr, double *work,
+             f_int *iwork, f_int *info, f_charlen fact_len, f_charlen uplo_len,
+             f_charlen equed_len);
 void dspevx_(const char *jobz, const char *range, const char *uplo, const f_int *n, double *ap,
              const double *vl, const double *vu, const f_int *il, const f_int *iu,
              const double *abstol, f_int *m, double *w, double *z, const f_int *ldz, double *work,

@@ -1,0 +1,238 @@
+/*
+ * mclust_driver.cpp — mclust_, the model-based hierarchical agglomeration:
+ * prepares the data (scale, resolution floor, shape), lays out the work
+ * array, fills the COMMON blocks and runs the merge sequence of the chosen
+ * model, n - 1 merges of the cheapest pair, then cumulates the criterion
+ * increments from the last step backward.
+ *
+ * Models whose routines are not part of this build report info 3 before any
+ * merge, as do sizes the layout cannot describe (ldx < n, p < 1).
+ */
+#include <cmath>
+
+#include "stats/distributions/random.h"
+#include "stats/mclust/mclust.h"
+
+namespace {
+
+// The routines of one model; a null search means the search of its own.
+struct ModelOps {
+  void (*fst)(float *, f_int *, float *, f_int *, f_int *, float *, float *, f_int *);
+  void (*lmp)(float *, f_int *, float *, f_int *, f_int *, float *, f_int *, f_int *, float *);
+  void (*upd)(float *, f_int *, float *, f_int *, f_int *, float *, float *);
+  void (*nxt)(float *, f_int *, f_int *, f_int *, float *, float *);
+};
+
+void nxt_plain(float *x, f_int *ldx, f_int *recpos, f_int *, float *pairs, float *) {
+  nxt_(x, ldx, recpos, pairs);
+}
+
+// The linkage routines under the common signatures; the code is read by
+// the update.
+f_int link_code = 7;
+void fst7_w(float *x, f_int *ldx, float *, f_int *recpos, f_int *, float *pairs, float *work,
+            f_int *) {
+  fst7_(x, ldx, recpos, pairs, work);
+}
+void lmp7_w(float *x, f_int *ldx, float *, f_int *recpos, f_int *, float *work, f_int *nm,
+            f_int *mp, float *) {
+  lmp7_(x, ldx, recpos, work, nm, mp);
+}
+void upd7_w(float *x, f_int *ldx, float *, f_int *recpos, f_int *, float *pairs, float *work) {
+  upd7_(x, ldx, recpos, pairs, work, &link_code);
+}
+
+// Model routines by code and noise; null entries are not available.
+bool model_ops(f_int code, bool noise, ModelOps &ops) {
+  if (code == 1) {
+    ops = noise ? ModelOps{fst1_, lmp1n_, upd1n_, nxt1n_} : ModelOps{fst1_, lmp1_, upd1_, nxt_plain};
+    return true;
+  }
+  if (code >= 7 && code <= 11) {
+    link_code = code;
+    ops = ModelOps{fst7_w, lmp7_w, upd7_w, nxt_plain};
+    return true;
+  }
+  return false;
+}
+
+// Smallest element, the search starting from `start`.
+float min_from(const float *v, f_int p, float start) {
+  float m = start;
+  for (f_int j = 0; j < p; ++j)
+    if (v[j] < m) m = v[j];
+  return m;
+}
+
+}  // namespace
+
+// Scale values, resolution floor and (for models 1 and 2) the shape check;
+// shared with the relocation driver.  Returns the sum of the log shapes.
+float mc_prepare(float *x, f_int ld, f_int n, f_int p, const f_int *digits, float *scale,
+                 float *shape, bool check_shape) {
+  if (scale[0] == 0) {
+    for (f_int j = 0; j < p; ++j) scale[j] = 1;
+  } else if (scale[0] < 0) {
+    bool all_positive = true;
+    for (f_int j = 0; j < p && all_positive; ++j) {
+      float mean = 0;
+      for (f_int i = 0; i < n; ++i) mean += x[i + j * ld];
+      mean /= static_cast<float>(n);
+      float var = 0;
+      for (f_int i = 0; i < n; ++i) var += (x[i + j * ld] - mean) * (x[i + j * ld] - mean);
+      var /= static_cast<float>(n);
+      if (var > 0)
+        scale[j] = 1.0f / std::sqrt(var);
+      else
+        all_positive = false;
+    }
+    if (!all_positive)
+      for (f_int j = 0; j < p; ++j) scale[j] = 1;
+  }
+  if (min_from(scale, p, mchcom_.big) <= 0)
+    for (f_int j = 0; j < p; ++j) scale[j] = 1;
+  float eta = mchcom_.small;
+  for (f_int j = 0; j < p; ++j) {
+    float pw = 1;
+    for (f_int k = 0; k < digits[j]; ++k) pw /= 10.0f;  // 10 to the power minus digits
+    for (f_int k = 0; k > digits[j]; --k) pw *= 10.0f;
+    if (pw * scale[j] > eta) eta = pw * scale[j];
+  }
+  etacom_.eta = eta;
+  etacom_.leta = std::log(eta);
+  float slga = 0;
+  if (check_shape) {
+    if (min_from(shape, p, mchcom_.big) <= 0) {
+      shape[0] = 1;
+      for (f_int j = 1; j < p; ++j) shape[j] = 0.2f;
+    }
+    for (f_int j = 0; j < p; ++j) slga += std::log(shape[j]);
+  }
+  for (f_int j = 0; j < p; ++j)
+    if (scale[j] != 1)
+      for (f_int i = 0; i < n; ++i) x[i + j * ld] *= scale[j];
+  return slga;
+}
+
+// log of the data's bounding-box volume.
+float mc_log_volume(const float *x, f_int ld, f_int n, f_int p) {
+  float v = 1;
+  for (f_int j = 0; j < p; ++j) {
+    float lo = x[j * ld], hi = x[j * ld];
+    for (f_int i = 1; i < n; ++i) {
+      lo = std::fmin(lo, x[i + j * ld]);
+      hi = std::fmax(hi, x[i + j * ld]);
+    }
+    v *= hi - lo;
+  }
+  return std::log(v);
+}
+
+void mclust_(float *x, f_int *ldx, f_int *n_, f_int *p_, f_int *digits, float *scale,
+             float *shape, f_int *model, f_int *noise, float *work, f_int *lwork, f_int *info,
+             f_int *nmerge, f_int *pairs, float *crit, float *c, float *small, float *big,
+             f_int *d) {
+  const f_int n = *n_, p = *p_;
+  if (*ldx < n || p < 1 || n < 0) {
+    *info = 3;
+    return;
+  }
+  if (n < 2) {  // no merge to make
+    *info = 0;
+    return;
+  }
+  fseedi_();
+  f_int code = *model;
+  if (code < 1 || code > 11) code = 1;
+  if (code >= 8 && *noise > 0) *noise = 0;
+  bool with_noise = *noise > 0;
+  if (code == 7 && with_noise) code = 1;
+  mchcom_ = {*small, *big, *c / static_cast<float>(*d), *c};
+  logcom_ = {std::log(*small), std::log(*big)};
+  wrkspc_.spare = 0;
+  dimcmm_.pp = p * p;
+  dimcmm_.ptri = (p + p * p) / 2;
+  wrkspc_.floor = n * n + 3 * n + 1;
+  if (code == 6) {
+    wrkspc_.floor = p * (p + 1) / 2 + 4 * n + 1;
+    if (*lwork >= wrkspc_.floor - 1)
+      for (f_int k = 0; k < p * (p + 1) / 2; ++k) work[4 * n + k] = 0;
+  }
+  wrkspc_.top = *lwork + 1;
+  if (*lwork + 1 < p + wrkspc_.floor) {
+    *info = 1;
+    return;
+  }
+  countm_ = {n, n};
+  noicom_.nnoise = n;
+  dimcmm_.n = n;
+  dimcmm_.p = p;
+  awecom_.slga = mc_prepare(x, *ldx, n, p, digits, scale, shape, code == 1 || code == 2);
+  *info = 0;
+  msgcom_.code = 0;
+  countm_.nclus = n;
+  const float fn = static_cast<float>(n), fp = static_cast<float>(p);
+  if (with_noise) {
+    noicom_.nclus = 0;
+    noicom_.logv = mc_log_volume(x, *ldx, n, p);
+    savcom_.tot = -2.0f * fn * (std::log(fn) - noicom_.logv + 1.0f);
+  }
+  switch (code) {
+    case 1:
+      awecom_.pen = 4 * fp;
+      wrkspc_.reclen = 2 * p + 4;
+      awecom_.plogp = fp * (1.0f - std::log(fp));
+      break;
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+      wrkspc_.reclen = 2;
+      break;
+    default:
+      break;
+  }
+  ModelOps ops{};
+  if (!model_ops(code, with_noise, ops)) {
+    *info = 3;
+    fseedo_();
+    return;
+  }
+  f_int *chain = reinterpret_cast<f_int *>(work);
+  f_int *recpos = reinterpret_cast<f_int *>(work + 2 * n);
+  float *table = work + 4 * n;
+  auto failed = [] { return msgcom_.code > 0; };
+  do {
+    ops.fst(x, ldx, shape, recpos, chain, table, work, noise);
+    if (failed()) break;
+    ops.lmp(x, ldx, shape, recpos, chain, work, nmerge, pairs, crit);
+    if (failed()) break;
+    countm_.nclus = n - 1;
+    while (countm_.nclus > 2) {
+      ops.upd(x, ldx, shape, recpos, chain, table, work);
+      if (failed()) break;
+      ops.nxt(x, ldx, recpos, chain, table, work);
+      if (failed()) break;
+      ops.lmp(x, ldx, shape, recpos, chain, work, nmerge, pairs, crit);
+      if (failed()) break;
+      --countm_.nclus;
+    }
+    if (failed() || countm_.nclus != 2) break;
+    ops.nxt(x, ldx, recpos, chain, table, work);
+    if (failed()) break;
+    ops.lmp(x, ldx, shape, recpos, chain, work, nmerge, pairs, crit);
+  } while (false);
+  fseedo_();
+  *info = msgcom_.code;
+  if (*info != 0) return;
+  if (code >= 7) {
+    for (f_int s = 0; s < n - 1; ++s) crit[s] = 0;
+  } else {
+    float acc = 0;
+    for (f_int s = n - 2; s >= 0; --s) {
+      acc += crit[s];
+      crit[s] = acc;
+    }
+  }
+}

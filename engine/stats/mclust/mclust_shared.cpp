@@ -1,0 +1,267 @@
+/*
+ * mclust_shared.cpp — the routines every model of the model-based
+ * agglomeration shares: the packed pair index, the scatter accumulators
+ * over a member chain, singular values of a scatter matrix, the pair search
+ * of the runs without noise and the bookkeeping of one merge.
+ *
+ * The pair search is also where the record heap is tidied: released records
+ * at the heap top are popped, the heap floor follows the pair table down as
+ * its highest rows die, and one released record inside the heap is kept as
+ * the spare for the next merge of two singletons.
+ */
+#include <cassert>
+
+#include "stats/distributions/random.h"
+#include "stats/linalg/linpack_svd.h"
+#include "stats/mclust/mclust.h"
+
+extern "C" {
+mc_dimcmm dimcmm_;
+mc_countm countm_;
+mc_wrkspc wrkspc_;
+mc_mchcom mchcom_;
+mc_logcom logcom_;
+mc_etacom etacom_;
+mc_awecom awecom_;
+mc_savcom savcom_;
+mc_noicom noicom_;
+mc_iupcom iupcom_;
+mc_rupcom rupcom_;
+mc_msgcom msgcom_;
+}
+
+// Position of the pair (i, j), i != j, in the packed lower triangle.
+f_int ijh_(f_int *i, f_int *j) {
+  const f_int lo = *i < *j ? *i : *j, hi = *i < *j ? *j : *i;
+  return lo + (hi - 1) * (hi - 2) / 2;
+}
+
+// Trace of the scatter of k's chain about mean (added with flag != 0).
+void t1_(float *x, f_int *ldx, f_int *k, f_int *chain, float *trace, float *mean, float *v,
+         f_int *flag) {
+  const f_int p = dimcmm_.p;
+  float t = *flag != 0 ? *trace : 0.0f;
+  for (f_int i = *k; i != 0; i = chain[i - 1]) {
+    for (f_int a = 0; a < p; ++a) {
+      v[a] = x[i - 1 + a * *ldx] - mean[a];
+      t += v[a] * v[a];
+    }
+  }
+  *trace = t;
+}
+
+// Packed upper triangle (by rows) of the scatter of k's chain, and its trace.
+void w1_(float *x, f_int *ldx, f_int *k, f_int *chain, float *trace, float *wp, float *mean,
+         float *v, f_int *flag) {
+  const f_int p = dimcmm_.p;
+  if (*flag == 0) {
+    *trace = 0;
+    for (f_int a = 0; a < p * (p + 1) / 2; ++a) wp[a] = 0;
+  }
+  for (f_int i = *k; i != 0; i = chain[i - 1]) {
+    for (f_int a = 0; a < p; ++a) v[a] = x[i - 1 + a * *ldx] - mean[a];
+    f_int pos = 0;
+    for (f_int a = 0; a < p; ++a) {
+      *trace += v[a] * v[a];
+      for (f_int b = a; b < p; ++b) wp[pos++] += v[a] * v[b];
+    }
+  }
+}
+
+// Upper triangle of the scatter of k's chain in a full matrix, and its trace.
+void w2_(float *x, f_int *ldx, f_int *k, f_int *chain, float *trace, float *w, f_int *ldw,
+         float *mean, float *v, f_int *flag) {
+  const f_int p = dimcmm_.p, ld = *ldw;
+  if (*flag == 0) {
+    *trace = 0;
+    for (f_int b = 0; b < p; ++b)
+      for (f_int a = 0; a <= b; ++a) w[a + b * ld] = 0;
+  }
+  for (f_int i = *k; i != 0; i = chain[i - 1]) {
+    for (f_int a = 0; a < p; ++a) v[a] = x[i - 1 + a * *ldx] - mean[a];
+    for (f_int b = 0; b < p; ++b) {
+      *trace += v[b] * v[b];
+      for (f_int a = 0; a <= b; ++a) w[a + b * ld] += v[a] * v[b];
+    }
+  }
+}
+
+// Packed triangle into (or added onto) a full matrix's upper triangle.
+void w12_(float *trace, float *w, f_int *ldw, float *wp, f_int *flag) {
+  const f_int p = dimcmm_.p, ld = *ldw;
+  if (*flag == 0) *trace = 0;
+  f_int pos = 0;
+  for (f_int a = 0; a < p; ++a) {
+    for (f_int b = a; b < p; ++b, ++pos) {
+      if (*flag == 0)
+        w[a + b * ld] = wp[pos];
+      else
+        w[a + b * ld] += wp[pos];
+      if (a == b) *trace += wp[pos];
+    }
+  }
+}
+
+// Singular values (= eigenvalues, decreasing) of a symmetric non-negative
+// matrix given by its upper triangle; A is overwritten.
+void sngval_(float *a, f_int *lda, f_int *p, float *s, float *e, float *work, f_int *info) {
+  const f_int ld = *lda, m = *p;
+  for (f_int b = 0; b < m; ++b)
+    for (f_int r = b + 1; r < m; ++r) a[r + b * ld] = a[b + r * ld];
+  float dummy[1] = {0};
+  f_int one = 1, job = 0;
+  ssvdcs_(a, lda, p, p, s, e, dummy, &one, dummy, &one, work, &job, info);
+}
+
+// Heap invariants: the floor never passes the top, the spare and every live
+// record lie inside the heap.
+void mc_check_heap([[maybe_unused]] const f_int *recpos) {
+#ifndef NDEBUG
+  assert(wrkspc_.floor <= wrkspc_.top + wrkspc_.reclen || msgcom_.code != 0);
+  assert(wrkspc_.spare == 0 || wrkspc_.spare >= wrkspc_.top);
+  for (f_int k = 1; k <= countm_.top; ++k)
+    assert(recpos[k - 1] <= 1 || recpos[k - 1] >= wrkspc_.top);
+#endif
+}
+
+// Tidy the heap after a search chose (I, J): drop the dead top rows of the
+// pair table, pop released top records, take a spare record.
+void mc_after_search(f_int *recpos) {
+  f_int &top = countm_.top;
+  if (iupcom_.i == top) {
+    top = iupcom_.i - 1;
+    wrkspc_.floor -= iupcom_.i - 1;
+  }
+  f_int k = top;
+  while (k >= 1 && recpos[k - 1] <= 0) {
+    wrkspc_.floor -= k - 1;
+    if (recpos[k - 1] == -wrkspc_.top) {
+      wrkspc_.top += wrkspc_.reclen;
+      recpos[k - 1] = 0;
+    }
+    --k;
+  }
+  top = k;
+  if (wrkspc_.spare == 0) {
+    for (f_int j = 1; j <= top; ++j) {
+      if (recpos[j - 1] >= 0) continue;
+      if (recpos[j - 1] == -wrkspc_.top) {
+        wrkspc_.top += wrkspc_.reclen;
+        recpos[j - 1] = 0;
+        continue;
+      }
+      wrkspc_.spare = -recpos[j - 1];
+      recpos[j - 1] = 0;
+      break;
+    }
+  }
+  mc_check_heap(recpos);
+}
+
+// Keeps the smaller value; an equal value wins on a uniform draw <= 0.5.
+bool mc_better(float d, float best) {
+  if (d < best) return true;
+  if (d == best) {
+    double u = 0;
+    ranu_(&u);
+    return u <= 0.5;
+  }
+  return false;
+}
+
+// Pair search of the runs without noise.
+void nxt_(float *, f_int *, f_int *recpos, float *pairs) {
+  float best = mchcom_.big;
+  f_int bi = 0, bj = 0;
+  for (f_int i = countm_.top; i >= 2; --i) {
+    if (recpos[i - 1] == -wrkspc_.top) {
+      wrkspc_.top += wrkspc_.reclen;
+      recpos[i - 1] = 0;
+      continue;
+    }
+    if (recpos[i - 1] <= 0) continue;
+    const float *row = pairs + (i - 1) * (i - 2) / 2;  // pair (i, j) at row[j - 1]
+    for (f_int j = 1; j < i; ++j) {
+      if (recpos[j - 1] <= 0) continue;
+      if (mc_better(row[j - 1], best)) {
+        best = row[j - 1];
+        bi = i;
+        bj = j;
+      }
+    }
+  }
+  iupcom_.i = bi;
+  iupcom_.j = bj;
+  rupcom_.d = best;
+  mc_after_search(recpos);
+}
+
+// Bookkeeping of a merge of I into J (J < I): chains, record, sizes, the
+// union's sum vector and its mean at the heap floor + p.
+void lmp_(float *x, f_int *ldx, f_int *recpos, f_int *chain, float *work, f_int *posi,
+          f_int *posj, f_int *posm) {
+  const f_int I = iupcom_.i, J = iupcom_.j, p = dimcmm_.p, ld = *ldx;
+  const bool si = chain[I - 1] == 0, sj = chain[J - 1] == 0;
+  f_int last = J;
+  while (chain[last - 1] != 0) last = chain[last - 1];
+  chain[last - 1] = I;
+  f_int ni = 1, nj = 1;
+  bool took_over = false;
+  *posi = 0;
+  if (sj) {
+    if (!si) {
+      recpos[J - 1] = recpos[I - 1];
+      ni = static_cast<f_int>(work[recpos[I - 1] - 1]);
+      *posi = recpos[I - 1] + 1;
+      took_over = true;
+    } else if (wrkspc_.spare != 0) {
+      recpos[J - 1] = wrkspc_.spare;
+      wrkspc_.spare = 0;
+    } else {
+      wrkspc_.top -= wrkspc_.reclen;
+      recpos[J - 1] = wrkspc_.top;
+      if (wrkspc_.top < wrkspc_.floor) {
+        msgcom_.code = 1;
+        return;
+      }
+    }
+    recpos[I - 1] = 0;
+  } else {
+    nj = static_cast<f_int>(work[recpos[J - 1] - 1]);
+    if (!si) {
+      ni = static_cast<f_int>(work[recpos[I - 1] - 1]);
+      *posi = recpos[I - 1] + 1;
+      if (recpos[I - 1] == wrkspc_.top) {
+        wrkspc_.top += wrkspc_.reclen;
+        recpos[I - 1] = 0;
+      } else {
+        recpos[I - 1] = -recpos[I - 1];
+      }
+    } else {
+      recpos[I - 1] = 0;
+    }
+  }
+  iupcom_.ni = ni;
+  iupcom_.nj = nj;
+  iupcom_.nij = ni + nj;
+  work[recpos[J - 1] - 1] = static_cast<float>(ni + nj);
+  *posj = recpos[J - 1] + 1;
+  float *sum = work + *posj - 1;
+  if (!sj) {
+    if (!si)
+      for (f_int a = 0; a < p; ++a) sum[a] += work[*posi - 1 + a];
+    else
+      for (f_int a = 0; a < p; ++a) sum[a] += x[I - 1 + a * ld];
+  } else if (took_over) {
+    for (f_int a = 0; a < p; ++a) sum[a] += x[J - 1 + a * ld];
+  } else {
+    for (f_int a = 0; a < p; ++a) sum[a] = x[I - 1 + a * ld] + x[J - 1 + a * ld];
+  }
+  *posm = wrkspc_.floor + p;
+  if (wrkspc_.floor + 2 * p > wrkspc_.top) {
+    msgcom_.code = 1;
+    return;
+  }
+  const float nn = static_cast<float>(ni + nj);
+  for (f_int a = 0; a < p; ++a) work[*posm - 1 + a] = sum[a] / nn;
+}
