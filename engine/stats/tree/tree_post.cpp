@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/connections/newio.h"
 #include "core/evaluator/errors.h"
 #include "core/memory/object.h"
 #include "stats/tree/tree.h"
@@ -87,7 +88,7 @@ void post(s_int *vars, char **lsplit, char **rsplit, char **ctext, char **btext,
   Layout lay{vars, M, std::vector<long>(M, M), std::vector<long>(M, 0), {}, xpos, ypos};
   if (lay.rnodes(0) != M) vtree::fail("corrupt tree");
   lay.nodepos(0, 0);
-  FILE *out = std::fopen(file[0], "w");
+  S_newio_FILE *out = S_newio_fopen(file[0], "w");
   if (!out) {
     std::string m = "cannot open file \"";
     m += file[0];
@@ -96,36 +97,36 @@ void post(s_int *vars, char **lsplit, char **rsplit, char **ctext, char **btext,
     Recover(m.c_str(), nullptr, S_evaluator);
   }
   const double f = *fsize;
-  std::fprintf(out, "%%!PS\n\n");
-  std::fprintf(out,
+  S_newio_fprintf(out, "%%!PS\n\n");
+  S_newio_fprintf(out,
                "/bb-fontheight {\n\tcurrentfont begin\n\tFontBBox\n\texch pop 0 exch\n\tFontMatrix "
                "transform\n\texch pop 3 1 roll\n\texch pop 0 exch\n\tFontMatrix transform\n\texch "
                "pop\n\tend\n\tdup /down exch def\n\tsub /height exch def\n} def\n\n");
-  std::fprintf(out,
+  S_newio_fprintf(out,
                "/whiteout {\n gsave\n  dup -2 div -%.1g rmoveto\n  1 setgray\n  currentpoint "
                "newpath moveto\n  0 down rmoveto\n  dup 0 rlineto\n  0 height rlineto\n  neg 0 "
                "rlineto\n  closepath fill\n grestore\n} def\n\n",
                0.25 * f);
-  std::fprintf(out, "/centershow\n{dup stringwidth pop\n -2 div\n -%.1g rmoveto\n show} def\n\n",
+  S_newio_fprintf(out, "/centershow\n{dup stringwidth pop\n -2 div\n -%.1g rmoveto\n show} def\n\n",
                0.25 * f);
-  std::fprintf(out,
+  S_newio_fprintf(out,
                "/edgeshow\n{dup stringwidth pop\n dup whiteout\n -2 div\n -%.1g rmoveto\n show} "
                "def\n\n",
                0.25 * f);
-  std::fprintf(out,
+  S_newio_fprintf(out,
                "/dorectangle\n{gsave translate\n 1 .5 scale\n newpath\n ndsz ndsz moveto\n ndsz "
                "nndsz lineto\n nndsz nndsz lineto\n nndsz ndsz lineto\n ndsz ndsz lineto\n "
                "closepath stroke\n grestore} def\n\n");
-  std::fprintf(out,
+  S_newio_fprintf(out,
                "/doellipse\n{gsave\n translate\n 1 .5 scale\n 0 0 ndsz 0 360 arc stroke\n "
                "grestore} def\n\n");
-  std::fprintf(out, ".5 setlinewidth\n");
-  std::fprintf(out, "%.1f %.1f translate\n", -72 * hoffset, -72 * voffset);
-  std::fprintf(out, "/Helvetica findfont\n");
-  std::fprintf(out, "%d scalefont setfont\n", (int)f);
-  std::fprintf(out, "bb-fontheight\n");
-  std::fprintf(out, "%.1f %.1f moveto\n", 72 * pagewidth / 2, 72 * (pageheight - 1));
-  std::fprintf(out, "(%s) centershow\n\n", ps_string(title[0]).c_str());
+  S_newio_fprintf(out, ".5 setlinewidth\n");
+  S_newio_fprintf(out, "%.1f %.1f translate\n", -72 * hoffset, -72 * voffset);
+  S_newio_fprintf(out, "/Helvetica findfont\n");
+  S_newio_fprintf(out, "%d scalefont setfont\n", (int)f);
+  S_newio_fprintf(out, "bb-fontheight\n");
+  S_newio_fprintf(out, "%.1f %.1f moveto\n", 72 * pagewidth / 2, 72 * (pageheight - 1));
+  S_newio_fprintf(out, "(%s) centershow\n\n", ps_string(title[0]).c_str());
   double X = 0, Y = 0;
   for (long r = 0; r < M; ++r) {
     if (xpos[r] > X) X = xpos[r];
@@ -135,40 +136,40 @@ void post(s_int *vars, char **lsplit, char **rsplit, char **ctext, char **btext,
   for (long r = 0; r < M; ++r) ypos[r] *= sy / sx;
   if (sy < sx) {
     ndsz = 23.76 * sy / sx;
-    std::fprintf(out, "/Helvetica findfont\n");
-    std::fprintf(out, "%.1f scalefont setfont\n", f * sy / sx);
+    S_newio_fprintf(out, "/Helvetica findfont\n");
+    S_newio_fprintf(out, "%.1f scalefont setfont\n", f * sy / sx);
   }
-  std::fprintf(out, "/ndsz %.1f def\n\n", ndsz);
-  std::fprintf(out, "/nndsz %.1f def\n\n", -ndsz);
-  std::fprintf(out, "%.1f %.1f translate\n\n", (sx / 2 + 1) * 72, (pageheight - 1.5 - sx / 4) * 72);
-  std::fprintf(out, "%f %f scale\n\n", sx, sx);
+  S_newio_fprintf(out, "/ndsz %.1f def\n\n", ndsz);
+  S_newio_fprintf(out, "/nndsz %.1f def\n\n", -ndsz);
+  S_newio_fprintf(out, "%.1f %.1f translate\n\n", (sx / 2 + 1) * 72, (pageheight - 1.5 - sx / 4) * 72);
+  S_newio_fprintf(out, "%f %f scale\n\n", sx, sx);
   const double n = ndsz, h = 0.707 * n;
   for (long r = 0; r < M; ++r) {  // depth-first order is row order
     const double x = xpos[r], y = ypos[r];
-    std::fprintf(out, "newpath\n");
+    S_newio_fprintf(out, "newpath\n");
     if (vars[r] != 0) {
       const long l = r + 1, rr = lay.rnode[r];
       const double xl = xpos[l], yl = ypos[l], xr = xpos[rr], yr = ypos[rr];
-      std::fprintf(out, " %.1f %.1f doellipse\n", x, y);
-      std::fprintf(out, "newpath\n");
-      std::fprintf(out, " %.1f %.1f moveto\n", x - h, y - h / 2);
-      std::fprintf(out, " %.1f %.1f lineto\n", xl, yl + n / 2);
-      std::fprintf(out, " %.1f %.1f moveto\n", x + h, y - h / 2);
-      std::fprintf(out, " %.1f %.1f lineto\n", xr, yr + n / 2);
-      std::fprintf(out, "stroke\n");
+      S_newio_fprintf(out, " %.1f %.1f doellipse\n", x, y);
+      S_newio_fprintf(out, "newpath\n");
+      S_newio_fprintf(out, " %.1f %.1f moveto\n", x - h, y - h / 2);
+      S_newio_fprintf(out, " %.1f %.1f lineto\n", xl, yl + n / 2);
+      S_newio_fprintf(out, " %.1f %.1f moveto\n", x + h, y - h / 2);
+      S_newio_fprintf(out, " %.1f %.1f lineto\n", xr, yr + n / 2);
+      S_newio_fprintf(out, "stroke\n");
       const double q = 1 - 0.55;
-      std::fprintf(out, "%.1f %.1f moveto\n", 0.55 * (x - h) + q * xl, 0.55 * (y - h / 2) + q * (yl + n / 2));
-      std::fprintf(out, "(%s) edgeshow\n", ps_string(lsplit[r]).c_str());
-      std::fprintf(out, "%.1f %.1f moveto\n", 0.35 * (x + h) + 0.65 * xr, 0.35 * (y - h / 2) + 0.65 * (yr + n / 2));
-      std::fprintf(out, "(%s) edgeshow\n", ps_string(rsplit[r]).c_str());
+      S_newio_fprintf(out, "%.1f %.1f moveto\n", 0.55 * (x - h) + q * xl, 0.55 * (y - h / 2) + q * (yl + n / 2));
+      S_newio_fprintf(out, "(%s) edgeshow\n", ps_string(lsplit[r]).c_str());
+      S_newio_fprintf(out, "%.1f %.1f moveto\n", 0.35 * (x + h) + 0.65 * xr, 0.35 * (y - h / 2) + 0.65 * (yr + n / 2));
+      S_newio_fprintf(out, "(%s) edgeshow\n", ps_string(rsplit[r]).c_str());
     } else {
-      std::fprintf(out, " %.1f %.1f dorectangle\n", x, y);
+      S_newio_fprintf(out, " %.1f %.1f dorectangle\n", x, y);
     }
-    std::fprintf(out, "%.1f %.1f moveto\n", x, y - (f + n) / 2);
-    std::fprintf(out, "(%s) centershow\n", ps_string(btext[r]).c_str());
-    std::fprintf(out, "%.1f %.1f moveto\n", x, y);
-    std::fprintf(out, "(%s) centershow\n\n", ps_string(ctext[r]).c_str());
+    S_newio_fprintf(out, "%.1f %.1f moveto\n", x, y - (f + n) / 2);
+    S_newio_fprintf(out, "(%s) centershow\n", ps_string(btext[r]).c_str());
+    S_newio_fprintf(out, "%.1f %.1f moveto\n", x, y);
+    S_newio_fprintf(out, "(%s) centershow\n\n", ps_string(ctext[r]).c_str());
   }
-  std::fprintf(out, "showpage\n");
-  std::fclose(out);
+  S_newio_fprintf(out, "showpage\n");
+  S_newio_fclose(out);
 }
