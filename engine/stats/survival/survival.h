@@ -1,0 +1,34 @@
+/*
+ * survival.h — the compiled core of survival analysis.
+ *
+ * The shared matrix kit: row views over column-stored S matrices, and an
+ * in-place LDL' decomposition of a symmetric, possibly singular matrix with
+ * its generalised inverse and solve.  The fitting routines call these from
+ * compiled code; they report no errors (singularity shows in the rank and in
+ * zero diagonal entries).
+ */
+#ifndef VOREL_STATS_SURVIVAL_SURVIVAL_H
+#define VOREL_STATS_SURVIVAL_SURVIVAL_H
+
+#include "core/s_types.h"
+
+/* ---- row views and the Cholesky kit (cholesky.cpp) ---- */
+
+// nrow pointers into `array`, pointer i at array + i * ncol.  The pointer
+// array lives in the current storage frame and goes with it.
+S_EXPORT double **S_dmatrix(double *array, int ncol, int nrow);
+
+// In-place LDL' decomposition of the n x n matrix seen through m (only the
+// upper part is read).  Returns the rank, negated when some pivot fell below
+// -8 * eps (the matrix is not non-negative definite).
+S_EXPORT int S_cholesky2(double **m, int n, double toler);
+
+// Replaces the decomposition by the inverse (upper part; the strict lower
+// part ends up holding the inverse of L).
+S_EXPORT void S_chinv2(double **m, int n);
+
+// Solves A x = y with the decomposition, overwriting y; components of
+// singular pivots come out 0.
+S_EXPORT void S_chsolve2(double **m, int n, double *y);
+
+#endif
