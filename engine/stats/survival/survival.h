@@ -31,4 +31,21 @@ S_EXPORT void S_chinv2(double **m, int n);
 // singular pivots come out 0.
 S_EXPORT void S_chsolve2(double **m, int n, double *y);
 
+/* ---- Cox fit for right-censored data (coxfit.cpp), reached through .C ---- */
+
+// Newton-Raphson fit of the Cox model with Breslow (0) or Efron (1) ties,
+// strata, offsets and weights.  sctest carries the tie method in and the
+// score test out.
+S_EXPORT void S_coxfit2(s_int *maxiter, s_int *nused, s_int *nvar, double *time, s_int *status,
+                        double *covar, double *offset, double *weights, s_int *strata,
+                        double *means, double *beta, double *u, double *imat, double *loglik,
+                        s_int *flag, double *work, double *eps, double *tol_chol,
+                        double *sctest);
+
+// Log partial likelihood and martingale residuals of the model without
+// covariates.
+S_EXPORT void S_coxfit_null(s_int *nused, s_int *method, double *time, s_int *status,
+                            double *score, double *weights, s_int *strata, double *loglik,
+                            double *resid);
+
 #endif

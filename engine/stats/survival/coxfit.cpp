@@ -1,0 +1,237 @@
+// Cox proportional-hazards fit for right-censored data.
+//
+// Rows come sorted by stratum and, within a stratum, by ascending time; the
+// stratum vector marks the last row of each stratum with 1.  The passes run
+// from the last row to the first so that the risk set only grows: when the
+// first row of a tie group is reached, every member of the group is in it.
+#include <cmath>
+#include <vector>
+
+#include "stats/survival/survival.h"
+
+namespace {
+
+struct CoxData {
+  int n, p;
+  const double *time;
+  const s_int *status;
+  double **covar;
+  const double *offset, *weights;
+  const s_int *strata;
+  const double *mark, *wtave;
+  double method;
+};
+
+// One pass at coefficients b: log partial likelihood, score u and the upper
+// part of the information matrix imat.
+double cox_pass(const CoxData &d, const double *b, double *u, double **imat, double **cmat,
+                double **cmat2, double *a, double *a2) {
+  const int p = d.p;
+  double loglik = 0, denom = 0, efron_wt = 0;
+  for (int i = 0; i < p; i++) {
+    u[i] = 0;
+    for (int j = 0; j < p; j++) imat[i][j] = 0;
+  }
+  for (int k = d.n - 1; k >= 0; k--) {
+    if (d.strata[k] == 1) {
+      denom = efron_wt = 0;
+      for (int i = 0; i < p; i++) {
+        a[i] = a2[i] = 0;
+        for (int j = 0; j < p; j++) cmat[i][j] = cmat2[i][j] = 0;
+      }
+    }
+    double zbeta = d.offset[k];
+    for (int i = 0; i < p; i++) zbeta += b[i] * d.covar[i][k];
+    double risk = std::exp(zbeta) * d.weights[k];
+    denom += risk;
+    efron_wt += d.status[k] * risk;
+    for (int i = 0; i < p; i++) {
+      a[i] += risk * d.covar[i][k];
+      for (int j = 0; j <= i; j++) cmat[i][j] += risk * d.covar[i][k] * d.covar[j][k];
+    }
+    if (d.status[k] == 1) {
+      loglik += d.weights[k] * zbeta;
+      for (int i = 0; i < p; i++) {
+        u[i] += d.weights[k] * d.covar[i][k];
+        a2[i] += risk * d.covar[i][k];
+        for (int j = 0; j <= i; j++) cmat2[i][j] += risk * d.covar[i][k] * d.covar[j][k];
+      }
+    }
+    if (d.mark[k] > 0) {
+      double m = d.mark[k], w = d.wtave[k];
+      for (int e = 0; e < m; e++) {
+        double t = e * d.method / m;
+        double d2 = denom - t * efron_wt;
+        loglik -= w * std::log(d2);
+        for (int i = 0; i < p; i++) {
+          double t2 = (a[i] - t * a2[i]) / d2;
+          u[i] -= w * t2;
+          for (int j = 0; j <= i; j++)
+            imat[j][i] += w * ((cmat[i][j] - t * cmat2[i][j]) / d2 - t2 * (a[j] - t * a2[j]) / d2);
+        }
+      }
+      efron_wt = 0;
+      for (int i = 0; i < p; i++) {
+        a2[i] = 0;
+        for (int j = 0; j < p; j++) cmat2[i][j] = 0;
+      }
+    }
+  }
+  return loglik;
+}
+
+void invert_full(double **imat, int p) {
+  S_chinv2(imat, p);
+  for (int i = 1; i < p; i++)
+    for (int j = 0; j < i; j++) imat[i][j] = imat[j][i];
+}
+
+}  // namespace
+
+void S_coxfit2(s_int *maxiter, s_int *nused, s_int *nvar, double *time, s_int *status,
+               double *covar, double *offset, double *weights, s_int *strata, double *means,
+               double *beta, double *u, double *imat_, double *loglik, s_int *flag, double *work,
+               double *eps, double *tol_chol, double *sctest) {
+  const int n = static_cast<int>(*nused), p = static_cast<int>(*nvar);
+  const double method = *sctest;
+  std::vector<double *> cov_rows(p), imat_rows(p), c_rows(p), c2_rows(p);
+  for (int i = 0; i < p; i++) {
+    cov_rows[i] = covar + static_cast<long>(i) * n;
+    imat_rows[i] = imat_ + static_cast<long>(i) * p;
+    c_rows[i] = work + static_cast<long>(i) * p;
+    c2_rows[i] = work + static_cast<long>(p) * p + static_cast<long>(i) * p;
+  }
+  double **cv = cov_rows.data(), **imat = imat_rows.data();
+  double *a = work + 2L * p * p, *newbeta = a + p, *a2 = newbeta + p;
+  double *mark = a2 + p, *wtave = mark + n;
+
+  // Tie groups: the count and mean weight of each group's events go on the
+  // group's first row.
+  double dsum = 0, wsum = 0;
+  for (int i = n - 1; i >= 0; i--) {
+    bool closes = i == 0 || strata[i - 1] == 1 || time[i] != time[i - 1];
+    if (!closes) {
+      dsum += status[i];
+      wsum += status[i] * weights[i];
+      mark[i] = 0;
+    } else {
+      mark[i] = status[i] + dsum;
+      if (mark[i] > 0) wtave[i] = (status[i] * weights[i] + wsum) / mark[i];
+      dsum = wsum = 0;
+    }
+  }
+  for (int i = 0; i < p; i++) {
+    double s = 0;
+    for (int k = 0; k < n; k++) s += cv[i][k];
+    s /= n;
+    for (int k = 0; k < n; k++) cv[i][k] -= s;
+    means[i] = s;
+  }
+  if (n > 0) strata[n - 1] = 1;
+
+  CoxData d{n, p, time, status, cv, offset, weights, strata, mark, wtave, method};
+  double **cmat = c_rows.data(), **cmat2 = c2_rows.data();
+
+  loglik[0] = cox_pass(d, beta, u, imat, cmat, cmat2, a, a2);
+  loglik[1] = loglik[0];
+  for (int i = 0; i < p; i++) a[i] = u[i];
+  *flag = S_cholesky2(imat, p, *tol_chol);
+  S_chsolve2(imat, p, a);
+  double sc = 0;
+  for (int i = 0; i < p; i++) {
+    sc += u[i] * a[i];
+    newbeta[i] = beta[i] + a[i];
+  }
+  *sctest = sc;
+  if (*maxiter == 0) {
+    invert_full(imat, p);
+    return;
+  }
+
+  bool halving = false;
+  double newlk = loglik[1];
+  for (s_int iter = 1; iter <= *maxiter; iter++) {
+    newlk = cox_pass(d, newbeta, u, imat, cmat, cmat2, a, a2);
+    *flag = S_cholesky2(imat, p, *tol_chol);
+    if (std::fabs(1 - loglik[1] / newlk) <= *eps) {
+      loglik[1] = newlk;
+      invert_full(imat, p);
+      for (int i = 0; i < p; i++) beta[i] = newbeta[i];
+      if (halving) *flag = 1000;
+      *maxiter = iter;
+      return;
+    }
+    if (iter == *maxiter) break;
+    if (newlk < loglik[1]) {
+      halving = true;
+      for (int i = 0; i < p; i++) newbeta[i] = (newbeta[i] + beta[i]) / 2;
+    } else {
+      halving = false;
+      loglik[1] = newlk;
+      S_chsolve2(imat, p, u);
+      for (int i = 0; i < p; i++) {
+        beta[i] = newbeta[i];
+        newbeta[i] += u[i];
+      }
+    }
+  }
+  loglik[1] = newlk;
+  invert_full(imat, p);
+  for (int i = 0; i < p; i++) beta[i] = newbeta[i];
+  *flag = 1000;
+}
+
+void S_coxfit_null(s_int *nused, s_int *method, double *time, s_int *status, double *score,
+                   double *weights, s_int *strata, double *loglik, double *resid) {
+  const long n = *nused;
+  if (n <= 0) {
+    *loglik = 0;
+    return;
+  }
+  strata[n - 1] = 1;
+  double denom = 0;
+  for (long k = n - 1; k >= 0; k--) {
+    if (strata[k] == 1) denom = 0;
+    denom += score[k] * weights[k];
+    bool first = k == 0 || strata[k - 1] == 1 || time[k - 1] != time[k];
+    resid[k] = first ? denom : 0;
+  }
+  double lk = 0, hazard = 0, deaths = 0, e_denom = 0, wtsum = 0;
+  long group_start = 0;
+  denom = 0;
+  for (long k = 0; k < n; k++) {
+    if (resid[k] != 0) denom = resid[k];
+    resid[k] = status[k];
+    if (status[k] == 1) {
+      deaths += 1;
+      e_denom += score[k] * weights[k];
+      wtsum += weights[k];
+      lk += weights[k] * std::log(score[k]);
+    }
+    bool ends = strata[k] == 1 || time[k + 1] != time[k];
+    if (!ends) continue;
+    if (deaths < 2 || *method == 0) {
+      hazard += wtsum / denom;
+      lk -= wtsum * std::log(denom);
+      for (long j = group_start; j <= k; j++) resid[j] -= hazard * score[j];
+    } else {
+      double m = wtsum / deaths, ehaz = hazard;
+      for (int e = 0; e < deaths; e++) {
+        double f = e / deaths, d2 = denom - f * e_denom;
+        hazard += m / d2;
+        ehaz += (1 - f) * m / d2;
+        lk -= m * std::log(d2);
+      }
+      for (long j = group_start; j <= k; j++) {
+        if (status[j] == 0)
+          resid[j] = -score[j] * hazard;
+        else
+          resid[j] -= ehaz * score[j];
+      }
+    }
+    deaths = e_denom = wtsum = 0;
+    if (strata[k] == 1) hazard = 0;
+    group_start = k + 1;
+  }
+  *loglik = lk;
+}
