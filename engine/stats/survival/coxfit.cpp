@@ -9,6 +9,8 @@
 
 #include "stats/survival/survival.h"
 
+#include "core/evaluator/errors.h"
+
 namespace {
 
 struct CoxData {
@@ -234,4 +236,131 @@ void S_coxfit_null(s_int *nused, s_int *method, double *time, s_int *status, dou
     group_start = k + 1;
   }
   *loglik = lk;
+}
+
+namespace {
+
+// One past the last row of the event-time group that starts at k0: rows of
+// the same stratum with the same stop time.
+long group_end(long k0, long n, const double *stop, const s_int *strata) {
+  long k = k0;
+  while (k < n && stop[k] == stop[k0]) {
+    if (strata[k++] == 1) break;
+  }
+  return k;
+}
+
+}  // namespace
+
+void S_coxdetail(s_int *nused, s_int *nvar, s_int *ndead, double *y, double *covar,
+                 s_int *strata, double *score, double *weights, double *means, double *u,
+                 double *var, s_int *rmat, double *nrisk, double *work) {
+  const long n = *nused, p = *nvar, D = *ndead;
+  double *start = y, *stop = y + n, *event = y + 2 * n;
+  if (n > 0) strata[n - 1] = 1;
+
+  // Count the event times before writing anything: the outputs hold D.
+  long found = 0;
+  for (long k0 = 0; k0 < n;) {
+    if (event[k0] == 0) {
+      k0++;
+      continue;
+    }
+    found++;
+    k0 = group_end(k0, n, stop, strata);
+  }
+  if (found > D)
+    S_error("Found %ld distinct event times but room was given for only %ld", found, D);
+
+  const double method = means[0];
+  const bool want_rmat = rmat[0] != 1;
+  std::vector<double *> cov_rows(p), c_rows(p), c2_rows(p);
+  for (long i = 0; i < p; i++) {
+    cov_rows[i] = covar + i * n;
+    c_rows[i] = work + i * p;
+    c2_rows[i] = work + p * p + i * p;
+  }
+  double **cv = cov_rows.data(), **cmat = c_rows.data(), **cmat2 = c2_rows.data();
+  double *a = work + 2 * p * p, *a2 = a + p, *overall = a2 + p;
+  for (long i = 0; i < p; i++) {
+    double s = 0;
+    for (long k = 0; k < n; k++) s += cv[i][k];
+    s = n > 0 ? s / n : 0;
+    for (long k = 0; k < n; k++) cv[i][k] -= s;
+    overall[i] = s;
+  }
+  for (long i = 0; i < D * p; i++) means[i] = u[i] = 0;
+  for (long i = 0; i < D * p * p; i++) var[i] = 0;
+  if (want_rmat)
+    for (long i = 0; i < n * D; i++) rmat[i] = 0;
+
+  long d = 0;
+  for (long k0 = 0; k0 < n;) {
+    if (event[k0] == 0) {
+      k0++;
+      continue;
+    }
+    const double time = stop[k0];
+    double denom = 0, efron_wt = 0, deaths = 0, wdeaths = 0;
+    long nrisk_count = 0;
+    for (long i = 0; i < p; i++) {
+      a[i] = a2[i] = 0;
+      for (long j = 0; j < p; j++) cmat[i][j] = cmat2[i][j] = 0;
+    }
+    for (long k = k0; k < n; k++) {
+      if (start[k] < time) {
+        nrisk_count++;
+        if (want_rmat) rmat[k + d * n] = 1;
+        double risk = score[k] * weights[k];
+        denom += risk;
+        for (long i = 0; i < p; i++) {
+          a[i] += risk * cv[i][k];
+          for (long j = 0; j <= i; j++) cmat[i][j] += risk * cv[i][k] * cv[j][k];
+        }
+        if (stop[k] == time && event[k] == 1) {
+          deaths += 1;
+          wdeaths += weights[k];
+          efron_wt += risk * event[k];
+          for (long i = 0; i < p; i++) {
+            a2[i] += risk * cv[i][k];
+            for (long j = 0; j <= i; j++) cmat2[i][j] += risk * cv[i][k] * cv[j][k];
+          }
+        }
+      }
+      if (strata[k] == 1) break;
+    }
+
+    const double meanwt = wdeaths / deaths;
+    double hazard = 0, varhaz = 0;
+    double e = -1;
+    const long end = group_end(k0, n, stop, strata);
+    for (long k = k0; k < end; k++) {
+      if (event[k] != 1) continue;
+      e += 1;
+      double t = e * method / deaths;
+      double d2 = denom - t * efron_wt;
+      hazard += meanwt / d2;
+      varhaz += meanwt * meanwt / (d2 * d2);
+      for (long i = 0; i < p; i++) {
+        double t2 = (a[i] - t * a2[i]) / d2;
+        means[d + i * D] += (t2 + overall[i]) / deaths;
+        u[d + i * D] += weights[k] * cv[i][k] - meanwt * t2;
+        for (long j = 0; j <= i; j++) {
+          double v = ((cmat[i][j] - t * cmat2[i][j]) - t2 * (a[j] - t * a2[j])) / d2 * meanwt;
+          var[i + j * p + d * p * p] += v;
+          if (j < i) var[j + i * p + d * p * p] += v;
+        }
+      }
+    }
+    strata[d] = end;
+    score[d] = wdeaths;
+    start[d] = deaths;
+    stop[d] = static_cast<double>(nrisk_count);
+    event[d] = hazard;
+    weights[d] = varhaz;
+    nrisk[d] = denom;
+    d++;
+    k0 = end;
+  }
+  *ndead = d;
 }

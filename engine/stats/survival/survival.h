@@ -48,4 +48,12 @@ S_EXPORT void S_coxfit_null(s_int *nused, s_int *method, double *time, s_int *st
                             double *score, double *weights, s_int *strata, double *loglik,
                             double *resid);
 
+// Per-event-time details of a fitted model: risk-set means, score and
+// information contributions, hazard increments and their variances.
+// Raises an error, writing nothing, when the data hold more event times
+// than ndead says the outputs have room for.
+S_EXPORT void S_coxdetail(s_int *nused, s_int *nvar, s_int *ndead, double *y, double *covar,
+                          s_int *strata, double *score, double *weights, double *means,
+                          double *u, double *var, s_int *rmat, double *nrisk, double *work);
+
 #endif
