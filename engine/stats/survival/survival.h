@@ -56,4 +56,25 @@ S_EXPORT void S_coxdetail(s_int *nused, s_int *nvar, s_int *ndead, double *y, do
                           s_int *strata, double *score, double *weights, double *means,
                           double *u, double *var, s_int *rmat, double *nrisk, double *work);
 
+/* ---- survival curves (survfit.cpp), reached through .C ---- */
+
+// Kaplan-Meier (method 1) or Fleming-Harrington (2, or 3 with tied events
+// spread) curves with Greenwood (error 1) or Aalen variances, right-censored.
+S_EXPORT void S_survfit2(s_int *n, double *y, double *unused, double *weights, s_int *strata,
+                         s_int *method, s_int *error, double *mark, double *surv,
+                         double *varhaz, double *risksum, s_int *npoints);
+
+// The same for (start, stop] data, evaluated at given times per stratum.
+S_EXPORT void S_survfit3(s_int *n, double *y, double *weights, s_int *strata, s_int *method,
+                         s_int *error, s_int *nstrat, double *ntime, double *times,
+                         double *nevent, double *surv, double *varhaz, double *nrisk,
+                         double *nenter, double *ncensor);
+
+// Averaged hazard increment and its square over tied events.
+S_EXPORT void S_survfit4(s_int *n, s_int *ndeath, double *x1, double *x2);
+
+// Curve points at requested times, per stratum.
+S_EXPORT void S_survindex2(s_int *n, double *stime, s_int *strata, s_int *ntime, double *time,
+                           s_int *nstrat, s_int *indx, s_int *indx2);
+
 #endif

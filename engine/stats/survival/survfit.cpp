@@ -1,0 +1,212 @@
+// Nonparametric survival curves and the choice of curve points at requested
+// times.  Rows come grouped by stratum (1 marks a stratum's last row) and in
+// ascending time within each.
+#include <cmath>
+
+#include "stats/survival/survival.h"
+
+void S_survfit2(s_int *n_, double *y, double *, double *weights, s_int *strata, s_int *method,
+                s_int *error, double *mark, double *surv, double *varhaz, double *risksum,
+                s_int *npoints) {
+  const long n = *n_;
+  double *time = y, *status = y + n;
+  if (n <= 0) {
+    *method = 0;
+    *npoints = 0;
+    return;
+  }
+  strata[n - 1] = 1;
+  // Mark the first row of each point with 1, the others with -1.
+  mark[0] = 1;
+  for (long i = 0; i + 1 < n; i++) mark[i + 1] = (time[i] != time[i + 1] || strata[i] != 0) ? 1 : -1;
+  // Weighted events and number at risk, stored on each point's first row.
+  double risk = 0, events = 0;
+  for (long i = n - 1; i >= 0; i--) {
+    if (strata[i] == 1) risk = 0;
+    risk += weights[i];
+    events += status[i] * weights[i];
+    if (mark[i] == 1) {
+      mark[i] = events;
+      risksum[i] = risk;
+      events = 0;
+    }
+  }
+  double km = 1, var = 0, cumhaz = 0;
+  long out = 0, s = 0;
+  const bool greenwood = *error == 1;
+  for (long i = 0; i < n; i++) {
+    if (mark[i] > 0) {
+      double d = mark[i], r = risksum[i];
+      switch (*method) {
+        case 1:
+          km *= (r - d) / r;
+          var += greenwood ? d / ((r - d) * r) : d / (r * r);
+          break;
+        case 2:
+          cumhaz += d / r;
+          km = std::exp(-cumhaz);
+          var += greenwood ? d / ((r - d) * r) : d / (r * r);
+          break;
+        case 3:
+          for (long e = 0; e < d; e++) {
+            double rr = r - e;
+            cumhaz += 1 / rr;
+            var += greenwood ? 1 / ((rr - 1) * rr) : 1 / (rr * rr);
+          }
+          km = std::exp(-cumhaz);
+          break;
+        default:
+          break;
+      }
+    }
+    if (mark[i] >= 0) {
+      time[out] = time[i];
+      mark[out] = mark[i];
+      risksum[out] = risksum[i];
+      surv[out] = km;
+      varhaz[out] = var;
+      out++;
+    }
+    if (strata[i] == 1) {
+      strata[s++] = out;
+      km = 1;
+      var = 0;
+      cumhaz = 0;
+    }
+  }
+  *method = s;
+  *npoints = out;
+}
+
+void S_survfit3(s_int *n_, double *y, double *weights, s_int *strata, s_int *method,
+                s_int *error, s_int *nstrat, double *ntime, double *times, double *nevent,
+                double *surv, double *varhaz, double *nrisk, double *nenter, double *ncensor) {
+  const long n = *n_;
+  if (n <= 0) return;
+  const double *start = y, *stop = y + n, *event = y + 2 * n;
+  strata[n - 1] = 1;
+  const bool greenwood = *error == 1;
+  long o = 0, tpos = 0, row = 0, last_row = -1;
+  for (long j = 0; j < *nstrat && row < n; j++) {
+    // The rows of this stratum: [row, end).
+    long end = row;
+    while (end < n && strata[end] != 1) end++;
+    end = end < n ? end + 1 : n;
+    double km = 1, var = 0, cumhaz = 0;
+    long pos = row;
+    const long npt = static_cast<long>(ntime[j]);
+    for (long q = 0; q < npt; q++, o++) {
+      const double t = times[tpos++];
+      double risk = 0, enter = 0, censor = 0, deaths = 0, nev = 0;
+      for (long k = pos; k < end; k++) {
+        if (start[k] < t && t <= stop[k]) risk += weights[k];
+        if (start[k] == t) enter += 1;
+        if (stop[k] == t) {
+          if (event[k] != 0) {
+            deaths += 1;
+            nev += event[k] * weights[k];
+          } else {
+            censor += 1;
+          }
+        }
+      }
+      while (pos < end && stop[pos] <= t) pos++;
+      if (nev > 0) {
+        double aalen = var + nev / (risk * risk);
+        double green = var + nev / ((risk - nev) * risk);
+        switch (*method) {
+          case 1:
+            km *= (risk - nev) / risk;
+            var = greenwood ? green : aalen;
+            break;
+          case 2:
+            cumhaz += nev / risk;
+            km = std::exp(-cumhaz);
+            var = greenwood ? green : aalen;
+            break;
+          case 3:
+            for (long e = 0; e < nev; e++) {
+              double g = risk - (nev / deaths) * e;
+              var += greenwood ? 1 / ((risk - (nev / deaths) * (e + 1)) * g) : 1 / (g * g);
+              cumhaz += 1 / g;
+            }
+            km = std::exp(-cumhaz);
+            break;
+          default:
+            break;
+        }
+        nevent[o] = nev;
+        nrisk[o] = risk;
+        surv[o] = km;
+        varhaz[o] = var;
+      } else {
+        nevent[o] = 0;
+        nrisk[o] = q == 0 ? 0 : risk;
+        surv[o] = km;
+        varhaz[o] = var;
+      }
+      nenter[o] = enter;
+      ncensor[o] = censor;
+    }
+    last_row = end - 1;
+    strata[j] = last_row;
+    row = end;
+  }
+}
+
+void S_survfit4(s_int *n, s_int *ndeath, double *x1, double *x2) {
+  for (long i = 0; i < *n; i++) {
+    const double d = static_cast<double>(ndeath[i]);
+    if (d == 0) {
+      x1[i] = 1;
+      x2[i] = 1;
+    } else if (d == 1) {
+      x1[i] = 1 / x1[i];
+      x2[i] = x1[i] * x1[i];
+    } else {
+      double s1 = 1 / x1[i], s2 = s1 * s1;
+      for (long j = 1; j < d; j++) {
+        double e = 1 / (x1[i] - j * x2[i] / d);
+        s1 += e;
+        s2 += e * e;
+      }
+      x1[i] = s1 / d;
+      x2[i] = s2 / d;
+    }
+  }
+}
+
+void S_survindex2(s_int *n, double *stime, s_int *strata, s_int *ntime_, double *time,
+                  s_int *nstrat, s_int *indx, s_int *indx2) {
+  const long ntime = *ntime_, room = *nstrat * ntime;
+  for (long k = 0; k < room; k++) indx[k] = -1;
+  if (*n <= 0) return;
+  s_int current = strata[0];
+  long b = 0, i = 0;
+  double c = -1;
+  for (long j = 0; j < *n; j++) {
+    if (strata[j] != current) {
+      current = strata[j];
+      b += ntime - i;
+      i = 0;
+      c = -1;
+    }
+    // More stratum labels than nstrat: nothing is written past the outputs.
+    while (i < ntime && time[i] <= stime[j]) {
+      if (c < time[i] && b < room) {
+        if (stime[j] <= time[i]) {
+          indx[b] = j + 1;
+          indx2[b] = 2;
+        } else if (c <= 0) {
+          indx[b] = j + 1;
+          indx2[b] = 1;
+        } else {
+          indx[b] = j;
+        }
+        b++;
+      }
+      i++;
+    }
+    c = stime[j];
+  }
+}
