@@ -210,3 +210,84 @@ void S_survindex2(s_int *n, double *stime, s_int *strata, s_int *ntime_, double 
     c = stime[j];
   }
 }
+
+void S_survindex3(s_int *n_, double *stime, s_int *strata, s_int *ntime_, double *time,
+                  double *, double *nrisk, s_int *cnt1, s_int *cnt2, s_int *cnt3, double *val1,
+                  double *val2, double *val3, double *val4, double *onrisk, s_int *ocnt1,
+                  s_int *ocnt2, s_int *ocnt3, double *oval1, double *oval2, double *oval3,
+                  double *oval4, double *start_time, s_int *extend, s_int *scount,
+                  double *newtime) {
+  const long n = *n_, ntime = *ntime_;
+  if (n <= 0) {
+    scount[0] = 0;
+    return;
+  }
+  double prev = stime[0] - 1, first = prev;
+  s_int c1 = 0, c2 = 0, c3 = 0, current = strata[0];
+  long o = 0, k = 0, s = 0, ri = 0, nt = 0;
+  auto initial_row = [&](long row) {
+    onrisk[row] = 0;
+    ocnt1[row] = ocnt2[row] = ocnt3[row] = 0;
+    oval1[row] = 1;
+    oval2[row] = 0;
+    oval3[row] = 1;
+    oval4[row] = 1;
+  };
+  auto point_values = [&](long row, long j) {
+    oval1[row] = val1[j];
+    oval2[row] = val2[j];
+    oval3[row] = val3[j];
+    oval4[row] = val4[j];
+  };
+  for (long j = 0; j < n; j++) {
+    if (strata[j] != current) {
+      current = strata[j];
+      prev = first = stime[j] - 1;
+      scount[s++] = k;
+      c1 = c2 = c3 = 0;
+      k = 0;
+      ri = 0;
+    }
+    if (stime[j] < *start_time) continue;
+    c1 += cnt1[j];
+    c2 += cnt2[j];
+    c3 += cnt3[j];
+    for (; ri < ntime && time[ri] <= stime[j]; ri++, o++) {
+      const double t = time[ri];
+      newtime[nt++] = t;
+      k++;
+      if (t <= prev) {
+        // Only reached before any point of the stratum has been passed:
+        // every such time gets the curve's starting row.
+        initial_row(o);
+      } else if (t == stime[j]) {
+        onrisk[o] = nrisk[j];
+        ocnt1[o] = c1;
+        ocnt2[o] = c2;
+        ocnt3[o] = c3;
+        point_values(o, j);
+      } else if (prev == first) {
+        initial_row(o);
+        onrisk[o] = nrisk[j];
+      } else {
+        onrisk[o] = nrisk[j];
+        ocnt1[o] = c1 - cnt1[j];
+        ocnt2[o] = c2 - cnt2[j];
+        ocnt3[o] = c3 - cnt3[j];
+        point_values(o, j - 1);
+      }
+    }
+    const bool last = j == n - 1 || strata[j + 1] != strata[j];
+    if (last && *extend == 1) {
+      for (; ri < ntime; ri++, o++) {
+        onrisk[o] = 0;
+        ocnt1[o] = c1;
+        ocnt2[o] = c2;
+        ocnt3[o] = c3;
+        point_values(o, j);
+      }
+    }
+    prev = stime[j];
+  }
+  scount[s] = k;
+}

@@ -77,4 +77,13 @@ S_EXPORT void S_survfit4(s_int *n, s_int *ndeath, double *x1, double *x2);
 S_EXPORT void S_survindex2(s_int *n, double *stime, s_int *strata, s_int *ntime, double *time,
                            s_int *nstrat, s_int *indx, s_int *indx2);
 
+// Rows of a printed curve summary at requested times: number at risk,
+// cumulative counts and the curve values in force at each time.
+S_EXPORT void S_survindex3(s_int *n, double *stime, s_int *strata, s_int *ntime, double *time,
+                           double *unused, double *nrisk, s_int *cnt1, s_int *cnt2,
+                           s_int *cnt3, double *val1, double *val2, double *val3, double *val4,
+                           double *onrisk, s_int *ocnt1, s_int *ocnt2, s_int *ocnt3,
+                           double *oval1, double *oval2, double *oval3, double *oval4,
+                           double *start_time, s_int *extend, s_int *scount, double *newtime);
+
 #endif
