@@ -56,6 +56,30 @@ S_EXPORT void S_coxdetail(s_int *nused, s_int *nvar, s_int *ndead, double *y, do
                           s_int *strata, double *score, double *weights, double *means,
                           double *u, double *var, s_int *rmat, double *nrisk, double *work);
 
+/* ---- Cox fit for counting-process data (agfit.cpp), reached through .C ---- */
+
+S_EXPORT void S_agfit2(s_int *maxiter, s_int *nused, s_int *nvar, double *start, double *stop,
+                       s_int *event, double *covar, double *offset, double *weights,
+                       s_int *strata, double *means, double *beta, double *u, double *imat,
+                       double *loglik, s_int *flag, double *work, s_int *end, double *eps,
+                       double *tol_chol, double *sctest);
+
+// The exact partial likelihood for tied event times (no weights).
+S_EXPORT void S_agexact(s_int *maxiter, s_int *nused, s_int *nvar, double *start, double *stop,
+                        s_int *event, double *covar, double *offset, s_int *strata,
+                        double *means, double *beta, double *u, double *imat, double *loglik,
+                        s_int *flag, double *work, s_int *work2, double *eps, double *tol_chol,
+                        double *sctest);
+
+S_EXPORT void S_agfit_null(s_int *nused, s_int *method, double *start, double *stop,
+                           s_int *event, double *offset, double *weights, s_int *strata,
+                           double *loglik);
+
+// Enumeration of the subsets of size nloops of min .. max-1, in
+// lexicographic order; the caller stops at the first result below min.
+S_EXPORT void S_init_doloop(int min, int max);
+S_EXPORT int S_doloop(int nloops, int *index);
+
 /* ---- survival curves (survfit.cpp), reached through .C ---- */
 
 // Kaplan-Meier (method 1) or Fleming-Harrington (2, or 3 with tied events
