@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "stats/survival/newton.h"
 #include "stats/survival/survival.h"
 
 #include "core/evaluator/errors.h"
@@ -82,12 +83,6 @@ double cox_pass(const CoxData &d, const double *b, double *u, double **imat, dou
   return loglik;
 }
 
-void invert_full(double **imat, int p) {
-  S_chinv2(imat, p);
-  for (int i = 1; i < p; i++)
-    for (int j = 0; j < i; j++) imat[i][j] = imat[j][i];
-}
-
 }  // namespace
 
 void S_coxfit2(s_int *maxiter, s_int *nused, s_int *nvar, double *time, s_int *status,
@@ -134,53 +129,12 @@ void S_coxfit2(s_int *maxiter, s_int *nused, s_int *nvar, double *time, s_int *s
   CoxData d{n, p, time, status, cv, offset, weights, strata, mark, wtave, method};
   double **cmat = c_rows.data(), **cmat2 = c2_rows.data();
 
-  loglik[0] = cox_pass(d, beta, u, imat, cmat, cmat2, a, a2);
-  loglik[1] = loglik[0];
-  for (int i = 0; i < p; i++) a[i] = u[i];
-  *flag = S_cholesky2(imat, p, *tol_chol);
-  S_chsolve2(imat, p, a);
-  double sc = 0;
-  for (int i = 0; i < p; i++) {
-    sc += u[i] * a[i];
-    newbeta[i] = beta[i] + a[i];
-  }
-  *sctest = sc;
-  if (*maxiter == 0) {
-    invert_full(imat, p);
-    return;
-  }
-
-  bool halving = false;
-  double newlk = loglik[1];
-  for (s_int iter = 1; iter <= *maxiter; iter++) {
-    newlk = cox_pass(d, newbeta, u, imat, cmat, cmat2, a, a2);
-    *flag = S_cholesky2(imat, p, *tol_chol);
-    if (std::fabs(1 - loglik[1] / newlk) <= *eps) {
-      loglik[1] = newlk;
-      invert_full(imat, p);
-      for (int i = 0; i < p; i++) beta[i] = newbeta[i];
-      if (halving) *flag = 1000;
-      *maxiter = iter;
-      return;
-    }
-    if (iter == *maxiter) break;
-    if (newlk < loglik[1]) {
-      halving = true;
-      for (int i = 0; i < p; i++) newbeta[i] = (newbeta[i] + beta[i]) / 2;
-    } else {
-      halving = false;
-      loglik[1] = newlk;
-      S_chsolve2(imat, p, u);
-      for (int i = 0; i < p; i++) {
-        beta[i] = newbeta[i];
-        newbeta[i] += u[i];
-      }
-    }
-  }
-  loglik[1] = newlk;
-  invert_full(imat, p);
-  for (int i = 0; i < p; i++) beta[i] = newbeta[i];
-  *flag = 1000;
+  std::vector<double> step(p);
+  auto pass = [&](const double *b, double *uu, double **im) {
+    return cox_pass(d, b, uu, im, cmat, cmat2, a, a2);
+  };
+  survival::newton(pass, p, maxiter, beta, newbeta, step.data(), u, imat, loglik, flag, *eps,
+                   *tol_chol, sctest);
 }
 
 void S_coxfit_null(s_int *nused, s_int *method, double *time, s_int *status, double *score,
