@@ -80,6 +80,17 @@ S_EXPORT void S_agfit_null(s_int *nused, s_int *method, double *start, double *s
 S_EXPORT void S_init_doloop(int min, int max);
 S_EXPORT int S_doloop(int nloops, int *index);
 
+/* ---- Wald tests and concordance counts (concordance.cpp), through .C ---- */
+
+// Wald statistics b' V^- b for ntest vectors; nvar comes back as rank(V).
+S_EXPORT void S_coxph_wtest(s_int *nvar, s_int *ntest, double *var, double *b, double *solve,
+                            double *tolerch);
+
+// Pair counts of a prediction against survival times: concordant, discordant,
+// tied on time, tied on prediction, and pairs ending in a censored row.
+S_EXPORT void S_survConcordance(s_int *n, double *time, s_int *status, double *x, s_int *ntree,
+                                double *xsort, s_int *twork, s_int *count);
+
 /* ---- survival curves (survfit.cpp), reached through .C ---- */
 
 // Kaplan-Meier (method 1) or Fleming-Harrington (2, or 3 with tied events
