@@ -91,6 +91,14 @@ S_EXPORT void S_coxph_wtest(s_int *nvar, s_int *ntest, double *var, double *b, d
 S_EXPORT void S_survConcordance(s_int *n, double *time, s_int *status, double *x, s_int *ntree,
                                 double *xsort, s_int *twork, s_int *count);
 
+/* ---- G-rho tests (survdiff.cpp), through .C ---- */
+
+// Observed and expected events per group and stratum, and the variance
+// matrix of their differences, for the G-rho family of k-sample tests.
+S_EXPORT void S_survdiff2(s_int *n, s_int *ngroup, s_int *nstrat, double *rho, double *time,
+                          s_int *status, s_int *group, s_int *strata, double *obs, double *exp,
+                          double *var, double *risk, double *kaplan);
+
 /* ---- survival curves (survfit.cpp), reached through .C ---- */
 
 // Kaplan-Meier (method 1) or Fleming-Harrington (2, or 3 with tied events
