@@ -64,6 +64,16 @@ OldsCall::OldsCall(f_int dir, SavedName &saved, const ArgSpec *specs, int nargs)
 
 bool OldsCall::parse() {
   const f_int one = 1, zero = 0, nargs = nargs_;
+  // Arguments passed on through "..." arrive named ".1", ".2", ...: they are positional.
+  const long count = W(dir_ + 2);
+  for (long e = dir_ + 8; e <= 4 * count + dir_ + 4; e += 4) {
+    if (W(e) == 0 || W(e) == 1) continue;
+    const char *s = fort_char(W(e));
+    if (s[0] != '.' || !s[1]) continue;
+    bool digits = true;
+    for (const char *q = s + 1; *q; q++) digits = digits && *q >= '0' && *q <= '9';
+    if (digits) W(e) = 0;
+  }
   for (int k = 0; k < nargs_; k++) {
     const ArgSpec &s = specs_[k];
     f_int e = fndarg_(&dir_, &formals_[k], formals_.data(), &nargs, &one);
@@ -102,7 +112,6 @@ bool OldsCall::parse() {
     data_[k] = v;
   }
   // Step 5: every entry must have been taken (or be an absent placeholder).
-  const long count = W(dir_ + 2);
   for (long e = dir_ + 8; e <= 4 * count + dir_ + 4; e += 4) {
     if (W(e) == 1 || (W(e) == 0 && W(e + 1) == 12)) continue;
     if (W(e) == 0) {
