@@ -138,7 +138,7 @@ long OldsCall::length(int k) const { return data_[k] ? W(data_[k] + 2) : 0; }
 float *OldsCall::reals(int k) const { return fort_real(W(data_[k] + 3)); }
 f_int *OldsCall::ints(int k) const { return fort_word(W(data_[k] + 3)); }
 
-f_int OldsCall::component(int k, const char *name) {
+f_int OldsCall::component(int k, const char *name, f_int *entry) {
   const f_int nm = intern(name);
   f_int e = xtfrom_(&entry_[k], &nm);
   if (!e) {
@@ -148,6 +148,7 @@ f_int OldsCall::component(int k, const char *name) {
   const f_int mode = 3, naok = 1;
   f_int v = 0;
   ssrclangcoeves_(&e, &v, &mode, &naok);
+  if (entry) *entry = e;
   return v;
 }
 
