@@ -18,6 +18,7 @@
  */
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "stats/lifedata/lifedata.h"
@@ -115,14 +116,15 @@ struct Est {
       }
     }
     f_int n2 = 2 * n;
-    sortr_(&Lend(0), &n2, idx);
+    std::unique_ptr<float[]> sv(new float[(size_t)n2]);  // the ends in sorted order, for a sequential scan
+    lifedata_sort_ends(&Lend(0), n2, idx, sv.get());
     // Scan; the pair (Lobs, Robs) of interval j goes to idx(2j-1), idx(2j), never
     // ahead of the scan (the j-th closing end is at least the 2j-th element).
     m = 0;
     f_int pending = 0;
     for (f_int k = 0; k < n2; ++k) {
       const f_int e = idx[k];
-      const float v = (&Lend(0))[e - 1];
+      const float v = sv[k];
       if (v >= 1e31f) continue;
       if (e <= n) {
         pending = e;

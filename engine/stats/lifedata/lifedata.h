@@ -41,6 +41,9 @@ S_EXPORT double flike_(float *y, double *x, float *codes, float *weights, f_int 
                        double *tmat, double *beta, f_int *kdist, double *theta, f_int *nparm,
                        double *cq);
 
+/* Index sort of the 2n ends, also giving the sorted values (sort.cpp). */
+void lifedata_sort_ends(const float *values, f_int n, f_int *index, float *sorted);
+
 /* A code stored as a real, read as the integer part of code + 0.01. */
 inline f_int ld_code(float c) { return (f_int)(c + 0.01f); }
 

@@ -12,8 +12,10 @@
  */
 #include <cmath>
 #include <utility>
+#include <memory>
+#include <vector>
 
-#include "core/s_types.h"
+#include "stats/lifedata/lifedata.h"
 
 S_EXPORT f_int icompr_(f_int *a, f_int *b, float *values);
 S_EXPORT f_int icompd_(f_int *a, f_int *b, double *values);
@@ -41,12 +43,17 @@ void exchan_(f_int *a, f_int *b) { std::swap(*a, *b); }
 
 namespace {
 
-template <class Cmp>
-void sortxx(f_int n, f_int *index, Cmp cmp) {
-  if (n >= 0)
-    for (f_int i = 0; i < n; ++i) index[i] = i + 1;
-  else
-    n = -n;
+// Quicksort of (value, index) pairs, kept together so that the scans run
+// over contiguous storage; cmp compares two values.
+template <class T>
+struct Item {
+  T first;
+  f_int second;
+};
+
+template <class T, class Cmp>
+void sortxx(Item<T> *a, f_int n, Cmp cmp) {
+  auto c = [&](f_int i, f_int j) { return cmp(a[i].first, a[j].first); };
   f_int stack[64][2];
   int top = 0;
   f_int lo = 0, hi = n - 1;
@@ -54,21 +61,20 @@ void sortxx(f_int n, f_int *index, Cmp cmp) {
     while (lo < hi) {
       if (hi - lo >= 8) {  // median of three moved into the pivot place: sorted input stays O(n log n)
         const f_int mid = lo + (hi - lo) / 2;
-        if (cmp(&index[mid], &index[lo]) < 0) exchan_(&index[mid], &index[lo]);
-        if (cmp(&index[hi], &index[lo]) < 0) exchan_(&index[hi], &index[lo]);
-        if (cmp(&index[mid], &index[hi]) < 0) exchan_(&index[mid], &index[hi]);
+        if (c(mid, lo) < 0) std::swap(a[mid], a[lo]);
+        if (c(hi, lo) < 0) std::swap(a[hi], a[lo]);
+        if (c(mid, hi) < 0) std::swap(a[mid], a[hi]);
       }
-      f_int &piv = index[hi];
       f_int i = lo, j = hi - 1;
       for (;;) {
-        while (i <= j && cmp(&index[i], &piv) < 0) ++i;
-        while (j >= i && cmp(&index[j], &piv) > 0) --j;
+        while (i <= j && c(i, hi) < 0) ++i;
+        while (j >= i && c(j, hi) > 0) --j;
         if (i >= j) break;
-        if (cmp(&index[i], &index[j]) != 0) exchan_(&index[i], &index[j]);
+        if (c(i, j) != 0) std::swap(a[i], a[j]);  // unequal pairs are exchanged
         ++i;
         --j;
       }
-      if (i != hi) exchan_(&index[i], &index[hi]);  // the pivot into its place
+      if (i != hi) std::swap(a[i], a[hi]);  // the pivot into its place
       // Push the larger part, go on with the smaller.
       if (i - lo < hi - i) {
         stack[top][0] = i + 1, stack[top][1] = hi, ++top;
@@ -85,14 +91,40 @@ void sortxx(f_int n, f_int *index, Cmp cmp) {
   }
 }
 
+template <class T, class Cmp>
+void index_sort(const T *values, f_int n, f_int *index, Cmp cmp, T *sorted = nullptr) {
+  if (n >= 0) {
+    for (f_int i = 0; i < n; ++i) index[i] = i + 1;
+  } else {
+    n = -n;
+  }
+  std::unique_ptr<Item<T>[]> a(new Item<T>[(size_t)n]);  // left uninitialised: filled next
+  for (f_int i = 0; i < n; ++i) a[i] = {values[index[i] - 1], index[i]};
+  sortxx(a.get(), n, cmp);
+  for (f_int i = 0; i < n; ++i) {
+    index[i] = a[i].second;
+    if (sorted) sorted[i] = a[i].first;
+  }
+}
+
+// Sign of a - b; +1 also when the difference is not a number.
+const auto cmp_values = [](auto a, auto b) -> f_int {
+  const double d = (double)a - (double)b;
+  return d < 0 ? -1 : (d == 0 ? 0 : 1);
+};
+
 }  // namespace
 
+void lifedata_sort_ends(const float *values, f_int n, f_int *index, float *sorted) {
+  index_sort(values, n, index, cmp_values, sorted);
+}
+
 void sortr_(float *values, f_int *n, f_int *index) {
-  sortxx(*n, index, [values](f_int *a, f_int *b) { return icompr_(a, b, values); });
+  index_sort(values, *n, index, cmp_values);
 }
 void sortd_(double *values, f_int *n, f_int *index) {
-  sortxx(*n, index, [values](f_int *a, f_int *b) { return icompd_(a, b, values); });
+  index_sort(values, *n, index, cmp_values);
 }
 void sortii_(f_int *values, f_int *n, f_int *index) {
-  sortxx(*n, index, [values](f_int *a, f_int *b) { return icompi_(a, b, values); });
+  index_sort(values, *n, index, [](f_int a, f_int b) { return sign_of(a, b); });
 }
