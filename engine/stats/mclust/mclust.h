@@ -78,6 +78,53 @@ S_EXPORT void upd1n_(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *c
 S_EXPORT void nxt1n_(float *x, f_int *ldx, f_int *recpos, f_int *chain, float *pairs,
                      float *work);
 
+/* Model 2: fixed shape, equal volume. */
+S_EXPORT void fst2_(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *chain,
+                    float *pairs, float *work, f_int *noise);
+S_EXPORT void lmp2_(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *chain,
+                    float *work, f_int *nmerge, f_int *mpairs, float *crit);
+S_EXPORT void upd2_(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *chain,
+                    float *pairs, float *work);
+S_EXPORT void lmp2n_(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *chain,
+                     float *work, f_int *nmerge, f_int *mpairs, float *crit);
+S_EXPORT void upd2n_(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *chain,
+                     float *pairs, float *work);
+S_EXPORT void nxt2n_(float *x, f_int *ldx, f_int *recpos, f_int *chain, float *pairs,
+                     float *work);
+
+/* Models 3 (spherical, free volume), 4 (spherical, equal volume) and 5
+   (unconstrained). */
+#define MC_MODEL_DECL(k)                                                                      \
+  S_EXPORT void fst##k##_(float *x, f_int *ldx, f_int *recpos, f_int *chain, float *pairs,   \
+                          float *work, f_int *noise);                                        \
+  S_EXPORT void lmp##k##_(float *x, f_int *ldx, f_int *recpos, f_int *chain, float *work,    \
+                          f_int *nmerge, f_int *mpairs, float *crit);                        \
+  S_EXPORT void lmp##k##n_(float *x, f_int *ldx, f_int *recpos, f_int *chain, float *work,   \
+                           f_int *nmerge, f_int *mpairs, float *crit);                       \
+  S_EXPORT void upd##k##_(float *x, f_int *ldx, f_int *recpos, f_int *chain, float *pairs,   \
+                          float *work);                                                      \
+  S_EXPORT void upd##k##n_(float *x, f_int *ldx, f_int *recpos, f_int *chain, float *pairs,  \
+                           float *work);                                                     \
+  S_EXPORT void nxt##k##n_(float *x, f_int *ldx, f_int *recpos, f_int *chain, float *pairs,  \
+                           float *work);
+MC_MODEL_DECL(3)
+MC_MODEL_DECL(4)
+MC_MODEL_DECL(5)
+#undef MC_MODEL_DECL
+
+/* Model 6: one common covariance; the pooled scatter matrix replaces the
+   pair table and the update is also the search. */
+S_EXPORT void fst6_(float *x, f_int *ldx, f_int *recpos, f_int *chain, float *work,
+                    f_int *noise);
+S_EXPORT void lmp6_(float *x, f_int *ldx, f_int *recpos, f_int *chain, float *tpool,
+                    float *work, f_int *nmerge, f_int *mpairs, float *crit);
+S_EXPORT void lmp6n_(float *x, f_int *ldx, f_int *recpos, f_int *chain, float *tpool,
+                     float *work, f_int *nmerge, f_int *mpairs, float *crit);
+S_EXPORT void upd6_(float *x, f_int *ldx, f_int *recpos, f_int *chain, float *tpool,
+                    float *work);
+S_EXPORT void upd6n_(float *x, f_int *ldx, f_int *recpos, f_int *chain, float *tpool,
+                     float *work);
+
 /* Linkages, codes 7 to 11. */
 S_EXPORT void fst7_(float *x, f_int *ldx, f_int *recpos, float *pairs, float *work);
 S_EXPORT void lmp7_(float *x, f_int *ldx, f_int *recpos, float *work, f_int *nmerge,
