@@ -249,7 +249,12 @@ void mclust_(float *x, f_int *ldx, f_int *n_, f_int *p_, f_int *digits, float *s
   f_int *chain = reinterpret_cast<f_int *>(work);
   f_int *recpos = reinterpret_cast<f_int *>(work + 2 * n);
   float *table = work + 4 * n;
-  auto failed = [] { return msgcom_.code > 0; };
+  // A search that finds no pair (criterion values not finite, as from
+  // infinite data) stops the run with info 4 instead of merging nothing.
+  auto failed = [] {
+    if (msgcom_.code == 0 && iupcom_.i == 0) msgcom_.code = 4;
+    return msgcom_.code > 0;
+  };
   if (code == 6) {
     auto lmp = with_noise ? lmp6n_ : lmp6_;
     auto upd = with_noise ? upd6n_ : upd6_;

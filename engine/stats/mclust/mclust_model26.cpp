@@ -22,6 +22,11 @@ float weighted_sum(const float *s, const float *shape, f_int p) {
   return t;
 }
 
+// The ratio (S + c) / (c + lambda) of model 2's criterion.  With c = 0 and
+// only clusters of zero scatter, lambda is 0; the denominator is floored at
+// the resolution floor eta so the criterion stays finite (S is then 0 too).
+float ratio2(float num, float den) { return num / (den > etacom_.eta ? den : etacom_.eta); }
+
 bool scratch_fits(f_int need) {
   if (need > wrkspc_.top) {
     msgcom_.code = 1;
@@ -144,7 +149,7 @@ void fst2_(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *chain, floa
     const float lambda0 = s[0] / 2.0f, c = mchcom_.c;
     savcom_.vol = lambda0;
     savcom_.next = 2.0f * (static_cast<float>(p) * std::log(lambda0 + etacom_.eta) + awecom_.slga) +
-                   (best + c) / (c + lambda0) - mc_noise_term(n - 2);
+                   ratio2(best + c, c + lambda0) - mc_noise_term(n - 2);
   }
   mc_first_pair_done(bi, bj, best);
 }
@@ -159,7 +164,7 @@ void lmp2_(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *chain, floa
   const float lambda = vol / static_cast<float>(before), c = mchcom_.c;
   savcom_.vol = lambda;
   const float np = static_cast<float>(dimcmm_.n * dimcmm_.p);
-  const float q = np * std::log(lambda + etacom_.eta) + (tr + c) / (c + lambda);
+  const float q = np * std::log(lambda + etacom_.eta) + ratio2(tr + c, c + lambda);
   const f_int step = mc_write_step(nmerge, mpairs);
   crit[step - 1] = q - savcom_.tot - mc_penalty(iupcom_.nij);
   savcom_.tot = q;
@@ -183,7 +188,7 @@ void lmp2n_(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *chain, flo
   const float q = static_cast<float>(dimcmm_.n - xn) *
                       (static_cast<float>(dimcmm_.p) * std::log(lambda + etacom_.eta) +
                        awecom_.slga) +
-                  (rupcom_.d + c) / (lambda + c) - mc_noise_term(xn);
+                  ratio2(rupcom_.d + c, lambda + c) - mc_noise_term(xn);
   savcom_.next = q;
   mc_noise_increment(crit, mc_write_step(nmerge, mpairs));
 }
@@ -199,7 +204,7 @@ void nxt2n_(float *, f_int *, f_int *recpos, f_int *chain, float *pairs, float *
   const float per = static_cast<float>(dimcmm_.p) * std::log(lambda + etacom_.eta) + awecom_.slga;
   mc_noise_search(recpos, chain, pairs, rupcom_.tij - rupcom_.ti - rupcom_.tj,
                   [&](float d, f_int m0) {
-                    return (d + c) / (c + lambda) + static_cast<float>(n - m0) * per -
+                    return ratio2(d + c, c + lambda) + static_cast<float>(n - m0) * per -
                            mc_noise_term(m0);
                   });
 }
