@@ -178,6 +178,8 @@ long time_get_pieces(s_object *x, s_object *options, s_int **days, s_int **ms, l
   if (ms) {
     s_object *c = time_ms_pointer(x);
     if (!usable_component(c, true)) return 0;
+    // Components of different lengths would be read past the shorter one.
+    if (days && c->length != time_julian_pointer(x)->length) return 0;
     *ms = c->value.Long;
     if (length) *length = c->length;
   }
@@ -223,6 +225,7 @@ long tspan_get_pieces(s_object *x, s_int **days, s_int **ms, long *length, char 
   if (ms) {
     s_object *c = time_ms_pointer(x);
     if (!usable_component(c, false)) return 0;
+    if (days && c->length != time_julian_pointer(x)->length) return 0;
     *ms = c->value.Long;
     if (length) *length = c->length;
   }
