@@ -358,6 +358,37 @@ int julian_from_tzcode(int code, s_int month, s_int day, s_int xday, s_int year,
   return 1;
 }
 
+namespace {
+
+/* The start and end days of a rule in a year.  The last answer is kept,
+ * keyed by the rule's contents (records made from S objects live in frame
+ * storage, so an address alone could name a different rule later). */
+bool switch_days(const daylight_rule *r, s_int year, s_int *S, s_int *E) {
+  static daylight_rule last_rule;
+  static s_int last_year, last_S, last_E;
+  static bool have = false;
+  auto same = [](const daylight_rule &a, const daylight_rule &b) {
+    return a.monthstart == b.monthstart && a.codestart == b.codestart && a.daystart == b.daystart &&
+           a.xdaystart == b.xdaystart && a.monthend == b.monthend && a.codeend == b.codeend &&
+           a.dayend == b.dayend && a.xdayend == b.xdayend;
+  };
+  if (have && year == last_year && same(*r, last_rule)) {
+    *S = last_S;
+    *E = last_E;
+    return true;
+  }
+  if (!julian_from_tzcode(r->codestart, r->monthstart, r->daystart, r->xdaystart, year, S)) return false;
+  if (!julian_from_tzcode(r->codeend, r->monthend, r->dayend, r->xdayend, year, E)) return false;
+  last_rule = *r;
+  last_year = year;
+  last_S = *S;
+  last_E = *E;
+  have = true;
+  return true;
+}
+
+}  // namespace
+
 int get_offset(int direction, const zone_record *zone, s_int *offset, int *daylight, date_time_fields rec) {
   if (!zone) return 0;
   s_int off = zone->offset;
@@ -371,8 +402,7 @@ int get_offset(int direction, const zone_record *zone, s_int *offset, int *dayli
     if (direction == 0 && !add_offset(&local, zone->offset)) return 0;
     s_int T, S, E;
     if (!julian_from_mdy(&T, local.month, local.day, local.year)) return 0;
-    if (!julian_from_tzcode(r->codestart, r->monthstart, r->daystart, r->xdaystart, local.year, &S)) return 0;
-    if (!julian_from_tzcode(r->codeend, r->monthend, r->dayend, r->xdayend, local.year, &E)) return 0;
+    if (!switch_days(r, local.year, &S, &E)) return 0;
     if ((S <= E && (T < S || T > E)) || (S > E && E < T && T < S)) {
       flag = 0;
     } else if ((S < T && T < E) || (S > E && (T > S || T < E))) {

@@ -36,11 +36,10 @@ std::map<std::string, std::vector<change>> read_transitions() {
 // Offset in seconds of the local reading GMT_to_zone gives at a GMT instant.
 long offset_at(const zone_record *z, s_int day, s_int ms, date_time_fields *local) {
   date_time_fields r{};
-  EXPECT_TRUE(jms_to_struct(day, ms, &r));
-  EXPECT_TRUE(GMT_to_zone(&r, z));
   s_int d2, m2;
-  EXPECT_TRUE(julian_from_mdy(&d2, r.month, r.day, r.year));
-  EXPECT_TRUE(ms_from_hms(&m2, r.hour, r.minute, r.second, r.ms));
+  if (!jms_to_struct(day, ms, &r) || !GMT_to_zone(&r, z) || !julian_from_mdy(&d2, r.month, r.day, r.year) ||
+      !ms_from_hms(&m2, r.hour, r.minute, r.second, r.ms))
+    return -999999;  // never an offset
   *local = r;
   return (long)(((d2 - day) * MS_PER_DAY + m2 - ms) / 1000);
 }
