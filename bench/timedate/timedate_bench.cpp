@@ -44,7 +44,7 @@ o <- list(month.name = c("January", "February", "March", "April", "May", "June",
 	day.abb = c("Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"),
 	am.pm = c("AM", "PM"), century = 1930L, zone = "us/eastern")
 f <- new("timeDate")
-f@.Data <- list(-58440L, 18000000L)
+f@.Data <- list(-58438L, 18000000L)
 f@time.zone <- "us/eastern"
 none <- new("timeDate")
 )S";
