@@ -3,7 +3,10 @@
 // statsmodels' SurvfuncRight, and mlesss_ (Weibull fit) on 10^5
 // right-censored values against the same likelihood written with
 // scipy.stats and maximised by scipy.optimize, on identical data in the same
-// run.  LIFEDATA_BENCH_N changes the size.
+// run; and the unconstrained minimiser (sumsno_c) on a 20-variable quadratic
+// written in S, per evaluation with the S call included (session time less
+// that of the same session without the minimisation), against SciPy's BFGS
+// with the objective in Python.  LIFEDATA_BENCH_N changes the size.
 #include <unistd.h>
 
 #include <chrono>
@@ -118,7 +121,45 @@ int main() {
               ref.count("loglik") ? ref["loglik"] : NAN);
   report("cdfsss_ product-limit vs SurvfuncRight", t_cdf, ref, "km");
   report("mlesss_ Weibull fit vs scipy.optimize", t_ml, ref, "weibull");
-  std::printf("  sumsno_c: not built\n");
+  // sumsno_c on a 20-variable quadratic written in S
+  char dtmpl[] = "/tmp/vorel_lifedata_min.XXXXXX";
+  double per_eval = NAN;
+  if (mkdtemp(dtmpl)) {
+    const std::string dir = dtmpl;
+    const std::string mk = "mkdir -p " + dir + "/.Data";
+    if (std::system(mk.c_str()) == 0) {
+      const std::string setup =
+          "q <- function(x) list(sum((1:20) * (x - 1)^2) + sum(x[-1] * x[-20]), 0:0)\n"
+          "df <- .C(\"dfaltu_\", iv = integer(60), v = double(20 * 39 / 2 + 67))\n"
+          "df$iv[21] <- 0:0\n";
+      const std::string timed =
+          "ev <- 0\nfor(k in 1:20) { r <- .C(\"sumsno_c\", list(q), 20:20, d = rep(1., 20), "
+          "x = double(20), iv = df$iv, v = df$v); ev <- ev + r$iv[6] + r$iv[30] }\n"
+          "cat(\"evals\", ev, \"\\n\")\n";
+      double base = INFINITY, full = INFINITY;
+      for (int r = 0; r < 2; ++r) base = std::fmin(base, bench::run_vorel(dir, setup));
+      for (int r = 0; r < 2; ++r) full = std::fmin(full, bench::run_vorel(dir, setup + timed));
+      FILE *o = std::fopen((dir + "/out.txt").c_str(), "r");
+      double ev = NAN;
+      char word[64];
+      while (o && std::fscanf(o, "%63s", word) == 1)
+        if (std::string(word) == "evals" && std::fscanf(o, "%lf", &ev) != 1) ev = NAN;
+      if (o) std::fclose(o);
+      per_eval = (full - base) / ev;
+      const std::string rm = "rm -rf " + dir;
+      if (std::system(rm.c_str()) != 0) std::printf("  (could not remove %s)\n", dir.c_str());
+    }
+  }
+  {
+    auto it = ref.find("bfgs_eval");
+    if (it == ref.end())
+      std::printf("  %-52s %10.2f us   (bfgs_eval: not available)\n",
+                  "sumsno_c per evaluation, S objective", per_eval * 1e6);
+    else
+      std::printf("  %-52s %10.2f us   Python %10.2f us   ratio %.2f\n",
+                  "sumsno_c per evaluation, S objective", per_eval * 1e6, it->second * 1e6,
+                  per_eval / it->second);
+  }
   unlink(tmpl);
   return 0;
 }

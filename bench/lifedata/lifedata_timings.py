@@ -2,7 +2,8 @@
 """Reference timings for the censored-data benchmarks, on the data file the
 benchmark wrote (time and status per line): statsmodels' SurvfuncRight, and
 the Weibull log-likelihood of right-censored data (log times, smallest
-extreme value, scipy.stats) maximised by scipy.optimize.minimize.  Prints
+extreme value, scipy.stats) maximised by scipy.optimize.minimize, and BFGS
+on a 20-variable quadratic with the objective in Python (per evaluation).  Prints
 "name seconds" lines (best of three) and the maximised log-likelihood."""
 import sys
 import time
@@ -39,6 +40,26 @@ def negll(th):
 
 wb, r = best(lambda: so.minimize(negll, [1.0, 0.0], method="Nelder-Mead",
                                  options={"xatol": 1e-6, "fatol": 1e-8}))
+n = 0
+
+
+def q(x):
+    global n
+    n += 1
+    k = np.arange(1, 21)
+    return float(np.sum(k * (x - 1) ** 2) + np.sum(x[1:] * x[:-1]))
+
+
+def bfgs():
+    global n
+    n = 0
+    for _ in range(20):
+        so.minimize(q, np.zeros(20), method="BFGS")
+    return n
+
+
+bt, nev = best(bfgs)
 print("km", km)
+print("bfgs_eval", bt / nev)
 print("weibull", wb)
 print("loglik", -r.fun)
