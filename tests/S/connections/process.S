@@ -26,7 +26,7 @@ process.breceive(p$handle)
 process.send(p$handle, "rawlen 2000000000\n")
 process.receive(p$handle)
 process.status(p$handle)
-q <- process.start(h)
+q <- process.start(paste("exec", h))
 q$handle - p$handle
 process.send(q$handle, "short\n")
 process.receive(q$handle)
