@@ -25,6 +25,7 @@
 #include <string>
 
 #include "core/databases/lookup.h"
+#include "core/evaluator/compiled.h"
 #include "core/evaluator/debug/profile.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
@@ -198,17 +199,22 @@ int main() {
     char devnull[] = "/dev/null";
     char *dn = devnull;
     s_set_profile_output(&dn);
-    double off = INFINITY, on = INFINITY;
+    double off = INFINITY, on = INFINITY, interpreted = INFINITY;
     for (int r = 0; r < rounds; r++) {
       off = std::fmin(off, run_s(text, nullptr));
       s_set_profile_mode();
       on = std::fmin(on, run_s(text, nullptr));
       s_reset_profile_mode();
+      ++compiled_off;  // the profiler runs every body through Eval: this is its floor
+      interpreted = std::fmin(interpreted, run_s(text, nullptr));
+      --compiled_off;
     }
     s_reset_profile_output();
     std::printf("\n%-36s %10s %10s %8s\n", "profiler", "on (s)", "off (s)", "ratio");
     std::string label = "recursive fib(" + fib_p + ")";
     std::printf("%-36s %10.3f %10.3f %8.2f\n", label.c_str(), on, off, on / off);
+    label += ", uncompiled";
+    std::printf("%-36s %10.3f %10.3f %8.2f\n", label.c_str(), on, interpreted, on / interpreted);
   }
 
   // Through the session, with the S library: the best of three sessions,
