@@ -64,6 +64,16 @@ OldsCall::OldsCall(f_int dir, SavedName &saved, const ArgSpec *specs, int nargs)
 
 bool OldsCall::parse() {
   const f_int one = 1, zero = 0, nargs = nargs_;
+  // Arguments passed on through "..." arrive named ".1", ".2", ...: they are positional.
+  const long count = W(dir_ + 2);
+  for (long e = dir_ + 8; e <= 4 * count + dir_ + 4; e += 4) {
+    if (W(e) == 0 || W(e) == 1) continue;
+    const char *s = fort_char(W(e));
+    if (s[0] != '.' || !s[1]) continue;
+    bool digits = true;
+    for (const char *q = s + 1; *q; q++) digits = digits && *q >= '0' && *q <= '9';
+    if (digits) W(e) = 0;
+  }
   for (int k = 0; k < nargs_; k++) {
     const ArgSpec &s = specs_[k];
     f_int e = fndarg_(&dir_, &formals_[k], formals_.data(), &nargs, &one);
@@ -102,7 +112,6 @@ bool OldsCall::parse() {
     data_[k] = v;
   }
   // Step 5: every entry must have been taken (or be an absent placeholder).
-  const long count = W(dir_ + 2);
   for (long e = dir_ + 8; e <= 4 * count + dir_ + 4; e += 4) {
     if (W(e) == 1 || (W(e) == 0 && W(e + 1) == 12)) continue;
     if (W(e) == 0) {
@@ -129,7 +138,7 @@ long OldsCall::length(int k) const { return data_[k] ? W(data_[k] + 2) : 0; }
 float *OldsCall::reals(int k) const { return fort_real(W(data_[k] + 3)); }
 f_int *OldsCall::ints(int k) const { return fort_word(W(data_[k] + 3)); }
 
-f_int OldsCall::component(int k, const char *name) {
+f_int OldsCall::component(int k, const char *name, f_int *entry) {
   const f_int nm = intern(name);
   f_int e = xtfrom_(&entry_[k], &nm);
   if (!e) {
@@ -139,6 +148,7 @@ f_int OldsCall::component(int k, const char *name) {
   const f_int mode = 3, naok = 1;
   f_int v = 0;
   ssrclangcoeves_(&e, &v, &mode, &naok);
+  if (entry) *entry = e;
   return v;
 }
 

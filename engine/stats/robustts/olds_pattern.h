@@ -53,8 +53,8 @@ class OldsCall {
   f_int *ints(int k) const;
 
   // A component of structure argument k, coerced with missing values let through; 0 after
-  // "missing structure <name> ".
-  f_int component(int k, const char *name);
+  // "missing structure <name> ".  The component's own entry goes to *entry when asked.
+  f_int component(int k, const char *name, f_int *entry = nullptr);
 
   // Step 7: vectors and matrices (no contents), and deep copies of an argument.
   static f_int real_vector(long n);
