@@ -78,3 +78,7 @@ acm.filt(gm = gm)
 f <- acm.filt(x, gm, iter = 0)
 close(f$filt, x, 1e-6)
 all(is.na(f$st))
+# "it" abbreviates iter; "s" fits both s0 and saves1.
+f <- acm.filt(x, gm, it = 0)
+close(f$filt, x, 1e-6)
+acm.filt(x, gm, s = 1)

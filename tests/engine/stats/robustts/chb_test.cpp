@@ -9,6 +9,7 @@
 extern "C" {
 float pnorms_(float *x);
 float pnormt_(float *x);
+f_int zchb_(f_int *arg);
 }
 
 namespace {
@@ -28,5 +29,16 @@ TEST(Normal, DistributionFunctionAndTail) {
   EXPECT_NEAR(Q(7) / 1.279812543885835e-12, 1.0, 1e-5);
   EXPECT_NEAR(Q(-1), 0.8413447460685429, 1e-7);
   EXPECT_NEAR(Q(-7), 1.0, 1e-7);
+}
+// The bridge's clean-up calls: 2 answers 3 silently; 1 reports the saved name
+// (none yet in this process) and answers 3.
+TEST(OldSPattern, CleanUpCalls) {
+  f_int two = 2, one = 1;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(zchb_(&two), 3);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(zchb_(&one), 3);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error in\n");
 }
 }  // namespace
