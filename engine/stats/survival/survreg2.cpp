@@ -1,0 +1,257 @@
+// Weighted location-scale regression of censored data with one log scale
+// per stratum (or a fixed scale): S_survreg2 with a built-in error law,
+// S_survreg3 with the law supplied by S code through S_surv_callback.
+// Newton-Raphson with at most five halvings per iteration; when the
+// information is not non-negative definite the step is taken with the
+// outer product of the per-observation gradients (JJ) instead.
+#include "stats/survival/survreg.h"
+
+#include <cmath>
+#include <vector>
+
+#include "core/evaluator/errors.h"
+#include "stats/survival/survival.h"
+#include "stats/survival/survreg_dist.h"
+
+using namespace vorel_survreg;
+
+void vorel_survreg_check(long n, const double *status, long dist);
+long vorel_survcall_length();
+
+namespace {
+
+struct Fit2 {
+  int n, nvar, nvar2, nstrat, dist;
+  bool user;  // the law comes from S_surv_callback
+  double **covar;
+  const s_int *strat;
+  const double *time1, *time2, *status, *offset, *wt;
+  double **imat, **JJ, *u;
+  double scale;
+  std::vector<double> z, funs;  // callback buffers
+};
+
+// The distribution values of observation i from the callback's five blocks
+// (F, 1 - F, f, f'/f, f''/f); j is the position of its upper value.
+DistVals user_vals(const Fit2 &S, int st, long i, long j) {
+  long m = static_cast<long>(S.z.size());
+  const double *fb = S.funs.data();
+  DistVals v{};
+  if (st == 1) {
+    v.f1 = fb[2 * m + i];
+    v.dlf = fb[3 * m + i];
+    v.ddlf = fb[4 * m + i];
+    return v;
+  }
+  v.F = fb[i];
+  v.S = fb[m + i];
+  v.f = fb[2 * m + i];
+  v.fp = fb[3 * m + i] * v.f;
+  if (st == 3) {
+    v.F2 = fb[j];
+    v.S2 = fb[m + j];
+    v.f2 = fb[2 * m + j];
+    v.fp2 = fb[3 * m + j] * v.f2;
+  }
+  return v;
+}
+
+double sigma_of(const Fit2 &S, const double *b, long i) {
+  if (S.nstrat == 0) return S.scale;
+  if (S.nstrat == 1) return std::exp(b[S.nvar]);
+  return std::exp(b[S.nvar + S.strat[i] - 1]);
+}
+
+double eta_of(const Fit2 &S, const double *b, long i) {
+  double eta = S.offset[i];
+  for (int k = 0; k < S.nvar; k++) eta += b[k] * S.covar[k][i];
+  return eta;
+}
+
+// Log-likelihood at b; with whichpart 0 also the score u, the information
+// (upper part of imat) and JJ.
+double likelihood(Fit2 &S, const double *b, int whichpart) {
+  int p = S.nvar, n2 = S.nvar2;
+  for (int i = 0; i < n2; i++) {
+    S.u[i] = 0;
+    for (int j = 0; j < n2; j++) S.imat[i][j] = S.JJ[i][j] = 0;
+  }
+  if (S.user) {
+    long k = S.n;
+    for (long i = 0; i < S.n; i++) {
+      double eta = eta_of(S, b, i), sigma = sigma_of(S, b, i);
+      S.z[i] = (S.time1[i] - eta) / sigma;
+      if (static_cast<int>(S.status[i]) == 3) S.z[k++] = (S.time2[i] - eta) / sigma;
+    }
+    S_surv_callback(S.z.data(), S.funs.data());
+  }
+  double loglik = 0;
+  long k2 = S.n;
+  for (long i = 0; i < S.n; i++) {
+    double eta = eta_of(S, b, i), sigma = sigma_of(S, b, i);
+    int st = static_cast<int>(S.status[i]);
+    double r = S.time1[i] - eta, z = r / sigma;
+    double z2 = st == 3 ? (S.time2[i] - eta) / sigma : 0;
+    long j = st == 3 ? k2++ : 0;
+    DistVals v = S.user ? user_vals(S, st, i, j) : builtin_vals(S.dist, st, z, z2, kBigFloat);
+    Terms t = obs_terms(st, r, z, z2, sigma, v, true, kBigFloat);
+    double w = S.wt[i];
+    loglik += w * t.g;
+    if (whichpart != 0) continue;
+    for (int a = 0; a < p; a++) {
+      double xa = S.covar[a][i];
+      S.u[a] += w * xa * t.dg;
+      for (int c = 0; c <= a; c++) {
+        double xc = S.covar[c][i];
+        S.imat[c][a] -= w * xa * xc * t.ddg;
+        S.JJ[c][a] += w * xa * xc * t.dg * t.dg;
+      }
+    }
+    if (S.nstrat != 0) {
+      int c = p + (S.nstrat > 1 ? static_cast<int>(S.strat[i]) - 1 : 0);
+      S.u[c] += w * t.dsig;
+      for (int a = 0; a < p; a++) {
+        double xa = S.covar[a][i];
+        S.imat[a][c] -= w * xa * t.dsg;
+        S.JJ[a][c] += w * xa * t.dg * t.dsig;
+      }
+      S.imat[c][c] -= w * t.ddsig;
+      S.JJ[c][c] += w * t.dsig * t.dsig;
+    }
+  }
+  return loglik;
+}
+
+void invert_full(double **m, int n) {
+  S_chinv2(m, n);
+  for (int i = 1; i < n; i++)
+    for (int j = 0; j < i; j++) m[i][j] = m[j][i];
+}
+
+// The Newton step into u: from imat, or from JJ when imat is not
+// non-negative definite.  Returns the rank of imat.
+int take_step(Fit2 &S, double tol) {
+  int flag = S_cholesky2(S.imat, S.nvar2, tol);
+  if (flag < 0) {
+    S_cholesky2(S.JJ, S.nvar2, tol);
+    S_chsolve2(S.JJ, S.nvar2, S.u);
+  } else {
+    S_chsolve2(S.imat, S.nvar2, S.u);
+  }
+  return flag;
+}
+
+void survreg_fit(bool user, s_int *maxiter, s_int *n, s_int *nvar, double *y, s_int *ny,
+                 double *covar, double *wt, double *offset, double *beta, s_int *nstrat,
+                 s_int *strat, double *u, double *imat, double *loglik, s_int *flag, double *eps,
+                 double *tol_chol, s_int *dist, s_int *debug) {
+  Fit2 S;
+  S.n = static_cast<int>(*n);
+  S.nvar = static_cast<int>(*nvar);
+  S.nstrat = static_cast<int>(*nstrat);
+  S.nvar2 = S.nvar + S.nstrat;
+  S.user = user;
+  S.time1 = y;
+  S.time2 = *ny == 2 ? nullptr : y + S.n;
+  S.status = *ny == 2 ? y + S.n : y + 2L * S.n;
+  vorel_survreg_check(S.n, S.status, user ? 1 : *dist);
+  if (S.nstrat < 0) S_error("Invalid number of strata %d", S.nstrat);
+  if (S.nstrat > 1)
+    for (long i = 0; i < S.n; i++)
+      if (strat[i] < 1 || strat[i] > S.nstrat)
+        S_error("Invalid stratum %ld for observation %ld: it must be 1 to %d", (long)strat[i],
+                i + 1, S.nstrat);
+  S.dist = user ? 0 : static_cast<int>(*dist);
+  S.covar = S_dmatrix(covar, S.n, S.nvar);
+  S.strat = strat;
+  S.offset = offset;
+  S.wt = wt;
+  int n2 = S.nvar2;
+  S.u = u;
+  S.imat = S_dmatrix(imat, n2, n2);
+  S.JJ = S_dmatrix(u + 3L * n2, n2, n2);
+  double *newbeta = u + n2;
+  S.scale = S.nstrat == 0 ? std::exp(beta[S.nvar]) : 1;
+  if (user) {
+    long nint = 0;
+    for (long i = 0; i < S.n; i++)
+      if (static_cast<int>(S.status[i]) == 3) nint++;
+    long m = S.n + nint;
+    if (vorel_survcall_length() < 0) S_error("No distribution expression was registered");
+    if (vorel_survcall_length() != m)
+      S_error("The distribution callback was registered for %ld values, the fit needs %ld",
+              vorel_survcall_length(), m);
+    S.z.assign(m, 0.0);
+    S.funs.assign(5 * m, 0.0);
+  }
+  double tol = *tol_chol;
+  double lk = likelihood(S, beta, 0);
+  *flag = take_step(S, tol);
+  for (int i = 0; i < n2; i++) newbeta[i] = beta[i] + u[i];
+  if (*maxiter == 0) {
+    invert_full(S.imat, n2);
+    *loglik = lk;
+    return;
+  }
+  int halving = 0;
+  double newlk = likelihood(S, newbeta, 0);
+  for (long iter = 1; iter <= *maxiter; iter++) {
+    if (std::fabs(1 - lk / newlk) <= *eps) {
+      *loglik = newlk;
+      *flag = S_cholesky2(S.imat, n2, tol);
+      if (*debug == 0) invert_full(S.imat, n2);
+      for (int i = 0; i < n2; i++) beta[i] = newbeta[i];
+      if (halving == 1) *flag = 1000;
+      *maxiter = iter;
+      return;
+    }
+    if (lk > newlk || std::isnan(newlk)) {
+      // Halve towards the last accepted point; at the first halving no log
+      // scale may fall by more than 1.1.
+      for (int h = 0; h < 5 && (lk > newlk || std::isnan(newlk)); h++) {
+        halving++;
+        for (int i = 0; i < n2; i++) newbeta[i] = (newbeta[i] + beta[i]) / 2;
+        if (halving == 1)
+          for (int j = 0; j < S.nstrat; j++) {
+            int c = S.nvar + j;
+            if (beta[c] - newbeta[c] > 1.1) newbeta[c] = beta[c] - 1.1;
+          }
+        newlk = likelihood(S, newbeta, 1);
+      }
+    } else {
+      halving = 0;
+      lk = newlk;
+      *flag = take_step(S, tol);
+      for (int i = 0; i < n2; i++) {
+        beta[i] = newbeta[i];
+        newbeta[i] += u[i];
+      }
+    }
+    newlk = likelihood(S, newbeta, 0);
+  }
+  *loglik = newlk;
+  if (*debug == 0) {
+    S_cholesky2(S.imat, n2, tol);
+    invert_full(S.imat, n2);
+  }
+  for (int i = 0; i < n2; i++) beta[i] = newbeta[i];
+  *flag = 1000;
+}
+
+}  // namespace
+
+void S_survreg2(s_int *maxiter, s_int *n, s_int *nvar, double *y, s_int *ny, double *covar,
+                double *wt, double *offset, double *beta, s_int *nstrat, s_int *strat,
+                double *u, double *imat, double *loglik, s_int *flag, double *eps,
+                double *tol_chol, s_int *dist, s_int *debug) {
+  survreg_fit(false, maxiter, n, nvar, y, ny, covar, wt, offset, beta, nstrat, strat, u, imat,
+              loglik, flag, eps, tol_chol, dist, debug);
+}
+
+void S_survreg3(s_int *maxiter, s_int *n, s_int *nvar, double *y, s_int *ny, double *covar,
+                double *wt, double *offset, double *beta, s_int *nstrat, s_int *strat,
+                double *u, double *imat, double *loglik, s_int *flag, double *eps,
+                double *tol_chol, s_int *dist, s_int *debug) {
+  survreg_fit(true, maxiter, n, nvar, y, ny, covar, wt, offset, beta, nstrat, strat, u, imat,
+              loglik, flag, eps, tol_chol, dist, debug);
+}
