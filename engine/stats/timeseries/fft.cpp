@@ -109,14 +109,30 @@ void pass(const cpx *x, cpx *y, long n, long Ns, long R, const cpx *tw, const do
           break;
         }
         default: {
-          // odd radix: y_q = Σ_r v_r·(ct[qr mod R] + i·st[qr mod R])
-          for (long q = 0; q < R; q++) {
-            double re = 0, im = 0;
-            for (long r = 0, e = 0; r < R; r++, e = (e + q) % R) {
-              re += v[r].re * ct[e] - v[r].im * st[e];
-              im += v[r].re * st[e] + v[r].im * ct[e];
+          // odd radix: y_q = Σ_r v_r·(ct[qr mod R] + i·st[qr mod R]); the terms
+          // r and R − r share the cosine and have opposite sines, so sums and
+          // differences of the pair give y_q and y_(R−q) together
+          const long h = (R - 1) / 2;
+          cpx a[12], d[12];  // h ≤ 11 for factors up to 23
+          double s0r = v[0].re, s0i = v[0].im;
+          for (long r = 1; r <= h; r++) {
+            a[r] = {v[r].re + v[R - r].re, v[r].im + v[R - r].im};
+            d[r] = {v[r].re - v[R - r].re, v[r].im - v[R - r].im};
+            s0r += a[r].re;
+            s0i += a[r].im;
+          }
+          out[0] = {s0r, s0i};
+          for (long q = 1; q <= h; q++) {
+            double cr = v[0].re, ci = v[0].im, sr = 0, si = 0;
+            for (long r = 1, e = q; r <= h; r++, e = (e + q) % R) {
+              cr += a[r].re * ct[e];
+              ci += a[r].im * ct[e];
+              sr += d[r].re * st[e];
+              si += d[r].im * st[e];
             }
-            out[q * Ns] = {re, im};
+            // i·(sr + i·si) = −si + i·sr
+            out[q * Ns] = {cr - si, ci + sr};
+            out[(R - q) * Ns] = {cr + si, ci - sr};
           }
         }
       }
