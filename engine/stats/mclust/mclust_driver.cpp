@@ -5,13 +5,13 @@
  * model, n - 1 merges of the cheapest pair, then cumulates the criterion
  * increments from the last step backward.
  *
- * Models whose routines are not part of this build report info 3 before any
- * merge, as do sizes the layout cannot describe (ldx < n, p < 1).
+ * Sizes the layout cannot describe (ldx < n, p < 1) report info 3 before
+ * anything is touched; fewer than two observations leave nothing to merge.
  */
 #include <cmath>
 
 #include "stats/distributions/random.h"
-#include "stats/mclust/mclust.h"
+#include "stats/mclust/mclust_internal.h"
 
 namespace {
 
@@ -42,18 +42,51 @@ void upd7_w(float *x, f_int *ldx, float *, f_int *recpos, f_int *, float *pairs,
   upd7_(x, ldx, recpos, pairs, work, &link_code);
 }
 
-// Model routines by code and noise; null entries are not available.
-bool model_ops(f_int code, bool noise, ModelOps &ops) {
-  if (code == 1) {
-    ops = noise ? ModelOps{fst1_, lmp1n_, upd1n_, nxt1n_} : ModelOps{fst1_, lmp1_, upd1_, nxt_plain};
-    return true;
+// Routines of models 3 to 5 under the common signatures (no shape vector).
+#define MC_NOSHAPE(name)                                                                   \
+  void name##_w(float *x, f_int *ldx, float *, f_int *recpos, f_int *chain, float *pairs,  \
+                float *work, f_int *noise) {                                               \
+    name##_(x, ldx, recpos, chain, pairs, work, noise);                                    \
   }
-  if (code >= 7 && code <= 11) {
-    link_code = code;
-    ops = ModelOps{fst7_w, lmp7_w, upd7_w, nxt_plain};
-    return true;
+#define MC_NOSHAPE_LMP(name)                                                               \
+  void name##_w(float *x, f_int *ldx, float *, f_int *recpos, f_int *chain, float *work,   \
+                f_int *nm, f_int *mp, float *crit) {                                       \
+    name##_(x, ldx, recpos, chain, work, nm, mp, crit);                                    \
   }
-  return false;
+#define MC_NOSHAPE_UPD(name)                                                               \
+  void name##_w(float *x, f_int *ldx, float *, f_int *recpos, f_int *chain, float *pairs,  \
+                float *work) {                                                             \
+    name##_(x, ldx, recpos, chain, pairs, work);                                           \
+  }
+MC_NOSHAPE(fst3) MC_NOSHAPE(fst4) MC_NOSHAPE(fst5)
+MC_NOSHAPE_LMP(lmp3) MC_NOSHAPE_LMP(lmp4) MC_NOSHAPE_LMP(lmp5)
+MC_NOSHAPE_LMP(lmp3n) MC_NOSHAPE_LMP(lmp4n) MC_NOSHAPE_LMP(lmp5n)
+MC_NOSHAPE_UPD(upd3) MC_NOSHAPE_UPD(upd4) MC_NOSHAPE_UPD(upd5)
+MC_NOSHAPE_UPD(upd3n) MC_NOSHAPE_UPD(upd4n) MC_NOSHAPE_UPD(upd5n)
+#undef MC_NOSHAPE
+#undef MC_NOSHAPE_LMP
+#undef MC_NOSHAPE_UPD
+
+// Model routines by code and noise (codes 1 to 5 and 7 to 11).
+ModelOps model_ops(f_int code, bool noise) {
+  switch (code) {
+    case 1:
+      return noise ? ModelOps{fst1_, lmp1n_, upd1n_, nxt1n_} : ModelOps{fst1_, lmp1_, upd1_, nxt_plain};
+    case 2:
+      return noise ? ModelOps{fst2_, lmp2n_, upd2n_, nxt2n_} : ModelOps{fst2_, lmp2_, upd2_, nxt_plain};
+    case 3:
+      return noise ? ModelOps{fst3_w, lmp3n_w, upd3n_w, nxt3n_}
+                   : ModelOps{fst3_w, lmp3_w, upd3_w, nxt_plain};
+    case 4:
+      return noise ? ModelOps{fst4_w, lmp4n_w, upd4n_w, nxt4n_}
+                   : ModelOps{fst4_w, lmp4_w, upd4_w, nxt_plain};
+    case 5:
+      return noise ? ModelOps{fst5_w, lmp5n_w, upd5n_w, nxt5n_}
+                   : ModelOps{fst5_w, lmp5_w, upd5_w, nxt_plain};
+    default:
+      link_code = code;
+      return ModelOps{fst7_w, lmp7_w, upd7_w, nxt_plain};
+  }
 }
 
 // Smallest element, the search starting from `start`.
@@ -177,52 +210,91 @@ void mclust_(float *x, f_int *ldx, f_int *n_, f_int *p_, f_int *digits, float *s
     noicom_.logv = mc_log_volume(x, *ldx, n, p);
     savcom_.tot = -2.0f * fn * (std::log(fn) - noicom_.logv + 1.0f);
   }
+  const float fnp = static_cast<float>(n * p);
   switch (code) {
     case 1:
       awecom_.pen = 4 * fp;
       wrkspc_.reclen = 2 * p + 4;
       awecom_.plogp = fp * (1.0f - std::log(fp));
       break;
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-      wrkspc_.reclen = 2;
+    case 2:
+      awecom_.pen = 4 * fp - 2;
+      wrkspc_.reclen = 2 * p + 6;
+      if (!with_noise) savcom_.tot = fnp * etacom_.leta + 1.0f;
+      break;
+    case 3:
+      awecom_.pen = 2 * fp + 2;
+      wrkspc_.reclen = 2 * p + 4;
+      break;
+    case 4:
+      awecom_.pen = 2 * fp;
+      wrkspc_.reclen = 2 * p + 4;
+      if (!with_noise) savcom_.tot = 0;
+      break;
+    case 5:
+      awecom_.pen = 6 * fp - 2;
+      wrkspc_.reclen = 2 * p + 4;
+      break;
+    case 6:
+      awecom_.pen = 2 * fp;
+      wrkspc_.reclen = 2 * p + p * (p + 1) + 4;
+      // The pooled value of the all-singleton partition, v(0) = log eta:
+      // the first increment n (v - v0) then measures the first merge alone.
+      if (!with_noise) savcom_.tot = etacom_.leta;
       break;
     default:
+      wrkspc_.reclen = 2;
       break;
-  }
-  ModelOps ops{};
-  if (!model_ops(code, with_noise, ops)) {
-    *info = 3;
-    fseedo_();
-    return;
   }
   f_int *chain = reinterpret_cast<f_int *>(work);
   f_int *recpos = reinterpret_cast<f_int *>(work + 2 * n);
   float *table = work + 4 * n;
-  auto failed = [] { return msgcom_.code > 0; };
-  do {
-    ops.fst(x, ldx, shape, recpos, chain, table, work, noise);
-    if (failed()) break;
-    ops.lmp(x, ldx, shape, recpos, chain, work, nmerge, pairs, crit);
-    if (failed()) break;
-    countm_.nclus = n - 1;
-    while (countm_.nclus > 2) {
-      ops.upd(x, ldx, shape, recpos, chain, table, work);
+  // A search that finds no pair (criterion values not finite, as from
+  // infinite data) stops the run with info 4 instead of merging nothing.
+  auto failed = [] {
+    if (msgcom_.code == 0 && iupcom_.i == 0) msgcom_.code = 4;
+    return msgcom_.code > 0;
+  };
+  if (code == 6) {
+    auto lmp = with_noise ? lmp6n_ : lmp6_;
+    auto upd = with_noise ? upd6n_ : upd6_;
+    do {
+      fst6_(x, ldx, recpos, chain, work, noise);
       if (failed()) break;
-      ops.nxt(x, ldx, recpos, chain, table, work);
+      lmp(x, ldx, recpos, chain, table, work, nmerge, pairs, crit);
+      if (failed()) break;
+      countm_.nclus = n - 1;
+      while (countm_.nclus > 1) {
+        upd(x, ldx, recpos, chain, table, work);
+        if (failed()) break;
+        lmp(x, ldx, recpos, chain, table, work, nmerge, pairs, crit);
+        if (failed()) break;
+        --countm_.nclus;
+      }
+    } while (false);
+  } else {
+    const ModelOps ops = model_ops(code, with_noise);
+    do {
+      ops.fst(x, ldx, shape, recpos, chain, table, work, noise);
       if (failed()) break;
       ops.lmp(x, ldx, shape, recpos, chain, work, nmerge, pairs, crit);
       if (failed()) break;
-      --countm_.nclus;
-    }
-    if (failed() || countm_.nclus != 2) break;
-    ops.nxt(x, ldx, recpos, chain, table, work);
-    if (failed()) break;
-    ops.lmp(x, ldx, shape, recpos, chain, work, nmerge, pairs, crit);
-  } while (false);
+      countm_.nclus = n - 1;
+      while (countm_.nclus > 2) {
+        ops.upd(x, ldx, shape, recpos, chain, table, work);
+        if (failed()) break;
+        ops.nxt(x, ldx, recpos, chain, table, work);
+        if (failed()) break;
+        ops.lmp(x, ldx, shape, recpos, chain, work, nmerge, pairs, crit);
+        if (failed()) break;
+        --countm_.nclus;
+      }
+      if (failed() || countm_.nclus != 2) break;
+      ops.nxt(x, ldx, recpos, chain, table, work);
+      if (failed()) break;
+      ops.lmp(x, ldx, shape, recpos, chain, work, nmerge, pairs, crit);
+    } while (false);
+  }
   fseedo_();
   *info = msgcom_.code;
   if (*info != 0) return;

@@ -21,3 +21,22 @@ for m in ['weighted', 'average', 'complete', 'single']:
 print('ward', names(linkage(x, 'ward')))
 Z = linkage(d, 'average')
 print('fcluster3', list(fcluster(Z, 3, 'maxclust')))
+# Ward on 40 points of two variables with three decimals (printed for the
+# test), merge for merge; the smallest relative gap between successive merge
+# heights shows there is no near-tie for single precision to flip.
+rs = np.random.RandomState(42)
+y = np.round(rs.uniform(0, 10, size=(40, 2)), 3)
+print('ward40 data', ', '.join('%.3ff' % v for v in y.T.ravel()))
+y = y.astype(np.float32).astype(float)
+def names_n(Z, m):
+    mins = {i: i+1 for i in range(m)}
+    out = []
+    for kk, row in enumerate(Z):
+        a, b = int(row[0]), int(row[1])
+        out += [min(mins[a], mins[b]), max(mins[a], mins[b])]
+        mins[m+kk] = min(mins[a], mins[b])
+    return out
+Z = linkage(y, 'ward')
+print('ward40', names_n(Z, 40))
+gaps = np.diff(Z[:, 2])
+print('smallest relative gap between merge heights', (gaps / Z[1:, 2]).min())

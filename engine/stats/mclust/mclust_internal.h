@@ -1,0 +1,142 @@
+/*
+ * mclust_internal.h — helpers shared by the model routines of the
+ * model-based agglomeration and relocation: the tie-breaking comparison,
+ * the heap tidying after a search, the noise term, a cluster's size, sum
+ * and term as the records hold them, and the outputs of one merge step.
+ */
+#ifndef VOREL_STATS_MCLUST_MCLUST_INTERNAL_H
+#define VOREL_STATS_MCLUST_MCLUST_INTERNAL_H
+
+#include <cmath>
+
+#include "stats/mclust/mclust.h"
+
+bool mc_better(float d, float best);
+void mc_after_search(f_int *recpos);
+float mc_prepare(float *x, f_int ld, f_int n, f_int p, const f_int *digits, float *scale,
+                 float *shape, bool check_shape);
+float mc_log_volume(const float *x, f_int ld, f_int n, f_int p);
+
+// Single-precision log 8.
+constexpr float kLog8 = 2.0794415f;
+
+// Noise term N(m) = 2 m (log m - log V + 1), 0 when no observation is left.
+inline float mc_noise_term(f_int m) {
+  if (m <= 0) return 0.0f;
+  const float fm = static_cast<float>(m);
+  return 2.0f * fm * (std::log(fm) - noicom_.logv + 1.0f);
+}
+
+// Penalty of a merge forming a cluster of nij members.
+inline float mc_penalty(f_int nij) {
+  return awecom_.pen *
+         (std::log(static_cast<float>(dimcmm_.p * nij)) + 1.5f);
+}
+
+// A cluster as the agglomeration holds it: a singleton (record position 1,
+// or a record of size 1) contributes its observation and single_term.
+struct McClus {
+  f_int n;
+  const float *sum;  // null for a singleton: use the observation
+  float term;
+  f_int rec;         // record position (1 for a singleton)
+};
+
+inline McClus mc_cluster(const f_int *recpos, const float *work, f_int k, float single_term) {
+  const f_int r = recpos[k - 1];
+  if (r == 1) return {1, nullptr, single_term, 1};
+  const f_int nk = static_cast<f_int>(work[r - 1]);
+  if (nk == 1) return {1, work + r, single_term, r};
+  return {nk, work + r, work[r + dimcmm_.p], r};
+}
+
+// Mean of the union of k and J at mean.
+inline void mc_union_mean(const float *x, f_int ld, f_int k, const McClus &ck, const McClus &cj,
+                          f_int J, float *mean) {
+  const f_int p = dimcmm_.p;
+  const float nu = static_cast<float>(ck.n + cj.n);
+  for (f_int a = 0; a < p; ++a) {
+    const float sk = ck.sum ? ck.sum[a] : x[k - 1 + a * ld];
+    const float sj = cj.sum ? cj.sum[a] : x[J - 1 + a * ld];
+    mean[a] = (sk + sj) / nu;
+  }
+}
+
+// Merged size and pair of the current step; returns the step (1-based).
+inline f_int mc_write_step(f_int *nmerge, f_int *mpairs) {
+  const f_int step = dimcmm_.n - countm_.nclus + 1;
+  nmerge[step - 1] = iupcom_.nij;
+  mpairs[2 * (step - 1)] = iupcom_.j;
+  mpairs[2 * (step - 1) + 1] = iupcom_.i;
+  return step;
+}
+
+// Noise accounting of a merge of I and J (si, sj: were singletons).
+inline void mc_noise_account(bool si, bool sj) {
+  noicom_.nnoise -= (si ? 1 : 0) + (sj ? 1 : 0);
+  if (si && sj) ++noicom_.nclus;
+  if (!si && !sj) --noicom_.nclus;
+}
+
+// Noise increment of step s: total after the merge minus the total before.
+inline void mc_noise_increment(float *crit, f_int step) {
+  crit[step - 1] = (savcom_.next - savcom_.tot) - mc_penalty(iupcom_.nij);
+  savcom_.tot = savcom_.next;
+}
+
+// Noise search of models 3 to 5 (and 2): shifts stale pair values by delta,
+// ranks the candidates by crit(d, m0) and tidies the heap.  Returns the
+// smallest criterion.
+template <class Crit>
+float mc_noise_search(f_int *recpos, const f_int *chain, float *pairs, float delta, Crit crit) {
+  const f_int J = iupcom_.j;
+  float best = mchcom_.big;
+  f_int bi = 0, bj = 0;
+  for (f_int i = countm_.top; i >= 2; --i) {
+    if (recpos[i - 1] == -wrkspc_.top) {
+      wrkspc_.top += wrkspc_.reclen;
+      recpos[i - 1] = 0;
+      continue;
+    }
+    if (recpos[i - 1] <= 0) continue;
+    float *row = pairs + (i - 1) * (i - 2) / 2;
+    const f_int si = chain[i - 1] == 0 ? 1 : 0;
+    for (f_int j = 1; j < i; ++j) {
+      if (recpos[j - 1] <= 0) continue;
+      if (i != J && j != J) row[j - 1] += delta;
+      const f_int m0 = noicom_.nnoise - si - (chain[j - 1] == 0 ? 1 : 0);
+      const float t = crit(row[j - 1], m0);
+      if (mc_better(t, best)) {
+        best = t;
+        bi = i;
+        bj = j;
+      }
+    }
+  }
+  iupcom_.i = bi;
+  iupcom_.j = bj;
+  if (bi > 0) rupcom_.d = pairs[ijh_(&bi, &bj) - 1];
+  mc_after_search(recpos);
+  return best;
+}
+
+// End of an initial routine: the top row of the pair table dies with I.
+inline void mc_first_pair_done(f_int bi, f_int bj, float best) {
+  iupcom_.i = bi;
+  iupcom_.j = bj;
+  rupcom_.d = best;
+  if (bi == countm_.top) {
+    countm_.top = bi - 1;
+    wrkspc_.floor -= bi - 1;
+  }
+}
+
+// Regularised log-determinant term of model 5: n log(det(W/n) + (tr W +
+// eta)/n) from W's singular values s (decreasing), with powers of 8 kept
+// apart so the product neither overflows nor underflows.
+float mc_logdet_term(float n, const float *s, f_int p, float trace);
+
+// Pooled value of model 6: log(det T + tr T + eta) from T's singular values.
+float mc_pooled_value(const float *s, f_int p, float trace);
+
+#endif
