@@ -15,6 +15,9 @@
 #include <cmath>
 #include <vector>
 
+#include "core/evaluator/errors.h"
+#include "core/evaluator/evaluator.h"
+
 namespace {
 
 constexpr double Pi = 3.141592653589793;
@@ -118,6 +121,8 @@ void galg2(const double *T, double *Q, const double *n, long k, double eps) {
 S_EXPORT void falg(double *A, double *n, double *B, double *epsF, double *epsG, s_int *useG,
                    s_int *p_, s_int *k_, s_int *limit, s_int *ierr) {
   const long p = *p_, k = *k_, pp = p * p;
+  if (p < 1 || k < 1)
+    Recover("falg needs at least one matrix of at least one row", nullptr, S_evaluator);
   std::vector<double> Bold(pp), W(2 * p), T(4 * k), w(k), H(2 * p), Wp(pp), Ac(pp);
   double Q[4] = {1, 0, 0, 1};  // the last rotation completed in this call
   long err = 0, count = 0;

@@ -17,12 +17,19 @@
 #include <cmath>
 #include <vector>
 
+#include "core/evaluator/errors.h"
+#include "core/evaluator/evaluator.h"
 #include "stats/linalg/linpack_chol.h"
 #include "stats/linalg/linpack_qr.h"
 
 namespace {
 
 constexpr double Tiny = 2e-128;  // threshold for a zero total weight, scale or ratio
+
+void check_groups(long p, long k) {
+  if (p < 1 || k < 1)
+    Recover("the covariance models need at least one group and one variable", nullptr, S_evaluator);
+}
 
 void dset(long n, double *x, long stride, double v) {
   for (long i = 0; i < n; ++i) x[i * stride] = v;
@@ -110,6 +117,7 @@ S_EXPORT void ecm(double *S, s_int *p_, s_int *k_, s_int *n, s_int *limit, doubl
                   double *Sinv, double *D, double *logdet, double *Sigma, double *work11,
                   s_int *rank, double *loglik, s_int *status) {
   const long p = *p_, k = *k_, pp = p * p;
+  check_groups(p, k);
   *status = 1;
   const double N = (double)isum(k, n, 1);
   if (std::fabs(N) < Tiny) {
@@ -212,6 +220,7 @@ S_EXPORT void pcm(double *S, s_int *p_, s_int *k_, s_int *n, s_int *limit, doubl
                   double *Sinv, double *rho, double *logdet, double *Sigma, double *work11,
                   s_int *rank, double *loglik, s_int *status) {
   const long p = *p_, k = *k_, pp = p * p;
+  check_groups(p, k);
   const double N = (double)isum(k, n, 1);
   if (std::fabs(N) < Tiny) {
     *status = 8;

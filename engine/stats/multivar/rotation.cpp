@@ -21,11 +21,19 @@
 #include <cmath>
 #include <vector>
 
+#include "core/evaluator/errors.h"
+#include "core/evaluator/evaluator.h"
 #include "stats/linalg/lapack.h"
 
 namespace {
 
 constexpr double Third = 0.3333333333333333;
+
+// Loadings need at least one row and one column.
+void check_shape(long p, long m) {
+  if (p < 1 || m < 1)
+    Recover("the loadings must have at least one row and one column", nullptr, S_evaluator);
+}
 
 // Cube root that keeps the sign, as powers of the absolute value.
 double cube_root(double u) { return u < 0 ? -std::pow(-u, Third) : std::pow(u, Third); }
@@ -117,6 +125,7 @@ using multivar::obliqueCubic;
 S_EXPORT void S_crawFerg(s_int *p_, s_int *m_, double *L, double *Phi, double *T, double *k,
                          double *tol, s_int *norm, s_int *limit) {
   const long p = *p_, m = *m_;
+  check_shape(p, m);
   std::vector<double> h(std::max(p, 1L)), r(std::max(p, 1L));
   if (*norm) normalise_rows(p, m, L, h.data());
   row_squares(p, m, L, r.data());
@@ -185,6 +194,7 @@ S_EXPORT void S_crawFerg(s_int *p_, s_int *m_, double *L, double *Phi, double *T
 S_EXPORT void S_orthomax(s_int *p_, s_int *m_, double *L, double *gamma, double *tol,
                          s_int *norm, s_int *limit) {
   const long p = *p_, m = *m_;
+  check_shape(p, m);
   std::vector<double> h(std::max(p, 1L));
   if (*norm) normalise_rows(p, m, L, h.data());
   double V = orthomax_value(p, m, L, *gamma);
