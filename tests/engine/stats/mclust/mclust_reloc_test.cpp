@@ -332,6 +332,20 @@ TEST(MclustReloc, CriterionNeverRises) {
     }
 }
 
+// Codes outside 1 to 6 (7, 0) relocate under model 1.
+TEST(MclustReloc, OtherCodesRunModel1) {
+  seed(77);
+  const Reloc ref = reloc(X, 12, 2, 1, 0, START, 60);
+  ASSERT_EQ(ref.info, 0);
+  for (f_int code : {7, 0}) {
+    seed(77);
+    const Reloc r = reloc(X, 12, 2, code, 0, START, 60);
+    EXPECT_EQ(r.info, 0);
+    EXPECT_EQ(r.cls, ref.cls) << code;
+    EXPECT_EQ(r.work, ref.work) << code;
+  }
+}
+
 // The same .Random.seed gives the same moves; log V comes from the data, not
 // from whatever an earlier agglomeration left.
 TEST(MclustReloc, SeedReproducesAndLogVolumeFromData) {
