@@ -22,6 +22,7 @@
 #include "core/memory/alloc.h"
 #include "core/memory/coerce.h"
 #include "core/memory/names.h"
+#include "core/memory/refcount.h"
 #include "stats/survival/survreg.h"
 
 namespace {
@@ -60,19 +61,37 @@ EvalFrame frame_at_registration(s_object *frame, s_evaluator *ev) {
 s_object *live_expression(const EvalFrame &fr, const char *hidden, s_evaluator *ev) {
   if (fr.number < 1 || fr.number > s_nframes(ev) || s_frame_obj(ev, fr.number) != fr.object)
     S_error("Frame %ld of the callback expression is no longer active", fr.number);
-  s_object *e = find_in_frame(make_name(hidden, ev), fr.number, ev);
+  s_object *e = local_value_in(make_name(hidden, ev), fr.number, ev);
   if (!e) S_error("Frame %ld of the callback expression is no longer active", fr.number);
   return e;
 }
 
-// A numeric vector holding v[0..n-1], assigned in frame f under name.
+// Writes v[0..n-1] into the numeric vector that frame f holds under name
+// (assigned at registration); a vector that is gone, or was replaced by S
+// code with one of another mode or length, is assigned afresh.
+void set_values(long f, const char *name, const double *v, long n, s_evaluator *ev);
+
+// A numeric vector holding v[0..n-1], assigned in frame f under name.  It
+// is made in the frame's own storage, so it lives exactly as long as the
+// frame holds it, whichever S call made it.
 void assign_values(long f, const char *name, const double *v, long n, s_evaluator *ev) {
+  long old = set_alloc(f, ev);
   s_object *x = alcvec(S_MODE_NUMERIC, n, ev);
+  set_alloc(old, ev);
   if (v)
     std::memcpy(x->value.Double, v, sizeof(double) * n);
   else
     for (long i = 0; i < n; i++) x->value.Double[i] = 0;
   set_in_frame(f, x, make_name(name, ev), ev);
+}
+
+// A copy of the expression made in frame f's storage, assigned there under
+// the hidden name: the caller's object goes when the registering call ends.
+void assign_expression(long f, s_object *expr, const char *hidden, s_evaluator *ev) {
+  long old = set_alloc(f, ev);
+  s_object *copy = copy_lev(expr, 1, nullptr, ev);  // depth 1: a deep copy
+  set_alloc(old, ev);
+  set_in_frame(f, copy, make_name(hidden, ev), ev);
 }
 
 s_object *init_coxcall(int set, s_object *frame, s_object *length, s_object *expr) {
@@ -82,7 +101,7 @@ s_object *init_coxcall(int set, s_object *frame, s_object *length, s_object *exp
   if (len < 0) S_error("Invalid length %ld for the penalty coefficients", len);
   cox_frame = fr;
   assign_values(fr.number, coef_name(set), nullptr, len, ev);
-  set_in_frame(fr.number, expr, make_name(expr_name(set), ev), ev);
+  assign_expression(fr.number, expr, expr_name(set), ev);
   sets[set].registered = true;
   sets[set].length = len;
   sets[set].full = false;
@@ -107,13 +126,18 @@ s_object *S_init_survcall(s_object *frame, s_object *n, s_object *expr) {
   surv_frame = fr;
   surv_n = len;
   assign_values(fr.number, "zzeta", nullptr, len, ev);
-  set_in_frame(fr.number, expr, make_name(kSurvExpr, ev), ev);
+  assign_expression(fr.number, expr, kSurvExpr, ev);
   return frame;
 }
 
 // The number of values the distribution callback was registered for
 // (-1 when it was not).
 long vorel_survcall_length() { return surv_n; }
+
+long vorel_coxcall_length(int which) {
+  const PenaltySet &ps = sets[which == 1 ? 0 : 1];
+  return ps.registered ? ps.length : -1;
+}
 
 void S_cox_callback_room(int which, int full) { sets[which == 1 ? 0 : 1].full = full != 0; }
 
@@ -125,7 +149,7 @@ void S_cox_callback(int which, double *coef, double *first, double *second, doub
   if (!ps.registered) S_error("No penalty expression was registered for set %d", set + 1);
   s_object *expr = live_expression(cox_frame, expr_name(set), ev);
   long len = ps.length;
-  assign_values(cox_frame.number, coef_name(set), coef, len, ev);
+  set_values(cox_frame.number, coef_name(set), coef, len, ev);
   s_object *v = Eval_in_frame(expr, cox_frame.number, ev);
   if (!v || v->mode != S_MODE_LIST) S_error("The expression expr%d did not return a list!", which);
   if (v->length != 5)
@@ -167,9 +191,20 @@ void S_surv_callback(double *z, double *result) {
   s_evaluator *ev = S_evaluator;
   if (surv_n < 0) S_error("No distribution expression was registered");
   s_object *expr = live_expression(surv_frame, kSurvExpr, ev);
-  assign_values(surv_frame.number, "zzeta", z, surv_n, ev);
+  set_values(surv_frame.number, "zzeta", z, surv_n, ev);
   s_object *v = Eval_in_frame(expr, surv_frame.number, ev);
   v = coevec(v, S_MODE_NUMERIC, 1, 1, ev);
   if (v->length != 5 * surv_n) S_error("Wrong length for return value");
   std::memcpy(result, v->value.Double, sizeof(double) * 5 * surv_n);
 }
+
+namespace {
+void set_values(long f, const char *name, const double *v, long n, s_evaluator *ev) {
+  s_object *x = local_value_in(make_name(name, ev), f, ev);
+  if (!x || x->mode != S_MODE_NUMERIC || x->length != n) {
+    assign_values(f, name, v, n, ev);
+    return;
+  }
+  std::memcpy(x->value.Double, v, sizeof(double) * n);
+}
+}  // namespace

@@ -64,4 +64,48 @@ S_EXPORT void S_surv_callback(double *z, double *result);
  * say which before they call back; a longer component is an error. */
 S_EXPORT void S_cox_callback_room(int which, int full);
 
+/* ---- penalised Cox fits with frailty terms (coxpen.cpp) ---- */
+
+S_EXPORT void S_coxfit4_a(s_int *nused, s_int *nvar, double *yy, double *covar2, double *offset,
+                          double *weights, s_int *strata, double *means, double *beta,
+                          double *u, double *loglik, s_int *method, s_int *ptype, s_int *pdiag,
+                          s_int *nfrail, s_int *frail);
+S_EXPORT void S_coxfit4_b(s_int *maxiter, s_int *nused, s_int *nvar, double *beta, double *u,
+                          double *imat, double *jmat, double *loglik, s_int *flag, double *eps,
+                          double *tolerch, s_int *method, s_int *nfrail, double *fbeta,
+                          double *fdiag);
+S_EXPORT void S_coxfit4_c(s_int *nused, s_int *nvar, s_int *method, double *expect);
+S_EXPORT void S_agfit4_a(s_int *nused, s_int *nvar, double *yy, double *covar2, double *offset,
+                         double *weights, s_int *strata, double *means, double *beta, double *u,
+                         double *loglik, s_int *method, s_int *ptype, s_int *pdiag,
+                         s_int *nfrail, s_int *frail);
+S_EXPORT void S_agfit4_b(s_int *maxiter, s_int *nused, s_int *nvar, double *beta, double *u,
+                         double *imat, double *jmat, double *loglik, s_int *flag, double *eps,
+                         double *tolerch, s_int *method, s_int *nfrail, double *fbeta,
+                         double *fdiag);
+S_EXPORT void S_agfit4_c(s_int *nused, s_int *nvar, s_int *method, double *expect);
+S_EXPORT void S_coxfit5_a(s_int *nused, s_int *nvar, double *yy, double *covar2, double *offset,
+                          double *weights, s_int *strata, s_int *sort, double *means,
+                          double *beta, double *u, double *loglik, s_int *method, s_int *ptype,
+                          s_int *pdiag, s_int *nfrail, s_int *frail);
+S_EXPORT void S_coxfit5_b(s_int *maxiter, s_int *nused, s_int *nvar, s_int *strata,
+                          double *beta, double *u, double *imat, double *jmat, double *loglik,
+                          s_int *flag, double *eps, double *tolerch, s_int *method,
+                          s_int *nfrail, double *fbeta, double *fdiag);
+S_EXPORT void S_coxfit5_c(s_int *nused, s_int *nvar, s_int *strata, s_int *method,
+                          double *expect);
+S_EXPORT void S_agfit5_a(s_int *nused, s_int *nvar, double *yy, double *covar2, double *offset,
+                         double *weights, s_int *strata, s_int *sort, double *means,
+                         double *beta, double *u, double *loglik, s_int *method, s_int *ptype,
+                         s_int *pdiag, s_int *nfrail, s_int *frail);
+S_EXPORT void S_agfit5_b(s_int *maxiter, s_int *nused, s_int *nvar, s_int *strata,
+                         double *beta, double *u, double *imat, double *jmat, double *loglik,
+                         s_int *flag, double *eps, double *tolerch, s_int *method,
+                         s_int *nfrail, double *fbeta, double *fdiag);
+S_EXPORT void S_agfit5_c(s_int *nused, s_int *nvar, s_int *strata, s_int *method,
+                         double *expect);
+
+/* The number of coefficients a penalty set was registered for (-1: none). */
+long vorel_coxcall_length(int which);
+
 #endif

@@ -1,0 +1,788 @@
+// Penalised Cox fits with frailty terms, in three steps each: set-up (_a)
+// copies and centres the data and keeps it between calls, the iteration
+// (_b) runs Newton-Raphson with penalties from S code (S_cox_callback) and
+// the sparse-block Cholesky, and the finish (_c) gives the expected number
+// of events of each observation and frees the state.
+//
+// Four variants share one engine: right-censored data sorted by the caller
+// (S_coxfit4_*), right-censored data with sort indices (S_coxfit5_*), and
+// the counting-process forms of both (S_agfit4_*, S_agfit5_*).  Every pass
+// walks the observations in decreasing time within each stratum with
+// running risk-set sums: the sorted variants derive that order from their
+// data at set-up.  The frailty coefficients enter the information only
+// through their diagonal and the cross terms with the ordinary covariates.
+//
+// The state belongs to a std::unique_ptr per variant: a second _a replaces
+// (and frees) the first, _b or _c without _a is an error, and an error
+// raised inside a callback frees the state on its way out.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+#include "core/evaluator/errors.h"
+#include "stats/survival/survreg.h"
+
+namespace {
+
+struct PenCox {
+  const char *name;      // prefix, for messages
+  bool counting = false;  // (start, stop] data
+  bool guard = false;     // halve when a linear predictor exceeds 20
+  int n = 0, nvar = 0, nf = 0, method = 0, ptype = 0, pdiag = 0;
+  std::vector<double> covar;  // centred, column k at k * n
+  std::vector<double> weights, offset, start, stop, eta, risk;
+  std::vector<int> status, frail;  // frail 0-based
+  // Walk order: positions of observations in decreasing (stop) time per
+  // stratum, [sbeg[s], sbeg[s+1]) the positions of stratum s; for
+  // counting-process data order2 has decreasing start times.
+  std::vector<int> order, order2, sbeg;
+  // Right-censored tied deaths: at the position where they are handled,
+  // their number and mean weight.
+  std::vector<int> mark;
+  std::vector<double> wtave;
+  // Work of a pass.
+  std::vector<double> a, a2, cmat, cmat2, tmean, oldbeta, upen, ipen;
+  std::vector<s_int> zflag;
+  double logpen = 0;
+  int nvar2() const { return nf + nvar; }
+  double x(int k, int i) const { return covar[static_cast<size_t>(k) * n + i]; }
+};
+
+std::unique_ptr<PenCox> coxfit4, coxfit5, agfit4, agfit5;
+
+PenCox &need_state(std::unique_ptr<PenCox> &st, const char *name) {
+  if (!st) S_error("%s_a must be called before %s_b and %s_c", name, name, name);
+  return *st;
+}
+
+// Copies the inputs common to every variant and centres the covariates.
+void common_setup(PenCox &S, s_int n, s_int nvar, double *covar2, double *offset,
+                  double *weights, double *means, s_int method, s_int ptype, s_int pdiag,
+                  s_int nfrail, s_int *frail) {
+  if (n < 0 || nvar < 0 || nfrail < 0) S_error("%s_a: negative size", S.name);
+  S.n = static_cast<int>(n);
+  S.nvar = static_cast<int>(nvar);
+  S.nf = static_cast<int>(nfrail);
+  S.method = static_cast<int>(method);
+  S.ptype = static_cast<int>(ptype);
+  S.pdiag = static_cast<int>(pdiag);
+  S.weights.assign(weights, weights + n);
+  S.offset.assign(offset, offset + n);
+  S.covar.assign(covar2, covar2 + n * nvar);
+  for (int k = 0; k < S.nvar; k++) {
+    double *c = S.covar.data() + static_cast<size_t>(k) * S.n;
+    double m = 0;
+    for (int i = 0; i < S.n; i++) m += c[i];
+    m = S.n > 0 ? m / S.n : 0;
+    means[k] = m;
+    for (int i = 0; i < S.n; i++) c[i] -= m;
+  }
+  if (S.nf > 0) {
+    S.frail.resize(n);
+    for (long i = 0; i < n; i++) {
+      if (frail[i] < 1 || frail[i] > nfrail)
+        S_error("%s_a: frailty group %ld of observation %ld is not in 1 to %ld", S.name,
+                (long)frail[i], i + 1, (long)nfrail);
+      S.frail[i] = static_cast<int>(frail[i] - 1);
+    }
+  }
+  int n2 = S.nvar2();
+  S.a.assign(n2, 0);
+  S.a2.assign(n2, 0);
+  S.tmean.assign(n2, 0);
+  S.oldbeta.assign(n2, 0);
+  S.cmat.assign(static_cast<size_t>(S.nvar) * n2, 0);
+  S.cmat2.assign(static_cast<size_t>(S.nvar) * n2, 0);
+  size_t big = std::max<size_t>(S.nf, S.nvar);
+  S.upen.assign(std::max<size_t>(big, 1), 0);
+  S.ipen.assign(std::max<size_t>(
+                    S.pdiag == 0 ? big : std::max<size_t>(S.nf, static_cast<size_t>(S.nvar) * S.nvar),
+                    1),
+                0);
+  S.zflag.assign(std::max<size_t>(big, 2), 0);
+}
+
+void read_status(PenCox &S, const double *col) {
+  S.status.resize(S.n);
+  for (int i = 0; i < S.n; i++) {
+    double v = col[i];
+    if (v != 0 && v != 1)
+      S_error("%s_a: the status of observation %d is %g, not 0 or 1", S.name, i + 1, v);
+    S.status[i] = static_cast<int>(v);
+  }
+}
+
+// Strata given as cumulative sizes (one past the last position of each).
+void read_cumulative_strata(PenCox &S, const s_int *strata) {
+  S.sbeg.assign(1, 0);
+  while (S.sbeg.back() < S.n) {
+    size_t s = S.sbeg.size() - 1;
+    s_int e = strata[s];
+    if (e <= S.sbeg.back() || e > S.n)
+      S_error("%s_a: stratum %ld ends at %ld, which does not follow %d or exceeds %d", S.name,
+              (long)s + 1, (long)e, S.sbeg.back(), S.n);
+    S.sbeg.push_back(static_cast<int>(e));
+  }
+}
+
+void read_permutation(PenCox &S, const s_int *sort, std::vector<int> &out) {
+  out.resize(S.n);
+  std::vector<char> seen(S.n, 0);
+  for (int j = 0; j < S.n; j++) {
+    s_int p = sort[j];
+    if (p < 0 || p >= S.n || seen[p])
+      S_error("%s_a: the sort indices are not a permutation of 0 to %d", S.name, S.n - 1);
+    seen[p] = 1;
+    out[j] = static_cast<int>(p);
+  }
+}
+
+// Strata from stratum-end flags of data sorted within strata: each
+// stratum's observations, reversed (decreasing time).
+void strata_from_flags(PenCox &S, const s_int *strata) {
+  S.sbeg.assign(1, 0);
+  S.order.resize(S.n);
+  int b = 0;
+  for (int i = 0; i < S.n; i++) {
+    if (strata[i] == 1 || i == S.n - 1) {
+      for (int k = i, j = b; k >= b; k--, j++) S.order[j] = k;
+      b = i + 1;
+      S.sbeg.push_back(b);
+    }
+  }
+}
+
+// Tied deaths of right-censored data: mark and mean weight at the last
+// position (in the walk) of each run of equal times, counting its deaths.
+void tied_runs(PenCox &S) {
+  S.mark.assign(S.n, 0);
+  S.wtave.assign(S.n, 0);
+  for (size_t s = 0; s + 1 < S.sbeg.size(); s++) {
+    int j = S.sbeg[s], e = S.sbeg[s + 1];
+    while (j < e) {
+      int p = S.order[j];
+      double t = S.stop[p];
+      int deaths = 0, last = j;
+      double wsum = 0;
+      for (; j < e && S.stop[S.order[j]] == t; j++) {
+        int q = S.order[j];
+        if (S.status[q]) {
+          deaths++;
+          wsum += S.weights[q];
+        }
+        last = j;
+      }
+      if (deaths > 0) {
+        S.mark[S.order[last]] = deaths;
+        S.wtave[S.order[last]] = wsum / deaths;
+      }
+    }
+  }
+}
+
+// Decreasing order of v within each stratum, for counting-process data.
+void order_within(PenCox &S, const std::vector<double> &v, std::vector<int> &out) {
+  for (size_t s = 0; s + 1 < S.sbeg.size(); s++)
+    std::stable_sort(out.begin() + S.sbeg[s], out.begin() + S.sbeg[s + 1],
+                     [&](int p, int q) { return v[p] > v[q]; });
+}
+
+void check_intervals(PenCox &S) {
+  for (int i = 0; i < S.n; i++)
+    if (!(S.start[i] < S.stop[i]))
+      S_error("%s_a: observation %d starts at %g, not before its stop time %g", S.name, i + 1,
+              S.start[i], S.stop[i]);
+}
+
+// ---- one pass ----
+
+struct PassOut {
+  double *u, *fdiag;
+  double **jmat;  // nvar rows of nvar2
+};
+
+// Adds (sign +1) or removes (-1) observation p's terms in the risk sums.
+void risk_terms(PenCox &S, int p, double sign, double &denom, std::vector<double> &a,
+                std::vector<double> &cmat, bool frailty, bool info) {
+  int nf = frailty ? S.nf : 0, n2 = S.nvar2();
+  double r = sign * S.risk[p];
+  denom += r;
+  if (!info) return;
+  if (nf > 0) a[S.frail[p]] += r;
+  for (int j = 0; j < S.nvar; j++) {
+    double xj = S.x(j, p), rx = r * xj;
+    a[S.nf + j] += rx;
+    double *row = cmat.data() + static_cast<size_t>(j) * n2;
+    if (nf > 0) row[S.frail[p]] += rx;
+    for (int l = 0; l <= j; l++) row[S.nf + l] += rx * S.x(l, p);
+  }
+}
+
+void clear(std::vector<double> &v) { std::fill(v.begin(), v.end(), 0.0); }
+
+// The Efron (or Breslow) terms of d tied deaths with death sums a2, cmat2.
+void tied_terms(PenCox &S, int d, double meanwt, double denom, double e_denom, double &loglik,
+                const PassOut &o, bool frailty, bool info) {
+  int n2 = S.nvar2();
+  int lo = frailty ? 0 : S.nf;
+  for (int i = 0; i < d; i++) {
+    double temp = S.method * static_cast<double>(i) / d;
+    double d2 = denom - temp * e_denom;
+    loglik -= meanwt * std::log(d2);
+    if (!info) continue;
+    for (int c = lo; c < n2; c++) {
+      S.tmean[c] = (S.a[c] - temp * S.a2[c]) / d2;
+      o.u[c] -= meanwt * S.tmean[c];
+      if (c < S.nf) {
+        o.fdiag[c] += S.tmean[c] * (1 - S.tmean[c]);
+      } else {
+        int ip = c - S.nf;
+        const double *cm = S.cmat.data() + static_cast<size_t>(ip) * n2;
+        const double *cm2 = S.cmat2.data() + static_cast<size_t>(ip) * n2;
+        for (int cp = lo; cp <= c; cp++)
+          o.jmat[ip][cp] += meanwt * ((cm[cp] - temp * cm2[cp]) / d2 - S.tmean[c] * S.tmean[cp]);
+      }
+    }
+  }
+}
+
+// A death's own terms: the death sums, the score and w * eta.
+void death_terms(PenCox &S, int p, double &e_denom, double &wsum, double &loglik,
+                 const PassOut &o, bool frailty, bool info) {
+  double w = S.weights[p];
+  e_denom += S.risk[p];
+  wsum += w;
+  loglik += w * S.eta[p];
+  if (!info) return;
+  int n2 = S.nvar2();
+  double r = S.risk[p];
+  if (frailty && S.nf > 0) {
+    S.a2[S.frail[p]] += r;
+    o.u[S.frail[p]] += w;
+  }
+  for (int j = 0; j < S.nvar; j++) {
+    double xj = S.x(j, p);
+    S.a2[S.nf + j] += r * xj;
+    o.u[S.nf + j] += w * xj;
+    double *row = S.cmat2.data() + static_cast<size_t>(j) * n2;
+    if (frailty && S.nf > 0) row[S.frail[p]] += r * xj;
+    for (int l = 0; l <= j; l++) row[S.nf + l] += r * xj * S.x(l, p);
+  }
+}
+
+void clear_death_sums(PenCox &S) {
+  clear(S.a2);
+  clear(S.cmat2);
+}
+
+// The log partial likelihood at the current eta (in S.eta) with its score
+// and, when info, the information into o.  frailty: include the frailty
+// terms (the set-up step leaves them out).
+double partial_lik(PenCox &S, const PassOut &o, bool frailty, bool info) {
+  int n2 = S.nvar2();
+  for (int i = 0; i < S.n; i++) S.risk[i] = std::exp(S.eta[i]) * S.weights[i];
+  double loglik = 0;
+  for (size_t s = 0; s + 1 < S.sbeg.size(); s++) {
+    int b = S.sbeg[s], e = S.sbeg[s + 1];
+    double denom = 0;
+    clear(S.a);
+    clear(S.cmat);
+    clear_death_sums(S);
+    if (!S.counting) {
+      double e_denom = 0, wsum = 0;
+      for (int j = b; j < e; j++) {
+        int p = S.order[j];
+        risk_terms(S, p, 1, denom, S.a, S.cmat, frailty, info);
+        if (S.status[p]) death_terms(S, p, e_denom, wsum, loglik, o, frailty, info);
+        if (S.mark[p] > 0) {
+          tied_terms(S, S.mark[p], S.wtave[p], denom, e_denom, loglik, o, frailty, info);
+          e_denom = wsum = 0;
+          clear_death_sums(S);
+        }
+      }
+      continue;
+    }
+    int person = b, cursor = b;
+    while (person < e) {
+      int p = S.order[person];
+      if (!S.status[p]) {
+        risk_terms(S, p, 1, denom, S.a, S.cmat, frailty, info);
+        person++;
+        continue;
+      }
+      double time = S.stop[p];
+      while (cursor < e && S.start[S.order2[cursor]] >= time) {
+        risk_terms(S, S.order2[cursor], -1, denom, S.a, S.cmat, frailty, info);
+        cursor++;
+      }
+      double e_denom = 0, wsum = 0;
+      int d = 0;
+      clear_death_sums(S);
+      for (; person < e && S.stop[S.order[person]] >= time; person++) {
+        int q = S.order[person];
+        risk_terms(S, q, 1, denom, S.a, S.cmat, frailty, info);
+        if (S.status[q]) {
+          death_terms(S, q, e_denom, wsum, loglik, o, frailty, info);
+          d++;
+        }
+      }
+      tied_terms(S, d, wsum / d, denom, e_denom, loglik, o, frailty, info);
+    }
+  }
+  (void)n2;
+  return loglik;
+}
+
+// The linear predictors at (fbeta, beta).  With the guard, a predictor
+// above 20 halves the step towards oldbeta and starts again, at most 30
+// times; returns false when the predictors are still too large then.
+bool compute_eta(PenCox &S, double *beta, double *fbeta, bool &halved) {
+  int nf = S.nf;
+  for (int tries = 0;; tries++) {
+    bool big = false;
+    for (int i = 0; i < S.n; i++) {
+      double v = S.offset[i];
+      if (nf > 0) v += fbeta[S.frail[i]];
+      for (int k = 0; k < S.nvar; k++) v += beta[k] * S.x(k, i);
+      S.eta[i] = v;
+      if (S.guard && v > 20) big = true;
+    }
+    if (!big) return true;
+    if (tries >= 30) return false;
+    for (int j = 0; j < S.nvar; j++) beta[j] = (S.oldbeta[nf + j] + beta[j]) / 2;
+    for (int g = 0; g < nf; g++) fbeta[g] = (S.oldbeta[g] + fbeta[g]) / 2;
+    halved = true;
+  }
+}
+
+// The penalty set must have been registered for the fit's coefficients:
+// the callback copies that many values into the fit's arrays.
+void check_set(int which, int count) {
+  long len = vorel_coxcall_length(which);
+  if (len != count)
+    S_error("The penalty expression of set %d was registered for %ld coefficients, the fit has %d",
+            which, len, count);
+}
+
+// One pass of the iteration: likelihood, score and information at
+// (fbeta, beta) with both penalties, factored by S_cholesky3.
+double full_pass(PenCox &S, double *beta, double *fbeta, const PassOut &o, double tolerch,
+                 s_int *flag) {
+  int nf = S.nf, n2 = S.nvar2();
+  for (int g = 0; g < nf; g++) o.fdiag[g] = 0;
+  for (int c = 0; c < n2; c++) o.u[c] = 0;
+  for (int i = 0; i < S.nvar; i++)
+    for (int c = 0; c < n2; c++) o.jmat[i][c] = 0;
+  double loglik = partial_lik(S, o, true, true);
+  if (nf > 0 && (S.ptype == 1 || S.ptype == 3)) {
+    check_set(1, nf);
+    S_cox_callback_room(1, 0);
+    S_cox_callback(1, fbeta, S.upen.data(), S.ipen.data(), &S.logpen, S.zflag.data());
+    if (S.zflag[0] == 1) {
+      for (int g = 0; g < nf; g++) {
+        o.u[g] = 0;
+        o.fdiag[g] = 1;
+        for (int i = 0; i < S.nvar; i++) o.jmat[i][g] = 0;
+      }
+    } else {
+      for (int g = 0; g < nf; g++) {
+        o.u[g] += S.upen[g];
+        o.fdiag[g] += S.ipen[g];
+      }
+      loglik += S.logpen;
+    }
+  }
+  if (S.nvar > 0 && (S.ptype == 2 || S.ptype == 3)) {
+    check_set(2, S.nvar);
+    S_cox_callback_room(2, S.pdiag != 0);
+    S_cox_callback(2, beta, S.upen.data(), S.ipen.data(), &S.logpen, S.zflag.data());
+    loglik += S.logpen;
+    for (int i = 0; i < S.nvar; i++) {
+      o.u[nf + i] += S.upen[i];
+      if (S.pdiag == 0)
+        o.jmat[i][nf + i] += S.ipen[i];
+      else
+        for (int j = 0; j < S.nvar; j++) o.jmat[i][nf + j] += S.ipen[static_cast<size_t>(i) * S.nvar + j];
+    }
+    for (int i = 0; i < S.nvar; i++) {
+      if (S.zflag[i] != 1) continue;
+      o.u[nf + i] = 0;
+      for (int j = 0; j < i; j++) o.jmat[i][nf + j] = 0;
+      o.jmat[i][nf + i] = 1;
+    }
+  }
+  *flag = S_cholesky3(o.jmat, n2, nf, o.fdiag, tolerch);
+  return loglik;
+}
+
+// imat gets the factor L, jmat L^-1, fdiag D^-1 (unit diagonals, zeros to
+// the right of them in the dense block).
+void finish_factor(PenCox &S, const PassOut &o, double **imat) {
+  int nf = S.nf, n2 = S.nvar2();
+  for (int i = 0; i < S.nvar; i++)
+    for (int c = 0; c < n2; c++) imat[i][c] = o.jmat[i][c];
+  S_chinv3(o.jmat, n2, nf, o.fdiag);
+  for (int c = nf; c < n2; c++) {
+    int i = c - nf;
+    o.fdiag[c] = o.jmat[i][c];
+    o.jmat[i][c] = imat[i][c] = 1;
+    for (int cp = c + 1; cp < n2; cp++) o.jmat[i][cp] = imat[i][cp] = 0;
+  }
+}
+
+// Row pointers over a caller's nvar x nvar2 array (rows of nvar2).
+std::vector<double *> rows_of(double *base, int nrow, int ncol) {
+  std::vector<double *> r(nrow > 0 ? nrow : 1, nullptr);
+  for (int i = 0; i < nrow; i++) r[i] = base + static_cast<size_t>(i) * ncol;
+  return r;
+}
+
+// The set-up likelihood: frailty left out, the set-2 penalty added; the
+// right-censored variants also give the score of the ordinary coefficients.
+void setup_likelihood(PenCox &S, double *beta, double *u, double *loglik) {
+  S.eta.assign(S.n, 0);
+  S.risk.assign(S.n, 0);
+  for (int i = 0; i < S.n; i++) {
+    double v = S.offset[i];
+    for (int k = 0; k < S.nvar; k++) v += beta[k] * S.x(k, i);
+    S.eta[i] = v;
+  }
+  int n2 = S.nvar2();
+  std::vector<double> uu(n2, 0), fd(std::max(S.nf, 1), 0), jm(static_cast<size_t>(S.nvar) * n2, 0);
+  auto jr = rows_of(jm.data(), S.nvar, n2);
+  PassOut o{uu.data(), fd.data(), jr.data()};
+  *loglik = partial_lik(S, o, false, !S.counting);
+  if (!S.counting)
+    for (int k = 0; k < S.nvar; k++) u[k] = uu[S.nf + k];
+  if (S.nvar > 0 && (S.ptype == 2 || S.ptype == 3)) {
+    check_set(2, S.nvar);
+    S_cox_callback_room(2, S.pdiag != 0);
+    S_cox_callback(2, beta, S.upen.data(), S.ipen.data(), &S.logpen, S.zflag.data());
+    *loglik += S.logpen;
+  }
+}
+
+// The Newton-Raphson iteration shared by every _b.
+void iterate(PenCox &S, s_int *maxiter, double *beta, double *u, double *imat, double *jmat,
+             double *loglik, s_int *flag, double eps, double tolerch, double *fbeta,
+             double *fdiag) {
+  int nf = S.nf, n2 = S.nvar2();
+  auto jr = rows_of(jmat, S.nvar, n2);
+  auto ir = rows_of(imat, S.nvar, n2);
+  PassOut o{u, fdiag, jr.data()};
+  for (int g = 0; g < nf; g++) S.oldbeta[g] = fbeta[g];
+  for (int j = 0; j < S.nvar; j++) S.oldbeta[nf + j] = beta[j];
+  bool halving = false;
+  double newlk = *loglik;
+  s_int iter;
+  for (iter = 0; iter <= *maxiter; iter++) {
+    if (!compute_eta(S, beta, fbeta, halving)) {
+      // The last accepted coefficients themselves give a predictor above
+      // 20: end there, as at the iteration limit.
+      for (int g = 0; g < nf; g++) fbeta[g] = S.oldbeta[g];
+      for (int j = 0; j < S.nvar; j++) beta[j] = S.oldbeta[nf + j];
+      bool dummy = false;
+      bool save = S.guard;
+      S.guard = false;
+      compute_eta(S, beta, fbeta, dummy);
+      S.guard = save;
+      newlk = full_pass(S, beta, fbeta, o, tolerch, flag);
+      break;
+    }
+    newlk = full_pass(S, beta, fbeta, o, tolerch, flag);
+    if (std::fabs(1 - *loglik / newlk) <= eps) {
+      *loglik = newlk;
+      finish_factor(S, o, ir.data());
+      if (halving) *flag = 1000;
+      *maxiter = iter;
+      return;
+    }
+    if (iter == *maxiter) break;
+    if (iter > 0 && newlk < *loglik) {
+      for (int j = 0; j < S.nvar; j++) beta[j] = (S.oldbeta[nf + j] + beta[j]) / 2;
+      for (int g = 0; g < nf; g++) fbeta[g] = (S.oldbeta[g] + fbeta[g]) / 2;
+      halving = true;
+    } else {
+      *loglik = newlk;
+      S_chsolve3(o.jmat, n2, nf, fdiag, u);
+      for (int g = 0; g < nf; g++) {
+        S.oldbeta[g] = fbeta[g];
+        fbeta[g] += u[g];
+      }
+      for (int j = 0; j < S.nvar; j++) {
+        S.oldbeta[nf + j] = beta[j];
+        beta[j] += u[nf + j];
+      }
+      halving = false;
+    }
+  }
+  if (*maxiter < 0) return;
+  *loglik = newlk;
+  finish_factor(S, o, ir.data());
+  *flag = 1000;
+}
+
+// Expected events of each observation at the last pass's predictors: its
+// risk score times the hazard increments of the event times in (start,
+// stop], its own event time's in the Efron form.
+void expected(PenCox &S, double *expect, bool add) {
+  if (!add)
+    for (int i = 0; i < S.n; i++) expect[i] = 0;
+  std::vector<double> score(S.n);
+  for (int i = 0; i < S.n; i++) {
+    score[i] = std::exp(S.eta[i]);
+    S.risk[i] = score[i] * S.weights[i];
+  }
+  for (size_t s = 0; s + 1 < S.sbeg.size(); s++) {
+    int b = S.sbeg[s], e = S.sbeg[s + 1];
+    // event times of the stratum, decreasing, with their increments
+    std::vector<double> times, hinc, einc;
+    double denom = 0;
+    int person = b, cursor = b;
+    while (person < e) {
+      int p = S.order[person];
+      if (!S.status[p]) {
+        denom += S.risk[p];
+        person++;
+        continue;
+      }
+      double time = S.stop[p];
+      if (S.counting)
+        while (cursor < e && S.start[S.order2[cursor]] >= time) denom -= S.risk[S.order2[cursor++]];
+      double e_denom = 0, wsum = 0;
+      int d = 0;
+      for (; person < e && S.stop[S.order[person]] >= time; person++) {
+        int q = S.order[person];
+        denom += S.risk[q];
+        if (S.status[q]) {
+          e_denom += S.risk[q];
+          wsum += S.weights[q];
+          d++;
+        }
+      }
+      double meanwt = wsum / d, h = 0, ef = 0;
+      for (int i = 0; i < d; i++) {
+        double t = S.method * static_cast<double>(i) / d;
+        double d2 = denom - t * e_denom;
+        h += meanwt / d2;
+        ef += (1 - t) * meanwt / d2;
+      }
+      times.push_back(time);
+      hinc.push_back(h);
+      einc.push_back(ef);
+    }
+    // cumulative sums from the earliest time: cum[k] = sum of increments at
+    // times[k..end] (times decreasing, so these are the times <= times[k])
+    size_t m = times.size();
+    std::vector<double> cum(m + 1, 0);
+    for (size_t k = m; k-- > 0;) cum[k] = cum[k + 1] + hinc[k];
+    // hazard over times <= t: index of the first time <= t
+    auto upto = [&](double t) {
+      size_t k = std::partition_point(times.begin(), times.end(), [&](double v) { return v > t; }) -
+                 times.begin();
+      return cum[k];
+    };
+    for (int j = b; j < e; j++) {
+      int p = S.order[j];
+      double H = upto(S.stop[p]);
+      if (S.counting) H -= upto(S.start[p]);
+      if (S.status[p]) {
+        size_t k = std::partition_point(times.begin(), times.end(),
+                                        [&](double v) { return v > S.stop[p]; }) -
+                   times.begin();
+        H += einc[k] - hinc[k];
+      }
+      expect[p] += score[p] * H;
+    }
+  }
+}
+
+// Runs f, freeing the variant's state when an error unwinds through it.
+template <class F>
+void guarded(std::unique_ptr<PenCox> &st, F f) {
+  try {
+    f();
+  } catch (...) {
+    st.reset();
+    throw;
+  }
+}
+
+std::unique_ptr<PenCox> &fresh(std::unique_ptr<PenCox> &st, const char *name, bool counting,
+                               bool guard) {
+  st = std::make_unique<PenCox>();
+  st->name = name;
+  st->counting = counting;
+  st->guard = guard;
+  return st;
+}
+
+}  // namespace
+
+// ---- right-censored data sorted by the caller ----
+
+void S_coxfit4_a(s_int *nused, s_int *nvar, double *yy, double *covar2, double *offset,
+                 double *weights, s_int *strata, double *means, double *beta, double *u,
+                 double *loglik, s_int *method, s_int *ptype, s_int *pdiag, s_int *nfrail,
+                 s_int *frail) {
+  auto &st = fresh(coxfit4, "S_coxfit4", false, false);
+  guarded(st, [&] {
+    PenCox &S = *st;
+    common_setup(S, *nused, *nvar, covar2, offset, weights, means, *method, *ptype, *pdiag,
+                 *nfrail, frail);
+    S.stop.assign(yy, yy + S.n);
+    read_status(S, yy + S.n);
+    if (S.n > 0) strata[S.n - 1] = 1;
+    for (int i = 1; i < S.n; i++)
+      if (strata[i - 1] != 1 && S.stop[i] < S.stop[i - 1])
+        S_error("S_coxfit4_a: the times must be ascending within each stratum");
+    strata_from_flags(S, strata);
+    tied_runs(S);
+    setup_likelihood(S, beta, u, loglik);
+  });
+}
+
+void S_coxfit4_b(s_int *maxiter, s_int *, s_int *, double *beta, double *u, double *imat,
+                 double *jmat, double *loglik, s_int *flag, double *eps, double *tolerch,
+                 s_int *, s_int *nfrail, double *fbeta, double *fdiag) {
+  PenCox &S = need_state(coxfit4, "S_coxfit4");
+  if (*nfrail != S.nf) S_error("S_coxfit4_b: nfrail %ld differs from the set-up's %d", (long)*nfrail, S.nf);
+  guarded(coxfit4, [&] {
+    iterate(S, maxiter, beta, u, imat, jmat, loglik, flag, *eps, *tolerch, fbeta, fdiag);
+  });
+}
+
+void S_coxfit4_c(s_int *, s_int *, s_int *, double *expect) {
+  PenCox &S = need_state(coxfit4, "S_coxfit4");
+  guarded(coxfit4, [&] { expected(S, expect, false); });
+  coxfit4.reset();
+}
+
+// ---- counting-process data sorted by the caller ----
+
+void S_agfit4_a(s_int *nused, s_int *nvar, double *yy, double *covar2, double *offset,
+                double *weights, s_int *strata, double *means, double *beta, double *,
+                double *loglik, s_int *method, s_int *ptype, s_int *pdiag, s_int *nfrail,
+                s_int *frail) {
+  auto &st = fresh(agfit4, "S_agfit4", true, false);
+  guarded(st, [&] {
+    PenCox &S = *st;
+    common_setup(S, *nused, *nvar, covar2, offset, weights, means, *method, *ptype, *pdiag,
+                 *nfrail, frail);
+    S.start.assign(yy, yy + S.n);
+    S.stop.assign(yy + S.n, yy + 2L * S.n);
+    read_status(S, yy + 2L * S.n);
+    check_intervals(S);
+    if (S.n > 0) strata[S.n - 1] = 1;
+    strata_from_flags(S, strata);
+    order_within(S, S.stop, S.order);
+    S.order2 = S.order;
+    order_within(S, S.start, S.order2);
+    double unused = 0;
+    setup_likelihood(S, beta, &unused, loglik);
+  });
+}
+
+void S_agfit4_b(s_int *maxiter, s_int *, s_int *, double *beta, double *u, double *imat,
+                double *jmat, double *loglik, s_int *flag, double *eps, double *tolerch,
+                s_int *, s_int *nfrail, double *fbeta, double *fdiag) {
+  PenCox &S = need_state(agfit4, "S_agfit4");
+  if (*nfrail != S.nf) S_error("S_agfit4_b: nfrail %ld differs from the set-up's %d", (long)*nfrail, S.nf);
+  guarded(agfit4, [&] {
+    iterate(S, maxiter, beta, u, imat, jmat, loglik, flag, *eps, *tolerch, fbeta, fdiag);
+  });
+}
+
+void S_agfit4_c(s_int *, s_int *, s_int *, double *expect) {
+  PenCox &S = need_state(agfit4, "S_agfit4");
+  guarded(agfit4, [&] { expected(S, expect, true); });
+  agfit4.reset();
+}
+
+// ---- right-censored data with sort indices ----
+
+void S_coxfit5_a(s_int *nused, s_int *nvar, double *yy, double *covar2, double *offset,
+                 double *weights, s_int *strata, s_int *sort, double *means, double *beta,
+                 double *u, double *loglik, s_int *method, s_int *ptype, s_int *pdiag,
+                 s_int *nfrail, s_int *frail) {
+  auto &st = fresh(coxfit5, "S_coxfit5", false, false);
+  guarded(st, [&] {
+    PenCox &S = *st;
+    common_setup(S, *nused, *nvar, covar2, offset, weights, means, *method, *ptype, *pdiag,
+                 *nfrail, frail);
+    S.stop.assign(yy, yy + S.n);
+    read_status(S, yy + S.n);
+    read_cumulative_strata(S, strata);
+    read_permutation(S, sort, S.order);
+    for (size_t s = 0; s + 1 < S.sbeg.size(); s++)
+      for (int j = S.sbeg[s] + 1; j < S.sbeg[s + 1]; j++)
+        if (S.stop[S.order[j]] > S.stop[S.order[j - 1]])
+          S_error("S_coxfit5_a: the sort indices must give decreasing times within each stratum");
+    tied_runs(S);
+    setup_likelihood(S, beta, u, loglik);
+  });
+}
+
+void S_coxfit5_b(s_int *maxiter, s_int *, s_int *, s_int *, double *beta, double *u,
+                 double *imat, double *jmat, double *loglik, s_int *flag, double *eps,
+                 double *tolerch, s_int *, s_int *nfrail, double *fbeta, double *fdiag) {
+  PenCox &S = need_state(coxfit5, "S_coxfit5");
+  if (*nfrail != S.nf) S_error("S_coxfit5_b: nfrail %ld differs from the set-up's %d", (long)*nfrail, S.nf);
+  guarded(coxfit5, [&] {
+    iterate(S, maxiter, beta, u, imat, jmat, loglik, flag, *eps, *tolerch, fbeta, fdiag);
+  });
+}
+
+void S_coxfit5_c(s_int *, s_int *, s_int *, s_int *, double *expect) {
+  PenCox &S = need_state(coxfit5, "S_coxfit5");
+  guarded(coxfit5, [&] { expected(S, expect, false); });
+  coxfit5.reset();
+}
+
+// ---- counting-process data with sort indices ----
+
+void S_agfit5_a(s_int *nused, s_int *nvar, double *yy, double *covar2, double *offset,
+                double *weights, s_int *strata, s_int *sort, double *means, double *beta,
+                double *, double *loglik, s_int *method, s_int *ptype, s_int *pdiag,
+                s_int *nfrail, s_int *frail) {
+  auto &st = fresh(agfit5, "S_agfit5", true, true);
+  guarded(st, [&] {
+    PenCox &S = *st;
+    common_setup(S, *nused, *nvar, covar2, offset, weights, means, *method, *ptype, *pdiag,
+                 *nfrail, frail);
+    S.start.assign(yy, yy + S.n);
+    S.stop.assign(yy + S.n, yy + 2L * S.n);
+    read_status(S, yy + 2L * S.n);
+    check_intervals(S);
+    read_cumulative_strata(S, strata);
+    read_permutation(S, sort, S.order);
+    read_permutation(S, sort + S.n, S.order2);
+    for (size_t s = 0; s + 1 < S.sbeg.size(); s++)
+      for (int j = S.sbeg[s] + 1; j < S.sbeg[s + 1]; j++) {
+        if (S.stop[S.order[j]] > S.stop[S.order[j - 1]])
+          S_error("S_agfit5_a: the first sort column must give decreasing stop times within each stratum");
+        if (S.start[S.order2[j]] > S.start[S.order2[j - 1]])
+          S_error("S_agfit5_a: the second sort column must give decreasing start times within each stratum");
+      }
+    double unused = 0;
+    setup_likelihood(S, beta, &unused, loglik);
+  });
+}
+
+void S_agfit5_b(s_int *maxiter, s_int *, s_int *, s_int *, double *beta, double *u,
+                double *imat, double *jmat, double *loglik, s_int *flag, double *eps,
+                double *tolerch, s_int *, s_int *nfrail, double *fbeta, double *fdiag) {
+  PenCox &S = need_state(agfit5, "S_agfit5");
+  if (*nfrail != S.nf) S_error("S_agfit5_b: nfrail %ld differs from the set-up's %d", (long)*nfrail, S.nf);
+  guarded(agfit5, [&] {
+    iterate(S, maxiter, beta, u, imat, jmat, loglik, flag, *eps, *tolerch, fbeta, fdiag);
+  });
+}
+
+void S_agfit5_c(s_int *, s_int *, s_int *, s_int *, double *expect) {
+  PenCox &S = need_state(agfit5, "S_agfit5");
+  guarded(agfit5, [&] { expected(S, expect, false); });
+  agfit5.reset();
+}
