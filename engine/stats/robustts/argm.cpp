@@ -12,6 +12,7 @@
  */
 #include <cmath>
 
+#include "core/interface/fortran/fortran.h"
 #include "core/interface/olds.h"
 #include "stats/classic/classic.h"
 #include "stats/robustts/olds_pattern.h"
@@ -101,7 +102,12 @@ f_int argm_body(f_int dir, robustts::SavedName &saved) {
   if (!c.parse()) return 3;
   f_int n = c.length(X), p = c.ints(ORDER)[0];
   if (p >= n) return c.fail("not enough data points in x");
-  // Work vectors, in the order of the routine's table; p <= 0 fails here in the object layer.
+  // Work vectors, in the order of the routine's table; p <= 0 fails here in the object layer
+  // (from -4 down already at the stack block of "phiv", p + 4 words).
+  if (p <= -4) {
+    const f_int words = p + 4, mode = 3;
+    jstkgt_(&words, &mode);
+  }
   f_int hbh = OldsCall::real_vector(1), hbb = OldsCall::real_vector(1), hrmu = OldsCall::real_vector(1),
         hsd = OldsCall::real_vector(1), hising = OldsCall::int_vector(1);
   f_int hr = c.copy(X), hwbig = c.copy(X), hwsmall = c.copy(X);

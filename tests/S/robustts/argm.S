@@ -40,3 +40,9 @@ ar.gm(x, 1, effloc = 0.6)
 ar.gm(1, 1)
 ar.gm(order = 1)
 ar.gm(x, 0)
+ar.gm(x, -4)
+# A negative iteration count passes the constants and fails the fit's input check;
+# so does a constant that is not positive without a target.
+length(ar.gm(x, 1, iterh = -1))
+r <- ar.gm(x, 1, chr = 0)
+c(r$chr, is.na(r$bh))
