@@ -10,7 +10,7 @@ using namespace robust;
 TEST(Memory, ExhaustedHeapIsAnErrorAndTheSessionGoesOn) {
   fs::path d = scratch("memcap");
   fs::create_directories(d / ".Data");
-  address_limit_kb = 1500000;
+  address_limit_kb = 700000;
   result r = run(d, "x <- as.character(1:5e7)\ncat(\"alive1\\n\")\ny <- rep(\"abc\", 1e8)\ncat(\"alive2\\n\")\n1:3\n");
   address_limit_kb = 0;
   EXPECT_EQ(r.status, 0) << r.out;

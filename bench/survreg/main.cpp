@@ -1,4 +1,4 @@
-// Survival benchmarks: a ridge-penalised Cox fit through S_coxfit5_* on
+// Survival benchmarks of the penalised and parametric fits: a ridge-penalised Cox fit through S_coxfit5_* on
 // 10^5 rows and 10 covariates against statsmodels' PHReg.fit_regularized
 // (L1_wt = 0); S_agfit5_* against S_agfit4_* with 10^4 frailty groups; and
 // S_survreg2 (extreme-value law on log time, a Weibull model) on 10^5
@@ -6,7 +6,7 @@
 // (BFGS, NumPy gradient).  The penalised fits need S penalty expressions,
 // so they run in Vorel sessions, timed as the session less one that only
 // makes the data.  The Python side is timed in the same run by
-// survival_timings.py.
+// survreg_timings.py.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -126,7 +126,7 @@ std::string ag_fit(int version) {
 int main() {
   std::printf("survival benchmarks (best of runs; ratio = ours / Python, or agfit5 / agfit4)\n");
   std::fflush(stdout);
-  auto ref = bench::reference_timings(__FILE__, "survival_timings.py 3");
+  auto ref = bench::reference_timings(__FILE__, "survreg_timings.py 3");
 
   double tcox = session_time(kCoxData, kCoxFit, 3);
   report("S_coxfit5_* ridge, 10^5 x 10", tcox, ref_of(ref, "phreg_ridge"), "phreg_ridge");
