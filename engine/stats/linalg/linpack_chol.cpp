@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "stats/linalg/chol_estimate.h"
 #include "stats/linalg/linpack_util.h"
@@ -188,23 +189,64 @@ void zchdc_(f_dcomplex *af, f_int *lda_, f_int *p_, f_dcomplex *workf, f_int *jp
   }
 }
 
-/* Cholesky factorisation; info = order of the first non-positive minor. */
+/* Cholesky factorisation; info = order of the first non-positive minor.
+ *
+ * Column j of R: for k < j, r(k, j) = (a(k, j) - r(1..k-1, k)·r(1..k-1, j))
+ * / r(k, k), each dot product summed from its first term to its last, and
+ * r(j, j) = sqrt(a(j, j) - s) with s the sum of the r(k, j)^2 in order of k.
+ * The columns are taken eight at a time: the block's rows are gathered into
+ * a row-major buffer so that the eight dot products against one earlier
+ * column advance together, lane by lane, in the same order of additions as
+ * one column at a time (results are identical to the last bit).  A column
+ * that fails leaves the columns after it untouched, as column order does. */
 void dpofa_(double *a, f_int *lda_, f_int *n_, f_int *info) {
+  constexpr f_int B = 8;
+  typedef double lanes __attribute__((vector_size(B * sizeof(double))));
   const f_int lda = *lda_, n = *n_;
-  for (f_int j = 1; j <= n; ++j) {
-    *info = j;
-    double s = 0;
-    double *aj = at(a, lda, 1, j);
-    for (f_int k = 1; k <= j - 1; ++k) {
-      f_int km1 = k - 1;
-      double t = aj[k - 1] - ddot_(&km1, at(a, lda, 1, k), &ONE, aj, &ONE);
-      t /= *at(a, lda, k, k);
-      aj[k - 1] = t;
-      s += t * t;
+  std::vector<lanes> buf;  // buf[i][c] = element i (0-based) of column j0 + c
+  if (n > 0) buf.resize(static_cast<size_t>(n));
+  for (f_int j0 = 0; j0 < n; j0 += B) {
+    const f_int nb = std::min(B, n - j0);
+    for (f_int i = 0; i < j0 + nb; ++i) {
+      lanes row = {};
+      for (f_int c = 0; c < nb; ++c)
+        if (i <= j0 + c) row[c] = a[i + (j0 + c) * lda];
+      buf[i] = row;
     }
-    s = aj[j - 1] - s;
-    if (s <= 0) return;
-    aj[j - 1] = std::sqrt(s);
+    // The rows above the block, all eight columns at once.
+    lanes s = {};
+    for (f_int k = 0; k < j0; ++k) {
+      const double *ak = a + k * lda;
+      lanes acc = {};
+      for (f_int i = 0; i < k; ++i) acc = acc + ak[i] * buf[i];
+      lanes t = (buf[k] - acc) / ak[k];
+      buf[k] = t;
+      s = s + t * t;
+    }
+    // The block's own triangle, column by column.
+    for (f_int c = 0; c < nb; ++c) {
+      const f_int j = j0 + c;
+      *info = j + 1;
+      double sj = s[c];
+      for (f_int k = j0; k < j; ++k) {
+        const f_int ck = k - j0;
+        double dot = 0;
+        for (f_int i = 0; i < k; ++i) dot += buf[i][ck] * buf[i][c];
+        double t = (buf[k][c] - dot) / buf[k][ck];
+        buf[k][c] = t;
+        sj += t * t;
+      }
+      sj = buf[j][c] - sj;
+      const bool fails = sj <= 0;  // a NaN goes on, as in column order
+      if (!fails) buf[j][c] = std::sqrt(sj);
+      if (fails || c == nb - 1) {  // store the columns done (the failing one but for its diagonal)
+        for (f_int cc = 0; cc <= c; ++cc) {
+          const f_int jj = j0 + cc, rows = (fails && cc == c) ? jj : jj + 1;
+          for (f_int i = 0; i < rows; ++i) a[i + jj * lda] = buf[i][cc];
+        }
+        if (fails) return;
+      }
+    }
   }
   *info = 0;
 }
