@@ -39,7 +39,8 @@ struct Plan {
   // roots[level] the p-th roots w^(q m s), q < p, for the general kernel;
   // w = exp(sign 2 pi i / n).  Each level reads its twiddles in order.
   std::vector<std::vector<cx>> tw, roots;
-  std::vector<cx> tmp;  // the general kernel's terms
+  std::vector<cx> tmp;      // the general kernel's terms
+  std::vector<cx> in, out;  // one sequence gathered, and its transform
 };
 
 // exp(sign 2 pi i idx / n) for 0 <= idx < n, from the symmetric angle
@@ -177,6 +178,8 @@ void fft2(s_complex_struct *z, long ntot, long n, long nspan, long isn, s_evalua
     for (long f : pl.factors) maxf = f > maxf ? f : maxf;
     try {
       pl.tmp.resize(maxf);
+      pl.in.resize(n);
+      pl.out.resize(n);
       pl.tw.resize(pl.factors.size());
       pl.roots.resize(pl.factors.size());
       long len = n, step = 1;
@@ -201,7 +204,7 @@ void fft2(s_complex_struct *z, long ntot, long n, long nspan, long isn, s_evalua
   }
   const long stride = isn < 0 ? -isn : isn;  // spacing of consecutive values
   const long inner = nspan / n;
-  std::vector<cx> in(n), out(n);
+  std::vector<cx> &in = pl.in, &out = pl.out;
   for (long o = 0; o < ntot; o += nspan)
     for (long i = 0; i < inner; i++) {
       s_complex_struct *base = z + (o + i) * stride;
