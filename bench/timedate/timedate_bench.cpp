@@ -4,8 +4,8 @@
 // with time_to_string, parsing the texts back with time_from_string, local
 // month, day and year with time_to_month_day_year; and time_rel_seq of
 // 10^5 month starts.  Each is timed as the difference between an engine
-// session that does it and one that only prepares its input (best of
-// three), against pandas' dt.strftime, to_datetime(format=...) with the
+// session that does it five times and one that only prepares its input
+// (best of three), divided by five, against pandas' dt.strftime, to_datetime(format=...) with the
 // zone attached, the dt fields, and date_range(freq="MS") (scaled per
 // step: pandas' instants end in 2262).  Goals: fields and sequences no
 // slower than pandas, formatting and parsing within two times.
@@ -21,14 +21,19 @@
 
 namespace {
 
+constexpr int kRepeats = 5;
+
 double best_difference(const std::string &dir, const std::string &setup, const std::string &timed, int rounds) {
   double base = INFINITY, full = INFINITY;
   for (int r = 0; r < rounds; r++) {
     base = std::fmin(base, bench::run_vorel(dir, setup));
     full = std::fmin(full, bench::run_vorel(dir, setup + timed));
   }
-  return full - base;
+  return (full - base) / kRepeats;
 }
+
+// Repeats `call` kRepeats times in a session.
+std::string repeated(const std::string &call) { return "for(k in 1:" + std::to_string(kRepeats) + ") " + call; }
 
 const char *setup_text = R"S(
 n <- NN
@@ -63,13 +68,13 @@ int main() {
   std::string with_text = setup + "s <- .Call(\"time_to_string\", x, o, .time.zone.list)\n";
 
   std::map<std::string, double> ours;
-  ours["format"] = best_difference(dir, setup, "y <- .Call(\"time_to_string\", x, o, .time.zone.list)\n", 3);
+  ours["format"] = best_difference(dir, setup, repeated("y <- .Call(\"time_to_string\", x, o, .time.zone.list)\n"), 3);
   ours["parse"] = best_difference(dir, with_text,
-                                  "y <- .Call(\"time_from_string\", s, \"%Y-%m-%d %H:%M:%S\", o, .time.zone.list)\n", 3);
-  ours["fields"] = best_difference(dir, setup, "y <- .Call(\"time_to_month_day_year\", x, .time.zone.list)\n", 3);
+                                  repeated("y <- .Call(\"time_from_string\", s, \"%Y-%m-%d %H:%M:%S\", o, .time.zone.list)\n"), 3);
+  ours["fields"] = best_difference(dir, setup, repeated("y <- .Call(\"time_to_month_day_year\", x, .time.zone.list)\n"), 3);
   ours["sequence"] = best_difference(
       dir, setup,
-      "y <- .Call(\"time_rel_seq\", f, none, " + steps + "L, T, \"+1mth\", none, .time.zone.list)\n", 3);
+      repeated("y <- .Call(\"time_rel_seq\", f, none, " + steps + "L, T, \"+1mth\", none, .time.zone.list)\n"), 3);
   std::string rm = "rm -rf " + dir;
   (void)std::system(rm.c_str());
 

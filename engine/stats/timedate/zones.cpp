@@ -360,30 +360,32 @@ int julian_from_tzcode(int code, s_int month, s_int day, s_int xday, s_int year,
 
 namespace {
 
-/* The start and end days of a rule in a year.  The last answer is kept,
- * keyed by the rule's contents (records made from S objects live in frame
- * storage, so an address alone could name a different rule later). */
+/* The start and end days of a rule in a year.  Answers are kept in a small
+ * table indexed by the year, keyed by the rule's contents (records made
+ * from S objects live in frame storage, so an address alone could name a
+ * different rule later). */
 bool switch_days(const daylight_rule *r, s_int year, s_int *S, s_int *E) {
-  static daylight_rule last_rule;
-  static s_int last_year, last_S, last_E;
-  static bool have = false;
-  auto same = [](const daylight_rule &a, const daylight_rule &b) {
-    return a.monthstart == b.monthstart && a.codestart == b.codestart && a.daystart == b.daystart &&
-           a.xdaystart == b.xdaystart && a.monthend == b.monthend && a.codeend == b.codeend &&
-           a.dayend == b.dayend && a.xdayend == b.xdayend;
+  struct entry {
+    bool used;
+    s_int year, S, E;
+    s_int key[8];
   };
-  if (have && year == last_year && same(*r, last_rule)) {
-    *S = last_S;
-    *E = last_E;
+  static entry table[512];
+  const s_int key[8] = {r->monthstart, r->codestart, r->daystart, r->xdaystart,
+                        r->monthend,   r->codeend,   r->dayend,   r->xdayend};
+  entry &e = table[(unsigned long)year & 511];
+  if (e.used && e.year == year && std::memcmp(e.key, key, sizeof key) == 0) {
+    *S = e.S;
+    *E = e.E;
     return true;
   }
   if (!julian_from_tzcode(r->codestart, r->monthstart, r->daystart, r->xdaystart, year, S)) return false;
   if (!julian_from_tzcode(r->codeend, r->monthend, r->dayend, r->xdayend, year, E)) return false;
-  last_rule = *r;
-  last_year = year;
-  last_S = *S;
-  last_E = *E;
-  have = true;
+  e.used = true;
+  e.year = year;
+  e.S = *S;
+  e.E = *E;
+  std::memcpy(e.key, key, sizeof key);
   return true;
 }
 

@@ -142,6 +142,22 @@ TEST(Zones, NamedCases) {
   EXPECT_EQ(off, 28800);
   ASSERT_TRUE(get_offset(0, built_in_from_name("aust/western"), &off, &flag, rec(1, 15, 1990, 0, 0, 0)));
   EXPECT_EQ(off, 28800);
+  // "us/hawaii" carries the rules of the United States (the tz database
+  // has no daylight time there).
+  ASSERT_TRUE(get_offset(0, built_in_from_name("us/hawaii"), &off, &flag, rec(7, 1, 2007, 12, 0, 0)));
+  EXPECT_EQ(off, -32400);
+  EXPECT_EQ(flag, 1);
+}
+
+TEST(Zones, HelpersWithoutObjects) {
+  // No object, no zone list: offset 0, an empty name, data left alone.
+  EXPECT_EQ(get_time_zone_offset(nullptr), 0);
+  char buf[8] = "xxxxxxx";
+  get_time_zone_name(buf, sizeof buf, nullptr);
+  EXPECT_STREQ(buf, "");
+  get_time_zone_name(nullptr, 8, nullptr);
+  offset_time_data(nullptr, "us/eastern");
+  EXPECT_EQ(find_zone("utc", nullptr), nullptr);
 }
 
 TEST(Zones, SwitchDays) {

@@ -1,0 +1,309 @@
+/*
+ * process.cpp — helper processes driven over framed pipes.
+ *
+ * S_process_start runs a command through /bin/sh with a pipe on each of
+ * its standard input and output and waits for the helper's greeting 'S'.
+ * Frames go out through the slot's write stream (so a text frame leaves at
+ * its newline, or when flushed); replies and acknowledgements are read
+ * straight from the read descriptor, so nothing of the reply sits in a
+ * buffer the engine does not look at.  Slots are never reused: a released
+ * or failed slot keeps its place and every start takes the next one.
+ *
+ * A reply's length comes from the child; it is checked against
+ * S_PROCESS_MAX_REPLY before anything is allocated, and a larger length is
+ * a protocol error.
+ */
+#include "core/connections/process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/databases/frame_objects.h"
+#include "core/evaluator/embed.h"
+#include "core/evaluator/errors.h"
+#include "core/evaluator/evaluator.h"
+#include "core/evaluator/frames.h"
+#include "core/memory/alloc.h"
+#include "core/memory/append.h"
+#include "core/memory/heap.h"
+#include "core/memory/object.h"
+#include "core/memory/refcount.h"
+
+static const char *const status_messages[] = {"Process OK", "Cannot open pipes", "Process gone",
+                                              "Could not start process"};
+static const S_process_slot no_process = {-1, 2, 0, {nullptr, nullptr}, nullptr, nullptr};
+
+S_process_slot *processes = nullptr;
+long nprocesses = 0;
+long last_process = -1;
+long current_process = -1;
+long current_handle = -1;
+long proc_handle_base = 0;
+
+namespace {
+
+// Takes the next slot, growing the table by 10 fresh slots when it is full.
+long S_process_newslot() {
+  long s = last_process + 1;
+  if (s >= nprocesses) {
+    long grown = nprocesses + 10;
+    S_process_slot *t =
+        processes ? static_cast<S_process_slot *>(
+                        S_ok_realloc(processes, grown * sizeof(S_process_slot), S_evaluator))
+                  : static_cast<S_process_slot *>(
+                        S_ok_calloc(grown, sizeof(S_process_slot), S_evaluator));
+    for (long i = nprocesses; i < grown; i++) t[i] = no_process;
+    processes = t;
+    nprocesses = grown;
+  }
+  last_process = s;
+  return s;
+}
+
+// Slot number to handle: the low 32 bits of base + slot, fixing the base at first use.
+long S_process_handle(long s) {
+  if (proc_handle_base == 0) proc_handle_base = static_cast<long>(time(nullptr));
+  return static_cast<int32_t>(static_cast<uint32_t>(proc_handle_base + s));
+}
+
+// Handle to slot number, or -1 when it names none.
+long S_process_unhandle(long h) {
+  if (proc_handle_base == 0) return -1;
+  long s = static_cast<long>(static_cast<int32_t>(static_cast<uint32_t>(h - proc_handle_base)));
+  return s >= 0 && s < nprocesses ? s : -1;
+}
+
+// Makes the handle current; answers 1 when its slot is in use.
+int S_process_setcurr(long h, int quiet) {
+  long s = S_process_unhandle(h);
+  current_handle = h;
+  current_process = s;
+  if (s >= 0 && processes[s].pid > 0) return 1;
+  if (quiet) return 0;
+  Recover("Process was not started (or died)", nullptr, S_evaluator);
+}
+
+// Reads exactly n bytes from fd, retrying interrupted and partial reads;
+// returns the count read (short only at end of input or on an error).
+size_t read_full(int fd, void *buf, size_t n) {
+  size_t got = 0;
+  while (got < n) {
+    ssize_t r = read(fd, static_cast<char *>(buf) + got, n - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<size_t>(r);
+  }
+  return got;
+}
+
+// Releases slot s: closes both streams and reaps the child without waiting.
+void release_slot(long s) {
+  S_process_slot *p = &processes[s];
+  int old = p->pid;
+  p->pid = -1;
+  if (p->files[1]) S_newio_fclose(p->files[1]);
+  p->files[1] = nullptr;
+  if (p->files[0]) S_newio_fclose(p->files[0]);
+  p->files[0] = nullptr;
+  p->status = 2;
+  p->nfiles = 0;
+  if (old > 0) waitpid(old, nullptr, WNOHANG);
+}
+
+// Reads one reply of at most S_PROCESS_MAX_REPLY bytes into the current storage frame.
+char *read_reply(long s, s_int *length_out) {
+  int fd = S_newio_fileno(processes[s].files[1]);
+  int32_t n = 0;
+  if (read_full(fd, &n, sizeof n) != sizeof n)
+    Recover("Process did not send anything", nullptr, S_evaluator);
+  if (length_out) *length_out = n;
+  if (n <= 0) return c_s_cpy("", S_evaluator);
+  if (n > S_PROCESS_MAX_REPLY) {
+    char msg[128];
+    snprintf(msg, sizeof msg, "Process announced a reply of %ld bytes, more than the limit of %ld",
+             static_cast<long>(n), S_PROCESS_MAX_REPLY);
+    Recover(msg, nullptr, S_evaluator);
+  }
+  char *buf = static_cast<char *>(S_alloc(static_cast<long>(n) + 1, 1, S_evaluator));
+  if (read_full(fd, buf, static_cast<size_t>(n)) != static_cast<size_t>(n))
+    Recover("Process did not send enough data", nullptr, S_evaluator);
+  buf[n] = '\0';
+  return buf;
+}
+
+}  // namespace
+
+void S_process_start(char **command, char ** /*option*/, s_int *status, s_int *handle) {
+  int to_child[2], from_child[2];
+  if (pipe(to_child) != 0) {
+    *status = 1;
+    return;
+  }
+  if (pipe(from_child) != 0) {
+    close(to_child[0]);
+    close(to_child[1]);
+    *status = 1;
+    return;
+  }
+  long s = S_process_newslot();
+  current_process = s;
+  current_handle = S_process_handle(s);
+  *handle = current_handle;
+  const char *cmd = command && command[0] ? command[0] : "";
+  long maxfd = S_get_max_open_files();
+  S_newio_fflush(S_newio_stderr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(to_child[0], 0);
+    dup2(from_child[1], 1);
+    if (to_child[0] > 1) close(to_child[0]);
+    if (from_child[1] > 1) close(from_child[1]);
+    close(to_child[1]);
+    close(from_child[0]);
+    for (long fd = 3; fd < maxfd; fd++) close(static_cast<int>(fd));
+    execl("/bin/sh", "sh", "-c", cmd, static_cast<char *>(nullptr));
+    static const char msg[] = "Error : cannot start process\n";
+    ssize_t w = write(2, msg, sizeof msg - 1);
+    (void)w;
+    _exit(1);
+  }
+  S_process_slot *p = &processes[s];
+  p->pid = static_cast<int>(pid);
+  close(to_child[0]);
+  close(from_child[1]);
+  p->files[0] = S_newio_fdopen(to_child[1], "w");
+  p->files[1] = S_newio_fdopen(from_child[0], "r");
+  p->nfiles = 2;
+  S_set_close_on_exec(to_child[1]);
+  S_set_close_on_exec(from_child[0]);
+  char greeting = 0;
+  bool ok = p->files[0] && p->files[1] && pid > 0 &&
+            read_full(from_child[0], &greeting, 1) == 1 && greeting == 'S';
+  if (ok) {
+    p->status = 0;
+  } else {
+    p->pid = -1;
+    if (p->files[1]) S_newio_fclose(p->files[1]);
+    else close(from_child[0]);
+    if (p->files[0]) S_newio_fclose(p->files[0]);
+    else close(to_child[1]);
+    p->files[0] = p->files[1] = nullptr;
+    p->nfiles = 0;
+    p->status = 3;
+    if (pid > 0) waitpid(pid, nullptr, WNOHANG);
+  }
+  *status = p->status;
+}
+
+void S_process_bsend(s_int *handle, char **data, s_int *length, s_int *ack_receipt,
+                     s_int *ack_done, s_int *binary) {
+  const char *text = data && data[0] ? data[0] : "";
+  long n = length ? static_cast<long>(static_cast<int32_t>(static_cast<uint32_t>(*length)))
+                  : static_cast<long>(strlen(text));
+  S_process_setcurr(*handle, 0);
+  if (n < 1) return;
+  int ar = ack_receipt && *ack_receipt != 0, ad = ack_done && *ack_done != 0;
+  char type = static_cast<char>('A' + (ar ? 1 : 0) + (ad ? 2 : 0) + (binary && *binary ? 4 : 0));
+  long s = current_process;
+  S_newio_FILE *out = processes[s].files[0];
+  struct sigaction ign = {}, old = {};
+  ign.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ign, &old);
+  int32_t len32 = static_cast<int32_t>(n);
+  errno = 0;
+  bool ok = S_newio_fputc(type, out) != EOF && S_newio_fwrite(&len32, 4, 1, out) == 1 &&
+            S_newio_fwrite(text, 1, static_cast<size_t>(n), out) == static_cast<size_t>(n);
+  if (ok && (ar || ad)) ok = S_newio_fflush(out) == 0;
+  if (!ok && errno == EPIPE) {
+    S_process_slot *p = &processes[s];
+    if (p->pipe_expr) eval(p->pipe_expr, S_evaluator);
+    if (p->pipe_callback) p->pipe_callback();
+    if (!p->pipe_expr && !p->pipe_callback)
+      Warning("Pipe error writing to process", nullptr, S_evaluator);
+    release_slot(s);
+    sigaction(SIGPIPE, &old, nullptr);
+    return;
+  }
+  sigaction(SIGPIPE, &old, nullptr);
+  if (!ok) Recover("Could not write to process", nullptr, S_evaluator);
+  int fd = S_newio_fileno(processes[s].files[1]);
+  char c = 0;
+  if (ar && (read_full(fd, &c, 1) != 1 || c != 'X'))
+    Recover("Process did not reply", nullptr, S_evaluator);
+  if (ad && (read_full(fd, &c, 1) != 1 || c != 'x'))
+    Recover("Process did not reply", nullptr, S_evaluator);
+}
+
+void S_process_send(s_int *handle, char **text, s_int *ack_receipt, s_int *ack_done) {
+  s_int zero = 0;
+  S_process_bsend(handle, text, nullptr, ack_receipt, ack_done, &zero);
+}
+
+void S_process_receive(s_int *handle, char **text) {
+  S_process_setcurr(*handle, 0);
+  text[0] = read_reply(current_process, nullptr);
+}
+
+void S_process_breceive(s_int *handle, char **data, s_int *length) {
+  S_process_setcurr(*handle, 0);
+  data[0] = read_reply(current_process, length);
+}
+
+void S_process_onpipe(s_int *handle, s_object **expr, s_int *remove) {
+  S_process_setcurr(*handle, 0);
+  S_process_slot *p = &processes[current_process];
+  p->pipe_expr = nullptr;
+  if (*remove == 0 && expr && expr[0])
+    p->pipe_expr = copy_data(expr[0], get_frame_pointer(0, S_evaluator), S_evaluator);
+}
+
+void S_process_onpipe_cb(s_int *handle, S_process_pipe_cb callback) {
+  S_process_setcurr(*handle, 0);
+  processes[current_process].pipe_callback = callback;
+}
+
+void S_process_flush(s_int *handle) {
+  S_process_setcurr(*handle, 0);
+  S_newio_fflush(processes[current_process].files[0]);
+}
+
+void S_process_status(s_int *handle, s_int *status) {
+  if (!S_process_setcurr(*handle, 1)) {
+    *status = 2;
+    return;
+  }
+  long s = current_process;
+  S_process_slot *p = &processes[s];
+  if (p->pid > 0) {
+    waitpid(p->pid, nullptr, WNOHANG);
+    if (kill(p->pid, 0) != 0) release_slot(s);
+  }
+  *status = p->status;
+}
+
+void S_process_deallocate(s_int *handle) {
+  if (!S_process_setcurr(*handle, 1)) return;
+  release_slot(current_process);
+}
+
+void S_process_errmsg(s_int *code, char **text) {
+  const char *m = *code >= 0 && *code <= 3 ? status_messages[*code] : "UNKNOWN";
+  text[0] = c_s_cpy(m, S_evaluator);
+}
+
+void S_process_getparms(s_int *handle, s_int *pid, s_int *wstream, s_int *rstream) {
+  S_process_setcurr(*handle, 0);
+  S_process_slot *p = &processes[current_process];
+  *pid = p->pid;
+  *wstream = static_cast<s_int>(reinterpret_cast<uintptr_t>(p->files[0]));
+  *rstream = static_cast<s_int>(reinterpret_cast<uintptr_t>(p->files[1]));
+}
+
+void S_process_debug(void) {}
