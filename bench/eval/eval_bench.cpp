@@ -25,6 +25,8 @@
 #include <string>
 
 #include "core/databases/lookup.h"
+#include "core/evaluator/compiled.h"
+#include "core/evaluator/debug/profile.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/evaluator.h"
@@ -187,6 +189,33 @@ int main() {
     std::printf("%-36s %10.3f %10.3f %8.2f\n", p.label, s, py, s / py);
   }
   if (only) return 0;
+
+  // The profiler: a recursive fib with profiling on (its call tree and
+  // allocation lines written to /dev/null) against the same with it off;
+  // the goal is a ratio of at most 3.
+  {
+    std::string fib_p = std::to_string(std::atol(fib_n.c_str()) + 3);
+    std::string text = "fib <- function(n) if (n < 2) n else fib(n - 1) + fib(n - 2)\nfib(" + fib_p + ")";
+    char devnull[] = "/dev/null";
+    char *dn = devnull;
+    s_set_profile_output(&dn);
+    double off = INFINITY, on = INFINITY, interpreted = INFINITY;
+    for (int r = 0; r < rounds; r++) {
+      off = std::fmin(off, run_s(text, nullptr));
+      s_set_profile_mode();
+      on = std::fmin(on, run_s(text, nullptr));
+      s_reset_profile_mode();
+      ++compiled_off;  // the profiler runs every body through Eval: this is its floor
+      interpreted = std::fmin(interpreted, run_s(text, nullptr));
+      --compiled_off;
+    }
+    s_reset_profile_output();
+    std::printf("\n%-36s %10s %10s %8s\n", "profiler", "on (s)", "off (s)", "ratio");
+    std::string label = "recursive fib(" + fib_p + ")";
+    std::printf("%-36s %10.3f %10.3f %8.2f\n", label.c_str(), on, off, on / off);
+    label += ", uncompiled";
+    std::printf("%-36s %10.3f %10.3f %8.2f\n", label.c_str(), on, interpreted, on / interpreted);
+  }
 
   // Through the session, with the S library: the best of three sessions,
   // less the best of three empty ones, over programs ten times larger.

@@ -34,6 +34,7 @@
 #include "core/evaluator/frames.h"
 #include "core/evaluator/funlookup.h"
 #include "core/evaluator/hooks.h"
+#include "core/evaluator/debug/profile.h"
 #include "core/evaluator/match.h"
 #include "core/evaluator/restart.h"
 #include "core/evaluator/signals.h"
@@ -563,6 +564,7 @@ s_object *Eval(s_object *e, long f, s_evaluator *ev) {
   if (SignalPending) process_signal();
   eval_stack_probe("Eval");
   if (!ev->_eval_open) Recover("called for an evaluation outside the S evaluator", e, ev);
+  if (__builtin_expect(s_eval_watch, 0)) s_eval_watch_report(e, ev);
   long c = ev->_Nframe;
   if (f == c) {
     if (ev->_cur_frame != c) s_switch_alloc(c, ev);

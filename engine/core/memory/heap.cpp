@@ -29,6 +29,7 @@
 #include "core/interface/interface.h"
 #include "core/evaluator/evaluator.h"
 #include "core/memory/tally.h"
+#include "core/evaluator/debug/profile.h"
 
 long mem_limit = 0;
 long mem_term_flag = 0;
@@ -159,6 +160,7 @@ void *S_ok_malloc(size_t bytes, s_evaluator *ev) {
     advise_heap_growth();
     advise_large_block(p, bytes);
   }
+  if (__builtin_expect(s_do_profiling_work, 0)) s_do_profiling_work_for_allocations(static_cast<long>(bytes), S_MODE_ANY);
   if (S_newio_MemCheckFile && !S_in_ok_calloc)
     S_newio_fprintf(S_newio_MemCheckFile, "#~S_ok_calloc %d %u %u %u %u %u %d\n",
                     static_cast<int>(trace_frame()), static_cast<unsigned>(rel(current_break())),

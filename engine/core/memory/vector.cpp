@@ -26,6 +26,7 @@
 #include "core/memory/quick_alloc.h"
 #include "core/memory/refcount.h"
 #include "core/memory/tally.h"
+#include "core/evaluator/debug/profile.h"
 #include "core/parse/tokens.h"
 
 const char S_atomic_types[21] = {1, 1, 1, 1, 1, 1, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -583,6 +584,7 @@ __attribute__((noinline)) s_object *vector_of_mode(long mode, long length, bool 
 // Lists, the mode asked for most, have a copy of the short way of their own
 // (with the mode known it needs fewer registers).
 s_object *alcvec(long mode, long length, s_evaluator *ev) {
+  if (__builtin_expect(s_do_profiling_work, 0)) s_do_profiling_work_for_allocations(length, mode);
   if (mode == S_MODE_LIST) return alloc_vector(S_MODE_LIST, length, true, ev);
   return vector_of_mode(mode, length, true, ev);
 }
