@@ -129,4 +129,25 @@ S_EXPORT void S_gen_kal(s_int *m, double *T, double *Q, double *Z, double *H, do
 /* ---- sort with a companion array (dsort.cpp) ---- */
 S_EXPORT void dsort_(double *x, double *y, f_int *n, f_int *kflag);
 
+/* ---- information matrix of multiplicative ARMA coefficients (ahess.cpp) ---- */
+S_EXPORT void ahess_(double *coef, f_int *npar, f_int *orders, f_int *period, double *mod,
+                     double *ang, double *amp, double *phase, double *hess, double *work,
+                     f_int *iwork, f_int *ier);
+S_EXPORT void ahik_(double *c, double *mod, double *ang, double *amp, double *phase, f_int *n,
+                    double *work, f_int *iwork, f_int *ier);
+S_EXPORT void ahiw_(double *mod1, double *ang1, double *amp1, double *ph1, f_int *n1,
+                    double *mod2, double *ang2, double *amp2, double *ph2, f_int *n2, f_int *e,
+                    double *w);
+S_EXPORT void ahtyp1_(double *hess, f_int *npar, f_int *off, double *mod, double *ang,
+                      double *amp, double *phase, f_int *n, double *w);
+S_EXPORT void ahtyp2_(double *hess, f_int *npar, f_int *off1, f_int *off2, f_int *s,
+                      double *sign, double *mod1, double *ang1, double *amp1, double *ph1,
+                      f_int *n1, double *mod2, double *ang2, double *amp2, double *ph2,
+                      f_int *n2, double *w);
+S_EXPORT void ahtyp3_(double *hess, f_int *npar, f_int *off1, f_int *off2, double *mod1,
+                      double *ang1, double *amp1, double *ph1, f_int *n1, double *mod2,
+                      double *ang2, double *amp2, double *ph2, f_int *n2, double *w);
+S_EXPORT void invpoly_(double *a, f_int *p, double *psi, f_int *m);
+S_EXPORT void polarc_(double *x, double *y, f_int *n, f_int *mode);
+
 #endif
