@@ -167,6 +167,17 @@ bool load_table_has(const char *name) {
   return load_table && text_lookup(name, &probe, load_table, nullptr, evaluator()) != 0;
 }
 
+bool load_table_holds_address(const void *address) {
+  if (!load_table || !address) return false;
+  s_evaluator *ev = evaluator();
+  long pos = 0;
+  s_name *nm;
+  s_index v;
+  while (name_table_walk(load_table, &pos, &nm, &v, ev), pos >= 0)
+    if ((uintptr_t)v == (uintptr_t)address) return true;
+  return false;
+}
+
 /* The address of a linker symbol, or null; never raises an error for a missing name. */
 void *get_entry(const char *name, s_evaluator *ev) {
   if (!name) return nullptr;

@@ -60,5 +60,9 @@ std::string ftn_symbol_text(const char *name);
 std::string entry_name_text(const char *name);
 /* Whether the load table holds the name (for tests and tracing). */
 bool load_table_has(const char *name);
+/* Whether an address is that of a routine the load table holds (a routine
+ * registered or looked up by name), so an address coming from S data can be
+ * checked before anything calls it. */
+bool load_table_holds_address(const void *address);
 
 #endif

@@ -2,8 +2,8 @@
  * location_m.cpp — weighted M-estimate of location: the root of
  * f(m) = sum w_i psi(x_i - m), bracketed by expanding steps from 0 and then
  * refined by a safeguarded mix of bisection, secant and inverse quadratic
- * interpolation.  The score function is chosen by the caller among the two
- * supplied here; its address is checked, never jumped to.
+ * interpolation.  The score function is one of the two supplied here or a
+ * routine the load table holds; any other address is refused, never jumped to.
  */
 #include <cfloat>
 #include <cmath>
@@ -11,6 +11,7 @@
 
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
+#include "core/interface/loader.h"
 #include "core/s_types.h"
 
 S_EXPORT double S_huber_loc(double *x, double *k);
@@ -185,14 +186,19 @@ void Blocm(const Problem &pr, long maxit, double ftol, double xtol, double *loc,
 void S_location_m(s_int *n, double *x, double *w, s_int *psi_cell, void *psi_arg, double *ftol,
                   double *xtol, s_int *maxit, double *loc, double *absf, double *step,
                   s_int *counts, double *eps) {
-  // Only the two score functions of this file are accepted: an address taken
-  // from S data is compared, never called.
+  // The score function comes as an address in S data: only the two score
+  // functions of this file, or a routine the load table holds (one registered
+  // or looked up by name, such as a user's own from a loaded library), is
+  // called; any other number is refused before anything jumps to it.
   const std::uintptr_t addr = (std::uintptr_t)*psi_cell;
   psi_fn psi = nullptr;
   if (addr == (std::uintptr_t)&S_huber_loc) psi = &S_huber_loc;
   else if (addr == (std::uintptr_t)&S_bisq_loc) psi = &S_bisq_loc;
+  else if (load_table_holds_address(reinterpret_cast<const void *>(addr)))
+    psi = reinterpret_cast<psi_fn>(addr);
   if (!psi)
-    Recover("the score function must be S_huber_loc or S_bisq_loc", nullptr, S_evaluator);
+    Recover("the score function must be S_huber_loc, S_bisq_loc or a loaded routine", nullptr,
+            S_evaluator);
   if (*n < 0) Recover("the number of observations must not be negative", nullptr, S_evaluator);
   Problem pr{*n, x, w, psi, psi_arg, *eps};
   Blocm(pr, *maxit, *ftol, *xtol, loc, absf, step, counts);

@@ -22,5 +22,10 @@ c(r0$loc, r0$f, r0$step, r0$counts)
 locm(c(-2, -1, 1, 2), rep(1, 4), "S_huber_loc", 1.345)$step
 # maxit 1 means 2 evaluations: the better of 0 and 0.2
 c(locm(3, 1, "S_huber_loc", 1.345, maxit = 1)$counts)
-# an address that is not one of the score functions is refused
-locm(3, 1, "S_location_m", 1.345)
+# a score function of the user's own from a loaded library: psi(x) = x gives
+# the weighted mean, 17/5.5
+z <- dyn.load("../../fixtures/libfixffi.so")
+abs(locm(x, w, "fixpsi_mean", 0)$loc - 17/5.5) < 1e-9
+# an address that is no routine the load table holds is refused, never called
+.C("S_location_m", 1L, 3, 1, as.integer(addr("S_huber_loc") + 1), 1.345, 1e-12, 1e-12, 50L,
+  double(1), double(1), double(1), integer(2), 1e-15)
