@@ -43,6 +43,21 @@ S_EXPORT void S_survreg3(s_int *maxiter, s_int *n, s_int *nvar, double *y, s_int
                          s_int *flag, double *eps, double *tol_chol, s_int *dist,
                          s_int *debug);
 
+/* ---- penalised regression with frailty terms (survreg4.cpp) ---- */
+
+S_EXPORT void S_survreg4(s_int *maxiter, s_int *n, s_int *nvar0, double *y, s_int *ny,
+                         double *covar, double *wt, double *offset, double *beta,
+                         s_int *nstrat, s_int *strat, double *u, double *imat, double *jmat,
+                         double *loglik, s_int *flag, double *eps, double *tol_chol,
+                         s_int *dist, s_int *debug, s_int *ptype, s_int *pdiag, s_int *nfrail,
+                         s_int *frail, double *fdiag);
+S_EXPORT void S_survreg5(s_int *maxiter, s_int *n, s_int *nvar0, double *y, s_int *ny,
+                         double *covar, double *wt, double *offset, double *beta,
+                         s_int *nstrat, s_int *strat, double *u, double *imat, double *jmat,
+                         double *loglik, s_int *flag, double *eps, double *tol_chol,
+                         s_int *dist, s_int *debug, s_int *ptype, s_int *pdiag, s_int *nfrail,
+                         s_int *frail, double *fdiag);
+
 /* ---- Cholesky with a sparse diagonal block (cholesky3.cpp) ---- */
 
 S_EXPORT int S_cholesky3(double **matrix, int n, int m, double *diag, double toler);

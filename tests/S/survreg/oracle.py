@@ -50,3 +50,36 @@ for d in (1, 2, 3, 4):
     sv("ref2.%d" % d, list(b) + [l])
     b, l = fit(d, np.ones(n), 1)
     sv("ref1.%d" % d, list(b) + [l])
+
+# Penalised fits (Gaussian, weights, two strata scales): a ridge of 0.5 on
+# the slope, and a frailty of variance 0.8 on four groups ((i div 3) mod 4).
+grp = np.array([(i // 3) % 4 for i in range(n)])
+def fit_pen(kind):
+    k = 4 if kind == "ridge" else 8
+    def negpen(par):
+        if kind == "ridge":
+            pen = -0.5 / 2 * par[1] ** 2
+            off = 0
+            p = par
+        else:
+            f = par[:4]
+            p = par[4:]
+            off = f[grp]
+            pen = -np.sum(f ** 2) / (2 * 0.8)
+        b0, b1 = p[0], p[1]
+        eta = b0 + b1 * x + off
+        sig = np.exp(np.where(strat == 1, p[2], p[3]))
+        z = (y1 - eta) / sig
+        z2 = (y2 - eta) / sig
+        D = stats.norm
+        g = np.where(st == 1, D.logpdf(z) - np.log(sig),
+            np.where(st == 0, D.logsf(z),
+            np.where(st == 2, D.logcdf(z), np.log(np.abs(D.cdf(z2) - D.cdf(z))))))
+        return -(np.sum(wt * g) + pen)
+    p0 = np.zeros(k)
+    r = optimize.minimize(negpen, p0, method='BFGS', options={'gtol': 1e-10, 'maxiter': 10000})
+    r = optimize.minimize(negpen, r.x, method='Nelder-Mead',
+                          options={'xatol': 1e-11, 'fatol': 1e-13, 'maxiter': 80000, 'maxfev': 80000})
+    return list(r.x) + [-r.fun]
+sv("ref4.ridge", fit_pen("ridge"))
+sv("ref4.frail", fit_pen("frail"))

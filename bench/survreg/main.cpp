@@ -1,0 +1,173 @@
+// Survival benchmarks of the penalised and parametric fits: a ridge-penalised Cox fit through S_coxfit5_* on
+// 10^5 rows and 10 covariates against statsmodels' PHReg.fit_regularized
+// (L1_wt = 0); S_agfit5_* against S_agfit4_* with 10^4 frailty groups; and
+// S_survreg2 (extreme-value law on log time, a Weibull model) on 10^5
+// censored rows against the same likelihood maximised with scipy.optimize
+// (BFGS, NumPy gradient).  The penalised fits need S penalty expressions,
+// so they run in Vorel sessions, timed as the session less one that only
+// makes the data.  The Python side is timed in the same run by
+// survreg_timings.py.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "stats/survival/survreg.h"
+#include "../common/bench_support.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void report(const char *what, double ours, double theirs, const char *key) {
+  if (!std::isfinite(theirs))
+    std::printf("  %-46s %9.3f s   (%s: not available)\n", what, ours, key);
+  else
+    std::printf("  %-46s %9.3f s   %-16s %8.3f s   ratio %.2f\n", what, ours, key, theirs,
+                ours / theirs);
+  std::fflush(stdout);
+}
+
+double ref_of(const std::map<std::string, double> &ref, const char *key) {
+  auto it = ref.find(key);
+  return it == ref.end() ? NAN : it->second;
+}
+
+std::string scratch() {
+  char tmpl[] = "/tmp/vorel-bench-survival-XXXXXX";
+  char *d = mkdtemp(tmpl);
+  return d ? std::string(d) : std::string(".");
+}
+
+// Best of `rounds` sessions of data + work, less the best of data alone.
+double session_time(const std::string &data, const std::string &work, int rounds) {
+  std::string dir = scratch();
+  double base = 1e300, full = 1e300;
+  for (int r = 0; r < rounds; r++) {
+    base = std::min(base, bench::run_vorel(dir, data));
+    full = std::min(full, bench::run_vorel(dir, data + work));
+  }
+  std::string cmd = "rm -rf " + dir;
+  if (std::system(cmd.c_str()) != 0) std::printf("  (could not remove %s)\n", dir.c_str());
+  return full - base;
+}
+
+const char *kCoxData = R"(set.seed(5)
+n <- 100000L
+p <- 10L
+X <- rnorm(n * p)
+eta <- c(matrix(X, n, p) %*% seq(-0.5, 0.5, length = p))
+tt <- rexp(n) / exp(eta)
+cc <- 2 * rexp(n)
+tm <- tt
+tm[cc < tt] <- cc[cc < tt]
+st <- as.double(tt <= cc)
+srt <- as.integer(order(-tm + 1e-9 * st) - 1)
+)";
+
+const char *kCoxFit = R"(f <- function() {
+	fr <- new.frame(list(), T)
+	.Call("S_init_coxcall2", fr, 10L, quote(list(coef2, -0.5 * coef2, rep(0.5, 10), -0.25 * sum(coef2^2), F)))
+	a <- .C("S_coxfit5_a", n, p, c(tm, st), X, double(n), rep(1., n), n, srt, double(p), double(p),
+		double(p), double(1), 0L, 2L, 0L, 0L, 0L)
+	b <- .C("S_coxfit5_b", 25L, n, p, n, double(p), double(p), double(p * p), double(p * p), 0.,
+		0L, 1e-9, 1e-9, 0L, 0L, double(1), double(p))
+	e <- .C("S_coxfit5_c", n, p, n, 0L, double(n))
+	clear.frame(fr)
+	cat("coxfit5 iterations", b[[1]], "flag", b[[10]], "\n")
+}
+f()
+)";
+
+// Counting-process data with 10^4 frailty groups of two rows each; the
+// sorted form for agfit4 and the sort indices for agfit5.
+const char *kAgData = R"(set.seed(7)
+n <- 20000L
+nf <- 10000L
+g <- as.integer(rep(1:nf, 2))
+x <- rnorm(n)
+t1 <- runif(n)
+t2 <- t1 + rexp(n)
+st <- as.double(runif(n) < 0.7)
+o <- order(t2)
+s4 <- c(t1[o], t2[o], st[o])
+x4 <- x[o]
+g4 <- g[o]
+sag <- as.integer(c(order(-t2), order(-t1)) - 1)
+)";
+
+std::string ag_fit(int version) {
+  std::string v = std::to_string(version);
+  std::string a = version == 4
+                      ? ".C(\"S_agfit4_a\", n, 1L, s4, x4, double(n), rep(1., n), integer(n), 0., 0., "
+                        "0., double(1), 1L, 1L, 0L, nf, g4)\n"
+                      : ".C(\"S_agfit5_a\", n, 1L, c(t1, t2, st), x, double(n), rep(1., n), n, sag, "
+                        "0., 0., 0., double(1), 1L, 1L, 0L, nf, g)\n";
+  std::string b = version == 4
+                      ? "b <- .C(\"S_agfit4_b\", 20L, n, 1L, 0., double(nf + 1), double(nf + 1), "
+                        "double(nf + 1), 0., 0L, 1e-9, 1e-9, 1L, nf, double(nf), double(nf + 1))\n"
+                      : "b <- .C(\"S_agfit5_b\", 20L, n, 1L, n, 0., double(nf + 1), double(nf + 1), "
+                        "double(nf + 1), 0., 0L, 1e-9, 1e-9, 1L, nf, double(nf), double(nf + 1))\n";
+  std::string c = version == 4 ? ".C(\"S_agfit4_c\", n, 1L, 1L, double(n))\n"
+                               : ".C(\"S_agfit5_c\", n, 1L, n, 1L, double(n))\n";
+  return "f <- function() {\n fr <- new.frame(list(), T)\n"
+         " .Call(\"S_init_coxcall1\", fr, nf, quote(list(coef1, -coef1, rep(1, nf), "
+         "-sum(coef1^2)/2, F)))\n " +
+         a + " " + b + " " + c + " clear.frame(fr)\n cat(\"agfit" + v +
+         " iterations\", b[[1]], \"flag\", b[[9 + (" + v + " == 5)]], \"\\n\")\n}\nf()\n";
+}
+
+}  // namespace
+
+int main() {
+  std::printf("survival benchmarks (best of runs; ratio = ours / Python, or agfit5 / agfit4)\n");
+  std::fflush(stdout);
+  auto ref = bench::reference_timings(__FILE__, "survreg_timings.py 3");
+
+  double tcox = session_time(kCoxData, kCoxFit, 3);
+  report("S_coxfit5_* ridge, 10^5 x 10", tcox, ref_of(ref, "phreg_ridge"), "phreg_ridge");
+
+  double t4 = session_time(kAgData, ag_fit(4), 2);
+  double t5 = session_time(kAgData, ag_fit(5), 2);
+  report("S_agfit5_* frailty, 2*10^4 rows, 10^4 groups", t5, t4, "S_agfit4_*");
+
+  {
+    std::mt19937_64 gen(5);
+    std::normal_distribution<double> nd;
+    std::exponential_distribution<double> ex;
+    const long n = 100000;
+    std::vector<double> X(3 * n), y(2 * n);
+    for (long i = 0; i < n; i++) {
+      X[i] = 1;
+      X[n + i] = nd(gen);
+      X[2 * n + i] = nd(gen);
+      double eta = 1 + 0.5 * X[n + i] - 0.3 * X[2 * n + i];
+      double yy = eta + 0.7 * std::log(ex(gen));
+      double cens = eta + nd(gen) + 0.5;
+      y[i] = std::min(yy, cens);
+      y[n + i] = yy <= cens ? 1 : 0;
+    }
+    std::vector<double> wt(n, 1), off(n, 0), u(3 * 4 + 16), imat(16);
+    std::vector<s_int> strat(n, 1);
+    double best = 1e300;
+    for (int r = 0; r < 3; r++) {
+      double beta[4] = {0, 0, 0, 0}, loglik = 0, eps = 1e-9, tol = 1e-9;
+      for (long i = 0; i < n; i++) beta[0] += y[i] / n;
+      s_int maxiter = 30, nn = n, p = 3, ny = 2, ns = 1, flag = 0, dist = 1, debug = 0;
+      auto t0 = Clock::now();
+      S_survreg2(&maxiter, &nn, &p, y.data(), &ny, X.data(), wt.data(), off.data(), beta, &ns,
+                 strat.data(), u.data(), imat.data(), &loglik, &flag, &eps, &tol, &dist, &debug);
+      best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+      if (r == 0)
+        std::printf("  (S_survreg2: %ld iterations, flag %ld, scale %.4f)\n", (long)maxiter,
+                    (long)flag, std::exp(beta[3]));
+    }
+    report("S_survreg2 Weibull, 10^5 censored rows", best, ref_of(ref, "weibull_bfgs"),
+           "weibull_bfgs");
+  }
+  return 0;
+}
