@@ -1,0 +1,130 @@
+/*
+ * sort.cpp — index sorts of real, double and integer values (sortr_,
+ * sortd_, sortii_) used by the distribution estimate, with their comparison
+ * routines.  A quicksort on the index vector: the last element of a range is
+ * the pivot (the median of the first, middle and last element is moved
+ * there first, so that sorted input does not take quadratic time), scans
+ * from both ends stop at elements not below (not above)
+ * it, unequal pairs are exchanged, and the smaller part is processed first.
+ * Pending ranges go on a stack of 64 entries, which processing the smaller
+ * part first keeps sufficient for any 64-bit length (each pending range is
+ * at least as long as everything above it on the stack).
+ */
+#include <cmath>
+#include <utility>
+#include <memory>
+#include <vector>
+
+#include "stats/lifedata/lifedata.h"
+
+S_EXPORT f_int icompr_(f_int *a, f_int *b, float *values);
+S_EXPORT f_int icompd_(f_int *a, f_int *b, double *values);
+S_EXPORT f_int icompi_(f_int *a, f_int *b, f_int *values);
+S_EXPORT void exchan_(f_int *a, f_int *b);
+S_EXPORT void sortr_(float *values, f_int *n, f_int *index);
+S_EXPORT void sortd_(double *values, f_int *n, f_int *index);
+S_EXPORT void sortii_(f_int *values, f_int *n, f_int *index);
+
+namespace {
+template <class T>
+f_int sign_of(T a, T b) {
+  if (a < b) return -1;
+  if (a == b) return 0;
+  return 1;  // greater, or not a number
+}
+}  // namespace
+
+f_int icompr_(f_int *a, f_int *b, float *v) {
+  return sign_of((double)v[*a - 1] - (double)v[*b - 1], 0.0);
+}
+f_int icompd_(f_int *a, f_int *b, double *v) { return sign_of(v[*a - 1] - v[*b - 1], 0.0); }
+f_int icompi_(f_int *a, f_int *b, f_int *v) { return sign_of(v[*a - 1], v[*b - 1]); }
+void exchan_(f_int *a, f_int *b) { std::swap(*a, *b); }
+
+namespace {
+
+// Quicksort of (value, index) pairs, kept together so that the scans run
+// over contiguous storage; cmp compares two values.
+template <class T>
+struct Item {
+  T first;
+  f_int second;
+};
+
+template <class T, class Cmp>
+void sortxx(Item<T> *a, f_int n, Cmp cmp) {
+  auto c = [&](f_int i, f_int j) { return cmp(a[i].first, a[j].first); };
+  f_int stack[64][2];
+  int top = 0;
+  f_int lo = 0, hi = n - 1;
+  for (;;) {
+    while (lo < hi) {
+      if (hi - lo >= 8) {  // median of three moved into the pivot place: sorted input stays O(n log n)
+        const f_int mid = lo + (hi - lo) / 2;
+        if (c(mid, lo) < 0) std::swap(a[mid], a[lo]);
+        if (c(hi, lo) < 0) std::swap(a[hi], a[lo]);
+        if (c(mid, hi) < 0) std::swap(a[mid], a[hi]);
+      }
+      f_int i = lo, j = hi - 1;
+      for (;;) {
+        while (i <= j && c(i, hi) < 0) ++i;
+        while (j >= i && c(j, hi) > 0) --j;
+        if (i >= j) break;
+        if (c(i, j) != 0) std::swap(a[i], a[j]);  // unequal pairs are exchanged
+        ++i;
+        --j;
+      }
+      if (i != hi) std::swap(a[i], a[hi]);  // the pivot into its place
+      // Push the larger part, go on with the smaller.
+      if (i - lo < hi - i) {
+        stack[top][0] = i + 1, stack[top][1] = hi, ++top;
+        hi = i - 1;
+      } else {
+        stack[top][0] = lo, stack[top][1] = i - 1, ++top;
+        lo = i + 1;
+      }
+    }
+    if (top == 0) break;
+    --top;
+    lo = stack[top][0];
+    hi = stack[top][1];
+  }
+}
+
+template <class T, class Cmp>
+void index_sort(const T *values, f_int n, f_int *index, Cmp cmp, T *sorted = nullptr) {
+  if (n >= 0) {
+    for (f_int i = 0; i < n; ++i) index[i] = i + 1;
+  } else {
+    n = -n;
+  }
+  std::unique_ptr<Item<T>[]> a(new Item<T>[(size_t)n]);  // left uninitialised: filled next
+  for (f_int i = 0; i < n; ++i) a[i] = {values[index[i] - 1], index[i]};
+  sortxx(a.get(), n, cmp);
+  for (f_int i = 0; i < n; ++i) {
+    index[i] = a[i].second;
+    if (sorted) sorted[i] = a[i].first;
+  }
+}
+
+// Sign of a - b; +1 also when the difference is not a number.
+const auto cmp_values = [](auto a, auto b) -> f_int {
+  const double d = (double)a - (double)b;
+  return d < 0 ? -1 : (d == 0 ? 0 : 1);
+};
+
+}  // namespace
+
+void lifedata_sort_ends(const float *values, f_int n, f_int *index, float *sorted) {
+  index_sort(values, n, index, cmp_values, sorted);
+}
+
+void sortr_(float *values, f_int *n, f_int *index) {
+  index_sort(values, *n, index, cmp_values);
+}
+void sortd_(double *values, f_int *n, f_int *index) {
+  index_sort(values, *n, index, cmp_values);
+}
+void sortii_(f_int *values, f_int *n, f_int *index) {
+  index_sort(values, *n, index, [](f_int a, f_int b) { return sign_of(a, b); });
+}
