@@ -5,10 +5,12 @@
  * an array.  Each sequence of the dimension is gathered into a buffer,
  * transformed by a recursive decimation-in-time Cooley–Tukey over the prime
  * factors of n (with 4 taken for pairs of 2), and scattered back.  Kernels:
- * radix 2, 3, 4 and 5 written out, any other prime by its direct sum.  The
- * twiddles come from one table of exp(±2 pi i k / n) computed directly for
- * each k (no recurrence), so errors stay near rounding at every length.
- * Work storage is sized from the factorisation; failures raise errors.
+ * radix 2, 3, 4 and 5 written out, any other prime by its direct sum.  Every
+ * twiddle exp(±2 pi i k / n) is computed directly (no recurrence), so errors
+ * stay near rounding at every length; each level of the recursion has its
+ * own table in the order its butterflies read it, and the plan of the last
+ * length is kept for the next call.  Work storage is sized from the
+ * factorisation; failures raise errors.
  */
 #include "core/builtins/fft.h"
 
@@ -29,12 +31,25 @@ inline cx sub(cx a, cx b) { return {a.re - b.re, a.im - b.im}; }
 inline cx mul(cx a, cx b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
 
 struct Plan {
-  long n;
-  double sign;
+  long n = 0;
+  double sign = 0;
   std::vector<long> factors;  // in the order the recursion takes them
-  std::vector<cx> w;          // w[k] = exp(sign 2 pi i k / n)
-  std::vector<cx> tmp;        // the general kernel's terms
+  // Per level (factor p, m = the length below it, s = n / (p m)): tw[level]
+  // holds w^(r k s) for k < m, r = 1..p-1, at k (p - 1) + r - 1, and
+  // roots[level] the p-th roots w^(q m s), q < p, for the general kernel;
+  // w = exp(sign 2 pi i / n).  Each level reads its twiddles in order.
+  std::vector<std::vector<cx>> tw, roots;
+  std::vector<cx> tmp;      // the general kernel's terms
+  std::vector<cx> in, out;  // one sequence gathered, and its transform
 };
+
+// exp(sign 2 pi i idx / n) for 0 <= idx < n, from the symmetric angle
+// nearest zero so that large idx stay accurate.
+inline cx twiddle(long idx, long n, double sign) {
+  long kk = 2 * idx <= n ? idx : idx - n;
+  double a = (2 * M_PI / static_cast<double>(n)) * static_cast<double>(kk);
+  return {std::cos(a), sign * std::sin(a)};
+}
 
 // Factors: 4s first (from pairs of 2), then a 2 left over, then odd primes.
 std::vector<long> factorise(long n) {
@@ -60,12 +75,11 @@ void transform(Plan &pl, const cx *in, long istep, cx *out, long n, long s, size
     for (long q = 0; q < p; q++) out[q] = in[q * istep];
   else
     for (long q = 0; q < p; q++) transform(pl, in + q * istep, istep * p, out + q * m, m, s * p, level + 1);
-  const cx *w = pl.w.data();
-  const long N = pl.n;
+  const cx *w = pl.tw[level].data();
   switch (p) {
     case 2:
       for (long k = 0; k < m; k++) {
-        cx a = out[k], b = mul(out[k + m], w[k * s]);
+        cx a = out[k], b = mul(out[k + m], w[k]);
         out[k] = add(a, b);
         out[k + m] = sub(a, b);
       }
@@ -73,9 +87,9 @@ void transform(Plan &pl, const cx *in, long istep, cx *out, long n, long s, size
     case 4:
       for (long k = 0; k < m; k++) {
         cx t0 = out[k];
-        cx t1 = k ? mul(out[k + m], w[k * s]) : out[k + m];
-        cx t2 = k ? mul(out[k + 2 * m], w[2 * k * s]) : out[k + 2 * m];
-        cx t3 = k ? mul(out[k + 3 * m], w[3 * k * s]) : out[k + 3 * m];
+        cx t1 = k ? mul(out[k + m], w[3 * k]) : out[k + m];
+        cx t2 = k ? mul(out[k + 2 * m], w[3 * k + 1]) : out[k + 2 * m];
+        cx t3 = k ? mul(out[k + 3 * m], w[3 * k + 2]) : out[k + 3 * m];
         cx a = add(t0, t2), b = sub(t0, t2), c = add(t1, t3), e = sub(t1, t3);
         cx d = {-pl.sign * e.im, pl.sign * e.re};  // times ±i
         out[k] = add(a, c);
@@ -87,7 +101,7 @@ void transform(Plan &pl, const cx *in, long istep, cx *out, long n, long s, size
     case 3: {
       const double s3 = pl.sign * 0.86602540378443864676;  // sin 120 degrees
       for (long k = 0; k < m; k++) {
-        cx t0 = out[k], t1 = mul(out[k + m], w[k * s]), t2 = mul(out[k + 2 * m], w[2 * k * s]);
+        cx t0 = out[k], t1 = mul(out[k + m], w[2 * k]), t2 = mul(out[k + 2 * m], w[2 * k + 1]);
         cx a = add(t1, t2), b = sub(t1, t2);
         cx c = {t0.re - 0.5 * a.re, t0.im - 0.5 * a.im};
         cx d = {-s3 * b.im, s3 * b.re};
@@ -101,8 +115,9 @@ void transform(Plan &pl, const cx *in, long istep, cx *out, long n, long s, size
       const double c1 = 0.30901699437494742410, c2 = -0.80901699437494742410;  // cos 72, cos 144
       const double s1 = pl.sign * 0.95105651629515357212, s2 = pl.sign * 0.58778525229247312917;
       for (long k = 0; k < m; k++) {
-        cx t0 = out[k], t1 = mul(out[k + m], w[k * s]), t2 = mul(out[k + 2 * m], w[2 * k * s]),
-           t3 = mul(out[k + 3 * m], w[3 * k * s]), t4 = mul(out[k + 4 * m], w[4 * k * s]);
+        const cx *wk = w + 4 * k;
+        cx t0 = out[k], t1 = mul(out[k + m], wk[0]), t2 = mul(out[k + 2 * m], wk[1]),
+           t3 = mul(out[k + 3 * m], wk[2]), t4 = mul(out[k + 4 * m], wk[3]);
         cx a1 = add(t1, t4), b1 = sub(t1, t4), a2 = add(t2, t3), b2 = sub(t2, t3);
         cx r1 = {t0.re + c1 * a1.re + c2 * a2.re, t0.im + c1 * a1.im + c2 * a2.im};
         cx r2 = {t0.re + c2 * a1.re + c1 * a2.re, t0.im + c2 * a1.im + c1 * a2.im};
@@ -119,17 +134,19 @@ void transform(Plan &pl, const cx *in, long istep, cx *out, long n, long s, size
     }
     default: {  // any other prime: the direct sum over the p terms
       cx *t = pl.tmp.data();
+      const cx *root = pl.roots[level].data();
       for (long k = 0; k < m; k++) {
-        for (long r = 0; r < p; r++) t[r] = mul(out[k + r * m], w[(r * k * s) % N]);
+        t[0] = mul(out[k], root[0]);
+        for (long r = 1; r < p; r++) t[r] = mul(out[k + r * m], w[k * (p - 1) + r - 1]);
         for (long j = 0; j < p; j++) {
           // a large prime takes p * p steps: an interrupt is taken here
           if (SignalPending) process_signal();
           cx acc = t[0];
-          long step = (j * m * s) % N, idx = 0;  // w_p^(r j) = w[r j m s mod N]
+          long q = 0;  // w_p^(r j) = root[r j mod p]
           for (long r = 1; r < p; r++) {
-            idx += step;
-            if (idx >= N) idx -= N;
-            acc = add(acc, mul(t[r], w[idx]));
+            q += j;
+            if (q >= p) q -= p;
+            acc = add(acc, mul(t[r], root[q]));
           }
           out[k + j * m] = acc;
         }
@@ -144,28 +161,50 @@ void fft2(s_complex_struct *z, long ntot, long n, long nspan, long isn, s_evalua
   if (n < 2) return;
   if (isn == 0 || ntot < 1 || nspan < n || nspan % n != 0 || ntot % nspan != 0)
     S_error_ev(ev, "invalid fft arguments: ntot=%ld n=%ld nspan=%ld isn=%ld", ntot, n, nspan, isn);
-  Plan pl;
-  pl.n = n;
-  pl.sign = isn < 0 ? -1.0 : 1.0;
-  pl.factors = factorise(n);
-  long maxf = 0;
-  for (long f : pl.factors) maxf = f > maxf ? f : maxf;
-  try {
-    pl.w.resize(n);
-    pl.tmp.resize(maxf);
-  } catch (const std::bad_alloc &) {
-    S_error_ev(ev, "cannot allocate work storage for an fft of length %ld", n);
-  }
-  const double tau = 2 * M_PI / static_cast<double>(n);
-  for (long k = 0; k < n; k++) {
-    // Use the symmetric angle nearest zero so that large k stay accurate.
-    long kk = 2 * k <= n ? k : k - n;
-    double a = tau * static_cast<double>(kk);
-    pl.w[k] = {std::cos(a), pl.sign * std::sin(a)};
+  // The plan of the last length transformed is kept for the next call (a
+  // long series transformed again, or every column of a matrix, pays for its
+  // twiddles once); plans of very long transforms are not kept.
+  static thread_local Plan kept;
+  const double sign = isn < 0 ? -1.0 : 1.0;
+  Plan fresh;
+  const bool reuse = kept.n == n && kept.sign == sign;
+  Plan &pl = reuse || n > (1L << 20) ? (reuse ? kept : fresh) : kept;
+  if (!reuse) {
+    pl = Plan();
+    pl.n = n;
+    pl.sign = sign;
+    pl.factors = factorise(n);
+    long maxf = 0;
+    for (long f : pl.factors) maxf = f > maxf ? f : maxf;
+    try {
+      pl.tmp.resize(maxf);
+      pl.in.resize(n);
+      pl.out.resize(n);
+      pl.tw.resize(pl.factors.size());
+      pl.roots.resize(pl.factors.size());
+      long len = n, step = 1;
+      for (size_t lv = 0; lv < pl.factors.size(); lv++) {
+        const long p = pl.factors[lv], m = len / p;
+        std::vector<cx> &t = pl.tw[lv];
+        t.resize(static_cast<size_t>(m * (p - 1)));
+        for (long k = 0; k < m; k++)
+          for (long r = 1; r < p; r++) t[k * (p - 1) + r - 1] = twiddle(r * k * step, n, sign);
+        if (p > 5) {
+          pl.roots[lv].resize(p);
+          for (long q = 0; q < p; q++) pl.roots[lv][q] = twiddle(q * m * step, n, sign);
+        }
+        len = m;
+        step *= p;
+      }
+    } catch (const std::bad_alloc &) {
+      kept = Plan();
+      fresh = Plan();
+      S_error_ev(ev, "cannot allocate work storage for an fft of length %ld", n);
+    }
   }
   const long stride = isn < 0 ? -isn : isn;  // spacing of consecutive values
   const long inner = nspan / n;
-  std::vector<cx> in(n), out(n);
+  std::vector<cx> &in = pl.in, &out = pl.out;
   for (long o = 0; o < ntot; o += nspan)
     for (long i = 0; i < inner; i++) {
       s_complex_struct *base = z + (o + i) * stride;

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "stats/linalg/chol_estimate.h"
 #include "stats/linalg/linpack_util.h"
@@ -188,23 +189,71 @@ void zchdc_(f_dcomplex *af, f_int *lda_, f_int *p_, f_dcomplex *workf, f_int *jp
   }
 }
 
-/* Cholesky factorisation; info = order of the first non-positive minor. */
+/* Cholesky factorisation; info = order of the first non-positive minor.
+ *
+ * Column j of R: for k < j, r(k, j) = (a(k, j) - r(1..k-1, k)·r(1..k-1, j))
+ * / r(k, k), each dot product summed from its first term to its last, and
+ * r(j, j) = sqrt(a(j, j) - s) with s the sum of the r(k, j)^2 in order of k.
+ * The columns are taken sixteen at a time: the block's rows are gathered
+ * into a row-major buffer so that the sixteen dot products against one earlier
+ * column advance together, lane by lane, in the same order of additions as
+ * one column at a time (results are identical to the last bit).  A column
+ * that fails leaves the columns after it untouched, as column order does. */
 void dpofa_(double *a, f_int *lda_, f_int *n_, f_int *info) {
+  constexpr f_int B = 16, V = B / 2;  // columns per block, pairs of lanes per row
+  typedef double v2 __attribute__((vector_size(2 * sizeof(double))));
   const f_int lda = *lda_, n = *n_;
-  for (f_int j = 1; j <= n; ++j) {
-    *info = j;
-    double s = 0;
-    double *aj = at(a, lda, 1, j);
-    for (f_int k = 1; k <= j - 1; ++k) {
-      f_int km1 = k - 1;
-      double t = aj[k - 1] - ddot_(&km1, at(a, lda, 1, k), &ONE, aj, &ONE);
-      t /= *at(a, lda, k, k);
-      aj[k - 1] = t;
-      s += t * t;
+  std::vector<v2> buf;  // row i at buf[i V]: lane c = element i (0-based) of column j0 + c
+  if (n > 0) buf.resize(static_cast<size_t>(n * V));
+  auto lane = [&](f_int i, f_int c) -> double & { return reinterpret_cast<double *>(&buf[i * V])[c]; };
+  for (f_int j0 = 0; j0 < n; j0 += B) {
+    const f_int nb = std::min(B, n - j0);
+    for (f_int i = 0; i < j0 + nb; ++i)
+      for (f_int c = 0; c < B; ++c) lane(i, c) = c < nb && i <= j0 + c ? a[i + (j0 + c) * lda] : 0.0;
+    // The rows above the block, all the block's columns at once: eight
+    // independent pairs of sums, each adding its terms in order of i.
+    v2 s0 = {}, s1 = {}, s2 = {}, s3 = {}, s4 = {}, s5 = {}, s6 = {}, s7 = {};
+    for (f_int k = 0; k < j0; ++k) {
+      const double *ak = a + k * lda;
+      v2 c0 = {}, c1 = {}, c2 = {}, c3 = {}, c4 = {}, c5 = {}, c6 = {}, c7 = {};
+      for (f_int i = 0; i < k; ++i) {
+        const v2 x = {ak[i], ak[i]};
+        const v2 *r = &buf[i * V];
+        c0 = c0 + x * r[0], c1 = c1 + x * r[1], c2 = c2 + x * r[2], c3 = c3 + x * r[3];
+        c4 = c4 + x * r[4], c5 = c5 + x * r[5], c6 = c6 + x * r[6], c7 = c7 + x * r[7];
+      }
+      v2 *r = &buf[k * V];
+      const v2 d = {ak[k], ak[k]};
+      r[0] = (r[0] - c0) / d, r[1] = (r[1] - c1) / d, r[2] = (r[2] - c2) / d, r[3] = (r[3] - c3) / d;
+      r[4] = (r[4] - c4) / d, r[5] = (r[5] - c5) / d, r[6] = (r[6] - c6) / d, r[7] = (r[7] - c7) / d;
+      s0 = s0 + r[0] * r[0], s1 = s1 + r[1] * r[1], s2 = s2 + r[2] * r[2], s3 = s3 + r[3] * r[3];
+      s4 = s4 + r[4] * r[4], s5 = s5 + r[5] * r[5], s6 = s6 + r[6] * r[6], s7 = s7 + r[7] * r[7];
     }
-    s = aj[j - 1] - s;
-    if (s <= 0) return;
-    aj[j - 1] = std::sqrt(s);
+    const v2 sums[V] = {s0, s1, s2, s3, s4, s5, s6, s7};
+    // The block's own triangle, column by column.
+    for (f_int c = 0; c < nb; ++c) {
+      const f_int j = j0 + c;
+      *info = j + 1;
+      double sj = sums[c / 2][c % 2];
+      for (f_int k = j0; k < j; ++k) {
+        const f_int ck = k - j0;
+        double dot = 0;
+        for (f_int i = 0; i < k; ++i) dot += lane(i, ck) * lane(i, c);
+        double t = (lane(k, c) - dot) / lane(k, ck);
+        lane(k, c) = t;
+        sj += t * t;
+      }
+      sj = lane(j, c) - sj;
+      const bool fails = sj <= 0;  // a NaN goes on, as in column order
+      if (!fails) lane(j, c) = std::sqrt(sj);
+      if (fails || c == nb - 1) {  // store the columns done (the failing one but for its diagonal)
+        for (f_int cc = 0; cc <= c; ++cc) {
+          const f_int jj = j0 + cc, rows = (fails && cc == c) ? jj : jj + 1;
+          for (f_int i = 0; i < rows; ++i) a[i + jj * lda] = lane(i, cc);
+        }
+        if (fails) return;
+      }
+    }
   }
   *info = 0;
 }

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 
 #include "linpack_numpy_tables.h"
 #include "linpack_test_util.h"
 #include "stats/linalg/chol_drivers.h"
+#include "stats/linalg/lapack.h"
 #include "stats/linalg/linpack_chol.h"
 
 using namespace lt;
@@ -319,4 +321,58 @@ TEST(LinpackChol, ComplexPivotClassesMatchTheRealRoutine) {
   EXPECT_EQ(pd[4], 2);
   for (int j = 0; j < 5; ++j)
     for (int i = 0; i <= j; ++i) EXPECT_NEAR(za[i + 5 * j].real(), a[i + 5 * j], 1e-12);
+}
+
+namespace {
+
+// Column-by-column Cholesky, each r(k, j) from the BLAS dot product: the
+// order of operations the blocked factorisation must reproduce exactly.
+f_int column_cholesky(Mat &a, f_int lda, f_int n) {
+  const f_int one = 1;
+  for (f_int j = 1; j <= n; ++j) {
+    double s = 0;
+    double *aj = &a[(j - 1) * lda];
+    for (f_int k = 1; k <= j - 1; ++k) {
+      f_int km1 = k - 1;
+      double t = aj[k - 1] - ddot_(&km1, &a[(k - 1) * lda], &one, aj, &one);
+      t /= a[(k - 1) + (k - 1) * lda];
+      aj[k - 1] = t;
+      s += t * t;
+    }
+    s = aj[j - 1] - s;
+    if (s <= 0) return j;
+    aj[j - 1] = std::sqrt(s);
+  }
+  return 0;
+}
+
+}  // namespace
+
+TEST(LinpackChol, BlockedFactorMatchesColumnOrderBitForBit) {
+  std::mt19937_64 g(7);
+  std::normal_distribution<double> d;
+  // Orders around and across the eight-column blocks; a leading dimension
+  // larger than n; a matrix that fails at a column inside a block.
+  struct Case { f_int n, lda, fail_at; };
+  for (Case cs : {Case{1, 1, 0}, Case{7, 7, 0}, Case{8, 9, 0}, Case{9, 9, 0}, Case{23, 25, 0},
+                  Case{64, 64, 0}, Case{131, 133, 0}, Case{40, 40, 13}}) {
+    const f_int n = cs.n, lda = cs.lda;
+    Mat b(static_cast<size_t>(n * n));
+    for (double &v : b) v = d(g);
+    Mat a(static_cast<size_t>(lda * n));
+    for (double &v : a) v = d(g);  // the lower part and the padding must survive
+    for (f_int j = 0; j < n; ++j)
+      for (f_int i = 0; i <= j; ++i) {
+        double s = 0;
+        for (f_int k = 0; k < n; ++k) s += b[k + i * n] * b[k + j * n];
+        a[i + j * lda] = s / n + (i == j ? (j + 1 == cs.fail_at ? -100.0 : 0.5) : 0.0);
+      }
+    Mat want = a;
+    const f_int want_info = column_cholesky(want, lda, n);
+    f_int info = -1;
+    dpofa_(a.data(), const_cast<f_int *>(&lda), const_cast<f_int *>(&n), &info);
+    EXPECT_EQ(info, want_info) << "n = " << n;
+    EXPECT_EQ(info, cs.fail_at);
+    EXPECT_EQ(0, std::memcmp(a.data(), want.data(), a.size() * sizeof(double))) << "n = " << n;
+  }
 }
