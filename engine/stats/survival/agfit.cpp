@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "stats/survival/newton.h"
+#include "stats/survival/strata.h"
 #include "stats/survival/survival.h"
 
 namespace {
+
+using survival::stratum_end;
 
 struct Scratch {
   std::vector<double *> rows;
@@ -22,13 +25,6 @@ struct Scratch {
 void zero(double **m, int p) {
   for (int i = 0; i < p; i++)
     for (int j = 0; j < p; j++) m[i][j] = 0;
-}
-
-// One past the last row of k0's stratum.
-long stratum_end(long k0, long n, const s_int *strata) {
-  long k = k0;
-  while (k < n - 1 && strata[k] != 1) k++;
-  return k + 1;
 }
 
 thread_local int loop_first = 1, loop_min = 0, loop_max = 0, loop_depth = 1;

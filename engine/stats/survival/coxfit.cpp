@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "stats/survival/newton.h"
+#include "stats/survival/strata.h"
 #include "stats/survival/survival.h"
 
 #include "core/evaluator/errors.h"
 
 namespace {
+
+using survival::group_end;
 
 struct CoxData {
   int n, p;
@@ -191,20 +194,6 @@ void S_coxfit_null(s_int *nused, s_int *method, double *time, s_int *status, dou
   }
   *loglik = lk;
 }
-
-namespace {
-
-// One past the last row of the event-time group that starts at k0: rows of
-// the same stratum with the same stop time.
-long group_end(long k0, long n, const double *stop, const s_int *strata) {
-  long k = k0;
-  while (k < n && stop[k] == stop[k0]) {
-    if (strata[k++] == 1) break;
-  }
-  return k;
-}
-
-}  // namespace
 
 void S_coxdetail(s_int *nused, s_int *nvar, s_int *ndead, double *y, double *covar,
                  s_int *strata, double *score, double *weights, double *means, double *u,

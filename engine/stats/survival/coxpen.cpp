@@ -619,6 +619,26 @@ std::unique_ptr<PenCox> &fresh(std::unique_ptr<PenCox> &st, const char *name, bo
   return st;
 }
 
+// The second call of a variant: checks the frailty count against the
+// set-up, then iterates.
+void step_b(std::unique_ptr<PenCox> &st, const char *name, s_int nfrail, s_int *maxiter,
+            double *beta, double *u, double *imat, double *jmat, double *loglik, s_int *flag,
+            double eps, double tolerch, double *fbeta, double *fdiag) {
+  PenCox &S = need_state(st, name);
+  if (nfrail != S.nf)
+    S_error("%s_b: nfrail %ld differs from the set-up's %d", name, (long)nfrail, S.nf);
+  guarded(st, [&] {
+    iterate(S, maxiter, beta, u, imat, jmat, loglik, flag, eps, tolerch, fbeta, fdiag);
+  });
+}
+
+// The third call: the expected events, then the state is freed.
+void step_c(std::unique_ptr<PenCox> &st, const char *name, double *expect, bool counting) {
+  PenCox &S = need_state(st, name);
+  guarded(st, [&] { expected(S, expect, counting); });
+  st.reset();
+}
+
 }  // namespace
 
 // ---- right-censored data sorted by the caller ----
@@ -647,17 +667,12 @@ void S_coxfit4_a(s_int *nused, s_int *nvar, double *yy, double *covar2, double *
 void S_coxfit4_b(s_int *maxiter, s_int *, s_int *, double *beta, double *u, double *imat,
                  double *jmat, double *loglik, s_int *flag, double *eps, double *tolerch,
                  s_int *, s_int *nfrail, double *fbeta, double *fdiag) {
-  PenCox &S = need_state(coxfit4, "S_coxfit4");
-  if (*nfrail != S.nf) S_error("S_coxfit4_b: nfrail %ld differs from the set-up's %d", (long)*nfrail, S.nf);
-  guarded(coxfit4, [&] {
-    iterate(S, maxiter, beta, u, imat, jmat, loglik, flag, *eps, *tolerch, fbeta, fdiag);
-  });
+  step_b(coxfit4, "S_coxfit4", *nfrail, maxiter, beta, u, imat, jmat, loglik, flag, *eps, *tolerch,
+         fbeta, fdiag);
 }
 
 void S_coxfit4_c(s_int *, s_int *, s_int *, double *expect) {
-  PenCox &S = need_state(coxfit4, "S_coxfit4");
-  guarded(coxfit4, [&] { expected(S, expect, false); });
-  coxfit4.reset();
+  step_c(coxfit4, "S_coxfit4", expect, false);
 }
 
 // ---- counting-process data sorted by the caller ----
@@ -688,17 +703,12 @@ void S_agfit4_a(s_int *nused, s_int *nvar, double *yy, double *covar2, double *o
 void S_agfit4_b(s_int *maxiter, s_int *, s_int *, double *beta, double *u, double *imat,
                 double *jmat, double *loglik, s_int *flag, double *eps, double *tolerch,
                 s_int *, s_int *nfrail, double *fbeta, double *fdiag) {
-  PenCox &S = need_state(agfit4, "S_agfit4");
-  if (*nfrail != S.nf) S_error("S_agfit4_b: nfrail %ld differs from the set-up's %d", (long)*nfrail, S.nf);
-  guarded(agfit4, [&] {
-    iterate(S, maxiter, beta, u, imat, jmat, loglik, flag, *eps, *tolerch, fbeta, fdiag);
-  });
+  step_b(agfit4, "S_agfit4", *nfrail, maxiter, beta, u, imat, jmat, loglik, flag, *eps, *tolerch,
+         fbeta, fdiag);
 }
 
 void S_agfit4_c(s_int *, s_int *, s_int *, double *expect) {
-  PenCox &S = need_state(agfit4, "S_agfit4");
-  guarded(agfit4, [&] { expected(S, expect, true); });
-  agfit4.reset();
+  step_c(agfit4, "S_agfit4", expect, true);
 }
 
 // ---- right-censored data with sort indices ----
@@ -728,17 +738,12 @@ void S_coxfit5_a(s_int *nused, s_int *nvar, double *yy, double *covar2, double *
 void S_coxfit5_b(s_int *maxiter, s_int *, s_int *, s_int *, double *beta, double *u,
                  double *imat, double *jmat, double *loglik, s_int *flag, double *eps,
                  double *tolerch, s_int *, s_int *nfrail, double *fbeta, double *fdiag) {
-  PenCox &S = need_state(coxfit5, "S_coxfit5");
-  if (*nfrail != S.nf) S_error("S_coxfit5_b: nfrail %ld differs from the set-up's %d", (long)*nfrail, S.nf);
-  guarded(coxfit5, [&] {
-    iterate(S, maxiter, beta, u, imat, jmat, loglik, flag, *eps, *tolerch, fbeta, fdiag);
-  });
+  step_b(coxfit5, "S_coxfit5", *nfrail, maxiter, beta, u, imat, jmat, loglik, flag, *eps, *tolerch,
+         fbeta, fdiag);
 }
 
 void S_coxfit5_c(s_int *, s_int *, s_int *, s_int *, double *expect) {
-  PenCox &S = need_state(coxfit5, "S_coxfit5");
-  guarded(coxfit5, [&] { expected(S, expect, false); });
-  coxfit5.reset();
+  step_c(coxfit5, "S_coxfit5", expect, false);
 }
 
 // ---- counting-process data with sort indices ----
@@ -774,15 +779,10 @@ void S_agfit5_a(s_int *nused, s_int *nvar, double *yy, double *covar2, double *o
 void S_agfit5_b(s_int *maxiter, s_int *, s_int *, s_int *, double *beta, double *u,
                 double *imat, double *jmat, double *loglik, s_int *flag, double *eps,
                 double *tolerch, s_int *, s_int *nfrail, double *fbeta, double *fdiag) {
-  PenCox &S = need_state(agfit5, "S_agfit5");
-  if (*nfrail != S.nf) S_error("S_agfit5_b: nfrail %ld differs from the set-up's %d", (long)*nfrail, S.nf);
-  guarded(agfit5, [&] {
-    iterate(S, maxiter, beta, u, imat, jmat, loglik, flag, *eps, *tolerch, fbeta, fdiag);
-  });
+  step_b(agfit5, "S_agfit5", *nfrail, maxiter, beta, u, imat, jmat, loglik, flag, *eps, *tolerch,
+         fbeta, fdiag);
 }
 
 void S_agfit5_c(s_int *, s_int *, s_int *, s_int *, double *expect) {
-  PenCox &S = need_state(agfit5, "S_agfit5");
-  guarded(agfit5, [&] { expected(S, expect, false); });
-  agfit5.reset();
+  step_c(agfit5, "S_agfit5", expect, false);
 }

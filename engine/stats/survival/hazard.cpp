@@ -10,34 +10,15 @@
 #include <vector>
 
 #include "stats/survival/postfit.h"
+#include "stats/survival/strata.h"
 
 #include "core/evaluator/errors.h"
 
 namespace {
 
-std::vector<double *> columns(double *base, long p, long n) {
-  std::vector<double *> v(p > 0 ? p : 1);
-  for (long i = 0; i < p; i++) v[i] = base + i * n;
-  return v;
-}
-
-long stratum_end(long k0, long n, const s_int *strata) {
-  long k = k0;
-  while (k < n - 1 && strata[k] != 1) k++;
-  return k + 1;
-}
-
-// One past the run of rows from k0 with stop = stop[k0], ending after the
-// last row of the stratum.
-long group_end(long k0, long n, const double *stop, const s_int *strata) {
-  const double t = stop[k0];
-  long k = k0;
-  while (k < n && stop[k] == t) {
-    if (strata[k] == 1) return k + 1;
-    k++;
-  }
-  return k;
-}
+using survival::columns;
+using survival::group_end;
+using survival::stratum_end;
 
 // v' V v for a p x p column-stored V.
 double quad(const double *v, const double *V, int p) {

@@ -14,36 +14,11 @@
 #include <vector>
 
 #include "stats/survival/postfit.h"
+#include "stats/survival/strata.h"
 
-namespace {
-
-// Column pointers of an n x p column-stored matrix.
-std::vector<double *> columns(double *base, long p, long n) {
-  std::vector<double *> v(p > 0 ? p : 1);
-  for (long i = 0; i < p; i++) v[i] = base + i * n;
-  return v;
-}
-
-// One past the last row of k0's stratum (strata marks the last row).
-long stratum_end(long k0, long n, const s_int *strata) {
-  long k = k0;
-  while (k < n - 1 && strata[k] != 1) k++;
-  return k + 1;
-}
-
-// One past the tie group that starts at k0: rows with stop = t, never
-// crossing the end of the stratum.
-long group_end(long k0, long n, const double *stop, const s_int *strata) {
-  const double t = stop[k0];
-  long k = k0;
-  while (k < n && stop[k] == t) {
-    if (strata[k] == 1) return k + 1;
-    k++;
-  }
-  return k;
-}
-
-}  // namespace
+using survival::columns;
+using survival::group_end;
+using survival::stratum_end;
 
 void S_coxmart(s_int *nused, s_int *method, double *time, s_int *status, s_int *strata,
                double *score, double *weights, double *resid) {

@@ -31,29 +31,8 @@ struct Fit2 {
   std::vector<double> z, funs;  // callback buffers
 };
 
-// The distribution values of observation i from the callback's five blocks
-// (F, 1 - F, f, f'/f, f''/f); j is the position of its upper value.
 DistVals user_vals(const Fit2 &S, int st, long i, long j) {
-  long m = static_cast<long>(S.z.size());
-  const double *fb = S.funs.data();
-  DistVals v{};
-  if (st == 1) {
-    v.f1 = fb[2 * m + i];
-    v.dlf = fb[3 * m + i];
-    v.ddlf = fb[4 * m + i];
-    return v;
-  }
-  v.F = fb[i];
-  v.S = fb[m + i];
-  v.f = fb[2 * m + i];
-  v.fp = fb[3 * m + i] * v.f;
-  if (st == 3) {
-    v.F2 = fb[j];
-    v.S2 = fb[m + j];
-    v.f2 = fb[2 * m + j];
-    v.fp2 = fb[3 * m + j] * v.f2;
-  }
-  return v;
+  return callback_vals(S.funs.data(), static_cast<long>(S.z.size()), st, i, j);
 }
 
 double sigma_of(const Fit2 &S, const double *b, long i) {

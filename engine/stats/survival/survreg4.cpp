@@ -36,26 +36,7 @@ struct Fit4 {
 };
 
 DistVals user_vals4(const Fit4 &S, int st, long i, long j) {
-  long m = static_cast<long>(S.z.size());
-  const double *fb = S.funs.data();
-  DistVals v{};
-  if (st == 1) {
-    v.f1 = fb[2 * m + i];
-    v.dlf = fb[3 * m + i];
-    v.ddlf = fb[4 * m + i];
-    return v;
-  }
-  v.F = fb[i];
-  v.S = fb[m + i];
-  v.f = fb[2 * m + i];
-  v.fp = fb[3 * m + i] * v.f;
-  if (st == 3) {
-    v.F2 = fb[j];
-    v.S2 = fb[m + j];
-    v.f2 = fb[2 * m + j];
-    v.fp2 = fb[3 * m + j] * v.f2;
-  }
-  return v;
+  return callback_vals(S.funs.data(), static_cast<long>(S.z.size()), st, i, j);
 }
 
 double eta4(const Fit4 &S, const double *b, long i) {

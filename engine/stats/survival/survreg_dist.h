@@ -221,6 +221,30 @@ inline DistVals builtin_vals(int dist, int status, double z, double z2, double w
   return v;
 }
 
+// The distribution values of observation i from a user law's five blocks
+// of m values each in fb (F, 1 - F, f, f'/f, f''/f); j is the position of
+// its upper value.
+inline DistVals callback_vals(const double *fb, long m, int st, long i, long j) {
+  DistVals v{};
+  if (st == 1) {
+    v.f1 = fb[2 * m + i];
+    v.dlf = fb[3 * m + i];
+    v.ddlf = fb[4 * m + i];
+    return v;
+  }
+  v.F = fb[i];
+  v.S = fb[m + i];
+  v.f = fb[2 * m + i];
+  v.fp = fb[3 * m + i] * v.f;
+  if (st == 3) {
+    v.F2 = fb[j];
+    v.S2 = fb[m + j];
+    v.f2 = fb[2 * m + j];
+    v.fp2 = fb[3 * m + j] * v.f2;
+  }
+  return v;
+}
+
 }  // namespace vorel_survreg
 
 #endif
