@@ -16,6 +16,7 @@
 
 #include "core/memory/alloc.h"
 #include "core/evaluator/evaluator.h"
+#include "stats/timedate/format_walk.h"
 #include "stats/timedate/timedate.h"
 
 using timedate::list_component;
@@ -168,12 +169,8 @@ int output_one(std::string &out, int code, long width, bool zero, const date_tim
   return 1;
 }
 
-bool is_space(char c) { return std::isspace((unsigned char)c) != 0; }
-
-const char *skip_space(const char *s) {
-  while (*s && is_space(*s)) ++s;
-  return s;
-}
+using timedate_walk::is_space;
+using timedate_walk::skip_space;
 
 /* 1-based index of the unique name that the text is a prefix of (case
  * ignored); 0 when none, when several are, or for a one-character text. */
@@ -290,84 +287,30 @@ int input_one(const char **in, int code, long width, char delim, date_time_field
   return 1;
 }
 
-/* The format position just after the "]" that closes the section whose
- * "[" precedes f; null when there is none. */
-const char *skip_section(const char *f) {
-  int depth = 1;
-  while (*f) {
-    if (*f == '%' && f[1]) {
-      f += 2;
-      continue;
-    }
-    if (*f == '[') ++depth;
-    if (*f == ']' && --depth == 0) return f + 1;
-    ++f;
-  }
-  return nullptr;
-}
-
-/* Walks the format from *fmt over the input from *in until the terminator. */
+/* Walks the format from *fmt over the input from *in until the terminator;
+ * an optional section fills a copy of the fields, kept when it matches. */
 int parse_input(const char **in, const char **fmt, date_time_fields *r, char term,
                 const time_options *opt) {
-  const char *s = *in, *f = *fmt;
-  for (;;) {
-    if (*f == term) break;
-    if (*f == '\0') return 0;  // end of format inside an optional section
-    if (*f == '[') {
-      date_time_fields copy = *r;
-      const char *s2 = s, *f2 = f + 1;
-      if (parse_input(&s2, &f2, &copy, ']', opt)) {
-        *r = copy;
-        s = s2;
-        f = f2 + 1;
-      } else {
-        f = skip_section(f + 1);
-        if (!f) return 0;
+  auto section = [&](const char **s2, const char **f2) {
+    date_time_fields copy = *r;
+    if (!parse_input(s2, f2, &copy, ']', opt)) return 0;
+    *r = copy;
+    return 1;
+  };
+  auto width_of = [](const char **f, long *width) {
+    if (std::isdigit((unsigned char)**f)) {
+      *width = 0;
+      while (std::isdigit((unsigned char)**f)) {
+        if (*width < 100000) *width = *width * 10 + (**f - '0');
+        ++*f;
       }
-      continue;
     }
-    if (is_space(*f)) {
-      ++f;
-      continue;
-    }
-    s = skip_space(s);
-    if (*f == '%') {
-      ++f;
-      if (*f == '%' || *f == '[' || *f == ']') {
-        if (*s != *f) return 0;
-        ++s;
-        ++f;
-        continue;
-      }
-      long width = -1;
-      char delim = 0;
-      if (*f == ':') {
-        if (!f[1]) return 0;
-        delim = f[1];
-        width = -2;
-        f += 2;
-      } else if (*f == '$') {
-        width = -3;
-        ++f;
-      } else if (std::isdigit((unsigned char)*f)) {
-        width = 0;
-        while (std::isdigit((unsigned char)*f)) {
-          if (width < 100000) width = width * 10 + (*f - '0');
-          ++f;
-        }
-      }
-      if (!*f) return 0;
-      if (!input_one(&s, *f, width, delim, r, opt)) return 0;
-      ++f;
-      continue;
-    }
-    if (*s != *f) return 0;
-    ++s;
-    ++f;
-  }
-  *in = s;
-  *fmt = f;
-  return 1;
+    return true;
+  };
+  auto element = [&](const char **s, char code, long width, char delim) {
+    return input_one(s, code, width, delim, r, opt);
+  };
+  return timedate_walk::walk_format(in, fmt, term, section, width_of, element);
 }
 
 }  // namespace

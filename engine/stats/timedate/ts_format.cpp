@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "stats/timedate/format_walk.h"
 #include "stats/timedate/timedate.h"
 
 namespace {
@@ -93,12 +94,8 @@ int span_output_one(std::string &out, int code, long width, bool zero, const clo
   return 1;
 }
 
-bool is_space(char c) { return std::isspace((unsigned char)c) != 0; }
-
-const char *skip_space(const char *s) {
-  while (*s && is_space(*s)) ++s;
-  return s;
-}
+using timedate_walk::is_space;
+using timedate_walk::skip_space;
 
 /* days += d and ms += m, normalised; false when the sum leaves 64 bits. */
 bool add_span(s_int *days, s_int *ms, s_int d, s_int m) {
@@ -162,79 +159,25 @@ int span_input_one(const char **in, int code, long width, char delim, s_int *day
   return 1;
 }
 
-const char *skip_section(const char *f) {
-  int depth = 1;
-  while (*f) {
-    if (*f == '%' && f[1]) {
-      f += 2;
-      continue;
-    }
-    if (*f == '[') ++depth;
-    if (*f == ']' && --depth == 0) return f + 1;
-    ++f;
-  }
-  return nullptr;
-}
-
+/* Walks the format from *fmt over the input from *in until the terminator;
+ * an optional section that matches adds its own span to the total. */
 int span_parse_input(const char **in, const char **fmt, s_int *days, s_int *ms, char term) {
-  const char *s = *in, *f = *fmt;
-  for (;;) {
-    if (*f == term) break;
-    if (*f == '\0') return 0;
-    if (*f == '[') {
-      s_int d2 = 0, m2 = 0;
-      const char *s2 = s, *f2 = f + 1;
-      if (span_parse_input(&s2, &f2, &d2, &m2, ']')) {
-        if (!add_span(days, ms, d2, m2)) return 0;
-        s = s2;
-        f = f2 + 1;
-      } else {
-        f = skip_section(f + 1);
-        if (!f) return 0;
-      }
-      continue;
-    }
-    if (is_space(*f)) {
-      ++f;
-      continue;
-    }
-    s = skip_space(s);
-    if (*f == '%') {
-      ++f;
-      if (*f == '%' || *f == '[' || *f == ']') {
-        if (*s != *f) return 0;
-        ++s;
-        ++f;
-        continue;
-      }
-      long width = -1;
-      char delim = 0;
-      if (*f == ':') {
-        if (!f[1]) return 0;
-        delim = f[1];
-        width = -2;
-        f += 2;
-      } else if (*f == '$') {
-        width = -3;
-        ++f;
-      } else {
-        bool present = false;
-        long w = -1;
-        if (!read_signed_run(&f, &w, &present)) return 0;
-        if (present) width = (w == -2 || w == -3 || w >= 1) ? w : -1;
-      }
-      if (!*f) return 0;
-      if (!span_input_one(&s, *f, width, delim, days, ms)) return 0;
-      ++f;
-      continue;
-    }
-    if (*s != *f) return 0;
-    ++s;
-    ++f;
-  }
-  *in = s;
-  *fmt = f;
-  return 1;
+  auto section = [&](const char **s2, const char **f2) {
+    s_int d2 = 0, m2 = 0;
+    if (!span_parse_input(s2, f2, &d2, &m2, ']')) return 0;
+    return add_span(days, ms, d2, m2) ? 1 : -1;
+  };
+  auto width_of = [](const char **f, long *width) {
+    bool present = false;
+    long w = -1;
+    if (!read_signed_run(f, &w, &present)) return false;
+    if (present) *width = (w == -2 || w == -3 || w >= 1) ? w : -1;
+    return true;
+  };
+  auto element = [&](const char **s, char code, long width, char delim) {
+    return span_input_one(s, code, width, delim, days, ms);
+  };
+  return timedate_walk::walk_format(in, fmt, term, section, width_of, element);
 }
 
 }  // namespace

@@ -11,20 +11,13 @@
 
 #include "core/interface/fortran_util.h"
 #include "stats/timeseries/autoreg.h"
+#include "stats/timeseries/square.h"
 
 namespace {
 
 using mat = std::vector<double>;
-
-// C = A·B (m×m); C may not alias A or B.
-void mm(const double *A, const double *B, double *C, long m) {
-  for (long i = 0; i < m; i++)
-    for (long j = 0; j < m; j++) {
-      double s = 0;
-      for (long k = 0; k < m; k++) s += A[i + k * m] * B[k + j * m];
-      C[i + j * m] = s;
-    }
-}
+using ts_square::det_of;
+using ts_square::mm;
 
 // C = A·B' (m×m).
 void mmt(const double *A, const double *B, double *C, long m) {
@@ -35,15 +28,6 @@ void mmt(const double *A, const double *B, double *C, long m) {
       C[i + j * m] = s;
     }
 }
-
-double det_of(const double *a, long m) {
-  mat w(m * m);
-  double d;
-  f_int n = m;
-  det8_(const_cast<double *>(a), w.data(), &n, &d);
-  return d;
-}
-
 }  // namespace
 
 void det8_(double *a, double *work, f_int *n_, double *det) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "stats/timeseries/autoreg.h"
+#include "stats/timeseries/square.h"
 
 extern "C" f_int intpr_(const char *label, const f_int *nchar, const f_int *data, const f_int *n,
                         f_charlen len);
@@ -20,6 +21,8 @@ extern "C" f_int intpr_(const char *label, const f_int *nchar, const f_int *data
 namespace {
 
 using mat = std::vector<double>;
+using ts_square::det_of;
+using ts_square::mm;
 
 // Lower Cholesky factor in place; the failing row (from 1) or 0.
 long chol(double *a, long k, long lda) {
@@ -56,24 +59,6 @@ bool chol_copy(const double *a, long m, mat &L) {
     for (long i = 0; i < j; i++) L[i + j * m] = 0;
   return true;
 }
-
-void mm(const double *A, const double *B, double *C, long m) {
-  for (long i = 0; i < m; i++)
-    for (long j = 0; j < m; j++) {
-      double s = 0;
-      for (long k = 0; k < m; k++) s += A[i + k * m] * B[k + j * m];
-      C[i + j * m] = s;
-    }
-}
-
-double det_of(const double *a, long m) {
-  mat w(m * m);
-  double d;
-  f_int n = m;
-  det8_(const_cast<double *>(a), w.data(), &n, &d);
-  return d;
-}
-
 }  // namespace
 
 void choles8_(double *a, f_int *k, f_int *lda) {
