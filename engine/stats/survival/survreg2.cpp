@@ -12,6 +12,7 @@
 #include "core/evaluator/errors.h"
 #include "stats/survival/survival.h"
 #include "stats/survival/survreg_dist.h"
+#include "stats/survival/survreg_obs.h"
 
 using namespace vorel_survreg;
 
@@ -30,10 +31,6 @@ struct Fit2 {
   double scale;
   std::vector<double> z, funs;  // callback buffers
 };
-
-DistVals user_vals(const Fit2 &S, int st, long i, long j) {
-  return callback_vals(S.funs.data(), static_cast<long>(S.z.size()), st, i, j);
-}
 
 double sigma_of(const Fit2 &S, const double *b, long i) {
   if (S.nstrat == 0) return S.scale;
@@ -55,25 +52,13 @@ double likelihood(Fit2 &S, const double *b, int whichpart) {
     S.u[i] = 0;
     for (int j = 0; j < n2; j++) S.imat[i][j] = S.JJ[i][j] = 0;
   }
-  if (S.user) {
-    long k = S.n;
-    for (long i = 0; i < S.n; i++) {
-      double eta = eta_of(S, b, i), sigma = sigma_of(S, b, i);
-      S.z[i] = (S.time1[i] - eta) / sigma;
-      if (static_cast<int>(S.status[i]) == 3) S.z[k++] = (S.time2[i] - eta) / sigma;
-    }
-    S_surv_callback(S.z.data(), S.funs.data());
-  }
+  auto eta = [&](long i) { return eta_of(S, b, i); };
+  auto sigma = [&](long i) { return sigma_of(S, b, i); };
+  if (S.user) call_user_law(S, eta, sigma);
   double loglik = 0;
   long k2 = S.n;
   for (long i = 0; i < S.n; i++) {
-    double eta = eta_of(S, b, i), sigma = sigma_of(S, b, i);
-    int st = static_cast<int>(S.status[i]);
-    double r = S.time1[i] - eta, z = r / sigma;
-    double z2 = st == 3 ? (S.time2[i] - eta) / sigma : 0;
-    long j = st == 3 ? k2++ : 0;
-    DistVals v = S.user ? user_vals(S, st, i, j) : builtin_vals(S.dist, st, z, z2, kBigFloat);
-    Terms t = obs_terms(st, r, z, z2, sigma, v, true, kBigFloat);
+    Terms t = obs_at(S, i, eta(i), sigma(i), &k2);
     double w = S.wt[i];
     loglik += w * t.g;
     if (whichpart != 0) continue;

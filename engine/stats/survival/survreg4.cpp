@@ -13,6 +13,7 @@
 #include "core/evaluator/errors.h"
 #include "stats/survival/survreg.h"
 #include "stats/survival/survreg_dist.h"
+#include "stats/survival/survreg_obs.h"
 
 using namespace vorel_survreg;
 
@@ -34,10 +35,6 @@ struct Fit4 {
   double logpen = 0;
   double x(int k, long i) const { return covar[static_cast<size_t>(k) * n + i]; }
 };
-
-DistVals user_vals4(const Fit4 &S, int st, long i, long j) {
-  return callback_vals(S.funs.data(), static_cast<long>(S.z.size()), st, i, j);
-}
 
 double eta4(const Fit4 &S, const double *b, long i) {
   double eta = S.offset[i];
@@ -65,25 +62,13 @@ double likelihood4(Fit4 &S, double *b, int whichpart) {
   for (int c = 0; c < n2; c++) S.u[c] = 0;
   for (int r = 0; r < S.nvar; r++)
     for (int c = 0; c < n2; c++) S.jmat[r][c] = S.JJ[r][c] = 0;
-  if (S.user) {
-    long k = S.n;
-    for (long i = 0; i < S.n; i++) {
-      double eta = eta4(S, b, i), sigma = sigma4(S, b, i);
-      S.z[i] = (S.time1[i] - eta) / sigma;
-      if (static_cast<int>(S.status[i]) == 3) S.z[k++] = (S.time2[i] - eta) / sigma;
-    }
-    S_surv_callback(S.z.data(), S.funs.data());
-  }
+  auto eta = [&](long i) { return eta4(S, b, i); };
+  auto sigma = [&](long i) { return sigma4(S, b, i); };
+  if (S.user) call_user_law(S, eta, sigma);
   double loglik = 0;
   long k2 = S.n;
   for (long i = 0; i < S.n; i++) {
-    double eta = eta4(S, b, i), sigma = sigma4(S, b, i);
-    int st = static_cast<int>(S.status[i]);
-    double r = S.time1[i] - eta, z = r / sigma;
-    double z2 = st == 3 ? (S.time2[i] - eta) / sigma : 0;
-    long j2 = st == 3 ? k2++ : 0;
-    DistVals v = S.user ? user_vals4(S, st, i, j2) : builtin_vals(S.dist, st, z, z2, kBigFloat);
-    Terms t = obs_terms(st, r, z, z2, sigma, v, true, kBigFloat);
+    Terms t = obs_at(S, i, eta(i), sigma(i), &k2);
     double w = S.wt[i];
     loglik += w * t.g;
     if (whichpart != 0) continue;
