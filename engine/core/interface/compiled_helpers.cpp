@@ -455,3 +455,39 @@ extern "C" S_EXPORT s_object *S_get_struct_sizes(void) {
   obj->Class = make_s_class("named", 1, S_evaluator);
   return obj;
 }
+
+#include "core/connections/host_services.h"
+
+/* ---- Questions a GUI client answers ------------------------------------------------- */
+
+namespace {
+int got_isatty = 0;
+long std_isatty[3] = {0, 0, 0};
+}  // namespace
+
+extern "C" S_EXPORT int TovGUI_isatty(int fd) {
+  if (!is_ui_app("tovan+gui")) return isatty(fd);
+  int d = fd;
+  if (fd > 2) {
+    if (fd == fileno(stdin)) d = 0;
+    else if (fd == fileno(stdout)) d = 1;
+    else if (fd == fileno(stderr)) d = 2;
+    else return isatty(fd);
+  }
+  if (d < 0) return isatty(fd);
+  if (!got_isatty) {
+    S_SendClientMessageVargs(504, 1, std_isatty);
+    got_isatty = 1;
+  }
+  return static_cast<int>(std_isatty[d]);
+}
+
+extern "C" S_EXPORT int TovGUI_isinstartupcode(int flag) {
+  if (!is_ui_app("tovan+gui")) return 0;
+  return static_cast<int>(S_SendClientMessageVargs(506, 1, static_cast<long>(flag)));
+}
+
+extern "C" S_EXPORT int TovGUI_isinmainmenu(int flag) {
+  if (!is_ui_app("tovan+gui")) return 0;
+  return static_cast<int>(S_SendClientMessageVargs(505, 1, static_cast<long>(flag)));
+}

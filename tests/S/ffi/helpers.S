@@ -33,6 +33,7 @@ z <- .Call("S_call_setwd", "..")
 .Call("S_call_setwd", "nothing")
 .C("S_unlink2", c("d3", "r.txt"), 2L, codes = integer(2), "")$codes
 .C("fixdosdate", r = integer(2))$r
+.C("fixgui", r = integer(3) + 5L)$r
 # record sizes: a header is ten words (two ints padded), a name record four
 sz <- .Call("S_get_struct_sizes")
 names(sz)
