@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -373,6 +374,60 @@ S_EXPORT int S_extract_datafrm_data(s_object *o, s_int *count, s_object **data) 
   *data = cols;
   *count = cols ? cols->length : 0;
   return 1;
+}
+
+}  // extern "C"
+
+/* ---- Reading part of a file, the working directory, the date text ------------------ */
+
+namespace {
+FILE *readfile_f = nullptr;
+void close_readfile(s_evaluator *) {
+  if (readfile_f) std::fclose(readfile_f);
+  readfile_f = nullptr;
+}
+}  // namespace
+
+extern "C" {
+
+S_EXPORT void S_readfile(char **path, s_int *position, s_int *count, char **text, s_int *binary) {
+  if (strcasecmp(path[0], "clipboard") == 0) S_error("Reading from clipboard not yet implemented");
+  readfile_f = std::fopen(path[0], *binary ? "rb" : "r");
+  if (!readfile_f) S_error("Cannot open file %s", path[0]);
+  add_error(close_readfile, S_evaluator);
+  if (*position > 0 && std::fseek(readfile_f, static_cast<long>(*position), SEEK_SET) != 0)
+    S_error("Cannot seek to position %ld in file %s", static_cast<long>(*position), path[0]);
+  if (*count < 0) {
+    struct stat st;
+    *count = stat(path[0], &st) == 0 ? static_cast<s_int>(st.st_size) : 0;
+  }
+  char *buf = static_cast<char *>(S_alloc(static_cast<long>(*count + 1), 1, S_evaluator));
+  size_t got = std::fread(buf, 1, static_cast<size_t>(*count), readfile_f);
+  buf[got] = '\0';
+  *count = static_cast<s_int>(got);
+  *text = buf;
+  *position = static_cast<s_int>(std::ftell(readfile_f));
+  del_error(close_readfile, S_evaluator);
+  close_readfile(S_evaluator);
+}
+
+S_EXPORT s_object *S_call_setwd(s_object *path) {
+  if (!path || path->mode != S_MODE_CHARACTER || path->length < 1 || !path->value.Char[0])
+    S_error("Cannot change working directory to \"%s\": %s", "", "no directory given");
+  char *message = nullptr;
+  if (s_portable_chdir(path->value.Char[0], &message) != 0)
+    S_error("Cannot change working directory to \"%s\": %s", path->value.Char[0], message);
+  return S_void;
+}
+
+S_EXPORT long dos_date(char **text) {
+  char *buf = static_cast<char *>(S_alloc(256, 1, S_evaluator));
+  time_t now = std::time(nullptr);
+  struct tm tmv;
+  size_t n = localtime_r(&now, &tmv) ? std::strftime(buf, 256, "%a %b %d %T %Z %Y", &tmv) : 0;
+  if (n == 0) S_error("Internal error: cannot format date");
+  *text = buf;
+  return static_cast<long>(n);
 }
 
 }  // extern "C"

@@ -19,6 +19,20 @@ flags
 .C("S_unlink2", c("d1", "c3.txt", "nothing"), 3L, codes = integer(3), msg = c("y", "", ""))[c("codes", "msg")]
 .C("S_unlink", c("h1.txt", "nothing"), 2L, code = 0L)$code
 .C("S_isdir", c("d1", "h1.txt"), 2L, r = integer(2))$r
+# reading parts of a file; the working directory
+cat("0123456789abcdef\n", file = "r.txt")
+.C("S_readfile", "r.txt", pos = 0L, n = -1L, t = "", 1L)[c("pos", "n", "t")]
+.C("S_readfile", "r.txt", pos = 10L, n = -1L, t = "", 0L)[c("pos", "n", "t")]
+.C("S_readfile", "r.txt", pos = 3L, n = 4L, t = "", 1L)[c("pos", "n", "t")]
+.C("S_readfile", "nothing", 0L, -1L, "", 1L)
+.C("S_readfile", "ClipBoard", 0L, -1L, "", 1L)
+z <- .C("S_mkdir", "d3", 1L, 0L, "")
+.Call("S_call_setwd", "d3")
+.C("S_isdir", c("../d3", "d3"), 2L, r = integer(2))$r
+z <- .Call("S_call_setwd", "..")
+.Call("S_call_setwd", "nothing")
+.C("S_unlink2", c("d3", "r.txt"), 2L, codes = integer(2), "")$codes
+.C("fixdosdate", r = integer(2))$r
 # environment
 all(.C("S_getenv_byname", c("HOME", "VOREL_SURELY_UNSET_NAME"), 2L, v = c("", ""))$v == c(getenv("HOME"), ""))
 # dates in universal time; years outside 0..9999 fit
