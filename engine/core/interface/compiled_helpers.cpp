@@ -431,3 +431,27 @@ S_EXPORT long dos_date(char **text) {
 }
 
 }  // extern "C"
+
+#include "core/memory/names.h"
+
+/* Sizes in bytes of the main storage records, as a "named" integer vector.
+ * A header bucket's cell stands for the vector-in-bucket record. */
+extern "C" S_EXPORT s_object *S_get_struct_sizes(void) {
+  static const char *const names[6] = {"S_arena", "s_object", "S_bucket", "struct vector_in_bucket",
+                                       "s_class", "s_name"};
+  const s_int sizes[6] = {sizeof(S_arena), sizeof(s_object), sizeof(S_bucket), sizeof(S_bucket_cell),
+                          sizeof(s_class), sizeof(s_name)};
+  s_object *values = alcvec(S_MODE_INTEGER, 6, S_evaluator);
+  s_object *labels = alcvec(S_MODE_CHARACTER, 6, S_evaluator);
+  for (int i = 0; i < 6; i++) {
+    values->value.Long[i] = sizes[i];
+    labels->value.Char[i] = const_cast<char *>(names[i]);
+  }
+  s_object *obj = alcvec(S_MODE_STRUCTURE, 2, S_evaluator);
+  obj->value.tree[0] = values;
+  obj->value.tree[1] = labels;
+  values->name = const_cast<char *>(".Data");
+  labels->name = const_cast<char *>(".Names");
+  obj->Class = make_s_class("named", 1, S_evaluator);
+  return obj;
+}

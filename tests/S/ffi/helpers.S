@@ -33,6 +33,10 @@ z <- .Call("S_call_setwd", "..")
 .Call("S_call_setwd", "nothing")
 .C("S_unlink2", c("d3", "r.txt"), 2L, codes = integer(2), "")$codes
 .C("fixdosdate", r = integer(2))$r
+# record sizes: a header is ten words (two ints padded), a name record four
+sz <- .Call("S_get_struct_sizes")
+names(sz)
+sz[c("s_object", "s_name")]
 # environment
 all(.C("S_getenv_byname", c("HOME", "VOREL_SURELY_UNSET_NAME"), 2L, v = c("", ""))$v == c(getenv("HOME"), ""))
 # dates in universal time; years outside 0..9999 fit
