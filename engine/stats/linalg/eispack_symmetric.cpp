@@ -19,7 +19,9 @@
 #include "stats/linalg/eispack.h"
 
 #include <cmath>
+#include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -226,9 +228,86 @@ static f_int ql_split(f_int l, f_int n, const double *e, double tst1) {
   return m;
 }
 
+// The rotations of the QL steps depend only on d and e, never on z, and each acts on every
+// row of z alone. So they are recorded, step after step, and applied to z later: a band of
+// rows is carried through all the recorded steps while it stays in cache, instead of every
+// step streaming the whole of z through memory. Each element still goes through the same
+// operations in the same order as rotating whole column pairs one at a time.
+struct QlRotations {
+  std::vector<double> cs;     // per step, (cosine, sine) of rotations i = m-1 down to l
+  std::vector<f_int> bounds;  // per step, l and m
+};
+
+constexpr f_int kQlBand = 32;
+
+// Carries rows k0+1 .. k0+nb (nb at most kQlBand) through every recorded step. A full band
+// is held in W-wide vectors of type V (W = 1 is the scalar tail).
+template <typename V, f_int W>
+[[gnu::always_inline]] static inline void ql_apply_body(f_int nm, f_int k0, f_int nb,
+                                                        const QlRotations &q, double *z) {
+  constexpr f_int NV = kQlBand / W;
+  const f_int nv = W == 1 ? nb : NV;
+  V x[NV];
+  const double *cs = q.cs.data();
+  for (size_t st = 0; st < q.bounds.size(); st += 2) {
+    const f_int l = q.bounds[st], m = q.bounds[st + 1];
+    const double *zm = &at(z, nm, 1, m) + k0;
+    for (f_int r = 0; r < nv; ++r) std::memcpy(&x[r], zm + r * W, sizeof(V));
+    for (f_int i = m - 1; i >= l; --i, cs += 2) {
+      const double c = cs[0], s = cs[1];
+      double *zi = &at(z, nm, 1, i) + k0, *zi1 = &at(z, nm, 1, i + 1) + k0;
+      for (f_int r = 0; r < nv; ++r) {
+        V a;
+        std::memcpy(&a, zi + r * W, sizeof(V));
+        const V t = x[r];
+        const V y = s * a + c * t;
+        std::memcpy(zi1 + r * W, &y, sizeof(V));
+        x[r] = c * a - s * t;
+      }
+    }
+    double *zl = &at(z, nm, 1, l) + k0;
+    for (f_int r = 0; r < nv; ++r) std::memcpy(zl + r * W, &x[r], sizeof(V));
+  }
+}
+
+typedef double ql_v2 __attribute__((vector_size(16)));
+typedef double ql_v4 __attribute__((vector_size(32)));
+
+// The 4-wide form where the processor has it. Only plain multiplies and adds are enabled
+// (no fused multiply-add), so every result is rounded exactly as in the scalar loop.
+[[gnu::target("avx")]] static void ql_apply_avx(f_int nm, f_int k0, f_int nb,
+                                                const QlRotations &q, double *z) {
+  if (nb == kQlBand)
+    ql_apply_body<ql_v4, 4>(nm, k0, nb, q, z);
+  else
+    ql_apply_body<double, 1>(nm, k0, nb, q, z);
+}
+
+static void ql_apply_plain(f_int nm, f_int k0, f_int nb, const QlRotations &q, double *z) {
+  if (nb == kQlBand)
+    ql_apply_body<ql_v2, 2>(nm, k0, nb, q, z);
+  else
+    ql_apply_body<double, 1>(nm, k0, nb, q, z);
+}
+
+// Applies the recorded rotations to all n rows of z and empties the record.
+static void ql_flush(f_int nm, f_int n, QlRotations &q, double *z) {
+  static const bool avx = __builtin_cpu_supports("avx");
+  if (!q.bounds.empty())
+    for (f_int k0 = 0; k0 < n; k0 += kQlBand) {
+      const f_int nb = n - k0 < kQlBand ? n - k0 : kQlBand;
+      if (avx)
+        ql_apply_avx(nm, k0, nb, q, z);
+      else
+        ql_apply_plain(nm, k0, nb, q, z);
+    }
+  q.cs.clear();
+  q.bounds.clear();
+}
+
 // One implicit QL shift step on the block l..m; rotations go into z when given.
 static void ql_step(f_int nm, f_int n, f_int l, f_int m, double *d, double *e, double *z,
-                    double &f) {
+                    double &f, QlRotations *q) {
   const f_int l1 = l + 1;
   double g = d[l - 1];
   double one = 1.0;
@@ -255,14 +334,15 @@ static void ql_step(f_int nm, f_int n, f_int l, f_int m, double *d, double *e, d
     c = p / r;
     p = c * d[i - 1] - s * g;
     d[i] = h + s * (c * g + s * d[i - 1]);
-    if (z) {
-      double *zi = &at(z, nm, 1, i), *zi1 = &at(z, nm, 1, i + 1);
-      for (f_int k = 0; k < n; ++k) {
-        const double t = zi1[k];
-        zi1[k] = s * zi[k] + c * t;
-        zi[k] = c * zi[k] - s * t;
-      }
+    if (q) {
+      q->cs.push_back(c);
+      q->cs.push_back(s);
     }
+  }
+  if (q) {
+    q->bounds.push_back(l);
+    q->bounds.push_back(m);
+    if (q->cs.size() >= (size_t{1} << 17)) ql_flush(nm, n, *q, z);
   }
   p = -s * s2 * c3 * el1 * e[l - 1] / dl1;
   e[l - 1] = s * p;
@@ -276,6 +356,8 @@ static void tql_common(f_int nm, f_int n, double *d, double *e, double *z, f_int
   for (f_int i = 2; i <= n; ++i) e[i - 2] = e[i - 1];
   double f = 0, tst1 = 0;
   e[n - 1] = 0;
+  QlRotations rot;
+  QlRotations *q = z ? &rot : nullptr;
   for (f_int l = 1; l <= n; ++l) {
     int j = 0;
     const double h = std::fabs(d[l - 1]) + std::fabs(e[l - 1]);
@@ -285,10 +367,11 @@ static void tql_common(f_int nm, f_int n, double *d, double *e, double *z, f_int
       if (m == l) break;
       if (j == 30) {
         *ierr = l;
+        if (q) ql_flush(nm, n, *q, z);
         return;
       }
       ++j;
-      ql_step(nm, n, l, m, d, e, z, f);
+      ql_step(nm, n, l, m, d, e, z, f, q);
     }
     const double p = d[l - 1] + f;
     if (z) {
@@ -300,6 +383,7 @@ static void tql_common(f_int nm, f_int n, double *d, double *e, double *z, f_int
     }
   }
   if (!z) return;
+  ql_flush(nm, n, rot, z);
   for (f_int ii = 2; ii <= n; ++ii) {  // selection sort, vectors follow
     const f_int i = ii - 1;
     f_int k = i;
