@@ -18,9 +18,14 @@ namespace fs = std::filesystem;
 namespace {
 fs::path build_dir() { return fs::canonical("/proc/self/exe").parent_path().parent_path(); }
 
+// Each session runs on a tmux server of its own (socket named after the
+// session), so another test ending the last session of a shared server
+// cannot take the server away while this one starts.
+std::string tmux(const std::string &session) { return "tmux -L " + session + " "; }
+
 std::string capture(const std::string &session) {
   std::string out;
-  FILE *p = popen(("tmux capture-pane -p -t " + session + " 2>/dev/null").c_str(), "r");
+  FILE *p = popen((tmux(session) + "capture-pane -p -t " + session + " 2>/dev/null").c_str(), "r");
   if (!p) return out;
   char buf[4096];
   size_t n;
@@ -41,7 +46,7 @@ bool wait_for(const std::string &session, const std::string &text) {
 }
 
 void keys(const std::string &session, const std::string &k) {
-  int rc = std::system(("tmux send-keys -t " + session + " " + k).c_str());
+  int rc = std::system((tmux(session) + "send-keys -t " + session + " " + k).c_str());
   (void)rc;
 }
 }  // namespace
@@ -53,7 +58,7 @@ TEST(Terminal, PromptsInterruptAndEndOfInput) {
   fs::create_directories(wd);
   std::string b = build_dir().string();
   std::string status = (wd / "status").string();
-  std::string cmd = "tmux new-session -d -s " + s + " -x 80 -y 30 \"cd " + wd.string() + " && SHOME=" + b +
+  std::string cmd = tmux(s) + "new-session -d -s " + s + " -x 80 -y 30 \"cd " + wd.string() + " && SHOME=" + b +
                     "/shome HOME=" + wd.string() + " " + b + "/Vorel; echo exit=\\$? > " + status + "\"";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   EXPECT_TRUE(wait_for(s, ">"));  // the screen capture drops trailing blanks
@@ -76,7 +81,7 @@ TEST(Terminal, PromptsInterruptAndEndOfInput) {
     ended = fs::exists(status);
     if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  int rc = std::system(("tmux kill-session -t " + s + " 2>/dev/null").c_str());
+  int rc = std::system((tmux(s) + "kill-session -t " + s + " 2>/dev/null").c_str());
   (void)rc;
   ASSERT_TRUE(ended);
   FILE *f = std::fopen(status.c_str(), "r");
@@ -97,7 +102,7 @@ TEST(Terminal, PromptShowsWhileAMonitorWaits) {
   fs::path wd = fs::temp_directory_path() / s;
   fs::create_directories(wd);
   std::string b = build_dir().string();
-  std::string cmd = "tmux new-session -d -s " + s + " -x 80 -y 30 \"cd " + wd.string() + " && SHOME=" + b +
+  std::string cmd = tmux(s) + "new-session -d -s " + s + " -x 80 -y 30 \"cd " + wd.string() + " && SHOME=" + b +
                     "/shome HOME=" + wd.string() + " " + b + "/Vorel\"";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   EXPECT_TRUE(wait_for(s, ">"));
@@ -106,7 +111,7 @@ TEST(Terminal, PromptShowsWhileAMonitorWaits) {
   EXPECT_TRUE(wait_for(s, "cat(\"tick\\n\"))\n>\ntick\n>")) << capture(s);
   keys(s, "'q()' Enter");
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  int rc = std::system(("tmux kill-session -t " + s + " 2>/dev/null").c_str());
+  int rc = std::system((tmux(s) + "kill-session -t " + s + " 2>/dev/null").c_str());
   (void)rc;
   fs::remove_all(wd);
 }
@@ -121,7 +126,7 @@ TEST(Terminal, InterruptAtIdlePrompts) {
   fs::path wd = fs::temp_directory_path() / s;
   fs::create_directories(wd);
   std::string b = build_dir().string();
-  std::string cmd = "tmux new-session -d -s " + s + " -x 80 -y 40 \"cd " + wd.string() + " && SHOME=" + b +
+  std::string cmd = tmux(s) + "new-session -d -s " + s + " -x 80 -y 40 \"cd " + wd.string() + " && SHOME=" + b +
                     "/shome HOME=" + wd.string() + " " + b + "/Vorel\"";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   EXPECT_TRUE(wait_for(s, ">"));
@@ -149,7 +154,7 @@ TEST(Terminal, InterruptAtIdlePrompts) {
   EXPECT_TRUE(wait_for(s, "> a\n[1] 2\n>")) << capture(s);
   keys(s, "'q()' Enter");
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  int rc = std::system(("tmux kill-session -t " + s + " 2>/dev/null").c_str());
+  int rc = std::system((tmux(s) + "kill-session -t " + s + " 2>/dev/null").c_str());
   (void)rc;
   fs::remove_all(wd);
 }
@@ -168,7 +173,7 @@ TEST(Terminal, MakeRunIsNotInterrupted) {
   std::string status = (wd / "status").string();
   std::string make = "env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS make -s -f " + std::string(VOREL_SOURCE_DIR) +
                      "/Makefile -o engine run BUILD=" + b;
-  std::string cmd = "tmux new-session -d -s " + s + " -x 80 -y 30 \"cd " + wd.string() + " && HOME=" + wd.string() +
+  std::string cmd = tmux(s) + "new-session -d -s " + s + " -x 80 -y 30 \"cd " + wd.string() + " && HOME=" + wd.string() +
                     " " + make + "; echo make=\\$? > " + status + "; sleep 2\"";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   EXPECT_TRUE(wait_for(s, ">"));
@@ -186,7 +191,7 @@ TEST(Terminal, MakeRunIsNotInterrupted) {
     if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   std::string screen = capture(s);
-  int rc = std::system(("tmux kill-session -t " + s + " 2>/dev/null").c_str());
+  int rc = std::system((tmux(s) + "kill-session -t " + s + " 2>/dev/null").c_str());
   (void)rc;
   ASSERT_TRUE(ended) << screen;
   EXPECT_EQ(screen.find("make:"), std::string::npos) << screen;
@@ -209,7 +214,7 @@ TEST(Terminal, WarningsListedOnRequest) {
   fs::path wd = fs::temp_directory_path() / s;
   fs::create_directories(wd);
   std::string b = build_dir().string();
-  std::string cmd = "tmux new-session -d -s " + s + " -x 80 -y 30 \"cd " + wd.string() + " && SHOME=" + b +
+  std::string cmd = tmux(s) + "new-session -d -s " + s + " -x 80 -y 30 \"cd " + wd.string() + " && SHOME=" + b +
                     "/shome HOME=" + wd.string() + " " + b + "/Vorel\"";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   EXPECT_TRUE(wait_for(s, ">"));
@@ -223,7 +228,7 @@ TEST(Terminal, WarningsListedOnRequest) {
       << capture(s);
   keys(s, "'q()' Enter");
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  int rc = std::system(("tmux kill-session -t " + s + " 2>/dev/null").c_str());
+  int rc = std::system((tmux(s) + "kill-session -t " + s + " 2>/dev/null").c_str());
   (void)rc;
   fs::remove_all(wd);
 }
