@@ -205,9 +205,29 @@ inline __attribute__((always_inline)) s_object *store_in_slot(s_object *fo, long
 
 }  // namespace
 
+namespace {
+
+/* Makes frame's storage current while a value is stored in one of its slots
+ * from another frame (assign(..., frame = f), a compiled routine's callback
+ * frame): the slot's header and the grown slot list must live as long as
+ * the frame, not be given back with the frame that stores them. */
+struct storage_of {
+  long prev;
+  s_evaluator *ev;
+  storage_of(long frame, s_evaluator *e) : prev(e->_cur_frame), ev(e) {
+    if (frame >= 1 && frame != prev) set_alloc(frame, ev);
+  }
+  ~storage_of() {
+    if (ev->_cur_frame != prev) set_alloc(prev, ev);
+  }
+};
+
+}  // namespace
+
 WEAK s_object *set_in_frame(long frame, s_object *value, s_name *name, s_evaluator *ev) {
   if (value == missing_argument)
     S_error_ev(ev, "argument \"%s\" is missing with no default", name->text);
+  storage_of here(frame, ev);
   s_object *fo = frame_pointer(frame, ev);
   s_name_table *t = table_of(frame, ev);
   long i = static_cast<long>(s_name_slot(name, t));
@@ -227,6 +247,7 @@ s_object *set_in_frame_slot(long frame, long i, s_object *value, s_name *name, s
     S_error_ev(ev, "argument \"%s\" is missing with no default", name->text);
   s_object *fo = frame_pointer(frame, ev);
   if (i < 1 || i > fo->length) return set_in_frame(frame, value, name, ev);
+  storage_of here(frame, ev);
   return store_in_slot(fo, i, value, name, ev);
 }
 

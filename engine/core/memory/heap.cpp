@@ -262,6 +262,9 @@ void s_test_memory_limit(s_evaluator *ev) {
 
 void mem_exceeded(s_evaluator *ev) {
   long max_memory = ev->_S_options->Max_memory;
+  // The threshold passed: the limit itself until the first reload raises it
+  // (mem_limit is 0 until then).
+  double shown = (mem_limit ? mem_limit : max_memory) / 1000000.0;
   if (max_memory > 0 && mem_limit / max_memory >= 10) {
     if (mem_term_flag++ == 0) {
       char msg[200];
@@ -269,9 +272,8 @@ void mem_exceeded(s_evaluator *ev) {
       S_terminate(msg);
     }
   } else if (reload_flag || ev->_quit_flag) {
-    std::fprintf(stderr, "Memory exceeds %.2f Mb\n", mem_limit / 1000000.0);
+    std::fprintf(stderr, "Memory exceeds %.2f Mb\n", shown);
   } else if (ev->_cur_interact) {
-    double shown = (mem_limit ? mem_limit : max_memory) / 1000000.0;
     std::fprintf(stderr, "Memory exceeds %.2f Mb; want to reload S?[yes|no|quit] ", shown);
     std::fflush(stderr);
     char line[21] = "";
@@ -289,7 +291,7 @@ void mem_exceeded(s_evaluator *ev) {
       reload_flag = 1;
     }
   } else {
-    std::fprintf(stderr, "Memory exceeds %.2f Mb; reloading ... ", mem_limit / 1000000.0);
+    std::fprintf(stderr, "Memory exceeds %.2f Mb; reloading ... ", shown);
     reload_flag = 1;
   }
   mem_limit = mem_limit == 0 ? 2 * max_memory : mem_limit + max_memory;

@@ -22,6 +22,7 @@
 #include "core/evaluator/classes/verify.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
+#include "core/evaluator/startup.h"
 #include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
 #include "core/memory/coerce.h"
@@ -447,6 +448,28 @@ s_object *promote_contained_replacement(s_object *x, s_object *v) {
   return copy_in_slots(x, k, pc, v, p->Offset, ev);
 }
 
+namespace {
+
+/* A structure of a layout that keeps its data part first under any name
+ * (a named vector's part carries the name it was bound to) is leaving that
+ * layout: its data part is named ".Data", so that the structure's data part
+ * is still found under its new class. */
+void name_data_part(s_object *x, s_class *old, s_evaluator *ev) {
+  if (!old || x->mode != S_MODE_STRUCTURE || x->length == 0 || !x->value.tree || !old->name) return;
+  if (std::strcmp(old->name, "named") != 0 && std::strcmp(old->name, "matrix") != 0 &&
+      std::strcmp(old->name, "array") != 0)
+    return;
+  s_object *first = x->value.tree[0];
+  if (!first || !first->name || !*first->name || first->name == Data_name->text) return;
+  if (std::strcmp(first->name, ".Data") == 0) return;
+  s_object *h = share_header(first, ev);
+  h->frame = first->frame;
+  h->name = const_cast<char *>(Data_name->text);
+  x->value.tree[0] = h;
+}
+
+}  // namespace
+
 s_object *s_set_class_to_class(s_object *x, s_class *k, s_evaluator *ev) {
   read_def(k);
   s_class *old = x->Class;
@@ -455,6 +478,7 @@ s_object *s_set_class_to_class(s_object *x, s_class *k, s_evaluator *ev) {
   s_protect_object(x, ev);
   if (!k->prototype) {
     if (old && old->Virtual != 1 && old->nslots > 0 && is_recursive(x)) insert_slot_names(x, old);
+    name_data_part(x, old, ev);
     x->Class = k;
     verify_object(x, nullptr);
     return x;
@@ -498,6 +522,7 @@ s_object *set_class(s_object *x, s_object *classes, s_evaluator *ev) {
   s_class *old = x->Class;
   if (old) read_def(old);
   if (old && old->Virtual != 1 && old->nslots > 0 && is_recursive(x)) insert_slot_names(x, old);
+  name_data_part(x, old, ev);
   x->Class = nc;
   return x;
 }
