@@ -235,6 +235,11 @@ void process_signal(void) {
     }
     std::fflush(stdout);
     if (S_sig_pars[sig].action == 1) S_terminate(S_sig_pars[sig].text);
+    // A request to terminate (kill's default signal, a system shutdown)
+    // ends the session here, at a safe point, through the ordinary exit and
+    // its clean-up; taken as an interrupt it would leave an idle session
+    // running until it is killed outright.
+    if (sig == SIGTERM) S_terminate(S_sig_pars[sig].text);
   }
   std::fflush(stderr);
   const char *text = sig >= 1 && sig < 20 ? S_sig_pars[sig].text : "Interrupt";

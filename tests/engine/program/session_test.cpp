@@ -3,6 +3,8 @@
 // starts the built Vorel with the built SHOME in a fresh directory.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -386,10 +388,12 @@ TEST(Session, MemoryLimitReloadsTheSession) {
       ".Call(\"s_get_mainpid\") == pid\n";
   result r = run(before, {}, {}, wd, 0, after, "reloading ... ");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out,
+  // the limit passed is named (a number of millions of bytes, never 0)
+  EXPECT_EQ(r.out.find("Memory exceeds 0.00 Mb"), std::string::npos) << r.out;
+  EXPECT_EQ(std::regex_replace(r.out, std::regex("Memory exceeds [0-9]+\\.[0-9][0-9] Mb"), "Memory exceeds N Mb"),
             "[1] 7\n"
             "[1] \"one\"\n"
-            "Memory exceeds 0.00 Mb; reloading ... "
+            "Memory exceeds N Mb; reloading ... "
             "[1] \".Data\" \"d2\"    \"tovan\" \"stat\"  \"data\"  \"main\" \n"
             "[1] 1.0 2.0 3.0 4.0 5.0 3.5\n"
             "[1] \"session\"\n"
@@ -413,13 +417,21 @@ TEST(Session, ReloadKeepsOutputSentToAFile) {
   // asked for, and the rest of the task stays below the raised threshold
   result r = run("sink(\"out.txt\")\n"
                  "cat(\"before\\n\")\n"
-                 "y <- { options(memory = .C(\"mem_size\", as.integer(0))[[1]] - 1000); 1:1000 }\n",
+                 "y <- { lim <- .C(\"mem_size\", as.integer(0))[[1]] - 1000; cat(lim, \"\\n\")\n"
+                 "options(memory = lim); 1:1000 }\n",
                  {}, {}, wd, 0, "1:3\nsink()\ncat(\"back\\n\")\n", "reloading ... ");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "Memory exceeds 0.00 Mb; reloading ... back\n");
   std::ifstream in(wd / "out.txt");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "before\n[1] 1 2 3\n");
+  // the message names the limit passed, in millions of bytes
+  size_t nl = text.find('\n');
+  ASSERT_NE(nl, std::string::npos) << text;
+  long lim = std::atol(text.c_str() + nl + 1);
+  ASSERT_GT(lim, 0) << text;
+  char want[100];
+  std::snprintf(want, sizeof want, "Memory exceeds %.2f Mb; reloading ... back\n", lim / 1e6);
+  EXPECT_EQ(r.out, want);
+  EXPECT_EQ(text, "before\n" + std::to_string(lim) + " \n[1] 1 2 3\n");
   fs::remove_all(wd);
 }
 

@@ -91,3 +91,29 @@ TEST(Interrupts, ReloadedLibraryStillLeftAtThirdInterrupt) {
   EXPECT_NE(r.out.find("Interrupt"), std::string::npos) << r.out;
   fs::remove_all(d);
 }
+
+// A termination request ends the session at its next safe point, through
+// the ordinary exit: idle at the prompt or busy in a loop, the engine ends
+// with status 1 and says why; what earlier tasks stored stays stored.
+TEST(Interrupts, TerminationRequestEndsTheSession) {
+  for (bool busy : {false, true}) {
+    fs::path d = scratch(busy ? "term_busy" : "term_idle");
+    fs::create_directories(d / ".Data");
+    engine e = start(d, {}, {}, "kept <- c(5, 6)\ncat(\"ready\\n\")\n");
+    ASSERT_TRUE(e.wait_for("ready\n"));
+    if (busy) {
+      e.send("cat(\"loop\\n\"); x <- 0; for (i in 1:1000000000) x <- x + 1\n");
+      ASSERT_TRUE(e.wait_for("loop\n"));
+      usleep(300 * 1000);
+    }
+    e.signal(SIGTERM);
+    // the input stays open: the engine must end of its own accord
+    ASSERT_TRUE(e.wait_for("Terminating S Session: Signal: software signal\n", 30)) << e.got;
+    result r = e.finish(30);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.out.find("after"), std::string::npos) << r.out;
+    result again = run(d, "kept\n");
+    EXPECT_EQ(again.out, "[1] 5 6\n");
+    fs::remove_all(d);
+  }
+}
