@@ -192,21 +192,26 @@ int main() {
 
   // The profiler: a recursive fib with profiling on (its call tree and
   // allocation lines written to /dev/null) against the same with it off;
-  // the goal is a ratio of at most 3.
+  // the goal is a ratio of at most 3.  Compiled evaluation reports its
+  // frames itself and stays on; the second row is the same with compiled
+  // evaluation off, every expression through Eval.
   {
     std::string fib_p = std::to_string(std::atol(fib_n.c_str()) + 3);
     std::string text = "fib <- function(n) if (n < 2) n else fib(n - 1) + fib(n - 2)\nfib(" + fib_p + ")";
     char devnull[] = "/dev/null";
     char *dn = devnull;
     s_set_profile_output(&dn);
-    double off = INFINITY, on = INFINITY, interpreted = INFINITY;
+    double off = INFINITY, on = INFINITY, off_u = INFINITY, on_u = INFINITY;
     for (int r = 0; r < rounds; r++) {
       off = std::fmin(off, run_s(text, nullptr));
       s_set_profile_mode();
       on = std::fmin(on, run_s(text, nullptr));
       s_reset_profile_mode();
-      ++compiled_off;  // the profiler runs every body through Eval: this is its floor
-      interpreted = std::fmin(interpreted, run_s(text, nullptr));
+      ++compiled_off;
+      off_u = std::fmin(off_u, run_s(text, nullptr));
+      s_set_profile_mode();
+      on_u = std::fmin(on_u, run_s(text, nullptr));
+      s_reset_profile_mode();
       --compiled_off;
     }
     s_reset_profile_output();
@@ -214,7 +219,7 @@ int main() {
     std::string label = "recursive fib(" + fib_p + ")";
     std::printf("%-36s %10.3f %10.3f %8.2f\n", label.c_str(), on, off, on / off);
     label += ", uncompiled";
-    std::printf("%-36s %10.3f %10.3f %8.2f\n", label.c_str(), on, interpreted, on / interpreted);
+    std::printf("%-36s %10.3f %10.3f %8.2f\n", label.c_str(), on_u, off_u, on_u / off_u);
   }
 
   // Through the session, with the S library: the best of three sessions,
