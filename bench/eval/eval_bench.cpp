@@ -225,6 +225,7 @@ int main() {
   // Through the session, with the S library: the best of three sessions,
   // less the best of three empty ones, over programs ten times larger.
   std::string n10 = std::to_string(std::atol(n.c_str()) * 10);
+  std::string n10th = std::to_string(std::atol(n.c_str()) / 10);
   std::string fib10 = std::to_string(std::atol(fib_n.c_str()) + 8);
   const Program library_programs[] = {
       {"1e7 calls of function(x) x", "", "f <- function(x) x\nfor (i in 1:" + n10 + ") f(i)\n",
@@ -245,6 +246,28 @@ int main() {
       {"1e6 calls of function(x) { y <- x; y }", "",
        "g <- function(x) { y <- x; y }\nfor (i in 1:" + n + ") g(i)\n",
        "def g(x):\n    y = x\n    return y\n", "for i in range(1, " + n + " + 1):\n    g(i)"},
+      // the usual S-library function: three local assignments, a .C call
+      // of a compiled routine and a list result; beside it the same in
+      // Python calling the same BLAS routine through ctypes, then with NumPy
+      {"1e5 calls: 3 locals, .C, list (ctypes)", "",
+       "f <- function(x) { n <- length(x); a <- 2 * n; y <- .C(\"dscal_\", as.integer(n), as.double(a), "
+       "as.double(x), as.integer(1))[[3]]; list(n = n, a = a, y = y) }\nx <- as.double(1:10)\n"
+       "for (i in 1:" + n10th + ") f(x)\n",
+       "import ctypes, ctypes.util\nblas = ctypes.CDLL(ctypes.util.find_library('blas'))\n"
+       "def f(x):\n    n = len(x)\n    a = 2.0 * n\n    buf = (ctypes.c_double * n)(*x)\n"
+       "    blas.dscal_(ctypes.byref(ctypes.c_int(n)), ctypes.byref(ctypes.c_double(a)), buf, "
+       "ctypes.byref(ctypes.c_int(1)))\n    y = list(buf)\n    return {'n': n, 'a': a, 'y': y}\n"
+       "x = [float(v) for v in range(1, 11)]\n",
+       "for i in range(1, " + n10th + " + 1):\n    f(x)"},
+      {"1e5 calls: 3 locals, .C, list (NumPy)", "",
+       "f <- function(x) { n <- length(x); a <- 2 * n; y <- .C(\"dscal_\", as.integer(n), as.double(a), "
+       "as.double(x), as.integer(1))[[3]]; list(n = n, a = a, y = y) }\nx <- as.double(1:10)\n"
+       "for (i in 1:" + n10th + ") f(x)\n",
+       "import numpy as np\n"
+       "def f(x):\n    n = len(x)\n    a = 2.0 * n\n    y = np.multiply(np.asarray(x, dtype=float), a)\n"
+       "    return {'n': n, 'a': a, 'y': y}\n"
+       "x = np.arange(1.0, 11.0)\n",
+       "for i in range(1, " + n10th + " + 1):\n    f(x)"},
       // method dispatch: an old-style generic whose method is cached after
       // the first call, beside a Python method call
       {"1e6 calls of an old-style generic", "",
