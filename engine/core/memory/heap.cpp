@@ -102,6 +102,14 @@ void start_heap_advice() {
   std::fclose(f);
   if (!usable) return;
   mallopt(M_TOP_PAD, static_cast<int>(HEAP_STEP));
+  /* Setting the pad fixes the C library's trim threshold at its small
+   * default: every block freed at the top of the heap past the pad would
+   * then give a page or two back (one break call each, a TLB flush on every
+   * processor, a huge page split), and releasing a frame of many blocks
+   * made tens of thousands of them (the more so the larger the heap, as
+   * near a memory cap).  The heap is given back only when twice the pad
+   * lies free at its top, in steps of at least the pad. */
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * HEAP_STEP));
   long page = sysconf(_SC_PAGESIZE);
   heap_advised_end = (current_break() + static_cast<uintptr_t>(page) - 1) & ~static_cast<uintptr_t>(page - 1);
 }

@@ -3,6 +3,9 @@
 // as an error during the wrap-up) and the session goes on.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "run_vorel.h"
 
 using namespace robust;
@@ -19,5 +22,34 @@ TEST(Memory, ExhaustedHeapIsAnErrorAndTheSessionGoesOn) {
       << r.out;
   EXPECT_NE(r.out.find("Unable to obtain requested dynamic memory\nalive2\n[1] 1 2 3\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("wrapup"), std::string::npos) << r.out;
+  fs::remove_all(d);
+}
+
+// Releasing a frame of many blocks gives the heap back to the system in a
+// few large steps, not a page or two per block freed (each a break call, a
+// TLB flush on every processor and a split huge page; tens of thousands of
+// them made releasing a large heap slow, near a memory cap above all).
+TEST(Memory, ReleasedStorageGoesBackInLargeSteps) {
+  if (std::system("strace -o /dev/null true > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "strace is not installed or may not trace here";
+  fs::path d = scratch("trim");
+  fs::create_directories(d / ".Data");
+  // three million strings, released once with a function's frame and once
+  // with the task that made them: some 200 MB of blocks each time
+  write_file(d / "in.S",
+             "f <- function() { x <- as.character(1:3e6); 1 }\nf()\n"
+             "x <- as.character(1:3e6)\nx <- 0\ncat(\"done\\n\")\n");
+  std::string cmd = "cd '" + d.string() + "' && SHOME='" + (build_dir() / "shome").string() +
+                    "' HOME='" + d.string() + "' strace -f -qq -e trace=brk -o brk.txt '" +
+                    (build_dir() / "Vorel").string() + "' < in.S > out.txt 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_EQ(read_file(d / "out.txt"), "[1] 1\ndone\n");
+  std::string trace = read_file(d / "brk.txt");
+  long calls = 0;
+  for (size_t p = trace.find("brk("); p != std::string::npos; p = trace.find("brk(", p + 1)) calls++;
+  // the heap grows and shrinks in steps of tens of megabytes: a few dozen
+  // calls at most (the old trimming made several thousand here)
+  EXPECT_GT(calls, 0) << trace.substr(0, 2000);
+  EXPECT_LT(calls, 200) << calls << " break calls";
   fs::remove_all(d);
 }
