@@ -60,12 +60,10 @@ int init_strlen = 0;
 
 int64_t g_javaPrintStackTraceFlag = 0;
 int checked_remote_client = 0;
+java_class_table_type *java_class_table = nullptr;
 int is_remote_client = 0;
 
 namespace {
-
-using class_table = std::unordered_map<std::string, java_class_struct *>;
-class_table *java_class_table = nullptr;
 
 const char *const UTILITIES = "com/dalvarin/tovan/util/ClassUtilities";
 const char *const RECEIVER = "com/dalvarin/tovan/ClientUtilitiesReceiver";
@@ -408,7 +406,7 @@ java_class_struct *get_java_class(JNIEnv *env, const char *name) {
   }
   jclass local = get_java_class_using_classloader(env, name);
   if (!local) return nullptr;
-  if (!java_class_table) java_class_table = new class_table(1);
+  if (!java_class_table) java_class_table = new java_class_table_type(1);
   auto *rec = new java_class_struct{static_cast<jclass>(env->NewGlobalRef(local)), nullptr};
   env->DeleteLocalRef(local);
   java_class_table->emplace(name, rec);

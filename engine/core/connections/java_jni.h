@@ -32,6 +32,11 @@ struct java_class_struct {
   std::unordered_map<std::string, jmethodID> *method_table;
 };
 
+/* The class cache, by the name the caller wrote; emptied (null) when the
+ * class path is extended. */
+using java_class_table_type = std::unordered_map<std::string, java_class_struct *>;
+extern java_class_table_type *java_class_table;
+
 java_class_struct *get_java_class(JNIEnv *env, const char *name);
 jmethodID get_instance_method(JNIEnv *env, java_class_struct *record, const char *name,
                               const char *descriptor);
