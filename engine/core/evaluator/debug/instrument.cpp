@@ -15,13 +15,16 @@
  * the S side needs for frame numbers and where; S_dbg_on_exit the exit
  * action scheduled for a frame.
  */
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
 #include "core/evaluator/frames.h"
 #include "core/memory/alloc.h"
+#include "core/memory/names.h"
 #include "core/parse/lexer.h"
 #include "core/parse/trees.h"
 
@@ -175,24 +178,46 @@ s_object *S_dbg_on_exit(s_object *frame) {
   return a;
 }
 
+namespace {
+// Whether the name is a supplied argument of frame f (its value may still
+// wait in the argument list, unevaluated).
+bool is_argument(long f, s_name *nm, s_evaluator *ev) {
+  int kind = 0;
+  long saved = ev->_Nframe;
+  set_frame(f, ev);
+  s_object *v = find_local(nm, &kind, ev);
+  set_frame(saved, ev);
+  return v && kind == S_LOCAL_ARGUMENT;
+}
+}  // namespace
+
 s_object *S_dbg_frame_objects(s_object *frame) {
   s_evaluator *ev = S_evaluator;
   if (!frame || frame->mode != S_MODE_INTEGER || frame->length < 1)
     Recover("Problem extracting integer data in c function S_dbg_frame_objects", frame, ev);
   long f = frame->value.Long[0];
-  std::vector<const char *> names;
-  if (f >= 1 && f <= s_nframes(ev)) {
+  // The locals of a frame are its name table's entries whose slot holds a
+  // value; listed in slot order.
+  std::vector<std::pair<long, const char *>> found;
+  if (f >= 1 && f <= s_nframes(ev) && ev->_f_tables && ev->_f_tables[f]) {
+    s_name_table *t = ev->_f_tables[f];
     s_object *fo = s_frame_obj(ev, f);
-    for (long i = 0; fo && i < fo->length; i++) {
-      s_object *o = fo->value.tree[i];
-      if (o && o->name && *o->name) names.push_back(o->name);
+    for (long i = 0; t->table && i < t->tlen; i++) {
+      s_name *nm = t->table[i].string;
+      if (!nm || !nm->text || std::strcmp(nm->text, "<removed>") == 0) continue;
+      long slot = static_cast<long>(t->table[i].value);
+      if (slot < 1 || slot > fo->length) continue;
+      s_object *v = fo->value.tree[slot - 1];
+      if (v == unset_variable && !is_argument(f, nm, ev)) continue;
+      found.emplace_back(slot, nm->text);
     }
   }
-  s_object *v = alcvec(S_MODE_CHARACTER, static_cast<long>(names.size()), ev);
-  for (size_t i = 0; i < names.size(); i++) {
-    size_t len = std::strlen(names[i]) + 1;
+  std::sort(found.begin(), found.end());
+  s_object *v = alcvec(S_MODE_CHARACTER, static_cast<long>(found.size()), ev);
+  for (size_t i = 0; i < found.size(); i++) {
+    size_t len = std::strlen(found[i].second) + 1;
     char *c = static_cast<char *>(S_alloc(static_cast<long>(len), 1, ev));
-    std::memcpy(c, names[i], len);
+    std::memcpy(c, found[i].second, len);
     v->value.Char[i] = c;
   }
   return v;
