@@ -24,8 +24,4 @@ Debug.internal.traceback <- function(frame)
 
 # Writes text to a new temporary file and returns its name.
 Debug.internal.text.to.temp.file <- function(text)
-{
-	f <- tempfile("debug")
-	cat(text, file = f, sep = "\n")
-	f
-}
+	.Call("S_dbg_temp_file", as.character(text))

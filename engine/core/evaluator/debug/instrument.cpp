@@ -15,7 +15,11 @@
  * the S side needs for frame numbers and where; S_dbg_on_exit the exit
  * action scheduled for a frame.
  */
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -33,6 +37,7 @@ S_EXPORT s_object *S_dbg_instrument(s_object *fun, s_object *fname);
 S_EXPORT s_object *S_dbg_frames(void);
 S_EXPORT s_object *S_dbg_on_exit(s_object *frame);
 S_EXPORT s_object *S_dbg_frame_objects(s_object *frame);
+S_EXPORT s_object *S_dbg_temp_file(s_object *text);
 }
 
 namespace {
@@ -220,5 +225,33 @@ s_object *S_dbg_frame_objects(s_object *frame) {
     std::memcpy(c, found[i].second, len);
     v->value.Char[i] = c;
   }
+  return v;
+}
+
+s_object *S_dbg_temp_file(s_object *text) {
+  s_evaluator *ev = S_evaluator;
+  if (!text || text->mode != S_MODE_CHARACTER)
+    Recover("Problem extracting character data in c function S_dbg_temp_file", text, ev);
+  const char *dir = std::getenv("TMPDIR");
+  std::string path = std::string(dir && *dir ? dir : "/tmp") + "/debugXXXXXX";
+  int fd = mkstemp(path.data());
+  if (fd < 0) S_error_ev(ev, "Unable to make a temporary file \"%s\"", path.c_str());
+  std::string all;
+  for (long i = 0; i < text->length; i++) {
+    all += text->value.Char[i] ? text->value.Char[i] : "";
+    all += "\n";
+  }
+  size_t done = 0;
+  while (done < all.size()) {
+    ssize_t k = write(fd, all.data() + done, all.size() - done);
+    if (k <= 0) break;
+    done += static_cast<size_t>(k);
+  }
+  close(fd);
+  if (done < all.size()) S_error_ev(ev, "Unable to write the temporary file \"%s\"", path.c_str());
+  s_object *v = alcvec(S_MODE_CHARACTER, 1, ev);
+  char *c = static_cast<char *>(S_alloc(static_cast<long>(path.size() + 1), 1, ev));
+  std::memcpy(c, path.c_str(), path.size() + 1);
+  v->value.Char[0] = c;
   return v;
 }

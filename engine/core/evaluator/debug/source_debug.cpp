@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/connections/connection.h"
 #include "core/connections/newio.h"
@@ -241,6 +242,7 @@ bool ready = false;
 int restart_warning_flag = 0;
 int inside_warning = 0;
 char *inside_error = nullptr;
+bool quitting = false;  // the error a quit raises is not paused on
 
 // Modes that never stop the debugger nor become source-line breakpoints:
 // "{", "}", internal and comment expressions.
@@ -249,6 +251,15 @@ bool non_stopping(const s_object *e) {
 }
 
 s_evaluator *evr() { return S_evaluator; }
+
+// A character vector holding a copy of the text in the current frame.
+s_object *string_copy(const char *text) {
+  s_evaluator *ev = evr();
+  size_t n = std::strlen(text) + 1;
+  char *c = static_cast<char *>(S_alloc(static_cast<long>(n), 1, ev));
+  std::memcpy(c, text, n);
+  return STRING_VECTOR(c, ev);
+}
 
 long nframes() {
   s_evaluator *ev = evr();
@@ -298,7 +309,7 @@ s_object *s_make_debug_call(const char *fun, s_object *obj, const char *text) {
     tree_set_tag(c, "", ev);
     call->value.tree[k++] = c;
   }
-  if (text) call->value.tree[k++] = STRING_VECTOR(text, ev);
+  if (text) call->value.tree[k++] = string_copy(text);
   s_object *fr = S_INTEGER_VECTOR(frame, ev);
   tree_set_tag(fr, "frame", ev);
   call->value.tree[k++] = fr;
@@ -337,7 +348,10 @@ void s_do_debug_continue(long, const char *, long *, s_object *, long) { dc.stop
 void s_do_debug_quit(long, const char *, long *, s_object *, long code) {
   dc.active_command = code;
   dc.pending_command = -1;
-  if (!inside_error) Recover("User interrupt requested.", nullptr, evr());
+  if (!inside_error) {
+    quitting = true;
+    Recover("User interrupt requested.", nullptr, evr());
+  }
 }
 void s_do_debug_objects(long, const char *, long *, s_object *expr, long code) {
   s_object *r = s_make_debug_call("Debug.internal.objects", nullptr, nullptr);
@@ -650,6 +664,27 @@ void s_do_set_breakpoint(long line, s_object *expr) {
   dc.last_line_index = idx;
 }
 
+// A function assigned to a name at the top level is stored in a database,
+// and what runs later is a copy with other objects than the parse made: a
+// breakpoint inside such a function is kept as well by its address in the
+// function, which is resolved against the definition each call runs.
+void address_breakpoints_of(s_object *e) {
+  if (!e || (e->mode != TK_ASSIGN && e->mode != TK_EQ_ASSIGN) || e->length < 2) return;
+  s_object *target = e->value.tree[0], *fun = e->value.tree[1];
+  if (!target || target->mode != S_MODE_NAME || !fun || fun->mode != TK_FUNCTION || !dc.breakpoints) return;
+  std::string name = tree_name_text(target);
+  for (long i = 0; i < dc.breakpoints->count; i++) {
+    auto *b = as_ptr<s_object>(dc.breakpoints->data[i]);
+    std::basic_string<long> path;
+    if (!b || !find_path(fun, b, path) || path.empty()) continue;
+    std::vector<s_int> addr(path.begin(), path.end());
+    for (s_int &a : addr) a += 1;
+    s_int n = static_cast<s_int>(addr.size());
+    char *fn = name.data();
+    s_add_breakpoint(&fn, nullptr, addr.data(), &n);
+  }
+}
+
 // Parses a file with the source lines wanted and evaluates it at the top level.
 void breakpoints_from_file(const char *file, const s_int *lines, long n) {
   s_evaluator *ev = evr();
@@ -665,18 +700,20 @@ void breakpoints_from_file(const char *file, const s_int *lines, long n) {
   if (!dc.breakpoint_lines) dc.breakpoint_lines = s_create_long_storage(5, -1);
   for (long i = 0; i < n; i++) s_add_to_long_storage(lines[i], &dc.breakpoint_lines);
   if (nframes() >= 1) set_alloc(1, ev);
+  int was_on = s_do_debugging_work;
   s_set_debug_mode();
   s_object *exprs = nullptr;
   try {
     exprs = parse_text(text.c_str(), -1, ev);
   } catch (...) {
-    s_reset_debug_mode();
+    if (!was_on) s_reset_debug_mode();
     s_clear_long_storage(dc.breakpoint_lines);
     throw;
   }
-  s_reset_debug_mode();
+  if (!was_on) s_reset_debug_mode();
   s_clear_long_storage(dc.breakpoint_lines);
   dc.last_line = dc.last_line_index = -1;
+  for (long i = 0; exprs && i < exprs->length; i++) address_breakpoints_of(exprs->value.tree[i]);
   for (long i = 0; exprs && i < exprs->length; i++) do_standard_eval(exprs->value.tree[i]);
   if (saved_frame >= 1 && saved_frame <= nframes()) set_alloc(saved_frame, ev);
 }
@@ -798,7 +835,7 @@ void s_set_breakpoint_from_text(char **text, s_int *lines, s_int *n) {
   s_evaluator *ev = evr();
   s_object *call = alcvec(TK_CALL, 2, ev);
   call->value.tree[0] = alc_name("Debug.internal.text.to.temp.file", ev);
-  call->value.tree[1] = STRING_VECTOR(text && *text ? *text : "", ev);
+  call->value.tree[1] = string_copy(text && *text ? *text : "");
   s_object *r = Eval(call, nframes() >= 1 ? 1 : ev->_Nframe, ev);
   if (!r || r->mode != S_MODE_CHARACTER || r->length < 1) S_error_ev(ev, "could not write the text to a file");
   std::string file = r->value.Char[0];
@@ -928,6 +965,11 @@ void s_do_debug_pause(long frame, s_object *expr) {
 void s_do_debug_error_warning_pause(s_object *expr, const char *error, s_evaluator *ev) {
   s_debug_init();
   if (!ev) ev = evr();
+  if (quitting) {
+    // the user asked to end the evaluation: no pause at the error that ends it
+    quitting = false;
+    return;
+  }
   if (inside_error || inside_warning) return;
   if (error ? !dc.pause_on_errors : !dc.pause_on_warnings) return;
   restart_warning_flag = 1;
