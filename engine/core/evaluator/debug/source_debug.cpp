@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/connections/connection.h"
@@ -243,6 +244,9 @@ int restart_warning_flag = 0;
 int inside_warning = 0;
 char *inside_error = nullptr;
 bool quitting = false;  // the error a quit raises is not paused on
+// Addresses made from source-line breakpoints, removed with them.
+std::vector<std::pair<std::string, std::vector<s_int>>> line_addresses;
+void forget_line_addresses();
 
 // Modes that never stop the debugger nor become source-line breakpoints:
 // "{", "}", internal and comment expressions.
@@ -681,7 +685,7 @@ void address_breakpoints_of(s_object *e) {
     for (s_int &a : addr) a += 1;
     s_int n = static_cast<s_int>(addr.size());
     char *fn = name.data();
-    s_add_breakpoint(&fn, nullptr, addr.data(), &n);
+    if (s_add_breakpoint(&fn, nullptr, addr.data(), &n)) line_addresses.emplace_back(name, addr);
   }
 }
 
@@ -768,6 +772,7 @@ void s_debug_end(void) {
   dc.stop_frame = 0;
   dc.pause_request = 0;
   s_clear_long_storage(dc.breakpoints);
+  forget_line_addresses();
   dc.active_command = dc.pending_command = -1;
   s_reset_debug_mode();
 }
@@ -787,6 +792,7 @@ void s_reset_frame_to_stop(void) {
 void s_reset_breakpoints(void) {
   s_debug_init();
   s_clear_long_storage(dc.breakpoints);
+  forget_line_addresses();
 }
 
 void s_use_event_control(void *flag) {
@@ -897,6 +903,18 @@ void s_remove_breakpoint(char **fname, s_int *address, s_int *n) {
   forget_address(m->set, address, len);
   forget_address(m->pending, address, len);
 }
+
+namespace {
+void forget_line_addresses() {
+  auto list = std::move(line_addresses);
+  line_addresses.clear();
+  for (auto &[name, addr] : list) {
+    char *fn = name.data();
+    s_int n = static_cast<s_int>(addr.size());
+    s_remove_breakpoint(&fn, addr.data(), &n);
+  }
+}
+}  // namespace
 
 void s_clear_breakpoints(char **fname) {
   s_debug_init();
