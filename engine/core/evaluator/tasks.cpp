@@ -198,8 +198,16 @@ void release_data(s_object *x, const std::unordered_set<const void *> &held,
       for (long i = 0; i < x->length; i++) release_data(x->value.tree[i], held, done, ev, depth + 1);
     return;
   }
-  if (!own_block(x) || held.count(x->value.Long) || done.count(x->value.Long)) return;
-  if (!owned_data().erase(x->value.Long)) return;
+  if (!x->value.Long || held.count(x->value.Long)) return;
+  if (done.count(x->value.Long)) {
+    // a second header of a block given back above: it must not keep
+    // pointing at it (nor be asked about its arena, which went with it)
+    x->value.Long = nullptr;
+    x->length = 0;
+    x->nalloc = 0;
+    return;
+  }
+  if (!own_block(x) || !owned_data().erase(x->value.Long)) return;
   done.insert(x->value.Long);
   free_block(x->value.Long, ev);
   x->value.Long = nullptr;
