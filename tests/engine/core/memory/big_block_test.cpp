@@ -94,8 +94,8 @@ TEST(BigBlocks, OnlyRequestsThatFitTakeAKeptBlock) {
   EXPECT_NE(big, p);
   EXPECT_NE(small, p);
   EXPECT_EQ(kept_count(), 1);
-  // under 1 MB the block cache is not looked at
-  double *tiny = numbers(MB / 2, true, ev);
+  // under 128 KB the kept blocks are not looked at
+  double *tiny = numbers(MB / 16, true, ev);
   EXPECT_NE(tiny, p);
   double *fits = numbers(3 * MB, true, ev);
   EXPECT_EQ(fits, p);
