@@ -192,21 +192,26 @@ int main() {
 
   // The profiler: a recursive fib with profiling on (its call tree and
   // allocation lines written to /dev/null) against the same with it off;
-  // the goal is a ratio of at most 3.
+  // the goal is a ratio of at most 3.  Compiled evaluation reports its
+  // frames itself and stays on; the second row is the same with compiled
+  // evaluation off, every expression through Eval.
   {
     std::string fib_p = std::to_string(std::atol(fib_n.c_str()) + 3);
     std::string text = "fib <- function(n) if (n < 2) n else fib(n - 1) + fib(n - 2)\nfib(" + fib_p + ")";
     char devnull[] = "/dev/null";
     char *dn = devnull;
     s_set_profile_output(&dn);
-    double off = INFINITY, on = INFINITY, interpreted = INFINITY;
+    double off = INFINITY, on = INFINITY, off_u = INFINITY, on_u = INFINITY;
     for (int r = 0; r < rounds; r++) {
       off = std::fmin(off, run_s(text, nullptr));
       s_set_profile_mode();
       on = std::fmin(on, run_s(text, nullptr));
       s_reset_profile_mode();
-      ++compiled_off;  // the profiler runs every body through Eval: this is its floor
-      interpreted = std::fmin(interpreted, run_s(text, nullptr));
+      ++compiled_off;
+      off_u = std::fmin(off_u, run_s(text, nullptr));
+      s_set_profile_mode();
+      on_u = std::fmin(on_u, run_s(text, nullptr));
+      s_reset_profile_mode();
       --compiled_off;
     }
     s_reset_profile_output();
@@ -214,12 +219,13 @@ int main() {
     std::string label = "recursive fib(" + fib_p + ")";
     std::printf("%-36s %10.3f %10.3f %8.2f\n", label.c_str(), on, off, on / off);
     label += ", uncompiled";
-    std::printf("%-36s %10.3f %10.3f %8.2f\n", label.c_str(), on, interpreted, on / interpreted);
+    std::printf("%-36s %10.3f %10.3f %8.2f\n", label.c_str(), on_u, off_u, on_u / off_u);
   }
 
   // Through the session, with the S library: the best of three sessions,
   // less the best of three empty ones, over programs ten times larger.
   std::string n10 = std::to_string(std::atol(n.c_str()) * 10);
+  std::string n10th = std::to_string(std::atol(n.c_str()) / 10);
   std::string fib10 = std::to_string(std::atol(fib_n.c_str()) + 8);
   const Program library_programs[] = {
       {"1e7 calls of function(x) x", "", "f <- function(x) x\nfor (i in 1:" + n10 + ") f(i)\n",
@@ -240,6 +246,28 @@ int main() {
       {"1e6 calls of function(x) { y <- x; y }", "",
        "g <- function(x) { y <- x; y }\nfor (i in 1:" + n + ") g(i)\n",
        "def g(x):\n    y = x\n    return y\n", "for i in range(1, " + n + " + 1):\n    g(i)"},
+      // the usual S-library function: three local assignments, a .C call
+      // of a compiled routine and a list result; beside it the same in
+      // Python calling the same BLAS routine through ctypes, then with NumPy
+      {"1e5 calls: 3 locals, .C, list (ctypes)", "",
+       "f <- function(x) { n <- length(x); a <- 2 * n; y <- .C(\"dscal_\", as.integer(n), as.double(a), "
+       "as.double(x), as.integer(1))[[3]]; list(n = n, a = a, y = y) }\nx <- as.double(1:10)\n"
+       "for (i in 1:" + n10th + ") f(x)\n",
+       "import ctypes, ctypes.util\nblas = ctypes.CDLL(ctypes.util.find_library('blas'))\n"
+       "def f(x):\n    n = len(x)\n    a = 2.0 * n\n    buf = (ctypes.c_double * n)(*x)\n"
+       "    blas.dscal_(ctypes.byref(ctypes.c_int(n)), ctypes.byref(ctypes.c_double(a)), buf, "
+       "ctypes.byref(ctypes.c_int(1)))\n    y = list(buf)\n    return {'n': n, 'a': a, 'y': y}\n"
+       "x = [float(v) for v in range(1, 11)]\n",
+       "for i in range(1, " + n10th + " + 1):\n    f(x)"},
+      {"1e5 calls: 3 locals, .C, list (NumPy)", "",
+       "f <- function(x) { n <- length(x); a <- 2 * n; y <- .C(\"dscal_\", as.integer(n), as.double(a), "
+       "as.double(x), as.integer(1))[[3]]; list(n = n, a = a, y = y) }\nx <- as.double(1:10)\n"
+       "for (i in 1:" + n10th + ") f(x)\n",
+       "import numpy as np\n"
+       "def f(x):\n    n = len(x)\n    a = 2.0 * n\n    y = np.multiply(np.asarray(x, dtype=float), a)\n"
+       "    return {'n': n, 'a': a, 'y': y}\n"
+       "x = np.arange(1.0, 11.0)\n",
+       "for i in range(1, " + n10th + " + 1):\n    f(x)"},
       // method dispatch: an old-style generic whose method is cached after
       // the first call, beside a Python method call
       {"1e6 calls of an old-style generic", "",

@@ -26,6 +26,12 @@ namespace {
 s_name_table *struct_size_table = nullptr;
 }
 
+// The structure-size table goes at shut-down.
+extern "C" S_EXPORT void struct_size_tableCleanup(void) {
+  if (struct_size_table) name_tableDelete(struct_size_table, nullptr);
+  struct_size_table = nullptr;
+}
+
 s_object *S_raw_data(s_object *, s_object *args, s_evaluator *ev) {
   if (args->length != 2) S_error_ev(ev, "expected 2 arguments, not %ld", args->length);
   long n = long_value(args->value.tree[0], nullptr, ev);

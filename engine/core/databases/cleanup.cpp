@@ -6,6 +6,7 @@
  */
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 
 #include "core/connections/clipboard.h"
 #include "core/databases/db_table.h"
@@ -32,6 +33,8 @@ S_EXPORT void CmdArgsCleanup(void);
 S_EXPORT void classes_initCleanup(void);
 S_EXPORT void SCleanup(void);
 }
+
+extern "C" void struct_size_tableCleanup(void); /* object_utilities.cpp */
 
 void detach_data_frame(s_evaluator *ev) {
   for (long pos = 2; pos <= ev->_end_search_data;) {
@@ -79,9 +82,51 @@ void CmdArgsCleanup(void) {
   CmdArgs.reload_file = CmdArgs.init_file = nullptr;
 }
 
+namespace {
+// Frees what a class record holds on the heap, once however many records
+// share it, and the record itself unless it is one of the fixed records.
+void free_class_record(s_class *c, std::unordered_set<const void *> &freed) {
+  auto once = [&freed](const void *p) { return p && freed.insert(p).second; };
+  if (once(c->meta_name)) S_ok_free(c->meta_name, nullptr);
+  if (once(c->slots_table)) name_tableDelete(c->slots_table, nullptr);
+  if (once(c->slot_classes)) S_ok_free(c->slot_classes, nullptr);
+  if (once(c->coerce_table)) index_tableDelete(c->coerce_table, nullptr);
+  c->meta_name = nullptr;
+  c->slots_table = nullptr;
+  c->slot_classes = nullptr;
+  c->coerce_table = nullptr;
+  if (c == &s_name_class || !once(c)) return;
+  // a record made before names existed holds its own copy of the name
+  if (c->name && !as_s_name(c->name)) S_ok_free(c->name, nullptr);
+  S_ok_free(c, nullptr);
+}
+}  // namespace
+
 void classes_initCleanup(void) {
-  /* the class records live in the permanent frame, released with it; the
-   * arrays indexed by class number are the heap's */
+  // Every record is in the class table, or (made before names existed, or
+  // numbered) in the array indexed by class number; collect both first,
+  // since freeing a record must not run into it again through the other.
+  std::unordered_set<const void *> freed;
+  std::vector<s_class *> records;
+  std::unordered_set<s_class *> seen;
+  auto note = [&](s_class *c) {
+    if (c && seen.insert(c).second) records.push_back(c);
+  };
+  note(&s_name_class);  // its arrays go first: another record may share them
+  for (long i = 0; Classes_structs && i < nClassesDefined; i++) note(Classes_structs[i]);
+  if (All_classes) {
+    long pos = 0;
+    s_name *n = nullptr;
+    s_index v;
+    s_index got = 0;
+    while ((v = name_table_walk(All_classes, &pos, &n, &got, nullptr)) != 0) note(reinterpret_cast<s_class *>(v));
+  }
+  for (s_class *c : records) free_class_record(c, freed);
+  if (All_classes) name_tableDelete(All_classes, nullptr);
+  All_classes = nullptr;
+  if (oldInheritance)
+    for (long i = 0; i < max_class_structs; i++)
+      if (oldInheritance[i] && freed.insert(oldInheritance[i]).second) S_ok_free(oldInheritance[i], nullptr);
   if (Classes_structs) S_ok_free(Classes_structs, nullptr);
   if (oldInheritance) S_ok_free(oldInheritance, nullptr);
   if (oldAsChar) S_ok_free(oldAsChar, nullptr);
@@ -112,9 +157,14 @@ void SCleanup(void) {
   CmdArgsCleanup();
   token_tables_initCleanup();
   ld_initCleanup();
+  // The class records and the tables keyed by names go before the name
+  // chunks: telling a record's own name copy from an interned name reads
+  // the chunks.
   classes_initCleanup();
   if (ev->_old_methods_table) name_tableDelete(ev->_old_methods_table, ev);
   ev->_old_methods_table = nullptr;
+  struct_size_tableCleanup();
+  name_makerCleanup(); /* the name chunks and the global name table */
   set_allocCleanup();
   frames_initCleanup(ev);
   thread_initCleanup(nullptr);

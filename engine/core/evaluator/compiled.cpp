@@ -56,6 +56,7 @@
 #include "core/databases/db_table.h"
 #include "core/databases/lookup.h"
 #include "core/evaluator/assign.h"
+#include "core/evaluator/debug/profile.h"
 #include "core/evaluator/dummy.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/frames.h"
@@ -64,6 +65,7 @@
 #include "core/evaluator/match.h"
 #include "core/evaluator/options.h"
 #include "core/evaluator/scalar_arith.h"
+#include "core/evaluator/substitute.h"
 #include "core/evaluator/tasks.h"
 #include "core/memory/alloc.h"
 #include "core/memory/index_table.h"
@@ -167,6 +169,7 @@ struct Node {
   std::vector<int> argd; /* a call: its arguments' nesting; -1 for one with calls */
   bool args_read_formals = false;
   bool args_fixed = true; /* no argument has calls */
+  const char *pname = nullptr; /* a closure the ordinary call opens a frame for: its name */
 };
 
 struct Fn {
@@ -514,6 +517,7 @@ Node *compile_call(Comp &c, s_object *e) {
     case D_ANDOR:
       if (nargs != 2) return c.bad();
       n = c.node(d.code == 27 ? N_AND : N_OR);
+      n->pname = nm->text;
       n->a = compile(c, s_el(e, 1));
       n->b = compile(c, s_el(e, 2));
       return n;
@@ -535,6 +539,7 @@ Node *compile_call(Comp &c, s_object *e) {
       if (nargs != d.fn->nformals) return c.bad();
       n = c.node(N_CALL);
       n->fn = d.fn;
+      n->pname = nm->text;
       int extra = 0;
       for (long k = 1; k <= nargs; k++) {
         Node *a = compile(c, s_el(e, k));
@@ -576,6 +581,7 @@ Node *compile_for(Comp &c, s_object *e) {
     for (int k = 1; k <= 2; k++)
       if (s_el(s, k)->name && s_el(s, k)->name[0]) return c.bad();
     n->extra = 1; /* a:b */
+    n->pname = cn->text;
     n->a = compile(c, s_el(s, 1));
     n->b = compile(c, s_el(s, 2));
   } else if (s->mode == S_MODE_NAME && !cons_object(s->value.name)) {
@@ -801,6 +807,7 @@ struct Run {
   unsigned char *dirty = nullptr;
   Vec **vecs = nullptr;
   s_object *given = nullptr; /* the outermost for loop's sequence */
+  bool prof = false; /* the profiler is on: frames are recorded */
   std::vector<Val> &stack;
   std::size_t top = 0;
   explicit Run(std::vector<Val> &s) : stack(s) {}
@@ -809,6 +816,42 @@ struct Run {
 /* The arguments of compiled calls: one run at a time (compiled code calls
  * no ordinary code), so one stack serves them all. */
 std::vector<Val> arg_stack(256);
+
+/* While the profiler is on: the frames the ordinary evaluation would open
+ * and close, in order (a name for each opening, null for each closing).
+ * Given to the profiler when the run finishes (an abandoned run's are
+ * dropped: the ordinary run reports its own), over the frames in use. */
+std::vector<const char *> frame_events;
+std::vector<const char *> frame_names;
+
+inline void frame_open(Run &r, const char *name) {
+  if (__builtin_expect(r.prof, 0)) frame_events.push_back(name);
+}
+inline void frame_close(Run &r) {
+  if (__builtin_expect(r.prof, 0)) frame_events.push_back(nullptr);
+}
+
+/* Each frame opened is a report of the stack with its name on top; a
+ * closing one reports nothing (the profiler's next report is made deeper
+ * or elsewhere). */
+void report_frames(s_evaluator *ev) {
+  if (frame_events.empty()) return;
+  long n = s_nframes(ev);
+  frame_names.assign(ev->_call_names, ev->_call_names + n);
+  for (const char *e : frame_events) {
+    if (e) {
+      frame_names.push_back(e);
+      s_profile_frames(static_cast<long>(frame_names.size()), frame_names.data());
+    } else {
+      frame_names.pop_back();
+    }
+  }
+  frame_events.clear();
+}
+
+/* True when compiled evaluation may run with the profiler on: its frames
+ * are those of closures, && / || and :, which the no-quick list decides. */
+inline bool profile_compatible() { return !s_do_profiling_work || no_quick_changes == 0; }
 
 inline Val stop(Run &r) {
   r.bail = true;
@@ -917,10 +960,12 @@ __attribute__((noinline)) Val run_for(Node *n, Run &r) {
   Val sa, sb;
   long count;
   if (n->extra == 1) {
+    frame_open(r, n->pname); /* the call of : */
     Val a = run(n->a, r);
     if (r.bail) return vnull();
     Val b = run(n->b, r);
     if (r.bail) return vnull();
+    frame_close(r);
     s_int from, to;
     if (a.t == V_INT && b.t == V_INT) {
       from = a.i;
@@ -979,7 +1024,9 @@ inline Val enter(Node *n, Run &r, std::size_t base, std::size_t need) {
   r.args = base;
   r.nargs = need - base;
   r.depth += 2;
+  frame_open(r, n->pname);
   Val v = value_of(n->fn->body, r);
+  frame_close(r);
   r.depth -= 2;
   r.args = saved_args;
   r.nargs = saved_nargs;
@@ -1019,6 +1066,9 @@ __attribute__((noinline)) Val run_call(Node *n, Run &r) {
     r.spec = saved_spec;
     return enter(n, r, base, need);
   }
+  /* arguments with calls are evaluated here, before the body: the ordinary
+   * call forces them where first used, so the profiler's order is not kept */
+  if (r.prof) return stop(r);
   std::size_t saved_spec = r.spec;
   bool saved_track = r.track;
   long saved_maxd = r.maxd, deepest = r.maxd;
@@ -1144,6 +1194,7 @@ __attribute__((noinline)) Val run_repeat(Node *n, Run &r) {
 __attribute__((noinline)) Val run_andor(Node *n, Run &r) {
   bool is_and = n->k == N_AND;
   r.depth += 4;
+  frame_open(r, n->pname);
   Val x = run(n->a, r);
   int t = r.bail ? 0 : truth(x);
   if (!r.bail && t < 0) stop(r);
@@ -1158,6 +1209,7 @@ __attribute__((noinline)) Val run_andor(Node *n, Run &r) {
       if (!r.bail) v = vlgl(u);
     }
   }
+  frame_close(r);
   r.depth -= 4;
   return v;
 }
@@ -1546,7 +1598,7 @@ s_object *compiled_call(s_object *call, s_object *fun, s_name *name, compiled_gu
     const ArgEntry &a = store->arg_entries[addr_hash(call, 256)];
     if (a.call == call && a.state == -1) return nullptr;
   }
-  if (!compiled_allowed(ev) || fun->mode != S_MODE_FUNCTION) return nullptr;
+  if (!compiled_allowed(ev) || fun->mode != S_MODE_FUNCTION || !profile_compatible()) return nullptr;
   sync_counts();
   Fn *fn;
   if (h.name == name) {
@@ -1626,6 +1678,10 @@ s_object *compiled_call(s_object *call, s_object *fun, s_name *name, compiled_gu
      * its values (the ordinary call evaluates them where first used) */
     ArgEntry *a = entry_expressions(call, nargs, ev);
     if (!a || !no_local_calls(a->called, cur, ev)) return nullptr;
+    if (s_do_profiling_work)
+      for (Node *x : a->args)
+        if (has_kind(x, N_CALL) || has_kind(x, N_AND) || has_kind(x, N_OR))
+          return nullptr; /* forced inside the call by the ordinary evaluation */
     std::size_t nv = a->vars.size();
     if (nv > 16) return nullptr;
     Val vars[16];
@@ -1652,7 +1708,15 @@ s_object *compiled_call(s_object *call, s_object *fun, s_name *name, compiled_gu
   r.depth = 2;
   if (r.depth + fn->depth > r.limit) return nullptr;
   fn->runs++;
+  r.prof = s_do_profiling_work != 0;
+  frame_events.clear();
+  frame_open(r, name->text);
   Val v = run(fn->body, r);
+  frame_close(r);
+  if (r.prof) {
+    if (r.bail) frame_events.clear();
+    else report_frames(ev);
+  }
   s_object *value = r.bail ? nullptr : box(v, ev);
   if (!value) {
     fn->bails++;
@@ -1663,7 +1727,7 @@ s_object *compiled_call(s_object *call, s_object *fun, s_name *name, compiled_gu
 }
 
 bool compiled_loop(s_object *e, s_object *seq, compiled_guard &guard, s_evaluator *ev) {
-  if (!compiled_allowed(ev)) return false;
+  if (!compiled_allowed(ev) || !profile_compatible()) return false;
   if (e->mode == TOK_FOR && ((use_new_for & 1) || !seq || !plain_numbers(seq, ev))) return false;
   long cur = ev->_Nframe;
   if (cur < 1) return false;
@@ -1739,11 +1803,15 @@ bool compiled_loop(s_object *e, s_object *seq, compiled_guard &guard, s_evaluato
   r.vecs = vecs.data();
   r.given = seq;
   r.depth = 4;
+  r.prof = s_do_profiling_work != 0;
+  frame_events.clear();
   run(root, r);
   if (r.bail) {
+    frame_events.clear();
     guard.activate();
     return false;
   }
+  if (r.prof) report_frames(ev);
   /* The loop's results go to the frame through the ordinary assignment. */
   for (std::size_t k = 0; k < nv; k++) {
     if (!dirty[k]) continue;

@@ -1197,6 +1197,8 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
 }
 }  // namespace
 
+long no_quick_changes = 0;
+
 void s_set_noquick(char **name, s_int *value, s_evaluator *ev) {
   if (!ev) ev = S_evaluator;
   init_no_quick();
@@ -1207,7 +1209,10 @@ void s_set_noquick(char **name, s_int *value, s_evaluator *ev) {
   for (int i = 0; i < kNoQuick; i++) {
     if (no_quick[i] == routine) {
       *value = 1;
-      if (want == 0) no_quick[i] = reinterpret_cast<void *>(-1L);
+      if (want == 0) {
+        no_quick[i] = reinterpret_cast<void *>(-1L);
+        ++no_quick_changes;
+      }
       forget_no_quick();
       return;
     }
@@ -1216,6 +1221,7 @@ void s_set_noquick(char **name, s_int *value, s_evaluator *ev) {
     for (int i = 0; i < kNoQuick; i++) {
       if (no_quick[i] == reinterpret_cast<void *>(-1L)) {
         no_quick[i] = routine;
+        ++no_quick_changes;
         forget_no_quick();
         return;
       }

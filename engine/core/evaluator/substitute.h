@@ -30,6 +30,8 @@ S_EXPORT s_object *parent_data(long generations, s_evaluator *ev);
 S_EXPORT s_object *quick_call(s_object *call, s_object *function, s_object *internal,
                               const char *name, s_evaluator *ev);
 S_EXPORT void s_set_noquick(char **name, s_int *value, s_evaluator *ev);
+/* Counts the changes made to the no-quick list since start-up. */
+extern long no_quick_changes;
 S_EXPORT void quick_close(s_evaluator *ev);
 S_EXPORT long found_in(s_object *container, s_object *obj, int first_only);
 S_EXPORT void rest_err_opt(s_evaluator *ev);

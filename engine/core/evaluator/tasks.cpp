@@ -622,6 +622,7 @@ s_object *S_ShouldAutoPrint(s_object *expr, s_object *value) {
 /* ---- quitting ---------------------------------------------------------- */
 
 extern "C" void audit_end_session(void);
+extern "C" void SCleanup(void);
 
 void quit_session(long status, s_evaluator *ev) {
   if (!ev) ev = S_evaluator;
@@ -655,9 +656,10 @@ void quit_session(long status, s_evaluator *ev) {
   if (S_newio_stdout) S_newio_fflush(S_newio_stdout);
   if (S_newio_stderr) S_newio_fflush(S_newio_stderr);
   if (status == 999) return;
-  // Everything is written out: the connection table goes before the exit
-  // (the streams themselves are closed by the process's exit).
-  connection_initCleanup();
+  // Everything is written out: the session's tables, the connection table
+  // among them, are released before the exit (the streams themselves are
+  // closed by the process's exit).
+  SCleanup();
   std::exit(static_cast<int>(status));
 }
 

@@ -24,6 +24,7 @@
 #include <sstream>
 
 #include "core/builtins/na.h"
+#include "core/databases/bdl_hooks.h"
 #include "core/databases/db_table.h"
 #include "core/databases/lookup.h"
 #include "core/databases/object_file.h"
@@ -33,6 +34,7 @@
 #include "core/evaluator/errors.h"
 #include "core/evaluator/tasks.h"
 #include "core/memory/alloc.h"
+#include "core/memory/refcount.h"
 #include "core/memory/names.h"
 #include "core/parse/tokens.h"
 #include "core/parse/trees.h"
@@ -189,7 +191,44 @@ void put_plain(std::string &out, s_object *x, const char *cls, s_evaluator *ev) 
   put_values(out, x, ev);
 }
 
+void put_object_text(std::string &out, s_object *x, s_evaluator *ev);
+void put_object_old_text(std::string &out, s_object *x, const char *comp_name, int level, s_evaluator *ev);
+
+// A large-data cache object: with the large-data library enabled, its text
+// is written as any list's and the library's dump hook is then told of it;
+// without the library, a copy whose reference (component 1) is emptied is
+// written instead, with a warning, so that it restores as an invalid cache
+// rather than a dangling one.  Returns the object to write, and sets
+// *after when the hook is to be called once the text is written.
+s_object *cache_object_to_dump(s_object *x, bool *after, s_evaluator *ev) {
+  *after = false;
+  if (!bdl_is_cache_object(x)) return x;
+  if (bdl_is_enabled()) {
+    if (!g_bdl_dput_to_file_hook_fn)
+      Recover("Shouldn't happen: bdl_is_enabled() && g_bdl_dput_to_file_hook_fn==NULL", nullptr, ev);
+    *after = true;
+    return x;
+  }
+  s_object *copy = copy_data(x, nullptr, ev);
+  s_object *empty = alcvec(S_MODE_CHARACTER, 0, ev);
+  empty->name = copy->value.tree[0]->name;
+  copy->value.tree[0] = empty;
+  Warning("big data object dumped while big data not enabled: dumped as invalid", nullptr, ev);
+  return copy;
+}
+
+void cache_object_dumped(s_object *x, s_evaluator *ev) {
+  if (!g_bdl_dput_to_file_hook_fn(x)) Recover("Error executing data.dump of big data object", nullptr, ev);
+}
+
 void put_object(std::string &out, s_object *x, s_evaluator *ev) {
+  bool after = false;
+  x = cache_object_to_dump(x, &after, ev);
+  put_object_text(out, x, ev);
+  if (after) cache_object_dumped(x, ev);
+}
+
+void put_object_text(std::string &out, s_object *x, s_evaluator *ev) {
   stack_guard("put_object");
   nesting_guard nest(ev);
   if (!x) x = blt_in_NULL;
@@ -217,6 +256,13 @@ void put_object(std::string &out, s_object *x, s_evaluator *ev) {
 // The old form: no class lines, the old mode names, and a name line before
 // each component.
 void put_object_old(std::string &out, s_object *x, const char *comp_name, int level, s_evaluator *ev) {
+  bool after = false;
+  x = cache_object_to_dump(x, &after, ev);
+  put_object_old_text(out, x, comp_name, level, ev);
+  if (after) cache_object_dumped(x, ev);
+}
+
+void put_object_old_text(std::string &out, s_object *x, const char *comp_name, int level, s_evaluator *ev) {
   stack_guard("put_object_old");
   nesting_guard nest(ev);
   if (!x) x = blt_in_NULL;
@@ -440,6 +486,15 @@ s_object *get_object(reader &r) {
   } else {
     x->Class = token_class(mode, ev);
     if (r.level > 1 && !comp_name.empty()) x->name = const_cast<char *>(make_name(comp_name.c_str(), ev)->text);
+  }
+  if (bdl_is_cache_object(x)) {
+    // a large-data cache: the library turns the restored text into its object
+    if (!bdl_is_enabled()) Recover("Bigdata not enabled: can't execute data.restore of big data object", nullptr, ev);
+    if (!g_bdl_dget_from_file_hook_fn)
+      Recover("Shouldn't happen: bdl_is_enabled() && g_bdl_dget_from_file_hook_fn==NULL", nullptr, ev);
+    s_object *got = g_bdl_dget_from_file_hook_fn(x);
+    if (!got) Recover("Error executing data.restore of big data object", nullptr, ev);
+    x = got;
   }
   r.level--;
   return x;

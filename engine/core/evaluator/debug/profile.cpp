@@ -107,16 +107,23 @@ void print_fxn_info(long frames, const char *name) {
   S_newio_fprintf(out, "%s\n", name ? name : "");
 }
 
+void tree_report(long count, const char *const *names);
+
 bool holds_compiled_off = false;  // this module keeps compiled evaluation off
 
 /* Recomputes the word Eval tests.  Compiled evaluation of closures runs
- * their bodies without Eval, so it is kept off while anything watches. */
+ * their bodies without Eval: it reports the frames it stands for to the
+ * built-in call tree itself, so it stays on for the profiler with that
+ * handler; the debugger, or another function handler, which sees every
+ * expression, keeps it off. */
 void refresh_watch_impl() {
-  s_eval_watch = s_do_profiling_work | (&s_do_debugging_work ? s_do_debugging_work : 0);
-  if (s_eval_watch && !holds_compiled_off) {
+  int debugging = &s_do_debugging_work ? s_do_debugging_work : 0;
+  s_eval_watch = s_do_profiling_work | debugging;
+  bool hold = debugging || (s_do_profiling_work && pr.function_slot != s_handle_function_profiling);
+  if (hold && !holds_compiled_off) {
     ++compiled_off;
     holds_compiled_off = true;
-  } else if (!s_eval_watch && holds_compiled_off) {
+  } else if (!hold && holds_compiled_off) {
     --compiled_off;
     holds_compiled_off = false;
   }
@@ -146,6 +153,7 @@ int s_set_profile_function_handler_by_ptr(s_profile_function_handler fn) {
   init();
   if (!fn) return 0;
   pr.function_slot = fn;
+  refresh_watch_impl();
   return 1;
 }
 
@@ -162,6 +170,7 @@ int s_set_profile_function_handler_by_name(char **name) {
   void *p = get_entry(*name, S_evaluator);
   if (!p) return 0;
   pr.function_slot = reinterpret_cast<s_profile_function_handler>(p);
+  refresh_watch_impl();
   return 1;
 }
 
@@ -177,6 +186,7 @@ int s_set_profile_allocation_handler_by_name(char **name) {
 int s_set_profile_function_handler_command_line(void) {
   init();
   pr.function_slot = s_handle_function_profiling;
+  refresh_watch_impl();
   return 1;
 }
 
@@ -235,7 +245,23 @@ void s_do_profiling_work_for_allocations(long size, long mode) {
 void s_handle_function_profiling(long count, const char *, s_object *) {
   s_evaluator *ev = S_evaluator;
   if (!ev || !ev->_call_names) return;
-  char **names = ev->_call_names;
+  tree_report(count, ev->_call_names);
+}
+
+void s_profile_frames(long count, const char *const *names) {
+  s_evaluator *ev = S_evaluator;
+  if (!s_do_profiling_work || !ev || ev->_stop_in_progress || reporting || count < 1) return;
+  init();
+  if (pr.function_slot != s_handle_function_profiling) return;
+  reporting = true;
+  tree_report(count, names);
+  reporting = false;
+}
+
+namespace {
+/* The built-in call tree: prints the names of the frames from the first one
+ * that differs from the names remembered, else those past them. */
+void tree_report(long count, const char *const *names) {
   long common = count < pr.remembered_count ? count : pr.remembered_count;
   long i = 0;
   while (i < common && same_name(pr.remembered[i], names[i])) i++;
@@ -258,6 +284,7 @@ void s_handle_function_profiling(long count, const char *, s_object *) {
   pr.remembered = copy;
   pr.remembered_count = static_cast<int>(count);
 }
+}  // namespace
 
 void s_handle_allocation_profiling(long, long size, long mode) {
   if ((mode >= 1 && mode <= 9) || mode == 20 || mode == 21)

@@ -48,6 +48,13 @@ S_EXPORT void s_do_profiling_work_for_allocations(long size, long mode);
 S_EXPORT void s_handle_function_profiling(long count, const char *name, s_object *expr);
 S_EXPORT void s_handle_allocation_profiling(long frames, long size, long mode);
 
+/* The frames compiled evaluation would have opened: a report of the call
+ * stack whose function names are names[0..count), given to the built-in
+ * call tree.  Compiled evaluation runs closures without frames or Eval and
+ * stays on while profiling only when the built-in function handler is in
+ * use (any other handler sees every expression, so it is kept off then). */
+void s_profile_frames(long count, const char *const *names);
+
 /* Recomputes s_eval_watch after the profiler or debugger switched. */
 void s_eval_watch_refresh(void);
 /* What Eval calls while s_eval_watch is set. */

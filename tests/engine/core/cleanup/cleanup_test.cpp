@@ -3,6 +3,7 @@
 // evaluator.  (A program of its own: nothing runs after it.)
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -13,7 +14,37 @@
 #include "core/evaluator/options.h"
 #include "core/evaluator/startup.h"
 
+#include "core/evaluator/classes/class.h"
+#include "core/evaluator/tasks.h"
+#include "core/memory/names.h"
+
 extern "C" void SCleanup(void);
+
+namespace {
+// Run by the exit that ends the session: what is still held then.
+void report_at_exit() {
+  std::fprintf(stderr, "at exit: evaluator %s, databases %s, classes %s, class numbers %s, names %s\n",
+               S_evaluator ? "held" : "released", db_table ? "held" : "released",
+               All_classes ? "held" : "released", Classes_structs ? "held" : "released",
+               name_table ? "held" : "released");
+}
+}  // namespace
+
+// The session's quit path (q() and the end of input) releases everything
+// before the process exits, with the status asked for.
+TEST(Cleanup, QuitReleasesTheSessionBeforeTheExit) {
+  EXPECT_EXIT(
+      {
+        S_init(0, nullptr);
+        s_evaluator *ev = S_evaluator;
+        init_session_db(ev);
+        make_s_class("cleanupTestClass", 1, ev);
+        std::atexit(report_at_exit);
+        quit_session(3, ev);
+      },
+      ::testing::ExitedWithCode(3),
+      "at exit: evaluator released, databases released, classes released, class numbers released, names released");
+}
 
 TEST(Cleanup, SessionShutsDownAndFreesItsTables) {
   S_init(0, nullptr);

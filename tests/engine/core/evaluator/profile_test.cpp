@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/evaluator/compiled.h"
 #include "core/evaluator/debug/profile.h"
 #include "core/evaluator/frames.h"
 #include "core/memory/alloc.h"
@@ -137,4 +138,46 @@ TEST(Profile, CallTreePrintsOnlyChanges) {
   // f at depth 1 (no tab), then g one tab deeper and h under it, then h
   // again directly under f once g has returned
   EXPECT_NE(t.find("f\n\tg\n\t\th\n\th\n"), std::string::npos) << t << "ALL:" << all;
+}
+
+// Compiled evaluation reports the frames it stands for to the built-in call
+// tree, so it stays on while profiling with that handler; a handler of the
+// user's own sees every expression, so compiled evaluation is off for it.
+TEST(Profile, CompiledEvaluationStaysOnForTheCallTree) {
+  evtest::engine();
+  long before = compiled_off;
+  s_set_profile_mode();
+  EXPECT_EQ(compiled_off, before);
+  EXPECT_EQ(s_set_profile_function_handler_by_ptr(record_call), 1);
+  EXPECT_EQ(compiled_off, before + 1);
+  s_set_profile_function_handler_command_line();
+  EXPECT_EQ(compiled_off, before);
+  EXPECT_EQ(s_set_profile_function_handler_by_ptr(record_call), 1);
+  s_reset_profile_mode();
+  EXPECT_EQ(compiled_off, before);
+  s_set_profile_function_handler_command_line();
+}
+
+// The call tree of compiled closures and of || is the one their frames give:
+// fib(4) runs compiled and prints one line per new depth, as the ordinary
+// evaluation does.
+TEST(Profile, CompiledCallTree) {
+  evtest::engine();
+  profile_file file;
+  s_set_profile_mode();
+  auto o = evtest::run("fib <- function(n) if (n < 2) n else fib(n - 1) + fib(n - 2)\n"
+                       "g2 <- function(z) z * 2\n"
+                       "g3 <- function(z) if (z > 1 || z < -1) g2(z) else 0\n"
+                       "fib(4)\ng3(1)\ng3(2)");
+  s_reset_profile_mode();
+  ASSERT_FALSE(o.error) << o.message;
+  std::string all = file.text(), t, line;
+  std::istringstream lines(all);
+  while (std::getline(lines, line))
+    if (line.find(" allocated") == std::string::npos) t += line + "\n";
+  // fib(4) nests four calls deep (4, 3, 2, 1); g3 calls || each time and
+  // g2 only for 2; the second g3 and its || repeat the stack: not printed
+  EXPECT_NE(t.find("fib\n\tfib\n\t\tfib\n\t\t\tfib\ng3\n\t||\n\tg2\n"),
+            std::string::npos)
+      << t;
 }

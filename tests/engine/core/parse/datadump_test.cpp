@@ -180,3 +180,79 @@ TEST(DataDump, IndependentReaderAgrees) {
             "r raw [1, 2, 3, 4, 5]\n"
             "s character ['tab\\there', 'back\\\\slash', None]\n");
 }
+
+// ---- large-data cache objects ---------------------------------------------
+
+#include "core/databases/bdl_hooks.h"
+#include "core/evaluator/classes/class.h"
+
+namespace {
+std::vector<std::string> dump_hook_log;
+s_object *dump_hook_result = nullptr;  // what the recording hooks answer
+void rec_read(s_object *, const char *) {}
+s_object *rec_dput(s_object *o) {
+  dump_hook_log.push_back("dput " + std::to_string(o->length));
+  return dump_hook_result;
+}
+s_object *rec_dget(s_object *o) {
+  dump_hook_log.push_back(std::string("dget ") + o->value.tree[0]->value.Char[0]);
+  return dump_hook_result;
+}
+
+// list("ref-1", 7) of class "bdInternalCache"
+s_object *cache_object() {
+  s_object *l = alcvec(S_MODE_LIST, 2, E());
+  l->value.tree[0] = chr({"ref-1"});
+  l->value.tree[1] = dbl({7});
+  l->Class = make_s_class("bdInternalCache", 0, E());
+  return l;
+}
+
+struct hooks_off {
+  ~hooks_off() { bdl_set_hook_fns(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr); }
+};
+}  // namespace
+
+TEST(DataDump, LargeDataCacheWithoutTheLibraryIsDumpedInvalid) {
+  // the copy written has an empty first component; the object itself is kept
+  s_object *c = cache_object();
+  EXPECT_EQ(data_dump_object(c, E()),
+            "bdInternalCache\nlist\n2\ncharacter\ncharacter\n0\nnumeric\nnumeric\n1\n7\n");
+  EXPECT_EQ(c->value.tree[0]->length, 1);
+  // such a dump restores as a plain (invalid) cache; a valid one needs the library
+  auto back = data_restore_text(dump1("c", c), E());
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].second->value.tree[0]->length, 0);
+  std::string valid =
+      "## Dump S Version 4 Dump ##\nc\nbdInternalCache\nlist\n2\ncharacter\ncharacter\n1\nref-1\nnumeric\nnumeric\n1\n7\n";
+  EXPECT_THROW(data_restore_text(valid, E()), s_unwind);
+}
+
+TEST(DataDump, LargeDataCacheGoesThroughTheDumpHooks) {
+  hooks_off off;
+  dump_hook_log.clear();
+  s_object *marker = dbl({42});
+  dump_hook_result = marker;
+  bdl_set_hook_fns(rec_read, nullptr, nullptr, nullptr, nullptr, rec_dput, rec_dget, nullptr, nullptr);
+  // inside a list: the hook sees the component, after its normal text
+  s_object *outer = alcvec(S_MODE_LIST, 1, E());
+  outer->value.tree[0] = cache_object();
+  std::string text = data_dump_object(outer, E());
+  EXPECT_EQ(text, "list\nlist\n1\nbdInternalCache\nlist\n2\ncharacter\ncharacter\n1\nref-1\nnumeric\nnumeric\n1\n7\n");
+  ASSERT_EQ(dump_hook_log.size(), 1u);
+  EXPECT_EQ(dump_hook_log[0], "dput 2");
+  // restoring hands the cache to the library, whose object takes its place
+  auto back = data_restore_text("## Dump S Version 4 Dump ##\nc\n" + text, E());
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].second->value.tree[0], marker);
+  ASSERT_EQ(dump_hook_log.size(), 2u);
+  EXPECT_EQ(dump_hook_log[1], "dget ref-1");
+  // a failing hook is an error either way
+  dump_hook_result = nullptr;
+  EXPECT_THROW(data_dump_object(cache_object(), E()), s_unwind);
+  EXPECT_THROW(data_restore_text("## Dump S Version 4 Dump ##\nc\n" + text, E()), s_unwind);
+  // enabled, but without the dump hooks
+  bdl_set_hook_fns(rec_read, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_THROW(data_dump_object(cache_object(), E()), s_unwind);
+  EXPECT_THROW(data_restore_text("## Dump S Version 4 Dump ##\nc\n" + text, E()), s_unwind);
+}

@@ -1,0 +1,199 @@
+/*
+ * instrument.cpp — compiled helpers of the S-level inspect debugger.
+ *
+ * S_dbg_instrument makes the instrumented copy of a function that inspect
+ * runs: every expression of the body (and of the braces inside it, of loop
+ * bodies and of the branches of if) is preceded by a stop check
+ * .dbg.stop(0, "f", index), where index is the path of element numbers from
+ * the body down to the expression; a loop is bracketed by .dbg.stop(1, ...)
+ * and .dbg.stop(2, ...), so the loop table follows its nesting; and the
+ * value of the body is kept as .ret.val. for a last check .dbg.stop(3, "f", 0)
+ * at the end of the function.  The original function is not changed: every
+ * node on the way to a check is a new node, the rest is shared.
+ *
+ * S_dbg_frames gives the function names of the evaluator's frames, which
+ * the S side needs for frame numbers and where; S_dbg_on_exit the exit
+ * action scheduled for a frame.
+ */
+#include <cstring>
+#include <vector>
+
+#include "core/evaluator/errors.h"
+#include "core/evaluator/evaluator.h"
+#include "core/evaluator/frames.h"
+#include "core/memory/alloc.h"
+#include "core/parse/lexer.h"
+#include "core/parse/trees.h"
+
+extern "C" {
+S_EXPORT s_object *S_dbg_instrument(s_object *fun, s_object *fname);
+S_EXPORT s_object *S_dbg_frames(void);
+S_EXPORT s_object *S_dbg_on_exit(s_object *frame);
+S_EXPORT s_object *S_dbg_frame_objects(s_object *frame);
+}
+
+namespace {
+
+struct instrumenter {
+  const char *fname;
+  s_evaluator *ev;
+
+  s_object *index_vec(const std::vector<long> &ix) {
+    s_object *v = alcvec(S_MODE_INTEGER, static_cast<long>(ix.size()), ev);
+    for (size_t i = 0; i < ix.size(); i++) v->value.Long[i] = ix[i];
+    return v;
+  }
+
+  // The call .dbg.stop(what, "fname", index).
+  s_object *check(long what, const std::vector<long> &ix) {
+    s_object *c = alcvec(TK_CALL, 4, ev);
+    c->value.tree[0] = alc_name(".dbg.stop", ev);
+    c->value.tree[1] = S_INTEGER_VECTOR(what, ev);
+    c->value.tree[2] = alcchar(fname, ev);
+    c->value.tree[3] = index_vec(ix);
+    return c;
+  }
+
+  // A new node of the same mode and tag with the same components.
+  s_object *copy_node(s_object *e) {
+    s_object *c = alcvec(e->mode, e->length, ev);
+    for (long i = 0; i < e->length; i++) c->value.tree[i] = e->value.tree[i];
+    c->name = e->name;
+    return c;
+  }
+
+  s_object *block(std::initializer_list<s_object *> parts) {
+    s_object *b = alcvec(TK_LBRACE, static_cast<long>(parts.size()), ev);
+    long i = 0;
+    for (s_object *p : parts) b->value.tree[i++] = p;
+    return b;
+  }
+
+  static bool is_loop(const s_object *e) {
+    return e->mode == TK_FOR || e->mode == TK_WHILE || e->mode == TK_REPEAT;
+  }
+
+  // A body (of a function, loop or branch) at position ix: a brace has its
+  // elements instrumented one by one, anything else as one statement.
+  s_object *body(s_object *b, const std::vector<long> &ix) {
+    if (!b) return b;
+    if (b->mode == TK_LBRACE) {
+      s_object *c = copy_node(b);
+      for (long k = 0; k < b->length; k++) {
+        std::vector<long> sub = ix;
+        sub.push_back(k + 1);
+        c->value.tree[k] = statement(b->value.tree[k], sub);
+      }
+      return c;
+    }
+    return statement(b, ix);
+  }
+
+  // One statement, preceded by its check; the bodies inside it instrumented.
+  s_object *statement(s_object *s, const std::vector<long> &ix) {
+    if (!s || s->mode == S_MODE_MISSING) return s;
+    s_object *inner = s;
+    auto sub = [&](long k) {
+      std::vector<long> v = ix;
+      v.push_back(k + 1);
+      inner->value.tree[k] = body(s->value.tree[k], v);
+    };
+    switch (s->mode) {
+      case TK_FOR:
+        if (s->length >= 3) { inner = copy_node(s); sub(2); }
+        break;
+      case TK_WHILE:
+        if (s->length >= 2) { inner = copy_node(s); sub(1); }
+        break;
+      case TK_REPEAT:
+        if (s->length >= 1) { inner = copy_node(s); sub(0); }
+        break;
+      case TK_IF:
+        if (s->length >= 2) {
+          inner = copy_node(s);
+          sub(1);
+          if (s->length >= 3) sub(2);
+        }
+        break;
+      case TK_LBRACE:
+        inner = body(s, ix);
+        break;
+      default:
+        break;
+    }
+    if (is_loop(s)) return block({check(1, ix), inner, check(2, ix)});
+    s_object *b = block({check(0, ix), inner});
+    return b;
+  }
+};
+
+}  // namespace
+
+s_object *S_dbg_instrument(s_object *fun, s_object *fname) {
+  s_evaluator *ev = S_evaluator;
+  if (!fun || fun->mode != TK_FUNCTION || fun->length < 1)
+    Recover("inspect needs a function to instrument", fun, ev);
+  if (!fname || fname->mode != S_MODE_CHARACTER || fname->length < 1)
+    Recover("Problem extracting character data in c function S_dbg_instrument", fname, ev);
+  instrumenter in{fname->value.Char[0], ev};
+  s_object *f = in.copy_node(fun);
+  f->Class = fun->Class;
+  long last = fun->length - 1;
+  // A body that is not a brace counts as a brace of one expression, so the
+  // first expression is always at index 1.
+  s_object *orig = fun->value.tree[last];
+  s_object *b = orig && orig->mode == TK_LBRACE ? in.body(orig, {}) : in.statement(orig, {1});
+  // { .ret.val. <- body; .dbg.stop(3, "f", 0); .ret.val. }: the end of the
+  // function is index 0.
+  s_object *keep = alc2(TK_ASSIGN, alc_name(".ret.val.", ev), b, ev);
+  f->value.tree[last] = in.block({keep, in.check(3, {0}), alc_name(".ret.val.", ev)});
+  return f;
+}
+
+s_object *S_dbg_frames(void) {
+  s_evaluator *ev = S_evaluator;
+  long n = ev->_Frames ? s_nframes(ev) : 0;
+  s_object *names = alcvec(S_MODE_CHARACTER, n, ev);
+  for (long i = 0; i < n; i++) {
+    const char *s = ev->_call_names && ev->_call_names[i] ? ev->_call_names[i] : "";
+    size_t len = std::strlen(s) + 1;
+    char *c = static_cast<char *>(S_alloc(static_cast<long>(len), 1, ev));
+    std::memcpy(c, s, len);
+    names->value.Char[i] = c;
+  }
+  return names;
+}
+
+s_object *S_dbg_on_exit(s_object *frame) {
+  s_evaluator *ev = S_evaluator;
+  if (!frame || (frame->mode != S_MODE_INTEGER && frame->mode != S_MODE_NUMERIC) || frame->length < 1)
+    Recover("Problem extracting integer data in c function S_dbg_on_exit", frame, ev);
+  long f = frame->mode == S_MODE_INTEGER ? frame->value.Long[0] : static_cast<long>(frame->value.Double[0]);
+  if (f < 1 || f > s_nframes(ev) || !ev->_On_stop) return alcvec(S_MODE_NULL, 0, ev);
+  s_object *a = ev->_On_stop->value.tree[f - 1];
+  if (!a || a == S_void || a->mode == S_MODE_NULL) return alcvec(S_MODE_NULL, 0, ev);
+  return a;
+}
+
+s_object *S_dbg_frame_objects(s_object *frame) {
+  s_evaluator *ev = S_evaluator;
+  if (!frame || frame->mode != S_MODE_INTEGER || frame->length < 1)
+    Recover("Problem extracting integer data in c function S_dbg_frame_objects", frame, ev);
+  long f = frame->value.Long[0];
+  std::vector<const char *> names;
+  if (f >= 1 && f <= s_nframes(ev)) {
+    s_object *fo = s_frame_obj(ev, f);
+    for (long i = 0; fo && i < fo->length; i++) {
+      s_object *o = fo->value.tree[i];
+      if (o && o->name && *o->name) names.push_back(o->name);
+    }
+  }
+  s_object *v = alcvec(S_MODE_CHARACTER, static_cast<long>(names.size()), ev);
+  for (size_t i = 0; i < names.size(); i++) {
+    size_t len = std::strlen(names[i]) + 1;
+    char *c = static_cast<char *>(S_alloc(static_cast<long>(len), 1, ev));
+    std::memcpy(c, names[i], len);
+    v->value.Char[i] = c;
+  }
+  return v;
+}
