@@ -21,7 +21,7 @@ process.breceive <- function(handle) {
 	list(data = r$data, length = r$length)
 }
 process.onpipe <- function(handle, expr, remove = F)
-	invisible(.C("S_process_onpipe", as.integer(handle), list(expr), as.integer(remove)))
+	invisible(.C("S_process_onpipe", as.integer(handle), list(substitute(expr)), as.integer(remove)))
 process.flush <- function(handle)
 	invisible(.C("S_process_flush", as.integer(handle)))
 process.status <- function(handle)

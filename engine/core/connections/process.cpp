@@ -260,8 +260,20 @@ void S_process_onpipe(s_int *handle, s_object **expr, s_int *remove) {
   S_process_setcurr(*handle, 0);
   S_process_slot *p = &processes[current_process];
   p->pipe_expr = nullptr;
-  if (*remove == 0 && expr && expr[0])
-    p->pipe_expr = copy_data(expr[0], get_frame_pointer(0, S_evaluator), S_evaluator);
+  if (*remove == 0 && expr && expr[0]) {
+    // The copy's storage must belong to the session frame too: an
+    // expression copied into the caller's frame would be freed, and its
+    // cells reused, when the task that set it ends.
+    s_evaluator *ev = S_evaluator;
+    long prev = set_alloc(0, ev);
+    try {
+      p->pipe_expr = copy_data(expr[0], get_frame_pointer(0, ev), ev);
+    } catch (...) {
+      set_alloc(prev, ev);
+      throw;
+    }
+    set_alloc(prev, ev);
+  }
 }
 
 void S_process_onpipe_cb(s_int *handle, S_process_pipe_cb callback) {
