@@ -50,10 +50,12 @@ java.field("JFix", 1, "J")
 java.field("JFix", "", "J")
 java.field("JFix", "L", 1)
 java.field("JFix", "L", "")
-# stack traces of exceptions: query, switch on, query, back off
+# stack traces of exceptions (on the VM's error output): query, switch on,
+# query, a traced exception, back off
 java.stack.trace()
 java.stack.trace(1)
 java.stack.trace()
+java.call("JFix", "boom", "(Ljava/lang/String;)V", list("traced"))
 java.stack.trace(0)
 java.stack.trace(-5)
 java.input.channel()

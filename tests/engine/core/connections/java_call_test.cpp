@@ -31,7 +31,10 @@ struct JavaCall : ConnFixture {
     std::string build(exe, static_cast<size_t>(n));
     build = build.substr(0, build.rfind('/'));   // build/tests
     build = build.substr(0, build.rfind('/'));   // build
-    setenv("TOVAN_JAVA_CLASSPATH", (build + "/shome/java/classes").c_str(), 1);
+    std::string classes = build + "/shome/java/classes";
+    if (access((classes + "/com/dalvarin/tovan/util/ClassUtilities.class").c_str(), R_OK) != 0)
+      GTEST_SKIP() << "the Java helper classes were not built (no javac)";
+    setenv("TOVAN_JAVA_CLASSPATH", classes.c_str(), 1);
   }
   s_object *list1(s_object *x) {
     s_object *l = alcvec(S_MODE_LIST, 1, ev);
