@@ -1,27 +1,25 @@
 // Survival benchmarks of the penalised and parametric fits: a ridge-penalised Cox fit through S_coxfit5_* on
-// 10^5 rows and 10 covariates against statsmodels' PHReg.fit_regularized
-// (L1_wt = 0); S_agfit5_* against S_agfit4_* with 10^4 frailty groups; and
+// 10^5 rows and 10 covariates against a NumPy Newton-Raphson on the same
+// penalised partial likelihood (statsmodels' PHReg.fit_regularized took
+// more than 25 minutes; its unpenalised PHReg.fit is shown as well); S_agfit5_* against S_agfit4_* with 10^4 frailty groups; and
 // S_survreg2 (extreme-value law on log time, a Weibull model) on 10^5
 // censored rows against the same likelihood maximised with scipy.optimize
 // (BFGS, NumPy gradient).  The penalised fits need S penalty expressions,
 // so they run in Vorel sessions, timed as the session less one that only
 // makes the data.  The Python side is timed in the same run by
 // survreg_timings.py.
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "stats/survival/survreg.h"
 #include "../common/bench_support.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 void report(const char *what, double ours, double theirs, const char *key) {
   if (!std::isfinite(theirs))
@@ -51,6 +49,14 @@ double session_time(const std::string &data, const std::string &work, int rounds
     base = std::min(base, bench::run_vorel(dir, data));
     full = std::min(full, bench::run_vorel(dir, data + work));
   }
+  // The session's last line (iterations and flag, or an error) shows what was timed.
+  if (FILE *out = std::fopen((dir + "/out.txt").c_str(), "r")) {
+    char line[512], last[512] = "";
+    while (std::fgets(line, sizeof line, out))
+      if (line[0] != '\n') std::snprintf(last, sizeof last, "%s", line);
+    std::fclose(out);
+    std::printf("    (session: %s)\n", last[0] ? std::string(last, std::strcspn(last, "\n")).c_str() : "no output");
+  }
   std::string cmd = "rm -rf " + dir;
   if (std::system(cmd.c_str()) != 0) std::printf("  (could not remove %s)\n", dir.c_str());
   return full - base;
@@ -66,7 +72,7 @@ cc <- 2 * rexp(n)
 tm <- tt
 tm[cc < tt] <- cc[cc < tt]
 st <- as.double(tt <= cc)
-srt <- as.integer(order(-tm + 1e-9 * st) - 1)
+srt <- as.integer(order(-tm) - 1)
 )";
 
 const char *kCoxFit = R"(f <- function() {
@@ -121,6 +127,31 @@ std::string ag_fit(int version) {
          " iterations\", b[[1]], \"flag\", b[[9 + (" + v + " == 5)]], \"\\n\")\n}\nf()\n";
 }
 
+// Extreme-value regression of log time (a Weibull model): 10^5 rows, an
+// intercept and two covariates, about a quarter censored.
+const char *kWeibullData = R"(set.seed(5)
+n <- 100000L
+x1 <- rnorm(n)
+x2 <- rnorm(n)
+eta <- 1 + 0.5 * x1 - 0.3 * x2
+yy <- eta + 0.7 * log(rexp(n))
+cens <- eta + rnorm(n) + 0.5
+y <- yy
+y[cens < yy] <- cens[cens < yy]
+yst <- c(y, as.double(yy <= cens))
+Z <- c(rep(1., n), x1, x2)
+)";
+
+// Inside a function, so that the result is not committed to the database.
+const char *kWeibullFit = R"(g <- function() {
+	f <- .C("S_survreg2", 30L, n, 3L, yst, 2L, Z, rep(1., n), double(n),
+		c(mean(y), 0, 0, 0), 1L, rep(1L, n), double(3 * 4 + 16), double(16), double(1), 0L,
+		1e-9, 1e-9, 1L, 0L)
+	cat("survreg2 iterations", f[[1]], "flag", f[[15]], "scale", exp(f[[9]][4]), "\n")
+}
+g()
+)";
+
 }  // namespace
 
 int main() {
@@ -129,45 +160,17 @@ int main() {
   auto ref = bench::reference_timings(__FILE__, "survreg_timings.py 3");
 
   double tcox = session_time(kCoxData, kCoxFit, 3);
-  report("S_coxfit5_* ridge, 10^5 x 10", tcox, ref_of(ref, "phreg_ridge"), "phreg_ridge");
+  report("S_coxfit5_* ridge, 10^5 x 10", tcox, ref_of(ref, "numpy_ridge_newton"),
+         "numpy_ridge_newton");
+  report("  (informative: unpenalised statsmodels fit)", tcox, ref_of(ref, "phreg_fit"),
+         "phreg_fit");
 
   double t4 = session_time(kAgData, ag_fit(4), 2);
   double t5 = session_time(kAgData, ag_fit(5), 2);
   report("S_agfit5_* frailty, 2*10^4 rows, 10^4 groups", t5, t4, "S_agfit4_*");
 
-  {
-    std::mt19937_64 gen(5);
-    std::normal_distribution<double> nd;
-    std::exponential_distribution<double> ex;
-    const long n = 100000;
-    std::vector<double> X(3 * n), y(2 * n);
-    for (long i = 0; i < n; i++) {
-      X[i] = 1;
-      X[n + i] = nd(gen);
-      X[2 * n + i] = nd(gen);
-      double eta = 1 + 0.5 * X[n + i] - 0.3 * X[2 * n + i];
-      double yy = eta + 0.7 * std::log(ex(gen));
-      double cens = eta + nd(gen) + 0.5;
-      y[i] = std::min(yy, cens);
-      y[n + i] = yy <= cens ? 1 : 0;
-    }
-    std::vector<double> wt(n, 1), off(n, 0), u(3 * 4 + 16), imat(16);
-    std::vector<s_int> strat(n, 1);
-    double best = 1e300;
-    for (int r = 0; r < 3; r++) {
-      double beta[4] = {0, 0, 0, 0}, loglik = 0, eps = 1e-9, tol = 1e-9;
-      for (long i = 0; i < n; i++) beta[0] += y[i] / n;
-      s_int maxiter = 30, nn = n, p = 3, ny = 2, ns = 1, flag = 0, dist = 1, debug = 0;
-      auto t0 = Clock::now();
-      S_survreg2(&maxiter, &nn, &p, y.data(), &ny, X.data(), wt.data(), off.data(), beta, &ns,
-                 strat.data(), u.data(), imat.data(), &loglik, &flag, &eps, &tol, &dist, &debug);
-      best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-      if (r == 0)
-        std::printf("  (S_survreg2: %ld iterations, flag %ld, scale %.4f)\n", (long)maxiter,
-                    (long)flag, std::exp(beta[3]));
-    }
-    report("S_survreg2 Weibull, 10^5 censored rows", best, ref_of(ref, "weibull_bfgs"),
-           "weibull_bfgs");
-  }
+  double tw = session_time(kWeibullData, kWeibullFit, 3);
+  report("S_survreg2 Weibull, 10^5 censored rows", tw, ref_of(ref, "weibull_bfgs"),
+         "weibull_bfgs");
   return 0;
 }

@@ -32,6 +32,8 @@ struct PenCox {
   bool guard = false;     // halve when a linear predictor exceeds 20
   int n = 0, nvar = 0, nf = 0, method = 0, ptype = 0, pdiag = 0;
   std::vector<double> covar;  // centred, column k at k * n
+  std::vector<double> xrow;   // the same by observation (row p at p * nvar), for the
+                              // risk-set walks, which visit observations out of order
   std::vector<double> weights, offset, start, stop, eta, risk;
   std::vector<int> status, frail;  // frail 0-based
   // Walk order: positions of observations in decreasing (stop) time per
@@ -79,6 +81,10 @@ void common_setup(PenCox &S, s_int n, s_int nvar, double *covar2, double *offset
     means[k] = m;
     for (int i = 0; i < S.n; i++) c[i] -= m;
   }
+  S.xrow.resize(S.covar.size());
+  for (int k = 0; k < S.nvar; k++)
+    for (int i = 0; i < S.n; i++)
+      S.xrow[static_cast<size_t>(i) * S.nvar + k] = S.covar[static_cast<size_t>(k) * S.n + i];
   if (S.nf > 0) {
     S.frail.resize(n);
     for (long i = 0; i < n; i++) {
@@ -211,12 +217,14 @@ void risk_terms(PenCox &S, int p, double sign, double &denom, std::vector<double
   denom += r;
   if (!info) return;
   if (nf > 0) a[S.frail[p]] += r;
+  const double *xp = S.xrow.data() + static_cast<size_t>(p) * S.nvar;
   for (int j = 0; j < S.nvar; j++) {
-    double xj = S.x(j, p), rx = r * xj;
+    double xj = xp[j], rx = r * xj;
     a[S.nf + j] += rx;
     double *row = cmat.data() + static_cast<size_t>(j) * n2;
     if (nf > 0) row[S.frail[p]] += rx;
-    for (int l = 0; l <= j; l++) row[S.nf + l] += rx * S.x(l, p);
+    double *rowx = row + S.nf;
+    for (int l = 0; l <= j; l++) rowx[l] += rx * xp[l];
   }
 }
 
@@ -262,13 +270,14 @@ void death_terms(PenCox &S, int p, double &e_denom, double &wsum, double &loglik
     S.a2[S.frail[p]] += r;
     o.u[S.frail[p]] += w;
   }
+  const double *xp = S.xrow.data() + static_cast<size_t>(p) * S.nvar;
   for (int j = 0; j < S.nvar; j++) {
-    double xj = S.x(j, p);
+    double xj = xp[j];
     S.a2[S.nf + j] += r * xj;
     o.u[S.nf + j] += w * xj;
     double *row = S.cmat2.data() + static_cast<size_t>(j) * n2;
     if (frailty && S.nf > 0) row[S.frail[p]] += r * xj;
-    for (int l = 0; l <= j; l++) row[S.nf + l] += r * xj * S.x(l, p);
+    for (int l = 0; l <= j; l++) row[S.nf + l] += r * xj * xp[l];
   }
 }
 

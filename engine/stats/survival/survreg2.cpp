@@ -13,6 +13,7 @@
 #include "stats/survival/survival.h"
 #include "stats/survival/survreg_dist.h"
 #include "stats/survival/survreg_obs.h"
+#include "stats/survival/survreg_trace.h"
 
 using namespace vorel_survreg;
 
@@ -24,6 +25,7 @@ namespace {
 struct Fit2 {
   int n, nvar, nvar2, nstrat, dist;
   bool user;  // the law comes from S_surv_callback
+  int debug;
   double **covar;
   const s_int *strat;
   const double *time1, *time2, *status, *offset, *wt;
@@ -83,6 +85,14 @@ double likelihood(Fit2 &S, const double *b, int whichpart) {
       S.JJ[c][c] += w * t.dsig * t.dsig;
     }
   }
+  if (S.debug > 0) {
+    // With one coefficient the fixed log scale is shown as well.
+    int shown = n2 == 1 && S.nstrat == 0 ? 2 : n2;
+    trace_values("coef", b, shown, " %f");
+    if (whichpart == 0) trace_values("\nU   ", S.u, n2, " %f");
+    S_newio_fprintf(S_newio_stderr, "\n");
+    if (S.debug > 1 && whichpart == 0) trace_rows("Imat\n", S.imat, n2, n2);
+  }
   return loglik;
 }
 
@@ -96,8 +106,10 @@ void invert_full(double **m, int n) {
 // non-negative definite.  Returns the rank of imat.
 int take_step(Fit2 &S, double tol) {
   int flag = S_cholesky2(S.imat, S.nvar2, tol);
+  if (S.debug > 2) trace_rows("Imat after inverse\n", S.imat, S.nvar2, S.nvar2);
   if (flag < 0) {
-    S_cholesky2(S.JJ, S.nvar2, tol);
+    int jflag = S_cholesky2(S.JJ, S.nvar2, tol);
+    if (S.debug > 0) S_newio_fprintf(S_newio_stderr, " Alternate step, flag=%d\n", jflag);
     S_chsolve2(S.JJ, S.nvar2, S.u);
   } else {
     S_chsolve2(S.imat, S.nvar2, S.u);
@@ -115,6 +127,7 @@ void survreg_fit(bool user, s_int *maxiter, s_int *n, s_int *nvar, double *y, s_
   S.nstrat = static_cast<int>(*nstrat);
   S.nvar2 = S.nvar + S.nstrat;
   S.user = user;
+  S.debug = static_cast<int>(*debug);
   S.time1 = y;
   S.time2 = *ny == 2 ? nullptr : y + S.n;
   S.status = *ny == 2 ? y + S.n : y + 2L * S.n;
@@ -149,8 +162,12 @@ void survreg_fit(bool user, s_int *maxiter, s_int *n, s_int *nvar, double *y, s_
     S.funs.assign(5 * m, 0.0);
   }
   double tol = *tol_chol;
+  if (S.debug > 0)
+    S_newio_fprintf(S_newio_stderr, "nvar=%d, nvar2=%d, nstrat=%d\n", S.nvar, n2, S.nstrat);
   double lk = likelihood(S, beta, 0);
+  if (S.debug > 0) S_newio_fprintf(S_newio_stderr, "iter=0, loglik=%f\n", lk);
   *flag = take_step(S, tol);
+  if (S.debug > 0) trace_step(*flag, u, n2);
   for (int i = 0; i < n2; i++) newbeta[i] = beta[i] + u[i];
   if (*maxiter == 0) {
     invert_full(S.imat, n2);
@@ -160,9 +177,11 @@ void survreg_fit(bool user, s_int *maxiter, s_int *n, s_int *nvar, double *y, s_
   int halving = 0;
   double newlk = likelihood(S, newbeta, 0);
   for (long iter = 1; iter <= *maxiter; iter++) {
+    if (S.debug > 0) S_newio_fprintf(S_newio_stderr, "---\niter=%ld, loglik=%f\n\n", iter, newlk);
     if (std::fabs(1 - lk / newlk) <= *eps) {
       *loglik = newlk;
       *flag = S_cholesky2(S.imat, n2, tol);
+      if (S.debug > 2) trace_rows("Imat after inverse\n", S.imat, n2, n2);
       if (*debug == 0) invert_full(S.imat, n2);
       for (int i = 0; i < n2; i++) beta[i] = newbeta[i];
       if (halving == 1) *flag = 1000;
@@ -182,10 +201,15 @@ void survreg_fit(bool user, s_int *maxiter, s_int *n, s_int *nvar, double *y, s_
           }
         newlk = likelihood(S, newbeta, 1);
       }
+      if (S.debug > 0) {
+        S_newio_fprintf(S_newio_stderr, "   Step half -- %d steps, newlik=%f\n", halving, newlk);
+        S_newio_fflush(S_newio_stderr);
+      }
     } else {
       halving = 0;
       lk = newlk;
       *flag = take_step(S, tol);
+      if (S.debug > 1) trace_step(*flag, u, n2);
       for (int i = 0; i < n2; i++) {
         beta[i] = newbeta[i];
         newbeta[i] += u[i];

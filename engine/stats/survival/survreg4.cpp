@@ -14,6 +14,7 @@
 #include "stats/survival/survreg.h"
 #include "stats/survival/survreg_dist.h"
 #include "stats/survival/survreg_obs.h"
+#include "stats/survival/survreg_trace.h"
 
 using namespace vorel_survreg;
 
@@ -25,6 +26,7 @@ namespace {
 struct Fit4 {
   int n, p0, nstrat, nf, nvar, nvar2, dist, ptype, pdiag;
   bool user;
+  int debug;
   const double *covar, *time1, *time2, *status, *offset, *wt;
   const s_int *strat, *frail;
   double scale;
@@ -68,9 +70,13 @@ double likelihood4(Fit4 &S, double *b, int whichpart) {
   double loglik = 0;
   long k2 = S.n;
   for (long i = 0; i < S.n; i++) {
-    Terms t = obs_at(S, i, eta(i), sigma(i), &k2);
+    double ei = eta(i), si = sigma(i);
+    Terms t = obs_at(S, i, ei, si, &k2);
     double w = S.wt[i];
     loglik += w * t.g;
+    if (S.debug > 3)
+      S_newio_fprintf(S_newio_stderr, "person=%ld, eta=%f%s=%f g=%f, dg=%f, wt=%f\n", i + 1, ei,
+                      S.user ? " zz" : " z", (S.time1[i] - ei) / si, t.g, t.dg, w);
     if (whichpart != 0) continue;
     int k = nf > 0 ? static_cast<int>(S.frail[i] - 1) : 0;
     if (nf > 0) {
@@ -106,6 +112,11 @@ double likelihood4(Fit4 &S, double *b, int whichpart) {
         S.JJ[c][k] += w * t.dsig * t.dg;
       }
     }
+  }
+  if (S.debug > 1 && whichpart == 0) {
+    trace_values(" U (no penalty)", S.u, n2, "  %f");
+    S_newio_fprintf(S_newio_stderr, "\n");
+    S_newio_fflush(S_newio_stderr);
   }
   if (nf > 0 && (S.ptype == 1 || S.ptype == 3)) {
     check_set4(1, nf);
@@ -150,13 +161,30 @@ double likelihood4(Fit4 &S, double *b, int whichpart) {
       S.jmat[j][nf + j] = 1;
     }
   }
+  if (S.debug > 0 && whichpart == 0) {
+    trace_values("coef", b, n2, " %f");
+    trace_values("\nU   ", S.u, n2, " %f");
+    S_newio_fprintf(S_newio_stderr, "\n");
+    if (S.debug > 1) {
+      trace_rows("Imat\n", S.jmat.data(), S.nvar, n2);
+      trace_values("fdiag\n", S.fdiag, nf, "  %f");
+      S_newio_fprintf(S_newio_stderr, "\n");
+    }
+  }
   return loglik;
 }
 
 // The step from JJ into u.
-void jj_step(Fit4 &S, double tol) {
-  S_cholesky3(S.JJ.data(), S.nvar2, S.nf, S.jdiag, tol);
+// Returns the rank of JJ.
+int jj_step(Fit4 &S, double tol) {
+  int rank = S_cholesky3(S.JJ.data(), S.nvar2, S.nf, S.jdiag, tol);
   S_chsolve3(S.JJ.data(), S.nvar2, S.nf, S.jdiag, S.u);
+  return rank;
+}
+
+// The factor of jmat after a decomposition (debug > 2).
+void trace_factor(Fit4 &S) {
+  if (S.debug > 2) trace_rows("Imat after inverse\n", S.jmat.data(), S.nvar, S.nvar2);
 }
 
 // imat gets L, jmat L^-1, fdiag D^-1 of the factored jmat.
@@ -179,9 +207,10 @@ void survreg4_fit(bool user, s_int *maxiter, s_int *n, s_int *nvar0, double *y, 
                   double *covar, double *wt, double *offset, double *beta, s_int *nstrat,
                   s_int *strat, double *u, double *imat, double *jmat, double *loglik,
                   s_int *flag, double *eps, double *tol_chol, s_int *dist, s_int *ptype,
-                  s_int *pdiag, s_int *nfrail, s_int *frail, double *fdiag) {
+                  s_int *pdiag, s_int *nfrail, s_int *frail, double *fdiag, s_int *debug) {
   Fit4 S;
   S.user = user;
+  S.debug = static_cast<int>(*debug);
   S.n = static_cast<int>(*n);
   S.p0 = static_cast<int>(*nvar0);
   S.nstrat = static_cast<int>(*nstrat);
@@ -243,12 +272,22 @@ void survreg4_fit(bool user, s_int *maxiter, s_int *n, s_int *nvar0, double *y, 
     S.funs.assign(5 * m, 0.0);
   }
   double tol = *tol_chol;
+  if (S.debug > 0) {
+    S_newio_fprintf(S_newio_stderr, "\n----------Enter survreg4-----------\n");
+    S_newio_fprintf(S_newio_stderr, "nvar=%d, nvar2=%d, nstrat=%d\n", S.nvar, n2, S.nstrat);
+    if (S.nstrat == 0) S_newio_fprintf(S_newio_stderr, "  log(scale)=%f\n", std::log(S.scale));
+  }
   double lk = likelihood4(S, beta, 0);
+  if (S.debug > 0) S_newio_fprintf(S_newio_stderr, "iter=0, loglik=%f\n", lk);
   *flag = S_cholesky3(S.jmat.data(), n2, S.nf, S.fdiag, tol);
-  if (*flag < 0)
-    jj_step(S, tol);
-  else
+  trace_factor(S);
+  if (*flag < 0) {
+    int jflag = jj_step(S, tol);
+    if (S.debug > 0) S_newio_fprintf(S_newio_stderr, " Alternate step, flag=%d\n", jflag);
+  } else {
     S_chsolve3(S.jmat.data(), n2, S.nf, S.fdiag, u);
+  }
+  if (S.debug > 0) trace_step(*flag, u, n2);
   for (int i = 0; i < n2; i++) newbeta[i] = beta[i] + u[i];
   if (*maxiter == 0) {
     *loglik = lk;
@@ -259,9 +298,11 @@ void survreg4_fit(bool user, s_int *maxiter, s_int *n, s_int *nvar0, double *y, 
   double newlk = likelihood4(S, newbeta, 0);
   int cap0 = S.nf + S.p0;
   for (long iter = 1; iter <= *maxiter; iter++) {
+    if (S.debug > 0) S_newio_fprintf(S_newio_stderr, "iter=%ld, loglik=%f\n\n", iter, newlk);
     if (std::fabs(1 - lk / newlk) <= *eps) {
       *loglik = newlk;
       *flag = S_cholesky3(S.jmat.data(), n2, S.nf, S.fdiag, tol);
+      trace_factor(S);
       finish4(S, imat);
       for (int i = 0; i < n2; i++) beta[i] = newbeta[i];
       if (halving > 0) *flag += 1000;
@@ -279,16 +320,23 @@ void survreg4_fit(bool user, s_int *maxiter, s_int *n, s_int *nvar0, double *y, 
           }
         newlk = likelihood4(S, newbeta, 1);
       }
+      if (S.debug > 0) {
+        S_newio_fprintf(S_newio_stderr, "   Step half -- %d steps, newlik=%f\n", halving, newlk);
+        S_newio_fflush(S_newio_stderr);
+      }
     } else {
       halving = alternate = 0;
       lk = newlk;
       *flag = S_cholesky3(S.jmat.data(), n2, S.nf, S.fdiag, tol);
+      trace_factor(S);
       if (*flag < 0) {
-        jj_step(S, tol);
+        int jflag = jj_step(S, tol);
+        if (S.debug > 0) S_newio_fprintf(S_newio_stderr, " Alternate step, flag=%d\n", jflag);
         alternate = 1;
       } else {
         S_chsolve3(S.jmat.data(), n2, S.nf, S.fdiag, u);
       }
+      if (S.debug > 1) trace_step(*flag, u, n2);
       for (int i = 0; i < n2; i++) {
         beta[i] = newbeta[i];
         newbeta[i] += u[i];
@@ -298,7 +346,9 @@ void survreg4_fit(bool user, s_int *maxiter, s_int *n, s_int *nvar0, double *y, 
       for (int i = 0; i < n2; i++) newbeta[i] = beta[i];
       newlk = likelihood4(S, newbeta, 0);
       if (alternate) break;  // the outer-product step stalled as well
-      jj_step(S, tol);
+      int jflag = jj_step(S, tol);
+      if (S.debug > 0)
+        S_newio_fprintf(S_newio_stderr, " Alternate step b, flag=%d loglik=%f\n", jflag, newlk);
       for (int i = 0; i < n2; i++) newbeta[i] = beta[i] + u[i];
       halving = 0;
       alternate = 1;
@@ -307,6 +357,7 @@ void survreg4_fit(bool user, s_int *maxiter, s_int *n, s_int *nvar0, double *y, 
   }
   *loglik = newlk;
   *flag = S_cholesky3(S.jmat.data(), n2, S.nf, S.fdiag, tol);
+  trace_factor(S);
   finish4(S, imat);
   for (int i = 0; i < n2; i++) beta[i] = newbeta[i];
   *flag += 1000;
@@ -317,17 +368,17 @@ void survreg4_fit(bool user, s_int *maxiter, s_int *n, s_int *nvar0, double *y, 
 void S_survreg4(s_int *maxiter, s_int *n, s_int *nvar0, double *y, s_int *ny, double *covar,
                 double *wt, double *offset, double *beta, s_int *nstrat, s_int *strat, double *u,
                 double *imat, double *jmat, double *loglik, s_int *flag, double *eps,
-                double *tol_chol, s_int *dist, s_int *, s_int *ptype, s_int *pdiag,
+                double *tol_chol, s_int *dist, s_int *debug, s_int *ptype, s_int *pdiag,
                 s_int *nfrail, s_int *frail, double *fdiag) {
   survreg4_fit(false, maxiter, n, nvar0, y, ny, covar, wt, offset, beta, nstrat, strat, u, imat,
-               jmat, loglik, flag, eps, tol_chol, dist, ptype, pdiag, nfrail, frail, fdiag);
+               jmat, loglik, flag, eps, tol_chol, dist, ptype, pdiag, nfrail, frail, fdiag, debug);
 }
 
 void S_survreg5(s_int *maxiter, s_int *n, s_int *nvar0, double *y, s_int *ny, double *covar,
                 double *wt, double *offset, double *beta, s_int *nstrat, s_int *strat, double *u,
                 double *imat, double *jmat, double *loglik, s_int *flag, double *eps,
-                double *tol_chol, s_int *dist, s_int *, s_int *ptype, s_int *pdiag,
+                double *tol_chol, s_int *dist, s_int *debug, s_int *ptype, s_int *pdiag,
                 s_int *nfrail, s_int *frail, double *fdiag) {
   survreg4_fit(true, maxiter, n, nvar0, y, ny, covar, wt, offset, beta, nstrat, strat, u, imat,
-               jmat, loglik, flag, eps, tol_chol, dist, ptype, pdiag, nfrail, frail, fdiag);
+               jmat, loglik, flag, eps, tol_chol, dist, ptype, pdiag, nfrail, frail, fdiag, debug);
 }
