@@ -98,6 +98,22 @@ b <- .C("S_coxfit6b", c(0L, 1L), double(6), double(2), c(1, .5, 0, 0, 2, 0, 0, 3
 abs(sum(c(1.7, 2.5, 3, 4) * b[[2]][1:4])) < 1e-12
 max(abs(b[[2]][1:4])) > 0.01
 f <- finish(6L, 2L)
+# A last pass that only halves the step (the log-likelihood fell from -186.9
+# to -535.4) leaves the factor of the last factored pass, here the start's:
+# the draws and the finish see the same factor as after one pass at the start.
+b0 <- as.double(c(2, 2, -2, -2, 4, -3))
+drw <- b0[1:5] + c(0.3, -0.2, 0.1, 0.25, -0.15)
+x <- setupA(0, 0)
+h <- .C("S_coxfit6b", c(0L, 1L), b0, double(2), SigAi, rmatA, double(1))
+h[[3]][2] < h[[3]][1]
+dh <- .C("S_coxfit6d", 1L, b0, drw, double(1), double(1))
+fh <- finish(6L, 2L)
+x <- setupA(0, 0)
+h0 <- .C("S_coxfit6b", c(0L, 0L), b0, double(2), SigAi, rmatA, double(1))
+d0 <- .C("S_coxfit6d", 1L, b0, drw, double(1), double(1))
+f0 <- finish(6L, 2L)
+c(h[[6]] == h0[[6]], dh[[5]] == d0[[5]], dh[[4]] == d0[[4]],
+	all(unlist(fh[2:5]) == unlist(f0[2:5])))
 # A constant fixed-effect column keeps scale 1 and is dropped by its pivot.
 a <- setupA(0, 0, c(x2, x1, rep(3, n)), 2L)
 a[[17]][2]
