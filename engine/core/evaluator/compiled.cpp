@@ -824,8 +824,30 @@ std::vector<Val> arg_stack(256);
 std::vector<const char *> frame_events;
 std::vector<const char *> frame_names;
 
+/* Empties the record, giving back the room of a long one. */
+void drop_frame_events() {
+  frame_events.clear();
+  if (frame_events.capacity() > 65536) frame_events.shrink_to_fit();
+}
+
+constexpr std::size_t max_frame_events = std::size_t(1) << 22;
+
+/* A frame opened right after the same one closed with nothing opened in
+ * it reports the stack reported last, which prints nothing: the closing is
+ * taken back instead, so that a loop calling a function keeps two entries.
+ * Past max_frame_events the run is abandoned (the ordinary run reports as
+ * it goes). */
 inline void frame_open(Run &r, const char *name) {
-  if (__builtin_expect(r.prof, 0)) frame_events.push_back(name);
+  if (__builtin_expect(r.prof, 0)) {
+    std::size_t k = frame_events.size();
+    if (k >= 2 && !frame_events[k - 1] && frame_events[k - 2] == name) {
+      frame_events.pop_back();
+    } else if (k >= max_frame_events) {
+      r.bail = true;
+    } else {
+      frame_events.push_back(name);
+    }
+  }
 }
 inline void frame_close(Run &r) {
   if (__builtin_expect(r.prof, 0)) frame_events.push_back(nullptr);
@@ -846,7 +868,7 @@ void report_frames(s_evaluator *ev) {
       frame_names.pop_back();
     }
   }
-  frame_events.clear();
+  drop_frame_events();
 }
 
 /* True when compiled evaluation may run with the profiler on: its frames
@@ -1714,7 +1736,7 @@ s_object *compiled_call(s_object *call, s_object *fun, s_name *name, compiled_gu
   Val v = run(fn->body, r);
   frame_close(r);
   if (r.prof) {
-    if (r.bail) frame_events.clear();
+    if (r.bail) drop_frame_events();
     else report_frames(ev);
   }
   s_object *value = r.bail ? nullptr : box(v, ev);
@@ -1807,7 +1829,7 @@ bool compiled_loop(s_object *e, s_object *seq, compiled_guard &guard, s_evaluato
   frame_events.clear();
   run(root, r);
   if (r.bail) {
-    frame_events.clear();
+    drop_frame_events();
     guard.activate();
     return false;
   }

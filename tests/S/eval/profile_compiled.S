@@ -13,3 +13,16 @@ profile.stop()
 w
 p <- readLines(f)
 p[-grep("allocated", p)]
+# Loops calling functions that open no frames of their own: a1 alone is
+# printed once (the same stack again prints nothing), a1 and b1 in turn
+# each time, as each differs from the one before at the same depth.
+a1 <- function(z) z + 1
+b1 <- function(z) z * 3
+k2 <- function(x) { s <- x; for (i in 1:2) s <- s + a1(i) + b1(i); s }
+k3 <- function(x) { s <- x; for (i in 1:3) s <- s + a1(i); s }
+profile.start(f)
+w <- c(k2(0), k3(0))
+profile.stop()
+w
+p <- readLines(f)
+p[-grep("allocated", p)]
