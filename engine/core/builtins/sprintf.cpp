@@ -15,7 +15,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -161,6 +163,85 @@ const char *special_word(s_object *v, long j, s_evaluator *ev) {
   }
 }
 
+// One segment of a format: the literal text before its conversion ("%%"
+// already collapsed) and the conversion taken apart.  A format is cut into
+// its segments the first time an element uses it; later elements with the
+// same format reuse them.  Segments are recorded one by one as the first
+// element reaches them, so every error comes at the same point as when each
+// element parsed its format afresh.
+struct Piece {
+  enum Kind { END, TAIL, CONV } kind = END;
+  std::string lit;
+  long offset = 0, len = 0;  // where the segment starts in the format, and its length
+  int stars = 0;
+  Spec s;
+  long width_num = -1, prec_num = -1;  // fixed width and precision as numbers (-1: none)
+  // With no '*': the rebuilt specifications, made once.
+  std::string spec, word_spec, na_spec, string_spec;
+  bool plain_int = false;  // "%d" or "%i" with nothing else: digits written directly
+};
+
+// The special-value or NA specification: left adjustment and width only
+// (and the precision for a string conversion).
+std::string word_spec_of(const Spec &s, const std::string &width, const std::string &prec,
+                         bool is_string) {
+  std::string spec = "%";
+  if (s.flags.find('-') != std::string::npos) spec += '-';
+  spec += width;
+  if (is_string && s.has_prec) spec += "." + prec;
+  return spec + 's';
+}
+
+// Cuts the segment of f that starts at offset into a Piece.
+Piece next_piece(const char *fstart, long offset, long ai, long nvals) {
+  Piece pc;
+  pc.offset = offset;
+  const char *rest = fstart + offset;
+  char conv;
+  int stars;
+  long len = end_of_next_format(rest, &conv, &stars);
+  pc.len = len;
+  if (len == 0) return pc;
+  if (conv == ' ') {
+    pc.kind = Piece::TAIL;
+    append_literal(pc.lit, rest, len);
+    return pc;
+  }
+  if (ai + stars + 1 > nvals) S_error("Not enough arguments to match %%'s in format");
+  pc.kind = Piece::CONV;
+  pc.stars = stars;
+  std::string segment(rest, static_cast<size_t>(len));
+  size_t pct = segment.rfind('%');
+  append_literal(pc.lit, segment.data(), static_cast<long>(pct));
+  pc.s = parse_spec(segment, pct, rest);
+  const Spec &s = pc.s;
+  if (!s.width_star && !s.width.empty()) pc.width_num = std::strtol(s.width.c_str(), nullptr, 10);
+  if (!s.prec_star && !s.prec.empty()) pc.prec_num = std::strtol(s.prec.c_str(), nullptr, 10);
+  if (stars == 0) {
+    const bool is_string = s.conv == 's' || s.conv == 'S';
+    pc.spec = "%" + s.flags + s.width;
+    if (s.has_prec) pc.spec += "." + s.prec;
+    pc.word_spec = word_spec_of(s, s.width, s.prec, is_string);
+    pc.na_spec = "%" + s.width + "s";
+    pc.string_spec = word_spec_of(s, s.width, s.prec, true);
+    pc.plain_int = (s.conv == 'd' || s.conv == 'i') && pc.spec == "%" && s.modifier.empty();
+  }
+  return pc;
+}
+
+// Decimal digits of v appended to out (what "%d" writes).
+void append_int(std::string &out, int v) {
+  char buf[16];
+  char *e = buf + sizeof buf, *p = e;
+  unsigned u = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
+  do {
+    *--p = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u);
+  if (v < 0) *--p = '-';
+  out.append(p, static_cast<size_t>(e - p));
+}
+
 }  // namespace
 
 s_object *S_sprintf(s_object *, s_object *args, s_evaluator *ev) {
@@ -180,87 +261,98 @@ s_object *S_sprintf(s_object *, s_object *args, s_evaluator *ev) {
   s_object *formats = a[0];
   long nvals = nargs - 1;
   s_object *result = alcvec(S_MODE_CHARACTER, m, ev);
-  std::string out, segment, spec;
+  // Segments of each format, made on first use (NA formats read as "NA").
+  std::vector<std::vector<Piece>> cut(static_cast<size_t>(std::min(formats->length, m)));
+  std::string out, spec;
   for (long i = 0; i < m; i++) {
-    const char *f = formats->value.Char[i % formats->length];
-    if (!f || f == s_na_string) f = "NA";
+    const long fi = i % formats->length;
+    const char *fstart = formats->value.Char[fi];
+    if (!fstart || fstart == s_na_string) fstart = "NA";
+    std::vector<Piece> &pieces = cut[static_cast<size_t>(fi)];
     out.clear();
-    long ai = 0;
-    for (;;) {
-      char conv;
-      int stars;
-      long len = end_of_next_format(f, &conv, &stars);
-      if (len == 0) break;
-      const char *rest = f;
-      f += len;
-      if (conv == ' ') {
-        append_literal(out, rest, len);
-        break;
-      }
-      if (ai + stars + 1 > nvals) S_error("Not enough arguments to match %%'s in format");
-      segment.assign(rest, static_cast<size_t>(len));
-      size_t pct = segment.rfind('%');
-      // The literal text before the specification.
-      append_literal(out, segment.data(), static_cast<long>(pct));
-      Spec s = parse_spec(segment, pct, rest);
+    long ai = 0, offset = 0;
+    for (size_t k = 0;; k++) {
+      if (k == pieces.size()) pieces.push_back(next_piece(fstart, offset, ai, nvals));
+      const Piece &pc = pieces[k];
+      if (pc.kind == Piece::END) break;
+      out += pc.lit;
+      if (pc.kind == Piece::TAIL) break;
+      offset = pc.offset + pc.len;
+      const char *rest = fstart + pc.offset;
+      const int stars = pc.stars;
       s_object *&v = a[ai + stars + 1];
-      const char *word = special_word(v, i % v->length, ev);
+      const long j = i % v->length;
+      if (pc.plain_int && v->mode == S_MODE_INTEGER && v->value.Long[j] != S_INT_NA) {
+        append_int(out, static_cast<int>(static_cast<uint32_t>(v->value.Long[j])));
+        ai += 1;
+        continue;
+      }
+      const char *word = special_word(v, j, ev);
       // The '*' arguments, as integers.
       long star_val[2] = {0, 0};
-      for (int k = 0; k < stars; k++) {
-        s_object *&w = a[ai + 1 + k];
+      for (int k2 = 0; k2 < stars; k2++) {
+        s_object *&w = a[ai + 1 + k2];
         if (w->mode != S_MODE_INTEGER) {
           if (w->mode != S_MODE_LOGICAL && w->mode != S_MODE_NUMERIC && w->mode != S_MODE_SINGLE)
             S_error("sprintf cannot deal with this mode of data (%s)", token_name(w->mode, ev));
           w = coevec(w, S_MODE_INTEGER, 0, 1, ev);
         }
-        star_val[k] = w->value.Long[i % w->length];
-        check_field(star_val[k], rest);
+        star_val[k2] = w->value.Long[i % w->length];
+        check_field(star_val[k2], rest);
       }
-      if (!s.width_star && !s.width.empty() && std::stol(s.width) > max_field)
-        S_error("'*' width or precision %ld too large in '%s'", std::stol(s.width), rest);
-      if (!s.prec_star && !s.prec.empty() && std::stol(s.prec) > max_field)
-        S_error("'*' width or precision %ld too large in '%s'", std::stol(s.prec), rest);
+      if (pc.width_num > max_field)
+        S_error("'*' width or precision %ld too large in '%s'", pc.width_num, rest);
+      if (pc.prec_num > max_field)
+        S_error("'*' width or precision %ld too large in '%s'", pc.prec_num, rest);
       // Field width and precision as numbers in the rebuilt specification.
-      std::string width = s.width_star ? std::to_string(star_val[0]) : s.width;
-      std::string prec = s.prec_star ? std::to_string(star_val[s.width_star ? 1 : 0]) : s.prec;
-      if (s.width_star && star_val[0] < 0) {
-        s.flags += '-';
-        width = std::to_string(-star_val[0]);
-      }
-      bool is_string = s.conv == 's' || s.conv == 'S';
-      if (word) {
-        spec = "%";
-        if (is_string) {
-          if (s.flags.find('-') != std::string::npos) spec += '-';
-          spec += width;
-          if (s.has_prec) spec += "." + prec;
-        } else {
-          if (s.flags.find('-') != std::string::npos) spec += '-';
-          spec += width;
+      Spec starred;
+      const Spec *sp = &pc.s;
+      std::string width, prec;
+      const std::string *spec_p = &pc.spec, *word_p = &pc.word_spec, *na_p = &pc.na_spec,
+                        *string_p = &pc.string_spec;
+      std::string word_spec, na_spec, string_spec;
+      if (stars > 0) {
+        starred = pc.s;
+        Spec &s = starred;
+        sp = &starred;
+        const bool is_string = s.conv == 's' || s.conv == 'S';
+        width = s.width_star ? std::to_string(star_val[0]) : s.width;
+        prec = s.prec_star ? std::to_string(star_val[s.width_star ? 1 : 0]) : s.prec;
+        if (s.width_star && star_val[0] < 0) {
+          s.flags += '-';
+          width = std::to_string(-star_val[0]);
         }
-        spec += 's';
-        append(out, spec, word);
+        spec = "%" + s.flags + width;
+        if (s.has_prec) spec += "." + prec;
+        word_spec = word_spec_of(s, width, prec, is_string);
+        na_spec = "%" + width + "s";
+        string_spec = word_spec_of(s, width, prec, true);
+        spec_p = &spec, word_p = &word_spec, na_p = &na_spec, string_p = &string_spec;
+      }
+      const Spec &s = *sp;
+      if (word) {
+        append(out, *word_p, word);
         ai += stars + 1;
         continue;
       }
-      spec = "%" + s.flags + width;
-      if (s.has_prec) spec += "." + prec;
       const std::string &mod = s.modifier;
       switch (s.conv) {
         case 'd': case 'i': case 'o': case 'u': case 'x': case 'X': {
           if (v->mode != S_MODE_INTEGER) v = coevec(v, S_MODE_INTEGER, 0, 1, ev);
-          s_int x = v->value.Long[i % v->length];
+          s_int x = v->value.Long[j];
           if (x == S_INT_NA) {  // a string that did not read as a number
-            append(out, "%" + width + "s", "NA");
+            append(out, *na_p, "NA");
             break;
           }
           if (mod == "l" || mod == "ll") {
-            append(out, spec + "ll" + s.conv, static_cast<long long>(x));
+            append(out, *spec_p + "ll" + s.conv, static_cast<long long>(x));
           } else if (mod == "h") {
-            append(out, spec + "h" + s.conv, static_cast<int>(static_cast<short>(x)));
+            append(out, *spec_p + "h" + s.conv, static_cast<int>(static_cast<short>(x)));
           } else if (mod.empty()) {
-            append(out, spec + s.conv, static_cast<int>(static_cast<uint32_t>(x)));
+            if (pc.plain_int)
+              append_int(out, static_cast<int>(static_cast<uint32_t>(x)));
+            else
+              append(out, *spec_p + s.conv, static_cast<int>(static_cast<uint32_t>(x)));
           } else {
             S_error("Bad length modifier '%s' in '%s'", mod.c_str(), rest);
           }
@@ -269,43 +361,39 @@ s_object *S_sprintf(s_object *, s_object *args, s_evaluator *ev) {
         case 'e': case 'f': case 'g': case 'E': case 'G': {
           if (!mod.empty() && mod != "l") S_error("Bad length modifier '%s' in '%s'", mod.c_str(), rest);
           if (v->mode != S_MODE_NUMERIC) v = coevec(v, S_MODE_NUMERIC, 0, 1, ev);
-          double x = v->value.Double[i % v->length];
+          double x = v->value.Double[j];
           if (std::isnan(x)) {
-            append(out, "%" + width + "s", "NA");
+            append(out, *na_p, "NA");
             break;
           }
-          append(out, spec + s.conv, x);
+          append(out, *spec_p + s.conv, x);
           break;
         }
         case 'c': {
           if (!mod.empty()) S_error("Bad length modifier '%s' in '%s'", mod.c_str(), rest);
           if (v->mode != S_MODE_INTEGER) v = coevec(v, S_MODE_INTEGER, 0, 1, ev);
-          s_int x = v->value.Long[i % v->length];
+          s_int x = v->value.Long[j];
           if (x == S_INT_NA) {
-            append(out, "%" + width + "s", "NA");
+            append(out, *na_p, "NA");
             break;
           }
-          append(out, spec + 'c', static_cast<int>(static_cast<uint32_t>(x)));
+          append(out, *spec_p + 'c', static_cast<int>(static_cast<uint32_t>(x)));
           break;
         }
         case 's': case 'S': {
           if (!mod.empty()) S_error("Bad length modifier '%s' in '%s'", mod.c_str(), rest);
           if (v->mode != S_MODE_CHARACTER) v = coevec(v, S_MODE_CHARACTER, 0, 1, ev);
-          const char *x = v->value.Char[i % v->length];
+          const char *x = v->value.Char[j];
           if (!x) x = "";
           if (x == s_na_string) x = "NA";
-          std::string sspec = "%";
-          if (s.flags.find('-') != std::string::npos) sspec += '-';
-          sspec += width;
-          if (s.has_prec) sspec += "." + prec;
-          append(out, sspec + 's', x);
+          append(out, *string_p, x);
           break;
         }
         case 'p': {
           if (!mod.empty()) S_error("Bad length modifier '%s' in '%s'", mod.c_str(), rest);
           if (v->mode != S_MODE_INTEGER) v = coevec(v, S_MODE_INTEGER, 0, 1, ev);
-          s_int x = v->value.Long[i % v->length];
-          append(out, spec + 'p', reinterpret_cast<void *>(static_cast<uintptr_t>(x)));
+          s_int x = v->value.Long[j];
+          append(out, *spec_p + 'p', reinterpret_cast<void *>(static_cast<uintptr_t>(x)));
           break;
         }
         default:

@@ -402,6 +402,12 @@ void loop(double *res, long n, Vec x, Vec p1, Vec p2, int lower, int logp, s_eva
       return;
     }
   }
+  if constexpr (K == Kind::P && CODE == 6) {
+    if (!any_na && p1.n == 1 && x.n == n) {  // one shape: the series and fractions lane-parallel
+      vdist::igamma_ex_many(lower, logp, x.d, p1.d[0], res, n);
+      return;
+    }
+  }
   long ix = 0, i1 = 0, i2 = 0;
   for (long i = 0; i < n; i++) {
     const double xv = has_x ? x.d[ix] : 0, a = p1.d[i1], b = p2.d[i2];

@@ -115,6 +115,9 @@ namespace vdist {
 /* Integrals (incomplete gamma, beta and normal). */
 VDIST_HIDDEN double igamma(double x, double a);
 VDIST_HIDDEN double igamma_ex(int lower, int log_p, double x, double a);
+/* igamma_ex over x[0..n) with one shape a, into res: the same values. */
+VDIST_HIDDEN void igamma_ex_many(int lower, int log_p, const double *x, double a, double *res,
+                                 long n);
 VDIST_HIDDEN double igamma_normal(int lower, int log_p, double x, double a);
 VDIST_HIDDEN double dgamma(double x, double a);
 VDIST_HIDDEN double dgamma_log(double x, double a);

@@ -234,8 +234,15 @@ double igamma(double x, double a) {
   return e + r;
 }
 
-// Incomplete gamma with tail and log flags.
-double igamma_ex(int lower, int log_p, double x, double a) {
+namespace {
+
+// igamma_ex with its power series and continued fraction supplied by the
+// caller: series(x, a') is the series tail and fraction(x, shape) the
+// fraction.  The scalar routine passes the loops themselves; the vector
+// routine passes the values it has already computed for the element.
+template <class Series, class Fraction>
+inline double igamma_ex_with(int lower, int log_p, double x, double a, Series series,
+                             Fraction fraction) {
   if (std::isnan(x) || std::isnan(a)) return na_real();
   if (x <= 0 || std::isinf(a)) {
     if (lower) return log_p ? -kInf : 0;
@@ -254,7 +261,7 @@ double igamma_ex(int lower, int log_p, double x, double a) {
   }
   const double L = gamma_kernel(x, ap);
   if (x <= 1 || x < ap) {
-    const double s = gamma_series_tail(x, ap);
+    const double s = series(x, ap);
     if (a >= 1) {
       if (!log_p) return lower ? (1 + s) * std::exp(L) / ap : 1 - std::exp(L) * (1 + s) / ap;
       return lower ? std::log1p(s) + L - std::log(ap) : std::log1p(-std::exp(L) * (1 + s) / ap);
@@ -268,10 +275,10 @@ double igamma_ex(int lower, int log_p, double x, double a) {
     // The continued fraction serves the shape itself here; going through
     // a + 1 would leave Q(a, x) = Q(a + 1, x) - x^a e^-x / Gamma(a + 1), a
     // difference of two nearly equal numbers in the far upper tail.
-    const double v = std::log(gamma_fraction(x, a)) + gamma_kernel(x, a);
+    const double v = std::log(fraction(x, a)) + gamma_kernel(x, a);
     return log_p ? v : std::exp(v);
   }
-  const double f = gamma_fraction(x, ap);
+  const double f = fraction(x, ap);
   double v;
   if (a >= 1) {
     v = lower ? std::log1p(-std::exp(L) * f) : std::log(f) + L;
@@ -280,6 +287,173 @@ double igamma_ex(int lower, int log_p, double x, double a) {
               : log_sub_clamped(std::log(f) + L, t);
   }
   return log_p ? v : std::exp(v);
+}
+
+// Which loop igamma_ex_with runs for (x, a): 0 none, 1 the series with
+// *arg = a', 2 the fraction with *arg its shape.  Mirrors its tests.
+inline int igamma_loop(int lower, double x, double a, double *arg) {
+  if (std::isnan(x) || std::isnan(a) || x <= 0 || std::isinf(a) || x == kInf) return 0;
+  if (a >= gamma_normal_approx_min_df) return 0;
+  const double ap = a < 1 ? a + 1 : a;
+  if (x <= 1 || x < ap) {
+    *arg = ap;
+    return 1;
+  }
+  *arg = (a < 1 && !lower) ? a : ap;
+  return 2;
+}
+
+// The series and the fraction for several elements at once, one element
+// per lane of a vector.  Every lane goes through exactly the operations of
+// gamma_series_tail and gamma_fraction, in the same order (plain IEEE
+// multiplies, adds and divides, no fused multiply-add), and keeps the value
+// of the step at which its own stopping test passed; the lanes only share
+// the step count, which is the same for all of them.  So each result is the
+// scalar loop's to the last bit, while the vector hides the latency of the
+// chain of divisions and products that bounds the scalar loop.  Four lanes,
+// compiled for AVX2 where the processor has it, else as pairs of SSE2
+// operations.
+typedef double v4d __attribute__((vector_size(32)));
+typedef long v4l __attribute__((vector_size(32)));
+constexpr long kLanes = 4;
+
+// Whether any lane of the mask m is set.
+#define VDIST_ANY(m) ((((m)[0] | (m)[1]) | ((m)[2] | (m)[3])) != 0)
+
+// x[i], arg[i] for i < cnt (cnt <= kLanes) into xv, av; spare lanes repeat
+// the first element.
+[[gnu::always_inline]] inline void load_lanes(const double *x, const double *arg, long cnt,
+                                              v4d *xv, v4d *av) {
+  double bx[kLanes], ba[kLanes];
+  for (long j = 0; j < kLanes; j++) {
+    bx[j] = x[j < cnt ? j : 0];
+    ba[j] = arg[j < cnt ? j : 0];
+  }
+  std::memcpy(xv, bx, sizeof bx);
+  std::memcpy(av, ba, sizeof ba);
+}
+
+// gamma_series_tail(x[i], ap[i]) into out[i].
+[[gnu::always_inline]] inline void series_lanes(const double *x, const double *ap, double *out,
+                                                long cnt) {
+  for (long g = 0; g < cnt; g += kLanes) {
+    const long c = cnt - g < kLanes ? cnt - g : kLanes;
+    v4d xv, n;
+    load_lanes(x + g, ap + g, c, &xv, &n);
+    v4d s = {0, 0, 0, 0}, term = {1, 1, 1, 1};
+    v4l active = {-1, -1, -1, -1};
+    for (long it = 0; it < kMaxTerms; it++) {
+      n = n + 1.0;
+      term = term * xv / n;
+      const v4d sn = s + term;
+      s = active != 0 ? sn : s;
+      active = active & (term > sn * kEps);
+      if (!VDIST_ANY(active)) break;
+    }
+    for (long j = 0; j < c; j++) out[g + j] = s[j];
+  }
+}
+
+// gamma_fraction(x[i], ap[i]) into out[i].
+[[gnu::always_inline]] inline void fraction_lanes(const double *x, const double *ap, double *out,
+                                                  long cnt) {
+  for (long g = 0; g < cnt; g += kLanes) {
+    const long c = cnt - g < kLanes ? cnt - g : kLanes;
+    v4d xv, av;
+    load_lanes(x + g, ap + g, c, &xv, &av);
+    const v4d one = {1, 1, 1, 1};
+    v4d A0 = {0, 0, 0, 0}, B0 = one, A1 = one, B1 = xv;
+    v4d f = one / xv;
+    v4l active = {-1, -1, -1, -1};
+    long k = 1;
+    for (long it = 0; it < kMaxTerms; it++) {
+      k++;
+      v4d alpha, beta;
+      if (k % 2 == 0) {
+        alpha = static_cast<double>(k / 2) - av;
+        beta = one;
+      } else {
+        alpha = one * static_cast<double>((k - 1) / 2);
+        beta = xv;
+      }
+      const v4d A = A0 * alpha + A1 * beta;
+      const v4d B = B0 * alpha + B1 * beta;
+      const v4d fn = A / B;
+      const v4d d = f - fn;  // the change from the step before, for the lanes still going
+      A0 = A1; B0 = B1; A1 = A; B1 = B;
+      const v4l rescale = A1 > 1e30;
+      if (VDIST_ANY(rescale)) {  // keep the convergents in range
+        A0 = rescale != 0 ? A0 / 1e30 : A0;
+        B0 = rescale != 0 ? B0 / 1e30 : B0;
+        A1 = rescale != 0 ? A1 / 1e30 : A1;
+        B1 = rescale != 0 ? B1 / 1e30 : B1;
+      }
+      f = active != 0 ? fn : f;
+      const v4d tol = fn * kEps;  // |d| <= tol as d <= tol and -d <= tol
+      active = active & ~((d <= tol) & (-d <= tol));
+      if (!VDIST_ANY(active)) break;
+    }
+    for (long j = 0; j < c; j++) out[g + j] = f[j];
+  }
+}
+
+#undef VDIST_ANY
+
+[[gnu::target("avx2")]] void series_lanes_avx2(const double *x, const double *ap, double *out,
+                                               long cnt) {
+  series_lanes(x, ap, out, cnt);
+}
+[[gnu::target("avx2")]] void fraction_lanes_avx2(const double *x, const double *ap, double *out,
+                                                 long cnt) {
+  fraction_lanes(x, ap, out, cnt);
+}
+void series_lanes_plain(const double *x, const double *ap, double *out, long cnt) {
+  series_lanes(x, ap, out, cnt);
+}
+void fraction_lanes_plain(const double *x, const double *ap, double *out, long cnt) {
+  fraction_lanes(x, ap, out, cnt);
+}
+
+}  // namespace
+
+// Incomplete gamma with tail and log flags.
+double igamma_ex(int lower, int log_p, double x, double a) {
+  return igamma_ex_with(lower, log_p, x, a, gamma_series_tail, gamma_fraction);
+}
+
+// igamma_ex(lower, log_p, x[i], a) for i < n, the same values: the elements
+// are taken in blocks; the series and fractions of a block run lane-parallel,
+// then each element's result is formed from its value as igamma_ex forms it.
+void igamma_ex_many(int lower, int log_p, const double *x, double a, double *res, long n) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  constexpr long kBlock = 512;
+  double sx[kBlock], sa[kBlock], sv[kBlock], fx[kBlock], fa[kBlock], fv[kBlock];
+  int kind[kBlock];
+  for (long b = 0; b < n; b += kBlock) {
+    const long nb = n - b < kBlock ? n - b : kBlock;
+    long ns = 0, nf = 0;
+    for (long i = 0; i < nb; i++) {
+      double arg = 0;
+      kind[i] = igamma_loop(lower, x[b + i], a, &arg);
+      if (kind[i] == 1) sx[ns] = x[b + i], sa[ns++] = arg;
+      if (kind[i] == 2) fx[nf] = x[b + i], fa[nf++] = arg;
+    }
+    if (avx2) {
+      series_lanes_avx2(sx, sa, sv, ns);
+      fraction_lanes_avx2(fx, fa, fv, nf);
+    } else {
+      series_lanes_plain(sx, sa, sv, ns);
+      fraction_lanes_plain(fx, fa, fv, nf);
+    }
+    long is = 0, jf = 0;
+    for (long i = 0; i < nb; i++) {
+      double v = 0;
+      if (kind[i] == 1) v = sv[is++];
+      if (kind[i] == 2) v = fv[jf++];
+      const auto given = [v](double, double) { return v; };
+      res[b + i] = igamma_ex_with(lower, log_p, x[b + i], a, given, given);
+    }
+  }
 }
 
 namespace {

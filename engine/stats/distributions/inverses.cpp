@@ -109,14 +109,24 @@ static double invigauss_search(double p, double x0, double P0) {
 // The callers keep |d| below 5e-3 and |d x0| below 0.02 (|d| below 1e-3 from
 // the rough start, whose error is at most 4.5e-4), where the terms left out
 // are below 1e-16 relative; the test that follows every use guards the rest.
-static double normal_taylor(double x0, double d) {
+struct TaylorCoef {
+  double c2, c3, c4, c5, c6;
+};
+
+// The coefficients of the series about x0.
+static inline TaylorCoef normal_taylor_coef(double x0) {
   const double x2 = x0 * x0;
-  const double c2 = x0 / 2;
-  const double c3 = (2 * x2 + 1) * (1.0 / 6);
-  const double c4 = (6 * x2 + 7) * x0 * (1.0 / 24);
-  const double c5 = ((24 * x2 + 46) * x2 + 7) * (1.0 / 120);
-  const double c6 = ((120 * x2 + 326) * x2 + 127) * x0 * (1.0 / 720);
-  return x0 + d * (1 + d * (c2 + d * (c3 + d * (c4 + d * (c5 + d * c6)))));
+  return {x0 / 2, (2 * x2 + 1) * (1.0 / 6), (6 * x2 + 7) * x0 * (1.0 / 24),
+          ((24 * x2 + 46) * x2 + 7) * (1.0 / 120), ((120 * x2 + 326) * x2 + 127) * x0 * (1.0 / 720)};
+}
+
+// The series summed with its coefficients given.
+static inline double normal_taylor_sum(double x0, const TaylorCoef &c, double d) {
+  return x0 + d * (1 + d * (c.c2 + d * (c.c3 + d * (c.c4 + d * (c.c5 + d * c.c6)))));
+}
+
+static double normal_taylor(double x0, double d) {
+  return normal_taylor_sum(x0, normal_taylor_coef(x0), d);
 }
 
 // The rough start corrected by one Taylor step: within an ulp or two of the
@@ -139,6 +149,7 @@ static double normal_start(double q) {
 // first use (8064 nodes, a fraction of a millisecond).
 struct NormalNode {
   double x, p, inv_phi;
+  TaylorCoef c;  // the series coefficients about x, made once with the node
 };
 constexpr int kCellBits = 7;
 constexpr uint64_t kFirstCell = uint64_t(1023 - 64) << kCellBits;  // cell of 2^-64
@@ -158,7 +169,8 @@ static void make_normal_nodes() {
     double middle;
     std::memcpy(&middle, &bits, sizeof middle);
     const double x = normal_start(middle);
-    normal_nodes[c - kFirstCell] = {x, igauss(x), kSqrt2Pi * std::exp(x * x / 2)};
+    normal_nodes[c - kFirstCell] = {x, igauss(x), kSqrt2Pi * std::exp(x * x / 2),
+                                    normal_taylor_coef(x)};
   }
   normal_nodes_ready = true;
 }
@@ -177,14 +189,14 @@ static void make_normal_nodes() {
 // The corrected start of invigauss for p in (0, 1), p != 0.5, or NaN when
 // p is outside that range or q is below 2^-64 (invigauss then takes the
 // long way).
-static inline double normal_table_start(double p) {
+[[gnu::always_inline]] static inline double normal_table_start(double p) {
   if (!(p > 0 && p < 1) || p == 0.5) return NAN;
   const bool upper = p > 0.5;
   const double q = upper ? 1 - p : p;
   const uint64_t cell = bits_of(q) >> (52 - kCellBits);
   if (cell < kFirstCell) return NAN;
   const NormalNode &node = normal_nodes[cell - kFirstCell];
-  const double xq = normal_taylor(node.x, (q - node.p) * node.inv_phi);
+  const double xq = normal_taylor_sum(node.x, node.c, (q - node.p) * node.inv_phi);
   return upper ? -xq : xq;
 }
 
@@ -211,7 +223,7 @@ double invigauss(double p) {
   if (cell >= kFirstCell) {
     if (!normal_nodes_ready) make_normal_nodes();
     const NormalNode &node = normal_nodes[cell - kFirstCell];
-    xq = normal_taylor(node.x, (q - node.p) * node.inv_phi);
+    xq = normal_taylor_sum(node.x, node.c, (q - node.p) * node.inv_phi);
   } else {
     xq = normal_start(q);
   }

@@ -116,14 +116,18 @@ struct Est {
       }
     }
     f_int n2 = 2 * n;
-    std::unique_ptr<float[]> sv(new float[(size_t)n2]);  // the ends in sorted order, for a sequential scan
-    lifedata_sort_ends(&Lend(0), n2, idx, sv.get());
-    // Scan; the pair (Lobs, Robs) of interval j goes to idx(2j-1), idx(2j), never
-    // ahead of the scan (the j-th closing end is at least the 2j-th element).
+    // Scratch: the sort's 2 x n2 words, then which end comes at each place
+    // in sorted order, then the ends' values in that order.
+    std::unique_ptr<uint64_t[]> own;
+    uint64_t *scratch = lifedata_scratch(4 * (size_t)n2, own);
+    f_int *order = reinterpret_cast<f_int *>(scratch + 2 * n2);
+    float *sv = reinterpret_cast<float *>(scratch + 3 * n2);
+    lifedata_sort_ends(&Lend(0), n2, order, sv, scratch);
+    // Scan; the pair (Lobs, Robs) of interval j goes to idx(2j-1), idx(2j).
     m = 0;
     f_int pending = 0;
     for (f_int k = 0; k < n2; ++k) {
-      const f_int e = idx[k];
+      const f_int e = order[k];
       const float v = sv[k];
       if (v >= 1e31f) continue;
       if (e <= n) {
@@ -137,20 +141,37 @@ struct Est {
         pending = 0;
       }
     }
-    for (f_int j = 0; j < m; ++j) tmp[j] = (double)idx[2 * j + 1];  // de-interleave
-    for (f_int j = 0; j < m; ++j) idx[j] = idx[2 * j];
-    for (f_int j = 0; j < m; ++j) idx[m + j] = (f_int)tmp[j];
-    for (f_int i = 0; i < n; ++i) {  // first and last interval inside each observation
-      const f_int a = (f_int)(std::lower_bound(lower, lower + m, Lend(i)) - lower);
+    // First and last interval inside each observation, in one more pass over
+    // the sorted ends: lower() and upper() ascend with j, and the ends come
+    // in ascending order, so the count of intervals with lower(j) < L(i)
+    // (with upper(j) <= R(i)) only grows along the pass.  a is that count for
+    // a left end: q(i) = a + 1 (0 when a = m); b the count for a right end:
+    // r(i) = max(a + 1, b), one less than the first later interval ending
+    // above R(i).  q holds a until the end of the pass.
+    for (f_int k = 0, a = 0, b = 0; k < n2; ++k) {
+      const f_int e = order[k];
+      const float v = sv[k];
+      if (e <= n) {
+        while (a < m && lower[a] < v) ++a;
+        q[e - 1] = a;
+      } else {
+        while (b < m && upper[b] <= v) ++b;
+        r[e - n - 1] = b;
+      }
+    }
+    for (f_int i = 0; i < n; ++i) {
+      const f_int a = q[i];
       if (a >= m) {
         q[i] = 0;
         r[i] = m;
         continue;
       }
       q[i] = a + 1;
-      const f_int b = (f_int)(std::upper_bound(upper + a + 1, upper + m, Rend(i)) - upper);
-      r[i] = b;  // one less than the first later interval ending above R(i)
+      r[i] = std::max(a + 1, r[i]);
     }
+    for (f_int j = 0; j < m; ++j) tmp[j] = (double)idx[2 * j + 1];  // de-interleave
+    for (f_int j = 0; j < m; ++j) idx[j] = idx[2 * j];
+    for (f_int j = 0; j < m; ++j) idx[m + j] = (f_int)tmp[j];
   }
 
   // Truncation windows (step 3); 16 when an observation reaches outside its window.

@@ -7,6 +7,10 @@
 #ifndef VOREL_STATS_LIFEDATA_LIFEDATA_H
 #define VOREL_STATS_LIFEDATA_LIFEDATA_H
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
 #include "core/s_types.h"
 
 extern "C" {
@@ -41,8 +45,15 @@ S_EXPORT double flike_(float *y, double *x, float *codes, float *weights, f_int 
                        double *tmat, double *beta, f_int *kdist, double *theta, f_int *nparm,
                        double *cq);
 
-/* Index sort of the 2n ends, also giving the sorted values (sort.cpp). */
-void lifedata_sort_ends(const float *values, f_int n, f_int *index, float *sorted);
+/* Index sort of the 2n ends, also giving the sorted values (sort.cpp);
+   work holds 2n 8-byte words. */
+void lifedata_sort_ends(const float *values, f_int n, f_int *index, float *sorted,
+                        uint64_t *work);
+
+/* Scratch of the given number of 8-byte words (sort.cpp): a block kept
+   from call to call (fresh pages cost more than the sort itself), or, for
+   very large requests, one owned by `own` for the caller's call only. */
+uint64_t *lifedata_scratch(size_t words, std::unique_ptr<uint64_t[]> &own);
 
 /* A code stored as a real, read as the integer part of code + 0.01. */
 inline f_int ld_code(float c) { return (f_int)(c + 0.01f); }

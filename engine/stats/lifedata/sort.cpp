@@ -10,7 +10,10 @@
  * part first keeps sufficient for any 64-bit length (each pending range is
  * at least as long as everything above it on the stack).
  */
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 #include <memory>
 #include <vector>
@@ -115,8 +118,59 @@ const auto cmp_values = [](auto a, auto b) -> f_int {
 
 }  // namespace
 
-void lifedata_sort_ends(const float *values, f_int n, f_int *index, float *sorted) {
-  index_sort(values, n, index, cmp_values, sorted);
+// The ends of the distribution estimate, ascending, by a stable radix sort
+// on the bits of each value (3 passes of 11 bits): equal values keep the
+// order of their positions, so left ends (the first half) come before right
+// ends of the same value, and ends of one kind in the order of their
+// observations.  Lengths beyond 32-bit positions take the quicksort.
+void lifedata_sort_ends(const float *values, f_int n, f_int *index, float *sorted,
+                        uint64_t *work) {
+  if (n <= 0 || n > 0xffffffffL) {
+    index_sort(values, n, index, cmp_values, sorted);
+    return;
+  }
+  // A key per value whose unsigned order is the values' order: the sign bit
+  // set on non-negative values, every bit inverted on negative ones.  -0 is
+  // made +0 first (they compare equal); no value is NaN here.
+  uint64_t *a = work, *b = work + n;
+  for (f_int i = 0; i < n; ++i) {
+    const float v = values[i] + 0.0f;
+    uint32_t k;
+    std::memcpy(&k, &v, sizeof k);
+    k = (k & 0x80000000u) ? ~k : (k | 0x80000000u);
+    a[i] = (uint64_t)k << 32 | (uint64_t)i;
+  }
+  constexpr int kBits = 11, kBuckets = 1 << kBits;
+  size_t count[kBuckets];
+  uint64_t *from = a, *to = b;
+  for (int shift = 32; shift < 64; shift += kBits) {
+    std::fill(count, count + kBuckets, 0);
+    for (f_int i = 0; i < n; ++i) ++count[(from[i] >> shift) & (kBuckets - 1)];
+    size_t at = 0;
+    for (int d = 0; d < kBuckets; ++d) {
+      const size_t c = count[d];
+      count[d] = at;
+      at += c;
+    }
+    for (f_int i = 0; i < n; ++i) to[count[(from[i] >> shift) & (kBuckets - 1)]++] = from[i];
+    std::swap(from, to);
+  }
+  for (f_int i = 0; i < n; ++i) {
+    const uint32_t pos = (uint32_t)from[i];
+    index[i] = (f_int)pos + 1;
+    sorted[i] = values[pos];
+  }
+}
+
+uint64_t *lifedata_scratch(size_t words, std::unique_ptr<uint64_t[]> &own) {
+  constexpr size_t kKeep = size_t(1) << 23;  // 64 MB at most is kept
+  static thread_local std::vector<uint64_t> kept;
+  if (words > kKeep) {
+    own.reset(new uint64_t[words]);
+    return own.get();
+  }
+  if (kept.size() < words) kept.resize(words);
+  return kept.data();
 }
 
 void sortr_(float *values, f_int *n, f_int *index) {
