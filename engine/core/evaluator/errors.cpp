@@ -42,6 +42,7 @@
 #include "core/memory/refcount.h"
 #include "core/parse/deparse.h"
 #include "core/parse/tokens.h"
+#include "core/evaluator/debug/source_debug.h"
 
 long db_level = 0;
 long n_session_errors = 0, n_session_warnings = 0;
@@ -280,6 +281,8 @@ void S_show_message_ev(s_evaluator *, const char *format, ...) {
 
 void Recover(const char *message, s_object *expr, s_evaluator *ev) {
   ev = current(ev);
+  // the source debugger may pause at the failing call before it is reported
+  if (s_do_debugging_work && ev) s_do_debug_error_warning_pause(expr, message ? message : "", ev);
   n_session_errors++;
   db_level++;
   if (S_terminating) S_terminate(nullptr);
@@ -460,6 +463,7 @@ void Warning(const char *message, s_object *expr, s_evaluator *ev) {
   }
   s_options *op = ev->_S_options;
   if (op->S_warn_level < 0) return;
+  if (s_do_debugging_work) s_do_debug_error_warning_pause(expr, nullptr, ev);
   n_session_warnings++;
   if (op->Check) {
     check_reset = op->Check;

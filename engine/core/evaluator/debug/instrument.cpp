@@ -15,13 +15,20 @@
  * the S side needs for frame numbers and where; S_dbg_on_exit the exit
  * action scheduled for a frame.
  */
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
 #include "core/evaluator/frames.h"
 #include "core/memory/alloc.h"
+#include "core/memory/names.h"
 #include "core/parse/lexer.h"
 #include "core/parse/trees.h"
 
@@ -30,6 +37,7 @@ S_EXPORT s_object *S_dbg_instrument(s_object *fun, s_object *fname);
 S_EXPORT s_object *S_dbg_frames(void);
 S_EXPORT s_object *S_dbg_on_exit(s_object *frame);
 S_EXPORT s_object *S_dbg_frame_objects(s_object *frame);
+S_EXPORT s_object *S_dbg_temp_file(s_object *text);
 }
 
 namespace {
@@ -175,25 +183,75 @@ s_object *S_dbg_on_exit(s_object *frame) {
   return a;
 }
 
+namespace {
+// Whether the name is a supplied argument of frame f (its value may still
+// wait in the argument list, unevaluated).
+bool is_argument(long f, s_name *nm, s_evaluator *ev) {
+  int kind = 0;
+  long saved = ev->_Nframe;
+  set_frame(f, ev);
+  s_object *v = find_local(nm, &kind, ev);
+  set_frame(saved, ev);
+  return v && kind == S_LOCAL_ARGUMENT;
+}
+}  // namespace
+
 s_object *S_dbg_frame_objects(s_object *frame) {
   s_evaluator *ev = S_evaluator;
   if (!frame || frame->mode != S_MODE_INTEGER || frame->length < 1)
     Recover("Problem extracting integer data in c function S_dbg_frame_objects", frame, ev);
   long f = frame->value.Long[0];
-  std::vector<const char *> names;
-  if (f >= 1 && f <= s_nframes(ev)) {
+  // The locals of a frame are its name table's entries whose slot holds a
+  // value; listed in slot order.
+  std::vector<std::pair<long, const char *>> found;
+  if (f >= 1 && f <= s_nframes(ev) && ev->_f_tables && ev->_f_tables[f]) {
+    s_name_table *t = ev->_f_tables[f];
     s_object *fo = s_frame_obj(ev, f);
-    for (long i = 0; fo && i < fo->length; i++) {
-      s_object *o = fo->value.tree[i];
-      if (o && o->name && *o->name) names.push_back(o->name);
+    for (long i = 0; t->table && i < t->tlen; i++) {
+      s_name *nm = t->table[i].string;
+      if (!nm || !nm->text || std::strcmp(nm->text, "<removed>") == 0) continue;
+      long slot = static_cast<long>(t->table[i].value);
+      if (slot < 1 || slot > fo->length) continue;
+      s_object *v = fo->value.tree[slot - 1];
+      if (v == unset_variable && !is_argument(f, nm, ev)) continue;
+      found.emplace_back(slot, nm->text);
     }
   }
-  s_object *v = alcvec(S_MODE_CHARACTER, static_cast<long>(names.size()), ev);
-  for (size_t i = 0; i < names.size(); i++) {
-    size_t len = std::strlen(names[i]) + 1;
+  std::sort(found.begin(), found.end());
+  s_object *v = alcvec(S_MODE_CHARACTER, static_cast<long>(found.size()), ev);
+  for (size_t i = 0; i < found.size(); i++) {
+    size_t len = std::strlen(found[i].second) + 1;
     char *c = static_cast<char *>(S_alloc(static_cast<long>(len), 1, ev));
-    std::memcpy(c, names[i], len);
+    std::memcpy(c, found[i].second, len);
     v->value.Char[i] = c;
   }
+  return v;
+}
+
+s_object *S_dbg_temp_file(s_object *text) {
+  s_evaluator *ev = S_evaluator;
+  if (!text || text->mode != S_MODE_CHARACTER)
+    Recover("Problem extracting character data in c function S_dbg_temp_file", text, ev);
+  const char *dir = std::getenv("TMPDIR");
+  std::string path = std::string(dir && *dir ? dir : "/tmp") + "/debugXXXXXX";
+  int fd = mkstemp(path.data());
+  if (fd < 0) S_error_ev(ev, "Unable to make a temporary file \"%s\"", path.c_str());
+  std::string all;
+  for (long i = 0; i < text->length; i++) {
+    all += text->value.Char[i] ? text->value.Char[i] : "";
+    all += "\n";
+  }
+  size_t done = 0;
+  while (done < all.size()) {
+    ssize_t k = write(fd, all.data() + done, all.size() - done);
+    if (k <= 0) break;
+    done += static_cast<size_t>(k);
+  }
+  close(fd);
+  if (done < all.size()) S_error_ev(ev, "Unable to write the temporary file \"%s\"", path.c_str());
+  s_object *v = alcvec(S_MODE_CHARACTER, 1, ev);
+  char *c = static_cast<char *>(S_alloc(static_cast<long>(path.size() + 1), 1, ev));
+  std::memcpy(c, path.c_str(), path.size() + 1);
+  v->value.Char[0] = c;
   return v;
 }
