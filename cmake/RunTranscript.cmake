@@ -3,8 +3,14 @@
 #   -DVOREL=<engine> -DSHOME=<shome> -DINPUT=<x.S> -DEXPECTED=<x.Sout> -DWORK=<dir>
 # VOREL_TEST_DIR names the transcript's own folder, for the helpers kept beside it.
 get_filename_component(TEST_DIR ${INPUT} DIRECTORY)
+# The session's working data is a ".Data" in the work folder, as the
+# vorel script makes it; a transcript with a <x.S>.nodata marker beside it
+# runs without one (its session keeps assignments only for itself).
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
+if(NOT EXISTS ${INPUT}.nodata)
+  file(MAKE_DIRECTORY ${WORK}/.Data)
+endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -E env SHOME=${SHOME} HOME=${WORK} VOREL_TEST_DIR=${TEST_DIR} ${VOREL}
                 INPUT_FILE ${INPUT} WORKING_DIRECTORY ${WORK}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)

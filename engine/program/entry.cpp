@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "core/connections/newio.h"
+#include "core/databases/swork.h"
 #include "core/evaluator/event_loop.h"
 #include "core/evaluator/frames.h"
 #include "core/evaluator/options.h"
@@ -30,6 +31,7 @@ int tovan_main(int argc, char **argv) {
   do_first(&CmdArgs, ev);
   session_library_mark();
   session_working_restore(ev);
+  swork_first_task(ev);
   setup_standard_events();
   if (ev->_eval_open) eval_close(0, ev);
   for (;;) next_event();

@@ -24,7 +24,9 @@
 #include "core/connections/connection.h"
 #include "core/connections/newio.h"
 #include "core/connections/strutil.h"
+#include "core/memory/alloc.h"
 #include "core/memory/coerce.h"
+#include "core/memory/compact.h"
 #include "core/parse/messages.h"
 
 namespace {
@@ -262,8 +264,18 @@ s_object *S_paste(s_object *, s_object *args, s_evaluator *ev) {
   size_t total = 0;
   for (long i = 0; i < n; i++) total += len[i] + 1;
   if (has_coll && n > 1) total += coll.size() * (n - 1);
-  char *block = static_cast<char *>(S_alloc(static_cast<long>(total) + 1, 1, ev));
-  s_object *r = alcvec(S_MODE_CHARACTER, has_coll ? 1 : n, ev);
+  // Every byte of the texts is written below but the one spare at the end.
+  // A large result's texts are a block of strings of their own, which its
+  // vector takes along when it leaves a call's frame, instead of a copy.
+  char *block;
+  if (total >= 4096 && S_is_env_removable_char(ev)) {
+    block = static_cast<char *>(S_alloc_values_u(S_MODE_RAW, static_cast<long>(total) + 1, ev));
+    block[total] = '\0';
+    s_mark_text_block(block);
+  } else {
+    block = static_cast<char *>(S_alloc(static_cast<long>(total) + 1, 1, ev));
+  }
+  s_object *r = has_coll ? alcvec(S_MODE_CHARACTER, 1, ev) : alcvec_u(S_MODE_CHARACTER, n, ev);
   char *p = block;
   std::vector<long> pos(static_cast<size_t>(nargs), 0);
   for (long i = 0; i < n; i++) {

@@ -240,7 +240,10 @@ s_object *con_read_all_lines(s_connection *con, s_evaluator *ev) {
   if (!f) return nullptr;
   c->incomplete = 0;
   if (c->cur_mode == 2) ok_for_read(c, 1, 0, ev);
-  std::vector<char *> starts;
+  // The starts of the lines, one array per block read (each reserved for
+  // the newlines counted in its block), laid end to end in the result at
+  // the end: no array of all the starts grows by copying as lines arrive.
+  std::vector<std::vector<char *>> parts;
   long blocks = 0;
   // A regular file's bytes go straight into one block of strings (one byte
   // more: the last line may lack its newline).
@@ -274,11 +277,11 @@ s_object *con_read_all_lines(s_connection *con, s_evaluator *ev) {
     size_t got = fread(block, 1, expect, f);
     size_t eols_before = stream->n_eols;
     S_newio_count_bytes_and_eols(stream, block, got);
-    starts.reserve(stream->n_eols - eols_before + 1);
+    parts.emplace_back().reserve(stream->n_eols - eols_before + 1);
     char *last = got ? static_cast<char *>(memrchr(block, '\n', got)) : nullptr;
     carry = last ? last + 1 : block;
     ncarry = static_cast<size_t>(block + got - carry);
-    split_lines(block, carry, starts);
+    split_lines(block, carry, parts.back());
     // the block has a byte to spare for an unfinished last line
     int next = got < expect ? EOF : getc(f);
     if (next == EOF) eof = true;
@@ -295,6 +298,7 @@ s_object *con_read_all_lines(s_connection *con, s_evaluator *ev) {
     blocks++;
     if (ncarry) std::memcpy(seg, carry, ncarry);
     size_t used = ncarry;
+    size_t eols_before = stream->n_eols;
     while (used < need) {
       errno = 0;
       size_t k = fread(seg + used, 1, need - used, f);
@@ -308,7 +312,8 @@ s_object *con_read_all_lines(s_connection *con, s_evaluator *ev) {
     char *last = used ? static_cast<char *>(memrchr(seg, '\n', used)) : nullptr;
     carry = last ? last + 1 : seg;
     ncarry = static_cast<size_t>(seg + used - carry);
-    split_lines(seg, carry, starts);
+    parts.emplace_back().reserve(stream->n_eols - eols_before + 1);
+    split_lines(seg, carry, parts.back());
     if (want < (size_t(64) << 20)) want *= 2;
   }
   bool failed = ferror(f) != 0;
@@ -320,12 +325,18 @@ s_object *con_read_all_lines(s_connection *con, s_evaluator *ev) {
   // A last line without its newline ends in the byte its block keeps spare.
   if (ncarry > 0) {
     carry[ncarry] = '\n';
-    split_lines(carry, carry + ncarry + 1, starts);
+    parts.emplace_back();
+    split_lines(carry, carry + ncarry + 1, parts.back());
     if (s_warn_about_incomplete_last_line) con_warn(c, "incomplete last line");
   }
-  long lines = static_cast<long>(starts.size());
-  s_object *result = alcvec(S_MODE_CHARACTER, lines, ev);
-  if (lines) std::memcpy(result->value.Char, starts.data(), starts.size() * sizeof(char *));
+  long lines = 0;
+  for (const auto &p : parts) lines += static_cast<long>(p.size());
+  s_object *result = alcvec_u(S_MODE_CHARACTER, lines, ev);
+  char **to = result->value.Char;
+  for (const auto &p : parts) {
+    if (!p.empty()) std::memcpy(to, p.data(), p.size() * sizeof(char *));
+    to += p.size();
+  }
   // strings laid end to end in one block count as packed, as copy_strings
   // leaves them
   if (S_is_env_removable_char(ev) && lines > 0 && blocks == 1) S_set_arena_why(result, S_WHY_PACKED_STRINGS, ev);

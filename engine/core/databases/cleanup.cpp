@@ -11,6 +11,8 @@
 #include "core/connections/clipboard.h"
 #include "core/databases/db_table.h"
 #include "core/evaluator/classes/class.h"
+#include "core/evaluator/classes/methods.h"
+#include "core/evaluator/classes/old_dispatch.h"
 #include "core/evaluator/classes/paths.h"
 #include "core/evaluator/evaluator.h"
 #include "core/evaluator/options.h"
@@ -151,6 +153,7 @@ void SCleanup(void) {
   set_indent_posCleanup();
   path_infoCleanup();
   insert_search_indexCleanup(ev);
+  set_genericsCleanup();
   need_mapCleanup();
   alloc_db_tableCleanup();
   init_searchCleanup();
@@ -161,6 +164,7 @@ void SCleanup(void) {
   // chunks: telling a record's own name copy from an interned name reads
   // the chunks.
   classes_initCleanup();
+  uncache_all_methods(ev);
   if (ev->_old_methods_table) name_tableDelete(ev->_old_methods_table, ev);
   ev->_old_methods_table = nullptr;
   struct_size_tableCleanup();

@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "core/databases/fun_table.h"
 #include "core/builtins/na.h"
 #include "core/databases/db_read.h"
 #include "core/databases/db_table.h"
@@ -294,6 +295,7 @@ void rebuild_table(long slot, bool keep_read, s_evaluator *ev) {
     d->non_files = nullptr;
   }
   fun_search_changed();
+  S_clear_function_cache_table();
 }
 
 /* The search position (1-based) of a where argument, checked. */

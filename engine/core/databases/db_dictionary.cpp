@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/databases/fun_table.h"
 #include "core/builtins/lists.h"
 #include "core/builtins/na.h"
 #include "core/builtins/object_util.h"
@@ -94,6 +95,7 @@ void move_position(long from, long to, s_evaluator *ev) {
   ev->_meta_data_index[to] = meta;
   rebuild_search_table(ev);
   fun_search_changed();
+  S_clear_function_cache_table();
 }
 
 long purpose_value(s_object *p, s_evaluator *ev) {

@@ -10,6 +10,7 @@
  * read that is not to be cached (get of a non-function, get with where)
  * goes into the caller's storage frame and is released with it.
  */
+#include "core/databases/fun_table.h"
 #include "core/databases/db_read.h"
 #include "core/databases/packed_objects.h"
 #include <unistd.h>
@@ -207,11 +208,21 @@ void check_function_conflicts(s_name *name, long found_at, s_evaluator *ev) {
 
 s_object *read_fun(s_name *name, s_object **body, s_object **fun_record, s_name_table **table,
                    s_evaluator *ev, int) {
+  if (s_object *f = get_f_from_table(name, body, fun_record, table, ev)) return f;
   for (long i = 0; i < ev->_end_search_data; i++) {
-    s_object *v = read_in_db(name, ev->_search_data_index[i], 1, 1, ev);
+    long slot = ev->_search_data_index[i];
+    s_object *v = read_in_db(name, slot, 1, 1, ev);
     if (!v) continue;
-    s_object *f = function_and_body(v, body, fun_record, table, ev);
+    s_object *b = nullptr, *rec = nullptr;
+    s_name_table *t = nullptr;
+    s_object *f = function_and_body(v, &b, &rec, table ? &t : nullptr, ev);
     if (f) {
+      if (body) *body = b;
+      if (fun_record) *fun_record = rec;
+      if (table) *table = t;
+      // a plain function the database holds stays for the session: cache it
+      // (an object of another mode read in from a file goes at the task's end)
+      if (v->mode == S_MODE_FUNCTION && f == v) put_f_in_table(name, v, b, rec, t, slot, i, ev);
       check_function_conflicts(name, i, ev);
       return f;
     }

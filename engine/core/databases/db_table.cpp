@@ -17,6 +17,9 @@
  * are kept in the permanent storage frame, marked as held, so no compiled
  * routine overwrites them in place.
  */
+#include "core/databases/fun_table.h"
+#include "core/evaluator/classes/methods.h"
+#include "core/evaluator/classes/old_dispatch.h"
 #include "core/databases/db_table.h"
 #include "core/databases/packed_objects.h"
 
@@ -433,6 +436,7 @@ void delete_d_b(long slot, s_evaluator *ev) {
   delete r;
   db_table[slot] = nullptr;
   fun_search_changed();
+  f_table_forget_db(slot, ev ? ev : S_evaluator);
 }
 
 /* ---- the reverse table of the search list ------------------------------
@@ -500,10 +504,40 @@ long search_table_position(long slot, int data_only, s_evaluator *ev) {
   return S_DB_NONE;
 }
 
+/* What the evaluator's caches hold from a search position goes stale when
+ * the position's databases are attached or detached: the function table is
+ * adjusted, cached old-style methods are dropped when a data database
+ * (regular or search purpose) comes or goes, and a meta-data database's
+ * generics, groups and classes are handled by db_adjust_methods. */
+void db_position_actions(long pos, long data_slot, long meta_slot, int attaching, s_evaluator *ev) {
+  adjust_f_table_at(pos, attaching, ev);
+  s_db_entry *d = db_entry(data_slot);
+  if (d && (d->purpose == 0 || (attaching && d->purpose == 3))) uncache_all_methods(ev);
+  s_db_entry *m = db_entry(meta_slot);
+  if (m && m->purpose == 1 && m != d) db_adjust_methods(meta_slot, attaching, ev);
+}
+
+void db_attach_actions(long slot, s_evaluator *ev) {
+  long p = search_table_position(slot, 0, ev);
+  if (p == S_DB_NONE) return;
+  s_db_entry *d = db_entry(slot);
+  if (d && d->purpose == 1) db_position_actions(p, S_DB_NONE, slot, 1, ev);
+  else db_position_actions(p, slot, S_DB_NONE, 1, ev);
+}
+
+void db_detach_actions(long slot, s_evaluator *ev) {
+  long p = search_table_position(slot, 0, ev);
+  if (p == S_DB_NONE) return;
+  s_db_entry *d = db_entry(slot);
+  if (d && d->purpose == 1) db_position_actions(p, S_DB_NONE, slot, 0, ev);
+  else db_position_actions(p, slot, S_DB_NONE, 0, ev);
+}
+
 void insert_search_index(long pos, long data_slot, long meta_slot, s_evaluator *ev) {
   fun_search_changed();
   if (pos < 0) {
     if (S_init_completed) S_error_ev(ev, "You can't reset the session data bases?");
+    S_clear_function_cache_table();
     ev->_thread_data_index = data_slot;
     ev->_thread_meta_index = meta_slot;
     session_data_index = data_slot;
@@ -524,11 +558,13 @@ void insert_search_index(long pos, long data_slot, long meta_slot, s_evaluator *
   enter_position(meta_slot, pos, ev);
   if (s_db_entry *d = db_entry(data_slot)) d->attach_count++;
   if (s_db_entry *m = db_entry(meta_slot)) m->attach_count++;
+  db_position_actions(pos, data_slot, meta_slot, 1, ev);
 }
 
 void remove_search_index(long pos, s_evaluator *ev) {
   fun_search_changed();
   if (pos < 0 || pos >= ev->_end_search_data) return;
+  db_position_actions(pos, ev->_search_data_index[pos], ev->_meta_data_index[pos], 0, ev);
   forget_position(ev->_search_data_index[pos], pos, ev);
   forget_position(ev->_meta_data_index[pos], pos, ev);
   bool last = pos == ev->_end_search_data - 1;
@@ -568,6 +604,7 @@ void init_session_db(s_evaluator *ev) {
   ev->_thread_data_index = session_data_index;
   ev->_thread_meta_index = session_meta_index;
   fun_search_changed();
+  S_clear_function_cache_table();
 }
 
 namespace {
@@ -834,6 +871,7 @@ void reload_search(s_evaluator *ev) {
     if (k >= 1 && d && d->type == S_DB_DIRECTORY && !standard_entry(d->path)) open_chapter_library(data, ev);
   }
   fun_search_changed();
+  S_clear_function_cache_table();
 }
 
 void init_search(s_evaluator *ev) {
@@ -1143,6 +1181,7 @@ s_object *S_database(s_object *, s_object *args, s_evaluator *ev) {
       s_object *old = d->inuse ? blt_in_TRUE : blt_in_FALSE;
       if (s_el(args, 1)->length > 0) d->inuse = logical_value(s_el(args, 1), nullptr, ev) == 1;
       fun_search_changed();
+      S_clear_function_cache_table();
       return old;
     }
     default:

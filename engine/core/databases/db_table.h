@@ -115,6 +115,11 @@ S_EXPORT void remove_search_index(long pos, s_evaluator *ev);
 S_EXPORT void shift_search_table(long first, long delta, s_evaluator *ev);
 S_EXPORT void rebuild_search_table(s_evaluator *ev);
 S_EXPORT long search_table_position(long slot, int data_only, s_evaluator *ev);
+/* The cache work when the databases of a search position (0-based) come
+ * (attaching 1) or go (0); and the same for one slot on the search list. */
+S_EXPORT void db_position_actions(long pos, long data_slot, long meta_slot, int attaching, s_evaluator *ev);
+S_EXPORT void db_attach_actions(long slot, s_evaluator *ev);
+S_EXPORT void db_detach_actions(long slot, s_evaluator *ev);
 /* The 0-based search position holding a data slot, or -1. */
 S_EXPORT long pos_search(long slot, s_evaluator *ev);
 /* Resolves a where argument; 1-based slot (0 = session data) or -3. */

@@ -15,6 +15,9 @@
  * so the first store of a session into a directory removes the
  * temporaries of processes that no longer run.
  */
+#include "core/databases/fun_table.h"
+#include "core/evaluator/classes/methods.h"
+#include "core/evaluator/classes/old_dispatch.h"
 #include "core/databases/db_write.h"
 
 #include "core/databases/bdl_hooks.h"
@@ -317,6 +320,15 @@ void db_put_data(const char *name, long db, s_object *value, s_evaluator *ev) {
       S_error_ev(ev, "internal error: database \"%s\" has an unknown type (%ld)", d->name, (long)d->type);
   }
   d->status = S_DB_MODIFIED;
+  // the function table forgets the name; storing a plain function over a
+  // generic's name is warned about
+  bool plain_function = value && value->mode == S_MODE_FUNCTION && !is_generic_definition(value);
+  db_function_action(name, db, plain_function ? 1 : 0, ev);
+  if (plain_function) {
+    // old-style methods cached for the part before the last "."
+    const char *dot = std::strrchr(name + 1, '.');
+    if (dot && *name) uncache_some_methods(name, dot - name, ev);
+  }
 }
 
 namespace {
@@ -464,6 +476,7 @@ int do_rm(const char *name, long db, int quiet, s_evaluator *ev) {
   }
   if (present) name_unhash(nm, d->objects, ev);
   fun_search_changed();
+  db_function_action(name, db, 2, ev);
   if (db != session_data_index) d->status = S_DB_MODIFIED;
   return 1;
 }

@@ -34,15 +34,23 @@ void make_error_file(s_evaluator *ev) {
   ev->_error_file = s_make_temp_file(ev);
 }
 
+// Set once the session was told it has no working data (at its start).
+bool told_no_working_data = false;
+
+// The path of the directory database at search position 1, or "".
+std::string working_directory(s_evaluator *ev) {
+  if (ev->_search_data_index && ev->_end_search_data > 0) {
+    s_db_entry *db = db_entry(ev->_search_data_index[0]);
+    if (db && db->type == S_DB_DIRECTORY && db->path) return db->path;
+  }
+  return "";
+}
+
 }  // namespace
 
 void set_init_swork(s_evaluator *ev) {
   std::string before = init_swork ? init_swork : "";
-  std::string chosen;
-  if (ev->_search_data_index && ev->_end_search_data > 0) {
-    s_db_entry *db = db_entry(ev->_search_data_index[0]);
-    if (db && db->type == S_DB_DIRECTORY && db->path) chosen = db->path;
-  }
+  std::string chosen = working_directory(ev);
   struct stat st;
   if (chosen.empty() || stat(chosen.c_str(), &st) != 0) {
     int err = errno;
@@ -50,7 +58,7 @@ void set_init_swork(s_evaluator *ev) {
     if (!chosen.empty())
       S_warning("must use \"%s\" instead of \"%s\" for writing files: %s", tmp ? tmp : "$S_TMPDIR", chosen.c_str(),
                 std::strerror(err));
-    else
+    else if (!told_no_working_data)
       S_warning("no working data defined (!); using \"%s\" for output", tmp ? tmp : "$S_TMPDIR");
     if (!tmp) S_terminate("$S_TMPDIR is not defined -- old Tovan script?");
     chosen = tmp;
@@ -76,4 +84,15 @@ const char *swork_dir(s_evaluator *ev) {
     set_init_swork(ev);
   }
   return init_swork;
+}
+
+void swork_first_task(s_evaluator *ev) {
+  // A session whose position 1 is no directory keeps its assignments only
+  // for the session: it is told so once, at its start.  The place for files
+  // is still chosen when one is first needed, so that a session without
+  // S_TMPDIR is not ended here but gets an error if it ever needs a file.
+  if (told_no_working_data || !working_directory(ev).empty()) return;
+  const char *tmp = std::getenv("S_TMPDIR");
+  S_warning("no working data defined (!); using \"%s\" for output", tmp ? tmp : "$S_TMPDIR");
+  told_no_working_data = true;
 }

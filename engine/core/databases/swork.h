@@ -20,6 +20,9 @@ S_EXPORT void set_init_swork(struct s_evaluator *ev);
  * files of its own asks, so a session that never does is never told
  * about its working directory). */
 S_EXPORT const char *swork_dir(struct s_evaluator *ev);
+/* At the start of the first task: warns once when the session has no
+ * working data directory. */
+S_EXPORT void swork_first_task(struct s_evaluator *ev);
 
 #ifdef __cplusplus
 }

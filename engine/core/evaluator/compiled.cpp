@@ -221,6 +221,30 @@ struct Store {
   std::vector<std::unique_ptr<Fn>> fns;
   std::unordered_map<s_name *, Fn *> fn_by_name;
   std::unordered_map<s_name *, Dep> deps;
+  /* Forgets everything, as a new store would be, but keeps the containers'
+   * storage: a top-level assignment in a loop moves the counts on every
+   * pass, and making the store anew (a node pool for each of its 256
+   * argument entries) then cost more than the pass itself. */
+  void reset() {
+    nodes.clear();
+    for (ArgEntry &a : arg_entries) {
+      if (!a.call && !a.state && a.shape.empty() && a.args.empty() && a.cost.empty() && a.vars.empty() &&
+          a.called.empty() && a.pool.empty())
+        continue;  // never used since the last reset
+      a.call = nullptr;
+      a.state = 0;
+      a.shape.clear();
+      a.args.clear();
+      a.cost.clear();
+      a.vars.clear();
+      a.called.clear();
+      a.pool.clear();
+    }
+    std::memset(arg_misses, 0, sizeof arg_misses);
+    fn_by_name.clear();
+    deps.clear();
+    fns.clear();
+  }
 };
 Store *store = nullptr;
 unsigned long seen_search = 0, seen_frame = 0;
@@ -253,8 +277,8 @@ inline std::size_t addr_hash(const void *p, std::size_t n) {
 /* Drops everything compiled when a count moved. */
 inline void sync_counts() {
   if (seen_search == fun_search_generation && seen_frame == compiled_frame_generation && store) return;
-  delete store;
-  store = new Store;
+  if (store) store->reset();
+  else store = new Store;
   std::memset(hot, 0, sizeof hot);
   seen_search = fun_search_generation;
   seen_frame = compiled_frame_generation;

@@ -12,7 +12,7 @@
  *
  * Releasing a frame walks its two chains (arenas and header buckets) and
  * gives every block back to the pool or the process heap; small data
- * blocks and large ones (1 MB and more, up to a bound in all) are kept
+ * blocks and large ones (128 KB and more, up to a bound in all) are kept
  * instead for the next request they fit.  A call's frame
  * (clear_frame, frame 2 and up) keeps one standard block, emptied, with up
  * to three small list blocks behind it (listed from its spare field) and one
@@ -215,11 +215,12 @@ inline bool cache_keep(S_arena *a) {
   return true;
 }
 
-/* Keeping of large blocks.  A large data block (an object read from a
- * database file, a big result) is a mapping of its own; given back to the
- * system and mapped anew by the next task, every page of it is faulted in
- * and cleared by the kernel again, which costs several times what reading
- * the object into it does.  So large blocks given back are kept, whole
+/* Keeping of large blocks.  A large data block (128 KB and more: an
+ * object read from a database file, a big result, the temporaries of
+ * arithmetic on long vectors) is a mapping of its own; given back to the
+ * system and mapped anew by the next request, every page of it is faulted
+ * in and cleared by the kernel again, which costs several times what
+ * filling it does.  So large blocks given back are kept, whole
  * heap blocks as S_ok_malloc gave them with their arena header untouched
  * (a second free_block of the same data still sees the freed marker), up
  * to a bound on the bytes they hold in all.  A large request takes the
@@ -228,8 +229,8 @@ inline bool cache_keep(S_arena *a) {
  * the system; one bigger than the bound goes back itself.  The bound is
  * 256 MB, or S_LARGE_BLOCK_KEEP megabytes (0 keeps none).  Bypassed, like
  * the small lists, while the memory trace is open. */
-constexpr long BIG_BLOCK_MIN = 1L << 20;  // data bytes of the smallest block kept
-constexpr int BIG_SLOTS = 16;
+constexpr long BIG_BLOCK_MIN = 128L << 10;  // data bytes of the smallest block kept
+constexpr int BIG_SLOTS = 64;
 struct big_block {
   S_arena *arena;
   long room;  // the data bytes the heap block holds

@@ -96,7 +96,7 @@ S_EXPORT void clear_frame(long frame, struct s_evaluator *ev);
  * it itself. */
 S_EXPORT void clear_frame_storage(long frame, struct s_evaluator *ev);
 S_EXPORT void s_set_zero_new_block(s_int *value);
-/* Large data blocks (1 MB and more) given back are kept for the next large
+/* Large data blocks (128 KB and more) given back are kept for the next large
  * request instead of going back to the system, up to a bound on the bytes
  * they hold in all (256 MB at start, or the environment variable
  * S_LARGE_BLOCK_KEEP in megabytes).  s_big_block_bound sets the bound

@@ -138,6 +138,11 @@ void s_mark_text_block(void *data) {
   if (data) s_data_arena(data)->spare = &text_block_tag;
 }
 
+int s_is_text_block(const S_arena *a) {
+  return a->Type == S_ARENA_TYPE && a->self == a && a->spare == &text_block_tag &&
+         a->block == reinterpret_cast<const char *>(a) + arena_bytes;
+}
+
 void make_ptrs(s_alloc_mark *m, s_evaluator *ev) {
   S_arena *cur = ev->_cur_arena;
   // The first pointer must be a standard block, which nothing frees while

@@ -45,6 +45,8 @@ void s_release_ptrs(s_alloc_mark *mark, struct s_evaluator *ev);
 /* Marks a block of string texts that a character vector owns (its packed
  * strings), which compaction never frees on its own. */
 void s_mark_text_block(void *data);
+/* True when the arena is such a block of string texts. */
+int s_is_text_block(const S_arena *a);
 /* Reads S_USE_ALLOC_PTR (start-up). */
 void s_init_alloc_ptr(void);
 

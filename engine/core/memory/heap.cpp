@@ -102,13 +102,18 @@ void start_heap_advice() {
   std::fclose(f);
   if (!usable) return;
   mallopt(M_TOP_PAD, static_cast<int>(HEAP_STEP));
-  /* Setting the pad fixes the C library's trim threshold at its small
-   * default: every block freed at the top of the heap past the pad would
-   * then give a page or two back (one break call each, a TLB flush on every
-   * processor, a huge page split), and releasing a frame of many blocks
-   * made tens of thousands of them (the more so the larger the heap, as
-   * near a memory cap).  The heap is given back only when twice the pad
-   * lies free at its top, in steps of at least the pad. */
+  // Setting the pad turns off the C library's own tuning of the size from
+  // which a request gets a mapping of its own (it would otherwise rise to
+  // the size of the mappings given back).  Left at 128 KB, every working
+  // array of that size or more (a dense matrix of a 200-variable problem,
+  // the copies of a 10^5-element argument) is a fresh mapping each time,
+  // every page of it faulted in and cleared again; so the threshold is set
+  // where the tuning would stop, and the top of the heap is given back only
+  // beyond twice that (with the trim threshold left at its default, every
+  // block freed at the top past the pad made a break call of its own, a TLB
+  // flush on every processor and a split huge page: tens of thousands of
+  // them to release a large frame, the more the larger the heap).
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(HEAP_STEP));
   mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * HEAP_STEP));
   long page = sysconf(_SC_PAGESIZE);
   heap_advised_end = (current_break() + static_cast<uintptr_t>(page) - 1) & ~static_cast<uintptr_t>(page - 1);

@@ -15,7 +15,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "core/connections/newio.h"
 #include "core/databases/frame_objects.h"
@@ -24,6 +27,7 @@
 #include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
+#include "core/memory/compact.h"
 #include "core/memory/mmap.h"
 #include "core/memory/names.h"
 #include "core/memory/refcount.h"
@@ -62,8 +66,60 @@ void intern_name(s_object *h, s_evaluator *ev) {
   h->name = const_cast<char *>(make_name(h->name, ev)->text);
 }
 
-void copy_strings_of(s_object *h, s_evaluator *ev) {
+// The blocks of string texts of frame `src` that hold every string of the
+// character vector h (NA strings and the shared empty string apart),
+// relinked into the current frame, when h is long and there are such
+// blocks; the strings then need no copy.  False (and nothing moved) when a
+// string lies anywhere else.  Strings of another vector in `src` that lie in
+// a block taken stay valid: the block lives on, now with the current frame.
+bool take_text_blocks(s_object *h, long src, s_evaluator *ev) {
+  constexpr long min_strings = 1024;  // below this a copy costs little
+  // the blocks of `src` looked at, at most: a walk that costs no more
+  // than the copy it saves
+  const long max_look = 4096 + h->length;
+  if (h->length < min_strings || !S_is_env_removable_char(ev) || src < 1 || src >= ev->_max_frames ||
+      !ev->_evArenas || src <= ev->_cur_frame || check_on(ev))
+    return false;
+  struct text_range {
+    const char *lo, *hi;
+    S_arena *a;
+    bool used;
+  };
+  std::vector<text_range> texts;
+  long looked = 0;
+  for (S_arena *a = ev->_evArenas[src]; a; a = a->prev) {
+    if (++looked > max_look) return false;
+    // (never the chain's head: the frame's array points at it)
+    if (a != ev->_evArenas[src] && a->frame == src && s_is_text_block(a) && a->used > 0)
+      texts.push_back({a->block, a->block + a->used, a, false});
+  }
+  if (texts.empty()) return false;
+  std::sort(texts.begin(), texts.end(), [](const text_range &x, const text_range &y) { return x.lo < y.lo; });
+  text_range *last = nullptr;
+  char **s = h->value.Char;
+  for (long i = 0; i < h->length; i++) {
+    const char *p = s[i];
+    if (p == s_na_string || p == s_empty_string) continue;
+    if (!p) return false;
+    if (last && p >= last->lo && p < last->hi) continue;
+    auto it = std::upper_bound(texts.begin(), texts.end(), p,
+                               [](const char *q, const text_range &r) { return q < r.lo; });
+    if (it == texts.begin()) return false;
+    --it;
+    if (p >= it->hi) return false;
+    // the text must end inside the block as well
+    if (!std::memchr(p, '\0', static_cast<size_t>(it->hi - p))) return false;
+    last = &*it;
+    last->used = true;
+  }
+  for (text_range &r : texts)
+    if (r.used) move_arena(r.a, ev, nullptr);
+  return true;
+}
+
+void copy_strings_of(s_object *h, long src, s_evaluator *ev) {
   if (h->mode != S_MODE_CHARACTER || h->length <= 0 || !h->value.Char) return;
+  if (take_text_blocks(h, src, ev)) return;
   if (S_is_env_removable_char(ev))
     S_copy_strings(h, h, ev);
   else
@@ -113,7 +169,7 @@ s_object *move_value_1(s_object *h, long from, long target, s_evaluator *ev) {
       for (long i = 0; i < h->length; i++)
         result->value.tree[i] = move_value_1(h->value.tree[i], from, comp_target, ev);
     } else if (h->mode == S_MODE_CHARACTER && src > target) {
-      copy_strings_of(result, ev);
+      copy_strings_of(result, target == ev->_cur_frame ? src : -1, ev);
     }
   } else if (default_target) {
     // A header that lies in no newer frame (a name, a permanent object, a
@@ -268,7 +324,7 @@ void db_move_parts(s_object *src, s_object *result, s_object *fo, int keep, long
                        result->value.Char[0] && result->value.Char[0] != s_na_string &&
                        result->value.Char[0] != s_empty_string &&
                        s_data_arena(result->value.Char[0])->frame <= target;
-    if (!keep_packed) copy_strings_of(result, ev);
+    if (!keep_packed) copy_strings_of(result, -1, ev);
   }
 }
 
@@ -361,7 +417,7 @@ s_object *move_value2(s_object *h, long from, long lowest, s_evaluator *ev) {
       result->value.tree[i] = move_value2(fresh, from, lowest, ev);
     }
   } else if (h->mode == S_MODE_CHARACTER && f == from) {
-    copy_strings_of(result, ev);
+    copy_strings_of(result, -1, ev);
   }
   return result;
 }

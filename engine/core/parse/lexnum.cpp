@@ -12,6 +12,9 @@
 #include <string>
 
 #include "core/evaluator/errors.h"
+#include "core/memory/alloc.h"
+
+extern "C" void s_scan_number(const char *text, s_object *obj, s_evaluator *ev);
 
 namespace {
 locale_t c_locale() {
@@ -103,6 +106,22 @@ bool fast_decimal(const char *p, double *out) {
 
 double c_strtod(const char *text, char **end) { return strtod_l(text, end, c_locale()); }
 
+namespace {
+/* A number text that is not a plain 64-bit digit string, through the
+ * scan-field conversion: true with the integer, or false with the double
+ * (the word of the integer NA is a double, as for a plain digit string). */
+bool scan_field_number(const char *text, long *ival, double *re, s_evaluator *ev) {
+  s_object *v = alcvec(S_MODE_INTEGER, 1, ev);
+  s_scan_number(text, v, ev);
+  if (v->mode == S_MODE_INTEGER && v->value.Long[0] != S_INT_NA) {
+    *ival = v->value.Long[0];
+    return true;
+  }
+  *re = v->mode == S_MODE_NUMERIC ? v->value.Double[0] : c_strtod(text, nullptr);
+  return false;
+}
+}  // namespace
+
 void lex_scan_decimal(const char *text, int kind, lex_number *out, s_evaluator *ev) {
   out->ival = 0;
   out->re = out->im = 0;
@@ -123,9 +142,10 @@ void lex_scan_decimal(const char *text, int kind, lex_number *out, s_evaluator *
     case 2:
       if (scan_long(s.c_str(), &out->ival)) {
         out->kind = 2;
+      } else if (scan_field_number(s.c_str(), &out->ival, &out->re, ev)) {
+        out->kind = 2;
       } else {
         out->kind = 4;
-        out->re = c_strtod(s.c_str(), nullptr);
       }
       return;
     case 'L': {
@@ -133,7 +153,11 @@ void lex_scan_decimal(const char *text, int kind, lex_number *out, s_evaluator *
         out->kind = 2;
         return;
       }
-      double v = c_strtod(s.c_str(), nullptr);
+      double v;
+      if (scan_field_number(s.c_str(), &out->ival, &v, ev)) {
+        out->kind = 2;
+        return;
+      }
       if (integral_long(v, &out->ival)) {
         out->kind = 2;
         return;

@@ -164,6 +164,15 @@ void eval_model(bool store, s_evaluator *ev) {
   s_object *value = Eval(nl.expr, nl.frame, ev);
   if (store) value = nl_storage_check(value, ev);
   save_nl_results(value, ev);
+  // A value not kept is a temporary of the calling frame once its numbers
+  // are copied out: given back now (when nothing else holds it), its block
+  // serves the next evaluation instead of staying until the fit returns.
+  if (!store && value && value->mode == S_MODE_NUMERIC && !value->frame && !value->map &&
+      value->value.Double && s_has_counted_data(value)) {
+    S_arena *a = s_data_arena(value->value.Double);
+    if (a->Type == S_ARENA_TYPE && a->self == a && a->ref_count == 0 && a->frame == ev->_cur_frame)
+      try_to_free(value, 0, ev->_cur_frame, ev);
+  }
 }
 
 s_object *nl_storage_check(s_object *value, s_evaluator *ev) {

@@ -48,6 +48,13 @@ struct PenCox {
   std::vector<double> a, a2, cmat, cmat2, tmean, oldbeta, upen, ipen;
   std::vector<s_int> zflag;
   double logpen = 0;
+  // Deferred frailty terms (see bring_up_to_date): running sums over the
+  // event times of the stratum, each frailty's values of them when it was
+  // last brought up to date, the frailties with deaths at the current time.
+  double sum_w = 0, sum_1 = 0, sum_2 = 0;
+  std::vector<double> sum_acc, last_w, last_1, last_2, last_acc;
+  std::vector<int> flist;
+  std::vector<char> listed;
   int nvar2() const { return nf + nvar; }
   double x(int k, int i) const { return covar[static_cast<size_t>(k) * n + i]; }
 };
@@ -97,6 +104,12 @@ void common_setup(PenCox &S, s_int n, s_int nvar, double *covar2, double *offset
   int n2 = S.nvar2();
   S.a.assign(n2, 0);
   S.a2.assign(n2, 0);
+  S.sum_acc.assign(S.nvar, 0);
+  S.last_w.assign(S.nf, 0);
+  S.last_1.assign(S.nf, 0);
+  S.last_2.assign(S.nf, 0);
+  S.last_acc.assign(static_cast<size_t>(S.nf) * S.nvar, 0);
+  S.listed.assign(S.nf, 0);
   S.tmean.assign(n2, 0);
   S.oldbeta.assign(n2, 0);
   S.cmat.assign(static_cast<size_t>(S.nvar) * n2, 0);
@@ -209,14 +222,55 @@ struct PassOut {
   double **jmat;  // nvar rows of nvar2
 };
 
+// The frailty terms of the tied-death steps, deferred.  While neither a(g)
+// nor the cross sums cmat(.)(g) of frailty g change and g has no death, each
+// step (weight meanwt, denominator d2) adds -meanwt a/d2 to its score,
+// a/d2 - a^2/d2^2 to its diagonal and meanwt (cmat/d2 - tmean(j) a/d2) to
+// its cross term with covariate j; so sums of meanwt/d2, 1/d2, 1/d2^2 and
+// meanwt tmean(j)/d2 carry them, and g's terms are added when its sums are
+// about to change, when it has a death (then it is updated directly), and
+// at the end of a stratum.  This keeps a pass O(events + changes) in the
+// number of frailties instead of O(events x frailties).
+void bring_up_to_date(PenCox &S, const PassOut &o, int g) {
+  double a = S.a[g];
+  if (a != 0) {
+    double dw = S.sum_w - S.last_w[g];
+    o.u[g] -= a * dw;
+    o.fdiag[g] += a * (S.sum_1 - S.last_1[g]) - a * a * (S.sum_2 - S.last_2[g]);
+    int n2 = S.nvar2();
+    for (int j = 0; j < S.nvar; j++) {
+      double c = S.cmat[static_cast<size_t>(j) * n2 + g];
+      o.jmat[j][g] += c * dw - a * (S.sum_acc[j] - S.last_acc[static_cast<size_t>(g) * S.nvar + j]);
+    }
+  }
+  S.last_w[g] = S.sum_w;
+  S.last_1[g] = S.sum_1;
+  S.last_2[g] = S.sum_2;
+  for (int j = 0; j < S.nvar; j++) S.last_acc[static_cast<size_t>(g) * S.nvar + j] = S.sum_acc[j];
+}
+
+// Brings every frailty up to date and restarts the sums (end of a stratum).
+void settle_frailties(PenCox &S, const PassOut &o) {
+  for (int g = 0; g < S.nf; g++) bring_up_to_date(S, o, g);
+  S.sum_w = S.sum_1 = S.sum_2 = 0;
+  std::fill(S.sum_acc.begin(), S.sum_acc.end(), 0.0);
+  std::fill(S.last_w.begin(), S.last_w.end(), 0.0);
+  std::fill(S.last_1.begin(), S.last_1.end(), 0.0);
+  std::fill(S.last_2.begin(), S.last_2.end(), 0.0);
+  std::fill(S.last_acc.begin(), S.last_acc.end(), 0.0);
+}
+
 // Adds (sign +1) or removes (-1) observation p's terms in the risk sums.
 void risk_terms(PenCox &S, int p, double sign, double &denom, std::vector<double> &a,
-                std::vector<double> &cmat, bool frailty, bool info) {
+                std::vector<double> &cmat, bool frailty, bool info, const PassOut &o) {
   int nf = frailty ? S.nf : 0, n2 = S.nvar2();
   double r = sign * S.risk[p];
   denom += r;
   if (!info) return;
-  if (nf > 0) a[S.frail[p]] += r;
+  if (nf > 0) {
+    bring_up_to_date(S, o, S.frail[p]);
+    a[S.frail[p]] += r;
+  }
   const double *xp = S.xrow.data() + static_cast<size_t>(p) * S.nvar;
   for (int j = 0; j < S.nvar; j++) {
     double xj = xp[j], rx = r * xj;
@@ -233,27 +287,44 @@ void clear(std::vector<double> &v) { std::fill(v.begin(), v.end(), 0.0); }
 // The Efron (or Breslow) terms of d tied deaths with death sums a2, cmat2.
 void tied_terms(PenCox &S, int d, double meanwt, double denom, double e_denom, double &loglik,
                 const PassOut &o, bool frailty, bool info) {
-  int n2 = S.nvar2();
-  int lo = frailty ? 0 : S.nf;
+  int n2 = S.nvar2(), nf = S.nf;
+  bool fr = frailty && nf > 0;
   for (int i = 0; i < d; i++) {
     double temp = S.method * static_cast<double>(i) / d;
     double d2 = denom - temp * e_denom;
     loglik -= meanwt * std::log(d2);
     if (!info) continue;
-    for (int c = lo; c < n2; c++) {
+    for (int c = nf; c < n2; c++) {  // covariates
       S.tmean[c] = (S.a[c] - temp * S.a2[c]) / d2;
       o.u[c] -= meanwt * S.tmean[c];
-      if (c < S.nf) {
-        o.fdiag[c] += S.tmean[c] * (1 - S.tmean[c]);
-      } else {
-        int ip = c - S.nf;
-        const double *cm = S.cmat.data() + static_cast<size_t>(ip) * n2;
-        const double *cm2 = S.cmat2.data() + static_cast<size_t>(ip) * n2;
-        for (int cp = lo; cp <= c; cp++)
-          o.jmat[ip][cp] += meanwt * ((cm[cp] - temp * cm2[cp]) / d2 - S.tmean[c] * S.tmean[cp]);
+      int ip = c - nf;
+      const double *cm = S.cmat.data() + static_cast<size_t>(ip) * n2;
+      const double *cm2 = S.cmat2.data() + static_cast<size_t>(ip) * n2;
+      for (int cp = nf; cp <= c; cp++)
+        o.jmat[ip][cp] += meanwt * ((cm[cp] - temp * cm2[cp]) / d2 - S.tmean[c] * S.tmean[cp]);
+    }
+    if (!fr) continue;
+    S.sum_w += meanwt / d2;  // the frailties without a death, deferred
+    S.sum_1 += 1 / d2;
+    S.sum_2 += 1 / (d2 * d2);
+    for (int j = 0; j < S.nvar; j++) S.sum_acc[j] += meanwt * S.tmean[nf + j] / d2;
+    for (int g : S.flist) {  // those with a death, directly
+      double tg = (S.a[g] - temp * S.a2[g]) / d2;
+      o.u[g] -= meanwt * tg;
+      o.fdiag[g] += tg * (1 - tg);
+      for (int j = 0; j < S.nvar; j++) {
+        size_t at = static_cast<size_t>(j) * n2 + g;
+        o.jmat[j][g] += meanwt * ((S.cmat[at] - temp * S.cmat2[at]) / d2 - S.tmean[nf + j] * tg);
       }
     }
   }
+  if (fr && info)  // their terms of this time are in: up to date now
+    for (int g : S.flist) {
+      S.last_w[g] = S.sum_w;
+      S.last_1[g] = S.sum_1;
+      S.last_2[g] = S.sum_2;
+      for (int j = 0; j < S.nvar; j++) S.last_acc[static_cast<size_t>(g) * S.nvar + j] = S.sum_acc[j];
+    }
 }
 
 // A death's own terms: the death sums, the score and w * eta.
@@ -267,8 +338,13 @@ void death_terms(PenCox &S, int p, double &e_denom, double &wsum, double &loglik
   int n2 = S.nvar2();
   double r = S.risk[p];
   if (frailty && S.nf > 0) {
-    S.a2[S.frail[p]] += r;
-    o.u[S.frail[p]] += w;
+    int g = S.frail[p];
+    S.a2[g] += r;
+    o.u[g] += w;
+    if (!S.listed[g]) {
+      S.listed[g] = 1;
+      S.flist.push_back(g);
+    }
   }
   const double *xp = S.xrow.data() + static_cast<size_t>(p) * S.nvar;
   for (int j = 0; j < S.nvar; j++) {
@@ -281,9 +357,20 @@ void death_terms(PenCox &S, int p, double &e_denom, double &wsum, double &loglik
   }
 }
 
+// Clears the death sums: the covariate part, and the frailties listed.
 void clear_death_sums(PenCox &S) {
-  clear(S.a2);
-  clear(S.cmat2);
+  int n2 = S.nvar2(), nf = S.nf;
+  std::fill(S.a2.begin() + nf, S.a2.end(), 0.0);
+  for (int j = 0; j < S.nvar; j++) {
+    double *row = S.cmat2.data() + static_cast<size_t>(j) * n2;
+    std::fill(row + nf, row + n2, 0.0);
+    for (int g : S.flist) row[g] = 0;
+  }
+  for (int g : S.flist) {
+    S.a2[g] = 0;
+    S.listed[g] = 0;
+  }
+  S.flist.clear();
 }
 
 // The log partial likelihood at the current eta (in S.eta) with its score
@@ -293,9 +380,11 @@ double partial_lik(PenCox &S, const PassOut &o, bool frailty, bool info) {
   int n2 = S.nvar2();
   for (int i = 0; i < S.n; i++) S.risk[i] = std::exp(S.eta[i]) * S.weights[i];
   double loglik = 0;
+  bool defer = info && frailty && S.nf > 0;
   for (size_t s = 0; s + 1 < S.sbeg.size(); s++) {
     int b = S.sbeg[s], e = S.sbeg[s + 1];
     double denom = 0;
+    if (defer) settle_frailties(S, o);  // the previous stratum's frailty terms
     clear(S.a);
     clear(S.cmat);
     clear_death_sums(S);
@@ -303,7 +392,7 @@ double partial_lik(PenCox &S, const PassOut &o, bool frailty, bool info) {
       double e_denom = 0, wsum = 0;
       for (int j = b; j < e; j++) {
         int p = S.order[j];
-        risk_terms(S, p, 1, denom, S.a, S.cmat, frailty, info);
+        risk_terms(S, p, 1, denom, S.a, S.cmat, frailty, info, o);
         if (S.status[p]) death_terms(S, p, e_denom, wsum, loglik, o, frailty, info);
         if (S.mark[p] > 0) {
           tied_terms(S, S.mark[p], S.wtave[p], denom, e_denom, loglik, o, frailty, info);
@@ -317,13 +406,13 @@ double partial_lik(PenCox &S, const PassOut &o, bool frailty, bool info) {
     while (person < e) {
       int p = S.order[person];
       if (!S.status[p]) {
-        risk_terms(S, p, 1, denom, S.a, S.cmat, frailty, info);
+        risk_terms(S, p, 1, denom, S.a, S.cmat, frailty, info, o);
         person++;
         continue;
       }
       double time = S.stop[p];
       while (cursor < e && S.start[S.order2[cursor]] >= time) {
-        risk_terms(S, S.order2[cursor], -1, denom, S.a, S.cmat, frailty, info);
+        risk_terms(S, S.order2[cursor], -1, denom, S.a, S.cmat, frailty, info, o);
         cursor++;
       }
       double e_denom = 0, wsum = 0;
@@ -331,7 +420,7 @@ double partial_lik(PenCox &S, const PassOut &o, bool frailty, bool info) {
       clear_death_sums(S);
       for (; person < e && S.stop[S.order[person]] >= time; person++) {
         int q = S.order[person];
-        risk_terms(S, q, 1, denom, S.a, S.cmat, frailty, info);
+        risk_terms(S, q, 1, denom, S.a, S.cmat, frailty, info, o);
         if (S.status[q]) {
           death_terms(S, q, e_denom, wsum, loglik, o, frailty, info);
           d++;
@@ -341,6 +430,7 @@ double partial_lik(PenCox &S, const PassOut &o, bool frailty, bool info) {
     }
   }
   (void)n2;
+  if (defer) settle_frailties(S, o);
   return loglik;
 }
 

@@ -33,6 +33,7 @@ std::string session_output(const std::string &input) {
   const char *made = mkdtemp(tmpl);
   if (!made) return "<no scratch directory>";
   fs::path wd = made;
+  fs::create_directories(wd / ".Data");  // the working data, as for the transcripts themselves
   fs::path in = wd / "input.S", out = wd / "output.txt";
   std::ofstream(in) << input;
   pid_t pid = fork();

@@ -29,6 +29,9 @@ struct result {
   std::string out;  // standard output and standard error, merged
 };
 
+// What a session started without working data (no ".Data") is told first.
+const std::string no_working_data = "Warning: no working data defined (!); using \"$S_TMPDIR\" for output\n";
+
 // Runs Vorel with the input; `interrupt_after_ms` > 0 sends SIGINT after
 // writing `input` (and, with `wait_for`, seeing that text in the output)
 // and waiting that long, then writes `more`.  Without an interrupt, `more`
@@ -165,19 +168,19 @@ TEST(Session, MissingRequiredLibraryEndsTheSession) {
   for (const char *c : {"tovan", "stat", "data", "main"}) fs::create_directory_symlink(lib / c, shome / "library" / c);
   r = run("1\n", {"SHOME=" + shome.string()});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "[1] 1\n");
+  EXPECT_EQ(r.out, no_working_data + "[1] 1\n");
   fs::remove_all(shome);
 }
 
 TEST(Session, CommandLine) {
   result r = run("", {}, {"-x", "a=b"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "argument x being ignored\n");
+  EXPECT_EQ(r.out, "argument x being ignored\n" + no_working_data);
   // -i names another initialisation file; a missing one is skipped silently
   r = run("1\n", {}, {"-i", "/nonexistent/init"});
   EXPECT_EQ(r.status, 0);
   // the library is read from its chapters on the search list, not from the initialisation file
-  EXPECT_EQ(r.out, "[1] 1\n");
+  EXPECT_EQ(r.out, no_working_data + "[1] 1\n");
 }
 
 TEST(Session, Booting) {
@@ -189,7 +192,7 @@ TEST(Session, Booting) {
 TEST(Session, EndOfInputQuitsWithStatusZero) {
   result r = run("x <- 2\nx\n", {});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "[1] 2\n");
+  EXPECT_EQ(r.out, no_working_data + "[1] 2\n");
 }
 
 TEST(Session, InterruptReturnsToThePrompt) {

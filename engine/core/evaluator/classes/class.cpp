@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/builtins/attributes.h"
+#include "core/memory/string_class.h"
 #include "core/builtins/call_builders.h"
 #include "core/builtins/lists.h"
 #include "core/builtins/object_util.h"
@@ -726,6 +727,14 @@ s_object *get_class_def(s_object *name) {
   }
   r->Class = make_s_class("classRepresentation", 1, ev);
   return r;
+}
+
+void forget_classes(s_object *names, s_evaluator *ev) {
+  s_object *v = char_data(names, ev);
+  for (long i = 0; v && v->mode == S_MODE_CHARACTER && i < v->length; i++) {
+    s_class *c = v->value.Char[i] ? get_s_class(v->value.Char[i], ev) : nullptr;
+    if (c && c->meta_name && c != s_string_class) unset_class_rep(c, ev);
+  }
 }
 
 s_object *s_unset_class(s_object *names) {

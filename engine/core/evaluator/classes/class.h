@@ -79,6 +79,9 @@ S_EXPORT s_object *s_find_class(s_object *name);
 S_EXPORT s_object *s_get_classes_def(void);
 S_EXPORT s_object *get_class_def(s_object *name);
 S_EXPORT s_object *s_unset_class(s_object *names);
+/* Forgets the definitions of the named classes, to be read again from the
+ * search list on next use. */
+S_EXPORT void forget_classes(s_object *names, struct s_evaluator *ev);
 /* Conversion of an object to a class (the coercion layer); null on failure. */
 S_EXPORT s_object *as_class(s_object *x, s_class *cls, int strict) __attribute__((weak));
 /* as_class when the coercion layer is present; else inclusion along a path

@@ -38,6 +38,10 @@
 #include "core/evaluator/substitute.h"
 #include "core/memory/alloc.h"
 #include "core/memory/refcount.h"
+#include "core/evaluator/startup.h"
+#include "core/parse/trees.h"
+#include "core/memory/coerce.h"
+#include "core/evaluator/classes/class.h"
 
 long can_store_flag = 1;
 long use_needs_coerce_for_dispatch = 1;
@@ -546,6 +550,10 @@ void sync_generics(s_evaluator *ev) {
 
 }  // namespace
 
+int is_generic_definition(s_object *fun) {
+  return fun && fun->mode == S_MODE_FUNCTION && fun->length > 0 && dispatches(s_el(fun, fun->length - 1), 0);
+}
+
 void S_set_can_store_flag(s_int *value) {
   long old = can_store_flag;
   if (*value >= 0) can_store_flag = *value;
@@ -1017,4 +1025,183 @@ void as_key_classes(mtable *t, long key, s_object **objects, int count, s_evalua
       S_error_ev(ev, "internal error: couldn't coerce argument %s to \"%s\"", t->arg_names[i]->text, k->name);
     if (y != x && ev->_Nframe >= 1) set_in_frame(ev->_Nframe, y, t->arg_names[i], ev);
   }
+}
+
+/* ---- Generic-function table on attach and detach -------------------------------
+ * Whatever a meta-data database contributes (its "Generics", "Groups",
+ * "Classes" and "M#" objects) becomes stale when it is attached or
+ * detached; these routines empty the affected entries, which are filled
+ * again on their next use. */
+
+namespace {
+// The names of a character (or string-class) value; false when it is not one.
+bool names_of(s_object *names, std::vector<s_name *> &out, s_evaluator *ev) {
+  if (!names) return false;
+  s_object *v = names;
+  if (v->mode != S_MODE_CHARACTER) {
+    if (!v->Class || !v->Class->name || std::strcmp(v->Class->name, "string") != 0) return false;
+    v = coevec(v, S_MODE_CHARACTER, 0, 0, ev);
+    if (!v || v->mode != S_MODE_CHARACTER) return false;
+  }
+  for (long i = 0; i < v->length; i++)
+    if (v->value.Char[i] && v->value.Char[i][0]) out.push_back(make_name(v->value.Char[i], ev));
+  return true;
+}
+
+// Replaces a name's method table by the not-built marker.
+void delete_one_mtable(s_name *name, s_evaluator *ev) {
+  s_index v = name_lookup(name, ev->_Generics, nullptr);
+  if (v && v != not_built(ev) && v != being_built()) {
+    auto *t = reinterpret_cast<mtable *>(v);
+    if (!t->meta_name || std::strncmp(t->meta_name, "M#", 2) != 0)
+      S_error_ev(ev, "internal botch: table to be deleted doesn't look like a methods table");
+  }
+  drop_table(name, ev);
+}
+}  // namespace
+
+void clear_coerce_tables(s_evaluator *ev) { clear_coerce_caches(ev); }
+
+s_object *group_generic_members(s_name *name, s_evaluator *ev) {
+  if (!name || !Dot_groups || !db_entry(session_meta_index)) return nullptr;
+  s_object *list = read_in_db(Dot_groups, session_meta_index, 1, 1, ev);
+  if (!list || !s_has_components(list->mode) || list->length < 1) return nullptr;
+  s_object *had = ev->_GroupGenericsObject;
+  if (!ev->_GroupGenerics || had != list || had->length != list->length) {
+    // the group list changed: index its names again
+    if (ev->_GroupGenerics) name_table_clear(ev->_GroupGenerics);
+    else ev->_GroupGenerics = name_table_alloc(list->length < 8 ? 8 : list->length, S_FRAME_PERMANENT, ev, 2.5);
+    for (long i = 0; i < list->length; i++) {
+      s_object *el = list->value.tree[i];
+      if (el && el->name && el->name[0])
+        name_enter(make_name(el->name, ev), ev->_GroupGenerics, -1, static_cast<s_index>(i + 1), ev);
+    }
+    ev->_GroupGenericsObject = list;
+  }
+  long i = static_cast<long>(name_lookup(name, ev->_GroupGenerics, nullptr));
+  return i >= 1 && i <= list->length ? list->value.tree[i - 1] : nullptr;
+}
+
+void delete_mtable(s_name *name, s_evaluator *ev) {
+  if (!ev->_Generics || !name) return;
+  delete_one_mtable(name, ev);
+  s_object *members = group_generic_members(name, ev);
+  std::vector<s_name *> names;
+  if (members && names_of(members, names, ev))
+    for (s_name *m : names)
+      if (m != name && name_lookup(m, ev->_Generics, nullptr)) delete_one_mtable(m, ev);
+}
+
+void reset_generic(s_object *names) {
+  s_evaluator *ev = S_evaluator;
+  std::vector<s_name *> list;
+  if (!ev || !names_of(names, list, ev)) return;
+  if (!ev->_Generics) ev->_Generics = name_table_alloc(50, S_FRAME_PERMANENT, ev, 1.5);
+  for (s_name *n : list) delete_mtable(n, ev);
+}
+
+s_object *set_generics(s_object *names, s_evaluator *ev) {
+  std::vector<s_name *> list;
+  if (!names_of(names, list, ev)) {
+    S_warning_ev(ev, "Invalid \"Generics\" from meta-data; ignored");
+    return blt_in_FALSE;
+  }
+  if (!ev->_Generics) ev->_Generics = name_table_alloc(50, S_FRAME_PERMANENT, ev, 1.5);
+  for (s_name *n : list) delete_mtable(n, ev);
+  return blt_in_TRUE;
+}
+
+void unset_generics(s_object *names, long slot, s_evaluator *ev) {
+  std::vector<s_name *> list;
+  if (!ev->_Generics || !names_of(names, list, ev)) return;
+  std::vector<long> others;
+  if (db_entry(session_meta_index) && session_meta_index != slot) others.push_back(session_meta_index);
+  for (long i = 0; i < ev->_end_search_data; i++) {
+    long m = ev->_meta_data_index ? ev->_meta_data_index[i] : S_DB_NONE;
+    if (m != S_DB_NONE && m != slot && db_entry(m)) others.push_back(m);
+  }
+  for (s_name *n : list) {
+    s_name *mname = make_name((std::string("M#") + n->text).c_str(), ev);
+    bool elsewhere = false;
+    for (long m : others)
+      if ((elsewhere = read_in_db(mname, m, 0, 0, ev) != nullptr)) break;
+    if (elsewhere) {
+      delete_mtable(n, ev);
+    } else if (name_lookup(n, ev->_Generics, nullptr)) {
+      drop_table(n, ev);
+      name_unhash(n, ev->_Generics, ev);
+    }
+  }
+}
+
+s_object *s_unset_generics(s_object *names, s_object *where) {
+  s_evaluator *ev = S_evaluator;
+  long p = database_position(where, 1, 1, ev);
+  if (p == S_DB_NONE || !db_entry(p - 1)) return blt_in_FALSE;
+  unset_generics(names, p - 1, ev);
+  return blt_in_TRUE;
+}
+
+void set_groups_list(s_evaluator *ev) {
+  // The S function that rebuilds ".GroupsList", when the library has one.
+  static s_object *call = nullptr;
+  s_name *f = make_name("setGroupsList", ev);
+  if (!read_fun(f, nullptr, nullptr, nullptr, ev, 1)) return;
+  if (!call) {
+    long prev = set_alloc(S_FRAME_PERMANENT, ev);
+    call = alcvec(S_MODE_CALL, 1, ev);
+    s_object *fn = alc_name("setGroupsList", ev);
+    call->value.tree[0] = fn;
+    set_perm_ref(call, cons_frame, ev);
+    set_alloc(prev, ev);
+  }
+  Eval(call, ev->_Nframe, ev);
+}
+
+void db_adjust_methods(long slot, int attaching, s_evaluator *ev) {
+  s_db_entry *d = db_entry(slot);
+  if (!d || !d->objects) return;
+  auto read = [&](const char *n) -> s_object * {
+    s_name *nm = make_name(n, ev);
+    if (!name_lookup(nm, d->objects, nullptr)) return nullptr;  // not there: nothing to read
+    s_object *o = read_in_db(nm, slot, 1, 0, ev);
+    return o && o->length > 0 ? o : nullptr;
+  };
+  if (read("Groups") && S_init_completed) set_groups_list(ev);
+  if (s_object *g = read("Generics")) {
+    if (attaching) {
+      set_generics(g, ev);
+    } else {
+      unset_generics(g, slot, ev);
+      if (d->method_tables && ev->_Generics) {
+        std::vector<s_name *> held;
+        long pos = 0;
+        s_name *n = nullptr;
+        s_index v = 0;
+        while (name_table_walk(d->method_tables, &pos, &n, &v, ev), pos >= 0) held.push_back(n);
+        for (s_name *n2 : held) delete_mtable(n2, ev);
+      }
+    }
+  }
+  for (const char *k : {"Classes", "oldClasses"})
+    if (s_object *c = read(k)) forget_classes(c, ev);
+  ev->_last_mtable = nullptr;
+  ev->_last_gen_name = nullptr;
+}
+
+void set_genericsCleanup(void) {
+  s_evaluator *ev = S_evaluator;
+  if (!ev || !ev->_Generics) return;
+  std::vector<s_name *> names;
+  long pos = 0;
+  s_name *n = nullptr;
+  s_index v = 0;
+  if (ev->_Generics->table && ev->_Generics->tlen > 0)
+    while (name_table_walk(ev->_Generics, &pos, &n, &v, ev), pos >= 0) names.push_back(n);
+  for (s_name *m : names) drop_table(m, ev);
+  name_tableDelete(ev->_Generics, ev);
+  ev->_Generics = nullptr;
+  if (ev->_GroupGenerics) name_tableDelete(ev->_GroupGenerics, ev);
+  ev->_GroupGenerics = nullptr;
+  ev->_GroupGenericsObject = nullptr;
 }

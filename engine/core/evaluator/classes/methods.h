@@ -58,6 +58,23 @@ extern long use_needs_coerce_for_dispatch;
 S_EXPORT mtable *get_generic(s_name *name, s_evaluator *ev);
 S_EXPORT s_object *mtable_function(mtable *table);
 S_EXPORT s_object *is_generic(s_object *name);
+/* The generic-function table on attach and detach of meta-data databases:
+ * the method tables of the names are deleted (rebuilt on next use), names
+ * no database defines methods for any more leave the table. */
+S_EXPORT s_object *set_generics(s_object *names, s_evaluator *ev);
+S_EXPORT void unset_generics(s_object *names, long slot, s_evaluator *ev);
+S_EXPORT s_object *s_unset_generics(s_object *names, s_object *where);
+S_EXPORT void reset_generic(s_object *names);
+S_EXPORT void delete_mtable(s_name *name, s_evaluator *ev);
+/* The members of a group generic (an element of ".GroupsList"), or null. */
+S_EXPORT s_object *group_generic_members(s_name *name, s_evaluator *ev);
+S_EXPORT void clear_coerce_tables(s_evaluator *ev);
+/* Attach (1) and detach (0) work for a meta-data database slot. */
+S_EXPORT void db_adjust_methods(long slot, int attaching, s_evaluator *ev);
+S_EXPORT void set_groups_list(s_evaluator *ev);
+S_EXPORT void set_genericsCleanup(void);
+/* True for a function that dispatches (calls standardGeneric): a generic. */
+S_EXPORT int is_generic_definition(s_object *fun);
 S_EXPORT long mtable_key(const int *classes, int count, mtable *t, int rebuild, s_evaluator *ev);
 S_EXPORT int locate_in_mtable(long key, mtable *t, int accept_cached, s_evaluator *ev);
 S_EXPORT int locate_method_signature(s_class **classes, int count, s_object **objects, mtable **t,

@@ -1197,3 +1197,67 @@ s_object *s_debug_frame(s_object *frame) {
   DFRAME(long_value(frame, nullptr, ev));
   return frame;
 }
+
+/* ---- Dropping cached methods ---------------------------------------------------
+ * The cache is kept valid by the search-list count as well; these drop its
+ * records outright when databases come and go or methods are stored. */
+
+namespace {
+// Frees one generic's table of records.
+void free_method_cell(s_name_table *t, s_evaluator *ev) {
+  if (!t) return;
+  if (t->table && t->tlen > 0) {
+    long pos = 0;
+    s_name *n = nullptr;
+    s_index v = 0;
+    while (name_table_walk(t, &pos, &n, &v, ev), pos >= 0)
+      if (v) S_ok_free(reinterpret_cast<s_old_method *>(v), ev);
+  }
+  name_tableDelete(t, ev);
+}
+
+// The records are gone: nothing in front of the cache may point at them.
+void forget_records(s_evaluator *ev) {
+  for (front_entry &e : front) e = front_entry{};
+  ev->_last_old_method = nullptr;
+}
+}  // namespace
+
+void uncache_all_methods(s_evaluator *ev) {
+  if (!ev || !ev->_old_methods_table) return;
+  s_name_table *all = ev->_old_methods_table;
+  if (all->table && all->tlen > 0) {
+    long pos = 0;
+    s_name *n = nullptr;
+    s_index v = 0;
+    while (name_table_walk(all, &pos, &n, &v, ev), pos >= 0)
+      free_method_cell(reinterpret_cast<s_name_table *>(v), ev);
+  }
+  name_table_clear(all);
+  forget_records(ev);
+}
+
+void uncache_some_methods(const char *name, long length, s_evaluator *ev) {
+  if (!ev || !ev->_old_methods_table || !name || length <= 0) return;
+  std::string prefix(name, static_cast<size_t>(length));
+  bool dropped = false;
+  for (;;) {
+    s_name *g = nm(prefix.c_str(), ev);
+    auto *t = reinterpret_cast<s_name_table *>(name_lookup(g, ev->_old_methods_table, nullptr));
+    if (t) {
+      free_method_cell(t, ev);
+      name_unhash(g, ev->_old_methods_table, ev);
+      dropped = true;
+    }
+    size_t dot = prefix.rfind('.');
+    if (dot == std::string::npos || dot == 0) break;
+    prefix.resize(dot);
+  }
+  if (dropped) forget_records(ev);
+}
+
+long old_methods_cached(const char *generic, s_evaluator *ev) {
+  if (!ev || !ev->_old_methods_table) return 0;
+  auto *t = reinterpret_cast<s_name_table *>(name_lookup(nm(generic, ev), ev->_old_methods_table, nullptr));
+  return t ? name_table_entries(t) : 0;
+}

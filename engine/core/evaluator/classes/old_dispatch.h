@@ -33,6 +33,13 @@ typedef struct s_old_method {
 
 /* The internal routine behind UseMethod (_sys_index 0) and NextMethod (1). */
 S_EXPORT s_object *S_method(s_object *call, s_object *args, s_evaluator *ev);
+/* Drops every cached old-style method. */
+S_EXPORT void uncache_all_methods(s_evaluator *ev);
+/* Drops the cached methods of the generic named by the first `length`
+ * characters of name, then of each shorter prefix ending before a ".". */
+S_EXPORT void uncache_some_methods(const char *name, long length, s_evaluator *ev);
+/* The number of methods cached for a generic (for checks). */
+S_EXPORT long old_methods_cached(const char *generic, s_evaluator *ev);
 /* Chooses the method of a generic for a class vector (in/out: the ".Class"
  * value to use); returns its name or null. */
 S_EXPORT const char *find_method(const char *generic, const char *group, s_object **classes,

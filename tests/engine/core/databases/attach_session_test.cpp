@@ -60,7 +60,9 @@ TEST(AttachSession, ChapterAtPositionTwoThenDetached) {
                             "detach(a)\n"
                             "exists(\"y\")\n"
                             "detach(a)\n");
+  // (the session has no working data: it is told so at its start)
   EXPECT_EQ(out,
+            "Warning: no working data defined (!); using \"$S_TMPDIR\" for output\n"
             "Problem in attach(\"ch\", pos = 1): Cannot attach SV3 database ch in position 1 (no __Meta subdirectory)\n"
             "Use convertOldLibrary to convert databases\n"
             "[1] \"<Temporary Working Data>\" \"ch\"                      \n"
@@ -93,6 +95,7 @@ TEST(AttachSession, ChapterAttachedAsWorkingDataReceivesCommits) {
                             "detach(1)\n"
                             "search()[1]\n");
   EXPECT_EQ(out,
+            "Warning: no working data defined (!); using \"$S_TMPDIR\" for output\n"
             "[1] \"ch2\"                      \"<Temporary Working Data>\"\n"
             "[1] \"x\"\n"
             "[1] FALSE\n"
@@ -100,7 +103,7 @@ TEST(AttachSession, ChapterAttachedAsWorkingDataReceivesCommits) {
   EXPECT_TRUE(fs::exists(s.dir / "ch2" / ".Data" / "x"));
   // a second session reads the committed object back from the chapter
   out = session(s.dir, "attach(\"ch2\")\nget(\"x\", where = 2)\n");
-  EXPECT_EQ(out, "[1] 5\n");
+  EXPECT_EQ(out, "Warning: no working data defined (!); using \"$S_TMPDIR\" for output\n" "[1] 5\n");
 }
 
 TEST(AttachSession, MappedNameLivesAcrossSessionsUntilRemoved) {
@@ -133,7 +136,11 @@ TEST(AttachSession, ModifiedListDatabaseIsSavedWhenDetached) {
                             "attach(list(k = 1), name = \"unchanged\")\n"
                             "detach(\"unchanged\")\n"
                             "length(objects())\n");
-  // "Database <slot + 1> saved as ".Save.lst.<slot>"", then the saved list
+  // the warning of a session without working data, "Database <slot + 1>
+  // saved as ".Save.lst.<slot>"", then the saved list
+  const std::string warning = "Warning: no working data defined (!); using \"$S_TMPDIR\" for output\n";
+  ASSERT_EQ(out.substr(0, warning.size()), warning);
+  out = out.substr(warning.size());
   long slot = -1, number = -1;
   ASSERT_EQ(std::sscanf(out.c_str(), "Database %ld saved as \".Save.lst.%ld\"", &number, &slot), 2) << out;
   EXPECT_EQ(number, slot + 1);

@@ -94,8 +94,8 @@ TEST(BigBlocks, OnlyRequestsThatFitTakeAKeptBlock) {
   EXPECT_NE(big, p);
   EXPECT_NE(small, p);
   EXPECT_EQ(kept_count(), 1);
-  // under 1 MB the block cache is not looked at
-  double *tiny = numbers(MB / 2, true, ev);
+  // under 128 KB the kept blocks are not looked at
+  double *tiny = numbers(MB / 16, true, ev);
   EXPECT_NE(tiny, p);
   double *fits = numbers(3 * MB, true, ev);
   EXPECT_EQ(fits, p);
@@ -170,4 +170,27 @@ TEST(BigBlocks, KeptBlocksPassTheStorageChecks) {
   pop_frame(ev);
   ev->_S_options->Check = check;
   EXPECT_EQ(kept_count(), 1);
+}
+
+TEST(BigBlocks, BlocksFrom128KBAreKept) {
+  s_evaluator *ev = engine();
+  bound_scope scope(256 * MB, ev);
+  push_frame(ev);
+  S_malloc(1, ev);
+  const long KB = 1L << 10;
+  // the data of a 100,000-element numeric vector (800,000 bytes) comes
+  // back to the next vector of that length; 100 KB blocks are not kept
+  double *p = numbers(800000, false, ev);
+  double *small = numbers(100 * KB, false, ev);
+  free_block(p, ev);
+  free_block(small, ev);
+  EXPECT_EQ(kept_count(), 1);
+  double *q = numbers(800000, true, ev);
+  EXPECT_EQ(q, p);
+  EXPECT_TRUE(all_zero(q, 800000));
+  EXPECT_EQ(kept_count(), 0);
+  double *r = numbers(128 * KB, false, ev);
+  free_block(r, ev);
+  EXPECT_EQ(kept_count(), 1);
+  pop_frame(ev);
 }

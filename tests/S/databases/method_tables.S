@@ -1,0 +1,15 @@
+invisible(system("rm -rf m2 m3; mkdir -p m2/.Data m3/.Data"))
+attach("m3", pos = 2)
+assign("show1", function(x) UseMethod("show1"), where = 2)
+assign("show1.foo", function(x) "foo from m3", where = 2)
+x <- structure(1, class = "foo")
+show1(x)
+# a database attached in front supplies its own method from then on
+attach("m2", pos = 2)
+assign("show1.foo", function(x) "foo from m2", where = 2)
+show1(x)
+# and detaching it brings back the one behind
+detach(2)
+show1(x)
+detach(2)
+invisible(system("rm -rf m2 m3"))
