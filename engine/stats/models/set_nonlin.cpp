@@ -63,30 +63,9 @@ void fill_doubles(std::vector<double> &out, s_object *x, s_evaluator *ev) {
     out = doubles_of(x, ev);
 }
 
-// fill_doubles and na_check in one pass over a double vector.
-void fill_checked(std::vector<double> &out, s_object *x, const char *label, s_evaluator *ev) {
-  s_object *d = data_part(x);
-  if (d->mode != S_MODE_NUMERIC) {
-    fill_doubles(out, x, ev);
-    na_check(out, label, ev);
-    return;
-  }
-  const double *src = d->value.Double;
-  size_t n = static_cast<size_t>(d->length);
-  out.resize(n);
-  double *dst = out.data();
-  long k = 0;
-  for (size_t i = 0; i < n; i++) {
-    double v = src[i];
-    dst[i] = v;
-    k += v != v;
-  }
-  if (k == 1) fail(ev, "NA found in %s", label);
-  if (k > 1) fail(ev, "%ld NAs found in %s", k, label);
-}
-
 void save_nl_results(s_object *value, s_evaluator *ev) {
-  fill_checked(nl.value, value, "value", ev);
+  fill_doubles(nl.value, value, ev);
+  na_check(nl.value, "value", ev);
   if (nl.obs == 0) {
     nl.obs = static_cast<long>(nl.value.size());
     if (nl.deriv == 0 && value->mode == S_MODE_STRUCTURE) {
@@ -99,7 +78,8 @@ void save_nl_results(s_object *value, s_evaluator *ev) {
   if (nl.deriv > 0) {
     s_object *g = attribute(value, "gradient");
     if (!g) fail(ev, "The model has gradients but none were returned");
-    fill_checked(nl.grad, g, "gradient", ev);
+    fill_doubles(nl.grad, g, ev);
+    na_check(nl.grad, "gradient", ev);
     nl.gradlen = static_cast<long>(nl.grad.size());
     s_object *pat = pattern(".grad.pat", ev);
     if (pat) {
@@ -112,7 +92,8 @@ void save_nl_results(s_object *value, s_evaluator *ev) {
   if (nl.deriv == 2) {
     s_object *h = attribute(value, "hessian");
     if (!h) fail(ev, "The model has hessian but none was returned");
-    fill_checked(nl.hess, h, "hessian", ev);
+    fill_doubles(nl.hess, h, ev);
+    na_check(nl.hess, "hessian", ev);
     nl.hesslen = static_cast<long>(nl.hess.size());
     s_object *pat = pattern(".hess.pat", ev);
     if (pat) {
