@@ -242,7 +242,7 @@ int main() {
       // usual wrapper (compiled in a loop like this one)
       {"1e7 times abs(i)", "", "for (i in 1:" + n10 + ") abs(i)\n", "",
        "for i in range(1, " + n10 + " + 1):\n    abs(i)"},
-      // a function the compiler leaves to the ordinary call (it assigns)
+      // a function with a scalar local (compiled: the local is a slot of its own)
       {"1e6 calls of function(x) { y <- x; y }", "",
        "g <- function(x) { y <- x; y }\nfor (i in 1:" + n + ") g(i)\n",
        "def g(x):\n    y = x\n    return y\n", "for i in range(1, " + n + " + 1):\n    g(i)"},
