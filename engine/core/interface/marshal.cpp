@@ -115,29 +115,43 @@ bool holds_missing(s_object *d, s_evaluator *ev) {
   }
 }
 
-// NaN values that are not NA, and infinite values, of the data.
+// NaN values that are not NA, and infinite values, of the data.  The mode
+// is decided once, outside the loops: arguments can be long vectors, and
+// most hold neither (the NA test runs only for a NaN found).
 long count_special(s_object *d, bool infinite, s_evaluator *ev) {
-  long k = 0;
-  for (long i = 0; i < d->length; i++) {
-    switch (d->mode) {
-      case S_MODE_SINGLE: {
-        float v = d->value.Float[i];
-        k += infinite ? std::isinf(v) : (std::isnan(v) && test_na(&v, S_MODE_SINGLE, ev) != 1);
-        break;
+  long k = 0, n = d->length;
+  switch (d->mode) {
+    case S_MODE_SINGLE: {
+      float *x = d->value.Float;
+      for (long i = 0; i < n; i++) {
+        float v = x[i];
+        if (infinite) k += std::isinf(v);
+        else if (std::isnan(v)) k += test_na(&v, S_MODE_SINGLE, ev) != 1;
       }
-      case S_MODE_NUMERIC: {
-        double v = d->value.Double[i];
-        k += infinite ? std::isinf(v) : (std::isnan(v) && test_na(&v, S_MODE_NUMERIC, ev) != 1);
-        break;
+      break;
+    }
+    case S_MODE_NUMERIC: {
+      double *x = d->value.Double;
+      if (infinite) {
+        for (long i = 0; i < n; i++) k += std::isinf(x[i]);
+      } else {
+        for (long i = 0; i < n; i++) {
+          double v = x[i];
+          if (std::isnan(v)) k += test_na(&v, S_MODE_NUMERIC, ev) != 1;
+        }
       }
-      case S_MODE_COMPLEX: {
-        s_complex_struct c = d->value.Complex[i];
+      break;
+    }
+    case S_MODE_COMPLEX: {
+      s_complex_struct *x = d->value.Complex;
+      for (long i = 0; i < n; i++) {
+        s_complex_struct c = x[i];
         if (infinite) k += std::isinf(c.re) || std::isinf(c.im);
         else k += (std::isnan(c.re) || std::isnan(c.im)) && test_na(&c, S_MODE_COMPLEX, ev) != 1;
-        break;
       }
-      default: return 0;
+      break;
     }
+    default: return 0;
   }
   return k;
 }

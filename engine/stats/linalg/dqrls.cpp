@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/evaluator/errors.h"
 #include "stats/linalg/linpack_qr.h"
@@ -52,6 +53,11 @@ void dqrdca_(double *x, f_int *ldx_, f_int *n_, f_int *p_, double *qraux, f_int 
             (long)ldx);
   auto X = [&](f_int i, f_int j) -> double * { return at(x, ldx, i, j); };
   double *work1 = work, *work2 = work + p;
+  // known[j - 1]: qraux[j - 1] is the norm of rows l..n of column j as it
+  // stands at the current step l (the first norms at l = 1, a recomputed
+  // norm at the step after).  The pivot's norm is then taken from it rather
+  // than computed again over the same numbers.
+  std::vector<unsigned char> known(static_cast<size_t>(std::max<f_int>(p, 1)), 1);
   for (f_int j = 1; j <= p; ++j) {
     qraux[j - 1] = dnrm2_(n_, X(1, j), &ONE);
     work1[j - 1] = qraux[j - 1];
@@ -59,9 +65,9 @@ void dqrdca_(double *x, f_int *ldx_, f_int *n_, f_int *p_, double *qraux, f_int 
   }
   f_int lup = std::min(n, p), k = p, l = 1;
   while (l <= lup) {
-    qraux[l - 1] = 0;
     f_int len = n - l + 1;
-    double nrmxl = dnrm2_(&len, X(l, l), &ONE);
+    double nrmxl = known[l - 1] ? qraux[l - 1] : dnrm2_(&len, X(l, l), &ONE);
+    qraux[l - 1] = 0;
     double ratio = work2[l - 1] > 0 ? nrmxl / work2[l - 1] : work2[l - 1];
     if (ratio < tol || ratio == 0) {  // exclude: move the column behind the boundary
       dshift_(x, ldx_, n_, &l, &k);
@@ -69,6 +75,7 @@ void dqrdca_(double *x, f_int *ldx_, f_int *n_, f_int *p_, double *qraux, f_int 
       rotate_left(qraux, l, k);
       rotate_left(work1, l, k);
       rotate_left(work2, l, k);
+      rotate_left(known.data(), l, k);
       --k;
       lup = std::min(lup, k);
       continue;
@@ -79,6 +86,7 @@ void dqrdca_(double *x, f_int *ldx_, f_int *n_, f_int *p_, double *qraux, f_int 
     dscal_(&len, &inv, X(l, l), &ONE);
     *X(l, l) = 1.0 + *X(l, l);
     for (f_int j = l + 1; j <= k; ++j) {
+      known[j - 1] = 0;
       double t = -ddot_(&len, X(l, l), &ONE, X(l, j), &ONE) / *X(l, l);
       daxpy_(&len, &t, X(l, l), &ONE, X(l, j), &ONE);
       if (qraux[j - 1] == 0) continue;
@@ -91,6 +99,7 @@ void dqrdca_(double *x, f_int *ldx_, f_int *n_, f_int *p_, double *qraux, f_int 
         f_int rest = n - l;
         qraux[j - 1] = dnrm2_(&rest, X(l + 1, j), &ONE);
         work1[j - 1] = qraux[j - 1];
+        known[j - 1] = 1;
       }
     }
     qraux[l - 1] = *X(l, l);

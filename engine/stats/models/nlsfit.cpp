@@ -78,7 +78,9 @@ struct QR {
 
 double rel_offset(const std::vector<double> &qty, long n, long p) {
   double a = 0, b = 0;
-  for (long i = 0; i < n; i++) (i < p ? a : b) += qty[i] * qty[i];
+  long m = std::min(p, n);
+  for (long i = 0; i < m; i++) a += qty[i] * qty[i];
+  for (long i = m; i < n; i++) b += qty[i] * qty[i];
   return std::sqrt(a * (n - p) / (b * p));
 }
 
@@ -123,9 +125,9 @@ void gradient_into(Driver &d, const std::vector<double> &base, long nvals, long 
 
 struct GaussNewton : Method {
   std::vector<double> r;
-  // g: the gradient of the last increment, taken at g_theta; work, y, qty:
-  // the QR's copy of it and the solve's vectors, kept between iterations
-  std::vector<double> g, g_theta, work, y, qty;
+  // g: the gradient of the last increment, taken at g_theta; work, qty:
+  // the QR's copy of it and the solve's vector, kept between iterations
+  std::vector<double> g, g_theta, work, qty;
   double objective(Driver &) override {
     r.assign(nl.value.begin(), nl.value.end());
     double s = 0;
@@ -142,9 +144,9 @@ struct GaussNewton : Method {
       d.conv_failure = 3;
       return -1;
     }
-    y.assign(r.begin(), r.end());
+    // the solve reads the residuals and writes only qty and the increment
     qty.resize(static_cast<size_t>(n));
-    qr.solve(work.data(), n, p, y.data(), qty.data(), d.incr.data(), nullptr, 1100);
+    qr.solve(work.data(), n, p, r.data(), qty.data(), d.incr.data(), nullptr, 1100);
     return rel_offset(qty, n, p);
   }
   void wrapup(Driver &d) override {
