@@ -147,7 +147,7 @@ inline Val from_object(s_object *x, s_evaluator *ev) {
 enum NK : unsigned char {
   N_CONST, N_ARG, N_VAR, N_SEQ, N_IF, N_BIN, N_NEG, N_NOT, N_CALL, N_INDEX,
   N_ASSIGN, N_FOR, N_WHILE, N_REPEAT, N_BREAK, N_NEXT, N_PAREN, N_AND, N_OR,
-  N_VREAD, N_VWRITE, N_MATH, N_POW
+  N_VREAD, N_VWRITE, N_MATH, N_POW, N_LSET
 };
 
 struct Fn;
@@ -178,6 +178,7 @@ struct Fn {
   long nformals = 0;
   int state = 0; /* 0 being analysed, 1 compiled, -1 not compilable */
   int depth = 0; /* static nesting of the body */
+  long nlocals = 0; /* the body's local variables, in slots after the formals */
   Node *body = nullptr;
   long runs = 0, bails = 0;
 };
@@ -318,10 +319,17 @@ struct Comp {
   std::vector<unsigned char> var_kind; /* 1 assigned, 2 loop variable, 4 x[i] <- v */
   std::vector<s_name *> vec_targets;   /* the names x of x[i] <- v in the loop */
   std::vector<s_name *> called;
+  /* A closure's locals: the names its body assigns, kept in slots after
+   * the formals; a name is read from its slot only where every way to the
+   * read has assigned it (else the read could be another frame's). */
+  std::vector<s_name *> locals;
+  std::vector<unsigned char> defined;
+  int in_args = 0; /* inside a call's arguments: no local assignment */
   int loops = 0;
   s_object *outer = nullptr; /* the loop entered from ordinary code */
 
   Comp(s_evaluator *e, std::deque<Node> *p) : ev(e), pool(p) {}
+  bool closure_mode() const { return !loop_mode && !arg_mode; }
   Node *node(NK k) {
     pool->emplace_back();
     Node *n = &pool->back();
@@ -479,6 +487,8 @@ Node *compile_call(Comp &c, s_object *e) {
     if (f == nm) return c.bad();
   for (s_name *v : c.vars)
     if (v == nm) return c.bad();
+  for (s_name *v : c.locals)
+    if (v == nm) return c.bad();
   long nargs = e->length - 1;
   for (long k = 1; k <= nargs; k++) {
     s_object *a = s_el(e, k);
@@ -487,6 +497,13 @@ Node *compile_call(Comp &c, s_object *e) {
   }
   c.called.push_back(nm);
   Dep d = resolve(nm, c.ev);
+  /* arguments are evaluated where the ordinary call forces them, or not at
+   * all: an assignment in one is left to the ordinary evaluation */
+  struct args_scope {
+    int &k;
+    explicit args_scope(int &x) : k(x) { ++k; }
+    ~args_scope() { --k; }
+  } in_args(c.in_args);
   Node *n;
   switch (d.kind) {
     case D_BIN:
@@ -615,6 +632,36 @@ Node *compile_vector_write(Comp &c, s_object *e, s_object *t) {
   return n;
 }
 
+/* name <- value as a statement of a closure's body, not its last: the
+ * value, a scalar, goes to the local's slot.  Names the body calls, its
+ * formals and the names the compiled code treats specially are left to the
+ * ordinary evaluation. */
+Node *compile_local_set(Comp &c, s_object *e) {
+  if (e->length != 2 || c.in_args) return c.bad();
+  s_object *t = s_el(e, 0);
+  if (t->mode != S_MODE_NAME || cons_object(t->value.name)) return c.bad();
+  const char *tx = t->value.name;
+  if (!tx[0] || tx[0] == '.') return c.bad();
+  s_name *nm = s_name_of(t, c.ev);
+  for (s_name *f : c.formals)
+    if (f == nm) return c.bad();
+  for (s_name *f : c.called)
+    if (f == nm) return c.bad();
+  Node *n = c.node(N_LSET);
+  n->a = compile(c, s_el(e, 1));
+  if (c.fail) return nullptr;
+  std::size_t i = 0;
+  while (i < c.locals.size() && c.locals[i] != nm) i++;
+  if (i == c.locals.size()) {
+    if (i >= 64) return c.bad();
+    c.locals.push_back(nm);
+    c.defined.push_back(0);
+  }
+  c.defined[i] = 1; /* after the value: `y <- y + 1` reads the one before */
+  n->code = static_cast<int>(c.formals.size() + i);
+  return n;
+}
+
 /* The names x of the replacements x[i] <- v in e. */
 void find_vector_writes(s_object *e, std::vector<s_name *> &out, s_evaluator *ev) {
   stack_guard("find_vector_writes");
@@ -656,6 +703,13 @@ Node *compile(Comp &c, s_object *e) {
           n->code = static_cast<int>(i);
           return n;
         }
+      for (std::size_t i = 0; i < c.locals.size(); i++)
+        if (c.locals[i] == nm) {
+          if (!c.defined[i]) return c.bad();
+          Node *n = c.node(N_ARG); /* a local's slot, after the formals */
+          n->code = static_cast<int>(c.formals.size() + i);
+          return n;
+        }
       if (!(c.loop_mode || c.arg_mode) || !e->value.name[0] || std::strcmp(e->value.name, "...") == 0 ||
           (e->value.name[0] == '.' && e->value.name[1] == '.') || c.vec_target(nm))
         return c.bad();
@@ -672,15 +726,28 @@ Node *compile(Comp &c, s_object *e) {
     case TOK_LBRACE: {
       if (e->length < 1) return c.bad();
       Node *n = c.node(N_SEQ);
-      for (long i = 0; i < e->length; i++) n->kids.push_back(compile(c, s_el(e, i)));
+      for (long i = 0; i < e->length; i++) {
+        s_object *st = s_el(e, i);
+        while (st->mode == TOK_COMMENT_EXPR && st->length >= 2) st = s_el(st, 1);
+        if (c.closure_mode() && i < e->length - 1 && (st->mode == TOK_ASSIGN || st->mode == TOK_EQ_ASSIGN))
+          n->kids.push_back(compile_local_set(c, st));
+        else
+          n->kids.push_back(compile(c, s_el(e, i)));
+      }
       return n;
     }
     case TOK_IF: {
       if (e->length != 2 && e->length != 3) return c.bad();
       Node *n = c.node(N_IF);
       n->a = compile(c, s_el(e, 0));
+      /* a branch's assignments are not made on every way past the if */
+      std::vector<unsigned char> before = c.defined;
       n->b = compile(c, s_el(e, 1));
+      c.defined.assign(before.begin(), before.end());
+      c.defined.resize(c.locals.size(), 0);
       if (e->length == 3) n->c = compile(c, s_el(e, 2));
+      c.defined.assign(before.begin(), before.end());
+      c.defined.resize(c.locals.size(), 0);
       return n;
     }
     case S_MODE_CALL:
@@ -772,6 +839,7 @@ Fn *get_fn(s_name *nm, s_object *f, s_object *body, s_evaluator *ev) {
     return fn;
   }
   fn->body = b;
+  fn->nlocals = static_cast<long>(c.locals.size());
   fn->depth = depth_of(b);
   fn->state = 1;
   return fn;
@@ -1063,7 +1131,8 @@ __attribute__((noinline)) Val run_call(Node *n, Run &r) {
   /* the body's own nesting, past the call and the evaluation of the body */
   if (r.depth + 2 + fn->depth > r.limit) return stop(r);
   std::size_t base = r.top;
-  std::size_t need = base + n->kids.size();
+  std::size_t nk = n->kids.size();
+  std::size_t need = base + nk + static_cast<std::size_t>(fn->nlocals);
   if (r.stack.size() < need + 1) r.stack.resize(2 * need + 16);
   /* The arguments, read now; each keeps the nesting its ordinary evaluation
    * takes when the call first uses it: the nesting of its expression and
@@ -1086,6 +1155,7 @@ __attribute__((noinline)) Val run_call(Node *n, Run &r) {
       r.stack[base + k] = v;
     }
     r.spec = saved_spec;
+    for (std::size_t k = base + nk; k < need; k++) r.stack[k] = vundef();
     return enter(n, r, base, need);
   }
   /* arguments with calls are evaluated here, before the body: the ordinary
@@ -1110,6 +1180,7 @@ __attribute__((noinline)) Val run_call(Node *n, Run &r) {
   r.spec = saved_spec;
   r.track = saved_track;
   r.maxd = saved_maxd > deepest ? saved_maxd : deepest;
+  for (std::size_t k = base + nk; k < need; k++) r.stack[k] = vundef();
   return enter(n, r, base, need);
 }
 
@@ -1363,6 +1434,19 @@ __attribute__((noinline)) Val run_assign(Node *n, Run &r) {
   return v;
 }
 
+/* A local's assignment: a scalar into its slot; anything else is left to
+ * the ordinary evaluation. */
+__attribute__((noinline)) Val run_lset(Node *n, Run &r) {
+  r.depth++;
+  Val v = value_of(n->a, r);
+  r.depth--;
+  if (r.bail) return vnull();
+  if (!number(v)) return stop(r);
+  v.cost = 0;
+  r.stack[r.args + n->code] = v;
+  return v;
+}
+
 __attribute__((noinline)) Val run_paren(Node *n, Run &r) {
   r.depth++;
   Val v = value_of(n->a, r);
@@ -1413,6 +1497,7 @@ ExecFn executor_of(NK k) {
     case N_VWRITE: return run_vwrite;
     case N_MATH: return run_math;
     case N_POW: return run_pow;
+    case N_LSET: return run_lset;
   }
   return exec_const;
 }
@@ -1724,9 +1809,12 @@ s_object *compiled_call(s_object *call, s_object *fun, s_name *name, compiled_gu
       r.stack[k] = v;
     }
   }
-  r.top = nargs;
+  std::size_t nslots = static_cast<std::size_t>(nargs + fn->nlocals);
+  if (r.stack.size() < nslots + 1) r.stack.resize(2 * nslots + 16);
+  for (std::size_t k = static_cast<std::size_t>(nargs); k < nslots; k++) r.stack[k] = vundef();
+  r.top = nslots;
   r.args = 0;
-  r.nargs = nargs;
+  r.nargs = nslots;
   r.depth = 2;
   if (r.depth + fn->depth > r.limit) return nullptr;
   fn->runs++;

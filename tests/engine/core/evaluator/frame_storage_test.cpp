@@ -95,10 +95,11 @@ INSTANTIATE_TEST_SUITE_P(
         // the plain call: an argument handed back (a formal left missing
         // keeps the call off the compiled way, which makes no frame)
         Case{"f <- function(x, unused) x\nr <- 0\nfor (i in 1:300) r <- r + f(i)", "45150"},
-        // a value made in the frame and handed back
-        Case{"f <- function(x) { y <- x * 2; y }\nr <- 0\nfor (i in 1:300) r <- r + f(i)", "90300"},
+        // a value made in the frame and handed back (the missing formal
+        // keeps these calls off the compiled way, as above)
+        Case{"f <- function(x, unused) { y <- x * 2; y }\nr <- 0\nfor (i in 1:300) r <- r + f(i)", "90300"},
         // more locals than the slots the frame starts with
-        Case{"f <- function(x) { a <- x; b <- a + 1; c1 <- b; d <- c1; e <- d; g <- e; g - 1 }\n"
+        Case{"f <- function(x, unused) { a <- x; b <- a + 1; c1 <- b; d <- c1; e <- d; g <- e; g - 1 }\n"
              "r <- 0\nfor (i in 1:300) r <- r + f(i)",
              "45150"},
         // more headers than one bucket holds
@@ -109,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"f <- function(x) { on.exit(count(x)); x }\nr <- 0\nfor (i in 1:300) r <- r + f(i)",
              "45150"},
         // calls of both kinds in turn: the frame's short way and the general one
-        Case{"f <- function(x) x\ng <- function(x) { a <- x; b <- a; c1 <- b; d <- c1; e <- d; e }\n"
+        Case{"f <- function(x) x\ng <- function(x, unused) { a <- x; b <- a; c1 <- b; d <- c1; e <- d; e }\n"
              "r <- 0\nfor (i in 1:300) r <- r + f(i) + g(i)",
              "90300"},
         // a call that calls another: depth 3 under depth 2
