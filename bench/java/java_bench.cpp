@@ -4,7 +4,7 @@
 // directly): 10^5 calls of java.lang.Math.max(double, double), the time per
 // call; and a 10^6-element double vector sent to a Java method that returns
 // its array (S to Java and back: 16 MB moved), in MB/s and as a ratio to
-// two plain memory copies of the same bytes into new buffers (the fair
+// two plain memory copies of the same bytes into freshly mapped buffers (the fair
 // yardstick: a conversion makes a new Java array and a new S vector) and,
 // for the record, into buffers already in memory.
 // From S (whole `Vorel` sessions, the VM started in both): 10^5 calls
@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "../common/bench_support.h"
@@ -90,16 +91,22 @@ int main() {
         return 1;
       }
     }
+    // Two copies into new buffers: each round maps fresh anonymous pages and
+    // unmaps them after, so every page is faulted in and zeroed by the kernel
+    // as a new vector's pages are (malloc would hand back the pages freed in
+    // the round before).
+    const size_t bytes = len * sizeof(double);
     double copy = INFINITY;
     for (int round = 0; round < 5; round++) {
       auto t0 = std::chrono::steady_clock::now();
-      std::vector<double> *a = new std::vector<double>(static_cast<size_t>(len));
-      std::memcpy(a->data(), x->value.Double, len * sizeof(double));
-      std::vector<double> *b = new std::vector<double>(static_cast<size_t>(len));
-      std::memcpy(b->data(), a->data(), len * sizeof(double));
+      void *a = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      void *b = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (a == MAP_FAILED || b == MAP_FAILED) return 1;
+      std::memcpy(a, x->value.Double, bytes);
+      std::memcpy(b, a, bytes);
       copy = std::min(copy, since(t0));
-      delete a;
-      delete b;
+      munmap(a, bytes);
+      munmap(b, bytes);
     }
     // the same copies into buffers already in memory: memcpy's own speed
     std::vector<double> ta(static_cast<size_t>(len), 1.0), tb(static_cast<size_t>(len), 2.0);
@@ -114,10 +121,9 @@ int main() {
     ratio = conv / copy;
     std::printf("in process: %.3f us per call of Math.max(double, double)  (goal < 5)\n", per_call);
     std::printf("in process: 10^6 doubles to Java and back in %.2f ms, %.0f MB/s; "
-                "two memcpy into new buffers %.2f ms; ratio %.2f  (goal <= 2)\n",
+                "two memcpy into freshly mapped buffers %.2f ms; ratio %.2f  (goal <= 2)\n",
                 conv * 1e3, mbs, copy * 1e3, ratio);
-    std::printf("in process: two memcpy into buffers already in memory %.2f ms; ratio %.1f "
-                "(the new Java array and S vector are zeroed and faulted in)\n",
+    std::printf("in process: two memcpy into buffers already in memory %.2f ms; ratio %.1f\n",
                 touched * 1e3, conv / touched);
   } catch (s_unwind &) {
     std::fprintf(stderr, "Java call failed: %s\n", ev->_save_error_buf ? ev->_save_error_buf : "?");

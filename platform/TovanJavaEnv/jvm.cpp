@@ -19,7 +19,9 @@
  */
 #include <jni.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <string>
 #include <vector>
@@ -67,6 +69,16 @@ void *load_jvm_library() {
   return nullptr;
 }
 
+// True when transparent huge pages are "always" or "madvise" (not "never").
+bool huge_pages_offered() {
+  std::FILE *f = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
+  if (!f) return false;
+  char line[128] = {0};
+  bool ok = std::fgets(line, sizeof line, f) != nullptr;
+  std::fclose(f);
+  return ok && (std::strstr(line, "[always]") || std::strstr(line, "[madvise]"));
+}
+
 JavaVM *start_vm() {
   void *lib = load_jvm_library();
   if (!lib) return nullptr;
@@ -76,7 +88,14 @@ JavaVM *start_vm() {
   if (helpers.empty()) helpers = env_text("SHOME") + "/java/classes";
   std::string user = env_text("CLASSPATH");
   std::string cp = "-Djava.class.path=" + helpers + (user.empty() ? "" : ":" + user);
-  std::vector<std::string> texts = {cp, "-Xrs", "-XX:+UseSerialGC"};
+  // A young generation of fixed, modest size is collected and reused soon, so
+  // the arrays made for value conversion land in memory already paged in
+  // instead of fresh pages of a large initial heap (a first touch of each
+  // page costs more than the copy).  Huge pages cut the faults that remain;
+  // the flag is given only where the kernel offers them, as the VM warns on
+  // its output otherwise.
+  std::vector<std::string> texts = {cp, "-Xrs", "-XX:+UseSerialGC", "-Xmn32m"};
+  if (huge_pages_offered()) texts.push_back("-XX:+UseTransparentHugePages");
   std::vector<JavaVMOption> opts(texts.size());
   for (size_t i = 0; i < texts.size(); i++) {
     opts[i].optionString = texts[i].data();
