@@ -64,6 +64,13 @@ inline s_name *s_name_of(s_object *name_obj, s_evaluator *ev) {
  * its value, while nothing else refers to it (null otherwise). */
 extern s_object *s_last_call_result;
 
+/* The argument header of a one-argument quick call to the math routine
+ * whose data are a new numeric vector that only that header counts (an
+ * operator's value, not a variable's): the routine may then compute in
+ * place instead of copying.  Set just before the routine runs; the routine
+ * reads and clears it first thing. */
+extern s_object *s_quick_fresh_arg;
+
 /* Eval(e, current frame, ev); a name set as a plain value of the current
  * frame is looked up directly, without the evaluation around it.  Inline:
  * operators and subscripts evaluate their operands through it. */

@@ -29,6 +29,7 @@
 
 #include "core/builtins/arith.h"
 #include "core/builtins/lists.h"
+#include "core/builtins/math.h"
 #include "core/builtins/subscript.h"
 #include "core/databases/frame_objects.h"
 #include "core/databases/lookup.h"
@@ -941,6 +942,15 @@ static __attribute__((noinline)) s_object *quick_call_one(s_object *call, s_obje
     ev->_quick_arg_frame = save_arg_frame;
   }
   s_object *fobj = ev->_Local_data;
+  /* a new numeric value nothing else holds, as release_fresh_operand would
+   * give back: the math routine may overwrite it instead of copying it */
+  bool fresh_arg = false;
+  if (v && routine == do_math && !v->frame && v->Type == S_HDR_ORDINARY && !v->map && v->value.Long &&
+      v->mode == S_MODE_NUMERIC && v != s_last_call_result && !ev->_S_options->Check &&
+      basic_or_no_class(v, ev)) {
+    S_arena *ar = s_data_arena(v->value.Long);
+    fresh_arg = ar && ar->Type == S_ARENA_TYPE && ar->ref_count == 0 && ar->frame == ev->_cur_frame;
+  }
   s_object *slot = v ? held_slot(v, a, fobj, ev) : retag(a, a->name, ev);
   s_object *args = s_take_list(2, ev);
   if (!args) args = alcvec(S_MODE_LIST, 2, ev);
@@ -954,7 +964,11 @@ static __attribute__((noinline)) s_object *quick_call_one(s_object *call, s_obje
   ev->_sys_index = static_cast<int>(index);
   ev->_quick_name = const_cast<char *>(name);
   ev->_quick_save = call;
-  if (!value) value = run_routine(routine, call, args, saved, ev);
+  if (!value) {
+    if (fresh_arg) s_quick_fresh_arg = slot;
+    value = run_routine(routine, call, args, saved, ev);
+    s_quick_fresh_arg = nullptr;
+  }
   if (!value) value = blt_in_NULL;
   if (__builtin_expect(ev->_S_options->Check, 0)) {
     char *msg = check_obj(value, ev);
