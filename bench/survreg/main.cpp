@@ -75,11 +75,16 @@ st <- as.double(tt <= cc)
 srt <- as.integer(order(-tm) - 1)
 )";
 
+// The set-up only reads its data arguments (it keeps its own centred copy of
+// the covariates), so, as a modelling function would, the call asks for
+// copies of the output arguments alone: the 8 MB covariate matrix is passed
+// as it is.
 const char *kCoxFit = R"(f <- function() {
 	fr <- new.frame(list(), T)
 	.Call("S_init_coxcall2", fr, 10L, quote(list(coef2, -0.5 * coef2, rep(0.5, 10), -0.25 * sum(coef2^2), F)))
 	a <- .C("S_coxfit5_a", n, p, c(tm, st), X, double(n), rep(1., n), n, srt, double(p), double(p),
-		double(p), double(1), 0L, 2L, 0L, 0L, 0L)
+		double(p), double(1), 0L, 2L, 0L, 0L, 0L,
+		COPY = c(F, F, F, F, F, F, F, F, T, T, T, T, F, F, F, F, F))
 	b <- .C("S_coxfit5_b", 25L, n, p, n, double(p), double(p), double(p * p), double(p * p), 0.,
 		0L, 1e-9, 1e-9, 0L, 0L, double(1), double(p))
 	e <- .C("S_coxfit5_c", n, p, n, 0L, double(n))

@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/select.h>
 #include <sys/stat.h>
@@ -117,6 +118,12 @@ s_object *write_lines(s_object *args, s_evaluator *ev) {
     // one per stdio buffer); flushed once below.
     size_t nsep = std::strlen(sep);
     constexpr size_t chunk = 1 << 20;
+    // A pipe is given a buffer as large as a chunk (refused beyond the
+    // system's limit, which is harmless): each chunk then goes over in one
+    // transfer instead of sixteen, with one switch to the reader, not sixteen.
+    int fd = S_newio_fileno(con->wfile);
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) (void)fcntl(fd, F_SETPIPE_SZ, chunk);
     std::string out;
     out.reserve(chunk + 4096);
     auto put = [&] {

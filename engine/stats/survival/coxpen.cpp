@@ -31,9 +31,8 @@ struct PenCox {
   bool counting = false;  // (start, stop] data
   bool guard = false;     // halve when a linear predictor exceeds 20
   int n = 0, nvar = 0, nf = 0, method = 0, ptype = 0, pdiag = 0;
-  std::vector<double> covar;  // centred, column k at k * n
-  std::vector<double> xrow;   // the same by observation (row p at p * nvar), for the
-                              // risk-set walks, which visit observations out of order
+  std::vector<double> xrow;   // centred covariates by observation (row p at p * nvar): the
+                              // risk-set walks visit observations out of order
   std::vector<double> weights, offset, start, stop, eta, risk;
   std::vector<int> status, frail;  // frail 0-based
   // Walk order: positions of observations in decreasing (stop) time per
@@ -56,7 +55,7 @@ struct PenCox {
   std::vector<int> flist;
   std::vector<char> listed;
   int nvar2() const { return nf + nvar; }
-  double x(int k, int i) const { return covar[static_cast<size_t>(k) * n + i]; }
+  double x(int k, int i) const { return xrow[static_cast<size_t>(i) * nvar + k]; }
 };
 
 std::unique_ptr<PenCox> coxfit4, coxfit5, agfit4, agfit5;
@@ -79,19 +78,18 @@ void common_setup(PenCox &S, s_int n, s_int nvar, double *covar2, double *offset
   S.pdiag = static_cast<int>(pdiag);
   S.weights.assign(weights, weights + n);
   S.offset.assign(offset, offset + n);
-  S.covar.assign(covar2, covar2 + n * nvar);
+  // Centred straight into the by-observation layout (no column-form copy: the
+  // caller's matrix is only read).
+  S.xrow.resize(static_cast<size_t>(n) * nvar);
   for (int k = 0; k < S.nvar; k++) {
-    double *c = S.covar.data() + static_cast<size_t>(k) * S.n;
+    const double *c = covar2 + static_cast<size_t>(k) * S.n;
     double m = 0;
     for (int i = 0; i < S.n; i++) m += c[i];
     m = S.n > 0 ? m / S.n : 0;
     means[k] = m;
-    for (int i = 0; i < S.n; i++) c[i] -= m;
+    double *r = S.xrow.data() + k;
+    for (int i = 0; i < S.n; i++) r[static_cast<size_t>(i) * S.nvar] = c[i] - m;
   }
-  S.xrow.resize(S.covar.size());
-  for (int k = 0; k < S.nvar; k++)
-    for (int i = 0; i < S.n; i++)
-      S.xrow[static_cast<size_t>(i) * S.nvar + k] = S.covar[static_cast<size_t>(k) * S.n + i];
   if (S.nf > 0) {
     S.frail.resize(n);
     for (long i = 0; i < n; i++) {
