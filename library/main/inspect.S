@@ -14,6 +14,10 @@ inspect <- function(expr)
 	f <- get(fname)
 	if(mode(f) != "function") stop(paste(fname, "is not a function"))
 	.C("S_dbg_init")
+	.dbg.cleanup()
+	on.exit(.dbg.cleanup())
+	# the instrumented copy runs in a frame without a name
+	assign(".dbg.inspected", fname, frame = 1)
 	call[[1]] <- .Call("S_dbg_instrument", f, fname)
 	# halt at the first expression of the function
 	.C("S_dbg_set_step_ctr", 1L, 1000000L)
@@ -23,6 +27,12 @@ inspect <- function(expr)
 .dbg.stop <- function(what, fname, index)
 {
 	nf <- length(.Call("S_dbg_frames")) - 1
+	tr <- .dbg.tracks()[[fname]]
+	if(!is.null(tr)) {
+		entry <- what == 0 && length(index) == 1 && index[1] == 1
+		if((entry && tr$at != "exit") || (what == 3 && tr$at != "entry"))
+			.dbg.track.report(tr, entry, fname, nf)
+	}
 	r <- .C("S_dbg_stop", as.integer(what), fname, as.integer(nf), index,
 		length(index), resume = integer(1))
 	if(r$resume == 0)
@@ -34,8 +44,10 @@ inspect <- function(expr)
 .dbg.expr <- function(fname, index)
 {
 	if(any(index == 0)) return(NULL)	# the end of the function
-	e <- get(fname)
+	e <- .dbg.orig(fname)
 	e <- e[[length(e)]]
+	# a body without braces counts as a brace of one expression
+	if(mode(e) != "{") e <- list(e)
 	for(i in index) e <- e[[i]]
 	e
 }
@@ -51,6 +63,10 @@ inspect <- function(expr)
 		r <- .Call("call_S_debugger", as.integer(what), fname, as.integer(nf),
 			as.integer(index), length(index), F, "", 0L, "")
 		if(r[[6]]) break
+		if(r[[7]] == "enter") {
+			if(.dbg.enter(what, fname, index)) break
+			next
+		}
 		local <- .dbg.command(r[[7]], r[[8]], r[[9]], local, nf, fname, index)
 	}
 	invisible(NULL)
@@ -94,7 +110,7 @@ inspect <- function(expr)
 		},
 		fundef = {
 			x <- if(nchar(args[1])) args[1] else fname
-			print(get(x))
+			print(.dbg.orig(x))
 		},
 		return.value = {
 			if(local >= 1 && exists(".ret.val.", frame = local))
@@ -116,7 +132,7 @@ inspect <- function(expr)
 						"\n", sep = "")
 				}
 			}
-			if(any(args == "all" | args == "tracks")) cat("no functions tracked\n")
+			if(any(args == "all" | args == "tracks")) .dbg.show.tracks()
 		},
 		mark = ,
 		unmark = {
@@ -124,6 +140,13 @@ inspect <- function(expr)
 			at <- args[k + 1]
 			op <- if(cmd == "mark") 1L else 0L
 			for(g in args[seq(length = k - 1)]) {
+				# marked functions run instrumented, with their entry and
+				# exit messages on
+				if(cmd == "mark") {
+					if(!.dbg.install(g)) next
+					if(is.null(.dbg.tracks()[[g]]))
+						.dbg.set.track(g, "at.default", "print.default", "default.expression")
+				}
 				if(at != "exit") .C("S_dbg_fun_mark", g, 1L, 1L, op)
 				if(at != "entry") .C("S_dbg_fun_mark", g, 0L, 1L, op)
 			}
@@ -133,9 +156,149 @@ inspect <- function(expr)
 			.C("S_dbg_init")
 			.dbg.quit()
 		},
+		track = {
+			k <- match("", args)
+			for(g in args[seq(length = k - 1)])
+				if(.dbg.install(g)) .dbg.set.track(g, args[k + 1], args[k + 2], args[k + 3])
+		},
+		untrack = {
+			for(g in args) {
+				tr <- .dbg.tracks()
+				tr[[g]] <- NULL
+				assign(".dbg.tracks", tr, frame = 1)
+				.C("S_dbg_del_fun_marks", g)
+				.dbg.uninstall(g)
+			}
+		},
 		debug.options = NULL,
 		cat("`", cmd, "' is not available in this debugger\n", sep = ""))
 	local
 }
 # Abandons the inspected evaluation.
 .dbg.quit <- function() stop("quit from inspect")
+# The original definition of a function that may run as an instrumented
+# copy on the expression frame.
+.dbg.orig <- function(fname)
+{
+	o <- .dbg.originals()[[fname]]
+	if(is.null(o)) .dbg.lookup(fname) else o
+}
+# The object a name stands for, looked up as from the inspected code: this
+# function's only local is its argument.
+.dbg.lookup <- function(.dbg.name.)
+	if(exists(.dbg.name.)) get(.dbg.name.) else NULL
+# Removes the instrumented copies and the tracks of a session.
+.dbg.cleanup <- function()
+{
+	for(g in names(.dbg.originals())) remove(g, frame = 1)
+	for(x in c(".dbg.originals", ".dbg.tracks", ".dbg.inspected"))
+		if(exists(x, frame = 1)) remove(x, frame = 1)
+	invisible(NULL)
+}
+.dbg.originals <- function()
+	if(exists(".dbg.originals", frame = 1)) get(".dbg.originals", frame = 1) else list()
+.dbg.tracks <- function()
+	if(exists(".dbg.tracks", frame = 1)) get(".dbg.tracks", frame = 1) else list()
+# Puts an instrumented copy of the function on the expression frame, where
+# calls from the inspected code find it; FALSE when there is no such function.
+.dbg.install <- function(g)
+{
+	o <- .dbg.originals()
+	if(!is.null(o[[g]])) return(T)
+	f <- .dbg.lookup(g)
+	if(mode(f) != "function") {
+		cat("`", g, "' is not a function\n", sep = "")
+		return(F)
+	}
+	if(mode(f[[length(f)]]) == "internal") {
+		cat("`", g, "' is a built-in function\n", sep = "")
+		return(F)
+	}
+	o[[g]] <- f
+	assign(".dbg.originals", o, frame = 1)
+	assign(g, .Call("S_dbg_instrument", f, g), frame = 1)
+	T
+}
+.dbg.uninstall <- function(g)
+{
+	o <- .dbg.originals()
+	if(is.null(o[[g]])) return(invisible(NULL))
+	o[[g]] <- NULL
+	assign(".dbg.originals", o, frame = 1)
+	remove(g, frame = 1)
+	invisible(NULL)
+}
+# Installs or changes the tracking of g: only the options given change; a
+# new track reports at entry and exit with the message and no expressions.
+.dbg.set.track <- function(g, at, pr, with)
+{
+	tr <- .dbg.tracks()
+	t <- tr[[g]]
+	if(is.null(t)) t <- list(at = "both", print = T, with = "")
+	if(at != "at.default") t$at <- at
+	if(pr != "print.default") t$print <- pr == "TRUE"
+	if(with != "default.expression") {
+		w <- gsub("^[ \t]+|[ \t]+$", "", with)
+		t$with <- if(w == "NULL") "" else w
+	}
+	tr[[g]] <- t
+	assign(".dbg.tracks", tr, frame = 1)
+}
+# The tracking message and expressions of frame nf at its entry or exit.
+.dbg.track.report <- function(tr, entry, fname, nf)
+{
+	if(tr$print) {
+		if(entry) {
+			fc <- .Call("S_dbg_frame_call", as.integer(nf))
+			call <- fc[[1]]
+			if(mode(call) == "call") call[[1]] <- call(fname)[[1]]
+			p <- fc[[2]]
+			frames <- .Call("S_dbg_frames")
+			caller <- if(p >= 1 && p <= length(frames)) frames[p] else "top level"
+			if(caller == "" && exists(".dbg.inspected", frame = 1))
+				caller <- get(".dbg.inspected", frame = 1)
+			cat("entering ", deparse(call), " called from ", caller, "\n", sep = "")
+		}
+		else cat("leaving ", fname, "\n", sep = "")
+	}
+	if(nchar(tr$with)) eval(parse(text = tr$with), local = nf)
+	invisible(NULL)
+}
+.dbg.show.tracks <- function()
+{
+	tr <- .dbg.tracks()
+	if(length(tr) == 0) {
+		cat("no functions tracked\n")
+		return(invisible(NULL))
+	}
+	for(g in names(tr)) {
+		t <- tr[[g]]
+		cat("track ", g, ": at ", if(t$at == "both") "entry and exit" else t$at,
+			", print = ", if(t$print) "T" else "F", sep = "")
+		if(nchar(t$with)) cat(", with ", t$with, sep = "")
+		cat("\n")
+	}
+	invisible(NULL)
+}
+# enter: the next expression must be a call of a named function, alone, in
+# parentheses or on the right of an assignment arrow.  Its function runs as
+# an instrumented copy and evaluation halts before its first expression.
+.dbg.enter <- function(what, fname, index)
+{
+	e <- if(what == 0) .dbg.expr(fname, index) else NULL
+	repeat {
+		if(is.null(e)) break
+		m <- mode(e)
+		if(m == "(") e <- e[[2]]
+		else if(m == "<-" || m == "<<-" || m == "=") e <- e[[2]]
+		else break
+	}
+	if(is.null(e) || mode(e) != "call" || mode(e[[1]]) != "name") {
+		cat("no function call to enter\n")
+		return(F)
+	}
+	g <- as.character(e[[1]])
+	if(!.dbg.install(g)) return(F)
+	.C("S_dbg_set_step_ctr", 1L, 1000000L)
+	T
+}

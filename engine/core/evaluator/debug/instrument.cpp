@@ -13,7 +13,8 @@
  *
  * S_dbg_frames gives the function names of the evaluator's frames, which
  * the S side needs for frame numbers and where; S_dbg_on_exit the exit
- * action scheduled for a frame.
+ * action scheduled for a frame; S_dbg_frame_call the call of a frame and
+ * the number of its parent frame (for the tracking messages).
  */
 #include <unistd.h>
 
@@ -36,6 +37,7 @@ extern "C" {
 S_EXPORT s_object *S_dbg_instrument(s_object *fun, s_object *fname);
 S_EXPORT s_object *S_dbg_frames(void);
 S_EXPORT s_object *S_dbg_on_exit(s_object *frame);
+S_EXPORT s_object *S_dbg_frame_call(s_object *frame);
 S_EXPORT s_object *S_dbg_frame_objects(s_object *frame);
 S_EXPORT s_object *S_dbg_temp_file(s_object *text);
 }
@@ -181,6 +183,22 @@ s_object *S_dbg_on_exit(s_object *frame) {
   s_object *a = ev->_On_stop->value.tree[f - 1];
   if (!a || a == S_void || a->mode == S_MODE_NULL) return alcvec(S_MODE_NULL, 0, ev);
   return a;
+}
+
+s_object *S_dbg_frame_call(s_object *frame) {
+  s_evaluator *ev = S_evaluator;
+  if (!frame || (frame->mode != S_MODE_INTEGER && frame->mode != S_MODE_NUMERIC) || frame->length < 1)
+    Recover("Problem extracting integer data in c function S_dbg_frame_call", frame, ev);
+  long f = frame->mode == S_MODE_INTEGER ? frame->value.Long[0] : static_cast<long>(frame->value.Double[0]);
+  s_object *r = alcvec(S_MODE_LIST, 2, ev);
+  r->value.tree[0] = alcvec(S_MODE_NULL, 0, ev);
+  r->value.tree[1] = S_INTEGER_VECTOR(0, ev);
+  if (f < 1 || f > s_nframes(ev)) return r;
+  if (ev->_call_stack && f <= ev->_call_stack->length && ev->_call_stack->value.tree[f - 1])
+    r->value.tree[0] = ev->_call_stack->value.tree[f - 1];
+  if (ev->_Parent && f <= ev->_Parent->length)
+    r->value.tree[1] = S_INTEGER_VECTOR(ev->_Parent->value.Long[f - 1], ev);
+  return r;
 }
 
 namespace {
