@@ -325,16 +325,22 @@ TEST(LinpackChol, ComplexPivotClassesMatchTheRealRoutine) {
 
 namespace {
 
-// Column-by-column Cholesky, each r(k, j) from the BLAS dot product: the
+// The dot product of the reference BLAS: terms added one at a time from
+// the first to the last (an optimised BLAS may keep several partial sums).
+double dot_in_order(f_int n, const double *x, const double *y) {
+  double s = 0;
+  for (f_int i = 0; i < n; ++i) s += x[i] * y[i];
+  return s;
+}
+
+// Column-by-column Cholesky, each r(k, j) from that dot product: the
 // order of operations the blocked factorisation must reproduce exactly.
 f_int column_cholesky(Mat &a, f_int lda, f_int n) {
-  const f_int one = 1;
   for (f_int j = 1; j <= n; ++j) {
     double s = 0;
     double *aj = &a[(j - 1) * lda];
     for (f_int k = 1; k <= j - 1; ++k) {
-      f_int km1 = k - 1;
-      double t = aj[k - 1] - ddot_(&km1, &a[(k - 1) * lda], &one, aj, &one);
+      double t = aj[k - 1] - dot_in_order(k - 1, &a[(k - 1) * lda], aj);
       t /= a[(k - 1) + (k - 1) * lda];
       aj[k - 1] = t;
       s += t * t;
