@@ -67,13 +67,13 @@ inspect <- function(expr)
 			if(.dbg.enter(what, fname, index)) break
 			next
 		}
-		local <- .dbg.command(r[[7]], r[[8]], r[[9]], local, nf, fname, index)
+		local <- .dbg.command(r[[7]], r[[8]], r[[9]], local, nf, fname, index, what)
 	}
 	invisible(NULL)
 }
 # Carries out one instruction handed back by the prompt; the local frame
 # after it.
-.dbg.command <- function(cmd, n, args, local, nf, fname, index)
+.dbg.command <- function(cmd, n, args, local, nf, fname, index, what = 0)
 {
 	frames <- .Call("S_dbg_frames")
 	switch(cmd,
@@ -94,8 +94,14 @@ inspect <- function(expr)
 			if(!is.null(e)) cat("next:", deparse(e), "\n")
 		},
 		eval = {
-			v <- eval(parse(text = args), local = max(local, 1))
-			print(v)
+			# after an error outside eval (error processing) an error in
+			# eval ends the session; otherwise it is reported and the
+			# prompt comes back
+			if(what == 5) print(eval(parse(text = args), local = max(local, 1)))
+			else {
+				v <- .dbg.eval.text(args, max(local, 1))
+				if(length(v)) print(v[[1]])
+			}
 		},
 		find = {
 			x <- args[1]
@@ -173,6 +179,18 @@ inspect <- function(expr)
 		debug.options = NULL,
 		cat("`", cmd, "' is not available in this debugger\n", sep = ""))
 	local
+}
+# Evaluates text in frame `local` for an eval command: list(value), or
+# NULL after an error in it.  The error is reported as any error is, and the
+# restart of this frame brings evaluation back here instead of ending the
+# evaluation under the debugger; `failed` is the local that tells the
+# second run of the body from the first.
+.dbg.eval.text <- function(text, local, failed = F)
+{
+	restart(T)
+	if(failed) return(NULL)
+	failed <- T
+	list(eval(parse(text = text), local = local))
 }
 # Abandons the inspected evaluation.
 .dbg.quit <- function() stop("quit from inspect")
