@@ -40,6 +40,7 @@
 #include "core/evaluator/assign.h"
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/compiled.h"
+#include "core/evaluator/debug/profile.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/frames.h"
@@ -105,6 +106,9 @@ struct method_vars {
 method_vars staged;
 /* The function and formal table found by the last method search. */
 s_object *saved_method = nullptr;
+/* False while a caller that needs no formal table of the method looks it
+ * up: the look-up then takes the evaluator's quick path. */
+bool method_table_wanted = true;
 s_name_table *saved_f_names = nullptr;
 
 long copy_autoprint = 0;
@@ -394,7 +398,7 @@ const char *find_method(const char *g, const char *group, s_object **classes, in
       if (r->method == NO_OLD_METHOD) return nullptr;
       s_object *body = nullptr, *record = nullptr;
       s_name_table *table = nullptr;
-      s_object *f = find_fun(r->method, &body, &record, &table, ev);
+      s_object *f = find_fun(r->method, &body, &record, method_table_wanted ? &table : nullptr, ev);
       if (f && f->mode == S_MODE_FUNCTION && f->length >= 1) {
         saved_method = f;
         saved_f_names = table;
@@ -815,7 +819,7 @@ s_object *fast_use_method(s_object *call, s_object *gen, s_object *body, compile
   if (f0->mode != S_MODE_NAME || lit->mode != S_MODE_CHARACTER || lit->length != 1 || (lit->name && lit->name[0]))
     return nullptr;
   if (!use_name) use_name = make_name("UseMethod", ev);
-  if (s_name_of(f0, ev) != use_name || MemCheckFile || !compiled_allowed(ev)) return nullptr;
+  if (s_name_of(f0, ev) != use_name || MemCheckFile || s_do_profiling_work || !compiled_allowed(ev)) return nullptr;
   fast_tries &ft = tries_of[(reinterpret_cast<std::uintptr_t>(body) >> 4) & 63];
   if (ft.body != body) ft = {body, 0, 0};
   if (ft.tries > 64 && ft.wins * 4 < ft.tries) {
@@ -830,20 +834,31 @@ s_object *fast_use_method(s_object *call, s_object *gen, s_object *body, compile
   if (!dispatch_actuals(call, gen, values, ev)) return nullptr;
   s_object *uf = find_fun(use_name, nullptr, nullptr, nullptr, ev);
   if (!library_use_method(uf)) return nullptr;
-  const char *g = lit->value.Char[0];
-  if (!g || !g[0]) return nullptr;
+  // the generic's name interned, so that the method search compares addresses
+  static const char *last_text = nullptr;
+  static s_name *last_name = nullptr;
+  const char *text = lit->value.Char[0];
+  if (!text || !text[0]) return nullptr;
+  if (text != last_text || !last_name || std::strcmp(text, last_name->text) != 0) {
+    last_name = nm(text, ev);
+    last_text = text;
+  }
   s_object *cls = object_classes(values[0], ev);
-  const char *mname = find_method(g, nullptr, &cls, nullptr, ev);
+  method_table_wanted = false;
+  const char *mname;
+  try {
+    mname = find_method(last_name->text, nullptr, &cls, nullptr, ev);
+  } catch (...) {
+    method_table_wanted = true;
+    throw;
+  }
+  method_table_wanted = true;
   if (!mname || !ev->_last_old_method) return nullptr;
   s_object *method = saved_method;
-  // The method takes over the generic's matched arguments by position: the
-  // compiled call matches by the method's formal names, the same only when
-  // the names are the generic's.
+  // A method with as many formals (none of them "...", or it would not
+  // compile) takes over the generic's matched arguments by position, as
+  // the values are passed.
   if (!method || method->mode != S_MODE_FUNCTION || method->length != gen->length) return nullptr;
-  for (long k = 0; k + 1 < gen->length; k++) {
-    const char *a = s_el(gen, k)->name, *b = s_el(method, k)->name;
-    if (!b || (a != b && std::strcmp(a, b) != 0)) return nullptr;
-  }
   s_object *v = compiled_method_call(method, s_el(method, method->length - 1), ev->_last_old_method->method, values,
                                      guard, ev);
   if (v) ft.wins++;

@@ -19,6 +19,7 @@
 #include "core/connections/host_services.h"
 #include "core/evaluator/classes/objects.h"
 #include "core/evaluator/classes/paths.h"
+#include "core/evaluator/debug/profile.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/assign.h"
 #include "core/evaluator/eval.h"
@@ -177,7 +178,8 @@ s_object *fast_standard_generic(s_object *call, s_object *gen, s_object *gbody, 
   if (f0->mode != S_MODE_NAME || lit->mode != S_MODE_CHARACTER || lit->length != 1 || (lit->name && lit->name[0]))
     return nullptr;
   if (!sg_name) sg_name = make_name("standardGeneric", ev);
-  if (s_name_of(f0, ev) != sg_name || g_cache_m_names_enabled || MemCheckFile || !compiled_allowed(ev))
+  if (s_name_of(f0, ev) != sg_name || g_cache_m_names_enabled || MemCheckFile || s_do_profiling_work ||
+      !compiled_allowed(ev))
     return nullptr;
   if (!library_standard_generic(find_fun(sg_name, nullptr, nullptr, nullptr, ev))) return nullptr;
   const char *text = lit->value.Char[0];
