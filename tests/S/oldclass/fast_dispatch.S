@@ -77,3 +77,10 @@ dots(x, 1, 2)
 pass <- function(...) area(...)
 area.sq <- function(s) 6
 pass(x)
+# a method calling another function, which is then defined again
+area.sq <- function(s) twice(3)
+twice <- function(v) v * 2
+area(x)
+twice <- function(v) v + v + 1
+area(x)
+for (i in 1:2) print(area(x))

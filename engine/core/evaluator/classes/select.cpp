@@ -9,6 +9,7 @@
  */
 #include "core/evaluator/classes/select.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -166,6 +167,14 @@ bool library_standard_generic(s_object *f) {
   return true;
 }
 
+/* Generics whose fast dispatch kept failing (methods that do not compile)
+ * are left to the ordinary call for a while: each try costs a search. */
+struct fast_tries {
+  s_object *body;
+  unsigned tries, wins;
+};
+fast_tries tries_of[64];
+
 }  // namespace
 
 s_object *fast_standard_generic(s_object *call, s_object *gen, s_object *gbody, compiled_guard &guard,
@@ -181,6 +190,16 @@ s_object *fast_standard_generic(s_object *call, s_object *gen, s_object *gbody, 
   if (s_name_of(f0, ev) != sg_name || g_cache_m_names_enabled || MemCheckFile || s_do_profiling_work ||
       !compiled_allowed(ev))
     return nullptr;
+  fast_tries &ft = tries_of[(reinterpret_cast<std::uintptr_t>(gbody) >> 4) & 63];
+  if (ft.body != gbody) ft = {gbody, 0, 0};
+  if (ft.tries > 64 && ft.wins * 4 < ft.tries) {
+    if (ft.tries < 100000) {
+      ft.tries++;
+      return nullptr;
+    }
+    ft.tries = ft.wins = 0;  // try again now and then
+  }
+  ft.tries++;
   if (!library_standard_generic(find_fun(sg_name, nullptr, nullptr, nullptr, ev))) return nullptr;
   const char *text = lit->value.Char[0];
   if (!text || !text[0]) return nullptr;
@@ -214,7 +233,9 @@ s_object *fast_standard_generic(s_object *call, s_object *gen, s_object *gbody, 
   if (t->keys[e] != 1 && t->keys[e] != key && key_needs_coerce(t, t->keys[e], objects, t->nargs, ev)) return nullptr;
   s_object *body = t->methods[e];
   if (!body) return nullptr;
-  return compiled_method_call(gen, body, name, values, guard, ev);
+  s_object *v = compiled_method_call(gen, body, name, values, guard, ev);
+  if (v) ft.wins++;
+  return v;
 }
 
 s_object *S_c_use_method(s_object *name) {
