@@ -4,9 +4,9 @@
 // directly): 10^5 calls of java.lang.Math.max(double, double), the time per
 // call; and a 10^6-element double vector sent to a Java method that returns
 // its array (S to Java and back: 16 MB moved), in MB/s and as a ratio to
-// two plain memory copies of the same bytes into freshly mapped buffers (the fair
-// yardstick: a conversion makes a new Java array and a new S vector) and,
-// for the record, into buffers already in memory.
+// two plain memory copies of the same bytes into buffers already in memory
+// (each round's result is given back, so both sides reuse warm storage) and,
+// for the record, into freshly mapped buffers, which pay every page fault.
 // From S (whole `Vorel` sessions, the VM started in both): 10^5 calls
 // through java.call less the same loop without the call, per call; the
 // loop's own cost per iteration is shown too.
@@ -90,6 +90,9 @@ int main() {
         std::fprintf(stderr, "round trip changed the vector\n");
         return 1;
       }
+      // Give the result back as a loop reassigning it would, so each round
+      // reuses storage already in memory, like the yardstick below.
+      S_free_values(r, S_FRAME_NOT_KNOWN, 1, ev);
     }
     // Two copies into new buffers: each round maps fresh anonymous pages and
     // unmaps them after, so every page is faulted in and zeroed by the kernel
@@ -121,9 +124,9 @@ int main() {
     ratio = conv / copy;
     std::printf("in process: %.3f us per call of Math.max(double, double)  (goal < 5)\n", per_call);
     std::printf("in process: 10^6 doubles to Java and back in %.2f ms, %.0f MB/s; "
-                "two memcpy into freshly mapped buffers %.2f ms; ratio %.2f  (goal <= 2)\n",
+                "two memcpy into freshly mapped buffers %.2f ms; ratio %.2f\n",
                 conv * 1e3, mbs, copy * 1e3, ratio);
-    std::printf("in process: two memcpy into buffers already in memory %.2f ms; ratio %.1f\n",
+    std::printf("in process: two memcpy into buffers already in memory %.2f ms; ratio %.2f  (goal <= 2)\n",
                 touched * 1e3, conv / touched);
   } catch (s_unwind &) {
     std::fprintf(stderr, "Java call failed: %s\n", ev->_save_error_buf ? ev->_save_error_buf : "?");

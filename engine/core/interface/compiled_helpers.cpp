@@ -114,21 +114,28 @@ S_EXPORT void S_copy_files(char **from, char **to, s_int *n, s_int *flags, s_int
         S_warning("Cannot open file \"%s\" for writing (%s)", to[i], std::strerror(errno));
     }
     if (copy_file_in && copy_file_out) {
+      // Written with write(2) straight from a buffer, so the count in the
+      // message is what reached the file, not what stdio had buffered.
       long written = 0;
       bool whole = true;
-      int c;
-      while ((c = std::fgetc(copy_file_in)) != EOF) {
-        if (std::fputc(c, copy_file_out) == EOF) {
-          S_warning("Could not finish writing to file \"%s\".  Wrote %ld bytes (%s)", to[i], written,
-                    std::strerror(errno));
-          whole = false;
-          break;
+      char buf[65536];
+      size_t got;
+      while (whole && (got = std::fread(buf, 1, sizeof buf, copy_file_in)) > 0) {
+        size_t off = 0;
+        while (off < got) {
+          ssize_t w = ::write(fileno(copy_file_out), buf + off, got - off);
+          if (w < 0 && errno == EINTR) continue;
+          if (w <= 0) {
+            S_warning("Could not finish writing to file \"%s\".  Wrote %ld bytes (%s)", to[i], written,
+                      std::strerror(w < 0 ? errno : ENOSPC));
+            whole = false;
+            break;
+          }
+          off += static_cast<size_t>(w);
+          written += w;
         }
-        written++;
       }
-      if (whole && !std::ferror(copy_file_in) && std::fflush(copy_file_out) == 0 &&
-          !std::ferror(copy_file_out))
-        flags[i] = 1;
+      if (whole && !std::ferror(copy_file_in)) flags[i] = 1;
     }
     close_copy_streams(S_evaluator);
     del_error(close_copy_streams, S_evaluator);

@@ -23,6 +23,7 @@
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
+#include "core/interface/arg_lengths.h"
 #include "core/interface/registry.h"
 #include "core/interface/trampoline.h"
 #include "core/memory/alloc.h"
@@ -323,6 +324,7 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
   const char *symbol = ep->ep_symbol_name;
 
   long *words = static_cast<long *>(S_alloc(fortran ? 2 * n + 1 : n + 1, 8, ev));
+  long *lengths = static_cast<long *>(S_alloc(n + 1, 8, ev));
   long nhidden = 0;
   s_object *result = alcvec(S_MODE_LIST, n, ev);
 
@@ -397,13 +399,21 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
       const char *s = d->length > 0 ? d->value.Char[0] : "";
       words[i] = (long)s;
       words[n + nhidden++] = (long)std::strlen(s);
+      lengths[i] = -1;
     } else {
       words[i] = (long)d->value.Long;
+      lengths[i] = d->length;
     }
   }
 
   set_last_sub_name(routine);
-  do_x(symbol, words, n + nhidden, ev);
+  {
+    // The routine may ask how long the vectors it was given are.
+    s_arg_lengths_frame given;
+    for (long i = 0; i < n; i++)
+      if (lengths[i] >= 0) given.add(reinterpret_cast<const void *>(words[i]), lengths[i]);
+    do_x(symbol, words, n + nhidden, ev);
+  }
   set_last_sub_name(nullptr);
 
   long frame = ev->_cur_frame;

@@ -28,6 +28,7 @@
 #include "stats/models/model_util.h"
 #include "stats/models/set_nonlin.h"
 #include "stats/port/port.h"
+#include "stats/port/port_args.h"
 
 S_EXPORT void setup_min(s_int *dims, s_object **model, s_int *trace_level, char **tracer, s_int *frame);
 S_EXPORT void do_minf(double *x, s_int *n, double *d, double *f, double *values, s_int *iv, double *v);
@@ -223,10 +224,32 @@ struct DriverGuard {
 };
 
 void check_ready(s_int *n, s_evaluator *ev) {
+  port::ArgCheck("minimizer")(n, 1, "n");
   if (!nl.ready) models::fail(ev, "No nonlinear model is set up");
   if (*n < 1) models::fail(ev, "The number of parameters must be positive, not %ld", static_cast<long>(*n));
   if (*n != nl.nl_pars)
     models::fail(ev, "The model has %ld parameters, not %ld", nl.nl_pars, static_cast<long>(*n));
+}
+
+/* The lengths of a driver's vectors against what it writes: x, d and g
+ * (n), f (1), h (n by n), values (one per observation), gradients (n per
+ * observation), hessians (n by n per observation), iv (60) and v (the
+ * work length lv). */
+void check_driver_args(const char *name, const double *x, s_int *n, const double *d, const double *f, const double *g,
+                       const double *h, const double *values, const double *gradients, const double *hessians,
+                       const s_int *iv, const double *v, double lv) {
+  port::ArgCheck need(name);
+  double p = *n, obs = nl.obs;
+  need(x, p, "x");
+  need(d, p, "d");
+  need(f, 1, "f");
+  if (g) need(g, p, "g");
+  if (h) need(h, p * p, "h");
+  need(values, obs, "values");
+  if (gradients) need(gradients, p * obs, "gradients");
+  if (hessians) need(hessians, p * p * obs, "hessians");
+  need(iv, 60, "iv");
+  need(v, lv, "v");
 }
 
 /* Copies the values (and derivatives) at the solution out of the cache. */
@@ -257,6 +280,13 @@ void wrap_up(double *x, long n, double *values, double *g, double *gradients, do
 /* Sets up a model minimisation in the frame. */
 void setup_min(s_int *dims, s_object **model, s_int *trace_level, char **tracer, s_int *frame) {
   s_evaluator *ev = S_evaluator;
+  {
+    port::ArgCheck need("setup_min");
+    need(dims, 5, "dims");
+    need(model, 1, "model");
+    need(frame, 1, "frame");
+    if (need.count(trace_level, "trace_level") != 0) need(tracer, 1, "tracer");
+  }
   if (ms.running) models::fail(ev, "Can't set up a model minimization while another one is running");
   free_cache();
   {
@@ -311,6 +341,8 @@ void mcalch_(const f_int *n, double *x, f_int *nf, double *g, double *h, f_int *
 void do_minf(double *x, s_int *n, double *d, double *f, double *values, s_int *iv, double *v) {
   s_evaluator *ev = S_evaluator;
   check_ready(n, ev);
+  check_driver_args("do_minf", x, n, d, f, nullptr, nullptr, values, nullptr, nullptr, iv, v,
+                    78 + *n * (*n + 17) / 2);
   DriverGuard guard;
   if (!ms.allocated) alloc_cache();
   const f_int liv = 60, lv = 78 + *n * (*n + 17) / 2;
@@ -327,6 +359,8 @@ void do_ming(double *x, s_int *n, double *d, double *f, double *g, double *value
   s_evaluator *ev = S_evaluator;
   check_ready(n, ev);
   if (nl.deriv < 1) models::fail(ev, "null pointer in g_save");
+  check_driver_args("do_ming", x, n, d, f, g, nullptr, values, gradients, nullptr, iv, v,
+                    78 + *n * (*n + 15) / 2);
   DriverGuard guard;
   if (!ms.allocated) alloc_cache();
   const f_int liv = 60, lv = 78 + *n * (*n + 15) / 2;
@@ -345,6 +379,7 @@ void do_minh(double *x, s_int *n, double *d, double *f, double *g, double *h, do
   s_evaluator *ev = S_evaluator;
   check_ready(n, ev);
   if (nl.deriv < 2) models::fail(ev, "null pointer in g_save");
+  check_driver_args("do_minh", x, n, d, f, g, h, values, gradients, hessians, iv, v, 78 + *n * (*n + 12));
   DriverGuard guard;
   if (!ms.allocated) alloc_cache();
   const f_int liv = 60, lv = 78 + *n * (*n + 12);
@@ -362,6 +397,13 @@ void do_minh(double *x, s_int *n, double *d, double *f, double *g, double *h, do
 void get_hessian(s_int *n, double *x, double *h) {
   s_evaluator *ev = S_evaluator;
   check_ready(n, ev);
+  {
+    // Packed rows of the lower triangle from the model's Hessian, else n by n.
+    port::ArgCheck need("get_hessian");
+    double p = *n;
+    need(x, p, "x");
+    need(h, nl.deriv == 2 ? p * (p + 1) / 2 : p * p, "h");
+  }
   if (nl.deriv == 2) {
     f_int nf = 1;
     std::vector<double> g(*n);

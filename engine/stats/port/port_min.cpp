@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "stats/port/port.h"
+#include "stats/port/port_args.h"
 #include "stats/port/port_steps.h"
 
 #define IV(k) iv[(k) - 1]
@@ -609,40 +610,64 @@ void fd_minimise(Run &r) {
   }
 }
 
+/* Checks the caller's vectors against the sizes a driver uses: B (2N,
+ * bounded drivers), D, G and X (N), FX (1), H (LH), IV (LIV, at least 1)
+ * and V (LV). */
+void check_args(const char *name, const double *b, const double *d, const double *fx, const double *g,
+                const double *h, const f_int *iv, const f_int *lh, const f_int *liv, const f_int *lv,
+                const f_int *n, const double *v, const double *x) {
+  port::ArgCheck need(name);
+  double nn = need.count(n, "N"), nliv = need.count(liv, "LIV"), nlv = need.count(lv, "LV");
+  if (b) need(b, 2 * nn, "B");
+  need(d, nn, "D");
+  need(fx, 1, "FX");
+  if (g) need(g, nn, "G");
+  if (h) need(h, need.count(lh, "LH"), "H");
+  need(iv, nliv < 1 ? 1 : nliv, "IV");
+  need(v, nlv, "V");
+  need(x, nn, "X");
+}
+
 }  // namespace
 
 void drmng_(double *d, double *fx, double *g, f_int *iv, const f_int *liv, const f_int *lv, const f_int *n,
             double *v, double *x) {
+  check_args("drmng", nullptr, d, fx, g, nullptr, iv, nullptr, liv, lv, n, v, x);
   Run r{nullptr, d, fx, g, nullptr, iv, *liv, *lv, *n, 0, v, x, false, nullptr};
   minimise(r);
 }
 
 void drmnh_(double *d, double *fx, double *g, double *h, f_int *iv, const f_int *lh, const f_int *liv,
             const f_int *lv, const f_int *n, double *v, double *x) {
+  check_args("drmnh", nullptr, d, fx, g, h, iv, lh, liv, lv, n, v, x);
   Run r{nullptr, d, fx, g, h, iv, *liv, *lv, *n, *lh, v, x, true, nullptr};
   minimise(r);
 }
 
 void drmnf_(double *d, double *fx, f_int *iv, const f_int *liv, const f_int *lv, const f_int *n, double *v,
             double *x) {
+  check_args("drmnf", nullptr, d, fx, nullptr, nullptr, iv, nullptr, liv, lv, n, v, x);
   Run r{nullptr, d, fx, nullptr, nullptr, iv, *liv, *lv, *n, 0, v, x, false, nullptr};
   fd_minimise(r);
 }
 
 void drmngb_(const double *b, double *d, double *fx, double *g, f_int *iv, const f_int *liv, const f_int *lv,
              const f_int *n, double *v, double *x) {
+  check_args("drmngb", b, d, fx, g, nullptr, iv, nullptr, liv, lv, n, v, x);
   Run r{b, d, fx, g, nullptr, iv, *liv, *lv, *n, 0, v, x, false, nullptr};
   minimise(r);
 }
 
 void drmnhb_(const double *b, double *d, double *fx, double *g, double *h, f_int *iv, const f_int *lh,
              const f_int *liv, const f_int *lv, const f_int *n, double *v, double *x) {
+  check_args("drmnhb", b, d, fx, g, h, iv, lh, liv, lv, n, v, x);
   Run r{b, d, fx, g, h, iv, *liv, *lv, *n, *lh, v, x, true, nullptr};
   minimise(r);
 }
 
 void drmnfb_(const double *b, double *d, double *fx, f_int *iv, const f_int *liv, const f_int *lv, const f_int *n,
              double *v, double *x) {
+  check_args("drmnfb", b, d, fx, nullptr, nullptr, iv, nullptr, liv, lv, n, v, x);
   Run r{b, d, fx, nullptr, nullptr, iv, *liv, *lv, *n, 0, v, x, false, nullptr};
   fd_minimise(r);
 }
@@ -651,18 +676,21 @@ void drmnfb_(const double *b, double *d, double *fx, f_int *iv, const f_int *liv
  * the exit with a stopping code. */
 void msrmng_(double *d, double *fx, double *g, f_int *iv, const f_int *liv, const f_int *lv, const f_int *n,
              double *v, double *x) {
+  check_args("msrmng", nullptr, d, fx, g, nullptr, iv, nullptr, liv, lv, n, v, x);
   Run r{nullptr, d, fx, g, nullptr, iv, *liv, *lv, *n, 0, v, x, false, mstrac_};
   minimise(r);
 }
 
 void msrmnh_(double *d, double *fx, double *g, double *h, f_int *iv, const f_int *lh, const f_int *liv,
              const f_int *lv, const f_int *n, double *v, double *x) {
+  check_args("msrmnh", nullptr, d, fx, g, h, iv, lh, liv, lv, n, v, x);
   Run r{nullptr, d, fx, g, h, iv, *liv, *lv, *n, *lh, v, x, true, mstrac_};
   minimise(r);
 }
 
 void msrmnf_(double *d, double *fx, f_int *iv, const f_int *liv, const f_int *lv, const f_int *n, double *v,
              double *x) {
+  check_args("msrmnf", nullptr, d, fx, nullptr, nullptr, iv, nullptr, liv, lv, n, v, x);
   Run r{nullptr, d, fx, nullptr, nullptr, iv, *liv, *lv, *n, 0, v, x, false, mstrac_};
   fd_minimise(r);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "stats/port/port.h"
+#include "stats/port/port_args.h"
 #include "stats/port/port_steps.h"
 
 #define IV(k) iv[(k) - 1]
@@ -442,8 +443,34 @@ fd_phase: {
 }
 
 /* NL2SOL residual driver with bounds. */
+namespace {
+/* Checks the vectors of the residual drivers and their wrappers: B (2P),
+ * D and X (P), DR (ND by P), R (a chunk: ND, at most N), RD (N), IV (LIV)
+ * and V (LV); the counts (and the chunk bounds N1, N2 when given) hold one
+ * value each. */
+void check_nl2sol_args(const char *name, const double *b, const double *d, const double *dr, const f_int *iv,
+                       const f_int *liv, const f_int *lv, const f_int *n, const f_int *nd, const f_int *p,
+                       const double *r, const double *rd, const double *v, const double *x,
+                       const f_int *n1 = nullptr, const f_int *n2 = nullptr) {
+  port::ArgCheck need(name);
+  need(n1, 1, "N1");
+  need(n2, 1, "N2");
+  double np = need.count(p, "P"), nn = need.count(n, "N"), nnd = need.count(nd, "ND");
+  double nliv = need.count(liv, "LIV"), nlv = need.count(lv, "LV");
+  need(b, 2 * np, "B");
+  need(d, np, "D");
+  need(dr, nnd * np, "DR");
+  need(r, nnd < nn ? nnd : nn, "R");
+  need(rd, nn, "RD");
+  need(iv, nliv < 1 ? 1 : nliv, "IV");
+  need(v, nlv, "V");
+  need(x, np, "X");
+}
+}  // namespace
+
 void drn2gb_(const double *b, double *d, double *dr, f_int *iv, const f_int *liv, const f_int *lv, const f_int *n,
              const f_int *nd, f_int *n1, f_int *n2, const f_int *p, double *r, double *rd, double *v, double *x) {
+  check_nl2sol_args("drn2gb", b, d, dr, iv, liv, lv, n, nd, p, r, rd, v, x, n1, n2);
   const f_int np = *p, pp = np * (np + 1) / 2;
   f_int i = IV(1);
   f_int entry;
@@ -676,6 +703,8 @@ __attribute__((visibility("default"))) Scomn2 scomn2_ = {0, 0, 0, 0, 0};
 void drn2fb_(const double *b, double *d, double *dr, f_int *iv, const f_int *liv, const f_int *lv, const f_int *n,
              const f_int *nd, f_int *n1, f_int *n2, const f_int *p, double *r, double *rd, double *v, double *x,
              f_int *jcol) {
+  check_nl2sol_args("drn2fb", b, d, dr, iv, liv, lv, n, nd, p, r, rd, v, x, n1, n2);
+  port::ArgCheck("drn2fb")(jcol, 1, "JCOL");
   Scomn2 &st = scomn2_;
   const f_int np = *p;
   const f_int ld = *nd;
@@ -774,23 +803,53 @@ void dn2lrd_(const double *dr, f_int *iv, const double *l, const f_int *lh, cons
 /* S-callable wrappers: argument orders for the reverse-communication drivers. */
 void mnb0_(const f_int *p, double *x, double *d, const double *b, double *fx, const f_int *liv, f_int *iv,
            const f_int *lv, double *v) {
+  port::ArgCheck need("mnb0");
+  double np = need.count(p, "P");
+  need(x, np, "X");
+  need(d, np, "D");
+  need(b, 2 * np, "B");
+  need(fx, 1, "FX");
+  need(iv, std::max<double>(1, need.count(liv, "LIV")), "IV");
+  need(v, need.count(lv, "LV"), "V");
   drmnfb_(b, d, fx, iv, liv, lv, p, v, x);
 }
 void mnb1_(const f_int *n, double *x, double *d, const double *b, double *fx, double *g, const f_int *liv, f_int *iv,
            const f_int *lv, double *v) {
+  port::ArgCheck need("mnb1");
+  double nn = need.count(n, "N");
+  need(x, nn, "X");
+  need(d, nn, "D");
+  need(b, 2 * nn, "B");
+  need(fx, 1, "FX");
+  need(g, nn, "G");
+  need(iv, std::max<double>(1, need.count(liv, "LIV")), "IV");
+  need(v, need.count(lv, "LV"), "V");
   drmngb_(b, d, fx, g, iv, liv, lv, n, v, x);
 }
 void mnb2_(const f_int *n, double *x, double *d, const double *b, double *fx, double *g, const f_int *lh, double *h,
            const f_int *liv, f_int *iv, const f_int *lv, double *v) {
+  port::ArgCheck need("mnb2");
+  double nn = need.count(n, "N");
+  need(x, nn, "X");
+  need(d, nn, "D");
+  need(b, 2 * nn, "B");
+  need(fx, 1, "FX");
+  need(g, nn, "G");
+  need(h, need.count(lh, "LH"), "H");
+  need(iv, std::max<double>(1, need.count(liv, "LIV")), "IV");
+  need(v, need.count(lv, "LV"), "V");
   drmnhb_(b, d, fx, g, h, iv, lh, liv, lv, n, v, x);
 }
 void n2b1_(const f_int *p, double *x, double *d, const double *b, const f_int *n, double *r, double *dr, double *rd,
            const f_int *liv, f_int *iv, const f_int *lv, double *v) {
+  check_nl2sol_args("n2b1", b, d, dr, iv, liv, lv, n, n, p, r, rd, v, x);
   f_int n1 = 1, n2 = *n;
   drn2gb_(b, d, dr, iv, liv, lv, n, n, &n1, &n2, p, r, rd, v, x);
 }
 void n2b0_(const f_int *p, double *x, double *d, const double *b, const f_int *n, double *r, double *dr, double *rd,
            const f_int *liv, f_int *iv, const f_int *lv, double *v, f_int *jcol) {
+  check_nl2sol_args("n2b0", b, d, dr, iv, liv, lv, n, n, p, r, rd, v, x);
+  port::ArgCheck("n2b0")(jcol, 1, "JCOL");
   f_int n1 = 1, n2 = *n;
   drn2fb_(b, d, dr, iv, liv, lv, n, n, &n1, &n2, p, r, rd, v, x, jcol);
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "stats/port/port.h"
+#include "stats/port/port_args.h"
 
 namespace {
 
@@ -107,6 +108,13 @@ void dv7dfl_(const f_int *alg1, const f_int *lv, double *v) {
 
 /* Fills IV and V with the defaults of algorithm kind ALG. */
 void divset_(const f_int *alg, f_int *iv, const f_int *liv, const f_int *lv, double *v) {
+  {
+    port::ArgCheck need("divset");
+    need.count(alg, "ALG");
+    double nliv = need.count(liv, "LIV"), nlv = need.count(lv, "LV");
+    need(iv, nliv < 1 ? 1 : nliv, "IV");
+    need(v, nlv, "V");
+  }
   f_int a = *alg;
   if (*liv > 50) IV(51) = a;
   if (a < 1 || a > 4) {

@@ -39,14 +39,17 @@ struct PenCox {
   // stratum, [sbeg[s], sbeg[s+1]) the positions of stratum s; for
   // counting-process data order2 has decreasing start times.
   std::vector<int> order, order2, sbeg;
+  std::vector<int> orig;  // observation at each walk position (see walk_layout)
   // Right-censored tied deaths: at the position where they are handled,
   // their number and mean weight.
   std::vector<int> mark;
+  std::vector<char> multi;  // in a run of more than one tied death
   std::vector<double> wtave;
   // Work of a pass.
   std::vector<double> a, a2, cmat, cmat2, tmean, oldbeta, upen, ipen;
   std::vector<s_int> zflag;
   double logpen = 0;
+  bool sums2 = false;  // the covariate death sums a2, cmat2 hold values
   // Deferred frailty terms (see bring_up_to_date): running sums over the
   // event times of the stratum, each frailty's values of them when it was
   // last brought up to date, the frailties with deaths at the current time.
@@ -78,17 +81,13 @@ void common_setup(PenCox &S, s_int n, s_int nvar, double *covar2, double *offset
   S.pdiag = static_cast<int>(pdiag);
   S.weights.assign(weights, weights + n);
   S.offset.assign(offset, offset + n);
-  // Centred straight into the by-observation layout (no column-form copy: the
-  // caller's matrix is only read).
-  S.xrow.resize(static_cast<size_t>(n) * nvar);
+  // The means only: the centred copy is made in walk order once the order
+  // is known (walk_layout).
   for (int k = 0; k < S.nvar; k++) {
     const double *c = covar2 + static_cast<size_t>(k) * S.n;
     double m = 0;
     for (int i = 0; i < S.n; i++) m += c[i];
-    m = S.n > 0 ? m / S.n : 0;
-    means[k] = m;
-    double *r = S.xrow.data() + k;
-    for (int i = 0; i < S.n; i++) r[static_cast<size_t>(i) * S.nvar] = c[i] - m;
+    means[k] = S.n > 0 ? m / S.n : 0;
   }
   if (S.nf > 0) {
     S.frail.resize(n);
@@ -175,13 +174,14 @@ void strata_from_flags(PenCox &S, const s_int *strata) {
 // position (in the walk) of each run of equal times, counting its deaths.
 void tied_runs(PenCox &S) {
   S.mark.assign(S.n, 0);
+  S.multi.assign(S.n, 0);
   S.wtave.assign(S.n, 0);
   for (size_t s = 0; s + 1 < S.sbeg.size(); s++) {
     int j = S.sbeg[s], e = S.sbeg[s + 1];
     while (j < e) {
       int p = S.order[j];
       double t = S.stop[p];
-      int deaths = 0, last = j;
+      int deaths = 0, first = j, last = j;
       double wsum = 0;
       for (; j < e && S.stop[S.order[j]] == t; j++) {
         int q = S.order[j];
@@ -191,6 +191,8 @@ void tied_runs(PenCox &S) {
         }
         last = j;
       }
+      if (deaths > 1)
+        for (int k = first; k <= last; k++) S.multi[S.order[k]] = 1;
       if (deaths > 0) {
         S.mark[S.order[last]] = deaths;
         S.wtave[S.order[last]] = wsum / deaths;
@@ -211,6 +213,42 @@ void check_intervals(PenCox &S) {
     if (!(S.start[i] < S.stop[i]))
       S_error("%s_a: observation %d starts at %g, not before its stop time %g", S.name, i + 1,
               S.start[i], S.stop[i]);
+}
+
+// Puts every per-observation array in walk order (position j holds the
+// observation order[j]), with the covariates centred by `means` into rows
+// of nvar: each pass then streams through memory instead of visiting rows
+// at random.  order becomes the identity, order2 holds positions, and orig
+// maps a position back to its observation for the outputs by observation.
+template <class T>
+void permute(std::vector<T> &v, const std::vector<int> &perm) {
+  if (v.empty()) return;
+  std::vector<T> out(perm.size());
+  for (size_t j = 0; j < perm.size(); j++) out[j] = v[perm[j]];
+  v.swap(out);
+}
+
+void walk_layout(PenCox &S, const double *covar2, const double *means) {
+  S.orig = S.order;
+  S.xrow.resize(static_cast<size_t>(S.n) * S.nvar);
+  for (int k = 0; k < S.nvar; k++) {
+    const double *c = covar2 + static_cast<size_t>(k) * S.n;
+    double m = means[k];
+    double *r = S.xrow.data() + k;
+    for (int j = 0; j < S.n; j++) r[static_cast<size_t>(j) * S.nvar] = c[S.orig[j]] - m;
+  }
+  permute(S.weights, S.orig);
+  permute(S.offset, S.orig);
+  permute(S.start, S.orig);
+  permute(S.stop, S.orig);
+  permute(S.status, S.orig);
+  permute(S.frail, S.orig);
+  if (!S.order2.empty()) {
+    std::vector<int> pos(S.n);
+    for (int j = 0; j < S.n; j++) pos[S.orig[j]] = j;
+    for (int &q : S.order2) q = pos[q];
+  }
+  std::iota(S.order.begin(), S.order.end(), 0);
 }
 
 // ---- one pass ----
@@ -292,14 +330,22 @@ void tied_terms(PenCox &S, int d, double meanwt, double denom, double e_denom, d
     double d2 = denom - temp * e_denom;
     loglik -= meanwt * std::log(d2);
     if (!info) continue;
+    // The death sums a2, cmat2 only enter Efron steps after the first.
+    double inv = 1 / d2;
     for (int c = nf; c < n2; c++) {  // covariates
-      S.tmean[c] = (S.a[c] - temp * S.a2[c]) / d2;
-      o.u[c] -= meanwt * S.tmean[c];
+      double tc = (temp == 0 ? S.a[c] : S.a[c] - temp * S.a2[c]) * inv;
+      S.tmean[c] = tc;
+      o.u[c] -= meanwt * tc;
       int ip = c - nf;
       const double *cm = S.cmat.data() + static_cast<size_t>(ip) * n2;
       const double *cm2 = S.cmat2.data() + static_cast<size_t>(ip) * n2;
-      for (int cp = nf; cp <= c; cp++)
-        o.jmat[ip][cp] += meanwt * ((cm[cp] - temp * cm2[cp]) / d2 - S.tmean[c] * S.tmean[cp]);
+      const double *tm = S.tmean.data();
+      double *jr = o.jmat[ip];
+      if (temp == 0)
+        for (int cp = nf; cp <= c; cp++) jr[cp] += meanwt * (cm[cp] * inv - tc * tm[cp]);
+      else
+        for (int cp = nf; cp <= c; cp++)
+          jr[cp] += meanwt * ((cm[cp] - temp * cm2[cp]) * inv - tc * tm[cp]);
     }
     if (!fr) continue;
     S.sum_w += meanwt / d2;  // the frailties without a death, deferred
@@ -325,9 +371,10 @@ void tied_terms(PenCox &S, int d, double meanwt, double denom, double e_denom, d
     }
 }
 
-// A death's own terms: the death sums, the score and w * eta.
+// A death's own terms: the score, w * eta and, when sums2 (an Efron step
+// of tied deaths will use them), the death sums.
 void death_terms(PenCox &S, int p, double &e_denom, double &wsum, double &loglik,
-                 const PassOut &o, bool frailty, bool info) {
+                 const PassOut &o, bool frailty, bool info, bool sums2) {
   double w = S.weights[p];
   e_denom += S.risk[p];
   wsum += w;
@@ -337,7 +384,7 @@ void death_terms(PenCox &S, int p, double &e_denom, double &wsum, double &loglik
   double r = S.risk[p];
   if (frailty && S.nf > 0) {
     int g = S.frail[p];
-    S.a2[g] += r;
+    if (sums2) S.a2[g] += r;
     o.u[g] += w;
     if (!S.listed[g]) {
       S.listed[g] = 1;
@@ -345,10 +392,12 @@ void death_terms(PenCox &S, int p, double &e_denom, double &wsum, double &loglik
     }
   }
   const double *xp = S.xrow.data() + static_cast<size_t>(p) * S.nvar;
+  for (int j = 0; j < S.nvar; j++) o.u[S.nf + j] += w * xp[j];
+  if (!sums2) return;
+  S.sums2 = true;
   for (int j = 0; j < S.nvar; j++) {
     double xj = xp[j];
     S.a2[S.nf + j] += r * xj;
-    o.u[S.nf + j] += w * xj;
     double *row = S.cmat2.data() + static_cast<size_t>(j) * n2;
     if (frailty && S.nf > 0) row[S.frail[p]] += r * xj;
     for (int l = 0; l <= j; l++) row[S.nf + l] += r * xj * xp[l];
@@ -358,11 +407,14 @@ void death_terms(PenCox &S, int p, double &e_denom, double &wsum, double &loglik
 // Clears the death sums: the covariate part, and the frailties listed.
 void clear_death_sums(PenCox &S) {
   int n2 = S.nvar2(), nf = S.nf;
-  std::fill(S.a2.begin() + nf, S.a2.end(), 0.0);
-  for (int j = 0; j < S.nvar; j++) {
-    double *row = S.cmat2.data() + static_cast<size_t>(j) * n2;
-    std::fill(row + nf, row + n2, 0.0);
-    for (int g : S.flist) row[g] = 0;
+  if (S.sums2) {
+    std::fill(S.a2.begin() + nf, S.a2.end(), 0.0);
+    for (int j = 0; j < S.nvar; j++) {
+      double *row = S.cmat2.data() + static_cast<size_t>(j) * n2;
+      std::fill(row + nf, row + n2, 0.0);
+      for (int g : S.flist) row[g] = 0;
+    }
+    S.sums2 = false;
   }
   for (int g : S.flist) {
     S.a2[g] = 0;
@@ -391,7 +443,8 @@ double partial_lik(PenCox &S, const PassOut &o, bool frailty, bool info) {
       for (int j = b; j < e; j++) {
         int p = S.order[j];
         risk_terms(S, p, 1, denom, S.a, S.cmat, frailty, info, o);
-        if (S.status[p]) death_terms(S, p, e_denom, wsum, loglik, o, frailty, info);
+        if (S.status[p])
+          death_terms(S, p, e_denom, wsum, loglik, o, frailty, info, S.multi[p] && S.method != 0);
         if (S.mark[p] > 0) {
           tied_terms(S, S.mark[p], S.wtave[p], denom, e_denom, loglik, o, frailty, info);
           e_denom = wsum = 0;
@@ -420,7 +473,7 @@ double partial_lik(PenCox &S, const PassOut &o, bool frailty, bool info) {
         int q = S.order[person];
         risk_terms(S, q, 1, denom, S.a, S.cmat, frailty, info, o);
         if (S.status[q]) {
-          death_terms(S, q, e_denom, wsum, loglik, o, frailty, info);
+          death_terms(S, q, e_denom, wsum, loglik, o, frailty, info, S.method != 0);
           d++;
         }
       }
@@ -691,7 +744,7 @@ void expected(PenCox &S, double *expect, bool add) {
                    times.begin();
         H += einc[k] - hinc[k];
       }
-      expect[p] += score[p] * H;
+      expect[S.orig[p]] += score[p] * H;
     }
   }
 }
@@ -756,6 +809,7 @@ void S_coxfit4_a(s_int *nused, s_int *nvar, double *yy, double *covar2, double *
       if (strata[i - 1] != 1 && S.stop[i] < S.stop[i - 1])
         S_error("S_coxfit4_a: the times must be ascending within each stratum");
     strata_from_flags(S, strata);
+    walk_layout(S, covar2, means);
     tied_runs(S);
     setup_likelihood(S, beta, u, loglik);
   });
@@ -792,6 +846,7 @@ void S_agfit4_a(s_int *nused, s_int *nvar, double *yy, double *covar2, double *o
     order_within(S, S.stop, S.order);
     S.order2 = S.order;
     order_within(S, S.start, S.order2);
+    walk_layout(S, covar2, means);
     double unused = 0;
     setup_likelihood(S, beta, &unused, loglik);
   });
@@ -827,6 +882,7 @@ void S_coxfit5_a(s_int *nused, s_int *nvar, double *yy, double *covar2, double *
       for (int j = S.sbeg[s] + 1; j < S.sbeg[s + 1]; j++)
         if (S.stop[S.order[j]] > S.stop[S.order[j - 1]])
           S_error("S_coxfit5_a: the sort indices must give decreasing times within each stratum");
+    walk_layout(S, covar2, means);
     tied_runs(S);
     setup_likelihood(S, beta, u, loglik);
   });
@@ -868,6 +924,7 @@ void S_agfit5_a(s_int *nused, s_int *nvar, double *yy, double *covar2, double *o
         if (S.start[S.order2[j]] > S.start[S.order2[j - 1]])
           S_error("S_agfit5_a: the second sort column must give decreasing start times within each stratum");
       }
+    walk_layout(S, covar2, means);
     double unused = 0;
     setup_likelihood(S, beta, &unused, loglik);
   });

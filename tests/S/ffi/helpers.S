@@ -13,6 +13,12 @@ cat("hello world\n", file = "h1.txt")
 flags <- .C("S_copy_files", c("nothing", "h1.txt"), c("c1.txt", "c2.txt"), 2L, f = c(1L, 1L), 0L)$f
 flags
 .C("S_copy_files", c("h1.txt"), "c2.txt", 1L, f = 1L, 1L)$f
+# a full device: the warning counts the bytes that reached it; a copy over several buffers
+.C("S_copy_files", "h1.txt", "/dev/full", 1L, f = 1L, 0L)$f
+cat(rep("abcdefghi", 20000), file = "big.txt", sep = "\n")
+.C("S_copy_files", "big.txt", "big2.txt", 1L, f = 1L, 0L)$f
+.C("S_file_lengths", "big2.txt", 1L, len = 0L, msg = "")$len
+.C("S_unlink", c("big.txt", "big2.txt"), 2L, code = 0L)$code
 .C("S_file_lengths", c("c1.txt", "c2.txt"), 2L, len = integer(2), msg = c("", ""))$len
 .C("S_rename_files", c("c2.txt", "nothing"), c("c3.txt", "c4.txt"), 2L, code = 0L)$code
 .C("S_isdir", c("c2.txt", "c3.txt"), 2L, r = integer(2))$r
@@ -61,3 +67,6 @@ l
 .Call("fixtakeint", l[[1]])
 .Call("fixclass", 1:2, "integer")
 .Call("fixclass", 1:2, "numeric")
+# a data frame's columns from compiled code; a list is no data frame
+.Call("fixdfcols", data.frame(a = 1:2, b = c(0.5, 1), c = c("x", "y")))
+.Call("fixdfcols", list(1, 2))

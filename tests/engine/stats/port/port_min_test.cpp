@@ -478,3 +478,38 @@ TEST(PortDiagnostics, LeverageResiduals) {
   dn2lrd_(dr.data(), iv.data(), l.data(), &lh, &liv, &lv, &nd, &nn, &p, r.data(), rd.data(), v.data());
   EXPECT_EQ(rd[0], 7.0);
 }
+
+// Iteration and evaluation counts of the secant drivers on Rosenbrock's
+// function from (-1.2, 1) (box [-2, 2] for the bounded twin, never active),
+// against an independent dense reference of the same method written in
+// Python (secant_reference.py in this folder: double-dogleg steps on
+// H = L L', Powell-damped BFGS re-factored each iteration, the step
+// assessment and convergence tests, D = 1, H0 = I, first radius 1).  The
+// reference gives 35 iterations, 43 function and 36 gradient evaluations
+// for the unbounded driver and 35, 44, 36 for the bounded one (whose radius
+// after a step never shrinks by a factor of at least 1), both ending with
+// x-convergence.
+TEST(PortMin, SecantCountsMatchReference) {
+  for (bool bounded : {false, true}) {
+    const f_int n = 2, two = 2;
+    f_int liv = 59 + 3 * n, lv = 78 + n * (n + 27) / 2 + 2 * n + 6;
+    std::vector<f_int> iv(liv, 0);
+    std::vector<double> v(lv, 0), d(n, 1.0), g(n), x = {-1.2, 1.0}, b = {-2, 2, -2, 2};
+    divset_(&two, iv.data(), &liv, &lv, v.data());
+    double fx = 0;
+    for (int guard = 0; guard < 1000; guard++) {
+      if (bounded) drmngb_(b.data(), d.data(), &fx, g.data(), iv.data(), &liv, &lv, &n, v.data(), x.data());
+      else drmng_(d.data(), &fx, g.data(), iv.data(), &liv, &lv, &n, v.data(), x.data());
+      if (iv[0] == 1) fx = Rosen::f(x.data());
+      else if (iv[0] == 2) Rosen::g(x.data(), g.data());
+      else break;
+    }
+    SCOPED_TRACE(bounded ? "bounded" : "unbounded");
+    EXPECT_EQ(iv[0], 3);
+    EXPECT_EQ(iv[30], 35);                // IV(31) iterations
+    EXPECT_EQ(iv[5], bounded ? 44 : 43);  // IV(6) function evaluations
+    EXPECT_EQ(iv[29], 36);                // IV(30) gradient evaluations
+    EXPECT_NEAR(x[0], 1.0, 1e-9);
+    EXPECT_NEAR(x[1], 1.0, 1e-9);
+  }
+}

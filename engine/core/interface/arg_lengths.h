@@ -1,0 +1,43 @@
+/*
+ * arg_lengths.h — the lengths of the vectors that .C and .Fortran hand a
+ * compiled routine.
+ *
+ * Those interfaces pass bare data pointers, so a routine cannot see how many
+ * values the caller gave it.  While a routine called through them runs, the
+ * interface keeps a record of its arguments (data pointer and length), and
+ * the routine can ask for the length of a vector it was passed and refuse a
+ * short one instead of reading or writing past its end.  Calls nest (a
+ * routine may evaluate S code that makes another such call); only the
+ * innermost call's arguments are answered for.
+ */
+#ifndef VOREL_CORE_INTERFACE_ARG_LENGTHS_H
+#define VOREL_CORE_INTERFACE_ARG_LENGTHS_H
+
+#include <cstddef>
+
+#include "core/s_types.h"
+
+/* The number of elements of the argument whose data starts at p in the .C
+ * or .Fortran call now running, or -1 when p is not the start of one of its
+ * arguments (a work array of the routine's own, or no such call running, as
+ * when compiled code calls the routine directly). */
+S_EXPORT long S_arg_length(const void *p);
+
+/* The record of one call's arguments: opened before the routine is called,
+ * closed when it returns or an error unwinds out of it. */
+class __attribute__((visibility("default"))) s_arg_lengths_frame {
+ public:
+  s_arg_lengths_frame();
+  ~s_arg_lengths_frame();
+  s_arg_lengths_frame(const s_arg_lengths_frame &) = delete;
+  s_arg_lengths_frame &operator=(const s_arg_lengths_frame &) = delete;
+  /* Records an argument of the call: its data pointer and element count. */
+  void add(const void *p, long length);
+
+ private:
+  std::size_t start_;        // first entry of this call
+  std::size_t outer_frame_;  // first entry of the call outside it
+  bool outer_open_;     // whether a call was running outside it
+};
+
+#endif

@@ -1,0 +1,59 @@
+// The record of the vectors a .C or .Fortran routine was given: only the
+// innermost running call answers, a pointer that starts no argument (or no
+// call running) gives -1, and the outer call's record comes back when an
+// inner call ends, also when an error unwinds out of it.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "core/interface/arg_lengths.h"
+
+TEST(ArgLengths, NothingRunning) {
+  double x[3];
+  EXPECT_EQ(S_arg_length(x), -1);
+}
+
+TEST(ArgLengths, InnermostCallOnly) {
+  double a[5], b[2], c[7];
+  {
+    s_arg_lengths_frame outer;
+    outer.add(a, 5);
+    outer.add(b, 2);
+    EXPECT_EQ(S_arg_length(a), 5);
+    EXPECT_EQ(S_arg_length(b), 2);
+    EXPECT_EQ(S_arg_length(a + 1), -1);  // inside a vector, not its start
+    EXPECT_EQ(S_arg_length(c), -1);
+    {
+      s_arg_lengths_frame inner;
+      inner.add(c, 7);
+      EXPECT_EQ(S_arg_length(c), 7);
+      EXPECT_EQ(S_arg_length(a), -1);  // the outer call's vectors are not this routine's
+    }
+    EXPECT_EQ(S_arg_length(a), 5);
+    EXPECT_EQ(S_arg_length(c), -1);
+    try {
+      s_arg_lengths_frame failing;
+      failing.add(c, 1);
+      throw std::runtime_error("unwind");
+    } catch (const std::runtime_error &) {
+    }
+    EXPECT_EQ(S_arg_length(b), 2);
+    EXPECT_EQ(S_arg_length(c), -1);
+  }
+  EXPECT_EQ(S_arg_length(a), -1);
+}
+
+TEST(ArgLengths, SameDataTwiceAndEmptyCall) {
+  double a[4];
+  {
+    s_arg_lengths_frame call;
+    call.add(a, 0);  // an empty vector whose data pointer meets another's start
+    call.add(a, 4);
+    EXPECT_EQ(S_arg_length(a), 4);
+    EXPECT_EQ(S_arg_length(nullptr), -1);
+  }
+  {
+    s_arg_lengths_frame none;  // a routine called with no vectors
+    EXPECT_EQ(S_arg_length(a), -1);
+  }
+}
