@@ -18,6 +18,8 @@ inspect <- function(expr)
 	on.exit(.dbg.cleanup())
 	# the instrumented copy runs in a frame without a name
 	assign(".dbg.inspected", fname, frame = 1)
+	# the definition that runs, shown even if edit replaces the function
+	assign(".dbg.inspected.def", f, frame = 1)
 	call[[1]] <- .Call("S_dbg_instrument", f, fname)
 	# halt at the first expression of the function
 	.C("S_dbg_set_step_ctr", 1L, 1000000L)
@@ -67,13 +69,13 @@ inspect <- function(expr)
 			if(.dbg.enter(what, fname, index)) break
 			next
 		}
-		local <- .dbg.command(r[[7]], r[[8]], r[[9]], local, nf, fname, index)
+		local <- .dbg.command(r[[7]], r[[8]], r[[9]], local, nf, fname, index, what)
 	}
 	invisible(NULL)
 }
 # Carries out one instruction handed back by the prompt; the local frame
 # after it.
-.dbg.command <- function(cmd, n, args, local, nf, fname, index)
+.dbg.command <- function(cmd, n, args, local, nf, fname, index, what = 0)
 {
 	frames <- .Call("S_dbg_frames")
 	switch(cmd,
@@ -94,8 +96,14 @@ inspect <- function(expr)
 			if(!is.null(e)) cat("next:", deparse(e), "\n")
 		},
 		eval = {
-			v <- eval(parse(text = args), local = max(local, 1))
-			print(v)
+			# after an error outside eval (error processing) an error in
+			# eval ends the session; otherwise it is reported and the
+			# prompt comes back
+			if(what == 5) print(eval(parse(text = args), local = max(local, 1)))
+			else {
+				v <- .dbg.eval.text(args, max(local, 1))
+				if(length(v)) print(v[[1]])
+			}
 		},
 		find = {
 			x <- args[1]
@@ -170,9 +178,55 @@ inspect <- function(expr)
 				.dbg.uninstall(g)
 			}
 		},
+		edit = .dbg.edit(args[1]),
 		debug.options = NULL,
 		cat("`", cmd, "' is not available in this debugger\n", sep = ""))
 	local
+}
+# Evaluates text in frame `local` for an eval command: list(value), or
+# NULL after an error in it.  The error is reported as any error is, and the
+# restart of this frame brings evaluation back here instead of ending the
+# evaluation under the debugger; `failed` is the local that tells the
+# second run of the body from the first.
+.dbg.eval.text <- function(text, local, failed = F)
+{
+	restart(T)
+	if(failed) return(NULL)
+	failed <- T
+	list(eval(parse(text = text), local = local))
+}
+# edit: the function's definition is written to a temporary file, the
+# editor (the environment variable EDITOR, else vi) is run on it, and the
+# definition read back is assigned on the working data.  Calls begun after
+# the edit use it; frames already running, and the instrumented copies of
+# this session, keep the definition they run until the session ends.  A
+# text that does not give a function leaves the function as it was.
+.dbg.edit <- function(g)
+{
+	f <- .dbg.orig(g)
+	if(mode(f) != "function") {
+		cat("`", g, "' is not a function\n", sep = "")
+		return(invisible(NULL))
+	}
+	if(mode(f[[length(f)]]) == "internal") {
+		cat("`", g, "' is a built-in function\n", sep = "")
+		return(invisible(NULL))
+	}
+	file <- .Call("S_dbg_temp_file", deparse(f))
+	ed <- getenv("EDITOR")
+	if(!nchar(ed)) ed <- "vi"
+	system(paste(ed, " '", file, "'", sep = ""))
+	v <- .dbg.eval.text(paste(readLines(file), collapse = "\n"), 1)
+	system(paste("rm -f '", file, "'", sep = ""))
+	if(length(v) == 0 || mode(v[[1]]) != "function") {
+		cat("edit gave no function; `", g, "' unchanged\n", sep = "")
+		return(invisible(NULL))
+	}
+	assign(g, v[[1]], where = 1)
+	cat("`", g, "' replaced; calls begun from now on use the new definition\n", sep = "")
+	if(!is.null(.dbg.originals()[[g]]))
+		cat("(this session's instrumented copy runs the old one until it ends)\n")
+	invisible(NULL)
 }
 # Abandons the inspected evaluation.
 .dbg.quit <- function() stop("quit from inspect")
@@ -181,6 +235,9 @@ inspect <- function(expr)
 .dbg.orig <- function(fname)
 {
 	o <- .dbg.originals()[[fname]]
+	if(is.null(o) && exists(".dbg.inspected", frame = 1) &&
+		get(".dbg.inspected", frame = 1) == fname)
+		o <- get(".dbg.inspected.def", frame = 1)
 	if(is.null(o)) .dbg.lookup(fname) else o
 }
 # The object a name stands for, looked up as from the inspected code: this
@@ -191,7 +248,7 @@ inspect <- function(expr)
 .dbg.cleanup <- function()
 {
 	for(g in names(.dbg.originals())) remove(g, frame = 1)
-	for(x in c(".dbg.originals", ".dbg.tracks", ".dbg.inspected"))
+	for(x in c(".dbg.originals", ".dbg.tracks", ".dbg.inspected", ".dbg.inspected.def"))
 		if(exists(x, frame = 1)) remove(x, frame = 1)
 	invisible(NULL)
 }

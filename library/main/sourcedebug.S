@@ -5,9 +5,13 @@
 Debug.internal.deparse <- function(expr, frame)
 	paste(deparse(substitute(expr)), collapse = "\n")
 
-# The text typed to an eval command, evaluated in the stopped frame.
+# The text typed to an eval command, evaluated in the stopped frame.  An
+# error in it is reported and gives NULL: the debugger stays stopped.
 Debug.internal.eval <- function(text, frame)
-	eval(parse(text = text), local = frame)
+{
+	v <- .dbg.eval.text(text, frame)
+	if(length(v)) v[[1]] else NULL
+}
 
 # The names of the objects of the stopped frame.
 Debug.internal.objects <- function(frame)

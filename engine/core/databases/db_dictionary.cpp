@@ -20,6 +20,7 @@
 #include "core/databases/db_table.h"
 #include "core/databases/lookup.h"
 #include "core/databases/positions.h"
+#include "core/evaluator/embed.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/evaluator.h"
@@ -198,7 +199,15 @@ s_object *S_dictionary(s_object *, s_object *args, s_evaluator *ev) {
         insert_search_index(target, s, S_DB_NONE, ev);
       } else {
         if (target > ev->_end_search_data - 1) target = ev->_end_search_data - 1;
-        if (target != at) move_position(at, target, ev);
+        if (target != at) {
+          move_position(at, target, ev);
+          // an embedding client is told of the move of an attached object
+          if (ev->notifications_on && where->Class && where->Class->name &&
+              std::strcmp(where->Class->name, "attached") == 0) {
+            void *args[1] = {where};
+            S_SendClientMessage(3, 1, args);
+          }
+        }
       }
       return where;
     }

@@ -37,6 +37,7 @@
 #include "core/evaluator/funlookup.h"
 #include "core/evaluator/hooks.h"
 #include "core/evaluator/debug/profile.h"
+#include "core/evaluator/debug/source_debug.h"
 #include "core/evaluator/match.h"
 #include "core/evaluator/restart.h"
 #include "core/evaluator/signals.h"
@@ -149,7 +150,7 @@ s_object *eval_name(s_object *e, s_evaluator *ev) {
           p != n && !SignalPending && s_frame_active(ev)[p] > 0 &&
           ev->_Nexpr <= ev->_S_options->S_expr_depth && !ev->_S_options->Check)
         val = local_value_in(s_name_of(v, ev), p, ev);
-      if (!val) val = Eval(v, p, ev);
+      if (!val) val = __builtin_expect(s_eval_watch, 0) ? s_eval_argument(v, p, ev) : Eval(v, p, ev);
       s_object *res = set_in_frame_slot(n, slot, val, nm, ev);
       if (!val->frame && res != val) {
         long prev = set_alloc(p, ev);
@@ -177,7 +178,7 @@ s_object *eval_name(s_object *e, s_evaluator *ev) {
         h->Type = S_HDR_REFERENCE;
         fobj->value.tree[i - 1] = h;
       }
-      s_object *val = Eval(v, n, ev);
+      s_object *val = __builtin_expect(s_eval_watch, 0) ? s_eval_argument(v, n, ev) : Eval(v, n, ev);
       return set_in_frame_slot(n, slot, val, nm, ev);
     }
     return v;

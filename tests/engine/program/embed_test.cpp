@@ -175,3 +175,63 @@ TEST(Embed, MemoryLimitInsideClientDoesNotRestartIt) {
     EXPECT_NE(e.path().filename().string().rfind("__D", 0), 0u) << e.path();
   fs::remove_all(dir);
 }
+
+// With notifications on, moving a database on the search list by its
+// attached object sends client message 3 with that object; a move by name,
+// a move to where it already stands, and any move with notifications off
+// send none.
+const char *move_source = R"C(
+#include <stdio.h>
+extern int Vorel(int, char **);
+extern void TovSetEventLoopFlag(int);
+extern int VorelEvalText(const char *);
+static long counts[64];
+static void *firsts[64];
+static int n;
+long S_EngineMessage(long code, long count, void **args) {
+  if (code == 3 && n < 64) {
+    counts[n] = count;
+    firsts[n] = count > 0 ? args[0] : 0;
+    n++;
+  }
+  return 0;
+}
+int main(int argc, char **argv) {
+  TovSetEventLoopFlag(0);
+  Vorel(argc, argv);
+  VorelEvalText("attach(list(a = 1), name = \"la\", pos = 2)");
+  VorelEvalText("attach(list(b = 2), name = \"lb\", pos = 2)");
+  VorelEvalText("invisible(.C(\"S_NotificationState\", integer(1), 1L))");
+  int k0 = n;
+  VorelEvalText("database.move(database.attached(\"la\"), 2)");
+  int k1 = n;
+  VorelEvalText("database.move(\"la\", 3)");
+  int k2 = n;
+  VorelEvalText("database.move(database.attached(\"la\"), 3)");
+  int k3 = n;
+  VorelEvalText("invisible(.C(\"S_NotificationState\", integer(1), 0L))");
+  VorelEvalText("database.move(database.attached(\"la\"), 2)");
+  VorelEvalText("print(search()[2:3])");
+  fflush(stdout);
+  printf("moves %d %d %d %d count %ld arg %d\n", k1 - k0, k2 - k1, k3 - k2, n - k3, k1 > k0 ? counts[k0] : -1L,
+         k1 > k0 && firsts[k0] != 0);
+  return 0;
+}
+)C";
+
+TEST(Embed, MovingAnAttachedDatabaseTellsTheClient) {
+  fs::path dir = fs::temp_directory_path() / ("vorel_embed_move_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  int st = -1;
+  std::string cc = build_client(dir, move_source, &st);
+  ASSERT_EQ(st, 0) << cc;
+  std::string b = build_dir().string();
+  std::string out = run_command("cd " + dir.string() + " && SHOME=" + b + "/shome HOME=" + dir.string() + " " +
+                                    (dir / "client").string() + " < /dev/null 2>&1",
+                                &st);
+  EXPECT_EQ(st, 0) << out;
+  EXPECT_NE(out.find("moves 1 0 0 0 count 1 arg 1\n"), std::string::npos) << out;
+  // la went 3 -> 2 -> 3 -> 3 -> 2
+  EXPECT_NE(out.find("[1] \"la\" \"lb\""), std::string::npos) << out;
+  fs::remove_all(dir);
+}

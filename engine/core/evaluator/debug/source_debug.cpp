@@ -283,6 +283,14 @@ bool on_call_stack(const std::string &name) {
   return false;
 }
 
+// The frame count when the innermost argument evaluation began.  A function
+// called while an argument is evaluated runs its body in a deeper frame,
+// where no argument of its own is being evaluated: the state a stop notes is
+// raised only at the depth where the argument evaluation runs.
+long args_frames = 0;
+
+int args_state_now() { return s_is_evaluating_args && args_frames == nframes() ? 1 : 0; }
+
 void set_debugging(int on) {
   s_do_debugging_work = on;
   s_eval_watch_refresh();
@@ -291,7 +299,7 @@ void set_debugging(int on) {
 void s_internal_set_frame_to_stop(long frame) {
   dc.stop_frame = frame;
   dc.stop_function = frame >= 1 ? call_name(frame) : "";
-  dc.args_state = s_is_evaluating_args;
+  dc.args_state = args_state_now();
 }
 
 // ---- displays through S functions ------------------------------------------
@@ -622,7 +630,7 @@ bool s_is_breakpoint(long frame, s_object *expr) {
       return !on_call_stack(dc.stop_function);
     case S_DEBUG_STEP:
       return frame <= dc.stop_frame && !contains(dc.current_expression, expr) &&
-             s_is_evaluating_args == dc.args_state &&
+             args_state_now() == dc.args_state &&
              (dc.stop_function == call_name(frame) || !on_call_stack(dc.stop_function));
     default:
       return false;
@@ -960,6 +968,20 @@ void s_debug_wait_while(s_int *code) {
 }
 
 // ---- calls from the engine --------------------------------------------------
+
+s_object *s_eval_argument(s_object *e, long f, s_evaluator *ev) {
+  struct restore {
+    int flag;
+    long frames;
+    ~restore() {  // also when an error unwinds through the argument
+      s_is_evaluating_args = flag;
+      args_frames = frames;
+    }
+  } saved{s_is_evaluating_args, args_frames};
+  s_is_evaluating_args = 1;
+  args_frames = ev->_Frames ? s_nframes(ev) : 0;
+  return Eval(e, f, ev);
+}
 
 void s_do_debug_pause(long frame, s_object *expr) {
   s_debug_init();

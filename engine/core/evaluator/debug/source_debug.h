@@ -69,6 +69,11 @@ S_EXPORT void s_do_debug_pause(long frame, s_object *expr);
 S_EXPORT void s_do_debug_error_warning_pause(s_object *expr, const char *error, s_evaluator *ev);
 S_EXPORT void s_handle_check_breakpoint(long line, s_object *expr);
 
+/* Evaluates an argument (an actual in the caller's frame f, or a default)
+ * with s_is_evaluating_args raised; Eval calls it instead of Eval only while
+ * s_eval_watch is set, so arguments cost nothing more otherwise. */
+s_object *s_eval_argument(s_object *e, long f, s_evaluator *ev);
+
 /* The command-line output handler. */
 S_EXPORT void s_debug_command_line_output(long frame, long code, s_object *obj, s_object *expr);
 

@@ -52,7 +52,8 @@ void gui_handler(long frame, long code, s_object *obj, s_object *expr) {
   next();
 }
 
-// The program, one statement a line; line 3 is b <- g(a), line 7 y <- x * 10.
+// The program, one statement a line; line 3 is b <- g(a), line 7 y <- x * 10,
+// line 11 w <- v + 1.
 const char *program =
     "f <- function(n) {\n"
     "  a <- n + 1\n"
@@ -62,6 +63,10 @@ const char *program =
     "g <- function(x) {\n"
     "  y <- x * 10\n"
     "  y + 1\n"
+    "}\n"
+    "k <- function(v) {\n"
+    "  w <- v + 1\n"
+    "  w * 2\n"
     "}\n";
 
 // What the set-up routine parses: the file and the lines of its breakpoints.
@@ -146,6 +151,35 @@ TEST(SourceDebugger, SteppingOffTheEndOfAFunctionGoesOnInTheCaller) {
   ASSERT_FALSE(o.error) << o.message << o.err;
   EXPECT_EQ(o.value, "22");
   std::vector<stop> want = {{3, "y <- x * 10"}, {3, "y + 1"}, {2, "b * 2"}};
+  EXPECT_EQ(stops, want);
+}
+
+// In k(g(1)) the argument g(1) is evaluated when k first uses v, while k's
+// frame is the innermost: its expressions are argument evaluation, which a
+// step over in k passes by.
+TEST(SourceDebugger, StepOverPassesTheEvaluationOfArguments) {
+  front_end fe;
+  script = {s_debug_step, s_debug_continue};
+  evtest::outcome o = fe.run({11}, "k(g(1))");
+  ASSERT_FALSE(o.error) << o.message << o.err;
+  // g(1) = 11, w = 12, 24
+  EXPECT_EQ(o.value, "24");
+  std::vector<stop> want = {{2, "w <- v + 1"}, {2, "w * 2"}};
+  EXPECT_EQ(stops, want);
+}
+
+// A function called from an argument runs its own body as ordinary
+// evaluation: stepping over goes through it, and stepping off its end
+// stops at the next expression of the function whose argument it was.
+TEST(SourceDebugger, StepOverInAFunctionCalledForAnArgument) {
+  front_end fe;
+  script = {s_debug_step, s_debug_step, s_debug_continue};
+  evtest::outcome o = fe.run({7}, "k(g(1))");
+  ASSERT_FALSE(o.error) << o.message << o.err;
+  EXPECT_EQ(o.value, "24");
+  // g runs in frame 3, above k's frame 2 (k's argument is evaluated when k
+  // uses v)
+  std::vector<stop> want = {{3, "y <- x * 10"}, {3, "y + 1"}, {2, "w * 2"}};
   EXPECT_EQ(stops, want);
 }
 
