@@ -17,6 +17,7 @@
 // raised inside a callback frees the state on its way out.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -26,13 +27,18 @@
 
 namespace {
 
+constexpr int kB = 64;  // positions per block of the covariate store
+
 struct PenCox {
   const char *name;      // prefix, for messages
   bool counting = false;  // (start, stop] data
   bool guard = false;     // halve when a linear predictor exceeds 20
   int n = 0, nvar = 0, nf = 0, method = 0, ptype = 0, pdiag = 0;
-  std::vector<double> xrow;   // centred covariates by observation (row p at p * nvar): the
-                              // risk-set walks visit observations out of order
+  // Centred covariates in walk order, in blocks of kB positions: block b
+  // holds column k of its positions at b * kB * pp() + k * kB (columns p to
+  // pp() - 1 zero, for sums four columns at a time).  The passes
+  // stream through it; the sums over observations run a block at a time.
+  std::unique_ptr<double[]> xb;
   std::vector<double> weights, offset, start, stop, eta, risk;
   std::vector<int> status, frail;  // frail 0-based
   // Walk order: positions of observations in decreasing (stop) time per
@@ -49,6 +55,8 @@ struct PenCox {
   std::vector<double> a, a2, cmat, cmat2, tmean, oldbeta, upen, ipen;
   std::vector<s_int> zflag;
   double logpen = 0;
+  // Work of the right-censored pass without frailty terms (moment_pass).
+  std::vector<double> score, vwt, hmark, emark, tbuf, twt, vx, s2, sv, ud, t2, tv;
   bool sums2 = false;  // the covariate death sums a2, cmat2 hold values
   // Deferred frailty terms (see bring_up_to_date): running sums over the
   // event times of the stratum, each frailty's values of them when it was
@@ -58,7 +66,11 @@ struct PenCox {
   std::vector<int> flist;
   std::vector<char> listed;
   int nvar2() const { return nf + nvar; }
-  double x(int k, int i) const { return xrow[static_cast<size_t>(i) * nvar + k]; }
+  // Covariate 0 of position i; covariate k is kB further on per k.
+  const double *xpos(int i) const {
+    return xb.get() + static_cast<size_t>(i / kB) * kB * pp() + i % kB;
+  }
+  int pp() const { return (nvar + 3) / 4 * 4; }
 };
 
 std::unique_ptr<PenCox> coxfit4, coxfit5, agfit4, agfit5;
@@ -230,13 +242,22 @@ void permute(std::vector<T> &v, const std::vector<int> &perm) {
 
 void walk_layout(PenCox &S, const double *covar2, const double *means) {
   S.orig = S.order;
-  S.xrow.resize(static_cast<size_t>(S.n) * S.nvar);
+  size_t nblock = (static_cast<size_t>(S.n) + kB - 1) / kB;
+  // Every element is written once: the values, then zeros in the padding
+  // columns and past the last position.
+  size_t stride = static_cast<size_t>(kB) * S.pp();
+  S.xb.reset(new double[nblock * stride]);
+  double *xb = S.xb.get();
   for (int k = 0; k < S.nvar; k++) {
     const double *c = covar2 + static_cast<size_t>(k) * S.n;
     double m = means[k];
-    double *r = S.xrow.data() + k;
-    for (int j = 0; j < S.n; j++) r[static_cast<size_t>(j) * S.nvar] = c[S.orig[j]] - m;
+    for (int j = 0; j < S.n; j++)
+      xb[static_cast<size_t>(j / kB) * stride + static_cast<size_t>(k) * kB + j % kB] = c[S.orig[j]] - m;
   }
+  for (size_t b = 0; b < nblock; b++)
+    std::fill(xb + b * stride + static_cast<size_t>(S.nvar) * kB, xb + (b + 1) * stride, 0.0);
+  for (size_t j = S.n; j < nblock * kB; j++)
+    for (int k = 0; k < S.nvar; k++) xb[(j / kB) * stride + static_cast<size_t>(k) * kB + j % kB] = 0;
   permute(S.weights, S.orig);
   permute(S.offset, S.orig);
   permute(S.start, S.orig);
@@ -307,14 +328,14 @@ void risk_terms(PenCox &S, int p, double sign, double &denom, std::vector<double
     bring_up_to_date(S, o, S.frail[p]);
     a[S.frail[p]] += r;
   }
-  const double *xp = S.xrow.data() + static_cast<size_t>(p) * S.nvar;
+  const double *xp = S.xpos(p);
   for (int j = 0; j < S.nvar; j++) {
-    double xj = xp[j], rx = r * xj;
+    double xj = xp[j * kB], rx = r * xj;
     a[S.nf + j] += rx;
     double *row = cmat.data() + static_cast<size_t>(j) * n2;
     if (nf > 0) row[S.frail[p]] += rx;
     double *rowx = row + S.nf;
-    for (int l = 0; l <= j; l++) rowx[l] += rx * xp[l];
+    for (int l = 0; l <= j; l++) rowx[l] += rx * xp[l * kB];
   }
 }
 
@@ -391,16 +412,16 @@ void death_terms(PenCox &S, int p, double &e_denom, double &wsum, double &loglik
       S.flist.push_back(g);
     }
   }
-  const double *xp = S.xrow.data() + static_cast<size_t>(p) * S.nvar;
-  for (int j = 0; j < S.nvar; j++) o.u[S.nf + j] += w * xp[j];
+  const double *xp = S.xpos(p);
+  for (int j = 0; j < S.nvar; j++) o.u[S.nf + j] += w * xp[j * kB];
   if (!sums2) return;
   S.sums2 = true;
   for (int j = 0; j < S.nvar; j++) {
-    double xj = xp[j];
+    double xj = xp[j * kB];
     S.a2[S.nf + j] += r * xj;
     double *row = S.cmat2.data() + static_cast<size_t>(j) * n2;
     if (frailty && S.nf > 0) row[S.frail[p]] += r * xj;
-    for (int l = 0; l <= j; l++) row[S.nf + l] += r * xj * xp[l];
+    for (int l = 0; l <= j; l++) row[S.nf + l] += r * xj * xp[l * kB];
   }
 }
 
@@ -423,12 +444,211 @@ void clear_death_sums(PenCox &S) {
   S.flist.clear();
 }
 
+// ---- the right-censored pass without frailty terms ----
+//
+// With d2 the denominator of an event step (weight meanwt, Efron fraction
+// temp) and tm = (a - temp a2) / d2 its mean, the information is
+//   sum over steps of meanwt ((cmat - temp cmat2) / d2 - tm tm')
+//   = sum over positions j of v_j x_j x_j' - sum over steps of meanwt tm tm',
+// v_j = r_j (sum of meanwt / d2 over the steps whose risk set holds j, less
+// meanwt temp / d2 over its own step's when j is one of its tied deaths),
+// and the score is sum over deaths of w x less sum over positions of
+// v_j x_j.  So one walk forms the denominators, the means and the
+// log-likelihood (in the same order as the general pass), a walk back forms
+// v, and the sums over positions run a block at a time, lane-parallel.
+
+// Four lanes; the sums of a block run in eight lanes (two of these) and are
+// added up in a fixed order, so the result does not depend on the machine.
+typedef double v4d __attribute__((vector_size(32)));
+typedef double v4du __attribute__((vector_size(32), aligned(8)));  // at any double
+[[gnu::always_inline]] inline const v4du &load4(const double *p) {
+  return *reinterpret_cast<const v4du *>(p);
+}
+[[gnu::always_inline]] inline double lane_sum(const v4d &a, const v4d &b) {
+  return ((a[0] + a[1]) + (a[2] + a[3])) + ((b[0] + b[1]) + (b[2] + b[3]));
+}
+
+// Over one block of kB positions (column k of X at k * kB, pp columns, the
+// ones beyond p zero): adds sum_i v_i X_k,i to sv[k] and sum_i v_i X_k,i X_l,i
+// to s2[k * pp + l] for l < p, l <= k (and for some l > k, unused).  vx is
+// work of pp * kB.  Four column pairs at a time, for independent sums.
+[[gnu::always_inline]] inline void block_moments_impl(const double *X, const double *v, int p,
+                                                      int pp, double *vx, double *sv,
+                                                      double *s2) {
+  for (int k = 0; k < pp; k++) {
+    const double *c = X + static_cast<size_t>(k) * kB;
+    double *d = vx + static_cast<size_t>(k) * kB;
+    for (int i = 0; i < kB; i += 4) {
+      *reinterpret_cast<v4du *>(d + i) = load4(v + i) * load4(c + i);
+    }
+  }
+  for (int k = 0; k < p; k += 4) {  // sv, four columns at a time
+    v4d a[4][2] = {};
+    for (int i = 0; i < kB; i += 8)
+      for (int q = 0; q < 4; q++) {
+        const double *d = vx + static_cast<size_t>(k + q) * kB + i;
+        a[q][0] += load4(d);
+        a[q][1] += load4(d + 4);
+      }
+    for (int q = 0; q < 4 && k + q < p; q++) sv[k + q] += lane_sum(a[q][0], a[q][1]);
+  }
+  for (int k = 0; k < p; k++) {
+    const double *d = vx + static_cast<size_t>(k) * kB;
+    for (int l = 0; l <= k; l += 4) {
+      const double *c = X + static_cast<size_t>(l) * kB;
+      v4d a[4][2] = {};
+      for (int i = 0; i < kB; i += 8) {
+        v4d d0 = load4(d + i), d1 = load4(d + i + 4);
+        for (int q = 0; q < 4; q++) {
+          a[q][0] += d0 * load4(c + q * kB + i);
+          a[q][1] += d1 * load4(c + q * kB + i + 4);
+        }
+      }
+      double *out = s2 + static_cast<size_t>(k) * pp + l;
+      for (int q = 0; q < 4; q++) out[q] += lane_sum(a[q][0], a[q][1]);
+    }
+  }
+}
+
+// The same arithmetic with wider registers where the machine has them.
+[[gnu::target("avx2")]] void block_moments_avx2(const double *X, const double *v, int p, int pp,
+                                                double *vx, double *sv, double *s2) {
+  block_moments_impl(X, v, p, pp, vx, sv, s2);
+}
+void block_moments_plain(const double *X, const double *v, int p, int pp, double *vx, double *sv,
+                         double *s2) {
+  block_moments_impl(X, v, p, pp, vx, sv, s2);
+}
+void block_moments(const double *X, const double *v, int p, int pp, double *vx, double *sv,
+                   double *s2) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2)
+    block_moments_avx2(X, v, p, pp, vx, sv, s2);
+  else
+    block_moments_plain(X, v, p, pp, vx, sv, s2);
+}
+
+void moment_work(PenCox &S) {
+  size_t p = S.nvar, npad = (static_cast<size_t>(S.n) + kB - 1) / kB * kB;
+  if (S.hmark.size() == static_cast<size_t>(S.n) && S.vwt.size() == npad) return;
+  S.vwt.assign(npad, 0);  // zero beyond n: the padding of the last block
+  S.hmark.assign(S.n, 0);
+  S.emark.assign(S.n, 0);
+  size_t pp = S.pp();
+  S.tbuf.assign(pp * kB, 0);
+  S.twt.assign(kB, 0);
+  S.vx.assign(pp * kB, 0);
+  S.s2.assign(pp * pp, 0);
+  S.sv.assign(pp, 0);
+  S.ud.assign(p, 0);
+  S.t2.assign(pp * pp, 0);
+  S.tv.assign(pp, 0);
+}
+
+double moment_pass(PenCox &S, const PassOut &o, bool info) {
+  int p = S.nvar, pp = S.pp(), nf = S.nf;
+  for (int i = 0; i < S.n; i++) {
+    S.score[i] = std::exp(S.eta[i]);
+    S.risk[i] = S.score[i] * S.weights[i];
+  }
+  moment_work(S);
+  std::fill(S.ud.begin(), S.ud.end(), 0.0);
+  std::fill(S.t2.begin(), S.t2.end(), 0.0);
+  double *t2 = S.t2.data();
+  double *a = S.a.data() + nf, *a2 = S.a2.data() + nf;
+  int nt = 0;  // rows of means in tbuf
+  auto flush = [&](int rows) {
+    for (int i = rows; i < kB; i++) {
+      S.twt[i] = 0;
+      for (int k = 0; k < p; k++) S.tbuf[static_cast<size_t>(k) * kB + i] = 0;
+    }
+    block_moments(S.tbuf.data(), S.twt.data(), p, pp, S.vx.data(), S.tv.data(), t2);
+  };
+  double loglik = 0;
+  for (size_t s = 0; s + 1 < S.sbeg.size(); s++) {
+    int b = S.sbeg[s], e = S.sbeg[s + 1];
+    double denom = 0, e_denom = 0;
+    std::fill(a, a + p, 0.0);
+    std::fill(a2, a2 + p, 0.0);
+    for (int j = b; j < e; j++) {
+      double r = S.risk[j];
+      denom += r;
+      const double *xp = S.xpos(j);
+      if (info)
+        for (int k = 0; k < p; k++) a[k] += r * xp[k * kB];
+      if (S.status[j]) {
+        double w = S.weights[j];
+        e_denom += r;
+        loglik += w * S.eta[j];
+        if (info) {
+          for (int k = 0; k < p; k++) S.ud[k] += w * xp[k * kB];
+          if (S.method != 0 && S.multi[j])
+            for (int k = 0; k < p; k++) a2[k] += r * xp[k * kB];
+        }
+      }
+      int d = S.mark[j];
+      if (d == 0) continue;
+      double meanwt = S.wtave[j], hs = 0, es = 0;
+      for (int i = 0; i < d; i++) {
+        double temp = S.method * static_cast<double>(i) / d;
+        double d2 = denom - temp * e_denom;
+        loglik -= meanwt * std::log(d2);
+        if (!info) continue;
+        double inv = 1 / d2;
+        for (int k = 0; k < p; k++)
+          S.tbuf[static_cast<size_t>(k) * kB + nt] = (temp == 0 ? a[k] : a[k] - temp * a2[k]) * inv;
+        S.twt[nt] = meanwt;
+        hs += meanwt * inv;
+        es += meanwt * temp * inv;
+        if (++nt == kB) {
+          flush(nt);
+          nt = 0;
+        }
+      }
+      S.hmark[j] = hs;
+      S.emark[j] = es;
+      e_denom = 0;
+      if (S.method != 0 && d > 1) std::fill(a2, a2 + p, 0.0);
+    }
+  }
+  if (!info) return loglik;
+  if (nt > 0) flush(nt);
+  // v, walking back: the steps at or after a position are those whose risk
+  // set holds it.
+  for (size_t s = 0; s + 1 < S.sbeg.size(); s++) {
+    int b = S.sbeg[s], e = S.sbeg[s + 1];
+    double c = 0, eadj = 0;
+    for (int j = e - 1; j >= b; j--) {
+      if (S.mark[j] > 0) {
+        c += S.hmark[j];
+        eadj = S.emark[j];
+      }
+      double cj = S.method != 0 && S.status[j] && S.multi[j] ? c - eadj : c;
+      S.vwt[j] = S.risk[j] * cj;
+    }
+  }
+  std::fill(S.sv.begin(), S.sv.end(), 0.0);
+  std::fill(S.s2.begin(), S.s2.end(), 0.0);
+  for (int b0 = 0; p > 0 && b0 < S.n; b0 += kB)
+    block_moments(S.xpos(b0), S.vwt.data() + b0, p, pp, S.vx.data(), S.sv.data(), S.s2.data());
+  for (int k = 0; k < p; k++) {
+    o.u[nf + k] += S.ud[k] - S.sv[k];
+    for (int l = 0; l <= k; l++)
+      o.jmat[k][nf + l] += S.s2[static_cast<size_t>(k) * pp + l] - t2[static_cast<size_t>(k) * pp + l];
+  }
+  return loglik;
+}
+
 // The log partial likelihood at the current eta (in S.eta) with its score
 // and, when info, the information into o.  frailty: include the frailty
 // terms (the set-up step leaves them out).
 double partial_lik(PenCox &S, const PassOut &o, bool frailty, bool info) {
+  if (!S.counting && !(frailty && S.nf > 0)) return moment_pass(S, o, info);
   int n2 = S.nvar2();
-  for (int i = 0; i < S.n; i++) S.risk[i] = std::exp(S.eta[i]) * S.weights[i];
+  for (int i = 0; i < S.n; i++) {
+    S.score[i] = std::exp(S.eta[i]);
+    S.risk[i] = S.score[i] * S.weights[i];
+  }
   double loglik = 0;
   bool defer = info && frailty && S.nf > 0;
   for (size_t s = 0; s + 1 < S.sbeg.size(); s++) {
@@ -485,20 +705,36 @@ double partial_lik(PenCox &S, const PassOut &o, bool frailty, bool info) {
   return loglik;
 }
 
+// eta = offset (+ the frailty's fbeta) + x beta, a block of positions at a
+// time; each sum is formed in that order.  Returns whether the guard is on
+// and some predictor exceeds 20.
+bool linear_predictors(PenCox &S, const double *beta, const double *fbeta) {
+  bool big = false;
+  for (int b0 = 0; b0 < S.n; b0 += kB) {
+    int m = std::min(kB, S.n - b0);
+    double *e = S.eta.data() + b0;
+    for (int i = 0; i < m; i++) e[i] = S.offset[b0 + i];
+    if (fbeta)
+      for (int i = 0; i < m; i++) e[i] += fbeta[S.frail[b0 + i]];
+    const double *X = S.xpos(b0);
+    for (int k = 0; k < S.nvar; k++) {
+      double bk = beta[k];
+      const double *c = X + static_cast<size_t>(k) * kB;
+      for (int i = 0; i < m; i++) e[i] += bk * c[i];
+    }
+    if (S.guard)
+      for (int i = 0; i < m; i++) big |= e[i] > 20;
+  }
+  return big;
+}
+
 // The linear predictors at (fbeta, beta).  With the guard, a predictor
 // above 20 halves the step towards oldbeta and starts again, at most 30
 // times; returns false when the predictors are still too large then.
 bool compute_eta(PenCox &S, double *beta, double *fbeta, bool &halved) {
   int nf = S.nf;
   for (int tries = 0;; tries++) {
-    bool big = false;
-    for (int i = 0; i < S.n; i++) {
-      double v = S.offset[i];
-      if (nf > 0) v += fbeta[S.frail[i]];
-      for (int k = 0; k < S.nvar; k++) v += beta[k] * S.x(k, i);
-      S.eta[i] = v;
-      if (S.guard && v > 20) big = true;
-    }
+    bool big = linear_predictors(S, beta, nf > 0 ? fbeta : nullptr);
     if (!big) return true;
     if (tries >= 30) return false;
     for (int j = 0; j < S.nvar; j++) beta[j] = (S.oldbeta[nf + j] + beta[j]) / 2;
@@ -594,11 +830,8 @@ std::vector<double *> rows_of(double *base, int nrow, int ncol) {
 void setup_likelihood(PenCox &S, double *beta, double *u, double *loglik) {
   S.eta.assign(S.n, 0);
   S.risk.assign(S.n, 0);
-  for (int i = 0; i < S.n; i++) {
-    double v = S.offset[i];
-    for (int k = 0; k < S.nvar; k++) v += beta[k] * S.x(k, i);
-    S.eta[i] = v;
-  }
+  S.score.assign(S.n, 0);
+  linear_predictors(S, beta, nullptr);
   int n2 = S.nvar2();
   std::vector<double> uu(n2, 0), fd(std::max(S.nf, 1), 0), jm(static_cast<size_t>(S.nvar) * n2, 0);
   auto jr = rows_of(jm.data(), S.nvar, n2);
@@ -680,11 +913,8 @@ void iterate(PenCox &S, s_int *maxiter, double *beta, double *u, double *imat, d
 void expected(PenCox &S, double *expect, bool add) {
   if (!add)
     for (int i = 0; i < S.n; i++) expect[i] = 0;
-  std::vector<double> score(S.n);
-  for (int i = 0; i < S.n; i++) {
-    score[i] = std::exp(S.eta[i]);
-    S.risk[i] = score[i] * S.weights[i];
-  }
+  // The last pass left the risk scores of the current predictors.
+  const std::vector<double> &score = S.score;
   for (size_t s = 0; s + 1 < S.sbeg.size(); s++) {
     int b = S.sbeg[s], e = S.sbeg[s + 1];
     // event times of the stratum, decreasing, with their increments
@@ -734,16 +964,15 @@ void expected(PenCox &S, double *expect, bool add) {
                  times.begin();
       return cum[k];
     };
+    // The walk has decreasing stop times: the first event time not after
+    // each one moves forward.
+    size_t k = 0;
     for (int j = b; j < e; j++) {
       int p = S.order[j];
-      double H = upto(S.stop[p]);
+      while (k < m && times[k] > S.stop[p]) k++;
+      double H = cum[k];
       if (S.counting) H -= upto(S.start[p]);
-      if (S.status[p]) {
-        size_t k = std::partition_point(times.begin(), times.end(),
-                                        [&](double v) { return v > S.stop[p]; }) -
-                   times.begin();
-        H += einc[k] - hinc[k];
-      }
+      if (S.status[p]) H += einc[k] - hinc[k];
       expect[S.orig[p]] += score[p] * H;
     }
   }

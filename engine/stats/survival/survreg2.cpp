@@ -32,12 +32,52 @@ struct Fit2 {
   double **imat, **JJ, *u;
   double scale;
   std::vector<double> z, funs;  // callback buffers
+  // Row views of covar, imat and JJ; the scale of each stratum (one when
+  // there is a single or fixed scale), its log and reciprocal.
+  std::vector<double *> covar_rows, imat_rows, jj_rows;
+  std::vector<double> sig, lsig, isig;
 };
 
-double sigma_of(const Fit2 &S, const double *b, long i) {
-  if (S.nstrat == 0) return S.scale;
-  if (S.nstrat == 1) return std::exp(b[S.nvar]);
-  return std::exp(b[S.nvar + S.strat[i] - 1]);
+// The scales at b, once per pass: sig[s] is the scale of stratum s + 1.
+void set_scales(Fit2 &S, const double *b) {
+  int ns = S.nstrat > 1 ? S.nstrat : 1;
+  S.sig.resize(ns);
+  S.lsig.resize(ns);
+  S.isig.resize(ns);
+  for (int s = 0; s < ns; s++) {
+    S.sig[s] = S.nstrat == 0 ? S.scale : std::exp(b[S.nvar + s]);
+    S.lsig[s] = std::log(S.sig[s]);
+    S.isig[s] = 1 / S.sig[s];
+  }
+}
+
+int stratum_of(const Fit2 &S, long i) {
+  return S.nstrat > 1 ? static_cast<int>(S.strat[i]) - 1 : 0;
+}
+
+// The extreme-value law's terms of an exact or right-censored observation
+// with exp(z) well inside the range where f and 1 - F are positive: there
+// log f = z - exp(z) - log sigma and log(1 - F) = -exp(z), so no logarithm
+// is taken and exp(-exp(z)) is not needed.  Returns false elsewhere (the
+// general form then applies, with its failure branches).
+inline bool extreme_value_terms(int st, double r, double z, double lsig, double isig, Terms &t) {
+  if (st > 1) return false;
+  double w = std::exp(z);
+  if (!(w >= 1e-280 && w <= 700)) return false;
+  if (st == 1) {
+    t.g = z - w - lsig;
+    t.dg = -(1 - w) * isig;
+    t.ddg = ((w - 3) * w + 1) * isig * isig - t.dg * t.dg;
+    t.dsig = r * t.dg - 1;
+  } else {
+    t.g = -w;
+    t.dg = w * isig;
+    t.ddg = -w * isig * isig;
+    t.dsig = r * t.dg;
+  }
+  t.dsg = r * t.ddg - t.dg;
+  t.ddsig = r * t.dsg;
+  return true;
 }
 
 double eta_of(const Fit2 &S, const double *b, long i) {
@@ -54,13 +94,21 @@ double likelihood(Fit2 &S, const double *b, int whichpart) {
     S.u[i] = 0;
     for (int j = 0; j < n2; j++) S.imat[i][j] = S.JJ[i][j] = 0;
   }
+  set_scales(S, b);
   auto eta = [&](long i) { return eta_of(S, b, i); };
-  auto sigma = [&](long i) { return sigma_of(S, b, i); };
+  auto sigma = [&](long i) { return S.sig[stratum_of(S, i)]; };
   if (S.user) call_user_law(S, eta, sigma);
   double loglik = 0;
   long k2 = S.n;
+  bool ev = !S.user && S.dist == 1;
   for (long i = 0; i < S.n; i++) {
-    Terms t = obs_at(S, i, eta(i), sigma(i), &k2);
+    Terms t;
+    double e = eta(i);
+    int s = stratum_of(S, i);
+    double r = S.time1[i] - e;
+    if (!ev || !extreme_value_terms(static_cast<int>(S.status[i]), r, r * S.isig[s], S.lsig[s],
+                                    S.isig[s], t))
+      t = obs_at(S, i, e, S.sig[s], &k2);
     double w = S.wt[i];
     loglik += w * t.g;
     if (whichpart != 0) continue;
@@ -139,14 +187,19 @@ void survreg_fit(bool user, s_int *maxiter, s_int *n, s_int *nvar, double *y, s_
         S_error("Invalid stratum %ld for observation %ld: it must be 1 to %d", (long)strat[i],
                 i + 1, S.nstrat);
   S.dist = user ? 0 : static_cast<int>(*dist);
-  S.covar = S_dmatrix(covar, S.n, S.nvar);
+  auto rows = [](std::vector<double *> &v, double *base, int nrow, long ncol) {
+    v.resize(nrow > 0 ? nrow : 1);
+    for (int i = 0; i < nrow; i++) v[i] = base + i * ncol;
+    return v.data();
+  };
+  S.covar = rows(S.covar_rows, covar, S.nvar, S.n);
   S.strat = strat;
   S.offset = offset;
   S.wt = wt;
   int n2 = S.nvar2;
   S.u = u;
-  S.imat = S_dmatrix(imat, n2, n2);
-  S.JJ = S_dmatrix(u + 3L * n2, n2, n2);
+  S.imat = rows(S.imat_rows, imat, n2, n2);
+  S.JJ = rows(S.jj_rows, u + 3L * n2, n2, n2);
   double *newbeta = u + n2;
   S.scale = S.nstrat == 0 ? std::exp(beta[S.nvar]) : 1;
   if (user) {
