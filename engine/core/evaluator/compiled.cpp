@@ -1949,3 +1949,105 @@ bool compiled_loop(s_object *e, s_object *seq, compiled_guard &guard, s_evaluato
   }
   return true;
 }
+
+/* ---- Methods chosen by dispatch ------------------------------------------ */
+
+namespace {
+
+/* The compiled form of a method's body with the formals of the function it
+ * runs as, by the body's address: a signature method is a body run with
+ * its generic's formals, so the name of the function does not identify it.
+ * An entry stands while the counts it was made under stand (the store is
+ * reset when they move, and the Fn with it). */
+struct body_entry {
+  s_object *body;
+  s_object **tree;
+  Fn *fn;
+  unsigned long search, frame;
+};
+body_entry by_body[256];
+
+Fn *body_fn(s_name *nm, s_object *f, s_object *body, s_evaluator *ev) {
+  body_entry &b = by_body[addr_hash(body, 256)];
+  if (b.body == body && b.tree == f->value.tree && b.search == seen_search && b.frame == seen_frame) return b.fn;
+  store->fns.push_back(std::make_unique<Fn>());
+  Fn *fn = store->fns.back().get();
+  fn->name = nm;
+  fn->tree = f->value.tree;
+  fn->nformals = f->length - 1;
+  fn->state = -1;
+  {
+    analysis_scope scope;
+    Comp c(ev, &store->nodes);
+    if (plain_formals(f, &c.formals, ev)) {
+      Node *n = compile(c, body);
+      if (!c.fail && n) {
+        fn->body = n;
+        fn->nlocals = static_cast<long>(c.locals.size());
+        fn->depth = depth_of(n);
+        fn->state = 1;
+      }
+    }
+  }
+  if (counts_moved()) return nullptr;
+  b = {body, f->value.tree, fn, seen_search, seen_frame};
+  return fn;
+}
+
+}  // namespace
+
+s_object *compiled_method_call(s_object *fun, s_object *body, s_name *name, s_object *const *actuals,
+                               compiled_guard &guard, s_evaluator *ev) {
+  if (!compiled_allowed(ev) || fun->mode != S_MODE_FUNCTION || !profile_compatible()) return nullptr;
+  sync_counts();
+  Fn *fn = body_fn(name, fun, body, ev);
+  if (!fn || fn->state != 1) return nullptr;
+  if (fn->bails > 64 && fn->bails * 4 > fn->runs) return nullptr;
+  long nargs = fn->nformals;
+  if (nargs > 16) return nullptr;
+  Run r(arg_stack);
+  r.ev = ev;
+  r.limit = depth_limit(ev);
+  std::size_t nslots = static_cast<std::size_t>(nargs + fn->nlocals);
+  if (r.stack.size() < nslots + 1) r.stack.resize(2 * nslots + 16);
+  for (long k = 0; k < nargs; k++) {
+    r.stack[static_cast<std::size_t>(k)] = from_object(actuals[k], ev);
+    r.stack[static_cast<std::size_t>(k)].cost = 2; /* a promise of the caller's value */
+  }
+  for (std::size_t k = static_cast<std::size_t>(nargs); k < nslots; k++) r.stack[k] = vundef();
+  r.top = nslots;
+  r.args = 0;
+  r.nargs = nslots;
+  r.depth = 2;
+  if (r.depth + fn->depth > r.limit) return nullptr;
+  fn->runs++;
+  r.prof = s_do_profiling_work != 0;
+  frame_events.clear();
+  frame_open(r, name->text);
+  Val v = run(fn->body, r);
+  frame_close(r);
+  if (r.prof) {
+    if (r.bail) drop_frame_events();
+    else report_frames(ev);
+  }
+  s_object *value = r.bail ? nullptr : box(v, ev);
+  if (!value) {
+    fn->bails++;
+    guard.activate();
+    return nullptr;
+  }
+  return value;
+}
+
+s_object *compiled_known_value(s_object *a, long cur, s_evaluator *ev) {
+  s_object *v = cons_value(a);
+  if (v) return v;
+  if (a->mode != S_MODE_NAME || !a->value.name[0] || a->value.name[0] == '.') return nullptr;
+  s_name *nm = s_name_of(a, ev);
+  v = local_value_in(nm, cur, ev);
+  if (!v && cur > 1 && not_local(nm, cur, ev)) v = global_value(nm, ev);
+  else if (!v && cur <= 1) v = global_value(nm, ev);
+  if (!v || v == unset_variable || v->mode == S_MODE_MISSING || v->mode == S_MODE_UNKNOWN || s_is_code(v))
+    return nullptr;
+  return v;
+}

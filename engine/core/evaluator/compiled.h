@@ -71,6 +71,19 @@ s_object *compiled_call(s_object *call, s_object *fun, s_name *name, compiled_gu
  * the first time (the compiled loop starts with the body). */
 bool compiled_loop(s_object *e, s_object *seq, compiled_guard &guard, s_evaluator *ev);
 
+/* The value of a method found by dispatch, run compiled: `fun` gives the
+ * formals (the method itself, or a signature method's generic), `body` the
+ * body, `actuals` one evaluated value for each formal in order; `name`
+ * names the frame for the profiler.  Null when it does not apply or was
+ * abandoned (`guard` activated then, as for compiled_call). */
+s_object *compiled_method_call(s_object *fun, s_object *body, s_name *name, s_object *const *actuals,
+                               compiled_guard &guard, s_evaluator *ev);
+
+/* The value of an actual argument when reading it runs no code: a
+ * constant, or a name that already holds a value in frame `cur` or, when
+ * the frame has no entry of its own for it, past the frame; else null. */
+s_object *compiled_known_value(s_object *actual, long cur, s_evaluator *ev);
+
 /* True when compiled evaluation may be tried at all. */
 bool compiled_allowed(s_evaluator *ev);
 

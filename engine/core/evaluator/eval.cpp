@@ -27,6 +27,8 @@
 #include "core/databases/lookup.h"
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/compiled.h"
+#include "core/evaluator/classes/old_dispatch.h"
+#include "core/evaluator/classes/select.h"
 #include "core/evaluator/assign.h"
 #include "core/evaluator/control.h"
 #include "core/evaluator/dummy.h"
@@ -617,6 +619,9 @@ s_object *eval_call(s_object *e, s_evaluator *ev) {
   long cur = ev->_Nframe;
   int dispatched = 0;
   s_name *callee = nullptr;
+  /* A pure closure runs compiled; when that is abandoned, the ordinary
+   * call below runs with compiled evaluation off. */
+  compiled_guard cguard;
   if (fn->mode == S_MODE_NAME) {
     s_name *nm = s_name_of(fn, ev);
     callee = nm;
@@ -651,12 +656,14 @@ s_object *eval_call(s_object *e, s_evaluator *ev) {
       return q;
     }
   }
-  /* A pure closure runs compiled; when that is abandoned, the ordinary
-   * call below runs with compiled evaluation off. */
-  compiled_guard cguard;
   if (!dispatched && callee && !held) {
     s_object *cv = compiled_call(e, fun, callee, cguard, ev);
     if (cv) return cv;
+    /* a generic whose method runs compiled needs no frame */
+    if (!cguard.on && body->mode == S_MODE_CALL && body->length == 2 &&
+        ((cv = fast_use_method(e, fun, body, cguard, ev)) ||
+         (!cguard.on && (cv = fast_standard_generic(e, fun, body, cguard, ev)))))
+      return cv;
   }
   if (!dispatched) {
     if (!table && name) table = formal_table_of(fun, ev);

@@ -1027,6 +1027,25 @@ void as_key_classes(mtable *t, long key, s_object **objects, int count, s_evalua
   }
 }
 
+int key_needs_coerce(mtable *t, long key, s_object *const *objects, int count, s_evaluator *ev) {
+  if (key == 0 || key == 1 || !objects) return 0;
+  int n = count < t->nargs ? count : t->nargs;
+  int c[16];
+  if (t->nargs > 16) return 1;
+  decode_key(key, t->radix, t->nargs, c);
+  for (int i = 0; i < n; i++) {
+    s_object *x = objects[i];
+    if (!x || x == S_void || x->mode == S_MODE_MISSING) continue;
+    int ci = c[i];
+    if (ci < 1 || ci > nClassesDefined) continue;
+    s_class *k = Classes_structs[ci - 1];
+    if (x->Class == k || ci == 1) continue;
+    if (use_needs_coerce_for_dispatch && x->Class && !needs_coerce_for_dispatch(x->Class, k, 0, ev)) continue;
+    return 1;
+  }
+  return 0;
+}
+
 /* ---- Generic-function table on attach and detach -------------------------------
  * Whatever a meta-data database contributes (its "Generics", "Groups",
  * "Classes" and "M#" objects) becomes stale when it is attached or

@@ -86,6 +86,9 @@ S_EXPORT s_object *method_def_signature(s_class **classes, int count, s_object *
 S_EXPORT s_object *method_sig_signature(s_class **classes, int count, s_object **objects,
                                         mtable *t, s_evaluator *ev);
 S_EXPORT s_object *find_default_method(mtable *t, s_name_table **names);
+/* 1 when running the method of signature key for the objects would coerce
+ * one of them to the signature's class (as the method's frame gets them). */
+S_EXPORT int key_needs_coerce(mtable *t, long key, s_object *const *objects, int count, s_evaluator *ev);
 S_EXPORT s_object *s_c_mtable_summary(s_object *name);
 S_EXPORT s_object *do_f_to_gen(s_name *name, s_object *fun, s_object *name_vec, s_evaluator *ev);
 S_EXPORT s_object *s_c_f_to_gen(s_object *name, s_object *definition);

@@ -39,6 +39,8 @@
 #include "core/databases/lookup.h"
 #include "core/evaluator/assign.h"
 #include "core/evaluator/classes/class.h"
+#include "core/evaluator/compiled.h"
+#include "core/evaluator/debug/profile.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/frames.h"
@@ -104,6 +106,9 @@ struct method_vars {
 method_vars staged;
 /* The function and formal table found by the last method search. */
 s_object *saved_method = nullptr;
+/* False while a caller that needs no formal table of the method looks it
+ * up: the look-up then takes the evaluator's quick path. */
+bool method_table_wanted = true;
 s_name_table *saved_f_names = nullptr;
 
 long copy_autoprint = 0;
@@ -393,7 +398,7 @@ const char *find_method(const char *g, const char *group, s_object **classes, in
       if (r->method == NO_OLD_METHOD) return nullptr;
       s_object *body = nullptr, *record = nullptr;
       s_name_table *table = nullptr;
-      s_object *f = find_fun(r->method, &body, &record, &table, ev);
+      s_object *f = find_fun(r->method, &body, &record, method_table_wanted ? &table : nullptr, ev);
       if (f && f->mode == S_MODE_FUNCTION && f->length >= 1) {
         saved_method = f;
         saved_f_names = table;
@@ -723,6 +728,144 @@ s_object *do_use_method(s_object *call, s_evaluator *ev) {
   }
   return value;
 }
+
+}  // namespace
+
+/* ---- Dispatch without the generic's frame ------------------------------------ */
+
+bool dispatch_actuals(s_object *call, s_object *fun, s_object **values, s_evaluator *ev) {
+  long nf = fun->length - 1;
+  if (nf < 1 || nf > 16 || call->length - 1 != nf) return false;
+  for (long k = 0; k < nf; k++) {
+    s_object *formal = s_el(fun, k);
+    const char *t = formal->name;
+    if (!t || !*t || formal->mode != S_MODE_MISSING || (t[0] == '.' && std::strcmp(t, "...") == 0)) return false;
+  }
+  // Tags that are whole formal names go to those formals, the other
+  // actuals fill the rest in order; anything else is left to the matching.
+  long to[16];
+  bool taken[16] = {};
+  bool tagged = false;
+  for (long k = 0; k < nf; k++) {
+    s_object *a = s_el(call, k + 1);
+    to[k] = -1;
+    if (a->mode == TOK_CALL_DOTS || a->mode == S_MODE_MISSING) return false;
+    const char *t = a->name;
+    if (!t || !t[0]) continue;
+    tagged = true;
+    for (long j = 0; j < nf; j++)
+      if (std::strcmp(s_el(fun, j)->name, t) == 0) {
+        if (taken[j]) return false;
+        taken[j] = true;
+        to[k] = j;
+        break;
+      }
+    if (to[k] < 0) return false;
+  }
+  long next = 0;
+  for (long k = 0; k < nf; k++) {
+    if (to[k] >= 0) continue;
+    if (tagged)
+      while (taken[next]) next++;
+    taken[next] = true;
+    to[k] = next++;
+  }
+  long cur = ev->_Nframe;
+  for (long k = 0; k < nf; k++) {
+    s_object *v = compiled_known_value(s_el(call, k + 1), cur, ev);
+    if (!v) return false;
+    values[to[k]] = v;
+  }
+  return true;
+}
+
+namespace {
+
+/* The library's UseMethod: its body runs S_method's dispatch (index 0). */
+bool library_use_method(s_object *f) {
+  static s_object *known = nullptr;
+  static s_object *known_body = nullptr;
+  if (!f || f->mode != S_MODE_FUNCTION || f->length < 1) return false;
+  s_object *body = s_el(f, f->length - 1);
+  if (f == known && body == known_body) return true;
+  if (body->mode != S_MODE_INTERNAL || body->length < 4) return false;
+  s_object *r = s_el(body, 1), *code = s_el(body, 3);
+  // the routine is held by its name; the index is a number
+  const char *rn = r->mode == S_MODE_CHARACTER && r->length == 1 ? r->value.Char[0] : r->name;
+  if (!rn || std::strcmp(rn, "S_method") != 0) return false;
+  if (code->length != 1 || (code->mode == S_MODE_NUMERIC                               ? code->value.Double[0] != 0
+                            : code->mode == S_MODE_INTEGER || code->mode == S_MODE_LOGICAL ? code->value.Long[0] != 0
+                                                                                          : true))
+    return false;
+  known = f;
+  known_body = body;
+  return true;
+}
+
+/* Generics whose fast dispatch kept failing are left to the ordinary call
+ * for a while: each try looks the method up once more. */
+struct fast_tries {
+  s_object *body;
+  unsigned tries, wins;
+};
+fast_tries tries_of[64];
+
+}  // namespace
+
+s_object *fast_use_method(s_object *call, s_object *gen, s_object *body, compiled_guard &guard, s_evaluator *ev) {
+  static s_name *use_name = nullptr;
+  if (body->mode != S_MODE_CALL || body->length != 2 || ev != &top_level_thread) return nullptr;
+  s_object *f0 = s_el(body, 0), *lit = s_el(body, 1);
+  if (f0->mode != S_MODE_NAME || lit->mode != S_MODE_CHARACTER || lit->length != 1 || (lit->name && lit->name[0]))
+    return nullptr;
+  if (!use_name) use_name = make_name("UseMethod", ev);
+  if (s_name_of(f0, ev) != use_name || MemCheckFile || s_do_profiling_work || !compiled_allowed(ev)) return nullptr;
+  fast_tries &ft = tries_of[(reinterpret_cast<std::uintptr_t>(body) >> 4) & 63];
+  if (ft.body != body) ft = {body, 0, 0};
+  if (ft.tries > 64 && ft.wins * 4 < ft.tries) {
+    if (ft.tries < 100000) {
+      ft.tries++;
+      return nullptr;
+    }
+    ft.tries = ft.wins = 0;  // try again now and then
+  }
+  ft.tries++;
+  s_object *values[16];
+  if (!dispatch_actuals(call, gen, values, ev)) return nullptr;
+  s_object *uf = find_fun(use_name, nullptr, nullptr, nullptr, ev);
+  if (!library_use_method(uf)) return nullptr;
+  // the generic's name interned, so that the method search compares addresses
+  static const char *last_text = nullptr;
+  static s_name *last_name = nullptr;
+  const char *text = lit->value.Char[0];
+  if (!text || !text[0]) return nullptr;
+  if (text != last_text || !last_name || std::strcmp(text, last_name->text) != 0) {
+    last_name = nm(text, ev);
+    last_text = text;
+  }
+  s_object *cls = object_classes(values[0], ev);
+  method_table_wanted = false;
+  const char *mname;
+  try {
+    mname = find_method(last_name->text, nullptr, &cls, nullptr, ev);
+  } catch (...) {
+    method_table_wanted = true;
+    throw;
+  }
+  method_table_wanted = true;
+  if (!mname || !ev->_last_old_method) return nullptr;
+  s_object *method = saved_method;
+  // A method with as many formals (none of them "...", or it would not
+  // compile) takes over the generic's matched arguments by position, as
+  // the values are passed.
+  if (!method || method->mode != S_MODE_FUNCTION || method->length != gen->length) return nullptr;
+  s_object *v = compiled_method_call(method, s_el(method, method->length - 1), ev->_last_old_method->method, values,
+                                     guard, ev);
+  if (v) ft.wins++;
+  return v;
+}
+
+namespace {
 
 /* ---- NextMethod --------------------------------------------------------------------------- */
 

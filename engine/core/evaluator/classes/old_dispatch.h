@@ -76,6 +76,20 @@ S_EXPORT s_object *s_debug_frame(s_object *frame);
  * arguments and the value, `call` the replacement call whose tags they
  * take.  Returns the method's result, or null when none applies. */
 s_object *old_replace_method(s_object *values, s_object *call, s_name *replacement, s_evaluator *ev);
+
+struct compiled_guard;
+/* The value of a call of a generic whose body is UseMethod("name") alone,
+ * its method run compiled without a frame for either: for a call whose
+ * actuals are constants or names holding values (nothing to evaluate), a
+ * method found as UseMethod would find it, with the generic's formals, and
+ * compilable.  Null when it does not apply: the ordinary call then runs
+ * (with compiled evaluation off when `guard` was activated). */
+s_object *fast_use_method(s_object *call, s_object *gen, s_object *body, compiled_guard &guard, s_evaluator *ev);
+/* The values of a call's actuals in the order of fun's formals, when
+ * every formal is plain (no default, no "..."), each is given once by
+ * position or by its whole name, and each actual is a constant or a name
+ * holding a value; false otherwise. */
+bool dispatch_actuals(s_object *call, s_object *fun, s_object **values, s_evaluator *ev);
 #endif
 
 #endif

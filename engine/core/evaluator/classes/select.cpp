@@ -9,13 +9,18 @@
  */
 #include "core/evaluator/classes/select.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "core/evaluator/classes/coerce.h"
+#include "core/evaluator/classes/old_dispatch.h"
+#include "core/evaluator/compiled.h"
+#include "core/connections/host_services.h"
 #include "core/evaluator/classes/objects.h"
 #include "core/evaluator/classes/paths.h"
+#include "core/evaluator/debug/profile.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/assign.h"
 #include "core/evaluator/eval.h"
@@ -138,6 +143,99 @@ s_object *findMethod(s_name *name, s_object *args, int *matched, s_evaluator *ev
   match_now();
   if (names) set_f_table(names, ev);
   return d;
+}
+
+namespace {
+
+/* The library's standardGeneric: function(f) .Call("S_c_use_method", f). */
+bool library_standard_generic(s_object *f) {
+  static s_object *known = nullptr, *known_body = nullptr;
+  if (!f || f->mode != S_MODE_FUNCTION || f->length != 2) return false;
+  s_object *body = s_el(f, 1);
+  if (f == known && body == known_body) return true;
+  if (body->mode != 292 || body->length != 2) return false;
+  s_object *r = s_el(body, 0), *a = s_el(body, 1);
+  const char *rn = r->mode == S_MODE_CHARACTER && r->length > 0 ? r->value.Char[0]
+                   : r->mode == S_MODE_NAME                       ? r->value.name
+                                                                  : r->name;
+  const char *formal = s_el(f, 0)->name;
+  if (!rn || std::strcmp(rn, "S_c_use_method") != 0 || a->mode != S_MODE_NAME || (a->name && a->name[0]) ||
+      !formal || std::strcmp(a->value.name, formal) != 0)
+    return false;
+  known = f;
+  known_body = body;
+  return true;
+}
+
+/* Generics whose fast dispatch kept failing (methods that do not compile)
+ * are left to the ordinary call for a while: each try costs a search. */
+struct fast_tries {
+  s_object *body;
+  unsigned tries, wins;
+};
+fast_tries tries_of[64];
+
+}  // namespace
+
+s_object *fast_standard_generic(s_object *call, s_object *gen, s_object *gbody, compiled_guard &guard,
+                                s_evaluator *ev) {
+  static s_name *sg_name = nullptr;
+  static const char *last_text = nullptr;
+  static s_name *last_name = nullptr;
+  if (gbody->mode != S_MODE_CALL || gbody->length != 2 || ev != &top_level_thread) return nullptr;
+  s_object *f0 = s_el(gbody, 0), *lit = s_el(gbody, 1);
+  if (f0->mode != S_MODE_NAME || lit->mode != S_MODE_CHARACTER || lit->length != 1 || (lit->name && lit->name[0]))
+    return nullptr;
+  if (!sg_name) sg_name = make_name("standardGeneric", ev);
+  if (s_name_of(f0, ev) != sg_name || g_cache_m_names_enabled || MemCheckFile || s_do_profiling_work ||
+      !compiled_allowed(ev))
+    return nullptr;
+  fast_tries &ft = tries_of[(reinterpret_cast<std::uintptr_t>(gbody) >> 4) & 63];
+  if (ft.body != gbody) ft = {gbody, 0, 0};
+  if (ft.tries > 64 && ft.wins * 4 < ft.tries) {
+    if (ft.tries < 100000) {
+      ft.tries++;
+      return nullptr;
+    }
+    ft.tries = ft.wins = 0;  // try again now and then
+  }
+  ft.tries++;
+  if (!library_standard_generic(find_fun(sg_name, nullptr, nullptr, nullptr, ev))) return nullptr;
+  const char *text = lit->value.Char[0];
+  if (!text || !text[0]) return nullptr;
+  if (text != last_text || !last_name || std::strcmp(text, last_name->text) != 0) {
+    last_name = make_name(text, ev);
+    last_text = text;
+  }
+  s_name *name = last_name;
+  mtable *t = (name == ev->_last_gen_name && ev->_last_mtable) ? ev->_last_mtable : get_generic(name, ev);
+  if (!t || t->nargs < 1 || t->nargs > 16 || !t->table) return nullptr;
+  s_object *values[16];
+  if (!dispatch_actuals(call, gen, values, ev)) return nullptr;
+  int idx[16];
+  s_object *objects[16];
+  long nf = gen->length - 1;
+  for (int i = 0; i < t->nargs; i++) {
+    int p = t->arg_positions[i];
+    if (p < 1 || p > nf) return nullptr;
+    s_object *obj = values[p - 1];
+    s_class *c = obj->Class ? obj->Class : s_ANY_class;
+    if (!c || c->index < 1) return nullptr;
+    idx[i] = c->index;
+    objects[i] = obj;
+  }
+  // Only a signature the table holds already, defined or cached from an
+  // earlier search, and run without converting an argument.
+  long key = mtable_key(idx, t->nargs, t, 0, ev);
+  if (!key) return nullptr;
+  int e = locate_in_mtable(key, t, 1, ev);
+  if (e < 1 || e > t->count || (e > 1 && !t->signatures[e])) return nullptr;
+  if (t->keys[e] != 1 && t->keys[e] != key && key_needs_coerce(t, t->keys[e], objects, t->nargs, ev)) return nullptr;
+  s_object *body = t->methods[e];
+  if (!body) return nullptr;
+  s_object *v = compiled_method_call(gen, body, name, values, guard, ev);
+  if (v) ft.wins++;
+  return v;
 }
 
 s_object *S_c_use_method(s_object *name) {

@@ -37,6 +37,18 @@ S_EXPORT void set_use_args_table(s_int *value);
 #ifdef __cplusplus
 }
 
+struct compiled_guard;
+/* The value of a call of a generic `gen` whose body is
+ * standardGeneric("name") alone, when the method table holds the method
+ * already for the classes of the call's actuals, run compiled without a
+ * frame for the generic or standardGeneric: for actuals that are constants
+ * or names holding values, plain formals, and a method that needs no
+ * argument converted and compiles.  Null when it does not apply: the
+ * ordinary call then runs (with compiled evaluation off when `guard` was
+ * activated). */
+s_object *fast_standard_generic(s_object *call, s_object *gen, s_object *body, compiled_guard &guard,
+                                s_evaluator *ev);
+
 /* Makes sure the body of an entry is a body, resolving a "methodRef". */
 void ensure_method_body(mtable *t, int entry, s_evaluator *ev);
 /* Coerces argument objects to the classes of `key` where dispatch needs it. */
