@@ -172,7 +172,8 @@ struct Node {
   bool args_read_formals = false;
   bool args_fixed = true; /* no argument has calls */
   const char *pname = nullptr; /* a closure the ordinary call opens a frame for: its name */
-  s_name *gname = nullptr; /* a generic's call: the name it dispatches on, */
+  s_object *expr = nullptr; /* a generic's call: the call, */
+  s_name *gname = nullptr; /* the name it dispatches on, */
   unsigned long dserial = 0; /* the run its last choice was made in, */
   s_object *dkey[4] = {};    /* the arguments it was made for */
   Fn *dfn = nullptr;         /* and the method chosen */
@@ -606,6 +607,7 @@ Node *compile_call(Comp &c, s_object *e) {
       n->fn = d.fn;
       n->pname = nm->text;
       if (d.kind == D_GENERIC) {
+        n->expr = e;
         n->code = d.code;
         n->cval = vopq(d.gen);
         n->gname = d.gname;
@@ -929,7 +931,9 @@ struct Run {
   Vec **vecs = nullptr;
   s_object *given = nullptr; /* the outermost for loop's sequence */
   bool prof = false; /* the profiler is on: frames are recorded */
-  bool dispatch_miss = false; /* abandoned at a signature not yet in its generic's table */
+  bool dispatch_miss = false; /* abandoned at a signature not yet in its generic's table: */
+  Node *missed = nullptr;      /* the call, when its arguments were all objects, */
+  s_object *missed_values[16]; /* and they */
   std::vector<Val> &stack;
   std::size_t top = 0;
   unsigned long serial; /* tells runs apart */
@@ -1312,6 +1316,15 @@ __attribute__((noinline)) Val run_dispatch(Node *n, Run &r) {
   return v;
 }
 
+/* After a run abandoned at a signature its generic's table did not hold:
+ * the search the ordinary dispatch would make for the call's objects, made
+ * now (the run had no effects, so the ordinary evaluation would make the
+ * same search first); true when it found a method. */
+bool find_missed_method(Run &r) {
+  Node *n = r.missed;
+  return signature_method_search(n->gname, n->cval.o, r.missed_values, n->expr, r.ev) != nullptr;
+}
+
 /* The compiled method a generic's call runs for the values; null when the
  * run is abandoned. */
 Fn *dispatch_choice(Node *n, s_object *const *values, std::size_t nk, Run &r) {
@@ -1329,6 +1342,9 @@ Fn *dispatch_choice(Node *n, s_object *const *values, std::size_t nk, Run &r) {
     body = signature_method_in_table(n->gname, fun, values, r.ev);
     if (!body) {
       r.dispatch_miss = true;
+      r.missed = n;
+      for (std::size_t k = 0; k < nk && r.missed; k++)
+        if (!(r.missed_values[k] = values[k])) r.missed = nullptr;
       stop(r);
       return nullptr;
     }
@@ -2031,12 +2047,15 @@ bool compiled_loop(s_object *e, s_object *seq, compiled_guard &guard, s_evaluato
     if (cur > 1 && !not_local(nm, cur, ev)) return false;
   }
   std::size_t nv = c.vars.size();
+  bool top = cur == 1 && ev->_evalAction == nullptr;
+  /* A second attempt follows a signature its generic's table did not hold,
+   * once the search the ordinary dispatch makes for it has been made. */
+  for (int attempt = 0;; attempt++) {
   std::vector<Val> vars(nv);
   std::vector<unsigned char> dirty(nv, 0);
   std::vector<Vec> vecdata(c.vec_targets.size());
   std::vector<Vec *> vecs(nv, nullptr);
   std::vector<unsigned char> vec_local(nv, 0);
-  bool top = cur == 1 && ev->_evalAction == nullptr;
   std::size_t nvec = 0;
   for (std::size_t k = 0; k < nv; k++) {
     s_object *v = local_value_in(c.vars[k], cur, ev);
@@ -2076,6 +2095,7 @@ bool compiled_loop(s_object *e, s_object *seq, compiled_guard &guard, s_evaluato
   run(root, r);
   if (r.bail) {
     drop_frame_events();
+    if (r.dispatch_miss && attempt == 0 && r.missed && find_missed_method(r)) continue;
     /* a signature its generic has not met yet: the ordinary dispatch
      * finds it for the passes, which may run compiled code themselves */
     if (!r.dispatch_miss) guard.activate();
@@ -2108,6 +2128,7 @@ bool compiled_loop(s_object *e, s_object *seq, compiled_guard &guard, s_evaluato
       set_in_frame(cur, v, c.vars[k], ev);
   }
   return true;
+  }
 }
 
 /* ---- Methods chosen by dispatch ------------------------------------------ */

@@ -52,3 +52,17 @@ s
 	t2 <- tot(b, b, 1)
 	c(t1, t2)
 }
+# a signature first met in a later pass, and one with no method at all
+setClass("C", representation("B"))
+cc <- new("C", x = 3)
+setMethod("comb", signature("B", "B"), function(u, v) 6)
+s <- 0
+for (i in 1:4) s <- s + comb(if (i > 2) cc else b, b)
+s
+setGeneric("only", function(e1) standardGeneric("only"))
+setMethod("only", signature("B"), function(e1) 1)
+s <- 0
+for (i in 1:2) s <- s + only(b)
+s
+for (i in 1:2) s <- s + only(a)
+s

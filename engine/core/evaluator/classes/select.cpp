@@ -221,6 +221,28 @@ s_object *fast_standard_generic(s_object *call, s_object *gen, s_object *gbody, 
 
 bool is_library_standard_generic(s_object *f) { return library_standard_generic(f); }
 
+s_object *signature_method_search(s_name *name, s_object *gen, s_object *const *values, s_object *call,
+                                  s_evaluator *ev) {
+  if (g_cache_m_names_enabled) return nullptr;
+  mtable *t = (name == ev->_last_gen_name && ev->_last_mtable) ? ev->_last_mtable : get_generic(name, ev);
+  if (!t || t->nargs < 1 || t->nargs > 16 || mtable_function(t) != gen) return nullptr;
+  long nf = gen->length - 1;
+  s_class *classes[16];
+  s_object *objects[16];
+  for (int i = 0; i < t->nargs; i++) {
+    int p = t->arg_positions[i];
+    if (p < 1 || p > nf || !values[p - 1]) return nullptr;
+    objects[i] = values[p - 1];
+    classes[i] = objects[i]->Class ? objects[i]->Class : s_ANY_class;
+  }
+  // The dispatch's frame keeps the method variables the search sets.
+  new_frame(alcvec(S_MODE_LIST, 0, ev), call, nullptr, ev);
+  mtable *where = t;
+  s_object *body = method_body_signature(classes, t->nargs, objects, &where, nullptr, ev);
+  pop_frame(S_void, ev);
+  return body;
+}
+
 s_object *standard_generic_in_reach(s_name *name, s_object **body, s_evaluator *ev) {
   if (ev != &top_level_thread || !ev->_eval_open || !ev->_Frames || ev->_Frames->length < 1) return nullptr;
   // the look-up past the frames: frame 1, the evaluator's own database,

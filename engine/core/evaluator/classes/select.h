@@ -56,6 +56,13 @@ bool is_library_standard_generic(s_object *f);
  * `gen`, in order; null for an unboxed number), when it runs without
  * converting an argument and `gen` is the table's generic; null otherwise. */
 s_object *signature_method_in_table(s_name *name, s_object *gen, s_object *const *values, s_evaluator *ev);
+/* The body of the method standardGeneric(name) selects for `values`
+ * (one object for each formal of the generic function `gen`, in order),
+ * searched as the dispatch searches, in a frame of its own for `call`,
+ * and kept in the table as the dispatch keeps it; the method is not run.
+ * Null when none is found or `gen` is not the table's generic. */
+s_object *signature_method_search(s_name *name, s_object *gen, s_object *const *values, s_object *call,
+                                  s_evaluator *ev);
 /* The generic function of a standard generic a name finds past the
  * frames (nothing of the name in frame 1 or the evaluator's own
  * database), with its body; null otherwise. */
