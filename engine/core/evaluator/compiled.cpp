@@ -442,7 +442,14 @@ Dep resolve(s_name *nm, s_evaluator *ev) {
   if (!f && (f = standard_generic_in_reach(nm, &body, ev))) standard = true;
   if (standard) {
     if (body && body->mode != S_MODE_INTERNAL) {
-      Fn *fn = get_fn(nm, f, body, ev);
+      /* never run as a closure: calls from ordinary code take the dispatch */
+      store->fns.push_back(std::make_unique<Fn>());
+      Fn *fn = store->fns.back().get();
+      fn->name = nm;
+      fn->tree = f->value.tree;
+      fn->nformals = f->length - 1;
+      fn->state = -1;
+      store->fn_by_name[nm] = fn;
       generic_dep(d, fn, f, body, 2, ev);
     }
   } else if (f && body && body->mode == S_MODE_INTERNAL) {
