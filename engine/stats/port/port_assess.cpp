@@ -250,16 +250,36 @@ void dl7upd_(double *beta, double *gamma, const double *l, double *lambda, doubl
   f_int fn = nn;
   // R is held dense by rows, but only its upper triangle and subdiagonal
   // are ever read, so the rest is left unset (and unwritten): filling an
-  // n by n array on every update cost more than the rotations.
+  // n by n array on every update cost more than the rotations.  The array
+  // is kept from one update to the next (up to 8 MB), since a minimiser
+  // updates once per iteration and fresh memory is zeroed by the system.
   std::vector<double> u(nn), ww(w, w + nn);
-  std::unique_ptr<double[]> r(new double[static_cast<size_t>(nn * nn)]);
+  static thread_local std::unique_ptr<double[]> kept;
+  static thread_local size_t kept_size = 0;
+  std::unique_ptr<double[]> own;
+  const size_t need = static_cast<size_t>(nn * nn);
+  double *rp;
+  if (need <= (size_t{1} << 20)) {
+    if (kept_size < need) {
+      kept.reset(new double[need]);
+      kept_size = need;
+    }
+    rp = kept.get();
+  } else {
+    own.reset(new double[need]);
+    rp = own.get();
+  }
   dl7vml_(&fn, u.data(), l, z);
-  double *rp = r.get();
   auto R = [rp, nn](long i, long j) -> double & { return rp[i * nn + j]; };  // 0-based, row-major
-  for (long j = 0; j < nn; j++) {
-    const double *row = l + tri(j + 1);
-    for (long i = 0; i <= j; i++) R(i, j) = row[i];
-    if (j + 1 < nn) R(j + 1, j) = 0;
+  // R(i, j) = L(j, i), copied eight rows of L at a time so that each row
+  // of R is written a cache line at a time.
+  const long blk = 8;
+  for (long j0 = 0; j0 < nn; j0 += blk) {
+    long j1 = std::min(nn, j0 + blk);
+    for (long i = 0; i < j1; i++)
+      for (long j = std::max(i, j0); j < j1; j++) R(i, j) = l[tri(j + 1) + i];
+    for (long j = j0; j < j1; j++)
+      if (j + 1 < nn) R(j + 1, j) = 0;
   }
   // Rotates rows a and b from column `from` on, two columns at a time
   // (each lane rounds as the scalar expressions do).
@@ -299,9 +319,12 @@ void dl7upd_(double *beta, double *gamma, const double *l, double *lambda, doubl
     rot(k, k + 1, c, s, k);
     R(k + 1, k) = 0;
   }
-  for (long i = 0; i < nn; i++) {
-    double sg = R(i, i) < 0 ? -1.0 : 1.0;
-    for (long j = i; j < nn; j++) lplus[tri(j + 1) + i] = sg * R(i, j);
+  std::vector<double> sg(nn);
+  for (long i = 0; i < nn; i++) sg[i] = R(i, i) < 0 ? -1.0 : 1.0;
+  for (long j0 = 0; j0 < nn; j0 += blk) {
+    long j1 = std::min(nn, j0 + blk);
+    for (long i = 0; i < j1; i++)
+      for (long j = std::max(i, j0); j < j1; j++) lplus[tri(j + 1) + i] = sg[i] * R(i, j);
   }
 }
 

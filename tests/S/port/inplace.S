@@ -30,7 +30,7 @@ plain <- function(kind) {
 	iv <- z[[2]]
 	v <- z[[5]]
 	x <- x0
-	d <- rep(1, n)
+	d <- rep(1., n)
 	b <- as.double(rbind(rep(lo, n), up))
 	fx <- 0
 	g <- double(n)
@@ -79,12 +79,12 @@ c(r1$iterations > 20, all(r1$parameters[even] == 0.8))
 kept <- list()
 sums <- NULL
 fk <- function(x) {
-	kept[[length(kept) + 1]] <<- x
+	kept <<- c(kept, list(x))
 	sums <<- c(sums, sum(x))
 	fr(x)
 }
 gk <- function(x) {
-	kept[[length(kept) + 1]] <<- x
+	kept <<- c(kept, list(x))
 	sums <<- c(sums, sum(x))
 	gr(x)
 }
