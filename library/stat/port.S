@@ -137,6 +137,7 @@ nlregb <- function(nres, start, residuals, jacobian = NULL, scale = NULL, contro
 	dr <- double(max(nres, 0) * p)
 	rd <- double(max(nres, 0))
 	fd <- is.null(jacobian)
+	rx <- NULL
 	repeat {
 		if(fd) {
 			z <- .Fortran("n2b0", np, x, d, b, nres, r, dr, rd, liv, iv, lv, v, integer(1),
@@ -156,6 +157,8 @@ nlregb <- function(nres, start, residuals, jacobian = NULL, scale = NULL, contro
 		if(code == 1 || code == -2) {
 			r <- as.double(residuals(x, ...))
 			if(length(r) != nres) stop("residuals must return nres values")
+			rx <- x
+			rlast <- r
 		}
 		else if(code == 2) {
 			if(fd) {
@@ -170,6 +173,9 @@ nlregb <- function(nres, start, residuals, jacobian = NULL, scale = NULL, contro
 		}
 		else break
 	}
+	# The last residuals computed may be those of a trial point that was
+	# not taken: the residuals returned are those at the parameters returned.
+	if(!is.null(rx)) r <- if(identical(rx, x)) rlast else as.double(residuals(x, ...))
 	list(parameters = x, objective = 2 * v[10], residuals = r, message = .port.message(code),
 		code = code, iterations = iv[31], r.evaluations = iv[6], j.evaluations = iv[30])
 }
