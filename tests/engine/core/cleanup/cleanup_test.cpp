@@ -16,7 +16,9 @@
 
 #include "core/evaluator/assign.h"
 #include "core/evaluator/classes/class.h"
+#include "core/databases/lookup.h"
 #include "core/evaluator/event_loop.h"
+#include "core/evaluator/frames.h"
 #include "core/evaluator/tasks.h"
 #include "core/memory/alloc.h"
 #include "core/memory/names.h"
@@ -65,8 +67,10 @@ TEST(Cleanup, SessionShutsDownAndFreesItsTables) {
   ASSERT_EQ(ev->_end_search_data, 1);
   // a task that assigns and calls a function: the permanent-assignment
   // table, the matching work array and a formal-name table are made
+  first_init_data(ev);
+  frames_init(ev, ev);
   long prev = set_alloc(S_FRAME_PERMANENT, ev);
-  s_object *task = parse_text("x <- 1; f <- function(a, b) a; f(x, 2)", -1, ev);
+  s_object *task = parse_text("x <- 1; f <- function(a, b, ...) a; f(b = 2, x, 3)", -1, ev);
   set_alloc(prev, ev);
   ASSERT_NE(task, nullptr);
   ASSERT_EQ(do_task(task, ev), 0);
