@@ -14,8 +14,9 @@
 // compares its estimates with the Python ones.  The penalised fits need S
 // penalty expressions, so our fits run in Vorel sessions, timed inside the
 // session around the .C calls alone (the best of a few rounds, each round
-// averaging repeated fits to get past the 10 ms clock tick).  Python runs
-// with one BLAS thread, as our fits do.
+// averaging repeated fits to get past the 10 ms clock tick).  Both sides
+// are timed in CPU seconds: the machine is shared, and CPU time is steadier
+// than elapsed time.  Python runs with one BLAS thread, as our fits do.
 #include <sys/stat.h>
 
 #include <cmath>
@@ -45,7 +46,7 @@ void report(const char *what, double ours, double theirs, const char *key) {
   else if (!std::isfinite(theirs))
     std::printf("  %-46s %9.4f s   (%s: not available)\n", what, ours, key);
   else
-    std::printf("  %-46s %9.4f s   %-18s %8.4f s   ratio %.2f\n", what, ours, key, theirs,
+    std::printf("  %-46s %9.4f s   %-18s %8.4f s   ratio %.2g\n", what, ours, key, theirs,
                 ours / theirs);
   std::fflush(stdout);
 }
@@ -123,7 +124,8 @@ Values session(const std::string &dir, const std::string &text) {
   return out;
 }
 
-const char *kPrelude = R"(tick <- function() .Call("S_clock")[3]
+// CPU seconds (user + system) of the session so far.
+const char *kPrelude = R"(tick <- function() sum(.Call("S_clock")[1:2])
 )";
 
 // The ridge Cox fit (penalty 0.25 sum beta^2 on the ordinary coefficients)
@@ -140,11 +142,10 @@ std::string cox_session(const char *label, long n, long m, int K, int R, const c
   return std::string(kPrelude) + head + R"(X <- readBin("cox_x", numeric(), n = n * p)
 tm <- readBin("cox_time", numeric(), n = n)
 st <- readBin("cox_status", numeric(), n = n)
-if (m < n) {
-	X <- c(matrix(X, n, p)[1:m, ])
-	tm <- tm[1:m]
-	st <- st[1:m]
-}
+sel <- 1:m
+X <- c(matrix(X, n, p)[sel, ])
+tm <- tm[sel]
+st <- st[sel]
 tst <- c(tm, st)
 srt <- as.integer(order(-tm) - 1)
 cox <- function() {
@@ -233,13 +234,13 @@ one <- rep(1L, n)
 start <- c(mean(y), 0, 0, 0)
 run <- function() {
 	best <- 1e9
-	for (r in 1:5) {
+	for (r in 1:4) {
 		t0 <- tick()
-		for (k in 1:10)
+		for (k in 1:15)
 			f <- .C("S_survreg2", 30L, n, 3L, yst, 2L, Z, wt, off, start, 1L, one,
 				double(28), double(16), double(1), 0L, 1e-9, 1e-9, 1L, 0L,
 				COPY = c(T, F, F, F, F, F, F, F, T, F, F, T, T, T, T, F, F, F, F))
-		best <- min(best, (tick() - t0) / 10)
+		best <- min(best, (tick() - t0) / 15)
 	}
 	cat("weibull_time", best, "\n")
 	cat("weibull_iter", f[[1]], "\n")
@@ -262,22 +263,30 @@ int main() {
     return 1;
   }
   std::string dir = d;
+  // Both sides (the Python process and the sessions inherit this) keep
+  // freed memory instead of handing it back to the system: on this shared
+  // machine fresh pages are slow to come by, and NumPy, which makes new
+  // arrays for every operation, otherwise spends most of its time (1.6 to
+  // 2.4 CPU seconds for the Weibull fit instead of 0.08) waiting for them.
+  setenv("MALLOC_MMAP_THRESHOLD_", "1073741824", 1);
+  setenv("MALLOC_TRIM_THRESHOLD_", "4294967296", 1);
+  setenv("MALLOC_TOP_PAD_", "67108864", 1);
   make_cox(dir, n, 10);
   make_weibull(dir, n);
 
-  std::printf("survival fits (ratio = ours / Python, or agfit5 / agfit4; one core each)\n");
+  std::printf("survival fits (CPU seconds; ratio = ours / Python, or agfit5 / agfit4)\n");
   std::fflush(stdout);
   Values py = bench::reference_timings(__FILE__, "survreg_timings.py 3 " + dir + " " +
                                                      std::to_string(m));
 
-  Values cox = session(dir, cox_session("cox", n, n, 1, 3, "py_cox_coef"));
+  Values cox = session(dir, cox_session("cox", n, n, 3, 3, "py_cox_coef"));
   report("S_coxfit5_* ridge, 10^5 x 10", of(cox, "cox_time"), of(py, "numpy_ridge_newton"),
          "numpy_ridge_newton");
   std::printf("    iterations %g (NumPy %g), flag %g; largest coefficient difference %.2g\n",
               of(cox, "cox_iter"), of(py, "numpy_ridge_newton_iter"), of(cox, "cox_flag"),
               of(cox, "cox_maxdiff"));
 
-  Values sub = session(dir, cox_session("sub", n, m, 200, 3, "py_sub_coef"));
+  Values sub = session(dir, cox_session("sub", n, m, 500, 3, "py_sub_coef"));
   std::string what = "S_coxfit5_* ridge, first " + std::to_string(m) + " rows";
   report(what.c_str(), of(sub, "sub_time"), of(py, "statsmodels_ridge"), "statsmodels_ridge");
   std::printf("    iterations %g, flag %g; largest coefficient difference %.2g\n",

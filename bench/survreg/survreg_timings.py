@@ -15,7 +15,8 @@ Usage: survreg_timings.py <reps> <dir> <m>
   NumPy gradient, maximised by scipy.optimize.minimize(method="BFGS") from
   (mean(y), 0, 0, 0), the benchmark's starting values.
 
-Prints "<name> <value>" lines: best-of-reps seconds, and the iteration and
+Prints "<name> <value>" lines: best-of-reps CPU seconds (the machine the
+benchmarks run on is shared, so CPU time is steadier than elapsed time), and the iteration and
 evaluation counts.  The estimates go to <dir>/py_* (raw doubles) for the
 benchmark's sessions to compare with their own.
 
@@ -37,9 +38,9 @@ from statsmodels.duration.hazard_regression import PHReg  # noqa: E402
 def best(f, reps):
     t, out = float("inf"), None
     for _ in range(reps):
-        t0 = time.perf_counter()
+        t0 = time.process_time()
         out = f()
-        t = min(t, time.perf_counter() - t0)
+        t = min(t, time.process_time() - t0)
     return t, out
 
 
