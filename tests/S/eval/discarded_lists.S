@@ -1,0 +1,26 @@
+# A list that a call returns and a loop or a brace throws away goes at once
+# with its components; components that another object still holds stay.
+x <- c(1, 2, 3)
+g <- function(v) list(a = v, b = v + 1, c = list(v, "s"))
+for (i in 1:3) g(x)
+x
+L <- list(p = x, q = list(r = 1:3))
+h <- function() list(L, L$q, L$p)
+for (i in 1:4) h()
+L
+k <- function(v) { r <- list(v, v * 2); r }
+keep <- k(x)
+for (i in 1:2) { k(x); keep }
+keep
+m <- function() { w <- list(1, 2); for (i in 1:3) list(w, w[[1]]); w }
+m()
+n2 <- function(v) list(v)
+for (i in 1:3) { y <- n2(x); n2(y) }
+y
+x[2] <- 20
+x
+L$p
+keep[[1]]
+y[[1]]
+keep[[2]][3] <- -1
+keep
