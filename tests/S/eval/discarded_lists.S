@@ -24,3 +24,17 @@ keep[[1]]
 y[[1]]
 keep[[2]][3] <- -1
 keep
+# a list held by a name, or a component of one, thrown away by the loop
+L <- list(a = 1:3, b = list(c = "x", d = 2.5))
+for (i in 1:3) L
+for (i in 1:3) { L$b; L[["b"]] }
+for (el in L) el
+M <- list(L, L)
+for (i in 1:3) M[[1]]
+w <- 0; while (w < 3) { w <- w + 1; L }
+f <- function(z) { for (i in 1:3) z; for (i in 1:2) z$b; z }
+identical(f(L), L)
+h <- function(z) { z; z$b; list(z, 1); z }
+identical(h(L), L)
+identical(M[[2]], L)
+L
