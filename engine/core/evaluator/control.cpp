@@ -79,7 +79,7 @@ __attribute__((noinline)) void release_unheld(s_object *v, int recursive, s_eval
     s_object *fo = n >= 1 && frames && n <= frames->nalloc && frames->value.tree
                        ? frames->value.tree[n - 1]
                        : nullptr;
-    if (a && a->Type == S_ARENA_TYPE && a->ref_count == 0 && a->frame > S_MOVE_MARK_LIMIT && fo &&
+    if (a && a->Type == S_ARENA_TYPE && a->ref_count == 0 && a->frame >= 1 && a->frame <= n && fo &&
         fo != cons_frame && fo != ev->_clearing_frame_frame) {
       incr_ref_count(v, 1, fo, ev);
       decr_ref_count(v, 1, fo, ev);
