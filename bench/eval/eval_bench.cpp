@@ -306,6 +306,19 @@ int main() {
     }
     std::printf("%-36s %10.3f %10.3f %8.2f\n", p.label, s, py, s / py);
   }
+
+  // A list nested one level per assignment, at the top level: each step
+  // must cost the same whatever the depth reached, so that the time grows
+  // as n (a ratio near 2 per doubling).  One session per size.
+  std::printf("\nnested list building, l <- list(l) n times (start-up taken off)\n");
+  std::printf("%-36s %10s %10s\n", "n", "S (s)", "t(n)/t(n/2)");
+  double prev = NAN;
+  for (long depth = 2000; depth <= 32000; depth *= 2) {
+    std::string text = "l <- NULL\nfor (i in 1:" + std::to_string(depth) + ") l <- list(l)\n0\n";
+    double s = run_vorel(text) - empty;
+    std::printf("%-36ld %10.3f %10.2f\n", depth, s, s / prev);
+    prev = s;
+  }
   if (std::system(("rm -rf /tmp/vorel_eval_bench." + std::to_string(getpid()) + "*").c_str()) != 0) return 1;
   return 0;
 }
