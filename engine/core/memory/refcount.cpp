@@ -619,10 +619,10 @@ void s_copy_if_needed(s_object *h, int flag, s_evaluator *ev) {
   if (!h->frame || !h->value.Long || !s_is_counted_mode(h->mode)) return;
   long old = ev->_cur_frame;
   long newest = ev->_Frames ? ev->_Frames->length : old;
-  // The copy lives where the data's holder keeps it; a copy of permanent
-  // data (an argument that is a database's object) is the current frame's
-  // own, not permanent storage that is never given back.
-  if (old != newest && h->frame != cons_frame) set_alloc(get_storage_frame(h, ev), ev);
+  // The copy lives where the data's holder keeps it; in a function a copy
+  // of permanent data (an argument that is a database's object) is the
+  // current frame's own, not permanent storage that is never given back.
+  if (old != newest && (h->frame != cons_frame || old <= 1)) set_alloc(get_storage_frame(h, ev), ev);
   int m = multiple_ref_count(h, ev);
   bool must = m || (h->map && h->map->mtype == S_M_PRIVATE);
   if (must) {
