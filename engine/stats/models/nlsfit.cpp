@@ -92,10 +92,7 @@ void diff_gradient(long npar, long nobs, double *theta, const double *base, doub
     double h = std::fabs(save) < xlower ? sqrt_eps : std::fabs(save) * sqrt_eps;
     theta[i] += h;
     spread(theta, npar, ev);
-    eval_model(false, ev);
-    if (static_cast<long>(nl.value.size()) < nobs) fail(ev, "The model gave %ld values, expected %ld", static_cast<long>(nl.value.size()), nobs);
-    double d = sign ? -h : h;
-    for (long j = 0; j < nobs; j++) grad[j + i * nobs] = (nl.value[j] - base[j]) / d;
+    eval_model_difference(base, sign ? -h : h, grad + i * nobs, nobs, ev);
     theta[i] = save;
   }
   spread(theta, npar, ev);  // the frame keeps the parameters it was given
@@ -110,35 +107,40 @@ struct Method {
   virtual void wrapup(Driver &) {}
 };
 
-// The model's gradient, or finite differences at theta about `base`, into
-// out, reusing its storage: the arrays of a fit are as long as the data,
-// and allocating them afresh every iteration costs more than filling them.
-void gradient_into(Driver &d, const std::vector<double> &base, long nvals, long npar, bool sign,
-                   std::vector<double> &out) {
+// The model's gradient (nvals x npar), or finite differences at theta
+// about `base`, into out.
+void gradient_into(Driver &d, const std::vector<double> &base, long nvals, long npar, bool sign, double *out) {
   if (d.nderiv) {
-    out.assign(nl.grad.begin(), nl.grad.end());
+    long len = std::min(static_cast<long>(nl.grad.size()), nvals * npar);
+    std::copy(nl.grad.begin(), nl.grad.begin() + len, out);
     return;
   }
-  out.resize(static_cast<size_t>(nvals * npar));
-  diff_gradient(npar, nvals, d.theta, base.data(), out.data(), sign, d.ev);
+  diff_gradient(npar, nvals, d.theta, base.data(), out, sign, d.ev);
 }
 
+// Gauss-Newton on the residuals.  The gradient of each increment is made
+// where the fit returns it (after the residuals in add_ons): when the fit
+// stops right after an increment it is the gradient at the estimates, and
+// the arrays as long as the data are one fewer.
 struct GaussNewton : Method {
   std::vector<double> r;
-  // g: the gradient of the last increment, taken at g_theta; work, qty:
-  // the QR's copy of it and the solve's vector, kept between iterations
-  std::vector<double> g, g_theta, work, qty;
+  // g_theta: where the gradient in add_ons was taken; work, qty: the QR's
+  // copy of the gradient and the solve's vector, kept between iterations
+  std::vector<double> g_theta, work, qty;
   double objective(Driver &) override {
-    r.assign(nl.value.begin(), nl.value.end());
+    // the residuals are taken over, not copied: the last evaluation's
+    // values are read only here
+    r.swap(nl.value);
     double s = 0;
     for (double v : r) s += v * v;
     return s;
   }
   double increment(Driver &d) override {
     long n = d.nobs, p = d.npar;
+    double *g = d.add_ons + n;
     gradient_into(d, r, n, p, true, g);
     g_theta.assign(d.theta, d.theta + p);
-    work.assign(g.begin(), g.end());
+    work.assign(g, g + n * p);
     QR qr;
     if (!qr.factor(work.data(), n, p)) {
       d.conv_failure = 3;
@@ -163,9 +165,8 @@ struct GaussNewton : Method {
       eval_model(true, d.ev);
       objective(d);
     }
-    if (!at_theta(g_theta) || d.nderiv) gradient_into(d, r, n, p, true, g);
-    for (long i = 0; i < n; i++) d.add_ons[i] = r[i];
-    for (long i = 0; i < n * p; i++) d.add_ons[n + i] = g[i];
+    if (!at_theta(g_theta) || d.nderiv) gradient_into(d, r, n, p, true, d.add_ons + n);
+    std::copy(r.begin(), r.begin() + std::min(static_cast<long>(r.size()), n), d.add_ons);
   }
 };
 

@@ -18,6 +18,7 @@
  */
 #include "stats/models/set_nonlin.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -53,19 +54,57 @@ s_object *pattern(const char *name, s_evaluator *ev) {
   return d;
 }
 
+// The number of NaNs (missing values included) among n doubles.
+long count_nan(const double *v, long n) {
+  long k = 0;
+  for (long i = 0; i < n; i++) k += v[i] != v[i];
+  return k;
+}
+
+// The error for k missing values in what is labelled `label`.
+void report_nan(long k, const char *label, s_evaluator *ev) {
+  if (k == 1) fail(ev, "NA found in %s", label);
+  if (k > 1) fail(ev, "%ld NAs found in %s", k, label);
+}
+
 // x's values as doubles into out, reusing out's storage when x is already
-// double (every evaluation of a fit gives vectors of the same length).
-void fill_doubles(std::vector<double> &out, s_object *x, s_evaluator *ev) {
+// double (every evaluation of a fit gives vectors of the same length), and
+// an error when they hold missing values.  The copy counts them as it goes:
+// one pass over the values instead of two.
+void fill_checked(std::vector<double> &out, s_object *x, const char *label, s_evaluator *ev) {
   s_object *d = data_part(x);
-  if (d->mode == S_MODE_NUMERIC)
-    out.assign(d->value.Double, d->value.Double + d->length);
-  else
+  if (d->mode != S_MODE_NUMERIC) {
     out = doubles_of(x, ev);
+    na_check(out, label, ev);
+    return;
+  }
+  long n = d->length;
+  out.resize(static_cast<size_t>(n));
+  const double *src = d->value.Double;
+  double *dst = out.data();
+  long k = 0;
+  for (long i = 0; i < n; i++) {
+    double v = src[i];
+    dst[i] = v;
+    k += v != v;
+  }
+  report_nan(k, label, ev);
+}
+
+// A model value not kept is a temporary of the calling frame once its
+// numbers are copied out: given back now (when nothing else holds it), its
+// block serves the next evaluation instead of staying until the fit returns.
+void release_unkept(s_object *value, s_evaluator *ev) {
+  if (value && value->mode == S_MODE_NUMERIC && !value->frame && !value->map && value->value.Double &&
+      s_has_counted_data(value)) {
+    S_arena *a = s_data_arena(value->value.Double);
+    if (a->Type == S_ARENA_TYPE && a->self == a && a->ref_count == 0 && a->frame == ev->_cur_frame)
+      try_to_free(value, 0, ev->_cur_frame, ev);
+  }
 }
 
 void save_nl_results(s_object *value, s_evaluator *ev) {
-  fill_doubles(nl.value, value, ev);
-  na_check(nl.value, "value", ev);
+  fill_checked(nl.value, value, "value", ev);
   if (nl.obs == 0) {
     nl.obs = static_cast<long>(nl.value.size());
     if (nl.deriv == 0 && value->mode == S_MODE_STRUCTURE) {
@@ -78,8 +117,7 @@ void save_nl_results(s_object *value, s_evaluator *ev) {
   if (nl.deriv > 0) {
     s_object *g = attribute(value, "gradient");
     if (!g) fail(ev, "The model has gradients but none were returned");
-    fill_doubles(nl.grad, g, ev);
-    na_check(nl.grad, "gradient", ev);
+    fill_checked(nl.grad, g, "gradient", ev);
     nl.gradlen = static_cast<long>(nl.grad.size());
     s_object *pat = pattern(".grad.pat", ev);
     if (pat) {
@@ -92,8 +130,7 @@ void save_nl_results(s_object *value, s_evaluator *ev) {
   if (nl.deriv == 2) {
     s_object *h = attribute(value, "hessian");
     if (!h) fail(ev, "The model has hessian but none was returned");
-    fill_doubles(nl.hess, h, ev);
-    na_check(nl.hess, "hessian", ev);
+    fill_checked(nl.hess, h, "hessian", ev);
     nl.hesslen = static_cast<long>(nl.hess.size());
     s_object *pat = pattern(".hess.pat", ev);
     if (pat) {
@@ -144,11 +181,7 @@ void make_model(s_object *model, s_evaluator *ev) {
 }  // namespace
 
 void na_check(const std::vector<double> &v, const char *label, s_evaluator *ev) {
-  long k = 0;
-  for (double x : v)
-    if (x != x) k++;
-  if (k == 1) fail(ev, "NA found in %s", label);
-  if (k > 1) fail(ev, "%ld NAs found in %s", k, label);
+  report_nan(count_nan(v.data(), static_cast<long>(v.size())), label, ev);
 }
 
 void pattern_copy(std::vector<double> &v, const s_int *flags, long nflags, const char *what, s_evaluator *ev) {
@@ -164,15 +197,43 @@ void eval_model(bool store, s_evaluator *ev) {
   s_object *value = Eval(nl.expr, nl.frame, ev);
   if (store) value = nl_storage_check(value, ev);
   save_nl_results(value, ev);
-  // A value not kept is a temporary of the calling frame once its numbers
-  // are copied out: given back now (when nothing else holds it), its block
-  // serves the next evaluation instead of staying until the fit returns.
-  if (!store && value && value->mode == S_MODE_NUMERIC && !value->frame && !value->map &&
-      value->value.Double && s_has_counted_data(value)) {
-    S_arena *a = s_data_arena(value->value.Double);
-    if (a->Type == S_ARENA_TYPE && a->self == a && a->ref_count == 0 && a->frame == ev->_cur_frame)
-      try_to_free(value, 0, ev->_cur_frame, ev);
+  if (!store) release_unkept(value, ev);
+}
+
+void eval_model_difference(const double *base, double h, double *out, long nobs, s_evaluator *ev) {
+  if (nl.deriv != 0) {
+    // the model's derivatives are checked and kept as by any evaluation
+    eval_model(false, ev);
+    long len = static_cast<long>(nl.value.size());
+    if (len < nobs) fail(ev, "The model gave %ld values, expected %ld", len, nobs);
+    for (long j = 0; j < nobs; j++) out[j] = (nl.value[j] - base[j]) / h;
+    return;
   }
+  s_object *value = Eval(nl.expr, nl.frame, ev);
+  s_object *d = data_part(value);
+  if (d->mode != S_MODE_NUMERIC) {
+    save_nl_results(value, ev);
+    release_unkept(value, ev);
+    long len = static_cast<long>(nl.value.size());
+    if (len < nobs) fail(ev, "The model gave %ld values, expected %ld", len, nobs);
+    for (long j = 0; j < nobs; j++) out[j] = (nl.value[j] - base[j]) / h;
+    return;
+  }
+  // The quotients straight from the model's value: no copy of it is made
+  // (nothing reads these values again), and its missing values are counted
+  // in the same pass.  The checks report as an ordinary evaluation would:
+  // missing values first, then too few values.
+  long len = d->length, m = std::min(len, nobs), k = 0;
+  const double *v = d->value.Double;
+  for (long j = 0; j < m; j++) {
+    double x = v[j];
+    k += x != x;
+    out[j] = (x - base[j]) / h;
+  }
+  k += count_nan(v + m, len - m);
+  report_nan(k, "value", ev);
+  if (len < nobs) fail(ev, "The model gave %ld values, expected %ld", len, nobs);
+  release_unkept(value, ev);
 }
 
 s_object *nl_storage_check(s_object *value, s_evaluator *ev) {

@@ -46,6 +46,12 @@ extern bool fit_running;
 
 /* Evaluates the model in its frame; with store, keeps the value as ".Nl.value". */
 void eval_model(bool store, s_evaluator *ev);
+/* Evaluates the model unkept at the frame's parameters for a forward
+ * difference: out[j] = (value[j] - base[j]) / h for the first nobs values,
+ * with the checks of an evaluation.  The values themselves are not kept
+ * when the model has no derivatives (the last evaluation's values are then
+ * those of the evaluation before). */
+void eval_model_difference(const double *base, double h, double *out, long nobs, s_evaluator *ev);
 /* Without a value: starts the compaction record.  With one: stores it as
  * ".Nl.value" in the model frame and compacts the frame's storage when due;
  * returns the stored object. */
