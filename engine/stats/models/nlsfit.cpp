@@ -77,10 +77,12 @@ struct QR {
 };
 
 double rel_offset(const std::vector<double> &qty, long n, long p) {
-  double a = 0, b = 0;
+  double a = 0;
   long m = std::min(p, n);
   for (long i = 0; i < m; i++) a += qty[i] * qty[i];
-  for (long i = m; i < n; i++) b += qty[i] * qty[i];
+  // the criterion is only compared with the tolerance: its sum may go in
+  // partial sums, whose rounding differs in the last bits
+  double b = sum_squares(qty.data() + m, n - m);
   return std::sqrt(a * (n - p) / (b * p));
 }
 
@@ -131,6 +133,8 @@ struct GaussNewton : Method {
     // the residuals are taken over, not copied: the last evaluation's
     // values are read only here
     r.swap(nl.value);
+    // in order: the step is taken on the comparison of two of these sums,
+    // which near the minimum differ only in their last bits
     double s = 0;
     for (double v : r) s += v * v;
     return s;

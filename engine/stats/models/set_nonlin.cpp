@@ -18,6 +18,8 @@
  */
 #include "stats/models/set_nonlin.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -54,10 +56,62 @@ s_object *pattern(const char *name, s_evaluator *ev) {
   return d;
 }
 
+// The loops over the model's values below go two doubles at a time: a
+// NaN test (x unordered with itself) gives a lane of all ones, that is -1,
+// so subtracting the tests counts the NaNs.  Each quotient is the correctly
+// rounded one, as one at a time.
+
+long lanes_sum(__m128i c) {
+  long lo = _mm_cvtsi128_si64(c), hi = _mm_cvtsi128_si64(_mm_unpackhi_epi64(c, c));
+  return lo + hi;
+}
+
 // The number of NaNs (missing values included) among n doubles.
 long count_nan(const double *v, long n) {
-  long k = 0;
-  for (long i = 0; i < n; i++) k += v[i] != v[i];
+  __m128i c = _mm_setzero_si128();
+  long i = 0;
+  for (; i + 2 <= n; i += 2) {
+    __m128d x = _mm_loadu_pd(v + i);
+    c = _mm_sub_epi64(c, _mm_castpd_si128(_mm_cmpunord_pd(x, x)));
+  }
+  long k = lanes_sum(c);
+  for (; i < n; i++) k += v[i] != v[i];
+  return k;
+}
+
+// Copies n doubles and returns the number of NaNs among them.
+long copy_count_nan(const double *src, double *dst, long n) {
+  __m128i c = _mm_setzero_si128();
+  long i = 0;
+  for (; i + 2 <= n; i += 2) {
+    __m128d x = _mm_loadu_pd(src + i);
+    _mm_storeu_pd(dst + i, x);
+    c = _mm_sub_epi64(c, _mm_castpd_si128(_mm_cmpunord_pd(x, x)));
+  }
+  long k = lanes_sum(c);
+  for (; i < n; i++) {
+    dst[i] = src[i];
+    k += src[i] != src[i];
+  }
+  return k;
+}
+
+// out[j] = (v[j] - base[j]) / h for j < n; returns the number of NaNs among v.
+long quotients_count_nan(const double *v, const double *base, double h, double *out, long n) {
+  __m128i c = _mm_setzero_si128();
+  __m128d hh = _mm_set1_pd(h);
+  long j = 0;
+  for (; j + 2 <= n; j += 2) {
+    __m128d x = _mm_loadu_pd(v + j);
+    _mm_storeu_pd(out + j, _mm_div_pd(_mm_sub_pd(x, _mm_loadu_pd(base + j)), hh));
+    c = _mm_sub_epi64(c, _mm_castpd_si128(_mm_cmpunord_pd(x, x)));
+  }
+  long k = lanes_sum(c);
+  for (; j < n; j++) {
+    double x = v[j];
+    k += x != x;
+    out[j] = (x - base[j]) / h;
+  }
   return k;
 }
 
@@ -80,15 +134,7 @@ void fill_checked(std::vector<double> &out, s_object *x, const char *label, s_ev
   }
   long n = d->length;
   out.resize(static_cast<size_t>(n));
-  const double *src = d->value.Double;
-  double *dst = out.data();
-  long k = 0;
-  for (long i = 0; i < n; i++) {
-    double v = src[i];
-    dst[i] = v;
-    k += v != v;
-  }
-  report_nan(k, label, ev);
+  report_nan(copy_count_nan(d->value.Double, out.data(), n), label, ev);
 }
 
 // A model value not kept is a temporary of the calling frame once its
@@ -180,6 +226,23 @@ void make_model(s_object *model, s_evaluator *ev) {
 
 }  // namespace
 
+double sum_squares(const double *v, long n) {
+  __m128d s0 = _mm_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
+  long i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m128d a = _mm_loadu_pd(v + i), b = _mm_loadu_pd(v + i + 2), c = _mm_loadu_pd(v + i + 4),
+            e = _mm_loadu_pd(v + i + 6);
+    s0 = _mm_add_pd(s0, _mm_mul_pd(a, a));
+    s1 = _mm_add_pd(s1, _mm_mul_pd(b, b));
+    s2 = _mm_add_pd(s2, _mm_mul_pd(c, c));
+    s3 = _mm_add_pd(s3, _mm_mul_pd(e, e));
+  }
+  __m128d t = _mm_add_pd(_mm_add_pd(s0, s1), _mm_add_pd(s2, s3));
+  double r = _mm_cvtsd_f64(t) + _mm_cvtsd_f64(_mm_unpackhi_pd(t, t));
+  for (; i < n; i++) r += v[i] * v[i];
+  return r;
+}
+
 void na_check(const std::vector<double> &v, const char *label, s_evaluator *ev) {
   report_nan(count_nan(v.data(), static_cast<long>(v.size())), label, ev);
 }
@@ -223,14 +286,9 @@ void eval_model_difference(const double *base, double h, double *out, long nobs,
   // (nothing reads these values again), and its missing values are counted
   // in the same pass.  The checks report as an ordinary evaluation would:
   // missing values first, then too few values.
-  long len = d->length, m = std::min(len, nobs), k = 0;
+  long len = d->length, m = std::min(len, nobs);
   const double *v = d->value.Double;
-  for (long j = 0; j < m; j++) {
-    double x = v[j];
-    k += x != x;
-    out[j] = (x - base[j]) / h;
-  }
-  k += count_nan(v + m, len - m);
+  long k = quotients_count_nan(v, base, h, out, m) + count_nan(v + m, len - m);
   report_nan(k, "value", ev);
   if (len < nobs) fail(ev, "The model gave %ld values, expected %ld", len, nobs);
   release_unkept(value, ev);

@@ -60,6 +60,10 @@ s_object *nl_storage_check(s_object *value, s_evaluator *ev);
 long spread(const double *values, long n, s_evaluator *ev);
 /* Copies the flagged elements of src to the front of dst; checks the flag count. */
 void pattern_copy(std::vector<double> &v, const s_int *flags, long nflags, const char *what, s_evaluator *ev);
+/* The sum of the squares of n doubles, in eight interleaved partial sums
+ * (the additions do not wait on each other; the rounding differs from a
+ * sum in order only in the last bits). */
+double sum_squares(const double *v, long n);
 /* Error when the values hold missing values. */
 void na_check(const std::vector<double> &v, const char *label, s_evaluator *ev);
 
