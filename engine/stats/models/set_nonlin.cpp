@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "core/databases/lookup.h"
 #include "core/evaluator/errors.h"
@@ -390,10 +391,12 @@ void setup_nonlin(s_int *dims, s_object **model, s_int *frame) {
   if (fit_running) fail(ev, "Can't set up a nonlinear model while a nonlinear fit is in progress");
   long fr = *frame;
   if (fr < 1 || fr > s_nframes(ev)) fail(ev, "Specified an invalid frame (%ld) for model fitting", fr);
-  State s;
-  s.frame = fr;
-  State saved = nl;
-  nl = s;
+  // The record of the model set up before is put aside, and back when this
+  // set-up fails; moved, not copied, since its vectors are as long as that
+  // model's data.
+  State saved = std::move(nl);
+  nl = State();
+  nl.frame = fr;
   try {
     s_object *pn = lookup(".parameters", ev);
     if (!pn || data_part(pn)->mode != S_MODE_CHARACTER || data_part(pn)->length < 1)
@@ -418,7 +421,7 @@ void setup_nonlin(s_int *dims, s_object **model, s_int *frame) {
     eval_model(false, ev);
     nl_storage_check(nullptr, ev);
   } catch (...) {
-    nl = saved;
+    nl = std::move(saved);
     throw;
   }
   nl.ready = true;
