@@ -129,6 +129,18 @@ struct GaussNewton : Method {
   // g_theta: where the gradient in add_ons was taken; work, qty: the QR's
   // copy of the gradient and the solve's vector, kept between iterations
   std::vector<double> g_theta, work, qty;
+  GaussNewton() {
+    r.swap(scratch.r);
+    work.swap(scratch.work);
+    qty.swap(scratch.qty);
+  }
+  ~GaussNewton() override {
+    size_t bytes = (r.capacity() + work.capacity() + qty.capacity()) * sizeof(double);
+    if (bytes > scratch_keep_bytes) return;
+    r.swap(scratch.r);
+    work.swap(scratch.work);
+    qty.swap(scratch.qty);
+  }
   double objective(Driver &) override {
     // the residuals are taken over, not copied: the last evaluation's
     // values are read only here

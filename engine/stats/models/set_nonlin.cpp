@@ -42,6 +42,7 @@ using namespace models;
 namespace nonlin {
 
 State nl;
+Scratch scratch;
 bool fit_running = false;
 
 namespace {
@@ -397,6 +398,8 @@ void setup_nonlin(s_int *dims, s_object **model, s_int *frame) {
   State saved = std::move(nl);
   nl = State();
   nl.frame = fr;
+  // the values of the last evaluation go where the previous model's went
+  nl.value.swap(saved.value);
   try {
     s_object *pn = lookup(".parameters", ev);
     if (!pn || data_part(pn)->mode != S_MODE_CHARACTER || data_part(pn)->length < 1)
@@ -421,6 +424,7 @@ void setup_nonlin(s_int *dims, s_object **model, s_int *frame) {
     eval_model(false, ev);
     nl_storage_check(nullptr, ev);
   } catch (...) {
+    nl.value.swap(saved.value);
     nl = std::move(saved);
     throw;
   }

@@ -41,6 +41,15 @@ struct State {
   s_object *last_value = nullptr;
 };
 extern State nl;
+/* Working arrays as long as the data that a fit gives back when it ends
+ * and the next one takes, instead of allocating them afresh each time
+ * (fresh memory is cleared page by page on first use).  Kept only up to
+ * scratch_keep_bytes in all. */
+struct Scratch {
+  std::vector<double> r, work, qty;
+};
+extern Scratch scratch;
+const size_t scratch_keep_bytes = size_t{64} << 20;
 /* True while a fit runs on the model frame: a new set-up is refused. */
 extern bool fit_running;
 
