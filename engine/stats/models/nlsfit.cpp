@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/builtins/na.h"
 #include "core/databases/lookup.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
@@ -186,18 +187,26 @@ struct GaussNewton : Method {
   }
 };
 
+// Partially linear least squares.  When the linear part's columns are
+// linearly dependent there are no linear coefficients: the objective fails,
+// the increment taken after it fails too (the driver drops a failure of the
+// first objective, which left nothing to build an increment from), and the
+// results are missing values.
 struct PartiallyLinear : Method {
   long q = 0;
   std::vector<double> A, qty, rho, beta, y;
   QR qr;
+  bool solved = false;  // the last objective found the linear coefficients
   double objective(Driver &d) override {
     long n = d.nobs;
     A = nl.value;
     if (static_cast<long>(A.size()) != n * q) fail(d.ev, "The model gave %ld values, expected %ld", static_cast<long>(A.size()), n * q);
+    solved = false;
     if (!qr.factor(A.data(), n, q)) {
       d.conv_failure = 3;
       return -1;
     }
+    solved = true;
     y.assign(d.add_ons, d.add_ons + n);
     qty.assign(static_cast<size_t>(n), 0);
     rho.assign(static_cast<size_t>(n), 0);
@@ -210,6 +219,10 @@ struct PartiallyLinear : Method {
   }
   double increment(Driver &d) override {
     long n = d.nobs, p = d.npar;
+    if (!solved) {
+      d.conv_failure = 3;
+      return -1;
+    }
     std::vector<double> G;
     if (d.nderiv) {
       G = nl.grad;
@@ -254,9 +267,14 @@ struct PartiallyLinear : Method {
     spread(d.theta, p, d.ev);
     eval_model(true, d.ev);
     objective(d);
-    for (long c = 0; c < q; c++) d.theta[p + c] = beta[c];
     std::vector<double> Araw = nl.value;
     for (long i = 0; i < n * q; i++) d.add_ons[n * (p + 1) + i] = Araw[i];
+    if (!solved) {
+      for (long c = 0; c < q; c++) set_na(&d.theta[p + c], S_MODE_NUMERIC, d.ev);
+      for (long i = 0; i < n * (p + 1); i++) set_na(&d.add_ons[i], S_MODE_NUMERIC, d.ev);
+      return;
+    }
+    for (long c = 0; c < q; c++) d.theta[p + c] = beta[c];
     std::vector<double> G;
     if (d.nderiv) {
       G = nl.grad;

@@ -116,3 +116,12 @@ tracing <- function() {
 	z[[3]][5]
 }
 tracing()
+# Partially linear columns that are proportional from the start: there are
+# no linear coefficients, the fit stops at once with code 3, b stays at its
+# start and the coefficients and residuals are missing.
+x <- (1:7) / 7 * 5
+d <- data.frame(x = x, y = 2.5 * exp(-1.3 * x) + 0.05 * sin(1:7 * 7))
+z <- nls(y ~ cbind(exp(-b * x), 2 * exp(-b * x)), d, start = list(b = 1), algorithm = "plinear")
+z$convergence
+z$parameters
+all(is.na(z$residuals))
