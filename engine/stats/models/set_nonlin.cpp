@@ -9,7 +9,8 @@
  * The loops then alternate spread (write parameters) and eval_model.  The
  * value, gradient and Hessian of the last evaluation are copied out of the
  * frame, so later evaluations can never leave the loops reading storage
- * that moved.  A set-up while a fit is running is refused: the record
+ * that moved; an evaluation for a forward difference is read in place
+ * instead, once, straight into the quotients.  A set-up while a fit is running is refused: the record
  * belongs to that fit.  Flag vectors (".varying", ".grad.pat", ".hess.pat")
  * shorter than what they must cover are errors.  With storage compaction
  * on (S_USE_ALLOC_PTR), the stored evaluations hand the model frame's
