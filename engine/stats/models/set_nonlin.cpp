@@ -225,6 +225,11 @@ void make_model(s_object *model, s_evaluator *ev) {
   long prev = set_alloc(S_FRAME_PERMANENT, ev);
   nl.expr = copy_data(e, nullptr, ev);
   set_alloc(prev, ev);
+  // The copy belongs to no frame: marked permanent, its constants are
+  // never taken for temporaries that an evaluation may change in place or
+  // give back (a literal such as the 1 of cbind(exp(-b * x), 1) came back
+  // as garbage from the second evaluation on).
+  set_perm_ref(nl.expr, cons_frame, ev);
 }
 
 }  // namespace

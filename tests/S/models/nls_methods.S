@@ -125,3 +125,13 @@ z <- nls(y ~ cbind(exp(-b * x), 2 * exp(-b * x)), d, start = list(b = 1), algori
 z$convergence
 z$parameters
 all(is.na(z$residuals))
+# Literal constants of the model stay as written from one evaluation to the
+# next: exact data 3 exp(-1.2 x) + 2 give back 1.2, 3 and 2.
+d <- data.frame(x = x, y = 3 * exp(-1.2 * x) + 2)
+z <- nls(y ~ cbind(exp(-b * x), 1), d, start = list(b = 1), algorithm = "plinear")
+round(z$parameters, 6)
+z <- nls(y ~ cbind(sqrt(b * x), 1), data.frame(x = x, y = 3 * sqrt(1.5 * x) + 2), start = list(b = 1),
+	algorithm = "plinear")
+round(z$parameters[2:3]^2 * c(z$parameters[1], 1), 6)
+z <- nls(y ~ a * exp(-b * x) + 2, d, start = list(a = 1, b = 1))
+round(z$parameters, 6)
