@@ -49,7 +49,7 @@ struct Scratch {
   std::vector<double> r, work, qty;
 };
 extern Scratch scratch;
-const size_t scratch_keep_bytes = size_t{64} << 20;
+const size_t scratch_keep_bytes = size_t{16} << 20;
 /* True while a fit runs on the model frame: a new set-up is refused. */
 extern bool fit_running;
 
