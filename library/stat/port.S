@@ -60,26 +60,35 @@ nlminb <- function(start, objective, gradient = NULL, hessian = NULL, scale = 1,
 	lh <- (n * (n + 1)) %/% 2
 	z <- .Fortran("divset", as.integer(2), integer(liv), as.integer(liv), as.integer(lv), double(lv))
 	ctl <- .port.control(z[[2]], z[[5]], control)
-	iv <- ctl$iv
-	v <- ctl$v
+	# iv and v are fresh vectors that only this loop holds, so the compiled
+	# routine updates them in place (COPY false for them) instead of making
+	# copies of v on every request; x, d and the rest are copied as usual,
+	# so values the objective keeps never change under it.
+	iv <- ctl$iv[seq(length = liv)]
+	v <- ctl$v[seq(length = lv)]
+	ni <- as.integer(n)
+	liv <- as.integer(liv)
+	lv <- as.integer(lv)
+	lh <- as.integer(lh)
 	fx <- 0
 	g <- double(n)
 	h <- double(lh)
 	repeat {
 		if(kind == 0) {
-			z <- .Fortran("mnb0", as.integer(n), x, d, b, as.double(fx), as.integer(liv), iv, as.integer(lv), v)
+			z <- .Fortran("mnb0", ni, x, d, b, as.double(fx), liv, iv, lv, v,
+				COPY = c(T, T, T, T, T, T, F, T, F))
 			iv <- z[[7]]
 			v <- z[[9]]
 		}
 		else if(kind == 1) {
-			z <- .Fortran("mnb1", as.integer(n), x, d, b, as.double(fx), g, as.integer(liv), iv,
-				as.integer(lv), v)
+			z <- .Fortran("mnb1", ni, x, d, b, as.double(fx), g, liv, iv, lv, v,
+				COPY = c(T, T, T, T, T, T, T, F, T, F))
 			iv <- z[[8]]
 			v <- z[[10]]
 		}
 		else {
-			z <- .Fortran("mnb2", as.integer(n), x, d, b, as.double(fx), g, as.integer(lh), h,
-				as.integer(liv), iv, as.integer(lv), v)
+			z <- .Fortran("mnb2", ni, x, d, b, as.double(fx), g, lh, h, liv, iv, lv, v,
+				COPY = c(T, T, T, T, T, T, T, T, T, F, T, F))
 			iv <- z[[10]]
 			v <- z[[12]]
 		}
@@ -115,21 +124,28 @@ nlregb <- function(nres, start, residuals, jacobian = NULL, scale = NULL, contro
 	lv <- 105 + 2 * p * p + 20 * p
 	z <- .Fortran("divset", as.integer(1), integer(liv), as.integer(liv), as.integer(lv), double(lv))
 	ctl <- .port.control(z[[2]], z[[5]], control)
-	iv <- ctl$iv
-	v <- ctl$v
+	# iv, v and rd are fresh vectors that only this loop holds: the compiled
+	# routine updates them in place; the residuals and the Jacobian, which
+	# the user's functions made, are copied as usual.
+	iv <- ctl$iv[seq(length = liv)]
+	v <- ctl$v[seq(length = lv)]
 	if(!is.null(scale)) v[38] <- -1
+	np <- as.integer(p)
+	liv <- as.integer(liv)
+	lv <- as.integer(lv)
 	r <- double(max(nres, 0))
 	dr <- double(max(nres, 0) * p)
 	rd <- double(max(nres, 0))
 	fd <- is.null(jacobian)
+	rx <- NULL
 	repeat {
 		if(fd) {
-			z <- .Fortran("n2b0", as.integer(p), x, d, b, nres, r, dr, rd, as.integer(liv), iv,
-				as.integer(lv), v, integer(1))
+			z <- .Fortran("n2b0", np, x, d, b, nres, r, dr, rd, liv, iv, lv, v, integer(1),
+				COPY = c(T, T, T, T, T, T, T, F, T, F, T, F, T))
 			jcol <- z[[13]]
 		}
-		else z <- .Fortran("n2b1", as.integer(p), x, d, b, nres, r, dr, rd, as.integer(liv), iv,
-				as.integer(lv), v)
+		else z <- .Fortran("n2b1", np, x, d, b, nres, r, dr, rd, liv, iv, lv, v,
+				COPY = c(T, T, T, T, T, T, T, F, T, F, T, F))
 		x <- z[[2]]
 		d <- z[[3]]
 		r <- z[[6]]
@@ -141,6 +157,8 @@ nlregb <- function(nres, start, residuals, jacobian = NULL, scale = NULL, contro
 		if(code == 1 || code == -2) {
 			r <- as.double(residuals(x, ...))
 			if(length(r) != nres) stop("residuals must return nres values")
+			rx <- x
+			rlast <- r
 		}
 		else if(code == 2) {
 			if(fd) {
@@ -155,6 +173,9 @@ nlregb <- function(nres, start, residuals, jacobian = NULL, scale = NULL, contro
 		}
 		else break
 	}
+	# The last residuals computed may be those of a trial point that was
+	# not taken: the residuals returned are those at the parameters returned.
+	if(!is.null(rx)) r <- if(identical(rx, x)) rlast else as.double(residuals(x, ...))
 	list(parameters = x, objective = 2 * v[10], residuals = r, message = .port.message(code),
 		code = code, iterations = iv[31], r.evaluations = iv[6], j.evaluations = iv[30])
 }

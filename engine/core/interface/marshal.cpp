@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -114,6 +115,32 @@ bool holds_missing(s_object *d, s_evaluator *ev) {
       (void)ev;
       return false;
   }
+}
+
+// True when double data holds no NA, NaN or infinite value.  Only the
+// exponent bits are looked at: adding one to an exponent of all ones
+// carries into the top bit, so or-ing those sums over the data shows in
+// one pass, without branches and two values at a time, whether any is not
+// finite.  Clean data (the usual case, and long work vectors passed again
+// and again) then skips the three checks below.
+bool all_finite(const double *x, long n) {
+  typedef uint64_t pair2 __attribute__((vector_size(16)));
+  const uint64_t exponent = 0x7ff0000000000000ull, one = 0x0010000000000000ull;
+  const pair2 e2 = {exponent, exponent}, one2 = {one, one};
+  pair2 acc = {0, 0};
+  long i = 0;
+  for (; i + 2 <= n; i += 2) {
+    pair2 b;
+    std::memcpy(&b, x + i, sizeof b);
+    acc |= (b & e2) + one2;
+  }
+  uint64_t bad = acc[0] | acc[1];
+  for (; i < n; i++) {
+    uint64_t b;
+    std::memcpy(&b, x + i, sizeof b);
+    bad |= (b & exponent) + one;
+  }
+  return (bad >> 63) == 0;
 }
 
 // NaN values that are not NA, and infinite values, of the data.  The mode
@@ -376,9 +403,10 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
     result->value.tree[i] = e;
     incr_ref_count(e, 0, ev->_Local_data, ev);
 
-    if (!(ep->ep_naok && ep->ep_naok[i]) && holds_missing(d, ev))
+    bool clean = d->mode == S_MODE_NUMERIC && all_finite(d->value.Double, d->length);
+    if (!clean && !(ep->ep_naok && ep->ep_naok[i]) && holds_missing(d, ev))
       intf_err("Missing values in argument %ld", i + 1, routine, ev);
-    if (special != 1) {
+    if (!clean && special != 1) {
       long k = count_special(d, false, ev);
       if (k) {
         char f[96];

@@ -8,6 +8,7 @@
  */
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "stats/port/port.h"
@@ -247,16 +248,59 @@ void dl7upd_(double *beta, double *gamma, const double *l, double *lambda, doubl
   long nn = *n;
   auto tri = [](long i) { return i * (i - 1) / 2; };
   f_int fn = nn;
-  std::vector<double> u(nn), ww(w, w + nn), r(static_cast<size_t>(nn * nn), 0.0);
+  // R is held dense by rows, but only its upper triangle and subdiagonal
+  // are ever read, so the rest is left unset (and unwritten): filling an
+  // n by n array on every update cost more than the rotations.  The array
+  // is kept from one update to the next (up to 8 MB), since a minimiser
+  // updates once per iteration and fresh memory is zeroed by the system.
+  std::vector<double> u(nn), ww(w, w + nn);
+  static thread_local std::unique_ptr<double[]> kept;
+  static thread_local size_t kept_size = 0;
+  std::unique_ptr<double[]> own;
+  const size_t need = static_cast<size_t>(nn * nn);
+  double *rp;
+  if (need <= (size_t{1} << 20)) {
+    if (kept_size < need) {
+      kept.reset(new double[need]);
+      kept_size = need;
+    }
+    rp = kept.get();
+  } else {
+    own.reset(new double[need]);
+    rp = own.get();
+  }
   dl7vml_(&fn, u.data(), l, z);
-  auto R = [&](long i, long j) -> double & { return r[i * nn + j]; };  // 0-based, row-major
-  for (long i = 0; i < nn; i++)
-    for (long j = i; j < nn; j++) R(i, j) = l[tri(j + 1) + i];
+  auto R = [rp, nn](long i, long j) -> double & { return rp[i * nn + j]; };  // 0-based, row-major
+  // R(i, j) = L(j, i), copied eight rows of L at a time so that each row
+  // of R is written a cache line at a time.
+  const long blk = 8;
+  for (long j0 = 0; j0 < nn; j0 += blk) {
+    long j1 = std::min(nn, j0 + blk);
+    for (long i = 0; i < j1; i++)
+      for (long j = std::max(i, j0); j < j1; j++) R(i, j) = l[tri(j + 1) + i];
+    for (long j = j0; j < j1; j++)
+      if (j + 1 < nn) R(j + 1, j) = 0;
+  }
+  // Rotates rows a and b from column `from` on, two columns at a time
+  // (each lane rounds as the scalar expressions do).
+  typedef double pair2 __attribute__((vector_size(16)));
   auto rot = [&](long a, long b, double c, double s, long from) {
-    for (long j = from; j < nn; j++) {
-      double x = R(a, j), y = R(b, j);
-      R(a, j) = c * x + s * y;
-      R(b, j) = -s * x + c * y;
+    double *ra = &R(a, 0), *rb = &R(b, 0);
+    const double ns = -s;
+    const pair2 cv = {c, c}, sv = {s, s}, nsv = {ns, ns};
+    long j = from;
+    for (; j + 2 <= nn; j += 2) {
+      pair2 x, y;
+      __builtin_memcpy(&x, ra + j, sizeof x);
+      __builtin_memcpy(&y, rb + j, sizeof y);
+      pair2 p = cv * x + sv * y, q = nsv * x + cv * y;
+      __builtin_memcpy(ra + j, &p, sizeof p);
+      __builtin_memcpy(rb + j, &q, sizeof q);
+    }
+    for (; j < nn; j++) {
+      double x = ra[j], y = rb[j];
+      ra[j] = c * x + s * y;
+      rb[j] = ns * x + c * y;
     }
   };
   for (long k = nn - 2; k >= 0; k--) {
@@ -275,9 +319,12 @@ void dl7upd_(double *beta, double *gamma, const double *l, double *lambda, doubl
     rot(k, k + 1, c, s, k);
     R(k + 1, k) = 0;
   }
-  for (long i = 0; i < nn; i++) {
-    double sg = R(i, i) < 0 ? -1.0 : 1.0;
-    for (long j = i; j < nn; j++) lplus[tri(j + 1) + i] = sg * R(i, j);
+  std::vector<double> sg(nn);
+  for (long i = 0; i < nn; i++) sg[i] = R(i, i) < 0 ? -1.0 : 1.0;
+  for (long j0 = 0; j0 < nn; j0 += blk) {
+    long j1 = std::min(nn, j0 + blk);
+    for (long i = 0; i < j1; i++)
+      for (long j = std::max(i, j0); j < j1; j++) lplus[tri(j + 1) + i] = sg[i] * R(i, j);
   }
 }
 

@@ -18,6 +18,32 @@ namespace {
 
 inline long tri(long i) { return i * (i - 1) / 2; }  // start of 1-based row i, 0-based offset
 
+// Two doubles at a time.  Each lane does the scalar operation, with the
+// same rounding, so these loops give what the plain loops give.
+typedef double pair2 __attribute__((vector_size(16)));
+inline pair2 load2(const double *p) {
+  pair2 v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void store2(double *p, pair2 v) { __builtin_memcpy(p, &v, sizeof v); }
+
+// x[i] += r[i] * a for i < m (x and r distinct).
+inline void add_multiple(long m, double *x, const double *r, double a) {
+  pair2 av = {a, a};
+  long i = 0;
+  for (; i + 2 <= m; i += 2) store2(x + i, load2(x + i) + load2(r + i) * av);
+  for (; i < m; i++) x[i] += r[i] * a;
+}
+
+// x[i] -= a * r[i] for i < m (x and r distinct).
+inline void sub_multiple(long m, double *x, const double *r, double a) {
+  pair2 av = {a, a};
+  long i = 0;
+  for (; i + 2 <= m; i += 2) store2(x + i, load2(x + i) - av * load2(r + i));
+  for (; i < m; i++) x[i] -= a * r[i];
+}
+
 double sqteta() {
   static const f_int two = 2;
   static double s = dr7mdc_(&two);
@@ -160,7 +186,36 @@ void dl7ivm_(const f_int *n, double *x, const double *l, const double *y) {
     if (y[k - 1] != 0) break;
     x[k - 1] = 0;
   }
-  for (long i = k; i <= nn; i++) {
+  // Four rows at a time: their sums over the solved part run side by side
+  // (four independent chains instead of one), then the rows finish one
+  // after another.  Each row still subtracts its terms in the order of j,
+  // so the solution is the same to the last bit.
+  long i = k;
+  for (; i + 3 <= nn; i += 4) {
+    const double *r0 = l + tri(i), *r1 = l + tri(i + 1), *r2 = l + tri(i + 2), *r3 = l + tri(i + 3);
+    double t0 = y[i - 1], t1 = y[i], t2 = y[i + 1], t3 = y[i + 2];
+    for (long j = k; j < i; j++) {
+      double xj = x[j - 1];
+      t0 -= r0[j - 1] * xj;
+      t1 -= r1[j - 1] * xj;
+      t2 -= r2[j - 1] * xj;
+      t3 -= r3[j - 1] * xj;
+    }
+    double x0 = t0 / r0[i - 1];
+    t1 -= r1[i - 1] * x0;
+    t2 -= r2[i - 1] * x0;
+    t3 -= r3[i - 1] * x0;
+    double x1 = t1 / r1[i];
+    t2 -= r2[i] * x1;
+    t3 -= r3[i] * x1;
+    double x2 = t2 / r2[i + 1];
+    t3 -= r3[i + 1] * x2;
+    x[i - 1] = x0;
+    x[i] = x1;
+    x[i + 1] = x2;
+    x[i + 2] = t3 / r3[i + 2];
+  }
+  for (; i <= nn; i++) {
     const double *row = l + tri(i);
     double t = y[i - 1];
     for (long j = k; j < i; j++) t -= row[j - 1] * x[j - 1];
@@ -178,24 +233,53 @@ void dl7itv_(const f_int *n, double *x, const double *l, const double *y) {
     double xi = x[i - 1] / row[i - 1];
     x[i - 1] = xi;
     if (xi == 0) continue;
-    for (long j = 1; j < i; j++) x[j - 1] -= xi * row[j - 1];
+    sub_multiple(i - 1, x, row, xi);
   }
 }
 
-/* X = L' Y. */
+/* X = L' Y.  X(i) sums L(k,i) Y(k) over k = i, ..., N in that order; the
+ * sums are built row by row of L (reading the packed triangle in storage
+ * order) with the same additions in the same order as column by column. */
 void dl7tvm_(const f_int *n, double *x, const double *l, const double *y) {
   long nn = *n;
-  for (long i = 1; i <= nn; i++) {
-    double t = 0;
-    for (long k = i; k <= nn; k++) t += l[tri(k) + i - 1] * y[k - 1];
-    x[i - 1] = t;
+  if (nn < 1) return;
+  std::vector<double> kept;
+  if (x == y) {
+    kept.assign(y, y + nn);
+    y = kept.data();
   }
+  for (long i = 0; i < nn; i++) x[i] = 0;
+  for (long k = 1; k <= nn; k++) add_multiple(k, x, l + tri(k), y[k - 1]);
 }
 
-/* X = L Y (computed from the bottom so X and Y may share storage). */
+/* X = L Y (computed from the bottom so X and Y may share storage).  Four
+ * rows' sums run side by side, each over j in order, and are stored only
+ * when all four are done, so rows above still read the Y they need. */
 void dl7vml_(const f_int *n, double *x, const double *l, const double *y) {
-  long nn = *n;
-  for (long i = nn; i >= 1; i--) {
+  long nn = *n, i = nn;
+  for (; i >= 4; i -= 4) {
+    const double *r0 = l + tri(i), *r1 = l + tri(i - 1), *r2 = l + tri(i - 2), *r3 = l + tri(i - 3);
+    double t0 = 0, t1 = 0, t2 = 0, t3 = 0;
+    long m = i - 3;
+    for (long j = 0; j < m; j++) {
+      double yj = y[j];
+      t0 += r0[j] * yj;
+      t1 += r1[j] * yj;
+      t2 += r2[j] * yj;
+      t3 += r3[j] * yj;
+    }
+    t0 += r0[m] * y[m];
+    t1 += r1[m] * y[m];
+    t2 += r2[m] * y[m];
+    t0 += r0[m + 1] * y[m + 1];
+    t1 += r1[m + 1] * y[m + 1];
+    t0 += r0[m + 2] * y[m + 2];
+    x[i - 1] = t0;
+    x[i - 2] = t1;
+    x[i - 3] = t2;
+    x[i - 4] = t3;
+  }
+  for (; i >= 1; i--) {
     const double *row = l + tri(i);
     double t = 0;
     for (long j = 1; j <= i; j++) t += row[j - 1] * y[j - 1];

@@ -11,6 +11,9 @@ round(q1$parameters, 6)
 round(q1$objective, 8)
 q0 <- nlregb(6, c(1, 0.1), res)
 round(q0$parameters, 6)
+# The residuals returned are those at the parameters returned, not at the
+# last point tried.
+c(identical(q1$residuals, res(q1$parameters)), identical(q0$residuals, res(q0$parameters)))
 q <- nlregb(6, c(1, 0.6), res, jac, lower = c(0, 0.55), upper = 10)
 round(q$parameters, 6)
 round(q$objective, 8)

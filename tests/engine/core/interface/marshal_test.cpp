@@ -1,5 +1,6 @@
 // .C and .Fortran marshalling through S_interface, with argument objects
 // made by alcvec and the fixture libraries built by the test.
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -153,6 +154,53 @@ TEST(DotC, MissingNaNAndInfinite) {
   c.special = num({NAN});
   o = run_captured([&] { dotC(2, "fixfun", {num({1}), ints({1})}, c); });
   EXPECT_EQ(last_message(), "Missing value where number needed");
+}
+
+// Clean double vectors skip the NA, NaN and Inf checks after one quick
+// pass; a special value must be found wherever it sits in a long vector
+// (first, middle, the last of an odd length, beside another), and the
+// extremes of the finite doubles must pass.
+TEST(DotC, SpecialValuesAnywhereInLongVectors) {
+  Libs libs;
+  ASSERT_NE(libs.c, nullptr);
+  double na;
+  uint64_t bits = 0x7fffffff7fffffffull;
+  std::memcpy(&na, &bits, 8);
+  const long len = 37;
+  struct {
+    std::vector<long> at;
+    double value;
+    bool naok;
+    const char *message;
+  } cases[] = {
+      {{0}, NAN, true, "subroutine fixfun: 1 NaN value(s) in argument 1"},
+      {{18}, -NAN, true, "subroutine fixfun: 1 NaN value(s) in argument 1"},
+      {{36}, NAN, true, "subroutine fixfun: 1 NaN value(s) in argument 1"},
+      {{35, 36}, INFINITY, true, "subroutine fixfun: 2 Inf value(s) in argument 1"},
+      {{1}, -INFINITY, false, "subroutine fixfun: 1 Inf value(s) in argument 1"},
+      {{36}, na, false, "subroutine fixfun: Missing values in argument 1"},
+      {{17}, NAN, false, "subroutine fixfun: Missing values in argument 1"},
+  };
+  for (auto &k : cases) {
+    std::vector<double> v(len, 0.5);
+    for (long a : k.at) v[a] = k.value;
+    Controls c;
+    if (k.naok) c.naok = lgl({1});
+    Outcome o = run_captured([&] { dotC(2, "fixfun", {num(v), ints({3})}, c); });
+    EXPECT_TRUE(o.raised) << k.message;
+    EXPECT_EQ(last_message(), k.message);
+  }
+  // An NA alone passes with NAOK; the extremes of the doubles always pass.
+  Controls c;
+  c.naok = lgl({1});
+  std::vector<double> v(len, 1.0);
+  v[36] = na;
+  s_object *r = dotC(2, "fixfun", {num(v), ints({3})}, c);
+  EXPECT_EQ(r->value.tree[0]->value.Double[0], 2);
+  std::vector<double> ends = {DBL_MAX, -DBL_MAX, DBL_MIN / 4, -0.0, DBL_MIN, 1e308, -1e-320};
+  r = dotC(2, "fixfun", {num(ends), ints({3})});
+  EXPECT_EQ(r->value.tree[0]->value.Double[0], INFINITY);  // DBL_MAX doubled by the routine
+  EXPECT_EQ(r->value.tree[0]->value.Double[6], -1e-320);
 }
 
 TEST(DotC, CharacterAndStrings) {

@@ -1,0 +1,187 @@
+// The triangle kernels and the factored update work several rows (or two
+// columns) at a time, yet each sum must keep its order of additions: the
+// minimisers' iterates depend on every last bit.  Here they are checked
+// bit for bit against the plain loops (one sum at a time, in order) on
+// random triangles of sizes around the blocking widths, in place and not,
+// and the update against the factor identity
+// LPLUS LPLUS' = L (I + Z W') (I + W Z') L'.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "stats/port/port.h"
+
+namespace {
+
+long tri(long i) { return i * (i - 1) / 2; }
+
+// Plain loops: the definitions, each sum in increasing index.
+void plain_ivm(long n, double *x, const double *l, const double *y) {
+  long k = 1;
+  for (; k <= n && y[k - 1] == 0; k++) x[k - 1] = 0;
+  for (long i = k; i <= n; i++) {
+    double t = y[i - 1];
+    for (long j = k; j < i; j++) t -= l[tri(i) + j - 1] * x[j - 1];
+    x[i - 1] = t / l[tri(i) + i - 1];
+  }
+}
+void plain_itv(long n, double *x, const double *l, const double *y) {
+  if (x != y)
+    for (long i = 0; i < n; i++) x[i] = y[i];
+  for (long i = n; i >= 1; i--) {
+    double xi = x[i - 1] / l[tri(i) + i - 1];
+    x[i - 1] = xi;
+    if (xi == 0) continue;
+    for (long j = 1; j < i; j++) x[j - 1] -= xi * l[tri(i) + j - 1];
+  }
+}
+void plain_tvm(long n, double *x, const double *l, const double *y) {
+  std::vector<double> out(n);
+  for (long i = 1; i <= n; i++) {
+    double t = 0;
+    for (long k = i; k <= n; k++) t += l[tri(k) + i - 1] * y[k - 1];
+    out[i - 1] = t;
+  }
+  for (long i = 0; i < n; i++) x[i] = out[i];
+}
+void plain_vml(long n, double *x, const double *l, const double *y) {
+  std::vector<double> out(n);
+  for (long i = 1; i <= n; i++) {
+    double t = 0;
+    for (long j = 1; j <= i; j++) t += l[tri(i) + j - 1] * y[j - 1];
+    out[i - 1] = t;
+  }
+  for (long i = 0; i < n; i++) x[i] = out[i];
+}
+// The update by rotations on a dense copy of R = L', one column at a time.
+void plain_upd(long n, const double *l, double *lplus, const double *w, const double *z) {
+  std::vector<double> u(n), ww(w, w + n), r(n * n, 0.0);
+  plain_vml(n, u.data(), l, z);
+  auto R = [&](long i, long j) -> double & { return r[i * n + j]; };
+  for (long i = 0; i < n; i++)
+    for (long j = i; j < n; j++) R(i, j) = l[tri(j + 1) + i];
+  auto rot = [&](long a, long b, double c, double s, long from) {
+    for (long j = from; j < n; j++) {
+      double x = R(a, j), y = R(b, j);
+      R(a, j) = c * x + s * y;
+      R(b, j) = -s * x + c * y;
+    }
+  };
+  for (long k = n - 2; k >= 0; k--) {
+    double x = ww[k], y = ww[k + 1];
+    if (y == 0) continue;
+    double h = std::hypot(x, y);
+    ww[k] = h;
+    ww[k + 1] = 0;
+    rot(k, k + 1, x / h, y / h, k);
+  }
+  for (long j = 0; j < n; j++) R(0, j) += ww[0] * u[j];
+  for (long k = 0; k + 1 < n; k++) {
+    double x = R(k, k), y = R(k + 1, k);
+    if (y == 0) continue;
+    double h = std::hypot(x, y);
+    rot(k, k + 1, x / h, y / h, k);
+    R(k + 1, k) = 0;
+  }
+  for (long i = 0; i < n; i++) {
+    double sg = R(i, i) < 0 ? -1.0 : 1.0;
+    for (long j = i; j < n; j++) lplus[tri(j + 1) + i] = sg * R(i, j);
+  }
+}
+
+void expect_bits(const std::vector<double> &got, const std::vector<double> &want, const char *what, long n) {
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); i++)
+    EXPECT_EQ(std::memcmp(&got[i], &want[i], sizeof(double)), 0)
+        << what << ", n = " << n << ", element " << i << ": " << got[i] << " against " << want[i];
+}
+
+struct Case {
+  long n;
+  std::vector<double> l, y;
+};
+
+Case random_case(long n, unsigned seed, long leading_zeros) {
+  std::mt19937_64 gen(seed);
+  std::uniform_real_distribution<double> u(-1, 1);
+  Case c{n, std::vector<double>(n * (n + 1) / 2), std::vector<double>(n)};
+  for (long i = 1; i <= n; i++)
+    for (long j = 1; j <= i; j++) c.l[tri(i) + j - 1] = j == i ? 0.5 + std::fabs(u(gen)) : u(gen);
+  for (long i = 0; i < n; i++) c.y[i] = i < leading_zeros ? 0.0 : u(gen);
+  return c;
+}
+
+}  // namespace
+
+TEST(PortKernelOrder, TriangleKernelsMatchThePlainLoopsBitForBit) {
+  using Kernel = void (*)(const f_int *, double *, const double *, const double *);
+  using Plain = void (*)(long, double *, const double *, const double *);
+  struct {
+    const char *name;
+    Kernel fast;
+    Plain plain;
+  } kernels[] = {{"dl7ivm_", dl7ivm_, plain_ivm},
+                 {"dl7itv_", dl7itv_, plain_itv},
+                 {"dl7tvm_", dl7tvm_, plain_tvm},
+                 {"dl7vml_", dl7vml_, plain_vml}};
+  unsigned seed = 1;
+  for (long n : {1L, 2L, 3L, 4L, 5L, 6L, 7L, 8L, 9L, 12L, 13L, 31L, 64L})
+    for (long zeros : {0L, 1L, 3L}) {
+      if (zeros >= n) continue;
+      Case c = random_case(n, seed++, zeros);
+      const f_int fn = n;
+      for (auto &k : kernels) {
+        std::vector<double> got(n), want(n);
+        k.fast(&fn, got.data(), c.l.data(), c.y.data());
+        k.plain(n, want.data(), c.l.data(), c.y.data());
+        expect_bits(got, want, k.name, n);
+        // In place: X and Y the same vector.
+        std::vector<double> same = c.y, same_want = c.y;
+        k.fast(&fn, same.data(), c.l.data(), same.data());
+        k.plain(n, same_want.data(), c.l.data(), same_want.data());
+        expect_bits(same, same_want, k.name, n);
+        expect_bits(same, want, k.name, n);
+      }
+    }
+}
+
+TEST(PortKernelOrder, FactoredUpdateMatchesRotationsAndTheFactorIdentity) {
+  unsigned seed = 100;
+  for (long n : {1L, 2L, 3L, 4L, 5L, 7L, 16L, 33L}) {
+    Case c = random_case(n, seed++, 0);
+    Case wz = random_case(n, seed++, 0);
+    std::vector<double> w = wz.y, z(n);
+    std::mt19937_64 gen(seed++);
+    std::uniform_real_distribution<double> u(-0.3, 0.3);
+    for (long i = 0; i < n; i++) z[i] = u(gen);
+    if (n > 3) w[n - 1] = 0;  // a zero at the bottom skips a rotation
+    const f_int fn = n;
+    std::vector<double> beta(n), gamma(n), lambda(n), ww = w, got(c.l.size()), want(c.l.size());
+    dl7upd_(beta.data(), gamma.data(), c.l.data(), lambda.data(), got.data(), &fn, ww.data(), z.data());
+    plain_upd(n, c.l.data(), want.data(), w.data(), z.data());
+    expect_bits(got, want, "dl7upd_", n);
+    // In place (LPLUS the same array as L) gives the same factor.
+    std::vector<double> inplace = c.l;
+    ww = w;
+    dl7upd_(beta.data(), gamma.data(), inplace.data(), lambda.data(), inplace.data(), &fn, ww.data(), z.data());
+    expect_bits(inplace, want, "dl7upd_ in place", n);
+    // B = L (I + Z W'); LPLUS LPLUS' must equal B B'.
+    std::vector<double> b(n * n, 0.0);
+    for (long i = 0; i < n; i++)
+      for (long j = 0; j < n; j++) {
+        double s = 0;
+        for (long k = 0; k <= i; k++) s += c.l[tri(i + 1) + k] * ((k == j ? 1.0 : 0.0) + z[k] * w[j]);
+        b[i * n + j] = s;
+      }
+    for (long i = 0; i < n; i++)
+      for (long j = 0; j <= i; j++) {
+        double bb = 0, pp = 0;
+        for (long k = 0; k < n; k++) bb += b[i * n + k] * b[j * n + k];
+        for (long k = 0; k <= j; k++) pp += got[tri(i + 1) + k] * got[tri(j + 1) + k];
+        EXPECT_NEAR(pp, bb, 1e-12 * (1 + std::fabs(bb))) << "n = " << n << ", (" << i << ", " << j << ")";
+      }
+  }
+}
