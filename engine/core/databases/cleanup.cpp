@@ -14,8 +14,11 @@
 #include "core/evaluator/classes/methods.h"
 #include "core/evaluator/classes/old_dispatch.h"
 #include "core/evaluator/classes/paths.h"
+#include "core/evaluator/assign.h"
+#include "core/evaluator/event_loop.h"
 #include "core/evaluator/evaluator.h"
 #include "core/evaluator/options.h"
+#include "core/evaluator/tasks.h"
 #include "core/interface/loader.h"
 #include "core/interface/registry.h"
 #include "core/memory/heap.h"
@@ -28,6 +31,7 @@
 #include "core/parse/tokens.h"
 
 extern "C" {
+S_EXPORT void EvalCleanup(s_evaluator *ev);
 S_EXPORT void expand_f_tableCleanup(s_evaluator *ev);
 S_EXPORT void insert_search_indexCleanup(s_evaluator *ev);
 S_EXPORT void frames_initCleanup(s_evaluator *ev);
@@ -47,6 +51,15 @@ void detach_data_frame(s_evaluator *ev) {
     else
       pos++;
   }
+}
+
+void EvalCleanup(s_evaluator *ev) {
+  if (!ev) return;
+  if (ev->_repl_fun_table) name_tableDelete(ev->_repl_fun_table, ev);
+  ev->_repl_fun_table = nullptr;
+  if (ev->_Match_to) S_ok_free(ev->_Match_to, ev);
+  ev->_Match_to = nullptr;
+  ev->_Mlength = 0;
 }
 
 void expand_f_tableCleanup(s_evaluator *ev) {
@@ -146,9 +159,13 @@ void SCleanup(void) {
   std::free(audit_filename);
   audit_filename = nullptr;
   expand_tokensCleanup();
+  EvalCleanup(ev);
   expand_f_tableCleanup(ev);
+  init_assignCleanup(ev);
   deparse_initCleanup();
   connection_initCleanup();
+  alloc_readersCleanup();
+  push_taskCleanup();
   init_interfaceCleanup();
   set_indent_posCleanup();
   path_infoCleanup();
@@ -158,6 +175,7 @@ void SCleanup(void) {
   alloc_db_tableCleanup();
   init_searchCleanup();
   CmdArgsCleanup();
+  init_replaceCleanup();
   token_tables_initCleanup();
   ld_initCleanup();
   // The class records and the tables keyed by names go before the name

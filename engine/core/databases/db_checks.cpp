@@ -26,6 +26,7 @@
 #include "core/databases/fun_table.h"
 #include "core/builtins/na.h"
 #include "core/databases/db_read.h"
+#include "core/databases/db_mmap.h"
 #include "core/databases/db_table.h"
 #include "core/databases/db_write.h"
 #include "core/databases/file_names.h"
@@ -260,6 +261,7 @@ std::vector<std::string> dir_object_names(s_db_entry *d, std::vector<std::string
  * processes changed the directory).  Objects assigned in memory whose
  * files do not exist yet are kept in both cases. */
 void rebuild_table(long slot, bool keep_read, s_evaluator *ev) {
+  db_attaching_mark attaching;
   s_db_entry *d = db_entry(slot);
   std::vector<std::string> pairs;
   std::vector<std::string> names = dir_object_names(d, pairs, ev);

@@ -33,6 +33,7 @@
 #include "core/parse/tokens.h"
 
 s_data_objects_struct S_data_objects = {nullptr, 0, 0, 0, nullptr, 0, 8};
+int db_attaching = 0;
 const char *cur_path = nullptr;
 int s_writing_direct_vector = 0;
 

@@ -32,6 +32,10 @@ typedef struct s_data_objects_struct {
 } s_data_objects_struct;
 
 extern s_data_objects_struct S_data_objects;
+/* Above 0 while a database is being attached, detached or re-read.  Kept
+ * apart from S_data_objects, which each object file read saves, resets
+ * and restores. */
+extern int db_attaching;
 /* Set while do_direct_vector stores its vector: the writer then stores a
  * vector without data as zeros held by the file, to be mapped. */
 extern int s_writing_direct_vector;
@@ -72,6 +76,16 @@ S_EXPORT s_object *direct_vector(s_object *name, s_object *length, s_object *ini
 
 #ifdef __cplusplus
 }
+
+/* Marks a database as being attached for the life of the object:
+ * the search list and database tables are in flux meanwhile, so nothing
+ * found is cached in the function table. */
+struct db_attaching_mark {
+  db_attaching_mark() { db_attaching++; }
+  ~db_attaching_mark() { db_attaching--; }
+  db_attaching_mark(const db_attaching_mark &) = delete;
+  db_attaching_mark &operator=(const db_attaching_mark &) = delete;
+};
 #endif
 
 #endif

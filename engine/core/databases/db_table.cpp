@@ -20,6 +20,7 @@
 #include "core/databases/fun_table.h"
 #include "core/evaluator/classes/methods.h"
 #include "core/evaluator/classes/old_dispatch.h"
+#include "core/databases/db_mmap.h"
 #include "core/databases/db_table.h"
 #include "core/databases/packed_objects.h"
 
@@ -986,6 +987,7 @@ int chapter_attach(s_object *what, const char *name, long slot_preference, const
 }
 
 long attach_directory(const char *path, const char *name, long position, s_evaluator *ev) {
+  db_attaching_mark attaching;
   if (position == 1) flush_data(0, ev);
   long target = position - 1;
   if (target < 0) target = 0;
@@ -1022,6 +1024,7 @@ long attach_directory(const char *path, const char *name, long position, s_evalu
 }
 
 void detach_position(long position, s_evaluator *ev) {
+  db_attaching_mark attaching;
   if (position < 1 || position > ev->_end_search_data)
     S_error_ev(ev, "%ld not a valid position to detach", position);
   long slot = ev->_search_data_index[position - 1];
@@ -1082,6 +1085,7 @@ s_object *S_database(s_object *, s_object *args, s_evaluator *ev) {
   switch (ev->_sys_index) {
     case 0: {
       if (n < 4) S_error_ev(ev, ".Internal needs 4 args, got %ld", n);
+      db_attaching_mark attaching;
       s_object *what = s_el(args, 0);
       s_object *po = s_el(args, 1);
       long pos = po->mode == S_MODE_CHARACTER && po->length >= 1

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/databases/db_mmap.h"
 #include "core/databases/db_table.h"
 #include "core/databases/lookup.h"
 #include "core/evaluator/classes/methods.h"
@@ -70,6 +71,7 @@ void put_f_in_table(s_name *name, s_object *function, s_object *body, s_object *
                     long db, long position, s_evaluator *ev) {
   if (!function || !name) return;
   if (get_storage_frame(function, ev) > 0) return;  // lives in an evaluation frame
+  if (db_attaching > 0) return;  // positions and slots are in flux until the attach is done
   if (!std::strcmp(name->text, ".Last.value")) return;
   if (!ev->_f_defs) expand_f_table(ev);
   long i = f_table_entry(name, ev);
@@ -97,7 +99,7 @@ void check_f_table(s_evaluator *ev) {
     if (i < 1 || i > ev->_cur_f_table)
       S_error_ev(ev, "Invalid index in f_table (%ld): should be in [1, %d]", i, ev->_cur_f_table);
     s_f_table &e = ev->_f_defs[i];
-    if (!e.function || e.db == -1) continue;
+    if (!e.function || db_attaching > 0 || e.db == -1) continue;
     s_db_entry *d = e.db >= -1 ? db_entry(e.db) : nullptr;
     if (!d) S_error_ev(ev, "Invalid database index (%d) stored in function table for \"%s\"", e.db, nm->text);
     s_index held = d->objects ? name_lookup(nm, d->objects, nullptr) : 0;

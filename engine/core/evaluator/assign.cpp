@@ -944,3 +944,33 @@ void make_replace_templates(s_evaluator *ev) {
     Replace_calls[i] = c;
   }
 }
+
+/* ---- Clean-up at shut-down ---------------------------------------------- */
+
+void init_assignCleanup(s_evaluator *ev) {
+  if (ev && ev->_asgn_table) name_tableDelete(ev->_asgn_table, ev);
+  if (ev) ev->_asgn_table = nullptr;
+  /* the formal-name tables kept for function definitions */
+  if (formal_tables) {
+    for (auto &kv : *formal_tables)
+      if (kv.second.table) name_tableDelete(kv.second.table, ev);
+    delete formal_tables;
+    formal_tables = nullptr;
+  }
+  for (std::size_t r = 0; r < recent_size; r++) {
+    recent_key[r] = nullptr;
+    recent_formals[r] = nullptr;
+  }
+}
+
+void init_replaceCleanup(void) {
+  if (repl_table) name_tableDelete(repl_table, nullptr);
+  repl_table = nullptr;
+  if (o_names) S_ok_free(o_names, nullptr);
+  o_names = nullptr;
+  max_o_names = 64;
+  /* the objects below live in the permanent frame and go with it */
+  unassign_name = nullptr;
+  pasgn_call = nullptr;
+  for (s_object *&c : Replace_calls) c = nullptr;
+}

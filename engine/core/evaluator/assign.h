@@ -44,6 +44,10 @@ S_EXPORT void set_C_assign(long frame, long other, s_evaluator *ev);
 S_EXPORT s_object *comb_names(s_object *first, s_object *second, long *count, s_evaluator *ev);
 S_EXPORT void init_o_names(long count, s_evaluator *ev);
 S_EXPORT void init_replace(s_evaluator *ev);
+/* Shut-down: the permanent-assignment and formal-name tables; the
+ * replacement-target table and the nested-replacement holders. */
+S_EXPORT void init_assignCleanup(s_evaluator *ev);
+S_EXPORT void init_replaceCleanup(void);
 
 S_EXPORT void s_set_reset_for_perm_assign(s_int *value);
 S_EXPORT void s_set_fix_bug_45282(s_int *value);

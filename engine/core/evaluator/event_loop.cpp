@@ -311,3 +311,10 @@ void set_event_timeout(double *value) {
   Event_timeout.usec = us % 1000000;
   *value = old;
 }
+
+void alloc_readersCleanup(void) {
+  std::vector<reader>().swap(readers);
+  cur_reader_index = -1;
+  current_reader = -1;
+  last_tag = 0;
+}

@@ -41,6 +41,8 @@ S_EXPORT void clear_events(void);
 /* Number of readers; the tag (and function) of the reader at 0-based i. */
 S_EXPORT long reader_count(void);
 S_EXPORT long reader_tag(long i, s_object **fun);
+/* Shut-down: empties the reader table. */
+S_EXPORT void alloc_readersCleanup(void);
 
 #ifdef __cplusplus
 }

@@ -697,3 +697,14 @@ void do_reader_task(s_object *fun, s_connection *, s_object *, s_evaluator *ev) 
   int status = do_task(fun, ev);
   (void)status;
 }
+
+void push_taskCleanup(void) {
+  kept().clear();
+  session_frame().clear();
+  library_objects().clear();
+  retired().clear();
+  owned_data().clear();
+  library_known = false;
+  library_loading = false;
+  show_last_value_call = nullptr;
+}

@@ -76,6 +76,9 @@ S_EXPORT bool session_object_unchanged(const char *name, s_object *v);
 /* Keeps a permanent copy of value under name for the rest of the session
  * (outside frame 1: not committed to the working data). */
 S_EXPORT void session_object_set(const char *name, s_object *value, s_evaluator *ev);
+/* Shut-down: forgets the objects kept between tasks (they live in the
+ * permanent frame, which is released after). */
+S_EXPORT void push_taskCleanup(void);
 
 #ifdef __cplusplus
 }

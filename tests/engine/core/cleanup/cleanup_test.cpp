@@ -14,9 +14,15 @@
 #include "core/evaluator/options.h"
 #include "core/evaluator/startup.h"
 
+#include "core/evaluator/assign.h"
 #include "core/evaluator/classes/class.h"
+#include "core/databases/lookup.h"
+#include "core/evaluator/event_loop.h"
+#include "core/evaluator/frames.h"
 #include "core/evaluator/tasks.h"
+#include "core/memory/alloc.h"
 #include "core/memory/names.h"
+#include "core/parse/driver.h"
 
 extern "C" void SCleanup(void);
 
@@ -59,6 +65,22 @@ TEST(Cleanup, SessionShutsDownAndFreesItsTables) {
   attach_directory(dir.c_str(), "cleanup", 1, ev);
   ASSERT_NE(db_table, nullptr);
   ASSERT_EQ(ev->_end_search_data, 1);
+  // a task that assigns and calls a function: the permanent-assignment
+  // table, the matching work array and a formal-name table are made
+  first_init_data(ev);
+  frames_init(ev, ev);
+  long prev = set_alloc(S_FRAME_PERMANENT, ev);
+  s_object *task = parse_text("x <- 1; f <- function(a, b, ...) a; f(b = 2, x, 3)", -1, ev);
+  set_alloc(prev, ev);
+  ASSERT_NE(task, nullptr);
+  ASSERT_EQ(do_task(task, ev), 0);
+  set_standard_reader();
+  ASSERT_NE(ev->_asgn_table, nullptr);
+  ASSERT_NE(ev->_Match_to, nullptr);
+  ASSERT_NE(ev->_repl_fun_table, nullptr);
+  ASSERT_NE(repl_table, nullptr);
+  ASSERT_NE(o_names, nullptr);
+  ASSERT_EQ(reader_count(), 1);
   SCleanup();
   EXPECT_EQ(S_evaluator, nullptr);
   EXPECT_EQ(db_table, nullptr);
@@ -66,6 +88,14 @@ TEST(Cleanup, SessionShutsDownAndFreesItsTables) {
   EXPECT_EQ(ev->_end_search_data, 0);
   EXPECT_EQ(ev->_call_names, nullptr);
   EXPECT_EQ(CmdArgs.reload_file, nullptr);
+  // the evaluator's, assignment's, replacement's and readers' tables
+  EXPECT_EQ(ev->_asgn_table, nullptr);
+  EXPECT_EQ(ev->_Match_to, nullptr);
+  EXPECT_EQ(ev->_repl_fun_table, nullptr);
+  EXPECT_EQ(repl_table, nullptr);
+  EXPECT_EQ(o_names, nullptr);
+  EXPECT_EQ(pasgn_call, nullptr);
+  EXPECT_EQ(reader_count(), 0);
   SCleanup();  // nothing left to do
   std::filesystem::remove_all(dir);
 }

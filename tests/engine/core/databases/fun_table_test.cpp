@@ -5,6 +5,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "core/databases/db_mmap.h"
 #include "core/databases/db_read.h"
 #include "core/databases/db_table.h"
 #include "core/databases/db_write.h"
@@ -104,6 +105,33 @@ TEST(FunctionTable, AttachDetachStoreAndRemove) {
   detach_position(n + 1, ev);
   (void)b;
   (void)d;
+}
+
+// While a database is being attached or detached the search list is in
+// flux: a function found then is answered but not cached, and the table
+// check passes over the entries.
+TEST(FunctionTable, NothingCachedOrCheckedWhileAttaching) {
+  s_evaluator *ev = E();
+  long a = attach_new("ftW", ev->_end_search_data + 1);
+  db_put_data("ftfw", a, constant_function(7), ev);
+  {
+    db_attaching_mark mark;
+    EXPECT_EQ(value_of(found("ftfw")), 7);
+    EXPECT_EQ(cached("ftfw"), nullptr);
+  }
+  EXPECT_EQ(db_attaching, 0);
+  EXPECT_EQ(value_of(found("ftfw")), 7);
+  ASSERT_NE(cached("ftfw"), nullptr);
+  // an entry that no longer agrees with its database
+  entry("ftfw")->function = constant_function(8);
+  {
+    db_attaching_mark mark;
+    check_f_table(ev);
+    EXPECT_EQ(value_of(cached("ftfw")), 8);
+  }
+  check_f_table(ev);
+  EXPECT_EQ(cached("ftfw"), nullptr);
+  EXPECT_EQ(value_of(found("ftfw")), 7);
 }
 
 TEST(FunctionTable, NamesKeepTheirEntriesAsTheTableGrows) {
