@@ -4,7 +4,8 @@
 // file read and written line by line through a file connection and through
 // a pipe to cat (against cat copying the file).  Each engine time is a
 // session running the one expression, less the time of a session that
-// does nothing; the best of three rounds.
+// does nothing (for the writes, less a session that makes the lines only);
+// the best of three rounds.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -88,11 +89,15 @@ int main() {
   ours["readBin"] = session("invisible(length(readBin(\"doubles.bin\", \"double\", 10000000)))") - base;
   double read_file = session("invisible(length(readLines(\"big.txt\")))") - base;
   double read_pipe = session("invisible(length(readLines(pipe(\"cat big.txt\"))))") - base;
-  // 100 MB of lines made in the session, then written
+  // 100 MB of lines made in a session and written five times by one
+  // function call: a write's time is a fifth of what the writes add to the
+  // session.  (One write against a session making the lines alone was lost
+  // in the noise of the making, which takes ten times as long.)
   const std::string lines = "paste(\"line\", 1:2000000, \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\")";
-  double made = session("invisible(length(" + lines + "))");
-  double write_file = session("writeLines(" + lines + ", \"out.txt\")") - made;
-  double write_pipe = session("writeLines(" + lines + ", pipe(\"cat > out2.txt\"))") - made;
+  auto with_lines = [&](const std::string &body) { return "(function(x) " + body + ")(" + lines + ")"; };
+  double made = session(with_lines("invisible(length(x))"));
+  double write_file = (session(with_lines("for (i in 1:5) writeLines(x, \"out.txt\")")) - made) / 5;
+  double write_pipe = (session(with_lines("for (i in 1:5) writeLines(x, pipe(\"cat > out2.txt\"))")) - made) / 5;
   auto py = bench::reference_timings(__FILE__, "python_timings.py " + work + " " + std::to_string(kReps));
   std::printf("%-22s %10s %10s %8s %10s\n", "op", "Vorel (s)", "ref (s)", "ratio", "Vorel MB/s");
   auto row = [&](const char *name, double ours_s, double ref, double size) {

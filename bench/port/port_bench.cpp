@@ -173,7 +173,7 @@ int main() {
                          "jac <- function(p) { e <- exp(-p[2] * x); cbind(e, -p[1] * x * e) }\n0\n";
   // One fit takes milliseconds, near the noise of a session's start: the
   // session runs it `reps` times and the time is per fit.
-  const int reps = 10;
+  const int reps = 40;
   std::string ls_timed = "for(i in 1:" + std::to_string(reps) +
                          ") q <- nlregb(m, c(1, 1), res, jac)\ncat(q$r.evaluations, q$j.evaluations, q$parameters, \"\\n\")\n";
   base = INFINITY;

@@ -25,6 +25,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 
 #include "core/databases/swork.h"
@@ -124,21 +125,38 @@ s_object *write_lines(s_object *args, s_evaluator *ev) {
     int fd = S_newio_fileno(con->wfile);
     struct stat st;
     if (fd >= 0 && fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) (void)fcntl(fd, F_SETPIPE_SZ, chunk);
-    std::string out;
-    out.reserve(chunk + 4096);
-    auto put = [&] {
+    // The chunk is a plain buffer filled by one length and one copy per
+    // string; a string that does not fit goes after what the buffer holds,
+    // straight from its own storage when it is longer than a chunk.
+    std::unique_ptr<char[]> space(new char[chunk]);
+    char *out = space.get(), *at = out, *end = out + chunk;
+    auto put = [&](const char *data, size_t n) {
       errno = 0;
-      if (S_newio_write_through(con->wfile, out.data(), out.size()) != out.size())
-        io_err("string output", con->wfile, ev);
-      out.clear();
+      if (n && S_newio_write_through(con->wfile, data, n) != n) io_err("string output", con->wfile, ev);
     };
+    const char sep0 = nsep ? sep[0] : '\0';
     for (long i = 0; i < text->length; i++) {
       const char *t = text->value.Char[i] ? text->value.Char[i] : "";
-      out.append(t);
-      out.append(sep, nsep);
-      if (out.size() >= chunk) put();
+      size_t n = std::strlen(t);
+      if (n + nsep > static_cast<size_t>(end - at)) {
+        put(out, static_cast<size_t>(at - out));
+        at = out;
+        if (n + nsep > chunk) {
+          put(t, n);
+          put(sep, nsep);
+          continue;
+        }
+      }
+      std::memcpy(at, t, n);
+      at += n;
+      if (nsep == 1) {
+        *at++ = sep0;
+      } else {
+        std::memcpy(at, sep, nsep);
+        at += nsep;
+      }
     }
-    if (!out.empty()) put();
+    put(out, static_cast<size_t>(at - out));
   }
   ok_flush(con->wfile, ev);
   done_with_lines(opened, ev);

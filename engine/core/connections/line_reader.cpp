@@ -25,7 +25,10 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <cstdint>
 #include <vector>
+
+#include <emmintrin.h>
 
 #include "core/connections/host_services.h"
 #include "core/evaluator/errors.h"
@@ -213,18 +216,91 @@ char *string_block(size_t n, s_evaluator *ev) {
   return block;
 }
 
-// The lines of [p, end), every one ended by a newline: each newline
-// becomes the end of a string (carriage returns in it dropped), and the
-// start goes to starts.
-void split_lines(char *p, char *end, std::vector<char *> &starts) {
-  while (p < end) {
-    char *q = static_cast<char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-    if (!q) q = end;
-    *q = '\0';
-    if (std::memchr(p, '\r', static_cast<size_t>(q - p))) S_dos_string_to_unix(p);
-    starts.push_back(p);
-    p = q + 1;
+// The newlines (bits of nl) and carriage returns (bits of cr) among 64 bytes.
+inline void mask64(const char *p, uint64_t &nl, uint64_t &cr) {
+  const __m128i n = _mm_set1_epi8('\n'), r = _mm_set1_epi8('\r');
+  nl = cr = 0;
+  for (int k = 0; k < 4; k++) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
+    nl |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, n)))) << (16 * k);
+    cr |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, r)))) << (16 * k);
   }
+}
+
+// Lines as their bytes arrive, in one pass over each stretch read (while it
+// is still in the cache): every newline becomes the NUL that ends a string
+// (carriage returns in the line dropped) and the string goes straight into
+// the result, which grows when full.  `line` is the start of the line not
+// yet ended; the caller moves it when it copies that line elsewhere.
+struct line_sink {
+  s_evaluator *ev;
+  s_object *result = nullptr;
+  long got = 0;
+  char *line = nullptr;
+  bool cr = false;  // the line not yet ended has a carriage return
+
+  explicit line_sink(s_evaluator *e) : ev(e) {}
+
+  // Room for at least `lines` strings in all.
+  void reserve(long lines) {
+    if (!result) {
+      result = alcvec_u(S_MODE_CHARACTER, lines, ev);
+      result->length = 0;  // nothing in it yet
+    } else if (lines > result->nalloc) {
+      result->value.Char = static_cast<char **>(
+          S_realloc_values_u(result->value.Char, lines, S_MODE_CHARACTER, got, ev));
+      result->nalloc = lines;
+    }
+  }
+
+  void end_line(char *at) {
+    *at = '\0';
+    if (cr) S_dos_string_to_unix(line);
+    if (got == result->nalloc) reserve(2 * got + 1024);
+    result->value.Char[got++] = line;
+    line = at + 1;
+    cr = false;
+  }
+
+  // The lines ended by the newlines among the 64 bytes at p.
+  void take(char *p, uint64_t nl, uint64_t crs) {
+    while (nl) {
+      int b = __builtin_ctzll(nl);
+      uint64_t upto = (uint64_t(2) << b) - 1;  // the bits up to the newline (all when b is 63)
+      if (crs & upto) cr = true;
+      crs &= ~upto;
+      end_line(p + b);
+      nl &= nl - 1;
+    }
+    if (crs) cr = true;
+  }
+
+  void scan(char *p, char *end) {
+    uint64_t nl, crs;
+    for (; end - p >= 64; p += 64) {
+      mask64(p, nl, crs);
+      if (nl | crs) take(p, nl, crs);
+    }
+    nl = crs = 0;
+    for (int i = 0; p + i < end; i++) {
+      if (p[i] == '\n') nl |= uint64_t(1) << i;
+      if (p[i] == '\r') crs |= uint64_t(1) << i;
+    }
+    take(p, nl, crs);
+  }
+};
+
+// Newlines among n bytes.
+size_t count_newlines(const char *p, size_t n) {
+  size_t k = 0;
+  uint64_t nl, cr;
+  size_t i = 0;
+  for (; n - i >= 64; i += 64) {
+    mask64(p + i, nl, cr);
+    k += static_cast<size_t>(__builtin_popcountll(nl));
+  }
+  for (; i < n; i++) k += p[i] == '\n';
+  return k;
 }
 
 }  // namespace
@@ -240,11 +316,6 @@ s_object *con_read_all_lines(s_connection *con, s_evaluator *ev) {
   if (!f) return nullptr;
   c->incomplete = 0;
   if (c->cur_mode == 2) ok_for_read(c, 1, 0, ev);
-  // The starts of the lines, one array per block read (each reserved for
-  // the newlines counted in its block), laid end to end in the result at
-  // the end: no array of all the starts grows by copying as lines arrive.
-  std::vector<std::vector<char *>> parts;
-  long blocks = 0;
   // A regular file's bytes go straight into one block of strings (one byte
   // more: the last line may lack its newline).
   size_t expect = 0;
@@ -261,60 +332,63 @@ s_object *con_read_all_lines(s_connection *con, s_evaluator *ev) {
     off_t at = ftello(f);
     if (at >= 0 && st.st_size > at) expect = static_cast<size_t>(st.st_size - at);
   }
-  // The unfinished line at the end of what was read: [carry, carry + ncarry).
-  char *carry = nullptr;
-  size_t ncarry = 0;
   bool eof = false;
   if (regular && !expect) {
     int next = getc(f);
     if (next == EOF) eof = true;
     else ungetc(next, f);
   }
-  if (expect) {
-    char *block = string_block(expect + 1, ev);
-    blocks++;
-    errno = 0;
-    size_t got = fread(block, 1, expect, f);
-    size_t eols_before = stream->n_eols;
-    S_newio_count_bytes_and_eols(stream, block, got);
-    parts.emplace_back().reserve(stream->n_eols - eols_before + 1);
-    char *last = got ? static_cast<char *>(memrchr(block, '\n', got)) : nullptr;
-    carry = last ? last + 1 : block;
-    ncarry = static_cast<size_t>(block + got - carry);
-    split_lines(block, carry, parts.back());
-    // the block has a byte to spare for an unfinished last line
-    int next = got < expect ? EOF : getc(f);
-    if (next == EOF) eof = true;
-    else ungetc(next, f);
-  }
-  // What a pipe gives (or a file beyond the size it had) is read into
-  // blocks of strings that grow from 64 KB to 64 MB (a few large blocks, not
-  // many small ones); each starts with the unfinished line of the one
-  // before.
-  size_t want = size_t(1) << 16;
+  // The text goes into blocks of strings: a regular file's into one block
+  // of its size; what a pipe gives (or a file beyond the size it had) into
+  // blocks that grow from 64 KB to 64 MB (a few large blocks, not many
+  // small ones), each starting with the unfinished line of the one before.
+  // Each block is filled a megabyte at a time and every megabyte split into
+  // lines as soon as it is read.
+  constexpr size_t piece = size_t(1) << 20;
+  line_sink sink(ev);
+  char *seg = nullptr;
+  size_t cap = 0, used = 0, want = expect ? expect : size_t(1) << 16;
+  long blocks = 0;
   while (!eof) {
-    size_t need = std::max(want, 2 * ncarry + (size_t(1) << 16));
-    char *seg = string_block(need + 1, ev);
-    blocks++;
-    if (ncarry) std::memcpy(seg, carry, ncarry);
-    size_t used = ncarry;
-    size_t eols_before = stream->n_eols;
-    while (used < need) {
-      errno = 0;
-      size_t k = fread(seg + used, 1, need - used, f);
-      if (k == 0) {
-        eof = true;
-        break;
-      }
-      S_newio_count_bytes_and_eols(stream, seg + used, k);
-      used += k;
+    if (used == cap) {
+      size_t ncarry = seg ? static_cast<size_t>(seg + used - sink.line) : 0;
+      size_t need = blocks == 0 && expect ? expect : std::max(want, 2 * ncarry + (size_t(1) << 16));
+      char *next = string_block(need + 1, ev);  // a byte to spare for a last line's end
+      if (ncarry) std::memcpy(next, sink.line, ncarry);
+      sink.line = seg = next;
+      used = ncarry;
+      cap = need;
+      want = blocks++ == 0 && expect ? size_t(1) << 16 : std::min(2 * want, size_t(64) << 20);
     }
-    char *last = used ? static_cast<char *>(memrchr(seg, '\n', used)) : nullptr;
-    carry = last ? last + 1 : seg;
-    ncarry = static_cast<size_t>(seg + used - carry);
-    parts.emplace_back().reserve(stream->n_eols - eols_before + 1);
-    split_lines(seg, carry, parts.back());
-    if (want < (size_t(64) << 20)) want *= 2;
+    errno = 0;
+    size_t k = fread(seg + used, 1, std::min(piece, cap - used), f);
+    if (k == 0) break;
+    char *p = seg + used;
+    if (!sink.result) {
+      // room for the lines this first stretch suggests (the whole file's
+      // when its size is known), at least a few thousand
+      double per = static_cast<double>(count_newlines(p, k)) / static_cast<double>(k);
+      double total = expect ? per * static_cast<double>(expect) * 1.05 : per * (1 << 22);
+      long lines = static_cast<long>(std::min(total, 1e15)) + 4096;
+      if (expect) lines = std::min(lines, static_cast<long>(expect) + 1);
+      sink.reserve(lines);
+    }
+    long before = sink.got;
+    sink.scan(p, p + k);
+    used += k;
+    stream->n_bytes += k;
+    if (sink.got > before) {
+      stream->n_eols += static_cast<size_t>(sink.got - before);
+      stream->n_bytes_since_eol = static_cast<size_t>(seg + used - sink.line);
+    } else {
+      stream->n_bytes_since_eol += k;
+    }
+    if (expect && blocks == 1 && used == cap) {
+      // the file's size is read: at its end unless it grew meanwhile
+      int next = getc(f);
+      if (next == EOF) eof = true;
+      else ungetc(next, f);
+    }
   }
   bool failed = ferror(f) != 0;
   S_newio_seteflags(stream, 0);
@@ -322,24 +396,17 @@ s_object *con_read_all_lines(s_connection *con, s_evaluator *ev) {
     io_con = c;
     io_err("Input error \"", stream, ev);
   }
+  if (!sink.result) sink.reserve(0);
   // A last line without its newline ends in the byte its block keeps spare.
-  if (ncarry > 0) {
-    carry[ncarry] = '\n';
-    parts.emplace_back();
-    split_lines(carry, carry + ncarry + 1, parts.back());
+  if (seg && sink.line < seg + used) {
+    sink.end_line(seg + used);
     if (s_warn_about_incomplete_last_line) con_warn(c, "incomplete last line");
   }
-  long lines = 0;
-  for (const auto &p : parts) lines += static_cast<long>(p.size());
-  s_object *result = alcvec_u(S_MODE_CHARACTER, lines, ev);
-  char **to = result->value.Char;
-  for (const auto &p : parts) {
-    if (!p.empty()) std::memcpy(to, p.data(), p.size() * sizeof(char *));
-    to += p.size();
-  }
+  s_object *result = sink.result;
+  result->length = sink.got;
   // strings laid end to end in one block count as packed, as copy_strings
   // leaves them
-  if (S_is_env_removable_char(ev) && lines > 0 && blocks == 1) S_set_arena_why(result, S_WHY_PACKED_STRINGS, ev);
+  if (S_is_env_removable_char(ev) && sink.got > 0 && blocks == 1) S_set_arena_why(result, S_WHY_PACKED_STRINGS, ev);
   cur_stream = nullptr;
   opened_here = 0;
   return result;

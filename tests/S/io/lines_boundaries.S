@@ -1,0 +1,32 @@
+# Whole-input reading splits what it reads a megabyte at a time, 64 bytes
+# at a step: lines of every length around those steps (empty ones, lines
+# longer than a megabyte, one longer than the pipe's first blocks), ended
+# by newlines or by carriage return and newline, read back the same
+# through a file and through a pipe, and the same as reading them a line
+# at a time.
+n <- c(0, 1, 62, 63, 64, 65, 127, 128, 0, 0, 200, 1048575, 1048576, 1048577, 3000000, 5)
+long <- paste(rep("abcdefghij", 300000), collapse = "")
+x <- substring(long, 1, n)
+writeLines(x, "lf.txt")
+writeLines(x, "crlf.txt", sep = "\r\n")
+invisible(system("wc -c < lf.txt > size.txt; wc -c < crlf.txt >> size.txt"))
+as.numeric(readLines("size.txt"))
+same <- function(v) length(v) == length(n) && all(nchar(v) == n) && all(v == x)
+c(same(readLines("lf.txt")), same(readLines(pipe("cat lf.txt"))), same(readLines("crlf.txt")),
+	same(readLines(pipe("cat crlf.txt"))), same(readLines("crlf.txt", 100)))
+# a carriage return in an unfinished last line goes too; a NUL ends its
+# string (the rest of that line is dropped, the next line is whole)
+invisible(system("printf 'a\\r\\n\\n\\nz\\r' > tail.txt; printf 'ab\\000cd\\r\\nef\\n' > nul.txt"))
+readLines("tail.txt")
+readLines(pipe("cat tail.txt"))
+readLines("nul.txt")
+readLines(pipe("cat nul.txt"))
+# carriage returns inside lines, at every offset from the 64-byte steps
+i <- 1:3000
+a <- substring(long, 1, i %% 97)
+b <- substring(long, 1, (7 * i) %% 131)
+writeLines(paste(a, b, sep = "\r"), "mid.txt", sep = "\r\n")
+z <- paste(a, b, sep = "")
+c(all(readLines("mid.txt") == z), all(readLines(pipe("cat mid.txt")) == z), all(readLines("mid.txt", 5000) == z))
+invisible(system("wc -c < mid.txt > size.txt"))
+readLines("size.txt")
