@@ -145,14 +145,16 @@ double run_vorel(const std::string &text) {
 
 // A list nested one level per assignment, at the top level: each step must
 // cost the same whatever the depth reached, so that the time grows as n (a
-// ratio near 2 per doubling).  One session per size, start-up taken off.
+// ratio near 2 per doubling).  The best of three sessions per size, less
+// the start-up.
 void nested_rows(double empty) {
   std::printf("\nnested list building, l <- list(l) n times (start-up of %.3f s taken off)\n", empty);
   std::printf("%-36s %10s %10s\n", "n", "S (s)", "t(n)/t(n/2)");
   double prev = NAN;
   for (long depth = 2000; depth <= 32000; depth *= 2) {
     std::string text = "l <- NULL\nfor (i in 1:" + std::to_string(depth) + ") l <- list(l)\n0\n";
-    double s = run_vorel(text) - empty;
+    double s = INFINITY;
+    for (int r = 0; r < 3; r++) s = std::fmin(s, run_vorel(text) - empty);
     std::printf("%-36ld %10.3f %10.2f\n", depth, s, s / prev);
     prev = s;
   }
@@ -192,7 +194,6 @@ int main() {
        "import operator\ndef g(x):\n    return operator.pos(x)\n",
        "for i in range(1, " + n + " + 1):\n    g(i)"},
   };
-  std::printf("%-36s %10s %10s %8s\n", "program", "S (s)", "Python (s)", "ratio");
   const char *only = std::getenv("EVAL_BENCH_ONLY");
   // EVAL_BENCH_ONLY=nested: the nested list rows alone
   if (only && std::strcmp(only, "nested") == 0) {
@@ -201,6 +202,7 @@ int main() {
     nested_rows(empty);
     return 0;
   }
+  std::printf("%-36s %10s %10s %8s\n", "program", "S (s)", "Python (s)", "ratio");
   const int rounds = only ? 1 : 3;  // the best of three rounds of each
   int k = 0;
   for (const Program &p : programs) {
