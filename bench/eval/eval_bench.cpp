@@ -13,7 +13,9 @@
 // It ends with method dispatch: an old-style generic with a cached method
 // against a Python method call, and a two-argument signature generic (an
 // exact and an inherited match) against functools.singledispatch.  Goal:
-// no slower than Python.
+// no slower than Python.  Last, a list nested one level per assignment at
+// sizes 2000 to 32000, whose time must grow as the size
+// (EVAL_BENCH_ONLY=nested runs these rows alone).
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/databases/lookup.h"
@@ -140,6 +143,23 @@ double run_vorel(const std::string &text) {
   return rc == 0 ? t : NAN;
 }
 
+// A list nested one level per assignment, at the top level: each step must
+// cost the same whatever the depth reached, so that the time grows as n (a
+// ratio near 2 per doubling).  The best of three sessions per size, less
+// the start-up.
+void nested_rows(double empty) {
+  std::printf("\nnested list building, l <- list(l) n times (start-up of %.3f s taken off)\n", empty);
+  std::printf("%-36s %10s %10s\n", "n", "S (s)", "t(n)/t(n/2)");
+  double prev = NAN;
+  for (long depth = 2000; depth <= 32000; depth *= 2) {
+    std::string text = "l <- NULL\nfor (i in 1:" + std::to_string(depth) + ") l <- list(l)\n0\n";
+    double s = INFINITY;
+    for (int r = 0; r < 3; r++) s = std::fmin(s, run_vorel(text) - empty);
+    std::printf("%-36ld %10.3f %10.2f\n", depth, s, s / prev);
+    prev = s;
+  }
+}
+
 struct Program {
   const char *label;
   std::string s_setup, s_timed, py_setup, py_timed;
@@ -174,8 +194,15 @@ int main() {
        "import operator\ndef g(x):\n    return operator.pos(x)\n",
        "for i in range(1, " + n + " + 1):\n    g(i)"},
   };
-  std::printf("%-36s %10s %10s %8s\n", "program", "S (s)", "Python (s)", "ratio");
   const char *only = std::getenv("EVAL_BENCH_ONLY");
+  // EVAL_BENCH_ONLY=nested: the nested list rows alone
+  if (only && std::strcmp(only, "nested") == 0) {
+    double empty = INFINITY;
+    for (int r = 0; r < 3; r++) empty = std::fmin(empty, run_vorel("0\n"));
+    nested_rows(empty);
+    return 0;
+  }
+  std::printf("%-36s %10s %10s %8s\n", "program", "S (s)", "Python (s)", "ratio");
   const int rounds = only ? 1 : 3;  // the best of three rounds of each
   int k = 0;
   for (const Program &p : programs) {
@@ -306,6 +333,8 @@ int main() {
     }
     std::printf("%-36s %10.3f %10.3f %8.2f\n", p.label, s, py, s / py);
   }
+
+  nested_rows(empty);
   if (std::system(("rm -rf /tmp/vorel_eval_bench." + std::to_string(getpid()) + "*").c_str()) != 0) return 1;
   return 0;
 }

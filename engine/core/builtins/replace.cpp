@@ -137,7 +137,9 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
   // holds it, so that it lives as long as the object does.
   long alloc_frame = ev->_cur_frame;
   s_object *holder = x->frame ? x->frame : target->frame;
-  if (holder) {
+  // Permanent data is never written: in a function its copy is the
+  // current frame's (the top level's stays where an error leaves it whole).
+  if (holder && (holder != cons_frame || ev->_cur_frame <= 1)) {
     long f = which_frame(holder, 0, ev);
     if (f != S_FRAME_NOT_KNOWN && f != S_FRAME_NULL_POINTER && f > S_MOVE_MARK_LIMIT) alloc_frame = f;
   }
@@ -420,8 +422,10 @@ s_object *S_replace(s_object *call, s_object *args, s_evaluator *ev) {
   }
   // Everything the operation allocates for x goes into the storage frame of
   // the frame that holds x, so that x never refers to younger storage.
+  // Permanent data is never written: in a function what its copy needs is
+  // the current frame's.
   long alloc_frame = ev->_cur_frame;
-  if (x->frame) {
+  if (x->frame && (x->frame != cons_frame || ev->_cur_frame <= 1)) {
     long f = which_frame(x->frame, 0, ev);
     if (f != S_FRAME_NOT_KNOWN && f != S_FRAME_NULL_POINTER && f > S_MOVE_MARK_LIMIT) alloc_frame = f;
   }

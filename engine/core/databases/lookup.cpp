@@ -156,7 +156,7 @@ inline __attribute__((always_inline)) s_object *store_in_slot(s_object *fo, long
         get_ref_count(value, ev) >= 0) {
       /* Data that the copy made is counted, whatever the header held before. */
       value->frame = nullptr;
-      incr_ref_count(value, s_has_components(value->mode) ? 1 : 0, fo, ev);
+      incr_stored_ref_count(value, fo, ev);
     }
     value->Type = S_HDR_REFERENCE;
     return value;
@@ -189,7 +189,7 @@ inline __attribute__((always_inline)) s_object *store_in_slot(s_object *fo, long
       stored->frame = fo;
       if (a->ref_count >= 0) a->ref_count++;
     } else {
-      incr_ref_count(stored, s_has_components(stored->mode) ? 1 : 0, fo, ev);
+      incr_stored_ref_count(stored, fo, ev);
     }
     stored->Type = S_HDR_REFERENCE;
     stored->name = const_cast<char *>(name->text);

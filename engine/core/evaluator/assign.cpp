@@ -217,7 +217,13 @@ inline __attribute__((always_inline)) s_object *assign_value(s_name *name, s_obj
   }
   s_object *fobj = s_frame_obj(ev, target);
   s_object *stored = value;
-  if (value != old || target == 1 || fobj->Class == s_replace_class)
+  /* A slot header of permanent data (an argument that is a database's
+   * object) that a replacement gave data of its own in place still carries
+   * the permanent mark: stored again, the slot counts the new data, so
+   * that another name given it later shares it counted. */
+  bool rebind = value == old && value->frame == cons_frame && s_has_counted_data(value) &&
+                get_ref_count(value, ev) >= 0;
+  if (value != old || target == 1 || fobj->Class == s_replace_class || rebind)
     stored = set_in_frame(target, value, name, ev);
   else
     value->Type = S_HDR_REFERENCE;

@@ -40,6 +40,11 @@ inline bool stop_pending(s_evaluator *ev, long n) {
 
 inline bool is_recursive(const s_object *x) { return s_has_components(x->mode); }
 
+/* A list of the basic class, no class of its own. */
+inline bool basic_list(const s_object *x, s_evaluator *ev) {
+  return !x->Class || x->Class == token_class(S_MODE_LIST, ev);
+}
+
 /* Releases a value held by no frame object.  Plain atomic data nobody
  * counts (what a call or an operator handed back) goes at once, as
  * try_to_free would give it back after counting it for the frame and
@@ -59,6 +64,25 @@ __attribute__((noinline)) void release_unheld(s_object *v, int recursive, s_eval
         fo != cons_frame && fo != ev->_clearing_frame_frame) {
       v->frame = fo;
       S_free_values(v, S_FRAME_NOT_KNOWN, 1, ev);
+      return;
+    }
+  }
+  /* A plain list nobody holds (the value of a call that returned a list,
+   * thrown away) goes with its components: each is counted for the frame
+   * with the list and dropped again, so that those nothing else counts go
+   * back too and those another object counts stay.  Without this a loop
+   * of such calls keeps every list it threw away until the task ends. */
+  if (recursive && v->mode == S_MODE_LIST && v->Type == S_HDR_ORDINARY && !v->map && v->value.tree &&
+      v->length > 0 && ev->_S_options && !ev->_S_options->Check && basic_list(v, ev)) {
+    S_arena *a = s_data_arena(v->value.Long);
+    s_object *frames = ev->_Frames;
+    s_object *fo = n >= 1 && frames && n <= frames->nalloc && frames->value.tree
+                       ? frames->value.tree[n - 1]
+                       : nullptr;
+    if (a && a->Type == S_ARENA_TYPE && a->ref_count == 0 && a->frame >= 1 && a->frame <= n && fo &&
+        fo != cons_frame && fo != ev->_clearing_frame_frame) {
+      incr_ref_count(v, 1, fo, ev);
+      decr_ref_count(v, 1, fo, ev);
       return;
     }
   }

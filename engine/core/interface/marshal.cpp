@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/builtins/na.h"
 #include "core/evaluator/classes/class.h"
@@ -350,8 +351,19 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
   s_entry_point *ep = s_merge_call_settings(reg, (s_interface_type)kind, n, &settings, ev);
   const char *symbol = ep->ep_symbol_name;
 
-  long *words = static_cast<long *>(S_alloc(fortran ? 2 * n + 1 : n + 1, 8, ev));
-  long *lengths = static_cast<long *>(S_alloc(n + 1, 8, ev));
+  // The call's words and argument lengths: on the stack for the usual few
+  // arguments, so that a loop of calls leaves nothing in the frame.
+  // Every word and length the routine is given is set below.
+  constexpr long few = 16;
+  long words_few[2 * few + 1], lengths_few[few + 1];
+  std::vector<long> words_many, lengths_many;
+  long *words = words_few, *lengths = lengths_few;
+  if (n > few) {
+    words_many.assign(fortran ? 2 * n + 1 : n + 1, 0);
+    lengths_many.assign(n + 1, 0);
+    words = words_many.data();
+    lengths = lengths_many.data();
+  }
   long nhidden = 0;
   s_object *result = alcvec(S_MODE_LIST, n, ev);
 

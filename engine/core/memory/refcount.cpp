@@ -14,6 +14,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "core/databases/bdl_hooks.h"
 #include "core/databases/frame_objects.h"
@@ -109,7 +112,9 @@ inline __attribute__((always_inline)) void incr_unchecked(s_object *h, int depth
     bad_count_arena(a, "Internal error: data for incrementing ref. count didn't point to a valid arena (0x%x)",
                     ev);
   if (a->ref_count >= 0) a->ref_count++;
-  if (depth && s_has_components(h->mode)) incr_components(h, depth, frame, ev);
+  // Components of marked data are marked too: the walk ends here.
+  if (depth && s_has_components(h->mode) && !s_deep_shared_count(a->ref_count))
+    incr_components(h, depth, frame, ev);
 }
 
 // incr_ref_count while the storage is checked.
@@ -148,6 +153,8 @@ void do_decr_ref_count(s_object *h, int depth, s_object *frame, int refs, int fr
   // data into permanent data that is never released.
   if (__builtin_expect(a->ref_count < refs, 0)) too_few_refs(refs, a->ref_count, ev);
   a->ref_count -= refs;
+  // Marked data keeps its mark and its components their counts.
+  if (s_deep_shared_count(a->ref_count)) return;
   if (a->ref_count > 0 && !(depth && s_has_components(h->mode) && h->length > 0)) return;
   decr_rest(h, a, depth, frame, free_header_too, ev);
 }
@@ -213,6 +220,87 @@ __attribute__((noinline)) void decr_rest(s_object *h, S_arena *a, int depth, s_o
   decr_zero(h, a, frame, free_header_too, ev);
 }
 }  // namespace
+
+namespace {
+// Marks h and everything under it shared for good, as the count walk would
+// have counted it (a header without a frame object is held for frame).
+// Stops at data marked already, whose components are marked too.
+void mark_deep_shared(s_object *h, s_object *frame, s_evaluator *ev) {
+  std::vector<s_object *> todo{h};
+  while (!todo.empty()) {
+    s_object *x = todo.back();
+    todo.pop_back();
+    if (!x || x->frame == cons_frame) continue;
+    if (!x->frame) x->frame = frame;
+    if (x->map) {
+      if (x->map->count >= 0 && !s_deep_shared_count(x->map->count)) x->map->count += S_DEEP_SHARED;
+      continue;
+    }
+    if (!s_has_counted_data(x)) continue;
+    S_arena *a = s_data_arena(x->value.Long);
+    if (__builtin_expect(!a || a->Type != S_ARENA_TYPE, 0))
+      bad_count_arena(a, "Internal error: data for incrementing ref. count didn't point to a valid arena (0x%x)",
+                      ev);
+    if (s_deep_shared_count(a->ref_count)) continue;
+    if (a->ref_count >= 0) a->ref_count += S_DEEP_SHARED;
+    if (s_has_components(x->mode) && x->value.tree)
+      for (long i = 0; i < x->length; i++) todo.push_back(x->value.tree[i]);
+  }
+}
+
+// incr_stored_ref_count for h at the given depth of the walk; the
+// components still to count (those of a list held once) go on `todo`.
+void incr_stored(s_object *h, int depth, s_object *frame, std::vector<std::pair<s_object *, int>> &todo,
+                 s_evaluator *ev) {
+  if (!h) return;
+  if (__builtin_expect(check_on(ev), 0)) check_count_frame(depth, frame, ev);
+  if (h->frame == cons_frame) return;
+  if (h->map) {
+    incr_map_ref(h, frame, ev);
+    return;
+  }
+  if (!h->frame) h->frame = frame;
+  if (!s_has_counted_data(h)) return;
+  S_arena *a = s_data_arena(h->value.Long);
+  if (__builtin_expect(!a || a->Type != S_ARENA_TYPE, 0))
+    bad_count_arena(a, "Internal error: data for incrementing ref. count didn't point to a valid arena (0x%x)",
+                    ev);
+  if (a->ref_count >= 0) a->ref_count++;
+  if (!s_has_components(h->mode) || !h->value.tree || s_deep_shared_count(a->ref_count)) return;
+  if (a->ref_count >= 2) {
+    // Held more than once: whatever lies under it is shared while it is,
+    // and is marked so once rather than counted on every store.
+    for (long i = 0; i < h->length; i++) {
+      s_object *c = h->value.tree[i];
+      incr_ref_count(c, 0, frame, ev);
+      if (c) mark_deep_shared(c, frame, ev);
+    }
+    return;
+  }
+  // Atomic components are counted at once; lists wait on the worklist.
+  size_t mark = todo.size();
+  for (long i = 0; i < h->length; i++) {
+    s_object *c = h->value.tree[i];
+    if (c && s_has_components(c->mode))
+      todo.emplace_back(c, depth + 1);
+    else
+      incr_stored(c, depth + 1, frame, todo, ev);
+  }
+  std::reverse(todo.begin() + static_cast<long>(mark), todo.end());  // taken in order
+}
+}  // namespace
+
+void incr_stored_ref_count(s_object *h, s_object *frame, s_evaluator *ev) {
+  // A worklist rather than recursion: a list nested many thousands deep
+  // is walked without using the stack.
+  std::vector<std::pair<s_object *, int>> todo;
+  incr_stored(h, 1, frame, todo, ev);
+  while (!todo.empty()) {
+    auto [c, depth] = todo.back();
+    todo.pop_back();
+    incr_stored(c, depth, frame, todo, ev);
+  }
+}
 
 void decr_ref_count(s_object *h, int depth, s_object *frame, s_evaluator *ev) {
   do_decr_ref_count(h, depth, frame, 1, 1, ev);
@@ -531,7 +619,10 @@ void s_copy_if_needed(s_object *h, int flag, s_evaluator *ev) {
   if (!h->frame || !h->value.Long || !s_is_counted_mode(h->mode)) return;
   long old = ev->_cur_frame;
   long newest = ev->_Frames ? ev->_Frames->length : old;
-  if (old != newest) set_alloc(get_storage_frame(h, ev), ev);
+  // The copy lives where the data's holder keeps it; in a function a copy
+  // of permanent data (an argument that is a database's object) is the
+  // current frame's own, not permanent storage that is never given back.
+  if (old != newest && (h->frame != cons_frame || old <= 1)) set_alloc(get_storage_frame(h, ev), ev);
   int m = multiple_ref_count(h, ev);
   bool must = m || (h->map && h->map->mtype == S_M_PRIVATE);
   if (must) {

@@ -31,6 +31,20 @@ static inline void s_count_new_list(s_object *h, s_object *frame, int checked, s
   S_arena *a = s_data_arena(h->value.Long);
   if (a->ref_count >= 0) a->ref_count++;
 }
+/* Data whose count reaches S_DEEP_SHARED_LIMIT has been marked shared for
+ * good: it sits under a list that was held twice when it was stored, so
+ * any change copies it.  The mark is added once, and the walks that count
+ * a list's components at depth stop at marked data (its components are
+ * marked too), which keeps them short for nested lists.  Marked data is
+ * never given back by its count, only with its storage frame. */
+#define S_DEEP_SHARED (1 << 28)
+#define S_DEEP_SHARED_LIMIT (1 << 27)
+static inline int s_deep_shared_count(long count) { return count >= S_DEEP_SHARED_LIMIT; }
+/* The count for a value stored where it stays (a frame's slot, a
+ * component of a held list): incr_ref_count at depth 1, but a list that is
+ * now held more than once has its components marked shared instead of
+ * counted all the way down. */
+S_EXPORT void incr_stored_ref_count(s_object *h, s_object *frame, struct s_evaluator *ev);
 S_EXPORT void decr_ref_count(s_object *h, int depth, s_object *frame, struct s_evaluator *ev);
 S_EXPORT void decr_in_frame(s_object *h, int depth, s_object *frame, struct s_evaluator *ev);
 S_EXPORT void do_decr_ref_count(s_object *h, int depth, s_object *frame, int refs,
