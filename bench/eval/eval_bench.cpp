@@ -176,7 +176,8 @@ int main() {
 
   // EVAL_BENCH_N scales the loops (default 1000000), for profiling runs;
   // EVAL_BENCH_ONLY=k runs program k alone without Python; EVAL_BENCH_FIB
-  // sets the argument of fib.
+  // sets the argument of fib; EVAL_BENCH_DISPATCH set runs the method
+  // dispatch rows alone (with Python).
   const char *n_env = std::getenv("EVAL_BENCH_N");
   std::string n = n_env && *n_env ? n_env : "1000000";
   const char *fib_env = std::getenv("EVAL_BENCH_FIB");
@@ -202,10 +203,13 @@ int main() {
     nested_rows(empty);
     return 0;
   }
-  std::printf("%-36s %10s %10s %8s\n", "program", "S (s)", "Python (s)", "ratio");
+  const char *dispatch_env = std::getenv("EVAL_BENCH_DISPATCH");
+  const bool dispatch_only = dispatch_env && *dispatch_env;
+  if (!dispatch_only) std::printf("%-36s %10s %10s %8s\n", "program", "S (s)", "Python (s)", "ratio");
   const int rounds = only ? 1 : 3;  // the best of three rounds of each
   int k = 0;
   for (const Program &p : programs) {
+    if (dispatch_only) break;
     if (only && std::atoi(only) != ++k) continue;
     std::string value;
     double s = INFINITY, py = INFINITY;
@@ -222,7 +226,7 @@ int main() {
   // the goal is a ratio of at most 3.  Compiled evaluation reports its
   // frames itself and stays on; the second row is the same with compiled
   // evaluation off, every expression through Eval.
-  {
+  if (!dispatch_only) {
     std::string fib_p = std::to_string(std::atol(fib_n.c_str()) + 3);
     std::string text = "fib <- function(n) if (n < 2) n else fib(n - 1) + fib(n - 2)\nfib(" + fib_p + ")";
     char devnull[] = "/dev/null";
@@ -326,6 +330,7 @@ int main() {
   std::printf("\nthrough Vorel with the S library (start-up of %.3f s taken off)\n", empty);
   std::printf("%-36s %10s %10s %8s\n", "program", "S (s)", "Python (s)", "ratio");
   for (const Program &p : library_programs) {
+    if (dispatch_only && !std::strstr(p.label, "generic") && !std::strstr(p.label, "signature")) continue;
     double s = INFINITY, py = INFINITY;
     for (int r = 0; r < 3; r++) {
       s = std::fmin(s, run_vorel(p.s_timed) - empty);
@@ -334,7 +339,7 @@ int main() {
     std::printf("%-36s %10.3f %10.3f %8.2f\n", p.label, s, py, s / py);
   }
 
-  nested_rows(empty);
+  if (!dispatch_only) nested_rows(empty);
   if (std::system(("rm -rf /tmp/vorel_eval_bench." + std::to_string(getpid()) + "*").c_str()) != 0) return 1;
   return 0;
 }

@@ -4,8 +4,11 @@
 // exponential model to 10^5 points against SciPy's curve_fit.  Both sides
 // run in the same benchmark; the S side runs through the `Vorel` program
 // with the S library of the build, and its time is that of the session
-// less the time of the same session without the timed step (the nls fit
-// is run five times in the session and its time divided by five).
+// less the time of the same session without the timed step.  The nls fit
+// is timed twice: five fits in a fresh session (divided by five), and ten
+// fits after an untimed one, against the mean of ten SciPy fits after an
+// untimed one; the evaluations of the model per fit are counted on both
+// sides.
 // MODELS_BENCH_N and MODELS_BENCH_NLS_N change the sizes.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,12 +72,37 @@ int main() {
   std::string nls_setup = "m <- " + m +
                           "\nx <- (1:m) / m * 5\ny <- 2.5 * exp(-1.3 * x) + 0.01 * sin(1:m)\n"
                           "d <- data.frame(x = x, y = y)\n0\n";
-  // five fits in the session, so that the session's spread does not decide
-  std::string nls_timed = "for(k in 1:5) z <- nls(y ~ a * exp(-b * x), d, start = list(a = 1, b = 1))\n0\n";
+  std::string nls_fit = "z <- nls(y ~ a * exp(-b * x), d, start = list(a = 1, b = 1))\n0\n";
+  // Cold: five fits in a fresh session (the first one touches the fit's
+  // memory for the first time), against the best of three fits of SciPy.
+  std::string nls_timed = "for(k in 1:5) " + nls_fit;
   double fit = best_difference(dir, nls_setup, nls_timed, 3) / 5;
   it = ref.find("curve_fit");
   std::printf("  %-44s %9.3f s   SciPy %9.3f s   ratio %.2f\n", ("nls, exponential model, " + m + " points").c_str(),
               fit, it == ref.end() ? NAN : it->second, it == ref.end() ? NAN : fit / it->second);
+  // Warm, like for like: both sides fit once untimed, then the mean of ten
+  // fits, the best of five rounds.  Both take forward-difference gradients
+  // (no derivatives given) and stop by their own default tests; the number
+  // of model evaluations per fit shows that they do the same work.
+  std::string warm_setup = nls_setup + nls_fit;
+  double warm = best_difference(dir, warm_setup, "for(k in 1:10) " + nls_fit, 5) / 10;
+  it = ref.find("curve_fit_warm");
+  std::printf("  %-44s %9.3f s   SciPy %9.3f s   ratio %.2f\n", "  warm, mean of 10 fits", warm,
+              it == ref.end() ? NAN : it->second, it == ref.end() ? NAN : warm / it->second);
+  std::string counted = nls_setup +
+                        "ev <- 0\ncnt <- function(a, b, x) { assign(\"ev\", ev + 1, where = 1); a * exp(-b * x) }\n"
+                        "z <- nls(y ~ cnt(a, b, x), d, start = list(a = 1, b = 1))\ncat(\"evaluations\", ev, \"\\n\")\n";
+  double evals = NAN;
+  if (!std::isnan(bench::run_vorel(dir, counted))) {
+    FILE *f = std::fopen((dir + "/out.txt").c_str(), "r");
+    char line[256];
+    while (f && std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "evaluations %lf", &evals) == 1) break;
+    if (f) std::fclose(f);
+  }
+  it = ref.find("curve_fit_calls");
+  std::printf("  %-44s %9.0f     SciPy %9.0f\n", "  model evaluations per fit", evals,
+              it == ref.end() ? NAN : it->second);
   if (std::system(("rm -rf " + dir).c_str()) != 0) return 1;
   return 0;
 }

@@ -29,9 +29,30 @@ print("dmatrix_warm", min(times[1:]))
 
 xs = np.arange(1, m + 1) / m * 5
 ys = 2.5 * np.exp(-1.3 * xs) + 0.01 * np.sin(np.arange(1, m + 1))
+model = lambda t, a, b: a * np.exp(-b * t)
 best = 1e300
 for _ in range(3):
     t0 = time.perf_counter()
-    curve_fit(lambda t, a, b: a * np.exp(-b * t), xs, ys, p0=[1.0, 1.0])
+    curve_fit(model, xs, ys, p0=[1.0, 1.0])
     best = min(best, time.perf_counter() - t0)
 print("curve_fit", best)
+# warm: the mean of ten fits, best of five rounds
+best = 1e300
+for _ in range(5):
+    t0 = time.perf_counter()
+    for _ in range(10):
+        curve_fit(model, xs, ys, p0=[1.0, 1.0])
+    best = min(best, (time.perf_counter() - t0) / 10)
+print("curve_fit_warm", best)
+# the model's evaluations in one fit, the shape check before the
+# iterations included
+calls = [0]
+
+
+def counted(t, a, b):
+    calls[0] += 1
+    return a * np.exp(-b * t)
+
+
+curve_fit(counted, xs, ys, p0=[1.0, 1.0])
+print("curve_fit_calls", calls[0])

@@ -270,19 +270,19 @@ nls <- function(formula, data = list(), start, control = list(), algorithm = "de
 	npar <- dims[1]
 	n <- dims[3]
 	q <- 0
-	extra <- double(n + n * npar)
 	if(plinear) {
 		y <- eval(lhs, vals)
 		q <- n %/% length(y)
 		n <- length(y)
-		extra <- c(as.double(y), double(n * npar + n * q))
 	}
 	ctl <- list(maxiter = 50, tol = 1e-05, minFactor = 1/1024)
 	for(nm in names(control)) ctl[[nm]] <- control[[nm]]
 	tr <- if(is.function(trace)) trace else if(trace) "trace.nls" else NULL
+	# the work area (residuals and gradient out, the response in for
+	# "plinear") goes in unnamed, so that it is not copied on the way
 	z <- .C("do_nls", as.double(c(unlist(start), double(q))), as.integer(c(npar, dims[2], n, q)),
 		as.double(c(if(plinear) 1 else 0, ctl$maxiter, ctl$minFactor, ctl$tol, 0)),
-		extra, list(tr))
+		if(plinear) c(as.double(y), double(n * npar + n * q)) else double(n + n * npar), list(tr))
 	theta <- z[[1]]
 	nm <- pnames
 	if(plinear) nm <- c(nm, paste(".lin", seq(length = q), sep = ""))

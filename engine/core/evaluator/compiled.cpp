@@ -56,6 +56,8 @@
 #include "core/databases/db_table.h"
 #include "core/databases/lookup.h"
 #include "core/evaluator/assign.h"
+#include "core/evaluator/classes/old_dispatch.h"
+#include "core/evaluator/classes/select.h"
 #include "core/evaluator/debug/profile.h"
 #include "core/evaluator/dummy.h"
 #include "core/evaluator/eval.h"
@@ -147,7 +149,7 @@ inline Val from_object(s_object *x, s_evaluator *ev) {
 enum NK : unsigned char {
   N_CONST, N_ARG, N_VAR, N_SEQ, N_IF, N_BIN, N_NEG, N_NOT, N_CALL, N_INDEX,
   N_ASSIGN, N_FOR, N_WHILE, N_REPEAT, N_BREAK, N_NEXT, N_PAREN, N_AND, N_OR,
-  N_VREAD, N_VWRITE, N_MATH, N_POW, N_LSET
+  N_VREAD, N_VWRITE, N_MATH, N_POW, N_LSET, N_DISPATCH
 };
 
 struct Fn;
@@ -170,6 +172,11 @@ struct Node {
   bool args_read_formals = false;
   bool args_fixed = true; /* no argument has calls */
   const char *pname = nullptr; /* a closure the ordinary call opens a frame for: its name */
+  s_object *expr = nullptr; /* a generic's call: the call, */
+  s_name *gname = nullptr; /* the name it dispatches on, */
+  unsigned long dserial = 0; /* the run its last choice was made in, */
+  s_object *dkey[4] = {};    /* the arguments it was made for */
+  Fn *dfn = nullptr;         /* and the method chosen */
 };
 
 struct Fn {
@@ -184,12 +191,16 @@ struct Fn {
 };
 
 /* What a called name stands for. */
-enum DK : unsigned char { D_NONE, D_BIN, D_UNARY_MINUS, D_NOT, D_INDEX, D_COLON, D_CLOSURE, D_ANDOR, D_MATH };
+enum DK : unsigned char {
+  D_NONE, D_BIN, D_UNARY_MINUS, D_NOT, D_INDEX, D_COLON, D_CLOSURE, D_ANDOR, D_MATH, D_GENERIC
+};
 struct Dep {
   DK kind = D_NONE;
   int code = 0;
   bool unary_minus = false;
   Fn *fn = nullptr;
+  s_object *gen = nullptr; /* a generic: the function, */
+  s_name *gname = nullptr; /* the name it dispatches on */
 };
 
 /* Everything compiled under the current counts. */
@@ -396,6 +407,28 @@ bool image_passes(s_object *image, s_object *f) {
   return true;
 }
 
+/* A generic of plain formals whose body is UseMethod("g") (kind 1) or
+ * standardGeneric("g") (kind 2) alone, as d: its method is chosen as each
+ * call is made. */
+void generic_dep(Dep &d, Fn *fn, s_object *f, s_object *body, int kind, s_evaluator *ev) {
+  if (!fn || fn->state == 1 || f->length > 17 || !plain_formals(f, nullptr, ev)) return;
+  s_name *g = nullptr;
+  if (dispatch_body_kind(body, &g, ev) != kind) return;
+  mark(make_name(kind == 1 ? "UseMethod" : "standardGeneric", ev));
+  /* a formal named as one of its methods would be found by the search from
+   * the generic's frame */
+  std::size_t gl = std::strlen(g->text);
+  for (long k = 0; kind == 1 && k + 1 < f->length; k++) {
+    const char *t = s_el(f, k)->name;
+    if (std::strncmp(t, g->text, gl) == 0 && t[gl] == '.') return;
+  }
+  d.kind = D_GENERIC;
+  d.code = kind;
+  d.fn = fn;
+  d.gen = f;
+  d.gname = g;
+}
+
 /* What `nm` resolves to past the frames, kept for the current counts. */
 Dep resolve(s_name *nm, s_evaluator *ev) {
   auto it = store->deps.find(nm);
@@ -404,7 +437,22 @@ Dep resolve(s_name *nm, s_evaluator *ev) {
   Dep d;
   s_object *body = nullptr;
   s_object *f = find_fun_global(nm, &body, ev);
-  if (f && body && body->mode == S_MODE_INTERNAL) {
+  /* a standard generic is taken for its dispatch alone */
+  bool standard = false;
+  if (!f && (f = standard_generic_in_reach(nm, &body, ev))) standard = true;
+  if (standard) {
+    if (body && body->mode != S_MODE_INTERNAL) {
+      /* never run as a closure: calls from ordinary code take the dispatch */
+      store->fns.push_back(std::make_unique<Fn>());
+      Fn *fn = store->fns.back().get();
+      fn->name = nm;
+      fn->tree = f->value.tree;
+      fn->nformals = f->length - 1;
+      fn->state = -1;
+      store->fn_by_name[nm] = fn;
+      generic_dep(d, fn, f, body, 2, ev);
+    }
+  } else if (f && body && body->mode == S_MODE_INTERNAL) {
     s_internal_routine r = body->length >= 4 ? resolve_internal(body, ev) : nullptr;
     long code = body->length >= 4 ? constant_index(s_el(body, 3)) : -1000;
     bool evaluated = body->length >= 4 && is_true_constant(s_el(body, 2));
@@ -443,6 +491,8 @@ Dep resolve(s_name *nm, s_evaluator *ev) {
     if (fn && fn->state >= 0) {
       d.kind = D_CLOSURE;
       d.fn = fn;
+    } else {
+      generic_dep(d, fn, f, body, 1, ev);
     }
   }
   store->deps[nm] = d;
@@ -460,6 +510,11 @@ bool has_kind(Node *n, NK k) {
   for (Node *x : n->kids)
     if (has_kind(x, k)) return true;
   return false;
+}
+
+/* True when the tree of n calls a closure or && / ||. */
+bool has_call(Node *n) {
+  return has_kind(n, N_CALL) || has_kind(n, N_DISPATCH) || has_kind(n, N_AND) || has_kind(n, N_OR);
 }
 
 /* The nesting of evaluations an expression needs at most, counting every
@@ -552,11 +607,18 @@ Node *compile_call(Comp &c, s_object *e) {
       n->a = compile(c, s_el(e, 1));
       n->b = compile(c, s_el(e, 2));
       return n;
+    case D_GENERIC:
     case D_CLOSURE: {
       if (nargs != d.fn->nformals) return c.bad();
-      n = c.node(N_CALL);
+      n = c.node(d.kind == D_CLOSURE ? N_CALL : N_DISPATCH);
       n->fn = d.fn;
       n->pname = nm->text;
+      if (d.kind == D_GENERIC) {
+        n->expr = e;
+        n->code = d.code;
+        n->cval = vopq(d.gen);
+        n->gname = d.gname;
+      }
       int extra = 0;
       for (long k = 1; k <= nargs; k++) {
         Node *a = compile(c, s_el(e, k));
@@ -564,7 +626,7 @@ Node *compile_call(Comp &c, s_object *e) {
         n->kids.push_back(a);
         int dd = expr_depth(s_el(e, k)) + 1;
         if (dd > extra) extra = dd;
-        n->argd.push_back(has_kind(a, N_CALL) || has_kind(a, N_AND) || has_kind(a, N_OR) ? -1 : depth_of(a));
+        n->argd.push_back(has_call(a) ? -1 : depth_of(a));
         if (n->argd.back() < 0) n->args_fixed = false;
         if (has_kind(a, N_ARG)) n->args_read_formals = true;
       }
@@ -876,9 +938,14 @@ struct Run {
   Vec **vecs = nullptr;
   s_object *given = nullptr; /* the outermost for loop's sequence */
   bool prof = false; /* the profiler is on: frames are recorded */
+  bool dispatch_miss = false; /* abandoned at a signature not yet in its generic's table: */
+  Node *missed = nullptr;      /* the call, when its arguments were all objects, */
+  s_object *missed_values[16]; /* and they */
   std::vector<Val> &stack;
   std::size_t top = 0;
-  explicit Run(std::vector<Val> &s) : stack(s) {}
+  unsigned long serial; /* tells runs apart */
+  explicit Run(std::vector<Val> &s) : stack(s), serial(++runs_made) {}
+  static inline unsigned long runs_made = 0;
 };
 
 /* The arguments of compiled calls: one run at a time (compiled code calls
@@ -1108,14 +1175,14 @@ __attribute__((noinline)) Val run_for(Node *n, Run &r) {
 }
 
 /* The body of the function called, its arguments at base. */
-inline Val enter(Node *n, Run &r, std::size_t base, std::size_t need) {
+inline Val enter(Fn *fn, const char *pname, Run &r, std::size_t base, std::size_t need) {
   std::size_t saved_args = r.args, saved_nargs = r.nargs;
   r.top = need;
   r.args = base;
   r.nargs = need - base;
   r.depth += 2;
-  frame_open(r, n->pname);
-  Val v = value_of(n->fn->body, r);
+  frame_open(r, pname);
+  Val v = value_of(fn->body, r);
   frame_close(r);
   r.depth -= 2;
   r.args = saved_args;
@@ -1125,15 +1192,10 @@ inline Val enter(Node *n, Run &r, std::size_t base, std::size_t need) {
   return v;
 }
 
-__attribute__((noinline)) Val run_call(Node *n, Run &r) {
-  Fn *fn = n->fn;
-  if (fn->state != 1 || SignalPending) return stop(r);
-  /* the body's own nesting, past the call and the evaluation of the body */
-  if (r.depth + 2 + fn->depth > r.limit) return stop(r);
-  std::size_t base = r.top;
+/* The arguments of call n, read now into the stack from base; the body's
+ * slots end at need.  False when the run was abandoned. */
+inline bool read_args(Node *n, Run &r, std::size_t base, std::size_t need) {
   std::size_t nk = n->kids.size();
-  std::size_t need = base + nk + static_cast<std::size_t>(fn->nlocals);
-  if (r.stack.size() < need + 1) r.stack.resize(2 * need + 16);
   /* The arguments, read now; each keeps the nesting its ordinary evaluation
    * takes when the call first uses it: the nesting of its expression and
    * what forcing the caller's arguments it reads may take, or, for an
@@ -1147,32 +1209,40 @@ __attribute__((noinline)) Val run_call(Node *n, Run &r) {
     std::size_t saved_spec = r.spec;
     r.spec = r.args;
     r.top = need;
-    for (std::size_t k = 0; k < n->kids.size(); k++) {
+    for (std::size_t k = 0; k < nk; k++) {
       Val v = value_of(n->kids[k], r);
-      if (r.bail) return vnull();
-      if (v.t == V_NULL || v.t == V_UNDEF) return stop(r);
+      if (r.bail) return false;
+      if (v.t == V_NULL || v.t == V_UNDEF) {
+        stop(r);
+        return false;
+      }
       v.cost = 1 + n->argd[k] + forcing;
       r.stack[base + k] = v;
     }
     r.spec = saved_spec;
-    for (std::size_t k = base + nk; k < need; k++) r.stack[k] = vundef();
-    return enter(n, r, base, need);
+    return true;
   }
   /* arguments with calls are evaluated here, before the body: the ordinary
    * call forces them where first used, so the profiler's order is not kept */
-  if (r.prof) return stop(r);
+  if (r.prof) {
+    stop(r);
+    return false;
+  }
   std::size_t saved_spec = r.spec;
   bool saved_track = r.track;
   long saved_maxd = r.maxd, deepest = r.maxd;
   r.spec = r.args;
   r.track = true;
-  for (std::size_t k = 0; k < n->kids.size(); k++) {
+  for (std::size_t k = 0; k < nk; k++) {
     long start = r.depth;
     r.maxd = start;
     r.top = need; /* calls in the arguments stack above these */
     Val v = value_of(n->kids[k], r);
-    if (r.bail) return vnull();
-    if (v.t == V_NULL || v.t == V_UNDEF) return stop(r);
+    if (r.bail) return false;
+    if (v.t == V_NULL || v.t == V_UNDEF) {
+      stop(r);
+      return false;
+    }
     v.cost = static_cast<int>(1 + r.maxd - start);
     if (r.maxd > deepest) deepest = r.maxd;
     r.stack[base + k] = v;
@@ -1180,8 +1250,118 @@ __attribute__((noinline)) Val run_call(Node *n, Run &r) {
   r.spec = saved_spec;
   r.track = saved_track;
   r.maxd = saved_maxd > deepest ? saved_maxd : deepest;
+  return true;
+}
+
+__attribute__((noinline)) Val run_call(Node *n, Run &r) {
+  Fn *fn = n->fn;
+  if (fn->state != 1 || SignalPending) return stop(r);
+  /* the body's own nesting, past the call and the evaluation of the body */
+  if (r.depth + 2 + fn->depth > r.limit) return stop(r);
+  std::size_t base = r.top;
+  std::size_t nk = n->kids.size();
+  std::size_t need = base + nk + static_cast<std::size_t>(fn->nlocals);
+  if (r.stack.size() < need + 1) r.stack.resize(2 * need + 16);
+  if (!read_args(n, r, base, need)) return vnull();
   for (std::size_t k = base + nk; k < need; k++) r.stack[k] = vundef();
-  return enter(n, r, base, need);
+  return enter(fn, n->pname, r, base, need);
+}
+
+Fn *body_fn(s_name *nm, s_object *f, s_object *body, s_evaluator *ev);
+Fn *dispatch_choice(Node *n, s_object *const *values, std::size_t nk, Run &r);
+
+/* The call of a generic whose body is UseMethod("g") or
+ * standardGeneric("g") alone: the method is chosen from the arguments'
+ * values as the ordinary dispatch would choose it, and its body runs with
+ * them as its own, for a method with plain formals that compiles.  Anything
+ * else abandons the run, as does a signature the generic's table does not
+ * hold yet (the ordinary dispatch then finds and keeps it). */
+__attribute__((noinline)) Val run_dispatch(Node *n, Run &r) {
+  if (SignalPending || r.prof) return stop(r);
+  std::size_t base = r.top;
+  std::size_t nk = n->kids.size();
+  std::size_t need = base + nk;
+  if (r.stack.size() < need + 1) r.stack.resize(2 * need + 16);
+  if (!read_args(n, r, base, need)) return vnull();
+  s_object *values[16];
+  for (std::size_t k = 0; k < nk; k++) {
+    const Val &v = r.stack[base + k];
+    values[k] = v.t == V_OPQ ? v.o : nullptr;
+  }
+  /* Nothing a choice depends on changes while a run lasts (compiled code
+   * assigns no functions, and the objects it holds stay as they are), so
+   * the choice made for the same objects earlier in the run stands.  A
+   * number is no object: its choice is made again. */
+  Fn *fn = nullptr;
+  std::size_t nkey = n->code == 1 ? 1 : nk; /* UseMethod looks at the first alone */
+  bool keyed = nkey <= 4;
+  if (keyed && n->dserial == r.serial) {
+    fn = n->dfn;
+    for (std::size_t k = 0; k < nkey && fn; k++)
+      if (!values[k] || values[k] != n->dkey[k]) fn = nullptr;
+  }
+  if (!fn) {
+    fn = dispatch_choice(n, values, nk, r);
+    if (!fn) return vnull();
+    if (keyed) {
+      n->dserial = r.serial;
+      n->dfn = fn;
+      for (std::size_t k = 0; k < nkey; k++) n->dkey[k] = values[k];
+    }
+  }
+  /* The method's body is evaluated one level deeper than a closure's
+   * called directly (the call of the dispatching function in the generic's
+   * body); one more is kept in hand. */
+  constexpr long generic_nesting = 2;
+  if (r.depth + generic_nesting + 2 + fn->depth > r.limit) return stop(r);
+  need += static_cast<std::size_t>(fn->nlocals);
+  if (r.stack.size() < need + 1) r.stack.resize(2 * need + 16);
+  for (std::size_t k = base + nk; k < need; k++) r.stack[k] = vundef();
+  r.depth += generic_nesting;
+  Val v = enter(fn, n->pname, r, base, need);
+  r.depth -= generic_nesting;
+  return v;
+}
+
+/* After a run abandoned at a signature its generic's table did not hold:
+ * the search the ordinary dispatch would make for the call's objects, made
+ * now (the run had no effects, so the ordinary evaluation would make the
+ * same search first); true when it found a method. */
+bool find_missed_method(Run &r) {
+  Node *n = r.missed;
+  return signature_method_search(n->gname, n->cval.o, r.missed_values, n->expr, r.ev) != nullptr;
+}
+
+/* The compiled method a generic's call runs for the values; null when the
+ * run is abandoned. */
+Fn *dispatch_choice(Node *n, s_object *const *values, std::size_t nk, Run &r) {
+  s_object *fun, *body;
+  s_name *mname = n->gname;
+  if (n->code == 1) {
+    fun = old_method_in_reach(n->gname, values[0], static_cast<long>(nk), &mname, r.ev);
+    if (!fun) {
+      stop(r);
+      return nullptr;
+    }
+    body = s_el(fun, fun->length - 1);
+  } else {
+    fun = n->cval.o;
+    body = signature_method_in_table(n->gname, fun, values, r.ev);
+    if (!body) {
+      r.dispatch_miss = true;
+      r.missed = n;
+      for (std::size_t k = 0; k < nk && r.missed; k++)
+        if (!(r.missed_values[k] = values[k])) r.missed = nullptr;
+      stop(r);
+      return nullptr;
+    }
+  }
+  Fn *fn = body_fn(mname, fun, body, r.ev);
+  if (!fn || fn->state != 1 || fn->nformals != static_cast<long>(nk)) {
+    stop(r);
+    return nullptr;
+  }
+  return fn;
 }
 
 /* x[i] of a plain vector and one whole position inside it. */
@@ -1483,6 +1663,7 @@ ExecFn executor_of(NK k) {
     case N_NEG:
     case N_NOT: return run_unary;
     case N_CALL: return run_call;
+    case N_DISPATCH: return run_dispatch;
     case N_INDEX: return run_index;
     case N_ASSIGN: return run_assign;
     case N_FOR: return run_for;
@@ -1643,7 +1824,7 @@ ArgEntry *entry_expressions(s_object *call, long nargs, s_evaluator *ev) {
       if (c.fail || !n) return nullptr;
       /* calls of closures and && || in an argument would need the nesting
        * followed as it is forced */
-      if (has_kind(n, N_CALL) || has_kind(n, N_AND) || has_kind(n, N_OR)) return nullptr;
+      if (has_call(n)) return nullptr;
       a.args.push_back(n);
       a.cost.push_back(1 + depth_of(n));
     }
@@ -1787,7 +1968,7 @@ s_object *compiled_call(s_object *call, s_object *fun, s_name *name, compiled_gu
     if (!a || !no_local_calls(a->called, cur, ev)) return nullptr;
     if (s_do_profiling_work)
       for (Node *x : a->args)
-        if (has_kind(x, N_CALL) || has_kind(x, N_AND) || has_kind(x, N_OR))
+        if (has_call(x))
           return nullptr; /* forced inside the call by the ordinary evaluation */
     std::size_t nv = a->vars.size();
     if (nv > 16) return nullptr;
@@ -1830,7 +2011,7 @@ s_object *compiled_call(s_object *call, s_object *fun, s_name *name, compiled_gu
   s_object *value = r.bail ? nullptr : box(v, ev);
   if (!value) {
     fn->bails++;
-    guard.activate();
+    if (!r.dispatch_miss) guard.activate();
     return nullptr;
   }
   return value;
@@ -1873,12 +2054,15 @@ bool compiled_loop(s_object *e, s_object *seq, compiled_guard &guard, s_evaluato
     if (cur > 1 && !not_local(nm, cur, ev)) return false;
   }
   std::size_t nv = c.vars.size();
+  bool top = cur == 1 && ev->_evalAction == nullptr;
+  /* A second attempt follows a signature its generic's table did not hold,
+   * once the search the ordinary dispatch makes for it has been made. */
+  for (int attempt = 0;; attempt++) {
   std::vector<Val> vars(nv);
   std::vector<unsigned char> dirty(nv, 0);
   std::vector<Vec> vecdata(c.vec_targets.size());
   std::vector<Vec *> vecs(nv, nullptr);
   std::vector<unsigned char> vec_local(nv, 0);
-  bool top = cur == 1 && ev->_evalAction == nullptr;
   std::size_t nvec = 0;
   for (std::size_t k = 0; k < nv; k++) {
     s_object *v = local_value_in(c.vars[k], cur, ev);
@@ -1918,7 +2102,10 @@ bool compiled_loop(s_object *e, s_object *seq, compiled_guard &guard, s_evaluato
   run(root, r);
   if (r.bail) {
     drop_frame_events();
-    guard.activate();
+    if (r.dispatch_miss && attempt == 0 && r.missed && find_missed_method(r)) continue;
+    /* a signature its generic has not met yet: the ordinary dispatch
+     * finds it for the passes, which may run compiled code themselves */
+    if (!r.dispatch_miss) guard.activate();
     return false;
   }
   if (r.prof) report_frames(ev);
@@ -1948,6 +2135,7 @@ bool compiled_loop(s_object *e, s_object *seq, compiled_guard &guard, s_evaluato
       set_in_frame(cur, v, c.vars[k], ev);
   }
   return true;
+  }
 }
 
 /* ---- Methods chosen by dispatch ------------------------------------------ */
@@ -1960,16 +2148,20 @@ namespace {
  * An entry stands while the counts it was made under stand (the store is
  * reset when they move, and the Fn with it). */
 struct body_entry {
-  s_object *body;
   s_object **tree;
   Fn *fn;
-  unsigned long search, frame;
 };
-body_entry by_body[256];
+std::unordered_map<const s_object *, body_entry> by_body;
+unsigned long by_body_search = 0, by_body_frame = 0;
 
 Fn *body_fn(s_name *nm, s_object *f, s_object *body, s_evaluator *ev) {
-  body_entry &b = by_body[addr_hash(body, 256)];
-  if (b.body == body && b.tree == f->value.tree && b.search == seen_search && b.frame == seen_frame) return b.fn;
+  if (by_body_search != seen_search || by_body_frame != seen_frame) {
+    by_body.clear();
+    by_body_search = seen_search;
+    by_body_frame = seen_frame;
+  }
+  auto it = by_body.find(body);
+  if (it != by_body.end() && it->second.tree == f->value.tree) return it->second.fn;
   store->fns.push_back(std::make_unique<Fn>());
   Fn *fn = store->fns.back().get();
   fn->name = nm;
@@ -1990,7 +2182,7 @@ Fn *body_fn(s_name *nm, s_object *f, s_object *body, s_evaluator *ev) {
     }
   }
   if (counts_moved()) return nullptr;
-  b = {body, f->value.tree, fn, seen_search, seen_frame};
+  by_body[body] = {f->value.tree, fn};
   return fn;
 }
 
@@ -2033,7 +2225,7 @@ s_object *compiled_method_call(s_object *fun, s_object *body, s_name *name, s_ob
   s_object *value = r.bail ? nullptr : box(v, ev);
   if (!value) {
     fn->bails++;
-    guard.activate();
+    if (!r.dispatch_miss) guard.activate();
     return nullptr;
   }
   return value;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/builtins/na.h"
 #include "core/databases/lookup.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
@@ -77,10 +78,12 @@ struct QR {
 };
 
 double rel_offset(const std::vector<double> &qty, long n, long p) {
-  double a = 0, b = 0;
+  double a = 0;
   long m = std::min(p, n);
   for (long i = 0; i < m; i++) a += qty[i] * qty[i];
-  for (long i = m; i < n; i++) b += qty[i] * qty[i];
+  // the criterion is only compared with the tolerance: its sum may go in
+  // partial sums, whose rounding differs in the last bits
+  double b = sum_squares(qty.data() + m, n - m);
   return std::sqrt(a * (n - p) / (b * p));
 }
 
@@ -92,10 +95,7 @@ void diff_gradient(long npar, long nobs, double *theta, const double *base, doub
     double h = std::fabs(save) < xlower ? sqrt_eps : std::fabs(save) * sqrt_eps;
     theta[i] += h;
     spread(theta, npar, ev);
-    eval_model(false, ev);
-    if (static_cast<long>(nl.value.size()) < nobs) fail(ev, "The model gave %ld values, expected %ld", static_cast<long>(nl.value.size()), nobs);
-    double d = sign ? -h : h;
-    for (long j = 0; j < nobs; j++) grad[j + i * nobs] = (nl.value[j] - base[j]) / d;
+    eval_model_difference(base, sign ? -h : h, grad + i * nobs, nobs, ev);
     theta[i] = save;
   }
   spread(theta, npar, ev);  // the frame keeps the parameters it was given
@@ -110,35 +110,54 @@ struct Method {
   virtual void wrapup(Driver &) {}
 };
 
-// The model's gradient, or finite differences at theta about `base`, into
-// out, reusing its storage: the arrays of a fit are as long as the data,
-// and allocating them afresh every iteration costs more than filling them.
-void gradient_into(Driver &d, const std::vector<double> &base, long nvals, long npar, bool sign,
-                   std::vector<double> &out) {
+// The model's gradient (nvals x npar), or finite differences at theta
+// about `base`, into out.
+void gradient_into(Driver &d, const std::vector<double> &base, long nvals, long npar, bool sign, double *out) {
   if (d.nderiv) {
-    out.assign(nl.grad.begin(), nl.grad.end());
+    long len = std::min(static_cast<long>(nl.grad.size()), nvals * npar);
+    std::copy(nl.grad.begin(), nl.grad.begin() + len, out);
     return;
   }
-  out.resize(static_cast<size_t>(nvals * npar));
-  diff_gradient(npar, nvals, d.theta, base.data(), out.data(), sign, d.ev);
+  diff_gradient(npar, nvals, d.theta, base.data(), out, sign, d.ev);
 }
 
+// Gauss-Newton on the residuals.  The gradient of each increment is made
+// where the fit returns it (after the residuals in add_ons): when the fit
+// stops right after an increment it is the gradient at the estimates, and
+// the arrays as long as the data are one fewer.
 struct GaussNewton : Method {
   std::vector<double> r;
-  // g: the gradient of the last increment, taken at g_theta; work, qty:
-  // the QR's copy of it and the solve's vector, kept between iterations
-  std::vector<double> g, g_theta, work, qty;
+  // g_theta: where the gradient in add_ons was taken; work, qty: the QR's
+  // copy of the gradient and the solve's vector, kept between iterations
+  std::vector<double> g_theta, work, qty;
+  GaussNewton() {
+    r.swap(scratch.r);
+    work.swap(scratch.work);
+    qty.swap(scratch.qty);
+  }
+  ~GaussNewton() override {
+    size_t bytes = (r.capacity() + work.capacity() + qty.capacity()) * sizeof(double);
+    if (bytes > scratch_keep_bytes) return;
+    r.swap(scratch.r);
+    work.swap(scratch.work);
+    qty.swap(scratch.qty);
+  }
   double objective(Driver &) override {
-    r.assign(nl.value.begin(), nl.value.end());
+    // the residuals are taken over, not copied: the last evaluation's
+    // values are read only here
+    r.swap(nl.value);
+    // in order: the step is taken on the comparison of two of these sums,
+    // which near the minimum differ only in their last bits
     double s = 0;
     for (double v : r) s += v * v;
     return s;
   }
   double increment(Driver &d) override {
     long n = d.nobs, p = d.npar;
+    double *g = d.add_ons + n;
     gradient_into(d, r, n, p, true, g);
     g_theta.assign(d.theta, d.theta + p);
-    work.assign(g.begin(), g.end());
+    work.assign(g, g + n * p);
     QR qr;
     if (!qr.factor(work.data(), n, p)) {
       d.conv_failure = 3;
@@ -163,24 +182,31 @@ struct GaussNewton : Method {
       eval_model(true, d.ev);
       objective(d);
     }
-    if (!at_theta(g_theta) || d.nderiv) gradient_into(d, r, n, p, true, g);
-    for (long i = 0; i < n; i++) d.add_ons[i] = r[i];
-    for (long i = 0; i < n * p; i++) d.add_ons[n + i] = g[i];
+    if (!at_theta(g_theta) || d.nderiv) gradient_into(d, r, n, p, true, d.add_ons + n);
+    std::copy(r.begin(), r.begin() + std::min(static_cast<long>(r.size()), n), d.add_ons);
   }
 };
 
+// Partially linear least squares.  When the linear part's columns are
+// linearly dependent there are no linear coefficients: the objective fails,
+// the increment taken after it fails too (the driver drops a failure of the
+// first objective, which left nothing to build an increment from), and the
+// results are missing values.
 struct PartiallyLinear : Method {
   long q = 0;
   std::vector<double> A, qty, rho, beta, y;
   QR qr;
+  bool solved = false;  // the last objective found the linear coefficients
   double objective(Driver &d) override {
     long n = d.nobs;
     A = nl.value;
     if (static_cast<long>(A.size()) != n * q) fail(d.ev, "The model gave %ld values, expected %ld", static_cast<long>(A.size()), n * q);
+    solved = false;
     if (!qr.factor(A.data(), n, q)) {
       d.conv_failure = 3;
       return -1;
     }
+    solved = true;
     y.assign(d.add_ons, d.add_ons + n);
     qty.assign(static_cast<size_t>(n), 0);
     rho.assign(static_cast<size_t>(n), 0);
@@ -193,6 +219,10 @@ struct PartiallyLinear : Method {
   }
   double increment(Driver &d) override {
     long n = d.nobs, p = d.npar;
+    if (!solved) {
+      d.conv_failure = 3;
+      return -1;
+    }
     std::vector<double> G;
     if (d.nderiv) {
       G = nl.grad;
@@ -237,9 +267,14 @@ struct PartiallyLinear : Method {
     spread(d.theta, p, d.ev);
     eval_model(true, d.ev);
     objective(d);
-    for (long c = 0; c < q; c++) d.theta[p + c] = beta[c];
     std::vector<double> Araw = nl.value;
     for (long i = 0; i < n * q; i++) d.add_ons[n * (p + 1) + i] = Araw[i];
+    if (!solved) {
+      for (long c = 0; c < q; c++) set_na(&d.theta[p + c], S_MODE_NUMERIC, d.ev);
+      for (long i = 0; i < n * (p + 1); i++) set_na(&d.add_ons[i], S_MODE_NUMERIC, d.ev);
+      return;
+    }
+    for (long c = 0; c < q; c++) d.theta[p + c] = beta[c];
     std::vector<double> G;
     if (d.nderiv) {
       G = nl.grad;

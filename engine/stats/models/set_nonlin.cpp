@@ -9,7 +9,8 @@
  * The loops then alternate spread (write parameters) and eval_model.  The
  * value, gradient and Hessian of the last evaluation are copied out of the
  * frame, so later evaluations can never leave the loops reading storage
- * that moved.  A set-up while a fit is running is refused: the record
+ * that moved; an evaluation for a forward difference is read in place
+ * instead, once, straight into the quotients.  A set-up while a fit is running is refused: the record
  * belongs to that fit.  Flag vectors (".varying", ".grad.pat", ".hess.pat")
  * shorter than what they must cover are errors.  With storage compaction
  * on (S_USE_ALLOC_PTR), the stored evaluations hand the model frame's
@@ -18,9 +19,13 @@
  */
 #include "stats/models/set_nonlin.h"
 
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "core/databases/lookup.h"
 #include "core/evaluator/errors.h"
@@ -38,6 +43,7 @@ using namespace models;
 namespace nonlin {
 
 State nl;
+Scratch scratch;
 bool fit_running = false;
 
 namespace {
@@ -53,19 +59,101 @@ s_object *pattern(const char *name, s_evaluator *ev) {
   return d;
 }
 
+// The loops over the model's values below go two doubles at a time: a
+// NaN test (x unordered with itself) gives a lane of all ones, that is -1,
+// so subtracting the tests counts the NaNs.  Each quotient is the correctly
+// rounded one, as one at a time.
+
+long lanes_sum(__m128i c) {
+  long lo = _mm_cvtsi128_si64(c), hi = _mm_cvtsi128_si64(_mm_unpackhi_epi64(c, c));
+  return lo + hi;
+}
+
+// The number of NaNs (missing values included) among n doubles.
+long count_nan(const double *v, long n) {
+  __m128i c = _mm_setzero_si128();
+  long i = 0;
+  for (; i + 2 <= n; i += 2) {
+    __m128d x = _mm_loadu_pd(v + i);
+    c = _mm_sub_epi64(c, _mm_castpd_si128(_mm_cmpunord_pd(x, x)));
+  }
+  long k = lanes_sum(c);
+  for (; i < n; i++) k += v[i] != v[i];
+  return k;
+}
+
+// Copies n doubles and returns the number of NaNs among them.
+long copy_count_nan(const double *src, double *dst, long n) {
+  __m128i c = _mm_setzero_si128();
+  long i = 0;
+  for (; i + 2 <= n; i += 2) {
+    __m128d x = _mm_loadu_pd(src + i);
+    _mm_storeu_pd(dst + i, x);
+    c = _mm_sub_epi64(c, _mm_castpd_si128(_mm_cmpunord_pd(x, x)));
+  }
+  long k = lanes_sum(c);
+  for (; i < n; i++) {
+    dst[i] = src[i];
+    k += src[i] != src[i];
+  }
+  return k;
+}
+
+// out[j] = (v[j] - base[j]) / h for j < n; returns the number of NaNs among v.
+long quotients_count_nan(const double *v, const double *base, double h, double *out, long n) {
+  __m128i c = _mm_setzero_si128();
+  __m128d hh = _mm_set1_pd(h);
+  long j = 0;
+  for (; j + 2 <= n; j += 2) {
+    __m128d x = _mm_loadu_pd(v + j);
+    _mm_storeu_pd(out + j, _mm_div_pd(_mm_sub_pd(x, _mm_loadu_pd(base + j)), hh));
+    c = _mm_sub_epi64(c, _mm_castpd_si128(_mm_cmpunord_pd(x, x)));
+  }
+  long k = lanes_sum(c);
+  for (; j < n; j++) {
+    double x = v[j];
+    k += x != x;
+    out[j] = (x - base[j]) / h;
+  }
+  return k;
+}
+
+// The error for k missing values in what is labelled `label`.
+void report_nan(long k, const char *label, s_evaluator *ev) {
+  if (k == 1) fail(ev, "NA found in %s", label);
+  if (k > 1) fail(ev, "%ld NAs found in %s", k, label);
+}
+
 // x's values as doubles into out, reusing out's storage when x is already
-// double (every evaluation of a fit gives vectors of the same length).
-void fill_doubles(std::vector<double> &out, s_object *x, s_evaluator *ev) {
+// double (every evaluation of a fit gives vectors of the same length), and
+// an error when they hold missing values.  The copy counts them as it goes:
+// one pass over the values instead of two.
+void fill_checked(std::vector<double> &out, s_object *x, const char *label, s_evaluator *ev) {
   s_object *d = data_part(x);
-  if (d->mode == S_MODE_NUMERIC)
-    out.assign(d->value.Double, d->value.Double + d->length);
-  else
+  if (d->mode != S_MODE_NUMERIC) {
     out = doubles_of(x, ev);
+    na_check(out, label, ev);
+    return;
+  }
+  long n = d->length;
+  out.resize(static_cast<size_t>(n));
+  report_nan(copy_count_nan(d->value.Double, out.data(), n), label, ev);
+}
+
+// A model value not kept is a temporary of the calling frame once its
+// numbers are copied out: given back now (when nothing else holds it), its
+// block serves the next evaluation instead of staying until the fit returns.
+void release_unkept(s_object *value, s_evaluator *ev) {
+  if (value && value->mode == S_MODE_NUMERIC && !value->frame && !value->map && value->value.Double &&
+      s_has_counted_data(value)) {
+    S_arena *a = s_data_arena(value->value.Double);
+    if (a->Type == S_ARENA_TYPE && a->self == a && a->ref_count == 0 && a->frame == ev->_cur_frame)
+      try_to_free(value, 0, ev->_cur_frame, ev);
+  }
 }
 
 void save_nl_results(s_object *value, s_evaluator *ev) {
-  fill_doubles(nl.value, value, ev);
-  na_check(nl.value, "value", ev);
+  fill_checked(nl.value, value, "value", ev);
   if (nl.obs == 0) {
     nl.obs = static_cast<long>(nl.value.size());
     if (nl.deriv == 0 && value->mode == S_MODE_STRUCTURE) {
@@ -78,8 +166,7 @@ void save_nl_results(s_object *value, s_evaluator *ev) {
   if (nl.deriv > 0) {
     s_object *g = attribute(value, "gradient");
     if (!g) fail(ev, "The model has gradients but none were returned");
-    fill_doubles(nl.grad, g, ev);
-    na_check(nl.grad, "gradient", ev);
+    fill_checked(nl.grad, g, "gradient", ev);
     nl.gradlen = static_cast<long>(nl.grad.size());
     s_object *pat = pattern(".grad.pat", ev);
     if (pat) {
@@ -92,8 +179,7 @@ void save_nl_results(s_object *value, s_evaluator *ev) {
   if (nl.deriv == 2) {
     s_object *h = attribute(value, "hessian");
     if (!h) fail(ev, "The model has hessian but none was returned");
-    fill_doubles(nl.hess, h, ev);
-    na_check(nl.hess, "hessian", ev);
+    fill_checked(nl.hess, h, "hessian", ev);
     nl.hesslen = static_cast<long>(nl.hess.size());
     s_object *pat = pattern(".hess.pat", ev);
     if (pat) {
@@ -139,16 +225,34 @@ void make_model(s_object *model, s_evaluator *ev) {
   long prev = set_alloc(S_FRAME_PERMANENT, ev);
   nl.expr = copy_data(e, nullptr, ev);
   set_alloc(prev, ev);
+  // The copy belongs to no frame: marked permanent, its constants are
+  // never taken for temporaries that an evaluation may change in place or
+  // give back (a literal such as the 1 of cbind(exp(-b * x), 1) came back
+  // as garbage from the second evaluation on).
+  set_perm_ref(nl.expr, cons_frame, ev);
 }
 
 }  // namespace
 
+double sum_squares(const double *v, long n) {
+  __m128d s0 = _mm_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
+  long i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m128d a = _mm_loadu_pd(v + i), b = _mm_loadu_pd(v + i + 2), c = _mm_loadu_pd(v + i + 4),
+            e = _mm_loadu_pd(v + i + 6);
+    s0 = _mm_add_pd(s0, _mm_mul_pd(a, a));
+    s1 = _mm_add_pd(s1, _mm_mul_pd(b, b));
+    s2 = _mm_add_pd(s2, _mm_mul_pd(c, c));
+    s3 = _mm_add_pd(s3, _mm_mul_pd(e, e));
+  }
+  __m128d t = _mm_add_pd(_mm_add_pd(s0, s1), _mm_add_pd(s2, s3));
+  double r = _mm_cvtsd_f64(t) + _mm_cvtsd_f64(_mm_unpackhi_pd(t, t));
+  for (; i < n; i++) r += v[i] * v[i];
+  return r;
+}
+
 void na_check(const std::vector<double> &v, const char *label, s_evaluator *ev) {
-  long k = 0;
-  for (double x : v)
-    if (x != x) k++;
-  if (k == 1) fail(ev, "NA found in %s", label);
-  if (k > 1) fail(ev, "%ld NAs found in %s", k, label);
+  report_nan(count_nan(v.data(), static_cast<long>(v.size())), label, ev);
 }
 
 void pattern_copy(std::vector<double> &v, const s_int *flags, long nflags, const char *what, s_evaluator *ev) {
@@ -164,15 +268,38 @@ void eval_model(bool store, s_evaluator *ev) {
   s_object *value = Eval(nl.expr, nl.frame, ev);
   if (store) value = nl_storage_check(value, ev);
   save_nl_results(value, ev);
-  // A value not kept is a temporary of the calling frame once its numbers
-  // are copied out: given back now (when nothing else holds it), its block
-  // serves the next evaluation instead of staying until the fit returns.
-  if (!store && value && value->mode == S_MODE_NUMERIC && !value->frame && !value->map &&
-      value->value.Double && s_has_counted_data(value)) {
-    S_arena *a = s_data_arena(value->value.Double);
-    if (a->Type == S_ARENA_TYPE && a->self == a && a->ref_count == 0 && a->frame == ev->_cur_frame)
-      try_to_free(value, 0, ev->_cur_frame, ev);
+  if (!store) release_unkept(value, ev);
+}
+
+void eval_model_difference(const double *base, double h, double *out, long nobs, s_evaluator *ev) {
+  if (nl.deriv != 0) {
+    // the model's derivatives are checked and kept as by any evaluation
+    eval_model(false, ev);
+    long len = static_cast<long>(nl.value.size());
+    if (len < nobs) fail(ev, "The model gave %ld values, expected %ld", len, nobs);
+    for (long j = 0; j < nobs; j++) out[j] = (nl.value[j] - base[j]) / h;
+    return;
   }
+  s_object *value = Eval(nl.expr, nl.frame, ev);
+  s_object *d = data_part(value);
+  if (d->mode != S_MODE_NUMERIC) {
+    save_nl_results(value, ev);
+    release_unkept(value, ev);
+    long len = static_cast<long>(nl.value.size());
+    if (len < nobs) fail(ev, "The model gave %ld values, expected %ld", len, nobs);
+    for (long j = 0; j < nobs; j++) out[j] = (nl.value[j] - base[j]) / h;
+    return;
+  }
+  // The quotients straight from the model's value: no copy of it is made
+  // (nothing reads these values again), and its missing values are counted
+  // in the same pass.  The checks report as an ordinary evaluation would:
+  // missing values first, then too few values.
+  long len = d->length, m = std::min(len, nobs);
+  const double *v = d->value.Double;
+  long k = quotients_count_nan(v, base, h, out, m) + count_nan(v + m, len - m);
+  report_nan(k, "value", ev);
+  if (len < nobs) fail(ev, "The model gave %ld values, expected %ld", len, nobs);
+  release_unkept(value, ev);
 }
 
 s_object *nl_storage_check(s_object *value, s_evaluator *ev) {
@@ -271,10 +398,14 @@ void setup_nonlin(s_int *dims, s_object **model, s_int *frame) {
   if (fit_running) fail(ev, "Can't set up a nonlinear model while a nonlinear fit is in progress");
   long fr = *frame;
   if (fr < 1 || fr > s_nframes(ev)) fail(ev, "Specified an invalid frame (%ld) for model fitting", fr);
-  State s;
-  s.frame = fr;
-  State saved = nl;
-  nl = s;
+  // The record of the model set up before is put aside, and back when this
+  // set-up fails; moved, not copied, since its vectors are as long as that
+  // model's data.
+  State saved = std::move(nl);
+  nl = State();
+  nl.frame = fr;
+  // the values of the last evaluation go where the previous model's went
+  nl.value.swap(saved.value);
   try {
     s_object *pn = lookup(".parameters", ev);
     if (!pn || data_part(pn)->mode != S_MODE_CHARACTER || data_part(pn)->length < 1)
@@ -299,7 +430,8 @@ void setup_nonlin(s_int *dims, s_object **model, s_int *frame) {
     eval_model(false, ev);
     nl_storage_check(nullptr, ev);
   } catch (...) {
-    nl = saved;
+    nl.value.swap(saved.value);
+    nl = std::move(saved);
     throw;
   }
   nl.ready = true;

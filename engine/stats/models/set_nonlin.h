@@ -41,11 +41,26 @@ struct State {
   s_object *last_value = nullptr;
 };
 extern State nl;
+/* Working arrays as long as the data that a fit gives back when it ends
+ * and the next one takes, instead of allocating them afresh each time
+ * (fresh memory is cleared page by page on first use).  Kept only up to
+ * scratch_keep_bytes in all. */
+struct Scratch {
+  std::vector<double> r, work, qty;
+};
+extern Scratch scratch;
+const size_t scratch_keep_bytes = size_t{16} << 20;
 /* True while a fit runs on the model frame: a new set-up is refused. */
 extern bool fit_running;
 
 /* Evaluates the model in its frame; with store, keeps the value as ".Nl.value". */
 void eval_model(bool store, s_evaluator *ev);
+/* Evaluates the model unkept at the frame's parameters for a forward
+ * difference: out[j] = (value[j] - base[j]) / h for the first nobs values,
+ * with the checks of an evaluation.  The values themselves are not kept
+ * when the model has no derivatives (the last evaluation's values are then
+ * those of the evaluation before). */
+void eval_model_difference(const double *base, double h, double *out, long nobs, s_evaluator *ev);
 /* Without a value: starts the compaction record.  With one: stores it as
  * ".Nl.value" in the model frame and compacts the frame's storage when due;
  * returns the stored object. */
@@ -54,6 +69,10 @@ s_object *nl_storage_check(s_object *value, s_evaluator *ev);
 long spread(const double *values, long n, s_evaluator *ev);
 /* Copies the flagged elements of src to the front of dst; checks the flag count. */
 void pattern_copy(std::vector<double> &v, const s_int *flags, long nflags, const char *what, s_evaluator *ev);
+/* The sum of the squares of n doubles, in eight interleaved partial sums
+ * (the additions do not wait on each other; the rounding differs from a
+ * sum in order only in the last bits). */
+double sum_squares(const double *v, long n);
 /* Error when the values hold missing values. */
 void na_check(const std::vector<double> &v, const char *label, s_evaluator *ev);
 

@@ -116,3 +116,22 @@ tracing <- function() {
 	z[[3]][5]
 }
 tracing()
+# Partially linear columns that are proportional from the start: there are
+# no linear coefficients, the fit stops at once with code 3, b stays at its
+# start and the coefficients and residuals are missing.
+x <- (1:7) / 7 * 5
+d <- data.frame(x = x, y = 2.5 * exp(-1.3 * x) + 0.05 * sin(1:7 * 7))
+z <- nls(y ~ cbind(exp(-b * x), 2 * exp(-b * x)), d, start = list(b = 1), algorithm = "plinear")
+z$convergence
+z$parameters
+all(is.na(z$residuals))
+# Literal constants of the model stay as written from one evaluation to the
+# next: exact data 3 exp(-1.2 x) + 2 give back 1.2, 3 and 2.
+d <- data.frame(x = x, y = 3 * exp(-1.2 * x) + 2)
+z <- nls(y ~ cbind(exp(-b * x), 1), d, start = list(b = 1), algorithm = "plinear")
+round(z$parameters, 6)
+z <- nls(y ~ cbind(sqrt(b * x), 1), data.frame(x = x, y = 3 * sqrt(1.5 * x) + 2), start = list(b = 1),
+	algorithm = "plinear")
+round(z$parameters[2:3]^2 * c(z$parameters[1], 1), 6)
+z <- nls(y ~ a * exp(-b * x) + 2, d, start = list(a = 1, b = 1))
+round(z$parameters, 6)

@@ -39,6 +39,7 @@
 #include "core/databases/lookup.h"
 #include "core/evaluator/assign.h"
 #include "core/evaluator/classes/class.h"
+#include "core/evaluator/classes/select.h"
 #include "core/evaluator/compiled.h"
 #include "core/evaluator/debug/profile.h"
 #include "core/evaluator/errors.h"
@@ -843,26 +844,63 @@ s_object *fast_use_method(s_object *call, s_object *gen, s_object *body, compile
     last_name = nm(text, ev);
     last_text = text;
   }
-  s_object *cls = object_classes(values[0], ev);
+  s_name *mname = nullptr;
+  s_object *method = old_method_in_reach(last_name, values[0], gen->length - 1, &mname, ev);
+  if (!method) return nullptr;
+  s_object *v = compiled_method_call(method, s_el(method, method->length - 1), mname, values, guard, ev);
+  if (v) ft.wins++;
+  return v;
+}
+
+s_object *old_method_in_reach(s_name *g, s_object *obj, long nformals, s_name **mname, s_evaluator *ev) {
+  s_object *cls = object_classes(obj, ev);
   method_table_wanted = false;
-  const char *mname;
+  const char *found;
   try {
-    mname = find_method(last_name->text, nullptr, &cls, nullptr, ev);
+    found = find_method(g->text, nullptr, &cls, nullptr, ev);
   } catch (...) {
     method_table_wanted = true;
     throw;
   }
   method_table_wanted = true;
-  if (!mname || !ev->_last_old_method) return nullptr;
+  if (!found || !ev->_last_old_method) return nullptr;
   s_object *method = saved_method;
   // A method with as many formals (none of them "...", or it would not
   // compile) takes over the generic's matched arguments by position, as
   // the values are passed.
-  if (!method || method->mode != S_MODE_FUNCTION || method->length != gen->length) return nullptr;
-  s_object *v = compiled_method_call(method, s_el(method, method->length - 1), ev->_last_old_method->method, values,
-                                     guard, ev);
-  if (v) ft.wins++;
-  return v;
+  if (!method || method->mode != S_MODE_FUNCTION || method->length != nformals + 1) return nullptr;
+  // UseMethod searches from the generic's frame, which has none of the
+  // caller's locals: a method the search met among them is not the one.
+  s_name *mn = ev->_last_old_method->method;
+  long cur = ev->_Nframe;
+  if (cur > 1) {
+    s_name_table *t = ev->_f_tables[cur];
+    if (!t || s_name_slot(mn, t)) return nullptr;
+  }
+  *mname = mn;
+  return method;
+}
+
+int dispatch_body_kind(s_object *body, s_name **gname, s_evaluator *ev) {
+  static s_name *use_name = nullptr, *sg_name = nullptr;
+  if (body->mode != S_MODE_CALL || body->length != 2) return 0;
+  s_object *f0 = s_el(body, 0), *lit = s_el(body, 1);
+  if (f0->mode != S_MODE_NAME || lit->mode != S_MODE_CHARACTER || lit->length != 1 || (lit->name && lit->name[0]) ||
+      !lit->value.Char[0] || !lit->value.Char[0][0])
+    return 0;
+  if (!use_name) {
+    use_name = make_name("UseMethod", ev);
+    sg_name = make_name("standardGeneric", ev);
+  }
+  s_name *fn = s_name_of(f0, ev);
+  int kind = fn == use_name ? 1 : fn == sg_name ? 2 : 0;
+  if (!kind) return 0;
+  // the function the generic's frame finds: frame 1, then the databases
+  s_object *b = nullptr;
+  s_object *f = find_fun_global(fn, &b, ev);
+  if (kind == 1 ? !library_use_method(f) : !is_library_standard_generic(f)) return 0;
+  *gname = nm(lit->value.Char[0], ev);
+  return kind;
 }
 
 namespace {

@@ -90,6 +90,16 @@ s_object *fast_use_method(s_object *call, s_object *gen, s_object *body, compile
  * position or by its whole name, and each actual is a constant or a name
  * holding a value; false otherwise. */
 bool dispatch_actuals(s_object *call, s_object *fun, s_object **values, s_evaluator *ev);
+/* The method UseMethod(g) would run from a generic of `nformals` plain
+ * formals, its first argument `obj` (null for a value of a basic class),
+ * called from the current frame: a function of as many formals, found
+ * past the caller's locals; its name in *mname.  Null when none is, or
+ * the search cannot be made without the generic's frame. */
+s_object *old_method_in_reach(s_name *g, s_object *obj, long nformals, s_name **mname, s_evaluator *ev);
+/* 1 for a generic's body UseMethod("g"), 2 for standardGeneric("g"), each
+ * the library's function as the generic's frame finds it, with the
+ * generic's name interned in *gname; 0 otherwise. */
+int dispatch_body_kind(s_object *body, s_name **gname, s_evaluator *ev);
 #endif
 
 #endif

@@ -28,7 +28,9 @@
 #include "core/evaluator/funlookup.h"
 #include "core/evaluator/match.h"
 #include "core/evaluator/substitute.h"
+#include "core/databases/lookup.h"
 #include "core/memory/alloc.h"
+#include "core/memory/index_table.h"
 #include "core/memory/refcount.h"
 
 long g_cache_m_names_enabled = 0;
@@ -208,17 +210,63 @@ s_object *fast_standard_generic(s_object *call, s_object *gen, s_object *gbody, 
     last_text = text;
   }
   s_name *name = last_name;
-  mtable *t = (name == ev->_last_gen_name && ev->_last_mtable) ? ev->_last_mtable : get_generic(name, ev);
-  if (!t || t->nargs < 1 || t->nargs > 16 || !t->table) return nullptr;
   s_object *values[16];
   if (!dispatch_actuals(call, gen, values, ev)) return nullptr;
+  s_object *body = signature_method_in_table(name, gen, values, ev);
+  if (!body) return nullptr;
+  s_object *v = compiled_method_call(gen, body, name, values, guard, ev);
+  if (v) ft.wins++;
+  return v;
+}
+
+bool is_library_standard_generic(s_object *f) { return library_standard_generic(f); }
+
+s_object *signature_method_search(s_name *name, s_object *gen, s_object *const *values, s_object *call,
+                                  s_evaluator *ev) {
+  if (g_cache_m_names_enabled) return nullptr;
+  mtable *t = (name == ev->_last_gen_name && ev->_last_mtable) ? ev->_last_mtable : get_generic(name, ev);
+  if (!t || t->nargs < 1 || t->nargs > 16 || mtable_function(t) != gen) return nullptr;
+  long nf = gen->length - 1;
+  s_class *classes[16];
+  s_object *objects[16];
+  for (int i = 0; i < t->nargs; i++) {
+    int p = t->arg_positions[i];
+    if (p < 1 || p > nf || !values[p - 1]) return nullptr;
+    objects[i] = values[p - 1];
+    classes[i] = objects[i]->Class ? objects[i]->Class : s_ANY_class;
+  }
+  // The dispatch's frame keeps the method variables the search sets.
+  new_frame(alcvec(S_MODE_LIST, 0, ev), call, nullptr, ev);
+  mtable *where = t;
+  s_object *body = method_body_signature(classes, t->nargs, objects, &where, nullptr, ev);
+  pop_frame(S_void, ev);
+  return body;
+}
+
+s_object *standard_generic_in_reach(s_name *name, s_object **body, s_evaluator *ev) {
+  if (ev != &top_level_thread || !ev->_eval_open || !ev->_Frames || ev->_Frames->length < 1) return nullptr;
+  // the look-up past the frames: frame 1, the evaluator's own database,
+  // then the generics
+  if (frame_lookup(name, 1, ev) || db_table_lookup(name, ev->_thread_data_index, ev)) return nullptr;
+  mtable *t = get_generic(name, ev);
+  s_object *f = t ? mtable_function(t) : nullptr;
+  if (!f || f->mode != S_MODE_FUNCTION || f->length < 1) return nullptr;
+  *body = s_el(f, f->length - 1);
+  return f;
+}
+
+s_object *signature_method_in_table(s_name *name, s_object *gen, s_object *const *values, s_evaluator *ev) {
+  if (g_cache_m_names_enabled) return nullptr;
+  mtable *t = (name == ev->_last_gen_name && ev->_last_mtable) ? ev->_last_mtable : get_generic(name, ev);
+  if (!t || t->nargs < 1 || t->nargs > 16 || !t->table || mtable_function(t) != gen) return nullptr;
+  long nf = gen->length - 1;
   int idx[16];
   s_object *objects[16];
-  long nf = gen->length - 1;
   for (int i = 0; i < t->nargs; i++) {
     int p = t->arg_positions[i];
     if (p < 1 || p > nf) return nullptr;
     s_object *obj = values[p - 1];
+    if (!obj) return nullptr;
     s_class *c = obj->Class ? obj->Class : s_ANY_class;
     if (!c || c->index < 1) return nullptr;
     idx[i] = c->index;
@@ -231,11 +279,7 @@ s_object *fast_standard_generic(s_object *call, s_object *gen, s_object *gbody, 
   int e = locate_in_mtable(key, t, 1, ev);
   if (e < 1 || e > t->count || (e > 1 && !t->signatures[e])) return nullptr;
   if (t->keys[e] != 1 && t->keys[e] != key && key_needs_coerce(t, t->keys[e], objects, t->nargs, ev)) return nullptr;
-  s_object *body = t->methods[e];
-  if (!body) return nullptr;
-  s_object *v = compiled_method_call(gen, body, name, values, guard, ev);
-  if (v) ft.wins++;
-  return v;
+  return t->methods[e];
 }
 
 s_object *S_c_use_method(s_object *name) {

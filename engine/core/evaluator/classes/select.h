@@ -49,6 +49,25 @@ struct compiled_guard;
 s_object *fast_standard_generic(s_object *call, s_object *gen, s_object *body, compiled_guard &guard,
                                 s_evaluator *ev);
 
+/* True for the library's standardGeneric. */
+bool is_library_standard_generic(s_object *f);
+/* The body of the method the table of generic `name` holds already for
+ * the classes of `values` (one for each formal of the generic function
+ * `gen`, in order; null for an unboxed number), when it runs without
+ * converting an argument and `gen` is the table's generic; null otherwise. */
+s_object *signature_method_in_table(s_name *name, s_object *gen, s_object *const *values, s_evaluator *ev);
+/* The body of the method standardGeneric(name) selects for `values`
+ * (one object for each formal of the generic function `gen`, in order),
+ * searched as the dispatch searches, in a frame of its own for `call`,
+ * and kept in the table as the dispatch keeps it; the method is not run.
+ * Null when none is found or `gen` is not the table's generic. */
+s_object *signature_method_search(s_name *name, s_object *gen, s_object *const *values, s_object *call,
+                                  s_evaluator *ev);
+/* The generic function of a standard generic a name finds past the
+ * frames (nothing of the name in frame 1 or the evaluator's own
+ * database), with its body; null otherwise. */
+s_object *standard_generic_in_reach(s_name *name, s_object **body, s_evaluator *ev);
+
 /* Makes sure the body of an entry is a body, resolving a "methodRef". */
 void ensure_method_body(mtable *t, int entry, s_evaluator *ev);
 /* Coerces argument objects to the classes of `key` where dispatch needs it. */
