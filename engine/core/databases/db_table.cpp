@@ -141,7 +141,10 @@ long attach_dir_record(const std::string &dir, const std::string &name, int purp
       std::string nm = e->d_name;
       if (bad_name(nm.c_str(), static_cast<long>(nm.size()), r->fs_type)) continue;
       if (nm == "__Objects") continue;
-      if (is_dir(dir + "/" + nm)) continue;
+      /* the entry's type when the file system gives it (no stat per
+       * object); a link or an unknown type is looked at through stat */
+      if (e->d_type == DT_DIR) continue;
+      if ((e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) && is_dir(dir + "/" + nm)) continue;
       names.push_back(nm);
     }
     closedir(dp);

@@ -4,6 +4,7 @@
 // backups, the refusals of detach, get/exists with where, and paths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -303,6 +304,27 @@ TEST(Databases, AttachAndDetachRules) {
   EXPECT_THROW(detach_position(ev->_end_search_data, ev), s_unwind);
   err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("can't be detached: S needs it to run properly"), std::string::npos) << err;
+}
+
+// The object names of an attached directory: its files and links to
+// files (even a dangling one), never a subdirectory or a link to one.
+TEST(Databases, AttachListsFilesNotDirectories) {
+  s_evaluator *ev = dbs();
+  std::string d = scratch_dir();
+  for (const char *f : {"a", "b"}) std::ofstream(d + "/" + f) << "x";
+  ASSERT_EQ(mkdir((d + "/sub").c_str(), 0700), 0);
+  ASSERT_EQ(symlink("sub", (d + "/ldir").c_str()), 0);
+  ASSERT_EQ(symlink("a", (d + "/lfile").c_str()), 0);
+  ASSERT_EQ(symlink("nothing", (d + "/gone").c_str()), 0);
+  long n = ev->_end_search_data;
+  long s = attach_directory(d.c_str(), "listing", n + 1, ev);
+  s_object *names = db_names(s, ev);
+  ASSERT_NE(names, nullptr);
+  std::vector<std::string> got;
+  for (long i = 0; i < names->length; i++) got.push_back(names->value.Char[i]);
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{"a", "b", "gone", "lfile"}));
+  detach_position(n + 1, ev);
 }
 
 TEST(Databases, GetAndExistsWithWhere) {
