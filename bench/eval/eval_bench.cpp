@@ -8,7 +8,8 @@
 // wrapper of one formal over a routine of its own, and runs each program as
 // one top-level task, timed inside the process.  The second table runs
 // programs through the `Vorel` program with the S library of the build,
-// timing the whole session less an empty one; its programs are ten times
+// timing the whole session less an empty one (less a session of the
+// set-up alone for a program with set-up text); its programs are ten times
 // larger (fib(30)) so that the start-up's spread does not swamp them.
 // It ends with method dispatch: an old-style generic with a cached method
 // against a Python method call, and a two-argument signature generic (an
@@ -301,26 +302,28 @@ int main() {
        "for i in range(1, " + n10th + " + 1):\n    f(x)"},
       // method dispatch: an old-style generic whose method is cached after
       // the first call, beside a Python method call
-      {"1e6 calls of an old-style generic", "",
-       "area <- function(s) UseMethod(\"area\")\narea.sq <- function(s) 1\nx <- structure(1, class = \"sq\")\n"
+      {"1e6 calls of an old-style generic",
+       "area <- function(s) UseMethod(\"area\")\narea.sq <- function(s) 1\nx <- structure(1, class = \"sq\")\n",
        "for (i in 1:" + n + ") area(x)\n",
        "class Sq:\n    def area(self):\n        return 1\nx = Sq()\n",
        "for i in range(1, " + n + " + 1):\n    x.area()"},
       // a two-argument signature generic, an exact and an inherited match,
       // beside functools.singledispatch on the first argument
-      {"1e6 signature calls, exact match", "",
+      {"1e6 signature calls, exact match",
        "setClass(\"A\", representation(x = \"numeric\"))\nsetClass(\"B\", representation(\"A\"))\n"
        "setGeneric(\"comb\", function(e1, e2) standardGeneric(\"comb\"))\n"
        "setMethod(\"comb\", signature(\"A\", \"A\"), function(e1, e2) 1)\n"
-       "a <- new(\"A\", x = 1)\nfor (i in 1:" + n + ") comb(a, a)\n",
+       "a <- new(\"A\", x = 1)\n",
+       "for (i in 1:" + n + ") comb(a, a)\n",
        "from functools import singledispatch\nclass A: pass\nclass B(A): pass\n"
        "@singledispatch\ndef comb(e1, e2):\n    return 0\n@comb.register\ndef _(e1: A, e2):\n    return 1\na = A()\n",
        "for i in range(1, " + n + " + 1):\n    comb(a, a)"},
-      {"1e6 signature calls, inherited match", "",
+      {"1e6 signature calls, inherited match",
        "setClass(\"A\", representation(x = \"numeric\"))\nsetClass(\"B\", representation(\"A\"))\n"
        "setGeneric(\"comb\", function(e1, e2) standardGeneric(\"comb\"))\n"
        "setMethod(\"comb\", signature(\"A\", \"A\"), function(e1, e2) 1)\n"
-       "a <- new(\"A\", x = 1)\nb <- new(\"B\", x = 2)\nfor (i in 1:" + n + ") comb(b, a)\n",
+       "a <- new(\"A\", x = 1)\nb <- new(\"B\", x = 2)\n",
+       "for (i in 1:" + n + ") comb(b, a)\n",
        "from functools import singledispatch\nclass A: pass\nclass B(A): pass\n"
        "@singledispatch\ndef comb(e1, e2):\n    return 0\n@comb.register\ndef _(e1: A, e2):\n    return 1\na = A()\nb = B()\n",
        "for i in range(1, " + n + " + 1):\n    comb(b, a)"},
@@ -331,9 +334,15 @@ int main() {
   std::printf("%-36s %10s %10s %8s\n", "program", "S (s)", "Python (s)", "ratio");
   for (const Program &p : library_programs) {
     if (dispatch_only && !std::strstr(p.label, "generic") && !std::strstr(p.label, "signature")) continue;
+    // a program with set-up text: less a session of the set-up alone
+    double base = empty;
+    if (!p.s_setup.empty()) {
+      base = INFINITY;
+      for (int r = 0; r < 3; r++) base = std::fmin(base, run_vorel(p.s_setup));
+    }
     double s = INFINITY, py = INFINITY;
     for (int r = 0; r < 3; r++) {
-      s = std::fmin(s, run_vorel(p.s_timed) - empty);
+      s = std::fmin(s, run_vorel(p.s_setup + p.s_timed) - base);
       py = std::fmin(py, run_python(p.py_setup, p.py_timed));
     }
     std::printf("%-36s %10.3f %10.3f %8.2f\n", p.label, s, py, s / py);

@@ -2087,6 +2087,11 @@ bool compiled_loop(s_object *e, s_object *seq, compiled_guard &guard, s_evaluato
      * past the frame, read once (the loop cannot change it) */
     if (!v && c.var_kind[k] == 0 && not_local(c.vars[k], cur, ev))
       v = global_value(c.vars[k], ev);
+    /* A name only read that has no value at hand (an argument not yet
+     * evaluated, an object its database has not read in yet) would stop
+     * the run at its first read: the ordinary loop is left to read it,
+     * with compiled evaluation on for what it calls. */
+    if (!v && c.var_kind[k] == 0) return false;
     vars[k] = v ? from_object(v, ev) : vundef();
   }
   Run r(arg_stack);
