@@ -89,15 +89,18 @@ int main() {
   ours["readBin"] = session("invisible(length(readBin(\"doubles.bin\", \"double\", 10000000)))") - base;
   double read_file = session("invisible(length(readLines(\"big.txt\")))") - base;
   double read_pipe = session("invisible(length(readLines(pipe(\"cat big.txt\"))))") - base;
-  // 100 MB of lines made in a session and written five times by one
-  // function call: a write's time is a fifth of what the writes add to the
-  // session.  (One write against a session making the lines alone was lost
-  // in the noise of the making, which takes ten times as long.)
+  // 100 MB of lines made in a session and written twenty times by one
+  // function call: a write's time is a twentieth of what the writes add to
+  // the session.  (One write, or five, against a session making the lines
+  // alone was lost in the noise of the making, which takes ten times as
+  // long as a write and varies by several writes from run to run.)
   const std::string lines = "paste(\"line\", 1:2000000, \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\")";
   auto with_lines = [&](const std::string &body) { return "(function(x) " + body + ")(" + lines + ")"; };
   double made = session(with_lines("invisible(length(x))"));
-  double write_file = (session(with_lines("for (i in 1:5) writeLines(x, \"out.txt\")")) - made) / 5;
-  double write_pipe = (session(with_lines("for (i in 1:5) writeLines(x, pipe(\"cat > out2.txt\"))")) - made) / 5;
+  constexpr int kWrites = 20;
+  const std::string times = "for (i in 1:" + std::to_string(kWrites) + ") ";
+  double write_file = (session(with_lines(times + "writeLines(x, \"out.txt\")")) - made) / kWrites;
+  double write_pipe = (session(with_lines(times + "writeLines(x, pipe(\"cat > out2.txt\"))")) - made) / kWrites;
   auto py = bench::reference_timings(__FILE__, "python_timings.py " + work + " " + std::to_string(kReps));
   std::printf("%-22s %10s %10s %8s %10s\n", "op", "Vorel (s)", "ref (s)", "ratio", "Vorel MB/s");
   auto row = [&](const char *name, double ours_s, double ref, double size) {
