@@ -20,6 +20,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <pthread.h>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -434,7 +435,17 @@ void open_pipe(s_connection *r, long which, s_evaluator *) {
   }
   S_newio_fflush(S_newio_stdout);
   S_newio_fflush(S_newio_stderr);
-  pid_t pid = fork();
+  // vfork: the child only rearranges its descriptors and runs the shell, so
+  // it borrows our memory until then.  A fork would copy the page tables of
+  // the whole session and make every page copy-on-write, so that the writes
+  // which follow (a large buffer of lines) would each take a fault.
+  // Signals wait until the child has its own handlers: a handler of ours
+  // run in the child would run on our memory.
+  sigset_t all, old_mask;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &old_mask);
+  pid_t pid = vfork();
+  if (pid != 0) pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
   if (pid < 0) {
     for (int fd : {from_child[0], from_child[1], to_child[0], to_child[1]})
       if (fd >= 0) close(fd);
@@ -451,11 +462,20 @@ void open_pipe(s_connection *r, long which, s_evaluator *) {
       dup2(from_child[1], 1);
       if (from_child[1] != 1) close(from_child[1]);
     }
+    for (int sig = 1; sig < NSIG; sig++) {
+      struct sigaction sa;
+      if (sigaction(sig, nullptr, &sa) == 0 && sa.sa_handler != SIG_DFL && sa.sa_handler != SIG_IGN)
+        signal(sig, SIG_DFL);
+    }
     signal(SIGINT, SIG_IGN);
+    pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
     execl("/bin/sh", "/bin/sh", "-c", d, static_cast<char *>(nullptr));
-    std::string msg = std::string("cannot exec shell to run \"") + d + "\"\n";
-    ssize_t w = write(2, msg.data(), msg.size());
-    (void)w;
+    // nothing allocated here: the memory is still ours
+    const char *parts[] = {"cannot exec shell to run \"", d, "\"\n"};
+    for (const char *part : parts) {
+      ssize_t w = write(2, part, std::strlen(part));
+      (void)w;
+    }
     _exit(127);
   }
   if (which & CON_WRITE) {

@@ -360,8 +360,16 @@ s_object *con_read_all_lines(s_connection *con, s_evaluator *ev) {
       cap = need;
       want = blocks++ == 0 && expect ? size_t(1) << 16 : std::min(2 * want, size_t(64) << 20);
     }
+    size_t ask = std::min(piece, cap - used);
+    if (!regular) {
+      // Fresh memory is cleared by the kernel at its first touch.  Touched
+      // inside the read from a pipe, that clearing happens under the pipe's
+      // lock and stalls the writer; touched here first, the writer goes on
+      // filling the pipe meanwhile.
+      for (size_t o = 0; o < ask; o += 4096) static_cast<volatile char *>(seg + used)[o] = 0;
+    }
     errno = 0;
-    size_t k = fread(seg + used, 1, std::min(piece, cap - used), f);
+    size_t k = fread(seg + used, 1, ask, f);
     if (k == 0) break;
     char *p = seg + used;
     if (!sink.result) {
