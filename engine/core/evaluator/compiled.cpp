@@ -1874,6 +1874,36 @@ bool compiled_allowed(s_evaluator *ev) {
          !ev->_S_options->Check && !SignalPending && ev->_eval_open;
 }
 
+// Runs a compiled function body whose first nargs slots hold the actuals:
+// the locals start undefined, the body runs as one frame, and its value is
+// boxed.  nullptr when the body gives up (the ordinary call then runs).
+static s_object *run_compiled_body(Fn *fn, const char *pname, Run &r, long nargs, std::size_t nslots,
+                                   compiled_guard &guard, s_evaluator *ev) {
+  for (std::size_t k = static_cast<std::size_t>(nargs); k < nslots; k++) r.stack[k] = vundef();
+  r.top = nslots;
+  r.args = 0;
+  r.nargs = nslots;
+  r.depth = 2;
+  if (r.depth + fn->depth > r.limit) return nullptr;
+  fn->runs++;
+  r.prof = s_do_profiling_work != 0;
+  frame_events.clear();
+  frame_open(r, pname);
+  Val v = run(fn->body, r);
+  frame_close(r);
+  if (r.prof) {
+    if (r.bail) drop_frame_events();
+    else report_frames(ev);
+  }
+  s_object *value = r.bail ? nullptr : box(v, ev);
+  if (!value) {
+    fn->bails++;
+    if (!r.dispatch_miss) guard.activate();
+    return nullptr;
+  }
+  return value;
+}
+
 s_object *compiled_call(s_object *call, s_object *fun, s_name *name, compiled_guard &guard,
                         s_evaluator *ev) {
   hot_entry &h = hot[addr_hash(name, 512)];
@@ -1992,29 +2022,7 @@ s_object *compiled_call(s_object *call, s_object *fun, s_name *name, compiled_gu
   }
   std::size_t nslots = static_cast<std::size_t>(nargs + fn->nlocals);
   if (r.stack.size() < nslots + 1) r.stack.resize(2 * nslots + 16);
-  for (std::size_t k = static_cast<std::size_t>(nargs); k < nslots; k++) r.stack[k] = vundef();
-  r.top = nslots;
-  r.args = 0;
-  r.nargs = nslots;
-  r.depth = 2;
-  if (r.depth + fn->depth > r.limit) return nullptr;
-  fn->runs++;
-  r.prof = s_do_profiling_work != 0;
-  frame_events.clear();
-  frame_open(r, name->text);
-  Val v = run(fn->body, r);
-  frame_close(r);
-  if (r.prof) {
-    if (r.bail) drop_frame_events();
-    else report_frames(ev);
-  }
-  s_object *value = r.bail ? nullptr : box(v, ev);
-  if (!value) {
-    fn->bails++;
-    if (!r.dispatch_miss) guard.activate();
-    return nullptr;
-  }
-  return value;
+  return run_compiled_body(fn, name->text, r, nargs, nslots, guard, ev);
 }
 
 bool compiled_loop(s_object *e, s_object *seq, compiled_guard &guard, s_evaluator *ev) {
@@ -2211,29 +2219,7 @@ s_object *compiled_method_call(s_object *fun, s_object *body, s_name *name, s_ob
     r.stack[static_cast<std::size_t>(k)] = from_object(actuals[k], ev);
     r.stack[static_cast<std::size_t>(k)].cost = 2; /* a promise of the caller's value */
   }
-  for (std::size_t k = static_cast<std::size_t>(nargs); k < nslots; k++) r.stack[k] = vundef();
-  r.top = nslots;
-  r.args = 0;
-  r.nargs = nslots;
-  r.depth = 2;
-  if (r.depth + fn->depth > r.limit) return nullptr;
-  fn->runs++;
-  r.prof = s_do_profiling_work != 0;
-  frame_events.clear();
-  frame_open(r, name->text);
-  Val v = run(fn->body, r);
-  frame_close(r);
-  if (r.prof) {
-    if (r.bail) drop_frame_events();
-    else report_frames(ev);
-  }
-  s_object *value = r.bail ? nullptr : box(v, ev);
-  if (!value) {
-    fn->bails++;
-    if (!r.dispatch_miss) guard.activate();
-    return nullptr;
-  }
-  return value;
+  return run_compiled_body(fn, name->text, r, nargs, nslots, guard, ev);
 }
 
 s_object *compiled_known_value(s_object *a, long cur, s_evaluator *ev) {

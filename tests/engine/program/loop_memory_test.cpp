@@ -85,8 +85,8 @@ std::string with_passes(const char *loop, long n) {
 }
 
 TEST_P(LoopMemory, DoesNotGrowWithThePasses) {
-  long small = peak_kb(with_passes(GetParam().loop, 20000));
-  long large = peak_kb(with_passes(GetParam().loop, 400000));
+  auto [small, large] = peaks(with_passes(GetParam().loop, 20000), with_passes(GetParam().loop, 400000),
+                              GetParam().growth_kb);
   ASSERT_GT(small, 0) << GetParam().loop;
   ASSERT_GT(large, 0) << GetParam().loop;
   // 380,000 more passes: a value of a few dozen bytes kept per pass would
