@@ -62,6 +62,7 @@ struct Case {
 
 TEST(PlaneRotations, EverySideAndPivotMatchesOneAtATimeAndTheLibraryBitForBit) {
   const dlasr_fn lib = library_dlasr();
+  ASSERT_NE(lib, nullptr) << "the LAPACK library's own dlasr_ was not found";
   const Case cases[] = {{1, 1, 1},   {1, 5, 1},   {5, 1, 7},    {4, 4, 4},   {31, 9, 31},
                         {32, 17, 35}, {33, 33, 33}, {70, 45, 71}, {129, 64, 130}};
   std::mt19937_64 g(51);
@@ -90,10 +91,8 @@ TEST(PlaneRotations, EverySideAndPivotMatchesOneAtATimeAndTheLibraryBitForBit) {
           const std::string what = std::string("side ") + side + " pivot " + pivot + " direct " + direct +
                                    " m " + std::to_string(k.m) + " n " + std::to_string(k.n);
           EXPECT_EQ(0, std::memcmp(ours.data(), ref.data(), a.size() * sizeof(double))) << what;
-          if (lib) {
-            lib(sd, pv, dr, &k.m, &k.n, c.data(), s.data(), libs.data(), &k.lda, 1, 1, 1);
-            EXPECT_EQ(0, std::memcmp(ours.data(), libs.data(), a.size() * sizeof(double))) << what;
-          }
+          lib(sd, pv, dr, &k.m, &k.n, c.data(), s.data(), libs.data(), &k.lda, 1, 1, 1);
+          EXPECT_EQ(0, std::memcmp(ours.data(), libs.data(), a.size() * sizeof(double))) << what;
         }
   // lower-case job letters are accepted, as LAPACK accepts them
   f_int m = 3, n = 3, lda = 3;
