@@ -85,9 +85,10 @@ void init_no_quick() {
 }
 
 /* The last few routines asked about and their answers (a quick call of a
- * subscript usually alternates with the operators of its index); any
- * change to the list forgets them. */
-constexpr int kNoQuickMemo = 4;
+ * subscript usually alternates with the operators of its index, and a
+ * library function calls length, the operators, the conversions, .C, [[
+ * and list in turn); any change to the list forgets them. */
+constexpr int kNoQuickMemo = 8;
 struct no_quick_memo {
   void *routine;
   bool answer;

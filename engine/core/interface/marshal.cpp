@@ -456,8 +456,7 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
   {
     // The routine may ask how long the vectors it was given are.
     s_arg_lengths_frame given;
-    for (long i = 0; i < n; i++)
-      if (lengths[i] >= 0) given.add(reinterpret_cast<const void *>(words[i]), lengths[i]);
+    given.add_all(words, lengths, n);
     // The registry's record holds the address the load table gives for the
     // symbol (it is cleared when a library is closed); else it is looked up.
     do_call(ep->ep_func, symbol, words, n + nhidden, ev);
@@ -468,7 +467,8 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
   for (long k = 0; k < n; k++) {
     s_object *e = result->value.tree[k];
     lower_count(e, ev);
-    if (!ep->ep_copy || ep->ep_copy[k]) result->value.tree[k] = inspect_result(e, frame, ev);
+    if ((!ep->ep_copy || ep->ep_copy[k]) && !(s_is_atomic_mode(e->mode) && e->mode != S_MODE_CHARACTER))
+      result->value.tree[k] = inspect_result(e, frame, ev);
   }
   s_release_call_record(ep, reg);
   return result;
