@@ -62,6 +62,8 @@ s_object *S_rfuns(s_object *, s_object *, s_evaluator *) __attribute__((weak));
 s_object *S_colon(s_object *, s_object *, s_evaluator *) __attribute__((weak));
 s_object *S_switch(s_object *, s_object *, s_evaluator *) __attribute__((weak));
 s_object *S_method(s_object *, s_object *, s_evaluator *) __attribute__((weak));
+s_object *As_vector(s_object *, s_object *, s_evaluator *) __attribute__((weak));
+s_object *S_interface(s_object *, s_object *, s_evaluator *) __attribute__((weak));
 }
 
 namespace {
@@ -83,9 +85,10 @@ void init_no_quick() {
 }
 
 /* The last few routines asked about and their answers (a quick call of a
- * subscript usually alternates with the operators of its index); any
- * change to the list forgets them. */
-constexpr int kNoQuickMemo = 4;
+ * subscript usually alternates with the operators of its index, and a
+ * library function calls length, the operators, the conversions, .C, [[
+ * and list in turn); any change to the list forgets them. */
+constexpr int kNoQuickMemo = 8;
 struct no_quick_memo {
   void *routine;
   bool answer;
@@ -807,7 +810,7 @@ static s_object *component_by_value(s_object *a1, s_object *a2, s_object *v1, lo
     *held0 = h;
     return nullptr;
   }
-  if (v2 != r) release_fresh_operand(v2, ev); /* a new subscript goes back once read */
+  if (v2 != r && v2 != a2) release_fresh_operand(v2, ev); /* a new subscript goes back once read */
   int vdepth = s_has_components(r->mode) ? 1 : 0;
   bool fresh = !vdepth && !r->frame && !r->map && s_has_counted_data(r) &&
                s_data_arena(r->value.Long)->ref_count == 0;
@@ -858,6 +861,13 @@ static s_object *scalar_subscript(s_object *call, s_object *fun, s_object *inter
     if (s_is_atomic_mode(v1->mode)) return subscript_by_value(index, a1, a2, v1, cur, pre, held0, ev);
     if (index == 3 && v1->mode == S_MODE_LIST) return component_by_value(a1, a2, v1, cur, pre, held0, ev);
   }
+  /* f(...)[[i]] of a new plain list with a constant i (the result list of
+   * .C): the list is held through its slot header, the component taken
+   * and the slot released as the general path would, which gives back the
+   * components nothing else holds. */
+  if (v2 && index == 3 && !held && v1->mode == S_MODE_LIST && v1->Type == S_HDR_ORDINARY && !v1->map &&
+      basic_or_no_class(v1, ev))
+    return component_by_value(a1, a2, v1, cur, pre, held0, ev);
   s_object *r = nullptr;
   if (v2 && held) {
     if (v1->mode == S_MODE_LIST && index != 1) {
@@ -941,6 +951,13 @@ static __attribute__((noinline)) s_object *quick_call_one(s_object *call, s_obje
     v = eval_in_current(a, ev);
     ev->_quick_arg_frame = save_arg_frame;
   }
+  /* as.integer(x) or as.double(x) of a plain vector of that mode that
+   * something holds: the routine would hand x back unchanged (its slot
+   * given the class of the mode, then released), so x is the value. */
+  if (v && routine == As_vector && As_vector && (index == S_MODE_INTEGER || index == S_MODE_NUMERIC) &&
+      v->mode == index && v->frame && !v->map && v->Type != S_HDR_FREED && !ev->_S_options->Check &&
+      basic_or_no_class(v, ev))
+    return v;
   s_object *fobj = ev->_Local_data;
   /* a new numeric value nothing else holds, as release_fresh_operand would
    * give back: the math routine may overwrite it instead of copying it */
@@ -1092,6 +1109,11 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
   s_object **originals = originals_few;
   long noriginals = 0;
   s_object *method_value = nullptr;
+  /* .C and .Fortran read their routine name and controls and keep none of
+   * them: a constant there is passed as it is, without a header of the
+   * call's own (the bits of such slots, which are not released). */
+  bool reads_constants = S_interface && routine == S_interface;
+  unsigned long borrowed = 0;
   if (special) {
     args = blt_in_empty;
   } else {
@@ -1117,7 +1139,12 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
         }
       } else if (j <= nactuals) {
         s_object *a = s_el(call, j++);
-        args->value.tree[filled++] = actual_slot(a, ev);
+        if (reads_constants && k == 0 && !s_is_code(a) && filled < 64) {
+          borrowed |= 1ul << filled;
+          args->value.tree[filled++] = a;
+        } else {
+          args->value.tree[filled++] = actual_slot(a, ev);
+        }
       } else {
         s_object *c = cons_value(formal);
         if (!c) {
@@ -1125,7 +1152,12 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
           try_to_free(args, 0, ev->_cur_frame, ev);
           return nullptr;
         }
-        args->value.tree[filled++] = retag(c, nullptr, ev);
+        if (reads_constants && filled < 64) {
+          borrowed |= 1ul << filled;
+          args->value.tree[filled++] = c;
+        } else {
+          args->value.tree[filled++] = retag(c, nullptr, ev);
+        }
       }
     }
     if (j <= nactuals) {
@@ -1196,7 +1228,7 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
     if (!fresh) incr_ref_count(value, vdepth, fobj, ev);
     for (long k = 0; k < args->length; k++) {
       s_object *a = s_el(args, k);
-      if (a == value) continue;
+      if (a == value || (k < 64 && (borrowed >> k) & 1)) continue;
       /* Evaluated arguments hold a reference; every slot header is ours. */
       if (!release_slot_quickly(a, fobj, ev)) release_slot(a, fobj, ev);
     }

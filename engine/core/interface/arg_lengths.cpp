@@ -35,6 +35,12 @@ s_arg_lengths_frame::~s_arg_lengths_frame() {
 
 void s_arg_lengths_frame::add(const void *p, long length) { arguments.entries.push_back({p, length}); }
 
+void s_arg_lengths_frame::add_all(const long *words, const long *lengths, long n) {
+  std::vector<entry> &e = arguments.entries;  // the thread's record, reached once
+  for (long i = 0; i < n; i++)
+    if (lengths[i] >= 0) e.push_back({reinterpret_cast<const void *>(words[i]), lengths[i]});
+}
+
 long S_arg_length(const void *p) {
   if (!arguments.open || !p) return -1;
   // The same data may be passed twice; an empty vector's pointer may meet

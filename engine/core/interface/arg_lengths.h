@@ -33,6 +33,9 @@ class __attribute__((visibility("default"))) s_arg_lengths_frame {
   s_arg_lengths_frame &operator=(const s_arg_lengths_frame &) = delete;
   /* Records an argument of the call: its data pointer and element count. */
   void add(const void *p, long length);
+  /* Records the n arguments whose data pointers are words[i], each with
+   * lengths[i] elements; a negative length (no vector) is left out. */
+  void add_all(const long *words, const long *lengths, long n);
 
  private:
   std::size_t start_;        // first entry of this call

@@ -372,12 +372,18 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
     s_object *d = data_part(e);
     s_class *want = ep->ep_Classes ? ep->ep_Classes[i] : nullptr;
     bool copyflag = ep->ep_copy ? ep->ep_copy[i] != 0 : true;
+    /* A quick call's slot for an evaluated argument holds a count of its
+     * own on the data, as the argument of .C's frame would outside a quick
+     * call: its count is then read as that argument's, so that a value
+     * nothing else holds (a new vector from as.double(x)) is passed
+     * unchanged and only shared data is copied. */
+    int q = quick && !(e->Type == S_HDR_REFERENCE && e->frame == ev->_Local_data) ? 1 : 0;
     if (want && want != s_ANY_class && want != d->Class) {
       if (e->mode == S_MODE_STRUCTURE) {
-        e = copy_for_subroutine(e, 1, quick, ev);
+        e = copy_for_subroutine(e, 1, q, ev);
         d = data_part(e);
       } else {
-        d = copy_for_subroutine(e, 1, quick, ev);
+        d = copy_for_subroutine(e, 1, q, ev);
       }
       s_object *v = as_class ? as_class(d, want, 0) : basic_coercion(d, want, ev);
       if (!v)
@@ -404,7 +410,7 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
           e = ordinary_header(e, ev);
         }
       } else {
-        e = copy_for_subroutine(e, copyflag, quick, ev);
+        e = copy_for_subroutine(e, copyflag, q, ev);
         d = e;
       }
       if (fortran) {
@@ -450,9 +456,10 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
   {
     // The routine may ask how long the vectors it was given are.
     s_arg_lengths_frame given;
-    for (long i = 0; i < n; i++)
-      if (lengths[i] >= 0) given.add(reinterpret_cast<const void *>(words[i]), lengths[i]);
-    do_x(symbol, words, n + nhidden, ev);
+    given.add_all(words, lengths, n);
+    // The registry's record holds the address the load table gives for the
+    // symbol (it is cleared when a library is closed); else it is looked up.
+    do_call(ep->ep_func, symbol, words, n + nhidden, ev);
   }
   set_last_sub_name(nullptr);
 
@@ -460,7 +467,8 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
   for (long k = 0; k < n; k++) {
     s_object *e = result->value.tree[k];
     lower_count(e, ev);
-    if (!ep->ep_copy || ep->ep_copy[k]) result->value.tree[k] = inspect_result(e, frame, ev);
+    if ((!ep->ep_copy || ep->ep_copy[k]) && !(s_is_atomic_mode(e->mode) && e->mode != S_MODE_CHARACTER))
+      result->value.tree[k] = inspect_result(e, frame, ev);
   }
   s_release_call_record(ep, reg);
   return result;

@@ -31,6 +31,8 @@ extern "C" s_object *get_data(const char *name, s_evaluator *ev) __attribute__((
 namespace {
 // The registry: interned routine name -> record, in heap memory.
 s_name_table *entry_points = nullptr;
+// The record s_get_entry_point found last.
+s_entry_point *last_found = nullptr;
 
 s_evaluator *evaluator() {
   if (!S_evaluator) S_init(0, nullptr);
@@ -176,10 +178,16 @@ s_entry_point *register_entry_point(const char *name, s_interface_type kind, s_e
 }
 
 s_entry_point *s_get_entry_point(const char *name, s_interface_type kind, s_evaluator *ev) {
-  long probe = -1;
-  s_index hit = text_lookup(name, &probe, registry(), nullptr, ev ? ev : evaluator());
-  if (!hit) return register_entry_point(name, kind, ev);
-  s_entry_point *ep = reinterpret_cast<s_entry_point *>(hit);
+  /* The record found last answers again for the same name (a loop of calls
+   * of one routine) without the table; records stay until the session's
+   * clean-up, which forgets this one too. */
+  s_entry_point *ep = last_found;
+  if (!ep || std::strcmp(ep->ep_func_name, name) != 0) {
+    long probe = -1;
+    s_index hit = text_lookup(name, &probe, registry(), nullptr, ev ? ev : evaluator());
+    if (!hit) return register_entry_point(name, kind, ev);
+    ep = last_found = reinterpret_cast<s_entry_point *>(hit);
+  }
   if (!ep->ep_func) ep->ep_func = get_entry(ep->ep_symbol_name, ev);
   return ep;
 }
@@ -250,6 +258,7 @@ void s_trace_entry_point(char **names, char **language, s_int *level) {
 }
 
 void init_interfaceCleanup(void) {
+  last_found = nullptr;
   each_record([](s_entry_point *ep) {
     reset_record(ep);
     std::free(const_cast<char *>(ep->ep_func_name));

@@ -57,3 +57,27 @@ TEST(ArgLengths, SameDataTwiceAndEmptyCall) {
     EXPECT_EQ(S_arg_length(a), -1);
   }
 }
+
+// The whole argument list at once, as .C records it: a negative length (a
+// Fortran string passed as its text) answers nothing.
+TEST(ArgLengths, WholeListAtOnce) {
+  double a[3], b[6];
+  char s[2] = "x";
+  long words[3] = {reinterpret_cast<long>(a), reinterpret_cast<long>(s), reinterpret_cast<long>(b)};
+  long lengths[3] = {3, -1, 6};
+  {
+    s_arg_lengths_frame call;
+    call.add_all(words, lengths, 3);
+    EXPECT_EQ(S_arg_length(a), 3);
+    EXPECT_EQ(S_arg_length(s), -1);
+    EXPECT_EQ(S_arg_length(b), 6);
+    {
+      s_arg_lengths_frame inner;
+      inner.add_all(words, lengths, 1);
+      EXPECT_EQ(S_arg_length(a), 3);
+      EXPECT_EQ(S_arg_length(b), -1);
+    }
+    EXPECT_EQ(S_arg_length(b), 6);
+  }
+  EXPECT_EQ(S_arg_length(a), -1);
+}
