@@ -608,9 +608,16 @@ size_t S_newio_fread(void *buffer, size_t size, size_t count, S_newio_FILE *stre
   size_t items;
   if (S_NEWIO_FREAD_BUF_SIZE < 1 || total <= static_cast<size_t>(S_NEWIO_FREAD_BUF_SIZE)) {
     items = fread(buffer, size, count, f);
+    if (items > 0) S_newio_count_bytes_and_eols(stream, static_cast<const char *>(buffer), items * size);
   } else {
+    // Each chunk's bytes are counted as soon as they have come, while they
+    // are still in the cache (a pass over a large result afterwards would
+    // read it all from memory again).  Only whole items are handed out, so
+    // after an error or a partial last item the count is made again over
+    // what is handed out.
     size_t limit = static_cast<size_t>(S_NEWIO_FREAD_BUF_SIZE);
-    size_t got = 0;
+    const auto bytes0 = stream->n_bytes, eols0 = stream->n_eols, since0 = stream->n_bytes_since_eol;
+    size_t got = 0, counted = 0;
     char *p = static_cast<char *>(buffer);
     while (got < total) {
       size_t want = total - got < limit ? total - got : limit;
@@ -620,10 +627,21 @@ size_t S_newio_fread(void *buffer, size_t size, size_t count, S_newio_FILE *stre
         break;
       }
       got += r;
+      if (got < total) {
+        S_newio_count_bytes_and_eols(stream, p + counted, got - counted);
+        counted = got;
+      }
     }
     items = got / size;
+    if (counted > items * size) {
+      // an error, or a partial last item: count again only what is handed out
+      stream->n_bytes = bytes0;
+      stream->n_eols = eols0;
+      stream->n_bytes_since_eol = since0;
+      counted = 0;
+    }
+    if (items * size > counted) S_newio_count_bytes_and_eols(stream, p + counted, items * size - counted);
   }
-  if (items > 0) S_newio_count_bytes_and_eols(stream, static_cast<const char *>(buffer), items * size);
   S_newio_seteflags(stream, items == count);
   return items;
 }

@@ -284,6 +284,45 @@ TEST(Newio, LargeFreadIsSplitBySetting) {
   EXPECT_EQ(S_NEWIO_FREAD_BUF_SIZE, 65536);
 }
 
+// Bytes and newlines of a chunked read are counted as they are handed out:
+// a read that comes whole, one that ends in a partial item (its bytes are
+// not handed out, so not counted) and two reads in a row, against counts
+// made over the file's bytes directly.
+TEST(Newio, ChunkedFreadCountsWhatItHandsOut) {
+  std::mt19937 g(27);
+  std::string bytes(200003, '\0');
+  for (char &c : bytes) c = static_cast<char>(g() % 7 == 0 ? '\n' : 'a' + g() % 26);
+  bytes[200000] = '\n';  // inside the partial last item of 8-byte reads
+  auto expected = [&](size_t n, size_t &eols, size_t &since) {
+    eols = 0;
+    since = 0;
+    for (size_t i = 0; i < n; i++) {
+      if (bytes[i] == '\n') eols++, since = 0;
+      else since++;
+    }
+  };
+  struct Case { size_t size, count, first; };
+  const Case cases[] = {{1, 200003, 0}, {8, 30000, 0}, {8, 25001, 0}, {4, 20000, 10007}};
+  for (const Case &c : cases) {
+    FILE *f = tmpfile();
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    rewind(f);
+    S_newio_FILE *s = S_newio_assoc_with_stdfile(f);
+    std::vector<char> buf(c.size * c.count + c.first);
+    size_t first = c.first ? S_newio_fread(buf.data(), 1, c.first, s) : 0;
+    size_t got = S_newio_fread(buf.data() + first, c.size, c.count, s);
+    const size_t whole = std::min(c.count, (bytes.size() - first) / c.size);
+    EXPECT_EQ(got, whole) << c.size << " " << c.count;
+    size_t eols, since;
+    expected(first + whole * c.size, eols, since);
+    EXPECT_EQ(s->n_bytes, first + whole * c.size) << c.size << " " << c.count;
+    EXPECT_EQ(s->n_eols, eols) << c.size << " " << c.count;
+    EXPECT_EQ(s->n_bytes_since_eol, since) << c.size << " " << c.count;
+    EXPECT_EQ(0, std::memcmp(buf.data(), bytes.data(), first + whole * c.size));
+    S_newio_fclose(s);
+  }
+}
+
 TEST(Newio, FreadWithoutStdioFileReadsNothing) {
   S_newio_FILE *s = S_newio_tmpfile();
   s->flags &= ~0x01;
