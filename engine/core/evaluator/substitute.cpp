@@ -64,6 +64,7 @@ s_object *S_switch(s_object *, s_object *, s_evaluator *) __attribute__((weak));
 s_object *S_method(s_object *, s_object *, s_evaluator *) __attribute__((weak));
 s_object *As_vector(s_object *, s_object *, s_evaluator *) __attribute__((weak));
 s_object *S_interface(s_object *, s_object *, s_evaluator *) __attribute__((weak));
+s_object *S_list(s_object *, s_object *, s_evaluator *) __attribute__((weak));
 }
 
 namespace {
@@ -913,6 +914,56 @@ static __attribute__((noinline)) s_object *quick_call_general(s_object *call, s_
                                                               s_object *internal, const char *name,
                                                               s_evaluator *ev);
 
+/* The value of name a as eval_in_current gives it directly (a plain value
+ * bound in the current frame cur); null when the evaluation would take
+ * the ordinary way. */
+static inline s_object *direct_local(s_object *a, long cur, s_evaluator *ev) {
+  if (a->mode != S_MODE_NAME || static_cast<unsigned char>(a->value.name[0]) <= 'Z' || ev->_cur_frame != cur ||
+      cur < 1 || SignalPending || ev->_Nexpr > ev->_S_options->S_expr_depth || s_frame_active(ev)[cur] <= 0)
+    return nullptr;
+  return local_value_in(s_name_of(a, ev), cur, ev);
+}
+
+/* list(...) through the library's "list" (one formal, "..."), every actual
+ * a name bound in the current frame to a plain vector of numbers, logicals
+ * or strings: the list is made here, with a header of its own for each
+ * value counted for the frame, as the general path leaves it (the slot
+ * through which it holds each value while the others are evaluated, and
+ * the count it puts on the list and its components while releasing them,
+ * cancel out).  Reading those names runs no code, so nothing has happened
+ * when another kind of actual or value sends the call the general way. */
+static s_object *quick_list(s_object *call, s_object *internal, long cur, s_evaluator *ev) {
+  constexpr long most = 16;
+  long n = call->length - 1;
+  if (n < 1 || n > most || internal_index(s_el(internal, 3), ev) != 1 || ev->_S_options->Check) return nullptr;
+  s_object *vals[most];
+  for (long j = 0; j < n; j++) {
+    s_object *a = s_el(call, j + 1);
+    s_object *v = direct_local(a, cur, ev);
+    if (!v || v->Type == S_HDR_FREED || v->map || v->frame == cons_frame || !s_is_atomic_mode(v->mode) ||
+        !s_has_counted_data(v) || !basic_or_no_class(v, ev))
+      return nullptr;
+    S_arena *ar = s_data_arena(v->value.Long);
+    if (!ar || ar->Type != S_ARENA_TYPE) return nullptr;
+    vals[j] = v;
+  }
+  s_last_call_result = nullptr;  /* as eval_in_current leaves it */
+  s_object *fobj = ev->_Local_data;
+  s_object *r = alcvec(S_MODE_LIST, n, ev);
+  for (long j = 0; j < n; j++) {
+    s_object *a = s_el(call, j + 1);
+    s_object *c = New_vector(ev);
+    *c = *vals[j];
+    c->Type = S_HDR_ORDINARY;
+    c->frame = fobj;
+    c->name = a->name && a->name[0] ? a->name : nullptr;
+    S_arena *ar = s_data_arena(c->value.Long);
+    if (ar->ref_count >= 0) ar->ref_count++;
+    r->value.tree[j] = c;
+  }
+  return r;
+}
+
 /* The usual wrapper, f <- function(x) .Internal(f(x), ...), called with its
  * one actual: what the general binding below does for one formal and one
  * actual, written out without its loops and bookkeeping.  The actual is
@@ -1065,6 +1116,13 @@ static __attribute__((noinline)) s_object *quick_call_general(s_object *call, s_
     } else if (routine == S_extract && nactuals == 2 && internal->length >= 4) {
       s_object *q = scalar_subscript(call, fun, internal, image->mode == TOK_CALL_DOTS, cur, pre, &held0, ev);
       if (q) return q;
+    } else if (S_list && routine == S_list && nformals == 1 && image->mode == TOK_CALL_DOTS &&
+               internal->length >= 4) {
+      const char *dots = s_el(fun, 0)->name;
+      if (dots && (dots == blt_in_Dots->value.name || same_text(dots, "..."))) {
+        s_object *q = quick_list(call, internal, cur, ev);
+        if (q) return q;
+      }
     }
   }
   return quick_call_rest(call, fun, internal, name, routine, special, cur, pre, held0, ev);
