@@ -18,12 +18,20 @@
 #include "core/connections/clipboard.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <cstring>
 #include <cstdint>
 #include <vector>
@@ -229,35 +237,26 @@ inline void mask64(const char *p, uint64_t &nl, uint64_t &cr) {
 
 // Lines as their bytes arrive, in one pass over each stretch read (while it
 // is still in the cache): every newline becomes the NUL that ends a string
-// (carriage returns in the line dropped) and the string goes straight into
-// the result, which grows when full.  `line` is the start of the line not
-// yet ended; the caller moves it when it copies that line elsewhere.
+// (carriage returns in the line dropped) and the string's start goes into
+// `starts`, which `more` enlarges when full (false: it could not, and the
+// line is lost; the reader reports that).  `line` is the start of the line
+// not yet ended; the caller moves it when it copies that line elsewhere.
 struct line_sink {
-  s_evaluator *ev;
-  s_object *result = nullptr;
-  long got = 0;
+  char **starts = nullptr;
+  long got = 0, room = 0;
   char *line = nullptr;
-  bool cr = false;  // the line not yet ended has a carriage return
-
-  explicit line_sink(s_evaluator *e) : ev(e) {}
-
-  // Room for at least `lines` strings in all.
-  void reserve(long lines) {
-    if (!result) {
-      result = alcvec_u(S_MODE_CHARACTER, lines, ev);
-      result->length = 0;  // nothing in it yet
-    } else if (lines > result->nalloc) {
-      result->value.Char = static_cast<char **>(
-          S_realloc_values_u(result->value.Char, lines, S_MODE_CHARACTER, got, ev));
-      result->nalloc = lines;
-    }
-  }
+  bool cr = false;       // the line not yet ended has a carriage return
+  bool failed = false;  // a line could not be stored
+  bool (*more)(line_sink &, void *) = nullptr;
+  void *more_data = nullptr;
 
   void end_line(char *at) {
     *at = '\0';
     if (cr) S_dos_string_to_unix(line);
-    if (got == result->nalloc) reserve(2 * got + 1024);
-    result->value.Char[got++] = line;
+    if (got < room || (more(*this, more_data) && got < room))
+      starts[got++] = line;
+    else
+      failed = true;
     line = at + 1;
     cr = false;
   }
@@ -288,6 +287,214 @@ struct line_sink {
     }
     take(p, nl, crs);
   }
+};
+
+// The result vector as the store of a sink: the lines go straight into it,
+// and it grows (doubling) through the session's storage.
+struct result_store {
+  s_evaluator *ev;
+  s_object *result = nullptr;
+
+  // Room for at least `lines` strings in all.
+  void reserve(line_sink &sink, long lines) {
+    if (!result) {
+      result = alcvec_u(S_MODE_CHARACTER, lines, ev);
+      result->length = 0;  // nothing in it yet
+    } else if (lines > result->nalloc) {
+      result->value.Char = static_cast<char **>(
+          S_realloc_values_u(result->value.Char, lines, S_MODE_CHARACTER, sink.got, ev));
+      result->nalloc = lines;
+    }
+    sink.starts = result->value.Char;
+    sink.room = result->nalloc;
+  }
+  static bool more(line_sink &sink, void *self) {
+    static_cast<result_store *>(self)->reserve(sink, 2 * sink.got + 1024);
+    return true;
+  }
+};
+
+// Gives the pages holding n bytes at p their memory now, contents kept:
+// one call rather than a fault per page, which costs far more on some
+// machines.  Where the kernel cannot, each page takes a locked add of
+// zero, which changes nothing even while another thread writes there.
+void populate(void *at, size_t n) {
+  if (!n) return;
+  char *p = static_cast<char *>(at);
+  const uintptr_t page = 4096;
+  uintptr_t lo = reinterpret_cast<uintptr_t>(p) & ~(page - 1);
+  uintptr_t hi = (reinterpret_cast<uintptr_t>(p) + n + page - 1) & ~(page - 1);
+  static std::atomic<bool> can{true};
+  if (can.load(std::memory_order_relaxed) &&
+      madvise(reinterpret_cast<void *>(lo), hi - lo, MADV_POPULATE_WRITE) == 0)
+    return;
+  if (errno == EINVAL) can.store(false, std::memory_order_relaxed);
+  for (uintptr_t q = lo; q < hi; q += page) __atomic_fetch_add(reinterpret_cast<char *>(q), 0, __ATOMIC_RELAXED);
+}
+
+// Line starts from an input of unknown size, kept outside the session's
+// storage while it is read (a helper thread may be storing them) in a
+// private mapping that grows in place, without copying or clearing; the
+// result vector is made once at the end, of the size then known.
+struct scratch_store {
+  void *base = nullptr;
+  size_t bytes = 0;
+
+  ~scratch_store() {
+    if (base) munmap(base, bytes);
+  }
+  static bool more(line_sink &sink, void *self) {
+    scratch_store &s = *static_cast<scratch_store *>(self);
+    const size_t first = size_t(1) << 20;
+    size_t grown = s.bytes ? 2 * s.bytes : first;
+    void *p = s.base ? mremap(s.base, s.bytes, grown, MREMAP_MAYMOVE)
+                     : mmap(nullptr, grown, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return false;
+    // the new part in one call (a long input fills it); the first
+    // megabyte page by page as used (a short one fills little of it)
+    if (s.bytes) populate(static_cast<char *>(p) + s.bytes, grown - s.bytes);
+    s.base = p;
+    s.bytes = grown;
+    sink.starts = static_cast<char **>(p);
+    sink.room = static_cast<long>(grown / sizeof(char *));
+    return true;
+  }
+};
+
+// A helper thread for a long read of unknown size.  It keeps the next few
+// megabytes of the block being read populated (the kernel clears each new
+// page at its first use; done inside a read from a pipe that clearing
+// happens under the pipe's lock, and the writer waits too), and splits
+// into lines what the reader has read, so that splitting overlaps the
+// transfer.  The reader's part: `reading` before each read, `read_to`
+// after it, and `drain` before it touches the sink itself (a new block's
+// carried line, the end).  The helper touches only memory the reader owns
+// until the helper is stopped (at the latest by the destructor, also when
+// an error unwinds the read); it never blocks but on its own lock, so
+// stopping it is quick.
+class read_helper {
+ public:
+  static constexpr size_t step = size_t(2) << 20, reach = size_t(16) << 20;
+
+  explicit read_helper(line_sink &sink) : sink_(sink) {
+    // no signal handler may run on the helper
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
+    try {
+      helper_ = std::thread([this] { run(); });
+    } catch (...) {
+      // no thread: the reader does all of it
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  }
+  ~read_helper() {
+    {
+      std::lock_guard<std::mutex> hold(m_);
+      quit_ = true;
+    }
+    work_.notify_one();
+    if (helper_.joinable()) helper_.join();
+  }
+  read_helper(const read_helper &) = delete;
+  read_helper &operator=(const read_helper &) = delete;
+
+  bool running() const { return helper_.joinable(); }
+
+  // The reader is about to read n bytes at `at`, in a block ending at
+  // `end`: what the helper has not populated of them the reader does now,
+  // and the helper goes on from there.
+  void reading(char *at, size_t n, char *end) {
+    char *upto = at + n, *from;
+    {
+      std::lock_guard<std::mutex> hold(m_);
+      if (end != end_ || done_ < at || done_ > end) done_ = at;  // a new block
+      end_ = end;
+      from = done_;
+      if (done_ < upto) done_ = upto;
+      at_ = upto;
+    }
+    work_.notify_one();
+    if (from < upto) populate(from, static_cast<size_t>(upto - from));
+  }
+
+  // The bytes from where the sink stands (the end of the last stretch
+  // given, or `from` after a drain) up to `to` are read.
+  void read_to(char *from, char *to) {
+    {
+      std::lock_guard<std::mutex> hold(m_);
+      if (split_at_ == split_to_) split_at_ = from;
+      split_to_ = to;
+    }
+    work_.notify_one();
+  }
+
+  // Copies n bytes, the helper one half and the caller the other (the
+  // first use of fresh memory is slow on some machines; two go faster).
+  void copy(void *to, const void *from, size_t n) {
+    size_t half = n / 2;
+    {
+      std::lock_guard<std::mutex> hold(m_);
+      copy_to_ = static_cast<char *>(to) + half;
+      copy_from_ = static_cast<const char *>(from) + half;
+      copy_n_ = n - half;
+    }
+    work_.notify_one();
+    std::memcpy(to, from, half);
+    std::unique_lock<std::mutex> hold(m_);
+    split_done_.wait(hold, [this] { return copy_n_ == 0; });
+  }
+
+  // Waits until all that was read is split.
+  void drain() {
+    std::unique_lock<std::mutex> hold(m_);
+    split_done_.wait(hold, [this] { return split_at_ == split_to_ && !splitting_; });
+  }
+
+ private:
+  void run() {
+    std::unique_lock<std::mutex> hold(m_);
+    for (;;) {
+      work_.wait(hold, [this] { return quit_ || copy_n_ || split_at_ != split_to_ || populate_due(); });
+      if (quit_) return;
+      if (copy_n_) {
+        hold.unlock();
+        std::memcpy(copy_to_, copy_from_, copy_n_);
+        hold.lock();
+        copy_n_ = 0;
+        split_done_.notify_one();
+      } else if (populate_due() && (split_at_ == split_to_ || done_ < at_ + 2 * step)) {
+        // the next reads waiting on fresh pages would hold up the writer:
+        // these first; further ahead when there is nothing to split
+        char *from = done_, *to = std::min({end_, from + step, at_ + reach});
+        done_ = to;  // claimed: the reader will not populate it again
+        hold.unlock();
+        populate(from, static_cast<size_t>(to - from));
+        hold.lock();
+      } else {
+        char *from = split_at_, *to = split_to_;
+        splitting_ = true;
+        hold.unlock();
+        sink_.scan(from, to);
+        hold.lock();
+        splitting_ = false;
+        split_at_ = to;
+        if (split_at_ == split_to_) split_done_.notify_one();
+      }
+    }
+  }
+  bool populate_due() const { return end_ && done_ < std::min(end_, at_ + reach); }
+
+  line_sink &sink_;
+  std::mutex m_;
+  std::condition_variable work_, split_done_;
+  char *at_ = nullptr, *end_ = nullptr, *done_ = nullptr;  // populating
+  char *split_at_ = nullptr, *split_to_ = nullptr;         // splitting
+  bool splitting_ = false, quit_ = false;
+  char *copy_to_ = nullptr;
+  const char *copy_from_ = nullptr;
+  size_t copy_n_ = 0;
+  std::thread helper_;
 };
 
 // Newlines among n bytes.
@@ -343,14 +550,28 @@ s_object *con_read_all_lines(s_connection *con, s_evaluator *ev) {
   // blocks that grow from 64 KB to 64 MB (a few large blocks, not many
   // small ones), each starting with the unfinished line of the one before.
   // Each block is filled a megabyte at a time and every megabyte split into
-  // lines as soon as it is read.
+  // lines as soon as it is read: a regular file's lines straight into the
+  // result, sized from the first megabyte; other lines into a scratch store
+  // (the size is unknown), and once the input is long by a helper thread
+  // while the next megabyte is read.
   constexpr size_t piece = size_t(1) << 20;
-  line_sink sink(ev);
+  line_sink sink;
+  result_store direct{ev};
+  scratch_store scratch;
+  if (regular) {
+    sink.more = result_store::more;
+    sink.more_data = &direct;
+  } else {
+    sink.more = scratch_store::more;
+    sink.more_data = &scratch;
+  }
+  std::optional<read_helper> helper;
   char *seg = nullptr;
-  size_t cap = 0, used = 0, want = expect ? expect : size_t(1) << 16;
+  size_t cap = 0, used = 0, want = expect ? expect : size_t(1) << 16, got_bytes = 0;
   long blocks = 0;
   while (!eof) {
     if (used == cap) {
+      if (helper) helper->drain();  // the unfinished line is known
       size_t ncarry = seg ? static_cast<size_t>(seg + used - sink.line) : 0;
       size_t need = blocks == 0 && expect ? expect : std::max(want, 2 * ncarry + (size_t(1) << 16));
       char *next = string_block(need + 1, ev);  // a byte to spare for a last line's end
@@ -359,38 +580,38 @@ s_object *con_read_all_lines(s_connection *con, s_evaluator *ev) {
       used = ncarry;
       cap = need;
       want = blocks++ == 0 && expect ? size_t(1) << 16 : std::min(2 * want, size_t(64) << 20);
+      if (!regular && !helper && cap >= (size_t(4) << 20)) {
+        helper.emplace(sink);
+        if (!helper->running()) helper.reset();
+      }
     }
     size_t ask = std::min(piece, cap - used);
-    if (!regular) {
-      // Fresh memory is cleared by the kernel at its first touch.  Touched
-      // inside the read from a pipe, that clearing happens under the pipe's
-      // lock and stalls the writer; touched here first, the writer goes on
-      // filling the pipe meanwhile.
-      for (size_t o = 0; o < ask; o += 4096) static_cast<volatile char *>(seg + used)[o] = 0;
-    }
-    errno = 0;
-    size_t k = fread(seg + used, 1, ask, f);
-    if (k == 0) break;
     char *p = seg + used;
-    if (!sink.result) {
-      // room for the lines this first stretch suggests (the whole file's
-      // when its size is known), at least a few thousand
+    // Fresh memory is cleared by the kernel at its first use; from a pipe
+    // that is done before the read, outside the pipe's lock.
+    if (helper)
+      helper->reading(p, ask, seg + cap);
+    else if (!regular)
+      populate(p, ask);
+    errno = 0;
+    size_t k = fread(p, 1, ask, f);
+    if (k == 0) break;
+    if (regular && !direct.result) {
+      // room for the lines this first stretch suggests (the whole file's),
+      // at least a few thousand
       double per = static_cast<double>(count_newlines(p, k)) / static_cast<double>(k);
       double total = expect ? per * static_cast<double>(expect) * 1.05 : per * (1 << 22);
       long lines = static_cast<long>(std::min(total, 1e15)) + 4096;
       if (expect) lines = std::min(lines, static_cast<long>(expect) + 1);
-      sink.reserve(lines);
+      direct.reserve(sink, lines);
     }
-    long before = sink.got;
-    sink.scan(p, p + k);
     used += k;
+    got_bytes += k;
     stream->n_bytes += k;
-    if (sink.got > before) {
-      stream->n_eols += static_cast<size_t>(sink.got - before);
-      stream->n_bytes_since_eol = static_cast<size_t>(seg + used - sink.line);
-    } else {
-      stream->n_bytes_since_eol += k;
-    }
+    if (helper)
+      helper->read_to(p, p + k);
+    else
+      sink.scan(p, p + k);
     if (expect && blocks == 1 && used == cap) {
       // the file's size is read: at its end unless it grew meanwhile
       int next = getc(f);
@@ -398,19 +619,33 @@ s_object *con_read_all_lines(s_connection *con, s_evaluator *ev) {
       else ungetc(next, f);
     }
   }
+  if (helper) helper->drain();
+  if (sink.got > 0)
+    stream->n_bytes_since_eol = static_cast<size_t>(seg + used - sink.line);
+  else
+    stream->n_bytes_since_eol += got_bytes;
+  stream->n_eols += static_cast<size_t>(sink.got);
   bool failed = ferror(f) != 0;
   S_newio_seteflags(stream, 0);
   if (failed) {
     io_con = c;
     io_err("Input error \"", stream, ev);
   }
-  if (!sink.result) sink.reserve(0);
   // A last line without its newline ends in the byte its block keeps spare.
-  if (seg && sink.line < seg + used) {
-    sink.end_line(seg + used);
-    if (s_warn_about_incomplete_last_line) con_warn(c, "incomplete last line");
+  bool unfinished = seg && sink.line < seg + used;
+  if (unfinished) sink.end_line(seg + used);
+  if (sink.failed) S_error_ev(ev, "Unable to obtain requested dynamic memory");
+  s_object *result = direct.result;
+  if (!result) {
+    result = alcvec_u(S_MODE_CHARACTER, sink.got, ev);
+    size_t bytes = static_cast<size_t>(sink.got) * sizeof(char *);
+    if (helper && bytes >= (size_t(1) << 20))
+      helper->copy(result->value.Char, sink.starts, bytes);
+    else if (bytes)
+      std::memcpy(result->value.Char, sink.starts, bytes);
   }
-  s_object *result = sink.result;
+  helper.reset();
+  if (unfinished && s_warn_about_incomplete_last_line) con_warn(c, "incomplete last line");
   result->length = sink.got;
   // strings laid end to end in one block count as packed, as copy_strings
   // leaves them

@@ -30,3 +30,21 @@ z <- paste(a, b, sep = "")
 c(all(readLines("mid.txt") == z), all(readLines(pipe("cat mid.txt")) == z), all(readLines("mid.txt", 5000) == z))
 invisible(system("wc -c < mid.txt > size.txt"))
 readLines("size.txt")
+# Many lines through a pipe: more line starts than the first store for them
+# holds (it grows several times while the helper thread splits), carriage
+# returns inside some lines and an unfinished last line; the same through
+# the file
+i <- 1:400000
+z <- paste("n", i, substring("abcdefghijklmnopqrstuvw", 1, i %% 23), sep = "")
+y <- z
+k <- i %% 1000 == 0
+y[k] <- paste(substring(z[k], 1, 2), "\r", substring(z[k], 3), sep = "")
+writeLines(y, "many.txt")
+invisible(system("printf 'last\\r' >> many.txt; wc -c < many.txt > size.txt"))
+readLines("size.txt")
+v <- readLines(pipe("cat many.txt"))
+w <- readLines("many.txt")
+c(length(v), length(w))
+c(all(v[1:400000] == z), all(w[1:400000] == z))
+v[c(1000, 400000, 400001)]
+w[c(1000, 400000, 400001)]
