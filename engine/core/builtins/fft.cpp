@@ -8,7 +8,8 @@
  * radix 2, 3, 4 and 5 written out, any other prime by its direct sum.  Every
  * twiddle exp(±2 pi i k / n) is computed directly (no recurrence), so errors
  * stay near rounding at every length; each level of the recursion has its
- * own table in the order its butterflies read it, and the plan of the last
+ * own table in the order its butterflies read it, long sequences are split
+ * into contiguous subsequences before they are transformed, and the plan of the last
  * length is kept for the next call.  Work storage is sized from the
  * factorisation; failures raise errors.
  */
@@ -20,6 +21,11 @@
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
 #include "core/evaluator/hooks.h"
+
+// Sequences at least this long are split into contiguous subsequences
+// before their sub-transforms (a variable so that tests can compare both
+// ways of reading).
+long fft_split_min_length = 16384;
 
 namespace {
 
@@ -41,6 +47,9 @@ struct Plan {
   std::vector<std::vector<cx>> tw, roots;
   std::vector<cx> tmp;      // the general kernel's terms
   std::vector<cx> in, out;  // one sequence gathered, and its transform
+  // Per level whose length is at least fft_split_min_length: the level's
+  // input split into its p interleaved subsequences, each contiguous.
+  std::vector<std::vector<cx>> split;
 };
 
 // exp(sign 2 pi i idx / n) for 0 <= idx < n, from the symmetric angle
@@ -71,10 +80,20 @@ void transform(Plan &pl, const cx *in, long istep, cx *out, long n, long s, size
     return;
   }
   long p = pl.factors[level], m = n / p;
-  if (m == 1)  // the last factor: the p single values are their own transforms
+  if (m == 1) {  // the last factor: the p single values are their own transforms
     for (long q = 0; q < p; q++) out[q] = in[q * istep];
-  else
+  } else if (!pl.split[level].empty()) {
+    // A long sequence: its p subsequences are copied out contiguously in one
+    // pass first, so that the levels below read neighbouring values rather
+    // than values p^k apart in memory (the same values reach the same
+    // butterflies; only where they are read from changes).
+    cx *g = pl.split[level].data();
+    for (long j = 0; j < m; j++)
+      for (long q = 0; q < p; q++) g[q * m + j] = in[(j * p + q) * istep];
+    for (long q = 0; q < p; q++) transform(pl, g + q * m, 1, out + q * m, m, s * p, level + 1);
+  } else {
     for (long q = 0; q < p; q++) transform(pl, in + q * istep, istep * p, out + q * m, m, s * p, level + 1);
+  }
   const cx *w = pl.tw[level].data();
   switch (p) {
     case 2:
@@ -182,9 +201,11 @@ void fft2(s_complex_struct *z, long ntot, long n, long nspan, long isn, s_evalua
       pl.out.resize(n);
       pl.tw.resize(pl.factors.size());
       pl.roots.resize(pl.factors.size());
+      pl.split.resize(pl.factors.size());
       long len = n, step = 1;
       for (size_t lv = 0; lv < pl.factors.size(); lv++) {
         const long p = pl.factors[lv], m = len / p;
+        if (m > 1 && len >= fft_split_min_length) pl.split[lv].resize(static_cast<size_t>(len));
         std::vector<cx> &t = pl.tw[lv];
         t.resize(static_cast<size_t>(m * (p - 1)));
         for (long k = 0; k < m; k++)

@@ -964,6 +964,16 @@ static s_object *quick_list(s_object *call, s_object *internal, long cur, s_eval
   return r;
 }
 
+namespace {
+/* The quick call past its short ways: the argument list, the routine and
+ * the release of the arguments.  Apart from quick_call so that the short
+ * ways (an operator on two scalars, a subscript) carry none of its state. */
+__attribute__((noinline)) s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal,
+                                                    const char *name, s_internal_routine routine,
+                                                    bool special, long cur, s_object **pre,
+                                                    s_object *held0, s_evaluator *ev);
+}  // namespace
+
 /* The usual wrapper, f <- function(x) .Internal(f(x), ...), called with its
  * one actual: what the general binding below does for one formal and one
  * actual, written out without its loops and bookkeeping.  The actual is
@@ -984,6 +994,14 @@ static __attribute__((noinline)) s_object *quick_call_one(s_object *call, s_obje
     index = static_cast<long>(index_arg->value.Double[0]);
   else
     return quick_call_general(call, fun, internal, name, ev);
+  /* length(x): its short way straight away (what the full way checks
+   * first, the call and the wrapper's image, quick_call has seen) */
+  if (routine == S_extract && index == 6 && !on_no_quick(reinterpret_cast<void *>(routine))) {
+    long cur = ev->_Nframe;
+    s_object *pre[2] = {nullptr, nullptr};
+    if (s_object *q = quick_length(call, internal, cur, pre, ev)) return q;
+    return quick_call_rest(call, fun, internal, name, routine, false, cur, pre, nullptr, ev);
+  }
   /* not (17) and length (6) have short ways of their own */
   if ((routine == S_do_op && index == 17) || (routine == S_extract && index == 6) ||
       (S_switch && routine == S_switch) || (S_method && routine == S_method) ||
@@ -1062,15 +1080,6 @@ static __attribute__((noinline)) s_object *quick_call_one(s_object *call, s_obje
   return value;
 }
 
-namespace {
-/* The quick call past its short ways: the argument list, the routine and
- * the release of the arguments.  Apart from quick_call so that the short
- * ways (an operator on two scalars, a subscript) carry none of its state. */
-__attribute__((noinline)) s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal,
-                                                    const char *name, s_internal_routine routine,
-                                                    bool special, long cur, s_object **pre,
-                                                    s_object *held0, s_evaluator *ev);
-}  // namespace
 
 /* The quick call in full: the routine resolved, the no-quick list asked,
  * the binding tested, the short ways tried, then the general binding. */

@@ -2,6 +2,7 @@
 // long-double direct sum at every length up to 1000, and small closed forms.
 #include "core/builtins/fft.h"
 
+#include <cstring>
 #include <vector>
 
 #include "builtin_util.h"
@@ -106,6 +107,35 @@ TEST_F(FftTest, AlongTheSecondDimensionOfAMatrix) {
     }
   }
   EXPECT_NE(error_of([&] { fft2(m.data(), 12, 5, 12, -1, ev); }), "");
+}
+
+}  // namespace
+
+extern long fft_split_min_length;
+
+namespace {
+
+// Long transforms split each long sequence into contiguous subsequences
+// before transforming them: the results must be those of reading the values
+// where they lie, to the bit, for every kind of factor and both signs.
+TEST(FftSplit, SplittingLongSequencesChangesNoBit) {
+  s_evaluator *ev = bt::engine();
+  const long lengths[] = {16384, 49152, 15625, 30030, 16807, 65536 * 2};
+  const long saved = fft_split_min_length;
+  for (long n : lengths)
+    for (long isn : {-1L, 1L}) {
+      std::vector<s_complex_struct> z = sequence(n), split = z, whole = z;
+      s_complex_struct two[2] = {{1, 0}, {2, 0}};
+      fft_split_min_length = 1024;
+      fft2(two, 2, 2, 2, 1, ev);  // a new plan for the next length
+      fft2(split.data(), n, n, n, isn, ev);
+      fft_split_min_length = 1L << 62;
+      fft2(two, 2, 2, 2, 1, ev);
+      fft2(whole.data(), n, n, n, isn, ev);
+      EXPECT_EQ(0, std::memcmp(split.data(), whole.data(), n * sizeof(s_complex_struct)))
+          << "n=" << n << " isn=" << isn;
+    }
+  fft_split_min_length = saved;
 }
 
 }  // namespace
