@@ -419,11 +419,52 @@ class read_helper {
   }
 
   // The bytes from where the sink stands (the end of the last stretch
-  // given, or `from` after a drain) up to `to` are read.
-  void read_to(char *from, char *to) {
+  // given, or `from` after a drain) up to `to` are read.  True when the
+  // helper has stopped at a line too long for the room left for it (see
+  // new_block).
+  bool read_to(char *from, char *to) {
+    bool stuck;
     {
       std::lock_guard<std::mutex> hold(m_);
-      if (split_at_ == split_to_) split_at_ = from;
+      if (has_next_) {
+        next_to_ = to;
+      } else {
+        if (split_at_ == split_to_) split_at_ = from;
+        split_to_ = to;
+      }
+      stuck = stuck_;
+    }
+    work_.notify_one();
+    return stuck;
+  }
+
+  // The reader goes on in a new block whose text starts at `from`, after
+  // room for the line not yet ended from `room` on: the helper moves that
+  // line there when it comes to the end of the block before (the reader
+  // need not wait for it), unless the line is longer than the room; then
+  // it stops and drain says so.  One new block at a time: the reader
+  // drains first when the helper has not yet come to the last one.
+  bool handing_over() {
+    std::lock_guard<std::mutex> hold(m_);
+    return has_next_;
+  }
+  void new_block(char *room, char *from) {
+    {
+      std::lock_guard<std::mutex> hold(m_);
+      next_room_ = room;
+      next_from_ = next_to_ = from;
+      has_next_ = true;
+    }
+    work_.notify_one();
+  }
+
+  // The reader has put the line not yet ended and what followed it into a
+  // block of their size: the helper goes on from `from` to `to`.
+  void resume(char *from, char *to) {
+    {
+      std::lock_guard<std::mutex> hold(m_);
+      stuck_ = has_next_ = false;
+      split_at_ = from;
       split_to_ = to;
     }
     work_.notify_one();
@@ -445,17 +486,21 @@ class read_helper {
     split_done_.wait(hold, [this] { return copy_n_ == 0; });
   }
 
-  // Waits until all that was read is split.
-  void drain() {
+  // Waits until all that was read is split; true when instead the helper
+  // stopped at a line too long for the room left for it (see new_block).
+  bool drain() {
     std::unique_lock<std::mutex> hold(m_);
-    split_done_.wait(hold, [this] { return split_at_ == split_to_ && !splitting_; });
+    split_done_.wait(hold, [this] { return stuck_ || (split_at_ == split_to_ && !splitting_ && !has_next_); });
+    return stuck_;
   }
 
  private:
   void run() {
     std::unique_lock<std::mutex> hold(m_);
     for (;;) {
-      work_.wait(hold, [this] { return quit_ || copy_n_ || split_at_ != split_to_ || populate_due(); });
+      work_.wait(hold, [this] {
+        return quit_ || copy_n_ || split_at_ != split_to_ || (has_next_ && !stuck_) || populate_due();
+      });
       if (quit_) return;
       if (copy_n_) {
         hold.unlock();
@@ -471,6 +516,25 @@ class read_helper {
         hold.unlock();
         populate(from, static_cast<size_t>(to - from));
         hold.lock();
+      } else if (split_at_ == split_to_) {
+        if (!has_next_ || stuck_) continue;
+        // at the end of a block: its unfinished line goes before the next
+        size_t n = static_cast<size_t>(split_to_ - sink_.line);
+        if (n > static_cast<size_t>(next_from_ - next_room_)) {
+          stuck_ = true;
+          split_done_.notify_one();
+          continue;
+        }
+        char *line = next_from_ - n;
+        splitting_ = true;
+        hold.unlock();
+        std::memmove(line, sink_.line, n);
+        sink_.line = line;
+        hold.lock();
+        splitting_ = has_next_ = false;
+        split_at_ = next_from_;
+        split_to_ = next_to_;
+        if (split_at_ == split_to_) split_done_.notify_one();
       } else {
         char *from = split_at_, *to = split_to_;
         splitting_ = true;
@@ -490,7 +554,8 @@ class read_helper {
   std::condition_variable work_, split_done_;
   char *at_ = nullptr, *end_ = nullptr, *done_ = nullptr;  // populating
   char *split_at_ = nullptr, *split_to_ = nullptr;         // splitting
-  bool splitting_ = false, quit_ = false;
+  char *next_room_ = nullptr, *next_from_ = nullptr, *next_to_ = nullptr;  // the new block
+  bool has_next_ = false, stuck_ = false, splitting_ = false, quit_ = false;
   char *copy_to_ = nullptr;
   const char *copy_from_ = nullptr;
   size_t copy_n_ = 0;
@@ -569,9 +634,37 @@ s_object *con_read_all_lines(s_connection *con, s_evaluator *ev) {
   char *seg = nullptr;
   size_t cap = 0, used = 0, want = expect ? expect : size_t(1) << 16, got_bytes = 0;
   long blocks = 0;
+  // With the helper a new block keeps room for the unfinished line of the
+  // one before in front (the helper moves it there); a longer one, and
+  // what was read after it, the reader moves into a block of their size.
+  constexpr size_t room = size_t(64) << 10;
+  char *block_end = nullptr;  // where the text of the block before ends
+  auto unstick = [&] {
+    size_t ncarry = static_cast<size_t>(block_end - sink.line), have = used - room;
+    size_t need = std::max(want, 2 * (ncarry + have) + (size_t(1) << 16));
+    char *next = string_block(need + 1, ev);
+    std::memcpy(next, sink.line, ncarry);
+    std::memcpy(next + ncarry, seg + room, have);
+    sink.line = seg = next;
+    used = ncarry + have;
+    cap = need;
+    helper->resume(next + ncarry, next + used);
+  };
   while (!eof) {
+    if (used == cap && helper) {
+      if (helper->handing_over() && helper->drain()) unstick();
+      if (used == cap) {
+        block_end = seg + used;
+        char *next = string_block(room + want + 1, ev);
+        seg = next;
+        used = room;
+        cap = room + want;
+        want = std::min(2 * want, size_t(64) << 20);
+        blocks++;
+        helper->new_block(next, next + room);
+      }
+    }
     if (used == cap) {
-      if (helper) helper->drain();  // the unfinished line is known
       size_t ncarry = seg ? static_cast<size_t>(seg + used - sink.line) : 0;
       size_t need = blocks == 0 && expect ? expect : std::max(want, 2 * ncarry + (size_t(1) << 16));
       char *next = string_block(need + 1, ev);  // a byte to spare for a last line's end
@@ -608,10 +701,10 @@ s_object *con_read_all_lines(s_connection *con, s_evaluator *ev) {
     used += k;
     got_bytes += k;
     stream->n_bytes += k;
-    if (helper)
-      helper->read_to(p, p + k);
-    else
+    if (!helper)
       sink.scan(p, p + k);
+    else if (helper->read_to(p, p + k))
+      unstick();
     if (expect && blocks == 1 && used == cap) {
       // the file's size is read: at its end unless it grew meanwhile
       int next = getc(f);
@@ -619,7 +712,10 @@ s_object *con_read_all_lines(s_connection *con, s_evaluator *ev) {
       else ungetc(next, f);
     }
   }
-  if (helper) helper->drain();
+  if (helper && helper->drain()) {
+    unstick();
+    helper->drain();
+  }
   if (sink.got > 0)
     stream->n_bytes_since_eol = static_cast<size_t>(seg + used - sink.line);
   else

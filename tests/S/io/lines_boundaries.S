@@ -31,10 +31,12 @@ c(all(readLines("mid.txt") == z), all(readLines(pipe("cat mid.txt")) == z), all(
 invisible(system("wc -c < mid.txt > size.txt"))
 readLines("size.txt")
 # Many lines through a pipe: more line starts than the first store for them
-# holds (it grows several times while the helper thread splits), carriage
+# holds (it grows several times while the helper thread splits), more text
+# than the blocks before the helper starts (later blocks take the line
+# carried over from the one before without the reader waiting), carriage
 # returns inside some lines and an unfinished last line; the same through
 # the file
-i <- 1:400000
+i <- 1:700000
 z <- paste("n", i, substring("abcdefghijklmnopqrstuvw", 1, i %% 23), sep = "")
 y <- z
 k <- i %% 1000 == 0
@@ -45,6 +47,13 @@ readLines("size.txt")
 v <- readLines(pipe("cat many.txt"))
 w <- readLines("many.txt")
 c(length(v), length(w))
-c(all(v[1:400000] == z), all(w[1:400000] == z))
-v[c(1000, 400000, 400001)]
-w[c(1000, 400000, 400001)]
+c(all(v[1:700000] == z), all(w[1:700000] == z))
+v[c(1000, 700000, 700001)]
+w[c(1000, 700000, 700001)]
+# lines longer than the room a new block keeps for the line carried over
+u <- c(paste(rep("0123456789", 15000), collapse = ""), "short")
+x <- rep(u, 150)
+writeLines(x, "long.txt")
+v <- readLines(pipe("cat long.txt"))
+length(v)
+c(all(v == x), all(nchar(v) == rep(c(150000, 5), 150)))
