@@ -50,6 +50,9 @@ k5()
 k5()
 for (i in 1:3) q <- as.integer(7)
 q + 1
+# as.double of an integer vector something holds: a new vector of doubles
+dd <- function() { i <- c(-3L, 0L, 7L); d <- as.double(i); d[1] <- d[1] / 2; j <- c(1L, NA); list(d, i, as.double(i) / 4, as.double(j), is.double(as.double(i))) }
+dd()
 # controls and errors
 .C("dscal_", as.integer(2), NA, as.double(1:2), as.integer(1))
 .C("dscal_", as.integer(2), as.double(2), c(1.5, NA), as.integer(1))
