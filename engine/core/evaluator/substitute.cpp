@@ -1027,6 +1027,38 @@ static __attribute__((noinline)) s_object *quick_call_one(s_object *call, s_obje
       v->mode == index && v->frame && !v->map && v->Type != S_HDR_FREED && !ev->_S_options->Check &&
       basic_or_no_class(v, ev))
     return v;
+  /* as.double(x) of a plain integer vector without NA that something holds:
+   * the routine's conversion (a new vector taking the tag of x's slot, the
+   * class of its mode) made here; the slot's count it would hold and drop
+   * again is left out. */
+  if (v && routine == As_vector && As_vector && index == S_MODE_NUMERIC && v->mode == S_MODE_INTEGER &&
+      v->frame && !v->map && v->Type != S_HDR_FREED && !ev->_S_options->Check && s_has_counted_data(v) &&
+      basic_or_no_class(v, ev)) {
+    S_arena *ar = s_data_arena(v->value.Long);
+    bool any_na = false;
+    for (long i = 0; i < v->length && !any_na; i++) any_na = v->value.Long[i] == S_INT_NA;
+    if (ar && ar->Type == S_ARENA_TYPE && ar->ref_count >= 1 && !any_na) {
+      s_object *y = alcvec_u(S_MODE_NUMERIC, v->length, ev);
+      for (long i = 0; i < v->length; i++) y->value.Double[i] = static_cast<double>(v->value.Long[i]);
+      y->name = const_cast<char *>(a->name ? a->name : Empty_name->text);
+      y->Class = token_class(S_MODE_NUMERIC, ev);
+      return y;
+    }
+  }
+  /* The same of a constant (as.integer(1)): the routine gives back the
+   * slot, the constant's header copy, with the class of the mode, which is
+   * then settled as the general binding settles a value. */
+  if (!v && routine == As_vector && As_vector && (index == S_MODE_INTEGER || index == S_MODE_NUMERIC) &&
+      a->mode == index && !a->map && !ev->_S_options->Check && basic_or_no_class(a, ev)) {
+    s_object *value = retag(a, a->name, ev);
+    value->Class = token_class(value->mode, ev);
+    bool fresh = !value->frame && s_has_counted_data(value) && s_data_arena(value->value.Long)->ref_count == 0;
+    if (!fresh) {
+      incr_ref_count(value, 0, ev->_Local_data, ev);
+      do_decr_ref_count(value, 0, nullptr, 1, 0, ev);
+    }
+    return value;
+  }
   s_object *fobj = ev->_Local_data;
   /* a new numeric value nothing else holds, as release_fresh_operand would
    * give back: the math routine may overwrite it instead of copying it */

@@ -44,6 +44,15 @@ as.double(k)
 k
 as.integer(c(a = 1, b = 2))
 as.integer(c(1.5, 2.5))
+# of a constant of that mode: a value of its own, the constant unchanged
+k5 <- function() { z <- as.integer(5); w <- as.double(2.5); z[1] <- z[1] + 1; w[1] <- w[1] * 2; c(z, w) }
+k5()
+k5()
+for (i in 1:3) q <- as.integer(7)
+q + 1
+# as.double of an integer vector something holds: a new vector of doubles
+dd <- function() { i <- c(-3L, 0L, 7L); d <- as.double(i); d[1] <- d[1] / 2; j <- c(1L, NA); list(d, i, as.double(i) / 4, as.double(j), is.double(as.double(i))) }
+dd()
 # controls and errors
 .C("dscal_", as.integer(2), NA, as.double(1:2), as.integer(1))
 .C("dscal_", as.integer(2), as.double(2), c(1.5, NA), as.integer(1))
