@@ -367,14 +367,14 @@ struct scratch_store {
 // happens under the pipe's lock, and the writer waits too), and splits
 // into lines what the reader has read, so that splitting overlaps the
 // transfer.  The reader's part: `reading` before each read, `read_to`
-// after it, and `drain` before it touches the sink itself (a new block's
-// carried line, the end).  The helper touches only memory the reader owns
-// until the helper is stopped (at the latest by the destructor, also when
-// an error unwinds the read); it never blocks but on its own lock, so
-// stopping it is quick.
+// after it, `new_block` when it goes on in a new block, and `drain` before
+// it touches the sink itself (at the end).  The helper touches only memory
+// the reader owns until the helper is stopped (at the latest by the
+// destructor, also when an error unwinds the read); it never blocks but on
+// its own lock, so stopping it is quick.
 class read_helper {
  public:
-  static constexpr size_t step = size_t(2) << 20, reach = size_t(16) << 20;
+  static constexpr size_t step = size_t(2) << 20, reach = size_t(8) << 20;
 
   explicit read_helper(line_sink &sink) : sink_(sink) {
     // no signal handler may run on the helper
