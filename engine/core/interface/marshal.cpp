@@ -424,7 +424,9 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
     bool clean = d->mode == S_MODE_NUMERIC && all_finite(d->value.Double, d->length);
     if (!clean && !(ep->ep_naok && ep->ep_naok[i]) && holds_missing(d, ev))
       intf_err("Missing values in argument %ld", i + 1, routine, ev);
-    if (!clean && special != 1) {
+    // Only floating data can hold NaN or infinite values.
+    bool floating = d->mode == S_MODE_NUMERIC || d->mode == S_MODE_SINGLE || d->mode == S_MODE_COMPLEX;
+    if (!clean && floating && special != 1) {
       long k = count_special(d, false, ev);
       if (k) {
         char f[96];
