@@ -210,8 +210,13 @@ void set_last_sub_name(const char *name) {
 // Lowers a count raised for the call without releasing the data.
 void lower_count(s_object *e, s_evaluator *ev) {
   if (!s_has_counted_data(e) || e->map) return;
-  long c = get_ref_count(e, ev);
-  if (c > 0) set_ref_count(e, (int)(c - 1), ev);
+  S_arena *a = s_data_arena(e->value.Long);
+  long c = a->ref_count;
+  if (c <= 0) return;
+  // The count was raised for this call with the header's frame set, so
+  // only the count changes; a header without one takes the general way.
+  if (e->frame && a->Type == S_ARENA_TYPE) a->ref_count = (int)(c - 1);
+  else set_ref_count(e, (int)(c - 1), ev);
 }
 }  // namespace
 
