@@ -143,6 +143,179 @@ S_EXPORT void stred1_(f_int *nm, f_int *n, float *a, float *d, float *e, float *
 }
 
 // Householder reduction with the orthogonal transformation accumulated in z.
+// c[k] -= g u[k] and c[k] -= (u[k] q + e[k] v) for k < n, 4 or 2 at a time:
+// each element takes the same products and sums as one at a time (plain
+// multiplies and adds, no fused multiply-add).
+typedef double t2_v2 __attribute__((vector_size(16)));
+typedef double t2_v4 __attribute__((vector_size(32)));
+
+template <typename V>
+[[gnu::always_inline]] static inline void sub_scaled_body(double *c, double g, const double *u, f_int n) {
+  constexpr f_int W = sizeof(V) / sizeof(double);
+  f_int k = 0;
+  for (; k + W <= n; k += W) {
+    V a, b;
+    std::memcpy(&a, c + k, sizeof(V));
+    std::memcpy(&b, u + k, sizeof(V));
+    a -= g * b;
+    std::memcpy(c + k, &a, sizeof(V));
+  }
+  for (; k < n; ++k) c[k] -= g * u[k];
+}
+
+template <typename V>
+[[gnu::always_inline]] static inline void sub_rank2_body(double *c, const double *u, double q, const double *e,
+                                                         double v, f_int n) {
+  constexpr f_int W = sizeof(V) / sizeof(double);
+  f_int k = 0;
+  for (; k + W <= n; k += W) {
+    V a, x, y;
+    std::memcpy(&a, c + k, sizeof(V));
+    std::memcpy(&x, u + k, sizeof(V));
+    std::memcpy(&y, e + k, sizeof(V));
+    a -= x * q + y * v;
+    std::memcpy(c + k, &a, sizeof(V));
+  }
+  for (; k < n; ++k) c[k] -= u[k] * q + e[k] * v;
+}
+
+[[gnu::target("avx")]] static void sub_scaled_avx(double *c, double g, const double *u, f_int n) {
+  sub_scaled_body<t2_v4>(c, g, u, n);
+}
+[[gnu::target("avx")]] static void sub_rank2_avx(double *c, const double *u, double q, const double *e, double v,
+                                                 f_int n) {
+  sub_rank2_body<t2_v4>(c, u, q, e, v, n);
+}
+static const bool t2_avx = __builtin_cpu_supports("avx");
+
+static inline void sub_scaled(double *c, double g, const double *u, f_int n) {
+  if (t2_avx)
+    sub_scaled_avx(c, g, u, n);
+  else
+    sub_scaled_body<t2_v2>(c, g, u, n);
+}
+static inline void sub_rank2(double *c, const double *u, double q, const double *e, double v, f_int n) {
+  if (t2_avx)
+    sub_rank2_avx(c, u, q, e, v, n);
+  else
+    sub_rank2_body<t2_v2>(c, u, q, e, v, n);
+}
+
+// tred2's two long sweeps, several columns at a time.  Each column's dot
+// product is a chain of dependent additions; taking kCols columns together
+// lets their chains run side by side, while every sum still adds its terms
+// in the order of the one-column loop, and every element of e receives its
+// terms in the order of the columns.
+constexpr f_int kCols = 8;
+
+// e(k) += sum over j of a(k, j) u(j) over the upper triangle held in the
+// columns 1..l of z (a(k, j) for k <= j), with the product
+//   for j: s = sum_{k < j-1} col_j[k] u[k], e[k] += col_j[k] u_j (k < j-1),
+//          e[j-1] += s + col_j[j-1] u_j.
+static void tred2_product(f_int nm, f_int l, double *z, const double *u, double *e) {
+  for (f_int j0 = 1; j0 <= l; j0 += kCols) {
+    const f_int nb = l - j0 + 1 < kCols ? l - j0 + 1 : kCols;
+    const double *col[kCols];
+    double uj[kCols], s[kCols];
+    for (f_int b = 0; b < nb; ++b) {
+      col[b] = &at(z, nm, 1, j0 + b);
+      uj[b] = u[j0 + b - 1];
+      s[b] = 0;
+    }
+    if (nb == kCols) {
+      // rows every column of the block reaches; eight chains in registers
+      const double *c0 = col[0], *c1 = col[1], *c2 = col[2], *c3 = col[3], *c4 = col[4],
+                   *c5 = col[5], *c6 = col[6], *c7 = col[7];
+      const double u0 = uj[0], u1 = uj[1], u2 = uj[2], u3 = uj[3], u4 = uj[4], u5 = uj[5],
+                   u6 = uj[6], u7 = uj[7];
+      double s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0, s5 = 0, s6 = 0, s7 = 0;
+      for (f_int k = 0; k < j0 - 1; ++k) {
+        const double uk = u[k];
+        const double a0 = c0[k], a1 = c1[k], a2 = c2[k], a3 = c3[k], a4 = c4[k], a5 = c5[k],
+                     a6 = c6[k], a7 = c7[k];
+        s0 += a0 * uk;
+        s1 += a1 * uk;
+        s2 += a2 * uk;
+        s3 += a3 * uk;
+        s4 += a4 * uk;
+        s5 += a5 * uk;
+        s6 += a6 * uk;
+        s7 += a7 * uk;
+        double ek = e[k];
+        ek += a0 * u0;
+        ek += a1 * u1;
+        ek += a2 * u2;
+        ek += a3 * u3;
+        ek += a4 * u4;
+        ek += a5 * u5;
+        ek += a6 * u6;
+        ek += a7 * u7;
+        e[k] = ek;
+      }
+      s[0] = s0, s[1] = s1, s[2] = s2, s[3] = s3, s[4] = s4, s[5] = s5, s[6] = s6, s[7] = s7;
+    } else {
+      for (f_int k = 0; k < j0 - 1; ++k) {
+        const double uk = u[k];
+        double ek = e[k];
+        for (f_int b = 0; b < nb; ++b) {
+          s[b] += col[b][k] * uk;
+          ek += col[b][k] * uj[b];
+        }
+        e[k] = ek;
+      }
+    }
+    // the block's own triangle: row k = j0-1+t ends column t's sum (its
+    // diagonal term comes first), then the later columns take row k
+    for (f_int t = 0; t < nb; ++t) {
+      const f_int k = j0 - 1 + t;
+      e[k] += s[t] + col[t][k] * uj[t];
+      const double uk = u[k];
+      for (f_int b = t + 1; b < nb; ++b) {
+        s[b] += col[b][k] * uk;
+        e[k] += col[b][k] * uj[b];
+      }
+    }
+  }
+}
+
+// Columns 1..l of z less (u'col / h) u, for the accumulation of the
+// transformations: g = sum_k u[k] col[k] in order, then col -= g u.
+static void tred2_accumulate(f_int nm, f_int l, double *z, const double *u, double h) {
+  for (f_int j0 = 1; j0 <= l; j0 += kCols) {
+    const f_int nb = l - j0 + 1 < kCols ? l - j0 + 1 : kCols;
+    double *col[kCols];
+    double g[kCols];
+    for (f_int b = 0; b < nb; ++b) {
+      col[b] = &at(z, nm, 1, j0 + b);
+      g[b] = 0;
+    }
+    if (nb == kCols) {
+      // eight chains in registers
+      const double *c0 = col[0], *c1 = col[1], *c2 = col[2], *c3 = col[3], *c4 = col[4],
+                   *c5 = col[5], *c6 = col[6], *c7 = col[7];
+      double g0 = 0, g1 = 0, g2 = 0, g3 = 0, g4 = 0, g5 = 0, g6 = 0, g7 = 0;
+      for (f_int k = 0; k < l; ++k) {
+        const double uk = u[k];
+        g0 += uk * c0[k];
+        g1 += uk * c1[k];
+        g2 += uk * c2[k];
+        g3 += uk * c3[k];
+        g4 += uk * c4[k];
+        g5 += uk * c5[k];
+        g6 += uk * c6[k];
+        g7 += uk * c7[k];
+      }
+      g[0] = g0, g[1] = g1, g[2] = g2, g[3] = g3, g[4] = g4, g[5] = g5, g[6] = g6, g[7] = g7;
+    } else {
+      for (f_int k = 0; k < l; ++k) {
+        const double uk = u[k];
+        for (f_int b = 0; b < nb; ++b) g[b] += uk * col[b][k];
+      }
+    }
+    for (f_int b = 0; b < nb; ++b) sub_scaled(col[b], g[b] / h, u, l);
+  }
+}
+
 S_EXPORT void tred2_(f_int *nm_, f_int *n_, double *a, double *d, double *e, double *z) {
   const f_int nm = *nm_, n = *n_;
   if (n < 1) return;
@@ -171,16 +344,7 @@ S_EXPORT void tred2_(f_int *nm_, f_int *n_, double *a, double *d, double *e, dou
     u[l - 1] = f - g;
     // p = A u / h into e(1..l), symmetric product over the upper triangle.
     for (f_int j = 0; j < l; ++j) e[j] = 0;
-    for (f_int j = 1; j <= l; ++j) {
-      const double *col = &at(z, nm, 1, j);
-      const double uj = u[j - 1];
-      double s = 0;
-      for (f_int k = 0; k < j - 1; ++k) {
-        s += col[k] * u[k];
-        e[k] += col[k] * uj;
-      }
-      e[j - 1] += s + col[j - 1] * uj;
-    }
+    tred2_product(nm, l, z, u, e);
     f = 0;
     for (f_int j = 0; j < l; ++j) {
       e[j] /= h;
@@ -188,11 +352,8 @@ S_EXPORT void tred2_(f_int *nm_, f_int *n_, double *a, double *d, double *e, dou
     }
     const double hh = f / (h + h);
     for (f_int j = 0; j < l; ++j) e[j] -= hh * u[j];
-    for (f_int j = 1; j <= l; ++j) {  // A := A - u q' - q u'
-      double *col = &at(z, nm, 1, j);
-      const double uj = u[j - 1], qj = e[j - 1];
-      for (f_int k = 0; k < j; ++k) col[k] -= u[k] * qj + e[k] * uj;
-    }
+    for (f_int j = 1; j <= l; ++j)  // A := A - u q' - q u'
+      sub_rank2(&at(z, nm, 1, j), u, e[j - 1], e, u[j - 1], j);
     d[i - 1] = h;  // u (scaled) stays in column i, h in d(i)
   }
   d[0] = 0;
@@ -201,16 +362,7 @@ S_EXPORT void tred2_(f_int *nm_, f_int *n_, double *a, double *d, double *e, dou
   for (f_int i = 1; i <= n; ++i) {
     const f_int l = i - 1;
     const double h = d[i - 1];
-    if (h != 0) {
-      const double *u = &at(z, nm, 1, i);
-      for (f_int j = 1; j <= l; ++j) {
-        double *col = &at(z, nm, 1, j);
-        double g = 0;
-        for (f_int k = 0; k < l; ++k) g += u[k] * col[k];
-        g /= h;
-        for (f_int k = 0; k < l; ++k) col[k] -= g * u[k];
-      }
-    }
+    if (h != 0) tred2_accumulate(nm, l, z, &at(z, nm, 1, i), h);
     d[i - 1] = at(z, nm, i, i);
     at(z, nm, i, i) = 1;
     for (f_int j = 1; j <= l; ++j) {

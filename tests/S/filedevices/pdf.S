@@ -124,8 +124,10 @@ o <- ops("int.pdf")
 o[grep("^1 g", o):length(o)]
 qpdf("int.pdf")
 system("pdfinfo int.pdf | grep 'Page size'", intern = T)
-# a command that exits at once: one warning per page, no crash
-pdf.graph(command = "true")
+# a command that reads nothing and ends while pages are being sent to it
+# (the start of the file fits in the pipe; each page does not): one warning
+# per page, no crash
+pdf.graph(command = "sleep 1")
 for(i in 1:2) { .Lines(seq(0, 1, length = 20000), runif(20000)); .Eject() }
 dev.off()
 # bad arguments: nothing is made

@@ -65,3 +65,30 @@ TEST(VectorKernels, IncompleteGammaValues) {
     EXPECT_NEAR(q[i], (1 + x[i]) * std::exp(-x[i]), 4e-15 * q[i]);
   }
 }
+
+namespace {
+
+// The normal quantile over a vector against the scalar routine, element by
+// element: end points, NaN, values outside (0, 1), both sides of 0.5, of the
+// smallest tabulated probability 2^-64 and of 1 - 2^-53, a log-spaced sweep
+// into the far tail and a dense sweep of (0, 1), at every length mod 4.
+TEST(VectorKernels, NormalQuantileMatchesScalarBitForBit) {
+  std::vector<double> p = {0, 1, 0.5, NAN, -0.25, 1.5, -kInf, kInf, std::nextafter(0.5, 0.0),
+                           std::nextafter(0.5, 1.0), std::ldexp(1.0, -64), std::nextafter(std::ldexp(1.0, -64), 0.0),
+                           1 - std::ldexp(1.0, -53), std::ldexp(1.0, -53), 1e-300, 4.9e-324, 0.975, 0.025};
+  for (double v = 1e-310; v < 0.5; v *= 1.9) p.push_back(v), p.push_back(1 - v);
+  for (int i = 1; i < 20000; i++) p.push_back(i / 20000.0 + 1e-9 * (i % 7));
+  for (size_t extra = 0; extra < 4; extra++) {
+    std::vector<double> q(p.begin(), p.end() - static_cast<long>(extra)), x(q.size(), 123.0);
+    invigauss_many(q.data(), x.data(), static_cast<long>(q.size()));
+    for (size_t i = 0; i < q.size(); i++) {
+      const double want = invigauss(q[i]);
+      if (std::isnan(want))
+        EXPECT_TRUE(std::isnan(x[i])) << "p=" << q[i];
+      else
+        EXPECT_EQ(bits(x[i]), bits(want)) << "p=" << q[i];
+    }
+  }
+}
+
+}  // namespace
