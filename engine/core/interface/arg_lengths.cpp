@@ -1,52 +1,50 @@
 /*
  * arg_lengths.cpp — the record of the vectors passed to the running .C or
- * .Fortran routine.  One flat stack per thread: each call's entries follow
- * those of the calls outside it, and the start of the innermost call's
- * entries is kept, so a call costs no allocation once the stack has grown.
+ * .Fortran routine.  Each call's record lives with the call (on its stack):
+ * the thread keeps only a pointer to the innermost one, and a call's words
+ * and lengths are read where the interface keeps them, so opening and
+ * closing a record costs two stores and no copy.
  */
 #include "core/interface/arg_lengths.h"
 
-#include <vector>
-
 namespace {
-struct entry {
-  const void *p;
-  long length;
-};
-struct record {
-  std::vector<entry> entries;
-  size_t frame = 0;   // first entry of the innermost call
-  bool open = false;  // a call is running
-};
-thread_local record arguments;
+thread_local s_arg_lengths_frame *innermost = nullptr;
 }  // namespace
 
-s_arg_lengths_frame::s_arg_lengths_frame()
-    : start_(arguments.entries.size()), outer_frame_(arguments.frame), outer_open_(arguments.open) {
-  arguments.frame = start_;
-  arguments.open = true;
+s_arg_lengths_frame::s_arg_lengths_frame() {
+  s_arg_lengths_frame *&top = innermost;
+  outer_ = top;
+  top = this;
 }
 
-s_arg_lengths_frame::~s_arg_lengths_frame() {
-  arguments.entries.resize(start_);
-  arguments.frame = outer_frame_;
-  arguments.open = outer_open_;
-}
+s_arg_lengths_frame::~s_arg_lengths_frame() { innermost = outer_; }
 
-void s_arg_lengths_frame::add(const void *p, long length) { arguments.entries.push_back({p, length}); }
+void s_arg_lengths_frame::add(const void *p, long length) { own_.push_back({p, length}); }
 
 void s_arg_lengths_frame::add_all(const long *words, const long *lengths, long n) {
-  std::vector<entry> &e = arguments.entries;  // the thread's record, reached once
+  if (!words_) {
+    words_ = words;
+    lengths_ = lengths;
+    n_ = n;
+    return;
+  }
   for (long i = 0; i < n; i++)
-    if (lengths[i] >= 0) e.push_back({reinterpret_cast<const void *>(words[i]), lengths[i]});
+    if (lengths[i] >= 0) own_.push_back({reinterpret_cast<const void *>(words[i]), lengths[i]});
 }
 
-long S_arg_length(const void *p) {
-  if (!arguments.open || !p) return -1;
+long s_arg_lengths_frame::length_of(const void *p) const {
   // The same data may be passed twice; an empty vector's pointer may meet
   // the start of another argument's data: the longest one answers.
   long best = -1;
-  for (size_t i = arguments.frame; i < arguments.entries.size(); i++)
-    if (arguments.entries[i].p == p && arguments.entries[i].length > best) best = arguments.entries[i].length;
+  for (long i = 0; i < n_; i++)
+    if (lengths_[i] > best && reinterpret_cast<const void *>(words_[i]) == p) best = lengths_[i];
+  for (const entry &e : own_)
+    if (e.p == p && e.length > best) best = e.length;
   return best;
+}
+
+long S_arg_length(const void *p) {
+  const s_arg_lengths_frame *f = innermost;
+  if (!f || !p) return -1;
+  return f->length_of(p);
 }

@@ -14,6 +14,7 @@
 #define VOREL_CORE_INTERFACE_ARG_LENGTHS_H
 
 #include <cstddef>
+#include <vector>
 
 #include "core/s_types.h"
 
@@ -34,13 +35,22 @@ class __attribute__((visibility("default"))) s_arg_lengths_frame {
   /* Records an argument of the call: its data pointer and element count. */
   void add(const void *p, long length);
   /* Records the n arguments whose data pointers are words[i], each with
-   * lengths[i] elements; a negative length (no vector) is left out. */
+   * lengths[i] elements; a negative length (no vector) is left out.  The
+   * first such block is read where it lies, so words and lengths must stay
+   * unchanged while the record is open. */
   void add_all(const long *words, const long *lengths, long n);
+  /* The longest length recorded for data starting at p, or -1. */
+  long length_of(const void *p) const;
 
  private:
-  std::size_t start_;        // first entry of this call
-  std::size_t outer_frame_;  // first entry of the call outside it
-  bool outer_open_;     // whether a call was running outside it
+  struct entry {
+    const void *p;
+    long length;
+  };
+  s_arg_lengths_frame *outer_;       // the record of the call outside it
+  const long *words_ = nullptr;      // the block given to add_all
+  const long *lengths_ = nullptr;
+  long n_ = 0;
+  std::vector<entry> own_;           // entries given one by one
 };
-
 #endif

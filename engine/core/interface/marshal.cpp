@@ -210,8 +210,13 @@ void set_last_sub_name(const char *name) {
 // Lowers a count raised for the call without releasing the data.
 void lower_count(s_object *e, s_evaluator *ev) {
   if (!s_has_counted_data(e) || e->map) return;
-  long c = get_ref_count(e, ev);
-  if (c > 0) set_ref_count(e, (int)(c - 1), ev);
+  S_arena *a = s_data_arena(e->value.Long);
+  long c = a->ref_count;
+  if (c <= 0) return;
+  // The count was raised for this call with the header's frame set, so
+  // only the count changes; a header without one takes the general way.
+  if (e->frame && a->Type == S_ARENA_TYPE) a->ref_count = (int)(c - 1);
+  else set_ref_count(e, (int)(c - 1), ev);
 }
 }  // namespace
 
@@ -424,7 +429,9 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
     bool clean = d->mode == S_MODE_NUMERIC && all_finite(d->value.Double, d->length);
     if (!clean && !(ep->ep_naok && ep->ep_naok[i]) && holds_missing(d, ev))
       intf_err("Missing values in argument %ld", i + 1, routine, ev);
-    if (!clean && special != 1) {
+    // Only floating data can hold NaN or infinite values.
+    bool floating = d->mode == S_MODE_NUMERIC || d->mode == S_MODE_SINGLE || d->mode == S_MODE_COMPLEX;
+    if (!clean && floating && special != 1) {
       long k = count_special(d, false, ev);
       if (k) {
         char f[96];

@@ -107,11 +107,20 @@ int read_unloads(struct dl_phdr_info *info, size_t size, void *data) {
 
 const s_foreign_span *span_of(void *f) {
   static std::unordered_map<void *, known_span> known;
+  // The entry asked for last (the usual loop calls one routine again and
+  // again): map entries stay where they are, so a pointer to it holds.
+  static void *last_f = nullptr;
+  static known_span *last = nullptr;
   unload_count now{0, false};
   dl_iterate_phdr(read_unloads, &now);
+  if (now.known && last && last_f == f && last->unloads == now.subs)
+    return last->span.high ? &last->span : nullptr;
   auto it = known.find(f);
-  if (now.known && it != known.end() && it->second.unloads == now.subs)
+  if (now.known && it != known.end() && it->second.unloads == now.subs) {
+    last_f = f;
+    last = &it->second;
     return it->second.span.high ? &it->second.span : nullptr;
+  }
   Dl_info theirs{};
   if (!dladdr(f, &theirs)) return nullptr;
   segment_search s{reinterpret_cast<uintptr_t>(f), {0, 0}};
@@ -120,6 +129,8 @@ const s_foreign_span *span_of(void *f) {
              !theirs.dli_fname || !theirs.dli_fname[0];
   if (!own) dl_iterate_phdr(find_segment, &s);
   known_span &kept = known[f] = {now.subs, s.span};
+  last_f = f;
+  last = &kept;
   return kept.span.high ? &kept.span : nullptr;
 }
 

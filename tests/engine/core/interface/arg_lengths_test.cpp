@@ -81,3 +81,24 @@ TEST(ArgLengths, WholeListAtOnce) {
   }
   EXPECT_EQ(S_arg_length(a), -1);
 }
+
+// A list given at once beside entries given one by one and a second list:
+// every entry of the call answers, the longest for data given twice.
+TEST(ArgLengths, ListsAndSingleEntriesTogether) {
+  double a[5], b[6], c[2], d[1];
+  long words1[3] = {reinterpret_cast<long>(a), reinterpret_cast<long>(a), reinterpret_cast<long>(b)};
+  long lengths1[3] = {0, 3, 6};
+  long words2[2] = {reinterpret_cast<long>(b), reinterpret_cast<long>(c)};
+  long lengths2[2] = {2, 2};
+  s_arg_lengths_frame call;
+  call.add_all(words1, lengths1, 3);
+  EXPECT_EQ(S_arg_length(a), 3);  // the empty vector's pointer meets a's start
+  call.add(a, 5);
+  call.add_all(words2, lengths2, 2);
+  call.add(d, 1);
+  struct {
+    const void *p;
+    long want;
+  } cases[] = {{a, 5}, {b, 6}, {c, 2}, {d, 1}, {a + 1, -1}, {c + 1, -1}};
+  for (auto &k : cases) EXPECT_EQ(S_arg_length(k.p), k.want);
+}
