@@ -334,29 +334,50 @@ void populate(void *at, size_t n) {
 
 // Line starts from an input of unknown size, kept outside the session's
 // storage while it is read (a helper thread may be storing them) in a
-// private mapping that grows in place, without copying or clearing; the
-// result vector is made once at the end, of the size then known.
+// private mapping: a large stretch of address space reserved at once
+// (only what is used takes memory), on huge pages beyond its first two
+// megabytes (a short input keeps to small pages; on some machines each
+// small page first used costs far more than its share of a huge one);
+// beyond that stretch it grows in place, without copying or clearing.
+// The result vector is made once at the end, of the size then known.
 struct scratch_store {
+  static constexpr size_t huge = size_t(2) << 20, reserve = size_t(1) << 30;
   void *base = nullptr;
   size_t bytes = 0;
 
   ~scratch_store() {
     if (base) munmap(base, bytes);
   }
+  bool first() {
+    void *p = mmap(nullptr, reserve + huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) {
+      p = mmap(nullptr, huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (p == MAP_FAILED) return false;
+      base = p;
+      bytes = huge;
+      return true;
+    }
+    // a start on a huge-page boundary, the rest given back
+    uintptr_t at = reinterpret_cast<uintptr_t>(p), lo = (at + huge - 1) & ~(huge - 1);
+    if (lo > at) munmap(p, lo - at);
+    if (lo + reserve < at + reserve + huge) munmap(reinterpret_cast<void *>(lo + reserve), at + huge - lo);
+    base = reinterpret_cast<void *>(lo);
+    bytes = reserve;
+    madvise(static_cast<char *>(base) + huge, reserve - huge, MADV_HUGEPAGE);
+    return true;
+  }
   static bool more(line_sink &sink, void *self) {
     scratch_store &s = *static_cast<scratch_store *>(self);
-    const size_t first = size_t(1) << 20;
-    size_t grown = s.bytes ? 2 * s.bytes : first;
-    void *p = s.base ? mremap(s.base, s.bytes, grown, MREMAP_MAYMOVE)
-                     : mmap(nullptr, grown, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) return false;
-    // the new part in one call (a long input fills it); the first
-    // megabyte page by page as used (a short one fills little of it)
-    if (s.bytes) populate(static_cast<char *>(p) + s.bytes, grown - s.bytes);
-    s.base = p;
-    s.bytes = grown;
-    sink.starts = static_cast<char **>(p);
-    sink.room = static_cast<long>(grown / sizeof(char *));
+    if (!s.base) {
+      if (!s.first()) return false;
+    } else {
+      void *p = mremap(s.base, s.bytes, 2 * s.bytes, MREMAP_MAYMOVE);
+      if (p == MAP_FAILED) return false;
+      s.base = p;
+      s.bytes *= 2;
+    }
+    sink.starts = static_cast<char **>(s.base);
+    sink.room = static_cast<long>(s.bytes / sizeof(char *));
     return true;
   }
 };

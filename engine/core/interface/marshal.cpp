@@ -261,7 +261,11 @@ s_object *copy_for_subroutine(s_object *obj, int want_copy, int quick, s_evaluat
   s_object *e = obj;
   bool copied = false;
   if (want_copy) {
-    long count = recursive(e) ? max_ref_count(e, ev) : get_ref_count(e, ev);
+    // (an atomic vector's count read off its arena, as get_ref_count would)
+    long count = !e->map && s_is_atomic_mode(e->mode) && s_has_counted_data(e)
+                     ? s_data_arena(e->value.Long)->ref_count
+                 : recursive(e) ? max_ref_count(e, ev)
+                                : get_ref_count(e, ev);
     if (count < 0 || count + (quick ? 1 : 0) >= 2) {
       e = copy_data(e, nullptr, ev);
       copied = true;
