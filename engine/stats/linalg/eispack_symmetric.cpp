@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -67,82 +68,6 @@ S_EXPORT void cdiv_(double *ar, double *ai, double *br, double *bi, double *cr, 
   *ci = im;
 }
 
-// Householder reduction of a real symmetric matrix to tridiagonal form.
-// Shared with the single-precision stred1_ through this template.  The
-// active matrix is the lower triangle, worked on down its columns; the row
-// being reduced is copied into d, and the original diagonal waits in e2
-// until its step restores it (e2(i) is written only at step i).
-template <class T>
-static void tred1_impl(f_int nm, f_int n, T *a, T *d, T *e, T *e2) {
-  auto A = [&](f_int i, f_int j) -> T & { return a[(i - 1) + (j - 1) * nm]; };
-  for (f_int i = 1; i <= n; ++i) e2[i - 1] = A(i, i);
-  for (f_int i = n; i >= 1; --i) {
-    const f_int l = i - 1;
-    const T orig = e2[i - 1];
-    T scale = 0;
-    for (f_int k = 1; k <= l; ++k) {
-      d[k - 1] = A(i, k);
-      scale += std::fabs(d[k - 1]);
-    }
-    if (l < 1 || scale == 0) {
-      e[i - 1] = 0;
-      e2[i - 1] = 0;
-    } else {
-      T h = 0;
-      for (f_int k = 0; k < l; ++k) {
-        d[k] /= scale;
-        h += d[k] * d[k];
-      }
-      e2[i - 1] = scale * scale * h;
-      T f = d[l - 1];
-      T g = -std::copysign(std::sqrt(h), f);
-      e[i - 1] = scale * g;
-      h -= f * g;
-      d[l - 1] = f - g;
-      if (l > 1) {
-        for (f_int j = 0; j < l; ++j) e[j] = 0;
-        for (f_int j = 1; j <= l; ++j) {  // p = A u over the lower triangle, by columns
-          const T *col = &A(1, j);
-          f = d[j - 1];
-          g = e[j - 1] + col[j - 1] * f;
-          for (f_int k = j + 1; k <= l; ++k) {
-            g += col[k - 1] * d[k - 1];
-            e[k - 1] += col[k - 1] * f;
-          }
-          e[j - 1] = g;
-        }
-        f = 0;
-        for (f_int j = 0; j < l; ++j) {
-          e[j] /= h;
-          f += e[j] * d[j];
-        }
-        const T hh = f / (h + h);
-        for (f_int j = 0; j < l; ++j) e[j] -= hh * d[j];
-        for (f_int j = 1; j <= l; ++j) {  // A := A - u q' - q u'
-          T *col = &A(1, j);
-          f = d[j - 1];
-          g = e[j - 1];
-          for (f_int k = j; k <= l; ++k) col[k - 1] -= f * e[k - 1] + g * d[k - 1];
-        }
-      }
-      for (f_int k = 1; k <= l; ++k) A(i, k) = d[k - 1] * scale;  // the transformation
-    }
-    d[i - 1] = A(i, i);  // the reduced diagonal; a gets its own back
-    A(i, i) = orig;
-  }
-}
-
-S_EXPORT void tred1_(f_int *nm, f_int *n, double *a, double *d, double *e, double *e2) {
-  if (*n < 1) return;
-  tred1_impl<double>(*nm, *n, a, d, e, e2);
-}
-
-S_EXPORT void stred1_(f_int *nm, f_int *n, float *a, float *d, float *e, float *e2) {
-  if (*n < 1) return;
-  tred1_impl<float>(*nm, *n, a, d, e, e2);
-}
-
-// Householder reduction with the orthogonal transformation accumulated in z.
 // c[k] -= g u[k] and c[k] -= (u[k] q + e[k] v) for k < n, 4 or 2 at a time:
 // each element takes the same products and sums as one at a time (plain
 // multiplies and adds, no fused multiply-add).
@@ -201,12 +126,150 @@ static inline void sub_rank2(double *c, const double *u, double q, const double 
     sub_rank2_body<t2_v2>(c, u, q, e, v, n);
 }
 
+constexpr f_int kCols = 8;
+
+// tred1's product p = A u over the lower triangle held in columns 1..l of a
+// (leading dimension nm), into e, kCols columns at a time: per column j
+//   g = e[j-1] + col_j[j-1] d[j-1];  for k > j: g += col_j[k-1] d[k-1], e[k-1] += col_j[k-1] d[j-1];
+//   e[j-1] = g.
+// The block's triangle is taken first, column by column; then the rows below
+// it, where each column's sum goes on in row order and each e[k] takes the
+// columns' terms in column order, as one column at a time would.
+template <class T>
+static void tred1_product(f_int nm, f_int l, const T *a, const T *d, T *e) {
+  for (f_int j0 = 1; j0 <= l; j0 += kCols) {
+    const f_int nb = l - j0 + 1 < kCols ? l - j0 + 1 : kCols;
+    const f_int last = j0 + nb - 1;  // the block's last column
+    const T *col[kCols];
+    T f[kCols], g[kCols];
+    for (f_int t = 0; t < nb; ++t) {
+      const f_int j = j0 + t;
+      col[t] = a + (j - 1) * nm;
+      f[t] = d[j - 1];
+      g[t] = e[j - 1] + col[t][j - 1] * f[t];
+      for (f_int k = j + 1; k <= last; ++k) {
+        g[t] += col[t][k - 1] * d[k - 1];
+        e[k - 1] += col[t][k - 1] * f[t];
+      }
+    }
+    if (nb == kCols) {
+      const T *c0 = col[0], *c1 = col[1], *c2 = col[2], *c3 = col[3], *c4 = col[4], *c5 = col[5],
+              *c6 = col[6], *c7 = col[7];
+      const T f0 = f[0], f1 = f[1], f2 = f[2], f3 = f[3], f4 = f[4], f5 = f[5], f6 = f[6], f7 = f[7];
+      T g0 = g[0], g1 = g[1], g2 = g[2], g3 = g[3], g4 = g[4], g5 = g[5], g6 = g[6], g7 = g[7];
+      for (f_int k = last; k < l; ++k) {  // row k + 1
+        const T dk = d[k];
+        const T a0 = c0[k], a1 = c1[k], a2 = c2[k], a3 = c3[k], a4 = c4[k], a5 = c5[k], a6 = c6[k],
+                a7 = c7[k];
+        g0 += a0 * dk;
+        g1 += a1 * dk;
+        g2 += a2 * dk;
+        g3 += a3 * dk;
+        g4 += a4 * dk;
+        g5 += a5 * dk;
+        g6 += a6 * dk;
+        g7 += a7 * dk;
+        T ek = e[k];
+        ek += a0 * f0;
+        ek += a1 * f1;
+        ek += a2 * f2;
+        ek += a3 * f3;
+        ek += a4 * f4;
+        ek += a5 * f5;
+        ek += a6 * f6;
+        ek += a7 * f7;
+        e[k] = ek;
+      }
+      g[0] = g0, g[1] = g1, g[2] = g2, g[3] = g3, g[4] = g4, g[5] = g5, g[6] = g6, g[7] = g7;
+    } else {
+      for (f_int k = last; k < l; ++k) {
+        const T dk = d[k];
+        T ek = e[k];
+        for (f_int t = 0; t < nb; ++t) {
+          g[t] += col[t][k] * dk;
+          ek += col[t][k] * f[t];
+        }
+        e[k] = ek;
+      }
+    }
+    for (f_int t = 0; t < nb; ++t) e[j0 + t - 1] = g[t];
+  }
+}
+
+// Householder reduction of a real symmetric matrix to tridiagonal form.
+// Shared with the single-precision stred1_ through this template.  The
+// active matrix is the lower triangle, worked on down its columns; the row
+// being reduced is copied into d, and the original diagonal waits in e2
+// until its step restores it (e2(i) is written only at step i).
+template <class T>
+static void tred1_impl(f_int nm, f_int n, T *a, T *d, T *e, T *e2) {
+  auto A = [&](f_int i, f_int j) -> T & { return a[(i - 1) + (j - 1) * nm]; };
+  for (f_int i = 1; i <= n; ++i) e2[i - 1] = A(i, i);
+  for (f_int i = n; i >= 1; --i) {
+    const f_int l = i - 1;
+    const T orig = e2[i - 1];
+    T scale = 0;
+    for (f_int k = 1; k <= l; ++k) {
+      d[k - 1] = A(i, k);
+      scale += std::fabs(d[k - 1]);
+    }
+    if (l < 1 || scale == 0) {
+      e[i - 1] = 0;
+      e2[i - 1] = 0;
+    } else {
+      T h = 0;
+      for (f_int k = 0; k < l; ++k) {
+        d[k] /= scale;
+        h += d[k] * d[k];
+      }
+      e2[i - 1] = scale * scale * h;
+      T f = d[l - 1];
+      T g = -std::copysign(std::sqrt(h), f);
+      e[i - 1] = scale * g;
+      h -= f * g;
+      d[l - 1] = f - g;
+      if (l > 1) {
+        for (f_int j = 0; j < l; ++j) e[j] = 0;
+        tred1_product<T>(nm, l, a, d, e);  // p = A u over the lower triangle, by columns
+        f = 0;
+        for (f_int j = 0; j < l; ++j) {
+          e[j] /= h;
+          f += e[j] * d[j];
+        }
+        const T hh = f / (h + h);
+        for (f_int j = 0; j < l; ++j) e[j] -= hh * d[j];
+        for (f_int j = 1; j <= l; ++j) {  // A := A - u q' - q u'
+          T *col = &A(1, j);
+          f = d[j - 1];
+          g = e[j - 1];
+          if constexpr (std::is_same_v<T, double>)
+            sub_rank2(col + (j - 1), e + (j - 1), f, d + (j - 1), g, l - j + 1);
+          else
+            for (f_int k = j; k <= l; ++k) col[k - 1] -= f * e[k - 1] + g * d[k - 1];
+        }
+      }
+      for (f_int k = 1; k <= l; ++k) A(i, k) = d[k - 1] * scale;  // the transformation
+    }
+    d[i - 1] = A(i, i);  // the reduced diagonal; a gets its own back
+    A(i, i) = orig;
+  }
+}
+
+S_EXPORT void tred1_(f_int *nm, f_int *n, double *a, double *d, double *e, double *e2) {
+  if (*n < 1) return;
+  tred1_impl<double>(*nm, *n, a, d, e, e2);
+}
+
+S_EXPORT void stred1_(f_int *nm, f_int *n, float *a, float *d, float *e, float *e2) {
+  if (*n < 1) return;
+  tred1_impl<float>(*nm, *n, a, d, e, e2);
+}
+
 // tred2's two long sweeps, several columns at a time.  Each column's dot
 // product is a chain of dependent additions; taking kCols columns together
 // lets their chains run side by side, while every sum still adds its terms
 // in the order of the one-column loop, and every element of e receives its
 // terms in the order of the columns.
-constexpr f_int kCols = 8;
 
 // e(k) += sum over j of a(k, j) u(j) over the upper triangle held in the
 // columns 1..l of z (a(k, j) for k <= j), with the product
@@ -316,6 +379,7 @@ static void tred2_accumulate(f_int nm, f_int l, double *z, const double *u, doub
   }
 }
 
+// Householder reduction with the orthogonal transformation accumulated in z.
 S_EXPORT void tred2_(f_int *nm_, f_int *n_, double *a, double *d, double *e, double *z) {
   const f_int nm = *nm_, n = *n_;
   if (n < 1) return;
