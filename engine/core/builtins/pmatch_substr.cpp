@@ -143,10 +143,19 @@ s_object *do_substring(s_object *x, s_object *first, s_object *last, s_object *v
   long n = std::max(x->length, std::max(nstart, nstop));
   s_object *r = alcvec(S_MODE_CHARACTER, n, ev);
   long ir = 0;
+  // the length of the text last measured: a long text recycled over many
+  // positions (one string cut at every place) is measured once, not once
+  // per result
+  const char *measured = nullptr;
+  long measured_len = 0;
   for (long i = 0; i < n; i++) {
     const char *t = text_of(x, i % x->length);
     r->value.Char[i] = repl ? const_cast<char *>(t) : s_empty_string;
-    long len = static_cast<long>(std::strlen(t));
+    if (t != measured) {
+      measured = t;
+      measured_len = static_cast<long>(std::strlen(t));
+    }
+    long len = measured_len;
     long this_ir = ir++;
     if (len == 0) continue;
     long a = nstart ? starts_p[i % nstart] : 1;

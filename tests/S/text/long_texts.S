@@ -1,5 +1,6 @@
 # Abbreviation by the dropping rule, and long texts through abbreviate,
-# strsplit and gsub (these once took time in the square of the length).
+# strsplit, gsub and substring (these once took time in the square of the
+# length).
 abbreviate("International Business Machines", 12)
 abbreviate("International Business Machines", 1)
 abbreviate("the quick brown fox jumps over the lazy dog", 10)
@@ -31,3 +32,8 @@ y <- strsplit(x, "[a-z]+", extract = T)[[1]]
 length(y)
 y[199999:200000]
 nchar(gsub(",", ";;", x))
+z <- substring(x, 1:nchar(x), 1:nchar(x))
+length(z)
+all(paste(z, collapse = "") == x)
+sum(z == ",")
+substring(x, 1:5, 3:7)
