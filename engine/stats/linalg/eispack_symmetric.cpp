@@ -128,6 +128,58 @@ static inline void sub_rank2(double *c, const double *u, double q, const double 
 
 constexpr f_int kCols = 8;
 
+// Rows k0 <= k < k1 of nb (at most kCols) columns: sums[b] += col[b][k] x[k]
+// for each column, a chain of its own in row order, and
+// e[k] += col[b][k] coef[b] over the columns in column order.  A full set of
+// columns keeps its eight chains in registers.
+template <class T>
+static void column_chains(const T *const *col, f_int nb, const T *x, const T *coef, T *sums, T *e, f_int k0,
+                          f_int k1) {
+  if (nb == kCols) {
+    const T *c0 = col[0], *c1 = col[1], *c2 = col[2], *c3 = col[3], *c4 = col[4], *c5 = col[5],
+            *c6 = col[6], *c7 = col[7];
+    const T f0 = coef[0], f1 = coef[1], f2 = coef[2], f3 = coef[3], f4 = coef[4], f5 = coef[5],
+            f6 = coef[6], f7 = coef[7];
+    T g0 = sums[0], g1 = sums[1], g2 = sums[2], g3 = sums[3], g4 = sums[4], g5 = sums[5],
+      g6 = sums[6], g7 = sums[7];
+    for (f_int k = k0; k < k1; ++k) {
+      const T xk = x[k];
+      const T a0 = c0[k], a1 = c1[k], a2 = c2[k], a3 = c3[k], a4 = c4[k], a5 = c5[k], a6 = c6[k],
+              a7 = c7[k];
+      g0 += a0 * xk;
+      g1 += a1 * xk;
+      g2 += a2 * xk;
+      g3 += a3 * xk;
+      g4 += a4 * xk;
+      g5 += a5 * xk;
+      g6 += a6 * xk;
+      g7 += a7 * xk;
+      T ek = e[k];
+      ek += a0 * f0;
+      ek += a1 * f1;
+      ek += a2 * f2;
+      ek += a3 * f3;
+      ek += a4 * f4;
+      ek += a5 * f5;
+      ek += a6 * f6;
+      ek += a7 * f7;
+      e[k] = ek;
+    }
+    sums[0] = g0, sums[1] = g1, sums[2] = g2, sums[3] = g3, sums[4] = g4, sums[5] = g5,
+    sums[6] = g6, sums[7] = g7;
+  } else {
+    for (f_int k = k0; k < k1; ++k) {
+      const T xk = x[k];
+      T ek = e[k];
+      for (f_int b = 0; b < nb; ++b) {
+        sums[b] += col[b][k] * xk;
+        ek += col[b][k] * coef[b];
+      }
+      e[k] = ek;
+    }
+  }
+}
+
 // tred1's product p = A u over the lower triangle held in columns 1..l of a
 // (leading dimension nm), into e, kCols columns at a time: per column j
 //   g = e[j-1] + col_j[j-1] d[j-1];  for k > j: g += col_j[k-1] d[k-1], e[k-1] += col_j[k-1] d[j-1];
@@ -152,46 +204,7 @@ static void tred1_product(f_int nm, f_int l, const T *a, const T *d, T *e) {
         e[k - 1] += col[t][k - 1] * f[t];
       }
     }
-    if (nb == kCols) {
-      const T *c0 = col[0], *c1 = col[1], *c2 = col[2], *c3 = col[3], *c4 = col[4], *c5 = col[5],
-              *c6 = col[6], *c7 = col[7];
-      const T f0 = f[0], f1 = f[1], f2 = f[2], f3 = f[3], f4 = f[4], f5 = f[5], f6 = f[6], f7 = f[7];
-      T g0 = g[0], g1 = g[1], g2 = g[2], g3 = g[3], g4 = g[4], g5 = g[5], g6 = g[6], g7 = g[7];
-      for (f_int k = last; k < l; ++k) {  // row k + 1
-        const T dk = d[k];
-        const T a0 = c0[k], a1 = c1[k], a2 = c2[k], a3 = c3[k], a4 = c4[k], a5 = c5[k], a6 = c6[k],
-                a7 = c7[k];
-        g0 += a0 * dk;
-        g1 += a1 * dk;
-        g2 += a2 * dk;
-        g3 += a3 * dk;
-        g4 += a4 * dk;
-        g5 += a5 * dk;
-        g6 += a6 * dk;
-        g7 += a7 * dk;
-        T ek = e[k];
-        ek += a0 * f0;
-        ek += a1 * f1;
-        ek += a2 * f2;
-        ek += a3 * f3;
-        ek += a4 * f4;
-        ek += a5 * f5;
-        ek += a6 * f6;
-        ek += a7 * f7;
-        e[k] = ek;
-      }
-      g[0] = g0, g[1] = g1, g[2] = g2, g[3] = g3, g[4] = g4, g[5] = g5, g[6] = g6, g[7] = g7;
-    } else {
-      for (f_int k = last; k < l; ++k) {
-        const T dk = d[k];
-        T ek = e[k];
-        for (f_int t = 0; t < nb; ++t) {
-          g[t] += col[t][k] * dk;
-          ek += col[t][k] * f[t];
-        }
-        e[k] = ek;
-      }
-    }
+    column_chains<T>(col, nb, d, f, g, e, last, l);  // the rows below the block
     for (f_int t = 0; t < nb; ++t) e[j0 + t - 1] = g[t];
   }
 }
@@ -285,48 +298,7 @@ static void tred2_product(f_int nm, f_int l, double *z, const double *u, double 
       uj[b] = u[j0 + b - 1];
       s[b] = 0;
     }
-    if (nb == kCols) {
-      // rows every column of the block reaches; eight chains in registers
-      const double *c0 = col[0], *c1 = col[1], *c2 = col[2], *c3 = col[3], *c4 = col[4],
-                   *c5 = col[5], *c6 = col[6], *c7 = col[7];
-      const double u0 = uj[0], u1 = uj[1], u2 = uj[2], u3 = uj[3], u4 = uj[4], u5 = uj[5],
-                   u6 = uj[6], u7 = uj[7];
-      double s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0, s5 = 0, s6 = 0, s7 = 0;
-      for (f_int k = 0; k < j0 - 1; ++k) {
-        const double uk = u[k];
-        const double a0 = c0[k], a1 = c1[k], a2 = c2[k], a3 = c3[k], a4 = c4[k], a5 = c5[k],
-                     a6 = c6[k], a7 = c7[k];
-        s0 += a0 * uk;
-        s1 += a1 * uk;
-        s2 += a2 * uk;
-        s3 += a3 * uk;
-        s4 += a4 * uk;
-        s5 += a5 * uk;
-        s6 += a6 * uk;
-        s7 += a7 * uk;
-        double ek = e[k];
-        ek += a0 * u0;
-        ek += a1 * u1;
-        ek += a2 * u2;
-        ek += a3 * u3;
-        ek += a4 * u4;
-        ek += a5 * u5;
-        ek += a6 * u6;
-        ek += a7 * u7;
-        e[k] = ek;
-      }
-      s[0] = s0, s[1] = s1, s[2] = s2, s[3] = s3, s[4] = s4, s[5] = s5, s[6] = s6, s[7] = s7;
-    } else {
-      for (f_int k = 0; k < j0 - 1; ++k) {
-        const double uk = u[k];
-        double ek = e[k];
-        for (f_int b = 0; b < nb; ++b) {
-          s[b] += col[b][k] * uk;
-          ek += col[b][k] * uj[b];
-        }
-        e[k] = ek;
-      }
-    }
+    column_chains<double>(col, nb, u, uj, s, e, 0, j0 - 1);  // rows every column of the block reaches
     // the block's own triangle: row k = j0-1+t ends column t's sum (its
     // diagonal term comes first), then the later columns take row k
     for (f_int t = 0; t < nb; ++t) {

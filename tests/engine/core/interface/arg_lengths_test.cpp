@@ -9,7 +9,7 @@
 #include "core/interface/arg_lengths.h"
 
 TEST(ArgLengths, NothingRunning) {
-  double x[3];
+  double x[3] = {0, 0, 0};
   EXPECT_EQ(S_arg_length(x), -1);
 }
 

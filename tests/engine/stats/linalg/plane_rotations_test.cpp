@@ -125,7 +125,9 @@ TEST(PlaneRotations, EigenvectorsFromThePackedDriverSolveTheProblem) {
   ASSERT_EQ(m, n);
   double res = 0, orth = 0;
   for (f_int l = 0; l < n; ++l) {
-    if (l) EXPECT_LE(w[l - 1], w[l]);
+    if (l) {
+      EXPECT_LE(w[l - 1], w[l]);
+    }
     for (f_int i = 0; i < n; ++i) {
       double s = 0;
       for (f_int k = 0; k < n; ++k) s += full[i + k * n] * z[k + l * n];
