@@ -21,6 +21,7 @@
 #include <errno.h>
 #include <limits.h>
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -739,14 +740,35 @@ void S_newio_seteflags(S_newio_FILE *stream, int complete) {
   if (ferror(f)) stream->flags |= S_NEWIO_ERR;
 }
 
+// The newlines among n bytes, 32 at a time, counted as below.
+[[gnu::target("avx2")]] static size_t count_newlines_avx2(const char *bytes, size_t n, size_t *done) {
+  size_t eols = 0, i = 0;
+  const __m256i newline = _mm256_set1_epi8('\n');
+  while (n - i >= 32) {
+    size_t rounds = (n - i) / 32;
+    if (rounds > 255) rounds = 255;
+    __m256i lanes = _mm256_setzero_si256();
+    for (size_t r = 0; r < rounds; r++, i += 32)
+      lanes = _mm256_sub_epi8(
+          lanes, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes + i)), newline));
+    const __m256i sums = _mm256_sad_epu8(lanes, _mm256_setzero_si256());
+    eols += static_cast<size_t>(_mm256_extract_epi64(sums, 0)) + static_cast<size_t>(_mm256_extract_epi64(sums, 1)) +
+            static_cast<size_t>(_mm256_extract_epi64(sums, 2)) + static_cast<size_t>(_mm256_extract_epi64(sums, 3));
+  }
+  *done = i;
+  return eols;
+}
+
 void S_newio_count_bytes_and_eols(S_newio_FILE *stream, const char *bytes, size_t n) {
   if (stream == nullptr || bytes == nullptr) return;
   stream->n_bytes += n;
-  // Sixteen bytes at a time rather than a test per byte: binary reads and
-  // writes of many megabytes pass here.  Each equal byte of a comparison is
-  // -1; subtracting it counts in that byte lane, for at most 255 rounds,
-  // then the lanes are summed.
+  // Sixteen bytes at a time (32 where the processor has it) rather than a
+  // test per byte: binary reads and writes of many megabytes pass here.
+  // Each equal byte of a comparison is -1; subtracting it counts in that
+  // byte lane, for at most 255 rounds, then the lanes are summed.
+  static const bool avx2 = __builtin_cpu_supports("avx2");
   size_t eols = 0, i = 0;
+  if (avx2 && n >= 64) eols = count_newlines_avx2(bytes, n, &i);
   const __m128i newline = _mm_set1_epi8('\n');
   while (n - i >= 16) {
     size_t rounds = (n - i) / 16;
