@@ -508,6 +508,7 @@ s_object *con_read_all_lines(s_connection *con, s_evaluator *ev) {
   if (!result) {
     result = alcvec_u(S_MODE_CHARACTER, sink.got, ev);
     size_t bytes = static_cast<size_t>(sink.got) * sizeof(char *);
+    if (bytes >= (size_t(1) << 20)) populate(result->value.Char, bytes);
     if (bytes) std::memcpy(result->value.Char, sink.starts, bytes);
   }
   if (unfinished && s_warn_about_incomplete_last_line) con_warn(c, "incomplete last line");
