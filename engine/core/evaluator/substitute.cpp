@@ -1268,8 +1268,8 @@ bool plain_routine_list(s_object *value, s_object *args, long want, s_evaluator 
     if (!a || a->Type != S_ARENA_TYPE || a->ref_count < 0 || a->ref_count > 1000) return false;
     for (long j = 0; j < i; j++)
       if (value->value.tree[j] == c || value->value.tree[j]->value.Long == c->value.Long) return false;
-    for (long k = 0; k < args->length; k++)
-      if (s_el(args, k) == c) return false;
+    /* component i comes from argument i + 1 (the routine's name is the first) */
+    if (i + 1 < args->length && s_el(args, i + 1) == c) return false;
   }
   return true;
 }
@@ -1323,7 +1323,7 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
   s_object *image = s_el(internal, 0);
   s_object *args;
   /* the evaluated values behind the slots: on the stack for the usual few */
-  s_object *originals_few[8];
+  s_object *originals_few[16];
   std::vector<s_object *> originals_many;
   s_object **originals = originals_few;
   long noriginals = 0;
@@ -1413,7 +1413,7 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
     long save_arg_frame = ev->_quick_arg_frame;
     ev->_quick_arg_frame = cur;
     s_object *fobj = ev->_Local_data;
-    if (filled > 8) {
+    if (filled > 16) {
       originals_many.assign(filled, nullptr);
       originals = originals_many.data();
     }
