@@ -85,42 +85,38 @@ void init_no_quick() {
   no_quick_ready = true;
 }
 
-/* The last few routines asked about and their answers (a quick call of a
- * subscript usually alternates with the operators of its index, and a
- * library function calls length, the operators, the conversions, .C, [[
- * and list in turn); any change to the list forgets them. */
-constexpr int kNoQuickMemo = 8;
+/* The routines asked about and their answers, by a hash of the routine's
+ * address (a library function calls length, the operators, the
+ * conversions, .C, [[ and list in turn); a routine whose place another
+ * took is asked again.  Any change to the list forgets them all. */
+constexpr int kNoQuickMemo = 64;
 struct no_quick_memo {
   void *routine;
   bool answer;
 };
-no_quick_memo no_quick_seen[kNoQuickMemo]; /* the latest first */
+no_quick_memo no_quick_seen[kNoQuickMemo];
+
+inline unsigned no_quick_place(void *routine) {
+  auto p = reinterpret_cast<uintptr_t>(routine);
+  return static_cast<unsigned>((p >> 4) ^ (p >> 10)) & (kNoQuickMemo - 1);
+}
 
 void forget_no_quick() {
   for (auto &m : no_quick_seen) m.routine = nullptr;
 }
 
-/* The answer when it is not the latest one remembered. */
+/* The answer when it is not remembered. */
 __attribute__((noinline)) bool on_no_quick_further(void *routine) {
-  if (no_quick_ready)
-    for (int k = 1; k < kNoQuickMemo; k++)
-      if (no_quick_seen[k].routine == routine) {
-        /* the latest first */
-        no_quick_memo m = no_quick_seen[k];
-        no_quick_seen[k] = no_quick_seen[0];
-        no_quick_seen[0] = m;
-        return m.answer;
-      }
   init_no_quick();
   bool found = false;
   for (int i = 0; i < kNoQuick && !found; i++) found = no_quick[i] == routine;
-  for (int k = kNoQuickMemo - 1; k > 0; k--) no_quick_seen[k] = no_quick_seen[k - 1];
-  no_quick_seen[0] = {routine, found};
+  no_quick_seen[no_quick_place(routine)] = {routine, found};
   return found;
 }
 
 inline __attribute__((always_inline)) bool on_no_quick(void *routine) {
-  if (no_quick_seen[0].routine == routine && no_quick_ready) return no_quick_seen[0].answer;
+  const no_quick_memo &m = no_quick_seen[no_quick_place(routine)];
+  if (m.routine == routine && routine && no_quick_ready) return m.answer;
   return on_no_quick_further(routine);
 }
 
