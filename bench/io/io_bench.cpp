@@ -4,8 +4,9 @@
 // file read and written line by line through a file connection and through
 // a pipe to cat (against cat copying the file).  Each engine time is a
 // session running the one expression, less the time of a session that
-// does nothing (for the writes, less a session that makes the lines only);
-// the best of three rounds.
+// does nothing (for the writes, less a session that makes the lines only;
+// for repeated binary reads, less a session of one read); the best of three
+// rounds.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -86,7 +87,17 @@ int main() {
   // no top-level assignment: that would also store the result in .Data
   ours["scan1"] = session("invisible(length(scan(\"one.txt\")))") - base;
   ours["scan5"] = session("invisible(length(scan(\"five.csv\", list(0, 0, 0, 0, 0), sep = \",\")))") - base;
-  ours["readBin"] = session("invisible(length(readBin(\"doubles.bin\", \"double\", 10000000)))") - base;
+  // readBin: the first read of a session (fresh memory, cleared by the
+  // kernel at first use) against NumPy's first read in a fresh process, and
+  // the reads after it (the time ten reads in one call add to one read,
+  // a ninth) against NumPy's best of repeated reads in one process
+  const std::string read_bin = "x <- readBin(\"doubles.bin\", \"double\", 10000000)";
+  auto reads = [&](int k) {
+    return session("invisible((function() { for (i in 1:" + std::to_string(k) + ") " + read_bin + "; length(x) })())");
+  };
+  double read1 = reads(1);
+  ours["readBin_first"] = read1 - base;
+  ours["readBin"] = (reads(10) - read1) / 9;
   double read_file = session("invisible(length(readLines(\"big.txt\")))") - base;
   double read_pipe = session("invisible(length(readLines(pipe(\"cat big.txt\"))))") - base;
   // 100 MB of lines made in a session and written twenty times by one
@@ -109,7 +120,8 @@ int main() {
   };
   row("scan 1 column/python", ours["scan1"], py["scan1"], mb("one.txt"));
   row("scan 5 columns/csv", ours["scan5"], py["scan5"], mb("five.csv"));
-  row("readBin/numpy", ours["readBin"], py["readBin"], mb("doubles.bin"));
+  row("readBin first/numpy", ours["readBin_first"], py["readBin_first"], mb("doubles.bin"));
+  row("readBin later/numpy", ours["readBin"], py["readBin"], mb("doubles.bin"));
   double cat = py["cat"];
   row("readLines file/cat", read_file, cat, mb("big.txt"));
   row("readLines pipe/cat", read_pipe, cat, mb("big.txt"));

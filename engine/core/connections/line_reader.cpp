@@ -18,7 +18,6 @@
 #include "core/connections/clipboard.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -27,11 +26,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <cstring>
 #include <cstdint>
 #include <vector>
@@ -316,24 +313,25 @@ struct result_store {
 
 // Gives the pages holding n bytes at p their memory now, contents kept:
 // one call rather than a fault per page, which costs far more on some
-// machines.  Where the kernel cannot, each page takes a locked add of
-// zero, which changes nothing even while another thread writes there.
+// machines.  Where the kernel cannot, each page is touched by a write of
+// its own first byte.
 void populate(void *at, size_t n) {
   if (!n) return;
   char *p = static_cast<char *>(at);
   const uintptr_t page = 4096;
   uintptr_t lo = reinterpret_cast<uintptr_t>(p) & ~(page - 1);
   uintptr_t hi = (reinterpret_cast<uintptr_t>(p) + n + page - 1) & ~(page - 1);
-  static std::atomic<bool> can{true};
-  if (can.load(std::memory_order_relaxed) &&
-      madvise(reinterpret_cast<void *>(lo), hi - lo, MADV_POPULATE_WRITE) == 0)
-    return;
-  if (errno == EINVAL) can.store(false, std::memory_order_relaxed);
-  for (uintptr_t q = lo; q < hi; q += page) __atomic_fetch_add(reinterpret_cast<char *>(q), 0, __ATOMIC_RELAXED);
+  static bool can = true;
+  if (can && madvise(reinterpret_cast<void *>(lo), hi - lo, MADV_POPULATE_WRITE) == 0) return;
+  if (errno == EINVAL) can = false;
+  for (uintptr_t q = lo; q < hi; q += page) {
+    volatile char *c = reinterpret_cast<char *>(q);
+    *c = *c;
+  }
 }
 
 // Line starts from an input of unknown size, kept outside the session's
-// storage while it is read (a helper thread may be storing them) in a
+// storage while it is read, in a
 // private mapping: a large stretch of address space reserved at once
 // (only what is used takes memory), on huge pages beyond its first two
 // megabytes (a short input keeps to small pages; on some machines each
@@ -380,207 +378,6 @@ struct scratch_store {
     sink.room = static_cast<long>(s.bytes / sizeof(char *));
     return true;
   }
-};
-
-// A helper thread for a long read of unknown size.  It keeps the next few
-// megabytes of the block being read populated (the kernel clears each new
-// page at its first use; done inside a read from a pipe that clearing
-// happens under the pipe's lock, and the writer waits too), and splits
-// into lines what the reader has read, so that splitting overlaps the
-// transfer.  The reader's part: `reading` before each read, `read_to`
-// after it, `new_block` when it goes on in a new block, and `drain` before
-// it touches the sink itself (at the end).  The helper touches only memory
-// the reader owns until the helper is stopped (at the latest by the
-// destructor, also when an error unwinds the read); it never blocks but on
-// its own lock, so stopping it is quick.
-class read_helper {
- public:
-  static constexpr size_t step = size_t(2) << 20, reach = size_t(8) << 20;
-
-  explicit read_helper(line_sink &sink) : sink_(sink) {
-    // no signal handler may run on the helper
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &old);
-    try {
-      helper_ = std::thread([this] { run(); });
-    } catch (...) {
-      // no thread: the reader does all of it
-    }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  }
-  ~read_helper() {
-    {
-      std::lock_guard<std::mutex> hold(m_);
-      quit_ = true;
-    }
-    work_.notify_one();
-    if (helper_.joinable()) helper_.join();
-  }
-  read_helper(const read_helper &) = delete;
-  read_helper &operator=(const read_helper &) = delete;
-
-  bool running() const { return helper_.joinable(); }
-
-  // The reader is about to read n bytes at `at`, in a block ending at
-  // `end`: what the helper has not populated of them the reader does now,
-  // and the helper goes on from there.
-  void reading(char *at, size_t n, char *end) {
-    char *upto = at + n, *from;
-    {
-      std::lock_guard<std::mutex> hold(m_);
-      if (end != end_ || done_ < at || done_ > end) done_ = at;  // a new block
-      end_ = end;
-      from = done_;
-      if (done_ < upto) done_ = upto;
-      at_ = upto;
-    }
-    work_.notify_one();
-    if (from < upto) populate(from, static_cast<size_t>(upto - from));
-  }
-
-  // The bytes from where the sink stands (the end of the last stretch
-  // given, or `from` after a drain) up to `to` are read.  True when the
-  // helper has stopped at a line too long for the room left for it (see
-  // new_block).
-  bool read_to(char *from, char *to) {
-    bool stuck;
-    {
-      std::lock_guard<std::mutex> hold(m_);
-      if (has_next_) {
-        next_to_ = to;
-      } else {
-        if (split_at_ == split_to_) split_at_ = from;
-        split_to_ = to;
-      }
-      stuck = stuck_;
-    }
-    work_.notify_one();
-    return stuck;
-  }
-
-  // The reader goes on in a new block whose text starts at `from`, after
-  // room for the line not yet ended from `room` on: the helper moves that
-  // line there when it comes to the end of the block before (the reader
-  // need not wait for it), unless the line is longer than the room; then
-  // it stops and drain says so.  One new block at a time: the reader
-  // drains first when the helper has not yet come to the last one.
-  bool handing_over() {
-    std::lock_guard<std::mutex> hold(m_);
-    return has_next_;
-  }
-  void new_block(char *room, char *from) {
-    {
-      std::lock_guard<std::mutex> hold(m_);
-      next_room_ = room;
-      next_from_ = next_to_ = from;
-      has_next_ = true;
-    }
-    work_.notify_one();
-  }
-
-  // The reader has put the line not yet ended and what followed it into a
-  // block of their size: the helper goes on from `from` to `to`.
-  void resume(char *from, char *to) {
-    {
-      std::lock_guard<std::mutex> hold(m_);
-      stuck_ = has_next_ = false;
-      split_at_ = from;
-      split_to_ = to;
-    }
-    work_.notify_one();
-  }
-
-  // Copies n bytes, the helper one half and the caller the other (the
-  // first use of fresh memory is slow on some machines; two go faster).
-  void copy(void *to, const void *from, size_t n) {
-    size_t half = n / 2;
-    {
-      std::lock_guard<std::mutex> hold(m_);
-      copy_to_ = static_cast<char *>(to) + half;
-      copy_from_ = static_cast<const char *>(from) + half;
-      copy_n_ = n - half;
-    }
-    work_.notify_one();
-    std::memcpy(to, from, half);
-    std::unique_lock<std::mutex> hold(m_);
-    split_done_.wait(hold, [this] { return copy_n_ == 0; });
-  }
-
-  // Waits until all that was read is split; true when instead the helper
-  // stopped at a line too long for the room left for it (see new_block).
-  bool drain() {
-    std::unique_lock<std::mutex> hold(m_);
-    split_done_.wait(hold, [this] { return stuck_ || (split_at_ == split_to_ && !splitting_ && !has_next_); });
-    return stuck_;
-  }
-
- private:
-  void run() {
-    std::unique_lock<std::mutex> hold(m_);
-    for (;;) {
-      work_.wait(hold, [this] {
-        return quit_ || copy_n_ || split_at_ != split_to_ || (has_next_ && !stuck_) || populate_due();
-      });
-      if (quit_) return;
-      if (copy_n_) {
-        hold.unlock();
-        std::memcpy(copy_to_, copy_from_, copy_n_);
-        hold.lock();
-        copy_n_ = 0;
-        split_done_.notify_one();
-      } else if (populate_due() && (split_at_ == split_to_ || done_ < at_ + 2 * step)) {
-        // the next reads waiting on fresh pages would hold up the writer:
-        // these first; further ahead when there is nothing to split
-        char *from = done_, *to = std::min({end_, from + step, at_ + reach});
-        done_ = to;  // claimed: the reader will not populate it again
-        hold.unlock();
-        populate(from, static_cast<size_t>(to - from));
-        hold.lock();
-      } else if (split_at_ == split_to_) {
-        if (!has_next_ || stuck_) continue;
-        // at the end of a block: its unfinished line goes before the next
-        size_t n = static_cast<size_t>(split_to_ - sink_.line);
-        if (n > static_cast<size_t>(next_from_ - next_room_)) {
-          stuck_ = true;
-          split_done_.notify_one();
-          continue;
-        }
-        char *line = next_from_ - n;
-        splitting_ = true;
-        hold.unlock();
-        std::memmove(line, sink_.line, n);
-        sink_.line = line;
-        hold.lock();
-        splitting_ = has_next_ = false;
-        split_at_ = next_from_;
-        split_to_ = next_to_;
-        if (split_at_ == split_to_) split_done_.notify_one();
-      } else {
-        char *from = split_at_, *to = split_to_;
-        splitting_ = true;
-        hold.unlock();
-        sink_.scan(from, to);
-        hold.lock();
-        splitting_ = false;
-        split_at_ = to;
-        if (split_at_ == split_to_) split_done_.notify_one();
-      }
-    }
-  }
-  bool populate_due() const { return end_ && done_ < std::min(end_, at_ + reach); }
-
-  line_sink &sink_;
-  std::mutex m_;
-  std::condition_variable work_, split_done_;
-  char *at_ = nullptr, *end_ = nullptr, *done_ = nullptr;  // populating
-  char *split_at_ = nullptr, *split_to_ = nullptr;         // splitting
-  char *next_room_ = nullptr, *next_from_ = nullptr, *next_to_ = nullptr;  // the new block
-  bool has_next_ = false, stuck_ = false, splitting_ = false, quit_ = false;
-  char *copy_to_ = nullptr;
-  const char *copy_from_ = nullptr;
-  size_t copy_n_ = 0;
-  std::thread helper_;
 };
 
 // Newlines among n bytes.
@@ -638,8 +435,7 @@ s_object *con_read_all_lines(s_connection *con, s_evaluator *ev) {
   // Each block is filled a megabyte at a time and every megabyte split into
   // lines as soon as it is read: a regular file's lines straight into the
   // result, sized from the first megabyte; other lines into a scratch store
-  // (the size is unknown), and once the input is long by a helper thread
-  // while the next megabyte is read.
+  // (the size is unknown).
   constexpr size_t piece = size_t(1) << 20;
   line_sink sink;
   result_store direct{ev};
@@ -651,40 +447,10 @@ s_object *con_read_all_lines(s_connection *con, s_evaluator *ev) {
     sink.more = scratch_store::more;
     sink.more_data = &scratch;
   }
-  std::optional<read_helper> helper;
   char *seg = nullptr;
   size_t cap = 0, used = 0, want = expect ? expect : size_t(1) << 16, got_bytes = 0;
   long blocks = 0;
-  // With the helper a new block keeps room for the unfinished line of the
-  // one before in front (the helper moves it there); a longer one, and
-  // what was read after it, the reader moves into a block of their size.
-  constexpr size_t room = size_t(64) << 10;
-  char *block_end = nullptr;  // where the text of the block before ends
-  auto unstick = [&] {
-    size_t ncarry = static_cast<size_t>(block_end - sink.line), have = used - room;
-    size_t need = std::max(want, 2 * (ncarry + have) + (size_t(1) << 16));
-    char *next = string_block(need + 1, ev);
-    std::memcpy(next, sink.line, ncarry);
-    std::memcpy(next + ncarry, seg + room, have);
-    sink.line = seg = next;
-    used = ncarry + have;
-    cap = need;
-    helper->resume(next + ncarry, next + used);
-  };
   while (!eof) {
-    if (used == cap && helper) {
-      if (helper->handing_over() && helper->drain()) unstick();
-      if (used == cap) {
-        block_end = seg + used;
-        char *next = string_block(room + want + 1, ev);
-        seg = next;
-        used = room;
-        cap = room + want;
-        want = std::min(2 * want, size_t(64) << 20);
-        blocks++;
-        helper->new_block(next, next + room);
-      }
-    }
     if (used == cap) {
       size_t ncarry = seg ? static_cast<size_t>(seg + used - sink.line) : 0;
       size_t need = blocks == 0 && expect ? expect : std::max(want, 2 * ncarry + (size_t(1) << 16));
@@ -694,19 +460,12 @@ s_object *con_read_all_lines(s_connection *con, s_evaluator *ev) {
       used = ncarry;
       cap = need;
       want = blocks++ == 0 && expect ? size_t(1) << 16 : std::min(2 * want, size_t(64) << 20);
-      if (!regular && !helper && cap >= (size_t(4) << 20)) {
-        helper.emplace(sink);
-        if (!helper->running()) helper.reset();
-      }
     }
     size_t ask = std::min(piece, cap - used);
     char *p = seg + used;
     // Fresh memory is cleared by the kernel at its first use; from a pipe
     // that is done before the read, outside the pipe's lock.
-    if (helper)
-      helper->reading(p, ask, seg + cap);
-    else if (!regular)
-      populate(p, ask);
+    if (!regular) populate(p, ask);
     errno = 0;
     size_t k = fread(p, 1, ask, f);
     if (k == 0) break;
@@ -722,20 +481,13 @@ s_object *con_read_all_lines(s_connection *con, s_evaluator *ev) {
     used += k;
     got_bytes += k;
     stream->n_bytes += k;
-    if (!helper)
-      sink.scan(p, p + k);
-    else if (helper->read_to(p, p + k))
-      unstick();
+    sink.scan(p, p + k);
     if (expect && blocks == 1 && used == cap) {
       // the file's size is read: at its end unless it grew meanwhile
       int next = getc(f);
       if (next == EOF) eof = true;
       else ungetc(next, f);
     }
-  }
-  if (helper && helper->drain()) {
-    unstick();
-    helper->drain();
   }
   if (sink.got > 0)
     stream->n_bytes_since_eol = static_cast<size_t>(seg + used - sink.line);
@@ -756,12 +508,9 @@ s_object *con_read_all_lines(s_connection *con, s_evaluator *ev) {
   if (!result) {
     result = alcvec_u(S_MODE_CHARACTER, sink.got, ev);
     size_t bytes = static_cast<size_t>(sink.got) * sizeof(char *);
-    if (helper && bytes >= (size_t(1) << 20))
-      helper->copy(result->value.Char, sink.starts, bytes);
-    else if (bytes)
-      std::memcpy(result->value.Char, sink.starts, bytes);
+    if (bytes >= (size_t(1) << 20)) populate(result->value.Char, bytes);
+    if (bytes) std::memcpy(result->value.Char, sink.starts, bytes);
   }
-  helper.reset();
   if (unfinished && s_warn_about_incomplete_last_line) con_warn(c, "incomplete last line");
   result->length = sink.got;
   // strings laid end to end in one block count as packed, as copy_strings

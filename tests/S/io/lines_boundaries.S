@@ -31,11 +31,9 @@ c(all(readLines("mid.txt") == z), all(readLines(pipe("cat mid.txt")) == z), all(
 invisible(system("wc -c < mid.txt > size.txt"))
 readLines("size.txt")
 # Many lines through a pipe: more line starts than the first store for them
-# holds (it grows several times while the helper thread splits), more text
-# than the blocks before the helper starts (later blocks take the line
-# carried over from the one before without the reader waiting), carriage
-# returns inside some lines and an unfinished last line; the same through
-# the file
+# holds (it grows several times), more text than the first blocks (later
+# blocks take the line carried over from the one before), carriage returns
+# inside some lines and an unfinished last line; the same through the file
 i <- 1:700000
 z <- paste("n", i, substring("abcdefghijklmnopqrstuvw", 1, i %% 23), sep = "")
 y <- z
