@@ -107,6 +107,26 @@ inline void release(s_object *v, int recursive, s_evaluator *ev) {
   }
 }
 
+/* Marks a loop's body, while the loop evaluates it, as a call whose value
+ * is thrown away (see eval_call); the mark goes when the evaluation ends,
+ * normally or not. */
+struct discarded_value {
+  explicit discarded_value(s_object *body) { s_discard_call = body->mode == TOK_CALL ? body : nullptr; }
+  ~discarded_value() { s_discard_call = nullptr; }
+  discarded_value(const discarded_value &) = delete;
+  discarded_value &operator=(const discarded_value &) = delete;
+};
+
+/* Evaluates a loop's body in frame n and releases its value. */
+inline void eval_body(s_object *body, long n, s_evaluator *ev) {
+  s_object *v;
+  {
+    discarded_value mark(body);
+    v = Eval(body, n, ev);
+  }
+  release(v, 1, ev);
+}
+
 /* The truth of a condition.  A single logical that is not NA (what a
  * comparison gives) is read directly; anything else goes through
  * logical_value with its coercions, messages and warnings. */
@@ -251,8 +271,7 @@ s_object *eval_new_for(s_object *e, s_evaluator *ev) {
       std::fflush(stdout);
     }
     Eval(a, n, ev);
-    s_object *v = Eval(s_el(e, 2), n, ev);
-    release(v, 1, ev);
+    eval_body(s_el(e, 2), n, ev);
     ev->_nexts[n] = 0;
     if (ev->_ret_vals[n] != S_void || ev->_breaks[n]) break;
     compaction.step(s, a);
@@ -292,8 +311,7 @@ s_object *eval_repeat(s_object *e, s_evaluator *ev) {
   s_object *body = s_el(e, 0);
   loop_compaction compaction(n, ev);
   for (;;) {
-    s_object *v = Eval(body, n, ev);
-    release(v, 1, ev);
+    eval_body(body, n, ev);
     if (ev->_ret_vals[n] != S_void || ev->_breaks[n]) return leave(ev, n);
     ev->_nexts[n] = 0;
     compaction.step();
@@ -315,13 +333,11 @@ s_object *eval_while(s_object *e, s_evaluator *ev) {
       s_object *fobj = ev->_Local_data;
       bool counted = !c->frame && s_has_counted_data(c);
       if (counted) incr_ref_count(c, is_recursive(c), fobj, ev);
-      s_object *v = Eval(body, n, ev);
-      release(v, 1, ev);
+      eval_body(body, n, ev);
       if (counted) decr_ref_count(c, is_recursive(c), fobj, ev);
     } else if (use_new_while == 1) {
       release_condition(c, ev);
-      s_object *v = Eval(body, n, ev);
-      release(v, 1, ev);
+      eval_body(body, n, ev);
     } else {
       S_error_ev(ev, "Bad value (%ld) for use_new_while", use_new_while);
     }
@@ -431,8 +447,7 @@ s_object *eval_for(s_object *e, s_evaluator *ev) {
       bound = slot_header(s_el(s, j), name, ev);
       s_frame_obj(ev, n)->value.tree[i - 1] = bound;
     }
-    s_object *v = Eval(body, n, ev);
-    release(v, 1, ev);
+    eval_body(body, n, ev);
     if (ev->_ret_vals[n] != S_void || ev->_breaks[n]) {
       early = true;
       break;

@@ -619,6 +619,10 @@ s_object *eval_call(s_object *e, s_evaluator *ev) {
   long cur = ev->_Nframe;
   int dispatched = 0;
   s_name *callee = nullptr;
+  /* a loop's body whose value the loop throws away: taken here, so that
+   * nothing evaluated within the call sees it */
+  bool discard = e == s_discard_call;
+  if (discard) s_discard_call = nullptr;
   /* A pure closure runs compiled; when that is abandoned, the ordinary
    * call below runs with compiled evaluation off. */
   compiled_guard cguard;
@@ -676,9 +680,10 @@ s_object *eval_call(s_object *e, s_evaluator *ev) {
     value = ev->_ret_vals[nf];
     ev->_ret_vals[nf] = S_void;
   }
-  s_object *moved = pop_frame(value, ev);
+  s_object *moved = discard ? pop_frame_discarding(value, ev) : pop_frame(value, ev);
   /* A header the move made for the caller: nothing refers to it yet. */
-  s_last_call_result = (moved && moved != value && moved->Type == S_HDR_ORDINARY) ? moved : nullptr;
+  s_last_call_result =
+      (moved && moved != value && moved != S_void && moved->Type == S_HDR_ORDINARY) ? moved : nullptr;
   (void)held;
   return moved;
 }

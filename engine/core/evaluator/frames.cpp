@@ -771,6 +771,52 @@ s_object *pop_frame(s_object *value, s_evaluator *ev) {
   return value;
 }
 
+s_object *s_discard_call = nullptr;
+
+namespace {
+
+/* True when a value of frame n that nobody will use may be left to the
+ * frame's storage: the value and, through lists and structures, each of
+ * its components is atomic or a list, and each block of data is either
+ * the frame's own (released with the frame, as the general way releases it
+ * after moving it out) or one that releasing the thrown-away value would
+ * keep too (counted by another holder, or permanent).  Data of an older
+ * frame that nothing counts would be given back by that release, so such
+ * a value takes the general way; so do mapped data and deep or long
+ * values (`budget` headers at most). */
+bool goes_with_frame(s_object *v, long n, int depth, long *budget) {
+  if (!v || v->Type == S_HDR_FREED || v->map || --*budget < 0) return false;
+  int mode = v->mode;
+  bool comps = mode == S_MODE_LIST || mode == S_MODE_STRUCTURE;
+  if (!comps && !s_is_atomic_mode(mode)) return false;
+  if (!v->value.Long) return true;
+  if (s_is_counted_mode(mode)) {
+    S_arena *a = s_data_arena(v->value.Long);
+    if (!a || a->Type != S_ARENA_TYPE) return false;
+    if (a->frame != n && a->ref_count == 0) return false;
+  }
+  if (comps) {
+    if (depth >= 8) return false;
+    for (long i = 0; i < v->length; i++)
+      if (!goes_with_frame(v->value.tree[i], n, depth + 1, budget)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+s_object *pop_frame_discarding(s_object *value, s_evaluator *ev) {
+  long n = ev->_Nframe;
+  long budget = 64;
+  if (g_closure_enabled || !ev->_S_options || ev->_S_options->Check || value == S_void ||
+      !goes_with_frame(value, n, 0, &budget))
+    return pop_frame(value, ev);
+  /* The frame closes as for a value of null: its references go, and its
+   * storage with the value in it. */
+  pop_frame(nullptr, ev);
+  return S_void;
+}
+
 /* Opens a frame whose locals are the named elements of `list`; the frame
  * that was current stays current.  Returns the new frame's number. */
 long make_frame(s_object *list, s_evaluator *ev) {

@@ -85,42 +85,38 @@ void init_no_quick() {
   no_quick_ready = true;
 }
 
-/* The last few routines asked about and their answers (a quick call of a
- * subscript usually alternates with the operators of its index, and a
- * library function calls length, the operators, the conversions, .C, [[
- * and list in turn); any change to the list forgets them. */
-constexpr int kNoQuickMemo = 8;
+/* The routines asked about and their answers, by a hash of the routine's
+ * address (a library function calls length, the operators, the
+ * conversions, .C, [[ and list in turn); a routine whose place another
+ * took is asked again.  Any change to the list forgets them all. */
+constexpr int kNoQuickMemo = 64;
 struct no_quick_memo {
   void *routine;
   bool answer;
 };
-no_quick_memo no_quick_seen[kNoQuickMemo]; /* the latest first */
+no_quick_memo no_quick_seen[kNoQuickMemo];
+
+inline unsigned no_quick_place(void *routine) {
+  auto p = reinterpret_cast<uintptr_t>(routine);
+  return static_cast<unsigned>((p >> 4) ^ (p >> 10)) & (kNoQuickMemo - 1);
+}
 
 void forget_no_quick() {
   for (auto &m : no_quick_seen) m.routine = nullptr;
 }
 
-/* The answer when it is not the latest one remembered. */
+/* The answer when it is not remembered. */
 __attribute__((noinline)) bool on_no_quick_further(void *routine) {
-  if (no_quick_ready)
-    for (int k = 1; k < kNoQuickMemo; k++)
-      if (no_quick_seen[k].routine == routine) {
-        /* the latest first */
-        no_quick_memo m = no_quick_seen[k];
-        no_quick_seen[k] = no_quick_seen[0];
-        no_quick_seen[0] = m;
-        return m.answer;
-      }
   init_no_quick();
   bool found = false;
   for (int i = 0; i < kNoQuick && !found; i++) found = no_quick[i] == routine;
-  for (int k = kNoQuickMemo - 1; k > 0; k--) no_quick_seen[k] = no_quick_seen[k - 1];
-  no_quick_seen[0] = {routine, found};
+  no_quick_seen[no_quick_place(routine)] = {routine, found};
   return found;
 }
 
 inline __attribute__((always_inline)) bool on_no_quick(void *routine) {
-  if (no_quick_seen[0].routine == routine && no_quick_ready) return no_quick_seen[0].answer;
+  const no_quick_memo &m = no_quick_seen[no_quick_place(routine)];
+  if (m.routine == routine && routine && no_quick_ready) return m.answer;
   return on_no_quick_further(routine);
 }
 
@@ -833,6 +829,53 @@ static s_object *component_by_value(s_object *a1, s_object *a2, s_object *v1, lo
  * subscript_by_value) when x is a plain atomic vector, else the ordinary
  * way.  Anything else (x a new value that nothing holds, too) leaves the
  * evaluated x in pre[0] for the general path. */
+/* f(...)[[k]] with a constant whole k: the call f(...) evaluated in frame
+ * `frame` is told that only its component k is wanted.  A quick call of
+ * .C that finds itself named here takes the wish (at its start, before
+ * its own arguments run) and, when its list is plain, gives back that
+ * component alone with the others released as [[ would release them,
+ * naming itself in `given`. */
+namespace {
+struct component_wish {
+  s_object *call;
+  long frame;
+  long position;
+};
+component_wish wanted_component = {nullptr, 0, 0};
+s_object *component_given = nullptr;
+
+/* The wish for the span of one evaluation of the call, gone also when it
+ * fails. */
+struct component_wish_scope {
+  component_wish_scope(s_object *call, long frame, long position) {
+    wanted_component = {call, frame, position};
+    component_given = nullptr;
+  }
+  ~component_wish_scope() {
+    wanted_component = {nullptr, 0, 0};
+    component_given = nullptr;
+  }
+  component_wish_scope(const component_wish_scope &) = delete;
+  component_wish_scope &operator=(const component_wish_scope &) = delete;
+};
+
+/* The position a plain constant subscript names for [[ (a whole number
+ * from 1 on), or 0. */
+long constant_position(s_object *i, s_evaluator *ev) {
+  if (s_is_code(i) || i->length != 1 || !i->value.Long || i->map || !basic_or_no_class(i, ev)) return 0;
+  if (i->mode == S_MODE_INTEGER) {
+    s_int p = i->value.Long[0];
+    return p >= 1 && p != S_INT_NA ? static_cast<long>(p) : 0;
+  }
+  if (i->mode == S_MODE_NUMERIC) {
+    double v = i->value.Double[0];
+    if (!(v >= 1 && v < 9.0e15) || v != static_cast<double>(static_cast<s_int>(v))) return 0;
+    return static_cast<long>(v);
+  }
+  return 0;
+}
+}  // namespace
+
 static s_object *scalar_subscript(s_object *call, s_object *fun, s_object *internal, bool dots_image,
                                   long cur, s_object **pre, s_object **held0, s_evaluator *ev) {
   long index = internal_index(s_el(internal, 3), ev);
@@ -850,7 +893,15 @@ static s_object *scalar_subscript(s_object *call, s_object *fun, s_object *inter
       return nullptr;
   }
   s_object *a1 = s_el(call, 1), *a2 = s_el(call, 2);
-  s_object *v1 = quick_operand(a1, cur, ev);
+  s_object *v1;
+  long wish = index == 3 && a1->mode == S_MODE_CALL ? constant_position(a2, ev) : 0;
+  if (wish) {
+    component_wish_scope scope(a1, cur, wish);
+    v1 = quick_operand(a1, cur, ev);
+    if (component_given == a1) return v1; /* the component itself */
+  } else {
+    v1 = quick_operand(a1, cur, ev);
+  }
   s_object *v2 = a2;
   if (s_is_code(a2))
     v2 = index != 7 && a2->mode == S_MODE_NAME && ev->_cur_frame == cur
@@ -1190,6 +1241,71 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
 }
 
 namespace {
+/* True when the value of .C is a new plain list (nothing counts it, no
+ * frame) of distinct plain atomic components, each a header of its own
+ * (none of them an argument's slot) with counted data of its own, and the
+ * position asked lies within it. */
+bool plain_routine_list(s_object *value, s_object *args, long want, s_evaluator *ev) {
+  constexpr long most = 16;
+  long n = value->length;
+  if (value->mode != S_MODE_LIST || value->Type != S_HDR_ORDINARY || value->map || value->frame ||
+      !value->value.tree || n < want || n > most || !s_has_counted_data(value) || !basic_or_no_class(value, ev) ||
+      ev->_S_options->Check)
+    return false;
+  S_arena *la = s_data_arena(value->value.Long);
+  if (!la || la->Type != S_ARENA_TYPE || la->ref_count != 0) return false;
+  for (long i = 0; i < n; i++) {
+    s_object *c = value->value.tree[i];
+    if (!c || c->Type != S_HDR_ORDINARY || c->map || c->frame == cons_frame ||
+        !(c->mode == S_MODE_LOGICAL || c->mode == S_MODE_INTEGER || c->mode == S_MODE_NUMERIC) ||
+        !s_has_counted_data(c) || !basic_or_no_class(c, ev))
+      return false;
+    S_arena *a = s_data_arena(c->value.Long);
+    if (!a || a->Type != S_ARENA_TYPE || a->ref_count < 0 || a->ref_count > 1000) return false;
+    for (long j = 0; j < i; j++)
+      if (value->value.tree[j] == c || value->value.tree[j]->value.Long == c->value.Long) return false;
+    /* component i comes from argument i + 1 (the routine's name is the first) */
+    if (i + 1 < args->length && s_el(args, i + 1) == c) return false;
+  }
+  return true;
+}
+
+/* The routine's list settled as the quick call settles a value (its
+ * components counted while the argument slots are released, then counted
+ * down again) and, when every component is then free of other holders,
+ * component `want` taken as [[ takes it: the others and the list are
+ * released and the component, which nothing counts, is the value.  When a
+ * component is still held elsewhere, the list is the value, settled. */
+s_object *settle_routine_list(s_object *value, s_object *args, unsigned long borrowed, long want,
+                              s_object *fobj, s_evaluator *ev) {
+  long n = value->length;
+  s_object **comp = value->value.tree;
+  for (long i = 0; i < n; i++) {
+    if (!comp[i]->frame) comp[i]->frame = fobj;
+    s_data_arena(comp[i]->value.Long)->ref_count++;
+  }
+  for (long k = 0; k < args->length; k++) {
+    s_object *a = s_el(args, k);
+    if (k < 64 && (borrowed >> k) & 1) continue;
+    if (!release_slot_quickly(a, fobj, ev)) release_slot(a, fobj, ev);
+  }
+  bool all_free = true;
+  for (long i = 0; i < n; i++) {
+    S_arena *a = s_data_arena(comp[i]->value.Long);
+    if (--a->ref_count == 0) comp[i]->frame = nullptr;
+    else all_free = false;
+  }
+  if (!all_free) return value;
+  s_object *r = comp[want - 1];
+  for (long i = 0; i < n; i++) {
+    if (i == want - 1) continue;
+    if (s_data_arena(comp[i]->value.Long)->frame > S_MOVE_MARK_LIMIT)
+      S_free_values(comp[i], S_FRAME_NOT_KNOWN, 1, ev);
+  }
+  if (s_data_arena(value->value.Long)->frame > S_MOVE_MARK_LIMIT) S_free_values(value, S_FRAME_NOT_KNOWN, 1, ev);
+  return r;
+}
+
 s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, const char *name,
                           s_internal_routine routine, bool special, long cur, s_object **pre,
                           s_object *held0, s_evaluator *ev) {
@@ -1203,7 +1319,7 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
   s_object *image = s_el(internal, 0);
   s_object *args;
   /* the evaluated values behind the slots: on the stack for the usual few */
-  s_object *originals_few[8];
+  s_object *originals_few[16];
   std::vector<s_object *> originals_many;
   s_object **originals = originals_few;
   long noriginals = 0;
@@ -1213,11 +1329,36 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
    * call's own (the bits of such slots, which are not released). */
   bool reads_constants = S_interface && routine == S_interface;
   unsigned long borrowed = 0;
+  /* .C(...)[[k]]: only component k of this call's value is wanted */
+  long want = 0;
+  if (wanted_component.call && wanted_component.call == call && wanted_component.frame == cur) {
+    if (reads_constants) want = wanted_component.position;
+    wanted_component.call = nullptr;
+  }
+  /* .C's argument list lives on the stack: S_interface only reads it and
+   * hands back a list of its own. */
+  constexpr long stack_slots = 16;
+  s_object stack_list;
+  s_object *stack_tree[stack_slots];
+  bool on_stack = false;
   if (special) {
     args = blt_in_empty;
   } else {
-    args = s_take_list(nformals + nactuals, ev);
-    if (!args) args = alcvec(S_MODE_LIST, nformals + nactuals, ev);
+    if (reads_constants && nformals + nactuals <= stack_slots && !ev->_S_options->Check) {
+      std::memset(&stack_list, 0, sizeof stack_list);
+      stack_list.value.tree = stack_tree;
+      stack_list.nalloc = stack_slots;
+      stack_list.Class = token_class(S_MODE_LIST, ev);
+      stack_list.length = nformals + nactuals;
+      stack_list.Type = S_HDR_ORDINARY;
+      stack_list.name = const_cast<char *>(Empty_name->text);
+      stack_list.mode = S_MODE_LIST;
+      args = &stack_list;
+      on_stack = true;
+    } else {
+      args = s_take_list(nformals + nactuals, ev);
+      if (!args) args = alcvec(S_MODE_LIST, nformals + nactuals, ev);
+    }
     long filled = 0, j = 1, k = 0;
     if (image->mode != TOK_CALL_DOTS) {
       /* no "...": each formal takes the next actual, the rest their defaults */
@@ -1248,7 +1389,7 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
         s_object *c = cons_value(formal);
         if (!c) {
           if (held0) release_slot(held0, ev->_Local_data, ev);
-          try_to_free(args, 0, ev->_cur_frame, ev);
+          if (!on_stack) try_to_free(args, 0, ev->_cur_frame, ev);
           return nullptr;
         }
         if (reads_constants && filled < 64) {
@@ -1268,7 +1409,7 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
     long save_arg_frame = ev->_quick_arg_frame;
     ev->_quick_arg_frame = cur;
     s_object *fobj = ev->_Local_data;
-    if (filled > 8) {
+    if (filled > 16) {
       originals_many.assign(filled, nullptr);
       originals = originals_many.data();
     }
@@ -1286,8 +1427,16 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
     /* A method's value is settled below like the routine's. */
     if (args->length >= 1 && (routine == reinterpret_cast<s_internal_routine>(S_rcbind) ||
                               !basic_or_no_class(s_el(args, 0), ev) ||
-                              (args->length >= 2 && !basic_or_no_class(s_el(args, 1), ev))))
+                              (args->length >= 2 && !basic_or_no_class(s_el(args, 1), ev)))) {
+      if (on_stack) {
+        /* a method may keep its arguments: the list goes where values live */
+        s_object *heap = alcvec(S_MODE_LIST, args->length, ev);
+        for (long k = 0; k < args->length; k++) heap->value.tree[k] = stack_tree[k];
+        args = heap;
+        on_stack = false;
+      }
       method_value = internal_method_dispatch(call, args, reinterpret_cast<void *>(routine), fun, name, ev);
+    }
   }
   const quick_state saved(ev);
   ev->_quick_frame = cur;
@@ -1323,6 +1472,12 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
                  s_data_arena(value->value.Long)->ref_count == 0;
     if (handed_back == 0 && args->length == 1 && released_single_slot(value, s_el(args, 0), fobj, ev)) {
       /* done: the slot's count and header went */
+    } else if (want && !method_value && plain_routine_list(value, args, want, ev)) {
+      s_object *r = settle_routine_list(value, args, borrowed, want, fobj, ev);
+      if (r != value) {
+        value = r;
+        component_given = call;
+      }
     } else {
     if (!fresh) incr_ref_count(value, vdepth, fobj, ev);
     for (long k = 0; k < args->length; k++) {
@@ -1334,7 +1489,7 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
     if (!fresh) do_decr_ref_count(value, vdepth, nullptr, 1, 0, ev);
     }
     /* The argument list, when nothing took it, serves the next quick call. */
-    if (value == args || !s_keep_list(args, ev)) try_to_free(args, 0, ev->_cur_frame, ev);
+    if (!on_stack && (value == args || !s_keep_list(args, ev))) try_to_free(args, 0, ev->_cur_frame, ev);
   }
   saved.restore(ev);
   if (temp) free_header(temp, ev);

@@ -32,6 +32,7 @@
 #include "core/memory/append.h"
 #include "core/memory/coerce.h"
 #include "core/memory/object.h"
+#include "core/memory/names.h"
 #include "core/memory/refcount.h"
 
 /* The class system's coercion (null when the object cannot be coerced). */
@@ -207,6 +208,21 @@ void set_last_sub_name(const char *name) {
   if (&last_sub_name && (!&db_level || db_level == 0)) last_sub_name = const_cast<char *>(name);
 }
 
+// Raises the count of an argument for the call (as incr_ref_count does:
+// the header takes the frame object when it has none), directly for plain
+// counted data.
+inline void count_for_call(s_object *e, s_object *fobj, s_evaluator *ev) {
+  if (e->frame != cons_frame && !e->map && s_has_counted_data(e) && !(ev->_S_options && ev->_S_options->Check)) {
+    S_arena *a = s_data_arena(e->value.Long);
+    if (a && a->Type == S_ARENA_TYPE && (!s_has_components(e->mode) || e->length == 0)) {
+      if (!e->frame) e->frame = fobj;
+      if (a->ref_count >= 0) a->ref_count++;
+      return;
+    }
+  }
+  incr_ref_count(e, 0, fobj, ev);
+}
+
 // Lowers a count raised for the call without releasing the data.
 void lower_count(s_object *e, s_evaluator *ev) {
   if (!s_has_counted_data(e) || e->map) return;
@@ -256,6 +272,31 @@ int is_local_slot(s_object *obj, s_object *part) {
   return 0;
 }
 
+namespace {
+// copy_data of a plain logical, integer or double vector (not mapped, the
+// storage unchecked): the same header and data, written out directly.
+s_object *plain_copy(s_object *h, s_evaluator *ev) {
+  s_object *c = New_vector(ev);
+  c->frame = nullptr;
+  c->Class = h->Class;
+  c->mode = h->mode;
+  c->length = h->length;
+  c->nalloc = h->nalloc;
+  if (c->nalloc == 0) c->nalloc = 1;
+  if (c->nalloc < c->length) c->nalloc = c->length;
+  if (h->name && h->name[0]) c->name = const_cast<char *>(make_name(h->name, ev)->text);
+  c->value.Long = static_cast<s_int *>(S_alloc_values_u(h->mode, c->nalloc, ev));
+  if (h->value.Long && h->length > 0)
+    std::memcpy(c->value.Long, h->value.Long, static_cast<size_t>(h->length) * sizeof(s_int));
+  return c;
+}
+
+inline bool plain_copy_applies(const s_object *h, s_evaluator *ev) {
+  return !h->map && (h->mode == S_MODE_LOGICAL || h->mode == S_MODE_INTEGER || h->mode == S_MODE_NUMERIC) &&
+         !(ev->_S_options && ev->_S_options->Check);
+}
+}  // namespace
+
 /* The object to pass: a copy when wanted and the data is shared, else the object itself. */
 s_object *copy_for_subroutine(s_object *obj, int want_copy, int quick, s_evaluator *ev) {
   s_object *e = obj;
@@ -267,7 +308,7 @@ s_object *copy_for_subroutine(s_object *obj, int want_copy, int quick, s_evaluat
                  : recursive(e) ? max_ref_count(e, ev)
                                 : get_ref_count(e, ev);
     if (count < 0 || count + (quick ? 1 : 0) >= 2) {
-      e = copy_data(e, nullptr, ev);
+      e = plain_copy_applies(e, ev) ? plain_copy(e, ev) : copy_data(e, nullptr, ev);
       copied = true;
     }
   }
@@ -428,7 +469,7 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
       }
     }
     result->value.tree[i] = e;
-    incr_ref_count(e, 0, ev->_Local_data, ev);
+    count_for_call(e, ev->_Local_data, ev);
 
     bool clean = d->mode == S_MODE_NUMERIC && all_finite(d->value.Double, d->length);
     if (!clean && !(ep->ep_naok && ep->ep_naok[i]) && holds_missing(d, ev))
