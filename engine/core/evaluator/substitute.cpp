@@ -709,7 +709,6 @@ static inline bool basic_or_no_class(s_object *x, s_evaluator *ev) {
   s_class *c = x->Class;
   return !c || (x->mode >= 0 && x->mode <= S_LAST_TOKEN && c == token_class(x->mode, ev));
 }
-
 /* The release of a quick call's only argument when the routine handed back
  * its evaluated value: when that value (atomic, held by its owner, not
  * mapped) shares the slot's data and the data are counted at least twice,
@@ -1455,7 +1454,8 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
     /* A routine that hands back one of its evaluated arguments gives the
      * value itself, so the slot's header can go with the others. */
     long handed_back = -1;
-    for (long k = 0; k < noriginals; k++)
+    /* (.C and .Fortran always give a list of their own) */
+    for (long k = 0; k < noriginals && !reads_constants; k++)
       if (originals[k] && value == s_el(args, k)) {
         value = originals[k];
         handed_back = k;
