@@ -42,6 +42,7 @@
 #include "core/evaluator/match.h"
 #include "core/evaluator/scalar_arith.h"
 #include "core/interface/loader.h"
+#include "core/interface/marshal.h"
 #include "core/interface/registry.h"
 #include "core/memory/coerce.h"
 #include "core/parse/deparse.h"
@@ -1443,13 +1444,25 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
   ev->_quick_name = const_cast<char *>(name);
   ev->_quick_save = call;
   s_object *value = method_value;
-  if (!value) value = run_routine(routine, call, args, saved, ev);
+  bool gave_component = false;
+  if (!value) {
+    if (want) s_interface_wanted = want;
+    value = run_routine(routine, call, args, saved, ev);
+    s_interface_wanted = 0;
+    gave_component = want && s_interface_gave_component;
+    s_interface_gave_component = false;
+  }
   if (!value) value = blt_in_NULL;
   if (ev->_S_options->Check) {
     char *msg = check_obj(value, ev);
     if (msg) S_error_ev(ev, "Bad value returned by internal code for \"%s\": %s", name, msg);
   }
   s_object *fobj = ev->_Local_data;
+  /* .C gave the one component wanted: settled below like any value */
+  if (gave_component) {
+    component_given = call;
+    want = 0;
+  }
   if (!special) {
     /* A routine that hands back one of its evaluated arguments gives the
      * value itself, so the slot's header can go with the others. */
