@@ -107,21 +107,24 @@ inline void release(s_object *v, int recursive, s_evaluator *ev) {
   }
 }
 
-/* Marks a loop's body, while the loop evaluates it, as a call whose value
- * is thrown away (see eval_call); the mark goes when the evaluation ends,
- * normally or not. */
+/* Marks an expression whose value is thrown away (a loop's body), while it
+ * is evaluated, for eval_call to take when it is a call; the mark goes when
+ * the evaluation ends, normally or not. */
 struct discarded_value {
-  explicit discarded_value(s_object *body) { s_discard_call = body->mode == TOK_CALL ? body : nullptr; }
+  explicit discarded_value(s_object *body) { s_discard_call = body; }
   ~discarded_value() { s_discard_call = nullptr; }
   discarded_value(const discarded_value &) = delete;
   discarded_value &operator=(const discarded_value &) = delete;
 };
 
-/* Evaluates a loop's body in frame n and releases its value. */
-inline void eval_body(s_object *body, long n, s_evaluator *ev) {
+/* Evaluates a loop's body, or an expression of a brace before its last,
+ * in frame n and releases its value. */
+__attribute__((always_inline)) inline void eval_body(s_object *body, long n, s_evaluator *ev) {
   s_object *v;
-  {
+  if (body->mode == TOK_CALL) {
     discarded_value mark(body);
+    v = Eval(body, n, ev);
+  } else {
     v = Eval(body, n, ev);
   }
   release(v, 1, ev);
@@ -285,9 +288,12 @@ s_object *eval_brace(s_object *e, s_evaluator *ev) {
   long n = ev->_Nframe;
   s_object *value = S_void;
   long len = e->length;
-  for (long i = 0; i < len; i++) {
-    value = Eval(s_el(e, i), n, ev);
-    if (i + 1 < len) release(value, 1, ev);
+  for (long i = 0; i + 1 < len; i++) {
+    eval_body(s_el(e, i), n, ev);
+    if (stop_pending(ev, n)) return S_void;
+  }
+  if (len > 0) {
+    value = Eval(s_el(e, len - 1), n, ev);
     if (stop_pending(ev, n)) return S_void;
   }
   return value;

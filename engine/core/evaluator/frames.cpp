@@ -783,22 +783,35 @@ namespace {
  * keep too (counted by another holder, or permanent).  Data of an older
  * frame that nothing counts would be given back by that release, so such
  * a value takes the general way; so do mapped data and deep or long
- * values (`budget` headers at most). */
+ * values (`budget` components at most). */
+/* For counted data: its block is the frame's own or is counted. */
+inline bool block_goes_with_frame(const s_object *v, long n) {
+  S_arena *a = s_data_arena(v->value.Long);
+  return a && a->Type == S_ARENA_TYPE && (a->frame == n || a->ref_count != 0);
+}
+
+/* The test for an atomic header, -1 for a header of another mode. */
+inline int atomic_goes_with_frame(const s_object *v, long n) {
+  unsigned mode = static_cast<unsigned>(v->mode);
+  if (mode > 20u || !((S_ATOMIC_MODE_BITS >> mode) & 1u)) return -1;
+  return !v->value.Long || !((S_COUNTED_MODE_BITS >> mode) & 1u) || block_goes_with_frame(v, n);
+}
+
 bool goes_with_frame(s_object *v, long n, int depth, long *budget) {
-  if (!v || v->Type == S_HDR_FREED || v->map || --*budget < 0) return false;
-  int mode = v->mode;
-  bool comps = mode == S_MODE_LIST || mode == S_MODE_STRUCTURE;
-  if (!comps && !s_is_atomic_mode(mode)) return false;
+  if (!v || v->Type == S_HDR_FREED || v->map) return false;
+  int atomic = atomic_goes_with_frame(v, n);
+  if (atomic >= 0) return atomic;
+  if (v->mode != S_MODE_LIST && v->mode != S_MODE_STRUCTURE) return false;
   if (!v->value.Long) return true;
-  if (s_is_counted_mode(mode)) {
-    S_arena *a = s_data_arena(v->value.Long);
-    if (!a || a->Type != S_ARENA_TYPE) return false;
-    if (a->frame != n && a->ref_count == 0) return false;
-  }
-  if (comps) {
-    if (depth >= 8) return false;
-    for (long i = 0; i < v->length; i++)
-      if (!goes_with_frame(v->value.tree[i], n, depth + 1, budget)) return false;
+  if (!block_goes_with_frame(v, n) || depth >= 8 || (*budget -= v->length) < 0) return false;
+  for (long i = 0; i < v->length; i++) {
+    s_object *el = v->value.tree[i];
+    if (el && el->Type != S_HDR_FREED && !el->map) {
+      int a = atomic_goes_with_frame(el, n);
+      if (a > 0) continue;
+      if (a == 0) return false;
+    }
+    if (!goes_with_frame(el, n, depth + 1, budget)) return false;
   }
   return true;
 }

@@ -185,8 +185,10 @@ __attribute__((noinline)) s_object *find_fun_far(s_name *name, s_object **body, 
                                                  s_name_table **table, s_evaluator *ev);
 }  // namespace
 
-s_object *find_fun(s_name *name, s_object **body, s_object **record, s_name_table **table,
-                   s_evaluator *ev) {
+namespace {
+/* find_fun past its usual case. */
+__attribute__((noinline)) s_object *find_fun_slow(s_name *name, s_object **body, s_object **record,
+                                                  s_name_table **table, s_evaluator *ev) {
   if (body) *body = nullptr;
   if (record) *record = nullptr;
   s_object *f = find_fun_frames(name, body, record, table, ev);
@@ -203,6 +205,33 @@ s_object *find_fun(s_name *name, s_object **body, s_object **record, s_name_tabl
   }
   return find_fun_far(name, body, record, table, ev);
 }
+}  // namespace
+
+s_object *find_fun(s_name *name, s_object **body, s_object **record, s_name_table **table,
+                   s_evaluator *ev) {
+  /* The usual case first, with what steps 1 and 2 read taken straight: a
+   * name found past the frames before (the count unchanged), that neither
+   * the current frame's table nor frame 1's holds. */
+  if (__builtin_expect(ev == &top_level_thread && !table && !g_closure_enabled, 1)) {
+    far_hit &h = far_hit_of(name);
+    long cur = ev->_Nframe;
+    if (h.name == name && h.generation == fun_search_generation && cur >= 1 && ev->_eval_open &&
+        ev->_evArenas && ev->_Frames->length >= 1) {
+      s_name_table *tc = ev->_f_tables[cur];
+      s_name_table *t1 = ev->_f_tables[1];
+      if (tc && s_name_slot(name, tc) == 0 && (cur == 1 || !t1 || s_name_slot(name, t1) == 0)) {
+        ev->_last_local_index = 0;
+        ev->_last_mtable = nullptr;
+        ev->_last_gen_name = name;
+        if (body) *body = h.body;
+        if (record) *record = nullptr;
+        return h.fun;
+      }
+    }
+  }
+  return find_fun_slow(name, body, record, table, ev);
+}
+
 
 namespace {
 s_object *find_fun_far(s_name *name, s_object **body, s_object **record, s_name_table **table,

@@ -121,19 +121,20 @@ s_object *make_ready_to_set(s_object *value, s_evaluator *ev) {
 s_object *cons_object(const char *t) {
   if (!t) return nullptr;
   switch (t[0]) {
+    /* the texts compared a character at a time: the names are short */
     case 'F':
-      if (!t[1] || std::strcmp(t, "FALSE") == 0) return blt_in_FALSE;
+      if (!t[1] || (t[1] == 'A' && t[2] == 'L' && t[3] == 'S' && t[4] == 'E' && !t[5])) return blt_in_FALSE;
       return nullptr;
     case 'T':
-      if (!t[1] || std::strcmp(t, "TRUE") == 0) return blt_in_TRUE;
+      if (!t[1] || (t[1] == 'R' && t[2] == 'U' && t[3] == 'E' && !t[4])) return blt_in_TRUE;
       return nullptr;
     case 'N':
-      if (std::strcmp(t, "NA") == 0) return blt_in_NA;
-      if (std::strcmp(t, "NULL") == 0) return blt_in_NULL;
-      if (std::strcmp(t, "NaN") == 0) return blt_in_NaN;
+      if (t[1] == 'A' && !t[2]) return blt_in_NA;
+      if (t[1] == 'U' && t[2] == 'L' && t[3] == 'L' && !t[4]) return blt_in_NULL;
+      if (t[1] == 'a' && t[2] == 'N' && !t[3]) return blt_in_NaN;
       return nullptr;
     case 'I':
-      if (std::strcmp(t, "Inf") == 0) return blt_in_Inf;
+      if (t[1] == 'n' && t[2] == 'f' && !t[3]) return blt_in_Inf;
       return nullptr;
     default:
       return nullptr;

@@ -40,6 +40,10 @@ bool any_na = false;
 // NaN or NA) that the quantile loop must leave; while it is clear the loop
 // need not read the result back.
 bool any_settled = false;
+// Set when the result of a normal quantile was made without clearing it:
+// the one-pass kernel writes every element; any other way clears first
+// what the probability screen left.
+bool result_unset = false;
 
 // Raises an error that names the call.
 [[noreturn]] void call_error(s_object *call, s_evaluator *ev, const char *format, ...)
@@ -79,11 +83,11 @@ struct Vec {
 
 // Argument 1: coerced (never written, so a numeric one is used as it is),
 // scanned for NaN.
-Vec argset(s_object *call, s_object *obj, const char *name, s_evaluator *ev) {
+Vec argset(s_object *call, s_object *obj, const char *name, s_evaluator *ev, bool scan_na = true) {
   s_object *v = as_double(obj, ev, true);
   if (!v) call_error(call, ev, "Argument %s not numeric", name);
   Vec out{v->value.Double, v->length};
-  if (!any_na)
+  if (scan_na && !any_na)
     for (long i = 0; i < out.n; i++)
       if (is_nan(out.d[i])) {
         any_na = true;
@@ -392,6 +396,15 @@ void loop(double *res, long n, Vec x, Vec p1, Vec p2, int lower, int logp, s_eva
     }
   }
   if constexpr (K == Kind::Q && CODE == 9) {
+    if (!any_na && !any_settled && x.n == n && p1.n == 1 && p2.n == 1) {  // placed in the test's pass
+      vdist::invigauss_many_placed(x.d, res, n, p1.d[0], p2.d[0]);
+      return;
+    }
+    if (result_unset) {  // zero where the screen left the result as it was made (x.n == n)
+      for (long i = 0; i < n; i++)
+        if (x.d[i] > 0 && x.d[i] < 1) res[i] = 0;
+      result_unset = false;
+    }
     if (!any_na && !any_settled && x.n == n) {  // every element is computed: in one pass, then placed
       vdist::invigauss_many(x.d, res, n);
       for (long i = 0, i1 = 0, i2 = 0; i < n; i++) {
@@ -464,12 +477,14 @@ s_object *pqd_entry(Kind kind, s_object *call, s_object *args, s_evaluator *ev) 
   any_na = false;
   any_settled = false;
   const char *name = kind == Kind::P ? "q" : (kind == Kind::Q ? "p" : "x");
-  Vec x = argset(call, arg(args, 0), name, ev);
+  // (the probability screen of a quantile finds the missing values itself)
+  Vec x = argset(call, arg(args, 0), name, ev, kind != Kind::Q);
   if (x.n == 0) return alcvec(S_MODE_NUMERIC, 0, ev);
   Vec p1 = parset(call, arg(args, 1), ev);
   Vec p2 = parset(call, arg(args, 2), ev);
   const long n = vdist::max(x.n, vdist::max(p1.n, p2.n));
-  s_object *result = alcvec(S_MODE_NUMERIC, n, ev);
+  result_unset = kind == Kind::Q && ev->_sys_index == 9 && x.n == n;
+  s_object *result = result_unset ? alcvec_u(S_MODE_NUMERIC, n, ev) : alcvec(S_MODE_NUMERIC, n, ev);
   int lower = 1, logp = 0;
   if (kind == Kind::P) {
     if (args->length > 3) lower = logical_value(arg(args, 3), call, ev);

@@ -145,6 +145,7 @@ VDIST_HIDDEN double log_upper_pnorm_asymptotic(double z);
 VDIST_HIDDEN double invigauss_quick(double p);
 VDIST_HIDDEN double invigauss(double p);
 VDIST_HIDDEN void invigauss_many(const double *p, double *x, long n);
+VDIST_HIDDEN void invigauss_many_placed(const double *p, double *x, long n, double a, double b);
 VDIST_HIDDEN double invibeta_quick(double p, double a, double b);
 VDIST_HIDDEN double invibeta(double p, double a, double b);
 VDIST_HIDDEN double invigamma(double p, double shape);

@@ -211,6 +211,18 @@ void invigauss_many(const double *p, double *x, long n) {
     if (!(std::fabs(igauss(x[i]) - p[i]) < kEps)) x[i] = invigauss(p[i]);
 }
 
+// The same, each quantile then taken to a + x b in the test's pass (one
+// pass over the result less than placing them afterwards).
+void invigauss_many_placed(const double *p, double *x, long n, double a, double b) {
+  if (!normal_nodes_ready) make_normal_nodes();
+  for (long i = 0; i < n; i++) x[i] = normal_table_start(p[i]);
+  for (long i = 0; i < n; i++) {
+    double v = x[i];
+    if (!(std::fabs(igauss(v) - p[i]) < kEps)) v = invigauss(p[i]);
+    x[i] = a + v * b;
+  }
+}
+
 double invigauss(double p) {
   if (std::isnan(p)) return p;
   if (p <= 0) return p == 0 ? -kInf : NAN;

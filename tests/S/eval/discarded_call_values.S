@@ -33,3 +33,9 @@ count
 # a value of the caller's frame, handed back
 caller <- function() { q <- c(5, 6); for (k in 1:2) inner(q); q }
 caller()
+# the expressions of a brace before its last
+k2 <- function(v) { f(v); bump(); f(v) }
+k2(x)$y
+count
+{ f(x); bump() }
+x

@@ -2,6 +2,7 @@
 // from S text as top-level tasks.
 #include <gtest/gtest.h>
 
+#include "core/evaluator/match.h"
 #include "eval_support.h"
 
 using evtest::run;
@@ -159,4 +160,21 @@ TEST(Eval, ClosureFromExpression) {
   auto o = run("(function(x) x * 2)(21)");
   ASSERT_FALSE(o.error) << o.message;
   EXPECT_EQ(o.value, "42");
+}
+
+// The names of the built-in constants, and near misses that are ordinary names.
+TEST(Eval, ConstantNamesExactly) {
+  auto o = run("1");
+  ASSERT_FALSE(o.error) << o.message;
+  ASSERT_NE(blt_in_NA, nullptr);
+  const struct {
+    const char *text;
+    s_object *want;
+  } cases[] = {{"T", blt_in_TRUE},    {"TRUE", blt_in_TRUE}, {"F", blt_in_FALSE}, {"FALSE", blt_in_FALSE},
+               {"NA", blt_in_NA},     {"NULL", blt_in_NULL}, {"NaN", blt_in_NaN}, {"Inf", blt_in_Inf},
+               {"TR", nullptr},       {"TRUEx", nullptr},    {"FALS", nullptr},   {"FALSEE", nullptr},
+               {"N", nullptr},        {"NAN", nullptr},      {"Na", nullptr},     {"NAx", nullptr},
+               {"NUL", nullptr},      {"NULLx", nullptr},    {"NaNa", nullptr},   {"In", nullptr},
+               {"Inff", nullptr},     {"inf", nullptr},      {"", nullptr},       {"x", nullptr}};
+  for (const auto &c : cases) EXPECT_EQ(cons_object(c.text), c.want) << c.text;
 }

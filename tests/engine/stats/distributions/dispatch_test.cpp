@@ -318,3 +318,35 @@ TEST_F(Dispatch, NormalQuantilesOfAVectorAreTheScalarOnes) {
   for (size_t i = 0; i < p.size(); i++)
     EXPECT_EQ(r[i], mean[i % 2] + S_qnorm(p[i]) * sd[i % 3]) << "p = " << p[i];
 }
+
+// A normal quantile's result is made without clearing when every element
+// will be written; where the screen settles some elements (end points,
+// missing values) the others are still computed, also over storage that
+// held infinities just before.
+TEST_F(Dispatch, NormalQuantilesOverReusedStorage) {
+  std::vector<double> p;
+  for (int i = 1; i < 3000; i++) p.push_back(i / 3000.0);
+  for (double extra : {0.0, 1.0, dNA, 1.5}) {
+    std::vector<double> q = p;
+    q.push_back(extra);
+    s_object *args = list({num(q), num({1}), num({2})});
+    // storage of the result's size given back behind the current block,
+    // where the next block of that size comes from
+    s_object *old = alcvec(S_MODE_NUMERIC, static_cast<long>(q.size()), ev);
+    for (long i = 0; i < old->length; i++) old->value.Double[i] = kInf;
+    alcvec(S_MODE_NUMERIC, static_cast<long>(q.size()), ev);
+    free_block(old->value.Double, ev);
+    ev->_sys_index = 9;
+    testing::internal::CaptureStderr();
+    s_object *res = S_qfuns(nullptr, args, ev);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(res->length, static_cast<long>(q.size()));
+    const double *r = res->value.Double;
+    for (size_t i = 0; i + 1 < q.size(); i++) ASSERT_EQ(r[i], 1 + S_qnorm(q[i]) * 2) << "p = " << q[i];
+    const double last = r[q.size() - 1];
+    if (extra == 0) EXPECT_EQ(last, -kInf);
+    if (extra == 1) EXPECT_EQ(last, kInf);
+    if (std::isnan(extra)) EXPECT_TRUE(is_na(last));
+    if (extra == 1.5) EXPECT_TRUE(is_plain_nan(last));
+  }
+}

@@ -1,0 +1,19 @@
+# Normal quantiles of whole vectors with a location and scale: every way
+# through (scalar location and scale, recycled ones, missing values, end
+# points and illegal probabilities) gives each element the same value as
+# the scalar quantile placed by hand.  Values: 1 + 2 * qnorm(0.3) is
+# -0.04880103 and 1 + 2 * qnorm(0.975) is 4.919928 (SciPy's norm.ppf).
+qnorm(c(0.3, 0.975), 1, 2)
+qnorm(c(0.3, 0, 1, NA, 0.975), 1, 2)
+qnorm(c(0.3, 1.5, 0.975), 1, 2)
+p <- (1:4999) / 5000
+q <- qnorm(p)
+all(qnorm(p, 1, 2) == 1 + 2 * q)
+all(qnorm(p, c(1, 1), 2) == 1 + 2 * q)
+# a long vector with one element the screen settles: the others computed
+r <- qnorm(c(p, 0), 1, 2)
+c(all(r[1:4999] == 1 + 2 * q), r[5000])
+r <- qnorm(c(p, NA), 1, 2)
+c(all(r[1:4999] == 1 + 2 * q), is.na(r[5000]))
+r <- qnorm(c(p, 1), 1, 2)
+c(all(r[1:4999] == 1 + 2 * q), r[5000])
