@@ -177,6 +177,60 @@ s_object *plain_result_header(s_object *h, long from, s_object *fobj, bool *own,
   return result;
 }
 
+/* A name of a header interned, as the move of a value interns it. */
+inline void intern_header_name(s_object *h, s_evaluator *ev) {
+  if (h->name && !(Empty_name && h->name == Empty_name->text) && !as_s_name(h->name))
+    h->name = const_cast<char *>(make_name(h->name, ev)->text);
+}
+
+/* The value of frame `from` moved into its parent (the current frame) as
+ * move_value and cleanup_value would move it, for a plain list (no
+ * attributes, at most 16 components) whose block and whose components'
+ * blocks are all the frame's own, one block each, and whose components are
+ * logical, integer, single or numeric vectors: every block goes over to the
+ * parent, the list and each component get a header of the parent, and the
+ * blocks' counts are set to 0 once the frame's references have gone (the
+ * caller does that, through *blocks).  Null, with nothing done, for any
+ * other value. */
+s_object *plain_list_result(s_object *h, long from, s_object *fobj, S_arena **blocks, long *nblocks,
+                            s_evaluator *ev) {
+  constexpr long most = 16;
+  if (!h || h->mode != S_MODE_LIST || h->map || !h->value.tree || h->length < 1 || h->length > most ||
+      h->Type == S_HDR_FREED)
+    return nullptr;
+  if (ev->_S_options->Check || !S_is_env_header_fix() || fobj->Class == s_replace_class) return nullptr;
+  long cur = ev->_cur_frame;
+  if (cur >= from || cur < 1) return nullptr;
+  S_arena *la = s_data_arena(h->value.Long);
+  if (la->Type != S_ARENA_TYPE || la->frame != from || la->self != la || la->ref_count < 0) return nullptr;
+  long k = h->length;
+  for (long i = 0; i < k; i++) {
+    s_object *c = h->value.tree[i];
+    if (!c || c->map || !c->value.Long || c->mode < S_MODE_LOGICAL || c->mode > S_MODE_NUMERIC ||
+        c->Type == S_HDR_FREED || c->frame == cons_frame)
+      return nullptr;
+    S_arena *a = s_data_arena(c->value.Long);
+    if (a->Type != S_ARENA_TYPE || a->frame != from || a->self != a || a->ref_count < 0 || a == la)
+      return nullptr;
+    for (long j = 0; j < i; j++)
+      if (blocks[j] == a) return nullptr;
+    blocks[i] = a;
+  }
+  blocks[k] = la;
+  *nblocks = k + 1;
+  for (long i = 0; i <= k; i++) move_arena(blocks[i], ev, nullptr);
+  s_object *result = s_copy_header(h, ev);
+  result->frame = nullptr;
+  for (long i = 0; i < k; i++) {
+    s_object *c = s_copy_header(h->value.tree[i], ev);
+    c->frame = nullptr;
+    intern_header_name(c, ev);
+    result->value.tree[i] = c;
+  }
+  intern_header_name(result, ev);
+  return result;
+}
+
 /* True for the permanent NULL and the built-in constants (TRUE, FALSE, NA,
  * NaN, Inf) while they are the permanent objects they were made as: a
  * header of the permanent frame whose data no count can release.  Such a
@@ -738,6 +792,8 @@ s_object *pop_frame(s_object *value, s_evaluator *ev) {
   if (p >= 1 && p != n) make_current(p, ev);
   s_object *fobj = s_frame_obj(ev, n);
   bool own = false;
+  S_arena *blocks[17];
+  long nblocks = 0;
   if (s_object *h = plain_result_header(value, n, fobj, &own, ev)) {
     /* A logical, integer, single or numeric value: data of the parent or
      * older stays where it is; data of this frame goes over to the parent
@@ -758,6 +814,13 @@ s_object *pop_frame(s_object *value, s_evaluator *ev) {
   } else if (is_builtin_constant(value)) {
     /* A built-in constant stays as it is: only the frame's references go. */
     deref_frame_object(n, fobj, ev);
+  } else if (s_object *l = plain_list_result(value, n, fobj, blocks, &nblocks, ev)) {
+    /* A plain list of plain numbers, all of this frame: its blocks went
+     * over to the parent before the frame's references go, which cannot
+     * release them there; nothing outside the value holds them then. */
+    deref_frame_object(n, fobj, ev);
+    for (long i = 0; i < nblocks; i++) blocks[i]->ref_count = 0;
+    value = l;
   } else {
     value = move_out(value, n, fobj, ev);
   }
