@@ -42,6 +42,7 @@
 #include "core/evaluator/match.h"
 #include "core/evaluator/scalar_arith.h"
 #include "core/interface/loader.h"
+#include "core/interface/marshal.h"
 #include "core/interface/registry.h"
 #include "core/memory/coerce.h"
 #include "core/parse/deparse.h"
@@ -709,7 +710,6 @@ static inline bool basic_or_no_class(s_object *x, s_evaluator *ev) {
   s_class *c = x->Class;
   return !c || (x->mode >= 0 && x->mode <= S_LAST_TOKEN && c == token_class(x->mode, ev));
 }
-
 /* The release of a quick call's only argument when the routine handed back
  * its evaluated value: when that value (atomic, held by its owner, not
  * mapped) shares the slot's data and the data are counted at least twice,
@@ -1444,18 +1444,31 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
   ev->_quick_name = const_cast<char *>(name);
   ev->_quick_save = call;
   s_object *value = method_value;
-  if (!value) value = run_routine(routine, call, args, saved, ev);
+  bool gave_component = false;
+  if (!value) {
+    if (want) s_interface_wanted = want;
+    value = run_routine(routine, call, args, saved, ev);
+    s_interface_wanted = 0;
+    gave_component = want && s_interface_gave_component;
+    s_interface_gave_component = false;
+  }
   if (!value) value = blt_in_NULL;
   if (ev->_S_options->Check) {
     char *msg = check_obj(value, ev);
     if (msg) S_error_ev(ev, "Bad value returned by internal code for \"%s\": %s", name, msg);
   }
   s_object *fobj = ev->_Local_data;
+  /* .C gave the one component wanted: settled below like any value */
+  if (gave_component) {
+    component_given = call;
+    want = 0;
+  }
   if (!special) {
     /* A routine that hands back one of its evaluated arguments gives the
      * value itself, so the slot's header can go with the others. */
     long handed_back = -1;
-    for (long k = 0; k < noriginals; k++)
+    /* (.C and .Fortran always give a list of their own) */
+    for (long k = 0; k < noriginals && !reads_constants; k++)
       if (originals[k] && value == s_el(args, k)) {
         value = originals[k];
         handed_back = k;

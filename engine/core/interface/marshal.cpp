@@ -236,6 +236,9 @@ void lower_count(s_object *e, s_evaluator *ev) {
 }
 }  // namespace
 
+long s_interface_wanted = 0;
+bool s_interface_gave_component = false;
+
 /* Raises "subroutine <name>: " + format, the format given the argument number. */
 void intf_err(const char *format, long argno, const char *routine, s_evaluator *ev) {
   std::string f = std::string("subroutine ") + (routine ? routine : "") + ": " + format;
@@ -350,6 +353,43 @@ s_object *inspect_result(s_object *x, long frame, s_evaluator *ev) {
   return x;
 }
 
+namespace {
+constexpr long scratch_limit = 256; /* words of scratch space for the copies */
+
+// True when the value of a quick .C call can be component `wanted` alone:
+// it and every other argument are plain logical, integer or double data
+// (no class to coerce to, nothing mapped), each of the others either
+// shared data, copied for the call (the copies small enough together for
+// the scratch space), or data that only the quick call's slot holds (a new
+// vector), passed as it is and given back with the slot.
+bool scratch_use(s_object **a, long n, long wanted, s_entry_point *ep, s_evaluator *ev) {
+  if (ev->_S_options && ev->_S_options->Check) return false;
+  long words = 0;
+  for (long i = 0; i < n; i++) {
+    s_object *e = a[i + 1];
+    if (!e || e->map || !(e->mode == S_MODE_LOGICAL || e->mode == S_MODE_INTEGER || e->mode == S_MODE_NUMERIC) ||
+        !s_has_counted_data(e))
+      return false;
+    s_class *want = ep->ep_Classes ? ep->ep_Classes[i] : nullptr;
+    if (want && want != s_ANY_class && want != e->Class) return false;
+    if (i == wanted - 1) continue;
+    if (ep->ep_copy && !ep->ep_copy[i]) return false;
+    S_arena *ar = s_data_arena(e->value.Long);
+    if (!ar || ar->Type != S_ARENA_TYPE) return false;
+    // the test copy_for_subroutine makes
+    int q = !(e->Type == S_HDR_REFERENCE && e->frame == ev->_Local_data) ? 1 : 0;
+    long count = ar->ref_count;
+    if (count < 0 || count + q >= 2) {
+      words += e->length;
+      if (words > scratch_limit) return false;
+    } else if (q != 0 || count != 1) {
+      return false; /* else: data its slot alone holds, passed as it is */
+    }
+  }
+  return true;
+}
+}  // namespace
+
 /* .C and .Fortran: marshal the arguments, call the routine, return the argument list. */
 s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
   (void)call;
@@ -362,6 +402,9 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
     S_error_ev(ev, "Invalid argument list in .C or .Fortran (index %ld)", op);
   bool fortran = kind == INTF_FORTRAN;
   bool quick = ev->_Nframe > 0 && ev->_Nframe == ev->_quick_frame;
+  long wanted = s_interface_wanted; /* this call's own wish, read once */
+  s_interface_wanted = 0;
+  s_interface_gave_component = false;
   s_object **a = args->value.tree;
   auto control = [&](long k) -> s_object * { return n + k <= args->length - 1 && extra > k ? a[n + k] : nullptr; };
 
@@ -415,7 +458,24 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
     lengths = lengths_many.data();
   }
   long nhidden = 0;
-  s_object *result = alcvec(S_MODE_LIST, n, ev);
+
+  /* Only component `wanted` of the value asked for (.C(...)[[k]]): when
+   * every other argument is plain data that would be copied, those copies
+   * are made in scratch space for the call alone, and the component is the
+   * value. */
+  static_assert(sizeof(s_int) == sizeof(double), "scratch words hold any of the plain modes");
+  alignas(16) s_int scratch[scratch_limit];
+  s_object *comps_few[few];
+  bool scratch_mode = quick && wanted >= 1 && wanted <= n && n <= few && !fortran &&
+                      scratch_use(a, n, wanted, ep, ev);
+  s_object *result = nullptr;
+  s_object **comps = comps_few;
+  if (!scratch_mode) {
+    result = alcvec(S_MODE_LIST, n, ev);
+    comps = result->value.tree;
+  }
+  long scratch_used = 0;
+  s_object scratch_header;
 
   for (long i = 0; i < n; i++) {
     s_object *e = a[i + 1];
@@ -428,7 +488,21 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
      * nothing else holds (a new vector from as.double(x)) is passed
      * unchanged and only shared data is copied. */
     int q = quick && !(e->Type == S_HDR_REFERENCE && e->frame == ev->_Local_data) ? 1 : 0;
-    if (want && want != s_ANY_class && want != d->Class) {
+    if (scratch_mode && i != wanted - 1) {
+      long count = s_data_arena(e->value.Long)->ref_count;
+      if (count < 0 || count + q >= 2) {
+        /* a copy for the routine alone: the same data in scratch space */
+        scratch_header = *e;
+        scratch_header.value.Long = scratch + scratch_used;
+        if (e->length > 0)
+          std::memcpy(scratch + scratch_used, e->value.Long, static_cast<size_t>(e->length) * sizeof(s_int));
+        scratch_used += e->length;
+        d = &scratch_header;
+      } else {
+        d = e; /* its slot's data alone: written in place, released with the slot */
+      }
+      comps[i] = nullptr;
+    } else if (want && want != s_ANY_class && want != d->Class) {
       if (e->mode == S_MODE_STRUCTURE) {
         e = copy_for_subroutine(e, 1, q, ev);
         d = data_part(e);
@@ -468,8 +542,10 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
         if (d->length < 1) intf_err("Argument %ld has zero length", i + 1, routine, ev);
       }
     }
-    result->value.tree[i] = e;
-    count_for_call(e, ev->_Local_data, ev);
+    if (!(scratch_mode && i != wanted - 1)) {
+      comps[i] = e;
+      count_for_call(e, ev->_Local_data, ev);
+    }
 
     bool clean = d->mode == S_MODE_NUMERIC && all_finite(d->value.Double, d->length);
     if (!clean && !(ep->ep_naok && ep->ep_naok[i]) && holds_missing(d, ev))
@@ -517,11 +593,16 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
 
   long frame = ev->_cur_frame;
   for (long k = 0; k < n; k++) {
-    s_object *e = result->value.tree[k];
+    s_object *e = comps[k];
+    if (!e) continue; /* scratch */
     lower_count(e, ev);
     if ((!ep->ep_copy || ep->ep_copy[k]) && !(s_is_atomic_mode(e->mode) && e->mode != S_MODE_CHARACTER))
-      result->value.tree[k] = inspect_result(e, frame, ev);
+      comps[k] = inspect_result(e, frame, ev);
   }
   s_release_call_record(ep, reg);
+  if (scratch_mode) {
+    s_interface_gave_component = true;
+    return comps[wanted - 1];
+  }
   return result;
 }

@@ -30,6 +30,20 @@ w2
 # a local .C that is not the interface
 m <- function() { .C <- function(...) list(1, "b", 3); .C("dscal_")[[2]] }
 m()
+# the other arguments: shared data is copied for the routine alone, a new
+# vector is written in place; a long one takes the general way
+z <- c(1.5, 2.5)
+.C("dscal_", as.integer(2), as.double(3), z, as.integer(1))[[2]]
+z
+.C("dscal_", as.integer(2), as.double(3), z + 0, as.integer(1))[[1]]
+.C("dcopy_", as.integer(2), z, as.integer(1), as.double(c(0, 0)), as.integer(1))[[4]]
+z
+zz <- as.double(1:300)
+.C("dscal_", as.integer(300), as.double(2), zz, as.integer(1))[[1]]
+sum(zz)
+cp <- function(u, k) { for (j in 1:k) w <- .C("dcopy_", as.integer(length(u)), u * j, as.integer(1), u, as.integer(1))[[4]]; list(w, u) }
+cp(z, 3)
+z
 # a missing value stops the call; the next one is whole again
 h <- function(a) .C("dscal_", as.integer(2), as.double(a), as.double(c(1, 2)), as.integer(1))[[3]]
 h(NA)
