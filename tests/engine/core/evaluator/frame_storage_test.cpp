@@ -140,7 +140,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"v <- function(x, ...) x\nr <- 0\nfor (i in 1:300) r <- r + v(i, 2, 3)", "45150"},
         Case{"v <- function(x, ...) x\nw <- function(...) v(...)\nr <- 0\n"
              "for (i in 1:300) r <- r + w(i, 2)",
-             "45150"}));
+             "45150"},
+        // values thrown away by the loop and by a brace: the list goes
+        // with the frame's storage
+        Case{"f <- function(x, unused) { y <- x * 2; list(a = y, b = x, n = 3L) }\nr <- 0\n"
+             "for (i in 1:300) { f(i); r <- r + i }",
+             "45150"},
+        // a list of the frame's own numbers handed back and kept
+        Case{"f <- function(x, unused) { y <- x * 2; list(a = y, n = 3L) }\nr <- 0\n"
+             "for (i in 1:300) { l <- f(i); r <- r + i }\nr <- list(r, l)",
+             "list(45150, list(a=600, n=3))"}));
 
 // Calls whose values a loop throws away, in one task: what the task's
 // frame holds after 1000 passes is no more than after 100 (a value or an
