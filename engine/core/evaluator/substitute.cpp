@@ -1446,7 +1446,7 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
   s_object *value = method_value;
   bool gave_component = false;
   if (!value) {
-    if (want) s_interface_wanted = want;
+    if (reads_constants) s_interface_wanted = want;
     value = run_routine(routine, call, args, saved, ev);
     s_interface_wanted = 0;
     gave_component = want && s_interface_gave_component;
