@@ -838,43 +838,60 @@ s_object *s_discard_call = nullptr;
 
 namespace {
 
+/* The references the slots of frame object fo hold directly on block a:
+ * what dropping the frame's references takes off its count. */
+long slot_refs(const S_arena *a, const s_object *fo) {
+  long k = 0;
+  for (long i = 0; i < fo->length; i++) {
+    const s_object *el = fo->value.tree[i];
+    if (el && el != unset_variable && !el->map && el->frame != cons_frame && s_has_counted_data(el) &&
+        s_data_arena(el->value.Long) == a)
+      k++;
+  }
+  return k;
+}
+
+/* For counted data: its block is the frame's own, or permanent, or counted
+ * by more than the frame's own slots (so that something outside the frame
+ * still holds it once they go). */
+inline bool block_goes_with_frame(const s_object *v, long n, const s_object *fo) {
+  S_arena *a = s_data_arena(v->value.Long);
+  if (!a || a->Type != S_ARENA_TYPE) return false;
+  return a->frame == n || a->ref_count < 0 || a->ref_count > slot_refs(a, fo);
+}
+
+/* The test for an atomic header, -1 for a header of another mode. */
+inline int atomic_goes_with_frame(const s_object *v, long n, const s_object *fo) {
+  unsigned mode = static_cast<unsigned>(v->mode);
+  if (mode > 20u || !((S_ATOMIC_MODE_BITS >> mode) & 1u)) return -1;
+  return !v->value.Long || !((S_COUNTED_MODE_BITS >> mode) & 1u) || block_goes_with_frame(v, n, fo);
+}
+
 /* True when a value of frame n that nobody will use may be left to the
  * frame's storage: the value and, through lists and structures, each of
  * its components is atomic or a list, and each block of data is either
  * the frame's own (released with the frame, as the general way releases it
  * after moving it out) or one that releasing the thrown-away value would
- * keep too (counted by another holder, or permanent).  Data of an older
- * frame that nothing counts would be given back by that release, so such
- * a value takes the general way; so do mapped data and deep or long
- * values (`budget` components at most). */
-/* For counted data: its block is the frame's own or is counted. */
-inline bool block_goes_with_frame(const s_object *v, long n) {
-  S_arena *a = s_data_arena(v->value.Long);
-  return a && a->Type == S_ARENA_TYPE && (a->frame == n || a->ref_count != 0);
-}
-
-/* The test for an atomic header, -1 for a header of another mode. */
-inline int atomic_goes_with_frame(const s_object *v, long n) {
-  unsigned mode = static_cast<unsigned>(v->mode);
-  if (mode > 20u || !((S_ATOMIC_MODE_BITS >> mode) & 1u)) return -1;
-  return !v->value.Long || !((S_COUNTED_MODE_BITS >> mode) & 1u) || block_goes_with_frame(v, n);
-}
-
-bool goes_with_frame(s_object *v, long n, int depth, long *budget) {
+ * keep too (permanent, or counted by a holder outside the frame).  Data of
+ * an older frame that only the frame counts (an argument evaluated in the
+ * caller) would be given back by that release, so such a value takes the
+ * general way; so do mapped data and deep or long values (`budget`
+ * components at most). */
+bool goes_with_frame(s_object *v, long n, const s_object *fo, int depth, long *budget) {
   if (!v || v->Type == S_HDR_FREED || v->map) return false;
-  int atomic = atomic_goes_with_frame(v, n);
+  int atomic = atomic_goes_with_frame(v, n, fo);
   if (atomic >= 0) return atomic;
   if (v->mode != S_MODE_LIST && v->mode != S_MODE_STRUCTURE) return false;
   if (!v->value.Long) return true;
-  if (!block_goes_with_frame(v, n) || depth >= 8 || (*budget -= v->length) < 0) return false;
+  if (!block_goes_with_frame(v, n, fo) || depth >= 8 || (*budget -= v->length) < 0) return false;
   for (long i = 0; i < v->length; i++) {
     s_object *el = v->value.tree[i];
     if (el && el->Type != S_HDR_FREED && !el->map) {
-      int a = atomic_goes_with_frame(el, n);
+      int a = atomic_goes_with_frame(el, n, fo);
       if (a > 0) continue;
       if (a == 0) return false;
     }
-    if (!goes_with_frame(el, n, depth + 1, budget)) return false;
+    if (!goes_with_frame(el, n, fo, depth + 1, budget)) return false;
   }
   return true;
 }
@@ -885,7 +902,7 @@ s_object *pop_frame_discarding(s_object *value, s_evaluator *ev) {
   long n = ev->_Nframe;
   long budget = 64;
   if (g_closure_enabled || !ev->_S_options || ev->_S_options->Check || value == S_void ||
-      !goes_with_frame(value, n, 0, &budget))
+      !goes_with_frame(value, n, s_frame_obj(ev, n), 0, &budget))
     return pop_frame(value, ev);
   /* The frame closes as for a value of null: its references go, and its
    * storage with the value in it. */

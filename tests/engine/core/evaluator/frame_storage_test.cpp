@@ -41,18 +41,33 @@ s_object *t_storage_chain(s_object *, s_object *args, s_evaluator *ev) {
   return r;
 }
 
+// used(k): the bytes in use in the blocks of storage frame k's chain.
+s_object *t_storage_used(s_object *, s_object *args, s_evaluator *ev) {
+  long k = long_value(s_el(args, 0), nullptr, ev);
+  double used = 0;
+  if (k >= 1 && k < ev->_max_frames)
+    for (S_arena *a = k == ev->_cur_frame && ev->_cur_arena ? ev->_cur_arena : ev->_evArenas[k]; a; a = a->prev)
+      used += static_cast<double>(a->used);
+  s_object *r = alcvec(S_MODE_NUMERIC, 1, ev);
+  r->value.Double[0] = used;
+  return r;
+}
+
 s_evaluator *engine_with_chain() {
   s_evaluator *ev = evtest::engine();
   static bool done = false;
   if (!done) {
     s_get_entry_point("t_storage_chain", INTF_INTERNAL, ev)->ep_func =
         reinterpret_cast<void *>(t_storage_chain);
+    s_get_entry_point("t_storage_used", INTF_INTERNAL, ev)->ep_func =
+        reinterpret_cast<void *>(t_storage_used);
     done = true;
   }
   return ev;
 }
 
 const char *chain_def = "chain <- function(k) .Internal(chain(k), \"t_storage_chain\", T, 0)\n";
+const char *used_def = "used <- function(k) .Internal(used(k), \"t_storage_used\", T, 0)\n";
 
 struct Case {
   const char *code;   // calls at depth 2, then their result
@@ -125,6 +140,49 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"v <- function(x, ...) x\nr <- 0\nfor (i in 1:300) r <- r + v(i, 2, 3)", "45150"},
         Case{"v <- function(x, ...) x\nw <- function(...) v(...)\nr <- 0\n"
              "for (i in 1:300) r <- r + w(i, 2)",
-             "45150"}));
+             "45150"},
+        // values thrown away by the loop and by a brace: the list goes
+        // with the frame's storage
+        Case{"f <- function(x, unused) { y <- x * 2; list(a = y, b = x, n = 3L) }\nr <- 0\n"
+             "for (i in 1:300) { f(i); r <- r + i }",
+             "45150"},
+        // a list of the frame's own numbers handed back and kept
+        Case{"f <- function(x, unused) { y <- x * 2; list(a = y, n = 3L) }\nr <- 0\n"
+             "for (i in 1:300) { l <- f(i); r <- r + i }\nr <- list(r, l)",
+             "list(45150, list(a=600, n=3))"}));
+
+// Calls whose values a loop throws away, in one task: what the task's
+// frame holds after 1000 passes is no more than after 100 (a value or an
+// argument left to the caller's storage would add to it at every pass).
+struct Thrown {
+  const char *code;  // the loop's body over i
+  const char *value; // the value after the loops
+};
+
+class ThrownAway : public testing::TestWithParam<Thrown> {};
+
+TEST_P(ThrownAway, CallerStorageStaysBounded) {
+  engine_with_chain();
+  std::string body = GetParam().code;
+  std::string code = std::string(used_def) +
+                     "inner <- function(z) z\n"
+                     "own <- function(z) { y <- z * 2; list(y = y, n = 3L) }\nx <- c(1, 2, 3)\n"
+                     "{ for (i in 1:100) " + body + "; u1 <- used(1); for (i in 1:900) " + body +
+                     "; u2 <- used(1); c(u2 - u1, x) }";
+  auto o = evtest::run(code);
+  ASSERT_FALSE(o.error) << body << "\n" << o.message << o.err;
+  double grown = 0;
+  char rest[64] = {0};
+  ASSERT_EQ(std::sscanf(o.value.c_str(), "%lf %63[^\n]", &grown, rest), 2) << o.value;
+  EXPECT_EQ(std::string(rest), GetParam().value) << body;
+  // the second loop's own few blocks at most: a value or an argument left
+  // at each of its 900 passes would add 24 bytes or more a pass
+  EXPECT_LT(grown, 8 * 900) << body << ": " << o.value;
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, ThrownAway,
+                         testing::Values(Thrown{"inner(c(1, 2, 3) + i)", "1 2 3"}, Thrown{"own(i)", "1 2 3"},
+                                         Thrown{"own(x)", "1 2 3"},
+                                         Thrown{"{ own(x); inner(x + i) }", "1 2 3"}));
 
 }  // namespace
