@@ -86,24 +86,25 @@ void init_no_quick() {
   no_quick_ready = true;
 }
 
-/* The routines asked about and their answers, by a hash of the routine's
- * address (a library function calls length, the operators, the
- * conversions, .C, [[ and list in turn); a routine whose place another
- * took is asked again.  Any change to the list forgets them all. */
-constexpr int kNoQuickMemo = 64;
+/* The routines asked about and their answers, in sets of two chosen by a
+ * hash of the routine's address (a library function calls length, the
+ * operators, the conversions, .C, [[ and list in turn); a routine whose
+ * place others took is asked again.  Any change to the list forgets them
+ * all. */
+constexpr int kNoQuickSets = 32;
 struct no_quick_memo {
   void *routine;
   bool answer;
 };
-no_quick_memo no_quick_seen[kNoQuickMemo];
+no_quick_memo no_quick_seen[kNoQuickSets][2]; /* the latest of a set first */
 
-inline unsigned no_quick_place(void *routine) {
-  auto p = reinterpret_cast<uintptr_t>(routine);
-  return static_cast<unsigned>((p >> 4) ^ (p >> 10)) & (kNoQuickMemo - 1);
+inline unsigned no_quick_set(void *routine) {
+  uint64_t p = reinterpret_cast<uintptr_t>(routine);
+  return static_cast<unsigned>((p * 0x9E3779B97F4A7C15ull) >> 59); /* the top 5 bits */
 }
 
 void forget_no_quick() {
-  for (auto &m : no_quick_seen) m.routine = nullptr;
+  for (auto &set : no_quick_seen) set[0].routine = set[1].routine = nullptr;
 }
 
 /* The answer when it is not remembered. */
@@ -111,13 +112,18 @@ __attribute__((noinline)) bool on_no_quick_further(void *routine) {
   init_no_quick();
   bool found = false;
   for (int i = 0; i < kNoQuick && !found; i++) found = no_quick[i] == routine;
-  no_quick_seen[no_quick_place(routine)] = {routine, found};
+  no_quick_memo *set = no_quick_seen[no_quick_set(routine)];
+  set[1] = set[0];
+  set[0] = {routine, found};
   return found;
 }
 
 inline __attribute__((always_inline)) bool on_no_quick(void *routine) {
-  const no_quick_memo &m = no_quick_seen[no_quick_place(routine)];
-  if (m.routine == routine && routine && no_quick_ready) return m.answer;
+  const no_quick_memo *set = no_quick_seen[no_quick_set(routine)];
+  if (routine && no_quick_ready) {
+    if (set[0].routine == routine) return set[0].answer;
+    if (set[1].routine == routine) return set[1].answer;
+  }
   return on_no_quick_further(routine);
 }
 
@@ -1446,7 +1452,7 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
   s_object *value = method_value;
   bool gave_component = false;
   if (!value) {
-    if (want) s_interface_wanted = want;
+    if (reads_constants) s_interface_wanted = want;
     value = run_routine(routine, call, args, saved, ev);
     s_interface_wanted = 0;
     gave_component = want && s_interface_gave_component;

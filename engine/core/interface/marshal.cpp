@@ -393,6 +393,9 @@ bool scratch_use(s_object **a, long n, long wanted, s_entry_point *ep, s_evaluat
 /* .C and .Fortran: marshal the arguments, call the routine, return the argument list. */
 s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
   (void)call;
+  long wanted = s_interface_wanted; /* this call's own wish, read once */
+  s_interface_wanted = 0;
+  s_interface_gave_component = false;
   long op = ev->_sys_index;
   long kind = op & 3;
   long extra = (op >> 2) & 0xff;
@@ -402,9 +405,7 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
     S_error_ev(ev, "Invalid argument list in .C or .Fortran (index %ld)", op);
   bool fortran = kind == INTF_FORTRAN;
   bool quick = ev->_Nframe > 0 && ev->_Nframe == ev->_quick_frame;
-  long wanted = s_interface_wanted; /* this call's own wish, read once */
-  s_interface_wanted = 0;
-  s_interface_gave_component = false;
+
   s_object **a = args->value.tree;
   auto control = [&](long k) -> s_object * { return n + k <= args->length - 1 && extra > k ? a[n + k] : nullptr; };
 
