@@ -479,6 +479,15 @@ inline s_object *eval_in(s_object *e, long f, s_evaluator *ev) {
   return value;
 }
 
+/* Bodies of routines met lately that are not missing()'s: a body met again
+ * is passed over at once.  A stale entry (storage taken by another body)
+ * can only send a call the ordinary way, whose answer is the same. */
+const s_object *not_missing_bodies[8];
+
+inline const s_object *&not_missing_slot(const s_object *body) {
+  return not_missing_bodies[(reinterpret_cast<std::uintptr_t>(body) >> 4) & 7];
+}
+
 /* missing(x) answered in the caller's frame without a frame of its own.
  * The function called must be the one whose body is the .Internal call of
  * S_dummy's case 14 (so a missing() of the user's own goes the ordinary
@@ -486,18 +495,21 @@ inline s_object *eval_in(s_object *e, long f, s_evaluator *ev) {
  * case that would end in an error or involves "..." goes the ordinary way
  * too, so the answer is the one the frame would give.  Null when not
  * taken. */
-s_object *missing_without_frame(s_object *call, s_object *fun, s_object *body, s_evaluator *ev) {
-  if (call->length != 2 || fun->length != 2 || body->length < 4) return nullptr;
+__attribute__((noinline)) s_object *missing_without_frame_rest(s_object *call, s_object *body,
+                                                               s_evaluator *ev) {
+  if (body->length < 4) return nullptr;
   s_object *index = s_el(body, 3);
-  if (index->length != 1) return nullptr;
-  long k;
-  if (index->mode == S_MODE_INTEGER)
-    k = index->value.Long[0];
-  else if (index->mode == S_MODE_NUMERIC)
-    k = index->value.Double[0] == 14.0 ? 14 : index->value.Double[0] == -14.0 ? -14 : 0;
-  else
+  long k = 0;
+  if (index->length == 1) {
+    if (index->mode == S_MODE_INTEGER)
+      k = index->value.Long[0];
+    else if (index->mode == S_MODE_NUMERIC)
+      k = index->value.Double[0] == 14.0 ? 14 : index->value.Double[0] == -14.0 ? -14 : 0;
+  }
+  if (k != 14 && k != -14) {
+    not_missing_slot(body) = body;
     return nullptr;
-  if (k != 14 && k != -14) return nullptr;
+  }
   if (ev->_S_options->Check || SignalPending || ev->_Nexpr > ev->_S_options->S_expr_depth) return nullptr;
   s_object *a = s_el(call, 1);
   if (a->mode != S_MODE_NAME || (a->name && a->name[0]) || cons_object(a->value.name)) return nullptr;
@@ -512,6 +524,12 @@ s_object *missing_without_frame(s_object *call, s_object *fun, s_object *body, s
   s_object *args = ev->_f_args[p];
   if (!args || args == S_void || i > args->length) return nullptr;
   return s_el(args, i - 1) == missing_argument ? blt_in_TRUE : blt_in_FALSE;
+}
+
+inline s_object *missing_without_frame(s_object *call, s_object *fun, s_object *body,
+                                       s_evaluator *ev) {
+  if (call->length != 2 || fun->length != 2 || not_missing_slot(body) == body) return nullptr;
+  return missing_without_frame_rest(call, body, ev);
 }
 
 /* The formal-name table of the function a call names, for its frame: what
