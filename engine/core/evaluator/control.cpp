@@ -108,26 +108,39 @@ inline void release(s_object *v, int recursive, s_evaluator *ev) {
 }
 
 /* Marks an expression whose value is thrown away (a loop's body), while it
- * is evaluated, for eval_call to take when it is a call; the mark goes when
- * the evaluation ends, normally or not. */
+ * is evaluated, for eval_call, eval_brace or eval_if to take; the mark goes
+ * when the evaluation ends, normally or not. */
 struct discarded_value {
-  explicit discarded_value(s_object *body) { s_discard_call = body; }
+  explicit discarded_value(s_object *e) { s_discard_call = e; }
   ~discarded_value() { s_discard_call = nullptr; }
   discarded_value(const discarded_value &) = delete;
   discarded_value &operator=(const discarded_value &) = delete;
 };
 
+/* True for the expressions that take the mark: a call, and a brace or an
+ * if, which pass it on to the expression whose value is theirs. */
+inline bool takes_mark(const s_object *e) {
+  return e->mode == TOK_CALL || e->mode == TOK_LBRACE || e->mode == TOK_IF;
+}
+
+/* Evaluates in frame n an expression whose value is thrown away, marked. */
+__attribute__((always_inline)) inline s_object *eval_thrown_away(s_object *e, long n, s_evaluator *ev) {
+  if (!takes_mark(e)) return Eval(e, n, ev);
+  discarded_value mark(e);
+  return Eval(e, n, ev);
+}
+
+/* Takes the mark when it is on e: its value is thrown away. */
+inline bool taken_mark(const s_object *e) {
+  if (e != s_discard_call) return false;
+  s_discard_call = nullptr;
+  return true;
+}
+
 /* Evaluates a loop's body, or an expression of a brace before its last,
  * in frame n and releases its value. */
 __attribute__((always_inline)) inline void eval_body(s_object *body, long n, s_evaluator *ev) {
-  s_object *v;
-  if (body->mode == TOK_CALL) {
-    discarded_value mark(body);
-    v = Eval(body, n, ev);
-  } else {
-    v = Eval(body, n, ev);
-  }
-  release(v, 1, ev);
+  release(eval_thrown_away(body, n, ev), 1, ev);
 }
 
 /* The truth of a condition.  A single logical that is not NA (what a
@@ -286,6 +299,7 @@ s_object *eval_new_for(s_object *e, s_evaluator *ev) {
 
 s_object *eval_brace(s_object *e, s_evaluator *ev) {
   long n = ev->_Nframe;
+  bool thrown_away = taken_mark(e);
   s_object *value = S_void;
   long len = e->length;
   for (long i = 0; i + 1 < len; i++) {
@@ -293,7 +307,8 @@ s_object *eval_brace(s_object *e, s_evaluator *ev) {
     if (stop_pending(ev, n)) return S_void;
   }
   if (len > 0) {
-    value = Eval(s_el(e, len - 1), n, ev);
+    s_object *last = s_el(e, len - 1);
+    value = thrown_away ? eval_thrown_away(last, n, ev) : Eval(last, n, ev);
     if (stop_pending(ev, n)) return S_void;
   }
   return value;
@@ -301,13 +316,18 @@ s_object *eval_brace(s_object *e, s_evaluator *ev) {
 
 s_object *eval_if(s_object *e, s_evaluator *ev) {
   long n = ev->_Nframe;
+  bool thrown_away = taken_mark(e);
   s_object *c = Eval(s_el(e, 0), n, ev);
   int t = 0;
   if (ev->_ret_vals[n] == S_void) t = condition_value(c, e, ev);
   release_condition(c, ev);
-  if (t) return Eval(s_el(e, 1), n, ev);
-  if (ev->_ret_vals[n] == S_void && e->length > 2) return Eval(s_el(e, 2), n, ev);
-  return blt_in_NULL;
+  s_object *branch = nullptr;
+  if (t)
+    branch = s_el(e, 1);
+  else if (ev->_ret_vals[n] == S_void && e->length > 2)
+    branch = s_el(e, 2);
+  if (!branch) return blt_in_NULL;
+  return thrown_away ? eval_thrown_away(branch, n, ev) : Eval(branch, n, ev);
 }
 
 s_object *eval_repeat(s_object *e, s_evaluator *ev) {

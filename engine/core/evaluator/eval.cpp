@@ -487,9 +487,7 @@ inline s_object *eval_in(s_object *e, long f, s_evaluator *ev) {
  * too, so the answer is the one the frame would give.  Null when not
  * taken. */
 s_object *missing_without_frame(s_object *call, s_object *fun, s_object *body, s_evaluator *ev) {
-  if (call->length != 2 || fun->length != 2 || body->length < 4 || ev->_S_options->Check ||
-      SignalPending || ev->_Nexpr > ev->_S_options->S_expr_depth)
-    return nullptr;
+  if (call->length != 2 || fun->length != 2 || body->length < 4) return nullptr;
   s_object *index = s_el(body, 3);
   if (index->length != 1) return nullptr;
   long k;
@@ -500,6 +498,7 @@ s_object *missing_without_frame(s_object *call, s_object *fun, s_object *body, s
   else
     return nullptr;
   if (k != 14 && k != -14) return nullptr;
+  if (ev->_S_options->Check || SignalPending || ev->_Nexpr > ev->_S_options->S_expr_depth) return nullptr;
   s_object *a = s_el(call, 1);
   if (a->mode != S_MODE_NAME || (a->name && a->name[0]) || cons_object(a->value.name)) return nullptr;
   if (resolve_internal(body, ev) != S_dummy) return nullptr;

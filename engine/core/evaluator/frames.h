@@ -33,8 +33,9 @@ S_EXPORT void eval_init(s_evaluator *ev);
 S_EXPORT void eval_close(long code, s_evaluator *ev);
 S_EXPORT void new_frame(s_object *locals, s_object *call, s_name_table *table, s_evaluator *ev);
 S_EXPORT s_object *pop_frame(s_object *value, s_evaluator *ev);
-/* The call whose value the evaluation under way throws away (a loop's
- * body), or null; eval_call takes it on entering that call. */
+/* The expression whose value the evaluation under way throws away (a
+ * loop's body: a call, or a brace or an if passing it on), or null; the
+ * evaluation of that expression takes it on entering. */
 extern s_object *s_discard_call;
 /* pop_frame for a call whose value its caller throws away: a value that
  * may go with the frame's storage does, and S_void is returned; any other

@@ -39,3 +39,18 @@ k2(x)$y
 count
 { f(x); bump() }
 x
+# a brace's last expression and an if's branch, when the loop throws their
+# values away; their values where something keeps them
+cnt <- 0
+tick <- function(v) { cnt <<- cnt + 1; list(v * 2, cnt) }
+for (i in 1:4) { w <- i; if (w %% 2 == 0) tick(x) else { tick(w) } }
+cnt
+w
+for (i in 1:2) if (i > 5) tick(x)
+cnt
+v2 <- { tick(x) }
+v2[[2]]
+v3 <- if (cnt > 0) tick(x)
+v3[[1]]
+cnt
+x
