@@ -38,6 +38,8 @@
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/frames.h"
+#include "core/evaluator/funlookup.h"
+#include "core/evaluator/debug/profile.h"
 #include "core/evaluator/hooks.h"
 #include "core/evaluator/match.h"
 #include "core/evaluator/scalar_arith.h"
@@ -1031,6 +1033,10 @@ __attribute__((noinline)) s_object *quick_call_rest(s_object *call, s_object *fu
                                                     s_object *held0, s_evaluator *ev);
 }  // namespace
 
+static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
+    s_object *call, s_object *fun, const char *name, s_internal_routine routine, long index,
+    s_evaluator *ev);
+
 /* The usual wrapper, f <- function(x) .Internal(f(x), ...), called with its
  * one actual: what the general binding below does for one formal and one
  * actual, written out without its loops and bookkeeping.  The actual is
@@ -1064,6 +1070,14 @@ static __attribute__((noinline)) s_object *quick_call_one(s_object *call, s_obje
       (S_switch && routine == S_switch) || (S_method && routine == S_method) ||
       on_no_quick(reinterpret_cast<void *>(routine)))
     return quick_call_general(call, fun, internal, name, ev);
+  return quick_call_one_checked(call, fun, name, routine, index, ev);
+}
+
+/* quick_call_one past its checks: the routine is neither not, length,
+ * switch nor a method, nor on the no-quick list, and its index is read. */
+static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
+    s_object *call, s_object *fun, const char *name, s_internal_routine routine, long index,
+    s_evaluator *ev) {
   long cur = ev->_Nframe;
   if (!name) {
     s_object *f = s_el(call, 0);
@@ -1169,6 +1183,48 @@ static __attribute__((noinline)) s_object *quick_call_one(s_object *call, s_obje
   return value;
 }
 
+
+/* as.integer(y) or as.double(y) met as an argument of a quick call (.C's
+ * operands): the call evaluated as Eval evaluates it in the current frame
+ * (the function looked up the same way, the expression depth counted, the
+ * same quick call of the wrapper), without the general evaluation around
+ * it.  Null, with nothing done but the look-up, when any of that could
+ * differ: a signal waiting, the profiler or debugger watching, checking on,
+ * no room in the expression depth, another frame current, or a function
+ * that is not the usual one-formal wrapper of the coercion routine with a
+ * plain integer or numeric mode. */
+static s_object *direct_coercion_call(s_object *e, long cur, s_evaluator *ev) {
+  if (e->mode != S_MODE_CALL || e->length != 2 || !As_vector || SignalPending || s_eval_watch ||
+      !ev->_eval_open || ev->_S_options->Check || cur < 1 || ev->_Nframe != cur || ev->_cur_frame != cur ||
+      ev->_Nexpr > ev->_S_options->S_expr_depth || s_frame_active(ev)[cur] <= 0 || e == s_discard_call)
+    return nullptr;
+  s_object *fn = s_el(e, 0);
+  if (fn->mode != S_MODE_NAME) return nullptr;
+  s_name *nm = s_name_of(fn, ev);
+  s_object *body = nullptr, *record = nullptr;
+  s_object *fun = find_fun(nm, &body, &record, nullptr, ev);
+  if (!fun || !body || body->mode != S_MODE_INTERNAL || fun->length != 2 || body->length < 4) return nullptr;
+  s_object *image = s_el(body, 0), *sym = s_el(body, 1), *index_arg = s_el(body, 3);
+  if (image->mode != S_MODE_CALL || image->length != 2 || !sym || sym->Class != s_internal_symbol_class ||
+      !s_internal_symbol_class || !sym->value.entry_point ||
+      sym->value.entry_point->ep_func != reinterpret_cast<void *>(As_vector))
+    return nullptr;
+  s_object *ia = s_el(image, 1), *formal = s_el(fun, 0);
+  if (!ia || ia->mode != S_MODE_NAME || ia->value.name != formal->name || !formal->name ||
+      (ia->name && ia->name[0]))
+    return nullptr;
+  if (index_arg->mode != S_MODE_INTEGER || index_arg->length != 1 ||
+      (index_arg->value.Long[0] != S_MODE_INTEGER && index_arg->value.Long[0] != S_MODE_NUMERIC) ||
+      on_no_quick(reinterpret_cast<void *>(As_vector)))
+    return nullptr;
+  /* what Eval and the evaluation of a call do before the quick call */
+  s_last_call_result = nullptr;
+  ev->_Local_data = s_frame_obj(ev, cur);
+  ev->_Nexpr++;
+  s_object *value = quick_call_one_checked(e, fun, nm->text, As_vector, index_arg->value.Long[0], ev);
+  ev->_Nexpr--;
+  return value;
+}
 
 /* The quick call in full: the routine resolved, the no-quick list asked,
  * the binding tested, the short ways tried, then the general binding. */
@@ -1424,7 +1480,9 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
       originals[k] = nullptr;
       s_object *slot = s_el(args, k);
       if (k >= nactuals || !s_is_code(slot)) continue;
-      s_object *v = k < 2 && pre[k] ? pre[k] : eval_in_current(slot, ev); /* the current frame is cur */
+      s_object *v = k < 2 && pre[k] ? pre[k] : nullptr;
+      if (!v && reads_constants) v = direct_coercion_call(slot, cur, ev);
+      if (!v) v = eval_in_current(slot, ev); /* the current frame is cur */
       originals[k] = v;
       /* the slot is the call's own expression: it stays */
       args->value.tree[k] = k == 0 && held0 ? held0 : held_slot(v, slot, fobj, ev);
