@@ -794,7 +794,11 @@ s_object *pop_frame(s_object *value, s_evaluator *ev) {
   bool own = false;
   S_arena *blocks[17];
   long nblocks = 0;
-  if (s_object *h = plain_result_header(value, n, fobj, &own, ev)) {
+  if (!value) {
+    /* No value to hand back (a call whose value is thrown away): only the
+     * frame's references go. */
+    deref_frame_object(n, fobj, ev);
+  } else if (s_object *h = plain_result_header(value, n, fobj, &own, ev)) {
     /* A logical, integer, single or numeric value: data of the parent or
      * older stays where it is; data of this frame goes over to the parent
      * first.  Either way dropping the frame's references cannot release
