@@ -479,6 +479,15 @@ inline s_object *eval_in(s_object *e, long f, s_evaluator *ev) {
   return value;
 }
 
+/* Bodies of routines met lately that are not missing()'s: a body met again
+ * is passed over at once.  A stale entry (storage taken by another body)
+ * can only send a call the ordinary way, whose answer is the same. */
+const s_object *not_missing_bodies[8];
+
+inline const s_object *&not_missing_slot(const s_object *body) {
+  return not_missing_bodies[(reinterpret_cast<std::uintptr_t>(body) >> 4) & 7];
+}
+
 /* missing(x) answered in the caller's frame without a frame of its own.
  * The function called must be the one whose body is the .Internal call of
  * S_dummy's case 14 (so a missing() of the user's own goes the ordinary
@@ -486,18 +495,21 @@ inline s_object *eval_in(s_object *e, long f, s_evaluator *ev) {
  * case that would end in an error or involves "..." goes the ordinary way
  * too, so the answer is the one the frame would give.  Null when not
  * taken. */
-s_object *missing_without_frame(s_object *call, s_object *fun, s_object *body, s_evaluator *ev) {
-  if (call->length != 2 || fun->length != 2 || body->length < 4) return nullptr;
+__attribute__((noinline)) s_object *missing_without_frame_rest(s_object *call, s_object *body,
+                                                               s_evaluator *ev) {
+  if (body->length < 4) return nullptr;
   s_object *index = s_el(body, 3);
-  if (index->length != 1) return nullptr;
-  long k;
-  if (index->mode == S_MODE_INTEGER)
-    k = index->value.Long[0];
-  else if (index->mode == S_MODE_NUMERIC)
-    k = index->value.Double[0] == 14.0 ? 14 : index->value.Double[0] == -14.0 ? -14 : 0;
-  else
+  long k = 0;
+  if (index->length == 1) {
+    if (index->mode == S_MODE_INTEGER)
+      k = index->value.Long[0];
+    else if (index->mode == S_MODE_NUMERIC)
+      k = index->value.Double[0] == 14.0 ? 14 : index->value.Double[0] == -14.0 ? -14 : 0;
+  }
+  if (k != 14 && k != -14) {
+    not_missing_slot(body) = body;
     return nullptr;
-  if (k != 14 && k != -14) return nullptr;
+  }
   if (ev->_S_options->Check || SignalPending || ev->_Nexpr > ev->_S_options->S_expr_depth) return nullptr;
   s_object *a = s_el(call, 1);
   if (a->mode != S_MODE_NAME || (a->name && a->name[0]) || cons_object(a->value.name)) return nullptr;
@@ -512,6 +524,12 @@ s_object *missing_without_frame(s_object *call, s_object *fun, s_object *body, s
   s_object *args = ev->_f_args[p];
   if (!args || args == S_void || i > args->length) return nullptr;
   return s_el(args, i - 1) == missing_argument ? blt_in_TRUE : blt_in_FALSE;
+}
+
+inline s_object *missing_without_frame(s_object *call, s_object *fun, s_object *body,
+                                       s_evaluator *ev) {
+  if (call->length != 2 || fun->length != 2 || not_missing_slot(body) == body) return nullptr;
+  return missing_without_frame_rest(call, body, ev);
 }
 
 /* The formal-name table of the function a call names, for its frame: what
@@ -607,58 +625,20 @@ s_object *Eval(s_object *e, long f, s_evaluator *ev) {
   return value;
 }
 
-/* Evaluates a call object: a closure through a new frame, or a quick call. */
-s_object *eval_call(s_object *e, s_evaluator *ev) {
-  s_object *fn = s_el(e, 0);
-  s_object *body = nullptr;
-  s_object *fun;
-  s_name_table *table = nullptr;
-  const char *name = nullptr;
-  s_object *held = nullptr;
-  long cur = ev->_Nframe;
-  int dispatched = 0;
-  s_name *callee = nullptr;
-  /* a loop's body whose value the loop throws away: taken here, so that
-   * nothing evaluated within the call sees it */
-  bool discard = e == s_discard_call;
-  if (discard) s_discard_call = nullptr;
+namespace {
+
+/* The call of a closure (or of a routine no quick call answered) through a
+ * frame of its own: compiled evaluation when it applies, else the
+ * arguments matched into a new frame, the body evaluated there and the
+ * frame closed.  `callee` and `name` are null for a function that is the
+ * value of an expression; `held` is that value when it is counted for the
+ * call. */
+__attribute__((noinline)) s_object *call_in_frame(s_object *e, s_object *fun, s_object *body,
+                                                  s_name *callee, s_object *held, int dispatched,
+                                                  s_name_table *table, bool discard, s_evaluator *ev) {
   /* A pure closure runs compiled; when that is abandoned, the ordinary
    * call below runs with compiled evaluation off. */
   compiled_guard cguard;
-  if (fn->mode == S_MODE_NAME) {
-    s_name *nm = s_name_of(fn, ev);
-    callee = nm;
-    name = nm->text;
-    s_object *record = nullptr;
-    /* The formal-name table is only wanted for a frame: a quick call has none. */
-    fun = find_fun(nm, &body, &record, nullptr, ev);
-    if (!fun) S_error_ev(ev, "Couldn't find a function definition for \"%s\"", name);
-    if (!body) {
-      s_object *m = findMethod(nm, e, &dispatched, ev);
-      body = m ? m : s_el(fun, fun->length - 1);
-    }
-  } else {
-    s_object *fv = Eval(fn, cur, ev);
-    if (!fv->frame && s_has_counted_data(fv)) {
-      held = ev->_Local_data;
-      incr_ref_count(fv, 0, held, ev);
-    }
-    fun = fun_from_object(fv, &body, ev);
-    if (!fun) Recover("Invalid object supplied as function", e, ev);
-    table = ev->_frame_f_names;
-    if (!body) body = s_el(fun, fun->length - 1);
-  }
-  if (!dispatched && body->mode == S_MODE_INTERNAL) {
-    if (!held) {
-      s_object *m = missing_without_frame(e, fun, body, ev);
-      if (m) return m;
-    }
-    s_object *q = quick_call(e, fun, body, name, ev);
-    if (q) {
-      if (held) do_decr_ref_count(fn, 0, nullptr, 1, 0, ev);
-      return q;
-    }
-  }
   if (!dispatched && callee && !held) {
     s_object *cv = compiled_call(e, fun, callee, cguard, ev);
     if (cv) return cv;
@@ -669,7 +649,7 @@ s_object *eval_call(s_object *e, s_evaluator *ev) {
       return cv;
   }
   if (!dispatched) {
-    if (!table && name) table = formal_table_of(fun, ev);
+    if (!table && callee) table = formal_table_of(fun, ev);
     fun_args(fun, e, 0, table, ev);
   }
   long nf = ev->_Nframe;
@@ -685,6 +665,65 @@ s_object *eval_call(s_object *e, s_evaluator *ev) {
       (moved && moved != value && moved != S_void && moved->Type == S_HDR_ORDINARY) ? moved : nullptr;
   (void)held;
   return moved;
+}
+
+/* A call whose function is the value of an expression rather than a name. */
+__attribute__((noinline)) s_object *call_of_value(s_object *e, s_object *fn, bool discard,
+                                                  s_evaluator *ev) {
+  s_object *body = nullptr;
+  s_object *held = nullptr;
+  s_object *fv = Eval(fn, ev->_Nframe, ev);
+  if (!fv->frame && s_has_counted_data(fv)) {
+    held = ev->_Local_data;
+    incr_ref_count(fv, 0, held, ev);
+  }
+  s_object *fun = fun_from_object(fv, &body, ev);
+  if (!fun) Recover("Invalid object supplied as function", e, ev);
+  s_name_table *table = ev->_frame_f_names;
+  if (!body) body = s_el(fun, fun->length - 1);
+  if (body->mode == S_MODE_INTERNAL) {
+    if (!held) {
+      s_object *m = missing_without_frame(e, fun, body, ev);
+      if (m) return m;
+    }
+    s_object *q = quick_call(e, fun, body, nullptr, ev);
+    if (q) {
+      if (held) do_decr_ref_count(fn, 0, nullptr, 1, 0, ev);
+      return q;
+    }
+  }
+  return call_in_frame(e, fun, body, nullptr, held, 0, table, discard, ev);
+}
+
+}  // namespace
+
+/* Evaluates a call object: a quick call of a routine when one answers,
+ * else the function's call through a frame of its own. */
+s_object *eval_call(s_object *e, s_evaluator *ev) {
+  s_object *fn = s_el(e, 0);
+  /* a loop's body whose value the loop throws away: taken here, so that
+   * nothing evaluated within the call sees it */
+  bool discard = e == s_discard_call;
+  if (discard) s_discard_call = nullptr;
+  if (fn->mode != S_MODE_NAME) return call_of_value(e, fn, discard, ev);
+  s_name *nm = s_name_of(fn, ev);
+  s_object *body = nullptr;
+  s_object *record = nullptr;
+  int dispatched = 0;
+  /* The formal-name table is only wanted for a frame: a quick call has none. */
+  s_object *fun = find_fun(nm, &body, &record, nullptr, ev);
+  if (!fun) S_error_ev(ev, "Couldn't find a function definition for \"%s\"", nm->text);
+  if (!body) {
+    s_object *m = findMethod(nm, e, &dispatched, ev);
+    body = m ? m : s_el(fun, fun->length - 1);
+  }
+  if (!dispatched && body->mode == S_MODE_INTERNAL) {
+    s_object *m = missing_without_frame(e, fun, body, ev);
+    if (m) return m;
+    s_object *q = quick_call(e, fun, body, nm->text, ev);
+    if (q) return q;
+  }
+  return call_in_frame(e, fun, body, nm, nullptr, dispatched, nullptr, discard, ev);
 }
 
 s_object *eval_if_needed(s_object *x, s_evaluator *ev) {
