@@ -884,6 +884,8 @@ long constant_position(s_object *i, s_evaluator *ev) {
 }
 }  // namespace
 
+static s_object *direct_interface_call(s_object *e, long cur, s_evaluator *ev);
+
 static s_object *scalar_subscript(s_object *call, s_object *fun, s_object *internal, bool dots_image,
                                   long cur, s_object **pre, s_object **held0, s_evaluator *ev) {
   long index = internal_index(s_el(internal, 3), ev);
@@ -905,7 +907,11 @@ static s_object *scalar_subscript(s_object *call, s_object *fun, s_object *inter
   long wish = index == 3 && a1->mode == S_MODE_CALL ? constant_position(a2, ev) : 0;
   if (wish) {
     component_wish_scope scope(a1, cur, wish);
-    v1 = quick_operand(a1, cur, ev);
+    long save_arg_frame = ev->_quick_arg_frame;
+    ev->_quick_arg_frame = cur;
+    v1 = direct_interface_call(a1, cur, ev);
+    ev->_quick_arg_frame = save_arg_frame;
+    if (!v1) v1 = quick_operand(a1, cur, ev);
     if (component_given == a1) return v1; /* the component itself */
   } else {
     v1 = quick_operand(a1, cur, ev);
@@ -1184,31 +1190,45 @@ static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
 }
 
 
-/* as.integer(y) or as.double(y) met as an argument of a quick call (.C's
- * operands): the call evaluated as Eval evaluates it in the current frame
- * (the function looked up the same way, the expression depth counted, the
- * same quick call of the wrapper), without the general evaluation around
- * it.  Null, with nothing done but the look-up, when any of that could
- * differ: a signal waiting, the profiler or debugger watching, checking on,
- * no room in the expression depth, another frame current, or a function
- * that is not the usual one-formal wrapper of the coercion routine with a
- * plain integer or numeric mode. */
-static s_object *direct_coercion_call(s_object *e, long cur, s_evaluator *ev) {
-  if (e->mode != S_MODE_CALL || e->length != 2 || !As_vector || SignalPending || s_eval_watch ||
-      !ev->_eval_open || ev->_S_options->Check || cur < 1 || ev->_Nframe != cur || ev->_cur_frame != cur ||
+/* A call evaluated as Eval evaluates it in the current frame cur, through
+ * the same look-up of the function and the same quick call, without the
+ * general evaluation around it: the first part, up to the look-up.  False,
+ * with nothing done but the look-up, when any of that could differ: a
+ * signal waiting, the profiler or debugger watching, checking on, no room
+ * in the expression depth, another frame current, or a function whose body
+ * is not a .Internal with its routine resolved to `routine`. */
+static inline __attribute__((always_inline)) bool direct_call_target(s_object *e, long cur, void *routine,
+                                                                     s_object **fun, s_object **body,
+                                                                     s_name **nm, s_evaluator *ev) {
+  if (e->mode != S_MODE_CALL || !routine || SignalPending || s_eval_watch || !ev->_eval_open ||
+      ev->_S_options->Check || cur < 1 || ev->_Nframe != cur || ev->_cur_frame != cur ||
       ev->_Nexpr > ev->_S_options->S_expr_depth || s_frame_active(ev)[cur] <= 0 || e == s_discard_call)
-    return nullptr;
+    return false;
   s_object *fn = s_el(e, 0);
-  if (fn->mode != S_MODE_NAME) return nullptr;
-  s_name *nm = s_name_of(fn, ev);
-  s_object *body = nullptr, *record = nullptr;
-  s_object *fun = find_fun(nm, &body, &record, nullptr, ev);
-  if (!fun || !body || body->mode != S_MODE_INTERNAL || fun->length != 2 || body->length < 4) return nullptr;
-  s_object *image = s_el(body, 0), *sym = s_el(body, 1), *index_arg = s_el(body, 3);
-  if (image->mode != S_MODE_CALL || image->length != 2 || !sym || sym->Class != s_internal_symbol_class ||
-      !s_internal_symbol_class || !sym->value.entry_point ||
-      sym->value.entry_point->ep_func != reinterpret_cast<void *>(As_vector))
+  if (fn->mode != S_MODE_NAME) return false;
+  *nm = s_name_of(fn, ev);
+  s_object *record = nullptr;
+  *body = nullptr;
+  *fun = find_fun(*nm, body, &record, nullptr, ev);
+  s_object *b = *body;
+  if (!*fun || !b || b->mode != S_MODE_INTERNAL || b->length < 4) return false;
+  s_object *sym = s_el(b, 1);
+  return sym && sym->Class == s_internal_symbol_class && s_internal_symbol_class && sym->value.entry_point &&
+         sym->value.entry_point->ep_func == routine;
+}
+
+/* as.integer(y) or as.double(y) met as an argument of a quick call (.C's
+ * operands), evaluated as Eval would (see direct_call_target) when the
+ * function is the usual one-formal wrapper of the coercion routine with a
+ * plain integer or numeric mode; null otherwise. */
+static s_object *direct_coercion_call(s_object *e, long cur, s_evaluator *ev) {
+  s_object *fun, *body;
+  s_name *nm;
+  if (e->length != 2 || !direct_call_target(e, cur, reinterpret_cast<void *>(As_vector), &fun, &body, &nm, ev) ||
+      fun->length != 2)
     return nullptr;
+  s_object *image = s_el(body, 0), *index_arg = s_el(body, 3);
+  if (image->mode != S_MODE_CALL || image->length != 2) return nullptr;
   s_object *ia = s_el(image, 1), *formal = s_el(fun, 0);
   if (!ia || ia->mode != S_MODE_NAME || ia->value.name != formal->name || !formal->name ||
       (ia->name && ia->name[0]))
@@ -1222,6 +1242,23 @@ static s_object *direct_coercion_call(s_object *e, long cur, s_evaluator *ev) {
   ev->_Local_data = s_frame_obj(ev, cur);
   ev->_Nexpr++;
   s_object *value = quick_call_one_checked(e, fun, nm->text, As_vector, index_arg->value.Long[0], ev);
+  ev->_Nexpr--;
+  return value;
+}
+
+/* .C(...) as the operand of [[, evaluated as Eval would (see
+ * direct_call_target) when the function's body is the interface's
+ * .Internal; null otherwise, and null too when the quick call declines
+ * (it does so before evaluating anything), the ordinary evaluation then
+ * taking the call from the start. */
+static s_object *direct_interface_call(s_object *e, long cur, s_evaluator *ev) {
+  s_object *fun, *body;
+  s_name *nm;
+  if (!direct_call_target(e, cur, reinterpret_cast<void *>(S_interface), &fun, &body, &nm, ev)) return nullptr;
+  s_last_call_result = nullptr;
+  ev->_Local_data = s_frame_obj(ev, cur);
+  ev->_Nexpr++;
+  s_object *value = quick_call(e, fun, body, nm->text, ev);
   ev->_Nexpr--;
   return value;
 }

@@ -1,6 +1,6 @@
-# as.integer and as.double among .C's arguments: the function is looked up
-# at each call, so a definition of the user's own (global, local, a formal)
-# is the one called; errors name the call as before.
+# as.integer and as.double among .C's arguments, and .C as the operand of
+# [[: the function is looked up at each call, so a definition of the user's
+# own (global, local, a formal) is the one called; errors name the call.
 v <- c(1, 2, 3)
 f <- function(v, k) .C("dscal_", as.integer(length(v)), as.double(k), as.double(v), as.integer(1))[[3]]
 f(v, 2)
@@ -28,3 +28,14 @@ g()
 .C("dscal_", as.integer(2), as.double("a"), as.double(c(1, 2)), as.integer(1))
 "after"
 .C("dscal_", as.integer(2), as.double(2), as.double(c(1, 2)), as.integer(1, 2))
+# .C(...)[[k]]: a routine that is not there, an error in an operand, and a
+# global .C of the user's own, seen at once and gone again with rm
+.C("nosuch_", as.integer(1))[[1]]
+"after"
+e <- function(v) .C("dscal_", as.integer(2), as.double(v), as.double(c(1, 2)), as.integer(1))[[3]]
+e("b")
+e(4)
+.C <- function(...) list("own", 5)
+e(4)
+rm(.C)
+e(4)
