@@ -588,7 +588,7 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
     given.add_all(words, lengths, n);
     // The registry's record holds the address the load table gives for the
     // symbol (it is cleared when a library is closed); else it is looked up.
-    do_call(ep->ep_func, symbol, words, n + nhidden, ev);
+    do_call_registered(ep->ep_func, symbol, words, n + nhidden, ev);
   }
   set_last_sub_name(nullptr);
 
