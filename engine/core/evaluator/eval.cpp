@@ -470,8 +470,22 @@ s_object *eval_by_mode(s_object *e, s_evaluator *ev) {
 inline s_object *eval_in(s_object *e, long f, s_evaluator *ev) {
   ev->_Local_data = s_frame_obj(ev, f);
   if (ev->_Nexpr++ > ev->_S_options->S_expr_depth) too_deep(ev);
-  /* a call, the commonest, without the walk through the modes */
-  s_object *value = e->mode == TOK_CALL ? eval_call(e, ev) : eval_by_mode(e, ev);
+  /* calls, braces and assignments, the commonest, without the walk through
+   * the modes */
+  s_object *value;
+  switch (e->mode) {
+    case TOK_CALL:
+      value = eval_call(e, ev);
+      break;
+    case TOK_LBRACE:
+      value = eval_brace(e, ev);
+      break;
+    case TOK_ASSIGN:
+      value = eval_assignment(e, ev);
+      break;
+    default:
+      value = eval_by_mode(e, ev);
+  }
   if (ev->_S_options->Check) {
     char *msg = check_obj(value, ev);
     if (msg) S_error_ev(ev, "Invalid internal object result of Eval: %s", msg);
@@ -579,9 +593,19 @@ struct active_guard {
 
 }  // namespace
 
-/* Evaluates `e` in frame `f`. */
-s_object *Eval(s_object *e, long f, s_evaluator *ev) {
-  s_last_call_result = nullptr; /* only the innermost call's fresh header counts */
+namespace {
+
+/* Frame c made current again after an evaluation left frame `now` current;
+ * a value of a later frame moves into c's storage. */
+__attribute__((noinline)) s_object *back_to_frame(s_object *value, long c, long now, s_evaluator *ev) {
+  set_frame(c, ev);
+  if (c < now) value = move_data(value, now, ev);
+  return value;
+}
+
+/* Eval in full: signals, the stack check, the watch, a frame to make
+ * current, the frame's recovery point. */
+__attribute__((noinline)) s_object *eval_general(s_object *e, long f, s_evaluator *ev) {
   if (SignalPending) process_signal();
   eval_stack_probe("Eval");
   if (!ev->_eval_open) Recover("called for an evaluation outside the S evaluator", e, ev);
@@ -617,10 +641,33 @@ s_object *Eval(s_object *e, long f, s_evaluator *ev) {
     value = eval_in(e, f, ev);
   }
   long now = ev->_Nframe;
-  if (now != c && c >= 1 && c <= s_nframes(ev)) {
-    set_frame(c, ev);
-    if (c < now) value = move_data(value, now, ev);
+  if (now != c && c >= 1 && c <= s_nframes(ev)) value = back_to_frame(value, c, now, ev);
+  ev->_Nexpr--;
+  return value;
+}
+
+}  // namespace
+
+/* Evaluates `e` in frame `f`.  The usual evaluation (in the current frame,
+ * which is already running one, nothing pending or watching, the stack well
+ * within its margin) takes the short way; anything else the general one. */
+s_object *Eval(s_object *e, long f, s_evaluator *ev) {
+  s_last_call_result = nullptr; /* only the innermost call's fresh header counts */
+  long *active = s_frame_active(ev);
+  if (__builtin_expect(SignalPending || s_eval_watch || f != ev->_Nframe || ev->_cur_frame != f ||
+                           !ev->_eval_open || active[f] == 0 ||
+                           reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) <= stack_probe_limit,
+                       0))
+    return eval_general(e, f, ev);
+  s_eval_ticks++;
+  s_object *value;
+  {
+    active[f]++;
+    active_guard guard{ev, f};
+    value = eval_in(e, f, ev);
   }
+  long now = ev->_Nframe;
+  if (__builtin_expect(now != f, 0) && f >= 1 && f <= s_nframes(ev)) value = back_to_frame(value, f, now, ev);
   ev->_Nexpr--;
   return value;
 }

@@ -900,13 +900,34 @@ bool goes_with_frame(s_object *v, long n, const s_object *fo, int depth, long *b
   return true;
 }
 
+/* The usual thrown-away value at once: a list of at most 64 atomic
+ * components whose blocks (the list's and each component's) are all frame
+ * n's own.  False leaves the question to goes_with_frame. */
+inline bool own_atomic_list(const s_object *v, long n) {
+  if (v->mode != S_MODE_LIST || v->Type == S_HDR_FREED || v->map || !v->value.Long || v->length > 64)
+    return false;
+  const S_arena *a = s_data_arena(v->value.Long);
+  if (!a || a->Type != S_ARENA_TYPE || a->frame != n) return false;
+  s_object *const *tree = v->value.tree;
+  for (long i = 0, len = v->length; i < len; i++) {
+    const s_object *el = tree[i];
+    if (!el || el->Type == S_HDR_FREED || el->map) return false;
+    unsigned mode = static_cast<unsigned>(el->mode);
+    if (mode > 20u || !((S_ATOMIC_MODE_BITS >> mode) & 1u)) return false;
+    if (!el->value.Long || !((S_COUNTED_MODE_BITS >> mode) & 1u)) continue;
+    const S_arena *b = s_data_arena(el->value.Long);
+    if (!b || b->Type != S_ARENA_TYPE || b->frame != n) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 s_object *pop_frame_discarding(s_object *value, s_evaluator *ev) {
   long n = ev->_Nframe;
   long budget = 64;
   if (g_closure_enabled || !ev->_S_options || ev->_S_options->Check || value == S_void ||
-      !goes_with_frame(value, n, s_frame_obj(ev, n), 0, &budget))
+      (!own_atomic_list(value, n) && !goes_with_frame(value, n, s_frame_obj(ev, n), 0, &budget)))
     return pop_frame(value, ev);
   /* The frame closes as for a value of null: its references go, and its
    * storage with the value in it. */

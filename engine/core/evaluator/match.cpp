@@ -118,7 +118,10 @@ s_object *make_ready_to_set(s_object *value, s_evaluator *ev) {
   return h;
 }
 
-s_object *cons_object(const char *t) {
+namespace {
+
+/* cons_object, inline where constants are looked for most. */
+__attribute__((always_inline)) inline s_object *constant_named(const char *t) {
   if (!t) return nullptr;
   switch (t[0]) {
     /* the texts compared a character at a time: the names are short */
@@ -141,10 +144,14 @@ s_object *cons_object(const char *t) {
   }
 }
 
+}  // namespace
+
+s_object *cons_object(const char *t) { return constant_named(t); }
+
 s_object *cons_value(s_object *x) {
   if (!x) return nullptr;
   int mode = x->mode;
-  if (mode == S_MODE_NAME) return cons_object(x->value.name);
+  if (mode == S_MODE_NAME) return constant_named(x->value.name);
   if (mode < S_FIRST_TOKEN || mode > S_LAST_TOKEN) return x;
   if (!(S_token_info[mode - S_FIRST_TOKEN] & S_TOKEN_EXPRESSION)) return x;
   return nullptr;

@@ -189,9 +189,7 @@ inline bool image_passes_formals(s_object *image, s_object *fun, s_evaluator *ev
 
 /* A header copy of `x` that may take another tag. */
 s_object *retag(s_object *x, const char *tag, s_evaluator *ev) {
-  s_object *h = New_vector(ev);
-  *h = *x;
-  h->Type = S_HDR_ORDINARY;
+  s_object *h = s_copy_header(x, ev);
   h->name = const_cast<char *>(tag ? tag : Empty_name->text);
   return h;
 }
@@ -585,9 +583,7 @@ s_object *scalar_op_value(int code, const scalar_operand &a, const scalar_operan
  * or remove what v came from without touching the data the slot sees. */
 static inline __attribute__((always_inline)) s_object *held_slot(s_object *v, s_object *slot, s_object *fobj,
                                                                  s_evaluator *ev) {
-  s_object *h = New_vector(ev);
-  *h = *v;
-  h->Type = S_HDR_ORDINARY;
+  s_object *h = s_copy_header(v, ev);
   h->frame = nullptr;
   h->name = const_cast<char *>(slot->name ? slot->name : Empty_name->text);
   /* the count raised here directly for a plain value of an atomic mode
@@ -603,6 +599,26 @@ static inline __attribute__((always_inline)) s_object *held_slot(s_object *v, s_
   }
   h->Type = S_HDR_REFERENCE;
   return h;
+}
+
+/* held_slot for a value whose header nothing else knows (made for this
+ * argument alone): that header itself becomes the slot. */
+static inline __attribute__((always_inline)) s_object *own_slot(s_object *v, s_object *slot, s_object *fobj,
+                                                                s_evaluator *ev) {
+  v->Type = S_HDR_ORDINARY;
+  v->frame = nullptr;
+  v->name = const_cast<char *>(slot->name ? slot->name : Empty_name->text);
+  S_arena *ar = !v->map && !s_has_components(v->mode) && s_has_counted_data(v) && !ev->_S_options->Check
+                    ? s_data_arena(v->value.Long)
+                    : nullptr;
+  if (ar && ar->Type == S_ARENA_TYPE) {
+    v->frame = fobj;
+    if (ar->ref_count >= 0) ar->ref_count++;
+  } else {
+    incr_ref_count(v, s_has_components(v->mode) ? 1 : 0, fobj, ev);
+  }
+  v->Type = S_HDR_REFERENCE;
+  return v;
 }
 
 /* The release of a slot header of the argument list: its count, then the
@@ -621,7 +637,17 @@ static inline bool release_slot_quickly(s_object *a, s_object *fobj, s_evaluator
       s_has_components(a->mode) || !s_has_counted_data(a) || ev->_S_options->Check)
     return false;
   S_arena *ar = s_data_arena(a->value.Long);
-  if (!ar || ar->Type != S_ARENA_TYPE || (ar->ref_count >= 0 && ar->ref_count < 2)) return false;
+  if (!ar || ar->Type != S_ARENA_TYPE || ar->ref_count == 0) return false;
+  if (ar->ref_count == 1) {
+    /* the slot held the last count (a new vector made for the call): the
+     * data and the header go back, as the count's drop to 0 gives back
+     * data of the slot's own frame object */
+    if (fobj == ev->_clearing_frame_frame || ar->frame <= S_MOVE_MARK_LIMIT) return false;
+    ar->ref_count = 0;
+    S_free_values(a, S_FRAME_NOT_KNOWN, 1, ev);
+    if (a->Type != S_HDR_FREED) free_header(a, ev);
+    return true;
+  }
   if (ar->ref_count > 0) ar->ref_count--;
   if (!s_quick_free_header(a, ev)) free_header(a, ev);
   return true;
@@ -737,6 +763,19 @@ static inline __attribute__((always_inline)) bool released_single_slot(s_object 
   if (a->ref_count > 0) a->ref_count--;
   if (!s_quick_free_header(slot, ev)) free_header(slot, ev);
   return true;
+}
+
+/* A value of an atomic mode whose header names the call's frame object fobj
+ * but whose data nothing counts (a vector .C copied, counted for the call
+ * and counted down again): it shares no data with an argument's slot (each
+ * slot counts its data), so raising its count while the slots go and
+ * dropping it again would only clear the header's frame. */
+static inline bool uncounted_own_value(s_object *value, s_object *fobj, s_evaluator *ev) {
+  if (value->frame != fobj || !fobj || fobj == cons_frame || value->map || s_has_components(value->mode) ||
+      !s_has_counted_data(value) || ev->_S_options->Check)
+    return false;
+  S_arena *a = s_data_arena(value->value.Long);
+  return a && a->Type == S_ARENA_TYPE && a->ref_count == 0;
 }
 
 /* True for a subscript of x[[i]] that names one position the direct way
@@ -979,16 +1018,6 @@ static __attribute__((noinline)) s_object *quick_call_general(s_object *call, s_
                                                               s_object *internal, const char *name,
                                                               s_evaluator *ev);
 
-/* The value of name a as eval_in_current gives it directly (a plain value
- * bound in the current frame cur); null when the evaluation would take
- * the ordinary way. */
-static inline s_object *direct_local(s_object *a, long cur, s_evaluator *ev) {
-  if (a->mode != S_MODE_NAME || static_cast<unsigned char>(a->value.name[0]) <= 'Z' || ev->_cur_frame != cur ||
-      cur < 1 || SignalPending || ev->_Nexpr > ev->_S_options->S_expr_depth || s_frame_active(ev)[cur] <= 0)
-    return nullptr;
-  return local_value_in(s_name_of(a, ev), cur, ev);
-}
-
 /* list(...) through the library's "list" (one formal, "..."), every actual
  * a name bound in the current frame to a plain vector of numbers, logicals
  * or strings: the list is made here, with a header of its own for each
@@ -1001,10 +1030,17 @@ static s_object *quick_list(s_object *call, s_object *internal, long cur, s_eval
   constexpr long most = 16;
   long n = call->length - 1;
   if (n < 1 || n > most || internal_index(s_el(internal, 3), ev) != 1 || ev->_S_options->Check) return nullptr;
+  /* the tests of the frame before a local is read directly, made once:
+   * reading locals runs no code */
+  if (ev->_cur_frame != cur || cur < 1 || SignalPending || ev->_Nexpr > ev->_S_options->S_expr_depth ||
+      s_frame_active(ev)[cur] <= 0)
+    return nullptr;
   s_object *vals[most];
   for (long j = 0; j < n; j++) {
     s_object *a = s_el(call, j + 1);
-    s_object *v = direct_local(a, cur, ev);
+    s_object *v = a->mode == S_MODE_NAME && static_cast<unsigned char>(a->value.name[0]) > 'Z'
+                      ? local_value_in(s_name_of(a, ev), cur, ev)
+                      : nullptr;
     if (!v || v->Type == S_HDR_FREED || v->map || v->frame == cons_frame || !s_is_atomic_mode(v->mode) ||
         !s_has_counted_data(v) || !basic_or_no_class(v, ev))
       return nullptr;
@@ -1017,9 +1053,7 @@ static s_object *quick_list(s_object *call, s_object *internal, long cur, s_eval
   s_object *r = alcvec(S_MODE_LIST, n, ev);
   for (long j = 0; j < n; j++) {
     s_object *a = s_el(call, j + 1);
-    s_object *c = New_vector(ev);
-    *c = *vals[j];
-    c->Type = S_HDR_ORDINARY;
+    s_object *c = s_copy_header(vals[j], ev);
     c->frame = fobj;
     c->name = a->name && a->name[0] ? a->name : nullptr;
     S_arena *ar = s_data_arena(c->value.Long);
@@ -1041,7 +1075,7 @@ __attribute__((noinline)) s_object *quick_call_rest(s_object *call, s_object *fu
 
 static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
     s_object *call, s_object *fun, const char *name, s_internal_routine routine, long index,
-    s_evaluator *ev);
+    s_evaluator *ev, bool *own_header = nullptr);
 
 /* The usual wrapper, f <- function(x) .Internal(f(x), ...), called with its
  * one actual: what the general binding below does for one formal and one
@@ -1080,10 +1114,13 @@ static __attribute__((noinline)) s_object *quick_call_one(s_object *call, s_obje
 }
 
 /* quick_call_one past its checks: the routine is neither not, length,
- * switch nor a method, nor on the no-quick list, and its index is read. */
+ * switch nor a method, nor on the no-quick list, and its index is read.
+ * When own_header is given, it is set true for a value made here whose
+ * header nothing else knows (a conversion's new vector, a constant's
+ * header copy). */
 static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
     s_object *call, s_object *fun, const char *name, s_internal_routine routine, long index,
-    s_evaluator *ev) {
+    s_evaluator *ev, bool *own_header) {
   long cur = ev->_Nframe;
   if (!name) {
     s_object *f = s_el(call, 0);
@@ -1119,6 +1156,7 @@ static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
       for (long i = 0; i < v->length; i++) y->value.Double[i] = static_cast<double>(v->value.Long[i]);
       y->name = const_cast<char *>(a->name ? a->name : Empty_name->text);
       y->Class = token_class(S_MODE_NUMERIC, ev);
+      if (own_header) *own_header = true;
       return y;
     }
   }
@@ -1134,6 +1172,7 @@ static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
       incr_ref_count(value, 0, ev->_Local_data, ev);
       do_decr_ref_count(value, 0, nullptr, 1, 0, ev);
     }
+    if (own_header) *own_header = true;
     return value;
   }
   s_object *fobj = ev->_Local_data;
@@ -1221,7 +1260,7 @@ static inline __attribute__((always_inline)) bool direct_call_target(s_object *e
  * operands), evaluated as Eval would (see direct_call_target) when the
  * function is the usual one-formal wrapper of the coercion routine with a
  * plain integer or numeric mode; null otherwise. */
-static s_object *direct_coercion_call(s_object *e, long cur, s_evaluator *ev) {
+static s_object *direct_coercion_call(s_object *e, long cur, bool *own_header, s_evaluator *ev) {
   s_object *fun, *body;
   s_name *nm;
   if (e->length != 2 || !direct_call_target(e, cur, reinterpret_cast<void *>(As_vector), &fun, &body, &nm, ev) ||
@@ -1241,7 +1280,7 @@ static s_object *direct_coercion_call(s_object *e, long cur, s_evaluator *ev) {
   s_last_call_result = nullptr;
   ev->_Local_data = s_frame_obj(ev, cur);
   ev->_Nexpr++;
-  s_object *value = quick_call_one_checked(e, fun, nm->text, As_vector, index_arg->value.Long[0], ev);
+  s_object *value = quick_call_one_checked(e, fun, nm->text, As_vector, index_arg->value.Long[0], ev, own_header);
   ev->_Nexpr--;
   return value;
 }
@@ -1518,11 +1557,12 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
       s_object *slot = s_el(args, k);
       if (k >= nactuals || !s_is_code(slot)) continue;
       s_object *v = k < 2 && pre[k] ? pre[k] : nullptr;
-      if (!v && reads_constants) v = direct_coercion_call(slot, cur, ev);
+      bool own_header = false;
+      if (!v && reads_constants) v = direct_coercion_call(slot, cur, &own_header, ev);
       if (!v) v = eval_in_current(slot, ev); /* the current frame is cur */
       originals[k] = v;
       /* the slot is the call's own expression: it stays */
-      args->value.tree[k] = k == 0 && held0 ? held0 : held_slot(v, slot, fobj, ev);
+      args->value.tree[k] = k == 0 && held0 ? held0 : own_header ? own_slot(v, slot, fobj, ev) : held_slot(v, slot, fobj, ev);
     }
     ev->_quick_arg_frame = save_arg_frame;
     /* A method's value is settled below like the routine's. */
@@ -1584,6 +1624,10 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
      * is, so both are skipped. */
     bool fresh = !vdepth && !value->frame && !value->map && s_has_counted_data(value) &&
                  s_data_arena(value->value.Long)->ref_count == 0;
+    if (!fresh && uncounted_own_value(value, fobj, ev)) {
+      value->frame = nullptr; /* all the count raised and dropped again would do */
+      fresh = true;
+    }
     if (handed_back == 0 && args->length == 1 && released_single_slot(value, s_el(args, 0), fobj, ev)) {
       /* done: the slot's count and header went */
     } else if (want && !method_value && plain_routine_list(value, args, want, ev)) {

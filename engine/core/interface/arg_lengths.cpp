@@ -8,7 +8,9 @@
 #include "core/interface/arg_lengths.h"
 
 namespace {
-thread_local s_arg_lengths_frame *innermost = nullptr;
+/* The library is loaded with the program, so its thread-local word sits in
+ * the static block and is reached without a call of the TLS resolver. */
+thread_local s_arg_lengths_frame *innermost __attribute__((tls_model("initial-exec"))) = nullptr;
 }  // namespace
 
 s_arg_lengths_frame::s_arg_lengths_frame() {

@@ -192,7 +192,12 @@ s_entry_point *s_get_entry_point(const char *name, s_interface_type kind, s_eval
   return ep;
 }
 
-void s_clear_entry_points(void) { each_record(reset_record); }
+unsigned long s_entry_point_resets = 0;
+
+void s_clear_entry_points(void) {
+  ++s_entry_point_resets;
+  each_record(reset_record);
+}
 
 s_entry_point *s_merge_call_settings(s_entry_point *ep, s_interface_type kind, long nargs,
                                      const intf_call_settings *call, s_evaluator *ev) {
@@ -258,6 +263,7 @@ void s_trace_entry_point(char **names, char **language, s_int *level) {
 }
 
 void init_interfaceCleanup(void) {
+  ++s_entry_point_resets;
   last_found = nullptr;
   each_record([](s_entry_point *ep) {
     reset_record(ep);

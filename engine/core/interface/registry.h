@@ -34,6 +34,9 @@ struct s_entry_point {
 S_EXPORT s_entry_point *register_entry_point(const char *name, s_interface_type kind, s_evaluator *ev);
 S_EXPORT s_entry_point *s_get_entry_point(const char *name, s_interface_type kind, s_evaluator *ev);
 S_EXPORT void s_clear_entry_points(void);
+/* How many times the records' addresses were forgotten (every load or close
+ * of a library, and the session's clean-up). */
+extern "C" unsigned long s_entry_point_resets;
 S_EXPORT void s_trace_entry_point(char **names, char **language, s_int *level);
 S_EXPORT void init_interfaceCleanup(void);
 

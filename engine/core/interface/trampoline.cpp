@@ -22,6 +22,7 @@
 #include "core/evaluator/errors.h"
 #include "core/evaluator/signals.h"
 #include "core/interface/loader.h"
+#include "core/interface/registry.h"
 
 s_int reset_floating_point_control_word_after_C_call = 0;
 
@@ -134,6 +135,26 @@ const s_foreign_span *span_of(void *f) {
   return kept.span.high ? &kept.span : nullptr;
 }
 
+// The span of a routine whose address a registry record gave.  Such an
+// address holds only while its library stays loaded, and the records are
+// reset whenever the session loads or closes a library, so the span found
+// for it holds as long as the records are not reset: the routine called
+// last is answered again without asking the dynamic linker for its count
+// of unloaded objects (a library closed behind the session's back leaves
+// the record's address itself dangling, span or not).
+const s_foreign_span *span_of_registered(void *f) {
+  static void *last_f = nullptr;
+  static unsigned long last_resets = 0;
+  static const s_foreign_span *last = nullptr;
+  if (f && last_f == f && last_resets == s_entry_point_resets) return last;
+  unsigned long resets = s_entry_point_resets;
+  const s_foreign_span *span = span_of(f);
+  last_f = f;
+  last_resets = resets;
+  last = span;
+  return span;
+}
+
 // The span of the routine running, for the interrupt handler; the one
 // before comes back however the call ends.
 struct running_span {
@@ -144,12 +165,12 @@ struct running_span {
   running_span &operator=(const running_span &) = delete;
 };
 
-long call(void *f, const char *symbol, const long *words, long count, s_evaluator *ev) {
+long call(void *f, const char *symbol, const long *words, long count, bool registered, s_evaluator *ev) {
   if (count > MAX_DYNAMIC_ARGS || count < 0)
     S_error_ev(ev, "Sorry, no more than 128 arguments allowed in dynamic call");
   long r;
   {
-    running_span running(span_of(f));
+    running_span running(registered ? span_of_registered(f) : span_of(f));
     r = call_forms[(size_t)count](f, words);
   }
   if (reset_floating_point_control_word_after_C_call != 0 && S_init_floating_point) {
@@ -164,13 +185,19 @@ long call(void *f, const char *symbol, const long *words, long count, s_evaluato
 /* Calls the routine with that linker symbol; its result is not used. */
 void do_x(const char *symbol, const long *words, long count, s_evaluator *ev) {
   void *f = find(symbol, ev);
-  call(f, symbol, words, count, ev);
+  call(f, symbol, words, count, false, ev);
 }
 
 /* Calls a routine (looked up by symbol when not given) and returns its result word. */
 long do_call(void *routine, const char *symbol, const long *words, long count, s_evaluator *ev) {
   void *f = routine ? routine : find(symbol, ev);
-  return call(f, symbol, words, count, ev);
+  return call(f, symbol, words, count, false, ev);
+}
+
+/* do_call for an address taken from a registry record. */
+long do_call_registered(void *routine, const char *symbol, const long *words, long count, s_evaluator *ev) {
+  if (!routine) return do_call(routine, symbol, words, count, ev);
+  return call(routine, symbol, words, count, true, ev);
 }
 
 /* Reads the check level into *level and sets it from a value of 0 or more. */

@@ -14,6 +14,10 @@ struct s_evaluator;
 
 S_EXPORT void do_x(const char *symbol, const long *words, long count, s_evaluator *ev);
 S_EXPORT long do_call(void *routine, const char *symbol, const long *words, long count, s_evaluator *ev);
+/* do_call for a routine address that a registry record holds (null: looked
+ * up by symbol); the address is trusted until the records are reset. */
+S_EXPORT long do_call_registered(void *routine, const char *symbol, const long *words, long count,
+                                 s_evaluator *ev);
 S_EXPORT void S_reset_floating_point_control_word_after_C_call(s_int *level);
 
 /* The floating-point check level (0 none, 1 restore, 2 also warn). */

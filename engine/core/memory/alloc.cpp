@@ -1017,7 +1017,22 @@ __attribute__((noinline)) bool give_back_front_loose(S_arena *head, S_arena *fir
     if (!sp || nloose == max_loose || !loose_block(sp, frame)) return false;
     loose[nloose++] = sp;
   }
-  give_back_loose(loose, nloose, ev);
+  // They lie together between head and first: the chain closes over them
+  // at once, and each goes on the kept blocks of its size (or back).
+  head->prev = first;
+  first->next = head;
+  for (int k = 0; k < nloose; k++) {
+    S_arena *sp = loose[k];
+    long c = cache_class(sp->size);
+    if (__builtin_expect(cache_has_room(c), 1)) {
+      cached_block *kb = reinterpret_cast<cached_block *>(sp);
+      kb->next = block_cache[c];
+      block_cache[c] = kb;
+      block_cache_bytes += class_bytes(c);
+    } else {
+      release_arena_memory(sp, 2, ev);
+    }
+  }
   return true;
 }
 

@@ -1,0 +1,45 @@
+# .C's arguments made for the call alone (a conversion's new vector, a
+# constant's header copy) become the argument list's slots themselves; a
+# new vector whose slot holds its last count goes back when the call ends;
+# the component copied for the call is the value, counted by nothing.
+f1 <- function(v, m) .C("dscal_", as.integer(length(v)), as.double(m), as.double(v), as.integer(1))[[3]]
+xx <- c(1.5, 2, -3)
+f1(xx, 4)
+xx
+yy <- f1(xx, 3)
+yy[1] <- 100
+yy
+xx
+# the wanted argument itself a conversion's new vector
+f2 <- function(iv) .C("dscal_", as.integer(length(iv)), as.double(2.5), as.double(iv), as.integer(1))[[3]]
+ii <- 1:4
+f2(ii)
+ii
+f2(ii)[4]
+# the whole list: every argument's value as the routine left it
+g3 <- function(p) { j <- as.integer(2); .C("dscal_", j, as.double(p), as.double(c(j, j * 3)), as.integer(1)) }
+r <- g3(5)
+r
+r[[3]][2] <- -1
+r[[3]]
+g3(5)[[3]]
+# the copy kept, changed, and handed back beside the original
+f4 <- function(x) { y <- .C("dscal_", as.integer(3), as.double(2), as.double(x), as.integer(1))[[3]]; y[2] <- 0; list(y = y, x = x) }
+f4(c(1, 2, 3))
+# an unwanted argument that is new data of the caller's making
+f5 <- function(a, x) .C("dscal_", as.integer(2), a + 0, x, as.integer(1))[[3]]
+f5(0.5, c(8, 6))
+# many calls at top level and in a function, the sums worked by hand
+s <- 0
+for (i in 1:500) s <- s + .C("dscal_", as.integer(1), as.double(i), as.double(2), as.integer(1))[[3]]
+s
+h6 <- function(n) { t <- 0; for (i in 1:n) { d <- i; t <- t + .C("dscal_", as.integer(2), as.double(d), as.double(c(1, -1)), as.integer(1))[[3]] }; t }
+h6(300)
+# an error in a constant made for the call, then the same call sound
+.C("dscal_", as.integer(1), as.double(NaN), as.double(1), as.integer(1))[[3]]
+.C("dscal_", as.integer(1), as.double(7), as.double(1), as.integer(1))[[3]]
+f1(xx, 2)
+# a call with another number of arguments, and one with settings of its own
+.C("dscal_", as.integer(1), as.double(2), as.double(1))[[3]]
+.C("dscal_", as.integer(2), as.double(NA), as.double(c(3, 4)), as.integer(1), NAOK = T)[[3]]
+.C("dscal_", as.integer(2), as.double(-1), as.double(c(3, 4)), as.integer(1))[[3]]
