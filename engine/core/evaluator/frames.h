@@ -111,7 +111,7 @@ static inline long s_nframes(s_evaluator *ev) { return ev->_Frames->length; }
  * needs more (no table yet, an argument not yet used, a default under
  * evaluation, an inactive frame, a name not local to p).  Inline: the
  * evaluator asks it for most names it meets. */
-static inline s_object *local_value_in(s_name *name, long p, s_evaluator *ev) {
+static inline __attribute__((always_inline)) s_object *local_value_in(s_name *name, long p, s_evaluator *ev) {
   if (p < 1 || p > s_nframes(ev)) return nullptr;
   s_name_table *table = ev->_f_tables[p];
   if (!table) return nullptr;
