@@ -89,8 +89,9 @@ extern s_name *Dot_generic, *Dot_method, *Dot_groups, *Dot_class, *Dot_group,
     *Dot_signature, *Dot_options, *Dot_first, *Dot_first_sys, *Dot_last,
     *Dot_last_sys, *Dot_last_value, *Dot_auto_print, *Dot_last_expr;
 
-/* Active depth of each frame's recovery point: how many evaluations run in
- * that frame right now.  The outermost one catches restarts into the frame. */
+/* Active depth of each frame's recovery point: above 0 while an evaluation
+ * runs in that frame (0 when none does).  The outermost one catches
+ * restarts into the frame. */
 static inline long *s_frame_active(s_evaluator *ev) {
   return reinterpret_cast<long *>(ev->_frame_jmp);
 }
