@@ -189,9 +189,7 @@ inline bool image_passes_formals(s_object *image, s_object *fun, s_evaluator *ev
 
 /* A header copy of `x` that may take another tag. */
 s_object *retag(s_object *x, const char *tag, s_evaluator *ev) {
-  s_object *h = New_vector(ev);
-  *h = *x;
-  h->Type = S_HDR_ORDINARY;
+  s_object *h = s_copy_header(x, ev);
   h->name = const_cast<char *>(tag ? tag : Empty_name->text);
   return h;
 }
@@ -585,9 +583,7 @@ s_object *scalar_op_value(int code, const scalar_operand &a, const scalar_operan
  * or remove what v came from without touching the data the slot sees. */
 static inline __attribute__((always_inline)) s_object *held_slot(s_object *v, s_object *slot, s_object *fobj,
                                                                  s_evaluator *ev) {
-  s_object *h = New_vector(ev);
-  *h = *v;
-  h->Type = S_HDR_ORDINARY;
+  s_object *h = s_copy_header(v, ev);
   h->frame = nullptr;
   h->name = const_cast<char *>(slot->name ? slot->name : Empty_name->text);
   /* the count raised here directly for a plain value of an atomic mode
@@ -1022,16 +1018,6 @@ static __attribute__((noinline)) s_object *quick_call_general(s_object *call, s_
                                                               s_object *internal, const char *name,
                                                               s_evaluator *ev);
 
-/* The value of name a as eval_in_current gives it directly (a plain value
- * bound in the current frame cur); null when the evaluation would take
- * the ordinary way. */
-static inline s_object *direct_local(s_object *a, long cur, s_evaluator *ev) {
-  if (a->mode != S_MODE_NAME || static_cast<unsigned char>(a->value.name[0]) <= 'Z' || ev->_cur_frame != cur ||
-      cur < 1 || SignalPending || ev->_Nexpr > ev->_S_options->S_expr_depth || s_frame_active(ev)[cur] <= 0)
-    return nullptr;
-  return local_value_in(s_name_of(a, ev), cur, ev);
-}
-
 /* list(...) through the library's "list" (one formal, "..."), every actual
  * a name bound in the current frame to a plain vector of numbers, logicals
  * or strings: the list is made here, with a header of its own for each
@@ -1044,10 +1030,17 @@ static s_object *quick_list(s_object *call, s_object *internal, long cur, s_eval
   constexpr long most = 16;
   long n = call->length - 1;
   if (n < 1 || n > most || internal_index(s_el(internal, 3), ev) != 1 || ev->_S_options->Check) return nullptr;
+  /* the tests of the frame before a local is read directly, made once:
+   * reading locals runs no code */
+  if (ev->_cur_frame != cur || cur < 1 || SignalPending || ev->_Nexpr > ev->_S_options->S_expr_depth ||
+      s_frame_active(ev)[cur] <= 0)
+    return nullptr;
   s_object *vals[most];
   for (long j = 0; j < n; j++) {
     s_object *a = s_el(call, j + 1);
-    s_object *v = direct_local(a, cur, ev);
+    s_object *v = a->mode == S_MODE_NAME && static_cast<unsigned char>(a->value.name[0]) > 'Z'
+                      ? local_value_in(s_name_of(a, ev), cur, ev)
+                      : nullptr;
     if (!v || v->Type == S_HDR_FREED || v->map || v->frame == cons_frame || !s_is_atomic_mode(v->mode) ||
         !s_has_counted_data(v) || !basic_or_no_class(v, ev))
       return nullptr;
@@ -1060,9 +1053,7 @@ static s_object *quick_list(s_object *call, s_object *internal, long cur, s_eval
   s_object *r = alcvec(S_MODE_LIST, n, ev);
   for (long j = 0; j < n; j++) {
     s_object *a = s_el(call, j + 1);
-    s_object *c = New_vector(ev);
-    *c = *vals[j];
-    c->Type = S_HDR_ORDINARY;
+    s_object *c = s_copy_header(vals[j], ev);
     c->frame = fobj;
     c->name = a->name && a->name[0] ? a->name : nullptr;
     S_arena *ar = s_data_arena(c->value.Long);

@@ -442,7 +442,12 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
     S_error_ev(ev, "The routine name for .C or .Fortran must be a character string");
   const char *routine = name_obj->value.Char[0];
   s_entry_point *reg = s_get_entry_point(routine, (s_interface_type)kind, ev);
-  s_entry_point *ep = s_merge_call_settings(reg, (s_interface_type)kind, n, &settings, ev);
+  /* a call without settings of its own, to a record already looked over
+   * and called with this many arguments, uses the record as it is */
+  s_entry_point *ep = !settings.copy && !settings.naok && !settings.classes &&
+                              reg->ep_found_interface_data != ep_found_DIDNT_LOOK && reg->ep_nargs == n
+                          ? reg
+                          : s_merge_call_settings(reg, (s_interface_type)kind, n, &settings, ev);
   const char *symbol = ep->ep_symbol_name;
 
   // The call's words and argument lengths: on the stack for the usual few
@@ -600,7 +605,7 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
     if ((!ep->ep_copy || ep->ep_copy[k]) && !(s_is_atomic_mode(e->mode) && e->mode != S_MODE_CHARACTER))
       comps[k] = inspect_result(e, frame, ev);
   }
-  s_release_call_record(ep, reg);
+  if (ep != reg) s_release_call_record(ep, reg);
   if (scratch_mode) {
     s_interface_gave_component = true;
     return comps[wanted - 1];

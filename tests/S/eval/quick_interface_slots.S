@@ -39,3 +39,7 @@ h6(300)
 .C("dscal_", as.integer(1), as.double(NaN), as.double(1), as.integer(1))[[3]]
 .C("dscal_", as.integer(1), as.double(7), as.double(1), as.integer(1))[[3]]
 f1(xx, 2)
+# a call with another number of arguments, and one with settings of its own
+.C("dscal_", as.integer(1), as.double(2), as.double(1))[[3]]
+.C("dscal_", as.integer(2), as.double(NA), as.double(c(3, 4)), as.integer(1), NAOK = T)[[3]]
+.C("dscal_", as.integer(2), as.double(-1), as.double(c(3, 4)), as.integer(1))[[3]]
