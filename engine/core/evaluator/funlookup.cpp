@@ -168,6 +168,13 @@ struct far_hit {
   unsigned long generation;
   s_object *fun;
   s_object *body;
+  /* Two frame tables (the current frame's, frame 1's) that lacked the name
+   * when the name table count was `tables`; 0 when none were seen.  Every
+   * way a name enters a table raises that count, so while it stands the
+   * same tables still lack the name and need no probing. */
+  s_name_table *tc;
+  s_name_table *t1;
+  unsigned long tables;
 };
 constexpr std::size_t far_hits_size = 512;
 far_hit far_hits[far_hits_size];
@@ -207,11 +214,13 @@ __attribute__((noinline)) s_object *find_fun_slow(s_name *name, s_object **body,
 }
 }  // namespace
 
-s_object *find_fun(s_name *name, s_object **body, s_object **record, s_name_table **table,
-                   s_evaluator *ev) {
-  /* The usual case first, with what steps 1 and 2 read taken straight: a
-   * name found past the frames before (the count unchanged), that neither
-   * the current frame's table nor frame 1's holds. */
+namespace {
+/* find_fun's usual case, with the frame tables probed: a name found past
+ * the frames before (the count unchanged), that neither the current
+ * frame's table nor frame 1's holds.  The tables found without it are
+ * noted with the name, for find_fun to pass over the probes next time. */
+__attribute__((noinline)) s_object *find_fun_probing(s_name *name, s_object **body, s_object **record,
+                                                     s_name_table **table, s_evaluator *ev) {
   if (__builtin_expect(ev == &top_level_thread && !table && !g_closure_enabled, 1)) {
     far_hit &h = far_hit_of(name);
     long cur = ev->_Nframe;
@@ -220,6 +229,10 @@ s_object *find_fun(s_name *name, s_object **body, s_object **record, s_name_tabl
       s_name_table *tc = ev->_f_tables[cur];
       s_name_table *t1 = ev->_f_tables[1];
       if (tc && s_name_slot(name, tc) == 0 && (cur == 1 || !t1 || s_name_slot(name, t1) == 0)) {
+        /* with cur 1 the two are one table */
+        h.tc = tc;
+        h.t1 = t1;
+        h.tables = s_name_tables_generation;
         ev->_last_local_index = 0;
         ev->_last_mtable = nullptr;
         ev->_last_gen_name = name;
@@ -230,6 +243,29 @@ s_object *find_fun(s_name *name, s_object **body, s_object **record, s_name_tabl
     }
   }
   return find_fun_slow(name, body, record, table, ev);
+}
+}  // namespace
+
+s_object *find_fun(s_name *name, s_object **body, s_object **record, s_name_table **table,
+                   s_evaluator *ev) {
+  /* The usual case as find_fun_probing settles it, when the two tables are
+   * the ones it last found without the name and no name entered any table
+   * since. */
+  if (__builtin_expect(ev == &top_level_thread && !table && !g_closure_enabled, 1)) {
+    far_hit &h = far_hit_of(name);
+    long cur = ev->_Nframe;
+    if (h.name == name && h.generation == fun_search_generation && h.tables == s_name_tables_generation &&
+        cur >= 1 && h.tc == ev->_f_tables[cur] && h.t1 == ev->_f_tables[1] && ev->_eval_open &&
+        ev->_evArenas && ev->_Frames->length >= 1) {
+      ev->_last_local_index = 0;
+      ev->_last_mtable = nullptr;
+      ev->_last_gen_name = name;
+      if (body) *body = h.body;
+      if (record) *record = nullptr;
+      return h.fun;
+    }
+  }
+  return find_fun_probing(name, body, record, table, ev);
 }
 
 
@@ -267,7 +303,7 @@ s_object *find_fun_far(s_name *name, s_object **body, s_object **record, s_name_
     if (table) *table = t ? t : function_name_table(f, 1, ev);
     if (top && no_generic && !rec && found == f && f->mode == S_MODE_FUNCTION &&
         generation == fun_search_generation)
-      far_hit_of(name) = {name, generation, f, b};
+      far_hit_of(name) = {name, generation, f, b, nullptr, nullptr, 0};
   }
   return f;
 }

@@ -162,6 +162,10 @@ void nprime(long *n) {
 
 s_name *get_unhashedMarker(void) { return &for_unhash_marker; }
 
+unsigned long s_name_tables_generation = 1;
+
+unsigned long name_tables_generation(void) { return s_name_tables_generation; }
+
 s_name_table *name_table_alloc(long size, long storage_frame, s_evaluator *ev, double open_ratio) {
   if (open_ratio < 1) open_ratio = 1.5;
   long tlen;
@@ -175,6 +179,8 @@ s_name_table *name_table_alloc(long size, long storage_frame, s_evaluator *ev, d
       nprime(&tlen);
   }
   s_name_table *t;
+  /* a new table may take the place of one given back: its names are new */
+  s_name_tables_generation++;
   if (storage_frame == S_FRAME_PERMANENT) {
     t = static_cast<s_name_table *>(S_ok_calloc(1, sizeof(s_name_table), ev));
   } else {
@@ -254,6 +260,7 @@ int name_table_expand(s_name_table *t, s_evaluator *ev) {
   if (!t) S_error_ev(ev, "internal error: null name table pointer");
   long new_len = table_rebuild_length(t->entries, t->open_ratio, t->tlen, t->unhashed);
   if (new_len == 0) return 0;
+  s_name_tables_generation++;
   s_name_hash_struct *old = t->table;
   long old_len = t->tlen;
   t->table = alloc_slots(new_len, t->storage_frame, ev);
@@ -271,6 +278,7 @@ int name_table_expand(s_name_table *t, s_evaluator *ev) {
 }
 
 void name_enter(s_name *name, s_name_table *t, int position, s_index value, s_evaluator *ev) {
+  s_name_tables_generation++;
   if (position < 0 && t && t->table && t->tlen > 0) {
     // A name already in its first slot only takes the new value: the
     // number of entries stays, so the table needs no rebuilding now.

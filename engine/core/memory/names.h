@@ -61,6 +61,12 @@ static inline int s_is_name_storage(const void *p) {
 }
 
 /* Name tables. */
+/* A count raised whenever a name table is made, a name enters one or a
+ * table is rebuilt.  A table whose address and count are unchanged has
+ * gained no name since: a name it lacked then it still lacks.  Removing a
+ * name leaves the count alone. */
+extern __attribute__((visibility("hidden"))) unsigned long s_name_tables_generation;
+S_EXPORT unsigned long name_tables_generation(void);
 S_EXPORT s_name_table *name_table_alloc(long size, long storage_frame, struct s_evaluator *ev,
                                         double open_ratio);
 S_EXPORT s_index name_lookup(const s_name *name, const s_name_table *table, int *position);
