@@ -246,7 +246,35 @@ s_object *assign_obj(s_name *name, s_object *value, s_object *old, int permanent
   return assign_value(name, value, old, permanent, ev);
 }
 
+namespace {
+s_object *eval_assignment_other(s_object *e, s_evaluator *ev);
+}  // namespace
+
 s_object *eval_assignment(s_object *e, s_evaluator *ev) {
+  /* The usual assignment, of a name or a string, here; "<<-" and
+   * replacements out of line. */
+  s_object *target = s_el(e, 0);
+  s_name *nm;
+  if (__builtin_expect(e->mode != TOK_SUPER_ASSIGN, 1) &&
+      (nm = target->mode == S_MODE_NAME ? s_name_of(target, ev) : target_name(target, ev))) {
+    long n = ev->_Nframe;
+    s_object *vexpr = s_el(e, 1);
+    s_object *v = eval_if_needed(vexpr, ev);
+    s_object *stored;
+    if (n == 1 && standard_evaluation(ev))
+      stored = assign_value(nm, v, nullptr, 1, ev);
+    else
+      stored = set_in_frame(n, v, nm, ev);
+    if (v != vexpr && !v->frame && stored != v && v->Type != S_HDR_FREED) free_header(v, ev);
+    return stored;
+  }
+  return eval_assignment_other(e, ev);
+}
+
+namespace {
+/* eval_assignment of "<<-" and of a replacement (a target that is no name
+ * or string). */
+__attribute__((noinline)) s_object *eval_assignment_other(s_object *e, s_evaluator *ev) {
   long n = ev->_Nframe;
   s_object *target = s_el(e, 0);
   s_object *vexpr = s_el(e, 1);
@@ -258,17 +286,6 @@ s_object *eval_assignment(s_object *e, s_evaluator *ev) {
     s_object *copy = copy_data(v, s_frame_obj(ev, 1), ev);
     set_alloc(prev, ev);
     return assign_obj(nm, copy, nullptr, 1, ev);
-  }
-  s_name *nm = target_name(target, ev);
-  if (nm) {
-    s_object *v = eval_if_needed(vexpr, ev);
-    s_object *stored;
-    if (n == 1 && standard_evaluation(ev))
-      stored = assign_value(nm, v, nullptr, 1, ev);
-    else
-      stored = set_in_frame(n, v, nm, ev);
-    if (v != vexpr && !v->frame && stored != v && v->Type != S_HDR_FREED) free_header(v, ev);
-    return stored;
   }
   /* The usual target f(x, ...), x a name or a string: its call with a slot
    * for the value, as replace_expr makes it, lent from here for the
@@ -352,6 +369,7 @@ s_object *eval_assignment(s_object *e, s_evaluator *ev) {
   }
   return value;
 }
+}  // namespace
 
 s_object *S_assign(s_object *, s_object *args, s_evaluator *ev) {
   const char *text = args->length > 0 ? string_value(s_el(args, 0), ev) : nullptr;

@@ -253,10 +253,13 @@ s_object *find_fun(s_name *name, s_object **body, s_object **record, s_name_tabl
    * since. */
   if (__builtin_expect(ev == &top_level_thread && !table && !g_closure_enabled, 1)) {
     far_hit &h = far_hit_of(name);
+    /* a name not found past the frames lately: find_fun_probing would
+     * pass it on at once */
+    if (h.name != name || h.generation != fun_search_generation)
+      return find_fun_slow(name, body, record, table, ev);
     long cur = ev->_Nframe;
-    if (h.name == name && h.generation == fun_search_generation && h.tables == s_name_tables_generation &&
-        cur >= 1 && h.tc == ev->_f_tables[cur] && h.t1 == ev->_f_tables[1] && ev->_eval_open &&
-        ev->_evArenas && ev->_Frames->length >= 1) {
+    if (h.tables == s_name_tables_generation && cur >= 1 && h.tc == ev->_f_tables[cur] &&
+        h.t1 == ev->_f_tables[1] && ev->_eval_open && ev->_evArenas && ev->_Frames->length >= 1) {
       ev->_last_local_index = 0;
       ev->_last_mtable = nullptr;
       ev->_last_gen_name = name;
@@ -264,8 +267,9 @@ s_object *find_fun(s_name *name, s_object **body, s_object **record, s_name_tabl
       if (record) *record = nullptr;
       return h.fun;
     }
+    return find_fun_probing(name, body, record, table, ev);
   }
-  return find_fun_probing(name, body, record, table, ev);
+  return find_fun_slow(name, body, record, table, ev);
 }
 
 

@@ -411,7 +411,6 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
 
   // Controls: naok, special values, copy, classes.
   std::basic_string<s_int> naok, copy;
-  std::string bad;
   intf_call_settings settings{};
   std::basic_string<const char *> classes;
   if (!quick) {

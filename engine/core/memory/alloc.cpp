@@ -1335,29 +1335,42 @@ void deref_frame_object(long frame, s_object *fo, s_evaluator *ev) {
   ev->_clearing_frame_int = static_cast<int>(frame);
   if (fo && fo->value.tree && s_has_components(fo->mode)) {
     long start = (s_replace_class && fo->Class == s_replace_class) ? 1 : 0;
-    for (long i = start; i < fo->length; i++) {
-      s_object *el = fo->value.tree[i];
-      if (!el || el == unset_variable) continue;
+    // The slot list and its length are read again only after a general
+    // decrement (which may run anything); the direct cases touch counts only.
+    s_object **tree = fo->value.tree;
+    long len = fo->length;
+    s_object *const unset = unset_variable;
+    s_object *const perm = cons_frame;
+    for (long i = start; i < len; i++) {
+      s_object *el = tree[i];
+      if (!el || el == unset) continue;
       if (el->map) {
         decr_ref_count(el, 0, fo, ev);
+        tree = fo->value.tree;
+        len = fo->length;
         continue;
       }
-      if (s_has_counted_data(el) && s_data_arena(el->value.Long)->ref_count != 0) {
-        S_arena *a = s_data_arena(el->value.Long);
-        // Data others still count (an argument's value the caller holds)
-        // only loses this reference; data of an older frame (a value moved
-        // to the caller) that loses its last one is the older frame's to
-        // release.  decr_ref_count would do the same in both cases.
-        if (el->frame != cons_frame && a->Type == S_ARENA_TYPE && a->ref_count > 1) {
-          a->ref_count--;
-        } else if (el->frame != cons_frame && a->Type == S_ARENA_TYPE && a->ref_count == 1 &&
-                   a->frame >= 1 && a->frame < frame) {
-          a->ref_count = 0;
-          el->frame = nullptr;
-        } else {
-          decr_ref_count(el, 0, fo, ev);
-        }
-        fo->value.tree[i] = unset_variable;
+      if (!el->value.Long || !s_is_counted_mode(el->mode)) continue;
+      S_arena *a = s_data_arena(el->value.Long);
+      long count = a->ref_count;
+      if (count == 0) continue;
+      // Data others still count (an argument's value the caller holds)
+      // only loses this reference; data of an older frame (a value moved
+      // to the caller) that loses its last one is the older frame's to
+      // release.  decr_ref_count would do the same in both cases.
+      bool direct = el->frame != perm && a->Type == S_ARENA_TYPE;
+      if (direct && count > 1) {
+        a->ref_count = count - 1;
+        tree[i] = unset;
+      } else if (direct && count == 1 && a->frame >= 1 && a->frame < frame) {
+        a->ref_count = 0;
+        el->frame = nullptr;
+        tree[i] = unset;
+      } else {
+        decr_ref_count(el, 0, fo, ev);
+        tree = fo->value.tree;
+        len = fo->length;
+        tree[i] = unset;
       }
     }
   }

@@ -117,6 +117,31 @@ TEST(Loader, Initialisers) {
   dl_close_library(l, nullptr);
 }
 
+// An address taken from a registry record is called directly; every load
+// and close of a library forgets what was kept for such addresses, so the
+// same routine name reached in another library is that library's.
+TEST(Trampoline, RegisteredAddressesAcrossLoadsAndCloses) {
+  auto &libs = FixtureLibs::get();
+  ASSERT_TRUE(libs.ok);
+  unsigned long before = s_entry_point_resets;
+  dl_library *a = dl_open_library(libs.c1.c_str(), nullptr, 1, nullptr);
+  ASSERT_NE(a, nullptr);
+  EXPECT_GT(s_entry_point_resets, before);
+  void *f1 = get_entry("which_lib", nullptr);
+  ASSERT_NE(f1, nullptr);
+  for (int i = 0; i < 3; i++) EXPECT_EQ(do_call_registered(f1, "which_lib", nullptr, 0, nullptr), 1);
+  unsigned long opened = s_entry_point_resets;
+  dl_close_library(a, nullptr);
+  EXPECT_GT(s_entry_point_resets, opened);
+  dl_library *b = dl_open_library(libs.c2.c_str(), nullptr, 1, nullptr);
+  ASSERT_NE(b, nullptr);
+  void *f2 = get_entry("which_lib", nullptr);
+  ASSERT_NE(f2, nullptr);
+  EXPECT_EQ(do_call_registered(f2, "which_lib", nullptr, 0, nullptr), 2);
+  EXPECT_EQ(do_call_registered(nullptr, "which_lib", nullptr, 0, nullptr), 2);  // looked up by symbol
+  dl_close_library(b, nullptr);
+}
+
 TEST(Trampoline, ArgumentCounts) {
   auto &libs = FixtureLibs::get();
   ASSERT_TRUE(libs.ok);
