@@ -484,6 +484,9 @@ inline s_object *eval_in(s_object *e, long f, s_evaluator *ev) {
     case TOK_ASSIGN:
       value = eval_assignment(e, ev);
       break;
+    case TOK_NAME:
+      value = eval_name(e, ev);
+      break;
     default:
       value = eval_by_mode(e, ev);
   }
@@ -700,7 +703,13 @@ __attribute__((noinline)) s_object *call_in_frame(s_object *e, s_object *fun, s_
   }
   long nf = ev->_Nframe;
   ev->_fun_stack->value.tree[nf - 1] = fun;
-  s_object *value = s_is_code(body) ? Eval(body, nf, ev) : body;
+  /* The body is the frame's first evaluation (its recovery point): the
+   * general way at once. */
+  s_object *value = body;
+  if (s_is_code(body)) {
+    s_last_call_result = nullptr;
+    value = eval_general(body, nf, ev);
+  }
   if (ev->_ret_vals[nf] != S_void) {
     value = ev->_ret_vals[nf];
     ev->_ret_vals[nf] = S_void;
