@@ -33,6 +33,7 @@
 #include "core/memory/coerce.h"
 #include "core/memory/object.h"
 #include "core/memory/names.h"
+#include "core/memory/quick_alloc.h"
 #include "core/memory/refcount.h"
 
 /* The class system's coercion (null when the object cannot be coerced). */
@@ -288,6 +289,21 @@ s_object *plain_copy(s_object *h, s_evaluator *ev) {
   if (c->nalloc == 0) c->nalloc = 1;
   if (c->nalloc < c->length) c->nalloc = c->length;
   if (h->name && h->name[0]) c->name = const_cast<char *>(make_name(h->name, ev)->text);
+  /* A small block is taken from the kept blocks directly: the data is
+   * written here, so only the room past it is zeroed (as a new block's
+   * would be); anything else the general way, which zeroes the block. */
+  long bytes = c->nalloc * static_cast<long>(sizeof(s_int));
+  char *data = bytes >= 16 && bytes <= 512 && s_quick_alloc_ok(bytes, ev)
+                   ? s_quick_kept_block(bytes, S_WHY_ATOMIC, ev)
+                   : nullptr;
+  if (data) {
+    long have = h->value.Long && h->length > 0 ? h->length : 0;
+    if (have) std::memcpy(data, h->value.Long, static_cast<size_t>(have) * sizeof(s_int));
+    if (have < c->nalloc)
+      std::memset(data + have * sizeof(s_int), 0, static_cast<size_t>(c->nalloc - have) * sizeof(s_int));
+    c->value.Long = reinterpret_cast<s_int *>(data);
+    return c;
+  }
   c->value.Long = static_cast<s_int *>(S_alloc_values_u(h->mode, c->nalloc, ev));
   if (h->value.Long && h->length > 0)
     std::memcpy(c->value.Long, h->value.Long, static_cast<size_t>(h->length) * sizeof(s_int));
