@@ -1557,10 +1557,14 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
       originals = originals_many.data();
     }
     noriginals = filled;
-    for (long k = 0; k < filled; k++) {
+    /* only the slots of actuals can hold code; a borrowed constant never does */
+    long with_actuals = filled < nactuals ? filled : nactuals;
+    for (long k = with_actuals; k < filled; k++) originals[k] = nullptr;
+    for (long k = 0; k < with_actuals; k++) {
       originals[k] = nullptr;
+      if (k < 64 && (borrowed >> k) & 1) continue;
       s_object *slot = s_el(args, k);
-      if (k >= nactuals || !s_is_code(slot)) continue;
+      if (!s_is_code(slot)) continue;
       s_object *v = k < 2 && pre[k] ? pre[k] : nullptr;
       bool own_header = false;
       if (!v && reads_constants) v = direct_coercion_call(slot, cur, &own_header, ev);
