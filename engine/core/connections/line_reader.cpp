@@ -26,9 +26,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
-#include <optional>
 #include <cstring>
 #include <cstdint>
 #include <vector>
@@ -330,53 +327,73 @@ void populate(void *at, size_t n) {
   }
 }
 
-// Line starts from an input of unknown size, kept outside the session's
-// storage while it is read, in a
-// private mapping: a large stretch of address space reserved at once
-// (only what is used takes memory), on huge pages beyond its first two
-// megabytes (a short input keeps to small pages; on some machines each
-// small page first used costs far more than its share of a huge one);
-// beyond that stretch it grows in place, without copying or clearing.
-// The result vector is made once at the end, of the size then known.
-struct scratch_store {
-  static constexpr size_t huge = size_t(2) << 20, reserve = size_t(1) << 30;
-  void *base = nullptr;
-  size_t bytes = 0;
+// Line starts from an input of unknown size go straight into the data of
+// the result: one block with room for far more lines than most inputs have
+// (only the pages written take memory), so that it never has to be copied
+// to a larger one.  Its pages are readied a stretch at a time ahead of the
+// lines (one call rather than a fault per page, which costs far more on
+// some machines), on huge pages beyond its first two megabytes (a short
+// input keeps to small pages).  Once the count is known the rest of the
+// room goes back.  Past its room the block grows.  Where no such block is
+// to be had, the result grows by doubling, as for a file.
+struct room_store {
+  static constexpr long first_room = long(1) << 27;  // lines: a gigabyte of starts
+  static constexpr size_t huge = size_t(2) << 20;
+  s_evaluator *ev;
+  char **data = nullptr;
+  long room = 0;   // lines the block has room for
+  long ready = 0;  // lines whose pages are readied
+  bool plain = false;
+  result_store doubling{ev};
 
-  ~scratch_store() {
-    if (base) munmap(base, bytes);
-  }
-  bool first() {
-    void *p = mmap(nullptr, reserve + huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (p == MAP_FAILED) {
-      p = mmap(nullptr, huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      if (p == MAP_FAILED) return false;
-      base = p;
-      bytes = huge;
-      return true;
-    }
-    // a start on a huge-page boundary, the rest given back
-    uintptr_t at = reinterpret_cast<uintptr_t>(p), lo = (at + huge - 1) & ~(huge - 1);
-    if (lo > at) munmap(p, lo - at);
-    if (lo + reserve < at + reserve + huge) munmap(reinterpret_cast<void *>(lo + reserve), at + huge - lo);
-    base = reinterpret_cast<void *>(lo);
-    bytes = reserve;
-    madvise(static_cast<char *>(base) + huge, reserve - huge, MADV_HUGEPAGE);
-    return true;
-  }
   static bool more(line_sink &sink, void *self) {
-    scratch_store &s = *static_cast<scratch_store *>(self);
-    if (!s.base) {
-      if (!s.first()) return false;
-    } else {
-      void *p = mremap(s.base, s.bytes, 2 * s.bytes, MREMAP_MAYMOVE);
-      if (p == MAP_FAILED) return false;
-      s.base = p;
-      s.bytes *= 2;
+    room_store &s = *static_cast<room_store *>(self);
+    if (s.plain) return result_store::more(sink, &s.doubling);
+    if (!s.data) {
+      s.data = static_cast<char **>(s_alloc_values_room(S_MODE_CHARACTER, 1024, first_room, s.ev));
+      if (!s.data) {
+        s.plain = true;
+        return result_store::more(sink, &s.doubling);
+      }
+      s.room = first_room;
+      uintptr_t at = reinterpret_cast<uintptr_t>(s.data);
+      uintptr_t lo = (at + 2 * huge - 1) & ~(huge - 1), hi = (at + static_cast<uintptr_t>(s.room) * sizeof(char *)) & ~(huge - 1);
+      if (hi > lo) madvise(reinterpret_cast<void *>(lo), hi - lo, MADV_HUGEPAGE);
+    } else if (s.ready == s.room) {
+      s.data = static_cast<char **>(s_fit_values_room(s.data, 2 * s.room, S_MODE_CHARACTER, s.ev));
+      s.room *= 2;
     }
-    sink.starts = static_cast<char **>(s.base);
-    sink.room = static_cast<long>(s.bytes / sizeof(char *));
+    // a megabyte of starts at most at a time, less while the input is short
+    long next = std::min(s.room, s.ready + std::clamp(s.ready, long(1024), long(1) << 17));
+    populate(s.data + s.ready, static_cast<size_t>(next - s.ready) * sizeof(char *));
+    s.ready = next;
+    sink.starts = s.data;
+    sink.room = s.ready;
     return true;
+  }
+
+  // The result vector of the `got` lines stored.
+  s_object *result(long got) {
+    if (plain && doubling.result) return doubling.result;
+    s_object *r;
+    if (!data || got < (long(1) << 17)) {
+      // a short result: copied to a block of its size
+      r = alcvec_u(S_MODE_CHARACTER, got, ev);
+      if (got) std::memcpy(r->value.Char, data, static_cast<size_t>(got) * sizeof(char *));
+      if (data) free_block(data, ev);
+      data = nullptr;
+      return r;
+    }
+    long max_block = ev->_S_options ? ev->_S_options->Max_block : 0;
+    if (max_block > 0 && got > max_block)
+      S_error_ev(ev, "Trying to allocate a vector with too many elements (%ld)", got);
+    char **fitted = static_cast<char **>(s_fit_values_room(data, got, S_MODE_CHARACTER, ev));
+    data = nullptr;
+    r = alcvec_u(S_MODE_CHARACTER, 0, ev);
+    free_block(r->value.Char, ev);
+    r->value.Char = fitted;
+    r->nalloc = got;
+    return r;
   }
 };
 
@@ -434,22 +451,23 @@ s_object *con_read_all_lines(s_connection *con, s_evaluator *ev) {
   // small ones), each starting with the unfinished line of the one before.
   // Each block is filled a megabyte at a time and every megabyte split into
   // lines as soon as it is read: a regular file's lines straight into the
-  // result, sized from the first megabyte; other lines into a scratch store
-  // (the size is unknown).
+  // result, sized from the first megabyte; other lines into a result with
+  // room to grow (the size is unknown).
   constexpr size_t piece = size_t(1) << 20;
   line_sink sink;
   result_store direct{ev};
-  scratch_store scratch;
+  room_store lines{ev};
   if (regular) {
     sink.more = result_store::more;
     sink.more_data = &direct;
   } else {
-    sink.more = scratch_store::more;
-    sink.more_data = &scratch;
+    sink.more = room_store::more;
+    sink.more_data = &lines;
   }
   char *seg = nullptr;
   size_t cap = 0, used = 0, want = expect ? expect : size_t(1) << 16, got_bytes = 0;
   long blocks = 0;
+  bool ended = false;  // a read gave less than asked: the input is at its end
   while (!eof) {
     if (used == cap) {
       size_t ncarry = seg ? static_cast<size_t>(seg + used - sink.line) : 0;
@@ -464,11 +482,13 @@ s_object *con_read_all_lines(s_connection *con, s_evaluator *ev) {
     size_t ask = std::min(piece, cap - used);
     char *p = seg + used;
     // Fresh memory is cleared by the kernel at its first use; from a pipe
-    // that is done before the read, outside the pipe's lock.
-    if (!regular) populate(p, ask);
+    // that is done before the read, outside the pipe's lock (not once a
+    // read came short: the next most likely finds the end).
+    if (!regular && !ended) populate(p, ask);
     errno = 0;
     size_t k = fread(p, 1, ask, f);
     if (k == 0) break;
+    ended = k < ask;
     if (regular && !direct.result) {
       // room for the lines this first stretch suggests (the whole file's),
       // at least a few thousand
@@ -504,13 +524,8 @@ s_object *con_read_all_lines(s_connection *con, s_evaluator *ev) {
   bool unfinished = seg && sink.line < seg + used;
   if (unfinished) sink.end_line(seg + used);
   if (sink.failed) S_error_ev(ev, "Unable to obtain requested dynamic memory");
-  s_object *result = direct.result;
-  if (!result) {
-    result = alcvec_u(S_MODE_CHARACTER, sink.got, ev);
-    size_t bytes = static_cast<size_t>(sink.got) * sizeof(char *);
-    if (bytes >= (size_t(1) << 20)) populate(result->value.Char, bytes);
-    if (bytes) std::memcpy(result->value.Char, sink.starts, bytes);
-  }
+  s_object *result = regular ? direct.result : lines.result(sink.got);
+  if (!result) result = alcvec_u(S_MODE_CHARACTER, sink.got, ev);
   if (unfinished && s_warn_about_incomplete_last_line) con_warn(c, "incomplete last line");
   result->length = sink.got;
   // strings laid end to end in one block count as packed, as copy_strings

@@ -11,9 +11,10 @@
  * Recovery points.  An error unwinds by throwing s_unwind (errors.cpp).  When
  * a restart is set in frame f, the unwinding is caught by the outermost Eval
  * of frame f that is still running, which evaluates its expression again.
- * Each frame counts its running evaluations (s_frame_active); only the one
- * that found the count at 0 catches, so a restart never resumes an
- * evaluation that has already returned.
+ * Each frame keeps a count of its running evaluations (s_frame_active),
+ * above 0 while any runs (evaluations nested in the current frame's running
+ * one leave it alone); only the one that found it at 0 catches, so a
+ * restart never resumes an evaluation that has already returned.
  */
 #include "core/evaluator/eval.h"
 
@@ -483,6 +484,9 @@ inline s_object *eval_in(s_object *e, long f, s_evaluator *ev) {
     case TOK_ASSIGN:
       value = eval_assignment(e, ev);
       break;
+    case TOK_NAME:
+      value = eval_name(e, ev);
+      break;
     default:
       value = eval_by_mode(e, ev);
   }
@@ -660,12 +664,10 @@ s_object *Eval(s_object *e, long f, s_evaluator *ev) {
                        0))
     return eval_general(e, f, ev);
   s_eval_ticks++;
-  s_object *value;
-  {
-    active[f]++;
-    active_guard guard{ev, f};
-    value = eval_in(e, f, ev);
-  }
+  /* An evaluation inside one already running in frame f leaves the frame's
+   * count alone: only whether it is 0 is ever asked, and the outermost one
+   * keeps it above 0 until it returns or unwinds. */
+  s_object *value = eval_in(e, f, ev);
   long now = ev->_Nframe;
   if (__builtin_expect(now != f, 0) && f >= 1 && f <= s_nframes(ev)) value = back_to_frame(value, f, now, ev);
   ev->_Nexpr--;
@@ -701,7 +703,13 @@ __attribute__((noinline)) s_object *call_in_frame(s_object *e, s_object *fun, s_
   }
   long nf = ev->_Nframe;
   ev->_fun_stack->value.tree[nf - 1] = fun;
-  s_object *value = s_is_code(body) ? Eval(body, nf, ev) : body;
+  /* The body is the frame's first evaluation (its recovery point): the
+   * general way at once. */
+  s_object *value = body;
+  if (s_is_code(body)) {
+    s_last_call_result = nullptr;
+    value = eval_general(body, nf, ev);
+  }
   if (ev->_ret_vals[nf] != S_void) {
     value = ev->_ret_vals[nf];
     ev->_ret_vals[nf] = S_void;

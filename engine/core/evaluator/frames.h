@@ -89,8 +89,9 @@ extern s_name *Dot_generic, *Dot_method, *Dot_groups, *Dot_class, *Dot_group,
     *Dot_signature, *Dot_options, *Dot_first, *Dot_first_sys, *Dot_last,
     *Dot_last_sys, *Dot_last_value, *Dot_auto_print, *Dot_last_expr;
 
-/* Active depth of each frame's recovery point: how many evaluations run in
- * that frame right now.  The outermost one catches restarts into the frame. */
+/* Active depth of each frame's recovery point: above 0 while an evaluation
+ * runs in that frame (0 when none does).  The outermost one catches
+ * restarts into the frame. */
 static inline long *s_frame_active(s_evaluator *ev) {
   return reinterpret_cast<long *>(ev->_frame_jmp);
 }
@@ -111,7 +112,7 @@ static inline long s_nframes(s_evaluator *ev) { return ev->_Frames->length; }
  * needs more (no table yet, an argument not yet used, a default under
  * evaluation, an inactive frame, a name not local to p).  Inline: the
  * evaluator asks it for most names it meets. */
-static inline s_object *local_value_in(s_name *name, long p, s_evaluator *ev) {
+static inline __attribute__((always_inline)) s_object *local_value_in(s_name *name, long p, s_evaluator *ev) {
   if (p < 1 || p > s_nframes(ev)) return nullptr;
   s_name_table *table = ev->_f_tables[p];
   if (!table) return nullptr;

@@ -1335,29 +1335,42 @@ void deref_frame_object(long frame, s_object *fo, s_evaluator *ev) {
   ev->_clearing_frame_int = static_cast<int>(frame);
   if (fo && fo->value.tree && s_has_components(fo->mode)) {
     long start = (s_replace_class && fo->Class == s_replace_class) ? 1 : 0;
-    for (long i = start; i < fo->length; i++) {
-      s_object *el = fo->value.tree[i];
-      if (!el || el == unset_variable) continue;
+    // The slot list and its length are read again only after a general
+    // decrement (which may run anything); the direct cases touch counts only.
+    s_object **tree = fo->value.tree;
+    long len = fo->length;
+    s_object *const unset = unset_variable;
+    s_object *const perm = cons_frame;
+    for (long i = start; i < len; i++) {
+      s_object *el = tree[i];
+      if (!el || el == unset) continue;
       if (el->map) {
         decr_ref_count(el, 0, fo, ev);
+        tree = fo->value.tree;
+        len = fo->length;
         continue;
       }
-      if (s_has_counted_data(el) && s_data_arena(el->value.Long)->ref_count != 0) {
-        S_arena *a = s_data_arena(el->value.Long);
-        // Data others still count (an argument's value the caller holds)
-        // only loses this reference; data of an older frame (a value moved
-        // to the caller) that loses its last one is the older frame's to
-        // release.  decr_ref_count would do the same in both cases.
-        if (el->frame != cons_frame && a->Type == S_ARENA_TYPE && a->ref_count > 1) {
-          a->ref_count--;
-        } else if (el->frame != cons_frame && a->Type == S_ARENA_TYPE && a->ref_count == 1 &&
-                   a->frame >= 1 && a->frame < frame) {
-          a->ref_count = 0;
-          el->frame = nullptr;
-        } else {
-          decr_ref_count(el, 0, fo, ev);
-        }
-        fo->value.tree[i] = unset_variable;
+      if (!el->value.Long || !s_is_counted_mode(el->mode)) continue;
+      S_arena *a = s_data_arena(el->value.Long);
+      long count = a->ref_count;
+      if (count == 0) continue;
+      // Data others still count (an argument's value the caller holds)
+      // only loses this reference; data of an older frame (a value moved
+      // to the caller) that loses its last one is the older frame's to
+      // release.  decr_ref_count would do the same in both cases.
+      bool direct = el->frame != perm && a->Type == S_ARENA_TYPE;
+      if (direct && count > 1) {
+        a->ref_count = count - 1;
+        tree[i] = unset;
+      } else if (direct && count == 1 && a->frame >= 1 && a->frame < frame) {
+        a->ref_count = 0;
+        el->frame = nullptr;
+        tree[i] = unset;
+      } else {
+        decr_ref_count(el, 0, fo, ev);
+        tree = fo->value.tree;
+        len = fo->length;
+        tree[i] = unset;
       }
     }
   }
@@ -1462,3 +1475,84 @@ int S_is_env_header_fix(void) {
 void S_c_is_env_header_fix(s_int *result) { *result = S_is_env_header_fix(); }
 
 void S_set_env_header_fix(void *on) { header_fix_state = on ? 1 : 0; }
+
+/* Data blocks with room to grow.  A reader that does not know how many
+ * elements it will have (lines from a pipe) takes one block with room for
+ * far more than it expects: a room that large is a mapping of its own, of
+ * which only the pages written take memory, so the block never has to be
+ * copied to a larger one.  Only the elements asked for count as allocated;
+ * s_fit_values_room gives back the room not used once the count is known. */
+void *s_alloc_values_room(long mode, long n, long room, s_evaluator *ev) {
+  if (!cache_usable() || !ev->_cur_arena || n < 0 || room < n) return nullptr;
+  long width = mode_size(mode);
+  long bytes, room_bytes;
+  if (width <= 0 || __builtin_mul_overflow(n, width, &bytes) || __builtin_mul_overflow(room, width, &room_bytes) ||
+      static_cast<unsigned long>(room_bytes) > SIZE_MAX - ARENA_HEADER)
+    return nullptr;
+  long max_block = opts(ev) ? opts(ev)->Max_block : 0;
+  if (max_block > 0 && bytes > max_block)
+    S_error_ev(ev, "Cannot allocate %ld bytes: options(\"object.size\") is %ld", bytes, max_block);
+  test_memory_limit(ev);
+  // zeroed, as blocks of pointers always are (a fresh mapping is zero already)
+  S_allocation = 1;
+  S_arena *a = static_cast<S_arena *>(std::calloc(1, ARENA_HEADER + static_cast<size_t>(room_bytes)));
+  S_allocation = 0;
+  if (!a) return nullptr;
+  a->size = bytes;
+  tally_alloc(bytes);
+  widen_alloc_range(a, ARENA_HEADER + static_cast<size_t>(room_bytes));
+  a->Type = S_ARENA_TYPE;
+  a->block = reinterpret_cast<char *>(a) + ARENA_HEADER;
+  a->used = bytes;
+  a->frame = static_cast<int>(ev->_cur_frame);
+  a->ref_count = 0;
+  a->why = s_is_atomic_mode(static_cast<int>(mode)) ? S_WHY_ATOMIC : S_WHY_RECURSIVE;
+  a->self = a;
+  a->spare = nullptr;
+  // behind the current arena, as fresh_custom_block links a block
+  S_arena *cur = ev->_cur_arena;
+  a->prev = cur->prev;
+  a->next = cur;
+  if (cur->prev) cur->prev->next = a;
+  cur->prev = a;
+  return a->block;
+}
+
+void *s_fit_values_room(void *data, long n, long mode, s_evaluator *ev) {
+  S_arena *a = data ? s_data_arena(data) : nullptr;
+  uintptr_t ap = reinterpret_cast<uintptr_t>(a);
+  if (!a || ap < min_alloc || ap >= max_alloc || ap % alignof(S_arena) != 0 || a->Type != S_ARENA_TYPE || a->self != a || a->block != data || a->frame != ev->_cur_frame)
+    S_error_ev(ev, "internal error: vector to be resized has invalid data pointer");
+  long width = mode_size(mode), bytes;
+  if (n < 0 || width <= 0 || __builtin_mul_overflow(n, width, &bytes) ||
+      static_cast<unsigned long>(bytes) > SIZE_MAX - ARENA_HEADER)
+    S_error_ev(ev, "Unable to obtain requested dynamic memory");
+  long max_block = opts(ev) ? opts(ev)->Max_block : 0;
+  if (max_block > 0 && bytes > max_block)
+    S_error_ev(ev, "Cannot allocate %ld bytes: options(\"object.size\") is %ld", bytes, max_block);
+  if (bytes > a->size) test_memory_limit(ev);
+  // a block small enough to be kept later by its size class keeps the room
+  // of its whole class
+  size_t total = ARENA_HEADER + static_cast<size_t>(cache_class(bytes) ? cache_class(bytes) << 4 : bytes);
+  if (total < ARENA_HEADER + 16) total = ARENA_HEADER + 16;
+  long old_size = a->size;
+  S_arena *p = static_cast<S_arena *>(S_ok_realloc(a, total, ev));
+  if (p != a) {  // moved: its neighbours and the frame's records point to it anew
+    if (p->prev) p->prev->next = p;
+    if (p->next) p->next->prev = p;
+    if (ev->_cur_arena == a) {
+      ev->_cur_arena = p;
+      ev->_cur_block = p->block = reinterpret_cast<char *>(p) + ARENA_HEADER;
+    }
+    if (frame_in_arrays(p->frame, ev) && arena_head(p->frame, ev) == a) arena_head(p->frame, ev) = p;
+    p->block = reinterpret_cast<char *>(p) + ARENA_HEADER;
+    p->self = p;
+  }
+  widen_alloc_range(p, total);
+  tally_free(old_size);
+  tally_alloc(bytes);
+  p->size = bytes;
+  p->used = bytes;
+  if (ev->_cur_arena == p) ev->_cur_used = bytes;
+  return p->block;
+}

@@ -131,6 +131,19 @@ extern uintptr_t max_alloc;              /* highest end */
 extern long fix_bug_48785;
 extern char s_freed_block_marker[];      /* `block` of a freed arena points here */
 
+/* Data blocks with room to grow in place.  s_alloc_values_room makes zeroed
+ * data for `n` elements of `mode` in a block of its own of the current frame
+ * with room for `room` elements, of which only the n count as allocated (a
+ * large room is a mapping of its own: only the pages written take memory).
+ * The caller may write up to `room` elements.  Null when no such block is to
+ * be had (the memory trace is open, the room cannot be mapped): the caller
+ * then takes the ordinary way.  s_fit_values_room makes such a block, of
+ * the current frame, hold exactly `n` elements, giving back the rest of its
+ * room or growing it (in place where the heap can), and returns its data,
+ * which may have moved; elements past the old room are not set. */
+void *s_alloc_values_room(long mode, long n, long room, struct s_evaluator *ev);
+void *s_fit_values_room(void *data, long n, long mode, struct s_evaluator *ev);
+
 #ifdef __cplusplus
 }
 #endif
