@@ -740,9 +740,14 @@ static s_object *scalar_operator(s_object *call, s_object *internal, long cur, s
 
 /* No class, or the basic class of the value's mode: no internal method
  * applies (wants_method is false). */
-static inline bool basic_or_no_class(s_object *x, s_evaluator *ev) {
+static inline __attribute__((always_inline)) bool basic_or_no_class(s_object *x, s_evaluator *ev) {
   s_class *c = x->Class;
-  return !c || (x->mode >= 0 && x->mode <= S_LAST_TOKEN && c == token_class(x->mode, ev));
+  if (!c) return true;
+  long m = x->mode;
+  if (m < 0 || m > S_LAST_TOKEN) return false;
+  /* the class table read directly when it has the mode's class */
+  if (m < n_tok_names && tok_classes && tok_classes[m]) return c == tok_classes[m];
+  return c == token_class(m, ev);
 }
 /* The release of a quick call's only argument when the routine handed back
  * its evaluated value: when that value (atomic, held by its owner, not

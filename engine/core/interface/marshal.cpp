@@ -33,6 +33,7 @@
 #include "core/memory/coerce.h"
 #include "core/memory/object.h"
 #include "core/memory/names.h"
+#include "core/memory/quick_alloc.h"
 #include "core/memory/refcount.h"
 
 /* The class system's coercion (null when the object cannot be coerced). */
@@ -288,6 +289,21 @@ s_object *plain_copy(s_object *h, s_evaluator *ev) {
   if (c->nalloc == 0) c->nalloc = 1;
   if (c->nalloc < c->length) c->nalloc = c->length;
   if (h->name && h->name[0]) c->name = const_cast<char *>(make_name(h->name, ev)->text);
+  /* A small block is taken from the kept blocks directly: the data is
+   * written here, so only the room past it is zeroed (as a new block's
+   * would be); anything else the general way, which zeroes the block. */
+  long bytes = c->nalloc * static_cast<long>(sizeof(s_int));
+  char *data = bytes >= 16 && bytes <= 512 && s_quick_alloc_ok(bytes, ev)
+                   ? s_quick_kept_block(bytes, S_WHY_ATOMIC, ev)
+                   : nullptr;
+  if (data) {
+    long have = h->value.Long && h->length > 0 ? h->length : 0;
+    if (have) std::memcpy(data, h->value.Long, static_cast<size_t>(have) * sizeof(s_int));
+    if (have < c->nalloc)
+      std::memset(data + have * sizeof(s_int), 0, static_cast<size_t>(c->nalloc - have) * sizeof(s_int));
+    c->value.Long = reinterpret_cast<s_int *>(data);
+    return c;
+  }
   c->value.Long = static_cast<s_int *>(S_alloc_values_u(h->mode, c->nalloc, ev));
   if (h->value.Long && h->length > 0)
     std::memcpy(c->value.Long, h->value.Long, static_cast<size_t>(h->length) * sizeof(s_int));
@@ -362,9 +378,12 @@ constexpr long scratch_limit = 256; /* words of scratch space for the copies */
 // shared data, copied for the call (the copies small enough together for
 // the scratch space), or data that only the quick call's slot holds (a new
 // vector), passed as it is and given back with the slot.
-bool scratch_use(s_object **a, long n, long wanted, s_entry_point *ep, s_evaluator *ev) {
+// The arguments to copy are marked in `copies` (bit i for argument i + 1).
+bool scratch_use(s_object **a, long n, long wanted, s_entry_point *ep, unsigned long *copies,
+                 s_evaluator *ev) {
   if (ev->_S_options && ev->_S_options->Check) return false;
   long words = 0;
+  unsigned long marks = 0;
   for (long i = 0; i < n; i++) {
     s_object *e = a[i + 1];
     if (!e || e->map || !(e->mode == S_MODE_LOGICAL || e->mode == S_MODE_INTEGER || e->mode == S_MODE_NUMERIC) ||
@@ -382,10 +401,12 @@ bool scratch_use(s_object **a, long n, long wanted, s_entry_point *ep, s_evaluat
     if (count < 0 || count + q >= 2) {
       words += e->length;
       if (words > scratch_limit) return false;
+      marks |= 1ul << i;
     } else if (q != 0 || count != 1) {
       return false; /* else: data its slot alone holds, passed as it is */
     }
   }
+  *copies = marks;
   return true;
 }
 }  // namespace
@@ -471,8 +492,9 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
   static_assert(sizeof(s_int) == sizeof(double), "scratch words hold any of the plain modes");
   alignas(16) s_int scratch[scratch_limit];
   s_object *comps_few[few];
+  unsigned long copies = 0; /* in scratch mode, the arguments copied there */
   bool scratch_mode = quick && wanted >= 1 && wanted <= n && n <= few && !fortran &&
-                      scratch_use(a, n, wanted, ep, ev);
+                      scratch_use(a, n, wanted, ep, &copies, ev);
   s_object *result = nullptr;
   s_object **comps = comps_few;
   if (!scratch_mode) {
@@ -485,17 +507,8 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
   for (long i = 0; i < n; i++) {
     s_object *e = a[i + 1];
     s_object *d = data_part(e);
-    s_class *want = ep->ep_Classes ? ep->ep_Classes[i] : nullptr;
-    bool copyflag = ep->ep_copy ? ep->ep_copy[i] != 0 : true;
-    /* A quick call's slot for an evaluated argument holds a count of its
-     * own on the data, as the argument of .C's frame would outside a quick
-     * call: its count is then read as that argument's, so that a value
-     * nothing else holds (a new vector from as.double(x)) is passed
-     * unchanged and only shared data is copied. */
-    int q = quick && !(e->Type == S_HDR_REFERENCE && e->frame == ev->_Local_data) ? 1 : 0;
     if (scratch_mode && i != wanted - 1) {
-      long count = s_data_arena(e->value.Long)->ref_count;
-      if (count < 0 || count + q >= 2) {
+      if ((copies >> i) & 1) {
         /* a copy for the routine alone: the same data in scratch space */
         scratch_header = *e;
         scratch_header.value.Long = scratch + scratch_used;
@@ -507,44 +520,54 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
         d = e; /* its slot's data alone: written in place, released with the slot */
       }
       comps[i] = nullptr;
-    } else if (want && want != s_ANY_class && want != d->Class) {
-      if (e->mode == S_MODE_STRUCTURE) {
-        e = copy_for_subroutine(e, 1, q, ev);
-        d = data_part(e);
-      } else {
-        d = copy_for_subroutine(e, 1, q, ev);
-      }
-      s_object *v = as_class ? as_class(d, want, 0) : basic_coercion(d, want, ev);
-      if (!v)
-        S_error_ev(ev, "can't coerce object of class \"%s\" to class \"%s\"", d->Class ? d->Class->name : "NULL",
-                   want->name);
-      v->name = d->name;
-      if (v != e) {
-        if (e->mode == S_MODE_STRUCTURE) {
-          e->value.tree[0] = v;
-          d = v;
-        } else {
-          e = v;
-          d = v;
-        }
-      } else {
-        d = v;
-      }
     } else {
-      if (e->mode == S_MODE_STRUCTURE) {
-        if (copyflag && max_ref_count(d, ev) != 0) {
-          e = copy_data(e, nullptr, ev);
+      s_class *want = ep->ep_Classes ? ep->ep_Classes[i] : nullptr;
+      bool copyflag = ep->ep_copy ? ep->ep_copy[i] != 0 : true;
+      /* A quick call's slot for an evaluated argument holds a count of its
+       * own on the data, as the argument of .C's frame would outside a quick
+       * call: its count is then read as that argument's, so that a value
+       * nothing else holds (a new vector from as.double(x)) is passed
+       * unchanged and only shared data is copied. */
+      int q = quick && !(e->Type == S_HDR_REFERENCE && e->frame == ev->_Local_data) ? 1 : 0;
+      if (want && want != s_ANY_class && want != d->Class) {
+        if (e->mode == S_MODE_STRUCTURE) {
+          e = copy_for_subroutine(e, 1, q, ev);
           d = data_part(e);
-        } else if (e->Type == S_HDR_REFERENCE) {
-          e = ordinary_header(e, ev);
+        } else {
+          d = copy_for_subroutine(e, 1, q, ev);
+        }
+        s_object *v = as_class ? as_class(d, want, 0) : basic_coercion(d, want, ev);
+        if (!v)
+          S_error_ev(ev, "can't coerce object of class \"%s\" to class \"%s\"", d->Class ? d->Class->name : "NULL",
+                     want->name);
+        v->name = d->name;
+        if (v != e) {
+          if (e->mode == S_MODE_STRUCTURE) {
+            e->value.tree[0] = v;
+            d = v;
+          } else {
+            e = v;
+            d = v;
+          }
+        } else {
+          d = v;
         }
       } else {
-        e = copy_for_subroutine(e, copyflag, q, ev);
-        d = e;
-      }
-      if (fortran) {
-        if (!s_is_atomic_mode(d->mode)) intf_err("Argument %ld is not a Fortran mode", i + 1, routine, ev);
-        if (d->length < 1) intf_err("Argument %ld has zero length", i + 1, routine, ev);
+        if (e->mode == S_MODE_STRUCTURE) {
+          if (copyflag && max_ref_count(d, ev) != 0) {
+            e = copy_data(e, nullptr, ev);
+            d = data_part(e);
+          } else if (e->Type == S_HDR_REFERENCE) {
+            e = ordinary_header(e, ev);
+          }
+        } else {
+          e = copy_for_subroutine(e, copyflag, q, ev);
+          d = e;
+        }
+        if (fortran) {
+          if (!s_is_atomic_mode(d->mode)) intf_err("Argument %ld is not a Fortran mode", i + 1, routine, ev);
+          if (d->length < 1) intf_err("Argument %ld has zero length", i + 1, routine, ev);
+        }
       }
     }
     if (!(scratch_mode && i != wanted - 1)) {
