@@ -346,6 +346,11 @@ struct room_store {
   bool plain = false;
   result_store doubling{ev};
 
+  // a read that ends in an error gives the block back at once
+  ~room_store() {
+    if (data) free_block(data, ev);
+  }
+
   static bool more(line_sink &sink, void *self) {
     room_store &s = *static_cast<room_store *>(self);
     if (s.plain) return result_store::more(sink, &s.doubling);
