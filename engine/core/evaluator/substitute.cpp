@@ -1643,11 +1643,20 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
       }
     } else {
     if (!fresh) incr_ref_count(value, vdepth, fobj, ev);
-    for (long k = 0; k < args->length; k++) {
+    /* Evaluated arguments hold a reference; every slot header is ours.
+     * The slots are released in order, the borrowed ones passed over by
+     * their bits (the first 64). */
+    long nslots = args->length;
+    unsigned long own = (nslots >= 64 ? ~0ul : (1ul << nslots) - 1) & ~borrowed;
+    while (own) {
+      long k = __builtin_ctzl(own);
+      own &= own - 1;
       s_object *a = s_el(args, k);
-      if (a == value || (k < 64 && (borrowed >> k) & 1)) continue;
-      /* Evaluated arguments hold a reference; every slot header is ours. */
-      if (!release_slot_quickly(a, fobj, ev)) release_slot(a, fobj, ev);
+      if (a != value && !release_slot_quickly(a, fobj, ev)) release_slot(a, fobj, ev);
+    }
+    for (long k = 64; k < nslots; k++) {
+      s_object *a = s_el(args, k);
+      if (a != value && !release_slot_quickly(a, fobj, ev)) release_slot(a, fobj, ev);
     }
     if (!fresh) do_decr_ref_count(value, vdepth, nullptr, 1, 0, ev);
     }
