@@ -30,6 +30,7 @@
 #include "core/memory/refcount.h"
 #include "core/parse/deparse.h"
 #include "core/evaluator/tasks.h"
+#include "core/memory/quick_alloc.h"
 
 s_cmd_args CmdArgs = {nullptr, nullptr, nullptr, 0};
 int silent_startup = 0;
@@ -204,7 +205,10 @@ void set_options(s_object *list, s_evaluator *ev) {
         }
         break;
       case 'm':
-        if (is("memory")) o->Max_memory = integer(v);
+        if (is("memory")) {
+          o->Max_memory = integer(v);
+          s_quick_alloc_recheck();
+        }
         break;
       case 'o':
         if (is("object.depth")) o->S_object_depth = static_cast<int>(integer(v));
@@ -216,6 +220,7 @@ void set_options(s_object *list, s_evaluator *ev) {
             Recover(buf, nullptr, ev);
           }
           o->Max_block = n;
+          s_quick_alloc_recheck();
         }
         break;
       case 'p':

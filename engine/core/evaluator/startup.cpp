@@ -39,6 +39,7 @@
 #include "core/evaluator/signals.h"
 #include "core/interface/registry.h"
 #include "core/parse/datadump.h"
+#include "core/memory/quick_alloc.h"
 #include "graphics/device/device.h"
 
 int Initialized = 0;
@@ -64,6 +65,7 @@ void set_option_defaults(s_options *o) {
   o->data_hash = 301;
   o->Max_block = 0x7fffffffffffffffL;
   o->Max_memory = 0x7fffffffffffffffL;
+  s_quick_alloc_recheck();
   o->Max_audit = 500000;
   const char *debug = std::getenv("S_DEBUG");
   o->Check = debug ? 1 : 0;

@@ -18,6 +18,7 @@
 #include "core/memory/alloc.h"
 #include "core/memory/index_table.h"
 #include "core/memory/names.h"
+#include "core/memory/quick_alloc.h"
 
 s_evaluator top_level_thread;
 
@@ -57,6 +58,7 @@ s_evaluator *thread_init(s_evaluator *ev, s_evaluator *parent) {
     ev->_error_file = S_newio_stderr;
     make_error_buffers(ev);
     ev->_S_options = static_cast<s_options *>(S_ok_calloc(1, sizeof(s_options), ev));
+    s_quick_alloc_recheck();
     ev->_thread_storage_frame = S_FRAME_PERMANENT;
     ev->mtx = static_cast<MUTEX *>(S_ok_calloc(1, sizeof(MUTEX), ev));
     ev->cond = static_cast<COND_VAR *>(S_ok_calloc(1, sizeof(COND_VAR), ev));
@@ -73,6 +75,7 @@ s_evaluator *thread_init(s_evaluator *ev, s_evaluator *parent) {
   long old = set_alloc(ev->_thread_storage_frame, parent);
   ev->_S_options = static_cast<s_options *>(S_alloc(1, sizeof(s_options), parent));
   if (parent->_S_options) *ev->_S_options = *parent->_S_options;
+  s_quick_alloc_recheck();
   copy_search_lists(ev, parent);
   make_error_buffers(ev);
   for (int i = 0; i < 3; i++) {
@@ -143,6 +146,7 @@ void thread_initCleanup(s_evaluator *ev) {
   if (t->_error_buf) S_ok_free(t->_error_buf, nullptr);
   if (t->_save_error_buf) S_ok_free(t->_save_error_buf, nullptr);
   if (t->_S_options) S_ok_free(t->_S_options, nullptr);
+  s_quick_alloc_recheck();
   if (t->mtx) S_ok_free(t->mtx, nullptr);
   if (t->cond) S_ok_free(t->cond, nullptr);
   if (t->_objects_read) name_tableDelete(t->_objects_read, nullptr);

@@ -1426,6 +1426,7 @@ long s_big_blocks_kept(long *bytes) {
 void s_set_zero_new_block(s_int *value) {
   long old = s_zero_new_block;
   if (*value >= 0) s_zero_new_block = *value;
+  s_quick_alloc_recheck();
   *value = old;
 }
 

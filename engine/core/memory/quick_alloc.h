@@ -46,17 +46,24 @@ struct s_call_lease {
 constexpr long S_CALL_LEASES = 256;
 extern __attribute__((visibility("hidden"))) s_call_lease s_call_leases[S_CALL_LEASES];
 
+/* The options record last found to allow the short way on every count that
+ * changes seldom: no memory limit, no block limit below 512 bytes, new blocks
+ * zeroed, no tally.  A dummy record when those must be looked over again:
+ * whatever changes one of them calls s_quick_alloc_recheck (options memory
+ * and object.size, a new or freed evaluator's options, the tally's start, the
+ * zero-fill setting). */
+extern __attribute__((visibility("hidden"))) const s_options *s_quick_alloc_opts;
+void s_quick_alloc_recheck();
+/* The tests in full, remembering the options record when its counts allow. */
+bool s_quick_alloc_settle(long bytes, s_evaluator *ev);
+
 /* True when a data block of `bytes` (at most 512) may be handed out the
  * short way: nothing is checked, traced, tallied or limited, new blocks are
  * zeroed as usual and the current frame has a current arena. */
 static inline bool s_quick_alloc_ok(long bytes, s_evaluator *ev) {
   s_options *op = ev->_S_options;
-  if (__builtin_expect(!op || op->Check || !ev->_cur_arena, 0)) return false;
-  if (__builtin_expect(s_zero_new_block != 1 || tle_mem_tally_on || S_newio_MemCheckFile != nullptr, 0))
-    return false;
-  long mm = op->Max_memory;
-  if (__builtin_expect((mm > 0 && mm != 0x7fffffffffffffffL) || (op->Max_block > 0 && bytes > op->Max_block), 0))
-    return false;
+  if (__builtin_expect(op != s_quick_alloc_opts, 0)) return s_quick_alloc_settle(bytes, ev);
+  if (__builtin_expect(op->Check || !ev->_cur_arena || S_newio_MemCheckFile != nullptr, 0)) return false;
   return ev->_cur_frame <= ev->_max_frames;
 }
 

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "core/evaluator/evaluator.h"
+#include "core/memory/quick_alloc.h"
 
 tle_mem_tally_struct tle_mem_tally = {{0, 0}, {0, 0}, nullptr, 0};
 int tle_mem_tally_on = 0;
@@ -31,6 +32,7 @@ void S_tle_mem_tally_reset(void) {
       std::fprintf(stderr, "Could not open mem.tally logfile %s for writing\n", path);
   }
   tle_mem_tally_on = 1;
+  s_quick_alloc_recheck();
 }
 
 void S_tle_mem_tally_report(s_int *current, s_int *peaks, s_int *n) {

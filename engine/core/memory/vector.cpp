@@ -38,6 +38,24 @@ long ignore_no_free_headers = 0;
 int v_init = 0;
 
 namespace {
+s_options no_quick_alloc_opts; /* never an evaluator's: looked over again */
+}
+const s_options *s_quick_alloc_opts = &no_quick_alloc_opts;
+
+void s_quick_alloc_recheck() { s_quick_alloc_opts = &no_quick_alloc_opts; }
+
+bool s_quick_alloc_settle(long bytes, s_evaluator *ev) {
+  s_options *op = ev->_S_options;
+  if (!op) return false;
+  long mm = op->Max_memory, mb = op->Max_block;
+  bool seldom_ok = !(mm > 0 && mm != 0x7fffffffffffffffL) && s_zero_new_block == 1 && !tle_mem_tally_on;
+  if (seldom_ok && !(mb > 0 && mb < 512)) s_quick_alloc_opts = op;
+  if (!seldom_ok || (mb > 0 && bytes > mb)) return false;
+  if (op->Check || !ev->_cur_arena || S_newio_MemCheckFile != nullptr) return false;
+  return ev->_cur_frame <= ev->_max_frames;
+}
+
+namespace {
 // Placeholder class of the template until the class "COMMON" exists.
 s_class missing_placeholder_class = {const_cast<char *>("missing"), 7, nullptr, 0, nullptr, 0,
                                      nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, -1,

@@ -10,6 +10,7 @@
 #include "core/databases/frame_objects.h"
 #include "core/memory/heap.h"
 #include "core/memory/tally.h"
+#include "core/memory/quick_alloc.h"
 #include "test_support.h"
 
 using namespace memtest;
@@ -46,6 +47,7 @@ TEST(Heap, MemoryLimitAsksForAReload) {
   mem_limit = saved_limit;
   reload_flag = saved_reload;
   ev->_S_options->Max_memory = saved_max;
+  s_quick_alloc_recheck();
   ev->_cur_interact = saved_interact;
 }
 
@@ -62,6 +64,7 @@ TEST(Heap, MemoryLimitCountsBlocksServedOutsideTheBreak) {
   s_int before = 0;
   mem_size(&before);
   ev->_S_options->Max_memory = before + 10000000;  // 10 MB more than now
+  s_quick_alloc_recheck();
   s_object *big = alcvec(S_MODE_NUMERIC, 4000000, ev);  // 32 MB
   s_int after = 0;
   mem_size(&after);
@@ -74,6 +77,7 @@ TEST(Heap, MemoryLimitCountsBlocksServedOutsideTheBreak) {
   mem_limit = saved_limit;
   reload_flag = saved_reload;
   ev->_S_options->Max_memory = saved_max;
+  s_quick_alloc_recheck();
   ev->_cur_interact = saved_interact;
 }
 
@@ -103,6 +107,7 @@ TEST(Heap, MemoryPromptConsumesTheWholeAnswerLine) {
   mem_limit = saved_limit;
   reload_flag = saved_reload;
   ev->_S_options->Max_memory = saved_max;
+  s_quick_alloc_recheck();
   ev->_cur_interact = saved_interact;
 }
 

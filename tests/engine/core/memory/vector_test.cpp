@@ -8,6 +8,7 @@
 #include "core/evaluator/errors.h"
 #include "core/parse/tokens.h"
 #include "core/memory/tally.h"
+#include "core/memory/quick_alloc.h"
 #include "test_support.h"
 
 using namespace memtest;
@@ -65,6 +66,7 @@ TEST(Vector, SmallVectorsOfEveryModeComeFresh) {
   int tally_was = tle_mem_tally_on;
   for (int tally : {0, 1}) {
     tle_mem_tally_on = tally;
+    s_quick_alloc_recheck();
     for (const mode_case &c : modes) {
       for (long n = 0; n <= 4; n++) {
         for (int round = 0; round < 2; round++) {
@@ -107,6 +109,7 @@ TEST(Vector, SmallVectorsOfEveryModeComeFresh) {
     }
   }
   tle_mem_tally_on = tally_was;
+  s_quick_alloc_recheck();
   pop_frame(ev);
 }
 
@@ -301,4 +304,47 @@ TEST(Vector, ModeMasksAgreeWithTheTables) {
     }
   }
   EXPECT_TRUE(s_is_counted_mode(S_MODE_STRUCTURE));
+}
+
+// The short way of small allocation remembers the options record whose
+// seldom-changed settings allow it; starting the tally and a block limit
+// below 512 bytes each make it look again, so the long way (tallied,
+// limited) is taken at once.
+TEST(Vector, QuickAllocationSeesSeldomSettingsChange) {
+  s_evaluator *ev = engine();
+  push_frame(ev);
+  S_malloc(1, ev);  // the frame's standard block
+  int tally_was = tle_mem_tally_on;
+  tle_mem_tally_on = 0;
+  s_quick_alloc_recheck();
+  auto small = [&](long mode, long n) {  // made, then given back
+    s_object *v = alcvec(mode, n, ev);
+    free_block(reinterpret_cast<char *>(v->value.Long), ev);
+    free_header(v, ev);
+  };
+  for (int round = 0; round < 3; round++) small(S_MODE_INTEGER, 1);  // the short way, remembered
+
+  S_tle_mem_tally_reset();  // turns the tally on
+  double before = tle_mem_tally.current[0];
+  s_object *v = alcvec(S_MODE_INTEGER, 1, ev);
+  EXPECT_GT(tle_mem_tally.current[0], before);  // the small vector was tallied
+  free_block(reinterpret_cast<char *>(v->value.Long), ev);
+  free_header(v, ev);
+  tle_mem_tally_on = 0;
+  s_quick_alloc_recheck();
+
+  long block_was = ev->_S_options->Max_block;
+  for (int round = 0; round < 3; round++) small(S_MODE_NUMERIC, 14);  // 112 bytes, remembered
+  ev->_S_options->Max_block = 100;
+  s_quick_alloc_recheck();
+  small(S_MODE_NUMERIC, 12);  // 96 bytes: within the limit
+  EXPECT_THROW(alcvec(S_MODE_NUMERIC, 14, ev), s_unwind);  // 112 bytes: over it
+  ev->_S_options->Max_block = 512;  // a limit no small block passes
+  s_quick_alloc_recheck();
+  small(S_MODE_NUMERIC, 64);
+  ev->_S_options->Max_block = block_was;
+  s_quick_alloc_recheck();
+  tle_mem_tally_on = tally_was;
+  s_quick_alloc_recheck();
+  pop_frame(ev);
 }
