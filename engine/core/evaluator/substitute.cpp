@@ -1557,10 +1557,14 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
       originals = originals_many.data();
     }
     noriginals = filled;
-    for (long k = 0; k < filled; k++) {
+    /* only the slots of actuals can hold code; a borrowed constant never does */
+    long with_actuals = filled < nactuals ? filled : nactuals;
+    for (long k = with_actuals; k < filled; k++) originals[k] = nullptr;
+    for (long k = 0; k < with_actuals; k++) {
       originals[k] = nullptr;
+      if (k < 64 && (borrowed >> k) & 1) continue;
       s_object *slot = s_el(args, k);
-      if (k >= nactuals || !s_is_code(slot)) continue;
+      if (!s_is_code(slot)) continue;
       s_object *v = k < 2 && pre[k] ? pre[k] : nullptr;
       bool own_header = false;
       if (!v && reads_constants) v = direct_coercion_call(slot, cur, &own_header, ev);
@@ -1643,11 +1647,20 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
       }
     } else {
     if (!fresh) incr_ref_count(value, vdepth, fobj, ev);
-    for (long k = 0; k < args->length; k++) {
+    /* Evaluated arguments hold a reference; every slot header is ours.
+     * The slots are released in order, the borrowed ones passed over by
+     * their bits (the first 64). */
+    long nslots = args->length;
+    unsigned long own = (nslots >= 64 ? ~0ul : (1ul << nslots) - 1) & ~borrowed;
+    while (own) {
+      long k = __builtin_ctzl(own);
+      own &= own - 1;
       s_object *a = s_el(args, k);
-      if (a == value || (k < 64 && (borrowed >> k) & 1)) continue;
-      /* Evaluated arguments hold a reference; every slot header is ours. */
-      if (!release_slot_quickly(a, fobj, ev)) release_slot(a, fobj, ev);
+      if (a != value && !release_slot_quickly(a, fobj, ev)) release_slot(a, fobj, ev);
+    }
+    for (long k = 64; k < nslots; k++) {
+      s_object *a = s_el(args, k);
+      if (a != value && !release_slot_quickly(a, fobj, ev)) release_slot(a, fobj, ev);
     }
     if (!fresh) do_decr_ref_count(value, vdepth, nullptr, 1, 0, ev);
     }

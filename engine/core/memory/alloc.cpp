@@ -1366,6 +1366,9 @@ void deref_frame_object(long frame, s_object *fo, s_evaluator *ev) {
         a->ref_count = 0;
         el->frame = nullptr;
         tree[i] = unset;
+      } else if (el->frame == perm || (direct && count < 0)) {
+        // permanent data: decr_ref_count would leave it as it is
+        tree[i] = unset;
       } else {
         decr_ref_count(el, 0, fo, ev);
         tree = fo->value.tree;

@@ -76,9 +76,11 @@ S_EXPORT s_index Name_lookup(const s_name *name, const s_name_table *table, int 
  * markers on the way are passed over). */
 static inline s_index s_name_slot(const s_name *name, const s_name_table *t) {
   if (!t) return 0;
-  const s_name_hash_struct *tab = t->table;
+  /* A table has slots (tlen > 0) exactly while it has its slot array; the
+   * probes of an empty one end at a slot never used, or back at the start. */
   long tlen = t->tlen;
-  if (!tab || tlen <= 0 || t->entries == 0) return 0;
+  if (tlen <= 0) return 0;
+  const s_name_hash_struct *tab = t->table;
   long start = (long)((unsigned long)name->probe % (unsigned long)tlen), i = start;
   /* the first slot settles most look-ups */
   if (tab[i].string == name) return tab[i].value;

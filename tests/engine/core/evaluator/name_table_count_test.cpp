@@ -54,3 +54,35 @@ TEST(NameTableCount, ARebuildRaisesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The slot of a name, read on the look-up's short paths: a table never
+// filled, one whose names were all removed and one given back hold
+// nothing; names there give the values entered.
+TEST(NameSlot, EmptiedAndGivenBackTables) {
+  s_evaluator *ev = evtest::engine();
+  s_name *a = make_name("nsl_a", ev), *b = make_name("nsl_b", ev), *c = make_name("nsl_c", ev);
+  s_name_table *fresh = name_table_alloc(0, S_FRAME_PERMANENT, ev, 1.5);
+  EXPECT_EQ(s_name_slot(a, fresh), 0u);
+  s_name_table *t = name_table_alloc(0, S_FRAME_PERMANENT, ev, 1.5);
+  name_enter(a, t, -1, 4, ev);
+  name_enter(b, t, -1, 9, ev);
+  EXPECT_EQ(s_name_slot(a, t), 4u);
+  EXPECT_EQ(s_name_slot(b, t), 9u);
+  EXPECT_EQ(s_name_slot(c, t), 0u);
+  name_unhash(a, t, ev);
+  EXPECT_EQ(s_name_slot(a, t), 0u);
+  EXPECT_EQ(s_name_slot(b, t), 9u);
+  name_unhash(b, t, ev);
+  ASSERT_EQ(t->entries, 0);
+  for (s_name *n : {a, b, c}) EXPECT_EQ(s_name_slot(n, t), 0u) << n->text;
+  name_table_free(t, ev);
+  ASSERT_EQ(t->tlen, 0);
+  for (s_name *n : {a, b, c}) EXPECT_EQ(s_name_slot(n, t), 0u) << n->text;
+  EXPECT_EQ(s_name_slot(a, nullptr), 0u);
+  name_tableDelete(t, ev);
+  name_tableDelete(fresh, ev);
+}
+
+}  // namespace
