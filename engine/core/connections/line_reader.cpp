@@ -31,6 +31,7 @@
 #include <vector>
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include "core/connections/host_services.h"
 #include "core/evaluator/errors.h"
@@ -255,6 +256,25 @@ struct line_sink {
     cr = false;
   }
 
+  // scan's whole steps of 64 bytes with 32-byte compares where the
+  // processor has them; returns where the steps end.
+  __attribute__((target("avx2"))) char *scan_wide(char *p, char *end) {
+    const __m256i n = _mm256_set1_epi8('\n'), r = _mm256_set1_epi8('\r');
+    for (; end - p >= 64; p += 64) {
+      __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+      __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32));
+      uint64_t nl = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, n))) |
+                    static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, n)))) << 32;
+      __m256i ra = _mm256_cmpeq_epi8(a, r), rb = _mm256_cmpeq_epi8(b, r);
+      uint64_t crs = 0;
+      if (!_mm256_testz_si256(_mm256_or_si256(ra, rb), _mm256_or_si256(ra, rb)))
+        crs = static_cast<uint32_t>(_mm256_movemask_epi8(ra)) |
+              static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(rb))) << 32;
+      if (nl | crs) take(p, nl, crs);
+    }
+    return p;
+  }
+
   // The lines ended by the newlines among the 64 bytes at p.
   void take(char *p, uint64_t nl, uint64_t crs) {
     while (nl) {
@@ -269,6 +289,8 @@ struct line_sink {
   }
 
   void scan(char *p, char *end) {
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) p = scan_wide(p, end);
     uint64_t nl, crs;
     for (; end - p >= 64; p += 64) {
       mask64(p, nl, crs);
