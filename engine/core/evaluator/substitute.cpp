@@ -745,8 +745,10 @@ static inline __attribute__((always_inline)) bool basic_or_no_class(s_object *x,
   if (!c) return true;
   long m = x->mode;
   if (m < 0 || m > S_LAST_TOKEN) return false;
-  /* the class table read directly when it has the mode's class */
-  if (m < n_tok_names && tok_classes && tok_classes[m]) return c == tok_classes[m];
+  /* the class table read directly when it has the mode's class; once made,
+   * it has a place for every mode below the first token */
+  s_class **table = tok_classes;
+  if (table && (m < S_FIRST_TOKEN || m < n_tok_names) && table[m]) return c == table[m];
   return c == token_class(m, ev);
 }
 /* The release of a quick call's only argument when the routine handed back
