@@ -193,6 +193,20 @@ __attribute__((noinline)) s_object *find_fun_far(s_name *name, s_object **body, 
 }  // namespace
 
 namespace {
+/* The function remembered for a name found past the frames, left as the
+ * far search leaves the evaluator's look-up notes. */
+inline __attribute__((always_inline)) s_object *remembered_far(const far_hit &h, s_name *name, s_object **body,
+                                                               s_object **record, s_evaluator *ev) {
+  ev->_last_local_index = 0;
+  ev->_last_mtable = nullptr;
+  ev->_last_gen_name = name;
+  if (body) *body = h.body;
+  if (record) *record = nullptr;
+  return h.fun;
+}
+}  // namespace
+
+namespace {
 /* find_fun past its usual case. */
 __attribute__((noinline)) s_object *find_fun_slow(s_name *name, s_object **body, s_object **record,
                                                   s_name_table **table, s_evaluator *ev) {
@@ -233,12 +247,7 @@ __attribute__((noinline)) s_object *find_fun_probing(s_name *name, s_object **bo
         h.tc = tc;
         h.t1 = t1;
         h.tables = s_name_tables_generation;
-        ev->_last_local_index = 0;
-        ev->_last_mtable = nullptr;
-        ev->_last_gen_name = name;
-        if (body) *body = h.body;
-        if (record) *record = nullptr;
-        return h.fun;
+        return remembered_far(h, name, body, record, ev);
       }
     }
   }
@@ -260,12 +269,7 @@ s_object *find_fun(s_name *name, s_object **body, s_object **record, s_name_tabl
     long cur = ev->_Nframe;
     if (h.tables == s_name_tables_generation && cur >= 1 && h.tc == ev->_f_tables[cur] &&
         h.t1 == ev->_f_tables[1] && ev->_eval_open && ev->_evArenas && ev->_Frames->length >= 1) {
-      ev->_last_local_index = 0;
-      ev->_last_mtable = nullptr;
-      ev->_last_gen_name = name;
-      if (body) *body = h.body;
-      if (record) *record = nullptr;
-      return h.fun;
+      return remembered_far(h, name, body, record, ev);
     }
     return find_fun_probing(name, body, record, table, ev);
   }

@@ -974,6 +974,20 @@ namespace {
 // local slots, its argument list and the argument list of its quick calls.
 constexpr int max_call_spares = 4;
 
+// A loose block, already out of its chain, goes on the kept blocks of its
+// size, or back when that list is full.
+inline __attribute__((always_inline)) void keep_loose(S_arena *sp, s_evaluator *ev) {
+  long c = cache_class(sp->size);
+  if (__builtin_expect(cache_has_room(c), 1)) {
+    cached_block *kb = reinterpret_cast<cached_block *>(sp);
+    kb->next = block_cache[c];
+    block_cache[c] = kb;
+    block_cache_bytes += class_bytes(c);
+  } else {
+    release_arena_memory(sp, 2, ev);
+  }
+}
+
 // The small number blocks a call's frame closes with (a caller's argument
 // value left here), unlinked from its chain and put on the kept blocks of
 // their sizes as release_arena_memory would put them (nothing is tallied or
@@ -984,15 +998,7 @@ inline __attribute__((always_inline)) void give_back_loose(S_arena *const *loose
     S_arena *sp = loose[k];
     if (sp->prev) sp->prev->next = sp->next;
     sp->next->prev = sp->prev;  // never the head: a loose block has one behind it
-    long c = cache_class(sp->size);
-    if (__builtin_expect(cache_has_room(c), 1)) {
-      cached_block *kb = reinterpret_cast<cached_block *>(sp);
-      kb->next = block_cache[c];
-      block_cache[c] = kb;
-      block_cache_bytes += class_bytes(c);
-    } else {
-      release_arena_memory(sp, 2, ev);
-    }
+    keep_loose(sp, ev);
   }
 }
 
@@ -1023,15 +1029,7 @@ __attribute__((noinline)) bool give_back_front_loose(S_arena *head, S_arena *fir
   first->next = head;
   for (int k = 0; k < nloose; k++) {
     S_arena *sp = loose[k];
-    long c = cache_class(sp->size);
-    if (__builtin_expect(cache_has_room(c), 1)) {
-      cached_block *kb = reinterpret_cast<cached_block *>(sp);
-      kb->next = block_cache[c];
-      block_cache[c] = kb;
-      block_cache_bytes += class_bytes(c);
-    } else {
-      release_arena_memory(sp, 2, ev);
-    }
+    keep_loose(sp, ev);
   }
   return true;
 }
