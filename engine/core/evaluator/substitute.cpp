@@ -577,32 +577,10 @@ s_object *scalar_op_value(int code, const scalar_operand &a, const scalar_operan
 
 }  // namespace
 
-/* The header through which a quick call's argument list holds the value v
- * of the expression slot: a copy of v's header counted for the frame object
- * fobj, so that code run later (the other arguments, the routine) may change
- * or remove what v came from without touching the data the slot sees. */
-static inline __attribute__((always_inline)) s_object *held_slot(s_object *v, s_object *slot, s_object *fobj,
-                                                                 s_evaluator *ev) {
-  s_object *h = s_copy_header(v, ev);
-  h->frame = nullptr;
-  h->name = const_cast<char *>(slot->name ? slot->name : Empty_name->text);
-  /* the count raised here directly for a plain value of an atomic mode
-   * whose data a block's arena counts, as incr_ref_count would */
-  S_arena *ar = !h->map && !s_has_components(h->mode) && s_has_counted_data(h) && !ev->_S_options->Check
-                    ? s_data_arena(h->value.Long)
-                    : nullptr;
-  if (ar && ar->Type == S_ARENA_TYPE) {
-    h->frame = fobj;
-    if (ar->ref_count >= 0) ar->ref_count++;
-  } else {
-    incr_ref_count(h, s_has_components(v->mode) ? 1 : 0, fobj, ev);
-  }
-  h->Type = S_HDR_REFERENCE;
-  return h;
-}
-
-/* held_slot for a value whose header nothing else knows (made for this
- * argument alone): that header itself becomes the slot. */
+/* The slot made of a header nothing else knows (made for this argument
+ * alone, or a copy): named after the slot and counted for the frame object
+ * fobj (the count raised here directly for a plain value of an atomic mode
+ * whose data a block's arena counts, as incr_ref_count would). */
 static inline __attribute__((always_inline)) s_object *own_slot(s_object *v, s_object *slot, s_object *fobj,
                                                                 s_evaluator *ev) {
   v->Type = S_HDR_ORDINARY;
@@ -619,6 +597,15 @@ static inline __attribute__((always_inline)) s_object *own_slot(s_object *v, s_o
   }
   v->Type = S_HDR_REFERENCE;
   return v;
+}
+
+/* The header through which a quick call's argument list holds the value v
+ * of the expression slot: a copy of v's header counted for the frame object
+ * fobj, so that code run later (the other arguments, the routine) may change
+ * or remove what v came from without touching the data the slot sees. */
+static inline __attribute__((always_inline)) s_object *held_slot(s_object *v, s_object *slot, s_object *fobj,
+                                                                 s_evaluator *ev) {
+  return own_slot(s_copy_header(v, ev), slot, fobj, ev);
 }
 
 /* The release of a slot header of the argument list: its count, then the
