@@ -254,8 +254,11 @@ int main() {
     std::printf("%-36s %10.3f %10.3f %8.2f\n", label.c_str(), on_u, off_u, on_u / off_u);
   }
 
-  // Through the session, with the S library: the best of three sessions,
-  // less the best of three empty ones, over programs ten times larger.
+  // Through the session, with the S library: the best of five sessions,
+  // less the best of five empty ones, over programs ten times larger.  The
+  // engine and Python take turns, round by round: on this kind of machine
+  // a process's speed moves by up to half from minute to minute, and five
+  // turns each give both sides their quick spells.
   std::string n10 = std::to_string(std::atol(n.c_str()) * 10);
   std::string n10th = std::to_string(std::atol(n.c_str()) / 10);
   std::string fib10 = std::to_string(std::atol(fib_n.c_str()) + 8);
@@ -328,8 +331,9 @@ int main() {
        "@singledispatch\ndef comb(e1, e2):\n    return 0\n@comb.register\ndef _(e1: A, e2):\n    return 1\na = A()\nb = B()\n",
        "for i in range(1, " + n + " + 1):\n    comb(b, a)"},
   };
+  constexpr int session_rounds = 5;
   double empty = INFINITY;
-  for (int r = 0; r < 3; r++) empty = std::fmin(empty, run_vorel("0\n"));
+  for (int r = 0; r < session_rounds; r++) empty = std::fmin(empty, run_vorel("0\n"));
   std::printf("\nthrough Vorel with the S library (start-up of %.3f s taken off)\n", empty);
   std::printf("%-36s %10s %10s %8s\n", "program", "S (s)", "Python (s)", "ratio");
   for (const Program &p : library_programs) {
@@ -338,10 +342,10 @@ int main() {
     double base = empty;
     if (!p.s_setup.empty()) {
       base = INFINITY;
-      for (int r = 0; r < 3; r++) base = std::fmin(base, run_vorel(p.s_setup));
+      for (int r = 0; r < session_rounds; r++) base = std::fmin(base, run_vorel(p.s_setup));
     }
     double s = INFINITY, py = INFINITY;
-    for (int r = 0; r < 3; r++) {
+    for (int r = 0; r < session_rounds; r++) {
       s = std::fmin(s, run_vorel(p.s_setup + p.s_timed) - base);
       py = std::fmin(py, run_python(p.py_setup, p.py_timed));
     }
