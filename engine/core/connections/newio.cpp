@@ -347,10 +347,11 @@ constexpr size_t kUncounted = SIZE_MAX;
 }
 
 // Blocks of 16 bytes (SSE2) and of 32 (AVX2): a load, a store, and the
-// bits of the NUL bytes and of the newlines among them.
+// bits of the NUL bytes and of the newlines among them (unchecked by the
+// address checker, as copy_string below).
 struct block16 {
   static constexpr size_t size = 16;
-  static inline void take(const char *s, char *out, unsigned &nul, unsigned &nl) {
+  [[gnu::no_sanitize_address]] static inline void take(const char *s, char *out, unsigned &nul, unsigned &nl) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out), v);
     nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
@@ -359,7 +360,8 @@ struct block16 {
 };
 struct block32 {
   static constexpr size_t size = 32;
-  [[gnu::target("avx2")]] static inline void take(const char *s, char *out, unsigned &nul, unsigned &nl) {
+  [[gnu::no_sanitize_address, gnu::target("avx2")]] static inline void take(const char *s, char *out, unsigned &nul,
+                                                                             unsigned &nl) {
     __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s));
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), v);
     nul = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_setzero_si256())));
