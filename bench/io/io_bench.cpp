@@ -1,12 +1,34 @@
-// Input and output from S against Python and cat in the same run: scan of a
-// file of 10 million numbers (one column, and five comma-separated
-// columns), readBin of 80 MB of doubles (numpy.fromfile), and a 100 MB text
-// file read and written line by line through a file connection and through
-// a pipe to cat (against cat copying the file).  Each engine time is a
-// session running the one expression, less the time of a session that
-// does nothing (for the writes, less a session that makes the lines only;
-// for repeated binary reads, less a session of one read); the best of three
-// rounds.
+// Input and output from S against Python, NumPy and cat in the same run:
+// scan of a file of 10 million numbers (one column, and five
+// comma-separated columns) against Python's float and csv; readBin of 80 MB
+// of doubles against numpy.fromfile; a 100 MB text file read line by line
+// through a file connection and through a pipe from cat, and 100 MB of
+// lines written through a file and through a pipe to cat, against cat.
+//
+// Each engine time is a session running the one expression, less the time
+// of a session that does nothing (for the writes, less a session that makes
+// the lines only; for repeated binary reads, less a session of one read).
+// The references, and why each is the one:
+//  - readBin first: NumPy's one read in a fresh process, timed in it (the
+//    memory of both is new and cleared by the kernel at first use).
+//  - readBin later: the ten reads of one call less one read, a ninth,
+//    against NumPy's reads after a first one in the same process.
+//  - readLines: one `cat big.txt > cat_out.txt`, a process of its own.  The
+//    reads write no file, so a single copy is their measure.
+//  - writeLines: the engine writes twenty times in a row to one file (one
+//    write against a session making the lines alone was lost in the noise
+//    of the making, which takes ten times as long as a write).  Truncating
+//    a file that was just written waits for the kernel to write back what
+//    it holds of the file, so twenty writes in a row cost more a write than
+//    one write alone; cat is measured the same way, twenty copies in a row
+//    of what the engine wrote (through a second cat for the pipe), a
+//    twentieth of the time, so that both pay the same.
+// Each side's time is its best over several rounds, the two sides taking
+// turns round by round (the machine's speed drifts from minute to minute):
+// seven rounds for the binary and line reads, single timings of a fraction
+// of a second; three for scan and for the writes, whose rounds take
+// seconds (a write row is already the mean of twenty writes), which keeps
+// the whole run near two minutes.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,23 +44,33 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kReps = 3;
+constexpr int kScanRounds = 3, kRounds = 7, kWriteRounds = 3;
 std::string vorel, env, work;
 
 fs::path build_dir() { return fs::canonical("/proc/self/exe").parent_path().parent_path(); }
 
+// Seconds of one session running expr.
 double session(const std::string &expr) {
   std::ofstream(work + "/bench.S") << expr << "\n";
-  double best = 1e300;
-  for (int r = 0; r < kReps; r++) {
-    auto t0 = std::chrono::steady_clock::now();
-    int rc = std::system(("cd " + work + " && " + env + vorel + " < bench.S > session.out 2>&1").c_str());
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (rc != 0) std::printf("session failed (%d): %s\n", rc, expr.c_str());
-    best = std::min(best, s);
-  }
-  return best;
+  auto t0 = std::chrono::steady_clock::now();
+  int rc = std::system(("cd " + work + " && " + env + vorel + " < bench.S > session.out 2>&1").c_str());
+  double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  if (rc != 0) std::printf("session failed (%d): %s\n", rc, expr.c_str());
+  return s;
 }
+
+// One reference timing of python_timings.py (the best of `reps` runs in it).
+double reference(const std::string &name, int reps = 1) {
+  auto t = bench::reference_timings(__FILE__, "python_timings.py " + work + " " + std::to_string(reps) + " " + name);
+  if (!t.count(name)) std::printf("no reference timing for %s\n", name.c_str());
+  return t.count(name) ? t[name] : 0.0;
+}
+
+// The least of the values it is given.
+struct least {
+  double v = 1e300;
+  void operator()(double x) { v = std::min(v, x); }
+};
 
 void make_files() {
   std::mt19937_64 rng(27);
@@ -82,11 +114,16 @@ int main() {
   work = t;
   env = "SHOME=" + (b / "shome").string() + " HOME=" + work + " ";
   make_files();
-  double base = session("invisible(1)");
-  std::map<std::string, double> ours;
+  least base;
+  for (int r = 0; r < kRounds; r++) base(session("invisible(1)"));
   // no top-level assignment: that would also store the result in .Data
-  ours["scan1"] = session("invisible(length(scan(\"one.txt\")))") - base;
-  ours["scan5"] = session("invisible(length(scan(\"five.csv\", list(0, 0, 0, 0, 0), sep = \",\")))") - base;
+  least scan1, scan5, py_scan1, py_scan5;
+  for (int r = 0; r < kScanRounds; r++) {
+    scan1(session("invisible(length(scan(\"one.txt\")))"));
+    py_scan1(reference("scan1"));
+    scan5(session("invisible(length(scan(\"five.csv\", list(0, 0, 0, 0, 0), sep = \",\")))"));
+    py_scan5(reference("scan5"));
+  }
   // readBin: the first read of a session (fresh memory, cleared by the
   // kernel at first use) against NumPy's first read in a fresh process, and
   // the reads after it (the time ten reads in one call add to one read,
@@ -95,40 +132,50 @@ int main() {
   auto reads = [&](int k) {
     return session("invisible((function() { for (i in 1:" + std::to_string(k) + ") " + read_bin + "; length(x) })())");
   };
-  double read1 = reads(1);
-  ours["readBin_first"] = read1 - base;
-  ours["readBin"] = (reads(10) - read1) / 9;
-  double read_file = session("invisible(length(readLines(\"big.txt\")))") - base;
-  double read_pipe = session("invisible(length(readLines(pipe(\"cat big.txt\"))))") - base;
+  least read1, read10, np_first, np_later;
+  for (int r = 0; r < kRounds; r++) {
+    read1(reads(1));
+    np_first(reference("readBin_first"));
+    read10(reads(10));
+    np_later(reference("readBin", 3));
+  }
+  least read_file, read_pipe, cat;
+  for (int r = 0; r < kRounds; r++) {
+    read_file(session("invisible(length(readLines(\"big.txt\")))"));
+    read_pipe(session("invisible(length(readLines(pipe(\"cat big.txt\"))))"));
+    cat(reference("cat"));
+  }
   // 100 MB of lines made in a session and written twenty times by one
   // function call: a write's time is a twentieth of what the writes add to
-  // the session.  (One write, or five, against a session making the lines
-  // alone was lost in the noise of the making, which takes ten times as
-  // long as a write and varies by several writes from run to run.)
+  // the session; cat copies what they wrote twenty times in a row
   const std::string lines = "paste(\"line\", 1:2000000, \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\")";
   auto with_lines = [&](const std::string &body) { return "(function(x) " + body + ")(" + lines + ")"; };
-  double made = session(with_lines("invisible(length(x))"));
   constexpr int kWrites = 20;
   const std::string times = "for (i in 1:" + std::to_string(kWrites) + ") ";
-  double write_file = (session(with_lines(times + "writeLines(x, \"out.txt\")")) - made) / kWrites;
-  double write_pipe = (session(with_lines(times + "writeLines(x, pipe(\"cat > out2.txt\"))")) - made) / kWrites;
-  auto py = bench::reference_timings(__FILE__, "python_timings.py " + work + " " + std::to_string(kReps));
+  least made, write_file, write_pipe, cat_file, cat_pipe;
+  for (int r = 0; r < kWriteRounds; r++) {
+    made(session(with_lines("invisible(length(x))")));
+    write_file(session(with_lines(times + "writeLines(x, \"out.txt\")")));
+    cat_file(reference("cat_file20"));
+    write_pipe(session(with_lines(times + "writeLines(x, pipe(\"cat > out2.txt\"))")));
+    cat_pipe(reference("cat_pipe20"));
+  }
   std::printf("%-22s %10s %10s %8s %10s\n", "op", "Vorel (s)", "ref (s)", "ratio", "Vorel MB/s");
   auto row = [&](const char *name, double ours_s, double ref, double size) {
     std::printf("%-22s %10.3f %10.3f %8.2f %10.1f\n", name, ours_s, ref, ref > 0 ? ours_s / ref : 0.0,
                 ours_s > 0 ? size / ours_s : 0.0);
   };
-  row("scan 1 column/python", ours["scan1"], py["scan1"], mb("one.txt"));
-  row("scan 5 columns/csv", ours["scan5"], py["scan5"], mb("five.csv"));
-  row("readBin first/numpy", ours["readBin_first"], py["readBin_first"], mb("doubles.bin"));
-  row("readBin later/numpy", ours["readBin"], py["readBin"], mb("doubles.bin"));
-  double cat = py["cat"];
-  row("readLines file/cat", read_file, cat, mb("big.txt"));
-  row("readLines pipe/cat", read_pipe, cat, mb("big.txt"));
-  row("writeLines file/cat", write_file, cat, mb("out.txt"));
-  row("writeLines pipe/cat", write_pipe, cat, mb("out2.txt"));
+  row("scan 1 column/python", scan1.v - base.v, py_scan1.v, mb("one.txt"));
+  row("scan 5 columns/csv", scan5.v - base.v, py_scan5.v, mb("five.csv"));
+  row("readBin first/numpy", read1.v - base.v, np_first.v, mb("doubles.bin"));
+  row("readBin later/numpy", (read10.v - read1.v) / 9, np_later.v, mb("doubles.bin"));
+  row("readLines file/cat", read_file.v - base.v, cat.v, mb("big.txt"));
+  row("readLines pipe/cat", read_pipe.v - base.v, cat.v, mb("big.txt"));
+  row("writeLines file/cat", (write_file.v - made.v) / kWrites, cat_file.v, mb("out.txt"));
+  row("writeLines pipe/cat", (write_pipe.v - made.v) / kWrites, cat_pipe.v, mb("out2.txt"));
   std::printf("goals: scan below Python and at 50 MB/s or more; readBin within 1.5 times numpy;\n"
-              "       lines through a file or a pipe within 2 times cat\n");
+              "       lines through a file or a pipe within 2 times cat\n"
+              "(the write rows against cat copying what they wrote twenty times in a row, as they write)\n");
   fs::remove_all(work);
   return 0;
 }

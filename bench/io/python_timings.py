@@ -1,9 +1,28 @@
 #!/usr/bin/python3
-# Python timings of the input/output benchmarks over the files io_bench
-# made in the directory given, best of N runs, one line per operation:
-# "<name> <seconds>".
+# Reference timings of the input/output benchmarks over the files io_bench
+# made in the directory given:
+#
+#     python_timings.py DIR N [NAME ...]
+#
+# prints "<name> <seconds>" for each name asked (all when none is), the
+# best of N runs.  io_bench asks for one name at a time, between its own
+# rounds, so that the two sides meet the machine in the same state.
+#   scan1, scan5   Python reading the numbers of one.txt (float over the
+#                  split text) and of five.csv (csv.reader, float)
+#   readBin_first  numpy.fromfile of doubles.bin in a fresh process, timed
+#                  in that process (its memory new, as in a fresh session)
+#   readBin        numpy.fromfile after a first read in the same process
+#   cat            one `cat big.txt > cat_out.txt` (the reference of the
+#                  line reads, which write no file)
+#   cat_file20     twenty `cat out.txt > cat_out.txt` back to back, a
+#                  twentieth of the time
+#   cat_pipe20     twenty `cat out2.txt | cat > cat_out.txt` back to back,
+#                  a twentieth of the time
+# The last two copy what the engine's writes wrote (out.txt through a file,
+# out2.txt through a pipe), as the writes are timed: twenty in a row, so
+# that both sides pay the same for truncating a file the kernel is still
+# writing back.
 import csv, os, subprocess, sys, time
-import numpy as np
 
 d = sys.argv[1]
 reps = int(sys.argv[2]) if len(sys.argv) > 2 else 3
@@ -28,14 +47,13 @@ def five_columns():
         return [[float(x) for x in row] for row in csv.reader(f)]
 
 
-print("scan1", best(one_column))
-print("scan5", best(five_columns))
-print("readBin", best(lambda: np.fromfile(os.path.join(d, "doubles.bin"), dtype="<f8")))
+def read_bin():
+    import numpy as np
+    path = os.path.join(d, "doubles.bin")
+    np.fromfile(path, dtype="<f8")
+    return best(lambda: np.fromfile(path, dtype="<f8"))
 
 
-# The first read of a fresh process (its memory is new to the process and
-# cleared by the kernel at first use, as it is for a fresh session): the
-# best of N processes, each timing its one call.
 def first_read():
     prog = ("import time, numpy as np\nt0 = time.perf_counter()\n"
             "np.fromfile(%r, dtype='<f8')\nprint(time.perf_counter() - t0)\n" % os.path.join(d, "doubles.bin"))
@@ -43,5 +61,20 @@ def first_read():
                                     check=True).stdout) for _ in range(reps))
 
 
-print("readBin_first", first_read())
-print("cat", best(lambda: subprocess.run("cat big.txt > cat_out.txt", shell=True, cwd=d, check=True)))
+def shell(command, copies=1):
+    return lambda: best(lambda: subprocess.run(command, shell=True, cwd=d, check=True)) / copies
+
+
+twenty = "for i in $(seq 20); do %s; done"
+timings = {
+    "scan1": lambda: best(one_column),
+    "scan5": lambda: best(five_columns),
+    "readBin_first": first_read,
+    "readBin": read_bin,
+    "cat": shell("cat big.txt > cat_out.txt"),
+    "cat_file20": shell(twenty % "cat out.txt > cat_out.txt", 20),
+    "cat_pipe20": shell(twenty % "cat out2.txt | cat > cat_out.txt", 20),
+}
+for name in sys.argv[3:] or list(timings):
+    print(name, timings[name]())
+    sys.stdout.flush()

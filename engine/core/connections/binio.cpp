@@ -7,7 +7,8 @@
  * each element, of each half of a complex number, on this little-endian
  * machine), and are converted on reading to the output mode asked.
  * Numbers are read and written in one stream call per vector; when no
- * conversion is needed the bytes go straight into (out of) the vector.
+ * conversion is needed the bytes go straight into (out of) the vector, and
+ * are read in large pieces (S_newio_fread_block).
  *
  * A routine that opens its connection from a name closes it again when it
  * is done, and through an exit action of the calling frame when it is left
@@ -328,12 +329,22 @@ s_object *S_internal_readBin(s_object *, s_object *args, s_evaluator *ev) {
                             (kind == S_MODE_INTEGER && size == 8 && out == S_MODE_INTEGER) ||
                             (kind == S_MODE_COMPLEX && size == 16 && out == S_MODE_COMPLEX));
     void *block = direct ? nullptr : S_alloc(n * size, 1, ev);
-    if (direct) {
-      result = alcvec(out, n, ev);
-      block = result->value.Double;
-    }
     errno = 0;
-    size_t got = S_newio_fread(block, static_cast<size_t>(size), static_cast<size_t>(n), in);
+    size_t got;
+    if (direct) {
+      // The result is read in large pieces straight into its data.  From
+      // four elements on its room is the n elements: it is made without
+      // zeroing (the read fills it), and what a short read leaves unfilled
+      // is zeroed, as it was made before.
+      result = n >= 4 ? alcvec_u(out, n, ev) : alcvec(out, n, ev);
+      block = result->value.Double;
+      got = S_newio_fread_block(block, static_cast<size_t>(size), static_cast<size_t>(n), in);
+      if (n >= 4 && static_cast<long>(got) < n)
+        std::memset(static_cast<char *>(block) + got * static_cast<size_t>(size), 0,
+                    static_cast<size_t>(n - static_cast<long>(got)) * static_cast<size_t>(size));
+    } else {
+      got = S_newio_fread(block, static_cast<size_t>(size), static_cast<size_t>(n), in);
+    }
     if (got == 0) {
       S_newio_perror("fread");
       S_error("error reading data");

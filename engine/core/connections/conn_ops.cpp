@@ -25,7 +25,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <memory>
 #include <string>
 
 #include "core/databases/swork.h"
@@ -117,7 +116,6 @@ s_object *write_lines(s_object *args, s_evaluator *ev) {
     // The lines are gathered into chunks of about a megabyte, each written
     // through the stream in one call (a pipe then gets large writes, not
     // one per stdio buffer); flushed once below.
-    size_t nsep = std::strlen(sep);
     constexpr size_t chunk = 1 << 20;
     // A pipe is given a buffer as large as a chunk (refused beyond the
     // system's limit, which is harmless): each chunk then goes over in one
@@ -125,38 +123,17 @@ s_object *write_lines(s_object *args, s_evaluator *ev) {
     int fd = S_newio_fileno(con->wfile);
     struct stat st;
     if (fd >= 0 && fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) (void)fcntl(fd, F_SETPIPE_SZ, chunk);
-    // The chunk is a plain buffer filled by one length and one copy per
-    // string; a string that does not fit goes after what the buffer holds,
-    // straight from its own storage when it is longer than a chunk.
-    std::unique_ptr<char[]> space(new char[chunk]);
-    char *out = space.get(), *at = out, *end = out + chunk;
-    auto put = [&](const char *data, size_t n) {
-      errno = 0;
-      if (n && S_newio_write_through(con->wfile, data, n) != n) io_err("string output", con->wfile, ev);
-    };
-    const char sep0 = nsep ? sep[0] : '\0';
-    for (long i = 0; i < text->length; i++) {
-      const char *t = text->value.Char[i] ? text->value.Char[i] : "";
-      size_t n = std::strlen(t);
-      if (n + nsep > static_cast<size_t>(end - at)) {
-        put(out, static_cast<size_t>(at - out));
-        at = out;
-        if (n + nsep > chunk) {
-          put(t, n);
-          put(sep, nsep);
-          continue;
-        }
-      }
-      std::memcpy(at, t, n);
-      at += n;
-      if (nsep == 1) {
-        *at++ = sep0;
-      } else {
-        std::memcpy(at, sep, nsep);
-        at += nsep;
-      }
-    }
-    put(out, static_cast<size_t>(at - out));
+    struct target {
+      S_newio_FILE *stream;
+      s_evaluator *ev;
+    } to{con->wfile, ev};
+    S_newio_write_lines(
+        con->wfile, text->value.Char, text->length, sep,
+        [](void *data) {
+          target *t = static_cast<target *>(data);
+          io_err("string output", t->stream, t->ev);
+        },
+        &to);
   }
   ok_flush(con->wfile, ev);
   done_with_lines(opened, ev);

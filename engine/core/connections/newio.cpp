@@ -27,6 +27,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <memory>
+
 #include "core/connections/console.h"
 #include "core/connections/host_services.h"
 #include "core/evaluator/errors.h"
@@ -54,6 +56,20 @@ FILE *stdio_of(S_newio_FILE *stream) {
 }
 
 bool over_stdin(S_newio_FILE *stream) { return stream->user_data == stdin; }
+
+constexpr uintptr_t kPage = 4096;
+
+// Counts n bytes moved through the stream, eols of them newlines.
+void add_counts(S_newio_FILE *stream, const char *bytes, size_t n, size_t eols) {
+  stream->n_bytes += n;
+  if (eols == 0) {
+    stream->n_bytes_since_eol += n;
+    return;
+  }
+  stream->n_eols += eols;
+  const char *last = static_cast<const char *>(memrchr(bytes, '\n', n));
+  stream->n_bytes_since_eol = n - static_cast<size_t>(last - bytes) - 1;
+}
 
 size_t pending(S_newio_FILE *stream) {
   return stream->buf ? static_cast<size_t>(stream->bufp - stream->buf) : 0;
@@ -310,7 +326,13 @@ int S_newio_fflush(S_newio_FILE *stream) {
   return 0;
 }
 
-size_t S_newio_write_through(S_newio_FILE *stream, const char *data, size_t n) {
+namespace {
+constexpr size_t kUncounted = SIZE_MAX;
+
+// S_newio_write_through; `eols` is the number of newlines among the n
+// bytes when the caller has counted them (kUncounted: they are counted
+// here).  A write that falls short counts what was written, as ever.
+[[gnu::noinline]] size_t write_through(S_newio_FILE *stream, const char *data, size_t n, size_t eols) {
   if (stream == nullptr) return 0;
   FILE *f = stdio_of(stream);
   if (f == nullptr || over_stdin(stream) || stream == S_newio_stdout || stream == S_newio_stderr ||
@@ -319,8 +341,157 @@ size_t S_newio_write_through(S_newio_FILE *stream, const char *data, size_t n) {
   if (stream->buf != nullptr && stream->bufp > stream->buf && S_newio_fflush(stream) < 0) return 0;
   size_t written = fwrite(data, 1, n, f);
   S_newio_seteflags(stream, written == n);
-  if (written > 0) S_newio_count_bytes_and_eols(stream, data, written);
+  if (written == n && eols != kUncounted) add_counts(stream, data, n, eols);
+  else if (written > 0) S_newio_count_bytes_and_eols(stream, data, written);
   return written;
+}
+
+// Blocks of 16 bytes (SSE2) and of 32 (AVX2): a load, a store, and the
+// bits of the NUL bytes and of the newlines among them (unchecked by the
+// address checker, as copy_string below).
+struct block16 {
+  static constexpr size_t size = 16;
+  [[gnu::no_sanitize_address]] static inline void take(const char *s, char *out, unsigned &nul, unsigned &nl) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), v);
+    nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+    nl = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+  }
+};
+struct block32 {
+  static constexpr size_t size = 32;
+  [[gnu::no_sanitize_address, gnu::target("avx2")]] static inline void take(const char *s, char *out, unsigned &nul,
+                                                                             unsigned &nl) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), v);
+    nul = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_setzero_si256())));
+    nl = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n'))));
+  }
+};
+
+// The string at s, up to its NUL, copied to out with the newlines among
+// its bytes added to eols; its length, or kUncounted (nothing added) when
+// it is longer than `room`.  One pass does the work of a length, a copy
+// and a count.  A block is loaded only when it lies inside one page (the
+// bytes up to a page's end are taken one at a time), so every byte read
+// is in a page that holds a byte of the string up to its NUL; the bytes
+// after the NUL in the last block are read but not used.  Up to a block
+// past out + room is written: the caller leaves that much more room.  (The
+// address checker would report the read past the NUL, which the page rule
+// makes harmless, so it does not look here.)
+template <class Block>
+[[gnu::no_sanitize_address]] inline size_t copy_string(const char *s, char *out, size_t room, size_t &eols) {
+  constexpr size_t size = Block::size;
+  size_t i = 0, k = eols;
+  for (;;) {
+    const size_t left = kPage - (reinterpret_cast<uintptr_t>(s + i) & (kPage - 1));  // bytes to the page's end
+    const size_t page_end = i + left;
+    if (left >= size) {
+      // blocks from i on while they lie in the page and start within room
+      const size_t last = page_end - size < room ? page_end - size : room;
+      do {
+        unsigned nul, nl;
+        Block::take(s + i, out + i, nul, nl);
+        if (nul) {
+          const size_t n = i + static_cast<size_t>(__builtin_ctz(nul));
+          if (n > room) return kUncounted;
+          eols = k + static_cast<size_t>(__builtin_popcount(nl & (nul - 1) & ~nul));
+          return n;
+        }
+        k += static_cast<size_t>(__builtin_popcount(nl));
+        i += size;
+      } while (i <= last);
+      if (i > room) return kUncounted;
+    }
+    for (; i < page_end; i++) {
+      const char c = s[i];
+      if (c == '\0') {
+        eols = k;
+        return i;
+      }
+      if (i >= room) return kUncounted;
+      out[i] = c;
+      k += c == '\n';
+    }
+  }
+}
+
+// S_newio_write_lines with the strings copied a Block at a time.
+template <class Block>
+inline long write_lines(S_newio_FILE *stream, char *const *strings, long count, const char *sep,
+                        void (*failed)(void *data), void *data) {
+  const size_t nsep = strlen(sep);
+  size_t sep_eols = 0;
+  for (size_t j = 0; j < nsep; j++) sep_eols += sep[j] == '\n';
+  const char sep0 = sep[0];
+  // a chunk, and room for a block written past its end
+  constexpr size_t chunk = size_t(1) << 20, slack = 64;
+  std::unique_ptr<char[]> space(new char[chunk + slack]);
+  char *const out = space.get(), *const end = out + chunk;
+  char *at = out;
+  size_t eols = 0;  // newlines among the bytes of the chunk
+  long short_writes = 0;
+  auto put = [&](const char *bytes, size_t n, size_t counted) {
+    errno = 0;
+    if (n == 0 || write_through(stream, bytes, n, counted) == n) return;
+    short_writes++;
+    if (failed) failed(data);
+  };
+  for (long i = 0; i < count; i++) {
+    const char *t = strings[i] ? strings[i] : "";
+    size_t n = kUncounted;
+    if (nsep <= static_cast<size_t>(end - at))
+      n = copy_string<Block>(t, at, static_cast<size_t>(end - at) - nsep, eols);
+    if (n == kUncounted) {
+      // the chunk cannot take the string and its separator: out it goes
+      put(out, static_cast<size_t>(at - out), eols);
+      at = out;
+      eols = 0;
+      if (nsep <= chunk) n = copy_string<Block>(t, at, chunk - nsep, eols);
+      if (n == kUncounted) {
+        // longer than a chunk: straight from its own storage
+        put(t, strlen(t), kUncounted);
+        put(sep, nsep, sep_eols);
+        continue;
+      }
+    }
+    at += n;
+    if (nsep == 1) {
+      *at++ = sep0;
+    } else {
+      memcpy(at, sep, nsep);
+      at += nsep;
+    }
+    eols += sep_eols;
+  }
+  put(out, static_cast<size_t>(at - out), eols);
+  return short_writes;
+}
+
+// Each with the copying inlined (flatten: the AVX2 blocks may only be
+// inlined into a function compiled for AVX2; the writes stay calls).
+[[gnu::flatten]] long write_lines_sse2(S_newio_FILE *stream, char *const *strings, long count, const char *sep,
+                                       void (*failed)(void *data), void *data) {
+  return write_lines<block16>(stream, strings, count, sep, failed, data);
+}
+
+[[gnu::flatten, gnu::target("avx2,popcnt")]] long write_lines_avx2(S_newio_FILE *stream, char *const *strings,
+                                                                   long count, const char *sep,
+                                                                   void (*failed)(void *data), void *data) {
+  return write_lines<block32>(stream, strings, count, sep, failed, data);
+}
+}  // namespace
+
+size_t S_newio_write_through(S_newio_FILE *stream, const char *data, size_t n) {
+  return write_through(stream, data, n, kUncounted);
+}
+
+long S_newio_write_lines(S_newio_FILE *stream, char *const *strings, long count, const char *sep,
+                         void (*failed)(void *data), void *data) {
+  static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  if (sep == nullptr) sep = "";
+  return avx2 ? write_lines_avx2(stream, strings, count, sep, failed, data)
+              : write_lines_sse2(stream, strings, count, sep, failed, data);
 }
 
 size_t S_newio_fwrite(const void *data, size_t size, size_t count, S_newio_FILE *stream) {
@@ -601,13 +772,15 @@ char *S_newio_fgets(char *buffer, int n, S_newio_FILE *stream) {
   return buffer;
 }
 
-size_t S_newio_fread(void *buffer, size_t size, size_t count, S_newio_FILE *stream) {
+namespace {
+// S_newio_fread with single stdio reads of at most `limit` bytes (0: no limit).
+size_t fread_in_pieces(void *buffer, size_t size, size_t count, S_newio_FILE *stream, size_t limit) {
   FILE *f = stdio_of(stream);
   if (f == nullptr || buffer == nullptr || size == 0) return 0;
   size_t total;
   if (__builtin_mul_overflow(size, count, &total)) return 0;
   size_t items;
-  if (S_NEWIO_FREAD_BUF_SIZE < 1 || total <= static_cast<size_t>(S_NEWIO_FREAD_BUF_SIZE)) {
+  if (limit == 0 || total <= limit) {
     items = fread(buffer, size, count, f);
     if (items > 0) S_newio_count_bytes_and_eols(stream, static_cast<const char *>(buffer), items * size);
   } else {
@@ -616,7 +789,6 @@ size_t S_newio_fread(void *buffer, size_t size, size_t count, S_newio_FILE *stre
     // read it all from memory again).  Only whole items are handed out, so
     // after an error or a partial last item the count is made again over
     // what is handed out.
-    size_t limit = static_cast<size_t>(S_NEWIO_FREAD_BUF_SIZE);
     const auto bytes0 = stream->n_bytes, eols0 = stream->n_eols, since0 = stream->n_bytes_since_eol;
     size_t got = 0, counted = 0;
     char *p = static_cast<char *>(buffer);
@@ -645,6 +817,19 @@ size_t S_newio_fread(void *buffer, size_t size, size_t count, S_newio_FILE *stre
   }
   S_newio_seteflags(stream, items == count);
   return items;
+}
+}  // namespace
+
+size_t S_newio_fread(void *buffer, size_t size, size_t count, S_newio_FILE *stream) {
+  size_t limit = S_NEWIO_FREAD_BUF_SIZE < 1 ? 0 : static_cast<size_t>(S_NEWIO_FREAD_BUF_SIZE);
+  return fread_in_pieces(buffer, size, count, stream, limit);
+}
+
+size_t S_newio_fread_block(void *buffer, size_t size, size_t count, S_newio_FILE *stream) {
+  constexpr size_t piece = size_t(256) << 10;
+  size_t limit = S_NEWIO_FREAD_BUF_SIZE < 1 ? 0 : static_cast<size_t>(S_NEWIO_FREAD_BUF_SIZE);
+  if (limit != 0 && limit < piece) limit = piece;
+  return fread_in_pieces(buffer, size, count, stream, limit);
 }
 
 /* ---- position and state ------------------------------------------------- */
@@ -761,7 +946,6 @@ void S_newio_seteflags(S_newio_FILE *stream, int complete) {
 
 void S_newio_count_bytes_and_eols(S_newio_FILE *stream, const char *bytes, size_t n) {
   if (stream == nullptr || bytes == nullptr) return;
-  stream->n_bytes += n;
   // Sixteen bytes at a time (32 where the processor has it) rather than a
   // test per byte: binary reads and writes of many megabytes pass here.
   // Each equal byte of a comparison is -1; subtracting it counts in that
@@ -781,13 +965,7 @@ void S_newio_count_bytes_and_eols(S_newio_FILE *stream, const char *bytes, size_
     eols += static_cast<size_t>(_mm_cvtsi128_si64(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
   }
   for (; i < n; i++) eols += bytes[i] == '\n';
-  if (eols == 0) {
-    stream->n_bytes_since_eol += n;
-    return;
-  }
-  stream->n_eols += eols;
-  const char *last = static_cast<const char *>(memrchr(bytes, '\n', n));
-  stream->n_bytes_since_eol = n - static_cast<size_t>(last - bytes) - 1;
+  add_counts(stream, bytes, n, eols);
 }
 
 void S_newio_update_bytes_and_eols(S_newio_FILE *stream, int byte) {

@@ -180,6 +180,26 @@ S_EXPORT FILE *S_newio_plain_file(S_newio_FILE *stream);
  * (S_newio_fwrite).  The bytes written, n on success. */
 S_EXPORT size_t S_newio_write_through(S_newio_FILE *stream, const char *data, size_t n);
 
+/* Writes each of the n strings (a null pointer as an empty string)
+ * followed by sep, gathered into chunks of about a megabyte each written
+ * by S_newio_write_through (a string too long for a chunk goes straight
+ * from its own storage, then its separator).  The bytes and newlines are
+ * counted as S_newio_write_through counts them; each string's bytes are
+ * read once, for their length, their copy and their newlines together.
+ * After each write that is not whole, failed (when not null) is called
+ * with data, errno the write's (0 before each write); when it returns,
+ * the writing goes on with the next string.  The number of such writes. */
+S_EXPORT long S_newio_write_lines(S_newio_FILE *stream, char *const *strings, long n, const char *sep,
+                                  void (*failed)(void *data), void *data);
+
+/* S_newio_fread for a large block read into the place it is to stay (a
+ * result's data): the same items, counts and flags, read in single stdio
+ * reads of 256 KB, or of S_NEWIO_FREAD_BUF_SIZE when that is larger (no
+ * limit when it is 0 or less).  A quarter of a megabyte at a time is a
+ * sixteenth of the system calls of 64 KB reads, and each piece is still in
+ * the cache when its newlines are counted. */
+S_EXPORT size_t S_newio_fread_block(void *buffer, size_t size, size_t count, S_newio_FILE *stream);
+
 #ifdef __cplusplus
 }
 #endif

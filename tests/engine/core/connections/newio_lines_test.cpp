@@ -1,0 +1,220 @@
+// The stream layer's writer of many lines and its reader of large blocks:
+// the bytes and the counts of bytes and newlines the same as the general
+// routines give (S_newio_write_through of the joined text, S_newio_fread),
+// strings that end at the last byte before an unreadable page, and
+// writes that fail.
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/connections/newio.h"
+
+namespace {
+
+std::string file_bytes(FILE *f) {
+  std::string s;
+  rewind(f);
+  char b[65536];
+  size_t k;
+  while ((k = fread(b, 1, sizeof b, f)) > 0) s.append(b, k);
+  return s;
+}
+
+struct counts {
+  size_t bytes, eols, since;
+  bool operator==(const counts &o) const { return bytes == o.bytes && eols == o.eols && since == o.since; }
+};
+counts counts_of(const S_newio_FILE *s) { return {s->n_bytes, s->n_eols, s->n_bytes_since_eol}; }
+std::ostream &operator<<(std::ostream &o, const counts &c) {
+  return o << c.bytes << " bytes, " << c.eols << " newlines, " << c.since << " since";
+}
+
+// Writes the strings through S_newio_write_lines to one scratch file and
+// their joined text through S_newio_write_through to another, each stream
+// after the same `before` bytes; both files and both streams' counts must
+// agree, and the file must hold the joined text.
+void expect_like_joined(const std::vector<const char *> &strings, const std::string &sep, const std::string &before) {
+  std::string joined = before;
+  for (const char *s : strings) joined += std::string(s ? s : "") + sep;
+  S_newio_FILE *lines = S_newio_assoc_with_stdfile(tmpfile());
+  S_newio_FILE *whole = S_newio_assoc_with_stdfile(tmpfile());
+  ASSERT_TRUE(lines && whole);
+  S_newio_write_through(lines, before.data(), before.size());
+  EXPECT_EQ(S_newio_write_lines(lines, const_cast<char *const *>(strings.data()), static_cast<long>(strings.size()),
+                                sep.c_str(), nullptr, nullptr),
+            0);
+  S_newio_write_through(whole, joined.data(), joined.size());
+  S_newio_fflush(lines);
+  S_newio_fflush(whole);
+  FILE *lf = static_cast<FILE *>(lines->user_data), *wf = static_cast<FILE *>(whole->user_data);
+  fflush(lf);
+  fflush(wf);
+  EXPECT_TRUE(file_bytes(lf) == joined) << strings.size() << " strings, separator of " << sep.size();
+  EXPECT_EQ(counts_of(lines), counts_of(whole)) << strings.size() << " strings, separator of " << sep.size();
+  const size_t eols = static_cast<size_t>(std::count(joined.begin(), joined.end(), '\n'));
+  const size_t last = joined.rfind('\n');
+  EXPECT_EQ(counts_of(lines), (counts{joined.size(), eols, last == std::string::npos ? joined.size() : joined.size() - last - 1}));
+  S_newio_fclose(lines);
+  S_newio_fclose(whole);
+}
+
+}  // namespace
+
+TEST(NewioLines, WritesAndCountsAsTheJoinedText) {
+  std::mt19937 g(27);
+  // short strings of every length to 200, newlines at random places
+  std::vector<std::string> shorts;
+  for (int i = 0; i < 4000; i++) {
+    std::string s(static_cast<size_t>(g() % 201), 'a');
+    for (char &c : s) c = g() % 9 == 0 ? '\n' : static_cast<char>('a' + g() % 26);
+    shorts.push_back(s);
+  }
+  std::string half(600000, 'h'), over(1048576 + 37, 'o'), over_nl(1500000, 'n');
+  for (size_t i = 0; i < over_nl.size(); i += 1000) over_nl[i] = '\n';
+  std::string exact(1048575, 'e');  // with a one-byte separator, a chunk exactly
+  std::vector<const char *> mixed;
+  for (const std::string &s : shorts) mixed.push_back(s.c_str());
+  mixed.insert(mixed.begin() + 1000, {half.c_str(), nullptr, "", over.c_str(), "\n", over_nl.c_str(), half.c_str()});
+  mixed.insert(mixed.begin() + 3000, {exact.c_str(), exact.c_str(), "x", exact.c_str()});
+  const std::string seps[] = {"\n", "", " ", "\r\n", "\n\n", std::string(300, '-') + "\n"};
+  for (const std::string &sep : seps) {
+    expect_like_joined(mixed, sep, "");
+    expect_like_joined(mixed, sep, "before\nand after");  // bytes since the last newline carried in
+  }
+  // a separator longer than a chunk: every string and separator straight out
+  expect_like_joined({"a\nb", "", half.c_str(), "c"}, std::string(1100000, 's'), "d");
+  // no newline anywhere: the bytes since the last one go on across chunks
+  std::vector<const char *> plain(3000, "without a line end ");
+  plain.push_back(over.c_str());
+  expect_like_joined(plain, "", "a\nbc");
+  expect_like_joined({}, "\n", "x");
+}
+
+// Strings whose NUL is the last byte before a page that cannot be read,
+// of every length to 300 (so every start within a block, and strings
+// reaching over from the page before), and the same ended just before.
+TEST(NewioLines, StringsEndingAtAnUnreadablePage) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  char *map = static_cast<char *>(mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(map, MAP_FAILED);
+  ASSERT_EQ(mprotect(map + 2 * page, page, PROT_NONE), 0);
+  char *guard = map + 2 * page;
+  std::string joined;
+  S_newio_FILE *s = S_newio_assoc_with_stdfile(tmpfile());
+  for (size_t back = 1; back <= 40; back++) {
+    std::vector<std::string> copies;
+    for (size_t len = 0; len <= 300; len++) {
+      char *start = guard - back - len;
+      for (size_t i = 0; i < len; i++) start[i] = (i * 7 + len) % 13 == 0 ? '\n' : static_cast<char>('a' + (i + len) % 26);
+      start[len] = '\0';
+      if (back > 1) memset(start + len + 1, 'q', back - 1);  // bytes after the NUL, never written out
+      char *one[] = {start};
+      ASSERT_EQ(S_newio_write_lines(s, one, 1, "|", nullptr, nullptr), 0);
+      joined += std::string(start, len) + "|";
+    }
+  }
+  S_newio_fflush(s);
+  FILE *f = static_cast<FILE *>(s->user_data);
+  fflush(f);
+  EXPECT_TRUE(file_bytes(f) == joined);
+  EXPECT_EQ(s->n_bytes, joined.size());
+  EXPECT_EQ(s->n_eols, static_cast<size_t>(std::count(joined.begin(), joined.end(), '\n')));
+  S_newio_fclose(s);
+  munmap(map, 3 * page);
+}
+
+// Every write that falls short is reported, with its errno, and the
+// strings after it are still written (each chunk, and each string longer
+// than a chunk and its separator, is one write).  The stream's write hook
+// takes nothing.
+TEST(NewioLines, ShortWritesAreReportedAndWritingGoesOn) {
+  S_newio_FILE *s = S_newio_open_from_stdio(
+      tmpfile(),
+      [](S_newio_FILE *, const char *, size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+      },
+      S_newio_should_write_file, nullptr);
+  std::string a(600000, 'a'), big(1100000, 'b');
+  const char *strings[] = {a.c_str(), a.c_str(), a.c_str(), big.c_str(), "end"};
+  struct seen {
+    int calls = 0;
+    std::vector<int> errnos;
+  } got;
+  long failed = S_newio_write_lines(
+      s, const_cast<char *const *>(strings), 5, "\n",
+      [](void *data) {
+        seen *k = static_cast<seen *>(data);
+        k->calls++;
+        k->errnos.push_back(errno);
+      },
+      &got);
+  // the chunks: a; a (a second does not fit beside it); a; big and then
+  // its separator; "end"
+  EXPECT_EQ(failed, 6);
+  EXPECT_EQ(got.calls, 6);
+  for (int e : got.errnos) EXPECT_EQ(e, ENOSPC);
+  EXPECT_EQ(s->n_bytes, 0u);
+  S_newio_fclose(s);
+}
+
+// S_newio_fread_block hands out what S_newio_fread does: the items, their
+// bytes, the counts of bytes and newlines, the end-of-file and error
+// flags and the position after, for reads that come whole, reads cut by
+// the end of the file or by a partial last item, reads around its pieces
+// and after bytes already buffered, under each setting of the piece size.
+TEST(NewioLines, FreadBlockAgreesWithFread) {
+  std::mt19937 g(11);
+  std::string bytes(600003, '\0');
+  for (char &c : bytes) c = static_cast<char>(g() % 11 == 0 ? '\n' : g() % 256);
+  char path[] = "/tmp/vorel_fread_block_XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  close(fd);
+  struct Case {
+    size_t size, count, first;
+  };
+  const Case cases[] = {{8, 75000, 0},      {8, 80000, 0},  {8, 32768, 0},  {8, 32769, 0},     {1, 600003, 0},
+                        {1, 262144, 0},     {1, 262145, 7}, {16, 40000, 0}, {8, 100000, 10007}, {4, 200000, 5},
+                        {8, 1, 600000},     {8, 5, 600003}, {3, 200001, 0}, {8, 65536, 65536}};
+  const long settings[] = {65536, 0, 1 << 20, 100};
+  long old = -1;
+  s_set_newio_fread_buf_size(&old);
+  for (long setting : settings) {
+    long set = setting;
+    s_set_newio_fread_buf_size(&set);
+    for (const Case &c : cases) {
+      S_newio_FILE *s[2];
+      std::vector<char> buf[2];
+      size_t got[2];
+      for (int k = 0; k < 2; k++) {
+        s[k] = S_newio_fopen(path, "rb");
+        ASSERT_NE(s[k], nullptr);
+        buf[k].assign(c.first + c.size * c.count, '\x55');
+        size_t first = c.first ? S_newio_fread(buf[k].data(), 1, c.first, s[k]) : 0;
+        got[k] = (k == 0 ? S_newio_fread : S_newio_fread_block)(buf[k].data() + first, c.size, c.count, s[k]);
+      }
+      const std::string what = std::to_string(setting) + ": " + std::to_string(c.size) + " x " +
+                               std::to_string(c.count) + " after " + std::to_string(c.first);
+      EXPECT_EQ(got[1], got[0]) << what;
+      EXPECT_TRUE(buf[1] == buf[0]) << what;
+      EXPECT_EQ(counts_of(s[1]), counts_of(s[0])) << what;
+      EXPECT_EQ(s[1]->flags, s[0]->flags) << what;
+      EXPECT_EQ(S_newio_ftell(s[1]), S_newio_ftell(s[0])) << what;
+      S_newio_fclose(s[0]);
+      S_newio_fclose(s[1]);
+    }
+  }
+  s_set_newio_fread_buf_size(&old);
+  unlink(path);
+}
