@@ -47,6 +47,13 @@ def run(prog, check, build, timeout=60):
 SEP = "=== standard error ==="
 
 
+def checking_only(line):
+    """A diagnostic that only the checking run prints: its own reports on
+    reference counts and frames of the values it inspects."""
+    return ("set_precious" in line or "find header to free" in line or
+            "object (check_obj)" in line)
+
+
 def filt(out):
     """Drop what only the checking run prints.  A block of warnings becomes
     the set of its distinct messages: the checking run's own warnings take
@@ -58,8 +65,7 @@ def filt(out):
     def flush():
         if count[0] >= 50:
             res.append("W:*")   # a full block: the checking run's warnings may have crowded some out
-        res.extend("W: " + w for w in sorted(block)
-                   if "set_precious" not in w and "find header to free" not in w)
+        res.extend("W: " + w for w in sorted(block) if not checking_only(w))
 
     for l in out.split("\n"):
         l = l.replace(" (check option turned off)", "")
@@ -76,7 +82,7 @@ def filt(out):
         if block is not None:
             flush()
             block = None
-        if "set_precious" in l or "find header to free" in l:
+        if checking_only(l):
             continue
         if re.match(r"^Problem( in .*)?: *$", l):   # the checking run's echo after a nesting error
             continue
