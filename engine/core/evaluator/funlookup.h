@@ -49,6 +49,12 @@ inline void fun_search_changed() { ++fun_search_generation; }
  * the generics, the search list), with its body; null when none, when the
  * name is a generic or the object found is anything but a plain function. */
 s_object *find_fun_global(s_name *name, s_object **body, s_evaluator *ev);
+
+/* True when `fun` with its body `body` is what find_fun last found for the
+ * name past the frames, under the current count.  The search list holds
+ * such a function: while the count stands it stays where it is, with the
+ * same components, so what is worked out from it alone holds as long. */
+bool fun_held_past_frames(s_name *name, s_object *fun, s_object *body);
 #endif
 
 #endif

@@ -1058,13 +1058,105 @@ static s_object *quick_list(s_object *call, s_object *internal, long cur, s_eval
 }
 
 namespace {
+/* What the quick call works out from a function and its .Internal alone,
+ * before it looks at the call: the routine resolved, neither switch nor a
+ * method nor on the no-quick list, the index a plain number, the image
+ * passing the formals in full, whether the function is the usual
+ * one-formal wrapper (quick_call's test), and for the binding each formal's
+ * constant default and which formal is "...".  They are kept only for a
+ * function the search list holds (fun_held_past_frames): its components
+ * stay as they are while the search count stands, and the no-quick list
+ * and the routines' entry points have counts of their own, so while the
+ * three counts stand every answer is the one the checks would give again.
+ * Checking on, they are neither kept nor used. */
+constexpr long kFactsFormals = 8;
+struct quick_facts {
+  s_object *fun;
+  s_object *internal;
+  unsigned long generation; /* fun_search_generation */
+  long no_quick;            /* no_quick_changes */
+  unsigned long resets;     /* s_entry_point_resets */
+  s_internal_routine routine;
+  long index;
+  bool index_integer; /* the index given as an integer */
+  bool one;
+  bool plan;                /* at most kFactsFormals formals: dots and defaults below */
+  unsigned dots;            /* bit k: formal k is "..." of an image that passes "..." on */
+  s_object *defaults[kFactsFormals]; /* cons_value of each formal */
+};
+constexpr std::size_t kFactsSize = 256;
+quick_facts facts_table[kFactsSize];
+
+inline quick_facts &facts_slot(s_object *fun) {
+  return facts_table[(reinterpret_cast<std::uintptr_t>(fun) >> 4) % kFactsSize];
+}
+
+/* The facts kept for the function and .Internal, or null. */
+inline __attribute__((always_inline)) const quick_facts *known_facts(s_object *fun, s_object *internal,
+                                                                     s_evaluator *ev) {
+  const quick_facts &q = facts_slot(fun);
+  if (q.fun == fun && q.internal == internal && q.generation == fun_search_generation &&
+      q.no_quick == no_quick_changes && q.resets == s_entry_point_resets && !ev->_S_options->Check)
+    return &q;
+  return nullptr;
+}
+
+/* The facts worked out in full and kept, when every one of them answers
+ * "go on" and the search list holds the function (found for nm). */
+__attribute__((noinline)) void remember_facts(s_object *fun, s_object *internal, s_name *nm, s_evaluator *ev) {
+  if (!nm || ev->_S_options->Check || !fun_held_past_frames(nm, fun, internal)) return;
+  if (internal->mode != S_MODE_INTERNAL || internal->length < 4) return;
+  s_object *index_arg = s_el(internal, 3);
+  quick_facts q{};
+  if (index_arg->mode == S_MODE_INTEGER && index_arg->length == 1 && index_arg->value.Long[0] != S_INT_NA) {
+    q.index = index_arg->value.Long[0];
+    q.index_integer = true;
+  } else if (index_arg->mode == S_MODE_NUMERIC && index_arg->length == 1 &&
+             index_arg->value.Double[0] > -9.0e18 && index_arg->value.Double[0] < 9.0e18) {
+    q.index = static_cast<long>(index_arg->value.Double[0]);
+  } else {
+    return;
+  }
+  s_object *image = s_el(internal, 0), *sym = s_el(internal, 1);
+  if (!sym || !s_internal_symbol_class || sym->Class != s_internal_symbol_class || !sym->value.entry_point ||
+      !sym->value.entry_point->ep_func)
+    return;
+  q.routine = reinterpret_cast<s_internal_routine>(sym->value.entry_point->ep_func);
+  if ((S_switch && q.routine == S_switch) || (S_method && q.routine == S_method) ||
+      on_no_quick(reinterpret_cast<void *>(q.routine)) || !image_passes_formals(image, fun, ev))
+    return;
+  if (fun->length == 2 && image->mode == S_MODE_CALL && image->length == 2) {
+    s_object *ia = s_el(image, 1), *formal = s_el(fun, 0);
+    q.one = ia && ia->mode == S_MODE_NAME && ia->value.name == formal->name && formal->name &&
+            !(ia->name && ia->name[0]);
+  }
+  long nformals = fun->length - 1;
+  q.plan = nformals <= kFactsFormals;
+  for (long k = 0; q.plan && k < nformals; k++) {
+    s_object *formal = s_el(fun, k);
+    const char *fname = formal->name ? formal->name : "";
+    if (image->mode == TOK_CALL_DOTS &&
+        (fname == blt_in_Dots->value.name || (fname[0] == '.' && same_text(fname, "..."))))
+      q.dots |= 1u << k;
+    q.defaults[k] = cons_value(formal);
+  }
+  q.fun = fun;
+  q.internal = internal;
+  q.generation = fun_search_generation;
+  q.no_quick = no_quick_changes;
+  q.resets = s_entry_point_resets;
+  facts_slot(fun) = q;
+}
+
 /* The quick call past its short ways: the argument list, the routine and
  * the release of the arguments.  Apart from quick_call so that the short
- * ways (an operator on two scalars, a subscript) carry none of its state. */
+ * ways (an operator on two scalars, a subscript) carry none of its state.
+ * `facts`, when given, are the function's (known_facts). */
 __attribute__((noinline)) s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal,
                                                     const char *name, s_internal_routine routine,
                                                     bool special, long cur, s_object **pre,
-                                                    s_object *held0, s_evaluator *ev);
+                                                    s_object *held0, s_evaluator *ev,
+                                                    const quick_facts *facts = nullptr);
 }  // namespace
 
 static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
@@ -1076,6 +1168,17 @@ static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
  * actual, written out without its loops and bookkeeping.  The actual is
  * evaluated before the argument list is taken, so that a quick call inside
  * it (g(h(x))) hands its list on to this one. */
+/* length(x) through the one-formal wrapper of length: its short way, else
+ * the general binding with what it evaluated. */
+static inline __attribute__((always_inline)) s_object *quick_length_call(s_object *call, s_object *fun,
+                                                                         s_object *internal, const char *name,
+                                                                         s_evaluator *ev) {
+  long cur = ev->_Nframe;
+  s_object *pre[2] = {nullptr, nullptr};
+  if (s_object *q = quick_length(call, internal, cur, pre, ev)) return q;
+  return quick_call_rest(call, fun, internal, name, S_extract, false, cur, pre, nullptr, ev);
+}
+
 static __attribute__((noinline)) s_object *quick_call_one(s_object *call, s_object *fun, s_object *internal,
                                                           const char *name, s_evaluator *ev) {
   s_internal_routine routine =
@@ -1094,16 +1197,15 @@ static __attribute__((noinline)) s_object *quick_call_one(s_object *call, s_obje
   /* length(x): its short way straight away (what the full way checks
    * first, the call and the wrapper's image, quick_call has seen) */
   if (routine == S_extract && index == 6 && !on_no_quick(reinterpret_cast<void *>(routine))) {
-    long cur = ev->_Nframe;
-    s_object *pre[2] = {nullptr, nullptr};
-    if (s_object *q = quick_length(call, internal, cur, pre, ev)) return q;
-    return quick_call_rest(call, fun, internal, name, routine, false, cur, pre, nullptr, ev);
+    remember_facts(fun, internal, name ? as_s_name(name) : nullptr, ev);
+    return quick_length_call(call, fun, internal, name, ev);
   }
   /* not (17) and length (6) have short ways of their own */
   if ((routine == S_do_op && index == 17) || (routine == S_extract && index == 6) ||
       (S_switch && routine == S_switch) || (S_method && routine == S_method) ||
       on_no_quick(reinterpret_cast<void *>(routine)))
     return quick_call_general(call, fun, internal, name, ev);
+  remember_facts(fun, internal, name ? as_s_name(name) : nullptr, ev);
   return quick_call_one_checked(call, fun, name, routine, index, ev);
 }
 
@@ -1232,7 +1334,8 @@ static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
  * is not a .Internal with its routine resolved to `routine`. */
 static inline __attribute__((always_inline)) bool direct_call_target(s_object *e, long cur, void *routine,
                                                                      s_object **fun, s_object **body,
-                                                                     s_name **nm, s_evaluator *ev) {
+                                                                     s_name **nm, const quick_facts **facts,
+                                                                     s_evaluator *ev) {
   if (e->mode != S_MODE_CALL || !routine || SignalPending || s_eval_watch || !ev->_eval_open ||
       ev->_S_options->Check || cur < 1 || ev->_Nframe != cur || ev->_cur_frame != cur ||
       ev->_Nexpr > ev->_S_options->S_expr_depth || s_frame_active(ev)[cur] <= 0 || e == s_discard_call)
@@ -1244,7 +1347,11 @@ static inline __attribute__((always_inline)) bool direct_call_target(s_object *e
   *body = nullptr;
   *fun = find_fun(*nm, body, &record, nullptr, ev);
   s_object *b = *body;
-  if (!*fun || !b || b->mode != S_MODE_INTERNAL || b->length < 4) return false;
+  if (!*fun || !b) return false;
+  /* the function's facts tell its routine (the body a resolved .Internal) */
+  *facts = known_facts(*fun, b, ev);
+  if (*facts) return reinterpret_cast<void *>((*facts)->routine) == routine;
+  if (b->mode != S_MODE_INTERNAL || b->length < 4) return false;
   s_object *sym = s_el(b, 1);
   return sym && sym->Class == s_internal_symbol_class && s_internal_symbol_class && sym->value.entry_point &&
          sym->value.entry_point->ep_func == routine;
@@ -1257,27 +1364,43 @@ static inline __attribute__((always_inline)) bool direct_call_target(s_object *e
 static s_object *direct_coercion_call(s_object *e, long cur, bool *own_header, s_evaluator *ev) {
   s_object *fun, *body;
   s_name *nm;
-  if (e->length != 2 || !direct_call_target(e, cur, reinterpret_cast<void *>(As_vector), &fun, &body, &nm, ev) ||
+  const quick_facts *facts;
+  if (e->length != 2 ||
+      !direct_call_target(e, cur, reinterpret_cast<void *>(As_vector), &fun, &body, &nm, &facts, ev) ||
       fun->length != 2)
     return nullptr;
-  s_object *image = s_el(body, 0), *index_arg = s_el(body, 3);
-  if (image->mode != S_MODE_CALL || image->length != 2) return nullptr;
-  s_object *ia = s_el(image, 1), *formal = s_el(fun, 0);
-  if (!ia || ia->mode != S_MODE_NAME || ia->value.name != formal->name || !formal->name ||
-      (ia->name && ia->name[0]))
-    return nullptr;
-  if (index_arg->mode != S_MODE_INTEGER || index_arg->length != 1 ||
-      (index_arg->value.Long[0] != S_MODE_INTEGER && index_arg->value.Long[0] != S_MODE_NUMERIC) ||
-      on_no_quick(reinterpret_cast<void *>(As_vector)))
-    return nullptr;
+  long index;
+  if (facts) {
+    /* the wrapper's image and its integer index, as the checks below read them */
+    if (!facts->one || !facts->index_integer || (facts->index != S_MODE_INTEGER && facts->index != S_MODE_NUMERIC))
+      return nullptr;
+    index = facts->index;
+  } else {
+    s_object *image = s_el(body, 0), *index_arg = s_el(body, 3);
+    if (image->mode != S_MODE_CALL || image->length != 2) return nullptr;
+    s_object *ia = s_el(image, 1), *formal = s_el(fun, 0);
+    if (!ia || ia->mode != S_MODE_NAME || ia->value.name != formal->name || !formal->name ||
+        (ia->name && ia->name[0]))
+      return nullptr;
+    if (index_arg->mode != S_MODE_INTEGER || index_arg->length != 1 ||
+        (index_arg->value.Long[0] != S_MODE_INTEGER && index_arg->value.Long[0] != S_MODE_NUMERIC) ||
+        on_no_quick(reinterpret_cast<void *>(As_vector)))
+      return nullptr;
+    index = index_arg->value.Long[0];
+    remember_facts(fun, body, nm, ev);
+  }
   /* what Eval and the evaluation of a call do before the quick call */
   s_last_call_result = nullptr;
   ev->_Local_data = s_frame_obj(ev, cur);
   ev->_Nexpr++;
-  s_object *value = quick_call_one_checked(e, fun, nm->text, As_vector, index_arg->value.Long[0], ev, own_header);
+  s_object *value = quick_call_one_checked(e, fun, nm->text, As_vector, index, ev, own_header);
   ev->_Nexpr--;
   return value;
 }
+
+static __attribute__((noinline)) s_object *quick_call_known(s_object *call, s_object *fun, s_object *internal,
+                                                            const char *name, const quick_facts &facts,
+                                                            s_evaluator *ev);
 
 /* .C(...) as the operand of [[, evaluated as Eval would (see
  * direct_call_target) when the function's body is the interface's
@@ -1287,17 +1410,63 @@ static s_object *direct_coercion_call(s_object *e, long cur, bool *own_header, s
 static s_object *direct_interface_call(s_object *e, long cur, s_evaluator *ev) {
   s_object *fun, *body;
   s_name *nm;
-  if (!direct_call_target(e, cur, reinterpret_cast<void *>(S_interface), &fun, &body, &nm, ev)) return nullptr;
+  const quick_facts *facts;
+  if (!direct_call_target(e, cur, reinterpret_cast<void *>(S_interface), &fun, &body, &nm, &facts, ev))
+    return nullptr;
   s_last_call_result = nullptr;
   ev->_Local_data = s_frame_obj(ev, cur);
   ev->_Nexpr++;
-  s_object *value = quick_call(e, fun, body, nm->text, ev);
+  s_object *value = facts ? quick_call_known(e, fun, body, nm->text, *facts, ev) : quick_call(e, fun, body, nm->text, ev);
   ev->_Nexpr--;
   return value;
 }
 
+/* The quick call past the checks of the function and its .Internal alone
+ * (the routine resolved, neither switch nor a method, not on the no-quick
+ * list, the image passing the formals): the tags of the call's actuals
+ * tested, the short ways tried, then the general binding. */
+static s_object *quick_call_bound(s_object *call, s_object *fun, s_object *internal, const char *name,
+                                  s_internal_routine routine, const quick_facts *facts, s_evaluator *ev) {
+  s_object *image = s_el(internal, 0);
+  long cur = ev->_Nframe;
+  long nformals = fun->length - 1;
+  long nactuals = call ? call->length - 1 : 0;
+  s_object *pre[2] = {nullptr, nullptr}; /* operands the scalar path evaluated */
+  s_object *held0 = nullptr;             /* the slot header holding pre[0], when made */
+  if (nformals != 1) {
+    s_object *const *actual = call->value.tree + 1;
+    for (long j = 0; j < nactuals; j++) {
+      const char *tag = actual[j]->name;
+      if (tag && tag[0]) return nullptr;
+    }
+  }
+  if (routine == S_do_op && nformals == 2 && nactuals == 2 && internal->length >= 4 &&
+      image->mode != TOK_CALL_DOTS) {
+    s_object *q = scalar_operator(call, internal, cur, pre, ev);
+    if (q) return q;
+  } else if (routine == S_do_op && nactuals == 1 && internal->length >= 4 && image->mode != TOK_CALL_DOTS) {
+    s_object *q = scalar_unary(call, fun, internal, cur, pre, ev);
+    if (q) return q;
+  } else if (routine == S_extract && nactuals == 1 && nformals == 1 && internal->length >= 4) {
+    s_object *q = quick_length(call, internal, cur, pre, ev);
+    if (q) return q;
+  } else if (routine == S_extract && nactuals == 2 && internal->length >= 4) {
+    s_object *q = scalar_subscript(call, fun, internal, image->mode == TOK_CALL_DOTS, cur, pre, &held0, ev);
+    if (q) return q;
+  } else if (S_list && routine == S_list && nformals == 1 && image->mode == TOK_CALL_DOTS &&
+             internal->length >= 4) {
+    const char *dots = s_el(fun, 0)->name;
+    if (dots && (dots == blt_in_Dots->value.name || same_text(dots, "..."))) {
+      s_object *q = quick_list(call, internal, cur, ev);
+      if (q) return q;
+    }
+  }
+  return quick_call_rest(call, fun, internal, name, routine, false, cur, pre, held0, ev, facts);
+}
+
 /* The quick call in full: the routine resolved, the no-quick list asked,
- * the binding tested, the short ways tried, then the general binding. */
+ * the binding tested, then the call itself (quick_call_bound); the facts
+ * of a function that passes are kept for its next calls. */
 static __attribute__((noinline)) s_object *quick_call_general(s_object *call, s_object *fun,
                                                               s_object *internal, const char *name,
                                                               s_evaluator *ev) {
@@ -1310,55 +1479,43 @@ static __attribute__((noinline)) s_object *quick_call_general(s_object *call, s_
           ? reinterpret_cast<s_internal_routine>(sym->value.entry_point->ep_func)
           : resolve_internal(internal, ev);
   if (!routine) return nullptr;
-  s_object *image = s_el(internal, 0);
-  long cur = ev->_Nframe;
-  long nformals = fun->length - 1;
-  long nactuals = call ? call->length - 1 : 0;
-  s_object *pre[2] = {nullptr, nullptr}; /* operands the scalar path evaluated */
-  s_object *held0 = nullptr;             /* the slot header holding pre[0], when made */
   bool special = call && ((S_switch && routine == S_switch) || (S_method && routine == S_method));
-  if (!special) {
-    if (on_no_quick(reinterpret_cast<void *>(routine))) return nullptr;
-    if (!image_passes_formals(image, fun, ev)) return nullptr;
-    if (nformals != 1) {
-      s_object *const *actual = call->value.tree + 1;
-      for (long j = 0; j < nactuals; j++) {
-        const char *tag = actual[j]->name;
-        if (tag && tag[0]) return nullptr;
-      }
-    }
-    if (routine == S_do_op && nformals == 2 && nactuals == 2 && internal->length >= 4 &&
-        image->mode != TOK_CALL_DOTS) {
-      s_object *q = scalar_operator(call, internal, cur, pre, ev);
-      if (q) return q;
-    } else if (routine == S_do_op && nactuals == 1 && internal->length >= 4 && image->mode != TOK_CALL_DOTS) {
-      s_object *q = scalar_unary(call, fun, internal, cur, pre, ev);
-      if (q) return q;
-    } else if (routine == S_extract && nactuals == 1 && nformals == 1 && internal->length >= 4) {
-      s_object *q = quick_length(call, internal, cur, pre, ev);
-      if (q) return q;
-    } else if (routine == S_extract && nactuals == 2 && internal->length >= 4) {
-      s_object *q = scalar_subscript(call, fun, internal, image->mode == TOK_CALL_DOTS, cur, pre, &held0, ev);
-      if (q) return q;
-    } else if (S_list && routine == S_list && nformals == 1 && image->mode == TOK_CALL_DOTS &&
-               internal->length >= 4) {
-      const char *dots = s_el(fun, 0)->name;
-      if (dots && (dots == blt_in_Dots->value.name || same_text(dots, "..."))) {
-        s_object *q = quick_list(call, internal, cur, ev);
-        if (q) return q;
-      }
-    }
+  if (special) {
+    s_object *pre[2] = {nullptr, nullptr};
+    return quick_call_rest(call, fun, internal, name, routine, true, ev->_Nframe, pre, nullptr, ev);
   }
-  return quick_call_rest(call, fun, internal, name, routine, special, cur, pre, held0, ev);
+  if (on_no_quick(reinterpret_cast<void *>(routine))) return nullptr;
+  if (!image_passes_formals(s_el(internal, 0), fun, ev)) return nullptr;
+  remember_facts(fun, internal, name ? as_s_name(name) : nullptr, ev);
+  return quick_call_bound(call, fun, internal, name, routine, nullptr, ev);
+}
+
+/* The quick call of a function whose facts are known: what quick_call,
+ * quick_call_one and quick_call_general do past the checks the facts
+ * answer. */
+static __attribute__((noinline)) s_object *quick_call_known(s_object *call, s_object *fun, s_object *internal,
+                                                            const char *name, const quick_facts &facts,
+                                                            s_evaluator *ev) {
+  s_internal_routine routine = facts.routine;
+  if (facts.one && call && call->length == 2) {
+    if (routine == S_extract && facts.index == 6) return quick_length_call(call, fun, internal, name, ev);
+    /* not (17) has a short way of its own */
+    if (!(routine == S_do_op && facts.index == 17))
+      return quick_call_one_checked(call, fun, name, routine, facts.index, ev);
+  }
+  return quick_call_bound(call, fun, internal, name, routine, &facts, ev);
 }
 
 /* The usual wrapper with one formal (see quick_call_one) is told from the
  * call, the function and the .Internal alone, with the routine resolved
  * and the latest answer of the no-quick list; everything else, or the
- * first call, takes the full way.  Only tail calls here, so that neither
- * way pays for the other's registers. */
+ * first call, takes the full way.  A function whose facts are kept takes
+ * them instead.  Only tail calls here, so that no way pays for another's
+ * registers. */
 s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const char *name,
                      s_evaluator *ev) {
+  if (const quick_facts *facts = known_facts(fun, internal, ev))
+    return quick_call_known(call, fun, internal, name, *facts, ev);
   if (call && call->length == 2 && fun->length == 2 && internal->length >= 4) {
     s_object *image = s_el(internal, 0), *sym = s_el(internal, 1);
     if (image->mode == S_MODE_CALL && image->length == 2 && sym && sym->Class == s_internal_symbol_class &&
@@ -1440,7 +1597,7 @@ s_object *settle_routine_list(s_object *value, s_object *args, unsigned long bor
 
 s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, const char *name,
                           s_internal_routine routine, bool special, long cur, s_object **pre,
-                          s_object *held0, s_evaluator *ev) {
+                          s_object *held0, s_evaluator *ev, const quick_facts *facts) {
   if (call && !name) {
     s_object *f = s_el(call, 0);
     name = f->mode == S_MODE_NAME ? f->value.name : "<...>";
@@ -1500,11 +1657,20 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
       filled = m;
       j = m + 1;
     }
+    /* which formal is "..." and the constant defaults: from the facts
+     * when they have them */
+    bool plan = facts && facts->plan;
     for (; k < nformals; k++) {
       s_object *formal = s_el(fun, k);
-      const char *fname = formal->name ? formal->name : "";
-      if (image->mode == TOK_CALL_DOTS &&
-          (fname == blt_in_Dots->value.name || (fname[0] == '.' && same_text(fname, "...")))) {
+      bool dots;
+      if (plan) {
+        dots = (facts->dots >> k) & 1;
+      } else {
+        const char *fname = formal->name ? formal->name : "";
+        dots = image->mode == TOK_CALL_DOTS &&
+               (fname == blt_in_Dots->value.name || (fname[0] == '.' && same_text(fname, "...")));
+      }
+      if (dots) {
         while (j <= nactuals) {
           s_object *a = s_el(call, j++);
           args->value.tree[filled++] = actual_slot(a, ev);
@@ -1518,7 +1684,7 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
           args->value.tree[filled++] = actual_slot(a, ev);
         }
       } else {
-        s_object *c = cons_value(formal);
+        s_object *c = plan ? facts->defaults[k] : cons_value(formal);
         if (!c) {
           if (held0) release_slot(held0, ev->_Local_data, ev);
           if (!on_stack) try_to_free(args, 0, ev->_cur_frame, ev);
