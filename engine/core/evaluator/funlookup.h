@@ -37,7 +37,9 @@ extern int S_CallbackFrequency;
 /* Counts the changes that can alter which object a name finds along the
  * search list: a database's object table gaining, replacing or losing a
  * name, a database made, deleted or taken in or out of use, and any change
- * of the search list.  find_fun keeps what it last found past the frames
+ * of the search list; and the changes that alter what the quick call makes
+ * of a function found (the no-quick list, the routines' entry points found
+ * again).  find_fun keeps what it last found past the frames
  * for a name (the evaluator's own database, the generics, whose list is
  * read from the databases, and the search list) together with this count
  * and uses it again while the count stands. */

@@ -1065,17 +1065,15 @@ namespace {
  * one-formal wrapper (quick_call's test), and for the binding each formal's
  * constant default and which formal is "...".  They are kept only for a
  * function the search list holds (fun_held_past_frames): its components
- * stay as they are while the search count stands, and the no-quick list
- * and the routines' entry points have counts of their own, so while the
- * three counts stand every answer is the one the checks would give again.
+ * stay as they are while the search count stands, and a change of the
+ * no-quick list or of the routines' entry points moves that count too, so
+ * while it stands every answer is the one the checks would give again.
  * Checking on, they are neither kept nor used. */
 constexpr long kFactsFormals = 8;
 struct quick_facts {
   s_object *fun;
   s_object *internal;
   unsigned long generation; /* fun_search_generation */
-  long no_quick;            /* no_quick_changes */
-  unsigned long resets;     /* s_entry_point_resets */
   s_internal_routine routine;
   long index;
   bool index_integer; /* the index given as an integer */
@@ -1095,8 +1093,7 @@ inline quick_facts &facts_slot(s_object *fun) {
 inline __attribute__((always_inline)) const quick_facts *known_facts(s_object *fun, s_object *internal,
                                                                      s_evaluator *ev) {
   const quick_facts &q = facts_slot(fun);
-  if (q.fun == fun && q.internal == internal && q.generation == fun_search_generation &&
-      q.no_quick == no_quick_changes && q.resets == s_entry_point_resets && !ev->_S_options->Check)
+  if (q.fun == fun && q.internal == internal && q.generation == fun_search_generation && !ev->_S_options->Check)
     return &q;
   return nullptr;
 }
@@ -1143,8 +1140,6 @@ __attribute__((noinline)) void remember_facts(s_object *fun, s_object *internal,
   q.fun = fun;
   q.internal = internal;
   q.generation = fun_search_generation;
-  q.no_quick = no_quick_changes;
-  q.resets = s_entry_point_resets;
   facts_slot(fun) = q;
 }
 
@@ -1161,7 +1156,7 @@ __attribute__((noinline)) s_object *quick_call_rest(s_object *call, s_object *fu
 
 static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
     s_object *call, s_object *fun, const char *name, s_internal_routine routine, long index,
-    s_evaluator *ev, bool *own_header = nullptr);
+    s_evaluator *ev, bool *own_header = nullptr, s_object *operand = nullptr);
 
 /* The usual wrapper, f <- function(x) .Internal(f(x), ...), called with its
  * one actual: what the general binding below does for one formal and one
@@ -1213,18 +1208,19 @@ static __attribute__((noinline)) s_object *quick_call_one(s_object *call, s_obje
  * switch nor a method, nor on the no-quick list, and its index is read.
  * When own_header is given, it is set true for a value made here whose
  * header nothing else knows (a conversion's new vector, a constant's
- * header copy). */
+ * header copy).  `operand`, when given, is the actual's value as
+ * eval_in_current gives it, read by the caller. */
 static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
     s_object *call, s_object *fun, const char *name, s_internal_routine routine, long index,
-    s_evaluator *ev, bool *own_header) {
+    s_evaluator *ev, bool *own_header, s_object *operand) {
   long cur = ev->_Nframe;
   if (!name) {
     s_object *f = s_el(call, 0);
     name = f->mode == S_MODE_NAME ? f->value.name : "<...>";
   }
   s_object *a = s_el(call, 1);
-  s_object *v = nullptr;
-  if (s_is_code(a)) {
+  s_object *v = operand;
+  if (!v && s_is_code(a)) {
     long save_arg_frame = ev->_quick_arg_frame;
     ev->_quick_arg_frame = cur;
     v = eval_in_current(a, ev);
@@ -1393,7 +1389,15 @@ static s_object *direct_coercion_call(s_object *e, long cur, bool *own_header, s
   s_last_call_result = nullptr;
   ev->_Local_data = s_frame_obj(ev, cur);
   ev->_Nexpr++;
-  s_object *value = quick_call_one_checked(e, fun, nm->text, As_vector, index, ev, own_header);
+  /* A name bound as a plain value of the frame, read as eval_in_current
+   * reads it: direct_call_target has tested the evaluator's state as it
+   * does, nothing has run since but the look-up of the function, and the
+   * depth is tested again for the level just entered. */
+  s_object *a = s_el(e, 1), *operand = nullptr;
+  if (a->mode == S_MODE_NAME && static_cast<unsigned char>(a->value.name[0]) > 'Z' &&
+      ev->_Nexpr <= ev->_S_options->S_expr_depth)
+    operand = local_value_in(s_name_of(a, ev), cur, ev);
+  s_object *value = quick_call_one_checked(e, fun, nm->text, As_vector, index, ev, own_header, operand);
   ev->_Nexpr--;
   return value;
 }
@@ -1425,8 +1429,9 @@ static s_object *direct_interface_call(s_object *e, long cur, s_evaluator *ev) {
  * (the routine resolved, neither switch nor a method, not on the no-quick
  * list, the image passing the formals): the tags of the call's actuals
  * tested, the short ways tried, then the general binding. */
-static s_object *quick_call_bound(s_object *call, s_object *fun, s_object *internal, const char *name,
-                                  s_internal_routine routine, const quick_facts *facts, s_evaluator *ev) {
+static inline __attribute__((always_inline)) s_object *quick_call_bound(
+    s_object *call, s_object *fun, s_object *internal, const char *name, s_internal_routine routine,
+    const quick_facts *facts, s_evaluator *ev) {
   s_object *image = s_el(internal, 0);
   long cur = ev->_Nframe;
   long nformals = fun->length - 1;
@@ -1843,6 +1848,7 @@ void s_set_noquick(char **name, s_int *value, s_evaluator *ev) {
       if (want == 0) {
         no_quick[i] = reinterpret_cast<void *>(-1L);
         ++no_quick_changes;
+        fun_search_changed();
       }
       forget_no_quick();
       return;
@@ -1853,6 +1859,7 @@ void s_set_noquick(char **name, s_int *value, s_evaluator *ev) {
       if (no_quick[i] == reinterpret_cast<void *>(-1L)) {
         no_quick[i] = routine;
         ++no_quick_changes;
+        fun_search_changed();
         forget_no_quick();
         return;
       }
