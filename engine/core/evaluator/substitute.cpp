@@ -1070,6 +1070,17 @@ namespace {
  * while it stands every answer is the one the checks would give again.
  * Checking on, they are neither kept nor used. */
 constexpr long kFactsFormals = 8;
+/* The short way a routine's quick call may take, told from the routine,
+ * the formals and the image (quick_way); which one applies then depends on
+ * the number of actuals alone. */
+enum quick_way_kind : unsigned char {
+  way_none,
+  way_operator2,   /* an operator of two formals: two operands or one (unary minus) */
+  way_operator,    /* an operator of another number of formals: one operand */
+  way_extract1,    /* the extraction routine with one formal: length(x), or x[i] */
+  way_extract,     /* the extraction routine with more formals: x[i], x[[i]], x$name */
+  way_list,        /* list(...) */
+};
 struct quick_facts {
   s_object *fun;
   s_object *internal;
@@ -1077,6 +1088,7 @@ struct quick_facts {
   s_internal_routine routine;
   long index;
   bool index_integer; /* the index given as an integer */
+  quick_way_kind way;
   bool one;
   bool plan;                /* at most kFactsFormals formals: dots and defaults below */
   unsigned dots;            /* bit k: formal k is "..." of an image that passes "..." on */
@@ -1096,6 +1108,19 @@ inline __attribute__((always_inline)) const quick_facts *known_facts(s_object *f
   if (q.fun == fun && q.internal == internal && q.generation == fun_search_generation && !ev->_S_options->Check)
     return &q;
   return nullptr;
+}
+
+inline quick_way_kind quick_way(s_internal_routine routine, s_object *fun, s_object *internal) {
+  long nformals = fun->length - 1;
+  bool dots_image = s_el(internal, 0)->mode == TOK_CALL_DOTS;
+  if (internal->length < 4) return way_none;
+  if (routine == S_do_op && !dots_image) return nformals == 2 ? way_operator2 : way_operator;
+  if (routine == S_extract) return nformals == 1 ? way_extract1 : way_extract;
+  if (S_list && routine == S_list && nformals == 1 && dots_image) {
+    const char *dots = s_el(fun, 0)->name;
+    if (dots && (dots == blt_in_Dots->value.name || same_text(dots, "..."))) return way_list;
+  }
+  return way_none;
 }
 
 /* The facts worked out in full and kept, when every one of them answers
@@ -1127,6 +1152,7 @@ __attribute__((noinline)) void remember_facts(s_object *fun, s_object *internal,
     q.one = ia && ia->mode == S_MODE_NAME && ia->value.name == formal->name && formal->name &&
             !(ia->name && ia->name[0]);
   }
+  q.way = quick_way(q.routine, fun, internal);
   long nformals = fun->length - 1;
   q.plan = nformals <= kFactsFormals;
   for (long k = 0; q.plan && k < nformals; k++) {
@@ -1431,7 +1457,7 @@ static s_object *direct_interface_call(s_object *e, long cur, s_evaluator *ev) {
  * tested, the short ways tried, then the general binding. */
 static inline __attribute__((always_inline)) s_object *quick_call_bound(
     s_object *call, s_object *fun, s_object *internal, const char *name, s_internal_routine routine,
-    const quick_facts *facts, s_evaluator *ev) {
+    quick_way_kind way, const quick_facts *facts, s_evaluator *ev) {
   s_object *image = s_el(internal, 0);
   long cur = ev->_Nframe;
   long nformals = fun->length - 1;
@@ -1445,27 +1471,31 @@ static inline __attribute__((always_inline)) s_object *quick_call_bound(
       if (tag && tag[0]) return nullptr;
     }
   }
-  if (routine == S_do_op && nformals == 2 && nactuals == 2 && internal->length >= 4 &&
-      image->mode != TOK_CALL_DOTS) {
-    s_object *q = scalar_operator(call, internal, cur, pre, ev);
-    if (q) return q;
-  } else if (routine == S_do_op && nactuals == 1 && internal->length >= 4 && image->mode != TOK_CALL_DOTS) {
-    s_object *q = scalar_unary(call, fun, internal, cur, pre, ev);
-    if (q) return q;
-  } else if (routine == S_extract && nactuals == 1 && nformals == 1 && internal->length >= 4) {
-    s_object *q = quick_length(call, internal, cur, pre, ev);
-    if (q) return q;
-  } else if (routine == S_extract && nactuals == 2 && internal->length >= 4) {
-    s_object *q = scalar_subscript(call, fun, internal, image->mode == TOK_CALL_DOTS, cur, pre, &held0, ev);
-    if (q) return q;
-  } else if (S_list && routine == S_list && nformals == 1 && image->mode == TOK_CALL_DOTS &&
-             internal->length >= 4) {
-    const char *dots = s_el(fun, 0)->name;
-    if (dots && (dots == blt_in_Dots->value.name || same_text(dots, "..."))) {
-      s_object *q = quick_list(call, internal, cur, ev);
-      if (q) return q;
-    }
+  s_object *q = nullptr;
+  switch (way) {
+    case way_operator2:
+      if (nactuals == 2) q = scalar_operator(call, internal, cur, pre, ev);
+      else if (nactuals == 1) q = scalar_unary(call, fun, internal, cur, pre, ev);
+      break;
+    case way_operator:
+      if (nactuals == 1) q = scalar_unary(call, fun, internal, cur, pre, ev);
+      break;
+    case way_extract1:
+      if (nactuals == 1) q = quick_length(call, internal, cur, pre, ev);
+      else if (nactuals == 2)
+        q = scalar_subscript(call, fun, internal, image->mode == TOK_CALL_DOTS, cur, pre, &held0, ev);
+      break;
+    case way_extract:
+      if (nactuals == 2)
+        q = scalar_subscript(call, fun, internal, image->mode == TOK_CALL_DOTS, cur, pre, &held0, ev);
+      break;
+    case way_list:
+      q = quick_list(call, internal, cur, ev);
+      break;
+    case way_none:
+      break;
   }
+  if (q) return q;
   return quick_call_rest(call, fun, internal, name, routine, false, cur, pre, held0, ev, facts);
 }
 
@@ -1492,7 +1522,7 @@ static __attribute__((noinline)) s_object *quick_call_general(s_object *call, s_
   if (on_no_quick(reinterpret_cast<void *>(routine))) return nullptr;
   if (!image_passes_formals(s_el(internal, 0), fun, ev)) return nullptr;
   remember_facts(fun, internal, name ? as_s_name(name) : nullptr, ev);
-  return quick_call_bound(call, fun, internal, name, routine, nullptr, ev);
+  return quick_call_bound(call, fun, internal, name, routine, quick_way(routine, fun, internal), nullptr, ev);
 }
 
 /* The quick call of a function whose facts are known: what quick_call,
@@ -1508,7 +1538,7 @@ static __attribute__((noinline)) s_object *quick_call_known(s_object *call, s_ob
     if (!(routine == S_do_op && facts.index == 17))
       return quick_call_one_checked(call, fun, name, routine, facts.index, ev);
   }
-  return quick_call_bound(call, fun, internal, name, routine, &facts, ev);
+  return quick_call_bound(call, fun, internal, name, routine, facts.way, &facts, ev);
 }
 
 /* The usual wrapper with one formal (see quick_call_one) is told from the
