@@ -259,7 +259,8 @@ s_object *find_fun(s_name *name, s_object **body, s_object **record, s_name_tabl
                    s_evaluator *ev) {
   /* The usual case as find_fun_probing settles it, when the two tables are
    * the ones it last found without the name and no name entered any table
-   * since. */
+   * since.  (With evaluation closed, or no frame 1, the look-up in frame 1
+   * is not made at all: the answer is the same.) */
   if (__builtin_expect(ev == &top_level_thread && !table && !g_closure_enabled, 1)) {
     far_hit &h = far_hit_of(name);
     /* a name not found past the frames lately: find_fun_probing would
@@ -268,7 +269,7 @@ s_object *find_fun(s_name *name, s_object **body, s_object **record, s_name_tabl
       return find_fun_slow(name, body, record, table, ev);
     long cur = ev->_Nframe;
     if (h.tables == s_name_tables_generation && cur >= 1 && h.tc == ev->_f_tables[cur] &&
-        h.t1 == ev->_f_tables[1] && ev->_eval_open && ev->_evArenas && ev->_Frames->length >= 1) {
+        h.t1 == ev->_f_tables[1] && ev->_evArenas) {
       return remembered_far(h, name, body, record, ev);
     }
     return find_fun_probing(name, body, record, table, ev);
