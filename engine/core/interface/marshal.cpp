@@ -624,8 +624,7 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
   set_last_sub_name(routine);
   {
     // The routine may ask how long the vectors it was given are.
-    s_arg_lengths_frame given;
-    given.add_all(words, lengths, n);
+    s_arg_lengths_frame given(words, lengths, n);
     // The registry's record holds the address the load table gives for the
     // symbol (it is cleared when a library is closed); else it is looked up.
     do_call_registered(ep->ep_func, symbol, words, n + nhidden, ev);
