@@ -452,6 +452,73 @@ bool scratch_pass(s_object **a, long n, long wanted, const s_entry_point *ep, do
 }
 }  // namespace
 
+namespace {
+// Control k of the argument list (1 naok, 2 special values, 3 copy, 4
+// classes), after the routine's n arguments; null when not given.
+inline s_object *interface_control(s_object *args, long n, long extra, long k) {
+  return n + k <= args->length - 1 && extra > k ? args->value.tree[n + k] : nullptr;
+}
+
+// What a call works with: the routine's registered record and the record
+// with the call's settings merged over it (the same one without settings),
+// the special-values control and the routine's name.
+struct call_record {
+  s_entry_point *reg, *ep;
+  double special;
+  const char *routine;
+};
+
+// The call's record past its settings: the special-values control read,
+// the routine's name checked, its record found and, for a call with
+// settings or one to a record not yet looked over or called with this
+// many arguments, merged (and the count checked).
+inline __attribute__((always_inline)) call_record routine_record(s_object *args, long n, long extra, long kind,
+                                                                 const intf_call_settings *settings,
+                                                                 s_evaluator *ev) {
+  s_object *c = interface_control(args, n, extra, 2);
+  double special = c ? number_value(c, ev) : 0;
+  s_object *name_obj = args->value.tree[0];
+  if (!name_obj || name_obj->mode != S_MODE_CHARACTER || name_obj->length < 1)
+    S_error_ev(ev, "The routine name for .C or .Fortran must be a character string");
+  const char *routine = name_obj->value.Char[0];
+  s_entry_point *reg = s_get_entry_point(routine, (s_interface_type)kind, ev);
+  bool own = settings && (settings->copy || settings->naok || settings->classes);
+  s_entry_point *ep = !own && reg->ep_found_interface_data != ep_found_DIDNT_LOOK && reg->ep_nargs == n
+                          ? reg
+                          : s_merge_call_settings(reg, (s_interface_type)kind, n, settings, ev);
+  return {reg, ep, special, routine};
+}
+
+// routine_record for a call outside a quick call: the controls naok, copy
+// and classes read first, each an error when malformed.
+__attribute__((noinline)) call_record record_with_settings(s_object *args, long n, long extra, long kind,
+                                                           s_evaluator *ev) {
+  std::basic_string<s_int> naok, copy;
+  intf_call_settings settings{};
+  std::basic_string<const char *> classes;
+  s_object *c = interface_control(args, n, extra, 1);
+  if (c && c->length > 0) {
+    if (!control_flags(c, naok).empty()) S_error_ev(ev, "naok= must be logical");
+    settings.naok = naok.data();
+    settings.nnaok = (long)naok.size();
+  }
+  c = interface_control(args, n, extra, 3);
+  if (c && c->length > 0) {
+    if (!control_flags(c, copy).empty()) S_error_ev(ev, "copy= must be logical");
+    settings.copy = copy.data();
+    settings.ncopy = (long)copy.size();
+  }
+  c = interface_control(args, n, extra, 4);
+  if (c && c->length > 0) {
+    if (c->mode != S_MODE_CHARACTER) S_error_ev(ev, "classes= must be character");
+    for (long i = 0; i < c->length; i++) classes.push_back(c->value.Char[i]);
+    settings.classes = classes.data();
+    settings.nclasses = (long)classes.size();
+  }
+  return routine_record(args, n, extra, kind, &settings, ev);
+}
+}  // namespace
+
 /* .C and .Fortran: marshal the arguments, call the routine, return the argument list. */
 s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
   (void)call;
@@ -469,46 +536,13 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
   bool quick = ev->_Nframe > 0 && ev->_Nframe == ev->_quick_frame;
 
   s_object **a = args->value.tree;
-  auto control = [&](long k) -> s_object * { return n + k <= args->length - 1 && extra > k ? a[n + k] : nullptr; };
-
-  // Controls: naok, special values, copy, classes.
-  std::basic_string<s_int> naok, copy;
-  intf_call_settings settings{};
-  std::basic_string<const char *> classes;
-  if (!quick) {
-    s_object *c = control(1);
-    if (c && c->length > 0) {
-      if (!control_flags(c, naok).empty()) S_error_ev(ev, "naok= must be logical");
-      settings.naok = naok.data();
-      settings.nnaok = (long)naok.size();
-    }
-    c = control(3);
-    if (c && c->length > 0) {
-      if (!control_flags(c, copy).empty()) S_error_ev(ev, "copy= must be logical");
-      settings.copy = copy.data();
-      settings.ncopy = (long)copy.size();
-    }
-    c = control(4);
-    if (c && c->length > 0) {
-      if (c->mode != S_MODE_CHARACTER) S_error_ev(ev, "classes= must be character");
-      for (long i = 0; i < c->length; i++) classes.push_back(c->value.Char[i]);
-      settings.classes = classes.data();
-      settings.nclasses = (long)classes.size();
-    }
-  }
-  double special = control(2) ? number_value(control(2), ev) : 0;
-
-  s_object *name_obj = a[0];
-  if (!name_obj || name_obj->mode != S_MODE_CHARACTER || name_obj->length < 1)
-    S_error_ev(ev, "The routine name for .C or .Fortran must be a character string");
-  const char *routine = name_obj->value.Char[0];
-  s_entry_point *reg = s_get_entry_point(routine, (s_interface_type)kind, ev);
-  /* a call without settings of its own, to a record already looked over
-   * and called with this many arguments, uses the record as it is */
-  s_entry_point *ep = !settings.copy && !settings.naok && !settings.classes &&
-                              reg->ep_found_interface_data != ep_found_DIDNT_LOOK && reg->ep_nargs == n
-                          ? reg
-                          : s_merge_call_settings(reg, (s_interface_type)kind, n, &settings, ev);
+  /* the routine's record, its name and the special-values control; the
+   * controls of the call's own settings are read outside a quick call */
+  call_record rec = quick ? routine_record(args, n, extra, kind, nullptr, ev)
+                          : record_with_settings(args, n, extra, kind, ev);
+  s_entry_point *reg = rec.reg, *ep = rec.ep;
+  double special = rec.special;
+  const char *routine = rec.routine;
   const char *symbol = ep->ep_symbol_name;
 
   // The call's words and argument lengths: on the stack for the usual few
