@@ -1742,16 +1742,21 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
     long save_arg_frame = ev->_quick_arg_frame;
     ev->_quick_arg_frame = cur;
     s_object *fobj = ev->_Local_data;
-    if (filled > 16) {
-      originals_many.assign(filled, nullptr);
-      originals = originals_many.data();
-    }
-    noriginals = filled;
     /* only the slots of actuals can hold code; a borrowed constant never does */
     long with_actuals = filled < nactuals ? filled : nactuals;
-    for (long k = with_actuals; k < filled; k++) originals[k] = nullptr;
+    /* the values behind the slots are kept for a routine that may hand
+     * one back (.C and .Fortran never do) */
+    bool keep_originals = !reads_constants;
+    if (keep_originals) {
+      if (filled > 16) {
+        originals_many.assign(filled, nullptr);
+        originals = originals_many.data();
+      }
+      noriginals = filled;
+      for (long k = with_actuals; k < filled; k++) originals[k] = nullptr;
+    }
     for (long k = 0; k < with_actuals; k++) {
-      originals[k] = nullptr;
+      if (keep_originals) originals[k] = nullptr;
       if (k < 64 && (borrowed >> k) & 1) continue;
       s_object *slot = s_el(args, k);
       if (!s_is_code(slot)) continue;
@@ -1759,7 +1764,7 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
       bool own_header = false;
       if (!v && reads_constants) v = direct_coercion_call(slot, cur, &own_header, ev);
       if (!v) v = eval_in_current(slot, ev); /* the current frame is cur */
-      originals[k] = v;
+      if (keep_originals) originals[k] = v;
       /* the slot is the call's own expression: it stays */
       args->value.tree[k] = k == 0 && held0 ? held0 : own_header ? own_slot(v, slot, fobj, ev) : held_slot(v, slot, fobj, ev);
     }
