@@ -1367,7 +1367,7 @@ static inline __attribute__((always_inline)) bool direct_call_target(s_object *e
   *nm = s_name_of(fn, ev);
   s_object *record = nullptr;
   *body = nullptr;
-  *fun = find_fun(*nm, body, &record, nullptr, ev);
+  *fun = find_fun_usual(*nm, body, &record, ev);
   s_object *b = *body;
   if (!*fun || !b) return false;
   /* the function's facts tell its routine (the body a resolved .Internal) */
