@@ -37,3 +37,13 @@ for (i in 1:2) print(m(c(1.5, 2.5)))
 w <- function(x) .Internal(as.integer(x), "As_vector", T, 2)
 for (i in 1:2) print(m(c(1.5, 2.5)))
 for (i in 1:2) print(w(c(1.5, 2.5)))
+# Wrappers of the operator and extraction routines redefined between calls
+# with another operation or other formals.
+op <- function(e1, e2) .Internal(e1 - e2, "S_do_op", T, 6)
+for (i in 1:2) print(c(op(7, 2), op(5)))
+op <- function(e1, e2) .Internal(e1 * e2, "S_do_op", T, 4)
+for (i in 1:2) print(op(7, 2))
+ex <- function(x, i) .Internal(x[[i]], "S_extract", T, 3)
+for (i in 1:2) print(ex(list(1, 2, 3), 2))
+ex <- function(x) .Internal(length(x), "S_extract", T, 6)
+for (i in 1:2) print(ex(1:5))
