@@ -212,6 +212,12 @@ inline long internal_index(s_object *x, s_evaluator *ev) {
   return long_value(x, nullptr, ev);
 }
 
+/* The index of a .Internal as internal_index reads it, or the reading
+ * already made (`known`, from the function's facts). */
+inline long index_of(s_object *internal, const long *known, s_evaluator *ev) {
+  return known ? *known : internal_index(s_el(internal, 3), ev);
+}
+
 /* True when an argument's class asks for an internal method: a class
  * without a prototype (virtual: an old-style class, or one declared so)
  * other than the built-in classes and the basic class of its mode. */
@@ -659,8 +665,8 @@ static s_object *quick_operand(s_object *a, long cur, s_evaluator *ev) {
  * the value is computed here.  Otherwise the evaluated operand is left in
  * pre[0] for the general path. */
 static s_object *scalar_unary(s_object *call, s_object *fun, s_object *internal, long cur, s_object **pre,
-                              s_evaluator *ev) {
-  int code = static_cast<int>(internal_index(s_el(internal, 3), ev));
+                              const long *known_index, s_evaluator *ev) {
+  int code = static_cast<int>(index_of(internal, known_index, ev));
   long nformals = fun->length - 1;
   if (ev->_S_options->Check) return nullptr;
   if (!((code == 6 && nformals == 2 && s_el(fun, 1)->mode == S_MODE_MISSING) || (code == 17 && nformals == 1)))
@@ -695,8 +701,8 @@ static s_object *scalar_unary(s_object *call, s_object *fun, s_object *internal,
  * first as a fresh copy when the second was evaluated after it, since that
  * evaluation may have changed or released the first one's data). */
 static s_object *scalar_operator(s_object *call, s_object *internal, long cur, s_object **pre,
-                                 s_evaluator *ev) {
-  int code = static_cast<int>(internal_index(s_el(internal, 3), ev));
+                                 const long *known_index, s_evaluator *ev) {
+  int code = static_cast<int>(index_of(internal, known_index, ev));
   if (code < 2 || code > 15 || code == 8 || code == 9 || ev->_S_options->Check) return nullptr;
   s_object *a1 = s_el(call, 1), *a2 = s_el(call, 2);
   long save_arg_frame = ev->_quick_arg_frame;
@@ -920,8 +926,9 @@ long constant_position(s_object *i, s_evaluator *ev) {
 static s_object *direct_interface_call(s_object *e, long cur, s_evaluator *ev);
 
 static s_object *scalar_subscript(s_object *call, s_object *fun, s_object *internal, bool dots_image,
-                                  long cur, s_object **pre, s_object **held0, s_evaluator *ev) {
-  long index = internal_index(s_el(internal, 3), ev);
+                                  long cur, s_object **pre, s_object **held0, const long *known_index,
+                                  s_evaluator *ev) {
+  long index = index_of(internal, known_index, ev);
   if (ev->_S_options->Check) return nullptr;
   long nformals = fun->length - 1;
   if (index == 1 && dots_image) {
@@ -996,8 +1003,8 @@ static s_object *scalar_subscript(s_object *call, s_object *fun, s_object *inter
  * holds, its length is given here.  Otherwise the evaluated x is left in
  * pre[0] for the general path. */
 static s_object *quick_length(s_object *call, s_object *internal, long cur, s_object **pre,
-                              s_evaluator *ev) {
-  if (internal_index(s_el(internal, 3), ev) != 6 || ev->_S_options->Check) return nullptr;
+                              const long *known_index, s_evaluator *ev) {
+  if (index_of(internal, known_index, ev) != 6 || ev->_S_options->Check) return nullptr;
   s_object *a1 = s_el(call, 1);
   s_object *v = quick_operand(a1, cur, ev);
   /* A new x that nothing holds is released by the general path. */
@@ -1020,10 +1027,11 @@ static __attribute__((noinline)) s_object *quick_call_general(s_object *call, s_
  * the count it puts on the list and its components while releasing them,
  * cancel out).  Reading those names runs no code, so nothing has happened
  * when another kind of actual or value sends the call the general way. */
-static s_object *quick_list(s_object *call, s_object *internal, long cur, s_evaluator *ev) {
+static s_object *quick_list(s_object *call, s_object *internal, long cur, const long *known_index,
+                            s_evaluator *ev) {
   constexpr long most = 16;
   long n = call->length - 1;
-  if (n < 1 || n > most || internal_index(s_el(internal, 3), ev) != 1 || ev->_S_options->Check) return nullptr;
+  if (n < 1 || n > most || index_of(internal, known_index, ev) != 1 || ev->_S_options->Check) return nullptr;
   /* the tests of the frame before a local is read directly, made once:
    * reading locals runs no code */
   if (ev->_cur_frame != cur || cur < 1 || SignalPending || ev->_Nexpr > ev->_S_options->S_expr_depth ||
@@ -1193,10 +1201,11 @@ static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
  * the general binding with what it evaluated. */
 static inline __attribute__((always_inline)) s_object *quick_length_call(s_object *call, s_object *fun,
                                                                          s_object *internal, const char *name,
+                                                                         const long *known_index,
                                                                          s_evaluator *ev) {
   long cur = ev->_Nframe;
   s_object *pre[2] = {nullptr, nullptr};
-  if (s_object *q = quick_length(call, internal, cur, pre, ev)) return q;
+  if (s_object *q = quick_length(call, internal, cur, pre, known_index, ev)) return q;
   return quick_call_rest(call, fun, internal, name, S_extract, false, cur, pre, nullptr, ev);
 }
 
@@ -1219,7 +1228,7 @@ static __attribute__((noinline)) s_object *quick_call_one(s_object *call, s_obje
    * first, the call and the wrapper's image, quick_call has seen) */
   if (routine == S_extract && index == 6 && !on_no_quick(reinterpret_cast<void *>(routine))) {
     remember_facts(fun, internal, name ? as_s_name(name) : nullptr, ev);
-    return quick_length_call(call, fun, internal, name, ev);
+    return quick_length_call(call, fun, internal, name, nullptr, ev);
   }
   /* not (17) and length (6) have short ways of their own */
   if ((routine == S_do_op && index == 17) || (routine == S_extract && index == 6) ||
@@ -1472,25 +1481,26 @@ static inline __attribute__((always_inline)) s_object *quick_call_bound(
     }
   }
   s_object *q = nullptr;
+  const long *known_index = facts ? &facts->index : nullptr;
   switch (way) {
     case way_operator2:
-      if (nactuals == 2) q = scalar_operator(call, internal, cur, pre, ev);
-      else if (nactuals == 1) q = scalar_unary(call, fun, internal, cur, pre, ev);
+      if (nactuals == 2) q = scalar_operator(call, internal, cur, pre, known_index, ev);
+      else if (nactuals == 1) q = scalar_unary(call, fun, internal, cur, pre, known_index, ev);
       break;
     case way_operator:
-      if (nactuals == 1) q = scalar_unary(call, fun, internal, cur, pre, ev);
+      if (nactuals == 1) q = scalar_unary(call, fun, internal, cur, pre, known_index, ev);
       break;
     case way_extract1:
-      if (nactuals == 1) q = quick_length(call, internal, cur, pre, ev);
+      if (nactuals == 1) q = quick_length(call, internal, cur, pre, known_index, ev);
       else if (nactuals == 2)
-        q = scalar_subscript(call, fun, internal, image->mode == TOK_CALL_DOTS, cur, pre, &held0, ev);
+        q = scalar_subscript(call, fun, internal, image->mode == TOK_CALL_DOTS, cur, pre, &held0, known_index, ev);
       break;
     case way_extract:
       if (nactuals == 2)
-        q = scalar_subscript(call, fun, internal, image->mode == TOK_CALL_DOTS, cur, pre, &held0, ev);
+        q = scalar_subscript(call, fun, internal, image->mode == TOK_CALL_DOTS, cur, pre, &held0, known_index, ev);
       break;
     case way_list:
-      q = quick_list(call, internal, cur, ev);
+      q = quick_list(call, internal, cur, known_index, ev);
       break;
     case way_none:
       break;
@@ -1533,7 +1543,8 @@ static __attribute__((noinline)) s_object *quick_call_known(s_object *call, s_ob
                                                             s_evaluator *ev) {
   s_internal_routine routine = facts.routine;
   if (facts.one && call && call->length == 2) {
-    if (routine == S_extract && facts.index == 6) return quick_length_call(call, fun, internal, name, ev);
+    if (routine == S_extract && facts.index == 6)
+      return quick_length_call(call, fun, internal, name, &facts.index, ev);
     /* not (17) has a short way of its own */
     if (!(routine == S_do_op && facts.index == 17))
       return quick_call_one_checked(call, fun, name, routine, facts.index, ev);
@@ -1785,7 +1796,9 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
   }
   const quick_state saved(ev);
   ev->_quick_frame = cur;
-  ev->_sys_index = internal->length >= 4 ? static_cast<int>(internal_index(s_el(internal, 3), ev)) : 0;
+  ev->_sys_index = facts ? static_cast<int>(facts->index)
+                 : internal->length >= 4 ? static_cast<int>(internal_index(s_el(internal, 3), ev))
+                                         : 0;
   ev->_quick_name = const_cast<char *>(name);
   ev->_quick_save = call;
   s_object *value = method_value;
