@@ -1295,7 +1295,9 @@ static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
     s_object *value = retag(a, a->name, ev);
     value->Class = token_class(value->mode, ev);
     bool fresh = !value->frame && s_has_counted_data(value) && s_data_arena(value->value.Long)->ref_count == 0;
-    if (!fresh) {
+    /* (a constant of the permanent storage, checking off, has no count to
+     * change) */
+    if (!fresh && value->frame != cons_frame) {
       incr_ref_count(value, 0, ev->_Local_data, ev);
       do_decr_ref_count(value, 0, nullptr, 1, 0, ev);
     }
