@@ -1109,6 +1109,13 @@ inline quick_facts &facts_slot(s_object *fun) {
   return facts_table[(reinterpret_cast<std::uintptr_t>(fun) >> 4) % kFactsSize];
 }
 
+/* True while the facts' entry still holds those of the function and
+ * .Internal: code evaluated since they were found (an operand, an
+ * argument) may have put another function's facts in their place. */
+inline bool facts_still_of(const quick_facts *facts, s_object *fun, s_object *internal) {
+  return facts && facts->fun == fun && facts->internal == internal;
+}
+
 /* The facts kept for the function and .Internal, or null. */
 inline __attribute__((always_inline)) const quick_facts *known_facts(s_object *fun, s_object *internal,
                                                                      s_evaluator *ev) {
@@ -1706,7 +1713,8 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
       j = m + 1;
     }
     /* which formal is "..." and the constant defaults: from the facts
-     * when they have them */
+     * when they have them (a short way may have evaluated operands) */
+    if (!facts_still_of(facts, fun, internal)) facts = nullptr;
     bool plan = facts && facts->plan;
     for (; k < nformals; k++) {
       s_object *formal = s_el(fun, k);
@@ -1798,7 +1806,8 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
   }
   const quick_state saved(ev);
   ev->_quick_frame = cur;
-  ev->_sys_index = facts ? static_cast<int>(facts->index)
+  /* (the arguments evaluated since) */
+  ev->_sys_index = facts_still_of(facts, fun, internal) ? static_cast<int>(facts->index)
                  : internal->length >= 4 ? static_cast<int>(internal_index(s_el(internal, 3), ev))
                                          : 0;
   ev->_quick_name = const_cast<char *>(name);
