@@ -1120,11 +1120,14 @@ inline bool facts_still_of(const quick_facts *facts, s_object *fun, s_object *in
 inline __attribute__((always_inline)) const quick_facts *known_facts(s_object *fun, s_object *internal,
                                                                      s_evaluator *ev) {
   const quick_facts &q = facts_slot(fun);
-  if (q.fun == fun && q.internal == internal && q.generation == fun_search_generation && !ev->_S_options->Check)
+  if (q.fun == fun && q.internal == internal && q.generation == fun_search_generation &&
+      !ev->_S_options->Check)
     return &q;
   return nullptr;
 }
 
+/* The short way of the function's quick call, as the tests of the routine,
+ * formals and image in quick_call_bound would choose it. */
 inline quick_way_kind quick_way(s_internal_routine routine, s_object *fun, s_object *internal) {
   long nformals = fun->length - 1;
   bool dots_image = s_el(internal, 0)->mode == TOK_CALL_DOTS;
@@ -1140,7 +1143,8 @@ inline quick_way_kind quick_way(s_internal_routine routine, s_object *fun, s_obj
 
 /* The facts worked out in full and kept, when every one of them answers
  * "go on" and the search list holds the function (found for nm). */
-__attribute__((noinline)) void remember_facts(s_object *fun, s_object *internal, s_name *nm, s_evaluator *ev) {
+__attribute__((noinline)) void remember_facts(s_object *fun, s_object *internal, s_name *nm,
+                                              s_evaluator *ev) {
   if (!nm || ev->_S_options->Check || !fun_held_past_frames(nm, fun, internal)) return;
   if (internal->mode != S_MODE_INTERNAL || internal->length < 4) return;
   s_object *index_arg = s_el(internal, 3);
@@ -1199,11 +1203,6 @@ static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
     s_object *call, s_object *fun, const char *name, s_internal_routine routine, long index,
     s_evaluator *ev, bool *own_header = nullptr, s_object *operand = nullptr);
 
-/* The usual wrapper, f <- function(x) .Internal(f(x), ...), called with its
- * one actual: what the general binding below does for one formal and one
- * actual, written out without its loops and bookkeeping.  The actual is
- * evaluated before the argument list is taken, so that a quick call inside
- * it (g(h(x))) hands its list on to this one. */
 /* length(x) through the one-formal wrapper of length: its short way, else
  * the general binding with what it evaluated. */
 static inline __attribute__((always_inline)) s_object *quick_length_call(s_object *call, s_object *fun,
@@ -1216,6 +1215,11 @@ static inline __attribute__((always_inline)) s_object *quick_length_call(s_objec
   return quick_call_rest(call, fun, internal, name, S_extract, false, cur, pre, nullptr, ev);
 }
 
+/* The usual wrapper, f <- function(x) .Internal(f(x), ...), called with its
+ * one actual: what the general binding below does for one formal and one
+ * actual, written out without its loops and bookkeeping.  The actual is
+ * evaluated before the argument list is taken, so that a quick call inside
+ * it (g(h(x))) hands its list on to this one. */
 static __attribute__((noinline)) s_object *quick_call_one(s_object *call, s_object *fun, s_object *internal,
                                                           const char *name, s_evaluator *ev) {
   s_internal_routine routine =
@@ -1412,7 +1416,8 @@ static s_object *direct_coercion_call(s_object *e, long cur, bool *own_header, s
   long index;
   if (facts) {
     /* the wrapper's image and its integer index, as the checks below read them */
-    if (!facts->one || !facts->index_integer || (facts->index != S_MODE_INTEGER && facts->index != S_MODE_NUMERIC))
+    if (!facts->one || !facts->index_integer ||
+        (facts->index != S_MODE_INTEGER && facts->index != S_MODE_NUMERIC))
       return nullptr;
     index = facts->index;
   } else {
@@ -1464,7 +1469,8 @@ static s_object *direct_interface_call(s_object *e, long cur, s_evaluator *ev) {
   s_last_call_result = nullptr;
   ev->_Local_data = s_frame_obj(ev, cur);
   ev->_Nexpr++;
-  s_object *value = facts ? quick_call_known(e, fun, body, nm->text, *facts, ev) : quick_call(e, fun, body, nm->text, ev);
+  s_object *value =
+      facts ? quick_call_known(e, fun, body, nm->text, *facts, ev) : quick_call(e, fun, body, nm->text, ev);
   ev->_Nexpr--;
   return value;
 }
@@ -1502,11 +1508,13 @@ static inline __attribute__((always_inline)) s_object *quick_call_bound(
     case way_extract1:
       if (nactuals == 1) q = quick_length(call, internal, cur, pre, known_index, ev);
       else if (nactuals == 2)
-        q = scalar_subscript(call, fun, internal, image->mode == TOK_CALL_DOTS, cur, pre, &held0, known_index, ev);
+        q = scalar_subscript(call, fun, internal, image->mode == TOK_CALL_DOTS, cur, pre, &held0, known_index,
+                             ev);
       break;
     case way_extract:
       if (nactuals == 2)
-        q = scalar_subscript(call, fun, internal, image->mode == TOK_CALL_DOTS, cur, pre, &held0, known_index, ev);
+        q = scalar_subscript(call, fun, internal, image->mode == TOK_CALL_DOTS, cur, pre, &held0, known_index,
+                             ev);
       break;
     case way_list:
       q = quick_list(call, internal, cur, known_index, ev);
