@@ -31,6 +31,11 @@
 
 int S_CallbackFrequency = 20;
 unsigned long fun_search_generation = 1;
+fun_lookup::far_hit fun_lookup::far_hits[fun_lookup::far_hits_size];
+
+using fun_lookup::far_hit;
+using fun_lookup::far_hit_of;
+using fun_lookup::remembered_far;
 
 namespace {
 
@@ -155,34 +160,6 @@ s_object *find_fun_near(s_name *name, s_object **body, s_object **record, s_name
   return nullptr;
 }
 
-/* What steps 3 to 5 gave for a name that is neither in the evaluator's own
- * database nor a generic: a plain function found along the search list,
- * with its body, and the count it was found under.  None of those three
- * steps depends on the frames, and what they read changes only with the
- * count (a generic is listed in a database's "Generics"), so while the count
- * stands the name finds the same function once the frames have passed it
- * over.  Only plain functions are kept (see search_list_fun), and only the
- * top-level evaluator uses it. */
-struct far_hit {
-  s_name *name;
-  unsigned long generation;
-  s_object *fun;
-  s_object *body;
-  /* Two frame tables (the current frame's, frame 1's) that lacked the name
-   * when the name table count was `tables`; 0 when none were seen.  Every
-   * way a name enters a table raises that count, so while it stands the
-   * same tables still lack the name and need no probing. */
-  s_name_table *tc;
-  s_name_table *t1;
-  unsigned long tables;
-};
-constexpr std::size_t far_hits_size = 512;
-far_hit far_hits[far_hits_size];
-
-inline far_hit &far_hit_of(s_name *name) {
-  return far_hits[(reinterpret_cast<std::uintptr_t>(name) >> 4) % far_hits_size];
-}
-
 }  // namespace
 
 namespace {
@@ -190,20 +167,6 @@ namespace {
  * was found past them did not settle. */
 __attribute__((noinline)) s_object *find_fun_far(s_name *name, s_object **body, s_object **record,
                                                  s_name_table **table, s_evaluator *ev);
-}  // namespace
-
-namespace {
-/* The function remembered for a name found past the frames, left as the
- * far search leaves the evaluator's look-up notes. */
-inline __attribute__((always_inline)) s_object *remembered_far(const far_hit &h, s_name *name, s_object **body,
-                                                               s_object **record, s_evaluator *ev) {
-  ev->_last_local_index = 0;
-  ev->_last_mtable = nullptr;
-  ev->_last_gen_name = name;
-  if (body) *body = h.body;
-  if (record) *record = nullptr;
-  return h.fun;
-}
 }  // namespace
 
 namespace {
@@ -257,20 +220,13 @@ __attribute__((noinline)) s_object *find_fun_probing(s_name *name, s_object **bo
 
 s_object *find_fun(s_name *name, s_object **body, s_object **record, s_name_table **table,
                    s_evaluator *ev) {
-  /* The usual case as find_fun_probing settles it, when the two tables are
-   * the ones it last found without the name and no name entered any table
-   * since. */
   if (__builtin_expect(ev == &top_level_thread && !table && !g_closure_enabled, 1)) {
     far_hit &h = far_hit_of(name);
     /* a name not found past the frames lately: find_fun_probing would
      * pass it on at once */
     if (h.name != name || h.generation != fun_search_generation)
       return find_fun_slow(name, body, record, table, ev);
-    long cur = ev->_Nframe;
-    if (h.tables == s_name_tables_generation && cur >= 1 && h.tc == ev->_f_tables[cur] &&
-        h.t1 == ev->_f_tables[1] && ev->_eval_open && ev->_evArenas && ev->_Frames->length >= 1) {
-      return remembered_far(h, name, body, record, ev);
-    }
+    if (fun_lookup::remembered_tables(h, ev)) return remembered_far(h, name, body, record, ev);
     return find_fun_probing(name, body, record, table, ev);
   }
   return find_fun_slow(name, body, record, table, ev);
@@ -316,6 +272,11 @@ s_object *find_fun_far(s_name *name, s_object **body, s_object **record, s_name_
   return f;
 }
 }  // namespace
+
+bool fun_held_past_frames(s_name *name, s_object *fun, s_object *body) {
+  const far_hit &h = far_hit_of(name);
+  return h.name == name && h.generation == fun_search_generation && h.fun == fun && h.body == body;
+}
 
 s_object *find_fun_global(s_name *name, s_object **body, s_evaluator *ev) {
   *body = nullptr;

@@ -7,7 +7,13 @@
 #define VOREL_CORE_EVALUATOR_FUNLOOKUP_H
 
 #include "core/evaluator/evaluator.h"
+#include "core/evaluator/hooks.h"
 #include "core/memory/names.h"
+
+#ifdef __cplusplus
+#include <cstddef>
+#include <cstdint>
+#endif
 
 #ifdef __cplusplus
 extern "C" {
@@ -37,18 +43,92 @@ extern int S_CallbackFrequency;
 /* Counts the changes that can alter which object a name finds along the
  * search list: a database's object table gaining, replacing or losing a
  * name, a database made, deleted or taken in or out of use, and any change
- * of the search list.  find_fun keeps what it last found past the frames
+ * of the search list; and the changes that alter what the quick call makes
+ * of a function found (the no-quick list, the routines' entry points found
+ * again).  find_fun keeps what it last found past the frames
  * for a name (the evaluator's own database, the generics, whose list is
  * read from the databases, and the search list) together with this count
  * and uses it again while the count stands. */
 extern unsigned long fun_search_generation;
 inline void fun_search_changed() { ++fun_search_generation; }
 
+namespace fun_lookup {
+/* What steps 3 to 5 of the look-up (the evaluator's own database, the
+ * generics, the search list) gave for a name that is neither in the
+ * evaluator's own database nor a generic: a plain function found along the
+ * search list, with its body, and the count it was found under.  None of
+ * those three steps depends on the frames, and what they read changes only
+ * with the count (a generic is listed in a database's "Generics"), so while
+ * the count stands the name finds the same function once the frames have
+ * passed it over.  Only plain functions are kept, and only the top-level
+ * evaluator uses it. */
+struct far_hit {
+  s_name *name;
+  unsigned long generation;
+  s_object *fun;
+  s_object *body;
+  /* Two frame tables (the current frame's, frame 1's) that lacked the name
+   * when the name table count was `tables`; 0 when none were seen.  Every
+   * way a name enters a table raises that count, so while it stands the
+   * same tables still lack the name and need no probing. */
+  s_name_table *tc;
+  s_name_table *t1;
+  unsigned long tables;
+};
+constexpr std::size_t far_hits_size = 512;
+extern far_hit far_hits[far_hits_size];
+
+inline far_hit &far_hit_of(s_name *name) {
+  return far_hits[(reinterpret_cast<std::uintptr_t>(name) >> 4) % far_hits_size];
+}
+
+/* True when the current frame's table and frame 1's are the ones last
+ * found without the name and no name entered any table since, so that the
+ * frames pass the name over.  (With evaluation closed, or no frame 1, the
+ * look-up in frame 1 is not made at all: the answer is the same.) */
+inline bool remembered_tables(const far_hit &h, s_evaluator *ev) {
+  long cur = ev->_Nframe;
+  return h.tables == s_name_tables_generation && cur >= 1 && h.tc == ev->_f_tables[cur] &&
+         h.t1 == ev->_f_tables[1] && ev->_evArenas;
+}
+
+/* The function remembered for a name found past the frames, left as the
+ * far search leaves the evaluator's look-up notes. */
+inline __attribute__((always_inline)) s_object *remembered_far(const far_hit &h, s_name *name, s_object **body,
+                                                               s_object **record, s_evaluator *ev) {
+  ev->_last_local_index = 0;
+  ev->_last_mtable = nullptr;
+  ev->_last_gen_name = name;
+  if (body) *body = h.body;
+  if (record) *record = nullptr;
+  return h.fun;
+}
+}  // namespace fun_lookup
+
+/* find_fun(name, body, record, no table, ev), its usual case (a name found
+ * past the frames before, which the frames still pass over) settled inline
+ * for the evaluator's hot paths. */
+inline __attribute__((always_inline)) s_object *find_fun_usual(s_name *name, s_object **body, s_object **record,
+                                                               s_evaluator *ev) {
+  if (ev == &top_level_thread && !g_closure_enabled) {
+    const fun_lookup::far_hit &h = fun_lookup::far_hit_of(name);
+    if (h.name == name && h.generation == fun_search_generation && fun_lookup::remembered_tables(h, ev))
+      return fun_lookup::remembered_far(h, name, body, record, ev);
+  }
+  return find_fun(name, body, record, nullptr, ev);
+}
+
 /* The plain function a name finds from a frame that has no local of that
  * name and no closure environment (frame 1, the evaluator's own database,
  * the generics, the search list), with its body; null when none, when the
  * name is a generic or the object found is anything but a plain function. */
 s_object *find_fun_global(s_name *name, s_object **body, s_evaluator *ev);
+
+/* True when `fun` with its body `body` is what find_fun last found for the
+ * name past the frames, under the current count.  The search list holds
+ * such a function: while the count stands it stays where it is, with the
+ * same components, so what is worked out from it alone holds as long. */
+bool fun_held_past_frames(s_name *name, s_object *fun, s_object *body);
 #endif
 
 #endif

@@ -212,6 +212,12 @@ inline long internal_index(s_object *x, s_evaluator *ev) {
   return long_value(x, nullptr, ev);
 }
 
+/* The index of a .Internal as internal_index reads it, or the reading
+ * already made (`known`, from the function's facts). */
+inline long index_of(s_object *internal, const long *known, s_evaluator *ev) {
+  return known ? *known : internal_index(s_el(internal, 3), ev);
+}
+
 /* True when an argument's class asks for an internal method: a class
  * without a prototype (virtual: an old-style class, or one declared so)
  * other than the built-in classes and the basic class of its mode. */
@@ -659,8 +665,8 @@ static s_object *quick_operand(s_object *a, long cur, s_evaluator *ev) {
  * the value is computed here.  Otherwise the evaluated operand is left in
  * pre[0] for the general path. */
 static s_object *scalar_unary(s_object *call, s_object *fun, s_object *internal, long cur, s_object **pre,
-                              s_evaluator *ev) {
-  int code = static_cast<int>(internal_index(s_el(internal, 3), ev));
+                              const long *known_index, s_evaluator *ev) {
+  int code = static_cast<int>(index_of(internal, known_index, ev));
   long nformals = fun->length - 1;
   if (ev->_S_options->Check) return nullptr;
   if (!((code == 6 && nformals == 2 && s_el(fun, 1)->mode == S_MODE_MISSING) || (code == 17 && nformals == 1)))
@@ -695,8 +701,8 @@ static s_object *scalar_unary(s_object *call, s_object *fun, s_object *internal,
  * first as a fresh copy when the second was evaluated after it, since that
  * evaluation may have changed or released the first one's data). */
 static s_object *scalar_operator(s_object *call, s_object *internal, long cur, s_object **pre,
-                                 s_evaluator *ev) {
-  int code = static_cast<int>(internal_index(s_el(internal, 3), ev));
+                                 const long *known_index, s_evaluator *ev) {
+  int code = static_cast<int>(index_of(internal, known_index, ev));
   if (code < 2 || code > 15 || code == 8 || code == 9 || ev->_S_options->Check) return nullptr;
   s_object *a1 = s_el(call, 1), *a2 = s_el(call, 2);
   long save_arg_frame = ev->_quick_arg_frame;
@@ -920,8 +926,9 @@ long constant_position(s_object *i, s_evaluator *ev) {
 static s_object *direct_interface_call(s_object *e, long cur, s_evaluator *ev);
 
 static s_object *scalar_subscript(s_object *call, s_object *fun, s_object *internal, bool dots_image,
-                                  long cur, s_object **pre, s_object **held0, s_evaluator *ev) {
-  long index = internal_index(s_el(internal, 3), ev);
+                                  long cur, s_object **pre, s_object **held0, const long *known_index,
+                                  s_evaluator *ev) {
+  long index = index_of(internal, known_index, ev);
   if (ev->_S_options->Check) return nullptr;
   long nformals = fun->length - 1;
   if (index == 1 && dots_image) {
@@ -996,8 +1003,8 @@ static s_object *scalar_subscript(s_object *call, s_object *fun, s_object *inter
  * holds, its length is given here.  Otherwise the evaluated x is left in
  * pre[0] for the general path. */
 static s_object *quick_length(s_object *call, s_object *internal, long cur, s_object **pre,
-                              s_evaluator *ev) {
-  if (internal_index(s_el(internal, 3), ev) != 6 || ev->_S_options->Check) return nullptr;
+                              const long *known_index, s_evaluator *ev) {
+  if (index_of(internal, known_index, ev) != 6 || ev->_S_options->Check) return nullptr;
   s_object *a1 = s_el(call, 1);
   s_object *v = quick_operand(a1, cur, ev);
   /* A new x that nothing holds is released by the general path. */
@@ -1020,10 +1027,11 @@ static __attribute__((noinline)) s_object *quick_call_general(s_object *call, s_
  * the count it puts on the list and its components while releasing them,
  * cancel out).  Reading those names runs no code, so nothing has happened
  * when another kind of actual or value sends the call the general way. */
-static s_object *quick_list(s_object *call, s_object *internal, long cur, s_evaluator *ev) {
+static s_object *quick_list(s_object *call, s_object *internal, long cur, const long *known_index,
+                            s_evaluator *ev) {
   constexpr long most = 16;
   long n = call->length - 1;
-  if (n < 1 || n > most || internal_index(s_el(internal, 3), ev) != 1 || ev->_S_options->Check) return nullptr;
+  if (n < 1 || n > most || index_of(internal, known_index, ev) != 1 || ev->_S_options->Check) return nullptr;
   /* the tests of the frame before a local is read directly, made once:
    * reading locals runs no code */
   if (ev->_cur_frame != cur || cur < 1 || SignalPending || ev->_Nexpr > ev->_S_options->S_expr_depth ||
@@ -1058,18 +1066,154 @@ static s_object *quick_list(s_object *call, s_object *internal, long cur, s_eval
 }
 
 namespace {
+/* What the quick call works out from a function and its .Internal alone,
+ * before it looks at the call: the routine resolved, neither switch nor a
+ * method nor on the no-quick list, the index a plain number, the image
+ * passing the formals in full, whether the function is the usual
+ * one-formal wrapper (quick_call's test), and for the binding each formal's
+ * constant default and which formal is "...".  They are kept only for a
+ * function the search list holds (fun_held_past_frames): its components
+ * stay as they are while the search count stands, and a change of the
+ * no-quick list or of the routines' entry points moves that count too, so
+ * while it stands every answer is the one the checks would give again.
+ * Checking on, they are neither kept nor used. */
+constexpr long kFactsFormals = 8;
+/* The short way a routine's quick call may take, told from the routine,
+ * the formals and the image (quick_way); which one applies then depends on
+ * the number of actuals alone. */
+enum quick_way_kind : unsigned char {
+  way_none,
+  way_operator2,   /* an operator of two formals: two operands or one (unary minus) */
+  way_operator,    /* an operator of another number of formals: one operand */
+  way_extract1,    /* the extraction routine with one formal: length(x), or x[i] */
+  way_extract,     /* the extraction routine with more formals: x[i], x[[i]], x$name */
+  way_list,        /* list(...) */
+};
+struct quick_facts {
+  s_object *fun;
+  s_object *internal;
+  unsigned long generation; /* fun_search_generation */
+  s_internal_routine routine;
+  long index;
+  bool index_integer; /* the index given as an integer */
+  quick_way_kind way;
+  bool one;
+  bool plan;                /* at most kFactsFormals formals: dots and defaults below */
+  unsigned dots;            /* bit k: formal k is "..." of an image that passes "..." on */
+  s_object *defaults[kFactsFormals]; /* cons_value of each formal */
+};
+constexpr std::size_t kFactsSize = 256;
+quick_facts facts_table[kFactsSize];
+
+inline quick_facts &facts_slot(s_object *fun) {
+  return facts_table[(reinterpret_cast<std::uintptr_t>(fun) >> 4) % kFactsSize];
+}
+
+/* True while the facts' entry still holds those of the function and
+ * .Internal: code evaluated since they were found (an operand, an
+ * argument) may have put another function's facts in their place. */
+inline bool facts_still_of(const quick_facts *facts, s_object *fun, s_object *internal) {
+  return facts && facts->fun == fun && facts->internal == internal;
+}
+
+/* The facts kept for the function and .Internal, or null. */
+inline __attribute__((always_inline)) const quick_facts *known_facts(s_object *fun, s_object *internal,
+                                                                     s_evaluator *ev) {
+  const quick_facts &q = facts_slot(fun);
+  if (q.fun == fun && q.internal == internal && q.generation == fun_search_generation &&
+      !ev->_S_options->Check)
+    return &q;
+  return nullptr;
+}
+
+/* The short way of the function's quick call, as the tests of the routine,
+ * formals and image in quick_call_bound would choose it. */
+inline quick_way_kind quick_way(s_internal_routine routine, s_object *fun, s_object *internal) {
+  long nformals = fun->length - 1;
+  bool dots_image = s_el(internal, 0)->mode == TOK_CALL_DOTS;
+  if (internal->length < 4) return way_none;
+  if (routine == S_do_op && !dots_image) return nformals == 2 ? way_operator2 : way_operator;
+  if (routine == S_extract) return nformals == 1 ? way_extract1 : way_extract;
+  if (S_list && routine == S_list && nformals == 1 && dots_image) {
+    const char *dots = s_el(fun, 0)->name;
+    if (dots && (dots == blt_in_Dots->value.name || same_text(dots, "..."))) return way_list;
+  }
+  return way_none;
+}
+
+/* The facts worked out in full and kept, when every one of them answers
+ * "go on" and the search list holds the function (found for nm). */
+__attribute__((noinline)) void remember_facts(s_object *fun, s_object *internal, s_name *nm,
+                                              s_evaluator *ev) {
+  if (!nm || ev->_S_options->Check || !fun_held_past_frames(nm, fun, internal)) return;
+  if (internal->mode != S_MODE_INTERNAL || internal->length < 4) return;
+  s_object *index_arg = s_el(internal, 3);
+  quick_facts q{};
+  if (index_arg->mode == S_MODE_INTEGER && index_arg->length == 1 && index_arg->value.Long[0] != S_INT_NA) {
+    q.index = index_arg->value.Long[0];
+    q.index_integer = true;
+  } else if (index_arg->mode == S_MODE_NUMERIC && index_arg->length == 1 &&
+             index_arg->value.Double[0] > -9.0e18 && index_arg->value.Double[0] < 9.0e18) {
+    q.index = static_cast<long>(index_arg->value.Double[0]);
+  } else {
+    return;
+  }
+  s_object *image = s_el(internal, 0), *sym = s_el(internal, 1);
+  if (!sym || !s_internal_symbol_class || sym->Class != s_internal_symbol_class || !sym->value.entry_point ||
+      !sym->value.entry_point->ep_func)
+    return;
+  q.routine = reinterpret_cast<s_internal_routine>(sym->value.entry_point->ep_func);
+  if ((S_switch && q.routine == S_switch) || (S_method && q.routine == S_method) ||
+      on_no_quick(reinterpret_cast<void *>(q.routine)) || !image_passes_formals(image, fun, ev))
+    return;
+  if (fun->length == 2 && image->mode == S_MODE_CALL && image->length == 2) {
+    s_object *ia = s_el(image, 1), *formal = s_el(fun, 0);
+    q.one = ia && ia->mode == S_MODE_NAME && ia->value.name == formal->name && formal->name &&
+            !(ia->name && ia->name[0]);
+  }
+  q.way = quick_way(q.routine, fun, internal);
+  long nformals = fun->length - 1;
+  q.plan = nformals <= kFactsFormals;
+  for (long k = 0; q.plan && k < nformals; k++) {
+    s_object *formal = s_el(fun, k);
+    const char *fname = formal->name ? formal->name : "";
+    if (image->mode == TOK_CALL_DOTS &&
+        (fname == blt_in_Dots->value.name || (fname[0] == '.' && same_text(fname, "..."))))
+      q.dots |= 1u << k;
+    q.defaults[k] = cons_value(formal);
+  }
+  q.fun = fun;
+  q.internal = internal;
+  q.generation = fun_search_generation;
+  facts_slot(fun) = q;
+}
+
 /* The quick call past its short ways: the argument list, the routine and
  * the release of the arguments.  Apart from quick_call so that the short
- * ways (an operator on two scalars, a subscript) carry none of its state. */
+ * ways (an operator on two scalars, a subscript) carry none of its state.
+ * `facts`, when given, are the function's (known_facts). */
 __attribute__((noinline)) s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal,
                                                     const char *name, s_internal_routine routine,
                                                     bool special, long cur, s_object **pre,
-                                                    s_object *held0, s_evaluator *ev);
+                                                    s_object *held0, s_evaluator *ev,
+                                                    const quick_facts *facts = nullptr);
 }  // namespace
 
 static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
     s_object *call, s_object *fun, const char *name, s_internal_routine routine, long index,
-    s_evaluator *ev, bool *own_header = nullptr);
+    s_evaluator *ev, bool *own_header = nullptr, s_object *operand = nullptr);
+
+/* length(x) through the one-formal wrapper of length: its short way, else
+ * the general binding with what it evaluated. */
+static inline __attribute__((always_inline)) s_object *quick_length_call(s_object *call, s_object *fun,
+                                                                         s_object *internal, const char *name,
+                                                                         const long *known_index,
+                                                                         s_evaluator *ev) {
+  long cur = ev->_Nframe;
+  s_object *pre[2] = {nullptr, nullptr};
+  if (s_object *q = quick_length(call, internal, cur, pre, known_index, ev)) return q;
+  return quick_call_rest(call, fun, internal, name, S_extract, false, cur, pre, nullptr, ev);
+}
 
 /* The usual wrapper, f <- function(x) .Internal(f(x), ...), called with its
  * one actual: what the general binding below does for one formal and one
@@ -1094,16 +1238,15 @@ static __attribute__((noinline)) s_object *quick_call_one(s_object *call, s_obje
   /* length(x): its short way straight away (what the full way checks
    * first, the call and the wrapper's image, quick_call has seen) */
   if (routine == S_extract && index == 6 && !on_no_quick(reinterpret_cast<void *>(routine))) {
-    long cur = ev->_Nframe;
-    s_object *pre[2] = {nullptr, nullptr};
-    if (s_object *q = quick_length(call, internal, cur, pre, ev)) return q;
-    return quick_call_rest(call, fun, internal, name, routine, false, cur, pre, nullptr, ev);
+    remember_facts(fun, internal, name ? as_s_name(name) : nullptr, ev);
+    return quick_length_call(call, fun, internal, name, nullptr, ev);
   }
   /* not (17) and length (6) have short ways of their own */
   if ((routine == S_do_op && index == 17) || (routine == S_extract && index == 6) ||
       (S_switch && routine == S_switch) || (S_method && routine == S_method) ||
       on_no_quick(reinterpret_cast<void *>(routine)))
     return quick_call_general(call, fun, internal, name, ev);
+  remember_facts(fun, internal, name ? as_s_name(name) : nullptr, ev);
   return quick_call_one_checked(call, fun, name, routine, index, ev);
 }
 
@@ -1111,18 +1254,19 @@ static __attribute__((noinline)) s_object *quick_call_one(s_object *call, s_obje
  * switch nor a method, nor on the no-quick list, and its index is read.
  * When own_header is given, it is set true for a value made here whose
  * header nothing else knows (a conversion's new vector, a constant's
- * header copy). */
+ * header copy).  `operand`, when given, is the actual's value as
+ * eval_in_current gives it, read by the caller. */
 static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
     s_object *call, s_object *fun, const char *name, s_internal_routine routine, long index,
-    s_evaluator *ev, bool *own_header) {
+    s_evaluator *ev, bool *own_header, s_object *operand) {
   long cur = ev->_Nframe;
   if (!name) {
     s_object *f = s_el(call, 0);
     name = f->mode == S_MODE_NAME ? f->value.name : "<...>";
   }
   s_object *a = s_el(call, 1);
-  s_object *v = nullptr;
-  if (s_is_code(a)) {
+  s_object *v = operand;
+  if (!v && s_is_code(a)) {
     long save_arg_frame = ev->_quick_arg_frame;
     ev->_quick_arg_frame = cur;
     v = eval_in_current(a, ev);
@@ -1162,7 +1306,9 @@ static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
     s_object *value = retag(a, a->name, ev);
     value->Class = token_class(value->mode, ev);
     bool fresh = !value->frame && s_has_counted_data(value) && s_data_arena(value->value.Long)->ref_count == 0;
-    if (!fresh) {
+    /* (a constant of the permanent storage, checking off, has no count to
+     * change) */
+    if (!fresh && value->frame != cons_frame) {
       incr_ref_count(value, 0, ev->_Local_data, ev);
       do_decr_ref_count(value, 0, nullptr, 1, 0, ev);
     }
@@ -1232,7 +1378,8 @@ static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
  * is not a .Internal with its routine resolved to `routine`. */
 static inline __attribute__((always_inline)) bool direct_call_target(s_object *e, long cur, void *routine,
                                                                      s_object **fun, s_object **body,
-                                                                     s_name **nm, s_evaluator *ev) {
+                                                                     s_name **nm, const quick_facts **facts,
+                                                                     s_evaluator *ev) {
   if (e->mode != S_MODE_CALL || !routine || SignalPending || s_eval_watch || !ev->_eval_open ||
       ev->_S_options->Check || cur < 1 || ev->_Nframe != cur || ev->_cur_frame != cur ||
       ev->_Nexpr > ev->_S_options->S_expr_depth || s_frame_active(ev)[cur] <= 0 || e == s_discard_call)
@@ -1242,9 +1389,13 @@ static inline __attribute__((always_inline)) bool direct_call_target(s_object *e
   *nm = s_name_of(fn, ev);
   s_object *record = nullptr;
   *body = nullptr;
-  *fun = find_fun(*nm, body, &record, nullptr, ev);
+  *fun = find_fun_usual(*nm, body, &record, ev);
   s_object *b = *body;
-  if (!*fun || !b || b->mode != S_MODE_INTERNAL || b->length < 4) return false;
+  if (!*fun || !b) return false;
+  /* the function's facts tell its routine (the body a resolved .Internal) */
+  *facts = known_facts(*fun, b, ev);
+  if (*facts) return reinterpret_cast<void *>((*facts)->routine) == routine;
+  if (b->mode != S_MODE_INTERNAL || b->length < 4) return false;
   s_object *sym = s_el(b, 1);
   return sym && sym->Class == s_internal_symbol_class && s_internal_symbol_class && sym->value.entry_point &&
          sym->value.entry_point->ep_func == routine;
@@ -1257,27 +1408,52 @@ static inline __attribute__((always_inline)) bool direct_call_target(s_object *e
 static s_object *direct_coercion_call(s_object *e, long cur, bool *own_header, s_evaluator *ev) {
   s_object *fun, *body;
   s_name *nm;
-  if (e->length != 2 || !direct_call_target(e, cur, reinterpret_cast<void *>(As_vector), &fun, &body, &nm, ev) ||
+  const quick_facts *facts;
+  if (e->length != 2 ||
+      !direct_call_target(e, cur, reinterpret_cast<void *>(As_vector), &fun, &body, &nm, &facts, ev) ||
       fun->length != 2)
     return nullptr;
-  s_object *image = s_el(body, 0), *index_arg = s_el(body, 3);
-  if (image->mode != S_MODE_CALL || image->length != 2) return nullptr;
-  s_object *ia = s_el(image, 1), *formal = s_el(fun, 0);
-  if (!ia || ia->mode != S_MODE_NAME || ia->value.name != formal->name || !formal->name ||
-      (ia->name && ia->name[0]))
-    return nullptr;
-  if (index_arg->mode != S_MODE_INTEGER || index_arg->length != 1 ||
-      (index_arg->value.Long[0] != S_MODE_INTEGER && index_arg->value.Long[0] != S_MODE_NUMERIC) ||
-      on_no_quick(reinterpret_cast<void *>(As_vector)))
-    return nullptr;
+  long index;
+  if (facts) {
+    /* the wrapper's image and its integer index, as the checks below read them */
+    if (!facts->one || !facts->index_integer ||
+        (facts->index != S_MODE_INTEGER && facts->index != S_MODE_NUMERIC))
+      return nullptr;
+    index = facts->index;
+  } else {
+    s_object *image = s_el(body, 0), *index_arg = s_el(body, 3);
+    if (image->mode != S_MODE_CALL || image->length != 2) return nullptr;
+    s_object *ia = s_el(image, 1), *formal = s_el(fun, 0);
+    if (!ia || ia->mode != S_MODE_NAME || ia->value.name != formal->name || !formal->name ||
+        (ia->name && ia->name[0]))
+      return nullptr;
+    if (index_arg->mode != S_MODE_INTEGER || index_arg->length != 1 ||
+        (index_arg->value.Long[0] != S_MODE_INTEGER && index_arg->value.Long[0] != S_MODE_NUMERIC) ||
+        on_no_quick(reinterpret_cast<void *>(As_vector)))
+      return nullptr;
+    index = index_arg->value.Long[0];
+    remember_facts(fun, body, nm, ev);
+  }
   /* what Eval and the evaluation of a call do before the quick call */
   s_last_call_result = nullptr;
   ev->_Local_data = s_frame_obj(ev, cur);
   ev->_Nexpr++;
-  s_object *value = quick_call_one_checked(e, fun, nm->text, As_vector, index_arg->value.Long[0], ev, own_header);
+  /* A name bound as a plain value of the frame, read as eval_in_current
+   * reads it: direct_call_target has tested the evaluator's state as it
+   * does, nothing has run since but the look-up of the function, and the
+   * depth is tested again for the level just entered. */
+  s_object *a = s_el(e, 1), *operand = nullptr;
+  if (a->mode == S_MODE_NAME && static_cast<unsigned char>(a->value.name[0]) > 'Z' &&
+      ev->_Nexpr <= ev->_S_options->S_expr_depth)
+    operand = local_value_in(s_name_of(a, ev), cur, ev);
+  s_object *value = quick_call_one_checked(e, fun, nm->text, As_vector, index, ev, own_header, operand);
   ev->_Nexpr--;
   return value;
 }
+
+static __attribute__((noinline)) s_object *quick_call_known(s_object *call, s_object *fun, s_object *internal,
+                                                            const char *name, const quick_facts &facts,
+                                                            s_evaluator *ev);
 
 /* .C(...) as the operand of [[, evaluated as Eval would (see
  * direct_call_target) when the function's body is the interface's
@@ -1287,17 +1463,72 @@ static s_object *direct_coercion_call(s_object *e, long cur, bool *own_header, s
 static s_object *direct_interface_call(s_object *e, long cur, s_evaluator *ev) {
   s_object *fun, *body;
   s_name *nm;
-  if (!direct_call_target(e, cur, reinterpret_cast<void *>(S_interface), &fun, &body, &nm, ev)) return nullptr;
+  const quick_facts *facts;
+  if (!direct_call_target(e, cur, reinterpret_cast<void *>(S_interface), &fun, &body, &nm, &facts, ev))
+    return nullptr;
   s_last_call_result = nullptr;
   ev->_Local_data = s_frame_obj(ev, cur);
   ev->_Nexpr++;
-  s_object *value = quick_call(e, fun, body, nm->text, ev);
+  s_object *value =
+      facts ? quick_call_known(e, fun, body, nm->text, *facts, ev) : quick_call(e, fun, body, nm->text, ev);
   ev->_Nexpr--;
   return value;
 }
 
+/* The quick call past the checks of the function and its .Internal alone
+ * (the routine resolved, neither switch nor a method, not on the no-quick
+ * list, the image passing the formals): the tags of the call's actuals
+ * tested, the short ways tried, then the general binding. */
+static inline __attribute__((always_inline)) s_object *quick_call_bound(
+    s_object *call, s_object *fun, s_object *internal, const char *name, s_internal_routine routine,
+    quick_way_kind way, const quick_facts *facts, s_evaluator *ev) {
+  s_object *image = s_el(internal, 0);
+  long cur = ev->_Nframe;
+  long nformals = fun->length - 1;
+  long nactuals = call ? call->length - 1 : 0;
+  s_object *pre[2] = {nullptr, nullptr}; /* operands the scalar path evaluated */
+  s_object *held0 = nullptr;             /* the slot header holding pre[0], when made */
+  if (nformals != 1) {
+    s_object *const *actual = call->value.tree + 1;
+    for (long j = 0; j < nactuals; j++) {
+      const char *tag = actual[j]->name;
+      if (tag && tag[0]) return nullptr;
+    }
+  }
+  s_object *q = nullptr;
+  const long *known_index = facts ? &facts->index : nullptr;
+  switch (way) {
+    case way_operator2:
+      if (nactuals == 2) q = scalar_operator(call, internal, cur, pre, known_index, ev);
+      else if (nactuals == 1) q = scalar_unary(call, fun, internal, cur, pre, known_index, ev);
+      break;
+    case way_operator:
+      if (nactuals == 1) q = scalar_unary(call, fun, internal, cur, pre, known_index, ev);
+      break;
+    case way_extract1:
+      if (nactuals == 1) q = quick_length(call, internal, cur, pre, known_index, ev);
+      else if (nactuals == 2)
+        q = scalar_subscript(call, fun, internal, image->mode == TOK_CALL_DOTS, cur, pre, &held0, known_index,
+                             ev);
+      break;
+    case way_extract:
+      if (nactuals == 2)
+        q = scalar_subscript(call, fun, internal, image->mode == TOK_CALL_DOTS, cur, pre, &held0, known_index,
+                             ev);
+      break;
+    case way_list:
+      q = quick_list(call, internal, cur, known_index, ev);
+      break;
+    case way_none:
+      break;
+  }
+  if (q) return q;
+  return quick_call_rest(call, fun, internal, name, routine, false, cur, pre, held0, ev, facts);
+}
+
 /* The quick call in full: the routine resolved, the no-quick list asked,
- * the binding tested, the short ways tried, then the general binding. */
+ * the binding tested, then the call itself (quick_call_bound); the facts
+ * of a function that passes are kept for its next calls. */
 static __attribute__((noinline)) s_object *quick_call_general(s_object *call, s_object *fun,
                                                               s_object *internal, const char *name,
                                                               s_evaluator *ev) {
@@ -1310,55 +1541,44 @@ static __attribute__((noinline)) s_object *quick_call_general(s_object *call, s_
           ? reinterpret_cast<s_internal_routine>(sym->value.entry_point->ep_func)
           : resolve_internal(internal, ev);
   if (!routine) return nullptr;
-  s_object *image = s_el(internal, 0);
-  long cur = ev->_Nframe;
-  long nformals = fun->length - 1;
-  long nactuals = call ? call->length - 1 : 0;
-  s_object *pre[2] = {nullptr, nullptr}; /* operands the scalar path evaluated */
-  s_object *held0 = nullptr;             /* the slot header holding pre[0], when made */
   bool special = call && ((S_switch && routine == S_switch) || (S_method && routine == S_method));
-  if (!special) {
-    if (on_no_quick(reinterpret_cast<void *>(routine))) return nullptr;
-    if (!image_passes_formals(image, fun, ev)) return nullptr;
-    if (nformals != 1) {
-      s_object *const *actual = call->value.tree + 1;
-      for (long j = 0; j < nactuals; j++) {
-        const char *tag = actual[j]->name;
-        if (tag && tag[0]) return nullptr;
-      }
-    }
-    if (routine == S_do_op && nformals == 2 && nactuals == 2 && internal->length >= 4 &&
-        image->mode != TOK_CALL_DOTS) {
-      s_object *q = scalar_operator(call, internal, cur, pre, ev);
-      if (q) return q;
-    } else if (routine == S_do_op && nactuals == 1 && internal->length >= 4 && image->mode != TOK_CALL_DOTS) {
-      s_object *q = scalar_unary(call, fun, internal, cur, pre, ev);
-      if (q) return q;
-    } else if (routine == S_extract && nactuals == 1 && nformals == 1 && internal->length >= 4) {
-      s_object *q = quick_length(call, internal, cur, pre, ev);
-      if (q) return q;
-    } else if (routine == S_extract && nactuals == 2 && internal->length >= 4) {
-      s_object *q = scalar_subscript(call, fun, internal, image->mode == TOK_CALL_DOTS, cur, pre, &held0, ev);
-      if (q) return q;
-    } else if (S_list && routine == S_list && nformals == 1 && image->mode == TOK_CALL_DOTS &&
-               internal->length >= 4) {
-      const char *dots = s_el(fun, 0)->name;
-      if (dots && (dots == blt_in_Dots->value.name || same_text(dots, "..."))) {
-        s_object *q = quick_list(call, internal, cur, ev);
-        if (q) return q;
-      }
-    }
+  if (special) {
+    s_object *pre[2] = {nullptr, nullptr};
+    return quick_call_rest(call, fun, internal, name, routine, true, ev->_Nframe, pre, nullptr, ev);
   }
-  return quick_call_rest(call, fun, internal, name, routine, special, cur, pre, held0, ev);
+  if (on_no_quick(reinterpret_cast<void *>(routine))) return nullptr;
+  if (!image_passes_formals(s_el(internal, 0), fun, ev)) return nullptr;
+  remember_facts(fun, internal, name ? as_s_name(name) : nullptr, ev);
+  return quick_call_bound(call, fun, internal, name, routine, quick_way(routine, fun, internal), nullptr, ev);
+}
+
+/* The quick call of a function whose facts are known: what quick_call,
+ * quick_call_one and quick_call_general do past the checks the facts
+ * answer. */
+static __attribute__((noinline)) s_object *quick_call_known(s_object *call, s_object *fun, s_object *internal,
+                                                            const char *name, const quick_facts &facts,
+                                                            s_evaluator *ev) {
+  s_internal_routine routine = facts.routine;
+  if (facts.one && call && call->length == 2) {
+    if (routine == S_extract && facts.index == 6)
+      return quick_length_call(call, fun, internal, name, &facts.index, ev);
+    /* not (17) has a short way of its own */
+    if (!(routine == S_do_op && facts.index == 17))
+      return quick_call_one_checked(call, fun, name, routine, facts.index, ev);
+  }
+  return quick_call_bound(call, fun, internal, name, routine, facts.way, &facts, ev);
 }
 
 /* The usual wrapper with one formal (see quick_call_one) is told from the
  * call, the function and the .Internal alone, with the routine resolved
  * and the latest answer of the no-quick list; everything else, or the
- * first call, takes the full way.  Only tail calls here, so that neither
- * way pays for the other's registers. */
+ * first call, takes the full way.  A function whose facts are kept takes
+ * them instead.  Only tail calls here, so that no way pays for another's
+ * registers. */
 s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const char *name,
                      s_evaluator *ev) {
+  if (const quick_facts *facts = known_facts(fun, internal, ev))
+    return quick_call_known(call, fun, internal, name, *facts, ev);
   if (call && call->length == 2 && fun->length == 2 && internal->length >= 4) {
     s_object *image = s_el(internal, 0), *sym = s_el(internal, 1);
     if (image->mode == S_MODE_CALL && image->length == 2 && sym && sym->Class == s_internal_symbol_class &&
@@ -1440,7 +1660,7 @@ s_object *settle_routine_list(s_object *value, s_object *args, unsigned long bor
 
 s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, const char *name,
                           s_internal_routine routine, bool special, long cur, s_object **pre,
-                          s_object *held0, s_evaluator *ev) {
+                          s_object *held0, s_evaluator *ev, const quick_facts *facts) {
   if (call && !name) {
     s_object *f = s_el(call, 0);
     name = f->mode == S_MODE_NAME ? f->value.name : "<...>";
@@ -1500,11 +1720,21 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
       filled = m;
       j = m + 1;
     }
+    /* which formal is "..." and the constant defaults: from the facts
+     * when they have them (a short way may have evaluated operands) */
+    if (!facts_still_of(facts, fun, internal)) facts = nullptr;
+    bool plan = facts && facts->plan;
     for (; k < nformals; k++) {
       s_object *formal = s_el(fun, k);
-      const char *fname = formal->name ? formal->name : "";
-      if (image->mode == TOK_CALL_DOTS &&
-          (fname == blt_in_Dots->value.name || (fname[0] == '.' && same_text(fname, "...")))) {
+      bool dots;
+      if (plan) {
+        dots = (facts->dots >> k) & 1;
+      } else {
+        const char *fname = formal->name ? formal->name : "";
+        dots = image->mode == TOK_CALL_DOTS &&
+               (fname == blt_in_Dots->value.name || (fname[0] == '.' && same_text(fname, "...")));
+      }
+      if (dots) {
         while (j <= nactuals) {
           s_object *a = s_el(call, j++);
           args->value.tree[filled++] = actual_slot(a, ev);
@@ -1518,7 +1748,7 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
           args->value.tree[filled++] = actual_slot(a, ev);
         }
       } else {
-        s_object *c = cons_value(formal);
+        s_object *c = plan ? facts->defaults[k] : cons_value(formal);
         if (!c) {
           if (held0) release_slot(held0, ev->_Local_data, ev);
           if (!on_stack) try_to_free(args, 0, ev->_cur_frame, ev);
@@ -1541,16 +1771,21 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
     long save_arg_frame = ev->_quick_arg_frame;
     ev->_quick_arg_frame = cur;
     s_object *fobj = ev->_Local_data;
-    if (filled > 16) {
-      originals_many.assign(filled, nullptr);
-      originals = originals_many.data();
-    }
-    noriginals = filled;
     /* only the slots of actuals can hold code; a borrowed constant never does */
     long with_actuals = filled < nactuals ? filled : nactuals;
-    for (long k = with_actuals; k < filled; k++) originals[k] = nullptr;
+    /* the values behind the slots are kept for a routine that may hand
+     * one back (.C and .Fortran never do) */
+    bool keep_originals = !reads_constants;
+    if (keep_originals) {
+      if (filled > 16) {
+        originals_many.assign(filled, nullptr);
+        originals = originals_many.data();
+      }
+      noriginals = filled;
+      for (long k = with_actuals; k < filled; k++) originals[k] = nullptr;
+    }
     for (long k = 0; k < with_actuals; k++) {
-      originals[k] = nullptr;
+      if (keep_originals) originals[k] = nullptr;
       if (k < 64 && (borrowed >> k) & 1) continue;
       s_object *slot = s_el(args, k);
       if (!s_is_code(slot)) continue;
@@ -1558,7 +1793,7 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
       bool own_header = false;
       if (!v && reads_constants) v = direct_coercion_call(slot, cur, &own_header, ev);
       if (!v) v = eval_in_current(slot, ev); /* the current frame is cur */
-      originals[k] = v;
+      if (keep_originals) originals[k] = v;
       /* the slot is the call's own expression: it stays */
       args->value.tree[k] = k == 0 && held0 ? held0 : own_header ? own_slot(v, slot, fobj, ev) : held_slot(v, slot, fobj, ev);
     }
@@ -1579,7 +1814,10 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
   }
   const quick_state saved(ev);
   ev->_quick_frame = cur;
-  ev->_sys_index = internal->length >= 4 ? static_cast<int>(internal_index(s_el(internal, 3), ev)) : 0;
+  /* (the arguments evaluated since) */
+  ev->_sys_index = facts_still_of(facts, fun, internal) ? static_cast<int>(facts->index)
+                 : internal->length >= 4 ? static_cast<int>(internal_index(s_el(internal, 3), ev))
+                                         : 0;
   ev->_quick_name = const_cast<char *>(name);
   ev->_quick_save = call;
   s_object *value = method_value;
@@ -1677,6 +1915,7 @@ void s_set_noquick(char **name, s_int *value, s_evaluator *ev) {
       if (want == 0) {
         no_quick[i] = reinterpret_cast<void *>(-1L);
         ++no_quick_changes;
+        fun_search_changed();
       }
       forget_no_quick();
       return;
@@ -1687,6 +1926,7 @@ void s_set_noquick(char **name, s_int *value, s_evaluator *ev) {
       if (no_quick[i] == reinterpret_cast<void *>(-1L)) {
         no_quick[i] = routine;
         ++no_quick_changes;
+        fun_search_changed();
         forget_no_quick();
         return;
       }

@@ -19,6 +19,13 @@ s_arg_lengths_frame::s_arg_lengths_frame() {
   top = this;
 }
 
+s_arg_lengths_frame::s_arg_lengths_frame(const long *words, const long *lengths, long n)
+    : words_(words), lengths_(lengths), n_(n) {
+  s_arg_lengths_frame *&top = innermost;
+  outer_ = top;
+  top = this;
+}
+
 s_arg_lengths_frame::~s_arg_lengths_frame() { innermost = outer_; }
 
 void s_arg_lengths_frame::add(const void *p, long length) { own_.push_back({p, length}); }

@@ -29,6 +29,8 @@ S_EXPORT long S_arg_length(const void *p);
 class __attribute__((visibility("default"))) s_arg_lengths_frame {
  public:
   s_arg_lengths_frame();
+  /* Opened with the n arguments of words and lengths (as add_all). */
+  s_arg_lengths_frame(const long *words, const long *lengths, long n);
   ~s_arg_lengths_frame();
   s_arg_lengths_frame(const s_arg_lengths_frame &) = delete;
   s_arg_lengths_frame &operator=(const s_arg_lengths_frame &) = delete;

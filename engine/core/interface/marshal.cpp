@@ -372,18 +372,50 @@ s_object *inspect_result(s_object *x, long frame, s_evaluator *ev) {
 namespace {
 constexpr long scratch_limit = 256; /* words of scratch space for the copies */
 
-// True when the value of a quick .C call can be component `wanted` alone:
-// it and every other argument are plain logical, integer or double data
-// (no class to coerce to, nothing mapped), each of the others either
-// shared data, copied for the call (the copies small enough together for
-// the scratch space), or data that only the quick call's slot holds (a new
-// vector), passed as it is and given back with the slot.
-// The arguments to copy are marked in `copies` (bit i for argument i + 1).
-bool scratch_use(s_object **a, long n, long wanted, s_entry_point *ep, unsigned long *copies,
-                 s_evaluator *ev) {
+// The values of argument i + 1 (d its data) checked: missing values unless
+// the routine allows them, NaN and infinite values unless the
+// special-values control does, each an error naming the argument.
+inline __attribute__((always_inline)) void check_values(s_object *d, long i, const s_entry_point *ep,
+                                                      double special, const char *routine, s_evaluator *ev) {
+  bool clean = d->mode == S_MODE_NUMERIC && all_finite(d->value.Double, d->length);
+  if (!clean && !(ep->ep_naok && ep->ep_naok[i]) && holds_missing(d, ev))
+    intf_err("Missing values in argument %ld", i + 1, routine, ev);
+  // Only floating data can hold NaN or infinite values.
+  bool floating = d->mode == S_MODE_NUMERIC || d->mode == S_MODE_SINGLE || d->mode == S_MODE_COMPLEX;
+  if (!clean && floating && special != 1) {
+    long k = count_special(d, false, ev);
+    if (k) {
+      char f[96];
+      std::snprintf(f, sizeof f, "%ld NaN value(s) in argument %%ld", k);
+      intf_err(f, i + 1, routine, ev);
+    }
+    if (!std::isinf(special)) {
+      k = count_special(d, true, ev);
+      if (k) {
+        char f[96];
+        std::snprintf(f, sizeof f, "%ld Inf value(s) in argument %%ld", k);
+        intf_err(f, i + 1, routine, ev);
+      }
+    }
+  }
+}
+
+// The scratch way of a quick .C call whose value is component `wanted`
+// alone: it and every other argument are plain logical, integer or double
+// data (no class to coerce to, nothing mapped), each of the others either
+// shared data, copied into the scratch space for the call alone (the copies
+// small enough together for it), or data that only the quick call's slot
+// holds (a new vector), passed as it is and given back with the slot.  The
+// arguments are taken in order and their values checked as the full way
+// checks them (the wanted one's before its copy, which holds the same
+// values, is made by the caller).  At the first argument that does not
+// qualify, false, with nothing done but checks the full way makes again;
+// else true with every word and length set but the wanted argument's.
+bool scratch_pass(s_object **a, long n, long wanted, const s_entry_point *ep, double special,
+                  const char *routine, s_int *scratch, long *words, long *lengths, s_evaluator *ev) {
   if (ev->_S_options && ev->_S_options->Check) return false;
-  long words = 0;
-  unsigned long marks = 0;
+  long used = 0;
+  s_object copy_header;
   for (long i = 0; i < n; i++) {
     s_object *e = a[i + 1];
     if (!e || e->map || !(e->mode == S_MODE_LOGICAL || e->mode == S_MODE_INTEGER || e->mode == S_MODE_NUMERIC) ||
@@ -391,23 +423,99 @@ bool scratch_use(s_object **a, long n, long wanted, s_entry_point *ep, unsigned 
       return false;
     s_class *want = ep->ep_Classes ? ep->ep_Classes[i] : nullptr;
     if (want && want != s_ANY_class && want != e->Class) return false;
-    if (i == wanted - 1) continue;
-    if (ep->ep_copy && !ep->ep_copy[i]) return false;
-    S_arena *ar = s_data_arena(e->value.Long);
-    if (!ar || ar->Type != S_ARENA_TYPE) return false;
-    // the test copy_for_subroutine makes
-    int q = !(e->Type == S_HDR_REFERENCE && e->frame == ev->_Local_data) ? 1 : 0;
-    long count = ar->ref_count;
-    if (count < 0 || count + q >= 2) {
-      words += e->length;
-      if (words > scratch_limit) return false;
-      marks |= 1ul << i;
-    } else if (q != 0 || count != 1) {
-      return false; /* else: data its slot alone holds, passed as it is */
+    s_object *d = e;
+    if (i != wanted - 1) {
+      if (ep->ep_copy && !ep->ep_copy[i]) return false;
+      S_arena *ar = s_data_arena(e->value.Long);
+      if (!ar || ar->Type != S_ARENA_TYPE) return false;
+      // the test copy_for_subroutine makes
+      int q = !(e->Type == S_HDR_REFERENCE && e->frame == ev->_Local_data) ? 1 : 0;
+      long count = ar->ref_count;
+      if (count < 0 || count + q >= 2) {
+        /* a copy for the routine alone: the same data in scratch space */
+        if (used + e->length > scratch_limit) return false;
+        copy_header = *e;
+        copy_header.value.Long = scratch + used;
+        if (e->length > 0)
+          std::memcpy(scratch + used, e->value.Long, static_cast<size_t>(e->length) * sizeof(s_int));
+        used += e->length;
+        d = &copy_header;
+      } else if (q != 0 || count != 1) {
+        return false; /* else: data its slot alone holds, written in place, released with the slot */
+      }
     }
+    check_values(d, i, ep, special, routine, ev);
+    words[i] = (long)d->value.Long;
+    lengths[i] = d->length;
   }
-  *copies = marks;
   return true;
+}
+}  // namespace
+
+namespace {
+// Control k of the argument list (1 naok, 2 special values, 3 copy, 4
+// classes), after the routine's n arguments; null when not given.
+inline s_object *interface_control(s_object *args, long n, long extra, long k) {
+  return n + k <= args->length - 1 && extra > k ? args->value.tree[n + k] : nullptr;
+}
+
+// What a call works with: the routine's registered record and the record
+// with the call's settings merged over it (the same one without settings),
+// the special-values control and the routine's name.
+struct call_record {
+  s_entry_point *reg, *ep;
+  double special;
+  const char *routine;
+};
+
+// The call's record past its settings: the special-values control read,
+// the routine's name checked, its record found and, for a call with
+// settings or one to a record not yet looked over or called with this
+// many arguments, merged (and the count checked).
+inline __attribute__((always_inline)) call_record routine_record(s_object *args, long n, long extra, long kind,
+                                                                 const intf_call_settings *settings,
+                                                                 s_evaluator *ev) {
+  s_object *c = interface_control(args, n, extra, 2);
+  double special = c ? number_value(c, ev) : 0;
+  s_object *name_obj = args->value.tree[0];
+  if (!name_obj || name_obj->mode != S_MODE_CHARACTER || name_obj->length < 1)
+    S_error_ev(ev, "The routine name for .C or .Fortran must be a character string");
+  const char *routine = name_obj->value.Char[0];
+  s_entry_point *reg = s_get_entry_point(routine, (s_interface_type)kind, ev);
+  bool own = settings && (settings->copy || settings->naok || settings->classes);
+  s_entry_point *ep = !own && reg->ep_found_interface_data != ep_found_DIDNT_LOOK && reg->ep_nargs == n
+                          ? reg
+                          : s_merge_call_settings(reg, (s_interface_type)kind, n, settings, ev);
+  return {reg, ep, special, routine};
+}
+
+// routine_record for a call outside a quick call: the controls naok, copy
+// and classes read first, each an error when malformed.
+__attribute__((noinline)) call_record record_with_settings(s_object *args, long n, long extra, long kind,
+                                                           s_evaluator *ev) {
+  std::basic_string<s_int> naok, copy;
+  intf_call_settings settings{};
+  std::basic_string<const char *> classes;
+  s_object *c = interface_control(args, n, extra, 1);
+  if (c && c->length > 0) {
+    if (!control_flags(c, naok).empty()) S_error_ev(ev, "naok= must be logical");
+    settings.naok = naok.data();
+    settings.nnaok = (long)naok.size();
+  }
+  c = interface_control(args, n, extra, 3);
+  if (c && c->length > 0) {
+    if (!control_flags(c, copy).empty()) S_error_ev(ev, "copy= must be logical");
+    settings.copy = copy.data();
+    settings.ncopy = (long)copy.size();
+  }
+  c = interface_control(args, n, extra, 4);
+  if (c && c->length > 0) {
+    if (c->mode != S_MODE_CHARACTER) S_error_ev(ev, "classes= must be character");
+    for (long i = 0; i < c->length; i++) classes.push_back(c->value.Char[i]);
+    settings.classes = classes.data();
+    settings.nclasses = (long)classes.size();
+  }
+  return routine_record(args, n, extra, kind, &settings, ev);
 }
 }  // namespace
 
@@ -428,46 +536,13 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
   bool quick = ev->_Nframe > 0 && ev->_Nframe == ev->_quick_frame;
 
   s_object **a = args->value.tree;
-  auto control = [&](long k) -> s_object * { return n + k <= args->length - 1 && extra > k ? a[n + k] : nullptr; };
-
-  // Controls: naok, special values, copy, classes.
-  std::basic_string<s_int> naok, copy;
-  intf_call_settings settings{};
-  std::basic_string<const char *> classes;
-  if (!quick) {
-    s_object *c = control(1);
-    if (c && c->length > 0) {
-      if (!control_flags(c, naok).empty()) S_error_ev(ev, "naok= must be logical");
-      settings.naok = naok.data();
-      settings.nnaok = (long)naok.size();
-    }
-    c = control(3);
-    if (c && c->length > 0) {
-      if (!control_flags(c, copy).empty()) S_error_ev(ev, "copy= must be logical");
-      settings.copy = copy.data();
-      settings.ncopy = (long)copy.size();
-    }
-    c = control(4);
-    if (c && c->length > 0) {
-      if (c->mode != S_MODE_CHARACTER) S_error_ev(ev, "classes= must be character");
-      for (long i = 0; i < c->length; i++) classes.push_back(c->value.Char[i]);
-      settings.classes = classes.data();
-      settings.nclasses = (long)classes.size();
-    }
-  }
-  double special = control(2) ? number_value(control(2), ev) : 0;
-
-  s_object *name_obj = a[0];
-  if (!name_obj || name_obj->mode != S_MODE_CHARACTER || name_obj->length < 1)
-    S_error_ev(ev, "The routine name for .C or .Fortran must be a character string");
-  const char *routine = name_obj->value.Char[0];
-  s_entry_point *reg = s_get_entry_point(routine, (s_interface_type)kind, ev);
-  /* a call without settings of its own, to a record already looked over
-   * and called with this many arguments, uses the record as it is */
-  s_entry_point *ep = !settings.copy && !settings.naok && !settings.classes &&
-                              reg->ep_found_interface_data != ep_found_DIDNT_LOOK && reg->ep_nargs == n
-                          ? reg
-                          : s_merge_call_settings(reg, (s_interface_type)kind, n, &settings, ev);
+  /* the routine's record, its name and the special-values control; the
+   * controls of the call's own settings are read outside a quick call */
+  call_record rec = quick ? routine_record(args, n, extra, kind, nullptr, ev)
+                          : record_with_settings(args, n, extra, kind, ev);
+  s_entry_point *reg = rec.reg, *ep = rec.ep;
+  double special = rec.special;
+  const char *routine = rec.routine;
   const char *symbol = ep->ep_symbol_name;
 
   // The call's words and argument lengths: on the stack for the usual few
@@ -492,110 +567,82 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
   static_assert(sizeof(s_int) == sizeof(double), "scratch words hold any of the plain modes");
   alignas(16) s_int scratch[scratch_limit];
   s_object *comps_few[few];
-  unsigned long copies = 0; /* in scratch mode, the arguments copied there */
   bool scratch_mode = quick && wanted >= 1 && wanted <= n && n <= few && !fortran &&
-                      scratch_use(a, n, wanted, ep, &copies, ev);
+                      scratch_pass(a, n, wanted, ep, special, routine, scratch, words, lengths, ev);
   s_object *result = nullptr;
   s_object **comps = comps_few;
-  if (!scratch_mode) {
+  if (scratch_mode) {
+    /* the wanted argument as the full way takes it, its values checked */
+    long i = wanted - 1;
+    for (long k = 0; k < n; k++) comps[k] = nullptr;
+    s_object *e = a[wanted];
+    bool copyflag = ep->ep_copy ? ep->ep_copy[i] != 0 : true;
+    int q = !(e->Type == S_HDR_REFERENCE && e->frame == ev->_Local_data) ? 1 : 0;
+    e = copy_for_subroutine(e, copyflag, q, ev);
+    comps[i] = e;
+    count_for_call(e, ev->_Local_data, ev);
+    words[i] = (long)e->value.Long;
+    lengths[i] = e->length;
+  } else {
     result = alcvec(S_MODE_LIST, n, ev);
     comps = result->value.tree;
   }
-  long scratch_used = 0;
-  s_object scratch_header;
 
-  for (long i = 0; i < n; i++) {
+  for (long i = 0; i < n && !scratch_mode; i++) {
     s_object *e = a[i + 1];
     s_object *d = data_part(e);
-    if (scratch_mode && i != wanted - 1) {
-      if ((copies >> i) & 1) {
-        /* a copy for the routine alone: the same data in scratch space */
-        scratch_header = *e;
-        scratch_header.value.Long = scratch + scratch_used;
-        if (e->length > 0)
-          std::memcpy(scratch + scratch_used, e->value.Long, static_cast<size_t>(e->length) * sizeof(s_int));
-        scratch_used += e->length;
-        d = &scratch_header;
+    s_class *want = ep->ep_Classes ? ep->ep_Classes[i] : nullptr;
+    bool copyflag = ep->ep_copy ? ep->ep_copy[i] != 0 : true;
+    /* A quick call's slot for an evaluated argument holds a count of its
+     * own on the data, as the argument of .C's frame would outside a quick
+     * call: its count is then read as that argument's, so that a value
+     * nothing else holds (a new vector from as.double(x)) is passed
+     * unchanged and only shared data is copied. */
+    int q = quick && !(e->Type == S_HDR_REFERENCE && e->frame == ev->_Local_data) ? 1 : 0;
+    if (want && want != s_ANY_class && want != d->Class) {
+      if (e->mode == S_MODE_STRUCTURE) {
+        e = copy_for_subroutine(e, 1, q, ev);
+        d = data_part(e);
       } else {
-        d = e; /* its slot's data alone: written in place, released with the slot */
+        d = copy_for_subroutine(e, 1, q, ev);
       }
-      comps[i] = nullptr;
-    } else {
-      s_class *want = ep->ep_Classes ? ep->ep_Classes[i] : nullptr;
-      bool copyflag = ep->ep_copy ? ep->ep_copy[i] != 0 : true;
-      /* A quick call's slot for an evaluated argument holds a count of its
-       * own on the data, as the argument of .C's frame would outside a quick
-       * call: its count is then read as that argument's, so that a value
-       * nothing else holds (a new vector from as.double(x)) is passed
-       * unchanged and only shared data is copied. */
-      int q = quick && !(e->Type == S_HDR_REFERENCE && e->frame == ev->_Local_data) ? 1 : 0;
-      if (want && want != s_ANY_class && want != d->Class) {
+      s_object *v = as_class ? as_class(d, want, 0) : basic_coercion(d, want, ev);
+      if (!v)
+        S_error_ev(ev, "can't coerce object of class \"%s\" to class \"%s\"", d->Class ? d->Class->name : "NULL",
+                   want->name);
+      v->name = d->name;
+      if (v != e) {
         if (e->mode == S_MODE_STRUCTURE) {
-          e = copy_for_subroutine(e, 1, q, ev);
-          d = data_part(e);
+          e->value.tree[0] = v;
+          d = v;
         } else {
-          d = copy_for_subroutine(e, 1, q, ev);
-        }
-        s_object *v = as_class ? as_class(d, want, 0) : basic_coercion(d, want, ev);
-        if (!v)
-          S_error_ev(ev, "can't coerce object of class \"%s\" to class \"%s\"", d->Class ? d->Class->name : "NULL",
-                     want->name);
-        v->name = d->name;
-        if (v != e) {
-          if (e->mode == S_MODE_STRUCTURE) {
-            e->value.tree[0] = v;
-            d = v;
-          } else {
-            e = v;
-            d = v;
-          }
-        } else {
+          e = v;
           d = v;
         }
       } else {
-        if (e->mode == S_MODE_STRUCTURE) {
-          if (copyflag && max_ref_count(d, ev) != 0) {
-            e = copy_data(e, nullptr, ev);
-            d = data_part(e);
-          } else if (e->Type == S_HDR_REFERENCE) {
-            e = ordinary_header(e, ev);
-          }
-        } else {
-          e = copy_for_subroutine(e, copyflag, q, ev);
-          d = e;
+        d = v;
+      }
+    } else {
+      if (e->mode == S_MODE_STRUCTURE) {
+        if (copyflag && max_ref_count(d, ev) != 0) {
+          e = copy_data(e, nullptr, ev);
+          d = data_part(e);
+        } else if (e->Type == S_HDR_REFERENCE) {
+          e = ordinary_header(e, ev);
         }
-        if (fortran) {
-          if (!s_is_atomic_mode(d->mode)) intf_err("Argument %ld is not a Fortran mode", i + 1, routine, ev);
-          if (d->length < 1) intf_err("Argument %ld has zero length", i + 1, routine, ev);
-        }
+      } else {
+        e = copy_for_subroutine(e, copyflag, q, ev);
+        d = e;
+      }
+      if (fortran) {
+        if (!s_is_atomic_mode(d->mode)) intf_err("Argument %ld is not a Fortran mode", i + 1, routine, ev);
+        if (d->length < 1) intf_err("Argument %ld has zero length", i + 1, routine, ev);
       }
     }
-    if (!(scratch_mode && i != wanted - 1)) {
-      comps[i] = e;
-      count_for_call(e, ev->_Local_data, ev);
-    }
+    comps[i] = e;
+    count_for_call(e, ev->_Local_data, ev);
 
-    bool clean = d->mode == S_MODE_NUMERIC && all_finite(d->value.Double, d->length);
-    if (!clean && !(ep->ep_naok && ep->ep_naok[i]) && holds_missing(d, ev))
-      intf_err("Missing values in argument %ld", i + 1, routine, ev);
-    // Only floating data can hold NaN or infinite values.
-    bool floating = d->mode == S_MODE_NUMERIC || d->mode == S_MODE_SINGLE || d->mode == S_MODE_COMPLEX;
-    if (!clean && floating && special != 1) {
-      long k = count_special(d, false, ev);
-      if (k) {
-        char f[96];
-        std::snprintf(f, sizeof f, "%ld NaN value(s) in argument %%ld", k);
-        intf_err(f, i + 1, routine, ev);
-      }
-      if (!std::isinf(special)) {
-        k = count_special(d, true, ev);
-        if (k) {
-          char f[96];
-          std::snprintf(f, sizeof f, "%ld Inf value(s) in argument %%ld", k);
-          intf_err(f, i + 1, routine, ev);
-        }
-      }
-    }
+    check_values(d, i, ep, special, routine, ev);
     if (d->mode == S_MODE_CHARACTER && fortran) {
       if (d->length > 1) S_warning_ev(ev, "Only passing first element of vector of strings to Fortran subroutine");
       const char *s = d->length > 0 ? d->value.Char[0] : "";
@@ -611,8 +658,7 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
   set_last_sub_name(routine);
   {
     // The routine may ask how long the vectors it was given are.
-    s_arg_lengths_frame given;
-    given.add_all(words, lengths, n);
+    s_arg_lengths_frame given(words, lengths, n);
     // The registry's record holds the address the load table gives for the
     // symbol (it is cleared when a library is closed); else it is looked up.
     do_call_registered(ep->ep_func, symbol, words, n + nhidden, ev);

@@ -16,6 +16,7 @@
 
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/errors.h"
+#include "core/evaluator/funlookup.h"
 #include "core/interface/loader.h"
 #include "core/evaluator/evaluator.h"
 #include "core/evaluator/startup.h"
@@ -196,6 +197,7 @@ unsigned long s_entry_point_resets = 0;
 
 void s_clear_entry_points(void) {
   ++s_entry_point_resets;
+  fun_search_changed(); /* the routines of .Internal wrappers are found again */
   each_record(reset_record);
 }
 
@@ -264,6 +266,7 @@ void s_trace_entry_point(char **names, char **language, s_int *level) {
 
 void init_interfaceCleanup(void) {
   ++s_entry_point_resets;
+  fun_search_changed();
   last_found = nullptr;
   each_record([](s_entry_point *ep) {
     reset_record(ep);
