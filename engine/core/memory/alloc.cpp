@@ -577,6 +577,7 @@ inline __attribute__((always_inline)) char *kept_block(long bytes, int why, s_ev
   S_arena *a = cache_take(size);
   char *data = reinterpret_cast<char *>(a) + ARENA_HEADER;
   a->size = size;
+  s_count_kept_taken(size);
   a->Type = S_ARENA_TYPE;
   a->block = data;
   a->used = bytes;
@@ -748,6 +749,7 @@ long free_arena(S_arena *a, s_evaluator *ev) {
     if (c && cache_has_room(c) && cache_usable()) {
       a->next->prev = a->prev;
       if (a->prev) a->prev->next = a->next;
+      s_count_kept_given(a->size);
       cache_keep(a);
       return frame;
     }
@@ -804,6 +806,7 @@ void S_free_values(s_object *h, long frame, int free_header_too, s_evaluator *ev
         b->next = block_cache[c];
         block_cache[c] = b;
         block_cache_bytes += class_bytes(c);
+        s_count_kept_given(a->size);
         h->value.Long = nullptr;
         if (!s_quick_free_header(h, ev)) free_header(h, ev);
         return;
@@ -980,6 +983,7 @@ inline __attribute__((always_inline)) void keep_loose(S_arena *sp, s_evaluator *
   long c = cache_class(sp->size);
   if (__builtin_expect(cache_has_room(c), 1)) {
     cached_block *kb = reinterpret_cast<cached_block *>(sp);
+    s_count_kept_given(sp->size);
     kb->next = block_cache[c];
     block_cache[c] = kb;
     block_cache_bytes += class_bytes(c);
@@ -990,8 +994,8 @@ inline __attribute__((always_inline)) void keep_loose(S_arena *sp, s_evaluator *
 
 // The small number blocks a call's frame closes with (a caller's argument
 // value left here), unlinked from its chain and put on the kept blocks of
-// their sizes as release_arena_memory would put them (nothing is tallied or
-// traced here, and their sizes have a class).
+// their sizes as release_arena_memory would put them (the tally proper is
+// off and nothing is traced here, and their sizes have a class).
 inline __attribute__((always_inline)) void give_back_loose(S_arena *const *loose, int nloose,
                                                            s_evaluator *ev) {
   for (int k = 0; k < nloose; k++) {

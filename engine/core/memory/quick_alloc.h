@@ -67,6 +67,17 @@ static inline bool s_quick_alloc_ok(long bytes, s_evaluator *ev) {
   return ev->_cur_frame <= ev->_max_frames;
 }
 
+/* The count of frame storage in use (tally.h) as a block of `size` data
+ * bytes leaves or joins the kept blocks on a short way, as the general way
+ * counts it when it hands the block out or takes it back (the tally proper
+ * is off whenever a short way is taken). */
+static inline __attribute__((always_inline)) void s_count_kept_taken(long size) {
+  long in_use = s_heap_in_use + size;
+  s_heap_in_use = in_use;
+  if (__builtin_expect(in_use > s_heap_peak, 0)) s_heap_peak = in_use;
+}
+static inline __attribute__((always_inline)) void s_count_kept_given(long size) { s_heap_in_use -= size; }
+
 /* A kept block of the class of `bytes` (16 to 512), set up as a block made
  * for one vector and linked behind the current arena; its data not zeroed.
  * Null when that class has none.  Only after s_quick_alloc_ok. */
@@ -77,6 +88,7 @@ static inline __attribute__((always_inline)) char *s_quick_kept_block(long bytes
   if (__builtin_expect(!k, 0)) return nullptr;
   s_kept_blocks[c] = k->next;
   s_kept_block_bytes -= static_cast<long>(sizeof(S_arena)) + (c << 4);
+  s_count_kept_taken(bytes);
   S_arena *a = reinterpret_cast<S_arena *>(k);
   S_arena *cur = ev->_cur_arena;
   char *data = reinterpret_cast<char *>(a) + sizeof(S_arena);
