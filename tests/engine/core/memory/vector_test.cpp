@@ -304,6 +304,18 @@ TEST(Vector, ModeMasksAgreeWithTheTables) {
     }
   }
   EXPECT_TRUE(s_is_counted_mode(S_MODE_STRUCTURE));
+  // Components: lists, structures, the tokens whose flags say so and every
+  // number past the last token.
+  for (int m = -2; m <= S_LAST_TOKEN + 10; m++) {
+    bool comps = m == S_MODE_LIST || m == S_MODE_STRUCTURE || m > S_LAST_TOKEN ||
+                 (m >= S_FIRST_TOKEN && !(S_token_info[m - S_FIRST_TOKEN] & S_TOKEN_NO_COMPONENTS));
+    EXPECT_EQ(s_has_components(m) != 0, comps) << "mode " << m;
+    if (m >= S_FIRST_TOKEN && m <= S_LAST_TOKEN) {
+      EXPECT_EQ(s_is_counted_mode(m) != 0, comps) << "mode " << m;
+    } else if (m > 40) {
+      EXPECT_FALSE(s_is_counted_mode(m)) << "mode " << m;
+    }
+  }
 }
 
 // The short way of small allocation remembers the options record whose
