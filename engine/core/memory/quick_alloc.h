@@ -48,7 +48,7 @@ extern __attribute__((visibility("hidden"))) s_call_lease s_call_leases[S_CALL_L
 
 /* The options record last found to allow the short way on every count that
  * changes seldom: no memory limit, no block limit below 512 bytes, new blocks
- * zeroed, no tally.  A dummy record when those must be looked over again:
+ * zeroed, no tally, the template of new headers complete.  A dummy record when those must be looked over again:
  * whatever changes one of them calls s_quick_alloc_recheck (options memory
  * and object.size, a new or freed evaluator's options, the tally's start, the
  * zero-fill setting). */
@@ -59,7 +59,8 @@ bool s_quick_alloc_settle(long bytes, s_evaluator *ev);
 
 /* True when a data block of `bytes` (at most 512) may be handed out the
  * short way: nothing is checked, traced, tallied or limited, new blocks are
- * zeroed as usual and the current frame has a current arena. */
+ * zeroed as usual, new headers have their template and the current frame has
+ * a current arena. */
 static inline bool s_quick_alloc_ok(long bytes, s_evaluator *ev) {
   s_options *op = ev->_S_options;
   if (__builtin_expect(op != s_quick_alloc_opts, 0)) return s_quick_alloc_settle(bytes, ev);

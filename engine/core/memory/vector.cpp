@@ -48,7 +48,9 @@ bool s_quick_alloc_settle(long bytes, s_evaluator *ev) {
   s_options *op = ev->_S_options;
   if (!op) return false;
   long mm = op->Max_memory, mb = op->Max_block;
-  bool seldom_ok = !(mm > 0 && mm != 0x7fffffffffffffffL) && s_zero_new_block == 1 && !tle_mem_tally_on;
+  // the template of new headers complete: it stays so once it is
+  bool seldom_ok = !(mm > 0 && mm != 0x7fffffffffffffffL) && s_zero_new_block == 1 && !tle_mem_tally_on &&
+                   v_init;
   if (seldom_ok && !(mb > 0 && mb < 512)) s_quick_alloc_opts = op;
   if (!seldom_ok || (mb > 0 && bytes > mb)) return false;
   if (op->Check || !ev->_cur_arena || S_newio_MemCheckFile != nullptr) return false;
@@ -170,10 +172,12 @@ __attribute__((noinline)) s_object *new_vector_slow(s_evaluator *ev);
 namespace {
 // The usual ways to a header, its fields not yet written: a cell of the
 // current bucket never handed out, else one freed in the current bucket.
-// Null when neither is at hand or the storage is checked.
-inline __attribute__((always_inline)) s_object *quick_cell(s_evaluator *ev) {
+// Null when neither is at hand or the storage is checked, or (unless the
+// caller writes every field itself: `copy`) while the template of new
+// headers is not complete.
+inline __attribute__((always_inline)) s_object *quick_cell(s_evaluator *ev, bool copy = false) {
   S_bucket *cb = ev->_cur_bucket;
-  if (__builtin_expect(!v_init || !cb || check_on(ev), 0)) return nullptr;
+  if (__builtin_expect((!copy && !v_init) || !cb || check_on(ev), 0)) return nullptr;
   if (__builtin_expect(cb->next_cell <= S_BUCKET_CELLS - 1, 1)) {
     S_bucket_cell *cell = &cb->cells[cb->next_cell++];
     cell->bucket = cb;
@@ -245,7 +249,7 @@ s_object *new_vector_slow(s_evaluator *ev) {
 
 s_object *s_copy_header(const s_object *from, s_evaluator *ev) {
   // the cell takes the copy directly, without the template first
-  s_object *h = quick_cell(ev);
+  s_object *h = quick_cell(ev, true);
   if (!h) h = new_vector_slow(ev);
   *h = *from;
   h->Type = S_HDR_ORDINARY;
@@ -478,6 +482,9 @@ inline __attribute__((always_inline)) bool small_kind(int m, int *why, long *wid
 // frame kept).
 // Its slots are written once (the fill of the mode, or zeros as a new
 // block has them).  Null when any of that fails: small_vector takes over.
+// (s_quick_alloc_ok allows nothing before the template of new headers is
+// complete, and the class table, once made, covers every mode below the
+// first token.)
 inline __attribute__((always_inline)) s_object *quick_small(long mode, long length, bool init,
                                                             s_evaluator *ev) {
   int m = static_cast<int>(mode);
@@ -486,7 +493,7 @@ inline __attribute__((always_inline)) s_object *quick_small(long mode, long leng
   if (!small_kind(m, &why, &width)) return nullptr;
   long bytes = 4 * width;
   S_bucket *b = ev->_cur_bucket;
-  if (__builtin_expect(!v_init || !b || !s_quick_alloc_ok(bytes, ev), 0)) return nullptr;
+  if (__builtin_expect(!b || !s_quick_alloc_ok(bytes, ev), 0)) return nullptr;
   // the header: a cell never handed out, else the first freed one (a long
   // loop's bucket is full, its headers freed and taken again)
   long next = b->next_cell;
@@ -497,7 +504,7 @@ inline __attribute__((always_inline)) s_object *quick_small(long mode, long leng
     h = b->free_list;
     if (b->n_free <= 0 || !h || h->Type != S_HDR_FREED) return nullptr;
   }
-  s_class *cls = mode < n_tok_names && tok_classes ? tok_classes[mode] : nullptr;
+  s_class *cls = tok_classes && (mode < S_FIRST_TOKEN || mode < n_tok_names) ? tok_classes[mode] : nullptr;
   if (__builtin_expect(!cls, 0)) return nullptr;
   char *data = why == S_WHY_RECURSIVE && ev->_cur_arena->spare ? s_quick_spare_list(bytes, ev)
                                                                : s_quick_kept_block(bytes, why, ev);
