@@ -30,7 +30,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 
 #include <malloc.h>
 
@@ -1021,20 +1020,40 @@ inline bool loose_block(const S_arena *sp, long frame) {
 __attribute__((noinline)) bool give_back_front_loose(S_arena *head, S_arena *first, long frame,
                                                      s_evaluator *ev) {
   constexpr int max_loose = 4;
-  S_arena *loose[max_loose];
   int nloose = 0;
+  long kept = 0, data = 0;  // what they add to the kept blocks' bytes and take from the storage in use
   for (S_arena *sp = head->prev; sp != first; sp = sp->prev) {
     if (!sp || nloose == max_loose || !loose_block(sp, frame)) return false;
-    loose[nloose++] = sp;
+    nloose++;
+    kept += class_bytes(cache_class(sp->size));
+    data += sp->size;
   }
   // They lie together between head and first: the chain closes over them
-  // at once, and each goes on the kept blocks of its size (or back).
+  // at once, and each goes on the kept blocks of its size (or back), newest
+  // first.  A block's link to the older one is not touched by keeping it.
+  S_arena *sp = head->prev;
   head->prev = first;
   first->next = head;
-  for (int k = 0; k < nloose; k++) {
-    S_arena *sp = loose[k];
-    keep_loose(sp, ev);
+  if (__builtin_expect(block_cache_bytes + kept > CACHE_BYTES, 0)) {
+    // near the bound: block by block, as far as the lists have room
+    while (sp != first) {
+      S_arena *older = sp->prev;
+      keep_loose(sp, ev);
+      sp = older;
+    }
+    return true;
   }
+  // room for all: the bound's test and the counts made once for them
+  while (sp != first) {
+    S_arena *older = sp->prev;
+    long c = cache_class(sp->size);
+    cached_block *kb = reinterpret_cast<cached_block *>(sp);
+    kb->next = block_cache[c];
+    block_cache[c] = kb;
+    sp = older;
+  }
+  block_cache_bytes += kept;
+  s_count_kept_given(data);
   return true;
 }
 
@@ -1053,12 +1072,11 @@ __attribute__((noinline)) bool take_back_rest(S_arena *head, const s_call_lease 
   // r1 is the chain's block behind the second taken (the lease's tail,
   // tested), r2 the one behind it and the last
   if (r1->prev != r2 || (r2 && r2->prev)) return false;
-  for (S_arena *sp : {r1, both ? r2 : nullptr}) {
-    if (!sp) continue;
-    if (sp->Type != S_ARENA_TYPE || sp->frame != frame || sp->self != sp || sp->why != S_WHY_RECURSIVE ||
-        sp->block != reinterpret_cast<char *>(sp) + ARENA_HEADER)
-      return false;
-  }
+  auto list_block = [frame](const S_arena *sp) {
+    return sp->Type == S_ARENA_TYPE && sp->frame == frame && sp->self == sp && sp->why == S_WHY_RECURSIVE &&
+           sp->block == reinterpret_cast<const char *>(sp) + ARENA_HEADER;
+  };
+  if (!list_block(r1) || (both && !list_block(r2))) return false;
   r1->spare = r2;
   r1->used = 0;
   r1->ref_count = 0;

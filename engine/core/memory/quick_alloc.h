@@ -142,15 +142,19 @@ static inline __attribute__((always_inline)) void s_push_free_header(s_object *h
 
 /* Puts a header that is a cell of the current frame's current bucket on
  * that bucket's free list, as free_header does; false (and nothing done)
- * when it is not such a cell, for free_header's general way. */
+ * when it is not such a cell, for free_header's general way.  A header
+ * within the cells is the start of one when the word behind it is the
+ * bucket: every cell handed out has its bucket written there, and no field
+ * of a header holds the address of a bucket itself (headers lie past its
+ * first word, data and texts elsewhere). */
 static inline __attribute__((always_inline)) bool s_quick_free_header(s_object *h, s_evaluator *ev) {
   S_bucket *cb = ev->_cur_bucket;
   if (__builtin_expect(!cb || !h, 0)) return false;
   const char *first = reinterpret_cast<const char *>(&cb->cells[0]);
   const char *p = reinterpret_cast<const char *>(h);
   if (__builtin_expect(p < first || p >= first + sizeof cb->cells ||
-                           (p - first) % sizeof(S_bucket_cell) != 0 || cb->Type != S_BUCKET_TYPE ||
-                           cb->frame != ev->_cur_frame,
+                           reinterpret_cast<const S_bucket_cell *>(h)->bucket != cb ||
+                           cb->Type != S_BUCKET_TYPE || cb->frame != ev->_cur_frame,
                        0))
     return false;
   if (h->Type == S_HDR_FREED) return true;  // already on the free list
