@@ -604,6 +604,29 @@ namespace {
 __attribute__((noinline)) s_object *vector_of_mode(long mode, long length, bool init, s_evaluator *ev) {
   return alloc_vector(mode, length, init, ev);
 }
+
+// alloc_vector for the numbers and logicals, the atomic modes asked for
+// most: with the mode known the short way is shorter.
+template <long mode, bool init>
+__attribute__((noinline)) s_object *vector_of(long length, s_evaluator *ev) {
+  return alloc_vector(mode, length, init, ev);
+}
+
+// The vector of a mode given at run time, the commonest modes by a way of
+// their own.
+inline __attribute__((always_inline)) s_object *vector_by_mode(long mode, long length, bool init,
+                                                               s_evaluator *ev) {
+  switch (mode) {
+    case S_MODE_NUMERIC:
+      return init ? vector_of<S_MODE_NUMERIC, true>(length, ev) : vector_of<S_MODE_NUMERIC, false>(length, ev);
+    case S_MODE_INTEGER:
+      return init ? vector_of<S_MODE_INTEGER, true>(length, ev) : vector_of<S_MODE_INTEGER, false>(length, ev);
+    case S_MODE_LOGICAL:
+      return init ? vector_of<S_MODE_LOGICAL, true>(length, ev) : vector_of<S_MODE_LOGICAL, false>(length, ev);
+    default:
+      return vector_of_mode(mode, length, init, ev);
+  }
+}
 }  // namespace
 
 // Lists, the mode asked for most, have a copy of the short way of their own
@@ -611,12 +634,12 @@ __attribute__((noinline)) s_object *vector_of_mode(long mode, long length, bool 
 s_object *alcvec(long mode, long length, s_evaluator *ev) {
   if (__builtin_expect(s_do_profiling_work, 0)) s_do_profiling_work_for_allocations(length, mode);
   if (mode == S_MODE_LIST) return alloc_vector(S_MODE_LIST, length, true, ev);
-  return vector_of_mode(mode, length, true, ev);
+  return vector_by_mode(mode, length, true, ev);
 }
 
 s_object *alcvec_u(long mode, long length, s_evaluator *ev) {
   if (mode == S_MODE_LIST) return alloc_vector(S_MODE_LIST, length, false, ev);
-  return vector_of_mode(mode, length, false, ev);
+  return vector_by_mode(mode, length, false, ev);
 }
 
 s_object *alctss(s_object *data, s_evaluator *ev, double start, double end, double frequency) {
