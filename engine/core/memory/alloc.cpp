@@ -778,6 +778,48 @@ namespace {
 // S_free_values beyond the short way.
 __attribute__((noinline)) void free_values_slow(s_object *h, long frame, int free_header_too,
                                                 s_evaluator *ev);
+
+// The short way of S_free_values for a block of another evaluation frame f
+// (a closing call's values, given back from its parent): the block, behind
+// the head of f's chain, goes back to the kept blocks and the header to f's
+// current bucket, as free_values_slow gives them with f's storage selected
+// for them, but without selecting it; anything else goes to
+// free_values_slow.
+__attribute__((noinline)) void free_values_of(s_object *h, long f, s_evaluator *ev) {
+  S_arena *a = s_data_arena(h->value.Long);
+  uintptr_t ap = reinterpret_cast<uintptr_t>(a);
+  if (ap >= min_alloc && ap < max_alloc && ap % alignof(S_arena) == 0 &&
+      a->block == reinterpret_cast<char *>(h->value.Long) && a->frame == f && a != ev->_evArenas[f] &&
+      a->next && a->size > 0) {
+    long c = cache_class(a->size);
+    if (c && cache_has_room(c)) {
+      a->block = s_freed_block_marker;
+      a->next->prev = a->prev;
+      if (a->prev) a->prev->next = a->next;
+      cached_block *kb = reinterpret_cast<cached_block *>(a);  // cache_keep, its tests made
+      kb->next = block_cache[c];
+      block_cache[c] = kb;
+      block_cache_bytes += class_bytes(c);
+      s_count_kept_given(a->size);
+      h->value.Long = nullptr;
+      // free_header with f selected: onto its current bucket's free list
+      // when the header is a cell of it
+      S_bucket *b = ev->_evBuckets[f];
+      const char *first = b ? reinterpret_cast<const char *>(&b->cells[0]) : nullptr;
+      const char *p = reinterpret_cast<const char *>(h);
+      if (b && p >= first && p < first + sizeof b->cells &&
+          reinterpret_cast<S_bucket_cell *>(h)->bucket == b && b->Type == S_BUCKET_TYPE && b->frame == f) {
+        if (h->Type != S_HDR_FREED) s_push_free_header(h, b, ev);
+        return;
+      }
+      long old = set_alloc(f, ev);
+      free_header(h, ev);
+      set_alloc(old, ev);
+      return;
+    }
+  }
+  free_values_slow(h, f, 1, ev);
+}
 }  // namespace
 
 void S_free_values(s_object *h, long frame, int free_header_too, s_evaluator *ev) {
@@ -786,11 +828,13 @@ void S_free_values(s_object *h, long frame, int free_header_too, s_evaluator *ev
   // vector of the current frame: its block behind the current arena goes
   // back to the kept blocks (as free_block and free_arena would give it)
   // and its header to the bucket.  No calls on the way, so that it costs no
-  // saving of registers.
-  if (free_header_too && (frame == ev->_cur_frame || frame == S_FRAME_NOT_KNOWN) &&
-      (mode == S_MODE_LIST || (mode >= S_MODE_LOGICAL && mode <= S_MODE_NUMERIC)) &&
-      h->value.Long && !h->map && ev->_evArenas && !check_on(ev) && !tle_mem_tally_on &&
-      cache_usable()) {
+  // saving of registers.  Such a vector of another evaluation frame takes
+  // the short way of free_values_of.
+  auto small = [h, mode, ev] {
+    return (mode == S_MODE_LIST || (mode >= S_MODE_LOGICAL && mode <= S_MODE_NUMERIC)) && h->value.Long &&
+           !h->map && ev->_evArenas && !check_on(ev) && !tle_mem_tally_on && cache_usable();
+  };
+  if (free_header_too && (frame == ev->_cur_frame || frame == S_FRAME_NOT_KNOWN) && small()) {
     S_arena *a = s_data_arena(h->value.Long);
     uintptr_t ap = reinterpret_cast<uintptr_t>(a);
     if (ap >= min_alloc && ap < max_alloc && ap % alignof(S_arena) == 0 &&
@@ -811,6 +855,9 @@ void S_free_values(s_object *h, long frame, int free_header_too, s_evaluator *ev
         return;
       }
     }
+  } else if (free_header_too && frame >= 1 && frame < ev->_max_frames && frame != ev->_cur_frame && small()) {
+    free_values_of(h, frame, ev);
+    return;
   }
   free_values_slow(h, frame, free_header_too, ev);
 }

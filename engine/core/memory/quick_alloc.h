@@ -128,12 +128,12 @@ static inline __attribute__((always_inline)) char *s_quick_spare_list(long bytes
   return sp->block;
 }
 
-/* Puts header h, a cell of bucket b of the current frame not yet freed, on
- * b's free list. */
+/* Puts header h, a cell of bucket b not yet freed, on b's free list; the
+ * flag of b's frame that none of its buckets has a free header goes. */
 static inline __attribute__((always_inline)) void s_push_free_header(s_object *h, S_bucket *b,
                                                                      s_evaluator *ev) {
   s_object *flags = ev->_no_free_headers_in_any_bucket;
-  if (flags && ev->_cur_frame >= 0 && b->frame < flags->length) flags->value.Long[b->frame] = 0;
+  if (flags && b->frame >= 0 && b->frame < flags->length) flags->value.Long[b->frame] = 0;
   h->value.tree = reinterpret_cast<s_object **>(b->free_list);
   b->free_list = h;
   b->n_free++;
