@@ -475,23 +475,16 @@ inline __attribute__((always_inline)) bool small_kind(int m, int *why, long *wid
   return false;
 }
 
-// The short way for a vector of at most 4 elements (room for 4), written
-// out with its tests made once and no calls: nothing checked or limited, a
-// cell of the current bucket never handed out or freed, the class of the
-// mode known and a kept block at hand (for a list, the first list block the
-// frame kept).
-// Its slots are written once (the fill of the mode, or zeros as a new
-// block has them).  Null when any of that fails: small_vector takes over.
-// (s_quick_alloc_ok allows nothing before the template of new headers is
-// complete, and the class table, once made, covers every mode below the
-// first token.)
-inline __attribute__((always_inline)) s_object *quick_small(long mode, long length, bool init,
-                                                            s_evaluator *ev) {
-  int m = static_cast<int>(mode);
-  int why;
-  long width;
-  if (!small_kind(m, &why, &width)) return nullptr;
-  long bytes = 4 * width;
+// The short way's header and data for a vector of `length` elements with
+// room for `nalloc`, its data of `bytes` (at most 512) not yet written,
+// with its tests made once and no calls: nothing checked or limited, a cell
+// of the current bucket never handed out or freed, the class of the mode
+// known and a kept block at hand (for a list, the first list block the
+// frame kept).  Null when any of that fails.  (s_quick_alloc_ok allows
+// nothing before the template of new headers is complete, and the class
+// table, once made, covers every mode below the first token.)
+inline __attribute__((always_inline)) s_object *quick_header_and_data(long mode, long length, long nalloc,
+                                                                      long bytes, int why, s_evaluator *ev) {
   S_bucket *b = ev->_cur_bucket;
   if (__builtin_expect(!b || !s_quick_alloc_ok(bytes, ev), 0)) return nullptr;
   // the header: a cell never handed out, else the first freed one (a long
@@ -517,16 +510,45 @@ inline __attribute__((always_inline)) s_object *quick_small(long mode, long leng
     b->n_free--;
   }
   h->value.Long = reinterpret_cast<s_int *>(data);
-  h->nalloc = 4;
+  h->nalloc = nalloc;
   h->Class = cls;
   h->length = length;
   h->map = nullptr;
   h->frame = nullptr;
   h->Type = S_HDR_ORDINARY;
   h->name = init_vector.name;
-  h->mode = m;
+  h->mode = static_cast<int>(mode);
   h->p_path = nullptr;
-  fill_small(data, m, width, why, init);
+  return h;
+}
+
+// The short way for a vector of at most 4 elements (room for 4).  Its slots
+// are written once (the fill of the mode, or zeros as a new block has
+// them).  Null when it cannot be taken: small_vector takes over.
+inline __attribute__((always_inline)) s_object *quick_small(long mode, long length, bool init,
+                                                            s_evaluator *ev) {
+  int m = static_cast<int>(mode);
+  int why;
+  long width;
+  if (!small_kind(m, &why, &width)) return nullptr;
+  s_object *h = quick_header_and_data(mode, length, 4, 4 * width, why, ev);
+  if (__builtin_expect(!h, 0)) return nullptr;
+  fill_small(h->value.Long, m, width, why, init);
+  return h;
+}
+
+// The short way for a vector of logicals or numbers of 5 elements or more
+// whose data takes at most 512 bytes: room for exactly its elements, zeroed,
+// as the long way makes it from a kept block (which it zeroes whether or not
+// the caller fills it).  Null when it cannot be taken: the long way takes
+// over.
+inline __attribute__((always_inline)) s_object *quick_numbers(long mode, long length, s_evaluator *ev) {
+  if (mode < S_MODE_LOGICAL || mode > S_MODE_NUMERIC) return nullptr;
+  long bytes = length * (mode == S_MODE_SINGLE ? 4 : 8);
+  if (bytes > 512) return nullptr;
+  s_object *h = quick_header_and_data(mode, length, length, bytes, S_WHY_ATOMIC, ev);
+  if (__builtin_expect(!h, 0)) return nullptr;
+  std::memset(h->value.Long, 0, static_cast<size_t>(bytes));
   return h;
 }
 
@@ -594,6 +616,8 @@ inline __attribute__((always_inline)) s_object *alloc_vector(long mode, long len
                                                              s_evaluator *ev) {
   if (length >= 0 && length <= 4) {
     if (s_object *h = quick_small(mode, length, init, ev)) return h;
+  } else if (length > 4 && length <= 64) {
+    if (s_object *h = quick_numbers(mode, length, ev)) return h;
   }
   return any_vector(mode, length, init, ev);
 }
