@@ -169,8 +169,10 @@ static inline __attribute__((always_inline)) long s_switch_alloc(long frame, s_e
   long prev = ev->_cur_frame;
   S_arena **arenas = ev->_evArenas;
   s_options *op = ev->_S_options;
-  if (__builtin_expect(!arenas || frame < 0 || prev < 0 || frame >= ev->_max_frames ||
-                           prev >= ev->_max_frames || (op && op->Check),
+  // both frames within the arrays (a negative one is past them as unsigned)
+  unsigned long covered = static_cast<unsigned long>(ev->_max_frames);
+  if (__builtin_expect(!arenas || static_cast<unsigned long>(frame) >= covered ||
+                           static_cast<unsigned long>(prev) >= covered || (op && op->Check),
                        0))
     return set_alloc(frame, ev);
   if (frame == prev) return prev;
