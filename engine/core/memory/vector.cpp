@@ -630,14 +630,14 @@ __attribute__((noinline)) s_object *vector_of_mode(long mode, long length, bool 
 }
 
 // alloc_vector for the numbers and logicals, the atomic modes asked for
-// most: with the mode known the short way is shorter.
+// most, and for calls: with the mode known the short way is shorter.
 template <long mode, bool init>
 __attribute__((noinline)) s_object *vector_of(long length, s_evaluator *ev) {
   return alloc_vector(mode, length, init, ev);
 }
 
 // The vector of a mode given at run time, the commonest modes by a way of
-// their own.
+// their own.  (Lists, commoner still, are told apart by the callers.)
 inline __attribute__((always_inline)) s_object *vector_by_mode(long mode, long length, bool init,
                                                                s_evaluator *ev) {
   switch (mode) {
@@ -647,6 +647,8 @@ inline __attribute__((always_inline)) s_object *vector_by_mode(long mode, long l
       return init ? vector_of<S_MODE_INTEGER, true>(length, ev) : vector_of<S_MODE_INTEGER, false>(length, ev);
     case S_MODE_LOGICAL:
       return init ? vector_of<S_MODE_LOGICAL, true>(length, ev) : vector_of<S_MODE_LOGICAL, false>(length, ev);
+    case S_MODE_CALL:
+      return init ? vector_of<S_MODE_CALL, true>(length, ev) : vector_of<S_MODE_CALL, false>(length, ev);
     default:
       return vector_of_mode(mode, length, init, ev);
   }
