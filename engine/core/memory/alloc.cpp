@@ -830,9 +830,12 @@ void S_free_values(s_object *h, long frame, int free_header_too, s_evaluator *ev
   // and its header to the bucket.  No calls on the way, so that it costs no
   // saving of registers.  Such a vector of another evaluation frame takes
   // the short way of free_values_of.
+  // (the remembered settings of the short ways of allocation rule out the
+  // tally, and so a block given back here need not be told to it)
   auto small = [h, mode, ev] {
+    s_options *op = ev->_S_options;
     return (mode == S_MODE_LIST || (mode >= S_MODE_LOGICAL && mode <= S_MODE_NUMERIC)) && h->value.Long &&
-           !h->map && ev->_evArenas && !check_on(ev) && !tle_mem_tally_on && cache_usable();
+           !h->map && ev->_evArenas && op == s_quick_alloc_opts && !op->Check && cache_usable();
   };
   if (free_header_too && (frame == ev->_cur_frame || frame == S_FRAME_NOT_KNOWN) && small()) {
     S_arena *a = s_data_arena(h->value.Long);
