@@ -1096,7 +1096,7 @@ __attribute__((noinline)) bool give_back_front_loose(S_arena *head, S_arena *fir
   // room for all: the bound's test and the counts made once for them
   while (sp != first) {
     S_arena *older = sp->prev;
-    long c = cache_class(sp->size);
+    long c = (sp->size + 15) >> 4;  // a class the lists keep: loose_block tested the size
     cached_block *kb = reinterpret_cast<cached_block *>(sp);
     kb->next = block_cache[c];
     block_cache[c] = kb;
