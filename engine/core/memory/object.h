@@ -257,8 +257,10 @@ extern s_object *unset_variable;   /* a local slot with no value yet */
 extern s_object *blt_in_empty;     /* an empty list, permanent */
 extern char *s_na_string;          /* the NA string "<NA>", compared by pointer */
 extern char s_empty_string[];      /* the shared empty string of fresh slots */
-extern s_object init_vector;       /* the template copied into new headers */
-extern int v_init;                 /* the template is complete */
+/* (hidden: read by the engine on every new header without the symbol
+ * table's indirection) */
+extern __attribute__((visibility("hidden"))) s_object init_vector; /* the template copied into new headers */
+extern __attribute__((visibility("hidden"))) int v_init;           /* the template is complete */
 
 /* The current evaluator. */
 extern struct s_evaluator *S_evaluator;
