@@ -48,10 +48,10 @@ extern __attribute__((visibility("hidden"))) s_call_lease s_call_leases[S_CALL_L
 
 /* The options record last found to allow the short way on every count that
  * changes seldom: no memory limit, no block limit below 512 bytes, new blocks
- * zeroed, no tally, the template of new headers complete.  A dummy record when those must be looked over again:
- * whatever changes one of them calls s_quick_alloc_recheck (options memory
- * and object.size, a new or freed evaluator's options, the tally's start, the
- * zero-fill setting). */
+ * zeroed, no tally, the template of new headers complete (it stays so).  A
+ * dummy record when those must be looked over again: whatever changes one
+ * of them calls s_quick_alloc_recheck (options memory and object.size, a new
+ * or freed evaluator's options, the tally's start, the zero-fill setting). */
 extern __attribute__((visibility("hidden"))) const s_options *s_quick_alloc_opts;
 void s_quick_alloc_recheck();
 /* The tests in full, remembering the options record when its counts allow. */
