@@ -30,7 +30,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 
 #include <malloc.h>
 
@@ -577,6 +576,7 @@ inline __attribute__((always_inline)) char *kept_block(long bytes, int why, s_ev
   S_arena *a = cache_take(size);
   char *data = reinterpret_cast<char *>(a) + ARENA_HEADER;
   a->size = size;
+  s_count_kept_taken(size);
   a->Type = S_ARENA_TYPE;
   a->block = data;
   a->used = bytes;
@@ -748,6 +748,7 @@ long free_arena(S_arena *a, s_evaluator *ev) {
     if (c && cache_has_room(c) && cache_usable()) {
       a->next->prev = a->prev;
       if (a->prev) a->prev->next = a->next;
+      s_count_kept_given(a->size);
       cache_keep(a);
       return frame;
     }
@@ -777,6 +778,48 @@ namespace {
 // S_free_values beyond the short way.
 __attribute__((noinline)) void free_values_slow(s_object *h, long frame, int free_header_too,
                                                 s_evaluator *ev);
+
+// The short way of S_free_values for a block of another evaluation frame f
+// (a closing call's values, given back from its parent): the block, behind
+// the head of f's chain, goes back to the kept blocks and the header to f's
+// current bucket, as free_values_slow gives them with f's storage selected
+// for them, but without selecting it; anything else goes to
+// free_values_slow.
+__attribute__((noinline)) void free_values_of(s_object *h, long f, s_evaluator *ev) {
+  S_arena *a = s_data_arena(h->value.Long);
+  uintptr_t ap = reinterpret_cast<uintptr_t>(a);
+  if (ap >= min_alloc && ap < max_alloc && ap % alignof(S_arena) == 0 &&
+      a->block == reinterpret_cast<char *>(h->value.Long) && a->frame == f && a != ev->_evArenas[f] &&
+      a->next && a->size > 0) {
+    long c = cache_class(a->size);
+    if (c && cache_has_room(c)) {
+      a->block = s_freed_block_marker;
+      a->next->prev = a->prev;
+      if (a->prev) a->prev->next = a->next;
+      cached_block *kb = reinterpret_cast<cached_block *>(a);  // cache_keep, its tests made
+      kb->next = block_cache[c];
+      block_cache[c] = kb;
+      block_cache_bytes += class_bytes(c);
+      s_count_kept_given(a->size);
+      h->value.Long = nullptr;
+      // free_header with f selected: onto its current bucket's free list
+      // when the header is a cell of it
+      S_bucket *b = ev->_evBuckets[f];
+      const char *first = b ? reinterpret_cast<const char *>(&b->cells[0]) : nullptr;
+      const char *p = reinterpret_cast<const char *>(h);
+      if (b && p >= first && p < first + sizeof b->cells &&
+          reinterpret_cast<S_bucket_cell *>(h)->bucket == b && b->Type == S_BUCKET_TYPE && b->frame == f) {
+        if (h->Type != S_HDR_FREED) s_push_free_header(h, b, ev);
+        return;
+      }
+      long old = set_alloc(f, ev);
+      free_header(h, ev);
+      set_alloc(old, ev);
+      return;
+    }
+  }
+  free_values_slow(h, f, 1, ev);
+}
 }  // namespace
 
 void S_free_values(s_object *h, long frame, int free_header_too, s_evaluator *ev) {
@@ -785,11 +828,16 @@ void S_free_values(s_object *h, long frame, int free_header_too, s_evaluator *ev
   // vector of the current frame: its block behind the current arena goes
   // back to the kept blocks (as free_block and free_arena would give it)
   // and its header to the bucket.  No calls on the way, so that it costs no
-  // saving of registers.
-  if (free_header_too && (frame == ev->_cur_frame || frame == S_FRAME_NOT_KNOWN) &&
-      (mode == S_MODE_LIST || (mode >= S_MODE_LOGICAL && mode <= S_MODE_NUMERIC)) &&
-      h->value.Long && !h->map && ev->_evArenas && !check_on(ev) && !tle_mem_tally_on &&
-      cache_usable()) {
+  // saving of registers.  Such a vector of another evaluation frame takes
+  // the short way of free_values_of.
+  // (the remembered settings of the short ways of allocation rule out the
+  // tally, and so a block given back here need not be told to it)
+  auto small = [h, mode, ev] {
+    s_options *op = ev->_S_options;
+    return (mode == S_MODE_LIST || (mode >= S_MODE_LOGICAL && mode <= S_MODE_NUMERIC)) && h->value.Long &&
+           !h->map && ev->_evArenas && op == s_quick_alloc_opts && !op->Check && cache_usable();
+  };
+  if (free_header_too && (frame == ev->_cur_frame || frame == S_FRAME_NOT_KNOWN) && small()) {
     S_arena *a = s_data_arena(h->value.Long);
     uintptr_t ap = reinterpret_cast<uintptr_t>(a);
     if (ap >= min_alloc && ap < max_alloc && ap % alignof(S_arena) == 0 &&
@@ -804,11 +852,15 @@ void S_free_values(s_object *h, long frame, int free_header_too, s_evaluator *ev
         b->next = block_cache[c];
         block_cache[c] = b;
         block_cache_bytes += class_bytes(c);
+        s_count_kept_given(a->size);
         h->value.Long = nullptr;
         if (!s_quick_free_header(h, ev)) free_header(h, ev);
         return;
       }
     }
+  } else if (free_header_too && frame >= 1 && frame < ev->_max_frames && frame != ev->_cur_frame && small()) {
+    free_values_of(h, frame, ev);
+    return;
   }
   free_values_slow(h, frame, free_header_too, ev);
 }
@@ -980,6 +1032,7 @@ inline __attribute__((always_inline)) void keep_loose(S_arena *sp, s_evaluator *
   long c = cache_class(sp->size);
   if (__builtin_expect(cache_has_room(c), 1)) {
     cached_block *kb = reinterpret_cast<cached_block *>(sp);
+    s_count_kept_given(sp->size);
     kb->next = block_cache[c];
     block_cache[c] = kb;
     block_cache_bytes += class_bytes(c);
@@ -990,8 +1043,8 @@ inline __attribute__((always_inline)) void keep_loose(S_arena *sp, s_evaluator *
 
 // The small number blocks a call's frame closes with (a caller's argument
 // value left here), unlinked from its chain and put on the kept blocks of
-// their sizes as release_arena_memory would put them (nothing is tallied or
-// traced here, and their sizes have a class).
+// their sizes as release_arena_memory would put them (the tally proper is
+// off and nothing is traced here, and their sizes have a class).
 inline __attribute__((always_inline)) void give_back_loose(S_arena *const *loose, int nloose,
                                                            s_evaluator *ev) {
   for (int k = 0; k < nloose; k++) {
@@ -1017,20 +1070,40 @@ inline bool loose_block(const S_arena *sp, long frame) {
 __attribute__((noinline)) bool give_back_front_loose(S_arena *head, S_arena *first, long frame,
                                                      s_evaluator *ev) {
   constexpr int max_loose = 4;
-  S_arena *loose[max_loose];
   int nloose = 0;
+  long kept = 0, data = 0;  // what they add to the kept blocks' bytes and take from the storage in use
   for (S_arena *sp = head->prev; sp != first; sp = sp->prev) {
     if (!sp || nloose == max_loose || !loose_block(sp, frame)) return false;
-    loose[nloose++] = sp;
+    nloose++;
+    kept += class_bytes(cache_class(sp->size));
+    data += sp->size;
   }
   // They lie together between head and first: the chain closes over them
-  // at once, and each goes on the kept blocks of its size (or back).
+  // at once, and each goes on the kept blocks of its size (or back), newest
+  // first.  A block's link to the older one is not touched by keeping it.
+  S_arena *sp = head->prev;
   head->prev = first;
   first->next = head;
-  for (int k = 0; k < nloose; k++) {
-    S_arena *sp = loose[k];
-    keep_loose(sp, ev);
+  if (__builtin_expect(block_cache_bytes + kept > CACHE_BYTES, 0)) {
+    // near the bound: block by block, as far as the lists have room
+    while (sp != first) {
+      S_arena *older = sp->prev;
+      keep_loose(sp, ev);
+      sp = older;
+    }
+    return true;
   }
+  // room for all: the bound's test and the counts made once for them
+  while (sp != first) {
+    S_arena *older = sp->prev;
+    long c = (sp->size + 15) >> 4;  // a class the lists keep: loose_block tested the size
+    cached_block *kb = reinterpret_cast<cached_block *>(sp);
+    kb->next = block_cache[c];
+    block_cache[c] = kb;
+    sp = older;
+  }
+  block_cache_bytes += kept;
+  s_count_kept_given(data);
   return true;
 }
 
@@ -1049,12 +1122,11 @@ __attribute__((noinline)) bool take_back_rest(S_arena *head, const s_call_lease 
   // r1 is the chain's block behind the second taken (the lease's tail,
   // tested), r2 the one behind it and the last
   if (r1->prev != r2 || (r2 && r2->prev)) return false;
-  for (S_arena *sp : {r1, both ? r2 : nullptr}) {
-    if (!sp) continue;
-    if (sp->Type != S_ARENA_TYPE || sp->frame != frame || sp->self != sp || sp->why != S_WHY_RECURSIVE ||
-        sp->block != reinterpret_cast<char *>(sp) + ARENA_HEADER)
-      return false;
-  }
+  auto list_block = [frame](const S_arena *sp) {
+    return sp->Type == S_ARENA_TYPE && sp->frame == frame && sp->self == sp && sp->why == S_WHY_RECURSIVE &&
+           sp->block == reinterpret_cast<const char *>(sp) + ARENA_HEADER;
+  };
+  if (!list_block(r1) || (both && !list_block(r2))) return false;
   r1->spare = r2;
   r1->used = 0;
   r1->ref_count = 0;

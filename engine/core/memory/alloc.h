@@ -124,12 +124,16 @@ extern struct s_name_table **dbTables;
 extern long dbStorageAllocated;          /* entries of the four arrays above */
 extern long max_db_storage_used;         /* highest database frame index in use */
 extern int storage_initialized;
-extern long s_zero_new_block;            /* -1 undecided, 1 zero-fill new blocks */
 extern long ignore_no_free_headers;
-extern uintptr_t min_alloc;              /* lowest start of any arena or bucket */
-extern uintptr_t max_alloc;              /* highest end */
 extern long fix_bug_48785;
-extern char s_freed_block_marker[];      /* `block` of a freed arena points here */
+/* The words tested on every allocation and release, hidden so that the
+ * engine reads them without the symbol table's indirection. */
+#define S_ALLOC_HIDDEN __attribute__((visibility("hidden")))
+extern S_ALLOC_HIDDEN long s_zero_new_block;      /* -1 undecided, 1 zero-fill new blocks */
+extern S_ALLOC_HIDDEN uintptr_t min_alloc;        /* lowest start of any arena or bucket */
+extern S_ALLOC_HIDDEN uintptr_t max_alloc;        /* highest end */
+extern S_ALLOC_HIDDEN char s_freed_block_marker[]; /* `block` of a freed arena points here */
+#undef S_ALLOC_HIDDEN
 
 /* Data blocks with room to grow in place.  s_alloc_values_room makes zeroed
  * data for `n` elements of `mode` in a block of its own of the current frame

@@ -204,6 +204,11 @@ extern int S_token_info[];
  * the hot paths; the unit tests check that they agree with the tables. */
 #define S_ATOMIC_MODE_BITS 0x2bfu   /* 0 to 5, 7 and 9 */
 #define S_COUNTED_MODE_BITS 0x2feu  /* 1 to 7 and 9 */
+/* The modes below 32 with components (lists and structures), and those with
+ * a count (S_COUNTED_MODE_BITS and structures): one test answers for every
+ * data mode. */
+#define S_COMPONENT_MODE_BITS ((1u << S_MODE_LIST) | (1u << S_MODE_STRUCTURE))
+#define S_COUNTED_DATA_MODE_BITS (S_COUNTED_MODE_BITS | (1u << S_MODE_STRUCTURE))
 
 /* True for the atomic modes 0..20 with the atomic flag. */
 static inline int s_is_atomic_mode(int mode) {
@@ -212,7 +217,7 @@ static inline int s_is_atomic_mode(int mode) {
 
 /* True when objects of the mode hold component headers. */
 static inline int s_has_components(int mode) {
-  if (mode == S_MODE_LIST || mode == S_MODE_STRUCTURE) return 1;
+  if ((unsigned)mode < 32u) return (S_COMPONENT_MODE_BITS >> mode) & 1u;
   if (mode > S_LAST_TOKEN) return 1;
   if (mode >= S_FIRST_TOKEN) return !(S_token_info[mode - S_FIRST_TOKEN] & S_TOKEN_NO_COMPONENTS);
   return 0;
@@ -220,8 +225,7 @@ static inline int s_has_components(int mode) {
 
 /* True when data of the mode carries a reference count. */
 static inline int s_is_counted_mode(int mode) {
-  if ((unsigned)mode <= 20u) return (S_COUNTED_MODE_BITS >> mode) & 1u;
-  if (mode == S_MODE_STRUCTURE) return 1;
+  if ((unsigned)mode < 32u) return (S_COUNTED_DATA_MODE_BITS >> mode) & 1u;
   if (mode >= S_FIRST_TOKEN && mode <= S_LAST_TOKEN)
     return !(S_token_info[mode - S_FIRST_TOKEN] & S_TOKEN_NO_COMPONENTS);
   return 0;
@@ -253,8 +257,10 @@ extern s_object *unset_variable;   /* a local slot with no value yet */
 extern s_object *blt_in_empty;     /* an empty list, permanent */
 extern char *s_na_string;          /* the NA string "<NA>", compared by pointer */
 extern char s_empty_string[];      /* the shared empty string of fresh slots */
-extern s_object init_vector;       /* the template copied into new headers */
-extern int v_init;                 /* the template is complete */
+/* (hidden: read by the engine on every new header without the symbol
+ * table's indirection) */
+extern __attribute__((visibility("hidden"))) s_object init_vector; /* the template copied into new headers */
+extern __attribute__((visibility("hidden"))) int v_init;           /* the template is complete */
 
 /* The current evaluator. */
 extern struct s_evaluator *S_evaluator;

@@ -48,10 +48,10 @@ extern __attribute__((visibility("hidden"))) s_call_lease s_call_leases[S_CALL_L
 
 /* The options record last found to allow the short way on every count that
  * changes seldom: no memory limit, no block limit below 512 bytes, new blocks
- * zeroed, no tally.  A dummy record when those must be looked over again:
- * whatever changes one of them calls s_quick_alloc_recheck (options memory
- * and object.size, a new or freed evaluator's options, the tally's start, the
- * zero-fill setting). */
+ * zeroed, no tally, the template of new headers complete (it stays so).  A
+ * dummy record when those must be looked over again: whatever changes one
+ * of them calls s_quick_alloc_recheck (options memory and object.size, a new
+ * or freed evaluator's options, the tally's start, the zero-fill setting). */
 extern __attribute__((visibility("hidden"))) const s_options *s_quick_alloc_opts;
 void s_quick_alloc_recheck();
 /* The tests in full, remembering the options record when its counts allow. */
@@ -59,13 +59,25 @@ bool s_quick_alloc_settle(long bytes, s_evaluator *ev);
 
 /* True when a data block of `bytes` (at most 512) may be handed out the
  * short way: nothing is checked, traced, tallied or limited, new blocks are
- * zeroed as usual and the current frame has a current arena. */
+ * zeroed as usual, new headers have their template and the current frame has
+ * a current arena. */
 static inline bool s_quick_alloc_ok(long bytes, s_evaluator *ev) {
   s_options *op = ev->_S_options;
   if (__builtin_expect(op != s_quick_alloc_opts, 0)) return s_quick_alloc_settle(bytes, ev);
   if (__builtin_expect(op->Check || !ev->_cur_arena || S_newio_MemCheckFile != nullptr, 0)) return false;
   return ev->_cur_frame <= ev->_max_frames;
 }
+
+/* The count of frame storage in use (tally.h) as a block of `size` data
+ * bytes leaves or joins the kept blocks on a short way, as the general way
+ * counts it when it hands the block out or takes it back (the tally proper
+ * is off whenever a short way is taken). */
+static inline __attribute__((always_inline)) void s_count_kept_taken(long size) {
+  long in_use = s_heap_in_use + size;
+  s_heap_in_use = in_use;
+  if (__builtin_expect(in_use > s_heap_peak, 0)) s_heap_peak = in_use;
+}
+static inline __attribute__((always_inline)) void s_count_kept_given(long size) { s_heap_in_use -= size; }
 
 /* A kept block of the class of `bytes` (16 to 512), set up as a block made
  * for one vector and linked behind the current arena; its data not zeroed.
@@ -77,6 +89,7 @@ static inline __attribute__((always_inline)) char *s_quick_kept_block(long bytes
   if (__builtin_expect(!k, 0)) return nullptr;
   s_kept_blocks[c] = k->next;
   s_kept_block_bytes -= static_cast<long>(sizeof(S_arena)) + (c << 4);
+  s_count_kept_taken(bytes);
   S_arena *a = reinterpret_cast<S_arena *>(k);
   S_arena *cur = ev->_cur_arena;
   char *data = reinterpret_cast<char *>(a) + sizeof(S_arena);
@@ -115,12 +128,12 @@ static inline __attribute__((always_inline)) char *s_quick_spare_list(long bytes
   return sp->block;
 }
 
-/* Puts header h, a cell of bucket b of the current frame not yet freed, on
- * b's free list. */
+/* Puts header h, a cell of bucket b not yet freed, on b's free list; the
+ * flag of b's frame that none of its buckets has a free header goes. */
 static inline __attribute__((always_inline)) void s_push_free_header(s_object *h, S_bucket *b,
                                                                      s_evaluator *ev) {
   s_object *flags = ev->_no_free_headers_in_any_bucket;
-  if (flags && ev->_cur_frame >= 0 && b->frame < flags->length) flags->value.Long[b->frame] = 0;
+  if (flags && b->frame >= 0 && b->frame < flags->length) flags->value.Long[b->frame] = 0;
   h->value.tree = reinterpret_cast<s_object **>(b->free_list);
   b->free_list = h;
   b->n_free++;
@@ -129,15 +142,19 @@ static inline __attribute__((always_inline)) void s_push_free_header(s_object *h
 
 /* Puts a header that is a cell of the current frame's current bucket on
  * that bucket's free list, as free_header does; false (and nothing done)
- * when it is not such a cell, for free_header's general way. */
+ * when it is not such a cell, for free_header's general way.  A header
+ * within the cells is the start of one when the word behind it is the
+ * bucket: every cell handed out has its bucket written there, and no field
+ * of a header holds the address of a bucket itself (headers lie past its
+ * first word, data and texts elsewhere). */
 static inline __attribute__((always_inline)) bool s_quick_free_header(s_object *h, s_evaluator *ev) {
   S_bucket *cb = ev->_cur_bucket;
   if (__builtin_expect(!cb || !h, 0)) return false;
   const char *first = reinterpret_cast<const char *>(&cb->cells[0]);
   const char *p = reinterpret_cast<const char *>(h);
   if (__builtin_expect(p < first || p >= first + sizeof cb->cells ||
-                           (p - first) % sizeof(S_bucket_cell) != 0 || cb->Type != S_BUCKET_TYPE ||
-                           cb->frame != ev->_cur_frame,
+                           reinterpret_cast<const S_bucket_cell *>(h)->bucket != cb ||
+                           cb->Type != S_BUCKET_TYPE || cb->frame != ev->_cur_frame,
                        0))
     return false;
   if (h->Type == S_HDR_FREED) return true;  // already on the free list
@@ -152,8 +169,10 @@ static inline __attribute__((always_inline)) long s_switch_alloc(long frame, s_e
   long prev = ev->_cur_frame;
   S_arena **arenas = ev->_evArenas;
   s_options *op = ev->_S_options;
-  if (__builtin_expect(!arenas || frame < 0 || prev < 0 || frame >= ev->_max_frames ||
-                           prev >= ev->_max_frames || (op && op->Check),
+  // both frames within the arrays (a negative one is past them as unsigned)
+  unsigned long covered = static_cast<unsigned long>(ev->_max_frames);
+  if (__builtin_expect(!arenas || static_cast<unsigned long>(frame) >= covered ||
+                           static_cast<unsigned long>(prev) >= covered || (op && op->Check),
                        0))
     return set_alloc(frame, ev);
   if (frame == prev) return prev;

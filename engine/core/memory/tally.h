@@ -22,11 +22,13 @@ typedef struct tle_mem_tally_struct {
 } tle_mem_tally_struct;
 
 extern tle_mem_tally_struct tle_mem_tally;
-/* Bytes of frame storage blocks the allocator holds from the process heap
- * (and the most it held), counted whether or not the tally is on; blocks
- * served by mmap count too. */
-extern long s_heap_in_use;
-extern long s_heap_peak;
+/* Bytes of the frame storage blocks in use (handed out and not given back:
+ * blocks kept for reuse do not count), and the most ever in use, counted
+ * whether or not the tally is on and on every way a block is handed out or
+ * taken back; blocks served by mmap count too.  Read from outside the
+ * engine through mem_size and S_max_mem_size (heap.h). */
+extern __attribute__((visibility("hidden"))) long s_heap_in_use;
+extern __attribute__((visibility("hidden"))) long s_heap_peak;
 extern int tle_mem_tally_on;
 
 S_EXPORT void S_tle_mem_tally_reset(void);

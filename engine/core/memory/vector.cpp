@@ -48,7 +48,9 @@ bool s_quick_alloc_settle(long bytes, s_evaluator *ev) {
   s_options *op = ev->_S_options;
   if (!op) return false;
   long mm = op->Max_memory, mb = op->Max_block;
-  bool seldom_ok = !(mm > 0 && mm != 0x7fffffffffffffffL) && s_zero_new_block == 1 && !tle_mem_tally_on;
+  // the template of new headers complete: it stays so once it is
+  bool seldom_ok = !(mm > 0 && mm != 0x7fffffffffffffffL) && s_zero_new_block == 1 && !tle_mem_tally_on &&
+                   v_init;
   if (seldom_ok && !(mb > 0 && mb < 512)) s_quick_alloc_opts = op;
   if (!seldom_ok || (mb > 0 && bytes > mb)) return false;
   if (op->Check || !ev->_cur_arena || S_newio_MemCheckFile != nullptr) return false;
@@ -170,10 +172,12 @@ __attribute__((noinline)) s_object *new_vector_slow(s_evaluator *ev);
 namespace {
 // The usual ways to a header, its fields not yet written: a cell of the
 // current bucket never handed out, else one freed in the current bucket.
-// Null when neither is at hand or the storage is checked.
-inline __attribute__((always_inline)) s_object *quick_cell(s_evaluator *ev) {
+// Null when neither is at hand or the storage is checked, or (unless the
+// caller writes every field itself: `copy`) while the template of new
+// headers is not complete.
+inline __attribute__((always_inline)) s_object *quick_cell(s_evaluator *ev, bool copy = false) {
   S_bucket *cb = ev->_cur_bucket;
-  if (__builtin_expect(!v_init || !cb || check_on(ev), 0)) return nullptr;
+  if (__builtin_expect((!copy && !v_init) || !cb || check_on(ev), 0)) return nullptr;
   if (__builtin_expect(cb->next_cell <= S_BUCKET_CELLS - 1, 1)) {
     S_bucket_cell *cell = &cb->cells[cb->next_cell++];
     cell->bucket = cb;
@@ -245,7 +249,7 @@ s_object *new_vector_slow(s_evaluator *ev) {
 
 s_object *s_copy_header(const s_object *from, s_evaluator *ev) {
   // the cell takes the copy directly, without the template first
-  s_object *h = quick_cell(ev);
+  s_object *h = quick_cell(ev, true);
   if (!h) h = new_vector_slow(ev);
   *h = *from;
   h->Type = S_HDR_ORDINARY;
@@ -471,22 +475,18 @@ inline __attribute__((always_inline)) bool small_kind(int m, int *why, long *wid
   return false;
 }
 
-// The short way for a vector of at most 4 elements (room for 4), written
-// out with its tests made once and no calls: nothing checked or limited, a
-// cell of the current bucket never handed out or freed, the class of the
-// mode known and a kept block at hand (for a list, the first list block the
-// frame kept).
-// Its slots are written once (the fill of the mode, or zeros as a new
-// block has them).  Null when any of that fails: small_vector takes over.
-inline __attribute__((always_inline)) s_object *quick_small(long mode, long length, bool init,
-                                                            s_evaluator *ev) {
-  int m = static_cast<int>(mode);
-  int why;
-  long width;
-  if (!small_kind(m, &why, &width)) return nullptr;
-  long bytes = 4 * width;
+// The short way's header and data for a vector of `length` elements with
+// room for `nalloc`, its data of `bytes` (at most 512) not yet written,
+// with its tests made once and no calls: nothing checked or limited, a cell
+// of the current bucket never handed out or freed, the class of the mode
+// known and a kept block at hand (for a list, the first list block the
+// frame kept).  Null when any of that fails.  (s_quick_alloc_ok allows
+// nothing before the template of new headers is complete, and the class
+// table, once made, covers every mode below the first token.)
+inline __attribute__((always_inline)) s_object *quick_header_and_data(long mode, long length, long nalloc,
+                                                                      long bytes, int why, s_evaluator *ev) {
   S_bucket *b = ev->_cur_bucket;
-  if (__builtin_expect(!v_init || !b || !s_quick_alloc_ok(bytes, ev), 0)) return nullptr;
+  if (__builtin_expect(!b || !s_quick_alloc_ok(bytes, ev), 0)) return nullptr;
   // the header: a cell never handed out, else the first freed one (a long
   // loop's bucket is full, its headers freed and taken again)
   long next = b->next_cell;
@@ -497,7 +497,7 @@ inline __attribute__((always_inline)) s_object *quick_small(long mode, long leng
     h = b->free_list;
     if (b->n_free <= 0 || !h || h->Type != S_HDR_FREED) return nullptr;
   }
-  s_class *cls = mode < n_tok_names && tok_classes ? tok_classes[mode] : nullptr;
+  s_class *cls = tok_classes && (mode < S_FIRST_TOKEN || mode < n_tok_names) ? tok_classes[mode] : nullptr;
   if (__builtin_expect(!cls, 0)) return nullptr;
   char *data = why == S_WHY_RECURSIVE && ev->_cur_arena->spare ? s_quick_spare_list(bytes, ev)
                                                                : s_quick_kept_block(bytes, why, ev);
@@ -510,16 +510,45 @@ inline __attribute__((always_inline)) s_object *quick_small(long mode, long leng
     b->n_free--;
   }
   h->value.Long = reinterpret_cast<s_int *>(data);
-  h->nalloc = 4;
+  h->nalloc = nalloc;
   h->Class = cls;
   h->length = length;
   h->map = nullptr;
   h->frame = nullptr;
   h->Type = S_HDR_ORDINARY;
   h->name = init_vector.name;
-  h->mode = m;
+  h->mode = static_cast<int>(mode);
   h->p_path = nullptr;
-  fill_small(data, m, width, why, init);
+  return h;
+}
+
+// The short way for a vector of at most 4 elements (room for 4).  Its slots
+// are written once (the fill of the mode, or zeros as a new block has
+// them).  Null when it cannot be taken: small_vector takes over.
+inline __attribute__((always_inline)) s_object *quick_small(long mode, long length, bool init,
+                                                            s_evaluator *ev) {
+  int m = static_cast<int>(mode);
+  int why;
+  long width;
+  if (!small_kind(m, &why, &width)) return nullptr;
+  s_object *h = quick_header_and_data(mode, length, 4, 4 * width, why, ev);
+  if (__builtin_expect(!h, 0)) return nullptr;
+  fill_small(h->value.Long, m, width, why, init);
+  return h;
+}
+
+// The short way for a vector of logicals or numbers of 5 elements or more
+// whose data takes at most 512 bytes: room for exactly its elements, zeroed,
+// as the long way makes it from a kept block (which it zeroes whether or not
+// the caller fills it).  Null when it cannot be taken: the long way takes
+// over.
+inline __attribute__((always_inline)) s_object *quick_numbers(long mode, long length, s_evaluator *ev) {
+  if (mode < S_MODE_LOGICAL || mode > S_MODE_NUMERIC) return nullptr;
+  long bytes = length * (mode == S_MODE_SINGLE ? 4 : 8);
+  if (bytes > 512) return nullptr;
+  s_object *h = quick_header_and_data(mode, length, length, bytes, S_WHY_ATOMIC, ev);
+  if (__builtin_expect(!h, 0)) return nullptr;
+  std::memset(h->value.Long, 0, static_cast<size_t>(bytes));
   return h;
 }
 
@@ -587,6 +616,8 @@ inline __attribute__((always_inline)) s_object *alloc_vector(long mode, long len
                                                              s_evaluator *ev) {
   if (length >= 0 && length <= 4) {
     if (s_object *h = quick_small(mode, length, init, ev)) return h;
+  } else if (length > 4 && length <= 64) {
+    if (s_object *h = quick_numbers(mode, length, ev)) return h;
   }
   return any_vector(mode, length, init, ev);
 }
@@ -597,6 +628,31 @@ namespace {
 __attribute__((noinline)) s_object *vector_of_mode(long mode, long length, bool init, s_evaluator *ev) {
   return alloc_vector(mode, length, init, ev);
 }
+
+// alloc_vector for the numbers and logicals, the atomic modes asked for
+// most, and for calls: with the mode known the short way is shorter.
+template <long mode, bool init>
+__attribute__((noinline)) s_object *vector_of(long length, s_evaluator *ev) {
+  return alloc_vector(mode, length, init, ev);
+}
+
+// The vector of a mode given at run time, the commonest modes by a way of
+// their own.  (Lists, commoner still, are told apart by the callers.)
+inline __attribute__((always_inline)) s_object *vector_by_mode(long mode, long length, bool init,
+                                                               s_evaluator *ev) {
+  switch (mode) {
+    case S_MODE_NUMERIC:
+      return init ? vector_of<S_MODE_NUMERIC, true>(length, ev) : vector_of<S_MODE_NUMERIC, false>(length, ev);
+    case S_MODE_INTEGER:
+      return init ? vector_of<S_MODE_INTEGER, true>(length, ev) : vector_of<S_MODE_INTEGER, false>(length, ev);
+    case S_MODE_LOGICAL:
+      return init ? vector_of<S_MODE_LOGICAL, true>(length, ev) : vector_of<S_MODE_LOGICAL, false>(length, ev);
+    case S_MODE_CALL:
+      return init ? vector_of<S_MODE_CALL, true>(length, ev) : vector_of<S_MODE_CALL, false>(length, ev);
+    default:
+      return vector_of_mode(mode, length, init, ev);
+  }
+}
 }  // namespace
 
 // Lists, the mode asked for most, have a copy of the short way of their own
@@ -604,12 +660,12 @@ __attribute__((noinline)) s_object *vector_of_mode(long mode, long length, bool 
 s_object *alcvec(long mode, long length, s_evaluator *ev) {
   if (__builtin_expect(s_do_profiling_work, 0)) s_do_profiling_work_for_allocations(length, mode);
   if (mode == S_MODE_LIST) return alloc_vector(S_MODE_LIST, length, true, ev);
-  return vector_of_mode(mode, length, true, ev);
+  return vector_by_mode(mode, length, true, ev);
 }
 
 s_object *alcvec_u(long mode, long length, s_evaluator *ev) {
   if (mode == S_MODE_LIST) return alloc_vector(S_MODE_LIST, length, false, ev);
-  return vector_of_mode(mode, length, false, ev);
+  return vector_by_mode(mode, length, false, ev);
 }
 
 s_object *alctss(s_object *data, s_evaluator *ev, double start, double end, double frequency) {

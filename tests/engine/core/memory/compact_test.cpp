@@ -22,12 +22,13 @@ struct compaction_switch {
   ~compaction_switch() { s_use_alloc_ptr = old; }
 };
 
-bool in_chain(const void *data, s_evaluator *ev) {
-  const S_arena *target = s_data_arena(data);
+bool arena_in_chain(const S_arena *target, s_evaluator *ev) {
   for (S_arena *a = ev->_cur_arena; a; a = a->prev)
     if (a == target) return true;
   return false;
 }
+
+bool in_chain(const void *data, s_evaluator *ev) { return arena_in_chain(s_data_arena(data), ev); }
 
 // n numeric vectors of 100 elements that nobody holds.
 void garbage(int n, s_evaluator *ev) {
@@ -71,6 +72,7 @@ TEST(Compact, FreesDroppedTemporariesAndKeepsCountedValues) {
   held->value.Double[7] = 2.5;
   s_object *temp = alcvec(S_MODE_NUMERIC, 100, ev);
   double *temp_data = temp->value.Double;
+  const S_arena *temp_arena = s_data_arena(temp_data);  // read while the block is there
   // Below the threshold (two blocks of 800 bytes and their arena headers)
   EXPECT_EQ(alloc_ptr(&m, nullptr, nullptr, counters, ev), 0);
   long one = 800 + static_cast<long>(sizeof(S_arena));
@@ -80,7 +82,7 @@ TEST(Compact, FreesDroppedTemporariesAndKeepsCountedValues) {
   garbage(20, ev);
   EXPECT_EQ(alloc_ptr(&m, nullptr, nullptr, counters, ev), 1);
   EXPECT_EQ(counters[S_COMPACT_SUM], 21 * one);
-  EXPECT_FALSE(in_chain(temp_data, ev));
+  EXPECT_FALSE(arena_in_chain(temp_arena, ev));
   EXPECT_EQ(temp->Type, S_HDR_FREED);
   EXPECT_TRUE(in_chain(held->value.Double, ev));
   EXPECT_EQ(held->value.Double[7], 2.5);

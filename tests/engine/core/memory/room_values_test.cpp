@@ -6,12 +6,19 @@
 #include <algorithm>
 
 #include "core/evaluator/errors.h"
-#include "core/memory/tally.h"
+#include "core/memory/heap.h"
 #include "test_support.h"
 
 using namespace memtest;
 
 namespace {
+
+// The storage in use, as the session reads it.
+long in_use() {
+  double d = 0;
+  S_mem_size_double(&d);
+  return static_cast<long>(d);
+}
 
 // True when the arena of `data` is on the current frame's chain (walked
 // from its newest block) and no block on it is `gone`.
@@ -31,11 +38,11 @@ TEST(RoomValues, OnlyTheCountAskedForIsAllocatedAndTheRoomIsZeroAndWritable) {
   s_evaluator *ev = engine();
   push_frame(ev);
   S_malloc(1, ev);
-  long before = s_heap_in_use;
+  long before = in_use();
   const long room = 1L << 24;  // 128 MB of room: a mapping of its own
   auto *p = static_cast<long *>(s_alloc_values_room(S_MODE_NUMERIC, 1024, room, ev));
   ASSERT_NE(p, nullptr);
-  EXPECT_EQ(s_heap_in_use - before, 1024 * 8);
+  EXPECT_EQ(in_use() - before, 1024 * 8);
   EXPECT_TRUE(on_chain(p, nullptr, ev));
   // far ends of the room are zero and take writes
   for (long i : {0L, 1023L, 1024L, room / 2, room - 1}) {
@@ -44,13 +51,13 @@ TEST(RoomValues, OnlyTheCountAskedForIsAllocatedAndTheRoomIsZeroAndWritable) {
   }
   // fitted to fewer elements than written: the first ones stay
   auto *q = static_cast<long *>(s_fit_values_room(p, 1025, S_MODE_NUMERIC, ev));
-  EXPECT_EQ(s_heap_in_use - before, 1025 * 8);
+  EXPECT_EQ(in_use() - before, 1025 * 8);
   EXPECT_EQ(q[0], 1);
   EXPECT_EQ(q[1023], 1024);
   EXPECT_EQ(q[1024], 1025);
   EXPECT_TRUE(on_chain(q, nullptr, ev));
   free_block(q, ev);
-  EXPECT_EQ(s_heap_in_use, before);
+  EXPECT_EQ(in_use(), before);
   pop_frame(ev);
 }
 
@@ -69,7 +76,7 @@ TEST(RoomValues, FittingKeepsTheContentsAndTheChainWhenTheBlockGrowsOrShrinks) {
     push_frame(ev);
     // blocks on both sides of it in the chain
     auto *before_block = static_cast<double *>(S_alloc_values(S_MODE_NUMERIC, 100, ev));
-    long before = s_heap_in_use;
+    long before = in_use();
     auto *p = static_cast<double *>(s_alloc_values_room(S_MODE_NUMERIC, 10, s.first_room, ev));
     ASSERT_NE(p, nullptr);
     auto *after_block = static_cast<double *>(S_alloc_values(S_MODE_NUMERIC, 100, ev));
@@ -85,7 +92,7 @@ TEST(RoomValues, FittingKeepsTheContentsAndTheChainWhenTheBlockGrowsOrShrinks) {
     ok = ok && q[kept - 1] == -2;
     EXPECT_TRUE(ok) << s.first_room << " to " << s.fit;
     EXPECT_EQ(s_data_arena(q)->size, s.fit * 8);
-    EXPECT_EQ(s_heap_in_use - before, s.fit * 8 + 100 * 8);
+    EXPECT_EQ(in_use() - before, s.fit * 8 + 100 * 8);
     EXPECT_TRUE(on_chain(q, s_data_arena(q) == old ? nullptr : old, ev));
     EXPECT_TRUE(on_chain(before_block, nullptr, ev));
     EXPECT_TRUE(on_chain(after_block, nullptr, ev));

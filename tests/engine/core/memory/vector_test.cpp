@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/errors.h"
 #include "core/parse/tokens.h"
+#include "core/memory/heap.h"
 #include "core/memory/tally.h"
 #include "core/memory/quick_alloc.h"
 #include "test_support.h"
@@ -304,6 +306,18 @@ TEST(Vector, ModeMasksAgreeWithTheTables) {
     }
   }
   EXPECT_TRUE(s_is_counted_mode(S_MODE_STRUCTURE));
+  // Components: lists, structures, the tokens whose flags say so and every
+  // number past the last token.
+  for (int m = -2; m <= S_LAST_TOKEN + 10; m++) {
+    bool comps = m == S_MODE_LIST || m == S_MODE_STRUCTURE || m > S_LAST_TOKEN ||
+                 (m >= S_FIRST_TOKEN && !(S_token_info[m - S_FIRST_TOKEN] & S_TOKEN_NO_COMPONENTS));
+    EXPECT_EQ(s_has_components(m) != 0, comps) << "mode " << m;
+    if (m >= S_FIRST_TOKEN && m <= S_LAST_TOKEN) {
+      EXPECT_EQ(s_is_counted_mode(m) != 0, comps) << "mode " << m;
+    } else if (m > 40) {
+      EXPECT_FALSE(s_is_counted_mode(m)) << "mode " << m;
+    }
+  }
 }
 
 // The short way of small allocation remembers the options record whose
@@ -344,6 +358,83 @@ TEST(Vector, QuickAllocationSeesSeldomSettingsChange) {
   small(S_MODE_NUMERIC, 64);
   ev->_S_options->Max_block = block_was;
   s_quick_alloc_recheck();
+  tle_mem_tally_on = tally_was;
+  s_quick_alloc_recheck();
+  pop_frame(ev);
+}
+
+// The short ways of small vectors (up to 4 elements, and numbers of up to
+// 512 bytes) make what the long way makes: the same header, the same block
+// records, data of alcvec zeroed even where the block held other numbers
+// before, and the same count of storage in use.
+TEST(Vector, ShortWaysMakeWhatTheLongWayMakes) {
+  s_evaluator *ev = engine();
+  push_frame(ev);
+  S_malloc(1, ev);  // the frame's standard block
+  int tally_was = tle_mem_tally_on;
+  struct made {
+    long nalloc, length, mode, size, used, why, frame, ref_count, in_use;
+    s_class *cls;
+    bool self, zero;
+  };
+  auto in_use = [] {
+    double d = 0;
+    S_mem_size_double(&d);
+    return static_cast<long>(d);
+  };
+  // a vector made after one of its size was filled and given back
+  auto make = [&](long mode, long n, bool init) {
+    s_object *old = alcvec_u(mode, n, ev);
+    std::memset(old->value.Long, 0xff, static_cast<size_t>(old->nalloc * (mode == S_MODE_SINGLE ? 4 : 8)));
+    free_block(old->value.Long, ev);
+    free_header(old, ev);
+    long before = in_use();
+    s_object *v = init ? alcvec(mode, n, ev) : alcvec_u(mode, n, ev);
+    S_arena *a = s_data_arena(v->value.Long);
+    const unsigned char *d = reinterpret_cast<const unsigned char *>(v->value.Long);
+    long bytes = v->nalloc * (mode == S_MODE_SINGLE ? 4 : 8);
+    bool zero = true;
+    for (long i = 0; i < bytes; i++) zero = zero && d[i] == 0;
+    made m{v->nalloc, v->length, v->mode, a->size, a->used, a->why, a->frame, a->ref_count,
+           in_use() - before, v->Class, a->self == a, zero};
+    EXPECT_EQ(v->Type, S_HDR_ORDINARY);
+    EXPECT_EQ(v->frame, nullptr);
+    EXPECT_EQ(v->map, nullptr);
+    EXPECT_EQ(a->block, reinterpret_cast<char *>(v->value.Long));
+    free_block(v->value.Long, ev);
+    free_header(v, ev);
+    return m;
+  };
+  for (long mode : {S_MODE_LOGICAL, S_MODE_INTEGER, S_MODE_SINGLE, S_MODE_NUMERIC}) {
+    long most = mode == S_MODE_SINGLE ? 128 : 64;
+    for (long n : {1L, 4L, 5L, 17L, most, most + 1}) {
+      for (bool init : {true, false}) {
+        tle_mem_tally_on = 0;
+        s_quick_alloc_recheck();
+        made quick = make(mode, n, init);
+        S_tle_mem_tally_reset();  // the tally on: the long way
+        made slow = make(mode, n, init);
+        std::string what = "mode " + std::to_string(mode) + " length " + std::to_string(n);
+        EXPECT_EQ(quick.nalloc, slow.nalloc) << what;
+        EXPECT_EQ(quick.nalloc, n < 4 ? 4 : n) << what;
+        EXPECT_EQ(quick.length, slow.length) << what;
+        EXPECT_EQ(quick.mode, slow.mode) << what;
+        EXPECT_EQ(quick.cls, slow.cls) << what;
+        EXPECT_EQ(quick.size, slow.size) << what;
+        EXPECT_EQ(quick.used, slow.used) << what;
+        EXPECT_EQ(quick.why, slow.why) << what;
+        EXPECT_EQ(quick.frame, slow.frame) << what;
+        EXPECT_EQ(quick.ref_count, slow.ref_count) << what;
+        EXPECT_EQ(quick.self, slow.self) << what;
+        if (init) {  // alcvec_u leaves the numbers to its caller
+          EXPECT_TRUE(quick.zero) << what;
+          EXPECT_TRUE(slow.zero) << what;
+        }
+        EXPECT_EQ(quick.in_use, slow.in_use) << what;
+        EXPECT_EQ(quick.in_use, quick.size) << what;
+      }
+    }
+  }
   tle_mem_tally_on = tally_was;
   s_quick_alloc_recheck();
   pop_frame(ev);
