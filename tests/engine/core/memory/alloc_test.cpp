@@ -260,13 +260,13 @@ TEST(Alloc, CallFrameListBlocksServeTheNextCallZeroed) {
     static int junk;
     for (int i = 0; i < 4; i++) four[i] = &junk;
     for (int i = 0; i < 6; i++) six[i] = &junk;
-    static void **first_four, **first_six;
-    if (round == 0) {
-      first_four = four;
-      first_six = six;
-    } else {  // the first list takes the first kept block with room: one of the first call's
-      EXPECT_TRUE(four == first_four || four == first_six);
-    }
+    // the first list takes the first kept block with room: one of the
+    // previous call's (which of them depends on what the kept lists held
+    // before this test)
+    static void **last_four, **last_six;
+    if (round > 0) EXPECT_TRUE(four == last_four || four == last_six);
+    last_four = four;
+    last_six = six;
     set_alloc(n - 1, ev);
     clear_frame(n, ev);
   }
