@@ -757,7 +757,7 @@ __attribute__((noinline)) void check_popped_value(s_object *value, long n, s_eva
  * and the frame's references dropped. */
 __attribute__((noinline)) s_object *move_out(s_object *value, long n, s_object *fobj, s_evaluator *ev) {
   if (value) value = move_value(value, n, ev);
-  deref_frame(n, ev);
+  deref_closing_frame(n, fobj, ev);
   if (value) value = cleanup_value(value, n, fobj, fobj->Class != s_replace_class, ev);
   return value;
 }
@@ -797,7 +797,7 @@ s_object *pop_frame(s_object *value, s_evaluator *ev) {
   if (!value) {
     /* No value to hand back (a call whose value is thrown away): only the
      * frame's references go. */
-    deref_frame_object(n, fobj, ev);
+    deref_closing_frame(n, fobj, ev);
   } else if (s_object *h = plain_result_header(value, n, fobj, &own, ev)) {
     /* A logical, integer, single or numeric value: data of the parent or
      * older stays where it is; data of this frame goes over to the parent
@@ -805,7 +805,7 @@ s_object *pop_frame(s_object *value, s_evaluator *ev) {
      * it, so it needs no move marks. */
     S_arena *a = s_data_arena(h->value.Long);
     if (own) move_arena(a, ev, nullptr);
-    deref_frame_object(n, fobj, ev);
+    deref_closing_frame(n, fobj, ev);
     if (own) {
       a->ref_count = 0;
       h->frame = nullptr;
@@ -817,12 +817,12 @@ s_object *pop_frame(s_object *value, s_evaluator *ev) {
     value = h;
   } else if (is_builtin_constant(value)) {
     /* A built-in constant stays as it is: only the frame's references go. */
-    deref_frame_object(n, fobj, ev);
+    deref_closing_frame(n, fobj, ev);
   } else if (s_object *l = plain_list_result(value, n, fobj, blocks, &nblocks, ev)) {
     /* A plain list of plain numbers, all of this frame: its blocks went
      * over to the parent before the frame's references go, which cannot
      * release them there; nothing outside the value holds them then. */
-    deref_frame_object(n, fobj, ev);
+    deref_closing_frame(n, fobj, ev);
     for (long i = 0; i < nblocks; i++) blocks[i]->ref_count = 0;
     value = l;
   } else {
