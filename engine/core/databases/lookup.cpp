@@ -251,6 +251,25 @@ s_object *set_in_frame_slot(long frame, long i, s_object *value, s_name *name, s
   return store_in_slot(fo, i, value, name, ev);
 }
 
+s_object *set_local(long n, s_object *value, s_name *name, s_evaluator *ev) {
+  /* The frame is the current one and its storage current: set_in_frame would
+   * switch no storage, and the frame object is read directly. */
+  s_name_table *t = ev->_f_tables[n];
+  if (__builtin_expect(n == ev->_Nframe && n == ev->_cur_frame && n >= 1 && t && value != missing_argument, 1)) {
+    s_object *fo = s_frame_obj(ev, n);
+    long i = static_cast<long>(s_name_slot(name, t));
+    /* a slot within the room the slot list has (nothing to allocate) */
+    if (__builtin_expect(i >= 1 && i <= fo->nalloc, 1)) {
+      if (fo->length < i) {
+        for (long k = fo->length; k < i; k++) fo->value.tree[k] = unset_variable;
+        fo->length = i;
+      }
+      return store_in_slot(fo, i, value, name, ev);
+    }
+  }
+  return set_in_frame(n, value, name, ev);
+}
+
 WEAK void data_clear(long, s_evaluator *) {}
 WEAK void lock_db_list(s_evaluator *ev) { ev->owns_db_lock = S_TRUE; }
 WEAK void unlock_db_list(s_evaluator *ev) { ev->owns_db_lock = S_FALSE; }

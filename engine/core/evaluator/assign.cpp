@@ -264,7 +264,7 @@ s_object *eval_assignment(s_object *e, s_evaluator *ev) {
     if (n == 1 && standard_evaluation(ev))
       stored = assign_value(nm, v, nullptr, 1, ev);
     else
-      stored = set_in_frame(n, v, nm, ev);
+      stored = set_local(n, v, nm, ev);
     if (v != vexpr && !v->frame && stored != v && v->Type != S_HDR_FREED) free_header(v, ev);
     return stored;
   }

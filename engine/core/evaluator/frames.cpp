@@ -93,6 +93,15 @@ s_object *make_stack(int mode, long k, s_evaluator *ev) {
   return v;
 }
 
+/* The no-free-header flags cover every frame number the stacks have room
+ * for, whether in use or not (the header allocator reads flag n for storage
+ * frame n): their length is their room, set when they are made or grow. */
+void cover_all_frames(s_object *flags) {
+  long room = flags->nalloc;
+  for (long i = flags->length; i < room; i++) flags->value.Long[i] = 0;
+  flags->length = room;
+}
+
 /* Takes the 1-based views of the per-frame vectors again after they grew. */
 void take_views(s_evaluator *ev) {
   ev->_ret_vals = ev->_ret_stack->value.tree - 1;
@@ -121,10 +130,6 @@ __attribute__((always_inline)) inline void set_stack_lengths(long n, int all, s_
   ev->_break_stack->length = n;
   ev->_next_stack->length = n;
   ev->_N_call_args->length = n;
-  /* The no-free-header flags cover every frame number the stacks have room
-   * for (the header allocator reads flag n for storage frame n). */
-  if (ev->_no_free_headers_in_any_bucket)
-    ev->_no_free_headers_in_any_bucket->length = ev->_no_free_headers_in_any_bucket->nalloc;
   if (all) {
     ev->_args_stack->length = n;
     ev->_fun_stack->length = n;
@@ -295,6 +300,7 @@ void frames_init(s_evaluator *ev, s_evaluator *current) {
   ev->_next_stack = make_stack(S_MODE_INTEGER, k, current);
   ev->_N_call_args = make_stack(S_MODE_INTEGER, k, current);
   ev->_no_free_headers_in_any_bucket = make_stack(S_MODE_INTEGER, k, current);
+  cover_all_frames(ev->_no_free_headers_in_any_bucket);
   take_views(ev);
   ev->_call_names = static_cast<char **>(S_ok_calloc(k + 1, sizeof(char *), current));
   ev->_frame_jmp = reinterpret_cast<jmp_buf **>(S_ok_calloc(k + 1, sizeof(long), current));
@@ -349,6 +355,7 @@ void xpd_frames(s_evaluator *ev) {
     xpand(v, cap, ev);
     v->length = len;
   }
+  cover_all_frames(ev->_no_free_headers_in_any_bucket);
   take_views(ev);
   ev->_call_names = static_cast<char **>(S_ok_realloc(ev->_call_names, (cap + 1) * sizeof(char *), ev));
   ev->_frame_jmp = reinterpret_cast<jmp_buf **>(
@@ -927,7 +934,8 @@ s_object *pop_frame_discarding(s_object *value, s_evaluator *ev) {
   long n = ev->_Nframe;
   long budget = 64;
   if (g_closure_enabled || !ev->_S_options || ev->_S_options->Check || value == S_void ||
-      (!own_atomic_list(value, n) && !goes_with_frame(value, n, s_frame_obj(ev, n), 0, &budget)))
+      (value != blt_in_NULL && !own_atomic_list(value, n) &&
+       !goes_with_frame(value, n, s_frame_obj(ev, n), 0, &budget)))
     return pop_frame(value, ev);
   /* The frame closes as for a value of null: its references go, and its
    * storage with the value in it. */
