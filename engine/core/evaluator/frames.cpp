@@ -306,7 +306,7 @@ void frames_init(s_evaluator *ev, s_evaluator *current) {
   ev->_frame_jmp = reinterpret_cast<jmp_buf **>(S_ok_calloc(k + 1, sizeof(long), current));
   if (!ev->_f_tables)
     ev->_f_tables = static_cast<s_name_table **>(S_ok_calloc(k + 1, sizeof(s_name_table *), current));
-  restart_table_grow(k + 1);
+  restart_table_grow(ev->_Frames->nalloc + 1);
   if (ev == current) {
     init_dots(current);
     reset_replace_functions(current);
@@ -492,7 +492,7 @@ __attribute__((always_inline)) inline long open_frame_records(s_object *call, s_
   ev->_nexts[n] = 0;
   ev->_breaks[n] = 0;
   s_frame_active(ev)[n] = 0;
-  restart_clear_entry(n);
+  frame_Restart[n] = s_restart_record{0, 0, 0}; /* the records have room for every frame the stacks have */
   if (n < ev->_no_free_headers_in_any_bucket->length) ev->_no_free_headers_in_any_bucket->value.Long[n] = 0;
   s_switch_alloc(n, ev);
   ev->_f_tables[n] = table;
@@ -602,7 +602,7 @@ void new_frame(s_object *locals, s_object *call, s_name_table *table, s_evaluato
  * (at most four formals, its depth's kept list blocks and bucket at hand)
  * takes its slots, the argument list's data and header directly. */
 s_object *new_call_frame(s_object *call, s_name_table *table, long nargs, s_evaluator *ev) {
-  open_frame_records(call, table, 0, ev);
+  open_frame_records(call, table, nargs, ev);
   s_object *fobj = ev->_Local_data;
   long e = table ? table->entries : 0;
   s_class *list_class = S_MODE_LIST < n_tok_names && tok_classes ? tok_classes[S_MODE_LIST] : nullptr;
@@ -645,6 +645,7 @@ s_object *new_call_frame(s_object *call, s_name_table *table, long nargs, s_eval
       args->mode = S_MODE_LIST;
       args->p_path = nullptr;
       s_count_new_list(args, fobj, 0, ev);
+      ev->_f_args[n] = args;
       return args;
     }
   }
@@ -653,6 +654,7 @@ s_object *new_call_frame(s_object *call, s_name_table *table, long nargs, s_eval
   make_frame_slots(fobj, e, ev);
   s_object *args = initial_list(nargs, missing_argument, ev);
   s_count_new_list(args, fobj, ev->_S_options && ev->_S_options->Check, ev);
+  ev->_f_args[n] = args;
   return args;
 }
 

@@ -42,7 +42,8 @@ extern s_object *s_discard_call;
  * value leaves the frame as pop_frame gives it. */
 s_object *pop_frame_discarding(s_object *value, s_evaluator *ev);
 /* new_frame for a closure call: no locals of its own, the formals' table,
- * and the argument list of nargs missing arguments made and returned. */
+ * and the argument list of nargs missing arguments made, recorded as the
+ * frame's (with nargs formals) and returned. */
 s_object *new_call_frame(s_object *call, s_name_table *table, long nargs, s_evaluator *ev);
 S_EXPORT long set_frame(long n, s_evaluator *ev);
 S_EXPORT int eval_clear(long n, s_evaluator *ev);
