@@ -72,14 +72,18 @@ extern s_object *s_last_call_result;
 extern s_object *s_quick_fresh_arg;
 
 /* Eval(e, current frame, ev); a name set as a plain value of the current
- * frame is looked up directly, without the evaluation around it.  Inline:
- * operators and subscripts evaluate their operands through it. */
+ * frame is looked up directly, without the evaluation around it, and so is
+ * a formal not used yet whose actual is such a name of the caller (it is
+ * bound then, as its first use binds it).  Inline: operators and
+ * subscripts evaluate their operands through it. */
 inline s_object *eval_in_current(s_object *e, s_evaluator *ev) {
   long f = ev->_Nframe;
   if (e->mode == S_MODE_NAME && static_cast<unsigned char>(e->value.name[0]) > 'Z' &&
       ev->_cur_frame == f && f >= 1 && !SignalPending && !ev->_S_options->Check &&
       ev->_Nexpr <= ev->_S_options->S_expr_depth && s_frame_active(ev)[f] > 0) {
-    s_object *v = local_value_in(s_name_of(e, ev), f, ev);
+    s_name *nm = s_name_of(e, ev);
+    s_object *v = local_value_in(nm, f, ev);
+    if (!v) v = argument_from_caller(nm, f, ev);
     if (v) {
       s_last_call_result = nullptr;
       return v;

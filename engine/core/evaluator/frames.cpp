@@ -23,6 +23,7 @@
  * frame holds, leaves the frame without the general walk of move_value.
  */
 #include "core/evaluator/compiled.h"
+#include "core/evaluator/debug/profile.h"
 #include "core/evaluator/frames.h"
 #include "core/evaluator/signals.h"
 #include "core/evaluator/tasks.h"
@@ -1135,6 +1136,35 @@ s_object *find_local(s_name *name, int *kind, s_evaluator *ev) {
   if (v == unset_variable) return local_dot(name, n, i, kind, ev);
   if (kind) *kind = S_LOCAL_VALUE;
   return v;
+}
+
+s_object *argument_from_caller(s_name *name, long f, s_evaluator *ev) {
+  const char *t = name->text;
+  if (s_eval_watch || (t[0] == '.' && t[1] == '.')) return nullptr;
+  s_name_table *table = ev->_f_tables[f];
+  if (!table) return nullptr;
+  long i = static_cast<long>(s_name_slot(name, table));
+  s_object *fobj = s_frame_obj(ev, f);
+  if (i < 1 || i > fobj->length || i > ev->_N_call_args->value.Long[f - 1] ||
+      fobj->value.tree[i - 1] != unset_variable)
+    return nullptr;
+  s_object *args = ev->_f_args[f];
+  if (!args || args == S_void || i > args->length) return nullptr;
+  s_object *a = args->value.tree[i - 1];
+  long p = ev->_parent_frame[f];
+  if (a == missing_argument || a->mode != S_MODE_NAME || static_cast<unsigned char>(a->value.name[0]) <= 'Z' ||
+      p == f || s_frame_active(ev)[p] <= 0)
+    return nullptr;
+  s_object *val = local_value_in(s_name_of(a, ev), p, ev);
+  if (!val) return nullptr;
+  /* as eval_name binds an actual found so */
+  s_object *res = set_in_frame_slot(f, i, val, name, ev);
+  if (!val->frame && res != val) {
+    long prev = set_alloc(p, ev);
+    free_header(val, ev);
+    set_alloc(prev, ev);
+  }
+  return res;
 }
 
 /* find_local without a kind, with frame n current for the look-up. */
