@@ -1012,24 +1012,23 @@ inline bool loose_block(const S_arena *sp, long frame) {
 }
 
 // The number blocks in front of block `first` in a call's frame chain given
-// back as loose blocks, when they are at most four such blocks; false (and
+// back as loose blocks, when they are at most eight such blocks; false (and
 // nothing done) otherwise.
 __attribute__((noinline)) bool give_back_front_loose(S_arena *head, S_arena *first, long frame,
                                                      s_evaluator *ev) {
-  constexpr int max_loose = 4;
-  S_arena *loose[max_loose];
+  constexpr int max_loose = 8;
   int nloose = 0;
-  for (S_arena *sp = head->prev; sp != first; sp = sp->prev) {
-    if (!sp || nloose == max_loose || !loose_block(sp, frame)) return false;
-    loose[nloose++] = sp;
-  }
+  for (S_arena *sp = head->prev; sp != first; sp = sp->prev)
+    if (!sp || ++nloose > max_loose || !loose_block(sp, frame)) return false;
   // They lie together between head and first: the chain closes over them
   // at once, and each goes on the kept blocks of its size (or back).
+  S_arena *sp = head->prev;
   head->prev = first;
   first->next = head;
-  for (int k = 0; k < nloose; k++) {
-    S_arena *sp = loose[k];
+  while (sp != first) {
+    S_arena *behind = sp->prev;  // read before the block is given back
     keep_loose(sp, ev);
+    sp = behind;
   }
   return true;
 }
@@ -1049,12 +1048,11 @@ __attribute__((noinline)) bool take_back_rest(S_arena *head, const s_call_lease 
   // r1 is the chain's block behind the second taken (the lease's tail,
   // tested), r2 the one behind it and the last
   if (r1->prev != r2 || (r2 && r2->prev)) return false;
-  for (S_arena *sp : {r1, both ? r2 : nullptr}) {
-    if (!sp) continue;
-    if (sp->Type != S_ARENA_TYPE || sp->frame != frame || sp->self != sp || sp->why != S_WHY_RECURSIVE ||
-        sp->block != reinterpret_cast<char *>(sp) + ARENA_HEADER)
-      return false;
-  }
+  auto list_block = [frame](const S_arena *sp) {
+    return sp->Type == S_ARENA_TYPE && sp->frame == frame && sp->self == sp && sp->why == S_WHY_RECURSIVE &&
+           sp->block == reinterpret_cast<const char *>(sp) + ARENA_HEADER;
+  };
+  if (!list_block(r1) || (both && !list_block(r2))) return false;
   r1->spare = r2;
   r1->used = 0;
   r1->ref_count = 0;
