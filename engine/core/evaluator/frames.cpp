@@ -790,8 +790,11 @@ __attribute__((noinline)) long close_later_frames(long n, s_evaluator *ev) {
 
 }  // namespace
 
-/* Closes the current frame and returns `value` moved into the parent's storage. */
-s_object *pop_frame(s_object *value, s_evaluator *ev) {
+namespace {
+
+/* pop_frame, inline where a frame whose value goes with it is closed (the
+ * tests of the value then drop out). */
+__attribute__((always_inline)) inline s_object *close_frame(s_object *value, s_evaluator *ev) {
   long n = ev->_Nframe;
   long p = ev->_parent_frame[n];
   if (ev->_S_options && ev->_S_options->Check) check_pop(n, p, ev);
@@ -804,10 +807,17 @@ s_object *pop_frame(s_object *value, s_evaluator *ev) {
   bool own = false;
   S_arena *blocks[17];
   long nblocks = 0;
+  bool released = false;
   if (!value) {
     /* No value to hand back (a call whose value is thrown away): only the
-     * frame's references go. */
-    deref_closing_frame(n, fobj, ev);
+     * frame's references go; with no later frame to close in between, its
+     * storage goes in the same call. */
+    if (s_nframes(ev) <= n) {
+      release_closing_frame(n, fobj, ev);
+      released = true;
+    } else {
+      deref_closing_frame(n, fobj, ev);
+    }
   } else if (s_object *h = plain_result_header(value, n, fobj, &own, ev)) {
     /* A logical, integer, single or numeric value: data of the parent or
      * older stays where it is; data of this frame goes over to the parent
@@ -839,7 +849,7 @@ s_object *pop_frame(s_object *value, s_evaluator *ev) {
     value = move_out(value, n, fobj, ev);
   }
   long count = s_nframes(ev) > n ? close_later_frames(n, ev) : n - 1;
-  clear_frame_storage(n, ev);
+  if (!released) clear_frame_storage(n, ev);
   deactivate(n, ev);
   ev->_f_tables[n] = nullptr;
   if (ev->_S_options && ev->_S_options->Check && value) check_popped_value(value, n, ev);
@@ -847,6 +857,11 @@ s_object *pop_frame(s_object *value, s_evaluator *ev) {
   set_stack_lengths(count, 0, ev);
   return value;
 }
+
+}  // namespace
+
+/* Closes the current frame and returns `value` moved into the parent's storage. */
+s_object *pop_frame(s_object *value, s_evaluator *ev) { return close_frame(value, ev); }
 
 s_object *s_discard_call = nullptr;
 
@@ -942,7 +957,7 @@ s_object *pop_frame_discarding(s_object *value, s_evaluator *ev) {
     return pop_frame(value, ev);
   /* The frame closes as for a value of null: its references go, and its
    * storage with the value in it. */
-  pop_frame(nullptr, ev);
+  close_frame(nullptr, ev);
   return S_void;
 }
 

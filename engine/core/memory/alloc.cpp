@@ -1441,7 +1441,10 @@ void clear_frame(long frame, s_evaluator *ev) {
   }
 }
 
-void clear_frame_storage(long frame, s_evaluator *ev) {
+namespace {
+
+// clear_frame_storage, inline for release_closing_frame.
+inline __attribute__((always_inline)) void clear_storage(long frame, s_evaluator *ev) {
   // A call's frame keeps an emptied block and bucket for the next call.
   bool keep = frame >= 2 && storage_initialized && frame < ev->_max_frames && !check_on(ev) &&
               cache_usable() && !tle_mem_tally_on;
@@ -1457,6 +1460,15 @@ void clear_frame_storage(long frame, s_evaluator *ev) {
   long room = ev->_Frames ? ev->_Frames->nalloc : -1;
   if (ev->_C_specials && frame >= 0 && frame < room && ev->_C_specials[frame])
     ev->_C_specials[frame]->length = 0;
+}
+
+}  // namespace
+
+void clear_frame_storage(long frame, s_evaluator *ev) { clear_storage(frame, ev); }
+
+void release_closing_frame(long frame, s_object *fo, s_evaluator *ev) {
+  drop_slot_references(frame, fo, true, ev);
+  clear_storage(frame, ev);
 }
 
 long s_big_block_bound(long bytes, s_evaluator *ev) {
