@@ -740,10 +740,10 @@ s_object *eval_call(s_object *e, s_evaluator *ev) {
   if (fn->mode != S_MODE_NAME) return call_of_value(e, fn, discard, ev);
   s_name *nm = s_name_of(fn, ev);
   s_object *body = nullptr;
-  s_object *record = nullptr;
   int dispatched = 0;
-  /* The formal-name table is only wanted for a frame: a quick call has none. */
-  s_object *fun = find_fun(nm, &body, &record, nullptr, ev);
+  /* Neither the function's record nor its formal-name table is wanted here
+   * (the table only for a frame: a quick call has none). */
+  s_object *fun = find_fun(nm, &body, nullptr, nullptr, ev);
   if (!fun) S_error_ev(ev, "Couldn't find a function definition for \"%s\"", nm->text);
   if (!body) {
     s_object *m = findMethod(nm, e, &dispatched, ev);

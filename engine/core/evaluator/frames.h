@@ -118,8 +118,8 @@ static inline __attribute__((always_inline)) s_object *local_value_in(s_name *na
   s_name_table *table = ev->_f_tables[p];
   if (!table) return nullptr;
   s_object *fobj = s_frame_obj(ev, p);
-  if (fobj->nalloc == 0) return nullptr;
   long i = static_cast<long>(s_name_slot(name, table));
+  /* an inactive frame's object has the NULL object's length, 0 */
   if (i < 1 || i > fobj->length) return nullptr;
   s_object *v = fobj->value.tree[i - 1];
   if (!v || v == unset_variable || v->mode == S_MODE_UNKNOWN) return nullptr;
