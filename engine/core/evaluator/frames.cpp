@@ -1172,7 +1172,10 @@ s_object *argument_from_caller(s_name *name, long f, s_evaluator *ev) {
     return nullptr;
   s_object *val = local_value_in(s_name_of(a, ev), p, ev);
   if (!val) return nullptr;
-  /* as eval_name binds an actual found so */
+  /* The evaluation of the formal counts as one, as Eval's would (auto-print
+   * asks whether anything was evaluated after invisible()); the value is
+   * bound as eval_name binds an actual found so. */
+  s_eval_ticks++;
   s_object *res = set_in_frame_slot(f, i, val, name, ev);
   if (!val->frame && res != val) {
     long prev = set_alloc(p, ev);

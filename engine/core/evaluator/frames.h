@@ -130,7 +130,8 @@ static inline __attribute__((always_inline)) s_object *local_value_in(s_name *na
 /* The first use of formal `name` of the current frame f, when it needs no
  * evaluation: its slot still unset and its actual a name set as a plain
  * value of the caller (what local_value_in finds there).  The value is
- * bound to the formal as eval_name binds it, and the bound value returned;
+ * bound to the formal as eval_name binds it, the evaluation counted as
+ * Eval counts it, and the bound value returned;
  * null, with nothing done, for anything else (a local, a default, an
  * actual to evaluate, "..", a watch on the evaluation).  For a caller that
  * made the tests of local_value_in's usual use: frame f current with its

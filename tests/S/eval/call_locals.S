@@ -61,3 +61,9 @@ nm()
 # recursion, each level with its own locals
 fact <- function(k) { if (k <= 1) return(1); prev <- fact(k - 1); res <- k * prev; res }
 fact(10)
+# the first use of a formal counts as an evaluation after invisible()
+vis <- function(x) invisible(0) + x
+zero <- 0
+vis(zero)
+calls_vis <- function() { w <- 0; vis(w) }
+calls_vis()
