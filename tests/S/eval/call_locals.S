@@ -65,5 +65,5 @@ fact(10)
 vis <- function(x) invisible(0) + x
 zero <- 0
 vis(zero)
-calls_vis <- function() { w <- 0; vis(w) }
-calls_vis()
+calls.vis <- function() { w <- 0; vis(w) }
+calls.vis()
