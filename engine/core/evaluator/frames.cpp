@@ -513,7 +513,7 @@ __attribute__((always_inline)) inline long open_frame_records(s_object *call, s_
 /* Makes frame object fobj a list with `slots` (room for `room`, at least
  * 4) of which the first e are its locals, all unset, and counts it. */
 __attribute__((always_inline)) inline void set_frame_slots(s_object *fobj, s_object **slots, long room,
-                                                           long e, s_class *list_class,
+                                                           long e, s_class *list_class, int checked,
                                                            s_evaluator *ev) {
   s_object *unset = unset_variable;
   slots[0] = slots[1] = slots[2] = slots[3] = unset;
@@ -529,7 +529,7 @@ __attribute__((always_inline)) inline void set_frame_slots(s_object *fobj, s_obj
   fobj->mode = S_MODE_LIST;
   fobj->p_path = init_vector.p_path;
   fobj->frame = nullptr;
-  s_count_new_list(fobj, fobj, ev->_S_options && ev->_S_options->Check, ev);
+  s_count_new_list(fobj, fobj, checked, ev);
 }
 
 /* The frame object of the current frame n made the general way, with e
@@ -539,7 +539,8 @@ inline void make_frame_slots(s_object *fobj, long e, s_evaluator *ev) {
     /* The frame object is the list header itself: only its data is made. */
     long room = e < 4 ? 4 : e;
     s_object **slots = static_cast<s_object **>(S_alloc_values_u(S_MODE_LIST, room, ev));
-    set_frame_slots(fobj, slots, room, e, token_class(S_MODE_LIST, ev), ev);
+    set_frame_slots(fobj, slots, room, e, token_class(S_MODE_LIST, ev), ev->_S_options && ev->_S_options->Check,
+                    ev);
   } else {
     s_object *list = initial_list(e, unset_variable, ev);
     *fobj = *list;
@@ -615,7 +616,8 @@ s_object *new_call_frame(s_object *call, s_name_table *table, long nargs, s_eval
     S_arena *sp1 = kept_list_block(static_cast<S_arena *>(head->spare), ev);
     S_arena *sp2 = sp1 ? kept_list_block(static_cast<S_arena *>(sp1->spare), ev) : nullptr;
     if (__builtin_expect(sp2 != nullptr, 1)) {
-      set_frame_slots(fobj, take_list_block(head, sp1), 4, e, list_class, ev);
+      /* (s_quick_alloc_ok found the storage not checked) */
+      set_frame_slots(fobj, take_list_block(head, sp1), 4, e, list_class, 0, ev);
       s_object **data = take_list_block(head, sp2);
       long n = ev->_Nframe;
       if (ev == &top_level_thread && n < S_CALL_LEASES) {
@@ -640,12 +642,13 @@ s_object *new_call_frame(s_object *call, s_name_table *table, long nargs, s_eval
       args->Class = list_class;
       args->length = nargs;
       args->map = nullptr;
-      args->frame = nullptr;
       args->Type = S_HDR_ORDINARY;
       args->name = init_vector.name;
       args->mode = S_MODE_LIST;
       args->p_path = nullptr;
-      s_count_new_list(args, fobj, 0, ev);
+      /* counted by the frame, as s_count_new_list counts a fresh list */
+      args->frame = fobj;
+      sp2->ref_count = 1;
       ev->_f_args[n] = args;
       return args;
     }
