@@ -251,6 +251,49 @@ s_object *set_in_frame_slot(long frame, long i, s_object *value, s_name *name, s
   return store_in_slot(fo, i, value, name, ev);
 }
 
+namespace {
+
+/* store_in_slot out of line, for set_local's cases beyond the usual one. */
+__attribute__((noinline)) s_object *store_in_slot_general(s_object *fo, long i, s_object *value, s_name *name,
+                                                          s_evaluator *ev) {
+  return store_in_slot(fo, i, value, name, ev);
+}
+
+}  // namespace
+
+s_object *set_local(long n, s_object *value, s_name *name, s_evaluator *ev) {
+  /* The frame is the current one and its storage current: set_in_frame would
+   * switch no storage, and the frame object is read directly. */
+  s_name_table *t = ev->_f_tables[n];
+  if (__builtin_expect(n != ev->_Nframe || n != ev->_cur_frame || n < 1 || !t || value == missing_argument, 0))
+    return set_in_frame(n, value, name, ev);
+  s_object *fo = s_frame_obj(ev, n);
+  long i = static_cast<long>(s_name_slot(name, t));
+  /* a slot within the room the slot list has (nothing to allocate) */
+  if (__builtin_expect(i < 1 || i > fo->nalloc, 0)) return set_in_frame(n, value, name, ev);
+  s_object **slots = fo->value.tree;
+  if (fo->length < i) {
+    for (long k = fo->length; k < i; k++) slots[k] = unset_variable;
+    fo->length = i;
+  }
+  /* The usual first assignment of a local: a value just computed, held by
+   * nobody, with plain data, into a slot still unset; what store_in_slot
+   * does for it, without the cases around it. */
+  S_arena *a;
+  if (slots[i - 1] == unset_variable && !value->frame && value->Type != S_HDR_REFERENCE &&
+      (value->name == nullptr || value->name[0] == '\0' || value->name == name->text) && !checking(ev) &&
+      (a = plain_arena(value))) {
+    compiled_name_assigned(name);
+    value->frame = fo;
+    if (a->ref_count >= 0) a->ref_count++;
+    value->Type = S_HDR_REFERENCE;
+    value->name = const_cast<char *>(name->text);
+    slots[i - 1] = value;
+    return value;
+  }
+  return store_in_slot_general(fo, i, value, name, ev);
+}
+
 WEAK void data_clear(long, s_evaluator *) {}
 WEAK void lock_db_list(s_evaluator *ev) { ev->owns_db_lock = S_TRUE; }
 WEAK void unlock_db_list(s_evaluator *ev) { ev->owns_db_lock = S_FALSE; }

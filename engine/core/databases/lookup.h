@@ -23,6 +23,10 @@ S_EXPORT s_object *set_in_frame(long frame, s_object *value, s_name *name, s_eva
 /* set_in_frame for a name already known to have slot i (1-based, within
  * the frame object's length) in the frame's name table. */
 s_object *set_in_frame_slot(long frame, long i, s_object *value, s_name *name, s_evaluator *ev);
+/* set_in_frame for a local assignment in the current frame n, the way
+ * eval_assignment assigns: a name that already has a slot in the frame's
+ * table is stored without the look-ups of the general way. */
+s_object *set_local(long n, s_object *value, s_name *name, s_evaluator *ev);
 /* The non-local look-up of a name; null when nothing is found. */
 S_EXPORT s_object *find_data(s_name *name, long frame, int local, s_evaluator *ev);
 /* The first function of that name along the search list, or null. */

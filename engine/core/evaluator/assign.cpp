@@ -259,12 +259,12 @@ s_object *eval_assignment(s_object *e, s_evaluator *ev) {
       (nm = target->mode == S_MODE_NAME ? s_name_of(target, ev) : target_name(target, ev))) {
     long n = ev->_Nframe;
     s_object *vexpr = s_el(e, 1);
-    s_object *v = eval_if_needed(vexpr, ev);
+    s_object *v = s_is_code(vexpr) ? eval_here(vexpr, n, ev) : vexpr;
     s_object *stored;
     if (n == 1 && standard_evaluation(ev))
       stored = assign_value(nm, v, nullptr, 1, ev);
     else
-      stored = set_in_frame(n, v, nm, ev);
+      stored = set_local(n, v, nm, ev);
     if (v != vexpr && !v->frame && stored != v && v->Type != S_HDR_FREED) free_header(v, ev);
     return stored;
   }

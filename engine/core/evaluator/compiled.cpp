@@ -1904,13 +1904,30 @@ static s_object *run_compiled_body(Fn *fn, const char *pname, Run &r, long nargs
   return value;
 }
 
+namespace {
+
+/* compiled_call past its first answer. */
+__attribute__((noinline)) s_object *compiled_call_rest(s_object *call, s_object *fun, s_name *name,
+                                                       compiled_guard &guard, s_evaluator *ev);
+
+}  // namespace
+
 s_object *compiled_call(s_object *call, s_object *fun, s_name *name, compiled_guard &guard,
                         s_evaluator *ev) {
-  hot_entry &h = hot[addr_hash(name, 512)];
-  /* the usual answer for a function known not to compile, first */
+  /* the usual answer for a function known not to compile, first, without
+   * the set-up of the rest */
+  const hot_entry &h = hot[addr_hash(name, 512)];
   if (h.name == name && h.fn->state != 1 && seen_search == fun_search_generation &&
       seen_frame == compiled_frame_generation)
     return nullptr;
+  return compiled_call_rest(call, fun, name, guard, ev);
+}
+
+namespace {
+
+s_object *compiled_call_rest(s_object *call, s_object *fun, s_name *name, compiled_guard &guard,
+                             s_evaluator *ev) {
+  hot_entry &h = hot[addr_hash(name, 512)];
   /* a call whose argument expressions were found not compilable, next */
   if (store && seen_search == fun_search_generation && seen_frame == compiled_frame_generation) {
     const ArgEntry &a = store->arg_entries[addr_hash(call, 256)];
@@ -2024,6 +2041,8 @@ s_object *compiled_call(s_object *call, s_object *fun, s_name *name, compiled_gu
   if (r.stack.size() < nslots + 1) r.stack.resize(2 * nslots + 16);
   return run_compiled_body(fn, name->text, r, nargs, nslots, guard, ev);
 }
+
+}  // namespace
 
 bool compiled_loop(s_object *e, s_object *seq, compiled_guard &guard, s_evaluator *ev) {
   if (!compiled_allowed(ev) || !profile_compatible()) return false;

@@ -125,9 +125,9 @@ inline bool takes_mark(const s_object *e) {
 
 /* Evaluates in frame n an expression whose value is thrown away, marked. */
 __attribute__((always_inline)) inline s_object *eval_thrown_away(s_object *e, long n, s_evaluator *ev) {
-  if (!takes_mark(e)) return Eval(e, n, ev);
+  if (!takes_mark(e)) return eval_here(e, n, ev);
   discarded_value mark(e);
-  return Eval(e, n, ev);
+  return eval_here(e, n, ev);
 }
 
 /* Takes the mark when it is on e: its value is thrown away. */
@@ -308,7 +308,7 @@ s_object *eval_brace(s_object *e, s_evaluator *ev) {
   }
   if (len > 0) {
     s_object *last = s_el(e, len - 1);
-    value = thrown_away ? eval_thrown_away(last, n, ev) : Eval(last, n, ev);
+    value = thrown_away ? eval_thrown_away(last, n, ev) : eval_here(last, n, ev);
     if (stop_pending(ev, n)) return S_void;
   }
   return value;
@@ -317,7 +317,7 @@ s_object *eval_brace(s_object *e, s_evaluator *ev) {
 s_object *eval_if(s_object *e, s_evaluator *ev) {
   long n = ev->_Nframe;
   bool thrown_away = taken_mark(e);
-  s_object *c = Eval(s_el(e, 0), n, ev);
+  s_object *c = eval_here(s_el(e, 0), n, ev);
   int t = 0;
   if (ev->_ret_vals[n] == S_void) t = condition_value(c, e, ev);
   release_condition(c, ev);
@@ -327,7 +327,7 @@ s_object *eval_if(s_object *e, s_evaluator *ev) {
   else if (ev->_ret_vals[n] == S_void && e->length > 2)
     branch = s_el(e, 2);
   if (!branch) return blt_in_NULL;
-  return thrown_away ? eval_thrown_away(branch, n, ev) : Eval(branch, n, ev);
+  return thrown_away ? eval_thrown_away(branch, n, ev) : eval_here(branch, n, ev);
 }
 
 s_object *eval_repeat(s_object *e, s_evaluator *ev) {
@@ -348,7 +348,7 @@ s_object *eval_while(s_object *e, s_evaluator *ev) {
   long n = ev->_Nframe;
   s_object *cond = s_el(e, 0);
   s_object *body = s_el(e, 1);
-  s_object *c = Eval(cond, n, ev);
+  s_object *c = eval_here(cond, n, ev);
   compiled_guard cguard;
   loop_compaction compaction(n, ev);
   for (bool first = true;; first = false) {
@@ -370,7 +370,7 @@ s_object *eval_while(s_object *e, s_evaluator *ev) {
     if (ev->_ret_vals[n] != S_void || ev->_breaks[n]) return leave(ev, n);
     ev->_nexts[n] = 0;
     compaction.step();
-    c = Eval(cond, n, ev);
+    c = eval_here(cond, n, ev);
   }
 }
 

@@ -75,7 +75,9 @@ void ensure_internal_flags(long nargs, s_evaluator *ev) {
   nallocd = cap;
 }
 
-[[noreturn]] void too_deep(s_evaluator *ev) {
+}  // namespace
+
+void too_deep(s_evaluator *ev) {
   long limit = ev->_S_options->S_expr_depth;
   char buf[128];
   std::snprintf(buf, sizeof buf, "Error: Expressions nested beyond limit (%ld)", limit);
@@ -193,6 +195,8 @@ s_object *eval_name(s_object *e, s_evaluator *ev) {
   }
   S_error_ev(ev, "Object \"%s\" not found", t);
 }
+
+namespace {
 
 /* Evaluates a .Internal object (mode 315). */
 s_object *eval_internal(s_object *e, s_evaluator *ev) {
@@ -405,6 +409,8 @@ s_object *eval_old_argument(s_object *e, s_evaluator *ev) {
   return set_in_frame(n, value, make_name(e->name ? e->name : "", ev), ev);
 }
 
+}  // namespace
+
 /* Step 10 of Eval: the value by mode. */
 s_object *eval_by_mode(s_object *e, s_evaluator *ev) {
   switch (e->mode) {
@@ -467,35 +473,7 @@ s_object *eval_by_mode(s_object *e, s_evaluator *ev) {
   }
 }
 
-/* Steps 8 to 11 of Eval, in frame f. */
-inline s_object *eval_in(s_object *e, long f, s_evaluator *ev) {
-  ev->_Local_data = s_frame_obj(ev, f);
-  if (ev->_Nexpr++ > ev->_S_options->S_expr_depth) too_deep(ev);
-  /* calls, braces and assignments, the commonest, without the walk through
-   * the modes */
-  s_object *value;
-  switch (e->mode) {
-    case TOK_CALL:
-      value = eval_call(e, ev);
-      break;
-    case TOK_LBRACE:
-      value = eval_brace(e, ev);
-      break;
-    case TOK_ASSIGN:
-      value = eval_assignment(e, ev);
-      break;
-    case TOK_NAME:
-      value = eval_name(e, ev);
-      break;
-    default:
-      value = eval_by_mode(e, ev);
-  }
-  if (ev->_S_options->Check) {
-    char *msg = check_obj(value, ev);
-    if (msg) S_error_ev(ev, "Invalid internal object result of Eval: %s", msg);
-  }
-  return value;
-}
+namespace {
 
 /* Bodies of routines met lately that are not missing()'s: a body met again
  * is passed over at once.  A stale entry (storage taken by another body)
@@ -599,13 +577,6 @@ struct active_guard {
 
 namespace {
 
-/* Frame c made current again after an evaluation left frame `now` current;
- * a value of a later frame moves into c's storage. */
-__attribute__((noinline)) s_object *back_to_frame(s_object *value, long c, long now, s_evaluator *ev) {
-  set_frame(c, ev);
-  if (c < now) value = move_data(value, now, ev);
-  return value;
-}
 
 /* Eval in full: signals, the stack check, the watch, a frame to make
  * current, the frame's recovery point. */
@@ -651,6 +622,12 @@ __attribute__((noinline)) s_object *eval_general(s_object *e, long f, s_evaluato
 }
 
 }  // namespace
+
+s_object *back_to_frame(s_object *value, long c, long now, s_evaluator *ev) {
+  set_frame(c, ev);
+  if (c < now) value = move_data(value, now, ev);
+  return value;
+}
 
 /* Evaluates `e` in frame `f`.  The usual evaluation (in the current frame,
  * which is already running one, nothing pending or watching, the stack well
@@ -763,10 +740,10 @@ s_object *eval_call(s_object *e, s_evaluator *ev) {
   if (fn->mode != S_MODE_NAME) return call_of_value(e, fn, discard, ev);
   s_name *nm = s_name_of(fn, ev);
   s_object *body = nullptr;
-  s_object *record = nullptr;
   int dispatched = 0;
-  /* The formal-name table is only wanted for a frame: a quick call has none. */
-  s_object *fun = find_fun(nm, &body, &record, nullptr, ev);
+  /* Neither the function's record nor its formal-name table is wanted here
+   * (the table only for a frame: a quick call has none). */
+  s_object *fun = find_fun(nm, &body, nullptr, nullptr, ev);
   if (!fun) S_error_ev(ev, "Couldn't find a function definition for \"%s\"", nm->text);
   if (!body) {
     s_object *m = findMethod(nm, e, &dispatched, ev);

@@ -6,11 +6,20 @@
 #ifndef VOREL_CORE_EVALUATOR_EVAL_H
 #define VOREL_CORE_EVALUATOR_EVAL_H
 
+#include <cstdint>
+
+#include "core/databases/lookup.h"
+#include "core/evaluator/assign.h"
+#include "core/evaluator/control.h"
+#include "core/evaluator/debug/profile.h"
+#include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
 #include "core/evaluator/frames.h"
 #include "core/evaluator/hooks.h"
+#include "core/evaluator/signals.h"
 #include "core/memory/names.h"
 #include "core/memory/object.h"
+#include "core/parse/tokens.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -60,6 +69,9 @@ inline s_name *s_name_of(s_object *name_obj, s_evaluator *ev) {
   return make_name(t ? t : "", ev);
 }
 
+/* Function evaluation of a call object (mode 300) in the current frame. */
+s_object *eval_call(s_object *call, s_evaluator *ev);
+
 /* The header that the last closure call made in its caller's storage for
  * its value, while nothing else refers to it (null otherwise). */
 extern s_object *s_last_call_result;
@@ -72,20 +84,84 @@ extern s_object *s_last_call_result;
 extern s_object *s_quick_fresh_arg;
 
 /* Eval(e, current frame, ev); a name set as a plain value of the current
- * frame is looked up directly, without the evaluation around it.  Inline:
- * operators and subscripts evaluate their operands through it. */
+ * frame is looked up directly, without the evaluation around it, and so is
+ * a formal not used yet whose actual is such a name of the caller (it is
+ * bound then, as its first use binds it).  Inline: operators and
+ * subscripts evaluate their operands through it. */
 inline s_object *eval_in_current(s_object *e, s_evaluator *ev) {
   long f = ev->_Nframe;
   if (e->mode == S_MODE_NAME && static_cast<unsigned char>(e->value.name[0]) > 'Z' &&
       ev->_cur_frame == f && f >= 1 && !SignalPending && !ev->_S_options->Check &&
       ev->_Nexpr <= ev->_S_options->S_expr_depth && s_frame_active(ev)[f] > 0) {
-    s_object *v = local_value_in(s_name_of(e, ev), f, ev);
+    s_name *nm = s_name_of(e, ev);
+    s_object *v = local_value_in(nm, f, ev);
+    if (!v) v = argument_from_caller(nm, f, ev);
     if (v) {
       s_last_call_result = nullptr;
       return v;
     }
   }
   return Eval(e, f, ev);
+}
+
+/* The evaluation of a name, and of every mode but the four Eval tells
+ * apart itself, in the current frame. */
+s_object *eval_name(s_object *e, s_evaluator *ev);
+s_object *eval_by_mode(s_object *e, s_evaluator *ev);
+/* The error of expressions nested beyond the limit: frames beyond a few
+ * are dropped and the task recovers. */
+[[noreturn]] void too_deep(s_evaluator *ev);
+/* Frame c made current again after an evaluation left frame `now` current;
+ * a value of a later frame moves into c's storage. */
+__attribute__((noinline)) s_object *back_to_frame(s_object *value, long c, long now, s_evaluator *ev);
+
+/* Steps 8 to 11 of Eval, in frame f: the depth counted and the value by
+ * mode (calls, braces, assignments and names, the commonest, without the
+ * walk through the modes). */
+inline __attribute__((always_inline)) s_object *eval_in(s_object *e, long f, s_evaluator *ev) {
+  ev->_Local_data = s_frame_obj(ev, f);
+  if (ev->_Nexpr++ > ev->_S_options->S_expr_depth) too_deep(ev);
+  s_object *value;
+  switch (e->mode) {
+    case TOK_CALL:
+      value = eval_call(e, ev);
+      break;
+    case TOK_LBRACE:
+      value = eval_brace(e, ev);
+      break;
+    case TOK_ASSIGN:
+      value = eval_assignment(e, ev);
+      break;
+    case TOK_NAME:
+      value = eval_name(e, ev);
+      break;
+    default:
+      value = eval_by_mode(e, ev);
+  }
+  if (ev->_S_options->Check) {
+    char *msg = check_obj(value, ev);
+    if (msg) S_error_ev(ev, "Invalid internal object result of Eval: %s", msg);
+  }
+  return value;
+}
+
+/* Eval(e, f, ev) for code that runs in frame f and evaluates one of its own
+ * expressions there (a brace's statements, an assignment's value): Eval's
+ * usual case written out where it is used, saving the call of Eval around
+ * the call of the routine; anything else goes through Eval. */
+inline __attribute__((always_inline)) s_object *eval_here(s_object *e, long f, s_evaluator *ev) {
+  s_last_call_result = nullptr; /* only the innermost call's fresh header counts */
+  if (__builtin_expect(SignalPending || s_eval_watch || f != ev->_Nframe || ev->_cur_frame != f ||
+                           !ev->_eval_open || s_frame_active(ev)[f] == 0 ||
+                           reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) <= stack_probe_limit,
+                       0))
+    return Eval(e, f, ev);
+  s_eval_ticks++;
+  s_object *value = eval_in(e, f, ev);
+  long now = ev->_Nframe;
+  if (__builtin_expect(now != f, 0) && f >= 1 && f <= s_nframes(ev)) value = back_to_frame(value, f, now, ev);
+  ev->_Nexpr--;
+  return value;
 }
 
 /* A new name object (mode 257) for an interned name, in the current frame. */
@@ -96,8 +172,6 @@ s_internal_routine s_symbol_routine(s_object *symbol);
 /* The routine of a .Internal object, resolving its symbol once. */
 s_internal_routine resolve_internal(s_object *internal, s_evaluator *ev);
 
-/* Function evaluation of a call object (mode 300) in the current frame. */
-s_object *eval_call(s_object *call, s_evaluator *ev);
 #endif
 
 #endif

@@ -23,6 +23,7 @@
  * frame holds, leaves the frame without the general walk of move_value.
  */
 #include "core/evaluator/compiled.h"
+#include "core/evaluator/debug/profile.h"
 #include "core/evaluator/frames.h"
 #include "core/evaluator/signals.h"
 #include "core/evaluator/tasks.h"
@@ -93,6 +94,15 @@ s_object *make_stack(int mode, long k, s_evaluator *ev) {
   return v;
 }
 
+/* The no-free-header flags cover every frame number the stacks have room
+ * for, whether in use or not (the header allocator reads flag n for storage
+ * frame n): their length is their room, set when they are made or grow. */
+void cover_all_frames(s_object *flags) {
+  long room = flags->nalloc;
+  for (long i = flags->length; i < room; i++) flags->value.Long[i] = 0;
+  flags->length = room;
+}
+
 /* Takes the 1-based views of the per-frame vectors again after they grew. */
 void take_views(s_evaluator *ev) {
   ev->_ret_vals = ev->_ret_stack->value.tree - 1;
@@ -121,10 +131,6 @@ __attribute__((always_inline)) inline void set_stack_lengths(long n, int all, s_
   ev->_break_stack->length = n;
   ev->_next_stack->length = n;
   ev->_N_call_args->length = n;
-  /* The no-free-header flags cover every frame number the stacks have room
-   * for (the header allocator reads flag n for storage frame n). */
-  if (ev->_no_free_headers_in_any_bucket)
-    ev->_no_free_headers_in_any_bucket->length = ev->_no_free_headers_in_any_bucket->nalloc;
   if (all) {
     ev->_args_stack->length = n;
     ev->_fun_stack->length = n;
@@ -295,12 +301,13 @@ void frames_init(s_evaluator *ev, s_evaluator *current) {
   ev->_next_stack = make_stack(S_MODE_INTEGER, k, current);
   ev->_N_call_args = make_stack(S_MODE_INTEGER, k, current);
   ev->_no_free_headers_in_any_bucket = make_stack(S_MODE_INTEGER, k, current);
+  cover_all_frames(ev->_no_free_headers_in_any_bucket);
   take_views(ev);
   ev->_call_names = static_cast<char **>(S_ok_calloc(k + 1, sizeof(char *), current));
   ev->_frame_jmp = reinterpret_cast<jmp_buf **>(S_ok_calloc(k + 1, sizeof(long), current));
   if (!ev->_f_tables)
     ev->_f_tables = static_cast<s_name_table **>(S_ok_calloc(k + 1, sizeof(s_name_table *), current));
-  restart_table_grow(k + 1);
+  restart_table_grow(ev->_Frames->nalloc + 1);
   if (ev == current) {
     init_dots(current);
     reset_replace_functions(current);
@@ -349,6 +356,7 @@ void xpd_frames(s_evaluator *ev) {
     xpand(v, cap, ev);
     v->length = len;
   }
+  cover_all_frames(ev->_no_free_headers_in_any_bucket);
   take_views(ev);
   ev->_call_names = static_cast<char **>(S_ok_realloc(ev->_call_names, (cap + 1) * sizeof(char *), ev));
   ev->_frame_jmp = reinterpret_cast<jmp_buf **>(
@@ -485,7 +493,7 @@ __attribute__((always_inline)) inline long open_frame_records(s_object *call, s_
   ev->_nexts[n] = 0;
   ev->_breaks[n] = 0;
   s_frame_active(ev)[n] = 0;
-  restart_clear_entry(n);
+  frame_Restart[n] = s_restart_record{0, 0, 0}; /* the records have room for every frame the stacks have */
   if (n < ev->_no_free_headers_in_any_bucket->length) ev->_no_free_headers_in_any_bucket->value.Long[n] = 0;
   s_switch_alloc(n, ev);
   ev->_f_tables[n] = table;
@@ -505,7 +513,7 @@ __attribute__((always_inline)) inline long open_frame_records(s_object *call, s_
 /* Makes frame object fobj a list with `slots` (room for `room`, at least
  * 4) of which the first e are its locals, all unset, and counts it. */
 __attribute__((always_inline)) inline void set_frame_slots(s_object *fobj, s_object **slots, long room,
-                                                           long e, s_class *list_class,
+                                                           long e, s_class *list_class, int checked,
                                                            s_evaluator *ev) {
   s_object *unset = unset_variable;
   slots[0] = slots[1] = slots[2] = slots[3] = unset;
@@ -521,7 +529,7 @@ __attribute__((always_inline)) inline void set_frame_slots(s_object *fobj, s_obj
   fobj->mode = S_MODE_LIST;
   fobj->p_path = init_vector.p_path;
   fobj->frame = nullptr;
-  s_count_new_list(fobj, fobj, ev->_S_options && ev->_S_options->Check, ev);
+  s_count_new_list(fobj, fobj, checked, ev);
 }
 
 /* The frame object of the current frame n made the general way, with e
@@ -531,7 +539,8 @@ inline void make_frame_slots(s_object *fobj, long e, s_evaluator *ev) {
     /* The frame object is the list header itself: only its data is made. */
     long room = e < 4 ? 4 : e;
     s_object **slots = static_cast<s_object **>(S_alloc_values_u(S_MODE_LIST, room, ev));
-    set_frame_slots(fobj, slots, room, e, token_class(S_MODE_LIST, ev), ev);
+    set_frame_slots(fobj, slots, room, e, token_class(S_MODE_LIST, ev), ev->_S_options && ev->_S_options->Check,
+                    ev);
   } else {
     s_object *list = initial_list(e, unset_variable, ev);
     *fobj = *list;
@@ -595,7 +604,7 @@ void new_frame(s_object *locals, s_object *call, s_name_table *table, s_evaluato
  * (at most four formals, its depth's kept list blocks and bucket at hand)
  * takes its slots, the argument list's data and header directly. */
 s_object *new_call_frame(s_object *call, s_name_table *table, long nargs, s_evaluator *ev) {
-  open_frame_records(call, table, 0, ev);
+  open_frame_records(call, table, nargs, ev);
   s_object *fobj = ev->_Local_data;
   long e = table ? table->entries : 0;
   s_class *list_class = S_MODE_LIST < n_tok_names && tok_classes ? tok_classes[S_MODE_LIST] : nullptr;
@@ -607,7 +616,8 @@ s_object *new_call_frame(s_object *call, s_name_table *table, long nargs, s_eval
     S_arena *sp1 = kept_list_block(static_cast<S_arena *>(head->spare), ev);
     S_arena *sp2 = sp1 ? kept_list_block(static_cast<S_arena *>(sp1->spare), ev) : nullptr;
     if (__builtin_expect(sp2 != nullptr, 1)) {
-      set_frame_slots(fobj, take_list_block(head, sp1), 4, e, list_class, ev);
+      /* (s_quick_alloc_ok found the storage not checked) */
+      set_frame_slots(fobj, take_list_block(head, sp1), 4, e, list_class, 0, ev);
       s_object **data = take_list_block(head, sp2);
       long n = ev->_Nframe;
       if (ev == &top_level_thread && n < S_CALL_LEASES) {
@@ -632,12 +642,14 @@ s_object *new_call_frame(s_object *call, s_name_table *table, long nargs, s_eval
       args->Class = list_class;
       args->length = nargs;
       args->map = nullptr;
-      args->frame = nullptr;
       args->Type = S_HDR_ORDINARY;
       args->name = init_vector.name;
       args->mode = S_MODE_LIST;
       args->p_path = nullptr;
-      s_count_new_list(args, fobj, 0, ev);
+      /* counted by the frame, as s_count_new_list counts a fresh list */
+      args->frame = fobj;
+      sp2->ref_count = 1;
+      ev->_f_args[n] = args;
       return args;
     }
   }
@@ -646,6 +658,7 @@ s_object *new_call_frame(s_object *call, s_name_table *table, long nargs, s_eval
   make_frame_slots(fobj, e, ev);
   s_object *args = initial_list(nargs, missing_argument, ev);
   s_count_new_list(args, fobj, ev->_S_options && ev->_S_options->Check, ev);
+  ev->_f_args[n] = args;
   return args;
 }
 
@@ -757,7 +770,7 @@ __attribute__((noinline)) void check_popped_value(s_object *value, long n, s_eva
  * and the frame's references dropped. */
 __attribute__((noinline)) s_object *move_out(s_object *value, long n, s_object *fobj, s_evaluator *ev) {
   if (value) value = move_value(value, n, ev);
-  deref_frame(n, ev);
+  deref_closing_frame(n, fobj, ev);
   if (value) value = cleanup_value(value, n, fobj, fobj->Class != s_replace_class, ev);
   return value;
 }
@@ -780,8 +793,11 @@ __attribute__((noinline)) long close_later_frames(long n, s_evaluator *ev) {
 
 }  // namespace
 
-/* Closes the current frame and returns `value` moved into the parent's storage. */
-s_object *pop_frame(s_object *value, s_evaluator *ev) {
+namespace {
+
+/* pop_frame, inline where a frame whose value goes with it is closed (the
+ * tests of the value then drop out). */
+__attribute__((always_inline)) inline s_object *close_frame(s_object *value, s_evaluator *ev) {
   long n = ev->_Nframe;
   long p = ev->_parent_frame[n];
   if (ev->_S_options && ev->_S_options->Check) check_pop(n, p, ev);
@@ -794,10 +810,17 @@ s_object *pop_frame(s_object *value, s_evaluator *ev) {
   bool own = false;
   S_arena *blocks[17];
   long nblocks = 0;
+  bool released = false;
   if (!value) {
     /* No value to hand back (a call whose value is thrown away): only the
-     * frame's references go. */
-    deref_frame_object(n, fobj, ev);
+     * frame's references go; with no later frame to close in between, its
+     * storage goes in the same call. */
+    if (s_nframes(ev) <= n) {
+      release_closing_frame(n, fobj, ev);
+      released = true;
+    } else {
+      deref_closing_frame(n, fobj, ev);
+    }
   } else if (s_object *h = plain_result_header(value, n, fobj, &own, ev)) {
     /* A logical, integer, single or numeric value: data of the parent or
      * older stays where it is; data of this frame goes over to the parent
@@ -805,7 +828,7 @@ s_object *pop_frame(s_object *value, s_evaluator *ev) {
      * it, so it needs no move marks. */
     S_arena *a = s_data_arena(h->value.Long);
     if (own) move_arena(a, ev, nullptr);
-    deref_frame_object(n, fobj, ev);
+    deref_closing_frame(n, fobj, ev);
     if (own) {
       a->ref_count = 0;
       h->frame = nullptr;
@@ -817,19 +840,19 @@ s_object *pop_frame(s_object *value, s_evaluator *ev) {
     value = h;
   } else if (is_builtin_constant(value)) {
     /* A built-in constant stays as it is: only the frame's references go. */
-    deref_frame_object(n, fobj, ev);
+    deref_closing_frame(n, fobj, ev);
   } else if (s_object *l = plain_list_result(value, n, fobj, blocks, &nblocks, ev)) {
     /* A plain list of plain numbers, all of this frame: its blocks went
      * over to the parent before the frame's references go, which cannot
      * release them there; nothing outside the value holds them then. */
-    deref_frame_object(n, fobj, ev);
+    deref_closing_frame(n, fobj, ev);
     for (long i = 0; i < nblocks; i++) blocks[i]->ref_count = 0;
     value = l;
   } else {
     value = move_out(value, n, fobj, ev);
   }
   long count = s_nframes(ev) > n ? close_later_frames(n, ev) : n - 1;
-  clear_frame_storage(n, ev);
+  if (!released) clear_frame_storage(n, ev);
   deactivate(n, ev);
   ev->_f_tables[n] = nullptr;
   if (ev->_S_options && ev->_S_options->Check && value) check_popped_value(value, n, ev);
@@ -837,6 +860,11 @@ s_object *pop_frame(s_object *value, s_evaluator *ev) {
   set_stack_lengths(count, 0, ev);
   return value;
 }
+
+}  // namespace
+
+/* Closes the current frame and returns `value` moved into the parent's storage. */
+s_object *pop_frame(s_object *value, s_evaluator *ev) { return close_frame(value, ev); }
 
 s_object *s_discard_call = nullptr;
 
@@ -927,11 +955,12 @@ s_object *pop_frame_discarding(s_object *value, s_evaluator *ev) {
   long n = ev->_Nframe;
   long budget = 64;
   if (g_closure_enabled || !ev->_S_options || ev->_S_options->Check || value == S_void ||
-      (!own_atomic_list(value, n) && !goes_with_frame(value, n, s_frame_obj(ev, n), 0, &budget)))
+      (value != blt_in_NULL && !own_atomic_list(value, n) &&
+       !goes_with_frame(value, n, s_frame_obj(ev, n), 0, &budget)))
     return pop_frame(value, ev);
   /* The frame closes as for a value of null: its references go, and its
    * storage with the value in it. */
-  pop_frame(nullptr, ev);
+  close_frame(nullptr, ev);
   return S_void;
 }
 
@@ -1125,6 +1154,38 @@ s_object *find_local(s_name *name, int *kind, s_evaluator *ev) {
   if (v == unset_variable) return local_dot(name, n, i, kind, ev);
   if (kind) *kind = S_LOCAL_VALUE;
   return v;
+}
+
+s_object *argument_from_caller(s_name *name, long f, s_evaluator *ev) {
+  const char *t = name->text;
+  if (s_eval_watch || (t[0] == '.' && t[1] == '.')) return nullptr;
+  s_name_table *table = ev->_f_tables[f];
+  if (!table) return nullptr;
+  long i = static_cast<long>(s_name_slot(name, table));
+  s_object *fobj = s_frame_obj(ev, f);
+  if (i < 1 || i > fobj->length || i > ev->_N_call_args->value.Long[f - 1] ||
+      fobj->value.tree[i - 1] != unset_variable)
+    return nullptr;
+  s_object *args = ev->_f_args[f];
+  if (!args || args == S_void || i > args->length) return nullptr;
+  s_object *a = args->value.tree[i - 1];
+  long p = ev->_parent_frame[f];
+  if (a == missing_argument || a->mode != S_MODE_NAME || static_cast<unsigned char>(a->value.name[0]) <= 'Z' ||
+      p == f || s_frame_active(ev)[p] <= 0)
+    return nullptr;
+  s_object *val = local_value_in(s_name_of(a, ev), p, ev);
+  if (!val) return nullptr;
+  /* The evaluation of the formal counts as one, as Eval's would (auto-print
+   * asks whether anything was evaluated after invisible()); the value is
+   * bound as eval_name binds an actual found so. */
+  s_eval_ticks++;
+  s_object *res = set_in_frame_slot(f, i, val, name, ev);
+  if (!val->frame && res != val) {
+    long prev = set_alloc(p, ev);
+    free_header(val, ev);
+    set_alloc(prev, ev);
+  }
+  return res;
 }
 
 /* find_local without a kind, with frame n current for the look-up. */

@@ -42,7 +42,8 @@ extern s_object *s_discard_call;
  * value leaves the frame as pop_frame gives it. */
 s_object *pop_frame_discarding(s_object *value, s_evaluator *ev);
 /* new_frame for a closure call: no locals of its own, the formals' table,
- * and the argument list of nargs missing arguments made and returned. */
+ * and the argument list of nargs missing arguments made, recorded as the
+ * frame's (with nargs formals) and returned. */
 s_object *new_call_frame(s_object *call, s_name_table *table, long nargs, s_evaluator *ev);
 S_EXPORT long set_frame(long n, s_evaluator *ev);
 S_EXPORT int eval_clear(long n, s_evaluator *ev);
@@ -117,14 +118,25 @@ static inline __attribute__((always_inline)) s_object *local_value_in(s_name *na
   s_name_table *table = ev->_f_tables[p];
   if (!table) return nullptr;
   s_object *fobj = s_frame_obj(ev, p);
-  if (fobj->nalloc == 0) return nullptr;
   long i = static_cast<long>(s_name_slot(name, table));
+  /* an inactive frame's object has the NULL object's length, 0 */
   if (i < 1 || i > fobj->length) return nullptr;
   s_object *v = fobj->value.tree[i - 1];
   if (!v || v == unset_variable || v->mode == S_MODE_UNKNOWN) return nullptr;
   ev->_last_local_index = i;
   return v;
 }
+
+/* The first use of formal `name` of the current frame f, when it needs no
+ * evaluation: its slot still unset and its actual a name set as a plain
+ * value of the caller (what local_value_in finds there).  The value is
+ * bound to the formal as eval_name binds it, the evaluation counted as
+ * Eval counts it, and the bound value returned;
+ * null, with nothing done, for anything else (a local, a default, an
+ * actual to evaluate, "..", a watch on the evaluation).  For a caller that
+ * made the tests of local_value_in's usual use: frame f current with its
+ * storage and running, nothing pending, no checking, depth within bounds. */
+s_object *argument_from_caller(s_name *name, long f, s_evaluator *ev);
 
 #ifdef __cplusplus
 }

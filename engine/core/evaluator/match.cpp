@@ -330,10 +330,7 @@ void fun_args(s_object *fun, s_object *call, int keep, s_name_table *table, s_ev
   long m1 = call->length - 1;
   if (!table) table = function_name_table(fun, 0, ev);
   s_object *args = new_call_frame(call, table, n, ev);
-  long nf = ev->_Nframe;
-  if (g_closure_enabled) closure_frame_opened(fun, nf);
-  ev->_f_args[nf] = args;
-  ev->_N_call_args->value.Long[nf - 1] = n;
+  if (g_closure_enabled) closure_frame_opened(fun, ev->_Nframe);
   if (!keep && (m1 == 0 || !tagged(s_el(call, 1)))) {
     if (positional_match(fun, call, ev)) return;
   }

@@ -27,10 +27,6 @@ void restart_table_grow(long n) {
   n_records = n;
 }
 
-void restart_clear_entry(long n) {
-  if (n >= 0 && n < n_records) frame_Restart[n] = s_restart_record{0, 0, 0};
-}
-
 int S_set_Restart(int flags, long frame, s_evaluator *ev) {
   restart_table_grow(frame + 1);
   if (flags) {

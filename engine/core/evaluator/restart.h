@@ -32,10 +32,10 @@ S_EXPORT void S_set_no_restart_warning(s_int *value);
 #ifdef __cplusplus
 }
 
-/* Makes room for `n` records. */
+/* Makes room for `n` records (the frames keep room for one record more
+ * than the frames their stacks have room for, and clear a frame's record
+ * when they make the frame). */
 void restart_table_grow(long n);
-/* Clears the record of frame n (a frame being made). */
-void restart_clear_entry(long n);
 #endif
 
 #endif

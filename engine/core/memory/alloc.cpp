@@ -1065,11 +1065,11 @@ inline bool loose_block(const S_arena *sp, long frame) {
 }
 
 // The number blocks in front of block `first` in a call's frame chain given
-// back as loose blocks, when they are at most four such blocks; false (and
+// back as loose blocks, when they are at most eight such blocks; false (and
 // nothing done) otherwise.
 __attribute__((noinline)) bool give_back_front_loose(S_arena *head, S_arena *first, long frame,
                                                      s_evaluator *ev) {
-  constexpr int max_loose = 4;
+  constexpr int max_loose = 8;
   int nloose = 0;
   long kept = 0, data = 0;  // what they add to the kept blocks' bytes and take from the storage in use
   for (S_arena *sp = head->prev; sp != first; sp = sp->prev) {
@@ -1400,7 +1400,44 @@ void release_frame_storage(long frame, bool keep, s_evaluator *ev) {
 
 void deref_frame(long frame, s_evaluator *ev) { deref_frame_object(frame, get_frame_pointer(frame, ev), ev); }
 
-void deref_frame_object(long frame, s_object *fo, s_evaluator *ev) {
+namespace {
+
+// True when a call's frame that closes will have its storage given back
+// by clear_frame_storage the usual way (nothing checked, tallied, traced or
+// kept in large-data files), so that a block of its own left uncounted there
+// goes back to the block lists with the rest of the frame's storage.
+inline bool storage_goes_with_frame(long frame, s_evaluator *ev) {
+  return frame >= 2 && storage_initialized && frame < ev->_max_frames && !check_on(ev) &&
+         cache_usable() && !tle_mem_tally_on && !(g_bdl_memref_hook_fn && bdl_is_enabled()) &&
+         ev->_evBuckets;
+}
+
+// A slot's value whose last reference the closing frame drops and which the
+// frame's storage release gives back as it is: a logical, integer, single
+// or numeric vector whose data block (a block of its own) and header (a
+// cell of the frame's newest bucket) are both the frame's.  decr_ref_count
+// would give the block to the block lists and the header to its bucket's
+// free list, both of which the release that follows empties anyway.
+inline bool dies_with_frame(const s_object *el, const S_arena *a, long frame, s_evaluator *ev) {
+  if (el->mode < S_MODE_LOGICAL || el->mode > S_MODE_NUMERIC || a->self != a ||
+      a->block != reinterpret_cast<const char *>(el->value.Long))
+    return false;
+  const S_bucket *b = ev->_evBuckets[frame];
+  if (!b || b->Type != S_BUCKET_TYPE || b->frame != frame) return false;
+  const char *first = reinterpret_cast<const char *>(&b->cells[0]);
+  const char *p = reinterpret_cast<const char *>(el);
+  return p >= first && p < first + sizeof b->cells && (p - first) % sizeof(S_bucket_cell) == 0;
+}
+
+}  // namespace
+
+namespace {
+
+// The references of frame object fo dropped; `closing`: the frame is
+// closing, and its storage is released right after when
+// storage_goes_with_frame says so.
+inline __attribute__((always_inline)) void drop_slot_references(long frame, s_object *fo, bool closing,
+                                                                s_evaluator *ev) {
   ev->_clearing_frame_frame = fo;
   ev->_clearing_frame_int = static_cast<int>(frame);
   if (fo && fo->value.tree && s_has_components(fo->mode)) {
@@ -1411,6 +1448,7 @@ void deref_frame_object(long frame, s_object *fo, s_evaluator *ev) {
     long len = fo->length;
     s_object *const unset = unset_variable;
     s_object *const perm = cons_frame;
+    int released_after = -1;  // storage_goes_with_frame, asked once when needed
     for (long i = start; i < len; i++) {
       s_object *el = tree[i];
       if (!el || el == unset) continue;
@@ -1436,6 +1474,12 @@ void deref_frame_object(long frame, s_object *fo, s_evaluator *ev) {
         a->ref_count = 0;
         el->frame = nullptr;
         tree[i] = unset;
+      } else if (direct && count == 1 && a->frame == frame && closing &&
+                 (released_after < 0 ? (released_after = storage_goes_with_frame(frame, ev)) : released_after) &&
+                 dies_with_frame(el, a, frame, ev)) {
+        // the frame's own number vector: left to the release of its storage
+        a->ref_count = 0;
+        tree[i] = unset;
       } else if (el->frame == perm || (direct && count < 0)) {
         // permanent data: decr_ref_count would leave it as it is
         tree[i] = unset;
@@ -1451,6 +1495,16 @@ void deref_frame_object(long frame, s_object *fo, s_evaluator *ev) {
   ev->_clearing_frame_int = 0;
 }
 
+}  // namespace
+
+void deref_frame_object(long frame, s_object *fo, s_evaluator *ev) {
+  drop_slot_references(frame, fo, false, ev);
+}
+
+void deref_closing_frame(long frame, s_object *fo, s_evaluator *ev) {
+  drop_slot_references(frame, fo, true, ev);
+}
+
 void clear_frame(long frame, s_evaluator *ev) {
   clear_frame_storage(frame, ev);
   s_object *fo = get_frame_pointer(frame, ev);
@@ -1461,7 +1515,10 @@ void clear_frame(long frame, s_evaluator *ev) {
   }
 }
 
-void clear_frame_storage(long frame, s_evaluator *ev) {
+namespace {
+
+// clear_frame_storage, inline for release_closing_frame.
+inline __attribute__((always_inline)) void clear_storage(long frame, s_evaluator *ev) {
   // A call's frame keeps an emptied block and bucket for the next call.
   bool keep = frame >= 2 && storage_initialized && frame < ev->_max_frames && !check_on(ev) &&
               cache_usable() && !tle_mem_tally_on;
@@ -1477,6 +1534,15 @@ void clear_frame_storage(long frame, s_evaluator *ev) {
   long room = ev->_Frames ? ev->_Frames->nalloc : -1;
   if (ev->_C_specials && frame >= 0 && frame < room && ev->_C_specials[frame])
     ev->_C_specials[frame]->length = 0;
+}
+
+}  // namespace
+
+void clear_frame_storage(long frame, s_evaluator *ev) { clear_storage(frame, ev); }
+
+void release_closing_frame(long frame, s_object *fo, s_evaluator *ev) {
+  drop_slot_references(frame, fo, true, ev);
+  clear_storage(frame, ev);
 }
 
 long s_big_block_bound(long bytes, s_evaluator *ev) {

@@ -91,6 +91,13 @@ S_EXPORT void clear_alloc(long frame, struct s_evaluator *ev);
 S_EXPORT void deref_frame(long frame, struct s_evaluator *ev);
 /* deref_frame for the frame object `fo` of storage frame `frame`. */
 S_EXPORT void deref_frame_object(long frame, s_object *fo, struct s_evaluator *ev);
+/* deref_frame_object for a call's frame that is closing, whose storage
+ * clear_frame_storage releases right after: a number vector of the frame's
+ * own that loses its last reference is left to that release. */
+void deref_closing_frame(long frame, s_object *fo, struct s_evaluator *ev);
+/* deref_closing_frame and clear_frame_storage in one, for a closing frame
+ * with nothing to do between them. */
+void release_closing_frame(long frame, s_object *fo, struct s_evaluator *ev);
 S_EXPORT void clear_frame(long frame, struct s_evaluator *ev);
 /* clear_frame without resetting the frame object, for a caller that resets
  * it itself. */

@@ -117,6 +117,17 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"f <- function(x, unused) { a <- x; b <- a + 1; c1 <- b; d <- c1; e <- d; g <- e; g - 1 }\n"
              "r <- 0\nfor (i in 1:300) r <- r + f(i)",
              "45150"},
+        // locals whose values die with the frame: their blocks go with its
+        // storage, fewer than the frame gives back at once and more
+        Case{"f <- function(x, unused) { a <- x * 2; b <- a + 1L; x }\nr <- 0\nfor (i in 1:300) r <- r + f(i)",
+             "45150"},
+        Case{"f <- function(x, unused) { a <- x + 1; b <- a + 1; c1 <- b + 1; d <- c1 + 1; e <- d + 1;\n"
+             "g <- e > 0; h <- -e; e - 5 }\nr <- 0\nfor (i in 1:300) r <- r + f(i)",
+             "45150"},
+        // a local whose value something outside the frame holds too
+        Case{"f <- function(x, unused) { a <- x * 2; keep <<- a; b <- a; x }\nr <- 0\n"
+             "for (i in 1:300) r <- r + f(i)\nr <- list(r, keep)",
+             "list(45150, 600)"},
         // more headers than one bucket holds
         Case{"f <- function(n) { l <- list(); for (j in 1:n) l <- list(l, j); n * length(l) }\n"
              "r <- 0\nfor (i in 1:40) r <- r + f(100)",
