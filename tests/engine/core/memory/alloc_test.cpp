@@ -264,7 +264,9 @@ TEST(Alloc, CallFrameListBlocksServeTheNextCallZeroed) {
     // previous call's (which of them depends on what the kept lists held
     // before this test)
     static void **last_four, **last_six;
-    if (round > 0) EXPECT_TRUE(four == last_four || four == last_six);
+    if (round > 0) {
+      EXPECT_TRUE(four == last_four || four == last_six);
+    }
     last_four = four;
     last_six = six;
     set_alloc(n - 1, ev);

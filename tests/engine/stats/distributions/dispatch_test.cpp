@@ -344,9 +344,14 @@ TEST_F(Dispatch, NormalQuantilesOverReusedStorage) {
     const double *r = res->value.Double;
     for (size_t i = 0; i + 1 < q.size(); i++) ASSERT_EQ(r[i], 1 + S_qnorm(q[i]) * 2) << "p = " << q[i];
     const double last = r[q.size() - 1];
-    if (extra == 0) EXPECT_EQ(last, -kInf);
-    if (extra == 1) EXPECT_EQ(last, kInf);
-    if (std::isnan(extra)) EXPECT_TRUE(is_na(last));
-    if (extra == 1.5) EXPECT_TRUE(is_plain_nan(last));
+    if (extra == 0) {
+      EXPECT_EQ(last, -kInf);
+    } else if (extra == 1) {
+      EXPECT_EQ(last, kInf);
+    } else if (std::isnan(extra)) {
+      EXPECT_TRUE(is_na(last));
+    } else if (extra == 1.5) {
+      EXPECT_TRUE(is_plain_nan(last));
+    }
   }
 }
