@@ -614,6 +614,38 @@ static inline __attribute__((always_inline)) s_object *held_slot(s_object *v, s_
   return own_slot(s_copy_header(v, ev), slot, fobj, ev);
 }
 
+/* True when v, an argument's value, is a new temporary whose header nothing
+ * else knows (an operator's or a closure's new value): no frame object
+ * holds it, nothing counts its data (permanent data never qualifies), and
+ * it is an ordinary header already named as the slot would name it. */
+static inline bool unheld_temporary(const s_object *v, const s_object *slot) {
+  if (v->frame || v->Type != S_HDR_ORDINARY || v->map || !s_has_counted_data(v)) return false;
+  if (v->name != (slot->name ? slot->name : Empty_name->text)) return false;
+  S_arena *a = s_data_arena(v->value.Long);
+  return a && a->Type == S_ARENA_TYPE && a->ref_count == 0;
+}
+
+/* The slot through which the argument list holds v: v's own header when it
+ * is an unheld temporary, else a copy (held_slot).  A copy of such a header
+ * would leave the header itself in the frame's storage, reachable from
+ * nowhere, until the frame ends: a header a pass of a loop of f(g(x)).  A
+ * slot that is the value's own header is told by slot == v. */
+static inline __attribute__((always_inline)) s_object *value_slot(s_object *v, s_object *slot, s_object *fobj,
+                                                                  s_evaluator *ev) {
+  if (!unheld_temporary(v, slot)) return held_slot(v, slot, fobj, ev);
+  if (s_last_call_result == v) s_last_call_result = nullptr; /* the header is the slot now */
+  return own_slot(v, slot, fobj, ev);
+}
+
+/* A value that the routine handed back through the slot made of its own
+ * header (value_slot): the temporary again, as the general release leaves
+ * a handed-back value whose slot was a copy (its count raised, the copy
+ * released, the count dropped again without a frame object). */
+static inline void unslot(s_object *v, s_evaluator *ev) {
+  v->Type = S_HDR_ORDINARY;
+  do_decr_ref_count(v, s_has_components(v->mode) ? 1 : 0, nullptr, 1, 0, ev);
+}
+
 /* The release of a slot header of the argument list: its count, then the
  * header itself. */
 static inline void release_slot(s_object *a, s_object *fobj, s_evaluator *ev) {
@@ -845,7 +877,7 @@ static s_object *subscript_by_value(long index, s_object *a1, s_object *a2, s_ob
 static s_object *component_by_value(s_object *a1, s_object *a2, s_object *v1, long cur, s_object **pre,
                                     s_object **held0, s_evaluator *ev) {
   s_object *fobj = ev->_Local_data;
-  s_object *h = held_slot(v1, a1, fobj, ev);
+  s_object *h = value_slot(v1, a1, fobj, ev);
   s_object *v2 = quick_operand(a2, cur, ev); /* an error leaves h as the general path leaves its slots */
   s_object *r = component_plain(h, v2, 3, ev);
   if (!r) {
@@ -1325,7 +1357,7 @@ static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
     S_arena *ar = s_data_arena(v->value.Long);
     fresh_arg = ar && ar->Type == S_ARENA_TYPE && ar->ref_count == 0 && ar->frame == ev->_cur_frame;
   }
-  s_object *slot = v ? held_slot(v, a, fobj, ev) : retag(a, a->name, ev);
+  s_object *slot = v ? value_slot(v, a, fobj, ev) : retag(a, a->name, ev);
   s_object *args = s_take_list(2, ev);
   if (!args) args = alcvec(S_MODE_LIST, 2, ev);
   args->value.tree[0] = slot;
@@ -1351,6 +1383,7 @@ static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
   fobj = ev->_Local_data;
   bool handed_back = v && value == s_el(args, 0);
   if (handed_back) value = v;
+  if (handed_back && value == slot) unslot(value, ev);
   if (!(handed_back && args->length == 1 && released_single_slot(value, s_el(args, 0), fobj, ev))) {
     /* as the general binding releases its slots */
     int vdepth = s_has_components(value->mode) ? 1 : 0;
@@ -1795,7 +1828,7 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
       if (!v) v = eval_in_current(slot, ev); /* the current frame is cur */
       if (keep_originals) originals[k] = v;
       /* the slot is the call's own expression: it stays */
-      args->value.tree[k] = k == 0 && held0 ? held0 : own_header ? own_slot(v, slot, fobj, ev) : held_slot(v, slot, fobj, ev);
+      args->value.tree[k] = k == 0 && held0 ? held0 : own_header ? own_slot(v, slot, fobj, ev) : value_slot(v, slot, fobj, ev);
     }
     ev->_quick_arg_frame = save_arg_frame;
     /* A method's value is settled below like the routine's. */
@@ -1847,6 +1880,7 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
     /* (.C and .Fortran always give a list of their own) */
     for (long k = 0; k < noriginals && !reads_constants; k++)
       if (originals[k] && value == s_el(args, k)) {
+        if (value == originals[k]) unslot(value, ev); /* its own header was the slot */
         value = originals[k];
         handed_back = k;
       }
