@@ -678,6 +678,21 @@ static inline bool release_slot_quickly(s_object *a, s_object *fobj, s_evaluator
   return true;
 }
 
+/* release_slot for a slot header on the stack (see quick_call_rest), of an
+ * atomic mode: the count alone, which gives the data back as release_slot
+ * would when it was the last; the header goes with the call. */
+static inline void release_stack_slot(s_object *a, s_object *fobj, s_evaluator *ev) {
+  if (a->Type != S_HDR_REFERENCE || a->frame != fobj) return;
+  S_arena *ar = fobj != cons_frame && !a->map && s_has_counted_data(a) && !ev->_S_options->Check
+                    ? s_data_arena(a->value.Long)
+                    : nullptr;
+  if (ar && ar->Type == S_ARENA_TYPE && (ar->ref_count < 0 || ar->ref_count > 1)) {
+    if (ar->ref_count > 0) ar->ref_count--; /* data others count too, or permanent data */
+    return;
+  }
+  do_decr_ref_count(a, 0, fobj, 1, 0, ev);
+}
+
 /* An actual of a quick call evaluated in the current frame cur, as the
  * quick call's argument list would have it evaluated (with the frame of
  * its arguments recorded); a constant is its own value. */
@@ -1233,7 +1248,7 @@ __attribute__((noinline)) s_object *quick_call_rest(s_object *call, s_object *fu
 
 static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
     s_object *call, s_object *fun, const char *name, s_internal_routine routine, long index,
-    s_evaluator *ev, bool *own_header = nullptr, s_object *operand = nullptr);
+    s_evaluator *ev, bool *own_header = nullptr, s_object *operand = nullptr, s_object *into = nullptr);
 
 /* length(x) through the one-formal wrapper of length: its short way, else
  * the general binding with what it evaluated. */
@@ -1286,11 +1301,11 @@ static __attribute__((noinline)) s_object *quick_call_one(s_object *call, s_obje
  * switch nor a method, nor on the no-quick list, and its index is read.
  * When own_header is given, it is set true for a value made here whose
  * header nothing else knows (a conversion's new vector, a constant's
- * header copy).  `operand`, when given, is the actual's value as
- * eval_in_current gives it, read by the caller. */
+ * header copy, made in `into` when that is given).  `operand`, when given,
+ * is the actual's value as eval_in_current gives it, read by the caller. */
 static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
     s_object *call, s_object *fun, const char *name, s_internal_routine routine, long index,
-    s_evaluator *ev, bool *own_header, s_object *operand) {
+    s_evaluator *ev, bool *own_header, s_object *operand, s_object *into) {
   long cur = ev->_Nframe;
   if (!name) {
     s_object *f = s_el(call, 0);
@@ -1335,7 +1350,10 @@ static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
    * then settled as the general binding settles a value. */
   if (!v && routine == As_vector && As_vector && (index == S_MODE_INTEGER || index == S_MODE_NUMERIC) &&
       a->mode == index && !a->map && !ev->_S_options->Check && basic_or_no_class(a, ev)) {
-    s_object *value = retag(a, a->name, ev);
+    s_object *value = into ? into : s_copy_header(a, ev);
+    if (into) *into = *a; /* as s_copy_header makes it */
+    value->Type = S_HDR_ORDINARY;
+    value->name = const_cast<char *>(a->name ? a->name : Empty_name->text); /* as retag names it */
     value->Class = token_class(value->mode, ev);
     bool fresh = !value->frame && s_has_counted_data(value) && s_data_arena(value->value.Long)->ref_count == 0;
     /* (a constant of the permanent storage, checking off, has no count to
@@ -1437,8 +1455,10 @@ static inline __attribute__((always_inline)) bool direct_call_target(s_object *e
 /* as.integer(y) or as.double(y) met as an argument of a quick call (.C's
  * operands), evaluated as Eval would (see direct_call_target) when the
  * function is the usual one-formal wrapper of the coercion routine with a
- * plain integer or numeric mode; null otherwise. */
-static s_object *direct_coercion_call(s_object *e, long cur, bool *own_header, s_evaluator *ev) {
+ * plain integer or numeric mode; null otherwise.  A constant's header copy,
+ * the value of as.integer(1), is made in `into` (see quick_call_rest's
+ * slot headers on the stack). */
+static s_object *direct_coercion_call(s_object *e, long cur, bool *own_header, s_object *into, s_evaluator *ev) {
   s_object *fun, *body;
   s_name *nm;
   const quick_facts *facts;
@@ -1479,7 +1499,7 @@ static s_object *direct_coercion_call(s_object *e, long cur, bool *own_header, s
   if (a->mode == S_MODE_NAME && static_cast<unsigned char>(a->value.name[0]) > 'Z' &&
       ev->_Nexpr <= ev->_S_options->S_expr_depth)
     operand = local_value_in(s_name_of(a, ev), cur, ev);
-  s_object *value = quick_call_one_checked(e, fun, nm->text, As_vector, index, ev, own_header, operand);
+  s_object *value = quick_call_one_checked(e, fun, nm->text, As_vector, index, ev, own_header, operand, into);
   ev->_Nexpr--;
   return value;
 }
@@ -1661,8 +1681,8 @@ bool plain_routine_list(s_object *value, s_object *args, long want, s_evaluator 
  * component `want` taken as [[ takes it: the others and the list are
  * released and the component, which nothing counts, is the value.  When a
  * component is still held elsewhere, the list is the value, settled. */
-s_object *settle_routine_list(s_object *value, s_object *args, unsigned long borrowed, long want,
-                              s_object *fobj, s_evaluator *ev) {
+s_object *settle_routine_list(s_object *value, s_object *args, unsigned long borrowed, unsigned long on_stack,
+                              long want, s_object *fobj, s_evaluator *ev) {
   long n = value->length;
   s_object **comp = value->value.tree;
   for (long i = 0; i < n; i++) {
@@ -1672,7 +1692,8 @@ s_object *settle_routine_list(s_object *value, s_object *args, unsigned long bor
   for (long k = 0; k < args->length; k++) {
     s_object *a = s_el(args, k);
     if (k < 64 && (borrowed >> k) & 1) continue;
-    if (!release_slot_quickly(a, fobj, ev)) release_slot(a, fobj, ev);
+    if (k < 64 && (on_stack >> k) & 1) release_stack_slot(a, fobj, ev);
+    else if (!release_slot_quickly(a, fobj, ev)) release_slot(a, fobj, ev);
   }
   bool all_free = true;
   for (long i = 0; i < n; i++) {
@@ -1721,10 +1742,15 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
     wanted_component.call = nullptr;
   }
   /* .C's argument list lives on the stack: S_interface only reads it and
-   * hands back a list of its own. */
+   * hands back a list of its own.  So do the slot headers of its arguments
+   * that hold a value of an atomic mode (the bits of stack_heads_used): a
+   * copy of a held value's header, a constant's; an error leaves their
+   * counts held, as it leaves those of headers of the frame's storage. */
   constexpr long stack_slots = 16;
   s_object stack_list;
   s_object *stack_tree[stack_slots];
+  s_object stack_heads[stack_slots];
+  unsigned long stack_heads_used = 0;
   bool on_stack = false;
   if (special) {
     args = blt_in_empty;
@@ -1824,11 +1850,23 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
       if (!s_is_code(slot)) continue;
       s_object *v = k < 2 && pre[k] ? pre[k] : nullptr;
       bool own_header = false;
-      if (!v && reads_constants) v = direct_coercion_call(slot, cur, &own_header, ev);
+      s_object *head = on_stack ? &stack_heads[k] : nullptr; /* (k is below the list's length) */
+      if (!v && reads_constants) v = direct_coercion_call(slot, cur, &own_header, head, ev);
       if (!v) v = eval_in_current(slot, ev); /* the current frame is cur */
       if (keep_originals) originals[k] = v;
       /* the slot is the call's own expression: it stays */
-      args->value.tree[k] = k == 0 && held0 ? held0 : own_header ? own_slot(v, slot, fobj, ev) : value_slot(v, slot, fobj, ev);
+      if (k == 0 && held0) {
+        args->value.tree[k] = held0;
+      } else if (own_header) {
+        args->value.tree[k] = own_slot(v, slot, fobj, ev);
+        if (v == head) stack_heads_used |= 1ul << k;
+      } else if (head && !v->map && s_is_atomic_mode(v->mode) && !unheld_temporary(v, slot)) {
+        *head = *v; /* as s_copy_header copies it */
+        args->value.tree[k] = own_slot(head, slot, fobj, ev);
+        stack_heads_used |= 1ul << k;
+      } else {
+        args->value.tree[k] = value_slot(v, slot, fobj, ev);
+      }
     }
     ev->_quick_arg_frame = save_arg_frame;
     /* A method's value is settled below like the routine's. */
@@ -1838,9 +1876,18 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
       if (on_stack) {
         /* a method may keep its arguments: the list goes where values live */
         s_object *heap = alcvec(S_MODE_LIST, args->length, ev);
-        for (long k = 0; k < args->length; k++) heap->value.tree[k] = stack_tree[k];
+        for (long k = 0; k < args->length; k++) {
+          s_object *a = stack_tree[k];
+          if ((stack_heads_used >> k) & 1) {
+            /* the header, with the count it holds, into the frame's storage */
+            a = s_copy_header(a, ev);
+            a->Type = S_HDR_REFERENCE;
+          }
+          heap->value.tree[k] = a;
+        }
         args = heap;
         on_stack = false;
+        stack_heads_used = 0;
       }
       method_value = internal_method_dispatch(call, args, reinterpret_cast<void *>(routine), fun, name, ev);
     }
@@ -1901,7 +1948,7 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
     if (handed_back == 0 && args->length == 1 && released_single_slot(value, s_el(args, 0), fobj, ev)) {
       /* done: the slot's count and header went */
     } else if (want && !method_value && plain_routine_list(value, args, want, ev)) {
-      s_object *r = settle_routine_list(value, args, borrowed, want, fobj, ev);
+      s_object *r = settle_routine_list(value, args, borrowed, stack_heads_used, want, fobj, ev);
       if (r != value) {
         value = r;
         component_given = call;
@@ -1917,7 +1964,8 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
       long k = __builtin_ctzl(own);
       own &= own - 1;
       s_object *a = s_el(args, k);
-      if (a != value && !release_slot_quickly(a, fobj, ev)) release_slot(a, fobj, ev);
+      if ((stack_heads_used >> k) & 1) release_stack_slot(a, fobj, ev);
+      else if (a != value && !release_slot_quickly(a, fobj, ev)) release_slot(a, fobj, ev);
     }
     for (long k = 64; k < nslots; k++) {
       s_object *a = s_el(args, k);

@@ -43,3 +43,17 @@ f1(xx, 2)
 .C("dscal_", as.integer(1), as.double(2), as.double(1))[[3]]
 .C("dscal_", as.integer(2), as.double(NA), as.double(c(3, 4)), as.integer(1), NAOK = T)[[3]]
 .C("dscal_", as.integer(2), as.double(-1), as.double(c(3, 4)), as.integer(1))[[3]]
+# slot headers of held values and constants made on the stack with the
+# list; a classed first argument (a structure) sends the list, and those
+# headers with their counts, to the frame's storage for its method
+n <- as.integer(2)
+d <- c(1.5, -2)
+cl <- structure(as.integer(2), class = "zz")
+w <- function(k) .C("dscal_", k, as.double(3), as.double(d), as.integer(1))[[3]]
+w(n)
+w(cl)
+n
+d
+q <- function(v) { for (i in 1:3) r <- .C("dscal_", as.integer(2), as.double(i), as.double(v), as.integer(1))[[3]]; v[1] <- 0; list(r, v) }
+q(d)
+d
