@@ -1149,11 +1149,17 @@ struct quick_facts {
   unsigned dots;            /* bit k: formal k is "..." of an image that passes "..." on */
   s_object *defaults[kFactsFormals]; /* cons_value of each formal */
 };
-constexpr std::size_t kFactsSize = 256;
-quick_facts facts_table[kFactsSize];
+/* The facts in sets of two chosen by a multiplicative hash of the
+ * function's address, the latest kept first: the functions a library body
+ * calls in turn (length, the operators, the conversions, .C, [[, list)
+ * would otherwise take one place in turn whenever two of their addresses
+ * meet, and be worked out again on every call. */
+constexpr std::size_t kFactsSets = 128;
+quick_facts facts_table[kFactsSets][2];
 
-inline quick_facts &facts_slot(s_object *fun) {
-  return facts_table[(reinterpret_cast<std::uintptr_t>(fun) >> 4) % kFactsSize];
+inline quick_facts *facts_set(s_object *fun) {
+  uint64_t p = reinterpret_cast<uintptr_t>(fun);
+  return facts_table[(p * 0x9E3779B97F4A7C15ull) >> 57]; /* the top 7 bits */
 }
 
 /* True while the facts' entry still holds those of the function and
@@ -1166,10 +1172,13 @@ inline bool facts_still_of(const quick_facts *facts, s_object *fun, s_object *in
 /* The facts kept for the function and .Internal, or null. */
 inline __attribute__((always_inline)) const quick_facts *known_facts(s_object *fun, s_object *internal,
                                                                      s_evaluator *ev) {
-  const quick_facts &q = facts_slot(fun);
-  if (q.fun == fun && q.internal == internal && q.generation == fun_search_generation &&
-      !ev->_S_options->Check)
-    return &q;
+  const quick_facts *set = facts_set(fun);
+  for (int w = 0; w < 2; w++) {
+    const quick_facts &q = set[w];
+    if (q.fun == fun && q.internal == internal && q.generation == fun_search_generation &&
+        !ev->_S_options->Check)
+      return &q;
+  }
   return nullptr;
 }
 
@@ -1232,7 +1241,9 @@ __attribute__((noinline)) void remember_facts(s_object *fun, s_object *internal,
   q.fun = fun;
   q.internal = internal;
   q.generation = fun_search_generation;
-  facts_slot(fun) = q;
+  quick_facts *set = facts_set(fun);
+  if (set[0].fun != fun) set[1] = set[0]; /* the function's own facts are replaced in place */
+  set[0] = q;
 }
 
 /* The quick call past its short ways: the argument list, the routine and
