@@ -131,6 +131,14 @@ inline __attribute__((always_inline)) bool on_no_quick(void *routine) {
 
 inline bool is_set(s_object *x) { return x && x != S_void && x->mode != S_MODE_MISSING; }
 
+/* token_class(m, ev) with its usual answer, the class table's entry, read
+ * inline (token_class itself is an exported routine, called out of line). */
+inline __attribute__((always_inline)) s_class *mode_class(long m, s_evaluator *ev) {
+  s_class **table = tok_classes;
+  if (m >= 0 && m < n_tok_names && table && table[m]) return table[m];
+  return token_class_uncached(m, ev);
+}
+
 /* The positional binding of a quick call hands the routine the closure's
  * formals in order, so it is only sound when the call image passes exactly
  * those formals, each once, untagged and in the same order; an image with
@@ -517,7 +525,7 @@ namespace {
 inline bool plain_scalar(s_object *v, s_evaluator *ev) {
   return v->length == 1 &&
          (v->mode == S_MODE_INTEGER || v->mode == S_MODE_NUMERIC || v->mode == S_MODE_LOGICAL) &&
-         (!v->Class || v->Class == token_class(v->mode, ev));
+         (!v->Class || v->Class == mode_class(v->mode, ev));
 }
 
 /* One scalar operand, read before anything else is evaluated. */
@@ -789,7 +797,7 @@ static inline __attribute__((always_inline)) bool basic_or_no_class(s_object *x,
    * it has a place for every mode below the first token */
   s_class **table = tok_classes;
   if (table && (m < S_FIRST_TOKEN || m < n_tok_names) && table[m]) return c == table[m];
-  return c == token_class(m, ev);
+  return c == mode_class(m, ev);
 }
 /* The release of a quick call's only argument when the routine handed back
  * its evaluated value: when that value (atomic, held by its owner, not
@@ -1351,7 +1359,7 @@ static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
       s_object *y = alcvec_u(S_MODE_NUMERIC, v->length, ev);
       for (long i = 0; i < v->length; i++) y->value.Double[i] = static_cast<double>(v->value.Long[i]);
       y->name = const_cast<char *>(a->name ? a->name : Empty_name->text);
-      y->Class = token_class(S_MODE_NUMERIC, ev);
+      y->Class = mode_class(S_MODE_NUMERIC, ev);
       if (own_header) *own_header = true;
       return y;
     }
@@ -1365,7 +1373,7 @@ static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
     if (into) *into = *a; /* as s_copy_header makes it */
     value->Type = S_HDR_ORDINARY;
     value->name = const_cast<char *>(a->name ? a->name : Empty_name->text); /* as retag names it */
-    value->Class = token_class(value->mode, ev);
+    value->Class = mode_class(value->mode, ev);
     bool fresh = !value->frame && s_has_counted_data(value) && s_data_arena(value->value.Long)->ref_count == 0;
     /* (a constant of the permanent storage, checking off, has no count to
      * change) */
@@ -1770,7 +1778,7 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
       std::memset(&stack_list, 0, sizeof stack_list);
       stack_list.value.tree = stack_tree;
       stack_list.nalloc = stack_slots;
-      stack_list.Class = token_class(S_MODE_LIST, ev);
+      stack_list.Class = mode_class(S_MODE_LIST, ev);
       stack_list.length = nformals + nactuals;
       stack_list.Type = S_HDR_ORDINARY;
       stack_list.name = const_cast<char *>(Empty_name->text);
