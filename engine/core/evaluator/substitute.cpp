@@ -1627,18 +1627,33 @@ static __attribute__((noinline)) s_object *quick_call_general(s_object *call, s_
 /* The quick call of a function whose facts are known: what quick_call,
  * quick_call_one and quick_call_general do past the checks the facts
  * answer. */
+/* The three ways of quick_call_known, apart so that each saves only the
+ * registers it needs itself. */
+static __attribute__((noinline)) s_object *known_length(s_object *call, s_object *fun, s_object *internal,
+                                                        const char *name, const quick_facts &facts,
+                                                        s_evaluator *ev) {
+  return quick_length_call(call, fun, internal, name, &facts.index, ev);
+}
+static __attribute__((noinline)) s_object *known_one(s_object *call, s_object *fun, const char *name,
+                                                     const quick_facts &facts, s_evaluator *ev) {
+  return quick_call_one_checked(call, fun, name, facts.routine, facts.index, ev);
+}
+static __attribute__((noinline)) s_object *known_bound(s_object *call, s_object *fun, s_object *internal,
+                                                       const char *name, const quick_facts &facts,
+                                                       s_evaluator *ev) {
+  return quick_call_bound(call, fun, internal, name, facts.routine, facts.way, &facts, ev);
+}
+
 static __attribute__((noinline)) s_object *quick_call_known(s_object *call, s_object *fun, s_object *internal,
                                                             const char *name, const quick_facts &facts,
                                                             s_evaluator *ev) {
   s_internal_routine routine = facts.routine;
   if (facts.one && call && call->length == 2) {
-    if (routine == S_extract && facts.index == 6)
-      return quick_length_call(call, fun, internal, name, &facts.index, ev);
+    if (routine == S_extract && facts.index == 6) return known_length(call, fun, internal, name, facts, ev);
     /* not (17) has a short way of its own */
-    if (!(routine == S_do_op && facts.index == 17))
-      return quick_call_one_checked(call, fun, name, routine, facts.index, ev);
+    if (!(routine == S_do_op && facts.index == 17)) return known_one(call, fun, name, facts, ev);
   }
-  return quick_call_bound(call, fun, internal, name, routine, facts.way, &facts, ev);
+  return known_bound(call, fun, internal, name, facts, ev);
 }
 
 /* The usual wrapper with one formal (see quick_call_one) is told from the
