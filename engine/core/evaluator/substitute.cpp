@@ -1746,9 +1746,14 @@ s_object *settle_routine_list(s_object *value, s_object *args, unsigned long bor
   return r;
 }
 
-s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, const char *name,
-                          s_internal_routine routine, bool special, long cur, s_object **pre,
-                          s_object *held0, s_evaluator *ev, const quick_facts *facts) {
+/* quick_call_rest for the interface routine of .C and .Fortran
+ * (reads_constants) or any other: apart, so that only the former's frame
+ * holds its argument list and slot headers on the stack. */
+template <bool reads_constants>
+__attribute__((noinline)) s_object *quick_call_rest_as(s_object *call, s_object *fun, s_object *internal,
+                                                       const char *name, s_internal_routine routine, bool special,
+                                                       long cur, s_object **pre, s_object *held0, s_evaluator *ev,
+                                                       const quick_facts *facts) {
   if (call && !name) {
     s_object *f = s_el(call, 0);
     name = f->mode == S_MODE_NAME ? f->value.name : "<...>";
@@ -1759,7 +1764,8 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
   s_object *image = s_el(internal, 0);
   s_object *args;
   /* the evaluated values behind the slots: on the stack for the usual few */
-  s_object *originals_few[16];
+  constexpr long few_originals = reads_constants ? 1 : 16;
+  s_object *originals_few[few_originals];
   std::vector<s_object *> originals_many;
   s_object **originals = originals_few;
   long noriginals = 0;
@@ -1767,7 +1773,6 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
   /* .C and .Fortran read their routine name and controls and keep none of
    * them: a constant there is passed as it is, without a header of the
    * call's own (the bits of such slots, which are not released). */
-  bool reads_constants = S_interface && routine == S_interface;
   unsigned long borrowed = 0;
   /* .C(...)[[k]]: only component k of this call's value is wanted */
   long want = 0;
@@ -1780,7 +1785,7 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
    * that hold a value of an atomic mode (the bits of stack_heads_used): a
    * copy of a held value's header, a constant's; an error leaves their
    * counts held, as it leaves those of headers of the frame's storage. */
-  constexpr long stack_slots = 16;
+  constexpr long stack_slots = reads_constants ? 16 : 1;
   s_object stack_list;
   s_object *stack_tree[stack_slots];
   s_object stack_heads[stack_slots];
@@ -1870,7 +1875,7 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
      * one back (.C and .Fortran never do) */
     bool keep_originals = !reads_constants;
     if (keep_originals) {
-      if (filled > 16) {
+      if (filled > few_originals) {
         originals_many.assign(filled, nullptr);
         originals = originals_many.data();
       }
@@ -2013,6 +2018,14 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
   saved.restore(ev);
   if (temp) free_header(temp, ev);
   return value;
+}
+
+s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, const char *name,
+                          s_internal_routine routine, bool special, long cur, s_object **pre,
+                          s_object *held0, s_evaluator *ev, const quick_facts *facts) {
+  if (S_interface && routine == S_interface)
+    return quick_call_rest_as<true>(call, fun, internal, name, routine, special, cur, pre, held0, ev, facts);
+  return quick_call_rest_as<false>(call, fun, internal, name, routine, special, cur, pre, held0, ev, facts);
 }
 }  // namespace
 
