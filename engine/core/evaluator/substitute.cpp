@@ -688,12 +688,14 @@ static inline bool release_slot_quickly(s_object *a, s_object *fobj, s_evaluator
 
 /* release_slot for a slot header on the stack (see quick_call_rest), of an
  * atomic mode: the count alone, which gives the data back as release_slot
- * would when it was the last; the header goes with the call. */
+ * would when it was the last; the header goes with the call, and data in
+ * the call's room (s_call_scratch_vector) with it. */
 static inline void release_stack_slot(s_object *a, s_object *fobj, s_evaluator *ev) {
   if (a->Type != S_HDR_REFERENCE || a->frame != fobj) return;
   S_arena *ar = fobj != cons_frame && !a->map && s_has_counted_data(a) && !ev->_S_options->Check
                     ? s_data_arena(a->value.Long)
                     : nullptr;
+  if (ar && ar->why == S_WHY_CALL_SCRATCH) return; /* data in the call's room: nothing to give back */
   if (ar && ar->Type == S_ARENA_TYPE && (ar->ref_count < 0 || ar->ref_count > 1)) {
     if (ar->ref_count > 0) ar->ref_count--; /* data others count too, or permanent data */
     return;
@@ -1267,7 +1269,8 @@ __attribute__((noinline)) s_object *quick_call_rest(s_object *call, s_object *fu
 
 static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
     s_object *call, s_object *fun, const char *name, s_internal_routine routine, long index,
-    s_evaluator *ev, bool *own_header = nullptr, s_object *operand = nullptr, s_object *into = nullptr);
+    s_evaluator *ev, bool *own_header = nullptr, s_object *operand = nullptr, s_object *into = nullptr,
+    s_call_scratch *room = nullptr);
 
 /* length(x) through the one-formal wrapper of length: its short way, else
  * the general binding with what it evaluated. */
@@ -1320,11 +1323,13 @@ static __attribute__((noinline)) s_object *quick_call_one(s_object *call, s_obje
  * switch nor a method, nor on the no-quick list, and its index is read.
  * When own_header is given, it is set true for a value made here whose
  * header nothing else knows (a conversion's new vector, a constant's
- * header copy, made in `into` when that is given).  `operand`, when given,
- * is the actual's value as eval_in_current gives it, read by the caller. */
+ * header copy, made in `into` when that is given; a small conversion's
+ * data then in `room` when that is given, see s_call_scratch_vector).
+ * `operand`, when given, is the actual's value as eval_in_current gives
+ * it, read by the caller. */
 static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
     s_object *call, s_object *fun, const char *name, s_internal_routine routine, long index,
-    s_evaluator *ev, bool *own_header, s_object *operand, s_object *into) {
+    s_evaluator *ev, bool *own_header, s_object *operand, s_object *into, s_call_scratch *room) {
   long cur = ev->_Nframe;
   if (!name) {
     s_object *f = s_el(call, 0);
@@ -1356,7 +1361,12 @@ static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
     bool any_na = false;
     for (long i = 0; i < v->length && !any_na; i++) any_na = v->value.Long[i] == S_INT_NA;
     if (ar && ar->Type == S_ARENA_TYPE && ar->ref_count >= 1 && !any_na) {
-      s_object *y = alcvec_u(S_MODE_NUMERIC, v->length, ev);
+      /* (in the call's room while the allocator would take its short way,
+       * which checks, traces, tallies and limits nothing) */
+      s_object *y = room && into && v->length <= 4 && s_quick_alloc_ok(4 * sizeof(double), ev)
+                        ? s_call_scratch_vector(into, room, S_MODE_NUMERIC, v->length, mode_class(S_MODE_NUMERIC, ev),
+                                                Empty_name->text, ev->_cur_frame)
+                        : alcvec_u(S_MODE_NUMERIC, v->length, ev);
       for (long i = 0; i < v->length; i++) y->value.Double[i] = static_cast<double>(v->value.Long[i]);
       y->name = const_cast<char *>(a->name ? a->name : Empty_name->text);
       y->Class = mode_class(S_MODE_NUMERIC, ev);
@@ -1475,9 +1485,11 @@ static inline __attribute__((always_inline)) bool direct_call_target(s_object *e
  * operands), evaluated as Eval would (see direct_call_target) when the
  * function is the usual one-formal wrapper of the coercion routine with a
  * plain integer or numeric mode; null otherwise.  A constant's header copy,
- * the value of as.integer(1), is made in `into` (see quick_call_rest's
- * slot headers on the stack). */
-static s_object *direct_coercion_call(s_object *e, long cur, bool *own_header, s_object *into, s_evaluator *ev) {
+ * the value of as.integer(1), or a small conversion's new vector, is made
+ * in `into` (see quick_call_rest's slot headers on the stack), the latter
+ * with its data in `room`. */
+static s_object *direct_coercion_call(s_object *e, long cur, bool *own_header, s_object *into,
+                                      s_call_scratch *room, s_evaluator *ev) {
   s_object *fun, *body;
   s_name *nm;
   const quick_facts *facts;
@@ -1518,7 +1530,7 @@ static s_object *direct_coercion_call(s_object *e, long cur, bool *own_header, s
   if (a->mode == S_MODE_NAME && static_cast<unsigned char>(a->value.name[0]) > 'Z' &&
       ev->_Nexpr <= ev->_S_options->S_expr_depth)
     operand = local_value_in(s_name_of(a, ev), cur, ev);
-  s_object *value = quick_call_one_checked(e, fun, nm->text, As_vector, index, ev, own_header, operand, into);
+  s_object *value = quick_call_one_checked(e, fun, nm->text, As_vector, index, ev, own_header, operand, into, room);
   ev->_Nexpr--;
   return value;
 }
@@ -1789,6 +1801,7 @@ __attribute__((noinline)) s_object *quick_call_rest_as(s_object *call, s_object 
   s_object stack_list;
   s_object *stack_tree[stack_slots];
   s_object stack_heads[stack_slots];
+  s_call_scratch rooms[stack_slots];
   unsigned long stack_heads_used = 0;
   bool on_stack = false;
   if (special) {
@@ -1890,7 +1903,7 @@ __attribute__((noinline)) s_object *quick_call_rest_as(s_object *call, s_object 
       s_object *v = k < 2 && pre[k] ? pre[k] : nullptr;
       bool own_header = false;
       s_object *head = on_stack ? &stack_heads[k] : nullptr; /* (k is below the list's length) */
-      if (!v && reads_constants) v = direct_coercion_call(slot, cur, &own_header, head, ev);
+      if (!v && reads_constants) v = direct_coercion_call(slot, cur, &own_header, head, &rooms[k], ev);
       if (!v) v = eval_in_current(slot, ev); /* the current frame is cur */
       if (keep_originals) originals[k] = v;
       /* the slot is the call's own expression: it stays */
@@ -1919,6 +1932,7 @@ __attribute__((noinline)) s_object *quick_call_rest_as(s_object *call, s_object 
           s_object *a = stack_tree[k];
           if ((stack_heads_used >> k) & 1) {
             /* the header, with the count it holds, into the frame's storage */
+            if (s_is_call_scratch(a)) s_settle_call_scratch(a, ev);
             a = s_copy_header(a, ev);
             a->Type = S_HDR_REFERENCE;
           }

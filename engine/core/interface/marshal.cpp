@@ -240,6 +240,17 @@ void lower_count(s_object *e, s_evaluator *ev) {
 long s_interface_wanted = 0;
 bool s_interface_gave_component = false;
 
+void s_settle_call_scratch(s_object *h, s_evaluator *ev) {
+  S_arena *room = s_data_arena(h->value.Long);
+  s_object *y = alcvec_u(h->mode, h->length, ev); /* room for four, as the room has */
+  std::memcpy(y->value.Long, h->value.Long, sizeof(s_call_scratch::data));
+  S_arena *a = s_data_arena(y->value.Long);
+  if (a->ref_count >= 0) a->ref_count = room->ref_count;
+  h->value.Long = y->value.Long;
+  h->nalloc = y->nalloc;
+  if (!s_quick_free_header(y, ev)) free_header(y, ev); /* h is the vector's header */
+}
+
 /* Raises "subroutine <name>: " + format, the format given the argument number. */
 void intf_err(const char *format, long argno, const char *routine, s_evaluator *ev) {
   std::string f = std::string("subroutine ") + (routine ? routine : "") + ": " + format;
@@ -576,6 +587,7 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
     long i = wanted - 1;
     for (long k = 0; k < n; k++) comps[k] = nullptr;
     s_object *e = a[wanted];
+    if (s_is_call_scratch(e)) s_settle_call_scratch(e, ev); /* it is the value */
     bool copyflag = ep->ep_copy ? ep->ep_copy[i] != 0 : true;
     int q = !(e->Type == S_HDR_REFERENCE && e->frame == ev->_Local_data) ? 1 : 0;
     e = copy_for_subroutine(e, copyflag, q, ev);
@@ -590,6 +602,7 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
 
   for (long i = 0; i < n && !scratch_mode; i++) {
     s_object *e = a[i + 1];
+    if (quick && s_is_call_scratch(e)) s_settle_call_scratch(e, ev); /* it joins the list */
     s_object *d = data_part(e);
     s_class *want = ep->ep_Classes ? ep->ep_Classes[i] : nullptr;
     bool copyflag = ep->ep_copy ? ep->ep_copy[i] != 0 : true;
