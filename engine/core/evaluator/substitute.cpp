@@ -1319,6 +1319,65 @@ static __attribute__((noinline)) s_object *quick_call_one(s_object *call, s_obje
   return quick_call_one_checked(call, fun, name, routine, index, ev);
 }
 
+/* The short ways of as.integer(x) and as.double(x) (index the mode) of
+ * quick_call_one_checked below, for x's value v (null for a constant
+ * actual a): the value, or null when none applies.  own_header, into and
+ * room as for quick_call_one_checked. */
+static inline __attribute__((always_inline)) s_object *coercion_short_way(s_object *v, s_object *a, long index,
+                                                                          bool *own_header, s_object *into,
+                                                                          s_call_scratch *room, s_evaluator *ev) {
+  /* as.integer(x) or as.double(x) of a plain vector of that mode that
+   * something holds: the routine would hand x back unchanged (its slot
+   * given the class of the mode, then released), so x is the value. */
+  if (v && v->mode == index && v->frame && !v->map && v->Type != S_HDR_FREED && !ev->_S_options->Check &&
+      basic_or_no_class(v, ev))
+    return v;
+  /* as.double(x) of a plain integer vector without NA that something holds:
+   * the routine's conversion (a new vector taking the tag of x's slot, the
+   * class of its mode) made here; the slot's count it would hold and drop
+   * again is left out. */
+  if (v && index == S_MODE_NUMERIC && v->mode == S_MODE_INTEGER &&
+      v->frame && !v->map && v->Type != S_HDR_FREED && !ev->_S_options->Check && s_has_counted_data(v) &&
+      basic_or_no_class(v, ev)) {
+    S_arena *ar = s_data_arena(v->value.Long);
+    bool any_na = false;
+    for (long i = 0; i < v->length && !any_na; i++) any_na = v->value.Long[i] == S_INT_NA;
+    if (ar && ar->Type == S_ARENA_TYPE && ar->ref_count >= 1 && !any_na) {
+      /* (in the call's room while the allocator would take its short way,
+       * which checks, traces, tallies and limits nothing) */
+      s_object *y = room && into && v->length <= 4 && s_quick_alloc_ok(4 * sizeof(double), ev)
+                        ? s_call_scratch_vector(into, room, S_MODE_NUMERIC, v->length, mode_class(S_MODE_NUMERIC, ev),
+                                                Empty_name->text, ev->_cur_frame)
+                        : alcvec_u(S_MODE_NUMERIC, v->length, ev);
+      for (long i = 0; i < v->length; i++) y->value.Double[i] = static_cast<double>(v->value.Long[i]);
+      y->name = const_cast<char *>(a->name ? a->name : Empty_name->text);
+      y->Class = mode_class(S_MODE_NUMERIC, ev);
+      if (own_header) *own_header = true;
+      return y;
+    }
+  }
+  /* The same of a constant (as.integer(1)): the routine gives back the
+   * slot, the constant's header copy, with the class of the mode, which is
+   * then settled as the general binding settles a value. */
+  if (!v && a->mode == index && !a->map && !ev->_S_options->Check && basic_or_no_class(a, ev)) {
+    s_object *value = into ? into : s_copy_header(a, ev);
+    if (into) *into = *a; /* as s_copy_header makes it */
+    value->Type = S_HDR_ORDINARY;
+    value->name = const_cast<char *>(a->name ? a->name : Empty_name->text); /* as retag names it */
+    value->Class = mode_class(value->mode, ev);
+    bool fresh = !value->frame && s_has_counted_data(value) && s_data_arena(value->value.Long)->ref_count == 0;
+    /* (a constant of the permanent storage, checking off, has no count to
+     * change) */
+    if (!fresh && value->frame != cons_frame) {
+      incr_ref_count(value, 0, ev->_Local_data, ev);
+      do_decr_ref_count(value, 0, nullptr, 1, 0, ev);
+    }
+    if (own_header) *own_header = true;
+    return value;
+  }
+  return nullptr;
+}
+
 /* quick_call_one past its checks: the routine is neither not, length,
  * switch nor a method, nor on the no-quick list, and its index is read.
  * When own_header is given, it is set true for a value made here whose
@@ -1343,57 +1402,8 @@ static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
     v = eval_in_current(a, ev);
     ev->_quick_arg_frame = save_arg_frame;
   }
-  /* as.integer(x) or as.double(x) of a plain vector of that mode that
-   * something holds: the routine would hand x back unchanged (its slot
-   * given the class of the mode, then released), so x is the value. */
-  if (v && routine == As_vector && As_vector && (index == S_MODE_INTEGER || index == S_MODE_NUMERIC) &&
-      v->mode == index && v->frame && !v->map && v->Type != S_HDR_FREED && !ev->_S_options->Check &&
-      basic_or_no_class(v, ev))
-    return v;
-  /* as.double(x) of a plain integer vector without NA that something holds:
-   * the routine's conversion (a new vector taking the tag of x's slot, the
-   * class of its mode) made here; the slot's count it would hold and drop
-   * again is left out. */
-  if (v && routine == As_vector && As_vector && index == S_MODE_NUMERIC && v->mode == S_MODE_INTEGER &&
-      v->frame && !v->map && v->Type != S_HDR_FREED && !ev->_S_options->Check && s_has_counted_data(v) &&
-      basic_or_no_class(v, ev)) {
-    S_arena *ar = s_data_arena(v->value.Long);
-    bool any_na = false;
-    for (long i = 0; i < v->length && !any_na; i++) any_na = v->value.Long[i] == S_INT_NA;
-    if (ar && ar->Type == S_ARENA_TYPE && ar->ref_count >= 1 && !any_na) {
-      /* (in the call's room while the allocator would take its short way,
-       * which checks, traces, tallies and limits nothing) */
-      s_object *y = room && into && v->length <= 4 && s_quick_alloc_ok(4 * sizeof(double), ev)
-                        ? s_call_scratch_vector(into, room, S_MODE_NUMERIC, v->length, mode_class(S_MODE_NUMERIC, ev),
-                                                Empty_name->text, ev->_cur_frame)
-                        : alcvec_u(S_MODE_NUMERIC, v->length, ev);
-      for (long i = 0; i < v->length; i++) y->value.Double[i] = static_cast<double>(v->value.Long[i]);
-      y->name = const_cast<char *>(a->name ? a->name : Empty_name->text);
-      y->Class = mode_class(S_MODE_NUMERIC, ev);
-      if (own_header) *own_header = true;
-      return y;
-    }
-  }
-  /* The same of a constant (as.integer(1)): the routine gives back the
-   * slot, the constant's header copy, with the class of the mode, which is
-   * then settled as the general binding settles a value. */
-  if (!v && routine == As_vector && As_vector && (index == S_MODE_INTEGER || index == S_MODE_NUMERIC) &&
-      a->mode == index && !a->map && !ev->_S_options->Check && basic_or_no_class(a, ev)) {
-    s_object *value = into ? into : s_copy_header(a, ev);
-    if (into) *into = *a; /* as s_copy_header makes it */
-    value->Type = S_HDR_ORDINARY;
-    value->name = const_cast<char *>(a->name ? a->name : Empty_name->text); /* as retag names it */
-    value->Class = mode_class(value->mode, ev);
-    bool fresh = !value->frame && s_has_counted_data(value) && s_data_arena(value->value.Long)->ref_count == 0;
-    /* (a constant of the permanent storage, checking off, has no count to
-     * change) */
-    if (!fresh && value->frame != cons_frame) {
-      incr_ref_count(value, 0, ev->_Local_data, ev);
-      do_decr_ref_count(value, 0, nullptr, 1, 0, ev);
-    }
-    if (own_header) *own_header = true;
-    return value;
-  }
+  if (routine == As_vector && As_vector && (index == S_MODE_INTEGER || index == S_MODE_NUMERIC))
+    if (s_object *r = coercion_short_way(v, a, index, own_header, into, room, ev)) return r;
   s_object *fobj = ev->_Local_data;
   /* a new numeric value nothing else holds, as release_fresh_operand would
    * give back: the math routine may overwrite it instead of copying it */
