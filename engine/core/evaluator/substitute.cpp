@@ -1259,12 +1259,13 @@ __attribute__((noinline)) void remember_facts(s_object *fun, s_object *internal,
 /* The quick call past its short ways: the argument list, the routine and
  * the release of the arguments.  Apart from quick_call so that the short
  * ways (an operator on two scalars, a subscript) carry none of its state.
- * `facts`, when given, are the function's (known_facts). */
-__attribute__((noinline)) s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal,
-                                                    const char *name, s_internal_routine routine,
-                                                    bool special, long cur, s_object **pre,
-                                                    s_object *held0, s_evaluator *ev,
-                                                    const quick_facts *facts = nullptr);
+ * `facts`, when given, are the function's (known_facts).  Inline: it
+ * only chooses between the interface routine's way and every other's. */
+inline __attribute__((always_inline)) s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal,
+                                                                const char *name, s_internal_routine routine,
+                                                                bool special, long cur, s_object **pre,
+                                                                s_object *held0, s_evaluator *ev,
+                                                                const quick_facts *facts = nullptr);
 }  // namespace
 
 static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
