@@ -1266,6 +1266,11 @@ inline __attribute__((always_inline)) s_object *quick_call_rest(s_object *call, 
                                                                 bool special, long cur, s_object **pre,
                                                                 s_object *held0, s_evaluator *ev,
                                                                 const quick_facts *facts = nullptr);
+template <bool reads_constants>
+__attribute__((noinline)) s_object *quick_call_rest_as(s_object *call, s_object *fun, s_object *internal,
+                                                       const char *name, s_internal_routine routine, bool special,
+                                                       long cur, s_object **pre, s_object *held0, s_evaluator *ev,
+                                                       const quick_facts *facts);
 }  // namespace
 
 static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
@@ -1564,8 +1569,21 @@ static s_object *direct_interface_call(s_object *e, long cur, s_evaluator *ev) {
   s_last_call_result = nullptr;
   ev->_Local_data = s_frame_obj(ev, cur);
   ev->_Nexpr++;
-  s_object *value =
-      facts ? quick_call_known(e, fun, body, nm->text, *facts, ev) : quick_call(e, fun, body, nm->text, ev);
+  s_object *value;
+  if (facts && !facts->one && facts->way == way_none && fun->length - 1 != 1) {
+    /* what quick_call_known does for such a function: the actuals' tags
+     * tested (quick_call_bound), then the general binding */
+    value = nullptr;
+    long j = 1;
+    while (j < e->length && !(e->value.tree[j]->name && e->value.tree[j]->name[0])) j++;
+    if (j == e->length) {
+      s_object *pre[2] = {nullptr, nullptr};
+      value = quick_call_rest_as<true>(e, fun, body, nm->text, facts->routine, false, ev->_Nframe, pre, nullptr, ev,
+                                       facts);
+    }
+  } else {
+    value = facts ? quick_call_known(e, fun, body, nm->text, *facts, ev) : quick_call(e, fun, body, nm->text, ev);
+  }
   ev->_Nexpr--;
   return value;
 }
