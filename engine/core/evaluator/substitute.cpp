@@ -1465,6 +1465,34 @@ static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
 }
 
 
+/* What direct_call_target below found for a call object (as.integer(y),
+ * .C(...)) whose function the remembered far look-up gave and whose
+ * function's facts are kept: the look-up's answer with the facts.  It
+ * holds while the far look-up would give it again (the search count, the
+ * name tables' count and the two frame tables found without the name, as
+ * fun_lookup::remembered_tables tests them) and the facts' entry still
+ * holds the function's facts.  A freed call's address may come back as
+ * another call: its function's name is compared too. */
+namespace {
+struct direct_site {
+  s_object *call;
+  const char *fn_text;
+  void *routine;
+  s_name *nm;
+  s_object *fun, *body;
+  const quick_facts *facts;
+  unsigned long generation, tables;
+  s_name_table *tc, *t1;
+};
+constexpr std::size_t kDirectSites = 64;
+direct_site direct_sites[kDirectSites];
+
+inline direct_site &direct_site_of(const s_object *call) {
+  uint64_t p = reinterpret_cast<uintptr_t>(call);
+  return direct_sites[(p * 0x9E3779B97F4A7C15ull) >> 58]; /* the top 6 bits */
+}
+}  // namespace
+
 /* A call evaluated as Eval evaluates it in the current frame cur, through
  * the same look-up of the function and the same quick call, without the
  * general evaluation around it: the first part, up to the look-up.  False,
@@ -1482,6 +1510,22 @@ static inline __attribute__((always_inline)) bool direct_call_target(s_object *e
     return false;
   s_object *fn = s_el(e, 0);
   if (fn->mode != S_MODE_NAME) return false;
+  direct_site &site = direct_site_of(e);
+  if (site.call == e && site.routine == routine && fn->value.name == site.fn_text &&
+      site.generation == fun_search_generation && site.tables == s_name_tables_generation &&
+      site.tc == ev->_f_tables[cur] && site.t1 == ev->_f_tables[1] && ev->_evArenas && ev == &top_level_thread &&
+      !g_closure_enabled && facts_still_of(site.facts, site.fun, site.body) &&
+      site.facts->generation == fun_search_generation) {
+    /* the look-up's notes, as the remembered far look-up leaves them */
+    ev->_last_local_index = 0;
+    ev->_last_mtable = nullptr;
+    ev->_last_gen_name = site.nm;
+    *nm = site.nm;
+    *fun = site.fun;
+    *body = site.body;
+    *facts = site.facts;
+    return true;
+  }
   *nm = s_name_of(fn, ev);
   s_object *record = nullptr;
   *body = nullptr;
@@ -1490,7 +1534,15 @@ static inline __attribute__((always_inline)) bool direct_call_target(s_object *e
   if (!*fun || !b) return false;
   /* the function's facts tell its routine (the body a resolved .Internal) */
   *facts = known_facts(*fun, b, ev);
-  if (*facts) return reinterpret_cast<void *>((*facts)->routine) == routine;
+  if (*facts) {
+    if (reinterpret_cast<void *>((*facts)->routine) != routine) return false;
+    const fun_lookup::far_hit &h = fun_lookup::far_hit_of(*nm);
+    if (ev == &top_level_thread && !g_closure_enabled && h.name == *nm && h.generation == fun_search_generation &&
+        fun_lookup::remembered_tables(h, ev) && h.fun == *fun && h.body == b)
+      site = {e, fn->value.name, routine, *nm, *fun, b, *facts, fun_search_generation, s_name_tables_generation,
+              ev->_f_tables[cur], ev->_f_tables[1]};
+    return true;
+  }
   if (b->mode != S_MODE_INTERNAL || b->length < 4) return false;
   s_object *sym = s_el(b, 1);
   return sym && sym->Class == s_internal_symbol_class && s_internal_symbol_class && sym->value.entry_point &&
