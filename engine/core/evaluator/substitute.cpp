@@ -17,6 +17,15 @@
  * usual wrapper of one formal handed on as the one actual (length(x),
  * exp(x), names(x)) is told apart before anything else and bound without
  * the general binding's loops.
+ *
+ * The argument list holds each evaluated value through a slot header of
+ * the call's own, counted for the frame: a copy of the value's header, or
+ * the value's header itself when it is a new temporary nothing else knows
+ * (a copy would leave it behind in the frame's storage, a header a pass of
+ * a loop).  .C and .Fortran, whose routine only reads its arguments, have
+ * the list and the slots of held values and constants on the stack, and a
+ * small conversion made for one of their arguments alone may keep its
+ * data there too (interface/marshal.h).
  */
 #include "core/evaluator/signals.h"
 #include "core/evaluator/substitute.h"
