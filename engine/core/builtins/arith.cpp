@@ -666,6 +666,23 @@ binop_operand make_operand(s_object *x, s_evaluator *ev) {
   return op;
 }
 
+// A converted operand (a new vector of the common mode that only the
+// operator knows) given back once the result is made, unless the result
+// took its data: left to the frame it would stay until the frame ends, a
+// vector a pass of a loop of x + 1.  Only numeric modes, whose conversion
+// always makes data of its own.
+void release_converted(const binop_operand &op, const binop_result &res, s_evaluator *ev) {
+  s_object *d = op.data;
+  if (!op.data_free || d == res.data || d == res.result || d->frame || d->Type != S_HDR_ORDINARY ||
+      d->map || !s_has_counted_data(d) || !(d->mode == S_MODE_LOGICAL || d->mode == S_MODE_INTEGER ||
+                                            d->mode == S_MODE_SINGLE || d->mode == S_MODE_NUMERIC ||
+                                            d->mode == S_MODE_COMPLEX))
+    return;
+  if (res.data && res.data->value.Long == d->value.Long) return;
+  if (quick_ref_count(d->value.Long) != 0) return;
+  S_free_values(d, S_FRAME_NOT_KNOWN, 1, ev);
+}
+
 // True when the data mode may take part in arithmetic.
 bool arith_mode(s_object *d) {
   return d->mode >= 0 && d->mode <= 20 && S_atomic_types[d->mode] &&
@@ -796,6 +813,8 @@ s_object *do_infix(s_object *call, s_object *arglist, s_evaluator *ev) {
   long n = res.n;
   if (d < 1 || e < 1) {
     if (n > 0) na_fill(res.data, 0, ev);
+    release_converted(a, res, ev);
+    release_converted(b, res, ev);
     return res.result;
   }
   if (!res.aligned) {
@@ -853,6 +872,8 @@ s_object *do_infix(s_object *call, s_object *arglist, s_evaluator *ev) {
         break;
     }
   }
+  release_converted(a, res, ev);
+  release_converted(b, res, ev);
   return res.result;
 }
 

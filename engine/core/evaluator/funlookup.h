@@ -86,7 +86,7 @@ inline far_hit &far_hit_of(s_name *name) {
  * found without the name and no name entered any table since, so that the
  * frames pass the name over.  (With evaluation closed, or no frame 1, the
  * look-up in frame 1 is not made at all: the answer is the same.) */
-inline bool remembered_tables(const far_hit &h, s_evaluator *ev) {
+inline __attribute__((always_inline)) bool remembered_tables(const far_hit &h, s_evaluator *ev) {
   long cur = ev->_Nframe;
   return h.tables == s_name_tables_generation && cur >= 1 && h.tc == ev->_f_tables[cur] &&
          h.t1 == ev->_f_tables[1] && ev->_evArenas;

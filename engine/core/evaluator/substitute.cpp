@@ -17,6 +17,15 @@
  * usual wrapper of one formal handed on as the one actual (length(x),
  * exp(x), names(x)) is told apart before anything else and bound without
  * the general binding's loops.
+ *
+ * The argument list holds each evaluated value through a slot header of
+ * the call's own, counted for the frame: a copy of the value's header, or
+ * the value's header itself when it is a new temporary nothing else knows
+ * (a copy would leave it behind in the frame's storage, a header a pass of
+ * a loop).  .C and .Fortran, whose routine only reads its arguments, have
+ * the list and the slots of held values and constants on the stack, and a
+ * small conversion made for one of their arguments alone may keep its
+ * data there too (interface/marshal.h).
  */
 #include "core/evaluator/signals.h"
 #include "core/evaluator/substitute.h"
@@ -130,6 +139,14 @@ inline __attribute__((always_inline)) bool on_no_quick(void *routine) {
 }
 
 inline bool is_set(s_object *x) { return x && x != S_void && x->mode != S_MODE_MISSING; }
+
+/* token_class(m, ev) with its usual answer, the class table's entry, read
+ * inline (token_class itself is an exported routine, called out of line). */
+inline __attribute__((always_inline)) s_class *mode_class(long m, s_evaluator *ev) {
+  s_class **table = tok_classes;
+  if (m >= 0 && m < n_tok_names && table && table[m]) return table[m];
+  return token_class_uncached(m, ev);
+}
 
 /* The positional binding of a quick call hands the routine the closure's
  * formals in order, so it is only sound when the call image passes exactly
@@ -517,7 +534,7 @@ namespace {
 inline bool plain_scalar(s_object *v, s_evaluator *ev) {
   return v->length == 1 &&
          (v->mode == S_MODE_INTEGER || v->mode == S_MODE_NUMERIC || v->mode == S_MODE_LOGICAL) &&
-         (!v->Class || v->Class == token_class(v->mode, ev));
+         (!v->Class || v->Class == mode_class(v->mode, ev));
 }
 
 /* One scalar operand, read before anything else is evaluated. */
@@ -614,6 +631,38 @@ static inline __attribute__((always_inline)) s_object *held_slot(s_object *v, s_
   return own_slot(s_copy_header(v, ev), slot, fobj, ev);
 }
 
+/* True when v, an argument's value, is a new temporary whose header nothing
+ * else knows (an operator's or a closure's new value): no frame object
+ * holds it, nothing counts its data (permanent data never qualifies), and
+ * it is an ordinary header already named as the slot would name it. */
+static inline bool unheld_temporary(const s_object *v, const s_object *slot) {
+  if (v->frame || v->Type != S_HDR_ORDINARY || v->map || !s_has_counted_data(v)) return false;
+  if (v->name != (slot->name ? slot->name : Empty_name->text)) return false;
+  S_arena *a = s_data_arena(v->value.Long);
+  return a && a->Type == S_ARENA_TYPE && a->ref_count == 0;
+}
+
+/* The slot through which the argument list holds v: v's own header when it
+ * is an unheld temporary, else a copy (held_slot).  A copy of such a header
+ * would leave the header itself in the frame's storage, reachable from
+ * nowhere, until the frame ends: a header a pass of a loop of f(g(x)).  A
+ * slot that is the value's own header is told by slot == v. */
+static inline __attribute__((always_inline)) s_object *value_slot(s_object *v, s_object *slot, s_object *fobj,
+                                                                  s_evaluator *ev) {
+  if (!unheld_temporary(v, slot)) return held_slot(v, slot, fobj, ev);
+  if (s_last_call_result == v) s_last_call_result = nullptr; /* the header is the slot now */
+  return own_slot(v, slot, fobj, ev);
+}
+
+/* A value that the routine handed back through the slot made of its own
+ * header (value_slot): the temporary again, as the general release leaves
+ * a handed-back value whose slot was a copy (its count raised, the copy
+ * released, the count dropped again without a frame object). */
+static inline void unslot(s_object *v, s_evaluator *ev) {
+  v->Type = S_HDR_ORDINARY;
+  do_decr_ref_count(v, s_has_components(v->mode) ? 1 : 0, nullptr, 1, 0, ev);
+}
+
 /* The release of a slot header of the argument list: its count, then the
  * header itself. */
 static inline void release_slot(s_object *a, s_object *fobj, s_evaluator *ev) {
@@ -644,6 +693,23 @@ static inline bool release_slot_quickly(s_object *a, s_object *fobj, s_evaluator
   if (ar->ref_count > 0) ar->ref_count--;
   if (!s_quick_free_header(a, ev)) free_header(a, ev);
   return true;
+}
+
+/* release_slot for a slot header on the stack (see quick_call_rest), of an
+ * atomic mode: the count alone, which gives the data back as release_slot
+ * would when it was the last; the header goes with the call, and data in
+ * the call's room (s_call_scratch_vector) with it. */
+static inline void release_stack_slot(s_object *a, s_object *fobj, s_evaluator *ev) {
+  if (a->Type != S_HDR_REFERENCE || a->frame != fobj) return;
+  S_arena *ar = fobj != cons_frame && !a->map && s_has_counted_data(a) && !ev->_S_options->Check
+                    ? s_data_arena(a->value.Long)
+                    : nullptr;
+  if (ar && ar->why == S_WHY_CALL_SCRATCH) return; /* data in the call's room: nothing to give back */
+  if (ar && ar->Type == S_ARENA_TYPE && (ar->ref_count < 0 || ar->ref_count > 1)) {
+    if (ar->ref_count > 0) ar->ref_count--; /* data others count too, or permanent data */
+    return;
+  }
+  do_decr_ref_count(a, 0, fobj, 1, 0, ev);
 }
 
 /* An actual of a quick call evaluated in the current frame cur, as the
@@ -742,7 +808,7 @@ static inline __attribute__((always_inline)) bool basic_or_no_class(s_object *x,
    * it has a place for every mode below the first token */
   s_class **table = tok_classes;
   if (table && (m < S_FIRST_TOKEN || m < n_tok_names) && table[m]) return c == table[m];
-  return c == token_class(m, ev);
+  return c == mode_class(m, ev);
 }
 /* The release of a quick call's only argument when the routine handed back
  * its evaluated value: when that value (atomic, held by its owner, not
@@ -845,7 +911,7 @@ static s_object *subscript_by_value(long index, s_object *a1, s_object *a2, s_ob
 static s_object *component_by_value(s_object *a1, s_object *a2, s_object *v1, long cur, s_object **pre,
                                     s_object **held0, s_evaluator *ev) {
   s_object *fobj = ev->_Local_data;
-  s_object *h = held_slot(v1, a1, fobj, ev);
+  s_object *h = value_slot(v1, a1, fobj, ev);
   s_object *v2 = quick_operand(a2, cur, ev); /* an error leaves h as the general path leaves its slots */
   s_object *r = component_plain(h, v2, 3, ev);
   if (!r) {
@@ -1102,11 +1168,17 @@ struct quick_facts {
   unsigned dots;            /* bit k: formal k is "..." of an image that passes "..." on */
   s_object *defaults[kFactsFormals]; /* cons_value of each formal */
 };
-constexpr std::size_t kFactsSize = 256;
-quick_facts facts_table[kFactsSize];
+/* The facts in sets of two chosen by a multiplicative hash of the
+ * function's address, the latest kept first: the functions a library body
+ * calls in turn (length, the operators, the conversions, .C, [[, list)
+ * would otherwise take one place in turn whenever two of their addresses
+ * meet, and be worked out again on every call. */
+constexpr std::size_t kFactsSets = 128;
+quick_facts facts_table[kFactsSets][2];
 
-inline quick_facts &facts_slot(s_object *fun) {
-  return facts_table[(reinterpret_cast<std::uintptr_t>(fun) >> 4) % kFactsSize];
+inline quick_facts *facts_set(s_object *fun) {
+  uint64_t p = reinterpret_cast<uintptr_t>(fun);
+  return facts_table[(p * 0x9E3779B97F4A7C15ull) >> 57]; /* the top 7 bits */
 }
 
 /* True while the facts' entry still holds those of the function and
@@ -1119,10 +1191,13 @@ inline bool facts_still_of(const quick_facts *facts, s_object *fun, s_object *in
 /* The facts kept for the function and .Internal, or null. */
 inline __attribute__((always_inline)) const quick_facts *known_facts(s_object *fun, s_object *internal,
                                                                      s_evaluator *ev) {
-  const quick_facts &q = facts_slot(fun);
-  if (q.fun == fun && q.internal == internal && q.generation == fun_search_generation &&
-      !ev->_S_options->Check)
-    return &q;
+  const quick_facts *set = facts_set(fun);
+  for (int w = 0; w < 2; w++) {
+    const quick_facts &q = set[w];
+    if (q.fun == fun && q.internal == internal && q.generation == fun_search_generation &&
+        !ev->_S_options->Check)
+      return &q;
+  }
   return nullptr;
 }
 
@@ -1185,23 +1260,32 @@ __attribute__((noinline)) void remember_facts(s_object *fun, s_object *internal,
   q.fun = fun;
   q.internal = internal;
   q.generation = fun_search_generation;
-  facts_slot(fun) = q;
+  quick_facts *set = facts_set(fun);
+  if (set[0].fun != fun) set[1] = set[0]; /* the function's own facts are replaced in place */
+  set[0] = q;
 }
 
 /* The quick call past its short ways: the argument list, the routine and
  * the release of the arguments.  Apart from quick_call so that the short
  * ways (an operator on two scalars, a subscript) carry none of its state.
- * `facts`, when given, are the function's (known_facts). */
-__attribute__((noinline)) s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal,
-                                                    const char *name, s_internal_routine routine,
-                                                    bool special, long cur, s_object **pre,
-                                                    s_object *held0, s_evaluator *ev,
-                                                    const quick_facts *facts = nullptr);
+ * `facts`, when given, are the function's (known_facts).  Inline: it
+ * only chooses between the interface routine's way and every other's. */
+inline __attribute__((always_inline)) s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal,
+                                                                const char *name, s_internal_routine routine,
+                                                                bool special, long cur, s_object **pre,
+                                                                s_object *held0, s_evaluator *ev,
+                                                                const quick_facts *facts = nullptr);
+template <bool reads_constants>
+__attribute__((noinline)) s_object *quick_call_rest_as(s_object *call, s_object *fun, s_object *internal,
+                                                       const char *name, s_internal_routine routine, bool special,
+                                                       long cur, s_object **pre, s_object *held0, s_evaluator *ev,
+                                                       const quick_facts *facts);
 }  // namespace
 
 static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
     s_object *call, s_object *fun, const char *name, s_internal_routine routine, long index,
-    s_evaluator *ev, bool *own_header = nullptr, s_object *operand = nullptr);
+    s_evaluator *ev, bool *own_header = nullptr, s_object *operand = nullptr, s_object *into = nullptr,
+    s_call_scratch *room = nullptr);
 
 /* length(x) through the one-formal wrapper of length: its short way, else
  * the general binding with what it evaluated. */
@@ -1250,15 +1334,76 @@ static __attribute__((noinline)) s_object *quick_call_one(s_object *call, s_obje
   return quick_call_one_checked(call, fun, name, routine, index, ev);
 }
 
+/* The short ways of as.integer(x) and as.double(x) (index the mode) of
+ * quick_call_one_checked below, for x's value v (null for a constant
+ * actual a): the value, or null when none applies.  own_header, into and
+ * room as for quick_call_one_checked. */
+static inline __attribute__((always_inline)) s_object *coercion_short_way(s_object *v, s_object *a, long index,
+                                                                          bool *own_header, s_object *into,
+                                                                          s_call_scratch *room, s_evaluator *ev) {
+  /* as.integer(x) or as.double(x) of a plain vector of that mode that
+   * something holds: the routine would hand x back unchanged (its slot
+   * given the class of the mode, then released), so x is the value. */
+  if (v && v->mode == index && v->frame && !v->map && v->Type != S_HDR_FREED && !ev->_S_options->Check &&
+      basic_or_no_class(v, ev))
+    return v;
+  /* as.double(x) of a plain integer vector without NA that something holds:
+   * the routine's conversion (a new vector taking the tag of x's slot, the
+   * class of its mode) made here; the slot's count it would hold and drop
+   * again is left out. */
+  if (v && index == S_MODE_NUMERIC && v->mode == S_MODE_INTEGER &&
+      v->frame && !v->map && v->Type != S_HDR_FREED && !ev->_S_options->Check && s_has_counted_data(v) &&
+      basic_or_no_class(v, ev)) {
+    S_arena *ar = s_data_arena(v->value.Long);
+    bool any_na = false;
+    for (long i = 0; i < v->length && !any_na; i++) any_na = v->value.Long[i] == S_INT_NA;
+    if (ar && ar->Type == S_ARENA_TYPE && ar->ref_count >= 1 && !any_na) {
+      /* (in the call's room while the allocator would take its short way,
+       * which checks, traces, tallies and limits nothing) */
+      s_object *y = room && into && v->length <= 4 && s_quick_alloc_ok(4 * sizeof(double), ev)
+                        ? s_call_scratch_vector(into, room, S_MODE_NUMERIC, v->length, mode_class(S_MODE_NUMERIC, ev),
+                                                Empty_name->text, ev->_cur_frame)
+                        : alcvec_u(S_MODE_NUMERIC, v->length, ev);
+      for (long i = 0; i < v->length; i++) y->value.Double[i] = static_cast<double>(v->value.Long[i]);
+      y->name = const_cast<char *>(a->name ? a->name : Empty_name->text);
+      y->Class = mode_class(S_MODE_NUMERIC, ev);
+      if (own_header) *own_header = true;
+      return y;
+    }
+  }
+  /* The same of a constant (as.integer(1)): the routine gives back the
+   * slot, the constant's header copy, with the class of the mode, which is
+   * then settled as the general binding settles a value. */
+  if (!v && a->mode == index && !a->map && !ev->_S_options->Check && basic_or_no_class(a, ev)) {
+    s_object *value = into ? into : s_copy_header(a, ev);
+    if (into) *into = *a; /* as s_copy_header makes it */
+    value->Type = S_HDR_ORDINARY;
+    value->name = const_cast<char *>(a->name ? a->name : Empty_name->text); /* as retag names it */
+    value->Class = mode_class(value->mode, ev);
+    bool fresh = !value->frame && s_has_counted_data(value) && s_data_arena(value->value.Long)->ref_count == 0;
+    /* (a constant of the permanent storage, checking off, has no count to
+     * change) */
+    if (!fresh && value->frame != cons_frame) {
+      incr_ref_count(value, 0, ev->_Local_data, ev);
+      do_decr_ref_count(value, 0, nullptr, 1, 0, ev);
+    }
+    if (own_header) *own_header = true;
+    return value;
+  }
+  return nullptr;
+}
+
 /* quick_call_one past its checks: the routine is neither not, length,
  * switch nor a method, nor on the no-quick list, and its index is read.
  * When own_header is given, it is set true for a value made here whose
  * header nothing else knows (a conversion's new vector, a constant's
- * header copy).  `operand`, when given, is the actual's value as
- * eval_in_current gives it, read by the caller. */
+ * header copy, made in `into` when that is given; a small conversion's
+ * data then in `room` when that is given, see s_call_scratch_vector).
+ * `operand`, when given, is the actual's value as eval_in_current gives
+ * it, read by the caller. */
 static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
     s_object *call, s_object *fun, const char *name, s_internal_routine routine, long index,
-    s_evaluator *ev, bool *own_header, s_object *operand) {
+    s_evaluator *ev, bool *own_header, s_object *operand, s_object *into, s_call_scratch *room) {
   long cur = ev->_Nframe;
   if (!name) {
     s_object *f = s_el(call, 0);
@@ -1272,49 +1417,8 @@ static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
     v = eval_in_current(a, ev);
     ev->_quick_arg_frame = save_arg_frame;
   }
-  /* as.integer(x) or as.double(x) of a plain vector of that mode that
-   * something holds: the routine would hand x back unchanged (its slot
-   * given the class of the mode, then released), so x is the value. */
-  if (v && routine == As_vector && As_vector && (index == S_MODE_INTEGER || index == S_MODE_NUMERIC) &&
-      v->mode == index && v->frame && !v->map && v->Type != S_HDR_FREED && !ev->_S_options->Check &&
-      basic_or_no_class(v, ev))
-    return v;
-  /* as.double(x) of a plain integer vector without NA that something holds:
-   * the routine's conversion (a new vector taking the tag of x's slot, the
-   * class of its mode) made here; the slot's count it would hold and drop
-   * again is left out. */
-  if (v && routine == As_vector && As_vector && index == S_MODE_NUMERIC && v->mode == S_MODE_INTEGER &&
-      v->frame && !v->map && v->Type != S_HDR_FREED && !ev->_S_options->Check && s_has_counted_data(v) &&
-      basic_or_no_class(v, ev)) {
-    S_arena *ar = s_data_arena(v->value.Long);
-    bool any_na = false;
-    for (long i = 0; i < v->length && !any_na; i++) any_na = v->value.Long[i] == S_INT_NA;
-    if (ar && ar->Type == S_ARENA_TYPE && ar->ref_count >= 1 && !any_na) {
-      s_object *y = alcvec_u(S_MODE_NUMERIC, v->length, ev);
-      for (long i = 0; i < v->length; i++) y->value.Double[i] = static_cast<double>(v->value.Long[i]);
-      y->name = const_cast<char *>(a->name ? a->name : Empty_name->text);
-      y->Class = token_class(S_MODE_NUMERIC, ev);
-      if (own_header) *own_header = true;
-      return y;
-    }
-  }
-  /* The same of a constant (as.integer(1)): the routine gives back the
-   * slot, the constant's header copy, with the class of the mode, which is
-   * then settled as the general binding settles a value. */
-  if (!v && routine == As_vector && As_vector && (index == S_MODE_INTEGER || index == S_MODE_NUMERIC) &&
-      a->mode == index && !a->map && !ev->_S_options->Check && basic_or_no_class(a, ev)) {
-    s_object *value = retag(a, a->name, ev);
-    value->Class = token_class(value->mode, ev);
-    bool fresh = !value->frame && s_has_counted_data(value) && s_data_arena(value->value.Long)->ref_count == 0;
-    /* (a constant of the permanent storage, checking off, has no count to
-     * change) */
-    if (!fresh && value->frame != cons_frame) {
-      incr_ref_count(value, 0, ev->_Local_data, ev);
-      do_decr_ref_count(value, 0, nullptr, 1, 0, ev);
-    }
-    if (own_header) *own_header = true;
-    return value;
-  }
+  if (routine == As_vector && As_vector && (index == S_MODE_INTEGER || index == S_MODE_NUMERIC))
+    if (s_object *r = coercion_short_way(v, a, index, own_header, into, room, ev)) return r;
   s_object *fobj = ev->_Local_data;
   /* a new numeric value nothing else holds, as release_fresh_operand would
    * give back: the math routine may overwrite it instead of copying it */
@@ -1325,7 +1429,7 @@ static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
     S_arena *ar = s_data_arena(v->value.Long);
     fresh_arg = ar && ar->Type == S_ARENA_TYPE && ar->ref_count == 0 && ar->frame == ev->_cur_frame;
   }
-  s_object *slot = v ? held_slot(v, a, fobj, ev) : retag(a, a->name, ev);
+  s_object *slot = v ? value_slot(v, a, fobj, ev) : retag(a, a->name, ev);
   s_object *args = s_take_list(2, ev);
   if (!args) args = alcvec(S_MODE_LIST, 2, ev);
   args->value.tree[0] = slot;
@@ -1351,6 +1455,7 @@ static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
   fobj = ev->_Local_data;
   bool handed_back = v && value == s_el(args, 0);
   if (handed_back) value = v;
+  if (handed_back && value == slot) unslot(value, ev);
   if (!(handed_back && args->length == 1 && released_single_slot(value, s_el(args, 0), fobj, ev))) {
     /* as the general binding releases its slots */
     int vdepth = s_has_components(value->mode) ? 1 : 0;
@@ -1369,6 +1474,34 @@ static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
 }
 
 
+/* What direct_call_target below found for a call object (as.integer(y),
+ * .C(...)) whose function the remembered far look-up gave and whose
+ * function's facts are kept: the look-up's answer with the facts.  It
+ * holds while the far look-up would give it again (the search count, the
+ * name tables' count and the two frame tables found without the name, as
+ * fun_lookup::remembered_tables tests them) and the facts' entry still
+ * holds the function's facts.  A freed call's address may come back as
+ * another call: its function's name is compared too. */
+namespace {
+struct direct_site {
+  s_object *call;
+  const char *fn_text;
+  void *routine;
+  s_name *nm;
+  s_object *fun, *body;
+  const quick_facts *facts;
+  unsigned long generation, tables;
+  s_name_table *tc, *t1;
+};
+constexpr std::size_t kDirectSites = 64;
+direct_site direct_sites[kDirectSites];
+
+inline direct_site &direct_site_of(const s_object *call) {
+  uint64_t p = reinterpret_cast<uintptr_t>(call);
+  return direct_sites[(p * 0x9E3779B97F4A7C15ull) >> 58]; /* the top 6 bits */
+}
+}  // namespace
+
 /* A call evaluated as Eval evaluates it in the current frame cur, through
  * the same look-up of the function and the same quick call, without the
  * general evaluation around it: the first part, up to the look-up.  False,
@@ -1386,6 +1519,22 @@ static inline __attribute__((always_inline)) bool direct_call_target(s_object *e
     return false;
   s_object *fn = s_el(e, 0);
   if (fn->mode != S_MODE_NAME) return false;
+  direct_site &site = direct_site_of(e);
+  if (site.call == e && site.routine == routine && fn->value.name == site.fn_text &&
+      site.generation == fun_search_generation && site.tables == s_name_tables_generation &&
+      site.tc == ev->_f_tables[cur] && site.t1 == ev->_f_tables[1] && ev->_evArenas && ev == &top_level_thread &&
+      !g_closure_enabled && facts_still_of(site.facts, site.fun, site.body) &&
+      site.facts->generation == fun_search_generation) {
+    /* the look-up's notes, as the remembered far look-up leaves them */
+    ev->_last_local_index = 0;
+    ev->_last_mtable = nullptr;
+    ev->_last_gen_name = site.nm;
+    *nm = site.nm;
+    *fun = site.fun;
+    *body = site.body;
+    *facts = site.facts;
+    return true;
+  }
   *nm = s_name_of(fn, ev);
   s_object *record = nullptr;
   *body = nullptr;
@@ -1394,7 +1543,15 @@ static inline __attribute__((always_inline)) bool direct_call_target(s_object *e
   if (!*fun || !b) return false;
   /* the function's facts tell its routine (the body a resolved .Internal) */
   *facts = known_facts(*fun, b, ev);
-  if (*facts) return reinterpret_cast<void *>((*facts)->routine) == routine;
+  if (*facts) {
+    if (reinterpret_cast<void *>((*facts)->routine) != routine) return false;
+    const fun_lookup::far_hit &h = fun_lookup::far_hit_of(*nm);
+    if (ev == &top_level_thread && !g_closure_enabled && h.name == *nm && h.generation == fun_search_generation &&
+        fun_lookup::remembered_tables(h, ev) && h.fun == *fun && h.body == b)
+      site = {e, fn->value.name, routine, *nm, *fun, b, *facts, fun_search_generation, s_name_tables_generation,
+              ev->_f_tables[cur], ev->_f_tables[1]};
+    return true;
+  }
   if (b->mode != S_MODE_INTERNAL || b->length < 4) return false;
   s_object *sym = s_el(b, 1);
   return sym && sym->Class == s_internal_symbol_class && s_internal_symbol_class && sym->value.entry_point &&
@@ -1404,8 +1561,12 @@ static inline __attribute__((always_inline)) bool direct_call_target(s_object *e
 /* as.integer(y) or as.double(y) met as an argument of a quick call (.C's
  * operands), evaluated as Eval would (see direct_call_target) when the
  * function is the usual one-formal wrapper of the coercion routine with a
- * plain integer or numeric mode; null otherwise. */
-static s_object *direct_coercion_call(s_object *e, long cur, bool *own_header, s_evaluator *ev) {
+ * plain integer or numeric mode; null otherwise.  A constant's header copy,
+ * the value of as.integer(1), or a small conversion's new vector, is made
+ * in `into` (see quick_call_rest's slot headers on the stack), the latter
+ * with its data in `room`. */
+static s_object *direct_coercion_call(s_object *e, long cur, bool *own_header, s_object *into,
+                                      s_call_scratch *room, s_evaluator *ev) {
   s_object *fun, *body;
   s_name *nm;
   const quick_facts *facts;
@@ -1446,7 +1607,7 @@ static s_object *direct_coercion_call(s_object *e, long cur, bool *own_header, s
   if (a->mode == S_MODE_NAME && static_cast<unsigned char>(a->value.name[0]) > 'Z' &&
       ev->_Nexpr <= ev->_S_options->S_expr_depth)
     operand = local_value_in(s_name_of(a, ev), cur, ev);
-  s_object *value = quick_call_one_checked(e, fun, nm->text, As_vector, index, ev, own_header, operand);
+  s_object *value = quick_call_one_checked(e, fun, nm->text, As_vector, index, ev, own_header, operand, into, room);
   ev->_Nexpr--;
   return value;
 }
@@ -1469,8 +1630,21 @@ static s_object *direct_interface_call(s_object *e, long cur, s_evaluator *ev) {
   s_last_call_result = nullptr;
   ev->_Local_data = s_frame_obj(ev, cur);
   ev->_Nexpr++;
-  s_object *value =
-      facts ? quick_call_known(e, fun, body, nm->text, *facts, ev) : quick_call(e, fun, body, nm->text, ev);
+  s_object *value;
+  if (facts && !facts->one && facts->way == way_none && fun->length - 1 != 1) {
+    /* what quick_call_known does for such a function: the actuals' tags
+     * tested (quick_call_bound), then the general binding */
+    value = nullptr;
+    long j = 1;
+    while (j < e->length && !(e->value.tree[j]->name && e->value.tree[j]->name[0])) j++;
+    if (j == e->length) {
+      s_object *pre[2] = {nullptr, nullptr};
+      value = quick_call_rest_as<true>(e, fun, body, nm->text, facts->routine, false, ev->_Nframe, pre, nullptr, ev,
+                                       facts);
+    }
+  } else {
+    value = facts ? quick_call_known(e, fun, body, nm->text, *facts, ev) : quick_call(e, fun, body, nm->text, ev);
+  }
   ev->_Nexpr--;
   return value;
 }
@@ -1555,18 +1729,33 @@ static __attribute__((noinline)) s_object *quick_call_general(s_object *call, s_
 /* The quick call of a function whose facts are known: what quick_call,
  * quick_call_one and quick_call_general do past the checks the facts
  * answer. */
+/* The three ways of quick_call_known, apart so that each saves only the
+ * registers it needs itself. */
+static __attribute__((noinline)) s_object *known_length(s_object *call, s_object *fun, s_object *internal,
+                                                        const char *name, const quick_facts &facts,
+                                                        s_evaluator *ev) {
+  return quick_length_call(call, fun, internal, name, &facts.index, ev);
+}
+static __attribute__((noinline)) s_object *known_one(s_object *call, s_object *fun, const char *name,
+                                                     const quick_facts &facts, s_evaluator *ev) {
+  return quick_call_one_checked(call, fun, name, facts.routine, facts.index, ev);
+}
+static __attribute__((noinline)) s_object *known_bound(s_object *call, s_object *fun, s_object *internal,
+                                                       const char *name, const quick_facts &facts,
+                                                       s_evaluator *ev) {
+  return quick_call_bound(call, fun, internal, name, facts.routine, facts.way, &facts, ev);
+}
+
 static __attribute__((noinline)) s_object *quick_call_known(s_object *call, s_object *fun, s_object *internal,
                                                             const char *name, const quick_facts &facts,
                                                             s_evaluator *ev) {
   s_internal_routine routine = facts.routine;
   if (facts.one && call && call->length == 2) {
-    if (routine == S_extract && facts.index == 6)
-      return quick_length_call(call, fun, internal, name, &facts.index, ev);
+    if (routine == S_extract && facts.index == 6) return known_length(call, fun, internal, name, facts, ev);
     /* not (17) has a short way of its own */
-    if (!(routine == S_do_op && facts.index == 17))
-      return quick_call_one_checked(call, fun, name, routine, facts.index, ev);
+    if (!(routine == S_do_op && facts.index == 17)) return known_one(call, fun, name, facts, ev);
   }
-  return quick_call_bound(call, fun, internal, name, routine, facts.way, &facts, ev);
+  return known_bound(call, fun, internal, name, facts, ev);
 }
 
 /* The usual wrapper with one formal (see quick_call_one) is told from the
@@ -1628,8 +1817,8 @@ bool plain_routine_list(s_object *value, s_object *args, long want, s_evaluator 
  * component `want` taken as [[ takes it: the others and the list are
  * released and the component, which nothing counts, is the value.  When a
  * component is still held elsewhere, the list is the value, settled. */
-s_object *settle_routine_list(s_object *value, s_object *args, unsigned long borrowed, long want,
-                              s_object *fobj, s_evaluator *ev) {
+s_object *settle_routine_list(s_object *value, s_object *args, unsigned long borrowed, unsigned long on_stack,
+                              long want, s_object *fobj, s_evaluator *ev) {
   long n = value->length;
   s_object **comp = value->value.tree;
   for (long i = 0; i < n; i++) {
@@ -1639,7 +1828,8 @@ s_object *settle_routine_list(s_object *value, s_object *args, unsigned long bor
   for (long k = 0; k < args->length; k++) {
     s_object *a = s_el(args, k);
     if (k < 64 && (borrowed >> k) & 1) continue;
-    if (!release_slot_quickly(a, fobj, ev)) release_slot(a, fobj, ev);
+    if (k < 64 && (on_stack >> k) & 1) release_stack_slot(a, fobj, ev);
+    else if (!release_slot_quickly(a, fobj, ev)) release_slot(a, fobj, ev);
   }
   bool all_free = true;
   for (long i = 0; i < n; i++) {
@@ -1658,9 +1848,14 @@ s_object *settle_routine_list(s_object *value, s_object *args, unsigned long bor
   return r;
 }
 
-s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, const char *name,
-                          s_internal_routine routine, bool special, long cur, s_object **pre,
-                          s_object *held0, s_evaluator *ev, const quick_facts *facts) {
+/* quick_call_rest for the interface routine of .C and .Fortran
+ * (reads_constants) or any other: apart, so that only the former's frame
+ * holds its argument list and slot headers on the stack. */
+template <bool reads_constants>
+__attribute__((noinline)) s_object *quick_call_rest_as(s_object *call, s_object *fun, s_object *internal,
+                                                       const char *name, s_internal_routine routine, bool special,
+                                                       long cur, s_object **pre, s_object *held0, s_evaluator *ev,
+                                                       const quick_facts *facts) {
   if (call && !name) {
     s_object *f = s_el(call, 0);
     name = f->mode == S_MODE_NAME ? f->value.name : "<...>";
@@ -1671,7 +1866,8 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
   s_object *image = s_el(internal, 0);
   s_object *args;
   /* the evaluated values behind the slots: on the stack for the usual few */
-  s_object *originals_few[16];
+  constexpr long few_originals = reads_constants ? 1 : 16;
+  s_object *originals_few[few_originals];
   std::vector<s_object *> originals_many;
   s_object **originals = originals_few;
   long noriginals = 0;
@@ -1679,7 +1875,6 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
   /* .C and .Fortran read their routine name and controls and keep none of
    * them: a constant there is passed as it is, without a header of the
    * call's own (the bits of such slots, which are not released). */
-  bool reads_constants = S_interface && routine == S_interface;
   unsigned long borrowed = 0;
   /* .C(...)[[k]]: only component k of this call's value is wanted */
   long want = 0;
@@ -1688,10 +1883,16 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
     wanted_component.call = nullptr;
   }
   /* .C's argument list lives on the stack: S_interface only reads it and
-   * hands back a list of its own. */
-  constexpr long stack_slots = 16;
+   * hands back a list of its own.  So do the slot headers of its arguments
+   * that hold a value of an atomic mode (the bits of stack_heads_used): a
+   * copy of a held value's header, a constant's; an error leaves their
+   * counts held, as it leaves those of headers of the frame's storage. */
+  constexpr long stack_slots = reads_constants ? 16 : 1;
   s_object stack_list;
   s_object *stack_tree[stack_slots];
+  s_object stack_heads[stack_slots];
+  s_call_scratch rooms[stack_slots];
+  unsigned long stack_heads_used = 0;
   bool on_stack = false;
   if (special) {
     args = blt_in_empty;
@@ -1700,7 +1901,7 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
       std::memset(&stack_list, 0, sizeof stack_list);
       stack_list.value.tree = stack_tree;
       stack_list.nalloc = stack_slots;
-      stack_list.Class = token_class(S_MODE_LIST, ev);
+      stack_list.Class = mode_class(S_MODE_LIST, ev);
       stack_list.length = nformals + nactuals;
       stack_list.Type = S_HDR_ORDINARY;
       stack_list.name = const_cast<char *>(Empty_name->text);
@@ -1777,7 +1978,7 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
      * one back (.C and .Fortran never do) */
     bool keep_originals = !reads_constants;
     if (keep_originals) {
-      if (filled > 16) {
+      if (filled > few_originals) {
         originals_many.assign(filled, nullptr);
         originals = originals_many.data();
       }
@@ -1791,11 +1992,23 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
       if (!s_is_code(slot)) continue;
       s_object *v = k < 2 && pre[k] ? pre[k] : nullptr;
       bool own_header = false;
-      if (!v && reads_constants) v = direct_coercion_call(slot, cur, &own_header, ev);
+      s_object *head = on_stack ? &stack_heads[k] : nullptr; /* (k is below the list's length) */
+      if (!v && reads_constants) v = direct_coercion_call(slot, cur, &own_header, head, &rooms[k], ev);
       if (!v) v = eval_in_current(slot, ev); /* the current frame is cur */
       if (keep_originals) originals[k] = v;
       /* the slot is the call's own expression: it stays */
-      args->value.tree[k] = k == 0 && held0 ? held0 : own_header ? own_slot(v, slot, fobj, ev) : held_slot(v, slot, fobj, ev);
+      if (k == 0 && held0) {
+        args->value.tree[k] = held0;
+      } else if (own_header) {
+        args->value.tree[k] = own_slot(v, slot, fobj, ev);
+        if (v == head) stack_heads_used |= 1ul << k;
+      } else if (head && !v->map && s_is_atomic_mode(v->mode) && !unheld_temporary(v, slot)) {
+        *head = *v; /* as s_copy_header copies it */
+        args->value.tree[k] = own_slot(head, slot, fobj, ev);
+        stack_heads_used |= 1ul << k;
+      } else {
+        args->value.tree[k] = value_slot(v, slot, fobj, ev);
+      }
     }
     ev->_quick_arg_frame = save_arg_frame;
     /* A method's value is settled below like the routine's. */
@@ -1805,9 +2018,19 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
       if (on_stack) {
         /* a method may keep its arguments: the list goes where values live */
         s_object *heap = alcvec(S_MODE_LIST, args->length, ev);
-        for (long k = 0; k < args->length; k++) heap->value.tree[k] = stack_tree[k];
+        for (long k = 0; k < args->length; k++) {
+          s_object *a = stack_tree[k];
+          if ((stack_heads_used >> k) & 1) {
+            /* the header, with the count it holds, into the frame's storage */
+            if (s_is_call_scratch(a)) s_settle_call_scratch(a, ev);
+            a = s_copy_header(a, ev);
+            a->Type = S_HDR_REFERENCE;
+          }
+          heap->value.tree[k] = a;
+        }
         args = heap;
         on_stack = false;
+        stack_heads_used = 0;
       }
       method_value = internal_method_dispatch(call, args, reinterpret_cast<void *>(routine), fun, name, ev);
     }
@@ -1847,6 +2070,7 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
     /* (.C and .Fortran always give a list of their own) */
     for (long k = 0; k < noriginals && !reads_constants; k++)
       if (originals[k] && value == s_el(args, k)) {
+        if (value == originals[k]) unslot(value, ev); /* its own header was the slot */
         value = originals[k];
         handed_back = k;
       }
@@ -1867,7 +2091,7 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
     if (handed_back == 0 && args->length == 1 && released_single_slot(value, s_el(args, 0), fobj, ev)) {
       /* done: the slot's count and header went */
     } else if (want && !method_value && plain_routine_list(value, args, want, ev)) {
-      s_object *r = settle_routine_list(value, args, borrowed, want, fobj, ev);
+      s_object *r = settle_routine_list(value, args, borrowed, stack_heads_used, want, fobj, ev);
       if (r != value) {
         value = r;
         component_given = call;
@@ -1883,7 +2107,8 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
       long k = __builtin_ctzl(own);
       own &= own - 1;
       s_object *a = s_el(args, k);
-      if (a != value && !release_slot_quickly(a, fobj, ev)) release_slot(a, fobj, ev);
+      if ((stack_heads_used >> k) & 1) release_stack_slot(a, fobj, ev);
+      else if (a != value && !release_slot_quickly(a, fobj, ev)) release_slot(a, fobj, ev);
     }
     for (long k = 64; k < nslots; k++) {
       s_object *a = s_el(args, k);
@@ -1897,6 +2122,14 @@ s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, con
   saved.restore(ev);
   if (temp) free_header(temp, ev);
   return value;
+}
+
+s_object *quick_call_rest(s_object *call, s_object *fun, s_object *internal, const char *name,
+                          s_internal_routine routine, bool special, long cur, s_object **pre,
+                          s_object *held0, s_evaluator *ev, const quick_facts *facts) {
+  if (S_interface && routine == S_interface)
+    return quick_call_rest_as<true>(call, fun, internal, name, routine, special, cur, pre, held0, ev, facts);
+  return quick_call_rest_as<false>(call, fun, internal, name, routine, special, cur, pre, held0, ev, facts);
 }
 }  // namespace
 

@@ -240,6 +240,17 @@ void lower_count(s_object *e, s_evaluator *ev) {
 long s_interface_wanted = 0;
 bool s_interface_gave_component = false;
 
+void s_settle_call_scratch(s_object *h, s_evaluator *ev) {
+  S_arena *room = s_data_arena(h->value.Long);
+  s_object *y = alcvec_u(h->mode, h->length, ev); /* room for four, as the room has */
+  std::memcpy(y->value.Long, h->value.Long, sizeof(s_call_scratch::data));
+  S_arena *a = s_data_arena(y->value.Long);
+  if (a->ref_count >= 0) a->ref_count = room->ref_count;
+  h->value.Long = y->value.Long;
+  h->nalloc = y->nalloc;
+  if (!s_quick_free_header(y, ev)) free_header(y, ev); /* h is the vector's header */
+}
+
 /* Raises "subroutine <name>: " + format, the format given the argument number. */
 void intf_err(const char *format, long argno, const char *routine, s_evaluator *ev) {
   std::string f = std::string("subroutine ") + (routine ? routine : "") + ": " + format;
@@ -434,10 +445,15 @@ bool scratch_pass(s_object **a, long n, long wanted, const s_entry_point *ep, do
       if (count < 0 || count + q >= 2) {
         /* a copy for the routine alone: the same data in scratch space */
         if (used + e->length > scratch_limit) return false;
-        copy_header = *e;
+        /* (check_values reads the mode, the length and the data alone) */
+        copy_header.mode = e->mode;
+        copy_header.length = e->length;
         copy_header.value.Long = scratch + used;
-        if (e->length > 0)
+        if (e->length <= 4) {
+          for (long j = 0; j < e->length; j++) scratch[used + j] = e->value.Long[j];
+        } else {
           std::memcpy(scratch + used, e->value.Long, static_cast<size_t>(e->length) * sizeof(s_int));
+        }
         used += e->length;
         d = &copy_header;
       } else if (q != 0 || count != 1) {
@@ -476,7 +492,11 @@ inline __attribute__((always_inline)) call_record routine_record(s_object *args,
                                                                  const intf_call_settings *settings,
                                                                  s_evaluator *ev) {
   s_object *c = interface_control(args, n, extra, 2);
-  double special = c ? number_value(c, ev) : 0;
+  /* (the usual control, a logical constant, read directly as number_value reads it) */
+  double special = !c ? 0
+                   : c->mode == S_MODE_LOGICAL && c->length > 0 && c->value.Long[0] != S_INT_NA
+                       ? static_cast<double>(c->value.Long[0])
+                       : number_value(c, ev);
   s_object *name_obj = args->value.tree[0];
   if (!name_obj || name_obj->mode != S_MODE_CHARACTER || name_obj->length < 1)
     S_error_ev(ev, "The routine name for .C or .Fortran must be a character string");
@@ -574,8 +594,8 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
   if (scratch_mode) {
     /* the wanted argument as the full way takes it, its values checked */
     long i = wanted - 1;
-    for (long k = 0; k < n; k++) comps[k] = nullptr;
     s_object *e = a[wanted];
+    if (s_is_call_scratch(e)) s_settle_call_scratch(e, ev); /* it is the value */
     bool copyflag = ep->ep_copy ? ep->ep_copy[i] != 0 : true;
     int q = !(e->Type == S_HDR_REFERENCE && e->frame == ev->_Local_data) ? 1 : 0;
     e = copy_for_subroutine(e, copyflag, q, ev);
@@ -590,6 +610,7 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
 
   for (long i = 0; i < n && !scratch_mode; i++) {
     s_object *e = a[i + 1];
+    if (quick && s_is_call_scratch(e)) s_settle_call_scratch(e, ev); /* it joins the list */
     s_object *d = data_part(e);
     s_class *want = ep->ep_Classes ? ep->ep_Classes[i] : nullptr;
     bool copyflag = ep->ep_copy ? ep->ep_copy[i] != 0 : true;
@@ -666,9 +687,10 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
   set_last_sub_name(nullptr);
 
   long frame = ev->_cur_frame;
-  for (long k = 0; k < n; k++) {
+  /* (in scratch mode only the wanted argument has a component) */
+  for (long k = scratch_mode ? wanted - 1 : 0; k < (scratch_mode ? wanted : n); k++) {
     s_object *e = comps[k];
-    if (!e) continue; /* scratch */
+    if (!e) continue;
     lower_count(e, ev);
     if ((!ep->ep_copy || ep->ep_copy[k]) && !(s_is_atomic_mode(e->mode) && e->mode != S_MODE_CHARACTER))
       comps[k] = inspect_result(e, frame, ev);

@@ -39,3 +39,16 @@ e(4)
 e(4)
 rm(.C)
 e(4)
+# the same call evaluated from frames with and without a definition of the
+# user's own, and after a global one came and went: what the last look-up
+# of the call found is used again only while no name table or search list
+# changed
+g <- function(v, local) { if (local) as.double <- function(x) x + 0.5; .C("dscal_", as.integer(1), as.double(2), as.double(v), as.integer(1))[[3]] }
+g(1, F)
+g(1, T)
+g(1, F)
+for (i in 1:3) print(g(i, i == 2))
+as.integer <- function(x) stop("mine")
+g(1, F)
+rm(as.integer)
+g(1, F)

@@ -11,3 +11,19 @@ f(x)
 x[3] <- 30
 x
 y
+# a new value (an operator's) handed back: its own header served as the
+# argument's slot, and it comes back as the value it was
+v <- c(1, 2, 3)
+a <- invisible(v + 1)
+b <- as.vector(v * 2, "integer")
+e <- as.list(list(v, 2))
+g <- as.vector(list(p = v), "list")
+a[1] <- 0; b[2] <- 0; e[[1]][1] <- 0; g$p[2] <- 0
+a
+b
+e
+g
+v
+k <- 0
+for (i in 1:200) k <- k + sum(invisible(v + i)) + sum(as.vector(v * i, "integer")) + length(as.list(list(v, i)))
+k
