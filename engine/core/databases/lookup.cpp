@@ -107,15 +107,28 @@ inline S_arena *plain_arena(const s_object *h) {
   return a && a->Type == S_ARENA_TYPE ? a : nullptr;
 }
 
+/* True for a list or a structure (a vector with attributes) whose data
+ * only the one reference about to be dropped still holds.  (Language
+ * objects and functions are left alone: their copies share parts of the
+ * parsed code that no count covers.) */
+inline bool last_list_reference(const s_object *h) {
+  return (h->mode == S_MODE_LIST || h->mode == S_MODE_STRUCTURE) && h->length > 0 && !h->map && h->value.Long &&
+         s_data_arena(h->value.Long)->ref_count == 1;
+}
+
 /* Releases the reference slot header `old` of frame object fo held.  Plain
  * data others still hold is counted down in place; data whose last reference
  * goes is given back (with its header) at once, as decr_ref_count does for
- * a header of the frame object it is counted for.  `plain`: the storage is
- * not being checked, so the counts may be worked here. */
+ * a header of the frame object it is counted for.  The header is the slot's
+ * own (storing made it or took it over), so it goes back to its bucket in
+ * either case: a loop that binds a name to data others hold would otherwise
+ * keep one header per pass.  `plain`: the storage is not being checked, so
+ * the counts may be worked here. */
 inline void drop_slot_value(s_object *old, s_object *fo, bool plain, s_evaluator *ev) {
   if (S_arena *a = plain ? plain_arena(old) : nullptr) {
     if (a->ref_count > 1) {
       a->ref_count--;
+      free_header(old, ev);
       return;
     }
     if (a->ref_count == 1 && a->frame > S_MOVE_MARK_LIMIT && fo != ev->_clearing_frame_frame) {
@@ -124,7 +137,30 @@ inline void drop_slot_value(s_object *old, s_object *fo, bool plain, s_evaluator
       return;
     }
   }
-  if (s_has_counted_data(old)) decr_ref_count(old, 0, fo, ev);
+  /* A list whose last reference goes takes its components' counts with it
+   * (storing it counted them), and those nothing else holds go back with
+   * it.  While others still hold the list, the counts stay theirs. */
+  if (s_has_counted_data(old)) decr_ref_count(old, last_list_reference(old) ? 1 : 0, fo, ev);
+  if (old->Type != S_HDR_FREED) free_header(old, ev);
+}
+
+/* True for the header of its own through which a slot binds permanent data
+ * (see store_in_slot): no count covers it, and it lies in the slot's frame.
+ * Once the slot lets it go, it is nobody's: it goes back to its bucket, or
+ * a loop that binds such data at every pass would keep one per pass. */
+inline bool own_permanent_slot_header(const s_object *old) {
+  return old->frame == cons_frame && old->Type == S_HDR_REFERENCE && !old->map && s_has_counted_data(old) &&
+         s_data_arena(old->value.Long)->ref_count < 0 && s_header_frame(old) >= 1;
+}
+
+/* What the slot's old header `old` leaves to do once another took its
+ * place: its reference dropped, or a header of its own given back. */
+inline void let_go_of_slot(s_object *old, s_object *fo, bool plain, s_evaluator *ev) {
+  if (!old || old == unset_variable || old->Type == S_HDR_FREED) return;
+  if (old->frame == fo)
+    drop_slot_value(old, fo, plain, ev);
+  else if (own_permanent_slot_header(old))
+    free_header(old, ev);
 }
 
 /* Stores `value` in slot i (1-based, within the list) of frame object fo. */
@@ -144,8 +180,7 @@ inline __attribute__((always_inline)) s_object *store_in_slot(s_object *fo, long
       value->Type = S_HDR_REFERENCE;
       value->name = const_cast<char *>(name->text);
       fo->value.tree[i - 1] = value;
-      if (old && old != unset_variable && old->frame == fo && old->Type != S_HDR_FREED)
-        drop_slot_value(old, fo, true, ev);
+      let_go_of_slot(old, fo, true, ev);
       return value;
     }
   }
@@ -195,11 +230,8 @@ inline __attribute__((always_inline)) s_object *store_in_slot(s_object *fo, long
     stored->name = const_cast<char *>(name->text);
   }
   fo->value.tree[i - 1] = stored;
-  if (old && old != unset_variable && old->frame == fo && old != stored &&
-      old->Type != S_HDR_FREED) {
-    /* The slot's reference goes; a value nobody else holds goes with it. */
-    drop_slot_value(old, fo, plain, ev);
-  }
+  /* The slot's reference goes; a value nobody else holds goes with it. */
+  if (old != stored) let_go_of_slot(old, fo, plain, ev);
   return stored;
 }
 

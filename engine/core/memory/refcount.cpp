@@ -638,7 +638,11 @@ void s_copy_if_needed(s_object *h, int flag, s_evaluator *ev) {
     s_object *copy = copy_lev(h, 0, nullptr, ev);
     if (pending_target(h, ev)) {
       ev->_Local_data->Class = s_list_class;
-      incr_ref_count(copy, 0, ev->_Local_data, ev);
+      // The copy's components are the original's, which keeps its counts:
+      // the frame's reference to the copy counts a list's components once
+      // more, as a stored list's reference does.
+      bool listlike = copy->mode == S_MODE_LIST || copy->mode == S_MODE_STRUCTURE;
+      incr_ref_count(copy, listlike ? 1 : 0, ev->_Local_data, ev);
     } else if (flag) {
       set_ref_count(copy, 1, ev);
       do_decr_ref_count(h, 0, nullptr, 1, 0, ev);
