@@ -144,23 +144,25 @@ inline void drop_slot_value(s_object *old, s_object *fo, bool plain, s_evaluator
   if (old->Type != S_HDR_FREED) free_header(old, ev);
 }
 
-/* True for the header of its own through which a slot binds permanent data
- * (see store_in_slot): no count covers it, and it lies in the slot's frame.
- * Once the slot lets it go, it is nobody's: it goes back to its bucket, or
- * a loop that binds such data at every pass would keep one per pass. */
-inline bool own_permanent_slot_header(const s_object *old) {
-  return old->frame == cons_frame && old->Type == S_HDR_REFERENCE && !old->map && s_has_counted_data(old) &&
-         s_data_arena(old->value.Long)->ref_count < 0 && s_header_frame(old) >= 1;
+/* Gives back the header of its own through which a slot bound permanent
+ * data (see store_in_slot): no count covers it, and it lies in the slot's
+ * frame.  Once the slot lets it go it is nobody's; a loop that binds such
+ * data at every pass would otherwise keep one header per pass. */
+__attribute__((noinline)) void free_own_permanent_header(s_object *old, s_evaluator *ev) {
+  if (old->Type == S_HDR_REFERENCE && !old->map && s_has_counted_data(old) &&
+      s_data_arena(old->value.Long)->ref_count < 0 && s_header_frame(old) >= 1)
+    free_header(old, ev);
 }
 
-/* What the slot's old header `old` leaves to do once another took its
+/* What the slot's old header `old` leaves to do once `stored` took its
  * place: its reference dropped, or a header of its own given back. */
-inline void let_go_of_slot(s_object *old, s_object *fo, bool plain, s_evaluator *ev) {
-  if (!old || old == unset_variable || old->Type == S_HDR_FREED) return;
+inline __attribute__((always_inline)) void let_go_of_slot(s_object *old, s_object *stored, s_object *fo,
+                                                          bool plain, s_evaluator *ev) {
+  if (!old || old == unset_variable || old == stored || old->Type == S_HDR_FREED) return;
   if (old->frame == fo)
     drop_slot_value(old, fo, plain, ev);
-  else if (own_permanent_slot_header(old))
-    free_header(old, ev);
+  else if (old->frame == cons_frame)
+    free_own_permanent_header(old, ev);
 }
 
 /* Stores `value` in slot i (1-based, within the list) of frame object fo. */
@@ -180,7 +182,7 @@ inline __attribute__((always_inline)) s_object *store_in_slot(s_object *fo, long
       value->Type = S_HDR_REFERENCE;
       value->name = const_cast<char *>(name->text);
       fo->value.tree[i - 1] = value;
-      let_go_of_slot(old, fo, true, ev);
+      let_go_of_slot(old, value, fo, true, ev);
       return value;
     }
   }
@@ -231,7 +233,7 @@ inline __attribute__((always_inline)) s_object *store_in_slot(s_object *fo, long
   }
   fo->value.tree[i - 1] = stored;
   /* The slot's reference goes; a value nobody else holds goes with it. */
-  if (old != stored) let_go_of_slot(old, fo, plain, ev);
+  let_go_of_slot(old, stored, fo, plain, ev);
   return stored;
 }
 
