@@ -165,6 +165,22 @@ inline __attribute__((always_inline)) void let_go_of_slot(s_object *old, s_objec
     free_own_permanent_header(old, ev);
 }
 
+/* True when the slot of evaluation frame object fo, whose storage is
+ * current, is to store header h that is a cell of another evaluation
+ * frame's bucket: a value an argument's evaluation in the caller made.  A
+ * slot takes such a header over only by a copy of its own, since a header
+ * is given back only while its own frame's storage is current. */
+inline bool header_of_other_frame(const s_object *h, const s_object *fo, s_evaluator *ev) {
+  const S_bucket *b = ev->_cur_bucket;
+  const char *p = reinterpret_cast<const char *>(h);
+  if (b && p >= reinterpret_cast<const char *>(&b->cells[0]) &&
+      p < reinterpret_cast<const char *>(&b->cells[S_BUCKET_CELLS]))
+    return false;  // the usual case: a cell of the current bucket
+  long cur = ev->_cur_frame;
+  long f = s_header_frame(h);
+  return f >= 1 && f != cur && cur >= 1 && fo == frame_pointer(cur, ev);
+}
+
 /* Stores `value` in slot i (1-based, within the list) of frame object fo. */
 inline __attribute__((always_inline)) s_object *store_in_slot(s_object *fo, long i, s_object *value,
                                                               s_name *name, s_evaluator *ev) {
@@ -172,7 +188,8 @@ inline __attribute__((always_inline)) s_object *store_in_slot(s_object *fo, long
   s_object *old = fo->value.tree[i - 1];
   bool plain = !checking(ev);
   if (!value->frame && value != old && value->Type != S_HDR_REFERENCE &&
-      (value->name == nullptr || value->name[0] == '\0' || value->name == name->text) && plain) {
+      (value->name == nullptr || value->name[0] == '\0' || value->name == name->text) && plain &&
+      !header_of_other_frame(value, fo, ev)) {
     /* The usual case: a value just computed, held by nobody, with plain data.
      * The slot takes its header and counts its data once (incr_ref_count's
      * work for it). */
@@ -211,7 +228,8 @@ inline __attribute__((always_inline)) s_object *store_in_slot(s_object *fo, long
   } else if (value != unset_variable && value->frame != cons_frame) {
     bool own_header = !value->frame && value->Type != S_HDR_REFERENCE &&
                       (value->name == nullptr || value->name[0] == '\0' ||
-                       std::strcmp(value->name, name->text) == 0);
+                       std::strcmp(value->name, name->text) == 0) &&
+                      !header_of_other_frame(value, fo, ev);
     if (!own_header) {
       stored = New_vector(ev);
       *stored = *value;

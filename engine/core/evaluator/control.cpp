@@ -405,10 +405,14 @@ s_object *eval_for(s_object *e, s_evaluator *ev) {
   compiled_name_assigned(name); /* bound to the elements for a while */
   s_object *fobj = ev->_Local_data;
   if (rec) {
+    /* The elements are held for the whole loop, a list's components with
+     * it: the sequence may be a list nothing else holds (for (e in
+     * list(x, y))) while the body lets go of what its elements share. */
     s_object *copy = alcvec(S_MODE_LIST, k, ev);
     for (long j = 0; j < k; j++) {
-      copy->value.tree[j] = s_el(s, j);
-      incr_ref_count(s_el(s, j), 0, fobj, ev);
+      s_object *el = s_el(s, j);
+      copy->value.tree[j] = el;
+      if (el) incr_ref_count(el, list_like(el) ? 1 : 0, fobj, ev);
     }
     s = copy;
   } else {
@@ -522,7 +526,10 @@ s_object *eval_for(s_object *e, s_evaluator *ev) {
     s_frame_obj(ev, n)->value.tree[i - 1] = saved;
   }
   if (rec) {
-    for (long j = 0; j < k; j++) decr_in_frame(s_el(s, j), 0, s_frame_obj(ev, n), ev);
+    for (long j = 0; j < k; j++) {
+      s_object *el = s_el(s, j);
+      if (el) decr_in_frame(el, list_like(el) ? 1 : 0, s_frame_obj(ev, n), ev);
+    }
   } else {
     decr_in_frame(s, 0, s_frame_obj(ev, n), ev);
   }
