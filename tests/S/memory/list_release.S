@@ -31,3 +31,6 @@ mk <- function(i) list(c(i, 2), 3)
 { m0 <- m1 <- m2 <- 0; for (i in s1) r <- list(c(i, 2), 3); m0 <- mem(); for (i in s1) r <- list(c(i, 2), 3); m1 <- mem(); for (i in s2) r <- list(c(i, 2), 3); m2 <- mem(); m2 - m1 == m1 - m0 }
 r[[1]]
 r[[2]]
+# a named vector (an object of a class) bound at the top level
+{ m0 <- m1 <- m2 <- 0; for (i in s1) r <- c(a = i); m0 <- mem(); for (i in s1) r <- c(a = i); m1 <- mem(); for (i in s2) r <- c(a = i); m2 <- mem(); m2 - m1 == m1 - m0 }
+r

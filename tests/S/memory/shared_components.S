@@ -66,6 +66,18 @@ fl()
 # that one changed
 n1 <- function() { y <- c(4, 5); for (i in 1:3) r <- y; y[1] <- 0; list(r, y) }
 n1()
+# a list holding a variable's data stored into that variable: the
+# variable's data is copied first, so no list comes to hold itself
+sl <- function() { b <- list(1); b[[2]] <- b; b[[2]] <- list(b); list(length(b), length(b[[2]][[1]]), b[[2]][[1]][[2]][[1]]) }
+sl()
+# a loop over a list nothing else holds, whose body lets go of the only
+# variable holding data an element shares
+ts <- function() {
+  d <- list(list(c(7, 8)), 9)
+  for (e in list(c(2, 3), list(c(7, 5), d))) { d <- 9; w <- list(c(0, 0), c(0, 0)); last <- e }
+  last[[2]][[1]][[1]]
+}
+ts()
 # replacement functions that change their argument, one of them binding
 # it anew as well
 "second<-" <- function(x, value) { x[[2]] <- value; x }
@@ -95,3 +107,5 @@ k(50)
 uc()[[2]]
 fl()[[2]]
 n1()[[1]]
+sl()[[3]]
+ts()
