@@ -7,7 +7,9 @@
  * the frame's name table (slot = 1-based position in the frame object's
  * list); the slot holds a reference header (Type 279) for the value, and
  * the frame counts one reference to the value's data.  Storing over an old
- * value releases the frame's reference to it.
+ * value releases the frame's reference to it (a list's last reference with
+ * its components' counts) and gives the old slot header back: the header is
+ * the slot's own, made for it or taken over from a value nobody held.
  *
  * All definitions are weak: the object databases' own definitions replace
  * them when they are linked in.

@@ -1077,6 +1077,7 @@ __attribute__((noinline)) s_object *local_default(s_name *name, long n, long i, 
  * of the caller, in whose frame the value was evaluated, selected. */
 void give_back_argument_header(s_object *val, s_object *stored, long p, s_evaluator *ev) {
   if (val->frame || stored == val || val->Type == S_HDR_FREED) return;
+  if (s_last_call_result == val) s_last_call_result = nullptr;
   long prev = set_alloc(p, ev);
   free_header(val, ev);
   set_alloc(prev, ev);

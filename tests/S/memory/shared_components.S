@@ -91,6 +91,22 @@ m <- function() {
   list(p[[1]][[2]], p[[1]][[1]], q[[1]], q[[2]], length(q))
 }
 m()
+# a list shared with another variable made a named list in place, then
+# changed directly and through a replacement function that looks at its
+# argument first: the other variable keeps its values
+"fifth<-" <- function(x, value) { length(x); x[[2]] <- value; x }
+nm <- function() {
+  b <- list(3, c(4, 5))
+  c <- b
+  names(c) <- c("u", "v")
+  c[[2]] <- 5
+  d <- b
+  names(d) <- c("s", "t")
+  fifth(d) <- list(p = 6)
+  d <- 0
+  list(b[[2]], c$v, b[[1]])
+}
+nm()
 # the same at the top level of a task, with the data of a database's
 # object and of a variable of the task
 x0 <- c(1, 2)
