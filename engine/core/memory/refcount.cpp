@@ -712,11 +712,16 @@ void s_copy_check(s_object *h, s_evaluator *ev) {
       // would take it for a temporary and leave the data shared, so that
       // the change would reach its other holders.  The data is copied here
       // and the copy counted for h's holder; the shared data keeps its
-      // counts, none of which is known to be h's.
+      // counts, none of which is known to be h's.  The copy lives where
+      // h's data does.
+      long prev = ev->_cur_frame;
+      long hf = s_has_counted_data(h) ? get_storage_frame(h, ev) : prev;
+      if (hf >= 1 && hf != prev) set_alloc(hf, ev);
       s_object *copy = copy_lev(fresh, 0, nullptr, ev);
       *fresh = *copy;
       fresh->Type = type;
       free_header(copy, ev);
+      if (ev->_cur_frame != prev) set_alloc(prev, ev);
       bool listlike = fresh->mode == S_MODE_LIST || fresh->mode == S_MODE_STRUCTURE;
       if (h->frame && h->frame != cons_frame) incr_ref_count(fresh, listlike ? 1 : 0, h->frame, ev);
     } else if (s_has_counted_data(c) && multiple_ref_count(c, ev)) {
