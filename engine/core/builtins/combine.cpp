@@ -371,8 +371,14 @@ s_object *S_list(s_object *call, s_object *arglist, s_evaluator *ev) {
   for (long i = 0; i < n; i++) {
     s_object *a = arglist->value.tree[i];
     if (absent(a)) continue;
-    // A header of the list's own: the argument is released after the call.
-    s_object *h = bi::shared_header(a, ev);
+    // A header of the list's own over the argument's data.  It raises no
+    // count: the caller keeps what the value holds while it releases the
+    // arguments, and whoever stores the list counts its components (a
+    // count raised here would outlive the list: nothing lowers it again).
+    s_object *h = New_vector(ev);
+    *h = *a;
+    h->Type = S_HDR_ORDINARY;
+    h->frame = nullptr;
     h->name = tag_of(a)[0] ? a->name : nullptr;
     r->value.tree[k++] = h;
   }

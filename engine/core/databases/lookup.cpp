@@ -7,7 +7,9 @@
  * the frame's name table (slot = 1-based position in the frame object's
  * list); the slot holds a reference header (Type 279) for the value, and
  * the frame counts one reference to the value's data.  Storing over an old
- * value releases the frame's reference to it.
+ * value releases the frame's reference to it (a list's last reference with
+ * its components' counts) and gives the old slot header back: the header is
+ * the slot's own, made for it or taken over from a value nobody held.
  *
  * All definitions are weak: the object databases' own definitions replace
  * them when they are linked in.
@@ -107,15 +109,28 @@ inline S_arena *plain_arena(const s_object *h) {
   return a && a->Type == S_ARENA_TYPE ? a : nullptr;
 }
 
+/* True for a list or a structure (a vector with attributes) whose data
+ * only the one reference about to be dropped still holds.  (Language
+ * objects and functions are left alone: their copies share parts of the
+ * parsed code that no count covers.) */
+inline bool last_list_reference(const s_object *h) {
+  return (h->mode == S_MODE_LIST || h->mode == S_MODE_STRUCTURE) && h->length > 0 && !h->map && h->value.Long &&
+         s_data_arena(h->value.Long)->ref_count == 1;
+}
+
 /* Releases the reference slot header `old` of frame object fo held.  Plain
  * data others still hold is counted down in place; data whose last reference
  * goes is given back (with its header) at once, as decr_ref_count does for
- * a header of the frame object it is counted for.  `plain`: the storage is
- * not being checked, so the counts may be worked here. */
+ * a header of the frame object it is counted for.  The header is the slot's
+ * own (storing made it or took it over), so it goes back to its bucket in
+ * either case: a loop that binds a name to data others hold would otherwise
+ * keep one header per pass.  `plain`: the storage is not being checked, so
+ * the counts may be worked here. */
 inline void drop_slot_value(s_object *old, s_object *fo, bool plain, s_evaluator *ev) {
   if (S_arena *a = plain ? plain_arena(old) : nullptr) {
     if (a->ref_count > 1) {
       a->ref_count--;
+      free_header(old, ev);
       return;
     }
     if (a->ref_count == 1 && a->frame > S_MOVE_MARK_LIMIT && fo != ev->_clearing_frame_frame) {
@@ -124,7 +139,48 @@ inline void drop_slot_value(s_object *old, s_object *fo, bool plain, s_evaluator
       return;
     }
   }
-  if (s_has_counted_data(old)) decr_ref_count(old, 0, fo, ev);
+  /* A list whose last reference goes takes its components' counts with it
+   * (storing it counted them), and those nothing else holds go back with
+   * it.  While others still hold the list, the counts stay theirs. */
+  if (s_has_counted_data(old)) decr_ref_count(old, last_list_reference(old) ? 1 : 0, fo, ev);
+  if (old->Type != S_HDR_FREED) free_header(old, ev);
+}
+
+/* Gives back the header of its own through which a slot bound permanent
+ * data (see store_in_slot): no count covers it, and it lies in the slot's
+ * frame.  Once the slot lets it go it is nobody's; a loop that binds such
+ * data at every pass would otherwise keep one header per pass. */
+__attribute__((noinline)) void free_own_permanent_header(s_object *old, s_evaluator *ev) {
+  if (old->Type == S_HDR_REFERENCE && !old->map && s_has_counted_data(old) &&
+      s_data_arena(old->value.Long)->ref_count < 0 && s_header_frame(old) >= 1)
+    free_header(old, ev);
+}
+
+/* What the slot's old header `old` leaves to do once `stored` took its
+ * place: its reference dropped, or a header of its own given back. */
+inline __attribute__((always_inline)) void let_go_of_slot(s_object *old, s_object *stored, s_object *fo,
+                                                          bool plain, s_evaluator *ev) {
+  if (!old || old == unset_variable || old == stored || old->Type == S_HDR_FREED) return;
+  if (old->frame == fo)
+    drop_slot_value(old, fo, plain, ev);
+  else if (old->frame == cons_frame)
+    free_own_permanent_header(old, ev);
+}
+
+/* True when the slot of evaluation frame object fo, whose storage is
+ * current, is to store header h that is a cell of another evaluation
+ * frame's bucket: a value an argument's evaluation in the caller made.  A
+ * slot takes such a header over only by a copy of its own, since a header
+ * is given back only while its own frame's storage is current. */
+inline bool header_of_other_frame(const s_object *h, const s_object *fo, s_evaluator *ev) {
+  const S_bucket *b = ev->_cur_bucket;
+  const char *p = reinterpret_cast<const char *>(h);
+  if (b && p >= reinterpret_cast<const char *>(&b->cells[0]) &&
+      p < reinterpret_cast<const char *>(&b->cells[S_BUCKET_CELLS]))
+    return false;  // the usual case: a cell of the current bucket
+  long cur = ev->_cur_frame;
+  long f = s_header_frame(h);
+  return f >= 1 && f != cur && cur >= 1 && fo == frame_pointer(cur, ev);
 }
 
 /* Stores `value` in slot i (1-based, within the list) of frame object fo. */
@@ -134,7 +190,8 @@ inline __attribute__((always_inline)) s_object *store_in_slot(s_object *fo, long
   s_object *old = fo->value.tree[i - 1];
   bool plain = !checking(ev);
   if (!value->frame && value != old && value->Type != S_HDR_REFERENCE &&
-      (value->name == nullptr || value->name[0] == '\0' || value->name == name->text) && plain) {
+      (value->name == nullptr || value->name[0] == '\0' || value->name == name->text) && plain &&
+      !header_of_other_frame(value, fo, ev)) {
     /* The usual case: a value just computed, held by nobody, with plain data.
      * The slot takes its header and counts its data once (incr_ref_count's
      * work for it). */
@@ -144,8 +201,7 @@ inline __attribute__((always_inline)) s_object *store_in_slot(s_object *fo, long
       value->Type = S_HDR_REFERENCE;
       value->name = const_cast<char *>(name->text);
       fo->value.tree[i - 1] = value;
-      if (old && old != unset_variable && old->frame == fo && old->Type != S_HDR_FREED)
-        drop_slot_value(old, fo, true, ev);
+      let_go_of_slot(old, value, fo, true, ev);
       return value;
     }
   }
@@ -174,7 +230,8 @@ inline __attribute__((always_inline)) s_object *store_in_slot(s_object *fo, long
   } else if (value != unset_variable && value->frame != cons_frame) {
     bool own_header = !value->frame && value->Type != S_HDR_REFERENCE &&
                       (value->name == nullptr || value->name[0] == '\0' ||
-                       std::strcmp(value->name, name->text) == 0);
+                       std::strcmp(value->name, name->text) == 0) &&
+                      !header_of_other_frame(value, fo, ev);
     if (!own_header) {
       stored = New_vector(ev);
       *stored = *value;
@@ -195,11 +252,8 @@ inline __attribute__((always_inline)) s_object *store_in_slot(s_object *fo, long
     stored->name = const_cast<char *>(name->text);
   }
   fo->value.tree[i - 1] = stored;
-  if (old && old != unset_variable && old->frame == fo && old != stored &&
-      old->Type != S_HDR_FREED) {
-    /* The slot's reference goes; a value nobody else holds goes with it. */
-    drop_slot_value(old, fo, plain, ev);
-  }
+  /* The slot's reference goes; a value nobody else holds goes with it. */
+  let_go_of_slot(old, stored, fo, plain, ev);
   return stored;
 }
 

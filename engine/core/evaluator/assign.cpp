@@ -351,13 +351,17 @@ __attribute__((noinline)) s_object *eval_assignment_other(s_object *e, s_evaluat
   s_object *given = value;
   if (value->frame) value = s_header_for_object(value, nullptr, ev);
   bool counted = s_has_counted_data(value) && value->frame != cons_frame;
-  if (counted) incr_ref_count(value, 0, fobj, ev);
+  /* The value is held while the replacement runs, a list's components with
+   * it: x[[i]] <- list(x) must see x's data shared and copy it, not store
+   * the list into the data it holds. */
+  int vdepth = value->mode == S_MODE_LIST || value->mode == S_MODE_STRUCTURE ? 1 : 0;
+  if (counted) incr_ref_count(value, vdepth, fobj, ev);
   bool builtin;
   s_object *result = replace_with(e, old, r, lent, permanent, value, name, index, &builtin, ev);
   if (index <= 17) assign_obj(name, result, old, permanent, ev);
   /* The call replace_expr made for a built-in target is done with too. */
   if (builtin && !lent && r != target && r != result && r->mode == S_MODE_CALL) drop_temporary(r, ev);
-  if (counted) do_decr_ref_count(value, 0, nullptr, 1, 0, ev);
+  if (counted) do_decr_ref_count(value, vdepth, nullptr, 1, 0, ev);
   /* x[i] <- v of atomic data copies v's elements: the header made above
    * for a held v is nobody's, and a loop would keep one per pass. */
   if (value != given && builtin && index == 1 && s_is_atomic_mode(value->mode) && result &&

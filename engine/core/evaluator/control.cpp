@@ -219,21 +219,37 @@ void put_element(s_object *h, s_object *s, long j) {
   }
 }
 
-/* A reference header for the slot of a loop variable, sharing `h`'s data. */
+inline bool list_like(const s_object *h) { return h->mode == S_MODE_LIST || h->mode == S_MODE_STRUCTURE; }
+
+/* A reference header for the slot of a loop variable, sharing `h`'s data.
+ * A list's components are counted with it, as for any list bound to a
+ * name: a replacement through the variable copies the list and counts
+ * the components it replaces in the copy down. */
 s_object *slot_header(s_object *h, s_name *name, s_evaluator *ev) {
   s_object *r = New_vector(ev);
   *r = *h;
   r->Type = S_HDR_ORDINARY;
   r->frame = nullptr;
-  incr_ref_count(r, 0, ev->_Local_data, ev);
+  incr_ref_count(r, list_like(r) ? 1 : 0, ev->_Local_data, ev);
   r->Type = S_HDR_REFERENCE;
   r->name = const_cast<char *>(name->text);
   return r;
 }
 
-/* Drops the reference a frame slot held. */
+/* Drops the reference the slot header slot_header made held. */
+void drop_bound(s_object *v, s_evaluator *ev) {
+  if (v && v != unset_variable && v->frame != cons_frame)
+    decr_in_frame(v, list_like(v) ? 1 : 0, ev->_Local_data, ev);
+}
+
+/* Drops the reference a frame slot held for a value assigned to it: a list
+ * whose last reference goes takes its components' counts with it, as
+ * assignment over it does. */
 void drop_slot(s_object *v, s_evaluator *ev) {
-  if (v && v != unset_variable && v->frame != cons_frame) decr_in_frame(v, 0, ev->_Local_data, ev);
+  if (!v || v == unset_variable || v->frame == cons_frame) return;
+  bool last = list_like(v) && v->length > 0 && s_has_counted_data(v) && !v->map &&
+              quick_ref_count(v->value.Long) == 1;
+  decr_in_frame(v, last ? 1 : 0, ev->_Local_data, ev);
 }
 
 /* The new for loop: name <- s[[j]] before each iteration. */
@@ -389,10 +405,14 @@ s_object *eval_for(s_object *e, s_evaluator *ev) {
   compiled_name_assigned(name); /* bound to the elements for a while */
   s_object *fobj = ev->_Local_data;
   if (rec) {
+    /* The elements are held for the whole loop, a list's components with
+     * it: the sequence may be a list nothing else holds (for (e in
+     * list(x, y))) while the body lets go of what its elements share. */
     s_object *copy = alcvec(S_MODE_LIST, k, ev);
     for (long j = 0; j < k; j++) {
-      copy->value.tree[j] = s_el(s, j);
-      incr_ref_count(s_el(s, j), 0, fobj, ev);
+      s_object *el = s_el(s, j);
+      copy->value.tree[j] = el;
+      if (el) incr_ref_count(el, list_like(el) ? 1 : 0, fobj, ev);
     }
     s = copy;
   } else {
@@ -451,7 +471,7 @@ s_object *eval_for(s_object *e, s_evaluator *ev) {
         /* The body kept the loop value: the next element needs a new holder.
          * The kept data stays with whoever holds it; the old holder and slot
          * headers are the loop's own and go back to their bucket. */
-        drop_slot(bound, ev);
+        drop_bound(bound, ev);
         free_header(bound, ev);
         bound = nullptr;
         s_object *fresh = alcvec(s->mode, 1, ev);
@@ -469,7 +489,7 @@ s_object *eval_for(s_object *e, s_evaluator *ev) {
       }
       last_count = s_data_arena(h->value.Long)->ref_count;
     } else {
-      if (bound) drop_slot(bound, ev);
+      if (bound) drop_bound(bound, ev);
       bound = slot_header(s_el(s, j), name, ev);
       s_frame_obj(ev, n)->value.tree[i - 1] = bound;
     }
@@ -499,11 +519,17 @@ s_object *eval_for(s_object *e, s_evaluator *ev) {
     /* The variable keeps the current element; the old value is let go. */
     drop_slot(saved, ev);
   } else {
-    drop_slot(cur, ev);
+    if (bound)
+      drop_bound(cur, ev);
+    else
+      drop_slot(cur, ev);
     s_frame_obj(ev, n)->value.tree[i - 1] = saved;
   }
   if (rec) {
-    for (long j = 0; j < k; j++) decr_in_frame(s_el(s, j), 0, s_frame_obj(ev, n), ev);
+    for (long j = 0; j < k; j++) {
+      s_object *el = s_el(s, j);
+      if (el) decr_in_frame(el, list_like(el) ? 1 : 0, s_frame_obj(ev, n), ev);
+    }
   } else {
     decr_in_frame(s, 0, s_frame_obj(ev, n), ev);
   }

@@ -304,7 +304,11 @@ s_object *eval_internal(s_object *e, s_evaluator *ev) {
     for (long k = 0; k < nargs; k++) {
       s_object *x = args->value.tree[k];
       if (allocd_INTERNAL[k]) {
-        if (!x->frame && x != value) {
+        /* A value that holds the argument's data (a list built of its
+         * arguments) keeps it: the release would give it back under the
+         * value's feet. */
+        if (!x->frame && x != value &&
+            !(s_has_components(value->mode) && value->length > 0 && found_in(value, x, 1))) {
           incr_ref_count(x, 0, fobj, ev);
           decr_ref_count(x, 0, fobj, ev);
         }

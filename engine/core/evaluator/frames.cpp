@@ -1072,11 +1072,25 @@ __attribute__((noinline)) s_object *local_default(s_name *name, long n, long i, 
   return set_in_frame_slot(n, i, val, name, ev);
 }
 
+/* The header of an argument's value that the frame's slot did not take
+ * (it stored a header of its own): nobody's, given back with the storage
+ * of the caller, in whose frame the value was evaluated, selected. */
+void give_back_argument_header(s_object *val, s_object *stored, long p, s_evaluator *ev) {
+  if (val->frame || stored == val || val->Type == S_HDR_FREED) return;
+  if (s_last_call_result == val) s_last_call_result = nullptr;
+  long prev = set_alloc(p, ev);
+  free_header(val, ev);
+  set_alloc(prev, ev);
+}
+
 /* find_local for an actual argument of slot i evaluated in the caller. */
 __attribute__((noinline)) s_object *local_argument(s_name *name, long n, long i, s_object *a,
                                                   s_evaluator *ev) {
-  s_object *val = Eval(a, ev->_parent_frame[n], ev);
-  return set_in_frame_slot(n, i, val, name, ev);
+  long p = ev->_parent_frame[n];
+  s_object *val = Eval(a, p, ev);
+  s_object *stored = set_in_frame_slot(n, i, val, name, ev);
+  if (val != a) give_back_argument_header(val, stored, p, ev);
+  return stored;
 }
 
 /* find_local for an unset slot past the formals: a dot variable "..k"
@@ -1091,8 +1105,11 @@ __attribute__((noinline)) s_object *local_dot(s_name *name, long n, long i, int 
       *kind = S_LOCAL_ARGUMENT;
       return e;
     }
-    s_object *val = Eval(e, ev->_parent_frame[n], ev);
-    return set_in_frame(n, val, name, ev);
+    long p = ev->_parent_frame[n];
+    s_object *val = Eval(e, p, ev);
+    s_object *stored = set_in_frame(n, val, name, ev);
+    if (val != e) give_back_argument_header(val, stored, p, ev);
+    return stored;
   }
   return nullptr;
 }

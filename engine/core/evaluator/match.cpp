@@ -111,7 +111,13 @@ s_object *make_ready_to_set(s_object *value, s_evaluator *ev) {
   h->Type = S_HDR_ORDINARY;
   if (h->frame != cons_frame) {
     h->frame = nullptr;
-    s_count_new_list(h, ev->_Local_data, ev->_S_options && ev->_S_options->Check, ev);
+    /* A list is counted with its components, as a list bound to a name
+     * is: a replacement through the argument copies the list and counts
+     * the components it replaces in the copy down. */
+    if (h->mode == S_MODE_LIST || h->mode == S_MODE_STRUCTURE)
+      incr_ref_count(h, 1, ev->_Local_data, ev);
+    else
+      s_count_new_list(h, ev->_Local_data, ev->_S_options && ev->_S_options->Check, ev);
   }
   h->Type = S_HDR_REFERENCE;
   h->name = const_cast<char *>(Empty_name->text);

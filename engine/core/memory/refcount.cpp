@@ -8,6 +8,15 @@
  * is released at once when the frame object on whose behalf it was held is
  * given, else it stays as a temporary.  A header of cons_frame is permanent
  * and never counted.
+ *
+ * A list's components are counted by whoever holds the list: a frame slot
+ * counts them when the list becomes held (storing, a loop variable, an
+ * argument, a replacement frame's copy), and a slot whose reference is the
+ * list's last counts them down again with it (lookup.cpp), so that the
+ * components nothing else holds go back with the list.  A list nothing
+ * holds does not count its components; code that keeps such a list while
+ * it runs other code (a loop over it, a replacement storing it) counts it
+ * with its components for that time.
  */
 #include "core/evaluator/signals.h"
 #include "core/memory/refcount.h"
@@ -627,7 +636,11 @@ void s_copy_if_needed(s_object *h, int flag, s_evaluator *ev) {
   bool must = m || (h->map && h->map->mtype == S_M_PRIVATE);
   if (must) {
     if (m == 2) {
-      incr_ref_count(h, 0, h->frame, ev);
+      // The replacement's target is held through an uncounted copy of its
+      // holder's header: a reference is counted for it first, which the
+      // copy then takes over.  A list's components are counted with it,
+      // since the copy shares them and the original keeps its own counts.
+      incr_ref_count(h, h->mode == S_MODE_LIST || h->mode == S_MODE_STRUCTURE ? 1 : 0, h->frame, ev);
       ev->_Local_data->Class = s_list_class;
     }
     if (check_on(ev) && !in_bucket(h, ev->_cur_frame) &&
@@ -693,7 +706,25 @@ void s_copy_check(s_object *h, s_evaluator *ev) {
     int type = fresh->Type;
     *fresh = *c;
     fresh->Type = type;
-    if (s_has_counted_data(c) && multiple_ref_count(c, ev)) {
+    if (s_has_counted_data(c) && multiple_ref_count(c, ev) && !c->frame) {
+      // A component header without a frame object over shared data (a
+      // structure built in place around a held vector): s_copy_if_needed
+      // would take it for a temporary and leave the data shared, so that
+      // the change would reach its other holders.  The data is copied here
+      // and the copy counted for h's holder; the shared data keeps its
+      // counts, none of which is known to be h's.  The copy lives where
+      // h's data does.
+      long prev = ev->_cur_frame;
+      long hf = s_has_counted_data(h) ? get_storage_frame(h, ev) : prev;
+      if (hf >= 1 && hf != prev) set_alloc(hf, ev);
+      s_object *copy = copy_lev(fresh, 0, nullptr, ev);
+      *fresh = *copy;
+      fresh->Type = type;
+      free_header(copy, ev);
+      if (ev->_cur_frame != prev) set_alloc(prev, ev);
+      bool listlike = fresh->mode == S_MODE_LIST || fresh->mode == S_MODE_STRUCTURE;
+      if (h->frame && h->frame != cons_frame) incr_ref_count(fresh, listlike ? 1 : 0, h->frame, ev);
+    } else if (s_has_counted_data(c) && multiple_ref_count(c, ev)) {
       s_copy_if_needed(fresh, 1, ev);
       if (check_on(ev) && s_has_counted_data(fresh) && get_storage_frame(fresh, ev) != ev->_cur_frame)
         S_error_ev(ev, "copy of slot %ld of object of class \"%s\" in frame %d, not the current frame (%ld)",

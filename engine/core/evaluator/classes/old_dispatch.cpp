@@ -1217,9 +1217,15 @@ s_object *do_put_method(s_name *name, s_object *value, s_evaluator *ev) {
   args->value.tree[0] = x;
   args->value.tree[1] = v;
   s_object *call_out = nullptr;
-  if (!pasgn_call) return nullptr;
-  s_object *method = class_op(nullptr, "<<-", pasgn_call, args, 0, &call_out, ev);
-  if (!method) return nullptr;
+  s_object *method = pasgn_call ? class_op(nullptr, "<<-", pasgn_call, args, 0, &call_out, ev) : nullptr;
+  if (!method) {
+    // No method: the arguments made for the look-up are nobody's (a loop of
+    // such assignments would keep them until the task ends).
+    free_header(v, ev);
+    free_header(x, ev);
+    S_free_values(args, S_FRAME_NOT_KNOWN, 1, ev);
+    return nullptr;
+  }
   long cur = ev->_Nframe;
   if (cur != 1) set_frame(1, ev);
   s_object *r = method_eval(call_out, method, args, nullptr, ev);
