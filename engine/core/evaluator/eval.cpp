@@ -288,6 +288,7 @@ s_object *eval_internal(s_object *e, s_evaluator *ev) {
   }
   ev->_sys_index = static_cast<int>(index);
   s_object *value;
+  s_eval_ticks++; /* the routine's work follows its arguments' (see run_routine) */
   try {
     value = routine(image, args, ev);
   } catch (const std::bad_alloc &) {

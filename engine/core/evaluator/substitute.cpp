@@ -267,6 +267,9 @@ struct quick_state {
 __attribute__((always_inline)) inline s_object *run_routine(s_internal_routine routine, s_object *call,
                                                             s_object *args, const quick_state &saved,
                                                             s_evaluator *ev) {
+  /* The routine's value is new work after whatever its arguments did:
+   * invisible() run as an argument leaves the result shown. */
+  s_eval_ticks++;
   try {
     return routine(call, args, ev);
   } catch (const std::bad_alloc &) {
@@ -1696,7 +1699,10 @@ static inline __attribute__((always_inline)) s_object *quick_call_bound(
     case way_none:
       break;
   }
-  if (q) return q;
+  if (q) {
+    s_eval_ticks++; /* the value is new work, as run_routine counts it */
+    return q;
+  }
   return quick_call_rest(call, fun, internal, name, routine, false, cur, pre, held0, ev, facts);
 }
 

@@ -20,6 +20,14 @@ j <- function(x) { print(x); x }
 j(6)
 c(invisible(1), 2)
 if (TRUE) invisible(3) else 4
+# work done on invisible()'s value shows the result, also when the
+# operator's other operand is a constant or a local
+invisible(0) * 1
+-invisible(0)
+invisible(0)[1]
+n <- function() { y <- 0; invisible(0) + y }
+n()
+sum(invisible(0))
 hide <- function() { assign(".Auto.print", F, frame = 1); 10 }
 hide()
 print(list(1, "b"))
