@@ -13,8 +13,15 @@
 //    memory of both is new and cleared by the kernel at first use).
 //  - readBin later: the ten reads of one call less one read, a ninth,
 //    against NumPy's reads after a first one in the same process.
-//  - readLines: one `cat big.txt > cat_out.txt`, a process of its own.  The
-//    reads write no file, so a single copy is their measure.
+//  - readLines through a file: one `cat big.txt > cat_out.txt`, a process
+//    of its own.  The reads write no file, so a single copy is their
+//    measure.
+//  - readLines through a pipe: `cat big.txt | cat > /dev/null`, the bytes
+//    read from the same pipe fed by the same cat.  A file-to-file cat
+//    copies inside the kernel, which no reader at the end of a pipe can:
+//    the pipe copies the bytes into the reader's memory first, as it does
+//    for the second cat.  The read is also shown against the file-to-file
+//    cat of the row before.
 //  - writeLines: the engine writes twenty times in a row to one file (one
 //    write against a session making the lines alone was lost in the noise
 //    of the making, which takes ten times as long as a write).  Truncating
@@ -139,11 +146,12 @@ int main() {
     read10(reads(10));
     np_later(reference("readBin", 3));
   }
-  least read_file, read_pipe, cat;
+  least read_file, read_pipe, cat, cat_read_pipe;
   for (int r = 0; r < kRounds; r++) {
     read_file(session("invisible(length(readLines(\"big.txt\")))"));
-    read_pipe(session("invisible(length(readLines(pipe(\"cat big.txt\"))))"));
     cat(reference("cat"));
+    read_pipe(session("invisible(length(readLines(pipe(\"cat big.txt\"))))"));
+    cat_read_pipe(reference("cat_read_pipe"));
   }
   // 100 MB of lines made in a session and written twenty times by one
   // function call: a write's time is a twentieth of what the writes add to
@@ -170,12 +178,14 @@ int main() {
   row("readBin first/numpy", read1.v - base.v, np_first.v, mb("doubles.bin"));
   row("readBin later/numpy", (read10.v - read1.v) / 9, np_later.v, mb("doubles.bin"));
   row("readLines file/cat", read_file.v - base.v, cat.v, mb("big.txt"));
-  row("readLines pipe/cat", read_pipe.v - base.v, cat.v, mb("big.txt"));
+  row("readLines pipe/cat|cat", read_pipe.v - base.v, cat_read_pipe.v, mb("big.txt"));
+  row("  (against cat > file)", read_pipe.v - base.v, cat.v, mb("big.txt"));
   row("writeLines file/cat", (write_file.v - made.v) / kWrites, cat_file.v, mb("out.txt"));
   row("writeLines pipe/cat", (write_pipe.v - made.v) / kWrites, cat_pipe.v, mb("out2.txt"));
   std::printf("goals: scan below Python and at 50 MB/s or more; readBin within 1.5 times numpy;\n"
               "       lines through a file or a pipe within 2 times cat\n"
-              "(the write rows against cat copying what they wrote twenty times in a row, as they write)\n");
+              "(the pipe read against cat reading the same pipe; the write rows against cat\n"
+              " copying what they wrote twenty times in a row, as they write)\n");
   fs::remove_all(work);
   return 0;
 }

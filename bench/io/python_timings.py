@@ -13,7 +13,10 @@
 #                  in that process (its memory new, as in a fresh session)
 #   readBin        numpy.fromfile after a first read in the same process
 #   cat            one `cat big.txt > cat_out.txt` (the reference of the
-#                  line reads, which write no file)
+#                  line read through a file, which writes no file)
+#   cat_read_pipe  one `cat big.txt | cat > /dev/null` (the reference of
+#                  the line read through a pipe from cat: the same pipe,
+#                  read by a second cat that writes nothing)
 #   cat_file20     twenty `cat out.txt > cat_out.txt` back to back, a
 #                  twentieth of the time
 #   cat_pipe20     twenty `cat out2.txt | cat > cat_out.txt` back to back,
@@ -72,6 +75,7 @@ timings = {
     "readBin_first": first_read,
     "readBin": read_bin,
     "cat": shell("cat big.txt > cat_out.txt"),
+    "cat_read_pipe": shell("cat big.txt | cat > /dev/null"),
     "cat_file20": shell(twenty % "cat out.txt > cat_out.txt", 20),
     "cat_pipe20": shell(twenty % "cat out2.txt | cat > cat_out.txt", 20),
 }
