@@ -193,6 +193,19 @@ s_connection *make_fifo(const char *leaf, const char *failure, s_evaluator *ev) 
   return copy;
 }
 
+// The saved record of a connection object that is open for writing
+// already, or null: such a connection is echoed to as it is (opening it
+// again in another mode would be refused).
+s_connection *open_for_writing(s_object *obj, s_evaluator *ev) {
+  if (!is_connection(obj, ev)) return nullptr;
+  s_connection *probe = new_s_connection(ev);
+  as_s_connection(probe, obj, ev);
+  s_connection *saved = lookup_connection(probe);
+  S_ok_free(probe, ev);
+  if (!saved || saved->mode <= 0 || !(saved->mode & CON_WRITE) || !saved->wfile) return nullptr;
+  return is_open_con(saved, CON_WRITE, 0, ev) ? saved : nullptr;
+}
+
 // Closes one echo fifo and forgets it.
 void drop_fifo(s_connection *&con, S_newio_FILE *&stream, s_evaluator *ev) {
   s_connection *c = con;
@@ -349,34 +362,51 @@ s_object *make_echo_connection(s_object *obj, s_object *separator) {
       stdout_flush(ev);
       stderr_flush(ev);
     }
-    if (echo_con && echo_con_opened_here) forget_echo_con(true, ev);
     if (obj->length == 0) {
+      if (echo_con && echo_con_opened_here) forget_echo_con(true, ev);
       if (!on) return obj;
       on = 0;
     } else {
+      // The new connection is opened before the previous one goes, so a
+      // call that fails leaves the echoing as it was.
       int opened = 0;
-      s_connection *con = open_connection(nullptr, obj, connection_mode("a", 0, ev), &opened, nullptr, ev);
+      s_connection *con = open_for_writing(obj, ev);
+      if (!con) con = open_connection(nullptr, obj, connection_mode("a", 0, ev), &opened, nullptr, ev);
       const char *d = con && con->description ? con->description : "";
       if (!con || !is_open_con(con, CON_WRITE, 0, ev) || !con->wfile || pseudo(con->wfile) || is_echo_fifo(con))
         S_error("Failed to open the connection \"%s\" for echoing", d);
       s_connection *saved = lookup_connection(con);
-      s_connection *copy = static_cast<s_connection *>(S_ok_calloc(1, sizeof(s_connection), ev));
-      *copy = saved ? *saved : *con;
-      forget_echo_con(false, ev);  // one opened before this routine stays open
-      echo_con = copy;
-      echo_con_opened_here = opened != 0;
-      echo_stdout = echo_stderr = copy->wfile;
+      if (!saved) saved = con;
+      bool same = echo_con && ((saved->wtag > 0 && saved->wtag == echo_con->wtag) || saved->wfile == echo_con->wfile);
+      auto give_up = [&]() {
+        if (opened && !same) close_connection(saved, ev);
+      };
       if (!stdout_fifo && !stderr_fifo) {
-        err_fifo_con = make_fifo("__stderr", "internal error in setting error echo open for write", ev);
-        stderr_fifo = err_fifo_con->wfile;
-        out_fifo_con = make_fifo("__stdout", "internal error in setting output echo open for write", ev);
-        stdout_fifo = out_fifo_con->wfile;
+        try {
+          err_fifo_con = make_fifo("__stderr", "internal error in setting error echo open for write", ev);
+          stderr_fifo = err_fifo_con->wfile;
+          out_fifo_con = make_fifo("__stdout", "internal error in setting output echo open for write", ev);
+          stdout_fifo = out_fifo_con->wfile;
+        } catch (...) {
+          give_up();
+          throw;
+        }
       }
       if (stderr_fifo && !stdout_fifo) {
         drop_fifo(err_fifo_con, stderr_fifo, ev);
+        give_up();
         forget_echo_con(true, ev);
         S_error("internal error: stderr, stdout inconsistent fifo's");
       }
+      s_connection *copy = static_cast<s_connection *>(S_ok_calloc(1, sizeof(s_connection), ev));
+      *copy = *saved;
+      bool ours = same ? echo_con_opened_here : opened != 0;
+      // the previous one is closed when this routine opened it (and it is
+      // not the new one); one open before stays open
+      forget_echo_con(!same, ev);
+      echo_con = copy;
+      echo_con_opened_here = ours;
+      echo_stdout = echo_stderr = copy->wfile;
       on = 1;
     }
   }

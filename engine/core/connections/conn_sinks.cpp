@@ -45,11 +45,13 @@ const char *standard_connection_names[3] = {"input", "output", "message"};
 }  // namespace
 
 /* Points standard connection which, and the process-wide stream behind
- * it, at the top of its sink stack; returns the record now in effect.
- * While echoing through a connection the echo fifo keeps serving the
- * output or message stream, and the stack only says where the fifo's
- * bytes go. */
-void point_standard_connection(long which, s_evaluator *ev) {
+ * it, at the top of its sink stack; `was` is the output stream that was
+ * in effect (input lines echoed on it go on to the new one).  While
+ * echoing through a connection the echo fifo keeps serving the output or
+ * message stream, and the stack only says where the fifo's bytes go. */
+void point_standard_connection(long which, s_evaluator *ev) { point_standard_after(which, S_newio_stdout, ev); }
+
+void point_standard_after(long which, S_newio_FILE *was, s_evaluator *ev) {
   s_connection *now = ev->_save_streams[which]->con;
   // a pushed copy tracks its saved record, which holds the current streams
   s_connection *live = lookup_connection(now);
@@ -59,7 +61,6 @@ void point_standard_connection(long which, s_evaluator *ev) {
   if (which == 0) {
     ev->_S_stdin = live->rfile;
   } else if (which == 1) {
-    S_newio_FILE *was = S_newio_stdout;
     ev->_S_stdout = live->wfile;
     S_newio_stdout = live->wfile;
     xinout_[1] = S_newio_fileno(S_newio_stdout);
@@ -139,6 +140,7 @@ void set_std_connection(long which, s_connection *con, s_connection *out, int op
     *top = cell;
     opened_sink[which]++;
     if (which == 1) sink_move(1);
+    point_standard_connection(which, ev);
   } else {
     if (!*top || !(*top)->next) {
       if (out && *top) *out = *(*top)->con;
@@ -147,6 +149,7 @@ void set_std_connection(long which, s_connection *con, s_connection *out, int op
     }
     // the stream in effect is the one about to go: flush what it holds
     flush_before_change(which, ev);
+    S_newio_FILE *was = S_newio_stdout;  // closing the sink's stream clears the global
     connection_save *cell = *top;
     *top = cell->next;
     if (cell->opened_here) close_connection(cell->con, ev);
@@ -154,8 +157,9 @@ void set_std_connection(long which, s_connection *con, s_connection *out, int op
     S_ok_free(cell, ev);
     if (opened_sink[which] > 0) opened_sink[which]--;
     if (which == 1) sink_move(-1);
+    point_standard_after(which, was, ev);
   }
-  s_connection *live = point_standard(which, ev);
+  s_connection *live = ev->_standard_connections[which];
   if (out) *out = *live;
 }
 

@@ -299,6 +299,8 @@ S_newio_FILE *sink_destination(long which, s_evaluator *ev);
 /* Makes standard connection which served by the top of its sink stack (or
  * by its echo fifo while echoing through a connection). */
 void point_standard_connection(long which, s_evaluator *ev);
+/* The same, with the output stream that was in effect before. */
+void point_standard_after(long which, S_newio_FILE *was, s_evaluator *ev);
 
 /* The table itself, for the routines of this subsystem and its tests. */
 s_connection *connection_table_entry(long tag);
