@@ -8,7 +8,9 @@
  * copy of the connection's record and remembers whether the sink opened
  * the connection, in which case removing the sink closes it.  Diverting
  * output or messages also moves the process-wide stream the stream layer
- * prints through, so everything printed goes to the sink.
+ * prints through, so everything printed goes to the sink.  While echoing
+ * through a connection (conn_echo.cpp) the echo fifos keep serving output
+ * and messages, and the stacks say where the fifos' bytes go.
  *
  * These sinks live beside the older file-name sinks of the sink built-in
  * (which divert by copying stream records): the S function sink() uses

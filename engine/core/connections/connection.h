@@ -23,6 +23,8 @@
  *   conn_dump.cpp    descriptions; connections and sinks in a session dump
  *   conn_raw.cpp     raw data in and out; moving back by lines
  *   conn_fd.cpp      descriptor connections; the flush-at-newline flag
+ *   conn_sinks.cpp   sinks: the stacks of the standard connections
+ *   conn_echo.cpp    echo: transcripts of input, output and messages
  */
 #ifndef VOREL_CORE_CONNECTIONS_CONNECTION_H
 #define VOREL_CORE_CONNECTIONS_CONNECTION_H
