@@ -33,6 +33,17 @@ stdin <- function() .Internal(stdin(), "S_pipe", T, 100)
 stdout <- function() .Internal(stdout(), "S_pipe", T, 101)
 stderr <- function() .Internal(stderr(), "S_pipe", T, 102)
 
+# Echo: a transcript of input lines, output and messages.  With no
+# argument, the connection echoing now (NULL when none or the option echo
+# is off); given a connection, echoing goes to it, each input line after
+# the separator; given NULL, echoing stops.  options(echo = T) without a
+# connection repeats each input line on the output.
+echoConnection <- function(con, separator = NULL)
+{
+	if(missing(con)) .Internal(echoConnection(), "S_pipe", T, 103)
+	else invisible(.Call("make_echo_connection", con, separator))
+}
+
 # Lines out and in: each string of text followed by sep; n lines (all
 # when n is negative), refusing a short read unless ok.
 writeLines <- function(text, con = stdout(), sep = "\n")

@@ -13,8 +13,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/connections/connection.h"
 #include "core/connections/newio.h"
 #include "core/evaluator/errors.h"
+#include "core/evaluator/evaluator.h"
 
 extern "C" f_int xinout_[2];
 
@@ -24,12 +26,25 @@ struct sink_entry {
   S_newio_FILE record;    // the stream record as last in force
   S_newio_FILE *stream;   // the stream the entry belongs to
   int is_pipe;
+  S_newio_FILE *target;   // the standard output record the sink was copied over
 };
 
 struct {
   long n = 0;
   std::vector<sink_entry> entries;
 } sink_data_stack;
+
+// True for the streams that live as long as the session: the standard
+// output connection's own (the bottom of its sink stack) and the output
+// echo fifo.
+bool lasting(S_newio_FILE *s) {
+  if (!s) return false;
+  if (s == stdout_fifo) return true;
+  s_evaluator *ev = S_evaluator;
+  connection_save *c = ev ? ev->_save_streams[1] : nullptr;
+  while (c && c->next) c = c->next;
+  return c && c->con && c->con->wfile == s;
+}
 
 }  // namespace
 
@@ -44,7 +59,7 @@ void sink_alloc(int increment) {
   if (sink_data_stack.n == 0 && increment >= 0) {
     sink_data_stack.entries.reserve(10);
     S_newio_fflush(S_newio_stdout);
-    sink_data_stack.entries.push_back({*S_newio_stdout, S_newio_stdout, 0});
+    sink_data_stack.entries.push_back({*S_newio_stdout, S_newio_stdout, 0, S_newio_stdout});
     sink_data_stack.n = 1;
   }
   if (increment == 1) {
@@ -66,19 +81,23 @@ s_int S_sink(char **target, s_int *is_pipe, s_int *append) {
     // The record now in force goes back to its entry before it is replaced.
     sink_data_stack.entries[sink_data_stack.n - 1].record = *S_newio_stdout;
     sink_alloc(1);
-    sink_data_stack.entries[sink_data_stack.n - 1] = {*s, s, *is_pipe ? 1 : 0};
+    sink_data_stack.entries[sink_data_stack.n - 1] = {*s, s, *is_pipe ? 1 : 0, S_newio_stdout};
     *S_newio_stdout = *s;
   } else {
     if (sink_data_stack.n < 0) S_error("system error: sink_data_stack.n<0");
     if (sink_data_stack.n <= 1) {
       S_warning("No sink() currently in effect to close");
     } else {
-      int bad = S_newio_fflush(S_newio_stdout);
+      // The record goes back out of the stream it was copied over when
+      // echo has moved standard output between the terminal's stream and
+      // the output echo fifo since (both live as long as the session).
       sink_entry top = sink_data_stack.entries[sink_data_stack.n - 1];
-      *top.stream = *S_newio_stdout;  // the sink's stream takes its final state
+      S_newio_FILE *out = lasting(top.target) ? top.target : S_newio_stdout;
+      int bad = S_newio_fflush(out);
+      *top.stream = *out;  // the sink's stream takes its final state
       sink_data_stack.entries.pop_back();
       sink_data_stack.n--;
-      *S_newio_stdout = sink_data_stack.entries[sink_data_stack.n - 1].record;
+      *out = sink_data_stack.entries[sink_data_stack.n - 1].record;
       int closed = S_newio_fclose(top.stream);
       if (bad || (!top.is_pipe && closed != 0))
         S_warning("Output error detected while closing (or flushing) sink");

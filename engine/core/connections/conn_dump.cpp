@@ -245,7 +245,7 @@ s_object *connections_for_dump(void) {
     // a record with two tags is entered under one; visit it once
     int key = s->rtag ? s->rtag : s->wtag;
     if (key != tag && connection_table_entry(key) == s) continue;
-    if (s == clipboard_connection || is_clipboard(s) || is_standard_record(s, ev)) continue;
+    if (s == clipboard_connection || is_clipboard(s) || is_standard_record(s, ev) || is_echo_fifo(s)) continue;
     if ((s->rfile && s->rfile == S_newio_audit_file) || (s->wfile && s->wfile == S_newio_audit_file)) continue;
     if (!is_open_con(s, 0, 0, ev)) continue;
     if (s->wfile && !is_pseudo_stream(s->wfile)) ok_flush(s->wfile, ev);

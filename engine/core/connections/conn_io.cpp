@@ -195,7 +195,11 @@ int ok_puts(const char *text, S_newio_FILE *stream, s_evaluator *ev) {
 void ok_flush(S_newio_FILE *stream, s_evaluator *ev) {
   if (!stream) return;
   if (is_pseudo(stream)) clipboard_unsupported(false);  // hands the cache over
-  if (S_newio_fflush(stream) != 0) io_err("flushing buffer", stream, ev);
+  // the evaluator's output and message streams may be echo fifos, whose
+  // bytes go on to their destinations
+  long which = ev && stream == ev->_S_stdout ? 1 : ev && stream == ev->_S_stderr ? 2 : 0;
+  int r = which ? echo_stream_flush(which, ev) : S_newio_fflush(stream);
+  if (r != 0) io_err("flushing buffer", stream, ev);
 }
 
 int ok_eof(S_newio_FILE *stream) {

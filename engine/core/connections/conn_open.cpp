@@ -575,6 +575,7 @@ void ok_close(S_newio_FILE *stream, int quiet, s_evaluator *ev) {
 int do_close_con(s_connection *con, long which, s_evaluator *ev) {
   which &= CON_BOTH;
   if (!which) return 1;
+  echo_forget_connection(con, which, ev);
   sink_forget_connection(con, which, ev);
   if ((which & CON_READ) && con->rtag && is_task_reader(con->rtag)) drop_reader(con->rtag);
   long key = 0;

@@ -382,7 +382,7 @@ s_object *S_pipe(s_object *, s_object *args, s_evaluator *ev) {
     case 100:
     case 101:
     case 102: return connection_to_object(ev->_standard_connections[op - 100]);
-    case 103: return blt_in_NULL;
+    case 103: return echo_con && ev->_S_options->echo_on ? connection_to_object(echo_con) : blt_in_NULL;
     case 104: return blt_in_NULL;
     case 105:
       if (!clipboard_connection) S_error("Reading from clipboard not yet implemented");

@@ -8,7 +8,9 @@
  * copy of the connection's record and remembers whether the sink opened
  * the connection, in which case removing the sink closes it.  Diverting
  * output or messages also moves the process-wide stream the stream layer
- * prints through, so everything printed goes to the sink.
+ * prints through, so everything printed goes to the sink.  While echoing
+ * through a connection (conn_echo.cpp) the echo fifos keep serving output
+ * and messages, and the stacks say where the fifos' bytes go.
  *
  * These sinks live beside the older file-name sinks of the sink built-in
  * (which divert by copying stream records): the S function sink() uses
@@ -35,8 +37,6 @@ S_EXPORT void restore_sink(s_evaluator *ev);
 S_EXPORT void sink_move(int increment);
 S_EXPORT void S_c_sink_num(s_int *n);
 S_EXPORT int any_sink_in_effect(s_evaluator *ev);
-S_EXPORT void stdout_flush(s_evaluator *ev);
-S_EXPORT void stderr_flush(s_evaluator *ev);
 S_EXPORT void sink_forget_connection(s_connection *con, long dirs, s_evaluator *ev);
 }
 
@@ -46,14 +46,19 @@ long sink_depth = 0;
 const char *standard_connection_names[3] = {"input", "output", "message"};
 }  // namespace
 
-namespace {
 /* Points standard connection which, and the process-wide stream behind
- * it, at the top of its sink stack; returns the record now in effect. */
-s_connection *point_standard(long which, s_evaluator *ev) {
+ * it, at the top of its sink stack; `was` is the output stream that was
+ * in effect (input lines echoed on it go on to the new one).  While
+ * echoing through a connection the echo fifo keeps serving the output or
+ * message stream, and the stack only says where the fifo's bytes go. */
+void point_standard_connection(long which, s_evaluator *ev) { point_standard_after(which, S_newio_stdout, ev); }
+
+void point_standard_after(long which, S_newio_FILE *was, s_evaluator *ev) {
   s_connection *now = ev->_save_streams[which]->con;
   // a pushed copy tracks its saved record, which holds the current streams
   s_connection *live = lookup_connection(now);
   if (!live) live = now;
+  if (s_connection *fifo = echo_fifo_record(which)) live = fifo;
   ev->_standard_connections[which] = live;
   if (which == 0) {
     ev->_S_stdin = live->rfile;
@@ -61,11 +66,40 @@ s_connection *point_standard(long which, s_evaluator *ev) {
     ev->_S_stdout = live->wfile;
     S_newio_stdout = live->wfile;
     xinout_[1] = S_newio_fileno(S_newio_stdout);
+    // echoed input lines follow the output
+    if (echo_stderr && echo_stderr == was) echo_stderr = S_newio_stdout;
   } else {
     ev->_S_stderr = live->wfile;
     S_newio_stderr = live->wfile;
   }
-  return live;
+}
+
+S_newio_FILE *sink_destination(long which, s_evaluator *ev) {
+  if (which < 1 || which > 2 || !ev) return nullptr;
+  for (connection_save *cell = ev->_save_streams[which]; cell; cell = cell->next) {
+    s_connection *live = lookup_connection(cell->con);
+    if (!live) live = cell->con;
+    if (live->wfile && !is_echo_fifo(live)) return live->wfile;
+  }
+  return nullptr;
+}
+
+namespace {
+s_connection *point_standard(long which, s_evaluator *ev) {
+  point_standard_connection(which, ev);
+  return ev->_standard_connections[which];
+}
+
+/* Before a sink of stream which comes or goes, what the stream in effect
+ * holds goes to the destination it was written for. */
+void flush_before_change(long which, s_evaluator *ev) {
+  if (which != 1 && which != 2) return;
+  if (echo_fifo_stream(which)) {
+    echo_stream_flush(which, ev);
+    return;
+  }
+  S_newio_FILE *s = which == 1 ? S_newio_stdout : S_newio_stderr;
+  if (s) S_newio_fflush(s);
 }
 }  // namespace
 
@@ -86,14 +120,6 @@ int any_sink_in_effect(s_evaluator *ev) {
   return 0;
 }
 
-void stdout_flush(s_evaluator *ev) {
-  if (ev->_S_stdout) S_newio_fflush(ev->_S_stdout);
-}
-
-void stderr_flush(s_evaluator *ev) {
-  if (ev->_S_stderr) S_newio_fflush(ev->_S_stderr);
-}
-
 void set_std_connection(long which, s_connection *con, s_connection *out, int opened_here, s_evaluator *ev) {
   if (which < 0 || which > 2)
     S_error("Valid values for which stream are 0, 1, 2 (input, output, message); got %d", static_cast<int>(which));
@@ -106,6 +132,8 @@ void set_std_connection(long which, s_connection *con, s_connection *out, int op
       S_error("sink connection (\"%s\") not open for writing", con->description ? con->description : "");
     }
     if (!*top) S_error("Internal error: standard %s connection not initialized", standard_connection_names[which]);
+    // pending echoed output still belongs to the destination in effect
+    if (echo_fifo_stream(which)) flush_before_change(which, ev);
     connection_save *cell = static_cast<connection_save *>(S_ok_calloc(1, sizeof(connection_save), ev));
     cell->con = static_cast<s_connection *>(S_ok_calloc(1, sizeof(s_connection), ev));
     *cell->con = *con;
@@ -114,26 +142,26 @@ void set_std_connection(long which, s_connection *con, s_connection *out, int op
     *top = cell;
     opened_sink[which]++;
     if (which == 1) sink_move(1);
+    point_standard_connection(which, ev);
   } else {
     if (!*top || !(*top)->next) {
       if (out && *top) *out = *(*top)->con;
       opened_sink[which] = 0;
       return;
     }
+    // the stream in effect is the one about to go: flush what it holds
+    flush_before_change(which, ev);
+    S_newio_FILE *was = S_newio_stdout;  // closing the sink's stream clears the global
     connection_save *cell = *top;
     *top = cell->next;
-    if (which == 1 || which == 2) {
-      // the stream in effect is the one about to go: flush what it holds
-      S_newio_FILE *s = which == 1 ? S_newio_stdout : S_newio_stderr;
-      if (s) S_newio_fflush(s);
-    }
     if (cell->opened_here) close_connection(cell->con, ev);
     S_ok_free(cell->con, ev);
     S_ok_free(cell, ev);
     if (opened_sink[which] > 0) opened_sink[which]--;
     if (which == 1) sink_move(-1);
+    point_standard_after(which, was, ev);
   }
-  s_connection *live = point_standard(which, ev);
+  s_connection *live = ev->_standard_connections[which];
   if (out) *out = *live;
 }
 
@@ -155,10 +183,7 @@ void sink_forget_connection(s_connection *con, long dirs, s_evaluator *ev) {
         link = &cell->next;
         continue;
       }
-      if (top && (which == 1 || which == 2)) {
-        S_newio_FILE *s = which == 1 ? S_newio_stdout : S_newio_stderr;
-        if (s) S_newio_fflush(s);
-      }
+      if (top) flush_before_change(which, ev);
       *link = cell->next;
       S_ok_free(cell->con, ev);
       S_ok_free(cell, ev);

@@ -550,6 +550,8 @@ void connection_table_put(long key, s_connection *s) {
  * themselves are left to the process's exit. */
 void connection_initCleanup(void) {
   s_evaluator *ev = S_evaluator;
+  // the echo fifos' records are about to go: the streams return to the sinks
+  if (connections_initialized) echo_cleanup(ev);
   if (fd_tags) S_ok_free(fd_tags, ev);
   fd_tags = nullptr;
   max_tag_fd = 0;

@@ -23,6 +23,8 @@
  *   conn_dump.cpp    descriptions; connections and sinks in a session dump
  *   conn_raw.cpp     raw data in and out; moving back by lines
  *   conn_fd.cpp      descriptor connections; the flush-at-newline flag
+ *   conn_sinks.cpp   sinks: the stacks of the standard connections
+ *   conn_echo.cpp    echo: transcripts of input, output and messages
  */
 #ifndef VOREL_CORE_CONNECTIONS_CONNECTION_H
 #define VOREL_CORE_CONNECTIONS_CONNECTION_H
@@ -215,6 +217,26 @@ S_EXPORT void reload_sinks(void);
 /* Drops the sinks that divert to con (directions dirs being closed). */
 S_EXPORT void sink_forget_connection(s_connection *con, long dirs, struct s_evaluator *ev);
 S_EXPORT void reload_sinks_from(s_object *list, struct s_evaluator *ev);
+
+/* ---- sinks and echo (conn_sinks.cpp, conn_echo.cpp) ---- */
+/* Pass what the echo fifo of the output (message) stream holds on to its
+ * destinations, then flush the evaluator's output (message) stream. */
+S_EXPORT void stdout_flush(struct s_evaluator *ev);
+S_EXPORT void stderr_flush(struct s_evaluator *ev);
+/* Starts, changes or stops echoing (a null object: follow the option). */
+S_EXPORT s_object *make_echo_connection(s_object *obj, s_object *separator);
+/* The echo state: the echo connection's record (a heap copy) or null; the
+ * streams that receive copies of output and of messages and input lines;
+ * the text written before each echoed input line; the two fifos' write
+ * streams and heap copies of their records, made once. */
+extern s_connection *echo_con;
+extern S_newio_FILE *echo_stdout;
+extern S_newio_FILE *echo_stderr;
+extern char *echo_separator;
+extern S_newio_FILE *stdout_fifo;
+extern S_newio_FILE *stderr_fifo;
+extern s_connection *out_fifo_con;
+extern s_connection *err_fifo_con;
 /* What the session dump's reader keeps for start-up: the dumped connection
  * list, the sink list and the pair (tag counter, tag table size) as an
  * integer vector of 2.  reload_dumped_connections rebuilds both from them. */
@@ -254,6 +276,33 @@ extern s_connection *cur_con;
 s_object *con_read_all_lines(s_connection *con, s_evaluator *ev);
 long con_read_lines(s_connection *con, long count, void (*take)(void *data, char *line), void *data,
                     s_evaluator *ev);
+
+/* Sinks and echo between their two files.  While echoing through a
+ * connection the fifos serve the output and message streams: the fifo
+ * record and stream of stream index which (1, 2), else null. */
+s_connection *echo_fifo_record(long which);
+S_newio_FILE *echo_fifo_stream(long which);
+/* True for the record of one of the echo fifos. */
+int is_echo_fifo(const s_connection *con);
+/* stdout_flush (which 1) or stderr_flush (2); the flush's result. */
+int echo_stream_flush(long which, s_evaluator *ev);
+/* Echoes a line read from `from` when echo is on and the stream reads the
+ * evaluator's standard input: the separator, then the line. */
+void echo_input_line(const char *line, S_newio_FILE *from, s_evaluator *ev);
+/* A connection being closed (directions dirs) stops being the echo
+ * connection; closing an echo fifo is refused. */
+void echo_forget_connection(s_connection *con, long dirs, s_evaluator *ev);
+/* At the end of the session: the streams back to the sinks, the echo
+ * connection forgotten and the fifos closed. */
+void echo_cleanup(s_evaluator *ev);
+/* The write stream where output (which 1) or messages (2) go in the end:
+ * that of the topmost entry of the sink stack that is not an echo fifo. */
+S_newio_FILE *sink_destination(long which, s_evaluator *ev);
+/* Makes standard connection which served by the top of its sink stack (or
+ * by its echo fifo while echoing through a connection). */
+void point_standard_connection(long which, s_evaluator *ev);
+/* The same, with the output stream that was in effect before. */
+void point_standard_after(long which, S_newio_FILE *was, s_evaluator *ev);
 
 /* The table itself, for the routines of this subsystem and its tests. */
 s_connection *connection_table_entry(long tag);

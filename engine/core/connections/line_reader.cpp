@@ -7,7 +7,9 @@
  * handed out ends with a newline and a NUL; carriage returns are removed.
  * Push-back text is read before the stream.  On a non-blocking
  * connection a partial last line is held back as push-back text until
- * the rest arrives, and the read answers end of input for now.
+ * the rest arrives, and the read answers end of input for now.  With
+ * the echo option on, a line read from the standard input is repeated
+ * on the echo stream (conn_echo.cpp).
  *
  * con_get_line makes a fresh buffer in the current storage frame for each
  * call (so a caller may keep the line) and puts the previous buffer back
@@ -166,6 +168,8 @@ char *s_get_line(s_evaluator *ev) {
   put_char(n, '\n', ev);
   buf[n + 1] = '\0';
   if (n == 0 && !newline) return nullptr;
+  // a line of the standard input is repeated on the echo stream
+  if (cur_stream && !(con && con == clipboard_connection)) echo_input_line(buf, cur_stream, ev);
   S_dos_string_to_unix(buf);
   if (scan_widths_do) scan_widths_line(static_cast<long>(std::strlen(buf)) - 1, ev);
   return buf;
@@ -640,8 +644,6 @@ void command_prompt(const char *text, S_newio_FILE *stream) {
   S_newio_fputs(text, stream);
   ok_flush(stream, S_evaluator);
 }
-
-void echo_to_input(s_evaluator *) {}
 
 void S_readline(char **line, s_int *status, char **prompt) {
   s_evaluator *ev = S_evaluator;

@@ -597,7 +597,9 @@ ssize_t S_newio_write_console(S_newio_FILE *stream, const char *data, size_t n) 
   if (data == nullptr) return 0;
   FILE *f = stdio_of(stream);
   if (xterm_highlight) write_escape(f, "\033[7m");
-  const char *name = stream == S_newio_stderr ? "stderr" : "stdout";
+  // the message stream by its file too: while echoing, the global message
+  // stream is the echo fifo and this one is where the fifo's bytes go
+  const char *name = stream == S_newio_stderr || f == stderr ? "stderr" : "stdout";
   long r = SendOutBytes(data, static_cast<long>(n), name);
   if (xterm_highlight) write_escape(f, "\033[m");
   return r;

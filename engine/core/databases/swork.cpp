@@ -27,10 +27,20 @@ char *init_swork = nullptr;
 
 namespace {
 
-// Closes the evaluator's error file (unless it is the message stream) and
+// True for a stream messages go to: the one in effect, or the standard
+// message connection's own (the bottom of its sink stack), which a sink
+// or echo may have replaced for the time being.
+bool message_stream(S_newio_FILE *s, s_evaluator *ev) {
+  if (s == S_newio_stderr || s == ev->_S_stderr) return true;
+  connection_save *c = ev->_save_streams[2];
+  while (c && c->next) c = c->next;
+  return c && c->con && c->con->wfile == s;
+}
+
+// Closes the evaluator's error file (unless it is a message stream) and
 // installs a new scratch stream.
 void make_error_file(s_evaluator *ev) {
-  if (ev->_error_file && ev->_error_file != S_newio_stderr) S_newio_fclose(ev->_error_file);
+  if (ev->_error_file && !message_stream(ev->_error_file, ev)) S_newio_fclose(ev->_error_file);
   ev->_error_file = s_make_temp_file(ev);
 }
 

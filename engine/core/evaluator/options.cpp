@@ -20,6 +20,7 @@
 #include <ctime>
 #include <string>
 
+#include "core/connections/connection.h"
 #include "core/connections/console.h"
 #include "core/connections/host_services.h"
 #include "core/databases/db_read.h"
@@ -168,7 +169,12 @@ void set_options(s_object *list, s_evaluator *ev) {
         if (is("digits")) o->N_digits = integer(v);
         break;
       case 'e':
-        if (is("echo")) o->echo_on = logical(v);
+        if (is("echo")) {
+          int was = o->echo_on;
+          o->echo_on = logical(v);
+          // echoing starts or stops with the option
+          if (o->echo_on != was) make_echo_connection(nullptr, nullptr);
+        }
         else if (is("error")) o->Err_code = first_len() > 0;
         else if (is("expressions")) {
           long n = integer(v);

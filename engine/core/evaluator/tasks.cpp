@@ -31,6 +31,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/connections/connection.h"
 #include "core/connections/clipboard.h"
 #include "core/connections/console.h"
 #include "core/builtins/mode_size.h"
@@ -486,6 +487,11 @@ bool typed_reader(void *data, std::string &line) {
     return false;
   }
   if (line.size() >= 2 && line[line.size() - 2] == '\r') line.erase(line.size() - 2, 1);
+  if (S_newio_stdin) {
+    // with the echo option on, the line is repeated on the echo stream
+    std::string shown = line.back() == '\n' ? line : line + "\n";
+    echo_input_line(shown.c_str(), S_newio_stdin, S_evaluator);
+  }
   t->delivered = true;
   return true;
 }

@@ -187,11 +187,16 @@ void parse_prompt(const char *text, s_evaluator *ev) {
   src->prompted = true;
 }
 
-void Prompt(s_connection *, const char *text, s_evaluator *) {
+void Prompt(s_connection *, const char *text, s_evaluator *ev) {
   parse_source *src = current;
   if (src && !src->interactive) return;
   set_history_prompt();
   S_newio_initialize();
+  // through the echo fifos, when echoing, to the transcript as well
+  if (ev) {
+    stdout_flush(ev);
+    stderr_flush(ev);
+  }
   if (S_newio_stdout) S_newio_fflush(S_newio_stdout);
   if (S_newio_stderr) S_newio_fflush(S_newio_stderr);
   S_newio_FILE *err = S_newio_stderr;
@@ -227,6 +232,11 @@ bool stdin_reader(void *data, std::string &line) {
   }
   if (line.empty()) return false;
   if (line.size() >= 2 && line[line.size() - 2] == '\r') line.erase(line.size() - 2, 1);
+  if (S_newio_stdin) {
+    // with the echo option on, the line is repeated on the echo stream
+    std::string shown = line.back() == '\n' ? line : line + "\n";
+    echo_input_line(shown.c_str(), S_newio_stdin, S_evaluator);
+  }
   const char *log = std::getenv("S_LOGFILE");
   if (log && *log) {
     if (FILE *f = std::fopen(log, "a")) {

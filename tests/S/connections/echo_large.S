@@ -1,0 +1,22 @@
+# More than a fifo holds (64 KiB), written at once between two flushes,
+# reaches both the echo connection and the sinks whole and in order.
+x <- paste(rep("0123456789abcdef", 4096), collapse = "")
+y <- paste(rep(x, 16), collapse = "")
+c(nchar(x), nchar(y))
+sink(file("out.txt"))
+m <- .Call("s_c_sink_ex", file("msg.txt"), 2, "w")
+echoConnection(file("echo.txt"))
+cat(x, "\n", sep = "")
+cat(y, "\n", sep = "", file = stderr())
+cat(y, "\n", sep = "")
+echoConnection(NULL)
+m <- .Call("s_c_sink", NULL, 2)
+sink()
+out <- readLines("out.txt")
+msg <- readLines("msg.txt")
+echo <- readLines("echo.txt")
+c(length(out), length(msg), length(echo))
+identical(out, c(x, y))
+identical(msg, y)
+identical(echo, c('cat(x, "\\n", sep = "")', x, 'cat(y, "\\n", sep = "", file = stderr())', y,
+	'cat(y, "\\n", sep = "")', y, "echoConnection(NULL)"))
