@@ -580,9 +580,6 @@ struct active_guard {
 
 }  // namespace
 
-namespace {
-
-
 /* Eval in full: signals, the stack check, the watch, a frame to make
  * current, the frame's recovery point. */
 __attribute__((noinline)) s_object *eval_general(s_object *e, long f, s_evaluator *ev) {
@@ -626,35 +623,14 @@ __attribute__((noinline)) s_object *eval_general(s_object *e, long f, s_evaluato
   return value;
 }
 
-}  // namespace
-
 s_object *back_to_frame(s_object *value, long c, long now, s_evaluator *ev) {
   set_frame(c, ev);
   if (c < now) value = move_data(value, now, ev);
   return value;
 }
 
-/* Evaluates `e` in frame `f`.  The usual evaluation (in the current frame,
- * which is already running one, nothing pending or watching, the stack well
- * within its margin) takes the short way; anything else the general one. */
-s_object *Eval(s_object *e, long f, s_evaluator *ev) {
-  s_last_call_result = nullptr; /* only the innermost call's fresh header counts */
-  long *active = s_frame_active(ev);
-  if (__builtin_expect(SignalPending || s_eval_watch || f != ev->_Nframe || ev->_cur_frame != f ||
-                           !ev->_eval_open || active[f] == 0 ||
-                           reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) <= stack_probe_limit,
-                       0))
-    return eval_general(e, f, ev);
-  s_eval_ticks++;
-  /* An evaluation inside one already running in frame f leaves the frame's
-   * count alone: only whether it is 0 is ever asked, and the outermost one
-   * keeps it above 0 until it returns or unwinds. */
-  s_object *value = eval_in(e, f, ev);
-  long now = ev->_Nframe;
-  if (__builtin_expect(now != f, 0) && f >= 1 && f <= s_nframes(ev)) value = back_to_frame(value, f, now, ev);
-  ev->_Nexpr--;
-  return value;
-}
+/* Evaluates `e` in frame `f` (eval_here). */
+s_object *Eval(s_object *e, long f, s_evaluator *ev) { return eval_here(e, f, ev); }
 
 namespace {
 

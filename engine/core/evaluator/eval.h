@@ -145,18 +145,26 @@ inline __attribute__((always_inline)) s_object *eval_in(s_object *e, long f, s_e
   return value;
 }
 
-/* Eval(e, f, ev) for code that runs in frame f and evaluates one of its own
- * expressions there (a brace's statements, an assignment's value): Eval's
- * usual case written out where it is used, saving the call of Eval around
- * the call of the routine; anything else goes through Eval. */
+/* Eval's evaluation of anything but the usual case (see eval_here). */
+s_object *eval_general(s_object *e, long f, s_evaluator *ev);
+
+/* Eval(e, f, ev) itself, written out where it is used by code that runs in
+ * frame f and evaluates one of its own expressions there (a brace's
+ * statements, an assignment's value), saving the call of Eval around the
+ * call of the routine.  The usual evaluation (in the current frame, which
+ * is already running one, nothing pending or watching, the stack well
+ * within its margin) takes the short way; anything else the general one. */
 inline __attribute__((always_inline)) s_object *eval_here(s_object *e, long f, s_evaluator *ev) {
   s_last_call_result = nullptr; /* only the innermost call's fresh header counts */
   if (__builtin_expect(SignalPending || s_eval_watch || f != ev->_Nframe || ev->_cur_frame != f ||
                            !ev->_eval_open || s_frame_active(ev)[f] == 0 ||
                            reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) <= stack_probe_limit,
                        0))
-    return Eval(e, f, ev);
+    return eval_general(e, f, ev);
   s_eval_ticks++;
+  /* An evaluation inside one already running in frame f leaves the frame's
+   * count alone: only whether it is 0 is ever asked, and the outermost one
+   * keeps it above 0 until it returns or unwinds. */
   s_object *value = eval_in(e, f, ev);
   long now = ev->_Nframe;
   if (__builtin_expect(now != f, 0) && f >= 1 && f <= s_nframes(ev)) value = back_to_frame(value, f, now, ev);
