@@ -155,11 +155,7 @@ s_object *eval_name(s_object *e, s_evaluator *ev) {
         val = local_value_in(s_name_of(v, ev), p, ev);
       if (!val) val = __builtin_expect(s_eval_watch, 0) ? s_eval_argument(v, p, ev) : Eval(v, p, ev);
       s_object *res = set_in_frame_slot(n, slot, val, nm, ev);
-      if (!val->frame && res != val) {
-        long prev = set_alloc(p, ev);
-        free_header(val, ev);
-        set_alloc(prev, ev);
-      }
+      if (!val->frame && res != val) give_back_argument_header(val, res, p, ev);
       return res;
     }
     if (kind == S_LOCAL_DEFAULT) {

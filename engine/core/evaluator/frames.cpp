@@ -1043,6 +1043,14 @@ static s_object *default_marker(s_evaluator *ev) {
   return h;
 }
 
+void give_back_argument_header(s_object *val, s_object *stored, long p, s_evaluator *ev) {
+  if (val->frame || stored == val || val->Type == S_HDR_FREED) return;
+  if (s_last_call_result == val) s_last_call_result = nullptr;
+  long prev = set_alloc(p, ev);
+  free_header(val, ev);
+  set_alloc(prev, ev);
+}
+
 namespace {
 
 /* find_local for formal i of frame n whose slot is still unset and whose
@@ -1072,16 +1080,6 @@ __attribute__((noinline)) s_object *local_default(s_name *name, long n, long i, 
   return set_in_frame_slot(n, i, val, name, ev);
 }
 
-/* The header of an argument's value that the frame's slot did not take
- * (it stored a header of its own): nobody's, given back with the storage
- * of the caller, in whose frame the value was evaluated, selected. */
-void give_back_argument_header(s_object *val, s_object *stored, long p, s_evaluator *ev) {
-  if (val->frame || stored == val || val->Type == S_HDR_FREED) return;
-  if (s_last_call_result == val) s_last_call_result = nullptr;
-  long prev = set_alloc(p, ev);
-  free_header(val, ev);
-  set_alloc(prev, ev);
-}
 
 /* find_local for an actual argument of slot i evaluated in the caller. */
 __attribute__((noinline)) s_object *local_argument(s_name *name, long n, long i, s_object *a,
@@ -1197,11 +1195,7 @@ s_object *argument_from_caller(s_name *name, long f, s_evaluator *ev) {
    * bound as eval_name binds an actual found so. */
   s_eval_ticks++;
   s_object *res = set_in_frame_slot(f, i, val, name, ev);
-  if (!val->frame && res != val) {
-    long prev = set_alloc(p, ev);
-    free_header(val, ev);
-    set_alloc(prev, ev);
-  }
+  if (!val->frame && res != val) give_back_argument_header(val, res, p, ev);
   return res;
 }
 

@@ -138,6 +138,13 @@ static inline __attribute__((always_inline)) s_object *local_value_in(s_name *na
  * storage and running, nothing pending, no checking, depth within bounds. */
 s_object *argument_from_caller(s_name *name, long f, s_evaluator *ev);
 
+/* The header of an argument's value `val`, evaluated in the caller's frame
+ * p, that the frame's slot did not take (it stored `stored`, a header of
+ * its own): nobody's, given back with p's storage selected.  Nothing is
+ * done for a value of a frame object, one the slot took, or one already
+ * given back. */
+void give_back_argument_header(s_object *val, s_object *stored, long p, s_evaluator *ev);
+
 #ifdef __cplusplus
 }
 #endif

@@ -785,38 +785,48 @@ __attribute__((noinline)) void free_values_slow(s_object *h, long frame, int fre
 // current bucket, as free_values_slow gives them with f's storage selected
 // for them, but without selecting it; anything else goes to
 // free_values_slow.
-__attribute__((noinline)) void free_values_of(s_object *h, long f, s_evaluator *ev) {
+// The block of h's data, a block of frame f behind the head `head` of f's
+// chain, goes back to the kept blocks when its size class has room (what
+// cache_keep does, its tests made here) and h's data is cleared; false,
+// with nothing done, otherwise.  Written in line: the short ways that use
+// it make no calls on the way.
+inline __attribute__((always_inline)) bool keep_values_block(s_object *h, long f, const S_arena *head) {
   S_arena *a = s_data_arena(h->value.Long);
   uintptr_t ap = reinterpret_cast<uintptr_t>(a);
-  if (ap >= min_alloc && ap < max_alloc && ap % alignof(S_arena) == 0 &&
-      a->block == reinterpret_cast<char *>(h->value.Long) && a->frame == f && a != ev->_evArenas[f] &&
-      a->next && a->size > 0) {
-    long c = cache_class(a->size);
-    if (c && cache_has_room(c)) {
-      a->block = s_freed_block_marker;
-      a->next->prev = a->prev;
-      if (a->prev) a->prev->next = a->next;
-      cached_block *kb = reinterpret_cast<cached_block *>(a);  // cache_keep, its tests made
-      kb->next = block_cache[c];
-      block_cache[c] = kb;
-      block_cache_bytes += class_bytes(c);
-      s_count_kept_given(a->size);
-      h->value.Long = nullptr;
-      // free_header with f selected: onto its current bucket's free list
-      // when the header is a cell of it
-      S_bucket *b = ev->_evBuckets[f];
-      const char *first = b ? reinterpret_cast<const char *>(&b->cells[0]) : nullptr;
-      const char *p = reinterpret_cast<const char *>(h);
-      if (b && p >= first && p < first + sizeof b->cells &&
-          reinterpret_cast<S_bucket_cell *>(h)->bucket == b && b->Type == S_BUCKET_TYPE && b->frame == f) {
-        if (h->Type != S_HDR_FREED) s_push_free_header(h, b, ev);
-        return;
-      }
-      long old = set_alloc(f, ev);
-      free_header(h, ev);
-      set_alloc(old, ev);
+  if (!(ap >= min_alloc && ap < max_alloc && ap % alignof(S_arena) == 0 &&
+        a->block == reinterpret_cast<char *>(h->value.Long) && a->frame == f && a != head && a->next &&
+        a->size > 0))
+    return false;
+  long c = cache_class(a->size);
+  if (!c || !cache_has_room(c)) return false;
+  a->block = s_freed_block_marker;
+  a->next->prev = a->prev;
+  if (a->prev) a->prev->next = a->next;
+  cached_block *kb = reinterpret_cast<cached_block *>(a);
+  kb->next = block_cache[c];
+  block_cache[c] = kb;
+  block_cache_bytes += class_bytes(c);
+  s_count_kept_given(a->size);
+  h->value.Long = nullptr;
+  return true;
+}
+
+__attribute__((noinline)) void free_values_of(s_object *h, long f, s_evaluator *ev) {
+  if (keep_values_block(h, f, ev->_evArenas[f])) {
+    // free_header with f selected: onto its current bucket's free list
+    // when the header is a cell of it
+    S_bucket *b = ev->_evBuckets[f];
+    const char *first = b ? reinterpret_cast<const char *>(&b->cells[0]) : nullptr;
+    const char *p = reinterpret_cast<const char *>(h);
+    if (b && p >= first && p < first + sizeof b->cells && reinterpret_cast<S_bucket_cell *>(h)->bucket == b &&
+        b->Type == S_BUCKET_TYPE && b->frame == f) {
+      if (h->Type != S_HDR_FREED) s_push_free_header(h, b, ev);
       return;
     }
+    long old = set_alloc(f, ev);
+    free_header(h, ev);
+    set_alloc(old, ev);
+    return;
   }
   free_values_slow(h, f, 1, ev);
 }
@@ -838,25 +848,9 @@ void S_free_values(s_object *h, long frame, int free_header_too, s_evaluator *ev
            !h->map && ev->_evArenas && op == s_quick_alloc_opts && !op->Check && cache_usable();
   };
   if (free_header_too && (frame == ev->_cur_frame || frame == S_FRAME_NOT_KNOWN) && small()) {
-    S_arena *a = s_data_arena(h->value.Long);
-    uintptr_t ap = reinterpret_cast<uintptr_t>(a);
-    if (ap >= min_alloc && ap < max_alloc && ap % alignof(S_arena) == 0 &&
-        a->block == reinterpret_cast<char *>(h->value.Long) && a->frame == ev->_cur_frame &&
-        a != ev->_cur_arena && a->next && a->size > 0) {
-      long c = cache_class(a->size);
-      if (c && cache_has_room(c)) {
-        a->block = s_freed_block_marker;
-        a->next->prev = a->prev;
-        if (a->prev) a->prev->next = a->next;
-        cached_block *b = reinterpret_cast<cached_block *>(a);  // cache_keep, its tests made
-        b->next = block_cache[c];
-        block_cache[c] = b;
-        block_cache_bytes += class_bytes(c);
-        s_count_kept_given(a->size);
-        h->value.Long = nullptr;
-        if (!s_quick_free_header(h, ev)) free_header(h, ev);
-        return;
-      }
+    if (keep_values_block(h, ev->_cur_frame, ev->_cur_arena)) {
+      if (!s_quick_free_header(h, ev)) free_header(h, ev);
+      return;
     }
   } else if (free_header_too && frame >= 1 && frame < ev->_max_frames && frame != ev->_cur_frame && small()) {
     free_values_of(h, frame, ev);
