@@ -20,7 +20,15 @@
 	x
 }
 
-# Minimum covariance determinant estimate of location and scatter.
+# Minimum covariance determinant estimate of location and scatter.  The
+# components mean the same whatever the case: center and raw.cov are the
+# mean and covariance of the best quan observations (best), cov is raw.cov
+# corrected for consistency, det the determinant of raw.cov, wt the 0/1
+# weights of the observations within the 0.975 chi-square quantile of cov.
+# The routine leaves parts of this to the caller: with quan = n it gives
+# only the determinant (the whole sample is its own MCD), with one column
+# it gives the two scales alone, and on an exact fit the mean and
+# covariance of the observations on the hyperplane.
 cov.mcd <- function(x, quan = floor((nrow(x) + ncol(x) + 1) / 2), ntrial = 500)
 {
 	x <- .robust.matrix(x)
@@ -36,11 +44,46 @@ cov.mcd <- function(x, quan = floor((nrow(x) + ncol(x) + 1) / 2), ntrial = 500)
 	if(z$code == -2) stop("at most 50 variables are allowed")
 	if(z$code == 3) stop("the eigen-solver did not converge on a hyperplane")
 	if(z$code == 4) stop("no solution was found; increase ntrial")
-	if(z$code == 1 || z$code == 2)
+	center <- z$center
+	wt <- z$wt
+	best <- sort(z$best)
+	det <- z$det
+	if(z$code == 1 || z$code == 2) {
 		warning(paste(z$count, "observations lie on a hyperplane"))
-	list(center = z$center, cov = matrix(z$cov, p), raw.cov = matrix(z$raw.cov, p),
-		best = sort(z$best), wt = z$wt, det = z$det, code = z$code, count = z$count,
-		plane = z$plane[(0:(p - 1)) * 5 + 1], quan = quan)
+		# the observations on the hyperplane: any quan of them have a
+		# singular covariance, so there is nothing to correct
+		raw <- matrix(z$raw.cov, p)
+		cov <- raw
+		best <- seq(length = n)[wt == 1]
+		if(length(best) > quan) best <- best[1:quan]
+		det <- 0
+	}
+	else {
+		if(quan >= n) {
+			# the whole sample: its mean and covariance
+			center <- as.vector(rep(1 / n, n) %*% x)
+			raw <- var(x)
+			cov <- raw
+			best <- 1:n
+		}
+		else if(p == 1) {
+			# the routine's first scale is the corrected one, its second the raw
+			cov <- z$raw.cov^2
+			raw <- z$cov^2
+			best <- sort(order(abs(x - center))[1:quan])
+			det <- raw
+		}
+		else {
+			raw <- z$raw.cov
+			cov <- z$cov
+		}
+		raw <- matrix(raw, p)
+		cov <- matrix(cov, p)
+		if(quan >= n || p == 1)
+			wt <- as.integer(mahalanobis(x, center, cov) <= qchisq(0.975, p))
+	}
+	list(center = center, cov = cov, raw.cov = raw, best = best, wt = wt, det = det,
+		code = z$code, count = z$count, plane = z$plane[(0:(p - 1)) * 5 + 1], quan = quan)
 }
 
 # Minimum volume ellipsoid by genetic search: the best member's mean and
@@ -78,7 +121,7 @@ cov.mve <- function(x, quan = floor((nrow(x) + ncol(x) + 1) / 2), popsize = 50,
 # Least trimmed squares by genetic search, refined by least squares on the
 # quan observations of smallest squared residual.
 ltsreg <- function(x, y, intercept = T, quan = floor((nrow(as.matrix(x)) + ncol(as.matrix(x)) +
-	1) / 2 + intercept), popsize = 50, mutate = c(0.1, 0.2, 0.2, 0.1), nrand = 200,
+	intercept + 1) / 2), popsize = 50, mutate = c(0.1, 0.2, 0.2, 0.1), nrand = 200,
 	nmar = 1000, maxsub = NULL)
 {
 	X <- .robust.design(x, intercept)
