@@ -22,8 +22,9 @@ smooth <- function(x, twiceit = F)
 	.Fortran(if(twiceit) "x43tw8" else "x43s2h8", as.double(x), y = double(n), n)$y
 }
 
-# Resistant additive fit of a matrix: overall value, row and column effects
-# and residuals; trim 0.5 is median polish.
+# Resistant additive fit of a matrix: overall value, row and column effects,
+# residuals and the number of sweeps; trim 0.5 is median polish.  The
+# routine counts maxit + 1 sweeps when the fit did not converge.
 twoway <- function(x, trim = 0.5, tol = 0, maxit = 10)
 {
 	d <- dim(x)
@@ -31,9 +32,10 @@ twoway <- function(x, trim = 0.5, tol = 0, maxit = 10)
 	z <- .Fortran("twoway8", r = as.double(x), d[1], d[2], row = double(d[1]),
 		col = double(d[2]), a = double(1), as.double(trim), as.double(tol),
 		as.integer(maxit), iter = integer(1), double(1), double(max(d)), NAOK = T)
+	if(z$iter > maxit) warning(paste("twoway did not converge in", maxit, "iterations"))
 	res <- x
 	res[] <- z$r
-	list(grand = z$a, row = z$row, col = z$col, residuals = res)
+	list(grand = z$a, row = z$row, col = z$col, residuals = res, iter = z$iter)
 }
 
 # Kernel density estimate at n evenly spaced points from..to.

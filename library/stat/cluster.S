@@ -87,7 +87,8 @@ daisy <- function(x, metric = "euclidean", type = NULL)
 .cluster.nocommon <- function()
 	stop("some pair of objects has no variable with values present in both")
 
-# Partitioning around k medoids.
+# Partitioning around k medoids.  The separations start as NA: a single
+# cluster keeps it, having no non-member to be separated from.
 pam <- function(x, k, diss = F, metric = "euclidean")
 {
 	a <- .cluster.input(x, diss)
@@ -95,7 +96,8 @@ pam <- function(x, k, diss = F, metric = "euclidean")
 	k <- as.integer(k)
 	z <- .Fortran("pam", as.integer(n), a$p, k, a$x, dys = c(0, a$dys), jdyss = a$jdyss,
 		a$valmd, a$jtmd, .cluster.metric(metric), integer(n), integer(n), integer(n),
-		double(n), double(n), avg = double(n), double(k), ttsyl = double(1), med = integer(k),
+		double(n), double(n), avg = double(n), as.double(rep(NA, k)), ttsyl = double(1),
+		med = integer(k),
 		obj = double(2), clustering = integer(n), clusinf = double(k * 5),
 		silinfo = double(n * 4), isolation = integer(k), NAOK = T, specialsok = T)
 	if(z$jdyss == -1) .cluster.nocommon()

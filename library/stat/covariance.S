@@ -41,9 +41,9 @@
 			nacode = as.integer(code), xcounts = integer(px), ycounts = integer(py),
 			pairs = integer(px * py), r = double(px * py), NAOK = T, specialsok = T)
 	}
-	den <- if(z$nacode == 3) z$pairs else rep(n, px * py)
-	if(unbiased) den <- den - 1
-	r <- z$r / den
+	count <- if(z$nacode == 3) z$pairs else rep(n, px * py)
+	r <- z$r / (if(unbiased) count - 1 else count)
+	r[count == 0] <- NA	# no rows: nothing to measure
 	if(px == 1 && py == 1) r else matrix(r, px, py)
 }
 

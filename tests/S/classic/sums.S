@@ -17,3 +17,9 @@ colSums(matrix(1:6, 2))
 colVars(matrix(c(1, 2, 3, 4, 2, 4, 6, 8), 4))
 rowVars(matrix(c(1, 2, 3, 4, 2, 4, 6, 8), 4))
 colVars(matrix(c(1, 2, 3, 4), 4), weights = c(1, 2, 3, 4))
+# Integer matrices keep integer sums and extremes: 2^53 + 1 is exact only so.
+m <- matrix(c(9007199254740992L, 1L, 2L, 3L), 2)
+colSums(m) - 9007199254740992L
+storage.mode(rowSums(m))
+storage.mode(colMaxs(m))
+colMaxs(m) - 9007199254740992L

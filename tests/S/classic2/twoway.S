@@ -17,3 +17,7 @@ f$residuals
 z <- .Fortran("twoway8", r = c(1., 4., 7., 2.), 2:2, 2:2, re = double(2), ce = double(2),
 	a = double(1), 0.5, 0., 0:0, iter = integer(1), d = 9., double(2))
 z[c("re", "ce", "a", "iter", "d")]
+# the number of sweeps comes back, and a fit stopped by maxit warns
+twoway(matrix(c(1, 4, 7, 2, 5, 8, 3, 6, 100), 3))$iter
+f <- twoway(matrix(c(1, 4, 7, 2, 5, 8, 3, 6, 100), 3), maxit = 1)
+f$iter

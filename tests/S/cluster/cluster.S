@@ -67,3 +67,9 @@ p <- pam(c(0, 1, 2, 3, 4), 2)
 p$medoids
 p$objective
 p$clustering
+# One cluster: its separation and isolation code stay as passed in.
+z <- .Fortran("pam", 3:3, 1:1, 1:1, c(0., 1., 5.), double(4), 0:0, 0., 0:0, 1:1, integer(3),
+	integer(3), integer(3), double(3), double(3), double(3), 7., double(1), integer(1), double(2),
+	integer(3), clusinf = double(5), double(12), isol = 3:3)
+z$clusinf
+z$isol

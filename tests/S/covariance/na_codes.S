@@ -61,3 +61,6 @@ round(matrix(z$r, 2), 10)
 z <- .C("S_Var2_NA_weights", 3:3, 1:1, as.double(c(1, 2, 4)), 2:2, as.double(c(0, 1, 3, 2, 2, 6)), 1:1, c(0.5, 0.25, 0.25), nacode = 0:0, integer(1), integer(2), integer(2), double(2), r = double(2))
 z$r
 var(x, y[, 2], na.method = "available")
+# No rows: nothing to measure, and no pair of rows in common
+var(matrix(0, 0, 2))
+var(cbind(c(1, NA, 3, NA), c(NA, 2, NA, 4)), na.method = "available")
