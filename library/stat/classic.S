@@ -85,16 +85,18 @@ rowRanges <- function(x) .classic.extremes(x, "Ranges", T)
 
 anyMissing <- function(x) .Internal(anyMissing(x), "S_anyMissing", T, 0)
 
-# Distances between the rows of x, packed by columns of the lower triangle.
+# Distances between the rows of x, packed by columns of the lower triangle;
+# the "Packing" attribute says so to the functions that take dissimilarities.
 dist <- function(x, metric = "euclidean")
 {
 	method <- match(metric, c("euclidean", "maximum", "manhattan", "binary"))
 	if(is.na(method)) stop("metric must be one of \"euclidean\", \"maximum\", \"manhattan\" or \"binary\"")
 	d <- .classic.dims(x)
 	n <- as.integer(d[1])
-	if(n < 2) return(double(0))	# no pairs
-	.Fortran("ddistca", as.double(x), n, as.integer(d[2]), r = double((n * (n - 1))/2),
-		as.integer(method), NAOK = T, specialsok = T)$r
+	r <- if(n < 2) double(0) else .Fortran("ddistca", as.double(x), n, as.integer(d[2]),
+		r = double((n * (n - 1))/2), as.integer(method), NAOK = T, specialsok = T)$r
+	attr(r, "Packing") <- "lower"
+	r
 }
 
 # Interpolation of z given at scattered points (x, y) onto the grid xo by yo:

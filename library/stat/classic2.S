@@ -6,6 +6,7 @@
 lowess <- function(x, y, f = 2/3, iter = 3, delta = 0.01 * (max(x) - min(x)))
 {
 	if(length(x) != length(y)) stop("x and y must have the same length")
+	if(any(is.na(x)) || any(is.na(y))) stop("missing values are not allowed in x or y")
 	o <- order(x)
 	x <- as.double(x[o])
 	y <- as.double(y[o])

@@ -39,13 +39,34 @@
 {
 	d <- .cov.matrix(d)
 	n <- nrow(d)
-	if(ncol(d) != n) stop("dissimilarities must be given as a square matrix")
 	idx <- integer(0)
 	if(n > 1) for(j in 2:n)
 		idx <- c(idx, if(byrow) (j - 2) * n + j:n else (j - 1) * n + 1:(j - 1))
 	d[idx]
 }
 
+# A square dissimilarity matrix from one, or from the packed pairs of daisy
+# ((1,2), (1,3), (2,3), (1,4), ...) or of dist, whose result says so by its
+# "Packing" attribute ((1,2), (1,3), ..., (1,n), (2,3), ...).
+.cluster.square <- function(d)
+{
+	if(length(dim(d)) == 2) {
+		if(nrow(d) != ncol(d))
+			stop("dissimilarities must be a square matrix or the packed result of daisy or dist")
+		return(.cov.matrix(d))
+	}
+	len <- length(d)
+	n <- round((1 + sqrt(1 + 8 * len)) / 2)
+	if(n * (n - 1) / 2 != len)
+		stop(paste("dissimilarities must be a square matrix or the packed result of daisy or",
+			"dist:", len, "values are not n(n - 1)/2 for any n"))
+	i <- rep(1:n, n)
+	j <- rep(1:n, rep(n, n))
+	lower <- identical(attr(d, "Packing"), "lower")
+	m <- matrix(0, n, n)
+	m[if(lower) i > j else i < j] <- as.double(d)
+	m + t(m)
+}
 # Dissimilarities of the rows of x, in the order (1,2), (1,3), (2,3), ...
 # type: NULL for interval-scaled variables, else one letter per variable:
 # "A" asymmetric binary, "S" symmetric binary, "N" nominal, "I" numeric.
@@ -63,16 +84,19 @@ daisy <- function(x, metric = "euclidean", type = NULL)
 		jdat <- "1"
 		vtype <- paste(type, collapse = "")
 	}
+	if(n < 2) return(double(0))	# no pairs
 	z <- .Fortran("daisy", as.integer(n), as.integer(p), d$x, d$valmd, d$jtmd, jdat, vtype,
 		.cluster.metric(metric), disv = double(n * (n - 1) / 2 + 1))
 	z$disv[-1]
 }
 
-# The arguments of a clustering routine: either data (diss false) or a
-# square dissimilarity matrix.
+# The arguments of a clustering routine: either data (diss false) or
+# dissimilarities, square or packed.
 .cluster.input <- function(x, diss, byrow = F)
 {
 	if(diss) {
+		x <- .cluster.square(x)
+		if(any(is.na(x))) stop("missing dissimilarities are not allowed")
 		d <- .cluster.pack(x, byrow)
 		list(n = nrow(x), p = 1:1, x = 0, dys = d, jdyss = 1:1, valmd = 0, jtmd = 0:0)
 	}
@@ -94,6 +118,9 @@ pam <- function(x, k, diss = F, metric = "euclidean")
 	a <- .cluster.input(x, diss)
 	n <- a$n
 	k <- as.integer(k)
+	if(length(k) != 1 || is.na(k) || k < 1 || k > n)
+		stop(paste("the number of clusters (", paste(k, collapse = ", "),
+			") must lie between 1 and the number of objects (", n, ")", sep = ""))
 	z <- .Fortran("pam", as.integer(n), a$p, k, a$x, dys = c(0, a$dys), jdyss = a$jdyss,
 		a$valmd, a$jtmd, .cluster.metric(metric), integer(n), integer(n), integer(n),
 		double(n), double(n), avg = double(n), as.double(rep(NA, k)), ttsyl = double(1),
@@ -116,6 +143,14 @@ clara <- function(x, k, samples = 5, sampsize = min(nrow(x), 40 + 2 * k), metric
 	p <- ncol(d$x)
 	k <- as.integer(k)
 	ns <- as.integer(sampsize)
+	if(length(k) != 1 || is.na(k) || k < 1 || k > n)
+		stop(paste("the number of clusters (", paste(k, collapse = ", "),
+			") must lie between 1 and the number of objects (", n, ")", sep = ""))
+	if(length(ns) != 1 || is.na(ns) || ns <= k || ns > n)
+		stop(paste("the sample size (", paste(ns, collapse = ", "),
+			") must lie between the number of clusters plus one (", k + 1,
+			") and the number of objects (", n, ")", sep = ""))
+	if(p < 1) stop("there are no variables")
 	mdata <- if(any(d$jtmd < 0)) 1:1 else 0:0
 	z <- .Fortran("clara", as.integer(n), as.integer(p), k, x = as.double(t(d$x)),
 		as.integer(samples), ns, double(ns * (ns - 1) / 2 + 1), mdata, d$valmd, d$jtmd,
@@ -141,6 +176,9 @@ fanny <- function(x, k, diss = F, metric = "euclidean", tol = 1e-15)
 	a <- .cluster.input(x, diss, byrow = T)
 	n <- a$n
 	k <- as.integer(k)
+	if(length(k) != 1 || is.na(k) || k < 2 || k > n - 1)
+		stop(paste("the number of clusters (", paste(k, collapse = ", "),
+			") must lie between 2 and the number of objects less one (", n - 1, ")", sep = ""))
 	z <- .Fortran("fanny", as.integer(n), a$p, k, a$x, a$dys, jdyss = a$jdyss, a$valmd,
 		a$jtmd, .cluster.metric(metric), integer(n), integer(n), integer(n), double(n),
 		membership = double(n * k), double(n * k), avsyl = double(k), integer(k), double(k),
@@ -161,6 +199,7 @@ mona <- function(x)
 	x <- .cov.matrix(x)
 	n <- nrow(x)
 	p <- ncol(x)
+	if(n < 2 || p < 1) stop("mona needs at least two objects and one variable")
 	if(any(!is.na(x) & x != 0 & x != 1)) stop("mona needs binary data: 0, 1 or NA")
 	s <- substring(as.character(x), 1, 1)
 	s[is.na(x)] <- "9"
@@ -176,10 +215,10 @@ mona <- function(x)
 	list(data = filled, order = z$order, variable = z$variable[-1], step = z$step[-1])
 }
 
-# Agglomerative (agnes) and divisive (diana) hierarchical clustering.
-.cluster.twins <- function(x, diss, metric, alg, method)
+# Agglomerative (agnes) and divisive (diana) hierarchical clustering of the
+# objects described by a (from .cluster.input).
+.cluster.twins <- function(a, metric, alg, method)
 {
-	a <- .cluster.input(x, diss)
 	n <- a$n
 	len <- n * (n - 1) / 2 + 1
 	z <- .Fortran("twins", as.integer(n), a$p, a$x, c(0, a$dys), double(len),
@@ -194,11 +233,17 @@ agnes <- function(x, diss = F, metric = "euclidean", method = "average")
 {
 	code <- match(method, c("average", "single", "complete", "ward", "weighted"))
 	if(length(code) != 1 || is.na(code)) stop("unknown linkage method")
-	.cluster.twins(x, diss, metric, 1, code)
+	a <- .cluster.input(x, diss)
+	if(a$n < 2) stop(paste("a hierarchy needs at least two objects, not", a$n))
+	.cluster.twins(a, metric, 1, code)
 }
 
 diana <- function(x, diss = F, metric = "euclidean")
-	.cluster.twins(x, diss, metric, 2, 1)
+{
+	a <- .cluster.input(x, diss)
+	if(a$n < 2) stop(paste("a hierarchy needs at least two objects, not", a$n))
+	.cluster.twins(a, metric, 2, 1)
+}
 
 # The smallest ellipsoid containing the rows of x: weights of the points,
 # their distances, the centre and the matrix of the ellipsoid
@@ -208,6 +253,11 @@ ellipsoidhull <- function(x, tol = 0.01, maxit = 5000)
 	x <- .cov.matrix(x)
 	n <- nrow(x)
 	p <- ncol(x)
+	if(any(is.na(x))) stop("missing values are not allowed")
+	if(any(abs(x) == Inf)) stop("infinite values are not allowed")
+	# points spanning fewer than p dimensions have no ellipsoid of volume > 0
+	if(p < 1 || n <= p || qr(x - matrix(rep(colMeans(x), rep(n, p)), n, p))$rank < p)
+		stop("the points lie in a lower-dimensional subspace")
 	z <- .Fortran("tovanclusterspannel", as.integer(n), as.integer(p), cbind(1, x),
 		as.double(tol), d = double(n), double((p + 1)^2), double(p), double(p),
 		prob = double(n), double(p + 1), ierr = 0:0)
@@ -229,6 +279,7 @@ kmeans <- function(x, centers, iter.max = 10)
 	x <- .cov.matrix(x)
 	m <- nrow(x)
 	n <- ncol(x)
+	if(any(is.na(x)) || any(is.na(centers))) stop("missing values are not allowed in x or centers")
 	if(length(centers) == 1) centers <- x[sample(m, centers), , drop = F]
 	centers <- .cov.matrix(centers)
 	if(ncol(centers) != n) stop("centers must have as many columns as x")

@@ -8,7 +8,6 @@
 {
 	x <- as.matrix(x)
 	storage.mode(x) <- "double"
-	if(any(is.na(x))) stop("missing values are not allowed")
 	x
 }
 
@@ -32,6 +31,7 @@
 cov.mcd <- function(x, quan = floor((nrow(x) + ncol(x) + 1) / 2), ntrial = 500)
 {
 	x <- .robust.matrix(x)
+	if(any(is.na(x))) stop("missing values are not allowed")
 	n <- nrow(x)
 	p <- ncol(x)
 	quan <- as.integer(quan)
@@ -93,6 +93,7 @@ cov.mve <- function(x, quan = floor((nrow(x) + ncol(x) + 1) / 2), popsize = 50,
 	pbirth = c(0.15, 0.2, 0.2, 0.15))
 {
 	x <- .robust.matrix(x)
+	if(any(is.na(x))) stop("missing values are not allowed")
 	n <- nrow(x)
 	p <- ncol(x)
 	maxsub <- as.integer(max(maxsub, p + 1))
@@ -126,6 +127,7 @@ ltsreg <- function(x, y, intercept = T, quan = floor((nrow(as.matrix(x)) + ncol(
 {
 	X <- .robust.design(x, intercept)
 	y <- as.double(y)
+	if(any(is.na(X)) || any(is.na(y))) stop("missing values are not allowed in x or y")
 	n <- nrow(X)
 	p <- ncol(X)
 	if(length(y) != n) stop("x and y must have the same number of observations")
@@ -156,6 +158,7 @@ lmsreg <- function(x, y, intercept = T, quan = floor(nrow(as.matrix(x)) / 2) + f
 {
 	X <- .robust.design(x, intercept)
 	y <- as.double(y)
+	if(any(is.na(X)) || any(is.na(y))) stop("missing values are not allowed in x or y")
 	n <- nrow(X)
 	p <- ncol(X)
 	if(length(y) != n) stop("x and y must have the same number of observations")
@@ -181,6 +184,7 @@ lmRob.mm <- function(x, y, intercept = T, efficiency.c = 4.685, breakdown.c = 1.
 {
 	X <- .robust.design(x, intercept)
 	y <- as.double(y)
+	if(any(is.na(X)) || any(is.na(y))) stop("missing values are not allowed in x or y")
 	n <- as.integer(nrow(X))
 	p <- as.integer(ncol(X))
 	if(length(y) != n) stop("x and y must have the same number of observations")

@@ -23,3 +23,5 @@ max(abs(z$res - (c(1, 3, 2, 6) - z$ys))) < 1e-14
 # tied x values share one fit
 z <- .Fortran("lowess8", c(1., 2., 2., 3., 4., 5.), c(1., 4., 2., 3., 5., 4.), 6:6, 0.8, 1:1, 0, ys = double(6), double(6), double(6))$ys
 z[2] == z[3]
+lowess(c(1, 2, NA, 4), c(1, 2, 3, 4))
+cat("after\n")

@@ -57,4 +57,5 @@ u$wt
 # an exact fit: 9 of 10 points on a line, their mean and covariance
 e <- cov.mcd(cbind(1:10, c(2 * (1:9), 50)))
 e[c("center", "cov", "raw.cov", "det", "code", "count")]
+ltsreg(x12, c(NA, y12[-1]))
 cat("after\n")
