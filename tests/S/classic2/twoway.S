@@ -21,3 +21,14 @@ z[c("re", "ce", "a", "iter", "d")]
 twoway(matrix(c(1, 4, 7, 2, 5, 8, 3, 6, 100), 3))$iter
 f <- twoway(matrix(c(1, 4, 7, 2, 5, 8, 3, 6, 100), 3), maxit = 1)
 f$iter
+# the fit plots: three pages that ghostscript reads, labelled by row and column
+f <- twoway(matrix(c(1, 4, 7, 2, 5, 8, 3, 6, 100), 3))
+postscript("twoway.ps")
+plotfit(f)
+plotfit(f, c = 1)
+plotfit(w = 0.5, f)
+dev.off()
+b <- system("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=bbox twoway.ps 2>&1", intern = T)
+length(grep("^%%BoundingBox: [0-9]", b))
+w <- system("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=txtwrite -sOutputFile=- twoway.ps 2>&1", intern = T)
+length(grep("Row 3", w))
