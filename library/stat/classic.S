@@ -93,6 +93,7 @@ dist <- function(x, metric = "euclidean")
 	if(is.na(method)) stop("metric must be one of \"euclidean\", \"maximum\", \"manhattan\" or \"binary\"")
 	d <- .classic.dims(x)
 	n <- as.integer(d[1])
+	if(d[2] < 1 && n > 1) stop("x has no columns")
 	r <- if(n < 2) double(0) else .Fortran("ddistca", as.double(x), n, as.integer(d[2]),
 		r = double((n * (n - 1))/2), as.integer(method), NAOK = T, specialsok = T)$r
 	attr(r, "Packing") <- "lower"

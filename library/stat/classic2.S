@@ -7,6 +7,9 @@ lowess <- function(x, y, f = 2/3, iter = 3, delta = 0.01 * (max(x) - min(x)))
 {
 	if(length(x) != length(y)) stop("x and y must have the same length")
 	if(any(is.na(x)) || any(is.na(y))) stop("missing values are not allowed in x or y")
+	if(any(abs(x) == Inf) || any(abs(y) == Inf)) stop("infinite values are not allowed in x or y")
+	if(length(x) < 1) stop("there are no points")
+	if(!(max(x) - min(x) < Inf)) stop("values too large: the range of x overflows")
 	o <- order(x)
 	x <- as.double(x[o])
 	y <- as.double(y[o])
@@ -30,6 +33,9 @@ twoway <- function(x, trim = 0.5, tol = 0, maxit = 10)
 {
 	d <- dim(x)
 	if(length(d) != 2) stop("x must be a matrix")
+	if(any(d < 1)) stop("x must have at least one row and one column")
+	if(any(abs(x) == Inf, na.rm = T)) stop("infinite values are not allowed")
+	x[is.na(x)] <- NA	# NaN cells are missing too
 	z <- .Fortran("twoway8", r = as.double(x), d[1], d[2], row = double(d[1]),
 		col = double(d[2]), a = double(1), as.double(trim), as.double(tol),
 		as.integer(maxit), iter = integer(1), double(1), double(max(d)), NAOK = T)

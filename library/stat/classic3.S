@@ -100,7 +100,10 @@ stepwise <- function(x, y, wt = rep(1, length(y)), intercept = T, tolerance = 1e
 	if(is.na(code)) stop("method must be \"exhaustive\", \"forward\", \"backward\" or \"efroymson\"")
 	if(any(is.na(x)) || any(is.na(y)) || any(is.na(wt)))
 		stop("missing values are not allowed in x, y or wt")
+	if(any(abs(x) == Inf) || any(abs(y) == Inf) || any(abs(wt) == Inf))
+		stop("infinite values are not allowed in x, y or wt")
 	if(p < 1) stop("x has no columns")
+	if(n < 1) stop("there are no observations")
 	if(code == 4 && (length(f.crit) != 2 || any(is.na(f.crit)) || f.crit[1] <= 0 ||
 		f.crit[1] < f.crit[2]))
 		stop("f.crit must give a positive F to enter and an F to remove no larger than it")
@@ -121,7 +124,8 @@ stepwise <- function(x, y, wt = rep(1, length(y)), intercept = T, tolerance = 1e
 		double(nd), integer(ni), rss = double(nr), which = integer(nr * p),
 		code = integer(nr), f = double(nr), ier = integer(1))
 	if(z$ier == 9999 || z$ier == 11999) stop("the regression is exact before the selection ends")
-	if(z$ier == 8001) stop("the forced columns of x are linearly dependent")
+	if(z$ier == 8001)
+		stop("the leading columns of x are linearly dependent (collinear, or too few observations)")
 	if(z$ier != 0) stop(paste("stepwise: error code", z$ier))
 	k <- sum(z$code != 0)
 	which <- matrix(z$which == 1, nr, p, byrow = T)[seq(length = k), , drop = F]

@@ -47,18 +47,19 @@
 
 # A square dissimilarity matrix from one, or from the packed pairs of daisy
 # ((1,2), (1,3), (2,3), (1,4), ...) or of dist, whose result says so by its
-# "Packing" attribute ((1,2), (1,3), ..., (1,n), (2,3), ...).
+# "Packing" attribute ((1,2), (1,3), ..., (1,n), (2,3), ...); a message
+# saying what is wrong instead when it is neither.
 .cluster.square <- function(d)
 {
 	if(length(dim(d)) == 2) {
 		if(nrow(d) != ncol(d))
-			stop("dissimilarities must be a square matrix or the packed result of daisy or dist")
+			return("dissimilarities must be a square matrix or the packed result of daisy or dist")
 		return(.cov.matrix(d))
 	}
 	len <- length(d)
 	n <- round((1 + sqrt(1 + 8 * len)) / 2)
 	if(n * (n - 1) / 2 != len)
-		stop(paste("dissimilarities must be a square matrix or the packed result of daisy or",
+		return(paste("dissimilarities must be a square matrix or the packed result of daisy or",
 			"dist:", len, "values are not n(n - 1)/2 for any n"))
 	i <- rep(1:n, n)
 	j <- rep(1:n, rep(n, n))
@@ -72,7 +73,8 @@
 # "A" asymmetric binary, "S" symmetric binary, "N" nominal, "I" numeric.
 daisy <- function(x, metric = "euclidean", type = NULL)
 {
-	d <- .cluster.data(x)
+	d <- .cluster.input(x, F)
+	if(is.character(d)) stop(d)
 	n <- nrow(d$x)
 	p <- ncol(d$x)
 	if(is.null(type)) {
@@ -91,31 +93,46 @@ daisy <- function(x, metric = "euclidean", type = NULL)
 }
 
 # The arguments of a clustering routine: either data (diss false) or
-# dissimilarities, square or packed.
-.cluster.input <- function(x, diss, byrow = F)
+# dissimilarities, square or packed; or a message saying what is wrong with
+# them, for the caller to stop with.  With overflow true, data whose
+# dissimilarities could overflow are refused (the bound covers the
+# rescaling of pairs with missing values).
+.cluster.input <- function(x, diss, byrow = F, metric = "euclidean", overflow = F)
 {
 	if(diss) {
 		x <- .cluster.square(x)
-		if(any(is.na(x))) stop("missing dissimilarities are not allowed")
+		if(is.character(x)) return(x)
+		if(any(is.na(x))) return("missing dissimilarities are not allowed")
+		if(any(abs(x) == Inf)) return("infinite dissimilarities are not allowed")
 		d <- .cluster.pack(x, byrow)
-		list(n = nrow(x), p = 1:1, x = 0, dys = d, jdyss = 1:1, valmd = 0, jtmd = 0:0)
+		return(list(n = nrow(x), p = 1:1, x = 0, dys = d, jdyss = 1:1, valmd = 0, jtmd = 0:0))
 	}
-	else {
-		d <- .cluster.data(x)
-		n <- nrow(d$x)
-		list(n = n, p = ncol(d$x), x = d$x, dys = double(n * (n - 1) / 2), jdyss = 0:0,
-			valmd = d$valmd, jtmd = d$jtmd)
+	x <- .cov.matrix(x)
+	if(ncol(x) < 1) return("there are no variables")
+	if(any(abs(x) == Inf, na.rm = T)) return("infinite values are not allowed")
+	if(overflow && nrow(x) > 0) {
+		r <- double(ncol(x))
+		for(j in seq(along = r)) {
+			v <- x[!is.na(x[, j]), j]
+			if(length(v)) r[j] <- max(v) - min(v)
+		}
+		b <- if(.cluster.metric(metric) == 1) sum(r^2) else sum(r)
+		if(!(b * ncol(x) < Inf)) return("values too large: their dissimilarities overflow")
 	}
+	d <- .cluster.data(x)
+	n <- nrow(d$x)
+	list(n = n, p = ncol(d$x), x = d$x, dys = double(n * (n - 1) / 2), jdyss = 0:0,
+		valmd = d$valmd, jtmd = d$jtmd)
 }
 
-.cluster.nocommon <- function()
-	stop("some pair of objects has no variable with values present in both")
+.cluster.nocommon <- function() "some pair of objects has no variable with values present in both"
 
 # Partitioning around k medoids.  The separations start as NA: a single
 # cluster keeps it, having no non-member to be separated from.
 pam <- function(x, k, diss = F, metric = "euclidean")
 {
-	a <- .cluster.input(x, diss)
+	a <- .cluster.input(x, diss, metric = metric, overflow = T)
+	if(is.character(a)) stop(a)
 	n <- a$n
 	k <- as.integer(k)
 	if(length(k) != 1 || is.na(k) || k < 1 || k > n)
@@ -127,7 +144,7 @@ pam <- function(x, k, diss = F, metric = "euclidean")
 		med = integer(k),
 		obj = double(2), clustering = integer(n), clusinf = double(k * 5),
 		silinfo = double(n * 4), isolation = integer(k), NAOK = T, specialsok = T)
-	if(z$jdyss == -1) .cluster.nocommon()
+	if(z$jdyss == -1) stop(.cluster.nocommon())
 	r <- list(medoids = z$med, clustering = z$clustering, objective = z$obj,
 		clusinfo = matrix(z$clusinf, k, 5), isolation = z$isolation)
 	if(k > 1 && k < n) r$silinfo <- list(widths = matrix(z$silinfo, n, 4),
@@ -138,7 +155,8 @@ pam <- function(x, k, diss = F, metric = "euclidean")
 # Clustering of large data: medoids searched on samples of sampsize rows.
 clara <- function(x, k, samples = 5, sampsize = min(nrow(x), 40 + 2 * k), metric = "euclidean")
 {
-	d <- .cluster.data(x)
+	d <- .cluster.input(x, F, metric = metric, overflow = T)
+	if(is.character(d)) stop(d)
 	n <- nrow(d$x)
 	p <- ncol(d$x)
 	k <- as.integer(k)
@@ -150,7 +168,6 @@ clara <- function(x, k, samples = 5, sampsize = min(nrow(x), 40 + 2 * k), metric
 		stop(paste("the sample size (", paste(ns, collapse = ", "),
 			") must lie between the number of clusters plus one (", k + 1,
 			") and the number of objects (", n, ")", sep = ""))
-	if(p < 1) stop("there are no variables")
 	mdata <- if(any(d$jtmd < 0)) 1:1 else 0:0
 	z <- .Fortran("clara", as.integer(n), as.integer(p), k, x = as.double(t(d$x)),
 		as.integer(samples), ns, double(ns * (ns - 1) / 2 + 1), mdata, d$valmd, d$jtmd,
@@ -173,7 +190,8 @@ clara <- function(x, k, samples = 5, sampsize = min(nrow(x), 40 + 2 * k), metric
 # Fuzzy clustering into k clusters.
 fanny <- function(x, k, diss = F, metric = "euclidean", tol = 1e-15)
 {
-	a <- .cluster.input(x, diss, byrow = T)
+	a <- .cluster.input(x, diss, byrow = T, metric = metric, overflow = T)
+	if(is.character(a)) stop(a)
 	n <- a$n
 	k <- as.integer(k)
 	if(length(k) != 1 || is.na(k) || k < 2 || k > n - 1)
@@ -184,7 +202,7 @@ fanny <- function(x, k, diss = F, metric = "euclidean", tol = 1e-15)
 		membership = double(n * k), double(n * k), avsyl = double(k), integer(k), double(k),
 		double(k), double(n), ttsyl = double(1), coeff = double(1), normalized = double(1),
 		obj = double(2), clustering = integer(n), silinfo = double(n * 4), as.double(tol))
-	if(z$jdyss == -1) .cluster.nocommon()
+	if(z$jdyss == -1) stop(.cluster.nocommon())
 	r <- list(membership = matrix(z$membership, n, k), coeff = c(z$coeff, z$normalized),
 		objective = z$obj[2], iterations = z$obj[1], clustering = z$clustering)
 	nc <- max(z$clustering)
@@ -216,7 +234,8 @@ mona <- function(x)
 }
 
 # Agglomerative (agnes) and divisive (diana) hierarchical clustering of the
-# objects described by a (from .cluster.input).
+# objects described by a (from .cluster.input); a message when some pair of
+# objects has no variable in common.
 .cluster.twins <- function(a, metric, alg, method)
 {
 	n <- a$n
@@ -225,7 +244,7 @@ mona <- function(x)
 		jdyss = a$jdyss, a$valmd, a$jtmd, .cluster.metric(metric), as.integer(alg),
 		as.integer(method), integer(n), order = integer(n), height = double(n),
 		coef = double(1), merge = integer(2 * (n - 1)))
-	if(z$jdyss == -1) .cluster.nocommon()
+	if(z$jdyss == -1) return(.cluster.nocommon())
 	list(order = z$order, height = z$height[-1], coef = z$coef, merge = matrix(z$merge, n - 1, 2))
 }
 
@@ -234,15 +253,21 @@ agnes <- function(x, diss = F, metric = "euclidean", method = "average")
 	code <- match(method, c("average", "single", "complete", "ward", "weighted"))
 	if(length(code) != 1 || is.na(code)) stop("unknown linkage method")
 	a <- .cluster.input(x, diss)
+	if(is.character(a)) stop(a)
 	if(a$n < 2) stop(paste("a hierarchy needs at least two objects, not", a$n))
-	.cluster.twins(a, metric, 1, code)
+	r <- .cluster.twins(a, metric, 1, code)
+	if(is.character(r)) stop(r)
+	r
 }
 
 diana <- function(x, diss = F, metric = "euclidean")
 {
 	a <- .cluster.input(x, diss)
+	if(is.character(a)) stop(a)
 	if(a$n < 2) stop(paste("a hierarchy needs at least two objects, not", a$n))
-	.cluster.twins(a, metric, 2, 1)
+	r <- .cluster.twins(a, metric, 2, 1)
+	if(is.character(r)) stop(r)
+	r
 }
 
 # The smallest ellipsoid containing the rows of x: weights of the points,
@@ -255,6 +280,7 @@ ellipsoidhull <- function(x, tol = 0.01, maxit = 5000)
 	p <- ncol(x)
 	if(any(is.na(x))) stop("missing values are not allowed")
 	if(any(abs(x) == Inf)) stop("infinite values are not allowed")
+	if(!(sum(x^2) < Inf)) stop("values too large: their squares overflow")
 	# points spanning fewer than p dimensions have no ellipsoid of volume > 0
 	if(p < 1 || n <= p || qr(x - matrix(rep(colMeans(x), rep(n, p)), n, p))$rank < p)
 		stop("the points lie in a lower-dimensional subspace")
@@ -279,7 +305,8 @@ kmeans <- function(x, centers, iter.max = 10)
 	x <- .cov.matrix(x)
 	m <- nrow(x)
 	n <- ncol(x)
-	if(any(is.na(x)) || any(is.na(centers))) stop("missing values are not allowed in x or centers")
+	if(any(is.na(x) | abs(x) == Inf) || any(is.na(centers) | abs(centers) == Inf))
+		stop("missing or infinite values are not allowed in x or centers")
 	if(length(centers) == 1) centers <- x[sample(m, centers), , drop = F]
 	centers <- .cov.matrix(centers)
 	if(ncol(centers) != n) stop("centers must have as many columns as x")

@@ -11,6 +11,16 @@
 	x
 }
 
+# What is wrong with data for the robust fits, or NULL: missing or infinite
+# values, or values whose squares and cross-products overflow.
+.robust.trouble <- function(x, y = 0)
+{
+	if(any(is.na(x)) || any(is.na(y))) return("missing values are not allowed")
+	if(any(abs(x) == Inf) || any(abs(y) == Inf)) return("infinite values are not allowed")
+	if(!(sum(x^2) + sum(y^2) < Inf)) return("values too large: their squares overflow")
+	NULL
+}
+
 .robust.design <- function(x, intercept)
 {
 	x <- .robust.matrix(x)
@@ -31,10 +41,11 @@
 cov.mcd <- function(x, quan = floor((nrow(x) + ncol(x) + 1) / 2), ntrial = 500)
 {
 	x <- .robust.matrix(x)
-	if(any(is.na(x))) stop("missing values are not allowed")
+	if(length(m <- .robust.trouble(x))) stop(m)
 	n <- nrow(x)
 	p <- ncol(x)
 	quan <- as.integer(quan)
+	if(p < 1 || n < 2) stop("at least two observations and one variable are needed")
 	if(quan < floor((n + p + 1) / 2) || quan > n)
 		stop("quan must lie between (n + p + 1)/2 and n")
 	z <- .C("S_fastmcd", x, as.integer(n), as.integer(p), quan, as.integer(ntrial),
@@ -79,8 +90,8 @@ cov.mcd <- function(x, quan = floor((nrow(x) + ncol(x) + 1) / 2), ntrial = 500)
 		}
 		raw <- matrix(raw, p)
 		cov <- matrix(cov, p)
-		if(quan >= n || p == 1)
-			wt <- as.integer(mahalanobis(x, center, cov) <= qchisq(0.975, p))
+		if(p == 1) wt <- as.integer(as.vector((x - center)^2) <= qchisq(0.975, 1) * cov[1])
+		else if(quan >= n) wt <- as.integer(mahalanobis(x, center, cov) <= qchisq(0.975, p))
 	}
 	list(center = center, cov = cov, raw.cov = raw, best = best, wt = wt, det = det,
 		code = z$code, count = z$count, plane = z$plane[(0:(p - 1)) * 5 + 1], quan = quan)
@@ -93,9 +104,11 @@ cov.mve <- function(x, quan = floor((nrow(x) + ncol(x) + 1) / 2), popsize = 50,
 	pbirth = c(0.15, 0.2, 0.2, 0.15))
 {
 	x <- .robust.matrix(x)
-	if(any(is.na(x))) stop("missing values are not allowed")
+	if(length(m <- .robust.trouble(x))) stop(m)
 	n <- nrow(x)
 	p <- ncol(x)
+	if(p < 1 || n <= p) stop("more observations than variables are needed")
+	if(quan < 1 || quan > n) stop("quan must lie between 1 and n")
 	maxsub <- as.integer(max(maxsub, p + 1))
 	npop <- as.integer(popsize)
 	w <- (npop:1) / sum(1:npop)
@@ -106,7 +119,7 @@ cov.mve <- function(x, quan = floor((nrow(x) + ncol(x) + 1) / 2), popsize = 50,
 		double(n), double(maxsub * p), integer(2 * maxsub), neval = integer(1),
 		nsing = integer(1))
 	k <- order(z$obj)[1]
-	if(z$obj[k] >= 1e100) stop("every subset was singular")
+	if(!(z$obj[k] < 1e100)) stop("every subset was singular")
 	s <- z$pop[1:z$size[k], k]
 	sub <- x[s, , drop = F]
 	center <- as.vector(rep(1 / nrow(sub), nrow(sub)) %*% sub)
@@ -127,10 +140,12 @@ ltsreg <- function(x, y, intercept = T, quan = floor((nrow(as.matrix(x)) + ncol(
 {
 	X <- .robust.design(x, intercept)
 	y <- as.double(y)
-	if(any(is.na(X)) || any(is.na(y))) stop("missing values are not allowed in x or y")
+	if(length(m <- .robust.trouble(X, y))) stop(m)
 	n <- nrow(X)
 	p <- ncol(X)
 	if(length(y) != n) stop("x and y must have the same number of observations")
+	if(p >= n) stop("more observations than coefficients are needed")
+	if(quan < p || quan > n) stop("quan must lie between the number of coefficients and n")
 	if(is.null(maxsub)) maxsub <- min(n, 2 * p + 2)
 	mdx <- as.integer(max(maxsub, p))
 	npop <- as.integer(popsize)
@@ -140,7 +155,7 @@ ltsreg <- function(x, y, intercept = T, quan = floor((nrow(as.matrix(x)) + ncol(
 		double(mdx * p), double(mdx), integer(p), double(p), double(mdx), double(p), double(2 * p),
 		0:0, integer(2 * mdx), as.integer(quan))
 	k <- order(z$obj)[1]
-	if(z$obj[k] >= 1e36) stop("every candidate subsample was singular")
+	if(!(z$obj[k] < 1e36)) stop("every candidate subsample was singular")
 	s <- z$its[1:z$nsub[k], k]
 	b <- qr.coef(qr(X[s, , drop = F]), y[s])
 	r <- y - X %*% b
@@ -158,7 +173,7 @@ lmsreg <- function(x, y, intercept = T, quan = floor(nrow(as.matrix(x)) / 2) + f
 {
 	X <- .robust.design(x, intercept)
 	y <- as.double(y)
-	if(any(is.na(X)) || any(is.na(y))) stop("missing values are not allowed in x or y")
+	if(length(m <- .robust.trouble(X, y))) stop(m)
 	n <- nrow(X)
 	p <- ncol(X)
 	if(length(y) != n) stop("x and y must have the same number of observations")
@@ -184,10 +199,11 @@ lmRob.mm <- function(x, y, intercept = T, efficiency.c = 4.685, breakdown.c = 1.
 {
 	X <- .robust.design(x, intercept)
 	y <- as.double(y)
-	if(any(is.na(X)) || any(is.na(y))) stop("missing values are not allowed in x or y")
+	if(length(m <- .robust.trouble(X, y))) stop(m)
 	n <- as.integer(nrow(X))
 	p <- as.integer(ncol(X))
 	if(length(y) != n) stop("x and y must have the same number of observations")
+	if(p >= n) stop("more observations than coefficients are needed")
 	mdx <- as.integer(min(n, 2 * p + 2))
 	npop <- as.integer(popsize)
 	s <- .Fortran("s_genemm", X, y, n, p, npop, c(0.1, 0.2, 0.2, 0.1), as.integer(nrand),
@@ -196,7 +212,7 @@ lmRob.mm <- function(x, y, intercept = T, efficiency.c = 4.685, breakdown.c = 1.
 		as.double(1e-7), 100:100, smin = double(1), theta = double(p), double(n), double(n),
 		integer(p), double(p), double(p), double(mdx), double(mdx), double(p), double(mdx * p),
 		integer(mdx), 2:2, as.double(breakdown.c), as.double(0.5), as.double(0.6745), NAOK = T)
-	if(s$smin >= 1e36) stop("every candidate subsample was singular")
+	if(!(s$smin < 1e36)) stop("every candidate subsample was singular")
 	nc <- as.integer(p * (p + 1) / 2)
 	cov0 <- double(nc)
 	cov0[(1:p) * (2:(p + 1)) / 2] <- 1

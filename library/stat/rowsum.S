@@ -20,7 +20,7 @@ rowsum <- function(x, group)
 		as.double(NA),
 		x = as.double(x),
 		as.double(match(group, ugroup)),
-		NAOK = T)
+		NAOK = T, specialsok = T)
 	ng <- z$dd[1]
 	value <- matrix(z$x, nrow = dd[1])[seq(length = ng),  , drop = F]
 	value[is.na(value)] <- NA

@@ -63,7 +63,8 @@ predict.tree <- function(object, newdata, ...)
 	.tree.check(nobs == floor(nobs), "newdata must have one column per predictor")
 	r <- .C("predict", as.double(newdata), as.integer(fr$var), fr$left, fr$right,
 		as.integer(c(object$nlevels, object$nclass)), as.integer(fr$node), as.integer(fr$n),
-		as.integer(M), as.integer(nobs), as.integer(nvar), where = integer(nobs), NAOK = T)
+		as.integer(M), as.integer(nobs), as.integer(nvar), where = integer(nobs), NAOK = T,
+		specialsok = T)
 	list(where = r$where, yval = fr$yval[r$where])
 }
 # The cost-complexity sequence of nested subtrees, with test-set deviances

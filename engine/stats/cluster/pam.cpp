@@ -64,7 +64,7 @@ void pam_(f_int *nn, f_int *jpp, f_int *kk, double *x, double *dys, f_int *jdyss
     for (long m = 0; m < n; ++m) {
       if (nrepr[m] != 1) continue;
       const double d = D(m, j);
-      if (d < dm) {
+      if (d < dm || best < 0) {  // the first medoid when none lies below the bound
         dm = d;
         best = m;
       }
