@@ -68,6 +68,7 @@
 	m[if(lower) i > j else i < j] <- as.double(d)
 	m + t(m)
 }
+
 # Dissimilarities of the rows of x, in the order (1,2), (1,3), (2,3), ...
 # type: NULL for interval-scaled variables, else one letter per variable:
 # "A" asymmetric binary, "S" symmetric binary, "N" nominal, "I" numeric.
@@ -117,7 +118,8 @@ daisy <- function(x, metric = "euclidean", type = NULL)
 			if(length(v)) r[j] <- max(v) - min(v)
 		}
 		b <- if(.cluster.metric(metric) == 1) sum(r^2) else sum(r)
-		if(!(b * ncol(x) < Inf)) return("values too large: their dissimilarities overflow")
+		if(any(is.na(x))) b <- b * ncol(x)
+		if(!(b < Inf)) return("values too large: their dissimilarities overflow")
 	}
 	d <- .cluster.data(x)
 	n <- nrow(d$x)
@@ -141,8 +143,7 @@ pam <- function(x, k, diss = F, metric = "euclidean")
 	z <- .Fortran("pam", as.integer(n), a$p, k, a$x, dys = c(0, a$dys), jdyss = a$jdyss,
 		a$valmd, a$jtmd, .cluster.metric(metric), integer(n), integer(n), integer(n),
 		double(n), double(n), avg = double(n), as.double(rep(NA, k)), ttsyl = double(1),
-		med = integer(k),
-		obj = double(2), clustering = integer(n), clusinf = double(k * 5),
+		med = integer(k), obj = double(2), clustering = integer(n), clusinf = double(k * 5),
 		silinfo = double(n * 4), isolation = integer(k), NAOK = T, specialsok = T)
 	if(z$jdyss == -1) stop(.cluster.nocommon())
 	r <- list(medoids = z$med, clustering = z$clustering, objective = z$obj,
