@@ -74,7 +74,7 @@ daisy <- function(x, metric = "euclidean", type = NULL)
 {
 	if(diss) {
 		d <- .cluster.pack(x, byrow)
-		list(n = nrow(x), p = 1:1, x = 0, dys = d, jdyss = 1:1, valmd = 0, jtmd = 0:0)
+		list(n = nrow(x), p = 1:1, x = 0.0, dys = d, jdyss = 1:1, valmd = 0.0, jtmd = 0:0)
 	}
 	else {
 		d <- .cluster.data(x)

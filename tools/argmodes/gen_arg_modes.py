@@ -6,8 +6,9 @@ declaration itself) that give the compiler their prototypes.  The argument
 modes are read off those prototypes by the compiler (arg_modes.cpp).
 
 The routines are those named in .C/.Fortran calls of library/ and tests/S,
-and every other string of library/ that names an exported routine taking
-only pointers (names chosen at run time, such as "dqr" or "zqr").
+those whose names are strings there and take only pointers, and every other exported routine of the statistical and graphics code
+taking only pointers to data (S code may build a routine's name at run time: "dqr" or "zqr",
+paste("S_", "row", "Maxs", "_", "double", sep = "")).
 Run from the top of the tree: tools/argmodes/gen_arg_modes.py
 """
 import os
@@ -31,12 +32,10 @@ def ftn_sym(name):
     return name.lower() + '_'
 
 
-called = set()
+called, strings = set(), set()
 for text in s_files(['library', 'tests/S']):
     for m in re.finditer(r'\.(C|Fortran)\(\s*"([A-Za-z0-9_.]+)"', text):
         called.add(c_sym(m.group(2)) if m.group(1) == 'C' else ftn_sym(m.group(2)))
-strings = set()
-for text in s_files(['library']):
     strings |= set(re.findall(r'"([A-Za-z_][A-Za-z0-9_]*)"', text))
 
 sources = {}
@@ -52,11 +51,26 @@ exported = {}
 for p in sorted(sources):
     for m in decl.finditer(sources[p]):
         exported.setdefault(m.group(1), []).append((p, m.group(0)[:-1].rstrip() + ';', m.group(2)))
-# routines a header declares through a macro of its own: NAME(symbol)
+# routines a header declares through a macro of its own: NAME(symbol), or
+# NAME(kind, type) with the symbols pasted together from the arguments
 for p in sorted(sources):
-    if p.endswith('.h'):
-        for m in re.finditer(r'^[A-Z_]+\((\w+)\)\s*$', sources[p], re.M):
-            exported.setdefault(m.group(1), []).append((p, '', '*'))
+    if not p.endswith('.h'):
+        continue
+    for m in re.finditer(r'^[A-Z_]+\((\w+)\)\s*$', sources[p], re.M):
+        exported.setdefault(m.group(1), []).append((p, '', '*'))
+    for d in re.finditer(r'^#define (\w+)\(([\w, ]*)\)((?:[^\n]*\\\n)*[^\n]*)', sources[p], re.M):
+        params = [q.strip() for q in d.group(2).split(',')]
+        body = d.group(3).replace('\\\n', '\n')
+        if '##' not in body:
+            continue
+        for use in re.finditer(r'^' + d.group(1) + r'\(([^)]*)\)\s*$', sources[p], re.M):
+            args = [q.strip() for q in use.group(1).split(',')]
+            text = body
+            for q, a in zip(params, args):
+                text = re.sub(r'\b' + q + r'\b', a, text)
+            text = text.replace('##', '')
+            for m in decl.finditer(text.replace('  S_EXPORT', '\nS_EXPORT')):
+                exported.setdefault(m.group(1), []).append((p, m.group(0), m.group(2)))
 
 
 def pointers_only(params):
@@ -65,7 +79,7 @@ def pointers_only(params):
     while ps and ps[-1].startswith('f_charlen'):
         ps.pop()
     data = re.compile(r'^(const )?(struct )?(double|float|long|s_int|f_int|int64_t|char|void|zc|f_dcomplex|'
-                      r's_complex_struct) \*|^(const )?(struct )?(char|s_object) \*\*')
+                      r's_complex_struct) \*(?!\*)|^(const )?(struct )?(char|s_object) \*\*(?!\*)')
     return all(data.match(q) for q in ps)
 
 
@@ -74,6 +88,10 @@ for s in strings:
     for sym in (c_sym(s), ftn_sym(s)):
         if sym in exported and pointers_only(exported[sym][0][2]):
             symbols.add(sym)
+for sym, places in exported.items():
+    if (places[0][0].startswith(('engine/stats/', 'engine/graphics/')) and
+            places[0][2].strip() not in ('', 'void') and pointers_only(places[0][2])):
+        symbols.add(sym)
 
 headers, declarations = set(), []
 for sym in sorted(symbols):

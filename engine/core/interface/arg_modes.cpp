@@ -30,8 +30,10 @@ namespace {
 template <class T>
 struct always_false : std::false_type {};
 
-// The letter of one parameter type; 0 for a parameter passed by value.
-template <class T>
+// The letter of one parameter type; 0 for a parameter passed by value.  A
+// char * is a character argument of a Fortran routine (its symbol ends in
+// an underscore); a C routine reads through one the bytes of any data.
+template <class T, bool fortran>
 constexpr char mode_letter() {
   using P = std::remove_cv_t<T>;
   if constexpr (!std::is_pointer_v<P>) {
@@ -41,7 +43,7 @@ constexpr char mode_letter() {
     if constexpr (std::is_same_v<E, double>) return 'd';
     else if constexpr (std::is_same_v<E, float>) return 'f';
     else if constexpr (std::is_same_v<E, long>) return 'i'; /* s_int, f_int, int64_t */
-    else if constexpr (std::is_same_v<E, char>) return 'c'; /* a Fortran character argument */
+    else if constexpr (std::is_same_v<E, char>) return fortran ? 'c' : 'v';
     else if constexpr (std::is_same_v<E, s_complex_struct> || std::is_same_v<E, std::complex<double>>
 #ifdef VOREL_STATS_LINALG_LAPACK_H
                        || std::is_same_v<E, f_dcomplex>
@@ -60,28 +62,30 @@ constexpr char mode_letter() {
   }
 }
 
-template <class Fn>
+template <class Fn, bool fortran>
 struct modes_of;
-template <class R, class... A>
-struct modes_of<R(A...)> {
+template <class R, class... A, bool fortran>
+struct modes_of<R(A...), fortran> {
   static constexpr std::array<char, sizeof...(A) + 1> make() {
     std::array<char, sizeof...(A) + 1> out{};
     std::size_t k = 0;
-    for (char c : {mode_letter<A>()..., char(0)})
+    for (char c : {mode_letter<A, fortran>()..., char(0)})
       if (c) out[k++] = c;
     return out;
   }
   static constexpr auto text = make();
 };
-template <class R, class... A>
-struct modes_of<R(A...) noexcept> : modes_of<R(A...)> {};
+template <class R, class... A, bool fortran>
+struct modes_of<R(A...) noexcept, fortran> : modes_of<R(A...), fortran> {};
+
+constexpr bool fortran_symbol(std::string_view symbol) { return !symbol.empty() && symbol.back() == '_'; }
 
 struct routine_modes {
   const char *symbol;
   const char *modes;
 };
 
-#define S_ROUTINE_ENTRY(sym) {#sym, modes_of<decltype(sym)>::text.data()},
+#define S_ROUTINE_ENTRY(sym) {#sym, modes_of<decltype(sym), fortran_symbol(#sym)>::text.data()},
 constexpr routine_modes table[] = {S_ROUTINES(S_ROUTINE_ENTRY)};
 #undef S_ROUTINE_ENTRY
 
