@@ -485,6 +485,7 @@ struct call_record {
   s_entry_point *reg, *ep;
   double special;
   const char *routine;
+  const char *modes; /* the declared modes, when the checking mode checks them */
 };
 
 // The call's record past its settings: the special-values control read,
@@ -505,11 +506,14 @@ inline __attribute__((always_inline)) call_record routine_record(s_object *args,
     S_error_ev(ev, "The routine name for .C or .Fortran must be a character string");
   const char *routine = name_obj->value.Char[0];
   s_entry_point *reg = s_get_entry_point(routine, (s_interface_type)kind, ev);
+  /* (checked before a first call fixes the routine's argument count) */
+  const char *modes =
+      s_checking_arg_modes() ? s_check_arg_count(routine, reg->ep_symbol_name, reg->ep_func, n, ev) : nullptr;
   bool own = settings && (settings->copy || settings->naok || settings->classes);
   s_entry_point *ep = !own && reg->ep_found_interface_data != ep_found_DIDNT_LOOK && reg->ep_nargs == n
                           ? reg
                           : s_merge_call_settings(reg, (s_interface_type)kind, n, settings, ev);
-  return {reg, ep, special, routine};
+  return {reg, ep, special, routine, modes};
 }
 
 // routine_record for a call outside a quick call: the controls naok, copy
@@ -567,8 +571,7 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
   double special = rec.special;
   const char *routine = rec.routine;
   const char *symbol = ep->ep_symbol_name;
-  /* the declared modes of the routine's arguments, when they are checked */
-  const char *modes = s_checking_arg_modes() ? s_check_arg_count(routine, symbol, ep->ep_func, n, ev) : nullptr;
+  const char *modes = rec.modes;
 
   // The call's words and argument lengths: on the stack for the usual few
   // arguments, so that a loop of calls leaves nothing in the frame.
