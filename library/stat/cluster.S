@@ -106,7 +106,7 @@ daisy <- function(x, metric = "euclidean", type = NULL)
 		if(any(is.na(x))) return("missing dissimilarities are not allowed")
 		if(any(abs(x) == Inf)) return("infinite dissimilarities are not allowed")
 		d <- .cluster.pack(x, byrow)
-		return(list(n = nrow(x), p = 1:1, x = 0, dys = d, jdyss = 1:1, valmd = 0, jtmd = 0:0))
+		return(list(n = nrow(x), p = 1:1, x = 0.0, dys = d, jdyss = 1:1, valmd = 0.0, jtmd = 0:0))
 	}
 	x <- .cov.matrix(x)
 	if(ncol(x) < 1) return("there are no variables")
