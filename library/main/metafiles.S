@@ -35,3 +35,12 @@ emf.graph <- function(file = "plot#.emf", width = 8, height = 6, pointsize = 0, 
 	background = 0, fill.background = F, lwd.unit = 15, ratio = 0.8)
 	.metafile.open("S_emf", file, width, height, pointsize, fonts, gray, colors, text.map,
 		polygon.map, line.map, image.map, background, fill.background, lwd.unit, ratio)
+
+# The Java graphics device: a receiver object of the Java VM in the engine's
+# process draws the plots.  `settings` are "name=value" strings (width and
+# height in pixels among them), passed to the receiver as they stand.
+java.graph <- function(settings = character(0))
+{
+	.C("S_jgdevice", paste(as.character(settings), collapse = "\n"))
+	invisible()
+}
