@@ -263,6 +263,28 @@ public class GrzDeviceReceiver {
         penCount = count;
     }
 
+    /** Nanoseconds of `times` rounds of what the engine sends for one lines
+     *  call (the 29 attributes with the values the last receiver holds, then
+     *  Lines with fresh arrays), made from Java to a new receiver. */
+    public static long timeDirect(int times, float[] x, float[] y) {
+        GrzDeviceReceiver from = last();
+        GrzDeviceReceiver r = new GrzDeviceReceiver(0, "width=" + from.width + "\nheight=" + from.height);
+        String[] names = {"color", "usenewcolor", "newcolorr", "newcolorg", "newcolorb", "newcolora",
+            "bgcolorr", "bgcolorg", "bgcolorb", "bgcolora", "LineDashType", "LineWidth", "PlotCharacter",
+            "FontSize", "StringRotation", "SymbolSize", "FontNumber", "ClipX1", "ClipY1", "ClipX2", "ClipY2",
+            "PlotX1", "PlotY1", "PlotX2", "PlotY2", "UsrX1", "UsrY1", "UsrX2", "UsrY2"};
+        float[] v = new float[names.length];
+        for (int i = 0; i < v.length; i++) v[i] = from.a(names[i], 0);
+        long t0 = System.nanoTime();
+        for (int k = 0; k < times; k++) {
+            for (int i = 0; i < names.length; i++) r.setAttribute(names[i], v[i]);
+            r.Lines(x.clone(), y.clone());
+        }
+        long t = System.nanoTime() - t0;
+        synchronized (receivers) { receivers.remove(r); }
+        return t;
+    }
+
     /** Writes the last receiver's picture as a PNG file; true when written. */
     public static boolean writePNG(String path) {
         GrzDeviceReceiver r = last();
