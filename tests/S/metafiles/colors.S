@@ -24,3 +24,12 @@ system(paste("/usr/bin/python3", paste(getenv("VOREL_TEST_DIR"), "/check_hls.py"
 image.scale(c(10, 20))
 image.scale()
 image.scale(1)
+# cells of a grid filled through the polygon entry point, colours 2 and 3
+invisible(system("rm -f cells*.wmf", intern = T))
+wmf.graph("cells#.wmf", colors = cbind(1:7, 0, 0))
+z <- .C("polygon_matrix", as.single(c(0.1, 0.2, 0.3)), 3L, as.single(c(0.1, 0.2)), 2L, as.single(c(2, 3)))
+dev.off()
+r <- system(paste("/usr/bin/python3", paste(getenv("VOREL_TEST_DIR"), "/check_metafile.py", sep = ""), "records cells1.wmf"), intern = T)
+r[grep("^CreateBrush", r)]
+length(grep("^Polygon 12 4 ", r))
+.C("open_for_rescale", "no/such/image", as.integer(c(2, 2, 1, 1)))

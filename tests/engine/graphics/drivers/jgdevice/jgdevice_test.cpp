@@ -160,6 +160,11 @@ TEST(JavaDevice, TextIsCutAnd8BitCharactersArrive) {
   auto l = log_lines();
   EXPECT_EQ(l.back().substr(0, 10), "Text 1023 ");
   EXPECT_EQ(l.back().substr(10, 2), "\xc3\xa9");  // the log comes back as UTF-8
+  // a count beyond 32 bits is not taken for its low word
+  n = ((s_int)1 << 32) + 5;
+  cur_device->ops.text(&x, &y, t.data(), &n, &adj, cur_device);
+  l = log_lines();
+  EXPECT_EQ(l.back().substr(0, 10), "Text 1023 ");
   close_current();
   log_lines();
 }
