@@ -360,6 +360,14 @@ void send_self(int sig) {
   else catchall(sig);
 }
 
+void drop_pending_signal(int sig) {
+  if (SignalPending != sig) return;
+  SignalPending = 0;
+  pending_signal = 0;
+  pending_count = 0;
+  nPending = 0;
+}
+
 void process_signal(void) {
   int sig = SignalPending;
   SignalPending = 0;

@@ -42,6 +42,8 @@ S_EXPORT void S_get_signal_pending(s_int *value);
 S_EXPORT void S_get_signal_pending_count_enabled(s_int *value);
 S_EXPORT int is_nPending_enabled(void);
 S_EXPORT void send_self(int sig);
+/* Forgets sig when it is the signal pending (a failure reported otherwise). */
+S_EXPORT void drop_pending_signal(int sig);
 S_EXPORT int stack_probe_ok(void);
 S_EXPORT void stack_probe_do_stop(const char *name);
 S_EXPORT void S_set_use_stack_probe_flag(s_int *value);
