@@ -243,8 +243,10 @@ TEST(Terminal, ThirdInterruptStopsAnEngineRoutine) {
   fs::path wd = fs::temp_directory_path() / s;
   fs::create_directories(wd);
   std::string b = build_dir().string();
+  // exec: the engine is the pane's process, so ending the session ends it
+  // even should the routine never stop
   std::string cmd = tmux(s) + "new-session -d -s " + s + " -x 200 -y 30 \"cd " + wd.string() + " && SHOME=" + b +
-                    "/shome HOME=" + wd.string() + " " + b + "/Vorel\"";
+                    "/shome HOME=" + wd.string() + " exec " + b + "/Vorel\"";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   EXPECT_TRUE(wait_for(s, ">"));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
