@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/interface/fortran/fortran.h"
 #include "graphics/grz/grz.h"
@@ -184,9 +185,22 @@ void zcsizz_(void) {
   AM(G_CFR) = m / std::min((AM(G_FIG + 3) - AM(G_FIG + 2)) * devh(), (AM(G_FIG + 1) - AM(G_FIG)) * devw());
 }
 
+/* Refuses a character size or margin-line factor that is not finite and
+ * positive before anything is changed: the sizes derived from it would be
+ * undefined on the device for good. */
+static void need_positive(const char *name, float v) {
+  if (v > 0 && std::isfinite(v)) return;
+  std::string line = std::string("Error: Graphical parameter ") + name + " must be finite and positive";
+  const f_int unit = 2, n = (f_int)line.size();
+  ptline_(&unit, line.data(), &n, n);
+  zzabt_();
+}
+
 void spcexz_(const float *c) {
   if (AM(G_KIND) == 0) return;
+  need_positive("cex", *c);
   float n = *c * AM(G_CSC);
+  need_positive("cex", n / AM(G_CEX));
   AM(G_CIN) *= n / AM(G_CEX);
   AM(G_CIN + 1) *= n / AM(G_CEX);
   AM(G_CEX) = n;
@@ -195,7 +209,10 @@ void spcexz_(const float *c) {
 
 void spcsiz_(const float *h) {
   if (AM(G_KIND) == 0) return;
+  need_positive("csi", *h);
   float f = *h / AM(G_CIN + 1);
+  need_positive("csi", f * AM(G_CEX));
+  need_positive("csi", f * AM(G_CIN));
   AM(G_CEX) *= f;
   AM(G_CIN) *= f;
   AM(G_CIN + 1) = *h;
@@ -378,6 +395,8 @@ void spmarz_(const float *b, const float *l, const float *t, const float *r) {
 }
 
 void spmexz_(const float *v) {
+  need_positive("mex", *v);
+  need_positive("mex", *v / AM(G_MEX));
   for (int i = 0; i < 4; i++) AM(G_MAI + i) *= *v / AM(G_MEX);
   AM(G_MEX) = *v;
   zzpltz_();
