@@ -307,11 +307,16 @@ void S_draw_displaylist(void) {
   }
   // The replay sets the parameters of each entry in turn; afterwards, and on
   // an unwind, the block is the one before the replay, so no primitive's
-  // in-line parameters outlive it.
+  // in-line parameters outlive it.  Only the error-reporting slot (96) ends
+  // as the page left it.
   struct keep_block {
     float block[GR_NPARS];
     keep_block() { std::memcpy(block, bgrp_, sizeof block); }
-    ~keep_block() { std::memcpy(bgrp_, block, sizeof block); }
+    ~keep_block() {
+      float err = bgrp_[95];
+      std::memcpy(bgrp_, block, sizeof block);
+      bgrp_[95] = err;
+    }
   } kept;
   if (d->ops.clear) d->ops.clear();
   float saved_err = 0;

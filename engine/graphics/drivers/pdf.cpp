@@ -29,6 +29,7 @@
 #include "core/memory/names.h"
 #include "core/memory/object.h"
 #include "graphics/device/graphics.h"
+#include "graphics/drivers/devfile.h"
 #include "graphics/grz/grz.h"
 
 extern "C" {
@@ -241,12 +242,24 @@ void end_page(doc *d) {
 
 namespace {
 
+/* At the end of a page the document so far goes on to the file, so that a
+ * full disk is reported at the page that meets it (once). */
+void pass_on(doc *d) {
+  if (!d->out) return;
+  int err = gr_file_flush(d->out);
+  if (err && d->how == 0 && !d->write_warned) {
+    d->write_warned = 1;
+    gr_file_warn("PDF", d->file_name.c_str(), err);
+  }
+}
+
 s_object *pdf_clear(void) {
   doc *d = current();
   if (!d) return S_void;
   if (!d->page_closed) {
     bracket b(d);
     end_page(d);
+    pass_on(d);
   }
   d->page_closed = 1;
   return S_void;
@@ -291,7 +304,7 @@ void release(doc *d) {
   if (d->out) {
     S_newio_FILE *f = d->out;
     d->out = nullptr;
-    S_newio_fclose(f);
+    gr_file_close(f, false);
   }
   std::free(d->buf);
   d->buf = nullptr;
@@ -353,7 +366,8 @@ s_object *pdf_wrap(void) {
       if (d->out) {
         S_newio_FILE *f = d->out;
         d->out = nullptr;
-        S_newio_fclose(f);
+        int err = gr_file_close(f, d->how == 0);
+        if (err && d->how == 0) gr_file_failed("PDF", d->file_name.c_str(), err);
       }
     }
     if (d->how == 2 && d->var_name) {
@@ -441,6 +455,16 @@ std::vector<int64_t> take_map(const s_int *map, s_int n, int64_t n_colors, const
 
 extern "C" const gr_device d_pdf = pdf::make_template();
 
+namespace pdf {
+namespace {
+/* The sizes, the block and the document's first objects of a new device. */
+void begin_document(doc *d, gr_device *dev, double *width, double *height, double *region, double *paper,
+                    double *pointsize, s_int *font, bool rgb, int64_t n_colors, s_int *ncolors,
+                    std::vector<double> &table, std::vector<int64_t> &tmap, std::vector<int64_t> &pmap,
+                    std::vector<int64_t> &lmap, std::vector<int64_t> &imap, s_int *background);
+}  // namespace
+}  // namespace pdf
+
 s_object *S_pdf(char **file, s_int *how, double *width, double *height, double *region, double *paper,
                 double *pointsize, s_int *font, s_int *grey, double *colors, s_int *ncolors, s_int *text_map,
                 s_int *n_text, s_int *polygon_map, s_int *n_polygon, s_int *line_map, s_int *n_line,
@@ -481,6 +505,8 @@ s_object *S_pdf(char **file, s_int *how, double *width, double *height, double *
   if (*how == 0) {
     out = S_newio_Binopen(name, "w");
     if (!out) S_error("Cannot open %s for PDF output", name);
+    S_newio_set_flush_cr_flag(out, 0);  // a file is written in large pieces, not line by line
+    gr_file_track(out);
   } else if (*how == 1) {
     struct sigaction ign {}, old_int {};
     ign.sa_handler = SIG_IGN;
@@ -489,10 +515,13 @@ s_object *S_pdf(char **file, s_int *how, double *width, double *height, double *
     out = S_newio_popen(name, "w");
     sigaction(SIGINT, &old_int, nullptr);
     if (!out) S_error("Cannot exec %s for PDF output", name);
+    S_newio_set_flush_cr_flag(out, 0);
+    gr_file_track(out);
   }
   doc *d = new doc;
   d->how = (int)*how;
   d->out = out;
+  d->file_name = name;
   gr_device *dev;
   try {
     if (d->how == 2) {
@@ -511,6 +540,26 @@ s_object *S_pdf(char **file, s_int *how, double *width, double *height, double *
   }
   static_cast<state *>(dev->private_state)->d = d;
   d->pipe_warned = 0;
+  try {
+    begin_document(d, dev, width, height, region, paper, pointsize, font, rgb, n_colors, ncolors, table, tmap,
+                   pmap, lmap, imap, background);
+  } catch (...) {
+    // A device whose opening fails is not left behind.
+    static_cast<state *>(dev->private_state)->d = nullptr;
+    release(d);
+    delete d;
+    gr_open_failed(dev);
+    throw;
+  }
+  return S_void;
+}
+
+namespace pdf {
+namespace {
+void begin_document(doc *d, gr_device *, double *width, double *height, double *region, double *paper,
+                    double *pointsize, s_int *font, bool rgb, int64_t n_colors, s_int *ncolors,
+                    std::vector<double> &table, std::vector<int64_t> &tmap, std::vector<int64_t> &pmap,
+                    std::vector<int64_t> &lmap, std::vector<int64_t> &imap, s_int *background) {
 
   // Fit the plot into the region, in inches, and centre it.
   if (region[0] < 0) region[0] = 0;
@@ -581,5 +630,6 @@ s_object *S_pdf(char **file, s_int *how, double *width, double *height, double *
   check_count(d, 5, 6);
   d->n_pages = 0;
   d->page_closed = 1;
-  return S_void;
 }
+}  // namespace
+}  // namespace pdf

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/s_types.h"
@@ -72,6 +73,8 @@ struct doc {
   int clipping = 0;
   float clip[4] = {-1, -1, -1, -1};
   double paper[2] = {0, 0};
+  std::string file_name;              // sink 0: the file, for messages
+  int write_warned = 0;               // a failed write to the file was reported
 };
 
 /* The private state of the device record: the document, made at open and
