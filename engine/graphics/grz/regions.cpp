@@ -58,7 +58,9 @@ void fit(float W, float H, float ratio, float *w, float *h) {
 /* The "does not fit" message in its fixed template. */
 void nofit(const char *routine, const char *what, int type) {
   char msg[64];
-  std::snprintf(msg, sizeof msg, "Computed %s of type %c does not fit", what, (char)type);
+  // A type not yet set (a device just opened) is no character to show.
+  if (type > 32 && type < 127) std::snprintf(msg, sizeof msg, "Computed %s of type %c does not fit", what, (char)type);
+  else std::snprintf(msg, sizeof msg, "Computed %s does not fit", what);
   report(routine, msg);
 }
 
