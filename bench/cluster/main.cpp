@@ -99,7 +99,7 @@ int main() {
     report("kmns_ 10^5 x 10, k = 20", t, ref, "kmeans");
     if (fault != 0) std::printf("  (kmns_ code %ld)\n", static_cast<long>(fault));
   }
-  double prev = 0;
+  double prev = 0, prevref = 0;
   long prevn = 0;
   for (long nn : {1000L, 2000L, 5000L}) {
     const std::vector<double> d0 = lower_dissimilarities(nn);
@@ -117,11 +117,16 @@ int main() {
     std::snprintf(what, sizeof what, "twins_ average linkage, n = %ld", nn);
     std::snprintf(key, sizeof key, "linkage_%ld", nn);
     report(what, t, ref, key);
+    double tref = 0;
+    if (auto it = ref.find(key); it != ref.end()) tref = it->second;
     if (prev > 0) {
       const double f = static_cast<double>(nn) / static_cast<double>(prevn);
-      std::printf("  t(%ld) / t(%ld) = %.2f (quadratic: %.2f)\n", nn, prevn, t / prev, f * f);
+      std::printf("  t(%ld) / t(%ld) = %.2f (quadratic: %.2f", nn, prevn, t / prev, f * f);
+      if (tref > 0 && prevref > 0) std::printf("; SciPy: %.2f", tref / prevref);
+      std::printf(")\n");
     }
     prev = t;
+    prevref = tref;
     prevn = nn;
   }
   {
