@@ -53,37 +53,41 @@ long through_rows(long value, long rows, const f_int *merge, long nm1) {
   Recover(buf, nullptr, S_evaluator);
 }
 
-// Agglomerative nesting; kwan is indexed by object (cluster sizes).
-//
-// The pair chosen at each step is the smallest dissimilarity, the last in
-// (l, j) order among equals, as a scan of every pair with <= from the
-// running minimum gives.  Instead of that scan, each column j of the packed
-// vector (the pairs (l, j), l < j, stored together) keeps its smallest
-// value over live l and the largest l holding it; the step picks the best
-// column (smallest value, then larger l, then larger j: the same pair), and
-// a merge of B into A repairs only what it changed: column A is rescanned,
-// a column above A takes the new d(A, q) when it wins and is rescanned only
-// when its holder was B, or was A and d(A, q) grew.  Missing values never
-// win (every comparison with them fails), as in the scan.
-void averl(long n, f_int *kwan, f_int *ner, double *ban, double *dys, long method, f_int *merge) {
-  const long nm1 = n - 1;
-  const double inf = std::numeric_limits<double>::infinity();
-  std::vector<long> reps(n);
-  std::vector<unsigned char> live(n + 1, 1);
-  std::vector<double> cv(n + 1, inf);  // smallest live value of column j
-  std::vector<long> cl(n + 1, 0);      // the largest l holding it (0: none)
-  std::vector<f_int> name(n + 1);     // merge-matrix name of the cluster of representative i
-  for (long i = 1; i <= n; ++i) {
-    kwan[i - 1] = 1;
-    ner[i - 1] = i;
-    reps[i - 1] = i;
-    name[i] = -i;
+// New d(A+B, q) of linkage method M from d(A, q), d(B, q), the sizes a, b
+// and q of A, B and q, and d(A, B).
+template <long M>
+inline double linkage(double daq, double dbq, double a, double b, double dab, double qq) {
+  if constexpr (M == 2) {
+    return (daq < dbq) ? daq : dbq;
+  } else if constexpr (M == 3) {
+    return (daq > dbq) ? daq : dbq;
+  } else if constexpr (M == 4) {
+    const double t = (a + b) + qq;
+    return std::sqrt(dab * (-(qq / t) * dab) +
+                     (daq * (((a + qq) / t) * daq) + dbq * (((b + qq) / t) * dbq)));
+  } else if constexpr (M == 5) {
+    return (daq + dbq) * 0.5;
+  } else {
+    return (a / (a + b)) * daq + (b / (a + b)) * dbq;
   }
-  live[0] = 0;
-  auto column = [dys](long j) { return dys + (j - 2) * (j - 1) / 2; };  // column(j)[l] = d(l, j)
-  auto rescan = [&](long j) {
+}
+
+// The pairs (l, j), l < j, of column j lie together in the packed vector;
+// for each column the smallest value over live l and the largest l holding
+// it (0: none).  Missing values never win: every comparison with them fails.
+struct Columns {
+  double *dys;
+  std::vector<unsigned char> live;
+  std::vector<double> cv;
+  std::vector<long> cl;
+  Columns(double *d, long n)
+      : dys(d), live(n + 1, 1), cv(n + 1, std::numeric_limits<double>::infinity()), cl(n + 1, 0) {
+    live[0] = 0;
+  }
+  double *column(long j) const { return dys + (j - 2) * (j - 1) / 2; }  // column(j)[l] = d(l, j)
+  void rescan(long j) {
     const double *c = column(j);
-    double m = inf;
+    double m = std::numeric_limits<double>::infinity();
     long at = 0;
     for (long l = 1; l < j; ++l)
       if (c[l] <= m && live[l]) {
@@ -92,16 +96,91 @@ void averl(long n, f_int *kwan, f_int *ner, double *ban, double *dys, long metho
       }
     cv[j] = m;
     cl[j] = at;
-  };
-  for (long j = 2; j <= n; ++j) rescan(j);
+  }
+  // Column q (above A) lost B and holds v, the new d(A, q).
+  void repair(long q, long la, long lb, double v) {
+    if (cl[q] == lb) {
+      rescan(q);
+    } else if (cl[q] == la) {
+      if (v <= cv[q])
+        cv[q] = v;
+      else
+        rescan(q);
+    } else if (v < cv[q] || (v == cv[q] && la > cl[q])) {
+      cv[q] = v;
+      cl[q] = la;
+    }
+  }
+};
+
+// The merge of B into A: d(A, q) by method M for every other representative
+// q (reps, increasing), and the columns repaired.  Three stretches of q, as
+// the pairs lie: below A both in the columns of A and B; between A and B,
+// d(A, q) in column q and d(q, B) in column B; above B both in column q.
+template <long M>
+void fold(Columns &c, const std::vector<long> &reps, const f_int *kwan, long la, long lb,
+          double dab) {
+  const double a = static_cast<double>(kwan[la - 1]), b = static_cast<double>(kwan[lb - 1]);
+  double *ca = la > 1 ? c.column(la) : nullptr;
+  const double *cb = c.column(lb);
+  const long nr = static_cast<long>(reps.size());
+  const long *rp = reps.data();
+  long qi = 0;
+  for (; rp[qi] < la; ++qi) {
+    const long q = rp[qi];
+    ca[q] = linkage<M>(ca[q], cb[q], a, b, dab, static_cast<double>(kwan[q - 1]));
+  }
+  for (++qi; rp[qi] < lb; ++qi) {
+    const long q = rp[qi];
+    if (qi + 32 < nr) __builtin_prefetch(c.column(rp[qi + 32]) + la, 1);
+    double &daq = c.column(q)[la];
+    daq = linkage<M>(daq, cb[q], a, b, dab, static_cast<double>(kwan[q - 1]));
+    c.repair(q, la, lb, daq);
+  }
+  for (++qi; qi < nr; ++qi) {
+    const long q = rp[qi];
+    if (qi + 32 < nr) {  // the columns of later q lie far apart: fetch them early
+      __builtin_prefetch(c.column(rp[qi + 32]) + la, 1);
+      __builtin_prefetch(c.column(rp[qi + 32]) + lb, 0);
+    }
+    double *cq = c.column(q);
+    cq[la] = linkage<M>(cq[la], cq[lb], a, b, dab, static_cast<double>(kwan[q - 1]));
+    c.repair(q, la, lb, cq[la]);
+  }
+  if (la > 1) c.rescan(la);
+}
+
+// Agglomerative nesting; kwan is indexed by object (cluster sizes).
+//
+// The pair chosen at each step is the smallest dissimilarity, the last in
+// (l, j) order among equals, as a scan of every pair with <= from the
+// running minimum gives.  Instead of that scan, the columns keep their
+// smallest values (Columns); the step picks the best column (smallest
+// value, then larger l, then larger j: the same pair), and a merge of B
+// into A repairs only what it changed: column A is rescanned, a column
+// above A takes the new d(A, q) when it wins and is rescanned only when its
+// holder was B, or was A and d(A, q) grew.
+void averl(long n, f_int *kwan, f_int *ner, double *ban, double *dys, long method, f_int *merge) {
+  const long nm1 = n - 1;
+  std::vector<long> reps(n), where(n + 1);  // representatives; where a run starts
+  std::vector<f_int> name(n + 1);           // merge-matrix name of the cluster of representative i
+  Columns c(dys, n);
+  for (long i = 1; i <= n; ++i) {
+    kwan[i - 1] = 1;
+    ner[i - 1] = i;
+    reps[i - 1] = i;
+    where[i] = i - 1;
+    name[i] = -i;
+  }
+  for (long j = 2; j <= n; ++j) c.rescan(j);
   for (long step = 0; step < nm1; ++step) {
     const long nr = static_cast<long>(reps.size());
-    double best = inf;
+    double best = std::numeric_limits<double>::infinity();
     long la = 0, lb = 0;
     for (long jj = 1; jj < nr; ++jj) {
-      const long j = reps[jj], l = cl[j];
+      const long j = reps[jj], l = c.cl[j];
       if (l == 0) continue;
-      const double v = cv[j];
+      const double v = c.cv[j];
       if (la == 0 || v < best || (v == best && (l > la || (l == la && j > lb)))) {
         best = v;
         la = l;
@@ -116,64 +195,26 @@ void averl(long n, f_int *kwan, f_int *ner, double *ban, double *dys, long metho
     merge[step] = name[la];
     merge[step + nm1] = name[lb];
     name[la] = static_cast<f_int>(step + 1);
-    // B's run moves to follow A's run; the runs between rotate behind it.
-    // A run starts with its representative.
-    long pa = -1, pb = -1;
-    for (long t = 0; t < n && (pa < 0 || pb < 0); ++t) {
-      if (ner[t] == la) pa = t;
-      if (ner[t] == lb) pb = t;
-    }
+    // B's run moves to follow A's run; the runs between rotate behind it
+    // (a run starts with its representative).
+    const long pa = where[la], pb = where[lb];
     ban[pb] = best;
     const long aend = pa + kwan[la - 1], blen = kwan[lb - 1];
     if (pb != aend) {
       std::rotate(ner + aend, ner + pb, ner + pb + blen);
       std::rotate(ban + aend, ban + pb, ban + pb + blen);
+      for (long t = aend + blen; t < pb + blen; ++t)
+        if (c.live[ner[t]]) where[ner[t]] += blen;
     }
-    const double a = static_cast<double>(kwan[la - 1]), b = static_cast<double>(kwan[lb - 1]);
-    const double dab = best;
-    live[lb] = 0;
-    const long *rp = reps.data();
-    for (long qi = 0; qi < nr; ++qi) {
-      const long q = rp[qi];
-      if (qi + 32 < nr) {  // the pairs of later q lie far apart: fetch them early
-        const long q2 = rp[qi + 32];
-        __builtin_prefetch(dys + pos1(la, q2), 1);
-        __builtin_prefetch(dys + pos1(lb, q2), 0);
-      }
-      if (q == la || q == lb) continue;
-      double &daq = dys[pos1(la, q)];
-      const double dbq = dys[pos1(lb, q)];
-      double v;
-      switch (method) {
-        case 2: v = (daq < dbq) ? daq : dbq; break;
-        case 3: v = (daq > dbq) ? daq : dbq; break;
-        case 4: {
-          const double qq = static_cast<double>(kwan[q - 1]);
-          const double t = (a + b) + qq;
-          v = std::sqrt(dab * (-(qq / t) * dab) +
-                        (daq * (((a + qq) / t) * daq) + dbq * (((b + qq) / t) * dbq)));
-          break;
-        }
-        case 5: v = (daq + dbq) * 0.5; break;
-        default: v = (a / (a + b)) * daq + (b / (a + b)) * dbq; break;
-      }
-      daq = v;
-      if (q < la) continue;  // in column A, rescanned below
-      // Column q lost B and holds the new d(A, q).
-      if (cl[q] == lb) {
-        rescan(q);
-      } else if (cl[q] == la) {
-        if (v <= cv[q])
-          cv[q] = v;
-        else
-          rescan(q);
-      } else if (v < cv[q] || (v == cv[q] && la > cl[q])) {
-        cv[q] = v;
-        cl[q] = la;
-      }
+    c.live[lb] = 0;
+    switch (method) {
+      case 2: fold<2>(c, reps, kwan, la, lb, best); break;
+      case 3: fold<3>(c, reps, kwan, la, lb, best); break;
+      case 4: fold<4>(c, reps, kwan, la, lb, best); break;
+      case 5: fold<5>(c, reps, kwan, la, lb, best); break;
+      default: fold<1>(c, reps, kwan, la, lb, best); break;
     }
-    if (la > 1) rescan(la);
-    kwan[la - 1] = static_cast<f_int>(a + b);
+    kwan[la - 1] += kwan[lb - 1];
     kwan[lb - 1] = 0;
     reps.erase(std::lower_bound(reps.begin(), reps.end(), lb));
   }
