@@ -13,8 +13,9 @@
  * the columns only, and a merge repairs the few columns it changed, so the
  * same merges, heights and orders cost about n^2 in all.  A step at which
  * no pair qualifies (the dissimilarities left undefined, as Ward's update
- * of infinite values leaves them, or all below the scan's starting value)
- * is an error in agnes's name.
+ * of infinite values leaves them, or all above the scan's starting value
+ * 1.1 d(1, k) + 1, as strongly negative ones lie) is an error in agnes's
+ * name.
  */
 #include <algorithm>
 #include <cmath>
