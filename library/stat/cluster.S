@@ -238,7 +238,6 @@ kmeans <- function(x, centers, iter.max = 10)
 	if(z$ifault == 1) stop("a cluster is empty after the first assignment: choose other centers")
 	if(z$ifault == 3) stop("the number of centers must lie between 2 and nrow(x) - 1")
 	if(z$ifault == 2) warning("k-means did not converge in iter.max iterations")
-	if(z$ifault == 4) warning("the quick-transfer stage of k-means did not settle")
 	list(cluster = z$cluster, centers = matrix(z$centers, k, n), withinss = z$withinss,
 		size = z$size)
 }
