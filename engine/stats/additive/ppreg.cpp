@@ -183,7 +183,11 @@ f_int zppreg_(f_int *index) {
   std::vector<float> xt = transpose(x, n, p), yt = transpose(y, ny, q);
   long npred = n, pp = p;
   std::vector<float> xpred;
-  if (expred) xpred = transpose(c.matrix(expred, &npred, &pp), npred, pp);
+  if (expred) {
+    // the dimensions are those of xpred only once it has been coerced
+    std::vector<float> given = c.matrix(expred, &npred, &pp);
+    xpred = transpose(given, npred, pp);
+  }
   if ((unsigned long)level > 3) return c.error("optlevel can only range from 0 to 3");
   ppregparms_.level = level;
   if (mu > ml) return c.error("minterm must be less than or equal to maxterm");
