@@ -26,6 +26,8 @@ tree <- function(x, y, weights = rep(1, length(y)), use = rep(1, length(y)),
 		dev = double(size), yval = double(size), yprob = double(size * L),
 		as.integer(minsize), as.integer(mincut), as.double(mindev), M = integer(1),
 		where = integer(n))
+	if(is.na(r$dev[1]) || abs(r$dev[1]) == Inf)
+		stop("the deviance of the response overflows: rescale y")
 	s <- 1:r$M
 	fr <- list(node = r$node[s], var = r$var[s], left = r$left[s], right = r$right[s],
 		n = r$n[s], dev = r$dev[s], yval = r$yval[s])
