@@ -11,3 +11,4 @@ t2$frame$n
 t2$frame$dev
 t2$frame$yval
 tree(cbind(1:10), c(1.7e308, -1.7e308, 1:8))
+tree(cbind(x = 1:8, f = rep(1:4, 2)), c(1.7e308, -1.7e308, 1:6), nlevels = c(0, 4))
