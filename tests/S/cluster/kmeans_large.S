@@ -19,3 +19,13 @@ for(l in 1:5) {
 }
 err < 1e-12
 all(k$size == tabulate(k$cluster, 5))
+# data far from unit size cluster as the same data at unit size
+set.seed(1)
+x <- matrix(rnorm(100), 50, 2)
+c0 <- x[c(1, 2, 5), ]
+a <- kmeans(x, c0)
+for(s in c(1e100, 1e-100)) {
+	b <- kmeans(x * s, c0 * s)
+	print(c(all(b$cluster == a$cluster), max(abs(b$centers / s - a$centers)) < 1e-12,
+		max(abs(b$withinss / s^2 - a$withinss)) < 1e-6 * max(a$withinss)))
+}
