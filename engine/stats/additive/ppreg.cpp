@@ -205,6 +205,14 @@ f_int zppreg_(f_int *index) {
     if ((long)rwt.size() != q) return c.error("length of rwt must equal the number of responses");
   }
   if (!expred) xpred = xt;
+  // values that are missing, infinite or beyond single precision leave no fit
+  auto finite = [](const std::vector<float> &v) {
+    for (float e : v)
+      if (!std::isfinite(e)) return false;
+    return true;
+  };
+  if (!finite(xt) || !finite(yt)) return c.error("x and y must hold finite values within single precision");
+  if (!finite(wt) || !finite(rwt)) return c.error("wt and rwt must hold finite values within single precision");
   std::string bad = pp_check(false, ml, mu, p, q, n, wt.data(), rwt.data());
   if (!bad.empty()) return c.error(bad);
   // The model, work and record vectors (zero-filled).
@@ -274,7 +282,9 @@ void yhat_(float *point, float *smod, float *pred) {
     auto T = [&](f_int k) { return t[k - 1]; };
     auto F = [&](f_int k) { return f[k - 1]; };
     float v;
-    if (s <= T(1)) {
+    if (s != s) {
+      v = s;  // a missing coordinate: the prediction is missing too
+    } else if (s <= T(1)) {
       v = F(1);
     } else if (s >= T(L.n)) {
       v = F(L.n);

@@ -10,3 +10,11 @@ max(abs(many[c(1:30, 31:60, 61:65)] - all[c(1:30, 1:30, 1:5)])) == 0
 # at x itself the predictions are the fitted values, y less the residuals
 res <- ppreg(X, u1 + u2, maxterm = 1, minterm = 1)$ypred
 max(abs(all + res - (u1 + u2))) < 1e-5
+# values beyond single precision, missing or infinite: an error of ppreg;
+# a missing coordinate of xpred predicts a missing value
+bx <- X
+bx[4, 2] <- 1e300
+ppreg(bx, u1 + u2, maxterm = 1, minterm = 1)
+ppreg(X, u1 + u2 + c(NA, 1:29), maxterm = 1, minterm = 1)
+ppreg(X, u1 + u2, maxterm = 1, minterm = 1, wt = c(Inf, 1:29))
+is.na(ppreg(X, u1 + u2, maxterm = 1, minterm = 1, xpred = rbind(X[1:2, ], c(NA, 1)))$ypred)
