@@ -136,6 +136,8 @@ smooth.spline <- function(x, y, w = rep(1, length(x)), df = 0, spar = 0, cv = FA
 	n <- length(x)
 	if(length(y) != n || length(w) != n) stop("x, y and w must have the same length")
 	if(any(is.na(x)) || any(is.na(y)) || any(is.na(w))) stop("missing values in x, y or w")
+	if(any(abs(c(x, y, w)) == Inf)) stop("infinite values in x, y or w")
+	if(sum(w * y^2) == Inf) stop("the sum of squares of y overflows: rescale y")
 	if(any(w < 0)) stop("weights must be non-negative")
 	ux <- sort(unique(x))
 	nx <- length(ux)
@@ -149,6 +151,7 @@ smooth.spline <- function(x, y, w = rep(1, length(x)), df = 0, spar = 0, cv = FA
 	}
 	ybar[wbar > 0] <- ybar[wbar > 0] / wbar[wbar > 0]
 	r.ux <- ux[nx] - ux[1]
+	if(r.ux == Inf) stop("the range of x is too large")
 	xbar <- (ux - ux[1]) / r.ux
 	if(all.knots) {
 		knot <- c(rep(xbar[1], 3), xbar, rep(xbar[nx], 3))
@@ -202,7 +205,8 @@ smooth.spline <- function(x, y, w = rep(1, length(x)), df = 0, spar = 0, cv = FA
 			tol2 <- 2 * tol1
 			if(abs(x.s - xm) <= tol2 - (b - a) / 2) break
 			golden <- T
-			if(abs(e) > tol1) {
+			# (no parabola through infinite criteria)
+			if(abs(e) > tol1 && max(abs(c(fx, fv, fw))) < Inf) {
 				r <- (x.s - w.s) * (fx - fv)
 				q <- (x.s - v) * (fx - fw)
 				p <- (x.s - v) * q - (x.s - w.s) * r
@@ -251,14 +255,15 @@ smooth.spline <- function(x, y, w = rep(1, length(x)), df = 0, spar = 0, cv = FA
 			}
 		}
 		fit <- .smooth.spline.fit(args, ratio * 16^(6 * x.s - 2), 1, 1)
-		if(fit$ier != 0) stop("smoothing parameter value too small or too large")
 		fit$crit <- fx
 	}
 	else {
 		fit <- .smooth.spline.fit(args, spar, icrit, ispar)
-		if(fit$ier != 0) stop("smoothing parameter value too small or too large")
 		if(icrit == 1 || icrit == 2) fit$crit <- .smooth.spline.crit(args, fit, icrit, NA)
 	}
+	if(fit$ier != 0 || any(is.na(fit$ty)) || any(is.na(fit$lev)))
+		stop("smoothing parameter value too small or too large")
+	if(is.na(fit$crit) || abs(fit$crit) == Inf) stop("the criterion overflows: rescale y")
 	lev <- fit$lev
 	object <- list(x = ux, y = fit$ty, w = wbar, yin = ybar, lev = lev, df = sum(lev),
 		crit = fit$crit, criterion = c("fit", "GCV", "CV", "df")[icrit + 1],
@@ -286,7 +291,7 @@ smooth.spline <- function(x, y, w = rep(1, length(x)), df = 0, spar = 0, cv = FA
 	sumw <- sum(w)
 	if(icrit == 1) {
 		rss <- sum(args$w * (args$y - fit$ty)^2) + args$within
-		(rss / sumw) / (1 - (args$dofoff + args$penalty * sum(fit$lev)) / sumw)^2
+		crit <- (rss / sumw) / (1 - (args$dofoff + args$penalty * sum(fit$lev)) / sumw)^2
 	}
 	else {
 		# the leverage of one observation is its share of its distinct value's
@@ -294,8 +299,10 @@ smooth.spline <- function(x, y, w = rep(1, length(x)), df = 0, spar = 0, cv = FA
 		pos <- args$w > 0
 		h[pos] <- fit$lev[pos] / args$w[pos]
 		g <- args$g
-		sum(w * ((args$yall - fit$ty[g]) / (1 - w * h[g]))^2) / sumw
+		crit <- sum(w * ((args$yall - fit$ty[g]) / (1 - w * h[g]))^2) / sumw
 	}
+	# a criterion that is not a number (overflow) compares as the worst
+	if(is.na(crit)) Inf else crit
 }
 
 predict <- function(object, ...) UseMethod("predict")
