@@ -356,6 +356,7 @@ supsmu <- function(x, y, wt = rep(1, length(x)), span = "cv", periodic = FALSE, 
 	n <- length(x)
 	if(length(y) != n || length(wt) != n) stop("x, y and wt must have the same length")
 	if(any(is.na(x)) || any(is.na(y)) || any(is.na(wt))) stop("missing values in x, y or wt")
+	if(any(abs(c(x, y, wt)) == Inf)) stop("infinite values in x, y or wt")
 	if(is.character(span)) {
 		if(span != "cv") stop("span must be \"cv\" or a number")
 		span <- 0
@@ -365,6 +366,7 @@ supsmu <- function(x, y, wt = rep(1, length(x)), span = "cv", periodic = FALSE, 
 	z <- .Fortran("supsupsmu8", as.integer(n), x[o], y[o], wt[o],
 		as.integer(if(periodic) 2 else 1), as.double(span), as.double(bass),
 		smo = double(n), double(7 * n))
+	if(any(is.na(z$smo))) stop("the smooth overflows: rescale x or y")
 	list(x = x[o], y = z$smo)
 }
 
