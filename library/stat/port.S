@@ -176,7 +176,6 @@ nlregb <- function(nres, start, residuals, jacobian = NULL, scale = NULL, contro
 			if(.port.bad(r)) {
 				iv[2] <- 1:1
 				r[] <- 0
-				rx <- NULL
 			}
 			else {
 				rx <- x

@@ -14,3 +14,6 @@ j <- function(p) cbind(c(0.5/sqrt(p[1]), 0, p[2]), c(0, 1/p[2], p[1]))
 max(abs(nlregb(3, c(5, 0.01), r, j)$parameters - c(4, 1))) < 1e-4
 # not computable at the start: the optimiser's code 63
 nlminb(c(-1, 1), f, bad = NA)$code
+# the residuals returned are those at the parameters returned
+z <- nlregb(3, c(5, 0.01), r)
+max(abs(z$residuals - r(z$parameters))) == 0
