@@ -315,13 +315,11 @@ kmeans <- function(x, centers, iter.max = 10)
 	# distances are formed in single precision: data far from unit size are
 	# scaled by a power of 2 (exactly) for the fit and scaled back after
 	scale <- 1
-	if(!any(is.na(x)) && !any(is.na(centers))) {
-		big <- max(abs(x), abs(centers))
-		if(big < Inf && (big > 2^60 || (big > 0 && big < 2^-60))) {
-			scale <- 2^round(log(big, 2))
-			x <- x / scale
-			centers <- centers / scale
-		}
+	big <- max(abs(x), abs(centers))
+	if(big > 2^60 || (big > 0 && big < 2^-60)) {
+		scale <- 2^round(log(big, 2))
+		x <- x / scale
+		centers <- centers / scale
 	}
 	z <- .Fortran("kmns", x, as.integer(m), as.integer(n), centers = centers, as.integer(k),
 		cluster = integer(m), integer(m), size = integer(k), double(k), double(k), integer(k),
