@@ -42,6 +42,6 @@ printer(width = 60, height = 30, file = "a.txt"); bad(F)
 # every row within the page's 60 columns, one page of at most 30 rows
 shell("awk 'length > 60' a.txt | wc -l")
 shell("tr -d '\\f' < a.txt | wc -l")
-# a tiny page: the marks land on its only cell and end
-printer(width = 1, height = 1, file = "one.txt"); plot(1:10); .Lines(c(0, 1), c(0, 1)); dev.off()
+# a tiny page: every mark lands on its only cell, and drawing ends
+printer(width = 1, height = 1, file = "one.txt"); plot(1:10); .Marks(5, 5, 1); dev.off()
 shell("wc -c < one.txt")
