@@ -57,11 +57,36 @@ par <- function(...) .S(par(...), "par")
 axes <- function(...) .S(axes(...), "axes")
 title <- function(...) .S(title(...), "title")
 axis <- function(...) .S(axis(...), "axis")
-lines <- function(...) .S(lines(...), "lines")
-points <- function(...) .S(points(...), "lines")
-matplot <- function(...) .S(matplot(...), "matplot")
-matlines <- function(...) .S(matlines(...), "matplot")
-matpoints <- function(...) .S(matpoints(...), "matplot")
+lines <- function(...)
+{
+	if(length(problem <- .single.range(list(...))))
+		stop(problem)
+	.S(lines(...), "lines")
+}
+points <- function(...)
+{
+	if(length(problem <- .single.range(list(...))))
+		stop(problem)
+	.S(points(...), "lines")
+}
+matplot <- function(...)
+{
+	if(length(problem <- .single.range(list(...))))
+		stop(problem)
+	.S(matplot(...), "matplot")
+}
+matlines <- function(...)
+{
+	if(length(problem <- .single.range(list(...))))
+		stop(problem)
+	.S(matlines(...), "matplot")
+}
+matpoints <- function(...)
+{
+	if(length(problem <- .single.range(list(...))))
+		stop(problem)
+	.S(matpoints(...), "matplot")
+}
 mtext <- function(...) .S(mtext(...), "mtext")
 text <- function(...) .S(text(...), "text")
 legend <- function(...) .S(legend(...), "legend")

@@ -10,6 +10,8 @@ plot(1:10, ylim = c(-3e38, 3e38))
 # infinite data are left out as missing ones are
 plot(c(1, Inf, 3), c(1, 2, 3))
 query("usr")
+lines(c(1, 2), c(1e39, 2))
+matplot(cbind(1:3, 1:3), cbind(c(1, 2, 3), c(1, 2, 1e-300)), xlim = c(1, -Inf))
 query("cex", "mex", "csi")
 plot(1:10, cex = Inf)
 par(cex = 0)
