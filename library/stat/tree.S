@@ -17,6 +17,10 @@ tree <- function(x, y, weights = rep(1, length(y)), use = rep(1, length(y)),
 	.tree.check(length(use) == n, "use must have one value per observation")
 	.tree.check(length(nlevels) == nvar, "nlevels must have one value per predictor")
 	.tree.check(nclass >= 0, "nclass must not be negative")
+	if(nclass == 0 && !any(is.na(y)) && !any(is.na(weights))) {
+		dev <- sum(weights * (y - sum(weights * y) / sum(weights))^2)
+		if(is.na(dev) || abs(dev) == Inf) stop("the deviance of the response overflows: rescale y")
+	}
 	size <- 2 * max(sum(use != 0), 1) - 1
 	L <- max(nclass, 1)
 	r <- .C("grow", as.double(x), as.double(y), as.double(weights),
@@ -52,6 +56,8 @@ tree.splits <- function(x, y, weights = rep(1, length(y)), use = rep(1, length(y
 	list(left = r$left[s], right = r$right[s], improve = r$improve[s], cut = r$cut[s],
 		nleft = r$nleft[s])
 }
+# The row of the node where each row of newdata stops, and its fitted value;
+# a missing numeric value goes right at every split on its variable.
 predict.tree <- function(object, newdata, ...)
 {
 	fr <- object$frame
@@ -61,7 +67,8 @@ predict.tree <- function(object, newdata, ...)
 	.tree.check(nobs == floor(nobs), "newdata must have one column per predictor")
 	r <- .C("predict", as.double(newdata), as.integer(fr$var), fr$left, fr$right,
 		as.integer(c(object$nlevels, object$nclass)), as.integer(fr$node), as.integer(fr$n),
-		as.integer(M), as.integer(nobs), as.integer(nvar), where = integer(nobs))
+		as.integer(M), as.integer(nobs), as.integer(nvar), where = integer(nobs), NAOK = T,
+		specialsok = T)
 	list(where = r$where, yval = fr$yval[r$where])
 }
 # The cost-complexity sequence of nested subtrees, with test-set deviances
