@@ -70,7 +70,7 @@ recs("c/gray1.wmf", "^CreatePenIndirect 9 0 15 ")
 wmf.graph("c/lim#.wmf", fonts = paste(rep("f", 40), collapse = ""))
 .Text(0.5, 0.5, "x")
 .Image(c(0.1, 0.2, 0.3), c(0.1, 0.2), c(-5, 100), 0, 1, -1)
-.Polygon(c(-1000, 1000, -1000), c(0.2, 0.2, 0.5))
+.Polygon(c(-5, 5, -5), c(0.2, 0.2, 0.5))
 dev.off()
 substring(recs("c/lim1.wmf", "^CreateFontIndirect"), 1, 21)
 recs("c/lim1.wmf", "^CreateBrushIndirect")[3:4]
