@@ -268,6 +268,8 @@ void segments(float *x0, float *y0, float *x1, float *y1, s_int *n, gr_device *)
 void polygon(float *x, float *y, s_int *n, gr_device *) {
   state *s = cur();
   if (*n < 1) return;
+  // A WMF record counts its points in one 16-bit word.
+  if (s->fmt == WMF && *n > 32767) S_error("A polygon of %ld points is too large for WMF output (at most 32767)", (long)*n);
   if (!begin(s)) return;
   std::vector<point> p((size_t)*n);
   for (s_int i = 0; i < *n; i++) p[(size_t)i] = {coord(s, to_x(x[i])), coord(s, to_y(y[i]))};

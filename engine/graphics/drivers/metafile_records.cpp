@@ -382,7 +382,7 @@ void SetTextAlign(hdc *dc, int align) {
 
 void TextOut(hdc *dc, int32_t x, int32_t y, const char *chars, int64_t n) {
   if (dc->failed || n < 0) return;
-  if (n > 32000) n = 32000;  // a record's count is 16 bits in WMF
+  if (dc->fmt == WMF && n > 32767) n = 32767;  // a WMF record counts its characters in one word
   if (dc->fmt == WMF) {
     uint32_t size = (uint32_t)(n + 1) / 2 + 6;
     put32(dc->buf, size);
@@ -429,7 +429,7 @@ void TextOut(hdc *dc, int32_t x, int32_t y, const char *chars, int64_t n) {
 static void poly(hdc *dc, bool polygon, const point *p, int64_t n) {
   if (dc->failed || n < 1) return;
   if (dc->fmt == WMF) {
-    if (n > 16000) n = 16000;  // the count is one word and so is the record's size in words
+    if (n > 32767) n = 32767;  // the count is one word (the device refuses larger polygons)
     uint32_t size = 2 * (uint32_t)n + 4;
     put32(dc->buf, size);
     put16(dc->buf, polygon ? 0x0324 : 0x0325);

@@ -82,3 +82,10 @@ wmf.graph("x#.wmf", pointsize = -1)
 wmf.graph("x#.wmf", width = 40)
 wmf.graph("x#.wmf", line.map = c(1, 9))
 dev.count() == n
+# a failed write is reported; a polygon too large for a record is refused
+wmf.graph("/dev/full")
+.Lines(c(0.1, 0.9), c(0.5, 0.5))
+dev.off()
+wmf.graph("c/big#.wmf")
+.Polygon(seq(0, 1, length = 40000), rep(0.5, 40000))
+dev.off()
