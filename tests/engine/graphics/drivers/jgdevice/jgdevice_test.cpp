@@ -27,6 +27,8 @@ namespace {
 
 const char *CLS = "com/dalvarin/gdevice/GrzDeviceReceiver";
 
+std::string classes;
+
 // The helper classes are built into SHOME/java/classes beside the tests.
 void setup() {
   static bool done = false;
@@ -37,9 +39,13 @@ void setup() {
   std::string dir = n > 0 ? std::string(exe, (size_t)n) : "";
   dir = dir.substr(0, dir.rfind('/'));  // build/tests
   dir = dir.substr(0, dir.rfind('/'));  // build
-  setenv("TOVAN_JAVA_CLASSPATH", (dir + "/shome/java/classes").c_str(), 1);
+  classes = dir + "/shome/java/classes";
+  setenv("TOVAN_JAVA_CLASSPATH", classes.c_str(), 1);
   S_init(0, nullptr);
 }
+
+// Without javac the helper classes are not built and there is nothing to test.
+bool have_classes() { return access((classes + "/com/dalvarin/gdevice/GrzDeviceReceiver.class").c_str(), R_OK) == 0; }
 
 JNIEnv *env() {
   int attached = 0;
@@ -95,6 +101,7 @@ void close_current() {
 
 TEST(JavaDevice, GeometryFromSettings) {
   setup();
+  if (!have_classes()) GTEST_SKIP() << "no Java helper classes";
   struct {
     const char *settings;
     float w, h, chw;
@@ -118,6 +125,7 @@ TEST(JavaDevice, GeometryFromSettings) {
 
 TEST(JavaDevice, AttributesBeforeEachDrawingCall) {
   setup();
+  if (!have_classes()) GTEST_SKIP() << "no Java helper classes";
   open("width=640");
   auto l = log_lines();
   ASSERT_FALSE(l.empty());
@@ -150,6 +158,7 @@ TEST(JavaDevice, AttributesBeforeEachDrawingCall) {
 
 TEST(JavaDevice, TextIsCutAnd8BitCharactersArrive) {
   setup();
+  if (!have_classes()) GTEST_SKIP() << "no Java helper classes";
   open("");
   log_lines();
   std::string t(2000, 'a');
@@ -171,6 +180,7 @@ TEST(JavaDevice, TextIsCutAnd8BitCharactersArrive) {
 
 TEST(JavaDevice, ReadPenLimits) {
   setup();
+  if (!have_classes()) GTEST_SKIP() << "no Java helper classes";
   open("");
   log_lines();
   float x[4] = {0, 0, 0, 0}, y[4] = {0, 0, 0, 0};
@@ -194,6 +204,7 @@ TEST(JavaDevice, ReadPenLimits) {
 
 TEST(JavaDevice, JavaExceptionsBecomeWarnings) {
   setup();
+  if (!have_classes()) GTEST_SKIP() << "no Java helper classes";
   open("");
   log_lines();
   fail_next("Lines");
@@ -217,6 +228,7 @@ TEST(JavaDevice, JavaExceptionsBecomeWarnings) {
 
 TEST(JavaDevice, SecondThreadIsAttachedAndDetached) {
   setup();
+  if (!have_classes()) GTEST_SKIP() << "no Java helper classes";
   open("");
   log_lines();
   JavaVM *vm = TovanJava_getJavaVM();
