@@ -6,6 +6,13 @@
 #  - every folder below bench/ that holds .cpp files becomes one benchmark
 #    program bench/<folder>, built by the `benches` target only.
 
+#
+# The test programs are built for a quick build rather than a quick run
+# (what they exercise is the engine library, built optimised): no
+# optimisation, line tables only for debug information, and GoogleTest's
+# header precompiled once for all of them.  ccache caches the
+# precompiled header and its users when told that time macros and
+# definitions around it do not matter.
 function(vorel_add_unit_tests root)
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${root}/*_test.cpp)
   set(dirs "")
@@ -14,6 +21,19 @@ function(vorel_add_unit_tests root)
     list(APPEND dirs ${d})
   endforeach()
   list(REMOVE_DUPLICATES dirs)
+  # The precompiled header is made by a program of its own, compiled as the
+  # test programs are but without their path definitions (a header
+  # precompiled with a definition is refused where it differs).
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/tests/test_pch.cpp CONTENT "int main() { return 0; }\n")
+  add_executable(test_pch ${CMAKE_BINARY_DIR}/tests/test_pch.cpp)
+  target_link_libraries(test_pch PRIVATE GTest::gtest)
+  target_compile_options(test_pch PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0 -g1>)
+  target_precompile_headers(test_pch PRIVATE <gtest/gtest.h>)
+  set_target_properties(test_pch PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(VOREL_LAUNCHER)
+    set(test_launcher "env;CCACHE_SLOPPINESS=pch_defines,time_macros;${VOREL_LAUNCHER}")
+    set_target_properties(test_pch PROPERTIES CXX_COMPILER_LAUNCHER "${test_launcher}")
+  endif()
   foreach(d ${dirs})
     file(GLOB srcs CONFIGURE_DEPENDS ${d}/*.cpp)
     file(RELATIVE_PATH rel ${root} ${d})
@@ -22,6 +42,11 @@ function(vorel_add_unit_tests root)
     add_executable(${exe} ${srcs})
     target_link_libraries(${exe} PRIVATE VorelEngine GTest::gtest_main)
     target_link_options(${exe} PRIVATE -Wl,--no-as-needed)
+    target_compile_options(${exe} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0 -g1>)
+    target_precompile_headers(${exe} REUSE_FROM test_pch)
+    if(VOREL_LAUNCHER)
+      set_target_properties(${exe} PROPERTIES CXX_COMPILER_LAUNCHER "${test_launcher}")
+    endif()
     target_compile_definitions(${exe} PRIVATE
       VOREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VOREL_TEST_DIR="${d}")
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests

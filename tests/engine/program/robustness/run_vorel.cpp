@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace robust {
@@ -27,6 +28,41 @@ fs::path scratch(const std::string &tag) {
   std::string templ = (fs::temp_directory_path() / ("vorel_" + tag + "_XXXXXX")).string();
   char *made = mkdtemp(templ.data());
   return made ? fs::path(made) : fs::path();
+}
+
+std::string unreachable_by(long uid, const fs::path &dir) {
+  // The check runs as that user in a child of its own: access() then
+  // answers for the child's real user, with every directory on the way.
+  struct need {
+    fs::path path;
+    int mode;
+  };
+  const need needs[] = {{build_dir() / "Vorel", X_OK}, {build_dir() / "libVorel.so", R_OK},
+                        {build_dir() / "shome" / "S.init", R_OK}, {dir, R_OK | X_OK}};
+  int fds[2];
+  if (pipe(fds) != 0) return "no pipe for the check";
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    int k = 0;
+    if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(uid)) != 0 || setuid(static_cast<uid_t>(uid)) != 0)
+      k = -1;
+    else
+      for (; k < static_cast<int>(std::size(needs)); k++)
+        if (access(needs[k].path.c_str(), needs[k].mode) != 0) break;
+    unsigned char c = static_cast<unsigned char>(k);
+    if (write(fds[1], &c, 1) != 1) _exit(1);
+    _exit(0);
+  }
+  close(fds[1]);
+  unsigned char c = 0xff;
+  ssize_t n = pid > 0 ? read(fds[0], &c, 1) : -1;
+  close(fds[0]);
+  if (pid > 0) waitpid(pid, nullptr, 0);
+  std::string who = "user " + std::to_string(uid);
+  if (n != 1 || c == 0xff) return who + " cannot be switched to";
+  if (c >= std::size(needs)) return "";
+  return who + " cannot reach " + needs[c].path.string();
 }
 
 namespace {
