@@ -152,3 +152,13 @@ TEST(SharedDatabase, ReadOnlyWorkingDataIsAnnounced) {
   fs::permissions(d / ".Data", fs::perms::owner_all);
   fs::remove_all(d);
 }
+
+// The check behind the test above: a directory other users may not enter
+// is reported, naming what cannot be reached.
+TEST(SharedDatabase, UnreachableTreeIsReported) {
+  if (getuid() != 0) GTEST_SKIP() << "only the superuser switches to another user";
+  fs::path d = scratch("closed");  // made with mode 700
+  std::string why = unreachable_by(65534, d);
+  EXPECT_NE(why.find("user 65534 cannot reach /"), std::string::npos) << why;
+  fs::remove_all(d);
+}

@@ -71,6 +71,19 @@ engine launch(const fs::path &dir, const std::vector<std::string> &env, const st
   engine e;
   int in[2], out[2];
   // close-on-exec: a second engine must not hold this one's input open
+  // Everything the child needs is made before the fork: the child only
+  // switches and executes, so it can never throw or return into the test
+  // (which would then go on in two processes, one as the other user).
+  std::vector<std::string> all = {"SHOME=" + (build_dir() / "shome").string(), "HOME=" + dir.string(),
+                                  "PATH=/usr/bin:/bin"};
+  for (auto &v : env) all.push_back(v);
+  std::vector<char *> envp;
+  for (auto &v : all) envp.push_back(const_cast<char *>(v.c_str()));
+  envp.push_back(nullptr);
+  std::string prog = (build_dir() / "Vorel").string();
+  std::vector<char *> argv = {const_cast<char *>(prog.c_str())};
+  for (auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return e;
   pid_t pid = fork();
   if (pid == 0) {
@@ -101,16 +114,6 @@ engine launch(const fs::path &dir, const std::vector<std::string> &env, const st
       struct rlimit rl = {static_cast<rlim_t>(address_limit_kb) * 1024, static_cast<rlim_t>(address_limit_kb) * 1024};
       setrlimit(RLIMIT_AS, &rl);
     }
-    std::vector<std::string> all = {"SHOME=" + (build_dir() / "shome").string(), "HOME=" + dir.string(),
-                                    "PATH=/usr/bin:/bin"};
-    for (auto &v : env) all.push_back(v);
-    std::vector<char *> envp;
-    for (auto &v : all) envp.push_back(const_cast<char *>(v.c_str()));
-    envp.push_back(nullptr);
-    std::string prog = (build_dir() / "Vorel").string();
-    std::vector<char *> argv = {const_cast<char *>(prog.c_str())};
-    for (auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
     execve(prog.c_str(), argv.data(), envp.data());
     _exit(127);
   }
