@@ -22,4 +22,11 @@ arrows <- function(...) .S(arrows(...), "segments")
 rdpen <- function(...) .S(rdpen(...), "rdpen")
 query <- function(...) .S(query(...), "query")
 
-plotfit <- function(...) .S(plotfit(...), "plotfit")
+# A two-way fit gives its residuals as "residuals"; the plot reads "resid".
+plotfit <- function(fit, ...)
+{
+	if(missing(fit)) return(.S(plotfit(...), "plotfit"))
+	if(is.list(fit) && !any(names(fit) == "resid") && any(names(fit) == "residuals"))
+		fit[["resid"]] <- fit[["residuals"]]
+	.S(plotfit(fit, ...), "plotfit")
+}

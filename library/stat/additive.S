@@ -201,9 +201,9 @@ predict.smooth.spline <- function(object, x, deriv = 0)
 	}
 	if(any(!inside)) {
 		ends <- .Fortran("bvalus", as.integer(2), as.double(fit$knot), as.double(fit$coef),
-			as.integer(fit$nk), c(0, 1), s = double(2), as.integer(0))$s
+			as.integer(fit$nk), c(0.0, 1.0), s = double(2), as.integer(0))$s
 		slopes <- .Fortran("bvalus", as.integer(2), as.double(fit$knot),
-			as.double(fit$coef), as.integer(fit$nk), c(0, 1), s = double(2),
+			as.double(fit$coef), as.integer(fit$nk), c(0.0, 1.0), s = double(2),
 			as.integer(1))$s
 		lo <- !inside & xs < 0
 		hi <- !inside & xs > 1

@@ -24,7 +24,7 @@
 	nr <- as.integer(d[1])
 	nc <- as.integer(d[2])
 	len <- if(rows) nr else nc
-	if(!means && (mode(x) == "integer" || mode(x) == "logical")) {
+	if(!means && (storage.mode(x) == "integer" || storage.mode(x) == "logical")) {
 		r <- .C(if(rows) "S_rowSums_long_NA" else "S_colSums_long_NA", nr, nc,
 			as.integer(x), r = integer(len), as.logical(na.rm), NAOK = T)$r
 	}
@@ -65,7 +65,8 @@ rowVars <- function(x, na.rm = F)
 .classic.extremes <- function(x, what, rows)
 {
 	d <- .classic.dims(x)
-	kind <- switch(mode(x), integer = "integer", logical = "integer", single = "single", "double")
+	kind <- switch(storage.mode(x), integer = "integer", logical = "integer", single = "single",
+		"double")
 	x <- switch(kind, integer = as.integer(x), single = as.single(x), as.double(x))
 	len <- if(rows) d[1] else d[2]
 	if(what == "Ranges") len <- 2 * len
@@ -84,15 +85,19 @@ rowRanges <- function(x) .classic.extremes(x, "Ranges", T)
 
 anyMissing <- function(x) .Internal(anyMissing(x), "S_anyMissing", T, 0)
 
-# Distances between the rows of x, packed by columns of the lower triangle.
+# Distances between the rows of x, packed by columns of the lower triangle;
+# the "Packing" attribute says so to the functions that take dissimilarities.
 dist <- function(x, metric = "euclidean")
 {
 	method <- match(metric, c("euclidean", "maximum", "manhattan", "binary"))
 	if(is.na(method)) stop("metric must be one of \"euclidean\", \"maximum\", \"manhattan\" or \"binary\"")
 	d <- .classic.dims(x)
 	n <- as.integer(d[1])
-	.Fortran("ddistca", as.double(x), n, as.integer(d[2]), r = double((n * (n - 1))/2),
-		as.integer(method), NAOK = T, specialsok = T)$r
+	if(d[2] < 1 && n > 1) stop("x has no columns")
+	r <- if(n < 2) double(0) else .Fortran("ddistca", as.double(x), n, as.integer(d[2]),
+		r = double((n * (n - 1))/2), as.integer(method), NAOK = T, specialsok = T)$r
+	attr(r, "Packing") <- "lower"
+	r
 }
 
 # Interpolation of z given at scattered points (x, y) onto the grid xo by yo:

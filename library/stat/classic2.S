@@ -6,6 +6,10 @@
 lowess <- function(x, y, f = 2/3, iter = 3, delta = 0.01 * (max(x) - min(x)))
 {
 	if(length(x) != length(y)) stop("x and y must have the same length")
+	if(any(is.na(x)) || any(is.na(y))) stop("missing values are not allowed in x or y")
+	if(any(abs(x) == Inf) || any(abs(y) == Inf)) stop("infinite values are not allowed in x or y")
+	if(length(x) < 1) stop("there are no points")
+	if(!(max(x) - min(x) < Inf)) stop("values too large: the range of x overflows")
 	o <- order(x)
 	x <- as.double(x[o])
 	y <- as.double(y[o])
@@ -22,18 +26,23 @@ smooth <- function(x, twiceit = F)
 	.Fortran(if(twiceit) "x43tw8" else "x43s2h8", as.double(x), y = double(n), n)$y
 }
 
-# Resistant additive fit of a matrix: overall value, row and column effects
-# and residuals; trim 0.5 is median polish.
+# Resistant additive fit of a matrix: overall value, row and column effects,
+# residuals and the number of sweeps; trim 0.5 is median polish.  The
+# routine counts maxit + 1 sweeps when the fit did not converge.
 twoway <- function(x, trim = 0.5, tol = 0, maxit = 10)
 {
 	d <- dim(x)
 	if(length(d) != 2) stop("x must be a matrix")
+	if(any(d < 1)) stop("x must have at least one row and one column")
+	if(any(abs(x) == Inf, na.rm = T)) stop("infinite values are not allowed")
+	x[is.na(x)] <- NA	# NaN cells are missing too
 	z <- .Fortran("twoway8", r = as.double(x), d[1], d[2], row = double(d[1]),
 		col = double(d[2]), a = double(1), as.double(trim), as.double(tol),
 		as.integer(maxit), iter = integer(1), double(1), double(max(d)), NAOK = T)
+	if(z$iter > maxit) warning(paste("twoway did not converge in", maxit, "iterations"))
 	res <- x
 	res[] <- z$r
-	list(grand = z$a, row = z$row, col = z$col, residuals = res)
+	list(grand = z$a, row = z$row, col = z$col, residuals = res, iter = z$iter)
 }
 
 # Kernel density estimate at n evenly spaced points from..to.

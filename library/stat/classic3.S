@@ -98,6 +98,19 @@ stepwise <- function(x, y, wt = rep(1, length(y)), intercept = T, tolerance = 1e
 	if(length(y) != n || length(wt) != n) stop("x, y and wt must have the same number of observations")
 	code <- match(method, c("exhaustive", "forward", "backward", "efroymson"))
 	if(is.na(code)) stop("method must be \"exhaustive\", \"forward\", \"backward\" or \"efroymson\"")
+	if(any(is.na(x)) || any(is.na(y)) || any(is.na(wt)))
+		stop("missing values are not allowed in x, y or wt")
+	if(any(abs(x) == Inf) || any(abs(y) == Inf) || any(abs(wt) == Inf))
+		stop("infinite values are not allowed in x, y or wt")
+	if(p < 1) stop("x has no columns")
+	if(n < 1) stop("there are no observations")
+	if(code == 4 && (length(f.crit) != 2 || any(is.na(f.crit)) || f.crit[1] <= 0 ||
+		f.crit[1] < f.crit[2]))
+		stop("f.crit must give a positive F to enter and an F to remove no larger than it")
+	if(code == 4 && p + intercept >= n)
+		stop("the stepwise method needs more observations than coefficients")
+	if(code == 1 && (nbest < 1 || size.max < 1 || size.max > p))
+		stop("nbest must be at least 1 and size.max between 1 and the number of columns of x")
 	m <- p + 1
 	v <- m + 1
 	w <- (m * v) %/% 2
@@ -110,6 +123,9 @@ stepwise <- function(x, y, wt = rep(1, length(y)), intercept = T, tolerance = 1e
 		as.double(f.crit[1]), as.double(f.crit[2]), as.integer(code), as.integer(force),
 		double(nd), integer(ni), rss = double(nr), which = integer(nr * p),
 		code = integer(nr), f = double(nr), ier = integer(1))
+	if(z$ier == 9999 || z$ier == 11999) stop("the regression is exact before the selection ends")
+	if(z$ier == 8001)
+		stop("the leading columns of x are linearly dependent (collinear, or too few observations)")
 	if(z$ier != 0) stop(paste("stepwise: error code", z$ier))
 	k <- sum(z$code != 0)
 	which <- matrix(z$which == 1, nr, p, byrow = T)[seq(length = k), , drop = F]

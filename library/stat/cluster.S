@@ -39,11 +39,34 @@
 {
 	d <- .cov.matrix(d)
 	n <- nrow(d)
-	if(ncol(d) != n) stop("dissimilarities must be given as a square matrix")
 	idx <- integer(0)
 	if(n > 1) for(j in 2:n)
 		idx <- c(idx, if(byrow) (j - 2) * n + j:n else (j - 1) * n + 1:(j - 1))
 	d[idx]
+}
+
+# A square dissimilarity matrix from one, or from the packed pairs of daisy
+# ((1,2), (1,3), (2,3), (1,4), ...) or of dist, whose result says so by its
+# "Packing" attribute ((1,2), (1,3), ..., (1,n), (2,3), ...); a message
+# saying what is wrong instead when it is neither.
+.cluster.square <- function(d)
+{
+	if(length(dim(d)) == 2) {
+		if(nrow(d) != ncol(d))
+			return("dissimilarities must be a square matrix or the packed result of daisy or dist")
+		return(.cov.matrix(d))
+	}
+	len <- length(d)
+	n <- round((1 + sqrt(1 + 8 * len)) / 2)
+	if(n * (n - 1) / 2 != len)
+		return(paste("dissimilarities must be a square matrix or the packed result of daisy or",
+			"dist:", len, "values are not n(n - 1)/2 for any n"))
+	i <- rep(1:n, n)
+	j <- rep(1:n, rep(n, n))
+	lower <- identical(attr(d, "Packing"), "lower")
+	m <- matrix(0, n, n)
+	m[if(lower) i > j else i < j] <- as.double(d)
+	m + t(m)
 }
 
 # Dissimilarities of the rows of x, in the order (1,2), (1,3), (2,3), ...
@@ -51,7 +74,8 @@
 # "A" asymmetric binary, "S" symmetric binary, "N" nominal, "I" numeric.
 daisy <- function(x, metric = "euclidean", type = NULL)
 {
-	d <- .cluster.data(x)
+	d <- .cluster.input(x, F)
+	if(is.character(d)) stop(d)
 	n <- nrow(d$x)
 	p <- ncol(d$x)
 	if(is.null(type)) {
@@ -63,42 +87,65 @@ daisy <- function(x, metric = "euclidean", type = NULL)
 		jdat <- "1"
 		vtype <- paste(type, collapse = "")
 	}
+	if(n < 2) return(double(0))	# no pairs
 	z <- .Fortran("daisy", as.integer(n), as.integer(p), d$x, d$valmd, d$jtmd, jdat, vtype,
 		.cluster.metric(metric), disv = double(n * (n - 1) / 2 + 1))
 	z$disv[-1]
 }
 
-# The arguments of a clustering routine: either data (diss false) or a
-# square dissimilarity matrix.
-.cluster.input <- function(x, diss, byrow = F)
+# The arguments of a clustering routine: either data (diss false) or
+# dissimilarities, square or packed; or a message saying what is wrong with
+# them, for the caller to stop with.  With overflow true, data whose
+# dissimilarities could overflow are refused (the bound covers the
+# rescaling of pairs with missing values).
+.cluster.input <- function(x, diss, byrow = F, metric = "euclidean", overflow = F)
 {
 	if(diss) {
+		x <- .cluster.square(x)
+		if(is.character(x)) return(x)
+		if(any(is.na(x))) return("missing dissimilarities are not allowed")
+		if(any(abs(x) == Inf)) return("infinite dissimilarities are not allowed")
 		d <- .cluster.pack(x, byrow)
-		list(n = nrow(x), p = 1:1, x = 0, dys = d, jdyss = 1:1, valmd = 0, jtmd = 0:0)
+		return(list(n = nrow(x), p = 1:1, x = 0.0, dys = d, jdyss = 1:1, valmd = 0.0, jtmd = 0:0))
 	}
-	else {
-		d <- .cluster.data(x)
-		n <- nrow(d$x)
-		list(n = n, p = ncol(d$x), x = d$x, dys = double(n * (n - 1) / 2), jdyss = 0:0,
-			valmd = d$valmd, jtmd = d$jtmd)
+	x <- .cov.matrix(x)
+	if(ncol(x) < 1) return("there are no variables")
+	if(any(abs(x) == Inf, na.rm = T)) return("infinite values are not allowed")
+	if(overflow && nrow(x) > 0) {
+		r <- double(ncol(x))
+		for(j in seq(along = r)) {
+			v <- x[!is.na(x[, j]), j]
+			if(length(v)) r[j] <- max(v) - min(v)
+		}
+		b <- if(.cluster.metric(metric) == 1) sum(r^2) else sum(r)
+		if(any(is.na(x))) b <- b * ncol(x)
+		if(!(b < Inf)) return("values too large: their dissimilarities overflow")
 	}
+	d <- .cluster.data(x)
+	n <- nrow(d$x)
+	list(n = n, p = ncol(d$x), x = d$x, dys = double(n * (n - 1) / 2), jdyss = 0:0,
+		valmd = d$valmd, jtmd = d$jtmd)
 }
 
-.cluster.nocommon <- function()
-	stop("some pair of objects has no variable with values present in both")
+.cluster.nocommon <- function() "some pair of objects has no variable with values present in both"
 
-# Partitioning around k medoids.
+# Partitioning around k medoids.  The separations start as NA: a single
+# cluster keeps it, having no non-member to be separated from.
 pam <- function(x, k, diss = F, metric = "euclidean")
 {
-	a <- .cluster.input(x, diss)
+	a <- .cluster.input(x, diss, metric = metric, overflow = T)
+	if(is.character(a)) stop(a)
 	n <- a$n
 	k <- as.integer(k)
+	if(length(k) != 1 || is.na(k) || k < 1 || k > n)
+		stop(paste("the number of clusters (", paste(k, collapse = ", "),
+			") must lie between 1 and the number of objects (", n, ")", sep = ""))
 	z <- .Fortran("pam", as.integer(n), a$p, k, a$x, dys = c(0, a$dys), jdyss = a$jdyss,
 		a$valmd, a$jtmd, .cluster.metric(metric), integer(n), integer(n), integer(n),
-		double(n), double(n), avg = double(n), double(k), ttsyl = double(1), med = integer(k),
-		obj = double(2), clustering = integer(n), clusinf = double(k * 5),
+		double(n), double(n), avg = double(n), as.double(rep(NA, k)), ttsyl = double(1),
+		med = integer(k), obj = double(2), clustering = integer(n), clusinf = double(k * 5),
 		silinfo = double(n * 4), isolation = integer(k), NAOK = T, specialsok = T)
-	if(z$jdyss == -1) .cluster.nocommon()
+	if(z$jdyss == -1) stop(.cluster.nocommon())
 	r <- list(medoids = z$med, clustering = z$clustering, objective = z$obj,
 		clusinfo = matrix(z$clusinf, k, 5), isolation = z$isolation)
 	if(k > 1 && k < n) r$silinfo <- list(widths = matrix(z$silinfo, n, 4),
@@ -109,11 +156,19 @@ pam <- function(x, k, diss = F, metric = "euclidean")
 # Clustering of large data: medoids searched on samples of sampsize rows.
 clara <- function(x, k, samples = 5, sampsize = min(nrow(x), 40 + 2 * k), metric = "euclidean")
 {
-	d <- .cluster.data(x)
+	d <- .cluster.input(x, F, metric = metric, overflow = T)
+	if(is.character(d)) stop(d)
 	n <- nrow(d$x)
 	p <- ncol(d$x)
 	k <- as.integer(k)
 	ns <- as.integer(sampsize)
+	if(length(k) != 1 || is.na(k) || k < 1 || k > n)
+		stop(paste("the number of clusters (", paste(k, collapse = ", "),
+			") must lie between 1 and the number of objects (", n, ")", sep = ""))
+	if(length(ns) != 1 || is.na(ns) || ns <= k || ns > n)
+		stop(paste("the sample size (", paste(ns, collapse = ", "),
+			") must lie between the number of clusters plus one (", k + 1,
+			") and the number of objects (", n, ")", sep = ""))
 	mdata <- if(any(d$jtmd < 0)) 1:1 else 0:0
 	z <- .Fortran("clara", as.integer(n), as.integer(p), k, x = as.double(t(d$x)),
 		as.integer(samples), ns, double(ns * (ns - 1) / 2 + 1), mdata, d$valmd, d$jtmd,
@@ -136,15 +191,19 @@ clara <- function(x, k, samples = 5, sampsize = min(nrow(x), 40 + 2 * k), metric
 # Fuzzy clustering into k clusters.
 fanny <- function(x, k, diss = F, metric = "euclidean", tol = 1e-15)
 {
-	a <- .cluster.input(x, diss, byrow = T)
+	a <- .cluster.input(x, diss, byrow = T, metric = metric, overflow = T)
+	if(is.character(a)) stop(a)
 	n <- a$n
 	k <- as.integer(k)
+	if(length(k) != 1 || is.na(k) || k < 2 || k > n - 1)
+		stop(paste("the number of clusters (", paste(k, collapse = ", "),
+			") must lie between 2 and the number of objects less one (", n - 1, ")", sep = ""))
 	z <- .Fortran("fanny", as.integer(n), a$p, k, a$x, a$dys, jdyss = a$jdyss, a$valmd,
 		a$jtmd, .cluster.metric(metric), integer(n), integer(n), integer(n), double(n),
 		membership = double(n * k), double(n * k), avsyl = double(k), integer(k), double(k),
 		double(k), double(n), ttsyl = double(1), coeff = double(1), normalized = double(1),
 		obj = double(2), clustering = integer(n), silinfo = double(n * 4), as.double(tol))
-	if(z$jdyss == -1) .cluster.nocommon()
+	if(z$jdyss == -1) stop(.cluster.nocommon())
 	r <- list(membership = matrix(z$membership, n, k), coeff = c(z$coeff, z$normalized),
 		objective = z$obj[2], iterations = z$obj[1], clustering = z$clustering)
 	nc <- max(z$clustering)
@@ -159,6 +218,7 @@ mona <- function(x)
 	x <- .cov.matrix(x)
 	n <- nrow(x)
 	p <- ncol(x)
+	if(n < 2 || p < 1) stop("mona needs at least two objects and one variable")
 	if(any(!is.na(x) & x != 0 & x != 1)) stop("mona needs binary data: 0, 1 or NA")
 	s <- substring(as.character(x), 1, 1)
 	s[is.na(x)] <- "9"
@@ -174,17 +234,18 @@ mona <- function(x)
 	list(data = filled, order = z$order, variable = z$variable[-1], step = z$step[-1])
 }
 
-# Agglomerative (agnes) and divisive (diana) hierarchical clustering.
-.cluster.twins <- function(x, diss, metric, alg, method)
+# Agglomerative (agnes) and divisive (diana) hierarchical clustering of the
+# objects described by a (from .cluster.input); a message when some pair of
+# objects has no variable in common.
+.cluster.twins <- function(a, metric, alg, method)
 {
-	a <- .cluster.input(x, diss)
 	n <- a$n
 	len <- n * (n - 1) / 2 + 1
 	z <- .Fortran("twins", as.integer(n), a$p, a$x, c(0, a$dys), double(len),
 		jdyss = a$jdyss, a$valmd, a$jtmd, .cluster.metric(metric), as.integer(alg),
 		as.integer(method), integer(n), order = integer(n), height = double(n),
 		coef = double(1), merge = integer(2 * (n - 1)))
-	if(z$jdyss == -1) .cluster.nocommon()
+	if(z$jdyss == -1) return(.cluster.nocommon())
 	list(order = z$order, height = z$height[-1], coef = z$coef, merge = matrix(z$merge, n - 1, 2))
 }
 
@@ -192,11 +253,23 @@ agnes <- function(x, diss = F, metric = "euclidean", method = "average")
 {
 	code <- match(method, c("average", "single", "complete", "ward", "weighted"))
 	if(length(code) != 1 || is.na(code)) stop("unknown linkage method")
-	.cluster.twins(x, diss, metric, 1, code)
+	a <- .cluster.input(x, diss)
+	if(is.character(a)) stop(a)
+	if(a$n < 2) stop(paste("a hierarchy needs at least two objects, not", a$n))
+	r <- .cluster.twins(a, metric, 1, code)
+	if(is.character(r)) stop(r)
+	r
 }
 
 diana <- function(x, diss = F, metric = "euclidean")
-	.cluster.twins(x, diss, metric, 2, 1)
+{
+	a <- .cluster.input(x, diss)
+	if(is.character(a)) stop(a)
+	if(a$n < 2) stop(paste("a hierarchy needs at least two objects, not", a$n))
+	r <- .cluster.twins(a, metric, 2, 1)
+	if(is.character(r)) stop(r)
+	r
+}
 
 # The smallest ellipsoid containing the rows of x: weights of the points,
 # their distances, the centre and the matrix of the ellipsoid
@@ -206,6 +279,12 @@ ellipsoidhull <- function(x, tol = 0.01, maxit = 5000)
 	x <- .cov.matrix(x)
 	n <- nrow(x)
 	p <- ncol(x)
+	if(any(is.na(x))) stop("missing values are not allowed")
+	if(any(abs(x) == Inf)) stop("infinite values are not allowed")
+	if(!(sum(x^2) < Inf)) stop("values too large: their squares overflow")
+	# points spanning fewer than p dimensions have no ellipsoid of volume > 0
+	if(p < 1 || n <= p || qr(x - matrix(rep(colMeans(x), rep(n, p)), n, p))$rank < p)
+		stop("the points lie in a lower-dimensional subspace")
 	z <- .Fortran("tovanclusterspannel", as.integer(n), as.integer(p), cbind(1, x),
 		as.double(tol), d = double(n), double((p + 1)^2), double(p), double(p),
 		prob = double(n), double(p + 1), ierr = 0:0)
@@ -227,6 +306,8 @@ kmeans <- function(x, centers, iter.max = 10)
 	x <- .cov.matrix(x)
 	m <- nrow(x)
 	n <- ncol(x)
+	if(any(is.na(x) | abs(x) == Inf) || any(is.na(centers) | abs(centers) == Inf))
+		stop("missing or infinite values are not allowed in x or centers")
 	if(length(centers) == 1) centers <- x[sample(m, centers), , drop = F]
 	centers <- .cov.matrix(centers)
 	if(ncol(centers) != n) stop("centers must have as many columns as x")

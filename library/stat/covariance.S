@@ -41,9 +41,9 @@
 			nacode = as.integer(code), xcounts = integer(px), ycounts = integer(py),
 			pairs = integer(px * py), r = double(px * py), NAOK = T, specialsok = T)
 	}
-	den <- if(z$nacode == 3) z$pairs else rep(n, px * py)
-	if(unbiased) den <- den - 1
-	r <- z$r / den
+	count <- if(z$nacode == 3) z$pairs else rep(n, px * py)
+	r <- z$r / (if(unbiased) count - 1 else count)
+	r[count == 0] <- NA	# no rows: nothing to measure
 	if(px == 1 && py == 1) r else matrix(r, px, py)
 }
 
@@ -54,6 +54,8 @@ cor <- function(x, y = NULL, trim = 0, na.method = "fail")
 {
 	if(trim > 0) return(.classic.cov(x, if(is.null(y)) x else y, F, trim))
 	code <- .cov.code(na.method)
+	if(code == 3 && (any(is.na(x)) || any(is.na(y))))
+		return(.cov.pairwise.cor(x, y))
 	r <- .cov.products(x, y, code, T)
 	x <- .cov.matrix(x)
 	px <- ncol(x)
@@ -69,6 +71,32 @@ cor <- function(x, y = NULL, trim = 0, na.method = "fail")
 	}
 	r <- r / (rep(sx, py) * rep(sy, rep(px, py)))
 	if(px == 1 && py == 1) as.vector(r) else matrix(r, px, py)
+}
+
+# Correlations over the rows where both variables of each pair are present:
+# each pair is handed to the routine with the values of either variable
+# blanked where the other is missing, so the cross-product and the two
+# variances come from the same rows, centred by the means of those rows.
+.cov.pairwise.cor <- function(x, y)
+{
+	x <- .cov.matrix(x)
+	same <- is.null(y)
+	y <- if(same) x else .cov.matrix(y)
+	if(nrow(y) != nrow(x)) stop("x and y must have the same number of rows")
+	px <- ncol(x)
+	py <- ncol(y)
+	r <- matrix(NA, px, py)
+	for(j in seq(length = py)) for(i in seq(length = if(same) j else px)) {
+		u <- x[, i]
+		v <- y[, j]
+		u[is.na(v)] <- NA
+		v[is.na(u)] <- NA
+		z <- .C("S_Var1_NA", as.integer(length(u)), 2:2, .cov.matrix(cbind(u, v)), nacode = 3:3,
+			counts = integer(2), pairs = integer(4), r = double(4), NAOK = T, specialsok = T)$r
+		r[i, j] <- z[3] / sqrt(z[1] * z[4])
+		if(same) r[j, i] <- r[i, j]
+	}
+	if(px == 1 && py == 1) as.vector(r) else r
 }
 
 # The variance of each column of x alone.

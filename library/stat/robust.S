@@ -8,8 +8,17 @@
 {
 	x <- as.matrix(x)
 	storage.mode(x) <- "double"
-	if(any(is.na(x))) stop("missing values are not allowed")
 	x
+}
+
+# What is wrong with data for the robust fits, or NULL: missing or infinite
+# values, or values whose squares and cross-products overflow.
+.robust.trouble <- function(x, y = 0)
+{
+	if(any(is.na(x)) || any(is.na(y))) return("missing values are not allowed")
+	if(any(abs(x) == Inf) || any(abs(y) == Inf)) return("infinite values are not allowed")
+	if(!(sum(x^2) + sum(y^2) < Inf)) return("values too large: their squares overflow")
+	NULL
 }
 
 .robust.design <- function(x, intercept)
@@ -20,13 +29,23 @@
 	x
 }
 
-# Minimum covariance determinant estimate of location and scatter.
+# Minimum covariance determinant estimate of location and scatter.  The
+# components mean the same whatever the case: center and raw.cov are the
+# mean and covariance of the best quan observations (best), cov is raw.cov
+# corrected for consistency, det the determinant of raw.cov, wt the 0/1
+# weights of the observations within the 0.975 chi-square quantile of cov.
+# The routine leaves parts of this to the caller: with quan = n it gives
+# only the determinant (the whole sample is its own MCD), with one column
+# it gives the two scales alone, and on an exact fit the mean and
+# covariance of the observations on the hyperplane.
 cov.mcd <- function(x, quan = floor((nrow(x) + ncol(x) + 1) / 2), ntrial = 500)
 {
 	x <- .robust.matrix(x)
+	if(length(m <- .robust.trouble(x))) stop(m)
 	n <- nrow(x)
 	p <- ncol(x)
 	quan <- as.integer(quan)
+	if(p < 1 || n < 2) stop("at least two observations and one variable are needed")
 	if(quan < floor((n + p + 1) / 2) || quan > n)
 		stop("quan must lie between (n + p + 1)/2 and n")
 	z <- .C("S_fastmcd", x, as.integer(n), as.integer(p), quan, as.integer(ntrial),
@@ -36,11 +55,46 @@ cov.mcd <- function(x, quan = floor((nrow(x) + ncol(x) + 1) / 2), ntrial = 500)
 	if(z$code == -2) stop("at most 50 variables are allowed")
 	if(z$code == 3) stop("the eigen-solver did not converge on a hyperplane")
 	if(z$code == 4) stop("no solution was found; increase ntrial")
-	if(z$code == 1 || z$code == 2)
+	center <- z$center
+	wt <- z$wt
+	best <- sort(z$best)
+	det <- z$det
+	if(z$code == 1 || z$code == 2) {
 		warning(paste(z$count, "observations lie on a hyperplane"))
-	list(center = z$center, cov = matrix(z$cov, p), raw.cov = matrix(z$raw.cov, p),
-		best = sort(z$best), wt = z$wt, det = z$det, code = z$code, count = z$count,
-		plane = z$plane[(0:(p - 1)) * 5 + 1], quan = quan)
+		# the observations on the hyperplane: any quan of them have a
+		# singular covariance, so there is nothing to correct
+		raw <- matrix(z$raw.cov, p)
+		cov <- raw
+		best <- seq(length = n)[wt == 1]
+		if(length(best) > quan) best <- best[1:quan]
+		det <- 0
+	}
+	else {
+		if(quan >= n) {
+			# the whole sample: its mean and covariance
+			center <- as.vector(rep(1 / n, n) %*% x)
+			raw <- var(x)
+			cov <- raw
+			best <- 1:n
+		}
+		else if(p == 1) {
+			# the routine's first scale is the corrected one, its second the raw
+			cov <- z$raw.cov^2
+			raw <- z$cov^2
+			best <- sort(order(abs(x - center))[1:quan])
+			det <- raw
+		}
+		else {
+			raw <- z$raw.cov
+			cov <- z$cov
+		}
+		raw <- matrix(raw, p)
+		cov <- matrix(cov, p)
+		if(p == 1) wt <- as.integer(as.vector((x - center)^2) <= qchisq(0.975, 1) * cov[1])
+		else if(quan >= n) wt <- as.integer(mahalanobis(x, center, cov) <= qchisq(0.975, p))
+	}
+	list(center = center, cov = cov, raw.cov = raw, best = best, wt = wt, det = det,
+		code = z$code, count = z$count, plane = z$plane[(0:(p - 1)) * 5 + 1], quan = quan)
 }
 
 # Minimum volume ellipsoid by genetic search: the best member's mean and
@@ -50,8 +104,11 @@ cov.mve <- function(x, quan = floor((nrow(x) + ncol(x) + 1) / 2), popsize = 50,
 	pbirth = c(0.15, 0.2, 0.2, 0.15))
 {
 	x <- .robust.matrix(x)
+	if(length(m <- .robust.trouble(x))) stop(m)
 	n <- nrow(x)
 	p <- ncol(x)
+	if(p < 1 || n <= p) stop("more observations than variables are needed")
+	if(quan < 1 || quan > n) stop("quan must lie between 1 and n")
 	maxsub <- as.integer(max(maxsub, p + 1))
 	npop <- as.integer(popsize)
 	w <- (npop:1) / sum(1:npop)
@@ -62,7 +119,7 @@ cov.mve <- function(x, quan = floor((nrow(x) + ncol(x) + 1) / 2), popsize = 50,
 		double(n), double(maxsub * p), integer(2 * maxsub), neval = integer(1),
 		nsing = integer(1))
 	k <- order(z$obj)[1]
-	if(z$obj[k] >= 1e100) stop("every subset was singular")
+	if(!(z$obj[k] < 1e100)) stop("every subset was singular")
 	s <- z$pop[1:z$size[k], k]
 	sub <- x[s, , drop = F]
 	center <- as.vector(rep(1 / nrow(sub), nrow(sub)) %*% sub)
@@ -78,14 +135,17 @@ cov.mve <- function(x, quan = floor((nrow(x) + ncol(x) + 1) / 2), popsize = 50,
 # Least trimmed squares by genetic search, refined by least squares on the
 # quan observations of smallest squared residual.
 ltsreg <- function(x, y, intercept = T, quan = floor((nrow(as.matrix(x)) + ncol(as.matrix(x)) +
-	1) / 2 + intercept), popsize = 50, mutate = c(0.1, 0.2, 0.2, 0.1), nrand = 200,
+	intercept + 1) / 2), popsize = 50, mutate = c(0.1, 0.2, 0.2, 0.1), nrand = 200,
 	nmar = 1000, maxsub = NULL)
 {
 	X <- .robust.design(x, intercept)
 	y <- as.double(y)
+	if(length(m <- .robust.trouble(X, y))) stop(m)
 	n <- nrow(X)
 	p <- ncol(X)
 	if(length(y) != n) stop("x and y must have the same number of observations")
+	if(p >= n) stop("more observations than coefficients are needed")
+	if(quan < p || quan > n) stop("quan must lie between the number of coefficients and n")
 	if(is.null(maxsub)) maxsub <- min(n, 2 * p + 2)
 	mdx <- as.integer(max(maxsub, p))
 	npop <- as.integer(popsize)
@@ -95,7 +155,7 @@ ltsreg <- function(x, y, intercept = T, quan = floor((nrow(as.matrix(x)) + ncol(
 		double(mdx * p), double(mdx), integer(p), double(p), double(mdx), double(p), double(2 * p),
 		0:0, integer(2 * mdx), as.integer(quan))
 	k <- order(z$obj)[1]
-	if(z$obj[k] >= 1e36) stop("every candidate subsample was singular")
+	if(!(z$obj[k] < 1e36)) stop("every candidate subsample was singular")
 	s <- z$its[1:z$nsub[k], k]
 	b <- qr.coef(qr(X[s, , drop = F]), y[s])
 	r <- y - X %*% b
@@ -113,13 +173,14 @@ lmsreg <- function(x, y, intercept = T, quan = floor(nrow(as.matrix(x)) / 2) + f
 {
 	X <- .robust.design(x, intercept)
 	y <- as.double(y)
+	if(length(m <- .robust.trouble(X, y))) stop(m)
 	n <- nrow(X)
 	p <- ncol(X)
 	if(length(y) != n) stop("x and y must have the same number of observations")
 	if(p >= n) stop("more observations than coefficients are needed")
 	if(all) nsamp <- round(prod((n - p + 1):n) / prod(1:p))
 	z <- .Fortran("sublms", 1:1, as.integer(p), as.integer(n), as.integer(intercept),
-		as.integer(p + 1), as.double(1e-9), t(X), y, double(p + 1), rep(1, p + 1), 0:0,
+		as.integer(p + 1), as.double(1e-9), t(X), y, double(p + 1), rep(1.0, p + 1), 0:0,
 		if(all) "A" else "R", as.integer(quan), as.integer(nsamp), coef = double(p + 1),
 		best = integer(p), double(n), double(n), rsq = double(1), iflag = integer(1),
 		nsing = integer(1), ntry = integer(1), double(p * p), double(p), double(p), integer(p),
@@ -138,9 +199,11 @@ lmRob.mm <- function(x, y, intercept = T, efficiency.c = 4.685, breakdown.c = 1.
 {
 	X <- .robust.design(x, intercept)
 	y <- as.double(y)
+	if(length(m <- .robust.trouble(X, y))) stop(m)
 	n <- as.integer(nrow(X))
 	p <- as.integer(ncol(X))
 	if(length(y) != n) stop("x and y must have the same number of observations")
+	if(p >= n) stop("more observations than coefficients are needed")
 	mdx <- as.integer(min(n, 2 * p + 2))
 	npop <- as.integer(popsize)
 	s <- .Fortran("s_genemm", X, y, n, p, npop, c(0.1, 0.2, 0.2, 0.1), as.integer(nrand),
@@ -149,11 +212,11 @@ lmRob.mm <- function(x, y, intercept = T, efficiency.c = 4.685, breakdown.c = 1.
 		as.double(1e-7), 100:100, smin = double(1), theta = double(p), double(n), double(n),
 		integer(p), double(p), double(p), double(mdx), double(mdx), double(p), double(mdx * p),
 		integer(mdx), 2:2, as.double(breakdown.c), as.double(0.5), as.double(0.6745), NAOK = T)
-	if(s$smin >= 1e36) stop("every candidate subsample was singular")
+	if(!(s$smin < 1e36)) stop("every candidate subsample was singular")
 	nc <- as.integer(p * (p + 1) / 2)
 	cov0 <- double(nc)
 	cov0[(1:p) * (2:(p + 1)) / 2] <- 1
-	m <- .Fortran("s_rwagmm", X, y, theta = s$theta, rep(1, n), cov0, as.double(6 /
+	m <- .Fortran("s_rwagmm", X, y, theta = s$theta, rep(1.0, n), cov0, as.double(6 /
 		efficiency.c^2), s$smin, n, p, n, 0:0, nc, as.double(tol), as.double(1), as.double(1e-7),
 		1:1, 0:0, 1:1, as.integer(maxit), 50:50, nit = integer(1), sigma = double(1),
 		rs = double(n), double(p), double(n), double(p), double(p), double(p), integer(p),

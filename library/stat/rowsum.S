@@ -1,6 +1,8 @@
 # Sums of the rows of a matrix by group: one row per distinct group value,
 # in the order of each group's first row (S_rowsum does the summing).  A
-# missing value makes its group's sum missing.
+# missing value makes its group's sum missing: the routine's missing-value
+# marker is NA itself, which no value compares equal to, so missing values
+# reach the sums through the addition and no ordinary value is taken for one.
 rowsum <- function(x, group)
 {
 	if(!is.numeric(x))
@@ -15,10 +17,10 @@ rowsum <- function(x, group)
 	ugroup <- unique(group)
 	z <- .C("S_rowsum",
 		dd = as.integer(dd),
-		as.double(-1),
+		as.double(NA),
 		x = as.double(x),
 		as.double(match(group, ugroup)),
-		NAOK = T)
+		NAOK = T, specialsok = T)
 	ng <- z$dd[1]
 	value <- matrix(z$x, nrow = dd[1])[seq(length = ng),  , drop = F]
 	value[is.na(value)] <- NA

@@ -52,6 +52,8 @@ tree.splits <- function(x, y, weights = rep(1, length(y)), use = rep(1, length(y
 	list(left = r$left[s], right = r$right[s], improve = r$improve[s], cut = r$cut[s],
 		nleft = r$nleft[s])
 }
+# The row of the node where each row of newdata stops, and its fitted value;
+# a missing numeric value goes right at every split on its variable.
 predict.tree <- function(object, newdata, ...)
 {
 	fr <- object$frame
@@ -61,7 +63,8 @@ predict.tree <- function(object, newdata, ...)
 	.tree.check(nobs == floor(nobs), "newdata must have one column per predictor")
 	r <- .C("predict", as.double(newdata), as.integer(fr$var), fr$left, fr$right,
 		as.integer(c(object$nlevels, object$nclass)), as.integer(fr$node), as.integer(fr$n),
-		as.integer(M), as.integer(nobs), as.integer(nvar), where = integer(nobs))
+		as.integer(M), as.integer(nobs), as.integer(nvar), where = integer(nobs), NAOK = T,
+		specialsok = T)
 	list(where = r$where, yval = fr$yval[r$where])
 }
 # The cost-complexity sequence of nested subtrees, with test-set deviances

@@ -64,7 +64,7 @@ void pam_(f_int *nn, f_int *jpp, f_int *kk, double *x, double *dys, f_int *jdyss
     for (long m = 0; m < n; ++m) {
       if (nrepr[m] != 1) continue;
       const double d = D(m, j);
-      if (d < dm) {
+      if (d < dm || best < 0) {  // the first medoid when none lies below the bound
         dm = d;
         best = m;
       }
@@ -105,8 +105,8 @@ void pam_(f_int *nn, f_int *jpp, f_int *kk, double *x, double *dys, f_int *jdyss
   if (k == 1) {
     damer[0] = s;
     size[0] = n;
-    set_na3(&separ[0], 4, 1, S_evaluator);  // one cluster has no separation
-    nisol[0] = 0;
+    // The separation and isolation code of the single cluster stay as the
+    // caller supplied them: there is no non-member to measure them by.
   } else {
     for (long c = 0; c < k; ++c) {
       long cnt = 0;

@@ -78,6 +78,8 @@ void tovanclusterspannel_(f_int *ncas, f_int *ndep, double *dat, double *eps, do
       for (long k = 0; k < j; ++k) M(j, k) = M(k, j);
     double deter = 1;
     f_int lo = 0, q = p;
+    // The running product of the pivots must stay positive, after the last
+    // pivot too: a zero there means points in a lower-dimensional subspace.
     for (long k = 0; k <= p; ++k) {
       if (k > 0 && !(deter > 0)) {
         *ierr = 2;
@@ -85,6 +87,10 @@ void tovanclusterspannel_(f_int *ncas, f_int *ndep, double *dat, double *eps, do
       }
       f_int kk = k;
       tovanclustersweep_(cov, &q, &lo, &kk, &deter);
+    }
+    if (!(deter > 0)) {
+      *ierr = 2;
+      return;
     }
     double dmax = 0;
     for (long i = 0; i < n; ++i) {

@@ -12,3 +12,6 @@ cor(x, trim = 0.5)
 cat("after\n")
 d <- discr(cbind(as.double(c(0, 1, 0, 5, 6, 5)), as.double(c(0, 0, 1, 5, 5, 6))), c(3, 3))
 round(d$sv, 4)
+# one row has no pairs; no rows neither
+dist(matrix(1:3, 1))
+dist(matrix(0, 0, 2))

@@ -67,3 +67,34 @@ p <- pam(c(0, 1, 2, 3, 4), 2)
 p$medoids
 p$objective
 p$clustering
+# One cluster: its separation and isolation code stay as passed in.
+z <- .Fortran("pam", 3:3, 1:1, 1:1, c(0., 1., 5.), double(4), 0:0, 0., 0:0, 1:1, integer(3),
+	integer(3), integer(3), double(3), double(3), double(3), 7., double(1), integer(1), double(2),
+	integer(3), clusinf = double(5), double(12), isol = 3:3)
+z$clusinf
+z$isol
+# Dissimilarities packed as daisy and dist give them (in different orders),
+# or square: {0, 1, 2} and {10, 11}; average linkage joins at 1, 1.5, 1
+# and 57/6, the divisive split at 11, then diameters 2, 1, 1.
+v <- c(0, 1, 2, 10, 11)
+pam(daisy(v), 2, diss = T)$clustering
+pam(dist(v), 2, diss = T)$clustering
+fanny(dist(v), 2, diss = T)$clustering
+a <- agnes(v)
+sort(a$height)
+all(agnes(dist(v), diss = T)$height == a$height)
+all(agnes(abs(matrix(v, 5, 5) - matrix(v, 5, 5, byrow = T)), diss = T)$height == a$height)
+d <- diana(v)
+sort(d$height)
+all(diana(daisy(v), diss = T)$height == d$height)
+pam(1:5, 2, diss = T)
+# Degenerate input is refused in the function's own words.
+pam(v, 0)
+agnes(matrix(1, 1, 2))
+diana(matrix(0, 0, 2))
+kmeans(c(1, NA, 3, 10, 11, 12), c(1, 10))
+ellipsoidhull(cbind(c(0, 1, 2, 3), c(0, 2, 4, 6)))
+ellipsoidhull(cbind(c(0, 1, 2), c(5, 1, 3)) %*% rbind(c(1, 0, 2), c(0, 1, 1)))
+# the routine itself reports collinear points by its code 2
+.Fortran("tovanclusterspannel", 4:4, 2:2, cbind(1, c(0., 1, 2, 3), c(0., 2, 4, 6)), 0.01,
+	double(4), double(9), double(2), double(2), double(4), double(3), ierr = 0:0)$ierr

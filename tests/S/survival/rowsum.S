@@ -6,4 +6,7 @@ rowsum(c(1.5, 2, NA, 4), c("u", "v", "u", "v"))
 rowsum(1:3, c(1, 1))
 rowsum(c("a", "b"), 1:2)
 rowsum(1:4, c(1, NA, 1, 2))
+# -1 is an ordinary value, not a missing one
+rowsum(c(-1, 2, 3), c(1, 1, 2))
+rowsum(cbind(c(-1, -1, NA, 2), c(-1, 5, 6, -1)), c(1, 1, 2, 2))
 cat("after\n")

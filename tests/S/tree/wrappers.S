@@ -5,6 +5,8 @@ class(t)
 t$frame$node; t$frame$left; t$frame$n; round(t$frame$yval, 5); t$where
 # a value equal to a cut goes right: 3.5 lands in node 6
 predict(t, c(3.5, 1, 6))
+# a missing value goes right at both splits on x: node 7
+predict(t, c(NA, 2))
 p <- prune.tree(t)
 p$size; round(p$k, 5); round(p$dev, 5)
 s <- shrink.tree(t, 1)
