@@ -2,7 +2,8 @@
 # The set-up of a fresh machine: `make run` installs only what building and
 # running the engine needs, the test targets add the test packages; the
 # project configures without GoogleTest; and what `make run` builds holds
-# everything a session reaches (the Java helper classes of SHOME).
+# everything a session reaches (the Java helper classes of SHOME); and
+# ccache is set up for clones in other folders.
 #   setup_test.sh <source dir> <build dir>
 set -u
 src=$1 build=$2
@@ -50,6 +51,13 @@ grep -q 'GoogleTest not found' "$tmp/cfg.log" || say "no word that the unit test
 # What `make run` builds includes the Java helper classes of SHOME.
 ninja -C "$build" -t inputs slibrary lineed | grep -q 'TovanJavaEnv/java/.*\.java$' ||
   say "make run does not build the Java helper classes"
+
+# A fresh clone in another folder hits ccache: paths are hashed relative to
+# the checkout and the build folder is left out of the hash.
+if command -v ccache > /dev/null; then
+  grep -q "CCACHE_BASEDIR=$src CCACHE_NOHASHDIR=1 .*ccache" "$build/CMakeFiles/rules.ninja" ||
+    say "the compiler launcher does not set ccache's base directory"
+fi
 
 [ $fail = 0 ] && echo "set-up: ok"
 exit $fail
