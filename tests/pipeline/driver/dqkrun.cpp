@@ -213,7 +213,10 @@ void propertyCall(bool isSet, DQKObj *obj, const std::string &objName,
     if (v->unknown())
       printf("%s %s = %s\n", objName.c_str(), w[2].first.c_str(), quote(kUnknown).c_str());
   } else {
-    printf("%s %s = %s\n", objName.c_str(), w[2].first.c_str(),
+    std::string args;
+    for (size_t k = 3; k < w.size(); k++)
+      args += " " + (w[k].second ? quote(w[k].first.c_str()) : w[k].first);
+    printf("%s %s%s = %s\n", objName.c_str(), w[2].first.c_str(), args.c_str(),
            v->answered() ? v->theAnswer().c_str() : "(unchanged)");
   }
 }
