@@ -82,8 +82,6 @@ void DQKBuf::setColumnType(long i, long code) {
     c->type = (code >= 0 && code <= 4) ? code : (long)DOUBLE;
 }
 
-long DQKBuf::getColumnType(long i) const { return col(i) ? col(i)->type : (long)DOUBLE; }
-
 void DQKBuf::setColumnStringBytes(long i, long n) {
   if (ColumnInfo *c = col(i))
     c->string_bytes = n < 4 ? 4 : n;

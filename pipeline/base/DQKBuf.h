@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "DQKObj.h"
@@ -64,7 +65,7 @@ public:
   const char *getColumnName(long i) const;
   long getColumnIndex(const char *name) const;
   void setColumnType(long i, long code);
-  long getColumnType(long i) const;
+  long getColumnType(long i) const { return (i >= 0 && i < m_num_columns) ? m_columns[i]->type : (long)DOUBLE; }
   bool columnTypeIsDouble(long i) const { return getColumnType(i) == DOUBLE; }
   bool columnTypeIsFactor(long i) const { return col(i) && getColumnType(i) == FACTOR; }
   bool columnTypeIsString(long i) const { return col(i) && getColumnType(i) == STRING; }
@@ -107,7 +108,19 @@ public:
   void initData();
 
   // Ring and counters.
-  long getInputRowIndex(long row) const { return ringRow(row + m_input_rows_released); }
+  long getInputRowIndex(long row) const {
+    if (m_num_rows < 1)
+      return 0;
+    if (m_ring_key_rows != m_input_rows_released || m_ring_key_n != m_num_rows) {
+      m_ring_key_rows = m_input_rows_released;      // I mod N, recomputed only when I or N moved
+      m_ring_key_n = m_num_rows;
+      m_ring_base = ringRow(m_input_rows_released);
+    }
+    if (row < 0 || row >= m_num_rows)
+      return ringRow(row + m_input_rows_released);
+    long r = m_ring_base + row;
+    return r >= m_num_rows ? r - m_num_rows : r;
+  }
   long getOutputRowIndex(int64_t position, long row) const { return ringRow(position + row); }
   int64_t getInputRowsReleased() const { return m_input_rows_released; }
   int64_t getOutputRowsReleased() const;
@@ -116,9 +129,16 @@ public:
   int getEOF() const { return m_eof; }
 
   // Raw cells (ring row, column); no type or range checks.
-  char *getDataPtr(long row, long column, long width = 0) const;
-  double getRawDouble(long row, long column) const;
-  void setRawDouble(long row, long column, double x);
+  char *getDataPtr(long row, long column, long width = 0) const {
+    (void)width;
+    return m_data + (int64_t)row * m_bytes_per_row + m_columns[column]->offset;
+  }
+  double getRawDouble(long row, long column) const {
+    double x;
+    memcpy(&x, getDataPtr(row, column), 8);
+    return x;
+  }
+  void setRawDouble(long row, long column, double x) { memcpy(getDataPtr(row, column), &x, 8); }
   long getRawLevelNum(long row, long column) const;
   void setRawLevelNum(long row, long column, long n);
   const char *getRawString(long row, long column) const;
@@ -138,6 +158,9 @@ public:
   void setRawBlobColumnNA(long row, long column, long n);
   void byteSwapBufNumbers(int64_t row, long n);
   void copyDoubleColumn(DQKBufWriter *w, long wrow, long wcol, DQKBufReader *r, long rrow, long rcol, long n);
+  void copyDoubleColumns(DQKBufWriter *w, long wrow, long wcol, DQKBufReader *r, long rrow, long rcol, long n,
+                         long columns);
+  long contiguousDoubleColumns(long wcol, const DQKBuf *src, long rcol, long most) const;
   void copyFactorColumn(DQKBufWriter *w, long wrow, long wcol, DQKBufReader *r, long rrow, long rcol, long n);
   void copyTimeDateColumn(DQKBufWriter *w, long wrow, long wcol, DQKBufReader *r, long rrow, long rcol, long n);
   void copyStringColumn(DQKBufWriter *w, long wrow, long wcol, DQKBufReader *r, long rrow, long rcol, long n);
@@ -183,6 +206,10 @@ protected:
   long m_default_max_auto_levels = 500;
   std::vector<DQKBufReader *> m_readers;
   std::vector<DQKBufWriter *> m_writers;
+  // The writer's ring base I mod N, kept for the I and N it was computed for.
+  mutable int64_t m_ring_key_rows = -1;
+  mutable long m_ring_key_n = -1;
+  mutable long m_ring_base = 0;
 };
 
 class DQK_API DQKBufReader : public DQKObj {
@@ -222,7 +249,22 @@ public:
   DQKBuf *getBuf() const { return m_buf; }
   DQKProc *getProc() const { return m_proc; }
   void setProc(DQKProc *node) { m_proc = node; }
-  long getBufferRowNum(long row) const;
+  long getBufferRowNum(long row) const {
+    if (m_position < 0)
+      return 0;
+    long n = m_buf->getNumRows();
+    if (n < 1)
+      return 0;
+    if (m_base_key_position != m_position || m_base_key_n != n) {
+      m_base_key_position = m_position;             // position mod N, recomputed only when either moved
+      m_base_key_n = n;
+      m_base = m_buf->getOutputRowIndex(m_position, 0);
+    }
+    if (row < 0 || row >= n)
+      return m_buf->getOutputRowIndex(m_position, row);
+    long r = m_base + row;
+    return r >= n ? r - n : r;
+  }
 
 protected:
   void nodeError(const char *text, long value);
@@ -231,6 +273,9 @@ protected:
   DQKProc *m_proc;
   int64_t m_request_rows = 0;
   int64_t m_position = 0;
+  mutable int64_t m_base_key_position = -1;
+  mutable long m_base_key_n = -1;
+  mutable long m_base = 0;
 };
 
 class DQK_API DQKBufWriter : public DQKObj {

@@ -43,12 +43,6 @@ bool DQKBufReader::isReady() {
   return getRowsReady() >= m_request_rows;
 }
 
-long DQKBufReader::getBufferRowNum(long row) const {
-  if (m_position < 0)
-    return 0;
-  return m_buf->getOutputRowIndex(m_position, row);
-}
-
 double DQKBufReader::getDouble(long row, long column) {
   long r = getBufferRowNum(row);
   switch (m_buf->getColumnInfo(column) ? m_buf->getColumnType(column) : -1) {

@@ -70,18 +70,6 @@ DQKBufReader *DQKBuf::newBufReader(DQKProc *) {
   return nullptr;
 }
 
-char *DQKBuf::getDataPtr(long row, long column, long) const {
-  return m_data + (int64_t)row * m_bytes_per_row + m_columns[column]->offset;
-}
-
-double DQKBuf::getRawDouble(long row, long column) const {
-  double x;
-  memcpy(&x, getDataPtr(row, column), 8);
-  return x;
-}
-
-void DQKBuf::setRawDouble(long row, long column, double x) { memcpy(getDataPtr(row, column), &x, 8); }
-
 long DQKBuf::getRawLevelNum(long row, long column) const {
   const unsigned char *p = (const unsigned char *)getDataPtr(row, column);
   long v = p[0] * 256 + p[1];
@@ -293,6 +281,49 @@ void DQKBuf::copyDoubleColumn(DQKBufWriter *w, long wrow, long wcol, DQKBufReade
     return;
   }
   copyColumn(this, dr, wcol, src, sr, rcol, n, [](char *d, char *s) { memcpy(d, s, 8); });
+}
+
+// The number of columns from wcol here and rcol in src (at most `most`)
+// that are double columns lying side by side in both rows, so that their
+// cells copy as one piece of each row.
+long DQKBuf::contiguousDoubleColumns(long wcol, const DQKBuf *src, long rcol, long most) const {
+  long m = 0;
+  while (m < most && wcol + m < m_num_columns && rcol + m < src->m_num_columns &&
+         m_columns[wcol + m]->type == DOUBLE && src->m_columns[rcol + m]->type == DOUBLE &&
+         m_columns[wcol + m]->offset == m_columns[wcol]->offset + 8 * m &&
+         src->m_columns[rcol + m]->offset == src->m_columns[rcol]->offset + 8 * m)
+    m++;
+  return m;
+}
+
+// Copies n rows of `columns` adjacent double columns (contiguousDoubleColumns
+// said so) between buffers: the same bytes as column-by-column copies, one
+// piece per row, or whole runs of rows when the columns make up both rows.
+void DQKBuf::copyDoubleColumns(DQKBufWriter *w, long wrow, long wcol, DQKBufReader *r, long rrow, long rcol, long n,
+                               long columns) {
+  DQKBuf *src = r ? r->getBuf() : nullptr;
+  if (!w || !copyApplies(this, wcol, src, rcol, n, DOUBLE) || columns < 1)
+    return;
+  long dr = w->getBufferRowNum(wrow), sr = r->getBufferRowNum(rrow);
+  size_t width = 8 * (size_t)columns;
+  if ((long)width == m_bytes_per_row && (long)width == src->m_bytes_per_row) {
+    long k = 0;
+    while (k < n) {
+      long run = std::min({n - k, m_num_rows - dr, src->m_num_rows - sr});
+      memcpy(m_data + (int64_t)dr * m_bytes_per_row, src->m_data + (int64_t)sr * src->m_bytes_per_row, run * width);
+      k += run;
+      dr = (dr + run) % m_num_rows;
+      sr = (sr + run) % src->m_num_rows;
+    }
+    return;
+  }
+  for (long k = 0; k < n; k++) {
+    memcpy(getDataPtr(dr, wcol), src->getDataPtr(sr, rcol), width);
+    if (++dr == m_num_rows)
+      dr = 0;
+    if (++sr == src->m_num_rows)
+      sr = 0;
+  }
 }
 
 void DQKBuf::copyTimeDateColumn(DQKBufWriter *w, long wrow, long wcol, DQKBufReader *r, long rrow, long rcol, long n) {

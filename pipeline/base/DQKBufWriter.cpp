@@ -225,8 +225,16 @@ void DQKBufWriter::copyBufData(DQKBufReader *reader, long rrow, long rcol, long 
     long dt = m_buf->getColumnType(wc);
     switch (src->getColumnType(rc)) {
     case DQKBuf::DOUBLE:
-      if (dt == DQKBuf::DOUBLE && rows >= 11)
-        m_buf->copyDoubleColumn(this, wrow, wc, reader, rrow, rc, rows);
+      if (dt == DQKBuf::DOUBLE && rows >= 11) {
+        // Adjacent double columns on both sides move as one piece per row.
+        long m = m_buf->contiguousDoubleColumns(wc, src, rc, columns - k);
+        if (m > 1) {
+          m_buf->copyDoubleColumns(this, wrow, wc, reader, rrow, rc, rows, m);
+          k += m - 1;
+        } else {
+          m_buf->copyDoubleColumn(this, wrow, wc, reader, rrow, rc, rows);
+        }
+      }
       else
         for (long i = 0; i < rows; i++)
           setConvertDouble(wrow + i, wc, reader->getDouble(rrow + i, rc));

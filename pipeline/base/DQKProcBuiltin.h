@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "DQKProc.h"
 
@@ -19,6 +20,7 @@ public:
 
 private:
   int m_num_to_print = 2;
+  std::vector<double> m_scratch;
 };
 
 class DQK_API DQKProcPrintf : public DQKProc {
@@ -50,6 +52,7 @@ public:
 private:
   int m_access_buf = 1;
   int64_t m_total_rows = 0;
+  std::vector<double> m_scratch;
 };
 
 class DQK_API DQKProcNullWriter : public DQKProc {
@@ -65,6 +68,7 @@ public:
 
 private:
   int m_access_buf = 1;
+  std::vector<double> m_scratch;
 };
 
 class DQK_API DQKProcRandomReader : public DQKProc {

@@ -1,6 +1,7 @@
 // The printing nodes: DQKProcPrintf prints the first rows of each chunk;
 // DQKProcIdentity prints them too and copies its input to every output.
 #include <cstdio>
+#include <vector>
 
 #include "DQKProcBuiltin.h"
 
@@ -95,7 +96,12 @@ void DQKProcIdentity::execute() {
       continue;
     DQKBuf *out = w->getBuf();
     for (long c = 0; c < nc; c++) {
-      if (out->columnTypeIsFactor(c)) {
+      if (in->columnTypeIsDouble(c) && c < out->getNumColumns() && out->getColumnType(c) == DQKBuf::DOUBLE) {
+        // Double to double: the same cells as cell-by-cell copies, in bulk.
+        m_scratch.resize(n > 0 ? n : 1);
+        reader->getDoubleArray(0, c, n, m_scratch.data());
+        w->setDoubleArray(0, c, n, m_scratch.data());
+      } else if (out->columnTypeIsFactor(c)) {
         for (long r = 0; r < n; r++)
           w->setConvertFactor(r, c, in->mapDoubleToLevel(c, reader->getDouble(r, c)));
       } else if (c < out->getNumColumns()) {

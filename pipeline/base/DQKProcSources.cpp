@@ -29,11 +29,20 @@ void DQKProcNullReader::execute() {
   if (n < 0)
     n = 0;
   DQKBufWriter *w = getOutputBufWriter(0);
-  if (m_access_buf && w) {
-    long nc = w->getBuf()->getNumColumns();
-    for (long r = 0; r < n; r++)
-      for (long c = 0; c < nc; c++)
-        w->setConvertDouble(r, c, (double)(done + r + c));
+  if (m_access_buf && w && n > 0) {
+    DQKBuf *buf = w->getBuf();
+    long nc = buf->getNumColumns();
+    m_scratch.resize(n);
+    for (long c = 0; c < nc; c++) {
+      if (buf->getColumnType(c) == DQKBuf::DOUBLE) {   // a double column takes the numbers as they are
+        for (long r = 0; r < n; r++)
+          m_scratch[r] = (double)(done + r + c);
+        w->setDoubleArray(0, c, n, m_scratch.data());
+      } else {
+        for (long r = 0; r < n; r++)
+          w->setConvertDouble(r, c, (double)(done + r + c));
+      }
+    }
   }
   executeReleaseRows(n);
   if (getRowsDone() >= m_total_rows) {
@@ -76,11 +85,9 @@ void DQKProcNullWriter::execute() {
   DQKBufReader *r = getInputBufReader(0);
   if (m_access_buf && n > 0 && r) {
     long nc = r->getBuf()->getNumColumns();
-    volatile double sink = 0;
-    for (long i = 0; i < n; i++)
-      for (long c = 0; c < nc; c++)
-        sink = r->getDouble(i, c);
-    (void)sink;
+    m_scratch.resize(n);
+    for (long c = 0; c < nc; c++)
+      r->getDoubleArray(0, c, n, m_scratch.data());   // read and dropped
   }
   executeReleaseRows(n);
 }
