@@ -3,20 +3,13 @@
 // that keep only characters allowed in XML (others become ".").
 #include "DQKObj.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
-
-// The kit's double NA, built once from its bit pattern.
-double makeDoubleNA() {
-  uint64_t bits = 0x7FF000017FF00001ULL;
-  double d;
-  memcpy(&d, &bits, sizeof d);
-  return d;
-}
 
 const char kStringNA[4] = {'\xEF', '\xBF', '\xBF', '\0'};
 
@@ -44,7 +37,8 @@ int decodeUTF8(const unsigned char *s, long *code, bool *ok) {
 
 }  // namespace
 
-double DQKObj::m_double_na = makeDoubleNA();
+// The kit's double NA, built once from its bit pattern.
+double DQKObj::m_double_na = std::bit_cast<double>(0x7FF000017FF00001ULL);
 
 const char *DQKObj::getStringNA() { return kStringNA; }
 

@@ -134,6 +134,53 @@ cases = [
      """),
 ]
 
+cases += [
+    ("the identity node copies doubles, factors by level name (up to the level limit), texts through doubles",
+     """
+     load $BASE
+     new pipe DQKPipeline
+     new nr DQKProcNullReader
+     new id DQKProcIdentity
+     new nw DQKProcNullWriter
+     new a DQKMemoryBuf
+     new b DQKMemoryBuf
+     set a num.columns 3
+     set a column.type 1 factor
+     set a column.type 2 string
+     set b num.columns 3
+     set b column.type 1 factor
+     set b column.type 2 string
+     set b column.level.name 1 0 zero
+     set nr total.rows 1000
+     set nr outbuf a
+     set id inbuf a
+     set id outbuf b
+     set nw inbuf b
+     set pipe add.proc nr
+     set pipe add.proc id
+     set pipe add.proc nw
+     set pipe add.buf a
+     set pipe add.buf b
+     set pipe init
+     set pipe execute 2
+     cells nw 0 0 3 3 string
+     cells nw 0 1 1 2 level
+     cells nw 0 998 1 2 level
+     get b column.num.levels 1
+     """,
+     """
+     DQKProcIdentity chunk pos=0, rows=1000, cols=3
+     0: 0, 0 (1), 2
+     1: 1, 1 (2), 3
+     "0" "1" "2"
+     "1" "2" "3"
+     "2" "3" "4"
+     1 2
+     998 -1
+     b column.num.levels 1 = int 500
+     """),
+]
+
 # Columns: three doubles (the row number plus the column number), a
 # timeDate written with epoch 0 and read back with an epoch of half a day
 # (so 3 days read as 2.5), and a blob (read as a double: NA).

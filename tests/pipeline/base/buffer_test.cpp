@@ -294,6 +294,36 @@ TEST(DQKBufWriter, CopyBufDataCellByCellAndBulk) {
   }
 }
 
+// Adjacent double columns copied in bulk, as whole rows (both rings of
+// three double columns) and as pieces of rows (a factor column after them
+// in the destination), give the cells of cell-by-cell copies.
+TEST(DQKBufWriter, CopyAdjacentDoubleColumns) {
+  Rig src(13, 1, {DQKBuf::DOUBLE, DQKBuf::DOUBLE, DQKBuf::DOUBLE});
+  for (long i = 0; i < 13; i++)
+    for (long c = 0; c < 3; c++)
+      src.wr()->setDouble(i, c, i * 10.0 + c);
+  src.wr()->releaseRows(13);
+  src.rd()->releaseRows(9);                          // reader row 0 is ring row 9: the source wraps
+  for (long i = 0; i < 9; i++)
+    for (long c = 0; c < 3; c++)
+      src.wr()->setDouble(i, c, (13 + i) * 10.0 + c);
+  src.wr()->releaseRows(9);                          // absolute row a holds 10a + column
+  for (auto layout : {std::initializer_list<long>{0, 0, 0}, std::initializer_list<long>{0, 0, 0, 1}}) {
+    Rig bulk(17, 0, layout), cell(17, 0, layout);
+    bulk.wr()->releaseRows(12);                      // the destination wraps too
+    cell.wr()->releaseRows(12);
+    bulk.wr()->copyBufData(src.rd(), 0, 0, 0, 0, 11, 3);
+    for (long i = 0; i < 11; i += 5)                 // runs of at most 10 rows go cell by cell
+      cell.wr()->copyBufData(src.rd(), i, 0, i, 0, std::min(5L, 11 - i), 3);
+    for (long i = 0; i < 11; i++)
+      for (long c = 0; c < 3; c++) {
+        EXPECT_EQ(bulk.buf.getRawDouble(bulk.wr()->getBufferRowNum(i), c),
+                  cell.buf.getRawDouble(cell.wr()->getBufferRowNum(i), c));
+        EXPECT_EQ(bulk.buf.getRawDouble(bulk.wr()->getBufferRowNum(i), c), (9 + i) * 10.0 + c) << i;
+      }
+  }
+}
+
 TEST(DQKBufConnections, UnlinkAndDelete) {
   DQKMemoryBuf buf;
   DQKProc a, b;
