@@ -72,8 +72,10 @@ void DQKPipeline::execute(int64_t maxCount) {
   do {
     ran = false;
     for (long k = 0; k < n; k++) {
-      if (m_cursor >= n)
+      if (m_cursor >= n || m_cursor >= (long)m_procs.size())   // a node may have changed the list
         m_cursor = 0;
+      if (m_procs.empty())
+        break;
       DQKProc *p = m_procs[m_cursor++];
       if (!p || p->isDone() || !p->isReady())
         continue;
