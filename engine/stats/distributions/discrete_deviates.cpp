@@ -23,6 +23,13 @@
  * constant e^-kappa times f(X) / f(mode), which is at most 1, and the
  * deviates have exactly the target distribution.  The uniforms and normals
  * are drawn as before; only the acceptance thresholds move.
+ *
+ * Speed.  The logarithms and roots that depend only on the parameters are
+ * kept with the cached set-up, and the normals come from the inline
+ * generator.  What remains is the methods' own cost: at n p near 7 the
+ * binomial hat takes about 2.7 rounds (a dozen uniforms) per deviate, and
+ * the waiting-time binomial one logarithm per success; the normal of the
+ * ratio of uniforms takes about 2.7 uniforms and a test.
  */
 #include <cmath>
 
@@ -41,6 +48,7 @@ struct {
   double a = 0;                                   // e^-lambda, lambda < 8
   double mu = 0, delta = 0, d = 0, c1 = 0, c2 = 0, c3 = 0, c4 = 0, c = 0;
   double kappa = 0;                               // see the header
+  double lr = 0, sqrt_mu = 0, sqrt_half_d = 0;    // log(lambda/mu), sqrt(mu), sqrt(d/2)
 } pois;
 
 struct {
@@ -137,14 +145,14 @@ double rbinom2(double n, double p) {
     const double u = vdist::unif() * s.a4;
     double X, W, Y;
     if (u <= s.a1) {
-      const double N = S_rnorm();
+      const double N = vdist::norm(kMaxRounds);
       Y = std::fabs(N) * s.s1;
       if (Y >= s.d1) continue;
       X = std::floor(Y);
       if (X > nq) continue;
       W = std::log(vdist::unif()) - N * N / 2 + s.c;
     } else if (u <= s.a2) {
-      const double N = S_rnorm();
+      const double N = vdist::norm(kMaxRounds);
       Y = std::fabs(N) * s.s2;
       if (Y >= s.d2) continue;
       X = std::floor(-Y);
@@ -218,20 +226,23 @@ double S_rpois(double lambda) {
     P.c4 = P.c3 + 1.0129030479320018;
     P.c = P.c4 + (2 * P.d / P.delta) * std::exp(-P.delta * (1 + P.delta / 2) / P.d);
     P.kappa = pois_kappa(P.mu);
+    P.lr = std::log(lambda / P.mu);
+    P.sqrt_mu = std::sqrt(P.mu);
+    P.sqrt_half_d = std::sqrt(P.d / 2);
   }
-  const double mu = P.mu, d = P.d, delta = P.delta, lr = std::log(lambda / mu);
+  const double mu = P.mu, d = P.d, delta = P.delta, lr = P.lr;
   for (long round = 0; round < kMaxRounds; round++) {
     const double u = vdist::unif() * P.c;
     const double E = -std::log(vdist::unif()) - P.kappa;  // with the common constant e^-kappa
     double X, W;
     if (u <= P.c1) {
-      const double N = S_rnorm();
-      X = std::floor(-std::fabs(N) * std::sqrt(mu));
+      const double N = vdist::norm(kMaxRounds);
+      X = std::floor(-std::fabs(N) * P.sqrt_mu);
       if (X < -mu) continue;
       W = X * lr + N * N / 2 + E;
     } else if (u <= P.c2) {
-      const double N = S_rnorm();
-      const double Y = 1 + std::fabs(N) * std::sqrt(d / 2);
+      const double N = vdist::norm(kMaxRounds);
+      const double Y = 1 + std::fabs(N) * P.sqrt_half_d;
       X = std::ceil(Y);
       if (X > delta) continue;
       W = X * lr + (Y - 2) * Y / d + E;

@@ -95,6 +95,79 @@ TEST_F(Deviates, UniformsConsumed) {
   EXPECT_EQ(t, (U > 0.5 ? 1 : -1) * std::sqrt(B * 5 / (1 - B)));
 }
 
+// Poisson deviates of mean 8 or more by the rejection method with a
+// normal body and exponential tails, the mean's floor mu at the centre:
+// the model below draws the same uniforms and normals in the same order and
+// takes the same decisions, so every deviate and the stream after it agree.
+double model_rpois(double lambda) {
+  const double mu = std::floor(lambda);
+  const double delta =
+      std::fmax(6, std::fmin(mu, std::floor(std::sqrt(2 * mu * std::log(40.74366543152521 * mu)))));
+  const double d = 2 * mu + delta;
+  const double c1 = std::sqrt(M_PI * mu / 2);
+  const double c2 = c1 + std::sqrt(M_PI * d / 4) * std::exp(1 / d);
+  const double c3 = c2 + 1, c4 = c3 + 1.0129030479320018;
+  const double c = c4 + (2 * d / delta) * std::exp(-delta * (1 + delta / 2) / d);
+  const double k = (6 + std::sqrt(12 + 144 * mu)) / 12;  // the left region's excess bound
+  const double kappa = std::fmax(0, k / (2 * mu) - (k - 1) * k * (2 * k - 1) / (12 * mu * mu));
+  const double lr = std::log(lambda / mu);
+  for (;;) {
+    const double u = S_runif() * c;
+    const double E = -std::log(S_runif()) - kappa;
+    double X, W;
+    if (u <= c1) {
+      const double N = S_rnorm();
+      X = std::floor(-std::fabs(N) * std::sqrt(mu));
+      if (X < -mu) continue;
+      W = X * lr + N * N / 2 + E;
+    } else if (u <= c2) {
+      const double N = S_rnorm();
+      const double Y = 1 + std::fabs(N) * std::sqrt(d / 2);
+      X = std::ceil(Y);
+      if (X > delta) continue;
+      W = X * lr + (Y - 2) * Y / d + E;
+    } else if (u <= c3) {
+      X = 0;
+      W = E;
+    } else if (u <= c4) {
+      X = 1;
+      W = lr - 1.0 / 78 + E;
+    } else {
+      const double Y = delta - std::log(S_runif()) * 2 * d / delta;
+      X = std::ceil(Y);
+      W = X * lr + (1 + Y / 2) * delta / d + E;
+    }
+    W = -W;
+    const double t = X * (X + 1) / (2 * mu);
+    if (X >= 0 && W <= -t) return mu + X;
+    if (X < 0 && W > -t) continue;
+    const double s = ((2 * X + 1) / (6 * mu) - 1) * t;
+    if (W > s) continue;
+    if (W <= s - t * t / (3 * (mu + (X + 1 <= 0 ? X + 1 : 0)))) return mu + X;
+    if (W <= X * std::log(mu) - std::lgamma(mu + X + 1) + std::lgamma(mu + 1)) return mu + X;
+  }
+}
+
+TEST_F(Deviates, PoissonStreamAsTheModel) {
+  for (double lambda : {8.0, 12.5, 1000.0, 1e6}) {
+    std::vector<double> got, want;
+    start(2024);
+    for (int i = 0; i < 20000; i++) got.push_back(S_rpois(lambda));
+    got.push_back(S_runif());
+    start(2024);
+    for (int i = 0; i < 20000; i++) want.push_back(model_rpois(lambda));
+    want.push_back(S_runif());
+    EXPECT_EQ(got, want) << lambda;
+  }
+  // means that alternate, with the same floor
+  std::vector<double> got, want;
+  start(77);
+  for (int i = 0; i < 4000; i++) got.push_back(S_rpois(i % 2 ? 12.25 : 12.75));
+  start(77);
+  for (int i = 0; i < 4000; i++) want.push_back(model_rpois(i % 2 ? 12.25 : 12.75));
+  EXPECT_EQ(got, want);
+}
+
 TEST_F(Deviates, LimitsReturn) {
   start(3);
   EXPECT_EQ(S_rgamma(kInf), kInf);
