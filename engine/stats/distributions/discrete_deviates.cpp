@@ -25,13 +25,16 @@
  * are drawn as before; only the acceptance thresholds move.
  *
  * Speed.  The logarithms and roots that depend only on the parameters are
- * kept with the cached set-up, and the normals come from the inline
- * generator.  What remains is the methods' own cost: at n p near 7 the
+ * kept with the cached set-up, the normals come from the inline generator,
+ * and the squeeze thresholds of each offset X (and, when a round gets that
+ * far, the exact log ratio of the probabilities) are worked out once per
+ * set-up, by the same expressions, so every decision is the direct one.  What remains is the methods' own cost: at n p near 7 the
  * binomial hat takes about 2.7 rounds (a dozen uniforms) per deviate, and
  * the waiting-time binomial one logarithm per success; the normal of the
  * ratio of uniforms takes about 2.7 uniforms and a test.
  */
 #include <cmath>
+#include <cstdint>
 
 #include "stats/distributions/deviates.h"
 #include "stats/distributions/distributions.h"
@@ -117,6 +120,72 @@ double rbinom1(double n, double p) {
   return k - 1;
 }
 
+// The tests of offset X after W is known, in the order and with the
+// roundings of the direct evaluation: reject when W > reject (the two
+// squeezes from above, W > s1 or W > s2, as W > min(s1, s2)), accept when
+// W <= accept, else compare with the exact log ratio of the probabilities.
+// They depend on X and the set-up alone, so each offset's are worked out
+// once per set-up (the exact ratio only when a round needs it).
+struct bin2_tests {
+  double reject, accept, exact;
+  uint64_t stamp;  // set-up the entry was made for; bit 0: exact known
+};
+constexpr long kOffsets = 2048;          // offsets -2048..2048 are kept
+bin2_tests g_bin2_tests[2 * kOffsets + 1];
+uint64_t g_bin2_setup = 0;               // even; advanced by 2 per set-up
+
+void bin2_fill(bin2_tests &t, double X) {
+  const auto &s = bin2;
+  const double np = s.np, nq = s.nq, npq = s.npq, p = s.p, q = s.q;
+  if (X == 0) {  // accept when W <= 0
+    t.reject = t.accept = t.exact = 0;
+    return;
+  }
+  const double A = 12 * np * np, B = 12 * nq * nq;
+  if (X > 0) {
+    const double T = (X + 1) * X, S = (X - 1) * X;
+    const double s1 = -(S / (2 * nq) + T / (2 * np + X));
+    const double v = (X + q - p) * X / (2 * npq);
+    const double up = (2 * X + 1) * T / A - (2 * X - 1) * S / B;
+    t.reject = vdist::fmin(s1, up - v);
+    t.accept = up - (T * T / (A * np) + S * S / ((nq - X + 1) * B)) - v;
+  } else {
+    const double m = -X;
+    const double T = (m + 1) * m, S = (m - 1) * m;
+    const double s1 = -(S / (2 * np) + T / (2 * nq + m));
+    const double v = (m + p - q) * m / (2 * npq);
+    const double up = (2 * m + 1) * T / B - (2 * m - 1) * S / A;
+    t.reject = vdist::fmin(s1, up - v);
+    t.accept = up - (T * T / (B * nq) + S * S / ((np - m + 1) * A)) - v;
+  }
+  t.exact = NAN;
+}
+
+bin2_tests g_bin2_far;  // an offset beyond the kept ones
+const bin2_tests &bin2_tests_of(double X, double, double) {
+  if (std::fabs(X) > kOffsets) {
+    bin2_fill(g_bin2_far, X);
+    g_bin2_far.stamp = X == 0;
+    return g_bin2_far;
+  }
+  bin2_tests &t = g_bin2_tests[(long)X + kOffsets];
+  if ((t.stamp & ~uint64_t(1)) != g_bin2_setup) {
+    bin2_fill(t, X);
+    t.stamp = g_bin2_setup | (X == 0);
+  }
+  return t;
+}
+
+double exact_test(const bin2_tests &tc, double X, double n, double p) {
+  bin2_tests &t = const_cast<bin2_tests &>(tc);
+  if (!(t.stamp & 1)) {
+    const double np = bin2.np;
+    t.exact = std::log(S_dbinom(np + X, n, p) / S_dbinom(np, n, p));
+    t.stamp |= 1;
+  }
+  return t.exact;
+}
+
 // Rejection binomial for whole n p >= 7 and p <= 1/2; returns np + X.
 double rbinom2(double n, double p) {
   auto &s = bin2;
@@ -139,8 +208,9 @@ double rbinom2(double n, double p) {
     s.a3 = s.a2 + std::exp((1 / s.nq - s.r1) * s.d1) / s.r1;
     s.a4 = s.a3 + std::exp(-s.d2 * s.r2) / s.r2;
     s.kappa = binom_kappa(s.np, s.nq, s.s2, s.d2);
+    g_bin2_setup += 2;
   }
-  const double np = s.np, nq = s.nq, npq = s.npq, q = s.q;
+  const double np = s.np, nq = s.nq;
   for (long round = 0; round < kMaxRounds; round++) {
     const double u = vdist::unif() * s.a4;
     double X, W, Y;
@@ -170,30 +240,58 @@ double rbinom2(double n, double p) {
       W = std::log(vdist::unif()) - s.r2 * Y;
     }
     W += s.kappa;  // the common acceptance constant e^-kappa
-    if (X == 0) {
-      if (W <= 0) return np;
-      continue;
-    }
-    const double A = 12 * np * np, B = 12 * nq * nq;
-    if (X > 0) {
-      const double T = (X + 1) * X, S = (X - 1) * X;
-      if (W > -(S / (2 * nq) + T / (2 * np + X))) continue;
-      const double v = (X + q - p) * X / (2 * npq);
-      const double up = (2 * X + 1) * T / A - (2 * X - 1) * S / B;
-      if (W > up - v) continue;
-      if (W <= up - (T * T / (A * np) + S * S / ((nq - X + 1) * B)) - v) return np + X;
-    } else {
-      const double m = -X;
-      const double T = (m + 1) * m, S = (m - 1) * m;
-      if (W > -(S / (2 * np) + T / (2 * nq + m))) continue;
-      const double v = (m + p - q) * m / (2 * npq);
-      const double up = (2 * m + 1) * T / B - (2 * m - 1) * S / A;
-      if (W > up - v) continue;
-      if (W <= up - (T * T / (B * nq) + S * S / ((np - m + 1) * A)) - v) return np + X;
-    }
-    if (W <= std::log(S_dbinom(np + X, n, p) / S_dbinom(np, n, p))) return np + X;
+    const bin2_tests &t = bin2_tests_of(X, n, p);
+    if (W > t.reject) continue;
+    if (W <= t.accept) return np + X;
+    if (W <= exact_test(t, X, n, p)) return np + X;
   }
   return NAN;
+}
+
+// The Poisson tests of offset X after W is known, kept per set-up like the
+// binomial's: accept when W <= first (-t for X >= 0), reject when
+// W > reject (for X < 0 both W > -t and W > s), accept when W <= accept,
+// else compare with the exact log ratio.
+struct pois_tests {
+  double first, reject, accept, exact;
+  uint64_t stamp;
+};
+pois_tests g_pois_tests[2 * kOffsets + 1], g_pois_far;
+uint64_t g_pois_setup = 0;
+
+void pois_fill(pois_tests &e, double X) {
+  const double mu = pois.mu;
+  const double t = X * (X + 1) / (2 * mu);
+  const double s = ((2 * X + 1) / (6 * mu) - 1) * t;
+  const double m = X + 1 <= 0 ? X + 1 : 0;
+  e.first = X >= 0 ? -t : -INFINITY;
+  e.reject = X >= 0 ? s : vdist::fmin(-t, s);
+  e.accept = s - t * t / (3 * (mu + m));
+  e.exact = NAN;
+}
+
+const pois_tests &pois_tests_of(double X) {
+  if (std::fabs(X) > kOffsets) {
+    pois_fill(g_pois_far, X);
+    g_pois_far.stamp = 0;
+    return g_pois_far;
+  }
+  pois_tests &e = g_pois_tests[(long)X + kOffsets];
+  if ((e.stamp & ~uint64_t(1)) != g_pois_setup) {
+    pois_fill(e, X);
+    e.stamp = g_pois_setup;
+  }
+  return e;
+}
+
+double pois_exact(const pois_tests &ec, double X) {
+  pois_tests &e = const_cast<pois_tests &>(ec);
+  if (!(e.stamp & 1)) {
+    const double mu = pois.mu;
+    e.exact = X * std::log(mu) - std::lgamma(mu + X + 1) + std::lgamma(mu + 1);
+    e.stamp |= 1;
+  }
+  return e.exact;
 }
 
 }  // namespace
@@ -229,6 +327,7 @@ double S_rpois(double lambda) {
     P.lr = std::log(lambda / P.mu);
     P.sqrt_mu = std::sqrt(P.mu);
     P.sqrt_half_d = std::sqrt(P.d / 2);
+    g_pois_setup += 2;
   }
   const double mu = P.mu, d = P.d, delta = P.delta, lr = P.lr;
   for (long round = 0; round < kMaxRounds; round++) {
@@ -258,14 +357,11 @@ double S_rpois(double lambda) {
       W = X * lr + (1 + Y / 2) * delta / d + E;
     }
     W = -W;
-    const double t = X * (X + 1) / (2 * mu);
-    if (X >= 0 && W <= -t) return mu + X;
-    if (X < 0 && W > -t) continue;
-    const double s = ((2 * X + 1) / (6 * mu) - 1) * t;
-    if (W > s) continue;
-    const double m = X + 1 <= 0 ? X + 1 : 0;
-    if (W <= s - t * t / (3 * (mu + m))) return mu + X;
-    if (W <= X * std::log(mu) - std::lgamma(mu + X + 1) + std::lgamma(mu + 1)) return mu + X;
+    const pois_tests &t = pois_tests_of(X);
+    if (W <= t.first) return mu + X;
+    if (W > t.reject) continue;
+    if (W <= t.accept) return mu + X;
+    if (W <= pois_exact(t, X)) return mu + X;
   }
   return NAN;
 }
