@@ -21,6 +21,8 @@ extern "C" {
 s_object *S_plot(s_object *call, s_object *args, s_evaluator *ev);
 s_object *S_points(s_object *call, s_object *args, s_evaluator *ev);
 s_object *S_text(s_object *call, s_object *args, s_evaluator *ev);
+s_object *S_axis(s_object *call, s_object *args, s_evaluator *ev);
+s_object *S_mtext(s_object *call, s_object *args, s_evaluator *ev);
 s_object *S_graph_palette(s_object *call, s_object *args, s_evaluator *ev);
 void S_grz_runhd(char **head, s_int *page);
 void S_rgb(char **out, s_int *n, double *v);
@@ -32,6 +34,7 @@ void defltz_(void);
 namespace {
 
 std::vector<std::string> calls;
+std::vector<float> text_x;
 
 std::string colour() {
   char b[64];
@@ -50,8 +53,9 @@ void my_lines(float *x, float *y, s_int *n, gr_device *) { log_xy("lines", x, y,
 void my_segments(float *, float *, float *, float *, s_int *n, gr_device *) {
   calls.push_back("segments " + std::to_string(*n));
 }
-void my_text(float *, float *, char *s, s_int *n, float *, gr_device *) {
+void my_text(float *x, float *, char *s, s_int *n, float *, gr_device *) {
   calls.push_back("text " + std::string(s, (size_t)*n));
+  text_x.push_back(*x);
 }
 s_object *my_clear() {
   calls.push_back("clear");
@@ -77,6 +81,7 @@ struct Library : testing::Test {
     bgrp_[27] = bgrp_[28] = 1.0f / 300, bgrp_[29] = 5, bgrp_[30] = 1;
     defltz_();
     calls.clear();
+    text_x.clear();
   }
 };
 
@@ -207,6 +212,57 @@ TEST_F(Library, AListLabelNeedsAStringForEveryPoint) {
   });
   EXPECT_TRUE(o.raised);
   EXPECT_TRUE(only("text").empty());
+}
+
+TEST_F(Library, AxisLabelsFollowTheirSortedPositions) {
+  S_plot(nullptr, arglist({singles({0, 4}, "x"), singles({0, 4}, "y"), no_axes()}), S_evaluator);
+  calls.clear(), text_x.clear();
+  S_axis(nullptr, arglist({singles({1}, "side"), singles({3, 1, 2}, "at"), strings({"c", "a", "b"}, "labels")}),
+         S_evaluator);
+  auto t = only("text");
+  ASSERT_EQ(t.size(), 3u);
+  EXPECT_EQ(t[0], "text a");
+  EXPECT_FLOAT_EQ(text_x[0], 1);
+  EXPECT_EQ(t[2], "text c");
+  EXPECT_FLOAT_EQ(text_x[2], 3);
+}
+
+TEST_F(Library, TheMiddleTickOfASymmetricAxisIsZero) {
+  S_plot(nullptr, arglist({singles({-1, 1}, "x"), singles({-1, 1}, "y"), no_axes()}), S_evaluator);
+  bgrp_[101] = 's', bgrp_[103] = -1, bgrp_[104] = 1, bgrp_[105] = 4;  // xaxt, xaxp
+  calls.clear();
+  S_axis(nullptr, arglist({singles({1}, "side")}), S_evaluator);
+  auto t = only("text");
+  ASSERT_EQ(t.size(), 5u);
+  // the labels share one format (-1.0 ... 1.0): an exact zero, not a residue
+  EXPECT_EQ(t[1], "text -0.5");
+  EXPECT_EQ(t[2], "text 0.0");
+}
+
+TEST_F(Library, NumberLabels) {
+  S_plot(nullptr, arglist({singles({0, 5}, "x"), singles({0, 5}, "y"), no_axes()}), S_evaluator);
+  calls.clear();
+  s_object *num = alcvec(S_MODE_NUMERIC, 3, S_evaluator);
+  num->value.Double[0] = 1.0 / 3, num->value.Double[1] = 1e10, num->value.Double[2] = -0.0;
+  S_text(nullptr, arglist({singles({1, 2, 3}, "x"), singles({1, 2, 3}, "y"), num}), S_evaluator);
+  s_object *z = alcvec(S_MODE_COMPLEX, 1, S_evaluator);
+  z->value.Complex[0] = {1, -2};
+  S_text(nullptr, arglist({singles({4}, "x"), singles({4}, "y"), z}), S_evaluator);
+  auto t = only("text");
+  ASSERT_EQ(t.size(), 4u);
+  EXPECT_EQ(t[0], "text 0.3333333");
+  EXPECT_EQ(t[1], "text 1e10");
+  EXPECT_EQ(t[2], "text 0");
+  EXPECT_EQ(t[3], "text 1-2i");
+}
+
+TEST_F(Library, MarginTextNeedsAPositionForEveryText) {
+  S_plot(nullptr, arglist({singles({0, 5}, "x"), singles({0, 5}, "y"), no_axes()}), S_evaluator);
+  Outcome o = run_captured([] {
+    S_mtext(nullptr, arglist({strings({"a", "b", "c"}, "text"), singles({1, 2}, "at")}), S_evaluator);
+  });
+  EXPECT_TRUE(o.raised);
+  EXPECT_TRUE(has(last_message(), "Lengths of text and 'at' should be the same")) << last_message();
 }
 
 TEST(Colours, ComponentsOutsideTheRangeAreClamped) {
