@@ -3,9 +3,15 @@
 # model (palette, rgb, hsv, hsl, lab, colors).  Each plotting function uses
 # the traditional routines while the legacy-graphics setting is on, which
 # it is at the start of a session; use.legacy.graphics(F), with no device
-# open, turns the library on.
+# open, turns the library on.  The traditional functions are kept whole:
+# each gets a first branch that goes to the library while it is on.
 use.legacy.graphics <- function(flag = NULL)
 	invisible(.Internal(use.legacy.graphics(flag), "S_internal_use_legacy_graphics"))
+.grz.switch <- function(f, new)
+{
+	f[[length(f)]] <- substitute(if(.grz.on()) NEW else OLD, list(NEW = new, OLD = f[[length(f)]]))
+	f
+}
 .grz.on <- function() !.Internal(use.legacy.graphics(NULL), "S_internal_use_legacy_graphics")
 # The colour-name table goes into the library at its first use.
 .grz.ready <- function()
@@ -26,7 +32,7 @@ use.legacy.graphics <- function(flag = NULL)
 	list(x = x, y = y)
 }
 
-plot <- function(...) if(.grz.on()) .grz.plot(...) else .S(plot(...), "plot")
+plot <- .grz.switch(plot, quote(.grz.plot(...)))
 .grz.plot <- function(x, y, ...)
 {
 	.grz.ready()
@@ -34,33 +40,33 @@ plot <- function(...) if(.grz.on()) .grz.plot(...) else .S(plot(...), "plot")
 	xy <- if(missing(y)) .grz.xy(x, NULL, T) else .grz.xy(x, y, F)
 	invisible(.Internal(plot(x = xy$x, y = xy$y, ...), "S_plot"))
 }
-points <- function(...) if(.grz.on()) .grz.points(...) else .S(points(...), "lines")
+points <- .grz.switch(points, quote(.grz.points(...)))
 .grz.points <- function(x, y, ...)
 {
 	.grz.ready()
 	xy <- if(missing(y)) .grz.xy(x, NULL, T) else .grz.xy(x, y, F)
 	invisible(.Internal(points(x = xy$x, y = xy$y, ...), "S_points"))
 }
-lines <- function(...) if(.grz.on()) .grz.lines(...) else .S(lines(...), "lines")
+lines <- .grz.switch(lines, quote(.grz.lines(...)))
 .grz.lines <- function(x, y, ...)
 {
 	.grz.ready()
 	xy <- if(missing(y)) .grz.xy(x, NULL, T) else .grz.xy(x, y, F)
 	invisible(.Internal(lines(x = xy$x, y = xy$y, ...), "S_points"))
 }
-axis <- function(...) if(.grz.on()) invisible(.Internal(axis(...), "S_axis")) else .S(axis(...), "axis")
-axes <- function(...) if(.grz.on()) invisible(.Internal(axes(...), "S_axes")) else .S(axes(...), "axes")
-title <- function(...) if(.grz.on()) invisible(.Internal(title(...), "S_title")) else .S(title(...), "title")
-text <- function(...) if(.grz.on()) .grz.text(...) else .S(text(...), "text")
+axis <- .grz.switch(axis, quote(invisible(.Internal(axis(...), "S_axis"))))
+axes <- .grz.switch(axes, quote(invisible(.Internal(axes(...), "S_axes"))))
+title <- .grz.switch(title, quote(invisible(.Internal(title(...), "S_title"))))
+text <- .grz.switch(text, quote(.grz.text(...)))
 .grz.text <- function(x, y, ...)
 {
 	.grz.ready()
 	xy <- if(missing(y)) .grz.xy(x, NULL, T) else .grz.xy(x, y, F)
 	invisible(.Internal(text(x = xy$x, y = xy$y, ...), "S_text"))
 }
-mtext <- function(...) if(.grz.on()) invisible(.Internal(mtext(...), "S_mtext")) else .S(mtext(...), "mtext")
-query <- function(...) if(.grz.on()) .Internal(query(...), "S_query") else .S(query(...), "query")
-rdpen <- function(...) if(.grz.on()) .Internal(rdpen(...), "S_rdpen") else .S(rdpen(...), "rdpen")
+mtext <- .grz.switch(mtext, quote(invisible(.Internal(mtext(...), "S_mtext"))))
+query <- .grz.switch(query, quote(.Internal(query(...), "S_query")))
+rdpen <- .grz.switch(rdpen, quote(.Internal(rdpen(...), "S_rdpen")))
 locator <- function(n = 500, type = "n", ...)
 {
 	if(!.grz.on()) return(.S(rdpen(n = n, type = type, ...), "rdpen"))
@@ -71,7 +77,7 @@ locator <- function(n = 500, type = "n", ...)
 # par(): no argument gives every parameter; names give their values (one
 # value alone when one name is asked); tagged values (or a list of them)
 # set the parameters and give back the previous values invisibly.
-par <- function(...) if(.grz.on()) .grz.par(...) else .S(par(...), "par")
+par <- .grz.switch(par, quote(.grz.par(...)))
 .grz.par <- function(...)
 {
 	.grz.ready()
