@@ -363,3 +363,68 @@ int set_rgba_group(int first, long r, long g, long b, long a) {
 }
 int get_colrgba(long *r, long *g, long *b, long *a) { return get_rgba_group(G_COLRGBA, r, g, b, a); }
 int set_colrgba(long r, long g, long b, long a) { return set_rgba_group(G_COLRGBA, r, g, b, a); }
+
+/* The remaining slots, read and stored as they are. */
+float get_cty(void) { return num(G_CTY); }
+float get_smo(void) { return num(G_SMO); }
+float get_mkh(void) { return num(G_MKH); }
+float get_acc(void) { return num(G_ACC); }
+long get_exp(void) { return trunc_l(G_EXP); }
+long get_colxor(void) { return trunc_l(G_COLXOR); }
+int set_colxor(long v) { return put(G_COLXOR, (double)v); }
+long get_single_col_mode(void) { return trunc_l(G_SINGLECOL); }
+long get_ps(void) { return trunc_l(G_PS); }
+float get_pinpx(void) { return num(G_PIN); }
+float get_pinpy(void) { return num(G_PIN + 1); }
+int get_cxy(float *x, float *y) {
+  *x = num(G_CXY), *y = num(G_CXY + 1);
+  return 0;
+}
+int set_cxy(float x, float y) {
+  put(G_CXY, x), put(G_CXY + 1, y);
+  return 0;
+}
+int get_rsz(float *x, float *y) {
+  *x = num(G_RSZ), *y = num(G_RSZ + 1);
+  return 0;
+}
+int set_rsz(double x, double y) {
+  put(G_RSZ, x), put(G_RSZ + 1, y);
+  return 0;
+}
+int set_1em(double x, double y) {
+  put(G_1EM, x), put(G_1EM + 1, y);
+  return 0;
+}
+int set_cin(float x, float y) {
+  put(G_CIN, x), put(G_CIN + 1, y);
+  return 0;
+}
+int set_uin(float x, float y) {
+  put(G_UIN, x), put(G_UIN + 1, y);
+  return 0;
+}
+int set_fin(float x, float y) {
+  put(G_FIN, x), put(G_FIN + 1, y);
+  return 0;
+}
+int get_xaxp(float *a, float *b, float *c) {
+  *a = num(G_XAXP), *b = num(G_XAXP + 1), *c = num(G_XAXP + 2);
+  return 0;
+}
+int get_yaxp(float *a, float *b, float *c) {
+  *a = num(G_YAXP), *b = num(G_YAXP + 1), *c = num(G_YAXP + 2);
+  return 0;
+}
+#define GRZ_RGBA_PAIR(name, slot)                                                   \
+  int get_##name(long *r, long *g, long *b, long *a) { return get_rgba_group(slot, r, g, b, a); } \
+  int set_##name(long r, long g, long b, long a) { return set_rgba_group(slot, r, g, b, a); }
+GRZ_RGBA_PAIR(colmain, G_COLMAIN)
+GRZ_RGBA_PAIR(colsub, G_COLSUB)
+GRZ_RGBA_PAIR(colaxis, G_COLAXIS)
+GRZ_RGBA_PAIR(collab, G_COLLAB)
+GRZ_RGBA_PAIR(colxlab, G_COLLAB)
+GRZ_RGBA_PAIR(colylab, G_COLLAB)
+GRZ_RGBA_PAIR(colfg, G_COLFG)
+GRZ_RGBA_PAIR(colbg, G_COLBG)
+#undef GRZ_RGBA_PAIR

@@ -82,6 +82,18 @@ void grz_vaxisz(long side, float *at, float *values, char **strings, long n, lon
                 float axline, long code) {
   kept_colour kc;
   kc.keep();
+  s_int sd = side;
+  if (strings) {
+    /* The whole axis is offered to the device first, its labels as text references. */
+    static char empty[1] = "";
+    std::vector<s_int> refs(n > 0 ? n : 1);
+    for (long i = 0; i < n; i++) refs[i] = S_char_ptr_to_fortran_interface_long(strings[i] ? strings[i] : empty);
+    s_int nn = n, len = length, cd = code;
+    if (devvaxisz_(&sd, &labline, &axline, at, values, refs.data(), &nn, &len, &cd) != 0) {
+      kc.put_back();
+      return;
+    }
+  }
   float keep[4] = {get_font(), get_adj(), get_srt(), get_cex()};
   if (!single_col()) use_group(G_COLFG);
   bool xpd = get_xpd();
@@ -158,6 +170,7 @@ void grz_vaxisz(long side, float *at, float *values, char **strings, long n, lon
   set_font(keep[0]), set_adj(keep[1]), set_srt(keep[2]), set_cex(keep[3]);
   kc.put_back();
   if (!xpd) set_xpd(0);
+  devvaxiszdone_(&sd);
 }
 
 void grz_setaxz(long side, float *labline, float *axline, long *length, float *adj, float *srt) {
@@ -282,6 +295,37 @@ void grz_taxisz(long side, long ticks, long labels) {
   }
   grz_vaxisz(side, pos.data(), pos.data(), ptrs.empty() ? nullptr : ptrs.data(), c + 1, length, labline, axline,
              code);
+  /* Minor ticks at whole periods, thinned to at most three times the label count. */
+  float inv = 1 / freq, tck = get_tck();
+  if (ticks && freq >= 0.5f && tck <= 0.9f && std::fabs(inv - std::round(inv)) < 1e-6f) {
+    float start = a * freq, end = b * freq;
+    long w = (long)(end - start + 0.5f), k = 1;
+    long lx, ly, ll;
+    get_lab(&lx, &ly, &ll);
+    long limit = 3 * (side % 2 ? lx : ly);
+    const long factors[3] = {(long)(freq + 0.5f), 5, 2};
+    int f = 0;
+    while (w > limit && f < 3) {
+      k *= factors[f];
+      w = (long)std::ceil((double)w / (double)factors[f]);
+      f++;
+    }
+    if (w <= limit) {
+      if (w > c) {
+        start = (float)k * std::ceil((double)(long)(start + 0.5f) / (double)k);
+        end = (float)k * std::floor((double)(long)(end + 0.5f) / (double)k);
+        w = (long)(end - start + 0.5f) / k;
+        char t0, s0;
+        float p0, p1, p2;
+        get_axp((int)side, &t0, &s0, &p0, &p1, &p2);
+        set_axp((int)side, 's', 'd', start / freq, end / freq, (double)w);
+        set_tck(0.75 * tck);
+        grz_saxisz(side, 1, 0);
+        set_axp((int)side, t0, s0, p0, p1, p2);
+        set_tck(tck);
+      }
+    }
+  }
   set_srt(srt), set_adj(adj);
 }
 

@@ -37,6 +37,10 @@ S_EXPORT void zpntsz_c(float *x, float *y, s_int *n);
 S_EXPORT void zsegsz_c(float *x1, float *y1, float *x2, float *y2, s_int *n);
 S_EXPORT void ztextz_c(float *x, float *y, char *chars, s_int *n, float *adj);
 S_EXPORT void zrdpnz_c(float *x, float *y, s_int *count, s_int *m);
+S_EXPORT s_int devvaxisz_(s_int *side, float *label_line, float *axis_line, float *at, float *values,
+                          s_int *labels, s_int *n, s_int *label_flag, s_int *style);
+S_EXPORT void devvaxiszdone_(s_int *side);
+S_EXPORT s_int S_char_ptr_to_fortran_interface_long(const char *p);
 S_EXPORT void S_encode_axis_num(char *text, long size, long width, long decimals, long code, long reformat,
                                 double x, long style);
 S_EXPORT void rdtfmt_(const float *x, const s_int *n, s_int *width, s_int *decimals, s_int *code);
@@ -418,6 +422,34 @@ void grz_pointz(float *x, float *y, long n);
 void grz_linesz(float *x, float *y, long n);
 void grz_dlinez(float *x, float *y, long n);
 void grz_segmtz(float *x0, float *y0, float *x1, float *y1, long n);
+
+/* extras (extras.cpp) */
+void grz_zrdszz(void);
+void grz_zzdevz(long x1, long x2, long y1, long y2);
+void grz_zrange(float *x, long n, float *lo, float *hi, long start);
+void grz_rangev(float *x, long n, float *lo, float *hi);
+void grz_rangec(float *x, long n, float *lo, float *hi);
+void grz_rangem(float *x, long rows, long stride, long cols, float *lo, float *hi);
+void grz_rfill(float *x, long n, float v);
+void grz_rfill8(float *x, long n, float v);
+void grz_ifill(long v, long *x, long n);
+void free_allocated_mem(void **p, long n);
+void grz_zdistz8(long n, float *step, float lo, float hi);
+void grz_zulimz8(float *lo2, float *hi2, long *count, float lo, float hi, float step);
+void grz_zuintz8(float *lo, float *hi, long *n, float *step);
+void grz_ztobdz(const char *text, float x, float y);
+void grz_ztintz(float *low, float *high, long *count, float freq);
+void grz_timaxz(long side, char style, long freq, long mode, float low, float high);
+void grz_typlot(float *x, float *y, long n, char type, s_object *col, long ncol);
+void grz_zpntsz(float *x, float *y, long n);
+void grz_axes(const char *xlabel, const char *ylabel);
+void grz_strarg(const char *text, long *length, long *position, long *end);
+void grz_zlengz(const char *text, float *width);
+void grz_zcposz(float *dx, float *dy, float *step, float *cu, float *su, long *flag);
+void grz_eatblz(char *text);
+void grz_encode(char *buffer);
+void grz_encs00(char *buffer);
+void grz_zffmtz(char *text);
 
 /* query (query.cpp) */
 long find_par_instr(const char *name, const char *const *names);
