@@ -116,6 +116,31 @@ s_object *colour_attr(s_object *x, const char *what, s_evaluator *ev) {
   return x;
 }
 
+/* The colour number and RGBA of each element of a colour attribute, resolved
+ * once: a run then costs five stores instead of a resolution. */
+struct colour_cache {
+  std::vector<float> v;  // 5 per element: col, r, g, b, a
+  void fill(s_object *col) {
+    long n = col->length;
+    v.resize(5 * n);
+    kept_colour kc;
+    kc.keep();
+    for (long k = 0; k < n; k++) {
+      bool ok = col->mode == S_MODE_CHARACTER ? col->value.Char[k] && *col->value.Char[k]
+                                              : !isna_f(col->value.Float[k]);
+      if (ok) setcolor(col, k, n);
+      v[5 * k] = get_am(G_COL);
+      for (int c = 0; c < 4; c++) v[5 * k + 1 + c] = get_am(G_COLRGBA + c);
+    }
+    kc.put_back();
+  }
+  void apply(long i) const {
+    long k = 5 * (i % (long)(v.size() / 5));
+    set_am(G_COL, v[k]);
+    for (int c = 0; c < 4; c++) set_am(G_COLRGBA + c, v[k + 1 + c]);
+  }
+};
+
 }  // namespace
 
 GRZ_EXPORT void S_grz_render_points(float *x, float *y, long n, char type, s_object *col, s_object *pch,
@@ -135,6 +160,8 @@ GRZ_EXPORT void S_grz_render_points(float *x, float *y, long n, char type, s_obj
   A.col.v = colour_attr(col, "col", ev);
   A.bg.v = colour_attr(bg, "bg", ev);
   if (type == 'n') return;
+  colour_cache cc;
+  if (A.col.given()) cc.fill(A.col.v);
   float u[4];
   get_usr(&u[0], &u[1], &u[2], &u[3]);
   auto ok = [&](long i) { return !isna_f(x[i]) && !isna_f(y[i]) && A.valid(i); };
@@ -155,7 +182,7 @@ GRZ_EXPORT void S_grz_render_points(float *x, float *y, long n, char type, s_obj
           if (A.lwd.f(i) < 0) skip = true;
           else set_lwd(A.lwd.f(i));
         }
-        if (A.col.given()) setcolor(A.col.v, i, A.col.v->length);
+        if (A.col.given()) cc.apply(i);
         if (A.lty.given()) {
           if (A.lty.f(i) <= 0) skip = true;
           else set_lty(A.lty.f(i));
@@ -172,7 +199,7 @@ GRZ_EXPORT void S_grz_render_points(float *x, float *y, long n, char type, s_obj
           else set_cex(A.cex.f(i));
         }
         if (A.lwd.given()) set_lwd(A.lwd.f(i));
-        if (A.col.given()) setcolor(A.col.v, i, A.col.v->length);
+        if (A.col.given()) cc.apply(i);
         if (A.lty.given()) set_lty(A.lty.f(i));
         if (A.font.given()) set_font(A.font.f(i));
         if (!skip) grz_pointz(x + i, y + i, m);
@@ -202,7 +229,7 @@ GRZ_EXPORT void S_grz_render_points(float *x, float *y, long n, char type, s_obj
           if (A.lwd.f(i) < 0) skip = true;
           else set_lwd(A.lwd.f(i));
         }
-        if (A.col.given()) setcolor(A.col.v, i, A.col.v->length);
+        if (A.col.given()) cc.apply(i);
         if (A.lty.given()) {
           if (A.lty.f(i) <= 0) skip = true;
           else set_lty(A.lty.f(i));
