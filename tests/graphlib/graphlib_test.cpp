@@ -177,6 +177,9 @@ TEST_F(Library, PlotWithLimitsButNoDataIsRefused) {
   });
   EXPECT_TRUE(o.raised);
   EXPECT_TRUE(has(last_message(), "x and y")) << last_message();
+  o = run_captured([] { S_points(nullptr, arglist({singles({1, 2}, "x")}), S_evaluator); });
+  EXPECT_TRUE(o.raised);
+  EXPECT_TRUE(has(last_message(), "x and y")) << last_message();
   EXPECT_TRUE(only("points").empty());
 }
 
