@@ -28,7 +28,10 @@
  * kept with the cached set-up, the normals come from the inline generator,
  * and the squeeze thresholds of each offset X (and, when a round gets that
  * far, the exact log ratio of the probabilities) are worked out once per
- * set-up, by the same expressions, so every decision is the direct one.  What remains is the methods' own cost: at n p near 7 the
+ * set-up, by the same expressions, so every decision is the direct one.
+ * The waiting-time binomial follows its sum as an interval from a table
+ * logarithm and takes the C library's only for a deviate whose last
+ * comparison the interval leaves open (about one in 10^5).  What remains is the methods' own cost: at n p near 7 the
  * binomial hat takes about 2.7 rounds (a dozen uniforms) per deviate, and
  * the waiting-time binomial one logarithm per success; the normal of the
  * ratio of uniforms takes about 2.7 uniforms and a test.
@@ -104,19 +107,81 @@ double binom_kappa(double np, double nq, double s2, double d2) {
   return vdist::fmax(0, best);
 }
 
-// Waiting-time binomial for n p <= 7.
+// log(u) for 0 < u < 1 within a known width: u = 2^e m, m in [1, 2) in one
+// of 128 bins of centre c, log m = log c + log(1 + t), t = (m - c)/c, and
+// |log(1 + t) - t| <= t^2 for |t| <= 1/2 (here |t| < 1/256).  The width
+// also covers the roundings, so the C library's log(u) lies inside.
+struct log_table {
+  double logc[128], invc[128];
+  log_table() {
+    for (int j = 0; j < 128; ++j) {
+      const double c = 1 + (j + 0.5) / 128;
+      logc[j] = std::log(c);
+      invc[j] = 1 / c;
+    }
+  }
+};
+const log_table g_log_table;
+
+inline double log_near(double u, double &width) {
+  uint64_t b;
+  __builtin_memcpy(&b, &u, 8);
+  const int e = (int)(b >> 52) - 1023;
+  const int j = (int)((b >> 45) & 127);
+  b = (b & 0x000fffffffffffffull) | 0x3ff0000000000000ull;
+  double m;
+  __builtin_memcpy(&m, &b, 8);
+  const double t = (m - (1 + (j + 0.5) / 128)) * g_log_table.invc[j];
+  const double L = e * 0.6931471805599453 + g_log_table.logc[j] + t;
+  width = t * t + 1e-14 * (1 - L);
+  return L;
+}
+
+// Waiting-time binomial for n p <= 7: the exponential spacings E/(n - k)
+// add up until they pass -log(1 - p).  The sum is first followed as an
+// interval from log_near; only a step whose comparison the interval leaves
+// open takes the C library's logarithms, from the first step of the deviate
+// on, and the deviate continues the direct way.
 double rbinom1(double n, double p) {
   if (n != bin1.n || p != bin1.p) {
     bin1.n = n;
     bin1.p = p;
     bin1.a = -std::log(1 - p);
   }
-  double k = 0, sum = 0;
+  const double a = bin1.a;
+  double drawn[64];  // this deviate's uniforms; beyond 64 steps the direct way
+  int m = 0;
+  double k = 0, S = 0, W = 0;  // the sum lies in [S - W, S + W]
+  for (;;) {
+    if (k == n) return n;
+    if (m == 64) break;
+    const double u = vdist::unif();
+    drawn[m++] = u;
+    if (!(u >= 0x1p-1022)) break;  // outside the bins: the direct way
+    double w;
+    const double L = log_near(u, w);
+    const double r = 1 / (n - k);
+    const double q = -L * r;
+    S += q;
+    W += (w + 1e-14 * q) * r + 1e-14 * S;
+    k += 1;
+    if (S + W <= a) continue;
+    if (S - W > a) return k - 1;
+    break;  // undecided
+  }
+  // the direct way from the first step, with the uniforms already drawn
+  double sum = 0;
+  k = 0;
+  for (int i = 0; i < m; ++i) {
+    sum += -std::log(drawn[i]) / (n - k);
+    k += 1;
+  }
+  if (m > 0 && sum > a) return k - 1;
   do {
     if (k == n) return n;
     sum += -std::log(vdist::unif()) / (n - k);
     k += 1;
-  } while (sum <= bin1.a);
+  } while (sum <= a);
   return k - 1;
 }
 

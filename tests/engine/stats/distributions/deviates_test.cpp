@@ -278,7 +278,8 @@ double model_rbinom(double n, double p) {
 
 TEST_F(Deviates, BinomialStreamAsTheModel) {
   const std::pair<double, double> sets[] = {{100, 0.07}, {80, 0.1},   {1000, 0.02}, {14, 0.5},
-                                            {1e5, 0.3},  {60, 0.9},   {25, 0.37},   {3e6, 0.45}};
+                                            {1e5, 0.3},  {60, 0.9},   {25, 0.37},   {3e6, 0.45},
+                                            {3, 0.3}};
   for (auto [n, p] : sets) {
     std::vector<double> got, want;
     start(606);
@@ -288,6 +289,16 @@ TEST_F(Deviates, BinomialStreamAsTheModel) {
     for (int i = 0; i < 20000; i++) want.push_back(model_rbinom(n, p));
     want.push_back(S_runif());
     EXPECT_EQ(got, want) << n << " " << p;
+  }
+  {
+    // enough waiting-time deviates for a few whose sum comes within the
+    // width of the quick logarithms of its bound (about one in 10^5)
+    std::vector<double> got, want;
+    start(8);
+    for (int i = 0; i < 300000; i++) got.push_back(S_rbinom(14, 0.5));
+    start(8);
+    for (int i = 0; i < 300000; i++) want.push_back(model_rbinom(14, 0.5));
+    EXPECT_EQ(got, want);
   }
   std::vector<double> got, want;  // parameters that alternate
   start(31);
