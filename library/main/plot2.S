@@ -1,0 +1,23 @@
+# Box plots and bar charts.  boxplot computes the statistics of each group
+# and, when drawing, hands them to bxp with the style list; bxp and barplot
+# end with a chained call of title, so their value is the box or bar centres.
+boxplot.style <- list(boxwex = 0.5, boxcol = -1, medlwd = 1, medcol = 1, medchar = F,
+	medpch = "*", medline = T, confint = F, confcol = -1, confangle = -1,
+	confdensity = -1, confnotch = F, whisklty = 2, staplelty = 1, staplewex = 0.5,
+	staplehex = 1, outchar = F, outpch = "*", outline = T, outwex = 0.5)
+boxplot <- function(..., style = boxplot.style) .S(boxplot(..., style = style), "boxplot")
+bxp <- function(z, style = boxplot.style, ...) .S(bxp(z = z, style = style, ...), "bxp")
+barplot.style <- list(space = 0.2, inside = T, beside = F, horiz = F, angle = 45, density = 5,
+	col = 0, blocks = T, histo = F, axes = T, erase = T)
+barplot <- function(height, width = 1, names = NULL, legend = NULL, space = 0.2, inside = T,
+	beside = F, horiz = F, angle = 45, density = 5, col = 0, blocks = T, histo = F,
+	axes = T, erase = T, ...)
+{
+	opt <- list(width = width)
+	if(!is.null(names)) opt$names <- as.character(names)
+	if(!is.null(legend)) opt$legend <- as.character(legend)
+	style <- list(space = space, inside = inside, beside = beside, horiz = horiz,
+		angle = angle, density = density, col = col, blocks = blocks, histo = histo,
+		axes = axes, erase = erase)
+	.S(barplot(height, opt, style, ...), "barplot")
+}
