@@ -21,3 +21,11 @@ barplot <- function(height, width = 1, names = NULL, legend = NULL, space = 0.2,
 		axes = axes, erase = erase)
 	.S(barplot(height, opt, style, ...), "barplot")
 }
+
+# Symbols at points: the argument named circles, squares, rectangles, stars,
+# thermometers or boxplots carries the parameters.
+symbols <- function(...) .S(symbols(...), "symbols")
+# Time series against one time axis.
+tsplot <- function(...) .S(tsplot(...), "tsplot")
+tslines <- function(...) .S(tslines(...), "tslines")
+tspoints <- function(...) .S(tspoints(...), "tslines")
