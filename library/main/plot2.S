@@ -29,3 +29,5 @@ symbols <- function(...) .S(symbols(...), "symbols")
 tsplot <- function(...) .S(tsplot(...), "tsplot")
 tslines <- function(...) .S(tslines(...), "tslines")
 tspoints <- function(...) .S(tspoints(...), "tslines")
+# Contour lines of z over the grid x by y.
+contour <- function(...) .S(contour(...), "contour")
