@@ -31,3 +31,24 @@ tslines <- function(...) .S(tslines(...), "tslines")
 tspoints <- function(...) .S(tspoints(...), "tslines")
 # Contour lines of z over the grid x by y.
 contour <- function(...) .S(contour(...), "contour")
+# A surface seen in perspective from the eye, hidden lines removed: the
+# matrix and the eye are turned so that the eye looks from the left of the
+# grid, the grid spans -xr .. xr by -yr .. yr, and the drawing fills a raster
+# of width by height units, which become the user coordinates.
+persp <- function(z, eye = c(-6, -8, 5), xr = 1, yr = 1, width = 1000, height = 800)
+{
+	d <- dim(z)
+	if(length(d) != 2) stop("z must be a matrix")
+	v <- .Fortran("vantag", z = as.single(z), as.integer(d[1]), as.integer(d[2]), nr = integer(1),
+		nc = integer(1), ex = as.single(eye[1]), ey = as.single(eye[2]), orient = as.integer(1),
+		as.single(xr), as.single(yr), NAOK = T)
+	if((v$orient - 1) %% 2 == 1) {
+		h <- xr
+		xr <- yr
+		yr <- h
+	}
+	plot(0, 0, type = "n", axes = F, xlab = "", ylab = "")
+	.Fortran("persp", v$z, as.single(xr), as.single(yr), v$ex, v$ey, as.single(eye[3]), v$nr, v$nc,
+		as.integer(width), as.integer(height), NAOK = T)
+	invisible()
+}
