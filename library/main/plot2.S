@@ -52,3 +52,30 @@ persp <- function(z, eye = c(-6, -8, 5), xr = 1, yr = 1, width = 1000, height = 
 		as.integer(width), as.integer(height), NAOK = T)
 	invisible()
 }
+
+# Hierarchical cluster trees.  dist's packed distances travel with their
+# number of items as "Size".
+hclust <- function(dist, ...)
+{
+	if(missing(dist)) return(.S(hclust(...), "hclust"))
+	if(is.null(dim(dist)) && is.null(attr(dist, "Size"))) {
+		n <- (1 + sqrt(1 + 8 * length(dist)))/2
+		dist <- as.vector(dist)
+		attr(dist, "Size") <- as.integer(round(n))
+	}
+	.S(hclust(dist, ...), "hclust")
+}
+clorder <- function(...) .S(clorder(...), "clorder")
+plclust <- function(...) .S(plclust(...), "plclust")
+labclust <- function(...) .S(labclust(...), "labclust")
+
+# Pie charts (the style list sets the size, the label placement and each
+# slice's shading), tables of bars, and star plots.
+pie.style <- list(size = 0.75, inner = 0.3, outer = 1.1, angle = 45, density = 0, col = 0, rotate = T)
+pie <- function(..., style = pie.style) .S(pie(..., style = style), "pie")
+mulbar <- function(...) .S(mulbar(...), "mulbar")
+stars <- function(...) .S(stars(...), "stars")
+xstars <- function(...) .S(xstars(...), "xstars")
+
+# x-y points put in an order for drawing a line through them.
+xysort <- function(...) .S(xysort(...), "xysort")
