@@ -79,3 +79,7 @@ xstars <- function(...) .S(xstars(...), "xstars")
 
 # x-y points put in an order for drawing a line through them.
 xysort <- function(...) .S(xysort(...), "xysort")
+
+# Faces of the rows of a matrix, and the outline map of the states.
+faces <- function(...) .S(faces(...), "faces")
+usa <- function(...) .S(usa(...), "usa")
