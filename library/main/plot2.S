@@ -83,3 +83,7 @@ xysort <- function(...) .S(xysort(...), "xysort")
 # Faces of the rows of a matrix, and the outline map of the states.
 faces <- function(...) .S(faces(...), "faces")
 usa <- function(...) .S(usa(...), "usa")
+
+# A slide of text lines; lines beginning with a period are formatting
+# commands.  Stroke fonts are S objects named "font." and the font's name.
+vu <- function(...) .S(vu(...), "vu")
