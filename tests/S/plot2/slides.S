@@ -15,6 +15,9 @@ vu(".ABCDEFGHIJ")
 font.tiny <- list(left = paste(rep("I", 95), collapse = ""), right = paste(rep("U", 95), collapse = ""),
 	Data = rep("IMUM\tMIMW", 95))
 vu(c("stroke", ".F", "device", ".F tiny", "again"), font = "tiny")
+# 26 fonts in one slide: the cache of 25 lets the oldest go
+for(i in 1:26) assign(paste("font.f", i, sep = ""), font.tiny)
+vu(c(paste(".F f", 1:26, sep = ""), ".F f1", "x", ".F f26", "y"))
 font.short <- list(left = "I", right = "U", Data = "IMUM")
 vu("x", font = "short")
 dev.off()
