@@ -30,6 +30,14 @@ plclust(h, hang = 0, plot = F)$y
 h2 <- h
 h2$height <- c(1, 2, 2)
 plclust(h2, unit = T, plot = F)$yn
+# independent merges at one common height: the first two steps join only items
+y5 <- c(0, 1, 10, 12, 30)
+d5 <- matrix(0, 5, 5)
+for(i in 1:5) for(j in 1:5) d5[i, j] <- abs(y5[i] - y5[j])
+h5 <- hclust(d5, "connected")
+h5$height
+plclust(h5, level = T, plot = F)$yn
+plclust(h5, hmin = 5, plot = F)$yn
 r <- plclust(h)
 names(r)
 plclust(h, labels = c("a", "b", "c", "d"))$X
