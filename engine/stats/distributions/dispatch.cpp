@@ -395,6 +395,14 @@ void loop(double *res, long n, Vec x, Vec p1, Vec p2, int lower, int logp, s_eva
       return;
     }
   }
+  if constexpr (K == Kind::R && CODE == 12) {
+    if (!any_na && p1.n == 1 && p2.n == 1) {  // the uniforms in one run, then placed
+      const double a = p1.d[0], width = p2.d[0] - a;
+      vdist::unif_fill(res, n);
+      for (long i = 0; i < n; i++) res[i] = a + width * res[i];
+      return;
+    }
+  }
   if constexpr (K == Kind::Q && CODE == 9) {
     if (!any_na && !any_settled && x.n == n && p1.n == 1 && p2.n == 1) {  // placed in the test's pass
       vdist::invigauss_many_placed(x.d, res, n, p1.d[0], p2.d[0]);

@@ -307,6 +307,59 @@ TEST_F(Dispatch, NormalDeviatesAreThePlainMethodsStream) {
   EXPECT_EQ(m[2], plain());
 }
 
+// Deviates of a whole vector with one mean and one standard deviation (the
+// normal) or one interval (the uniform) are the one-at-a-time stream's, bit
+// for bit, under either generator: counts that end inside a batch of
+// rounds, and a second call that continues the stream where the first left it.
+TEST_F(Dispatch, NormalAndUniformVectorsContinueTheScalarStream) {
+  auto plain = [] {
+    for (;;) {
+      const double U = S_runif(), V = S_runif();
+      const double x = 1.7155277699214135 * (V - 0.5) / U, z = x * x / 4;
+      if (z <= 1 - U || z <= -std::log(U)) return x;
+    }
+  };
+  auto same = [](double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+  // The seed object: Super-Duper's twelve words from setseed, or the
+  // Mersenne Twister's 626 (a first draw from a seed object of 100 makes them).
+  static std::vector<s_int> words;
+  rng_set_seed_store({[](std::vector<s_int> &w, s_evaluator *) {
+                        w = words;
+                        return 1;
+                      },
+                      [](const s_int *w, s_int n, s_evaluator *) { words.assign(w, w + n); }});
+  for (int mt = 0; mt < 2; mt++) {
+    s_int seed = 23;
+    if (mt) {
+      words.assign(1, 100);
+      run(S_rfuns, 12, {ints({1}), num({0}), num({1})});
+      ASSERT_EQ(words.size(), 626u);
+    } else {
+      setseed(&seed);
+      ASSERT_EQ(words.size(), 12u);
+    }
+    for (long n : {1L, 7L, 256L, 1001L}) {
+      const std::vector<s_int> start = words;
+      const auto z1 = run(S_rfuns, 9, {ints({static_cast<s_int>(n)}), num({10}), num({2})});
+      const auto z2 = run(S_rfuns, 9, {ints({3}), num({0}), num({1})});  // where the first left off
+      const auto u = run(S_rfuns, 12, {ints({static_cast<s_int>(n)}), num({-1}), num({3})});
+      const std::vector<s_int> end = words;
+      words = start;
+      S_getRNGstate();
+      long differ = 0;
+      for (long i = 0; i < n; i++) differ += !same(10 + plain() * 2, z1[i]);
+      for (double z : z2) differ += !same(plain(), z);
+      EXPECT_EQ(differ, 0) << "n = " << n << (mt ? ", Mersenne Twister" : "");
+      differ = 0;
+      for (long i = 0; i < n; i++) differ += !same(-1 + 4 * S_runif(), u[i]);
+      EXPECT_EQ(differ, 0) << "uniform, n = " << n << (mt ? ", Mersenne Twister" : "");
+      S_putRNGstate();
+      EXPECT_EQ(words, end);
+    }
+  }
+  rng_set_seed_store({nullptr, nullptr});
+}
+
 // Normal quantiles of a whole vector are the scalar quantile's, placed by
 // recycled means and standard deviations, also at 0.5 and in the far tails.
 TEST_F(Dispatch, NormalQuantilesOfAVectorAreTheScalarOnes) {
