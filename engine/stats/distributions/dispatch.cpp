@@ -423,6 +423,18 @@ void loop(double *res, long n, Vec x, Vec p1, Vec p2, int lower, int logp, s_eva
       return;
     }
   }
+  if constexpr (K == Kind::P && CODE == 9) {
+    // one mean and one positive standard deviation, no missing value:
+    // S_pnorm_ex's own steps for probabilities, without its per-element screens
+    if (!any_na && !logp && p1.n == 1 && p2.n == 1 && x.n == n && p2.d[0] > 0) {
+      const double a = p1.d[0], b = p2.d[0];
+      if (lower)
+        for (long i = 0; i < n; i++) res[i] = vdist::igauss((x.d[i] - a) / b);
+      else
+        for (long i = 0; i < n; i++) res[i] = vdist::igauss(-((x.d[i] - a) / b));
+      return;
+    }
+  }
   if constexpr (K == Kind::P && CODE == 6) {
     if (!any_na && p1.n == 1 && x.n == n) {  // one shape: the series and fractions lane-parallel
       vdist::igamma_ex_many(lower, logp, x.d, p1.d[0], res, n);

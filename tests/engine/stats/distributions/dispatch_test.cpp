@@ -360,6 +360,29 @@ TEST_F(Dispatch, NormalAndUniformVectorsContinueTheScalarStream) {
   rng_set_seed_store({nullptr, nullptr});
 }
 
+// Normal probabilities of a vector with one mean and one standard deviation
+// are the scalar function's, bit for bit, in both tails (and SciPy's ndtr
+// at a few points, to 1e-13 relative in the far tails).
+TEST_F(Dispatch, NormalProbabilitiesOfAVectorAreTheScalarOnes) {
+  const std::vector<double> x = {-40, -8.5, -1.96, 0, 0.5, 3, 9, 1, -kInf, kInf, 1e300, -1e-300};
+  const double lower_ref[] = {1.0764673258790346e-93, 1.0170832425687032e-06, 0.06943662333333173,
+                              0.3085375387259869,     0.4012936743170763,     0.8413447460685429,
+                              0.9999683287581669};
+  const double upper_ref[] = {1.0, 0.9999989829167575, 0.9305633766666683, 0.6914624612740131,
+                              0.5987063256829237, 0.15865525393145707, 3.167124183311986e-05};
+  s_object *F = ints({0}, S_MODE_LOGICAL);
+  const auto lo = run(S_pfuns, 9, {num(x), num({1}), num({2})});
+  const auto up = run(S_pfuns, 9, {num(x), num({1}), num({2}), F});
+  for (size_t i = 0; i < x.size(); i++) {
+    EXPECT_EQ(lo[i], S_pnorm_ex(1, 0, x[i], 1, 2)) << x[i];
+    EXPECT_EQ(up[i], S_pnorm_ex(0, 0, x[i], 1, 2)) << x[i];
+    if (i < 7) {
+      EXPECT_NEAR(lo[i], lower_ref[i], 1e-13 * lower_ref[i]) << x[i];
+      EXPECT_NEAR(up[i], upper_ref[i], 1e-13 * upper_ref[i]) << x[i];
+    }
+  }
+}
+
 // Normal quantiles of a whole vector are the scalar quantile's, placed by
 // recycled means and standard deviations, also at 0.5 and in the far tails.
 TEST_F(Dispatch, NormalQuantilesOfAVectorAreTheScalarOnes) {
