@@ -1,7 +1,9 @@
 # Runs one S transcript through the engine and compares what it printed
 # (standard output and standard error, merged) with the expected session.
 #   -DVOREL=<engine> -DSHOME=<shome> -DINPUT=<x.S> -DEXPECTED=<x.Sout> -DWORK=<dir>
-# VOREL_TEST_DIR names the transcript's own folder, for the helpers kept beside it.
+# VOREL_TEST_DIR names the transcript's own folder, for the helpers kept beside it;
+# VOREL_CHECK_ARG_MODES=1 has .C and .Fortran refuse arguments in modes other
+# than the routines declare, so every wrapper is checked by the transcripts.
 get_filename_component(TEST_DIR ${INPUT} DIRECTORY)
 # The session's working data is a ".Data" in the work folder, as the
 # vorel script makes it; a transcript with a <x.S>.nodata marker beside it
@@ -11,7 +13,8 @@ file(MAKE_DIRECTORY ${WORK})
 if(NOT EXISTS ${INPUT}.nodata)
   file(MAKE_DIRECTORY ${WORK}/.Data)
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} -E env SHOME=${SHOME} HOME=${WORK} VOREL_TEST_DIR=${TEST_DIR} ${VOREL}
+execute_process(COMMAND ${CMAKE_COMMAND} -E env SHOME=${SHOME} HOME=${WORK} VOREL_TEST_DIR=${TEST_DIR}
+                        VOREL_CHECK_ARG_MODES=1 ${VOREL}
                 INPUT_FILE ${INPUT} WORKING_DIRECTORY ${WORK}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 file(READ ${EXPECTED} want)

@@ -4,8 +4,8 @@ benchmarks, single-threaded.  Prints "<name> <seconds>" (best of `reps`).
 Called by bench/cluster/main.cpp in the same run, with Debian's Python.
 The data are made by the same formulas as there, so both sides see the
 same numbers: covariance of 10^6 x 50, k-means of 10^5 x 10 with 20
-clusters from the same starting centres, average linkage of 1000 and 2000
-points."""
+clusters from the same starting centres, average linkage of 1000, 2000 and
+5000 points."""
 import os
 for v in ("OMP_NUM_THREADS", "OPENBLAS_NUM_THREADS", "MKL_NUM_THREADS"):
     os.environ[v] = "1"
@@ -49,7 +49,7 @@ def main():
     init = K[:20 * 977:977].copy()
     km = KMeans(n_clusters=20, init=init, n_init=1, max_iter=300, algorithm="lloyd")
     print("kmeans", best(lambda: km.fit(K), reps))
-    for n in (1000, 2000):
+    for n in (1000, 2000, 5000):
         d = pdist(data(n, 5, 7919, 31))
         print("linkage_%d" % n, best(lambda: linkage(d, "average"), reps))
 

@@ -1,10 +1,9 @@
 // Cluster and covariance benchmarks, single-threaded: S_Var1_NA on
 // 10^6 x 50 against NumPy's cov; kmns_ on 10^5 x 10 with k = 20 against
 // scikit-learn's KMeans from the same centres; twins_ (average linkage) on
-// 1000 and 2000 objects against SciPy's linkage; pam_ on 2000 objects with
-// k = 10.  The Python side is timed in the same run by cluster_timings.py.
-// Agglomeration rescans all pairs at every step (cubic): doubling n should
-// cost about eight times as much.
+// 1000, 2000 and 5000 objects against SciPy's linkage, with the growth of
+// its time (quadratic, as SciPy's); pam_ on 2000 objects with k = 10.  The
+// Python side is timed in the same run by cluster_timings.py.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -100,14 +99,15 @@ int main() {
     report("kmns_ 10^5 x 10, k = 20", t, ref, "kmeans");
     if (fault != 0) std::printf("  (kmns_ code %ld)\n", static_cast<long>(fault));
   }
-  double prev = 0;
-  for (long nn : {1000L, 2000L}) {
+  double prev = 0, prevref = 0;
+  long prevn = 0;
+  for (long nn : {1000L, 2000L, 5000L}) {
     const std::vector<double> d0 = lower_dissimilarities(nn);
     std::vector<double> d, d2(d0.size()), ban(nn), dummy(1), valmd(1);
     std::vector<f_int> kwan(nn), ner(nn), merge(2 * (nn - 1)), jtmd(1);
     f_int n = nn, p = 1, jdyss = 1, metric = 1, alg = 1, method = 1;
     double coef = 0;
-    const double t = best_of(nn > 1000 ? 1 : 3, [&] { d = d0; },
+    const double t = best_of(nn > 2000 ? 2 : 3, [&] { d = d0; },
                              [&] {
                                twins_(&n, &p, dummy.data(), d.data(), d2.data(), &jdyss, valmd.data(),
                                       jtmd.data(), &metric, &alg, &method, kwan.data(), ner.data(),
@@ -117,8 +117,17 @@ int main() {
     std::snprintf(what, sizeof what, "twins_ average linkage, n = %ld", nn);
     std::snprintf(key, sizeof key, "linkage_%ld", nn);
     report(what, t, ref, key);
-    if (prev > 0) std::printf("  doubling n costs %.1f times as much (cubic: about 8)\n", t / prev);
+    double tref = 0;
+    if (auto it = ref.find(key); it != ref.end()) tref = it->second;
+    if (prev > 0) {
+      const double f = static_cast<double>(nn) / static_cast<double>(prevn);
+      std::printf("  t(%ld) / t(%ld) = %.2f (quadratic: %.2f", nn, prevn, t / prev, f * f);
+      if (tref > 0 && prevref > 0) std::printf("; SciPy: %.2f", tref / prevref);
+      std::printf(")\n");
+    }
     prev = t;
+    prevref = tref;
+    prevn = nn;
   }
   {
     f_int n = 2000, p = 1, k = 10, jdyss = 1, metric = 1;

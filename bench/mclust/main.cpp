@@ -1,12 +1,11 @@
 // Model-based agglomeration benchmarks, single-threaded: model 4 (Ward's
-// method) and code 9 (group average on half squared distances) on n = 1000
-// and 2000 points of p = 3 against SciPy's linkage (ward; average on the
-// half squared distances, pdist included) timed in the same run by
-// mclust_timings.py; models 5 and 6 on n = 300 and 500.  The pair search
-// rescans every active pair at every step, so the agglomeration is cubic
-// overall (SciPy's algorithms are quadratic) and doubling n should cost
-// about eight times as much; model 6 evaluates every pair of clusters with
-// a p by p decomposition at every step.
+// method) and code 9 (group average on half squared distances) on n = 1000,
+// 2000 and 5000 points of p = 3 against SciPy's linkage (ward; average on
+// the half squared distances, pdist included) timed in the same run by
+// mclust_timings.py, with the growth of both times (quadratic in n, where
+// the pair table outgrowing the caches adds its share); models 5 and 6 on
+// n = 300 and 500 (model 6 evaluates every pair of clusters with a p by p
+// decomposition at every step).
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -73,28 +72,35 @@ int main() {
   struct Case {
     f_int model;
     const char *name, *key;
-    long n1, n2;
+    std::vector<long> sizes;
   };
-  const Case cases[] = {{4, "model 4 (Ward)", "ward", 1000, 2000},
-                        {9, "code 9 (group average)", "average", 1000, 2000},
-                        {5, "model 5 (unconstrained)", nullptr, 300, 500},
-                        {6, "model 6 (common covariance)", nullptr, 300, 500}};
+  const Case cases[] = {{4, "model 4 (Ward)", "ward", {1000, 2000, 5000}},
+                        {9, "code 9 (group average)", "average", {1000, 2000, 5000}},
+                        {5, "model 5 (unconstrained)", nullptr, {300, 500}},
+                        {6, "model 6 (common covariance)", nullptr, {300, 500}}};
   for (const Case &c : cases) {
-    double prev = 0;
+    double prev = 0, prevref = 0;
     long prevn = 0;
-    for (long n : {c.n1, c.n2}) {
-      const double t = run(n, 3, c.model, n > 1000 || c.model == 6 ? 1 : 2);
+    for (long n : c.sizes) {
+      const double t = run(n, 3, c.model, c.model >= 5 ? (n > 300 || c.model == 6 ? 1 : 2) : (n > 2000 ? 2 : 3));
       char what[80];
       std::snprintf(what, sizeof what, "%s, n = %ld", c.name, n);
-      if (c.key)
-        report(what, t, ref, std::string(c.key) + "_" + std::to_string(n));
-      else
+      double tref = 0;
+      if (c.key) {
+        const std::string key = std::string(c.key) + "_" + std::to_string(n);
+        report(what, t, ref, key);
+        if (auto it = ref.find(key); it != ref.end()) tref = it->second;
+      } else {
         std::printf("  %-34s %9.3f s\n", what, t);
+      }
       if (prev > 0) {
-        const double f = static_cast<double>(n) / prevn;
-        std::printf("  n x %.2f costs %.1f times as much (cubic: %.1f)\n", f, t / prev, f * f * f);
+        const double f = static_cast<double>(n) / static_cast<double>(prevn);
+        std::printf("  t(%ld) / t(%ld) = %.2f (quadratic: %.2f", n, prevn, t / prev, f * f);
+        if (tref > 0 && prevref > 0) std::printf("; SciPy: %.2f", tref / prevref);
+        std::printf(")\n");
       }
       prev = t;
+      prevref = tref;
       prevn = n;
     }
   }

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Times SciPy's linkage for the model-based agglomeration benchmark,
 single-threaded: Ward's method on the data and group average on half
-squared Euclidean distances (pdist included), n = 1000 and 2000, p = 3.
+squared Euclidean distances (pdist included), n = 1000, 2000 and 5000, p = 3.
 Prints "<name> <seconds>" (best of `reps`).  Called by bench/mclust/main.cpp
 in the same run, with Debian's Python; the data follow the formula there."""
 import os
@@ -34,7 +34,7 @@ def data(n, p):
 
 def main():
     reps = int(sys.argv[1]) if len(sys.argv) > 1 else 3
-    for n in (1000, 2000):
+    for n in (1000, 2000, 5000):
         x = data(n, 3)
         print("ward_%d" % n, best(lambda: linkage(x, "ward"), reps))
         print("average_%d" % n, best(lambda: linkage(0.5 * pdist(x, "sqeuclidean"), "average"), reps))

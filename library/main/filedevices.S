@@ -7,15 +7,34 @@
 # 1/RastersPerInch inch from the lower left corner of the plot; A begins a
 # page, Z ends it (X after an interrupt), W ends the document, I sets the
 # starting values.  The S? procedures receive graphics parameters: lty, lwd,
-# col, srt, pch, cex, plt (4), fig (4), crt, xpd and font.
+# col, srt, pch, cex, plt (4), fig (4), crt, xpd and font.  A page keeps
+# two saved states: the outer one holds the placement on the paper, the inner
+# one the clip to the plot region (the figure region with xpd), which Cl
+# makes again, with the line and colour settings, whenever plt, fig or xpd
+# change.
 .PostScript.prolog <- c(
 "/Dashes [ [] [1 2] [4 4] [8 4] [13 3] [16 2 2 2] [8 2 2 2] [1 13] [6 5] [12 4] ] def",
-"/I { /lty 1 def /lwd 1 def /col 1 def /srt 0 def /pch 79 def /cex 1 def /fontnum 1 def } def",
-"/A { gsave Landscape { Region 2 get Region 1 get translate 90 rotate }",
+"/I { /lty 1 def /lwd 1 def /col 1 def /srt 0 def /pch 79 def /cex 1 def /fontnum 1 def",
+"  /plt [0 1 0 1] def /fig [0 1 0 1] def /xpd 0 def } def",
+"/Tr { Landscape { Region 2 get Region 1 get translate 90 rotate }",
 "  { Region 0 get Region 1 get translate } ifelse",
-"  72 RastersPerInch div dup scale 1 setlinecap 1 setlinejoin newpath } def",
-"/Z { grestore showpage } def",
-"/X { grestore showpage } def",
+"  72 RastersPerInch div dup scale 1 setlinecap 1 setlinejoin } def",
+"/A { gsave Tr gsave newpath } def",
+"/Z { grestore grestore showpage } def",
+"/X { grestore grestore showpage } def",
+"/DevW { Landscape { Region 3 get Region 1 get sub } { Region 2 get Region 0 get sub } ifelse",
+"  RastersPerInch mul 72 div } def",
+"/DevH { Landscape { Region 2 get Region 0 get sub } { Region 3 get Region 1 get sub } ifelse",
+"  RastersPerInch mul 72 div } def",
+"/Cb { fig 0 get DevW mul fig 1 get DevW mul fig 2 get DevH mul fig 3 get DevH mul",
+"  /fy1 exch def /fy0 exch def /fx1 exch def /fx0 exch def",
+"  xpd 0.5 gt { fx0 fy0 fx1 fy1 }",
+"  { fx1 fx0 sub dup plt 0 get mul fx0 add exch plt 1 get mul fx0 add",
+"    fy1 fy0 sub dup plt 2 get mul fy0 add exch plt 3 get mul fy0 add",
+"    3 -1 roll exch } ifelse } def",
+"/Cl { grestore gsave lty St lwd Sw setcol Cb",
+"  /cy1 exch def /cx1 exch def /cy0 exch def /cx0 exch def",
+"  newpath cx0 cy0 moveto cx1 cy0 lineto cx1 cy1 lineto cx0 cy1 lineto closepath clip newpath } def",
 "/W { } def",
 "/B { newpath } def",
 "/M { moveto } def",
@@ -36,10 +55,10 @@
 "/Sr { /srt exch def } def",
 "/Sp { cvi 255 and /pch exch def } def",
 "/Sx { /cex exch def } def",
-"/So { pop pop pop pop } def",
-"/Sg { pop pop pop pop } def",
+"/So { 4 array astore /plt exch def Cl } def",
+"/Sg { 4 array astore /fig exch def Cl } def",
 "/Sh { pop } def",
-"/Sd { pop } def",
+"/Sd { /xpd exch def Cl } def",
 "/Sf { /fontnum exch def } def",
 "/T { /adj exch def gsave translate srt rotate setf",
 "  dup stringwidth pop adj neg mul fontsize -0.35 mul moveto show grestore } def",
@@ -60,6 +79,12 @@ postscript <- function(file = "S.ps", command = "", horizontal = F, width = 0, h
 {
 	is.command <- nchar(command) > 0
 	output <- if(is.command) command else file
+	if(length(fonts) < 1)
+		stop("postscript: fonts must name at least one font")
+	if(length(colors) < 1)
+		stop("postscript: colors must give at least one colour")
+	if(length(dim(colors)) == 2 && ncol(colors) != 3)
+		stop("postscript: a matrix of colors must have 3 columns (red, green, blue)")
 	if(length(dim(colors)) == 2) {
 		single <- 0
 		ncolors <- nrow(colors)

@@ -16,7 +16,9 @@ dev.start <- function()
 dev.cur <- function() .C("S_current_device", out = integer(1))$out
 dev.set <- function(which = dev.cur())
 {
-	.C("S_set_device", as.integer(which))
+	if(length(which) != 1 || !is.numeric(which) || is.na(which) || abs(which) == Inf)
+		stop("which must be one finite device number")
+	.C("S_set_device", as.integer(if(abs(which) > 1e9) 0 else which))
 	dev.cur()
 }
 dev.off <- function(which = dev.cur())

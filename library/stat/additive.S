@@ -136,6 +136,8 @@ smooth.spline <- function(x, y, w = rep(1, length(x)), df = 0, spar = 0, cv = FA
 	n <- length(x)
 	if(length(y) != n || length(w) != n) stop("x, y and w must have the same length")
 	if(any(is.na(x)) || any(is.na(y)) || any(is.na(w))) stop("missing values in x, y or w")
+	if(any(abs(c(x, y, w)) == Inf)) stop("infinite values in x, y or w")
+	if(sum(w * y^2) == Inf) stop("the sum of squares of y overflows: rescale y")
 	if(any(w < 0)) stop("weights must be non-negative")
 	ux <- sort(unique(x))
 	nx <- length(ux)
@@ -149,6 +151,7 @@ smooth.spline <- function(x, y, w = rep(1, length(x)), df = 0, spar = 0, cv = FA
 	}
 	ybar[wbar > 0] <- ybar[wbar > 0] / wbar[wbar > 0]
 	r.ux <- ux[nx] - ux[1]
+	if(r.ux == Inf) stop("the range of x is too large")
 	xbar <- (ux - ux[1]) / r.ux
 	if(all.knots) {
 		knot <- c(rep(xbar[1], 3), xbar, rep(xbar[nx], 3))
@@ -167,12 +170,100 @@ smooth.spline <- function(x, y, w = rep(1, length(x)), df = 0, spar = 0, cv = FA
 		icrit <- 3
 		dofoff <- df
 	}
-	fit <- .Fortran("qsbart", as.double(penalty), as.double(dofoff), xbar, ybar, wbar,
-		as.integer(nx), as.double(knot), as.integer(nk), coef = double(nk), ty = double(nx),
-		lev = double(nx), crit = double(1), as.integer(c(icrit, ispar)),
-		spar = as.double(spar), as.double(control.spar), as.integer(0),
-		double(18 * nk + 1), as.integer(4), as.integer(1), ier = integer(1))
-	if(fit$ier != 0) stop("smoothing parameter value too small or too large")
+	# With ties the compiled fit sees tie means and summed weights, and its
+	# criteria would leave out the spread within ties; generalised and
+	# ordinary cross-validation are therefore those of the data, searched
+	# here over the same scale by the same golden-section and parabolic steps.
+	search <- ispar == 0 && icrit != 3
+	args <- list(penalty = penalty, dofoff = dofoff, x = xbar, y = ybar, w = wbar, knot = knot,
+		nk = nk, control = control.spar, g = g, yall = y, wall = w,
+		within = sum(w * (y - ybar[g])^2))
+	if(search) {
+		fit <- .smooth.spline.fit(args, 1, 1, 1)
+		inner <- 3:(nk - 3)
+		ratio <- sum(fit$work[nk + inner]) / sum(fit$work[5 * nk + inner])
+		lower <- control.spar[1]
+		upper <- control.spar[2]
+		tol <- control.spar[3]
+		eps <- sqrt(2^-53)
+		gr <- 0.3819660112501051
+		a <- lower
+		b <- upper
+		v <- a + gr * (b - a)
+		w.s <- v
+		x.s <- v
+		e <- 0
+		d <- 0
+		fit <- .smooth.spline.fit(args, ratio * 16^(6 * x.s - 2), 1, 1)
+		fx <- .smooth.spline.crit(args, fit, icrit, 0)
+		fv <- fx
+		fw <- fx
+		prev <- fx
+		repeat {
+			xm <- (a + b) / 2
+			tol1 <- eps * abs(x.s) + tol / 3
+			tol2 <- 2 * tol1
+			if(abs(x.s - xm) <= tol2 - (b - a) / 2) break
+			golden <- T
+			# (no parabola through infinite criteria)
+			if(abs(e) > tol1 && max(abs(c(fx, fv, fw))) < Inf) {
+				r <- (x.s - w.s) * (fx - fv)
+				q <- (x.s - v) * (fx - fw)
+				p <- (x.s - v) * q - (x.s - w.s) * r
+				q <- 2 * (q - r)
+				if(q > 0) p <- -p
+				q <- abs(q)
+				r <- e
+				e <- d
+				if(abs(p) < abs(q * r / 2) && q * (a - x.s) < p && p < q * (b - x.s)) {
+					d <- p / q
+					u <- x.s + d
+					if(u - a < tol2 || b - u < tol2) d <- if(xm - x.s >= 0) tol1 else -tol1
+					golden <- F
+				}
+			}
+			if(golden) {
+				e <- if(x.s >= xm) a - x.s else b - x.s
+				d <- gr * e
+			}
+			u <- if(abs(d) >= tol1) x.s + d else x.s + (if(d >= 0) tol1 else -tol1)
+			fit <- .smooth.spline.fit(args, ratio * 16^(6 * u - 2), 1, 1)
+			# a fit that fails keeps the criterion of the step before
+			fu <- .smooth.spline.crit(args, fit, icrit, prev)
+			prev <- fu
+			if(fu <= fx) {
+				if(u >= x.s) a <- x.s else b <- x.s
+				v <- w.s
+				fv <- fw
+				w.s <- x.s
+				fw <- fx
+				x.s <- u
+				fx <- fu
+			}
+			else {
+				if(u < x.s) a <- u else b <- u
+				if(fu <= fw || w.s == x.s) {
+					v <- w.s
+					fv <- fw
+					w.s <- u
+					fw <- fu
+				}
+				else if(fu <= fv || v == x.s || v == w.s) {
+					v <- u
+					fv <- fu
+				}
+			}
+		}
+		fit <- .smooth.spline.fit(args, ratio * 16^(6 * x.s - 2), 1, 1)
+		fit$crit <- fx
+	}
+	else {
+		fit <- .smooth.spline.fit(args, spar, icrit, ispar)
+		if(icrit == 1 || icrit == 2) fit$crit <- .smooth.spline.crit(args, fit, icrit, NA)
+	}
+	if(fit$ier != 0 || any(is.na(fit$ty)) || any(is.na(fit$lev)))
+		stop("smoothing parameter value too small or too large")
+	if(is.na(fit$crit) || abs(fit$crit) == Inf) stop("the criterion overflows: rescale y")
 	lev <- fit$lev
 	object <- list(x = ux, y = fit$ty, w = wbar, yin = ybar, lev = lev, df = sum(lev),
 		crit = fit$crit, criterion = c("fit", "GCV", "CV", "df")[icrit + 1],
@@ -180,6 +271,38 @@ smooth.spline <- function(x, y, w = rep(1, length(x)), df = 0, spar = 0, cv = FA
 		fit = list(knot = knot, nk = nk, min = ux[1], range = r.ux, coef = fit$coef))
 	class(object) <- "smooth.spline"
 	object
+}
+
+# One fit of a smoothing spline on the distinct x at lambda (given when
+# ispar is 1), with criterion code icrit; args as smooth.spline sets them.
+.smooth.spline.fit <- function(args, lambda, icrit, ispar)
+	.Fortran("qsbart", as.double(args$penalty), as.double(args$dofoff), args$x, args$y, args$w,
+		as.integer(length(args$x)), as.double(args$knot), as.integer(args$nk),
+		coef = double(args$nk), ty = double(length(args$x)), lev = double(length(args$x)),
+		crit = double(1), as.integer(c(icrit, ispar)), spar = as.double(lambda),
+		as.double(args$control), as.integer(0), work = double(18 * args$nk + 1), as.integer(4),
+		as.integer(1), ier = integer(1))
+# Generalised (icrit 1) or ordinary (icrit 2) cross-validation of a fit over
+# all the observations, ties included; failed when the fit failed.
+.smooth.spline.crit <- function(args, fit, icrit, failed)
+{
+	if(fit$ier != 0) return(failed)
+	w <- args$wall
+	sumw <- sum(w)
+	if(icrit == 1) {
+		rss <- sum(args$w * (args$y - fit$ty)^2) + args$within
+		crit <- (rss / sumw) / (1 - (args$dofoff + args$penalty * sum(fit$lev)) / sumw)^2
+	}
+	else {
+		# the leverage of one observation is its share of its distinct value's
+		h <- double(length(args$w))
+		pos <- args$w > 0
+		h[pos] <- fit$lev[pos] / args$w[pos]
+		g <- args$g
+		crit <- sum(w * ((args$yall - fit$ty[g]) / (1 - w * h[g]))^2) / sumw
+	}
+	# a criterion that is not a number (overflow) compares as the worst
+	if(is.na(crit)) Inf else crit
 }
 
 predict <- function(object, ...) UseMethod("predict")
@@ -201,9 +324,9 @@ predict.smooth.spline <- function(object, x, deriv = 0)
 	}
 	if(any(!inside)) {
 		ends <- .Fortran("bvalus", as.integer(2), as.double(fit$knot), as.double(fit$coef),
-			as.integer(fit$nk), c(0, 1), s = double(2), as.integer(0))$s
+			as.integer(fit$nk), c(0.0, 1.0), s = double(2), as.integer(0))$s
 		slopes <- .Fortran("bvalus", as.integer(2), as.double(fit$knot),
-			as.double(fit$coef), as.integer(fit$nk), c(0, 1), s = double(2),
+			as.double(fit$coef), as.integer(fit$nk), c(0.0, 1.0), s = double(2),
 			as.integer(1))$s
 		lo <- !inside & xs < 0
 		hi <- !inside & xs > 1
@@ -233,6 +356,7 @@ supsmu <- function(x, y, wt = rep(1, length(x)), span = "cv", periodic = FALSE, 
 	n <- length(x)
 	if(length(y) != n || length(wt) != n) stop("x, y and wt must have the same length")
 	if(any(is.na(x)) || any(is.na(y)) || any(is.na(wt))) stop("missing values in x, y or wt")
+	if(any(abs(c(x, y, wt)) == Inf)) stop("infinite values in x, y or wt")
 	if(is.character(span)) {
 		if(span != "cv") stop("span must be \"cv\" or a number")
 		span <- 0
@@ -242,6 +366,7 @@ supsmu <- function(x, y, wt = rep(1, length(x)), span = "cv", periodic = FALSE, 
 	z <- .Fortran("supsupsmu8", as.integer(n), x[o], y[o], wt[o],
 		as.integer(if(periodic) 2 else 1), as.double(span), as.double(bass),
 		smo = double(n), double(7 * n))
+	if(any(is.na(z$smo))) stop("the smooth overflows: rescale x or y")
 	list(x = x[o], y = z$smo)
 }
 

@@ -106,7 +106,7 @@ daisy <- function(x, metric = "euclidean", type = NULL)
 		if(any(is.na(x))) return("missing dissimilarities are not allowed")
 		if(any(abs(x) == Inf)) return("infinite dissimilarities are not allowed")
 		d <- .cluster.pack(x, byrow)
-		return(list(n = nrow(x), p = 1:1, x = 0, dys = d, jdyss = 1:1, valmd = 0, jtmd = 0:0))
+		return(list(n = nrow(x), p = 1:1, x = 0.0, dys = d, jdyss = 1:1, valmd = 0.0, jtmd = 0:0))
 	}
 	x <- .cov.matrix(x)
 	if(ncol(x) < 1) return("there are no variables")
@@ -312,6 +312,15 @@ kmeans <- function(x, centers, iter.max = 10)
 	centers <- .cov.matrix(centers)
 	if(ncol(centers) != n) stop("centers must have as many columns as x")
 	k <- nrow(centers)
+	# distances are formed in single precision: data far from unit size are
+	# scaled by a power of 2 (exactly) for the fit and scaled back after
+	scale <- 1
+	big <- max(abs(x), abs(centers))
+	if(big > 2^60 || (big > 0 && big < 2^-60)) {
+		scale <- 2^round(log(big, 2))
+		x <- x / scale
+		centers <- centers / scale
+	}
 	z <- .Fortran("kmns", x, as.integer(m), as.integer(n), centers = centers, as.integer(k),
 		cluster = integer(m), integer(m), size = integer(k), double(k), double(k), integer(k),
 		double(m), integer(k), integer(k), as.integer(iter.max), withinss = double(k),
@@ -319,7 +328,6 @@ kmeans <- function(x, centers, iter.max = 10)
 	if(z$ifault == 1) stop("a cluster is empty after the first assignment: choose other centers")
 	if(z$ifault == 3) stop("the number of centers must lie between 2 and nrow(x) - 1")
 	if(z$ifault == 2) warning("k-means did not converge in iter.max iterations")
-	if(z$ifault == 4) warning("the quick-transfer stage of k-means did not settle")
-	list(cluster = z$cluster, centers = matrix(z$centers, k, n), withinss = z$withinss,
-		size = z$size)
+	list(cluster = z$cluster, centers = matrix(z$centers, k, n) * scale,
+		withinss = z$withinss * scale^2, size = z$size)
 }

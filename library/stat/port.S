@@ -32,6 +32,8 @@
 	if(!is.null(control$step.max)) v[35] <- as.double(control$step.max)
 	list(iv = iv, v = v)
 }
+# TRUE when some value is missing, NaN or infinite: one the optimisers cannot use
+.port.bad <- function(v) any(is.na(v)) || any(abs(v) == Inf)
 .packed.hessian <- function(h, n)
 {
 	if(length(h) == n * n) {
@@ -95,12 +97,24 @@ nlminb <- function(start, objective, gradient = NULL, hessian = NULL, scale = 1,
 		x <- z[[2]]
 		d <- z[[3]]
 		code <- iv[1]
-		if(code == 1 || (kind == 0 && code == 2))
+		# a value that cannot be computed (NA, NaN or infinite) is reported
+		# through iv[2], and the optimiser shortens its step
+		if(code == 1 || (kind == 0 && code == 2)) {
 			fx <- as.double(objective(x, ...))[1]
+			if(.port.bad(fx)) {
+				iv[2] <- 1:1
+				fx <- 0
+			}
+		}
 		else if(code == 2) {
 			g <- as.double(gradient(x, ...))
 			if(length(g) != n) stop("the gradient must have one value per parameter")
 			if(kind == 2) h <- .packed.hessian(as.double(hessian(x, ...)), n)
+			if(.port.bad(g) || .port.bad(h)) {
+				iv[2] <- 1:1
+				g[] <- 0
+				h[] <- 0
+			}
 		}
 		else break
 	}
@@ -154,21 +168,37 @@ nlregb <- function(nres, start, residuals, jacobian = NULL, scale = NULL, contro
 		iv <- z[[10]]
 		v <- z[[12]]
 		code <- iv[1]
+		# residuals or derivatives that cannot be computed (NA, NaN or
+		# infinite) are reported through iv[2]: the optimiser shortens its step
 		if(code == 1 || code == -2) {
 			r <- as.double(residuals(x, ...))
 			if(length(r) != nres) stop("residuals must return nres values")
-			rx <- x
-			rlast <- r
+			if(.port.bad(r)) {
+				iv[2] <- 1:1
+				r[] <- 0
+			}
+			else {
+				rx <- x
+				rlast <- r
+			}
 		}
 		else if(code == 2) {
 			if(fd) {
 				rj <- as.double(residuals(x, ...))
 				if(length(rj) != nres) stop("residuals must return nres values")
+				if(.port.bad(rj)) {
+					iv[2] <- 1:1
+					rj[] <- 0
+				}
 				dr[(jcol - 1) * nres + seq(length = nres)] <- rj
 			}
 			else {
 				dr <- as.double(jacobian(x, ...))
 				if(length(dr) != nres * p) stop("the Jacobian must be an nres by p matrix")
+				if(.port.bad(dr)) {
+					iv[2] <- 1:1
+					dr[] <- 0
+				}
 			}
 		}
 		else break

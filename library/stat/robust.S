@@ -180,7 +180,7 @@ lmsreg <- function(x, y, intercept = T, quan = floor(nrow(as.matrix(x)) / 2) + f
 	if(p >= n) stop("more observations than coefficients are needed")
 	if(all) nsamp <- round(prod((n - p + 1):n) / prod(1:p))
 	z <- .Fortran("sublms", 1:1, as.integer(p), as.integer(n), as.integer(intercept),
-		as.integer(p + 1), as.double(1e-9), t(X), y, double(p + 1), rep(1, p + 1), 0:0,
+		as.integer(p + 1), as.double(1e-9), t(X), y, double(p + 1), rep(1.0, p + 1), 0:0,
 		if(all) "A" else "R", as.integer(quan), as.integer(nsamp), coef = double(p + 1),
 		best = integer(p), double(n), double(n), rsq = double(1), iflag = integer(1),
 		nsing = integer(1), ntry = integer(1), double(p * p), double(p), double(p), integer(p),
@@ -216,7 +216,7 @@ lmRob.mm <- function(x, y, intercept = T, efficiency.c = 4.685, breakdown.c = 1.
 	nc <- as.integer(p * (p + 1) / 2)
 	cov0 <- double(nc)
 	cov0[(1:p) * (2:(p + 1)) / 2] <- 1
-	m <- .Fortran("s_rwagmm", X, y, theta = s$theta, rep(1, n), cov0, as.double(6 /
+	m <- .Fortran("s_rwagmm", X, y, theta = s$theta, rep(1.0, n), cov0, as.double(6 /
 		efficiency.c^2), s$smin, n, p, n, 0:0, nc, as.double(tol), as.double(1), as.double(1e-7),
 		1:1, 0:0, 1:1, as.integer(maxit), 50:50, nit = integer(1), sigma = double(1),
 		rs = double(n), double(p), double(n), double(p), double(p), double(p), integer(p),

@@ -17,6 +17,10 @@ tree <- function(x, y, weights = rep(1, length(y)), use = rep(1, length(y)),
 	.tree.check(length(use) == n, "use must have one value per observation")
 	.tree.check(length(nlevels) == nvar, "nlevels must have one value per predictor")
 	.tree.check(nclass >= 0, "nclass must not be negative")
+	if(nclass == 0 && !any(is.na(y)) && !any(is.na(weights))) {
+		dev <- sum(weights * (y - sum(weights * y) / sum(weights))^2)
+		if(is.na(dev) || abs(dev) == Inf) stop("the deviance of the response overflows: rescale y")
+	}
 	size <- 2 * max(sum(use != 0), 1) - 1
 	L <- max(nclass, 1)
 	r <- .C("grow", as.double(x), as.double(y), as.double(weights),

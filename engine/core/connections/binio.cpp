@@ -11,8 +11,9 @@
  * are read in large pieces (S_newio_fread_block).
  *
  * A routine that opens its connection from a name closes it again when it
- * is done, and through an exit action of the calling frame when it is left
- * by an error; a connection that was already open stays open.
+ * is done, and when it is left by an error (through an exit action of the
+ * calling frame, or on the error's way out where no frame is left); a
+ * connection that was already open stays open.
  *
  * Conversions the readers cannot make sensibly are refused: complex data
  * read into any output but complex (the elements would not fit), and
@@ -162,11 +163,9 @@ void store(unsigned char *p, T v, bool swap) {
   if (swap) reverse(p, sizeof v);
 }
 
-}  // namespace
-
-s_object *S_raw_to_mode(const void *block, long count, long kind, int is_signed, long size, int swap, long out,
-                        s_evaluator *ev) {
-  const unsigned char *b = static_cast<const unsigned char *>(block);
+// The kinds, sizes and output modes the conversion of read bytes refuses,
+// with its messages; checked before anything is read.
+void check_conversion(long kind, long size, long out, s_evaluator *ev) {
   if (out != S_MODE_LOGICAL && out != S_MODE_INTEGER && out != S_MODE_SINGLE && out != S_MODE_NUMERIC &&
       out != S_MODE_CHARACTER && out != S_MODE_COMPLEX)
     S_error("S_raw_to_mode can only convert to logical, integer, numeric, single, character, or complex, not to %s",
@@ -190,6 +189,14 @@ s_object *S_raw_to_mode(const void *block, long count, long kind, int is_signed,
     if (size == 8 && out == S_MODE_SINGLE)
       S_error("reading 8 byte integers into 4 byte single precision vector is not supported");
   }
+}
+
+}  // namespace
+
+s_object *S_raw_to_mode(const void *block, long count, long kind, int is_signed, long size, int swap, long out,
+                        s_evaluator *ev) {
+  const unsigned char *b = static_cast<const unsigned char *>(block);
+  check_conversion(kind, size, out, ev);
   s_object *r = alcvec(out, count, ev);
   bool sw = swap != 0;
   if (kind == S_MODE_COMPLEX) {
@@ -249,7 +256,7 @@ s_object *S_raw_to_mode(const void *block, long count, long kind, int is_signed,
   return r;
 }
 
-s_object *S_internal_readBin(s_object *, s_object *args, s_evaluator *ev) {
+static s_object *do_readBin(s_object *args, s_evaluator *ev) {
   long nargs = args ? args->length : 0;
   if (nargs < 6) S_error("S_internal_readBin got only %ld arguments, it needs 6", nargs);
   bool opened;
@@ -322,7 +329,8 @@ s_object *S_internal_readBin(s_object *, s_object *args, s_evaluator *ev) {
   } else if (n == 0) {
     result = alcvec(out, 0, ev);
   } else {
-    if (size <= 0 || n > LONG_MAX / size) S_error("n must be a positive integer");
+    check_conversion(kind, size, out, ev);  // a size that fits no data is named before any byte is read
+    if (n > LONG_MAX / size) S_error("n must be a positive integer");
     // the bytes go straight into the result when nothing is to convert
     bool direct = !swap && ((kind == S_MODE_NUMERIC && size == 8 && out == S_MODE_NUMERIC) ||
                             (kind == S_MODE_NUMERIC && size == 4 && out == S_MODE_SINGLE) ||
@@ -359,7 +367,7 @@ s_object *S_internal_readBin(s_object *, s_object *args, s_evaluator *ev) {
   return result;
 }
 
-s_object *S_internal_readChar(s_object *, s_object *args, s_evaluator *ev) {
+static s_object *do_readChar(s_object *args, s_evaluator *ev) {
   long nargs = args ? args->length : 0;
   if (nargs < 2) S_error("S_internal_readChar got only %ld arguments, it needs 2", nargs);
   bool opened;
@@ -385,7 +393,7 @@ s_object *S_internal_readChar(s_object *, s_object *args, s_evaluator *ev) {
   return result;
 }
 
-s_object *S_internal_writeBin(s_object *, s_object *args, s_evaluator *ev) {
+static s_object *do_writeBin(s_object *args, s_evaluator *ev) {
   long nargs = args ? args->length : 0;
   if (nargs < 4) S_error("S_internal_writeBin got only %ld arguments, it needs 4", nargs);
   s_object *obj = coevec(arg(args, 0), S_MODE_ANY, 0, 0, ev);
@@ -465,7 +473,7 @@ s_object *S_internal_writeBin(s_object *, s_object *args, s_evaluator *ev) {
   return blt_in_NULL;
 }
 
-s_object *S_internal_writeChar(s_object *, s_object *args, s_evaluator *ev) {
+static s_object *do_writeChar(s_object *args, s_evaluator *ev) {
   long nargs = args ? args->length : 0;
   if (nargs < 4) S_error("S_internal_writeChar got only %ld arguments, it needs 4", nargs);
   s_object *text = coevec(arg(args, 0), S_MODE_CHARACTER, 0, 63, ev);
@@ -501,4 +509,37 @@ s_object *S_internal_writeChar(s_object *, s_object *args, s_evaluator *ev) {
   }
   done_with(opened, write_char_con, close_write_char, ev);
   return blt_in_NULL;
+}
+
+// Each routine is left by an error with the connection it opened from a
+// name closed.  Its exit action does that when the routine runs in a frame
+// of its own; called from the top level, or as a quick call in the frame of
+// the top level, there is no frame to leave, so the error is caught on its
+// way out here.  A connection an exit action closed first is not closed
+// twice: closing forgets it.
+template <typename F>
+static s_object *closing_on_error(s_connection *&remember, s_evaluator *ev, F body) {
+  s_connection *before = remember;
+  try {
+    return body();
+  } catch (...) {
+    if (remember && remember != before) close_remembered(remember, ev);
+    throw;
+  }
+}
+
+s_object *S_internal_readBin(s_object *, s_object *args, s_evaluator *ev) {
+  return closing_on_error(read_bin_con, ev, [&] { return do_readBin(args, ev); });
+}
+
+s_object *S_internal_readChar(s_object *, s_object *args, s_evaluator *ev) {
+  return closing_on_error(read_char_con, ev, [&] { return do_readChar(args, ev); });
+}
+
+s_object *S_internal_writeBin(s_object *, s_object *args, s_evaluator *ev) {
+  return closing_on_error(write_bin_con, ev, [&] { return do_writeBin(args, ev); });
+}
+
+s_object *S_internal_writeChar(s_object *, s_object *args, s_evaluator *ev) {
+  return closing_on_error(write_char_con, ev, [&] { return do_writeChar(args, ev); });
 }

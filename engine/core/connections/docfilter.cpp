@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/builtins/lists.h"
 #include "core/connections/connection.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
@@ -522,16 +523,23 @@ void filter_doc_text(s_object *t, filter_fn filter) {
 
 void filter_doc(s_object *obj, long level, header_fn header, filter_fn filter, s_evaluator *ev) {
   if (!obj || obj->length == 0 || obj->mode == S_MODE_NULL) return;
-  if (obj->mode != S_MODE_LIST && obj->mode != S_MODE_STRUCTURE) {
-    s_object *t = obj->mode == S_MODE_CHARACTER ? obj : coevec(obj, S_MODE_CHARACTER, 0, 63, ev);
+  // A structure (a named list, a matrix, a factor, a classed vector) is
+  // written by its data part: a list by its sections, anything else as text.
+  s_object *l = obj;
+  while (l && l->mode == S_MODE_STRUCTURE && l->length > 0) l = l->value.tree[0];
+  if (!l || l->mode != S_MODE_LIST) {
+    s_object *t = !l ? alcvec(S_MODE_CHARACTER, 0, ev)
+                     : l->mode == S_MODE_CHARACTER ? l : coevec(l, S_MODE_CHARACTER, 0, 63, ev);
     filter_doc_text(t, filter);
   } else {
-    s_object *l = obj;
-    while (l->mode == S_MODE_STRUCTURE && l->length > 0) l = l->value.tree[0];
+    // the headings are the list's names, wherever it keeps them
+    s_object *names = get_names(obj);
+    if (names && names->mode != S_MODE_CHARACTER) names = nullptr;
     current_indent = 8;
     for (long i = 0; i < l->length; i++) {
       s_object *c = l->value.tree[i];
-      std::string name = c && c->name ? c->name : "";
+      const char *n = names && i < names->length ? names->value.Char[i] : c ? c->name : nullptr;
+      std::string name = n ? n : "";
       if (header(name, level)) filter_doc(c, level + 1, header, filter, ev);
     }
   }

@@ -19,6 +19,7 @@
  * engine error whose message is the exception's text.
  */
 #include <cstdint>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -204,8 +205,8 @@ const char *first_text(s_object *x) {
   return x->length > 0 && x->value.Char[0] ? x->value.Char[0] : "";
 }
 
-// The type code of a descriptor by its first characters, or ILLEGAL.
-int verifyDescriptor(const char *t, bool allow_void, bool allow_object) {
+// The type code of a descriptor that is not an array, or ILLEGAL.
+int element_descriptor(const char *t, bool allow_void, bool allow_object) {
   switch (*t) {
     case 'Z': return JAVA_BOOLEAN;
     case 'B': return JAVA_BYTE;
@@ -219,12 +220,22 @@ int verifyDescriptor(const char *t, bool allow_void, bool allow_object) {
     case 'L':
       if (std::strncmp(t, javaSigs[JAVA_STRING], 18) == 0) return JAVA_STRING;
       return allow_object ? JAVA_OBJECT : ILLEGAL;
-    case '[': {
-      int c = verifyDescriptor(t + 1, allow_void, allow_object);
-      return c <= JAVA_VOID ? ILLEGAL : c + 10;
-    }
     default: return ILLEGAL;
   }
+}
+
+// The type code of a descriptor by its first characters, or ILLEGAL: each
+// "[" adds 10 to the code of what follows it, which must be neither void
+// nor illegal.  The brackets are counted, not recursed into, so that any
+// depth is classified in constant stack.
+int verifyDescriptor(const char *t, bool allow_void, bool allow_object) {
+  long depth = 0;
+  while (t[depth] == '[') depth++;
+  int c = element_descriptor(t + depth, allow_void, allow_object);
+  if (depth == 0) return c;
+  if (c <= JAVA_VOID) return ILLEGAL;
+  if (depth > (INT_MAX - c) / 10) return ILLEGAL;  // no code can stand for it
+  return c + static_cast<int>(10 * depth);
 }
 
 // The number of arguments of a method descriptor (their codes, then the

@@ -209,6 +209,10 @@ void S_process_bsend(s_int *handle, char **data, s_int *length, s_int *ack_recei
                   : static_cast<long>(strlen(text));
   S_process_setcurr(*handle, 0);
   if (n < 1) return;
+  // the frame's bytes are the data's own: a longer length would send what
+  // lies beyond the text
+  long have = static_cast<long>(strlen(text));
+  if (n > have) S_error("length %ld is more than the %ld bytes of the data", n, have);
   int ar = ack_receipt && *ack_receipt != 0, ad = ack_done && *ack_done != 0;
   char type = static_cast<char>('A' + (ar ? 1 : 0) + (ad ? 2 : 0) + (binary && *binary ? 4 : 0));
   long s = current_process;

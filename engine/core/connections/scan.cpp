@@ -86,6 +86,17 @@ int class_of(const char *text) {
 
 bool is_white(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
+// White space within a line: what ends a field in white-space mode, so
+// also what the position passes over between fields (a form feed or a
+// vertical tab the position did not pass would be read as an empty field
+// for ever).
+bool is_blank(int c) { return c != '\n' && is_white(c); }
+
+// Passes the position over the blanks before the next field.
+void skip_blanks() {
+  while (is_blank(static_cast<unsigned char>(*ptr))) ptr++;
+}
+
 // A character of the text that is cut for a parse and put back after it.
 struct cut {
   char *at = nullptr;
@@ -274,9 +285,9 @@ void nxt_fld(void) {
     if (*ptr == sep) ptr++;
     return;
   }
-  while (*ptr == ' ' || *ptr == '\t') ptr++;
+  skip_blanks();
   while (*ptr && !is_white(static_cast<unsigned char>(*ptr))) ptr++;
-  while (*ptr == ' ' || *ptr == '\t') ptr++;
+  skip_blanks();
 }
 
 void bad_fld(long mode, s_evaluator *ev) {
@@ -355,7 +366,7 @@ char *rd_string(s_evaluator *ev) {
       if (quoted) S_error("New line in string not allowed");
       break;
     }
-    if (c == '\t' && delim == ' ') break;
+    if (delim == ' ' && is_blank(c)) break;  // any blank, as for number fields
     if (c == '\\') {
       int d = next_char(ev);
       if (d == -1) S_error("End of file in character field in input");
@@ -619,8 +630,7 @@ s_object *do_count_fields(s_object *sepobj, s_evaluator *ev) {
     ptr--;
     s_int k = 0;
     for (;;) {
-      if (!sep)
-        while (*ptr == ' ' || *ptr == '\t') ptr++;
+      if (!sep) skip_blanks();
       if (at_line_end()) {
         if (sep && *ptr == '\n' && ptr > buf && ptr[-1] == sep) k++;
         break;
@@ -753,8 +763,7 @@ s_object *S_scan(s_object *, s_object *args, s_evaluator *ev) {
     while (!done && limit > 0) {
       long f = 0, read_here = 0;
       while (f < nf) {
-        if (!sep)
-          while (*ptr == ' ' || *ptr == '\t') ptr++;
+        if (!sep) skip_blanks();
         bool trailing_field = false;
         if (at_line_end()) {
           if (sep && !multi_line && *ptr == '\n' && ptr > buf && ptr[-1] == sep) {

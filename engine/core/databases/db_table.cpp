@@ -133,6 +133,7 @@ long attach_dir_record(const std::string &dir, const std::string &name, int purp
     S_error_ev(ev, "Can't interpret \"%s\" as a database: database invalid: no %s permission on \"%s\"",
                name.c_str(), "read/search", dir.c_str());
   if (access(dir.c_str(), W_OK) != 0) r->status = S_DB_READ;
+  else remove_stale_temporaries(dir);  // what a killed session's commit left
   r->fs_type = file_system_type(dir.c_str(), -3);
   /* the object names: every usable entry name, then the mapped names */
   std::vector<std::string> names;

@@ -128,8 +128,25 @@ bool map_temp_writer_alive(const std::string &name) {
   return true;
 }
 
+/* The top-level frame keeps the session's values between tasks: a name
+ * removed from the working database leaves frame 1 too, so that no stale
+ * binding there hides the removal. */
+void leave_frame1(s_name *nm, s_evaluator *ev) {
+  if (!ev->_Frames || ev->_Frames->length < 1) return;
+  s_object *v = frame_lookup(nm, 1, ev);
+  if (v && v != unset_variable) set_in_frame(1, unset_variable, nm, ev);
+}
+
+s_object *table_entry(s_db_entry *d, s_name *name) {
+  if (!d->objects) return nullptr;
+  return reinterpret_cast<s_object *>(name_lookup(name, d->objects, nullptr));
+}
+
+}  // namespace
+
 /* Removes, once per directory and session, the temporary files that
- * writers which have since died left in dir. */
+ * writers which have since died left in dir: at its attachment, or at the
+ * first store into a bare directory. */
 void remove_stale_temporaries(const std::string &dir) {
   static std::set<std::string> done;
   if (!done.insert(dir).second) return;
@@ -148,22 +165,6 @@ void remove_stale_temporaries(const std::string &dir) {
   closedir(dp);
   for (const std::string &nm : stale) ::unlink((dir + "/" + nm).c_str());
 }
-
-/* The top-level frame keeps the session's values between tasks: a name
- * removed from the working database leaves frame 1 too, so that no stale
- * binding there hides the removal. */
-void leave_frame1(s_name *nm, s_evaluator *ev) {
-  if (!ev->_Frames || ev->_Frames->length < 1) return;
-  s_object *v = frame_lookup(nm, 1, ev);
-  if (v && v != unset_variable) set_in_frame(1, unset_variable, nm, ev);
-}
-
-s_object *table_entry(s_db_entry *d, s_name *name) {
-  if (!d->objects) return nullptr;
-  return reinterpret_cast<s_object *>(name_lookup(name, d->objects, nullptr));
-}
-
-}  // namespace
 
 namespace {
 

@@ -37,6 +37,12 @@ S_EXPORT s_object *S_put(s_object *call, s_object *args, s_evaluator *ev);
 
 #ifdef __cplusplus
 }
+
+#include <string>
+
+/* Removes, once per directory and session, the temporary files of object
+ * writes in dir whose writers have since died (a live writer's are kept). */
+void remove_stale_temporaries(const std::string &dir);
 #endif
 
 #endif

@@ -9,7 +9,8 @@
  *   - a structure (mode 21) has a first component, its data part;
  *   - ".Dim" is an integer vector of whole, non-negative numbers whose
  *     product is the data part's length; ".Dimnames" is NULL or a list of
- *     one NULL-or-character element per dimension, each of that extent;
+ *     one NULL-or-character element per dimension, each empty (no names
+ *     on that side) or of that extent;
  *     ".Names" is character of the data part's length; ".Tsp" is three
  *     numbers;
  *   - a function (mode 301) has named formals and a body; a call (mode
@@ -74,7 +75,7 @@ struct walker {
           const s_object *e = c->value.tree[k];
           if (!e || e->mode == S_MODE_NULL || !filled(e)) continue;
           if (e->mode != S_MODE_CHARACTER) return fail("an element of \".Dimnames\" is not character");
-          if (e->length != dim->value.Long[k])
+          if (e->length != 0 && e->length != dim->value.Long[k]) /* empty: no names on that side */
             return fail("an element of \".Dimnames\" does not match its extent");
         }
       } else if (!std::strcmp(c->name, ".Names")) {

@@ -26,6 +26,7 @@
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
 #include "core/interface/arg_lengths.h"
+#include "core/interface/arg_modes.h"
 #include "core/interface/registry.h"
 #include "core/interface/trampoline.h"
 #include "core/memory/alloc.h"
@@ -423,7 +424,8 @@ inline __attribute__((always_inline)) void check_values(s_object *d, long i, con
 // qualify, false, with nothing done but checks the full way makes again;
 // else true with every word and length set but the wanted argument's.
 bool scratch_pass(s_object **a, long n, long wanted, const s_entry_point *ep, double special,
-                  const char *routine, s_int *scratch, long *words, long *lengths, s_evaluator *ev) {
+                  const char *routine, const char *modes, s_int *scratch, long *words, long *lengths,
+                  s_evaluator *ev) {
   if (ev->_S_options && ev->_S_options->Check) return false;
   long used = 0;
   s_object copy_header;
@@ -460,6 +462,7 @@ bool scratch_pass(s_object **a, long n, long wanted, const s_entry_point *ep, do
         return false; /* else: data its slot alone holds, written in place, released with the slot */
       }
     }
+    if (modes) s_check_arg_mode(modes, i, d->mode, routine, ev);
     check_values(d, i, ep, special, routine, ev);
     words[i] = (long)d->value.Long;
     lengths[i] = d->length;
@@ -482,6 +485,7 @@ struct call_record {
   s_entry_point *reg, *ep;
   double special;
   const char *routine;
+  const char *modes; /* the declared modes, when the checking mode checks them */
 };
 
 // The call's record past its settings: the special-values control read,
@@ -502,11 +506,14 @@ inline __attribute__((always_inline)) call_record routine_record(s_object *args,
     S_error_ev(ev, "The routine name for .C or .Fortran must be a character string");
   const char *routine = name_obj->value.Char[0];
   s_entry_point *reg = s_get_entry_point(routine, (s_interface_type)kind, ev);
+  /* (checked before a first call fixes the routine's argument count) */
+  const char *modes =
+      s_checking_arg_modes() ? s_check_arg_count(routine, reg->ep_symbol_name, reg->ep_func, n, ev) : nullptr;
   bool own = settings && (settings->copy || settings->naok || settings->classes);
   s_entry_point *ep = !own && reg->ep_found_interface_data != ep_found_DIDNT_LOOK && reg->ep_nargs == n
                           ? reg
                           : s_merge_call_settings(reg, (s_interface_type)kind, n, settings, ev);
-  return {reg, ep, special, routine};
+  return {reg, ep, special, routine, modes};
 }
 
 // routine_record for a call outside a quick call: the controls naok, copy
@@ -564,6 +571,7 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
   double special = rec.special;
   const char *routine = rec.routine;
   const char *symbol = ep->ep_symbol_name;
+  const char *modes = rec.modes;
 
   // The call's words and argument lengths: on the stack for the usual few
   // arguments, so that a loop of calls leaves nothing in the frame.
@@ -588,7 +596,7 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
   alignas(16) s_int scratch[scratch_limit];
   s_object *comps_few[few];
   bool scratch_mode = quick && wanted >= 1 && wanted <= n && n <= few && !fortran &&
-                      scratch_pass(a, n, wanted, ep, special, routine, scratch, words, lengths, ev);
+                      scratch_pass(a, n, wanted, ep, special, routine, modes, scratch, words, lengths, ev);
   s_object *result = nullptr;
   s_object **comps = comps_few;
   if (scratch_mode) {
@@ -663,6 +671,7 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
     comps[i] = e;
     count_for_call(e, ev->_Local_data, ev);
 
+    if (modes) s_check_arg_mode(modes, i, d->mode, routine, ev);
     check_values(d, i, ep, special, routine, ev);
     if (d->mode == S_MODE_CHARACTER && fortran) {
       if (d->length > 1) S_warning_ev(ev, "Only passing first element of vector of strings to Fortran subroutine");

@@ -332,13 +332,18 @@ s_int S_current_device(s_int *out) {
   return n;
 }
 
+// The searches look only at numbers of the table, whatever number they start
+// from: one outside it (negative, or far too large) starts at an end.
 void S_next_device(s_int *n) {
-  for (s_int i = *n + 1; i <= device_number; i++)
-    if (is_valid_device(i)) {
-      *n = i;
-      return;
-    }
-  for (s_int i = 2; i <= *n; i++)
+  s_int from = *n;
+  if (from >= 1 && from < device_number)
+    for (s_int i = from + 1; i <= device_number; i++)
+      if (is_valid_device(i)) {
+        *n = i;
+        return;
+      }
+  s_int upto = from >= 1 && from < device_number ? from : device_number;
+  for (s_int i = 2; i <= upto; i++)
     if (is_valid_device(i)) {
       *n = i;
       return;
@@ -347,12 +352,15 @@ void S_next_device(s_int *n) {
 }
 
 void S_prev_device(s_int *n) {
-  for (s_int i = *n - 1; i >= 2; i--)
-    if (is_valid_device(i)) {
-      *n = i;
-      return;
-    }
-  for (s_int i = device_number; i >= *n; i--)
+  s_int from = *n;
+  if (from > 2 && from <= device_number)
+    for (s_int i = from - 1; i >= 2; i--)
+      if (is_valid_device(i)) {
+        *n = i;
+        return;
+      }
+  s_int downto = from > 2 && from <= device_number ? from : 2;
+  for (s_int i = device_number; i >= downto; i--)
     if (is_valid_device(i)) {
       *n = i;
       return;

@@ -18,6 +18,7 @@
 
 #include "core/connections/newio.h"
 #include "core/evaluator/errors.h"
+#include "graphics/device/finite.h"
 
 namespace {
 
@@ -304,34 +305,47 @@ void S_draw_displaylist(void) {
     S_newio_fflush(S_newio_stdout);
     return;
   }
+  // The replay sets the parameters of each entry in turn; afterwards, and on
+  // an unwind, the block is the one before the replay, so no primitive's
+  // in-line parameters outlive it.  Only the error-reporting slot (96) ends
+  // as the page left it.
+  struct keep_block {
+    float block[GR_NPARS];
+    keep_block() { std::memcpy(block, bgrp_, sizeof block); }
+    ~keep_block() {
+      float err = bgrp_[95];
+      std::memcpy(bgrp_, block, sizeof block);
+      bgrp_[95] = err;
+    }
+  } kept;
   if (d->ops.clear) d->ops.clear();
   float saved_err = 0;
   gr_ops &op = d->ops;
   for (gr_display_entry *e = h->first; e; e = e->next) {
     switch (e->kind) {
       case DISPLAY_LINES:
-        if (op.lines) op.lines(e->u.xy.x, e->u.xy.y, &e->u.xy.n, d);
+        if (op.lines) gr_draw_lines(d, e->u.xy.x, e->u.xy.y, &e->u.xy.n);
         break;
       case DISPLAY_POLYGON:
-        if (op.polygon) op.polygon(e->u.xy.x, e->u.xy.y, &e->u.xy.n, d);
+        if (op.polygon) gr_draw_polygon(d, e->u.xy.x, e->u.xy.y, &e->u.xy.n);
         break;
       case DISPLAY_POINTS:
-        if (op.points) op.points(e->u.xy.x, e->u.xy.y, &e->u.xy.n, d);
+        if (op.points) gr_draw_points(d, e->u.xy.x, e->u.xy.y, &e->u.xy.n);
         break;
       case DISPLAY_SEGMENTS:
-        if (op.segments) op.segments(e->u.seg.x1, e->u.seg.y1, e->u.seg.x2, e->u.seg.y2, &e->u.seg.n, d);
+        if (op.segments) gr_draw_segments(d, e->u.seg.x1, e->u.seg.y1, e->u.seg.x2, e->u.seg.y2, &e->u.seg.n);
         break;
       case DISPLAY_TEXT:
-        if (op.text) op.text(&e->u.text.x, &e->u.text.y, e->u.text.chars, &e->u.text.count, &e->u.text.adj, d);
+        if (op.text) gr_draw_text(d, &e->u.text.x, &e->u.text.y, e->u.text.chars, &e->u.text.count, &e->u.text.adj);
         break;
       case DISPLAY_IMAGE: {
         auto &im = e->u.image;
-        if (op.image) op.image(im.x, im.y, im.z, &im.nx, &im.ny, &im.nz, &im.zlow, &im.zhigh, &im.zmissing);
+        if (op.image && gr_image_drawable(im.x, im.nx, im.y, im.ny)) op.image(im.x, im.y, im.z, &im.nx, &im.ny, &im.nz, &im.zlow, &im.zhigh, &im.zmissing);
         break;
       }
       case DISPLAY_IMAGE_RGBA: {
         auto &im = e->u.image;
-        if (op.image_rgba)
+        if (op.image_rgba && gr_image_drawable(im.x, im.nx, im.y, im.ny))
           op.image_rgba(im.x, im.y, im.z, &im.nx, &im.ny, &im.nz, &im.zlow, &im.zhigh, &im.zmissing, im.red,
                         im.green, im.blue, im.alpha, &im.k);
         break;

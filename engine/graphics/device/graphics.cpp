@@ -30,6 +30,7 @@
 #include "core/memory/names.h"
 #include "core/memory/object.h"
 #include "graphics/device/displaylist.h"
+#include "graphics/device/finite.h"
 #include "graphics/device/grz_imports.h"
 
 int in_graphics = 0;
@@ -99,7 +100,8 @@ int gr_show_mode(void) {
 
 void zlinsz_c(float *x, float *y, s_int *n) {
   if (!gr_show_mode()) return picture_xy(".Lines", x, y, *n);
-  need(cur_device->ops.lines)(x, y, n, cur_device);
+  need(cur_device->ops.lines);
+  gr_draw_lines(cur_device, x, y, n);
   disp_saveam();
   disp_zlinsz(x, y, *n);
 }
@@ -113,7 +115,8 @@ void zpntsz_c(float *x, float *y, s_int *n) {
     set_ints(call, 3, &pch, 1, S_evaluator);
     return append_pic(call);
   }
-  need(cur_device->ops.points)(x, y, n, cur_device);
+  need(cur_device->ops.points);
+  gr_draw_points(cur_device, x, y, n);
   disp_saveam();
   disp_zpntsz(x, y, *n);
 }
@@ -121,7 +124,8 @@ void zpntsz_(float *x, float *y, s_int *n) { zpntsz_c(x, y, n); }
 
 void zpolyz_c(float *x, float *y, s_int *n) {
   if (!gr_show_mode()) return picture_xy(".Polygon", x, y, *n);
-  need(cur_device->ops.polygon)(x, y, n, cur_device);
+  need(cur_device->ops.polygon);
+  gr_draw_polygon(cur_device, x, y, n);
   bgrp_[120] = 1;
   disp_saveam();
   disp_zpolyz(x, y, *n);
@@ -136,7 +140,8 @@ void zsegsz_c(float *x1, float *y1, float *x2, float *y2, s_int *n) {
     set_floats(call, 4, y2, *n, S_evaluator);
     return append_pic(call);
   }
-  need(cur_device->ops.segments)(x1, y1, x2, y2, n, cur_device);
+  need(cur_device->ops.segments);
+  gr_draw_segments(cur_device, x1, y1, x2, y2, n);
   disp_saveam();
   disp_zsegsz(x1, y1, x2, y2, *n);
 }
@@ -154,7 +159,8 @@ void ztextz_c(float *x, float *y, char *chars, s_int *n, float *adj) {
     set_single(call, 4, *adj, ev);
     return append_pic(call);
   }
-  need(cur_device->ops.text)(x, y, chars, n, adj, cur_device);
+  need(cur_device->ops.text);
+  gr_draw_text(cur_device, x, y, chars, n, adj);
   disp_saveam();
   disp_ztextz(*x, *y, chars, *n, *adj);
 }
@@ -186,7 +192,8 @@ void zimagz_(float *x, float *y, float *z, s_int *nx, s_int *ny, s_int *nz, floa
     return append_pic(call);
   }
   gr_device *d = guard(GR_IMAGE);
-  guarded([&] { d->ops.image(x, y, z, nx, ny, nz, zlow, zhigh, zmissing); });
+  if (gr_image_drawable(x, *nx, y, *ny))
+    guarded([&] { d->ops.image(x, y, z, nx, ny, nz, zlow, zhigh, zmissing); });
   bgrp_[120] = 1;
   disp_saveam();
   disp_zimagz(x, y, z, *nx, *ny, *nz, *zlow, *zhigh, *zmissing);
@@ -212,7 +219,8 @@ void zimagrgbaz_(float *x, float *y, float *z, s_int *nx, s_int *ny, s_int *nz, 
     return append_pic(call);
   }
   gr_device *d = guard(GR_IMAGE_RGBA);
-  guarded([&] { d->ops.image_rgba(x, y, z, nx, ny, nz, zlow, zhigh, zmissing, red, green, blue, alpha, k); });
+  if (gr_image_drawable(x, *nx, y, *ny))
+    guarded([&] { d->ops.image_rgba(x, y, z, nx, ny, nz, zlow, zhigh, zmissing, red, green, blue, alpha, k); });
   bgrp_[120] = 1;
   disp_saveam();
   disp_zimagz_rgba(x, y, z, *nx, *ny, *nz, *zlow, *zhigh, *zmissing, red, green, blue, alpha, *k);

@@ -28,6 +28,7 @@
 #include "core/memory/coerce.h"
 #include "core/memory/names.h"
 #include "core/memory/object.h"
+#include "graphics/device/finite.h"
 #include "graphics/device/graphics.h"
 #include "graphics/device/grz_imports.h"
 
@@ -127,13 +128,13 @@ s_object *do_primitive(int code, s_object **a, long n, s_evaluator *ev) {
       if (x->length == y->length && pch->length == 1) {
         bgrp_[14] = (float)pch->value.Long[0];
         s_int m = count;
-        op.points(x->value.Float, y->value.Float, &m, d);
+        gr_draw_points(d, x->value.Float, y->value.Float, &m);
       } else {
         for (long i = 0; i < count; i++) {
           float px = x->value.Float[i % x->length], py = y->value.Float[i % y->length];
           bgrp_[14] = (float)pch->value.Long[i % pch->length];
           s_int one = 1;
-          op.points(&px, &py, &one, d);
+          gr_draw_points(d, &px, &py, &one);
         }
       }
       bgrp_[14] = (float)(s_int)old;
@@ -148,7 +149,8 @@ s_object *do_primitive(int code, s_object **a, long n, s_evaluator *ev) {
       long count = x->length > y->length ? x->length : y->length;
       std::vector<float> xs = cyc(x, count), ys = cyc(y, count);
       s_int m = count;
-      f(xs.data(), ys.data(), &m, d);
+      if (code == 5) gr_draw_lines(d, xs.data(), ys.data(), &m);
+      else gr_draw_polygon(d, xs.data(), ys.data(), &m);
       return S_void;
     }
     case 7: {
@@ -166,7 +168,7 @@ s_object *do_primitive(int code, s_object **a, long n, s_evaluator *ev) {
         while (*t == ' ' || *t == '\t' || *t == '\n') t++;
         std::string text(t);
         s_int len = (s_int)text.size();
-        op.text(&px, &py, text.data(), &len, &aj, d);
+        gr_draw_text(d, &px, &py, text.data(), &len, &aj);
       }
       return S_void;
     }
@@ -184,7 +186,7 @@ s_object *do_primitive(int code, s_object **a, long n, s_evaluator *ev) {
       std::vector<float> c[4];
       for (int k = 0; k < 4; k++) c[k] = cyc(v[k], count);
       s_int m = count;
-      op.segments(c[0].data(), c[1].data(), c[2].data(), c[3].data(), &m, d);
+      gr_draw_segments(d, c[0].data(), c[1].data(), c[2].data(), c[3].data(), &m);
       return S_void;
     }
     case 11: return menu_primitive(a, n, ev);
@@ -218,7 +220,8 @@ s_object *do_primitive(int code, s_object **a, long n, s_evaluator *ev) {
       if (nx >= 2 && ny >= 2 && (double)nz < (double)(nx - 1) * (double)(ny - 1)) S_error("zimagz: bad dimensions");
       if (code == 18) {
         if (!op.image) unimplemented();
-        op.image(x->value.Float, y->value.Float, z->value.Float, &nx, &ny, &nz, &v3[0], &v3[1], &v3[2]);
+        if (gr_image_drawable(x->value.Float, nx, y->value.Float, ny))
+          op.image(x->value.Float, y->value.Float, z->value.Float, &nx, &ny, &nz, &v3[0], &v3[1], &v3[2]);
         return S_void;
       }
       s_object *rgba[4];
@@ -227,7 +230,8 @@ s_object *do_primitive(int code, s_object **a, long n, s_evaluator *ev) {
       for (int j = 1; j < 4; j++)
         if (rgba[j]->length < k) S_error("invalid low-level image_rgba structure");
       if (!op.image_rgba) unimplemented();
-      op.image_rgba(x->value.Float, y->value.Float, z->value.Float, &nx, &ny, &nz, &v3[0], &v3[1], &v3[2],
+      if (gr_image_drawable(x->value.Float, nx, y->value.Float, ny))
+        op.image_rgba(x->value.Float, y->value.Float, z->value.Float, &nx, &ny, &nz, &v3[0], &v3[1], &v3[2],
                     rgba[0]->value.Long, rgba[1]->value.Long, rgba[2]->value.Long, rgba[3]->value.Long, &k);
       return S_void;
     }

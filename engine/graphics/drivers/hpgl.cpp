@@ -19,6 +19,7 @@
 #include "core/evaluator/errors.h"
 #include "core/memory/object.h"
 #include "graphics/device/device.h"
+#include "graphics/drivers/devfile.h"
 #include "graphics/grz/grz.h"
 
 extern "C" {
@@ -40,6 +41,7 @@ struct hpgl_state {
   int32_t rotate;
   S_newio_FILE *out;
   int32_t escapes;
+  char file_name[512];  // the file (none: the terminal), for messages
 };
 
 hpgl_state *state() { return static_cast<hpgl_state *>(cur_device->private_state); }
@@ -161,7 +163,8 @@ s_object *hpgl_wrap(void) {
   if (s->out != S_newio_stdout) {
     S_newio_FILE *f = s->out;
     s->out = nullptr;
-    S_newio_fclose(f);
+    int err = gr_file_close(f, true);
+    if (err) gr_file_failed("hpgl", s->file_name, err);
   } else {
     s->out = nullptr;
   }
@@ -246,13 +249,14 @@ s_object *hpgl(float *width, float *height, s_int *ask, s_int *advance, s_int *p
   if (*name) {
     out = S_newio_fopen(name, "w");
     if (!out) S_error("Cannot open file");
+    gr_file_track(out);
   }
   gr_device *d;
   try {
     d = new_device(&d_hpgl, 0);
     set_device(d->number);
   } catch (...) {
-    if (out != S_newio_stdout) S_newio_fclose(out);
+    if (out != S_newio_stdout) gr_file_close(out, false);
     throw;
   }
   for (int i = 1; i <= 39; i++) bgrp_[i - 1] = 0;
@@ -283,6 +287,7 @@ s_object *hpgl(float *width, float *height, s_int *ask, s_int *advance, s_int *p
   s->rotate = *rotate != 0;
   s->escapes = *escapes != 0;
   s->out = out;
+  std::snprintf(s->file_name, sizeof s->file_name, "%s", name);
   if (out != S_newio_stdout) {
     bgrp_[G_ASK - 1] = 0;
     if (s->pen_mode == 1) s->pen_mode = 2;

@@ -12,8 +12,10 @@
 
 #include <signal.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +31,7 @@
 #include "core/memory/names.h"
 #include "core/memory/object.h"
 #include "graphics/device/graphics.h"
+#include "graphics/drivers/devfile.h"
 #include "graphics/grz/grz.h"
 
 extern "C" {
@@ -114,13 +117,89 @@ void append_buffer(doc *d, const char *s, size_t n) {
   d->buf[d->buf_used] = 0;
 }
 
+// The device gathers its output and hands it to the stream in pieces of
+// this size, so that the stream writes it straight through.
+constexpr size_t push_at = 1 << 16;
+
+void out_push(doc *d) {
+  if (d->out && !d->pending.empty()) S_newio_fwrite(d->pending.data(), 1, d->pending.size(), d->out);
+  d->pending.clear();
+}
+
+// A double is m * 2^k exactly (m of 53 bits), so v * 10^4 rounded to the
+// nearest integer, ties to even as printf rounds, is found with 128-bit
+// integers; printf's own form (a "-" for every negative value, also one that
+// rounds to 0) follows.  Magnitudes from 10^14 go to the library.
+void put_fixed4(std::string &b, double v) {
+  char t[400];
+  b.append(t, (size_t)(put_fixed4(t, v) - t));
+}
+
+char *put_fixed4(char *out, double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  bool negative = bits >> 63;
+  int e = (int)((bits >> 52) & 0x7ff);
+  uint64_t m = bits & ((1ull << 52) - 1);
+  if (e == 0x7ff || std::fabs(v) >= 1e14) {
+    auto r = std::to_chars(out, out + 360, v, std::chars_format::fixed, 4);
+    return r.ec == std::errc() ? r.ptr : out;
+  }
+  int k;
+  if (e == 0) k = -1074;  // subnormal
+  else m |= 1ull << 52, k = e - 1075;
+  uint64_t w;
+  if (m == 0) {
+    w = 0;
+  } else {
+    int tz = __builtin_ctzll(m);  // a single-precision value has 29 zero bits here
+    m >>= tz;
+    k += tz;
+    if (k >= 0) {
+      w = (uint64_t)((unsigned __int128)m * 10000u << k);  // below 10^18: |v| < 10^14
+    } else if (k <= -70) {
+      w = 0;  // m * 10^4 < 2^67, under half of 2^-k
+    } else if (m < (1ull << 50) && k > -64) {
+      int s = -k;
+      uint64_t n = m * 10000u, q = n >> s, r = n - (q << s), half = 1ull << (s - 1);
+      w = q + (r > half || (r == half && (q & 1)));
+    } else {
+      int s = -k;
+      unsigned __int128 n = (unsigned __int128)m * 10000u, q = n >> s;
+      unsigned __int128 r = n - (q << s), half = (unsigned __int128)1 << (s - 1);
+      w = (uint64_t)q + (r > half || (r == half && (q & 1)));
+    }
+  }
+  static const char pairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char t[32];
+  char *end = t + sizeof t, *p = end;
+  uint64_t f = w % 10000, ip = w / 10000;
+  p -= 2, std::memcpy(p, pairs + 2 * (f % 100), 2);
+  p -= 2, std::memcpy(p, pairs + 2 * (f / 100), 2);
+  *--p = '.';
+  while (ip >= 100) {
+    p -= 2, std::memcpy(p, pairs + 2 * (ip % 100), 2);
+    ip /= 100;
+  }
+  if (ip >= 10) p -= 2, std::memcpy(p, pairs + 2 * ip, 2);
+  else *--p = (char)('0' + ip);
+  if (negative) *--p = '-';
+  size_t len = (size_t)(end - p);
+  std::memcpy(out, p, len);
+  return out + len;
+}
+
 void out_bytes(doc *d, const char *s, size_t n) {
   if (d->how == 2) {
     if (!d->buf) return;
     append_buffer(d, s, n);
   } else {
     if (!d->out) return;
-    S_newio_fwrite(s, 1, n, d->out);
+    d->pending.append(s, n);
+    if (d->pending.size() >= push_at) out_push(d);
   }
   if (d->page_closed)
     d->offset += (int64_t)n;
@@ -241,12 +320,25 @@ void end_page(doc *d) {
 
 namespace {
 
+/* At the end of a page the document so far goes on to the file, so that a
+ * full disk is reported at the page that meets it (once). */
+void pass_on(doc *d) {
+  if (!d->out) return;
+  out_push(d);
+  int err = gr_file_flush(d->out);
+  if (err && d->how == 0 && !d->write_warned) {
+    d->write_warned = 1;
+    gr_file_warn("PDF", d->file_name.c_str(), err);
+  }
+}
+
 s_object *pdf_clear(void) {
   doc *d = current();
   if (!d) return S_void;
   if (!d->page_closed) {
     bracket b(d);
     end_page(d);
+    pass_on(d);
   }
   d->page_closed = 1;
   return S_void;
@@ -256,6 +348,7 @@ s_object *pdf_flush(void) {
   doc *d = current();
   if (!d) return S_void;
   bracket b(d);
+  out_push(d);
   if (d->out) S_newio_fflush(d->out);
   return S_void;
 }
@@ -291,7 +384,7 @@ void release(doc *d) {
   if (d->out) {
     S_newio_FILE *f = d->out;
     d->out = nullptr;
-    S_newio_fclose(f);
+    gr_file_close(f, false);
   }
   std::free(d->buf);
   d->buf = nullptr;
@@ -351,9 +444,11 @@ s_object *pdf_wrap(void) {
            "<4163e938b6c5a13411ea2072b5d03d50>]\n>>\nstartxref\n%lld\n%%%%EOF\n",
            (long long)(d->n_objects + 1), (long long)xref);
       if (d->out) {
+        out_push(d);
         S_newio_FILE *f = d->out;
         d->out = nullptr;
-        S_newio_fclose(f);
+        int err = gr_file_close(f, d->how == 0);
+        if (err && d->how == 0) gr_file_failed("PDF", d->file_name.c_str(), err);
       }
     }
     if (d->how == 2 && d->var_name) {
@@ -441,6 +536,16 @@ std::vector<int64_t> take_map(const s_int *map, s_int n, int64_t n_colors, const
 
 extern "C" const gr_device d_pdf = pdf::make_template();
 
+namespace pdf {
+namespace {
+/* The sizes, the block and the document's first objects of a new device. */
+void begin_document(doc *d, gr_device *dev, double *width, double *height, double *region, double *paper,
+                    double *pointsize, s_int *font, bool rgb, int64_t n_colors, s_int *ncolors,
+                    std::vector<double> &table, std::vector<int64_t> &tmap, std::vector<int64_t> &pmap,
+                    std::vector<int64_t> &lmap, std::vector<int64_t> &imap, s_int *background);
+}  // namespace
+}  // namespace pdf
+
 s_object *S_pdf(char **file, s_int *how, double *width, double *height, double *region, double *paper,
                 double *pointsize, s_int *font, s_int *grey, double *colors, s_int *ncolors, s_int *text_map,
                 s_int *n_text, s_int *polygon_map, s_int *n_polygon, s_int *line_map, s_int *n_line,
@@ -481,6 +586,8 @@ s_object *S_pdf(char **file, s_int *how, double *width, double *height, double *
   if (*how == 0) {
     out = S_newio_Binopen(name, "w");
     if (!out) S_error("Cannot open %s for PDF output", name);
+    S_newio_set_flush_cr_flag(out, 0);  // a file is written in large pieces, not line by line
+    gr_file_track(out);
   } else if (*how == 1) {
     struct sigaction ign {}, old_int {};
     ign.sa_handler = SIG_IGN;
@@ -489,10 +596,13 @@ s_object *S_pdf(char **file, s_int *how, double *width, double *height, double *
     out = S_newio_popen(name, "w");
     sigaction(SIGINT, &old_int, nullptr);
     if (!out) S_error("Cannot exec %s for PDF output", name);
+    S_newio_set_flush_cr_flag(out, 0);
+    gr_file_track(out);
   }
   doc *d = new doc;
   d->how = (int)*how;
   d->out = out;
+  d->file_name = name;
   gr_device *dev;
   try {
     if (d->how == 2) {
@@ -511,6 +621,26 @@ s_object *S_pdf(char **file, s_int *how, double *width, double *height, double *
   }
   static_cast<state *>(dev->private_state)->d = d;
   d->pipe_warned = 0;
+  try {
+    begin_document(d, dev, width, height, region, paper, pointsize, font, rgb, n_colors, ncolors, table, tmap,
+                   pmap, lmap, imap, background);
+  } catch (...) {
+    // A device whose opening fails is not left behind.
+    static_cast<state *>(dev->private_state)->d = nullptr;
+    release(d);
+    delete d;
+    gr_open_failed(dev);
+    throw;
+  }
+  return S_void;
+}
+
+namespace pdf {
+namespace {
+void begin_document(doc *d, gr_device *, double *width, double *height, double *region, double *paper,
+                    double *pointsize, s_int *font, bool rgb, int64_t n_colors, s_int *ncolors,
+                    std::vector<double> &table, std::vector<int64_t> &tmap, std::vector<int64_t> &pmap,
+                    std::vector<int64_t> &lmap, std::vector<int64_t> &imap, s_int *background) {
 
   // Fit the plot into the region, in inches, and centre it.
   if (region[0] < 0) region[0] = 0;
@@ -581,5 +711,6 @@ s_object *S_pdf(char **file, s_int *how, double *width, double *height, double *
   check_count(d, 5, 6);
   d->n_pages = 0;
   d->page_closed = 1;
-  return S_void;
 }
+}  // namespace
+}  // namespace pdf

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/s_types.h"
@@ -72,6 +73,9 @@ struct doc {
   int clipping = 0;
   float clip[4] = {-1, -1, -1, -1};
   double paper[2] = {0, 0};
+  std::string pending;                // sinks 0 and 1: bytes not yet handed to the stream
+  std::string file_name;              // sink 0: the file, for messages
+  int write_warned = 0;               // a failed write to the file was reported
 };
 
 /* The private state of the device record: the document, made at open and
@@ -87,6 +91,13 @@ doc *current();
 void out_bytes(doc *d, const char *s, size_t n);
 void out_str(doc *d, const char *s);
 void outf(doc *d, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+/* Hands the bytes held by the device to the stream (at page ends, flushes and the close). */
+void out_push(doc *d);
+
+/* Appends v as printf's "%.4f" writes it. */
+void put_fixed4(std::string &b, double v);
+/* Writes it at out (room for 360 characters) and returns the end. */
+char *put_fixed4(char *out, double v);
 
 /* Catches SIGPIPE around writes to a command and reports a broken pipe once per page. */
 struct bracket {

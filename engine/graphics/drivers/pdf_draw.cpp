@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/connections/newio.h"
 #include "core/evaluator/errors.h"
@@ -244,19 +245,43 @@ void lines(float *x, float *y, s_int *np, gr_device *) {
   if (!d || n < 1) return;
   ocheck(d, 4);
   bracket b(d);
+  // The operators are gathered and handed on in large pieces; each number
+  // is written as "%.4f" writes it.
+  constexpr size_t cap = 1 << 16, room = 800;  // room: one point's operators, whatever the numbers
+  std::vector<char> buf(cap + room);
+  char *const start = buf.data();
+  char *p = start;
+  auto pair = [&](float u, float v) {
+    p = put_fixed4(p, u);
+    *p++ = ' ';
+    p = put_fixed4(p, v);
+  };
+  auto text = [&](const char *s, size_t n) {
+    std::memcpy(p, s, n);
+    p += n;
+  };
   float px = dev_x(x[0]), py = dev_y(y[0]);
-  outf(d, "%.4f %.4f m\n", px, py);
+  pair(px, py);
+  text(" m\n", 3);
   int run = 0;
   for (s_int i = 1; i < n; i++) {
     px = dev_x(x[i]);
     py = dev_y(y[i]);
-    outf(d, "%.4f %.4f l\n", px, py);
+    pair(px, py);
+    text(" l\n", 3);
     if (++run == 501) {
-      outf(d, "S\n %.4f %.4f m\n", px, py);
+      text("S\n ", 3);
+      pair(px, py);
+      text(" m\n", 3);
       run = 0;
     }
+    if ((size_t)(p - start) > cap) {
+      out_bytes(d, start, (size_t)(p - start));
+      p = start;
+    }
   }
-  out_str(d, "S\n");
+  text("S\n", 2);
+  out_bytes(d, start, (size_t)(p - start));
 }
 
 void segments(float *x0, float *y0, float *x1, float *y1, s_int *np, gr_device *) {
@@ -360,9 +385,21 @@ void points(float *x, float *y, s_int *np, gr_device *dev) {
     bracket b(d);
     outf(d, "%.4f %.4f %.4f %.4f %.4f %.4f Tm\n (%s) Tj\n", s, 0.0, -0.0, s, dev_x(x[0]) - w / 2,
          dev_y(y[0]) - h / 2, body.c_str());
-    for (s_int i = 1; i < n; i++)
-      outf(d, "%.4f %.4f Td (%s) Tj\n", (x[i] - x[i - 1]) / s * S(37), (y[i] - y[i - 1]) / s * S(39),
-           body.c_str());
+    // The moves are gathered and handed on in large pieces, each number as "%.4f" writes it.
+    const std::string show = " Td (" + body + ") Tj\n";
+    std::string t;
+    t.reserve(1 << 16);
+    for (s_int i = 1; i < n; i++) {
+      put_fixed4(t, (x[i] - x[i - 1]) / s * S(37));
+      t += ' ';
+      put_fixed4(t, (y[i] - y[i - 1]) / s * S(39));
+      t += show;
+      if (t.size() > (1 << 16) - 128) {
+        out_bytes(d, t.data(), t.size());
+        t.clear();
+      }
+    }
+    out_bytes(d, t.data(), t.size());
   }
   bgrp_[G_SRT - 1] = srt;
 }

@@ -25,6 +25,7 @@
 #include "core/evaluator/errors.h"
 #include "core/memory/object.h"
 #include "graphics/device/device.h"
+#include "graphics/drivers/devfile.h"
 #include "graphics/grz/grz.h"
 
 extern "C" {
@@ -38,6 +39,8 @@ struct pic_state {
   int32_t is_command;
   int32_t page_empty;
   double gsize;  // the point size
+  int32_t write_warned;  // a failed write to the file was reported
+  char file_name[512];   // the file, for messages
 };
 
 volatile sig_atomic_t pipe_broken = 0;
@@ -67,7 +70,7 @@ struct guard {
     if (broken && s->out) {
       S_newio_FILE *f = s->out;
       s->out = nullptr;
-      S_newio_fclose(f);
+      gr_file_close(f, false);
     }
     sigaction(SIGPIPE, &saved, nullptr);
     if (broken) S_error("pic device: error on writing to command");
@@ -207,6 +210,11 @@ s_object *pic_clear(void) {
     guard g(s);
     putf(s, ".PE\n.bp\n.PS\n");
     g.done();
+    int err = gr_file_flush(s->out);
+    if (err && !s->is_command && !s->write_warned) {
+      s->write_warned = 1;
+      gr_file_warn("pic", s->file_name, err);
+    }
   }
   s->page_empty = 1;
   return S_void;
@@ -239,8 +247,9 @@ s_object *pic_wrap(void) {
   putf(s, ".PE\n");
   S_newio_FILE *f = s->out;
   s->out = nullptr;
-  S_newio_fclose(f);
+  int err = gr_file_close(f, !s->is_command);
   sigaction(SIGPIPE, &old, nullptr);
+  if (err && !s->is_command) gr_file_failed("pic", s->file_name, err);
   return S_void;
 }
 
@@ -277,6 +286,11 @@ gr_device make_template() {
 
 extern "C" const gr_device d_pic = make_template();
 
+namespace {
+/* The block and the picture's first lines of a new device. */
+void begin_picture(pic_state *s, s_int *xmax, s_int *ymax, s_int *pointsize);
+}  // namespace
+
 s_object *pic(char **output, s_int *is_command, s_int *xmax, s_int *ymax, s_int *pointsize) {
   // The output is opened before a device is made, so a failure leaves none.
   if (*xmax < 1 || *ymax < 1) S_error("Illegal pic plot size %ld by %ld", (long)*xmax, (long)*ymax);
@@ -288,18 +302,38 @@ s_object *pic(char **output, s_int *is_command, s_int *xmax, s_int *ymax, s_int 
   S_newio_FILE *out = *is_command ? S_newio_popen(name, "w") : S_newio_fopen(name, "w");
   sigaction(SIGINT, &old_int, nullptr);
   if (!out) S_error("Cannot %s %s for pic output", *is_command ? "exec" : "open", name);
+  gr_file_track(out);
   gr_device *d;
   try {
     d = new_device(&d_pic, 0);
     set_device(d->number);
   } catch (...) {
-    S_newio_fclose(out);
+    gr_file_close(out, false);
     throw;
   }
   pic_state *s = state();
   s->out = out;
   s->is_command = *is_command != 0;
   s->gsize = (double)*pointsize;
+  s->write_warned = 0;
+  std::snprintf(s->file_name, sizeof s->file_name, "%s", name);
+  try {
+    begin_picture(s, xmax, ymax, pointsize);
+  } catch (...) {
+    // A device whose opening fails is not left behind.
+    if (s->out) {
+      S_newio_FILE *f = s->out;
+      s->out = nullptr;
+      gr_file_close(f, false);
+    }
+    gr_open_failed(d);
+    throw;
+  }
+  return S_void;
+}
+
+namespace {
+void begin_picture(pic_state *s, s_int *xmax, s_int *ymax, s_int *pointsize) {
   double P = (double)*pointsize;
   for (int i = 1; i <= 39; i++) bgrp_[i - 1] = 0;
   bgrp_[0] = 2;
@@ -326,5 +360,5 @@ s_object *pic(char **output, s_int *is_command, s_int *xmax, s_int *ymax, s_int 
   s->page_empty = 1;
   defltz_();
   bgrp_[G_NEW - 1] = 1;
-  return S_void;
 }
+}  // namespace

@@ -26,6 +26,7 @@
 #include "core/memory/object.h"
 #include "graphics/device/device.h"
 #include "graphics/device/graphics.h"
+#include "graphics/drivers/devfile.h"
 #include "graphics/grz/grz.h"
 
 extern "C" {
@@ -46,6 +47,8 @@ struct ps_state {
   int32_t page_count;
   int32_t need_page;
   int32_t pipe_warned;
+  int32_t write_warned;   // a failed write to the file was reported
+  char file_name[512];    // the file, for messages
 };
 
 volatile sig_atomic_t pipe_error = 0;
@@ -183,6 +186,12 @@ s_object *ps_clear(void) {
     guard g(s);
     s->pipe_warned = 0;
     put(s, "Z\n");
+    // The page goes on to the file now, so a full disk is reported at the page that meets it.
+    int err = gr_file_flush(s->out);
+    if (err && !s->is_command && !s->write_warned) {
+      s->write_warned = 1;
+      gr_file_warn("postscript", s->file_name, err);
+    }
   }
   s->need_page = 1;
   return S_void;
@@ -199,13 +208,15 @@ s_object *ps_wrap(void) {
   ps_state *s = state();
   if (!s->out) return S_void;
   guard g(s);
+  s->write_warned = 1;  // a failure is the close's error, not a page's warning
   if (!s->need_page) ps_clear();
   put(s, "\n%%Trailer\n");
   put(s, "W\n");
   putf(s, "%%%%Pages: %d\n", s->page_count);
   S_newio_FILE *f = s->out;
   s->out = nullptr;
-  S_newio_fclose(f);
+  int err = gr_file_close(f, !s->is_command);
+  if (err && !s->is_command) gr_file_failed("postscript", s->file_name, err);
   return S_void;
 }
 
@@ -434,6 +445,13 @@ std::string comment_safe(const char *s) {
 
 extern "C" const gr_device d_postscript = make_template();
 
+namespace {
+/* The sizes, the block and the prolog of a new device. */
+void begin_document(ps_state *s, s_int *landscape, float *width, float *height, float *region, s_int *rasters,
+                    float *pointsize, s_int *font, char **fonts, s_int *nfonts, s_int *single_colors,
+                    float *colors, s_int *ncolors, char **prolog, s_int *nprolog);
+}  // namespace
+
 s_object *postscript(char **output, s_int *is_command, s_int *landscape, float *width, float *height,
                      float *region, s_int *rasters, float *pointsize, s_int *font, char **fonts,
                      s_int *nfonts, s_int *single_colors, float *colors, s_int *ncolors, char **prolog,
@@ -445,6 +463,8 @@ s_object *postscript(char **output, s_int *is_command, s_int *landscape, float *
   if (!(region[0] < region[2]) || !(region[1] < region[3]))
     S_error("Illegal imageable region: %g %g %g %g", (double)region[0], (double)region[1],
             (double)region[2], (double)region[3]);
+  if (*nfonts < 1) S_error("postscript: fonts must name at least one font");
+  if (*ncolors < 1) S_error("postscript: colors must give at least one colour");
   const char *name = output && *output ? *output : "";
   struct sigaction ign {}, old_int {};
   ign.sa_handler = SIG_IGN;
@@ -453,19 +473,40 @@ s_object *postscript(char **output, s_int *is_command, s_int *landscape, float *
   S_newio_FILE *out = *is_command ? S_newio_popen(name, "w") : S_newio_fopen(name, "w");
   sigaction(SIGINT, &old_int, nullptr);
   if (!out) S_error("Cannot %s %s for postscript output", *is_command ? "exec" : "open", name);
+  gr_file_track(out);
 
   gr_device *d;
   try {
     d = new_device(&d_postscript, 0);
     set_device(d->number);
   } catch (...) {
-    S_newio_fclose(out);
+    gr_file_close(out, false);
     throw;
   }
   ps_state *s = state();
   s->out = out;
   s->is_command = *is_command != 0;
   s->pipe_warned = 0;
+  s->write_warned = 0;
+  std::snprintf(s->file_name, sizeof s->file_name, "%s", name);
+  try {
+    begin_document(s, landscape, width, height, region, rasters, pointsize, font, fonts, nfonts, single_colors,
+                   colors, ncolors, prolog, nprolog);
+  } catch (...) {
+    // A device whose opening fails is not left behind.
+    S_newio_FILE *f = s->out;
+    s->out = nullptr;
+    gr_file_close(f, false);
+    gr_open_failed(d);
+    throw;
+  }
+  return S_void;
+}
+
+namespace {
+void begin_document(ps_state *s, s_int *landscape, float *width, float *height, float *region, s_int *rasters,
+                    float *pointsize, s_int *font, char **fonts, s_int *nfonts, s_int *single_colors,
+                    float *colors, s_int *ncolors, char **prolog, s_int *nprolog) {
   float r[4] = {region[0], region[1], region[2], region[3]};
   bounding_box(*landscape != 0, width, height, r);
   for (int i = 0; i < 4; i++) region[i] = r[i];
@@ -535,8 +576,8 @@ s_object *postscript(char **output, s_int *is_command, s_int *landscape, float *
   }
   s->page_count = 0;
   s->need_page = 1;
-  return S_void;
 }
+}  // namespace
 
 void PS_raw(char **lines, s_int *n) {
   // Raw lines only ever go into a PostScript document.

@@ -12,6 +12,8 @@
  */
 #include <signal.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +23,7 @@
 #include "core/evaluator/errors.h"
 #include "core/memory/object.h"
 #include "graphics/device/device.h"
+#include "graphics/drivers/devfile.h"
 #include "graphics/grz/grz.h"
 
 extern "C" {
@@ -40,6 +43,8 @@ struct printer_state {
   int32_t is_command;
   char *grid;
   S_newio_FILE *out;
+  int32_t write_warned;  // a failed write to the file was reported
+  char file_name[512];   // the file (none: the terminal), for messages
 };
 
 volatile sig_atomic_t pipe_broken = 0;
@@ -76,7 +81,7 @@ struct guard {
     if (broken && s->out && s->out != S_newio_stdout) {
       S_newio_FILE *f = s->out;
       s->out = nullptr;
-      S_newio_fclose(f);
+      gr_file_close(f, false);
     }
     sigaction(SIGPIPE, &saved, nullptr);
     if (broken) S_error("printer device: error on writing to command");
@@ -102,6 +107,13 @@ void emit_picture(printer_state *s) {
   }
   S_newio_fflush(s->out);
   g.done();
+  if (s->out && s->out != S_newio_stdout && !s->is_command) {
+    int err = gr_file_flush(s->out);
+    if (err && !s->write_warned) {
+      s->write_warned = 1;
+      gr_file_warn("printer", s->file_name, err);
+    }
+  }
 }
 
 void printer_seek(s_int *x, s_int *y, gr_device *) {
@@ -116,8 +128,34 @@ void printer_point(char *ch, float *, gr_device *) {
   if (inside(s, s->cur_x, s->cur_y)) s->grid[s->cur_y * s->columns + s->cur_x] = *ch;
 }
 
+/* Cuts a line to the cells around the page (one beyond each edge), so that
+ * the walk along it is never longer than the page; false when it misses. */
+bool cut_to_page(const printer_state *s, s_int *x0, s_int *y0, s_int *x1, s_int *y1) {
+  const double lo_x = -1, hi_x = (double)s->columns, lo_y = -1, hi_y = (double)s->rows;
+  double X0 = (double)*x0, Y0 = (double)*y0, X1 = (double)*x1, Y1 = (double)*y1;
+  if (X0 >= lo_x && X0 <= hi_x && X1 >= lo_x && X1 <= hi_x && Y0 >= lo_y && Y0 <= hi_y && Y1 >= lo_y &&
+      Y1 <= hi_y)
+    return true;
+  double a = 0, b = 1, dx = X1 - X0, dy = Y1 - Y0;
+  const double p[4] = {-dx, dx, -dy, dy}, q[4] = {X0 - lo_x, hi_x - X0, Y0 - lo_y, hi_y - Y0};
+  for (int k = 0; k < 4; k++) {
+    if (p[k] == 0) {
+      if (q[k] < 0) return false;
+      continue;
+    }
+    double r = q[k] / p[k];
+    if (p[k] < 0) a = std::max(a, r);
+    else b = std::min(b, r);
+    if (a > b) return false;
+  }
+  *x0 = (s_int)std::lround(X0 + a * dx), *y0 = (s_int)std::lround(Y0 + a * dy);
+  *x1 = (s_int)std::lround(X0 + b * dx), *y1 = (s_int)std::lround(Y0 + b * dy);
+  return true;
+}
+
 /* Marks the cells of a line from (x0, y0) towards (x1, y1). */
 void mark_line(printer_state *s, s_int x0, s_int y0, s_int x1, s_int y1) {
+  if (!cut_to_page(s, &x0, &y0, &x1, &y1)) return;
   if (x0 == x1) {
     s_int lo = y0 < y1 ? y0 : y1, hi = y0 < y1 ? y1 : y0;
     for (s_int y = lo; y <= hi; y++) mark(s, x0, y);
@@ -208,6 +246,7 @@ s_object *printer_signalled(void) {
 
 s_object *printer_wrap(void) {
   printer_state *s = state();
+  s->write_warned = 1;  // a failure is the close's error, not a page's warning
   if (s->dirty && s->out && s->grid) emit_picture(s);
   std::free(s->grid);
   s->grid = nullptr;
@@ -218,9 +257,10 @@ s_object *printer_wrap(void) {
     bool broken = pipe_broken || (s->is_command && (s->out->flags & S_NEWIO_ERR));
     S_newio_FILE *f = s->out;
     s->out = nullptr;
-    S_newio_fclose(f);
+    int err = gr_file_close(f, !s->is_command);
     if (broken) pipe_broken = 1;
     g.done();
+    if (err && !s->is_command) gr_file_failed("printer", s->file_name, err);
   }
   s->out = nullptr;
   return S_void;
@@ -288,10 +328,11 @@ s_object *printer(s_int *columns, s_int *rows, char **output, s_int *is_command)
     out = *is_command ? S_newio_popen(name, "w") : S_newio_fopen(name, "w");
     sigaction(SIGINT, &old_int, nullptr);
     if (!out) S_error("Cannot %s %s for printer output", *is_command ? "exec" : "open", name);
+    gr_file_track(out);
   }
   char *grid = static_cast<char *>(std::calloc((size_t)(*columns * *rows), 1));
   if (!grid) {
-    if (out != S_newio_stdout) S_newio_fclose(out);
+    if (out != S_newio_stdout) gr_file_close(out, false);
     S_error("Out of memory");
   }
   gr_device *d;
@@ -300,7 +341,7 @@ s_object *printer(s_int *columns, s_int *rows, char **output, s_int *is_command)
     set_device(d->number);
   } catch (...) {
     std::free(grid);
-    if (out != S_newio_stdout) S_newio_fclose(out);
+    if (out != S_newio_stdout) gr_file_close(out, false);
     throw;
   }
   for (int i = 1; i <= 39; i++) bgrp_[i - 1] = 0;
@@ -323,6 +364,8 @@ s_object *printer(s_int *columns, s_int *rows, char **output, s_int *is_command)
   s->dirty = 0;
   s->grid = grid;
   s->is_command = *is_command != 0;
+  s->write_warned = 0;
+  std::snprintf(s->file_name, sizeof s->file_name, "%s", name);
   printer_clear();
   defltz_();
   return S_void;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/interface/fortran/fortran.h"
 #include "graphics/grz/grz.h"
@@ -57,7 +58,9 @@ void fit(float W, float H, float ratio, float *w, float *h) {
 /* The "does not fit" message in its fixed template. */
 void nofit(const char *routine, const char *what, int type) {
   char msg[64];
-  std::snprintf(msg, sizeof msg, "Computed %s of type %c does not fit", what, (char)type);
+  // A type not yet set (a device just opened) is no character to show.
+  if (type > 32 && type < 127) std::snprintf(msg, sizeof msg, "Computed %s of type %c does not fit", what, (char)type);
+  else std::snprintf(msg, sizeof msg, "Computed %s does not fit", what);
   report(routine, msg);
 }
 
@@ -184,9 +187,22 @@ void zcsizz_(void) {
   AM(G_CFR) = m / std::min((AM(G_FIG + 3) - AM(G_FIG + 2)) * devh(), (AM(G_FIG + 1) - AM(G_FIG)) * devw());
 }
 
+/* Refuses a character size or margin-line factor that is not finite and
+ * positive before anything is changed: the sizes derived from it would be
+ * undefined on the device for good. */
+static void need_positive(const char *name, float v) {
+  if (v > 0 && std::isfinite(v)) return;
+  std::string line = std::string("Error: Graphical parameter ") + name + " must be finite and positive";
+  const f_int unit = 2, n = (f_int)line.size();
+  ptline_(&unit, line.data(), &n, n);
+  zzabt_();
+}
+
 void spcexz_(const float *c) {
   if (AM(G_KIND) == 0) return;
+  need_positive("cex", *c);
   float n = *c * AM(G_CSC);
+  need_positive("cex", n / AM(G_CEX));
   AM(G_CIN) *= n / AM(G_CEX);
   AM(G_CIN + 1) *= n / AM(G_CEX);
   AM(G_CEX) = n;
@@ -195,7 +211,10 @@ void spcexz_(const float *c) {
 
 void spcsiz_(const float *h) {
   if (AM(G_KIND) == 0) return;
+  need_positive("csi", *h);
   float f = *h / AM(G_CIN + 1);
+  need_positive("csi", f * AM(G_CEX));
+  need_positive("csi", f * AM(G_CIN));
   AM(G_CEX) *= f;
   AM(G_CIN) *= f;
   AM(G_CIN + 1) = *h;
@@ -378,6 +397,8 @@ void spmarz_(const float *b, const float *l, const float *t, const float *r) {
 }
 
 void spmexz_(const float *v) {
+  need_positive("mex", *v);
+  need_positive("mex", *v / AM(G_MEX));
   for (int i = 0; i < 4; i++) AM(G_MAI + i) *= *v / AM(G_MEX);
   AM(G_MEX) = *v;
   zzpltz_();

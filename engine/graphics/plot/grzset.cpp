@@ -5,6 +5,7 @@
  * one table; an action code packs the slot (code mod 500), a character
  * value (code mod 1000 at least 500) and the follow-up (code / 1000).
  */
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -42,7 +43,7 @@ void line2(const std::string &s) {
 float value_of(long mode, long v, long i) {
   switch (mode) {
     case 1:
-    case 2: return (float)W(v + i);
+    case 2: return W(v + i) == S_INT_NA ? NAN : (float)W(v + i);  // a missing value stays missing
     case 3: return fort_real(v)[i];
     case 4: {
       double d;

@@ -183,7 +183,11 @@ f_int zppreg_(f_int *index) {
   std::vector<float> xt = transpose(x, n, p), yt = transpose(y, ny, q);
   long npred = n, pp = p;
   std::vector<float> xpred;
-  if (expred) xpred = transpose(c.matrix(expred, &npred, &pp), npred, pp);
+  if (expred) {
+    // the dimensions are those of xpred only once it has been coerced
+    std::vector<float> given = c.matrix(expred, &npred, &pp);
+    xpred = transpose(given, npred, pp);
+  }
   if ((unsigned long)level > 3) return c.error("optlevel can only range from 0 to 3");
   ppregparms_.level = level;
   if (mu > ml) return c.error("minterm must be less than or equal to maxterm");
@@ -201,6 +205,14 @@ f_int zppreg_(f_int *index) {
     if ((long)rwt.size() != q) return c.error("length of rwt must equal the number of responses");
   }
   if (!expred) xpred = xt;
+  // values that are missing, infinite or beyond single precision leave no fit
+  auto finite = [](const std::vector<float> &v) {
+    for (float e : v)
+      if (!std::isfinite(e)) return false;
+    return true;
+  };
+  if (!finite(xt) || !finite(yt)) return c.error("x and y must hold finite values within single precision");
+  if (!finite(wt) || !finite(rwt)) return c.error("wt and rwt must hold finite values within single precision");
   std::string bad = pp_check(false, ml, mu, p, q, n, wt.data(), rwt.data());
   if (!bad.empty()) return c.error(bad);
   // The model, work and record vectors (zero-filled).
@@ -270,7 +282,9 @@ void yhat_(float *point, float *smod, float *pred) {
     auto T = [&](f_int k) { return t[k - 1]; };
     auto F = [&](f_int k) { return f[k - 1]; };
     float v;
-    if (s <= T(1)) {
+    if (s != s) {
+      v = s;  // a missing coordinate: the prediction is missing too
+    } else if (s <= T(1)) {
       v = F(1);
     } else if (s >= T(L.n)) {
       v = F(L.n);

@@ -8,7 +8,11 @@
  * active cluster numbered above it (rowmin); each step merges the pair of
  * the smallest row minimum, the lower-numbered cluster folding into the
  * higher, and recomputes only the row minima the merge may have changed.
- * A cluster is known by the number of the object standing for it.
+ * A cluster is known by the number of the object standing for it.  With
+ * one of the three update rules of this file the marking of the row minima
+ * and the update share one pass over the clusters (each pair read once,
+ * the rows far apart fetched ahead); any other update routine is called as
+ * given, after the marking loops.
  *
  * After tree_, a merge row holds -m for the single object m and c for the
  * cluster formed at step c; single objects come first and lower clusters
@@ -53,18 +57,59 @@ template <class Rule> void fold(float *d, f_int n, f_int e, f_int l, float *size
   size[e - 1] = 0.0f;
 }
 
+/* The three update rules. */
+struct MinRule {
+  float operator()(float kl, float ke, float, float) const { return ke < kl ? ke : kl; }
+};
+struct MaxRule {
+  float operator()(float kl, float ke, float, float) const { return ke > kl ? ke : kl; }
+};
+struct AverageRule {
+  float operator()(float kl, float ke, float sl, float se) const { return (sl * kl + se * ke) / (sl + se); }
+};
+
+/* One step's marking of the row minima a merge of e into l may change and
+ * the fold of e into l by rule, in one pass over the clusters: each k reads
+ * d(k, l) and d(k, e) once, marks its row by their old values and then
+ * writes the new d(k, l).  The same marks and values as the marking loops
+ * followed by the update routine: a row k that is not active has the
+ * sentinel as its minimum already and is left alone. */
+template <class Rule>
+void mark_and_fold(float *d, f_int n, f_int e, f_int l, float *size, float *rowmin, Rule rule) {
+  const float sl = size[l - 1], se = size[e - 1];
+  auto row = [d, n](f_int k) { return d + pos(n, k, k + 1) - (k + 1); };  // row(k)[m] = d(k, m), m > k
+  for (f_int k = 1; k < e; ++k) {
+    if (k + 32 < e) {  // rows far apart: ask for a later one's two values early
+      __builtin_prefetch(row(k + 32) + e);
+      __builtin_prefetch(row(k + 32) + l, 1);
+    }
+    if (!(size[k - 1] > 0.5f)) continue;
+    float *rk = row(k);
+    const float kl = rk[l], ke = rk[e];
+    if (rowmin[k - 1] == kl || rowmin[k - 1] == ke) rowmin[k - 1] = BIG;
+    rk[l] = rule(kl, ke, sl, se);
+  }
+  const float *re = row(e);
+  for (f_int k = e + 1; k < l; ++k) {
+    if (k + 32 < l) __builtin_prefetch(row(k + 32) + l, 1);
+    if (!(size[k - 1] > 0.5f)) continue;
+    float &kl = row(k)[l];
+    const float ke = re[k];
+    if (rowmin[k - 1] == kl || rowmin[k - 1] > ke) rowmin[k - 1] = BIG;
+    kl = rule(kl, ke, sl, se);
+  }
+  float *rl = row(l);
+  for (f_int k = l + 1; k <= n; ++k)
+    if (size[k - 1] > 0.5f) rl[k] = rule(rl[k], re[k], sl, se);
+  size[l - 1] += size[e - 1];
+  size[e - 1] = 0.0f;
+}
+
 }  // namespace
 
-void hcmmim_(float *d, f_int *n, f_int *e, f_int *l, float *size) {
-  fold(d, *n, *e, *l, size, [](float kl, float ke, float, float) { return ke < kl ? ke : kl; });
-}
-void hcmmam_(float *d, f_int *n, f_int *e, f_int *l, float *size) {
-  fold(d, *n, *e, *l, size, [](float kl, float ke, float, float) { return ke > kl ? ke : kl; });
-}
-void hcmavm_(float *d, f_int *n, f_int *e, f_int *l, float *size) {
-  fold(d, *n, *e, *l, size,
-       [](float kl, float ke, float sl, float se) { return (sl * kl + se * ke) / (sl + se); });
-}
+void hcmmim_(float *d, f_int *n, f_int *e, f_int *l, float *size) { fold(d, *n, *e, *l, size, MinRule()); }
+void hcmmam_(float *d, f_int *n, f_int *e, f_int *l, float *size) { fold(d, *n, *e, *l, size, MaxRule()); }
+void hcmavm_(float *d, f_int *n, f_int *e, f_int *l, float *size) { fold(d, *n, *e, *l, size, AverageRule()); }
 
 void hcp_(float *d, f_int *n_, f_int *isdist, hc_update update, f_int *merge_lo, f_int *merge_hi,
           float *height, float *size, float *rowmin) {
@@ -98,12 +143,20 @@ void hcp_(float *d, f_int *n_, f_int *isdist, hc_update update, f_int *merge_lo,
     height[s - 1] = dmin;
     merge_lo[s - 1] = e;
     merge_hi[s - 1] = l;
-    for (f_int k = 1; k < e; ++k)
-      if (rowmin[k - 1] == D(d, n, k, l) || rowmin[k - 1] == D(d, n, k, e)) rowmin[k - 1] = BIG;
-    for (f_int k = e + 1; k < l; ++k)
-      if (rowmin[k - 1] == D(d, n, k, l) || rowmin[k - 1] > D(d, n, e, k)) rowmin[k - 1] = BIG;
-    f_int ee = e, ll = l;
-    update(d, n_, &ee, &ll, size);
+    if (update == hcmavm_) {
+      mark_and_fold(d, n, e, l, size, rowmin, AverageRule());
+    } else if (update == hcmmim_) {
+      mark_and_fold(d, n, e, l, size, rowmin, MinRule());
+    } else if (update == hcmmam_) {
+      mark_and_fold(d, n, e, l, size, rowmin, MaxRule());
+    } else {
+      for (f_int k = 1; k < e; ++k)
+        if (rowmin[k - 1] == D(d, n, k, l) || rowmin[k - 1] == D(d, n, k, e)) rowmin[k - 1] = BIG;
+      for (f_int k = e + 1; k < l; ++k)
+        if (rowmin[k - 1] == D(d, n, k, l) || rowmin[k - 1] > D(d, n, e, k)) rowmin[k - 1] = BIG;
+      f_int ee = e, ll = l;
+      update(d, n_, &ee, &ll, size);
+    }
     if (s == n - 1) break;
     size[e - 1] = 0.0f;
     rowmin[e - 1] = BIG;

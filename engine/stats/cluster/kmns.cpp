@@ -7,8 +7,11 @@
  * Squared distances are formed from differences rounded to single
  * precision and squared in single precision; the size ratios and the
  * second-best criterion are singles too.  These roundings decide ties
- * between transfers, so they are kept exactly.  The quick-transfer stage is
- * capped at 50 m steps: a cycling stage ends with code 4.
+ * between transfers, so they are kept exactly.  A quick-transfer stage
+ * longer than 50 m steps (a large data set settling slowly, or rounding
+ * making transfers cycle) is ended there as if it had settled, and the
+ * run goes on with optimal-transfer passes, so the partition returned is
+ * still a local optimum.
  */
 #include <vector>
 
@@ -114,14 +117,14 @@ void optra(Km &s, long &indx) {
   }
 }
 
-// Quick-transfer stage; false when it did not end within 50 m steps.
-bool qtran(Km &s, long &indx) {
+// Quick-transfer stage, ended after 50 m steps at the latest.
+void qtran(Km &s, long &indx) {
   const long m = s.m;
   long icoun = 0, istep = 0;
   const long cap = 50 * m;
   for (;;) {
     for (long i = 0; i < m; ++i) {
-      if (istep >= cap) return false;
+      if (istep >= cap) return;
       ++icoun;
       ++istep;
       const long l1 = s.ic1[i] - 1, l2 = s.ic2[i] - 1;
@@ -141,7 +144,7 @@ bool qtran(Km &s, long &indx) {
           }
         }
       }
-      if (icoun == m) return true;
+      if (icoun == m) return;
     }
   }
 }
@@ -232,11 +235,7 @@ void kmns_(double *a, f_int *m, f_int *n, double *c, f_int *k, f_int *ic1, f_int
       done = true;
       break;
     }
-    if (!qtran(s, indx)) {
-      *ifault = 4;
-      done = true;
-      break;
-    }
+    qtran(s, indx);
     if (kk == 2) {
       done = true;
       break;

@@ -5,14 +5,26 @@
  * they were joined (the banner); a merge matrix names objects negatively
  * and earlier merge steps positively.
  *
- * Agglomeration rescans every pair of active clusters at each step (cubic
- * in n, by design) and updates the dissimilarities in place; the scan runs
- * over memory in storage order and keeps the tie rule of the row-wise scan:
- * among equal smallest dissimilarities the pair last in (l, j) order wins.
+ * Agglomeration merges, at each step, the pair a scan of every pair of
+ * active clusters would find (the smallest dissimilarity; among equals the
+ * pair last in (l, j) order) and updates the dissimilarities in place.  The
+ * scan itself would cost n^2 per step; instead each column of the packed
+ * vector keeps its smallest live value and where it lies, a step compares
+ * the columns only, and a merge repairs the few columns it changed, so the
+ * same merges, heights and orders cost about n^2 in all.  A step at which
+ * no pair qualifies (the dissimilarities left undefined, as Ward's update
+ * of infinite values leaves them, or all above the scan's starting value
+ * 1.1 d(1, k) + 1, as strongly negative ones lie) is an error in agnes's
+ * name.
  */
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <limits>
 #include <vector>
 
+#include "core/evaluator/errors.h"
+#include "core/memory/object.h"
 #include "stats/cluster/cluster.h"
 #include "stats/cluster/silhouette.h"
 
@@ -33,86 +45,179 @@ long through_rows(long value, long rows, const f_int *merge, long nm1) {
   return value;
 }
 
+// The error of a step at which no pair qualifies.
+[[noreturn]] void no_pair(long step, bool undefined) {
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "agnes: no pair to merge at step %ld: %s", step,
+                undefined ? "the dissimilarities left are undefined (Ward's update of infinite ones)"
+                          : "dissimilarities must not be negative");
+  Recover(buf, nullptr, S_evaluator);
+}
+
+// New d(A+B, q) of linkage method M from d(A, q), d(B, q), the sizes a, b
+// and q of A, B and q, and d(A, B).
+template <long M>
+inline double linkage(double daq, double dbq, double a, double b, double dab, double qq) {
+  if constexpr (M == 2) {
+    return (daq < dbq) ? daq : dbq;
+  } else if constexpr (M == 3) {
+    return (daq > dbq) ? daq : dbq;
+  } else if constexpr (M == 4) {
+    const double t = (a + b) + qq;
+    return std::sqrt(dab * (-(qq / t) * dab) +
+                     (daq * (((a + qq) / t) * daq) + dbq * (((b + qq) / t) * dbq)));
+  } else if constexpr (M == 5) {
+    return (daq + dbq) * 0.5;
+  } else {
+    return (a / (a + b)) * daq + (b / (a + b)) * dbq;
+  }
+}
+
+// The pairs (l, j), l < j, of column j lie together in the packed vector;
+// for each column the smallest value over live l and the largest l holding
+// it (0: none).  Missing values never win: every comparison with them fails.
+struct Columns {
+  double *dys;
+  std::vector<unsigned char> live;
+  std::vector<double> cv;
+  std::vector<long> cl;
+  Columns(double *d, long n)
+      : dys(d), live(n + 1, 1), cv(n + 1, std::numeric_limits<double>::infinity()), cl(n + 1, 0) {
+    live[0] = 0;
+  }
+  double *column(long j) const { return dys + (j - 2) * (j - 1) / 2; }  // column(j)[l] = d(l, j)
+  void rescan(long j) {
+    const double *c = column(j);
+    double m = std::numeric_limits<double>::infinity();
+    long at = 0;
+    for (long l = 1; l < j; ++l)
+      if (c[l] <= m && live[l]) {
+        m = c[l];
+        at = l;
+      }
+    cv[j] = m;
+    cl[j] = at;
+  }
+  // Column q (above A) lost B and holds v, the new d(A, q).
+  void repair(long q, long la, long lb, double v) {
+    if (cl[q] == lb) {
+      rescan(q);
+    } else if (cl[q] == la) {
+      if (v <= cv[q])
+        cv[q] = v;
+      else
+        rescan(q);
+    } else if (v < cv[q] || (v == cv[q] && la > cl[q])) {
+      cv[q] = v;
+      cl[q] = la;
+    }
+  }
+};
+
+// The merge of B into A: d(A, q) by method M for every other representative
+// q (reps, increasing), and the columns repaired.  Three stretches of q, as
+// the pairs lie: below A both in the columns of A and B; between A and B,
+// d(A, q) in column q and d(q, B) in column B; above B both in column q.
+template <long M>
+void fold(Columns &c, const std::vector<long> &reps, const f_int *kwan, long la, long lb,
+          double dab) {
+  const double a = static_cast<double>(kwan[la - 1]), b = static_cast<double>(kwan[lb - 1]);
+  double *ca = la > 1 ? c.column(la) : nullptr;
+  const double *cb = c.column(lb);
+  const long nr = static_cast<long>(reps.size());
+  const long *rp = reps.data();
+  long qi = 0;
+  for (; rp[qi] < la; ++qi) {
+    const long q = rp[qi];
+    ca[q] = linkage<M>(ca[q], cb[q], a, b, dab, static_cast<double>(kwan[q - 1]));
+  }
+  for (++qi; rp[qi] < lb; ++qi) {
+    const long q = rp[qi];
+    if (qi + 32 < nr) __builtin_prefetch(c.column(rp[qi + 32]) + la, 1);
+    double &daq = c.column(q)[la];
+    daq = linkage<M>(daq, cb[q], a, b, dab, static_cast<double>(kwan[q - 1]));
+    c.repair(q, la, lb, daq);
+  }
+  for (++qi; qi < nr; ++qi) {
+    const long q = rp[qi];
+    if (qi + 32 < nr) {  // the columns of later q lie far apart: fetch them early
+      __builtin_prefetch(c.column(rp[qi + 32]) + la, 1);
+      __builtin_prefetch(c.column(rp[qi + 32]) + lb, 0);
+    }
+    double *cq = c.column(q);
+    cq[la] = linkage<M>(cq[la], cq[lb], a, b, dab, static_cast<double>(kwan[q - 1]));
+    c.repair(q, la, lb, cq[la]);
+  }
+  if (la > 1) c.rescan(la);
+}
+
 // Agglomerative nesting; kwan is indexed by object (cluster sizes).
+//
+// The pair chosen at each step is the smallest dissimilarity, the last in
+// (l, j) order among equals, as a scan of every pair with <= from the
+// running minimum gives.  Instead of that scan, the columns keep their
+// smallest values (Columns); the step picks the best column (smallest
+// value, then larger l, then larger j: the same pair), and a merge of B
+// into A repairs only what it changed: column A is rescanned, a column
+// above A takes the new d(A, q) when it wins and is rescanned only when its
+// holder was B, or was A and d(A, q) grew.
 void averl(long n, f_int *kwan, f_int *ner, double *ban, double *dys, long method, f_int *merge) {
   const long nm1 = n - 1;
-  std::vector<long> reps;
+  std::vector<long> reps(n), where(n + 1);  // representatives; where a run starts
+  std::vector<f_int> name(n + 1);           // merge-matrix name of the cluster of representative i
+  Columns c(dys, n);
   for (long i = 1; i <= n; ++i) {
     kwan[i - 1] = 1;
     ner[i - 1] = i;
-    reps.push_back(i);
+    reps[i - 1] = i;
+    where[i] = i - 1;
+    name[i] = -i;
   }
+  for (long j = 2; j <= n; ++j) c.rescan(j);
   for (long step = 0; step < nm1; ++step) {
-    const long k = reps[1];  // the smallest representative above 1
-    double best = static_cast<double>(1.1f) * dys[pos1(1, k)] + 1;
-    long la = -1, lb = -1;
-    // Pairs (l, j), l < j: storage order is j outer, l inner; ties go to
-    // the larger l, then the larger j, as in an l-outer scan with <=.
     const long nr = static_cast<long>(reps.size());
+    double best = std::numeric_limits<double>::infinity();
+    long la = 0, lb = 0;
     for (long jj = 1; jj < nr; ++jj) {
-      const long j = reps[jj];
-      const double *col = dys + (j - 2) * (j - 1) / 2;
-      for (long ll = 0; ll < jj; ++ll) {
-        const long l = reps[ll];
-        const double d = col[l];
-        if (d < best || (d == best && (l > la || (l == la && j > lb)))) {
-          best = d;
-          la = l;
-          lb = j;
-        }
+      const long j = reps[jj], l = c.cl[j];
+      if (l == 0) continue;
+      const double v = c.cv[j];
+      if (la == 0 || v < best || (v == best && (l > la || (l == la && j > lb)))) {
+        best = v;
+        la = l;
+        lb = j;
       }
     }
-    merge[step] = through_rows(-la, step, merge, nm1);
-    merge[step + nm1] = through_rows(-lb, step, merge, nm1);
-    // B's run moves to follow A's run; the runs between rotate behind it.
-    long pa = 0, pb = 0;
-    for (long t = 0; t < n; ++t) {
-      if (ner[t] == la) pa = t;
-      if (ner[t] == lb) pb = t;
-    }
+    // The scan's running minimum starts at 1.1 d(1, k) + 1, k the smallest
+    // representative above 1: no pair qualifies when every value is
+    // missing, or all lie above that start (negative dissimilarities).
+    const double start = static_cast<double>(1.1f) * dys[pos1(1, reps[1])] + 1;
+    if (la == 0 || !(best <= start)) no_pair(step + 1, la == 0);
+    merge[step] = name[la];
+    merge[step + nm1] = name[lb];
+    name[la] = static_cast<f_int>(step + 1);
+    // B's run moves to follow A's run; the runs between rotate behind it
+    // (a run starts with its representative).
+    const long pa = where[la], pb = where[lb];
     ban[pb] = best;
     const long aend = pa + kwan[la - 1], blen = kwan[lb - 1];
     if (pb != aend) {
-      std::vector<f_int> on(ner + aend, ner + pb + blen);
-      std::vector<double> ob(ban + aend, ban + pb + blen);
-      const long mid = pb - aend;  // entries between the two runs
-      for (long t = 0; t < blen; ++t) {
-        ner[aend + t] = on[mid + t];
-        ban[aend + t] = ob[mid + t];
-      }
-      for (long t = 0; t < mid; ++t) {
-        ner[aend + blen + t] = on[t];
-        ban[aend + blen + t] = ob[t];
-      }
+      std::rotate(ner + aend, ner + pb, ner + pb + blen);
+      std::rotate(ban + aend, ban + pb, ban + pb + blen);
+      for (long t = aend + blen; t < pb + blen; ++t)
+        if (c.live[ner[t]]) where[ner[t]] += blen;
     }
-    const double a = static_cast<double>(kwan[la - 1]), b = static_cast<double>(kwan[lb - 1]);
-    const double dab = best;
-    for (long q : reps) {
-      if (q == la || q == lb) continue;
-      const double daq = dys[pos1(la, q)], dbq = dys[pos1(lb, q)];
-      double v;
-      switch (method) {
-        case 2: v = (daq < dbq) ? daq : dbq; break;
-        case 3: v = (daq > dbq) ? daq : dbq; break;
-        case 4: {
-          const double qq = static_cast<double>(kwan[q - 1]);
-          const double t = (a + b) + qq;
-          v = std::sqrt(dab * (-(qq / t) * dab) +
-                        (daq * (((a + qq) / t) * daq) + dbq * (((b + qq) / t) * dbq)));
-          break;
-        }
-        case 5: v = (daq + dbq) * 0.5; break;
-        default: v = (a / (a + b)) * daq + (b / (a + b)) * dbq; break;
-      }
-      dys[pos1(la, q)] = v;
+    c.live[lb] = 0;
+    switch (method) {
+      case 2: fold<2>(c, reps, kwan, la, lb, best); break;
+      case 3: fold<3>(c, reps, kwan, la, lb, best); break;
+      case 4: fold<4>(c, reps, kwan, la, lb, best); break;
+      case 5: fold<5>(c, reps, kwan, la, lb, best); break;
+      default: fold<1>(c, reps, kwan, la, lb, best); break;
     }
-    kwan[la - 1] = static_cast<f_int>(a + b);
+    kwan[la - 1] += kwan[lb - 1];
     kwan[lb - 1] = 0;
-    for (size_t t = 0; t < reps.size(); ++t)
-      if (reps[t] == lb) {
-        reps.erase(reps.begin() + static_cast<long>(t));
-        break;
-      }
+    reps.erase(std::lower_bound(reps.begin(), reps.end(), lb));
   }
 }
 

@@ -5,6 +5,11 @@
  * model, n - 1 merges of the cheapest pair, then cumulates the criterion
  * increments from the last step backward.
  *
+ * Without noise the search between merges is the one of nxt_ restricted to
+ * the rows of the pair table that can hold its result (a lower bound per
+ * row, mc_search_bounded): the same pairs and the same tie draws, at a cost
+ * of about n per step instead of n^2, so the run is quadratic in n.
+ *
  * Sizes the layout cannot describe (ldx < n, p < 1) report info 3 before
  * anything is touched; fewer than two observations leave nothing to merge.
  */
@@ -274,6 +279,15 @@ void mclust_(float *x, f_int *ldx, f_int *n_, f_int *p_, f_int *digits, float *s
     } while (false);
   } else {
     const ModelOps ops = model_ops(code, with_noise);
+    // Without noise the search keeps a lower bound per row of the pair
+    // table (all unknown at first): the same pairs as nxt_, found faster.
+    McBounds bounds;
+    auto search = [&] {
+      if (with_noise)
+        ops.nxt(x, ldx, recpos, chain, table, work);
+      else
+        mc_search_bounded(recpos, table, bounds);
+    };
     do {
       ops.fst(x, ldx, shape, recpos, chain, table, work, noise);
       if (failed()) break;
@@ -283,14 +297,14 @@ void mclust_(float *x, f_int *ldx, f_int *n_, f_int *p_, f_int *digits, float *s
       while (countm_.nclus > 2) {
         ops.upd(x, ldx, shape, recpos, chain, table, work);
         if (failed()) break;
-        ops.nxt(x, ldx, recpos, chain, table, work);
+        search();
         if (failed()) break;
         ops.lmp(x, ldx, shape, recpos, chain, work, nmerge, pairs, crit);
         if (failed()) break;
         --countm_.nclus;
       }
       if (failed() || countm_.nclus != 2) break;
-      ops.nxt(x, ldx, recpos, chain, table, work);
+      search();
       if (failed()) break;
       ops.lmp(x, ldx, shape, recpos, chain, work, nmerge, pairs, crit);
     } while (false);

@@ -8,14 +8,34 @@
 #define VOREL_STATS_MCLUST_MCLUST_INTERNAL_H
 
 #include <cmath>
+#include <vector>
 
 #include "stats/mclust/mclust.h"
 
 bool mc_better(float d, float best);
 void mc_after_search(f_int *recpos);
+// State of the driver's pair search: a lower bound on each row's active
+// values and 0 / +inf for each active / inactive cluster (empty at first).
+struct McBounds {
+  std::vector<float> lb, mask;
+};
+void mc_search_bounded(f_int *recpos, float *pairs, McBounds &b);
 float mc_prepare(float *x, f_int ld, f_int n, f_int p, const f_int *digits, float *scale,
                  float *shape, bool check_shape);
 float mc_log_volume(const float *x, f_int ld, f_int n, f_int p);
+
+// Position of the pair (i, j), i != j, in the packed pair table (ijh_).
+inline f_int mc_pair(f_int i, f_int j) {
+  return i < j ? i + (j - 1) * (j - 2) / 2 : j + (i - 1) * (i - 2) / 2;
+}
+
+// Asks for the pairs (k, I) and (k, J) of a later k of an update loop: the
+// rows above J lie far apart in the table.
+inline void mc_prefetch_pairs(const float *pairs, f_int k, f_int I, f_int J) {
+  if (k > countm_.top) return;
+  __builtin_prefetch(pairs + mc_pair(k, I) - 1);
+  __builtin_prefetch(pairs + mc_pair(k, J) - 1, 1);
+}
 
 // Single-precision log 8.
 constexpr float kLog8 = 2.0794415f;

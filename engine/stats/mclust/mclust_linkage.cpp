@@ -7,9 +7,7 @@
  */
 #include <cmath>
 
-#include "stats/mclust/mclust.h"
-
-bool mc_better(float d, float best);
+#include "stats/mclust/mclust_internal.h"
 
 // Half squared distances of all pairs of observations and the first pair.
 void fst7_(float *x, f_int *ldx, f_int *recpos, float *pairs, float *work) {
@@ -92,14 +90,15 @@ void lmp7_(float *, f_int *, f_int *recpos, float *work, f_int *nmerge, f_int *m
 // Lance-Williams update of d(k, J) for every active k.
 void upd7_(float *, f_int *, f_int *recpos, float *pairs, float *, f_int *code) {
   if (countm_.nclus == 2) return;
-  f_int I = iupcom_.i, J = iupcom_.j;
+  const f_int I = iupcom_.i, J = iupcom_.j;
   const float nij = static_cast<float>(iupcom_.nij);
   const float ri = static_cast<float>(iupcom_.ni) / nij, rj = static_cast<float>(iupcom_.nj) / nij;
   const float dij = rupcom_.d;
   for (f_int k = 1; k <= countm_.top; ++k) {
+    mc_prefetch_pairs(pairs, k + 64, I, J);
     if (k == J || recpos[k - 1] <= 0) continue;
-    const float dki = pairs[ijh_(&k, &I) - 1];
-    float &dkj = pairs[ijh_(&k, &J) - 1];
+    const float dki = pairs[mc_pair(k, I) - 1];
+    float &dkj = pairs[mc_pair(k, J) - 1];
     float nd = 0;
     switch (*code) {
       case 7:

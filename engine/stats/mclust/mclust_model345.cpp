@@ -137,13 +137,13 @@ void update_loop(f_int *recpos, float *pairs, float *work, float single_term, Va
   const McClus cj = mc_cluster(recpos, work, J, 0);
   f_int done = 0;
   for (f_int k = 1; k <= countm_.top && done < countm_.nclus - 1; ++k) {
+    mc_prefetch_pairs(pairs, k + 64, iupcom_.i, J);
     if (k == J || recpos[k - 1] <= 0) continue;
     ++done;
     const McClus ck = mc_cluster(recpos, work, k, single_term);
     float d = 0;
     if (!value(k, ck, cj, d)) return;
-    f_int kk = k, jj = J;
-    pairs[ijh_(&kk, &jj) - 1] = d;
+    pairs[mc_pair(k, J) - 1] = d;
   }
 }
 
@@ -287,9 +287,8 @@ void upd4_(float *, f_int *, f_int *recpos, f_int *, float *pairs, float *work) 
   const float ni = static_cast<float>(iupcom_.ni), nj = static_cast<float>(iupcom_.nj),
               nij = static_cast<float>(iupcom_.nij), dstar = rupcom_.d;
   update_loop(recpos, pairs, work, 0.0f, [&](f_int k, const McClus &ck, const McClus &, float &d) {
-    f_int kk = k, ii = I, jj = iupcom_.j;
     const float nk = static_cast<float>(ck.n);
-    const float dki = pairs[ijh_(&kk, &ii) - 1], dkj = pairs[ijh_(&kk, &jj) - 1];
+    const float dki = pairs[mc_pair(k, I) - 1], dkj = pairs[mc_pair(k, iupcom_.j) - 1];
     d = ((nk + ni) * dki + (nk + nj) * dkj - nk * dstar) / (nk + nij);
     return true;
   });

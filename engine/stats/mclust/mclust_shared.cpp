@@ -4,16 +4,24 @@
  * over a member chain, singular values of a scatter matrix, the pair search
  * of the runs without noise and the bookkeeping of one merge.
  *
+ * The pair search of the driver skips the rows of the pair table that
+ * cannot hold the chosen pair (their values all lie above the best so far,
+ * by a lower bound kept per row), which makes a step cost about n rather
+ * than n^2 while choosing, and drawing for ties, exactly as the full scan.
+ *
  * The pair search is also where the record heap is tidied: released records
  * at the heap top are popped, the heap floor follows the pair table down as
  * its highest rows die, and one released record inside the heap is kept as
  * the spare for the next merge of two singletons.
  */
+#include <emmintrin.h>
+
 #include <cassert>
+#include <limits>
 
 #include "stats/distributions/random.h"
 #include "stats/linalg/linpack_svd.h"
-#include "stats/mclust/mclust.h"
+#include "stats/mclust/mclust_internal.h"
 
 extern "C" {
 mc_dimcmm dimcmm_;
@@ -189,6 +197,96 @@ void nxt_(float *, f_int *, f_int *recpos, float *pairs) {
         bj = j;
       }
     }
+  }
+  iupcom_.i = bi;
+  iupcom_.j = bj;
+  rupcom_.d = best;
+  mc_after_search(recpos);
+}
+
+namespace {
+
+// Row i of the pair table (pairs (i, j), j < i, at row[j - 1]) scanned as
+// nxt_ scans it from best, the same comparisons and draws in the same order;
+// returns the row's smallest active value.  Four values at a time: mask
+// adds +inf to the values of inactive clusters, a block whose sums all
+// exceed best holds no candidate, and only the others are looked at one by
+// one.  Missing values never count (every comparison with them fails).
+float scan_row(const float *row, f_int i, const f_int *recpos, const float *mask, float &best,
+               f_int &bi, f_int &bj) {
+  const f_int len = i - 1;
+  __m128 vmin = _mm_set1_ps(std::numeric_limits<float>::infinity());
+  f_int j = 0;  // 0-based
+  auto look = [&](f_int at) {
+    if (recpos[at] <= 0) return;
+    const float d = row[at];
+    if (d <= best && mc_better(d, best)) {
+      best = d;
+      bi = i;
+      bj = at + 1;
+    }
+  };
+  for (; j + 4 <= len; j += 4) {
+    const __m128 v = _mm_add_ps(_mm_loadu_ps(row + j), _mm_loadu_ps(mask + j));
+    vmin = _mm_min_ps(v, vmin);  // a missing value in v keeps vmin
+    int hits = _mm_movemask_ps(_mm_cmple_ps(v, _mm_set1_ps(best)));
+    for (f_int t = 0; hits != 0; ++t, hits >>= 1)
+      if (hits & 1) look(j + t);
+  }
+  float lanes[4];
+  _mm_storeu_ps(lanes, vmin);
+  float m = lanes[0];
+  for (int t = 1; t < 4; ++t)
+    if (lanes[t] < m) m = lanes[t];
+  for (; j < len; ++j) {
+    if (recpos[j] <= 0) continue;
+    if (row[j] < m) m = row[j];
+    look(j);
+  }
+  return m;
+}
+
+}  // namespace
+
+// The pair search of nxt_ with a lower bound lb[i] on the active values of
+// each row i of the pair table.  A row whose bound exceeds the best value so
+// far can hold neither a smaller nor an equal value, so the scan would pass
+// it without a change or a draw, and it is skipped; any other row is scanned
+// as nxt_ scans it and gets its exact minimum as the new bound.  Between
+// searches only the pairs of J, the cluster the last merge kept, change, and
+// only I, the cluster it merged away, became inactive: row J is rescanned,
+// and every row above J lowers its bound to its new value in column J.  The
+// first search scans every row.  The pairs chosen are those of nxt_.
+void mc_search_bounded(f_int *recpos, float *pairs, McBounds &b) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const f_int n = dimcmm_.n, J = iupcom_.j;
+  float *lb = b.lb.data(), *mask = b.mask.data();
+  if (b.lb.empty()) {
+    b.lb.assign(n + 1, -inf);
+    b.mask.assign(n + 4, inf);
+    lb = b.lb.data();
+    mask = b.mask.data();
+    for (f_int k = 0; k < n; ++k) mask[k] = recpos[k] > 0 ? 0.0f : inf;
+  } else {
+    mask[iupcom_.i - 1] = inf;
+    lb[J] = -inf;
+  }
+  float best = mchcom_.big;
+  f_int bi = 0, bj = 0;
+  for (f_int i = countm_.top; i >= 2; --i) {
+    if (recpos[i - 1] == -wrkspc_.top) {
+      wrkspc_.top += wrkspc_.reclen;
+      recpos[i - 1] = 0;
+      continue;
+    }
+    if (recpos[i - 1] <= 0) continue;
+    const float *row = pairs + (i - 1) * (i - 2) / 2;  // pair (i, j) at row[j - 1]
+    if (i > J) {
+      if (i - 64 > J) __builtin_prefetch(pairs + (i - 65) * (i - 66) / 2 + J - 1);
+      if (row[J - 1] < lb[i]) lb[i] = row[J - 1];
+    }
+    if (lb[i] > best) continue;
+    lb[i] = scan_row(row, i, recpos, mask, best, bi, bj);
   }
   iupcom_.i = bi;
   iupcom_.j = bj;

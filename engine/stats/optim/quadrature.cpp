@@ -331,7 +331,7 @@ void quad1f_(double *ctl, s_int *status, s_int *last, double *result, double *ab
   rlist[*last - 1] = area2;
   double errbnd = std::max(q.epsabs, q.epsrel * std::fabs(*result));
   *status = -1;
-  if (*abserr > errbnd) {
+  if (!(*abserr <= errbnd)) {  // an error estimate that overflowed to NaN is not met either
     if (iroff[0] >= 6 || iroff[1] >= 20) *status = 2;
     if (*last == q.limit) *status = 1;
     if (too_small(a1, a2, b2)) *status = 3;

@@ -429,7 +429,8 @@ void mstrac_(const double *d, const double *g, const f_int *iv, const f_int *liv
   std::vector<double> gv(g ? g : v, (g ? g : v) + glen);
   std::vector<double> xv(x, x + nn), dv(d, d + nn), vv(v, v + ms.len_wk);
   std::vector<s_int> ivv(iv, iv + ms.len_flags);
-  void *data[6] = {a, xv.data(), gv.data(), dv.data(), ivv.data(), vv.data()};
+  double no_gradient = 0;  // at derivative level 0 the gradient is a vector of length 0, still at an address
+  void *data[6] = {a, xv.data(), glen > 0 ? gv.data() : &no_gradient, dv.data(), ivv.data(), vv.data()};
   char dbl[] = "double", itg[] = "integer";
   char *modes[6] = {dbl, dbl, dbl, dbl, itg, dbl};
   s_int lengths[6] = {9, nn, glen, nn, ms.len_flags, ms.len_wk};

@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/memory/alloc.h"
 #include "core/evaluator/evaluator.h"
@@ -291,12 +292,21 @@ int input_one(const char **in, int code, long width, char delim, date_time_field
  * an optional section fills a copy of the fields, kept when it matches. */
 int parse_input(const char **in, const char **fmt, date_time_fields *r, char term,
                 const time_options *opt) {
-  auto section = [&](const char **s2, const char **f2) {
-    date_time_fields copy = *r;
-    if (!parse_input(s2, f2, &copy, ']', opt)) return 0;
-    *r = copy;
-    return 1;
-  };
+  // a section reads into the fields as they stand; undoing it puts back
+  // the fields saved at its start
+  struct sections_t {
+    date_time_fields *r;
+    std::vector<date_time_fields> saved;
+    void open() { saved.push_back(*r); }
+    int close() {
+      saved.pop_back();
+      return 1;
+    }
+    void drop() {
+      *r = saved.back();
+      saved.pop_back();
+    }
+  } sections{r, {}};
   auto width_of = [](const char **f, long *width) {
     if (std::isdigit((unsigned char)**f)) {
       *width = 0;
@@ -310,7 +320,7 @@ int parse_input(const char **in, const char **fmt, date_time_fields *r, char ter
   auto element = [&](const char **s, char code, long width, char delim) {
     return input_one(s, code, width, delim, r, opt);
   };
-  return timedate_walk::walk_format(in, fmt, term, section, width_of, element);
+  return timedate_walk::walk_format(in, fmt, term, sections, width_of, element);
 }
 
 }  // namespace

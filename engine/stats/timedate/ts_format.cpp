@@ -13,6 +13,8 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "stats/timedate/format_walk.h"
 #include "stats/timedate/timedate.h"
@@ -162,11 +164,28 @@ int span_input_one(const char **in, int code, long width, char delim, s_int *day
 /* Walks the format from *fmt over the input from *in until the terminator;
  * an optional section that matches adds its own span to the total. */
 int span_parse_input(const char **in, const char **fmt, s_int *days, s_int *ms, char term) {
-  auto section = [&](const char **s2, const char **f2) {
-    s_int d2 = 0, m2 = 0;
-    if (!span_parse_input(s2, f2, &d2, &m2, ']')) return 0;
-    return add_span(days, ms, d2, m2) ? 1 : -1;
-  };
+  // a section reads a span of its own from zero, added to the span around
+  // it when the whole section matched
+  struct sections_t {
+    s_int *days, *ms;
+    std::vector<std::pair<s_int, s_int>> outer;
+    void open() {
+      outer.push_back({*days, *ms});
+      *days = *ms = 0;
+    }
+    int close() {
+      s_int d2 = *days, m2 = *ms;
+      *days = outer.back().first;
+      *ms = outer.back().second;
+      outer.pop_back();
+      return add_span(days, ms, d2, m2) ? 1 : -1;
+    }
+    void drop() {
+      *days = outer.back().first;
+      *ms = outer.back().second;
+      outer.pop_back();
+    }
+  } sections{days, ms, {}};
   auto width_of = [](const char **f, long *width) {
     bool present = false;
     long w = -1;
@@ -177,7 +196,7 @@ int span_parse_input(const char **in, const char **fmt, s_int *days, s_int *ms, 
   auto element = [&](const char **s, char code, long width, char delim) {
     return span_input_one(s, code, width, delim, days, ms);
   };
-  return timedate_walk::walk_format(in, fmt, term, section, width_of, element);
+  return timedate_walk::walk_format(in, fmt, term, sections, width_of, element);
 }
 
 }  // namespace

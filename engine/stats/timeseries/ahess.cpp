@@ -166,9 +166,10 @@ void ahtyp1_(double *hess, f_int *npar_, f_int *off_, double *mod, double *ang, 
   }
 }
 
-// Cross block with the period multiplier on the second component's lags;
-// the pair weights use the exponent s on the first component, so that the
-// geometric sum runs over the seasonal lags (see the file header).
+// Cross block of an ordinary component (first) with a seasonal one
+// (second), whose lags carry the period multiplier: the pair weights raise
+// the first component's zeros to the period, and the geometric sum runs over
+// the first component's zeros at lag j·s − i.
 void ahtyp2_(double *hess, f_int *npar_, f_int *off1_, f_int *off2_, f_int *s_, double *sign,
              double *mod1, double *ang1, double *amp1, double *ph1, f_int *n1_, double *mod2,
              double *ang2, double *amp2, double *ph2, f_int *n2_, double *w) {
@@ -248,10 +249,20 @@ void ahess_(double *coef, f_int *npar_, f_int *orders, f_int *period, double *mo
       } else if (type == 3) {
         ahtyp3_(hess, npar_, &oi, &oj, mod + a, ang + a, amp + a, phase + a, &ni, mod + b, ang + b,
                 amp + b, phase + b, &nj, work);
-      } else {
+      } else if (i % 2 == 0) {
+        // the ordinary component first: its lags against the seasonal lags of the second
         double sign = type == 2 ? 1 : -1;
         ahtyp2_(hess, npar_, &oi, &oj, period, &sign, mod + a, ang + a, amp + a, phase + a, &ni,
                 mod + b, ang + b, amp + b, phase + b, &nj, work);
+      } else {
+        // the seasonal component first (seasonal AR with ordinary MA): the
+        // period multiplies its own lags, so the block is built with the
+        // roles exchanged (into the lower triangle) and moved up
+        double sign = type == 2 ? 1 : -1;
+        ahtyp2_(hess, npar_, &oj, &oi, period, &sign, mod + b, ang + b, amp + b, phase + b, &nj,
+                mod + a, ang + a, amp + a, phase + a, &ni, work);
+        for (long r = b; r < b + nj; r++)
+          for (long c = a; c < a + ni; c++) hess[c + r * npar] = hess[r + c * npar];
       }
     }
   for (long c = 0; c < npar; c++)

@@ -275,15 +275,17 @@ double cauchy_(f_int *nn_, double *pt, double *q) {
     const double xm = -pt[nn - 1] / pt[n - 1];
     if (xm < x) x = xm;
   }
-  for (;;) {
+  // Chop by tenths while f stays above zero; f(0) < 0, so well before the
+  // bound x is below every positive root (a NaN f ends it at once).
+  for (int chop = 0; chop < 700; chop++) {
     const double xm = x * 0.1;
     double f = pt[0];
     for (long i = 1; i < nn; i++) f = f * xm + pt[i];
-    if (f <= 0) break;
+    if (!(f > 0)) break;
     x = xm;
   }
   double dx = x;
-  while (std::fabs(dx / x) > 0.005) {
+  for (int step = 0; step < 200 && std::fabs(dx / x) > 0.005; step++) {
     q[0] = pt[0];
     for (long i = 1; i < nn; i++) q[i] = q[i - 1] * x + pt[i];
     const double f = q[nn - 1];
@@ -317,6 +319,13 @@ void cpolyscr_(double *opr, double *opi, f_int *degree_, double *zeror, double *
     *fail = 1;
     return;
   }
+  // A missing or infinite coefficient leaves no polynomial to solve: the
+  // zeros are not found.
+  for (long i = 1; i <= nn; i++)
+    if (!std::isfinite(Or[i]) || !std::isfinite(Oi[i])) {
+      *fail = 2;
+      return;
+    }
   while (Or[nn] == 0 && Oi[nn] == 0) {
     const long idnn2 = degree - nn + 2;
     Zr[idnn2] = Zi[idnn2] = 0;

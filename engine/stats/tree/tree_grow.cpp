@@ -182,6 +182,9 @@ struct Grower {
       goes_left[i] = left;
       nl += left;
     }
+    // a cut that sends every observation one way (one at infinity, or a
+    // deviance that overflowed) is no split: the node stays a leaf
+    if (nl == 0 || nl == n) return r + 1;
     partition(obs.data() + start, n);
     for (long j = 0; j < nvar; ++j)
       if (nlevels[j] == 0) partition(sorted[j].data() + start, n);

@@ -101,13 +101,11 @@ void numeric_walk(SplitData &s, bool midtest, F cb) {
     const double xi = s.x[i], xp = s.x[prev];
     bool cand;
     double cut;
-    if (midtest) {
-      cut = (xi + xp) / 2;
-      cand = xi != cut && xp != cut;
-    } else {
-      cut = (xi + xp) / 2;
-      cand = xi != xp;
-    }
+    // the midpoint, halved first where the sum overflows (huge values)
+    cut = (xi + xp) / 2;
+    if (std::isinf(cut) && !std::isinf(xi) && !std::isinf(xp)) cut = xi / 2 + xp / 2;
+    if (midtest) cand = xi != cut && xp != cut;
+    else cand = xi != xp;
     if (cand) {
       prev = i;
       if (nL >= s.q && nR >= s.q) {

@@ -12,16 +12,16 @@ got <- .Fortran("lowess8", x, y, 40:40, 0.5, 0:0, 0.0, ys = double(40), double(4
 max(abs(got - want)) < 1e-7
 # linear data come back unchanged, up to rounding
 x <- as.double(1:20); y <- 2*x + 1
-max(abs(.Fortran("lowess8", x, y, 20:20, 0.3, 3:3, 0, ys = double(20), double(20), double(20))$ys - y)) < 1e-12
+max(abs(.Fortran("lowess8", x, y, 20:20, 0.3, 3:3, 0.0, ys = double(20), double(20), double(20))$ys - y)) < 1e-12
 max(abs(lowess(rev(x), rev(y))$y - y)) < 1e-12
 # one point; two points with a tiny span; no robustness pass leaves RW alone
-.Fortran("lowess8", 3, 7.5, 1:1, 0.5, 3:3, 0, ys = double(1), double(1), double(1))$ys
-.Fortran("lowess8", c(1., 2.), c(5., 9.), 2:2, 0.1, 0:0, 0, ys = double(2), double(2), double(2))$ys
-z <- .Fortran("lowess8", c(1., 2., 3., 4.), c(1., 3., 2., 6.), 4:4, 1, 0:0, 0, ys = double(4), rw = rep(-1, 4), res = double(4))
+.Fortran("lowess8", 3.0, 7.5, 1:1, 0.5, 3:3, 0.0, ys = double(1), double(1), double(1))$ys
+.Fortran("lowess8", c(1., 2.), c(5., 9.), 2:2, 0.1, 0:0, 0.0, ys = double(2), double(2), double(2))$ys
+z <- .Fortran("lowess8", c(1., 2., 3., 4.), c(1., 3., 2., 6.), 4:4, 1.0, 0:0, 0.0, ys = double(4), rw = rep(-1.0, 4), res = double(4))
 z$rw
 max(abs(z$res - (c(1, 3, 2, 6) - z$ys))) < 1e-14
 # tied x values share one fit
-z <- .Fortran("lowess8", c(1., 2., 2., 3., 4., 5.), c(1., 4., 2., 3., 5., 4.), 6:6, 0.8, 1:1, 0, ys = double(6), double(6), double(6))$ys
+z <- .Fortran("lowess8", c(1., 2., 2., 3., 4., 5.), c(1., 4., 2., 3., 5., 4.), 6:6, 0.8, 1:1, 0.0, ys = double(6), double(6), double(6))$ys
 z[2] == z[3]
 lowess(c(1, 2, NA, 4), c(1, 2, 3, 4))
 cat("after\n")

@@ -4,10 +4,10 @@ var(cbind(1:5, 2 * (1:5)))
 var(c(1, NA, 3), na.method = "fail")
 cat("after\n")
 z <- .C("S_Var1_NA", 3:3, 1:1, as.double(1:3), nacode = 4:4, integer(1), integer(1), double(1))
-z <- .C("S_Var2_NA", 3:3, 1:1, c(1, 2, 3), 1:1, c(1, 2, 3), nacode = -1:-1, integer(1), integer(1), integer(1), double(1))
-z <- .C("S_Var1_NA_weights", 2:2, 1:1, c(1, NA), 1:1, c(0.5, 0.5), nacode = 1:1, integer(1), integer(1), double(1), double(1), NAOK = T)
-z <- .C("S_Var2_NA_weights", 2:2, 1:1, c(1, NA), 1:1, c(NA, 2), 1:1, c(0.5, 0.5), nacode = 1:1, integer(1), integer(1), integer(1), double(1), double(1), NAOK = T)
-z <- .C("S_Var2_NA_weights", 2:2, 1:1, c(1, NA), 1:1, c(NA, 2), 0:0, c(0.5, 0.5), nacode = 1:1, integer(1), integer(1), integer(1), double(1), double(1), NAOK = T)
+z <- .C("S_Var2_NA", 3:3, 1:1, c(1., 2., 3.), 1:1, c(1., 2., 3.), nacode = -1:-1, integer(1), integer(1), integer(1), double(1))
+z <- .C("S_Var1_NA_weights", 2:2, 1:1, c(1., NA), 1:1, c(0.5, 0.5), nacode = 1:1, integer(1), integer(1), double(1), double(1), NAOK = T)
+z <- .C("S_Var2_NA_weights", 2:2, 1:1, c(1., NA), 1:1, c(NA, 2.), 1:1, c(0.5, 0.5), nacode = 1:1, integer(1), integer(1), integer(1), double(1), double(1), NAOK = T)
+z <- .C("S_Var2_NA_weights", 2:2, 1:1, c(1., NA), 1:1, c(NA, 2.), 0:0, c(0.5, 0.5), nacode = 1:1, integer(1), integer(1), integer(1), double(1), double(1), NAOK = T)
 cat("after\n")
 # Codes 1 to 3 with nothing missing proceed as code 0 and write 0 back.
 for(code in 1:3) print(.C("S_Var1_NA", 3:3, 1:1, as.double(c(1, 2, 4)), nacode = code, counts = integer(1), integer(1), r = double(1))[c("nacode", "counts", "r")])
@@ -35,7 +35,7 @@ z$r
 z <- .C("S_Var1_NA_weights", 3:3, 2:2, as.double(c(1, 2, 4, 0, 1, 3)), 1:1, c(0.5, 0.25, 0.25), nacode = 0:0, integer(2), integer(4), double(4), r = double(4))
 z$r
 # Pairwise weights: 1 less the weight of the rows where either is missing.
-z <- .C("S_Var1_NA_weights", 3:3, 2:2, c(1, NA, 4, 0, 1, NA), 1:1, c(0.5, 0.25, 0.25), nacode = 3:3, counts = integer(2), pairs = integer(4), pw = double(4), r = double(4), NAOK = T)
+z <- .C("S_Var1_NA_weights", 3:3, 2:2, c(1., NA, 4., 0., 1., NA), 1:1, c(0.5, 0.25, 0.25), nacode = 3:3, counts = integer(2), pairs = integer(4), pw = double(4), r = double(4), NAOK = T)
 z$counts
 z$pairs
 z$pw

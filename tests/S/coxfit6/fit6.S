@@ -53,7 +53,7 @@ for(m in 0:1) for(sp in 0:1) {
 		double(2), double(2))
 	dref <- if(m == 0) A0.draw else A1.draw
 	# The fit's log partial likelihood: its PPL plus b' Sigma^-1 b / 2.
-	q <- .C("S_bdsmatrix_prod", 1L, 4L, c(5L, 1L), SigAi, rmatA, 0, double(5), integer(4),
+	q <- .C("S_bdsmatrix_prod", 1L, 4L, c(5L, 1L), SigAi, rmatA, 0.0, double(5), integer(4),
 		b[[2]][1:5])[[9]]
 	print(c(abs(d[[5]][1]) < 1e-12, near(d[[4]][1], b[[3]][2] + sum(q * b[[2]][1:5])/2, 1e-12),
 		near(d[[4]][1], ref[8], 1e-6),
@@ -68,7 +68,7 @@ for(m in 0:1) for(sp in 0:1) {
 	print(c(near(b[[2]][1:6], ref[1:6], 1e-6), near(b[[2]][7:8]/a[[18]], ref[7:8], 1e-6),
 		near(b[[3]][2], ref[9], 1e-10)))
 	d <- .C("S_agfit6d", 1L, b[[2]], b[[2]][1:6], double(1), double(1))
-	q <- .C("S_bdsmatrix_prod", 1L, 4L, c(6L, 1L), SigAi, rmatB, 0, double(6), integer(4),
+	q <- .C("S_bdsmatrix_prod", 1L, 4L, c(6L, 1L), SigAi, rmatB, 0.0, double(6), integer(4),
 		b[[2]][1:6])[[9]]
 	print(c(abs(d[[5]]) < 1e-12, near(d[[4]], b[[3]][2] + sum(q * b[[2]][1:6])/2, 1e-12),
 		near(d[[4]], ref[10], 1e-6)))

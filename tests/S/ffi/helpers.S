@@ -48,7 +48,7 @@ sz[c("s_object", "s_name")]
 all(.C("S_getenv_byname", c("HOME", "VOREL_SURELY_UNSET_NAME"), 2L, v = c("", ""))$v == c(getenv("HOME"), ""))
 # dates in universal time; years outside 0..9999 fit
 z <- .C("fixutc")
-.C("S_convert_date", 1L, 11L, 6L, as.integer(c(0, 86399, 253402300800, -62198755200, 1e14, -1e13)), "", double(6), t = rep("", 6))$t
+.C("S_convert_date", 1L, 11L, 6L, as.integer(c(0, 86399, 253402300800, -62198755200, 1e14, -1e13)), "", integer(6), t = rep("", 6))$t
 .C("S_convert_date", 1L, 10L, 1L, 0L, "", 0L, t = "")$t
 .C("S_convert_date", 10L, 10L, 2L, 0, c("a", "b"), 0, t = c("", ""))$t
 .C("S_convert_date", 1L, 1L, 2L, c(5L, 7L), "", to = integer(2), "")$to

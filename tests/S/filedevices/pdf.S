@@ -137,7 +137,7 @@ pdf.graph("bad.pdf", region = c(2, 2, 1, 3))
 pdf.graph("bad.pdf", line.map = c(1, 9))
 pdf.graph("bad.pdf", background = 0)
 pdf.graph("/nonexistent/dir/x.pdf")
-.C("S_pdf", "x", 3L, 0, 0, c(0, 0, 1, 1), c(1, 1), 0, 1L, 0L, 0, 0L, integer(0), 0L, integer(0), 0L, integer(0), 0L, integer(0), 0L, 1L)
+.C("S_pdf", "x", 3L, 0.0, 0.0, c(0., 0., 1., 1.), c(1., 1.), 0.0, 1L, 0L, 0.0, 0L, integer(0), 0L, integer(0), 0L, integer(0), 0L, integer(0), 0L, 1L)
 dev.count() == n
 system("test -e bad.pdf; echo $?", intern = T)
 # the login name goes into the documents made safe: control characters left

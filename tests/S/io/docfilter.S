@@ -51,3 +51,13 @@ tab3 <- c(tab, "DESCRIPTION", "\\section{Description}\n", "\\end{Description}\n"
 docLatex("T1", "T2", d1, "l2.tex", tab3)
 lines.of("l2.tex")
 docInput("d1.txt", c(itab, "X", "DESCRIPTION", "", ""))
+# a section that is not a list (a matrix, a factor) is written as its text;
+# headings are the list's names however they were given
+docOutput(list(A = matrix(1:4, 2), F = factor(c("u", "v", "u"))), "o8.txt", tab)
+lines.of("o8.txt")
+x <- list("one", "two")
+names(x) <- c("FIRST", "SECOND")
+docOutput(x, "o9.txt", tab)
+lines.of("o9.txt")
+docLatex("T1", "T2", c(x, list(M = matrix(1:2, 1))), "l3.tex", tab)
+lines.of("l3.tex")

@@ -63,3 +63,11 @@ java.input.channel()
 java.call("JFix", "i", "(I)I", list(8L), T)
 java.call("JFix", "session", "(Ljava/lang/String;)V", list("s1"))
 java.call("JFix", "i", "(I)I", list(9L), NA)
+# descriptors with arrays nested far beyond any use are refused like
+# shallow ones (a second session, so that the long messages can be cut)
+cat("d <- paste(rep(\"[\", 100000), collapse = \"\")",
+	"java.call(\"java/lang/Math\", \"abs\", paste(\"(\", d, \"I)V\", sep = \"\"))",
+	"java.call(\"java/lang/Math\", \"abs\", paste(\"()\", d, \"I\", sep = \"\"))",
+	"java.field(\"java/lang/Integer\", \"MAX_VALUE\", paste(d, \"V\", sep = \"\"))", sep = "\n", file = "deep.S")
+vorel <- paste(getenv("SHOME"), "/../Vorel", sep = "")
+invisible(system(paste(vorel, "< deep.S 2>&1 | cut -c1-78")))

@@ -53,8 +53,8 @@ near(L$thetas[c(1, 4)], c(-35.370686785091074, -34.77099543146096), 1e-6)
 c(L$ivec[11:12], L$lfix)
 # varcov with sigma = 0 computes nothing and gives 8
 .Fortran("varcov", double(n * 2), Y, as.single(d3$codes), as.single(rep(1, n)), 0:0,
-  as.single(0), as.single(0), as.integer(n), 2:2, 2:2, 3:3, c(1, 1, 0), score = double(3),
-  integer(3), 3:3, 0, V = rep(-1, 9), double(40), integer(8), iervcv = -1:-1, 0:0)[c("score", "V", "iervcv")]
+  as.single(0), as.single(0), as.integer(n), 2:2, 2:2, 3:3, c(1., 1., 0.), score = double(3),
+  integer(3), 3:3, 0.0, V = rep(-1.0, 9), double(40), integer(8), iervcv = -1:-1, 0:0)[c("score", "V", "iervcv")]
 # kprint 2: the labelled trace of the inputs, then of the results, in order
 tf <- "trace.txt"
 sink(tf)

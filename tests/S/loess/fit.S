@@ -61,7 +61,7 @@ bad <- f$kd
 bad$parameter[4] <- 13:13
 predict.loess.surface(bad, 1)
 .C("loess_ifit", as.integer(c(1, 10, 2, 11, 7, 3, 849)), f$kd$a, f$kd$xi, f$kd$vert,
-	f$kd$vval, 1:1, 1, fit = double(1))
+	f$kd$vval, 1:1, 1.0, fit = double(1))
 bad <- f$kd
 bad$a[1] <- 5:5
 predict.loess.surface(bad, 1)

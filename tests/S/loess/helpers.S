@@ -12,7 +12,7 @@ z$v[1:4]
 .Fortran("lowesd", 106:106, iv = integer(1849), 1849:1849, 2348:2348, v = double(2349),
 	2:2, 100:100, 0.5, 2:2, 200:200, F)
 .Fortran("lowesd", 106:106, iv = integer(1849), 1849:1849, 2349:2349, v = double(2349),
-	2:2, 100:100, 0, 2:2, 200:200, F)
+	2:2, 100:100, 0.0, 2:2, 200:200, F)
 .Fortran("lowesd", 105:105, iv = integer(1849), 1849:1849, 2349:2349, v = double(2349),
 	2:2, 100:100, 0.5, 2:2, 200:200, F)
 .Fortran("lowesd", 106:106, iv = integer(1849), 1849:1849, 2349:2349, v = double(2349),
@@ -29,16 +29,16 @@ y <- c(0.646, 1.397, 1.563, 1.206, 0.528, 0.708, 1.027, 2.761, 3.555, 3.352)
 lay <- function(setLf) .Fortran("lowesd", 106:106, iv = integer(5000), 5000:5000, 20000:20000,
 	v = double(20000), 1:1, 10:10, 0.8, 2:2, 200:200, setLf)
 s <- lay(F)
-.Fortran("lowese", iv = s$iv, 5000:5000, 20000:20000, v = s$v, 1:1, 1, f = double(1))
+.Fortran("lowese", iv = s$iv, 5000:5000, 20000:20000, v = s$v, 1:1, 1.0, f = double(1))
 b <- .Fortran("lowesb", x, y, rep(1.5, 10), double(10), F, iv = s$iv, 5000:5000, 20000:20000,
 	v = s$v)
 .Fortran("lowesb", x, y, rep(1.5, 10), double(10), F, iv = b$iv, 5000:5000, 20000:20000, v = b$v)
-.Fortran("lowesl", iv = b$iv, 5000:5000, 20000:20000, v = b$v, 1:1, 1, L = double(10))
+.Fortran("lowesl", iv = b$iv, 5000:5000, 20000:20000, v = b$v, 1:1, 1.0, L = double(10))
 .Fortran("lowesr", y, iv = b$iv, 5000:5000, 20000:20000, v = b$v)
-f <- .Fortran("lowesf", x, y, rep(1.5, 10), iv = b$iv, 5000:5000, 20000:20000, v = b$v, 1:1, 1,
+f <- .Fortran("lowesf", x, y, rep(1.5, 10), iv = b$iv, 5000:5000, 20000:20000, v = b$v, 1:1, 1.0,
 	double(1), 0:0, s = double(1))
 f$iv[28]
-.Fortran("lowese", iv = f$iv, 5000:5000, 20000:20000, v = f$v, 1:1, 1, f = double(1))
+.Fortran("lowese", iv = f$iv, 5000:5000, 20000:20000, v = f$v, 1:1, 1.0, f = double(1))
 # refitting with the responses of the build keeps the vertex values
 s <- lay(T)
 b <- .Fortran("lowesb", x, y, rep(1.5, 10), double(10), F, iv = s$iv, 5000:5000, 20000:20000,
@@ -72,5 +72,5 @@ c(t == 4.394999980926514, t == 4.395)
 .Fortran("ehg141", as.double(2), 10:10, 1:1, 2:2, 1:1, 0:0, dk = integer(1), d1 = double(1),
 	d2 = double(1))[c("dk", "d1", "d2")]
 # the selection: values 3, 1, 2, 2 with k = 2
-s <- .Fortran("ehg106", 1:1, 4:4, 2:2, 1:1, c(3, 1, 2, 2), pi = 1:4, 4:4)$pi
+s <- .Fortran("ehg106", 1:1, 4:4, 2:2, 1:1, c(3., 1., 2., 2.), pi = 1:4, 4:4)$pi
 c(3, 1, 2, 2)[s[1:2]]

@@ -34,7 +34,7 @@ na.tests(~ a * x)[[1]][1:3]
 method.test <- function() {
 	fr <- new.frame(list(a = 1, x = 1:3, .parameters = "a"), T)
 	.C("setup_nonlin", integer(5), list(~ a * x), fr)
-	.C("do_nls", 1, as.integer(c(1, 0, 3, 0)), as.double(c(4, 10, 1/1024, 1e-5, 0)), double(6), list(NULL))
+	.C("do_nls", 1.0, as.integer(c(1, 0, 3, 0)), as.double(c(4, 10, 1/1024, 1e-5, 0)), double(6), list(NULL))
 }
 method.test()
 # An error inside a fit leaves the next fit free to run.

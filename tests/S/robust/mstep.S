@@ -14,7 +14,7 @@ mstep <- function(X, y, theta, sigma, ipsi, xk, maxit = 500, psp0 = 1, isigma = 
 	nc <- as.integer(p * (p + 1) / 2)
 	cov <- double(nc)
 	cov[(1:p) * (2:(p + 1)) / 2] <- 1
-	.Fortran("s_rwagmm", X, as.double(y), theta = as.double(theta), rep(1, n), cov,
+	.Fortran("s_rwagmm", X, as.double(y), theta = as.double(theta), rep(1.0, n), cov,
 		as.double(psp0), as.double(sigma), n, p, n, 0:0, nc, as.double(tol), as.double(1),
 		as.double(1e-10), 1:1, as.integer(isigma), 1:1, as.integer(maxit), 50:50, nit = integer(1),
 		sigmaf = double(1), rs = double(n), delta = double(p), double(n), double(p), double(p),

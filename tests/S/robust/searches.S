@@ -89,7 +89,7 @@ identical(b, lts(xl, yl, matrix(0:0, 7, 40), integer(40), 0, 500, 3000, 7, 40:40
 near(min(b$obj), 0.00182037147653244, 1e-10)
 # least median of squares over all elemental subsets (h = 7), twice alike
 lms <- function(np = 2:2, meth = "A", nsamp = 66:66)
-	.Fortran("sublms", 1:1, np, n, 0:0, ldc = 3:3, as.double(1e-9), Xt, y, double(3), rep(1, 3),
+	.Fortran("sublms", 1:1, np, n, 0:0, ldc = 3:3, as.double(1e-9), Xt, y, double(3), rep(1.0, 3),
 		1:1, meth, 7:7, nsamp, coef = double(3), ibest = integer(2), double(12), rmax = double(12),
 		rsq = double(1), iflag = integer(1), nsing = integer(1), ntry = integer(1), double(4),
 		double(2), double(2), integer(2), double(12), double(12), integer(2), double(2), double(4),
@@ -105,7 +105,7 @@ mr <- lms(meth = "R", nsamp = 30:30)
 mr$ntry <= 90
 identical(mr, lms(meth = "R", nsamp = 30:30))
 .Fortran("sublms", 1:1, 12:12, n, 0:0, ldc = 13:13, as.double(1e-9), double(144), y, double(13),
-	rep(1, 13), 1:1, "A", 7:7, 1:1, coef = double(13), ibest = integer(12), double(12),
+	rep(1.0, 13), 1:1, "A", 7:7, 1:1, coef = double(13), ibest = integer(12), double(12),
 	rmax = double(12), rsq = double(1), iflag = integer(1), nsing = integer(1), ntry = integer(1),
 	double(144), double(12), double(12), integer(12), double(12), double(12), integer(12),
 	double(12), double(24), sraw = double(1), slms = double(1), as.double(1.4826))

@@ -27,5 +27,5 @@ c(locm(3, 1, "S_huber_loc", 1.345, maxit = 1)$counts)
 z <- dyn.load("../../fixtures/libfixffi.so")
 abs(locm(x, w, "fixpsi_mean", 0)$loc - 17/5.5) < 1e-9
 # an address that is no routine the load table holds is refused, never called
-.C("S_location_m", 1L, 3, 1, as.integer(addr("S_huber_loc") + 1), 1.345, 1e-12, 1e-12, 50L,
+.C("S_location_m", 1L, 3.0, 1.0, as.integer(addr("S_huber_loc") + 1), 1.345, 1e-12, 1e-12, 50L,
   double(1), double(1), double(1), integer(2), 1e-15)

@@ -20,7 +20,7 @@ r <- .C("S_bdsmatrix_prod", 2L, c(2L, 1L), c(3L, 1L), as.double(c(2, 1, 3, 4)), 
 	double(3), integer(2), as.double(1:3))
 r[[9]]
 r[[4]]
-.C("S_bdsmatrix_prod", 2L, c(2L, 1L), c(3L, 1L), as.double(c(2, 1, 3, 4)), double(0), 0,
+.C("S_bdsmatrix_prod", 2L, c(2L, 1L), c(3L, 1L), as.double(c(2, 1, 3, 4)), double(0), 0.0,
 	double(3), integer(2), as.double(1:3))[[4]]
 # Dense: diag(4, -9, 1e-12) with toler 1e-9 has rank 2 and keeps -9.
 r <- .C("S_gchol", 3L, c(4, 0, 0, 0, -9, 0, 0, 0, 1e-12), 1e-9)

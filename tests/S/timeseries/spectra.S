@@ -50,7 +50,7 @@ pk(c(1, 5, 2, 7, 3, 2), 1, 1)
 pk(c(1, 5, 2, 7, 3, 2), 0, 1)
 pk(c(1, 5, 2, 7, 3, 2), -1, 1)
 pk(c(1, NA, 4, 2, 1), 1, 1)
-.Fortran("peaks", as.double(1:3), as.integer(1), as.integer(1), as.integer(3), as.integer(1), p = c(9, 9, 9))$p
+.Fortran("peaks", as.double(1:3), as.integer(1), as.integer(1), as.integer(3), as.integer(1), p = c(9., 9., 9.))$p
 # mlag8_: means removed, lagged cross-products not divided by N
 r <- .Fortran("mlag8", as.integer(4), as.integer(5), as.integer(2), as.integer(5),
   x = as.double(c(1, 2, 3, 6, 99, 2, 0, 1, 1, 99)), m = double(2), acv = double(4 * 6))

@@ -45,4 +45,4 @@ rf <- function(x, coef, init) .Fortran("recfil8", as.double(x), as.double(coef),
   length(x), length(coef), y = double(length(x)))$y
 rf(1:5, 1, 0)
 rf(c(1, 0, 0, 0), c(0.5, 0.25), c(2, 4))
-.Fortran("recfil8", as.double(c(1, 2)), 9, 9, as.integer(2), as.integer(0), y = double(2))$y
+.Fortran("recfil8", as.double(c(1, 2)), 9.0, 9.0, as.integer(2), as.integer(0), y = double(2))$y

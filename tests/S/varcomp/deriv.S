@@ -14,23 +14,23 @@ ok("gradz", g$g, x.gz, 1e-6)
 gx <- .C("gmlxz_", p, q, K, sizes, xtz, zty, ztz, th, s2, beta, s$R, u$W, u$w, double(q), g = double(K),
   info = integer(1))
 ok("gmlxz", gx$g, x.gx, 1e-6)
-hz <- .C("hessz_", q, K, 3L, sizes, zty, ztz, th, 0, s2, s$R, u$w, A = double(q * q), B = double(q * q),
+hz <- .C("hessz_", q, K, 3L, sizes, zty, ztz, th, 0.0, s2, s$R, u$w, A = double(q * q), B = double(q * q),
   c = double(q), g = double(K), H = double(6), info = integer(1))
 ok("hessz gradient", hz$g, x.gz, 1e-6)
 ok("hessz gamma block and sigma^2 row", hz$H[1:5], x.hz[1:5], 1e-5)
-hx <- .C("hmlxz_", p, q, K, 3L, sizes, xtz, zty, ztz, th, 0, s2, beta, s$R, u$W, u$w, A = double(q * q),
+hx <- .C("hmlxz_", p, q, K, 3L, sizes, xtz, zty, ztz, th, 0.0, s2, beta, s$R, u$W, u$w, A = double(q * q),
   D = double(p * q), B = double(q * q), c = double(q), g = double(K), H = double(15), info = integer(1))
 ok("hmlxz gradient", hx$g, x.gx, 1e-6)
 ok("hmlxz gamma, sigma^2 and beta-gamma entries", hx$H[c(1:5, 7, 8, 11, 12)], x.hx[c(1:5, 7, 8, 11, 12)], 1e-5)
 # coz_: the sigma^2 entries completed, gamma block in sigma_k^2 units, predictions
 rho <- x.vyy / s2
-cz <- .C("coz_", 0L, n, q, K, 3L, sizes, zty, ztz, u$w, double(q * q), double(q * q), 0, 0, rho, th, 0, s2,
+cz <- .C("coz_", 0L, n, q, K, 3L, sizes, zty, ztz, u$w, double(q * q), double(q * q), 0.0, 0.0, rho, th, 0.0, s2,
   c = double(q), s$R, g = double(3), H = double(6), info = integer(1))
 ok("coz gradient", cz$g, c(x.gz, x.gs2), 1e-6); ok("coz Hessian", cz$H, x.coz, 1e-5)
 ok("coz predictions", cz$c, x.predz, 1e-10)
 rhox <- (x.vyy - 2 * sum(beta * x.vxy) + sum(beta * (matrix(x.vxx, 2) %*% beta))) / s2
 cx <- .C("coxz_", 0L, n, p, q, K, 3L, sizes, xtx, xty, xtz, zty, ztz, u$W, u$w, double(q * q), double(p * q),
-  double(q * q), S = double(p * p), 0, 0, 0, rhox, th, 0, s2, beta, c = double(q), s$R, g = double(5),
+  double(q * q), S = double(p * p), 0.0, 0.0, 0.0, rhox, th, 0.0, s2, beta, c = double(q), s$R, g = double(5),
   H = double(15), info = integer(1))
 ok("coxz beta gradient", cx$g[4:5], x.gbeta, 1e-6); ok("coxz Hessian", cx$H, x.coxz, 1e-5)
 ok("coxz X'V-1X", cx$S, x.vxx, 1e-10); ok("coxz predictions", cx$c, x.predx, 1e-10)

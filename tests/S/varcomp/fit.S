@@ -26,8 +26,8 @@ gb <- .C("getb_", n, q, K, 0L, sizes, yty, zy = zty, ztz, v = z$x[1:2], s = z$x[
   R = double(q * q), f = double(1), rc = double(1), gn = double(1), info = integer(1))
 ok("getb f at the estimates", gb$f, z$f, 1e-10); ok("getb predictions", gb$zy, z$c, 1e-8)
 cat("getb gradient norm small:", gb$gn < 1e-3, "\n")
-cz <- .C("coz_", 0L, n, q, K, 3L, sizes, zty, ztz, gb$w, double(q * q), double(q * q), 0, 0,
-  (yty - sum(gb$w^2)) / z$x[3], gb$v, 0, z$x[3], c = double(q), gb$R, g = double(3), H = double(6),
+cz <- .C("coz_", 0L, n, q, K, 3L, sizes, zty, ztz, gb$w, double(q * q), double(q * q), 0.0, 0.0,
+  (yty - sum(gb$w^2)) / z$x[3], gb$v, 0.0, z$x[3], c = double(q), gb$R, g = double(3), H = double(6),
   info = integer(1))
 ok("raw Hessian", z$H, cz$H, 1e-4)
 # modes outside 0..2 are clamped; a zero residual variance stops at once with

@@ -67,11 +67,13 @@ void put_signed(Sink s, long value, long width) {
 
 float power10f(long e) { return (float)std::pow(10.0, (double)e); }
 
-// Mantissa in [1, 10) with the sign of x, and decimal exponent.
+// Mantissa in [1, 10) with the sign of x, and decimal exponent.  A value
+// that is not finite has no decimal exponent: it comes back as itself with
+// exponent 0, so that no scaling loop runs on it.
 void split(float x, float *m, long *e) {
   float a = std::fabs(x);
-  if (a == 0.0f) {
-    *m = 0.0f;
+  if (a == 0.0f || !std::isfinite(a)) {
+    *m = a == 0.0f ? 0.0f : x;
     *e = 0;
     return;
   }
@@ -82,9 +84,10 @@ void split(float x, float *m, long *e) {
   float mant;
   if (ex >= 0 && ex <= 9) mant = a / powers[ex];
   else if (ex < 0 && ex >= -9) mant = a * powers[-ex];
-  else mant = a / power10f(ex);
-  while (mant >= 10.0f) { mant /= 10.0f; ex++; }
-  while (mant < 1.0f) { mant *= 10.0f; ex--; }
+  else mant = (float)((double)a / std::pow(10.0, (double)ex));  // in double: 10^ex is inexact in float
+  // A finite float is within 10^-46 .. 10^39, so a few steps always reach [1, 10).
+  for (int k = 0; k < 100 && mant >= 10.0f; k++) { mant /= 10.0f; ex++; }
+  for (int k = 0; k < 100 && mant < 1.0f; k++) { mant *= 10.0f; ex--; }
   *m = x < 0 ? -mant : mant;
   *e = ex;
 }
@@ -155,10 +158,24 @@ char decimal_point() {
   return (lc && lc->decimal_point && lc->decimal_point[0]) ? lc->decimal_point[0] : '.';
 }
 
+// A value without digits (NA or NaN, an infinity) as "NA", "Inf" or "-Inf",
+// right-justified in the width; false for a finite value.
+template <typename R>
+bool put_special(Sink s, R x, long w) {
+  if (std::isfinite(x)) return false;
+  const char *t = std::isnan(x) ? "NA" : x < 0 ? "-Inf" : "Inf";
+  long len = (long)std::strlen(t);
+  for (long i = len; i < w; i++) s.put(' ');
+  for (long i = 0; i < len; i++) s.put(t[i]);
+  return true;
+}
+
 // Fixed notation; R is the precision of the rounding and the digit arithmetic.
 template <typename R>
 void put_fixed(Sink s, R x, long w, long d) {
+  if (put_special<R>(s, x, w)) return;
   R a = std::fabs(x) + (R)0.5 * (R)std::pow(10.0, (double)-d);
+  if (!std::isfinite(a)) a = std::fabs(x);  // a rounding term beyond the range adds nothing
   if (a > (R)1073741824.0) {
     long p = *s.pos + w;
     float m;
@@ -203,6 +220,7 @@ void put_fixed(Sink s, R x, long w, long d) {
 // Exponent notation, padded on the right to the width.
 template <typename R>
 void put_exponent(Sink s, R x, long w, long d) {
+  if (put_special<R>(s, x, w)) return;
   long start = *s.pos;
   float m;
   long e;
@@ -227,10 +245,17 @@ void put_real(Sink s, R x, long w, long d, long code) {
     ++*s.pos;
     w = 0;
   }
+  if (put_special<R>(s, x, w)) return;
   if (code == F_OMITTED) {
     long w0 = w;
     float xs = (float)x;
     choose_format(&xs, 1, &w, &d, &code);
+    if (std::fabs(xs) > 1e38f) {
+      // The chooser passes over values beyond 10^38; such a value is written
+      // in exponent notation with seven significant digits.
+      code = 1;
+      d = 6;
+    }
     if (w0 == 0) {
       if (code >= 0) {
         put_exponent<R>(s, x, w, d);

@@ -152,3 +152,39 @@ TEST(Encode, AxisEntryPointsAgreeOnSimpleValues) {
     EXPECT_STREQ(b[i], want[i]);
   }
 }
+
+// Every value ends: NA/NaN and the infinities are written as words, the
+// largest and smallest floats and doubles through the usual digits.
+TEST(Encode, EveryValueEnds) {
+  const float fmax = 3.4028235e38f, tiny = 1.4e-45f;
+  struct Case { char routine; float x; long w, d, code; const char *text; } cases[] = {
+      {'r', NAN, 0, 0, OMIT, "NA"},
+      {'r', INFINITY, 0, 0, OMIT, "Inf"},
+      {'r', -INFINITY, OMIT, 0, OMIT, ".-Inf"},
+      {'r', INFINITY, 6, 2, -1, "...Inf"},
+      {'r', NAN, 5, 2, 1, "...NA"},
+      {'f', INFINITY, 4, 1, 0, ".Inf"},
+      {'e', -INFINITY, 5, 1, 0, ".-Inf"},
+      {'r', fmax, 0, 0, OMIT, "3.402823e38"},
+      {'r', -fmax, 0, 0, OMIT, "-3.402823e38"},
+      {'r', tiny, 0, 0, OMIT, "1.401298e-45"},
+  };
+  for (auto &c : cases) {
+    fort_encode_clear();
+    f_int w = c.w, d = c.d, code = c.code;
+    if (c.routine == 'r') encr00_(&c.x, &w, &d, &code);
+    else if (c.routine == 'f') encf00_(&c.x, &w, &d);
+    else ence00_(&c.x, &w, &d, &code);
+    EXPECT_EQ(dots(buffer_text()), c.text) << c.routine << " " << c.x;
+  }
+  float m; f_int e;
+  float inf = INFINITY;
+  zpowrz_(&inf, &m, &e);
+  EXPECT_TRUE(std::isinf(m));
+  EXPECT_EQ(e, 0);
+  char text[256];
+  for (double x : {1.0 / 0.0, -1.0 / 0.0, std::nan(""), 1e308, -1.7976931348623157e308}) {
+    S_encode_axis_num(text, 256, 0, 0, OMIT, 1, x, 2);
+    EXPECT_LT(std::strlen(text), 20u) << x;
+  }
+}

@@ -71,8 +71,9 @@ TEST(SharedDatabase, GeneratedFileNamesOfTwoWriters) {
 }
 
 // A session killed while it committed an object leaves its temporary file;
-// the next store into the database removes the temporaries of processes
-// that have ended and leaves those of running ones.
+// the next session that opens the database removes the temporaries of
+// processes that have ended, even when it only reads, and leaves those of
+// running ones.
 TEST(SharedDatabase, StaleTemporariesOfEndedSessions) {
   fs::path d = scratch("stale");
   fs::create_directories(d / ".Data");
@@ -86,13 +87,12 @@ TEST(SharedDatabase, StaleTemporariesOfEndedSessions) {
   std::string live = std::string("___") + hex + "0";
   std::string dead_map = "___nonfile.tmp" + std::to_string(gone);
   for (const std::string &n : {dead, dead2, live, dead_map}) write_file(d / ".Data" / n, "half an object");
-  // reading alone changes nothing
   result r = run(d, "exists(\"x\")\n");
   EXPECT_EQ(r.out, "[1] FALSE\n");
-  EXPECT_TRUE(fs::exists(d / ".Data" / dead));
+  EXPECT_FALSE(fs::exists(d / ".Data" / dead));
+  EXPECT_TRUE(fs::exists(d / ".Data" / live));
   r = run(d, "x <- 1\n");
   EXPECT_EQ(r.out, "");
-  EXPECT_FALSE(fs::exists(d / ".Data" / dead));
   EXPECT_FALSE(fs::exists(d / ".Data" / dead2));
   EXPECT_FALSE(fs::exists(d / ".Data" / dead_map));
   EXPECT_TRUE(fs::exists(d / ".Data" / live));

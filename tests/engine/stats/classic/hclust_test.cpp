@@ -171,4 +171,92 @@ TEST(Hclust, RefusesWhatItCannotCluster) {
                s_unwind);
 }
 
+// The clustering as the algorithm states it, step by step: row minima over
+// higher active clusters, the marking of the minima a merge may change
+// (every row below e, and between e and l), the update routine, the
+// recomputation of the marked rows.  hcp_ must give the same history, the
+// same final dissimilarities and row minima, to the bit.
+struct Raw {
+  std::vector<f_int> lo, hi;
+  std::vector<float> h, d, rowmin;
+};
+
+Raw reference_hcp(std::vector<float> d, f_int n, hc_update rule) {
+  const float big = 1.0e38f;
+  auto at = [&](f_int i, f_int j) -> float & {
+    if (i > j) std::swap(i, j);
+    return d[(i - 1) * (2 * n - i - 2) / 2 + j - 2];
+  };
+  std::vector<float> size(n, 1.0f), rowmin(n, 0.0f);
+  auto newmin = [&](f_int k) {
+    float m = big;
+    for (f_int j = k + 1; j <= n; ++j)
+      if (size[j - 1] > 0.5f && at(k, j) < m) m = at(k, j);
+    return m;
+  };
+  Raw r;
+  for (f_int k = 1; k < n; ++k) rowmin[k - 1] = newmin(k);
+  for (f_int s = 1; s < n; ++s) {
+    f_int e = 1;
+    for (f_int k = 2; k < n; ++k)
+      if (rowmin[k - 1] < rowmin[e - 1]) e = k;
+    const float dmin = rowmin[e - 1];
+    f_int l = e + 1;
+    while (!(size[l - 1] > 0.5f && at(e, l) <= dmin)) ++l;
+    r.lo.push_back(e);
+    r.hi.push_back(l);
+    r.h.push_back(dmin);
+    for (f_int k = 1; k < e; ++k)
+      if (rowmin[k - 1] == at(k, l) || rowmin[k - 1] == at(k, e)) rowmin[k - 1] = big;
+    for (f_int k = e + 1; k < l; ++k)
+      if (rowmin[k - 1] == at(k, l) || rowmin[k - 1] > at(e, k)) rowmin[k - 1] = big;
+    f_int nn = n, ee = e, ll = l;
+    rule(d.data(), &nn, &ee, &ll, size.data());
+    if (s == n - 1) break;
+    size[e - 1] = 0.0f;
+    rowmin[e - 1] = big;
+    for (f_int k = 1; k < l; ++k)
+      if (size[k - 1] > 0.5f && rowmin[k - 1] == big) rowmin[k - 1] = newmin(k);
+    if (l < n) rowmin[l - 1] = newmin(l);
+  }
+  r.d = d;
+  r.rowmin = rowmin;
+  return r;
+}
+
+TEST(Hclust, SameHistoryAsStepByStep) {
+  std::vector<std::vector<float>> points;  // 2-d point sets: normal, a 7 x 7 grid, integers 0..3
+  unsigned seed = 67;
+  auto uniform = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<float>((seed >> 8) & 0xffff) / 65536.0f;
+  };
+  std::vector<float> a(120), b(98), c(120);
+  for (float &v : a) v = uniform() - uniform() + uniform();
+  for (int i = 0; i < 49; ++i) b[2 * i] = static_cast<float>(i % 7), b[2 * i + 1] = static_cast<float>(i / 7);
+  for (float &v : c) v = std::floor(4 * uniform());
+  for (const auto &x : {a, b, c}) {
+    const f_int n = static_cast<f_int>(x.size() / 2);
+    std::vector<float> d;
+    for (f_int i = 0; i < n; ++i)
+      for (f_int j = i + 1; j < n; ++j)
+        d.push_back(std::fabs(x[2 * i] - x[2 * j]) + std::fabs(x[2 * i + 1] - x[2 * j + 1]));
+    for (hc_update rule : {hcmmim_, hcmmam_, hcmavm_}) {
+      const Raw want = reference_hcp(d, n, rule);
+      Raw got{std::vector<f_int>(n - 1), std::vector<f_int>(n - 1), std::vector<float>(n - 1), d,
+              std::vector<float>(n)};
+      std::vector<float> size(n);
+      f_int nn = n, yes = 1;
+      hcp_(got.d.data(), &nn, &yes, rule, got.lo.data(), got.hi.data(), got.h.data(), size.data(),
+           got.rowmin.data());
+      got.rowmin.back() = want.rowmin.back();  // row n has no minimum
+      EXPECT_EQ(got.lo, want.lo) << n;
+      EXPECT_EQ(got.hi, want.hi) << n;
+      EXPECT_EQ(got.h, want.h) << n;
+      EXPECT_EQ(got.d, want.d) << n;
+      EXPECT_EQ(got.rowmin, want.rowmin) << n;
+    }
+  }
+}
+
 }  // namespace

@@ -1,0 +1,86 @@
+/*
+ * devfile.cpp — write checks and failed openings of the file devices.
+ */
+#include "graphics/drivers/devfile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "core/connections/newio.h"
+#include "core/evaluator/errors.h"
+
+namespace {
+int error_now() { return errno != 0 ? errno : EIO; }
+
+// The first failed write of each device stream, with the system's reason:
+// later writes and the stdio file only know that something failed.
+std::map<const S_newio_FILE *, int> first_error;
+
+ssize_t device_write(S_newio_FILE *s, const char *data, size_t n) {
+  errno = 0;
+  ssize_t r = S_newio_write_file(s, data, n);
+  if ((r < 0 || (size_t)r < n) && !first_error.count(s)) first_error[s] = error_now();
+  return r;
+}
+
+int recorded(S_newio_FILE *s) {
+  auto it = first_error.find(s);
+  return it == first_error.end() ? 0 : it->second;
+}
+
+FILE *stdio_under(S_newio_FILE *s) {
+  FILE *f = S_newio_plain_file(s);
+  if (!f && (s->flags & S_NEWIO_HAS_STDIO)) f = static_cast<FILE *>(s->user_data);
+  return f;
+}
+}  // namespace
+
+void gr_file_track(S_newio_FILE *s) {
+  if (s && s->write == S_newio_write_file) S_newio_set_funs(s, device_write, s->should_write, s->read);
+}
+
+int gr_file_flush(S_newio_FILE *s) {
+  if (!s) return 0;
+  errno = 0;
+  int err = 0;
+  if (S_newio_fflush(s) < 0) err = error_now();
+  if (int first = recorded(s)) err = first;
+  FILE *f = stdio_under(s);
+  if (f) {
+    errno = 0;
+    if (std::fflush(f) != 0 && !err) err = error_now();
+    if (std::ferror(f) && !err) err = EIO;
+  }
+  if ((s->flags & S_NEWIO_ERR) && !err) err = EIO;
+  return err;
+}
+
+int gr_file_close(S_newio_FILE *s, bool check_close) {
+  if (!s) return 0;
+  int err = gr_file_flush(s);
+  first_error.erase(s);
+  errno = 0;
+  int r = S_newio_fclose(s);
+  if (check_close && r != 0 && !err) err = error_now();
+  return err;
+}
+
+void gr_file_failed(const char *kind, const char *name, int err) {
+  S_error("Cannot write %s for %s output: %s (the file is incomplete)", name, kind, std::strerror(err));
+}
+
+void gr_file_warn(const char *kind, const char *name, int err) {
+  S_warning("Cannot write %s for %s output: %s (the file will be incomplete)", name, kind, std::strerror(err));
+}
+
+void gr_open_failed(gr_device *d) {
+  if (!d) return;
+  s_int n = d->number;
+  try {
+    S_shutdown_device(&n);
+  } catch (...) {
+    // The opener's own error is the one to report.
+  }
+}

@@ -1,0 +1,34 @@
+/*
+ * devfile.h — what the file devices share about their output: whether all
+ * of it reached the file, the close that says so, and the removal of a
+ * device whose opening failed after it was made.
+ *
+ * A device writes through the engine's stream layer, which may hold bytes
+ * in its own buffer and in the stdio file under it; a full disk shows only
+ * when those are passed on.  So a device flushes both at the end of each
+ * page and at the close and asks the stdio file whether any write failed.
+ */
+#ifndef VOREL_GRAPHICS_DRIVERS_DEVFILE_H
+#define VOREL_GRAPHICS_DRIVERS_DEVFILE_H
+
+#include "graphics/device/device.h"
+
+struct S_newio_FILE;
+
+/* Makes the stream of a file or command device remember why its first
+ * write failed. */
+void gr_file_track(S_newio_FILE *s);
+/* Passes every pending byte on to the file; 0, or the error number of the
+ * first failed write of the stream's life. */
+int gr_file_flush(S_newio_FILE *s);
+/* Flushes and closes the stream; 0, or the error number of a failed write
+ * or (with check_close, for files) of the close itself. */
+int gr_file_close(S_newio_FILE *s, bool check_close);
+/* The error of a file that could not be written whole. */
+[[noreturn]] void gr_file_failed(const char *kind, const char *name, int err);
+/* The same as a warning, for a write failure met at the end of a page. */
+void gr_file_warn(const char *kind, const char *name, int err);
+/* Removes the device just made by an opener that failed afterwards. */
+void gr_open_failed(gr_device *d);
+
+#endif
