@@ -131,7 +131,11 @@ int main() {
   work = t;
   env = "SHOME=" + (b / "shome").string() + " HOME=" + work + " ";
   make_files();
+  // the sessions' first round is not timed: its files come fresh from
+  // make_files, its program from the disk (a warm-up, as for both sides of
+  // the in-process rows)
   least base;
+  session("invisible(1)");
   for (int r = 0; r < kRounds; r++) base(session("invisible(1)"));
   // no top-level assignment: that would also store the result in .Data
   using bench::row_wanted;
@@ -161,13 +165,15 @@ int main() {
     read10(reads(10));
     np_later(reference("readBin", 3));
   }
-  least read_file, read_pipe, cat, cat_read_pipe;
-  for (int r = 0; r < kRounds && (row_wanted("readLines") || row_wanted("readLines_pipe")); r++) {
-    read_file(session("invisible(length(readLines(\"big.txt\")))"));
-    cat(reference("cat"));
+  least read_file, read_pipe, cat, cat_read_pipe, untimed;
+  for (int r = -1; r < kRounds && (row_wanted("readLines") || row_wanted("readLines_pipe")); r++) {
+    least &f = r < 0 ? untimed : read_file, &c = r < 0 ? untimed : cat;
+    f(session("invisible(length(readLines(\"big.txt\")))"));
+    c(reference("cat"));
     if (row_wanted("readLines_pipe")) {
-      read_pipe(session("invisible(length(readLines(pipe(\"cat big.txt\"))))"));
-      cat_read_pipe(reference("cat_read_pipe"));
+      least &p = r < 0 ? untimed : read_pipe, &cp = r < 0 ? untimed : cat_read_pipe;
+      p(session("invisible(length(readLines(pipe(\"cat big.txt\"))))"));
+      cp(reference("cat_read_pipe"));
     }
   }
   // 100 MB of lines made in a session and written twenty times by one
