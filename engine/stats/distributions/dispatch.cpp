@@ -428,10 +428,16 @@ void loop(double *res, long n, Vec x, Vec p1, Vec p2, int lower, int logp, s_eva
     // S_pnorm_ex's own steps for probabilities, without its per-element screens
     if (!any_na && !logp && p1.n == 1 && p2.n == 1 && x.n == n && p2.d[0] > 0) {
       const double a = p1.d[0], b = p2.d[0];
-      if (lower)
+      if (a == 0 && b == 1) {  // (x - 0) / 1 is x itself: no division
+        if (lower)
+          for (long i = 0; i < n; i++) res[i] = vdist::igauss(x.d[i]);
+        else
+          for (long i = 0; i < n; i++) res[i] = vdist::igauss(-x.d[i]);
+      } else if (lower) {
         for (long i = 0; i < n; i++) res[i] = vdist::igauss((x.d[i] - a) / b);
-      else
+      } else {
         for (long i = 0; i < n; i++) res[i] = vdist::igauss(-((x.d[i] - a) / b));
+      }
       return;
     }
   }

@@ -381,6 +381,15 @@ TEST_F(Dispatch, NormalProbabilitiesOfAVectorAreTheScalarOnes) {
       EXPECT_NEAR(up[i], upper_ref[i], 1e-13 * upper_ref[i]) << x[i];
     }
   }
+  // the standard normal, also at -0 and the smallest numbers
+  std::vector<double> z = x;
+  for (double t : {-0.0, 5e-324, -5e-324, 0.3}) z.push_back(t);
+  const auto slo = run(S_pfuns, 9, {num(z), num({0}), num({1})});
+  const auto sup = run(S_pfuns, 9, {num(z), num({0}), num({1}), F});
+  for (size_t i = 0; i < z.size(); i++) {
+    EXPECT_EQ(slo[i], S_pnorm_ex(1, 0, z[i], 0, 1)) << z[i];
+    EXPECT_EQ(sup[i], S_pnorm_ex(0, 0, z[i], 0, 1)) << z[i];
+  }
 }
 
 // Normal quantiles of a whole vector are the scalar quantile's, placed by
