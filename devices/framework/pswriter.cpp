@@ -524,6 +524,7 @@ int ps_init(const float *values, f_int n) {
   if (!onefile && !ps_par.append) dmstat_("Starting to make postscript file.");
   int fd = -1;
   const char *templ = PrGetOutputTempfilename();
+  cur.name.clear();
   if (p.output[0]) {
     cur.name = p.output;
   } else if (templ && std::strchr(templ, '#')) {
