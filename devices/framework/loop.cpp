@@ -253,7 +253,7 @@ void command() {
     case 'Q': {
       int64_t nmax = get_count(4, 2);
       if (!drawing_on) no_input_in_batch();
-      auto x = get_array<float>(nmax), y = get_array<float>(nmax);
+      std::vector<float> x((size_t)nmax + 1), y((size_t)nmax + 1);
       f_int count = 0, m = nmax;
       install();
       zrdpnz_(x.data(), y.data(), &count, &m);
