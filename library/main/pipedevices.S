@@ -66,7 +66,7 @@ tek4014 <- function(pause = 1)
 tek4010 <- function(pause = 1)
 	graphicsPipe(.device.program("tek4010dev"), as.single(pause))
 
-.device.text <- function(s) c(nchar(s), if(nchar(s)) as.numeric(charToRaw(s)) else numeric(0))
+.device.text <- function(s) c(nchar(s), if(nchar(s)) ichar(s) else numeric(0))
 
 # PostScript files: one file per page (ps.out.XXXXXXX unless file names one),
 # or every page in one file with onefile = T.  print = T hands each finished
@@ -81,13 +81,15 @@ ps.file <- function(file = "", paper = "letter", horizontal = T, width = 0, heig
 	options <- c(width, height, as.numeric(horizontal), as.numeric(print), pointsize, r,
 		.device.text(paper), .device.text(file))
 	dev <- graphicsPipe(.device.program("psfiledev"), options)
-	graphics.pipe.ps("Ap", as.character(prolog))
-	graphics.pipe.ps("f", as.character(fonts))
-	graphics.pipe.ps("cg", if(is.matrix(colors)) colors else matrix(colors, ncol = 1))
-	if(!is.null(region)) graphics.pipe.ps("r", as.single(region))
-	if(nchar(command)) graphics.pipe.ps("C", command)
-	if(nchar(title)) graphics.pipe.ps("t", title)
-	if(onefile) graphics.pipe.ps("lo", 1:1)
+	.C("S_send_ps_strings", as.character(prolog), length(prolog), "Ap")
+	.C("S_send_ps_strings", as.character(fonts), length(fonts), "f")
+	d <- dim(colors)
+	if(length(d) != 2) d <- c(length(colors), 1)
+	.C("S_send_ps_colors", as.single(colors), as.integer(d[1]), as.integer(d[2]), "cg")
+	if(!is.null(region)) .C("S_send_ps_floats", as.single(region), 4:4, "r")
+	if(nchar(command)) .C("S_send_ps_string", as.character(command), "C")
+	if(nchar(title)) .C("S_send_ps_string", as.character(title), "t")
+	if(onefile) .C("S_send_ps_int", 1:1, "lo")
 	invisible(dev)
 }
 
