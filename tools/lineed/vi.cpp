@@ -219,12 +219,11 @@ void VIgetline(int mode) {
   for (;;) {
     cur_mode = mode;
     if (eol() >= editb.e_llimit || editb.e_peol >= editb.e_llimit) {
-      // Full: a backslash before the newline asks the child for the rest.
-      if (eol() < 0 || t[eol()] != '\\') {
-        t[++eol()] = '\\';
-        t[eol() + 1] = '\0';
-        cur() = eol();
-      }
+      // Full: the line goes to the child as it stands, without a newline,
+      // and the next read edits the rest.  The child's terminal joins the
+      // pieces into one line, so a child that has no continuation lines
+      // of its own gets the line whole.
+      editb.e_addnl = 0;
       refresh(D_INPUT);
       return;
     }
@@ -363,6 +362,16 @@ int vi_read(int fd, char *buf, int n) {
       len--;
     }
   }
+  // A line longer than the room: the terminal hands over what fits and
+  // keeps the rest of the line, which it has whole (it hands over nothing
+  // before the line ends); an ESC that ended the read leaves nothing
+  // behind it unless more was typed.  The part goes to the child as it
+  // stands, and the next read takes the rest.
+  bool full = false;
+  if (!newline && !eofend && len == lim - 1) {
+    int waiting = 0;
+    full = ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0;
+  }
   if (newline) e_reset_prime();
 
   editb.e_inbuf = t;
@@ -432,7 +441,7 @@ int vi_read(int fd, char *buf, int n) {
     std::memcpy(buf, t, static_cast<size_t>(length));
     return length;
   };
-  if (newline || eofend) {
+  if (newline || eofend || full) {
     e_setcooked(fd);
     if (editb.e_ttyspeed == 2 && ctrlchars) {
       pr_prompt();

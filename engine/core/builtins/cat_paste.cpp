@@ -208,7 +208,7 @@ s_object *S_cat(s_object *, s_object *args, s_evaluator *ev) {
     }
     if (filling || sep_newline) put("\n", out);
   }
-  if (!is_clip_stream(out)) S_newio_fflush(out);
+  if (!is_clip_stream(out)) ok_flush(out, ev);  // a failed write is reported, not dropped
   if (cur_con_close) {
     del_error(cat_error, ev);
     S_newio_fclose(out);

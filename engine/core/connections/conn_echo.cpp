@@ -19,8 +19,16 @@
  * wherever it comes, therefore delivers everything written so far, and
  * no byte is lost however much is written between flushes.  Should the
  * fifo itself fail, the bytes go to the two destinations directly.
+ *
+ * Should the echo connection fail (the reader of a pipe gone, a full
+ * device), echoing through it stops at once, so no more bytes are lost
+ * into it and no more broken-pipe signals come, and the failure is
+ * reported once, as an error: when output next passes through its fifo
+ * (not while a line is read or the echoing changes), or at the next
+ * guarded flush of the output or message stream.
  */
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +43,7 @@
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
 #include "core/evaluator/options.h"
+#include "core/evaluator/signals.h"
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
 #include "core/memory/coerce.h"
@@ -59,6 +68,19 @@ size_t separator_room = 0;          // bytes allocated for echo_separator
 bool fifos_serving = false;         // the fifos are the output and message streams now
 int passing_on[3] = {0, 0, 0};      // a fifo is being emptied (per stream index)
 
+// The failure of the echo connection not yet reported: the system's error
+// number (0: none) and the connection's class and description.
+int echo_lost = 0;
+std::string echo_lost_class, echo_lost_desc;
+int report_held = 0;  // the report waits (reading a line, switching or ending the echo)
+
+struct hold_report {
+  hold_report() { report_held++; }
+  ~hold_report() { report_held--; }
+  hold_report(const hold_report &) = delete;
+  hold_report &operator=(const hold_report &) = delete;
+};
+
 bool pseudo(S_newio_FILE *s) {
   intptr_t v = reinterpret_cast<intptr_t>(s);
   return v == CLIPBOARD_RFILE || v == CLIPBOARD_WFILE;
@@ -79,13 +101,33 @@ void write_fd(int fd, const char *data, size_t n) {
   }
 }
 
+// A write to the echo stream failed: echoing through the connection stops
+// here and the failure waits to be reported.  A write to a pipe without
+// a reader also raised the broken-pipe signal, which the report replaces.
+void echo_failed(S_newio_FILE *echo, int err) {
+  if (!echo_con || echo != echo_con->wfile) return;  // the input echo on the output stream
+  int lost = S_newio_take_write_failure(echo);
+  if (lost) err = lost;
+  if (!err) err = EIO;
+  if (!echo_lost) {
+    echo_lost = err;
+    echo_lost_class = con_class_name(echo_con);
+    echo_lost_desc = echo_con->description ? echo_con->description : "";
+  }
+  echo_stdout = echo_stderr = nullptr;
+  if (err == EPIPE) drop_pending_signal(SIGPIPE);
+}
+
 // Hands n bytes to the two destinations of stream which: the echo stream
 // (when echoing) and the stream the sink stack has in effect.
 void deliver(long which, const char *data, size_t n, s_evaluator *ev) {
   if (n == 0) return;
   S_newio_FILE *echo = echo_of(which);
   S_newio_FILE *dest = sink_destination(which, ev);
-  if (echo && echo != dest) S_newio_fwrite(data, 1, n, echo);
+  if (echo && echo != dest) {
+    errno = 0;
+    if (S_newio_fwrite(data, 1, n, echo) < n) echo_failed(echo, errno);
+  }
   if (dest) S_newio_fwrite(data, 1, n, dest);
   else write_fd(static_cast<int>(which), data, n);
 }
@@ -93,7 +135,7 @@ void deliver(long which, const char *data, size_t n, s_evaluator *ev) {
 void flush_destinations(long which, s_evaluator *ev) {
   S_newio_FILE *echo = echo_of(which);
   S_newio_FILE *dest = sink_destination(which, ev);
-  if (echo) S_newio_fflush(echo);
+  if (echo && S_newio_fflush(echo) != 0) echo_failed(echo, errno);
   if (dest && dest != echo) S_newio_fflush(dest);
 }
 
@@ -156,6 +198,8 @@ ssize_t fifo_write(S_newio_FILE *stream, const char *data, size_t n) {
     deliver(which, data + done, n - done, ev);
     flush_destinations(which, ev);
   }
+  // output, not a message (whose text may be an error's being printed)
+  if (echo_lost && which == 1 && !report_held && !passing_on[1]) echo_report_failure(ev);
   return static_cast<ssize_t>(n);
 }
 
@@ -291,6 +335,7 @@ void echo_to_input(s_evaluator *) {
 
 void echo_input_line(const char *line, S_newio_FILE *from, s_evaluator *ev) {
   if (!line || !from || !ev || !ev->_S_options || !ev->_S_options->echo_on || !echo_stderr) return;
+  hold_report hold;
   S_newio_FILE *in = ev->_S_stdin ? ev->_S_stdin : S_newio_stdin;
   if (pseudo(from) || !in || pseudo(in)) return;
   int fd = S_newio_fileno(from);
@@ -299,12 +344,34 @@ void echo_input_line(const char *line, S_newio_FILE *from, s_evaluator *ev) {
   stdout_flush(ev);
   stderr_flush(ev);
   echo_to_input(ev);
-  S_newio_fputs(line, echo_stderr);
-  ok_flush(echo_stderr, ev);
+  S_newio_FILE *echo = echo_stderr;
+  if (!echo) return;
+  // a failure is reported by the next flush, not here, where it would cost the line read
+  if (S_newio_fputs(line, echo) < 0 || S_newio_fflush(echo) != 0) {
+    echo_failed(echo, errno);
+    return;
+  }
+  if (!echo_con || echo != echo_con->wfile) ok_flush(echo, ev);
+}
+
+void echo_report_failure(s_evaluator *ev) {
+  if (!echo_lost) return;
+  int e = echo_lost;
+  std::string cls = echo_lost_class, desc = echo_lost_desc;
+  echo_lost = 0;
+  // echoing through the dead connection ends as when it is closed (the
+  // option stays: input is echoed on the output)
+  if (echo_con) {
+    unroute(ev);
+    forget_echo_con(true, ev);
+    if (ev->_S_options && ev->_S_options->echo_on) echo_stderr = ev->_S_stdout;
+  }
+  S_error("%s on %s connection \"%s\": %s", "string output", cls.c_str(), desc.c_str(), std::strerror(e));
 }
 
 void echo_forget_connection(s_connection *con, long dirs, s_evaluator *ev) {
   if (!con) return;
+  hold_report hold;
   if (is_echo_fifo(con)) {
     // the fifos are the standard output and message streams while echoing
     S_error("Can't close %s", con->wfile == stderr_fifo ? "standard error" : "standard output");
@@ -329,6 +396,7 @@ void echo_forget_connection(s_connection *con, long dirs, s_evaluator *ev) {
 
 void echo_cleanup(s_evaluator *ev) {
   if (!ev) return;
+  hold_report hold;
   if (fifos_serving) {
     stdout_flush(ev);
     stderr_flush(ev);
@@ -341,6 +409,13 @@ void echo_cleanup(s_evaluator *ev) {
 
 s_object *make_echo_connection(s_object *obj, s_object *separator) {
   s_evaluator *ev = S_evaluator;
+  hold_report hold;
+  if (echo_lost) {
+    // the echoing that failed is being changed anyway: the failure is told as a warning
+    S_warning("%s on %s connection \"%s\": %s", "string output", echo_lost_class.c_str(), echo_lost_desc.c_str(),
+              std::strerror(echo_lost));
+    echo_lost = 0;
+  }
   int on = ev->_S_options->echo_on != 0;
   if (obj) {
     connections_ready(ev);

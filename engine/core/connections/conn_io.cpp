@@ -199,7 +199,15 @@ void ok_flush(S_newio_FILE *stream, s_evaluator *ev) {
   // bytes go on to their destinations
   long which = ev && stream == ev->_S_stdout ? 1 : ev && stream == ev->_S_stderr ? 2 : 0;
   int r = which ? echo_stream_flush(which, ev) : S_newio_fflush(stream);
-  if (r != 0) io_err("flushing buffer", stream, ev);
+  int e = errno;
+  if (which) echo_report_failure(ev);
+  // a write that failed before this flush lost bytes too, even when the
+  // flush itself found nothing left to write
+  int lost = S_newio_take_write_failure(stream);
+  if (r != 0 || lost) {
+    errno = lost ? lost : e;
+    io_err("flushing buffer", stream, ev);
+  }
 }
 
 int ok_eof(S_newio_FILE *stream) {

@@ -560,8 +560,11 @@ void ok_close(S_newio_FILE *stream, int quiet, s_evaluator *ev) {
     S_error("internal error: bad file open code (overwritten?): %d", s_cur_open_files[fd]);
   }
   S_newio_FILE *err = ev && ev->_S_stderr ? ev->_S_stderr : S_newio_stderr;
-  if (S_newio_fflush(stream) != 0) {
-    int e = errno;
+  int flushed = S_newio_fflush(stream);
+  int e = errno;
+  int lost = S_newio_take_write_failure(stream);  // bytes lost by an earlier write
+  if (flushed != 0 || lost) {
+    if (lost) e = lost;
     S_newio_fprintf(err, "Could not flush to a file (fileno->%d, errno=%d, strerror->%s)\n", fd, e, std::strerror(e));
     S_newio_fflush(err);
   }

@@ -289,6 +289,9 @@ int echo_stream_flush(long which, s_evaluator *ev);
 /* Echoes a line read from `from` when echo is on and the stream reads the
  * evaluator's standard input: the separator, then the line. */
 void echo_input_line(const char *line, S_newio_FILE *from, s_evaluator *ev);
+/* When a write to the echo connection failed (echoing through it stopped
+ * then), ends the echoing through it and raises the error, once. */
+void echo_report_failure(s_evaluator *ev);
 /* A connection being closed (directions dirs) stops being the echo
  * connection; closing an echo fifo is refused. */
 void echo_forget_connection(s_connection *con, long dirs, s_evaluator *ev);

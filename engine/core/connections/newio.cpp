@@ -71,6 +71,34 @@ void add_counts(S_newio_FILE *stream, const char *bytes, size_t n, size_t eols) 
   stream->n_bytes_since_eol = n - static_cast<size_t>(last - bytes) - 1;
 }
 
+// Failed writes not yet reported, with the system's error number of the
+// first: a later write that succeeds must not hide bytes already lost, so
+// the failure stays until the connection layer takes it (to report it) or
+// the stream is closed.  Few streams fail at once; when more do, the
+// oldest record gives way.
+struct write_failure {
+  S_newio_FILE *stream;
+  int err;
+};
+write_failure failures[8];
+unsigned next_failure = 0;
+
+void note_write_failure(S_newio_FILE *stream, int err) {
+  for (write_failure &f : failures)
+    if (f.stream == stream) return;  // the first failure is the one reported
+  for (write_failure &f : failures)
+    if (!f.stream) {
+      f = {stream, err ? err : EIO};
+      return;
+    }
+  failures[next_failure++ % 8] = {stream, err ? err : EIO};
+}
+
+void forget_write_failure(S_newio_FILE *stream) {
+  for (write_failure &f : failures)
+    if (f.stream == stream) f = {nullptr, 0};
+}
+
 size_t pending(S_newio_FILE *stream) {
   return stream->buf ? static_cast<size_t>(stream->bufp - stream->buf) : 0;
 }
@@ -318,11 +346,14 @@ int S_newio_fflush(S_newio_FILE *stream) {
   stream->buf = stream->bufp = nullptr;
   stream->nalloc = 0;
   S_newio_write_t w = stream->write ? stream->write : S_newio_write_console;
+  errno = 0;
   ssize_t r = w(stream, data, n);
   if (n != 0 && r > 0)
     S_newio_count_bytes_and_eols(stream, data, static_cast<size_t>(r) < n ? static_cast<size_t>(r) : n);
-  if (r < 0) return -1;
-  if (static_cast<size_t>(r) < n) return -1;  // a short write is a failed write
+  if (r < 0 || static_cast<size_t>(r) < n) {  // a short write is a failed write
+    note_write_failure(stream, errno);
+    return -1;
+  }
   return 0;
 }
 
@@ -340,6 +371,7 @@ constexpr size_t kUncounted = SIZE_MAX;
     return S_newio_fwrite(data, 1, n, stream);
   if (stream->buf != nullptr && stream->bufp > stream->buf && S_newio_fflush(stream) < 0) return 0;
   size_t written = fwrite(data, 1, n, f);
+  if (written < n) note_write_failure(stream, errno);
   S_newio_seteflags(stream, written == n);
   if (written == n && eols != kUncounted) add_counts(stream, data, n, eols);
   else if (written > 0) S_newio_count_bytes_and_eols(stream, data, written);
@@ -574,9 +606,11 @@ ssize_t S_newio_write_file(S_newio_FILE *stream, const char *data, size_t n) {
       written += w;
     }
   }
+  if (written < n) note_write_failure(stream, errno);
   S_newio_seteflags(stream, written == n);
   ssize_t result = static_cast<ssize_t>(written);
   if (fflush(f) != 0) {
+    note_write_failure(stream, errno);
     stream->flags |= S_NEWIO_ERR;
     result = -1;
   }
@@ -869,6 +903,17 @@ int S_newio_fileno(S_newio_FILE *stream) {
   return f ? fileno(f) : -1;
 }
 
+int S_newio_take_write_failure(S_newio_FILE *stream) {
+  if (stream == nullptr) return 0;
+  for (write_failure &f : failures)
+    if (f.stream == stream) {
+      int e = f.err;
+      f = {nullptr, 0};
+      return e;
+    }
+  return 0;
+}
+
 void S_newio_clearerr(S_newio_FILE *stream) {
   if (stream == nullptr) return;
   FILE *f = stdio_of(stream);
@@ -880,6 +925,7 @@ int S_newio_fclose(S_newio_FILE *stream) {
   if (stream == nullptr) return -1;
   S_newio_fflush(stream);
   int r = stream->close ? stream->close(stream) : 0;
+  forget_write_failure(stream);
   if (stream->nalloc != 0 && stream->buf != nullptr) free(stream->buf);
   stream->buf = stream->bufp = nullptr;
   stream->nalloc = 0;

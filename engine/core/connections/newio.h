@@ -140,6 +140,10 @@ S_EXPORT int S_newio_fgetpos(S_newio_FILE *stream, fpos_t *pos);
 S_EXPORT int S_newio_fsetpos(S_newio_FILE *stream, const fpos_t *pos);
 S_EXPORT int S_newio_fileno(S_newio_FILE *stream);
 S_EXPORT void S_newio_clearerr(S_newio_FILE *stream);
+/* The system's error number of the first write to the stream that failed
+ * since the last call (bytes lost, whatever was written after them), 0
+ * when none did; the failure is forgotten. */
+S_EXPORT int S_newio_take_write_failure(S_newio_FILE *stream);
 S_EXPORT int S_newio_fclose(S_newio_FILE *stream);
 S_EXPORT void S_newio_set_flush_cr_flag(S_newio_FILE *stream, int on);
 S_EXPORT int S_newio_get_flush_cr_flag(S_newio_FILE *stream);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/connections/connection.h"
 #include "core/connections/newio.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/frames.h"
@@ -29,7 +30,7 @@ namespace {
 void out(const std::string &s) {
   S_newio_initialize();
   S_newio_fwrite(s.data(), 1, s.size(), S_newio_stdout);
-  S_newio_fflush(S_newio_stdout);
+  ok_flush(S_newio_stdout, S_evaluator);  // bytes lost (a full device, a sink's) are reported
 }
 
 s_object *component(s_object *x, const char *name) {
@@ -178,7 +179,7 @@ void print_value(s_object *x, const std::string &tag, bool quote, s_evaluator *e
   }
   S_newio_initialize();
   deparse(x, S_newio_stdout, ev);
-  S_newio_fflush(S_newio_stdout);
+  ok_flush(S_newio_stdout, ev);
 }
 
 }  // namespace

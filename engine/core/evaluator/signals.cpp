@@ -16,6 +16,17 @@
  * passes the signal frame and the library's frames (built with unwind
  * tables) as an error raised by the library would.
  *
+ * The engine's statistical routines reached through .C and .Fortran have no
+ * safe points either.  The third interrupt unwinds from them too, when the
+ * interrupted instruction and every frame up to the trampoline that called
+ * the routine lie in their code (so no frame of the allocator, the C
+ * library or the evaluator is cut short) and each frame with clean-ups is
+ * stopped inside a range its unwinding table covers (else the C++ runtime
+ * would end the process).  The unwinding then runs those clean-ups, which
+ * give back the routines' vectors, and the evaluator releases the frames
+ * that hold their other storage.  When the walk finds anything else the
+ * interrupt waits for the next one, as it does outside any routine.
+ *
  * The stack probe compares the stack pointer with the bounds of the
  * thread's stack (pthread_getattr_np) instead of provoking a fault, so no
  * process-wide SIGSEGV handler is ever swapped (an in-process Java VM
@@ -24,9 +35,11 @@
 #include "core/evaluator/signals.h"
 
 #include <pthread.h>
+#include <setjmp.h>
 #include <signal.h>
 #include <ucontext.h>
 #include <unistd.h>
+#include <unwind.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -169,6 +182,131 @@ const s_foreign_span *s_foreign_span_swap(const s_foreign_span *span) {
 }
 
 namespace {
+// Reads a value of a call-site table in one of the encodings the compiler
+// uses there (no address adjustment); false for any other encoding.
+bool read_encoded(const uint8_t *&p, uint8_t enc, uintptr_t &value) {
+  if (enc & 0x70) return false;
+  switch (enc & 0x0f) {
+    case 0x01:
+    case 0x09: {  // (s)uleb128: call-site offsets are never negative
+      uintptr_t v = 0;
+      int shift = 0;
+      uint8_t b;
+      do {
+        b = *p++;
+        if (shift < 64) v |= static_cast<uintptr_t>(b & 0x7f) << shift;
+        shift += 7;
+      } while (b & 0x80);
+      value = v;
+      return true;
+    }
+    case 0x02:
+    case 0x0a: {
+      uint16_t v;
+      std::memcpy(&v, p, 2);
+      p += 2;
+      value = v;
+      return true;
+    }
+    case 0x03:
+    case 0x0b: {
+      uint32_t v;
+      std::memcpy(&v, p, 4);
+      p += 4;
+      value = v;
+      return true;
+    }
+    case 0x00:
+    case 0x04:
+    case 0x0c: {
+      uint64_t v;
+      std::memcpy(&v, p, 8);
+      p += 8;
+      value = v;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether the unwinding table of a function (its language-specific data)
+// has an entry for the instruction at offset `at` from its start: only
+// then can an exception pass the frame without ending the process.
+bool table_covers(const uint8_t *lsda, uintptr_t at) {
+  const uint8_t *p = lsda;
+  uintptr_t skip;
+  if (*p++ != 0xff) return false;  // a landing-pad base of its own: not what the compiler writes
+  uint8_t ttype = *p++;
+  if (ttype != 0xff && !read_encoded(p, 0x01, skip)) return false;
+  uint8_t enc = *p++;
+  uintptr_t length;
+  if (!read_encoded(p, 0x01, length)) return false;
+  const uint8_t *end = p + length;
+  while (p < end) {
+    uintptr_t start, len, pad, action;
+    if (!read_encoded(p, enc, start) || !read_encoded(p, enc, len) || !read_encoded(p, enc, pad) ||
+        !read_encoded(p, 0x01, action))
+      return false;
+    if (at < start) return false;  // the entries are sorted
+    if (at < start + len) return true;
+  }
+  return false;
+}
+
+// The walk of the frames of an interrupted statistical routine.
+struct routine_walk {
+  const s_foreign_span *span;
+  uintptr_t pc;        // the interrupted instruction
+  bool in_routine;     // past the handler's own frames
+  bool ok;             // reached the trampoline with every frame in the routines' code
+  bool covered;        // and every frame with clean-ups stopped where they can run
+  int frames;
+};
+
+_Unwind_Reason_Code walk_frame(struct _Unwind_Context *ctx, void *data) {
+  auto *w = static_cast<routine_walk *>(data);
+  int before = 0;
+  uintptr_t ip = _Unwind_GetIPInfo(ctx, &before);
+  if (!w->in_routine) {
+    if (!before) return ++w->frames < 16 ? _URC_NO_REASON : _URC_NORMAL_STOP;  // the handler's frames
+    if (ip != w->pc) return _URC_NORMAL_STOP;                                   // not the frame it stopped
+    w->in_routine = true;
+  }
+  uintptr_t func = _Unwind_GetRegionStart(ctx);
+  if (func == w->span->entry) {
+    w->ok = w->frames > 0;
+    return _URC_NORMAL_STOP;
+  }
+  if (!before) ip--;  // a return address: the call lies just before it
+  if (ip < w->span->low || ip >= w->span->high || ++w->frames > 4096) return _URC_NORMAL_STOP;
+  auto lsda = reinterpret_cast<const uint8_t *>(_Unwind_GetLanguageSpecificData(ctx));
+  if (lsda && !table_covers(lsda, ip - func)) w->covered = false;
+  return _URC_NO_REASON;
+}
+
+// How an interrupt at pc may leave the statistical routine running: 0 not
+// now, 1 by unwinding its frames, 2 by going back to the trampoline at
+// once (a frame the unwinder cannot pass: a call the compiler knew could
+// not throw).  Going back skips the clean-ups of the routine's own frames,
+// so the heap blocks of their vectors are not given back; the storage the
+// routine took from the evaluator's frames is released all the same.
+int routine_exit(const s_foreign_span *span, uintptr_t pc) {
+  routine_walk w{span, pc, false, false, true, 0};
+  _Unwind_Backtrace(walk_frame, &w);
+  if (!w.ok) return 0;
+  return w.covered ? 1 : span->jump ? 2 : 0;
+}
+
+// The bounds of the statistical routines' code (empty when the link did
+// not keep them in order around the rest of the engine).
+s_foreign_span engine_routines() {
+  auto low = reinterpret_cast<uintptr_t>(&s_stats_code_start);
+  auto high = reinterpret_cast<uintptr_t>(&s_stats_code_end);
+  auto core = reinterpret_cast<uintptr_t>(&process_signal);
+  if (low >= high || (core >= low && core < high)) return {0, 0, 0, nullptr};
+  return {low, high, 1, nullptr};
+}
+
 void catchall_at(int sig, siginfo_t *, void *context) {
   int before = pending_count;
   catchall(sig);
@@ -178,16 +316,25 @@ void catchall_at(int sig, siginfo_t *, void *context) {
   if (!span || !context) return;
   uintptr_t pc = static_cast<uintptr_t>(static_cast<ucontext_t *>(context)->uc_mcontext.gregs[REG_RIP]);
   if (pc < span->low || pc >= span->high) return;
+  int exit = span->entry ? routine_exit(span, pc) : 1;
+  if (exit == 0) return;
   // Leaving the handler by unwinding does not restore the signal mask.
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, sig);
   pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  if (exit == 2) longjmp(*span->jump, 1);  // the trampoline then raises the interrupt
   process_signal();
 }
 }  // namespace
 
 void S_set_sigint_catchall(void) { install(SIGINT); }
+
+const s_foreign_span *s_engine_routine_span(const void *f) {
+  static const s_foreign_span routines = engine_routines();
+  auto a = reinterpret_cast<uintptr_t>(f);
+  return a >= routines.low && a < routines.high ? &routines : nullptr;
+}
 
 void set_client_signal(int sig) {
   if (sig >= 1 && sig < 20) S_sig_pars[sig].action = 3;
@@ -211,6 +358,14 @@ int is_nPending_enabled(void) { return nPending_enabled; }
 void send_self(int sig) {
   if (sig >= 2 && sig <= 19) kill(getpid(), sig);
   else catchall(sig);
+}
+
+void drop_pending_signal(int sig) {
+  if (SignalPending != sig) return;
+  SignalPending = 0;
+  pending_signal = 0;
+  pending_count = 0;
+  nPending = 0;
 }
 
 void process_signal(void) {

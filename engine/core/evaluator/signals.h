@@ -9,6 +9,8 @@
 #ifndef VOREL_CORE_EVALUATOR_SIGNALS_H
 #define VOREL_CORE_EVALUATOR_SIGNALS_H
 
+#include <setjmp.h>
+
 #include "core/s_types.h"
 
 #ifdef __cplusplus
@@ -40,6 +42,8 @@ S_EXPORT void S_get_signal_pending(s_int *value);
 S_EXPORT void S_get_signal_pending_count_enabled(s_int *value);
 S_EXPORT int is_nPending_enabled(void);
 S_EXPORT void send_self(int sig);
+/* Forgets sig when it is the signal pending (a failure reported otherwise). */
+S_EXPORT void drop_pending_signal(int sig);
 S_EXPORT int stack_probe_ok(void);
 S_EXPORT void stack_probe_do_stop(const char *name);
 S_EXPORT void S_set_use_stack_probe_flag(s_int *value);
@@ -52,10 +56,26 @@ S_EXPORT void S_get_stack_probe_limits(double *values);
  * interrupted instruction lies in [low, high) and the interrupt is the third
  * one not yet processed, the handler unwinds at once (the library's code
  * has no safe points of its own).  Set around each call of a loaded
- * routine; the previous span comes back when the call ends or unwinds. */
+ * routine; the previous span comes back when the call ends or unwinds.
+ *
+ * The engine's own statistical routines are unwound from the same way, but
+ * only after the handler has walked their frames: every frame from the
+ * interrupted one up to the trampoline function `entry` (the one that
+ * called the routine) must lie in [low, high), and a frame whose function
+ * has clean-ups (its vectors) must be stopped where the unwinder can run
+ * them, or else the handler jumps back to `jump`, set by the trampoline
+ * function's caller, which raises the interrupt there; otherwise the
+ * interrupt waits for the next one.  `entry` is 0 for a loaded library,
+ * whose frames are not walked. */
 struct s_foreign_span {
   uintptr_t low, high;
+  uintptr_t entry;
+  jmp_buf *jump;
 };
+/* The span of the engine's statistical routines when f is one of them, else null. */
+S_EXPORT const s_foreign_span *s_engine_routine_span(const void *f);
+extern "C" void s_stats_code_start(void);
+extern "C" void s_stats_code_end(void);
 S_EXPORT const s_foreign_span *s_foreign_span_swap(const s_foreign_span *span);
 
 /* The stack address at and below which an evaluation must look closer

@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "core/evaluator/errors.h"
+#include "core/evaluator/hooks.h"
 #include "core/evaluator/signals.h"
 #include "core/interface/loader.h"
 #include "core/interface/registry.h"
@@ -35,7 +36,9 @@ using caller = long (*)(void *, const long *);
 template <size_t... I>
 long call_with(void *f, const long *w, std::index_sequence<I...>) {
   using fn = long (*)(decltype((void)I, 0L)...);
-  return reinterpret_cast<fn>(f)(w[I]...);
+  long r = reinterpret_cast<fn>(f)(w[I]...);
+  __asm__ volatile("" : "+r"(r));  // no tail call: the interrupt handler finds this frame above the routine's
+  return r;
 }
 
 template <size_t N>
@@ -57,9 +60,9 @@ void *find(const char *symbol, s_evaluator *ev) {
   return f;
 }
 
-// The executable segment of a loaded library that holds address f; an
-// empty span for the engine's own routines (and the program's), which the
-// interrupt handler must never unwind from.
+// The executable segment of a loaded library that holds address f; for the
+// engine's own routines (and the program's) an empty span, except for the
+// statistical routines, whose frames the interrupt handler walks first.
 struct segment_search {
   uintptr_t f;
   s_foreign_span span;
@@ -72,7 +75,7 @@ int find_segment(struct dl_phdr_info *info, size_t, void *data) {
     if (ph.p_type != PT_LOAD || !(ph.p_flags & PF_X)) continue;
     uintptr_t lo = info->dlpi_addr + ph.p_vaddr, hi = lo + ph.p_memsz;
     if (s->f >= lo && s->f < hi) {
-      s->span = {lo, hi};
+      s->span = {lo, hi, 0, nullptr};
       return 1;
     }
   }
@@ -124,11 +127,12 @@ const s_foreign_span *span_of(void *f) {
   }
   Dl_info theirs{};
   if (!dladdr(f, &theirs)) return nullptr;
-  segment_search s{reinterpret_cast<uintptr_t>(f), {0, 0}};
+  segment_search s{reinterpret_cast<uintptr_t>(f), {0, 0, 0, nullptr}};
   Dl_info mine{};
   bool own = !dladdr(reinterpret_cast<void *>(&span_of), &mine) || theirs.dli_fbase == mine.dli_fbase ||
              !theirs.dli_fname || !theirs.dli_fname[0];
   if (!own) dl_iterate_phdr(find_segment, &s);
+  else if (const s_foreign_span *engine = s_engine_routine_span(f)) s.span = *engine;
   known_span &kept = known[f] = {now.subs, s.span};
   last_f = f;
   last = &kept;
@@ -165,13 +169,34 @@ struct running_span {
   running_span &operator=(const running_span &) = delete;
 };
 
+// Calls one of the engine's statistical routines.  When the interrupt
+// handler cannot unwind the routine's frames it comes back here, and the
+// interrupt is raised from this frame.
+__attribute__((noinline)) long call_walked(void *f, const long *words, long count, const s_foreign_span *span) {
+  s_foreign_span walked = *span;
+  walked.entry = reinterpret_cast<uintptr_t>(call_forms[(size_t)count]);
+  jmp_buf back;
+  walked.jump = &back;
+  running_span running(&walked);
+  if (setjmp(back) != 0) {
+    process_signal();       // unwinds as an interrupt
+    S_error("Interrupt");   // (never reached: the routine is not run again)
+  }
+  return call_forms[(size_t)count](f, words);
+}
+
 long call(void *f, const char *symbol, const long *words, long count, bool registered, s_evaluator *ev) {
   if (count > MAX_DYNAMIC_ARGS || count < 0)
     S_error_ev(ev, "Sorry, no more than 128 arguments allowed in dynamic call");
   long r;
   {
-    running_span running(registered ? span_of_registered(f) : span_of(f));
-    r = call_forms[(size_t)count](f, words);
+    const s_foreign_span *span = registered ? span_of_registered(f) : span_of(f);
+    if (span && span->entry) {
+      r = call_walked(f, words, count, span);
+    } else {
+      running_span running(span);
+      r = call_forms[(size_t)count](f, words);
+    }
   }
   if (reset_floating_point_control_word_after_C_call != 0 && S_init_floating_point) {
     if (S_init_floating_point() == 1 && reset_floating_point_control_word_after_C_call > 1)

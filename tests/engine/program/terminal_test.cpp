@@ -232,3 +232,39 @@ TEST(Terminal, WarningsListedOnRequest) {
   (void)rc;
   fs::remove_all(wd);
 }
+
+// A compiled routine of the engine reached through .C runs long on sound
+// input (an exact Cox likelihood over every way 30 tied deaths can fall
+// among 60 at risk, about 10^17 subsets): the third quick Ctrl-C stops it,
+// and the session goes on.
+TEST(Terminal, ThirdInterruptStopsAnEngineRoutine) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  std::string s = "vorel_routine_" + std::to_string(getpid());
+  fs::path wd = fs::temp_directory_path() / s;
+  fs::create_directories(wd);
+  std::string b = build_dir().string();
+  // exec: the engine is the pane's process, so ending the session ends it
+  // even should the routine never stop
+  std::string cmd = tmux(s) + "new-session -d -s " + s + " -x 200 -y 30 \"cd " + wd.string() + " && SHOME=" + b +
+                    "/shome HOME=" + wd.string() + " exec " + b + "/Vorel\"";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_TRUE(wait_for(s, ">"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  keys(s, "'n <- 60; i <- as.integer; d <- i(rep(1:0, c(30, 30))); st <- i(rep(0:1, c(n - 1, 1)))' Enter");
+  keys(s, "'{cat(\"go\", \"ing\\n\", sep = \"\"); .C(\"S_agexact\", i(1), i(n), i(1), double(n), rep(1, n), d, "
+          "as.double(1:n), double(n), st, 0, 0, 0, 0, double(2), i(0), double(200), i(0), 1e-9, 1e-9, 0)}' Enter");
+  EXPECT_TRUE(wait_for(s, "\ngoing\n")) << capture(s);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (int k = 0; k < 3; k++) {
+    keys(s, "C-c");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  EXPECT_TRUE(wait_for(s, "^C^C^CInterrupt\n>")) << capture(s);
+  keys(s, "'sum(1:10)' Enter");
+  EXPECT_TRUE(wait_for(s, "[1] 55\n>")) << capture(s);
+  keys(s, "'q()' Enter");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  int rc = std::system((tmux(s) + "kill-session -t " + s + " 2>/dev/null").c_str());
+  (void)rc;
+  fs::remove_all(wd);
+}

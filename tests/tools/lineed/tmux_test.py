@@ -1,6 +1,7 @@
 """lineed under tmux, as a user at a shell uses it: suspend and resume with
-C-z and fg, window resizing, and the engine Vorel under lineed (history
-across sessions, interrupts, q())."""
+C-z and fg (by hand, through scripts/vorel and through make run), window
+resizing, and the engine Vorel under lineed (history across sessions,
+interrupts, q())."""
 import os
 import shutil
 import subprocess
@@ -112,11 +113,50 @@ def test_engine_under_lineed():
         shutil.rmtree(d, ignore_errors=True)
 
 
+def test_suspend_under_documented_starts():
+    """Ctrl-Z at the engine's prompt suspends the session started by
+    scripts/vorel and by make run, and fg resumes it, from a shell with job
+    control."""
+    build = os.path.dirname(lineed_path())
+    if not (os.path.exists(os.path.join(build, "Vorel")) and os.path.exists(os.path.join(build, "shome", "S.init"))):
+        print("skip: the engine is not built")
+        return
+    src = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
+    starts = ["VOREL_BUILD=%s %s/scripts/vorel" % (build, src)]
+    if shutil.which("make"):
+        starts.append("env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS make -s -f %s/Makefile -o engine run BUILD=%s"
+                      % (src, build))
+    for n, start in enumerate(starts):
+        d = tempfile.mkdtemp(prefix="lineed_start_")
+        s = "start%d" % n
+        try:
+            start_shell(s, d)
+            keys(s, start, "Enter")
+            wait_for(s, "\n> ")
+            keys(s, "6*7", "Enter")
+            wait_for(s, "[1] 42")
+            keys(s, "C-z")
+            wait_for(s, "Stopped")
+            wait_for(s, "$ ", 2)
+            keys(s, "fg", "Enter")
+            keys(s, "2+3", "Enter")
+            wait_for(s, "[1] 5")
+            keys(s, "q()", "Enter")
+            wait_for(s, "$ ", 3)
+            keys(s, "echo fin$((6*7))", "Enter")
+            wait_for(s, "fin42")
+            text = screen(s)
+            assert "make:" not in text and "can't restore" not in text, text
+        finally:
+            tmux("kill-session", "-t", s)
+            shutil.rmtree(d, ignore_errors=True)
+
+
 if shutil.which("tmux") is None:
     print("tmux is not installed")
-    print("0 passed, 0 failed, 2 skipped")
+    print("0 passed, 0 failed, 3 skipped")
     sys.exit(0)
 try:
-    run_tests([test_suspend_resume_and_resize, test_engine_under_lineed])
+    run_tests([test_suspend_resume_and_resize, test_engine_under_lineed, test_suspend_under_documented_starts])
 finally:
     tmux("kill-server")

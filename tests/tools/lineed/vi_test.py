@@ -120,5 +120,19 @@ def test_end_of_file_and_eof_key():
         s.close()
 
 
+def test_long_line_reaches_the_child_whole():
+    # 399 bytes, longer than the editing room: pasted at the prompt, and
+    # typed in input mode after editing began (ESC, then A)
+    line = "".join("%d," % i for i in range(140))[:399]
+    s = session()
+    try:
+        s.line(line + "\r", line)
+        esc(s, "abc")
+        s.line("A" + line + "\r", "abc" + line)
+        s.line("short\r", "short")
+    finally:
+        s.close()
+
+
 run_tests([test_typing_and_counts, test_undo, test_history_browse_and_search, test_comment_and_last_word,
-           test_erase_in_input_mode, test_end_of_file_and_eof_key])
+           test_erase_in_input_mode, test_end_of_file_and_eof_key, test_long_line_reaches_the_child_whole])

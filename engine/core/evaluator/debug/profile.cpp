@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/connections/connection.h"
 #include "core/connections/newio.h"
 #include "core/evaluator/compiled.h"
 #include "core/evaluator/errors.h"
@@ -206,8 +207,10 @@ void s_set_profile_output(char **name) {
 
 void s_reset_profile_output(void) {
   init();
-  if (pr.output && pr.output != default_output()) S_newio_fflush(pr.output);
+  S_newio_FILE *was = pr.output;
   pr.output = default_output();
+  // what the file lost (a full device) is reported now, the output already back
+  if (was && was != pr.output && S_evaluator) ok_flush(was, S_evaluator);
 }
 
 void s_set_last_profiled_function(void *p) {
