@@ -75,6 +75,13 @@ dev.diff([(32, -1000), (33, 3000), (34, -1000), (35, 3000), (36, 0), (37, 1), (3
 dev.xy("L", [100, 111], [500, 500])
 dev.diff([(8, 1), (15, ord("."))])
 dev.xy("P", [-598, -278, -598, -438], [700, 700, 800, 800])
+# Text "-" in the stroke font: the simplex roman hyphen, bearings -13 and 13
+# and one stroke from x = -9 to 9 on y = 0, at 54 / 28 rasters per font unit
+# (character height 1.2 x 45 rasters, cex 1), from an origin 13 units right
+# of the anchor at device (300, 300).
+dev.op("T"); dev.long(1); dev.floats([300, 300, 0]); dev.send(b"-")
+c.eq("text echo", dev.byte(), "T")
+dev.read(8)
 dev.simple("X")
 rc, err = dev.finish()
 data = open(os.path.join(d, "LaserJet.out"), "rb").read()
@@ -89,6 +96,10 @@ c.eq("dashed line of 12 pixels", sorted(x for x, y in on if y == row), [701, 705
 rowa = 60 + 3177 - (700 - 60 + 1138)
 rowb = 60 + 3177 - (800 - 60 + 1138)
 c.eq("bytes 0 and 40: two runs", [(x, len(b)) for y, x, b in runs if y == rowa], [(0, 1), (320, 1)])
+scale = 54 / 28
+ox = (300 + 598) + int(13 * scale + 0.5)
+rowt = 60 + 3177 - (300 - 60 + 1138)
+c.eq("hyphen stroke", sorted(x for x, y in on if y == rowt), list(range(ox - int(9 * scale), ox + int(9 * scale) + 1)))
 c.eq("bytes 0 and 20: one run", [(x, len(b)) for y, x, b in runs if y == rowb], [(0, 21)])
 
 # Resolution 120 becomes 100.
