@@ -89,4 +89,17 @@ c.eq("locator point", dev.read_floats(2 * n), [1.0, 2.0])
 rc, err = dev.finish()
 c.ok("locator prompt", err.count("x,y: ") == 2, err)
 
+# An interrupt while the page prompt waits answers 'B'; the loop goes on.
+import signal
+dev = Device("tek4014dev", cwd=d, stdin=subprocess.PIPE)
+dev.start([1])
+dev.op("E")
+dev.stderr_until(b"GO?")
+time.sleep(0.2)
+dev.proc.send_signal(signal.SIGINT)
+c.eq("interrupted page prompt", dev.byte(), "B")
+c.eq("loop after the interrupt", dev.simple("W"), "W")
+dev.proc.stdin.close()
+dev.finish()
+
 c.close()
