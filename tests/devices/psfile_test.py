@@ -142,6 +142,26 @@ if files:
     status, gerr, pages = render(files[0], d)
     c.eq("two pages rendered", (status, len(pages)), (0, 2))
 
+# A page with nothing drawn writes nothing; a printgraph request while pages
+# go into the device's own file goes to a file of its own.
+d = tempdir()
+dev = Device("psfiledev", cwd=d)
+dev.start(options("letter", region=(18, 36, 594, 756)))
+configure(dev)
+dev.ps_option("lo", struct.pack("=q", 1))
+dev.simple("E")
+c.eq("empty page: no file", glob.glob(os.path.join(d, "ps.out.*")), [])
+dev.xy("L", [0.1, 0.9], [0.1, 0.9])
+opts = b'-1 -1 -1 -1 -1 0 -1 -1 "" "" "" "" ""'
+dev.op("s"); dev.long(len(opts)); dev.send(opts)
+c.eq("printgraph echo", dev.byte(), "s")
+c.eq("printgraph file", len(glob.glob(os.path.join(d, "ps.out.*"))), 1)
+dev.simple("X")
+dev.finish()
+files = glob.glob(os.path.join(d, "ps.out.*"))
+c.eq("device file and printgraph file", len(files), 2)
+c.ok("each complete", all(open(f).read().endswith("W\n%%EOF\n") for f in files))
+
 # 751 line elements: one forced stroke with its comment.
 d = tempdir()
 dev = Device("psfiledev", cwd=d)
@@ -197,5 +217,20 @@ files = glob.glob(os.path.join(d, "ps.out.*"))
 c.eq("three page files", len(files), 3)
 c.ok("regular files", all(stat.S_ISREG(os.lstat(f).st_mode) for f in files))
 c.ok("names of ps.out. and 7 characters", all(len(os.path.basename(f)) == 14 for f in files), str(files))
+
+# A numbered name already taken by a link (here one that points nowhere) is
+# skipped, never written through.
+d = tempdir()
+victim = os.path.join(d, "victim.ps")
+os.symlink(victim, os.path.join(d, "t0001.ps"))
+dev = Device("psfiledev", cwd=d)
+dev.start(options("letter", region=(18, 36, 594, 756)))
+configure(dev)
+dev.ps_string("o", "t####.ps")
+dev.xy("L", [0.1, 0.9], [0.1, 0.9])
+dev.simple("E")
+dev.finish()
+c.ok("link not followed", not os.path.exists(victim))
+c.ok("next number used", os.path.isfile(os.path.join(d, "t0002.ps")) and not os.path.islink(os.path.join(d, "t0002.ps")))
 
 c.close()
