@@ -74,6 +74,9 @@ block = dev.start(options("a4"))
 c.eq("slot 30", block[29], -423.0)
 c.ok("slot 23", near(block[22], 720 * 0.99 * 210 / 25.4), str(block[22]))
 c.ok("slot 25", near(block[24], 720 * 0.99 * 297 / 25.4), str(block[24]))
+# A region of 18 36 594 756 in landscape: a page of 10 x 8 inches.
+land = Device("psfiledev", cwd=d).start(options("letter", region=(18, 36, 594, 756), landscape=1))
+c.ok("landscape page", near(land[22], 720 * 0.99 * 10) and near(land[24], 720 * 0.99 * 8), str(land[22:25]))
 # Without a region every page start fails.
 dev.ps_strings("Ap", PROLOG)
 dev.xy("L", [0.2, 0.8], [0.5, 0.5])
@@ -217,6 +220,39 @@ files = glob.glob(os.path.join(d, "ps.out.*"))
 c.eq("three page files", len(files), 3)
 c.ok("regular files", all(stat.S_ISREG(os.lstat(f).st_mode) for f in files))
 c.ok("names of ps.out. and 7 characters", all(len(os.path.basename(f)) == 14 for f in files), str(files))
+
+# An image of cells of uneven widths: x boundaries 0.1 0.3 0.9, y boundaries
+# 0.1 0.5 0.6 0.9 (user units), values 1 to 6 over two image colours, red
+# and blue: the cells below 3.5 red, the others blue.
+d = tempdir()
+dev = Device("psfiledev", cwd=d)
+block = dev.start(options("letter", region=(18, 36, 594, 756)))
+configure(dev)
+dev.ps_option("ci", struct.pack("=qq6f", 2, 3, 1, 0, 0, 0, 0, 1))
+ix, iy = [0.1, 0.3, 0.9], [0.1, 0.5, 0.6, 0.9]
+dev.op("i"); dev.long(3); dev.floats(ix); dev.long(4); dev.floats(iy); dev.long(6); dev.floats([1, 2, 3, 4, 5, 6])
+dev.floats([1, 6, -999]); dev.long(0)
+c.eq("image echo", dev.byte(), "i")
+dev.simple("X")
+dev.finish()
+files = glob.glob(os.path.join(d, "ps.out.*"))
+if files:
+    out = os.path.join(d, "img.ppm")
+    r = subprocess.run(["gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=ppmraw", "-r72",
+                        "-dDEVICEWIDTHPOINTS=612", "-dDEVICEHEIGHTPOINTS=792", "-sOutputFile=" + out, files[0]],
+                       capture_output=True, timeout=60)
+    data = open(out, "rb").read()
+    pixels = data[data.index(b"255\n") + 4:]
+
+    def colour(u, v):  # the rendered colour at user (u, v)
+        px = left + (block[35] + block[36] * u - block[21]) / (block[22] - block[21]) * W
+        py = bottom + (block[37] + block[38] * v - block[23]) / (block[24] - block[23]) * H
+        at = 3 * ((791 - int(py)) * 612 + int(px))
+        return tuple(pixels[at:at + 3])
+
+    red, blue = (255, 0, 0), (0, 0, 255)
+    c.eq("image cells", [colour(0.2, 0.3), colour(0.6, 0.3), colour(0.2, 0.55), colour(0.6, 0.55), colour(0.5, 0.8)],
+         [red, red, red, blue, blue])
 
 # A numbered name already taken by a link (here one that points nowhere) is
 # skipped, never written through.
