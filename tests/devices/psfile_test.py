@@ -75,7 +75,9 @@ c.eq("slot 30", block[29], -423.0)
 c.ok("slot 23", near(block[22], 720 * 0.99 * 210 / 25.4), str(block[22]))
 c.ok("slot 25", near(block[24], 720 * 0.99 * 297 / 25.4), str(block[24]))
 # A region of 18 36 594 756 in landscape: a page of 10 x 8 inches.
-land = Device("psfiledev", cwd=d).start(options("letter", region=(18, 36, 594, 756), landscape=1))
+ldev = Device("psfiledev", cwd=d)
+land = ldev.start(options("letter", region=(18, 36, 594, 756), landscape=1))
+ldev.finish()
 c.ok("landscape page", near(land[22], 720 * 0.99 * 10) and near(land[24], 720 * 0.99 * 8), str(land[22:25]))
 # Without a region every page start fails.
 dev.ps_strings("Ap", PROLOG)
