@@ -256,6 +256,23 @@ if files:
     c.eq("image cells", [colour(0.2, 0.3), colour(0.6, 0.3), colour(0.2, 0.55), colour(0.6, 0.55), colour(0.5, 0.8)],
          [red, red, red, blue, blue])
 
+# Appending ("la") to a file of this system: the pages go on and the trailer counts them all.
+d = tempdir()
+for k in range(2):
+    dev = Device("psfiledev", cwd=d)
+    dev.start(options("letter", region=(18, 36, 594, 756), file="a.ps"))
+    configure(dev)
+    dev.ps_option("la", struct.pack("=q", 1))
+    dev.xy("L", [0.1, 0.9], [0.1 + 0.5 * k, 0.9])
+    dev.simple("X")
+    dev.finish()
+text = open(os.path.join(d, "a.ps")).read()
+c.ok("appended header", text.startswith("%!PS-Adobe-3.0\n%%CreationDate: [appended to file] "), text[:60])
+c.eq("appended pages", [l for l in text.splitlines() if l.startswith("%%Page:")],
+     ["%%Page: 1 1", "%%Page: 2 2"])
+c.eq("appended trailer", text.count("%%Trailer\n%%Pages: 2\n"), 1)
+c.eq("old copy removed", sorted(os.listdir(d)), ["a.ps"])
+
 # A numbered name already taken by a link (here one that points nowhere) is
 # skipped, never written through.
 d = tempdir()
