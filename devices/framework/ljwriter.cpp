@@ -168,11 +168,8 @@ void draw_char(char ch, double angle) {
   float saved = cur_lty;
   set_pattern(1);
   const signed char *g = stroke_glyph((unsigned char)ch);
-  long ox = pen_px, oy = pen_py;
-  // A single character is centred on the pen.
-  double mid = (g[1] + g[2]) / 2.0;
-  ox -= round_away(c * mid * scale), oy += round_away(s * mid * scale);
-  glyph_strokes(g, ox, oy, c, s, scale);
+  // The glyph's x is measured from its centre, so the pen pixel is the origin.
+  glyph_strokes(g, pen_px, pen_py, c, s, scale);
   set_pattern(saved);
 }
 
