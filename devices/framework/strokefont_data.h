@@ -3,6 +3,13 @@
  * 126, converted by tools/hershey/convert_rowmans.py from Debian's
  * hershey-fonts-data (rowmans.jhf): vertex count, left and right bearings,
  * then the vertices (x, y upwards; x = 31 lifts the pen).
+ *
+ * The acknowledgements that go with the Hershey font data:
+ *   The Hershey Fonts were originally created by Dr. A. V. Hershey while
+ *   working at the U. S. National Bureau of Standards.
+ *   The format of the Font data in this distribution was originally created
+ *   by James Hurt, Cognition, Inc., 900 Technology Park Drive, Billerica,
+ *   MA 01821 (mit-eddie!ci-dandelion!hurt).
  */
 static const signed char stroke_glyphs_32_126[] = {
     /* space */ 0, -8, 8,

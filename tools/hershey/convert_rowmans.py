@@ -47,6 +47,13 @@ print(" * strokefont_data.h — the simplex roman glyphs of character codes 32 t
 print(" * 126, converted by tools/hershey/convert_rowmans.py from Debian's")
 print(" * hershey-fonts-data (rowmans.jhf): vertex count, left and right bearings,")
 print(" * then the vertices (x, y upwards; x = 31 lifts the pen).")
+print(" *")
+print(" * The acknowledgements that go with the Hershey font data:")
+print(" *   The Hershey Fonts were originally created by Dr. A. V. Hershey while")
+print(" *   working at the U. S. National Bureau of Standards.")
+print(" *   The format of the Font data in this distribution was originally created")
+print(" *   by James Hurt, Cognition, Inc., 900 Technology Park Drive, Billerica,")
+print(" *   MA 01821 (mit-eddie!ci-dandelion!hurt).")
 print(" */")
 print("static const signed char stroke_glyphs_32_126[] = {")
 offsets = []
