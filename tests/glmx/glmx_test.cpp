@@ -1,0 +1,182 @@
+// Units of the adaptive GLM library: containers, links, family derivatives
+// against finite differences and the constraint check.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "glmx/glmx.h"
+
+namespace {
+const double NaN = std::numeric_limits<double>::quiet_NaN();
+
+TEST(GlmxContainers, CheckedAccessAndReshape) {
+  glmxRealVector e(0);
+  EXPECT_EQ(e.data, nullptr);
+  EXPECT_THROW(e(0), glmxError);
+  double buf[10] = {0};
+  glmxRealVector v(buf, 10);
+  v.reshape(4);
+  EXPECT_NO_THROW(v(9));
+  EXPECT_NO_THROW(v.reshape(10));
+  try {
+    v.reshape(11);
+    FAIL();
+  } catch (glmxError &err) {
+    EXPECT_STREQ(err.message, "Initial real vector allocation not large enough for requested reshape.");
+  }
+  glmxRealMatrix nul(nullptr, 5, 5);
+  EXPECT_EQ(nul.nrow, 0);
+  EXPECT_EQ(nul.capacity, 0);
+  glmxRealMatrix m3(2, 2, 3);
+  EXPECT_EQ(&m3(glmxTrue, 0), m3.data + 3);
+  EXPECT_EQ(&m3(glmxTrue, 2), m3.data + 11);
+}
+
+TEST(GlmxContainers, IntervalValueAndGenInv) {
+  EXPECT_EQ(getIntervalValue(NaN, 8), 4);
+  EXPECT_EQ(getIntervalValue(3, NaN), 3);
+  EXPECT_EQ(getIntervalValue(2, 6), 4);
+  EXPECT_TRUE(std::isnan(getIntervalValue(NaN, NaN)));
+  glmxRealMatrix a(2, 2);
+  a(0, 0) = 1; a(1, 0) = 0; a(0, 1) = 0; a(1, 1) = 1e-13;
+  glmxRealVector x(2), work(2);
+  glmxIntVector piv(2);
+  a.genInv(nullptr, x, piv, work, glmxFalse);
+  EXPECT_EQ(a.singular, 1);
+  EXPECT_NEAR(a(0, 0), 1, 1e-15);
+  EXPECT_EQ(a(1, 1), 0);
+}
+
+// Link edge values and derivatives against central differences of the
+// inverse link (d1 = dmu/deta, d2 = d2mu/deta2 as functions of mu).
+TEST(GlmxLinks, EdgesAndDerivatives) {
+  for (long code = 0; code < 8; code++) {
+    glmxLink *l = glmxMakeLink(code);
+    const double etas[] = {0.3, 0.7, 1.2};
+    for (double e0 : etas) {
+      const double h = 1e-4;
+      glmxRealVector eta(3), mu(3);
+      eta(0) = e0 - h; eta(1) = e0; eta(2) = e0 + h;
+      l->inverse(eta, mu);
+      glmxRealVector m1(1);
+      m1(0) = mu(1);
+      glmxRealMatrix d1(1, 1), d2(1, 1, 1);
+      l->deriv(m1, d1, d2);
+      double fd1 = (mu(2) - mu(0)) / (2 * h), fd2 = (mu(2) - 2 * mu(1) + mu(0)) / (h * h);
+      EXPECT_NEAR(d1(0), fd1, 1e-6 * (1 + std::fabs(fd1))) << code;
+      EXPECT_NEAR(d2(glmxTrue, 0), fd2, 1e-4 * (1 + std::fabs(fd2))) << code;
+    }
+    delete l;
+  }
+  glmxLink *logit = glmxMakeLink(0);
+  glmxRealVector e(3), m(3);
+  e(0) = 40; e(1) = -40; e(2) = 0;
+  logit->inverse(e, m);
+  EXPECT_EQ(m(0), 0.9999999999999778);
+  EXPECT_EQ(m(1), 2.220446049250313e-14);
+  EXPECT_EQ(m(2), 0.5);
+  m(0) = 1; m(1) = 0;
+  logit->link(m, e);
+  EXPECT_EQ(e(0), std::log(0.999999 / (1 - 0.999999)));
+  EXPECT_EQ(e(1), std::log(1e-6 / (1 - 1e-6)));
+  delete logit;
+  glmxLink *lg = glmxMakeLink(5), *inv = glmxMakeLink(4);
+  glmxRealVector z(1), out(1);
+  z(0) = 0;
+  lg->link(z, out);
+  EXPECT_EQ(out(0), std::log(1e-4));
+  inv->link(z, out);
+  EXPECT_EQ(out(0), 1 / 1e-4);
+  delete lg;
+  delete inv;
+}
+
+// Family score and negHess against finite differences of the summed
+// log-likelihood contribution, for exact and censored rows.
+struct FamCase { long code; long link; std::vector<double> y; long ncol; double extra; };
+
+TEST(GlmxFamilies, ScoreAndHessianAgainstDifferences) {
+  const FamCase cases[] = {
+      {1, 5, {3}, 1, 0}, {1, 5, {NaN, 2}, 2, 0}, {1, 5, {2, NaN}, 2, 0}, {1, 5, {1, 4}, 2, 0},
+      {0, 0, {1}, 1, 0}, {0, 1, {0}, 1, 0},
+      {2, 3, {1.7}, 1, 0.8}, {2, 3, {NaN, 1.1}, 2, 0.8}, {2, 3, {0.2, NaN}, 2, 0.8},
+      {2, 3, {0.1, 1.9}, 2, 0.8},
+  };
+  for (const FamCase &c : cases) {
+    glmxLink *l = glmxMakeLink(c.link);
+    double g[4] = {0}, h[16] = {0};
+    std::vector<double> y = c.y;
+    glmxFamily *f = glmxMakeFamily(c.code, l, c.ncol, 1, 2, g, h, y.data());
+    glmxRealMatrix Y(y.data(), 1, c.ncol);
+    glmxRealVector w(1);
+    w(0) = 1;
+    glmxRealVector beta(2);
+    double eta0 = c.code == 0 ? 0.4 : 0.9;
+    beta(0) = eta0;
+    beta(1) = c.extra;
+    if (f->nPar == 1) beta.reshape(1);
+    auto ll = [&](double e, double s) {
+      glmxRealVector b(2);
+      b(0) = e; b(1) = s;
+      if (f->nPar == 1) b.reshape(1);
+      f->eta(0) = e;
+      f->link->inverse(f->eta, f->mu);
+      return f->logLikelihood(Y, w, b);
+    };
+    ll(eta0, c.extra);
+    f->deriv(Y, beta);
+    const double he = 1e-4;
+    double fd = (ll(eta0 + he, c.extra) - ll(eta0 - he, c.extra)) / (2 * he);
+    double fdd = (ll(eta0 + he, c.extra) - 2 * ll(eta0, c.extra) + ll(eta0 - he, c.extra)) / (he * he);
+    ll(eta0, c.extra);
+    f->deriv(Y, beta);
+    double tolFac = c.code == 1 && c.ncol == 2 ? 1e-3 : 1e-5;
+    EXPECT_NEAR(f->score(0, 0), fd, tolFac * (1 + std::fabs(fd))) << c.code << " " << c.ncol;
+    EXPECT_NEAR(f->negHess(0, 0, 0), -fdd, 100 * tolFac * (1 + std::fabs(fdd))) << c.code;
+    if (f->nPar == 2) {
+      double fs = (ll(eta0, c.extra + he) - ll(eta0, c.extra - he)) / (2 * he);
+      double fss = (ll(eta0, c.extra + he) - 2 * ll(eta0, c.extra) + ll(eta0, c.extra - he)) / (he * he);
+      double fes = (ll(eta0 + he, c.extra + he) - ll(eta0 + he, c.extra - he) -
+                    ll(eta0 - he, c.extra + he) + ll(eta0 - he, c.extra - he)) / (4 * he * he);
+      ll(eta0, c.extra);
+      f->deriv(Y, beta);
+      EXPECT_NEAR(f->score(0, 1), fs, 1e-5 * (1 + std::fabs(fs)));
+      EXPECT_NEAR(f->negHess(1, 1, 0), -fss, 1e-3 * (1 + std::fabs(fss)));
+      EXPECT_NEAR(f->negHess(0, 1, 0), -fes, 1e-3 * (1 + std::fabs(fes)));
+    }
+    delete f;
+    delete l;
+  }
+}
+
+TEST(GlmxFamilies, Literals) {
+  GlmxPoissonFamily p;
+  double c = 0;
+  EXPECT_THROW(p.survProb(-1, 2, 0, &c), glmxError);
+  try { p.quantile(1.5, 0, 0, &c); FAIL(); } catch (glmxError &e) {
+    EXPECT_STREQ(e.message, "quantile probability must be between zero and one");
+  }
+  gaussianFamily g;
+  EXPECT_NEAR(g.quantile(0.975, 0, 1, &c), 1.9599639845400536, 1e-14);
+  EXPECT_NEAR(g.survProb(3, 0, 0.5, &c), 9.865876450377012e-10, 1e-22);
+  logGaussianFamily lg;
+  EXPECT_EQ(lg.survProb(1, 0, 1, &c), 0.5);
+  try { lg.hazard(1, 0, 0, &c); FAIL(); } catch (glmxError &e) {
+    EXPECT_STREQ(e.message, "log gaussdian distribution standard deviation must be greater than zero");
+  }
+}
+
+// With a factor of full rank every candidate is kept.
+TEST(GlmxLpCheck, FullRankKeepsAll) {
+  long m = 3, p = 2;
+  double A[6] = {1, 2, -1, 0.5, 3, -2};
+  double R[4] = {2, 0, 1, 1};
+  long keep[3] = {9, 9, 9}, order[3];
+  double x[3];
+  lpCheck(&m, &p, A, R, keep, order, x);
+  for (long k : keep) EXPECT_EQ(k, 1);
+}
+
+}  // namespace
