@@ -239,7 +239,7 @@ class glmxFamily {
   void caseStat(glmxRealMatrix &out, const glmxRealMatrix &X, const glmxRealMatrix &Y,
                 const glmxRealVector &beta);
 
- protected:
+ public:
   // d1 and d2 of observation i as the link's deriv left them.
   double d1(long i) const { return score(i, 0); }
   double d2(long i) const { return negHess(glmxTrue, i); }
@@ -317,6 +317,12 @@ class regressFamily : public virtual glmxFamily {
                glmxRealVector &beta);
   using glmxFamily::regress;
 };
+
+// The layout of an observation's derivatives from those of its
+// contribution l with respect to the mean-type parameter m and the extra
+// parameter t: lm, lt and the negated second derivatives Lmm, Lmt, Ltt.
+void glmxSetDerivs(glmxFamily &f, long i, double lm, double lt, double Lmm, double Lmt,
+                   double Ltt);
 
 // Families with a distribution of two parameters (location/rate, scale/shape)
 // built through the base constructor; their class bodies live in

@@ -97,7 +97,10 @@ void glmxModel::getInitialEta() {
 void glmxModel::fitGlmModel() {
   auto fitOnce = [&](bool transfer) {
     family->fitGlmModel(Y, X, workWeights, offset, coef, *logLik, control, glmxTrue);
-    if (transfer && family->info.singular) info.singular = 1;
+    // The model's and the family's views of the information share one
+    // storage and one singular mark.
+    (void)transfer;
+    info.singular = family->info.singular;
     info.reshape(dim, dim);
     grad.reshape(dim);
   };
@@ -139,6 +142,7 @@ void glmxModel::fitGlmModel() {
   }
   if (family->leastSquares == 0)
     info.genInv(nullptr, coef, family->pivotWork, family->realWork, glmxFalse);
+  family->info.singular = info.singular;
   bool better = useBic ? bic < bestBic : aic < bestAic;
   if (better && !family->info.singular) {
     copyModel();

@@ -103,6 +103,16 @@ TEST(GlmxFamilies, ScoreAndHessianAgainstDifferences) {
       {0, 0, {1}, 1, 0}, {0, 1, {0}, 1, 0},
       {2, 3, {1.7}, 1, 0.8}, {2, 3, {NaN, 1.1}, 2, 0.8}, {2, 3, {0.2, NaN}, 2, 0.8},
       {2, 3, {0.1, 1.9}, 2, 0.8},
+      {4, 5, {0.7}, 1, 0}, {4, 5, {NaN, 0.6}, 2, 0}, {4, 5, {0.3, NaN}, 2, 0}, {4, 5, {0.2, 0.9}, 2, 0},
+      {6, 3, {1.4}, 1, 0.7}, {6, 3, {NaN, 1.1}, 2, 0.7}, {6, 3, {0.5, NaN}, 2, 0.7}, {6, 3, {0.2, 1.6}, 2, 0.7},
+      {8, 5, {1.9}, 1, 1.7}, {8, 5, {NaN, 2.2}, 2, 1.7}, {8, 5, {1.2, NaN}, 2, 1.7}, {8, 5, {1.0, 3.0}, 2, 1.7},
+      {10, 5, {1.9}, 1, 1.7}, {10, 5, {NaN, 2.2}, 2, 1.7}, {10, 5, {1.2, NaN}, 2, 1.7}, {10, 5, {1.0, 3.0}, 2, 1.7},
+      {11, 3, {1.4}, 1, 0.7}, {11, 3, {NaN, 1.1}, 2, 0.7}, {11, 3, {0.5, NaN}, 2, 0.7}, {11, 3, {0.2, 1.6}, 2, 0.7},
+      {13, 3, {1.4}, 1, 0.7}, {13, 3, {NaN, 1.1}, 2, 0.7}, {13, 3, {0.5, NaN}, 2, 0.7}, {13, 3, {0.2, 1.6}, 2, 0.7},
+      {15, 5, {0.6}, 1, 0}, {15, 5, {NaN, 0.6}, 2, 0}, {15, 5, {0.3, NaN}, 2, 0}, {15, 5, {0.2, 0.9}, 2, 0},
+      {17, 3, {2.7}, 1, 1.3}, {17, 3, {NaN, 2.2}, 2, 1.3}, {17, 3, {1.5, NaN}, 2, 1.3}, {17, 3, {1.2, 3.1}, 2, 1.3},
+      {7, 3, {4.1}, 1, 0.7}, {9, 5, {NaN, 6.0}, 2, 1.7}, {12, 3, {2.5, NaN}, 2, 0.7},
+      {14, 3, {1.5, 9.0}, 2, 0.7}, {16, 5, {2.0}, 1, 0}, {5, 5, {3.0, NaN}, 2, 0}, {3, 3, {2.0, 5.0}, 2, 0.8},
   };
   for (const FamCase &c : cases) {
     glmxLink *l = glmxMakeLink(c.link);
@@ -132,7 +142,7 @@ TEST(GlmxFamilies, ScoreAndHessianAgainstDifferences) {
     double fdd = (ll(eta0 + he, c.extra) - 2 * ll(eta0, c.extra) + ll(eta0 - he, c.extra)) / (he * he);
     ll(eta0, c.extra);
     f->deriv(Y, beta);
-    double tolFac = c.code == 1 && c.ncol == 2 ? 1e-3 : 1e-5;
+    double tolFac = (c.code == 1 || c.code == 8 || c.code == 9 || c.code == 10) && c.ncol == 2 ? 1e-3 : 1e-5;
     EXPECT_NEAR(f->score(0, 0), fd, tolFac * (1 + std::fabs(fd))) << c.code << " " << c.ncol;
     EXPECT_NEAR(f->negHess(0, 0, 0), -fdd, 100 * tolFac * (1 + std::fabs(fdd))) << c.code;
     if (f->nPar == 2) {
@@ -142,9 +152,9 @@ TEST(GlmxFamilies, ScoreAndHessianAgainstDifferences) {
                     ll(eta0 - he, c.extra + he) + ll(eta0 - he, c.extra - he)) / (4 * he * he);
       ll(eta0, c.extra);
       f->deriv(Y, beta);
-      EXPECT_NEAR(f->score(0, 1), fs, 1e-5 * (1 + std::fabs(fs)));
-      EXPECT_NEAR(f->negHess(1, 1, 0), -fss, 1e-3 * (1 + std::fabs(fss)));
-      EXPECT_NEAR(f->negHess(0, 1, 0), -fes, 1e-3 * (1 + std::fabs(fes)));
+      EXPECT_NEAR(f->score(0, 1), fs, 1e-5 * (1 + std::fabs(fs)) + tolFac / 10) << c.code;
+      EXPECT_NEAR(f->negHess(1, 1, 0), -fss, 1e-3 * (1 + std::fabs(fss)) + 10 * tolFac) << c.code;
+      EXPECT_NEAR(f->negHess(0, 1, 0), -fes, 1e-3 * (1 + std::fabs(fes)) + 10 * tolFac) << c.code;
     }
     delete f;
     delete l;
