@@ -289,6 +289,9 @@ class gaussianFamily : public virtual glmxFamily {
   gaussianFamily();
   gaussianFamily(glmxLink &l, long ncolY, long n, long maxCoef, double *g, double *h);
   GLMX_FAMILY_BODY(gaussianFamily)
+  void fitGlmModel(const glmxRealMatrix &Y, glmxRealMatrix &X, const glmxRealVector &w,
+                   const glmxRealVector &offset, glmxRealVector &beta, double &logLik,
+                   const long *control, glmxBoolean) override;
 };
 
 class logGaussianFamily : public virtual gaussianFamily {

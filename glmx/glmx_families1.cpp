@@ -333,13 +333,13 @@ void gaussianFamily::deriv(const glmxRealMatrix &Y, const glmxRealVector &beta) 
       sc0 = r * a / s2;
       sc1 = (r * r / s2 - 1) / sigma;
       h00 = a * a / s2 - r * b / s2;
-      h01 = 2 * r * a / (s2 * s);
+      h01 = 2 * r * a / (s2 * sigma);
       h11 = (3 * r * r / s2 - 1) / s2;
     } else if (c == glmxLeft || c == glmxRight) {
       double z = ((c == glmxLeft ? hi : lo) - m) / s;
       double ph = S_dnorm(z);
       double P = clampEps(c == glmxLeft ? S_pnorm(z) : 1 - S_pnorm(z));
-      double B = (z * z - 1) * ph / sigma;
+      double B = (z * z - 1) * ph / s;
       double sg = c == glmxLeft ? -1 : 1;
       sc0 = sg * (ph / P) * a / s;
       sc1 = sg * (ph / P) * z / s;
@@ -350,7 +350,7 @@ void gaussianFamily::deriv(const glmxRealMatrix &Y, const glmxRealVector &beta) 
       double zu = (hi - m) / s, zl = (lo - m) / s;
       double pu = S_dnorm(zu), pl = S_dnorm(zl);
       double P = clampEps(S_pnorm(zu) - S_pnorm(zl));
-      double Bu = (zu * zu - 1) * pu / sigma, Bl = (zl * zl - 1) * pl / sigma;
+      double Bu = (zu * zu - 1) * pu / s, Bl = (zl * zl - 1) * pl / s;
       double D = (pu - pl) / P;
       sc0 = -D * a / s;
       sc1 = -(pu * zu - pl * zl) / (s * P);
@@ -358,11 +358,36 @@ void gaussianFamily::deriv(const glmxRealMatrix &Y, const glmxRealVector &beta) 
       h01 = sc0 * sc1 + ((Bu - Bl) / P) * a / s;
       h11 = sc1 * sc1 - (pu * zu - pl * zl) / (P * s2) + (Bu * zu - Bl * zl) / (P * s);
     }
+    if (c != glmxExact && sigma < 0) {
+      // Censored rows depend on |sigma| (their formulas above are written at
+      // |sigma|): the first derivatives in sigma change sign.
+      sc1 = -sc1;
+      h01 = -h01;
+    }
     score(i, 0) = sc0;
     score(i, 1) = sc1;
     negHess(0, 0, i) = h00;
     negHess(0, 1, i) = negHess(1, 0, i) = h01;
     negHess(1, 1, i) = h11;
+  }
+}
+
+// The likelihood depends on sigma only through sigma^2 and |sigma|, so a
+// Newton step may carry the estimate across 0 to its mirror image; the
+// estimate is reported with the standard deviation positive and the
+// derivatives are taken there.
+void gaussianFamily::fitGlmModel(const glmxRealMatrix &Y, glmxRealMatrix &X,
+                                 const glmxRealVector &w, const glmxRealVector &offset,
+                                 glmxRealVector &beta, double &logLik, const long *control,
+                                 glmxBoolean b) {
+  glmxFamily::fitGlmModel(Y, X, w, offset, beta, logLik, control, b);
+  long last = beta.length - 1;
+  if (beta(last) < 0) {
+    beta(last) = -beta(last);
+    setPar(offset, X, beta);
+    logLik = logLikelihood(Y, w, beta);
+    gradient(Y, X, w, beta);
+    hessian(Y, X, w, beta);
   }
 }
 

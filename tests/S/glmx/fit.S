@@ -12,7 +12,7 @@ fit <- function(y, x, family, link, method = 0L, maxDim = 2L, size = 1L, bic = 0
      as.integer(nt), rep(0L, nt), as.integer(nt), integer(nt), 1L, double(1), as.double(2),
      rep(0L, nt), double(1), as.integer(method), c(1.5, 1), double(1), rep(0L, 8),
      trace = double(2 * (maxDim + 1) * 15), cases = double(6 * n), as.integer(bic),
-     nprime = double(1), obs = integer(n))
+     nprime = double(1), obs = integer(n), NAOK = T)
 }
 # Poisson, log link, intercept and one linear term: statsmodels' GLM gives
 # the estimates.  The optimiser stops at a relative change of the
