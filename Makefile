@@ -6,8 +6,14 @@ GEN      = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 .PHONY: deps configure build engine run check bench asan clean
 
+# The Debian packages: `make run` installs what building and running the
+# engine needs; the targets that build or run the tests and benchmarks add
+# what those need (a target-specific variable, so it reaches `deps` through
+# configure).
+build check bench asan: DEPS_FOR = --tests
+
 deps:
-	@scripts/install-deps
+	@scripts/install-deps $(DEPS_FOR)
 
 $(BUILD)/build.ninja: CMakeLists.txt
 	@$(GEN) > /dev/null

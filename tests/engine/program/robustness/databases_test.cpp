@@ -127,9 +127,21 @@ TEST(SharedDatabase, ReadOnlyWorkingDataIsAnnounced) {
                          fs::perms::others_read | fs::perms::others_exec);
   fs::permissions(d / ".Data", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-  if (getuid() == 0) run_as_uid = 65534;  // permissions do not bind the superuser
-  result r = run(d, "x <- 1\nx\n");
-  run_as_uid = -1;
+  // Permissions do not bind the superuser: it runs the engine as nobody,
+  // who must be able to reach the build tree.
+  long uid = getuid() == 0 ? 65534 : -1;
+  if (uid >= 0) {
+    std::string why = unreachable_by(uid, d);
+    if (!why.empty()) {
+      fs::remove_all(d);
+      GTEST_SKIP() << "not run: " << why;
+    }
+  }
+  result r;
+  {
+    run_as user(uid);
+    r = run(d, "x <- 1\nx\n");
+  }
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("[1] 1\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Warning: working data \".Data\" cannot be written (Permission denied): objects assigned "
@@ -138,5 +150,15 @@ TEST(SharedDatabase, ReadOnlyWorkingDataIsAnnounced) {
       << r.out;
   EXPECT_FALSE(fs::exists(d / ".Data" / "x"));
   fs::permissions(d / ".Data", fs::perms::owner_all);
+  fs::remove_all(d);
+}
+
+// The check behind the test above: a directory other users may not enter
+// is reported, naming what cannot be reached.
+TEST(SharedDatabase, UnreachableTreeIsReported) {
+  if (getuid() != 0) GTEST_SKIP() << "only the superuser switches to another user";
+  fs::path d = scratch("closed");  // made with mode 700
+  std::string why = unreachable_by(65534, d);
+  EXPECT_NE(why.find("user 65534 cannot reach /"), std::string::npos) << why;
   fs::remove_all(d);
 }

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace robust {
@@ -29,12 +30,60 @@ fs::path scratch(const std::string &tag) {
   return made ? fs::path(made) : fs::path();
 }
 
+std::string unreachable_by(long uid, const fs::path &dir) {
+  // The check runs as that user in a child of its own: access() then
+  // answers for the child's real user, with every directory on the way.
+  struct need {
+    fs::path path;
+    int mode;
+  };
+  const need needs[] = {{build_dir() / "Vorel", X_OK}, {build_dir() / "libVorel.so", R_OK},
+                        {build_dir() / "shome" / "S.init", R_OK}, {dir, R_OK | X_OK}};
+  int fds[2];
+  if (pipe(fds) != 0) return "no pipe for the check";
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    int k = 0;
+    if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(uid)) != 0 || setuid(static_cast<uid_t>(uid)) != 0)
+      k = -1;
+    else
+      for (; k < static_cast<int>(std::size(needs)); k++)
+        if (access(needs[k].path.c_str(), needs[k].mode) != 0) break;
+    unsigned char c = static_cast<unsigned char>(k);
+    if (write(fds[1], &c, 1) != 1) _exit(1);
+    _exit(0);
+  }
+  close(fds[1]);
+  unsigned char c = 0xff;
+  ssize_t n = pid > 0 ? read(fds[0], &c, 1) : -1;
+  close(fds[0]);
+  if (pid > 0) waitpid(pid, nullptr, 0);
+  std::string who = "user " + std::to_string(uid);
+  if (n != 1 || c == 0xff) return who + " cannot be switched to";
+  if (c >= std::size(needs)) return "";
+  return who + " cannot reach " + needs[c].path.string();
+}
+
 namespace {
 engine launch(const fs::path &dir, const std::vector<std::string> &env, const std::vector<std::string> &args,
               const fs::path &input_file) {
   engine e;
   int in[2], out[2];
   // close-on-exec: a second engine must not hold this one's input open
+  // Everything the child needs is made before the fork: the child only
+  // switches and executes, so it can never throw or return into the test
+  // (which would then go on in two processes, one as the other user).
+  std::vector<std::string> all = {"SHOME=" + (build_dir() / "shome").string(), "HOME=" + dir.string(),
+                                  "PATH=/usr/bin:/bin"};
+  for (auto &v : env) all.push_back(v);
+  std::vector<char *> envp;
+  for (auto &v : all) envp.push_back(const_cast<char *>(v.c_str()));
+  envp.push_back(nullptr);
+  std::string prog = (build_dir() / "Vorel").string();
+  std::vector<char *> argv = {const_cast<char *>(prog.c_str())};
+  for (auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return e;
   pid_t pid = fork();
   if (pid == 0) {
@@ -65,16 +114,6 @@ engine launch(const fs::path &dir, const std::vector<std::string> &env, const st
       struct rlimit rl = {static_cast<rlim_t>(address_limit_kb) * 1024, static_cast<rlim_t>(address_limit_kb) * 1024};
       setrlimit(RLIMIT_AS, &rl);
     }
-    std::vector<std::string> all = {"SHOME=" + (build_dir() / "shome").string(), "HOME=" + dir.string(),
-                                    "PATH=/usr/bin:/bin"};
-    for (auto &v : env) all.push_back(v);
-    std::vector<char *> envp;
-    for (auto &v : all) envp.push_back(const_cast<char *>(v.c_str()));
-    envp.push_back(nullptr);
-    std::string prog = (build_dir() / "Vorel").string();
-    std::vector<char *> argv = {const_cast<char *>(prog.c_str())};
-    for (auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
     execve(prog.c_str(), argv.data(), envp.data());
     _exit(127);
   }

@@ -42,6 +42,18 @@ extern long address_limit_kb;
 // The user (and group) the engines started after it is set run as (-1:
 // the test's own).
 extern long run_as_uid;
+// Sets run_as_uid for as long as it lives and gives the test's own user
+// back when it ends, however the test leaves.
+struct run_as {
+  explicit run_as(long uid) { run_as_uid = uid; }
+  ~run_as() { run_as_uid = -1; }
+  run_as(const run_as &) = delete;
+  run_as &operator=(const run_as &) = delete;
+};
+// Empty when the user uid can run the built engine with its SHOME in dir;
+// else what that user cannot reach (a build tree below a directory other
+// users may not enter, such as a checkout under /root).
+std::string unreachable_by(long uid, const fs::path &dir);
 
 fs::path build_dir();
 // A fresh directory for one test, removed by the caller.

@@ -1,0 +1,48 @@
+# Colour specifications, HLS and RGB conversion and the image colour range.
+# color.spec("1:8,red:blue") describes colours 1 to 8 with hues from red
+# down to blue; the result gives hue (degrees, blue 0, red 120, green 240),
+# lightness and saturation (percent) of colours 1 to n, 0 where not named.
+color.spec <- function(spec)
+{
+	n <- .C("color_spec", as.character(spec), n = integer(1))$n
+	z <- .C("color_fill", hue = double(n), lightness = double(n), saturation = double(n))
+	list(n = n, hue = z$hue, lightness = z$lightness, saturation = z$saturation)
+}
+
+# Red, green and blue (0 to 1) of hue, lightness and saturation, one row each.
+hlsrgb <- function(hue, lightness = 50, saturation = 100)
+{
+	n <- max(length(hue), length(lightness), length(saturation))
+	hue <- rep(as.double(hue), length = n)
+	lightness <- rep(as.double(lightness), length = n)
+	saturation <- rep(as.double(saturation), length = n)
+	out <- matrix(0, n, 3)
+	for(i in seq(length = n)) {
+		z <- .C("hlsrgb", r = as.single(0), g = as.single(0), b = as.single(0), hue[i],
+			lightness[i], saturation[i])
+		out[i,  ] <- c(z$r, z$g, z$b)
+	}
+	dimnames(out) <- list(NULL, c("red", "green", "blue"))
+	out
+}
+
+# Hue, lightness and saturation of red, green and blue (0 to 1), one row each.
+rgbhls <- function(red, green, blue)
+{
+	n <- max(length(red), length(green), length(blue))
+	red <- rep(as.single(red), length = n)
+	green <- rep(as.single(green), length = n)
+	blue <- rep(as.single(blue), length = n)
+	out <- matrix(0, n, 3)
+	for(i in seq(length = n)) {
+		z <- .C("rgbhls", h = double(1), l = double(1), s = double(1), red[i], green[i], blue[i])
+		out[i,  ] <- c(z$h, z$l, z$s)
+	}
+	dimnames(out) <- list(NULL, c("hue", "lightness", "saturation"))
+	out
+}
+
+# The range of colour numbers images use: queried, or set to `range` (two numbers).
+image.scale <- function(range)
+	if(missing(range)) .Internal(image.scale(), "image_scale", T, 0) else
+	.Internal(image.scale(range), "image_scale", T, 1)

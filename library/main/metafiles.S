@@ -1,0 +1,46 @@
+# The metafile devices: Windows Metafiles (with the placeable header) and
+# Enhanced Metafiles, one file per page.  The file name is a template whose
+# run of "#" becomes the page number; without "#", pages after the first put
+# their number in front of the file's name.  Sizes are in inches; `colors`
+# is a matrix of red, green and blue columns (0 to 255), and the maps send
+# colour number i to row map[i] of it.
+.metafile.open <- function(routine, file, width, height, pointsize, fonts, gray, colors,
+	text.map, polygon.map, line.map, image.map, background, fill.background, lwd.unit, ratio)
+{
+	if(is.null(colors)) colors <- integer(0)
+	if(length(dim(colors)) == 2) colors <- t(colors)
+	m <- function(x) if(is.null(x)) integer(0) else as.integer(x)
+	text.map <- m(text.map)
+	polygon.map <- m(polygon.map)
+	line.map <- m(line.map)
+	image.map <- m(image.map)
+	fonts <- as.character(fonts)
+	z <- .C(routine, as.character(file), as.double(width), as.double(height), double(1), double(1),
+		pointsize = as.double(pointsize), fonts, length(fonts), as.integer(gray),
+		as.integer(round(colors)), ncolors = as.integer(length(colors) %/% 3), text.map,
+		length(text.map), polygon.map, length(polygon.map), line.map, length(line.map),
+		image.map, length(image.map), as.integer(background), as.integer(fill.background),
+		as.integer(lwd.unit), ratio = as.double(ratio))
+	invisible(z[c("pointsize", "ncolors", "ratio")])
+}
+
+wmf.graph <- function(file = "plot#.wmf", width = 8, height = 6, pointsize = 0, fonts = character(0),
+	gray = F, colors = NULL, text.map = NULL, polygon.map = NULL, line.map = NULL, image.map = NULL,
+	background = 0, fill.background = F, lwd.unit = 15, ratio = 0.8)
+	.metafile.open("S_wmf", file, width, height, pointsize, fonts, gray, colors, text.map,
+		polygon.map, line.map, image.map, background, fill.background, lwd.unit, ratio)
+
+emf.graph <- function(file = "plot#.emf", width = 8, height = 6, pointsize = 0, fonts = character(0),
+	gray = F, colors = NULL, text.map = NULL, polygon.map = NULL, line.map = NULL, image.map = NULL,
+	background = 0, fill.background = F, lwd.unit = 15, ratio = 0.8)
+	.metafile.open("S_emf", file, width, height, pointsize, fonts, gray, colors, text.map,
+		polygon.map, line.map, image.map, background, fill.background, lwd.unit, ratio)
+
+# The Java graphics device: a receiver object of the Java VM in the engine's
+# process draws the plots.  `settings` are "name=value" strings (width and
+# height in pixels among them), passed to the receiver as they stand.
+java.graph <- function(settings = character(0))
+{
+	.C("S_jgdevice", paste(as.character(settings), collapse = "\n"))
+	invisible()
+}

@@ -1,0 +1,254 @@
+// The Java graphics device against the receiver stand-in: geometry from the
+// settings, the attributes sent before each drawing call, text and read-pen
+// limits, Java exceptions, and operations on a second native thread.
+#include <gtest/gtest.h>
+#include <jni.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/evaluator/errors.h"
+#include "core/evaluator/startup.h"
+#include "graphics/device/device.h"
+
+extern "C" {
+JNIEnv *TovanJava_getEnvInThread(int *attached);
+void TovanJava_detachEnvInThread(void);
+JavaVM *TovanJava_getJavaVM(void);
+s_object *S_jgdevice(char **settings);
+}
+
+namespace {
+
+const char *CLS = "com/dalvarin/gdevice/GrzDeviceReceiver";
+
+std::string classes;
+
+// The helper classes are built into SHOME/java/classes beside the tests.
+void setup() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  char exe[PATH_MAX] = {0};
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  std::string dir = n > 0 ? std::string(exe, (size_t)n) : "";
+  dir = dir.substr(0, dir.rfind('/'));  // build/tests
+  dir = dir.substr(0, dir.rfind('/'));  // build
+  classes = dir + "/shome/java/classes";
+  setenv("TOVAN_JAVA_CLASSPATH", classes.c_str(), 1);
+  S_init(0, nullptr);
+}
+
+// Without javac the helper classes are not built and there is nothing to test.
+bool have_classes() { return access((classes + "/com/dalvarin/gdevice/GrzDeviceReceiver.class").c_str(), R_OK) == 0; }
+
+JNIEnv *env() {
+  int attached = 0;
+  return TovanJava_getEnvInThread(&attached);
+}
+
+std::string call_string(const char *method) {
+  JNIEnv *e = env();
+  jclass c = e->FindClass(CLS);
+  jmethodID m = e->GetStaticMethodID(c, method, "()Ljava/lang/String;");
+  jstring s = static_cast<jstring>(e->CallStaticObjectMethod(c, m));
+  const char *t = e->GetStringUTFChars(s, nullptr);
+  std::string out = t;
+  e->ReleaseStringUTFChars(s, t);
+  return out;
+}
+
+void call_void(const char *method, const char *sig, const char *arg = nullptr, int count = 0) {
+  JNIEnv *e = env();
+  jclass c = e->FindClass(CLS);
+  jmethodID m = e->GetStaticMethodID(c, method, sig);
+  if (arg)
+    e->CallStaticVoidMethod(c, m, e->NewStringUTF(arg), (jint)count);
+  else
+    e->CallStaticVoidMethod(c, m);
+}
+
+void set_pen(const char *pts, int count) { call_void("givePen", "(Ljava/lang/String;I)V", pts, count); }
+void fail_next(const char *what) {
+  JNIEnv *e = env();
+  jclass c = e->FindClass(CLS);
+  jmethodID m = e->GetStaticMethodID(c, "failNext", "(Ljava/lang/String;)V");
+  e->CallStaticVoidMethod(c, m, e->NewStringUTF(what));
+}
+
+std::vector<std::string> log_lines() {
+  std::vector<std::string> out;
+  std::istringstream in(call_string("log"));
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  call_void("clearLog", "()V");
+  return out;
+}
+
+void open(const char *settings) {
+  char *s = const_cast<char *>(settings);
+  S_jgdevice(&s);
+}
+
+void close_current() {
+  s_int n = cur_device->number;
+  S_shutdown_device(&n);
+}
+
+TEST(JavaDevice, GeometryFromSettings) {
+  setup();
+  if (!have_classes()) GTEST_SKIP() << "no Java helper classes";
+  struct {
+    const char *settings;
+    float w, h, chw;
+  } cases[] = {{"", 1024, 768, 11},
+               {"width=800", 800, 800 / 1.3333f, 11 * 800 / 1024.0f},
+               {"height=600", 600 * 1.3333f, 600, 11 * (600 * 1.3333f) / 1024},
+               {"width=800\nheight=800", 800, 800, 11 * 0.78125f},
+               {"width=10=900\nother=3", 1024, 768, 11}};
+  for (auto &c : cases) {
+    open(c.settings);
+    EXPECT_FLOAT_EQ(bgrp_[22], c.w) << c.settings;
+    EXPECT_FLOAT_EQ(bgrp_[24], c.h) << c.settings;
+    // k is the smaller of H / 768 and W / 1024
+    EXPECT_FLOAT_EQ(bgrp_[19], c.chw) << c.settings;
+    EXPECT_EQ(bgrp_[29], -2000);
+    close_current();
+  }
+  EXPECT_NEAR(800 / 1.3333f, 600.015f, 0.001f);
+  log_lines();
+}
+
+TEST(JavaDevice, AttributesBeforeEachDrawingCall) {
+  setup();
+  if (!have_classes()) GTEST_SKIP() << "no Java helper classes";
+  open("width=640");
+  auto l = log_lines();
+  ASSERT_FALSE(l.empty());
+  EXPECT_EQ(l[0], "new 2.0 width=640");
+  bgrp_[7] = 0;  // lty 0 goes as 1
+  float x[3] = {0.1f, 0.5f, 0.9f}, y[3] = {0.1f, 0.9f, 0.3f};
+  s_int n = 3;
+  cur_device->ops.lines(x, y, &n, cur_device);
+  l = log_lines();
+  const char *order[] = {"color", "usenewcolor", "newcolorr", "newcolorg", "newcolorb", "newcolora", "bgcolorr",
+                         "bgcolorg", "bgcolorb", "bgcolora", "LineDashType", "LineWidth", "PlotCharacter",
+                         "FontSize", "StringRotation", "SymbolSize", "FontNumber", "ClipX1", "ClipY1", "ClipX2",
+                         "ClipY2", "PlotX1", "PlotY1", "PlotX2", "PlotY2", "UsrX1", "UsrY1", "UsrX2", "UsrY2"};
+  ASSERT_EQ(l.size(), 30u);
+  for (int i = 0; i < 29; i++) EXPECT_EQ(l[i].rfind(std::string("setAttribute ") + order[i] + " ", 0), 0u) << l[i];
+  EXPECT_EQ(l[10], "setAttribute LineDashType 1.0");
+  EXPECT_EQ(l[29].rfind("Lines 3 ", 0), 0u) << l[29];
+  // transparent colour: attributes only
+  bgrp_[132] = 1;
+  bgrp_[136] = 0;
+  cur_device->ops.lines(x, y, &n, cur_device);
+  l = log_lines();
+  bgrp_[132] = 0;
+  EXPECT_EQ(l.size(), 29u);
+  close_current();
+  l = log_lines();
+  ASSERT_FALSE(l.empty());
+  EXPECT_EQ(l.back(), "Wrap");
+}
+
+TEST(JavaDevice, TextIsCutAnd8BitCharactersArrive) {
+  setup();
+  if (!have_classes()) GTEST_SKIP() << "no Java helper classes";
+  open("");
+  log_lines();
+  std::string t(2000, 'a');
+  t[0] = (char)0xe9;  // é in Latin-1
+  float x = 0.5f, y = 0.5f, adj = 0;
+  s_int n = (s_int)t.size();
+  cur_device->ops.text(&x, &y, t.data(), &n, &adj, cur_device);
+  auto l = log_lines();
+  EXPECT_EQ(l.back().substr(0, 10), "Text 1023 ");
+  EXPECT_EQ(l.back().substr(10, 2), "\xc3\xa9");  // the log comes back as UTF-8
+  // a count beyond 32 bits is not taken for its low word
+  n = ((s_int)1 << 32) + 5;
+  cur_device->ops.text(&x, &y, t.data(), &n, &adj, cur_device);
+  l = log_lines();
+  EXPECT_EQ(l.back().substr(0, 10), "Text 1023 ");
+  close_current();
+  log_lines();
+}
+
+TEST(JavaDevice, ReadPenLimits) {
+  setup();
+  if (!have_classes()) GTEST_SKIP() << "no Java helper classes";
+  open("");
+  log_lines();
+  float x[4] = {0, 0, 0, 0}, y[4] = {0, 0, 0, 0};
+  s_int count = 7, m = 0;
+  cur_device->ops.readpen(x, y, &count, &m, cur_device);
+  EXPECT_EQ(count, 0);
+  auto l = log_lines();
+  EXPECT_EQ(l.size(), 29u);  // the attributes, and no ReadPen
+  // a receiver that claims more points than asked for is held to the maximum
+  set_pen("1,2;3,4;5,6", 10);
+  m = 2;
+  cur_device->ops.readpen(x, y, &count, &m, cur_device);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(x[1], 3);
+  EXPECT_EQ(y[1], 4);
+  EXPECT_EQ(x[2], 0);
+  set_pen("", -1);
+  close_current();
+  log_lines();
+}
+
+TEST(JavaDevice, JavaExceptionsBecomeWarnings) {
+  setup();
+  if (!have_classes()) GTEST_SKIP() << "no Java helper classes";
+  open("");
+  log_lines();
+  fail_next("Lines");
+  float x[2] = {0.1f, 0.9f}, y[2] = {0.5f, 0.5f};
+  s_int n = 2;
+  testing::internal::CaptureStderr();
+  cur_device->ops.lines(x, y, &n, cur_device);
+  std::string err = testing::internal::GetCapturedStderr();
+  char *m = get_last_message(nullptr);
+  std::string msg = m ? m : "";
+  std::free(m);
+  EXPECT_NE((msg + err).find("asked to fail in Lines"), std::string::npos) << msg << err;
+  // nothing is left pending: the next call goes through
+  EXPECT_FALSE(env()->ExceptionCheck());
+  cur_device->ops.lines(x, y, &n, cur_device);
+  auto l = log_lines();
+  EXPECT_EQ(l.back().rfind("Lines 2", 0), 0u);
+  close_current();
+  log_lines();
+}
+
+TEST(JavaDevice, SecondThreadIsAttachedAndDetached) {
+  setup();
+  if (!have_classes()) GTEST_SKIP() << "no Java helper classes";
+  open("");
+  log_lines();
+  JavaVM *vm = TovanJava_getJavaVM();
+  ASSERT_NE(vm, nullptr);
+  int after = 0;
+  std::thread t([&] {
+    float x[2] = {0.1f, 0.9f}, y[2] = {0.5f, 0.5f};
+    s_int n = 2;
+    cur_device->ops.lines(x, y, &n, cur_device);
+    void *e = nullptr;
+    after = vm->GetEnv(&e, JNI_VERSION_1_8);
+  });
+  t.join();
+  EXPECT_EQ(after, JNI_EDETACHED);
+  auto l = log_lines();
+  ASSERT_FALSE(l.empty());
+  EXPECT_EQ(l.back().rfind("Lines 2 ", 0), 0u);
+  EXPECT_NE(l.back(), "Lines 2 main");
+  close_current();
+  log_lines();
+}
+
+}  // namespace
