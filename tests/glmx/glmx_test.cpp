@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "glmx/glmx.h"
@@ -189,4 +190,41 @@ TEST(GlmxLpCheck, FullRankKeepsAll) {
   for (long k : keep) EXPECT_EQ(k, 1);
 }
 
+// Against brute force: with every direction deficient (R = 0), a candidate
+// stays exactly when it belongs to a non-negative combination of the
+// candidates that vanishes, i.e. no direction d has a_j.d > 0 while
+// a_l.d >= 0 for all l.  In the plane the cone {d: a_l.d >= 0} is spanned
+// by the directions perpendicular to or along the columns.
+TEST(GlmxLpCheck, BruteForceInThePlane) {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> coord(-2, 2), count(1, 5);
+  for (int trial = 0; trial < 400; trial++) {
+    long m = count(rng), p = 2;
+    std::vector<double> A(2 * m);
+    for (auto &v : A) v = coord(rng);
+    std::vector<double> dirs;
+    for (long l = 0; l < m; l++) {
+      double a = A[2 * l], b = A[2 * l + 1];
+      double cand[4][2] = {{-b, a}, {b, -a}, {a, b}, {-a, -b}};
+      for (auto &c : cand) { dirs.push_back(c[0]); dirs.push_back(c[1]); }
+    }
+    std::vector<long> want(m);
+    for (long j = 0; j < m; j++) {
+      bool dropped = false;
+      for (size_t k = 0; k + 1 < dirs.size() && !dropped; k += 2) {
+        double d0 = dirs[k], d1 = dirs[k + 1];
+        bool inCone = true;
+        for (long l = 0; l < m; l++)
+          if (A[2 * l] * d0 + A[2 * l + 1] * d1 < 0) inCone = false;
+        if (inCone && A[2 * j] * d0 + A[2 * j + 1] * d1 > 0) dropped = true;
+      }
+      want[j] = dropped ? 0 : 1;
+    }
+    std::vector<double> Aw = A, x(m);
+    double R[4] = {0, 0, 0, 0};
+    std::vector<long> keep(m), order(m);
+    lpCheck(&m, &p, Aw.data(), R, keep.data(), order.data(), x.data());
+    EXPECT_EQ(keep, want) << "trial " << trial;
+  }
+}
 }  // namespace
