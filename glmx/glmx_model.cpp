@@ -101,8 +101,11 @@ void glmxModel::fitGlmModel() {
     // storage and one singular mark.
     (void)transfer;
     info.singular = family->info.singular;
-    info.reshape(dim, dim);
-    grad.reshape(dim);
+    // The closed-form regression leaves its p x p triangular factor (and p
+    // gradient entries) in the shared storage; keep that layout.
+    long k = family->leastSquares ? X.ncol : dim;
+    info.reshape(k, k);
+    grad.reshape(k);
   };
   fitOnce(true);
   long dropped = 0;
@@ -433,10 +436,13 @@ double glmxModel::computeRaoStat(glmxRealMatrix &Xd, glmxRealVector &x, glmxReal
 }
 
 double glmxModel::regTestDown(long k, double betaK, glmxRealVector &z, double sigma2) {
+  // R is the p x p factor of the regression fit: the coefficients only.
+  const glmxRealMatrix &R = family->info;
+  long p = R.nrow;
   double S = 0;
-  for (long a = k; a < dim; a++) {
-    z(a) = z(a) / info(a, a);
-    for (long i = a + 1; i < dim; i++) z(i) -= info(a, i) * z(a);
+  for (long a = k; a < p; a++) {
+    z(a) = z(a) / R(a, a);
+    for (long i = a + 1; i < p; i++) z(i) -= R(a, i) * z(a);
     S += z(a) * z(a);
   }
   return betaK * betaK / S / sigma2;

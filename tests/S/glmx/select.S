@@ -44,3 +44,10 @@ check(r, bic = T)
 r <- fit(y, X, 1L, 5L, method = 1L, maxDim = 4L, size = 0L)
 abs(r$coef[1:3] - c(-0.020064832964975077, 1.1814479355092744, 0.2277320051016224)) < 5e-3
 abs(r$loglik - -80.49430766785116) < 1e-3
+# The regression family with forward selection keeps x1: numpy's least
+# squares gives the coefficients, sigma = sqrt(RSS/n) and R/sigma.
+r <- fit(y, X, 19L, 0L, method = 1L, maxDim = 4L, size = 0L)
+r$ncoef
+abs(r$coef[1:3] - c(0.0063173178922975234, 3.949008609241725, 2.272316871817629)) < 1e-10
+abs(r$loglik - -89.58953970273514) < 1e-9
+abs(r$info[1:4] - c(2.7833069404962605, 0, 2.620970563191816, 1.6432770503995968)) < 1e-10
