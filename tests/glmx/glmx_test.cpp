@@ -227,4 +227,101 @@ TEST(GlmxLpCheck, BruteForceInThePlane) {
     EXPECT_EQ(keep, want) << "trial " << trial;
   }
 }
+// The distribution literals: (family, function, x, a, b, value) with the
+// function 0 survival, 1 density, 2 hazard, 3 quantile.
+TEST(GlmxFamilies, DistributionLiterals) {
+  const double e = std::exp(1.0);
+  struct L { long fam, fn; double x, a, b, want, tol; };
+  const L cases[] = {
+      {2, 3, 0.975, 0, 1, 1.9599639845400536, 1e-15}, {2, 0, 3, 0, 0.5, 9.865876450377012e-10, 1e-24},
+      {3, 0, 1, 0, 1, 0.5, 0},
+      {4, 0, 2, 0.5, 0, 0.36787944117144233, 1e-16}, {4, 3, 0.5, 2, 0, 0.34657359027997264, 1e-16},
+      {4, 3, 1, 1, 0, 33.74106829612311, 1e-13}, {5, 0, e, 1, 0, std::exp(-1.0), 1e-16},
+      {5, 3, 0, 1, 0, 1.000000000000001, 1e-15},
+      {6, 0, 0, 0, 1, 0.5, 0}, {6, 1, 0, 0, 1, 0.25, 0}, {6, 2, 0, 0, 1, 0.5, 0},
+      {6, 3, 0.75, 0, 1, 1.0986122886681098, 1e-15}, {7, 0, 1, 0, 1, 0.5, 0},
+      {8, 1, 1, 1, 1, std::exp(-1.0), 1e-15}, {8, 2, 1, 1, 1, 1, 1e-14},
+      {11, 3, 0.5, 0, 1, -0.366512920581664, 1e-14}, {13, 3, 0.5, 0, 1, 0.366512920581664, 1e-14},
+      {11, 0, 0, 0, 1, std::exp(-1.0), 1e-16}, {13, 0, 0, 0, 1, 1 - std::exp(-1.0), 1e-16},
+      {17, 0, 1, 0, 2, std::exp(-1.0), 1e-16}, {17, 2, 1, 0, 2, 2, 0},
+      {10, 0, 1, 1, 1, 0.331897998776829, 1e-14}, {10, 1, 1, 1, 1, 0.398942280401433, 1e-14},
+      {10, 2, 1, 1, 1, 1.20200266910824, 1e-13},
+      {15, 0, 1, 2, 0, std::exp(-1.0), 1e-16}, {15, 1, 1, 2, 0, 2 * std::exp(-1.0), 1e-15},
+      {15, 2, 1, 2, 0, 2, 0}, {15, 3, 1 - std::exp(-1.0), 2, 0, 1, 1e-15},
+      {9, 0, e, 1, 1, std::exp(-1.0), 1e-15}, {9, 2, e, 1, 1, 1, 1e-14},
+      {9, 3, 1 - std::exp(-1.0), 1, 1, e, 1e-14}, {16, 0, e, 2, 0, std::exp(-1.0), 1e-15},
+  };
+  for (const L &c : cases) {
+    glmxFamily *f = glmxMakeDistFamily(c.fam);
+    double cc = 0, got;
+    switch (c.fn) {
+      case 0: got = f->survProb(c.x, c.a, c.b, &cc); break;
+      case 1: got = f->density(c.x, c.a, c.b, &cc); break;
+      case 2: got = f->hazard(c.x, c.a, c.b, &cc); break;
+      default: got = f->quantile(c.x, c.a, c.b, &cc); break;
+    }
+    EXPECT_NEAR(got, c.want, c.tol) << c.fam << " " << c.fn;
+    delete f;
+  }
+  struct E { long fam, fn; double x, a, b; const char *msg; };
+  const E errs[] = {
+      {15, 0, 0, 2, 0, "argument to Rayleigh distribution must be positive"},
+      {9, 0, 0.5, 2, 1, "argument to log Gamma distribution must be greater one"},
+      {12, 1, 0.5, 0, 1, "argument to log minimum extreme distribution must be greater one"},
+      {5, 2, 0.5, 1, 0, "argument to log exponential distribution must be greater than 1.0"},
+      {5, 1, -1, 1, 0, "argument to log exponential distribution must be greater than one"},
+      {8, 3, 0.5, 0, 1, "Gamma distribution scale parameter must be greater than zero"},
+      {7, 0, 0, 0, 1, "argument to log logistic distribution must be greater than zero"},
+      {4, 0, 1, 0, 0, "exponential distribution parameter must be positive"},
+      {4, 0, -1, 1, 0, "argument to exponential distribution must be nonnegative"},
+      {0, 1, 3, 0.5, 2, "binomial variable out of range"},
+      {0, 3, 0.5, 1, 10, "binomial parameter out of range"},
+  };
+  for (const E &c : errs) {
+    glmxFamily *f = glmxMakeDistFamily(c.fam);
+    double cc = 0;
+    try {
+      switch (c.fn) {
+        case 0: f->survProb(c.x, c.a, c.b, &cc); break;
+        case 1: f->density(c.x, c.a, c.b, &cc); break;
+        case 2: f->hazard(c.x, c.a, c.b, &cc); break;
+        default: f->quantile(c.x, c.a, c.b, &cc); break;
+      }
+      ADD_FAILURE() << c.msg;
+    } catch (glmxError &err) {
+      EXPECT_STREQ(err.message, c.msg);
+    }
+    delete f;
+  }
+}
+
+TEST(GlmxLinks, MoreEdges) {
+  glmxLink *probit = glmxMakeLink(1), *cll = glmxMakeLink(2), *id = glmxMakeLink(3);
+  double mv[2] = {0, 1};
+  glmxRealVector mu(mv, 2), eta(2);
+  probit->link(mu, eta);
+  EXPECT_NEAR(eta(0), -4.753424308822899, 1e-12);  // Phi^-1(1e-6)
+  EXPECT_NEAR(eta(1), 4.753424308822899, 1e-9);
+  EXPECT_EQ(mv[0], 0);
+  EXPECT_EQ(mv[1], 1);
+  mv[0] = 0.99995;
+  mv[1] = 0.00005;
+  cll->link(mu, eta);
+  EXPECT_EQ(eta(0), std::log(-std::log(1 - 0.99999)));
+  EXPECT_EQ(eta(1), std::log(-std::log(1 - 1e-5)));
+  // deriv on a 2 x 2 x n block writes d2 into (1, 1, i) only.
+  glmxRealMatrix d1(2, 2), d2(2, 2, 2);
+  for (long k = 0; k < 8; k++) d2(k) = -7;
+  id->deriv(mu, d1, d2);
+  for (long i = 0; i < 2; i++) {
+    EXPECT_EQ(d1(i), 1);
+    EXPECT_EQ(d2(1, 1, i), 0);
+    EXPECT_EQ(d2(0, 0, i), -7);
+    EXPECT_EQ(d2(0, 1, i), -7);
+    EXPECT_EQ(d2(1, 0, i), -7);
+  }
+  delete probit;
+  delete cll;
+  delete id;
+}
 }  // namespace
