@@ -150,6 +150,9 @@ void glmxFamily::fitGlmModel(const glmxRealMatrix &Y, glmxRealMatrix &X, const g
   bool restarted = false;
   for (;;) {
     f_int alg = 2;
+    // Cleared first so that no cell the optimiser reads is left undefined.
+    for (long j = 0; j < iv.capacity; j++) iv(j) = 0;
+    for (long j = 0; j < v.capacity; j++) v(j) = 0;
     divset_(&alg, iv.data, &liv, &lv, v.data);
     if (iv(0) != 12) throw glmxError("abnormal return from divset.");
     iv(15) = 1;
