@@ -522,6 +522,8 @@ GLMX_EXPORT void dgetrs2_(long *trans, long *n, long *nrhs, double *a, long *lda
 GLMX_EXPORT void printMessage(long code);
 GLMX_EXPORT void printIntVector(const char *name, long n, const long *values);
 GLMX_EXPORT void printDoubleVector(const char *name, long n, const double *values);
+struct s_object;
+GLMX_EXPORT void printTree(s_object *obj);
 GLMX_EXPORT void lpCheck(long *m, long *p, double *A, double *R, long *keep, long *order,
                          double *x);
 GLMX_EXPORT void dset_(long *n, double *value, double *v, long *inc);

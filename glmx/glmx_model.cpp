@@ -28,7 +28,7 @@ glmxModel::glmxModel(glmxFamily *fam, long n, long ncolY, double *Yp, long, long
       workWeights(n), obsStatus(obsStatusp, n), offset(off, n), raoCross(maxD + nEx),
       useBic(bic), trace(tracep, 2 * maxD, 15), nExtra(nEx), nObs(n) {
   if (n < 1) throw glmxError("the number of observations must be positive");
-  if (d < 0 || nT < 0 || nT > d * (d + 1) / 2 + 1)
+  if (d < 0 || nT < 0 || nT > d * (d + 1) / 2)
     throw glmxError("the number of terms does not match the number of covariates");
   termRoom = d * (d + 1) / 2 + 1;
   terms = new glmxBasis *[termRoom];
