@@ -30,3 +30,11 @@ r <- fit(c(lo, hi), x, 17L, 3L, ncolY = 2L, maxDim = 3L)
 r$ncoef
 abs(r$coef[1:3] - c(0.4863936323250075, 0.38948296833032464, 8.652432971735182)) < c(5e-3, 2e-3, 0.1)
 abs(r$loglik - -9.040056821267507) < 1e-4
+# Censored Poisson counts (log link) with small fitted means: exact rows as
+# (y, y), right-censored rows as (y, NA); the maximum likelihood from
+# scipy.stats' Poisson log-pmf and distribution function.
+lo <- c(0, 1, 0, 2, 0, 3, 1, 4)
+hi <- c(0, 1, 0, 2, NA, NA, 1, NA)
+r <- fit(c(lo, hi), as.double(1:8), 1L, 5L, ncolY = 2L, maxDim = 2L)
+abs(r$coef[1:2] - c(-1.32531132, 0.39487721)) < c(2e-2, 3e-3)
+abs(r$loglik - -8.233923487914117) < 1e-4
