@@ -30,6 +30,15 @@ r <- fit(c(lo, hi), x, 17L, 3L, ncolY = 2L, maxDim = 3L)
 r$ncoef
 abs(r$coef[1:3] - c(0.4863936323250075, 0.38948296833032464, 8.652432971735182)) < c(5e-3, 2e-3, 0.1)
 abs(r$loglik - -9.040056821267507) < 1e-4
+# Censored Gamma (scale by the log link, shape) and inverse Gaussian (mean
+# by the log link, shape) fits on the same data, against scipy.stats'
+# gamma and invgauss maximum likelihood.
+r <- fit(c(lo, hi), x, 8L, 5L, ncolY = 2L, maxDim = 3L)
+abs(r$coef[1:3] / c(-3.363266938786701, 0.4059811999044547, 42.88110108312057) - 1) < 2e-4
+abs(r$loglik - -9.335839310709163) < 1e-5
+r <- fit(c(lo, hi), x, 10L, 5L, ncolY = 2L, maxDim = 3L)
+abs(r$coef[1:3] / c(0.28557384565232313, 0.4696297736775632, 130.17064829164264) - 1) < 2e-4
+abs(r$loglik - -9.936963725699616) < 1e-5
 # Censored Poisson counts (log link) with small fitted means: exact rows as
 # (y, y), right-censored rows as (y, NA); the maximum likelihood from
 # scipy.stats' Poisson log-pmf and distribution function.
