@@ -174,7 +174,7 @@ def window_by_title(x, title):
 def click(x, win, node, dx=None):
     cx = node["ax"] + (node["w"] // 2 if dx is None else dx)
     cy = node["ay"] + node["h"] // 2
-    x.run("xdotool", "mousemove", "--sync", "--window", str(win), str(cx), str(cy), "click", "1")
+    x.run("xdotool", "mousemove", "--window", str(win), str(cx), str(cy), "sleep", "0.1", "click", "1")
 
 
 def wm_delete(x, win):
