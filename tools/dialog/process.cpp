@@ -241,6 +241,7 @@ void wtDoChildren(Widget w, int depth, void (*fn)(Widget, int)) {
     CompositeWidget c = reinterpret_cast<CompositeWidget>(w);
     for (Cardinal i = 0; i < c->composite.num_children; ++i) WidgetTree(c->composite.children[i], depth, fn);
   }
+  if (!XtIsWidget(w)) return;  // gadgets have no pop-up children
   for (Cardinal i = 0; i < w->core.num_popups; ++i) WidgetTree(w->core.popup_list[i], depth, fn);
 }
 
