@@ -83,6 +83,9 @@ try:
     assert h.call("dialog getvalues", 5) == ["1", "some text", "2", "3", "-1"]
     assert h.call("dialog getvalue 2", 2) == ["2", "3"]
     assert h.call("dialog getvalue 9", 1) == ["-1"]
+    h.call("dialog getvalue x")
+    assert h.sync_err() == ["Problem with command: 'dialog' 'getvalue 9'", "Bad widget id 'x'",
+                            "Problem with command: 'dialog' 'getvalue x'"]
     d3 = h.call("dialog current", 1)[0]
     assert d3 != d1
     assert h.call("dialog setcurrent " + d1, 1) == [d1]

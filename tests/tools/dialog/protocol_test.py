@@ -31,7 +31,11 @@ try:
     # A newline alone is the empty command; an unknown word likewise fails.
     h.send_raw(b"A" + struct.pack("=i", 1) + b"\n")
     h.send("frobnicate a  b ")
-    assert h.sync_err() == ["Problem with command: '' ''", "Problem with command: 'frobnicate' 'a  b '"]
+    # Binary frames are refused, and still acknowledged when asked.
+    h.send_raw(b"G" + struct.pack("=i", 2) + b"\x01\x02")
+    assert h.read(1) == b"x"
+    assert h.sync_err() == ["Problem with command: '' ''", "Problem with command: 'frobnicate' 'a  b '",
+                            "process_handle_bcommand called. It isn't supposed to be."]
 
     # Frames of 1023 and 1024 bytes (the latter grows the buffer) arrive whole.
     for size in (1023, 1024, 5000):

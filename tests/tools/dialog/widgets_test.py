@@ -39,6 +39,10 @@ try:
     assert (value(3), value(4)) == ("b", "7")
     h.call("setvalue id 3 value 'new text'")
     assert value(3) == "new text"
+    h.call('setvalue id 3 value "say \\"hi\\""')
+    assert value(3) == 'say "hi"'
+    h.call("setvalue value ''id 3")  # a token may follow a quote directly
+    assert value(3) == ""
 
     # Check boxes: set by a yes-word, cleared by anything else.
     h.call("check id 5 label Verbose value yes")
