@@ -80,6 +80,13 @@ try:
     h.call("textfield id 1 label Name value 'some text'")
     h.call("separator")
     h.call("list id 2 choices 3 one two three value 3")
+    h.call("warn -1")
+    h.call("dump currdlg")
+    nodes = tree(h.sync_err())
+    h.call("warn 1")
+    assert find(nodes, "workArea")["cls"] == "XmRowColumn"
+    assert [n["name"] for n in nodes if n["parent"] and n["parent"]["name"] == "buttonArea"] == \
+        ["buttonOK", "buttonCancel"]
     assert h.call("dialog getvalues", 5) == ["1", "some text", "2", "3", "-1"]
     assert h.call("dialog getvalue 2", 2) == ["2", "3"]
     assert h.call("dialog getvalue 9", 1) == ["-1"]

@@ -88,6 +88,7 @@ try:
     h.call("dialog unpost")
     h.call("dialog new type form label Typing")
     h.call("list id 12 name pets label Pet choices 3 dog car care")
+    h.call("radiobox id 16 name rb choices 3 r s t")
     h.call("dialog post")
     win = window_by_title(x, "Typing")
     time.sleep(0.3)
@@ -108,6 +109,15 @@ try:
     x.run("xdotool", "key", "Return")
     time.sleep(0.2)
     assert value(12) == "3"
+    # Clicking a radio choice and a list item moves the selected positions.
+    click(x, win, find(nodes, "choice002", under="rb"), dx=8)
+    time.sleep(0.2)
+    assert value(16) == "3"
+    lst = find(nodes, "list", under="pets")
+    x.run("xdotool", "mousemove", "--window", str(win), str(lst["ax"] + 10), str(lst["ay"] + 5),
+          "sleep", "0.1", "click", "1")
+    time.sleep(0.2)
+    assert value(12) == "1"
 
     # Bad ids and keywords.
     h.call("setvalue id 99 value 1")
