@@ -38,8 +38,8 @@ try:
     h.call("dump currdlg")
     no = find(tree(h.sync_err()), "buttonNo")
     h.call("warn 1")
-    h.send("dialog getbutton")
-    h.nothing(0.3)
+    h.send("dialog getbutton", "B")  # the receipt byte: from here on the helper waits
+    assert h.read(1) == b"X"
     # While getbutton waits, the dialog can be neither destroyed nor hidden.
     h.call("dialog destroy")
     h.call("dialog unpost")
@@ -51,8 +51,8 @@ try:
     h.nothing()
 
     # The window manager's close request answers "DeleteWindow" and hides it.
-    h.send("dialog getbutton")
-    h.nothing(0.3)
+    h.send("dialog getbutton", "B")  # the receipt byte: from here on the helper waits
+    assert h.read(1) == b"X"
     wm_delete(x, win)
     assert h.reply() == "DeleteWindow"
     h.call("dialog getbutton")

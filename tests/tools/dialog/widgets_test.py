@@ -23,6 +23,13 @@ try:
         assert r[0] == str(i)
         return r[1]
 
+    def settles(i, want):
+        """After pointer or keyboard input: the value, once the events are in."""
+        end = time.time() + 10
+        while value(i) != want and time.time() < end:
+            time.sleep(0.1)
+        return value(i)
+
     # Sliders: the range is probed by clamping setvalue at both ends.
     h.call("slider id 1 label Plain")
     h.call("slider id 2 min 23 max 23")
@@ -101,23 +108,19 @@ try:
     click(x, win, field)
     x.run("xdotool", "key", "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "type", "ca")
     x.run("xdotool", "key", "Return")
-    time.sleep(0.2)
-    assert value(12) == "2"
+    assert settles(12, "2") == "2"
     # The field now holds the whole item "car": one more letter makes "care".
     click(x, win, field)
     x.run("xdotool", "key", "End", "type", "e")
     x.run("xdotool", "key", "Return")
-    time.sleep(0.2)
-    assert value(12) == "3"
+    assert settles(12, "3") == "3"
     # Clicking a radio choice and a list item moves the selected positions.
     click(x, win, find(nodes, "choice002", under="rb"), dx=8)
-    time.sleep(0.2)
-    assert value(16) == "3"
+    assert settles(16, "3") == "3"
     lst = find(nodes, "list", under="pets")
     x.run("xdotool", "mousemove", "--window", str(win), str(lst["ax"] + 10), str(lst["ay"] + 5),
           "sleep", "0.1", "click", "1")
-    time.sleep(0.2)
-    assert value(12) == "1"
+    assert settles(12, "1") == "1"
 
     # Bad ids and keywords.
     h.call("setvalue id 99 value 1")
