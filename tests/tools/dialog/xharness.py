@@ -77,7 +77,9 @@ class Helper:
         while len(buf) < n:
             ready, _, _ = select.select([self.out], [], [], max(0.0, end - time.time()))
             if not ready:
-                raise AssertionError("timed out after %r waiting for %d bytes" % (buf, n))
+                with self.lock:
+                    err = self.err_lines[-5:]
+                raise AssertionError("timed out after %r waiting for %d bytes; stderr ends %r" % (buf, n, err))
             chunk = os.read(self.out, n - len(buf))
             if not chunk:
                 raise AssertionError("end of output after %r" % buf)
@@ -185,5 +187,5 @@ def wm_delete(x, win):
     delete = d.intern_atom("WM_DELETE_WINDOW")
     ev = protocol.event.ClientMessage(window=w, client_type=proto, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
     w.send_event(ev, event_mask=0)
-    d.flush()
+    d.sync()
     d.close()
