@@ -234,6 +234,7 @@ int ConjugateGradientMinimization(double* p, double, double, int* iter, double* 
                                   double (*dfunc)(double*, double*), int itmax, int, int n, int restart) {
   s_nf1 = s_ndf1 = 0;
   if (restart) {
+    s_cgCount = 0;  // a fresh start begins a fresh restart cycle
     dfunc(p, xi);
     for (int j = 1; j <= n; j++) {
       g[j] = -xi[j];
@@ -266,6 +267,7 @@ int ConjugateGradientMinimization(double* p, double, double, int* iter, double* 
 void dfpmin(double* p, int n, double, int* iter, double* fret, double (*func)(double*),
             double (*dfunc)(double*, double*), int restart) {
   if (restart) {
+    s_dfpCount = 0;
     dfunc(p, g);
     for (int i = 1; i <= n; i++) {
       for (int j = 1; j <= n; j++) hessin[i][j] = 0.0;

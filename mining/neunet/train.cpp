@@ -197,6 +197,10 @@ static REAL MinimiserEpoch(NeuNet* net, REAL** inputs, REAL** targets, int n, in
     powell(p, hessin, dim, 1e-9, &iter, &cg_returned_MSE, conjgrad_training_func, net->m_bRestart);
   cg_iterations_done = iter;
   net->m_bRestart = 0;
+  // The line searches evaluate clamped copies of their points; the point
+  // they return is clamped alike, so the network never holds a weight
+  // beyond the limit.
+  ClampVector(s_weights, net->GetNumWeights(), net->m_dWeightLimit);
   net->SetWeights(s_weights);
   return cg_returned_MSE;
 }
