@@ -115,7 +115,7 @@ TEST(NeuNetTraining, BatchDeltaRuleStep) {
   net.TrainOneEpoch(p.xp.data(), p.tp.data(), 1, 3);
   net.GetWeights(after.data());
   // dEdW = source output x delta, so the step is exactly 0.1 times it.
-  for (int k = 0; k < nw; k++) EXPECT_DOUBLE_EQ(after[k], before[k] + 0.1 * slope[k]);
+  for (int k = 0; k < nw; k++) EXPECT_EQ(after[k], before[k] + 0.1 * slope[k]);
 }
 
 TEST(NeuNetTraining, ObjectiveClampsCoordinates) {
@@ -243,4 +243,99 @@ TEST(NeuNetTraining, WorkspaceBelongsToItsNetwork) {
   delete a;
   EXPECT_EQ(g, nullptr);
   EXPECT_EQ(hessin, nullptr);
+}
+
+// A batch epoch leaves exactly what the network's own passes and update
+// rules give: errors, slopes, deltas and weights, bit for bit.
+TEST(NeuNetTraining, BatchEpochEqualsItsSteps) {
+  struct Case { int kind, type, method; };
+  const Case cases[] = {{0, 2, 4}, {0, 4, 5}, {1, 3, 2}, {2, 2, 6}, {3, 1, 3}, {4, 3, 4}};
+  for (const Case& c : cases) {
+    NeuNet a;
+    int sizes[] = {3, 4, 2};
+    if (c.kind == 1) a.BuildFullyConnectedNet(3, 3, 2);
+    else if (c.kind == 4) a.BuildFullyConnectedElmanNet(3, 2, 2);
+    else a.BuildLayeredNet(3, sizes);
+    a.SetSquashFunction(c.type, 0);
+    if (c.kind == 2 || c.kind == 3) a.SetClassification(true);
+    a.SeedRandom(12);
+    a.RandomizeWeights(1.0, FALSE);
+    a.SetMomentum(0.3);
+    Patterns p;
+    for (int k = 0; k < 7; k++) {
+      std::vector<double> t = {frandom(), frandom()};
+      if (c.kind == 2 || c.kind == 3) t = {double(k % 3 == 0), double(k % 3 == 1)};
+      p.Add({frandom(), frandom() - 0.5, 2 * frandom()}, t);
+    }
+    p.Point();
+    if (c.kind != 2 && c.kind != 3 && c.type != 1) a.SetScaleFactors(p.xp.data(), p.tp.data(), 7);
+    NeuNet b(a);
+    for (int e = 0; e < 3; e++) {
+      const double ea = a.TrainOneEpoch(p.xp.data(), p.tp.data(), 7, c.method);
+      // The same epoch step by step through the network's operations.
+      b.ClearFeedbackSums();
+      const double eb =
+          b.Calc_dEdw(const_cast<const double**>(p.xp.data()), const_cast<const double**>(p.tp.data()), 7);
+      for (node<CNeuron*>* nd = b.GetLastNode(); nd; nd = b.GetPrevNode()) {
+        CNeuron* n = nd->data;
+        if (c.method == 2) n->UpdateWeightsDeltaRuleWithMomentum();
+        else if (c.method == 3) n->UpdateWeightsDeltaRule();
+        else if (c.method == 4) n->UpdateWeightsBatchRPROP();
+        else if (c.method == 5) n->UpdateWeightsBatchQUICKPROP();
+        else {
+          n->UpdateLrates_DBD();
+          n->UpdateWeightsDeltaRuleWithMomentum();
+        }
+      }
+      EXPECT_EQ(ea, eb) << "case " << c.kind << " epoch " << e;
+      const int nw = a.GetNumWeights();
+      std::vector<double> wa(nw), wb(nw), ga(nw), gb(nw);
+      a.GetWeights(wa.data());
+      b.GetWeights(wb.data());
+      a.GetdEdWs(ga.data());
+      b.GetdEdWs(gb.data());
+      EXPECT_EQ(wa, wb) << "case " << c.kind;
+      EXPECT_EQ(ga, gb) << "case " << c.kind;
+      for (int id = 1; id <= a.m_nNumNeurons; id++) {
+        EXPECT_EQ(a.GetNeuron(id)->m_dDelta, b.GetNeuron(id)->m_dDelta) << "case " << c.kind << " id " << id;
+        EXPECT_EQ(a.GetNeuron(id)->m_dErrorSum, b.GetNeuron(id)->m_dErrorSum);
+      }
+    }
+  }
+}
+
+// An on-line epoch equals its patterns drawn from the stream, each followed
+// by the network's backward pass, its slopes and the update rule.
+TEST(NeuNetTraining, OnlineEpochEqualsItsSteps) {
+  for (int method : {0, 1}) {
+    NeuNet a;
+    int sizes[] = {2, 3, 1};
+    a.BuildLayeredNet(3, sizes);
+    a.SeedRandom(5);
+    a.RandomizeWeights(1.0, FALSE);
+    a.SetMomentum(0.4);
+    Patterns p;
+    for (int k = 0; k < 6; k++) p.Add({frandom(), frandom()}, {frandom()});
+    p.Point();
+    a.SetScaleFactors(p.xp.data(), p.tp.data(), 6);
+    NeuNet b(a);
+    setNeuNetSeed(77);
+    const double ea = a.TrainOneEpoch(p.xp.data(), p.tp.data(), 6, method);
+    setNeuNetSeed(77);
+    double eb = 0;
+    for (int k = 0; k < 6; k++) {
+      const int q = getrandom(0, 5);
+      b.ForwardProp(p.xp[q]);
+      eb += b.CalculateOutputError(p.tp[q]);
+      b.CalcNodeDeltas(p.tp[q]);
+      b.SetWeightDeltas();
+      for (node<CNeuron*>* nd = b.GetLastNode(); nd; nd = b.GetPrevNode())
+        method == 0 ? nd->data->UpdateWeightsDeltaRuleWithMomentum() : nd->data->UpdateWeightsDeltaRule();
+    }
+    EXPECT_EQ(ea, eb);
+    std::vector<double> wa(13), wb(13);
+    a.GetWeights(wa.data());
+    b.GetWeights(wb.data());
+    EXPECT_EQ(wa, wb) << "method " << method;
+  }
 }
