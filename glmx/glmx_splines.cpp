@@ -7,7 +7,8 @@
  * All systems are at most 8 x 8 and are solved on the stack by LU
  * factorisation; every failure is an engine error, except in getPSCoefs,
  * which warns and marks its result with NaN so that the knot searches can
- * skip the candidate.
+ * skip the candidate.  The routines throw glmxError; the entry points S
+ * code calls turn it into the engine error.
  */
 #include "glmx/hare_records.h"
 
@@ -25,7 +26,7 @@ const char *const kNoValid = "No valid data for time dependent covariate on one 
 
 // Orders outside 1..8 would leave the binomial table and the work arrays.
 void checkOrder(long k) {
-  if (k < 1 || k > kMaxSplineOrder) glmxRaise("spline order must be between 1 and 8.");
+  if (k < 1 || k > kMaxSplineOrder) throw glmxError("spline order must be between 1 and 8.");
 }
 
 // Factors the m x m column-major A and solves in place in b (transposed
@@ -40,8 +41,8 @@ int luSolve(double *A, double *b, long m, long trans) {
 
 void luSolveOrRaise(double *A, double *b, long m, long trans) {
   int r = luSolve(A, b, m, trans);
-  if (r == 1) glmxRaise(kFactor);
-  if (r == 2) glmxRaise(kSolve);
+  if (r == 1) throw glmxError(kFactor);
+  if (r == 2) throw glmxError(kSolve);
 }
 
 // Adds scale times the expansion of (x - t)^(k-1), highest power first.
@@ -66,6 +67,19 @@ long knotPosition(const HareDataVector *cov, const double *at) {
   return r >= 0 && r < cov->nKnots ? r : -1;
 }
 
+// Runs the body of an entry point from S, turning a thrown glmxError into
+// the engine error after the body's owners are released.
+template <class F>
+void entry(F body) {
+  const char *failure = nullptr;
+  try {
+    body();
+  } catch (glmxError &e) {
+    failure = e.message;
+  }
+  if (failure != nullptr) glmxRaise(failure);
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ small tools
@@ -75,7 +89,7 @@ long binCoef(long n, long k) {
                                 -20, 15, -6, 1, 1,  -7,  21, -35, 35, -21, 7, -1};
   static const int offset[8] = {0, 1, 3, 6, 10, 15, 21, 28};
   if (n < 1 || n > kMaxSplineOrder || k < 1 || k > n)
-    glmxRaise("spline order must be between 1 and 8.");
+    throw glmxError("spline order must be between 1 and 8.");
   return table[offset[n - 1] + k - 1];
 }
 
@@ -109,14 +123,14 @@ long kUp(const double *values, long n, long i) {
 void getCoefs(const double *t, long *kp, long *codep, double *a) {
   long k = *kp, code = *codep;
   checkOrder(k);
-  if (code == 7 && k != 4) glmxRaise("must use cubic interpolant with order equal to four.");
+  if (code == 7 && k != 4) throw glmxError("must use cubic interpolant with order equal to four.");
   if (k == 1) {
     a[0] = -1;
     return;
   }
   long m = code == 1 ? k - 1 : code == 2 ? k - 2 : k;
   if (m == 0) return;
-  if (m < 0) glmxRaise("Cannot compute a tail spline of this order.");
+  if (m < 0) throw glmxError("Cannot compute a tail spline of this order.");
   double A[kMaxSplineOrder * kMaxSplineOrder] = {};
   double b[kMaxSplineOrder] = {};
   double sign = k % 2 == 1 ? -1 : 1;
@@ -143,7 +157,7 @@ void getCoefs(const double *t, long *kp, long *codep, double *a) {
       b[m - 1] = sign;
       break;
     case 4:
-      if (m < 1) glmxRaise("Cannot compute a left linear tail spline of this order.");
+      if (m < 1) throw glmxError("Cannot compute a left linear tail spline of this order.");
       A[m - 2] = sign;
       for (long i = 1; i < m; i++) {
         double p = 1;
@@ -227,7 +241,7 @@ void getPSVector(long n, long k, const double *a, long tail, const double *t, co
 void getCoef(HareBasisFun *basis) {
   const long nb = basis->nBasis;
   if (nb < 1) return;
-  if (basis->nVector != 1) glmxRaise("Routine getCoef only available for one dimensional B-splines.");
+  if (basis->nVector != 1) throw glmxError("Routine getCoef only available for one dimensional B-splines.");
   HareDataVector *cov = basis->vectors[0];
   long k = cov->order;
   checkOrder(k);
@@ -292,7 +306,7 @@ void getPolyCoefSpline(HareBasisFun *basis) {
       case 1:
       case 2: {
         long r = knotPosition(cov, t0);
-        if (r < 0) glmxRaise("Invalid knot value");
+        if (r < 0) throw glmxError("Invalid knot value");
         long span = basis->tailKind[f] == 2 ? k - 1 : k;
         addExpansion(poly, k, t0[0], 1);
         store(place(f, r + 1, 0));
@@ -348,7 +362,7 @@ void getPowerBasis(HareBasisFun *basis, const double *beta, double *out, double 
       case 0:
       case 1:
       case 2:
-        if (r < 2) glmxRaise("Invalid knot value");
+        if (r < 2) throw glmxError("Invalid knot value");
         add(f, r, 1);
         for (long j = 1; j <= e; j++) add(f, r + j, a[j - 1]);
         break;
@@ -367,11 +381,11 @@ void getPowerBasis(HareBasisFun *basis, const double *beta, double *out, double 
 }
 
 // ----------------------------------------------------------- interpolants
-void cubspl(double *tau, double *c, long *np, long *ibcbeg, long *ibcend) {
+static void cubsplBody(double *tau, double *c, long *np, long *ibcbeg, long *ibcend) {
   const long n = *np;
   if (n < 2) return;
   for (long i = 0; i + 1 < n; i++)
-    if (!(tau[i + 1] > tau[i])) glmxRaise("time points must be strictly increasing.");
+    if (!(tau[i + 1] > tau[i])) throw glmxError("time points must be strictly increasing.");
   std::vector<double> h(n - 1), d(n - 1), sub(n), diag(n), sup(n), rhs(n);
   for (long i = 0; i + 1 < n; i++) {
     h[i] = tau[i + 1] - tau[i];
@@ -441,6 +455,10 @@ void cubspl(double *tau, double *c, long *np, long *ibcbeg, long *ibcend) {
   c[4 * (n - 1) + 1] = rhs[n - 1];
 }
 
+void cubspl(double *tau, double *c, long *np, long *ibcbeg, long *ibcend) {
+  entry([&] { cubsplBody(tau, c, np, ibcbeg, ibcend); });
+}
+
 void evalCubicSpline(long *np, const double *x, const HareSeries *series, const double *times,
                      const double *coef, double *out) {
   const long count = series->count;
@@ -476,14 +494,14 @@ void getSingleAkimaCoef(double *t, const HareSeries *series, const double *value
   long i = a < count - 1 ? kDown(values, a) : a;
   if (i < 0) {
     long b = kUp(values, count, 0);
-    if (b == count) glmxRaise(kNoValid);
+    if (b == count) throw glmxError(kNoValid);
     out[0] = out[1] = out[2] = 0;
     out[3] = values[b];
     return;
   }
   if (i == count - 1) {
     long v = kDown(values, i);
-    if (v < 0) glmxRaise(kNoValid);
+    if (v < 0) throw glmxError(kNoValid);
     out[0] = out[1] = out[2] = 0;
     out[3] = values[v];
     return;
@@ -505,7 +523,7 @@ void getSingleAkimaCoef(double *t, const HareSeries *series, const double *value
   long above = kUp(values, count, a + 1);
   if (above == count) {
     long v = kDown(values, a);
-    if (v < 0) glmxRaise("No valid data for observation on time dependent covariate.");
+    if (v < 0) throw glmxError("No valid data for observation on time dependent covariate.");
     for (int p = 3; p < 6; p++) {
       x[p] = times[v] + (p - 2);
       y[p] = values[v];
@@ -543,10 +561,18 @@ void getSingleAkimaCoef(double *t, const HareSeries *series, const double *value
 }
 
 // -------------------------------------------------- entry points from S
-void getPSCoefs2(long *k, double *t, long *tail, double *a) { getPSCoefs(*k, t, *tail, a); }
+static void getPSCoefs2Body(long *k, double *t, long *tail, double *a) { getPSCoefs(*k, t, *tail, a); }
+
+void getPSCoefs2(long *k, double *t, long *tail, double *a) {
+  entry([&] { getPSCoefs2Body(k, t, tail, a); });
+}
+
+static void getPSVector2Body(long *n, long *k, double *a, long *tail, double *t, double *x, double *out) {
+  getPSVector(*n, *k, a, *tail, t, x, out);
+}
 
 void getPSVector2(long *n, long *k, double *a, long *tail, double *t, double *x, double *out) {
-  getPSVector(*n, *k, a, *tail, t, x, out);
+  entry([&] { getPSVector2Body(n, k, a, tail, t, x, out); });
 }
 
 namespace {
@@ -561,7 +587,7 @@ struct LocalSpline {
   std::vector<double> tpCoef;
   LocalSpline(long k, long tail, long nBasis, long nKnots, double *knots) {
     checkOrder(k);
-    if (nKnots < 0) glmxRaise("the number of knots must not be negative.");
+    if (nKnots < 0) throw glmxError("the number of knots must not be negative.");
     cov.order = k;
     cov.tail = static_cast<int>(tail);
     cov.nKnots = nKnots;
@@ -572,7 +598,7 @@ struct LocalSpline {
     basis.nBasis = nBasis;
     // Every coded function reads up to k + 1 knots from its first one.
     long need = nBasis < 1 ? 0 : cov.tail == 1 ? nBasis + k - 2 : nBasis == 1 ? 0 : nBasis + k - 3;
-    if (need > nKnots) glmxRaise("too few knots for the spline basis.");
+    if (need > nKnots) throw glmxError("too few knots for the spline basis.");
     long n = nBasis > 0 ? nBasis : 0;
     knotAt.assign(n, nullptr);
     tailKind.assign(n, 0);
@@ -585,14 +611,19 @@ struct LocalSpline {
 
 }  // namespace
 
-void computePowerBasis(double *beta, long *k, long *tail, long *nBasis, long *nKnots,
+static void computePowerBasisBody(double *beta, long *k, long *tail, long *nBasis, long *nKnots,
                        double *knots, double *out) {
   LocalSpline s(*k, *tail, *nBasis, *nKnots, knots);
   std::vector<double> T((*nKnots + 2) * (*nBasis > 0 ? *nBasis : 0));
   getPowerBasis(&s.basis, beta, out, T.data());
 }
 
-void computePolyCoefSpline(long *k, long *tail, long *nKnots, double *knots, long *regionMap,
+void computePowerBasis(double *beta, long *k, long *tail, long *nBasis, long *nKnots,
+                       double *knots, double *out) {
+  entry([&] { computePowerBasisBody(beta, k, tail, nBasis, nKnots, knots, out); });
+}
+
+static void computePolyCoefSplineBody(long *k, long *tail, long *nKnots, double *knots, long *regionMap,
                            double *polyCoef) {
   long nb = *nKnots + 3 - *k - (*tail == 1 ? 1 : 0);
   LocalSpline s(*k, *tail, nb, *nKnots, knots);
@@ -601,7 +632,12 @@ void computePolyCoefSpline(long *k, long *tail, long *nKnots, double *knots, lon
   getPolyCoefSpline(&s.basis);
 }
 
-void computeSpline(double *coef, long *k, long *nKnots, double *knots, long *n, double *x,
+void computePolyCoefSpline(long *k, long *tail, long *nKnots, double *knots, long *regionMap,
+                           double *polyCoef) {
+  entry([&] { computePolyCoefSplineBody(k, tail, nKnots, knots, regionMap, polyCoef); });
+}
+
+static void computeSplineBody(double *coef, long *k, long *nKnots, double *knots, long *n, double *x,
                    double *out) {
   checkOrder(*k);
   const double e = static_cast<double>(*k - 1);
@@ -613,7 +649,12 @@ void computeSpline(double *coef, long *k, long *nKnots, double *knots, long *n, 
   }
 }
 
-void computePolyCoef(double *coef, long *kp, long *nKnots, double *knots, double *out) {
+void computeSpline(double *coef, long *k, long *nKnots, double *knots, long *n, double *x,
+                   double *out) {
+  entry([&] { computeSplineBody(coef, k, nKnots, knots, n, x, out); });
+}
+
+static void computePolyCoefBody(double *coef, long *kp, long *nKnots, double *knots, double *out) {
   const long k = *kp;
   checkOrder(k);
   for (long j = 0; j < k; j++) out[j] = 0;
@@ -626,7 +667,11 @@ void computePolyCoef(double *coef, long *kp, long *nKnots, double *knots, double
   }
 }
 
-void computePolySpline(long *n, double *x, long *kp, long *nKnots, double *knots, double *poly,
+void computePolyCoef(double *coef, long *kp, long *nKnots, double *knots, double *out) {
+  entry([&] { computePolyCoefBody(coef, kp, nKnots, knots, out); });
+}
+
+static void computePolySplineBody(long *n, double *x, long *kp, long *nKnots, double *knots, double *poly,
                        double *out) {
   const long k = *kp;
   checkOrder(k);
@@ -639,4 +684,9 @@ void computePolySpline(long *n, double *x, long *kp, long *nKnots, double *knots
     else
       out[i] = hornerEval(poly + r * k, k, x[i]);
   }
+}
+
+void computePolySpline(long *n, double *x, long *kp, long *nKnots, double *knots, double *poly,
+                       double *out) {
+  entry([&] { computePolySplineBody(n, x, kp, nKnots, knots, poly, out); });
 }

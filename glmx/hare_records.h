@@ -6,7 +6,8 @@
  * over consecutive knots with a piece code saying how it ends; for fast
  * evaluation it is converted into one polynomial per knot region.
  * Polynomials store their coefficients from the highest power down to the
- * constant.  Errors of these helpers are engine errors.
+ * constant.  The helpers throw glmxError; the entry points S code calls
+ * turn it into the engine error.
  */
 #ifndef VOREL_GLMX_HARE_RECORDS_H
 #define VOREL_GLMX_HARE_RECORDS_H

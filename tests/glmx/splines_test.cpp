@@ -7,7 +7,6 @@
 #include <limits>
 #include <vector>
 
-#include "core/evaluator/errors.h"
 #include "glmx/hare_records.h"
 
 namespace {
@@ -39,7 +38,7 @@ TEST(GlmxSplines, AkimaInteriorPiecesMatchScipy) {
   EXPECT_EQ(out[2], 0);
   EXPECT_EQ(out[3], 2.5);
   std::vector<double> none = {NaN, NaN, NaN, NaN};
-  EXPECT_THROW(getSingleAkimaCoef(&t, &s2, none.data(), ta.data(), out), s_unwind);
+  EXPECT_THROW(getSingleAkimaCoef(&t, &s2, none.data(), ta.data(), out), glmxError);
 }
 
 TEST(GlmxSplines, PieceCodesAndRefusals) {
@@ -84,11 +83,11 @@ TEST(GlmxSplines, PieceCodesAndRefusals) {
   EXPECT_EQ(binCoef(8, 4), -35);
   // Refused: code 7 with another order, orders beyond the tables.
   k = 3;
-  EXPECT_THROW(getCoefs(t7, &k, &code, q), s_unwind);
+  EXPECT_THROW(getCoefs(t7, &k, &code, q), glmxError);
   k = 9;
   code = 0;
-  EXPECT_THROW(getCoefs(t, &k, &code, a), s_unwind);
-  EXPECT_THROW(getPSCoefs(0, t, 0, a), s_unwind);
+  EXPECT_THROW(getCoefs(t, &k, &code, a), glmxError);
+  EXPECT_THROW(getPSCoefs(0, t, 0, a), glmxError);
 }
 
 }  // namespace
