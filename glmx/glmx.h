@@ -423,6 +423,67 @@ class glmxSimpleBasis : public virtual glmxBasis {
   long getNknotList(long) override { return 0; }
 };
 
+// Truncated-power spline of one covariate with adaptively chosen knots.  In
+// ordinary mode the linear term comes first and knots follow (order 4: the
+// first cubic function brings three knots); in component mode (a factor of
+// a tensor product) it holds one knotted function and no linear term.
+class glmxPsBasis : public virtual glmxBasis {
+ public:
+  long order = 0;
+  long nKnotsAdd = 0;
+  glmxRealVector candidates;
+  glmxIntVector distinct;
+  glmxRealVector distinctWeight;
+  double save[3] = {0, 0, 0};
+  glmxRealVector powerCoef;
+  glmxRealMatrix powerMap;
+  glmxRealVector tpCoef;
+  long *regionMap = nullptr;
+  double *polyCoef = nullptr;
+  glmxRealVector knots;
+  double **knotAt = nullptr;
+  int *tailKind = nullptr;
+  double tmpKnots[3] = {0, 0, 0};
+  double tmpCoef[7] = {0, 0, 0, 0, 0, 0, 0};
+  glmxBoolean knotted = glmxFalse;
+
+  glmxPsBasis() = default;
+  glmxPsBasis(long maxDim, long depCapacity, long n, double *x, long nBasis, long order, long f,
+              long nKnots, double *initialKnots, long nCandidates, double *candidateValues,
+              glmxBoolean knotted, glmxRealVector &weights, glmxRealMatrix &Y);
+  ~glmxPsBasis() override;
+  void getBasis(glmxRealMatrix &X) override;
+  void addBasis(glmxModel &model) override;
+  void deleteBasis(glmxModel &model) override;
+  double worstBasis(glmxRealMatrix &y, glmxRealMatrix &X, glmxRealVector &w, glmxRealVector &z,
+                    glmxModel &model) override;
+  double newBasis(glmxRealMatrix &y, glmxRealMatrix &X, glmxRealVector &w, glmxRealVector &z,
+                  glmxModel &model) override;
+  int testKnot(double value, double *covariate) override;
+  char getType() override { return 'P'; }
+  long getNknots(long, long) override { return knots.length; }
+  long getNknotsAdd() override { return nKnotsAdd; }
+  double getSave(long k) override { return k >= 0 && k < 3 ? save[k] : 0; }
+  double getKnot(long i, long) override { return knots(i); }
+  long getNknotList(long) override { return knots.length; }
+
+  void getCoef();
+  void getPolyCoefSpline();
+  void getPowerBasis(const double *beta);
+  void getPSCoefs(const double *t, double *c);
+  void getPSVector(const double *c, const double *t);
+  long findRegion(double v) const;
+  double getNewKnot(long lo, long hi, double &value, long &mid, glmxModel &model,
+                    glmxRealMatrix &X);
+  long findLoc(double v, long start, long end) const;
+
+ private:
+  long knotRoom = 0;
+  double distinctValue(long p) const { return covariate(distinct(p)); }
+  double raoStat(glmxModel &model, glmxRealMatrix &X, glmxRealVector &column);
+  long startAt(double knot) const;
+};
+
 // ------------------------------------------------------------------- model
 class glmxSaveModel {
  public:

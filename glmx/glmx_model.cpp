@@ -19,9 +19,9 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 glmxModel::glmxModel(glmxFamily *fam, long n, long ncolY, double *Yp, long, long maxD, long d,
                      double *covariates, double *pw, double *off, double *coefp, double *ll,
                      double *gradp, double *infop, long *termSize, long nT, long *termKind,
-                     long * /*termDesc: read by the spline bases*/, double *, double aicPen, long *, double *, long nEx,
-                     long *ctrl, double *tracep, glmxBoolean bic, long *obsStatusp,
-                     long descCapacity, long)
+                     long *termDesc, double *knotValues, double aicPen, long *knotListLen,
+                     double *knotLists, long nEx, long *ctrl, double *tracep, glmxBoolean bic,
+                     long *obsStatusp, long descCapacity, long knotCapacity)
     : maxDim(maxD), coef(coefp, maxD), prevCoef(maxD + nEx), aicPenalty(aicPen), logLik(ll),
       grad(gradp, maxD), info(infop, maxD, maxD), family(fam),
       X(n, maxD - nEx > 0 ? maxD - nEx : 1), Y(Yp, n, ncolY), priorWeights(pw, n),
@@ -37,7 +37,8 @@ glmxModel::glmxModel(glmxFamily *fam, long n, long ncolY, double *Yp, long, long
   nTerms = 1;
   for (long i = 0; i < 8; i++) control[i] = ctrl[i];
   dim = 1;
-  long t = 0, m = d * (d - 1) / 2;
+  long t = 0, s = 0, m = d * (d - 1) / 2;
+  double *list = knotLists;
   for (long i = 0; i < nT; i++) {
     long kind = termKind[i];
     if (termSize[i] < 0 || termSize[i] > maxD)
@@ -49,8 +50,23 @@ glmxModel::glmxModel(glmxFamily *fam, long n, long ncolY, double *Yp, long, long
       terms[i + 1] = new glmxSimpleBasis(maxD, m, n, covariates + i * n, termSize[i]);
       nTerms++;
       t += 1;
-    } else if (kind > 0 || kind == -1 || kind == -2) {
-      throw glmxError("spline, categorical and tensor-product terms are not available");
+    } else if (kind > 0) {
+      if (descCapacity >= 0 && t + 1 > descCapacity)
+        throw glmxError("the term descriptors are longer than their storage");
+      long nk = termDesc[t];
+      if (nk < 0 || (knotCapacity >= 0 && s + nk > knotCapacity))
+        throw glmxError("the knots of the terms are longer than their storage");
+      long nl = knotListLen != nullptr ? knotListLen[i] : 0;
+      terms[i + 1] = new glmxPsBasis(maxD, m, n, covariates + i * n, termSize[i], kind,
+                                     maxD + kind - 1, nk, knotValues + s, nl,
+                                     list != nullptr && nl > 0 ? list : nullptr, glmxFalse,
+                                     priorWeights, Y);
+      nTerms++;
+      t += 1;
+      s += nk;
+      if (list != nullptr) list += nl;
+    } else if (kind == -1 || kind == -2) {
+      throw glmxError("categorical and tensor-product terms are not available");
     } else {
       throw glmxError("unknown term kind code");
     }
