@@ -397,6 +397,16 @@ int guarded(int h, int jump_code, F body) {
   }
 }
 
+// Header writer, record writer and finisher of an output file-type code.
+struct writer_entry {
+  int code;
+  int (*wdict)(td *);
+  int (*wcase)(td *);
+  int (*closew)(td *);
+};
+void register_format_writer(int code, int (*wdict)(td *), int (*wcase)(td *), int (*closew)(td *));
+int env_table_size();
+
 int read_a_record(td *t);
 int write_a_record(td *t);
 int close_files(td *t);

@@ -8,6 +8,7 @@
 //     -c N      century cutoff
 //     -n TEXT   missing-value text of the input ("extended" for letter codes)
 //     -s N      seed of the portable generator
+//     -l N      lines the dictionary pass reads (0: all)
 //
 // Prints "dict" lines (index, name, type, print width, decimals, label),
 // then one "rec" line per record with each value as "miss:text", the value
@@ -33,7 +34,7 @@ static void print_field(const char *s) {
 int main(int argc, char **argv) {
   std::string keep, where, na;
   std::vector<std::pair<int, int>> opts;
-  int delim = 0, cutoff = -1, seed = -1;
+  int delim = 0, cutoff = -1, seed = -1, look = -1;
   int i = 1;
   for (; i + 1 < argc && argv[i][0] == '-'; i += 2) {
     const char *a = argv[i + 1];
@@ -50,6 +51,7 @@ int main(int argc, char **argv) {
       case 'c': cutoff = atoi(a); break;
       case 'n': na = a; break;
       case 's': seed = atoi(a); break;
+      case 'l': look = atoi(a); break;
       default: return 2;
     }
   }
@@ -66,6 +68,7 @@ int main(int argc, char **argv) {
   if (cutoff >= 0) DCV_TxtCenturyCutoff(h, cutoff);
   if (!na.empty()) DCV_SetNaString(h, 1, na.c_str());
   if (seed >= 0) DCV_SetOption(h, 16, seed, nullptr);
+  if (look >= 0) DCV_TxtLookMaxLines(h, look);
   int r = DCV_OpenInputFile(h, code, path);
   if (r < 0) {
     printf("error open %d %s\n", r, DCV_GetErrorMsg(h));

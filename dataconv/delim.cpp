@@ -256,12 +256,7 @@ double bnumb(td *t, const char *text, int n, int *miss, int *decimals, int *digi
   }
   double v = dcv_atof(clean);
   if (neg) v = -v;
-  int dec = 0;
-  if (dig_at_point >= 0) {
-    // digits after the point, up to an exponent
-    const char *pt = strchr(clean, '.');
-    for (const char *q = pt + 1; *q && isdigit(static_cast<unsigned char>(*q)); q++) dec++;
-  }
+  int dec = dig_at_point >= 0 ? ndig - dig_at_point : 0;
   *decimals = dec;
   *digits = ndig;
   return v;
@@ -427,7 +422,9 @@ static void check_atypes(td *t, dict_var *v, const char *text, int quoted) {
   int lim = o83 ? o83 : 255;
   if (w > lim) w = lim;
   if (w > v->print_width) v->print_width = static_cast<uint16_t>(w);
-  if (quoted) {
+  // A quoted field makes the column a string; an empty one ("") says
+  // nothing about the column's type.
+  if (quoted && *text) {
     v->stype = 1;
     return;
   }

@@ -20,6 +20,8 @@ td *get_handle_to_td(int h) {
   return env[h];
 }
 
+int env_table_size() { return env_max_allocated; }
+
 int td_to_handle(td *t) {
   if (!t || !env) return -1;
   for (int i = 0; i < env_max_allocated; i++)

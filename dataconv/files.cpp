@@ -46,15 +46,16 @@ const reader_entry *find_reader(int code) {
   return nullptr;
 }
 
-// Header writers, record writers and finishers by output code; the text
-// output and the package formats add theirs.
-struct writer_entry {
-  int code;
-  int (*wdict)(td *);
-  int (*wcase)(td *);
-  int (*closew)(td *);
-};
-const writer_entry *find_writer(int) { return nullptr; }
+std::vector<writer_entry> &writers() {
+  static std::vector<writer_entry> w;
+  return w;
+}
+
+const writer_entry *find_writer(int code) {
+  for (auto &w : writers())
+    if (w.code == code) return &w;
+  return nullptr;
+}
 
 bool path_exists(const std::string &p) {
   struct stat st;
@@ -69,13 +70,30 @@ void alloc_ascii_buffer(td *t) {
 
 }  // namespace
 
+void register_format_writer(int code, int (*wdict)(td *), int (*wcase)(td *), int (*closew)(td *)) {
+  for (auto &w : writers())
+    if (w.code == code) {
+      w = {code, wdict, wcase, closew};
+      return;
+    }
+  writers().push_back({code, wdict, wcase, closew});
+}
+
 int close_files(td *t) {
   auto &fp = t->fp;
   int result = 0;
   std::string fail;
   if (fp.out_open && fp.mode != 1) {
     const writer_entry *w = find_writer(fp.out_type);
-    if (w && w->closew && w->closew(t) < 0) {
+    int r = 0;
+    if (w && w->closew) {
+      try {
+        r = w->closew(t);
+      } catch (const Jump &) {
+        r = -1;
+      }
+    }
+    if (r < 0) {
       result = -1;
       fail = t->msg;
     }
@@ -257,7 +275,15 @@ DCV_API int DCV_OpenOutFile(int h, int code, const char *path) {
                       .c_str(),
                   "\n\tProcessing will be stopped.");
     fp.out_created = true;
-    if (w->wdict && w->wdict(t) != 0) {
+    int hr = 0;
+    if (w->wdict) {
+      try {
+        hr = w->wdict(t);
+      } catch (const Jump &) {
+        hr = -1;
+      }
+    }
+    if (hr != 0) {
       std::string m = t->msg;
       io_close(fp.out);
       fp.out = nullptr;
