@@ -44,6 +44,7 @@ struct io_stream {
   mf_library *mf_lib = nullptr;
   int pushback = -1;          // compound-file getc look-ahead undo
   std::vector<char> iobuf;
+  std::vector<unsigned char> scratch;
   std::string name;
 };
 io_stream *io_std_open(td *env, const char *path, const char *mode, int bufsize);
@@ -64,6 +65,11 @@ int64_t io_write_swap(io_stream *s, const void *src, int64_t n, int swap);
 int io_copy(io_stream *src, io_stream *dst);
 int io_ncopy(io_stream *src, io_stream *dst, int64_t n);
 int docfile(const char *command);
+void *io_alloc_scratchpad(io_stream *s, int size);
+int io_copy_nclose(io_stream *src, io_stream *dst);
+int io_copy_and_rewind(io_stream *src, io_stream *dst);
+int io_ole_open_new_stream(io_stream *s, const char *name, int mode);
+void dont_init_ole(td *env);
 
 // memory-file library
 struct mf_file;
@@ -149,6 +155,15 @@ bool match_wc(const char *pattern, const char *text);
 std::string normalize_wc(const std::string &s);
 int n_dict(td *t);
 int ttype_of_stype(int stype);
+void drop_dict_link(td *t, dict_var *var);
+void number_out_vnames(td *t);
+int vname_comp(const dict_var *a, const dict_var *b);
+int lookup_label(const dict_var *v, int value, char *out);
+int miss_used(int code, const uint8_t *codes, int count);
+void map_user_miss_to_extended(td *t);
+void i_check_val_labels(td *t);
+unsigned add_crc(unsigned crc, int c);
+int compute_crc(td *t, uint32_t *out);
 
 // ---------------------------------------------------------------- dates
 struct date_parts {

@@ -1,5 +1,6 @@
 // The variable dictionary: records, layout, lookup and keep/drop selection.
 #include <cctype>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -368,6 +369,112 @@ int do_var_select(td *t, const char *text, int mode, int reset) {
   }
   set_msg(t, "%d variable%s %s", count, count == 1 ? " was" : "s were", keep ? "kept" : "dropped");
   return keep ? count : -count;
+}
+
+}  // namespace dcv
+
+namespace dcv {
+
+void drop_dict_link(td *t, dict_var *var) {
+  dict_var **pp = &t->fp.dict;
+  while (*pp && *pp != var) pp = &(*pp)->next;
+  if (!*pp) return;
+  *pp = var->next;
+  t->fp.n_alloc_vars--;
+  t->fp.cur_index = -1;
+}
+
+void number_out_vnames(td *t) {
+  int k = 1;
+  for (dict_var *v = t->fp.dict; v; v = v->next)
+    if (v->selected) snprintf(v->name, sizeof v->name, "V%d", k++);
+}
+
+int vname_comp(const dict_var *a, const dict_var *b) {
+  int c = strcmpi(a->name, b->name);
+  return c ? c : static_cast<int>(a->stype) - static_cast<int>(b->stype);
+}
+
+int lookup_label(const dict_var *v, int value, char *out) {
+  for (int i = 0; i < v->n_vlabels; i++) {
+    if (v->vlabels[i].value != value) continue;
+    const char *s = v->vlabels[i].text;
+    if (!s || !isalpha(static_cast<unsigned char>(s[0]))) return 0;
+    *out = static_cast<char>(toupper(static_cast<unsigned char>(s[0])));
+    return 1;
+  }
+  return 0;
+}
+
+int miss_used(int code, const uint8_t *codes, int count) {
+  for (int i = 0; i < count; i++)
+    if (codes[i] == code) return 1;
+  return 0;
+}
+
+void map_user_miss_to_extended(td *t) {
+  for (dict_var *v = t->fp.dict; v; v = v->next) {
+    for (int s = 0; s < 3; s++) {
+      int code = s + 2;
+      while (miss_used(code, v->miss_code, s)) code++;
+      char letter;
+      if (v->miss_kind[s] == 1 &&
+          lookup_label(v, static_cast<int>(std::trunc(v->miss_val[s])), &letter)) {
+        int lc = letter - 63;
+        if (!miss_used(lc, v->miss_code, s)) code = lc;
+      }
+      v->miss_code[s] = static_cast<uint8_t>(code);
+    }
+  }
+}
+
+void i_check_val_labels(td *t) {
+  bool removed = false;
+  for (dict_var *v = t->fp.dict; v; v = v->next) {
+    if (!v->selected || !v->n_vlabels || v->stype == 1) continue;
+    int w = 0;
+    for (int i = 0; i < v->n_vlabels; i++) {
+      value_label &e = v->vlabels[i];
+      if (e.value != std::trunc(e.value)) {
+        removed = true;
+        char m[600];
+        snprintf(m, sizeof m,
+                 "WARNING: Value label <%s> for variable <%s> was excluded from transfer because "
+                 "it labels non-integer value <%g>",
+                 e.text ? e.text : "", v->name, e.value);
+        info_msg(t, 0xffffff0u, "", m);
+        continue;
+      }
+      v->vlabels[w++] = e;
+    }
+    v->n_vlabels = static_cast<uint16_t>(w);
+  }
+  if (removed) {
+    t->fp.vlab_present = 0;
+    for (dict_var *v = t->fp.dict; v; v = v->next)
+      if (v->selected && v->n_vlabels) t->fp.vlab_present = 1;
+  }
+}
+
+unsigned add_crc(unsigned crc, int c) {
+  if (!isprint(c)) return crc;
+  crc ^= static_cast<unsigned>(c) << 8;
+  for (int k = 0; k < 8; k++) crc = (crc & 0x8000) ? ((crc << 1) ^ 0x1021) : (crc << 1);
+  return crc & 0xffff;
+}
+
+int compute_crc(td *t, uint32_t *out) {
+  static const char letters[] = "xsBiLfD/:-";
+  unsigned crc = 0;
+  for (dict_var *v = t->fp.dict; v; v = v->next) {
+    for (const char *p = v->name; *p; p++) crc = add_crc(crc, static_cast<unsigned char>(*p));
+    crc = add_crc(crc, v->stype <= 9 ? letters[v->stype] : 'x');
+    if (v->label)
+      for (size_t i = 1; i < strlen(v->label); i += 2)
+        crc = add_crc(crc, static_cast<unsigned char>(v->label[i]));
+  }
+  *out = crc;
+  return 0;
 }
 
 }  // namespace dcv

@@ -348,3 +348,38 @@ DCV_API void *dcvi_calloc(size_t count, size_t size) { return calloc(count, size
 DCV_API void dcvi_free(void *p) { free(p); }
 
 }  // extern "C"
+
+extern "C" {
+
+DCV_API void *dcvi_Pool_alloc(void *env, size_t size, int zero, int position) {
+  td *t = static_cast<td *>(env);
+  if (td_to_handle(t) < 0) return nullptr;
+  try {
+    return Pool_alloc(t, size, zero, position);
+  } catch (const Jump &) {
+    return nullptr;
+  }
+}
+
+DCV_API void *dcvi_add_new_var(void *env, void *previous) {
+  td *t = static_cast<td *>(env);
+  if (td_to_handle(t) < 0) return nullptr;
+  try {
+    return add_new_var(t, static_cast<dict_var *>(previous));
+  } catch (const Jump &) {
+    return nullptr;
+  }
+}
+
+DCV_API void Split_Path(const char *path, char *buf, size_t room) {
+  if (!buf || room == 0) return;
+  std::string drive, dir;
+  splitpath(path ? path : "", &drive, &dir, nullptr, nullptr);
+  std::string r = drive + dir;
+  if (!dir.empty()) r.pop_back();
+  size_t n = std::min(r.size(), room - 1);
+  memcpy(buf, r.data(), n);
+  buf[n] = 0;
+}
+
+}  // extern "C"

@@ -252,6 +252,7 @@ DCV_API int DCV_OpenOutFile(int h, int code, const char *path) {
     if (!fp.dict) return -1;
     t->out_path = path ? path : "";
     fp.out_type = code;
+    if (opt_int(t, 5) == 1) number_out_vnames(t);
     t->msg = "";
     int size = calc_offsets(t);
     if (over_var_limit(t)) return -2;

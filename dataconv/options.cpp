@@ -57,7 +57,9 @@ DCV_API int DCV_SetOption(int h, int code, int value, const void *str) {
     case 24: t->fp.mode = value; return 0;
     case 113: return docfile(s);
     case 114: return s ? set_type(t, s, value) : -1;
-    case 115: return -1;
+    case 115:
+      if (!str) return -1;
+      return compute_crc(t, static_cast<uint32_t *>(const_cast<void *>(str)));
     case 116: {
       dict_var *v;
       if (dictbynumb(t, value, &v) < 0) return -1;
@@ -173,6 +175,11 @@ DCV_API int DCV_SetOldVersion(int h, int flag) { TD_OR(-1); t->old_version = fla
 DCV_API int DCV_ComplexFileSet(int h, int flag) { TD_OR(-1); t->complex_mode = flag; return 0; }
 DCV_API int DCV_ComplexFileGet(int h) { TD_OR(-1); return t->complex_mode; }
 DCV_API int DCV_UseGFormat(int h, int flag) { TD_OR(-1); t->use_gformat = flag; return 0; }
+DCV_API int DCV_OleNoInit(int h, ...) {
+  TD_OR(-1);
+  dont_init_ole(t);
+  return 0;
+}
 DCV_API int DCV_CenturyOn(int h, int flag) { TD_OR(-1); t->century_on = flag; return 0; }
 
 }  // extern "C"

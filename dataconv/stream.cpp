@@ -707,3 +707,53 @@ int docfile(const char *command) {
 }
 
 }  // namespace dcv
+
+namespace dcv {
+
+static bool ole_no_init = false;
+void dont_init_ole(td *) { ole_no_init = true; }
+
+void *io_alloc_scratchpad(io_stream *s, int size) {
+  if (static_cast<int>(s->scratch.size()) != size) s->scratch.assign(static_cast<size_t>(size), 0);
+  return s->scratch.data();
+}
+
+int io_copy_nclose(io_stream *src, io_stream *dst) {
+  io_seek(src, 0, 0);
+  if (io_copy(src, dst) != 0) return -1;
+  io_close(src);
+  return 0;
+}
+
+int io_copy_and_rewind(io_stream *src, io_stream *dst) {
+  int64_t n = io_tell(src);
+  io_seek(src, 0, 0);
+  if (io_ncopy(src, dst, n) != 0) return -1;
+  io_seek(src, 0, 0);
+  return 0;
+}
+
+int io_ole_open_new_stream(io_stream *s, const char *name, int mode) {
+#ifdef DCV_HAVE_GSF
+  if (s->kind != 2) return -1;
+  if (s->ole_mode == 1) {
+    if (s->ole_stream) g_object_unref(G_OBJECT(s->ole_stream));
+    s->ole_stream = gsf_infile_child_by_name(GSF_INFILE(s->ole_file), name);
+  } else {
+    if (s->ole_stream) {
+      gsf_output_close(GSF_OUTPUT(s->ole_stream));
+      g_object_unref(G_OBJECT(s->ole_stream));
+    }
+    s->ole_stream = gsf_outfile_new_child(GSF_OUTFILE(s->ole_file), name, FALSE);
+  }
+  (void)mode;
+  return s->ole_stream ? 0 : -1;
+#else
+  (void)s;
+  (void)name;
+  (void)mode;
+  return -1;
+#endif
+}
+
+}  // namespace dcv

@@ -85,6 +85,7 @@ DCV_API int DCV_ComplexFileSet(int h, int flag);
 DCV_API int DCV_ComplexFileGet(int h);
 DCV_API int DCV_UseGFormat(int h, int flag);
 DCV_API int DCV_CenturyOn(int h, int flag);
+DCV_API int DCV_OleNoInit(int h, ...);
 DCV_API int DCV_RandInt(int n, void *state, int flag);
 
 /* Records */
@@ -157,6 +158,9 @@ DCV_API int DCV_FormatIDate(int h, const char *pattern, char *buf, int size, dou
 DCV_API void *dcvi_calloc(size_t count, size_t size);
 DCV_API void dcvi_free(void *p);
 DCV_API int dcvi_sub_fmacro(const char *in_path, const char *out_path, char *text, size_t room);
+DCV_API void *dcvi_Pool_alloc(void *env, size_t size, int zero, int position);
+DCV_API void *dcvi_add_new_var(void *env, void *previous);
+DCV_API void Split_Path(const char *path, char *buf, size_t room);
 
 #ifdef __cplusplus
 }
