@@ -44,6 +44,13 @@ for root, _, files in os.walk('engine'):
         if f.endswith(('.h', '.cpp')):
             p = os.path.join(root, f)
             sources[p] = open(p, errors='replace').read()
+# The graphics library is loaded with the engine; its .C routines are
+# declared in its source files (GRZ_EXPORT) and listed like the engine's.
+for root, _, files in os.walk('graphlib'):
+    for f in files:
+        if f.endswith('.cpp'):
+            p = os.path.join(root, f)
+            sources[p] = open(p, errors='replace').read().replace('GRZ_EXPORT', 'S_EXPORT')
 
 decl = re.compile(r'^(?:extern "C"\s+)?S_EXPORT\s+(?:\[\[\w+\]\]\s+)?[\w\s\*]*?\b([A-Za-z_]\w*)\s*\(([^;{]*?)\)\s*[;{]',
                   re.S | re.M)

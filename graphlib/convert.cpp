@@ -1,0 +1,203 @@
+/*
+ * convert.cpp — plotting character, line type, width, font, expansion,
+ * rotation, adjustment and colour taken from S objects of any mode, one
+ * element at a time (recycled over n) or a whole vector at a time.
+ */
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "core/builtins/na.h"
+#include "core/connections/strutil.h"
+#include "core/evaluator/errors.h"
+#include "core/memory/alloc.h"
+#include "core/memory/coerce.h"
+#include "core/parse/tokens.h"
+#include "graphlib/grzlib.h"
+
+using namespace gr;
+std::string scol_string(s_object *col, long i);
+
+namespace {
+long pick(long i, long n) { return i < n ? i : i % n; }
+s_object *own_mode(s_object *x) { return x ? coevec(x, S_MODE_ANY, 1, 0, S_evaluator) : nullptr; }
+double element(s_object *x, long k) {
+  switch (x->mode) {
+    case S_MODE_LOGICAL:
+    case S_MODE_INTEGER: return (double)x->value.Long[k];
+    case S_MODE_SINGLE: return x->value.Float[k];
+    default: return x->value.Double[k];
+  }
+}
+bool numeric_mode(long m) { return m == S_MODE_INTEGER || m == S_MODE_SINGLE || m == S_MODE_NUMERIC; }
+}  // namespace
+
+long setpch(s_object *obj, long i, long n) {
+  if (n == 0) return ' ';
+  s_object *x = own_mode(obj);
+  if (!x) return ' ';
+  long k = pick(i, n), code;
+  switch (x->mode) {
+    case S_MODE_CHARACTER: code = (unsigned char)(x->value.Char[k] ? x->value.Char[k][0] : 0); break;
+    case S_MODE_SINGLE: code = (long)x->value.Float[k]; break;
+    case S_MODE_NUMERIC: code = (long)x->value.Double[k]; break;
+    case S_MODE_INTEGER: code = x->value.Long[k] & 255; break;
+    default:
+      S_warning("Not valid pch value, setting pch to ' '");
+      code = ' ';
+  }
+  code = (signed char)(code & 255);
+  set_pch((double)code);
+  return code;
+}
+
+long setlwd(s_object *obj, long i, long n) {
+  if (n == 0) return 1;
+  s_object *x = own_mode(obj);
+  if (!x) return 1;
+  long k = pick(i, n), w;
+  if (x->mode == S_MODE_INTEGER) w = x->value.Long[k];
+  else if (x->mode == S_MODE_SINGLE) w = (long)x->value.Float[k];
+  else if (x->mode == S_MODE_NUMERIC) w = (long)x->value.Double[k];
+  else {
+    S_warning("Not valid lwd value, setting lwd to 1.");
+    w = 1;
+  }
+  set_lwd((double)w);
+  return w;
+}
+
+long setlty(s_object *obj, long i, long n) {
+  if (n == 0) return 1;
+  s_object *x = own_mode(obj);
+  if (!x) return 1;
+  s_object *v = s_lty_to_single_index_vector(x, S_evaluator);
+  long t = (long)v->value.Float[pick(i, n) % v->length];
+  set_lty((double)t);
+  return t;
+}
+
+void setfont(s_object *obj, long i, long n) {
+  if (n == 0) return;
+  s_object *x = own_mode(obj);
+  if (!x) return;
+  long k = pick(i, n);
+  double f;
+  if (numeric_mode(x->mode)) f = element(x, k);
+  else if (x->mode == S_MODE_CHARACTER) f = (unsigned char)(x->value.Char[0] ? x->value.Char[0][0] : 0);
+  else {
+    S_warning("Not valid font value, setting font to 1.0.");
+    f = 1;
+  }
+  set_font(f);
+}
+
+namespace {
+void set_number(s_object *obj, long i, long n, const char *what, const char *errname, int (*setter)(double)) {
+  if (n == 0) return;
+  s_object *x = own_mode(obj);
+  if (!x) S_error("internal error: s_%s is not valid", what);
+  if (!numeric_mode(x->mode))
+    S_error("internal error in %s: bad mode (%d=%s)", errname, x->mode, token_name(x->mode, S_evaluator));
+  setter(element(x, pick(i, n)));
+}
+}  // namespace
+
+void setcex(s_object *obj, long i, long n) { set_number(obj, i, n, "cex", "setcex", set_cex); }
+void setsrt(s_object *obj, long i, long n) { set_number(obj, i, n, "srt", "setsrt", set_srt); }
+void setadj(s_object *obj, long i, long n) { set_number(obj, i, n, "adj", "adj", set_adj); }
+
+void setcolor(s_object *obj, long i, long n) {
+  if (n == 0) return;
+  s_object *x = own_mode(obj);
+  if (!x) S_error("internal error: s_col is not valid");
+  std::string s = scol_string(x, pick(i, n) % x->length);
+  set_col_fromstr(s.c_str());
+}
+
+void setcolor_fromrgb(int64_t *values, long i, long n) {
+  if (!values) S_error("internal error: setcolor_fromrgb.col_array is not valid");
+  if (n == 0) return;
+  set_col_from_rgb(values[pick(i, n)]);
+}
+
+long set_attr_rgba_col(s_object *obj, long kind) {
+  if (!obj) S_error("internal error:set_attr_rgba_col s_col is not valid");
+  s_object *x = own_mode(obj);
+  std::string s = scol_string(x, 0);
+  long num, r, g, b, a;
+  getColorNumberAndRGBAvalues(s.c_str(), &num, &r, &g, &b, &a);
+  static const int first[8] = {0, G_COLRGBA, G_COLAXIS, G_COLLAB, G_COLMAIN, G_COLSUB, G_COLBG, G_COLFG};
+  if (kind >= 1 && kind <= 7) set_rgba_group(first[kind], r, g, b, a);
+  return num;
+}
+
+s_object *s_pch_to_single_vector(s_object *obj, s_evaluator *ev) {
+  s_object *x = obj ? coevec(obj, S_MODE_ANY, 1, 0, ev) : nullptr;
+  long m = x ? x->mode : S_MODE_NULL;
+  if (m == S_MODE_LOGICAL || m == S_MODE_INTEGER || m == S_MODE_SINGLE || m == S_MODE_NUMERIC ||
+      m == S_MODE_COMPLEX) {
+    s_object *v = own_copy(coevec(x, S_MODE_SINGLE, 1, 0, ev), ev);
+    for (long k = 0; k < v->length; k++) {
+      float f = v->value.Float[k];
+      if (isna_f(f)) continue;
+      long c = (long)f % 256;
+      if (c < 0) c += 256;
+      v->value.Float[k] = (float)c;
+    }
+    return v;
+  }
+  if (m == S_MODE_CHARACTER) {
+    s_object *v = alcvec(S_MODE_SINGLE, x->length, ev);
+    for (long k = 0; k < x->length; k++) {
+      const char *s = x->value.Char[k];
+      if (!s || !*s) set_na3(&v->value.Float[k], S_MODE_SINGLE, 0, ev);
+      else {
+        v->value.Float[k] = (float)(unsigned char)s[0];
+        if (s[1]) S_warning("Using only first character of pch string \"%s\"", s);
+      }
+    }
+    return v;
+  }
+  if (m == S_MODE_LIST) S_error("pch argument cannot be a list now");
+  S_error("pch argument must be character or numeric, not \"%s\"", token_name(m, ev));
+}
+
+s_object *s_lty_to_single_index_vector(s_object *obj, s_evaluator *ev) {
+  s_object *x = obj ? coevec(obj, S_MODE_ANY, 1, 0, ev) : nullptr;
+  long m = x ? x->mode : S_MODE_NULL;
+  if (m == S_MODE_LOGICAL || m == S_MODE_INTEGER || m == S_MODE_SINGLE || m == S_MODE_NUMERIC ||
+      m == S_MODE_COMPLEX)
+    return coevec(x, S_MODE_SINGLE, 1, 0, ev);
+  if (m == S_MODE_CHARACTER) {
+    static const char *const names[] = {"blank", "solid", "dotted", "dotdash", "dashed", "longdash", "twodash"};
+    static const float codes[] = {0, 1, 2, 3, 4, 6, 7};
+    s_object *v = alcvec(S_MODE_SINGLE, x->length, ev);
+    for (long k = 0; k < x->length; k++) {
+      const char *s = x->value.Char[k] ? x->value.Char[k] : "";
+      if (!*s) S_error("Illegal empty string given for line type, use lty=0 for no line");
+      int found = -1;
+      if (std::strchr("bsdltBSDLT", s[0]))
+        for (int j = 0; j < 7; j++)
+          if (S_stricmp(s, names[j]) == 0) found = j;
+      if (found >= 0) {
+        v->value.Float[k] = codes[found];
+        continue;
+      }
+      size_t len = std::strlen(s);
+      bool hex = true;
+      for (size_t j = 0; j < len; j++)
+        if (!std::isxdigit((unsigned char)s[j])) hex = false;
+      float code = -1;
+      if (hex) code = len == 2 ? 4 : len == 4 ? 8 : len == 6 ? 7 : len == 8 ? 5 : -1;
+      if (code < 0)
+        S_error("illegal lty string (%s), use one of blank, solid, dotted, dashed, dotdash, longdash, or even number "
+                "of hex digits",
+                s);
+      v->value.Float[k] = code;
+    }
+    return v;
+  }
+  if (m == S_MODE_LIST) S_error("lty argument cannot be a list now");
+  S_error("lty argument must be character or numeric, not \"%s\"", token_name(m, ev));
+}

@@ -1,0 +1,275 @@
+/*
+ * params.cpp — graphical parameters by name: par(), the in-line parameters
+ * of a plotting call (applied for the call and put back afterwards), and
+ * the clean-up of a high-level call's arguments.
+ */
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/builtins/lists.h"
+#include "core/evaluator/errors.h"
+#include "core/evaluator/eval.h"
+#include "core/memory/alloc.h"
+#include "core/memory/coerce.h"
+#include "core/parse/trees.h"
+#include "graphlib/grzlib.h"
+
+using namespace gr;
+
+namespace {
+
+struct entry {
+  const char *name;
+  int count;
+};
+const entry grzset_table[52] = {
+    {"pch", 1},        {"cex", 1},       {"bty", 1},       {"lab", 3},       {"csi", 1},
+    {"srt", 1},        {"crt", 1},       {"adj", 1},       {"smo", 1},       {"las", 1},
+    {"lty", 1},        {"lwd", 1},       {"col", 1},       {"xaxs", 1},      {"yaxs", 1},
+    {"xaxt", 1},       {"yaxt", 1},      {"xaxp", 3},      {"yaxp", 3},      {"exp", 1},
+    {"tck", 1},        {"mgp", 3},       {"xpd", 1},       {"err", 1},       {"mkh", 1},
+    {"blk", 1},        {"font", 1},      {"ask", 1},       {"use.global.palette", 1},
+    {"single.col.par.mode", 1},          {"col.mode", 1},  {"col.main", 1},  {"col.sub", 1},
+    {"col.axis", 1},   {"col.lab", 1},   {"fg", 1},        {"bg", 1},        {"cex.axis", 1},
+    {"cex.lab", 1},    {"cex.main", 1},  {"cex.sub", 1},   {"font.axis", 1}, {"font.lab", 1},
+    {"font.main", 1},  {"font.sub", 1},  {"srt.axis", 1},  {"srt.lab", 1},   {"srt.main", 1},
+    {"srt.sub", 1},    {"xlog", 1},      {"ylog", 1},      {"ps", 1}};
+
+const char *const par_only[22] = {"bg",  "pty", "mar", "omd", "omi", "oma", "mai", "mfrow", "mfcol", "csm",  "fty",
+                                  "fig", "plt", "mfg", "mex", "usr", "pin", "fin", "new",   "xlog",  "ylog", "ps"};
+
+char as_char(s_object *v) { return (char)(long)get_dvalue(v); }
+double d(s_object *v, long i) { return getdvalues(v, i); }
+
+void set_col_param(s_object *value) {
+  long n = set_attr_rgba_col(value, 1);
+  long r, g, b, a;
+  get_colrgba(&r, &g, &b, &a);
+  double slot;
+  if (n == 99999) slot = 0;
+  else if (r == 255 && g == 255 && b == 255 && a == 0) slot = 0;
+  else if (n == -1) slot = 1;
+  else slot = (double)(n + 1);
+  set_am(G_COL, slot);
+}
+
+}  // namespace
+
+void grz_grzset(const char *name, s_object *value) {
+  if (!name) return;
+  int k = -1;
+  for (int j = 0; j < 52; j++)
+    if (std::strcmp(name, grzset_table[j].name) == 0) k = j;
+  if (k < 0) return;
+  if (!value || value->length == 0) return;
+  if (value->mode == S_MODE_STRUCTURE) {
+    S_warning("Graphical parameter %s has attributes", name);
+    S_error("Remove attributes from graphical parameters with as.vector");
+  }
+  if (value->length > grzset_table[k].count && graph_get_ptr()->inline_par_mode != 2)
+    S_warning("Too many values for parameter %s; some ignored", name);
+  std::string n = name;
+  if (n == "pch") setpch(value, 0, 1);
+  else if (n == "cex") setcex(value, 0, 1);
+  else if (n == "srt") setsrt(value, 0, 1);
+  else if (n == "adj") setadj(value, 0, 1);
+  else if (n == "lty") setlty(value, 0, 1);
+  else if (n == "lwd") setlwd(value, 0, 1);
+  else if (n == "font") setfont(value, 0, 1);
+  else if (n == "bty") set_bty(as_char(value));
+  else if (n == "xaxs") set_xaxs(as_char(value));
+  else if (n == "yaxs") set_yaxs(as_char(value));
+  else if (n == "xaxt") set_xaxt(as_char(value));
+  else if (n == "yaxt") set_yaxt(as_char(value));
+  else if (n == "blk") set_blk(as_char(value));
+  else if (n == "lab") set_lab((long)d(value, 0), (long)d(value, 1), (long)d(value, 2));
+  else if (n == "xaxp") set_xaxp((float)d(value, 0), (float)d(value, 1), (float)d(value, 2));
+  else if (n == "yaxp") set_yaxp((float)d(value, 0), (float)d(value, 1), (float)d(value, 2));
+  else if (n == "mgp") set_mgp((float)d(value, 0), (float)d(value, 1), (float)d(value, 2));
+  else if (n == "csi") set_csi(get_dvalue(value));
+  else if (n == "crt") set_crt(get_dvalue(value));
+  else if (n == "smo") set_smo(get_dvalue(value));
+  else if (n == "las") set_las(get_dvalue(value));
+  else if (n == "tck") set_tck(get_dvalue(value));
+  else if (n == "err") set_err(get_dvalue(value));
+  else if (n == "mkh") set_mkh(get_dvalue(value));
+  else if (n == "cex.axis") set_cexaxis(get_dvalue(value));
+  else if (n == "cex.lab") set_cexlab(get_dvalue(value));
+  else if (n == "cex.main") set_cexmain(get_dvalue(value));
+  else if (n == "cex.sub") set_cexsub(get_dvalue(value));
+  else if (n == "font.axis") set_fontaxis(get_dvalue(value));
+  else if (n == "font.lab") set_fontlab(get_dvalue(value));
+  else if (n == "font.main") set_fontmain(get_dvalue(value));
+  else if (n == "font.sub") set_fontsub(get_dvalue(value));
+  else if (n == "srt.axis") set_srtaxis(get_dvalue(value));
+  else if (n == "srt.lab") set_srtlab(get_dvalue(value));
+  else if (n == "srt.main") set_srtmain(get_dvalue(value));
+  else if (n == "srt.sub") set_srtsub(get_dvalue(value));
+  else if (n == "exp") set_exp((long)get_dvalue(value));
+  else if (n == "xlog") set_xlog((long)get_dvalue(value));
+  else if (n == "ylog") set_ylog((long)get_dvalue(value));
+  else if (n == "ps") set_ps((long)get_dvalue(value));
+  else if (n == "xpd") set_xpd(get_dvalue(value) > 0.5);
+  else if (n == "ask") set_ask(get_dvalue(value) > 0.5);
+  else if (n == "use.global.palette") set_palette_mode((long)get_dvalue(value));
+  else if (n == "single.col.par.mode") set_single_col_mode((long)get_dvalue(value));
+  else if (n == "col.mode") set_colmode((long)get_dvalue(value));
+  else if (n == "col") set_col_param(value);
+  else if (n == "col.main") set_attr_rgba_col(value, 4);
+  else if (n == "col.sub") set_attr_rgba_col(value, 5);
+  else if (n == "col.axis") set_attr_rgba_col(value, 2);
+  else if (n == "col.lab") set_attr_rgba_col(value, 3);
+  else if (n == "fg") set_attr_rgba_col(value, 7);
+  else if (n == "bg") set_attr_rgba_col(value, 6);
+}
+
+void grz_setpar_setcex_all(float f) {
+  set_cex(f);
+  set_cexmain(1.5 * f);
+  set_cexsub(f);
+  set_cexlab(f);
+  set_cexaxis(f);
+  set_mex(f);
+}
+
+void grz_setpar(const char *name, s_object *value) {
+  if (!name || !value || value->length == 0) return;
+  std::string n = name;
+  auto f = [&](long i) { return (float)d(value, i); };
+  if (n == "pty") set_pty(as_char(value));
+  else if (n == "csm") set_csm(as_char(value));
+  else if (n == "fty") set_fty(as_char(value));
+  else if (n == "mar") set_mar(f(0), f(1), f(2), f(3));
+  else if (n == "omd") set_omd(f(0), f(1), f(2), f(3));
+  else if (n == "omi") set_omi(f(0), f(1), f(2), f(3));
+  else if (n == "oma") set_oma(f(0), f(1), f(2), f(3));
+  else if (n == "mai") set_mai(f(0), f(1), f(2), f(3));
+  else if (n == "mfg") set_mfg(f(0), f(1), f(2), f(3));
+  else if (n == "usr") set_usr(f(0), f(1), f(2), f(3));
+  else if (n == "fig") grz_drfigz(f(0), f(1), f(2), f(3));
+  else if (n == "plt") grz_drpltz(f(0), f(1), f(2), f(3));
+  else if (n == "pin") grz_inpltz(f(0), f(1));
+  else if (n == "fin") grz_infigz(f(0), f(1));
+  else if (n == "mex") set_mex(get_dvalue(value));
+  else if (n == "new") set_new((int)(long)get_dvalue(value));
+  else if (n == "xlog") set_xlog((long)get_dvalue(value));
+  else if (n == "ylog") set_ylog((long)get_dvalue(value));
+  else if (n == "ps") set_ps((long)get_dvalue(value));
+  else if (n == "mfrow" || n == "mfcol") {
+    float r = f(0), c = f(1);
+    long k = (long)std::max(r, c);
+    k = std::clamp(k, 1L, 5L);
+    if (k > 2) grz_setpar_setcex_all(0.5f);
+    if (n == "mfrow") grz_mfrowz((long)r, (long)c);
+    else grz_mfcolz((long)r, (long)c);
+    if (k <= 2) grz_setpar_setcex_all(1.0f);
+  }
+}
+
+GRZ_EXPORT s_object *S_par(s_object *, s_object *args, s_evaluator *ev) {
+  zinitz_c();
+  s_object *list = nullptr, *chars = nullptr;
+  for (long i = 0; i < args->length; i++) {
+    s_object *a = arg_el(args, i);
+    if (*tag_of(a)) continue;
+    if (a->mode == S_MODE_LIST) list = ASlist(a), chars = nullptr;
+    else if (a->mode == S_MODE_CHARACTER) chars = a, list = nullptr;
+  }
+  if (list) {
+    for (long i = 0; i < list->length; i++) {
+      s_object *el = arg_el(list, i);
+      const char *name = *tag_of(el) ? tag_of(el) : "<no tag>";
+      grz_grzset(name, el);
+      grz_setpar(name, el);
+    }
+  } else if (chars) {
+    S_error("par arguments unknown!");
+  }
+  (void)ev;
+  return S_void;
+}
+
+s_object *S_process_par(s_object *call, s_object *args, s_evaluator *ev, long mode) {
+  s_object *result = alcvec(S_MODE_LIST, 2, ev);
+  result->value.tree[0] = alcvec(S_MODE_LIST, 0, ev);
+  result->value.tree[1] = alcvec(S_MODE_LOGICAL, args ? args->length : 0, ev);
+  graph_color_state *g = graph_get_ptr();
+  long saved_mode = g->inline_par_mode;
+  g->inline_par_mode = 2;
+  s_object *old = nullptr;
+  if (mode == 1) {
+    zinitz_c();
+    set_colmode(g->use_global_palette);
+    set_palette_mode(g->use_global_palette);
+    old = args && args->length > 0 ? S_query(call, args, ev) : nullptr;
+    if (old && old != S_void && old->length > 0) setpars(call, args, ev);
+  } else if (args && args != S_void && args->length > 0) {
+    setpars(call, args, ev);
+  }
+  g->inline_par_mode = saved_mode;
+  if (mode == 1 && old && old != S_void && old->length > 0) {
+    result->value.tree[0] = old;
+  }
+  return result;
+}
+
+void setpars(s_object *, s_object *args, s_evaluator *ev) {
+  if (!args || args->mode != S_MODE_LIST || args->length == 0) return;
+  if (graph_get_ptr()->inline_par_mode != 2) return;
+  for (long i = 0; i < args->length; i++) {
+    s_object *a = arg_el(args, i);
+    const char *tag = tag_of(a);
+    if (!*tag) continue;
+    float v[4];
+    char colour[16];
+    long count, kind;
+    if (!grz_query(tag, 0, v, colour, &count, &kind)) continue;
+    s_object *value = coevec(a, S_MODE_ANY, 1, 0, ev);
+    grz_grzset(tag, value);
+    grz_setpar(tag, value);
+  }
+}
+
+long find_arg(s_object *args, s_evaluator *, const char *name) {
+  if (!args || !name) S_error("NULL parameter in find_arg!");
+  for (long i = 0; i < args->length; i++)
+    if (std::strcmp(tag_of(arg_el(args, i)), name) == 0) return i;
+  return -1;
+}
+
+long remove_arg_from_arglist(s_object *args, s_evaluator *ev, const char *fname, const char *name, long warn) {
+  if (!args || !name) S_error("NULL parameter in remove_arg_from_arglist!");
+  long k = find_arg(args, ev, name);
+  if (k < 0) return 0;
+  if (warn) S_warning("parameter \"%s\" could not be set in high-level %s() function", name, fname);
+  delete_el(args, k + 1, ev);
+  return 1;
+}
+
+void check_arglist(s_object *args, s_evaluator *ev, const char *fname) {
+  for (int j = std::strcmp(fname, "symbols") == 0 ? 1 : 0; j < 22; j++)
+    remove_arg_from_arglist(args, ev, fname, par_only[j], 0);
+  if (std::strcmp(fname, "plot") != 0) remove_arg_from_arglist(args, ev, fname, "log", 1);
+  for (const char *axt : {"xaxt", "yaxt"}) {
+    long k = find_arg(args, ev, axt);
+    if (k < 0) continue;
+    const char *s = string_value(arg_el(args, k), ev);
+    if (!s || !*s) S_error("invalid value specified for graphics parameter \"%s\"", axt);
+    if (s[0] == 'n') continue;
+    if (s[0] == 'l') {
+      std::string w = std::string(axt) + " = 'l'";
+      S_warning("parameter \"%s\" could not be set in high-level %s() function", w.c_str(), fname);
+    }
+    delete_el(args, k + 1, ev);
+  }
+}
+
+int check_argkey(const char *tag, const char *full) {
+  if (!tag || !full) return 0;
+  size_t n = std::strlen(full);
+  if (n > 63) S_error("argument is too long: %s", full);
+  size_t t = std::strlen(tag);
+  return t >= 1 && t <= n && std::strncmp(tag, full, t) == 0;
+}

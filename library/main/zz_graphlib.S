@@ -1,0 +1,168 @@
+# The graphics library: par, plot, points, lines, axis, axes, title, text,
+# mtext, query and locator drawn in true colour by libgrz, and its colour
+# model (palette, rgb, hsv, hsl, lab, colors).  Each plotting function uses
+# the traditional routines while the legacy-graphics setting is on, which
+# it is at the start of a session; use.legacy.graphics(F), with no device
+# open, turns the library on.  The traditional functions are kept whole:
+# each gets a first branch that goes to the library while it is on.
+use.legacy.graphics <- function(flag = NULL)
+	invisible(.Internal(use.legacy.graphics(flag), "S_internal_use_legacy_graphics"))
+.grz.switch <- function(f, new)
+{
+	f[[length(f)]] <- substitute(if(.grz.on()) NEW else OLD, list(NEW = new, OLD = f[[length(f)]]))
+	f
+}
+.grz.on <- function() !.Internal(use.legacy.graphics(NULL), "S_internal_use_legacy_graphics")
+# The colour-name table goes into the library at its first use.
+.grz.ready <- function()
+{
+	if(length(.Internal(colors(), "S_graph_colors")) != length(.grz.colour.table))
+		.Internal(add.colors(.grz.colour.table), "S_graph_add_color_values")
+	invisible(T)
+}
+# x and y of a plotting call: y alone is plotted against its index, a list
+# with components x and y (or a matrix of two columns) gives both.
+.grz.xy <- function(x, y, ymissing)
+{
+	if(ymissing) {
+		if(is.list(x)) return(list(x = x$x, y = x$y))
+		if(length(dim(x)) == 2 && dim(x)[2] == 2) return(list(x = x[, 1], y = x[, 2]))
+		return(list(x = seq(along = x), y = x))
+	}
+	list(x = x, y = y)
+}
+
+plot <- .grz.switch(plot, quote(.grz.plot(...)))
+.grz.plot <- function(x, y, ...)
+{
+	.grz.ready()
+	if(missing(x)) stop("plot needs x or y data")
+	xy <- if(missing(y)) .grz.xy(x, NULL, T) else .grz.xy(x, y, F)
+	invisible(.Internal(plot(x = xy$x, y = xy$y, ...), "S_plot"))
+}
+points <- .grz.switch(points, quote(.grz.points(...)))
+.grz.points <- function(x, y, ...)
+{
+	.grz.ready()
+	xy <- if(missing(y)) .grz.xy(x, NULL, T) else .grz.xy(x, y, F)
+	invisible(.Internal(points(x = xy$x, y = xy$y, ...), "S_points"))
+}
+lines <- .grz.switch(lines, quote(.grz.lines(...)))
+.grz.lines <- function(x, y, ...)
+{
+	.grz.ready()
+	xy <- if(missing(y)) .grz.xy(x, NULL, T) else .grz.xy(x, y, F)
+	invisible(.Internal(lines(x = xy$x, y = xy$y, ...), "S_points"))
+}
+axis <- .grz.switch(axis, quote(.grz.axis(...)))
+.grz.axis <- function(side, at = NULL, labels = T, ...)
+	invisible(.Internal(axis(side = side, at = at, labels = labels, ...), "S_axis"))
+axes <- .grz.switch(axes, quote(invisible(.Internal(axes(...), "S_axes"))))
+title <- .grz.switch(title, quote(.grz.title(...)))
+.grz.title <- function(main = NULL, sub = NULL, xlab = NULL, ylab = NULL, ...)
+	invisible(.Internal(title(main = main, sub = sub, xlab = xlab, ylab = ylab, ...), "S_title"))
+text <- .grz.switch(text, quote(.grz.text(...)))
+.grz.text <- function(x, y, ...)
+{
+	.grz.ready()
+	xy <- if(missing(y)) .grz.xy(x, NULL, T) else .grz.xy(x, y, F)
+	invisible(.Internal(text(x = xy$x, y = xy$y, ...), "S_text"))
+}
+mtext <- .grz.switch(mtext, quote(.grz.mtext(...)))
+.grz.mtext <- function(text, side = 3, line = 0, outer = F, at = NULL, ...)
+	invisible(.Internal(mtext(text = text, side = side, line = line, outer = outer, at = at, ...), "S_mtext"))
+query <- .grz.switch(query, quote(.Internal(query(...), "S_query")))
+rdpen <- .grz.switch(rdpen, quote(.Internal(rdpen(...), "S_rdpen")))
+locator <- function(n = 500, type = "n", ...)
+{
+	if(!.grz.on()) return(.S(rdpen(n = n, type = type, ...), "rdpen"))
+	p <- .Internal(rdpen(n = n, type = type, ...), "S_rdpen")
+	if(length(p) == 0) NULL else p
+}
+
+# par(): no argument gives every parameter; names give their values (one
+# value alone when one name is asked); tagged values (or a list of them)
+# set the parameters and give back the previous values invisibly.
+par <- .grz.switch(par, quote(.grz.par(...)))
+.grz.par <- function(...)
+{
+	.grz.ready()
+	a <- list(...)
+	if(length(a) == 0) return(.Internal(par(), "S_query"))
+	if(length(a) == 1 && is.null(names(a))) {
+		if(is.character(a[[1]])) {
+			v <- .Internal(par(a[[1]]), "S_query")
+			return(if(length(v) == 1) v[[1]] else v)
+		}
+		if(is.list(a[[1]])) a <- a[[1]]
+	}
+	known <- names(a)[match(names(a), names(.Internal(par(), "S_query")), 0) > 0]
+	old <- if(length(known)) .Internal(par(c(known)), "S_query") else list()
+	.Internal(par(a[seq(along = a)]), "S_par")
+	invisible(old)
+}
+
+# The colour model.
+colors <- function() { .grz.ready(); .Internal(colors(), "S_graph_colors") }
+palette <- function(value)
+{
+	.grz.ready()
+	if(missing(value)) return(.Internal(palette(character(0)), "S_graph_palette"))
+	invisible(.Internal(palette(value), "S_graph_palette"))
+}
+image.palette <- function(value)
+{
+	if(missing(value)) value <- character(0)
+	.Internal(image.palette(as.character(value)), "S_graph_image_palette")
+}
+col2rgb.string <- function(col)
+{
+	.grz.ready()
+	.C("S_name2rgb", as.character(col), length(col), out = character(length(col)))$out
+}
+rgb <- function(red, green, blue, alpha)
+{
+	n <- max(length(red), length(green), length(blue))
+	if(missing(alpha)) alpha <- NULL
+	out <- character(n)
+	for(i in seq(length = n)) {
+		v <- c(red[(i - 1) %% length(red) + 1], green[(i - 1) %% length(green) + 1],
+			blue[(i - 1) %% length(blue) + 1])
+		if(length(alpha)) v <- c(v, alpha[(i - 1) %% length(alpha) + 1])
+		out[i] <- .C("S_rgb", out = "", length(v), as.double(v))$out
+	}
+	out
+}
+.grz.space <- function(routine, a, b, c, gamma, alpha)
+{
+	n <- max(length(a), length(b), length(c), length(gamma), length(alpha))
+	.C(routine, as.double(rep(a, length = n)), as.double(rep(b, length = n)), as.double(rep(c, length = n)),
+		as.double(rep(gamma, length = n)), as.double(rep(alpha, length = n)), n, out = character(n))$out
+}
+hsv <- function(h = 1, s = 1, v = 1, gamma = 1, alpha = 1) .grz.space("S_hsv", h, s, v, gamma, alpha)
+hsl <- function(h = 1, s = 1, l = 0.5, gamma = 1, alpha = 1) .grz.space("S_hsl", h, s, l, gamma, alpha)
+lab <- function(L, a, b, alpha)
+{
+	n <- max(length(L), length(a), length(b))
+	out <- character(n)
+	for(i in seq(length = n)) {
+		v <- c(L[(i - 1) %% length(L) + 1], a[(i - 1) %% length(a) + 1], b[(i - 1) %% length(b) + 1])
+		if(!missing(alpha)) v <- c(v, alpha[(i - 1) %% length(alpha) + 1])
+		out[i] <- .C("S_hcl", out = "", length(v), as.double(v))$out
+	}
+	out
+}
+rgb2hsv <- function(red, green, blue)
+{
+	n <- length(red)
+	z <- .C("S_rgb2hsv", as.double(red), as.double(green), as.double(blue), n, h = double(n), s = double(n),
+		v = double(n))
+	cbind(h = z$h, s = z$s, v = z$v)
+}
+rgb2hsl <- function(red, green, blue)
+{
+	n <- length(red)
+	z <- .C("S_rgb2hsl", as.double(red), as.double(green), as.double(blue), n, h = double(n), s = double(n),
+		l = double(n))
+	cbind(h = z$h, s = z$s, l = z$l)
+}

@@ -1,0 +1,291 @@
+// The graphics library over a recording device: every points, lines,
+// segments and text call of the device is logged with its first points and
+// the drawing colour of the parameter block at the time of the call.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/builtins/na.h"
+#include "core/memory/alloc.h"
+#include "core/memory/append.h"
+#include "core/memory/names.h"
+#include "graphlib/grzlib.h"
+#include "tests/engine/graphics/device/test_devices.h"
+
+using namespace gr_test;
+
+extern "C" {
+s_object *S_plot(s_object *call, s_object *args, s_evaluator *ev);
+s_object *S_points(s_object *call, s_object *args, s_evaluator *ev);
+s_object *S_text(s_object *call, s_object *args, s_evaluator *ev);
+s_object *S_axis(s_object *call, s_object *args, s_evaluator *ev);
+s_object *S_mtext(s_object *call, s_object *args, s_evaluator *ev);
+s_object *S_graph_palette(s_object *call, s_object *args, s_evaluator *ev);
+void S_grz_runhd(char **head, s_int *page);
+void S_rgb(char **out, s_int *n, double *v);
+void S_hsv(double *h, double *s, double *v, double *gamma, double *alpha, s_int *n, char **out);
+long S_find_par_instr(const char *name);
+void defltz_(void);
+}
+
+namespace {
+
+std::vector<std::string> calls;
+std::vector<float> text_x;
+
+std::string colour() {
+  char b[64];
+  std::snprintf(b, sizeof b, "%g/%g/%g/%g", bgrp_[133], bgrp_[134], bgrp_[135], bgrp_[136]);
+  return b;
+}
+void log_xy(const char *what, float *x, float *y, s_int n) {
+  std::string s = std::string(what) + " " + std::to_string(n) + ":";
+  for (s_int i = 0; i < n && i < 3; i++) s += " " + std::to_string((int)std::lround(x[i])) + "," +
+                                               std::to_string((int)std::lround(y[i]));
+  calls.push_back(s + " " + colour());
+}
+// The device operations get user coordinates.
+void my_points(float *x, float *y, s_int *n, gr_device *) { log_xy("points", x, y, *n); }
+void my_lines(float *x, float *y, s_int *n, gr_device *) { log_xy("lines", x, y, *n); }
+void my_segments(float *, float *, float *, float *, s_int *n, gr_device *) {
+  calls.push_back("segments " + std::to_string(*n));
+}
+void my_text(float *x, float *, char *s, s_int *n, float *, gr_device *) {
+  calls.push_back("text " + std::string(s, (size_t)*n));
+  text_x.push_back(*x);
+}
+s_object *my_clear() {
+  calls.push_back("clear");
+  return nullptr;
+}
+
+struct Library : testing::Test {
+  void SetUp() override {
+    fresh_table();
+    static gr_device t = [] {
+      gr_device d = recorder_template();
+      d.ops.points = my_points;
+      d.ops.lines = my_lines;
+      d.ops.segments = my_segments;
+      d.ops.text = my_text;
+      d.ops.clear = my_clear;
+      return d;
+    }();
+    gr_device *d = new_device(&t, 0);
+    set_device(d->number);
+    for (int i = 0; i < 39; i++) bgrp_[i] = 0;
+    bgrp_[0] = 1, bgrp_[19] = 37.916668f, bgrp_[20] = 70, bgrp_[22] = 3300, bgrp_[24] = 2550;
+    bgrp_[27] = bgrp_[28] = 1.0f / 300, bgrp_[29] = 5, bgrp_[30] = 1;
+    defltz_();
+    calls.clear();
+    text_x.clear();
+  }
+};
+
+s_object *singles(std::initializer_list<float> v, const char *name) {
+  s_object *x = alcvec(S_MODE_SINGLE, (long)v.size(), S_evaluator);
+  long i = 0;
+  for (float f : v) x->value.Float[i++] = f;
+  x->name = const_cast<char *>(make_name(name, S_evaluator)->text);
+  return x;
+}
+s_object *strings(std::initializer_list<const char *> v, const char *name) {
+  s_object *x = alcvec(S_MODE_CHARACTER, (long)v.size(), S_evaluator);
+  long i = 0;
+  for (const char *s : v) x->value.Char[i++] = c_s_cpy(s, S_evaluator);
+  if (name) x->name = const_cast<char *>(make_name(name, S_evaluator)->text);
+  return x;
+}
+s_object *arglist(std::initializer_list<s_object *> args) {
+  s_object *list = alcvec(S_MODE_LIST, (long)args.size(), S_evaluator);
+  long i = 0;
+  for (s_object *a : args) list->value.tree[i++] = a;
+  return list;
+}
+std::vector<std::string> only(const char *kind) {
+  std::vector<std::string> out;
+  for (auto &c : calls)
+    if (c.rfind(kind, 0) == 0) out.push_back(c);
+  return out;
+}
+s_object *no_axes() {
+  s_object *a = alcvec(S_MODE_LOGICAL, 1, S_evaluator);
+  a->value.Long[0] = 0;
+  a->name = const_cast<char *>(make_name("axes", S_evaluator)->text);
+  return a;
+}
+
+TEST_F(Library, StateIsFilledOnFirstUseAndAgainAfterItsEnd) {
+  graph_color_state *g = graph_get_ptr();
+  EXPECT_EQ(g->n_colors, 2);
+  EXPECT_EQ(g->n_palette, 2);
+  EXPECT_EQ(g->n_image_palette, 2);
+  EXPECT_STREQ(g->color_names[1], "white");
+  S_graph_end();
+  g = graph_get_ptr();  // filled again, not freed tables
+  ASSERT_EQ(g->n_palette, 2);
+  EXPECT_STREQ(g->palette_strings[0], "#000000FF");
+}
+
+TEST_F(Library, LinesBreakAtMissingValues) {
+  float na = sNA;
+  S_plot(nullptr, arglist({singles({1, 2, 3, 4, 5}, "x"), singles({1, 2, na, 4, 5}, "y"),
+                           strings({"l"}, "type"), no_axes()}),
+         S_evaluator);
+  auto l = only("lines");
+  ASSERT_EQ(l.size(), 2u);
+  EXPECT_EQ(l[0].substr(0, 17), "lines 2: 1,1 2,2 ");
+  EXPECT_EQ(l[1].substr(0, 17), "lines 2: 4,4 5,5 ");
+}
+
+TEST_F(Library, EachSegmentTakesTheColourOfItsFirstPoint) {
+  S_graph_palette(nullptr, arglist({strings({"#FF0000", "#00FF00"}, nullptr)}), S_evaluator);
+  s_object *col = singles({1, 2}, "col");
+  S_plot(nullptr, arglist({singles({1, 2, 3, 4}, "x"), singles({1, 2, 3, 4}, "y"), strings({"o"}, "type"), col,
+                           no_axes()}),
+         S_evaluator);
+  auto p = only("points"), l = only("lines");
+  ASSERT_EQ(p.size(), 4u);  // one run per point: the colours alternate
+  ASSERT_EQ(l.size(), 3u);
+  EXPECT_EQ(l[0], "lines 2: 1,1 2,2 255/0/0/255");
+  EXPECT_EQ(l[1], "lines 2: 2,2 3,3 0/255/0/255");
+  EXPECT_EQ(l[2], "lines 2: 3,3 4,4 255/0/0/255");
+}
+
+TEST_F(Library, ZeroExpansionSkipsAPointAndScalarsCostOneCall) {
+  S_plot(nullptr, arglist({singles({1, 2, 3}, "x"), singles({1, 2, 3}, "y"), singles({1, 0, 1}, "cex"), no_axes()}),
+         S_evaluator);
+  auto p = only("points");
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_EQ(p[0].substr(0, 13), "points 1: 1,1");
+  EXPECT_EQ(p[1].substr(0, 13), "points 1: 3,3");
+  calls.clear();
+  s_object *x = alcvec(S_MODE_SINGLE, 1000, S_evaluator), *y = alcvec(S_MODE_SINGLE, 1000, S_evaluator);
+  for (int i = 0; i < 1000; i++) x->value.Float[i] = (float)i, y->value.Float[i] = (float)(i % 7);
+  x->name = const_cast<char *>(make_name("x", S_evaluator)->text);
+  y->name = const_cast<char *>(make_name("y", S_evaluator)->text);
+  S_points(nullptr, arglist({x, y, singles({2}, "cex")}), S_evaluator);
+  EXPECT_EQ(only("points").size(), 1u);
+}
+
+TEST_F(Library, PlotWithLimitsButNoDataIsRefused) {
+  Outcome o = run_captured([] {
+    S_plot(nullptr, arglist({singles({0, 1}, "xlim"), singles({0, 1}, "ylim")}), S_evaluator);
+  });
+  EXPECT_TRUE(o.raised);
+  EXPECT_TRUE(has(last_message(), "x and y")) << last_message();
+  o = run_captured([] { S_points(nullptr, arglist({singles({1, 2}, "x")}), S_evaluator); });
+  EXPECT_TRUE(o.raised);
+  EXPECT_TRUE(has(last_message(), "x and y")) << last_message();
+  EXPECT_TRUE(only("points").empty());
+}
+
+TEST_F(Library, ANewPlotOnAFullLayoutEjectsAPage) {
+  auto plot = [] { S_plot(nullptr, arglist({singles({1, 2}, "x"), singles({1, 2}, "y"), no_axes()}), S_evaluator); };
+  plot();
+  float frm = bgrp_[48];
+  calls.clear();
+  plot();
+  EXPECT_EQ(bgrp_[48], frm + 1);
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls[0], "clear");
+}
+
+TEST_F(Library, ALongRunningHeadIsCut) {
+  std::string head(400, 'h');
+  char *h = head.data();
+  s_int page = 3;
+  S_grz_runhd(&h, &page);
+  auto t = only("text");
+  ASSERT_EQ(t.size(), 1u);
+  std::string drawn = t[0].substr(5);
+  EXPECT_EQ(drawn.size(), 263u);
+  EXPECT_EQ(drawn.substr(drawn.size() - 11), "  - Page 3 ");
+}
+
+TEST_F(Library, AListLabelNeedsAStringForEveryPoint) {
+  S_plot(nullptr, arglist({singles({1, 3}, "x"), singles({1, 3}, "y"), no_axes()}), S_evaluator);
+  s_object *labels = alcvec(S_MODE_LIST, 1, S_evaluator);
+  labels->value.tree[0] = strings({"a"}, nullptr);
+  Outcome o = run_captured([&] {
+    S_text(nullptr, arglist({singles({1, 2, 3}, "x"), singles({1, 2, 3}, "y"), labels}), S_evaluator);
+  });
+  EXPECT_TRUE(o.raised);
+  EXPECT_TRUE(only("text").empty());
+}
+
+TEST_F(Library, AxisLabelsFollowTheirSortedPositions) {
+  S_plot(nullptr, arglist({singles({0, 4}, "x"), singles({0, 4}, "y"), no_axes()}), S_evaluator);
+  calls.clear(), text_x.clear();
+  S_axis(nullptr, arglist({singles({1}, "side"), singles({3, 1, 2}, "at"), strings({"c", "a", "b"}, "labels")}),
+         S_evaluator);
+  auto t = only("text");
+  ASSERT_EQ(t.size(), 3u);
+  EXPECT_EQ(t[0], "text a");
+  EXPECT_FLOAT_EQ(text_x[0], 1);
+  EXPECT_EQ(t[2], "text c");
+  EXPECT_FLOAT_EQ(text_x[2], 3);
+}
+
+TEST_F(Library, TheMiddleTickOfASymmetricAxisIsZero) {
+  S_plot(nullptr, arglist({singles({-1, 1}, "x"), singles({-1, 1}, "y"), no_axes()}), S_evaluator);
+  bgrp_[101] = 's', bgrp_[103] = -1, bgrp_[104] = 1, bgrp_[105] = 4;  // xaxt, xaxp
+  calls.clear();
+  S_axis(nullptr, arglist({singles({1}, "side")}), S_evaluator);
+  auto t = only("text");
+  ASSERT_EQ(t.size(), 5u);
+  // the labels share one format (-1.0 ... 1.0): an exact zero, not a residue
+  EXPECT_EQ(t[1], "text -0.5");
+  EXPECT_EQ(t[2], "text 0.0");
+}
+
+TEST_F(Library, NumberLabels) {
+  S_plot(nullptr, arglist({singles({0, 5}, "x"), singles({0, 5}, "y"), no_axes()}), S_evaluator);
+  calls.clear();
+  s_object *num = alcvec(S_MODE_NUMERIC, 3, S_evaluator);
+  num->value.Double[0] = 1.0 / 3, num->value.Double[1] = 1e10, num->value.Double[2] = -0.0;
+  S_text(nullptr, arglist({singles({1, 2, 3}, "x"), singles({1, 2, 3}, "y"), num}), S_evaluator);
+  s_object *z = alcvec(S_MODE_COMPLEX, 1, S_evaluator);
+  z->value.Complex[0] = {1, -2};
+  S_text(nullptr, arglist({singles({4}, "x"), singles({4}, "y"), z}), S_evaluator);
+  auto t = only("text");
+  ASSERT_EQ(t.size(), 4u);
+  EXPECT_EQ(t[0], "text 0.3333333");
+  EXPECT_EQ(t[1], "text 1e10");
+  EXPECT_EQ(t[2], "text 0");
+  EXPECT_EQ(t[3], "text 1-2i");
+}
+
+TEST_F(Library, MarginTextNeedsAPositionForEveryText) {
+  S_plot(nullptr, arglist({singles({0, 5}, "x"), singles({0, 5}, "y"), no_axes()}), S_evaluator);
+  Outcome o = run_captured([] {
+    S_mtext(nullptr, arglist({strings({"a", "b", "c"}, "text"), singles({1, 2}, "at")}), S_evaluator);
+  });
+  EXPECT_TRUE(o.raised);
+  EXPECT_TRUE(has(last_message(), "Lengths of text and 'at' should be the same")) << last_message();
+}
+
+TEST(Colours, ComponentsOutsideTheRangeAreClamped) {
+  engine();
+  char *out = nullptr;
+  s_int n = 3;
+  double v[3] = {2, -1, 0.5};
+  S_rgb(&out, &n, v);
+  EXPECT_STREQ(out, "#FF0080");
+  double h = 0, s = 1, val = 1.5, gamma = 1, alpha = 1;
+  s_int one = 1;
+  S_hsv(&h, &s, &val, &gamma, &alpha, &one, &out);
+  EXPECT_STREQ(out, "#FF0000");
+}
+
+TEST(Query, BinarySearchOverTheTable) {
+  EXPECT_EQ(S_find_par_instr("mfcol"), 42);
+  EXPECT_EQ(S_find_par_instr("mfg"), 43);
+  EXPECT_EQ(S_find_par_instr("mfrow"), 44);
+  EXPECT_EQ(S_find_par_instr("zzz"), 78);
+}
+
+}  // namespace
