@@ -225,8 +225,10 @@ struct Parser {
   int cutoff;
 };
 
+inline bool white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 const char *skip_ws(const char *s) {
-  while (*s && isspace(static_cast<unsigned char>(*s))) s++;
+  while (white(*s)) s++;
   return s;
 }
 
@@ -256,7 +258,7 @@ int year_of(int y, int cutoff) {
 bool match(const Parser &ps, const char *p, const char *pend, const char **ts, date_parts *d) {
   const char *s = *ts;
   while (p < pend) {
-    if (isspace(static_cast<unsigned char>(*p))) {
+    if (white(*p)) {
       p++;
       continue;
     }

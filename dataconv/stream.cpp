@@ -549,7 +549,8 @@ int64_t io_tell(io_stream *s) {
 int io_getc(io_stream *s) {
   switch (s->kind) {
     case 1: {
-      int c = getc(s->fp);
+      // The library is single-threaded: no stream locking per byte.
+      int c = getc_unlocked(s->fp);
       if (c == EOF) s->error |= 1;
       return c == EOF ? -1 : c;
     }
