@@ -565,3 +565,61 @@ DCV_API int DCV_SetDateFmt(int h, int kind, int pos, const char *pattern) {
 
 }  // extern "C"
 
+
+namespace dcv {
+
+int next_day_of_week(int count, int wday) {
+  if (count < 1 || count > 3652059) return -1;
+  int d = ((wday - count % 7) % 7 + 7) % 7;
+  int r = count + (d == 0 ? 7 : d);
+  return r > 3652059 ? -1 : r;
+}
+
+int previous_day_of_week(int count, int wday) {
+  if (count < 1 || count > 3652059) return -1;
+  int d = ((count % 7 - wday) % 7 + 7) % 7;
+  int r = count - (d == 0 ? 7 : d);
+  return r < 1 ? -1 : r;
+}
+
+int first_day_of_month(int count) {
+  date_parts p{};
+  if (localdate(count, &p) != 0) return -1;
+  return count - p.day + 1;
+}
+
+int last_day_of_month(int count) {
+  date_parts p{};
+  if (localdate(count, &p) != 0) return -1;
+  return count - p.day + mlen(p.month, p.leap);
+}
+
+int format_out_date(td *t, dict_var *v, double value, char *out) {
+  int kind = v->stype == 7 ? 0 : v->stype == 8 ? 1 : 2;
+  int room = v->out_width ? v->out_width + 1 : 129;
+  return fmt_dcvdate(&value, date_pattern(t, 2, kind), date_names(t), kind, out, room);
+}
+
+int get_date_width(td *t, int type) {
+  int kind = type == 7 ? 0 : type == 8 ? 1 : 2;
+  double sample = 36160.497164352;
+  char out[129];
+  int n = fmt_dcvdate(&sample, date_pattern(t, 2, kind), date_names(t), kind, out, sizeof out);
+  return n < 0 ? 1 : n + 1;
+}
+
+int lot_to_alpha(td *t, double value, char *out, size_t room) {
+  date_parts p;
+  out[0] = 0;
+  if (from_dcvdate(value, &p) != 0 || p.year < 1) return -1;
+  if (t->century_on) {
+    snprintf(out, room, "%2d/%02d/%04d", p.month + 1, p.day, p.year);
+  } else {
+    int y = p.year - 1900;
+    if (y >= 100) y -= 100;
+    snprintf(out, room, "%2d/%02d/%02d", p.month + 1, p.day, y);
+  }
+  return 0;
+}
+
+}  // namespace dcv

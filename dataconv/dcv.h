@@ -186,6 +186,13 @@ int years_to_days(int y);
 int compute_date(int count, int years, int months, int weeks, int days);
 extern const char *const builtin_date_names[40];
 int set_date_fmt(td *t, int kind, int slot, const char *text);
+int next_day_of_week(int count, int wday);
+int previous_day_of_week(int count, int wday);
+int first_day_of_month(int count);
+int last_day_of_month(int count);
+int format_out_date(td *t, dict_var *v, double value, char *out);
+int get_date_width(td *t, int type);
+int lot_to_alpha(td *t, double value, char *out, size_t room);
 const char *date_pattern(td *t, int kind, int slot);
 
 // ---------------------------------------------------------------- random numbers
@@ -270,6 +277,10 @@ double bnumb(td *t, const char *text, int n, int *miss, int *decimals, int *digi
 int get_date(td *t, double *value, const char *text, int n, int *type);
 int set_cent_cutoff(td *t, int v);
 void set_date_order(td *t, int n);
+int order_by_str(td *t, const char *text);
+int smart_atof(td *t, const char *text, double *value);
+int smart_n_atof(td *t, const char *text, int n, int implied, double *value);
+int is_all_blank(const char *text, int n);
 
 // ---------------------------------------------------------------- environment
 using rd_fn = int (*)(td *);

@@ -608,3 +608,40 @@ int get_delim(td *t) {
 }
 
 }  // namespace dcv
+
+namespace dcv {
+
+int order_by_str(td *t, const char *text) {
+  static const char *orders[] = {"MDY", "DMY", "YMD"};
+  for (int k = 0; k < 3; k++)
+    if (strcmpi(text, orders[k]) == 0) {
+      set_date_order(t, k + 1);
+      return 0;
+    }
+  put_err_ext(t, "Invalid date order %s", text);
+}
+
+int smart_atof(td *t, const char *text, double *value) {
+  int miss, dec, dig, reason;
+  double v = bnumb(t, text, 255, &miss, &dec, &dig, &reason);
+  if (!miss) *value = v;
+  return miss;
+}
+
+int smart_n_atof(td *t, const char *text, int n, int implied, double *value) {
+  int miss, dec, dig, reason;
+  double v = bnumb(t, text, n, &miss, &dec, &dig, &reason);
+  if (miss) return miss;
+  bool point = memchr(text, t->txt.dec_point, strnlen(text, static_cast<size_t>(n))) != nullptr;
+  if (implied >= 1 && implied <= 10 && !point) v /= std::pow(10.0, implied);
+  *value = v;
+  return 0;
+}
+
+int is_all_blank(const char *text, int n) {
+  for (int i = 0; i < n; i++)
+    if (!isspace(static_cast<unsigned char>(text[i]))) return 0;
+  return 1;
+}
+
+}  // namespace dcv

@@ -328,12 +328,15 @@ DCV_API int DCV_TransferData(int h, int in_code, const char *in_path, int out_co
                              const char *out_path) {
   td *t = get_handle_to_td(h);
   if (!t) return -1;
+  // A failed transfer leaves no output behind.
   auto fail = [&]() {
     std::string m = t->msg;
+    bool created = t->fp.out_created;
     try {
       close_files(t);
     } catch (const Jump &) {
     }
+    if (created) unlink(t->out_path.c_str());
     set_msg(t, "%s", m.c_str());
     return -1;
   };

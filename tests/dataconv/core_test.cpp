@@ -380,6 +380,21 @@ TEST(Streams, PlainFilesSwapsAndCompoundFiles) {
   std::string sa((std::istreambuf_iterator<char>(a)), {}), sb((std::istreambuf_iterator<char>(b)), {});
   EXPECT_EQ(sa, sb);
   EXPECT_EQ(io_ole_open(cf.c_str(), "NoSuchStream", 1), nullptr);
+  // a workbook written by LibreOffice: its stream copied out and back
+  std::string xls = std::string(VOREL_TEST_DIR) + "/fixtures/libreoffice.xls";
+  io_stream *wb = io_ole_open(xls.c_str(), "Workbook", 1);
+  ASSERT_NE(wb, nullptr);
+  unsigned char bof[2];
+  EXPECT_EQ(io_read(wb, bof, 2), 2);
+  EXPECT_EQ(rle_uint2(bof), 0x0809u);  // BIFF8 beginning-of-file record
+  io_close(wb);
+  EXPECT_EQ(docfile(("<" + xls + ";" + dir + "/wb1.bin").c_str()), 0);
+  EXPECT_EQ(docfile((">" + dir + "/wb1.bin;" + dir + "/wb.xls").c_str()), 0);
+  EXPECT_EQ(docfile(("<" + dir + "/wb.xls;" + dir + "/wb2.bin").c_str()), 0);
+  std::ifstream w1(dir + "/wb1.bin", std::ios::binary), w2(dir + "/wb2.bin", std::ios::binary);
+  std::string s1((std::istreambuf_iterator<char>(w1)), {}), s2((std::istreambuf_iterator<char>(w2)), {});
+  EXPECT_GT(s1.size(), 1000u);
+  EXPECT_EQ(s1, s2);
 #endif
 }
 

@@ -1,4 +1,4 @@
-"""Delimited files written by pandas and by Python's csv module are read by
+"""Delimited files written by pandas, Python's csv module and LibreOffice are read by
 dcvconv with every name, value, date and missing cell equal to what pandas'
 read_csv makes of the same file.  Usage: fixtures_check.py DCVCONV"""
 import csv
@@ -99,6 +99,11 @@ for delim, opt in (('\t', 'tab'), (';', ';')):
     with open(p, 'w', newline='') as f:
         csv.writer(f, delimiter=delim).writerows(rows)
     compare('csv %r' % delim, p, read(p, sep=delim), '-d', opt)
+
+# LibreOffice headless (--convert-to csv of a workbook it wrote; the small
+# file is kept with the tests, as LibreOffice is too heavy for every run)
+p = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'fixtures', 'libreoffice.csv')
+compare('libreoffice', p, read(p))
 
 if failures:
     print('\n'.join(failures[:40]))

@@ -364,6 +364,13 @@ TEST_F(Interface, OutputsAreNotFollowedAndQueriesAreHonoured) {
   EXPECT_EQ(DCV_CloseFiles(h), 0);
   EXPECT_EQ(slurp(target), "H\nR\nR\nR\nT\n");
   EXPECT_EQ(DCV_TransferData(h, 18, p.c_str(), TEST_OUT, (dir + "/t2.txt").c_str()), 3);
+  EXPECT_EQ(DCV_TransferData(h, 18, (dir + "/none.csv").c_str(), TEST_OUT, (dir + "/t3.txt").c_str()), -1);
+  EXPECT_NE(strstr(DCV_GetErrorMsg(h), "does not exist."), nullptr);
+  fail_record = 1;
+  EXPECT_EQ(DCV_TransferData(h, 18, p.c_str(), TEST_OUT, (dir + "/t4.txt").c_str()), -1);
+  EXPECT_STREQ(DCV_GetErrorMsg(h), "record broke");
+  EXPECT_FALSE(exists(dir + "/t4.txt"));
+  fail_record = 0;
 }
 
 TEST_F(Interface, TransferCountSaturates) {
