@@ -100,6 +100,17 @@ for delim, opt in (('\t', 'tab'), (';', ';')):
         csv.writer(f, delimiter=delim).writerows(rows)
     compare('csv %r' % delim, p, read(p, sep=delim), '-d', opt)
 
+# day numbers of dates from 1600 to 2400 (February 29 included) against
+# date.toordinal() - 693594
+days = [datetime.date(1600, 1, 1) + datetime.timedelta(days=rng.randrange(292194)) for _ in range(3000)]
+days += [datetime.date(y, 2, 29) for y in (1600, 2000, 2004, 2400)]
+p = os.path.join(tmp, 'days.csv')
+with open(p, 'w') as f:
+    f.write('n,d\n' + ''.join('%d,%d/%d/%d\n' % (i, d.month, d.day, d.year) for i, d in enumerate(days)))
+_, types, rows = run(p)
+if types != [1, 4] or [float(r[1][1]) for r in rows] != [d.toordinal() - 693594 for d in days]:
+    failures.append('day numbers differ from toordinal() - 693594')
+
 # LibreOffice headless (--convert-to csv of a workbook it wrote; the small
 # file is kept with the tests, as LibreOffice is too heavy for every run)
 p = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'fixtures', 'libreoffice.csv')
