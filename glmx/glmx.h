@@ -484,6 +484,49 @@ class glmxPsBasis : public virtual glmxBasis {
   long startAt(double knot) const;
 };
 
+// Categorical covariate: its levels are partitioned into groups, each group
+// in the model giving one indicator column; the last group, the baseline,
+// has no column.  Additions split a subset of levels off a group, removals
+// merge a group back into the baseline.
+class glmxDsBasis : public virtual glmxBasis {
+ public:
+  long nLevels = 0;
+  long nGroupSlots = 0;
+  glmxRealVector **groups = nullptr;
+  long changeGroup = 0;
+  long nKnotsAdd = 0;
+  double *save = nullptr;
+  double *comboLevels = nullptr;
+  long *comboIndex = nullptr;
+
+  glmxDsBasis() = default;
+  glmxDsBasis(long maxDim, long depCapacity, long n, double *x, long nBasis, const long *sizes,
+              const double *levels, long nGroupSlots, long nVec);
+  ~glmxDsBasis() override;
+  void getBasis(glmxRealMatrix &X) override;
+  void addBasis(glmxModel &model) override;
+  void deleteBasis(glmxModel &model) override;
+  double worstBasis(glmxRealMatrix &y, glmxRealMatrix &X, glmxRealVector &w, glmxRealVector &z,
+                    glmxModel &model) override;
+  double newBasis(glmxRealMatrix &y, glmxRealMatrix &X, glmxRealVector &w, glmxRealVector &z,
+                  glmxModel &model) override;
+  int testKnot(double value, double *covariate) override;
+  char getType() override { return 'D'; }
+  long getNknots(long g, long side) override;
+  long getNknotsAdd() override { return nKnotsAdd; }
+  double getSave(long k) override { return k >= 0 && k < nVec ? save[k] : 0; }
+  double getKnot(long g, long k) override;
+
+ private:
+  long nVec = 0;
+};
+
+// Binomial coefficient of a over c - 1.
+long nCombination(long a, long c);
+// Steps the decreasing index set comb to the next k-subset of 0 .. n - 1;
+// false when comb is not in decreasing order.
+bool nextCombination(long n, long k, long *comb);
+
 // ------------------------------------------------------------------- model
 class glmxSaveModel {
  public:
@@ -578,6 +621,7 @@ void lpCheckLp(glmxRealMatrix &A, long r, double tol, glmxIntVector &keep, glmxI
                glmxRealVector &x);
 
 // ------------------------------------------------------ exported routines
+GLMX_EXPORT void hPerm(long *n, long *k, long *comb);
 GLMX_EXPORT void dgetrs2_(long *trans, long *n, long *nrhs, double *a, long *lda, long *ipiv,
                           double *b, long *ldb, long *info);
 GLMX_EXPORT void printMessage(long code);

@@ -65,8 +65,21 @@ glmxModel::glmxModel(glmxFamily *fam, long n, long ncolY, double *Yp, long, long
       t += 1;
       s += nk;
       if (list != nullptr) list += nl;
-    } else if (kind == -1 || kind == -2) {
-      throw glmxError("categorical and tensor-product terms are not available");
+    } else if (kind == -1) {
+      long nb = termSize[i];
+      if (descCapacity >= 0 && t + nb + 1 > descCapacity)
+        throw glmxError("the term descriptors are longer than their storage");
+      long total = 0;
+      for (long g = 0; g <= nb; g++) total += termDesc[t + g];
+      if (knotCapacity >= 0 && s + total > knotCapacity)
+        throw glmxError("the knots of the terms are longer than their storage");
+      terms[i + 1] = new glmxDsBasis(maxD, m, n, covariates + i * n, nb, termDesc + t,
+                                     knotValues + s, total, total);
+      nTerms++;
+      t += nb + 1;
+      s += total;
+    } else if (kind == -2) {
+      throw glmxError("tensor-product terms are not available");
     } else {
       throw glmxError("unknown term kind code");
     }
@@ -364,6 +377,11 @@ void glmxModel::copyModel() {
     else if (t == 'P') {
       nd += 1;
       nk += terms[i]->getNknots(0, 0);
+    } else if (t == 'D') {
+      for (long g = 0; g <= terms[i]->nBasis; g++) {
+        nd += 1;
+        nk += terms[i]->getNknots(g, 0);
+      }
     }
   }
   glmxIntVector sizes(nt > 0 ? nt : 0), desc(nd), ob(obsStatus);
@@ -378,6 +396,12 @@ void glmxModel::copyModel() {
       long k = terms[i]->getNknots(0, 0);
       desc(t++) = k;
       for (long m = 0; m < k; m++) knots(s++) = terms[i]->getKnot(m, 0);
+    } else if (ty == 'D') {
+      for (long g = 0; g <= terms[i]->nBasis; g++) {
+        long k = terms[i]->getNknots(g, 0);
+        desc(t++) = k;
+        for (long q = 0; q < k; q++) knots(s++) = terms[i]->getKnot(g, q);
+      }
     }
   }
   glmxRealVector c(coef), g(grad);
