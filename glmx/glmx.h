@@ -521,6 +521,51 @@ class glmxDsBasis : public virtual glmxBasis {
   long nVec = 0;
 };
 
+// Interaction of two earlier bases: each term is the product of one
+// function of each parent's covariate (a component basis of one column).
+class glmxTpBasis : public glmxBasis {
+ public:
+  glmxBasis **firstComponents = nullptr;
+  glmxBasis **secondComponents = nullptr;
+  glmxBasis *candidate1 = nullptr;
+  glmxBasis *candidate2 = nullptr;
+  long maxTerms = 0;
+  long nSave1 = 0;
+  long nSave2 = 0;
+  double *save = nullptr;
+  glmxBasis *parent1 = nullptr;
+  glmxBasis *parent2 = nullptr;
+  long changeTerm = 0;
+
+  glmxTpBasis() = default;
+  glmxTpBasis(long maxDim, long n, long nBasis, const long *counts, const double *values,
+              glmxBasis *parent1, glmxBasis *parent2, glmxRealVector &weights,
+              glmxRealMatrix &Y);
+  ~glmxTpBasis() override;
+  void getBasis(glmxRealMatrix &X) override;
+  void addBasis(glmxModel &model) override;
+  void deleteBasis(glmxModel &model) override;
+  double worstBasis(glmxRealMatrix &y, glmxRealMatrix &X, glmxRealVector &w, glmxRealVector &z,
+                    glmxModel &model) override;
+  double newBasis(glmxRealMatrix &y, glmxRealMatrix &X, glmxRealVector &w, glmxRealVector &z,
+                  glmxModel &model) override;
+  int testKnot(double value, double *covariate) override;
+  char getType() override { return 'T'; }
+  long getNknots(long i, long side) override;
+  long getNknotsAdd() override { return nSave1 + nSave2; }
+  double getSave(long k) override { return k >= 0 && k < saveRoom ? save[k] : 0; }
+  double getKnot(long i, long k) override;
+
+ private:
+  long nObs = 0;
+  long saveRoom = 0;
+  long *positions1 = nullptr;
+  long *positions2 = nullptr;
+  glmxRealVector *priorWeights = nullptr;
+  glmxRealMatrix *response = nullptr;
+  glmxBasis *makeComponent(glmxBasis *parent, long count, const double *values, bool candidate);
+};
+
 // Binomial coefficient of a over c - 1.
 long nCombination(long a, long c);
 // Steps the decreasing index set comb to the next k-subset of 0 .. n - 1;

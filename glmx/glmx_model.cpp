@@ -79,7 +79,24 @@ glmxModel::glmxModel(glmxFamily *fam, long n, long ncolY, double *Yp, long, long
       t += nb + 1;
       s += total;
     } else if (kind == -2) {
-      throw glmxError("tensor-product terms are not available");
+      long nb = termSize[i];
+      if (descCapacity >= 0 && t + 2 + 2 * nb > descCapacity)
+        throw glmxError("the term descriptors are longer than their storage");
+      long a = termDesc[t], b = termDesc[t + 1];
+      if (a < 1 || a > i || b < 1 || b > i || a == b)
+        throw glmxError("a tensor product must join two earlier terms");
+      long total = 0;
+      for (long k = 0; k < 2 * nb; k++) total += termDesc[t + 2 + k];
+      if (knotCapacity >= 0 && s + total > knotCapacity)
+        throw glmxError("the knots of the terms are longer than their storage");
+      auto *tp = new glmxTpBasis(maxD, n, nb, termDesc + t + 2, knotValues + s, terms[a],
+                                 terms[b], priorWeights, Y);
+      terms[i + 1] = tp;
+      nTerms++;
+      terms[a]->addDependent(tp);
+      terms[b]->addDependent(tp);
+      s += total;
+      t += 2 + 2 * nb;
     } else {
       throw glmxError("unknown term kind code");
     }
@@ -382,6 +399,12 @@ void glmxModel::copyModel() {
         nd += 1;
         nk += terms[i]->getNknots(g, 0);
       }
+    } else if (t == 'T') {
+      nd += 2;
+      for (long f = 0; f < terms[i]->nBasis; f++) {
+        nd += 2;
+        nk += terms[i]->getNknots(f, 0) + terms[i]->getNknots(f, 1);
+      }
     }
   }
   glmxIntVector sizes(nt > 0 ? nt : 0), desc(nd), ob(obsStatus);
@@ -402,6 +425,20 @@ void glmxModel::copyModel() {
         desc(t++) = k;
         for (long q = 0; q < k; q++) knots(s++) = terms[i]->getKnot(g, q);
       }
+    } else if (ty == 'T') {
+      auto *tp = dynamic_cast<glmxTpBasis *>(terms[i]);
+      for (glmxBasis *p : {tp->parent1, tp->parent2}) {
+        long pos = 0;
+        for (long j = 1; j < nTerms; j++)
+          if (terms[j] == p) pos = j;
+        desc(t++) = pos;
+      }
+      for (long f = 0; f < tp->nBasis; f++)
+        for (long side = 0; side < 2; side++) {
+          long k = tp->getNknots(f, side);
+          desc(t++) = k;
+          for (long q = 0; q < k; q++) knots(s++) = tp->getKnot(2 * f + side, q);
+        }
     }
   }
   glmxRealVector c(coef), g(grad);
