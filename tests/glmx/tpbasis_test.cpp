@@ -1,0 +1,99 @@
+// The tensor-product basis inside a fitted regression model: the one pair
+// two linear parents offer, the parents' protection while the product has
+// terms, and its index refusal.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "glmx/glmx.h"
+
+namespace {
+
+struct Fit {
+  static constexpr long n = 30, maxDim = 8;
+  std::vector<double> x, y, pw, off, coef, grad, info, trace, knots;
+  std::vector<long> size, kind, desc, listLen, obs;
+  long ctrl[8] = {};
+  double ll = 0;
+  std::unique_ptr<glmxLink> link;
+  std::unique_ptr<glmxFamily> fam;
+  std::unique_ptr<glmxModel> model;
+  Fit(std::vector<long> sz, std::vector<long> kd, std::vector<long> ds, std::vector<double> kn)
+      : x(3 * n), y(n), pw(n, 1), off(n, 0), coef(maxDim + 1), grad(maxDim + 1),
+        info((maxDim + 1) * (maxDim + 1)), trace(2 * (maxDim + 1) * 15), knots(kn),
+        size(sz), kind(kd), desc(ds), listLen(3, 0), obs(n) {
+    for (long i = 0; i < n; i++) {
+      double a = ((i * 7) % 13) / 13.0, b = ((i * 11) % 17) / 17.0;
+      x[i] = a;
+      x[n + i] = b;
+      y[i] = 1 + a + b + 2 * a * b + ((i * 5) % 7 - 3) / 30.0;
+    }
+    knots.resize(20);
+    link.reset(glmxMakeLink(3));
+    fam.reset(glmxMakeFamily(19, link.get(), 1, n, maxDim + 1, grad.data(), info.data(),
+                             y.data()));
+    model = std::make_unique<glmxModel>(
+        fam.get(), n, 1, y.data(), 0, maxDim + 1, 2, x.data(), pw.data(), off.data(),
+        coef.data(), &ll, grad.data(), info.data(), size.data(), 3, kind.data(), desc.data(),
+        knots.data(), 2.0, listLen.data(), nullptr, 1, ctrl, trace.data(), glmxFalse,
+        obs.data(), static_cast<long>(desc.size()), 20);
+    refit();
+  }
+  void refit() {
+    model->getModelVector();
+    model->fitGlmModel();
+  }
+  double up(glmxBasis *b) {
+    return b->newBasis(model->Y, model->X, model->workWeights, model->offset, *model);
+  }
+  double down(glmxBasis *b) {
+    return b->worstBasis(model->Y, model->X, model->workWeights, model->offset, *model);
+  }
+};
+
+std::string message(const std::function<void()> &f) {
+  try {
+    f();
+  } catch (glmxError &e) {
+    return e.message;
+  }
+  return "";
+}
+
+TEST(GlmxTpBasis, LinearParentsOfferOnePair) {
+  Fit f({1, 1, 0}, {0, 0, -2}, {0, 0, 1, 2}, {});
+  auto *tp = dynamic_cast<glmxTpBasis *>(f.model->terms[3]);
+  ASSERT_NE(tp, nullptr);
+  EXPECT_GT(f.up(tp), 0);
+  EXPECT_EQ(tp->getNknotsAdd(), 0);
+  tp->addBasis(*f.model);
+  f.refit();
+  EXPECT_EQ(f.up(tp), 0);  // the only pair is in
+  EXPECT_EQ(f.down(f.model->terms[1]), 2e11);  // a parent's linear term stays
+  EXPECT_EQ(message([&] { tp->getNknots(1, 0); }),
+            "index i is out of bounds in glmxTpBasis::getNknots");
+}
+
+TEST(GlmxTpBasis, ProtectsSplineKnots) {
+  // Spline on x1 with knots 0.2, 0.5, 0.8 (two functions) and a product
+  // term whose first factor is the tail function on all three.
+  Fit f({2, 1, 1}, {4, 0, -2}, {3, 0, 1, 2, 3, 0}, {0.2, 0.5, 0.8, 0.2, 0.5, 0.8});
+  auto *ps = dynamic_cast<glmxPsBasis *>(f.model->terms[1]);
+  ASSERT_NE(ps, nullptr);
+  EXPECT_EQ(f.down(ps), 2e11);
+  auto *tp = dynamic_cast<glmxTpBasis *>(f.model->terms[3]);
+  EXPECT_EQ(tp->getNknots(0, 0), 3);
+  EXPECT_EQ(tp->getNknots(0, 1), 0);
+  EXPECT_EQ(tp->testKnot(0.5, nullptr), 0);
+  // Removing the product frees the knots again.
+  tp->changeTerm = 0;
+  tp->deleteBasis(*f.model);
+  f.refit();
+  EXPECT_LT(f.down(ps), 2e11);
+}
+
+}  // namespace
