@@ -182,6 +182,17 @@ TEST(DoubleLRLS, RestrictionEdgeCases) {
   EXPECT_FALSE(ls.addRestriction(H, G));
   DoubleLRLS copy(ls);
   EXPECT_EQ(copy.fitRank(), P);
+  // Restrictions in rows 0, 1 and 3; resizing to 2 coefficients keeps rows 0 and 1.
+  DoubleLRLS three(d.chunk(d.X, P, 0, 12), d.chunk(d.Y, Q, 0, 12));
+  three.beginRestrictions();
+  for (int row : {0, 1, 3}) {
+    dVector e(P);
+    e[three.getPivot(false)[row] - 1] = 1.0;
+    EXPECT_TRUE(three.addRestriction(e, dVector{0, 0}));
+  }
+  EXPECT_EQ(three.getRestrictionRows(), (Index{0, 1, 3}));
+  three.resize(4, 2, 1);
+  EXPECT_EQ(three.getRestrictionRows(), (Index{0, 1}));
   ls.resize(0, 0, 0);
   EXPECT_EQ(ls.getN(false), 0.0);
   EXPECT_EQ(ls.getSumWt(false), 0.0);
