@@ -575,6 +575,13 @@ TMatrix<double> operator*(double x, const TMatrix<double>& m);
 TMatrix<double> operator-(double x, const TMatrix<double>& m);
 TMatrix<long> operator&(const TMatrix<long>& a, const TMatrix<long>& b);
 
+// The coding (contrast) matrix of a categorical variable, built by create.
+class FactorCodingMatrix : public TMatrix<double> {
+public:
+  ~FactorCodingMatrix() override {}
+  virtual void create(unsigned long levels) = 0;
+};
+
 extern template class TMatrix<double>;
 extern template class TMatrix<long>;
 
