@@ -100,6 +100,8 @@ TEST(DoubleLLS, EdgeCases) {
   Data d(3, 6);
   DoubleLLS ls(d.chunk(d.X, 3, 0, 6), d.chunk(d.Y, 1, 0, 6), 0);
   EXPECT_DQK(ls.getRPtr(3, 0), "Zero based row index 3 exceeds the number of rows 3");
+  EXPECT_DQK(ls.rowBind(d.chunk(d.X, 3, 0, 6), d.chunk(d.Y, 1, 0, 6), DoubleMatrix(5L), 0),
+             "the weights do not match the rows");
   ls.setPivot(lVector{1, 3, 2}, false);
   ls.extendR(lVector{2});
   EXPECT_EQ(ls.getPivot(false), (lVector{1, 4, 3, 2}));
