@@ -3,6 +3,7 @@
 // the drawing colour of the parameter block at the time of the call.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -29,6 +30,8 @@ void S_rgb(char **out, s_int *n, double *v);
 void S_hsv(double *h, double *s, double *v, double *gamma, double *alpha, s_int *n, char **out);
 long S_find_par_instr(const char *name);
 void defltz_(void);
+s_object *S_polygon(s_object *call, s_object *args, s_evaluator *ev);
+s_object *S_segments(s_object *call, s_object *args, s_evaluator *ev);
 }
 
 namespace {
@@ -49,10 +52,20 @@ void log_xy(const char *what, float *x, float *y, s_int n) {
 }
 // The device operations get user coordinates.
 void my_points(float *x, float *y, s_int *n, gr_device *) { log_xy("points", x, y, *n); }
-void my_lines(float *x, float *y, s_int *n, gr_device *) { log_xy("lines", x, y, *n); }
-void my_segments(float *, float *, float *, float *, s_int *n, gr_device *) {
+void my_lines(float *x, float *y, s_int *n, gr_device *);
+struct seg {
+  float x0, y0, x1, y1;
+};
+std::vector<seg> segs;
+void my_segments(float *x0, float *y0, float *x1, float *y1, s_int *n, gr_device *) {
   calls.push_back("segments " + std::to_string(*n));
+  for (s_int i = 0; i < *n; i++) segs.push_back({x0[i], y0[i], x1[i], y1[i]});
 }
+void my_lines(float *x, float *y, s_int *n, gr_device *) {
+  log_xy("lines", x, y, *n);
+  if (*n == 2) segs.push_back({x[0], y[0], x[1], y[1]});
+}
+void my_polygon(float *x, float *y, s_int *n, gr_device *) { log_xy("polygon", x, y, *n); }
 void my_text(float *x, float *, char *s, s_int *n, float *, gr_device *) {
   calls.push_back("text " + std::string(s, (size_t)*n));
   text_x.push_back(*x);
@@ -70,6 +83,7 @@ struct Library : testing::Test {
       d.ops.points = my_points;
       d.ops.lines = my_lines;
       d.ops.segments = my_segments;
+      d.ops.polygon = my_polygon;
       d.ops.text = my_text;
       d.ops.clear = my_clear;
       return d;
@@ -82,6 +96,7 @@ struct Library : testing::Test {
     defltz_();
     calls.clear();
     text_x.clear();
+    segs.clear();
   }
 };
 
@@ -289,3 +304,113 @@ TEST(Query, BinarySearchOverTheTable) {
 }
 
 }  // namespace
+
+namespace {
+// A frame of user coordinates 0 .. 4 on both axes, nothing drawn.
+void frame04() {
+  S_plot(nullptr, arglist({singles({0, 4}, "x"), singles({0, 4}, "y"), strings({"n"}, "type"), no_axes()}),
+         S_evaluator);
+  calls.clear();
+  segs.clear();
+}
+s_object *call_of(const char *fname) {
+  s_object *c = alcvec(S_MODE_LIST, 1, S_evaluator);
+  s_object *n = New_vector(S_evaluator);
+  n->mode = S_MODE_NAME;
+  n->value.name = const_cast<char *>(make_name(fname, S_evaluator)->text);
+  c->value.tree[0] = n;
+  return c;
+}
+}  // namespace
+
+TEST_F(Library, PolygonPiecesSplitAtMissingValuesTakeColoursInTurn) {
+  float na = sNA;
+  struct {
+    std::initializer_list<float> x;
+    std::vector<std::string> fills;
+  } cases[] = {
+      {{0, 1, na, 2, 3, 4}, {"polygon 2: 0,1 1,1 255/0/0/255", "polygon 3: 2,1 3,1 4,1 255/0/255/255"}},
+      {{na, 0, 1, 2}, {"polygon 3: 0,1 1,1 2,1 255/0/255/255"}},
+      {{0, 1, 2, 3}, {"polygon 4: 0,1 1,1 2,1 255/0/0/255"}},
+  };
+  for (auto &c : cases) {
+    frame04();
+    std::vector<float> y(c.x.size(), 1);
+    s_object *ys = singles({1, 1, 1, 1, 1, 1}, "y");
+    ys->length = (long)c.x.size();
+    S_polygon(nullptr, arglist({singles(c.x, "x"), ys, strings({"#FF0000", "#FF00FF"}, "col")}), S_evaluator);
+    EXPECT_EQ(only("polygon"), c.fills);
+    // each drawn piece is outlined and closed
+    EXPECT_EQ(only("lines").size(), c.fills.size());
+    EXPECT_EQ(only("segments").size(), c.fills.size());
+  }
+}
+
+TEST_F(Library, PolygonAngleWithoutDensityHatchesFivePerInch) {
+  frame04();
+  S_polygon(nullptr, arglist({singles({0, 4, 4, 0}, "x"), singles({0, 0, 4, 4}, "y"), singles({30}, "angle")}),
+            S_evaluator);
+  EXPECT_TRUE(only("polygon").empty());
+  // the hatching is drawn in inches from the corner of the plot region
+  float ux = 1, uy = 1;
+  std::vector<seg> h;
+  for (auto &s : segs)
+    if (std::fabs(s.x1 - s.x0) > 1e-4f) h.push_back(s);
+  ASSERT_GE(h.size(), 3u);
+  for (auto &s : h)  // lines run either way
+    EXPECT_NEAR(std::fmod(std::atan2((s.y1 - s.y0) * uy, (s.x1 - s.x0) * ux) * 180 / M_PI + 360, 180), 30, 0.01);
+  // distance between neighbouring lines, across them, in inches
+  double nx = -std::sin(M_PI / 6), ny = std::cos(M_PI / 6);
+  std::vector<double> off;
+  for (auto &s : h) off.push_back(s.x0 * ux * nx + s.y0 * uy * ny);
+  std::sort(off.begin(), off.end());
+  for (size_t i = 1; i < off.size(); i++) EXPECT_NEAR(off[i] - off[i - 1], 0.2, 1e-3);
+}
+
+TEST_F(Library, PolygonLengthsMustAgree) {
+  frame04();
+  Outcome o = run_captured(
+      [] { S_polygon(nullptr, arglist({singles({0, 1, 2}, "x"), singles({0, 1}, "y")}), S_evaluator); });
+  EXPECT_TRUE(o.raised);
+  EXPECT_EQ(last_message(), "Error in polygon: Lengths of x and y do not match");
+}
+
+TEST_F(Library, SegmentsDrawNoHeadsAndAZeroArrowNothing) {
+  struct {
+    const char *fname;
+    std::initializer_list<float> x1;
+    size_t segments, lines;
+  } cases[] = {
+      {"segments", {1}, 1, 0},  // no heads even with a size
+      {"arrows", {1}, 0, 1},    // closed head: one polyline of five points
+      {"arrows", {2}, 0, 0},    // zero length: nothing, not even the shaft
+  };
+  for (auto &c : cases) {
+    frame04();
+    S_segments(call_of(c.fname), arglist({singles(c.x1, "x1"), singles({2}, "y1"), singles({2}, "x2"),
+                                          singles({2}, "y2"), singles({0.3f}, "size")}),
+               S_evaluator);
+    EXPECT_EQ(only("segments").size(), c.segments) << c.fname;
+    auto l = only("lines");
+    EXPECT_EQ(l.size(), c.lines) << c.fname;
+    if (c.lines) {
+      EXPECT_EQ(l[0].substr(0, 8), "lines 5:");
+    }
+  }
+}
+
+TEST_F(Library, SegmentsSubsetMustLieInsideTheCoordinates) {
+  frame04();
+  for (float f : {-1.0f, 2.0f}) {
+    s_object *sub = alcvec(S_MODE_INTEGER, 2, S_evaluator);
+    sub->value.Long[0] = (long)f, sub->value.Long[1] = 0;
+    sub->name = const_cast<char *>(make_name("subset", S_evaluator)->text);
+    Outcome o = run_captured([&] {
+      S_segments(call_of("segments"),
+                 arglist({singles({1, 2, 3}, "x1"), singles({1, 2, 3}, "y1"), singles({2, 3, 4}, "x2"), sub}),
+                 S_evaluator);
+    });
+    EXPECT_TRUE(o.raised) << f;
+  }
+  EXPECT_TRUE(only("segments").empty());
+}
