@@ -20,3 +20,13 @@ arrows <- .grz.switch(arrows, quote(.grz.arrows(...)))
 	.grz.ready()
 	invisible(.Internal(arrows(x1 = x1, y1 = y1, x2 = x2, y2 = y2, ...), "S_segments"))
 }
+legend <- .grz.switch(legend, quote(.grz.legend(...)))
+.grz.legend <- function(x, y = NULL, legend, ...)
+{
+	.grz.ready()
+	if(is.null(y) && is.list(x)) {
+		y <- x$y
+		x <- x$x
+	}
+	invisible(.Internal(legend(x = x, y = y, legend = legend, ...), "S_legend"))
+}

@@ -32,6 +32,8 @@ long S_find_par_instr(const char *name);
 void defltz_(void);
 s_object *S_polygon(s_object *call, s_object *args, s_evaluator *ev);
 s_object *S_segments(s_object *call, s_object *args, s_evaluator *ev);
+s_object *S_legend(s_object *call, s_object *args, s_evaluator *ev);
+void grz_shadez(float angle, float density, float x1, float x2, float y1, float y2, float x0, float y0);
 }
 
 namespace {
@@ -51,7 +53,11 @@ void log_xy(const char *what, float *x, float *y, s_int n) {
   calls.push_back(s + " " + colour());
 }
 // The device operations get user coordinates.
-void my_points(float *x, float *y, s_int *n, gr_device *) { log_xy("points", x, y, *n); }
+std::vector<float> pchs;
+void my_points(float *x, float *y, s_int *n, gr_device *) {
+  log_xy("points", x, y, *n);
+  pchs.push_back(bgrp_[14]);
+}
 void my_lines(float *x, float *y, s_int *n, gr_device *);
 struct seg {
   float x0, y0, x1, y1;
@@ -97,6 +103,7 @@ struct Library : testing::Test {
     calls.clear();
     text_x.clear();
     segs.clear();
+    pchs.clear();
   }
 };
 
@@ -413,4 +420,62 @@ TEST_F(Library, SegmentsSubsetMustLieInsideTheCoordinates) {
     EXPECT_TRUE(o.raised) << f;
   }
   EXPECT_TRUE(only("segments").empty());
+}
+
+TEST_F(Library, HatchedRectangles) {
+  frame04();
+  float ux = bgrp_[75], uy = bgrp_[76];
+  auto lines_of = [&](float angle, float density) {
+    segs.clear();
+    grz_shadez(angle, density, 0, 4, 0, 4, 0, 0);
+    std::vector<seg> out = segs;
+    for (auto &s : out) {  // in inches, each from its lower end
+      s = {s.x0 * ux, s.y0 * uy, s.x1 * ux, s.y1 * uy};
+      if (s.y1 < s.y0 || (s.y1 == s.y0 && s.x1 < s.x0)) s = {s.x1, s.y1, s.x0, s.y0};
+    }
+    std::sort(out.begin(), out.end(), [](const seg &a, const seg &b) { return a.y0 + a.x0 < b.y0 + b.x0; });
+    return out;
+  };
+  auto h = lines_of(0, 2);
+  ASSERT_GE(h.size(), 2u);
+  for (size_t i = 0; i < h.size(); i++) {
+    EXPECT_NEAR(h[i].y1, h[i].y0, 1e-4);
+    EXPECT_NEAR(std::remainder(h[i].y0, 0.5), 0, 1e-3);  // through the pattern point (0, 0)
+    if (i) {
+      EXPECT_NEAR(h[i].y0 - h[i - 1].y0, 0.5, 1e-3);
+    }
+  }
+  auto v = lines_of(90, 2);
+  ASSERT_GE(v.size(), 2u);
+  for (auto &s : v) EXPECT_NEAR(s.x1, s.x0, 1e-3);
+  auto a = lines_of(45, 2), b = lines_of(225, 2);
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); i++) {
+    EXPECT_NEAR(a[i].x0, b[i].x0, 1e-4);
+    EXPECT_NEAR(a[i].y1, b[i].y1, 1e-4);
+  }
+  for (float d : {0.0f, -1.0f}) EXPECT_TRUE(lines_of(0, d).empty());
+  segs.clear();
+  grz_shadez(45, 2, 1, 1, 0, 4, 0, 0);  // no width
+  EXPECT_TRUE(segs.empty());
+}
+
+TEST_F(Library, LegendColumnsAndCharacters) {
+  frame04();
+  S_legend(nullptr,
+           arglist({singles({1}, "x"), singles({3}, "y"), strings({"one", "two", "six"}, "legend"),
+                    singles({2}, "ncol"), strings({"ab"}, "pch")}),
+           S_evaluator);
+  ASSERT_EQ(text_x.size(), 3u);
+  EXPECT_EQ(text_x[0], text_x[1]);
+  EXPECT_GT(text_x[2], text_x[0]);
+  EXPECT_EQ(pchs, (std::vector<float>{'a', 'b', 'a'}));
+  EXPECT_TRUE(only("polygon").size() == 1u);  // the background only: no box samples
+  pchs.clear();
+  text_x.clear();
+  S_legend(nullptr, arglist({singles({1}, "x"), singles({3}, "y"), strings({"one", "two", "six"}, "legend"),
+                             strings({"a", "b"}, "pch")}),
+           S_evaluator);
+  EXPECT_EQ(pchs, (std::vector<float>{'a', 'b', 'P'}));
+  EXPECT_EQ(text_x[0], text_x[2]);
 }
