@@ -21,7 +21,7 @@ arrows <- .grz.switch(arrows, quote(.grz.arrows(...)))
 	invisible(.Internal(arrows(x1 = x1, y1 = y1, x2 = x2, y2 = y2, ...), "S_segments"))
 }
 legend <- .grz.switch(legend, quote(.grz.legend(...)))
-.grz.legend <- function(x, y = NULL, legend, ...)
+.grz.legend <- function(x, y = NULL, legend = NULL, ...)
 {
 	.grz.ready()
 	if(is.null(y) && is.list(x)) {
@@ -29,4 +29,21 @@ legend <- .grz.switch(legend, quote(.grz.legend(...)))
 		x <- x$x
 	}
 	invisible(.Internal(legend(x = x, y = y, legend = legend, ...), "S_legend"))
+}
+# The plot types that have no traditional function of their own stop in
+# the legacy setting; where a traditional one exists it keeps its body.
+.grz.switch2 <- function(name, new)
+{
+	if(exists(name)) return(.grz.switch(get(name), new))
+	f <- function(...) NULL
+	f[[length(f)]] <- substitute(if(.grz.on()) NEW else stop(MSG), list(NEW = new, MSG = paste(name,
+		"is drawn by the graphics library: turn it on with use.legacy.graphics(F)")))
+	f
+}
+barplot <- .grz.switch2("barplot", quote(.grz.barplot(...)))
+.grz.barplot <- function(height, ...)
+{
+	.grz.ready()
+	if(is.null(dim(height))) height <- matrix(height, ncol = 1)
+	.Internal(barplot(height = height, ...), "S_barplot")
 }

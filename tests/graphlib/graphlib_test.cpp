@@ -33,6 +33,11 @@ void defltz_(void);
 s_object *S_polygon(s_object *call, s_object *args, s_evaluator *ev);
 s_object *S_segments(s_object *call, s_object *args, s_evaluator *ev);
 s_object *S_legend(s_object *call, s_object *args, s_evaluator *ev);
+void grz_barset(float *h, long nstack, long nbars, long ngroup, const float *space, long nspace, const float *width,
+                long nwidth, float *sp, float *wd, float *hmin, float *hmax, float *pmin, float *pmax, float *meanw,
+                float *mid, long blocks, float origin);
+void grz_bhtchz(const float *h, long nstack, long nbars, const float *mid, const float *wd, long horiz,
+                int64_t *rgba, long ncol, const float *angle, const float *density);
 void grz_shadez(float angle, float density, float x1, float x2, float y1, float y2, float x0, float y0);
 }
 
@@ -478,4 +483,29 @@ TEST_F(Library, LegendColumnsAndCharacters) {
            S_evaluator);
   EXPECT_EQ(pchs, (std::vector<float>{'a', 'b', 'P'}));
   EXPECT_EQ(text_x[0], text_x[2]);
+}
+
+TEST_F(Library, StackedBarBlocksAreShadedFromTheirRunningLevels) {
+  frame04();
+  float h[3] = {2, -1, 3}, space = 0.2f, width = 1, sp, wd, hmin, hmax, pmin, pmax, meanw, mid;
+  grz_barset(h, 3, 1, 1, &space, 1, &width, 1, &sp, &wd, &hmin, &hmax, &pmin, &pmax, &meanw, &mid, 1, 0);
+  EXPECT_EQ(std::vector<float>(h, h + 3), (std::vector<float>{2, -1, 5}));
+  EXPECT_EQ(hmin, -1);
+  EXPECT_EQ(hmax, 5);
+  EXPECT_FLOAT_EQ(mid, 0.7f);
+  EXPECT_FLOAT_EQ(pmax, 1.4f);
+  int64_t black = 0xFF000000;
+  float angle[3] = {45, 45, 45}, density[3] = {0, 0, 0};
+  // a user range that holds the whole stack
+  bgrp_[62] = -2, bgrp_[63] = 6;
+  grz_bhtchz(h, 3, 1, &mid, &wd, 0, &black, 1, angle, density);
+  auto p = only("polygon");
+  ASSERT_EQ(p.size(), 3u);
+  // corners (xl, lo), (xr, lo), (xr, hi), rounded
+  EXPECT_EQ(p[0].substr(0, 20), "polygon 4: 0,0 1,0 1");
+  EXPECT_EQ(p[0].substr(20, 2), ",2");
+  EXPECT_EQ(p[1].substr(0, 22), "polygon 4: 0,-1 1,-1 1");
+  EXPECT_EQ(p[1].substr(22, 2), ",0");
+  EXPECT_EQ(p[2].substr(0, 20), "polygon 4: 0,2 1,2 1");
+  EXPECT_EQ(p[2].substr(20, 2), ",5");
 }
