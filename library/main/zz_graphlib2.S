@@ -47,3 +47,15 @@ barplot <- .grz.switch2("barplot", quote(.grz.barplot(...)))
 	if(is.null(dim(height))) height <- matrix(height, ncol = 1)
 	.Internal(barplot(height = height, ...), "S_barplot")
 }
+bxp <- .grz.switch2("bxp", quote(.grz.bxp(...)))
+.grz.bxp <- function(z, ...)
+{
+	.grz.ready()
+	.Internal(bxp(z = z, ...), "S_bxp")
+}
+boxplot <- .grz.switch2("boxplot", quote(.grz.boxplot(...)))
+.grz.boxplot <- function(...)
+{
+	.grz.ready()
+	.Internal(boxplot(...), "S_boxplot")
+}

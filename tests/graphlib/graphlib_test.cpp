@@ -33,6 +33,7 @@ void defltz_(void);
 s_object *S_polygon(s_object *call, s_object *args, s_evaluator *ev);
 s_object *S_segments(s_object *call, s_object *args, s_evaluator *ev);
 s_object *S_legend(s_object *call, s_object *args, s_evaluator *ev);
+s_object *S_bxp(s_object *call, s_object *args, s_evaluator *ev);
 void grz_barset(float *h, long nstack, long nbars, long ngroup, const float *space, long nspace, const float *width,
                 long nwidth, float *sp, float *wd, float *hmin, float *hmax, float *pmin, float *pmax, float *meanw,
                 float *mid, long blocks, float origin);
@@ -508,4 +509,26 @@ TEST_F(Library, StackedBarBlocksAreShadedFromTheirRunningLevels) {
   EXPECT_EQ(p[1].substr(22, 2), ",0");
   EXPECT_EQ(p[2].substr(0, 20), "polygon 4: 0,2 1,2 1");
   EXPECT_EQ(p[2].substr(20, 2), ",5");
+}
+
+TEST_F(Library, AnOutlierStandsAtTheCentreOfItsBox) {
+  s_object *m = alcvec(S_MODE_STRUCTURE, 2, S_evaluator);
+  s_object *data = singles({1, 2, 3, 4, 5, 2, 3, 4, 5, 6, 3, 4, 5, 6, 7}, ".Data");
+  s_object *dim = alcvec(S_MODE_INTEGER, 2, S_evaluator);
+  dim->value.Long[0] = 5, dim->value.Long[1] = 3;
+  dim->name = const_cast<char *>(make_name(".Dim", S_evaluator)->text);
+  m->value.tree[0] = data, m->value.tree[1] = dim;
+  m->name = const_cast<char *>(make_name("stats", S_evaluator)->text);
+  s_object *z = arglist({m, singles({9}, "out"), singles({2}, "group")});
+  z->name = const_cast<char *>(make_name("z", S_evaluator)->text);
+  s_object *r = S_bxp(nullptr, arglist({z, no_axes()}), S_evaluator);
+  // three boxes of width 1: gap 3/8, scale 100 / (3 + 4 * 3/8)
+  double f = 100 / 4.5, g = 0.375 * f;
+  ASSERT_EQ(r->length, 3);
+  for (int i = 0; i < 3; i++) EXPECT_NEAR(r->value.Float[i], g + i * (f + g) + f / 2, 1e-3);
+  ASSERT_FALSE(segs.empty());
+  const seg &o = segs.back();  // the outlier's line, at its value, across the second box
+  EXPECT_EQ(o.y0, 9);
+  EXPECT_NEAR((o.x0 + o.x1) / 2, 50, 1e-3);
+  EXPECT_NEAR(o.x1 - o.x0, f, 1e-3);
 }
