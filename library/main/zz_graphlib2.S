@@ -59,3 +59,10 @@ boxplot <- .grz.switch2("boxplot", quote(.grz.boxplot(...)))
 	.grz.ready()
 	.Internal(boxplot(...), "S_boxplot")
 }
+pie <- .grz.switch2("pie", quote(.grz.pie(...)))
+.grz.pie <- function(x, ...)
+{
+	.grz.ready()
+	if(missing(x)) x <- NULL
+	invisible(.Internal(pie(x = x, ...), "S_pie"))
+}

@@ -34,6 +34,8 @@ s_object *S_polygon(s_object *call, s_object *args, s_evaluator *ev);
 s_object *S_segments(s_object *call, s_object *args, s_evaluator *ev);
 s_object *S_legend(s_object *call, s_object *args, s_evaluator *ev);
 s_object *S_bxp(s_object *call, s_object *args, s_evaluator *ev);
+s_object *S_pie(s_object *call, s_object *args, s_evaluator *ev);
+void grz_gnarcz(float x, float y, float r, float a0, float a1, float *xs, float *ys, s_int *cap_m);
 void grz_barset(float *h, long nstack, long nbars, long ngroup, const float *space, long nspace, const float *width,
                 long nwidth, float *sp, float *wd, float *hmin, float *hmax, float *pmin, float *pmax, float *meanw,
                 float *mid, long blocks, float origin);
@@ -77,10 +79,19 @@ void my_lines(float *x, float *y, s_int *n, gr_device *) {
   log_xy("lines", x, y, *n);
   if (*n == 2) segs.push_back({x[0], y[0], x[1], y[1]});
 }
-void my_polygon(float *x, float *y, s_int *n, gr_device *) { log_xy("polygon", x, y, *n); }
-void my_text(float *x, float *, char *s, s_int *n, float *, gr_device *) {
+std::vector<std::vector<std::pair<float, float>>> polys;
+void my_polygon(float *x, float *y, s_int *n, gr_device *) {
+  log_xy("polygon", x, y, *n);
+  polys.emplace_back();
+  for (s_int i = 0; i < *n; i++) polys.back().push_back({x[i], y[i]});
+}
+std::vector<float> text_y, text_adj, text_srt;
+void my_text(float *x, float *y, char *s, s_int *n, float *adj, gr_device *) {
   calls.push_back("text " + std::string(s, (size_t)*n));
   text_x.push_back(*x);
+  text_y.push_back(*y);
+  text_adj.push_back(*adj);
+  text_srt.push_back(bgrp_[13]);
 }
 s_object *my_clear() {
   calls.push_back("clear");
@@ -110,6 +121,8 @@ struct Library : testing::Test {
     text_x.clear();
     segs.clear();
     pchs.clear();
+    polys.clear();
+    text_y.clear(), text_adj.clear(), text_srt.clear();
   }
 };
 
@@ -531,4 +544,86 @@ TEST_F(Library, AnOutlierStandsAtTheCentreOfItsBox) {
   EXPECT_EQ(o.y0, 9);
   EXPECT_NEAR((o.x0 + o.x1) / 2, 50, 1e-3);
   EXPECT_NEAR(o.x1 - o.x0, f, 1e-3);
+}
+
+namespace {
+s_object *pie_style(std::initializer_list<float> density) {
+  s_object *d = singles(density, "density");
+  s_object *st = arglist({d});
+  st->name = const_cast<char *>(make_name("style", S_evaluator)->text);
+  return st;
+}
+double deg(double a) { return std::fmod(a * 180 / M_PI + 360, 360); }
+}  // namespace
+
+TEST_F(Library, PieSlicesSpanTheirShareOfTheCircleAndMoveOut) {
+  S_pie(nullptr, arglist({singles({1, 1, 2}, "x"), pie_style({0})}), S_evaluator);
+  ASSERT_EQ(polys.size(), 3u);
+  float pinx = bgrp_[54], piny = bgrp_[55];
+  double r = std::min(pinx, piny) * 0.5 * 0.75;
+  double from[3] = {0, 90, 180}, to[3] = {90, 180, 360};
+  for (int i = 0; i < 3; i++) {
+    auto &p = polys[i];
+    auto o = p[0];  // the slice's centre, out by a tenth of the radius along its middle
+    double mid = (from[i] + to[i]) / 2 * M_PI / 180;
+    EXPECT_NEAR(o.first, 0.1 * r * std::cos(mid), 1e-4);
+    EXPECT_NEAR(o.second, 0.1 * r * std::sin(mid), 1e-4);
+    auto a = p[1];
+    auto b = p[p.size() - 2];  // the last point of the arc, before the closing centre
+    EXPECT_NEAR(std::hypot(a.first - o.first, a.second - o.second), r, 1e-4);
+    EXPECT_NEAR(deg(std::atan2(a.second - o.second, a.first - o.first)), from[i], 1e-3);
+    EXPECT_NEAR(std::fmod(deg(std::atan2(b.second - o.second, b.first - o.first)) - to[i] + 720, 360), 0, 1e-3);
+  }
+}
+
+TEST_F(Library, PieLabelsStandOutsideTheirSlices) {
+  S_pie(nullptr, arglist({singles({1, 1, 1, 1, 0}, "x"), strings({"a", "b", "c", "d", "e"}, "names"),
+                          pie_style({-1})}),
+        S_evaluator);
+  ASSERT_EQ(text_x.size(), 4u);  // the zero slice has no label
+  double want[4] = {45, 135, 225, 315}, adj[4] = {0, 1, 1, 0}, srt[4] = {45, -45, 45, 315};
+  for (int i = 0; i < 4; i++) {
+    // the label's offset from its slice's centre points along the slice's middle
+    double t = want[i] * M_PI / 180;
+    float pinx = bgrp_[54], piny = bgrp_[55];
+    double r = std::min(pinx, piny) * 0.5 * 0.75;
+    double dx = text_x[i] - 0.1 * r * std::cos(t), dy = text_y[i] - 0.1 * r * std::sin(t);
+    EXPECT_NEAR(deg(std::atan2(dy, dx)), want[i], 1e-3);
+    EXPECT_EQ(text_adj[i], adj[i]);
+    EXPECT_NEAR(text_srt[i], srt[i], 1e-3);
+  }
+}
+
+TEST_F(Library, ArcPointsAreCheckedAgainstTheArrays) {
+  frame04();
+  float xs[400], ys[400];
+  s_int m = 0;
+  grz_gnarcz(0, 0, 0, 0, 90, xs, ys, &m);
+  EXPECT_EQ(m, 0);
+  m = 360;
+  grz_gnarcz(0, 0, 1, 0, 100, xs, ys, &m);
+  s_int points = m;  // the points of the arc, at indices 1 .. m
+  ASSERT_GT(points, 3);
+  // room for the arc and one appended point: capacity points - 1 holds, points - 2 does not,
+  // though the whole steps of the arc are only points - 2
+  m = points - 1;
+  grz_gnarcz(0, 0, 1, 0, 100, xs, ys, &m);
+  EXPECT_EQ(m, points);
+  Outcome o = run_captured([&] {
+    s_int c = points - 2;
+    grz_gnarcz(0, 0, 1, 0, 100, xs, ys, &c);
+  });
+  EXPECT_TRUE(o.raised);
+  EXPECT_EQ(last_message(), "not enough storage for arc segments");
+}
+
+TEST_F(Library, PieNeedsItsValuesAndALabelForEach) {
+  s_object *labels = alcvec(S_MODE_LIST, 1, S_evaluator);
+  labels->value.tree[0] = strings({"a", "b"}, nullptr);
+  labels->name = const_cast<char *>(make_name("labels", S_evaluator)->text);
+  for (auto args : {arglist({strings({"a"}, "names")}), arglist({singles({1, 2, 3}, "x"), labels})}) {
+    Outcome o = run_captured([&] { S_pie(nullptr, args, S_evaluator); });
+    EXPECT_TRUE(o.raised);
+  }
+  EXPECT_TRUE(polys.empty());
 }
