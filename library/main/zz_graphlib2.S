@@ -66,3 +66,10 @@ pie <- .grz.switch2("pie", quote(.grz.pie(...)))
 	if(missing(x)) x <- NULL
 	invisible(.Internal(pie(x = x, ...), "S_pie"))
 }
+symbols <- .grz.switch2("symbols", quote(.grz.symbols(...)))
+.grz.symbols <- function(x, y, ...)
+{
+	.grz.ready()
+	xy <- if(missing(y)) .grz.xy(x, NULL, T) else .grz.xy(x, y, F)
+	invisible(.Internal(symbols(x = xy$x, y = xy$y, ...), "S_symbols"))
+}

@@ -35,6 +35,7 @@ s_object *S_segments(s_object *call, s_object *args, s_evaluator *ev);
 s_object *S_legend(s_object *call, s_object *args, s_evaluator *ev);
 s_object *S_bxp(s_object *call, s_object *args, s_evaluator *ev);
 s_object *S_pie(s_object *call, s_object *args, s_evaluator *ev);
+s_object *S_symbols(s_object *call, s_object *args, s_evaluator *ev);
 void grz_gnarcz(float x, float y, float r, float a0, float a1, float *xs, float *ys, s_int *cap_m);
 void grz_barset(float *h, long nstack, long nbars, long ngroup, const float *space, long nspace, const float *width,
                 long nwidth, float *sp, float *wd, float *hmin, float *hmax, float *pmin, float *pmax, float *meanw,
@@ -75,8 +76,11 @@ void my_segments(float *x0, float *y0, float *x1, float *y1, s_int *n, gr_device
   calls.push_back("segments " + std::to_string(*n));
   for (s_int i = 0; i < *n; i++) segs.push_back({x0[i], y0[i], x1[i], y1[i]});
 }
+std::vector<std::vector<std::pair<float, float>>> plines;
 void my_lines(float *x, float *y, s_int *n, gr_device *) {
   log_xy("lines", x, y, *n);
+  plines.emplace_back();
+  for (s_int i = 0; i < *n; i++) plines.back().push_back({x[i], y[i]});
   if (*n == 2) segs.push_back({x[0], y[0], x[1], y[1]});
 }
 std::vector<std::vector<std::pair<float, float>>> polys;
@@ -122,6 +126,7 @@ struct Library : testing::Test {
     segs.clear();
     pchs.clear();
     polys.clear();
+    plines.clear();
     text_y.clear(), text_adj.clear(), text_srt.clear();
   }
 };
@@ -626,4 +631,59 @@ TEST_F(Library, PieNeedsItsValuesAndALabelForEach) {
     EXPECT_TRUE(o.raised);
   }
   EXPECT_TRUE(polys.empty());
+}
+
+TEST_F(Library, CirclesAreSizedInInches) {
+  S_symbols(nullptr, arglist({singles({0, 1}, "x"), singles({0, 0}, "y"), singles({1, 2}, "circles"), no_axes()}),
+            S_evaluator);
+  ASSERT_EQ(polys.size(), 2u);
+  double want[2] = {0.5, 1};  // the largest radius measures one inch
+  double centre_x[2];
+  for (int i = 0; i < 2; i++) {
+    float lo = 1e9f, hi = -1e9f;
+    for (auto &p : polys[i]) lo = std::min(lo, p.first), hi = std::max(hi, p.first);
+    EXPECT_NEAR((hi - lo) / 2, want[i], 1e-3);  // drawn in inches
+    centre_x[i] = (hi + lo) / 2;
+  }
+  // the centres one user unit apart, in inches per unit of the new plot
+  EXPECT_NEAR(centre_x[1] - centre_x[0], bgrp_[75], 1e-3);
+}
+
+TEST_F(Library, SymbolKindsAndChecks) {
+  // "s" is squares: a filled and outlined square of side 1 inch
+  S_symbols(nullptr, arglist({singles({0, 1}, "x"), singles({0, 1}, "y"), singles({1, 1}, "s"), no_axes()}),
+            S_evaluator);
+  ASSERT_EQ(polys.size(), 2u);
+  ASSERT_EQ(polys[0].size(), 5u);
+  EXPECT_NEAR(polys[0][1].first - polys[0][0].first, 1, 1e-4);
+  EXPECT_NEAR(polys[0][1].second - polys[0][2].second, 1, 1e-4);
+  // stars with a value above 1 are refused before anything is drawn
+  calls.clear();
+  Outcome o = run_captured([] {
+    S_symbols(nullptr, arglist({singles({0, 1}, "x"), singles({0, 1}, "y"), singles({0.5f, 1.2f}, "stars")}),
+              S_evaluator);
+  });
+  EXPECT_TRUE(o.raised);
+  EXPECT_EQ(last_message(), "parameters not properly scaled between 0 and 1");
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(Library, StarRaysFollowCounterClockwise) {
+  s_object *z = alcvec(S_MODE_STRUCTURE, 2, S_evaluator);
+  s_object *data = singles({1, 1, 1, 1}, ".Data");
+  s_object *dim = alcvec(S_MODE_INTEGER, 2, S_evaluator);
+  dim->value.Long[0] = 1, dim->value.Long[1] = 4;
+  dim->name = const_cast<char *>(make_name(".Dim", S_evaluator)->text);
+  z->value.tree[0] = data, z->value.tree[1] = dim;
+  z->name = const_cast<char *>(make_name("stars", S_evaluator)->text);
+  S_symbols(nullptr, arglist({singles({0}, "x"), singles({0}, "y"), z, no_axes()}), S_evaluator);
+  ASSERT_EQ(plines.size(), 4u);
+  double want[4] = {0, 1.5708, 3.1416, 4.7124};
+  for (int j = 0; j < 4; j++) {
+    auto &l = plines[j];
+    ASSERT_EQ(l.size(), 3u);  // centre, tip, next tip
+    double a = std::atan2(l[1].second - l[0].second, l[1].first - l[0].first);
+    if (a < -1e-3) a += 2 * M_PI;
+    EXPECT_NEAR(a, want[j], 1e-4);
+  }
 }
