@@ -73,3 +73,9 @@ symbols <- .grz.switch2("symbols", quote(.grz.symbols(...)))
 	xy <- if(missing(y)) .grz.xy(x, NULL, T) else .grz.xy(x, y, F)
 	invisible(.Internal(symbols(x = xy$x, y = xy$y, ...), "S_symbols"))
 }
+stars <- .grz.switch2("stars", quote(.grz.stars(...)))
+.grz.stars <- function(x, head = character(0), ...)
+{
+	.grz.ready()
+	invisible(.Internal(stars(x = x, head = head, ...), "S_stars"))
+}

@@ -36,6 +36,7 @@ s_object *S_legend(s_object *call, s_object *args, s_evaluator *ev);
 s_object *S_bxp(s_object *call, s_object *args, s_evaluator *ev);
 s_object *S_pie(s_object *call, s_object *args, s_evaluator *ev);
 s_object *S_symbols(s_object *call, s_object *args, s_evaluator *ev);
+s_object *S_stars(s_object *call, s_object *args, s_evaluator *ev);
 void grz_gnarcz(float x, float y, float r, float a0, float a1, float *xs, float *ys, s_int *cap_m);
 void grz_barset(float *h, long nstack, long nbars, long ngroup, const float *space, long nspace, const float *width,
                 long nwidth, float *sp, float *wd, float *hmin, float *hmax, float *pmin, float *pmax, float *meanw,
@@ -686,4 +687,55 @@ TEST_F(Library, StarRaysFollowCounterClockwise) {
     if (a < -1e-3) a += 2 * M_PI;
     EXPECT_NEAR(a, want[j], 1e-4);
   }
+}
+
+namespace {
+s_object *star_data(long n, long m, float na_at = -1) {
+  s_object *z = alcvec(S_MODE_STRUCTURE, 2, S_evaluator);
+  s_object *data = alcvec(S_MODE_SINGLE, n * m, S_evaluator);
+  for (long i = 0; i < n * m; i++) data->value.Float[i] = i == (long)na_at ? sNA : 0.5f;
+  data->name = const_cast<char *>(make_name(".Data", S_evaluator)->text);
+  s_object *dim = alcvec(S_MODE_INTEGER, 2, S_evaluator);
+  dim->value.Long[0] = n, dim->value.Long[1] = m;
+  dim->name = const_cast<char *>(make_name(".Dim", S_evaluator)->text);
+  z->value.tree[0] = data, z->value.tree[1] = dim;
+  z->name = const_cast<char *>(make_name("x", S_evaluator)->text);
+  return z;
+}
+// The stars on each page: pages begin with a clear, each star draws one segment per ray.
+std::vector<int> stars_per_page(int rays) {
+  std::vector<int> pages;
+  int segments = 0;
+  for (auto &c : calls) {
+    if (c == "clear") {
+      if (segments || !pages.empty()) pages.push_back(segments / rays);
+      segments = 0;
+    } else if (c.rfind("segments", 0) == 0) {
+      segments++;
+    }
+  }
+  pages.push_back(segments / rays);
+  return pages;
+}
+}  // namespace
+
+TEST_F(Library, StarsRunOverPagesOfMaxSquaredFigures) {
+  bgrp_[22] = 2550;  // a square device
+  defltz_();
+  calls.clear();
+  s_object *head = strings({""}, "head");
+  head->length = 0;
+  S_stars(nullptr, arglist({star_data(10, 4), head, singles({2}, "max")}), S_evaluator);
+  auto pages = stars_per_page(4);
+  if (!pages.empty() && pages[0] == 0) pages.erase(pages.begin());
+  EXPECT_EQ(pages, (std::vector<int>{4, 4, 2}));
+}
+
+TEST_F(Library, AMissingStarValueStopsAfterTheStarsBeforeIt) {
+  s_object *head = strings({""}, "head");
+  head->length = 0;
+  Outcome o = run_captured([&] { S_stars(nullptr, arglist({star_data(3, 4, 2), head}), S_evaluator); });
+  EXPECT_TRUE(o.raised);
+  EXPECT_EQ(last_message(), "cgrz_stars, NaN value");
+  EXPECT_EQ(only("segments").size(), 8u);  // stars 1 and 2, four rays each
 }
