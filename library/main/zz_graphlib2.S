@@ -79,3 +79,9 @@ stars <- .grz.switch2("stars", quote(.grz.stars(...)))
 	.grz.ready()
 	invisible(.Internal(stars(x = x, head = head, ...), "S_stars"))
 }
+usa <- .grz.switch2("usa", quote(.grz.usa(...)))
+.grz.usa <- function(...)
+{
+	.grz.ready()
+	invisible(.Internal(usa(...), "S_usa"))
+}

@@ -37,6 +37,7 @@ s_object *S_bxp(s_object *call, s_object *args, s_evaluator *ev);
 s_object *S_pie(s_object *call, s_object *args, s_evaluator *ev);
 s_object *S_symbols(s_object *call, s_object *args, s_evaluator *ev);
 s_object *S_stars(s_object *call, s_object *args, s_evaluator *ev);
+s_object *S_usa(s_object *call, s_object *args, s_evaluator *ev);
 void grz_gnarcz(float x, float y, float r, float a0, float a1, float *xs, float *ys, s_int *cap_m);
 void grz_barset(float *h, long nstack, long nbars, long ngroup, const float *space, long nspace, const float *width,
                 long nwidth, float *sp, float *wd, float *hmin, float *hmax, float *pmin, float *pmax, float *meanw,
@@ -738,4 +739,33 @@ TEST_F(Library, AMissingStarValueStopsAfterTheStarsBeforeIt) {
   EXPECT_TRUE(o.raised);
   EXPECT_EQ(last_message(), "cgrz_stars, NaN value");
   EXPECT_EQ(only("segments").size(), 8u);  // stars 1 and 2, four rays each
+}
+
+TEST_F(Library, TheMapDrawsItsOutlinesOnAPlotAtTheMapAspect) {
+  s_object *no = alcvec(S_MODE_LOGICAL, 1, S_evaluator);
+  no->value.Long[0] = 0;
+  no->name = const_cast<char *>(make_name("coast", S_evaluator)->text);
+  s_object *yes = alcvec(S_MODE_LOGICAL, 1, S_evaluator);
+  yes->value.Long[0] = 1;
+  yes->name = const_cast<char *>(make_name("fifty", S_evaluator)->text);
+  struct {
+    s_object *args;
+    size_t outlines;
+  } cases[] = {{arglist({}), 73}, {arglist({no}), 49}, {arglist({yes}), 75}};
+  for (auto &c : cases) {
+    calls.clear();
+    S_usa(nullptr, c.args, S_evaluator);
+    EXPECT_EQ(only("lines").size(), c.outlines);
+    float u[4] = {bgrp_[60], bgrp_[61], bgrp_[62], bgrp_[63]};
+    EXPECT_LE(u[0], -130);
+    EXPECT_GE(u[1], -65);
+    EXPECT_LE(u[2], 24);
+    EXPECT_GE(u[3], 50);
+    // a degree of longitude is 0.8 of a degree of latitude on the page
+    EXPECT_NEAR((bgrp_[54] / (u[1] - u[0])) / (bgrp_[55] / (u[3] - u[2])), 0.8, 1e-4);
+  }
+  s_object *bad = singles({1}, "xlim");
+  Outcome o = run_captured([&] { S_usa(nullptr, arglist({bad}), S_evaluator); });
+  EXPECT_TRUE(o.raised);
+  EXPECT_EQ(last_message(), "Bad Xlim");
 }
