@@ -49,9 +49,13 @@ asan: deps
 	@ulimit -s unlimited 2>/dev/null || ulimit -s "$$(ulimit -Hs)"; \
 	  cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=0 ctest -j $(JOBS) --timeout 600 --output-on-failure -R '^S/'
 
+# BENCH=<program> runs one bench program (bench/<program>), ROW=<rows> only
+# the rows named (separated by commas; the program reads BENCH_ROW), and
+# REPS=<n> asks for n rounds a row (at least five).
 bench: build
-	@cmake --build $(BUILD) --target benches -j $(JOBS)
-	@for b in $(BUILD)/bench/*; do [ -x "$$b" ] && [ -f "$$b" ] && "$$b"; done; true
+	@cmake --build $(BUILD) --target $(if $(BENCH),bench_$(BENCH),benches) -j $(JOBS)
+	@for b in $(if $(BENCH),$(BUILD)/bench/$(BENCH),$(BUILD)/bench/*); do \
+	  [ -x "$$b" ] && [ -f "$$b" ] && BENCH_ROW="$(ROW)" BENCH_REPS="$(REPS)" "$$b"; done; true
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan

@@ -3,6 +3,13 @@
  * timings a Python script beside the benchmark prints ("name seconds" per
  * line), the best of several rounds of an engine operation in a scratch
  * storage frame, a list built from objects, and timing a whole session.
+ *
+ * And steady rows: `Peer` keeps a Python script running beside the
+ * benchmark that times one job per request (bench/common/peer.py), so that
+ * `compare` can run the two sides in turns, round by round, and report
+ * each side's best with its spread; `row_wanted` picks the rows named in
+ * BENCH_ROW (as `make bench BENCH=strings ROW=strsplit1` sets it), and
+ * `reps` the rounds (BENCH_REPS, at least five).
  */
 #pragma once
 
@@ -14,7 +21,9 @@
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <utility>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "core/evaluator/evaluator.h"
@@ -117,6 +126,140 @@ inline s_object *list_of(std::initializer_list<s_object *> v, s_evaluator *ev) {
   long i = 0;
   for (s_object *x : v) a->value.tree[i++] = x;
   return a;
+}
+
+// Whether the row `name` is to run: every row when BENCH_ROW is unset or
+// empty, else only the rows it names (separated by commas or spaces).
+inline bool row_wanted(const std::string &name) {
+  const char *e = std::getenv("BENCH_ROW");
+  if (!e || !*e) return true;
+  std::string list = e;
+  for (char &c : list)
+    if (c == ',') c = ' ';
+  list = " " + list + " ";
+  return list.find(" " + name + " ") != std::string::npos;
+}
+
+// The rounds of each row: BENCH_REPS when set, never fewer than five.
+inline int reps(int dflt = 5) {
+  const char *e = std::getenv("BENCH_REPS");
+  int r = e && *e ? std::atoi(e) : dflt;
+  return r < 5 ? 5 : r;
+}
+
+// The times of one side of a row: the best, the worst and how many.
+struct Times {
+  double best = 1e300, worst = 0;
+  int n = 0;
+  void add(double t) {
+    best = std::min(best, t);
+    worst = std::max(worst, t);
+    n++;
+  }
+  // The worst over the best, less one (0.1: the slowest round took 10 % more).
+  double spread() const { return n > 0 && best > 0 ? worst / best - 1 : 0.0; }
+};
+
+// A Python script (Debian's /usr/bin/python3) beside the benchmark, kept
+// running: `time(name)` asks it for one timed run of its job `name` and
+// returns the seconds it reports (NaN when it fails).  The script is
+// started as "<directory of source_file>/<script_and_args> --serve", found
+// as reference_timings finds its script (bench/common/peer.py serves).
+class Peer {
+ public:
+  Peer(const char *source_file, const std::string &script_and_args) {
+    std::string dir = source_file;
+    dir = dir.substr(0, dir.find_last_of('/'));
+    if (!dir.empty() && dir[0] != '/') dir = build_dir() + "/" + dir;
+    int to[2], from[2];
+    if (pipe(to) != 0) return;
+    if (pipe(from) != 0) {
+      close(to[0]);
+      close(to[1]);
+      return;
+    }
+    std::string cmd = "exec /usr/bin/python3 " + dir + "/" + script_and_args + " --serve";
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(to[0], 0);
+      dup2(from[1], 1);
+      close(to[0]);
+      close(to[1]);
+      close(from[0]);
+      close(from[1]);
+      execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    close(to[0]);
+    close(from[1]);
+    if (pid_ < 0) {
+      close(to[1]);
+      close(from[0]);
+      return;
+    }
+    out_ = fdopen(to[1], "w");
+    in_ = fdopen(from[0], "r");
+  }
+  Peer(const Peer &) = delete;
+  Peer &operator=(const Peer &) = delete;
+  ~Peer() {
+    if (out_) std::fclose(out_);  // the script ends at the end of its input
+    if (in_) std::fclose(in_);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+  double time(const std::string &name) {
+    if (!out_ || !in_) return NAN;
+    std::fprintf(out_, "%s\n", name.c_str());
+    std::fflush(out_);
+    char got[256];
+    double t;
+    if (std::fscanf(in_, "%255s %lf", got, &t) != 2 || name != got) return NAN;
+    return t;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  FILE *out_ = nullptr, *in_ = nullptr;
+};
+
+// Both sides of a row in turns: one untimed run of each (first use of
+// fresh memory, caches), then `rounds` rounds of ours and theirs.  Each
+// function returns the seconds of one run.
+template <class F, class G> std::pair<Times, Times> compare(int rounds, F ours, G theirs) {
+  Times a, b;
+  ours();
+  theirs();
+  for (int r = 0; r < rounds; r++) {
+    a.add(ours());
+    b.add(theirs());
+  }
+  return {a, b};
+}
+
+// The seconds f takes.
+template <class F> double seconds(F f) {
+  auto t0 = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The seconds of f in storage frame 2, cleared after the run (not timed).
+template <class F> double seconds_in_frame(F f, s_evaluator *ev) {
+  set_alloc(2, ev);
+  double t = seconds(f);
+  clear_alloc(2, ev);
+  return t;
+}
+
+// The heading and a row of the table compare's results make.
+inline void print_heading(const char *ours, const char *peer) {
+  std::printf("%-12s %10s %10s %8s %8s %8s\n", "row", ours, peer, "ratio", "spread", "(peer)");
+}
+inline void print_row(const std::string &name, const Times &ours, const Times &peer) {
+  const double ratio = peer.best > 0 && peer.n > 0 ? ours.best / peer.best : 0.0;
+  std::printf("%-12s %10.4f %10.4f %8.2f %7.0f%% %7.0f%%\n", name.c_str(), ours.best, peer.best, ratio,
+              100 * ours.spread(), 100 * peer.spread());
+  std::fflush(stdout);
 }
 
 }  // namespace bench

@@ -4,7 +4,8 @@
 // test, pooling cells to an expected count of at least 20.  Prints the
 // statistic, its degrees of freedom and p-value, the mean's distance from
 // the true mean in standard errors, and our time per million draws against
-// NumPy's generator of the same family.
+// NumPy's generator of the same family (both sides fill an array; the
+// counting is not timed).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,16 +40,22 @@ int main() {
   const std::string counts = std::string(dir) + "/counts.txt";
   FILE *f = std::fopen(counts.c_str(), "w");
   if (!f) return 1;
+  std::vector<double> draws(kN);
   for (const Param &p : params) {
-    std::vector<long> count;
+    // the draws alone are timed, into an array, as NumPy's are; counted after
+    const bool pois = std::string(p.family) == "pois";
     auto t0 = std::chrono::steady_clock::now();
-    for (long i = 0; i < kN; i++) {
-      const double x = std::string(p.family) == "pois" ? S_rpois(p.a) : S_rbinom(p.a, p.b);
+    if (pois)
+      for (long i = 0; i < kN; i++) draws[i] = S_rpois(p.a);
+    else
+      for (long i = 0; i < kN; i++) draws[i] = S_rbinom(p.a, p.b);
+    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::vector<long> count;
+    for (const double x : draws) {
       const size_t k = static_cast<size_t>(x);
       if (k >= count.size()) count.resize(k + 1, 0);
       count[k]++;
     }
-    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::fprintf(f, "%s %.17g %.17g %.6g", p.family, p.a, p.b, secs / (kN / 1e6));
     for (long c : count) std::fprintf(f, " %ld", c);
     std::fprintf(f, "\n");

@@ -1,15 +1,17 @@
 // Distribution functions and deviates on ten million values through the
 // vectorised routines, against NumPy/SciPy in the same run (Debian's
-// /usr/bin/python3).  Prints seconds and the ratio ours / theirs.
+// /usr/bin/python3, numpy_timings.py kept running beside).  Prints each
+// side's best of five rounds or more (BENCH_REPS), the sides taking turns
+// round by round after one untimed run each, the ratio ours / theirs and
+// each side's spread (its slowest round against its best); BENCH_ROW
+// picks rows.
 //
-// Each job runs once untimed and then kRuns times on both sides, and the
-// best time counts (the machine is shared; the best run is the one least
-// disturbed).  The untimed run pays for faulting in fresh pages for the
-// 80 MB result (about 0.35 s on a virtual machine), which both sides then
-// reuse.  Our jobs run in an
-// evaluation frame that is cleared afterwards, as a session would; large
-// blocks are kept in the C library's heap (as glibc's adaptive threshold
-// does for NumPy after its first large free), so the second run reuses them.
+// The untimed run pays for faulting in fresh pages for the 80 MB result
+// (about 0.35 s on a virtual machine), which both sides then reuse.  Our
+// jobs run in an evaluation frame that is cleared afterwards, as a session
+// would; large blocks are kept in the C library's heap (as glibc's
+// adaptive threshold does for NumPy after its first large free), so the
+// later runs reuse them.
 #include <malloc.h>
 
 #include <algorithm>
@@ -24,43 +26,11 @@
 #include "core/memory/alloc.h"
 #include "stats/distributions/dispatch.h"
 #include "stats/distributions/random.h"
+#include "../common/bench_support.h"
 
 namespace {
 
 constexpr long kN = 10000000;
-constexpr int kRuns = 5;
-
-double seconds_since(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-// Times for the same five jobs in NumPy/SciPy, one per line.
-std::vector<double> python_times() {
-  const char *script =
-      "import time, numpy as np\n"
-      "from scipy import special, stats\n"
-      "n = 10**7\n"
-      "rng = np.random.default_rng(1)\n"
-      "x = np.linspace(-4, 4, n); p = np.linspace(1e-6, 1 - 1e-6, n); g = np.linspace(0.01, 20, n)\n"
-      "def t(f):\n"
-      "    f(); best = 1e9\n"
-      "    for i in range(5):\n"
-      "        t0 = time.perf_counter(); f(); best = min(best, time.perf_counter() - t0)\n"
-      "    return best\n"
-      "print(t(lambda: rng.standard_normal(n)))\n"
-      "print(t(lambda: rng.random(n)))\n"
-      "print(t(lambda: special.ndtr(x)))\n"
-      "print(t(lambda: special.ndtri(p)))\n"
-      "print(t(lambda: special.gammainc(3.5, g)))\n";
-  std::string cmd = "/usr/bin/python3 -c '" + std::string(script) + "'";
-  std::vector<double> out;
-  FILE *f = popen(cmd.c_str(), "r");
-  if (!f) return out;
-  double v;
-  while (std::fscanf(f, "%lf", &v) == 1) out.push_back(v);
-  pclose(f);
-  return out;
-}
 
 }  // namespace
 
@@ -101,26 +71,22 @@ int main() {
   };
   s_int seed = 1;
   setseed(&seed);
-  std::vector<double> ours;
+  bench::Peer py(__FILE__, "numpy_timings.py");
+  bench::print_heading("Vorel (s)", "NumPy (s)");
   for (auto &j : jobs) {
-    ev->_sys_index = j.code;
-    double t = 1e30;
-    for (int rep = 0; rep <= kRuns; rep++) {
+    if (!bench::row_wanted(j.name)) continue;
+    auto ours = [&] {
+      ev->_sys_index = j.code;
       const long old = set_alloc(1, ev);
-      auto t0 = std::chrono::steady_clock::now();
-      s_object *r = j.routine(nullptr, j.args, ev);
-      if (rep > 0) t = std::min(t, seconds_since(t0));
+      s_object *r = nullptr;
+      double t = bench::seconds([&] { r = j.routine(nullptr, j.args, ev); });
       if (r->length != kN) std::fprintf(stderr, "%s: wrong length\n", j.name);
       clear_alloc(1, ev);
       set_alloc(old, ev);
-    }
-    ours.push_back(t);
-  }
-  std::vector<double> theirs = python_times();
-  std::printf("%-8s %10s %12s %8s\n", "job", "Vorel (s)", "NumPy/SciPy", "ratio");
-  for (size_t i = 0; i < ours.size(); i++) {
-    const double t = i < theirs.size() ? theirs[i] : 0;
-    std::printf("%-8s %10.3f %12.3f %8.2f\n", jobs[i].name, ours[i], t, t > 0 ? ours[i] / t : 0.0);
+      return t;
+    };
+    auto [a, b] = bench::compare(bench::reps(), ours, [&] { return py.time(j.name); });
+    bench::print_row(j.name, a, b);
   }
   return 0;
 }

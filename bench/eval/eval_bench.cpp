@@ -40,6 +40,7 @@
 #include "core/memory/alloc.h"
 #include "core/memory/refcount.h"
 #include "core/parse/driver.h"
+#include "../common/bench_support.h"
 
 namespace {
 
@@ -162,6 +163,7 @@ void nested_rows(double empty) {
 }
 
 struct Program {
+  const char *key;  // its name in BENCH_ROW
   const char *label;
   std::string s_setup, s_timed, py_setup, py_timed;
 };
@@ -184,14 +186,14 @@ int main() {
   const char *fib_env = std::getenv("EVAL_BENCH_FIB");
   std::string fib_n = fib_env && *fib_env ? fib_env : n_env && *n_env ? "18" : "22";
   const Program programs[] = {
-      {"1e6 calls of function(x) x", "f <- function(x) x\n", "for (i in 1:" + n + ") f(i)",
+      {"calls", "1e6 calls of function(x) x", "f <- function(x) x\n", "for (i in 1:" + n + ") f(i)",
        "def f(x):\n    return x\n", "for i in range(1, " + n + " + 1):\n    f(i)"},
-      {"for (i in 1:1e6) s <- s + i", "s <- 0\n", "for (i in 1:" + n + ") s <- s + i", "s = 0\n",
+      {"loop", "for (i in 1:1e6) s <- s + i", "s <- 0\n", "for (i in 1:" + n + ") s <- s + i", "s = 0\n",
        "for i in range(1, " + n + " + 1):\n    s = s + i"},
-      {"recursive fib(22)",
+      {"fib", "recursive fib(22)",
        "fib <- function(n) if (n < 2) n else fib(n - 1) + fib(n - 2)\n", "fib(" + fib_n + ")",
        "def fib(n):\n    return n if n < 2 else fib(n - 1) + fib(n - 2)\n", "fib(" + fib_n + ")"},
-      {"1e6 calls of a quick-call wrapper",
+      {"quickcall", "1e6 calls of a quick-call wrapper",
        "g <- function(x) .Internal(g(x), \"b_identity\", T, 0)\n", "for (i in 1:" + n + ") g(i)",
        "import operator\ndef g(x):\n    return operator.pos(x)\n",
        "for i in range(1, " + n + " + 1):\n    g(i)"},
@@ -206,19 +208,23 @@ int main() {
   }
   const char *dispatch_env = std::getenv("EVAL_BENCH_DISPATCH");
   const bool dispatch_only = dispatch_env && *dispatch_env;
-  if (!dispatch_only) std::printf("%-36s %10s %10s %8s\n", "program", "S (s)", "Python (s)", "ratio");
-  const int rounds = only ? 1 : 3;  // the best of three rounds of each
+  // BENCH_ROW picks rows by their keys (and "profiler", "nested")
+  const char *heading = "%-36s %10s %10s %8s %8s %8s\n", *line = "%-36s %10.3f %10.3f %8.2f %7.0f%% %7.0f%%\n";
+  if (!dispatch_only) std::printf(heading, "program", "S (s)", "Python (s)", "ratio", "spread", "(Python)");
+  // the best of five rounds or more, the two sides in turns
+  const int rounds = only ? 1 : bench::reps();
   int k = 0;
   for (const Program &p : programs) {
     if (dispatch_only) break;
     if (only && std::atoi(only) != ++k) continue;
+    if (!only && !bench::row_wanted(p.key)) continue;
     std::string value;
-    double s = INFINITY, py = INFINITY;
+    bench::Times s, py;
     for (int r = 0; r < rounds; r++) {
-      s = std::fmin(s, run_s(p.s_setup + p.s_timed, &value));
-      if (!only) py = std::fmin(py, run_python(p.py_setup, p.py_timed));
+      s.add(run_s(p.s_setup + p.s_timed, &value));
+      if (!only) py.add(run_python(p.py_setup, p.py_timed));
     }
-    std::printf("%-36s %10.3f %10.3f %8.2f\n", p.label, s, py, s / py);
+    std::printf(line, p.label, s.best, py.best, s.best / py.best, 100 * s.spread(), 100 * py.spread());
   }
   if (only) return 0;
 
@@ -227,7 +233,7 @@ int main() {
   // the goal is a ratio of at most 3.  Compiled evaluation reports its
   // frames itself and stays on; the second row is the same with compiled
   // evaluation off, every expression through Eval.
-  if (!dispatch_only) {
+  if (!dispatch_only && bench::row_wanted("profiler")) {
     std::string fib_p = std::to_string(std::atol(fib_n.c_str()) + 3);
     std::string text = "fib <- function(n) if (n < 2) n else fib(n - 1) + fib(n - 2)\nfib(" + fib_p + ")";
     char devnull[] = "/dev/null";
@@ -263,28 +269,28 @@ int main() {
   std::string n10th = std::to_string(std::atol(n.c_str()) / 10);
   std::string fib10 = std::to_string(std::atol(fib_n.c_str()) + 8);
   const Program library_programs[] = {
-      {"1e7 calls of function(x) x", "", "f <- function(x) x\nfor (i in 1:" + n10 + ") f(i)\n",
+      {"calls10", "1e7 calls of function(x) x", "", "f <- function(x) x\nfor (i in 1:" + n10 + ") f(i)\n",
        "def f(x):\n    return x\n", "for i in range(1, " + n10 + " + 1):\n    f(i)"},
-      {"for (i in 1:1e7) s <- s + i", "", "s <- 0\nfor (i in 1:" + n10 + ") s <- s + i\n", "s = 0\n",
+      {"loop10", "for (i in 1:1e7) s <- s + i", "", "s <- 0\nfor (i in 1:" + n10 + ") s <- s + i\n", "s = 0\n",
        "for i in range(1, " + n10 + " + 1):\n    s = s + i"},
-      {"recursive fib(30)", "",
+      {"fib30", "recursive fib(30)", "",
        "fib <- function(n) if (n < 2) n else fib(n - 1) + fib(n - 2)\nfib(" + fib10 + ")\n",
        "def fib(n):\n    return n if n < 2 else fib(n - 1) + fib(n - 2)\n", "fib(" + fib10 + ")"},
-      {"1e7 times x[500] of 1:1000", "",
+      {"subscript", "1e7 times x[500] of 1:1000", "",
        "x <- 1:1000\nfor (i in 1:" + n10 + ") s <- x[500]\n", "x = list(range(1, 1001))\n",
        "for i in range(1, " + n10 + " + 1):\n    s = x[499]"},
       // a library function of one formal over a routine: the quick call's
       // usual wrapper (compiled in a loop like this one)
-      {"1e7 times abs(i)", "", "for (i in 1:" + n10 + ") abs(i)\n", "",
+      {"abs", "1e7 times abs(i)", "", "for (i in 1:" + n10 + ") abs(i)\n", "",
        "for i in range(1, " + n10 + " + 1):\n    abs(i)"},
       // a function with a scalar local (compiled: the local is a slot of its own)
-      {"1e6 calls of function(x) { y <- x; y }", "",
+      {"local", "1e6 calls of function(x) { y <- x; y }", "",
        "g <- function(x) { y <- x; y }\nfor (i in 1:" + n + ") g(i)\n",
        "def g(x):\n    y = x\n    return y\n", "for i in range(1, " + n + " + 1):\n    g(i)"},
       // the usual S-library function: three local assignments, a .C call
       // of a compiled routine and a list result; beside it the same in
       // Python calling the same BLAS routine through ctypes, then with NumPy
-      {"1e5 calls: 3 locals, .C, list (ctypes)", "",
+      {"dotC", "1e5 calls: 3 locals, .C, list (ctypes)", "",
        "f <- function(x) { n <- length(x); a <- 2 * n; y <- .C(\"dscal_\", as.integer(n), as.double(a), "
        "as.double(x), as.integer(1))[[3]]; list(n = n, a = a, y = y) }\nx <- as.double(1:10)\n"
        "for (i in 1:" + n10th + ") f(x)\n",
@@ -294,7 +300,7 @@ int main() {
        "ctypes.byref(ctypes.c_int(1)))\n    y = list(buf)\n    return {'n': n, 'a': a, 'y': y}\n"
        "x = [float(v) for v in range(1, 11)]\n",
        "for i in range(1, " + n10th + " + 1):\n    f(x)"},
-      {"1e5 calls: 3 locals, .C, list (NumPy)", "",
+      {"dotC_numpy", "1e5 calls: 3 locals, .C, list (NumPy)", "",
        "f <- function(x) { n <- length(x); a <- 2 * n; y <- .C(\"dscal_\", as.integer(n), as.double(a), "
        "as.double(x), as.integer(1))[[3]]; list(n = n, a = a, y = y) }\nx <- as.double(1:10)\n"
        "for (i in 1:" + n10th + ") f(x)\n",
@@ -305,14 +311,14 @@ int main() {
        "for i in range(1, " + n10th + " + 1):\n    f(x)"},
       // method dispatch: an old-style generic whose method is cached after
       // the first call, beside a Python method call
-      {"1e6 calls of an old-style generic",
+      {"generic", "1e6 calls of an old-style generic",
        "area <- function(s) UseMethod(\"area\")\narea.sq <- function(s) 1\nx <- structure(1, class = \"sq\")\n",
        "for (i in 1:" + n + ") area(x)\n",
        "class Sq:\n    def area(self):\n        return 1\nx = Sq()\n",
        "for i in range(1, " + n + " + 1):\n    x.area()"},
       // a two-argument signature generic, an exact and an inherited match,
       // beside functools.singledispatch on the first argument
-      {"1e6 signature calls, exact match",
+      {"signature", "1e6 signature calls, exact match",
        "setClass(\"A\", representation(x = \"numeric\"))\nsetClass(\"B\", representation(\"A\"))\n"
        "setGeneric(\"comb\", function(e1, e2) standardGeneric(\"comb\"))\n"
        "setMethod(\"comb\", signature(\"A\", \"A\"), function(e1, e2) 1)\n"
@@ -321,7 +327,7 @@ int main() {
        "from functools import singledispatch\nclass A: pass\nclass B(A): pass\n"
        "@singledispatch\ndef comb(e1, e2):\n    return 0\n@comb.register\ndef _(e1: A, e2):\n    return 1\na = A()\n",
        "for i in range(1, " + n + " + 1):\n    comb(a, a)"},
-      {"1e6 signature calls, inherited match",
+      {"signature_inherited", "1e6 signature calls, inherited match",
        "setClass(\"A\", representation(x = \"numeric\"))\nsetClass(\"B\", representation(\"A\"))\n"
        "setGeneric(\"comb\", function(e1, e2) standardGeneric(\"comb\"))\n"
        "setMethod(\"comb\", signature(\"A\", \"A\"), function(e1, e2) 1)\n"
@@ -331,28 +337,32 @@ int main() {
        "@singledispatch\ndef comb(e1, e2):\n    return 0\n@comb.register\ndef _(e1: A, e2):\n    return 1\na = A()\nb = B()\n",
        "for i in range(1, " + n + " + 1):\n    comb(b, a)"},
   };
-  constexpr int session_rounds = 5;
+  bool any_session_row = bench::row_wanted("nested");
+  for (const Program &p : library_programs) any_session_row |= bench::row_wanted(p.key);
+  if (!any_session_row) return std::system(("rm -rf /tmp/vorel_eval_bench." + std::to_string(getpid()) + "*").c_str()) != 0;
+  const int session_rounds = bench::reps();
   double empty = INFINITY;
   for (int r = 0; r < session_rounds; r++) empty = std::fmin(empty, run_vorel("0\n"));
   std::printf("\nthrough Vorel with the S library (start-up of %.3f s taken off)\n", empty);
-  std::printf("%-36s %10s %10s %8s\n", "program", "S (s)", "Python (s)", "ratio");
+  std::printf(heading, "program", "S (s)", "Python (s)", "ratio", "spread", "(Python)");
   for (const Program &p : library_programs) {
     if (dispatch_only && !std::strstr(p.label, "generic") && !std::strstr(p.label, "signature")) continue;
+    if (!bench::row_wanted(p.key)) continue;
     // a program with set-up text: less a session of the set-up alone
     double base = empty;
     if (!p.s_setup.empty()) {
       base = INFINITY;
       for (int r = 0; r < session_rounds; r++) base = std::fmin(base, run_vorel(p.s_setup));
     }
-    double s = INFINITY, py = INFINITY;
+    bench::Times s, py;
     for (int r = 0; r < session_rounds; r++) {
-      s = std::fmin(s, run_vorel(p.s_setup + p.s_timed) - base);
-      py = std::fmin(py, run_python(p.py_setup, p.py_timed));
+      s.add(run_vorel(p.s_setup + p.s_timed) - base);
+      py.add(run_python(p.py_setup, p.py_timed));
     }
-    std::printf("%-36s %10.3f %10.3f %8.2f\n", p.label, s, py, s / py);
+    std::printf(line, p.label, s.best, py.best, s.best / py.best, 100 * s.spread(), 100 * py.spread());
   }
 
-  if (!dispatch_only) nested_rows(empty);
+  if (!dispatch_only && bench::row_wanted("nested")) nested_rows(empty);
   if (std::system(("rm -rf /tmp/vorel_eval_bench." + std::to_string(getpid()) + "*").c_str()) != 0) return 1;
   return 0;
 }

@@ -33,9 +33,11 @@
 // Each side's time is its best over several rounds, the two sides taking
 // turns round by round (the machine's speed drifts from minute to minute):
 // seven rounds for the binary and line reads, single timings of a fraction
-// of a second; three for scan and for the writes, whose rounds take
-// seconds (a write row is already the mean of twenty writes), which keeps
-// the whole run near two minutes.
+// of a second; five for scan and for the writes, whose rounds take
+// seconds (a write row is already the mean of twenty writes); BENCH_REPS
+// asks for more.  Each row gives the spread of both sides' rounds (the
+// slowest against the best).  BENCH_ROW picks rows by their keys: scan1,
+// scan5, readBin, readLines, readLines_pipe, writeLines, writeLines_pipe.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -51,7 +53,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kScanRounds = 3, kRounds = 7, kWriteRounds = 3;
+const int kScanRounds = bench::reps(), kRounds = bench::reps(7), kWriteRounds = bench::reps();
 std::string vorel, env, work;
 
 fs::path build_dir() { return fs::canonical("/proc/self/exe").parent_path().parent_path(); }
@@ -73,10 +75,14 @@ double reference(const std::string &name, int reps = 1) {
   return t.count(name) ? t[name] : 0.0;
 }
 
-// The least of the values it is given.
+// The least of the values it is given, and their spread.
 struct least {
+  bench::Times t;
   double v = 1e300;
-  void operator()(double x) { v = std::min(v, x); }
+  void operator()(double x) {
+    t.add(x);
+    v = t.best;
+  }
 };
 
 void make_files() {
@@ -109,7 +115,11 @@ void make_files() {
   }
 }
 
-double mb(const std::string &name) { return static_cast<double>(fs::file_size(work + "/" + name)) / 1e6; }
+double mb(const std::string &name) {
+  std::error_code e;
+  const auto n = fs::file_size(work + "/" + name, e);
+  return e ? 0.0 : static_cast<double>(n) / 1e6;
+}
 
 }  // namespace
 
@@ -121,15 +131,24 @@ int main() {
   work = t;
   env = "SHOME=" + (b / "shome").string() + " HOME=" + work + " ";
   make_files();
+  // the sessions' first round is not timed: its files come fresh from
+  // make_files, its program from the disk (a warm-up, as for both sides of
+  // the in-process rows)
   least base;
+  session("invisible(1)");
   for (int r = 0; r < kRounds; r++) base(session("invisible(1)"));
   // no top-level assignment: that would also store the result in .Data
+  using bench::row_wanted;
   least scan1, scan5, py_scan1, py_scan5;
-  for (int r = 0; r < kScanRounds; r++) {
-    scan1(session("invisible(length(scan(\"one.txt\")))"));
-    py_scan1(reference("scan1"));
-    scan5(session("invisible(length(scan(\"five.csv\", list(0, 0, 0, 0, 0), sep = \",\")))"));
-    py_scan5(reference("scan5"));
+  for (int r = 0; r < kScanRounds && (row_wanted("scan1") || row_wanted("scan5")); r++) {
+    if (row_wanted("scan1")) {
+      scan1(session("invisible(length(scan(\"one.txt\")))"));
+      py_scan1(reference("scan1"));
+    }
+    if (row_wanted("scan5")) {
+      scan5(session("invisible(length(scan(\"five.csv\", list(0, 0, 0, 0, 0), sep = \",\")))"));
+      py_scan5(reference("scan5"));
+    }
   }
   // readBin: the first read of a session (fresh memory, cleared by the
   // kernel at first use) against NumPy's first read in a fresh process, and
@@ -140,18 +159,22 @@ int main() {
     return session("invisible((function() { for (i in 1:" + std::to_string(k) + ") " + read_bin + "; length(x) })())");
   };
   least read1, read10, np_first, np_later;
-  for (int r = 0; r < kRounds; r++) {
+  for (int r = 0; r < kRounds && row_wanted("readBin"); r++) {
     read1(reads(1));
     np_first(reference("readBin_first"));
     read10(reads(10));
     np_later(reference("readBin", 3));
   }
-  least read_file, read_pipe, cat, cat_read_pipe;
-  for (int r = 0; r < kRounds; r++) {
-    read_file(session("invisible(length(readLines(\"big.txt\")))"));
-    cat(reference("cat"));
-    read_pipe(session("invisible(length(readLines(pipe(\"cat big.txt\"))))"));
-    cat_read_pipe(reference("cat_read_pipe"));
+  least read_file, read_pipe, cat, cat_read_pipe, untimed;
+  for (int r = -1; r < kRounds && (row_wanted("readLines") || row_wanted("readLines_pipe")); r++) {
+    least &f = r < 0 ? untimed : read_file, &c = r < 0 ? untimed : cat;
+    f(session("invisible(length(readLines(\"big.txt\")))"));
+    c(reference("cat"));
+    if (row_wanted("readLines_pipe")) {
+      least &p = r < 0 ? untimed : read_pipe, &cp = r < 0 ? untimed : cat_read_pipe;
+      p(session("invisible(length(readLines(pipe(\"cat big.txt\"))))"));
+      cp(reference("cat_read_pipe"));
+    }
   }
   // 100 MB of lines made in a session and written twenty times by one
   // function call: a write's time is a twentieth of what the writes add to
@@ -161,27 +184,40 @@ int main() {
   constexpr int kWrites = 20;
   const std::string times = "for (i in 1:" + std::to_string(kWrites) + ") ";
   least made, write_file, write_pipe, cat_file, cat_pipe;
-  for (int r = 0; r < kWriteRounds; r++) {
+  const bool writes = row_wanted("writeLines") || row_wanted("writeLines_pipe");
+  for (int r = 0; r < kWriteRounds && writes; r++) {
     made(session(with_lines("invisible(length(x))")));
-    write_file(session(with_lines(times + "writeLines(x, \"out.txt\")")));
-    cat_file(reference("cat_file20"));
-    write_pipe(session(with_lines(times + "writeLines(x, pipe(\"cat > out2.txt\"))")));
-    cat_pipe(reference("cat_pipe20"));
+    if (row_wanted("writeLines")) {
+      write_file(session(with_lines(times + "writeLines(x, \"out.txt\")")));
+      cat_file(reference("cat_file20"));
+    }
+    if (row_wanted("writeLines_pipe")) {
+      write_pipe(session(with_lines(times + "writeLines(x, pipe(\"cat > out2.txt\"))")));
+      cat_pipe(reference("cat_pipe20"));
+    }
   }
-  std::printf("%-22s %10s %10s %8s %10s\n", "op", "Vorel (s)", "ref (s)", "ratio", "Vorel MB/s");
-  auto row = [&](const char *name, double ours_s, double ref, double size) {
-    std::printf("%-22s %10.3f %10.3f %8.2f %10.1f\n", name, ours_s, ref, ref > 0 ? ours_s / ref : 0.0,
-                ours_s > 0 ? size / ours_s : 0.0);
+  std::printf("%-22s %10s %10s %8s %10s %8s %8s\n", "op", "Vorel (s)", "ref (s)", "ratio", "Vorel MB/s",
+              "spread", "(ref)");
+  auto row = [&](const char *key, const char *name, double ours_s, const least &o, double ref, const least &p,
+                 const char *file) {
+    if (!row_wanted(key)) return;
+    const double size = mb(file);
+    std::printf("%-22s %10.3f %10.3f %8.2f %10.1f %7.0f%% %7.0f%%\n", name, ours_s, ref, ref > 0 ? ours_s / ref : 0.0,
+                ours_s > 0 ? size / ours_s : 0.0, 100 * o.t.spread(), 100 * p.t.spread());
   };
-  row("scan 1 column/python", scan1.v - base.v, py_scan1.v, mb("one.txt"));
-  row("scan 5 columns/csv", scan5.v - base.v, py_scan5.v, mb("five.csv"));
-  row("readBin first/numpy", read1.v - base.v, np_first.v, mb("doubles.bin"));
-  row("readBin later/numpy", (read10.v - read1.v) / 9, np_later.v, mb("doubles.bin"));
-  row("readLines file/cat", read_file.v - base.v, cat.v, mb("big.txt"));
-  row("readLines pipe/cat|cat", read_pipe.v - base.v, cat_read_pipe.v, mb("big.txt"));
-  row("  (against cat > file)", read_pipe.v - base.v, cat.v, mb("big.txt"));
-  row("writeLines file/cat", (write_file.v - made.v) / kWrites, cat_file.v, mb("out.txt"));
-  row("writeLines pipe/cat", (write_pipe.v - made.v) / kWrites, cat_pipe.v, mb("out2.txt"));
+  row("scan1", "scan 1 column/python", scan1.v - base.v, scan1, py_scan1.v, py_scan1, "one.txt");
+  row("scan5", "scan 5 columns/csv", scan5.v - base.v, scan5, py_scan5.v, py_scan5, "five.csv");
+  row("readBin", "readBin first/numpy", read1.v - base.v, read1, np_first.v, np_first, "doubles.bin");
+  row("readBin", "readBin later/numpy", (read10.v - read1.v) / 9, read10, np_later.v, np_later, "doubles.bin");
+  row("readLines", "readLines file/cat", read_file.v - base.v, read_file, cat.v, cat, "big.txt");
+  row("readLines_pipe", "readLines pipe/cat|cat", read_pipe.v - base.v, read_pipe, cat_read_pipe.v, cat_read_pipe,
+      "big.txt");
+  if (row_wanted("readLines") && row_wanted("readLines_pipe"))
+    row("readLines_pipe", "  (against cat > file)", read_pipe.v - base.v, read_pipe, cat.v, cat, "big.txt");
+  row("writeLines", "writeLines file/cat", (write_file.v - made.v) / kWrites, write_file, cat_file.v, cat_file,
+      "out.txt");
+  row("writeLines_pipe", "writeLines pipe/cat", (write_pipe.v - made.v) / kWrites, write_pipe, cat_pipe.v, cat_pipe,
+      "out2.txt");
   std::printf("goals: scan below Python and at 50 MB/s or more; readBin within 1.5 times numpy;\n"
               "       lines through a file or a pipe within 2 times cat\n"
               "(the pipe read against cat reading the same pipe; the write rows against cat\n"

@@ -1,28 +1,26 @@
 #!/usr/bin/python3
-# Python timings of the string benchmarks, best of N runs, one line per
-# operation: "<name> <seconds>".
-import re, sys, time
+# Python sides of the string benchmarks (Debian's /usr/bin/python3):
+#     python_timings.py [N [NAME ...]]   the best of N runs of each job named
+#     python_timings.py --serve          one run per name read (../common/peer.py)
+import os, re, sys
 
-reps = int(sys.argv[1]) if len(sys.argv) > 1 else 3
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+import peer
+
+args = peer.argv()
+reps = int(args[0]) if args else 3
 n = 2_000_000
 a = ["a%d" % i for i in range(n)]
 b = ["b%d" % (i % 1000) for i in range(n)]
 texts = ["item %d of the list" % i for i in range(1_000_000)]
 pat = re.compile("o")
-
-def best(f):
-    t = 1e300
-    for _ in range(reps):
-        t0 = time.perf_counter()
-        f()
-        t = min(t, time.perf_counter() - t0)
-    return t
-
-print("paste", best(lambda: [x + " " + y for x, y in zip(a, b)]))
-print("gsub", best(lambda: [pat.sub("0", t) for t in texts]))
-print("grep", best(lambda: [t.find("of the") for t in texts]))
-print("sprintf", best(lambda: ["%d" % i for i in range(1, 1_000_001)]))
 joined = ",".join(str(i % 1000) for i in range(1_000_000))
 comma = re.compile(",")
-print("strsplit1", best(lambda: comma.split(joined)))
-print("gsub1", best(lambda: comma.sub(";", joined)))
+peer.serve({
+    "paste": lambda: [x + " " + y for x, y in zip(a, b)],
+    "gsub": lambda: [pat.sub("0", t) for t in texts],
+    "grep": lambda: [t.find("of the") for t in texts],
+    "sprintf": lambda: ["%d" % i for i in range(1, 1_000_001)],
+    "strsplit1": lambda: comma.split(joined),
+    "gsub1": lambda: comma.sub(";", joined),
+}, reps, args[1:])

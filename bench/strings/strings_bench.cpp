@@ -2,7 +2,9 @@
 // two-million-element vectors, gsub of a one-character pattern over a
 // million strings, a fixed-string grep over them, sprintf("%d") of a
 // million integers, strsplit and gsub of one text of a million fields.
-// Reports each time and the ratio to Python.  Then abbreviate of one long
+// The two sides take turns, round by round (python_timings.py kept running
+// beside); each row gives each side's best of five rounds or more
+// (BENCH_REPS), the ratio and the spreads.  BENCH_ROW picks rows.  Then abbreviate of one long
 // word at two lengths, four times apart: the time should grow about four
 // times (it grew sixteen times when each drop searched the word again).
 #include <chrono>
@@ -25,10 +27,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kReps = 3;
-
-std::map<std::string, double> python_timings() {
-  return bench::reference_timings(__FILE__, "python_timings.py " + std::to_string(kReps));
-}
 
 template <class F> double best(F f, s_evaluator *ev) { return bench::best_in_frame(kReps, f, ev); }
 
@@ -67,36 +65,43 @@ int main() {
   s_object *nums = alcvec(S_MODE_INTEGER, m, ev);
   for (long i = 0; i < m; i++) nums->value.Long[i] = i + 1;
 
-  std::map<std::string, double> ours;
-  ours["paste"] = best([&] {
+  bench::Peer py(__FILE__, "python_timings.py");
+  bench::print_heading("Vorel (s)", "Python (s)");
+  auto row = [&](const char *name, auto f) {
+    if (!bench::row_wanted(name)) return;
+    auto [o, p] = bench::compare(bench::reps(), [&] { return bench::seconds_in_frame(f, ev); },
+                                 [&] { return py.time(name); });
+    bench::print_row(name, o, p);
+  };
+  row("paste", [&] {
     s_object *args = alcvec(S_MODE_LIST, 4, ev);
     args->value.tree[0] = a;
     args->value.tree[1] = b;
     args->value.tree[2] = one(" ", ev);
     args->value.tree[3] = alcvec(S_MODE_CHARACTER, 0, ev);
     S_paste(nullptr, args, ev);
-  }, ev);
-  ours["gsub"] = best([&] {
+  });
+  row("gsub", [&] {
     s_object *copy = alcvec(S_MODE_CHARACTER, m, ev);
     std::copy(texts->value.Char, texts->value.Char + m, copy->value.Char);
     char *repl[] = {const_cast<char *>("0")};
     S_regex_replace2("o", repl, 1, copy->value.Char, m, 1, 0, 1, 0);
-  }, ev);
-  ours["grep"] = best([&] {
+  });
+  row("grep", [&] {
     s_object *st = alcvec(S_MODE_INTEGER, m, ev), *ln = alcvec(S_MODE_INTEGER, m, ev);
     char *p[] = {const_cast<char *>("of the")};
     s_int nn = m, zero = 0;
     S_grep_fixed(p, texts->value.Char, &nn, st->value.Long, ln->value.Long, &zero);
-  }, ev);
-  ours["sprintf"] = best([&] {
+  });
+  row("sprintf", [&] {
     s_object *args = alcvec(S_MODE_LIST, 2, ev);
     args->value.tree[0] = one("%d", ev);
     args->value.tree[1] = nums;
     S_sprintf(nullptr, args, ev);
-  }, ev);
+  });
   std::string joined;
   for (long i = 0; i < m; i++) joined += (i ? "," : "") + std::to_string(i % 1000);
-  ours["strsplit1"] = best([&] {
+  row("strsplit1", [&] {
     s_object *args = alcvec(S_MODE_LIST, 7, ev);
     args->value.tree[0] = one(joined.c_str(), ev);
     args->value.tree[1] = one(",", ev);
@@ -106,24 +111,19 @@ int main() {
     args->value.tree[5] = flag(0, ev);
     args->value.tree[6] = flag(0, ev);
     S_internal_strsplit(nullptr, args, ev);
-  }, ev);
-  ours["gsub1"] = best([&] {
+  });
+  row("gsub1", [&] {
     char *text[] = {const_cast<char *>(joined.c_str())};
     char *repl[] = {const_cast<char *>(";")};
     S_regex_replace2(",", repl, 1, text, 1, 1, 0, 1, 0);
-  }, ev);
+  });
+  if (!bench::row_wanted("abbreviate")) return 0;
   auto abbrev_time = [&](long len) {
     std::string word;
     while (static_cast<long>(word.size()) < len) word += "International";
     return best([&] { s_abb_names(one(word.c_str(), ev), flag(4, ev), flag(1, ev)); }, ev);
   };
   double ab1 = abbrev_time(250'000), ab4 = abbrev_time(1'000'000);
-  auto py = python_timings();
-  std::printf("%-8s %12s %12s %8s\n", "op", "Vorel (s)", "Python (s)", "ratio");
-  for (auto &[name, t] : ours) {
-    double o = py.count(name) ? py[name] : 0;
-    std::printf("%-8s %12.4f %12.4f %8.2f\n", name.c_str(), t, o, o > 0 ? t / o : 0.0);
-  }
   std::printf("abbreviate of one word: %.4f s (250000 bytes), %.4f s (1000000 bytes), growth %.2f\n",
               ab1, ab4, ab1 > 0 ? ab4 / ab1 : 0.0);
   return 0;

@@ -1,7 +1,10 @@
 // Vector utilities against NumPy/pandas in the same run: sort and order of
 // ten million doubles, match of a million strings against a hundred
 // thousand, unique of ten million integers (duplicated, then the kept
-// elements), and the FFT of 2^20 points.  Reports each time and the ratio.
+// elements), and the FFT of 2^20 points.  The two sides take turns, round
+// by round (numpy_timings.py kept running beside); each row gives each
+// side's best of five rounds or more (BENCH_REPS), the ratio and the
+// spreads.  Rows are picked by BENCH_ROW or by the arguments.
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -20,21 +23,15 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kReps = 3;
-
-std::map<std::string, double> numpy_timings(const std::string &only) {
-  return bench::reference_timings(__FILE__, "numpy_timings.py " + std::to_string(kReps) + " " + only);
-}
-
-template <class F> double best(F f, s_evaluator *ev) { return bench::best_in_frame(kReps, f, ev); }
-
 }  // namespace
 
 // With arguments, only the operations named run (as in "vectors unique fft").
 int main(int argc, char **argv) {
   std::string only;
   for (int i = 1; i < argc; i++) only += std::string(argv[i]) + " ";
-  auto wanted = [&](const char *op) { return only.empty() || only.find(std::string(op) + " ") != std::string::npos; };
+  auto wanted = [&](const char *op) {
+    return only.empty() ? bench::row_wanted(op) : only.find(std::string(op) + " ") != std::string::npos;
+  };
   s_evaluator *ev = bench::start_engine();
   std::mt19937_64 g(1);
   std::uniform_real_distribution<double> u(0, 1);
@@ -62,14 +59,25 @@ int main(int argc, char **argv) {
   s_object *nomatch = alcvec(S_MODE_INTEGER, 1, ev);
   nomatch->value.Long[0] = 0;
 
-  std::map<std::string, double> ours;
-  if (wanted("sort")) ours["sort"] = best([&] { S_sort_psl(nullptr, bench::list_of({x}, ev), ev); }, ev);
-  if (wanted("order")) ours["order"] = best([&] { S_sort_list(nullptr, bench::list_of({x, alcvec(S_MODE_INTEGER, 0, ev)}, ev), ev); }, ev);
-  if (wanted("match")) ours["match"] = best([&] {
+  bench::Peer np(__FILE__, "numpy_timings.py");
+  bench::print_heading("Vorel (s)", "NumPy (s)");
+  auto row = [&](const char *name, auto f) {
+    if (!wanted(name)) return;
+    auto [a, b] = bench::compare(bench::reps(), [&] { return bench::seconds_in_frame(f, ev); },
+                                 [&] { return np.time(name); });
+    bench::print_row(name, a, b);
+  };
+  row("fft", [&] {
+    zz = z;
+    fft2(zz.data(), nf, nf, nf, -1, ev);
+  });
+  row("match", [&] {
     ev->_sys_index = 0;
     S_match(nullptr, bench::list_of({keys, table, nomatch}, ev), ev);
-  }, ev);
-  if (wanted("unique")) ours["unique"] = best([&] {
+  });
+  row("order", [&] { S_sort_list(nullptr, bench::list_of({x, alcvec(S_MODE_INTEGER, 0, ev)}, ev), ev); });
+  row("sort", [&] { S_sort_psl(nullptr, bench::list_of({x}, ev), ev); });
+  row("unique", [&] {
     ev->_sys_index = 1;
     s_object *d = S_match(nullptr, bench::list_of({ints}, ev), ev);
     s_object *u = alcvec(S_MODE_INTEGER, n, ev);
@@ -77,16 +85,6 @@ int main(int argc, char **argv) {
     for (long i = 0; i < n; i++)
       if (!d->value.Long[i]) u->value.Long[k++] = ints->value.Long[i];
     u->length = k;
-  }, ev);
-  if (wanted("fft")) ours["fft"] = best([&] {
-    zz = z;
-    fft2(zz.data(), nf, nf, nf, -1, ev);
-  }, ev);
-  auto np = numpy_timings(only);
-  std::printf("%-8s %12s %12s %8s\n", "op", "Vorel (s)", "NumPy (s)", "ratio");
-  for (auto &[name, t] : ours) {
-    double o = np.count(name) ? np[name] : 0;
-    std::printf("%-8s %12.4f %12.4f %8.2f\n", name.c_str(), t, o, o > 0 ? t / o : 0.0);
-  }
+  });
   return 0;
 }

@@ -23,7 +23,9 @@
 #include "core/builtins/object_util.h"
 #include "core/builtins/regex_posix.h"
 #include "core/evaluator/eval.h"
+#include "core/memory/alloc.h"
 #include "core/memory/append.h"
+#include "core/memory/compact.h"
 #include "core/memory/coerce.h"
 #include "core/memory/refcount.h"
 
@@ -137,8 +139,51 @@ int with_length(regmatch_t &first, ptrdiff_t length) {
   return REG_STARTEND;
 }
 
+// A pattern that matches nothing but its own bytes: no operator of either
+// syntax and, when case is ignored, no letter.  Such a pattern is searched
+// for directly (the leftmost occurrence is the leftmost match), not through
+// the regular-expression machine; `text` is null for any other pattern.
+struct Literal {
+  const char *text = nullptr;
+  size_t size = 0;
+  // The offset of the first occurrence in [s, end), or -1.
+  ptrdiff_t find(const char *s, const char *end) const {
+    const void *hit = size == 1 ? std::memchr(s, text[0], static_cast<size_t>(end - s))
+                                : memmem(s, static_cast<size_t>(end - s), text, size);
+    return hit ? static_cast<const char *>(hit) - s : -1;
+  }
+};
+
+Literal literal_of(const char *pattern, long fixed, long icase) {
+  Literal l;
+  for (const char *p = pattern; *p; p++) {
+    unsigned char ch = static_cast<unsigned char>(*p);
+    if (!fixed && std::strchr(".[]()*+?{}|^$\\", ch)) return l;
+    if (icase && ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'))) return l;
+  }
+  if (*pattern) {
+    l.text = pattern;
+    l.size = std::strlen(pattern);
+  }
+  return l;
+}
+
+// Searches `rest` (ending at `end`) for the pattern, a literal one directly:
+// the match spans in m as the search sets them.
+inline bool search(const Compiled &c, const Literal &lit, const char *rest, const char *end, size_t wanted,
+                   regmatch_t *m, int eflags) {
+  if (lit.text) {
+    ptrdiff_t at = lit.find(rest, end);
+    if (at < 0) return false;
+    m[0].rm_so = static_cast<regoff_t>(at);
+    m[0].rm_eo = static_cast<regoff_t>(at + static_cast<ptrdiff_t>(lit.size));
+    return true;
+  }
+  return S_kelvo_regexec(&c.re, rest, wanted, m, eflags | with_length(m[0], end - rest)) == 0;
+}
+
 // The rewritten string, or null when nothing matched.
-char *replace_one(Compiled &c, const char *s, const std::vector<Piece> &repl, bool global,
+char *replace_one(Compiled &c, const Literal &lit, const char *s, const std::vector<Piece> &repl, bool global,
                   std::vector<regmatch_t> &m, s_evaluator *ev) {
   std::string out;
   const char *rest = s;
@@ -152,7 +197,7 @@ char *replace_one(Compiled &c, const char *s, const std::vector<Piece> &repl, bo
   for (;;) {
     // The length of the rest goes with it: a global replacement in a long
     // text then takes time in proportion to the text, not its square.
-    if (S_kelvo_regexec(&c.re, rest, wanted, m.data(), eflags | with_length(m[0], end - rest)) != 0) break;
+    if (!search(c, lit, rest, end, wanted, m.data(), eflags)) break;
     matched = true;
     out.append(rest, static_cast<size_t>(m[0].rm_so));
     if (m[0].rm_eo > 0 || rest != prev_end) {
@@ -290,10 +335,13 @@ void S_regex_replace2(const char *pattern, char **replacements, long nrepl, char
   Compiled c(pattern, compile_flags(extended, fixed, ignore_case));
   warned_about_backslash = 0;
   std::vector<regmatch_t> m(c.nsub() + 1);
+  const Literal lit = literal_of(pattern, fixed, ignore_case);
+  // one replacement for every text is parsed once
+  std::vector<Piece> repl;
   for (long i = 0; i < ntexts; i++) {
-    std::vector<Piece> repl =
-        parse_replacement(text_of(replacements[i % nrepl]), fixed != 0, c.nsub(), pattern);
-    char *r = replace_one(c, text_of(texts[i]), repl, global != 0, m, ev);
+    if (i == 0 || nrepl > 1)
+      repl = parse_replacement(text_of(replacements[i % nrepl]), fixed != 0, c.nsub(), pattern);
+    char *r = replace_one(c, lit, text_of(texts[i]), repl, global != 0, m, ev);
     if (r) texts[i] = r;
   }
 }
@@ -388,31 +436,38 @@ s_object *S_internal_strsplit(s_object *call, s_object *args, s_evaluator *ev) {
       compile_failed(rc, nullptr, p);
     }
   }
+  std::vector<Literal> lits(static_cast<size_t>(npat));
+  for (long j = 0; j < npat; j++) lits[j] = literal_of(text_of(pats[j]), fixed, icase);
   long n = text->length;
   s_object *result = alcvec(S_MODE_LIST, n, ev);
   regmatch_t m[10];
+  struct Span {
+    const char *from;
+    size_t len;
+  };
+  std::vector<Span> spans;
   for (long i = 0; i < n; i++) {
     long j = i % npat;
     s_int s = subs[static_cast<size_t>(j) % subs.size()];
     regex_t *re = slots[j].get();
+    const Literal &lit = lits[j];
     const char *str = text_of(text->value.Char[i]);
     const char *end = str + std::strlen(str);
-    s_object *pieces = nullptr;
-    for (int pass = 0; pass < 2; pass++) {
-      long count = 0;
-      auto piece = [&](const char *from, size_t len) {
-        if (pass == 1) {
-          char *t = static_cast<char *>(S_alloc(static_cast<long>(len) + 1, 1, ev));
-          std::memcpy(t, from, len);
-          t[len] = '\0';
-          pieces->value.Char[count] = t;
+    // The pieces are found in one walk and then stored together.
+    spans.clear();
+    auto piece = [&](const char *from, size_t len) { spans.push_back({from, len}); };
+    const char *rest = str, *prev = str - 1;
+    while (*rest) {
+      bool hit;
+      if (lit.text) {
+        ptrdiff_t at = lit.find(rest, end);
+        hit = at >= 0;
+        if (hit) {
+          m[0].rm_so = static_cast<regoff_t>(at);
+          m[0].rm_eo = static_cast<regoff_t>(at + static_cast<ptrdiff_t>(lit.size));
         }
-        count++;
-      };
-      const char *rest = str, *prev = str - 1;
-      while (*rest) {
+      } else {
         for (auto &e : m) e.rm_so = e.rm_eo = -1;
-        bool hit;
         if (!re) {
           m[0].rm_so = m[0].rm_eo = 0;
           hit = true;
@@ -421,31 +476,48 @@ s_object *S_internal_strsplit(s_object *call, s_object *args, s_evaluator *ev) {
           // does not measure the rest of a long text again.
           hit = S_kelvo_regexec(re, rest, 10, m, with_length(m[0], end - rest)) == 0;
         }
-        if (!hit) break;
-        long so = m[s].rm_so, eo = m[s].rm_eo;
-        if (so < 0) so = eo = 0;  // a subpattern without a span counts as an empty match
-        if (!extract) {
-          if (eo == 0) {
-            piece(rest, 1);
-            eo = 1;
-          } else {
-            piece(rest, static_cast<size_t>(so));
-          }
+      }
+      if (!hit) break;
+      long so = m[s].rm_so, eo = m[s].rm_eo;
+      if (so < 0) so = eo = 0;  // a subpattern without a span counts as an empty match
+      if (!extract) {
+        if (eo == 0) {
+          piece(rest, 1);
+          eo = 1;
         } else {
-          piece(rest + so, static_cast<size_t>(eo - so));
-          if (eo == 0) eo = 1;
+          piece(rest, static_cast<size_t>(so));
         }
-        rest += eo;
-        if (rest == prev && *rest) rest++;
-        if (!*rest) break;
-        prev = rest;
+      } else {
+        piece(rest + so, static_cast<size_t>(eo - so));
+        if (eo == 0) eo = 1;
       }
-      if (!extract && *rest) piece(rest, static_cast<size_t>(end - rest));
-      if (pass == 0) {
-        pieces = alcvec(S_MODE_CHARACTER, count, ev);
-      } else if (count != pieces->length) {
-        S_error("Internal error: string %ld: expected %ld outputs, got %ld", i, pieces->length, count);
-      }
+      rest += eo;
+      if (rest == prev && *rest) rest++;
+      if (!*rest) break;
+      prev = rest;
+    }
+    if (!extract && *rest) piece(rest, static_cast<size_t>(end - rest));
+    // The texts of the pieces share one block, as paste's do: a block of
+    // strings of its own when large, which the vector takes along when it
+    // leaves a call's frame.
+    const long count = static_cast<long>(spans.size());
+    size_t total = 0;
+    for (const Span &p : spans) total += p.len + 1;
+    char *block = nullptr;
+    if (total >= 4096 && S_is_env_removable_char(ev)) {
+      block = static_cast<char *>(S_alloc_values_u(S_MODE_RAW, static_cast<long>(total) + 1, ev));
+      block[total] = '\0';
+      s_mark_text_block(block);
+    } else if (total > 0) {
+      block = static_cast<char *>(S_alloc(static_cast<long>(total), 1, ev));
+    }
+    s_object *pieces = alcvec_u(S_MODE_CHARACTER, count, ev);
+    char *t = block;
+    for (long k = 0; k < count; k++) {
+      std::memcpy(t, spans[k].from, spans[k].len);
+      t[spans[k].len] = '\0';
+      pieces->value.Char[k] = t;
+      t += spans[k].len + 1;
     }
     result->value.tree[i] = pieces;
     incr_ref_count(pieces, 0, nullptr, ev);  // the list holds its components

@@ -10,9 +10,11 @@
  * is missing (NA or NaN); the Euclidean and Manhattan distances are scaled
  * up by p/u when only u of the p variables are usable, and a pair with no
  * usable variable (or, for the binary metric, no 1 anywhere) gets the
- * missing value.  ddistca_ runs the pair loop with the metric inlined.
+ * missing value.  ddistca_ runs the pair loop with the metric inlined, and
+ * for a matrix without missing values a row of pairs at a time.
  */
 #include <cmath>
+#include <immintrin.h>
 
 #include "core/interface/fortran_util.h"
 #include "stats/classic/classic.h"
@@ -54,9 +56,112 @@ inline T metric(const T *a, f_int sa, const T *b, f_int sb, f_int p) {
   }
 }
 
+/* The pair loop of a matrix without missing values: the distances from
+ * object i to objects i+1..n-1 are one contiguous run of the result, and
+ * each variable's column is contiguous over those objects, so the sums for
+ * the whole run build up variable by variable, in the order the metric
+ * adds them for one pair, W lanes at a time (separate multiplies and adds,
+ * so every lane rounds as the scalar loop does). */
+template <int W> struct lanes;
+template <> struct lanes<2> {
+  typedef double d __attribute__((vector_size(16)));
+  typedef long long i __attribute__((vector_size(16)));
+};
+template <> struct lanes<4> {
+  typedef double d __attribute__((vector_size(32)));
+  typedef long long i __attribute__((vector_size(32)));
+};
+
+/* Square roots of out[0..m) (the same correctly rounded value in every lane). */
+void sqrt_run_sse2(double *out, f_int m) {
+  f_int k = 0;
+  for (; k + 2 <= m; k += 2) _mm_storeu_pd(out + k, _mm_sqrt_pd(_mm_loadu_pd(out + k)));
+  for (; k < m; ++k) out[k] = std::sqrt(out[k]);
+}
+__attribute__((target("avx2"))) void sqrt_run_avx2(double *out, f_int m) {
+  f_int k = 0;
+  for (; k + 4 <= m; k += 4) _mm256_storeu_pd(out + k, _mm256_sqrt_pd(_mm256_loadu_pd(out + k)));
+  for (; k < m; ++k) out[k] = std::sqrt(out[k]);
+}
+
+template <metric_kind K, int W>
+__attribute__((always_inline)) inline void pairs_dense_body(const double *x, f_int n, f_int p,
+                                                            double *result,
+                                                            void (*sqrt_run)(double *, f_int)) {
+  typedef typename lanes<W>::d vd;
+  typedef typename lanes<W>::i vi;
+  const vi nosign = (vi){} + 0x7fffffffffffffffLL;
+  double *out = result;
+  for (f_int i = 0; i + 1 < n; ++i) {
+    const f_int m = n - 1 - i, mv = m - m % W;
+    for (f_int v = 0; v < p; ++v) {
+      const double xi = x[v * n + i];
+      const double *col = x + v * n + i + 1;
+      const vd xv = (vd){} + xi;
+      for (f_int k = 0; k < mv; k += W) {
+        vd c, o;
+        __builtin_memcpy(&c, col + k, sizeof c);
+        vd d = xv - c;
+        if constexpr (K == EUC) {
+          d *= d;
+        } else {
+          d = (vd)((vi)d & nosign);
+        }
+        if (v == 0) {  // the first term is the sum so far exactly (0 + t = t for t >= 0)
+          o = d;
+        } else {
+          __builtin_memcpy(&o, out + k, sizeof o);
+          if constexpr (K == MAX)
+            o = d > o ? d : o;
+          else
+            o += d;
+        }
+        __builtin_memcpy(out + k, &o, sizeof o);
+      }
+      for (f_int k = mv; k < m; ++k) {
+        const double d = xi - col[k];
+        const double t = K == EUC ? d * d : std::fabs(d);
+        if (v == 0)
+          out[k] = t;
+        else if constexpr (K == MAX)
+          out[k] = t > out[k] ? t : out[k];
+        else
+          out[k] += t;
+      }
+    }
+    if constexpr (K == EUC) sqrt_run(out, m);
+    out += m;
+  }
+}
+
+template <metric_kind K>
+void pairs_dense_sse2(const double *x, f_int n, f_int p, double *result) {
+  pairs_dense_body<K, 2>(x, n, p, result, sqrt_run_sse2);
+}
+
+template <metric_kind K>
+__attribute__((target("avx2"))) void pairs_dense_avx2(const double *x, f_int n, f_int p,
+                                                      double *result) {
+  pairs_dense_body<K, 4>(x, n, p, result, sqrt_run_avx2);
+}
+
+template <metric_kind K>
+void pairs_dense(const double *x, f_int n, f_int p, double *result) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2)
+    pairs_dense_avx2<K>(x, n, p, result);
+  else
+    pairs_dense_sse2<K>(x, n, p, result);
+}
+
 /* The pair loop with a known metric. */
 template <metric_kind K>
 void pairs(const double *x, f_int n, f_int p, double *result) {
+  if constexpr (K != BIN) {
+    bool missing = p < 1;
+    for (f_int e = 0; e < n * p && !missing; ++e) missing = std::isnan(x[e]);
+    if (!missing) return pairs_dense<K>(x, n, p, result);
+  }
   double *out = result;
   for (f_int i = 0; i + 1 < n; ++i)
     for (f_int j = i + 1; j < n; ++j, ++out) {

@@ -12,15 +12,26 @@
  * exchange of diagonals restores the max-min angle property around it.
  * Triangles list their vertices counterclockwise; the border list runs
  * counterclockwise around the hull, each segment with its triangle.  The
- * two triangles that share an edge are found through a table of directed
- * edges kept alongside the triangle list.
+ * two triangles that share an edge are found through a hash table of
+ * directed edges kept alongside the triangle list; the segments' triangles
+ * are read from it once the list is complete.
+ *
+ * The searches give exactly what the direct scans give, ties included, in
+ * about n log n rather than n^2 steps: the closest pair comes from a sweep
+ * over the points sorted by x, the insertion order from a tournament tree
+ * that replays the selection sort (each step swaps the first least key into
+ * place), and the neighbours of a point from a scan of the first indices
+ * followed by the points of the grid cells within the current farthest
+ * neighbour, in index order (only those can change the selection).  Data
+ * with a coordinate that is not finite take the direct scans.
  *
  * Region codes of points outside the hull: IL1*(NT+NL)+IL2, with IL1 = IL2
  * for the strip beyond border segment IL1 and IL2 = IL1 mod NL + 1 for the
  * wedge at the common end point of segments IL1 and IL2.
  */
+#include <algorithm>
 #include <cmath>
-#include <unordered_map>
+#include <cstdint>
 #include <vector>
 
 #include "stats/classic/classic.h"
@@ -36,22 +47,82 @@ float g_sect[4];
 
 inline double cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
 
+/* Table of directed edges (a, b) -> triangle: open addressing with linear
+ * probing and deletion by shifting back, so no slot is ever a tombstone. */
+struct edge_table {
+  std::vector<uint64_t> keys;  // 0 marks an empty slot (point numbers are >= 1)
+  std::vector<f_int> vals;
+  size_t mask = 0, used = 0;
+
+  static uint64_t key(f_int a, f_int b) { return ((uint64_t)a << 32) | (uint64_t)b; }
+  size_t home(uint64_t k) const { return (size_t)((k * 0x9E3779B97F4A7C15ull) >> 20) & mask; }
+  void reserve(size_t n) {
+    size_t cap = 16;
+    while (cap < 2 * n) cap *= 2;
+    keys.assign(cap, 0);
+    vals.assign(cap, 0);
+    mask = cap - 1;
+    used = 0;
+  }
+  void grow() {
+    std::vector<uint64_t> ok;
+    std::vector<f_int> ov;
+    ok.swap(keys);
+    ov.swap(vals);
+    const size_t cap = 2 * ok.size();
+    keys.assign(cap, 0);
+    vals.assign(cap, 0);
+    mask = cap - 1;
+    used = 0;
+    for (size_t s = 0; s < ok.size(); ++s)
+      if (ok[s]) put(ok[s], ov[s]);
+  }
+  void put(uint64_t k, f_int t) {
+    if (2 * (used + 1) > keys.size()) grow();
+    size_t s = home(k);
+    while (keys[s] != 0 && keys[s] != k) s = (s + 1) & mask;
+    if (keys[s] == 0) ++used;
+    keys[s] = k;
+    vals[s] = t;
+  }
+  size_t find(uint64_t k) const {  // slot of k, or SIZE_MAX
+    for (size_t s = home(k);; s = (s + 1) & mask) {
+      if (keys[s] == k) return s;
+      if (keys[s] == 0) return SIZE_MAX;
+    }
+  }
+  void erase_slot(size_t s) {
+    size_t hole = s;
+    for (size_t n = (s + 1) & mask; keys[n] != 0; n = (n + 1) & mask) {
+      const size_t h = home(keys[n]);
+      // move the entry back into the hole unless its home lies after the
+      // hole, cyclically, up to its own slot
+      if (((n - h) & mask) >= ((n - hole) & mask)) {
+        keys[hole] = keys[n];
+        vals[hole] = vals[n];
+        hole = n;
+      }
+    }
+    keys[hole] = 0;
+    --used;
+  }
+};
+
 /* The triangle list under construction with its table of directed edges. */
 struct mesh {
   const float *x = nullptr, *y = nullptr;
   f_int *ipt = nullptr;  // 3 per triangle, 1-based point numbers
   f_int nt = 0;
-  std::unordered_map<uint64_t, f_int> edge;  // directed edge (a, b) -> triangle (1-based)
+  edge_table edge;  // directed edge (a, b) -> triangle (1-based)
 
-  static uint64_t key(f_int a, f_int b) { return ((uint64_t)a << 32) | (uint64_t)b; }
   f_int &v(f_int t, int k) { return ipt[3 * (t - 1) + k]; }
   void link(f_int t) {
-    for (int k = 0; k < 3; ++k) edge[key(v(t, k), v(t, (k + 1) % 3))] = t;
+    for (int k = 0; k < 3; ++k) edge.put(edge_table::key(v(t, k), v(t, (k + 1) % 3)), t);
   }
   void unlink(f_int t) {
     for (int k = 0; k < 3; ++k) {
-      auto it = edge.find(key(v(t, k), v(t, (k + 1) % 3)));
-      if (it != edge.end() && it->second == t) edge.erase(it);
+      const size_t s = edge.find(edge_table::key(v(t, k), v(t, (k + 1) % 3)));
+      if (s != SIZE_MAX && edge.vals[s] == t) edge.erase_slot(s);
     }
   }
   void set(f_int t, f_int a, f_int b, f_int c) {
@@ -62,8 +133,8 @@ struct mesh {
   }
   /* Triangle holding the directed edge a -> b, or 0. */
   f_int owner(f_int a, f_int b) const {
-    auto it = edge.find(key(a, b));
-    return it == edge.end() ? 0 : it->second;
+    const size_t s = edge.find(edge_table::key(a, b));
+    return s == SIZE_MAX ? 0 : edge.vals[s];
   }
   /* The vertex of triangle t that is neither a nor b. */
   f_int third(f_int t, f_int a, f_int b) {
@@ -73,13 +144,6 @@ struct mesh {
   }
 };
 
-/* Re-points the border segments that run along an edge of triangle t. */
-void fix_border(mesh &m, f_int t, f_int *ipl, f_int nl) {
-  for (f_int l = 0; l < nl; ++l)
-    for (int k = 0; k < 3; ++k)
-      if (ipl[3 * l] == m.v(t, k) && ipl[3 * l + 1] == m.v(t, (k + 1) % 3)) ipl[3 * l + 2] = t;
-}
-
 /* Exchange test of the quadrilateral with diagonal i3-i4 and opposite vertices i1, i2. */
 bool exchange(const float *x, const float *y, f_int i1, f_int i2, f_int i3, f_int i4) {
   f_int a = i1, b = i2, c = i3, d = i4;
@@ -88,14 +152,12 @@ bool exchange(const float *x, const float *y, f_int i1, f_int i2, f_int i3, f_in
 
 /* Flips the diagonal a-b shared by t1 = (a, b, c) and t2 = (b, a, d) to c-d:
  * t1 becomes (a, d, c) and t2 (d, b, c).  Returns the four outer sides. */
-void flip(mesh &m, f_int t1, f_int t2, f_int a, f_int b, f_int c, f_int d, f_int *ipl, f_int nl,
+void flip(mesh &m, f_int t1, f_int t2, f_int a, f_int b, f_int c, f_int d,
           std::vector<std::pair<f_int, f_int>> &flagged) {
   m.unlink(t1);
   m.unlink(t2);
   m.set(t1, a, d, c);
   m.set(t2, d, b, c);
-  fix_border(m, t1, ipl, nl);
-  fix_border(m, t2, ipl, nl);
   flagged.push_back({a, d});
   flagged.push_back({d, b});
   flagged.push_back({b, c});
@@ -103,14 +165,97 @@ void flip(mesh &m, f_int t1, f_int t2, f_int a, f_int b, f_int c, f_int d, f_int
 }
 
 /* Tests the edge a-b (if two triangles share it) and flips it when asked. */
-bool examine(mesh &m, f_int a, f_int b, f_int *ipl, f_int nl,
-             std::vector<std::pair<f_int, f_int>> &next) {
+bool examine(mesh &m, f_int a, f_int b, std::vector<std::pair<f_int, f_int>> &next) {
   f_int t1 = m.owner(a, b), t2 = m.owner(b, a);
   if (t1 == 0 || t2 == 0) return false;
   const f_int c = m.third(t1, a, b), d = m.third(t2, a, b);
   if (!exchange(m.x, m.y, c, d, a, b)) return false;
-  flip(m, t1, t2, a, b, c, d, ipl, nl, next);
+  flip(m, t1, t2, a, b, c, d, next);
   return true;
+}
+
+
+/* Whether every coordinate is finite (the fast searches below need an order
+ * without NaN; otherwise the direct loops run). */
+bool all_finite(const float *x, const float *y, f_int n) {
+  for (f_int i = 0; i < n; ++i)
+    if (!std::isfinite(x[i]) || !std::isfinite(y[i])) return false;
+  return true;
+}
+
+/* The closest pair (p1 < p2, the first in the order of (p1, p2) among pairs
+ * at the least squared distance) with a sweep over the points sorted by x:
+ * a pair is looked at only while its squared x gap is at most the best so
+ * far, so every pair at the least distance is seen.  Identical points are
+ * refused. */
+void closest_pair(const float *xd, const float *yd, f_int ndp, f_int *p1, f_int *p2, double *dsqmn) {
+  std::vector<f_int> ord(ndp);
+  for (f_int i = 0; i < ndp; ++i) ord[i] = i;
+  std::sort(ord.begin(), ord.end(), [&](f_int a, f_int b) {
+    return xd[a] < xd[b] || (xd[a] == xd[b] && a < b);
+  });
+  auto d2 = [&](f_int a, f_int b) {  // a < b, as the direct loop computes it
+    const double dx = (double)xd[b] - xd[a], dy = (double)yd[b] - yd[a];
+    return dx * dx + dy * dy;
+  };
+  f_int ba = std::min(ord[0], ord[1]), bb = std::max(ord[0], ord[1]);
+  double best = d2(ba, bb);
+  for (f_int s = 0; s < ndp; ++s) {
+    const f_int a = ord[s];
+    for (f_int t = s + 1; t < ndp; ++t) {
+      const f_int b = ord[t];
+      const double dx = (double)xd[b] - xd[a];
+      if (dx * dx > best) break;
+      const f_int i = std::min(a, b), j = std::max(a, b);
+      const double dsq = d2(i, j);
+      if (dsq == 0) vclassic::fail("Error: interp: Identical data points");
+      if (dsq < best || (dsq == best && (i < ba || (i == ba && j < bb)))) {
+        best = dsq;
+        ba = i;
+        bb = j;
+      }
+    }
+  }
+  *p1 = ba + 1;
+  *p2 = bb + 1;
+  *dsqmn = best;
+}
+
+/* Puts key[0..m) (and idx beside it) in the order a selection sort leaves:
+ * step k swaps the first least key of positions k.. into position k.  A
+ * tournament tree over the positions finds that key in log m steps. */
+void selection_order(float *key, f_int *idx, f_int m) {
+  if (m < 2) return;
+  f_int size = 1;
+  while (size < m) size *= 2;
+  std::vector<f_int> tree(2 * size, -1);  // position of the winner, -1 for none
+  auto win = [&](f_int l, f_int r) {
+    if (r < 0) return l;
+    if (l < 0) return r;
+    return key[r] < key[l] ? r : l;  // ties go to the earlier position
+  };
+  for (f_int k = 0; k < m; ++k) tree[size + k] = k;
+  for (f_int v = size - 1; v >= 1; --v) tree[v] = win(tree[2 * v], tree[2 * v + 1]);
+  auto update = [&](f_int pos, f_int val) {
+    f_int v = size + pos;
+    tree[v] = val;
+    for (v /= 2; v >= 1; v /= 2) tree[v] = win(tree[2 * v], tree[2 * v + 1]);
+  };
+  for (f_int k = 0; k < m - 1; ++k) {
+    const f_int best = tree[1];
+    update(k, -1);
+    if (best != k) {
+      std::swap(key[k], key[best]);
+      std::swap(idx[k], idx[best]);
+      update(best, best);  // the key that was at k now sits at best
+    }
+  }
+}
+
+/* Grid cell of coordinate v (may fall outside 0..n-1; callers clamp). */
+inline f_int cell_of(double v, double origin, double scale) {
+  const double c = std::floor((v - origin) * scale);
+  return c < -1 ? -1 : c > 1e15 ? (f_int)1e15 : (f_int)c;
 }
 
 }  // namespace
@@ -141,18 +286,24 @@ void idtang_(f_int *ndp_, float *xd, float *yd, f_int *nt, f_int *ipt, f_int *nl
   // the closest pair; identical points are refused
   f_int p1 = 1, p2 = 2;
   double dsqmn = -1;
-  for (f_int i = 1; i < ndp; ++i)
-    for (f_int j = i + 1; j <= ndp; ++j) {
-      const double dx = (double)xd[j - 1] - xd[i - 1], dy = (double)yd[j - 1] - yd[i - 1];
-      const double dsq = dx * dx + dy * dy;
-      if (dsq == 0) vclassic::fail("Error: interp: Identical data points");
-      if (dsqmn < 0 || dsq < dsqmn) {
-        dsqmn = dsq;
-        p1 = i;
-        p2 = j;
+  const bool finite = all_finite(xd, yd, ndp);
+  if (finite) {
+    closest_pair(xd, yd, ndp, &p1, &p2, &dsqmn);
+  } else {
+    for (f_int i = 1; i < ndp; ++i)
+      for (f_int j = i + 1; j <= ndp; ++j) {
+        const double dx = (double)xd[j - 1] - xd[i - 1], dy = (double)yd[j - 1] - yd[i - 1];
+        const double dsq = dx * dx + dy * dy;
+        if (dsq == 0) vclassic::fail("Error: interp: Identical data points");
+        if (dsqmn < 0 || dsq < dsqmn) {
+          dsqmn = dsq;
+          p1 = i;
+          p2 = j;
+        }
       }
-    }
-  // the other points by squared distance from the pair's midpoint (selection sort)
+  }
+  // the other points by squared distance from the pair's midpoint, in the
+  // order (ties included) of a selection sort that swaps each minimum into place
   iwp[0] = p1;
   iwp[1] = p2;
   for (f_int i = 1, k = 2; i <= ndp; ++i)
@@ -162,13 +313,17 @@ void idtang_(f_int *ndp_, float *xd, float *yd, f_int *nt, f_int *ipt, f_int *nl
     const double dx = xd[iwp[k] - 1] - xm, dy = yd[iwp[k] - 1] - ym;
     wk[k] = (float)(dx * dx + dy * dy);
   }
-  for (f_int k = 2; k < ndp - 1; ++k) {
-    f_int best = k;
-    for (f_int j = k + 1; j < ndp; ++j)
-      if (wk[j] < wk[best]) best = j;
-    if (best != k) {
-      std::swap(wk[k], wk[best]);
-      std::swap(iwp[k], iwp[best]);
+  if (finite) {
+    selection_order(wk + 2, iwp + 2, ndp - 2);
+  } else {
+    for (f_int k = 2; k < ndp - 1; ++k) {
+      f_int best = k;
+      for (f_int j = k + 1; j < ndp; ++j)
+        if (wk[j] < wk[best]) best = j;
+      if (best != k) {
+        std::swap(wk[k], wk[best]);
+        std::swap(iwp[k], iwp[best]);
+      }
     }
   }
   // the first point off the pair's line becomes the third
@@ -189,6 +344,7 @@ void idtang_(f_int *ndp_, float *xd, float *yd, f_int *nt, f_int *ipt, f_int *nl
     iwp[2] = q;
   }
   mesh m;
+  m.edge.reserve(6 * (size_t)ndp);
   m.x = xd;
   m.y = yd;
   m.ipt = ipt;
@@ -243,6 +399,11 @@ void idtang_(f_int *ndp_, float *xd, float *yd, f_int *nt, f_int *ipt, f_int *nl
     if (jpmx < 2 || jpmx > nl)
       vclassic::fail("Error: interp: cannot triangulate points -- are some points collinear?");
     flagged.clear();
+    // the segments about to drop off the end of the list stay in the work
+    // array with the triangle that holds them now (the list's triangles are
+    // otherwise filled in once, at the end)
+    for (f_int l = jpmx + 2; l <= nl; ++l)
+      ipl[3 * (l - 1) + 2] = m.owner(ipl[3 * (l - 1)], ipl[3 * (l - 1) + 1]);
     f_int first_new = 0, last_new = 0;
     for (f_int l = jpmx; l <= nl; ++l) {
       const f_int e1 = ipl[3 * (l - 1)], e2 = ipl[3 * (l - 1) + 1], told = ipl[3 * (l - 1) + 2];
@@ -264,16 +425,17 @@ void idtang_(f_int *ndp_, float *xd, float *yd, f_int *nt, f_int *ipt, f_int *nl
     ipl[3 * jpmx + 1] = pend;
     ipl[3 * jpmx + 2] = last_new;
     nl = jpmx + 1;
-    fix_border(m, first_new, ipl, nl);
-    fix_border(m, last_new, ipl, nl);
     // each old border segment is now a diagonal: test it
-    for (auto &e : old_edges) examine(m, e.first, e.second, ipl, nl, flagged);
+    for (auto &e : old_edges) examine(m, e.first, e.second, flagged);
     for (int pass = 0; pass < 100 && !flagged.empty(); ++pass) {
       next.clear();
-      for (auto &e : flagged) examine(m, e.first, e.second, ipl, nl, next);
+      for (auto &e : flagged) examine(m, e.first, e.second, next);
       flagged.swap(next);
     }
   }
+  // each border segment's triangle: the one holding its directed edge (every
+  // triangle is counterclockwise, so just one does)
+  for (f_int l = 0; l < nl; ++l) ipl[3 * l + 2] = m.owner(ipl[3 * l], ipl[3 * l + 1]);
   // counterclockwise order for every triangle
   for (f_int t = 1; t <= m.nt; ++t) {
     f_int &va = m.v(t, 0), &vb = m.v(t, 1), &vc = m.v(t, 2);
@@ -291,6 +453,38 @@ void idcldp_(f_int *ndp_, float *xd, float *yd, f_int *ncp_, f_int *ipc) {
   std::vector<f_int> sel(ncp);
   std::vector<double> dist(ncp);
   std::vector<char> chosen(ndp + 1);
+  // points (1-based) bucketed by cell of a square grid over their range, in
+  // index order within a cell; empty when a coordinate is not finite
+  std::vector<f_int> grid, gstart, cand;
+  f_int gn = 1;
+  double gx0 = 0, ghx = 1, gy0 = 0, ghy = 1;
+  const f_int lead = std::max<f_int>(2 * ncp + 2, (f_int)std::sqrt(4.0 * ncp * ndp));
+  if (all_finite(xd, yd, ndp) && ndp > lead) {
+    double x1 = xd[0], y1 = yd[0];
+    gx0 = x1;
+    gy0 = y1;
+    for (f_int k = 1; k < ndp; ++k) {
+      gx0 = std::min<double>(gx0, xd[k]);
+      x1 = std::max<double>(x1, xd[k]);
+      gy0 = std::min<double>(gy0, yd[k]);
+      y1 = std::max<double>(y1, yd[k]);
+    }
+    gn = std::max<f_int>(1, (f_int)std::sqrt(ndp / 2.0));
+    ghx = x1 > gx0 ? gn / (x1 - gx0) : 1;
+    ghy = y1 > gy0 ? gn / (y1 - gy0) : 1;
+    gstart.assign(gn * gn + 1, 0);
+    std::vector<f_int> cellof(ndp);
+    for (f_int k = 0; k < ndp; ++k) {
+      const f_int cx = std::clamp<f_int>(cell_of(xd[k], gx0, ghx), 0, gn - 1);
+      const f_int cy = std::clamp<f_int>(cell_of(yd[k], gy0, ghy), 0, gn - 1);
+      cellof[k] = cy * gn + cx;
+      ++gstart[cellof[k] + 1];
+    }
+    for (f_int c = 0; c < gn * gn; ++c) gstart[c + 1] += gstart[c];
+    grid.resize(ndp);
+    std::vector<f_int> fill(gstart.begin(), gstart.end() - 1);
+    for (f_int k = 0; k < ndp; ++k) grid[fill[cellof[k]]++] = k + 1;
+  }
   for (f_int i = 1; i <= ndp; ++i) {
     const double xi = xd[i - 1], yi = yd[i - 1];
     auto d2 = [&](f_int j) {
@@ -311,14 +505,49 @@ void idcldp_(f_int *ndp_, float *xd, float *yd, f_int *ncp_, f_int *ipc) {
       return f;
     };
     f_int far = farthest();
-    for (; j <= ndp; ++j) {
-      if (j == i) continue;
-      const double dj = d2(j);
-      if (dj < dist[far]) {
-        sel[far] = j;
-        dist[far] = dj;
+    auto offer = [&](f_int q) {  // one step of the scan in index order
+      const double dq = d2(q);
+      if (dq < dist[far]) {
+        sel[far] = q;
+        dist[far] = dq;
         far = farthest();
       }
+    };
+    // the first indices directly; after them only points nearer than the
+    // farthest kept one can change the selection, and that bound only falls,
+    // so the rest of the scan visits just the points of the grid cells
+    // within it, in index order
+    const f_int direct = grid.empty() ? ndp : std::min(ndp, j + lead);
+    for (; j + 7 <= direct; j += 8) {  // blocks of 8 first filtered without branches
+      double d[8];
+      for (int k = 0; k < 8; ++k) {
+        const double dx = xd[j + k - 1] - xi, dy = yd[j + k - 1] - yi;
+        d[k] = dx * dx + dy * dy;
+      }
+      const double bound = dist[far];
+      bool any = false;
+      for (int k = 0; k < 8; ++k) any |= d[k] < bound;
+      if (any)
+        for (int k = 0; k < 8; ++k)
+          if (j + k != i) offer(j + k);
+    }
+    for (; j <= direct; ++j)
+      if (j != i) offer(j);
+    if (j <= ndp) {
+      const double r = std::sqrt(dist[far]);
+      const f_int cx0 = cell_of(xi - r, gx0, ghx) - 1, cx1 = cell_of(xi + r, gx0, ghx) + 1;
+      const f_int cy0 = cell_of(yi - r, gy0, ghy) - 1, cy1 = cell_of(yi + r, gy0, ghy) + 1;
+      cand.clear();
+      for (f_int cy = std::max<f_int>(cy0, 0); cy <= std::min(cy1, gn - 1); ++cy)
+        for (f_int cx = std::max<f_int>(cx0, 0); cx <= std::min(cx1, gn - 1); ++cx) {
+          const f_int c = cy * gn + cx;
+          for (f_int e = gstart[c]; e < gstart[c + 1]; ++e) {
+            const f_int q = grid[e];
+            if (q >= j && q != i && d2(q) < dist[far]) cand.push_back(q);
+          }
+        }
+      std::sort(cand.begin(), cand.end());
+      for (f_int q : cand) offer(q);
     }
     if (ncp >= 2) {
       const double ax = xd[sel[0] - 1] - xi, ay = yd[sel[0] - 1] - yi;

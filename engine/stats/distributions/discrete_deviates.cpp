@@ -23,8 +23,21 @@
  * constant e^-kappa times f(X) / f(mode), which is at most 1, and the
  * deviates have exactly the target distribution.  The uniforms and normals
  * are drawn as before; only the acceptance thresholds move.
+ *
+ * Speed.  The logarithms and roots that depend only on the parameters are
+ * kept with the cached set-up, the normals come from the inline generator,
+ * and the squeeze thresholds of each offset X (and, when a round gets that
+ * far, the exact log ratio of the probabilities) are worked out once per
+ * set-up, by the same expressions, so every decision is the direct one.
+ * The waiting-time binomial follows its sum as an interval from a table
+ * logarithm and takes the C library's only for a deviate whose last
+ * comparison the interval leaves open (about one in 10^5).  What remains is the methods' own cost: at n p near 7 the
+ * binomial hat takes about 2.7 rounds (a dozen uniforms) per deviate, and
+ * the waiting-time binomial one logarithm per success; the normal of the
+ * ratio of uniforms takes about 2.7 uniforms and a test.
  */
 #include <cmath>
+#include <cstdint>
 
 #include "stats/distributions/deviates.h"
 #include "stats/distributions/distributions.h"
@@ -41,6 +54,7 @@ struct {
   double a = 0;                                   // e^-lambda, lambda < 8
   double mu = 0, delta = 0, d = 0, c1 = 0, c2 = 0, c3 = 0, c4 = 0, c = 0;
   double kappa = 0;                               // see the header
+  double lr = 0, sqrt_mu = 0, sqrt_half_d = 0;    // log(lambda/mu), sqrt(mu), sqrt(d/2)
 } pois;
 
 struct {
@@ -93,20 +107,148 @@ double binom_kappa(double np, double nq, double s2, double d2) {
   return vdist::fmax(0, best);
 }
 
-// Waiting-time binomial for n p <= 7.
+// log(u) for 0 < u < 1 within a known width: u = 2^e m, m in [1, 2) in one
+// of 128 bins of centre c, log m = log c + log(1 + t), t = (m - c)/c, and
+// |log(1 + t) - t| <= t^2 for |t| <= 1/2 (here |t| < 1/256).  The width
+// also covers the roundings, so the C library's log(u) lies inside.
+struct log_table {
+  double logc[128], invc[128];
+  log_table() {
+    for (int j = 0; j < 128; ++j) {
+      const double c = 1 + (j + 0.5) / 128;
+      logc[j] = std::log(c);
+      invc[j] = 1 / c;
+    }
+  }
+};
+const log_table g_log_table;
+
+inline double log_near(double u, double &width) {
+  uint64_t b;
+  __builtin_memcpy(&b, &u, 8);
+  const int e = (int)(b >> 52) - 1023;
+  const int j = (int)((b >> 45) & 127);
+  b = (b & 0x000fffffffffffffull) | 0x3ff0000000000000ull;
+  double m;
+  __builtin_memcpy(&m, &b, 8);
+  const double t = (m - (1 + (j + 0.5) / 128)) * g_log_table.invc[j];
+  const double L = e * 0.6931471805599453 + g_log_table.logc[j] + t;
+  width = t * t + 1e-14 * (1 - L);
+  return L;
+}
+
+// Waiting-time binomial for n p <= 7: the exponential spacings E/(n - k)
+// add up until they pass -log(1 - p).  The sum is first followed as an
+// interval from log_near; only a step whose comparison the interval leaves
+// open takes the C library's logarithms, from the first step of the deviate
+// on, and the deviate continues the direct way.
 double rbinom1(double n, double p) {
   if (n != bin1.n || p != bin1.p) {
     bin1.n = n;
     bin1.p = p;
     bin1.a = -std::log(1 - p);
   }
-  double k = 0, sum = 0;
+  const double a = bin1.a;
+  double drawn[64];  // this deviate's uniforms; beyond 64 steps the direct way
+  int m = 0;
+  double k = 0, S = 0, W = 0;  // the sum lies in [S - W, S + W]
+  for (;;) {
+    if (k == n) return n;
+    if (m == 64) break;
+    const double u = vdist::unif();
+    drawn[m++] = u;
+    if (!(u >= 0x1p-1022)) break;  // outside the bins: the direct way
+    double w;
+    const double L = log_near(u, w);
+    const double r = 1 / (n - k);
+    const double q = -L * r;
+    S += q;
+    W += (w + 1e-14 * q) * r + 1e-14 * S;
+    k += 1;
+    if (S + W <= a) continue;
+    if (S - W > a) return k - 1;
+    break;  // undecided
+  }
+  // the direct way from the first step, with the uniforms already drawn
+  double sum = 0;
+  k = 0;
+  for (int i = 0; i < m; ++i) {
+    sum += -std::log(drawn[i]) / (n - k);
+    k += 1;
+  }
+  if (m > 0 && sum > a) return k - 1;
   do {
     if (k == n) return n;
     sum += -std::log(vdist::unif()) / (n - k);
     k += 1;
-  } while (sum <= bin1.a);
+  } while (sum <= a);
   return k - 1;
+}
+
+// The tests of offset X after W is known, in the order and with the
+// roundings of the direct evaluation: reject when W > reject (the two
+// squeezes from above, W > s1 or W > s2, as W > min(s1, s2)), accept when
+// W <= accept, else compare with the exact log ratio of the probabilities.
+// They depend on X and the set-up alone, so each offset's are worked out
+// once per set-up (the exact ratio only when a round needs it).
+struct bin2_tests {
+  double reject, accept, exact;
+  uint64_t stamp;  // set-up the entry was made for; bit 0: exact known
+};
+constexpr long kOffsets = 2048;          // offsets -2048..2048 are kept
+bin2_tests g_bin2_tests[2 * kOffsets + 1];
+uint64_t g_bin2_setup = 0;               // even; advanced by 2 per set-up
+
+void bin2_fill(bin2_tests &t, double X) {
+  const auto &s = bin2;
+  const double np = s.np, nq = s.nq, npq = s.npq, p = s.p, q = s.q;
+  if (X == 0) {  // accept when W <= 0
+    t.reject = t.accept = t.exact = 0;
+    return;
+  }
+  const double A = 12 * np * np, B = 12 * nq * nq;
+  if (X > 0) {
+    const double T = (X + 1) * X, S = (X - 1) * X;
+    const double s1 = -(S / (2 * nq) + T / (2 * np + X));
+    const double v = (X + q - p) * X / (2 * npq);
+    const double up = (2 * X + 1) * T / A - (2 * X - 1) * S / B;
+    t.reject = vdist::fmin(s1, up - v);
+    t.accept = up - (T * T / (A * np) + S * S / ((nq - X + 1) * B)) - v;
+  } else {
+    const double m = -X;
+    const double T = (m + 1) * m, S = (m - 1) * m;
+    const double s1 = -(S / (2 * np) + T / (2 * nq + m));
+    const double v = (m + p - q) * m / (2 * npq);
+    const double up = (2 * m + 1) * T / B - (2 * m - 1) * S / A;
+    t.reject = vdist::fmin(s1, up - v);
+    t.accept = up - (T * T / (B * nq) + S * S / ((np - m + 1) * A)) - v;
+  }
+  t.exact = NAN;
+}
+
+bin2_tests g_bin2_far;  // an offset beyond the kept ones
+const bin2_tests &bin2_tests_of(double X, double, double) {
+  if (std::fabs(X) > kOffsets) {
+    bin2_fill(g_bin2_far, X);
+    g_bin2_far.stamp = X == 0;
+    return g_bin2_far;
+  }
+  bin2_tests &t = g_bin2_tests[(long)X + kOffsets];
+  if ((t.stamp & ~uint64_t(1)) != g_bin2_setup) {
+    bin2_fill(t, X);
+    t.stamp = g_bin2_setup | (X == 0);
+  }
+  return t;
+}
+
+double exact_test(const bin2_tests &tc, double X, double n, double p) {
+  bin2_tests &t = const_cast<bin2_tests &>(tc);
+  if (!(t.stamp & 1)) {
+    const double np = bin2.np;
+    t.exact = std::log(S_dbinom(np + X, n, p) / S_dbinom(np, n, p));
+    t.stamp |= 1;
+  }
+  return t.exact;
 }
 
 // Rejection binomial for whole n p >= 7 and p <= 1/2; returns np + X.
@@ -131,20 +273,21 @@ double rbinom2(double n, double p) {
     s.a3 = s.a2 + std::exp((1 / s.nq - s.r1) * s.d1) / s.r1;
     s.a4 = s.a3 + std::exp(-s.d2 * s.r2) / s.r2;
     s.kappa = binom_kappa(s.np, s.nq, s.s2, s.d2);
+    g_bin2_setup += 2;
   }
-  const double np = s.np, nq = s.nq, npq = s.npq, q = s.q;
+  const double np = s.np, nq = s.nq;
   for (long round = 0; round < kMaxRounds; round++) {
     const double u = vdist::unif() * s.a4;
     double X, W, Y;
     if (u <= s.a1) {
-      const double N = S_rnorm();
+      const double N = vdist::norm(kMaxRounds);
       Y = std::fabs(N) * s.s1;
       if (Y >= s.d1) continue;
       X = std::floor(Y);
       if (X > nq) continue;
       W = std::log(vdist::unif()) - N * N / 2 + s.c;
     } else if (u <= s.a2) {
-      const double N = S_rnorm();
+      const double N = vdist::norm(kMaxRounds);
       Y = std::fabs(N) * s.s2;
       if (Y >= s.d2) continue;
       X = std::floor(-Y);
@@ -162,30 +305,58 @@ double rbinom2(double n, double p) {
       W = std::log(vdist::unif()) - s.r2 * Y;
     }
     W += s.kappa;  // the common acceptance constant e^-kappa
-    if (X == 0) {
-      if (W <= 0) return np;
-      continue;
-    }
-    const double A = 12 * np * np, B = 12 * nq * nq;
-    if (X > 0) {
-      const double T = (X + 1) * X, S = (X - 1) * X;
-      if (W > -(S / (2 * nq) + T / (2 * np + X))) continue;
-      const double v = (X + q - p) * X / (2 * npq);
-      const double up = (2 * X + 1) * T / A - (2 * X - 1) * S / B;
-      if (W > up - v) continue;
-      if (W <= up - (T * T / (A * np) + S * S / ((nq - X + 1) * B)) - v) return np + X;
-    } else {
-      const double m = -X;
-      const double T = (m + 1) * m, S = (m - 1) * m;
-      if (W > -(S / (2 * np) + T / (2 * nq + m))) continue;
-      const double v = (m + p - q) * m / (2 * npq);
-      const double up = (2 * m + 1) * T / B - (2 * m - 1) * S / A;
-      if (W > up - v) continue;
-      if (W <= up - (T * T / (B * nq) + S * S / ((np - m + 1) * A)) - v) return np + X;
-    }
-    if (W <= std::log(S_dbinom(np + X, n, p) / S_dbinom(np, n, p))) return np + X;
+    const bin2_tests &t = bin2_tests_of(X, n, p);
+    if (W > t.reject) continue;
+    if (W <= t.accept) return np + X;
+    if (W <= exact_test(t, X, n, p)) return np + X;
   }
   return NAN;
+}
+
+// The Poisson tests of offset X after W is known, kept per set-up like the
+// binomial's: accept when W <= first (-t for X >= 0), reject when
+// W > reject (for X < 0 both W > -t and W > s), accept when W <= accept,
+// else compare with the exact log ratio.
+struct pois_tests {
+  double first, reject, accept, exact;
+  uint64_t stamp;
+};
+pois_tests g_pois_tests[2 * kOffsets + 1], g_pois_far;
+uint64_t g_pois_setup = 0;
+
+void pois_fill(pois_tests &e, double X) {
+  const double mu = pois.mu;
+  const double t = X * (X + 1) / (2 * mu);
+  const double s = ((2 * X + 1) / (6 * mu) - 1) * t;
+  const double m = X + 1 <= 0 ? X + 1 : 0;
+  e.first = X >= 0 ? -t : -INFINITY;
+  e.reject = X >= 0 ? s : vdist::fmin(-t, s);
+  e.accept = s - t * t / (3 * (mu + m));
+  e.exact = NAN;
+}
+
+const pois_tests &pois_tests_of(double X) {
+  if (std::fabs(X) > kOffsets) {
+    pois_fill(g_pois_far, X);
+    g_pois_far.stamp = 0;
+    return g_pois_far;
+  }
+  pois_tests &e = g_pois_tests[(long)X + kOffsets];
+  if ((e.stamp & ~uint64_t(1)) != g_pois_setup) {
+    pois_fill(e, X);
+    e.stamp = g_pois_setup;
+  }
+  return e;
+}
+
+double pois_exact(const pois_tests &ec, double X) {
+  pois_tests &e = const_cast<pois_tests &>(ec);
+  if (!(e.stamp & 1)) {
+    const double mu = pois.mu;
+    e.exact = X * std::log(mu) - std::lgamma(mu + X + 1) + std::lgamma(mu + 1);
+    e.stamp |= 1;
+  }
+  return e.exact;
 }
 
 }  // namespace
@@ -218,20 +389,24 @@ double S_rpois(double lambda) {
     P.c4 = P.c3 + 1.0129030479320018;
     P.c = P.c4 + (2 * P.d / P.delta) * std::exp(-P.delta * (1 + P.delta / 2) / P.d);
     P.kappa = pois_kappa(P.mu);
+    P.lr = std::log(lambda / P.mu);
+    P.sqrt_mu = std::sqrt(P.mu);
+    P.sqrt_half_d = std::sqrt(P.d / 2);
+    g_pois_setup += 2;
   }
-  const double mu = P.mu, d = P.d, delta = P.delta, lr = std::log(lambda / mu);
+  const double mu = P.mu, d = P.d, delta = P.delta, lr = P.lr;
   for (long round = 0; round < kMaxRounds; round++) {
     const double u = vdist::unif() * P.c;
     const double E = -std::log(vdist::unif()) - P.kappa;  // with the common constant e^-kappa
     double X, W;
     if (u <= P.c1) {
-      const double N = S_rnorm();
-      X = std::floor(-std::fabs(N) * std::sqrt(mu));
+      const double N = vdist::norm(kMaxRounds);
+      X = std::floor(-std::fabs(N) * P.sqrt_mu);
       if (X < -mu) continue;
       W = X * lr + N * N / 2 + E;
     } else if (u <= P.c2) {
-      const double N = S_rnorm();
-      const double Y = 1 + std::fabs(N) * std::sqrt(d / 2);
+      const double N = vdist::norm(kMaxRounds);
+      const double Y = 1 + std::fabs(N) * P.sqrt_half_d;
       X = std::ceil(Y);
       if (X > delta) continue;
       W = X * lr + (Y - 2) * Y / d + E;
@@ -247,14 +422,11 @@ double S_rpois(double lambda) {
       W = X * lr + (1 + Y / 2) * delta / d + E;
     }
     W = -W;
-    const double t = X * (X + 1) / (2 * mu);
-    if (X >= 0 && W <= -t) return mu + X;
-    if (X < 0 && W > -t) continue;
-    const double s = ((2 * X + 1) / (6 * mu) - 1) * t;
-    if (W > s) continue;
-    const double m = X + 1 <= 0 ? X + 1 : 0;
-    if (W <= s - t * t / (3 * (mu + m))) return mu + X;
-    if (W <= X * std::log(mu) - std::lgamma(mu + X + 1) + std::lgamma(mu + 1)) return mu + X;
+    const pois_tests &t = pois_tests_of(X);
+    if (W <= t.first) return mu + X;
+    if (W > t.reject) continue;
+    if (W <= t.accept) return mu + X;
+    if (W <= pois_exact(t, X)) return mu + X;
   }
   return NAN;
 }

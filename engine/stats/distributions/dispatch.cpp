@@ -395,6 +395,14 @@ void loop(double *res, long n, Vec x, Vec p1, Vec p2, int lower, int logp, s_eva
       return;
     }
   }
+  if constexpr (K == Kind::R && CODE == 12) {
+    if (!any_na && p1.n == 1 && p2.n == 1) {  // the uniforms in one run, then placed
+      const double a = p1.d[0], width = p2.d[0] - a;
+      vdist::unif_fill(res, n);
+      for (long i = 0; i < n; i++) res[i] = a + width * res[i];
+      return;
+    }
+  }
   if constexpr (K == Kind::Q && CODE == 9) {
     if (!any_na && !any_settled && x.n == n && p1.n == 1 && p2.n == 1) {  // placed in the test's pass
       vdist::invigauss_many_placed(x.d, res, n, p1.d[0], p2.d[0]);
@@ -411,6 +419,24 @@ void loop(double *res, long n, Vec x, Vec p1, Vec p2, int lower, int logp, s_eva
         res[i] = p1.d[i1] + res[i] * p2.d[i2];
         if (++i1 == p1.n) i1 = 0;
         if (++i2 == p2.n) i2 = 0;
+      }
+      return;
+    }
+  }
+  if constexpr (K == Kind::P && CODE == 9) {
+    // one mean and one positive standard deviation, no missing value:
+    // S_pnorm_ex's own steps for probabilities, without its per-element screens
+    if (!any_na && !logp && p1.n == 1 && p2.n == 1 && x.n == n && p2.d[0] > 0) {
+      const double a = p1.d[0], b = p2.d[0];
+      if (a == 0 && b == 1) {  // (x - 0) / 1 is x itself: no division
+        if (lower)
+          for (long i = 0; i < n; i++) res[i] = vdist::igauss(x.d[i]);
+        else
+          for (long i = 0; i < n; i++) res[i] = vdist::igauss(-x.d[i]);
+      } else if (lower) {
+        for (long i = 0; i < n; i++) res[i] = vdist::igauss((x.d[i] - a) / b);
+      } else {
+        for (long i = 0; i < n; i++) res[i] = vdist::igauss(-((x.d[i] - a) / b));
       }
       return;
     }

@@ -30,6 +30,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace vdist {
 RngCore rng_core = {0, 0, 0, {625}};
@@ -315,6 +316,154 @@ unsigned int S_mersenne_twister_genrand_int32(void) {
 }
 
 double S_runif(void) { return vdist::unif(); }
+
+namespace {
+
+// Super-Duper draws with the two words held in registers: the numbers
+// unif() gives, the words written back only for the slow path and at the end.
+struct SuperDuperDraw {
+  uint32_t c, t;
+  SuperDuperDraw() : c(vdist::rng_core.congrval), t(vdist::rng_core.tausval) {}
+  ~SuperDuperDraw() {
+    vdist::rng_core.congrval = c;
+    vdist::rng_core.tausval = t;
+  }
+  double operator()() {
+    c *= 69069u;
+    t ^= t >> 15;
+    t ^= t << 17;
+    const uint32_t u = (c ^ t) >> 1;
+    if (__builtin_expect(u != 0, 1)) return u / 2147483648.0;
+    vdist::rng_core.congrval = c;
+    vdist::rng_core.tausval = t;
+    const double v = vdist::unif_slow();
+    c = vdist::rng_core.congrval;
+    t = vdist::rng_core.tausval;
+    return v;
+  }
+};
+
+struct GlobalDraw {
+  double operator()() { return vdist::unif(); }
+};
+
+// The rounds of norm_round, one after the other, each storing its x and
+// advancing by one when it is accepted, so the decided rounds take no
+// branch on their outcome.
+template <class Draw> void norm_rounds(Draw &draw, double *out, long n, double a, double b, long rounds) {
+  long i = 0, misses = 0;
+  while (i < n) {
+    const double U = draw();
+    const double V = draw();
+    const double w = 1 - U;
+    const double t = 1.7155277699214135 * (V - 0.5);
+    const double lhs = t * t;
+    const bool accept = lhs < 4 * (U * U) * (w * (1 + w * (0.5 + w * (1.0 / 3)))) * (1 - 1e-12);
+    const bool reject = lhs > 2 * U * (w * (1 + U)) * (1 + 1e-12);
+    const double x = t / U;
+    out[i] = a + x * b;
+    bool take = accept;
+    if (__builtin_expect(!(accept | reject), 0)) take = vdist::norm_plain_accept(x, U);
+    i += take;
+    misses = take ? 0 : misses + 1;
+    if (__builtin_expect(misses >= rounds, 0)) {
+      out[i++] = NAN;
+      misses = 0;
+    }
+  }
+}
+
+typedef double v4d __attribute__((vector_size(32)));
+typedef long long v4l __attribute__((vector_size(32)));
+
+// The decisions of k rounds (k a multiple of four), four at a time: round
+// j's x = t/U and whether the bounds of norm_round accept it (1), reject it
+// (0) or leave it open (2), by the same expressions, so the same roundings;
+// ys the value a + x * b it would give.
+template <class = void>
+[[gnu::always_inline]] inline void decide(const double *Us, const double *Vs, double *xs, double *ys,
+                                          long long *codes, long k, double a, double b) {
+  for (long j = 0; j < k; j += 4) {
+    v4d U, V;
+    std::memcpy(&U, Us + j, sizeof U);
+    std::memcpy(&V, Vs + j, sizeof V);
+    const v4d w = 1 - U;
+    const v4d t = 1.7155277699214135 * (V - 0.5);
+    const v4d lhs = t * t;
+    const v4l accept = lhs < 4 * (U * U) * (w * (1 + w * (0.5 + w * (1.0 / 3)))) * (1 - 1e-12);
+    const v4l reject = lhs > 2 * U * (w * (1 + U)) * (1 + 1e-12);
+    const v4d x = t / U;
+    const v4l code = (accept & 1) | (~(accept | reject) & 2);
+    const v4d y = a + x * b;
+    std::memcpy(xs + j, &x, sizeof x);
+    std::memcpy(ys + j, &y, sizeof y);
+    std::memcpy(codes + j, &code, sizeof code);
+  }
+}
+
+[[gnu::target("avx2")]] void decide_avx2(const double *U, const double *V, double *x, double *y,
+                                         long long *code, long k, double a, double b) {
+  decide(U, V, x, y, code, k, a, b);
+}
+void decide_plain(const double *U, const double *V, double *x, double *y, long long *code, long k, double a,
+                  double b) {
+  decide(U, V, x, y, code, k, a, b);
+}
+
+}  // namespace
+
+// With Super-Duper the rounds go a batch at a time, never more rounds than
+// values still wanted (a round gives at most one), so the stream ends where
+// the one-at-a-time method's ends: the batch's uniforms first, then its
+// decisions four rounds at a time, then the values placed in order.
+void vdist::norm_fill(double *out, long n, double a, double b, long rounds) {
+  if (rng_core.which != 0) {
+    GlobalDraw draw;
+    norm_rounds(draw, out, n, a, b, rounds);
+    return;
+  }
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  constexpr long kBatch = 256;
+  alignas(32) double U[kBatch + 4] = {}, V[kBatch + 4] = {}, x[kBatch + 4], y[kBatch + 4];
+  alignas(32) long long code[kBatch + 4];
+  long i = 0, misses = 0;
+  SuperDuperDraw draw;
+  while (i < n) {
+    const long k = n - i < kBatch ? n - i : kBatch;
+    for (long j = 0; j < k; j++) {
+      U[j] = draw();
+      V[j] = draw();
+    }
+    const long k4 = (k + 3) & ~3L;
+    if (avx2)
+      decide_avx2(U, V, x, y, code, k4, a, b);
+    else
+      decide_plain(U, V, x, y, code, k4, a, b);
+    if (misses + k < rounds) {  // no run of refusals can reach `rounds` in this batch
+      long last = -1;
+      for (long j = 0; j < k; j++) {
+        out[i] = y[j];
+        bool take = code[j] == 1;
+        if (__builtin_expect(code[j] == 2, 0)) take = norm_plain_accept(x[j], U[j]);
+        i += take;
+        last = take ? j : last;
+      }
+      misses = last < 0 ? misses + k : k - 1 - last;
+      continue;
+    }
+    for (long j = 0; j < k; j++) {
+      out[i] = y[j];
+      bool take = code[j] == 1;
+      if (__builtin_expect(code[j] == 2, 0)) take = norm_plain_accept(x[j], U[j]);
+      i += take;
+      misses = take ? 0 : misses + 1;
+      if (__builtin_expect(misses >= rounds, 0)) {
+        out[i++] = NAN;
+        misses = 0;
+      }
+    }
+  }
+}
 
 // Everything the inline draw does not take: a Super-Duper 0 (draw again),
 // the regeneration of the Mersenne Twister vector, the user's generator.

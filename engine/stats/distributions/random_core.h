@@ -99,27 +99,40 @@ inline double norm(long rounds = 1000000L) {
   return NAN;
 }
 
-// n normals a + norm() * b, stored in out: the same stream and the same
-// values, drawn in one pass over the rounds instead of one call per value.
-// Each round stores its x and advances by one when it is accepted, so the
-// decided rounds take no branch on their outcome.  A value that no round
-// accepts within `rounds` rounds is NaN, as with norm().
-inline void norm_fill(double *out, long n, double a, double b, long rounds = 1000000L) {
-  long i = 0, misses = 0;
-  while (i < n) {
-    const NormRound r = norm_round();
-    const double x = r.t / r.U;
-    out[i] = a + x * b;
-    bool accept = r.accept;
-    if (__builtin_expect(!(r.accept | r.reject), 0)) accept = norm_plain_accept(x, r.U);
-    i += accept;
-    misses = accept ? 0 : misses + 1;
-    if (__builtin_expect(misses >= rounds, 0)) {
-      out[i++] = NAN;
-      misses = 0;
-    }
+// k uniforms of the stream into buf: the same numbers k calls of unif()
+// give, the Super-Duper words held in registers through the run.
+inline void unif_fill(double *buf, long k) {
+  RngCore &r = rng_core;
+  if (r.which != 0) {
+    for (long j = 0; j < k; j++) buf[j] = unif();
+    return;
   }
+  uint32_t c = r.congrval, t = r.tausval;
+  for (long j = 0; j < k; j++) {
+    c *= 69069u;
+    t ^= t >> 15;
+    t ^= t << 17;
+    const uint32_t u = (c ^ t) >> 1;
+    if (__builtin_expect(u != 0, 1)) {
+      buf[j] = u / 2147483648.0;
+      continue;
+    }
+    r.congrval = c;
+    r.tausval = t;
+    buf[j] = unif_slow();
+    c = r.congrval;
+    t = r.tausval;
+  }
+  r.congrval = c;
+  r.tausval = t;
 }
+
+// n normals a + norm() * b, stored in out: the same stream and the same
+// values, drawn in one pass over the rounds instead of one call per value
+// (the generator's words held in registers).  A value that no round
+// accepts within `rounds` rounds is NaN, as with norm().
+void norm_fill(double *out, long n, double a, double b, long rounds = 1000000L)
+    __attribute__((visibility("hidden")));
 
 }  // namespace vdist
 

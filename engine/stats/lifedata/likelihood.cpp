@@ -9,7 +9,9 @@
  * of one observation under each censoring code with its truncation term,
  * the five scaled derivatives used for the information matrix, the
  * standardised quantile, and the helpers of the parametric fit.  erfc is the
- * C library's.
+ * C library's.  The likelihood loop uses inline copies of the limiting and
+ * of the per-code terms (the exported routines call the same code), so an
+ * evaluation costs little beyond its exponentials.
  */
 #include <cmath>
 
@@ -113,20 +115,26 @@ double fpdfl_(double *z, double *logsig, f_int *kdist) {
   }
 }
 
-double ztran_(double *z, f_int *kdist) {
+namespace {
+
+// The limiting of a deviate; the clamps are nonzero numbers, so the plain
+// comparisons give what fmax and fmin give (a NaN deviate becomes the lower
+// clamp).
+inline double ztran_in(double Z, f_int kdist) {
   static const double xkp[6] = {2.15, 2.15, 4, 4, 9.5, 9.5};
   static const double xkm[6] = {-9.5, -9.5, -4, -4, -9.5, -9.5};
   static const double txkp[6] = {4.2, 4.2, 7.9, 7.9, 18.9, 18.9};
   static const double txkm[6] = {-18.9, -18.9, -7.9, -7.9, -18.9, -18.9};
-  const f_int k = (*kdist >= 1 && *kdist <= 6) ? *kdist - 1 : 0;
-  const double Z = *z;
+  const f_int k = (kdist >= 1 && kdist <= 6) ? kdist - 1 : 0;
   if (lstd_ != 0 && Z > xkp[k]) return xkp[k] + (Z - xkp[k]) / ((Z - xkp[k]) / xkp[k] + 1);
   if (lstd_ != 0 && Z <= xkm[k]) return xkm[k] + (Z - xkm[k]) / ((Z - xkm[k]) / xkm[k] + 1);
-  return std::fmin(std::fmax(Z, txkm[k]), txkp[k]);
+  const double lo = Z > txkm[k] ? Z : txkm[k];
+  return lo < txkp[k] ? lo : txkp[k];
 }
 
-double flikei_(f_int *code, double *z1, double *z2, double *logsig, f_int *kdist) {
-  switch (*code) {
+// One observation's term by its code, inline for the likelihood loop.
+inline double flikei_in(f_int code, double *z1, double *z2, double *logsig, f_int *kdist) {
+  switch (code) {
     case 2:
     case -3: return fcdfml_(z1, kdist);
     case 3:
@@ -138,14 +146,24 @@ double flikei_(f_int *code, double *z1, double *z2, double *logsig, f_int *kdist
   }
 }
 
+inline double fliket_in(f_int code, double *z1, double *z2, double *logsig, f_int nty, f_int tcode,
+                        double *t1, double *t2, f_int *kdist) {
+  double v = flikei_in(code, z1, z2, logsig, kdist);
+  if (nty != 0 && tcode != 1) v -= flikei_in(-tcode, t1, t2, logsig, kdist);  // the truncation window
+  return v;
+}
+
+}  // namespace
+
+double ztran_(double *z, f_int *kdist) { return ztran_in(*z, *kdist); }
+
+double flikei_(f_int *code, double *z1, double *z2, double *logsig, f_int *kdist) {
+  return flikei_in(*code, z1, z2, logsig, kdist);
+}
+
 double fliket_(f_int *code, double *z1, double *z2, double *logsig, f_int *nty, f_int *tcode,
                double *t1, double *t2, f_int *kdist) {
-  double v = flikei_(code, z1, z2, logsig, kdist);
-  if (*nty != 0 && *tcode != 1) {  // the probability of the truncation window
-    f_int tc = -*tcode;
-    v -= flikei_(&tc, t1, t2, logsig, kdist);
-  }
-  return v;
+  return fliket_in(*code, z1, z2, logsig, *nty, *tcode, t1, t2, kdist);
 }
 
 void deriv_(double *d, f_int *code, double *z1, double *z2, f_int *kdist) {
@@ -313,22 +331,22 @@ double flike_(float *y, double *x, float *codes, float *weights, f_int *nty, flo
     const double J = (*kdist % 2 == 0 && code == 1) ? -(double)y[i - 1] : 0;  // log-scale Jacobian
     const double mu = dfxmu_(&i, x, nrow, nter, theta, nparm, cq, &sigma);
     double z1 = ((double)y[i - 1] - mu - e) / sigma, z2 = 0, t1 = 0, t2 = 0;
-    z1 = ztran_(&z1, kdist);
+    z1 = ztran_in(z1, *kdist);
     if (code == 4 || code == 5) {
       z2 = ((double)y[(i - 1) + (NY - 1) * N] - mu + e) / sigma;
-      z2 = ztran_(&z2, kdist);
+      z2 = ztran_in(z2, *kdist);
     }
     f_int tcode = 1;
     if (*nty > 0) {
       t1 = ((double)ty[i - 1] - mu) / sigma;
-      t1 = ztran_(&t1, kdist);
+      t1 = ztran_in(t1, *kdist);
       tcode = ld_code(tcodes[i - 1]);
       if (tcode == 4) {
         t2 = ((double)ty[(i - 1) + N] - mu) / sigma;
-        t2 = ztran_(&t2, kdist);
+        t2 = ztran_in(t2, *kdist);
       }
     }
-    sum += (double)weights[i - 1] * (fliket_(&code, &z1, &z2, &logsig, nty, &tcode, &t1, &t2, kdist) + J);
+    sum += (double)weights[i - 1] * (fliket_in(code, &z1, &z2, &logsig, *nty, tcode, &t1, &t2, kdist) + J);
   }
   return -sum;
 }

@@ -18,7 +18,7 @@
  * before the final scaling; a result whose logarithm passes the exponent
  * bound ELIM is an overflow (code 2) or an underflow (zero, counted in nz).
  * The machine constants and derived bounds (TOL, ELIM, RL, the range bound
- * 2^30 and its square root) come from d1mach_/i1mach_ on every entry.
+ * 2^30 and its square root) come from d1mach_/i1mach_, once.
  */
 #include "stats/linalg/bessel_lib.h"
 
@@ -36,7 +36,7 @@ struct Bounds {
   double tol, elim, rl, tiny, rbound, rsqrt;
 };
 
-Bounds machine_bounds() {
+Bounds compute_bounds() {
   f_int i1 = 1, i4 = 4, i5 = 5, i9 = 9, i14 = 14, i15 = 15, i16 = 16;
   Bounds b;
   b.tol = std::fmax(d1mach_(&i4), 1.0e-18);
@@ -51,6 +51,12 @@ Bounds machine_bounds() {
   const double big = static_cast<float>(i1mach_(&i9));
   b.rbound = std::fmin(0.5 / b.tol, big * 0.5);
   b.rsqrt = std::sqrt(b.rbound);
+  return b;
+}
+
+// The constants are those of the machine: worked out once.
+const Bounds &machine_bounds() {
+  static const Bounds b = compute_bounds();
   return b;
 }
 
@@ -80,14 +86,31 @@ cplx cis_pi(double t) {
   return {std::cos(M_PI * r), std::sin(M_PI * r)};
 }
 
-// exp(i y)
-inline cplx cis(double y) { return {std::cos(y), std::sin(y)}; }
+// sin(pi t), exact at multiples of 1/2: the imaginary part of cis_pi(t).
+double sin_pi(double t) {
+  double r = std::fmod(t, 2.0);
+  if (r < 0) r += 2.0;
+  if (r == 0.0) return 0;
+  if (r == 0.5) return 1;
+  if (r == 1.0) return 0;
+  if (r == 1.5) return -1;
+  return std::sin(M_PI * r);
+}
+
+// exp(i y); exp(i 0) = 1 + 0i with the sign of the zero kept, as cos and
+// sin give it
+inline cplx cis(double y) { return y == 0 ? cplx(1.0, y) : cplx(std::cos(y), std::sin(y)); }
 
 // |a| < tol |b| without square roots (squared moduli for complex values).
 inline bool below(double a, double b, double tol) { return std::fabs(a) < tol * std::fabs(b); }
-inline bool below(const cplx &a, const cplx &b, double tol) {
-  return std::norm(a) < tol * tol * std::norm(b);
+// The squared modulus |z| |z|; a zero part leaves the other's square, the
+// value hypot gives (hypot(x, +-0) = |x|) without computing it.
+inline double sqmod(const cplx &z) {
+  if (z.imag() == 0) return z.real() * z.real();
+  if (z.real() == 0) return z.imag() * z.imag();
+  return std::norm(z);
 }
+inline bool below(const cplx &a, const cplx &b, double tol) { return sqmod(a) < tol * tol * sqmod(b); }
 
 // A cheap size: |x|, or |re| + |im|.
 inline double size1(double x) { return std::fabs(x); }
@@ -391,7 +414,7 @@ int i_value(cplx w, double nu, const Bounds &b, LV &out) {
       else if (w.imag() < 0)
         c = cplx(0, -1) * cis_pi(-nu);
       else
-        c = -cis_pi(nu).imag();
+        c = -sin_pi(nu);
       const cplx lead = cis(w.imag()) * s1;
       const cplx other = c * std::exp(-2.0 * w.real()) * cis(-w.imag()) * s2;
       out = LV{(lead + other) / std::sqrt(2.0 * M_PI * w), w.real()};
@@ -522,7 +545,7 @@ void hankel(double zr, double zi, double fnu, f_int kode, f_int m, f_int n, doub
 // I_{fnu+k-1}(z), k = 1..n.
 S_EXPORT void tovanamoszbesi_(double *zr, double *zi, double *fnu, f_int *kode, f_int *n,
                               double *cyr, double *cyi, f_int *nz, f_int *ierr) {
-  const Bounds b = machine_bounds();
+  const Bounds &b = machine_bounds();
   *nz = 0;
   *ierr = check_args(*zr, *zi, *fnu, *kode, *n, b);
   if (*ierr != 0 && *ierr != 3) return;
@@ -563,7 +586,7 @@ S_EXPORT void tovanamoszbesi_(double *zr, double *zi, double *fnu, f_int *kode, 
 // J_{fnu+k-1}(z) through I at -iz (Im z >= 0) or iz.
 S_EXPORT void tovanamoszbesj_(double *zr, double *zi, double *fnu, f_int *kode, f_int *n,
                               double *cyr, double *cyi, f_int *nz, f_int *ierr) {
-  const Bounds b = machine_bounds();
+  const Bounds &b = machine_bounds();
   *nz = 0;
   *ierr = check_args(*zr, *zi, *fnu, *kode, *n, b);
   if (*ierr != 0 && *ierr != 3) return;
@@ -599,7 +622,7 @@ S_EXPORT void tovanamoszbesj_(double *zr, double *zi, double *fnu, f_int *kode, 
 // K_{fnu+k-1}(z), continued into the left half plane through I.
 S_EXPORT void tovanamoszbesk_(double *zr, double *zi, double *fnu, f_int *kode, f_int *n,
                               double *cyr, double *cyi, f_int *nz, f_int *ierr) {
-  const Bounds b = machine_bounds();
+  const Bounds &b = machine_bounds();
   *nz = 0;
   *ierr = check_args(*zr, *zi, *fnu, *kode, *n, b);
   if ((*ierr == 0 || *ierr == 3) && *zr == 0 && *zi == 0) *ierr = 1;
@@ -640,7 +663,7 @@ S_EXPORT void tovanamoszbesk_(double *zr, double *zi, double *fnu, f_int *kode, 
 
 S_EXPORT void tovanamoszbesh_(double *zr, double *zi, double *fnu, f_int *kode, f_int *m,
                               f_int *n, double *cyr, double *cyi, f_int *nz, f_int *ierr) {
-  const Bounds b = machine_bounds();
+  const Bounds &b = machine_bounds();
   hankel(*zr, *zi, *fnu, *kode, *m, *n, cyr, cyi, nz, ierr, b);
 }
 
@@ -648,7 +671,7 @@ S_EXPORT void tovanamoszbesh_(double *zr, double *zi, double *fnu, f_int *kode, 
 S_EXPORT void tovanamoszbesy_(double *zr, double *zi, double *fnu, f_int *kode, f_int *n,
                               double *cyr, double *cyi, f_int *nz, double *cwrkr, double *cwrki,
                               f_int *ierr) {
-  const Bounds b = machine_bounds();
+  const Bounds &b = machine_bounds();
   *nz = 0;
   *ierr = check_args(*zr, *zi, *fnu, *kode, *n, b);
   if ((*ierr == 0 || *ierr == 3) && *zr == 0 && *zi == 0) *ierr = 1;
@@ -704,7 +727,7 @@ S_EXPORT void tovanamoszbesy_(double *zr, double *zi, double *fnu, f_int *kode, 
 // Ai(z) (id 0) or Ai'(z) (id 1).
 S_EXPORT void tovanamoszairy_(double *zr, double *zi, f_int *id, f_int *kode, double *air,
                               double *aii, f_int *nz, f_int *ierr) {
-  const Bounds b = machine_bounds();
+  const Bounds &b = machine_bounds();
   *nz = 0;
   *ierr = 0;
   if ((*id != 0 && *id != 1) || (*kode != 1 && *kode != 2)) {

@@ -38,6 +38,35 @@ TEST(Distances, MatchPdist) {
   for (double v : keep) EXPECT_EQ(v, -5);
 }
 
+// Whole rows of pairs are summed together; every pair must still be the
+// sum of its terms in variable order, as one pair alone would give it.
+TEST(Distances, RowsOfPairsAsOnePairAtATime) {
+  for (f_int n : {2, 5, 37}) {
+    for (f_int p : {1, 3, 10}) {
+      std::vector<double> x(n * p);
+      for (f_int e = 0; e < n * p; ++e) x[e] = std::sin(1.7 * e + 0.3 * n) * (e % 3 ? 1e3 : 1e-3);
+      x[0] = -0.0;
+      for (f_int m = 1; m <= 3; ++m) {
+        std::vector<double> r(n * (n - 1) / 2);
+        ddistca_(x.data(), &n, &p, r.data(), &m);
+        size_t k = 0;
+        for (f_int i = 0; i < n; ++i)
+          for (f_int j = i + 1; j < n; ++j, ++k) {
+            double s = 0;
+            for (f_int v = 0; v < p; ++v) {
+              const double d = x[i + v * n] - x[j + v * n];
+              if (m == 1) s += d * d;
+              if (m == 2) s = std::max(s, std::fabs(d));
+              if (m == 3) s += std::fabs(d);
+            }
+            if (m == 1) s = std::sqrt(s);
+            EXPECT_EQ(r[k], s) << n << " " << p << " " << m << " " << i << " " << j;
+          }
+      }
+    }
+  }
+}
+
 TEST(Distances, MissingVariables) {
   // two objects, four variables, the third missing for object 1
   std::vector<double> x = {0, 1, 0, 2, NaN, 5, 0, 2};

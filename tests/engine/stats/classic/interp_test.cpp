@@ -204,4 +204,126 @@ TEST(Interpolation, IdenticalPointsEvenWithDifferentValues) {
   EXPECT_THROW(grid(1, 0, xd, yd, zd, xi, yi, iwk, wk, 0), s_unwind);
 }
 
+// The triangulation's insertion order and the neighbour lists come from
+// faster searches; these direct scans (every pair, a selection sort, a scan
+// of all points in index order) say what they must give, ties included.
+struct DirectOrder {
+  std::vector<f_int> order;  // 1-based points in insertion order (before the third is moved)
+  std::vector<float> key;
+};
+
+DirectOrder direct_order(const std::vector<float> &x, const std::vector<float> &y) {
+  const f_int n = (f_int)x.size();
+  f_int p1 = 0, p2 = 0;
+  double best = -1;
+  for (f_int i = 0; i < n; ++i)
+    for (f_int j = i + 1; j < n; ++j) {
+      const double dx = (double)x[j] - x[i], dy = (double)y[j] - y[i], d = dx * dx + dy * dy;
+      if (best < 0 || d < best) best = d, p1 = i, p2 = j;
+    }
+  DirectOrder r;
+  r.order = {p1 + 1, p2 + 1};
+  for (f_int i = 0; i < n; ++i)
+    if (i != p1 && i != p2) r.order.push_back(i + 1);
+  const double xm = ((double)x[p1] + x[p2]) / 2, ym = ((double)y[p1] + y[p2]) / 2;
+  r.key.assign(n, 0);
+  for (f_int k = 2; k < n; ++k) {
+    const double dx = x[r.order[k] - 1] - xm, dy = y[r.order[k] - 1] - ym;
+    r.key[k] = (float)(dx * dx + dy * dy);
+  }
+  for (f_int k = 2; k < n - 1; ++k) {
+    f_int m = k;
+    for (f_int j = k + 1; j < n; ++j)
+      if (r.key[j] < r.key[m]) m = j;
+    std::swap(r.key[k], r.key[m]);
+    std::swap(r.order[k], r.order[m]);
+  }
+  return r;
+}
+
+std::vector<f_int> direct_neighbours(const std::vector<float> &x, const std::vector<float> &y,
+                                     f_int ncp) {
+  const f_int n = (f_int)x.size();
+  std::vector<f_int> out;
+  for (f_int i = 0; i < n; ++i) {
+    std::vector<f_int> sel;
+    std::vector<double> d;
+    auto d2 = [&](f_int j) {
+      const double dx = x[j] - (double)x[i], dy = y[j] - (double)y[i];
+      return dx * dx + dy * dy;
+    };
+    for (f_int j = 0; j < n; ++j) {
+      if (j == i) continue;
+      if ((f_int)sel.size() < ncp) {
+        sel.push_back(j + 1);
+        d.push_back(d2(j));
+        continue;
+      }
+      const f_int far = (f_int)(std::max_element(d.begin(), d.end()) - d.begin());
+      if (d2(j) < d[far]) sel[far] = j + 1, d[far] = d2(j);
+    }
+    // all on one line through the point: the farthest gives way to the
+    // nearest point off that line
+    auto off = [&](f_int j) {
+      return ((double)x[sel[0] - 1] - x[i]) * ((double)y[j] - y[i]) -
+                 ((double)y[sel[0] - 1] - y[i]) * ((double)x[j] - x[i]) != 0;
+    };
+    bool line = true;
+    for (f_int k = 1; k < ncp; ++k) line = line && !off(sel[k] - 1);
+    if (ncp >= 2 && line) {
+      f_int best = -1;
+      for (f_int j = 0; j < n; ++j)
+        if (j != i && std::find(sel.begin(), sel.end(), j + 1) == sel.end() && off(j) &&
+            (best < 0 || d2(j) < d2(best)))
+          best = j;
+      sel[std::max_element(d.begin(), d.end()) - d.begin()] = best + 1;
+    }
+    out.insert(out.end(), sel.begin(), sel.end());
+  }
+  return out;
+}
+
+TEST(Triangulation, OrderAndNeighboursAsDirectScans) {
+  std::vector<std::pair<std::vector<float>, std::vector<float>>> sets;
+  std::vector<float> x, y;
+  for (int a = 0; a < 30; ++a)  // a square lattice: equal distances everywhere
+    for (int b = 0; b < 25; ++b) x.push_back(a), y.push_back(b);
+  sets.push_back({x, y});
+  x.clear(), y.clear();
+  for (int a = 0; a < 16; ++a)  // a triangular lattice
+    for (int b = 0; b < 16; ++b) x.push_back(a + (b % 2) * 0.5f), y.push_back(b * 0.8660254f);
+  sets.push_back({x, y});
+  x.clear(), y.clear();
+  unsigned s = 12345;
+  auto next = [&] { return (s = s * 1103515245u + 12345u) >> 8; };
+  for (int i = 0; i < 1500; ++i) x.push_back((next() % 100000) / 1e5f), y.push_back((next() % 100000) / 1e5f);
+  sets.push_back({x, y});
+  for (auto &[px, py] : sets) {
+    f_int n = (f_int)px.size();
+    std::vector<f_int> ipt(6 * n), ipl(6 * n), iwl(18 * n), iwp(n);
+    std::vector<float> wk(n);
+    f_int nt, nl;
+    idtang_(&n, px.data(), py.data(), &nt, ipt.data(), &nl, ipl.data(), iwl.data(), iwp.data(), wk.data());
+    DirectOrder d = direct_order(px, py);
+    // idtang_ moves the first point off the first pair's line to third place
+    std::vector<f_int> got(iwp.begin(), iwp.end()), want = d.order;
+    auto third = std::find(want.begin(), want.end(), got[2]);
+    ASSERT_NE(third, want.end());
+    std::rotate(want.begin() + 2, third, third + 1);
+    EXPECT_EQ(got, want);
+    for (f_int k = 2; k < n; ++k) EXPECT_EQ(wk[k], d.key[k]) << k;
+    for (f_int l = 0; l < nl; ++l) {  // each border segment names the triangle holding it
+      const f_int *t = &ipt[3 * (ipl[3 * l + 2] - 1)];
+      bool found = false;
+      for (int k = 0; k < 3; ++k) found |= t[k] == ipl[3 * l] && t[(k + 1) % 3] == ipl[3 * l + 1];
+      EXPECT_TRUE(found) << l;
+    }
+    for (f_int ncp : {2, 4, 9}) {
+      std::vector<f_int> ipc(ncp * n);
+      idcldp_(&n, px.data(), py.data(), &ncp, ipc.data());
+      EXPECT_EQ(ipc, direct_neighbours(px, py, ncp)) << ncp;
+    }
+  }
+}
+
 }  // namespace

@@ -95,6 +95,219 @@ TEST_F(Deviates, UniformsConsumed) {
   EXPECT_EQ(t, (U > 0.5 ? 1 : -1) * std::sqrt(B * 5 / (1 - B)));
 }
 
+// Poisson deviates of mean 8 or more by the rejection method with a
+// normal body and exponential tails, the mean's floor mu at the centre:
+// the model below draws the same uniforms and normals in the same order and
+// takes the same decisions, so every deviate and the stream after it agree.
+double model_rpois(double lambda) {
+  const double mu = std::floor(lambda);
+  const double delta =
+      std::fmax(6, std::fmin(mu, std::floor(std::sqrt(2 * mu * std::log(40.74366543152521 * mu)))));
+  const double d = 2 * mu + delta;
+  const double c1 = std::sqrt(M_PI * mu / 2);
+  const double c2 = c1 + std::sqrt(M_PI * d / 4) * std::exp(1 / d);
+  const double c3 = c2 + 1, c4 = c3 + 1.0129030479320018;
+  const double c = c4 + (2 * d / delta) * std::exp(-delta * (1 + delta / 2) / d);
+  const double k = (6 + std::sqrt(12 + 144 * mu)) / 12;  // the left region's excess bound
+  const double kappa = std::fmax(0, k / (2 * mu) - (k - 1) * k * (2 * k - 1) / (12 * mu * mu));
+  const double lr = std::log(lambda / mu);
+  for (;;) {
+    const double u = S_runif() * c;
+    const double E = -std::log(S_runif()) - kappa;
+    double X, W;
+    if (u <= c1) {
+      const double N = S_rnorm();
+      X = std::floor(-std::fabs(N) * std::sqrt(mu));
+      if (X < -mu) continue;
+      W = X * lr + N * N / 2 + E;
+    } else if (u <= c2) {
+      const double N = S_rnorm();
+      const double Y = 1 + std::fabs(N) * std::sqrt(d / 2);
+      X = std::ceil(Y);
+      if (X > delta) continue;
+      W = X * lr + (Y - 2) * Y / d + E;
+    } else if (u <= c3) {
+      X = 0;
+      W = E;
+    } else if (u <= c4) {
+      X = 1;
+      W = lr - 1.0 / 78 + E;
+    } else {
+      const double Y = delta - std::log(S_runif()) * 2 * d / delta;
+      X = std::ceil(Y);
+      W = X * lr + (1 + Y / 2) * delta / d + E;
+    }
+    W = -W;
+    const double t = X * (X + 1) / (2 * mu);
+    if (X >= 0 && W <= -t) return mu + X;
+    if (X < 0 && W > -t) continue;
+    const double s = ((2 * X + 1) / (6 * mu) - 1) * t;
+    if (W > s) continue;
+    if (W <= s - t * t / (3 * (mu + (X + 1 <= 0 ? X + 1 : 0)))) return mu + X;
+    if (W <= X * std::log(mu) - std::lgamma(mu + X + 1) + std::lgamma(mu + 1)) return mu + X;
+  }
+}
+
+TEST_F(Deviates, PoissonStreamAsTheModel) {
+  for (double lambda : {8.0, 12.5, 1000.0, 1e6}) {
+    std::vector<double> got, want;
+    start(2024);
+    for (int i = 0; i < 20000; i++) got.push_back(S_rpois(lambda));
+    got.push_back(S_runif());
+    start(2024);
+    for (int i = 0; i < 20000; i++) want.push_back(model_rpois(lambda));
+    want.push_back(S_runif());
+    EXPECT_EQ(got, want) << lambda;
+  }
+  // means that alternate, with the same floor
+  std::vector<double> got, want;
+  start(77);
+  for (int i = 0; i < 4000; i++) got.push_back(S_rpois(i % 2 ? 12.25 : 12.75));
+  start(77);
+  for (int i = 0; i < 4000; i++) want.push_back(model_rpois(i % 2 ? 12.25 : 12.75));
+  EXPECT_EQ(got, want);
+}
+
+// Binomial deviates: waiting times for n p <= 7; otherwise the rejection
+// method with a normal body and exponential tails at the whole mean n pp,
+// pp = floor(n p)/n, topped up by waiting times at the remainder p - pp;
+// p > 1/2 by symmetry.  The model draws what the generator draws.
+double model_rbinom1(double n, double p) {
+  const double a = -std::log(1 - p);
+  double k = 0, sum = 0;
+  do {
+    if (k == n) return n;
+    sum += -std::log(S_runif()) / (n - k);
+    k += 1;
+  } while (sum <= a);
+  return k - 1;
+}
+
+double model_rbinom2(double n, double p) {
+  const double q = 1 - p, np = n * p, nq = n * q, npq = n * p * q;
+  const double d1 = std::floor(std::fmax(1, std::sqrt(npq * std::log(np * 0.5030082152040148 / q))));
+  const double d2 = std::floor(std::fmax(1, std::sqrt(npq * std::log(nq * 40.74366543152521 / p))));
+  const double s1 = std::sqrt(npq) * (1 + d1 / (4 * np)), s2 = std::sqrt(npq) * (1 + d2 / (4 * nq));
+  const double r1 = d1 / (2 * s1 * s1), r2 = d2 / (2 * s2 * s2), c = 2 * d1 / np;
+  const double a1 = std::exp(c) * s1 * 2.5066282746310007 / 2;
+  const double a2 = a1 + s2 * 2.5066282746310007 / 2;
+  const double a3 = a2 + std::exp((1 / nq - r1) * d1) / r1;
+  const double a4 = a3 + std::exp(-d2 * r2) / r2;
+  // the left normal region's excess bound: the greatest of a cubic h on [1, min(d2, np)]
+  const double A3 = -1 / (6 * np * np) + 1 / (6 * nq * nq);
+  const double B3 = 1 / (2 * s2 * s2) - 1 / (2 * np) + 1 / (4 * np * np) - 1 / (2 * nq) + 1 / (4 * nq * nq);
+  const double C3 = 1 / (2 * np) - 1 / (12 * np * np) - 1 / (2 * nq) + 1 / (12 * nq * nq);
+  auto h = [&](double m) { return ((A3 * m + B3) * m + C3) * m; };
+  const double hi = std::fmin(d2, np);
+  double kappa = std::fmax(h(1), h(hi));
+  const double qa = 3 * A3, qb = 2 * B3;
+  auto consider = [&](double m) {
+    if (m > 1 && m < hi) kappa = std::fmax(kappa, h(m));
+  };
+  if (qa != 0) {
+    const double disc = qb * qb - 4 * qa * C3;
+    if (disc >= 0) {
+      consider((-qb + std::sqrt(disc)) / (2 * qa));
+      consider((-qb - std::sqrt(disc)) / (2 * qa));
+    }
+  } else if (qb != 0) {
+    consider(-C3 / qb);
+  }
+  kappa = std::fmax(0, kappa);
+  for (;;) {
+    const double u = S_runif() * a4;
+    double X, W, Y;
+    if (u <= a1) {
+      const double N = S_rnorm();
+      Y = std::fabs(N) * s1;
+      if (Y >= d1) continue;
+      X = std::floor(Y);
+      if (X > nq) continue;
+      W = std::log(S_runif()) - N * N / 2 + c;
+    } else if (u <= a2) {
+      const double N = S_rnorm();
+      Y = std::fabs(N) * s2;
+      if (Y >= d2) continue;
+      X = std::floor(-Y);
+      if (X < -np) continue;
+      W = std::log(S_runif()) - N * N / 2;
+    } else if (u <= a3) {
+      Y = d1 - std::log(S_runif()) / r1;
+      X = std::floor(Y);
+      if (X > nq) continue;
+      W = d1 / nq + std::log(S_runif()) - r1 * Y;
+    } else {
+      Y = d2 - std::log(S_runif()) / r2;
+      X = std::floor(-Y);
+      if (X < -np) continue;
+      W = std::log(S_runif()) - r2 * Y;
+    }
+    W += kappa;
+    if (X == 0) {
+      if (W <= 0) return np;
+      continue;
+    }
+    const double A = 12 * np * np, B = 12 * nq * nq;
+    const double m = std::fabs(X);
+    const double T = (m + 1) * m, S = (m - 1) * m;
+    if (X > 0) {
+      if (W > -(S / (2 * nq) + T / (2 * np + X))) continue;
+      const double v = (X + q - p) * X / (2 * npq);
+      const double up = (2 * X + 1) * T / A - (2 * X - 1) * S / B;
+      if (W > up - v) continue;
+      if (W <= up - (T * T / (A * np) + S * S / ((nq - X + 1) * B)) - v) return np + X;
+    } else {
+      if (W > -(S / (2 * np) + T / (2 * nq + m))) continue;
+      const double v = (m + p - q) * m / (2 * npq);
+      const double up = (2 * m + 1) * T / B - (2 * m - 1) * S / A;
+      if (W > up - v) continue;
+      if (W <= up - (T * T / (B * nq) + S * S / ((np - m + 1) * A)) - v) return np + X;
+    }
+    if (W <= std::log(S_dbinom(np + X, n, p) / S_dbinom(np, n, p))) return np + X;
+  }
+}
+
+double model_rbinom(double n, double p) {
+  if (p > 0.5) return n - model_rbinom(n, 1 - p);
+  if (n * p <= 7) return model_rbinom1(n, p);
+  const double pp = std::floor(n * p) / n;
+  const double X = std::floor(0.5 + model_rbinom2(n, pp));
+  if (X != n && pp != p) return X + model_rbinom1(n - X, (p - pp) / (1 - pp));
+  return X;
+}
+
+TEST_F(Deviates, BinomialStreamAsTheModel) {
+  const std::pair<double, double> sets[] = {{100, 0.07}, {80, 0.1},   {1000, 0.02}, {14, 0.5},
+                                            {1e5, 0.3},  {60, 0.9},   {25, 0.37},   {3e6, 0.45},
+                                            {3, 0.3}};
+  for (auto [n, p] : sets) {
+    std::vector<double> got, want;
+    start(606);
+    for (int i = 0; i < 20000; i++) got.push_back(S_rbinom(n, p));
+    got.push_back(S_runif());
+    start(606);
+    for (int i = 0; i < 20000; i++) want.push_back(model_rbinom(n, p));
+    want.push_back(S_runif());
+    EXPECT_EQ(got, want) << n << " " << p;
+  }
+  {
+    // enough waiting-time deviates for a few whose sum comes within the
+    // width of the quick logarithms of its bound (about one in 10^5)
+    std::vector<double> got, want;
+    start(8);
+    for (int i = 0; i < 300000; i++) got.push_back(S_rbinom(14, 0.5));
+    start(8);
+    for (int i = 0; i < 300000; i++) want.push_back(model_rbinom(14, 0.5));
+    EXPECT_EQ(got, want);
+  }
+  std::vector<double> got, want;  // parameters that alternate
+  start(31);
+  for (int i = 0; i < 4000; i++) got.push_back(S_rbinom(i % 2 ? 90 : 91, i % 3 ? 0.2 : 0.25));
+  start(31);
+  for (int i = 0; i < 4000; i++) want.push_back(model_rbinom(i % 2 ? 90 : 91, i % 3 ? 0.2 : 0.25));
+  EXPECT_EQ(got, want);
+}
+
 TEST_F(Deviates, LimitsReturn) {
   start(3);
   EXPECT_EQ(S_rgamma(kInf), kInf);

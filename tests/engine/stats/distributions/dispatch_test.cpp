@@ -307,6 +307,91 @@ TEST_F(Dispatch, NormalDeviatesAreThePlainMethodsStream) {
   EXPECT_EQ(m[2], plain());
 }
 
+// Deviates of a whole vector with one mean and one standard deviation (the
+// normal) or one interval (the uniform) are the one-at-a-time stream's, bit
+// for bit, under either generator: counts that end inside a batch of
+// rounds, and a second call that continues the stream where the first left it.
+TEST_F(Dispatch, NormalAndUniformVectorsContinueTheScalarStream) {
+  auto plain = [] {
+    for (;;) {
+      const double U = S_runif(), V = S_runif();
+      const double x = 1.7155277699214135 * (V - 0.5) / U, z = x * x / 4;
+      if (z <= 1 - U || z <= -std::log(U)) return x;
+    }
+  };
+  auto same = [](double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+  // The seed object: Super-Duper's twelve words from setseed, or the
+  // Mersenne Twister's 626 (a first draw from a seed object of 100 makes them).
+  static std::vector<s_int> words;
+  rng_set_seed_store({[](std::vector<s_int> &w, s_evaluator *) {
+                        w = words;
+                        return 1;
+                      },
+                      [](const s_int *w, s_int n, s_evaluator *) { words.assign(w, w + n); }});
+  for (int mt = 0; mt < 2; mt++) {
+    s_int seed = 23;
+    if (mt) {
+      words.assign(1, 100);
+      run(S_rfuns, 12, {ints({1}), num({0}), num({1})});
+      ASSERT_EQ(words.size(), 626u);
+    } else {
+      setseed(&seed);
+      ASSERT_EQ(words.size(), 12u);
+    }
+    for (long n : {1L, 7L, 256L, 1001L}) {
+      const std::vector<s_int> start = words;
+      const auto z1 = run(S_rfuns, 9, {ints({static_cast<s_int>(n)}), num({10}), num({2})});
+      const auto z2 = run(S_rfuns, 9, {ints({3}), num({0}), num({1})});  // where the first left off
+      const auto u = run(S_rfuns, 12, {ints({static_cast<s_int>(n)}), num({-1}), num({3})});
+      const std::vector<s_int> end = words;
+      words = start;
+      S_getRNGstate();
+      long differ = 0;
+      for (long i = 0; i < n; i++) differ += !same(10 + plain() * 2, z1[i]);
+      for (double z : z2) differ += !same(plain(), z);
+      EXPECT_EQ(differ, 0) << "n = " << n << (mt ? ", Mersenne Twister" : "");
+      differ = 0;
+      for (long i = 0; i < n; i++) differ += !same(-1 + 4 * S_runif(), u[i]);
+      EXPECT_EQ(differ, 0) << "uniform, n = " << n << (mt ? ", Mersenne Twister" : "");
+      S_putRNGstate();
+      EXPECT_EQ(words, end);
+    }
+  }
+  rng_set_seed_store({nullptr, nullptr});
+}
+
+// Normal probabilities of a vector with one mean and one standard deviation
+// are the scalar function's, bit for bit, in both tails (and SciPy's ndtr
+// at a few points, to 1e-13 relative in the far tails).
+TEST_F(Dispatch, NormalProbabilitiesOfAVectorAreTheScalarOnes) {
+  const std::vector<double> x = {-40, -8.5, -1.96, 0, 0.5, 3, 9, 1, -kInf, kInf, 1e300, -1e-300};
+  const double lower_ref[] = {1.0764673258790346e-93, 1.0170832425687032e-06, 0.06943662333333173,
+                              0.3085375387259869,     0.4012936743170763,     0.8413447460685429,
+                              0.9999683287581669};
+  const double upper_ref[] = {1.0, 0.9999989829167575, 0.9305633766666683, 0.6914624612740131,
+                              0.5987063256829237, 0.15865525393145707, 3.167124183311986e-05};
+  s_object *F = ints({0}, S_MODE_LOGICAL);
+  const auto lo = run(S_pfuns, 9, {num(x), num({1}), num({2})});
+  const auto up = run(S_pfuns, 9, {num(x), num({1}), num({2}), F});
+  for (size_t i = 0; i < x.size(); i++) {
+    EXPECT_EQ(lo[i], S_pnorm_ex(1, 0, x[i], 1, 2)) << x[i];
+    EXPECT_EQ(up[i], S_pnorm_ex(0, 0, x[i], 1, 2)) << x[i];
+    if (i < 7) {
+      EXPECT_NEAR(lo[i], lower_ref[i], 1e-13 * lower_ref[i]) << x[i];
+      EXPECT_NEAR(up[i], upper_ref[i], 1e-13 * upper_ref[i]) << x[i];
+    }
+  }
+  // the standard normal, also at -0 and the smallest numbers
+  std::vector<double> z = x;
+  for (double t : {-0.0, 5e-324, -5e-324, 0.3}) z.push_back(t);
+  const auto slo = run(S_pfuns, 9, {num(z), num({0}), num({1})});
+  const auto sup = run(S_pfuns, 9, {num(z), num({0}), num({1}), F});
+  for (size_t i = 0; i < z.size(); i++) {
+    EXPECT_EQ(slo[i], S_pnorm_ex(1, 0, z[i], 0, 1)) << z[i];
+    EXPECT_EQ(sup[i], S_pnorm_ex(0, 0, z[i], 0, 1)) << z[i];
+  }
+}
+
 // Normal quantiles of a whole vector are the scalar quantile's, placed by
 // recycled means and standard deviations, also at 0.5 and in the far tails.
 TEST_F(Dispatch, NormalQuantilesOfAVectorAreTheScalarOnes) {

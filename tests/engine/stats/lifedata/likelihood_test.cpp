@@ -88,6 +88,17 @@ TEST(LifeLikelihood, LimitsQuantilesAndHelpers) {
   EXPECT_GT(soft, 4.25);
   lstd_ = 0;
   EXPECT_EQ(ztran_(&z, &k), 4.2);
+  // the hard clamps of each family, and a NaN deviate taken to the lower one
+  // (as fmax(NaN, lower) gives)
+  const double hard[][3] = {{-100, -18.9, 4.2}, {-100, -7.9, 7.9}, {-100, -18.9, 18.9}};
+  for (f_int fam = 0; fam < 3; ++fam) {
+    f_int kd = 2 * fam + 1;
+    double lo = hard[fam][0], hi = 100, mid = 0.25, nan = std::nan("");
+    EXPECT_EQ(ztran_(&lo, &kd), hard[fam][1]);
+    EXPECT_EQ(ztran_(&hi, &kd), hard[fam][2]);
+    EXPECT_EQ(ztran_(&mid, &kd), 0.25);
+    EXPECT_EQ(ztran_(&nan, &kd), hard[fam][1]);
+  }
   lstd_ = 1;
   double three = 3;
   EXPECT_EQ(phibf_(&three, &k), 0.9999989867210388);

@@ -74,6 +74,17 @@ TEST(BesselLib, WronskiansAndClosedForms) {
     EXPECT_NEAR(call('K', 0.5, x, 1).v.real() / (std::sqrt(M_PI / (2 * x)) * std::exp(-x)), 1.0,
                 1e-14);
   }
+  // I of half-integer order at large arguments (the asymptotic sums, both
+  // exponentials): I_1/2(x) = sqrt(2/(pi x)) sinh x,
+  // I_3/2(x) = sqrt(2/(pi x)) (cosh x - sinh x / x); real, imaginary part 0.
+  for (double x : {25.0, 40.0}) {
+    const double f = std::sqrt(2 / (M_PI * x));
+    const cplx a = call('I', 0.5, x, 1).v, b = call('I', 1.5, x, 1).v;
+    EXPECT_NEAR(a.real() / (f * std::sinh(x)), 1.0, 1e-14);
+    EXPECT_NEAR(b.real() / (f * (std::cosh(x) - std::sinh(x) / x)), 1.0, 1e-14);
+    EXPECT_EQ(a.imag(), 0.0);
+    EXPECT_EQ(b.imag(), 0.0);
+  }
   // Scaled I_0(1000) = 0.0126172...; unscaled overflows.
   Result s = call('I', 0, 1000.0, 2);
   EXPECT_EQ(s.ierr, 0);

@@ -1,0 +1,25 @@
+# Splitting and replacing by patterns that are plain text (searched for
+# directly) give what the same patterns written as bracket expressions give.
+pieces <- function(x) cat(paste(x, collapse = "|"), "\n")
+pieces(strsplit("a,b,,c,", ",")[[1]])
+pieces(strsplit("a,b,,c,", "[,]")[[1]])
+pieces(strsplit("xaaay", "aa")[[1]])
+pieces(strsplit("AbaBab", "b", ignore.case = T)[[1]])
+pieces(strsplit("1+2+3", "+", fixed = T)[[1]])
+pieces(strsplit("a,b,c", ",", extract = T)[[1]])
+s <- strsplit(c(a = "x,y", b = "z", c = ""), ",")
+names(s)
+c(length(s$a), length(s$b), length(s$c))
+x <- paste(1:5000, collapse = ",")
+p <- strsplit(x, ",")[[1]]
+c(length(p), sum(as.numeric(p)))
+p[5000]
+identical(p, strsplit(x, "[,]")[[1]])
+pieces(gsub(",", ";", "a,b,,c,"))
+pieces(gsub("aa", "X", "aaaaa"))
+pieces(gsub("A", "x", "aAa", ignore.case = T))
+pieces(sub(",", ";", "a,b,c"))
+pieces(gsub("+", "-", "1+2", fixed = T))
+pieces(gsub(",", "\\\\", "a,b"))
+pieces(gsub("b", "B", c("abc", "bbb", "x")))
+nchar(gsub(",", "", x))
