@@ -198,6 +198,7 @@ void read_main(s_object *args, bar_args &p, s_evaluator *ev) {
   for (long i = 0; i < args->length; i++) {
     s_object *a = arg_el(args, i);
     const char *t = tag_of(a);
+    if (!a || a->length == 0) continue; /* an empty value counts as absent */
     auto exact = [&](const char *k) { return std::strcmp(t, k) == 0; };
     auto prefix = [&](const char *k) { return check_argkey(t, k) != 0; };
     if (prefix("height")) p.height = own_copy(a, ev);

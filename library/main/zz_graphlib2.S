@@ -40,26 +40,41 @@ legend <- .grz.switch(legend, quote(.grz.legend(...)))
 		"is drawn by the graphics library: turn it on with use.legacy.graphics(F)")))
 	f
 }
-barplot <- .grz.switch2("barplot", quote(.grz.barplot(...)))
+# The traditional bar plot takes its style as arguments of its own: those
+# given go into the library's style list, the defaults are the library's.
+barplot <- .grz.switch2("barplot", quote({
+	.grz.style <- list()
+	if(!missing(inside)) .grz.style$inside <- inside
+	if(!missing(beside)) .grz.style$beside <- beside
+	if(!missing(horiz)) .grz.style$horiz <- horiz
+	if(!missing(blocks)) .grz.style$blocks <- blocks
+	if(!missing(histo)) .grz.style$histo <- histo
+	if(!missing(axes)) .grz.style$axes <- axes
+	if(!missing(erase)) .grz.style$erase <- erase
+	.grz.barplot(height, width = if(missing(width)) NULL else width, names = names, legend = legend,
+		space = if(missing(space)) NULL else space, angle = if(missing(angle)) NULL else angle,
+		density = if(missing(density)) NULL else density, col = if(missing(col)) NULL else col,
+		style = .grz.style, ...)
+}))
 .grz.barplot <- function(height, ...)
 {
 	.grz.ready()
 	if(is.null(dim(height))) height <- matrix(height, ncol = 1)
 	.Internal(barplot(height = height, ...), "S_barplot")
 }
-bxp <- .grz.switch2("bxp", quote(.grz.bxp(...)))
+bxp <- .grz.switch2("bxp", quote(.grz.bxp(z, style = if(missing(style)) list() else style, ...)))
 .grz.bxp <- function(z, ...)
 {
 	.grz.ready()
 	.Internal(bxp(z = z, ...), "S_bxp")
 }
-boxplot <- .grz.switch2("boxplot", quote(.grz.boxplot(...)))
+boxplot <- .grz.switch2("boxplot", quote(.grz.boxplot(..., style = if(missing(style)) list() else style)))
 .grz.boxplot <- function(...)
 {
 	.grz.ready()
 	.Internal(boxplot(...), "S_boxplot")
 }
-pie <- .grz.switch2("pie", quote(.grz.pie(...)))
+pie <- .grz.switch2("pie", quote(.grz.pie(..., style = if(missing(style)) NULL else style)))
 .grz.pie <- function(x, ...)
 {
 	.grz.ready()

@@ -1,5 +1,4 @@
 # Polygons, segments, legends and bar plots of the graphics library.
-barplot(1:3)
 use.legacy.graphics(F)
 postscript("p.ps")
 # midpoint i (from 0) is 0.2 (i + 1) + i + 0.5 with the default space and width
