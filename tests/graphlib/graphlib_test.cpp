@@ -38,6 +38,7 @@ s_object *S_pie(s_object *call, s_object *args, s_evaluator *ev);
 s_object *S_symbols(s_object *call, s_object *args, s_evaluator *ev);
 s_object *S_stars(s_object *call, s_object *args, s_evaluator *ev);
 s_object *S_usa(s_object *call, s_object *args, s_evaluator *ev);
+s_object *S_barplot(s_object *call, s_object *args, s_evaluator *ev);
 void grz_gnarcz(float x, float y, float r, float a0, float a1, float *xs, float *ys, s_int *cap_m);
 void grz_barset(float *h, long nstack, long nbars, long ngroup, const float *space, long nspace, const float *width,
                 long nwidth, float *sp, float *wd, float *hmin, float *hmax, float *pmin, float *pmax, float *meanw,
@@ -768,4 +769,17 @@ TEST_F(Library, TheMapDrawsItsOutlinesOnAPlotAtTheMapAspect) {
   Outcome o = run_captured([&] { S_usa(nullptr, arglist({bad}), S_evaluator); });
   EXPECT_TRUE(o.raised);
   EXPECT_EQ(last_message(), "Bad Xlim");
+}
+
+TEST_F(Library, UnshadedBarsHaveNoLegend) {
+  s_object *h = star_data(3, 1);
+  h->name = const_cast<char *>(make_name("height", S_evaluator)->text);
+  s_object *r = S_barplot(nullptr,
+                          arglist({h, singles({-1}, "density"), strings({"a", "b", "c"}, "legend"), no_axes()}),
+                          S_evaluator);
+  ASSERT_EQ(r->length, 3);
+  for (int i = 0; i < 3; i++) EXPECT_NEAR(r->value.Float[i], 0.2 * (i + 1) + i + 0.5, 1e-6);
+  EXPECT_TRUE(only("polygon").empty());  // no fill, no legend background
+  for (const char *t : {"text a", "text b", "text c"}) EXPECT_TRUE(only(t).empty());
+  EXPECT_FALSE(only("lines").empty());  // the outlines
 }
