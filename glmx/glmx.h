@@ -484,6 +484,36 @@ class glmxPsBasis : public virtual glmxBasis {
   long startAt(double knot) const;
 };
 
+// Linear spline of one covariate with adaptively chosen knots: one column
+// left of the first knot and one per knot; plain Wald statistics for
+// removal, no observation weights and no minimum span in the search.
+class glmxRegPsBasis : public virtual glmxBasis {
+ public:
+  glmxRealVector candidates;
+  glmxIntVector distinct;
+  double save = 0;
+  glmxRealVector knots;
+
+  glmxRegPsBasis() = default;
+  glmxRegPsBasis(long maxDim, long depCapacity, long n, double *x, long nBasis, long unused,
+                 long nKnots, double *initialKnots, long nCandidates, double *candidateValues);
+  void getBasis(glmxRealMatrix &X) override;
+  void addBasis(glmxModel &model) override;
+  void deleteBasis(glmxModel &model) override;
+  double worstBasis(glmxRealMatrix &y, glmxRealMatrix &X, glmxRealVector &w, glmxRealVector &z,
+                    glmxModel &model) override;
+  double newBasis(glmxRealMatrix &y, glmxRealMatrix &X, glmxRealVector &w, glmxRealVector &z,
+                  glmxModel &model) override;
+  int testKnot(double value, double *covariate) override;
+  char getType() override { return 'Q'; }
+  double getSave(long) override { return save; }
+  long findLoc(double v, long start, long end) const;
+
+ private:
+  double stat(glmxModel &model, glmxRealMatrix &X, double t);
+  long startAt(double knot) const;
+};
+
 // Categorical covariate: its levels are partitioned into groups, each group
 // in the model giving one indicator column; the last group, the baseline,
 // has no column.  Additions split a subset of levels off a group, removals

@@ -1,6 +1,6 @@
-// The tensor-product basis inside a fitted regression model: the one pair
-// two linear parents offer, the parents' protection while the product has
-// terms, and its index refusal.
+// Bases inside a fitted regression model: the one pair two linear parents
+// offer a tensor product, the parents' protection while the product has
+// terms and its index refusal; the regression-spline basis's edges.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -94,6 +94,49 @@ TEST(GlmxTpBasis, ProtectsSplineKnots) {
   tp->deleteBasis(*f.model);
   f.refit();
   EXPECT_LT(f.down(ps), 2e11);
+}
+
+TEST(GlmxRegPsBasis, Edges) {
+  Fit f({1, 1, 0}, {0, 0, -2}, {0, 0, 1, 2}, {});
+  const long n = Fit::n;
+  double knot = 6.0 / 13;
+  glmxRegPsBasis b(8, 1, n, f.x.data(), 2, 0, 1, &knot, 0, nullptr);
+  // One knot and no list: no stretch between knots, nothing proposed.
+  EXPECT_EQ(f.up(&b), 0);
+  glmxRealMatrix X(n, 2);
+  X.reshape(n, 0);
+  b.getBasis(X);
+  for (long i = 0; i < n; i++)
+    if (f.x[i] == knot) {
+      EXPECT_EQ(X(i, 0), 0);
+      EXPECT_EQ(X(i, 1), 0);
+    }
+  // Every knot protected by a dependent: 1e40.
+  std::vector<double> wv(n, 1.0);
+  glmxRealVector w(wv.data(), n);
+  glmxRealMatrix Y(f.y.data(), n, 1);
+  glmxPsBasis guard(1, 0, n, f.x.data(), 1, 2, 1, 1, &knot, 0, nullptr, glmxTrue, w, Y);
+  b.addDependent(&guard);
+  EXPECT_EQ(f.down(&b), 1e40);
+  // Removing the only knot leaves the covariate itself.
+  b.save = knot;
+  b.deleteBasis(*f.model);
+  EXPECT_EQ(b.nBasis, 1);
+  X.reshape(n, 0);
+  b.getBasis(X);
+  EXPECT_EQ(X(3, 0), f.x[3]);
+  b.knots.reshape(1);
+  EXPECT_EQ(message([&] { b.deleteBasis(*f.model); }), "should never have knots when nBasis == 1");
+  // From the linear term alone the search proposes a covariate value,
+  // which then enters as the first knot.
+  b.knots.reshape(0);
+  double s = f.up(&b);
+  EXPECT_GT(s, 0);
+  EXPECT_EQ(b.testKnot(b.save, nullptr), 1);
+  EXPECT_GE(b.findLoc(b.save, 0, b.distinct.length), 1);
+  b.addBasis(*f.model);
+  EXPECT_EQ(b.nBasis, 2);
+  EXPECT_EQ(b.knots(0), b.save);
 }
 
 }  // namespace
