@@ -94,6 +94,7 @@ TEST(GlmxTpBasis, ProtectsSplineKnots) {
   tp->deleteBasis(*f.model);
   f.refit();
   EXPECT_LT(f.down(ps), 2e11);
+  EXPECT_EQ(ps->getNknotsAdd(), 3);  // the last knotted function takes all three
 }
 
 TEST(GlmxRegPsBasis, Edges) {
