@@ -1,0 +1,1265 @@
+/*
+ * motif.cpp — the device module of vistarMotif, the Motif graphics window:
+ * start-up and resources, the plot-window record, colour schemes on the
+ * canvas, the drawing primitives, the locators, the hooks and the wait for
+ * the next command.
+ *
+ * The device region is fixed at start-up (the canvas's size in pixels) with
+ * the origin at the bottom left; resizing the window rescales the plot.
+ * Scales are pixels per device unit times 128.
+ */
+#include <X11/IntrinsicP.h>
+#include <X11/CoreP.h>
+#include <X11/StringDefs.h>
+#include <X11/Shell.h>
+#include <X11/Xmu/Converters.h>
+#include <X11/Xutil.h>
+#include <Xm/Xm.h>
+#include <Xm/Form.h>
+#include <Xm/Text.h>
+#include <sys/select.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../framework/framework.h"
+#include "canvas.h"
+
+namespace {
+
+/* ---- colour schemes ---- */
+struct SColorRange {
+  int first = 0, count = 0;
+  std::string spec;
+};
+struct SColorScheme {
+  std::string name, all_colors;
+  SColorRange background, lines, text, polygons, images;
+};
+
+struct S_Plot {
+  Widget toplevel = nullptr, canvas = nullptr, message = nullptr;
+  Drawable drawable = 0;
+  Window window = 0;
+  Pixmap pixmap = 0;
+  int buffered = 0;
+  SColorScheme *color_scheme = nullptr;
+  GC gc_lines = nullptr, gc_polygons = nullptr, gc_text = nullptr, gc_images = nullptr, gc_copy = nullptr;
+  displaylist *list = nullptr;
+  int cur_color = -999, cur_lty = -999, cur_lwd = -999;
+  float cur_cex = -999;
+  int dev_width = 0, dev_height = 0, pix_width = 0, pix_height = 0, depth = 0;
+  int x_scale = 128, y_scale = 128;
+  int pen_x = 0, pen_y = 0, pt_x = 0, pt_y = 0;
+  float copy_scale = 0.5f;
+  int cur_xor = 0;
+  S_Plot *next = nullptr, *prev = nullptr;
+};
+
+struct FontEntry {
+  std::string name;
+  float size = 0;
+  XFontStruct *font = nullptr;
+};
+
+XtAppContext AppContext;
+Display *dpy = nullptr;
+int connection = -1;
+int Started = 0, StartErrors = 0, FatalMessage = 0;
+S_Plot *active_plot = nullptr, *cplot = nullptr;
+const char *MyName = "vistarMotif";
+const char *MyClass = "TovanMotif";
+std::vector<std::string> arg_strings;
+XFontStruct *fontstruct = nullptr;
+int ch_width = 0, ch_height = 0;
+std::vector<FontEntry> s_font;
+std::vector<SColorScheme *> cscheme_list;
+SColorScheme backup_cscheme;
+int mouse_x = -1, mouse_y = -1, mouse_button = 0, polling = 0;
+int image_color = -999;
+int true_colour_visual = -1;
+std::jmp_buf start_recovery;
+std::string xt_error_text;
+
+struct Resources {
+  Cursor query_cursor;
+  Boolean xor_text_workaround;
+} resource;
+
+XtResource app_resources[] = {
+    {(String) "queryCursor", (String)XtCCursor, (String)XtRCursor, sizeof(Cursor), XtOffsetOf(Resources, query_cursor),
+     (String)XtRString, (XtPointer) "question_arrow"},
+    {(String) "xorTextWorkAround", (String) "XorTextWorkAround", (String)XtRBoolean, sizeof(Boolean),
+     XtOffsetOf(Resources, xor_text_workaround), (String)XtRString, (XtPointer) "false"},
+};
+
+XrmOptionDescRec options[] = {{(char *)"-label", (char *)"*button.label", XrmoptionSepArg, nullptr}};
+
+/* ---- fallback resources ---- */
+std::string hex6(int r, int g, int b) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "#%02X%02X%02X", r, g, b);
+  return buf;
+}
+/* n colours from a to b, component start + (end - start) * k / (n - 1) rounded. */
+std::string ramp(int a, int b, int n) {
+  std::string s;
+  for (int k = 0; k < n; k++) {
+    int c[3];
+    for (int j = 0; j < 3; j++) {
+      int ca = (a >> (16 - 8 * j)) & 255, cb = (b >> (16 - 8 * j)) & 255;
+      c[j] = (int)std::lround(ca + (double)(cb - ca) * k / (n - 1));
+    }
+    if (k) s += ' ';
+    s += hex6(c[0], c[1], c[2]);
+  }
+  return s;
+}
+
+std::string color_schemes_value() {
+  const std::string ctr = "yellow cyan magenta green MediumBlue red";
+  const std::string ctrp = "yellow cyan magenta green blue red";
+  const std::string s16 =
+      "#000000 #005FBE #BE005F #00BE00 #FF8000 #0080FF #804000 #C00000 #B8FFFF #FFC3FF #C8FFC8 #FFD18F #A9E2FF "
+      "#FFFFC3 #FF8C8A #6E6E64";
+  const std::string t16 =
+      "#000000 #00FFFF #FF00FF #00FF00 #FF7F00 #007EFF #FFFF00 #FF0000 #C6FFFF #FFC3FF #C8FFC8 #FFD18F #A9E2FF "
+      "#FFFFC3 #FF8C8A #AAAAAA";
+  const std::string simg = ramp(0xDDE6F5, 0x0A4180, 100);
+  const std::string timg = ramp(0xFF00FF, 0xFFFFFF, 50) + " " + ramp(0xFFFFFF, 0x00FFFF, 50);
+  auto line = [](const std::string &name, const std::string &bg, const std::string &lines, const std::string &text,
+                 const std::string &poly, const std::string &img) {
+    return "\tname: " + name + "; background: " + bg + "; lines: " + lines + "; text: " + text +
+           "; polygons: " + poly + "; images: " + img;
+  };
+  std::vector<std::string> l = {
+      line("Black on White", "white", "black", "black", "black h5 white", "white h16 black"),
+      line("White on Black", "black", "white", "white", "white h5 black", "black h16 white"),
+      line("Cyan to Red", "black", ctr, ctr, ctrp, "red 20 cyan"),
+      line("Heat A", "black", ctr, ctr, ctrp, "black 10 blue 10 magenta 10 red 5 yellow 5 white"),
+      line("Heat B", "black", ctr, ctr, ctrp, "black 5 blue 5 cyan 10 green 10 yellow 10 white"),
+      line("Visible Light", "black", ctr, ctr, ctrp, "red 8 yellow 8 green 8 cyan 8 blue 8 magenta"),
+      line("Topographic", "black", ctr, ctr, ctrp, "navy 1 DarkGreen 15 yellow 18 brown 4 white"),
+      line("Standard", "#FDFDFD", s16, s16, s16 + " " + simg, simg),
+      line("Standard B&W", "#FFFFFF", "#000000 #000000 #000000 #000000 #000000 #000000 #000000 #000000 h7 #FFFFFF",
+           "#000000 #000000 #000000 #000000 #000000 #000000 #000000 #000000 h7 #FFFFFF", "#F9F9F9 h99 #0A0A0A",
+           "#F9F9F9 h99 #0A0A0A"),
+      line("Trellis", "#909090", t16, t16, t16 + " " + timg, timg),
+  };
+  std::string v;
+  for (size_t i = 0; i < l.size(); i++) v += (i ? "\\n" : "") + l[i];
+  return v;
+}
+
+std::vector<std::string> fallback_lines() {
+  std::string p = MyName;
+  std::vector<std::string> f = {
+      p + ".resourcesExist: True",
+      "*bitmapFilePath: $SHOME/tovan/lib/X11:/usr/include/X11/bitmaps",
+      p + "*canvas.width: 800",
+      p + "*canvas.height: 632",
+      p + "*copyScale: .5",
+      p + "*fonts: *-times-medium-r-*-*-8-* *-times-medium-r-*-*-10-* *-times-medium-r-*-*-12-* "
+          "*-times-medium-r-*-*-14-* *-times-medium-r-*-*-18-* *-times-medium-r-*-*-24-*",
+      p + "*defaultFont: 3",
+      p + "*defaultColorScheme: 8",
+      p + "*colorSchemes: " + color_schemes_value(),
+      p + "*title: Tovan",
+      p + "*iconName: Tovan",
+      p + "*iconic: False",
+      p + "*BlinkRate: 0",
+      p + "*allowShellResize: True",
+      p + "*borderWidth: 0",
+      p + ".queryCursor: tcross",
+      p + "*message.editable: False",
+      p + "*message.cursorPositionVisible: False",
+      p + "*XmText.traversalOn: True",
+  };
+  return f;
+}
+
+/* ---- scheme list ---- */
+bool add_subresource(SColorScheme *s, const std::string &key, const std::string &value) {
+  if (key == "name") {
+    std::string v = value;
+    if (!v.empty() && (v[0] == '"' || v[0] == '\'')) {
+      size_t e = v.find(v[0], 1);
+      if (e != std::string::npos) v = v.substr(1, e - 1);
+    }
+    s->name = v;
+  } else if (key == "background") s->background.spec = value;
+  else if (key == "lines") s->lines.spec = value;
+  else if (key == "text") s->text.spec = value;
+  else if (key == "polygons") s->polygons.spec = value;
+  else if (key == "images") s->images.spec = value;
+  else return false;
+  return true;
+}
+
+SColorScheme *new_scheme() {
+  SColorScheme *s = new SColorScheme;
+  return s;
+}
+void InitColorScheme(SColorScheme *s, bool named) {
+  if (!named && s->name.empty()) s->name = "unnamed";
+  if (s->background.spec.empty()) s->background.spec = "black";
+  if (s->lines.spec.empty()) s->lines.spec = "white";
+  if (s->text.spec.empty()) s->text.spec = " ";
+  if (s->polygons.spec.empty()) s->polygons.spec = " ";
+  if (s->images.spec.empty()) s->images.spec = " ";
+}
+
+std::vector<SColorScheme *> GetSColorSchemes(const char *text) {
+  std::vector<SColorScheme *> list;
+  const char *p = text ? text : "";
+  while (*p) {
+    while (*p == '\n') p++;
+    if (!*p) break;
+    SColorScheme *s = new_scheme();
+    bool known = false, has_name = false, ended = false;
+    while (*p && *p != '\n' && !ended) {
+      while (*p == ' ' || *p == '\t') p++;
+      if (*p == ';') {
+        p++;
+        continue;
+      }
+      if (!*p || *p == '\n') break;
+      const char *k = p;
+      while ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z')) p++;
+      std::string key(k, (size_t)(p - k));
+      if (!*p || *p == ';' || *p == '\n') {
+        ended = true;  // a key with no value ends the scheme line
+        if (*p == ';') p++;
+        break;
+      }
+      char after = *p++;
+      if (after != ':' && *p == ':') p++;
+      while (*p == ' ' || *p == '\t') p++;
+      const char *v = p;
+      while (*p && *p != ';' && *p != '\n') p++;
+      std::string value(v, (size_t)(p - v));
+      if (*p == ';') p++;
+      if (add_subresource(s, key, value)) {
+        known = true;
+        if (key == "name") has_name = true;
+      } else {
+        std::fprintf(stderr, "unknown color scheme resource : %s\n", key.c_str());
+      }
+    }
+    if (known) {
+      if (!has_name) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%s %d", "color scheme", (int)list.size() + 1);
+        s->name = buf;
+      }
+      InitColorScheme(s, true);
+      list.push_back(s);
+    } else {
+      delete s;
+    }
+  }
+  if (list.empty()) {
+    SColorScheme *s = new_scheme();
+    s->name = "default color scheme";
+    InitColorScheme(s, true);
+    list.push_back(s);
+  }
+  return list;
+}
+
+int range_count(const std::string &spec) {
+  int n;
+  char **tok, *copy;
+  break_into_tokens(spec.c_str(), &n, &tok, &copy);
+  int count = 0;
+  for (int i = 0; i < n; i++) {
+    if (tok[i][0] >= '0' && tok[i][0] <= '9') count += std::atoi(tok[i]);
+    else if (tok[i][0] == 'h' && tok[i][1] >= '0' && tok[i][1] <= '9') count += std::atoi(tok[i] + 1);
+    else count++;
+  }
+  XtFree(copy);
+  XtFree((char *)tok);
+  return count;
+}
+
+void fill_color_scheme(SColorScheme *s) {
+  s->all_colors = s->background.spec + " " + s->lines.spec + " " + s->text.spec + " " + s->polygons.spec + " " +
+                  s->images.spec;
+  int first = 0;
+  for (SColorRange *r : {&s->background, &s->lines, &s->text, &s->polygons, &s->images}) {
+    r->first = first;
+    r->count = range_count(r->spec);
+    first += r->count;
+  }
+  if (s->lines.count == 0) s->lines.first = s->background.first, s->lines.count = s->background.count;
+  for (SColorRange *r : {&s->text, &s->polygons, &s->images})
+    if (r->count == 0) r->first = s->lines.first, r->count = s->lines.count;
+}
+
+[[noreturn]] void fail_start();
+void DevXtError(String message);
+
+void record_xt_error(String message) {
+  xt_error_text = message ? message : "";
+  if (!active_plot || !active_plot->toplevel || !XtIsRealized(active_plot->toplevel))
+    std::fprintf(stderr, "X11 Toolkit Error : %s\n", xt_error_text.c_str());
+  throw 1;  // makes the conversion fail; caught in SetCanvasSColorScheme
+}
+
+int SetCanvasSColorScheme(Widget canvas, SColorScheme *s) {
+  fill_color_scheme(s);
+  XtErrorHandler old = XtAppSetErrorHandler(AppContext, record_xt_error);
+  int ok = 0;
+  try {
+    XrmValue from, to;
+    CanvasColorScheme *table = nullptr;
+    from.addr = (XPointer)s->all_colors.c_str();
+    from.size = (unsigned)s->all_colors.size() + 1;
+    to.addr = (XPointer)&table;
+    to.size = sizeof table;
+    if (XtConvertAndStore(canvas, XtRString, &from, (String) "ColorScheme", &to) && table) {
+      XtVaSetValues(canvas, XtNcolorScheme, table, nullptr);
+      ok = 1;
+    }
+  } catch (int) {
+    ok = 0;
+  }
+  XtAppSetErrorHandler(AppContext, old);
+  return ok;
+}
+
+/* ---- messages ---- */
+void show_message(const char *text, bool fatal) {
+  if (cplot && cplot->message && XtIsRealized(cplot->toplevel)) {
+    XmTextSetString(cplot->message, (char *)text);
+    FatalMessage = fatal;
+    XFlush(XtDisplay(cplot->message));
+  } else {
+    std::fprintf(stderr, "%s\n", text);
+    std::fflush(stderr);
+  }
+}
+
+/* ---- scales ---- */
+void get_win_size() {
+  Dimension w = 0, h = 0;
+  XtVaGetValues(cplot->canvas, XtNwidth, &w, XtNheight, &h, nullptr);
+  cplot->pix_width = w, cplot->pix_height = h;
+  cplot->x_scale = cplot->dev_width ? cplot->pix_width * 128 / cplot->dev_width : 1;
+  cplot->y_scale = cplot->dev_height ? cplot->pix_height * 128 / cplot->dev_height : 1;
+}
+inline int px(long x) { return (int)((x * cplot->x_scale) >> 7); }
+inline int py(long y) { return (int)(((cplot->dev_height - y) * cplot->y_scale) >> 7); }
+
+void reset_clip_region() {
+  if (!cplot || !cplot->gc_lines) return;
+  for (GC g : {cplot->gc_lines, cplot->gc_polygons, cplot->gc_text, cplot->gc_images}) XSetClipMask(dpy, g, None);
+}
+
+/* ---- colours ---- */
+bool true_colour() {
+  if (true_colour_visual < 0) {
+    Visual *v = DefaultVisual(dpy, DefaultScreen(dpy));
+    true_colour_visual = v->c_class == TrueColor;
+  }
+  return true_colour_visual;
+}
+
+int get_am_newcolor() {
+  if (AM(133) != 0 && true_colour()) {
+    int c[4];
+    for (int i = 0; i < 4; i++) {
+      float v = AM(134 + i);
+      int iv = std::isnan(v) ? 0 : (int)v;
+      c[i] = std::clamp(iv, 0, 255);
+    }
+    if (c[3] == 0) return -1000;
+    return -(1001 + ((c[0] << 16) | (c[1] << 8) | c[2]));
+  }
+  return (int)std::fabs(AM(10));
+}
+
+void SetNewColor(Widget canvas, GC gc, const SColorRange &r, int n, int no_tile, int xor_flag) {
+  CanvasColorAttributes a;
+  if (n < 0) a.index = n;
+  else {
+    int s = r.count > 0 ? r.count : 1;
+    if (n > s) n = ((n - 1) % s) + 1;
+    a.index = n + r.first - 1;
+  }
+  CanvasValidateColorAttributes(canvas, &a);
+  XSetFunction(dpy, gc, n == -1000 ? GXnoop : GXcopy);
+  if (xor_flag) {
+    CanvasColorAttributes bg;
+    bg.index = 0;
+    CanvasValidateColorAttributes(canvas, &bg);
+    a.pixel ^= bg.pixel;
+    XSetFunction(dpy, gc, GXxor);
+  }
+  CanvasSetGCColor(dpy, gc, &a, no_tile);
+}
+
+void set_colors() {
+  int c = get_am_newcolor(), x = AM(10) < 0;
+  if (c == cplot->cur_color && x == cplot->cur_xor) return;
+  cplot->cur_color = c, cplot->cur_xor = x;
+  SColorScheme *s = cplot->color_scheme;
+  if (c == 0) {
+    CanvasColorAttributes bg;
+    bg.index = 0;
+    CanvasValidateColorAttributes(cplot->canvas, &bg);
+    for (GC g : {cplot->gc_lines, cplot->gc_text, cplot->gc_polygons}) CanvasSetGCColor(dpy, g, &bg, 1);
+    return;
+  }
+  SetNewColor(cplot->canvas, cplot->gc_lines, s->lines, c, 1, x);
+  SetNewColor(cplot->canvas, cplot->gc_text, s->text, c, 1, x);
+  SetNewColor(cplot->canvas, cplot->gc_polygons, s->polygons, c, 0, x);
+}
+
+void set_pars() {
+  set_colors();
+  int lty = (int)AM(8);
+  if (lty != cplot->cur_lty) {
+    cplot->cur_lty = lty;
+    static const char dashes[8][6] = {{0}, {2, 4}, {4, 4}, {8, 4}, {2, 4, 8, 4}, {8, 4, 2, 4, 2, 4},
+                                      {12, 4}, {12, 4, 4, 4}};
+    static const int ndash[8] = {0, 2, 2, 2, 4, 6, 2, 4};
+    int idx = (lty - 1) & 7;
+    XGCValues v;
+    if (idx == 0) {
+      v.line_style = LineSolid;
+      XChangeGC(dpy, cplot->gc_lines, GCLineStyle, &v);
+    } else {
+      XSetDashes(dpy, cplot->gc_lines, 0, dashes[idx], ndash[idx]);
+      v.line_style = LineOnOffDash;
+      XChangeGC(dpy, cplot->gc_lines, GCLineStyle, &v);
+    }
+  }
+  int lwd = (int)AM(9);
+  if (lwd != cplot->cur_lwd) {
+    cplot->cur_lwd = lwd;
+    int w = lwd <= 0 ? 1 : lwd;
+    XGCValues v;
+    v.line_width = w == 1 ? 0 : w;
+    XChangeGC(dpy, cplot->gc_lines, GCLineWidth, &v);
+  }
+  float ratio = AM(18) / AM(89);
+  if (ratio != cplot->cur_cex && !s_font.empty()) {
+    cplot->cur_cex = ratio;
+    size_t i = 0;
+    while (i + 1 < s_font.size() && !(s_font[i].size > ratio)) i++;
+    fontstruct = s_font[i].font;
+    ch_width = XTextWidth(fontstruct, "ABCDEFGHIJ", 10) / 10;
+    ch_height = fontstruct->max_bounds.ascent;
+    XSetFont(dpy, cplot->gc_text, fontstruct->fid);
+  }
+}
+
+void set_am_to_background(float saved[6]) {
+  saved[0] = AM(10);
+  for (int i = 0; i < 5; i++) saved[1 + i] = AM(133 + i);
+  if (AM(133) != 0 && true_colour()) {
+    AM(134) = AM(158), AM(135) = AM(159), AM(136) = AM(160), AM(137) = 255;
+  } else {
+    AM(10) = 0;
+  }
+}
+void unset_am_to_background(const float saved[6]) {
+  AM(10) = saved[0];
+  for (int i = 0; i < 5; i++) AM(133 + i) = saved[1 + i];
+}
+
+/* False when the command must do nothing: the first five drawing commands
+   on a device that never started (or was closed) are refused, later ones
+   are ignored. */
+bool check_started() {
+  if (Started && cplot) return true;
+  if (StartErrors < 5) {
+    StartErrors++;
+    dmfatl_("X11 driver could not start.");
+    zzabt_();
+  }
+  return false;
+}
+
+/* ---- events ---- */
+void to_device(int x, int y) {
+  mouse_x = x * 128 / cplot->x_scale;
+  mouse_y = cplot->dev_height - y * 128 / cplot->y_scale;
+}
+void BtnDownCB(Widget, XtPointer, XtPointer call) {
+  XButtonEvent *e = &((XEvent *)call)->xbutton;
+  to_device(e->x, e->y);
+  mouse_button = (int)e->button;
+}
+void BtnUpCB(Widget, XtPointer, XtPointer call) {
+  XButtonEvent *e = &((XEvent *)call)->xbutton;
+  to_device(e->x, e->y);
+  mouse_button = 0;
+  if (!FatalMessage && cplot && cplot->message) XmTextSetString(cplot->message, (char *)"");
+}
+void MotionCB(Widget, XtPointer, XtPointer call) {
+  XMotionEvent *e = &((XEvent *)call)->xmotion;
+  to_device(e->x, e->y);
+}
+void EnterCB(Widget, XtPointer, XtPointer call) {
+  XCrossingEvent *e = &((XEvent *)call)->xcrossing;
+  to_device(e->x, e->y);
+  unsigned s = e->state;
+  mouse_button = s & Button1Mask ? 1 : s & Button2Mask ? 2 : s & Button3Mask ? 3 : s & Button4Mask ? 4
+                 : s & Button5Mask ? 5 : 0;
+}
+void LeaveCB(Widget, XtPointer, XtPointer) { mouse_x = mouse_y = -1; }
+
+int in_redraw = 0;
+void redraw() {
+  if (!Started || in_redraw || !cplot) return;
+  in_redraw = 1;
+  reset_clip_region();
+  try {
+    refresh_display();
+  } catch (...) {
+    refreshing_now = 0;
+  }
+  in_redraw = 0;
+}
+void ExposeCB(Widget, XtPointer, XtPointer) { redraw(); }
+void ResizeCB(Widget, XtPointer, XtPointer) {
+  if (!Started || !cplot) return;
+  get_win_size();
+  if (cplot->pixmap) {
+    XFreePixmap(dpy, cplot->pixmap);
+    cplot->pixmap = 0;
+    cplot->buffered = 0;
+    cplot->drawable = cplot->window;
+  }
+  if (XtIsRealized(cplot->canvas)) redraw();
+}
+
+/* ---- start-up ---- */
+int osf_dropped = 0, last_dropped = 0;
+void ignore_osfKey_warnings_handler(String message) {
+  static const char *drop[] = {"translation table syntax error: Unknown keysym name:  osf",
+                               "String to TranslationTable conversion encountered errors",
+                               "String to AcceleratorTable conversion encountered errors"};
+  const char *m = message ? message : "";
+  for (const char *d : drop)
+    if (!std::strncmp(m, d, std::strlen(d))) {
+      osf_dropped++, last_dropped = 1;
+      return;
+    }
+  if (last_dropped && !std::strncmp(m, "...", 3)) return;
+  last_dropped = 0;
+  dmdiagf("Tovan Motif Warning: %s", m);
+}
+void zparmzXtError(String message) {
+  dmdiagf("X11 Toolkit Error : %s\n", message ? message : "");
+  std::longjmp(start_recovery, 1);
+}
+int zparmzXError(Display *d, XErrorEvent *e) {
+  if (e->error_code == BadDrawable && (e->request_code == 70 || e->request_code == 74) && e->resourceid == 0)
+    return 0;
+  char text[256];
+  XGetErrorText(d, e->error_code, text, sizeof text);
+  dmdiagf("X11 Protocol Error : %s.", text);
+  std::longjmp(start_recovery, 1);
+}
+int guarding_alloc = 0, alloc_failed = 0;
+void DevXtError(String message) {
+  dmdiagf("X11 Toolkit Error : %s\n", message ? message : "");
+  zzabt_();
+}
+int DevXError(Display *d, XErrorEvent *e) {
+  if (guarding_alloc) {
+    guarding_alloc = 0;
+    if (e->error_code == BadAlloc) {
+      alloc_failed = 1;
+      return 0;
+    }
+  }
+  if (e->error_code == BadDrawable && e->request_code == 70 && e->resourceid == 0) return 0;
+  char text[256];
+  XGetErrorText(d, e->error_code, text, sizeof text);
+  dmdiagf("X11 Protocol Error : %s\n", text);
+  Started = 0;
+  zzabt_();
+}
+
+void bogus_bgrp() {
+  AM(20) = 9, AM(21) = 12, AM(26) = AM(27) = 0.5f, AM(22) = AM(24) = 0, AM(23) = AM(25) = 1000;
+  AM(28) = AM(29) = 0.01f;
+}
+
+std::string resource_string(const char *name, const char *cls) {
+  XrmDatabase db = XtDatabase(dpy);
+  std::string n = std::string(MyName) + "." + name, c = std::string(MyClass) + "." + cls;
+  char *type = nullptr;
+  XrmValue v;
+  if (XrmGetResource(db, n.c_str(), c.c_str(), &type, &v) && v.addr) return std::string((const char *)v.addr);
+  return std::string();
+}
+bool resource_exists(const char *name, const char *cls) {
+  XrmDatabase db = XtDatabase(dpy);
+  std::string n = std::string(MyName) + "." + name, c = std::string(MyClass) + "." + cls;
+  char *type = nullptr;
+  XrmValue v;
+  return XrmGetResource(db, n.c_str(), c.c_str(), &type, &v) && v.addr;
+}
+
+bool get_fonts(int *default_out) {
+  std::string list = resource_string("fonts", "Fonts");
+  if (list.empty()) list = "fixed";
+  int n;
+  char **tok, *copy;
+  break_into_tokens(list.c_str(), &n, &tok, &copy);
+  if (n == 0) {
+    dminfo_((std::string("Use ") + MyName + "*fonts resource to specify list of fonts.").c_str());
+    XtFree(copy), XtFree((char *)tok);
+    return false;
+  }
+  for (int i = 0; i < n; i++) {
+    XFontStruct *f = XLoadQueryFont(dpy, tok[i]);
+    if (!f) continue;
+    FontEntry e;
+    e.name = tok[i], e.font = f, e.size = (float)f->max_bounds.ascent;
+    s_font.push_back(e);
+  }
+  XtFree(copy), XtFree((char *)tok);
+  if (s_font.empty()) return false;
+  std::stable_sort(s_font.begin(), s_font.end(), [](const FontEntry &a, const FontEntry &b) { return a.size < b.size; });
+  std::string d = resource_string("defaultFont", "DefaultFont");
+  int def = d.empty() ? 0 : std::atoi(d.c_str());
+  if (def < 0 || def >= (int)s_font.size()) def = 0;
+  fontstruct = s_font[(size_t)def].font;
+  float dsize = s_font[(size_t)def].size;
+  for (size_t i = 0; i < s_font.size(); i++)
+    s_font[i].size = i + 1 < s_font.size() ? (s_font[i].size + s_font[i + 1].size) * 0.5f / dsize : 1e20f;
+  *default_out = def;
+  return true;
+}
+
+void parms_to_arg(const float *values, long count) {
+  std::string text = std::string(MyName) + " ";
+  for (long i = 0; i < count; i++) text += (char)(int)values[i];
+  int n;
+  char **tok, *copy;
+  break_into_tokens(text.c_str(), &n, &tok, &copy);
+  arg_strings.assign(tok, tok + n);
+  XtFree(copy), XtFree((char *)tok);
+}
+
+void EnterSWindow(Widget w, XEvent *, String *, Cardinal *) {
+  for (S_Plot *p = active_plot; p; p = p->next == active_plot ? nullptr : p->next)
+    if (p->toplevel == w) {
+      cplot = p;
+      break;
+    }
+}
+
+[[noreturn]] void fail_start() { std::longjmp(start_recovery, 1); }
+
+void start_up(float *values, long count) {
+  bool filter = std::getenv("S_MOTIF_SHOW_OSFKEY_WARNINGS") == nullptr;
+  redisplay_brush = redisplay_spin = 1;
+  bogus_bgrp();
+  parms_to_arg(values, count);
+  dpy = nullptr, connection = -1, cplot = nullptr, Started = 0, StartErrors = 0;
+  static std::vector<std::string> fallback_store;
+  static std::vector<char *> fallback;
+  static std::vector<char *> argv;
+  if (setjmp(start_recovery)) {
+    bogus_bgrp();
+    Started = 0;
+    return;
+  }
+  S_Plot *p = new (std::nothrow) S_Plot;
+  if (!p) {
+    dmfatl_("Bailing out.  Cannot allocate enough memory for dev.X11.");
+    fail_start();
+  }
+  p->list = get_displaylist();
+  p->next = p->prev = p;
+  active_plot = cplot = p;
+  fallback_store = fallback_lines();
+  fallback.clear();
+  for (auto &s : fallback_store) fallback.push_back(s.data());
+  fallback.push_back(nullptr);
+  argv.clear();
+  for (auto &s : arg_strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  int argc = (int)arg_strings.size();
+  XtToolkitInitialize();
+  AppContext = XtCreateApplicationContext();
+  XtAppSetErrorHandler(AppContext, zparmzXtError);
+  XSetErrorHandler(zparmzXError);
+  static XtConvertArgRec screen_arg[] = {
+      {XtBaseOffset, (XtPointer)XtOffsetOf(WidgetRec, core.screen), sizeof(Screen *)}};
+  XtAppAddConverter(AppContext, XtRString, XtRBitmap, XmuCvtStringToBitmap, screen_arg, 1);
+  if (filter) {
+    osf_dropped = 0;
+    XtAppSetWarningHandler(AppContext, ignore_osfKey_warnings_handler);
+  }
+  XtAppSetFallbackResources(AppContext, fallback.data());
+  Display *d = XtOpenDisplay(AppContext, nullptr, MyName, MyClass, options, XtNumber(options), &argc, argv.data());
+  if (!d) {
+    dmfatl_("Bailing out.  Cannot initialize device.");
+    fail_start();
+  }
+  p->toplevel = XtVaAppCreateShell(MyName, MyClass, applicationShellWidgetClass, d, nullptr);
+  Widget form = XmCreateForm(p->toplevel, (char *)"form", nullptr, 0);
+  XtManageChild(form);
+  Arg a[8];
+  int na = 0;
+  XtSetArg(a[na], XmNleftAttachment, XmATTACH_FORM), na++;
+  XtSetArg(a[na], XmNrightAttachment, XmATTACH_FORM), na++;
+  XtSetArg(a[na], XmNbottomAttachment, XmATTACH_FORM), na++;
+  p->message = XmCreateText(form, (char *)"message", a, (Cardinal)na);
+  XtManageChild(p->message);
+  na = 0;
+  XtSetArg(a[na], XmNleftAttachment, XmATTACH_FORM), na++;
+  XtSetArg(a[na], XmNrightAttachment, XmATTACH_FORM), na++;
+  XtSetArg(a[na], XmNtopAttachment, XmATTACH_FORM), na++;
+  XtSetArg(a[na], XmNbottomAttachment, XmATTACH_WIDGET), na++;
+  XtSetArg(a[na], XmNbottomWidget, p->message), na++;
+  p->canvas = XtCreateManagedWidget("canvas", canvasWidgetClass, form, a, (Cardinal)na);
+  XtAddCallback(p->canvas, XtNbtnDown, BtnDownCB, nullptr);
+  XtAddCallback(p->canvas, XtNbtnUp, BtnUpCB, nullptr);
+  XtAddCallback(p->canvas, XtNmotion, MotionCB, nullptr);
+  XtAddCallback(p->canvas, XtNbtnMotion, MotionCB, nullptr);
+  XtAddCallback(p->canvas, XtNenter, EnterCB, nullptr);
+  XtAddCallback(p->canvas, XtNleave, LeaveCB, nullptr);
+  XtAddCallback(p->canvas, XtNexpose, ExposeCB, nullptr);
+  XtAddCallback(p->canvas, XtNresize, ResizeCB, nullptr);
+  if (filter) {
+    XtAppSetWarningHandler(AppContext, nullptr);
+    if (osf_dropped)
+      dmdiag_("Tovan Motif Warning: translation table problems, probably cannot find file XKeysymDB (set "
+              "XKEYSYMDB?).  See help(motif).");
+  }
+  dpy = XtDisplay(p->canvas);
+  if (!resource_exists("resourcesExist", "ResourcesExist")) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "Xresource \"%s.%s\" not found.", MyName, "resourcesExist");
+    dmfatl_(buf);
+    const char *shome = std::getenv("SHOME");
+    std::snprintf(buf, sizeof buf, "X Resources may not be available.\nIs this file accessible?\n   %s/tovan/lib/X11/app-defaults/%s",
+                  shome ? shome : "", MyClass);
+    dminfo_(buf);
+    fail_start();
+  }
+  XtGetApplicationResources(p->toplevel, &resource, app_resources, XtNumber(app_resources), nullptr, 0);
+  static XtActionsRec enter_action[] = {{(String) "EnterSWindow", EnterSWindow}};
+  XtAppAddActions(AppContext, enter_action, 1);
+  XtOverrideTranslations(p->toplevel, XtParseTranslationTable("\t<Enter>:\tEnterSWindow()\n"));
+  std::string schemes = resource_string("colorSchemes", "ColorSchemes");
+  cscheme_list = GetSColorSchemes(schemes.c_str());
+  if (cscheme_list.empty()) {
+    dmprog_("Bailing out.  Found no color schemes.");
+    fail_start();
+  }
+  std::string ds = resource_string("defaultColorScheme", "DefaultColorScheme");
+  int def = ds.empty() ? 0 : std::atoi(ds.c_str());
+  if (def < 1) def = 1;
+  if (def > (int)cscheme_list.size()) def = (int)cscheme_list.size();
+  p->color_scheme = cscheme_list[(size_t)def - 1];
+  if (!SetCanvasSColorScheme(p->canvas, p->color_scheme)) {
+    backup_cscheme.name = "backup";
+    backup_cscheme.background.spec = "black";
+    backup_cscheme.lines.spec = "white";
+    backup_cscheme.text.spec = backup_cscheme.polygons.spec = backup_cscheme.images.spec = " ";
+    p->color_scheme = &backup_cscheme;
+    if (!SetCanvasSColorScheme(p->canvas, &backup_cscheme)) {
+      dmfatl_("Bailing out.  Cannot set canvas color scheme.");
+      fail_start();
+    }
+    dmstatf("Setting %s on %s color scheme.", backup_cscheme.background.spec.c_str(),
+            backup_cscheme.lines.spec.c_str());
+  }
+  XtAppSetErrorHandler(AppContext, zparmzXtError);
+  int deffont = 0;
+  if (!get_fonts(&deffont)) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "Bailing out.\nCould not find legitimate fonts in the resource \"%s*%s\"", MyName,
+                  "fonts");
+    dmfatl_(buf);
+    fail_start();
+  }
+  XtRealizeWidget(p->toplevel);
+  connection = ConnectionNumber(dpy);
+  p->window = XtWindow(p->canvas);
+  p->drawable = p->window;
+  p->buffered = 0;
+  XWindowAttributes wa;
+  if (!XGetWindowAttributes(dpy, p->window, &wa)) {
+    std::fputs("Bailing out.  XGetWindowAttributes failed.\n", stderr);
+    fail_start();
+  }
+  p->depth = wa.depth;
+  p->gc_lines = XCreateGC(dpy, p->window, 0, nullptr);
+  p->gc_polygons = XCreateGC(dpy, p->window, 0, nullptr);
+  p->gc_text = XCreateGC(dpy, p->window, 0, nullptr);
+  p->gc_images = XCreateGC(dpy, p->window, 0, nullptr);
+  XGCValues gv;
+  gv.graphics_exposures = False;
+  p->gc_copy = XCreateGC(dpy, p->window, GCGraphicsExposures, &gv);
+  std::string cs = resource_string("copyScale", "CopyScale");
+  if (cs.empty()) cs = "0.5";
+  char *end;
+  float scale = std::strtof(cs.c_str(), &end);
+  if (end == cs.c_str() || !(scale > 0 && scale < 10)) {
+    scale = 0.5f;
+    dmstatf("%s has been set to %f.", "copyScale", 0.5);
+    dminfo_("The copyScale resource must be set to a number between 0 and 1.");
+  }
+  p->copy_scale = scale;
+  std::memset(bgrp_, 0, sizeof(float) * DEV_NPARS);
+  XSetFont(dpy, p->gc_text, fontstruct->fid);
+  ch_width = XTextWidth(fontstruct, "ABCDEFGHIJ", 10) / 10;
+  ch_height = fontstruct->max_bounds.ascent;
+  AM(20) = (float)ch_width, AM(21) = (float)ch_height;
+  AM(26) = AM(27) = 0.5f, AM(22) = AM(24) = 0;
+  get_win_size();
+  p->dev_width = p->pix_width, p->dev_height = p->pix_height;
+  AM(23) = (float)p->dev_width, AM(25) = (float)p->dev_height;
+  get_win_size();
+  AM(28) = AM(29) = 0.01f;
+  AM(30) = -1611;
+  AM(1) = 1;
+  AM(31) = 0;
+  Started = 1;
+  XSync(dpy, False);
+  XtAppSetErrorHandler(AppContext, DevXtError);
+  XSetErrorHandler(DevXError);
+}
+
+/* ---- text at an angle ---- */
+void AngleText(Drawable dr, GC gc, int x, int y, const char *s, double angle, double adj, int len, XFontStruct *f) {
+  XCharStruct overall;
+  int dir, asc, desc;
+  XTextExtents(f, s, len, &dir, &asc, &desc, &overall);
+  int w = overall.width, lb = overall.lbearing, a = f->ascent, d = f->descent;
+  if (angle == 0 && (cplot->cur_color >= 0 || !resource.xor_text_workaround)) {
+    XDrawString(dpy, dr, gc, (int)(x - w * adj - lb), y + a / 2, s, len);
+    return;
+  }
+  if (w <= 0 || a + d <= 0) return;
+  Pixmap bm = XCreatePixmap(dpy, cplot->window, (unsigned)w, (unsigned)(a + d), 1);
+  if (!bm) {
+    dmfatl_("Cannot continue plotting.  Restart graphics window.");
+    dmdiag_("AngleText : XCreatePixmap failed.");
+    zzabt_();
+  }
+  GC bgc = XCreateGC(dpy, bm, 0, nullptr);
+  if (!bgc) {
+    XFreePixmap(dpy, bm);
+    dmfatl_("Cannot continue plotting.  Restart graphics window.");
+    dmdiag_("AngleText : XCreateGC failed.");
+    zzabt_();
+  }
+  XSetForeground(dpy, bgc, 0);
+  XFillRectangle(dpy, bm, bgc, 0, 0, (unsigned)w, (unsigned)(a + d));
+  XSetForeground(dpy, bgc, 1);
+  XSetFont(dpy, bgc, f->fid);
+  XDrawString(dpy, bm, bgc, -lb, a, s, len);
+  XImage *im = XGetImage(dpy, bm, 0, 0, (unsigned)w, (unsigned)(a + d), 1, XYPixmap);
+  if (!im) {
+    XFreeGC(dpy, bgc);
+    XFreePixmap(dpy, bm);
+    dmfatl_("Cannot continue plotting.  Restart graphics window.");
+    dmfatl_("AngleText : XGetImage failed.");
+    zzabt_();
+  }
+  double c = std::cos(angle), sn = std::sin(angle);
+  int m = (int)(x - sn * (a / 2) - c * w * adj);
+  int o = (int)(y - c * (a / 2) + sn * w * adj);
+  std::vector<XPoint> pts;
+  for (int i = 0; i < a + d; i++)
+    for (int j = 0; j < w; j++)
+      if (XGetPixel(im, j, i)) {
+        XPoint pt;
+        pt.x = (short)(m + (int)std::floor(j * c + i * sn + 0.5));
+        pt.y = (short)(o + (int)std::floor(-j * sn + i * c + 0.5));
+        pts.push_back(pt);
+      }
+  if (!pts.empty()) XDrawPoints(dpy, dr, gc, pts.data(), (int)pts.size(), CoordModeOrigin);
+  XDestroyImage(im);
+  XFreeGC(dpy, bgc);
+  XFreePixmap(dpy, bm);
+}
+
+/* ---- image runs ---- */
+int rect_stage = 0, rect_color = 0, rect_drawn = 0;
+long rx0, ry0, rx1, ry1;
+void end_rect() {
+  if (rect_stage == 0) return;
+  if (rect_stage != 1) {
+    dmprogf("Unexpected value (%d) for rect_stage.", rect_stage);
+    return;
+  }
+  rect_stage = 0;
+  if (!rect_drawn) return;
+  if (rect_color != image_color) {
+    image_color = rect_color;
+    SetNewColor(cplot->canvas, cplot->gc_images, cplot->color_scheme->images, rect_color, 0, 0);
+  }
+  int ax = px(rx0), ay = py(ry0), bx = px(rx1), by = py(ry1);
+  int l = std::min(ax, bx), t = std::min(ay, by);
+  XFillRectangle(dpy, cplot->drawable, cplot->gc_images, l, t, (unsigned)std::abs(bx - ax),
+                 (unsigned)std::abs(by - ay));
+}
+void add_rect(long x0, long y0, long x1, long y1, int color, int drawn) {
+  if (rect_stage == 1 && color == rect_color && drawn == rect_drawn) {
+    rx1 = x1, ry1 = y1;
+    return;
+  }
+  end_rect();
+  rect_stage = 1, rect_color = color, rect_drawn = drawn;
+  rx0 = x0, ry0 = y0, rx1 = x1, ry1 = y1;
+}
+
+}  // namespace
+
+extern "C" {
+
+void zparmz_(float *options_v, f_int *n) { start_up(options_v, *n); }
+
+void zseekz_(f_int *x, f_int *y) {
+  if (!check_started()) return;
+  cplot->pen_x = px(*x), cplot->pen_y = py(*y);
+  set_pars();
+}
+
+void zlinez_(f_int *x, f_int *y) {
+  if (!check_started()) return;
+  int nx = px(*x), ny = py(*y);
+  if (nx == cplot->pen_x && ny == cplot->pen_y) XDrawPoint(dpy, cplot->drawable, cplot->gc_lines, nx, ny);
+  else XDrawLine(dpy, cplot->drawable, cplot->gc_lines, cplot->pen_x, cplot->pen_y, nx, ny);
+  cplot->pen_x = nx, cplot->pen_y = ny;
+}
+
+void zptchz_(char *c, float *, f_charlen) {
+  if (!check_started()) return;
+  XDrawString(dpy, cplot->drawable, cplot->gc_text, cplot->pen_x - ch_width / 2, cplot->pen_y + ch_height / 2, c, 1);
+}
+
+void zpolyz_(float *x, float *y, f_int *n) {
+  if (!check_started()) return;
+  set_colors();
+  if (*n < 2) return;
+  if (*n == 2) {
+    zlinsz_(x, y, n);
+    return;
+  }
+  std::vector<XPoint> pts((size_t)*n);
+  for (f_int i = 0; i < *n; i++) {
+    long dx = std::lround(AM(36) + x[i] * AM(37)), dy = std::lround(AM(38) + y[i] * AM(39));
+    pts[(size_t)i].x = (short)px(dx), pts[(size_t)i].y = (short)py(dy);
+  }
+  XFillPolygon(dpy, cplot->drawable, cplot->gc_polygons, pts.data(), (int)*n, Complex, CoordModeOrigin);
+}
+
+void ztextz_(float *x, float *y, char *text, f_int *n, float *adj, f_charlen) {
+  if (!check_started()) return;
+  set_pars();
+  long dx = std::lround(AM(36) + *x * AM(37)), dy = std::lround(AM(38) + *y * AM(39));
+  AngleText(cplot->drawable, cplot->gc_text, px(dx), py(dy), text, AM(14) * 3.1415926 / 180, *adj, (int)*n,
+            fontstruct);
+}
+
+void zimazz_(float *x, float *y, float *z, f_int *nx, f_int *ny, f_int *, float *low, float *high, float *missing,
+             f_int *k, int64_t *r, int64_t *g, int64_t *b, int64_t *a) {
+  if (!check_started()) return;
+  float lo = std::min(*low, *high), hi = std::max(*low, *high);
+  if (lo == hi) lo -= 0.5f, hi += 0.5f;
+  long ncol = *k >= 1 ? *k : cplot->color_scheme->images.count;
+  if (ncol < 1) ncol = 1;
+  std::vector<long> bx((size_t)*nx), by((size_t)*ny);
+  for (f_int i = 0; i < *nx; i++) bx[(size_t)i] = (long)(AM(36) + x[i] * AM(37) + 0.5f);
+  for (f_int i = 0; i < *ny; i++) by[(size_t)i] = (long)(AM(38) + y[i] * AM(39) + 0.5f);
+  rect_stage = 0;
+  for (f_int j = 0; j + 1 < *ny; j++) {
+    for (f_int i = 0; i + 1 < *nx; i++) {
+      float v = z[j * (*nx - 1) + i];
+      int drawn = 1, color = 0;
+      if (v == *missing || std::isnan(v)) drawn = 0;
+      else {
+        long idx = (long)((double)ncol / (hi - lo) * (v - lo) + 1);
+        idx = std::clamp(idx, 1L, ncol);
+        if (*k >= 1) {
+          if (a[idx - 1] > 0)
+            color = -(int)(1001 + ((std::clamp<int64_t>(r[idx - 1], 0, 255) << 16) |
+                                   (std::clamp<int64_t>(g[idx - 1], 0, 255) << 8) |
+                                   std::clamp<int64_t>(b[idx - 1], 0, 255)));
+          else drawn = 0;
+        } else {
+          color = (int)idx;
+        }
+      }
+      add_rect(bx[(size_t)i], by[(size_t)j], bx[(size_t)i + 1], by[(size_t)j + 1], color, drawn);
+    }
+    end_rect();
+  }
+}
+
+void zmarkz_(f_int *x, f_int *y, f_int *kind) {
+  if (!check_started()) return;
+  int cx = px(*x), cy = py(*y);
+  switch (*kind) {
+    case 2: case 3: case 4: {
+      int s = 2 * (int)*kind - 1;
+      XFillRectangle(dpy, cplot->drawable, cplot->gc_lines, cx - s / 2, cy - s / 2, (unsigned)s, (unsigned)s);
+      break;
+    }
+    case 5: {
+      XPoint p[5] = {{(short)cx, (short)cy}, {(short)(cx - 1), (short)cy}, {(short)(cx + 1), (short)cy},
+                     {(short)cx, (short)(cy - 1)}, {(short)cx, (short)(cy + 1)}};
+      XDrawPoints(dpy, cplot->drawable, cplot->gc_lines, p, 5, CoordModeOrigin);
+      break;
+    }
+    default: XDrawPoint(dpy, cplot->drawable, cplot->gc_lines, cx, cy);
+  }
+  cplot->pen_x = cx, cplot->pen_y = cy;
+}
+
+void zdotz_(f_int *x, f_int *y) {
+  if (!check_started()) return;
+  int cx = px(*x), cy = py(*y);
+  XDrawPoint(dpy, cplot->drawable, cplot->gc_lines, cx, cy);
+  cplot->pt_x = cx, cplot->pt_y = cy;
+}
+
+void zejecz_(void) {
+  if (!check_started()) return;
+  if (!cplot->drawable) return;
+  get_win_size();
+  float saved[6];
+  set_am_to_background(saved);
+  set_colors();
+  XFillRectangle(dpy, cplot->drawable, cplot->gc_polygons, 0, 0, (unsigned)cplot->pix_width,
+                 (unsigned)cplot->pix_height);
+  unset_am_to_background(saved);
+  XSync(dpy, False);
+}
+
+void zflshz_(void) {
+  if (Started && dpy) XFlush(dpy);
+}
+
+void zwrapz_(void) {
+  if (!Started) return;
+  S_Plot *p = cplot;
+  for (GC g : {p->gc_lines, p->gc_polygons, p->gc_text, p->gc_images, p->gc_copy})
+    if (g) XFreeGC(dpy, g);
+  if (p->pixmap) XFreePixmap(dpy, p->pixmap);
+  XSync(dpy, False);
+  // The record is gone: nothing may reach it again, and no more events are
+  // dispatched, so later commands draw nothing.
+  if (p->next != p) {
+    p->prev->next = p->next;
+    p->next->prev = p->prev;
+  }
+  if (active_plot == p) active_plot = nullptr;
+  cplot = nullptr;
+  Started = 0;
+  StartErrors = 5;
+  delete p;
+}
+
+void zsavez_(char *options_s, f_int *, f_charlen) { to_printer(options_s); }
+
+void zquxyz_(f_int *x, f_int *y, f_int *button) {
+  if (!check_started()) return;
+  Widget canvas = active_plot->canvas;
+  Cursor old = None;
+  XtVaGetValues(canvas, XtNcursor, &old, nullptr);
+  XtVaSetValues(canvas, XtNcursor, resource.query_cursor, nullptr);
+  XFlush(dpy);
+  mouse_button = 0;
+  while (!mouse_button) XtAppProcessEvent(AppContext, XtIMAll);
+  XtVaSetValues(canvas, XtNcursor, old, nullptr);
+  XFlush(dpy);
+  *x = mouse_x, *y = mouse_y;
+  *button = mouse_button == 2 ? -1 : 1;
+}
+
+void startpoll_(void) {
+  if (!polling) {
+    polling = 1;
+    mouse_button = 0;
+    mouse_x = mouse_y = -1;
+  }
+}
+void endpoll_(void) {
+  polling = 0;
+  mouse_button = 0;
+}
+
+void zquxyznw_(f_int *x, f_int *y, f_int *button) {
+  if (!check_started()) return;
+  startpoll_();
+  auto inside = [] {
+    return mouse_x >= 0 && mouse_y >= 0 && mouse_x <= cplot->dev_width && mouse_y <= cplot->dev_height;
+  };
+  for (;;) {
+    while (!inside()) XtAppProcessEvent(AppContext, XtIMAll);
+    while (XtAppPending(AppContext)) XtAppProcessEvent(AppContext, XtIMAll);
+    if (inside()) break;
+  }
+  *x = mouse_x, *y = mouse_y;
+  *button = mouse_button == 1 ? -1 : mouse_button == 2 ? 4 : mouse_button == 3 ? 2 : 0;
+}
+
+void zhookz_(f_int *type, float *x, f_int *n, float *y, f_int *m) {
+  f_int count = *m;
+  *m = 0;
+  if (!Started || !cplot) return;
+  switch (*type) {
+    case 101:
+      if (!cplot->pixmap) {
+        guarding_alloc = 1, alloc_failed = 0;
+        cplot->pixmap = XCreatePixmap(dpy, cplot->window, (unsigned)cplot->pix_width, (unsigned)cplot->pix_height,
+                                      (unsigned)cplot->depth);
+        XSync(dpy, False);
+        guarding_alloc = 0;
+        if (alloc_failed) {
+          cplot->pixmap = 0;
+          std::fputs("Cannot make buffer\n", stderr);
+          return;
+        }
+      }
+      cplot->drawable = cplot->pixmap;
+      cplot->buffered = 1;
+      {
+        float saved[6];
+        set_am_to_background(saved);
+        set_colors();
+        XFillRectangle(dpy, cplot->pixmap, cplot->gc_polygons, 0, 0, (unsigned)cplot->pix_width,
+                       (unsigned)cplot->pix_height);
+        unset_am_to_background(saved);
+      }
+      return;
+    case 102:
+      if (!cplot->pixmap) {
+        std::fputs("Buffer never was made\n", stderr);
+        return;
+      }
+      XCopyArea(dpy, cplot->pixmap, cplot->window, cplot->gc_copy, 0, 0, (unsigned)cplot->pix_width,
+                (unsigned)cplot->pix_height, 0, 0);
+      return;
+    case 103:
+      cplot->drawable = cplot->window;
+      cplot->buffered = 0;
+      return;
+    case 171: {
+      if (count >= 2) {
+        unsigned long w = cplot->window;
+        y[0] = (float)(w / 65536), y[1] = (float)(w % 65536);
+        *m = 2;
+      }
+      if (count >= 4) {
+        unsigned long t = cplot->toplevel && XtIsRealized(cplot->toplevel) ? XtWindow(cplot->toplevel) : 0;
+        y[2] = (float)(t / 65536), y[3] = (float)(t % 65536);
+        *m = 4;
+      }
+      return;
+    }
+    case 200: case 201: {
+      if (*n < 1) return;  // no value: no result
+      SColorScheme *s = cplot->color_scheme;
+      int v = (int)x[0];
+      const SColorRange *r = v == 0 ? &s->background : v == 1 ? &s->lines : v == 2 ? &s->text
+                             : v == 3 ? &s->polygons : v == 4 ? &s->images : nullptr;
+      if (*type == 200) {
+        if (!r || count < 1) return;
+        y[0] = (float)r->count;
+        *m = 1;
+        return;
+      }
+      long k = r ? std::min<long>(count / 3, r->count) : 0;
+      for (long i = 0; i < k; i++) {
+        CanvasColorAttributes a;
+        a.index = r->first + (int)i;
+        CanvasValidateColorAttributes(cplot->canvas, &a);
+        y[3 * i] = a.color.red / 65535.0f;
+        y[3 * i + 1] = a.color.green / 65535.0f;
+        y[3 * i + 2] = a.color.blue / 65535.0f;
+      }
+      *m = 3 * k;
+      return;
+    }
+    default: std::fprintf(stderr, "zhookz: unknown type %ld\n", (long)*type);
+  }
+}
+
+long my_read(int fd, void *buffer, long count) {
+  if (Started && dpy) {
+    for (;;) {
+      if (XtAppPending(AppContext)) {
+        XtAppProcessEvent(AppContext, XtIMAll);
+        if (!Started) break;
+        continue;
+      }
+      XFlush(dpy);
+      fd_set set;
+      FD_ZERO(&set);
+      FD_SET(fd, &set);
+      FD_SET(connection, &set);
+      int r = select(std::max(fd, connection) + 1, &set, nullptr, nullptr, nullptr);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        dmprog_("Serious error in select.");
+        dmprog_(std::strerror(errno));
+        break;
+      }
+      if (FD_ISSET(fd, &set)) {
+        cplot = active_plot;
+        reset_clip_region();
+        break;
+      }
+      if (FD_ISSET(connection, &set)) {
+        XtAppProcessEvent(AppContext, XtIMAll);
+        if (!Started) break;
+      }
+    }
+  }
+  return (long)read(fd, buffer, (size_t)count);
+}
+
+void gopen_(void) {}
+
+void dmstat_(const char *text) { show_message(text, false); }
+void dmerro_(const char *text) { show_message(text, false); }
+void dmfatl_(const char *text) { show_message(text, true); }
+void dmprog_(const char *text) {
+  std::fprintf(stderr, "Programming error!!!\nPlease report this error to your Tovan administrator:\n%s\n", text);
+  std::fflush(stderr);
+}
+void dmdiag_(const char *text) {
+  std::fprintf(stderr, "%s\n", text);
+  std::fflush(stderr);
+}
+
+/* Brushing, spinning and the menu dialog are not part of this window yet: they are refused. */
+f_int zmenuz(char **, f_int) {
+  dmstat_("Menus are not available in this graphics window.");
+  return 0;
+}
+void zbrshz_(float *, f_int *, f_int *, f_int *, f_int *, int64_t *, char *, int64_t *, char *, int64_t *, int64_t *,
+             int64_t *count, int64_t) {
+  dmstat_("You cannot brush with this device driver.");
+  *count = 0;
+}
+void zspinz_(float *, f_int *, f_int *, int64_t *, char *, char, int64_t *, int64_t) {
+  dmstat_("This device driver does not support spinning.");
+}
+void ps_optchange(void) {}
+void fabort_(void) { std::abort(); }
+}
