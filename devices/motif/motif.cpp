@@ -17,6 +17,16 @@
 #include <Xm/Xm.h>
 #include <Xm/Form.h>
 #include <Xm/Text.h>
+#include <Xm/MainW.h>
+#include <Xm/RowColumn.h>
+#include <Xm/CascadeB.h>
+#include <Xm/PushB.h>
+#include <Xm/Separator.h>
+#include <Xm/MessageB.h>
+#include <Xm/SelectioB.h>
+#include <Xm/List.h>
+#include <Xm/Protocols.h>
+#include <Xm/AtomMgr.h>
 #include <sys/select.h>
 #include <unistd.h>
 
@@ -54,6 +64,7 @@ struct S_Plot {
   SColorScheme *color_scheme = nullptr;
   GC gc_lines = nullptr, gc_polygons = nullptr, gc_text = nullptr, gc_images = nullptr, gc_copy = nullptr;
   displaylist *list = nullptr;
+  float saved_bgrp[DEV_NPARS] = {};
   int cur_color = -999, cur_lty = -999, cur_lwd = -999;
   float cur_cex = -999;
   int dev_width = 0, dev_height = 0, pix_width = 0, pix_height = 0, depth = 0;
@@ -182,7 +193,23 @@ std::vector<std::string> fallback_lines() {
       p + "*message.editable: False",
       p + "*message.cursorPositionVisible: False",
       p + "*XmText.traversalOn: True",
+      p + "*wmQuitWarningDialog.messageString: You should quit the motif graphics device with the Tovan function "
+          "dev.off().",
+      p + "*wmQuitWarningDialog.cancelLabelString: Quit Anyway",
+      p + "*programmingErrorDialog.messageString: Programming Error!!!\\nPlease report this error to your Tovan "
+          "administrator:\\n",
+      p + "*XmList.selectionPolicy: SINGLE_SELECT",
+      p + "*XmDialogShell.XmForm.resizePolicy: RESIZE_GROW",
+      p + "*XmLabelGadget.traversalOn: False",
+      p + "*XmToggleButtonGadget.traversalOn: True",
   };
+  const char *menus[][3] = {{"help", "Help", "H"},         {"graph", "Graph", "G"},   {"redrawGraph", "Redraw", "R"},
+                            {"copyGraph", "Copy", "C"},    {"printGraph", "Print", "P"},
+                            {"deleteGraph", "Delete", "D"}};
+  for (auto &m : menus) {
+    f.push_back(p + "*" + m[0] + ".labelString: " + m[1]);
+    f.push_back(p + "*" + m[0] + ".mnemonic: " + m[2]);
+  }
   return f;
 }
 
@@ -519,30 +546,291 @@ void EnterCB(Widget, XtPointer, XtPointer call) {
 }
 void LeaveCB(Widget, XtPointer, XtPointer) { mouse_x = mouse_y = -1; }
 
-int in_redraw = 0;
-void redraw() {
-  if (!Started || in_redraw || !cplot) return;
-  in_redraw = 1;
-  reset_clip_region();
+std::string resource_string(const char *name, const char *cls);
+/* ---- windows ---- */
+Widget quit_dialog = nullptr, prog_dialog = nullptr, menu_dialog = nullptr, menu_error = nullptr;
+XmString prog_initial = nullptr;
+int redrawing = 0;
+
+S_Plot *WidgetToSPlot(Widget w) {
+  while (w && !XtIsShell(w)) w = XtParent(w);
+  S_Plot *p = active_plot;
+  if (!p) return nullptr;
+  do {
+    if (p->toplevel == w) return p;
+    p = p->next;
+  } while (p != active_plot);
+  std::printf("\tWidgetToSPlot (w=%p) : no S_Plot for this toplevel_widget !\n", (void *)w);
+  std::fflush(stdout);
+  return active_plot;
+}
+
+void save_current_plot() {
+  if (!cplot) return;
+  std::memcpy(cplot->saved_bgrp, bgrp_, sizeof bgrp_);
+  cplot->list = get_displaylist();
+}
+
+void set_current_plot(S_Plot *p) {
+  if (!p || p == cplot) return;
+  save_current_plot();
+  std::memcpy(bgrp_, p->saved_bgrp, sizeof bgrp_);
+  set_displaylist(p->list);
+  cplot = p;
+}
+
+void redraw_current() {
+  if (!Started || !cplot || redrawing) return;
+  redrawing = 1;
   try {
     refresh_display();
   } catch (...) {
     refreshing_now = 0;
   }
-  in_redraw = 0;
+  redrawing = 0;
 }
-void ExposeCB(Widget, XtPointer, XtPointer) { redraw(); }
-void ResizeCB(Widget, XtPointer, XtPointer) {
-  if (!Started || !cplot) return;
+
+void ExposeCB(Widget w, XtPointer, XtPointer call) {
+  if (!Started) return;
+  set_current_plot(WidgetToSPlot(w));
+  if (!cplot->drawable) {
+    cplot->drawable = cplot->window = XtWindow(w);
+    std::printf("set cplot->canvas to %p, it was NULL\n", (void *)cplot->drawable);
+  }
+  Region r = (Region)call;
+  if (r)
+    for (GC g : {cplot->gc_lines, cplot->gc_polygons, cplot->gc_text, cplot->gc_images}) XSetRegion(dpy, g, r);
+  redraw_current();
+  reset_clip_region();
+}
+
+void ResizeCB(Widget w, XtPointer, XtPointer) {
+  if (!Started || !XtIsRealized(w)) return;
+  set_current_plot(WidgetToSPlot(w));
   get_win_size();
-  if (cplot->pixmap) {
+  if (cplot->pixmap) {  // the buffer no longer fits the canvas
     XFreePixmap(dpy, cplot->pixmap);
     cplot->pixmap = 0;
     cplot->buffered = 0;
     cplot->drawable = cplot->window;
   }
-  if (XtIsRealized(cplot->canvas)) redraw();
+  reset_clip_region();
 }
+
+void NewColorSchemeCB(Widget, XtPointer, XtPointer) {}
+
+void copy_cplot();
+void delete_cplot();
+
+void GraphMenuCB(Widget w, XtPointer name, XtPointer) {
+  set_current_plot(WidgetToSPlot(w));
+  const char *n = (const char *)name;
+  try {
+    if (!std::strcmp(n, "printGraph")) to_printer(nullptr);
+    else if (!std::strcmp(n, "redrawGraph")) redraw_current();
+    else if (!std::strcmp(n, "copyGraph")) copy_cplot();
+    else if (!std::strcmp(n, "deleteGraph")) delete_cplot();
+  } catch (const dev_abort &) {
+  }
+}
+
+void DontQuit(Widget, XtPointer, XtPointer) {
+  if (quit_dialog) XtManageChild(quit_dialog);
+  XBell(dpy, 0);
+}
+void QuitAnyway(Widget, XtPointer, XtPointer) { std::exit(0); }
+
+void XsKillProof(Widget top) {
+  XtVaSetValues(top, XmNdeleteResponse, XmDO_NOTHING, nullptr);
+  Atom del = XmInternAtom(XtDisplay(top), (char *)"WM_DELETE_WINDOW", False);
+  XmAddWMProtocolCallback(top, del, DontQuit, nullptr);
+}
+
+/* The "main" window of a top-level: menu bar, canvas and message line.  The
+   canvas of a copy is scale times the canvas resource size. */
+bool add_main_window(S_Plot *p, bool main, float scale) {
+  Widget mw = XmCreateMainWindow(p->toplevel, (char *)"main", nullptr, 0);
+  Widget bar = XmCreateMenuBar(mw, (char *)"menuBar", nullptr, 0);
+  Widget menu = XmCreatePulldownMenu(bar, (char *)"graphMenu", nullptr, 0);
+  Widget graph = XtVaCreateManagedWidget("graph", xmCascadeButtonWidgetClass, bar, XmNsubMenuId, menu, nullptr);
+  (void)graph;
+  for (const char *n : {"redrawGraph", "copyGraph", "printGraph"}) {
+    Widget b = XtVaCreateManagedWidget(n, xmPushButtonWidgetClass, menu, nullptr);
+    XtAddCallback(b, XmNactivateCallback, GraphMenuCB, (XtPointer)n);
+  }
+  XtVaCreateManagedWidget("deleteGraphSep", xmSeparatorWidgetClass, menu, nullptr);
+  Widget del = XtVaCreateManagedWidget("deleteGraph", xmPushButtonWidgetClass, menu, nullptr);
+  if (main) XtSetSensitive(del, False);
+  else XtAddCallback(del, XmNactivateCallback, GraphMenuCB, (XtPointer) "deleteGraph");
+  XtManageChild(bar);
+  Arg a[4];
+  int na = 0;
+  if (scale != 1.0f) {
+    std::string w = resource_string("canvas.width", "Canvas.Width"), h = resource_string("canvas.height", "Canvas.Height");
+    int cw = std::max(20, (int)(scale * std::atof(w.c_str()))), ch = std::max(20, (int)(scale * std::atof(h.c_str())));
+    XtSetArg(a[na], XtNwidth, cw), na++;
+    XtSetArg(a[na], XtNheight, ch), na++;
+  }
+  p->canvas = XtCreateManagedWidget("canvas", canvasWidgetClass, mw, a, (Cardinal)na);
+  XtAddCallback(p->canvas, XtNexpose, ExposeCB, nullptr);
+  XtAddCallback(p->canvas, XtNresize, ResizeCB, nullptr);
+  if (main) {
+    XtAddCallback(p->canvas, XtNbtnDown, BtnDownCB, nullptr);
+    XtAddCallback(p->canvas, XtNbtnUp, BtnUpCB, nullptr);
+    XtAddCallback(p->canvas, XtNmotion, MotionCB, nullptr);
+    XtAddCallback(p->canvas, XtNbtnMotion, MotionCB, nullptr);
+    XtAddCallback(p->canvas, XtNenter, EnterCB, nullptr);
+    XtAddCallback(p->canvas, XtNleave, LeaveCB, nullptr);
+    XtAddCallback(p->canvas, XtNnewColorScheme, NewColorSchemeCB, nullptr);
+  }
+  p->message = XmCreateText(mw, (char *)"message", nullptr, 0);
+  XtManageChild(p->message);
+  XtVaSetValues(mw, XmNmenuBar, bar, XmNworkWindow, p->canvas, XmNmessageWindow, p->message, nullptr);
+  XtManageChild(mw);
+  return true;
+}
+
+void MenuDialogCB(Widget, XtPointer, XtPointer call);
+void make_dialogs(Widget top) {
+  quit_dialog = XmCreateErrorDialog(top, (char *)"wmQuitWarningDialog", nullptr, 0);
+  XtAddCallback(quit_dialog, XmNcancelCallback, QuitAnyway, nullptr);
+  XtUnmanageChild(XmMessageBoxGetChild(quit_dialog, XmDIALOG_HELP_BUTTON));
+  prog_dialog = XmCreateErrorDialog(top, (char *)"programmingErrorDialog", nullptr, 0);
+  XtUnmanageChild(XmMessageBoxGetChild(prog_dialog, XmDIALOG_CANCEL_BUTTON));
+  XtUnmanageChild(XmMessageBoxGetChild(prog_dialog, XmDIALOG_HELP_BUTTON));
+  XtVaGetValues(prog_dialog, XmNmessageString, &prog_initial, nullptr);
+  XmString t = XmStringCreateLocalized((char *)"Tovan Menu");
+  Arg a[4];
+  int na = 0;
+  XtSetArg(a[na], XmNmustMatch, True), na++;
+  XtSetArg(a[na], XmNautoUnmanage, False), na++;
+  XtSetArg(a[na], XmNdialogTitle, t), na++;
+  XtSetArg(a[na], XmNlistLabelString, t), na++;
+  menu_dialog = XmCreateSelectionDialog(top, (char *)"menuDialog", a, (Cardinal)na);
+  XmStringFree(t);
+  if (!menu_dialog) {
+    std::fprintf(stderr, "zmenuz: %s \"%s\"\n", "error, can't create widget named", "menuDialog");
+    return;
+  }
+  XtUnmanageChild(XmSelectionBoxGetChild(menu_dialog, XmDIALOG_APPLY_BUTTON));
+  XtUnmanageChild(XmSelectionBoxGetChild(menu_dialog, XmDIALOG_HELP_BUTTON));
+  XtAddCallback(menu_dialog, XmNokCallback, MenuDialogCB, nullptr);
+  XtAddCallback(menu_dialog, XmNcancelCallback, MenuDialogCB, nullptr);
+  XtAddCallback(menu_dialog, XmNnoMatchCallback, MenuDialogCB, nullptr);
+}
+
+void copy_cplot() {
+  S_Plot *from = cplot;
+  save_current_plot();
+  S_Plot *p = new S_Plot(*from);
+  if (p->copy_scale == 0) {
+    dmstatf("%s resource is set to 0. Resetting to 1.", "copyScale");
+    p->copy_scale = 1;
+  }
+  p->toplevel = XtVaAppCreateShell(MyName, MyClass, topLevelShellWidgetClass, dpy, nullptr);
+  p->pixmap = 0, p->buffered = 0;
+  add_main_window(p, false, p->copy_scale);
+  XtOverrideTranslations(p->toplevel, XtParseTranslationTable("\t<Enter>:\tEnterSWindow()\n"));
+  if (!SetCanvasSColorScheme(p->canvas, p->color_scheme)) {
+    dmerro_("Cannot set color scheme in copied plot.");
+    XtDestroyWidget(p->toplevel);
+    delete p;
+    return;
+  }
+  XtRealizeWidget(p->toplevel);
+  XsKillProof(p->toplevel);
+  char *title = nullptr;
+  XtVaGetValues(p->toplevel, XtNtitle, &title, nullptr);
+  std::string t = std::string(title ? title : "") + " : Copy";
+  XtVaSetValues(p->toplevel, XtNtitle, t.c_str(), nullptr);
+  p->drawable = p->window = XtWindow(p->canvas);
+  p->gc_lines = XCreateGC(dpy, p->window, 0, nullptr);
+  p->gc_polygons = XCreateGC(dpy, p->window, 0, nullptr);
+  p->gc_text = XCreateGC(dpy, p->window, 0, nullptr);
+  p->gc_images = XCreateGC(dpy, p->window, 0, nullptr);
+  XGCValues gv;
+  gv.graphics_exposures = False;
+  p->gc_copy = XCreateGC(dpy, p->window, GCGraphicsExposures, &gv);
+  XSetFont(dpy, p->gc_text, fontstruct->fid);
+  p->prev = active_plot->prev;
+  p->next = active_plot;
+  active_plot->prev->next = p;
+  active_plot->prev = p;
+  p->list = copy_displaylist(from->list);
+  std::memcpy(p->saved_bgrp, from->saved_bgrp, sizeof p->saved_bgrp);
+  p->cur_color = p->cur_lty = p->cur_lwd = -999;
+  p->cur_cex = -999;
+  p->cur_xor = 0;
+}
+
+void delete_cplot() {
+  S_Plot *p = cplot;
+  if (p == active_plot) {
+    dmprog_("Cannot delete the active plot window.");
+    return;
+  }
+  for (GC g : {p->gc_lines, p->gc_polygons, p->gc_text, p->gc_images, p->gc_copy})
+    if (g) XFreeGC(dpy, g);
+  if (p->pixmap) XFreePixmap(dpy, p->pixmap);
+  XtUnmapWidget(p->toplevel);
+  delete_displaylist(p->list);
+  p->prev->next = p->next;
+  p->next->prev = p->prev;
+  XtDestroyWidget(p->toplevel);
+  delete p;
+  cplot = active_plot;
+  std::memcpy(bgrp_, active_plot->saved_bgrp, sizeof bgrp_);
+  set_displaylist(active_plot->list);
+}
+
+/* ---- the menu dialog ---- */
+int menu_choice = 0;
+std::vector<std::string> menu_items;
+
+void MenuDialogCB(Widget w, XtPointer, XtPointer call) {
+  XmSelectionBoxCallbackStruct *cb = (XmSelectionBoxCallbackStruct *)call;
+  auto text_of = [](XmString s) {
+    char *t = nullptr;
+    std::string out;
+    if (s && (t = (char *)XmStringUnparse(s, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL))) {
+      out = t;
+      XtFree(t);
+    }
+    return out;
+  };
+  if (cb->reason == XmCR_OK) {
+    std::string v = text_of(cb->value);
+    for (size_t i = 0; i < menu_items.size(); i++)
+      if (menu_items[i] == v) menu_choice = (int)i + 1;
+  } else if (cb->reason == XmCR_CANCEL) {
+    menu_choice = -1;
+  } else if (cb->reason == XmCR_NO_MATCH) {
+    std::string v = text_of(cb->value);
+    if (v.empty()) return;
+    for (size_t i = 0; i < menu_items.size(); i++)
+      if (!menu_items[i].compare(0, v.size(), v)) {
+        menu_choice = (int)i + 1;
+        return;
+      }
+    if (!menu_error) {
+      menu_error = XmCreateErrorDialog(w, (char *)"errorDialog", nullptr, 0);
+      if (!menu_error) {
+        std::fprintf(stderr, "zmenuz: %s \"%s\"\n", "error, can't create widget named", "errorDialog");
+        return;
+      }
+      XtUnmanageChild(XmMessageBoxGetChild(menu_error, XmDIALOG_CANCEL_BUTTON));
+      XtUnmanageChild(XmMessageBoxGetChild(menu_error, XmDIALOG_HELP_BUTTON));
+    }
+    XmString m = XmStringCreateLocalized((char *)"Unknown selection made.");
+    XtVaSetValues(menu_error, XmNmessageString, m, nullptr);
+    XmStringFree(m);
+    XtManageChild(menu_error);
+  } else {
+    std::fputs("cb_selectionDialog: unknown selection.\n", stderr);
+  }
+}
+
+void quiet_warning(String) {}
 
 /* ---- start-up ---- */
 int osf_dropped = 0, last_dropped = 0;
@@ -714,30 +1002,11 @@ void start_up(float *values, long count) {
     fail_start();
   }
   p->toplevel = XtVaAppCreateShell(MyName, MyClass, applicationShellWidgetClass, d, nullptr);
-  Widget form = XmCreateForm(p->toplevel, (char *)"form", nullptr, 0);
-  XtManageChild(form);
-  Arg a[8];
-  int na = 0;
-  XtSetArg(a[na], XmNleftAttachment, XmATTACH_FORM), na++;
-  XtSetArg(a[na], XmNrightAttachment, XmATTACH_FORM), na++;
-  XtSetArg(a[na], XmNbottomAttachment, XmATTACH_FORM), na++;
-  p->message = XmCreateText(form, (char *)"message", a, (Cardinal)na);
-  XtManageChild(p->message);
-  na = 0;
-  XtSetArg(a[na], XmNleftAttachment, XmATTACH_FORM), na++;
-  XtSetArg(a[na], XmNrightAttachment, XmATTACH_FORM), na++;
-  XtSetArg(a[na], XmNtopAttachment, XmATTACH_FORM), na++;
-  XtSetArg(a[na], XmNbottomAttachment, XmATTACH_WIDGET), na++;
-  XtSetArg(a[na], XmNbottomWidget, p->message), na++;
-  p->canvas = XtCreateManagedWidget("canvas", canvasWidgetClass, form, a, (Cardinal)na);
-  XtAddCallback(p->canvas, XtNbtnDown, BtnDownCB, nullptr);
-  XtAddCallback(p->canvas, XtNbtnUp, BtnUpCB, nullptr);
-  XtAddCallback(p->canvas, XtNmotion, MotionCB, nullptr);
-  XtAddCallback(p->canvas, XtNbtnMotion, MotionCB, nullptr);
-  XtAddCallback(p->canvas, XtNenter, EnterCB, nullptr);
-  XtAddCallback(p->canvas, XtNleave, LeaveCB, nullptr);
-  XtAddCallback(p->canvas, XtNexpose, ExposeCB, nullptr);
-  XtAddCallback(p->canvas, XtNresize, ResizeCB, nullptr);
+  if (!add_main_window(p, true, 1.0f)) {
+    dmfatl_("Bailing out.  Cannot initialize device.");
+    fail_start();
+  }
+  make_dialogs(p->toplevel);
   if (filter) {
     XtAppSetWarningHandler(AppContext, nullptr);
     if (osf_dropped)
@@ -793,6 +1062,7 @@ void start_up(float *values, long count) {
     fail_start();
   }
   XtRealizeWidget(p->toplevel);
+  XsKillProof(p->toplevel);
   connection = ConnectionNumber(dpy);
   p->window = XtWindow(p->canvas);
   p->drawable = p->window;
@@ -1239,6 +1509,15 @@ void dmstat_(const char *text) { show_message(text, false); }
 void dmerro_(const char *text) { show_message(text, false); }
 void dmfatl_(const char *text) { show_message(text, true); }
 void dmprog_(const char *text) {
+  if (prog_dialog && active_plot && active_plot->toplevel && XtIsRealized(active_plot->toplevel)) {
+    XmString add = XmStringCreateLocalized((char *)text);
+    XmString all = XmStringConcat(prog_initial, add);
+    XtVaSetValues(prog_dialog, XmNmessageString, all, nullptr);
+    XmStringFree(add), XmStringFree(all);
+    XtManageChild(prog_dialog);
+    XBell(dpy, 0);
+    return;
+  }
   std::fprintf(stderr, "Programming error!!!\nPlease report this error to your Tovan administrator:\n%s\n", text);
   std::fflush(stderr);
 }
@@ -1247,10 +1526,38 @@ void dmdiag_(const char *text) {
   std::fflush(stderr);
 }
 
-/* Brushing, spinning and the menu dialog are not part of this window yet: they are refused. */
-f_int zmenuz(char **, f_int) {
-  dmstat_("Menus are not available in this graphics window.");
-  return 0;
+f_int zmenuz(char **items, f_int count) {
+  if (!menu_dialog) {
+    std::fputs("zmenuz: menuDialog was not created during device startup.\n", stderr);
+    return -1;
+  }
+  menu_items.clear();
+  for (f_int i = 1; i < count; i++) menu_items.push_back(items[i] ? items[i] : "");
+  std::vector<XmString> list;
+  for (auto &m : menu_items) list.push_back(XmStringCreateLocalized((char *)m.c_str()));
+  const char *title = items[0] && items[0][0] ? items[0] : "Tovan Menu";
+  XmString t = XmStringCreateLocalized((char *)title), empty = XmStringCreateLocalized((char *)"");
+  bool quiet = std::getenv("S_MOTIF_SHOW_MENU_WARNINGS") == nullptr;
+  if (quiet) XtAppSetWarningHandler(AppContext, quiet_warning);
+  XtVaSetValues(menu_dialog, XmNdialogTitle, t, XmNlistLabelString, t, XmNlistItems, list.data(), XmNlistItemCount,
+                (int)list.size(), XmNtextString, empty, XmNdefaultButton,
+                XmSelectionBoxGetChild(menu_dialog, XmDIALOG_OK_BUTTON), nullptr);
+  if (quiet) XtAppSetWarningHandler(AppContext, nullptr);
+  XmStringFree(t), XmStringFree(empty);
+  for (auto s : list) XmStringFree(s);
+  XmListDeselectAllItems(XmSelectionBoxGetChild(menu_dialog, XmDIALOG_LIST));
+  XtManageChild(menu_dialog);
+  XmProcessTraversal(XmSelectionBoxGetChild(menu_dialog, XmDIALOG_TEXT), XmTRAVERSE_CURRENT);
+  menu_choice = 0;
+  while (menu_choice == 0) {
+    XtAppProcessEvent(AppContext, XtIMAll);
+    XSync(dpy, False);
+  }
+  if (menu_error) XtUnmanageChild(menu_error);
+  XtUnmanageChild(menu_dialog);
+  XSync(dpy, False);
+  XmUpdateDisplay(menu_dialog);
+  return menu_choice < 0 ? 0 : menu_choice;
 }
 void zbrshz_(float *, f_int *, f_int *, f_int *, f_int *, int64_t *, char *, int64_t *, char *, int64_t *, int64_t *,
              int64_t *count, int64_t) {

@@ -122,7 +122,8 @@ try:
     c.eq("Q points", (n, pts), (2, ([200.0, 640.0], [100.0, 500.0])))
 
     # ---- resize to twice the width: x scale 256 ----
-    x.run("xdotool", "windowsize", "--sync", str(top), str(2 * W), str(H + 31))
+    tall = int(x.run("xwininfo", "-id", str(top)).stdout.decode().split("Height:")[1].split()[0])
+    x.run("xdotool", "windowsize", "--sync", str(top), str(2 * W), str(tall))
     time.sleep(0.3)
     geo = x.run("xwininfo", "-id", str(cid)).stdout.decode()
     if "Width: 1600" in geo:
