@@ -127,6 +127,8 @@ static void Destroy(Widget w) {
   static const char *lists[] = {XtNexpose, XtNresize, XtNmotion, XtNbtnDown, XtNbtnUp,
                                 XtNkeyDown, XtNbtnMotion, XtNenter, XtNleave};
   for (size_t i = 0; i < sizeof lists / sizeof lists[0]; i++) XtRemoveAllCallbacks(w, (String)lists[i]);
+  ColorSchemeFree(w, ((CanvasWidget)w)->canvas.scheme);
+  ((CanvasWidget)w)->canvas.scheme = NULL;
 }
 
 static int print_free_error(Display *d, XErrorEvent *e) {

@@ -517,6 +517,8 @@ bool check_started() {
   return false;
 }
 
+std::string resource_string(const char *name, const char *cls);
+void set_current_plot(struct S_Plot *p);
 /* ---- events ---- */
 void to_device(int x, int y) {
   mouse_x = x * 128 / cplot->x_scale;
@@ -537,7 +539,8 @@ void MotionCB(Widget, XtPointer, XtPointer call) {
   XMotionEvent *e = &((XEvent *)call)->xmotion;
   to_device(e->x, e->y);
 }
-void EnterCB(Widget, XtPointer, XtPointer call) {
+void EnterCB(Widget w, XtPointer, XtPointer call) {
+  (void)w;
   XCrossingEvent *e = &((XEvent *)call)->xcrossing;
   to_device(e->x, e->y);
   unsigned s = e->state;
@@ -546,14 +549,13 @@ void EnterCB(Widget, XtPointer, XtPointer call) {
 }
 void LeaveCB(Widget, XtPointer, XtPointer) { mouse_x = mouse_y = -1; }
 
-std::string resource_string(const char *name, const char *cls);
-/* ---- windows ---- */
+
 Widget quit_dialog = nullptr, prog_dialog = nullptr, menu_dialog = nullptr, menu_error = nullptr;
 XmString prog_initial = nullptr;
 int redrawing = 0;
 
 S_Plot *WidgetToSPlot(Widget w) {
-  while (w && !XtIsShell(w)) w = XtParent(w);
+  while (w && !XtIsTopLevelShell(w)) w = XtParent(w);
   S_Plot *p = active_plot;
   if (!p) return nullptr;
   do {
@@ -947,7 +949,7 @@ void parms_to_arg(const float *values, long count) {
 void EnterSWindow(Widget w, XEvent *, String *, Cardinal *) {
   for (S_Plot *p = active_plot; p; p = p->next == active_plot ? nullptr : p->next)
     if (p->toplevel == w) {
-      cplot = p;
+      set_current_plot(p);
       break;
     }
 }
@@ -1490,7 +1492,7 @@ long my_read(int fd, void *buffer, long count) {
         break;
       }
       if (FD_ISSET(fd, &set)) {
-        cplot = active_plot;
+        set_current_plot(active_plot);
         reset_clip_region();
         break;
       }
