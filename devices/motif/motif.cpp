@@ -27,6 +27,14 @@
 #include <Xm/List.h>
 #include <Xm/Protocols.h>
 #include <Xm/AtomMgr.h>
+#include <Xm/Label.h>
+#include <Xm/Frame.h>
+#include <Xm/DialogS.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <regex.h>
 #include <sys/select.h>
 #include <unistd.h>
 
@@ -203,7 +211,24 @@ std::vector<std::string> fallback_lines() {
       p + "*XmLabelGadget.traversalOn: False",
       p + "*XmToggleButtonGadget.traversalOn: True",
   };
-  const char *menus[][3] = {{"help", "Help", "H"},         {"graph", "Graph", "G"},   {"redrawGraph", "Redraw", "R"},
+  f.push_back(p + "*colorSchemeOptionsForm.dialogTitle: Tovan Color Scheme Editor");
+  f.push_back(p + "*colorSchemeAvailableList.visibleItemCount: 5");
+  const char *labels[][2] = {{"colorSchemeAvailableLabel", "Available Color Schemes"},
+                             {"colorSchemeCreateNew", "Create New Color Scheme"},
+                             {"colorSchemeAttributesLabel", "Color Scheme Specifications"},
+                             {"colorSchemeNameLabel", "Name"}, {"colorSchemeBackgroundLabel", "Background"},
+                             {"colorSchemeLinesLabel", "Lines"}, {"colorSchemeTextLabel", "Text"},
+                             {"colorSchemePolygonsLabel", "Polygons"}, {"colorSchemeImagesLabel", "Images"},
+                             {"colorSchemeApply", "Apply"}, {"colorSchemeReset", "Reset"},
+                             {"colorSchemeSave", "Save"}, {"colorSchemeClose", "Close"}};
+  for (auto &l : labels) f.push_back(p + "*" + l[0] + ".labelString: " + l[1]);
+  f.push_back(p + "*colorSchemeMessage.editable: False");
+  f.push_back(p + "*colorSchemeMessage.cursorPositionVisible: False");
+  f.push_back(p + "*colorSchemeMessage.editMode: MULTI_LINE_EDIT");
+  f.push_back(p + "*colorSchemeMessage.wordWrap: True");
+  f.push_back(p + "*colorSchemeMessage.rows: 2");
+  const char *menus[][3] = {{"options", "Options", "O"}, {"colorSchemeOptions", "Color Scheme...", "o"},
+                            {"help", "Help", "H"},         {"graph", "Graph", "G"},   {"redrawGraph", "Redraw", "R"},
                             {"copyGraph", "Copy", "C"},    {"printGraph", "Print", "P"},
                             {"deleteGraph", "Delete", "D"}};
   for (auto &m : menus) {
@@ -623,6 +648,7 @@ void NewColorSchemeCB(Widget, XtPointer, XtPointer) {}
 
 void copy_cplot();
 void delete_cplot();
+void OptsMenuCB(Widget, XtPointer, XtPointer);
 
 void GraphMenuCB(Widget w, XtPointer name, XtPointer) {
   set_current_plot(WidgetToSPlot(w));
@@ -664,6 +690,12 @@ bool add_main_window(S_Plot *p, bool main, float scale) {
   Widget del = XtVaCreateManagedWidget("deleteGraph", xmPushButtonWidgetClass, menu, nullptr);
   if (main) XtSetSensitive(del, False);
   else XtAddCallback(del, XmNactivateCallback, GraphMenuCB, (XtPointer) "deleteGraph");
+  if (main) {
+    Widget om = XmCreatePulldownMenu(bar, (char *)"optionsMenu", nullptr, 0);
+    XtVaCreateManagedWidget("options", xmCascadeButtonWidgetClass, bar, XmNsubMenuId, om, nullptr);
+    Widget b = XtVaCreateManagedWidget("colorSchemeOptions", xmPushButtonWidgetClass, om, nullptr);
+    XtAddCallback(b, XmNactivateCallback, OptsMenuCB, (XtPointer) "colorSchemeOptions");
+  }
   XtManageChild(bar);
   Arg a[4];
   int na = 0;
@@ -783,6 +815,384 @@ void delete_cplot() {
   cplot = active_plot;
   std::memcpy(bgrp_, active_plot->saved_bgrp, sizeof bgrp_);
   set_displaylist(active_plot->list);
+}
+
+/* ---- the colour scheme editor ---- */
+struct CSItem {
+  std::string label;
+  int position = 0;
+  int edited = 0, applied = 1;
+  SColorScheme *committed = nullptr, *shown = nullptr;
+  SColorScheme working;
+};
+struct {
+  Widget dialog = nullptr, list = nullptr, text[6] = {}, message = nullptr, canvas = nullptr;
+  std::vector<CSItem *> items;
+  CSItem *selected = nullptr, *applied = nullptr;
+  std::string default_message;
+} cs_opts;
+const char *cs_fields[6] = {"colorSchemeName", "colorSchemeBackground", "colorSchemeLines",
+                            "colorSchemeText", "colorSchemePolygons", "colorSchemeImages"};
+const char *cs_labels[6] = {"Name", "Background", "Lines", "Text", "Polygons", "Images"};
+
+std::string *scheme_field(SColorScheme *s, int i) {
+  switch (i) {
+    case 0: return &s->name;
+    case 1: return &s->background.spec;
+    case 2: return &s->lines.spec;
+    case 3: return &s->text.spec;
+    case 4: return &s->polygons.spec;
+    default: return &s->images.spec;
+  }
+}
+void CopySColorScheme(SColorScheme *to, SColorScheme *from) {
+  for (int i = 0; i < 6; i++) *scheme_field(to, i) = *scheme_field(from, i);
+}
+void cs_message(const std::string &m) {
+  if (cs_opts.message) XmTextSetString(cs_opts.message, (char *)m.c_str());
+}
+void set_cs_opts_list_item(CSItem *it) {
+  XmString l = XmStringCreateLocalized((char *)it->label.c_str());
+  XmListReplaceItemsPos(cs_opts.list, &l, 1, it->position);
+  XmStringFree(l);
+}
+void set_cs_opts_text(CSItem *it) {
+  for (int i = 0; i < 6; i++) XmTextSetString(cs_opts.text[i], (char *)scheme_field(it->shown, i)->c_str());
+}
+void set_tmp_cscheme(CSItem *it) {
+  if (!it) return;
+  CopySColorScheme(&it->working, it->shown);
+  for (int i = 0; i < 6; i++) {
+    char *v = XmTextGetString(cs_opts.text[i]);
+    *scheme_field(&it->working, i) = v ? v : "";
+    XtFree(v);
+  }
+  it->label = it->working.name;
+  set_cs_opts_list_item(it);
+  it->shown = &it->working;
+  it->edited = 1;
+}
+void make_list_pos_visible(Widget list, int pos) {
+  int count = 0, top = 0, visible = 0;
+  XtVaGetValues(list, XmNitemCount, &count, XmNtopItemPosition, &top, XmNvisibleItemCount, &visible, nullptr);
+  if (pos < 1 || pos > count) return;
+  if (pos < top) XmListSetPos(list, pos);
+  else if (pos >= top + visible) XmListSetBottomPos(list, pos);
+}
+void select_item(CSItem *it) {
+  cs_opts.selected = it;
+  XmListSelectPos(cs_opts.list, it->position, False);
+  set_cs_opts_text(it);
+}
+void ListSelectCB(Widget, XtPointer, XtPointer call) {
+  XmListCallbackStruct *cb = (XmListCallbackStruct *)call;
+  XmListDeselectAllItems(cs_opts.list);
+  set_tmp_cscheme(cs_opts.selected);
+  for (CSItem *it : cs_opts.items)
+    if (it->position == cb->item_position) {
+      select_item(it);
+      return;
+    }
+  std::fputs("Null color scheme item pointer\n", stderr);
+}
+void MakeNewColorSchemeCB(Widget, XtPointer, XtPointer) {
+  set_tmp_cscheme(cs_opts.selected);
+  CSItem *it = new CSItem;
+  it->applied = 0, it->edited = 1;
+  it->committed = new SColorScheme;
+  InitColorScheme(it->committed, false);
+  InitColorScheme(&it->working, false);
+  it->shown = &it->working;
+  it->label = it->working.name;
+  it->position = (int)cs_opts.items.size() + 1;
+  cs_opts.items.push_back(it);
+  XmString l = XmStringCreateLocalized((char *)it->label.c_str());
+  XmListAddItemUnselected(cs_opts.list, l, 0);
+  XmStringFree(l);
+  XmListDeselectAllItems(cs_opts.list);
+  make_list_pos_visible(cs_opts.list, it->position);
+  select_item(it);
+}
+void show_xt_error() {
+  std::string m = xt_error_text + "\nCannot apply the selected color scheme.";
+  if (m.size() > 520) m = m.substr(m.size() - 520);
+  cs_message(m);
+  xt_error_text.clear();
+}
+void apply_color_scheme_changes() {
+  CSItem *was_applied = cs_opts.applied, *it = cs_opts.selected;
+  if (!it) return;
+  set_tmp_cscheme(it);
+  cs_opts.applied = it;
+  SColorScheme old;
+  if (it->edited) {
+    CopySColorScheme(&old, it->committed);
+    CopySColorScheme(it->committed, &it->working);
+    it->label = it->committed->name;
+    set_cs_opts_list_item(it);
+  }
+  SColorScheme *old_shown = it->shown;
+  it->shown = it->committed;
+  if (SetCanvasSColorScheme(cs_opts.canvas, it->committed)) {
+    it->applied = 1;
+    active_plot->color_scheme = it->committed;
+    active_plot->cur_color = -999;
+    image_color = -999;
+    make_list_pos_visible(cs_opts.list, it->position);
+    for (CSItem *o : cs_opts.items) {
+      if (o == it) continue;
+      if (o->edited) {
+        CopySColorScheme(o->committed, &o->working);
+        o->label = o->committed->name;
+        set_cs_opts_list_item(o);
+      }
+      o->shown = o->committed;
+      o->applied = 1;
+    }
+  } else {
+    cs_opts.applied = was_applied;
+    it->shown = old_shown;
+    if (it->edited) {
+      CopySColorScheme(it->committed, &old);
+      it->label = it->committed->name;
+      set_cs_opts_list_item(it);
+    }
+    show_xt_error();
+  }
+}
+void reset_color_scheme_items() {
+  for (size_t i = 0; i < cs_opts.items.size(); i++) {
+    CSItem *it = cs_opts.items[i];
+    if (!it->applied) {
+      for (size_t j = cs_opts.items.size(); j > i; j--) {
+        XmListDeletePos(cs_opts.list, (int)j);
+        delete cs_opts.items[j - 1];
+      }
+      cs_opts.items.resize(i);
+      break;
+    }
+    it->shown = it->committed;
+    it->edited = 0;
+    it->label = it->committed->name;
+    set_cs_opts_list_item(it);
+  }
+  if (cs_opts.applied) {
+    XmListDeselectAllItems(cs_opts.list);
+    select_item(cs_opts.applied);
+    make_list_pos_visible(cs_opts.list, cs_opts.applied->position);
+  }
+}
+
+/* The old lines for a pattern are removed by xrmresource (an argument
+   vector, no shell); when it is missing or fails they are dropped here by the
+   same rule, through a new file made beside the settings file. */
+bool drop_old_lines(const std::string &path, const char *pattern) {
+  pid_t pid;
+  char *argv[] = {(char *)"xrmresource", (char *)MyName, (char *)pattern, (char *)path.c_str(), nullptr};
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  int rc = posix_spawnp(&pid, "xrmresource", &fa, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc == 0) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  }
+  std::string expr;
+  for (const char *c = MyName; *c; c++) {
+    if (std::strchr("\\^$.|?*+()[]{}", *c)) expr += '\\';
+    expr += *c;
+  }
+  expr += std::string("[^:]*") + pattern;
+  regex_t re;
+  if (regcomp(&re, expr.c_str(), REG_EXTENDED | REG_NOSUB)) return false;
+  FILE *in = std::fopen(path.c_str(), "r");
+  if (!in) {
+    regfree(&re);
+    return false;
+  }
+  std::string tmp = path + ".XXXXXX";
+  int fd = mkstemp(tmp.data());
+  if (fd < 0) {
+    std::fclose(in);
+    regfree(&re);
+    return false;
+  }
+  FILE *out = fdopen(fd, "w");
+  char *line = nullptr;
+  size_t cap = 0;
+  bool ok = out != nullptr;
+  while (ok && getline(&line, &cap, in) >= 0)
+    if (regexec(&re, line, 0, nullptr, 0) != 0 && std::fputs(line, out) < 0) ok = false;
+  std::free(line);
+  std::fclose(in);
+  regfree(&re);
+  if (!out || std::fclose(out) != 0) ok = false;
+  if (ok) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) chmod(tmp.c_str(), st.st_mode & 07777);
+    ok = rename(tmp.c_str(), path.c_str()) == 0;
+  }
+  if (!ok) unlink(tmp.c_str());
+  return ok;
+}
+
+FILE *PreparePropsFile(const char *pattern, int *status, std::string *reason) {
+  static const char *home = std::getenv("HOME");
+  *status = 0;
+  reason->clear();
+  if (!home) {
+    *status = 1, *reason = "Cannot find home directory.";
+    return nullptr;
+  }
+  std::string dir = std::string(home) + "/DiRerar";
+  struct stat st;
+  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    *status = 1, *reason = "Cannot find $HOME/DiRerar directory.";
+    return nullptr;
+  }
+  std::string path = dir + "/.vistarrc";
+  if (access(path.c_str(), F_OK) == 0) {
+    if (access(path.c_str(), W_OK) != 0) {
+      *status = 1, *reason = "No write permission for file \"" + path + "\".";
+      return nullptr;
+    }
+    if (!drop_old_lines(path, pattern)) *status = 2, *reason = "Error removing old resources.";
+  }
+  FILE *f = std::fopen(path.c_str(), "a");
+  if (!f) {
+    *status = 1, *reason = "Cannot open file \"" + path + "\" for writing\n";
+    return nullptr;
+  }
+  return f;
+}
+
+void save_color_schemes() {
+  int status;
+  std::string reason;
+  FILE *f = PreparePropsFile("[Cc]olorScheme", &status, &reason);
+  if (status == 2) cs_message("Color schemes may not have been saved correctly.\n" + reason);
+  if (status == 1 || !f) {
+    cs_message("Cannot save color schemes.\n" + reason);
+    return;
+  }
+  set_tmp_cscheme(cs_opts.selected);
+  std::fprintf(f, "%s.%s : ", MyName, "colorSchemes");
+  for (size_t i = 0; i < cs_opts.items.size(); i++) {
+    SColorScheme *s = cs_opts.items[i]->shown;
+    if (i) std::fputs("\\\\n ", f);
+    std::fprintf(f, "name : \"%s\"; ", s->name.c_str());
+    std::fprintf(f, "background : %s; ", s->background.spec.c_str());
+    std::fprintf(f, "lines : %s; ", s->lines.spec.c_str());
+    std::fprintf(f, "text : %s; ", s->text.spec.c_str());
+    std::fprintf(f, "polygons : %s; ", s->polygons.spec.c_str());
+    std::fprintf(f, "images : %s", s->images.spec.c_str());
+  }
+  std::fputc('\n', f);
+  std::fprintf(f, "%s.%s : %d\n", MyName, "defaultColorScheme", cs_opts.selected ? cs_opts.selected->position : 1);
+  std::fflush(f);
+  std::fclose(f);
+}
+
+void ColorSchemeButtonCB(Widget, XtPointer name, XtPointer) {
+  const char *n = (const char *)name;
+  cs_message(cs_opts.default_message);
+  if (!std::strcmp(n, "colorSchemeApply")) apply_color_scheme_changes();
+  else if (!std::strcmp(n, "colorSchemeReset")) reset_color_scheme_items();
+  else if (!std::strcmp(n, "colorSchemeSave")) save_color_schemes();
+  else if (!std::strcmp(n, "colorSchemeClose")) XtUnmanageChild(cs_opts.dialog);
+}
+
+void OptsMenuCB(Widget, XtPointer name, XtPointer) {
+  if (!std::strcmp((const char *)name, "colorSchemeOptions") && cs_opts.dialog) XtManageChild(cs_opts.dialog);
+}
+
+Widget attach(Widget w, Widget above, Widget left, bool right) {
+  XtVaSetValues(w, XmNtopAttachment, above ? XmATTACH_WIDGET : XmATTACH_FORM, XmNtopWidget, above, XmNleftAttachment,
+                left ? XmATTACH_WIDGET : XmATTACH_FORM, XmNleftWidget, left, XmNrightAttachment,
+                right ? XmATTACH_FORM : XmATTACH_NONE, XmNtopOffset, 3, XmNleftOffset, 3, XmNrightOffset, 3, nullptr);
+  return w;
+}
+
+void make_cs_editor(Widget top, Widget canvas) {
+  cs_opts.canvas = canvas;
+  Widget d = XmCreateFormDialog(top, (char *)"colorSchemeOptionsForm", nullptr, 0);
+  cs_opts.dialog = d;
+  Widget work = attach(XtVaCreateManagedWidget("colorSchemeWorkAreaForm", xmFormWidgetClass, d, nullptr), nullptr,
+                       nullptr, true);
+  Widget af = attach(XtVaCreateManagedWidget("colorSchemeAvailableFrame", xmFrameWidgetClass, work, nullptr), nullptr,
+                     nullptr, false);
+  XtVaSetValues(af, XmNbottomAttachment, XmATTACH_FORM, nullptr);
+  Widget aform = XtVaCreateManagedWidget("colorSchemeAvailableForm", xmFormWidgetClass, af, nullptr);
+  Widget al = attach(XtVaCreateManagedWidget("colorSchemeAvailableLabel", xmLabelWidgetClass, aform, nullptr), nullptr,
+                     nullptr, false);
+  cs_opts.list = XmCreateScrolledList(aform, (char *)"colorSchemeAvailableList", nullptr, 0);
+  XtVaSetValues(cs_opts.list, XmNselectionPolicy, XmSINGLE_SELECT, nullptr);
+  attach(XtParent(cs_opts.list), al, nullptr, true);
+  XtManageChild(cs_opts.list);
+  XtAddCallback(cs_opts.list, XmNsingleSelectionCallback, ListSelectCB, nullptr);
+  Widget create = attach(XtVaCreateManagedWidget("colorSchemeCreateNew", xmPushButtonWidgetClass, aform, nullptr),
+                         XtParent(cs_opts.list), nullptr, false);
+  XtAddCallback(create, XmNactivateCallback, MakeNewColorSchemeCB, nullptr);
+  Widget sf = attach(XtVaCreateManagedWidget("colorSchemeAttributesFrame", xmFrameWidgetClass, work, nullptr), nullptr,
+                     af, true);
+  XtVaSetValues(sf, XmNbottomAttachment, XmATTACH_FORM, nullptr);
+  Widget sform = XtVaCreateManagedWidget("colorSchemeAttributesForm", xmFormWidgetClass, sf, nullptr);
+  Widget above = attach(XtVaCreateManagedWidget("colorSchemeAttributesLabel", xmLabelWidgetClass, sform, nullptr),
+                        nullptr, nullptr, false);
+  for (int i = 0; i < 6; i++) {
+    std::string base = cs_fields[i];
+    Widget f = attach(XtVaCreateManagedWidget((base + "Form").c_str(), xmFormWidgetClass, sform, nullptr), above,
+                      nullptr, true);
+    XmString l = XmStringCreateLocalized((char *)cs_labels[i]);
+    Widget lab = XtVaCreateManagedWidget((base + "Label").c_str(), xmLabelWidgetClass, f, XmNlabelString, l,
+                                         XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
+                                         XmNrightAttachment, XmATTACH_POSITION, XmNrightPosition, 18, XmNresizable,
+                                         False, nullptr);
+    XmStringFree(l);
+    cs_opts.text[i] = XtVaCreateManagedWidget((base + "Text").c_str(), xmTextWidgetClass, f, XmNtopAttachment,
+                                              XmATTACH_FORM, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, lab,
+                                              XmNrightAttachment, XmATTACH_FORM, XmNcolumns, 40, nullptr);
+    above = f;
+  }
+  Widget sep = attach(XtVaCreateManagedWidget("colorShemeButtonSeparator", xmSeparatorWidgetClass, d, nullptr), work,
+                      nullptr, true);
+  Widget row = attach(XtVaCreateManagedWidget("colorSchemeButtonRow", xmRowColumnWidgetClass, d, XmNorientation,
+                                              XmHORIZONTAL, XmNpacking, XmPACK_COLUMN, nullptr),
+                      sep, nullptr, true);
+  for (const char *n : {"colorSchemeApply", "colorSchemeReset", "colorSchemeSave", "colorSchemeClose"}) {
+    Widget b = XtVaCreateManagedWidget(n, xmPushButtonWidgetClass, row, nullptr);
+    XtAddCallback(b, XmNactivateCallback, ColorSchemeButtonCB, (XtPointer)n);
+    if (!std::strcmp(n, "colorSchemeApply")) XtVaSetValues(d, XmNdefaultButton, b, nullptr);
+  }
+  cs_opts.message = attach(XtVaCreateManagedWidget("colorSchemeMessage", xmTextWidgetClass, d, nullptr), row, nullptr,
+                           true);
+  XtVaSetValues(cs_opts.message, XmNbottomAttachment, XmATTACH_FORM, XmNbottomOffset, 3, nullptr);
+  char *m = XmTextGetString(cs_opts.message);
+  cs_opts.default_message = m ? m : "";
+  XtFree(m);
+}
+
+bool XsSetSColorSchemes(const std::vector<SColorScheme *> &list, int n) {
+  if (!cs_opts.list) return false;
+  std::vector<XmString> labels;
+  for (size_t i = 0; i < list.size() && i < 128; i++) {
+    CSItem *it = new CSItem;
+    it->committed = list[i];
+    it->shown = it->committed;
+    it->label = list[i]->name;
+    it->position = (int)i + 1;
+    cs_opts.items.push_back(it);
+    labels.push_back(XmStringCreateLocalized((char *)it->label.c_str()));
+  }
+  XmListAddItems(cs_opts.list, labels.data(), (int)labels.size(), 0);
+  for (auto l : labels) XmStringFree(l);
+  if (n < 1 || n > (int)cs_opts.items.size()) return false;
+  cs_opts.applied = cs_opts.items[(size_t)n - 1];
+  select_item(cs_opts.applied);
+  return true;
 }
 
 /* ---- the menu dialog ---- */
@@ -1040,6 +1450,11 @@ void start_up(float *values, long count) {
   int def = ds.empty() ? 0 : std::atoi(ds.c_str());
   if (def < 1) def = 1;
   if (def > (int)cscheme_list.size()) def = (int)cscheme_list.size();
+  make_cs_editor(p->toplevel, p->canvas);
+  if (!XsSetSColorSchemes(cscheme_list, def)) {
+    dmprog_("Bailing out.  Cannot set color schemes.");
+    fail_start();
+  }
   p->color_scheme = cscheme_list[(size_t)def - 1];
   if (!SetCanvasSColorScheme(p->canvas, p->color_scheme)) {
     backup_cscheme.name = "backup";
