@@ -28,6 +28,7 @@
 #include <Xm/Protocols.h>
 #include <Xm/AtomMgr.h>
 #include <Xm/Label.h>
+#include <Xm/ToggleB.h>
 #include <Xm/Frame.h>
 #include <Xm/DialogS.h>
 #include <fcntl.h>
@@ -227,7 +228,39 @@ std::vector<std::string> fallback_lines() {
   f.push_back(p + "*colorSchemeMessage.editMode: MULTI_LINE_EDIT");
   f.push_back(p + "*colorSchemeMessage.wordWrap: True");
   f.push_back(p + "*colorSchemeMessage.rows: 2");
+  const char *plabels[][2] = {{"printMethodLabel", "Method"}, {"printMethodPostscript", "PostScript"},
+                              {"printMethodLaserjet", "LaserJet"}, {"printOrientLabel", "Orientation"},
+                              {"printOrientLandscape", "Landscape"}, {"printOrientPortrait", "Portrait"},
+                              {"printPostscriptCommandLabel", "Command"}, {"printLaserjetCommandLabel", "Command"},
+                              {"printLaserjetResLabel", "Resolution"}, {"printLaserjetRes75", "75 dpi"},
+                              {"printLaserjetRes100", "100 dpi"}, {"printLaserjetRes150", "150 dpi"},
+                              {"printLaserjetRes300", "300 dpi"}, {"printApply", "Apply"}, {"printReset", "Reset"},
+                              {"printApplyAndPrint", "Print"}, {"printSave", "Save"}, {"printClose", "Close"},
+                              {"printHelp", "Help"}, {"colorSchemeHelp", "Help"}};
+  for (auto &l : plabels) f.push_back(p + "*" + l[0] + ".labelString: " + l[1]);
+  f.push_back(p + "*printOptionsForm.dialogTitle: Tovan Graph Printing Options");
+  f.push_back(p + "*printLaserjetResRadioBox.numColumns: 2");
+  f.push_back(p + "*printMessage.editable: False");
+  f.push_back(p + "*printMessage.cursorPositionVisible: False");
+  f.push_back(p + "*printMessage.editMode: MULTI_LINE_EDIT");
+  f.push_back(p + "*printMessage.wordWrap: True");
+  f.push_back(p + "*printMessage.rows: 2");
+  f.push_back(p + "*printMessage.value: \\n ");
+  f.push_back(p + "*helpWindow.okLabelString: Close");
+  f.push_back(p + "*help*helpWindow.messageString: The Graph menu redraws the plot (Redraw), opens a copy of it in a "
+                  "new window (Copy),\\nprints it with the current printing options (Print) and closes a copy "
+                  "(Delete).\\nThe Options menu opens the color scheme editor and the printing options.\\nClose "
+                  "the graphics window from Tovan with dev.off().  See help(motif).");
+  f.push_back(p + "*printHelp*helpWindow.messageString: Choose PostScript or LaserJet output, the orientation, "
+                  "the print command\\nand, for LaserJet, the resolution.  Apply makes them current, Print also "
+                  "prints the plot,\\nReset shows the current settings again and Save keeps them in "
+                  "$HOME/DiRerar/.vistarrc.  See help(motif).");
+  f.push_back(p + "*colorSchemeHelp*helpWindow.messageString: Select a color scheme or create a new one, edit its "
+                  "name and its colors for the background,\\nlines, text, polygons and images, then Apply it to "
+                  "the graphics window.  Reset drops\\nunapplied changes, Save keeps the schemes in "
+                  "$HOME/DiRerar/.vistarrc.  See help(motif).");
   const char *menus[][3] = {{"options", "Options", "O"}, {"colorSchemeOptions", "Color Scheme...", "o"},
+                            {"printOptions", "Printing...", "r"},
                             {"help", "Help", "H"},         {"graph", "Graph", "G"},   {"redrawGraph", "Redraw", "R"},
                             {"copyGraph", "Copy", "C"},    {"printGraph", "Print", "P"},
                             {"deleteGraph", "Delete", "D"}};
@@ -649,6 +682,7 @@ void NewColorSchemeCB(Widget, XtPointer, XtPointer) {}
 void copy_cplot();
 void delete_cplot();
 void OptsMenuCB(Widget, XtPointer, XtPointer);
+void HelpButtonCB(Widget, XtPointer, XtPointer);
 
 void GraphMenuCB(Widget w, XtPointer name, XtPointer) {
   set_current_plot(WidgetToSPlot(w));
@@ -695,7 +729,12 @@ bool add_main_window(S_Plot *p, bool main, float scale) {
     XtVaCreateManagedWidget("options", xmCascadeButtonWidgetClass, bar, XmNsubMenuId, om, nullptr);
     Widget b = XtVaCreateManagedWidget("colorSchemeOptions", xmPushButtonWidgetClass, om, nullptr);
     XtAddCallback(b, XmNactivateCallback, OptsMenuCB, (XtPointer) "colorSchemeOptions");
+    b = XtVaCreateManagedWidget("printOptions", xmPushButtonWidgetClass, om, nullptr);
+    XtAddCallback(b, XmNactivateCallback, OptsMenuCB, (XtPointer) "printOptions");
   }
+  Widget help = XtVaCreateManagedWidget("help", xmCascadeButtonWidgetClass, bar, nullptr);
+  XtAddCallback(help, XmNactivateCallback, HelpButtonCB, nullptr);
+  XtVaSetValues(bar, XmNmenuHelpWidget, help, nullptr);
   XtManageChild(bar);
   Arg a[4];
   int na = 0;
@@ -818,6 +857,7 @@ void delete_cplot() {
 }
 
 /* ---- the colour scheme editor ---- */
+Widget scheme_apply = nullptr, scheme_button_row = nullptr;
 struct CSItem {
   std::string label;
   int position = 0;
@@ -1105,8 +1145,204 @@ void ColorSchemeButtonCB(Widget, XtPointer name, XtPointer) {
   else if (!std::strcmp(n, "colorSchemeClose")) XtUnmanageChild(cs_opts.dialog);
 }
 
+Widget attach(Widget w, Widget above, Widget left, bool right);
+/* ---- help windows ---- */
+void HelpButtonCB(Widget w, XtPointer, XtPointer) {
+  Widget h = XtNameToWidget(w, "helpWindow");
+  if (!h) {
+    h = XmCreateMessageDialog(w, (char *)"helpWindow", nullptr, 0);
+    XtUnmanageChild(XmMessageBoxGetChild(h, XmDIALOG_CANCEL_BUTTON));
+    XtUnmanageChild(XmMessageBoxGetChild(h, XmDIALOG_HELP_BUTTON));
+  }
+  if (!XtIsManaged(h)) XtManageChild(h);
+}
+
+/* ---- the print options dialog ---- */
+struct {
+  Widget dialog = nullptr, ps = nullptr, lj = nullptr, land = nullptr, port = nullptr, ps_form = nullptr,
+         lj_form = nullptr, ps_text = nullptr, lj_text = nullptr, res[4] = {}, row = nullptr, message = nullptr;
+  std::string default_message;
+} pr_opts;
+const int dpivalues[4] = {75, 100, 150, 300};
+
+void show_method(bool laserjet) {
+  if (laserjet) {
+    XtUnmanageChild(pr_opts.ps_form);
+    XtManageChild(pr_opts.lj_form);
+  } else {
+    XtUnmanageChild(pr_opts.lj_form);
+    XtManageChild(pr_opts.ps_form);
+  }
+}
+void set_pr_opts_widgets() {
+  if (!pr_opts.dialog) return;
+  const char *m = PrGetMethod();
+  bool lj = m && !std::strcmp(m, "laserjet");
+  show_method(lj);
+  XmToggleButtonSetState(pr_opts.lj, lj, False);
+  XmToggleButtonSetState(pr_opts.ps, !lj, False);
+  int land = PrGetLandscapeMode();
+  XmToggleButtonSetState(pr_opts.land, land == 1, False);
+  XmToggleButtonSetState(pr_opts.port, land != 1, False);
+  const char *pc = PrGetPostScriptCommand(), *lc = PrGetLaserJetCommand();
+  XmTextSetString(pr_opts.ps_text, (char *)(pc ? pc : ""));
+  XmTextSetString(pr_opts.lj_text, (char *)(lc ? lc : ""));
+  int r = PrGetRasters(), k = 0;
+  for (int i = 0; i < 4; i++)
+    if (dpivalues[i] <= r) k = i;
+  for (int i = 0; i < 4; i++) XmToggleButtonSetState(pr_opts.res[i], i == k, False);
+}
+int chosen_resolution() {
+  int k = 0;
+  for (int i = 0; i < 4; i++)
+    if (XmToggleButtonGetState(pr_opts.res[i])) k = i;
+  return k;
+}
+void set_print_options() {
+  PrSetMethod(XmToggleButtonGetState(pr_opts.ps) ? "postscript" : "laserjet");
+  PrSetLandscapeFlag(XmToggleButtonGetState(pr_opts.land) ? 1 : 0);
+  char *t = XmTextGetString(pr_opts.ps_text);
+  PrSetPostScriptCommand(t ? t : "");
+  XtFree(t);
+  t = XmTextGetString(pr_opts.lj_text);
+  PrSetLaserJetCommand(t ? t : "");
+  XtFree(t);
+  PrSetRasters(dpivalues[chosen_resolution()]);
+}
+void pr_message(const std::string &m) {
+  if (pr_opts.message) XmTextSetString(pr_opts.message, (char *)m.c_str());
+}
+void save_print_opts() {
+  int status;
+  std::string reason;
+  FILE *f = PreparePropsFile("[Pp]rint", &status, &reason);
+  if (status == 2) pr_message("Printing properties may not be saved correctly.\n" + reason);
+  if (status == 1 || !f) {
+    pr_message("Cannot save printing properties.\n" + reason);
+    return;
+  }
+  auto tf = [](Widget w) { return XmToggleButtonGetState(w) ? "True" : "False"; };
+  std::fprintf(f, "%s*printMethodPostscript.set: %s\n", MyName, tf(pr_opts.ps));
+  std::fprintf(f, "%s*printMethodLaserjet.set: %s\n", MyName, tf(pr_opts.lj));
+  std::fprintf(f, "%s*printOrientLandscape.set : %s\n", MyName, tf(pr_opts.land));
+  std::fprintf(f, "%s*printOrientPortrait.set : %s\n", MyName, tf(pr_opts.port));
+  int k = chosen_resolution();
+  for (int i = 0; i < 4; i++)
+    std::fprintf(f, "%s*printLaserjetRes%d.set : %s\n", MyName, dpivalues[i], i == k ? "True" : "False");
+  char *a = XmTextGetString(pr_opts.ps_text), *b = XmTextGetString(pr_opts.lj_text);
+  std::fprintf(f, "%s*printPostscriptCommandText.value : %s\n", MyName, a ? a : "");
+  std::fprintf(f, "%s*printLaserjetCommandText.value : %s\n", MyName, b ? b : "");
+  XtFree(a), XtFree(b);
+  std::fflush(f);
+  std::fclose(f);
+}
+void PrintMethodCB(Widget w, XtPointer, XtPointer call) {
+  XmToggleButtonCallbackStruct *cb = (XmToggleButtonCallbackStruct *)call;
+  if (cb->set) show_method(w == pr_opts.lj);
+}
+void PrintOptionsButtonCB(Widget, XtPointer name, XtPointer) {
+  const char *n = (const char *)name;
+  pr_message(pr_opts.default_message);
+  try {
+    if (!std::strcmp(n, "printApply")) set_print_options();
+    else if (!std::strcmp(n, "printReset")) set_pr_opts_widgets();
+    else if (!std::strcmp(n, "printSave")) save_print_opts();
+    else if (!std::strcmp(n, "printClose")) XtUnmanageChild(pr_opts.dialog);
+    else if (!std::strcmp(n, "printApplyAndPrint")) {
+      set_print_options();
+      set_current_plot(active_plot);
+      to_printer(nullptr);
+    }
+  } catch (const dev_abort &) {
+  }
+}
+/* Spreads the buttons of a dialog's button row evenly when it is mapped. */
+void AdjustButtonRowLayout(Widget row, Widget apply, int n, int *last) {
+  Dimension rw = 0, mw = 0, bw = 0, bb = 0;
+  XtVaGetValues(row, XmNwidth, &rw, XmNmarginWidth, &mw, nullptr);
+  XtVaGetValues(apply, XmNwidth, &bw, XmNborderWidth, &bb, nullptr);
+  int spacing = ((int)rw - 2 * mw - n * (bw + 2 * bb)) / (n - 1);
+  if (spacing == *last) return;
+  *last = spacing;
+  if (spacing != mw && spacing >= 0) XtVaSetValues(row, XmNspacing, spacing, nullptr);
+}
+struct RowLayout {
+  Widget row = nullptr, apply = nullptr;
+  int n = 0, last = -99999;
+};
+RowLayout print_row, scheme_row;
+void RowMapCB(Widget, XtPointer data, XtPointer) {
+  RowLayout *r = (RowLayout *)data;
+  if (r->row && r->apply) AdjustButtonRowLayout(r->row, r->apply, r->n, &r->last);
+}
+void make_print_dialog(Widget top) {
+  Widget d = XmCreateFormDialog(top, (char *)"printOptionsForm", nullptr, 0);
+  pr_opts.dialog = d;
+  Widget ml = attach(XtVaCreateManagedWidget("printMethodLabel", xmLabelWidgetClass, d, nullptr), nullptr, nullptr,
+                     false);
+  Widget mf = attach(XtVaCreateManagedWidget("printMethodFrame", xmFrameWidgetClass, d, nullptr), ml, nullptr, false);
+  Widget mb = XmCreateRadioBox(mf, (char *)"printMethodRadioBox", nullptr, 0);
+  pr_opts.ps = XtVaCreateManagedWidget("printMethodPostscript", xmToggleButtonWidgetClass, mb, nullptr);
+  pr_opts.lj = XtVaCreateManagedWidget("printMethodLaserjet", xmToggleButtonWidgetClass, mb, nullptr);
+  XtAddCallback(pr_opts.ps, XmNvalueChangedCallback, PrintMethodCB, nullptr);
+  XtAddCallback(pr_opts.lj, XmNvalueChangedCallback, PrintMethodCB, nullptr);
+  XtManageChild(mb);
+  Widget ol = attach(XtVaCreateManagedWidget("printOrientLabel", xmLabelWidgetClass, d, nullptr), nullptr, mf, false);
+  Widget of = attach(XtVaCreateManagedWidget("printOrientFrame", xmFrameWidgetClass, d, nullptr), ol, mf, false);
+  Widget ob = XmCreateRadioBox(of, (char *)"printOrientRadioBox", nullptr, 0);
+  pr_opts.land = XtVaCreateManagedWidget("printOrientLandscape", xmToggleButtonWidgetClass, ob, nullptr);
+  pr_opts.port = XtVaCreateManagedWidget("printOrientPortrait", xmToggleButtonWidgetClass, ob, nullptr);
+  XtManageChild(ob);
+  Widget form = attach(XtVaCreateManagedWidget("printMethodForm", xmFormWidgetClass, d, nullptr), mf, nullptr, true);
+  pr_opts.ps_form = attach(XtVaCreateWidget("printPostscriptForm", xmFormWidgetClass, form, nullptr), nullptr, nullptr,
+                           true);
+  Widget pl = attach(XtVaCreateManagedWidget("printPostscriptCommandLabel", xmLabelWidgetClass, pr_opts.ps_form,
+                                             nullptr), nullptr, nullptr, false);
+  pr_opts.ps_text = attach(XtVaCreateManagedWidget("printPostscriptCommandText", xmTextWidgetClass, pr_opts.ps_form,
+                                                   XmNcolumns, 30, nullptr), nullptr, pl, true);
+  pr_opts.lj_form = attach(XtVaCreateWidget("printLaserjetForm", xmFormWidgetClass, form, nullptr), nullptr, nullptr,
+                           true);
+  Widget ll = attach(XtVaCreateManagedWidget("printLaserjetCommandLabel", xmLabelWidgetClass, pr_opts.lj_form,
+                                             nullptr), nullptr, nullptr, false);
+  pr_opts.lj_text = attach(XtVaCreateManagedWidget("printLaserjetCommandText", xmTextWidgetClass, pr_opts.lj_form,
+                                                   XmNcolumns, 30, nullptr), nullptr, ll, true);
+  Widget rl = attach(XtVaCreateManagedWidget("printLaserjetResLabel", xmLabelWidgetClass, pr_opts.lj_form, nullptr),
+                     pr_opts.lj_text, nullptr, false);
+  Widget rf = attach(XtVaCreateManagedWidget("printLaserjetResFrame", xmFrameWidgetClass, pr_opts.lj_form, nullptr),
+                     pr_opts.lj_text, rl, false);
+  Widget rb = XmCreateRadioBox(rf, (char *)"printLaserjetResRadioBox", nullptr, 0);
+  const char *rn[4] = {"printLaserjetRes75", "printLaserjetRes100", "printLaserjetRes150", "printLaserjetRes300"};
+  for (int i = 0; i < 4; i++) pr_opts.res[i] = XtVaCreateManagedWidget(rn[i], xmToggleButtonWidgetClass, rb, nullptr);
+  XtManageChild(rb);
+  Widget sep = attach(XtVaCreateManagedWidget("printButtonSeparator", xmSeparatorWidgetClass, d, nullptr), form,
+                      nullptr, true);
+  pr_opts.row = attach(XtVaCreateManagedWidget("printButtonRow", xmRowColumnWidgetClass, d, XmNorientation,
+                                               XmHORIZONTAL, XmNpacking, XmPACK_COLUMN, nullptr),
+                       sep, nullptr, true);
+  for (const char *n : {"printApply", "printReset", "printApplyAndPrint", "printSave", "printClose", "printHelp"}) {
+    Widget b = XtVaCreateManagedWidget(n, xmPushButtonWidgetClass, pr_opts.row, nullptr);
+    if (!std::strcmp(n, "printHelp")) XtAddCallback(b, XmNactivateCallback, HelpButtonCB, nullptr);
+    else XtAddCallback(b, XmNactivateCallback, PrintOptionsButtonCB, (XtPointer)n);
+    if (!std::strcmp(n, "printApply")) XtVaSetValues(d, XmNdefaultButton, b, nullptr), print_row.apply = b;
+  }
+  print_row.row = pr_opts.row, print_row.n = 6;
+  scheme_row.row = scheme_button_row, scheme_row.apply = scheme_apply, scheme_row.n = 5;
+  XtAddCallback(cs_opts.dialog, XmNmapCallback, RowMapCB, &scheme_row);
+  XtAddCallback(d, XmNmapCallback, RowMapCB, &print_row);
+  pr_opts.message = attach(XtVaCreateManagedWidget("printMessage", xmTextWidgetClass, d, nullptr), pr_opts.row,
+                           nullptr, true);
+  XtVaSetValues(pr_opts.message, XmNbottomAttachment, XmATTACH_FORM, XmNbottomOffset, 3, nullptr);
+  char *m = XmTextGetString(pr_opts.message);
+  pr_opts.default_message = m ? m : "";
+  XtFree(m);
+}
+
 void OptsMenuCB(Widget, XtPointer name, XtPointer) {
   if (!std::strcmp((const char *)name, "colorSchemeOptions") && cs_opts.dialog) XtManageChild(cs_opts.dialog);
+  if (!std::strcmp((const char *)name, "printOptions") && pr_opts.dialog) {
+    set_pr_opts_widgets();
+    XtManageChild(pr_opts.dialog);
+  }
 }
 
 Widget attach(Widget w, Widget above, Widget left, bool right) {
@@ -1162,11 +1398,13 @@ void make_cs_editor(Widget top, Widget canvas) {
   Widget row = attach(XtVaCreateManagedWidget("colorSchemeButtonRow", xmRowColumnWidgetClass, d, XmNorientation,
                                               XmHORIZONTAL, XmNpacking, XmPACK_COLUMN, nullptr),
                       sep, nullptr, true);
-  for (const char *n : {"colorSchemeApply", "colorSchemeReset", "colorSchemeSave", "colorSchemeClose"}) {
+  for (const char *n : {"colorSchemeApply", "colorSchemeReset", "colorSchemeSave", "colorSchemeClose", "colorSchemeHelp"}) {
     Widget b = XtVaCreateManagedWidget(n, xmPushButtonWidgetClass, row, nullptr);
-    XtAddCallback(b, XmNactivateCallback, ColorSchemeButtonCB, (XtPointer)n);
-    if (!std::strcmp(n, "colorSchemeApply")) XtVaSetValues(d, XmNdefaultButton, b, nullptr);
+    if (!std::strcmp(n, "colorSchemeHelp")) XtAddCallback(b, XmNactivateCallback, HelpButtonCB, nullptr);
+    else XtAddCallback(b, XmNactivateCallback, ColorSchemeButtonCB, (XtPointer)n);
+    if (!std::strcmp(n, "colorSchemeApply")) XtVaSetValues(d, XmNdefaultButton, b, nullptr), scheme_apply = b;
   }
+  scheme_button_row = row;
   cs_opts.message = attach(XtVaCreateManagedWidget("colorSchemeMessage", xmTextWidgetClass, d, nullptr), row, nullptr,
                            true);
   XtVaSetValues(cs_opts.message, XmNbottomAttachment, XmATTACH_FORM, XmNbottomOffset, 3, nullptr);
@@ -1451,6 +1689,7 @@ void start_up(float *values, long count) {
   if (def < 1) def = 1;
   if (def > (int)cscheme_list.size()) def = (int)cscheme_list.size();
   make_cs_editor(p->toplevel, p->canvas);
+  make_print_dialog(p->toplevel);
   if (!XsSetSColorSchemes(cscheme_list, def)) {
     dmprog_("Bailing out.  Cannot set color schemes.");
     fail_start();
@@ -1984,6 +2223,6 @@ void zbrshz_(float *, f_int *, f_int *, f_int *, f_int *, int64_t *, char *, int
 void zspinz_(float *, f_int *, f_int *, int64_t *, char *, char, int64_t *, int64_t) {
   dmstat_("This device driver does not support spinning.");
 }
-void ps_optchange(void) {}
+void ps_optchange(void) { set_pr_opts_widgets(); }
 void fabort_(void) { std::abort(); }
 }

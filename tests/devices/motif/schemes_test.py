@@ -2,7 +2,8 @@
 "White on Black" turns the canvas black; Save writes $HOME/DiRerar/.vistarrc
 (removing the old scheme lines through xrmresource when it is on the PATH,
 else in the program itself), which xrdb reads; without DiRerar nothing is
-written.  Also xrmresource on its own."""
+written.  The printing options dialog saves its settings the same way.
+Also xrmresource on its own."""
 import os
 import subprocess
 import sys
@@ -62,7 +63,7 @@ def session(x, home, path, apply=True):
     x.run("xdotool", "key", "o")
     time.sleep(0.4)
     ed = x.window("Tovan Color Scheme Editor")
-    for px, py in ((55, 58), (26, 258), (113, 258)):  # "White on Black", Apply, Save
+    for px, py in ((55, 58), (26, 258), (265, 258)):  # "White on Black", Apply, Save
         x.run("xdotool", "mousemove", "--window", str(ed), str(px), str(py), "click", "1")
         time.sleep(0.3)
     sync(d)
@@ -97,6 +98,34 @@ try:
         db = x.run("xrdb", "-n", rc).stdout.decode()
         c.ok(label + ": xrdb reads it", "vistarMotif.defaultColorScheme:\t2" in db
              and "vistarMotif.colorSchemes:\tname : \"Black on White\"" in db, db[:300])
+    # the printing options: LaserJet at 150 dpi, landscape, saved over the old print line
+    home = tempfile.mkdtemp(prefix="vorel-motif-")
+    os.mkdir(os.path.join(home, "DiRerar"))
+    rc = os.path.join(home, "DiRerar", ".vistarrc")
+    with open(rc, "w") as f:
+        f.write(OLD)
+    d = Device("vistarMotif", env=dict(x.env, HOME=home, PATH=XRM + ":" + plain))
+    d.start(args("-geometry +0+0"))
+    top = x.window("Tovan")
+    x.run("xdotool", "mousemove", "--window", str(top), "20", "12", "click", "1")
+    time.sleep(0.3)
+    x.run("xdotool", "key", "Right")
+    time.sleep(0.2)
+    x.run("xdotool", "key", "r")
+    time.sleep(0.4)
+    pr = x.window("Tovan Graph Printing Options")
+    for px, py in ((45, 69), (160, 147), (120, 41), (157, 215)):  # LaserJet, 150 dpi, Landscape, Save
+        x.run("xdotool", "mousemove", "--window", str(pr), str(px), str(py), "click", "1")
+        time.sleep(0.3)
+    sync(d)
+    d.finish()
+    want = [OLD.splitlines()[0], OLD.splitlines()[2]] + [
+        "vistarMotif*printMethodPostscript.set: False", "vistarMotif*printMethodLaserjet.set: True",
+        "vistarMotif*printOrientLandscape.set : True", "vistarMotif*printOrientPortrait.set : False",
+        "vistarMotif*printLaserjetRes75.set : False", "vistarMotif*printLaserjetRes100.set : False",
+        "vistarMotif*printLaserjetRes150.set : True", "vistarMotif*printLaserjetRes300.set : False",
+        "vistarMotif*printPostscriptCommandText.value : ", "vistarMotif*printLaserjetCommandText.value : lpr -h -r"]
+    c.eq("printing options saved", open(rc).read().splitlines(), want)
     # xrmresource alone: three arguments, the application's lines for the pattern go
     d = tempfile.mkdtemp(prefix="vorel-xrm-")
     f = os.path.join(d, "rc")
