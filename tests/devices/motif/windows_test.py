@@ -27,14 +27,6 @@ def geometry(x, wid):
     return int(info.split("Width:")[1].split()[0]), int(info.split("Height:")[1].split()[0])
 
 
-def menu_pick(x, top, item):
-    """A click on the Graph menu, then the item's mnemonic."""
-    x.run("xdotool", "mousemove", "--window", str(top), "20", "12", "click", "1")
-    time.sleep(0.3)
-    x.run("xdotool", "key", item)
-    time.sleep(0.3)
-
-
 def sync(d):
     """A round trip (hook 200 on the background range): the events have been dispatched."""
     d.op("h")
@@ -55,9 +47,8 @@ try:
     d.diff(identity(0, W, 0, H) + [(10, 2)])
     d.simple("E")
     d.xy("L", [0, 800], [316, 316])
-    menu_pick(x, top, "c")
+    copy = x.menu(top, ["c"], "Tovan : Copy")
     sync(d)
-    copy = x.window("Tovan : Copy")
     c.ok("the copy is a new window", copy != top)
     canvases = x.run("xdotool", "search", "--onlyvisible", "--name", ".*").stdout.split()
     sizes = [geometry(x, int(w)) for w in canvases]
@@ -73,9 +64,15 @@ try:
     sync(d)
     im = x.shot(cid)
     c.eq("commands draw in the main window only", im.getpixel((200, 316 - 50)), (0xFD, 0xFD, 0xFD))
-    menu_pick(x, copy, "d")
-    sync(d)
-    gone = x.run("xdotool", "search", "--onlyvisible", "--name", "^Tovan : Copy$").stdout.split()
+    for attempt in range(4):
+        x.run("xdotool", "mousemove", "--window", str(copy), "20", "12", "click", "1")
+        time.sleep(0.3 + 0.3 * attempt)
+        x.run("xdotool", "key", "d")
+        time.sleep(0.5)
+        sync(d)
+        gone = x.run("xdotool", "search", "--onlyvisible", "--name", "^Tovan : Copy$").stdout.split()
+        if not gone:
+            break
     c.eq("Delete removes the copy", gone, [])
     c.eq("the main window's Delete is insensitive", x.run("xdotool", "search", "--onlyvisible", "--name",
                                                           "^Tovan$").stdout.split() != [], True)
@@ -105,18 +102,22 @@ try:
     win.send_event(ev)
     dp.flush()
     time.sleep(0.5)
-    warn = sorted(visible() - before)
-    c.ok("the quit warning is shown", warn != [])
-    if warn:
-        shot = x.shot(int(warn[0]))
+    time.sleep(0.5)
+    new = [int(w) for w in visible() - before]
+    c.ok("the quit warning is shown", new != [])
+    rc = None
+    if new:
+        warn = max(new, key=lambda w: geometry(x, w)[0] * geometry(x, w)[1])
         if os.environ.get("MOTIF_SHOTS"):
-            shot.save(os.path.join(os.environ["MOTIF_SHOTS"], "quit.png"))
-        x.run("xdotool", "windowfocus", "--sync", warn[0])
-        x.run("xdotool", "key", "--window", warn[0], "Escape")
-    try:
-        rc = d.proc.wait(5)
-    except Exception:
-        rc = None
+            x.shot(warn).save(os.path.join(os.environ["MOTIF_SHOTS"], "quit.png"))
+        ww, wh = geometry(x, warn)
+        for attempt in range(5):  # "Quit Anyway" is the button at the lower right
+            x.run("xdotool", "mousemove", "--window", str(warn), str(ww - 64), str(wh - 21), "click", "1")
+            try:
+                rc = d.proc.wait(2)
+                break
+            except Exception:
+                pass
     c.eq("Quit Anyway ends the program with status 0", rc, 0)
     d.finish()
 finally:

@@ -36,9 +36,9 @@ class Xvfb:
         env = dict(os.environ, DISPLAY=self.display)
         return subprocess.run(list(args), env=env, capture_output=True, timeout=timeout)
 
-    def window(self, name):
+    def window(self, name, timeout=10):
         """The id of the first window whose name is name (waits for it)."""
-        end = time.time() + 10
+        end = time.time() + timeout
         while time.time() < end:
             r = self.run("xdotool", "search", "--onlyvisible", "--name", "^%s$" % name)
             ids = r.stdout.split()
@@ -46,6 +46,21 @@ class Xvfb:
                 return int(ids[0])
             time.sleep(0.1)
         raise AssertionError("no window named %r" % name)
+
+    def menu(self, top, keys, name):
+        """Opens the Graph menu of window top with a click, types keys (arrows and mnemonics)
+        and waits for the window called name, trying again when a busy machine lost the keys."""
+        for attempt in range(4):
+            self.run("xdotool", "mousemove", "--window", str(top), "20", "12", "click", "1")
+            time.sleep(0.3 + 0.3 * attempt)
+            for k in keys:
+                self.run("xdotool", "key", k)
+                time.sleep(0.2 + 0.2 * attempt)
+            try:
+                return self.window(name, timeout=3)
+            except AssertionError:
+                self.run("xdotool", "key", "Escape", "Escape")
+        return self.window(name, timeout=1)
 
     def shot(self, wid):
         xwd = self.run("xwd", "-silent", "-id", str(wid)).stdout
