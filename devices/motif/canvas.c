@@ -334,12 +334,14 @@ static Boolean CvtStringToColorScheme(Display *d, XrmValue *args, Cardinal *narg
   for (int i = 0; i < nt; i++) {
     if (is_number(tok[i]) || is_halftone(tok[i])) continue;
     if (!XParseColor(d, cmap, tok[i], &parsed[i])) {
-      String p[1] = {tok[i]};
+      /* Formatted here: the toolkit leaves parameters unformatted for a privileged user. */
+      char text[300];
+      snprintf(text, sizeof text, "Cannot parse color string \"%s\".", tok[i]);
       XtFree((char *)parsed);
       XtFree(allocated);
       XtFree(copy);
       XtFree((char *)tok);
-      cvt_error(d, "badResource", "Cannot parse color string \"%s\".", p, 1);
+      cvt_error(d, "badResource", text, NULL, 0);
       return False;
     }
   }
@@ -352,7 +354,6 @@ static Boolean CvtStringToColorScheme(Display *d, XrmValue *args, Cardinal *narg
   char msg[200];
   int prev = -1;
   Window root = RootWindowOfScreen(screen);
-  GC gc = NULL;
   for (int i = 0; i < nt && !failed; i++) {
     int next = i + 1;
     while (next < nt && (is_number(tok[next]) || is_halftone(tok[next]))) next++;
@@ -420,7 +421,6 @@ static Boolean CvtStringToColorScheme(Display *d, XrmValue *args, Cardinal *narg
       }
     }
   }
-  (void)gc;
   XtFree((char *)parsed);
   XtFree(allocated);
   XtFree(copy);

@@ -177,6 +177,15 @@ try:
     c.eq("pattern 4 of the first tile: a quarter black", block.count((0, 0, 0)), 64)
     d.finish()
 
+    # ---- a scheme whose colours do not parse: the backup scheme (black, white) ----
+    d = Device("vistarMotif", env=x.env)
+    d.start(args("-xrm 'vistarMotif*colorSchemes: name: bad; background: nosuchcolour; lines: red' "
+                 "-xrm 'vistarMotif*defaultColorScheme: 1' -geometry +0+0"))
+    c.eq("backup scheme ranges", (hook(d, 200, [0], 1), hook(d, 200, [1], 1)), ([1.0], [1.0]))
+    c.eq("backup colours", [round(v) for v in hook(d, 201, [0], 3) + hook(d, 201, [1], 3)], [0, 0, 0, 1, 1, 1])
+    rc, err = d.finish()
+    c.ok("the toolkit's message", 'Cannot parse color string "nosuchcolour".' in err, err)
+
     # ---- BATCH: nothing is drawn, the locator is refused ----
     d = Device("vistarMotif", env=dict(x.env, BATCH="1"))
     d.start(args("-geometry +0+0"))
