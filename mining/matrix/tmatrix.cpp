@@ -18,7 +18,7 @@ TMatrix<long> operator&(const TMatrix<long>& a, const TMatrix<long>& b) {
   if (a.nrow() != b.nrow() || a.ncol() != b.ncol())
     DQK_ThrowException("Incompatable matrix dimensions for operation, A(%lu,%lu)&B(%lu,%lu)",
                        a.nrow(), a.ncol(), b.nrow(), b.ncol());
-  TMatrix<long> r(a.nrow(), a.ncol(), a.rowNames(), a.colNames());
+  TMatrix<long> r = a.sameShape();
   for (unsigned long k = 0; k < a.length(); ++k) r(k) = a.get(k) & b.get(k);
   return r;
 }

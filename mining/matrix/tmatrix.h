@@ -240,7 +240,7 @@ public:
   }
   TMatrix binary_op(double v, char op) const {
     if (!nrow_ || !ncol_) DQK_ThrowException("Invalid matrix operation");
-    TMatrix r(nrow_, ncol_, rNames, cNames);
+    TMatrix r = sameShape();
     for (unsigned long k = 0; k < length(); ++k) {
       switch (op) {
         case '*': r.x[k] = v * x[k]; break;
@@ -260,7 +260,7 @@ public:
     if (nrow_ != b.nrow_ || ncol_ != b.ncol_)
       DQK_ThrowException("Incompatable matrix dimensions for operation, A(%lu,%lu)%cB(%lu,%lu)",
                          nrow_, ncol_, op, b.nrow_, b.ncol_);
-    TMatrix r(nrow_, ncol_, rNames, cNames);
+    TMatrix r = sameShape();
     for (unsigned long k = 0; k < length(); ++k) {
       if (op == '+') r.x[k] = x[k] + b.x[k];
       else if (op == '-') r.x[k] = x[k] - b.x[k];
@@ -272,8 +272,16 @@ public:
   TMatrix pow(double p) const {
     TMatrix r;
     if (!nrow_ || !ncol_) return r;
-    r = TMatrix(nrow_, ncol_, rNames, cNames);
+    r = sameShape();
     for (unsigned long k = 0; k < length(); ++k) r.x[k] = (T)std::pow((double)x[k], p);
+    return r;
+  }
+
+  // A fresh zero matrix of this shape carrying this matrix's names as they are.
+  TMatrix sameShape() const {
+    TMatrix r(nrow_, ncol_);
+    r.rNames = rNames;
+    r.cNames = cNames;
     return r;
   }
 
@@ -574,6 +582,13 @@ private:
 TMatrix<double> operator*(double x, const TMatrix<double>& m);
 TMatrix<double> operator-(double x, const TMatrix<double>& m);
 TMatrix<long> operator&(const TMatrix<long>& a, const TMatrix<long>& b);
+
+// The coding (contrast) matrix of a categorical variable, built by create.
+class FactorCodingMatrix : public TMatrix<double> {
+public:
+  ~FactorCodingMatrix() override {}
+  virtual void create(unsigned long levels) = 0;
+};
 
 extern template class TMatrix<double>;
 extern template class TMatrix<long>;

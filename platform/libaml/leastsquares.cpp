@@ -21,6 +21,7 @@ namespace {
 std::vector<double> weightsOf(const AbstractDoubleMatrix& W, long n) {
   std::vector<double> w(n, 1.0);
   if (W.getNRow() > 0 && W.getNCol() > 0) {
+    if (W.getNRow() * W.getNCol() != n) throw AmlError{"the weights do not match the rows"};
     const double* p = W.readPtr();
     for (long i = 0; i < n; ++i) w[i] = p[i];
   }

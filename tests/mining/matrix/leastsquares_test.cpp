@@ -100,6 +100,8 @@ TEST(DoubleLLS, EdgeCases) {
   Data d(3, 6);
   DoubleLLS ls(d.chunk(d.X, 3, 0, 6), d.chunk(d.Y, 1, 0, 6), 0);
   EXPECT_DQK(ls.getRPtr(3, 0), "Zero based row index 3 exceeds the number of rows 3");
+  EXPECT_DQK(ls.rowBind(d.chunk(d.X, 3, 0, 6), d.chunk(d.Y, 1, 0, 6), DoubleMatrix(5L), 0),
+             "the weights do not match the rows");
   ls.setPivot(lVector{1, 3, 2}, false);
   ls.extendR(lVector{2});
   EXPECT_EQ(ls.getPivot(false), (lVector{1, 4, 3, 2}));
@@ -182,6 +184,17 @@ TEST(DoubleLRLS, RestrictionEdgeCases) {
   EXPECT_FALSE(ls.addRestriction(H, G));
   DoubleLRLS copy(ls);
   EXPECT_EQ(copy.fitRank(), P);
+  // Restrictions in rows 0, 1 and 3; resizing to 2 coefficients keeps rows 0 and 1.
+  DoubleLRLS three(d.chunk(d.X, P, 0, 12), d.chunk(d.Y, Q, 0, 12));
+  three.beginRestrictions();
+  for (int row : {0, 1, 3}) {
+    dVector e(P);
+    e[three.getPivot(false)[row] - 1] = 1.0;
+    EXPECT_TRUE(three.addRestriction(e, dVector{0, 0}));
+  }
+  EXPECT_EQ(three.getRestrictionRows(), (Index{0, 1, 3}));
+  three.resize(4, 2, 1);
+  EXPECT_EQ(three.getRestrictionRows(), (Index{0, 1}));
   ls.resize(0, 0, 0);
   EXPECT_EQ(ls.getN(false), 0.0);
   EXPECT_EQ(ls.getSumWt(false), 0.0);

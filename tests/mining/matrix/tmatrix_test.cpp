@@ -63,6 +63,8 @@ TEST(TMatrix, Names) {
 
 TEST(TMatrix, Arithmetic) {
   M a(v4, 2, 2);
+  a.setColNames(strVector{"u", "v"});
+  EXPECT_EQ((a * 2.0).colNames()(1), "v");
   M z = a.binary_op(2.0, '%');
   EXPECT_EQ(z.sum(), 0);
   EXPECT_DQK(M().binary_op(2.0, '*'), "Invalid matrix operation");
