@@ -161,3 +161,29 @@ TEST(NeuNetGA, CrossoversElitismAndConstraints) {
   EXPECT_TRUE(std::isfinite(flat.m_dSumFitness));
   for (int i = 0; i < 5; i++) EXPECT_TRUE(std::isfinite(flat.m_pPopulation[i]->scaled));
 }
+
+namespace {
+double SepD(double* x, double* d) {
+  d[1] = 2 * (x[1] - 3);
+  d[2] = 4 * (x[2] + 1);
+  d[3] = x[3];
+  return Separable(x);
+}
+}  // namespace
+
+TEST(NeuNetMinimise, DerivativeLineSearchAndBacktracking) {
+  Work w(3);
+  double p[4] = {0, 0, 0, 0}, dir[4] = {0, 1, 0, 0}, fret;
+  dlinmin(p, dir, 3, &fret, Separable, SepD);
+  EXPECT_NEAR(p[1], 3, 1e-3);
+  EXPECT_NEAR(fret, 2.0, 1e-6);  // 2 (0 + 1)^2 left in the second coordinate
+  // The Newton step of a quadratic is accepted whole.
+  double xold[4] = {0, 0, 0, 0}, gr[4], step[4] = {0, 3, -1, 0}, x[4], f;
+  int check = -1;
+  const double fold = SepD(xold, gr);
+  lnsrch(3, xold, fold, gr, step, x, &f, 100.0, &check, Separable);
+  EXPECT_EQ(check, 0);
+  EXPECT_NEAR(x[1], 3, 1e-12);
+  EXPECT_NEAR(x[2], -1, 1e-12);
+  EXPECT_NEAR(f, 0, 1e-12);
+}

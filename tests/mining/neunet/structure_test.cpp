@@ -133,3 +133,44 @@ TEST(NeuNetStructure, CopyIsDeep) {
   EXPECT_EQ(h->m_pNet, &b);
   EXPECT_EQ(b.m_pGA, nullptr);
 }
+
+TEST(NeuNetStructure, QwikNetLayerTable) {
+  // Inputs 2, one hidden layer of 2, output 1, plus the flag input -> output.
+  int sizes[7] = {2, 2, 0, 0, 0, 0, 1};
+  int conn[49] = {};
+  conn[6 * 7 + 0] = 1;
+  NeuNet net;
+  ASSERT_TRUE(net.BuildQwikNetNet(3, sizes, conn));
+  EXPECT_EQ(Sources(net, 3), (std::vector<int>{1, 2, 0}));
+  EXPECT_EQ(Sources(net, 5), (std::vector<int>{3, 4, 0, 1, 2}));
+  EXPECT_EQ(net.m_nNumWeights, 6 + 3 + 2);
+  EXPECT_FALSE(net.BuildQwikNetNet(1, sizes, conn));
+}
+
+TEST(NeuNetStructure, ElmanFeedbackCarriesToTheNextPass) {
+  NeuNet net;
+  ASSERT_TRUE(net.BuildFullyConnectedElmanNet(1, 1, 1));
+  net.SetSquashFunction(1, 0);
+  // hidden: from input 1, bias 0; output: from input 0, hidden 1, bias 0.
+  double w[5] = {1, 0, 0, 1, 0};
+  net.SetWeights(w);
+  double in = 1, out;
+  net.CalculateOutputs(&in, &out);
+  EXPECT_EQ(out, 1.0);
+  net.CalculateOutputs(&in, &out);  // the hidden sum now adds its last output
+  EXPECT_EQ(out, 2.0);
+  net.ClearFeedbackSums();
+  net.CalculateOutputs(&in, &out);
+  EXPECT_EQ(out, 1.0);
+}
+
+TEST(NeuNetStructure, NeuronRanges) {
+  NeuNet net;
+  int sizes[] = {2, 1};
+  net.BuildLayeredNet(2, sizes);
+  EXPECT_FALSE(net.SetNeuronRanges(1.0, 1.0));
+  EXPECT_TRUE(net.SetNeuronRanges(-0.5, 0.5));
+  CInputNeuron* in = static_cast<CInputNeuron*>(net.GetNeuron(2));
+  EXPECT_EQ(in->m_dNeuronMin, -0.5);
+  EXPECT_EQ(in->m_dNeuronMax, 0.5);
+}
