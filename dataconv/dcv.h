@@ -133,6 +133,7 @@ struct dict_var {
   const char *label;
   uint32_t flags;
   Expr *compute;
+  uint32_t out_pos;  // output start column of fixed-column text
   char native_fmt[32];
   uint16_t name_len;
   char name[256];
@@ -349,6 +350,11 @@ struct file_pair {
   int max_start_col = 0;
   dict_var *last_defined = nullptr;
   bool out_created = false;  // the output file was made by this pair
+  // output record of fixed-column text and dBASE tables
+  char *out_rec = nullptr;
+  int out_reclen = 0;
+  int html_rows = 0;
+  int64_t n_written = 0;
 };
 
 struct td {
@@ -432,6 +438,31 @@ struct writer_entry {
 };
 void register_format_writer(int code, int (*wdict)(td *), int (*wcase)(td *), int (*closew)(td *));
 int env_table_size();
+
+// ---------------------------------------------------------------- text output
+const char *get_date_fmt(td *t, int kind);
+int write_delim(td *t);
+int write_vname_row(td *t);
+int open_delim_out(td *t);
+int open_html_out(td *t);
+int html_write(td *t);
+int html_close(td *t);
+int write_schema(td *t, const char *path, int type);
+FILE *open_schema(const std::string &path, const char *mode, std::string *base);
+int read_schema(td *t, const char *path);
+int get_dchar(const char *text);
+std::string make_dstring(int c);
+int lookup_type(const char *word);
+int get_fixed_dict(td *t);
+int get_fixed(td *t);
+int rd_line_fixed(td *t, char *buf, int *len);
+int open_fixed_out(td *t);
+int write_fixed(td *t);
+int alloc_out_ascii(td *t);
+void check_dbtypes(td *t, int stype, int *width, int *dec);
+int wr_fixed_dat(td *t, int dbase);
+int format_date(td *t, double value, char *out, size_t room);
+int to_print(int c);
 
 int read_a_record(td *t);
 int write_a_record(td *t);

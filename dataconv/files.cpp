@@ -38,7 +38,8 @@ struct reader_entry {
   int (*rd_data)(td *);
   bool text;  // needs the text line buffer
 };
-const reader_entry readers[] = {{18, get_delim_dict, get_delim, true}};
+const reader_entry readers[] = {{18, get_delim_dict, get_delim, true},
+                                {19, get_fixed_dict, get_fixed, true}};
 
 const reader_entry *find_reader(int code) {
   for (auto &r : readers)
@@ -47,7 +48,11 @@ const reader_entry *find_reader(int code) {
 }
 
 std::vector<writer_entry> &writers() {
-  static std::vector<writer_entry> w;
+  static std::vector<writer_entry> w = {
+      {18, open_delim_out, write_delim, nullptr},
+      {19, open_fixed_out, write_fixed, nullptr},
+      {31, open_html_out, html_write, html_close},
+  };
   return w;
 }
 
@@ -486,6 +491,8 @@ DCV_API int DCV_DefineAsciiVar(int h, int index, const char *name, int ttype, in
       if (w > 128) t->txt.max_width = w;
       fp.max_start_col = 0;
       fp.last_defined = nullptr;
+      // The definition is complete: records are read by the fixed-column reader.
+      fp.rd_rec = get_fixed;
       return 0;
     }
     if (index == 0) {
