@@ -557,7 +557,8 @@ int get_fixed(td *t) {
       if (is_num(v->stype)) {
         int w = v->in_width < avail ? v->in_width : avail;
         double d = 0;
-        v->miss = static_cast<uint16_t>(smart_n_atof(t, field, w, v->decimals, &d));
+        int implied = v->implied_dec > 0 ? v->implied_dec : v->decimals;
+        v->miss = static_cast<uint16_t>(smart_n_atof(t, field, w, implied, &d));
         memcpy(slot, &d, 8);
       } else if (is_date(v->stype)) {
         int w = v->print_width < avail ? v->print_width : avail;
