@@ -354,6 +354,7 @@ struct file_pair {
   char *out_rec = nullptr;
   int out_reclen = 0;
   int html_rows = 0;
+  struct opt_stat *opt_stats = nullptr;  // statistics of a storage-type pass
   int64_t n_written = 0;
 };
 
@@ -438,6 +439,14 @@ struct writer_entry {
 };
 void register_format_writer(int code, int (*wdict)(td *), int (*wcase)(td *), int (*closew)(td *));
 int env_table_size();
+
+// ---------------------------------------------------------------- storage-type pass
+struct opt_stat {
+  double min, max;
+  int16_t has_frac, needs_double, width, dec;
+  int64_t count;
+};
+int expofd(const double *x);
 
 // ---------------------------------------------------------------- text output
 const char *get_date_fmt(td *t, int kind);
