@@ -134,6 +134,8 @@ struct dict_var {
   uint32_t flags;
   Expr *compute;
   uint32_t out_pos;  // output start column of fixed-column text
+  dict_var *segs;    // segments of a string split for an output's width limit
+  int64_t seg_chars; // split variable: width of its last segment; segment: characters carried
   char native_fmt[32];
   uint16_t name_len;
   char name[256];
@@ -439,6 +441,42 @@ struct writer_entry {
 };
 void register_format_writer(int code, int (*wdict)(td *), int (*wcase)(td *), int (*closew)(td *));
 int env_table_size();
+
+// ---------------------------------------------------------------- output names
+struct hs_entry {
+  hs_entry *next;
+  char *name;
+  uint8_t len;
+  void *payload;
+};
+struct hs_table {
+  hs_entry *buckets[256];
+};
+int hs_bucket(const char *name, int len);
+int hs_table_init(hs_table **out);
+void hs_table_free(hs_table *t);
+int hs_insert(hs_table *t, const char *name, int len, void *payload);
+int hs_find(hs_table *t, const char *name, int len, int limit, void **out);
+int hs_find_ex_mem(hs_table *t, const char *name, int len, void ***out);
+int hs_comp_str(const char *a, const char *b, int len);
+bool is_good_char(int c, const char *set);
+int hs_name_valid(char *name, int *len, const char *first_set, const char *other_set,
+                  const char *last_set);
+int hs_add_nam_suff(const char *base, char *out, int n, int *len, const char *suffix_set, int limit);
+int hs_mangle_names(td *t, int limit, int case_rule, int *total_out, const char *first_set,
+                    const char *other_set, const char *last_set, const char *suffix_set,
+                    int split_width);
+int hs_mangle_names_uni(td *t, int limit, int *total_out, const char *first_set,
+                        const char *other_set, const char *last_set, const char *suffix_set);
+int hs_mangle_name(td *t, dict_var *v, int limit, int case_rule, const char *first_set,
+                   hs_table *table, const char *other_set, const char *last_set,
+                   const char *suffix_set);
+int hs_mangle_string(td *t, char *text, int limit, int case_rule, const char *first_set,
+                     hs_table *table, const char *other_set, const char *last_set,
+                     const char *suffix_set, int mode);
+int zap_dups(td *t, int limit);
+void fix_chars(char *name, int n, const char *set);
+void prepend_char(char *name, int c);
 
 // ---------------------------------------------------------------- storage-type pass
 struct opt_stat {
