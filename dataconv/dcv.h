@@ -478,6 +478,10 @@ int zap_dups(td *t, int limit);
 void fix_chars(char *name, int n, const char *set);
 void prepend_char(char *name, int c);
 
+// ---------------------------------------------------------------- format messages
+void dcv_get_error_message(td *t, int direction, int code, int step, char *buffer, int support,
+                           size_t room = 512);
+
 // ---------------------------------------------------------------- storage-type pass
 struct opt_stat {
   double min, max;
