@@ -356,6 +356,8 @@ struct file_pair {
   char *out_rec = nullptr;
   int out_reclen = 0;
   int html_rows = 0;
+  char *in_rec = nullptr;  // input record of a dBASE table
+  int in_reclen = 0;
   struct opt_stat *opt_stats = nullptr;  // statistics of a storage-type pass
   int64_t n_written = 0;
 };
@@ -514,6 +516,16 @@ void check_dbtypes(td *t, int stype, int *width, int *dec);
 int wr_fixed_dat(td *t, int dbase);
 int format_date(td *t, double value, char *out, size_t room);
 int to_print(int c);
+
+// ---------------------------------------------------------------- dBASE tables
+int read_dbase_headers(td *t);
+int rdbdata(td *t);
+int db_stod(const char *text, int width, double *out);
+int wdb3hdr(td *t);
+int wdb2hdr(td *t);
+int wrdbdata(td *t);
+int closedb3(td *t);
+int closedb2(td *t);
 
 int read_a_record(td *t);
 int write_a_record(td *t);

@@ -39,7 +39,12 @@ struct reader_entry {
   bool text;  // needs the text line buffer
 };
 const reader_entry readers[] = {{18, get_delim_dict, get_delim, true},
-                                {19, get_fixed_dict, get_fixed, true}};
+                                {19, get_fixed_dict, get_fixed, true},
+                                {2, read_dbase_headers, rdbdata, false},
+                                {3, read_dbase_headers, rdbdata, false},
+                                {5, read_dbase_headers, rdbdata, false},
+                                {6, read_dbase_headers, rdbdata, false},
+                                {8, read_dbase_headers, rdbdata, false}};
 
 const reader_entry *find_reader(int code) {
   for (auto &r : readers)
@@ -52,6 +57,11 @@ std::vector<writer_entry> &writers() {
       {18, open_delim_out, write_delim, nullptr},
       {19, open_fixed_out, write_fixed, nullptr},
       {31, open_html_out, html_write, html_close},
+      {2, wdb3hdr, wrdbdata, closedb3},
+      {3, wdb3hdr, wrdbdata, closedb3},
+      {5, wdb2hdr, wrdbdata, closedb2},
+      {6, wdb3hdr, wrdbdata, closedb3},
+      {8, wdb3hdr, wrdbdata, closedb3},
   };
   return w;
 }

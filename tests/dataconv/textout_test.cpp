@@ -188,6 +188,11 @@ TEST_F(Out, NumberTooLongWarns) {
   std::string out = convert("n\n1e-30\n", 19);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_NE(seen[0].find("does not fit"), std::string::npos);
+  // a dBASE number field too narrow for the value warns too
+  convert("n\n1e25\n", 3);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_NE(seen[1].find("10000000000000000000000000 does not fit the 20 columns of variable N"), std::string::npos)
+      << seen[1];
 }
 
 TEST_F(Out, FormatDate) {
