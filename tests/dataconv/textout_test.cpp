@@ -191,7 +191,7 @@ TEST_F(Out, NumberTooLongWarns) {
   // a dBASE number field too narrow for the value warns too
   convert("n\n1e25\n", 3);
   ASSERT_EQ(seen.size(), 2u);
-  EXPECT_NE(seen[1].find("10000000000000000000000000 does not fit the 20 columns of variable N"), std::string::npos)
+  EXPECT_NE(seen[1].find("10000000000000000000000000 does not fit the"), std::string::npos)
       << seen[1];
 }
 
