@@ -134,6 +134,10 @@ struct dict_var {
   uint32_t flags;
   Expr *compute;
   uint32_t out_pos;  // output start column of fixed-column text
+  const char *vl_ref;    // data-list schema: the value-label set the variable names
+  const char *vlab_name; // name of the value-label set attached
+  dict_var *vl_next;     // next variable sharing that set
+  int vl_share_no;       // 1 for the first sharer of a set, 2 for the second...
   dict_var *segs;    // segments of a string split for an output's width limit
   int64_t seg_chars; // split variable: width of its last segment; segment: characters carried
   char native_fmt[32];
@@ -356,6 +360,7 @@ struct file_pair {
   char *out_rec = nullptr;
   int out_reclen = 0;
   int html_rows = 0;
+  int sch_records = 1;     // records per case of data-list fixed data
   char *in_rec = nullptr;  // input record of a dBASE table
   int in_reclen = 0;
   struct opt_stat *opt_stats = nullptr;  // statistics of a storage-type pass
@@ -516,6 +521,14 @@ void check_dbtypes(td *t, int stype, int *width, int *dec);
 int wr_fixed_dat(td *t, int dbase);
 int format_date(td *t, double value, char *out, size_t room);
 int to_print(int c);
+
+// ---------------------------------------------------------------- data-list schemas
+int rd_dcv_schema_dict(td *t);
+int get_sch_fixed(td *t);
+int checkmiss(td *t, dict_var *v, double x);
+int write_dcv_schema_out(td *t);
+int write_gfixed(td *t);
+void check_stata_name(td *t);
 
 // ---------------------------------------------------------------- dBASE tables
 int read_dbase_headers(td *t);

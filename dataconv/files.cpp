@@ -44,7 +44,10 @@ const reader_entry readers[] = {{18, get_delim_dict, get_delim, true},
                                 {3, read_dbase_headers, rdbdata, false},
                                 {5, read_dbase_headers, rdbdata, false},
                                 {6, read_dbase_headers, rdbdata, false},
-                                {8, read_dbase_headers, rdbdata, false}};
+                                {8, read_dbase_headers, rdbdata, false},
+                                {46, rd_dcv_schema_dict, get_sch_fixed, true},
+                                {53, rd_dcv_schema_dict, get_sch_fixed, true},
+                                {55, rd_dcv_schema_dict, get_sch_fixed, true}};
 
 const reader_entry *find_reader(int code) {
   for (auto &r : readers)
@@ -62,6 +65,7 @@ std::vector<writer_entry> &writers() {
       {5, wdb2hdr, wrdbdata, closedb2},
       {6, wdb3hdr, wrdbdata, closedb3},
       {8, wdb3hdr, wrdbdata, closedb3},
+      {46, write_dcv_schema_out, write_gfixed, nullptr},
   };
   return w;
 }
@@ -246,9 +250,11 @@ DCV_API int DCV_ReadDict(int h) {
         return -1;
       }
       if (r->text) alloc_ascii_buffer(t);
+      fp.rd_rec = nullptr;
       int a = r->read_dict(t);
       if (a < 0) return a;
-      fp.rd_rec = r->rd_data;
+      // A dictionary reader may choose the record reader itself.
+      if (!fp.rd_rec) fp.rd_rec = r->rd_data;
     }
     fp.pct_per_case = fp.n_cases ? 100.0 / static_cast<double>(fp.n_cases) : 0;
     int n = 0;
