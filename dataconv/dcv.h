@@ -528,6 +528,8 @@ int get_sch_fixed(td *t);
 int checkmiss(td *t, dict_var *v, double x);
 int write_dcv_schema_out(td *t);
 int write_gfixed(td *t);
+int write_spss_prog(td *t);
+int write_stata_prog(td *t);
 void check_stata_name(td *t);
 
 // ---------------------------------------------------------------- dBASE tables

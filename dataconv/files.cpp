@@ -66,6 +66,8 @@ std::vector<writer_entry> &writers() {
       {6, wdb3hdr, wrdbdata, closedb3},
       {8, wdb3hdr, wrdbdata, closedb3},
       {46, write_dcv_schema_out, write_gfixed, nullptr},
+      {39, write_spss_prog, write_gfixed, nullptr},
+      {41, write_stata_prog, write_gfixed, nullptr},
   };
   return w;
 }
