@@ -628,6 +628,13 @@ std::string plain_number(double x, int dec, char point) {
   } else {
     // shortest exact digits, then written without exponent
     char e[64];
+    dcv_gfmt(e, x);
+    if (!strchr(e, 'e') && !strchr(e, 'E')) {
+      if (point != '.')
+        for (char *p = e; *p; p++)
+          if (*p == '.') *p = point;
+      return e;
+    }
     for (int p = 1; p <= 17; p++) {
       snprintf(e, sizeof e, "%.*e", p - 1, x);
       if (strtod(e, nullptr) == x) break;
