@@ -38,7 +38,16 @@ struct reader_entry {
   int (*rd_data)(td *);
   bool text;  // needs the text line buffer
 };
-const reader_entry readers[] = {{18, get_delim_dict, get_delim, true}};
+const reader_entry readers[] = {{18, get_delim_dict, get_delim, true},
+                                {19, get_fixed_dict, get_fixed, true},
+                                {2, read_dbase_headers, rdbdata, false},
+                                {3, read_dbase_headers, rdbdata, false},
+                                {5, read_dbase_headers, rdbdata, false},
+                                {6, read_dbase_headers, rdbdata, false},
+                                {8, read_dbase_headers, rdbdata, false},
+                                {46, rd_dcv_schema_dict, get_sch_fixed, true},
+                                {53, rd_dcv_schema_dict, get_sch_fixed, true},
+                                {55, rd_dcv_schema_dict, get_sch_fixed, true}};
 
 const reader_entry *find_reader(int code) {
   for (auto &r : readers)
@@ -47,7 +56,19 @@ const reader_entry *find_reader(int code) {
 }
 
 std::vector<writer_entry> &writers() {
-  static std::vector<writer_entry> w;
+  static std::vector<writer_entry> w = {
+      {18, open_delim_out, write_delim, nullptr},
+      {19, open_fixed_out, write_fixed, nullptr},
+      {31, open_html_out, html_write, html_close},
+      {2, wdb3hdr, wrdbdata, closedb3},
+      {3, wdb3hdr, wrdbdata, closedb3},
+      {5, wdb2hdr, wrdbdata, closedb2},
+      {6, wdb3hdr, wrdbdata, closedb3},
+      {8, wdb3hdr, wrdbdata, closedb3},
+      {46, write_dcv_schema_out, write_gfixed, nullptr},
+      {39, write_spss_prog, write_gfixed, nullptr},
+      {41, write_stata_prog, write_gfixed, nullptr},
+  };
   return w;
 }
 
@@ -231,9 +252,11 @@ DCV_API int DCV_ReadDict(int h) {
         return -1;
       }
       if (r->text) alloc_ascii_buffer(t);
+      fp.rd_rec = nullptr;
       int a = r->read_dict(t);
       if (a < 0) return a;
-      fp.rd_rec = r->rd_data;
+      // A dictionary reader may choose the record reader itself.
+      if (!fp.rd_rec) fp.rd_rec = r->rd_data;
     }
     fp.pct_per_case = fp.n_cases ? 100.0 / static_cast<double>(fp.n_cases) : 0;
     int n = 0;
@@ -486,6 +509,8 @@ DCV_API int DCV_DefineAsciiVar(int h, int index, const char *name, int ttype, in
       if (w > 128) t->txt.max_width = w;
       fp.max_start_col = 0;
       fp.last_defined = nullptr;
+      // The definition is complete: records are read by the fixed-column reader.
+      fp.rd_rec = get_fixed;
       return 0;
     }
     if (index == 0) {
