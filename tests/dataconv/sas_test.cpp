@@ -347,3 +347,83 @@ TEST(Transport, RefusedFiles) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- decompression
+#include "formats/sas_decomp.h"
+
+namespace {
+
+struct decoded {
+  int code;
+  bytes row;
+};
+
+decoded run(int (*f)(const unsigned char *, int, unsigned char *, int), const bytes &in, int size) {
+  bytes row(static_cast<size_t>(size), 0);
+  int code = f(in.data(), static_cast<int>(in.size()), row.data(), size);
+  return {code, row};
+}
+
+bytes rep(int n, int b) { return bytes(static_cast<size_t>(n), static_cast<unsigned char>(b)); }
+bytes cat(bytes a, const bytes &b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST(Decompression, RunLength) {
+  struct { bytes in; int size; int code; bytes row; } cases[] = {
+      {{0xC5, 0x41}, 8, 0, rep(8, 0x41)},
+      {{0xF3}, 5, 0, rep(5, 0)},
+      {{0x53, 0x00}, 785, 0, rep(785, 0x40)},
+      {{0x80, 0x7A}, 1, 0, {0x7A}},
+      {{0x62, 0x01}, 530, 0, rep(530, 0x20)},
+      {{0x41, 0x00, 0x33}, 274, 0, rep(274, 0x33)},
+      {{0x81, 1, 2, 0xE0}, 4, 0, {1, 2, 0x20, 0x20}},
+      {{0x00, 0x00}, 64, 68, rep(64, 0)},  // long copy whose bytes are missing
+      {{0x80, 9, 0xC5, 0x41}, 8, 65, cat({9}, rep(7, 0))},  // one past the end
+      {{0xC5}, 8, 65, rep(8, 0)},  // fill byte missing
+      {{0xD0}, 1, 64, {0}},
+  };
+  for (auto &c : cases) {
+    decoded d = run(sasr_rle_decomp, c.in, c.size);
+    EXPECT_EQ(d.code, c.code) << c.size;
+    EXPECT_EQ(d.row, c.row) << c.size;
+  }
+  bytes copy = {0x00, 0x01};
+  for (int i = 0; i < 65; i++) copy.push_back(static_cast<unsigned char>(i));
+  decoded d = run(sasr_rle_decomp, copy, 65);
+  EXPECT_EQ(d.code, 0);
+  EXPECT_EQ(d.row, bytes(copy.begin() + 2, copy.end()));
+}
+
+TEST(Decompression, Rdc) {
+  bytes lit = {0x00, 0x00};
+  for (int i = 1; i <= 16; i++) lit.push_back(static_cast<unsigned char>(i));
+  struct { bytes in; int size; int code; bytes row; } cases[] = {
+      {{}, 4, 0, rep(4, 0)},
+      {{0x80, 0x00, 0x05, 0x20}, 8, 0, rep(8, 0x20)},
+      {{0x80, 0x00, 0x10, 0x01, 0x2A}, 35, 0, rep(35, 0x2A)},
+      {lit, 16, 0, bytes(lit.begin() + 2, lit.end())},
+      {lit, 10, 0, bytes(lit.begin() + 2, lit.begin() + 12)},  // literal past the row: full row
+      // "abc", then a copy of 4 from 3 back overlaps itself: it runs forward byte by byte
+      {{0x10, 0x00, 'a', 'b', 'c', 0x40, 0x00}, 7, 0, {'a', 'b', 'c', 'a', 'b', 'c', 'a'}},
+      {{0x20, 0x00, 'a', 'b', 0x30, 0x00}, 6, 61, {'a', 'b', 0, 0, 0, 0}},  // offset before the row
+      {{0x80, 0x00, 0x05}, 8, 55, rep(8, 0)},  // operand missing
+      {{0x80, 0x00, 0x05, 0x20}, 7, 55, rep(7, 0)},
+      {{0x40, 0x00, 'x', 0x20, 0x00, 0x00}, 40, 59, cat({'x'}, rep(39, 0))},
+  };
+  for (auto &c : cases) {
+    decoded d = run(sasr_rdc_decomp, c.in, c.size);
+    EXPECT_EQ(d.code, c.code) << c.size;
+    EXPECT_EQ(d.row, c.row) << c.size;
+  }
+  // A long copy: 16 bytes from 3 back after "xyz" repeats the three.
+  bytes in = {0x10, 0x00, 'x', 'y', 'z', 0x20, 0x00, 0x00};
+  decoded d = run(sasr_rdc_decomp, in, 19);
+  EXPECT_EQ(d.code, 0);
+  bytes want;
+  for (int i = 0; i < 19; i++) want.push_back("xyz"[i % 3]);
+  EXPECT_EQ(d.row, want);
+}
+
+}  // namespace
