@@ -39,7 +39,7 @@ struct reader_entry {
   int (*rd_data)(td *);
   bool text;  // needs the text line buffer
 };
-const reader_entry readers[] = {{18, get_delim_dict, get_delim, true}, {12, get_sas_dict, rd_sasdata, false}};
+const reader_entry readers[] = {{18, get_delim_dict, get_delim, true}, {12, get_sas_dict, rd_sasdata, false}, {38, read_sas_dict, read_sas_data, false}};
 
 const reader_entry *find_reader(int code) {
   for (auto &r : readers)
@@ -319,6 +319,7 @@ DCV_API int DCV_RestorePosn(int h) {
     if (fp.in_open && fp.in) {
       if (fp.in_type == 18) fp.line_no = 0;
       if (fp.in_type == 12) sas_port_rewind(t);
+      if (fp.in_type == 38) sas_dataset_rewind(t);
       io_seek(fp.in, fp.saved_pos, 0);
       fp.in->error = 0;
     }

@@ -41,3 +41,11 @@ void sas_port_rewind(td *t);
 int sas_xpt_open(td *t);
 
 }  // namespace dcv
+
+namespace dcv {
+// ---------------------------------------------------------------- SAS 7 to 9 data sets
+int read_sas_dict(td *t);
+int read_sas_data(td *t);
+int sas_dataset_rewind(td *t);
+int check_sas_miss(td *t, const double *value, int length, int unused, int scheme);
+}  // namespace dcv
