@@ -212,6 +212,7 @@ std::string miss(char c) { return std::string(1, c) + std::string(7, '\0'); }
 struct reader {
   std::string path;
   int h;
+  explicit reader(const bytes &b) : reader(std::string(b.begin(), b.end())) {}
   explicit reader(const std::string &bytes_) {
     char tmpl[] = "/tmp/dcvsasXXXXXX";
     int fd = mkstemp(tmpl);
@@ -424,6 +425,275 @@ TEST(Decompression, Rdc) {
   bytes want;
   for (int i = 0; i < 19; i++) want.push_back("xyz"[i % 3]);
   EXPECT_EQ(d.row, want);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- SAS 7 to 9 data sets
+namespace {
+
+struct host {
+  int layout;
+  unsigned char b32, b35, b36, b37;
+  int platform, word, a1, scheme;
+};
+const host hosts[10] = {
+    {1, 0x22, 0x32, 0x22, 1, 1074, 4, 0, 0}, {2, 0x22, 0x33, 0x22, 0, 305, 4, 4, 2},
+    {3, 0x33, 0x33, 0x33, 0, 305, 8, 4, 2},  {4, 0x22, 0x32, 0x22, 1, 305, 4, 0, 2},
+    {5, 0x22, 0x32, 0x22, 1, 2098, 4, 0, 0}, {6, 0x22, 0x33, 0x22, 0, 545, 4, 4, 1},
+    {7, 0x33, 0x33, 0x33, 1, 305, 8, 4, 2},  {8, 0x22, 0x33, 0x33, 1, 305, 4, 4, 2},
+    {9, 0x22, 0x33, 0x33, 1, 1074, 4, 4, 0}, {10, 0x22, 0x33, 0x22, 1, 305, 4, 4, 2},
+};
+
+// Writes integers in a host's byte order.
+struct put {
+  bytes &b;
+  bool be;
+  void n(size_t at, uint64_t v, int width) {
+    if (b.size() < at + width) b.resize(at + width);
+    for (int i = 0; i < width; i++)
+      b[at + (be ? width - 1 - i : i)] = static_cast<unsigned char>(v >> (8 * i));
+  }
+};
+
+constexpr int PAGE = 4096, HLEN = 1024;
+
+// A missing value's eight bytes in the host's number form.
+bytes missing_bytes(const host &h, char letter) {
+  bytes out(8, 0);
+  if (h.scheme == 1) {  // IBM, first byte EBCDIC
+    out[0] = letter == '.' ? 0x4B : letter <= 'I' ? 0xC1 + (letter - 'A') : letter <= 'R' ? 0xD1 + (letter - 'J') : 0xE2 + (letter - 'S');
+    return out;
+  }
+  int b = letter == '.' ? (h.scheme == 0 ? 0xD1 : 0xFE) : letter == '_' ? (h.scheme == 0 ? 0xD2 : 0xFF)
+                        : (h.scheme == 0 ? 192 : 255) - (letter - 'A' + 2);
+  uint64_t bits = 0xFFFF000000000000ull | (uint64_t(b) << 40);
+  put p{out, !!(h.b37 == 0)};
+  p.n(0, bits, 8);
+  return out;
+}
+
+bytes number_bytes(const host &h, double x) {
+  bytes out(8);
+  if (h.scheme == 1) return to_ibm(x);
+  cnxptiee(&x, 0, out.data(), h.b37 == 0 ? 2 : 3);
+  return out;
+}
+
+// The most significant `w` bytes of an eight-byte value, as stored.
+bytes top(const host &h, const bytes &v, int w) {
+  bool be = h.b37 == 0 || h.scheme == 1;
+  return be ? bytes(v.begin(), v.begin() + w) : bytes(v.end() - w, v.end());
+}
+
+struct column { std::string name, label, format; int type, offset, width; };
+
+// A data set of one dictionary page and one page of rows; `compress` 0 plain,
+// 1 run-length, 2 RDC.
+bytes sas7(const host &h, const std::vector<column> &cols, const std::vector<bytes> &rows, int reclen,
+           int compress = 0, const char *scheme_name = nullptr) {
+  bool be = h.b37 == 0;
+  int w = h.word;
+  bytes f(HLEN, 0);
+  put ph{f, be};
+  const unsigned char magic[] = {0xC2, 0xEA, 0x81, 0x60, 0xB3, 0x14, 0x11, 0xCF, 0xBD, 0x92,
+                                 0x08, 0x00, 0x09, 0xC7, 0x31, 0x8C, 0x18, 0x1F, 0x10, 0x11};
+  memcpy(f.data() + 12, magic, sizeof magic);
+  f[32] = h.b32; f[35] = h.b35; f[36] = h.b36; f[37] = h.b37;
+  f[39] = static_cast<unsigned char>(h.platform & 0xFF);
+  f[40] = static_cast<unsigned char>(h.platform >> 8);
+  memcpy(f.data() + 156, "DATA", 4);
+  ph.n(196 + h.a1, HLEN, 4);
+  ph.n(200 + h.a1, PAGE, 4);
+  // Subheaders.
+  auto sig = [&](bytes &s, uint32_t v) {
+    put p{s, be};
+    p.n(0, v, 4);
+    if (w == 8) p.n(4, v, 4);
+  };
+  std::vector<std::pair<bytes, int>> subs;  // bytes, compression byte
+  bytes rs(w == 4 ? 288 : 560, 0);
+  put pr{rs, be};
+  sig(rs, 0xF7F7F7F7);
+  pr.n(w == 4 ? 20 : 40, reclen, w);
+  pr.n(w == 4 ? 24 : 48, rows.size(), w);
+  pr.n(w == 4 ? 32 : 64, compress ? 4 : 0, w);
+  pr.n(w == 4 ? 280 : 544, 2, w == 4 ? 4 : 8);
+  pr.n(w == 4 ? 284 : 552, 1, 2);
+  subs.push_back({rs, 0});
+  bytes cs(w == 4 ? 12 : 24, 0);
+  sig(cs, 0xF6F6F6F6);
+  put{cs, be}.n(w, cols.size(), w);
+  subs.push_back({cs, 0});
+  // Column text: the scheme name at 12 after the signature word, then the texts.
+  std::string text(12, ' ');
+  text += pad(scheme_name ? scheme_name : compress == 1 ? "SASYZCRL" : compress == 2 ? "SASYZCR2" : "", 8);
+  auto add_text = [&](const std::string &s) {
+    int at = static_cast<int>(text.size());
+    text += s;
+    return std::pair<int, int>{at, static_cast<int>(s.size())};
+  };
+  std::vector<std::pair<int, int>> nref, fref, lref;
+  for (auto &c : cols) nref.push_back(add_text(c.name)), fref.push_back(add_text(c.format)), lref.push_back(add_text(c.label));
+  text += std::string(8, ' ');
+  bytes ct(static_cast<size_t>(w), 0);
+  sig(ct, 0xFFFFFFFD);
+  ct.insert(ct.end(), text.begin(), text.end());
+  subs.push_back({ct, 0});
+  auto ref = [&](bytes &s, size_t at, std::pair<int, int> r) {
+    put p{s, be};
+    p.n(at, 0, 2);
+    p.n(at + 2, r.first, 2);
+    p.n(at + 4, r.second, 2);
+  };
+  int n = static_cast<int>(cols.size());
+  int start = w == 4 ? 12 : 16;
+  bytes cn(static_cast<size_t>(start + 8 * n + 12), 0);
+  sig(cn, 0xFFFFFFFF);
+  put{cn, be}.n(w, 8 + 8 * n, 2);
+  for (int i = 0; i < n; i++) ref(cn, start + 8 * i, nref[i]);
+  subs.push_back({cn, 0});
+  int es = w + 8;
+  bytes ca(static_cast<size_t>(start + es * n + 12), 0);
+  sig(ca, 0xFFFFFFFC);
+  put{ca, be}.n(w, 8 + es * n, 2);
+  for (int i = 0; i < n; i++) {
+    put p{ca, be};
+    p.n(start + es * i, cols[i].offset, w);
+    p.n(start + es * i + w, cols[i].width, 4);
+    ca[start + es * i + w + 6] = static_cast<unsigned char>(cols[i].type);
+  }
+  subs.push_back({ca, 0});
+  for (int i = 0; i < n; i++) {
+    bytes fl(w == 4 ? 60 : 72, 0);
+    sig(fl, 0xFFFFFBFE);
+    ref(fl, w == 4 ? 28 : 40, {0, 0});
+    ref(fl, w == 4 ? 34 : 46, fref[i]);
+    ref(fl, w == 4 ? 40 : 52, lref[i]);
+    subs.push_back({fl, 0});
+  }
+  int psz = w == 4 ? 12 : 24, table = w == 4 ? 24 : 40;
+  auto page = [&](int type, const std::vector<std::pair<bytes, int>> &items, int blocks) {
+    bytes pg(PAGE, 0);
+    put pp{pg, be};
+    pp.n(w == 4 ? 16 : 32, type, 2);
+    pp.n(w == 4 ? 18 : 34, blocks, 2);
+    pp.n(w == 4 ? 20 : 36, items.size(), 2);
+    size_t end = PAGE;
+    for (size_t k = 0; k < items.size(); k++) {
+      const bytes &d = items[k].first;
+      end -= (d.size() + 7) & ~size_t(7);
+      EXPECT_GT(end, table + psz * items.size());
+      memcpy(pg.data() + end, d.data(), d.size());
+      pp.n(table + psz * k, d.empty() ? 0 : end, w);
+      pp.n(table + psz * k + w, d.size(), w);
+      pg[table + psz * k + 2 * w] = static_cast<unsigned char>(items[k].second);
+    }
+    return pg;
+  };
+  bytes p1 = page(0, subs, static_cast<int>(subs.size()));
+  f.insert(f.end(), p1.begin(), p1.end());
+  bytes p2;
+  if (!compress) {
+    p2.assign(PAGE, 0);
+    put pp{p2, be};
+    pp.n(w == 4 ? 16 : 32, 256, 2);
+    pp.n(w == 4 ? 18 : 34, rows.size(), 2);
+    for (size_t r = 0; r < rows.size(); r++) memcpy(p2.data() + table + r * reclen, rows[r].data(), reclen);
+  } else {
+    std::vector<std::pair<bytes, int>> items;
+    for (auto &r : rows) {
+      bytes c;
+      if (compress == 1) {  // copies of up to 64 bytes
+        for (int at = 0; at < reclen; at += 64) {
+          int k = std::min(64, reclen - at);
+          c.push_back(static_cast<unsigned char>(0x80 + k - 1));
+          c.insert(c.end(), r.begin() + at, r.begin() + at + k);
+        }
+      } else {  // literals under all-zero control words
+        for (int at = 0; at < reclen; at += 16) {
+          c.push_back(0), c.push_back(0);
+          c.insert(c.end(), r.begin() + at, r.begin() + std::min(reclen, at + 16));
+        }
+      }
+      items.push_back({c, 4});
+    }
+    items.push_back({bytes(), 1});  // a truncated pointer ends the page
+    p2 = page(512, items, static_cast<int>(items.size()));
+  }
+  f.insert(f.end(), p2.begin(), p2.end());
+  return f;
+}
+
+const std::vector<column> cols = {{"X", "the x", "", 1, 0, 8},
+                                  {"S", "", "$", 2, 8, 6},
+                                  {"D", "a day", "DATE", 1, 14, 8},
+                                  {"T", "", "", 1, 22, 3}};
+
+std::vector<bytes> sample_rows(const host &h) {
+  auto row = [&](bytes x, std::string s, bytes d, bytes t) {
+    bytes r = x;
+    r.insert(r.end(), s.begin(), s.end());
+    r.insert(r.end(), d.begin(), d.end());
+    bytes tt = top(h, t, 3);
+    r.insert(r.end(), tt.begin(), tt.end());
+    return r;
+  };
+  return {row(number_bytes(h, 1.5), "ab    ", number_bytes(h, 0), number_bytes(h, 1.0)),
+          row(missing_bytes(h, '.'), "      ", missing_bytes(h, 'A'), number_bytes(h, -2.0)),
+          row(number_bytes(h, -118.625), "xyzxyz", number_bytes(h, 366), missing_bytes(h, 'Z'))};
+}
+
+const std::vector<std::string> sample_want = {"0:1.5 0:ab 0:21916 0:1", "1: 1: 2: 0:-2",
+                                              "0:-118.625 0:xyzxyz 0:22282 27:"};
+
+TEST(Sas7, TenHostLayoutsPlainAndCompressed) {
+  for (const host &h : hosts) {
+    for (int compress = 0; compress <= 2; compress++) {
+      if (compress && h.layout != 4 && h.layout != 3 && h.layout != 1) continue;
+      reader r(sas7(h, cols, sample_rows(h), 25, compress));
+      SCOPED_TRACE("layout " + std::to_string(h.layout) + " compression " + std::to_string(compress));
+      ASSERT_EQ(DCV_OpenInputFile(r.h, 38, r.path.c_str()), 0);
+      ASSERT_EQ(DCV_ReadDict(r.h), 4) << DCV_GetErrorMsg(r.h);
+      EXPECT_STREQ(DCV_GetVarName(r.h, 2), "D");
+      EXPECT_STREQ(DCV_GetVarLabel(r.h, 0), "the x");
+      EXPECT_EQ(DCV_GetVarType(r.h, 2), 4);
+      EXPECT_EQ(DCV_GetNCases(r.h), 3);
+      int last;
+      EXPECT_EQ(r.rows(&last), sample_want);
+      EXPECT_EQ(last, -1);
+      // Past the last record comes -1, then the first record again.
+      EXPECT_EQ(DCV_ReadRecord(r.h), 0);
+      double x;
+      DCV_CopyVarDataNumb(r.h, 0, &x);
+      EXPECT_EQ(x, 1.5);
+    }
+  }
+}
+
+TEST(Sas7, RefusedFiles) {
+  host odd = hosts[0];
+  odd.b32 = 0x33;  // an 8-byte word with a Windows 32-bit platform code
+  struct { bytes file; const char *text; } cases[] = {
+      {sas7(odd, cols, sample_rows(hosts[0]), 25), "because of the error (4)."},
+      {cat(sas7(hosts[3], cols, sample_rows(hosts[3]), 25), {0}), "is either longer or shorter than it should be."},
+      {sas7(hosts[3], cols, sample_rows(hosts[3]), 25, 1, "SASYZCRX"), "Type of compression has not been identified correctly: "},
+  };
+  for (auto &c : cases) {
+    reader r(c.file);
+    ASSERT_EQ(DCV_OpenInputFile(r.h, 38, r.path.c_str()), 0);
+    EXPECT_EQ(DCV_ReadDict(r.h), -1);
+    EXPECT_NE(std::string(DCV_GetErrorMsg(r.h)).find(c.text), std::string::npos) << DCV_GetErrorMsg(r.h);
+  }
+  // A column that reaches past the row, and a number wider than eight bytes.
+  for (auto bad : {column{"W", "", "", 1, 20, 9}, column{"W", "", "", 2, 20, 6}}) {
+    std::vector<column> c = cols;
+    c[3] = bad;
+    reader r(sas7(hosts[3], c, sample_rows(hosts[3]), 25));
+    ASSERT_EQ(DCV_OpenInputFile(r.h, 38, r.path.c_str()), 0);
+    EXPECT_EQ(DCV_ReadDict(r.h), -1);
+    EXPECT_NE(std::string(DCV_GetErrorMsg(r.h)).find("error (36)"), std::string::npos) << DCV_GetErrorMsg(r.h);
+  }
 }
 
 }  // namespace
