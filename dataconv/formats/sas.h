@@ -49,3 +49,11 @@ int read_sas_data(td *t);
 int sas_dataset_rewind(td *t);
 int check_sas_miss(td *t, const double *value, int length, int unused, int scheme);
 }  // namespace dcv
+
+namespace dcv {
+// ---------------------------------------------------------------- transport writer
+int check_sas_name(td *t);
+int wr_sasdict(td *t);
+int wr_sasrec(td *t);
+int close_sas(td *t);
+}  // namespace dcv

@@ -86,6 +86,12 @@ int32_t be32(const unsigned char *p) {
   return static_cast<int32_t>((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]);
 }
 
+// The transport writer is registered with the reader, which the file-type
+// table always links in.
+struct registrar {
+  registrar() { register_format_writer(12, wr_sasdict, wr_sasrec, close_sas); }
+} const sas_transport_writer;
+
 }  // namespace
 
 int get_spmembers(td *t) {

@@ -697,3 +697,65 @@ TEST(Sas7, RefusedFiles) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- transport writer
+namespace {
+
+TEST(TransportWriter, NamesMissingValuesAndReadBack) {
+  char dir[] = "/tmp/dcvsasoutXXXXXX";
+  ASSERT_TRUE(mkdtemp(dir));
+  std::string path = std::string(dir) + "/ab.xpt";
+  int h = DCV_OpenEnvironment();
+  ASSERT_EQ(DCV_InitUserDict(h, 3), 0);
+  ASSERT_EQ(DCV_AddUserVar(h, 0, "1ab", 1, 8, 2), 0);
+  ASSERT_EQ(DCV_AddUserVar(h, 1, "name x", 2, 5, 0), 0);
+  ASSERT_EQ(DCV_AddUserVar(h, 2, "d", 4, 10, 0), 0);
+  DCV_SelectAllVars(h);
+  ASSERT_EQ(DCV_OpenOutFile(h, 12, path.c_str()), 0) << DCV_GetErrorMsg(h);
+  double na = std::bit_cast<double>(0x7FF00000000007A2ull);
+  struct { double x; int xmiss; const char *s; double d; } rows[] = {
+      {1.5, 0, "ab", 21916 + 366}, {0, 4, "", 21916}, {-118.625, 0, "hello", 21916}, {na, 0, "z", 0}};
+  for (auto &r : rows) {
+    if (r.xmiss) DCV_SetVarMissingExt(h, 0, r.xmiss);
+    else DCV_SetVarDouble(h, 0, &r.x);
+    DCV_SetVarString(h, 1, r.s);
+    DCV_SetVarDouble(h, 2, &r.d);
+    ASSERT_EQ(DCV_WriteRecord(h), 0);
+  }
+  EXPECT_EQ(std::bit_cast<uint64_t>(rows[3].x), 0x7FF00000000007A2ull);
+  ASSERT_EQ(DCV_CloseFiles(h), 0) << DCV_GetErrorMsg(h);
+  DCV_CloseEnvironment(h);
+  std::ifstream in(path, std::ios::binary);
+  std::string f((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(f.size() % 80, 0u);
+  EXPECT_EQ(f.substr(7 * 80 + 48, 10), "0000000003");
+  EXPECT_EQ(f.substr(5 * 80 + 8, 8), "AB      ");
+  EXPECT_EQ(f.substr(8 * 80 + 8, 8), "_1AB    ");
+  EXPECT_EQ(f.substr(8 * 80 + 140 + 8, 8), "NAME_X  ");
+  size_t obs = 8 * 80 + 6 * 80 + 80;  // three NAMESTRs fill six records
+  EXPECT_EQ(f.substr(obs - 80, 20), "HEADER RECORD*******");
+  EXPECT_EQ(f.substr(obs + 21, 8), std::string("C\0\0\0\0\0\0\0", 8));
+  EXPECT_EQ(f.substr(obs + 3 * 21, 8), std::string(".\0\0\0\0\0\0\0", 8));
+  // Read back by our reader and, when it is at hand, by pandas.
+  reader r(f);
+  ASSERT_EQ(DCV_OpenInputFile(r.h, 12, r.path.c_str()), 0);
+  ASSERT_EQ(DCV_ReadDict(r.h), 3);
+  EXPECT_EQ(r.rows(), (std::vector<std::string>{"0:1.5 0:ab 0:22282", "4: 0: 0:21916",
+                                                "0:-118.625 0:hello 0:21916", "1: 0:z 0:0"}));
+  std::string cmd = "/usr/bin/python3 -c \"import pandas as pd; d = pd.read_sas('" + path +
+                    "', format='xport', encoding='ascii'); print(d.to_csv(index=False, na_rep='NA'), end='')\" 2>/dev/null";
+  if (FILE *p = popen(cmd.c_str(), "r")) {
+    std::string got;
+    char buf[256];
+    while (fgets(buf, sizeof buf, p)) got += buf;
+    if (pclose(p) == 0) {
+      // pandas reads eight zero bytes as the smallest IBM number.
+      for (size_t at; (at = got.find("5.397605346934028e-79")) != std::string::npos;) got.replace(at, 21, "0.0");
+      EXPECT_EQ(got, "_1AB,NAME_X,D\n1.5,ab,366.0\nNA,,0.0\n-118.625,hello,0.0\nNA,z,-21916.0\n");
+    }
+  }
+  unlink(path.c_str());
+  rmdir(dir);
+}
+
+}  // namespace
