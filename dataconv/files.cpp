@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "dcv.h"
+#include "formats/sas.h"
 
 namespace dcv {
 
@@ -47,7 +48,9 @@ const reader_entry readers[] = {{18, get_delim_dict, get_delim, true},
                                 {8, read_dbase_headers, rdbdata, false},
                                 {46, rd_dcv_schema_dict, get_sch_fixed, true},
                                 {53, rd_dcv_schema_dict, get_sch_fixed, true},
-                                {55, rd_dcv_schema_dict, get_sch_fixed, true}};
+                                {55, rd_dcv_schema_dict, get_sch_fixed, true},
+                                {12, get_sas_dict, rd_sasdata, false},
+                                {38, read_sas_dict, read_sas_data, false}};
 
 const reader_entry *find_reader(int code) {
   for (auto &r : readers)
@@ -229,7 +232,8 @@ DCV_API int DCV_OpenInputFile(int h, int code, const char *path) {
     t->fp.n_cases = 0;
     t->fp.pct_per_case = 0;
     t->fp.in_open = 1;
-    if (code == 12 || code == 49 || code == 51 || code == 57) {
+    if (code == 12) return sas_xpt_open(t);
+    if (code == 49 || code == 51 || code == 57) {
       set_msg(t, "File type %d: its format module is not part of this library", code);
       return -1;
     }
@@ -339,6 +343,8 @@ DCV_API int DCV_RestorePosn(int h) {
     auto &fp = t->fp;
     if (fp.in_open && fp.in) {
       if (fp.in_type == 18) fp.line_no = 0;
+      if (fp.in_type == 12) sas_port_rewind(t);
+      if (fp.in_type == 38) sas_dataset_rewind(t);
       io_seek(fp.in, fp.saved_pos, 0);
       fp.in->error = 0;
     }
