@@ -349,6 +349,7 @@ struct file_pair {
   int max_start_col = 0;
   dict_var *last_defined = nullptr;
   bool out_created = false;  // the output file was made by this pair
+  void *fmt_state = nullptr;  // the input format module's reader state
 };
 
 struct td {

@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "dcv.h"
+#include "formats/formats.h"
 
 namespace dcv {
 
@@ -38,7 +39,8 @@ struct reader_entry {
   int (*rd_data)(td *);
   bool text;  // needs the text line buffer
 };
-const reader_entry readers[] = {{18, get_delim_dict, get_delim, true}};
+const reader_entry readers[] = {{18, get_delim_dict, get_delim, true},
+                                {22, rd_spssw_dict, rd_spssw, false}};
 
 const reader_entry *find_reader(int code) {
   for (auto &r : readers)
@@ -316,6 +318,7 @@ DCV_API int DCV_RestorePosn(int h) {
     auto &fp = t->fp;
     if (fp.in_open && fp.in) {
       if (fp.in_type == 18) fp.line_no = 0;
+      if (fp.in_type == 22) reset_spss_read(t);
       io_seek(fp.in, fp.saved_pos, 0);
       fp.in->error = 0;
     }
