@@ -388,8 +388,12 @@ int spss_checkmiss(td *t, const dict_var *v, double x) {
         if (x >= v->miss_val[k]) found = k;
         break;
       case 3:
-        if (x <= v->miss_val[k]) found = k;
-        k = 3;
+        // A match ends the check; a value above the range goes on to the
+        // single value that may follow it.
+        if (x <= v->miss_val[k]) {
+          found = k;
+          k = 3;
+        }
         break;
       case 4:
         if (k + 1 < 3 && x >= v->miss_val[k] && x <= v->miss_val[k + 1]) found = k;
