@@ -40,7 +40,8 @@ struct reader_entry {
   bool text;  // needs the text line buffer
 };
 const reader_entry readers[] = {{18, get_delim_dict, get_delim, true},
-                                {22, rd_spssw_dict, rd_spssw, false}};
+                                {22, rd_spssw_dict, rd_spssw, false},
+                                {14, rdstdict, rdstdata, false}};
 
 const reader_entry *find_reader(int code) {
   for (auto &r : readers)
