@@ -71,11 +71,35 @@ tek4010 <- function(pause = 1)
 # PostScript files: one file per page (ps.out.XXXXXXX unless file names one),
 # or every page in one file with onefile = T.  print = T hands each finished
 # file to command.
+# The imageable region in points of a named paper: the paper less 18 points
+# at every edge.
+.ps.file.region <- function(paper)
+{
+	p <- casefold(paper, upper = T)
+	size <- switch(p,
+		A = , LETTER = c(8.5, 11),
+		LEGAL = c(8.5, 14),
+		B = , LEDGER = c(11, 17),
+		EXECUTIVE = c(7.25, 10.5),
+		A3 = c(297, 420)/25.4,
+		A4 = c(210, 297)/25.4,
+		A5 = c(148, 210)/25.4,
+		B4 = c(250, 353)/25.4,
+		B5 = c(176, 250)/25.4,
+		NULL)
+	if(is.null(size))
+		stop(paste("no default region for paper \"", paper, "\": give region", sep = ""))
+	c(18, 18, 72 * size[1] - 18, 72 * size[2] - 18)
+}
+
 ps.file <- function(file = "", paper = "letter", horizontal = T, width = 0, height = 0, pointsize = 0,
 	region = NULL, print = F, command = "", onefile = F, title = "", fonts = .PostScript.fonts,
 	colors = .PostScript.colors, prolog = .Device.prolog)
 {
-	r <- if(is.null(region)) c(-1, 0, 0, 0) else as.numeric(region)
+	# Without a region the page is the paper less a quarter inch at every edge,
+	# as the PostScript device's default; the program draws nothing without one.
+	if(is.null(region)) region <- .ps.file.region(paper)
+	r <- as.numeric(region)
 	if(length(r) != 4)
 		stop("region must give left, bottom, right and top in points")
 	options <- c(width, height, as.numeric(horizontal), as.numeric(print), pointsize, r,
