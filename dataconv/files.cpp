@@ -41,7 +41,8 @@ struct reader_entry {
 };
 const reader_entry readers[] = {{18, get_delim_dict, get_delim, true},
                                 {22, rd_spssw_dict, rd_spssw, false},
-                                {14, rdstdict, rdstdata, false}};
+                                {14, rdstdict, rdstdata, false},
+                                {13, get_xpt_dict, read_xpt_dat, false}};
 
 const reader_entry *find_reader(int code) {
   for (auto &r : readers)
@@ -310,6 +311,7 @@ DCV_API int DCV_CloseFiles(int h) {
 DCV_API void DCV_SavePosn(int h) {
   guarded(h, 0, [&](td *t) {
     if (t->fp.in_open && t->fp.in) t->fp.saved_pos = io_tell(t->fp.in);
+    if (t->fp.in_type == 13) xpt_save_state(t);
     return 0;
   });
 }
@@ -320,6 +322,7 @@ DCV_API int DCV_RestorePosn(int h) {
     if (fp.in_open && fp.in) {
       if (fp.in_type == 18) fp.line_no = 0;
       if (fp.in_type == 22) reset_spss_read(t);
+      if (fp.in_type == 13) xpt_restore_state(t);
       io_seek(fp.in, fp.saved_pos, 0);
       fp.in->error = 0;
     }

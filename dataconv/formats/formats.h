@@ -14,4 +14,11 @@ void reset_spss_read(td *t);
 int rdstdict(td *t);
 int rdstdata(td *t);
 
+// SPSS portable files (.por), input code 13; the position helpers keep the
+// line state with the stream position.
+int get_xpt_dict(td *t);
+int read_xpt_dat(td *t);
+void xpt_save_state(td *t);
+void xpt_restore_state(td *t);
+
 }  // namespace dcv
