@@ -335,7 +335,9 @@ int get_xpt_dict(td *t) {
       case '5': {
         int64_t p;
         if (getint(t, &p) != NUM_OK) return -1;
-        if (p > 17) Put_err(t, "Export file has more than 17 Digits of Precision", nullptr);
+        // Numbers of more digits than a double holds still read (readstat
+        // writes 50); only what the digit store cannot hold is refused.
+        if (p > MAX_DIGITS) Put_err(t, "Export file has more than 64 Digits of Precision", nullptr);
         break;
       }
       case '7': r = read_var_dict(t); break;

@@ -1,9 +1,11 @@
-"""SPSS system files (input code 22).  Files saved by pspp (compressed and not)
+"""SPSS system files (input code 22) and portable files (input code 13).  Files saved by pspp (compressed and not)
 and by readstat are read by dcvconv with the values pspp-convert and readstat
 print, the labels, value labels and missing values the pspp syntax declared;
 a big-endian twin of each pspp file, made here by reversing every integer and
 double, reads the same; hand-built files check the data codes, the
-dictionary records and the refusals.  Usage: spss_check.py DCVCONV"""
+dictionary records and the refusals.  Portable files exported by pspp and
+written by readstat read with the values of the system files they came from,
+also with line-feed endings and no trailing blanks.  Usage: spss_check.py DCVCONV"""
 import csv
 import ctypes
 import datetime
@@ -28,8 +30,8 @@ def check(label, got, want):
         failures.append('%s: %r != %r' % (label, got, want))
 
 
-def run(path, *opts):
-    out = subprocess.run([DCVCONV, *opts, '22', path], capture_output=True, text=True)
+def run(path, *opts, code='22'):
+    out = subprocess.run([DCVCONV, *opts, code, path], capture_output=True, text=True)
     dic, rows, end = [], [], None
     for line in out.stdout.splitlines():
         f = line.split('\t')
@@ -51,9 +53,9 @@ lib.DCV_GetValueLabelExt.argtypes = [ctypes.c_int, ctypes.c_int, ctypes.POINTER(
                                      ctypes.c_char_p, ctypes.c_char_p, ctypes.c_int]
 
 
-def value_labels(path):
+def value_labels(path, code=22):
     h = lib.DCV_OpenEnvironment()
-    lib.DCV_OpenInputFile(h, 22, path.encode())
+    lib.DCV_OpenInputFile(h, code, path.encode())
     n = lib.DCV_ReadDict(h)
     out = {}
     for i in range(n):
@@ -390,6 +392,132 @@ first = [lib.DCV_ReadRecord(h) for _ in range(3)]
 lib.DCV_RestorePosn(h)
 again = [lib.DCV_ReadRecord(h) for _ in range(3)]
 check('rewind', (first, again), ([0, 0, -1], [0, 0, -1]))
+lib.DCV_CloseFiles(h)
+lib.DCV_CloseEnvironment(h)
+
+
+# ------------------------------------------------------------ portable files
+def seconds(text, typ):
+    """A day number of the system-file reader as the seconds a portable file keeps."""
+    d = float(text)
+    return d * 86400 if typ == 8 else (d + 115859) * 86400
+
+
+def stripped(path):
+    """The same portable file with line-feed endings and no trailing blanks."""
+    with open(path, 'rb') as f:
+        lines = f.read().split(b'\r\n')
+    out = path + '.lf.por'
+    with open(out, 'wb') as f:
+        f.write(b'\n'.join(x.rstrip(b' ') for x in lines))
+    return out
+
+
+for mode in ('COMPRESSED',):
+    sav_path = os.path.join(tmp, 'p_%s.sav' % mode)
+    por_path = os.path.join(tmp, 'p.por')
+    sps = os.path.join(tmp, 'export.sps')
+    with open(sps, 'w') as f:
+        f.write("GET FILE='%s'.\nEXPORT OUTFILE='%s'.\n" % (sav_path, por_path))
+    subprocess.run(['pspp', '-o', os.devnull, sps], check=True, stdout=subprocess.DEVNULL)
+    sdic, srows, _ = run(sav_path)
+    for p in (por_path, stripped(por_path)):
+        dic, rows, end = run(p, code='13')
+        check(p + ' end', end, ['-1', str(len(srows))])
+        check(p + ' names', [d[0] for d in dic], [d[0].upper()[:8] for d in sdic])
+        check(p + ' labels', [d[4] for d in dic], [d[4] for d in sdic])
+        for i, (row, want) in enumerate(zip(rows, srows)):
+            for j, ((miss, text), (wmiss, wtext)) in enumerate(zip(row, want)):
+                where = '%s row %d %s' % (p, i, dic[j][0])
+                typ = sdic[j][1]
+                if typ == 2:
+                    check(where, (miss, text), (wmiss, wtext[:255]))
+                elif wmiss != '0':
+                    check(where, miss, wmiss)
+                elif typ in (4, 8, 16):
+                    # dates keep their seconds: pspp's date format types are not ours
+                    if miss != '0' or abs(float(text) - seconds(wtext, typ)) > 1e-3:
+                        failures.append('%s: %s != %s' % (where, text, wtext))
+                else:
+                    check(where, (miss, float(text)), ('0', float(wtext)))
+        check(p + ' value labels', value_labels(p, 13), value_labels(sav_path))
+
+# readstat's portable file of a frame
+pframe = pd.DataFrame({'X': [1.5, np.nan, -3.25, 12345.678], 'N': [1, 2, 3, 4],
+                       'S': ['a', 'bb', '', 'long text here']})
+pdta = os.path.join(tmp, 'rp.dta')
+pframe.to_stata(pdta, write_index=False, version=114)
+rpor = os.path.join(tmp, 'r.por')
+subprocess.run(['readstat', pdta, rpor], check=True, capture_output=True)
+dic, rows, end = run(rpor, code='13')
+check('readstat por names', [d[0] for d in dic], list(pframe.columns))
+want = [[('0', '1.5'), ('0', '1'), ('0', 'a')], [('1', ''), ('0', '2'), ('0', 'bb')],
+        [('0', '-3.25'), ('0', '3'), ('0', '')], [('0', '12345.678'), ('0', '4'), ('0', 'long text here')]]
+check('readstat por rows', [[(m, '%.10g' % float(t) if t and j < 2 else t) for j, (m, t) in enumerate(r)]
+                            for r in rows], want)
+
+
+# hand-built portable files: numbers in base 30
+def por(varrecs, data, nvars):
+    head = (b'ASCII SPSS PORT FILE'.ljust(40) * 5) + b'0' * 256 + b'SPSSPORTA8/202401016/      '
+    body = head + b'1' + b'4/TEST' + b'4' + nvars + b'5' + b'A/' + varrecs + b'F' + data + b'Z'
+    body += b'Z' * (-len(body) % 80)
+    return b'\r\n'.join(body[k:k + 80] for k in range(0, len(body), 80)) + b'\r\n'
+
+
+VAR_X = b'70/1/X5/8/2/5/8/2/'
+NUMBERS = [(b'1.F/', '0:1.5'), (b'A+1/', '0:300'), (b'-.1/', '0:' + '%.17g' % (-1 / 30)), (b'0/', '0:0'),
+           (b'*.', '1:'), (b'  T/', '0:29'), (b'1-2/', '0:' + '%.17g' % (1 / 900))]
+for text, want in NUMBERS:
+    dic, rows, end = run(write('n.por', por(VAR_X, text, b'1/')), code='13')
+    check('number %r' % text, rows, [[tuple(want.split(':', 1))]])
+out = subprocess.run([DCVCONV, '13', write('n.por', por(VAR_X, b'1' * 65 + b'/', b'1/'))],
+                     capture_output=True, text=True).stdout
+if 'more than 64 digits' not in out:
+    failures.append('65 digits: %r' % out)
+def b30(n):
+    """A whole number in base 30, as the portable files write it."""
+    digits = ''
+    while True:
+        digits = '0123456789ABCDEFGHIJKLMNOPQRST'[n % 30] + digits
+        n //= 30
+        if not n:
+            return (digits + '/').encode()
+
+
+def por_prec(prec):
+    body = por(VAR_X, b'1/', b'1/')
+    return body.replace(b'5A/70/', b'5' + b30(prec) + b'70/', 1)
+
+
+# readstat writes a precision of 50 digits: read; more than the 64-digit store: refused
+check('precision 50', run(write('p.por', por_prec(50)), code='13')[1], [[('0', '1')]])
+check('precision 65', 'more than 64 Digits of Precision' in subprocess.run(
+    [DCVCONV, '13', write('p.por', por_prec(65))], capture_output=True, text=True).stdout, True)
+
+# 2000-01-01 as SPSS seconds; this library's date type 102 (3C) makes a date, type 20 (K) a number
+SECS = (36526 + 115859) * 86400
+for fmt, typ, want in ((b'3C/B/0/', 4, '36526'), (b'K/B/0/', 1, str(SECS))):
+    dic, rows, end = run(write('d.por', por(b'70/1/D' + fmt + fmt, b30(SECS), b'1/')), code='13')
+    check('date format %r' % fmt, (dic[0][1], rows), (typ, [[('0', want)]]))
+# a string longer than its width is cut and the file stays in step
+rec = b'73/1/S1/3/0/1/3/0/' + VAR_X
+dic, rows, end = run(write('s.por', por(rec, b'5/abcde1/', b'2/')), code='13')
+check('string cut', rows, [[('0', 'abc'), ('0', '1')]])
+check('not a portable file', 'Not a SPSS Export File' in subprocess.run(
+    [DCVCONV, '13', write('x.por', b'x' * 3000)], capture_output=True, text=True).stdout, True)
+
+# the line state goes back with the position: a rewind in a file of short lines
+p = stripped(por_path)
+h = lib.DCV_OpenEnvironment()
+lib.DCV_OpenInputFile(h, 13, p.encode())
+lib.DCV_ReadDict(h)
+lib.DCV_InitReadOnly(h)
+lib.DCV_SavePosn(h)
+first = [lib.DCV_ReadRecord(h) for _ in range(5)]
+lib.DCV_RestorePosn(h)
+again = [lib.DCV_ReadRecord(h) for _ in range(5)]
+check('portable rewind', (first, again), ([0, 0, 0, 0, -1], [0, 0, 0, 0, -1]))
 lib.DCV_CloseFiles(h)
 lib.DCV_CloseEnvironment(h)
 
