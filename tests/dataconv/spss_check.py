@@ -491,9 +491,9 @@ def por_prec(prec):
 
 
 # readstat writes a precision of 50 digits: read; more than the 64-digit store: refused
-check('precision 50', run(write('p.por', por_prec(50)), code='13')[1], [[('0', '1')]])
+check('precision 50', run(write('prec.por', por_prec(50)), code='13')[1], [[('0', '1')]])
 check('precision 65', 'more than 64 Digits of Precision' in subprocess.run(
-    [DCVCONV, '13', write('p.por', por_prec(65))], capture_output=True, text=True).stdout, True)
+    [DCVCONV, '13', write('prec.por', por_prec(65))], capture_output=True, text=True).stdout, True)
 
 # 2000-01-01 as SPSS seconds; this library's date type 102 (3C) makes a date, type 20 (K) a number
 SECS = (36526 + 115859) * 86400
