@@ -350,6 +350,7 @@ struct file_pair {
   dict_var *last_defined = nullptr;
   bool out_created = false;  // the output file was made by this pair
   void *fmt_state = nullptr;  // the input format module's reader state
+  void *fmt_wstate = nullptr;  // the output format module's writer state
 };
 
 struct td {

@@ -13,6 +13,10 @@ void reset_spss_read(td *t);
 // Stata data files (.dta, formats 102 to 114), input code 14.
 int rdstdict(td *t);
 int rdstdata(td *t);
+// ... and output code 14 (formats 104 to 114).
+int wrstfront(td *t);
+int wrstdata(td *t);
+int close_stata(td *t);
 
 // SPSS portable files (.por), input code 13; the position helpers keep the
 // line state with the stream position.
