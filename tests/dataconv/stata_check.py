@@ -2,7 +2,9 @@
 dcvconv with the values, dates, labels and missing cells pandas' read_stata
 gives; files built here from the .dta layout check the other formats, both
 byte orders, the .a to .z codes, the date kinds, the old and new label tables
-and the refusals.  Usage: stata_check.py DCVCONV"""
+and the refusals.  Our output (format 114 by default, 113 with option 77 =
+265) reads in pandas and through our reader with the same values, labels and
+missing letters.  Usage: stata_check.py DCVCONV"""
 import ctypes
 import os
 import struct
@@ -224,6 +226,57 @@ for name, data, want in ERRORS:
     out = run(write('e.dta', data))[2]
     if want not in out:
         failures.append('%s: %r' % (name, out))
+
+
+# ------------------------------------------------------------ our output
+lib.DCV_TransferData.argtypes = [ctypes.c_int, ctypes.c_int, ctypes.c_char_p, ctypes.c_int, ctypes.c_char_p]
+lib.DCV_SetOption.argtypes = [ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_void_p]
+lib.DCV_GetErrorMsg.restype = ctypes.c_char_p
+
+
+def transfer(src, code, options=()):
+    out = os.path.join(tmp, 'out%d.dta' % len(options))
+    h = lib.DCV_OpenEnvironment()
+    for o, v in options:
+        lib.DCV_SetOption(h, o, v, None)
+    r = lib.DCV_TransferData(h, code, src.encode(), 14, out.encode())
+    if r < 0:
+        failures.append('transfer %s: %d %s' % (src, r, lib.DCV_GetErrorMsg(h)))
+    lib.DCV_CloseEnvironment(h)
+    return out
+
+
+# pandas' file through our reader and writer reads in pandas as it was
+src = os.path.join(tmp, 'p114.dta')
+out = transfer(src, 14)
+check('our format byte', open(out, 'rb').read()[0], 114)
+want = pd.read_stata(src)
+got = pd.read_stata(out)
+check('our file in pandas', got.astype(str).to_dict('list'), want.astype(str).to_dict('list'))
+check('our value labels', value_labels(out), value_labels(src))
+dump = subprocess.run(['readstat', out, '-'], check=True, capture_output=True, text=True).stdout.splitlines()
+check('our file in readstat', [x.split(',')[1] for x in dump[1:]], ['1', '-5', '100', '7'])
+check('our variable label', run(out)[0][0][2], 'the x')   # labels are lower-cased
+
+# missing letters: .c in a byte variable is 104 in format 113 and stays code 4
+src = write('ext.dta', dta(114, B113, NAMES, FMTS, records('<', 114)))
+for options, fmt in (((), 114), (((77, 265),), 113)):
+    out = transfer(src, 14, options)
+    data = open(out, 'rb').read()
+    check('format %d byte' % fmt, data[0], fmt)
+    check('format %d rows' % fmt, run(out)[1], BASE + EXT)
+    back = pd.read_stata(out, convert_missing=True)
+    check('format %d .c in pandas' % fmt, str(back['b'][3]), '.c')
+    check('format %d .z in pandas' % fmt, str(back['d'][3]), '.z')
+    # the fourth record: .c in the byte (101 + 3) and in the int (32741 + 3)
+    check('format %d .c stored' % fmt, data.find(bytes([104]) + struct.pack('<h', 32744)) >= 0, True)
+
+# names: a digit first and a blank become _1x_y
+csv_path = os.path.join(tmp, 'names.csv')
+with open(csv_path, 'w') as f:
+    f.write('1x y,b\n1,2\n')
+out = transfer(csv_path, 18)
+check('stata names', list(pd.read_stata(out).columns), ['_1x_y', 'b'])
 
 for f in failures:
     print(f)
