@@ -9,6 +9,10 @@ struct td;
 int rd_spssw_dict(td *t);
 int rd_spssw(td *t);
 void reset_spss_read(td *t);
+// ... and output code 22.
+int wr_spsswdict(td *t);
+int spssw_wrrec(td *t);
+int close_spssw(td *t);
 
 // Stata data files (.dta, formats 102 to 114), input code 14.
 int rdstdict(td *t);
