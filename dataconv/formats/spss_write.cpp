@@ -366,7 +366,9 @@ int spssw_wrrec(td *t) {
     dict_var *v = it.var;
     const char *slot = fp.rec + v->offset;
     if (it.width) {
-      size_t len = v->miss ? 0 : strnlen(slot, v->slot_width ? v->slot_width : 1);
+      // the record reserves the whole print width of a string
+      size_t room = std::max<size_t>(v->slot_width, static_cast<size_t>(v->print_width) + 1);
+      size_t len = v->miss ? 0 : strnlen(slot, room);
       if (it.seg < 0) {
         if (len > 255) {
           len = 255;

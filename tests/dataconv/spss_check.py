@@ -5,7 +5,9 @@ a big-endian twin of each pspp file, made here by reversing every integer and
 double, reads the same; hand-built files check the data codes, the
 dictionary records and the refusals.  Portable files exported by pspp and
 written by readstat read with the values of the system files they came from,
-also with line-feed endings and no trailing blanks.  Usage: spss_check.py DCVCONV"""
+also with line-feed endings and no trailing blanks.  Our .sav, little- and
+big-endian, reads in pspp-convert and readstat with the source's values, and
+its bytes hold the compression codes and segments of the layout.  Usage: spss_check.py DCVCONV"""
 import csv
 import ctypes
 import datetime
@@ -520,6 +522,76 @@ again = [lib.DCV_ReadRecord(h) for _ in range(5)]
 check('portable rewind', (first, again), ([0, 0, 0, 0, -1], [0, 0, 0, 0, -1]))
 lib.DCV_CloseFiles(h)
 lib.DCV_CloseEnvironment(h)
+
+
+# ------------------------------------------------------------ our system files
+lib.DCV_TransferData.argtypes = [ctypes.c_int, ctypes.c_int, ctypes.c_char_p, ctypes.c_int, ctypes.c_char_p]
+lib.DCV_GetErrorMsg.restype = ctypes.c_char_p
+
+
+def transfer(src, code, order=0, name='ours.sav'):
+    out = os.path.join(tmp, name)
+    h = lib.DCV_OpenEnvironment()
+    lib.DCV_SetOutBtOrd(h, order)
+    r = lib.DCV_TransferData(h, code, src.encode(), 22, out.encode())
+    if r < 0:
+        failures.append('transfer %s: %d %s' % (src, r, lib.DCV_GetErrorMsg(h)))
+    lib.DCV_CloseEnvironment(h)
+    return out
+
+
+def pspp_csv(path):
+    r = subprocess.run(['pspp-convert', '-O', 'csv', path, path + '.csv'], capture_output=True, text=True)
+    if 'invalid' in r.stderr or r.returncode:
+        failures.append('pspp-convert %s: %s' % (path, r.stderr))
+    with open(path + '.csv', newline='') as f:
+        return list(csv.reader(f))
+
+
+src = os.path.join(tmp, 'p_COMPRESSED.sav')
+src_rows = run(src)[1]
+want_csv = pspp_csv(src)
+for order, layout in ((0, b'\2\0\0\0'), (1, b'\0\0\0\2')):
+    out = transfer(src, 22, order, 'ours%d.sav' % order)
+    data = open(out, 'rb').read()
+    check('our layout code %d' % order, data[64:68], layout)
+    check('our file %d through our reader' % order, run(out)[1], src_rows)
+    check('our value labels %d' % order, value_labels(out), value_labels(src))
+    got = pspp_csv(out)
+    check('our file %d names in pspp' % order, got[0], want_csv[0])
+    # user-missing values of the source are written as system missing
+    for i, (g, w) in enumerate(zip(got[1:], want_csv[1:])):
+        for j, (a, b) in enumerate(zip(g, w)):
+            name = want_csv[0][j]
+            if name in MISSING and b.strip() and MISSING[name](float(b)):
+                b = ' '
+            check('our file %d in pspp row %d %s' % (order, i, name), a, b)
+    check('our file %d rows in pspp' % order, len(got), len(want_csv))
+    dump = subprocess.run(['readstat', out, '-'], capture_output=True, text=True).stdout.splitlines()
+    check('our file %d in readstat' % order, [float(x.split(',')[0]) for x in dump[1:]], [1, 2, 3, 4])
+    # the 300-byte string: a subtype 14 entry and segments of widths 255 and 48
+    check('our long string entry %d' % order, b'NOTE=00300\0' in data, True)
+    e = '<' if order == 0 else '>'
+    check('our segment widths %d' % order,
+          (struct.pack(e + 'ii', 2, 255) in data, struct.pack(e + 'ii', 2, 48) in data), (True, True))
+
+# compression codes: 151 is 251, -99 is 1, abc in width 20 is 253 then 254 and 254
+VARS20 = [rec2(0, 'N'), string_var('S', 20)]
+p = write('src20.sav', sav(VARS20, D(151) + b'abc'.ljust(24) + D(-99) + b' ' * 24 + D(0.5) + b'x'.ljust(24), 3, 0))
+data = open(transfer(p, 22, 0, 'codes20.sav'), 'rb').read()
+start = data.index(struct.pack('<ii', 999, 0)) + 8
+check('our codes', list(data[start:start + 8]), [251, 253, 254, 254, 1, 254, 254, 254])
+check('our text unit', data[start + 8:start + 16], b'abc     ')
+check('our second block', list(data[start + 16:start + 24]), [253, 253, 254, 254, 252, 0, 0, 0])
+check('our raw double', data[start + 24:start + 32], D(0.5))
+# the end code: 7 values leave slot 8 a filler; 6 values put 252 in slot 7
+for nvars, want in ((7, [101] * 7 + [0]), (6, [101] * 6 + [252, 0])):
+    p = write('n%d.sav' % nvars, sav([rec2(0, 'V%d' % k) for k in range(nvars)], D(1) * nvars, 1, 0))
+    data = open(transfer(p, 22, 0, 'end%d.sav' % nvars), 'rb').read()
+    start = data.index(struct.pack('<ii', 999, 0)) + 8
+    check('end code after %d values' % nvars, (list(data[start:start + 8]), len(data) - start), (want, 8))
+    check('end code after %d values reads' % nvars, run(os.path.join(tmp, 'end%d.sav' % nvars))[1],
+          [[('0', '1')] * nvars])
 
 for f in failures:
     print(f)
