@@ -7,6 +7,7 @@
 
 #include "dcv.h"
 #include "formats/sas.h"
+#include "formats/formats.h"
 
 namespace dcv {
 
@@ -50,7 +51,10 @@ const reader_entry readers[] = {{18, get_delim_dict, get_delim, true},
                                 {53, rd_dcv_schema_dict, get_sch_fixed, true},
                                 {55, rd_dcv_schema_dict, get_sch_fixed, true},
                                 {12, get_sas_dict, rd_sasdata, false},
-                                {38, read_sas_dict, read_sas_data, false}};
+                                {38, read_sas_dict, read_sas_data, false},
+                                {22, rd_spssw_dict, rd_spssw, false},
+                                {14, rdstdict, rdstdata, false},
+                                {13, get_xpt_dict, read_xpt_dat, false}};
 
 const reader_entry *find_reader(int code) {
   for (auto &r : readers)
@@ -334,6 +338,7 @@ DCV_API int DCV_CloseFiles(int h) {
 DCV_API void DCV_SavePosn(int h) {
   guarded(h, 0, [&](td *t) {
     if (t->fp.in_open && t->fp.in) t->fp.saved_pos = io_tell(t->fp.in);
+    if (t->fp.in_type == 13) xpt_save_state(t);
     return 0;
   });
 }
@@ -345,6 +350,8 @@ DCV_API int DCV_RestorePosn(int h) {
       if (fp.in_type == 18) fp.line_no = 0;
       if (fp.in_type == 12) sas_port_rewind(t);
       if (fp.in_type == 38) sas_dataset_rewind(t);
+      if (fp.in_type == 22) reset_spss_read(t);
+      if (fp.in_type == 13) xpt_restore_state(t);
       io_seek(fp.in, fp.saved_pos, 0);
       fp.in->error = 0;
     }
