@@ -28,5 +28,11 @@ int get_xpt_dict(td *t);
 int read_xpt_dat(td *t);
 void xpt_save_state(td *t);
 void xpt_restore_state(td *t);
+// ... and output code 13.
+int wxptdict(td *t);
+int wxptdata(td *t);
+int closexpt(td *t);
+// Makes the selected variables' names legal SPSS names of 8 characters.
+void check_spss_name(td *t);
 
 }  // namespace dcv

@@ -1,0 +1,285 @@
+// SPSS portable files (.por): writer for output code 13.  Everything goes
+// through one character routine that breaks the text into 80-column lines.
+#include <cctype>
+#include <cmath>
+#include <ctime>
+#include <string>
+
+#include "dcv.h"
+#include "formats/formats.h"
+
+namespace dcv {
+
+namespace {
+
+struct por_wstate {
+  int col;  // characters on the current line
+};
+
+por_wstate *wstate(td *t) { return static_cast<por_wstate *>(t->fp.fmt_wstate); }
+
+void wcard(td *t, int c) {
+  por_wstate *s = wstate(t);
+  if (s->col == 80) {
+    io_putc('\r', t->fp.out);
+    io_putc('\n', t->fp.out);
+    s->col = 0;
+  }
+  io_putc(c, t->fp.out);
+  s->col++;
+}
+
+void wtext(td *t, const char *p) {
+  for (; *p; p++) wcard(t, static_cast<unsigned char>(*p));
+}
+
+const char DIGITS[] = "0123456789ABCDEFGHIJKLMNOPQRST";
+
+void wthint(td *t, int64_t n) {
+  if (n < 0) {
+    wcard(t, '-');
+    n = -n;
+  }
+  int64_t p = 1;
+  while (p <= n / 30) p *= 30;
+  for (; p >= 1; p /= 30) {
+    wcard(t, DIGITS[n / p]);
+    n %= p;
+  }
+  wcard(t, '/');
+}
+
+void wstring(td *t, const std::string &s, bool upper) {
+  wthint(t, static_cast<int64_t>(s.size()));
+  for (char c : s) wcard(t, upper ? toupper(static_cast<unsigned char>(c)) : static_cast<unsigned char>(c));
+}
+
+double pow30(int e) {
+  double r = 1;
+  for (int k = 0; k < e; k++) r *= 30;
+  return r;
+}
+
+// Brings x into [1, 30); returns the power of 30 taken out.
+int thnorm(double &x) {
+  int e = 0;
+  if (x >= 0.99999999999999) {
+    x += 1e-15;
+    if (x >= 30)
+      for (int i = 7; i >= 0; i--) {
+        double p = pow30(1 << i);
+        if (x >= p) {
+          x /= p;
+          e += 1 << i;
+        }
+      }
+  } else {
+    for (int i = 7; i >= 0; i--) {
+      double p = pow30(1 << i);
+      if (x < 1 / p) {
+        x *= p;
+        e -= 1 << i;
+      }
+    }
+    x *= 30;
+    e -= 1;
+  }
+  return e;
+}
+
+void wthfloat(td *t, double v) {
+  if (v == 0) {
+    wtext(t, "0/");
+    return;
+  }
+  bool neg = v < 0;
+  double x = std::fabs(v);
+  int e = thnorm(x);
+  x += 15 / pow30(10);
+  if (x >= 30) e += thnorm(x);
+  if (neg) wcard(t, '-');
+  int dig[10];
+  for (int &d : dig) {
+    d = static_cast<int>(x);
+    if (d > 29) d = 29;
+    x = (x - d) * 30;
+  }
+  int n = 10;
+  while (n > 1 && dig[n - 1] == 0) n--;
+  if (e < 0) {
+    wcard(t, '.');
+    for (int k = 0; k < n; k++) wcard(t, DIGITS[dig[k]]);
+    e++;
+  } else if (e > 8) {
+    wcard(t, DIGITS[dig[0]]);
+    wcard(t, '.');
+    for (int k = 1; k < n; k++) wcard(t, DIGITS[dig[k]]);
+  } else {
+    wcard(t, DIGITS[dig[0]]);
+    bool point = false;
+    for (int k = 1; k < n; k++) {
+      if (e > 0) e--;
+      else if (!point) {
+        wcard(t, '.');
+        point = true;
+      }
+      wcard(t, DIGITS[dig[k]]);
+    }
+  }
+  if (e == 0) {
+    wcard(t, '/');
+  } else if (e > 0) {
+    wcard(t, '+');
+    wthint(t, e);
+  } else {
+    wthint(t, e);
+  }
+}
+
+void wxpthdr(td *t) {
+  for (int k = 0; k < 5; k++) wtext(t, "ASCII SPSS PORT FILE                    ");
+  std::string table(64, '0');
+  table += "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  table += " .<(+0&[]!$*);^-/|,%_>?`:#@'=\"000000~";
+  table += std::string(21, '0') + "{}\\" + std::string(69, '0');
+  wtext(t, table.c_str());
+  wtext(t, "SPSSPORT");
+  wcard(t, 'A');
+  time_t now = time(nullptr);
+  struct tm lt;
+  localtime_r(&now, &lt);
+  char date[32];
+  snprintf(date, sizeof date, "%d%2.2d%2.2d", 2000 + lt.tm_year % 100, lt.tm_mon + 1, lt.tm_mday);
+  wstring(t, date, false);
+  // readers refuse a blank time, so the current time goes in as HHMMSS
+  char clock[32];
+  snprintf(clock, sizeof clock, "%2.2d%2.2d%2.2d", lt.tm_hour, lt.tm_min, lt.tm_sec);
+  wstring(t, clock, false);
+  wcard(t, '1');
+  wstring(t, "DATACONV", true);
+  int n = 0;
+  for (dict_var *v = t->fp.dict; v; v = v->next) n += v->selected ? 1 : 0;
+  wcard(t, '4');
+  wthint(t, n);
+  wcard(t, '5');
+  wthint(t, 10);
+}
+
+int str_width(const dict_var *v) {
+  int w = v->print_width;
+  if (v->out_width && v->out_width < w) w = v->out_width;
+  return w < 1 ? 1 : w;
+}
+
+}  // namespace
+
+void check_spss_name(td *t) {
+  for (dict_var *v = t->fp.dict; v; v = v->next) {
+    if (!v->selected) continue;
+    int c = static_cast<unsigned char>(v->name[0]);
+    if (!isalpha(c) && c != '$' && c != '@') prepend_char(v->name, '@');
+    fix_chars(v->name, 8, "A-Za-z0-9_$@.#");
+    size_t len = strlen(v->name);
+    while (len > 1 && (v->name[len - 1] == '_' || v->name[len - 1] == '.')) v->name[--len] = 0;
+    v->name_len = static_cast<uint16_t>(len);
+  }
+  if (zap_dups(t, 8) != 0) Put_err(t, "Cannot make the variable names valid SPSS names", nullptr);
+}
+
+int wxptdict(td *t) {
+  auto &fp = t->fp;
+  fp.fmt_wstate = Pool_alloc(t, sizeof(por_wstate), 1, 13);
+  wstate(t)->col = 0;
+  wxpthdr(t);
+  if (fp.out->error) return -1;
+  check_spss_name(t);
+  for (dict_var *v = fp.dict; v; v = v->next) {
+    if (!v->selected) continue;
+    wcard(t, '7');
+    wthint(t, v->stype == 1 ? str_width(v) : 0);
+    wstring(t, v->name, true);
+    for (int k = 0; k < 2; k++) {
+      if (v->stype == 1) {
+        wtext(t, "1/");
+        wthint(t, str_width(v));
+        wtext(t, "0/");
+      } else if (v->stype == 7) {
+        wtext(t, "3C/B/0/");
+      } else if (v->stype == 8) {
+        wtext(t, "3D/5/0/");
+      } else if (v->stype == 9) {
+        wtext(t, "3E/K/0/");
+      } else {
+        wtext(t, "5/9/2/");
+      }
+    }
+    if (v->label && *v->label) {
+      wcard(t, 'C');
+      wstring(t, v->label, true);
+    }
+  }
+  for (dict_var *v = fp.dict; v; v = v->next) {
+    if (!v->selected || !v->n_vlabels) continue;
+    wcard(t, 'D');
+    wthint(t, 1);
+    wstring(t, v->name, true);
+    wthint(t, v->n_vlabels);
+    for (int j = 0; j < v->n_vlabels; j++) {
+      const value_label &e = v->vlabels[j];
+      if (v->stype == 1) {
+        std::string val(e.svalue ? e.svalue : "", static_cast<size_t>(e.value_len < 0 ? 0 : e.value_len));
+        // blank-padded to the width (at most 8), as readers compare it with
+        // the data, which keep their case
+        val.resize(static_cast<size_t>(std::min(8, str_width(v))), ' ');
+        wstring(t, val, false);
+      } else {
+        wthfloat(t, e.value);
+      }
+      wstring(t, e.text ? e.text : "", true);
+    }
+  }
+  wcard(t, 'F');
+  return fp.out->error ? -1 : 0;
+}
+
+int wxptdata(td *t) {
+  auto &fp = t->fp;
+  for (dict_var *v = fp.dict; v; v = v->next) {
+    if (!v->selected) continue;
+    const char *slot = fp.rec + v->offset;
+    if (v->stype == 1) {
+      size_t room = std::max<size_t>(v->slot_width, static_cast<size_t>(v->print_width) + 1);
+      size_t len = v->miss ? 0 : strnlen(slot, room);
+      wstring(t, std::string(slot, len), false);
+      continue;
+    }
+    if (v->miss) {
+      // "*." : readers that take the character after the asterisk as its
+      // terminator refuse any other
+      wtext(t, "*.");
+      continue;
+    }
+    double d;
+    memcpy(&d, slot, 8);
+    if (v->stype >= 7 && v->stype <= 9) {
+      // converted in a copy: the record keeps the caller's value
+      double whole = std::floor(d), frac = d - whole;
+      d = v->stype == 8 ? frac * 86400.0 : (whole + 115859.0) * 86400.0 + frac * 86400.0;
+    }
+    wthfloat(t, d);
+  }
+  return fp.out->error ? -1 : 0;
+}
+
+int closexpt(td *t) {
+  if (!wstate(t)) return 10;
+  do wcard(t, 'Z');
+  while (wstate(t)->col < 80);
+  return t->fp.out->error ? -1 : 0;
+}
+
+namespace {
+const bool registered = (register_format_writer(13, wxptdict, wxptdata, closexpt), true);
+}
+
+}  // namespace dcv
