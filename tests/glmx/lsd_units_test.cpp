@@ -34,7 +34,8 @@ struct Fit {
   LsdSpace s;
   std::vector<double> x;
   std::vector<s_int> type, count;
-  Fit(std::vector<double> xs, std::vector<double> knots, long lt, long rt, double lb = 0, double rb = 0)
+  Fit(std::vector<double> xs, std::vector<double> knots, long lt, long rt, double lb = 0, double rb = 0,
+      int censored = 0)
       : x(std::move(xs)) {
     ctx = &c;
     long n = static_cast<long>(x.size());
@@ -44,7 +45,7 @@ struct Fit {
     d.x = x.data();
     d.type = type.data();
     d.count = count.data();
-    definespace(s, n, 0);
+    definespace(s, n, censored);
     prepcontext(d, s.capacity);
     c.nw = static_cast<double>(n);
     s.ltail = lt;
@@ -298,4 +299,40 @@ TEST(LsdEntry, EarlyStopAndNoDeletion) {
   EXPECT_EQ(b.ip[1], 8);  // the largest likelihood, at the largest model
 }
 
+}  // namespace
+
+namespace {
+TEST(LsdFit, CensoredScoreMatchesDifferences) {
+  // Right-, left- and interval-censored entries mixed with exact ones.
+  std::vector<double> x = {-1.9, -1.5, -1.3, -1.1, -0.7, -0.6, -0.2, 0.1, 0.3, 0.35, 0.6, 0.9, 1.2, 1.4, 1.9, 2.2};
+  std::vector<s_int> type = {1, 2, 0, 1, 3, 1, 0, 4, 1, 2, 0, 1, 3, 1, 4, 1};
+  std::vector<s_int> partner = {8, 15};
+  Fit f(x, {-1.5, -0.5, 0.5, 1.5}, 1, 1, 0, 0, 1);
+  f.type = type;
+  f.d.type = f.type.data();
+  f.d.nexact = 7;
+  f.d.nobs = 14;
+  f.d.partner = partner.data();
+  prepcontext(f.d, f.s.capacity);
+  f.c.nw = 14;
+  startspace(f.s, f.d);
+  f.s.basis[2].theta = 0.3;
+  int err = 0;
+  pompall(f.s, f.d, 2, err);
+  ASSERT_EQ(err, 0);
+  std::vector<double> sc(f.s.score, f.s.score + 3);
+  LsdMatrix info = f.s.info;
+  for (long i = 0; i < 3; ++i) {
+    double h = 1e-5, th = f.s.basis[i].theta;
+    f.s.basis[i].theta = th + h;
+    double up = pompall(f.s, f.d, 2, err);
+    std::vector<double> su(f.s.score, f.s.score + 3);
+    f.s.basis[i].theta = th - h;
+    double dn = pompall(f.s, f.d, 2, err);
+    std::vector<double> sd(f.s.score, f.s.score + 3);
+    f.s.basis[i].theta = th;
+    EXPECT_NEAR(sc[i], (up - dn) / (2 * h), 1e-6) << i;
+    for (long l = 0; l < 3; ++l) EXPECT_NEAR(info[l][i], -(su[l] - sd[l]) / (2 * h), 1e-5) << i << l;
+  }
+}
 }  // namespace
