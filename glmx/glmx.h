@@ -423,6 +423,185 @@ class glmxSimpleBasis : public virtual glmxBasis {
   long getNknotList(long) override { return 0; }
 };
 
+// Truncated-power spline of one covariate with adaptively chosen knots.  In
+// ordinary mode the linear term comes first and knots follow (order 4: the
+// first cubic function brings three knots); in component mode (a factor of
+// a tensor product) it holds one knotted function and no linear term.
+class glmxPsBasis : public virtual glmxBasis {
+ public:
+  long order = 0;
+  long nKnotsAdd = 0;
+  glmxRealVector candidates;
+  glmxIntVector distinct;
+  glmxRealVector distinctWeight;
+  double save[3] = {0, 0, 0};
+  glmxRealVector powerCoef;
+  glmxRealMatrix powerMap;
+  glmxRealVector tpCoef;
+  long *regionMap = nullptr;
+  double *polyCoef = nullptr;
+  glmxRealVector knots;
+  double **knotAt = nullptr;
+  int *tailKind = nullptr;
+  double tmpKnots[3] = {0, 0, 0};
+  double tmpCoef[7] = {0, 0, 0, 0, 0, 0, 0};
+  glmxBoolean knotted = glmxFalse;
+
+  glmxPsBasis() = default;
+  glmxPsBasis(long maxDim, long depCapacity, long n, double *x, long nBasis, long order, long f,
+              long nKnots, double *initialKnots, long nCandidates, double *candidateValues,
+              glmxBoolean knotted, glmxRealVector &weights, glmxRealMatrix &Y);
+  ~glmxPsBasis() override;
+  void getBasis(glmxRealMatrix &X) override;
+  void addBasis(glmxModel &model) override;
+  void deleteBasis(glmxModel &model) override;
+  double worstBasis(glmxRealMatrix &y, glmxRealMatrix &X, glmxRealVector &w, glmxRealVector &z,
+                    glmxModel &model) override;
+  double newBasis(glmxRealMatrix &y, glmxRealMatrix &X, glmxRealVector &w, glmxRealVector &z,
+                  glmxModel &model) override;
+  int testKnot(double value, double *covariate) override;
+  char getType() override { return 'P'; }
+  long getNknots(long, long) override { return knots.length; }
+  long getNknotsAdd() override { return nKnotsAdd; }
+  double getSave(long k) override { return k >= 0 && k < 3 ? save[k] : 0; }
+  double getKnot(long i, long) override { return knots(i); }
+  long getNknotList(long) override { return knots.length; }
+
+  void getCoef();
+  void getPolyCoefSpline();
+  void getPowerBasis(const double *beta);
+  void getPSCoefs(const double *t, double *c);
+  void getPSVector(const double *c, const double *t);
+  long findRegion(double v) const;
+  double getNewKnot(long lo, long hi, double &value, long &mid, glmxModel &model,
+                    glmxRealMatrix &X);
+  long findLoc(double v, long start, long end) const;
+
+ private:
+  long knotRoom = 0;
+  double distinctValue(long p) const { return covariate(distinct(p)); }
+  double raoStat(glmxModel &model, glmxRealMatrix &X, glmxRealVector &column);
+  long startAt(double knot) const;
+};
+
+// Linear spline of one covariate with adaptively chosen knots: one column
+// left of the first knot and one per knot; plain Wald statistics for
+// removal, no observation weights and no minimum span in the search.
+class glmxRegPsBasis : public virtual glmxBasis {
+ public:
+  glmxRealVector candidates;
+  glmxIntVector distinct;
+  double save = 0;
+  glmxRealVector knots;
+
+  glmxRegPsBasis() = default;
+  glmxRegPsBasis(long maxDim, long depCapacity, long n, double *x, long nBasis, long unused,
+                 long nKnots, double *initialKnots, long nCandidates, double *candidateValues);
+  void getBasis(glmxRealMatrix &X) override;
+  void addBasis(glmxModel &model) override;
+  void deleteBasis(glmxModel &model) override;
+  double worstBasis(glmxRealMatrix &y, glmxRealMatrix &X, glmxRealVector &w, glmxRealVector &z,
+                    glmxModel &model) override;
+  double newBasis(glmxRealMatrix &y, glmxRealMatrix &X, glmxRealVector &w, glmxRealVector &z,
+                  glmxModel &model) override;
+  int testKnot(double value, double *covariate) override;
+  char getType() override { return 'Q'; }
+  double getSave(long) override { return save; }
+  long findLoc(double v, long start, long end) const;
+
+ private:
+  double stat(glmxModel &model, glmxRealMatrix &X, double t);
+  long startAt(double knot) const;
+};
+
+// Categorical covariate: its levels are partitioned into groups, each group
+// in the model giving one indicator column; the last group, the baseline,
+// has no column.  Additions split a subset of levels off a group, removals
+// merge a group back into the baseline.
+class glmxDsBasis : public virtual glmxBasis {
+ public:
+  long nLevels = 0;
+  long nGroupSlots = 0;
+  glmxRealVector **groups = nullptr;
+  long changeGroup = 0;
+  long nKnotsAdd = 0;
+  double *save = nullptr;
+  double *comboLevels = nullptr;
+  long *comboIndex = nullptr;
+
+  glmxDsBasis() = default;
+  glmxDsBasis(long maxDim, long depCapacity, long n, double *x, long nBasis, const long *sizes,
+              const double *levels, long nGroupSlots, long nVec);
+  ~glmxDsBasis() override;
+  void getBasis(glmxRealMatrix &X) override;
+  void addBasis(glmxModel &model) override;
+  void deleteBasis(glmxModel &model) override;
+  double worstBasis(glmxRealMatrix &y, glmxRealMatrix &X, glmxRealVector &w, glmxRealVector &z,
+                    glmxModel &model) override;
+  double newBasis(glmxRealMatrix &y, glmxRealMatrix &X, glmxRealVector &w, glmxRealVector &z,
+                  glmxModel &model) override;
+  int testKnot(double value, double *covariate) override;
+  char getType() override { return 'D'; }
+  long getNknots(long g, long side) override;
+  long getNknotsAdd() override { return nKnotsAdd; }
+  double getSave(long k) override { return k >= 0 && k < nVec ? save[k] : 0; }
+  double getKnot(long g, long k) override;
+
+ private:
+  long nVec = 0;
+};
+
+// Interaction of two earlier bases: each term is the product of one
+// function of each parent's covariate (a component basis of one column).
+class glmxTpBasis : public glmxBasis {
+ public:
+  glmxBasis **firstComponents = nullptr;
+  glmxBasis **secondComponents = nullptr;
+  glmxBasis *candidate1 = nullptr;
+  glmxBasis *candidate2 = nullptr;
+  long maxTerms = 0;
+  long nSave1 = 0;
+  long nSave2 = 0;
+  double *save = nullptr;
+  glmxBasis *parent1 = nullptr;
+  glmxBasis *parent2 = nullptr;
+  long changeTerm = 0;
+
+  glmxTpBasis() = default;
+  glmxTpBasis(long maxDim, long n, long nBasis, const long *counts, const double *values,
+              glmxBasis *parent1, glmxBasis *parent2, glmxRealVector &weights,
+              glmxRealMatrix &Y);
+  ~glmxTpBasis() override;
+  void getBasis(glmxRealMatrix &X) override;
+  void addBasis(glmxModel &model) override;
+  void deleteBasis(glmxModel &model) override;
+  double worstBasis(glmxRealMatrix &y, glmxRealMatrix &X, glmxRealVector &w, glmxRealVector &z,
+                    glmxModel &model) override;
+  double newBasis(glmxRealMatrix &y, glmxRealMatrix &X, glmxRealVector &w, glmxRealVector &z,
+                  glmxModel &model) override;
+  int testKnot(double value, double *covariate) override;
+  char getType() override { return 'T'; }
+  long getNknots(long i, long side) override;
+  long getNknotsAdd() override { return nSave1 + nSave2; }
+  double getSave(long k) override { return k >= 0 && k < saveRoom ? save[k] : 0; }
+  double getKnot(long i, long k) override;
+
+ private:
+  long nObs = 0;
+  long saveRoom = 0;
+  long *positions1 = nullptr;
+  long *positions2 = nullptr;
+  glmxRealVector *priorWeights = nullptr;
+  glmxRealMatrix *response = nullptr;
+  glmxBasis *makeComponent(glmxBasis *parent, long count, const double *values, bool candidate);
+};
+
+// Binomial coefficient of a over c - 1.
+long nCombination(long a, long c);
+// Steps the decreasing index set comb to the next k-subset of 0 .. n - 1;
+// false when comb is not in decreasing order.
+bool nextCombination(long n, long k, long *comb);
+
 // ------------------------------------------------------------------- model
 class glmxSaveModel {
  public:
@@ -517,11 +696,14 @@ void lpCheckLp(glmxRealMatrix &A, long r, double tol, glmxIntVector &keep, glmxI
                glmxRealVector &x);
 
 // ------------------------------------------------------ exported routines
+GLMX_EXPORT void hPerm(long *n, long *k, long *comb);
 GLMX_EXPORT void dgetrs2_(long *trans, long *n, long *nrhs, double *a, long *lda, long *ipiv,
                           double *b, long *ldb, long *info);
 GLMX_EXPORT void printMessage(long code);
 GLMX_EXPORT void printIntVector(const char *name, long n, const long *values);
 GLMX_EXPORT void printDoubleVector(const char *name, long n, const double *values);
+struct s_object;
+GLMX_EXPORT void printTree(s_object *obj);
 GLMX_EXPORT void lpCheck(long *m, long *p, double *A, double *R, long *keep, long *order,
                          double *x);
 GLMX_EXPORT void dset_(long *n, double *value, double *v, long *inc);

@@ -354,3 +354,39 @@ void printDoubleVector(const char *name, long n, const double *values) {
     for (long i = 0; i < n; i++) glmxPrintf("%.16e  ", values[i]);
   glmxPrintf("\n");
 }
+
+// Recursive dump of an engine value: name, header kind, length and mode,
+// then its values by mode, and the components of lists and structures.
+void printTree(s_object *obj) {
+  static int depth = 0;
+  depth++;
+  glmxPrintf("\n%d", depth);
+  for (int i = 0; i < depth - 1; i++) glmxPrintf("---");
+  glmxPrintf("NAME=%s, TYPE=%d, LENGTH=%ld, MODE=%d\n                   VALUE=",
+             obj->name != nullptr ? obj->name : "", obj->Type, obj->length, obj->mode);
+  if (obj->length == 0) {
+    glmxPrintf("NULL");
+  } else {
+    int mode = obj->mode;
+    bool known = mode == 1 || mode == 2 || mode == 3 || mode == 4 || mode == 5 || mode == 6 ||
+                 mode == 21;
+    if (!known) {
+      glmxPrintf("for mode not recognized.");
+    } else {
+      for (long i = 0; i < obj->length; i++) {
+        if (i > 0 && i % 5 == 0) glmxPrintf(mode == 4 ? "\n%21s" : "\n%24s", "");
+        switch (mode) {
+          case 4: glmxPrintf("%f, ", obj->value.Double[i]); break;
+          case 3: glmxPrintf("%f, ", static_cast<double>(obj->value.Float[i])); break;
+          case 1:
+          case 2: glmxPrintf("%ld, ", obj->value.Long[i]); break;
+          case 5: glmxPrintf("\"%s\", ", obj->value.Char[i]); break;
+          default: glmxPrintf("%p, ", static_cast<void *>(obj->value.tree[i])); break;
+        }
+      }
+    }
+    if (mode == 6 || mode == 21)
+      for (long i = 0; i < obj->length; i++) printTree(obj->value.tree[i]);
+  }
+  depth--;
+}

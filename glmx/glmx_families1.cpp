@@ -178,12 +178,16 @@ void GlmxPoissonFamily::deriv(const glmxRealMatrix &Y, const glmxRealVector &) {
       negHess(0, 0, i) = (lo / (m * m)) * a * a - (lo / m - 1) * b;
       continue;
     }
-    double h = 1e-7 * m;
+    // F = P(Y <= q) and its first two derivatives in the mean, in closed
+    // form: dF/dmu = -p(k) and d2F/dmu2 = p(k) - p(k - 1), k = floor(q).
+    // (A second difference with a step of 1e-7 mu keeps no digits when the
+    // mean is small.)
     auto diffs = [&](double q, double &F, double &D, double &E) {
       F = S_ppois(q, m);
-      double Fp = S_ppois(q, m + h), Fm = S_ppois(q, m - h);
-      D = (Fp - F) / h;
-      E = (D - (F - Fm) / h) / h;
+      double k = std::floor(q);
+      double pk = k >= 0 ? S_dpois(k, m) : 0, pk1 = k >= 1 ? S_dpois(k - 1, m) : 0;
+      D = -pk;
+      E = pk - pk1;
     };
     double F, D, E;
     if (c == glmxLeft) {

@@ -9,6 +9,7 @@
  */
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "glmx/glmx.h"
 #include "stats/port/port.h"
@@ -57,10 +58,18 @@ glmxCase glmxRowCase(const glmxRealMatrix &Y, long i, double &lo, double &hi) {
 
 void glmxFamily::setPar(const glmxRealVector &offset, const glmxRealMatrix &X,
                         const glmxRealVector &beta) {
+  if (nObs > 0) {
+    offset(nObs - 1);
+    eta(nObs - 1);
+    if (X.ncol > 0) {
+      X(nObs - 1, X.ncol - 1);
+      beta(X.ncol - 1);
+    }
+  }
   for (long i = 0; i < nObs; i++) {
-    double s = offset(i);
-    for (long k = 0; k < X.ncol; k++) s += X(i, k) * beta(k);
-    eta(i) = s;
+    double s = offset.data[i];
+    for (long k = 0; k < X.ncol; k++) s += X.data[i + k * X.nrow] * beta.data[k];
+    eta.data[i] = s;
   }
   link->inverse(eta, mu);
 }
@@ -98,9 +107,15 @@ void glmxFamily::gradient(const glmxRealMatrix &Y, const glmxRealMatrix &X,
   for (long i = 0; i < nCoef; i++) grad(i) = 0;
   deriv(Y, beta);
   long p = X.ncol;
+  if (nObs > 0 && p > 0) {
+    X(nObs - 1, p - 1);
+    w(nObs - 1);
+    score(nObs - 1, 0);
+  }
   for (long i = 0; i < p; i++) {
+    const double *xi = X.data + i * X.nrow;
     double s = 0;
-    for (long j = 0; j < nObs; j++) s += w(j) * score(j, 0) * X(j, i);
+    for (long j = 0; j < nObs; j++) s += w.data[j] * score.data[j] * xi[j];
     grad(i) = s;
   }
   for (long k = 1; k < nPar; k++) {
@@ -115,13 +130,24 @@ void glmxFamily::hessian(const glmxRealMatrix &, const glmxRealMatrix &X,
   info.reshape(nCoef, nCoef);
   for (long k = 0; k < nCoef * nCoef; k++) info(k) = 0;
   long p = X.ncol;
-  for (long i = 0; i < p; i++)
+  // The observation loops run over raw storage, checked once up front.
+  if (nObs > 0 && p > 0) {
+    X(nObs - 1, p - 1);
+    w(nObs - 1);
+    negHess(0, 0, nObs - 1);
+  }
+  std::vector<double> wh(static_cast<size_t>(nObs));
+  for (long k = 0; k < nObs; k++) wh[k] = w.data[k] * negHess.data[nPar * nPar * k];
+  for (long i = 0; i < p; i++) {
+    const double *xi = X.data + i * X.nrow;
     for (long j = 0; j <= i; j++) {
+      const double *xj = X.data + j * X.nrow;
       double s = 0;
-      for (long k = 0; k < nObs; k++) s += w(k) * negHess(0, 0, k) * X(k, i) * X(k, j);
+      for (long k = 0; k < nObs; k++) s += wh[k] * xi[k] * xj[k];
       info(i, j) = s;
       info(j, i) = s;
     }
+  }
   for (long i = 0; i < p; i++)
     for (long k = 1; k < nPar; k++) {
       double s = 0;
@@ -150,6 +176,9 @@ void glmxFamily::fitGlmModel(const glmxRealMatrix &Y, glmxRealMatrix &X, const g
   bool restarted = false;
   for (;;) {
     f_int alg = 2;
+    // Cleared first so that no cell the optimiser reads is left undefined.
+    for (long j = 0; j < iv.capacity; j++) iv(j) = 0;
+    for (long j = 0; j < v.capacity; j++) v(j) = 0;
     divset_(&alg, iv.data, &liv, &lv, v.data);
     if (iv(0) != 12) throw glmxError("abnormal return from divset.");
     iv(15) = 1;

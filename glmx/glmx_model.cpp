@@ -19,16 +19,16 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 glmxModel::glmxModel(glmxFamily *fam, long n, long ncolY, double *Yp, long, long maxD, long d,
                      double *covariates, double *pw, double *off, double *coefp, double *ll,
                      double *gradp, double *infop, long *termSize, long nT, long *termKind,
-                     long * /*termDesc: read by the spline bases*/, double *, double aicPen, long *, double *, long nEx,
-                     long *ctrl, double *tracep, glmxBoolean bic, long *obsStatusp,
-                     long descCapacity, long)
+                     long *termDesc, double *knotValues, double aicPen, long *knotListLen,
+                     double *knotLists, long nEx, long *ctrl, double *tracep, glmxBoolean bic,
+                     long *obsStatusp, long descCapacity, long knotCapacity)
     : maxDim(maxD), coef(coefp, maxD), prevCoef(maxD + nEx), aicPenalty(aicPen), logLik(ll),
       grad(gradp, maxD), info(infop, maxD, maxD), family(fam),
       X(n, maxD - nEx > 0 ? maxD - nEx : 1), Y(Yp, n, ncolY), priorWeights(pw, n),
       workWeights(n), obsStatus(obsStatusp, n), offset(off, n), raoCross(maxD + nEx),
       useBic(bic), trace(tracep, 2 * maxD, 15), nExtra(nEx), nObs(n) {
   if (n < 1) throw glmxError("the number of observations must be positive");
-  if (d < 0 || nT < 0 || nT > d * (d + 1) / 2 + 1)
+  if (d < 0 || nT < 0 || nT > d * (d + 1) / 2)
     throw glmxError("the number of terms does not match the number of covariates");
   termRoom = d * (d + 1) / 2 + 1;
   terms = new glmxBasis *[termRoom];
@@ -37,7 +37,8 @@ glmxModel::glmxModel(glmxFamily *fam, long n, long ncolY, double *Yp, long, long
   nTerms = 1;
   for (long i = 0; i < 8; i++) control[i] = ctrl[i];
   dim = 1;
-  long t = 0, m = d * (d - 1) / 2;
+  long t = 0, s = 0, m = d * (d - 1) / 2;
+  double *list = knotLists;
   for (long i = 0; i < nT; i++) {
     long kind = termKind[i];
     if (termSize[i] < 0 || termSize[i] > maxD)
@@ -49,8 +50,53 @@ glmxModel::glmxModel(glmxFamily *fam, long n, long ncolY, double *Yp, long, long
       terms[i + 1] = new glmxSimpleBasis(maxD, m, n, covariates + i * n, termSize[i]);
       nTerms++;
       t += 1;
-    } else if (kind > 0 || kind == -1 || kind == -2) {
-      throw glmxError("spline, categorical and tensor-product terms are not available");
+    } else if (kind > 0) {
+      if (descCapacity >= 0 && t + 1 > descCapacity)
+        throw glmxError("the term descriptors are longer than their storage");
+      long nk = termDesc[t];
+      if (nk < 0 || (knotCapacity >= 0 && s + nk > knotCapacity))
+        throw glmxError("the knots of the terms are longer than their storage");
+      long nl = knotListLen != nullptr ? knotListLen[i] : 0;
+      terms[i + 1] = new glmxPsBasis(maxD, m, n, covariates + i * n, termSize[i], kind,
+                                     maxD + kind - 1, nk, knotValues + s, nl,
+                                     list != nullptr && nl > 0 ? list : nullptr, glmxFalse,
+                                     priorWeights, Y);
+      nTerms++;
+      t += 1;
+      s += nk;
+      if (list != nullptr) list += nl;
+    } else if (kind == -1) {
+      long nb = termSize[i];
+      if (descCapacity >= 0 && t + nb + 1 > descCapacity)
+        throw glmxError("the term descriptors are longer than their storage");
+      long total = 0;
+      for (long g = 0; g <= nb; g++) total += termDesc[t + g];
+      if (knotCapacity >= 0 && s + total > knotCapacity)
+        throw glmxError("the knots of the terms are longer than their storage");
+      terms[i + 1] = new glmxDsBasis(maxD, m, n, covariates + i * n, nb, termDesc + t,
+                                     knotValues + s, total, total);
+      nTerms++;
+      t += nb + 1;
+      s += total;
+    } else if (kind == -2) {
+      long nb = termSize[i];
+      if (descCapacity >= 0 && t + 2 + 2 * nb > descCapacity)
+        throw glmxError("the term descriptors are longer than their storage");
+      long a = termDesc[t], b = termDesc[t + 1];
+      if (a < 1 || a > i || b < 1 || b > i || a == b)
+        throw glmxError("a tensor product must join two earlier terms");
+      long total = 0;
+      for (long k = 0; k < 2 * nb; k++) total += termDesc[t + 2 + k];
+      if (knotCapacity >= 0 && s + total > knotCapacity)
+        throw glmxError("the knots of the terms are longer than their storage");
+      auto *tp = new glmxTpBasis(maxD, n, nb, termDesc + t + 2, knotValues + s, terms[a],
+                                 terms[b], priorWeights, Y);
+      terms[i + 1] = tp;
+      nTerms++;
+      terms[a]->addDependent(tp);
+      terms[b]->addDependent(tp);
+      s += total;
+      t += 2 + 2 * nb;
     } else {
       throw glmxError("unknown term kind code");
     }
@@ -348,6 +394,17 @@ void glmxModel::copyModel() {
     else if (t == 'P') {
       nd += 1;
       nk += terms[i]->getNknots(0, 0);
+    } else if (t == 'D') {
+      for (long g = 0; g <= terms[i]->nBasis; g++) {
+        nd += 1;
+        nk += terms[i]->getNknots(g, 0);
+      }
+    } else if (t == 'T') {
+      nd += 2;
+      for (long f = 0; f < terms[i]->nBasis; f++) {
+        nd += 2;
+        nk += terms[i]->getNknots(f, 0) + terms[i]->getNknots(f, 1);
+      }
     }
   }
   glmxIntVector sizes(nt > 0 ? nt : 0), desc(nd), ob(obsStatus);
@@ -362,6 +419,26 @@ void glmxModel::copyModel() {
       long k = terms[i]->getNknots(0, 0);
       desc(t++) = k;
       for (long m = 0; m < k; m++) knots(s++) = terms[i]->getKnot(m, 0);
+    } else if (ty == 'D') {
+      for (long g = 0; g <= terms[i]->nBasis; g++) {
+        long k = terms[i]->getNknots(g, 0);
+        desc(t++) = k;
+        for (long q = 0; q < k; q++) knots(s++) = terms[i]->getKnot(g, q);
+      }
+    } else if (ty == 'T') {
+      auto *tp = dynamic_cast<glmxTpBasis *>(terms[i]);
+      for (glmxBasis *p : {tp->parent1, tp->parent2}) {
+        long pos = 0;
+        for (long j = 1; j < nTerms; j++)
+          if (terms[j] == p) pos = j;
+        desc(t++) = pos;
+      }
+      for (long f = 0; f < tp->nBasis; f++)
+        for (long side = 0; side < 2; side++) {
+          long k = tp->getNknots(f, side);
+          desc(t++) = k;
+          for (long q = 0; q < k; q++) knots(s++) = tp->getKnot(2 * f + side, q);
+        }
     }
   }
   glmxRealVector c(coef), g(grad);

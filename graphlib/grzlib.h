@@ -16,6 +16,7 @@
 #define VOREL_GRAPHLIB_GRZLIB_H
 
 #include <cstdint>
+#include <string>
 
 #include "core/s_types.h"
 #include "core/memory/object.h"
@@ -422,6 +423,15 @@ void grz_pointz(float *x, float *y, long n);
 void grz_linesz(float *x, float *y, long n);
 void grz_dlinez(float *x, float *y, long n);
 void grz_segmtz(float *x0, float *y0, float *x1, float *y1, long n);
+
+/* rectangles, legends and the plot types (bars.cpp, legend.cpp, ...) */
+GRZ_EXPORT void grz_shadez(float angle, float density, float x1, float x2, float y1, float y2, float x0, float y0);
+GRZ_EXPORT void grz_solbar(float x1, float x2, float y1, float y2);
+void grz_get_numlines_maxlen_maxdigits(const char *text, long *lines, long *longest, long *digits);
+void grz_legndz(long n, const float *angle, const float *density, const int64_t *fill, long nfill,
+                const int64_t *colours, const float *lty, const float *lwd, const float *symbols,
+                const std::string &chars, char *const *texts, const float *x, const float *y, long k, long ncol,
+                int64_t background);
 
 /* extras (extras.cpp) */
 void grz_zrdszz(void);

@@ -143,7 +143,7 @@ TEST(GlmxFamilies, ScoreAndHessianAgainstDifferences) {
     double fdd = (ll(eta0 + he, c.extra) - 2 * ll(eta0, c.extra) + ll(eta0 - he, c.extra)) / (he * he);
     ll(eta0, c.extra);
     f->deriv(Y, beta);
-    double tolFac = (c.code == 1 || c.code == 8 || c.code == 9 || c.code == 10) && c.ncol == 2 ? 1e-3 : 1e-5;
+    double tolFac = (c.code == 8 || c.code == 9 || c.code == 10) && c.ncol == 2 ? 1e-3 : 1e-5;
     EXPECT_NEAR(f->score(0, 0), fd, tolFac * (1 + std::fabs(fd))) << c.code << " " << c.ncol;
     EXPECT_NEAR(f->negHess(0, 0, 0), -fdd, 100 * tolFac * (1 + std::fabs(fdd))) << c.code;
     if (f->nPar == 2) {

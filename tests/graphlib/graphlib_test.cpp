@@ -3,6 +3,7 @@
 // the drawing colour of the parameter block at the time of the call.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -29,6 +30,22 @@ void S_rgb(char **out, s_int *n, double *v);
 void S_hsv(double *h, double *s, double *v, double *gamma, double *alpha, s_int *n, char **out);
 long S_find_par_instr(const char *name);
 void defltz_(void);
+s_object *S_polygon(s_object *call, s_object *args, s_evaluator *ev);
+s_object *S_segments(s_object *call, s_object *args, s_evaluator *ev);
+s_object *S_legend(s_object *call, s_object *args, s_evaluator *ev);
+s_object *S_bxp(s_object *call, s_object *args, s_evaluator *ev);
+s_object *S_pie(s_object *call, s_object *args, s_evaluator *ev);
+s_object *S_symbols(s_object *call, s_object *args, s_evaluator *ev);
+s_object *S_stars(s_object *call, s_object *args, s_evaluator *ev);
+s_object *S_usa(s_object *call, s_object *args, s_evaluator *ev);
+s_object *S_barplot(s_object *call, s_object *args, s_evaluator *ev);
+void grz_gnarcz(float x, float y, float r, float a0, float a1, float *xs, float *ys, s_int *cap_m);
+void grz_barset(float *h, long nstack, long nbars, long ngroup, const float *space, long nspace, const float *width,
+                long nwidth, float *sp, float *wd, float *hmin, float *hmax, float *pmin, float *pmax, float *meanw,
+                float *mid, long blocks, float origin);
+void grz_bhtchz(const float *h, long nstack, long nbars, const float *mid, const float *wd, long horiz,
+                int64_t *rgba, long ncol, const float *angle, const float *density);
+void grz_shadez(float angle, float density, float x1, float x2, float y1, float y2, float x0, float y0);
 }
 
 namespace {
@@ -48,14 +65,40 @@ void log_xy(const char *what, float *x, float *y, s_int n) {
   calls.push_back(s + " " + colour());
 }
 // The device operations get user coordinates.
-void my_points(float *x, float *y, s_int *n, gr_device *) { log_xy("points", x, y, *n); }
-void my_lines(float *x, float *y, s_int *n, gr_device *) { log_xy("lines", x, y, *n); }
-void my_segments(float *, float *, float *, float *, s_int *n, gr_device *) {
-  calls.push_back("segments " + std::to_string(*n));
+std::vector<float> pchs;
+void my_points(float *x, float *y, s_int *n, gr_device *) {
+  log_xy("points", x, y, *n);
+  pchs.push_back(bgrp_[14]);
 }
-void my_text(float *x, float *, char *s, s_int *n, float *, gr_device *) {
+void my_lines(float *x, float *y, s_int *n, gr_device *);
+struct seg {
+  float x0, y0, x1, y1;
+};
+std::vector<seg> segs;
+void my_segments(float *x0, float *y0, float *x1, float *y1, s_int *n, gr_device *) {
+  calls.push_back("segments " + std::to_string(*n));
+  for (s_int i = 0; i < *n; i++) segs.push_back({x0[i], y0[i], x1[i], y1[i]});
+}
+std::vector<std::vector<std::pair<float, float>>> plines;
+void my_lines(float *x, float *y, s_int *n, gr_device *) {
+  log_xy("lines", x, y, *n);
+  plines.emplace_back();
+  for (s_int i = 0; i < *n; i++) plines.back().push_back({x[i], y[i]});
+  if (*n == 2) segs.push_back({x[0], y[0], x[1], y[1]});
+}
+std::vector<std::vector<std::pair<float, float>>> polys;
+void my_polygon(float *x, float *y, s_int *n, gr_device *) {
+  log_xy("polygon", x, y, *n);
+  polys.emplace_back();
+  for (s_int i = 0; i < *n; i++) polys.back().push_back({x[i], y[i]});
+}
+std::vector<float> text_y, text_adj, text_srt;
+void my_text(float *x, float *y, char *s, s_int *n, float *adj, gr_device *) {
   calls.push_back("text " + std::string(s, (size_t)*n));
   text_x.push_back(*x);
+  text_y.push_back(*y);
+  text_adj.push_back(*adj);
+  text_srt.push_back(bgrp_[13]);
 }
 s_object *my_clear() {
   calls.push_back("clear");
@@ -70,6 +113,7 @@ struct Library : testing::Test {
       d.ops.points = my_points;
       d.ops.lines = my_lines;
       d.ops.segments = my_segments;
+      d.ops.polygon = my_polygon;
       d.ops.text = my_text;
       d.ops.clear = my_clear;
       return d;
@@ -82,6 +126,11 @@ struct Library : testing::Test {
     defltz_();
     calls.clear();
     text_x.clear();
+    segs.clear();
+    pchs.clear();
+    polys.clear();
+    plines.clear();
+    text_y.clear(), text_adj.clear(), text_srt.clear();
   }
 };
 
@@ -289,3 +338,448 @@ TEST(Query, BinarySearchOverTheTable) {
 }
 
 }  // namespace
+
+namespace {
+// A frame of user coordinates 0 .. 4 on both axes, nothing drawn.
+void frame04() {
+  S_plot(nullptr, arglist({singles({0, 4}, "x"), singles({0, 4}, "y"), strings({"n"}, "type"), no_axes()}),
+         S_evaluator);
+  calls.clear();
+  segs.clear();
+}
+s_object *call_of(const char *fname) {
+  s_object *c = alcvec(S_MODE_LIST, 1, S_evaluator);
+  s_object *n = New_vector(S_evaluator);
+  n->mode = S_MODE_NAME;
+  n->value.name = const_cast<char *>(make_name(fname, S_evaluator)->text);
+  c->value.tree[0] = n;
+  return c;
+}
+}  // namespace
+
+TEST_F(Library, PolygonPiecesSplitAtMissingValuesTakeColoursInTurn) {
+  float na = sNA;
+  struct {
+    std::initializer_list<float> x;
+    std::vector<std::string> fills;
+  } cases[] = {
+      {{0, 1, na, 2, 3, 4}, {"polygon 2: 0,1 1,1 255/0/0/255", "polygon 3: 2,1 3,1 4,1 255/0/255/255"}},
+      {{na, 0, 1, 2}, {"polygon 3: 0,1 1,1 2,1 255/0/255/255"}},
+      {{0, 1, 2, 3}, {"polygon 4: 0,1 1,1 2,1 255/0/0/255"}},
+  };
+  for (auto &c : cases) {
+    frame04();
+    std::vector<float> y(c.x.size(), 1);
+    s_object *ys = singles({1, 1, 1, 1, 1, 1}, "y");
+    ys->length = (long)c.x.size();
+    S_polygon(nullptr, arglist({singles(c.x, "x"), ys, strings({"#FF0000", "#FF00FF"}, "col")}), S_evaluator);
+    EXPECT_EQ(only("polygon"), c.fills);
+    // each drawn piece is outlined and closed
+    EXPECT_EQ(only("lines").size(), c.fills.size());
+    EXPECT_EQ(only("segments").size(), c.fills.size());
+  }
+}
+
+TEST_F(Library, PolygonAngleWithoutDensityHatchesFivePerInch) {
+  frame04();
+  S_polygon(nullptr, arglist({singles({0, 4, 4, 0}, "x"), singles({0, 0, 4, 4}, "y"), singles({30}, "angle")}),
+            S_evaluator);
+  EXPECT_TRUE(only("polygon").empty());
+  // the hatching is drawn in inches from the corner of the plot region
+  float ux = 1, uy = 1;
+  std::vector<seg> h;
+  for (auto &s : segs)
+    if (std::fabs(s.x1 - s.x0) > 1e-4f) h.push_back(s);
+  ASSERT_GE(h.size(), 3u);
+  for (auto &s : h)  // lines run either way
+    EXPECT_NEAR(std::fmod(std::atan2((s.y1 - s.y0) * uy, (s.x1 - s.x0) * ux) * 180 / M_PI + 360, 180), 30, 0.01);
+  // distance between neighbouring lines, across them, in inches
+  double nx = -std::sin(M_PI / 6), ny = std::cos(M_PI / 6);
+  std::vector<double> off;
+  for (auto &s : h) off.push_back(s.x0 * ux * nx + s.y0 * uy * ny);
+  std::sort(off.begin(), off.end());
+  for (size_t i = 1; i < off.size(); i++) EXPECT_NEAR(off[i] - off[i - 1], 0.2, 1e-3);
+}
+
+TEST_F(Library, PolygonLengthsMustAgree) {
+  frame04();
+  Outcome o = run_captured(
+      [] { S_polygon(nullptr, arglist({singles({0, 1, 2}, "x"), singles({0, 1}, "y")}), S_evaluator); });
+  EXPECT_TRUE(o.raised);
+  EXPECT_EQ(last_message(), "Error in polygon: Lengths of x and y do not match");
+}
+
+TEST_F(Library, SegmentsDrawNoHeadsAndAZeroArrowNothing) {
+  struct {
+    const char *fname;
+    std::initializer_list<float> x1;
+    size_t segments, lines;
+  } cases[] = {
+      {"segments", {1}, 1, 0},  // no heads even with a size
+      {"arrows", {1}, 0, 1},    // closed head: one polyline of five points
+      {"arrows", {2}, 0, 0},    // zero length: nothing, not even the shaft
+  };
+  for (auto &c : cases) {
+    frame04();
+    S_segments(call_of(c.fname), arglist({singles(c.x1, "x1"), singles({2}, "y1"), singles({2}, "x2"),
+                                          singles({2}, "y2"), singles({0.3f}, "size")}),
+               S_evaluator);
+    EXPECT_EQ(only("segments").size(), c.segments) << c.fname;
+    auto l = only("lines");
+    EXPECT_EQ(l.size(), c.lines) << c.fname;
+    if (c.lines) {
+      EXPECT_EQ(l[0].substr(0, 8), "lines 5:");
+    }
+  }
+}
+
+TEST_F(Library, SegmentsSubsetMustLieInsideTheCoordinates) {
+  frame04();
+  for (float f : {-1.0f, 2.0f}) {
+    s_object *sub = alcvec(S_MODE_INTEGER, 2, S_evaluator);
+    sub->value.Long[0] = (long)f, sub->value.Long[1] = 0;
+    sub->name = const_cast<char *>(make_name("subset", S_evaluator)->text);
+    Outcome o = run_captured([&] {
+      S_segments(call_of("segments"),
+                 arglist({singles({1, 2, 3}, "x1"), singles({1, 2, 3}, "y1"), singles({2, 3, 4}, "x2"), sub}),
+                 S_evaluator);
+    });
+    EXPECT_TRUE(o.raised) << f;
+  }
+  EXPECT_TRUE(only("segments").empty());
+}
+
+TEST_F(Library, HatchedRectangles) {
+  frame04();
+  float ux = bgrp_[75], uy = bgrp_[76];
+  auto lines_of = [&](float angle, float density) {
+    segs.clear();
+    grz_shadez(angle, density, 0, 4, 0, 4, 0, 0);
+    std::vector<seg> out = segs;
+    for (auto &s : out) {  // in inches, each from its lower end
+      s = {s.x0 * ux, s.y0 * uy, s.x1 * ux, s.y1 * uy};
+      if (s.y1 < s.y0 || (s.y1 == s.y0 && s.x1 < s.x0)) s = {s.x1, s.y1, s.x0, s.y0};
+    }
+    std::sort(out.begin(), out.end(), [](const seg &a, const seg &b) { return a.y0 + a.x0 < b.y0 + b.x0; });
+    return out;
+  };
+  auto h = lines_of(0, 2);
+  ASSERT_GE(h.size(), 2u);
+  for (size_t i = 0; i < h.size(); i++) {
+    EXPECT_NEAR(h[i].y1, h[i].y0, 1e-4);
+    EXPECT_NEAR(std::remainder(h[i].y0, 0.5), 0, 1e-3);  // through the pattern point (0, 0)
+    if (i) {
+      EXPECT_NEAR(h[i].y0 - h[i - 1].y0, 0.5, 1e-3);
+    }
+  }
+  auto v = lines_of(90, 2);
+  ASSERT_GE(v.size(), 2u);
+  for (auto &s : v) EXPECT_NEAR(s.x1, s.x0, 1e-3);
+  auto a = lines_of(45, 2), b = lines_of(225, 2);
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); i++) {
+    EXPECT_NEAR(a[i].x0, b[i].x0, 1e-4);
+    EXPECT_NEAR(a[i].y1, b[i].y1, 1e-4);
+  }
+  for (float d : {0.0f, -1.0f}) EXPECT_TRUE(lines_of(0, d).empty());
+  segs.clear();
+  grz_shadez(45, 2, 1, 1, 0, 4, 0, 0);  // no width
+  EXPECT_TRUE(segs.empty());
+}
+
+TEST_F(Library, LegendColumnsAndCharacters) {
+  frame04();
+  S_legend(nullptr,
+           arglist({singles({1}, "x"), singles({3}, "y"), strings({"one", "two", "six"}, "legend"),
+                    singles({2}, "ncol"), strings({"ab"}, "pch")}),
+           S_evaluator);
+  ASSERT_EQ(text_x.size(), 3u);
+  EXPECT_EQ(text_x[0], text_x[1]);
+  EXPECT_GT(text_x[2], text_x[0]);
+  EXPECT_EQ(pchs, (std::vector<float>{'a', 'b', 'a'}));
+  EXPECT_TRUE(only("polygon").size() == 1u);  // the background only: no box samples
+  pchs.clear();
+  text_x.clear();
+  S_legend(nullptr, arglist({singles({1}, "x"), singles({3}, "y"), strings({"one", "two", "six"}, "legend"),
+                             strings({"a", "b"}, "pch")}),
+           S_evaluator);
+  EXPECT_EQ(pchs, (std::vector<float>{'a', 'b', 'P'}));
+  EXPECT_EQ(text_x[0], text_x[2]);
+}
+
+TEST_F(Library, StackedBarBlocksAreShadedFromTheirRunningLevels) {
+  frame04();
+  float h[3] = {2, -1, 3}, space = 0.2f, width = 1, sp, wd, hmin, hmax, pmin, pmax, meanw, mid;
+  grz_barset(h, 3, 1, 1, &space, 1, &width, 1, &sp, &wd, &hmin, &hmax, &pmin, &pmax, &meanw, &mid, 1, 0);
+  EXPECT_EQ(std::vector<float>(h, h + 3), (std::vector<float>{2, -1, 5}));
+  EXPECT_EQ(hmin, -1);
+  EXPECT_EQ(hmax, 5);
+  EXPECT_FLOAT_EQ(mid, 0.7f);
+  EXPECT_FLOAT_EQ(pmax, 1.4f);
+  int64_t black = 0xFF000000;
+  float angle[3] = {45, 45, 45}, density[3] = {0, 0, 0};
+  // a user range that holds the whole stack
+  bgrp_[62] = -2, bgrp_[63] = 6;
+  grz_bhtchz(h, 3, 1, &mid, &wd, 0, &black, 1, angle, density);
+  auto p = only("polygon");
+  ASSERT_EQ(p.size(), 3u);
+  // corners (xl, lo), (xr, lo), (xr, hi), rounded
+  EXPECT_EQ(p[0].substr(0, 20), "polygon 4: 0,0 1,0 1");
+  EXPECT_EQ(p[0].substr(20, 2), ",2");
+  EXPECT_EQ(p[1].substr(0, 22), "polygon 4: 0,-1 1,-1 1");
+  EXPECT_EQ(p[1].substr(22, 2), ",0");
+  EXPECT_EQ(p[2].substr(0, 20), "polygon 4: 0,2 1,2 1");
+  EXPECT_EQ(p[2].substr(20, 2), ",5");
+}
+
+TEST_F(Library, AnOutlierStandsAtTheCentreOfItsBox) {
+  s_object *m = alcvec(S_MODE_STRUCTURE, 2, S_evaluator);
+  s_object *data = singles({1, 2, 3, 4, 5, 2, 3, 4, 5, 6, 3, 4, 5, 6, 7}, ".Data");
+  s_object *dim = alcvec(S_MODE_INTEGER, 2, S_evaluator);
+  dim->value.Long[0] = 5, dim->value.Long[1] = 3;
+  dim->name = const_cast<char *>(make_name(".Dim", S_evaluator)->text);
+  m->value.tree[0] = data, m->value.tree[1] = dim;
+  m->name = const_cast<char *>(make_name("stats", S_evaluator)->text);
+  s_object *z = arglist({m, singles({9}, "out"), singles({2}, "group")});
+  z->name = const_cast<char *>(make_name("z", S_evaluator)->text);
+  s_object *r = S_bxp(nullptr, arglist({z, no_axes()}), S_evaluator);
+  // three boxes of width 1: gap 3/8, scale 100 / (3 + 4 * 3/8)
+  double f = 100 / 4.5, g = 0.375 * f;
+  ASSERT_EQ(r->length, 3);
+  for (int i = 0; i < 3; i++) EXPECT_NEAR(r->value.Float[i], g + i * (f + g) + f / 2, 1e-3);
+  ASSERT_FALSE(segs.empty());
+  const seg &o = segs.back();  // the outlier's line, at its value, across the second box
+  EXPECT_EQ(o.y0, 9);
+  EXPECT_NEAR((o.x0 + o.x1) / 2, 50, 1e-3);
+  EXPECT_NEAR(o.x1 - o.x0, f, 1e-3);
+}
+
+namespace {
+s_object *pie_style(std::initializer_list<float> density) {
+  s_object *d = singles(density, "density");
+  s_object *st = arglist({d});
+  st->name = const_cast<char *>(make_name("style", S_evaluator)->text);
+  return st;
+}
+double deg(double a) { return std::fmod(a * 180 / M_PI + 360, 360); }
+}  // namespace
+
+TEST_F(Library, PieSlicesSpanTheirShareOfTheCircleAndMoveOut) {
+  S_pie(nullptr, arglist({singles({1, 1, 2}, "x"), pie_style({0})}), S_evaluator);
+  ASSERT_EQ(polys.size(), 3u);
+  float pinx = bgrp_[54], piny = bgrp_[55];
+  double r = std::min(pinx, piny) * 0.5 * 0.75;
+  double from[3] = {0, 90, 180}, to[3] = {90, 180, 360};
+  for (int i = 0; i < 3; i++) {
+    auto &p = polys[i];
+    auto o = p[0];  // the slice's centre, out by a tenth of the radius along its middle
+    double mid = (from[i] + to[i]) / 2 * M_PI / 180;
+    EXPECT_NEAR(o.first, 0.1 * r * std::cos(mid), 1e-4);
+    EXPECT_NEAR(o.second, 0.1 * r * std::sin(mid), 1e-4);
+    auto a = p[1];
+    auto b = p[p.size() - 2];  // the last point of the arc, before the closing centre
+    EXPECT_NEAR(std::hypot(a.first - o.first, a.second - o.second), r, 1e-4);
+    EXPECT_NEAR(deg(std::atan2(a.second - o.second, a.first - o.first)), from[i], 1e-3);
+    EXPECT_NEAR(std::fmod(deg(std::atan2(b.second - o.second, b.first - o.first)) - to[i] + 720, 360), 0, 1e-3);
+  }
+}
+
+TEST_F(Library, PieLabelsStandOutsideTheirSlices) {
+  S_pie(nullptr, arglist({singles({1, 1, 1, 1, 0}, "x"), strings({"a", "b", "c", "d", "e"}, "names"),
+                          pie_style({-1})}),
+        S_evaluator);
+  ASSERT_EQ(text_x.size(), 4u);  // the zero slice has no label
+  double want[4] = {45, 135, 225, 315}, adj[4] = {0, 1, 1, 0}, srt[4] = {45, -45, 45, 315};
+  for (int i = 0; i < 4; i++) {
+    // the label's offset from its slice's centre points along the slice's middle
+    double t = want[i] * M_PI / 180;
+    float pinx = bgrp_[54], piny = bgrp_[55];
+    double r = std::min(pinx, piny) * 0.5 * 0.75;
+    double dx = text_x[i] - 0.1 * r * std::cos(t), dy = text_y[i] - 0.1 * r * std::sin(t);
+    EXPECT_NEAR(deg(std::atan2(dy, dx)), want[i], 1e-3);
+    EXPECT_EQ(text_adj[i], adj[i]);
+    EXPECT_NEAR(text_srt[i], srt[i], 1e-3);
+  }
+}
+
+TEST_F(Library, ArcPointsAreCheckedAgainstTheArrays) {
+  frame04();
+  float xs[400], ys[400];
+  s_int m = 0;
+  grz_gnarcz(0, 0, 0, 0, 90, xs, ys, &m);
+  EXPECT_EQ(m, 0);
+  m = 360;
+  grz_gnarcz(0, 0, 1, 0, 100, xs, ys, &m);
+  s_int points = m;  // the points of the arc, at indices 1 .. m
+  ASSERT_GT(points, 3);
+  // room for the arc and one appended point: capacity points - 1 holds, points - 2 does not,
+  // though the whole steps of the arc are only points - 2
+  m = points - 1;
+  grz_gnarcz(0, 0, 1, 0, 100, xs, ys, &m);
+  EXPECT_EQ(m, points);
+  Outcome o = run_captured([&] {
+    s_int c = points - 2;
+    grz_gnarcz(0, 0, 1, 0, 100, xs, ys, &c);
+  });
+  EXPECT_TRUE(o.raised);
+  EXPECT_EQ(last_message(), "not enough storage for arc segments");
+}
+
+TEST_F(Library, PieNeedsItsValuesAndALabelForEach) {
+  s_object *labels = alcvec(S_MODE_LIST, 1, S_evaluator);
+  labels->value.tree[0] = strings({"a", "b"}, nullptr);
+  labels->name = const_cast<char *>(make_name("labels", S_evaluator)->text);
+  for (auto args : {arglist({strings({"a"}, "names")}), arglist({singles({1, 2, 3}, "x"), labels})}) {
+    Outcome o = run_captured([&] { S_pie(nullptr, args, S_evaluator); });
+    EXPECT_TRUE(o.raised);
+  }
+  EXPECT_TRUE(polys.empty());
+}
+
+TEST_F(Library, CirclesAreSizedInInches) {
+  S_symbols(nullptr, arglist({singles({0, 1}, "x"), singles({0, 0}, "y"), singles({1, 2}, "circles"), no_axes()}),
+            S_evaluator);
+  ASSERT_EQ(polys.size(), 2u);
+  double want[2] = {0.5, 1};  // the largest radius measures one inch
+  double centre_x[2];
+  for (int i = 0; i < 2; i++) {
+    float lo = 1e9f, hi = -1e9f;
+    for (auto &p : polys[i]) lo = std::min(lo, p.first), hi = std::max(hi, p.first);
+    EXPECT_NEAR((hi - lo) / 2, want[i], 1e-3);  // drawn in inches
+    centre_x[i] = (hi + lo) / 2;
+  }
+  // the centres one user unit apart, in inches per unit of the new plot
+  EXPECT_NEAR(centre_x[1] - centre_x[0], bgrp_[75], 1e-3);
+}
+
+TEST_F(Library, SymbolKindsAndChecks) {
+  // "s" is squares: a filled and outlined square of side 1 inch
+  S_symbols(nullptr, arglist({singles({0, 1}, "x"), singles({0, 1}, "y"), singles({1, 1}, "s"), no_axes()}),
+            S_evaluator);
+  ASSERT_EQ(polys.size(), 2u);
+  ASSERT_EQ(polys[0].size(), 5u);
+  EXPECT_NEAR(polys[0][1].first - polys[0][0].first, 1, 1e-4);
+  EXPECT_NEAR(polys[0][1].second - polys[0][2].second, 1, 1e-4);
+  // stars with a value above 1 are refused before anything is drawn
+  calls.clear();
+  Outcome o = run_captured([] {
+    S_symbols(nullptr, arglist({singles({0, 1}, "x"), singles({0, 1}, "y"), singles({0.5f, 1.2f}, "stars")}),
+              S_evaluator);
+  });
+  EXPECT_TRUE(o.raised);
+  EXPECT_EQ(last_message(), "parameters not properly scaled between 0 and 1");
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(Library, StarRaysFollowCounterClockwise) {
+  s_object *z = alcvec(S_MODE_STRUCTURE, 2, S_evaluator);
+  s_object *data = singles({1, 1, 1, 1}, ".Data");
+  s_object *dim = alcvec(S_MODE_INTEGER, 2, S_evaluator);
+  dim->value.Long[0] = 1, dim->value.Long[1] = 4;
+  dim->name = const_cast<char *>(make_name(".Dim", S_evaluator)->text);
+  z->value.tree[0] = data, z->value.tree[1] = dim;
+  z->name = const_cast<char *>(make_name("stars", S_evaluator)->text);
+  S_symbols(nullptr, arglist({singles({0}, "x"), singles({0}, "y"), z, no_axes()}), S_evaluator);
+  ASSERT_EQ(plines.size(), 4u);
+  double want[4] = {0, 1.5708, 3.1416, 4.7124};
+  for (int j = 0; j < 4; j++) {
+    auto &l = plines[j];
+    ASSERT_EQ(l.size(), 3u);  // centre, tip, next tip
+    double a = std::atan2(l[1].second - l[0].second, l[1].first - l[0].first);
+    if (a < -1e-3) a += 2 * M_PI;
+    EXPECT_NEAR(a, want[j], 1e-4);
+  }
+}
+
+namespace {
+s_object *star_data(long n, long m, float na_at = -1) {
+  s_object *z = alcvec(S_MODE_STRUCTURE, 2, S_evaluator);
+  s_object *data = alcvec(S_MODE_SINGLE, n * m, S_evaluator);
+  for (long i = 0; i < n * m; i++) data->value.Float[i] = i == (long)na_at ? sNA : 0.5f;
+  data->name = const_cast<char *>(make_name(".Data", S_evaluator)->text);
+  s_object *dim = alcvec(S_MODE_INTEGER, 2, S_evaluator);
+  dim->value.Long[0] = n, dim->value.Long[1] = m;
+  dim->name = const_cast<char *>(make_name(".Dim", S_evaluator)->text);
+  z->value.tree[0] = data, z->value.tree[1] = dim;
+  z->name = const_cast<char *>(make_name("x", S_evaluator)->text);
+  return z;
+}
+// The stars on each page: pages begin with a clear, each star draws one segment per ray.
+std::vector<int> stars_per_page(int rays) {
+  std::vector<int> pages;
+  int segments = 0;
+  for (auto &c : calls) {
+    if (c == "clear") {
+      if (segments || !pages.empty()) pages.push_back(segments / rays);
+      segments = 0;
+    } else if (c.rfind("segments", 0) == 0) {
+      segments++;
+    }
+  }
+  pages.push_back(segments / rays);
+  return pages;
+}
+}  // namespace
+
+TEST_F(Library, StarsRunOverPagesOfMaxSquaredFigures) {
+  bgrp_[22] = 2550;  // a square device
+  defltz_();
+  calls.clear();
+  s_object *head = strings({""}, "head");
+  head->length = 0;
+  S_stars(nullptr, arglist({star_data(10, 4), head, singles({2}, "max")}), S_evaluator);
+  auto pages = stars_per_page(4);
+  if (!pages.empty() && pages[0] == 0) pages.erase(pages.begin());
+  EXPECT_EQ(pages, (std::vector<int>{4, 4, 2}));
+}
+
+TEST_F(Library, AMissingStarValueStopsAfterTheStarsBeforeIt) {
+  s_object *head = strings({""}, "head");
+  head->length = 0;
+  Outcome o = run_captured([&] { S_stars(nullptr, arglist({star_data(3, 4, 2), head}), S_evaluator); });
+  EXPECT_TRUE(o.raised);
+  EXPECT_EQ(last_message(), "cgrz_stars, NaN value");
+  EXPECT_EQ(only("segments").size(), 8u);  // stars 1 and 2, four rays each
+}
+
+TEST_F(Library, TheMapDrawsItsOutlinesOnAPlotAtTheMapAspect) {
+  s_object *no = alcvec(S_MODE_LOGICAL, 1, S_evaluator);
+  no->value.Long[0] = 0;
+  no->name = const_cast<char *>(make_name("coast", S_evaluator)->text);
+  s_object *yes = alcvec(S_MODE_LOGICAL, 1, S_evaluator);
+  yes->value.Long[0] = 1;
+  yes->name = const_cast<char *>(make_name("fifty", S_evaluator)->text);
+  struct {
+    s_object *args;
+    size_t outlines;
+  } cases[] = {{arglist({}), 73}, {arglist({no}), 49}, {arglist({yes}), 75}};
+  for (auto &c : cases) {
+    calls.clear();
+    S_usa(nullptr, c.args, S_evaluator);
+    EXPECT_EQ(only("lines").size(), c.outlines);
+    float u[4] = {bgrp_[60], bgrp_[61], bgrp_[62], bgrp_[63]};
+    EXPECT_LE(u[0], -130);
+    EXPECT_GE(u[1], -65);
+    EXPECT_LE(u[2], 24);
+    EXPECT_GE(u[3], 50);
+    // a degree of longitude is 0.8 of a degree of latitude on the page
+    EXPECT_NEAR((bgrp_[54] / (u[1] - u[0])) / (bgrp_[55] / (u[3] - u[2])), 0.8, 1e-4);
+  }
+  s_object *bad = singles({1}, "xlim");
+  Outcome o = run_captured([&] { S_usa(nullptr, arglist({bad}), S_evaluator); });
+  EXPECT_TRUE(o.raised);
+  EXPECT_EQ(last_message(), "Bad Xlim");
+}
+
+TEST_F(Library, UnshadedBarsHaveNoLegend) {
+  s_object *h = star_data(3, 1);
+  h->name = const_cast<char *>(make_name("height", S_evaluator)->text);
+  s_object *r = S_barplot(nullptr,
+                          arglist({h, singles({-1}, "density"), strings({"a", "b", "c"}, "legend"), no_axes()}),
+                          S_evaluator);
+  ASSERT_EQ(r->length, 3);
+  for (int i = 0; i < 3; i++) EXPECT_NEAR(r->value.Float[i], 0.2 * (i + 1) + i + 0.5, 1e-6);
+  EXPECT_TRUE(only("polygon").empty());  // no fill, no legend background
+  for (const char *t : {"text a", "text b", "text c"}) EXPECT_TRUE(only(t).empty());
+  EXPECT_FALSE(only("lines").empty());  // the outlines
+}

@@ -26,6 +26,15 @@ r$status < 7
 abs(r$coef[1:2] - c(0.005401233226016711, 0.2476625587866465)) < c(8e-3, 1.2e-3)
 abs(r$loglik - -16.418876781731967) < 2e-4
 abs(r$info[1:4] - c(0.19272678484766773, -0.02627558310185546, -0.02627558310185546, 0.004132047342731762)) < 2e-3
+# Binomial 0/1 responses with the logit, probit and cloglog links:
+# statsmodels' GLM estimates and log-likelihoods.
+yb <- as.double(c(0, 0, 1, 0, 0, 1, 0, 1, 1, 1))
+for(case in list(list(0L, c(-2.4466352118922825, 0.5436967137538402), -4.941579983434302),
+                 list(1L, c(-1.4826444425880823, 0.3340238435248847), -4.903221757938991),
+                 list(2L, c(-2.3660204429459926, 0.41732865821057), -4.766378940213553))) {
+  r <- fit(yb, x, 0L, case[[1]])
+  print(c(all(abs(r$coef[1:2] / case[[2]] - 1) < 1e-2), abs(r$loglik - case[[3]]) < 1e-4))
+}
 # Intercept-only regression with unit weights: the mean, then sigma.
 r <- fit(as.double(c(1, 2, 4, 7)), double(4), 19L, 0L, size = 0L, maxDim = 1L)
 r$link

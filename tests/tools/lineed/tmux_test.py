@@ -36,8 +36,16 @@ def keys(session, *k):
 
 
 def start_shell(session, d, env=""):
-    tmux("new-session", "-d", "-s", session, "-x", "80", "-y", "24", "-c", d,
-         "env -i PATH=/usr/bin:/bin HOME=%s TERM=screen PS1='$ ' %s bash --norc --noprofile -i" % (d, env))
+    # On a loaded machine the tmux server can fail to start the session (its
+    # answer is then an error and the pane never appears): try again.
+    for attempt in range(3):
+        r = tmux("new-session", "-d", "-s", session, "-x", "80", "-y", "24", "-c", d,
+                 "env -i PATH=/usr/bin:/bin HOME=%s TERM=screen PS1='$ ' %s bash --norc --noprofile -i" % (d, env))
+        if r.returncode == 0:
+            break
+        time.sleep(0.5)
+    else:
+        raise AssertionError("tmux could not start a session: %s" % r.stderr)
     wait_for(session, "$ ")
 
 

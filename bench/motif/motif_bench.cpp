@@ -1,0 +1,218 @@
+/*
+ * motif_bench.cpp — vistarMotif under a private Xvfb against the yardsticks
+ * named beside each figure, in the same run:
+ *   1. one 'L' of 10^6 points followed by a new page (which waits for the
+ *      server) against this program drawing the same segments with Xlib,
+ *      clearing the same window and waiting for the server;
+ *   2. 'L' round trips of 2 points against psfiledev;
+ *   3. the redraw of a page of 10^5 display-list entries ('d', the same
+ *      replay as an exposure).
+ * Prints each time and the ratio.
+ */
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string build_dir() {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  std::string exe(buf, n > 0 ? (size_t)n : 0);
+  return exe.substr(0, exe.rfind("/bench/"));
+}
+double now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+struct child {
+  pid_t pid;
+  int cmd, reply;
+};
+
+child start(const std::string &prog) {
+  int c[2], r[2];
+  if (pipe(c) || pipe(r)) std::exit(1);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(c[0], 15), dup2(r[1], 16);
+    for (int fd : {c[0], c[1], r[0], r[1]})
+      if (fd != 15 && fd != 16) close(fd);
+    if (chdir("/tmp")) _exit(1);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    execl(prog.c_str(), prog.c_str(), (char *)nullptr);
+    _exit(127);
+  }
+  close(c[0]), close(r[1]);
+  return {pid, c[1], r[0]};
+}
+void put(const child &ch, const void *p, size_t n) {
+  const char *q = static_cast<const char *>(p);
+  while (n) {
+    ssize_t k = write(ch.cmd, q, n);
+    if (k <= 0) std::exit(1);
+    q += k, n -= (size_t)k;
+  }
+}
+void get(const child &ch, void *p, size_t n) {
+  char *q = static_cast<char *>(p);
+  while (n) {
+    ssize_t k = read(ch.reply, q, n);
+    if (k <= 0) {
+      std::fprintf(stderr, "device ended\n");
+      std::exit(1);
+    }
+    q += k, n -= (size_t)k;
+  }
+}
+void op(const child &ch, char c) { put(ch, &c, 1); }
+void lng(const child &ch, long v) { put(ch, &v, 8); }
+void expect(const child &ch, char c) {
+  char a;
+  get(ch, &a, 1);
+  if (a != c) {
+    std::fprintf(stderr, "wanted %c got %c\n", c, a);
+    std::exit(1);
+  }
+}
+void lines(const child &ch, const std::vector<float> &x, const std::vector<float> &y) {
+  op(ch, 'L');
+  lng(ch, (long)x.size());
+  put(ch, x.data(), x.size() * 4);
+  put(ch, y.data(), y.size() * 4);
+  expect(ch, 'L');
+  char pos[8];
+  get(ch, pos, 8);
+}
+void start_device(const child &ch, const std::string &options) {
+  std::vector<float> v;
+  for (char c : options) v.push_back((float)c);
+  op(ch, 'M');
+  lng(ch, (long)v.size());
+  put(ch, v.data(), v.size() * 4);
+  float block[200];
+  get(ch, block, sizeof block);
+}
+void diff(const child &ch, const std::vector<float> &pairs) {
+  op(ch, 'D');
+  lng(ch, (long)pairs.size());
+  put(ch, pairs.data(), pairs.size() * 4);
+  expect(ch, 'D');
+}
+void finish(child &ch) {
+  close(ch.cmd);
+  close(ch.reply);
+  int st;
+  waitpid(ch.pid, &st, 0);
+}
+/* Clip box and the identity transform from user to device units. */
+std::vector<float> identity() { return {32, 0, 33, 800, 34, 0, 35, 632, 36, 0, 37, 1, 38, 0, 39, 1}; }
+
+pid_t xvfb_pid;
+std::string start_xvfb() {
+  int p[2];
+  if (pipe(p)) std::exit(1);
+  xvfb_pid = fork();
+  if (xvfb_pid == 0) {
+    close(p[0]);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1), dup2(null, 2);
+    std::string fd = std::to_string(p[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+           (char *)nullptr);
+    _exit(127);
+  }
+  close(p[1]);
+  char buf[32] = {0};
+  ssize_t n = read(p[0], buf, sizeof buf - 1);
+  close(p[0]);
+  if (n <= 0) {
+    std::fprintf(stderr, "Xvfb did not start\n");
+    std::exit(1);
+  }
+  return ":" + std::to_string(std::atoi(buf));
+}
+
+}  // namespace
+
+int main() {
+  std::string display = start_xvfb();
+  setenv("DISPLAY", display.c_str(), 1);
+  std::string cmd = build_dir() + "/shome/cmd/";
+  const long N = 1000000;
+  std::vector<float> x(N), y(N);
+  for (long i = 0; i < N; i++) x[i] = (float)(i % 800), y[i] = (float)(316 + 300 * std::sin(i * 0.001));
+
+  // 1. the long polyline
+  child m = start(cmd + "vistarMotif");
+  start_device(m, "-geometry +0+0");
+  diff(m, identity());
+  op(m, 'E'), expect(m, 'E');
+  double t0 = now();
+  lines(m, x, y);
+  op(m, 'E'), expect(m, 'E');
+  double motif_long = now() - t0;
+
+  Display *d = XOpenDisplay(display.c_str());
+  Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 800, 632, 0, 0, 0xFDFDFD);
+  XMapWindow(d, w);
+  GC gc = XCreateGC(d, w, 0, nullptr);
+  XSync(d, False);
+  t0 = now();
+  XSetForeground(d, gc, 0x005FBE);
+  for (long i = 1; i < N; i++)
+    XDrawLine(d, w, gc, (int)x[i - 1], 632 - (int)y[i - 1], (int)x[i], 632 - (int)y[i]);
+  XSetForeground(d, gc, 0xFDFDFD);
+  XFillRectangle(d, w, gc, 0, 0, 800, 632);
+  XSync(d, False);
+  double xlib_long = now() - t0;
+  XCloseDisplay(d);
+  std::printf("one 'L' of 10^6 points and a new page: vistarMotif %.3f s, bare Xlib %.3f s, ratio %.2f\n",
+              motif_long, xlib_long, motif_long / xlib_long);
+
+  // 2. round trips of 2 points
+  const int R = 10000;
+  std::vector<float> x2 = {100, 200}, y2 = {100, 200};
+  t0 = now();
+  for (int i = 0; i < R; i++) lines(m, x2, y2);
+  double motif_rt = (now() - t0) / R;
+  child ps = start(cmd + "psfiledev");
+  std::vector<float> psopt = {4, 3, 0, 0, 0, -1, 0, 0, 0, 6, 'l', 'e', 't', 't', 'e', 'r', 9, '/', 'd', 'e', 'v', '/',
+                              'n', 'u', 'l', 'l'};
+  op(ps, 'M');
+  lng(ps, (long)psopt.size());
+  put(ps, psopt.data(), psopt.size() * 4);
+  float block[200];
+  get(ps, block, sizeof block);
+  diff(ps, identity());
+  t0 = now();
+  for (int i = 0; i < R; i++) lines(ps, x2, y2);
+  double ps_rt = (now() - t0) / R;
+  std::printf("'L' round trip of 2 points: vistarMotif %.1f us, psfiledev %.1f us, ratio %.2f\n", motif_rt * 1e6,
+              ps_rt * 1e6, motif_rt / ps_rt);
+  kill(ps.pid, SIGKILL);
+  finish(ps);
+
+  // 3. the redraw of 10^5 entries (one 'L' of 2 points each; 10^4 are already there)
+  for (int i = R; i < 100000; i++) lines(m, x2, y2);
+  t0 = now();
+  op(m, 'd'), expect(m, 'd');
+  op(m, 'E'), expect(m, 'E');
+  double redraw = now() - t0;
+  std::printf("redraw of a page of 10^5 display-list entries: %.3f s\n", redraw);
+  finish(m);
+  kill(xvfb_pid, SIGTERM);
+  waitpid(xvfb_pid, nullptr, 0);
+  return 0;
+}

@@ -1,0 +1,143 @@
+// The file-backed buffer and the streaming linear-model node against
+// NumPy in the same run: 1 GB of 10 double columns written by a null
+// reader through a file-backed buffer (ring of 3000 rows, chunks of 1000)
+// and read back by a null writer from the row file, against NumPy's
+// tofile and fromfile; the linear-model node at p = 10 (10^6 rows) and
+// p = 50 (2 x 10^5 rows) of uniform data in chunks of 1000, against
+// numpy.linalg.lstsq on all rows.  Ratios are kit time / NumPy time.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include <unistd.h>
+
+#include "DQKBackingFileBuf.h"
+#include "DQKPipeline.h"
+#include "DQKProcBuiltin.h"
+#include "DQKProcLm.h"
+#include "../common/bench_support.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr long kRows = 12500000, kCols = 10, kChunk = 1000, kRing = 3000;
+
+double seconds(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+std::string g_dir;
+
+double backingWrite(const std::string &path) {
+  DQKBackingFileBuf buf;
+  buf.setNumRows(kRing);
+  buf.setNumColumns(kCols);
+  buf.setBackingFileName(path.c_str());
+  DQKProcNullReader nr;
+  DQKProcNullWriter nw;
+  nr.setTotalRows(kRows);
+  nr.setOutputBuf(0, &buf);
+  nw.setAccessBuf(0);
+  nw.setInputBuf(0, &buf);
+  nr.setNumRows(kChunk);
+  nw.setNumRows(kChunk);
+  DQKPipeline pipe;
+  pipe.addProc(&nr);
+  pipe.addProc(&nw);
+  pipe.addBuf(&buf);
+  auto t0 = Clock::now();
+  pipe.init();
+  pipe.execute(0);
+  double t = seconds(t0);
+  if (buf.hasError() || nw.getRowsDone() != kRows)
+    std::fprintf(stderr, "backing write did not finish: %s\n", buf.getError() ? buf.getError() : "");
+  return t;
+}
+
+double backingRead(const std::string &path) {
+  DQKBackingFileBuf buf;
+  buf.setNumRows(kRing);
+  buf.setNumColumns(kCols);
+  buf.setBackingFileName(path.c_str());
+  buf.setBackingFileTotalRows(kRows);
+  DQKProcNullWriter nw;   // reads every cell of every chunk
+  nw.setInputBuf(0, &buf);
+  nw.setNumRows(kChunk);
+  DQKPipeline pipe;
+  pipe.addProc(&nw);
+  pipe.addBuf(&buf);
+  auto t0 = Clock::now();
+  pipe.init();
+  pipe.execute(0);
+  double t = seconds(t0);
+  if (buf.hasError() || nw.getRowsDone() != kRows)
+    std::fprintf(stderr, "backing read did not finish: %s\n", buf.getError() ? buf.getError() : "");
+  return t;
+}
+
+double lm(long p, long rows) {
+  DQKMemoryBuf buf;
+  buf.setNumRows(kRing);
+  buf.setNumColumns(p);
+  DQKProcRandomReader rr;
+  DQKProcLm node;
+  rr.setTotalRows(rows);
+  rr.setOutputBuf(0, &buf);
+  node.setInputBuf(0, &buf);
+  rr.setNumRows(kChunk);
+  node.setNumRows(kChunk);
+  DQKPipeline pipe;
+  pipe.addProc(&rr);
+  pipe.addProc(&node);
+  pipe.addBuf(&buf);
+  pipe.init();
+  // The reader's own time is measured alone and taken off.
+  auto t0 = Clock::now();
+  pipe.execute(0);
+  node.calcResults();
+  double t = seconds(t0);
+  if (!std::isfinite(node.getResult(0)))
+    std::fprintf(stderr, "lm p=%ld: no fit\n", p);
+  DQKMemoryBuf b2;
+  b2.setNumRows(kRing);
+  b2.setNumColumns(p);
+  DQKProcRandomReader r2;
+  DQKProcNullWriter nw;
+  nw.setAccessBuf(0);
+  r2.setTotalRows(rows);
+  r2.setOutputBuf(0, &b2);
+  nw.setInputBuf(0, &b2);
+  r2.setNumRows(kChunk);
+  nw.setNumRows(kChunk);
+  DQKPipeline p2;
+  p2.addProc(&r2);
+  p2.addProc(&nw);
+  p2.addBuf(&b2);
+  p2.init();
+  auto t1 = Clock::now();
+  p2.execute(0);
+  return t - seconds(t1);
+}
+
+}  // namespace
+
+int main() {
+  const char *tmp = getenv("TMPDIR");
+  g_dir = tmp ? tmp : "/tmp";
+  std::string path = g_dir + "/dqk_bench_backing_" + std::to_string(getpid()) + ".bin";
+  auto np = bench::reference_timings(__FILE__, "numpy_file.py " + g_dir);
+  double tw = backingWrite(path), tr = backingRead(path);
+  unlink(path.c_str());
+  double t10 = lm(10, 1000000), t50 = lm(50, 200000);
+  std::printf("%-34s %10s %10s %8s\n", "operation", "kit s", "numpy s", "ratio");
+  auto line = [&](const char *name, double t, const char *key) {
+    double n = np.count(key) ? np[key] : NAN;
+    std::printf("%-34s %10.3f %10.3f %8.2f\n", name, t, n, t / n);
+  };
+  line("backing file write 1 GB", tw, "backing.write");
+  line("backing file read 1 GB", tr, "backing.read");
+  line("lm p=10, 10^6 rows", t10, "lm10");
+  line("lm p=50, 2x10^5 rows", t50, "lm50");
+  return 0;
+}

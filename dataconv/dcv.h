@@ -1,0 +1,549 @@
+// Internal declarations of the conversion library.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "include/dataconv.h"
+
+namespace dcv {
+
+// An error report unwinds to the interface call with this.
+struct Jump {};
+
+struct td;
+struct Expr;
+
+// ---------------------------------------------------------------- pools
+struct pmp;
+pmp *pmp_create(int threshold);
+void *pmp_alloc(pmp *p, size_t size, int position);
+void pmp_close(pmp *p);
+// For tests: what a pool holds.
+struct pmp_stats { int used; int count; bool last_was_large; };
+pmp_stats pmp_info(const pmp *p);
+
+// ---------------------------------------------------------------- streams
+struct mf_library;
+struct io_stream {
+  int kind = 0;   // 1 plain, 2 compound-file stream, 4 memory file, 64 memory buffer
+  int error = 0;  // bit 0: short transfer or end of data
+  int ole_mode = 0;
+  FILE *fp = nullptr;
+  bool own_fp = true;
+  void *ole_file = nullptr;   // compound-file objects (libgsf)
+  void *ole_stream = nullptr;
+  int mf_index = 0;
+  int64_t buf_pos = 0;
+  const unsigned char *buf_data = nullptr;
+  int64_t buf_size = 0;
+  mf_library *mf_lib = nullptr;
+  int pushback = -1;          // compound-file getc look-ahead undo
+  std::vector<char> iobuf;
+  std::vector<unsigned char> scratch;
+  std::string name;
+};
+io_stream *io_std_open(td *env, const char *path, const char *mode, int bufsize);
+io_stream *io_std_create_excl(const char *path, int replace, int bufsize);
+io_stream *io_mem_open(mf_library *lib);
+io_stream *io_buf_open(const void *data, int64_t size, const char *name);
+io_stream *io_ole_open(const char *path, const char *stream_name, int mode);
+void io_close(io_stream *s);
+int64_t io_read(io_stream *s, void *dst, int64_t n);
+int64_t io_write(io_stream *s, const void *src, int64_t n);
+int io_seek(io_stream *s, int64_t off, int whence);
+int64_t io_tell(io_stream *s);
+int io_getc(io_stream *s);
+int io_putc(int c, io_stream *s);
+int io_ungetc(int c, io_stream *s);
+int64_t io_read_swap(io_stream *s, void *dst, int64_t n, int swap);
+int64_t io_write_swap(io_stream *s, const void *src, int64_t n, int swap);
+int io_copy(io_stream *src, io_stream *dst);
+int io_ncopy(io_stream *src, io_stream *dst, int64_t n);
+int docfile(const char *command);
+void *io_alloc_scratchpad(io_stream *s, int size);
+int io_copy_nclose(io_stream *src, io_stream *dst);
+int io_copy_and_rewind(io_stream *src, io_stream *dst);
+int io_ole_open_new_stream(io_stream *s, const char *name, int mode);
+void dont_init_ole(td *env);
+
+// memory-file library
+struct mf_file;
+struct mf_library {
+  uint32_t init_mark = 0;
+  int open_count = 0;
+  int block_size = 0;
+  int max_files = 0;
+  mf_file **files = nullptr;
+  int last_error = 0;
+  int checks = 0;
+  uint64_t max_bytes = 0;  // growth cap of each file (0: none)
+};
+constexpr uint32_t MF_MAGIC = 0xA5148469u;
+int init_virt_lib(int block_size, int max_files, int checks, mf_library *lib);
+int de_inint_virt_lib(mf_library *lib);
+int mf_open(mf_library *lib);
+void mf_close(mf_library *lib, int i);
+int mf_ferror(mf_library *lib);
+int64_t mf_tell(mf_library *lib, int i);
+int mf_eof(mf_library *lib, int i);
+int64_t mf_read(mf_library *lib, int i, void *dst, int64_t n);
+int64_t mf_write(mf_library *lib, int i, const void *src, int64_t n);
+int mf_getc(mf_library *lib, int i);
+int mf_putc(int ch, mf_library *lib, int i);
+int mf_ungetc(int ch, mf_library *lib, int i);
+int64_t mf_seek(mf_library *lib, int i, uint64_t off, int whence);
+int64_t mf_size(mf_library *lib, int i);
+int64_t mf_nblocks(mf_library *lib, int i);
+
+// ---------------------------------------------------------------- dictionary
+struct value_label {
+  double value;        // numbers
+  const char *svalue;  // strings
+  int value_len;
+  const char *text;
+};
+
+struct dict_var {
+  dict_var *next;
+  uint16_t stype;
+  int16_t selected;
+  int16_t needed;
+  int16_t deps_done;
+  uint16_t miss;
+  uint16_t in_width;
+  uint16_t aux_pos;
+  uint32_t in_pos;
+  uint32_t offset;
+  uint16_t slot_width;
+  uint16_t ttype;
+  uint16_t out_width;
+  uint16_t print_width;
+  int16_t implied_dec;
+  int8_t decimals;
+  uint8_t miss_code[3];
+  uint8_t miss_kind[3];
+  double miss_val[3];
+  uint16_t n_vlabels;
+  value_label *vlabels;
+  const char *label;
+  uint32_t flags;
+  Expr *compute;
+  uint32_t out_pos;  // output start column of fixed-column text
+  const char *vl_ref;    // data-list schema: the value-label set the variable names
+  const char *vlab_name; // name of the value-label set attached
+  dict_var *vl_next;     // next variable sharing that set
+  int vl_share_no;       // 1 for the first sharer of a set, 2 for the second...
+  dict_var *segs;    // segments of a string split for an output's width limit
+  int64_t seg_chars; // split variable: width of its last segment; segment: characters carried
+  char native_fmt[32];
+  uint16_t name_len;
+  char name[256];
+};
+
+int allocdict(td *t, int n);
+dict_var *add_new_var(td *t, dict_var *last);
+dict_var *trim_dict(td *t, int n);
+int dictbynumb(td *t, int number, dict_var **out);
+int calc_offsets(td *t);
+int countvars(td *t);
+int set_type(td *t, const char *name, int stype);
+bool changes_ok(td *t, int from, int to);
+int over_var_limit(td *t);
+int do_var_select(td *t, const char *text, int mode, int reset);
+int select_vars(td *t, const char *token, int value);
+int num_type(dict_var *v);
+void inc_variable(char *name, int n, int max);
+bool match_wc(const char *pattern, const char *text);
+std::string normalize_wc(const std::string &s);
+int n_dict(td *t);
+int ttype_of_stype(int stype);
+void drop_dict_link(td *t, dict_var *var);
+void number_out_vnames(td *t);
+int vname_comp(const dict_var *a, const dict_var *b);
+int lookup_label(const dict_var *v, int value, char *out);
+int miss_used(int code, const uint8_t *codes, int count);
+void map_user_miss_to_extended(td *t);
+void i_check_val_labels(td *t);
+unsigned add_crc(unsigned crc, int c);
+int compute_crc(td *t, uint32_t *out);
+
+// ---------------------------------------------------------------- dates
+struct date_parts {
+  int leap, year, month, day, yday, wday, hour, minute, second, msec, pm, flags;
+};
+int mkdate(date_parts *p);
+int localdate(int count, date_parts *p);
+int to_dcvdate(date_parts *p, double *out);
+int from_dcvdate(double value, date_parts *p);
+int strfdate(char *out, int room, const char *pattern, const char *const *names,
+             date_parts *p);
+int fmt_dcvdate(const double *value, const char *pattern, const char *const *names, int kind,
+                char *out, int room);
+int parse_date(const char *const *names, const char *pattern, const char *text, date_parts *p,
+               int cutoff);
+int mdy_tolot(int month, int day, int year, double *out);
+int lot_tomdy(int *month, int *day, int *year, double value);
+int is_it_a_leap_year(int y);
+int years_to_days(int y);
+int compute_date(int count, int years, int months, int weeks, int days);
+extern const char *const builtin_date_names[40];
+int set_date_fmt(td *t, int kind, int slot, const char *text);
+int next_day_of_week(int count, int wday);
+int previous_day_of_week(int count, int wday);
+int first_day_of_month(int count);
+int last_day_of_month(int count);
+int format_out_date(td *t, dict_var *v, double value, char *out);
+int get_date_width(td *t, int type);
+int lot_to_alpha(td *t, double value, char *out, size_t room);
+const char *date_pattern(td *t, int kind, int slot);
+
+// ---------------------------------------------------------------- random numbers
+int genr_rand_port(int r);
+void init_rand_port(int seed);
+int rand_port();
+double rand_rect_port();
+int64_t skip_ahead(int64_t m, int64_t r, int64_t modulus, int64_t k);
+int64_t mult_mod(int64_t a, int64_t b, int64_t modulus);
+void set_rand_seed(int seed);
+void seed_rand();
+double samp_rand(double p);
+double samp_fixed(double k, double n);
+double samp_syst(double k);
+
+// ---------------------------------------------------------------- utilities
+int sub_fmacro(const std::string &in_path, const std::string &out_path, std::string &text);
+int lookup_macro(const std::string &in_path, const std::string &out_path, const std::string &name,
+                 std::string &out);
+void get_ppart(const std::string &in_path, const std::string &out_path, int kind,
+               std::string &out);
+int find_free_file(const std::string &pattern, const std::string &counter, std::string &out);
+void splitpath(const std::string &path, std::string *drive, std::string *dir, std::string *name,
+               std::string *ext);
+std::string makepath(const std::string &drive, const std::string &dir, const std::string &name,
+                     const std::string &ext);
+int strcmpi(const char *a, const char *b);
+int strnicmp(const char *a, const char *b, size_t n);
+void to_proper(char *s);
+int dcv_gfmt(char *buf, double x);
+int dcv_gfmtx(char *buf, int *decimals, double x);
+double dcv_atof(const char *text);
+void dcv_log(const char *format, const char *argument);
+int get_line(char *buf, int max, FILE *f, int *len);
+void swapbytes(void *buf, size_t n);
+
+// ---------------------------------------------------------------- byte order
+void swapto(void *dst, const void *src, size_t n);
+int cast_int2(const void *p, int swap);
+int32_t cast_int4(const void *p, int swap);
+float cast_flt(const void *p, int swap);
+double cast_dbl(const void *p, int swap);
+void set_uint2_bo(unsigned v, void *dst, int swap);
+void set_uint4_bo(uint32_t v, void *dst, int swap);
+void set_int8_bo(int64_t v, void *dst, int swap);
+void set_double_bo(void *dst, int swap, double v);
+void cast_bytes2(unsigned v, void *dst);
+void cast_bytes4(uint32_t v, void *dst);
+int rle_int2(const void *p);
+unsigned rle_uint2(const void *p);
+int32_t rle_int4(const void *p);
+uint32_t rle_uint4(const void *p);
+int64_t rle_int8(const void *p);
+float rle_float(const void *p);
+double rle_double(const void *p);
+void wle_int2(int v, void *p);
+void wle_uint2(unsigned v, void *p);
+void wle_int4(int32_t v, void *p);
+void wle_uint4(uint32_t v, void *p);
+void wle_int8(int64_t v, void *p);
+void wle_float(float v, void *p);
+void wle_double(double v, void *p);
+int check_finite(const double *p);
+
+// ---------------------------------------------------------------- expressions
+extern const double MISSING_VALUE;  // 2 to the power 333
+bool is_missing_value(double x);
+int parse_if(td *t, const char *text, Expr **out);
+int parse_string(td *t, const char *text, Expr **out);
+int calc_dependencies(Expr *e);
+int calc_where(td *t, Expr *e, char *record, double *value);
+void calc_to_buf(td *t, dict_var *v, char *record);
+void expr_free(Expr *e);
+
+// ---------------------------------------------------------------- text
+void init_ascii_opt(td *t);
+int get_delim_dict(td *t);
+int get_delim(td *t);
+int rd_line(td *t, char *&buf, int *len);
+char *getmmfield(td *t, char *cur, char *end, char **field, int *quoted);
+double bnumb(td *t, const char *text, int n, int *miss, int *decimals, int *digits, int *reason);
+int get_date(td *t, double *value, const char *text, int n, int *type);
+int set_cent_cutoff(td *t, int v);
+void set_date_order(td *t, int n);
+int order_by_str(td *t, const char *text);
+int smart_atof(td *t, const char *text, double *value);
+int smart_n_atof(td *t, const char *text, int n, int implied, double *value);
+int is_all_blank(const char *text, int n);
+
+// ---------------------------------------------------------------- environment
+using rd_fn = int (*)(td *);
+using wr_fn = int (*)(td *);
+
+struct text_opts {
+  char delimiter = ',';
+  char quote = '"';
+  uint8_t date_order = 1, year_pos = 2, month_pos = 0, day_pos = 1;
+  char date_punct = '/';
+  char currency_mark = '$';
+  char dec_point = '.';
+  char punct_000 = ',';
+  uint8_t write_cent = 1;
+  uint8_t cent_cutoff = 20;
+  uint8_t schema_out = 1;
+  uint8_t sense_vnames = 1;
+  uint8_t sense_delimiter = 0;
+  uint8_t write_vnames = 1;
+  uint8_t date_punct_set = 0;
+  char out_delimiter = ',';
+  char out_quote = '"';
+  uint8_t default_type = 5;
+  uint8_t write_precision = 0;
+  int32_t max_cols = 255;
+  int32_t vname_row = 0;
+  int32_t look_max_lines = 16;
+  int32_t max_width = 4096;
+  int32_t first_row = 0, last_row = 0, first_col = 0, last_col = 0;
+  int32_t cent_cutoff_value = 20;
+};
+
+// Everything that belongs to one file pair; cleared by DCV_CloseFiles.
+struct file_pair {
+  io_stream *in = nullptr;
+  io_stream *out = nullptr;
+  double n_read = 0;
+  char *rec = nullptr;
+  int mode = 0;
+  int out_open = 0, in_open = 0, dict_read = 0, n_vars = 0;
+  int pct_done = 0;
+  double pct_per_case = 0;
+  int pools_open = 0;
+  int in_type = -1, in_flags = 0, out_type = -1, out_flags = 0;
+  dict_var *dict = nullptr;
+  int n_alloc_vars = 0;
+  int n_sel = 0;
+  int64_t n_cases = 0;
+  uint32_t n_num = 0, n_str = 0;
+  uint64_t n_moved = 0;
+  int vlab_present = 0;
+  Expr *where = nullptr;
+  std::vector<Expr *> exprs;  // every compiled expression of the pair
+  rd_fn rd_rec = nullptr;
+  wr_fn wr_rec = nullptr;
+  int64_t saved_pos = 0;
+  int cur_index = -1;
+  dict_var *cur_var = nullptr;
+  dict_var *vl_var = nullptr;
+  pmp *dpool = nullptr;
+  pmp *tpool = nullptr;
+  // text reader work area
+  char *line_buf = nullptr;
+  int line_no = 0, rd_started = 0, grow_lines = 0, sense_eof = 0;
+  // client-defined fixed columns
+  int max_start_col = 0;
+  dict_var *last_defined = nullptr;
+  bool out_created = false;  // the output file was made by this pair
+  // output record of fixed-column text and dBASE tables
+  char *out_rec = nullptr;
+  int out_reclen = 0;
+  int html_rows = 0;
+  int sch_records = 1;     // records per case of data-list fixed data
+  char *in_rec = nullptr;  // input record of a dBASE table
+  int in_reclen = 0;
+  struct opt_stat *opt_stats = nullptr;  // statistics of a storage-type pass
+  int64_t n_written = 0;
+};
+
+struct td {
+  int window_handle = 0;
+  int64_t info_user = 0;
+  int info_on = 0;
+  dcv_info_fn info_fn = nullptr;
+  int formats_go_on = 0, catalog_go_on = 0;
+  uint32_t info_mask = 0;
+  int info_mask_set = 0;
+  dcv_query_fn query_fn = nullptr;
+  int64_t query_user = 0;
+  int query_mask = 0;
+  text_opts txt;
+  char na_string[12] = {0};
+  char out_na_string[12] = {0};
+  int preserve_case = 0, wks_read_mode = 0;
+  std::string date_pat[10];     // reading 0-3, writing 4-6, text 7-9
+  std::string date_names[40];
+  bool names_set = false;
+  int64_t opt_val[64] = {0};
+  char *opt_str[64] = {nullptr};
+  int opt_is_str[64] = {0};
+  int old_version = 0, rdata_opt = 0, century_on = 0, use_gformat = 0, wks_heading = 0;
+  int complex_mode = 0, out_byte_order = 0, wks_no_vnames = 0;
+  int err_flag = 0;
+  file_pair fp;
+  std::string out_path, in_path;
+  const void *mem_in = nullptr;
+  int64_t mem_in_len = 0;
+  const char *msg = "";
+  char db_msg[512] = {0};
+  char msg_buf[512] = {0};
+  mf_library *vlib = nullptr;
+  std::string sheet_name;
+  double sheet_numb = 0;
+  const char *date_name_ptrs[40] = {nullptr};
+};
+
+td *get_handle_to_td(int h);
+int td_to_handle(td *t);
+[[noreturn]] void Put_err(td *t, const char *format, const char *text);
+[[noreturn]] void put_err_ext(td *t, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
+void set_msg(td *t, const char *format, ...) __attribute__((format(printf, 2, 3)));
+int Tpool_init(td *t);
+int Dpool_init(td *t);
+void *Pool_alloc(td *t, size_t size, int zero, int position);
+char *Pool_strdup(td *t, const char *text);
+dict_var *Dpool_alloc(td *t);
+void Pool_close(td *t);
+void *Huge_Alloc(td *t, size_t size);
+void info_msg(td *t, uint32_t cls, const char *prefix, const char *text);
+int opt_int(td *t, int code);
+const char *const *date_names(td *t);
+
+// Runs body for an open handle; answers -1 for a handle that names none and
+// jump_code when an error report unwinds.
+template <class F>
+int guarded(int h, int jump_code, F body) {
+  td *t = get_handle_to_td(h);
+  if (!t) return -1;
+  try {
+    return body(t);
+  } catch (const Jump &) {
+    return jump_code;
+  } catch (const std::bad_alloc &) {
+    snprintf(t->msg_buf, sizeof t->msg_buf, "Out of memory");
+    t->msg = t->msg_buf;
+    t->err_flag = 1;
+    return jump_code;
+  }
+}
+
+// Header writer, record writer and finisher of an output file-type code.
+struct writer_entry {
+  int code;
+  int (*wdict)(td *);
+  int (*wcase)(td *);
+  int (*closew)(td *);
+};
+void register_format_writer(int code, int (*wdict)(td *), int (*wcase)(td *), int (*closew)(td *));
+int env_table_size();
+
+// ---------------------------------------------------------------- output names
+struct hs_entry {
+  hs_entry *next;
+  char *name;
+  uint8_t len;
+  void *payload;
+};
+struct hs_table {
+  hs_entry *buckets[256];
+};
+int hs_bucket(const char *name, int len);
+int hs_table_init(hs_table **out);
+void hs_table_free(hs_table *t);
+int hs_insert(hs_table *t, const char *name, int len, void *payload);
+int hs_find(hs_table *t, const char *name, int len, int limit, void **out);
+int hs_find_ex_mem(hs_table *t, const char *name, int len, void ***out);
+int hs_comp_str(const char *a, const char *b, int len);
+bool is_good_char(int c, const char *set);
+int hs_name_valid(char *name, int *len, const char *first_set, const char *other_set,
+                  const char *last_set);
+int hs_add_nam_suff(const char *base, char *out, int n, int *len, const char *suffix_set, int limit);
+int hs_mangle_names(td *t, int limit, int case_rule, int *total_out, const char *first_set,
+                    const char *other_set, const char *last_set, const char *suffix_set,
+                    int split_width);
+int hs_mangle_names_uni(td *t, int limit, int *total_out, const char *first_set,
+                        const char *other_set, const char *last_set, const char *suffix_set);
+int hs_mangle_name(td *t, dict_var *v, int limit, int case_rule, const char *first_set,
+                   hs_table *table, const char *other_set, const char *last_set,
+                   const char *suffix_set);
+int hs_mangle_string(td *t, char *text, int limit, int case_rule, const char *first_set,
+                     hs_table *table, const char *other_set, const char *last_set,
+                     const char *suffix_set, int mode);
+int zap_dups(td *t, int limit);
+void fix_chars(char *name, int n, const char *set);
+void prepend_char(char *name, int c);
+
+// ---------------------------------------------------------------- format messages
+void dcv_get_error_message(td *t, int direction, int code, int step, char *buffer, int support,
+                           size_t room = 512);
+
+// ---------------------------------------------------------------- storage-type pass
+struct opt_stat {
+  double min, max;
+  int16_t has_frac, needs_double, width, dec;
+  int64_t count;
+};
+int expofd(const double *x);
+
+// ---------------------------------------------------------------- text output
+const char *get_date_fmt(td *t, int kind);
+int write_delim(td *t);
+int write_vname_row(td *t);
+int open_delim_out(td *t);
+int open_html_out(td *t);
+int html_write(td *t);
+int html_close(td *t);
+int write_schema(td *t, const char *path, int type);
+FILE *open_schema(const std::string &path, const char *mode, std::string *base);
+int read_schema(td *t, const char *path);
+int get_dchar(const char *text);
+std::string make_dstring(int c);
+int lookup_type(const char *word);
+int get_fixed_dict(td *t);
+int get_fixed(td *t);
+int rd_line_fixed(td *t, char *buf, int *len);
+int open_fixed_out(td *t);
+int write_fixed(td *t);
+int alloc_out_ascii(td *t);
+void check_dbtypes(td *t, int stype, int *width, int *dec);
+int wr_fixed_dat(td *t, int dbase);
+int format_date(td *t, double value, char *out, size_t room);
+int to_print(int c);
+
+// ---------------------------------------------------------------- data-list schemas
+int rd_dcv_schema_dict(td *t);
+int get_sch_fixed(td *t);
+int checkmiss(td *t, dict_var *v, double x);
+int write_dcv_schema_out(td *t);
+int write_gfixed(td *t);
+int write_spss_prog(td *t);
+int write_stata_prog(td *t);
+void check_stata_name(td *t);
+
+// ---------------------------------------------------------------- dBASE tables
+int read_dbase_headers(td *t);
+int rdbdata(td *t);
+int db_stod(const char *text, int width, double *out);
+int wdb3hdr(td *t);
+int wdb2hdr(td *t);
+int wrdbdata(td *t);
+int closedb3(td *t);
+int closedb2(td *t);
+
+int read_a_record(td *t);
+int write_a_record(td *t);
+int close_files(td *t);
+
+}  // namespace dcv

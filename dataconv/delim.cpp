@@ -1,0 +1,654 @@
+// Text options and the delimited text reader.
+#include <cctype>
+#include <cmath>
+
+#include "dcv.h"
+
+namespace dcv {
+
+// Upper bound of the line buffer while the dictionary pass may grow it.
+static constexpr int LINE_CEILING = 1 << 24;
+
+void init_ascii_opt(td *t) {
+  if (t->txt.max_width != 0 && t->names_set) return;
+  t->txt = text_opts();
+  t->names_set = true;
+}
+
+int set_cent_cutoff(td *t, int v) {
+  t->txt.cent_cutoff_value = v;
+  if ((v & 0xff) <= 99) t->txt.cent_cutoff = static_cast<uint8_t>(v);
+  else t->txt.cent_cutoff = static_cast<uint8_t>((v - 108) % 256);
+  return 0;
+}
+
+void set_date_order(td *t, int n) {
+  auto &o = t->txt;
+  switch (n) {
+    case 1: o.year_pos = 2, o.month_pos = 0, o.day_pos = 1; break;
+    case 2: o.year_pos = 2, o.month_pos = 1, o.day_pos = 0; break;
+    case 3: o.year_pos = 0, o.month_pos = 1, o.day_pos = 2; break;
+    default: return;
+  }
+  o.date_order = static_cast<uint8_t>(n);
+}
+
+static int chew_rest_of_line(td *t) {
+  io_stream *s = t->fp.in;
+  int n = 0;
+  for (;;) {
+    int c = io_getc(s);
+    if (c == -1 || (s->error & 1) || c == '\n') break;
+    if (c == '\r') {
+      int d = io_getc(s);
+      if (d != '\n' && d != -1) io_ungetc(d, s);
+      break;
+    }
+    n++;
+  }
+  return n;
+}
+
+int rd_line(td *t, char *&buf, int *len) {
+  io_stream *s = t->fp.in;
+  int n = 0;
+  bool any = false;
+  for (;;) {
+    int c = io_getc(s);
+    if (c == -1) {
+      if (!any) return -1;
+      break;
+    }
+    any = true;
+    if (c == '\n') break;
+    if (c == '\r') {
+      int d = io_getc(s);
+      if (d != '\n' && d != -1) io_ungetc(d, s);
+      if (d == -1) s->error &= ~1;
+      break;
+    }
+    if (c == 0 || c == 26) continue;
+    if (n >= t->txt.max_width) {
+      if (t->fp.grow_lines && t->txt.max_width < LINE_CEILING) {
+        int nw = t->txt.max_width * 2;
+        char *nb = static_cast<char *>(Pool_alloc(t, static_cast<size_t>(nw) + 4, 0, -1));
+        memcpy(nb, buf, static_cast<size_t>(n));
+        if (buf == t->fp.line_buf) t->fp.line_buf = nb;
+        buf = nb;
+        t->txt.max_width = nw;
+      } else {
+        int total = n + 1 + chew_rest_of_line(t);
+        put_err_ext(t,
+                    "Maximum line width (%d) exceeded in ASCII file\nThe offending line was %d "
+                    "bytes long.\n",
+                    t->txt.max_width, total);
+      }
+    }
+    buf[n++] = static_cast<char>(c);
+  }
+  while (n > 1 && buf[n - 1] == ' ') n--;
+  if (n == 1 && buf[0] == ' ') n = 1;
+  buf[n] = 0;
+  *len = n;
+  return 1;
+}
+
+static bool is_close_quote(td *t, const char *p, const char *end) {
+  const char *q = p + 1;
+  if (t->txt.delimiter != ' ')
+    while (q < end && *q == ' ') q++;
+  return q >= end || *q == t->txt.delimiter;
+}
+
+// Splits the next field off [cur, end); the field is terminated in place.
+char *getmmfield(td *t, char *cur, char *end, char **field, int *quoted) {
+  char delim = t->txt.delimiter, quote = t->txt.quote;
+  *quoted = 0;
+  auto skip_blank = [&](char *p) {
+    while (p < end && (*p == ' ' || (*p == '\t' && delim != '\t'))) p++;
+    return p;
+  };
+  if (delim != ' ') cur = skip_blank(cur);
+  if (cur >= end) {
+    *field = end;
+    *end = 0;
+    return end;
+  }
+  if (*cur == delim) {
+    *cur = 0;
+    *field = cur;
+    return cur + 1;
+  }
+  if (quote && *cur == quote) {
+    *quoted = 1;
+    char *start = cur + 1;
+    if (start < end && *start == quote) {
+      if (is_close_quote(t, start, end)) {
+        *start = 0;
+        *field = start;
+        char *nx = start + 1;
+        while (nx < end && *nx != delim) nx++;
+        return nx < end ? (delim == ' ' ? nx + 1 : skip_blank(nx + 1)) : end;
+      }
+      start++;  // a literal quote begins the field
+    }
+    char *p = start;
+    char *close = nullptr;
+    while (p < end) {
+      if (*p == quote) {
+        if (p + 1 < end && p[1] == quote) {
+          p += 2;
+          continue;
+        }
+        if (is_close_quote(t, p, end)) {
+          close = p;
+          break;
+        }
+      }
+      p++;
+    }
+    char *fend = close ? close : end;
+    // squeeze pairs of quotes
+    char *w = start;
+    for (char *r = start; r < fend; r++) {
+      *w++ = *r;
+      if (*r == quote && r + 1 < fend && r[1] == quote) r++;
+    }
+    char *fe = w;
+    if (close)
+      while (fe > start && fe[-1] == ' ') fe--;
+    *fe = 0;
+    while (*start == ' ') start++;
+    *field = start;
+    if (!close) return end;
+    char *nx = close + 1;
+    while (nx < end && *nx != delim) nx++;
+    if (nx >= end) return end;
+    return delim == ' ' ? nx + 1 : skip_blank(nx + 1);
+  }
+  char *p = cur;
+  while (p < end && *p != delim) p++;
+  char *fe = p;
+  while (fe > cur && fe[-1] == ' ') fe--;
+  char *next = p < end ? p + 1 : end;
+  *fe = 0;
+  *field = cur;
+  if (next < end && delim != ' ') next = skip_blank(next);
+  return next;
+}
+
+double bnumb(td *t, const char *text, int n, int *miss, int *decimals, int *digits, int *reason) {
+  *miss = 0;
+  *reason = 0;
+  *decimals = 0;
+  *digits = 0;
+  int len = 0;
+  while (len < n && text[len]) len++;
+  if (t->txt.delimiter == 0) {
+  }
+  if (t->opt_val[79 - 48] & 0xff) {
+    int a = 0, b = len;
+    while (a < b && isspace(static_cast<unsigned char>(text[a]))) a++;
+    while (b > a && isspace(static_cast<unsigned char>(text[b - 1]))) b--;
+    if (b > a && text[a] == '.') {
+      if (b - a == 1) {
+        *miss = 1;
+        return 0;
+      }
+      if (b - a == 2) {
+        char c = text[a + 1];
+        if (c == '_') {
+          *miss = 29;
+          return 0;
+        }
+        if (isalpha(static_cast<unsigned char>(c))) {
+          *miss = tolower(static_cast<unsigned char>(c)) - 'a' + 2;
+          return 0;
+        }
+      }
+    }
+  }
+  char clean[260];
+  int cl = 0, ndig = 0, minus = 0, points = 0, exps = 0, dig_at_point = -1;
+  bool neg = false, minus_after_digit = false;
+  for (int i = 0; i < len; i++) {
+    char c = text[i];
+    if (cl >= 255) {
+      *miss = 1;
+      *reason = 2;
+      return 0;
+    }
+    if (isdigit(static_cast<unsigned char>(c))) {
+      clean[cl++] = c;
+      ndig++;
+    } else if (c == t->txt.dec_point) {
+      clean[cl++] = '.';
+      points++;
+      dig_at_point = ndig;
+    } else if (c == t->txt.currency_mark || c == t->txt.punct_000 || c == ' ' || c == '+') {
+    } else if (c == '-') {
+      if (cl > 0 && clean[cl - 1] == 'E') {
+        clean[cl++] = '-';
+      } else {
+        minus++;
+        if (ndig == 0) neg = true;
+        else minus_after_digit = true;
+      }
+    } else if (c == 'E' || c == 'e') {
+      if (ndig == 0) break;
+      clean[cl++] = 'E';
+      exps++;
+    } else if (c == '.' && t->txt.punct_000 != '.') {
+      clean[cl++] = '.';
+      points++;
+      dig_at_point = ndig;
+    } else {
+      *miss = 1;
+      *reason = 2;
+      return 0;
+    }
+  }
+  clean[cl] = 0;
+  if (ndig == 0 || minus > 1 || minus_after_digit || points > 1 || exps > 1) {
+    *miss = 1;
+    *reason = 1;
+    return 0;
+  }
+  double v = dcv_atof(clean);
+  if (neg) v = -v;
+  int dec = dig_at_point >= 0 ? ndig - dig_at_point : 0;
+  *decimals = dec;
+  *digits = ndig;
+  return v;
+}
+
+static const char *const month_abbr_uc[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                              "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+
+int get_date(td *t, double *value, const char *text, int n, int *type) {
+  std::string s = n == 255 ? std::string(text).substr(0, 78) : std::string(text, static_cast<size_t>(n));
+  *value = 0;
+  if (t->txt.date_punct_set) {
+    char p = t->txt.date_punct;
+    auto part = [&](int k) -> std::string {
+      size_t at = 0;
+      for (int i = 0; i < k; i++) {
+        at = s.find(p, at);
+        if (at == std::string::npos) return "";
+        at++;
+      }
+      size_t st = at;
+      while (st < s.size() && st < at + 20 && s[st] == ' ') st++;
+      size_t e = s.find(p, st);
+      return s.substr(st, e == std::string::npos ? std::string::npos : e - st);
+    };
+    auto as_int = [](const std::string &x, int *out) {
+      if (x.empty()) return false;
+      size_t i = 0;
+      while (i < x.size() && isdigit(static_cast<unsigned char>(x[i]))) i++;
+      if (i == 0) return false;
+      for (size_t k = i; k < x.size(); k++)
+        if (x[k] != ' ') return false;
+      *out = atoi(x.c_str());
+      return true;
+    };
+    int day, month = -1, year;
+    if (!as_int(part(t->txt.day_pos), &day) || day < 1 || day > 31) return -1;
+    std::string ms = part(t->txt.month_pos);
+    int mnum;
+    if (as_int(ms, &mnum)) {
+      if (mnum < 1 || mnum > 12) return -1;
+      month = mnum - 1;
+    } else {
+      for (int k = 0; k < 12; k++)
+        if (ms.size() >= 3 && strnicmp(ms.c_str(), month_abbr_uc[k], 3) == 0) month = k;
+      if (month < 0) return -1;
+    }
+    if (!as_int(part(t->txt.year_pos), &year)) return -1;
+    if (year < 100) year += year < t->txt.cent_cutoff ? 2000 : 1900;
+    *type = 7;
+    date_parts d{};
+    d.year = year;
+    d.month = month;
+    d.day = day;
+    d.flags = 1;
+    if (to_dcvdate(&d, value) != 0) {
+      *value = 0;
+      return 1;
+    }
+    return 0;
+  }
+  int slot = *type == 7 ? 0 : *type == 8 ? 1 : *type == 9 ? 2 : 3;
+  date_parts d;
+  if (parse_date(date_names(t), date_pattern(t, 1, slot), s.c_str(), &d,
+                 t->txt.cent_cutoff_value) != 0 ||
+      to_dcvdate(&d, value) != 0) {
+    *value = 0;
+    return 1;
+  }
+  bool has_date = d.flags & 1, has_time = d.flags & 2;
+  if (*type == 0) {
+    *type = has_date && has_time ? 9 : has_date ? 7 : 8;
+  } else if (((*type == 7 || *type == 9) && !has_date) || (*type == 8 && !has_time)) {
+    *value = 0;
+    return 1;
+  }
+  return 0;
+}
+
+// Option 11: tabs become spaces (2) and runs of delimiters count as one.
+static char *prepare_line(td *t, char *line, int len) {
+  int o11 = opt_int(t, 11);
+  if (o11 == 2)
+    for (int i = 0; i < len; i++)
+      if (line[i] == '\t') line[i] = ' ';
+  if (o11) {
+    char d = t->txt.delimiter;
+    int w = 0;
+    for (int r = 0; r < len; r++) {
+      if (line[r] == d && w > 0 && line[w - 1] == d) continue;
+      line[w++] = line[r];
+    }
+    memset(line + w, 0, static_cast<size_t>(len - w));
+    return line + w;
+  }
+  return line + len;
+}
+
+static void auto_sense_delimiter(td *t) {
+  int64_t pos = io_tell(t->fp.in);
+  int commas = 0, tabs = 0, semis = 0, bars = 0;
+  for (int k = 0; k < 5; k++) {
+    int len;
+    char *buf = t->fp.line_buf;
+    if (rd_line(t, buf, &len) < 0) break;
+    for (int i = 0; i < len; i++) {
+      char c = buf[i];
+      commas += c == ',';
+      tabs += c == '\t';
+      semis += c == ';';
+      bars += c == '|';
+    }
+  }
+  io_seek(t->fp.in, pos, 0);
+  char d;
+  if (commas > tabs && commas > semis && commas > bars && t->txt.dec_point != ',') d = ',';
+  else if (tabs > semis) d = '\t';
+  else if (semis > 2) d = ';';
+  else if (bars >= 3) d = '|';
+  else d = ' ';
+  t->txt.delimiter = d;
+}
+
+static void autosense_heading(td *t) {
+  int64_t pos = io_tell(t->fp.in);
+  std::vector<int> marks[2];
+  int got = 0;
+  for (int k = 0; k < 2; k++) {
+    int len;
+    char *buf = t->fp.line_buf;
+    if (rd_line(t, buf, &len) < 0) break;
+    got++;
+    char *end = prepare_line(t, buf, len);
+    char *cur = buf;
+    int nf = 0;
+    while (cur < end && nf < 511) {
+      char *f;
+      int q;
+      cur = getmmfield(t, cur, end, &f, &q);
+      int mark = 0;
+      if (*f) {
+        int miss, dec, dig, reason;
+        bnumb(t, f, 255, &miss, &dec, &dig, &reason);
+        mark = reason == 2 ? 1 : 5;
+      }
+      marks[k].push_back(mark);
+      nf++;
+    }
+  }
+  io_seek(t->fp.in, pos, 0);
+  t->txt.vname_row = 0;
+  if (got < 2) return;
+  for (size_t j = 0; j < marks[0].size() && j < marks[1].size(); j++)
+    if (marks[0][j] == 1 && marks[1][j] == 5) {
+      t->txt.vname_row = t->txt.first_row ? t->txt.first_row : 1;
+      return;
+    }
+}
+
+static void check_atypes(td *t, dict_var *v, const char *text, int quoted) {
+  int w = static_cast<int>(strlen(text));
+  int o83 = opt_int(t, 83);
+  int lim = o83 ? o83 : 255;
+  if (w > lim) w = lim;
+  if (w > v->print_width) v->print_width = static_cast<uint16_t>(w);
+  // A quoted field makes the column a string; an empty one ("") says
+  // nothing about the column's type.
+  if (quoted && *text) {
+    v->stype = 1;
+    return;
+  }
+  if (!*text || v->stype == 1) return;
+  int type = 0;
+  double dv;
+  if (get_date(t, &dv, text, 255, &type) == 0) {
+    v->stype = static_cast<uint16_t>(type);
+    return;
+  }
+  int miss, dec, dig, reason;
+  bnumb(t, text, 255, &miss, &dec, &dig, &reason);
+  if (reason) {
+    v->stype = 1;
+    return;
+  }
+  if (dec > 0 && dec > v->decimals) {
+    v->stype = 5;
+    v->decimals = static_cast<int8_t>(dec);
+  } else if (v->decimals <= 0) {
+    v->stype = 4;
+  } else {
+    v->stype = 5;
+  }
+  // print width tracks the digits of numbers
+  if (dig > v->print_width) v->print_width = static_cast<uint16_t>(dig);
+}
+
+static void atrim_dict(td *t, int ncols) {
+  auto &fp = t->fp;
+  int first = t->txt.first_col, last = t->txt.last_col;
+  int dropped = 0;
+  if (first > 1) {
+    for (int k = 0; k < first - 1 && fp.dict; k++) {
+      fp.dict = fp.dict->next;
+      dropped++;
+    }
+  }
+  int keep_abs = ncols;
+  if (last && last < keep_abs) keep_abs = last;
+  int keep = keep_abs - dropped;
+  if (keep < 1) keep = 1;
+  trim_dict(t, keep);
+  fp.n_vars = n_dict(t);
+}
+
+int get_delim_dict(td *t) {
+  auto &fp = t->fp;
+  auto &o = t->txt;
+  fp.grow_lines = 1;
+  int line = 1;
+  char *buf = fp.line_buf;
+  int len;
+  if (o.first_row > 1) {
+    for (; line < o.first_row; line++)
+      if (rd_line(t, buf, &len) < 0) break;
+  }
+  if (opt_int(t, 11) == 2) o.delimiter = ' ';
+  else if (o.sense_delimiter) auto_sense_delimiter(t);
+  if (o.sense_vnames) autosense_heading(t);
+  int highest = 0;
+  for (;; line++) {
+    if (o.look_max_lines && line > o.look_max_lines) break;
+    if (o.last_row && line > o.last_row) break;
+    buf = fp.line_buf;
+    if (rd_line(t, buf, &len) < 0) {
+      fp.sense_eof = 1;
+      break;
+    }
+    char *end = prepare_line(t, buf, len);
+    char *cur = buf;
+    dict_var *v = fp.dict, *prev = nullptr;
+    int j = 0;
+    while (cur < end) {
+      char *f;
+      int q;
+      cur = getmmfield(t, cur, end, &f, &q);
+      j++;
+      if (!v) {
+        if (!fp.dict) Put_err(t, "Cannot grow dictionary dynamically", nullptr);
+        v = add_new_var(t, prev);
+      }
+      if (*f && t->na_string[0] && strcmp(f, t->na_string) == 0) *f = 0;
+      if (line == o.vname_row) {
+        snprintf(v->name, sizeof v->name, "%s", f);
+      } else {
+        check_atypes(t, v, f, q);
+      }
+      prev = v;
+      v = v->next;
+    }
+    if (j > highest) highest = j;
+  }
+  if (highest == 0) return -1;
+  int col = 1;
+  int o7 = opt_int(t, 7);
+  for (dict_var *v = fp.dict; v && col <= highest; v = v->next, col++) {
+    if (!v->name[0]) snprintf(v->name, sizeof v->name, "Col%d", col);
+    if (v->stype == 0) v->stype = o.default_type;
+    if (v->print_width == 0) v->print_width = 15;
+    if (v->stype == 1 && o7 && v->print_width < o7) v->print_width = static_cast<uint16_t>(o7);
+    if (v->stype >= 2 && v->stype <= 6 && v->print_width && v->decimals <= 0) {
+      int w = v->print_width;
+      v->stype = w <= 4 ? 3 : w <= 9 ? 4 : w <= 15 ? 6 : 1;
+    }
+    v->selected = 1;
+  }
+  if (o.first_col || o.last_col) atrim_dict(t, highest);
+  else trim_dict(t, highest);
+  io_seek(fp.in, 0, 0);
+  fp.in->error = 0;
+  fp.line_no = 0;
+  fp.rd_started = 0;
+  fp.grow_lines = 0;
+  return 0;
+}
+
+int get_delim(td *t) {
+  auto &fp = t->fp;
+  auto &o = t->txt;
+  char *buf;
+  int len;
+  for (;;) {
+    buf = fp.line_buf;
+    int r = rd_line(t, buf, &len);
+    if (r < 0) return r;
+    fp.line_no++;
+    if (o.first_row && fp.line_no < o.first_row) continue;
+    if (fp.line_no == o.vname_row) continue;
+    break;
+  }
+  if (o.last_row && fp.line_no > o.last_row) return -1;
+  if (len == 0 && !opt_int(t, 6)) return -1;
+  char *end = prepare_line(t, buf, len);
+  char *cur = buf;
+  if (o.first_col > 1)
+    for (int k = 0; k < o.first_col - 1 && cur < end; k++) {
+      char *f;
+      int q;
+      cur = getmmfield(t, cur, end, &f, &q);
+    }
+  for (dict_var *v = fp.dict; v; v = v->next) {
+    v->miss = 0;
+    char *slot = fp.rec + v->offset;
+    if (cur >= end || len == 0) {
+      if (v->selected) {
+        v->miss = 1;
+        slot[0] = 0;
+      }
+      continue;
+    }
+    char *f;
+    int q;
+    cur = getmmfield(t, cur, end, &f, &q);
+    if (!v->selected) continue;
+    if (!*f || (t->na_string[0] && strcmp(f, t->na_string) == 0)) {
+      v->miss = 1;
+      memset(slot, 0, v->stype == 1 ? 1 : 8);
+      continue;
+    }
+    if (v->stype >= 2 && v->stype <= 6) {
+      int miss, dec, dig, reason;
+      double d = bnumb(t, f, 255, &miss, &dec, &dig, &reason);
+      memcpy(slot, &d, 8);
+      v->miss = static_cast<uint16_t>(miss);
+    } else if (v->stype == 1) {
+      size_t n = strlen(f);
+      size_t room = v->slot_width ? v->slot_width - 1u : 0;
+      if (n > room) n = room;
+      memcpy(slot, f, n);
+      slot[n] = 0;
+    } else {
+      double d = 0;
+      int r;
+      if (v->native_fmt[0] == '%') {
+        // a date pattern given by a data-list schema
+        date_parts p;
+        r = parse_date(date_names(t), v->native_fmt, f, &p, t->txt.cent_cutoff) == 0 && to_dcvdate(&p, &d) == 0 ? 0 : -1;
+      } else {
+        int type = v->stype;
+        r = get_date(t, &d, f, 255, &type);
+      }
+      memcpy(slot, &d, 8);
+      v->miss = static_cast<uint16_t>(r == 0 ? 0 : 1);
+    }
+  }
+  return 0;
+}
+
+}  // namespace dcv
+
+namespace dcv {
+
+int order_by_str(td *t, const char *text) {
+  static const char *orders[] = {"MDY", "DMY", "YMD"};
+  for (int k = 0; k < 3; k++)
+    if (strcmpi(text, orders[k]) == 0) {
+      set_date_order(t, k + 1);
+      return 0;
+    }
+  put_err_ext(t, "Invalid date order %s", text);
+}
+
+int smart_atof(td *t, const char *text, double *value) {
+  int miss, dec, dig, reason;
+  double v = bnumb(t, text, 255, &miss, &dec, &dig, &reason);
+  if (!miss) *value = v;
+  return miss;
+}
+
+int smart_n_atof(td *t, const char *text, int n, int implied, double *value) {
+  int miss, dec, dig, reason;
+  double v = bnumb(t, text, n, &miss, &dec, &dig, &reason);
+  if (miss) return miss;
+  bool point = memchr(text, t->txt.dec_point, strnlen(text, static_cast<size_t>(n))) != nullptr;
+  if (implied >= 1 && implied <= 10 && !point) v /= std::pow(10.0, implied);
+  *value = v;
+  return 0;
+}
+
+int is_all_blank(const char *text, int n) {
+  for (int i = 0; i < n; i++)
+    if (!isspace(static_cast<unsigned char>(text[i]))) return 0;
+  return 1;
+}
+
+}  // namespace dcv

@@ -1,0 +1,1052 @@
+// The filter and compute expression language: compiler and evaluator.
+#include <cctype>
+#include <cmath>
+#include <ctime>
+
+#include "dcv.h"
+
+namespace dcv {
+
+const double MISSING_VALUE = std::ldexp(1.0, 333);
+bool is_missing_value(double x) { return x == MISSING_VALUE; }
+
+namespace {
+
+enum Kind { NUM, TEXT, VAR, SPECIAL, NEG, NOT, BIN, FUNC, REL, AND, OR, COND };
+enum Special { SP_MISSING, SP_ROWNUM, SP_SHEETNAME, SP_SHEETNUMB };
+
+struct Item {
+  int kind;  // 0 text, 1 wildcard text, 2 number, 3 variable
+  std::string s;
+  double d = 0;
+  dict_var *var = nullptr;
+};
+
+struct Node {
+  Kind kind;
+  int type = 2;  // 1 text, 2 number
+  double d = 0;
+  std::string s;
+  dict_var *var = nullptr;
+  int op = 0;  // BIN: + - * / % &; REL: relation 0..5; FUNC: number; SPECIAL: which
+  std::vector<Node *> kids;
+  std::vector<Item> items;
+};
+
+constexpr size_t VALUE_AREA = 520;
+constexpr int STACK_SLOTS = 16;
+
+}  // namespace
+
+struct Expr {
+  std::vector<std::unique_ptr<Node>> nodes;
+  Node *root = nullptr;
+  td *t = nullptr;
+};
+
+namespace {
+
+// ---------------------------------------------------------------- built-ins
+struct Func {
+  const char *name;
+  int result;
+  int nargs;
+  int args[4];
+  const char *choices;
+};
+const Func funcs[40] = {
+    {"abs", 2, 1, {2}, nullptr},
+    {"sqrt", 2, 1, {2}, nullptr},
+    {"concat", 1, 2, {1, 1}, nullptr},
+    {"edit", 1, 2, {1, 1}, nullptr},
+    {"prior", 0, 1, {8}, nullptr},
+    {"ascii", 2, 1, {1}, nullptr},
+    {"insert", 1, 4, {1, 2, 2, 1}, nullptr},
+    {"left", 1, 2, {1, 2}, nullptr},
+    {"ltrim", 1, 1, {1}, nullptr},
+    {"length", 2, 1, {1}, nullptr},
+    {"locate", 2, 3, {1, 1, 2}, nullptr},
+    {"lcase", 1, 1, {1}, nullptr},
+    {"repeat", 1, 2, {1, 2}, nullptr},
+    {"right", 1, 2, {1, 2}, nullptr},
+    {"rtrim", 1, 2, {1, 2}, nullptr},
+    {"substring", 1, 3, {1, 2, 2}, nullptr},
+    {"rand", 2, 0, {}, nullptr},
+    {"ucase", 1, 1, {1}, nullptr},
+    {"curdate", 2, 0, {}, nullptr},
+    {"dayofmonth", 2, 1, {2}, nullptr},
+    {"dayofweek", 2, 1, {2}, nullptr},
+    {"dayofyear", 2, 1, {2}, nullptr},
+    {"month", 2, 1, {2}, nullptr},
+    {"quarter", 2, 1, {2}, nullptr},
+    {"week", 2, 1, {2}, nullptr},
+    {"year", 2, 1, {2}, nullptr},
+    {"date", 2, 3, {2, 2, 2}, nullptr},
+    {"parse", 1, 3, {1, 2, 1}, nullptr},
+    {"input_file", 1, 1, {4}, "full_spec drive dir name ext lowest_dir"},
+    {"fnumb", 1, 2, {1, 2}, nullptr},
+    {"pcase", 1, 1, {1}, nullptr},
+    {"power", 2, 2, {2, 2}, nullptr},
+    {"concatn", 1, 3, {1, 2, 1}, nullptr},
+    {"replace", 1, 3, {1, 1, 1}, nullptr},
+    {"val", 2, 1, {1}, nullptr},
+    {"str", 1, 1, {2}, nullptr},
+    {"val", 2, 1, {1}, nullptr},
+    {"samp_rand", 2, 1, {2}, nullptr},
+    {"samp_fixed", 2, 2, {2, 2}, nullptr},
+    {"samp_syst", 2, 1, {2}, nullptr},
+};
+
+// ---------------------------------------------------------------- compiler
+struct Compiler {
+  td *t;
+  Expr *e;
+  std::string whole;
+
+  [[noreturn]] void fail(const char *m) {
+    put_err_ext(t, "Error in Expression: %s\n-> %s", whole.c_str(), m);
+  }
+  [[noreturn]] void failf(const char *fmt, int a, int b) {
+    char m[128];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    snprintf(m, sizeof m, fmt, a, b);
+#pragma GCC diagnostic pop
+    fail(m);
+  }
+  Node *make(Kind k) {
+    e->nodes.push_back(std::make_unique<Node>());
+    Node *n = e->nodes.back().get();
+    n->kind = k;
+    return n;
+  }
+
+  static bool ws(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+  static const char *skip(const char *p) {
+    while (ws(*p)) p++;
+    return p;
+  }
+  static bool ident_start(char c) {
+    return isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '@';
+  }
+  static bool ident_char(char c) {
+    return isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '@';
+  }
+
+  dict_var *lookup_field(const std::string &name) {
+    for (dict_var *v = t->fp.dict; v; v = v->next)
+      if (strcmpi(v->name, name.c_str()) == 0) return v;
+    return nullptr;
+  }
+
+  // ---- arithmetic and text expressions, with the usual precedence
+  Node *expression(const char *&p) {
+    Node *l = term(p);
+    for (;;) {
+      const char *q = skip(p);
+      char c = *q;
+      if (c != '+' && c != '-' && c != '&') break;
+      p = q + 1;
+      Node *r = term(p);
+      l = binary(c, l, r);
+    }
+    return l;
+  }
+  Node *term(const char *&p) {
+    Node *l = unary(p);
+    for (;;) {
+      const char *q = skip(p);
+      char c = *q;
+      if (c != '*' && c != '/' && c != '%') break;
+      p = q + 1;
+      Node *r = unary(p);
+      l = binary(c, l, r);
+    }
+    return l;
+  }
+  Node *binary(char op, Node *l, Node *r) {
+    int want = op == '&' ? 1 : 2;
+    if (l->type != want) failf("Type inconsistency %d %d", want, l->type);
+    if (r->type != want) failf("Type inconsistency %d %d", want, r->type);
+    Node *n = make(BIN);
+    n->op = op;
+    n->type = want;
+    n->kids = {l, r};
+    return n;
+  }
+  Node *unary(const char *&p) {
+    p = skip(p);
+    if (*p == '-') {
+      p++;
+      Node *k = unary(p);
+      if (k->type != 2) failf("Type inconsistency %d %d", 2, k->type);
+      Node *n = make(NEG);
+      n->kids = {k};
+      return n;
+    }
+    if (*p == '+') {
+      p++;
+      Node *k = unary(p);
+      if (k->type != 2) failf("Type inconsistency %d %d", 2, k->type);
+      return k;
+    }
+    return operand(p);
+  }
+  Node *operand(const char *&p) {
+    p = skip(p);
+    if (*p == '(') {
+      p++;
+      Node *n = expression(p);
+      p = skip(p);
+      if (*p != ')') fail("Mismatched Parentheses");
+      p++;
+      return n;
+    }
+    if (isdigit(static_cast<unsigned char>(*p)) || (*p == '.' && isdigit(static_cast<unsigned char>(p[1])))) {
+      const char *s = p;
+      while (isdigit(static_cast<unsigned char>(*p))) p++;
+      if (*p == '.') {
+        p++;
+        while (isdigit(static_cast<unsigned char>(*p))) p++;
+      }
+      Node *n = make(NUM);
+      n->d = strtod(std::string(s, p).c_str(), nullptr);
+      return n;
+    }
+    if (*p == '"') {
+      const char *s = ++p;
+      while (*p && *p != '"') p++;
+      if (p - s > 254) fail("String too long");
+      Node *n = make(TEXT);
+      n->type = 1;
+      n->s.assign(s, p);
+      if (*p) p++;
+      return n;
+    }
+    if (*p == '\'') {
+      const char *s = ++p;
+      while (*p && *p != '\'') p++;
+      std::string name(s, p);
+      if (*p) p++;
+      return name_node(name);
+    }
+    if (ident_start(*p)) {
+      const char *s = p;
+      while (ident_char(*p)) p++;
+      std::string name(s, p);
+      if (*p == '(') return call(name, p);
+      return name_node(name);
+    }
+    if (!*p) fail("Syntax error");
+    fail("Syntax error");
+  }
+  Node *name_node(const std::string &raw) {
+    std::string name = raw;
+    for (auto &c : name) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    if (name == "NA") {
+      Node *n = make(SPECIAL);
+      n->op = SP_MISSING;
+      return n;
+    }
+    if (!name.empty() && (name[0] == '_' || name[0] == '@')) {
+      std::string w = name.substr(1);
+      int sp = w == "MISSING" ? SP_MISSING : w == "ROWNUM" ? SP_ROWNUM : w == "SHEETNAME" ? SP_SHEETNAME
+                                                          : w == "SHEETNUMB" ? SP_SHEETNUMB : -1;
+      if (sp >= 0) {
+        Node *n = make(SPECIAL);
+        n->op = sp;
+        n->type = sp == SP_SHEETNAME ? 1 : 2;
+        return n;
+      }
+    }
+    dict_var *v = lookup_field(name);
+    if (!v) put_err_ext(t, "Error in Expression: %s\n-> Invalid variable name: %s", whole.c_str(), name.c_str());
+    Node *n = make(VAR);
+    n->var = v;
+    n->type = v->stype == 1 ? 1 : 2;
+    return n;
+  }
+  Node *call(const std::string &name, const char *&p) {
+    int f = -1;
+    for (int k = 0; k < 40 && f < 0; k++)
+      if (k != 36 && strcmpi(name.c_str(), funcs[k].name) == 0) f = k;
+    if (f < 0) fail("Invalid function name");
+    const Func &fn = funcs[f];
+    p++;  // "("
+    Node *n = make(FUNC);
+    n->op = f;
+    n->type = fn.result;
+    p = skip(p);
+    std::vector<Node *> args;
+    if (*p == ')') {
+      p++;
+    } else {
+      for (;;) {
+        if (static_cast<int>(args.size()) >= fn.nargs) fail("Wrong number of function arguments");
+        int at = fn.args[args.size()];
+        if (at == 8) {
+          p = skip(p);
+          const char *s = p;
+          while (ident_char(*p)) p++;
+          Node *v = name_node(std::string(s, p));
+          if (v->kind != VAR) fail("Invalid function argument");
+          n->type = v->type;
+          args.push_back(v);
+        } else if (at == 4) {
+          p = skip(p);
+          const char *s = p;
+          while (ident_char(*p)) p++;
+          std::string w(s, p);
+          if (w.size() > 20) w.resize(20);
+          int pos = -1, k = 0;
+          std::string ch = fn.choices;
+          size_t i = 0;
+          while (i <= ch.size()) {
+            size_t j = ch.find(' ', i);
+            if (j == std::string::npos) j = ch.size();
+            if (strcmpi(ch.substr(i, j - i).c_str(), w.c_str()) == 0) pos = k;
+            k++;
+            i = j + 1;
+          }
+          if (pos < 0) put_err_ext(t, "Error in Expression: %s\n-> Invalid Function Parameter: %s", whole.c_str(), w.c_str());
+          Node *c = make(NUM);
+          c->d = pos;
+          args.push_back(c);
+        } else {
+          Node *a = expression(p);
+          if (a->type != at) fail("Invalid function argument");
+          args.push_back(a);
+        }
+        p = skip(p);
+        if (*p == ',') {
+          p++;
+          continue;
+        }
+        if (*p == ')') {
+          p++;
+          break;
+        }
+        fail("Mismatched Parentheses");
+      }
+    }
+    if (static_cast<int>(args.size()) != fn.nargs) fail("Wrong number of function arguments");
+    if (f == 16 || f >= 37) seed_rand();
+    n->kids = args;
+    return n;
+  }
+
+  // ---- filters
+  // A boolean token at p: 11 AND, 12 OR, 13 NOT, 17 end, 18 THEN, 19 IF, 20 ELSE, 0 none.
+  static int bool_token(const char *p, int *len) {
+    if (*p == '&') return *len = p[1] == '&' ? 2 : 1, 11;
+    if (*p == '|') return *len = p[1] == '|' ? 2 : 1, 12;
+    if (*p == '!' && p[1] != '=') return *len = 1, 13;
+    if (!*p || *p == '}') return *len = 0, 17;
+    if (strnicmp(p, "then", 4) == 0 && p[4] == ' ') return *len = 4, 18;
+    if (strnicmp(p, "if", 2) == 0 && ws(p[2])) return *len = 2, 19;
+    if (strnicmp(p, "else", 4) == 0 && p[4] == ' ') return *len = 4, 20;
+    return 0;
+  }
+  static int rel_token(const char *p, int *len) {
+    if (p[0] == '=' && p[1] == '=') return *len = 2, 0;
+    if (p[0] == '=') return *len = 1, 0;
+    if (p[0] == '!' && p[1] == '=') return *len = 2, 1;
+    if (p[0] == '<' && p[1] == '>') return *len = 2, 1;
+    if (p[0] == '<' && p[1] == '=') return *len = 2, 4;
+    if (p[0] == '>' && p[1] == '=') return *len = 2, 5;
+    if (p[0] == '<') return *len = 1, 2;
+    if (p[0] == '>') return *len = 1, 3;
+    return -1;
+  }
+  static const char *matching_paren(const char *p) {
+    int depth = 0;
+    char q = 0;
+    for (; *p; p++) {
+      if (q) {
+        if (*p == q) q = 0;
+        continue;
+      }
+      if (*p == '"' || *p == '\'') q = *p;
+      else if (*p == '(') depth++;
+      else if (*p == ')' && --depth == 0) return p;
+    }
+    return nullptr;
+  }
+
+  Node *filter_and(const char *&p) {
+    Node *l = filter_or(p);
+    for (;;) {
+      const char *q = skip(p);
+      int len;
+      if (bool_token(q, &len) != 11) break;
+      p = q + len;
+      Node *r = filter_or(p);
+      Node *n = make(AND);
+      n->kids = {l, r};
+      l = n;
+    }
+    return l;
+  }
+  Node *filter_or(const char *&p) {
+    Node *l = filter_not(p);
+    for (;;) {
+      const char *q = skip(p);
+      int len;
+      if (bool_token(q, &len) != 12) break;
+      p = q + len;
+      Node *r = filter_not(p);
+      Node *n = make(OR);
+      n->kids = {l, r};
+      l = n;
+    }
+    return l;
+  }
+  Node *filter_not(const char *&p) {
+    p = skip(p);
+    int len;
+    if (bool_token(p, &len) == 13) {
+      p += len;
+      Node *k = filter_not(p);
+      Node *n = make(NOT);
+      n->kids = {k};
+      return n;
+    }
+    if (*p == '(') {
+      // A parenthesised part followed by an arithmetic or relational
+      // operator is the left side of a relation; otherwise it is a group.
+      const char *close = matching_paren(p);
+      if (!close) fail("Mismatched Parentheses");
+      const char *after = skip(close + 1);
+      int rl;
+      bool arith = strchr("+-*/%", *after) && *after;
+      if (!arith && rel_token(after, &rl) < 0) {
+        p++;
+        Node *g = filter_and(p);
+        p = skip(p);
+        if (*p != ')') fail("Mismatched Parentheses");
+        p++;
+        return g;
+      }
+    }
+    return relation(p);
+  }
+
+  Node *relation(const char *&p) {
+    p = skip(p);
+    const char *s = p;
+    int depth = 0;
+    char q = 0;
+    int rel = -1, rlen = 0;
+    const char *r = s;
+    for (; *r; r++) {
+      if (q) {
+        if (*r == q) q = 0;
+        continue;
+      }
+      if (*r == '"') {
+        q = '"';
+        continue;
+      }
+      if (*r == '(') {
+        depth++;
+        continue;
+      }
+      if (*r == ')') {
+        if (depth == 0) break;
+        depth--;
+        continue;
+      }
+      if (depth > 0) continue;
+      rel = rel_token(r, &rlen);
+      if (rel >= 0) break;
+      int bl;
+      if (bool_token(r, &bl)) break;
+    }
+    std::string left(s, r);
+    while (!left.empty() && ws(left.back())) left.pop_back();
+    if (left.size() > 255) fail("Expression too long");
+    if (left.empty()) fail("Syntax error");
+    if (rel < 0) {
+      if (left.find('(') == std::string::npos) fail("relational operator expected");
+      const char *lp = left.c_str();
+      Node *n = expression(lp);
+      if (*skip(lp)) fail("Unrecognized operator");
+      p = r;
+      return n;
+    }
+    const char *lp = left.c_str();
+    Node *lhs = expression(lp);
+    if (*skip(lp)) fail("Unrecognized operator");
+    p = r + rlen;
+    Node *n = make(REL);
+    n->op = rel;
+    n->kids = {lhs};
+    list(p, n, lhs->type);
+    return n;
+  }
+
+  // The text of one unquoted list item: up to a list separator or a token.
+  static const char *item_end(const char *p) {
+    int bl;
+    while (*p && *p != ',' && *p != ')' && !bool_token(p, &bl)) p++;
+    return p;
+  }
+
+  void list(const char *&p, Node *n, int type) {
+    p = skip(p);
+    // a single variable name
+    if (ident_start(*p)) {
+      const char *s = p;
+      while (ident_char(*p)) p++;
+      std::string name(s, p);
+      const char *after = skip(p);
+      int bl;
+      bool single = name.size() <= 15 && (!*p || ws(*p) || *p == ')') && *after != ',' &&
+                    (!*after || *after == ')' || bool_token(after, &bl));
+      dict_var *v = single && name != "NA" ? lookup_field(name) : nullptr;
+      if (v) {
+        int vt = v->stype == 1 ? 1 : 2;
+        if (vt != type) fail("type mismatch in comparison expression");
+        Item it;
+        it.kind = 3;
+        it.var = v;
+        n->items.push_back(it);
+        p = after;
+        return;
+      }
+      p = s;
+    }
+    for (;;) {
+      p = skip(p);
+      Item it;
+      if (type == 1) {
+        std::string text;
+        if (*p == '\'' || *p == '"') {
+          char qc = *p++;
+          const char *s = p;
+          while (*p && *p != qc) p++;
+          text.assign(s, p);
+          if (*p) p++;
+        } else {
+          const char *e2 = item_end(p);
+          text.assign(p, e2);
+          p = e2;
+          while (!text.empty() && ws(text.back())) text.pop_back();
+        }
+        if (text.size() > 120) fail("Comparison string longer than 120");
+        if (text.find_first_of("?*") != std::string::npos) {
+          it.kind = 1;
+          it.s = normalize_wc(text);
+        } else {
+          it.kind = 0;
+          it.s = text;
+        }
+      } else {
+        const char *e2 = item_end(p);
+        std::string text(p, e2);
+        p = e2;
+        while (!text.empty() && ws(text.back())) text.pop_back();
+        if (text.size() > 45) fail("Number too long");
+        it.kind = 2;
+        if (text == "NA" || strcmpi(text.c_str(), "_missing") == 0) {
+          it.d = MISSING_VALUE;
+        } else {
+          char *endp;
+          double d = strtod(text.c_str(), &endp);
+          if (!text.empty() && *skip(endp) == 0) {
+            it.d = d;
+          } else {
+            int ty = 0;
+            double dv;
+            if (text.empty() || get_date(t, &dv, text.c_str(), 255, &ty) != 0) fail("Syntax error");
+            it.d = dv;
+          }
+        }
+      }
+      n->items.push_back(it);
+      p = skip(p);
+      if (*p == ',') {
+        p++;
+        continue;
+      }
+      break;
+    }
+  }
+
+  Node *statement(const char *&p) {
+    p = skip(p);
+    int len;
+    if (bool_token(p, &len) == 19) {
+      p += len;
+      Node *c = filter_and(p);
+      p = skip(p);
+      if (bool_token(p, &len) != 18) fail("end expected ");
+      p += len;
+      // the THEN part runs to ELSE
+      const char *s = p;
+      const char *r = p;
+      int bl = 0;
+      while (*r && bool_token(r, &bl) != 20) r++;
+      if (!*r) fail("else expected ");
+      std::string part(s, r);
+      if (part.size() > 255) fail("Expression too long");
+      const char *pp = part.c_str();
+      Node *a = expression(pp);
+      p = r + bl;
+      Node *b = statement(p);
+      if (a->type != b->type) failf("Type inconsistency %d %d", a->type, b->type);
+      Node *n = make(COND);
+      n->type = a->type;
+      n->kids = {c, a, b};
+      return n;
+    }
+    return expression(p);
+  }
+};
+
+// Peak bytes of the value area and operand-stack entries that evaluating a
+// node needs; constants and variables need no room in the value area.
+void needs(const Node *n, size_t *bytes, int *depth) {
+  size_t held = 0, peak = 0;
+  int dheld = 0, dpeak = 0;
+  for (const Node *k : n->kids) {
+    size_t b;
+    int d;
+    needs(k, &b, &d);
+    peak = std::max(peak, held + b);
+    dpeak = std::max(dpeak, dheld + d);
+    bool inter = !(k->kind == NUM || k->kind == TEXT || k->kind == VAR || k->kind == SPECIAL);
+    held += inter ? (k->type == 1 ? 256 : 8) : 0;
+    dheld += 1;
+  }
+  for (const Item &it : n->items) (void)it;
+  peak = std::max(peak, held);
+  dpeak = std::max(dpeak, std::max(dheld, 1));
+  *bytes = peak;
+  *depth = dpeak + (n->kind == REL ? 1 : 0);
+}
+
+void check_room(Compiler &c, Node *root) {
+  size_t b;
+  int d;
+  needs(root, &b, &d);
+  if (d > STACK_SLOTS || b > VALUE_AREA) c.fail("Operand Stack overflow");
+}
+
+// ---------------------------------------------------------------- evaluator
+struct Val {
+  bool text = false;
+  double d = 0;
+  std::string s;
+};
+
+int dblcmp(double a, double b) {
+  if (is_missing_value(a)) return is_missing_value(b) ? 0 : -1;
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
+bool holds(int rel, int cmp) {
+  switch (rel) {
+    case 0: return cmp == 0;
+    case 1: return cmp != 0;
+    case 2: return cmp < 0;
+    case 3: return cmp > 0;
+    case 4: return cmp <= 0;
+    default: return cmp >= 0;
+  }
+}
+
+std::string cut(std::string s) {
+  if (s.size() > 255) s.resize(255);
+  return s;
+}
+
+double day_part(double v, int which) {
+  date_parts p;
+  if (from_dcvdate(v, &p) != 0 || p.year < 1) return 0;
+  switch (which) {
+    case 19: return p.day;
+    case 20: return p.wday + 1;
+    case 21: return p.yday + 1;
+    case 22: return p.month + 1;
+    case 23: return p.month / 3 + 1;
+    case 24: return p.yday / 7 + 1;
+    default: return p.year - 1900;
+  }
+}
+
+std::string rt_fnumb(const std::string &fmt, double x) {
+  // exactly one floating-point conversion besides literal text
+  int convs = 0;
+  for (size_t i = 0; i < fmt.size(); i++) {
+    if (fmt[i] != '%') continue;
+    if (i + 1 < fmt.size() && fmt[i + 1] == '%') {
+      i++;
+      continue;
+    }
+    size_t j = i + 1;
+    while (j < fmt.size() && strchr("-+ #0", fmt[j])) j++;
+    while (j < fmt.size() && isdigit(static_cast<unsigned char>(fmt[j]))) j++;
+    if (j < fmt.size() && fmt[j] == '.') {
+      j++;
+      while (j < fmt.size() && isdigit(static_cast<unsigned char>(fmt[j]))) j++;
+    }
+    if (j >= fmt.size() || !strchr("eEfgG", fmt[j])) return "";
+    convs++;
+    i = j;
+  }
+  if (convs != 1) return "";
+  char buf[512];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+  snprintf(buf, sizeof buf, fmt.c_str(), x);
+#pragma GCC diagnostic pop
+  return cut(buf);
+}
+
+struct Evaluator {
+  td *t;
+  char *rec;
+
+  Val eval(const Node *n) {
+    Val v;
+    switch (n->kind) {
+      case NUM: v.d = n->d; return v;
+      case TEXT: v.text = true; v.s = n->s; return v;
+      case SPECIAL:
+        switch (n->op) {
+          case SP_MISSING: v.d = MISSING_VALUE; break;
+          case SP_ROWNUM: v.d = t->fp.n_read; break;
+          case SP_SHEETNAME: v.text = true; v.s = t->sheet_name; break;
+          default: v.d = t->sheet_numb; break;
+        }
+        return v;
+      case VAR: {
+        const dict_var *dv = n->var;
+        const char *slot = rec + dv->offset;
+        if (dv->stype == 1) {
+          v.text = true;
+          if (!dv->miss) v.s.assign(slot, strnlen(slot, dv->slot_width));
+        } else if (dv->miss) {
+          v.d = MISSING_VALUE;
+        } else {
+          memcpy(&v.d, slot, 8);
+        }
+        return v;
+      }
+      case NEG: v.d = -eval(n->kids[0]).d; return v;
+      case NOT: v.d = eval(n->kids[0]).d == 0 ? 1 : 0; return v;
+      case AND: {
+        double a = eval(n->kids[0]).d, b = eval(n->kids[1]).d;
+        v.d = (a != 0 && b != 0) ? 1 : 0;
+        return v;
+      }
+      case OR: {
+        double a = eval(n->kids[0]).d, b = eval(n->kids[1]).d;
+        v.d = (a != 0 || b != 0) ? 1 : 0;
+        return v;
+      }
+      case BIN: {
+        Val a = eval(n->kids[0]), b = eval(n->kids[1]);
+        switch (n->op) {
+          case '+': v.d = a.d + b.d; break;
+          case '-': v.d = a.d - b.d; break;
+          case '*': v.d = a.d * b.d; break;
+          case '/': v.d = b.d == 0 ? 0 : a.d / b.d; break;
+          case '%': {
+            int64_t x = static_cast<int64_t>(a.d), y = static_cast<int64_t>(b.d);
+            v.d = y == 0 ? 0 : static_cast<double>(x % y);
+            break;
+          }
+          default: v.text = true; v.s = cut(a.s + b.s); break;
+        }
+        return v;
+      }
+      case COND:
+        return eval(n->kids[0]).d != 0 ? eval(n->kids[1]) : eval(n->kids[2]);
+      case REL: return relop(n);
+      case FUNC: return func(n);
+    }
+    return v;
+  }
+
+  Val relop(const Node *n) {
+    Val l = eval(n->kids[0]);
+    Val r;
+    bool result = n->op != 0;
+    const char *ls = l.s.c_str();
+    if (l.text)
+      while (*ls == ' ' || *ls == '\t') ls++;
+    for (const Item &it : n->items) {
+      int cmp;
+      if (l.text) {
+        std::string other;
+        if (it.kind == 3) {
+          const char *slot = rec + it.var->offset;
+          other = it.var->miss ? "" : std::string(slot, strnlen(slot, it.var->slot_width));
+          cmp = strcmpi(ls, other.c_str());
+        } else if (it.kind == 1) {
+          cmp = match_wc(it.s.c_str(), ls) ? 0 : 1;
+        } else {
+          cmp = strcmpi(ls, it.s.c_str());
+        }
+      } else {
+        double b = it.d;
+        if (it.kind == 3) {
+          if (it.var->miss) b = MISSING_VALUE;
+          else memcpy(&b, rec + it.var->offset, 8);
+        }
+        cmp = dblcmp(l.d, b);
+      }
+      bool h = holds(n->op, cmp);
+      if (n->op == 0) {
+        if (h) {
+          result = true;
+          break;
+        }
+      } else if (!h) {
+        result = false;
+        break;
+      }
+    }
+    r.d = result ? 1 : 0;
+    return r;
+  }
+
+  Val func(const Node *n) {
+    std::vector<Val> a;
+    for (const Node *k : n->kids) a.push_back(eval(k));
+    Val v;
+    v.text = funcs[n->op].result == 1;
+    auto S = [&](int i) -> const std::string & { return a[static_cast<size_t>(i)].s; };
+    auto D = [&](int i) { return a[static_cast<size_t>(i)].d; };
+    auto I = [&](int i) { return static_cast<int64_t>(D(i)); };
+    switch (n->op) {
+      case 0: v.d = std::fabs(D(0)); break;
+      case 1: v.d = D(0) < 0 ? 0 : std::sqrt(D(0)); break;
+      case 2: v.s = cut(S(0) + S(1)); break;
+      case 3: {
+        const std::string &s = S(0), &m = S(1);
+        size_t si = 0;
+        for (size_t mi = 0; mi < m.size() && si < s.size(); mi++) {
+          if (m[mi] == '9') v.s += s[si++];
+          else if (m[mi] == '$') si++;
+          else v.s += m[mi];
+        }
+        break;
+      }
+      case 4: v = a[0]; break;  // prior: the variable's current value
+      case 5: v.d = S(0).empty() ? 0 : static_cast<signed char>(S(0)[0]); break;
+      case 6: {
+        const std::string &s = S(0);
+        int64_t k = std::max<int64_t>(0, I(1)), m = std::max<int64_t>(0, I(2));
+        size_t nk = std::min<size_t>(s.size(), static_cast<size_t>(k));
+        size_t rest = std::min<size_t>(s.size(), nk + static_cast<size_t>(m));
+        v.s = cut(s.substr(0, nk) + S(3) + s.substr(rest));
+        break;
+      }
+      case 7: v.s = I(1) < 1 ? "" : S(0).substr(0, static_cast<size_t>(I(1))); break;
+      case 8: {
+        size_t i = S(0).find_first_not_of(" \t\r\n");
+        v.s = i == std::string::npos ? "" : S(0).substr(i);
+        break;
+      }
+      case 9: v.d = static_cast<double>(S(0).size()); break;
+      case 10: {
+        int64_t st = std::max<int64_t>(1, I(2));
+        size_t f = static_cast<size_t>(st - 1) <= S(0).size() ? S(0).find(S(1), static_cast<size_t>(st - 1)) : std::string::npos;
+        v.d = f == std::string::npos ? 0 : static_cast<double>(f + 1);
+        break;
+      }
+      case 11:
+        v.s = S(0);
+        for (auto &c : v.s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        break;
+      case 12:
+        for (int64_t k = 0; k < I(1) && v.s.size() < 255; k++) v.s += S(0);
+        v.s = cut(v.s);
+        break;
+      case 13: {
+        int64_t k = I(1);
+        if (k < 1) v.s = "";
+        else if (static_cast<size_t>(k) >= S(0).size()) v.s = S(0);
+        else v.s = S(0).substr(S(0).size() - static_cast<size_t>(k));
+        break;
+      }
+      case 14: {
+        v.s = S(0);
+        while (!v.s.empty() && v.s.back() == ' ') v.s.pop_back();
+        break;
+      }
+      case 15: {
+        int64_t st = std::max<int64_t>(1, I(1)), k = I(2);
+        if (k < 1 || static_cast<size_t>(st - 1) >= S(0).size()) v.s = "";
+        else v.s = S(0).substr(static_cast<size_t>(st - 1), static_cast<size_t>(k));
+        break;
+      }
+      case 16: v.d = rand_rect_port(); break;
+      case 17:
+        v.s = S(0);
+        for (auto &c : v.s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+        break;
+      case 18: {
+        time_t now = time(nullptr);
+        struct tm tmv;
+        localtime_r(&now, &tmv);
+        double d = 0;
+        mdy_tolot(tmv.tm_mon + 1, tmv.tm_mday, tmv.tm_year, &d);
+        v.d = d;
+        break;
+      }
+      case 19: case 20: case 21: case 22: case 23: case 24: case 25:
+        v.d = day_part(D(0), n->op);
+        break;
+      case 26: {
+        double d = 0;
+        v.d = mdy_tolot(static_cast<int>(I(1)), static_cast<int>(I(2)), static_cast<int>(I(0)), &d) == 0 ? d : 0;
+        break;
+      }
+      case 27: {
+        const std::string &s = S(0), &d = S(2);
+        int64_t want = I(1), k = 0;
+        size_t i = 0;
+        while (i < s.size()) {
+          while (i < s.size() && d.find(s[i]) != std::string::npos) i++;
+          if (i >= s.size()) break;
+          size_t j = i;
+          while (j < s.size() && d.find(s[j]) == std::string::npos) j++;
+          if (++k == want) {
+            v.s = s.substr(i, j - i);
+            break;
+          }
+          i = j;
+        }
+        break;
+      }
+      case 28: v.s = ""; break;
+      case 29: v.s = rt_fnumb(S(0), D(1)); break;
+      case 30: {
+        v.s = S(0);
+        for (size_t i = 0; i < v.s.size(); i++) {
+          unsigned char c = static_cast<unsigned char>(v.s[i]);
+          v.s[i] = static_cast<char>(i == 0 || v.s[i - 1] == ' ' ? toupper(c) : tolower(c));
+        }
+        break;
+      }
+      case 31: v.d = std::pow(D(0), D(1)); break;
+      case 32: {
+        int64_t k = I(1);
+        if (k < 1) break;
+        std::string s = S(0);
+        s.resize(static_cast<size_t>(std::min<int64_t>(k, 255)), ' ');
+        v.s = cut(s + S(2));
+        break;
+      }
+      case 33: {
+        v.s = S(0);
+        if (!S(1).empty()) {
+          char from = S(1)[0], to = S(2).empty() ? 0 : S(2)[0];
+          for (auto &c : v.s)
+            if (c == from) c = to;
+          if (!to) v.s.resize(strlen(v.s.c_str()));
+        }
+        break;
+      }
+      case 34: case 36: v.d = strtod(S(0).c_str(), nullptr); break;
+      case 35: {
+        char b[32];
+        snprintf(b, sizeof b, "%d", static_cast<int>(D(0)));
+        v.s = b;
+        break;
+      }
+      case 37: v.d = samp_rand(D(0)); break;
+      case 38: v.d = samp_fixed(D(0), D(1)); break;
+      case 39: v.d = samp_syst(D(0)); break;
+    }
+    if (v.text) v.s = cut(v.s);
+    return v;
+  }
+};
+
+void mark_needed(Node *n) {
+  if (n->kind == VAR) {
+    dict_var *v = n->var;
+    if (v->compute) {
+      if (!v->deps_done) {
+        v->deps_done = 1;
+        mark_needed(v->compute->root);
+      }
+    } else {
+      v->needed = 1;
+    }
+  }
+  for (Node *k : n->kids) mark_needed(k);
+  for (Item &it : n->items)
+    if (it.kind == 3 && it.var) it.var->needed = 1;
+}
+
+int compile(td *t, const char *text, Expr **out, bool filter) {
+  auto e = std::make_unique<Expr>();
+  e->t = t;
+  Compiler c{t, e.get(), text};
+  const char *p = text;
+  Node *root = filter ? c.filter_and(p) : c.statement(p);
+  p = Compiler::skip(p);
+  if (*p == ')') c.fail("Mismatched Parentheses");
+  if (*p && *p != '}') c.fail("Unrecognized operator");
+  if (!filter && strchr(text, '[')) c.fail("Missing semicolon");
+  check_room(c, root);
+  e->root = root;
+  int type = root->type;
+  if (out) {
+    Expr *raw = e.release();
+    t->fp.exprs.push_back(raw);
+    *out = raw;
+  }
+  return type;
+}
+
+}  // namespace
+
+int parse_if(td *t, const char *text, Expr **out) {
+  if (out) *out = nullptr;
+  compile(t, text, out, true);
+  return 0;
+}
+
+int parse_string(td *t, const char *text, Expr **out) {
+  if (out) *out = nullptr;
+  if (strchr(text, '[')) put_err_ext(t, "Error in Expression: %s\n-> %s", text, "Missing semicolon");
+  return compile(t, text, out, false);
+}
+
+int calc_dependencies(Expr *e) {
+  if (!e || !e->root) return -1;
+  mark_needed(e->root);
+  return 0;
+}
+
+int calc_where(td *t, Expr *e, char *record, double *value) {
+  Evaluator ev{t, record};
+  Val v = ev.eval(e->root);
+  if (value) *value = v.d;
+  return v.d != 0 ? 1 : 0;
+}
+
+void calc_to_buf(td *t, dict_var *var, char *record) {
+  Evaluator ev{t, record};
+  Val v = ev.eval(var->compute->root);
+  char *slot = record + var->offset;
+  if (v.text) {
+    size_t n = std::min<size_t>(v.s.size(), var->slot_width ? var->slot_width - 1u : 0);
+    memcpy(slot, v.s.data(), n);
+    slot[n] = 0;
+  } else {
+    memcpy(slot, &v.d, 8);
+  }
+  var->miss = 0;
+}
+
+void expr_free(Expr *e) { delete e; }
+
+}  // namespace dcv

@@ -1,0 +1,608 @@
+// File types, the format dispatch and record transfer.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "dcv.h"
+
+namespace dcv {
+
+namespace {
+
+bool is_worksheet(int c) { return c == 0 || c == 1 || c == 7 || c == 11 || c == 15 || c == 48 || c == 54; }
+bool is_database(int c) { return (c >= 23 && c <= 28) || (c >= 42 && c <= 45) || c == 58; }
+
+// Input codes with a dictionary reader in the table of file types.
+bool has_reader(int c) {
+  switch (c) {
+    case 4: case 21: case 30: case 31: case 39: case 40: case 41: case 47: case 56: return false;
+    default: return c >= 0 && (c <= 58 || c == 129);
+  }
+}
+
+// Output codes with a record writer in the table of file types.
+bool has_writer(int c) {
+  switch (c) {
+    case 4: case 30: case 36: case 49: case 50: case 52: return false;
+    default: return c >= 0 && c <= 57;
+  }
+}
+
+// Format modules present in this library: the dictionary reader and its
+// record reader, by input code.
+struct reader_entry {
+  int code;
+  int (*read_dict)(td *);
+  int (*rd_data)(td *);
+  bool text;  // needs the text line buffer
+};
+const reader_entry readers[] = {{18, get_delim_dict, get_delim, true},
+                                {19, get_fixed_dict, get_fixed, true},
+                                {2, read_dbase_headers, rdbdata, false},
+                                {3, read_dbase_headers, rdbdata, false},
+                                {5, read_dbase_headers, rdbdata, false},
+                                {6, read_dbase_headers, rdbdata, false},
+                                {8, read_dbase_headers, rdbdata, false},
+                                {46, rd_dcv_schema_dict, get_sch_fixed, true},
+                                {53, rd_dcv_schema_dict, get_sch_fixed, true},
+                                {55, rd_dcv_schema_dict, get_sch_fixed, true}};
+
+const reader_entry *find_reader(int code) {
+  for (auto &r : readers)
+    if (r.code == code) return &r;
+  return nullptr;
+}
+
+std::vector<writer_entry> &writers() {
+  static std::vector<writer_entry> w = {
+      {18, open_delim_out, write_delim, nullptr},
+      {19, open_fixed_out, write_fixed, nullptr},
+      {31, open_html_out, html_write, html_close},
+      {2, wdb3hdr, wrdbdata, closedb3},
+      {3, wdb3hdr, wrdbdata, closedb3},
+      {5, wdb2hdr, wrdbdata, closedb2},
+      {6, wdb3hdr, wrdbdata, closedb3},
+      {8, wdb3hdr, wrdbdata, closedb3},
+      {46, write_dcv_schema_out, write_gfixed, nullptr},
+      {39, write_spss_prog, write_gfixed, nullptr},
+      {41, write_stata_prog, write_gfixed, nullptr},
+  };
+  return w;
+}
+
+const writer_entry *find_writer(int code) {
+  for (auto &w : writers())
+    if (w.code == code) return &w;
+  return nullptr;
+}
+
+bool path_exists(const std::string &p) {
+  struct stat st;
+  return lstat(p.c_str(), &st) == 0;
+}
+
+void alloc_ascii_buffer(td *t) {
+  t->fp.sense_eof = 0;
+  t->fp.line_buf = static_cast<char *>(Pool_alloc(t, static_cast<size_t>(t->txt.max_width) + 4, 1, -1));
+  if (!t->fp.dict) allocdict(t, t->txt.max_cols);
+}
+
+}  // namespace
+
+void register_format_writer(int code, int (*wdict)(td *), int (*wcase)(td *), int (*closew)(td *)) {
+  for (auto &w : writers())
+    if (w.code == code) {
+      w = {code, wdict, wcase, closew};
+      return;
+    }
+  writers().push_back({code, wdict, wcase, closew});
+}
+
+int close_files(td *t) {
+  auto &fp = t->fp;
+  int result = 0;
+  std::string fail;
+  if (fp.out_open && fp.mode != 1) {
+    const writer_entry *w = find_writer(fp.out_type);
+    int r = 0;
+    if (w && w->closew) {
+      try {
+        r = w->closew(t);
+      } catch (const Jump &) {
+        r = -1;
+      }
+    }
+    if (r < 0) {
+      result = -1;
+      fail = t->msg;
+    }
+  }
+  if (fp.out) {
+    if (fp.out->kind == 1 && fp.out->fp && fflush(fp.out->fp) != 0) fp.out->error |= 1;
+    if ((fp.out->error & 1) && result == 0) {
+      result = -1;
+      fail = "Error writing output file: " + t->out_path;
+    }
+    io_close(fp.out);
+    fp.out = nullptr;
+  }
+  // An output that did not finish is not left behind as if complete.
+  if (result < 0 && fp.out_created) unlink(t->out_path.c_str());
+  if (fp.in) io_close(fp.in);
+  fp.in = nullptr;
+  if (fp.pools_open || fp.tpool || fp.dpool) Pool_close(t);
+  for (Expr *e : fp.exprs) expr_free(e);
+  fp = file_pair();
+  if (result < 0) {
+    snprintf(t->msg_buf, sizeof t->msg_buf, "%s", fail.c_str());
+    t->msg = t->msg_buf;
+    t->err_flag = 1;
+  }
+  return result;
+}
+
+int read_a_record(td *t) {
+  auto &fp = t->fp;
+  int o65 = opt_int(t, 65), o66 = opt_int(t, 66);
+  for (;;) {
+    if (o66 && fp.n_read >= o66) return -1;
+    if (!fp.rd_rec) return -1;
+    int r = fp.rd_rec(t);
+    fp.n_read += 1;
+    if (r != 0) return r;
+    if (o65 && fp.n_read < o65) continue;
+    if (fp.mode == 1) fp.n_moved++;
+    for (dict_var *v = fp.dict; v; v = v->next)
+      if (v->compute && v->selected) calc_to_buf(t, v, fp.rec);
+    if (fp.where) {
+      double val;
+      if (!calc_where(t, fp.where, fp.rec, &val)) {
+        if (fp.mode == 1) fp.n_moved--;
+        continue;
+      }
+    }
+    return 0;
+  }
+}
+
+int write_a_record(td *t) {
+  auto &fp = t->fp;
+  if (fp.mode == 2 && fp.where) {
+    fp.n_read += 1;
+    double val;
+    if (!calc_where(t, fp.where, fp.rec, &val)) return 1;
+  }
+  if (!fp.wr_rec) return -1;
+  int r = fp.wr_rec(t);
+  if (r == 0 && fp.out && (fp.out->error & 1)) r = -1;
+  if (r >= 0) fp.n_moved++;
+  return r;
+}
+
+static bool read_ready(td *t) {
+  auto &fp = t->fp;
+  return fp.in_open && fp.dict_read && fp.dict && (fp.out_open || fp.mode == 1);
+}
+
+static bool write_ready(td *t) { return t->fp.out_open && t->fp.dict; }
+
+}  // namespace dcv
+
+using namespace dcv;
+
+extern "C" {
+
+DCV_API int DCV_OpenInputFile(int h, int code, const char *path) {
+  return guarded(h, -1, [&](td *t) -> int {
+    t->msg = "\n\tError: No Message Available.";
+    t->db_msg[0] = 0;
+    t->msg_buf[0] = 0;
+    t->err_flag = 0;
+    if (t->fp.dict || t->fp.in_open) close_files(t);
+    if (!path) path = "";
+    std::string p = path;
+    if (code == 12 || code == 49) sub_fmacro(t->in_path, t->out_path, p);
+    t->in_path = p;
+    if (Tpool_init(t) < 0) Put_err(t, "Out of memory at position %s", "0");
+    t->fp.pools_open = 1;
+    t->fp.in_type = code;
+    if (is_worksheet(code) || is_database(code)) {
+      set_msg(t, "File type %d: its format module is not part of this library", code);
+      return -1;
+    }
+    if (t->mem_in) {
+      t->fp.in = io_buf_open(t->mem_in, t->mem_in_len, p.c_str());
+    } else {
+      t->fp.in = io_std_open(t, p.c_str(), "rb", 32767);
+    }
+    if (!t->fp.in) {
+      if (!path_exists(p)) {
+        set_msg(t, "The file: %s does not exist.", p.c_str());
+        return -1;
+      }
+      set_msg(t, "Can't open: %s - It is being used by another application.", p.c_str());
+      return -2;
+    }
+    t->fp.n_moved = 0;
+    t->fp.n_cases = 0;
+    t->fp.pct_per_case = 0;
+    t->fp.in_open = 1;
+    if (code == 12 || code == 49 || code == 51 || code == 57) {
+      set_msg(t, "File type %d: its format module is not part of this library", code);
+      return -1;
+    }
+    return 0;
+  });
+}
+
+DCV_API int DCV_ReadDict(int h) {
+  return guarded(h, -1, [&](td *t) -> int {
+    auto &fp = t->fp;
+    fp.cur_index = -1;
+    fp.cur_var = nullptr;
+    if (!fp.in_open) return -1;
+    t->msg = "Error reading dictionary";
+    int code = fp.in_type;
+    if (has_reader(code)) {
+      const reader_entry *r = find_reader(code);
+      if (!r) {
+        set_msg(t, "File type %d: its format module is not part of this library", code);
+        return -1;
+      }
+      if (r->text) alloc_ascii_buffer(t);
+      fp.rd_rec = nullptr;
+      int a = r->read_dict(t);
+      if (a < 0) return a;
+      // A dictionary reader may choose the record reader itself.
+      if (!fp.rd_rec) fp.rd_rec = r->rd_data;
+    }
+    fp.pct_per_case = fp.n_cases ? 100.0 / static_cast<double>(fp.n_cases) : 0;
+    int n = 0;
+    for (dict_var *v = fp.dict; v; v = v->next, n++) v->ttype = static_cast<uint16_t>(ttype_of_stype(v->stype));
+    fp.n_vars = n;
+    fp.dict_read = 1;
+    t->msg = "";
+    return n;
+  });
+}
+
+DCV_API int DCV_OpenOutFile(int h, int code, const char *path) {
+  return guarded(h, -1, [&](td *t) -> int {
+    auto &fp = t->fp;
+    if (code == 21) return -2;
+    if (!fp.dict) return -1;
+    t->out_path = path ? path : "";
+    fp.out_type = code;
+    if (opt_int(t, 5) == 1) number_out_vnames(t);
+    t->msg = "";
+    int size = calc_offsets(t);
+    if (over_var_limit(t)) return -2;
+    if (code > 57 || !has_writer(code)) Put_err(t, "Invalid file format for writing", nullptr);
+    const writer_entry *w = find_writer(code);
+    if (!w) {
+      set_msg(t, "File type %d: its format module is not part of this library", code);
+      return -1;
+    }
+    fp.rec = static_cast<char *>(Pool_alloc(t, static_cast<size_t>(size ? size : 8), 1, -1));
+    bool exists = path_exists(t->out_path);
+    bool replace = true;
+    if (exists && t->query_fn && (t->query_mask & 1)) {
+      if (t->query_fn(1, t->out_path.c_str(), 0, t->query_user) != 1) return -1;
+    }
+    fp.out = io_std_create_excl(t->out_path.c_str(), replace, 8192);
+    if (!fp.out)
+      put_err_ext(t, "%s%s%s", "ERROR: \t",
+                  ("Cannot open output file: " + t->out_path +
+                   ". \n\tPossible reason - requested file has <READ ONLY> attribute. ")
+                      .c_str(),
+                  "\n\tProcessing will be stopped.");
+    fp.out_created = true;
+    int hr = 0;
+    if (w->wdict) {
+      try {
+        hr = w->wdict(t);
+      } catch (const Jump &) {
+        hr = -1;
+      }
+    }
+    if (hr != 0) {
+      std::string m = t->msg;
+      io_close(fp.out);
+      fp.out = nullptr;
+      unlink(t->out_path.c_str());
+      fp.out_created = false;
+      set_msg(t, "%s", m.c_str());
+      return -1;
+    }
+    fp.wr_rec = w->wcase;
+    fp.n_read = 0;
+    fp.out_open = 1;
+    return 0;
+  });
+}
+
+DCV_API int DCV_CloseFiles(int h) {
+  return guarded(h, -1, [&](td *t) { return close_files(t); });
+}
+
+DCV_API void DCV_SavePosn(int h) {
+  guarded(h, 0, [&](td *t) {
+    if (t->fp.in_open && t->fp.in) t->fp.saved_pos = io_tell(t->fp.in);
+    return 0;
+  });
+}
+
+DCV_API int DCV_RestorePosn(int h) {
+  return guarded(h, -1, [&](td *t) {
+    auto &fp = t->fp;
+    if (fp.in_open && fp.in) {
+      if (fp.in_type == 18) fp.line_no = 0;
+      io_seek(fp.in, fp.saved_pos, 0);
+      fp.in->error = 0;
+    }
+    fp.n_moved = 0;
+    return 0;
+  });
+}
+
+DCV_API int DCV_TransferData(int h, int in_code, const char *in_path, int out_code,
+                             const char *out_path) {
+  td *t = get_handle_to_td(h);
+  if (!t) return -1;
+  // A failed transfer leaves no output behind.
+  auto fail = [&]() {
+    std::string m = t->msg;
+    bool created = t->fp.out_created;
+    try {
+      close_files(t);
+    } catch (const Jump &) {
+    }
+    if (created) unlink(t->out_path.c_str());
+    set_msg(t, "%s", m.c_str());
+    return -1;
+  };
+  if (DCV_OpenInputFile(h, in_code, in_path) < 0) return fail();
+  if (DCV_ReadDict(h) < 0) return fail();
+  DCV_SelectAllVars(h);
+  if (DCV_OpenOutFile(h, out_code, out_path) < 0) return fail();
+  int n = DCV_TransferAllRecords(h);
+  if (n < 0) return fail();
+  if (DCV_CloseFiles(h) != 0) return -1;
+  return n;
+}
+
+DCV_API int DCV_FileHasVarLabels(int h) {
+  td *t = get_handle_to_td(h);
+  if (!t) return -1;
+  static const int codes[] = {12, 13, 14, 20, 22, 23, 24, 30, 35, 36, 38, 49, 51, 57, 58};
+  bool can = false;
+  for (int c : codes) can |= c == t->fp.in_type;
+  if (!can) return 0;
+  for (dict_var *v = t->fp.dict; v; v = v->next)
+    if (v->label && *v->label) return 1;
+  return 0;
+}
+
+// ---------------------------------------------------------------- records
+DCV_API int DCV_ReadRecord(int h) {
+  return guarded(h, -2, [&](td *t) {
+    if (t->fp.n_moved == 0 && !read_ready(t)) return -3;
+    return read_a_record(t);
+  });
+}
+
+DCV_API int DCV_WriteRecord(int h) {
+  return guarded(h, -1, [&](td *t) {
+    if (t->fp.n_moved == 0 && !write_ready(t)) return -2;
+    return write_a_record(t);
+  });
+}
+
+DCV_API int DCV_TransferOneRecord(int h) {
+  return guarded(h, -3, [&](td *t) {
+    if (!t->fp.in_open || !t->fp.out_open) return -3;
+    if (read_a_record(t) != 0) return -1;
+    if (write_a_record(t) < 0) return -2;
+    return 0;
+  });
+}
+
+DCV_API int DCV_TransferNRecords(int h, int n) {
+  return guarded(h, -4, [&](td *t) {
+    if (!t->fp.in_open || !t->fp.out_open) return -3;
+    int count = 0;
+    for (int i = 0; n < 0 || i < n; i++) {
+      int r = read_a_record(t);
+      if (r == -1) break;
+      if (r < -1 || r > 0) return -2;
+      if (write_a_record(t) < 0) return -3;
+      count++;
+    }
+    return count;
+  });
+}
+
+DCV_API int DCV_TransferAllRecords(int h) {
+  return guarded(h, -3, [&](td *t) {
+    if (!t->fp.in_open || !t->fp.out_open) return -3;
+    for (;;) {
+      int r = read_a_record(t);
+      if (r == -1) break;
+      if (r != 0) return -1;
+      if (write_a_record(t) < 0) return -2;
+    }
+    return t->fp.n_moved > static_cast<uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(t->fp.n_moved);
+  });
+}
+
+DCV_API void *DCV_InitReadOnly(int h) {
+  td *t = get_handle_to_td(h);
+  if (!t) return nullptr;
+  try {
+    t->fp.mode = 1;
+    int size = calc_offsets(t);
+    t->fp.rec = static_cast<char *>(Pool_alloc(t, static_cast<size_t>(size ? size : 8), 1, -1));
+    t->fp.n_read = 0;
+    return t->fp.rec;
+  } catch (const Jump &) {
+    return nullptr;
+  }
+}
+
+DCV_API int DCV_InitUserDict(int h, int n) {
+  return guarded(h, -1, [&](td *t) {
+    auto &fp = t->fp;
+    fp.mode = 2;
+    if (Tpool_init(t) < 0) Put_err(t, "Out of memory at position %s", "3");
+    fp.pools_open = 1;
+    allocdict(t, n);
+    fp.n_moved = 0;
+    fp.n_alloc_vars = fp.n_vars = n;
+    fp.dict_read = 1;
+    return 0;
+  });
+}
+
+static int stype_of_ttype(int tt) {
+  switch (tt) {
+    case 1: return 5;
+    case 2: return 1;
+    case 4: return 7;
+    case 8: return 8;
+    case 16: return 9;
+    default: return -1;
+  }
+}
+
+static bool width_too_large(td *t, int width) {
+  int o83 = opt_int(t, 83);
+  return o83 == 0 ? width >= 256 : width > o83;
+}
+
+DCV_API int DCV_AddUserVar(int h, int index, const char *name, int ttype, int width, int dec) {
+  return guarded(h, -1, [&](td *t) {
+    dict_var *v;
+    if (dictbynumb(t, index, &v) < 0) return -1;
+    int st = stype_of_ttype(ttype);
+    if (st < 0) return -1;
+    if (width_too_large(t, width)) return -2;
+    snprintf(v->name, sizeof v->name, "%s", name ? name : "");
+    v->ttype = static_cast<uint16_t>(ttype);
+    v->stype = static_cast<uint16_t>(st);
+    v->in_width = v->print_width = static_cast<uint16_t>(width < 0 ? 0 : width);
+    v->decimals = static_cast<int8_t>(st == 1 ? 0 : dec);
+    v->selected = 1;
+    return 0;
+  });
+}
+
+DCV_API int DCV_DefineAsciiVar(int h, int index, const char *name, int ttype, int width, int dec,
+                               int line, int column) {
+  return guarded(h, -1, [&](td *t) {
+    auto &fp = t->fp;
+    if (column > fp.max_start_col) fp.max_start_col = column;
+    if (index == -1) {
+      int w = fp.max_start_col + 256;
+      fp.line_buf = static_cast<char *>(Pool_alloc(t, static_cast<size_t>(w) + 4, 1, -1));
+      if (w > 128) t->txt.max_width = w;
+      fp.max_start_col = 0;
+      fp.last_defined = nullptr;
+      // The definition is complete: records are read by the fixed-column reader.
+      fp.rd_rec = get_fixed;
+      return 0;
+    }
+    if (index == 0) {
+      fp.last_defined = nullptr;
+      if (!fp.dpool) Dpool_init(t);
+    }
+    // The type and width are checked before the dictionary changes.
+    int st = ttype == 1 ? 5 : ttype == 2 ? 1 : ttype == 4 ? 7 : -1;
+    if (st < 0) return -1;
+    if (width_too_large(t, width)) return -2;
+    if (Tpool_init(t) < 0) Put_err(t, "Out of memory at position %s", "4");
+    fp.pools_open = 1;
+    dict_var *last = fp.last_defined;
+    if (!last && index != 0 && fp.dict) {
+      last = fp.dict;
+      while (last->next) last = last->next;
+    }
+    if (index == 0) {
+      fp.dict = nullptr;
+      fp.n_vars = 0;
+      last = nullptr;
+    }
+    dict_var *v = add_new_var(t, last);
+    snprintf(v->name, sizeof v->name, "%s", name ? name : "");
+    v->ttype = static_cast<uint16_t>(ttype);
+    v->stype = static_cast<uint16_t>(st);
+    v->in_width = v->print_width = static_cast<uint16_t>(width < 0 ? 0 : width);
+    if (dec < 0) v->implied_dec = static_cast<int16_t>(-dec);
+    else v->decimals = static_cast<int8_t>(dec);
+    v->aux_pos = static_cast<uint16_t>(line < 0 ? 0 : line);
+    v->in_pos = static_cast<uint32_t>(column < 0 ? 0 : column);
+    fp.dict_read = 1;
+    fp.n_vars++;
+    v->selected = 1;
+    fp.last_defined = v;
+    return 0;
+  });
+}
+
+DCV_API int DCV_ParseWhere(int h, const char *text, int keep) {
+  return guarded(h, -1, [&](td *t) {
+    const char *s = text ? text : "";
+    while (*s == ' ' || *s == '\t') s++;
+    if (strnicmp(s, "WHERE", 5) == 0) {
+      s += 5;
+      while (*s == ' ' || *s == '\t') s++;
+    }
+    if (!*s) {
+      t->fp.where = nullptr;
+      return 0;
+    }
+    if (keep) {
+      t->fp.where = nullptr;
+      Expr *e = nullptr;
+      int r = parse_if(t, s, &e);
+      t->fp.where = e;
+      if (r == 0 && e) calc_dependencies(e);
+      return r;
+    }
+    return parse_if(t, s, nullptr);
+  });
+}
+
+DCV_API int DCV_DoVarSelect(int h, const char *text, int mode, int reset) {
+  return guarded(h, 0, [&](td *t) {
+    t->msg = t->msg_buf;
+    return do_var_select(t, text, mode, reset);
+  });
+}
+
+DCV_API int DCV_GetNCases(int h) {
+  td *t = get_handle_to_td(h);
+  if (!t) return -1;
+  if (!t->fp.in_open || t->fp.n_cases == 0) return -1;
+  return t->fp.n_cases > INT_MAX ? INT_MAX : static_cast<int>(t->fp.n_cases);
+}
+
+DCV_API int64_t DCV_GetCasesMoved(int h) {
+  td *t = get_handle_to_td(h);
+  if (!t) return -1;
+  return static_cast<int64_t>(t->fp.n_moved);
+}
+
+DCV_API int DCV_GetPercentTransferred(int h) {
+  td *t = get_handle_to_td(h);
+  if (!t) return -1;
+  if (t->fp.pct_per_case == 0) return -1;
+  if (t->fp.n_moved & 8) {
+    double p = static_cast<double>(t->fp.n_moved) * t->fp.pct_per_case;
+    t->fp.pct_done = p > 100 ? 100 : static_cast<int>(p);
+  }
+  return t->fp.pct_done;
+}
+
+}  // extern "C"

@@ -1,0 +1,185 @@
+// Numbered options, dictionary options, missing-value texts and the
+// one-purpose setters.
+#include <cctype>
+#include <cstdlib>
+
+#include "dcv.h"
+
+namespace dcv {
+
+static int set_opt_tab(td *t, int slot, int value, const char *str) {
+  if (slot < 0 || slot > 63) return -1;
+  if (str) {
+    char *copy = strdup(str);
+    if (!copy) return -1;
+    if (t->opt_is_str[slot]) free(t->opt_str[slot]);
+    t->opt_str[slot] = copy;
+    t->opt_is_str[slot] = 1;
+    t->opt_val[slot] = 0;
+    return 0;
+  }
+  // An integer replaces a string held by the slot: the string is freed.
+  if (t->opt_is_str[slot]) {
+    free(t->opt_str[slot]);
+    t->opt_str[slot] = nullptr;
+    t->opt_is_str[slot] = 0;
+  }
+  if (slot == 35 && value > 32768) value = 32768;
+  t->opt_val[slot] = value;
+  return 0;
+}
+
+}  // namespace dcv
+
+using namespace dcv;
+
+#define TD_OR(ret)                 \
+  td *t = get_handle_to_td(h);     \
+  if (!t) return ret
+
+extern "C" {
+
+DCV_API int DCV_SetOption(int h, int code, int value, const void *str) {
+  TD_OR(-1);
+  const char *s = static_cast<const char *>(str);
+  switch (code) {
+    case 16: set_rand_seed(value); return 0;
+    case 17:
+      if (value > 0) t->txt.delimiter = static_cast<char>(value), t->txt.sense_delimiter = 0;
+      else t->txt.sense_delimiter = 1;
+      return 0;
+    case 18: t->txt.out_delimiter = static_cast<char>(value); return 0;
+    case 19: t->txt.quote = value == ' ' ? 0 : static_cast<char>(value); return 0;
+    case 20: t->txt.out_quote = value == ' ' ? 0 : static_cast<char>(value); return 0;
+    case 21: t->mem_in = str; t->mem_in_len = value; return 0;
+    case 22: t->txt.default_type = value == 2 ? 1 : 5; return 0;
+    case 23: return -1;  // no worksheet input yet
+    case 24: t->fp.mode = value; return 0;
+    case 113: return docfile(s);
+    case 114: return s ? set_type(t, s, value) : -1;
+    case 115:
+      if (!str) return -1;
+      return compute_crc(t, static_cast<uint32_t *>(const_cast<void *>(str)));
+    case 116: {
+      dict_var *v;
+      if (dictbynumb(t, value, &v) < 0) return -1;
+      return (v->flags & 128) ? 1 : 0;
+    }
+    default: break;
+  }
+  if (code >= 0 && code <= 15) return set_opt_tab(t, code, value, s);
+  if (code >= 64 && code <= 111) return set_opt_tab(t, code - 48, value, s);
+  return -1;
+}
+
+DCV_API int DCV_SetDictOption(int h, int code, int value, const void *data) {
+  TD_OR(-1);
+  if (code == 1) {
+    if (!data) return -5;
+    if (value == 1) {
+      const char *s = static_cast<const char *>(data);
+      if (strcmp(s, ",") == 0) return -7;
+      if (strlen(s) != 1) return -6;
+      switch (s[0]) {
+        case 'd': t->info_mask = 0xc0000000u; break;
+        case 'e': t->info_mask = 15; break;
+        case 'n': t->info_mask = 0; break;
+        case 'v': t->info_mask = 0x3fffffffu; break;
+        case 'w': t->info_mask = 0xfffffffu; break;
+        default: return 0;
+      }
+      t->info_mask_set = 1;
+      return 0;
+    }
+    if (value == 2 || value == 3) {
+      int b = *static_cast<const unsigned char *>(data) == 1;
+      if (value == 2) t->catalog_go_on = b;
+      else t->formats_go_on = b;
+      t->info_mask_set = 1;
+      return 0;
+    }
+    return -5;
+  }
+  if (code >= 4 && code <= 10) return code == 4 ? -1 : 0;
+  return -5;
+}
+
+DCV_API int DCV_SetNaString(int h, int side, const char *text) {
+  TD_OR(-1);
+  if (!text) return -1;
+  unsigned char *flags = reinterpret_cast<unsigned char *>(&t->opt_val[79 - 48]);
+  int idx = side == 2 ? 1 : 0;
+  char *dst = side == 2 ? t->out_na_string : t->na_string;
+  if (strcmpi(text, "extended") == 0) {
+    flags[idx] = 1;
+    dst[0] = 0;
+    return 0;
+  }
+  if (strlen(text) > 11) return -1;
+  flags[idx] = 0;
+  snprintf(dst, 12, "%s", text);
+  return 0;
+}
+
+DCV_API int DCV_TxtMaxCols(int h, int v) { TD_OR(-1); t->txt.max_cols = v + 1; return 0; }
+DCV_API int DCV_TxtReadVnames(int h, int v) {
+  TD_OR(-1);
+  if (v == -1) t->txt.sense_vnames = 1;
+  else t->txt.sense_vnames = 0, t->txt.vname_row = v;
+  return 0;
+}
+DCV_API int DCV_TxtWriteVnames(int h, int v) { TD_OR(-1); t->txt.write_vnames = static_cast<uint8_t>(v); return 0; }
+DCV_API int DCV_TxtLookMaxLines(int h, int v) { TD_OR(-1); t->txt.look_max_lines = v < 0 ? 0 : v; return 0; }
+DCV_API int DCV_TxtMaxLineWidth(int h, int v) { TD_OR(-1); if (v > 128) t->txt.max_width = v; return 0; }
+DCV_API int DCV_TxtQuoteChar(int h, int v) {
+  TD_OR(-1);
+  char c = v == ' ' ? 0 : static_cast<char>(v);
+  t->txt.quote = t->txt.out_quote = c;
+  return 0;
+}
+DCV_API int DCV_TxtDelimiter(int h, int v) {
+  TD_OR(-1);
+  if (v > 0) {
+    t->txt.delimiter = t->txt.out_delimiter = static_cast<char>(v);
+    t->txt.sense_delimiter = 0;
+  } else {
+    t->txt.sense_delimiter = 1;
+  }
+  return 0;
+}
+DCV_API int DCV_TxtDateOrder(int h, int v) { TD_OR(-1); set_date_order(t, v); return 0; }
+DCV_API int DCV_TxtDatePunct(int h, int v) {
+  TD_OR(-1);
+  t->txt.date_punct = static_cast<char>(v);
+  t->txt.date_punct_set = 1;
+  return 0;
+}
+DCV_API int DCV_TxtCurrencyMark(int h, int v) { TD_OR(-1); t->txt.currency_mark = static_cast<char>(v); return 0; }
+DCV_API int DCV_TxtDecimalPoint(int h, int v) { TD_OR(-1); t->txt.dec_point = static_cast<char>(v); return 0; }
+DCV_API int DCV_Txt000Punct(int h, int v) { TD_OR(-1); t->txt.punct_000 = static_cast<char>(v); return 0; }
+DCV_API int DCV_TxtCenturyCutoff(int h, int v) { TD_OR(-1); return set_cent_cutoff(t, v); }
+DCV_API int DCV_TxtWriteCentury(int h, int v) { TD_OR(-1); t->txt.write_cent = static_cast<uint8_t>(v); return 0; }
+DCV_API int DCV_TxtWriteSchema(int h, int v) { TD_OR(-1); t->txt.schema_out = static_cast<uint8_t>(v); return 0; }
+DCV_API int DCV_TxtWritePrecision(int h, int v) { TD_OR(-1); t->txt.write_precision = static_cast<uint8_t>(v); return 0; }
+DCV_API int DCV_TxtSetRange(int h, int first_row, int last_row, int first_col, int last_col) {
+  TD_OR(-1);
+  t->txt.first_row = first_row;
+  t->txt.last_row = last_row;
+  t->txt.first_col = first_col;
+  t->txt.last_col = last_col;
+  return 0;
+}
+DCV_API int DCV_PreserveCase(int h, int flag) { TD_OR(-1); t->preserve_case = flag; return 0; }
+DCV_API int DCV_SetOutBtOrd(int h, int order) { TD_OR(-1); t->out_byte_order = order; return 0; }
+DCV_API int DCV_SetOldVersion(int h, int flag) { TD_OR(-1); t->old_version = flag; return 0; }
+DCV_API int DCV_ComplexFileSet(int h, int flag) { TD_OR(-1); t->complex_mode = flag; return 0; }
+DCV_API int DCV_ComplexFileGet(int h) { TD_OR(-1); return t->complex_mode; }
+DCV_API int DCV_UseGFormat(int h, int flag) { TD_OR(-1); t->use_gformat = flag; return 0; }
+DCV_API int DCV_OleNoInit(int h, ...) {
+  TD_OR(-1);
+  dont_init_ole(t);
+  return 0;
+}
+DCV_API int DCV_CenturyOn(int h, int flag) { TD_OR(-1); t->century_on = flag; return 0; }
+
+}  // extern "C"

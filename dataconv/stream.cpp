@@ -1,0 +1,760 @@
+// Streams over plain files, compound-file streams, memory files and
+// read-only memory buffers, and the memory-file library.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "dcv.h"
+
+#ifdef DCV_HAVE_GSF
+#include <gsf/gsf.h>
+#endif
+
+namespace dcv {
+
+// ---------------------------------------------------------------- memory files
+struct mf_file {
+  uint64_t size = 0;
+  uint64_t pos = 0;
+  std::vector<unsigned char *> blocks;
+  int pushback = 0;  // the character with its high bits set; 0 = none
+  int index = 0;
+  int at_end = -1;
+};
+
+static constexpr uint64_t MF_DEFAULT_CAP = uint64_t(1) << 36;
+
+int init_virt_lib(int block_size, int max_files, int checks, mf_library *lib) {
+  if (block_size == 0 && max_files == 0) return 3;
+  if (lib->init_mark == MF_MAGIC) return 1;
+  *lib = mf_library();
+  lib->block_size = block_size & 0xffff;
+  lib->max_files = max_files & 0xff;
+  lib->checks = checks;
+  lib->max_bytes = MF_DEFAULT_CAP;
+  lib->files = static_cast<mf_file **>(calloc(lib->max_files ? lib->max_files : 1, sizeof(mf_file *)));
+  if (!lib->files) return 4;
+  lib->init_mark = MF_MAGIC;
+  return 0;
+}
+
+int de_inint_virt_lib(mf_library *lib) {
+  if (lib->init_mark != MF_MAGIC) return 2;
+  for (int i = 1; i <= lib->max_files; i++)
+    if (lib->files[i - 1]) mf_close(lib, i);
+  free(lib->files);
+  *lib = mf_library();
+  return 0;
+}
+
+static mf_file *mf_get(mf_library *lib, int i) {
+  lib->last_error = 0;
+  if (lib->init_mark != MF_MAGIC) {
+    lib->last_error = 2;
+    return nullptr;
+  }
+  if (i <= 0 || i > lib->max_files) {
+    lib->last_error = 10;
+    return nullptr;
+  }
+  if (!lib->files[i - 1]) {
+    lib->last_error = 7;
+    return nullptr;
+  }
+  return lib->files[i - 1];
+}
+
+int mf_open(mf_library *lib) {
+  lib->last_error = 0;
+  if (lib->init_mark != MF_MAGIC) {
+    lib->last_error = 2;
+    return 0;
+  }
+  if (lib->open_count >= lib->max_files) {
+    lib->last_error = 6;
+    return 0;
+  }
+  for (int i = 0; i < lib->max_files; i++) {
+    if (lib->files[i]) continue;
+    mf_file *f = new (std::nothrow) mf_file();
+    if (!f) {
+      lib->last_error = 4;
+      return 0;
+    }
+    f->index = i + 1;
+    lib->files[i] = f;
+    lib->open_count++;
+    return i + 1;
+  }
+  lib->last_error = 6;
+  return 0;
+}
+
+void mf_close(mf_library *lib, int i) {
+  mf_file *f = mf_get(lib, i);
+  if (!f) return;
+  for (auto *b : f->blocks) free(b);
+  delete f;
+  lib->files[i - 1] = nullptr;
+  lib->open_count--;
+}
+
+int mf_ferror(mf_library *lib) {
+  int e = lib->last_error;
+  lib->last_error = 0;
+  return e;
+}
+
+int64_t mf_tell(mf_library *lib, int i) {
+  mf_file *f = mf_get(lib, i);
+  return f ? static_cast<int64_t>(f->pos) : -1;
+}
+
+int mf_eof(mf_library *lib, int i) {
+  mf_file *f = mf_get(lib, i);
+  return f ? f->at_end : 0;
+}
+
+int64_t mf_size(mf_library *lib, int i) {
+  mf_file *f = mf_get(lib, i);
+  return f ? static_cast<int64_t>(f->size) : -1;
+}
+
+int64_t mf_nblocks(mf_library *lib, int i) {
+  mf_file *f = mf_get(lib, i);
+  return f ? static_cast<int64_t>(f->blocks.size()) : -1;
+}
+
+// Makes the chain hold at least `end` bytes; false (error 4, nothing added)
+// when the cap is passed or memory runs out.
+static bool mf_grow(mf_library *lib, mf_file *f, uint64_t end) {
+  uint64_t bs = static_cast<uint64_t>(lib->block_size);
+  if (end > lib->max_bytes) {
+    lib->last_error = 4;
+    return false;
+  }
+  size_t need = static_cast<size_t>((end + bs - 1) / bs);
+  size_t had = f->blocks.size();
+  while (f->blocks.size() < need) {
+    auto *b = static_cast<unsigned char *>(calloc(1, bs));
+    if (!b) {
+      for (size_t k = had; k < f->blocks.size(); k++) free(f->blocks[k]);
+      f->blocks.resize(had);
+      lib->last_error = 4;
+      return false;
+    }
+    f->blocks.push_back(b);
+  }
+  return true;
+}
+
+static void mf_settle(mf_file *f) { f->at_end = f->pos == f->size ? -1 : 0; }
+
+int64_t mf_write(mf_library *lib, int i, const void *src, int64_t n) {
+  mf_file *f = mf_get(lib, i);
+  if (!f) return 0;
+  if (n <= 0) return 0;
+  uint64_t bs = static_cast<uint64_t>(lib->block_size);
+  if (!mf_grow(lib, f, f->pos + static_cast<uint64_t>(n))) return 0;
+  auto *s = static_cast<const unsigned char *>(src);
+  uint64_t left = static_cast<uint64_t>(n);
+  while (left) {
+    uint64_t b = f->pos / bs, off = f->pos % bs;
+    uint64_t k = std::min(left, bs - off);
+    memcpy(f->blocks[b] + off, s, k);
+    s += k;
+    f->pos += k;
+    left -= k;
+  }
+  f->size = std::max(f->size, f->pos);
+  f->pushback = 0;
+  mf_settle(f);
+  return n;
+}
+
+int64_t mf_read(mf_library *lib, int i, void *dst, int64_t n) {
+  mf_file *f = mf_get(lib, i);
+  if (!f || n <= 0) return 0;
+  if (f->pos >= f->size || f->at_end == -1) {
+    lib->last_error = 11;
+    return 0;
+  }
+  uint64_t bs = static_cast<uint64_t>(lib->block_size);
+  uint64_t want = static_cast<uint64_t>(n), avail = f->size - f->pos;
+  uint64_t left = std::min(want, avail), got = 0;
+  auto *d = static_cast<unsigned char *>(dst);
+  while (left) {
+    uint64_t b = f->pos / bs, off = f->pos % bs;
+    uint64_t k = std::min(left, bs - off);
+    memcpy(d + got, f->blocks[b] + off, k);
+    got += k;
+    f->pos += k;
+    left -= k;
+  }
+  if (got < want) {
+    lib->last_error = 15;
+  } else if (f->pushback) {
+    d[0] = static_cast<unsigned char>(f->pushback & 0xff);
+    f->pushback = 0;
+  }
+  mf_settle(f);
+  return static_cast<int64_t>(got);
+}
+
+int mf_getc(mf_library *lib, int i) {
+  mf_file *f = mf_get(lib, i);
+  if (!f) return -1;
+  if (f->pos >= f->size || f->at_end == -1) {
+    lib->last_error = 11;
+    return -1;
+  }
+  int pb = f->pushback;
+  unsigned char c;
+  f->pushback = 0;
+  if (mf_read(lib, i, &c, 1) != 1) {
+    lib->last_error = 15;
+    return -1;
+  }
+  return pb ? (pb & 0xff) : c;
+}
+
+int mf_putc(int ch, mf_library *lib, int i) {
+  if (!mf_get(lib, i)) return -1;
+  unsigned char c = static_cast<unsigned char>(ch);
+  return mf_write(lib, i, &c, 1) == 1 ? ch : 0;
+}
+
+int mf_ungetc(int ch, mf_library *lib, int i) {
+  mf_file *f = mf_get(lib, i);
+  if (!f) return -1;
+  if (f->pushback) {
+    lib->last_error = 17;
+    return -1;
+  }
+  f->pushback = (ch & 0xff) | static_cast<int>(0xffffff00u);
+  if (f->pos > 0) f->pos--;
+  mf_settle(f);
+  return ch;
+}
+
+int64_t mf_seek(mf_library *lib, int i, uint64_t off, int whence) {
+  mf_file *f = mf_get(lib, i);
+  if (!f) return -1;
+  if (whence > 2 || whence < 0) {
+    lib->last_error = 3;
+    return -1;
+  }
+  uint64_t base = whence == 0 ? 0 : whence == 2 ? f->size : f->pos;
+  uint64_t target = base + off;
+  if (target < base || !mf_grow(lib, f, target)) {
+    lib->last_error = 16;
+    return static_cast<int64_t>(0);
+  }
+  f->pos = target;
+  f->size = std::max(f->size, f->pos);
+  f->pushback = 0;
+  mf_settle(f);
+  return 0;
+}
+
+// ---------------------------------------------------------------- streams
+io_stream *io_std_open(td *, const char *path, const char *mode, int bufsize) {
+  auto *s = new (std::nothrow) io_stream();
+  if (!s) return nullptr;
+  s->kind = 1;
+  s->name = path;
+  if (mode[0] == 'r' && strcmp(path, "stdin") == 0) {
+    s->fp = stdin;
+    s->own_fp = false;
+    setvbuf(stdin, nullptr, _IONBF, 0);
+    return s;
+  }
+  if (mode[0] != 'r' && strcmp(path, "stdout") == 0) {
+    s->fp = stdout;
+    s->own_fp = false;
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    return s;
+  }
+  s->fp = fopen(path, mode);
+  if (!s->fp) {
+    delete s;
+    return nullptr;
+  }
+  if (bufsize > 0) {
+    s->iobuf.resize(static_cast<size_t>(bufsize));
+    setvbuf(s->fp, s->iobuf.data(), _IOFBF, s->iobuf.size());
+  } else {
+    setvbuf(s->fp, nullptr, _IONBF, 0);
+  }
+  return s;
+}
+
+// An output file: created new (O_EXCL), or, when replacing was allowed,
+// truncated without following a symbolic link.
+io_stream *io_std_create_excl(const char *path, int replace, int bufsize) {
+  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0 && errno == EEXIST && replace)
+    fd = open(path, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  FILE *fp = fdopen(fd, "wb");
+  if (!fp) {
+    close(fd);
+    return nullptr;
+  }
+  auto *s = new io_stream();
+  s->kind = 1;
+  s->name = path;
+  s->fp = fp;
+  s->iobuf.resize(static_cast<size_t>(bufsize > 0 ? bufsize : 8192));
+  setvbuf(fp, s->iobuf.data(), _IOFBF, s->iobuf.size());
+  return s;
+}
+
+io_stream *io_mem_open(mf_library *lib) {
+  int i = mf_open(lib);
+  if (!i) return nullptr;
+  auto *s = new (std::nothrow) io_stream();
+  if (!s) {
+    mf_close(lib, i);
+    return nullptr;
+  }
+  s->kind = 4;
+  s->mf_index = i;
+  s->mf_lib = lib;
+  return s;
+}
+
+io_stream *io_buf_open(const void *data, int64_t size, const char *name) {
+  auto *s = new (std::nothrow) io_stream();
+  if (!s) return nullptr;
+  s->kind = 64;
+  s->buf_data = static_cast<const unsigned char *>(data);
+  s->buf_size = size < 0 ? 0 : size;
+  s->name = name ? name : "";
+  return s;
+}
+
+#ifdef DCV_HAVE_GSF
+static void gsf_once() {
+  static bool done = false;
+  if (!done) {
+    gsf_init();
+    done = true;
+  }
+}
+#endif
+
+io_stream *io_ole_open(const char *path, const char *stream_name, int mode) {
+#ifdef DCV_HAVE_GSF
+  gsf_once();
+  auto *s = new io_stream();
+  s->kind = 2;
+  s->ole_mode = mode;
+  s->name = path;
+  GError *err = nullptr;
+  if (mode == 1) {
+    GsfInput *in = gsf_input_stdio_new(path, &err);
+    if (!in) {
+      if (err) g_error_free(err);
+      delete s;
+      return nullptr;
+    }
+    GsfInfile *ole = gsf_infile_msole_new(in, &err);
+    g_object_unref(in);
+    if (!ole) {
+      if (err) g_error_free(err);
+      delete s;
+      return nullptr;
+    }
+    GsfInput *st = gsf_infile_child_by_name(ole, stream_name);
+    if (!st) {
+      g_object_unref(ole);
+      delete s;
+      return nullptr;
+    }
+    s->ole_file = ole;
+    s->ole_stream = st;
+  } else {
+    GsfOutput *out = gsf_output_stdio_new(path, &err);
+    if (!out) {
+      if (err) g_error_free(err);
+      delete s;
+      return nullptr;
+    }
+    GsfOutfile *ole = gsf_outfile_msole_new(out);
+    g_object_unref(out);
+    if (!ole) {
+      delete s;
+      return nullptr;
+    }
+    GsfOutput *st = gsf_outfile_new_child(ole, stream_name, FALSE);
+    if (!st) {
+      gsf_output_close(GSF_OUTPUT(ole));
+      g_object_unref(ole);
+      delete s;
+      return nullptr;
+    }
+    s->ole_file = ole;
+    s->ole_stream = st;
+  }
+  return s;
+#else
+  (void)path;
+  (void)stream_name;
+  (void)mode;
+  return nullptr;
+#endif
+}
+
+void io_close(io_stream *s) {
+  if (!s) return;
+  switch (s->kind) {
+    case 1:
+      if (s->fp && s->own_fp) fclose(s->fp);
+      break;
+    case 4: mf_close(s->mf_lib, s->mf_index); break;
+#ifdef DCV_HAVE_GSF
+    case 2:
+      if (s->ole_mode == 1) {
+        g_object_unref(G_OBJECT(s->ole_stream));
+        g_object_unref(G_OBJECT(s->ole_file));
+      } else {
+        gsf_output_close(GSF_OUTPUT(s->ole_stream));
+        g_object_unref(G_OBJECT(s->ole_stream));
+        gsf_output_close(GSF_OUTPUT(s->ole_file));
+        g_object_unref(G_OBJECT(s->ole_file));
+      }
+      break;
+#endif
+    default: break;
+  }
+  delete s;
+}
+
+int64_t io_read(io_stream *s, void *dst, int64_t n) {
+  if (n <= 0) return 0;
+  switch (s->kind) {
+    case 1: {
+      size_t r = fread(dst, 1, static_cast<size_t>(n), s->fp);
+      if (static_cast<int64_t>(r) < n) s->error |= 1;
+      return static_cast<int64_t>(r);
+    }
+    case 4: return mf_read(s->mf_lib, s->mf_index, dst, n);
+    case 64: {
+      // Stays inside the data: the position never passes the size.
+      int64_t left = s->buf_size - s->buf_pos;
+      if (left < 0) left = 0;
+      int64_t k = std::min(n, left);
+      if (k < n) s->error |= 1;
+      if (k > 0) memcpy(dst, s->buf_data + s->buf_pos, static_cast<size_t>(k));
+      s->buf_pos += k;
+      return k;
+    }
+#ifdef DCV_HAVE_GSF
+    case 2: {
+      auto *in = GSF_INPUT(s->ole_stream);
+      int64_t left = gsf_input_remaining(in);
+      int64_t k = std::min(n, left);
+      if (k > 0 && !gsf_input_read(in, static_cast<size_t>(k), static_cast<guint8 *>(dst))) k = 0;
+      if (k < n) s->error |= 1;
+      return k;
+    }
+#endif
+    default: return 0;
+  }
+}
+
+int64_t io_write(io_stream *s, const void *src, int64_t n) {
+  if (n <= 0) return 0;
+  switch (s->kind) {
+    case 1: {
+      size_t r = fwrite(src, 1, static_cast<size_t>(n), s->fp);
+      if (static_cast<int64_t>(r) < n) s->error |= 1;
+      return static_cast<int64_t>(r);
+    }
+    case 4: return mf_write(s->mf_lib, s->mf_index, src, n);
+#ifdef DCV_HAVE_GSF
+    case 2:
+      if (s->ole_mode == 1 ||
+          !gsf_output_write(GSF_OUTPUT(s->ole_stream), static_cast<size_t>(n),
+                            static_cast<const guint8 *>(src))) {
+        s->error |= 1;
+        return 0;
+      }
+      return n;
+#endif
+    default: s->error |= 1; return 0;
+  }
+}
+
+int io_seek(io_stream *s, int64_t off, int whence) {
+  switch (s->kind) {
+    case 1: {
+      int r = fseeko(s->fp, off, whence);
+      if (r == 0 && (s->error & 1) && !feof(s->fp)) s->error &= ~1;
+      if (r == 0) clearerr(s->fp), s->error &= ~1;
+      return r;
+    }
+    case 4: {
+      if (whence == 0 || off >= 0)
+        return mf_seek(s->mf_lib, s->mf_index, static_cast<uint64_t>(off), whence) == 0 ? 0 : -1;
+      if (whence == 2) mf_seek(s->mf_lib, s->mf_index, 0, 2);
+      int64_t target = mf_tell(s->mf_lib, s->mf_index) + off;
+      if (target < 0) return -1;
+      return mf_seek(s->mf_lib, s->mf_index, static_cast<uint64_t>(target), 0) == 0 ? 0 : -1;
+    }
+    case 64: {
+      int64_t base = whence == 0 ? 0 : whence == 1 ? s->buf_pos : s->buf_size;
+      int64_t target = whence == 2 ? s->buf_size : base + off;
+      if (target < 0) target = 0;
+      if (target > s->buf_size) target = s->buf_size;
+      s->buf_pos = target;
+      s->error = 0;
+      return 0;
+    }
+#ifdef DCV_HAVE_GSF
+    case 2:
+      if (s->ole_mode == 1) {
+        s->error &= ~1;
+        return gsf_input_seek(GSF_INPUT(s->ole_stream), off,
+                              whence == 0 ? G_SEEK_SET : whence == 1 ? G_SEEK_CUR : G_SEEK_END)
+                   ? -1
+                   : 0;
+      }
+      return gsf_output_seek(GSF_OUTPUT(s->ole_stream), off,
+                             whence == 0 ? G_SEEK_SET : whence == 1 ? G_SEEK_CUR : G_SEEK_END)
+                 ? 0
+                 : -1;
+#endif
+    default: return -1;
+  }
+}
+
+int64_t io_tell(io_stream *s) {
+  switch (s->kind) {
+    case 1: return ftello(s->fp);
+    case 4: return mf_tell(s->mf_lib, s->mf_index);
+    case 64: return s->buf_pos;
+#ifdef DCV_HAVE_GSF
+    case 2:
+      return s->ole_mode == 1 ? gsf_input_tell(GSF_INPUT(s->ole_stream))
+                              : gsf_output_tell(GSF_OUTPUT(s->ole_stream));
+#endif
+    default: return -1;
+  }
+}
+
+int io_getc(io_stream *s) {
+  switch (s->kind) {
+    case 1: {
+      // The library is single-threaded: no stream locking per byte.
+      int c = getc_unlocked(s->fp);
+      if (c == EOF) s->error |= 1;
+      return c == EOF ? -1 : c;
+    }
+    case 4: return mf_getc(s->mf_lib, s->mf_index);
+    case 64:
+      if (s->buf_pos >= s->buf_size) {
+        s->error |= 1;
+        return -1;
+      }
+      return s->buf_data[s->buf_pos++];
+    default: {
+      unsigned char c;
+      if (io_read(s, &c, 1) != 1) return -1;
+      return c;
+    }
+  }
+}
+
+int io_putc(int c, io_stream *s) {
+  if (s->kind == 1) {
+    int r = putc(c, s->fp);
+    if (r == EOF) s->error |= 1;
+    return r;
+  }
+  unsigned char b = static_cast<unsigned char>(c);
+  return io_write(s, &b, 1) == 1 ? c : -1;
+}
+
+int io_ungetc(int c, io_stream *s) {
+  switch (s->kind) {
+    case 1: return ungetc(c, s->fp);
+    case 64:
+      if (s->buf_pos > 0) s->buf_pos--;
+      s->error = 0;
+      return c;
+    default:
+      // Re-reads the previous byte of the data.
+      if (io_seek(s, -1, 1) != 0) return -1;
+      return c;
+  }
+}
+
+int64_t io_read_swap(io_stream *s, void *dst, int64_t n, int swap) {
+  int64_t r = io_read(s, dst, n);
+  if (swap) swapbytes(dst, static_cast<size_t>(n));
+  return r;
+}
+
+// Swaps any length in a copy; the caller's bytes stay as they are.
+int64_t io_write_swap(io_stream *s, const void *src, int64_t n, int swap) {
+  if (!swap || n <= 1) return io_write(s, src, n);
+  std::vector<unsigned char> tmp(static_cast<const unsigned char *>(src),
+                                 static_cast<const unsigned char *>(src) + n);
+  swapbytes(tmp.data(), tmp.size());
+  return io_write(s, tmp.data(), n);
+}
+
+int io_copy(io_stream *src, io_stream *dst) {
+  io_seek(src, 0, 0);
+  unsigned char buf[512];
+  for (;;) {
+    int64_t r = io_read(src, buf, sizeof buf);
+    if (r <= 0) break;
+    io_write(dst, buf, r);
+    if (dst->error & 1) return -1;
+  }
+  return 0;
+}
+
+int io_ncopy(io_stream *src, io_stream *dst, int64_t n) {
+  unsigned char buf[512];
+  while (n > 0) {
+    int64_t k = std::min<int64_t>(n, 512);
+    if (io_read(src, buf, k) != k) return -1;
+    io_write(dst, buf, k);
+    if (dst->error & 1) return -1;
+    n -= k;
+  }
+  return 0;
+}
+
+static int todoc(const std::string &plain, const std::string &comp, const std::string &stream) {
+  io_stream *o = io_ole_open(comp.c_str(), stream.c_str(), 4);
+  if (!o) {
+    printf("cannot open file %s, stream %s\n", comp.c_str(), stream.c_str());
+    return -1;
+  }
+  io_stream *p = io_std_open(nullptr, plain.c_str(), "rb", 8192);
+  if (!p) {
+    printf("cannot open file %s\n", plain.c_str());
+    io_close(o);
+    return -1;
+  }
+  int r = io_copy(p, o);
+  io_close(p);
+  io_close(o);
+  if (r) {
+    printf("Error copying");
+    return -1;
+  }
+  printf("file %s successfully copied to stream %s in file %s\n", plain.c_str(), stream.c_str(),
+         comp.c_str());
+  return 0;
+}
+
+static int undoc(const std::string &comp, const std::string &plain, const std::string &stream) {
+  io_stream *o = io_ole_open(comp.c_str(), stream.c_str(), 1);
+  if (!o) {
+    printf("cannot open file %s, stream %s\n", comp.c_str(), stream.c_str());
+    return -1;
+  }
+  io_stream *p = io_std_open(nullptr, plain.c_str(), "wb", 8192);
+  if (!p) {
+    printf("cannot open file %s\n", plain.c_str());
+    io_close(o);
+    return -1;
+  }
+  int r = io_copy(o, p);
+  if (fflush(p->fp) != 0) r = -1;
+  io_close(p);
+  io_close(o);
+  if (r) {
+    printf("Error copying");
+    return -1;
+  }
+  printf("Stream %s successfuly copied from %s to %s\n", stream.c_str(), comp.c_str(),
+         plain.c_str());
+  return 0;
+}
+
+int docfile(const char *command) {
+  if (!command || !*command) {
+    printf("invalid parameters\n");
+    return -1;
+  }
+  char dir = command[0];
+  std::string rest = command + 1;
+  std::vector<std::string> parts;
+  size_t at = 0;
+  for (;;) {
+    size_t semi = rest.find(';', at);
+    parts.push_back(rest.substr(at, semi == std::string::npos ? std::string::npos : semi - at));
+    if (semi == std::string::npos) break;
+    at = semi + 1;
+  }
+  if (parts.size() < 2 || parts[0].empty() || parts[1].empty()) {
+    printf("invalid parameters\n");
+    return -1;
+  }
+  std::string stream = parts.size() > 2 && !parts[2].empty() ? parts[2] : "Workbook";
+  if (dir == '>') return todoc(parts[0], parts[1], stream);
+  if (dir == '<') return undoc(parts[0], parts[1], stream);
+  printf("directional sign required");
+  return -1;
+}
+
+}  // namespace dcv
+
+namespace dcv {
+
+static bool ole_no_init = false;
+void dont_init_ole(td *) { ole_no_init = true; }
+
+void *io_alloc_scratchpad(io_stream *s, int size) {
+  if (static_cast<int>(s->scratch.size()) != size) s->scratch.assign(static_cast<size_t>(size), 0);
+  return s->scratch.data();
+}
+
+int io_copy_nclose(io_stream *src, io_stream *dst) {
+  io_seek(src, 0, 0);
+  if (io_copy(src, dst) != 0) return -1;
+  io_close(src);
+  return 0;
+}
+
+int io_copy_and_rewind(io_stream *src, io_stream *dst) {
+  int64_t n = io_tell(src);
+  io_seek(src, 0, 0);
+  if (io_ncopy(src, dst, n) != 0) return -1;
+  io_seek(src, 0, 0);
+  return 0;
+}
+
+int io_ole_open_new_stream(io_stream *s, const char *name, int mode) {
+#ifdef DCV_HAVE_GSF
+  if (s->kind != 2) return -1;
+  if (s->ole_mode == 1) {
+    if (s->ole_stream) g_object_unref(G_OBJECT(s->ole_stream));
+    s->ole_stream = gsf_infile_child_by_name(GSF_INFILE(s->ole_file), name);
+  } else {
+    if (s->ole_stream) {
+      gsf_output_close(GSF_OUTPUT(s->ole_stream));
+      g_object_unref(G_OBJECT(s->ole_stream));
+    }
+    s->ole_stream = gsf_outfile_new_child(GSF_OUTFILE(s->ole_file), name, FALSE);
+  }
+  (void)mode;
+  return s->ole_stream ? 0 : -1;
+#else
+  (void)s;
+  (void)name;
+  (void)mode;
+  return -1;
+#endif
+}
+
+}  // namespace dcv

@@ -1,0 +1,99 @@
+/*
+ * outfiles.cpp — generated output names and print commands.
+ *
+ * A generated name is claimed by creating the file exclusively
+ * (O_CREAT | O_EXCL | O_NOFOLLOW), trying the next candidate when the name
+ * exists, so nobody can slip a file or a link in between the choice and
+ * the use.  A print command runs in the background as
+ * /bin/sh -c '<command> "$1"' sh <file>, so the file name reaches the
+ * command as one word whatever it holds.
+ */
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <random>
+#include <string>
+
+#include "framework.h"
+
+int create_unique(std::string &name) {
+  size_t x = 0;
+  while (x < name.size() && name[name.size() - 1 - x] == 'X') x++;
+  static std::mt19937_64 gen((uint64_t)std::time(nullptr) ^ ((uint64_t)getpid() << 20));
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string base = name.substr(0, name.size() - x);
+  for (int attempt = 0; attempt < 10000; attempt++) {
+    std::string candidate = base;
+    for (size_t i = 0; i < x; i++) candidate += letters[gen() % 62];
+    int fd = open(candidate.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY, 0644);
+    if (fd >= 0) {
+      name = candidate;
+      return fd;
+    }
+    if (errno != EEXIST || x == 0) return -1;
+  }
+  return -1;
+}
+
+std::string next_template_name(const char *templ, long *counter) {
+  const char *hash = templ ? std::strchr(templ, '#') : nullptr;
+  if (!hash) return "";
+  size_t at = (size_t)(hash - templ), n = 0;
+  while (hash[n] == '#') n++;
+  long limit = 1;
+  for (size_t i = 0; i < n && i < 9; i++) limit *= 10;
+  for (long tries = 0; tries < limit; tries++) {
+    *counter = *counter + 1 >= limit ? 0 : *counter + 1;
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%0*ld", (int)n, *counter);
+    std::string name = std::string(templ, at) + digits + (hash + n);
+    struct stat st;
+    if (lstat(name.c_str(), &st) != 0) return name;
+  }
+  return "";
+}
+
+int run_print_command(const char *command, const char *file) {
+  std::string script = std::string(command) + " \"$1\"";
+  signal(SIGCHLD, SIG_IGN);  // children are not waited for: the system reaps them
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return -1;
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) {
+    int e = errno;
+    close(report[0]), close(report[1]);
+    errno = e;
+    return -1;
+  }
+  if (pid == 0) {
+    close(report[0]);
+    int devnull = open("/dev/null", O_RDONLY);
+    if (devnull >= 0) dup2(devnull, 0);
+    for (int fd = 3; fd < 64; fd++)
+      if (fd != report[1]) close(fd);
+    execl("/bin/sh", "sh", "-c", script.c_str(), "sh", file, (char *)nullptr);
+    int e = errno;
+    (void)!write(report[1], &e, sizeof e);
+    _exit(127);
+  }
+  close(report[1]);
+  int e = 0;
+  ssize_t r;
+  while ((r = read(report[0], &e, sizeof e)) < 0 && errno == EINTR) {
+  }
+  close(report[0]);
+  if (r == (ssize_t)sizeof e) {
+    errno = e;
+    return -1;
+  }
+  return 0;
+}

@@ -1,0 +1,2228 @@
+/*
+ * motif.cpp — the device module of vistarMotif, the Motif graphics window:
+ * start-up and resources, the plot-window record, colour schemes on the
+ * canvas, the drawing primitives, the locators, the hooks and the wait for
+ * the next command.
+ *
+ * The device region is fixed at start-up (the canvas's size in pixels) with
+ * the origin at the bottom left; resizing the window rescales the plot.
+ * Scales are pixels per device unit times 128.
+ */
+#include <X11/IntrinsicP.h>
+#include <X11/CoreP.h>
+#include <X11/StringDefs.h>
+#include <X11/Shell.h>
+#include <X11/Xmu/Converters.h>
+#include <X11/Xutil.h>
+#include <Xm/Xm.h>
+#include <Xm/Form.h>
+#include <Xm/Text.h>
+#include <Xm/MainW.h>
+#include <Xm/RowColumn.h>
+#include <Xm/CascadeB.h>
+#include <Xm/PushB.h>
+#include <Xm/Separator.h>
+#include <Xm/MessageB.h>
+#include <Xm/SelectioB.h>
+#include <Xm/List.h>
+#include <Xm/Protocols.h>
+#include <Xm/AtomMgr.h>
+#include <Xm/Label.h>
+#include <Xm/ToggleB.h>
+#include <Xm/Frame.h>
+#include <Xm/DialogS.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <regex.h>
+#include <sys/select.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../framework/framework.h"
+#include "canvas.h"
+
+namespace {
+
+/* ---- colour schemes ---- */
+struct SColorRange {
+  int first = 0, count = 0;
+  std::string spec;
+};
+struct SColorScheme {
+  std::string name, all_colors;
+  SColorRange background, lines, text, polygons, images;
+};
+
+struct S_Plot {
+  Widget toplevel = nullptr, canvas = nullptr, message = nullptr;
+  Drawable drawable = 0;
+  Window window = 0;
+  Pixmap pixmap = 0;
+  int buffered = 0;
+  SColorScheme *color_scheme = nullptr;
+  GC gc_lines = nullptr, gc_polygons = nullptr, gc_text = nullptr, gc_images = nullptr, gc_copy = nullptr;
+  displaylist *list = nullptr;
+  float saved_bgrp[DEV_NPARS] = {};
+  int cur_color = -999, cur_lty = -999, cur_lwd = -999;
+  float cur_cex = -999;
+  int dev_width = 0, dev_height = 0, pix_width = 0, pix_height = 0, depth = 0;
+  int x_scale = 128, y_scale = 128;
+  int pen_x = 0, pen_y = 0, pt_x = 0, pt_y = 0;
+  float copy_scale = 0.5f;
+  int cur_xor = 0;
+  S_Plot *next = nullptr, *prev = nullptr;
+};
+
+struct FontEntry {
+  std::string name;
+  float size = 0;
+  XFontStruct *font = nullptr;
+};
+
+XtAppContext AppContext;
+Display *dpy = nullptr;
+int connection = -1;
+int Started = 0, StartErrors = 0, FatalMessage = 0;
+S_Plot *active_plot = nullptr, *cplot = nullptr;
+const char *MyName = "vistarMotif";
+const char *MyClass = "TovanMotif";
+std::vector<std::string> arg_strings;
+XFontStruct *fontstruct = nullptr;
+int ch_width = 0, ch_height = 0;
+std::vector<FontEntry> s_font;
+std::vector<SColorScheme *> cscheme_list;
+SColorScheme backup_cscheme;
+int mouse_x = -1, mouse_y = -1, mouse_button = 0, polling = 0;
+int image_color = -999;
+int true_colour_visual = -1;
+std::jmp_buf start_recovery;
+std::string xt_error_text;
+
+struct Resources {
+  Cursor query_cursor;
+  Boolean xor_text_workaround;
+} resource;
+
+XtResource app_resources[] = {
+    {(String) "queryCursor", (String)XtCCursor, (String)XtRCursor, sizeof(Cursor), XtOffsetOf(Resources, query_cursor),
+     (String)XtRString, (XtPointer) "question_arrow"},
+    {(String) "xorTextWorkAround", (String) "XorTextWorkAround", (String)XtRBoolean, sizeof(Boolean),
+     XtOffsetOf(Resources, xor_text_workaround), (String)XtRString, (XtPointer) "false"},
+};
+
+XrmOptionDescRec options[] = {{(char *)"-label", (char *)"*button.label", XrmoptionSepArg, nullptr}};
+
+/* ---- fallback resources ---- */
+std::string hex6(int r, int g, int b) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "#%02X%02X%02X", r, g, b);
+  return buf;
+}
+/* n colours from a to b, component start + (end - start) * k / (n - 1) rounded. */
+std::string ramp(int a, int b, int n) {
+  std::string s;
+  for (int k = 0; k < n; k++) {
+    int c[3];
+    for (int j = 0; j < 3; j++) {
+      int ca = (a >> (16 - 8 * j)) & 255, cb = (b >> (16 - 8 * j)) & 255;
+      c[j] = (int)std::lround(ca + (double)(cb - ca) * k / (n - 1));
+    }
+    if (k) s += ' ';
+    s += hex6(c[0], c[1], c[2]);
+  }
+  return s;
+}
+
+std::string color_schemes_value() {
+  const std::string ctr = "yellow cyan magenta green MediumBlue red";
+  const std::string ctrp = "yellow cyan magenta green blue red";
+  const std::string s16 =
+      "#000000 #005FBE #BE005F #00BE00 #FF8000 #0080FF #804000 #C00000 #B8FFFF #FFC3FF #C8FFC8 #FFD18F #A9E2FF "
+      "#FFFFC3 #FF8C8A #6E6E64";
+  const std::string t16 =
+      "#000000 #00FFFF #FF00FF #00FF00 #FF7F00 #007EFF #FFFF00 #FF0000 #C6FFFF #FFC3FF #C8FFC8 #FFD18F #A9E2FF "
+      "#FFFFC3 #FF8C8A #AAAAAA";
+  const std::string simg = ramp(0xDDE6F5, 0x0A4180, 100);
+  const std::string timg = ramp(0xFF00FF, 0xFFFFFF, 50) + " " + ramp(0xFFFFFF, 0x00FFFF, 50);
+  auto line = [](const std::string &name, const std::string &bg, const std::string &lines, const std::string &text,
+                 const std::string &poly, const std::string &img) {
+    return "\tname: " + name + "; background: " + bg + "; lines: " + lines + "; text: " + text +
+           "; polygons: " + poly + "; images: " + img;
+  };
+  std::vector<std::string> l = {
+      line("Black on White", "white", "black", "black", "black h5 white", "white h16 black"),
+      line("White on Black", "black", "white", "white", "white h5 black", "black h16 white"),
+      line("Cyan to Red", "black", ctr, ctr, ctrp, "red 20 cyan"),
+      line("Heat A", "black", ctr, ctr, ctrp, "black 10 blue 10 magenta 10 red 5 yellow 5 white"),
+      line("Heat B", "black", ctr, ctr, ctrp, "black 5 blue 5 cyan 10 green 10 yellow 10 white"),
+      line("Visible Light", "black", ctr, ctr, ctrp, "red 8 yellow 8 green 8 cyan 8 blue 8 magenta"),
+      line("Topographic", "black", ctr, ctr, ctrp, "navy 1 DarkGreen 15 yellow 18 brown 4 white"),
+      line("Standard", "#FDFDFD", s16, s16, s16 + " " + simg, simg),
+      line("Standard B&W", "#FFFFFF", "#000000 #000000 #000000 #000000 #000000 #000000 #000000 #000000 h7 #FFFFFF",
+           "#000000 #000000 #000000 #000000 #000000 #000000 #000000 #000000 h7 #FFFFFF", "#F9F9F9 h99 #0A0A0A",
+           "#F9F9F9 h99 #0A0A0A"),
+      line("Trellis", "#909090", t16, t16, t16 + " " + timg, timg),
+  };
+  std::string v;
+  for (size_t i = 0; i < l.size(); i++) v += (i ? "\\n" : "") + l[i];
+  return v;
+}
+
+std::vector<std::string> fallback_lines() {
+  std::string p = MyName;
+  std::vector<std::string> f = {
+      p + ".resourcesExist: True",
+      "*bitmapFilePath: $SHOME/tovan/lib/X11:/usr/include/X11/bitmaps",
+      p + "*canvas.width: 800",
+      p + "*canvas.height: 632",
+      p + "*copyScale: .5",
+      p + "*fonts: *-times-medium-r-*-*-8-* *-times-medium-r-*-*-10-* *-times-medium-r-*-*-12-* "
+          "*-times-medium-r-*-*-14-* *-times-medium-r-*-*-18-* *-times-medium-r-*-*-24-*",
+      p + "*defaultFont: 3",
+      p + "*defaultColorScheme: 8",
+      p + "*colorSchemes: " + color_schemes_value(),
+      p + "*title: Tovan",
+      p + "*iconName: Tovan",
+      p + "*iconic: False",
+      p + "*BlinkRate: 0",
+      p + "*allowShellResize: True",
+      p + "*borderWidth: 0",
+      p + ".queryCursor: tcross",
+      p + "*message.editable: False",
+      p + "*message.cursorPositionVisible: False",
+      p + "*XmText.traversalOn: True",
+      p + "*wmQuitWarningDialog.messageString: You should quit the motif graphics device with the Tovan function "
+          "dev.off().",
+      p + "*wmQuitWarningDialog.cancelLabelString: Quit Anyway",
+      p + "*programmingErrorDialog.messageString: Programming Error!!!\\nPlease report this error to your Tovan "
+          "administrator:\\n",
+      p + "*XmList.selectionPolicy: SINGLE_SELECT",
+      p + "*XmDialogShell.XmForm.resizePolicy: RESIZE_GROW",
+      p + "*XmLabelGadget.traversalOn: False",
+      p + "*XmToggleButtonGadget.traversalOn: True",
+  };
+  f.push_back(p + "*colorSchemeOptionsForm.dialogTitle: Tovan Color Scheme Editor");
+  f.push_back(p + "*colorSchemeAvailableList.visibleItemCount: 5");
+  const char *labels[][2] = {{"colorSchemeAvailableLabel", "Available Color Schemes"},
+                             {"colorSchemeCreateNew", "Create New Color Scheme"},
+                             {"colorSchemeAttributesLabel", "Color Scheme Specifications"},
+                             {"colorSchemeNameLabel", "Name"}, {"colorSchemeBackgroundLabel", "Background"},
+                             {"colorSchemeLinesLabel", "Lines"}, {"colorSchemeTextLabel", "Text"},
+                             {"colorSchemePolygonsLabel", "Polygons"}, {"colorSchemeImagesLabel", "Images"},
+                             {"colorSchemeApply", "Apply"}, {"colorSchemeReset", "Reset"},
+                             {"colorSchemeSave", "Save"}, {"colorSchemeClose", "Close"}};
+  for (auto &l : labels) f.push_back(p + "*" + l[0] + ".labelString: " + l[1]);
+  f.push_back(p + "*colorSchemeMessage.editable: False");
+  f.push_back(p + "*colorSchemeMessage.cursorPositionVisible: False");
+  f.push_back(p + "*colorSchemeMessage.editMode: MULTI_LINE_EDIT");
+  f.push_back(p + "*colorSchemeMessage.wordWrap: True");
+  f.push_back(p + "*colorSchemeMessage.rows: 2");
+  const char *plabels[][2] = {{"printMethodLabel", "Method"}, {"printMethodPostscript", "PostScript"},
+                              {"printMethodLaserjet", "LaserJet"}, {"printOrientLabel", "Orientation"},
+                              {"printOrientLandscape", "Landscape"}, {"printOrientPortrait", "Portrait"},
+                              {"printPostscriptCommandLabel", "Command"}, {"printLaserjetCommandLabel", "Command"},
+                              {"printLaserjetResLabel", "Resolution"}, {"printLaserjetRes75", "75 dpi"},
+                              {"printLaserjetRes100", "100 dpi"}, {"printLaserjetRes150", "150 dpi"},
+                              {"printLaserjetRes300", "300 dpi"}, {"printApply", "Apply"}, {"printReset", "Reset"},
+                              {"printApplyAndPrint", "Print"}, {"printSave", "Save"}, {"printClose", "Close"},
+                              {"printHelp", "Help"}, {"colorSchemeHelp", "Help"}};
+  for (auto &l : plabels) f.push_back(p + "*" + l[0] + ".labelString: " + l[1]);
+  f.push_back(p + "*printOptionsForm.dialogTitle: Tovan Graph Printing Options");
+  f.push_back(p + "*printLaserjetResRadioBox.numColumns: 2");
+  f.push_back(p + "*printMessage.editable: False");
+  f.push_back(p + "*printMessage.cursorPositionVisible: False");
+  f.push_back(p + "*printMessage.editMode: MULTI_LINE_EDIT");
+  f.push_back(p + "*printMessage.wordWrap: True");
+  f.push_back(p + "*printMessage.rows: 2");
+  f.push_back(p + "*printMessage.value: \\n ");
+  f.push_back(p + "*helpWindow.okLabelString: Close");
+  f.push_back(p + "*help*helpWindow.messageString: The Graph menu redraws the plot (Redraw), opens a copy of it in a "
+                  "new window (Copy),\\nprints it with the current printing options (Print) and closes a copy "
+                  "(Delete).\\nThe Options menu opens the color scheme editor and the printing options.\\nClose "
+                  "the graphics window from Tovan with dev.off().  See help(motif).");
+  f.push_back(p + "*printHelp*helpWindow.messageString: Choose PostScript or LaserJet output, the orientation, "
+                  "the print command\\nand, for LaserJet, the resolution.  Apply makes them current, Print also "
+                  "prints the plot,\\nReset shows the current settings again and Save keeps them in "
+                  "$HOME/DiRerar/.vistarrc.  See help(motif).");
+  f.push_back(p + "*colorSchemeHelp*helpWindow.messageString: Select a color scheme or create a new one, edit its "
+                  "name and its colors for the background,\\nlines, text, polygons and images, then Apply it to "
+                  "the graphics window.  Reset drops\\nunapplied changes, Save keeps the schemes in "
+                  "$HOME/DiRerar/.vistarrc.  See help(motif).");
+  const char *menus[][3] = {{"options", "Options", "O"}, {"colorSchemeOptions", "Color Scheme...", "o"},
+                            {"printOptions", "Printing...", "r"},
+                            {"help", "Help", "H"},         {"graph", "Graph", "G"},   {"redrawGraph", "Redraw", "R"},
+                            {"copyGraph", "Copy", "C"},    {"printGraph", "Print", "P"},
+                            {"deleteGraph", "Delete", "D"}};
+  for (auto &m : menus) {
+    f.push_back(p + "*" + m[0] + ".labelString: " + m[1]);
+    f.push_back(p + "*" + m[0] + ".mnemonic: " + m[2]);
+  }
+  return f;
+}
+
+/* ---- scheme list ---- */
+bool add_subresource(SColorScheme *s, const std::string &key, const std::string &value) {
+  if (key == "name") {
+    std::string v = value;
+    if (!v.empty() && (v[0] == '"' || v[0] == '\'')) {
+      size_t e = v.find(v[0], 1);
+      if (e != std::string::npos) v = v.substr(1, e - 1);
+    }
+    s->name = v;
+  } else if (key == "background") s->background.spec = value;
+  else if (key == "lines") s->lines.spec = value;
+  else if (key == "text") s->text.spec = value;
+  else if (key == "polygons") s->polygons.spec = value;
+  else if (key == "images") s->images.spec = value;
+  else return false;
+  return true;
+}
+
+SColorScheme *new_scheme() {
+  SColorScheme *s = new SColorScheme;
+  return s;
+}
+void InitColorScheme(SColorScheme *s, bool named) {
+  if (!named && s->name.empty()) s->name = "unnamed";
+  if (s->background.spec.empty()) s->background.spec = "black";
+  if (s->lines.spec.empty()) s->lines.spec = "white";
+  if (s->text.spec.empty()) s->text.spec = " ";
+  if (s->polygons.spec.empty()) s->polygons.spec = " ";
+  if (s->images.spec.empty()) s->images.spec = " ";
+}
+
+std::vector<SColorScheme *> GetSColorSchemes(const char *text) {
+  std::vector<SColorScheme *> list;
+  const char *p = text ? text : "";
+  while (*p) {
+    while (*p == '\n') p++;
+    if (!*p) break;
+    SColorScheme *s = new_scheme();
+    bool known = false, has_name = false, ended = false;
+    while (*p && *p != '\n' && !ended) {
+      while (*p == ' ' || *p == '\t') p++;
+      if (*p == ';') {
+        p++;
+        continue;
+      }
+      if (!*p || *p == '\n') break;
+      const char *k = p;
+      while ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z')) p++;
+      std::string key(k, (size_t)(p - k));
+      if (!*p || *p == ';' || *p == '\n') {
+        ended = true;  // a key with no value ends the scheme line
+        if (*p == ';') p++;
+        break;
+      }
+      char after = *p++;
+      if (after != ':' && *p == ':') p++;
+      while (*p == ' ' || *p == '\t') p++;
+      const char *v = p;
+      while (*p && *p != ';' && *p != '\n') p++;
+      std::string value(v, (size_t)(p - v));
+      if (*p == ';') p++;
+      if (add_subresource(s, key, value)) {
+        known = true;
+        if (key == "name") has_name = true;
+      } else {
+        std::fprintf(stderr, "unknown color scheme resource : %s\n", key.c_str());
+      }
+    }
+    if (known) {
+      if (!has_name) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%s %d", "color scheme", (int)list.size() + 1);
+        s->name = buf;
+      }
+      InitColorScheme(s, true);
+      list.push_back(s);
+    } else {
+      delete s;
+    }
+  }
+  if (list.empty()) {
+    SColorScheme *s = new_scheme();
+    s->name = "default color scheme";
+    InitColorScheme(s, true);
+    list.push_back(s);
+  }
+  return list;
+}
+
+int range_count(const std::string &spec) {
+  int n;
+  char **tok, *copy;
+  break_into_tokens(spec.c_str(), &n, &tok, &copy);
+  int count = 0;
+  for (int i = 0; i < n; i++) {
+    if (tok[i][0] >= '0' && tok[i][0] <= '9') count += std::atoi(tok[i]);
+    else if (tok[i][0] == 'h' && tok[i][1] >= '0' && tok[i][1] <= '9') count += std::atoi(tok[i] + 1);
+    else count++;
+  }
+  XtFree(copy);
+  XtFree((char *)tok);
+  return count;
+}
+
+void fill_color_scheme(SColorScheme *s) {
+  s->all_colors = s->background.spec + " " + s->lines.spec + " " + s->text.spec + " " + s->polygons.spec + " " +
+                  s->images.spec;
+  int first = 0;
+  for (SColorRange *r : {&s->background, &s->lines, &s->text, &s->polygons, &s->images}) {
+    r->first = first;
+    r->count = range_count(r->spec);
+    first += r->count;
+  }
+  if (s->lines.count == 0) s->lines.first = s->background.first, s->lines.count = s->background.count;
+  for (SColorRange *r : {&s->text, &s->polygons, &s->images})
+    if (r->count == 0) r->first = s->lines.first, r->count = s->lines.count;
+}
+
+[[noreturn]] void fail_start();
+void DevXtError(String message);
+
+void record_xt_error(String message) {
+  xt_error_text = message ? message : "";
+  if (!active_plot || !active_plot->toplevel || !XtIsRealized(active_plot->toplevel))
+    std::fprintf(stderr, "X11 Toolkit Error : %s\n", xt_error_text.c_str());
+  throw 1;  // makes the conversion fail; caught in SetCanvasSColorScheme
+}
+
+int SetCanvasSColorScheme(Widget canvas, SColorScheme *s) {
+  fill_color_scheme(s);
+  XtErrorHandler old = XtAppSetErrorHandler(AppContext, record_xt_error);
+  int ok = 0;
+  try {
+    XrmValue from, to;
+    CanvasColorScheme *table = nullptr;
+    from.addr = (XPointer)s->all_colors.c_str();
+    from.size = (unsigned)s->all_colors.size() + 1;
+    to.addr = (XPointer)&table;
+    to.size = sizeof table;
+    if (XtConvertAndStore(canvas, XtRString, &from, (String) "ColorScheme", &to) && table) {
+      XtVaSetValues(canvas, XtNcolorScheme, table, nullptr);
+      ok = 1;
+    }
+  } catch (int) {
+    ok = 0;
+  }
+  XtAppSetErrorHandler(AppContext, old);
+  return ok;
+}
+
+/* ---- messages ---- */
+void show_message(const char *text, bool fatal) {
+  if (cplot && cplot->message && XtIsRealized(cplot->toplevel)) {
+    XmTextSetString(cplot->message, (char *)text);
+    FatalMessage = fatal;
+    XFlush(XtDisplay(cplot->message));
+  } else {
+    std::fprintf(stderr, "%s\n", text);
+    std::fflush(stderr);
+  }
+}
+
+/* ---- scales ---- */
+void get_win_size() {
+  Dimension w = 0, h = 0;
+  XtVaGetValues(cplot->canvas, XtNwidth, &w, XtNheight, &h, nullptr);
+  cplot->pix_width = w, cplot->pix_height = h;
+  cplot->x_scale = cplot->dev_width ? cplot->pix_width * 128 / cplot->dev_width : 1;
+  cplot->y_scale = cplot->dev_height ? cplot->pix_height * 128 / cplot->dev_height : 1;
+}
+inline int px(long x) { return (int)((x * cplot->x_scale) >> 7); }
+inline int py(long y) { return (int)(((cplot->dev_height - y) * cplot->y_scale) >> 7); }
+
+void reset_clip_region() {
+  if (!cplot || !cplot->gc_lines) return;
+  for (GC g : {cplot->gc_lines, cplot->gc_polygons, cplot->gc_text, cplot->gc_images}) XSetClipMask(dpy, g, None);
+}
+
+/* ---- colours ---- */
+bool true_colour() {
+  if (true_colour_visual < 0) {
+    Visual *v = DefaultVisual(dpy, DefaultScreen(dpy));
+    true_colour_visual = v->c_class == TrueColor;
+  }
+  return true_colour_visual;
+}
+
+int get_am_newcolor() {
+  if (AM(133) != 0 && true_colour()) {
+    int c[4];
+    for (int i = 0; i < 4; i++) {
+      float v = AM(134 + i);
+      int iv = std::isnan(v) ? 0 : (int)v;
+      c[i] = std::clamp(iv, 0, 255);
+    }
+    if (c[3] == 0) return -1000;
+    return -(1001 + ((c[0] << 16) | (c[1] << 8) | c[2]));
+  }
+  return (int)std::fabs(AM(10));
+}
+
+void SetNewColor(Widget canvas, GC gc, const SColorRange &r, int n, int no_tile, int xor_flag) {
+  CanvasColorAttributes a;
+  if (n < 0) a.index = n;
+  else {
+    int s = r.count > 0 ? r.count : 1;
+    if (n > s) n = ((n - 1) % s) + 1;
+    a.index = n + r.first - 1;
+  }
+  CanvasValidateColorAttributes(canvas, &a);
+  XSetFunction(dpy, gc, n == -1000 ? GXnoop : GXcopy);
+  if (xor_flag) {
+    CanvasColorAttributes bg;
+    bg.index = 0;
+    CanvasValidateColorAttributes(canvas, &bg);
+    a.pixel ^= bg.pixel;
+    XSetFunction(dpy, gc, GXxor);
+  }
+  CanvasSetGCColor(dpy, gc, &a, no_tile);
+}
+
+void set_colors() {
+  int c = get_am_newcolor(), x = AM(10) < 0;
+  if (c == cplot->cur_color && x == cplot->cur_xor) return;
+  cplot->cur_color = c, cplot->cur_xor = x;
+  SColorScheme *s = cplot->color_scheme;
+  if (c == 0) {
+    CanvasColorAttributes bg;
+    bg.index = 0;
+    CanvasValidateColorAttributes(cplot->canvas, &bg);
+    for (GC g : {cplot->gc_lines, cplot->gc_text, cplot->gc_polygons}) CanvasSetGCColor(dpy, g, &bg, 1);
+    return;
+  }
+  SetNewColor(cplot->canvas, cplot->gc_lines, s->lines, c, 1, x);
+  SetNewColor(cplot->canvas, cplot->gc_text, s->text, c, 1, x);
+  SetNewColor(cplot->canvas, cplot->gc_polygons, s->polygons, c, 0, x);
+}
+
+void set_pars() {
+  set_colors();
+  int lty = (int)AM(8);
+  if (lty != cplot->cur_lty) {
+    cplot->cur_lty = lty;
+    static const char dashes[8][6] = {{0}, {2, 4}, {4, 4}, {8, 4}, {2, 4, 8, 4}, {8, 4, 2, 4, 2, 4},
+                                      {12, 4}, {12, 4, 4, 4}};
+    static const int ndash[8] = {0, 2, 2, 2, 4, 6, 2, 4};
+    int idx = (lty - 1) & 7;
+    XGCValues v;
+    if (idx == 0) {
+      v.line_style = LineSolid;
+      XChangeGC(dpy, cplot->gc_lines, GCLineStyle, &v);
+    } else {
+      XSetDashes(dpy, cplot->gc_lines, 0, dashes[idx], ndash[idx]);
+      v.line_style = LineOnOffDash;
+      XChangeGC(dpy, cplot->gc_lines, GCLineStyle, &v);
+    }
+  }
+  int lwd = (int)AM(9);
+  if (lwd != cplot->cur_lwd) {
+    cplot->cur_lwd = lwd;
+    int w = lwd <= 0 ? 1 : lwd;
+    XGCValues v;
+    v.line_width = w == 1 ? 0 : w;
+    XChangeGC(dpy, cplot->gc_lines, GCLineWidth, &v);
+  }
+  float ratio = AM(18) / AM(89);
+  if (ratio != cplot->cur_cex && !s_font.empty()) {
+    cplot->cur_cex = ratio;
+    size_t i = 0;
+    while (i + 1 < s_font.size() && !(s_font[i].size > ratio)) i++;
+    fontstruct = s_font[i].font;
+    ch_width = XTextWidth(fontstruct, "ABCDEFGHIJ", 10) / 10;
+    ch_height = fontstruct->max_bounds.ascent;
+    XSetFont(dpy, cplot->gc_text, fontstruct->fid);
+  }
+}
+
+void set_am_to_background(float saved[6]) {
+  saved[0] = AM(10);
+  for (int i = 0; i < 5; i++) saved[1 + i] = AM(133 + i);
+  if (AM(133) != 0 && true_colour()) {
+    AM(134) = AM(158), AM(135) = AM(159), AM(136) = AM(160), AM(137) = 255;
+  } else {
+    AM(10) = 0;
+  }
+}
+void unset_am_to_background(const float saved[6]) {
+  AM(10) = saved[0];
+  for (int i = 0; i < 5; i++) AM(133 + i) = saved[1 + i];
+}
+
+/* False when the command must do nothing: the first five drawing commands
+   on a device that never started (or was closed) are refused, later ones
+   are ignored. */
+bool check_started() {
+  if (Started && cplot) return true;
+  if (StartErrors < 5) {
+    StartErrors++;
+    dmfatl_("X11 driver could not start.");
+    zzabt_();
+  }
+  return false;
+}
+
+std::string resource_string(const char *name, const char *cls);
+void set_current_plot(struct S_Plot *p);
+/* ---- events ---- */
+void to_device(int x, int y) {
+  mouse_x = x * 128 / cplot->x_scale;
+  mouse_y = cplot->dev_height - y * 128 / cplot->y_scale;
+}
+void BtnDownCB(Widget, XtPointer, XtPointer call) {
+  XButtonEvent *e = &((XEvent *)call)->xbutton;
+  to_device(e->x, e->y);
+  mouse_button = (int)e->button;
+}
+void BtnUpCB(Widget, XtPointer, XtPointer call) {
+  XButtonEvent *e = &((XEvent *)call)->xbutton;
+  to_device(e->x, e->y);
+  mouse_button = 0;
+  if (!FatalMessage && cplot && cplot->message) XmTextSetString(cplot->message, (char *)"");
+}
+void MotionCB(Widget, XtPointer, XtPointer call) {
+  XMotionEvent *e = &((XEvent *)call)->xmotion;
+  to_device(e->x, e->y);
+}
+void EnterCB(Widget w, XtPointer, XtPointer call) {
+  (void)w;
+  XCrossingEvent *e = &((XEvent *)call)->xcrossing;
+  to_device(e->x, e->y);
+  unsigned s = e->state;
+  mouse_button = s & Button1Mask ? 1 : s & Button2Mask ? 2 : s & Button3Mask ? 3 : s & Button4Mask ? 4
+                 : s & Button5Mask ? 5 : 0;
+}
+void LeaveCB(Widget, XtPointer, XtPointer) { mouse_x = mouse_y = -1; }
+
+
+Widget quit_dialog = nullptr, prog_dialog = nullptr, menu_dialog = nullptr, menu_error = nullptr;
+XmString prog_initial = nullptr;
+int redrawing = 0;
+
+S_Plot *WidgetToSPlot(Widget w) {
+  while (w && !XtIsTopLevelShell(w)) w = XtParent(w);
+  S_Plot *p = active_plot;
+  if (!p) return nullptr;
+  do {
+    if (p->toplevel == w) return p;
+    p = p->next;
+  } while (p != active_plot);
+  std::printf("\tWidgetToSPlot (w=%p) : no S_Plot for this toplevel_widget !\n", (void *)w);
+  std::fflush(stdout);
+  return active_plot;
+}
+
+void save_current_plot() {
+  if (!cplot) return;
+  std::memcpy(cplot->saved_bgrp, bgrp_, sizeof bgrp_);
+  cplot->list = get_displaylist();
+}
+
+void set_current_plot(S_Plot *p) {
+  if (!p || p == cplot) return;
+  save_current_plot();
+  std::memcpy(bgrp_, p->saved_bgrp, sizeof bgrp_);
+  set_displaylist(p->list);
+  cplot = p;
+}
+
+void redraw_current() {
+  if (!Started || !cplot || redrawing) return;
+  redrawing = 1;
+  try {
+    refresh_display();
+  } catch (...) {
+    refreshing_now = 0;
+  }
+  redrawing = 0;
+}
+
+void ExposeCB(Widget w, XtPointer, XtPointer call) {
+  if (!Started) return;
+  set_current_plot(WidgetToSPlot(w));
+  if (!cplot->drawable) {
+    cplot->drawable = cplot->window = XtWindow(w);
+    std::printf("set cplot->canvas to %p, it was NULL\n", (void *)cplot->drawable);
+  }
+  Region r = (Region)call;
+  if (r)
+    for (GC g : {cplot->gc_lines, cplot->gc_polygons, cplot->gc_text, cplot->gc_images}) XSetRegion(dpy, g, r);
+  redraw_current();
+  reset_clip_region();
+}
+
+void ResizeCB(Widget w, XtPointer, XtPointer) {
+  if (!Started || !XtIsRealized(w)) return;
+  set_current_plot(WidgetToSPlot(w));
+  get_win_size();
+  if (cplot->pixmap) {  // the buffer no longer fits the canvas
+    XFreePixmap(dpy, cplot->pixmap);
+    cplot->pixmap = 0;
+    cplot->buffered = 0;
+    cplot->drawable = cplot->window;
+  }
+  reset_clip_region();
+}
+
+void NewColorSchemeCB(Widget, XtPointer, XtPointer) {}
+
+void copy_cplot();
+void delete_cplot();
+void OptsMenuCB(Widget, XtPointer, XtPointer);
+void HelpButtonCB(Widget, XtPointer, XtPointer);
+
+void GraphMenuCB(Widget w, XtPointer name, XtPointer) {
+  set_current_plot(WidgetToSPlot(w));
+  const char *n = (const char *)name;
+  try {
+    if (!std::strcmp(n, "printGraph")) to_printer(nullptr);
+    else if (!std::strcmp(n, "redrawGraph")) redraw_current();
+    else if (!std::strcmp(n, "copyGraph")) copy_cplot();
+    else if (!std::strcmp(n, "deleteGraph")) delete_cplot();
+  } catch (const dev_abort &) {
+  }
+}
+
+void DontQuit(Widget, XtPointer, XtPointer) {
+  if (quit_dialog) XtManageChild(quit_dialog);
+  XBell(dpy, 0);
+}
+void QuitAnyway(Widget, XtPointer, XtPointer) { std::exit(0); }
+
+void XsKillProof(Widget top) {
+  XtVaSetValues(top, XmNdeleteResponse, XmDO_NOTHING, nullptr);
+  Atom del = XmInternAtom(XtDisplay(top), (char *)"WM_DELETE_WINDOW", False);
+  XmAddWMProtocolCallback(top, del, DontQuit, nullptr);
+}
+
+/* The "main" window of a top-level: menu bar, canvas and message line.  The
+   canvas of a copy is scale times the canvas resource size. */
+bool add_main_window(S_Plot *p, bool main, float scale) {
+  Widget mw = XmCreateMainWindow(p->toplevel, (char *)"main", nullptr, 0);
+  Widget bar = XmCreateMenuBar(mw, (char *)"menuBar", nullptr, 0);
+  Widget menu = XmCreatePulldownMenu(bar, (char *)"graphMenu", nullptr, 0);
+  Widget graph = XtVaCreateManagedWidget("graph", xmCascadeButtonWidgetClass, bar, XmNsubMenuId, menu, nullptr);
+  (void)graph;
+  for (const char *n : {"redrawGraph", "copyGraph", "printGraph"}) {
+    Widget b = XtVaCreateManagedWidget(n, xmPushButtonWidgetClass, menu, nullptr);
+    XtAddCallback(b, XmNactivateCallback, GraphMenuCB, (XtPointer)n);
+  }
+  XtVaCreateManagedWidget("deleteGraphSep", xmSeparatorWidgetClass, menu, nullptr);
+  Widget del = XtVaCreateManagedWidget("deleteGraph", xmPushButtonWidgetClass, menu, nullptr);
+  if (main) XtSetSensitive(del, False);
+  else XtAddCallback(del, XmNactivateCallback, GraphMenuCB, (XtPointer) "deleteGraph");
+  if (main) {
+    Widget om = XmCreatePulldownMenu(bar, (char *)"optionsMenu", nullptr, 0);
+    XtVaCreateManagedWidget("options", xmCascadeButtonWidgetClass, bar, XmNsubMenuId, om, nullptr);
+    Widget b = XtVaCreateManagedWidget("colorSchemeOptions", xmPushButtonWidgetClass, om, nullptr);
+    XtAddCallback(b, XmNactivateCallback, OptsMenuCB, (XtPointer) "colorSchemeOptions");
+    b = XtVaCreateManagedWidget("printOptions", xmPushButtonWidgetClass, om, nullptr);
+    XtAddCallback(b, XmNactivateCallback, OptsMenuCB, (XtPointer) "printOptions");
+  }
+  Widget help = XtVaCreateManagedWidget("help", xmCascadeButtonWidgetClass, bar, nullptr);
+  XtAddCallback(help, XmNactivateCallback, HelpButtonCB, nullptr);
+  XtVaSetValues(bar, XmNmenuHelpWidget, help, nullptr);
+  XtManageChild(bar);
+  Arg a[4];
+  int na = 0;
+  if (scale != 1.0f) {
+    std::string w = resource_string("canvas.width", "Canvas.Width"), h = resource_string("canvas.height", "Canvas.Height");
+    int cw = std::max(20, (int)(scale * std::atof(w.c_str()))), ch = std::max(20, (int)(scale * std::atof(h.c_str())));
+    XtSetArg(a[na], XtNwidth, cw), na++;
+    XtSetArg(a[na], XtNheight, ch), na++;
+  }
+  p->canvas = XtCreateManagedWidget("canvas", canvasWidgetClass, mw, a, (Cardinal)na);
+  XtAddCallback(p->canvas, XtNexpose, ExposeCB, nullptr);
+  XtAddCallback(p->canvas, XtNresize, ResizeCB, nullptr);
+  if (main) {
+    XtAddCallback(p->canvas, XtNbtnDown, BtnDownCB, nullptr);
+    XtAddCallback(p->canvas, XtNbtnUp, BtnUpCB, nullptr);
+    XtAddCallback(p->canvas, XtNmotion, MotionCB, nullptr);
+    XtAddCallback(p->canvas, XtNbtnMotion, MotionCB, nullptr);
+    XtAddCallback(p->canvas, XtNenter, EnterCB, nullptr);
+    XtAddCallback(p->canvas, XtNleave, LeaveCB, nullptr);
+    XtAddCallback(p->canvas, XtNnewColorScheme, NewColorSchemeCB, nullptr);
+  }
+  p->message = XmCreateText(mw, (char *)"message", nullptr, 0);
+  XtManageChild(p->message);
+  XtVaSetValues(mw, XmNmenuBar, bar, XmNworkWindow, p->canvas, XmNmessageWindow, p->message, nullptr);
+  XtManageChild(mw);
+  return true;
+}
+
+void MenuDialogCB(Widget, XtPointer, XtPointer call);
+void make_dialogs(Widget top) {
+  quit_dialog = XmCreateErrorDialog(top, (char *)"wmQuitWarningDialog", nullptr, 0);
+  XtAddCallback(quit_dialog, XmNcancelCallback, QuitAnyway, nullptr);
+  XtUnmanageChild(XmMessageBoxGetChild(quit_dialog, XmDIALOG_HELP_BUTTON));
+  prog_dialog = XmCreateErrorDialog(top, (char *)"programmingErrorDialog", nullptr, 0);
+  XtUnmanageChild(XmMessageBoxGetChild(prog_dialog, XmDIALOG_CANCEL_BUTTON));
+  XtUnmanageChild(XmMessageBoxGetChild(prog_dialog, XmDIALOG_HELP_BUTTON));
+  XtVaGetValues(prog_dialog, XmNmessageString, &prog_initial, nullptr);
+  XmString t = XmStringCreateLocalized((char *)"Tovan Menu");
+  Arg a[4];
+  int na = 0;
+  XtSetArg(a[na], XmNmustMatch, True), na++;
+  XtSetArg(a[na], XmNautoUnmanage, False), na++;
+  XtSetArg(a[na], XmNdialogTitle, t), na++;
+  XtSetArg(a[na], XmNlistLabelString, t), na++;
+  menu_dialog = XmCreateSelectionDialog(top, (char *)"menuDialog", a, (Cardinal)na);
+  XmStringFree(t);
+  if (!menu_dialog) {
+    std::fprintf(stderr, "zmenuz: %s \"%s\"\n", "error, can't create widget named", "menuDialog");
+    return;
+  }
+  XtUnmanageChild(XmSelectionBoxGetChild(menu_dialog, XmDIALOG_APPLY_BUTTON));
+  XtUnmanageChild(XmSelectionBoxGetChild(menu_dialog, XmDIALOG_HELP_BUTTON));
+  XtAddCallback(menu_dialog, XmNokCallback, MenuDialogCB, nullptr);
+  XtAddCallback(menu_dialog, XmNcancelCallback, MenuDialogCB, nullptr);
+  XtAddCallback(menu_dialog, XmNnoMatchCallback, MenuDialogCB, nullptr);
+}
+
+void copy_cplot() {
+  S_Plot *from = cplot;
+  save_current_plot();
+  S_Plot *p = new S_Plot(*from);
+  if (p->copy_scale == 0) {
+    dmstatf("%s resource is set to 0. Resetting to 1.", "copyScale");
+    p->copy_scale = 1;
+  }
+  p->toplevel = XtVaAppCreateShell(MyName, MyClass, topLevelShellWidgetClass, dpy, nullptr);
+  p->pixmap = 0, p->buffered = 0;
+  add_main_window(p, false, p->copy_scale);
+  XtOverrideTranslations(p->toplevel, XtParseTranslationTable("\t<Enter>:\tEnterSWindow()\n"));
+  if (!SetCanvasSColorScheme(p->canvas, p->color_scheme)) {
+    dmerro_("Cannot set color scheme in copied plot.");
+    XtDestroyWidget(p->toplevel);
+    delete p;
+    return;
+  }
+  XtRealizeWidget(p->toplevel);
+  XsKillProof(p->toplevel);
+  char *title = nullptr;
+  XtVaGetValues(p->toplevel, XtNtitle, &title, nullptr);
+  std::string t = std::string(title ? title : "") + " : Copy";
+  XtVaSetValues(p->toplevel, XtNtitle, t.c_str(), nullptr);
+  p->drawable = p->window = XtWindow(p->canvas);
+  p->gc_lines = XCreateGC(dpy, p->window, 0, nullptr);
+  p->gc_polygons = XCreateGC(dpy, p->window, 0, nullptr);
+  p->gc_text = XCreateGC(dpy, p->window, 0, nullptr);
+  p->gc_images = XCreateGC(dpy, p->window, 0, nullptr);
+  XGCValues gv;
+  gv.graphics_exposures = False;
+  p->gc_copy = XCreateGC(dpy, p->window, GCGraphicsExposures, &gv);
+  XSetFont(dpy, p->gc_text, fontstruct->fid);
+  p->prev = active_plot->prev;
+  p->next = active_plot;
+  active_plot->prev->next = p;
+  active_plot->prev = p;
+  p->list = copy_displaylist(from->list);
+  std::memcpy(p->saved_bgrp, from->saved_bgrp, sizeof p->saved_bgrp);
+  p->cur_color = p->cur_lty = p->cur_lwd = -999;
+  p->cur_cex = -999;
+  p->cur_xor = 0;
+}
+
+void delete_cplot() {
+  S_Plot *p = cplot;
+  if (p == active_plot) {
+    dmprog_("Cannot delete the active plot window.");
+    return;
+  }
+  for (GC g : {p->gc_lines, p->gc_polygons, p->gc_text, p->gc_images, p->gc_copy})
+    if (g) XFreeGC(dpy, g);
+  if (p->pixmap) XFreePixmap(dpy, p->pixmap);
+  XtUnmapWidget(p->toplevel);
+  delete_displaylist(p->list);
+  p->prev->next = p->next;
+  p->next->prev = p->prev;
+  XtDestroyWidget(p->toplevel);
+  delete p;
+  cplot = active_plot;
+  std::memcpy(bgrp_, active_plot->saved_bgrp, sizeof bgrp_);
+  set_displaylist(active_plot->list);
+}
+
+/* ---- the colour scheme editor ---- */
+Widget scheme_apply = nullptr, scheme_button_row = nullptr;
+struct CSItem {
+  std::string label;
+  int position = 0;
+  int edited = 0, applied = 1;
+  SColorScheme *committed = nullptr, *shown = nullptr;
+  SColorScheme working;
+};
+struct {
+  Widget dialog = nullptr, list = nullptr, text[6] = {}, message = nullptr, canvas = nullptr;
+  std::vector<CSItem *> items;
+  CSItem *selected = nullptr, *applied = nullptr;
+  std::string default_message;
+} cs_opts;
+const char *cs_fields[6] = {"colorSchemeName", "colorSchemeBackground", "colorSchemeLines",
+                            "colorSchemeText", "colorSchemePolygons", "colorSchemeImages"};
+const char *cs_labels[6] = {"Name", "Background", "Lines", "Text", "Polygons", "Images"};
+
+std::string *scheme_field(SColorScheme *s, int i) {
+  switch (i) {
+    case 0: return &s->name;
+    case 1: return &s->background.spec;
+    case 2: return &s->lines.spec;
+    case 3: return &s->text.spec;
+    case 4: return &s->polygons.spec;
+    default: return &s->images.spec;
+  }
+}
+void CopySColorScheme(SColorScheme *to, SColorScheme *from) {
+  for (int i = 0; i < 6; i++) *scheme_field(to, i) = *scheme_field(from, i);
+}
+void cs_message(const std::string &m) {
+  if (cs_opts.message) XmTextSetString(cs_opts.message, (char *)m.c_str());
+}
+void set_cs_opts_list_item(CSItem *it) {
+  XmString l = XmStringCreateLocalized((char *)it->label.c_str());
+  XmListReplaceItemsPos(cs_opts.list, &l, 1, it->position);
+  XmStringFree(l);
+}
+void set_cs_opts_text(CSItem *it) {
+  for (int i = 0; i < 6; i++) XmTextSetString(cs_opts.text[i], (char *)scheme_field(it->shown, i)->c_str());
+}
+void set_tmp_cscheme(CSItem *it) {
+  if (!it) return;
+  CopySColorScheme(&it->working, it->shown);
+  for (int i = 0; i < 6; i++) {
+    char *v = XmTextGetString(cs_opts.text[i]);
+    *scheme_field(&it->working, i) = v ? v : "";
+    XtFree(v);
+  }
+  it->label = it->working.name;
+  set_cs_opts_list_item(it);
+  it->shown = &it->working;
+  it->edited = 1;
+}
+void make_list_pos_visible(Widget list, int pos) {
+  int count = 0, top = 0, visible = 0;
+  XtVaGetValues(list, XmNitemCount, &count, XmNtopItemPosition, &top, XmNvisibleItemCount, &visible, nullptr);
+  if (pos < 1 || pos > count) return;
+  if (pos < top) XmListSetPos(list, pos);
+  else if (pos >= top + visible) XmListSetBottomPos(list, pos);
+}
+void select_item(CSItem *it) {
+  cs_opts.selected = it;
+  XmListSelectPos(cs_opts.list, it->position, False);
+  set_cs_opts_text(it);
+}
+void ListSelectCB(Widget, XtPointer, XtPointer call) {
+  XmListCallbackStruct *cb = (XmListCallbackStruct *)call;
+  XmListDeselectAllItems(cs_opts.list);
+  set_tmp_cscheme(cs_opts.selected);
+  for (CSItem *it : cs_opts.items)
+    if (it->position == cb->item_position) {
+      select_item(it);
+      return;
+    }
+  std::fputs("Null color scheme item pointer\n", stderr);
+}
+void MakeNewColorSchemeCB(Widget, XtPointer, XtPointer) {
+  set_tmp_cscheme(cs_opts.selected);
+  CSItem *it = new CSItem;
+  it->applied = 0, it->edited = 1;
+  it->committed = new SColorScheme;
+  InitColorScheme(it->committed, false);
+  InitColorScheme(&it->working, false);
+  it->shown = &it->working;
+  it->label = it->working.name;
+  it->position = (int)cs_opts.items.size() + 1;
+  cs_opts.items.push_back(it);
+  XmString l = XmStringCreateLocalized((char *)it->label.c_str());
+  XmListAddItemUnselected(cs_opts.list, l, 0);
+  XmStringFree(l);
+  XmListDeselectAllItems(cs_opts.list);
+  make_list_pos_visible(cs_opts.list, it->position);
+  select_item(it);
+}
+void show_xt_error() {
+  std::string m = xt_error_text + "\nCannot apply the selected color scheme.";
+  if (m.size() > 520) m = m.substr(m.size() - 520);
+  cs_message(m);
+  xt_error_text.clear();
+}
+void apply_color_scheme_changes() {
+  CSItem *was_applied = cs_opts.applied, *it = cs_opts.selected;
+  if (!it) return;
+  set_tmp_cscheme(it);
+  cs_opts.applied = it;
+  SColorScheme old;
+  if (it->edited) {
+    CopySColorScheme(&old, it->committed);
+    CopySColorScheme(it->committed, &it->working);
+    it->label = it->committed->name;
+    set_cs_opts_list_item(it);
+  }
+  SColorScheme *old_shown = it->shown;
+  it->shown = it->committed;
+  if (SetCanvasSColorScheme(cs_opts.canvas, it->committed)) {
+    it->applied = 1;
+    active_plot->color_scheme = it->committed;
+    active_plot->cur_color = -999;
+    image_color = -999;
+    make_list_pos_visible(cs_opts.list, it->position);
+    for (CSItem *o : cs_opts.items) {
+      if (o == it) continue;
+      if (o->edited) {
+        CopySColorScheme(o->committed, &o->working);
+        o->label = o->committed->name;
+        set_cs_opts_list_item(o);
+      }
+      o->shown = o->committed;
+      o->applied = 1;
+    }
+  } else {
+    cs_opts.applied = was_applied;
+    it->shown = old_shown;
+    if (it->edited) {
+      CopySColorScheme(it->committed, &old);
+      it->label = it->committed->name;
+      set_cs_opts_list_item(it);
+    }
+    show_xt_error();
+  }
+}
+void reset_color_scheme_items() {
+  for (size_t i = 0; i < cs_opts.items.size(); i++) {
+    CSItem *it = cs_opts.items[i];
+    if (!it->applied) {
+      for (size_t j = cs_opts.items.size(); j > i; j--) {
+        XmListDeletePos(cs_opts.list, (int)j);
+        delete cs_opts.items[j - 1];
+      }
+      cs_opts.items.resize(i);
+      break;
+    }
+    it->shown = it->committed;
+    it->edited = 0;
+    it->label = it->committed->name;
+    set_cs_opts_list_item(it);
+  }
+  if (cs_opts.applied) {
+    XmListDeselectAllItems(cs_opts.list);
+    select_item(cs_opts.applied);
+    make_list_pos_visible(cs_opts.list, cs_opts.applied->position);
+  }
+}
+
+/* The old lines for a pattern are removed by xrmresource (an argument
+   vector, no shell); when it is missing or fails they are dropped here by the
+   same rule, through a new file made beside the settings file. */
+bool drop_old_lines(const std::string &path, const char *pattern) {
+  pid_t pid;
+  char *argv[] = {(char *)"xrmresource", (char *)MyName, (char *)pattern, (char *)path.c_str(), nullptr};
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  int rc = posix_spawnp(&pid, "xrmresource", &fa, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc == 0) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  }
+  std::string expr;
+  for (const char *c = MyName; *c; c++) {
+    if (std::strchr("\\^$.|?*+()[]{}", *c)) expr += '\\';
+    expr += *c;
+  }
+  expr += std::string("[^:]*") + pattern;
+  regex_t re;
+  if (regcomp(&re, expr.c_str(), REG_EXTENDED | REG_NOSUB)) return false;
+  FILE *in = std::fopen(path.c_str(), "r");
+  if (!in) {
+    regfree(&re);
+    return false;
+  }
+  std::string tmp = path + ".XXXXXX";
+  int fd = mkstemp(tmp.data());
+  if (fd < 0) {
+    std::fclose(in);
+    regfree(&re);
+    return false;
+  }
+  FILE *out = fdopen(fd, "w");
+  char *line = nullptr;
+  size_t cap = 0;
+  bool ok = out != nullptr;
+  while (ok && getline(&line, &cap, in) >= 0)
+    if (regexec(&re, line, 0, nullptr, 0) != 0 && std::fputs(line, out) < 0) ok = false;
+  std::free(line);
+  std::fclose(in);
+  regfree(&re);
+  if (!out || std::fclose(out) != 0) ok = false;
+  if (ok) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) chmod(tmp.c_str(), st.st_mode & 07777);
+    ok = rename(tmp.c_str(), path.c_str()) == 0;
+  }
+  if (!ok) unlink(tmp.c_str());
+  return ok;
+}
+
+FILE *PreparePropsFile(const char *pattern, int *status, std::string *reason) {
+  static const char *home = std::getenv("HOME");
+  *status = 0;
+  reason->clear();
+  if (!home) {
+    *status = 1, *reason = "Cannot find home directory.";
+    return nullptr;
+  }
+  std::string dir = std::string(home) + "/DiRerar";
+  struct stat st;
+  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    *status = 1, *reason = "Cannot find $HOME/DiRerar directory.";
+    return nullptr;
+  }
+  std::string path = dir + "/.vistarrc";
+  if (access(path.c_str(), F_OK) == 0) {
+    if (access(path.c_str(), W_OK) != 0) {
+      *status = 1, *reason = "No write permission for file \"" + path + "\".";
+      return nullptr;
+    }
+    if (!drop_old_lines(path, pattern)) *status = 2, *reason = "Error removing old resources.";
+  }
+  FILE *f = std::fopen(path.c_str(), "a");
+  if (!f) {
+    *status = 1, *reason = "Cannot open file \"" + path + "\" for writing\n";
+    return nullptr;
+  }
+  return f;
+}
+
+void save_color_schemes() {
+  int status;
+  std::string reason;
+  FILE *f = PreparePropsFile("[Cc]olorScheme", &status, &reason);
+  if (status == 2) cs_message("Color schemes may not have been saved correctly.\n" + reason);
+  if (status == 1 || !f) {
+    cs_message("Cannot save color schemes.\n" + reason);
+    return;
+  }
+  set_tmp_cscheme(cs_opts.selected);
+  std::fprintf(f, "%s.%s : ", MyName, "colorSchemes");
+  for (size_t i = 0; i < cs_opts.items.size(); i++) {
+    SColorScheme *s = cs_opts.items[i]->shown;
+    if (i) std::fputs("\\\\n ", f);
+    std::fprintf(f, "name : \"%s\"; ", s->name.c_str());
+    std::fprintf(f, "background : %s; ", s->background.spec.c_str());
+    std::fprintf(f, "lines : %s; ", s->lines.spec.c_str());
+    std::fprintf(f, "text : %s; ", s->text.spec.c_str());
+    std::fprintf(f, "polygons : %s; ", s->polygons.spec.c_str());
+    std::fprintf(f, "images : %s", s->images.spec.c_str());
+  }
+  std::fputc('\n', f);
+  std::fprintf(f, "%s.%s : %d\n", MyName, "defaultColorScheme", cs_opts.selected ? cs_opts.selected->position : 1);
+  std::fflush(f);
+  std::fclose(f);
+}
+
+void ColorSchemeButtonCB(Widget, XtPointer name, XtPointer) {
+  const char *n = (const char *)name;
+  cs_message(cs_opts.default_message);
+  if (!std::strcmp(n, "colorSchemeApply")) apply_color_scheme_changes();
+  else if (!std::strcmp(n, "colorSchemeReset")) reset_color_scheme_items();
+  else if (!std::strcmp(n, "colorSchemeSave")) save_color_schemes();
+  else if (!std::strcmp(n, "colorSchemeClose")) XtUnmanageChild(cs_opts.dialog);
+}
+
+Widget attach(Widget w, Widget above, Widget left, bool right);
+/* ---- help windows ---- */
+void HelpButtonCB(Widget w, XtPointer, XtPointer) {
+  Widget h = XtNameToWidget(w, "helpWindow");
+  if (!h) {
+    h = XmCreateMessageDialog(w, (char *)"helpWindow", nullptr, 0);
+    XtUnmanageChild(XmMessageBoxGetChild(h, XmDIALOG_CANCEL_BUTTON));
+    XtUnmanageChild(XmMessageBoxGetChild(h, XmDIALOG_HELP_BUTTON));
+  }
+  if (!XtIsManaged(h)) XtManageChild(h);
+}
+
+/* ---- the print options dialog ---- */
+struct {
+  Widget dialog = nullptr, ps = nullptr, lj = nullptr, land = nullptr, port = nullptr, ps_form = nullptr,
+         lj_form = nullptr, ps_text = nullptr, lj_text = nullptr, res[4] = {}, row = nullptr, message = nullptr;
+  std::string default_message;
+} pr_opts;
+const int dpivalues[4] = {75, 100, 150, 300};
+
+void show_method(bool laserjet) {
+  if (laserjet) {
+    XtUnmanageChild(pr_opts.ps_form);
+    XtManageChild(pr_opts.lj_form);
+  } else {
+    XtUnmanageChild(pr_opts.lj_form);
+    XtManageChild(pr_opts.ps_form);
+  }
+}
+void set_pr_opts_widgets() {
+  if (!pr_opts.dialog) return;
+  const char *m = PrGetMethod();
+  bool lj = m && !std::strcmp(m, "laserjet");
+  show_method(lj);
+  XmToggleButtonSetState(pr_opts.lj, lj, False);
+  XmToggleButtonSetState(pr_opts.ps, !lj, False);
+  int land = PrGetLandscapeMode();
+  XmToggleButtonSetState(pr_opts.land, land == 1, False);
+  XmToggleButtonSetState(pr_opts.port, land != 1, False);
+  const char *pc = PrGetPostScriptCommand(), *lc = PrGetLaserJetCommand();
+  XmTextSetString(pr_opts.ps_text, (char *)(pc ? pc : ""));
+  XmTextSetString(pr_opts.lj_text, (char *)(lc ? lc : ""));
+  int r = PrGetRasters(), k = 0;
+  for (int i = 0; i < 4; i++)
+    if (dpivalues[i] <= r) k = i;
+  for (int i = 0; i < 4; i++) XmToggleButtonSetState(pr_opts.res[i], i == k, False);
+}
+int chosen_resolution() {
+  int k = 0;
+  for (int i = 0; i < 4; i++)
+    if (XmToggleButtonGetState(pr_opts.res[i])) k = i;
+  return k;
+}
+void set_print_options() {
+  PrSetMethod(XmToggleButtonGetState(pr_opts.ps) ? "postscript" : "laserjet");
+  PrSetLandscapeFlag(XmToggleButtonGetState(pr_opts.land) ? 1 : 0);
+  char *t = XmTextGetString(pr_opts.ps_text);
+  PrSetPostScriptCommand(t ? t : "");
+  XtFree(t);
+  t = XmTextGetString(pr_opts.lj_text);
+  PrSetLaserJetCommand(t ? t : "");
+  XtFree(t);
+  PrSetRasters(dpivalues[chosen_resolution()]);
+}
+void pr_message(const std::string &m) {
+  if (pr_opts.message) XmTextSetString(pr_opts.message, (char *)m.c_str());
+}
+void save_print_opts() {
+  int status;
+  std::string reason;
+  FILE *f = PreparePropsFile("[Pp]rint", &status, &reason);
+  if (status == 2) pr_message("Printing properties may not be saved correctly.\n" + reason);
+  if (status == 1 || !f) {
+    pr_message("Cannot save printing properties.\n" + reason);
+    return;
+  }
+  auto tf = [](Widget w) { return XmToggleButtonGetState(w) ? "True" : "False"; };
+  std::fprintf(f, "%s*printMethodPostscript.set: %s\n", MyName, tf(pr_opts.ps));
+  std::fprintf(f, "%s*printMethodLaserjet.set: %s\n", MyName, tf(pr_opts.lj));
+  std::fprintf(f, "%s*printOrientLandscape.set : %s\n", MyName, tf(pr_opts.land));
+  std::fprintf(f, "%s*printOrientPortrait.set : %s\n", MyName, tf(pr_opts.port));
+  int k = chosen_resolution();
+  for (int i = 0; i < 4; i++)
+    std::fprintf(f, "%s*printLaserjetRes%d.set : %s\n", MyName, dpivalues[i], i == k ? "True" : "False");
+  char *a = XmTextGetString(pr_opts.ps_text), *b = XmTextGetString(pr_opts.lj_text);
+  std::fprintf(f, "%s*printPostscriptCommandText.value : %s\n", MyName, a ? a : "");
+  std::fprintf(f, "%s*printLaserjetCommandText.value : %s\n", MyName, b ? b : "");
+  XtFree(a), XtFree(b);
+  std::fflush(f);
+  std::fclose(f);
+}
+void PrintMethodCB(Widget w, XtPointer, XtPointer call) {
+  XmToggleButtonCallbackStruct *cb = (XmToggleButtonCallbackStruct *)call;
+  if (cb->set) show_method(w == pr_opts.lj);
+}
+void PrintOptionsButtonCB(Widget, XtPointer name, XtPointer) {
+  const char *n = (const char *)name;
+  pr_message(pr_opts.default_message);
+  try {
+    if (!std::strcmp(n, "printApply")) set_print_options();
+    else if (!std::strcmp(n, "printReset")) set_pr_opts_widgets();
+    else if (!std::strcmp(n, "printSave")) save_print_opts();
+    else if (!std::strcmp(n, "printClose")) XtUnmanageChild(pr_opts.dialog);
+    else if (!std::strcmp(n, "printApplyAndPrint")) {
+      set_print_options();
+      set_current_plot(active_plot);
+      to_printer(nullptr);
+    }
+  } catch (const dev_abort &) {
+  }
+}
+/* Spreads the buttons of a dialog's button row evenly when it is mapped. */
+void AdjustButtonRowLayout(Widget row, Widget apply, int n, int *last) {
+  Dimension rw = 0, mw = 0, bw = 0, bb = 0;
+  XtVaGetValues(row, XmNwidth, &rw, XmNmarginWidth, &mw, nullptr);
+  XtVaGetValues(apply, XmNwidth, &bw, XmNborderWidth, &bb, nullptr);
+  int spacing = ((int)rw - 2 * mw - n * (bw + 2 * bb)) / (n - 1);
+  if (spacing == *last) return;
+  *last = spacing;
+  if (spacing != mw && spacing >= 0) XtVaSetValues(row, XmNspacing, spacing, nullptr);
+}
+struct RowLayout {
+  Widget row = nullptr, apply = nullptr;
+  int n = 0, last = -99999;
+};
+RowLayout print_row, scheme_row;
+void RowMapCB(Widget, XtPointer data, XtPointer) {
+  RowLayout *r = (RowLayout *)data;
+  if (r->row && r->apply) AdjustButtonRowLayout(r->row, r->apply, r->n, &r->last);
+}
+void make_print_dialog(Widget top) {
+  Widget d = XmCreateFormDialog(top, (char *)"printOptionsForm", nullptr, 0);
+  pr_opts.dialog = d;
+  Widget ml = attach(XtVaCreateManagedWidget("printMethodLabel", xmLabelWidgetClass, d, nullptr), nullptr, nullptr,
+                     false);
+  Widget mf = attach(XtVaCreateManagedWidget("printMethodFrame", xmFrameWidgetClass, d, nullptr), ml, nullptr, false);
+  Widget mb = XmCreateRadioBox(mf, (char *)"printMethodRadioBox", nullptr, 0);
+  pr_opts.ps = XtVaCreateManagedWidget("printMethodPostscript", xmToggleButtonWidgetClass, mb, nullptr);
+  pr_opts.lj = XtVaCreateManagedWidget("printMethodLaserjet", xmToggleButtonWidgetClass, mb, nullptr);
+  XtAddCallback(pr_opts.ps, XmNvalueChangedCallback, PrintMethodCB, nullptr);
+  XtAddCallback(pr_opts.lj, XmNvalueChangedCallback, PrintMethodCB, nullptr);
+  XtManageChild(mb);
+  Widget ol = attach(XtVaCreateManagedWidget("printOrientLabel", xmLabelWidgetClass, d, nullptr), nullptr, mf, false);
+  Widget of = attach(XtVaCreateManagedWidget("printOrientFrame", xmFrameWidgetClass, d, nullptr), ol, mf, false);
+  Widget ob = XmCreateRadioBox(of, (char *)"printOrientRadioBox", nullptr, 0);
+  pr_opts.land = XtVaCreateManagedWidget("printOrientLandscape", xmToggleButtonWidgetClass, ob, nullptr);
+  pr_opts.port = XtVaCreateManagedWidget("printOrientPortrait", xmToggleButtonWidgetClass, ob, nullptr);
+  XtManageChild(ob);
+  Widget form = attach(XtVaCreateManagedWidget("printMethodForm", xmFormWidgetClass, d, nullptr), mf, nullptr, true);
+  pr_opts.ps_form = attach(XtVaCreateWidget("printPostscriptForm", xmFormWidgetClass, form, nullptr), nullptr, nullptr,
+                           true);
+  Widget pl = attach(XtVaCreateManagedWidget("printPostscriptCommandLabel", xmLabelWidgetClass, pr_opts.ps_form,
+                                             nullptr), nullptr, nullptr, false);
+  pr_opts.ps_text = attach(XtVaCreateManagedWidget("printPostscriptCommandText", xmTextWidgetClass, pr_opts.ps_form,
+                                                   XmNcolumns, 30, nullptr), nullptr, pl, true);
+  pr_opts.lj_form = attach(XtVaCreateWidget("printLaserjetForm", xmFormWidgetClass, form, nullptr), nullptr, nullptr,
+                           true);
+  Widget ll = attach(XtVaCreateManagedWidget("printLaserjetCommandLabel", xmLabelWidgetClass, pr_opts.lj_form,
+                                             nullptr), nullptr, nullptr, false);
+  pr_opts.lj_text = attach(XtVaCreateManagedWidget("printLaserjetCommandText", xmTextWidgetClass, pr_opts.lj_form,
+                                                   XmNcolumns, 30, nullptr), nullptr, ll, true);
+  Widget rl = attach(XtVaCreateManagedWidget("printLaserjetResLabel", xmLabelWidgetClass, pr_opts.lj_form, nullptr),
+                     pr_opts.lj_text, nullptr, false);
+  Widget rf = attach(XtVaCreateManagedWidget("printLaserjetResFrame", xmFrameWidgetClass, pr_opts.lj_form, nullptr),
+                     pr_opts.lj_text, rl, false);
+  Widget rb = XmCreateRadioBox(rf, (char *)"printLaserjetResRadioBox", nullptr, 0);
+  const char *rn[4] = {"printLaserjetRes75", "printLaserjetRes100", "printLaserjetRes150", "printLaserjetRes300"};
+  for (int i = 0; i < 4; i++) pr_opts.res[i] = XtVaCreateManagedWidget(rn[i], xmToggleButtonWidgetClass, rb, nullptr);
+  XtManageChild(rb);
+  Widget sep = attach(XtVaCreateManagedWidget("printButtonSeparator", xmSeparatorWidgetClass, d, nullptr), form,
+                      nullptr, true);
+  pr_opts.row = attach(XtVaCreateManagedWidget("printButtonRow", xmRowColumnWidgetClass, d, XmNorientation,
+                                               XmHORIZONTAL, XmNpacking, XmPACK_COLUMN, nullptr),
+                       sep, nullptr, true);
+  for (const char *n : {"printApply", "printReset", "printApplyAndPrint", "printSave", "printClose", "printHelp"}) {
+    Widget b = XtVaCreateManagedWidget(n, xmPushButtonWidgetClass, pr_opts.row, nullptr);
+    if (!std::strcmp(n, "printHelp")) XtAddCallback(b, XmNactivateCallback, HelpButtonCB, nullptr);
+    else XtAddCallback(b, XmNactivateCallback, PrintOptionsButtonCB, (XtPointer)n);
+    if (!std::strcmp(n, "printApply")) XtVaSetValues(d, XmNdefaultButton, b, nullptr), print_row.apply = b;
+  }
+  print_row.row = pr_opts.row, print_row.n = 6;
+  scheme_row.row = scheme_button_row, scheme_row.apply = scheme_apply, scheme_row.n = 5;
+  XtAddCallback(cs_opts.dialog, XmNmapCallback, RowMapCB, &scheme_row);
+  XtAddCallback(d, XmNmapCallback, RowMapCB, &print_row);
+  pr_opts.message = attach(XtVaCreateManagedWidget("printMessage", xmTextWidgetClass, d, nullptr), pr_opts.row,
+                           nullptr, true);
+  XtVaSetValues(pr_opts.message, XmNbottomAttachment, XmATTACH_FORM, XmNbottomOffset, 3, nullptr);
+  char *m = XmTextGetString(pr_opts.message);
+  pr_opts.default_message = m ? m : "";
+  XtFree(m);
+}
+
+void OptsMenuCB(Widget, XtPointer name, XtPointer) {
+  if (!std::strcmp((const char *)name, "colorSchemeOptions") && cs_opts.dialog) XtManageChild(cs_opts.dialog);
+  if (!std::strcmp((const char *)name, "printOptions") && pr_opts.dialog) {
+    set_pr_opts_widgets();
+    XtManageChild(pr_opts.dialog);
+  }
+}
+
+Widget attach(Widget w, Widget above, Widget left, bool right) {
+  XtVaSetValues(w, XmNtopAttachment, above ? XmATTACH_WIDGET : XmATTACH_FORM, XmNtopWidget, above, XmNleftAttachment,
+                left ? XmATTACH_WIDGET : XmATTACH_FORM, XmNleftWidget, left, XmNrightAttachment,
+                right ? XmATTACH_FORM : XmATTACH_NONE, XmNtopOffset, 3, XmNleftOffset, 3, XmNrightOffset, 3, nullptr);
+  return w;
+}
+
+void make_cs_editor(Widget top, Widget canvas) {
+  cs_opts.canvas = canvas;
+  Widget d = XmCreateFormDialog(top, (char *)"colorSchemeOptionsForm", nullptr, 0);
+  cs_opts.dialog = d;
+  Widget work = attach(XtVaCreateManagedWidget("colorSchemeWorkAreaForm", xmFormWidgetClass, d, nullptr), nullptr,
+                       nullptr, true);
+  Widget af = attach(XtVaCreateManagedWidget("colorSchemeAvailableFrame", xmFrameWidgetClass, work, nullptr), nullptr,
+                     nullptr, false);
+  XtVaSetValues(af, XmNbottomAttachment, XmATTACH_FORM, nullptr);
+  Widget aform = XtVaCreateManagedWidget("colorSchemeAvailableForm", xmFormWidgetClass, af, nullptr);
+  Widget al = attach(XtVaCreateManagedWidget("colorSchemeAvailableLabel", xmLabelWidgetClass, aform, nullptr), nullptr,
+                     nullptr, false);
+  cs_opts.list = XmCreateScrolledList(aform, (char *)"colorSchemeAvailableList", nullptr, 0);
+  XtVaSetValues(cs_opts.list, XmNselectionPolicy, XmSINGLE_SELECT, nullptr);
+  attach(XtParent(cs_opts.list), al, nullptr, true);
+  XtManageChild(cs_opts.list);
+  XtAddCallback(cs_opts.list, XmNsingleSelectionCallback, ListSelectCB, nullptr);
+  Widget create = attach(XtVaCreateManagedWidget("colorSchemeCreateNew", xmPushButtonWidgetClass, aform, nullptr),
+                         XtParent(cs_opts.list), nullptr, false);
+  XtAddCallback(create, XmNactivateCallback, MakeNewColorSchemeCB, nullptr);
+  Widget sf = attach(XtVaCreateManagedWidget("colorSchemeAttributesFrame", xmFrameWidgetClass, work, nullptr), nullptr,
+                     af, true);
+  XtVaSetValues(sf, XmNbottomAttachment, XmATTACH_FORM, nullptr);
+  Widget sform = XtVaCreateManagedWidget("colorSchemeAttributesForm", xmFormWidgetClass, sf, nullptr);
+  Widget above = attach(XtVaCreateManagedWidget("colorSchemeAttributesLabel", xmLabelWidgetClass, sform, nullptr),
+                        nullptr, nullptr, false);
+  for (int i = 0; i < 6; i++) {
+    std::string base = cs_fields[i];
+    Widget f = attach(XtVaCreateManagedWidget((base + "Form").c_str(), xmFormWidgetClass, sform, nullptr), above,
+                      nullptr, true);
+    XmString l = XmStringCreateLocalized((char *)cs_labels[i]);
+    Widget lab = XtVaCreateManagedWidget((base + "Label").c_str(), xmLabelWidgetClass, f, XmNlabelString, l,
+                                         XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
+                                         XmNrightAttachment, XmATTACH_POSITION, XmNrightPosition, 18, XmNresizable,
+                                         False, nullptr);
+    XmStringFree(l);
+    cs_opts.text[i] = XtVaCreateManagedWidget((base + "Text").c_str(), xmTextWidgetClass, f, XmNtopAttachment,
+                                              XmATTACH_FORM, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, lab,
+                                              XmNrightAttachment, XmATTACH_FORM, XmNcolumns, 40, nullptr);
+    above = f;
+  }
+  Widget sep = attach(XtVaCreateManagedWidget("colorShemeButtonSeparator", xmSeparatorWidgetClass, d, nullptr), work,
+                      nullptr, true);
+  Widget row = attach(XtVaCreateManagedWidget("colorSchemeButtonRow", xmRowColumnWidgetClass, d, XmNorientation,
+                                              XmHORIZONTAL, XmNpacking, XmPACK_COLUMN, nullptr),
+                      sep, nullptr, true);
+  for (const char *n : {"colorSchemeApply", "colorSchemeReset", "colorSchemeSave", "colorSchemeClose", "colorSchemeHelp"}) {
+    Widget b = XtVaCreateManagedWidget(n, xmPushButtonWidgetClass, row, nullptr);
+    if (!std::strcmp(n, "colorSchemeHelp")) XtAddCallback(b, XmNactivateCallback, HelpButtonCB, nullptr);
+    else XtAddCallback(b, XmNactivateCallback, ColorSchemeButtonCB, (XtPointer)n);
+    if (!std::strcmp(n, "colorSchemeApply")) XtVaSetValues(d, XmNdefaultButton, b, nullptr), scheme_apply = b;
+  }
+  scheme_button_row = row;
+  cs_opts.message = attach(XtVaCreateManagedWidget("colorSchemeMessage", xmTextWidgetClass, d, nullptr), row, nullptr,
+                           true);
+  XtVaSetValues(cs_opts.message, XmNbottomAttachment, XmATTACH_FORM, XmNbottomOffset, 3, nullptr);
+  char *m = XmTextGetString(cs_opts.message);
+  cs_opts.default_message = m ? m : "";
+  XtFree(m);
+}
+
+bool XsSetSColorSchemes(const std::vector<SColorScheme *> &list, int n) {
+  if (!cs_opts.list) return false;
+  std::vector<XmString> labels;
+  for (size_t i = 0; i < list.size() && i < 128; i++) {
+    CSItem *it = new CSItem;
+    it->committed = list[i];
+    it->shown = it->committed;
+    it->label = list[i]->name;
+    it->position = (int)i + 1;
+    cs_opts.items.push_back(it);
+    labels.push_back(XmStringCreateLocalized((char *)it->label.c_str()));
+  }
+  XmListAddItems(cs_opts.list, labels.data(), (int)labels.size(), 0);
+  for (auto l : labels) XmStringFree(l);
+  if (n < 1 || n > (int)cs_opts.items.size()) return false;
+  cs_opts.applied = cs_opts.items[(size_t)n - 1];
+  select_item(cs_opts.applied);
+  return true;
+}
+
+/* ---- the menu dialog ---- */
+int menu_choice = 0;
+std::vector<std::string> menu_items;
+
+void MenuDialogCB(Widget w, XtPointer, XtPointer call) {
+  XmSelectionBoxCallbackStruct *cb = (XmSelectionBoxCallbackStruct *)call;
+  auto text_of = [](XmString s) {
+    char *t = nullptr;
+    std::string out;
+    if (s && (t = (char *)XmStringUnparse(s, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL))) {
+      out = t;
+      XtFree(t);
+    }
+    return out;
+  };
+  if (cb->reason == XmCR_OK) {
+    std::string v = text_of(cb->value);
+    for (size_t i = 0; i < menu_items.size(); i++)
+      if (menu_items[i] == v) menu_choice = (int)i + 1;
+  } else if (cb->reason == XmCR_CANCEL) {
+    menu_choice = -1;
+  } else if (cb->reason == XmCR_NO_MATCH) {
+    std::string v = text_of(cb->value);
+    if (v.empty()) return;
+    for (size_t i = 0; i < menu_items.size(); i++)
+      if (!menu_items[i].compare(0, v.size(), v)) {
+        menu_choice = (int)i + 1;
+        return;
+      }
+    if (!menu_error) {
+      menu_error = XmCreateErrorDialog(w, (char *)"errorDialog", nullptr, 0);
+      if (!menu_error) {
+        std::fprintf(stderr, "zmenuz: %s \"%s\"\n", "error, can't create widget named", "errorDialog");
+        return;
+      }
+      XtUnmanageChild(XmMessageBoxGetChild(menu_error, XmDIALOG_CANCEL_BUTTON));
+      XtUnmanageChild(XmMessageBoxGetChild(menu_error, XmDIALOG_HELP_BUTTON));
+    }
+    XmString m = XmStringCreateLocalized((char *)"Unknown selection made.");
+    XtVaSetValues(menu_error, XmNmessageString, m, nullptr);
+    XmStringFree(m);
+    XtManageChild(menu_error);
+  } else {
+    std::fputs("cb_selectionDialog: unknown selection.\n", stderr);
+  }
+}
+
+void quiet_warning(String) {}
+
+/* ---- start-up ---- */
+int osf_dropped = 0, last_dropped = 0;
+void ignore_osfKey_warnings_handler(String message) {
+  static const char *drop[] = {"translation table syntax error: Unknown keysym name:  osf",
+                               "String to TranslationTable conversion encountered errors",
+                               "String to AcceleratorTable conversion encountered errors"};
+  const char *m = message ? message : "";
+  for (const char *d : drop)
+    if (!std::strncmp(m, d, std::strlen(d))) {
+      osf_dropped++, last_dropped = 1;
+      return;
+    }
+  if (last_dropped && !std::strncmp(m, "...", 3)) return;
+  last_dropped = 0;
+  dmdiagf("Tovan Motif Warning: %s", m);
+}
+void zparmzXtError(String message) {
+  dmdiagf("X11 Toolkit Error : %s\n", message ? message : "");
+  std::longjmp(start_recovery, 1);
+}
+int zparmzXError(Display *d, XErrorEvent *e) {
+  if (e->error_code == BadDrawable && (e->request_code == 70 || e->request_code == 74) && e->resourceid == 0)
+    return 0;
+  char text[256];
+  XGetErrorText(d, e->error_code, text, sizeof text);
+  dmdiagf("X11 Protocol Error : %s.", text);
+  std::longjmp(start_recovery, 1);
+}
+int guarding_alloc = 0, alloc_failed = 0;
+void DevXtError(String message) {
+  dmdiagf("X11 Toolkit Error : %s\n", message ? message : "");
+  zzabt_();
+}
+int DevXError(Display *d, XErrorEvent *e) {
+  if (guarding_alloc) {
+    guarding_alloc = 0;
+    if (e->error_code == BadAlloc) {
+      alloc_failed = 1;
+      return 0;
+    }
+  }
+  if (e->error_code == BadDrawable && e->request_code == 70 && e->resourceid == 0) return 0;
+  char text[256];
+  XGetErrorText(d, e->error_code, text, sizeof text);
+  dmdiagf("X11 Protocol Error : %s\n", text);
+  Started = 0;
+  zzabt_();
+}
+
+void bogus_bgrp() {
+  AM(20) = 9, AM(21) = 12, AM(26) = AM(27) = 0.5f, AM(22) = AM(24) = 0, AM(23) = AM(25) = 1000;
+  AM(28) = AM(29) = 0.01f;
+}
+
+std::string resource_string(const char *name, const char *cls) {
+  XrmDatabase db = XtDatabase(dpy);
+  std::string n = std::string(MyName) + "." + name, c = std::string(MyClass) + "." + cls;
+  char *type = nullptr;
+  XrmValue v;
+  if (XrmGetResource(db, n.c_str(), c.c_str(), &type, &v) && v.addr) return std::string((const char *)v.addr);
+  return std::string();
+}
+bool resource_exists(const char *name, const char *cls) {
+  XrmDatabase db = XtDatabase(dpy);
+  std::string n = std::string(MyName) + "." + name, c = std::string(MyClass) + "." + cls;
+  char *type = nullptr;
+  XrmValue v;
+  return XrmGetResource(db, n.c_str(), c.c_str(), &type, &v) && v.addr;
+}
+
+bool get_fonts(int *default_out) {
+  std::string list = resource_string("fonts", "Fonts");
+  if (list.empty()) list = "fixed";
+  int n;
+  char **tok, *copy;
+  break_into_tokens(list.c_str(), &n, &tok, &copy);
+  if (n == 0) {
+    dminfo_((std::string("Use ") + MyName + "*fonts resource to specify list of fonts.").c_str());
+    XtFree(copy), XtFree((char *)tok);
+    return false;
+  }
+  for (int i = 0; i < n; i++) {
+    XFontStruct *f = XLoadQueryFont(dpy, tok[i]);
+    if (!f) continue;
+    FontEntry e;
+    e.name = tok[i], e.font = f, e.size = (float)f->max_bounds.ascent;
+    s_font.push_back(e);
+  }
+  XtFree(copy), XtFree((char *)tok);
+  if (s_font.empty()) return false;
+  std::stable_sort(s_font.begin(), s_font.end(), [](const FontEntry &a, const FontEntry &b) { return a.size < b.size; });
+  std::string d = resource_string("defaultFont", "DefaultFont");
+  int def = d.empty() ? 0 : std::atoi(d.c_str());
+  if (def < 0 || def >= (int)s_font.size()) def = 0;
+  fontstruct = s_font[(size_t)def].font;
+  float dsize = s_font[(size_t)def].size;
+  for (size_t i = 0; i < s_font.size(); i++)
+    s_font[i].size = i + 1 < s_font.size() ? (s_font[i].size + s_font[i + 1].size) * 0.5f / dsize : 1e20f;
+  *default_out = def;
+  return true;
+}
+
+void parms_to_arg(const float *values, long count) {
+  std::string text = std::string(MyName) + " ";
+  for (long i = 0; i < count; i++) text += (char)(int)values[i];
+  int n;
+  char **tok, *copy;
+  break_into_tokens(text.c_str(), &n, &tok, &copy);
+  arg_strings.assign(tok, tok + n);
+  XtFree(copy), XtFree((char *)tok);
+}
+
+void EnterSWindow(Widget w, XEvent *, String *, Cardinal *) {
+  for (S_Plot *p = active_plot; p; p = p->next == active_plot ? nullptr : p->next)
+    if (p->toplevel == w) {
+      set_current_plot(p);
+      break;
+    }
+}
+
+[[noreturn]] void fail_start() { std::longjmp(start_recovery, 1); }
+
+void start_up(float *values, long count) {
+  bool filter = std::getenv("S_MOTIF_SHOW_OSFKEY_WARNINGS") == nullptr;
+  redisplay_brush = redisplay_spin = 1;
+  bogus_bgrp();
+  parms_to_arg(values, count);
+  dpy = nullptr, connection = -1, cplot = nullptr, Started = 0, StartErrors = 0;
+  static std::vector<std::string> fallback_store;
+  static std::vector<char *> fallback;
+  static std::vector<char *> argv;
+  if (setjmp(start_recovery)) {
+    bogus_bgrp();
+    Started = 0;
+    return;
+  }
+  S_Plot *p = new (std::nothrow) S_Plot;
+  if (!p) {
+    dmfatl_("Bailing out.  Cannot allocate enough memory for dev.X11.");
+    fail_start();
+  }
+  p->list = get_displaylist();
+  p->next = p->prev = p;
+  active_plot = cplot = p;
+  fallback_store = fallback_lines();
+  fallback.clear();
+  for (auto &s : fallback_store) fallback.push_back(s.data());
+  fallback.push_back(nullptr);
+  argv.clear();
+  for (auto &s : arg_strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  int argc = (int)arg_strings.size();
+  XtToolkitInitialize();
+  AppContext = XtCreateApplicationContext();
+  XtAppSetErrorHandler(AppContext, zparmzXtError);
+  XSetErrorHandler(zparmzXError);
+  static XtConvertArgRec screen_arg[] = {
+      {XtBaseOffset, (XtPointer)XtOffsetOf(WidgetRec, core.screen), sizeof(Screen *)}};
+  XtAppAddConverter(AppContext, XtRString, XtRBitmap, XmuCvtStringToBitmap, screen_arg, 1);
+  if (filter) {
+    osf_dropped = 0;
+    XtAppSetWarningHandler(AppContext, ignore_osfKey_warnings_handler);
+  }
+  XtAppSetFallbackResources(AppContext, fallback.data());
+  Display *d = XtOpenDisplay(AppContext, nullptr, MyName, MyClass, options, XtNumber(options), &argc, argv.data());
+  if (!d) {
+    dmfatl_("Bailing out.  Cannot initialize device.");
+    fail_start();
+  }
+  p->toplevel = XtVaAppCreateShell(MyName, MyClass, applicationShellWidgetClass, d, nullptr);
+  if (!add_main_window(p, true, 1.0f)) {
+    dmfatl_("Bailing out.  Cannot initialize device.");
+    fail_start();
+  }
+  make_dialogs(p->toplevel);
+  if (filter) {
+    XtAppSetWarningHandler(AppContext, nullptr);
+    if (osf_dropped)
+      dmdiag_("Tovan Motif Warning: translation table problems, probably cannot find file XKeysymDB (set "
+              "XKEYSYMDB?).  See help(motif).");
+  }
+  dpy = XtDisplay(p->canvas);
+  if (!resource_exists("resourcesExist", "ResourcesExist")) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "Xresource \"%s.%s\" not found.", MyName, "resourcesExist");
+    dmfatl_(buf);
+    const char *shome = std::getenv("SHOME");
+    std::snprintf(buf, sizeof buf, "X Resources may not be available.\nIs this file accessible?\n   %s/tovan/lib/X11/app-defaults/%s",
+                  shome ? shome : "", MyClass);
+    dminfo_(buf);
+    fail_start();
+  }
+  XtGetApplicationResources(p->toplevel, &resource, app_resources, XtNumber(app_resources), nullptr, 0);
+  static XtActionsRec enter_action[] = {{(String) "EnterSWindow", EnterSWindow}};
+  XtAppAddActions(AppContext, enter_action, 1);
+  XtOverrideTranslations(p->toplevel, XtParseTranslationTable("\t<Enter>:\tEnterSWindow()\n"));
+  std::string schemes = resource_string("colorSchemes", "ColorSchemes");
+  cscheme_list = GetSColorSchemes(schemes.c_str());
+  if (cscheme_list.empty()) {
+    dmprog_("Bailing out.  Found no color schemes.");
+    fail_start();
+  }
+  std::string ds = resource_string("defaultColorScheme", "DefaultColorScheme");
+  int def = ds.empty() ? 0 : std::atoi(ds.c_str());
+  if (def < 1) def = 1;
+  if (def > (int)cscheme_list.size()) def = (int)cscheme_list.size();
+  make_cs_editor(p->toplevel, p->canvas);
+  make_print_dialog(p->toplevel);
+  if (!XsSetSColorSchemes(cscheme_list, def)) {
+    dmprog_("Bailing out.  Cannot set color schemes.");
+    fail_start();
+  }
+  p->color_scheme = cscheme_list[(size_t)def - 1];
+  if (!SetCanvasSColorScheme(p->canvas, p->color_scheme)) {
+    backup_cscheme.name = "backup";
+    backup_cscheme.background.spec = "black";
+    backup_cscheme.lines.spec = "white";
+    backup_cscheme.text.spec = backup_cscheme.polygons.spec = backup_cscheme.images.spec = " ";
+    p->color_scheme = &backup_cscheme;
+    if (!SetCanvasSColorScheme(p->canvas, &backup_cscheme)) {
+      dmfatl_("Bailing out.  Cannot set canvas color scheme.");
+      fail_start();
+    }
+    dmstatf("Setting %s on %s color scheme.", backup_cscheme.background.spec.c_str(),
+            backup_cscheme.lines.spec.c_str());
+  }
+  XtAppSetErrorHandler(AppContext, zparmzXtError);
+  int deffont = 0;
+  if (!get_fonts(&deffont)) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "Bailing out.\nCould not find legitimate fonts in the resource \"%s*%s\"", MyName,
+                  "fonts");
+    dmfatl_(buf);
+    fail_start();
+  }
+  XtRealizeWidget(p->toplevel);
+  XsKillProof(p->toplevel);
+  connection = ConnectionNumber(dpy);
+  p->window = XtWindow(p->canvas);
+  p->drawable = p->window;
+  p->buffered = 0;
+  XWindowAttributes wa;
+  if (!XGetWindowAttributes(dpy, p->window, &wa)) {
+    std::fputs("Bailing out.  XGetWindowAttributes failed.\n", stderr);
+    fail_start();
+  }
+  p->depth = wa.depth;
+  p->gc_lines = XCreateGC(dpy, p->window, 0, nullptr);
+  p->gc_polygons = XCreateGC(dpy, p->window, 0, nullptr);
+  p->gc_text = XCreateGC(dpy, p->window, 0, nullptr);
+  p->gc_images = XCreateGC(dpy, p->window, 0, nullptr);
+  XGCValues gv;
+  gv.graphics_exposures = False;
+  p->gc_copy = XCreateGC(dpy, p->window, GCGraphicsExposures, &gv);
+  std::string cs = resource_string("copyScale", "CopyScale");
+  if (cs.empty()) cs = "0.5";
+  char *end;
+  float scale = std::strtof(cs.c_str(), &end);
+  if (end == cs.c_str() || !(scale > 0 && scale < 10)) {
+    scale = 0.5f;
+    dmstatf("%s has been set to %f.", "copyScale", 0.5);
+    dminfo_("The copyScale resource must be set to a number between 0 and 1.");
+  }
+  p->copy_scale = scale;
+  std::memset(bgrp_, 0, sizeof(float) * DEV_NPARS);
+  XSetFont(dpy, p->gc_text, fontstruct->fid);
+  ch_width = XTextWidth(fontstruct, "ABCDEFGHIJ", 10) / 10;
+  ch_height = fontstruct->max_bounds.ascent;
+  AM(20) = (float)ch_width, AM(21) = (float)ch_height;
+  AM(26) = AM(27) = 0.5f, AM(22) = AM(24) = 0;
+  get_win_size();
+  p->dev_width = p->pix_width, p->dev_height = p->pix_height;
+  AM(23) = (float)p->dev_width, AM(25) = (float)p->dev_height;
+  get_win_size();
+  AM(28) = AM(29) = 0.01f;
+  AM(30) = -1611;
+  AM(1) = 1;
+  AM(31) = 0;
+  Started = 1;
+  XSync(dpy, False);
+  XtAppSetErrorHandler(AppContext, DevXtError);
+  XSetErrorHandler(DevXError);
+}
+
+/* ---- text at an angle ---- */
+void AngleText(Drawable dr, GC gc, int x, int y, const char *s, double angle, double adj, int len, XFontStruct *f) {
+  XCharStruct overall;
+  int dir, asc, desc;
+  XTextExtents(f, s, len, &dir, &asc, &desc, &overall);
+  int w = overall.width, lb = overall.lbearing, a = f->ascent, d = f->descent;
+  if (angle == 0 && (cplot->cur_color >= 0 || !resource.xor_text_workaround)) {
+    XDrawString(dpy, dr, gc, (int)(x - w * adj - lb), y + a / 2, s, len);
+    return;
+  }
+  if (w <= 0 || a + d <= 0) return;
+  Pixmap bm = XCreatePixmap(dpy, cplot->window, (unsigned)w, (unsigned)(a + d), 1);
+  if (!bm) {
+    dmfatl_("Cannot continue plotting.  Restart graphics window.");
+    dmdiag_("AngleText : XCreatePixmap failed.");
+    zzabt_();
+  }
+  GC bgc = XCreateGC(dpy, bm, 0, nullptr);
+  if (!bgc) {
+    XFreePixmap(dpy, bm);
+    dmfatl_("Cannot continue plotting.  Restart graphics window.");
+    dmdiag_("AngleText : XCreateGC failed.");
+    zzabt_();
+  }
+  XSetForeground(dpy, bgc, 0);
+  XFillRectangle(dpy, bm, bgc, 0, 0, (unsigned)w, (unsigned)(a + d));
+  XSetForeground(dpy, bgc, 1);
+  XSetFont(dpy, bgc, f->fid);
+  XDrawString(dpy, bm, bgc, -lb, a, s, len);
+  XImage *im = XGetImage(dpy, bm, 0, 0, (unsigned)w, (unsigned)(a + d), 1, XYPixmap);
+  if (!im) {
+    XFreeGC(dpy, bgc);
+    XFreePixmap(dpy, bm);
+    dmfatl_("Cannot continue plotting.  Restart graphics window.");
+    dmfatl_("AngleText : XGetImage failed.");
+    zzabt_();
+  }
+  double c = std::cos(angle), sn = std::sin(angle);
+  int m = (int)(x - sn * (a / 2) - c * w * adj);
+  int o = (int)(y - c * (a / 2) + sn * w * adj);
+  std::vector<XPoint> pts;
+  for (int i = 0; i < a + d; i++)
+    for (int j = 0; j < w; j++)
+      if (XGetPixel(im, j, i)) {
+        XPoint pt;
+        pt.x = (short)(m + (int)std::floor(j * c + i * sn + 0.5));
+        pt.y = (short)(o + (int)std::floor(-j * sn + i * c + 0.5));
+        pts.push_back(pt);
+      }
+  if (!pts.empty()) XDrawPoints(dpy, dr, gc, pts.data(), (int)pts.size(), CoordModeOrigin);
+  XDestroyImage(im);
+  XFreeGC(dpy, bgc);
+  XFreePixmap(dpy, bm);
+}
+
+/* ---- image runs ---- */
+int rect_stage = 0, rect_color = 0, rect_drawn = 0;
+long rx0, ry0, rx1, ry1;
+void end_rect() {
+  if (rect_stage == 0) return;
+  if (rect_stage != 1) {
+    dmprogf("Unexpected value (%d) for rect_stage.", rect_stage);
+    return;
+  }
+  rect_stage = 0;
+  if (!rect_drawn) return;
+  if (rect_color != image_color) {
+    image_color = rect_color;
+    SetNewColor(cplot->canvas, cplot->gc_images, cplot->color_scheme->images, rect_color, 0, 0);
+  }
+  int ax = px(rx0), ay = py(ry0), bx = px(rx1), by = py(ry1);
+  int l = std::min(ax, bx), t = std::min(ay, by);
+  XFillRectangle(dpy, cplot->drawable, cplot->gc_images, l, t, (unsigned)std::abs(bx - ax),
+                 (unsigned)std::abs(by - ay));
+}
+void add_rect(long x0, long y0, long x1, long y1, int color, int drawn) {
+  if (rect_stage == 1 && color == rect_color && drawn == rect_drawn) {
+    rx1 = x1, ry1 = y1;
+    return;
+  }
+  end_rect();
+  rect_stage = 1, rect_color = color, rect_drawn = drawn;
+  rx0 = x0, ry0 = y0, rx1 = x1, ry1 = y1;
+}
+
+}  // namespace
+
+extern "C" {
+
+void zparmz_(float *options_v, f_int *n) { start_up(options_v, *n); }
+
+void zseekz_(f_int *x, f_int *y) {
+  if (!check_started()) return;
+  cplot->pen_x = px(*x), cplot->pen_y = py(*y);
+  set_pars();
+}
+
+void zlinez_(f_int *x, f_int *y) {
+  if (!check_started()) return;
+  int nx = px(*x), ny = py(*y);
+  if (nx == cplot->pen_x && ny == cplot->pen_y) XDrawPoint(dpy, cplot->drawable, cplot->gc_lines, nx, ny);
+  else XDrawLine(dpy, cplot->drawable, cplot->gc_lines, cplot->pen_x, cplot->pen_y, nx, ny);
+  cplot->pen_x = nx, cplot->pen_y = ny;
+}
+
+void zptchz_(char *c, float *, f_charlen) {
+  if (!check_started()) return;
+  XDrawString(dpy, cplot->drawable, cplot->gc_text, cplot->pen_x - ch_width / 2, cplot->pen_y + ch_height / 2, c, 1);
+}
+
+void zpolyz_(float *x, float *y, f_int *n) {
+  if (!check_started()) return;
+  set_colors();
+  if (*n < 2) return;
+  if (*n == 2) {
+    zlinsz_(x, y, n);
+    return;
+  }
+  std::vector<XPoint> pts((size_t)*n);
+  for (f_int i = 0; i < *n; i++) {
+    long dx = std::lround(AM(36) + x[i] * AM(37)), dy = std::lround(AM(38) + y[i] * AM(39));
+    pts[(size_t)i].x = (short)px(dx), pts[(size_t)i].y = (short)py(dy);
+  }
+  XFillPolygon(dpy, cplot->drawable, cplot->gc_polygons, pts.data(), (int)*n, Complex, CoordModeOrigin);
+}
+
+void ztextz_(float *x, float *y, char *text, f_int *n, float *adj, f_charlen) {
+  if (!check_started()) return;
+  set_pars();
+  long dx = std::lround(AM(36) + *x * AM(37)), dy = std::lround(AM(38) + *y * AM(39));
+  AngleText(cplot->drawable, cplot->gc_text, px(dx), py(dy), text, AM(14) * 3.1415926 / 180, *adj, (int)*n,
+            fontstruct);
+}
+
+void zimazz_(float *x, float *y, float *z, f_int *nx, f_int *ny, f_int *, float *low, float *high, float *missing,
+             f_int *k, int64_t *r, int64_t *g, int64_t *b, int64_t *a) {
+  if (!check_started()) return;
+  float lo = std::min(*low, *high), hi = std::max(*low, *high);
+  if (lo == hi) lo -= 0.5f, hi += 0.5f;
+  long ncol = *k >= 1 ? *k : cplot->color_scheme->images.count;
+  if (ncol < 1) ncol = 1;
+  std::vector<long> bx((size_t)*nx), by((size_t)*ny);
+  for (f_int i = 0; i < *nx; i++) bx[(size_t)i] = (long)(AM(36) + x[i] * AM(37) + 0.5f);
+  for (f_int i = 0; i < *ny; i++) by[(size_t)i] = (long)(AM(38) + y[i] * AM(39) + 0.5f);
+  rect_stage = 0;
+  for (f_int j = 0; j + 1 < *ny; j++) {
+    for (f_int i = 0; i + 1 < *nx; i++) {
+      float v = z[j * (*nx - 1) + i];
+      int drawn = 1, color = 0;
+      if (v == *missing || std::isnan(v)) drawn = 0;
+      else {
+        long idx = (long)((double)ncol / (hi - lo) * (v - lo) + 1);
+        idx = std::clamp(idx, 1L, ncol);
+        if (*k >= 1) {
+          if (a[idx - 1] > 0)
+            color = -(int)(1001 + ((std::clamp<int64_t>(r[idx - 1], 0, 255) << 16) |
+                                   (std::clamp<int64_t>(g[idx - 1], 0, 255) << 8) |
+                                   std::clamp<int64_t>(b[idx - 1], 0, 255)));
+          else drawn = 0;
+        } else {
+          color = (int)idx;
+        }
+      }
+      add_rect(bx[(size_t)i], by[(size_t)j], bx[(size_t)i + 1], by[(size_t)j + 1], color, drawn);
+    }
+    end_rect();
+  }
+}
+
+void zmarkz_(f_int *x, f_int *y, f_int *kind) {
+  if (!check_started()) return;
+  int cx = px(*x), cy = py(*y);
+  switch (*kind) {
+    case 2: case 3: case 4: {
+      int s = 2 * (int)*kind - 1;
+      XFillRectangle(dpy, cplot->drawable, cplot->gc_lines, cx - s / 2, cy - s / 2, (unsigned)s, (unsigned)s);
+      break;
+    }
+    case 5: {
+      XPoint p[5] = {{(short)cx, (short)cy}, {(short)(cx - 1), (short)cy}, {(short)(cx + 1), (short)cy},
+                     {(short)cx, (short)(cy - 1)}, {(short)cx, (short)(cy + 1)}};
+      XDrawPoints(dpy, cplot->drawable, cplot->gc_lines, p, 5, CoordModeOrigin);
+      break;
+    }
+    default: XDrawPoint(dpy, cplot->drawable, cplot->gc_lines, cx, cy);
+  }
+  cplot->pen_x = cx, cplot->pen_y = cy;
+}
+
+void zdotz_(f_int *x, f_int *y) {
+  if (!check_started()) return;
+  int cx = px(*x), cy = py(*y);
+  XDrawPoint(dpy, cplot->drawable, cplot->gc_lines, cx, cy);
+  cplot->pt_x = cx, cplot->pt_y = cy;
+}
+
+void zejecz_(void) {
+  if (!check_started()) return;
+  if (!cplot->drawable) return;
+  get_win_size();
+  float saved[6];
+  set_am_to_background(saved);
+  set_colors();
+  XFillRectangle(dpy, cplot->drawable, cplot->gc_polygons, 0, 0, (unsigned)cplot->pix_width,
+                 (unsigned)cplot->pix_height);
+  unset_am_to_background(saved);
+  XSync(dpy, False);
+}
+
+void zflshz_(void) {
+  if (Started && dpy) XFlush(dpy);
+}
+
+void zwrapz_(void) {
+  if (!Started) return;
+  S_Plot *p = cplot;
+  for (GC g : {p->gc_lines, p->gc_polygons, p->gc_text, p->gc_images, p->gc_copy})
+    if (g) XFreeGC(dpy, g);
+  if (p->pixmap) XFreePixmap(dpy, p->pixmap);
+  XSync(dpy, False);
+  // The record is gone: nothing may reach it again, and no more events are
+  // dispatched, so later commands draw nothing.
+  if (p->next != p) {
+    p->prev->next = p->next;
+    p->next->prev = p->prev;
+  }
+  if (active_plot == p) active_plot = nullptr;
+  cplot = nullptr;
+  Started = 0;
+  StartErrors = 5;
+  delete p;
+}
+
+void zsavez_(char *options_s, f_int *, f_charlen) { to_printer(options_s); }
+
+void zquxyz_(f_int *x, f_int *y, f_int *button) {
+  if (!check_started()) return;
+  Widget canvas = active_plot->canvas;
+  Cursor old = None;
+  XtVaGetValues(canvas, XtNcursor, &old, nullptr);
+  XtVaSetValues(canvas, XtNcursor, resource.query_cursor, nullptr);
+  XFlush(dpy);
+  mouse_button = 0;
+  while (!mouse_button) XtAppProcessEvent(AppContext, XtIMAll);
+  XtVaSetValues(canvas, XtNcursor, old, nullptr);
+  XFlush(dpy);
+  *x = mouse_x, *y = mouse_y;
+  *button = mouse_button == 2 ? -1 : 1;
+}
+
+void startpoll_(void) {
+  if (!polling) {
+    polling = 1;
+    mouse_button = 0;
+    mouse_x = mouse_y = -1;
+  }
+}
+void endpoll_(void) {
+  polling = 0;
+  mouse_button = 0;
+}
+
+void zquxyznw_(f_int *x, f_int *y, f_int *button) {
+  if (!check_started()) return;
+  startpoll_();
+  auto inside = [] {
+    return mouse_x >= 0 && mouse_y >= 0 && mouse_x <= cplot->dev_width && mouse_y <= cplot->dev_height;
+  };
+  for (;;) {
+    while (!inside()) XtAppProcessEvent(AppContext, XtIMAll);
+    while (XtAppPending(AppContext)) XtAppProcessEvent(AppContext, XtIMAll);
+    if (inside()) break;
+  }
+  *x = mouse_x, *y = mouse_y;
+  *button = mouse_button == 1 ? -1 : mouse_button == 2 ? 4 : mouse_button == 3 ? 2 : 0;
+}
+
+void zhookz_(f_int *type, float *x, f_int *n, float *y, f_int *m) {
+  f_int count = *m;
+  *m = 0;
+  if (!Started || !cplot) return;
+  switch (*type) {
+    case 101:
+      if (!cplot->pixmap) {
+        guarding_alloc = 1, alloc_failed = 0;
+        cplot->pixmap = XCreatePixmap(dpy, cplot->window, (unsigned)cplot->pix_width, (unsigned)cplot->pix_height,
+                                      (unsigned)cplot->depth);
+        XSync(dpy, False);
+        guarding_alloc = 0;
+        if (alloc_failed) {
+          cplot->pixmap = 0;
+          std::fputs("Cannot make buffer\n", stderr);
+          return;
+        }
+      }
+      cplot->drawable = cplot->pixmap;
+      cplot->buffered = 1;
+      {
+        float saved[6];
+        set_am_to_background(saved);
+        set_colors();
+        XFillRectangle(dpy, cplot->pixmap, cplot->gc_polygons, 0, 0, (unsigned)cplot->pix_width,
+                       (unsigned)cplot->pix_height);
+        unset_am_to_background(saved);
+      }
+      return;
+    case 102:
+      if (!cplot->pixmap) {
+        std::fputs("Buffer never was made\n", stderr);
+        return;
+      }
+      XCopyArea(dpy, cplot->pixmap, cplot->window, cplot->gc_copy, 0, 0, (unsigned)cplot->pix_width,
+                (unsigned)cplot->pix_height, 0, 0);
+      return;
+    case 103:
+      cplot->drawable = cplot->window;
+      cplot->buffered = 0;
+      return;
+    case 171: {
+      if (count >= 2) {
+        unsigned long w = cplot->window;
+        y[0] = (float)(w / 65536), y[1] = (float)(w % 65536);
+        *m = 2;
+      }
+      if (count >= 4) {
+        unsigned long t = cplot->toplevel && XtIsRealized(cplot->toplevel) ? XtWindow(cplot->toplevel) : 0;
+        y[2] = (float)(t / 65536), y[3] = (float)(t % 65536);
+        *m = 4;
+      }
+      return;
+    }
+    case 200: case 201: {
+      if (*n < 1) return;  // no value: no result
+      SColorScheme *s = cplot->color_scheme;
+      int v = (int)x[0];
+      const SColorRange *r = v == 0 ? &s->background : v == 1 ? &s->lines : v == 2 ? &s->text
+                             : v == 3 ? &s->polygons : v == 4 ? &s->images : nullptr;
+      if (*type == 200) {
+        if (!r || count < 1) return;
+        y[0] = (float)r->count;
+        *m = 1;
+        return;
+      }
+      long k = r ? std::min<long>(count / 3, r->count) : 0;
+      for (long i = 0; i < k; i++) {
+        CanvasColorAttributes a;
+        a.index = r->first + (int)i;
+        CanvasValidateColorAttributes(cplot->canvas, &a);
+        y[3 * i] = a.color.red / 65535.0f;
+        y[3 * i + 1] = a.color.green / 65535.0f;
+        y[3 * i + 2] = a.color.blue / 65535.0f;
+      }
+      *m = 3 * k;
+      return;
+    }
+    default: std::fprintf(stderr, "zhookz: unknown type %ld\n", (long)*type);
+  }
+}
+
+long my_read(int fd, void *buffer, long count) {
+  if (Started && dpy) {
+    for (;;) {
+      if (XtAppPending(AppContext)) {
+        XtAppProcessEvent(AppContext, XtIMAll);
+        if (!Started) break;
+        continue;
+      }
+      XFlush(dpy);
+      fd_set set;
+      FD_ZERO(&set);
+      FD_SET(fd, &set);
+      FD_SET(connection, &set);
+      int r = select(std::max(fd, connection) + 1, &set, nullptr, nullptr, nullptr);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        dmprog_("Serious error in select.");
+        dmprog_(std::strerror(errno));
+        break;
+      }
+      if (FD_ISSET(fd, &set)) {
+        set_current_plot(active_plot);
+        reset_clip_region();
+        break;
+      }
+      if (FD_ISSET(connection, &set)) {
+        XtAppProcessEvent(AppContext, XtIMAll);
+        if (!Started) break;
+      }
+    }
+  }
+  return (long)read(fd, buffer, (size_t)count);
+}
+
+void gopen_(void) {}
+
+void dmstat_(const char *text) { show_message(text, false); }
+void dmerro_(const char *text) { show_message(text, false); }
+void dmfatl_(const char *text) { show_message(text, true); }
+void dmprog_(const char *text) {
+  if (prog_dialog && active_plot && active_plot->toplevel && XtIsRealized(active_plot->toplevel)) {
+    XmString add = XmStringCreateLocalized((char *)text);
+    XmString all = XmStringConcat(prog_initial, add);
+    XtVaSetValues(prog_dialog, XmNmessageString, all, nullptr);
+    XmStringFree(add), XmStringFree(all);
+    XtManageChild(prog_dialog);
+    XBell(dpy, 0);
+    return;
+  }
+  std::fprintf(stderr, "Programming error!!!\nPlease report this error to your Tovan administrator:\n%s\n", text);
+  std::fflush(stderr);
+}
+void dmdiag_(const char *text) {
+  std::fprintf(stderr, "%s\n", text);
+  std::fflush(stderr);
+}
+
+f_int zmenuz(char **items, f_int count) {
+  if (!menu_dialog) {
+    std::fputs("zmenuz: menuDialog was not created during device startup.\n", stderr);
+    return -1;
+  }
+  menu_items.clear();
+  for (f_int i = 1; i < count; i++) menu_items.push_back(items[i] ? items[i] : "");
+  std::vector<XmString> list;
+  for (auto &m : menu_items) list.push_back(XmStringCreateLocalized((char *)m.c_str()));
+  const char *title = items[0] && items[0][0] ? items[0] : "Tovan Menu";
+  XmString t = XmStringCreateLocalized((char *)title), empty = XmStringCreateLocalized((char *)"");
+  bool quiet = std::getenv("S_MOTIF_SHOW_MENU_WARNINGS") == nullptr;
+  if (quiet) XtAppSetWarningHandler(AppContext, quiet_warning);
+  XtVaSetValues(menu_dialog, XmNdialogTitle, t, XmNlistLabelString, t, XmNlistItems, list.data(), XmNlistItemCount,
+                (int)list.size(), XmNtextString, empty, XmNdefaultButton,
+                XmSelectionBoxGetChild(menu_dialog, XmDIALOG_OK_BUTTON), nullptr);
+  if (quiet) XtAppSetWarningHandler(AppContext, nullptr);
+  XmStringFree(t), XmStringFree(empty);
+  for (auto s : list) XmStringFree(s);
+  XmListDeselectAllItems(XmSelectionBoxGetChild(menu_dialog, XmDIALOG_LIST));
+  XtManageChild(menu_dialog);
+  XmProcessTraversal(XmSelectionBoxGetChild(menu_dialog, XmDIALOG_TEXT), XmTRAVERSE_CURRENT);
+  menu_choice = 0;
+  while (menu_choice == 0) {
+    XtAppProcessEvent(AppContext, XtIMAll);
+    XSync(dpy, False);
+  }
+  if (menu_error) XtUnmanageChild(menu_error);
+  XtUnmanageChild(menu_dialog);
+  XSync(dpy, False);
+  XmUpdateDisplay(menu_dialog);
+  return menu_choice < 0 ? 0 : menu_choice;
+}
+void zbrshz_(float *, f_int *, f_int *, f_int *, f_int *, int64_t *, char *, int64_t *, char *, int64_t *, int64_t *,
+             int64_t *count, int64_t) {
+  dmstat_("You cannot brush with this device driver.");
+  *count = 0;
+}
+void zspinz_(float *, f_int *, f_int *, int64_t *, char *, char, int64_t *, int64_t) {
+  dmstat_("This device driver does not support spinning.");
+}
+void ps_optchange(void) { set_pr_opts_widgets(); }
+void fabort_(void) { std::abort(); }
+}

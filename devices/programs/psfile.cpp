@@ -1,0 +1,105 @@
+/*
+ * psfile.cpp — the device module of psfiledev: plots go to PostScript
+ * files.
+ *
+ * Nothing is drawn while the commands arrive; the drawing entries only note
+ * that the page has something on it.  At a new page and at the close the
+ * page's display list is printed through to_printer, which replays it
+ * through the PostScript writer.
+ */
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "../framework/framework.h"
+
+namespace {
+int drawn_on = 0;
+
+/* A text sent as a length and one float per character code, from index i (advanced). */
+std::string option_text(const float *v, f_int n, f_int &i) {
+  std::string s;
+  if (i >= n) return s;
+  long len = (long)v[i++];
+  for (long k = 0; k < len && i < n; k++) s += (char)(int)v[i++];
+  return s;
+}
+}  // namespace
+
+void ps_close_pending();
+
+extern "C" {
+
+void zparmz_(float *v, f_int *np) {
+  f_int n = *np;
+  auto opt = [&](f_int i, float d) { return i < n ? v[i] : d; };
+  print_params &p = *CurrentPrinterParameters;
+  PrSetMethod("postscript");
+  float w = opt(0, 0), h = opt(1, 0);
+  p.width = w > 0 ? w : -1;
+  p.height = h > 0 ? h : -1;
+  int land = (int)opt(2, -1);
+  p.landscape = land == -1 ? 1 : land;
+  p.printfiles = (int)opt(3, -1);
+  f_int i = 9;
+  std::string paper = option_text(v, n, i), output = option_text(v, n, i);
+  if (paper.empty()) paper = "letter";
+  std::snprintf(p.paper_name, sizeof p.paper_name, "%s", paper.c_str());
+  PrSetOutputFilename(output.c_str());
+  p.maximize = 0;
+  p.eject = 0;
+  std::memset(bgrp_, 0, 39 * sizeof(float));
+  float pw, ph;
+  if (opt(5, -1) >= -0.5f && n > 8) {
+    for (int k = 0; k < 4; k++) ps_par.region[k] = v[5 + k];
+    pw = (v[7] - v[5]) / 72, ph = (v[8] - v[6]) / 72;
+  } else if (!paper_to_inches(paper.c_str(), &pw, &ph)) {
+    paper_to_inches("letter", &pw, &ph);
+  }
+  if (p.landscape) std::swap(pw, ph);
+  float width = w > 0 && w <= pw ? w : pw, height = h > 0 && h <= ph ? h : ph;
+  if (width > 0.99f * pw) width = 0.99f * pw;
+  if (height > 0.99f * ph) height = 0.99f * ph;
+  float ps = opt(4, 0);
+  if (ps < 0.1f) ps = std::max(5.0f, 0.75f * height + 5.75f);
+  AM(1) = 1;
+  AM(20) = 6.5f * ps, AM(21) = 12 * ps;
+  AM(22) = 0, AM(23) = 720 * width, AM(24) = 0, AM(25) = 720 * height;
+  AM(26) = AM(27) = 0.5f;
+  AM(28) = AM(29) = 1.0f / 720;
+  AM(30) = -423;
+  AM(31) = 1;
+}
+
+void zseekz_(f_int *, f_int *) {}
+void zflshz_(void) {}
+void zlinez_(f_int *, f_int *) { drawn_on = 1; }
+void zptchz_(char *, float *, f_charlen) { drawn_on = 1; }
+void ztextz_(float *, float *, char *, f_int *, float *, f_charlen) { drawn_on = 1; }
+void zpolyz_(float *, float *, f_int *) { drawn_on = 1; }
+void zimazz_(float *, float *, float *, f_int *, f_int *, f_int *, float *, float *, float *, f_int *, int64_t *,
+             int64_t *, int64_t *, int64_t *) {
+  drawn_on = 1;
+}
+
+void zejecz_(void) {
+  PrSetEjectOp(1);
+  PrSetPrintgraphFlag(0);
+  if (drawn_on) to_printer(nullptr);
+  PrSetEjectOp(0);
+  PrSetPrintgraphFlag(1);
+  drawn_on = 0;
+}
+
+void zwrapz_(void) {
+  PrSetEjectOp(0);
+  PrSetPrintgraphFlag(0);
+  if (drawn_on) to_printer(nullptr);
+  else ps_close_pending();
+  drawn_on = 0;
+  PrSetPrintgraphFlag(1);
+}
+
+void zsavez_(char *options, f_int *, f_charlen) { to_printer(options); }
+}

@@ -1,0 +1,510 @@
+// DQKBackingFileBuf: the row file (rows in absolute order, row a at a x R,
+// numbers big-endian), the blob file (records "BLB" 0, own offset, data,
+// length, "ELB" 0), the mode chosen at init, and the blob record
+// operations.  The writer's blob operations reach the buffer's.
+#include "DQKBackingFileBuf.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "DQKProc.h"
+
+namespace {
+
+void putBig64(unsigned char *p, int64_t v) {
+  uint64_t u = (uint64_t)v;
+  for (int i = 7; i >= 0; i--) {
+    p[i] = (unsigned char)(u & 0xFF);
+    u >>= 8;
+  }
+}
+
+int64_t getBig64(const unsigned char *p) {
+  uint64_t u = 0;
+  for (int i = 0; i < 8; i++)
+    u = (u << 8) | p[i];
+  return (int64_t)u;
+}
+
+// Writes all n bytes unless the system refuses; answers the bytes written.
+long writeAll(int fd, const char *p, long n) {
+  long done = 0;
+  while (done < n) {
+    ssize_t k = ::write(fd, p + done, (size_t)(n - done));
+    if (k < 0 && errno == EINTR)
+      continue;
+    if (k <= 0)
+      break;
+    done += (long)k;
+  }
+  return done;
+}
+
+// Reads up to n bytes, stopping at the end of the file; -1 on an error.
+long readAll(int fd, char *p, long n) {
+  long done = 0;
+  while (done < n) {
+    ssize_t k = ::read(fd, p + done, (size_t)(n - done));
+    if (k < 0 && errno == EINTR)
+      continue;
+    if (k < 0)
+      return done > 0 ? done : -1;
+    if (k == 0)
+      break;
+    done += (long)k;
+  }
+  return done;
+}
+
+void closeFd(int &fd) {
+  if (fd >= 0)
+    ::close(fd);
+  fd = -1;
+}
+
+}  // namespace
+
+DQKBackingFileBuf::DQKBackingFileBuf() = default;
+
+DQKBackingFileBuf::~DQKBackingFileBuf() {
+  closeBackingFile();
+  setBackingFileName(nullptr);
+  closeBlobFile();
+  setBlobFileName(nullptr);
+}
+
+void DQKBackingFileBuf::setBackingFileName(const char *name) {
+  releaseString(m_file_name);
+  m_file_name = name ? copyString(name) : nullptr;
+}
+
+void DQKBackingFileBuf::setBlobFileName(const char *name) {
+  releaseString(m_blob_name);
+  m_blob_name = name ? copyString(name) : nullptr;
+}
+
+void DQKBackingFileBuf::closeBackingFile() { closeFd(m_fd); }
+
+void DQKBackingFileBuf::closeBlobFile() { closeFd(m_blob_fd); }
+
+void DQKBackingFileBuf::init() {
+  DQKObj::init();
+  closeBackingFile();
+  closeBlobFile();
+  m_writing = m_writers.empty() ? 0 : 1;
+  if (m_writers.size() > 1) {
+    setError("more than one writer");
+    return;
+  }
+  if (!m_writing && m_readers.size() > 1) {
+    setError("only one random access reader allowed");
+    return;
+  }
+  if (!m_file_name) {
+    setError("DQKBackingFileBuf: null file name");
+    return;
+  }
+  if (m_num_rows < 1) {                              // the ring mapping needs a row
+    setError("can't make buf with fewer than 1 row", m_num_rows);
+    return;
+  }
+  int flags = m_writing ? (O_WRONLY | O_CREAT | O_TRUNC) : O_RDONLY;
+  const char *failure = m_writing ? "can't open file for write" : "can't open file for read";
+  m_fd = ::open(m_file_name, flags | O_CLOEXEC, 0600);
+  if (m_fd < 0) {
+    setError(failure, m_file_name);
+    return;
+  }
+  if (m_blob_name) {
+    m_blob_fd = ::open(m_blob_name, flags | O_CLOEXEC, 0600);
+    if (m_blob_fd < 0)
+      addMessage(failure, m_blob_name, 0);
+  }
+  initData();
+  if (hasError())
+    return;
+  initConnections();
+  m_blob_offset = 0;
+  m_blob_length = -1;
+  m_blob_position = -1;
+  m_input_rows_released = 0;
+  m_eof = 0;
+}
+
+int64_t DQKBackingFileBuf::getTotalNumRows() {
+  if (!m_writing)
+    return m_total_rows;
+  return m_eof ? m_input_rows_released : -1;
+}
+
+bool DQKBackingFileBuf::writePiece(long ringRow, long rows, int64_t position, long total, const char *which) {
+  long asked = rows * m_bytes_per_row;
+  errno = 0;
+  long written = writeAll(m_fd, m_data + (int64_t)ringRow * m_bytes_per_row, asked);
+  if (written == asked)
+    return true;
+  int err = errno;
+  char msg[600];
+  if (err == ENOSPC) {
+    snprintf(msg, sizeof msg, "output device full while writing to %s", m_file_name);
+    addError(msg);
+    return false;
+  }
+  snprintf(msg, sizeof msg, "DQKBackingFileBuf error writing to file %s", m_file_name);
+  addError(msg);
+  snprintf(msg, sizeof msg, "  pos=%ld, %s chunk=%ld/%ld rows, nwritten=%ld/%ld bytes, errno=%d", (long)position,
+           which, rows, total, written, asked, err);
+  addError(msg);
+  return false;
+}
+
+void DQKBackingFileBuf::releaseInputRows(long n) {
+  if (!m_writing) {
+    m_input_rows_released += n;
+    return;
+  }
+  if (m_fd < 0) {
+    setError("DQKBackingFileBuf::releaseInputRows: file closed!");
+    return;
+  }
+  if (n < 1)
+    return;
+  long s = ringRow(m_input_rows_released);
+  long f = s + n > m_num_rows ? m_num_rows - s : n;
+  byteSwapBufNumbers(m_input_rows_released, n);      // big-endian in place, no copy
+  bool ok = true;
+  if (f >= 1 && m_num_columns > 0)
+    ok = writePiece(s, f, m_input_rows_released, n, "first");
+  if (ok && !hasError() && n - f >= 1 && m_num_columns > 0)
+    writePiece(0, n - f, m_input_rows_released, n, "second");
+  byteSwapBufNumbers(m_input_rows_released, n);      // back to host order
+  if (hasError())
+    return;
+  m_input_rows_released += n;
+}
+
+void DQKBackingFileBuf::setEOF(int flag) {
+  m_eof = flag;
+  if (m_writing && flag) {
+    closeBackingFile();
+    closeBlobFile();
+    if (isBlobOpen())
+      setError("DQKBackingFileBuf::setEOF - can't setEOF while blob still open");
+  }
+}
+
+bool DQKBackingFileBuf::readPiece(long ringRow, long rows, int64_t position, long total, const char *which) {
+  long asked = rows * m_bytes_per_row;
+  errno = 0;
+  long got = readAll(m_fd, m_data + (int64_t)ringRow * m_bytes_per_row, asked);
+  if (got == asked)
+    return true;
+  int err = errno;
+  char msg[600];
+  snprintf(msg, sizeof msg, "DQKBackingFileBuf error reading file %s", m_file_name);
+  addError(msg);
+  snprintf(msg, sizeof msg, "  pos=%ld, %s chunk=%ld/%ld rows, nread=%ld/%ld bytes, errno=%d", (long)position, which,
+           rows, total, got < 0 ? 0 : got, asked, err);
+  addError(msg);
+  return false;
+}
+
+// Reads `count` file rows from absolute row `first` into their ring rows
+// (row a in ring row a mod N) and turns their numbers to host order.  The
+// file already stands at first x R.
+bool DQKBackingFileBuf::readRows(int64_t first, long count) {
+  long k = ringRow(first);
+  long f = k + count > m_num_rows ? m_num_rows - k : count;
+  if (m_bytes_per_row > 0 && f > 0 && !readPiece(k, f, first, count, "first"))
+    return false;
+  if (m_bytes_per_row > 0 && count - f > 0 && !readPiece(0, count - f, first, count, "second"))
+    return false;
+  byteSwapBufNumbers(first, count);
+  return true;
+}
+
+// Blob records, write side.
+
+int DQKBackingFileBuf::openWriteBlobData() {
+  if (isBlobOpen()) {
+    setError("DQKBackingFileBuf::openWriteBlobData - blob already open");
+    return 0;
+  }
+  m_blob_length = -1;
+  m_blob_position = -1;
+  if (!m_writing) {
+    setError("DQKBackingFileBuf::openWriteBlobData - reading cache");
+    return 0;
+  }
+  if (m_blob_fd < 0) {
+    setError("DQKBackingFileBuf::openWriteBlobData - blob file not open");
+    return 0;
+  }
+  if (m_blob_offset < 0) {
+    setError("DQKBackingFileBuf::openWriteBlobData - bad blob offset", (double)m_blob_offset);
+    return 0;
+  }
+  unsigned char header[12] = {'B', 'L', 'B', 0};
+  putBig64(header + 4, m_blob_offset);
+  if (writeAll(m_blob_fd, (const char *)header, 12) < 12) {
+    setError("DQKBackingFileBuf::openWriteBlobData - error on writing header", (double)m_blob_offset);
+    return 0;
+  }
+  m_blob_length = 0;
+  m_blob_position = 0;
+  return 1;
+}
+
+long DQKBackingFileBuf::writeBlobData(const char *bytes, long n) {
+  if (!isBlobOpen()) {                               // bytes outside a record would break the file's framing
+    setError("DQKBackingFileBuf::writeBlobData - blob not open");
+    return -1;
+  }
+  if (!m_writing) {
+    setError("DQKBackingFileBuf::writeBlobData - reading cache");
+    return -1;
+  }
+  if (m_blob_fd < 0) {
+    setError("DQKBackingFileBuf::writeBlobData - blob file not open");
+    return -1;
+  }
+  if (!bytes) {
+    setError("DQKBackingFileBuf::writeBlobData - NULL bytesPtr");
+    return -1;
+  }
+  if (n < 0) {
+    setError("DQKBackingFileBuf::writeBlobData - bad array length", n);
+    return -1;
+  }
+  if (n == 0)
+    return 0;
+  if (writeAll(m_blob_fd, bytes, n) < n) {
+    setError("DQKBackingFileBuf::writeBlobData - error on write", n);
+    return -1;
+  }
+  m_blob_position += n;
+  return n;
+}
+
+int DQKBackingFileBuf::closeWriteBlobData(int64_t *offset, int64_t *length) {
+  if (!isBlobOpen()) {
+    setError("DQKBackingFileBuf::closeWriteBlobData - blob not open");
+    return -1;
+  }
+  if (!m_writing) {
+    setError("DQKBackingFileBuf::closeWriteBlobData - reading cache");
+    return -1;
+  }
+  if (m_blob_fd < 0) {
+    setError("DQKBackingFileBuf::closeWriteBlobData - blob file not open");
+    return -1;
+  }
+  m_blob_length = m_blob_position;
+  unsigned char trailer[12];
+  putBig64(trailer, m_blob_length);
+  memcpy(trailer + 8, "ELB", 4);
+  if (writeAll(m_blob_fd, (const char *)trailer, 12) < 12) {
+    setError("DQKBackingFileBuf::closeWriteBlobData - error on writing trailer", (double)m_blob_offset);
+    return 0;
+  }
+  if (offset)
+    *offset = m_blob_offset;
+  if (length)
+    *length = m_blob_length;
+  m_blob_offset += m_blob_length + 24;
+  m_blob_length = -1;
+  m_blob_position = -1;
+  return 1;
+}
+
+// Blob records, read side.
+
+int DQKBackingFileBuf::openReadBlobData(int64_t offset, int64_t length) {
+  m_blob_offset = -1;
+  m_blob_length = -1;
+  m_blob_position = -1;
+  if (m_writing) {
+    setError("DQKBackingFileBuf::openReadBlobData - writing cache");
+    return 0;
+  }
+  if (m_blob_fd < 0) {
+    setError("DQKBackingFileBuf::openReadBlobData - blob file not open");
+    return 0;
+  }
+  if (offset < 0) {
+    setError("DQKBackingFileBuf::openReadBlobData - bad blob offset", (double)offset);
+    return 0;
+  }
+  if (length < 0) {
+    setError("DQKBackingFileBuf::openReadBlobData - bad blob length", (double)length);
+    return 0;
+  }
+  if (lseek(m_blob_fd, (off_t)offset, SEEK_SET) < 0) {
+    setError("DQKBackingFileBuf::openReadBlobData - error on seek", (double)offset);
+    return 0;
+  }
+  unsigned char header[12];
+  if (readAll(m_blob_fd, (char *)header, 12) < 12) {
+    setError("DQKBackingFileBuf::openReadBlobData - error on reading header", (double)offset);
+    return 0;
+  }
+  if (memcmp(header, "BLB", 4) != 0 || getBig64(header + 4) != offset) {
+    setError("DQKBackingFileBuf::openReadBlobData - incorrect header data", (double)offset);
+    return 0;
+  }
+  m_blob_offset = offset;
+  m_blob_length = length;
+  m_blob_position = 0;
+  return 1;
+}
+
+long DQKBackingFileBuf::readBlobData(char *bytes, long n) {
+  if (!isBlobOpen()) {
+    setError("DQKBackingFileBuf::readBlobData - blob not open");
+    return -1;
+  }
+  if (m_writing) {
+    setError("DQKBackingFileBuf::readBlobData - writing cache");
+    return -1;
+  }
+  if (m_blob_fd < 0) {
+    setError("DQKBackingFileBuf::readBlobData - blob file not open");
+    return -1;
+  }
+  if (!bytes) {
+    setError("DQKBackingFileBuf::readBlobData - NULL bytesPtr");
+    return -1;
+  }
+  if (n < 0) {
+    setError("DQKBackingFileBuf::readBlobData - bad array length", n);
+    return -1;
+  }
+  if (m_blob_position + n > m_blob_length)
+    n = (long)(m_blob_length - m_blob_position);
+  if (n < 1)
+    return 0;
+  long got = readAll(m_blob_fd, bytes, n);
+  if (got < 0) {
+    setError("DQKBackingFileBuf::openReadBlob - error on reading", n);
+    return -1;
+  }
+  m_blob_position += got;
+  return got;
+}
+
+int DQKBackingFileBuf::seekBlobData(int64_t p) {
+  if (!isBlobOpen()) {
+    setError("DQKBackingFileBuf::seekBlobData - blob not open");
+    return -1;
+  }
+  if (m_writing) {
+    setError("DQKBackingFileBuf::seekBlobData - writing cache");
+    return -1;
+  }
+  if (m_blob_fd < 0) {
+    setError("DQKBackingFileBuf::seekBlobData - blob file not open");
+    return -1;
+  }
+  if (p < 0 || p > m_blob_length) {
+    setError("DQKBackingFileBuf::seekBlobData - bad offset", (double)p);
+    return -1;
+  }
+  if (lseek(m_blob_fd, (off_t)(m_blob_offset + 12 + p), SEEK_SET) < 0) {
+    setError("DQKBackingFileBuf::seekBlobData - error on seek", (double)p);
+    return 0;
+  }
+  m_blob_position = p;
+  return 1;
+}
+
+int DQKBackingFileBuf::closeReadBlobData() {
+  if (!isBlobOpen()) {
+    setError("DQKBackingFileBuf::closeReadBlobData - blob not open");
+    return -1;
+  }
+  if (m_writing) {
+    setError("DQKBackingFileBuf::closeReadBlobData - writing cache");
+    return -1;
+  }
+  if (m_blob_fd < 0) {
+    setError("DQKBackingFileBuf::closeReadBlobData - blob file not open");
+    return -1;
+  }
+  if (seekBlobData(m_blob_length) != 1)
+    return 0;
+  unsigned char trailer[12];
+  if (readAll(m_blob_fd, (char *)trailer, 12) < 12) {
+    setError("DQKBackingFileBuf::closeReadBlobData - error on reading trailer", (double)m_blob_offset);
+    return 0;
+  }
+  if (getBig64(trailer) != m_blob_length || memcmp(trailer + 8, "ELB", 4) != 0) {
+    setError("DQKBackingFileBuf::closeReadBlobData - incorrect trailer data", (double)m_blob_offset);
+    return 0;
+  }
+  m_blob_offset = -1;
+  m_blob_length = -1;
+  m_blob_position = -1;
+  return 1;
+}
+
+void DQKBackingFileBuf::setProperty(DQKPropertyInfo *info) {
+  if (info->isPropName("backing.file.name"))
+    setBackingFileName(info->getPropAsString());
+  else if (info->isPropName("backing.file.total.rows"))
+    setBackingFileTotalRows(info->getPropAsINT64());
+  else if (info->isPropName("close.backing.file"))
+    closeBackingFile();
+  else if (info->isPropName("blob.file.name"))
+    setBlobFileName(info->getPropAsString());
+  else if (info->isPropName("close.blob.file"))
+    closeBlobFile();
+  else
+    DQKBuf::setProperty(info);
+}
+
+void DQKBackingFileBuf::getProperty(DQKPropertyInfo *info) {
+  if (info->isPropName("backing.file.name"))
+    info->setPropAsString(getBackingFileName());
+  else if (info->isPropName("backing.file.total.rows"))
+    info->setPropAsINT64(getBackingFileTotalRows());
+  else if (info->isPropName("backing.file.row.bytes"))
+    info->setPropAsINT32(getBackingFileRowBytes());
+  else if (info->isPropName("backing.file.column.offset.bytes"))
+    info->setPropAsINT32(getBackingFileColumnOffsetBytes(info->getPropAsINT32()));
+  else if (info->isPropName("backing.file.column.width.bytes"))
+    info->setPropAsINT32(getBackingFileColumnWidthBytes(info->getPropAsINT32()));
+  else if (info->isPropName("blob.file.name"))
+    info->setPropAsString(getBlobFileName());
+  else
+    DQKBuf::getProperty(info);
+}
+
+DQKBufWriter *DQKBackingFileBuf::newBufWriter(DQKProc *node) { return new DQKBackingFileBufWriter(this, node); }
+
+DQKBufReader *DQKBackingFileBuf::newBufReader(DQKProc *node) { return new DQKBackingFileBufReader(this, node); }
+
+// The writer: blob operations go to the buffer.
+
+DQKBackingFileBufWriter::~DQKBackingFileBufWriter() = default;
+
+void DQKBackingFileBufWriter::setBlobFileOffset(int64_t offset) { fileBuf()->setBlobRecordOffset(offset); }
+
+int64_t DQKBackingFileBufWriter::getBlobFileOffset() { return fileBuf()->getBlobRecordOffset(); }
+
+int DQKBackingFileBufWriter::openBlobData() { return fileBuf()->openWriteBlobData(); }
+
+long DQKBackingFileBufWriter::writeBlobData(const char *bytes, long n) { return fileBuf()->writeBlobData(bytes, n); }
+
+int DQKBackingFileBufWriter::closeBlobData(int64_t *offset, int64_t *length) {
+  if (!offset || !length)
+    return 0;
+  return fileBuf()->closeWriteBlobData(offset, length);
+}
+
+bool DQKBackingFileBufWriter::isBlobOpen() { return fileBuf()->isBlobOpen(); }
+
+DQK_FACTORY(DQKBackingFileBuf) { *out = new DQKBackingFileBuf(); }

@@ -1,0 +1,155 @@
+// DQKPipeline: the cooperative round-robin scheduler of kit nodes.
+#include "DQKPipeline.h"
+
+#include <algorithm>
+#include <cstring>
+
+DQKPipeline::DQKPipeline() {
+  m_bufs.reserve(10);
+  m_procs.reserve(10);
+}
+
+DQKPipeline::~DQKPipeline() = default;   // the members belong to their creators
+
+void DQKPipeline::addProc(DQKProc *node) {
+  if (!node)
+    return;
+  removeProc(node);
+  m_procs.push_back(node);
+}
+
+void DQKPipeline::removeProc(DQKProc *node) {
+  if (node)
+    m_procs.erase(std::remove(m_procs.begin(), m_procs.end(), node), m_procs.end());
+}
+
+DQKProc *DQKPipeline::getProc(long i) const { return (i >= 0 && i < (long)m_procs.size()) ? m_procs[i] : nullptr; }
+
+DQKProc *DQKPipeline::getProc(const char *name) const {
+  if (!name)
+    return nullptr;
+  for (DQKProc *p : m_procs)
+    if (p && p->getName() && !strcmp(p->getName(), name))
+      return p;
+  return nullptr;
+}
+
+void DQKPipeline::addBuf(DQKBuf *buf) {
+  if (!buf)
+    return;
+  removeBuf(buf);
+  m_bufs.push_back(buf);
+}
+
+void DQKPipeline::removeBuf(DQKBuf *buf) {
+  if (buf)
+    m_bufs.erase(std::remove(m_bufs.begin(), m_bufs.end(), buf), m_bufs.end());
+}
+
+DQKBuf *DQKPipeline::getBuf(long i) const { return (i >= 0 && i < (long)m_bufs.size()) ? m_bufs[i] : nullptr; }
+
+DQKBuf *DQKPipeline::getBuf(const char *name) const {
+  if (!name)
+    return nullptr;
+  for (DQKBuf *b : m_bufs)
+    if (b && b->getName() && !strcmp(b->getName(), name))
+      return b;
+  return nullptr;
+}
+
+// Passes over the nodes, each visiting every position once from the
+// cursor on, until a pass runs nothing or maxCount executions (when
+// positive) have run.  An exception from a node becomes an error on it.
+void DQKPipeline::execute(int64_t maxCount) {
+  m_last_execution_count = 0;
+  long n = (long)m_procs.size();
+  if (n == 0)
+    return;
+  if (m_cursor >= n)
+    m_cursor = 0;
+  int64_t count = 0;
+  bool ran;
+  do {
+    ran = false;
+    for (long k = 0; k < n; k++) {
+      if (m_cursor >= n || m_cursor >= (long)m_procs.size())   // a node may have changed the list
+        m_cursor = 0;
+      if (m_procs.empty())
+        break;
+      DQKProc *p = m_procs[m_cursor++];
+      if (!p || p->isDone() || !p->isReady())
+        continue;
+      try {
+        p->execute();
+      } catch (...) {
+        p->addError("exception during execution");
+      }
+      p->incrementExecuteCount();
+      ran = true;
+      count++;
+      if (maxCount > 0 && count >= maxCount)
+        break;
+    }
+  } while (ran && (maxCount <= 0 || count < maxCount));
+  m_last_execution_count = count;
+  m_total_execution_count += count;
+}
+
+bool DQKPipeline::getAnyProcReady() const {
+  for (DQKProc *p : m_procs)
+    if (p && !p->isDone() && p->isReady())
+      return true;
+  return false;
+}
+
+void DQKPipeline::init() {
+  clearMessages();
+  m_cursor = 0;
+  m_last_execution_count = m_total_execution_count = 0;
+  for (DQKBuf *b : m_bufs)
+    if (b)
+      b->init();
+  for (DQKProc *p : m_procs)
+    if (p)
+      p->init();
+}
+
+void DQKPipeline::setProperty(DQKPropertyInfo *info) {
+  if (info->isPropName("execute"))
+    execute(info->getPropAsINT64());
+  else if (info->isPropName("add.proc"))
+    addProc(info->getPropAsDQKProc());
+  else if (info->isPropName("remove.proc"))
+    removeProc(info->getPropAsDQKProc());
+  else if (info->isPropName("add.buf"))
+    addBuf(info->getPropAsDQKBuf());
+  else if (info->isPropName("remove.buf"))
+    removeBuf(info->getPropAsDQKBuf());
+  else
+    DQKObj::setProperty(info);
+}
+
+void DQKPipeline::getProperty(DQKPropertyInfo *info) {
+  if (info->isPropName("last.execution.count"))
+    info->setPropAsINT64(getLastExecutionCount());
+  else if (info->isPropName("total.execution.count"))
+    info->setPropAsINT64(getTotalExecutionCount());
+  else if (info->isPropName("any.proc.ready"))
+    info->setPropAsLogical(getAnyProcReady());
+  else if (info->isPropName("get.proc.by.number"))
+    info->setPropAsDQKProc(getProc(info->getPropAsINT32()));
+  else if (info->isPropName("get.proc.by.name"))
+    info->setPropAsDQKProc(getProc(info->getPropAsString()));
+  else if (info->isPropName("get.num.procs"))
+    info->setPropAsINT32(getNumProcs());
+  else if (info->isPropName("get.buf.by.number"))
+    info->setPropAsDQKBuf(getBuf(info->getPropAsINT32()));
+  else if (info->isPropName("get.buf.by.name"))
+    info->setPropAsDQKBuf(getBuf(info->getPropAsString()));
+  else if (info->isPropName("get.num.bufs"))
+    info->setPropAsINT32(getNumBufs());
+  else
+    DQKObj::getProperty(info);
+}
+
+DQK_FACTORY(DQKPipeline) { *out = new DQKPipeline(); }

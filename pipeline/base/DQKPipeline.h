@@ -1,0 +1,44 @@
+// DQKPipeline: runs its listed nodes round-robin on the caller's thread,
+// giving each ready node one execution per pass, until a pass runs nothing
+// or a limit of executions is reached.  It owns neither its nodes nor its
+// buffers.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "DQKObj.h"
+#include "DQKProc.h"
+
+class DQK_API DQKPipeline : public DQKObj {
+public:
+  DQKPipeline();
+  ~DQKPipeline() override;
+  void init() override;
+  void setProperty(DQKPropertyInfo *info) override;
+  void getProperty(DQKPropertyInfo *info) override;
+
+  void addProc(DQKProc *node);
+  void removeProc(DQKProc *node);
+  long getNumProcs() const { return (long)m_procs.size(); }
+  DQKProc *getProc(long i) const;
+  DQKProc *getProc(const char *name) const;
+  void addBuf(DQKBuf *buf);
+  void removeBuf(DQKBuf *buf);
+  long getNumBufs() const { return (long)m_bufs.size(); }
+  DQKBuf *getBuf(long i) const;
+  DQKBuf *getBuf(const char *name) const;
+  void execute(int64_t maxCount);
+  int64_t getLastExecutionCount() const { return m_last_execution_count; }
+  int64_t getTotalExecutionCount() const { return m_total_execution_count; }
+  bool getAnyProcReady() const;
+
+private:
+  std::vector<DQKBuf *> m_bufs;
+  std::vector<DQKProc *> m_procs;
+  long m_cursor = 0;
+  int64_t m_last_execution_count = 0;
+  int64_t m_total_execution_count = 0;
+};
+
+DQK_FACTORY(DQKPipeline);

@@ -1,0 +1,252 @@
+/*
+ * leastsquares.cpp — least squares folded in by chunks and the weighted
+ * covariance about a running centre (see aml.h for the conventions).
+ *
+ * A chunk is folded in by one Householder QR of [R; sqrt(w) X] with Q'
+ * applied to [Q'Y; sqrt(w) Y], so the data are read once and the state is
+ * the p x p factor.  The first chunk fixes the column pivots.
+ */
+#include "aml.h"
+#include "aml_lapack.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace aml {
+
+namespace {
+
+// The chunk's weights (unit when W has no rows).
+std::vector<double> weightsOf(const AbstractDoubleMatrix& W, long n) {
+  std::vector<double> w(n, 1.0);
+  if (W.getNRow() > 0 && W.getNCol() > 0) {
+    if (W.getNRow() * W.getNCol() != n) throw AmlError{"the weights do not match the rows"};
+    const double* p = W.readPtr();
+    for (long i = 0; i < n; ++i) w[i] = p[i];
+  }
+  return w;
+}
+
+// Weighted mean and cross-products about it of the n x q block y; merged into
+// (mean, scp, wsum) about the running mean.
+void mergeMoments(const double* y, long n, long q, const std::vector<double>& w, double* mean,
+                  double* scp, long ldscp, double& wsum) {
+  double wc = 0.0;
+  for (long i = 0; i < n; ++i) wc += w[i];
+  if (wc == 0.0 || q == 0) return;
+  std::vector<double> mc(q, 0.0);
+  for (long j = 0; j < q; ++j) {
+    double s = 0.0;
+    for (long i = 0; i < n; ++i) s += w[i] * y[i + j * n];
+    mc[j] = s / wc;
+  }
+  std::vector<double> d(n * q);
+  for (long j = 0; j < q; ++j)
+    for (long i = 0; i < n; ++i) d[i + j * n] = std::sqrt(w[i]) * (y[i + j * n] - mc[j]);
+  std::vector<double> c(q * q, 0.0);
+  f_int fq = q, fn = n;
+  double one = 1.0, zero = 0.0;
+  dsyrk_("U", "T", &fq, &fn, &one, d.data(), &fn, &zero, c.data(), &fq, 1, 1);
+  double w0 = wsum, f = w0 > 0 ? w0 * wc / (w0 + wc) : 0.0;
+  for (long j = 0; j < q; ++j)
+    for (long i = 0; i <= j; ++i) {
+      double v = c[i + j * q];
+      if (w0 > 0) v += f * (mc[i] - mean[i]) * (mc[j] - mean[j]);
+      scp[i + j * ldscp] += v;
+      if (i != j) scp[j + i * ldscp] = scp[i + j * ldscp];
+    }
+  for (long j = 0; j < q; ++j) mean[j] = w0 > 0 ? mean[j] + wc / (w0 + wc) * (mc[j] - mean[j])
+                                                : mc[j];
+  wsum = w0 + wc;
+}
+
+long rankR(AbstractDoubleLS& ls, double tol) {
+  long p = ls.getNRCol();
+  if (p <= 0) return 0;
+  double r0 = std::fabs(*ls.getRPtr(0, 0));
+  if (r0 == 0.0) return 0;
+  long r = 0;
+  while (r < p && r < ls.getNRow() && std::fabs(*ls.getRPtr(r, r)) > tol * r0) ++r;
+  return r;
+}
+
+// The inverse of the leading r x r block of R (r x r, column-major).
+std::vector<double> leadingInverse(AbstractDoubleLS& ls, long r) {
+  std::vector<double> t(r * r, 0.0);
+  for (long j = 0; j < r; ++j)
+    for (long i = 0; i <= j; ++i) t[i + j * r] = *ls.getRPtr(i, j);
+  f_int fr = r, info = 0;
+  if (r > 0) dtrtri_("U", "N", &fr, t.data(), &fr, &info, 1, 1);
+  return t;
+}
+
+}  // namespace
+
+void AbstractDoubleLS::rowBind(const AbstractDoubleMatrix& X, const AbstractDoubleMatrix& Y,
+                               const AbstractDoubleMatrix& W, long flag) {
+  long nx = X.getNRow() > 0 && X.getNCol() > 0 ? X.getNRow() : 0;
+  if (nx == 0 || Y.getNCol() <= 0) return;
+  long p = X.getNCol(), q = Y.getNCol();
+  bool first = getNRow() == 0;
+  if (first) {
+    resize(p, p, q);
+    for (long j = 0; j < p; ++j) *getPivotPtr(j) = j + 1;
+  } else if (getNRCol() != p || getNQTYCol() != q) {
+    throw AmlError{"chunk does not match the number of coefficients or responses"};
+  }
+  std::vector<double> w = weightsOf(W, nx);
+  const double* x = X.readPtr();
+  const double* y = Y.readPtr();
+  f_int m = p + nx, fp = p, fq = q, info = 0;
+  // S = [R; sqrt(w) X in factor column order], T = [Q'Y; sqrt(w) Y].
+  std::vector<double> S(m * p, 0.0), T(m * q, 0.0);
+  std::vector<f_int> jp(p);
+  for (long k = 0; k < p; ++k) jp[k] = first ? ((flag && k == 0) ? 1 : 0) : *getPivotPtr(k);
+  for (long k = 0; k < p; ++k) {
+    long src = first ? k : jp[k] - 1;
+    if (!first)
+      for (long i = 0; i <= k; ++i) S[i + k * m] = *getRPtr(i, k);
+    for (long i = 0; i < nx; ++i) S[p + i + k * m] = std::sqrt(w[i]) * x[i + src * nx];
+  }
+  for (long j = 0; j < q; ++j) {
+    if (!first)
+      for (long i = 0; i < p; ++i) T[i + j * m] = *getQTYPtr(i, j);
+    for (long i = 0; i < nx; ++i) T[p + i + j * m] = std::sqrt(w[i]) * y[i + j * nx];
+  }
+  long kk = std::min<long>(m, p);
+  std::vector<double> tau(kk);
+  double qw = 0;
+  f_int lwork = -1;
+  if (first) dgeqp3_(&m, &fp, S.data(), &m, jp.data(), tau.data(), &qw, &lwork, &info);
+  else dgeqrf_(&m, &fp, S.data(), &m, tau.data(), &qw, &lwork, &info);
+  lwork = std::max<f_int>(1, (f_int)qw);
+  std::vector<double> work(lwork);
+  if (first) dgeqp3_(&m, &fp, S.data(), &m, jp.data(), tau.data(), work.data(), &lwork, &info);
+  else dgeqrf_(&m, &fp, S.data(), &m, tau.data(), work.data(), &lwork, &info);
+  f_int fk = kk;
+  lwork = -1;
+  dormqr_("L", "T", &m, &fq, &fk, S.data(), &m, tau.data(), T.data(), &m, &qw, &lwork, &info, 1, 1);
+  lwork = std::max<f_int>(1, (f_int)qw);
+  work.assign(lwork, 0.0);
+  dormqr_("L", "T", &m, &fq, &fk, S.data(), &m, tau.data(), T.data(), &m, work.data(), &lwork,
+          &info, 1, 1);
+  for (long k = 0; k < p; ++k) {
+    *getPivotPtr(k) = jp[k];
+    for (long i = 0; i < p; ++i) *getRPtr(i, k) = i <= k ? S[i + k * m] : 0.0;
+  }
+  for (long j = 0; j < q; ++j)
+    for (long i = 0; i < p; ++i) *getQTYPtr(i, j) = T[i + j * m];
+  mergeMoments(y, nx, q, w, getYbarPtr(0), getSCPYPtr(0, 0), q, getSumWtRef());
+  getNRef() += nx;
+}
+
+void AbstractDoubleLS::coef(AbstractDoubleMatrix& result, double tol) {
+  long p = getNRCol(), q = getNQTYCol();
+  if (p <= 0 || q <= 0) return;
+  long r = rankR(*this, tol);
+  std::vector<double> b(p * q, 0.0);
+  for (long c = 0; c < q; ++c) {
+    std::vector<double> z(r);
+    for (long i = r - 1; i >= 0; --i) {
+      double s = *getQTYPtr(i, c);
+      for (long j = i + 1; j < r; ++j) s -= *getRPtr(i, j) * z[j];
+      z[i] = s / *getRPtr(i, i);
+    }
+    for (long i = 0; i < r; ++i) b[(*getPivotPtr(i) - 1) + c * p] = z[i];
+  }
+  result.resize(p, q);
+  std::memcpy(result.getPtr(0, 0), b.data(), sizeof(double) * p * q);
+}
+
+void AbstractDoubleLS::Rinv(AbstractDoubleMatrix& result, double tol) {
+  long p = getNRCol();
+  if (p <= 0) return;
+  long r = rankR(*this, tol);
+  std::vector<double> t = leadingInverse(*this, r);
+  result.resize(p, p);
+  result.zeros();
+  double* o = result.getPtr(0, 0);
+  for (long j = 0; j < r; ++j)
+    for (long i = 0; i <= j; ++i) o[i + j * p] = t[i + j * r];
+}
+
+void AbstractDoubleLS::XtXinv(AbstractDoubleMatrix& result, double tol) {
+  long p = getNRCol();
+  if (p <= 0) return;
+  long r = rankR(*this, tol);
+  std::vector<double> t = leadingInverse(*this, r);
+  result.resize(p, p);
+  result.zeros();
+  double* o = result.getPtr(0, 0);
+  for (long a = 0; a < r; ++a)
+    for (long b = 0; b < r; ++b) {
+      double s = 0.0;  // (R^-1 R^-T)(a, b)
+      for (long k = std::max(a, b); k < r; ++k) s += t[a + k * r] * t[b + k * r];
+      o[(*getPivotPtr(a) - 1) + (*getPivotPtr(b) - 1) * p] = s;
+    }
+}
+
+void AbstractDoubleLS::SCPE(AbstractDoubleMatrix& result) {
+  long q = getNQTYCol();
+  if (q <= 0) return;
+  long r = rankR(*this, 1e-13);
+  result.resize(q, q);
+  double* o = result.getPtr(0, 0);
+  double sw = getSumWtRef();
+  for (long j = 0; j < q; ++j)
+    for (long i = 0; i < q; ++i) {
+      double s = *getSCPYPtr(i, j) + sw * *getYbarPtr(i) * *getYbarPtr(j);
+      for (long k = 0; k < r; ++k) s -= *getQTYPtr(k, i) * *getQTYPtr(k, j);
+      o[i + j * q] = s;
+    }
+}
+
+void AbstractCovariance::rowBind(const AbstractDoubleMatrix& X) {
+  rowBind(X, X);  // X as its own weights stands for unit weights
+}
+
+void AbstractCovariance::rowBind(const AbstractDoubleMatrix& X, const AbstractDoubleMatrix& W) {
+  long n = X.getNRow(), p = X.getNCol();
+  if (n <= 0 || p <= 0) return;
+  if (p != getNCol()) throw AmlError{"data do not match the covariance matrix"};
+  std::vector<double> w = (&W == &X) ? std::vector<double>(n, 1.0) : weightsOf(W, n);
+  mergeMoments(X.readPtr(), n, p, w, getCenterPtr(0), getPtr(0, 0), getNRow(), getSumWtRef());
+  getNRef() += n;
+}
+
+void AbstractCovariance::scale(double d) {
+  long p = getNCol();
+  if (p <= 0) return;
+  double* a = getPtr(0, 0);
+  for (long k = 0; k < p * getNRow(); ++k) a[k] /= d;
+}
+
+void AbstractCovariance::scale(const AbstractDoubleMatrix& s) {
+  long p = getNCol(), r = getNRow();
+  if (p <= 0) return;
+  const double* sp = s.readPtr();
+  std::vector<double> sv(sp, sp + p);
+  double* a = getPtr(0, 0);
+  for (long j = 0; j < p; ++j)
+    for (long i = 0; i < r; ++i) a[i + j * r] /= sv[i] * sv[j];
+}
+
+int AbstractCovariance::eigen(AbstractDoubleMatrix& values, AbstractDoubleMatrix& vectors) {
+  f_int p = getNCol(), info = 0, lwork = -1;
+  if (p <= 0 || getNRow() != p) return -1;
+  std::vector<double> a(readPtr(), readPtr() + p * p), w(p);
+  double q = 0;
+  dsyev_("V", "U", &p, a.data(), &p, w.data(), &q, &lwork, &info, 1, 1);
+  lwork = std::max<f_int>(1, (f_int)q);
+  std::vector<double> work(lwork);
+  dsyev_("V", "U", &p, a.data(), &p, w.data(), work.data(), &lwork, &info, 1, 1);
+  if (info != 0) return (int)info;
+  if (values.getNRow() * values.getNCol() != p) values.resize(p, 1);
+  if (vectors.getNRow() != p || vectors.getNCol() != p) vectors.resize(p, p);
+  std::memcpy(values.getPtr(0, 0), w.data(), sizeof(double) * p);
+  std::memcpy(vectors.getPtr(0, 0), a.data(), sizeof(double) * p * p);
+  return 0;
+}
+
+}  // namespace aml

@@ -1,0 +1,88 @@
+"""The device pipe protocol and the command loop, on psfiledev and
+tek4014dev: answers, error answers, the display list after a new page, and
+what the loop does with bad input from the pipe."""
+import math
+import struct
+
+from devlib import Device, Checks, tempdir
+
+c = Checks()
+d = tempdir()
+
+# End of file before any command: exit status 0, no answer.
+dev = Device("psfiledev", cwd=d)
+rc, err = dev.finish()
+c.eq("end of file before any command", rc, 0)
+
+# 'T' with n = 0: the echo and 8 bytes; 'q' 'x'; 'z' with another letter; 'm' 'x'.
+dev = Device("psfiledev", cwd=d)
+block = dev.start([])
+dev.op("T"); dev.long(0); dev.floats([0.5, 0.5, 0])
+c.eq("'T' n = 0 echo", dev.byte(), "T")
+c.eq("'T' n = 0 answer size", len(dev.read(8)), 8)
+dev.op("qx")
+c.eq("'q' 'x' answer", dev.byte(), "A")
+dev.stderr_until(b"Expecting i or w after q, got x=170.")
+c.ok("'q' 'x' message order", dev.err.index(b"Pipe error.") < dev.err.index(b"Expecting i or w"), repr(dev.err))
+dev.op("zk"); dev.long(3); dev.send(b"abc")
+c.eq("'z' other answer", dev.read(2), b"z\0")
+dev.op("mx")
+c.eq("'m' 'x' answer", dev.byte(), "A")
+dev.stderr_until(b"Bad operation to device driver: m x.")
+c.eq("the loop goes on", dev.simple("W"), "W")
+# amdiff: pairs whose slot is not a whole number 1 to 200 are ignored.
+bad = [(0, 5), (201, 5), (float("nan"), 5), (1.5, 5), (-3, 5), (1e9, 5), (9, 3)]
+dev.diff(bad)
+again = dev.start([])  # a later start answers the live block
+c.eq("good pair applied", again[8], 3.0)
+c.eq("bad pairs ignored", [again[i] for i in range(200) if i != 8], [block[i] for i in range(200) if i != 8])
+rc, err = dev.finish()
+c.eq("clean end", rc, 0)
+
+# After 'M', 'D' and 'E' the list is one kind-7 entry of all 200 slots, and
+# the live block keeps the change.
+dev = Device("psfiledev", cwd=d, env={"VOREL_DEVICE_DUMP": "1"})
+dev.start([])
+dev.diff([(9, 2)])
+c.eq("E", dev.simple("E"), "E")
+c.eq("d", dev.simple("d"), "d")
+live = dev.start([])
+rc, err = dev.finish()
+kinds = [l for l in err.splitlines() if l.startswith("kind ")]
+c.eq("list after a new page", kinds, ["kind 7 n 200"])
+c.eq("live block after the eject", live[8], 2.0)
+
+# BATCH: tek4014dev refuses graphic input with 'A'.
+dev = Device("tek4014dev", cwd=d, env={"BATCH": "1"})
+dev.start([0])
+dev.op("Q"); dev.long(5)
+c.eq("'Q' in batch", dev.byte(), "A")
+dev.stderr_until(b"Error:  No graphic input in background\n")
+dev.finish()
+
+# An opcode outside the table: the two messages, 'A', and the program ends.
+dev = Device("psfiledev", cwd=d)
+dev.start([])
+dev.op("?")
+c.eq("unknown opcode answer", dev.byte(), "A")
+rc, err = dev.finish()
+c.ok("unknown opcode messages", "Pipe error.\nBad operation to device driver: ?.\n" in err, err)
+c.ok("unknown opcode ends the program", rc != 0, str(rc))
+
+# A payload that ends early ends the program without drawing or answering.
+dev = Device("psfiledev", cwd=d)
+dev.start([])
+dev.op("L"); dev.long(2); dev.floats([0.1, 0.2, 0.3])
+rc, err = dev.finish()
+c.ok("short payload ends the program", rc != 0 and dev.rest == b"", "%s %r" % (rc, dev.rest))
+
+# Counts: negative, or implying more than 1 GiB, end the program at once.
+for n in (-1, 1 << 40, (1 << 30) // 8 + 1):
+    dev = Device("psfiledev", cwd=d)
+    dev.start([])
+    dev.op("L"); dev.long(n)
+    c.eq("count %d: no answer" % n, dev.read(1), b"")
+    rc, err = dev.finish()
+    c.ok("count %d ends the program" % n, rc != 0, str(rc))
+
+c.close()

@@ -1,0 +1,202 @@
+// Chunked least squares and linear restrictions, against NumPy and statsmodels.
+#include <gtest/gtest.h>
+
+#include "dqk_test_util.h"
+#include "leastsquares.h"
+#include "oracle.h"
+
+#include <cmath>
+
+namespace {
+const long P = 4, Q = 2, CHUNK = 8, CHUNKS = 10;
+
+// Row i of the design (intercept and three regressors), responses and weight.
+struct Data {
+  std::vector<double> X, Y, W;  // row-major
+  explicit Data(unsigned long seed, long n) {
+    TestRng g(seed);
+    for (long i = 0; i < n; ++i) {
+      double x1 = g.next() * 4, x2 = g.next() - 0.5, x3 = g.next() * g.next();
+      double row[P] = {1.0, x1, x2, x3};
+      for (double v : row) X.push_back(v);
+      Y.push_back(1 + 2 * x1 - x2 + 0.5 * x3 + (g.next() - 0.5));
+      Y.push_back(-3 + x2 * 4 + (g.next() - 0.5) * 2);
+      W.push_back(0.5 + g.next());
+    }
+  }
+  DoubleMatrix chunk(const std::vector<double>& v, long cols, long from, long rows) const {
+    DoubleMatrix m(rows, cols);
+    for (long i = 0; i < rows; ++i)
+      for (long j = 0; j < cols; ++j) m(i, j) = v[(from + i) * cols + j];
+    return m;
+  }
+  std::vector<double> all() const {
+    std::vector<double> v(X);
+    v.insert(v.end(), Y.begin(), Y.end());
+    v.insert(v.end(), W.begin(), W.end());
+    return v;
+  }
+};
+
+void expectMatrix(const TMatrix<double>& m, const std::vector<double>& want, size_t& at,
+                  const char* what, double tol = 1e-10) {
+  ASSERT_LE(at + m.length(), want.size()) << what;
+  for (unsigned long k = 0; k < m.length(); ++k)
+    EXPECT_REL(m.get(k), want[at + k], tol) << what << " element " << k;
+  at += m.length();
+}
+
+const char* READ = R"(
+n = len(x) // 7
+X = x[:4*n].reshape((n, 4)); Y = x[4*n:6*n].reshape((n, 2)); W = x[6*n:]
+out = []
+def put(m): out.extend(np.asarray(m, dtype=float).T.ravel())
+)";
+}  // namespace
+
+TEST(DoubleLLS, WeightedChunksEqualStackedLeastSquares) {
+  Data d(7, CHUNK * CHUNKS);
+  DoubleLLS ls;
+  for (long c = 0; c < CHUNKS; ++c)
+    ls.rowBind(d.chunk(d.X, P, c * CHUNK, CHUNK), d.chunk(d.Y, Q, c * CHUNK, CHUNK),
+               d.chunk(d.W, 1, c * CHUNK, CHUNK), 1);
+  std::string script = std::string(READ) + R"(
+sw = np.sqrt(W)[:, None]
+b = np.linalg.lstsq(X * sw, Y * sw, rcond=None)[0]; put(b)
+put(np.linalg.inv(X.T @ (X * W[:, None])))
+e = Y - X @ b; put(e.T @ (e * W[:, None]))
+put([n, W.sum()])
+print(" ".join(repr(float(v)) for v in out))
+)";
+  std::vector<double> want = oracle(script, d.all());
+  ASSERT_FALSE(want.empty()) << "NumPy oracle did not run";
+  size_t at = 0;
+  expectMatrix(ls.coef(1e-7, true), want, at, "coefficients");
+  expectMatrix(ls.XtXinv(1e-7, true), want, at, "XtXinv");
+  expectMatrix(ls.SCPE(true), want, at, "SCPE", 1e-9);
+  EXPECT_EQ(ls.getN(true), want.at(at));
+  EXPECT_REL(ls.getSumWt(true), want.at(at + 1), 1e-13);
+  DoubleLLS copy(ls);
+  EXPECT_EQ(copy.getN(false), ls.getN(false));
+  EXPECT_EQ(copy.getSumWt(false), ls.getSumWt(false));
+  EXPECT_EQ(ls.rank(1e-7, true), P);
+  ls.erase();
+  EXPECT_EQ(ls.getN(false), CHUNK * CHUNKS);
+  EXPECT_EQ(ls.getR(false).length(), 0u);
+}
+
+TEST(DoubleLLS, EdgeCases) {
+  EXPECT_DQK(DoubleLLS().rowBind(DoubleMatrix(10, 3), DoubleMatrix(9, 1), DoubleMatrix(), 0),
+             "wrong number of rows");
+  DoubleLLS empty;
+  EXPECT_TRUE(empty.rowBind(DoubleMatrix(), DoubleMatrix(), DoubleMatrix(), 0));
+  EXPECT_EQ(empty.getRPtr(0, 0), nullptr);
+  try {
+    empty.validate();
+    ADD_FAILURE();
+  } catch (const char* s) {
+    EXPECT_STREQ(s, "bad object");
+  }
+  Data d(3, 6);
+  DoubleLLS ls(d.chunk(d.X, 3, 0, 6), d.chunk(d.Y, 1, 0, 6), 0);
+  EXPECT_DQK(ls.getRPtr(3, 0), "Zero based row index 3 exceeds the number of rows 3");
+  EXPECT_DQK(ls.rowBind(d.chunk(d.X, 3, 0, 6), d.chunk(d.Y, 1, 0, 6), DoubleMatrix(5L), 0),
+             "the weights do not match the rows");
+  ls.setPivot(lVector{1, 3, 2}, false);
+  ls.extendR(lVector{2});
+  EXPECT_EQ(ls.getPivot(false), (lVector{1, 4, 3, 2}));
+  EXPECT_EQ(ls.getR(false).nrow(), 4u);
+  EXPECT_EQ(ls.getR(false).ncol(), 4u);
+  EXPECT_EQ(ls.getQTY(false).nrow(), 4u);
+}
+
+TEST(DoubleLRLS, RestrictedFitEqualsTheKktSolution) {
+  Data d(11, 40);
+  std::vector<double> y1;
+  for (long i = 0; i < 40; ++i) y1.push_back(d.Y[2 * i]);
+  DoubleLRLS ls(d.chunk(d.X, P, 0, 40), d.chunk(y1, 1, 0, 40));
+  ls.beginRestrictions();
+  // b1 + b2 = 1 and b3 = 2 b0.
+  dVector H1{0, 1, 1, 0}, G1{1}, H2{-2, 0, 0, 1}, G2{0};
+  EXPECT_TRUE(ls.addRestriction(H1, G1));
+  EXPECT_TRUE(ls.addRestriction(H2, G2));
+  ls.endRestrictions();
+  std::vector<double> in = d.X;
+  for (long i = 0; i < 40; ++i) in.push_back(d.Y[2 * i]);
+  std::vector<double> want = oracle(R"(
+n = len(x) // 5
+X = x[:4*n].reshape((n, 4)); y = x[4*n:]
+H = np.array([[0, 1, 1, 0], [-2, 0, 0, 1]], dtype=float).T; G = np.array([1.0, 0.0])
+K = np.block([[X.T @ X, H], [H.T, np.zeros((2, 2))]])
+s = np.linalg.solve(K, np.concatenate([X.T @ y, G]))
+print(" ".join(repr(float(v)) for v in s[:4]))
+)", in);
+  ASSERT_EQ(want.size(), 4u) << "NumPy oracle did not run";
+  DoubleMatrix b = ls.coef(1e-13, true);
+  for (int j = 0; j < 4; ++j) EXPECT_REL(b.get(j), want[j], 1e-10) << j;
+  EXPECT_EQ(ls.rIndex().size(), 2u);
+}
+
+TEST(DoubleLRLS, SequentialSumsOfSquaresEqualAnovaTypeOne) {
+  Data d(5, 30);
+  std::vector<double> y1;
+  for (long i = 0; i < 30; ++i) y1.push_back(d.Y[2 * i]);
+  DoubleLRLS ls(d.chunk(d.X, P, 0, 30), d.chunk(y1, 1, 0, 30));
+  std::vector<double> in = d.X;
+  in.insert(in.end(), y1.begin(), y1.end());
+  std::vector<double> want = oracle(R"(
+import pandas as pd
+import statsmodels.formula.api as smf
+from statsmodels.stats.anova import anova_lm
+n = len(x) // 5
+X = x[:4*n].reshape((n, 4)); y = x[4*n:]
+df = pd.DataFrame({"y": y, "x1": X[:, 1], "x2": X[:, 2], "x3": X[:, 3]})
+a = anova_lm(smf.ols("y ~ x1 + x2 + x3", data=df).fit(), typ=1)
+print(" ".join(repr(float(v)) for v in a["sum_sq"].values[:3]))
+)", in);
+  ASSERT_EQ(want.size(), 3u) << "statsmodels oracle did not run";
+  TMatrix<double> ss = ls.getRegSS();
+  for (int j = 1; j < 4; ++j) EXPECT_REL(ss.get(j), want[j - 1], 1e-10) << j;
+  TMatrix<double> again = ls.getRegSS();
+  for (int j = 0; j < 4; ++j) EXPECT_EQ(again.get(j), ss.get(j));
+  TMatrix<double> D = ls.getD();
+  DoubleMatrix V = ls.XtXinv(1e-13, true);
+  for (int j = 0; j < 4; ++j) EXPECT_EQ(D.get(j), V.get(j, j));
+}
+
+TEST(DoubleLRLS, RestrictionEdgeCases) {
+  Data d(9, 12);
+  DoubleLRLS ls(d.chunk(d.X, P, 0, 12), d.chunk(d.Y, Q, 0, 12));
+  EXPECT_EQ(ls.fitRank(), P);
+  ls.beginRestrictions();
+  EXPECT_FALSE(ls.addRestriction(dVector{0, 0, 0, 0}, dVector{1, 1}));
+  EXPECT_DQK(ls.addRestriction(dVector{1, 0, 0}, dVector{1, 1}), "length of H is 3. It must be at least 4");
+  EXPECT_DQK(ls.addRestriction(dVector{1, 0, 0, 0}, dVector{1}), "length of G is 1. It must be at least 2");
+  dVector H{0, 0, 1, 0}, G{2, 3};
+  EXPECT_TRUE(ls.addRestriction(H, G));
+  unsigned long k = ls.getRestrictionRows().at(0);
+  const lVector& piv = ls.getPivot(false);
+  EXPECT_EQ(piv[k], 3);                          // the restricted coefficient's row
+  EXPECT_EQ(ls.getR(false).get(k, k), 1.0);      // holds the restriction
+  EXPECT_EQ(ls.getQTY(false).get(k, 0), 2.0);    // and its right-hand side
+  EXPECT_EQ(ls.getQTY(false).get(k, 1), 3.0);
+  EXPECT_EQ(ls.rIndex().at(0), 2u);
+  EXPECT_FALSE(ls.addRestriction(H, G));
+  DoubleLRLS copy(ls);
+  EXPECT_EQ(copy.fitRank(), P);
+  // Restrictions in rows 0, 1 and 3; resizing to 2 coefficients keeps rows 0 and 1.
+  DoubleLRLS three(d.chunk(d.X, P, 0, 12), d.chunk(d.Y, Q, 0, 12));
+  three.beginRestrictions();
+  for (int row : {0, 1, 3}) {
+    dVector e(P);
+    e[three.getPivot(false)[row] - 1] = 1.0;
+    EXPECT_TRUE(three.addRestriction(e, dVector{0, 0}));
+  }
+  EXPECT_EQ(three.getRestrictionRows(), (Index{0, 1, 3}));
+  three.resize(4, 2, 1);
+  EXPECT_EQ(three.getRestrictionRows(), (Index{0, 1}));
+  ls.resize(0, 0, 0);
+  EXPECT_EQ(ls.getN(false), 0.0);
+  EXPECT_EQ(ls.getSumWt(false), 0.0);
+  EXPECT_TRUE(ls.getRestrictionRows().empty());
+}

@@ -1,0 +1,351 @@
+// File-backed buffers called directly: the blob file's records written and
+// read back, the mode and connection checks of init, and the read-mode
+// reader's windows over a row file made here (numbers big-endian).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "DQKBackingFileBuf.h"
+#include "DQKProc.h"
+
+namespace {
+
+std::string tempPath(const char *leaf) {
+  const char *dir = getenv("TMPDIR");
+  return std::string(dir ? dir : "/tmp") + "/dqk_backing_" + std::to_string(getpid()) + "_" + leaf;
+}
+
+std::vector<unsigned char> slurp(const std::string &path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<unsigned char>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// A row file of one double column holding sign x row number, big-endian.
+void writeRowFile(const std::string &path, long rows, double sign) {
+  std::vector<unsigned char> bytes(rows * 8);
+  for (long a = 0; a < rows; a++) {
+    double x = sign * (double)a;
+    uint64_t u;
+    memcpy(&u, &x, 8);
+    for (int i = 0; i < 8; i++)
+      bytes[a * 8 + i] = (unsigned char)(u >> (56 - 8 * i));
+  }
+  std::ofstream(path, std::ios::binary).write((const char *)bytes.data(), (std::streamsize)bytes.size());
+}
+
+TEST(DQKBackingFileBlobs, RecordsWrittenAndReadBack) {
+  std::string rows = tempPath("blobrows"), blobs = tempPath("blobs");
+  {
+    DQKBackingFileBuf buf;
+    DQKProc w;
+    buf.setNumRows(10);
+    buf.setNumColumns(1);
+    buf.setColumnType(0, DQKBuf::BLOB);
+    buf.setBackingFileName(rows.c_str());
+    buf.setBlobFileName(blobs.c_str());
+    w.setOutputBuf(0, &buf);
+    buf.init();
+    w.init();
+    ASSERT_FALSE(buf.hasError()) << buf.getError();
+    DQKBufWriter *wr = w.getOutputBufWriter(0);
+    wr->setRequestRows(3);
+    // Bytes outside a record are refused: they would break the framing.
+    EXPECT_EQ(wr->writeBlobData("zz", 2), -1);
+    EXPECT_STREQ(buf.getError(), "DQKBackingFileBuf::writeBlobData - blob not open");
+    buf.init();
+    w.init();
+    wr->setRequestRows(3);
+    ASSERT_EQ(wr->openBlob(0, 0), 1);
+    EXPECT_EQ(wr->writeBlobData("hello", 5), 5);
+    ASSERT_EQ(wr->closeBlob(), 1);
+    EXPECT_EQ(buf.getRawBlobOffset(0, 0), 0);
+    EXPECT_EQ(buf.getRawBlobLength(0, 0), 5);
+    EXPECT_EQ(wr->getBlobFileOffset(), 29);
+    ASSERT_EQ(wr->openBlob(1, 0), 1);                // an empty record
+    ASSERT_EQ(wr->closeBlob(), 1);
+    EXPECT_EQ(buf.getRawBlobOffset(1, 0), 29);
+    EXPECT_EQ(buf.getRawBlobLength(1, 0), 0);
+    ASSERT_EQ(wr->openBlob(2, 0), 1);
+    EXPECT_EQ(wr->writeBlobData("abcdefgh", 8), 8);
+    ASSERT_EQ(wr->closeBlob(), 1);
+    wr->releaseRows(3);
+    wr->setEOF();
+    EXPECT_FALSE(buf.hasError()) << buf.getError();
+  }
+  std::vector<unsigned char> b = slurp(blobs);
+  const unsigned char first[29] = {'B', 'L', 'B', 0, 0, 0, 0, 0, 0, 0, 0, 0, 'h', 'e', 'l', 'l', 'o',
+                                   0,   0,   0,   0, 0, 0, 0, 5, 'E', 'L', 'B', 0};
+  ASSERT_EQ(b.size(), 29u + 24u + 32u);
+  EXPECT_EQ(memcmp(b.data(), first, 29), 0);
+  const unsigned char empty[24] = {'B', 'L', 'B', 0, 0, 0, 0, 0, 0, 0, 0, 29, 0, 0, 0, 0, 0, 0, 0, 0, 'E', 'L', 'B', 0};
+  EXPECT_EQ(memcmp(b.data() + 29, empty, 24), 0);
+  // The row file's cells hold offset and length big-endian.
+  std::vector<unsigned char> r = slurp(rows);
+  ASSERT_EQ(r.size(), 48u);
+  EXPECT_EQ(r[16 + 7], 29);
+  EXPECT_EQ(r[16 + 15], 0);
+  EXPECT_EQ(r[32 + 7], 53);
+  EXPECT_EQ(r[32 + 15], 8);
+
+  // Read mode: the same files read back.
+  DQKBackingFileBuf buf;
+  DQKProc node;
+  buf.setNumRows(10);
+  buf.setNumColumns(1);
+  buf.setColumnType(0, DQKBuf::BLOB);
+  buf.setBackingFileName(rows.c_str());
+  buf.setBlobFileName(blobs.c_str());
+  buf.setBackingFileTotalRows(3);
+  node.setInputBuf(0, &buf);
+  buf.init();
+  node.init();
+  ASSERT_FALSE(buf.hasError()) << buf.getError();
+  DQKBufReader *rd = node.getInputBufReader(0);
+  rd->setRequestRows(3);
+  ASSERT_EQ(rd->getRowsReady(), 3);
+  EXPECT_EQ(rd->getBlobOffset(2, 0), 53);
+  char got[16] = {};
+  ASSERT_EQ(rd->openBlob(0, 0), 1);
+  EXPECT_EQ(rd->readBlobData(got, 10), 5);           // only what remains
+  EXPECT_EQ(std::string(got, 5), "hello");
+  EXPECT_EQ(rd->readBlobData(got, 10), 0);
+  EXPECT_EQ(rd->closeBlob(), 1);
+  ASSERT_EQ(rd->openBlob(2, 0), 1);
+  EXPECT_EQ(rd->readBlobData(got, 3), 3);            // part of it, then closed
+  EXPECT_EQ(rd->getBlobOffsetInData(), 3);
+  EXPECT_EQ(rd->seekBlobData(6), 1);
+  EXPECT_EQ(rd->readBlobData(got, 10), 2);
+  EXPECT_EQ(std::string(got, 2), "gh");
+  EXPECT_EQ(rd->closeBlob(), 1);
+  EXPECT_FALSE(buf.hasError()) << buf.getError();
+  EXPECT_EQ(rd->openBlobData(1, 5), 0);
+  EXPECT_STREQ(buf.getError(), "DQKBackingFileBuf::openReadBlobData - incorrect header data: 1");
+  unlink(rows.c_str());
+  unlink(blobs.c_str());
+}
+
+TEST(DQKBackingFileBlobs, EndOfDataWithARecordOpen) {
+  std::string rows = tempPath("eofrows"), blobs = tempPath("eofblobs");
+  DQKBackingFileBuf buf;
+  DQKProc w;
+  buf.setNumRows(4);
+  buf.setNumColumns(1);
+  buf.setColumnType(0, DQKBuf::BLOB);
+  buf.setBackingFileName(rows.c_str());
+  buf.setBlobFileName(blobs.c_str());
+  w.setOutputBuf(0, &buf);
+  buf.init();
+  w.init();
+  DQKBufWriter *wr = w.getOutputBufWriter(0);
+  wr->setRequestRows(1);
+  ASSERT_EQ(wr->openBlob(0, 0), 1);
+  wr->setEOF();
+  EXPECT_EQ(buf.getBackingFileHandle(), -1);
+  EXPECT_EQ(buf.getBlobFileHandle(), -1);
+  EXPECT_STREQ(buf.getError(), "DQKBackingFileBuf::setEOF - can't setEOF while blob still open");
+  unlink(rows.c_str());
+  unlink(blobs.c_str());
+}
+
+TEST(DQKBackingFileInit, ModesAndFiles) {
+  std::string rows = tempPath("initrows");
+  writeRowFile(rows, 10, 1);
+  struct Case {
+    bool writer;
+    int readers;
+    std::string file, blob, error, debug;
+  } cases[] = {
+      {true, 2, rows, "", "", ""},
+      {false, 2, rows, "", "only one random access reader allowed", ""},
+      {false, 1, "", "", "DQKBackingFileBuf: null file name", ""},
+      {true, 1, "/nonexistent-dir/rows", "", "can't open file for write: /nonexistent-dir/rows", ""},
+      {false, 1, "/nonexistent-dir/rows", "", "can't open file for read: /nonexistent-dir/rows", ""},
+      {false, 1, rows, "/nonexistent-dir/blobs", "", "can't open file for read: /nonexistent-dir/blobs"},
+  };
+  for (const Case &c : cases) {
+    DQKBackingFileBuf buf;
+    DQKProc w, r[2];
+    buf.setNumRows(10);
+    buf.setNumColumns(1);
+    if (!c.file.empty())
+      buf.setBackingFileName(c.file.c_str());
+    if (!c.blob.empty())
+      buf.setBlobFileName(c.blob.c_str());
+    if (c.writer)
+      w.setOutputBuf(0, &buf);
+    for (int k = 0; k < c.readers; k++)
+      r[k].setInputBuf(0, &buf);
+    buf.init();
+    EXPECT_EQ(buf.getError() ? buf.getError() : "", c.error) << c.file;
+    if (!c.debug.empty()) {
+      ASSERT_GE(buf.getNumMessages(), 1);
+      EXPECT_EQ(buf.getMessageSeverity(0), 0);
+      EXPECT_STREQ(buf.getMessage(0), c.debug.c_str());
+      EXPECT_EQ(buf.getBlobFileHandle(), -1);
+      EXPECT_GE(buf.getBackingFileHandle(), 0);
+    }
+  }
+  unlink(rows.c_str());
+}
+
+// A read-mode buffer of one double column over a file of T rows, ring of
+// N rows, with one reader node.
+struct ReadRig {
+  std::string path;
+  DQKBackingFileBuf buf;
+  DQKProc node;
+  ReadRig(const char *leaf, long fileRows, int64_t total, long ring = 3000) : path(tempPath(leaf)) {
+    writeRowFile(path, fileRows, 1);
+    buf.setNumRows(ring);
+    buf.setNumColumns(1);
+    buf.setBackingFileName(path.c_str());
+    buf.setBackingFileTotalRows(total);
+    node.setInputBuf(0, &buf);
+    buf.init();
+    node.init();
+  }
+  ~ReadRig() { unlink(path.c_str()); }
+  DQKBackingFileBufReader *rd() { return static_cast<DQKBackingFileBufReader *>(node.getInputBufReader(0)); }
+  double ring(long r) { return buf.getRawDouble(r, 0); }
+};
+
+TEST(DQKBackingFileReader, Windows) {
+  ReadRig g("win", 10000, 10000);
+  DQKBackingFileBufReader *rd = g.rd();
+  EXPECT_TRUE(rd->isMultiPass());
+  EXPECT_TRUE(rd->isRandomAccess());
+  rd->setRequestRows(1000);
+  EXPECT_EQ(rd->getWindowStart(), 0);
+  EXPECT_EQ(rd->getWindowRows(), 3000);
+  EXPECT_EQ(rd->getRowsReady(), 3000);
+  EXPECT_EQ(rd->getDouble(2999, 0), 2999);
+  writeRowFile(g.path, 10000, -1);                   // rows read again would now be negative
+  rd->releaseRows(1000);
+  EXPECT_EQ(rd->getChunkPosition(), 1000);
+  EXPECT_EQ(rd->getRowsReady(), 2000);
+  EXPECT_EQ(rd->getDouble(0, 0), 1000);              // nothing was read
+  rd->releaseRows(2000);
+  EXPECT_EQ(rd->getWindowStart(), 3000);
+  EXPECT_EQ(rd->getWindowRows(), 3000);
+  EXPECT_EQ(rd->getDouble(0, 0), -3000);
+  EXPECT_EQ(rd->getDouble(2999, 0), -5999);
+  EXPECT_FALSE(rd->getEOF());
+  EXPECT_FALSE(g.node.hasError());
+}
+
+TEST(DQKBackingFileReader, ForwardOverlapReadsOnlyTheNewRows) {
+  ReadRig g("fwd", 10000, 10000);
+  DQKBackingFileBufReader *rd = g.rd();
+  rd->setRequestRows(1000);
+  writeRowFile(g.path, 10000, -1);
+  rd->setChunkPosition(2500);
+  EXPECT_EQ(rd->getWindowStart(), 2500);
+  EXPECT_EQ(rd->getWindowRows(), 3000);
+  EXPECT_EQ(g.ring(0), -3000);                       // rows 3000 to 5499 in ring rows 0 to 2499
+  EXPECT_EQ(g.ring(2499), -5499);
+  EXPECT_EQ(g.ring(2500), 2500);                     // kept
+  EXPECT_EQ(rd->getDouble(0, 0), 2500);
+  EXPECT_EQ(rd->getDouble(500, 0), -3000);
+}
+
+TEST(DQKBackingFileReader, ShortStepBack) {
+  ReadRig g("back", 10000, 10000);
+  DQKBackingFileBufReader *rd = g.rd();
+  rd->setRequestRows(1000);
+  rd->setChunkPosition(1000);                        // window 0 .. 2999 holds it
+  rd->setChunkPosition(4000);                        // full load 4000 .. 6999
+  rd->setChunkPosition(1000);                        // full load 1000 .. 3999
+  ASSERT_EQ(rd->getWindowStart(), 1000);
+  writeRowFile(g.path, 10000, -1);
+  rd->setChunkPosition(500);
+  EXPECT_EQ(rd->getWindowStart(), 500);
+  EXPECT_EQ(rd->getWindowRows(), 3000);
+  EXPECT_EQ(rd->getDouble(0, 0), -500);
+  EXPECT_EQ(rd->getDouble(499, 0), -999);
+  EXPECT_EQ(rd->getDouble(500, 0), 1000);            // kept
+}
+
+TEST(DQKBackingFileReader, EndsPassesAndRefusals) {
+  {
+    ReadRig g("short", 2500, 2500);
+    DQKBackingFileBufReader *rd = g.rd();
+    rd->setRequestRows(1000);
+    EXPECT_EQ(rd->getRowsReady(), 2500);
+    EXPECT_TRUE(rd->getEOF());
+    EXPECT_TRUE(rd->isReady());
+    rd->releaseRows(2500);
+    EXPECT_EQ(rd->getRowsReady(), 0);
+    EXPECT_TRUE(rd->getEOF());
+    rd->setChunkPosition(0);                         // a second pass
+    EXPECT_EQ(rd->getRowsReady(), 2500);
+    EXPECT_EQ(rd->getDouble(7, 0), 7);
+    rd->setChunkPosition(-1);
+    EXPECT_STREQ(g.node.getError(), "DQKBackingFileBufReader::setChunkPosition can't set position: -1");
+  }
+  {
+    ReadRig g("beyond", 10000, 10000);
+    DQKBackingFileBufReader *rd = g.rd();
+    rd->setRequestRows(1000);
+    rd->setChunkPosition(20000);
+    EXPECT_EQ(rd->getRowsReady(), 0);
+    EXPECT_TRUE(rd->getEOF());
+    EXPECT_FALSE(g.node.hasError());
+    rd->releaseAll();
+    EXPECT_EQ(g.buf.getBackingFileHandle(), -1);
+    rd->setChunkPosition(0);
+    EXPECT_EQ(rd->getRowsReady(), 0);
+    EXPECT_FALSE(g.node.hasError());
+  }
+  {
+    ReadRig g("truncated", 5000, 10000);
+    DQKBackingFileBufReader *rd = g.rd();
+    rd->setRequestRows(1000);
+    EXPECT_FALSE(g.buf.hasError());
+    rd->setChunkPosition(4000);
+    ASSERT_GE(g.buf.getNumMessages(), 2);
+    EXPECT_EQ(std::string(g.buf.getMessage(0)), "DQKBackingFileBuf error reading file " + g.path);
+    EXPECT_EQ(std::string(g.buf.getMessage(1)).rfind("  pos=4000, first chunk=", 0), 0u) << g.buf.getMessage(1);
+    EXPECT_FALSE(rd->isReady());
+  }
+}
+
+TEST(DQKBackingFileReader, WriteModeReaderIsThePlainOne) {
+  std::string rows = tempPath("wmode");
+  DQKBackingFileBuf buf;
+  DQKProc w, r;
+  buf.setNumRows(100);
+  buf.setNumColumns(1);
+  buf.setBackingFileName(rows.c_str());
+  w.setOutputBuf(0, &buf);
+  r.setInputBuf(0, &buf);
+  buf.init();
+  w.init();
+  r.init();
+  DQKBufWriter *wr = w.getOutputBufWriter(0);
+  wr->setRequestRows(10);
+  for (long i = 0; i < 10; i++)
+    wr->setDouble(i, 0, 1.0);
+  wr->releaseRows(10);
+  DQKBufReader *rd = r.getInputBufReader(0);
+  EXPECT_FALSE(rd->isMultiPass());
+  rd->setRequestRows(10);
+  EXPECT_EQ(rd->getRowsReady(), 10);
+  EXPECT_EQ(rd->getDouble(3, 0), 1.0);               // the ring stays in host order
+  rd->releaseRows(5);
+  rd->setChunkPosition(2);
+  EXPECT_STREQ(r.getError(), "DQKBufReader::setChunkPosition attempted to set chunk position backwards to: 2");
+  EXPECT_EQ(rd->openBlobData(0, 0), 0);
+  EXPECT_STREQ(buf.getError(), "DQKBackingFileBuf::openReadBlobData - writing cache");
+  std::vector<unsigned char> b = slurp(rows);
+  ASSERT_EQ(b.size(), 80u);
+  const unsigned char one[8] = {0x3F, 0xF0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(memcmp(b.data() + 8 * 9, one, 8), 0);
+  unlink(rows.c_str());
+}
+
+}  // namespace

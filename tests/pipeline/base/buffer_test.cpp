@@ -1,0 +1,348 @@
+// Buffers, readers and writers called directly: row layout and blocks,
+// text cells, level cells, the ring counters and mappings, typed setters
+// and getters, block copies, and the readers' requests and releases.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "DQKBuf.h"
+#include "DQKProc.h"
+
+namespace {
+
+// A buffer with one writer node and `readers` reader nodes, initialised.
+struct Rig {
+  DQKMemoryBuf buf;
+  DQKProc w;
+  DQKProc r[2];
+  Rig(long rows, int readers, std::initializer_list<long> types) {
+    buf.setNumRows(rows);
+    buf.setNumColumns((long)types.size());
+    long i = 0;
+    for (long t : types)
+      buf.setColumnType(i++, t);
+    w.setOutputBuf(0, &buf);
+    for (int k = 0; k < readers; k++)
+      r[k].setInputBuf(0, &buf);
+    buf.init();
+    w.init();
+    for (auto &x : r)
+      x.init();
+  }
+  DQKBufWriter *wr() { return w.getOutputBufWriter(0); }
+  DQKBufReader *rd(int k = 0) { return r[k].getInputBufReader(0); }
+};
+
+TEST(DQKBufLayout, OffsetsAndBlocks) {
+  Rig g(10, 0, {DQKBuf::DOUBLE, DQKBuf::FACTOR, DQKBuf::STRING, DQKBuf::TIMEDATE, DQKBuf::BLOB});
+  g.buf.setColumnStringBytes(2, 10);
+  g.buf.init();
+  long want[] = {0, 8, 10, 20, 28};
+  for (int i = 0; i < 5; i++)
+    EXPECT_EQ(g.buf.getColumnOffsetBytes(i), want[i]);
+  EXPECT_EQ(g.buf.getBytesPerRow(), 44);
+  // A new block reads as NA in every column.
+  EXPECT_TRUE(DQKObj::isDoubleNA(g.buf.getRawDouble(3, 0)));
+  EXPECT_EQ(g.buf.getRawLevelNum(3, 1), -1);
+  EXPECT_TRUE(DQKObj::isStringNA(g.buf.getRawString(3, 2)));
+  EXPECT_TRUE(DQKObj::isTimeDateNA(g.buf.getRawTimeDate(3, 3)));
+  EXPECT_EQ(g.buf.getRawBlobOffset(3, 4), -1);
+  EXPECT_EQ(g.buf.getRawBlobLength(3, 4), -1);
+  // Same layout: the block and its contents are kept.
+  g.buf.setRawDouble(3, 0, 4.25);
+  char *block = g.buf.getDataPtr(0, 0);
+  g.buf.init();
+  EXPECT_EQ(g.buf.getDataPtr(0, 0), block);
+  EXPECT_EQ(g.buf.getRawDouble(3, 0), 4.25);
+  // Too large: refused, the old block kept.
+  g.buf.setNumRows(48806447);   // 44 bytes x 48806447 rows = 2147483668 bytes
+  g.buf.init();
+  EXPECT_STREQ(g.buf.getError(), "can't allocate buf larger than 2GB (5 columns, 48806447 rows)");
+  EXPECT_EQ(g.buf.getDataPtr(0, 0), block);
+  EXPECT_EQ(g.buf.getRawDouble(3, 0), 4.25);
+}
+
+TEST(DQKBufCells, StringTruncation) {
+  Rig g(4, 0, {DQKBuf::STRING});
+  g.buf.setColumnStringBytes(0, 4);
+  g.buf.init();
+  struct { const char *in, *kept; long count, bytes; } cases[] = {
+      {"abc", "abc", 0, 0},
+      {"abcdefgh", "abc", 1, 9},
+      {"ab\xC3\xA9", "ab", 2, 9},          // the cut would split the two-byte e-acute
+      {"a\xE2\x82\xAC", "a", 3, 9},        // and the three-byte euro sign
+      {nullptr, "\xEF\xBF\xBF", 3, 9},
+  };
+  for (auto &c : cases) {
+    g.buf.setRawString(1, 0, c.in);
+    EXPECT_STREQ(g.buf.getRawString(1, 0), c.kept) << (c.in ? c.in : "null");
+    EXPECT_EQ(g.buf.getRawString(1, 0)[3], 0);
+    EXPECT_EQ(g.buf.getOverflowCount(0), c.count);
+    EXPECT_EQ(g.buf.getOverflowStringBytes(0), c.bytes);
+  }
+  DQKObj::setErrorOnStringTruncation(1);
+  g.buf.setColumnName(0, "s");
+  g.buf.initOverflowCounts();
+  g.buf.setRawString(0, 0, "toolong");
+  g.buf.setRawString(0, 0, "toolong");
+  DQKObj::setErrorOnStringTruncation(0);
+  EXPECT_EQ(g.buf.getNumMessages(), 1);
+  EXPECT_STREQ(g.buf.getError(), "string truncated in column s");
+}
+
+TEST(DQKBufCells, LevelCells) {
+  Rig g(4, 0, {DQKBuf::FACTOR});
+  g.buf.setRawLevelNum(0, 0, 300);
+  const unsigned char *p = (const unsigned char *)g.buf.getDataPtr(0, 0);
+  EXPECT_EQ(p[0], 0x01);
+  EXPECT_EQ(p[1], 0x2C);
+  g.buf.setRawLevelNum(0, 0, -7);
+  EXPECT_EQ(p[0], 0xFF);
+  EXPECT_EQ(p[1], 0xFF);
+  g.buf.setRawLevelNum(0, 0, 65534);
+  EXPECT_EQ(g.buf.getRawLevelNum(0, 0), 65534);
+  // A number no cell can hold is stored as NA and counted, never as its low bits.
+  g.buf.setRawLevelNum(0, 0, 65536 + 5);
+  EXPECT_EQ(g.buf.getRawLevelNum(0, 0), -1);
+  EXPECT_EQ(g.buf.getOverflowCount(0), 1);
+}
+
+TEST(DQKBufRing, CountersAndMappings) {
+  Rig g(10, 2, {DQKBuf::DOUBLE});
+  g.wr()->releaseRows(8);
+  g.rd(0)->releaseRows(3);
+  g.rd(1)->releaseRows(5);
+  EXPECT_EQ(g.buf.getOutputRowsReleased(), 3);
+  EXPECT_EQ(g.buf.getOutputLockedRows(), 5);
+  EXPECT_EQ(g.buf.getInputLockedRows(), 5);
+  EXPECT_EQ(g.wr()->getRowsReady(), 5);
+  g.rd(0)->releaseRows(5);
+  EXPECT_EQ(g.rd(0)->getChunkPosition(), 8);
+  EXPECT_EQ(g.buf.getOutputRowsReleased(), 5);
+  EXPECT_EQ(g.wr()->getRowsReady(), 7);
+  // Five doubles from ring row 8 of a 10-row ring land in rows 8, 9, 0, 1, 2.
+  double v[5] = {1, 2, 3, 4, 5};
+  g.buf.setRawDoubleArray(8, 0, 5, v);
+  long rows[5] = {8, 9, 0, 1, 2};
+  for (int k = 0; k < 5; k++)
+    EXPECT_EQ(g.buf.getRawDouble(rows[k], 0), v[k]);
+  EXPECT_EQ(g.wr()->getBufferRowNum(4), 2);   // I = 8: writer row 4 is ring row 2
+  EXPECT_EQ(g.rd(1)->getBufferRowNum(7), 2);  // position 5: reader row 7 is ring row 2
+  Rig big(3000, 0, {DQKBuf::DOUBLE});
+  big.wr()->releaseRows(2990);
+  EXPECT_EQ(big.buf.getInputRowIndex(15), 5);
+  EXPECT_EQ(big.buf.getOutputRowIndex(2995, 10), 5);
+}
+
+TEST(DQKBufRing, ByteSwapAndFactorCopy) {
+  Rig g(4, 0, {DQKBuf::DOUBLE, DQKBuf::FACTOR, DQKBuf::STRING, DQKBuf::BLOB});
+  g.buf.setRawDouble(1, 0, 1.5);
+  g.buf.setRawLevelNum(1, 1, 7);
+  g.buf.setRawString(1, 2, "xy");
+  g.buf.setRawBlobLength(1, 3, 9);
+  std::string before(g.buf.getDataPtr(0, 0), 4 * g.buf.getBytesPerRow());
+  g.buf.byteSwapBufNumbers(5, 2);   // ring rows 1 and 2
+  EXPECT_NE(g.buf.getRawDouble(1, 0), 1.5);
+  EXPECT_EQ(g.buf.getRawLevelNum(1, 1), 7);
+  EXPECT_STREQ(g.buf.getRawString(1, 2), "xy");
+  g.buf.byteSwapBufNumbers(5, 2);
+  EXPECT_EQ(std::string(g.buf.getDataPtr(0, 0), 4 * g.buf.getBytesPerRow()), before);
+}
+
+TEST(DQKBufWriter, TypedSetters) {
+  Rig g(10, 1, {DQKBuf::FACTOR, DQKBuf::STRING, DQKBuf::BLOB, DQKBuf::TIMEDATE});
+  DQKBufWriter *w = g.wr();
+  w->setDouble(0, 0, 2.0);
+  EXPECT_EQ(g.buf.getRawLevelNum(0, 0), 2);
+  EXPECT_EQ(g.buf.getNumLevels(0), 0);
+  w->setConvertDouble(1, 0, 2.0);
+  EXPECT_EQ(g.buf.getRawLevelNum(1, 0), 0);
+  EXPECT_STREQ(g.buf.getLevelName(0, 0), "2");
+  w->setString(2, 0, "a");
+  w->setString(3, 0, "a");
+  EXPECT_EQ(g.buf.getNumLevels(0), 2);
+  w->setString(4, 0, nullptr);
+  EXPECT_EQ(g.buf.getRawLevelNum(4, 0), -1);
+  w->setLevelNum(0, 1, 3);
+  EXPECT_STREQ(g.buf.getRawString(0, 1), "");
+  w->setLevelNum(1, 1, -1);
+  EXPECT_TRUE(DQKObj::isStringNA(g.buf.getRawString(1, 1)));
+  g.buf.setRawBlobOffset(5, 2, 77);
+  w->setDouble(5, 2, 1.5);
+  EXPECT_EQ(g.buf.getRawBlobOffset(5, 2), -1);
+  EXPECT_EQ(g.buf.getRawBlobLength(5, 2), -1);
+  w->setTimeDate(6, 2, 5);
+  EXPECT_EQ(g.buf.getRawBlobLength(6, 2), -1);
+  w->setDouble(7, 3, 1.5);
+  EXPECT_EQ(g.buf.getRawTimeDate(7, 3), 129600000);
+  w->setRectNA(0, 3, 3, 1);
+  EXPECT_TRUE(DQKObj::isTimeDateNA(g.buf.getRawTimeDate(0, 3)));
+  // The reader's view.
+  w->releaseRows(8);
+  DQKBufReader *r = g.rd();
+  g.buf.setLevelName(0, 3, "three");
+  g.buf.setRawLevelNum(0, 0, 3);
+  EXPECT_EQ(r->getDouble(0, 0), 3.0);
+  EXPECT_STREQ(r->getString(0, 0), "three");
+  EXPECT_TRUE(DQKObj::isDoubleNA(r->getDouble(5, 2)));
+  EXPECT_TRUE(DQKObj::isStringNA(r->getString(5, 2)));
+  EXPECT_EQ(r->getLevelNum(5, 2), -1);
+  EXPECT_TRUE(DQKObj::isTimeDateNA(r->getTimeDate(5, 2)));
+  EXPECT_EQ(r->getBlobLength(0, 0), -1);
+  EXPECT_TRUE(r->isBlobNA(0, 0));
+  g.r[0].init();
+  EXPECT_EQ(r->openBlob(0, 2), 0);
+  EXPECT_STREQ(g.r[0].getError(), "DQKBufReader::openBlobData can't access blob data");
+}
+
+TEST(DQKBufWriter, RequestsAndReleases) {
+  Rig g(10, 0, {DQKBuf::DOUBLE});
+  DQKBufWriter *w = g.wr();
+  EXPECT_EQ(w->getRowsReady(), 10);
+  w->releaseRows(11);
+  EXPECT_STREQ(g.w.getError(), "DQKBufWriter::releaseRows can't release more rows than are ready: 11");
+  EXPECT_EQ(g.buf.getInputRowsReleased(), 0);
+  w->releaseRows(10);
+  EXPECT_EQ(g.buf.getInputRowsReleased(), 10);
+  EXPECT_EQ(w->getBufferRowNum(0), 0);
+  w->setEOF();
+  g.w.init();
+  w->releaseRows(0);
+  EXPECT_STREQ(g.w.getError(), "DQKBufWriter::releaseRows can't release rows after EOF is set: 0");
+  g.w.init();
+  w->setRequestRows(11);
+  EXPECT_STREQ(g.w.getError(), "DQKBufWriter::setRequestRows asked for more rows than DQKBuf::getNumRows(): 11");
+}
+
+TEST(DQKBufReader, RequestsAndReleases) {
+  Rig g(3000, 1, {DQKBuf::DOUBLE});
+  DQKBufReader *r = g.rd();
+  g.wr()->releaseRows(1000);
+  EXPECT_EQ(r->getRowsReady(), 1000);
+  r->releaseRows(400);
+  EXPECT_EQ(r->getChunkPosition(), 400);
+  struct { long n; const char *error; } refused[] = {
+      {-1, "DQKBufReader::releaseRows can't release negative rows: -1"},
+      {601, "DQKBufReader::releaseRows can't release more rows than are ready: 601"},
+  };
+  for (auto &c : refused) {
+    g.r[0].init();
+    r->releaseRows(c.n);
+    EXPECT_STREQ(g.r[0].getError(), c.error);
+    EXPECT_EQ(r->getChunkPosition(), 400);
+  }
+  g.r[0].init();
+  r->setRequestRows(3001);
+  EXPECT_STREQ(g.r[0].getError(), "DQKBufReader::setRequestRows asked for more rows than DQKBuf::getNumRows(): 3001");
+  g.r[0].init();
+  r->setRequestRows(1500);
+  EXPECT_STREQ(g.r[0].getError(), "DQKBufReader::setRequestRows asked for more rows than DQKProc::getNumRows(): 1500");
+  g.r[0].init();
+  r->setChunkPosition(10);
+  EXPECT_STREQ(g.r[0].getError(),
+               "DQKBufReader::setChunkPosition attempted to set chunk position backwards to: 10");
+  r->releaseAll();
+  EXPECT_EQ(r->getRowsReady(), 0);
+  r->releaseRows(5);
+  EXPECT_EQ(r->getChunkPosition(), 1000);
+  g.wr()->setEOF();
+  EXPECT_TRUE(r->isReady());
+  EXPECT_EQ(r->getTotalNumRows(), 1000);
+}
+
+// copyBufData cell by cell (7 and 10 rows) and in bulk (11 rows) between
+// buffers of the same column types gives the same cells, also where the
+// destination ring wraps.
+TEST(DQKBufWriter, CopyBufDataCellByCellAndBulk) {
+  std::initializer_list<long> t = {DQKBuf::DOUBLE, DQKBuf::FACTOR, DQKBuf::STRING, DQKBuf::TIMEDATE, DQKBuf::BLOB};
+  Rig src(16, 1, t);
+  DQKBufWriter *sw = src.wr();
+  for (long i = 0; i < 12; i++) {
+    sw->setDouble(i, 0, i % 4 == 3 ? DQKObj::getDoubleNA() : 0.5 * i);
+    sw->setString(i, 1, i % 5 == 4 ? nullptr : (i % 2 ? "y" : "x"));
+    sw->setString(i, 2, i % 3 == 0 ? "a long text cut" : "t");
+    sw->setTimeDate(i, 3, i % 4 == 1 ? DQKObj::getTimeDateNA() : 1000 * i);
+    sw->setBlobNA(i, 4);
+  }
+  sw->releaseRows(12);
+  for (long rows : {10L, 11L}) {
+    Rig dst(7, 0, t);
+    dst.buf.setColumnStringBytes(2, 6);
+    dst.buf.init();
+    dst.wr()->releaseRows(3);     // the copy wraps round the destination ring
+    dst.wr()->releaseRows(2);
+    Rig ref(16, 0, t);
+    ref.buf.setColumnStringBytes(2, 6);
+    ref.buf.init();
+    dst.wr()->copyBufData(src.rd(), 1, 0, 0, 0, 7, 5);
+    ref.wr()->copyBufData(src.rd(), 1, 0, 0, 0, rows, 5);
+    for (long i = 0; i < 7; i++) {
+      long a = dst.wr()->getBufferRowNum(i), b = ref.wr()->getBufferRowNum(i);
+      double x = dst.buf.getRawDouble(a, 0), y = ref.buf.getRawDouble(b, 0);
+      EXPECT_TRUE(x == y || (std::isnan(x) && std::isnan(y))) << rows << " " << i;
+      EXPECT_STREQ(dst.buf.mapLevelNumToString(1, dst.buf.getRawLevelNum(a, 1)),
+                   ref.buf.mapLevelNumToString(1, ref.buf.getRawLevelNum(b, 1)));
+      EXPECT_STREQ(dst.buf.getRawString(a, 2), ref.buf.getRawString(b, 2));
+      EXPECT_EQ(dst.buf.getRawTimeDate(a, 3), ref.buf.getRawTimeDate(b, 3));
+      EXPECT_EQ(dst.buf.getRawBlobLength(a, 4), ref.buf.getRawBlobLength(b, 4));
+    }
+    EXPECT_STREQ(ref.buf.getLevelName(1, 0), "y");   // levels met in order
+    EXPECT_STREQ(ref.buf.getLevelName(1, 1), "x");
+    EXPECT_EQ(ref.buf.getOverflowStringBytes(2), 16);
+  }
+}
+
+// Adjacent double columns copied in bulk, as whole rows (both rings of
+// three double columns) and as pieces of rows (a factor column after them
+// in the destination), give the cells of cell-by-cell copies.
+TEST(DQKBufWriter, CopyAdjacentDoubleColumns) {
+  Rig src(13, 1, {DQKBuf::DOUBLE, DQKBuf::DOUBLE, DQKBuf::DOUBLE});
+  for (long i = 0; i < 13; i++)
+    for (long c = 0; c < 3; c++)
+      src.wr()->setDouble(i, c, i * 10.0 + c);
+  src.wr()->releaseRows(13);
+  src.rd()->releaseRows(9);                          // reader row 0 is ring row 9: the source wraps
+  for (long i = 0; i < 9; i++)
+    for (long c = 0; c < 3; c++)
+      src.wr()->setDouble(i, c, (13 + i) * 10.0 + c);
+  src.wr()->releaseRows(9);                          // absolute row a holds 10a + column
+  for (auto layout : {std::initializer_list<long>{0, 0, 0}, std::initializer_list<long>{0, 0, 0, 1}}) {
+    Rig bulk(17, 0, layout), cell(17, 0, layout);
+    bulk.wr()->releaseRows(12);                      // the destination wraps too
+    cell.wr()->releaseRows(12);
+    bulk.wr()->copyBufData(src.rd(), 0, 0, 0, 0, 11, 3);
+    for (long i = 0; i < 11; i += 5)                 // runs of at most 10 rows go cell by cell
+      cell.wr()->copyBufData(src.rd(), i, 0, i, 0, std::min(5L, 11 - i), 3);
+    for (long i = 0; i < 11; i++)
+      for (long c = 0; c < 3; c++) {
+        EXPECT_EQ(bulk.buf.getRawDouble(bulk.wr()->getBufferRowNum(i), c),
+                  cell.buf.getRawDouble(cell.wr()->getBufferRowNum(i), c));
+        EXPECT_EQ(bulk.buf.getRawDouble(bulk.wr()->getBufferRowNum(i), c), (9 + i) * 10.0 + c) << i;
+      }
+  }
+}
+
+TEST(DQKBufConnections, UnlinkAndDelete) {
+  DQKMemoryBuf buf;
+  DQKProc a, b;
+  a.setInputBuf(0, &buf);
+  b.setOutputBuf(0, &buf);
+  EXPECT_EQ(buf.getNumReaders(), 1);
+  EXPECT_EQ(buf.getNumWriters(), 1);
+  a.setInputBuf(0, nullptr);
+  EXPECT_EQ(buf.getNumReaders(), 0);
+  EXPECT_EQ(a.getNumInputs(), 0);
+  {
+    DQKMemoryBuf other;
+    a.setInputBuf(1, &other);
+    EXPECT_EQ(a.getNumInputs(), 2);
+  }                               // the buffer's end empties the node's slot
+  EXPECT_EQ(a.getNumInputs(), 0);
+  DQKBuf plain;
+  EXPECT_EQ(plain.createBufReader(&a), nullptr);
+  EXPECT_STREQ(plain.getError(), "DQKBuf::newBufReader called: shouldn't happen");
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// pelmoMotif: the dialog helper program.  Shared declarations of the
+// command skeleton (process.cpp), the dialog records (dialog.cpp) and the
+// widget commands (widgets.cpp).
+#pragma once
+
+#include <Xm/Xm.h>
+
+#include <cstddef>
+
+struct widget_info;
+
+struct dialog_info {
+  int type = 3;         // index in dialog_type_names, -1 for an unknown name
+  bool inuse = false;
+  int trigger = 0;      // 0 at rest, -1 while getbutton waits, 1 answered
+  bool displayed = false;
+  char *name = nullptr;
+  Widget work_area = nullptr;
+  Widget shell = nullptr;
+  Widget container = nullptr;
+  Widget button_area = nullptr;
+  widget_info *child_first = nullptr;
+  widget_info *child_last = nullptr;
+  int widget_count = 0;
+  dialog_info *next = nullptr;
+  dialog_info *prev = nullptr;
+};
+
+struct widget_info {
+  int kind = 0;          // index in widget_type_names
+  int id = 0;
+  char *name = nullptr;
+  Widget widget = nullptr;  // main widget
+  Widget outer = nullptr;   // the main widget or the frame around it (child of the work area)
+  Widget label = nullptr;
+  Widget *children = nullptr;
+  int nchildren = 0;
+  int selected = 0;
+  char **items = nullptr;
+  int nitems = 0;
+  widget_info *next = nullptr;
+  widget_info *prev = nullptr;
+};
+
+enum { W_TEXTFIELD, W_SLIDER, W_RADIOBOX, W_CHECK, W_SEPARATOR, W_PULLDOWN, W_LIST, W_NKINDS };
+extern const char *const widget_type_names[W_NKINDS];
+
+struct global_info_t {
+  XtAppContext app = nullptr;
+  Widget top = nullptr;
+  dialog_info *head = nullptr;
+  dialog_info *current = nullptr;
+};
+extern global_info_t global_info;
+
+// Messages, filtered by the message level.
+extern int warning_level;
+void Debug(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+void Info(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+void Warning(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+void Error(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void Fatal(const char *msg);
+
+void *process_alloc(size_t count, size_t size);
+void *process_realloc(void *p, size_t size);
+void process_free(void *p);
+char *process_strdup(const char *s);
+
+// Replies.
+void S_process_returnbuf(const char *buf, int len);
+void S_process_returnstr(const char *s);
+void return_int(long v);
+
+// Commands and tokens.
+typedef int (*process_handler)(const char *cmd, const char *args);
+int S_process_addcmd(const char *name, process_handler h);
+int S_process_delcmd(const char *name);
+int S_process_callcmd(const char *cmd, const char *args);
+int S_process_match(const char *word, const char *const *table, int count);
+int S_process_tokenize(const char *text, int *count, char ***tokens);
+void S_process_tokenize_free(int count, char **tokens);
+char *S_process_xize_name(const char *text);
+bool S_isyes(const char *text);
+
+// Debugging dump.
+void dump_dialog_info(dialog_info *d);
+void WidgetTree(Widget w, int depth, void (*fn)(Widget, int) = nullptr);
+
+// Dialogs and widgets.
+int process_cmd_dialog(const char *cmd, const char *args);
+int process_cmd_widget(const char *cmd, const char *args);
+int process_cmd_setval(const char *cmd, const char *args);
+widget_info *find_widget_info(int id);
+void return_widget_value(widget_info *w);
+void free_widget_info(widget_info *w);
+void process_shutdown();
