@@ -272,6 +272,13 @@ TEST(LsdEntry, StatusBeforeAnyFit) {
   Call e(std::vector<double>(x.begin(), x.begin() + 6), {-3, -2.5, -2.2, -2}, 5, 0);
   e.run();
   EXPECT_EQ(e.ip[0], 19);
+  // No weight at all: the starting fit fails (singular information), 40,
+  // and the coefficients are not written.
+  Call g(x, {-1, 0, 1}, 3, 0);
+  for (s_int &c : g.count) c = 0;
+  g.run();
+  EXPECT_EQ(g.ip[0], 40);
+  EXPECT_EQ(g.x[0], x[0]);
 }
 
 TEST(LsdEntry, EarlyStopAndNoDeletion) {
