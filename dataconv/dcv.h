@@ -365,6 +365,8 @@ struct file_pair {
   int in_reclen = 0;
   struct opt_stat *opt_stats = nullptr;  // statistics of a storage-type pass
   int64_t n_written = 0;
+  void *fmt_state = nullptr;  // a format reader's own state, from the transfer pool
+  void *fmt_wstate = nullptr;  // the output format module's writer state
 };
 
 struct td {

@@ -6,6 +6,8 @@
 #include <climits>
 
 #include "dcv.h"
+#include "formats/sas.h"
+#include "formats/formats.h"
 
 namespace dcv {
 
@@ -47,7 +49,12 @@ const reader_entry readers[] = {{18, get_delim_dict, get_delim, true},
                                 {8, read_dbase_headers, rdbdata, false},
                                 {46, rd_dcv_schema_dict, get_sch_fixed, true},
                                 {53, rd_dcv_schema_dict, get_sch_fixed, true},
-                                {55, rd_dcv_schema_dict, get_sch_fixed, true}};
+                                {55, rd_dcv_schema_dict, get_sch_fixed, true},
+                                {12, get_sas_dict, rd_sasdata, false},
+                                {38, read_sas_dict, read_sas_data, false},
+                                {22, rd_spssw_dict, rd_spssw, false},
+                                {14, rdstdict, rdstdata, false},
+                                {13, get_xpt_dict, read_xpt_dat, false}};
 
 const reader_entry *find_reader(int code) {
   for (auto &r : readers)
@@ -229,7 +236,8 @@ DCV_API int DCV_OpenInputFile(int h, int code, const char *path) {
     t->fp.n_cases = 0;
     t->fp.pct_per_case = 0;
     t->fp.in_open = 1;
-    if (code == 12 || code == 49 || code == 51 || code == 57) {
+    if (code == 12) return sas_xpt_open(t);
+    if (code == 49 || code == 51 || code == 57) {
       set_msg(t, "File type %d: its format module is not part of this library", code);
       return -1;
     }
@@ -330,6 +338,7 @@ DCV_API int DCV_CloseFiles(int h) {
 DCV_API void DCV_SavePosn(int h) {
   guarded(h, 0, [&](td *t) {
     if (t->fp.in_open && t->fp.in) t->fp.saved_pos = io_tell(t->fp.in);
+    if (t->fp.in_type == 13) xpt_save_state(t);
     return 0;
   });
 }
@@ -339,6 +348,10 @@ DCV_API int DCV_RestorePosn(int h) {
     auto &fp = t->fp;
     if (fp.in_open && fp.in) {
       if (fp.in_type == 18) fp.line_no = 0;
+      if (fp.in_type == 12) sas_port_rewind(t);
+      if (fp.in_type == 38) sas_dataset_rewind(t);
+      if (fp.in_type == 22) reset_spss_read(t);
+      if (fp.in_type == 13) xpt_restore_state(t);
       io_seek(fp.in, fp.saved_pos, 0);
       fp.in->error = 0;
     }
