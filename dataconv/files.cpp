@@ -54,7 +54,8 @@ const reader_entry readers[] = {{18, get_delim_dict, get_delim, true},
                                 {38, read_sas_dict, read_sas_data, false},
                                 {22, rd_spssw_dict, rd_spssw, false},
                                 {14, rdstdict, rdstdata, false},
-                                {13, get_xpt_dict, read_xpt_dat, false}};
+                                {13, get_xpt_dict, read_xpt_dat, false},
+                                {9, getgsdict, rdgsdata, false}};
 
 const reader_entry *find_reader(int code) {
   for (auto &r : readers)

@@ -35,4 +35,11 @@ int closexpt(td *t);
 // Makes the selected variables' names legal SPSS names of 8 characters.
 void check_spss_name(td *t);
 
+// Gauss data sets, code 9.
+int getgsdict(td *t);
+int rdgsdata(td *t);
+int wgshdr(td *t);
+int wgauss(td *t);
+int close_gauss(td *t);
+
 }  // namespace dcv
