@@ -55,7 +55,8 @@ const reader_entry readers[] = {{18, get_delim_dict, get_delim, true},
                                 {22, rd_spssw_dict, rd_spssw, false},
                                 {14, rdstdict, rdstdata, false},
                                 {13, get_xpt_dict, read_xpt_dat, false},
-                                {9, getgsdict, rdgsdata, false}};
+                                {9, getgsdict, rdgsdata, false},
+                                {33, rd_limdep_dict, rd_limdep_rec, false}};
 
 const reader_entry *find_reader(int code) {
   for (auto &r : readers)

@@ -42,4 +42,11 @@ int wgshdr(td *t);
 int wgauss(td *t);
 int close_gauss(td *t);
 
+// Limdep data files, code 33.
+int rd_limdep_dict(td *t);
+int rd_limdep_rec(td *t);
+int init_limdep_write(td *t);
+int write_limdep_rec(td *t);
+int close_limdep(td *t);
+
 }  // namespace dcv
