@@ -56,7 +56,8 @@ const reader_entry readers[] = {{18, get_delim_dict, get_delim, true},
                                 {14, rdstdict, rdstdata, false},
                                 {13, get_xpt_dict, read_xpt_dat, false},
                                 {9, getgsdict, rdgsdata, false},
-                                {33, rd_limdep_dict, rd_limdep_rec, false}};
+                                {33, rd_limdep_dict, rd_limdep_rec, false},
+                                {16, getsysdict, rdsysdata, false}};
 
 const reader_entry *find_reader(int code) {
   for (auto &r : readers)

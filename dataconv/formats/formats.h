@@ -49,4 +49,12 @@ int init_limdep_write(td *t);
 int write_limdep_rec(td *t);
 int close_limdep(td *t);
 
+// Systat data files, code 16.
+int getsysdict(td *t);
+int rdsysdata(td *t);
+int wsyshdr(td *t);
+int wrsysdata(td *t);
+int closfort(td *t);
+void check_systat_name(td *t);
+
 }  // namespace dcv
