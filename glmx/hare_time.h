@@ -1,0 +1,28 @@
+/*
+ * hare_time.h — helpers along the time axis of hazard regression: the
+ * interpolants of a case's observed series, products and compositions of
+ * polynomials (leading coefficient first), and the next time at which a
+ * linearly moving covariate crosses a knot.  Failures throw glmxError.
+ */
+#ifndef VOREL_GLMX_HARE_TIME_H
+#define VOREL_GLMX_HARE_TIME_H
+
+#include "glmx/hare_records.h"
+
+// Linear interpolation between the nearest observed values, constant
+// outside them; piece receives (slope, intercept) in absolute time.
+double getLinearInterpolant(const HareSeries *series, const HareSeries *times, const double *t,
+                            double *piece);
+// Last observation strictly before t carried forward.
+double getConstInterpolant(const HareSeries *series, const HareSeries *times, const double *t);
+void multiplyPoly(const long *na, const double *a, const long *nb, const double *b, long *nc,
+                  double *c);
+// p(s t + c) for the linear piece lin = (s, c).
+void compoundPoly(const long *n, const double *p, const long *len, const double *lin,
+                  long *outLen, double *out);
+// Region of s t + c among the knots and the next time it crosses a knot
+// (0 when it crosses none ahead).
+long getLinearTime(const double *lin, long nKnots, const double *knots, double t,
+                   double *crossing);
+
+#endif

@@ -1,0 +1,122 @@
+// Time-axis helpers: interpolants of a series with missing values, products
+// and compositions of polynomials, and knot crossings along time, against
+// closed forms and numpy.polymul.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "glmx/hare_time.h"
+
+namespace {
+
+const double NaN = std::numeric_limits<double>::quiet_NaN();
+const char kAllMissing[] =
+    "all observed data on a time dependent predictor is missing for at least one subject";
+
+template <class F>
+std::string failure(F f) {
+  try {
+    f();
+  } catch (glmxError &e) {
+    return e.message;
+  }
+  return "";
+}
+
+TEST(HareTime, LinearInterpolant) {
+  std::vector<double> tm = {1, 2, 4, 5}, v = {NaN, 3, NaN, 7};
+  HareSeries s{4, v.data()}, ts{4, tm.data()};
+  // t, value, slope, intercept
+  const double table[][4] = {{0.5, 3, 0, 3},           {2, 3, 0, 3},  // first non-missing
+                             {3, 13.0 / 3, 4.0 / 3, 1.0 / 3},        // across the gap
+                             {5, 7, 0, 7},             {6, 7, 0, 7}};
+  for (const auto &r : table) {
+    double piece[2], t = r[0];
+    EXPECT_NEAR(getLinearInterpolant(&s, &ts, &t, piece), r[1], 1e-15) << r[0];
+    EXPECT_NEAR(piece[0], r[2], 1e-15) << r[0];
+    EXPECT_NEAR(piece[1], r[3], 1e-15) << r[0];
+  }
+  // An interior time point returns its own value.
+  std::vector<double> full = {1, 3, 2, 7};
+  HareSeries sf{4, full.data()};
+  double piece[2], t = 4;
+  EXPECT_DOUBLE_EQ(getLinearInterpolant(&sf, &ts, &t, piece), 2);
+  std::vector<double> none = {NaN, NaN, NaN, NaN};
+  HareSeries sn{4, none.data()}, empty{0, nullptr};
+  EXPECT_EQ(failure([&] { getLinearInterpolant(&sn, &ts, &t, piece); }), kAllMissing);
+  EXPECT_EQ(failure([&] { getLinearInterpolant(&empty, &ts, &t, piece); }),
+            "an observation on a time dependent predictor contains no data");
+}
+
+TEST(HareTime, ConstInterpolant) {
+  std::vector<double> tm = {1, 2, 4}, v = {10, NaN, 30};
+  HareSeries s{3, v.data()}, ts{3, tm.data()};
+  const double table[][2] = {{2, 10}, {3, 10}, {4, 30}, {4.5, 30}, {1.5, 10}};
+  for (const auto &r : table) EXPECT_EQ(getConstInterpolant(&s, &ts, &r[0]), r[1]) << r[0];
+  double t = 1;
+  EXPECT_EQ(failure([&] { getConstInterpolant(&s, &ts, &t); }), kAllMissing);
+}
+
+TEST(HareTime, PolynomialProductAndComposition) {
+  double a[3] = {1, -2, 3}, b[2] = {4, 5}, c[6];
+  long na = 3, nb = 2, nc = 0;
+  multiplyPoly(&na, a, &nb, b, &nc, c);
+  ASSERT_EQ(nc, 4);
+  const double want[4] = {4, -3, 2, 15};  // numpy.polymul([1, -2, 3], [4, 5])
+  for (int i = 0; i < 4; i++) EXPECT_EQ(c[i], want[i]);
+  double z[2] = {0, 1}, zero[2] = {0, 0};
+  long two = 2;
+  for (double &v : c) v = 99;
+  multiplyPoly(&two, z, &two, zero, &nc, c);
+  ASSERT_EQ(nc, 3);
+  for (int i = 0; i < 3; i++) EXPECT_EQ(c[i], 0);
+
+  // 2 v^2 - v + 3 at v = 0.5 t + 1 is 0.5 t^2 + 1.5 t + 4.
+  double p[3] = {2, -1, 3}, lin[2] = {0.5, 1}, out[8];
+  long n = 3, len = 2, outLen = 0;
+  compoundPoly(&n, p, &len, lin, &outLen, out);
+  ASSERT_EQ(outLen, 3);
+  EXPECT_DOUBLE_EQ(out[0], 0.5);
+  EXPECT_DOUBLE_EQ(out[1], 1.5);
+  EXPECT_DOUBLE_EQ(out[2], 4);
+  double ident[2] = {1, 0};
+  compoundPoly(&n, p, &len, ident, &outLen, out);
+  for (int i = 0; i < 3; i++) EXPECT_EQ(out[i], p[i]);
+  long one = 1;
+  compoundPoly(&one, p + 2, &len, lin, &outLen, out);
+  ASSERT_EQ(outLen, 1);
+  EXPECT_EQ(out[0], 3);
+  long len3 = 3;  // only the linear part is composed, right-aligned
+  compoundPoly(&n, p, &len3, lin, &outLen, out);
+  ASSERT_EQ(outLen, 5);
+  const double w5[5] = {0, 0, 0.5, 1.5, 4};
+  for (int i = 0; i < 5; i++) EXPECT_DOUBLE_EQ(out[i], w5[i]);
+}
+
+TEST(HareTime, LinearTimeCrossings) {
+  const double knots[3] = {1, 2, 3};
+  struct Case {
+    double s, c, t;
+    long region;
+    double crossing;
+  };
+  const Case cases[] = {
+      {0.5, 0, 3, 0, 4},           // 1.5 rising: reaches 2 at t = 4
+      {0.5, 0, 4, 1, 6},           // on the knot: the next one
+      {0.5, 0, 3.999999, 1, 6},    // within 1e-6 of the crossing: skipped
+      {1, 0, 5, 2, 0},             // above the last knot: none ahead
+      {-1, 5, 1, 2, 2},            // 4 falling: reaches 3 at t = 2
+      {-1, 5, 2.999999, 0, 4},     // just past the knot at 2: skip to 1
+      {-1, 5, 4.5, -1, 0},         // below the first knot
+      {0, 2.5, 1, 1, 0},           // constant: no crossing
+  };
+  for (const Case &k : cases) {
+    double lin[2] = {k.s, k.c}, cross = -1;
+    EXPECT_EQ(getLinearTime(lin, 3, knots, k.t, &cross), k.region) << k.s << " " << k.t;
+    EXPECT_NEAR(cross, k.crossing, 1e-12) << k.s << " " << k.t;
+  }
+}
+
+}  // namespace
