@@ -115,4 +115,12 @@ HareSurvData *getSurvData(s_object *response, s_object *truncation);
 void getStepControl(s_object *stepControl, HareModel *model, s_object *arguments);
 void getHareData(s_object *arguments, HareData *data, HareModel *model);
 
+// Score test of a candidate column x that is constant along time, at the
+// current fit: fills testScore with (score, information) and testCross
+// with the mixed second derivatives; computeTestUp turns them into the
+// statistic.
+void getG2(long n, const long *status, const long *truncStatus, const double *x,
+           HareModel *model, int truncated);
+double computeTestUp(const HareModel *model);
+
 #endif
