@@ -123,4 +123,12 @@ void getG2(long n, const long *status, const long *truncStatus, const double *x,
            HareModel *model, int truncated);
 double computeTestUp(const HareModel *model);
 
+// Diagnostic dumps of the records through the engine's output stream.
+void printSurvData(const HareSurvData *s);
+void printInputMatrix(const HareSurvData *s, const HareDesign *x);
+void printDataVector(const HareDataVector *v);
+void printData(const HareData *d);
+void printModel(const HareModel *m);
+void printBasisFun(long i, const HareBasisFun *f);
+
 #endif
