@@ -3,7 +3,12 @@
 #include "glmx/hare_time.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
+
+#include "glmx/hare_data.h"
+#include "core/evaluator/evaluator.h"
+#include "core/memory/alloc.h"
 
 namespace {
 
@@ -118,4 +123,113 @@ long getLinearTime(const double *lin, long nKnots, const double *knots, double t
     }
   }
   return r;
+}
+
+double getInterpolant(long caseIndex, long /*ignored*/, long piece, const HareDataVector *vector,
+                      double *lin, double t) {
+  const double *entry = vector->interpCoef[caseIndex];
+  const long nPieces = static_cast<long>(entry[1]);
+  if (piece < 0 || piece >= nPieces) {
+    lin[0] = 0;
+    lin[1] = piece < 0 ? vector->firstValue[caseIndex] : vector->lastValue[caseIndex];
+    return lin[1];
+  }
+  const long order = static_cast<long>(entry[0]);
+  if (order != 2) throw glmxError("cubic interpolation is not available for time dependent terms");
+  lin[0] = entry[2 + 2 * piece];
+  lin[1] = entry[3 + 2 * piece];
+  return lin[0] * t + lin[1];
+}
+
+namespace {
+
+// The linear piece number piece of a case's series, or false when the
+// case's interpolant is not piecewise linear there.
+bool linearPiece(const HareDataVector *v, long caseIndex, long piece, double *lin) {
+  if (v->interpCoef == nullptr || v->interpCoef[caseIndex] == nullptr) return false;
+  const double *entry = v->interpCoef[caseIndex];
+  if (static_cast<long>(entry[0]) != 2 || piece < 0 || piece >= static_cast<long>(entry[1]))
+    return false;
+  lin[0] = entry[2 + 2 * piece];
+  lin[1] = entry[3 + 2 * piece];
+  return true;
+}
+
+}  // namespace
+
+void buildTimeGrid(long nA, const double *A, long nB, const double *B, long status,
+                   long truncStatus, double time, double time2, double truncTime,
+                   double truncTime2, long caseIndex, const HareModel *model, long *gridCount,
+                   double **gridTime, int **gridType, long *gridCapacity, long nExtra,
+                   const double *extra, const HareDataVector *vector) {
+  double ends[4];
+  int nEnds = 0;
+  ends[nEnds++] = time;
+  if (status == 3) ends[nEnds++] = time2;
+  if (truncStatus != 1 && truncStatus >= 0) ends[nEnds++] = truncTime;
+  if (truncStatus == 3) ends[nEnds++] = truncTime2;
+  for (int k = 1; k < nEnds; k++)
+    if (ends[k] > ends[0]) std::swap(ends[k], ends[0]);
+  const double last = ends[0];
+
+  double cur = 0;
+  long ia = 0, ib = 0;
+  *gridCount = 0;
+  while (last > cur) {
+    double next = last;
+    for (int k = 1; k < nEnds; k++)
+      if (ends[k] > cur && ends[k] < next) next = ends[k];
+    if (nExtra > 0) {
+      for (long k = 0; k < nExtra; k++)
+        if (extra[k] > cur && extra[k] < next) next = extra[k];
+    } else if (nExtra < 0 && ia > 0 && vector != nullptr && !vector->time) {
+      double lin[2], crossing = 0;
+      if (linearPiece(vector, caseIndex, ia - 1, lin)) {
+        getLinearTime(lin, -nExtra, extra, cur, &crossing);
+        if (crossing > cur && crossing < next) next = crossing;
+      }
+    }
+    int type = 0;
+    if (ia < nA) {
+      if (A[ia] < next) next = A[ia];
+      if (ib < nB && B[ib] <= next) {
+        next = B[ib];
+        type = 1;
+      }
+      if (A[ia] == next) type += 2;
+    } else if (ib < nB && B[ib] < next) {
+      next = B[ib];
+      type = 1;
+    }
+    if (ia > 0 && ia < nA && model != nullptr) {
+      for (long r = 0; r < model->nActiveTime; r++) {
+        const HareBasisFun *rec = model->activeTime[r];
+        for (long j = 0; j < rec->nVector; j++) {
+          const HareDataVector *v = rec->vectors[j];
+          if (v == nullptr || v->time || !v->timeDependent || v->nKnots < 1) continue;
+          double lin[2], crossing = 0;
+          if (!linearPiece(v, caseIndex, ia - 1, lin)) continue;
+          getLinearTime(lin, v->nKnots, v->knots, cur, &crossing);
+          if (crossing > cur && crossing < next) {
+            next = crossing;
+            type = 0;
+          }
+        }
+      }
+    }
+    if (type == 1 || type == 3) ib++;
+    if (type == 2 || type == 3) ia++;
+    if (*gridCount >= *gridCapacity) {
+      long room = *gridCapacity > 0 ? 2 * *gridCapacity : 16;
+      *gridTime = static_cast<double *>(
+          S_realloc(*gridTime, room, *gridCapacity, static_cast<int>(sizeof(double)), S_evaluator));
+      *gridType = static_cast<int *>(
+          S_realloc(*gridType, room, *gridCapacity, static_cast<int>(sizeof(int)), S_evaluator));
+      *gridCapacity = room;
+    }
+    (*gridTime)[*gridCount] = next;
+    (*gridType)[*gridCount] = type;
+    ++*gridCount;
+    cur = next;
+  }
 }

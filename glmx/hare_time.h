@@ -25,4 +25,24 @@ void compoundPoly(const long *n, const double *p, const long *len, const double 
 long getLinearTime(const double *lin, long nKnots, const double *knots, double t,
                    double *crossing);
 
+struct HareModel;
+
+// Value at t of piece number piece of the case's interpolant of vector
+// (piece -1: the first value, the piece count: the last, both constant);
+// lin receives (slope, intercept).  Each case's interpolation entry holds
+// interpOrder, the piece count and interpOrder coefficients per piece.
+double getInterpolant(long caseIndex, long ignored, long piece, const HareDataVector *vector,
+                      double *lin, double t);
+
+// The integration grid of one observation: its end times, the case's
+// series time points A, the time-axis knots B, extra points (nExtra > 0)
+// or the crossings of vector's knots extra (nExtra < 0), and the knot
+// crossings of the model's time-varying covariates.  The grid arrays grow
+// by doubling in the engine's current storage frame.
+void buildTimeGrid(long nA, const double *A, long nB, const double *B, long status,
+                   long truncStatus, double time, double time2, double truncTime,
+                   double truncTime2, long caseIndex, const HareModel *model, long *gridCount,
+                   double **gridTime, int **gridType, long *gridCapacity, long nExtra,
+                   const double *extra, const HareDataVector *vector);
+
 #endif

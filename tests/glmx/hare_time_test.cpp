@@ -120,3 +120,95 @@ TEST(HareTime, LinearTimeCrossings) {
 }
 
 }  // namespace
+
+#include "core/evaluator/evaluator.h"
+#include "core/evaluator/startup.h"
+#include "core/memory/alloc.h"
+#include "glmx/hare_data.h"
+
+namespace {
+
+struct Grid {
+  long count = 0, capacity = 2;
+  double *time;
+  int *type;
+  Grid() {
+    S_init(0, nullptr);
+    time = static_cast<double *>(S_alloc(2, sizeof(double), S_evaluator));
+    type = static_cast<int *>(S_alloc(2, sizeof(int), S_evaluator));
+  }
+};
+
+std::vector<std::pair<double, int>> points(const Grid &g) {
+  std::vector<std::pair<double, int>> v;
+  for (long i = 0; i < g.count; i++) v.emplace_back(g.time[i], g.type[i]);
+  return v;
+}
+
+using P = std::vector<std::pair<double, int>>;
+
+TEST(HareTime, TimeGridOfOneObservation) {
+  // Uncensored, no series, no knots: the time alone.
+  Grid g0;
+  buildTimeGrid(0, nullptr, 0, nullptr, 1, 1, 2.5, 0, 0, 0, 0, nullptr, &g0.count, &g0.time,
+                &g0.type, &g0.capacity, 0, nullptr, nullptr);
+  EXPECT_EQ(points(g0), (P{{2.5, 0}}));
+  // Series points 0, 1, 2.5, time knots 1, 2, left truncation at 0.5: the
+  // knot at a series point is one point of type 3; the grid grows past its
+  // starting room of two.
+  const double A[3] = {0, 1, 2.5}, B[2] = {1, 2};
+  Grid g;
+  buildTimeGrid(3, A, 2, B, 1, 2, 3, 0, 0.5, 0, 0, nullptr, &g.count, &g.time, &g.type,
+                &g.capacity, 0, nullptr, nullptr);
+  EXPECT_EQ(points(g), (P{{0, 2}, {0.5, 0}, {1, 3}, {2, 1}, {2.5, 2}, {3, 0}}));
+  EXPECT_GE(g.capacity, 6);
+  // Interval censoring adds its lower end, extra points those between.
+  const double extra[2] = {0.2, 5};
+  Grid g2;
+  buildTimeGrid(0, nullptr, 0, nullptr, 3, 1, 3, 1.5, 0, 0, 0, nullptr, &g2.count, &g2.time,
+                &g2.type, &g2.capacity, 2, extra, nullptr);
+  EXPECT_EQ(points(g2), (P{{0.2, 0}, {1.5, 0}, {3, 0}}));
+}
+
+TEST(HareTime, TimeGridFollowsKnotCrossings) {
+  // A covariate rising from 0 to 2 between series points 0 and 2, then
+  // constant: it crosses its knots 0.5 and 1.5 at those times.
+  double series[2 + 4] = {2, 2, 1, 0, 0, 2};
+  double *coef[1] = {series};
+  double kn[2] = {0.5, 1.5}, first[1] = {0}, lastv[1] = {2};
+  HareDataVector v{};
+  v.timeDependent = 1;
+  v.interpCoef = coef;
+  v.nKnots = 2;
+  v.knots = kn;
+  v.firstValue = first;
+  v.lastValue = lastv;
+  HareDataVector *vs[1] = {&v};
+  HareBasisFun rec{};
+  rec.nVector = 1;
+  rec.vectors = vs;
+  rec.timeFlag = 1;
+  HareBasisFun *act[1] = {&rec};
+  HareModel m{};
+  m.nActiveTime = 1;
+  m.activeTime = act;
+  const double A[3] = {0, 2, 4};
+  Grid g;
+  buildTimeGrid(3, A, 0, nullptr, 0, 1, 4, 0, 0, 0, 0, &m, &g.count, &g.time, &g.type,
+                &g.capacity, 0, nullptr, nullptr);
+  EXPECT_EQ(points(g), (P{{0, 2}, {0.5, 0}, {1.5, 0}, {2, 2}, {4, 2}}));
+  // The same crossings from the extra knots of the vector itself.
+  Grid g2;
+  buildTimeGrid(3, A, 0, nullptr, 0, 1, 4, 0, 0, 0, 0, nullptr, &g2.count, &g2.time, &g2.type,
+                &g2.capacity, -2, kn, &v);
+  EXPECT_EQ(points(g2), (P{{0, 2}, {0.5, 0}, {1.5, 0}, {2, 2}, {4, 2}}));
+  // The interpolant's pieces: before, inside, after.
+  double lin[2];
+  EXPECT_EQ(getInterpolant(0, 0, -1, &v, lin, 0.3), 0);
+  EXPECT_EQ(getInterpolant(0, 0, 0, &v, lin, 0.3), 0.3);
+  EXPECT_EQ(lin[0], 1);
+  EXPECT_EQ(getInterpolant(0, 0, 2, &v, lin, 9), 2);
+  EXPECT_EQ(lin[0], 0);
+}
+
+}  // namespace
