@@ -2,6 +2,7 @@
 // compositions, and knot crossings of a linearly moving covariate.
 #include "glmx/hare_time.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -232,4 +233,104 @@ void buildTimeGrid(long nA, const double *A, long nB, const double *B, long stat
     ++*gridCount;
     cur = next;
   }
+}
+
+void splitLinearPredictor(const HareModel *model, const HareDesign *design, double *etaFixed,
+                          double *etaTime) {
+  const long n = design->rows;
+  for (long j = 0; j < n; j++) etaFixed[j] = etaTime[j] = 0;
+  for (long a = 0; a < model->nActive; a++) {
+    HareBasisFun *r = model->active[a];
+    if (r->getTerm == nullptr) continue;
+    r->getTerm(n, design->values + n * r->firstCoef, r, model->beta + r->firstCoef,
+               r->timeFlag ? etaTime : etaFixed);
+  }
+}
+
+void getBasisTimePoly(long nKnots, const double *knots, const double *coef, long piece,
+                      long caseIndex, const HareDataVector *vector, double t, double *out) {
+  const long k = vector->order;
+  if (k < 1 || k > kMaxSplineOrder) throw glmxError("spline order must be between 1 and 8.");
+  double lin[2] = {1, 0};
+  double v = t;
+  if (!vector->time) v = getInterpolant(caseIndex, 0, piece, vector, lin, t);
+  double poly[kMaxSplineOrder] = {0};
+  if (nKnots > 0) {
+    for (long j = 0; j <= k - 2 && j < nKnots; j++) {
+      if (!(v >= knots[j])) continue;
+      const double c = j == 0 ? 1 : coef[j - 1];
+      double power = 1, binom = 1;  // (-knots[j])^i and C(k - 1, i)
+      for (long i = 0; i <= k - 1; i++) {
+        poly[i] += c * binom * power;
+        power *= -knots[j];
+        binom = binom * static_cast<double>(k - 1 - i) / static_cast<double>(i + 1);
+      }
+    }
+    if (vector->tail == 1 && k >= 2) poly[k - 2] += coef[k - 2];
+  } else {
+    poly[k - 1] = 1;
+  }
+  if (vector->time) {
+    for (long i = 0; i < k; i++) out[i] = poly[i];
+    return;
+  }
+  long len = vector->interpOrder, outLen = 0;
+  compoundPoly(&k, poly, &len, lin, &outLen, out);
+}
+
+namespace {
+
+// The slots of a record in the current piece: the function number (0 for
+// an empty slot) and the count of slots.
+long recordSlots(const HareBasisFun *r, std::vector<long> &f) {
+  f.clear();
+  if (r->nVector == 1) {
+    const long k = r->vectors[0]->order;
+    for (long s = 0; s < k; s++) f.push_back(r->regionMap[r->dropIndex * k + s]);
+  } else {
+    for (long s = 0; s < r->nBasis; s++) f.push_back(s + 1);
+  }
+  return static_cast<long>(f.size());
+}
+
+}  // namespace
+
+void addPolyProductMoments(const HareBasisFun *record1, const HareBasisFun *record2,
+                           const double *moments, long stride, double *out) {
+  std::vector<long> f1, f2;
+  const long n1 = recordSlots(record1, f1), n2 = recordSlots(record2, f2);
+  const long l1 = record1->polyLen, l2 = record2->polyLen;
+  std::vector<double> product(static_cast<size_t>(std::max(1L, l1 + l2 - 1)));
+  for (long i = 0; i < n1; i++) {
+    if (f1[i] == 0) continue;
+    const long c1 = record1->firstCoef + f1[i] - 1;
+    for (long j = 0; j < n2; j++) {
+      if (f2[j] == 0) continue;
+      const long c2 = record2->firstCoef + f2[j] - 1;
+      long len = 0;
+      multiplyPoly(&l1, record1->polyOut + i * l1, &l2, record2->polyOut + j * l2, &len,
+                   product.data());
+      double sum = 0;
+      for (long d = 0; d < len; d++) sum += product[d] * moments[len - 1 - d];
+      out[c2 * stride + c1] += sum;
+    }
+  }
+}
+
+void setCrossBlock(const HareBasisFun *record1, const HareBasisFun *record2,
+                   const HareDesign *design, long row, const double *values,
+                   const double *weight, long stride, double *out) {
+  const long n = design->rows;
+  const double *X = design->values;
+  const long c1 = record1->firstCoef, c2 = record2->firstCoef;
+  for (long i = c1; i < c1 + record1->nBasis; i++)
+    for (long j = c2; j < c2 + record2->nBasis; j++) {
+      double &o = out[i + stride * j];
+      if (!record1->timeFlag && !record2->timeFlag)
+        o = X[row + n * i] * X[row + n * j] * *weight;
+      else if (!record1->timeFlag)
+        o = X[row + n * i] * values[j];
+      else
+        o = X[row + n * j] * values[i];
+    }
 }

@@ -45,4 +45,24 @@ void buildTimeGrid(long nA, const double *A, long nB, const double *B, long stat
                    double **gridTime, int **gridType, long *gridCapacity, long nExtra,
                    const double *extra, const HareDataVector *vector);
 
+// The linear predictor split into the part constant along time and the
+// part of the records that vary along time (design rows each).
+void splitLinearPredictor(const HareModel *model, const HareDesign *design, double *etaFixed,
+                          double *etaTime);
+
+// The polynomial along time of one spline basis function of vector (knots,
+// truncated-power coefficients coef) on grid piece piece of the case.
+void getBasisTimePoly(long nKnots, const double *knots, const double *coef, long piece,
+                      long caseIndex, const HareDataVector *vector, double t, double *out);
+
+// Integrated products of two records' time polynomials against the
+// moments of the piece, added to out[c2 * stride + c1].
+void addPolyProductMoments(const HareBasisFun *record1, const HareBasisFun *record2,
+                           const double *moments, long stride, double *out);
+
+// One observation's block of products between two records' coefficients.
+void setCrossBlock(const HareBasisFun *record1, const HareBasisFun *record2,
+                   const HareDesign *design, long row, const double *values,
+                   const double *weight, long stride, double *out);
+
 #endif

@@ -212,3 +212,114 @@ TEST(HareTime, TimeGridFollowsKnotCrossings) {
 }
 
 }  // namespace
+
+namespace {
+
+void termPS(long n, double *columns, HareBasisFun *basis, double *coefficients, double *eta) {
+  for (long f = 0; f < basis->nBasis; f++)
+    for (long j = 0; j < n; j++) eta[j] += coefficients[f] * columns[f * n + j];
+}
+
+double horner(const double *p, long len, double t) {
+  double v = 0;
+  for (long i = 0; i < len; i++) v = v * t + p[i];
+  return v;
+}
+
+TEST(HareTime, LinearPredictorSplit) {
+  double X[3 * 3] = {1, 1, 1, 0.5, 1.5, 2.5, -1, 0, 2}, beta[3] = {0.2, -0.4, 3};
+  HareBasisFun a{}, b{};
+  a.nBasis = 1;
+  a.getTerm = termPS;
+  b.nBasis = 2;
+  b.firstCoef = 1;
+  b.timeFlag = 1;
+  b.getTerm = termPS;
+  HareBasisFun *act[2] = {&a, &b};
+  HareModel m{};
+  m.nActive = 2;
+  m.active = act;
+  m.beta = beta;
+  HareDesign d{3, 3, X};
+  double fixed[3] = {9, 9, 9}, timed[3] = {9, 9, 9};
+  splitLinearPredictor(&m, &d, fixed, timed);
+  for (int j = 0; j < 3; j++) {
+    EXPECT_DOUBLE_EQ(fixed[j], 0.2);
+    EXPECT_DOUBLE_EQ(timed[j], -0.4 * X[3 + j] + 3 * X[6 + j]);
+  }
+}
+
+TEST(HareTime, BasisTimePolynomial) {
+  // (v - 1)^3 + 0.5 (v - 2)^3 past both knots is 1.5 v^3 - 6 v^2 + 9 v - 5;
+  // tail code 1 adds the last coefficient to the linear term.
+  const double knots[2] = {1, 2}, coef[3] = {0.5, 0, 0.7};
+  HareDataVector axis{};
+  axis.time = 1;
+  axis.order = 4;
+  double out[8];
+  getBasisTimePoly(2, knots, coef, 0, 0, &axis, 2.5, out);
+  const double want[4] = {1.5, -6, 9, -5};
+  for (int i = 0; i < 4; i++) EXPECT_DOUBLE_EQ(out[i], want[i]);
+  axis.tail = 1;
+  getBasisTimePoly(2, knots, coef, 0, 0, &axis, 2.5, out);
+  EXPECT_DOUBLE_EQ(out[2], 9.7);
+  getBasisTimePoly(0, knots, coef, 0, 0, &axis, 2.5, out);
+  EXPECT_EQ(out[3], 1);
+  // A series covariate v = 2 t + 0.5 on this piece: the polynomial in t.
+  double entry[4] = {2, 1, 2, 0.5}, *ic[1] = {entry};
+  HareDataVector cov{};
+  cov.order = 4;
+  cov.interpOrder = 2;
+  cov.timeDependent = 1;
+  cov.interpCoef = ic;
+  getBasisTimePoly(2, knots, coef, 0, 0, &cov, 1.1, out);
+  const double v = 2 * 1.1 + 0.5;
+  EXPECT_NEAR(horner(out, 4, 1.1), std::pow(v - 1, 3) + 0.5 * std::pow(v - 2, 3), 1e-12);
+  EXPECT_NEAR(horner(out, 4, 0.3), std::pow(1.1 - 1, 3) + 0.5 * std::pow(1.1 - 2, 3), 1e-12);
+}
+
+TEST(HareTime, ProductMomentsAndCrossBlock) {
+  // (t + 2)(3 t) = 3 t^2 + 6 t against the moments 1, 1/2, 1/3 of [0, 1].
+  double p1[2] = {1, 2}, p2[4] = {9, 9, 3, 0};
+  long map[4] = {1, 0, 0, 2};  // region 1: slot 1 holds function 2
+  HareDataVector cov{};
+  cov.order = 2;
+  HareDataVector *vs[1] = {&cov};
+  HareBasisFun r1{}, r2{};
+  r1.nVector = 2;
+  r1.nBasis = 1;
+  r1.polyLen = 2;
+  r1.polyOut = p1;
+  r2.nVector = 1;
+  r2.vectors = vs;
+  r2.regionMap = map;
+  r2.dropIndex = 1;
+  r2.firstCoef = 1;
+  r2.polyLen = 2;
+  r2.polyOut = p2;
+  const double moments[3] = {1, 0.5, 1.0 / 3};
+  double out[9] = {0};
+  addPolyProductMoments(&r1, &r2, moments, 3, out);
+  EXPECT_DOUBLE_EQ(out[2 * 3 + 0], 4);
+  for (int i = 0; i < 9; i++)
+    if (i != 6) {
+      EXPECT_EQ(out[i], 0) << i;
+    }
+
+  double X[2 * 3] = {1, 1, 0.5, 1.5, -1, 2}, w = 2, values[3] = {0, 7, 8};
+  HareBasisFun a{}, b{};
+  a.nBasis = 1;
+  b.nBasis = 2;
+  b.firstCoef = 1;
+  HareDesign d{2, 3, X};
+  double blk[9] = {0};
+  setCrossBlock(&a, &b, &d, 1, values, &w, 3, blk);
+  EXPECT_DOUBLE_EQ(blk[0 + 3 * 1], 1 * 1.5 * 2);
+  EXPECT_DOUBLE_EQ(blk[0 + 3 * 2], 1 * 2 * 2);
+  b.timeFlag = 1;
+  setCrossBlock(&a, &b, &d, 1, values, &w, 3, blk);
+  EXPECT_DOUBLE_EQ(blk[0 + 3 * 1], 7);
+  EXPECT_DOUBLE_EQ(blk[0 + 3 * 2], 8);
+}
+
+}  // namespace
