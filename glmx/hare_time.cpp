@@ -70,6 +70,21 @@ double getConstInterpolant(const HareSeries *series, const HareSeries *times, co
   return series->values[r];
 }
 
+double getCubicInterpolant(const HareSeries *series, const HareSeries *times, const double *t,
+                           double *coef) {
+  double at = *t;
+  getSingleAkimaCoef(&at, series, series->values, times->values, coef);
+  // The piece is a cubic in t minus the observed point it starts from: the
+  // last non-missing point at or before t.  Evaluating it there (rather
+  // than in the interval left of t) keeps a point of the series exact.
+  const long count = series->count;
+  const long r = findRegion(count, times->values, at);
+  const long i = r < count - 1 ? kDown(series->values, r) : r;
+  if (i < 0 || i >= count - 1) return coef[3];
+  const double h = at - times->values[i];
+  return ((coef[0] * h + coef[1]) * h + coef[2]) * h + coef[3];
+}
+
 void multiplyPoly(const long *na, const double *a, const long *nb, const double *b, long *nc,
                   double *c) {
   *nc = *na + *nb - 1;

@@ -15,6 +15,10 @@ double getLinearInterpolant(const HareSeries *series, const HareSeries *times, c
                             double *piece);
 // Last observation strictly before t carried forward.
 double getConstInterpolant(const HareSeries *series, const HareSeries *times, const double *t);
+// The Akima piece of the series that holds t (coef, four doubles) and its
+// value at t.
+double getCubicInterpolant(const HareSeries *series, const HareSeries *times, const double *t,
+                           double *coef);
 void multiplyPoly(const long *na, const double *a, const long *nb, const double *b, long *nc,
                   double *c);
 // p(s t + c) for the linear piece lin = (s, c).

@@ -323,3 +323,22 @@ TEST(HareTime, ProductMomentsAndCrossBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HareTime, CubicInterpolantMatchesScipyAkima) {
+  std::vector<double> ta = {0, 0.4, 1.1, 1.5, 2.6, 3.0, 3.2, 4.5};
+  std::vector<double> ya = {0.2, 1.0, 0.9, -0.5, 0.3, 0.3, 1.7, 0.0};
+  HareSeries s{8, ya.data()}, ts{8, ta.data()};
+  // scipy.interpolate.Akima1DInterpolator(ta, ya)(t)
+  const double table[][2] = {{1.2, 0.6101673145082486},
+                             {1.5, -0.5},
+                             {2.0, -0.21439096900294863},
+                             {2.9, 0.2768069778518695}};
+  for (const auto &r : table) {
+    double coef[4];
+    EXPECT_NEAR(getCubicInterpolant(&s, &ts, &r[0], coef), r[1], 1e-12) << r[0];
+  }
+}
+
+}  // namespace
