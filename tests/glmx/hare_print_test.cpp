@@ -89,3 +89,16 @@ TEST(HarePrint, DataVectorAndBasisFun) {
 }
 
 }  // namespace
+
+// A 2 x 3 matrix stored by columns prints by rows, each numbered from 0; a
+// missing matrix prints its title and the blank line only.
+TEST(HarePrint, DoubleMatrix) {
+  double v[6] = {1, 4, 2, 5, 3, 6};
+  hareMatrix m{2, 3, v};
+  EXPECT_EQ(captured([&] { printDoubleMatrix("M", &m); }),
+            "M\n"
+            "0  1.0000000000000000e+00  2.0000000000000000e+00  3.0000000000000000e+00  \n"
+            "1  4.0000000000000000e+00  5.0000000000000000e+00  6.0000000000000000e+00  \n"
+            "\n");
+  EXPECT_EQ(captured([&] { printDoubleMatrix("none", nullptr); }), "none\n\n");
+}
