@@ -141,6 +141,10 @@ TEST_F(DbTest, LoadAndConnectionFailures) {
   EXPECT_EQ(DCV_OpenInputFile(h, 45, ""), -1);
   std::string m = DCV_GetErrorMsg(h);
   EXPECT_EQ(m.rfind("Cannot load library: libdcvsyb.so.1 - ", 0), 0u) << m;
+  DCV_SetOption(h, 80, 1, nullptr);
+  EXPECT_EQ(DCV_OpenInputFile(h, 45, ""), -1);
+  EXPECT_EQ(std::string(DCV_GetErrorMsg(h)).rfind("Cannot load library: libdcvsybct.so.1 - ", 0), 0u);
+  DCV_SetOption(h, 80, 0, nullptr);
   chmod(drivers.c_str(), 0777);
   db_driver_dir = drivers;
   EXPECT_EQ(DCV_OpenInputFile(h, 44, ""), -1);
