@@ -2215,11 +2215,7 @@ f_int zmenuz(char **items, f_int count) {
   XmUpdateDisplay(menu_dialog);
   return menu_choice < 0 ? 0 : menu_choice;
 }
-void zbrshz_(float *, f_int *, f_int *, f_int *, f_int *, int64_t *, char *, int64_t *, char *, int64_t *, int64_t *,
-             int64_t *count, int64_t) {
-  dmstat_("You cannot brush with this device driver.");
-  *count = 0;
-}
+void motif_noclip(void) { reset_clip_region(); }
 void zspinz_(float *, f_int *, f_int *, int64_t *, char *, char, int64_t *, int64_t) {
   dmstat_("This device driver does not support spinning.");
 }
