@@ -2216,9 +2216,6 @@ f_int zmenuz(char **items, f_int count) {
   return menu_choice < 0 ? 0 : menu_choice;
 }
 void motif_noclip(void) { reset_clip_region(); }
-void zspinz_(float *, f_int *, f_int *, int64_t *, char *, char, int64_t *, int64_t) {
-  dmstat_("This device driver does not support spinning.");
-}
 void ps_optchange(void) { set_pr_opts_widgets(); }
 void fabort_(void) { std::abort(); }
 }

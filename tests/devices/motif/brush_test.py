@@ -12,6 +12,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from devlib import Device, Checks, identity  # noqa: E402
 from xserver import Xvfb  # noqa: E402
+from brush_test_lib import canvas_id, labels  # noqa: E402
 
 c = Checks()
 W, H = 800, 632
@@ -20,14 +21,6 @@ BG = (253, 253, 253)
 
 def args(text):
     return [float(ord(ch)) for ch in text]
-
-
-def labels(d, names):
-    bs = [n.encode() + b"\0" for n in names]
-    d.long(sum(len(b) for b in bs))
-    for b in bs:
-        d.long(len(b))
-        d.send(b)
 
 
 def brush(d, cols, rowlabels, hist=0):
@@ -46,22 +39,6 @@ def answer(d):
     c.eq("answer byte", d.byte(), "b")
     k = d.read_long()
     return list(struct.unpack("=%dq" % k, d.read(8 * k))) if k else []
-
-
-def hook(dev, code, xv, m):
-    dev.op("h")
-    dev.long(code, len(xv))
-    dev.floats(xv)
-    dev.long(m)
-    dev.floats([0.0] * m)
-    assert dev.byte() == "h"
-    dev.read_floats(dev.read_long())
-    return dev.read_floats(dev.read_long())
-
-
-def canvas_id(dev):
-    val = hook(dev, 171, [], 2)
-    return int(val[0]) * 65536 + int(val[1])
 
 
 def scaled(vals, low, high):

@@ -1,6 +1,7 @@
 /*
- * brush.cpp — brushing of a scatterplot matrix in the main window, and the
- * screen routines it draws its controls with.
+ * dynamic.cpp — brushing of a scatterplot matrix and spinning of a point
+ * cloud in the main window, and the screen routines both draw their
+ * controls with.
  *
  * Everything here works in integer device units on a page whose user
  * coordinates are the device region.  During an interaction slot 10 is -1,
@@ -647,6 +648,359 @@ void zbrshz_(float *data, f_int *rows, f_int *cols, f_int *hist, f_int *spin, in
     endpoll_();
   }
   for (i64 i = 0; i < B.n; i++) *count += marks[i] != 0;
+  std::memcpy(bgrp_, saved, sizeof saved);
+  zflshz_();
+}
+
+}  // extern "C"
+
+/* ================= spinning ================= */
+namespace {
+
+/* The state of one spinning entry: axes, scaled data (units of 2^-18 device
+   unit) and the rotation matrix (units of 2^-24), all 64-bit so that many
+   rescalings cannot overflow. */
+struct SpinState {
+  i64 n = 0, p = 0;
+  int ax[3] = {0, 1, 2};
+  std::vector<i64> data;
+  i64 m[3][3] = {};
+  double speed = 13;
+};
+std::map<const float *, SpinState> spin_states;
+
+const i64 ONE = 16777216;
+const double SLOWEST = 15.5, FASTEST = 5.5, STEP = 0.1;
+
+struct View {
+  SpinState *st = nullptr;
+  i64 n = 0, p = 0, cx = 0, cy = 0;
+  std::vector<i64> co[3], old[3], px, py;
+  i64 oldm[3][3] = {};
+  bool lines = false, shown = false;
+  const int64_t *high = nullptr;
+  const int64_t *pos = nullptr;
+  const char *text = nullptr;
+  // controls
+  Box quit, up, left, right, down, circle, speed, bigger, smaller, reset, chooser;
+  i64 f = 1, cw = 1;
+} view;
+int pair_first = 0, pair_second = 1;  // "circle"
+
+void identity(SpinState &s) {
+  for (int r = 0; r < 3; r++)
+    for (int k = 0; k < 3; k++) s.m[r][k] = r == k ? ONE : 0;
+}
+void newpoints() {
+  SpinState &s = *view.st;
+  for (i64 i = 0; i < view.n; i++)
+    for (int r = 0; r < 3; r++) {
+      i64 sum = 0;
+      for (int k = 0; k < 3; k++) sum += (s.m[r][k] >> 12) * (s.data[(size_t)(s.ax[k] * view.n + i)] >> 12);
+      view.co[r][(size_t)i] = sum;
+    }
+}
+i64 sx_of(i64 v) { return (v >> 18) + view.cx; }
+i64 sy_of(i64 v) { return (v >> 18) + view.cy; }
+void draw_point(i64 i, i64 x, i64 y) {
+  i64 h = view.high ? view.high[i] : 0;
+  mark(x, y, h > 0 ? h + 1 : 1);
+}
+void draw_axes(const i64 m[3][3]) {
+  for (int k = 0; k < 3; k++) line(view.cx, view.cy, (m[0][k] >> 18) + view.cx, (m[1][k] >> 18) + view.cy);
+}
+void storeoldpoints() {
+  for (int r = 0; r < 3; r++) view.old[r] = view.co[r];
+  std::memcpy(view.oldm, view.st->m, sizeof view.oldm);
+}
+void plotpoints() {
+  for (i64 i = 0; i < view.n; i++) {
+    view.px[(size_t)i] = sx_of(view.co[0][(size_t)i]), view.py[(size_t)i] = sy_of(view.co[1][(size_t)i]);
+    if (view.lines) {
+      if (i > 0) line(view.px[(size_t)i - 1], view.py[(size_t)i - 1], view.px[(size_t)i], view.py[(size_t)i]);
+    } else {
+      draw_point(i, view.px[(size_t)i], view.py[(size_t)i]);
+    }
+  }
+  draw_axes(view.st->m);
+  storeoldpoints();
+}
+void replotpoints() {
+  std::vector<i64> nx((size_t)view.n), ny((size_t)view.n);
+  for (i64 i = 0; i < view.n; i++) nx[(size_t)i] = sx_of(view.co[0][(size_t)i]), ny[(size_t)i] = sy_of(view.co[1][(size_t)i]);
+  for (i64 i = 0; i < view.n; i++) {
+    if (view.lines) {
+      if (i > 0) {
+        line(view.px[(size_t)i - 1], view.py[(size_t)i - 1], view.px[(size_t)i], view.py[(size_t)i]);
+        line(nx[(size_t)i - 1], ny[(size_t)i - 1], nx[(size_t)i], ny[(size_t)i]);
+      }
+    } else {
+      draw_point(i, view.px[(size_t)i], view.py[(size_t)i]);
+      draw_point(i, nx[(size_t)i], ny[(size_t)i]);
+    }
+  }
+  view.px = nx, view.py = ny;
+  draw_axes(view.oldm);
+  draw_axes(view.st->m);
+  storeoldpoints();
+}
+void spinpoints(int a, int b, i64 sp) {
+  for (i64 i = 0; i < view.n; i++) {
+    i64 u = view.co[a][(size_t)i], w = view.co[b][(size_t)i];
+    view.co[a][(size_t)i] = u - (u >> (2 * sp + 1)) + (w >> sp);
+    view.co[b][(size_t)i] = w - (u >> sp) - (w >> (2 * sp + 1));
+  }
+  i64(&m)[3][3] = view.st->m;
+  for (int k = 0; k < 3; k++) {
+    i64 u = view.oldm[a][k], w = view.oldm[b][k];
+    m[a][k] = u - (u >> (2 * sp + 1)) + (w >> sp);
+    m[b][k] = w - (u >> sp) - (w >> (2 * sp + 1));
+  }
+}
+void write_axis_labels() {
+  for (int k = 0; k < 3; k++)
+    text((view.st->m[0][k] >> 18) + view.cx, (view.st->m[1][k] >> 18) + view.cy, view.text + view.pos[view.st->ax[k]], 0);
+}
+void labelaxes() {
+  if (view.shown) return;
+  write_axis_labels();
+  view.shown = true;
+}
+void unlabelaxes() {
+  if (!view.shown) return;
+  write_axis_labels();
+  view.shown = false;
+}
+void rescale(double factor) {
+  for (i64 &d : view.st->data) d = (i64)std::llround((double)d * (1 + factor));
+  newpoints();
+  replotpoints();
+}
+void resetaxes() { identity(*view.st); }
+
+void draw_speed_line() {
+  i64 x = (i64)(view.speed.l + (view.st->speed - SLOWEST) / (-10.0) * (double)(view.speed.r - view.speed.l));
+  line(x, view.speed.b, x, view.speed.t);
+}
+void mkspinmenu_(i64 right, i64 top) {
+  i64 cw = (i64)AM(20), ch = (i64)AM(21), h = 3 * ch / 2;
+  view.quit = {right - 13 * cw, right - 3 * cw, top - 4 * h, top - 3 * h};
+  i64 ut = view.quit.b - h;
+  view.up = {right - 12 * cw, right - 6 * cw, ut - 3 * ch, ut};
+  view.left = {right - 18 * cw, right - 12 * cw, ut - 6 * ch, ut - 3 * ch};
+  view.right = {right - 6 * cw, right, ut - 6 * ch, ut - 3 * ch};
+  view.down = {right - 12 * cw, right - 6 * cw, ut - 9 * ch, ut - 6 * ch};
+  view.circle = {view.up.l + 1, view.up.r - 1, view.left.b + 1, view.left.t - 1};
+  i64 l = view.quit.l, r = view.quit.r;
+  view.speed = {l, r, view.down.b - h - h, view.down.b - h};
+  view.bigger = {l, r, view.speed.b - h - h, view.speed.b - h};
+  view.smaller = {l, r, view.bigger.b - 2 - h, view.bigger.b - 2};
+  view.reset = {l, r, view.smaller.b - ch - h, view.smaller.b - ch};
+  struct {
+    Box *b;
+    const char *s;
+  } all[] = {{&view.quit, "quit"},     {&view.up, "up"},         {&view.left, "left"},
+             {&view.right, "right"},   {&view.down, "down"},     {&view.circle, "circle"},
+             {&view.speed, "speed"},   {&view.bigger, "bigger"}, {&view.smaller, "smaller"},
+             {&view.reset, "reset axes"}};
+  for (auto &a : all) box_(*a.b), labelbox_(*a.b, a.s);
+  draw_speed_line();
+}
+
+i64 cv_row_y(i64 j) { return view.chooser.t - view.f / 2 - j * view.f; }
+i64 cv_col_x(int a) { return view.chooser.r - (i64)((2.5 - a) * (double)view.f); }
+void cv_mark(int a) {
+  i64 hs = view.f / 2 - 1, x = cv_col_x(a), y = cv_row_y(view.st->ax[a]);
+  Box q = {x - hs, x + hs, y - hs, y + hs};
+  box_(q);
+  labelbox_(q, a == 0 ? "X" : a == 1 ? "Y" : "Z");
+}
+void makecvmenu_(i64 right, i64 top) {
+  i64 cw = (i64)AM(20), f = (i64)AM(21);
+  view.f = f, view.cw = cw;
+  view.chooser = {right - 3 * f - 14 * cw - 1, right - 1, top - f * view.p, top};
+  box_(view.chooser);
+  for (i64 j = 0; j < view.p; j++) text(view.chooser.l + cw / 2, cv_row_y(j), view.text + view.pos[j], 0);
+  for (i64 k = 1; k <= 3; k++) line(right - 1 - k * f, view.chooser.b, right - 1 - k * f, view.chooser.t);
+  SpinState &s = *view.st;
+  if (s.ax[0] == s.ax[1] || s.ax[0] == s.ax[2] || s.ax[1] == s.ax[2]) {
+    std::fputs("repeated values in displaycvmenu\n", stderr);
+    std::fputs("problem in initialization\n", stderr);
+  }
+  for (int a = 0; a < 3; a++) cv_mark(a);
+  newpoints();
+  AM(10) = -1;
+  plotpoints();
+}
+void changevar(int a, int var) {
+  SpinState &s = *view.st;
+  for (int b = 0; b < 3; b++)
+    if (b != a && s.ax[b] == var) return;  // one variable on two axes: refused
+  if (s.ax[a] == var) return;
+  cv_mark(a);
+  unlabelaxes();
+  s.ax[a] = var;
+  cv_mark(a);
+  newpoints();
+  replotpoints();
+  labelaxes();
+}
+bool querycvmenu_(i64 x, i64 y, i64 button) {
+  if (!inbox_(x, y, view.chooser)) return false;
+  new_reminder("assign one variable to each axis");
+  if (!button) return true;
+  i64 hs = view.f / 2 - 1;
+  for (i64 j = 0; j < view.p; j++)
+    for (int a = 0; a < 3; a++)
+      if (std::llabs(x - cv_col_x(a)) <= hs && std::llabs(y - cv_row_y(j)) <= hs) {
+        changevar(a, (int)j);
+        return true;
+      }
+  return true;
+}
+
+/* One poll's control handling: sets the rotation pair, no-rotation and quit. */
+void qspin_(i64 x, i64 y, i64 button, bool *norot, bool *quit) {
+  *norot = false, *quit = false;
+  struct {
+    Box *b;
+    int first, second;
+    const char *msg;
+  } pairs[] = {{&view.left, 0, 2, "press button to spin to left"},
+               {&view.up, 1, 2, "press button to spin upwards"},
+               {&view.right, 2, 0, "press button to spin to right"},
+               {&view.down, 2, 1, "press button to spin to downwards"},
+               {&view.circle, 0, 1, "press button to spin to clockwise"}};
+  for (auto &q : pairs)
+    if (inbox_(x, y, *q.b)) {
+      new_reminder(q.msg);
+      if (button) pair_first = q.first, pair_second = q.second;
+      return;
+    }
+  if (inbox_(x, y, view.quit)) {
+    new_reminder("press button to quit and return to Tovan");
+    if (button) {
+      labelbox_(view.quit, "quit");
+      labelbox_(view.quit, "Bye !");
+      new_reminder("finished with spin ");
+      *quit = true;
+    }
+    *norot = true;
+    return;
+  }
+  if (inbox_(x, y, view.speed)) {
+    new_reminder("press button when cursor is at desired speed");
+    if (button) {
+      double sp = (double)(i64)((double)(x - view.speed.l) / (double)(view.speed.r - view.speed.l) *
+                                    (FASTEST - SLOWEST) + SLOWEST);
+      if (sp != view.st->speed) {
+        draw_speed_line();
+        view.st->speed = sp;
+        draw_speed_line();
+      }
+    }
+    return;
+  }
+  if (inbox_(x, y, view.bigger) || inbox_(x, y, view.smaller)) {
+    bool big = inbox_(x, y, view.bigger);
+    new_reminder(big ? "press button to enlarge scale by 10 percent" : "press button to diminish scale by 10 percent");
+    if (button) {
+      rescale(big ? STEP : -STEP);
+      zflshz_();
+      sleep(1);
+    }
+    *norot = true;
+    return;
+  }
+  if (inbox_(x, y, view.reset)) {
+    new_reminder("press button to reset axes to x horizontal, y vertical, and z at you");
+    if (button) {
+      unlabelaxes();
+      resetaxes();
+      newpoints();
+      replotpoints();
+      labelaxes();
+    }
+    *norot = true;
+    return;
+  }
+  if (querycvmenu_(x, y, button)) {
+    *norot = true;
+    return;
+  }
+  new_reminder("");
+}
+
+}  // namespace
+
+extern "C" {
+
+/* The spinning command: rotate a cloud of three of p variables (mode 1), or
+   draw its last view once the pointer is over the window (mode 2). */
+void zspinz_(float *data, f_int *points, f_int *vars, int64_t *pos, char *text, char type, int64_t *highlight,
+             int64_t state) {
+  bool redraw = state == 2;
+  if (*points < 1 || *vars < 3) {
+    dmerro_("spinning needs at least one point and three variables");
+    return;
+  }
+  motif_noclip();
+  zejecz_();
+  float saved[DEV_NPARS];
+  std::memcpy(saved, bgrp_, sizeof saved);
+  zejecz_();
+  auto found = spin_states.find(data);
+  if (found == spin_states.end() || found->second.n != *points || found->second.p != *vars) redraw = false;
+  SpinState &st = spin_states[data];
+  view = View{};
+  view.st = &st, view.n = *points, view.p = *vars, view.lines = type == 'l', view.high = highlight;
+  view.pos = pos, view.text = text;
+  for (int r = 0; r < 3; r++) view.co[r].assign((size_t)view.n, 0), view.old[r] = view.co[r];
+  view.px.assign((size_t)view.n, 0), view.py = view.px;
+  float saved10 = AM(10);
+  AM(10) = -1;
+  i64 s = (i64)std::min(AM(23) - AM(22), AM(25) - AM(24)) / 2;
+  view.cx = (i64)AM(22) + s, view.cy = (i64)AM(24) + s;
+  bool ok = true;
+  if (!redraw) {
+    st.n = view.n, st.p = view.p, st.ax[0] = 0, st.ax[1] = 1, st.ax[2] = 2, st.speed = 13;
+    identity(st);
+    st.data.assign((size_t)(view.n * view.p), 0);
+    i64 lim = (i64)((double)s * 262144.0 * 0.66);
+    ok = scalevar_(data, view.n * view.p, -lim, lim, st.data.data());
+  }
+  if (ok) {
+    setupgrz_();
+    mkspinmenu_((i64)AM(23), (i64)AM(25));
+    makecvmenu_((i64)AM(23), view.reset.b - (i64)AM(21));
+    if (redraw && rem.made) {
+      rem.shown.clear();
+      reminderline();
+    } else {
+      setupreminder();
+    }
+    labelaxes();
+    startpoll_();
+    for (;;) {
+      i64 x, y, button;
+      poll(&x, &y, &button);
+      bool norot, quit;
+      qspin_(x, y, button, &norot, &quit);
+      if (quit || redraw) break;
+      if (norot) continue;
+      if (button) {
+        unlabelaxes();
+        spinpoints(pair_first, pair_second, (i64)st.speed);
+        replotpoints();
+      } else {
+        labelaxes();
+      }
+    }
+    endpoll_();
+  } else {
+    spin_states.erase(data);
+  }
+  AM(10) = saved10;
   std::memcpy(bgrp_, saved, sizeof saved);
   zflshz_();
 }
