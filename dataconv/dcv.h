@@ -133,6 +133,13 @@ struct dict_var {
   const char *label;
   uint32_t flags;
   Expr *compute;
+  uint32_t out_pos;  // output start column of fixed-column text
+  const char *vl_ref;    // data-list schema: the value-label set the variable names
+  const char *vlab_name; // name of the value-label set attached
+  dict_var *vl_next;     // next variable sharing that set
+  int vl_share_no;       // 1 for the first sharer of a set, 2 for the second...
+  dict_var *segs;    // segments of a string split for an output's width limit
+  int64_t seg_chars; // split variable: width of its last segment; segment: characters carried
   char native_fmt[32];
   uint16_t name_len;
   char name[256];
@@ -349,6 +356,17 @@ struct file_pair {
   int max_start_col = 0;
   dict_var *last_defined = nullptr;
   bool out_created = false;  // the output file was made by this pair
+  // output record of fixed-column text and dBASE tables
+  char *out_rec = nullptr;
+  int out_reclen = 0;
+  int html_rows = 0;
+  int sch_records = 1;     // records per case of data-list fixed data
+  char *in_rec = nullptr;  // input record of a dBASE table
+  int in_reclen = 0;
+  struct opt_stat *opt_stats = nullptr;  // statistics of a storage-type pass
+  int64_t n_written = 0;
+  void *fmt_state = nullptr;  // a format reader's own state, from the transfer pool
+  void *fmt_wstate = nullptr;  // the output format module's writer state
 };
 
 struct td {
@@ -432,6 +450,99 @@ struct writer_entry {
 };
 void register_format_writer(int code, int (*wdict)(td *), int (*wcase)(td *), int (*closew)(td *));
 int env_table_size();
+
+// ---------------------------------------------------------------- output names
+struct hs_entry {
+  hs_entry *next;
+  char *name;
+  uint8_t len;
+  void *payload;
+};
+struct hs_table {
+  hs_entry *buckets[256];
+};
+int hs_bucket(const char *name, int len);
+int hs_table_init(hs_table **out);
+void hs_table_free(hs_table *t);
+int hs_insert(hs_table *t, const char *name, int len, void *payload);
+int hs_find(hs_table *t, const char *name, int len, int limit, void **out);
+int hs_find_ex_mem(hs_table *t, const char *name, int len, void ***out);
+int hs_comp_str(const char *a, const char *b, int len);
+bool is_good_char(int c, const char *set);
+int hs_name_valid(char *name, int *len, const char *first_set, const char *other_set,
+                  const char *last_set);
+int hs_add_nam_suff(const char *base, char *out, int n, int *len, const char *suffix_set, int limit);
+int hs_mangle_names(td *t, int limit, int case_rule, int *total_out, const char *first_set,
+                    const char *other_set, const char *last_set, const char *suffix_set,
+                    int split_width);
+int hs_mangle_names_uni(td *t, int limit, int *total_out, const char *first_set,
+                        const char *other_set, const char *last_set, const char *suffix_set);
+int hs_mangle_name(td *t, dict_var *v, int limit, int case_rule, const char *first_set,
+                   hs_table *table, const char *other_set, const char *last_set,
+                   const char *suffix_set);
+int hs_mangle_string(td *t, char *text, int limit, int case_rule, const char *first_set,
+                     hs_table *table, const char *other_set, const char *last_set,
+                     const char *suffix_set, int mode);
+int zap_dups(td *t, int limit);
+void fix_chars(char *name, int n, const char *set);
+void prepend_char(char *name, int c);
+
+// ---------------------------------------------------------------- format messages
+void dcv_get_error_message(td *t, int direction, int code, int step, char *buffer, int support,
+                           size_t room = 512);
+
+// ---------------------------------------------------------------- storage-type pass
+struct opt_stat {
+  double min, max;
+  int16_t has_frac, needs_double, width, dec;
+  int64_t count;
+};
+int expofd(const double *x);
+
+// ---------------------------------------------------------------- text output
+const char *get_date_fmt(td *t, int kind);
+int write_delim(td *t);
+int write_vname_row(td *t);
+int open_delim_out(td *t);
+int open_html_out(td *t);
+int html_write(td *t);
+int html_close(td *t);
+int write_schema(td *t, const char *path, int type);
+FILE *open_schema(const std::string &path, const char *mode, std::string *base);
+int read_schema(td *t, const char *path);
+int get_dchar(const char *text);
+std::string make_dstring(int c);
+int lookup_type(const char *word);
+int get_fixed_dict(td *t);
+int get_fixed(td *t);
+int rd_line_fixed(td *t, char *buf, int *len);
+int open_fixed_out(td *t);
+int write_fixed(td *t);
+int alloc_out_ascii(td *t);
+void check_dbtypes(td *t, int stype, int *width, int *dec);
+int wr_fixed_dat(td *t, int dbase);
+int format_date(td *t, double value, char *out, size_t room);
+int to_print(int c);
+
+// ---------------------------------------------------------------- data-list schemas
+int rd_dcv_schema_dict(td *t);
+int get_sch_fixed(td *t);
+int checkmiss(td *t, dict_var *v, double x);
+int write_dcv_schema_out(td *t);
+int write_gfixed(td *t);
+int write_spss_prog(td *t);
+int write_stata_prog(td *t);
+void check_stata_name(td *t);
+
+// ---------------------------------------------------------------- dBASE tables
+int read_dbase_headers(td *t);
+int rdbdata(td *t);
+int db_stod(const char *text, int width, double *out);
+int wdb3hdr(td *t);
+int wdb2hdr(td *t);
+int wrdbdata(td *t);
+int closedb3(td *t);
+int closedb2(td *t);
 
 int read_a_record(td *t);
 int write_a_record(td *t);

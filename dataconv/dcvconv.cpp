@@ -9,6 +9,11 @@
 //     -n TEXT   missing-value text of the input ("extended" for letter codes)
 //     -s N      seed of the portable generator
 //     -l N      lines the dictionary pass reads (0: all)
+//     -x C:PATH convert: write the selected variables to PATH as code C
+//                instead of printing the records ("wrote N" or "error ...")
+//     -N TEXT   missing-value text of the output ("extended" for letter codes)
+//     -q C      output quote character ("none" for no quoting)
+//     -e C      output delimiter (character, or "tab")
 //
 // Prints "dict" lines (index, name, type, print width, decimals, label),
 // then one "rec" line per record with each value as "miss:text", the value
@@ -32,7 +37,8 @@ static void print_field(const char *s) {
 }
 
 int main(int argc, char **argv) {
-  std::string keep, where, na;
+  std::string keep, where, na, out_na, convert;
+  int out_quote = -1, out_delim = 0;
   std::vector<std::pair<int, int>> opts;
   int delim = 0, cutoff = -1, seed = -1, look = -1;
   int i = 1;
@@ -52,6 +58,10 @@ int main(int argc, char **argv) {
       case 'n': na = a; break;
       case 's': seed = atoi(a); break;
       case 'l': look = atoi(a); break;
+      case 'x': convert = a; break;
+      case 'N': out_na = a; break;
+      case 'q': out_quote = strcmp(a, "none") == 0 ? ' ' : a[0]; break;
+      case 'e': out_delim = strcmp(a, "tab") == 0 ? '\t' : a[0]; break;
       default: return 2;
     }
   }
@@ -69,6 +79,9 @@ int main(int argc, char **argv) {
   if (!na.empty()) DCV_SetNaString(h, 1, na.c_str());
   if (seed >= 0) DCV_SetOption(h, 16, seed, nullptr);
   if (look >= 0) DCV_TxtLookMaxLines(h, look);
+  if (!out_na.empty()) DCV_SetNaString(h, 2, out_na.c_str());
+  if (out_quote >= 0) DCV_SetOption(h, 20, out_quote, nullptr);
+  if (out_delim) DCV_SetOption(h, 18, out_delim, nullptr);
   int r = DCV_OpenInputFile(h, code, path);
   if (r < 0) {
     printf("error open %d %s\n", r, DCV_GetErrorMsg(h));
@@ -100,6 +113,29 @@ int main(int argc, char **argv) {
     printf("\t%d\t%d\t%d\t", DCV_GetVarType(h, k), DCV_GetVarPrintWidth(h, k), DCV_GetVarNDec(h, k));
     print_field(label);
     printf("\n");
+  }
+  if (!convert.empty()) {
+    int out_code = atoi(convert.c_str());
+    const char *colon = strchr(convert.c_str(), ':');
+    if (!colon) return 2;
+    if (DCV_OpenOutFile(h, out_code, colon + 1) < 0) {
+      printf("error out %s\n", DCV_GetErrorMsg(h));
+      return 1;
+    }
+    int moved = DCV_TransferAllRecords(h);
+    if (moved < 0) {
+      printf("error transfer %d %s\n", moved, DCV_GetErrorMsg(h));
+      DCV_CloseFiles(h);
+      return 1;
+    }
+    r = DCV_CloseFiles(h);
+    if (r != 0) {
+      printf("error close %s\n", DCV_GetErrorMsg(h));
+      return 1;
+    }
+    printf("wrote %d\n", moved);
+    DCV_CloseEnvironment(h);
+    return 0;
   }
   if (!DCV_InitReadOnly(h)) {
     printf("error init %s\n", DCV_GetErrorMsg(h));

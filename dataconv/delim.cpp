@@ -597,9 +597,16 @@ int get_delim(td *t) {
       memcpy(slot, f, n);
       slot[n] = 0;
     } else {
-      double d;
-      int type = v->stype;
-      int r = get_date(t, &d, f, 255, &type);
+      double d = 0;
+      int r;
+      if (v->native_fmt[0] == '%') {
+        // a date pattern given by a data-list schema
+        date_parts p;
+        r = parse_date(date_names(t), v->native_fmt, f, &p, t->txt.cent_cutoff) == 0 && to_dcvdate(&p, &d) == 0 ? 0 : -1;
+      } else {
+        int type = v->stype;
+        r = get_date(t, &d, f, 255, &type);
+      }
       memcpy(slot, &d, 8);
       v->miss = static_cast<uint16_t>(r == 0 ? 0 : 1);
     }

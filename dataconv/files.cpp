@@ -6,6 +6,8 @@
 #include <climits>
 
 #include "dcv.h"
+#include "formats/sas.h"
+#include "formats/formats.h"
 
 namespace dcv {
 
@@ -38,7 +40,21 @@ struct reader_entry {
   int (*rd_data)(td *);
   bool text;  // needs the text line buffer
 };
-const reader_entry readers[] = {{18, get_delim_dict, get_delim, true}};
+const reader_entry readers[] = {{18, get_delim_dict, get_delim, true},
+                                {19, get_fixed_dict, get_fixed, true},
+                                {2, read_dbase_headers, rdbdata, false},
+                                {3, read_dbase_headers, rdbdata, false},
+                                {5, read_dbase_headers, rdbdata, false},
+                                {6, read_dbase_headers, rdbdata, false},
+                                {8, read_dbase_headers, rdbdata, false},
+                                {46, rd_dcv_schema_dict, get_sch_fixed, true},
+                                {53, rd_dcv_schema_dict, get_sch_fixed, true},
+                                {55, rd_dcv_schema_dict, get_sch_fixed, true},
+                                {12, get_sas_dict, rd_sasdata, false},
+                                {38, read_sas_dict, read_sas_data, false},
+                                {22, rd_spssw_dict, rd_spssw, false},
+                                {14, rdstdict, rdstdata, false},
+                                {13, get_xpt_dict, read_xpt_dat, false}};
 
 const reader_entry *find_reader(int code) {
   for (auto &r : readers)
@@ -47,7 +63,19 @@ const reader_entry *find_reader(int code) {
 }
 
 std::vector<writer_entry> &writers() {
-  static std::vector<writer_entry> w;
+  static std::vector<writer_entry> w = {
+      {18, open_delim_out, write_delim, nullptr},
+      {19, open_fixed_out, write_fixed, nullptr},
+      {31, open_html_out, html_write, html_close},
+      {2, wdb3hdr, wrdbdata, closedb3},
+      {3, wdb3hdr, wrdbdata, closedb3},
+      {5, wdb2hdr, wrdbdata, closedb2},
+      {6, wdb3hdr, wrdbdata, closedb3},
+      {8, wdb3hdr, wrdbdata, closedb3},
+      {46, write_dcv_schema_out, write_gfixed, nullptr},
+      {39, write_spss_prog, write_gfixed, nullptr},
+      {41, write_stata_prog, write_gfixed, nullptr},
+  };
   return w;
 }
 
@@ -208,7 +236,8 @@ DCV_API int DCV_OpenInputFile(int h, int code, const char *path) {
     t->fp.n_cases = 0;
     t->fp.pct_per_case = 0;
     t->fp.in_open = 1;
-    if (code == 12 || code == 49 || code == 51 || code == 57) {
+    if (code == 12) return sas_xpt_open(t);
+    if (code == 49 || code == 51 || code == 57) {
       set_msg(t, "File type %d: its format module is not part of this library", code);
       return -1;
     }
@@ -231,9 +260,11 @@ DCV_API int DCV_ReadDict(int h) {
         return -1;
       }
       if (r->text) alloc_ascii_buffer(t);
+      fp.rd_rec = nullptr;
       int a = r->read_dict(t);
       if (a < 0) return a;
-      fp.rd_rec = r->rd_data;
+      // A dictionary reader may choose the record reader itself.
+      if (!fp.rd_rec) fp.rd_rec = r->rd_data;
     }
     fp.pct_per_case = fp.n_cases ? 100.0 / static_cast<double>(fp.n_cases) : 0;
     int n = 0;
@@ -307,6 +338,7 @@ DCV_API int DCV_CloseFiles(int h) {
 DCV_API void DCV_SavePosn(int h) {
   guarded(h, 0, [&](td *t) {
     if (t->fp.in_open && t->fp.in) t->fp.saved_pos = io_tell(t->fp.in);
+    if (t->fp.in_type == 13) xpt_save_state(t);
     return 0;
   });
 }
@@ -316,6 +348,10 @@ DCV_API int DCV_RestorePosn(int h) {
     auto &fp = t->fp;
     if (fp.in_open && fp.in) {
       if (fp.in_type == 18) fp.line_no = 0;
+      if (fp.in_type == 12) sas_port_rewind(t);
+      if (fp.in_type == 38) sas_dataset_rewind(t);
+      if (fp.in_type == 22) reset_spss_read(t);
+      if (fp.in_type == 13) xpt_restore_state(t);
       io_seek(fp.in, fp.saved_pos, 0);
       fp.in->error = 0;
     }
@@ -486,6 +522,8 @@ DCV_API int DCV_DefineAsciiVar(int h, int index, const char *name, int ttype, in
       if (w > 128) t->txt.max_width = w;
       fp.max_start_col = 0;
       fp.last_defined = nullptr;
+      // The definition is complete: records are read by the fixed-column reader.
+      fp.rd_rec = get_fixed;
       return 0;
     }
     if (index == 0) {

@@ -105,6 +105,12 @@ DCV_API int DCV_GetNCases(int h);
 DCV_API int64_t DCV_GetCasesMoved(int h);
 DCV_API int DCV_GetPercentTransferred(int h);
 
+/* Storage-type optimisation: one pass over the input chooses the smallest
+   storage type of each numeric variable (flags: 1 exact single precision,
+   2 drop constant variables, 4 measure widths). */
+DCV_API void *DCV_OptimizeInit(int h, int flags);
+DCV_API int DCV_OptimizeDo(int h, int n);
+
 /* Variables */
 DCV_API const char *DCV_GetVarName(int h, int i);
 DCV_API int DCV_CopyVarName(int h, int i, char *buf);

@@ -90,10 +90,10 @@ TEST_F(Interface, MissingInputAndPermissions) {
     EXPECT_EQ(DCV_OpenInputFile(h, 18, q.c_str()), -2);
   }
   // codes whose format modules are not part of the library yet
-  std::string f = write_file(dir, "x.sav", "x");
-  EXPECT_EQ(DCV_OpenInputFile(h, 22, f.c_str()), 0);
+  std::string f = write_file(dir, "x.dat", "x");
+  EXPECT_EQ(DCV_OpenInputFile(h, 50, f.c_str()), 0);
   EXPECT_EQ(DCV_ReadDict(h), -1);
-  EXPECT_NE(strstr(DCV_GetErrorMsg(h), "File type 22"), nullptr);
+  EXPECT_NE(strstr(DCV_GetErrorMsg(h), "File type 50"), nullptr);
   EXPECT_EQ(DCV_OpenInputFile(h, 7, f.c_str()), -1);
   EXPECT_NE(strstr(DCV_GetErrorMsg(h), "File type 7"), nullptr);
 }

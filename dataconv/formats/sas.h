@@ -1,0 +1,59 @@
+// SAS files: IBM hexadecimal numbers, SAS dates and format names, and the
+// transport (XPORT) reader.
+#pragma once
+
+#include "../dcv.h"
+
+namespace dcv {
+
+// ---------------------------------------------------------------- IBM numbers
+// Representation codes: 0 native, 1 transport (IBM hexadecimal, big-endian),
+// 2 IEEE big-endian, 3 IEEE little-endian.
+extern const double XPORT_MAXIMAL_POS_NUMBER;
+extern const double XPORT_MAXIMAL_NEG_NUMBER;
+extern const double XPORT_MINIMAL_POS_NUMBER;
+extern const double XPORT_MINIMAL_NEG_NUMBER;
+int cnxptiee(const void *from, int from_type, void *to, int to_type);
+void xpt2ieee(const unsigned char *ibm, unsigned char *ieee);
+void ieee2xpt(const unsigned char *ieee, unsigned char *ibm);
+void REVERSE(void *buffer, int n);
+
+// ---------------------------------------------------------------- SAS dates
+constexpr double seconds_in_day = 86400.0;
+int is_sas_date_fmt(const char *name);
+int is_sas_nfmt(const char *name);
+double from_sas_date(const dict_var *var, double x);
+double to_sas_date(const dict_var *var, double x);
+int strcmpilen(const char *name, const char *entry);
+
+// ---------------------------------------------------------------- transport
+int get_spmembers(td *t);
+int sas_get_nmembers(td *t);
+int get_mnmame_by_numb(td *t, int n, char *out);
+int select_sasmem(td *t, const char *name);
+void select_firstmem(td *t);
+const char *get_spmemname(td *t);
+int get_sas_dict(td *t);
+int find_sasdata(td *t);
+int rd_sasdata(td *t);
+void sas_port_rewind(td *t);
+// Scans the members when a transport input is opened.
+int sas_xpt_open(td *t);
+
+}  // namespace dcv
+
+namespace dcv {
+// ---------------------------------------------------------------- SAS 7 to 9 data sets
+int read_sas_dict(td *t);
+int read_sas_data(td *t);
+int sas_dataset_rewind(td *t);
+int check_sas_miss(td *t, const double *value, int length, int unused, int scheme);
+}  // namespace dcv
+
+namespace dcv {
+// ---------------------------------------------------------------- transport writer
+int check_sas_name(td *t);
+int wr_sasdict(td *t);
+int wr_sasrec(td *t);
+int close_sas(td *t);
+}  // namespace dcv

@@ -1,0 +1,395 @@
+// Stata data files (.dta): header, record writer and finisher for output
+// code 14, formats 104 to 114 (114 unless option 77 chooses another).
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "dcv.h"
+#include "formats/formats.h"
+
+namespace dcv {
+
+namespace {
+
+struct stw_state {
+  int format;
+  int se;     // Stata/SE
+  int rel9;   // release 9 or later
+  int byte_base, int_base;
+  int32_t long_base;
+  int max_labels;
+};
+
+stw_state *state(td *t) { return static_cast<stw_state *>(t->fp.fmt_wstate); }
+
+void set_version(td *t, stw_state *s) {
+  int64_t o = opt_int(t, 77);
+  if (o == 0) return;
+  int rel = static_cast<int>(o & 0xff);
+  s->se = (o & 0x100) ? 1 : 0;
+  s->rel9 = rel >= 9 ? 1 : 0;
+  if (rel == 9) rel = 8;
+  if (rel == 0) s->format = 114;
+  else if (rel <= 3) s->format = 104, s->se = 0;
+  else if (rel <= 5) s->format = 105, s->se = 0;
+  else if (rel == 6) s->format = 108, s->se = 0;
+  else if (rel == 7) s->format = s->se ? 111 : 110;
+  else if (rel == 8) s->format = 113;
+  else s->format = 114;
+}
+
+void wr(td *t, const void *p, size_t n) { io_write(t->fp.out, p, static_cast<int64_t>(n)); }
+
+void wr_field(td *t, const char *text, size_t width) {
+  std::vector<char> f(width, 0);
+  size_t n = strnlen(text, width);
+  memcpy(f.data(), text, n);
+  wr(t, f.data(), width);
+}
+
+void wr_i2(td *t, int v) {
+  unsigned char b[2];
+  wle_int2(v, b);
+  wr(t, b, 2);
+}
+
+void wr_i4(td *t, int32_t v) {
+  unsigned char b[4];
+  wle_int4(v, b);
+  wr(t, b, 4);
+}
+
+std::string lower_unless(td *t, const char *text) {
+  std::string s = text ? text : "";
+  if (!t->preserve_case)
+    for (auto &c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+int str_width(td *t, stw_state *s, dict_var *v) {
+  int w = v->print_width;
+  if (v->out_width && v->out_width < w) w = v->out_width;
+  int lim = s->se || s->rel9 ? 244 : 80;
+  if (w > lim) w = lim;
+  if (w < 1) w = 1;
+  v->out_width = static_cast<uint16_t>(w);
+  (void)t;
+  return w;
+}
+
+bool is_date_string(stw_state *s, const dict_var *v) { return s->format == 104 && v->stype == 7; }
+
+// Legal Stata names: a letter or underscore first, then letters, digits and
+// underscores, cut to 8 or 32 characters, unique ignoring case.
+void check_stata_name(td *t, stw_state *s) {
+  size_t lim = s->format < 110 ? 8 : 32;
+  std::vector<std::string> taken;
+  auto is_taken = [&](const std::string &n) {
+    for (auto &x : taken)
+      if (strcmpi(x.c_str(), n.c_str()) == 0) return true;
+    return false;
+  };
+  for (dict_var *v = t->fp.dict; v; v = v->next) {
+    if (!v->selected) continue;
+    std::string n = v->name;
+    if (n.empty() || !(isalpha(static_cast<unsigned char>(n[0])) || n[0] == '_')) n = "_" + n;
+    for (auto &c : n)
+      if (!isalnum(static_cast<unsigned char>(c)) && c != '_') c = '_';
+    if (n.size() > lim) n.resize(lim);
+    std::string cand = n;
+    for (int k = 0; is_taken(cand); k++) {
+      std::string suf = std::to_string(k);
+      std::string base = n.size() + suf.size() > lim ? n.substr(0, lim - suf.size()) : n;
+      cand = base + suf;
+    }
+    taken.push_back(cand);
+    snprintf(v->name, sizeof v->name, "%s", cand.c_str());
+    v->name_len = static_cast<uint16_t>(cand.size());
+  }
+}
+
+int type_code(stw_state *s, dict_var *v, int width) {
+  bool bytes = s->format >= 111;
+  char letter;
+  switch (v->stype) {
+    case 1: return bytes ? width : 127 + width;
+    case 2: letter = 'b'; break;
+    case 3: letter = 'i'; break;
+    case 4: letter = 'l'; break;
+    case 7: letter = 'l'; break;
+    case 8: letter = s->format == 114 ? 'l' : 'f'; break;
+    case 5: letter = 'f'; break;
+    default: letter = 'd'; break;
+  }
+  if (!bytes) return letter;
+  switch (letter) {
+    case 'b': return 251;
+    case 'i': return 252;
+    case 'l': return 253;
+    case 'f': return 254;
+    default: return 255;
+  }
+}
+
+std::string display_format(stw_state *s, dict_var *v, int width) {
+  switch (v->stype) {
+    case 1: return "%" + std::to_string(width) + "s";
+    case 2: case 3: return "%8.0g";
+    case 4: return "%12.0g";
+    case 5: return "%9.0g";
+    case 7:
+      if (s->format == 104) return "%8s";
+      return s->format == 114 ? "%tdD_m_Y" : "%dD_m_Y";
+    case 8: return s->format == 114 ? "%tcHH:MM:SS" : "%8.0g";
+    case 9:
+      if (s->format == 114) return "%tc";
+      return s->format == 104 ? "%10.0g" : "%dD_m_Y";
+    default: return "%10.0g";
+  }
+}
+
+[[noreturn]] void write_failed(td *t) { put_err_ext(t, "%s\n%s", "Error writing data", "Disk Full?"); }
+
+void put_double_missing(td *t, stw_state *s, int code) {
+  unsigned char b[8];
+  double m = s->format <= 107 ? std::ldexp(1.0, 333) : std::ldexp(1.0, 1023);
+  wle_double(m, b);
+  if (s->format > 112 && code >= 2 && code <= 27) b[5] = static_cast<unsigned char>(code - 1);
+  wr(t, b, 8);
+}
+
+void put_float_missing(td *t, stw_state *s, int code) {
+  unsigned char b[4];
+  wle_float(std::ldexp(1.0f, 127), b);
+  if (s->format > 112 && code >= 2 && code <= 27) b[1] = static_cast<unsigned char>(8 * (code - 1));
+  wr(t, b, 4);
+}
+
+void put_int_missing(td *t, stw_state *s, int size, int code) {
+  int64_t base = size == 1 ? s->byte_base : size == 2 ? s->int_base : s->long_base;
+  int64_t v = base;
+  if (s->format > 112 && code >= 2 && code <= 27) v = base + code - 1;
+  if (size == 1) {
+    signed char c = static_cast<signed char>(v);
+    wr(t, &c, 1);
+  } else if (size == 2) {
+    wr_i2(t, static_cast<int>(v));
+  } else {
+    wr_i4(t, static_cast<int32_t>(v));
+  }
+}
+
+bool fits_float(double d) { return static_cast<double>(static_cast<float>(d)) == d || std::isnan(d); }
+
+}  // namespace
+
+int wrstfront(td *t) {
+  auto &fp = t->fp;
+  auto *s = static_cast<stw_state *>(Pool_alloc(t, sizeof(stw_state), 1, 14));
+  fp.fmt_wstate = s;
+  set_version(t, s);
+  if (s->format == 0) s->format = 114;
+  int f = s->format;
+  check_stata_name(t, s);
+  if (f > 112) s->byte_base = 101, s->int_base = 32741, s->long_base = 2147483621;
+  else s->byte_base = 127, s->int_base = 32767, s->long_base = 2147483647;
+  int nsel = 0;
+  for (dict_var *v = fp.dict; v; v = v->next)
+    if (v->selected) nsel++;
+  unsigned char head[4] = {static_cast<unsigned char>(f), 2, 1, 0};
+  wr(t, head, 4);
+  wr_i2(t, nsel);
+  wr_i4(t, 0);
+  const int lslot = 81 - 48;  // option 81: the data label
+  const char *dlabel = t->opt_is_str[lslot] && t->opt_str[lslot] ? t->opt_str[lslot] : "";
+  wr_field(t, dlabel, f <= 107 ? 32 : 81);
+  if (f > 104) wr_field(t, "", 18);
+  int name_len = f < 110 ? 9 : 33, fmt_len = f <= 104 ? 7 : f < 114 ? 12 : 49, vlab_len = f <= 107 ? 32 : 81;
+  std::vector<int> widths;
+  for (dict_var *v = fp.dict; v; v = v->next) {
+    if (!v->selected) continue;
+    int w = v->stype == 1 ? str_width(t, s, v) : is_date_string(s, v) ? 8 : 0;
+    widths.push_back(w);
+    unsigned char c = static_cast<unsigned char>(is_date_string(s, v) ? 127 + 8 : type_code(s, v, w));
+    wr(t, &c, 1);
+  }
+  for (dict_var *v = fp.dict; v; v = v->next)
+    if (v->selected) wr_field(t, lower_unless(t, v->name).c_str(), static_cast<size_t>(name_len));
+  std::vector<char> zeros(static_cast<size_t>(nsel + 1) * 2, 0);
+  wr(t, zeros.data(), zeros.size());
+  size_t k = 0;
+  for (dict_var *v = fp.dict; v; v = v->next)
+    if (v->selected) wr_field(t, display_format(s, v, widths[k++]).c_str(), static_cast<size_t>(fmt_len));
+  for (dict_var *v = fp.dict; v; v = v->next) {
+    if (!v->selected) continue;
+    bool labelled = v->stype != 1 && v->n_vlabels;
+    wr_field(t, labelled ? lower_unless(t, v->name).c_str() : "", static_cast<size_t>(name_len));
+    if (labelled && v->n_vlabels > s->max_labels) s->max_labels = v->n_vlabels;
+  }
+  for (dict_var *v = fp.dict; v; v = v->next) {
+    if (!v->selected) continue;
+    std::string lab = lower_unless(t, v->label);
+    if (lab.size() > static_cast<size_t>(vlab_len - 1)) lab.resize(static_cast<size_t>(vlab_len - 1));
+    wr_field(t, lab.c_str(), static_cast<size_t>(vlab_len));
+  }
+  if (f >= 105) wr_field(t, "", f >= 110 ? 5 : 3);
+  if (fp.out->error) put_err_ext(t, "%s\n%s", "Error in writing file header", "Disk Full?");
+  return 0;
+}
+
+int wrstdata(td *t) {
+  auto &fp = t->fp;
+  stw_state *s = state(t);
+  for (dict_var *v = fp.dict; v; v = v->next) {
+    if (!v->selected) continue;
+    const char *slot = fp.rec + v->offset;
+    int miss = v->miss;
+    if (v->stype == 1) {
+      std::vector<char> b(v->out_width, 0);
+      if (!miss) memcpy(b.data(), slot, strnlen(slot, v->out_width));
+      wr(t, b.data(), b.size());
+      continue;
+    }
+    double d;
+    memcpy(&d, slot, 8);
+    if (is_date_string(s, v)) {
+      char text[64] = {0}, b[8] = {0};
+      if (!miss) lot_to_alpha(t, d, text, sizeof text);
+      memcpy(b, text, strnlen(text, 8));
+      wr(t, b, 8);
+      continue;
+    }
+    switch (v->stype) {
+      case 2: case 3: case 4: case 7: {
+        int size = v->stype == 2 ? 1 : v->stype == 3 ? 2 : 4;
+        if (miss) {
+          put_int_missing(t, s, size, miss);
+          break;
+        }
+        double x = v->stype == 7 ? std::floor(d) - 21916 : std::trunc(d);
+        if (size == 1) {
+          signed char c = static_cast<signed char>(x);
+          wr(t, &c, 1);
+        } else if (size == 2) {
+          wr_i2(t, static_cast<int>(x));
+        } else {
+          wr_i4(t, static_cast<int32_t>(x));
+        }
+        break;
+      }
+      case 8:
+        if (s->format == 114) {
+          if (miss) put_int_missing(t, s, 4, miss);
+          else wr_i4(t, static_cast<int32_t>((d - std::floor(d)) * 86400000.0));
+          break;
+        }
+        [[fallthrough]];
+      case 5: {
+        if (miss) {
+          put_float_missing(t, s, miss);
+          break;
+        }
+        double x = v->stype == 8 ? d - std::floor(d) : d;
+        if (v->stype == 5 && !fits_float(x)) {
+          if (opt_int(t, 9) == 2)
+            put_err_ext(t, ": The data in variable, %s, can not be represented in a float.  Please enable optimizaiton and have DataConv chose appropriate types for your variables.", v->name);
+          put_err_ext(t, " The data in variable, %s, can not be represented in a float.\nPlease enable optimizaiton and have DataConv chose appropriate types for your variables.", v->name);
+        }
+        unsigned char b[4];
+        wle_float(static_cast<float>(x), b);
+        wr(t, b, 4);
+        break;
+      }
+      default: {
+        if (miss) {
+          put_double_missing(t, s, miss);
+          break;
+        }
+        double x = d;
+        if (v->stype == 9) x = s->format == 114 ? std::floor((d - 21916) * 86400000.0) : d - 21916;
+        unsigned char b[8];
+        wle_double(x, b);
+        wr(t, b, 8);
+        break;
+      }
+    }
+  }
+  if (fp.out->error) write_failed(t);
+  return 0;
+}
+
+int close_stata(td *t) {
+  auto &fp = t->fp;
+  stw_state *s = state(t);
+  if (!s) return -1;
+  int f = s->format;
+  int name_len = f <= 109 ? 9 : 33;
+  size_t text_lim = s->rel9 ? 32000 : s->se ? 80 : 244;
+  for (dict_var *v = fp.dict; v; v = v->next) {
+    if (!v->selected) continue;
+    if (v->stype == 1) {
+      if (v->n_vlabels)
+        info_msg(t, 16, "WARNING:",
+                 (std::string(" Value labels for string variable <") + v->name + "> were not transferred").c_str());
+      continue;
+    }
+    // integral values of 32 bits only (16 bits in the old tables)
+    std::vector<std::pair<double, std::string>> labs;
+    int dropped = 0;
+    for (int j = 0; j < v->n_vlabels; j++) {
+      double x = v->vlabels[j].value;
+      double lo = f <= 107 ? -32768 : -2147483648.0, hi = f <= 107 ? 32767 : 2147483647.0;
+      if (x != std::floor(x)) continue;
+      if (x < lo || x > hi) {
+        dropped++;
+        continue;
+      }
+      labs.push_back({x, v->vlabels[j].text ? v->vlabels[j].text : ""});
+    }
+    if (dropped)
+      info_msg(t, 16, "WARNING:",
+               (std::string(" Value labels outside the range of the format were dropped for variable ") + v->name).c_str());
+    if (f <= 107) {
+      if (labs.size() > 500) labs.resize(500);
+      wr_i2(t, static_cast<int>(labs.size()));
+      wr_field(t, lower_unless(t, v->name).c_str(), 9);
+      wr_field(t, "", 1);
+      for (auto &l : labs) wr_i2(t, static_cast<int>(l.first));
+      for (auto &l : labs) wr_field(t, lower_unless(t, l.second.c_str()).c_str(), 8);
+      continue;
+    }
+    if (labs.empty()) continue;
+    std::stable_sort(labs.begin(), labs.end(), [](auto &a, auto &b) { return a.first < b.first; });
+    std::string text;
+    std::vector<int32_t> offs;
+    for (auto &l : labs) {
+      std::string x = lower_unless(t, l.second.c_str());
+      if (x.size() > text_lim) x.resize(text_lim);
+      offs.push_back(static_cast<int32_t>(text.size()));
+      text += x;
+      text.push_back('\0');
+    }
+    int n = static_cast<int>(labs.size());
+    wr_i4(t, static_cast<int32_t>(text.size() + 8u * static_cast<size_t>(n) + 8));
+    wr_field(t, lower_unless(t, v->name).c_str(), static_cast<size_t>(name_len));
+    wr_field(t, "", 3);
+    wr_i4(t, n);
+    wr_i4(t, static_cast<int32_t>(text.size()));
+    for (int32_t o : offs) wr_i4(t, o);
+    for (auto &l : labs) wr_i4(t, static_cast<int32_t>(l.first));
+    wr(t, text.data(), text.size());
+  }
+  if (io_seek(fp.out, 6, SEEK_SET) != 0) write_failed(t);
+  wr_i4(t, static_cast<int32_t>(fp.n_moved));
+  io_seek(fp.out, 0, SEEK_END);
+  if (fp.out->error) write_failed(t);
+  return 0;
+}
+
+namespace {
+const bool registered = (register_format_writer(14, wrstfront, wrstdata, close_stata), true);
+}
+
+}  // namespace dcv

@@ -1,0 +1,484 @@
+/*
+ * train.cpp — one training epoch by eleven methods: on-line and batch
+ * back-propagation through the neurons' update rules, and the minimisers
+ * and the genetic algorithm over the flat weight vector.  The minimiser
+ * workspace and the training context are process-wide; the workspace
+ * records the network that allocated it and its dimension.
+ */
+#include "mining/neunet/neunet.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <typeinfo>
+#include <vector>
+
+#include "mining/neunet/workspace.h"
+
+int num_CGfunc_evals = 0;
+int num_CGderiv_evals = 0;
+int cg_iterations_done = 0;
+double cg_returned_MSE = 0.0;
+
+namespace {
+double* s_weights = nullptr;         // 0-based copy of the flat weights
+const NeuNet* s_wsOwner = nullptr;   // who allocated the workspace
+int s_wsDim = 0;                     // and for how many weights
+
+// The training context of the current minimiser epoch.
+NeuNet* s_net = nullptr;
+REAL** s_inputs = nullptr;
+REAL** s_targets = nullptr;
+int s_n = 0;
+
+void FreeAll() {
+  double** vecs[] = {&s_weights, &g, &h, &xi, &pcom, &xicom, &xt, &df, &dg};
+  for (double** v : vecs) {
+    std::free(*v);
+    *v = nullptr;
+  }
+  if (hessin) free_dmatrix(hessin, 1, s_wsDim, 1, s_wsDim);
+  hessin = nullptr;
+  s_wsOwner = nullptr;
+  s_wsDim = 0;
+}
+
+double* Vec(int n) { return static_cast<double*>(std::calloc(static_cast<size_t>(n > 0 ? n : 1), sizeof(double))); }
+
+struct Context {
+  Context(NeuNet* net, REAL** in, REAL** tg, int n) {
+    s_net = net;
+    s_inputs = in;
+    s_targets = tg;
+    s_n = n;
+  }
+  ~Context() {
+    s_net = nullptr;
+    s_inputs = s_targets = nullptr;
+    s_n = 0;
+  }
+};
+
+// Clamp the first k coordinates of x to the weight limit, in place.
+void ClampVector(double* x, int k, double L) {
+  for (int i = 0; i < k; i++) x[i] = x[i] > L ? L : (x[i] < -L ? -L : x[i]);
+}
+}  // namespace
+
+void NeuNetReleaseWorkspace(const NeuNet* owner) {
+  if (owner && owner != s_wsOwner) return;
+  FreeAll();
+}
+
+double conjgrad_training_func(double* x) { return s_net ? training_func(x + 1) : 1000.0; }
+
+double training_func(double* x) {
+  if (!s_net) return 1000.0;
+  const int k = s_net->GetNumWeights();
+  ClampVector(x, k, s_net->m_dWeightLimit);
+  num_CGfunc_evals++;
+  s_net->SetWeights(x);
+  return s_net->MeasureError(s_inputs, s_targets, s_n);
+}
+
+double conjgrad_training_deriv_func(double* x, double* d) {
+  if (!s_net) return 0.0;
+  num_CGderiv_evals++;
+  const int k = s_net->GetNumWeights();
+  ClampVector(x + 1, k, s_net->m_dWeightLimit);
+  s_net->SetWeights(x + 1);
+  double err = s_net->Calc_dEdw(const_cast<const REAL**>(s_inputs), const_cast<const REAL**>(s_targets), s_n);
+  s_net->GetdEdWs(d + 1);
+  return err;
+}
+
+namespace {
+// The backward pass of one pattern fused with the slope accumulation
+// (CalcNodeDeltas followed by IncrementWeightDeltas, or SetWeightDeltas
+// when `set`), walking each connection array once instead of twice.  The
+// arithmetic per connection is the same as in the two passes, so the
+// results are identical.  Networks holding neurons of other classes take
+// the two virtual passes.  Error sums that reach input neurons and the
+// bias neuron are used by nothing but what the epoch leaves behind, so a
+// neuron fed only by them skips that propagation except on the epoch's
+// last pattern: the state after the epoch is the same.
+class BackwardWalk {
+public:
+  explicit BackwardWalk(NeuNet* net) : m_net(net) {
+    for (node<CNeuron*>* nd = net->GetLastNode(); nd; nd = net->GetPrevNode()) {
+      CNeuron* n = nd->data;
+      const std::type_info& t = typeid(*n);
+      if (t == typeid(COutputNeuron) || t == typeid(CHiddenNeuron)) {
+        CHiddenNeuron* hn = static_cast<CHiddenNeuron*>(n);
+        bool terminal = true;
+        for (int i = 0; i < hn->m_nNumConnections; i++) {
+          CNeuron* f = hn->m_pConnections[i].from;
+          if (f->m_nID != 0 && typeid(*f) != typeid(CInputNeuron)) terminal = false;
+        }
+        m_steps.push_back({hn, n, t == typeid(COutputNeuron) ? 2 : 1, terminal});
+      } else if (t == typeid(CInputNeuron)) {
+        m_steps.push_back({nullptr, n, 0, true});
+      } else {
+        m_fast = false;
+      }
+      m_all.push_back(n);
+    }
+  }
+  void Run(const REAL* targets, bool set, bool last) {
+    if (!m_fast) {
+      m_net->CalcNodeDeltas(targets);
+      if (set) m_net->SetWeightDeltas();
+      else m_net->IncrementWeightDeltas();
+      return;
+    }
+    for (CNeuron* n : m_all) n->m_dErrorSum = 0.0;
+    for (const Step& s : m_steps) {
+      if (s.kind == 0) {
+        s.any->m_dDelta = s.any->m_dErrorSum;
+        continue;
+      }
+      CHiddenNeuron* hn = s.hidden;
+      double delta;
+      if (s.kind == 2) {
+        COutputNeuron* o = static_cast<COutputNeuron*>(hn);
+        o->m_dErrorSum = o->m_dError;
+        delta = o->m_bAutoScale ? Slope(hn) * o->m_dErrorSum : o->m_dErrorSum;
+      } else {
+        delta = Slope(hn) * hn->m_dErrorSum;
+      }
+      hn->m_dDelta = delta;
+      CConnection* c = hn->m_pConnections;
+      const int k = hn->m_nNumConnections;
+      if (s.terminal && !last) {
+        if (set)
+          for (int i = 0; i < k; i++) c[i].dEdW = c[i].from->m_dOutput * delta;
+        else
+          for (int i = 0; i < k; i++) c[i].dEdW += c[i].from->m_dOutput * delta;
+      } else if (set)
+        for (int i = 0; i < k; i++) {
+          c[i].from->m_dErrorSum += delta * c[i].weight;
+          c[i].dEdW = c[i].from->m_dOutput * delta;
+        }
+      else
+        for (int i = 0; i < k; i++) {
+          c[i].from->m_dErrorSum += delta * c[i].weight;
+          c[i].dEdW += c[i].from->m_dOutput * delta;
+        }
+    }
+  }
+
+private:
+  struct Step {
+    CHiddenNeuron* hidden;
+    CNeuron* any;
+    int kind;       // 0 input, 1 hidden, 2 output
+    bool terminal;  // fed only by input neurons and the bias neuron
+  };
+  static double Slope(const CHiddenNeuron* n) {
+    if (n->m_pSquash == gaussian) return -n->m_dInputSum * n->m_dOutput;
+    return n->m_pSquashDeriv(n->m_dOutput);
+  }
+  NeuNet* m_net;
+  std::vector<Step> m_steps;
+  std::vector<CNeuron*> m_all;
+  bool m_fast = true;
+};
+
+// A batch epoch's passes over compact copies of the connection arrays:
+// the weights do not change during the epoch's patterns, so their values
+// and sources are gathered once into contiguous vectors, and the slopes
+// are summed there and stored into the connections at the end.  Sums run
+// in the same order as in the neurons' own passes, so every value is
+// identical.  Recurrent and softmax networks take the network's forward
+// pass; networks with neurons of other classes are not handled here.
+class BatchPass {
+public:
+  explicit BatchPass(NeuNet* net) : m_net(net) {
+    m_plainForward = !(net->m_bClassification && net->m_nNumOutputNeurons >= 2);
+    for (node<CNeuron*>* nd = net->GetFirstNode(); nd; nd = net->GetNextNode()) {
+      CNeuron* n = nd->data;
+      const std::type_info& t = typeid(*n);
+      if (t == typeid(CInputNeuron)) {
+        m_inputs.push_back(static_cast<CInputNeuron*>(n));
+      } else if (t == typeid(CHiddenNeuron) || t == typeid(COutputNeuron)) {
+        CHiddenNeuron* hn = static_cast<CHiddenNeuron*>(n);
+        if (hn->m_nNumFeedbackConnections) m_plainForward = false;
+        Unit u{hn, t == typeid(COutputNeuron) ? 2 : 1, true, static_cast<int>(m_src.size()), hn->m_nNumConnections};
+        for (int i = 0; i < hn->m_nNumConnections; i++) {
+          CNeuron* f = hn->m_pConnections[i].from;
+          if (f->m_nID != 0 && typeid(*f) != typeid(CInputNeuron)) u.terminal = false;
+          m_src.push_back(f);
+          m_w.push_back(hn->m_pConnections[i].weight);
+        }
+        m_units.push_back(u);
+      } else {
+        m_ok = false;
+      }
+      m_all.push_back(n);
+    }
+    m_slope.assign(m_src.size(), 0.0);
+  }
+  bool ok() const { return m_ok; }
+
+  void Forward(const REAL* in) {
+    if (!m_plainForward) {
+      m_net->ForwardProp(in);
+      return;
+    }
+    for (size_t i = 0; i < m_inputs.size(); i++) {
+      m_inputs[i]->m_dInput = in[i];
+      m_inputs[i]->ForwardPropagate();
+    }
+    for (const Unit& u : m_units) {
+      CHiddenNeuron* hn = u.n;
+      if (hn->m_nID == 0) {
+        hn->m_dOutput = 1.0;
+        continue;
+      }
+      double s = hn->m_dFeedbackSum;
+      CNeuron* const* src = m_src.data() + u.first;
+      const double* w = m_w.data() + u.first;
+      for (int i = 0; i < u.count; i++) s += src[i]->m_dOutput * w[i];
+      hn->m_dInputSum = s;
+      hn->m_dOutput = hn->m_pSquash(s);
+      hn->m_dFeedbackSum = 0.0;
+      if (u.kind == 2) {
+        COutputNeuron* o = static_cast<COutputNeuron*>(hn);
+        if (o->m_bAutoScale) {
+          const double b = (o->m_dDataMax - o->m_dDataMin) / (hn->m_dNeuronMax - hn->m_dNeuronMin);
+          o->m_dDataOutput = b * o->m_dOutput + o->m_dDataMin - b * hn->m_dNeuronMin;
+        } else {
+          o->m_dDataOutput = o->m_dOutput;
+        }
+      }
+    }
+  }
+
+  // The backward pass of one pattern with its slopes; error sums reaching
+  // only inputs and the bias are needed on the last pattern alone.
+  void Backward(bool last) {
+    for (CNeuron* n : m_all) n->m_dErrorSum = 0.0;
+    for (size_t k = m_units.size(); k-- > 0;) {
+      const Unit& u = m_units[k];
+      CHiddenNeuron* hn = u.n;
+      double delta;
+      if (u.kind == 2) {
+        COutputNeuron* o = static_cast<COutputNeuron*>(hn);
+        o->m_dErrorSum = o->m_dError;
+        delta = o->m_bAutoScale ? Slope(hn) * o->m_dErrorSum : o->m_dErrorSum;
+      } else {
+        delta = Slope(hn) * hn->m_dErrorSum;
+      }
+      hn->m_dDelta = delta;
+      CNeuron* const* src = m_src.data() + u.first;
+      const double* w = m_w.data() + u.first;
+      double* sl = m_slope.data() + u.first;
+      if (u.terminal && !last) {
+        for (int i = 0; i < u.count; i++) sl[i] += src[i]->m_dOutput * delta;
+      } else {
+        for (int i = 0; i < u.count; i++) {
+          src[i]->m_dErrorSum += delta * w[i];
+          sl[i] += src[i]->m_dOutput * delta;
+        }
+      }
+    }
+    for (CInputNeuron* in : m_inputs) in->m_dDelta = in->m_dErrorSum;
+  }
+
+  // Store the summed slopes (the connections were cleared before the epoch).
+  void Finish() {
+    for (const Unit& u : m_units)
+      for (int i = 0; i < u.count; i++) u.n->m_pConnections[i].dEdW = m_slope[u.first + i];
+  }
+
+private:
+  struct Unit {
+    CHiddenNeuron* n;
+    int kind;       // 1 hidden (the bias neuron included), 2 output
+    bool terminal;  // fed only by input neurons and the bias neuron
+    int first, count;
+  };
+  static double Slope(const CHiddenNeuron* n) {
+    if (n->m_pSquash == gaussian) return -n->m_dInputSum * n->m_dOutput;
+    return n->m_pSquashDeriv(n->m_dOutput);
+  }
+  NeuNet* m_net;
+  bool m_ok = true, m_plainForward = true;
+  std::vector<CInputNeuron*> m_inputs;
+  std::vector<Unit> m_units;
+  std::vector<CNeuron*> m_src, m_all;
+  std::vector<double> m_w, m_slope;
+};
+}  // namespace
+
+REAL NeuNet::TrainOneEpoch(REAL** inputs, REAL** targets, int n, eTrainMethod method) {
+  switch (method) {
+    case 7: return ConjugateGradientTrain(inputs, targets, n, m_nNumWeights, 1e-6);
+    case 8: return VariableMetricTrain(inputs, targets, n, m_nNumWeights, 1e-6);
+    case 9: return PowellTrain(inputs, targets, n, m_nNumWeights, 1e-6);
+    case 10: return EvolutionaryTrain(inputs, targets, n, m_nNumWeights, 1e-6);
+    default: break;
+  }
+  if (method < 0 || method > 10) return m_dEpochError;
+  ClearFeedbackSums();
+  if (method <= 1) return BpDoOneEpochONLINE(inputs, targets, n, method);
+  ClearWeightDeltas();
+  m_nNumCorrect = 0;
+  double err = 0.0;
+  BatchPass pass(this);
+  if (pass.ok() && n > 0) {
+    for (int p = 0; p < n; p++) {
+      pass.Forward(inputs[p]);
+      err += CalculateOutputError(targets[p]);
+      pass.Backward(p == n - 1);
+    }
+    pass.Finish();
+  } else {
+    for (int p = 0; p < n; p++) {
+      ForwardProp(inputs[p]);
+      err += CalculateOutputError(targets[p]);
+      CalcNodeDeltas(targets[p]);
+      IncrementWeightDeltas();
+    }
+  }
+  m_dEpochError = err;
+  for (node<CNeuron*>* nd = GetLastNode(); nd; nd = GetPrevNode()) {
+    CNeuron* c = nd->data;
+    switch (method) {
+      case 2: c->UpdateWeightsDeltaRuleWithMomentum(); break;
+      case 3: c->UpdateWeightsDeltaRule(); break;
+      case 4: c->UpdateWeightsBatchRPROP(); break;
+      case 5: c->UpdateWeightsBatchQUICKPROP(); break;
+      case 6:
+        c->UpdateLrates_DBD();
+        c->UpdateWeightsDeltaRuleWithMomentum();
+        break;
+    }
+  }
+  return m_dEpochError;
+}
+
+REAL NeuNet::BpDoOneEpochONLINE(REAL** inputs, REAL** targets, int n, eTrainMethod method) {
+  m_nNumCorrect = 0;
+  double err = 0.0;
+  BackwardWalk walk(this);
+  for (int k = 0; k < n; k++) {
+    const int p = getrandom(0, n - 1);
+    ForwardProp(inputs[p]);
+    err += CalculateOutputError(targets[p]);
+    walk.Run(targets[p], true, k == n - 1);
+    for (node<CNeuron*>* nd = GetLastNode(); nd; nd = GetPrevNode()) {
+      if (method == 0) nd->data->UpdateWeightsDeltaRuleWithMomentum();
+      else nd->data->UpdateWeightsDeltaRule();
+    }
+  }
+  m_dEpochError = err;
+  return err;
+}
+
+// Which work vectors a minimiser method needs.
+enum { NeedCG = 7, NeedVM = 8, NeedPowell = 9 };
+
+static bool WorkspaceFits(const NeuNet* net, int method) {
+  if (!s_weights || s_wsOwner != net || s_wsDim != net->m_nNumWeights || net->m_nWorkspaceDim != s_wsDim) return false;
+  switch (method) {
+    case NeedCG: return g && h && xi && pcom && xicom && xt && df;
+    case NeedVM: return hessin && g && h && xi && pcom && xicom && xt && dg;
+    default: return hessin && g && h && pcom && xicom && xt && df;
+  }
+}
+
+static void AllocateWorkspace(NeuNet* net, int method) {
+  FreeAll();
+  delete net->m_pGA;
+  net->m_pGA = nullptr;
+  const int n = net->m_nNumWeights;
+  s_weights = Vec(n);
+  g = Vec(n + 1);
+  h = Vec(n + 1);
+  pcom = Vec(n + 1);
+  xicom = Vec(n + 1);
+  xt = Vec(n + 1);
+  df = Vec(n + 1);
+  if (method != NeedPowell) xi = Vec(n + 1);
+  if (method == NeedVM) dg = Vec(n + 1);
+  if (method != NeedCG) hessin = dmatrix(1, n, 1, n);
+  s_wsOwner = net;
+  s_wsDim = n;
+  net->m_nWorkspaceDim = n;
+  net->m_bRestart = 1;
+}
+
+// The common frame of the minimiser epochs.
+static REAL MinimiserEpoch(NeuNet* net, REAL** inputs, REAL** targets, int n, int method) {
+  Context ctx(net, inputs, targets, n);
+  num_CGfunc_evals = num_CGderiv_evals = 0;
+  cg_returned_MSE = 1000.0;
+  cg_iterations_done = 0;
+  if (!WorkspaceFits(net, method)) AllocateWorkspace(net, method);
+  net->GetWeights(s_weights);
+  double* p = s_weights - 1;
+  const int dim = net->m_nNumWeights;
+  int iter = 0;
+  if (method == NeedCG)
+    ConjugateGradientMinimization(p, 1e-9, 0.0, &iter, &cg_returned_MSE, conjgrad_training_func,
+                                  conjgrad_training_deriv_func, 1, 0, dim, net->m_bRestart);
+  else if (method == NeedVM)
+    dfpmin(p, dim, 1e-9, &iter, &cg_returned_MSE, conjgrad_training_func, conjgrad_training_deriv_func,
+           net->m_bRestart);
+  else
+    powell(p, hessin, dim, 1e-9, &iter, &cg_returned_MSE, conjgrad_training_func, net->m_bRestart);
+  cg_iterations_done = iter;
+  net->m_bRestart = 0;
+  // The line searches evaluate clamped copies of their points; the point
+  // they return is clamped alike, so the network never holds a weight
+  // beyond the limit.
+  ClampVector(s_weights, net->GetNumWeights(), net->m_dWeightLimit);
+  net->SetWeights(s_weights);
+  return cg_returned_MSE;
+}
+
+REAL NeuNet::ConjugateGradientTrain(REAL** inputs, REAL** targets, int n, int, REAL) {
+  return MinimiserEpoch(this, inputs, targets, n, NeedCG);
+}
+REAL NeuNet::VariableMetricTrain(REAL** inputs, REAL** targets, int n, int, REAL) {
+  return MinimiserEpoch(this, inputs, targets, n, NeedVM);
+}
+REAL NeuNet::PowellTrain(REAL** inputs, REAL** targets, int n, int, REAL) {
+  return MinimiserEpoch(this, inputs, targets, n, NeedPowell);
+}
+
+REAL NeuNet::EvolutionaryTrain(REAL** inputs, REAL** targets, int n, int, REAL) {
+  Context ctx(this, inputs, targets, n);
+  num_CGfunc_evals = num_CGderiv_evals = 0;
+  if (g && s_weights && s_wsOwner == this && s_wsDim == m_nNumWeights && m_nWorkspaceDim == m_nNumWeights &&
+      m_pGA && m_pGA->m_nPopSize == m_nGAPopSize) {
+    GetWeights(s_weights);
+  } else {
+    FreeAll();
+    delete m_pGA;
+    m_pGA = nullptr;
+    s_weights = Vec(m_nNumWeights);
+    g = Vec(m_nNumWeights);
+    s_wsOwner = this;
+    s_wsDim = m_nNumWeights;
+    GetWeights(s_weights);
+    m_pGA = new GA(m_nGAPopSize, m_nNumWeights, m_dGACrossoverRate, m_dGAMutationRate, training_func, 0);
+    m_nWorkspaceDim = m_nNumWeights;
+    m_bRestart = 1;
+  }
+  m_pGA->m_dMutationRate = m_dGAMutationRate;
+  m_pGA->m_dCrossoverRate = m_dGACrossoverRate;
+  m_pGA->SetConstraints(m_dWeightLimit);
+  if (m_bRestart) {
+    m_pGA->RandomizePopulation();
+    m_pGA->SetIndividual(s_weights, 0);
+  }
+  m_bRestart = 0;
+  m_pGA->DoOneGeneration();
+  m_pGA->GetBestIndividual(g);
+  const double a = training_func(s_weights), b = training_func(g);
+  if (a >= b) return b;
+  m_pGA->SetIndividual(s_weights, 0);
+  SetWeights(s_weights);
+  return a;
+}

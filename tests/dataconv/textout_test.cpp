@@ -1,0 +1,290 @@
+// Delimited, fixed-column and HTML output, schema files and the fixed-column reader.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+
+#include "dcv.h"
+
+using namespace dcv;
+
+namespace {
+
+std::string temp_dir() {
+  char tmpl[] = "/tmp/dcvtoXXXXXX";
+  return mkdtemp(tmpl);
+}
+
+std::string write_file(const std::string &dir, const std::string &name, const std::string &s) {
+  std::string p = dir + "/" + name;
+  std::ofstream(p, std::ios::binary) << s;
+  return p;
+}
+
+std::string slurp(const std::string &p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), {});
+}
+
+struct Out : ::testing::Test {
+  int h = -1;
+  std::string dir;
+  void SetUp() override {
+    h = DCV_OpenEnvironment();
+    dir = temp_dir();
+  }
+  void TearDown() override {
+    DCV_CloseFiles(h);
+    DCV_CloseEnvironment(h);
+  }
+  // Converts a delimited input to `code`; answers the output text, or
+  // "open failed" with the message when the output is refused.
+  std::string convert(const std::string &csv, int code, const std::function<void()> &setup = {},
+                      const char *where = nullptr) {
+    std::string in = write_file(dir, "in.csv", csv);
+    std::string out = dir + (code == 31 ? "/out.html" : "/out.txt");
+    DCV_TxtReadVnames(h, 1);
+    if (setup) setup();
+    EXPECT_EQ(DCV_OpenInputFile(h, 18, in.c_str()), 0);
+    EXPECT_GT(DCV_ReadDict(h), 0);
+    DCV_SelectAllVars(h);
+    if (where) {
+      EXPECT_EQ(DCV_ParseWhere(h, where, 1), 0);
+    }
+    if (DCV_OpenOutFile(h, code, out.c_str()) != 0) {
+      std::string m = std::string("open failed: ") + DCV_GetErrorMsg(h);
+      DCV_CloseFiles(h);
+      return m;
+    }
+    EXPECT_GE(DCV_TransferAllRecords(h), 0);
+    EXPECT_EQ(DCV_CloseFiles(h), 0);
+    return slurp(out);
+  }
+  // Reads fixed-column data with its schema; one text line per record.
+  std::vector<std::string> read_fixed(const std::string &schema, const std::string &data,
+                                      const std::function<void()> &setup = {}) {
+    write_file(dir, "f.SCH", schema);
+    std::string p = write_file(dir, "f.dat", data);
+    if (setup) setup();
+    std::vector<std::string> rows;
+    if (DCV_OpenInputFile(h, 19, p.c_str()) != 0) return {"open failed"};
+    int n = DCV_ReadDict(h);
+    if (n < 0) return {std::string("dict failed: ") + DCV_GetErrorMsg(h)};
+    DCV_SelectAllVars(h);
+    DCV_InitReadOnly(h);
+    while (DCV_ReadRecord(h) == 0) {
+      std::string row;
+      for (int k = 0; k < n; k++) {
+        void *v;
+        int type;
+        DCV_GetVarData(h, k, &v, &type);
+        if (k) row += "|";
+        if (DCV_GetVarMissing(h, k)) {
+          row += "NA";
+        } else if (type == 2) {
+          row += static_cast<const char *>(v);
+        } else {
+          char b[64];
+          snprintf(b, sizeof b, "%.15g", *static_cast<double *>(v));
+          row += b;
+        }
+      }
+      rows.push_back(row);
+    }
+    DCV_CloseFiles(h);
+    return rows;
+  }
+};
+
+TEST_F(Out, Delimited) {
+  struct Case {
+    const char *name;
+    std::string in;
+    std::function<void(int)> setup;
+    std::string want;
+  };
+  Case cases[] = {
+      {"quote doubled", "s\n\"a\"\"b\"\n", {}, "\"s\"\n\"a\"\"b\"\n"},
+      {"bare without a quote character, but a delimiter, quote or line end is still quoted",
+       "s,t\nplain,\"x,y\"\n\"q\"\"r\",z\n",
+       [](int h) { DCV_SetOption(h, 20, ' ', nullptr); },
+       "s,t\nplain,\"x,y\"\n\"q\"\"r\",z\n"},
+      {"names quoted like values", "\"a,b\"\n1\n", [](int h) { DCV_TxtReadVnames(h, 1); },
+       "\"a,b\"\n1\n"},
+      {"NA for a missing number, two quotes for a missing string", "n,s\n,\n1,x\n",
+       [](int h) { DCV_SetNaString(h, 2, "NA"); }, "\"n\",\"s\"\nNA,\"\"\n1,\"x\"\n"},
+      {"extended missing codes", "n\n.b\n._\n.\n4\n",
+       [](int h) {
+         DCV_SetNaString(h, 1, "extended");
+         DCV_SetNaString(h, 2, "extended");
+       },
+       "\"n\"\n.b\n._\n.\n4\n"},
+      {"carriage returns with option 72 on every line", "n\n1\n2\n",
+       [](int h) { DCV_SetOption(h, 72, 1, nullptr); }, "\"n\"\r\n1\r\n2\r\n"},
+      {"decimal comma", "n\n1.5\n",
+       [](int h) {
+         DCV_SetOption(h, 18, ';', nullptr);
+         DCV_TxtDecimalPoint(h, ',');
+       },
+       "\"n\"\n1,5\n"},
+      {"a decimal point equal to the delimiter is refused", "n\n1.5\n",
+       [](int h) { DCV_TxtDecimalPoint(h, ','); },
+       "open failed: The decimal point (,) cannot also be the delimiter"},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    DCV_CloseEnvironment(h);
+    h = DCV_OpenEnvironment();
+    EXPECT_EQ(convert(c.in, 18, [&] { if (c.setup) c.setup(h); }), c.want);
+  }
+}
+
+TEST_F(Out, DelimitedSchema) {
+  convert("n\ts\td\n1.25\tx\t01/02/2000\n", 18, [&] { DCV_TxtDelimiter(h, '\t'); DCV_SetOption(h, 18, '\t', nullptr); });
+  std::string sch = slurp(dir + "/out.SCH");
+  EXPECT_NE(sch.find("[out]\nFiletype=Varying\nDelimiter=\"\nSeparator=\\t\nNames=in-file\n"), std::string::npos) << sch;
+  EXPECT_NE(sch.find("Field1=n,Float,20,2\nField2=s,Char,1,0\nField3=d,Date,10,0\n"), std::string::npos) << sch;
+  EXPECT_EQ(slurp(dir + "/out.txt"), "\"n\"\t\"s\"\t\"d\"\n1.25\t\"x\"\t1/02/2000\n");
+}
+
+TEST_F(Out, Html) {
+  const std::string head = "<HTML>\n<TABLE BORDER=4 CELLPADDING=5 CELLSPACING=1>\n";
+  // Without records the document is still whole.
+  EXPECT_EQ(convert("n\n1\n", 31, [&] { DCV_TxtWriteVnames(h, 0); }, "n > 5"),
+            head + "</TABLE>\n</HTML>\n");
+  DCV_CloseEnvironment(h);
+  h = DCV_OpenEnvironment();
+  EXPECT_EQ(convert("a<b,s\n,\"x&\"\"y\"\"\"\n2.5,\n", 31),
+            head +
+                "<TR ALIGN=RIGHT> <TH> a&lt;b </TH><TH ALIGN=LEFT> s </TH></TR>\n"
+                "<TR ALIGN=RIGHT> <TD> &nbsp; </TD><TD ALIGN=LEFT> x&amp;&quot;y&quot; </TD></TR>\n"
+                "<TR ALIGN=RIGHT> <TD> 2.5 </TD><TD> &nbsp; </TD></TR>\n"
+                "</TABLE>\n</HTML>\n");
+}
+
+TEST_F(Out, FixedColumns) {
+  std::string out = convert("n,s\n3.5,ab\n-12,\n,c\n", 19);
+  EXPECT_EQ(out, std::string(17, ' ') + "3.5ab\n" + std::string(16, ' ') + "-12.  \n" +
+                     std::string(20, ' ') + "c \n");
+  std::string sch = slurp(dir + "/out.SCH");
+  EXPECT_NE(sch.find("Filetype=Fixed\n"), std::string::npos);
+  EXPECT_NE(sch.find("Field1=n,Float,20,1,0\nField2=s,Char,2,0,20\n"), std::string::npos) << sch;
+  // it reads back through its schema (the point after -12 keeps the
+  // field's one implied decimal from applying)
+  DCV_CloseEnvironment(h);
+  h = DCV_OpenEnvironment();
+  std::string data = slurp(dir + "/out.txt");
+  EXPECT_EQ(read_fixed(sch, data), (std::vector<std::string>{"3.5|ab", "-12|NA", "NA|c"}));
+}
+
+TEST_F(Out, NumberTooLongWarns) {
+  static std::vector<std::string> seen;
+  seen.clear();
+  uint64_t words[2] = {0, 0xffffffffu};
+  DCV_SetInfoCallback(h, 1, words, 0, 0,
+                      [](int, const char *m, int, int64_t) { seen.push_back(m); });
+  std::string out = convert("n\n1e-30\n", 19);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_NE(seen[0].find("does not fit"), std::string::npos);
+  // a dBASE number field too narrow for the value warns too
+  convert("n\n1e25\n", 3);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_NE(seen[1].find("10000000000000000000000000 does not fit the"), std::string::npos)
+      << seen[1];
+}
+
+TEST_F(Out, FormatDate) {
+  td *t = get_handle_to_td(h);
+  t->txt.write_cent = 0;
+  char out[32];
+  ASSERT_EQ(format_date(t, 36527, out, sizeof out), 0);  // 2 January 2000
+  EXPECT_STREQ(out, "01/02/00");
+}
+
+TEST(Schema, CharacterCodesAndTypes) {
+  struct { const char *text; int code; } chars[] = {
+      {"", ' '}, {"\\t", '\t'}, {"\\b", ' '}, {"\\0", 0}, {"59", ';'}, {"x", 'x'}, {"\"", '"'}};
+  for (auto &c : chars) EXPECT_EQ(get_dchar(c.text), c.code) << c.text;
+  EXPECT_EQ(make_dstring('\t'), "\\t");
+  EXPECT_EQ(make_dstring(0), "\\0");
+  EXPECT_EQ(make_dstring(8), "\\b");
+  EXPECT_EQ(make_dstring(','), ",");
+  struct { const char *word; int type; } types[] = {{"Char", 1}, {"date", 7}, {"float", 5}, {"Long", 4},
+                                                   {"numeric", 3}, {"time", 8}, {"Timestamp", 9}, {"x", 1}};
+  for (auto &c : types) EXPECT_EQ(lookup_type(c.word), c.type) << c.word;
+}
+
+TEST(Schema, PathBesideTheData) {
+  std::string dir = temp_dir();
+  write_file(dir, "sales.SCH", "x");
+  for (const char *name : {"/sales.txt", "/sales"}) {
+    std::string base;
+    FILE *f = open_schema(dir + name, "r", &base);
+    ASSERT_NE(f, nullptr) << name;
+    EXPECT_EQ(base, "sales");
+    fclose(f);
+  }
+}
+
+TEST_F(Out, FixedReader) {
+  struct Case {
+    const char *name;
+    std::string schema, data;
+    std::function<void(int)> setup;
+    std::vector<std::string> want;
+  };
+  Case cases[] = {
+      {"implied decimals", "[f]\nField1=ID,char,2,0,0\nField2=AMOUNT,float,8,2,10\n",
+       "A1        0012345\nB2        123.4\n", {}, {"A1|123.45", "B2|123.4"}},
+      {"a field cut to its line", "Field1=S,char,6,0,0\nField2=T,char,3,0,6\n", "abcdefghi\nxy\n", {},
+       {"abcdef|ghi", "xy|NA"}},
+      {"blank cases skipped", "Field1=S,char,3,0,0\n", "abc\n   \nd\n", {}, {"abc", "d"}},
+      {"blank cases kept with option 6 at 2", "Field1=S,char,3,0,0\n", "abc\n   \nd\n",
+       [](int h) { DCV_SetOption(h, 6, 2, nullptr); }, {"abc", "NA", "d"}},
+      {"records of a fixed length", "Field1=S,char,20,0,0\n", "abcdefghijklmnopqrstuvwxyz",
+       [](int h) { DCV_SetOption(h, 12, 20, nullptr); }, {"abcdefghijklmnopqrst", "uvwxyz"}},
+      {"no field line", "[f]\nFiletype=Fixed\n", "x\n", {},
+       {"dict failed: Schema (file layout) is required to read fixed format files"}},
+      {"bad date order", "Date-Order=XYZ\nField1=S,char,3,0,0\n", "x\n", {},
+       {"dict failed: Invalid date order XYZ"}},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    DCV_CloseEnvironment(h);
+    h = DCV_OpenEnvironment();
+    EXPECT_EQ(read_fixed(c.schema, c.data, [&] { if (c.setup) c.setup(h); }), c.want);
+  }
+}
+
+TEST_F(Out, SchemaKeys) {
+  td *t = get_handle_to_td(h);
+  read_fixed("Names=not-in-file\nSeparator=59\nDelimiter=\\0\nField1=S,char,3,0,0\n", "x\n");
+  EXPECT_EQ(t->txt.vname_row, 0);
+  EXPECT_EQ(t->txt.delimiter, ';');
+  EXPECT_EQ(t->txt.quote, 0);
+  read_fixed("Names=In-File\nField1=S,char,3,0,0\n", "x\n");
+  EXPECT_EQ(t->txt.vname_row, 1);
+}
+
+TEST_F(Out, ClientDefinedColumnsCutToTheLine) {
+  std::string p = write_file(dir, "c.dat", "12345678\n99\n");
+  DCV_SetOption(h, 9, 1, nullptr);
+  ASSERT_EQ(DCV_OpenInputFile(h, 19, p.c_str()), 0);
+  ASSERT_EQ(DCV_DefineAsciiVar(h, 0, "wage", 1, 8, -2, 0, 0), 0);
+  ASSERT_EQ(DCV_DefineAsciiVar(h, -1, nullptr, 0, 0, 0, 0, 0), 0);
+  ASSERT_EQ(DCV_ReadDict(h), 1);
+  DCV_InitReadOnly(h);
+  double want[] = {123456.78, 0.99};
+  for (double w : want) {
+    ASSERT_EQ(DCV_ReadRecord(h), 0);
+    void *v;
+    int type;
+    DCV_GetVarData(h, 0, &v, &type);
+    EXPECT_DOUBLE_EQ(*static_cast<double *>(v), w);
+  }
+  EXPECT_EQ(DCV_ReadRecord(h), -1);
+}
+
+}  // namespace
