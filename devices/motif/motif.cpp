@@ -501,7 +501,11 @@ void set_colors() {
     CanvasColorAttributes bg;
     bg.index = 0;
     CanvasValidateColorAttributes(cplot->canvas, &bg);
-    for (GC g : {cplot->gc_lines, cplot->gc_text, cplot->gc_polygons}) CanvasSetGCColor(dpy, g, &bg, 1);
+    // Colour 0 paints the background: never through an exclusive-or left by brushing or spinning.
+    for (GC g : {cplot->gc_lines, cplot->gc_text, cplot->gc_polygons}) {
+      XSetFunction(dpy, g, GXcopy);
+      CanvasSetGCColor(dpy, g, &bg, 1);
+    }
     return;
   }
   SetNewColor(cplot->canvas, cplot->gc_lines, s->lines, c, 1, x);

@@ -79,6 +79,9 @@ try:
 
     cid = canvas_id(d)
     d.simple("E")
+    R2 = int(slot(23)) - ch // 8
+    W2 = R2 - 7 * cw - ch // 8
+    T2 = int(slot(25))
 
     # ---- two variables: one panel, the label list to its right ----
     brush(d, [xs, ys], ["r%d" % i for i in range(1, 7)])
@@ -111,11 +114,32 @@ try:
         im.save(os.path.join(os.environ["MOTIF_SHOTS"], "brushed.png"))
     c.ok("highlighted points are squares", all(im.getpixel(pix(sx[i] + 1, sy[i] + 1)) != BG for i in (1, 4)))
     c.ok("others stay single pixels", all(im.getpixel(pix(sx[i] + 1, sy[i] + 1)) == BG for i in (0, 2, 3, 5)))
-    R2 = int(slot(23)) - ch // 8
-    W2 = R2 - 7 * cw - ch // 8
-    T2 = int(slot(25))
     click((W2 + R2) // 2, T2 - 10 * ch - ch // 2)
     c.eq("rows under the drag, ascending", answer(d), [2, 5])
+
+    # ---- a redraw replays the entry: the final symbols, without waiting ----
+    top = x.window("Tovan")
+    x.run("xdotool", "windowunmap", "--sync", str(top))
+    x.run("xdotool", "windowmap", "--sync", str(top))
+    time.sleep(0.5)
+    d.diff([])
+    im = x.shot(cid)
+    if os.environ.get("MOTIF_SHOTS"):
+        im.save(os.path.join(os.environ["MOTIF_SHOTS"], "redrawn.png"))
+    c.ok("redraw shows the highlighted rows", all(im.getpixel(pix(sx[i] + 1, sy[i] + 1)) != BG for i in (1, 4))
+         and all(im.getpixel(pix(sx[i] + 1, sy[i] + 1)) == BG for i in (0, 2, 3, 5)))
+
+    # ---- histograms: a button over a bin takes the rows in it ----
+    brush(d, [xs, ys], ["r%d" % i for i in range(1, 7)], hist=1)
+    time.sleep(0.4)
+    F3 = int((min(slot(23) - slot(22), slot(25) - slot(24)) - 4 * v - 19) / (2 * 1.05))
+    G3 = int(0.05 * F3)
+    L3, R3 = G3 + 3 * v + 10, G3 + 3 * v + 10 + F3
+    B3 = int(slot(25)) - 10 - 2 * (F3 + G3)
+    hx = scaled(xs, L3 + 1, R3 - 1)
+    click(hx[2], B3 + F3 // 2 + 3)
+    click((W2 + R2) // 2, T2 - 10 * ch - ch // 2)
+    c.eq("the bin of row 3", answer(d), [3])
 
     # ---- a 0 x 0 brush: the nearest point within 16 units, or none ----
     brush(d, [xs, ys], ["r%d" % i for i in range(1, 7)])
