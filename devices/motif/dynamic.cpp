@@ -203,6 +203,7 @@ std::map<const int64_t *, std::vector<char>> labelled_of;  // the labelled flags
 
 struct Brush {
   i64 n = 0, p = 0, c = 0, hist = 0;
+  bool spin = false;
   const float *data = nullptr;
   const int64_t *cpos = nullptr, *rpos = nullptr;
   const char *ctext = nullptr, *rtext = nullptr;
@@ -229,6 +230,14 @@ struct Brush {
   const char *col_label(i64 k) const { return ctext + cpos[k]; }
   bool scatter(i64 k, i64 r) const { return k < r && r <= p - 1; }
 };
+
+/* The spinning view inside brushing (defined with spinning below). */
+bool brushspinsetup_(const float *data, i64 n, i64 p, const int64_t *pos, const char *text, const int64_t *high,
+                     const Box &q, bool redraw);
+bool brushspin_(i64 x, i64 y, i64 button, i64 sx, i64 sy, std::vector<char> &sel, bool *over);
+void rehighlightspin_(const std::vector<i64> &prev);
+bool spin_view_box(i64 x, i64 y);
+void brushspin_brush(i64 x, i64 y, i64 sx, i64 sy);
 
 /* ---- histograms ---- */
 void mk2hist_(const i64 *x, i64 n, const int64_t *h, const std::vector<i64> &br, std::vector<i64> &plain,
@@ -525,6 +534,7 @@ void apply(Brush &B, const std::vector<char> &sel, bool highlight) {
   for (i64 i = 0; i < B.n; i++) B.result[i] = nv[(size_t)i];
   updscrollmenu_(B, B.prev);
   if (B.hist) count_hists(B), draw_hists(B);
+  if (B.spin) rehighlightspin_(B.prev);
   for (i64 i = 0; i < B.n; i++) B.prev[(size_t)i] = B.result[i];
 }
 
@@ -539,7 +549,12 @@ void brush_(Brush &B, bool redraw) {
   tracked.on = false;
   i64 ch = char_h(), cw = char_w(), c = B.c;
   Box lq;
-  if (c == 2) lq = {B.col[0].r + 1, B.col[0].r + 1 + 10 * cw, B.row[1].b, B.row[1].t};
+  if (B.spin) {
+    i64 w = (i64)AM(20), h = (c + 1) / 2, xr = B.col[(size_t)c - 2].r;
+    Box sq = {B.col[(size_t)h - 1].l, xr + 11 * w, B.row[(size_t)h - 1].b, B.row[1].t};
+    if (!brushspinsetup_(B.data, B.n, B.p, B.cpos, B.ctext, B.result, sq, redraw)) B.spin = false;
+    lq = {xr + w, xr + 10 * w, B.row[(size_t)c - 1].b, B.row[(size_t)h].t};
+  } else if (c == 2) lq = {B.col[0].r + 1, B.col[0].r + 1 + 10 * cw, B.row[1].b, B.row[1].t};
   else if (c <= 4) lq = {B.col[(size_t)c - 2].l, B.col[(size_t)c - 2].r, B.row[(size_t)c - 2].b, B.row[1].t};
   else lq = {B.col[(size_t)c - 3].l, B.col[(size_t)c - 2].r, B.row[(size_t)c - 3].b, B.row[1].t};
   (void)ch;
@@ -563,12 +578,21 @@ void brush_(Brush &B, bool redraw) {
     bool in_scatter = pk >= 0 && pr >= 0 && B.scatter(pk, pr);
     Box panel;
     if (pk >= 0 && pr >= 0) panel = {B.col[(size_t)pk].l, B.col[(size_t)pk].r, B.row[(size_t)pr].b, B.row[(size_t)pr].t};
+    bool in_view = B.spin && spin_view_box(x, y);
     if (redraw) {
       if (in_scatter) drawbrush_(x, y, settings.sx, settings.sy, panel);
+      else if (in_view) brushspin_brush(x, y, settings.sx, settings.sy);
       break;
     }
     settings.last_x = x, settings.last_y = y;
-    drawscatbrush_(x, y, settings.sx, settings.sy, panel, in_scatter);
+    if (!in_view) drawscatbrush_(x, y, settings.sx, settings.sy, panel, in_scatter);
+    bool view_selected = false;
+    if (in_view && !B.quitting && !in_panel) {
+      std::fill(sel.begin(), sel.end(), 0);
+      bool over = false;
+      view_selected = brushspin_(x, y, button, settings.sx, settings.sy, sel, &over);
+      if (!view_selected) continue;
+    }
     if (B.quitting) break;
     if (in_panel) continue;
     i64 item = inbox_(x, y, B.list) ? queryscrollmenu_(B, x, y, button) : -1;
@@ -580,8 +604,9 @@ void brush_(Brush &B, bool redraw) {
                                              : "press any button to highlight ");
       continue;
     }
-    std::fill(sel.begin(), sel.end(), 0);
-    if (item >= 0) {
+    if (!view_selected) std::fill(sel.begin(), sel.end(), 0);
+    if (view_selected) {
+    } else if (item >= 0) {
       sel[(size_t)item] = 1;
     } else if (pk >= 0 && pr == B.p && B.hist && pk < B.p) {
       if (!queryhist_(x, B.sx[(size_t)pk].data(), B.n, B.breaks[(size_t)pk], sel)) continue;
@@ -620,14 +645,14 @@ void zbrshz_(float *data, f_int *rows, f_int *cols, f_int *hist, f_int *spin, in
     dmerro_("brushing needs at least one observation and two variables");
     return;
   }
-  *spin = 0;  // brushing here shows no spinning view
+  if (*cols < 3) *spin = 0;
   motif_noclip();
   zejecz_();
   float saved[DEV_NPARS];
   std::memcpy(saved, bgrp_, sizeof saved);
   zejecz_();
   Brush B;
-  B.n = *rows, B.p = *cols, B.hist = *hist ? 1 : 0, B.c = B.p + B.hist;
+  B.n = *rows, B.p = *cols, B.hist = *hist ? 1 : 0, B.c = B.p + B.hist, B.spin = *spin != 0;
   B.data = data, B.cpos = col_pos, B.ctext = col_text, B.rpos = row_pos, B.rtext = row_text, B.result = marks;
   std::vector<char> &lab = labelled_of[marks];
   if (!redraw) lab.assign((size_t)B.n, 0);
@@ -929,6 +954,113 @@ void qspin_(i64 x, i64 y, i64 button, bool *norot, bool *quit) {
     return;
   }
   new_reminder("");
+}
+
+/* ---- the view inside brushing ---- */
+Box bview;
+bool bspin_ready = false;
+Box *bcontrols[] = {&view.up, &view.left, &view.right, &view.down, &view.circle,
+                    &view.speed, &view.bigger, &view.smaller, &view.reset};
+
+void mkbrushspinmenu_(i64 right, i64 top) {
+  i64 b = 6 * (i64)(AM(20) * AM(18) / AM(89)), c = (i64)(AM(21) * AM(18) / AM(89)), e = c / 8;
+  view.up = {right - 2 * b - e, right - b - e, top - 2 * e - c, top - e};
+  view.left = {view.up.l - b, view.up.l, view.up.b - e - c, view.up.b - e};
+  view.right = {view.up.r, view.up.r + b, view.left.b, view.left.t};
+  view.down = {view.up.l, view.up.r, view.left.b - e - c, view.left.b - e};
+  view.circle = {view.up.l + e, view.up.r - e, view.left.b + e, view.left.t - e};
+  i64 l = view.up.l, r = view.up.r;
+  view.speed = {l, r, view.down.b - e - c, view.down.b - e};
+  view.bigger = {l, r, view.speed.b - e - c, view.speed.b - e};
+  view.smaller = {l, r, view.bigger.b - e - c, view.bigger.b - e};
+  view.reset = {l, r, view.smaller.b - e - c, view.smaller.b - e};
+  view.quit = {0, -1, 0, -1};  // quitting is the brushing panel's
+  const char *names[] = {"up", "left", "right", "down", "circle", "speed", "bigger", "smaller", "reset axes"};
+  for (int i = 0; i < 9; i++) box_(*bcontrols[i]), labelbox_(*bcontrols[i], names[i]);
+  draw_speed_line();
+}
+
+bool spin_view_box(i64 x, i64 y) { return bspin_ready && inbox_(x, y, bview); }
+
+bool brushspinsetup_(const float *data, i64 n, i64 p, const int64_t *pos, const char *text, const int64_t *high,
+                     const Box &q, bool redraw) {
+  bspin_ready = false;
+  auto found = spin_states.find(data);
+  if (found == spin_states.end() || found->second.n != n || found->second.p != p) redraw = false;
+  SpinState &st = spin_states[data];
+  view = View{};
+  view.st = &st, view.n = n, view.p = p, view.lines = false, view.high = high, view.pos = pos, view.text = text;
+  for (int r = 0; r < 3; r++) view.co[r].assign((size_t)n, 0), view.old[r] = view.co[r];
+  view.px.assign((size_t)n, 0), view.py = view.px;
+  i64 s = std::min(q.r - q.l, q.t - q.b) / 2;
+  view.cx = q.l + s, view.cy = q.b + s;
+  if (!redraw) {
+    st.n = n, st.p = p, st.ax[0] = 0, st.ax[1] = 1, st.ax[2] = 2, st.speed = 13;
+    identity(st);
+    st.data.assign((size_t)(n * p), 0);
+    i64 lim = (i64)((double)s * 262144.0 * 0.66);
+    if (!scalevar_(data, n * p, -lim, lim, st.data.data())) return false;
+  }
+  bview = q;
+  AM(10) = -1;
+  box_(q);
+  mkbrushspinmenu_(q.r, q.t);
+  makecvmenu_(q.r, view.reset.b - (i64)(AM(21) * AM(18) / AM(89)) / 8);
+  labelaxes();
+  bspin_ready = true;
+  return true;
+}
+
+
+void brushspin_brush(i64 x, i64 y, i64 sx, i64 sy) { drawbrush_(x, y, sx, sy, bview); }
+
+/* The pointer over the view: controls rotate, elsewhere the brush follows it
+   and a button selects from the plotted positions.  True when a selection was made. */
+bool brushspin_(i64 x, i64 y, i64 button, i64 sx, i64 sy, std::vector<char> &sel, bool *over) {
+  bool norot = false, quit = false;
+  bool on_control = false;
+  for (Box *b : bcontrols) on_control |= inbox_(x, y, *b);
+  on_control |= inbox_(x, y, view.chooser);
+  *over = on_control;
+  if (on_control) {
+    drawscatbrush_(0, 0, 0, 0, Box{}, false);
+    bool acting = inbox_(x, y, view.bigger) || inbox_(x, y, view.smaller) || inbox_(x, y, view.reset) ||
+                  inbox_(x, y, view.chooser);
+    qspin_(x, y, button, &norot, &quit);
+    if (acting) return false;
+    if (button) {
+      unlabelaxes();
+      spinpoints(pair_first, pair_second, (i64)view.st->speed);
+      replotpoints();
+    } else {
+      labelaxes();
+    }
+    return false;
+  }
+  new_reminder("");
+  drawscatbrush_(x, y, sx, sy, bview, true);
+  if (!button) return false;
+  if (sx || sy) {
+    for (i64 i = 0; i < view.n; i++)
+      sel[(size_t)i] = std::llabs(x - view.px[(size_t)i]) <= sx && std::llabs(y - view.py[(size_t)i]) <= sy;
+  } else {
+    i64 best = -1, bx = 17, by = 17;
+    for (i64 i = 0; i < view.n; i++) {
+      i64 dx = std::llabs(x - view.px[(size_t)i]), dy = std::llabs(y - view.py[(size_t)i]);
+      if (dx < bx && dy < by) bx = dx, by = dy, best = i;
+    }
+    if (best >= 0) sel[(size_t)best] = 1;
+  }
+  return true;
+}
+
+void rehighlightspin_(const std::vector<i64> &prev) {
+  for (i64 i = 0; i < view.n; i++) {
+    i64 now = view.high[i], was = prev[(size_t)i];
+    if (now == was) continue;
+    mark(view.px[(size_t)i], view.py[(size_t)i], was > 0 ? was + 1 : 1);
+    mark(view.px[(size_t)i], view.py[(size_t)i], now > 0 ? now + 1 : 1);
+  }
 }
 
 }  // namespace

@@ -23,13 +23,13 @@ def args(text):
     return [float(ord(ch)) for ch in text]
 
 
-def brush(d, cols, rowlabels, hist=0):
+def brush(d, cols, rowlabels, hist=0, spin=0):
     n = len(cols[0])
     d.simple("E")
     d.op("b")
     d.long(n, len(cols))
     d.floats([v for col in cols for v in col])
-    d.long(hist, 0)
+    d.long(hist, spin)
     labels(d, ["v%d" % k for k in range(len(cols))])
     labels(d, rowlabels)
     d.long(*([0] * n))
@@ -155,6 +155,25 @@ try:
     click(sx[3] + 17, sy[3])        # 17 units from row 4 (and farther from the rest): none
     click((W2 + R2) // 2, T2 - 10 * ch - ch // 2)
     c.eq("0 x 0 brush", answer(d), [3])
+
+    # ---- three variables with the spinning view: brushing a plotted point there ----
+    zs = [3.0, 1.0, 4.0, 1.0, 5.0, 9.0]
+    brush(d, [xs, ys, zs], ["r%d" % i for i in range(1, 7)], spin=1)
+    time.sleep(0.5)
+    im = x.shot(cid)
+    if os.environ.get("MOTIF_SHOTS"):
+        im.save(os.path.join(os.environ["MOTIF_SHOTS"], "brushspin.png"))
+    w = int(slot(20))
+    vl, vr, vb, vt = L3 + F3 + G3, L3 + F3 + G3 + F3 + 11 * w, B3 + F3 + G3, B3 + F3 + G3 + F3
+    vs = min(vr - vl, vt - vb) // 2
+    lim = int(vs * 262144 * 0.66)
+    allv = xs + ys + zs
+    scv = scaled(allv, -lim, lim)
+    at = ((4096 * (scv[5] >> 12) >> 18) + vl + vs, (4096 * (scv[6 + 5] >> 12) >> 18) + vb + vs)
+    c.ok("row 6 plotted in the view", im.getpixel(pix(*at)) != BG, at)
+    click(*at)
+    click((W2 + R2) // 2, T2 - 10 * ch - ch // 2)
+    c.eq("row 6 brushed in the spinning view", answer(d), [6])
 
     # ---- one row: the list's thumb fills the slider ----
     brush(d, [[1.0], [2.0]], ["only"])
