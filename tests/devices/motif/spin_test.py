@@ -96,6 +96,22 @@ try:
     # quit
     press(W - 8 * cw, quit_b + h // 2)
     c.eq("quit answers r", d.byte(), "r")
+    last = x.shot(cid)
+
+    # a redraw shows the last view (from the kept matrix: within a pixel of the screen)
+    top = x.window("Tovan")
+    x.run("xdotool", "windowunmap", "--sync", str(top))
+    x.run("xdotool", "windowmap", "--sync", str(top))
+    time.sleep(0.5)
+    d.diff([])
+    redrawn = x.shot(cid)
+
+    def ink(im):
+        return {(i, j) for j in range(0, H - 3 * ch) for i in range(0, 640) if im.getpixel((i, j)) != BG}
+    a, b = ink(last), ink(redrawn)
+    near = sum(1 for (i, j) in a if any((i + di, j + dj) in b for di in (-1, 0, 1) for dj in (-1, 0, 1)))
+    c.ok("redraw shows the last view", a and near >= 0.9 * len(a) and abs(len(a) - len(b)) <= 0.1 * len(a),
+         (len(a), len(b), near))
     rc, err = d.finish()
     c.eq("status", rc, 0)
 finally:
