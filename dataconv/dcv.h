@@ -404,6 +404,7 @@ struct td {
   std::string sheet_name;
   double sheet_numb = 0;
   const char *date_name_ptrs[40] = {nullptr};
+  struct db_side *db_in = nullptr, *db_out = nullptr;  // database driver sides
 };
 
 td *get_handle_to_td(int h);

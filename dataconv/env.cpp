@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "dcv.h"
+#include "dbglue.h"
 
 namespace dcv {
 
@@ -278,6 +278,8 @@ DCV_API int DCV_CloseEnvironment(int h) {
   }
   for (int i = 0; i < 64; i++)
     if (t->opt_is_str[i]) free(t->opt_str[i]);
+  db_free(t, 1);
+  db_free(t, 2);
   de_inint_virt_lib(t->vlib);
   delete t->vlib;
   delete t;

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <climits>
 
-#include "dcv.h"
+#include "dbglue.h"
 #include "formats/sas.h"
 #include "formats/formats.h"
 
@@ -14,7 +14,21 @@ namespace dcv {
 namespace {
 
 bool is_worksheet(int c) { return c == 0 || c == 1 || c == 7 || c == 11 || c == 15 || c == 48 || c == 54; }
-bool is_database(int c) { return (c >= 23 && c <= 28) || (c >= 42 && c <= 45) || c == 58; }
+bool is_database(int c) { return is_db_code(c); }
+
+int db_kind_of(int c) { return (c == 23 || c == 24 || c == 58) ? 1 : c >= 42 ? c - 39 : 2; }
+
+// Record reader and writer of database sides: the driver's entries.
+int db_rd_rec(td *t) {
+  int r = t->db_in && t->db_in->rd_data ? t->db_in->rd_data(t) : -1;
+  t->msg = t->db_msg;
+  return r;
+}
+int db_wr_rec(td *t) {
+  int r = t->db_out && t->db_out->wcase ? t->db_out->wcase(t) : -1;
+  if (r < 0) t->msg = t->db_msg;
+  return r < 0 ? r : 0;
+}
 
 // Input codes with a dictionary reader in the table of file types.
 bool has_reader(int c) {
@@ -114,7 +128,14 @@ int close_files(td *t) {
   auto &fp = t->fp;
   int result = 0;
   std::string fail;
-  if (fp.out_open && fp.mode != 1) {
+  if (fp.out_open && (fp.out_flags & 1)) {
+    int r = t->db_out && t->db_out->closew ? t->db_out->closew(t) : 0;
+    t->msg = t->db_msg;
+    if (r < 0) {
+      result = -1;
+      fail = t->db_msg[0] ? t->db_msg : "Error writing to the database";
+    }
+  } else if (fp.out_open && fp.mode != 1) {
     const writer_entry *w = find_writer(fp.out_type);
     int r = 0;
     if (w && w->closew) {
@@ -142,6 +163,7 @@ int close_files(td *t) {
   if (result < 0 && fp.out_created) unlink(t->out_path.c_str());
   if (fp.in) io_close(fp.in);
   fp.in = nullptr;
+  if ((fp.in_flags & 1) && fp.in_open && t->db_in && t->db_in->closer) t->db_in->closer(t);
   if (fp.pools_open || fp.tpool || fp.dpool) Pool_close(t);
   for (Expr *e : fp.exprs) expr_free(e);
   fp = file_pair();
@@ -218,7 +240,14 @@ DCV_API int DCV_OpenInputFile(int h, int code, const char *path) {
     if (Tpool_init(t) < 0) Put_err(t, "Out of memory at position %s", "0");
     t->fp.pools_open = 1;
     t->fp.in_type = code;
-    if (is_worksheet(code) || is_database(code)) {
+    if (is_database(code)) {
+      t->fp.in_flags |= 1;
+      if (db_open_file(t) < 0) return -1;
+      t->fp.n_moved = 0;
+      t->fp.in_open = 1;
+      return 0;
+    }
+    if (is_worksheet(code)) {
       set_msg(t, "File type %d: its format module is not part of this library", code);
       return -1;
     }
@@ -256,7 +285,16 @@ DCV_API int DCV_ReadDict(int h) {
     if (!fp.in_open) return -1;
     t->msg = "Error reading dictionary";
     int code = fp.in_type;
-    if (has_reader(code)) {
+    if (fp.in_flags & 1) {
+      if (!t->db_in || !t->db_in->read_dict) return -1;
+      t->db_msg[0] = 0;
+      int a = t->db_in->read_dict(t);
+      if (a < 0) {
+        if (t->db_msg[0]) t->msg = t->db_msg;
+        return a;
+      }
+      fp.rd_rec = db_rd_rec;
+    } else if (has_reader(code)) {
       const reader_entry *r = find_reader(code);
       if (!r) {
         set_msg(t, "File type %d: its format module is not part of this library", code);
@@ -290,6 +328,24 @@ DCV_API int DCV_OpenOutFile(int h, int code, const char *path) {
     t->msg = "";
     int size = calc_offsets(t);
     if (over_var_limit(t)) return -2;
+    if (is_database(code)) {
+      fp.rec = static_cast<char *>(Pool_alloc(t, static_cast<size_t>(size ? size : 8), 1, -1));
+      if (db_load_func(t, db_kind_of(code), 2) < 0) return -1;
+      if (!t->db_out->wdict) {
+        set_msg(t, "%s", "The database driver cannot write tables");
+        return -1;
+      }
+      t->db_msg[0] = 0;
+      if (t->db_out->wdict(t) != 0) {
+        set_msg(t, "%s", t->db_msg[0] ? t->db_msg : "Error creating the database table");
+        return -1;
+      }
+      fp.out_flags |= 1;
+      fp.wr_rec = db_wr_rec;
+      fp.n_read = 0;
+      fp.out_open = 1;
+      return 0;
+    }
     if (code > 57 || !has_writer(code)) Put_err(t, "Invalid file format for writing", nullptr);
     const writer_entry *w = find_writer(code);
     if (!w) {

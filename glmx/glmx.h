@@ -702,6 +702,14 @@ GLMX_EXPORT void dgetrs2_(long *trans, long *n, long *nrhs, double *a, long *lda
 GLMX_EXPORT void printMessage(long code);
 GLMX_EXPORT void printIntVector(const char *name, long n, const long *values);
 GLMX_EXPORT void printDoubleVector(const char *name, long n, const double *values);
+// A matrix record of hazard regression: row and column counts and the
+// column-major values.
+struct hareMatrix {
+  long nrow;
+  long ncol;
+  double *values;
+};
+GLMX_EXPORT void printDoubleMatrix(const char *title, const hareMatrix *m);
 struct s_object;
 GLMX_EXPORT void printTree(s_object *obj);
 GLMX_EXPORT void lpCheck(long *m, long *p, double *A, double *R, long *keep, long *order,

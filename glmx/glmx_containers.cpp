@@ -355,6 +355,18 @@ void printDoubleVector(const char *name, long n, const double *values) {
   glmxPrintf("\n");
 }
 
+// A titled matrix, one numbered row a line.
+void printDoubleMatrix(const char *title, const hareMatrix *m) {
+  glmxPrintf("%s\n", title);
+  if (m != nullptr)
+    for (long i = 0; i < m->nrow; i++) {
+      glmxPrintf("%ld  ", i);
+      for (long j = 0; j < m->ncol; j++) glmxPrintf("%.16e  ", m->values[i + j * m->nrow]);
+      glmxPrintf("\n");
+    }
+  glmxPrintf("\n");
+}
+
 // Recursive dump of an engine value: name, header kind, length and mode,
 // then its values by mode, and the components of lists and structures.
 void printTree(s_object *obj) {

@@ -284,7 +284,7 @@ int getlab(td *t) {
   return 0;
 }
 
-int checkmiss(td *t, const dict_var *v, double x) {
+int por_checkmiss(td *t, const dict_var *v, double x) {
   int o4 = opt_int(t, 4);
   if (o4 == 2) return 0;
   int nslots = o4 == 1 ? 1 : 3;
@@ -401,7 +401,7 @@ int read_xpt_dat(td *t) {
       v->miss = 1;
       continue;
     }
-    int m = checkmiss(t, v, d);
+    int m = por_checkmiss(t, v, d);
     v->miss = static_cast<uint16_t>(m);
     if (m) continue;
     if (v->stype == 7 || v->stype == 9) d = d / 86400.0 - 115859.0;

@@ -10,6 +10,8 @@
  *   DCV_CopyVarName    DCV_MAX_NAME     bytes (255 characters and a zero)
  *   DCV_CopyVarLabel   DCV_MAX_LABEL    bytes
  *   DCV_CopyVarDataStr DCV_MAX_DATASTR  bytes
+ *   DCV_GetMemberName, DCV_GetTableName  DCV_MAX_NAME bytes
+ *   DCV_DBGetSource    DCV_MAX_NAME     bytes in each of its two buffers
  */
 #ifndef DATACONV_H
 #define DATACONV_H
@@ -159,6 +161,28 @@ DCV_API int DCV_ToIDate(int month, int day, int year, int hh, int mm, int ss, do
 DCV_API int DCV_FromIDate(const double *v, int *month, int *day, int *year, int *hh, int *mm,
                           int *ss);
 DCV_API int DCV_FormatIDate(int h, const char *pattern, char *buf, int size, double value);
+
+/* Members of multi-member files and database tables */
+DCV_API int DCV_FormatHasMembers(int h);
+DCV_API int DCV_FormatHasTables(int h);
+DCV_API int DCV_ReadMembers(int h);
+DCV_API int DCV_GetNTables(int h);
+DCV_API int DCV_GetMemberName(int h, int index, char *buf, void *unused);
+DCV_API int DCV_GetTableName(int h, int index, char *buf, void *unused);
+DCV_API int DCV_SetMember(int h, const char *name);
+DCV_API int DCV_SetTable(int h, const char *name);
+DCV_API int DCV_SetFirstMember(int h);
+DCV_API int DCV_SetFirstTable(int h);
+
+/* Database connections: side 1 input, 2 output; parameters 0 server,
+ * 1 user, 2 password, 3 database or data source, 4 connection text,
+ * 5 table, 6 SQL text, 7 and 8 passed to the driver. */
+DCV_API int DCV_DBSetParm(int h, int side, int index, const char *text);
+DCV_API const char *DCV_DBGetParm(int h, int side, int index);
+DCV_API int DCV_DBGetParmVB(int h, int side, int index, char *buf, int size);
+DCV_API int DCV_DBReadSources(int h, int code);
+DCV_API int DCV_DBGetSource(int h, int index, char *name, char *desc);
+DCV_API const char *DCV_GetQualifiedTname(int h, const char *name);
 
 /* For other libraries of the system */
 DCV_API void *dcvi_calloc(size_t count, size_t size);

@@ -501,7 +501,11 @@ void set_colors() {
     CanvasColorAttributes bg;
     bg.index = 0;
     CanvasValidateColorAttributes(cplot->canvas, &bg);
-    for (GC g : {cplot->gc_lines, cplot->gc_text, cplot->gc_polygons}) CanvasSetGCColor(dpy, g, &bg, 1);
+    // Colour 0 paints the background: never through an exclusive-or left by brushing or spinning.
+    for (GC g : {cplot->gc_lines, cplot->gc_text, cplot->gc_polygons}) {
+      XSetFunction(dpy, g, GXcopy);
+      CanvasSetGCColor(dpy, g, &bg, 1);
+    }
     return;
   }
   SetNewColor(cplot->canvas, cplot->gc_lines, s->lines, c, 1, x);
@@ -2215,14 +2219,7 @@ f_int zmenuz(char **items, f_int count) {
   XmUpdateDisplay(menu_dialog);
   return menu_choice < 0 ? 0 : menu_choice;
 }
-void zbrshz_(float *, f_int *, f_int *, f_int *, f_int *, int64_t *, char *, int64_t *, char *, int64_t *, int64_t *,
-             int64_t *count, int64_t) {
-  dmstat_("You cannot brush with this device driver.");
-  *count = 0;
-}
-void zspinz_(float *, f_int *, f_int *, int64_t *, char *, char, int64_t *, int64_t) {
-  dmstat_("This device driver does not support spinning.");
-}
+void motif_noclip(void) { reset_clip_region(); }
 void ps_optchange(void) { set_pr_opts_widgets(); }
 void fabort_(void) { std::abort(); }
 }

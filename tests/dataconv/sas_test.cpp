@@ -330,6 +330,26 @@ TEST(Transport, TwoMembersAndSelection) {
   EXPECT_STREQ(get_spmemname(r.t()), "FIRST");
 }
 
+TEST(Transport, MembersThroughTheInterface) {
+  std::string first = member("FIRST", {{1, 8, "A", "", ""}}, ibm(1));
+  std::string second = member("SECOND", {{2, 4, "NAME", "", ""}, {1, 8, "V", "", ""}}, "abcd" + ibm(7));
+  reader r(library({first, second}));
+  ASSERT_EQ(DCV_OpenInputFile(r.h, 12, r.path.c_str()), 0);
+  EXPECT_EQ(DCV_FormatHasMembers(r.h), 1);
+  EXPECT_EQ(DCV_ReadMembers(r.h), 2);
+  char name[DCV_MAX_NAME];
+  EXPECT_EQ(DCV_GetMemberName(r.h, 1, name, nullptr), 0);
+  EXPECT_STREQ(name, "SECOND");
+  EXPECT_EQ(DCV_GetMemberName(r.h, 2, name, nullptr), -1);
+  EXPECT_STREQ(name, "");
+  EXPECT_EQ(DCV_SetMember(r.h, "second"), 0);
+  ASSERT_EQ(DCV_ReadDict(r.h), 2);
+  EXPECT_EQ(DCV_SetMember(r.h, "none"), -1);
+  EXPECT_EQ(DCV_SetMember(r.h, "second"), 0);
+  EXPECT_EQ(DCV_SetFirstMember(r.h), 0);
+  EXPECT_EQ(DCV_ReadDict(r.h), 1);
+}
+
 TEST(Transport, RefusedFiles) {
   std::string ok = library({member("M", {{1, 8, "A", "", ""}}, ibm(1))});
   std::string not_library = ok.substr(0, 0) + header("NAMESTR") + ok.substr(80);
