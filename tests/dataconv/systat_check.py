@@ -73,8 +73,8 @@ check('read back', (dic, rows), ([('X1ST', 1), ('TXT', 2), ('WHEN', 2)],
                                  [[('0', '1.5'), ('0', 'ABC'), ('0', '20240115')], [('1', ''), ('0', ''), ('0', '')]]))
 
 # a time of day is written HH:MM:SS
-out = convert(pd.DataFrame({'t': ['13:45:30', '01:02:03']}), 'time')
-check('time text', run(out)[1], [[('0', '13:45:30')], [('0', '01:02:03')]])
+out = convert(pd.DataFrame({'n': [1.0, 2.0], 't': ['13:45:30', '01:02:03']}), 'time')
+check('time text', run(out)[1], [[('0', '1'), ('0', '13:45:30')], [('0', '2'), ('0', '01:02:03')]])
 
 # framing of long records: (record length, blocks as (marker, length))
 for n, nums, texts, want in ((300, 36, 1, [(129, 128), (129, 128), (44, 44)]),
