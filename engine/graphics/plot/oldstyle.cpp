@@ -257,8 +257,10 @@ f_int zbrush_(f_int *w) {
   float err, cex;
   page_setup(labex, &err, &cex);
   f_int nr = nrow, nc = ncol, h = hist, s = spin, count = 0;
-  // the labels travel as character-stack positions; the texts are on the stack
-  zbrshz_(x, &nr, &nc, &h, &s, cl.data(), zcstkz_, rl.data(), zcstkz_, highlight.data(), chosen.data(), &count);
+  // the labels travel as character-stack positions (from 1) with the text of
+  // the first label: the device reads label i at that text plus pos[i] - pos[0]
+  zbrshz_(x, &nr, &nc, &h, &s, cl.data(), zcstkz_ + cl[0] - 1, rl.data(), zcstkz_ + rl[0] - 1, highlight.data(),
+          chosen.data(), &count);
   page_restore(err, cex);
   const f_int one = 1, zero = 0;
   f_int res = alcdir_(&one, &zero, &zero), rc = 0;
@@ -304,7 +306,7 @@ f_int zspin_(f_int *w) {
   float err, cex;
   page_setup(labex, &err, &cex);
   f_int nr = nrow, nc = ncol;
-  zspinz_(x, &nr, &nc, cl.data(), zcstkz_, &t, hl.data());
+  zspinz_(x, &nr, &nc, cl.data(), zcstkz_ + cl[0] - 1, &t, hl.data());
   page_restore(err, cex);
   const f_int one = 1, zero = 0;
   return alcdir_(&one, &zero, &zero);

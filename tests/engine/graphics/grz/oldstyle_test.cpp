@@ -111,6 +111,8 @@ TEST_F(OldStyle, BrushReturnsChosenRows) {
   EXPECT_FLOAT_EQ(b[0].x[0], -1);
   EXPECT_FLOAT_EQ(b[0].x[4], 1);
   for (int i = 5; i < 10; i++) EXPECT_FLOAT_EQ(b[0].x[(size_t)i], 0);
+  // without labels the columns are Var1.. and the rows Case1..
+  EXPECT_EQ(b[0].text, "Var1,Var2,Var3,Case1;Case2;Case3;Case4;Case5;");
   EXPECT_EQ(AM(G_NEW), 1);
   EXPECT_EQ(AM(G_ERR), 0);
   EXPECT_FLOAT_EQ(AM(G_CEX), 1);

@@ -124,11 +124,14 @@ void zimagz_(float *x, float *y, float *z, s_int *nx, s_int *ny, s_int *nz, floa
   v.y = {*zlow, *zhigh};
   record(v);
 }
-void zbrshz_(float *data, s_int *nrow, s_int *ncol, s_int *, s_int *, s_int *, char *, s_int *, char *, s_int *,
-             s_int *chosen, s_int *nchosen) {
+void zbrshz_(float *data, s_int *nrow, s_int *ncol, s_int *, s_int *, s_int *col_pos, char *col_text, s_int *row_pos,
+             char *row_text, s_int *, s_int *chosen, s_int *nchosen) {
   Prim p;
   p.op = "brush";
   p.x.assign(data, data + *nrow * *ncol);
+  // the labels as the device reads them: label i at the text plus pos[i] - pos[0]
+  for (s_int i = 0; i < *ncol; i++) p.text += std::string(col_text + (col_pos[i] - col_pos[0])) + ",";
+  for (s_int i = 0; i < *nrow; i++) p.text += std::string(row_text + (row_pos[i] - row_pos[0])) + ";";
   record(p);
   chosen[0] = 2, chosen[1] = 5;
   *nchosen = 2;
