@@ -697,6 +697,8 @@ void lpCheckLp(glmxRealMatrix &A, long r, double tol, glmxIntVector &keep, glmxI
 
 // ------------------------------------------------------ exported routines
 GLMX_EXPORT void hPerm(long *n, long *k, long *comb);
+// The binomial coefficient of *a over *c - 1, stored in *out, for S code.
+GLMX_EXPORT void nComb(long *a, long *c, long *out);
 GLMX_EXPORT void dgetrs2_(long *trans, long *n, long *nrhs, double *a, long *lda, long *ipiv,
                           double *b, long *ldb, long *info);
 GLMX_EXPORT void printMessage(long code);

@@ -22,6 +22,8 @@ long nCombination(long a, long c) {
   return r;
 }
 
+void nComb(long *a, long *c, long *out) { *out = nCombination(*a, *c); }
+
 bool nextCombination(long n, long k, long *comb) {
   for (long i = 0; i + 1 < k; i++)
     if (comb[i] < comb[i + 1]) return false;
