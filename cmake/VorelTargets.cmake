@@ -6,38 +6,12 @@
 #  - every folder below bench/ that holds .cpp files becomes one benchmark
 #    program bench/<folder>, built by the `benches` target only.
 
-#
-# The test programs are built for a quick build rather than a quick run
-# (what they exercise is the engine library, built optimised): no
-# optimisation, line tables only for debug information, and GoogleTest's
-# header precompiled once for all of them.  ccache caches the
-# precompiled header and its users when told that time macros and
-# definitions around it do not matter.
-function(vorel_add_unit_tests root)
-  file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${root}/*_test.cpp)
-  set(dirs "")
-  foreach(t ${tests})
-    get_filename_component(d ${t} DIRECTORY)
-    list(APPEND dirs ${d})
-  endforeach()
-  list(REMOVE_DUPLICATES dirs)
-  # The precompiled header is made by a program of its own, compiled as the
-  # test programs are but without their path definitions (a header
-  # precompiled with a definition is refused where it differs).
-  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/tests/test_pch.cpp CONTENT "int main() { return 0; }\n")
-  add_executable(test_pch ${CMAKE_BINARY_DIR}/tests/test_pch.cpp)
-  target_link_libraries(test_pch PRIVATE GTest::gtest)
-  target_compile_options(test_pch PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0 -g1>)
-  target_precompile_headers(test_pch PRIVATE <gtest/gtest.h>)
-  set_target_properties(test_pch PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  if(VOREL_LAUNCHER)
-    set(test_launcher "env;CCACHE_SLOPPINESS=pch_defines,time_macros;${VOREL_LAUNCHER}")
-    set_target_properties(test_pch PROPERTIES CXX_COMPILER_LAUNCHER "${test_launcher}")
-  endif()
-  # The checkout's paths (VOREL_SOURCE_DIR, VOREL_TEST_DIR) are defined only
-  # for the sources that use them, themselves or through a header of the
-  # tests (matched by file name): the other objects are then the same in
-  # every checkout, so that a clone in another folder hits ccache for them.
+# The sources below root that use the checkout's paths (VOREL_SOURCE_DIR,
+# VOREL_TEST_DIR), themselves or through a header of the tests (matched by
+# file name), into out: only they get the path definitions, so the other
+# objects are the same in every checkout and a clone in another folder hits
+# ccache for them.
+function(vorel_path_users root out)
   file(GLOB_RECURSE texts CONFIGURE_DEPENDS ${root}/*.cpp ${root}/*.h ${root}/*.inc)
   set(users "")
   set(others "")
@@ -86,6 +60,38 @@ function(vorel_add_unit_tests root)
     endforeach()
     set(others ${rest})
   endwhile()
+  set(${out} ${users} PARENT_SCOPE)
+endfunction()
+
+#
+# The test programs are built for a quick build rather than a quick run
+# (what they exercise is the engine library, built optimised): no
+# optimisation, line tables only for debug information, and GoogleTest's
+# header precompiled once for all of them.  ccache caches the
+# precompiled header and its users when told that time macros and
+# definitions around it do not matter.
+function(vorel_add_unit_tests root)
+  file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${root}/*_test.cpp)
+  set(dirs "")
+  foreach(t ${tests})
+    get_filename_component(d ${t} DIRECTORY)
+    list(APPEND dirs ${d})
+  endforeach()
+  list(REMOVE_DUPLICATES dirs)
+  # The precompiled header is made by a program of its own, compiled as the
+  # test programs are but without their path definitions (a header
+  # precompiled with a definition is refused where it differs).
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/tests/test_pch.cpp CONTENT "int main() { return 0; }\n")
+  add_executable(test_pch ${CMAKE_BINARY_DIR}/tests/test_pch.cpp)
+  target_link_libraries(test_pch PRIVATE GTest::gtest)
+  target_compile_options(test_pch PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0 -g1>)
+  target_precompile_headers(test_pch PRIVATE <gtest/gtest.h>)
+  set_target_properties(test_pch PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(VOREL_LAUNCHER)
+    set(test_launcher "env;CCACHE_SLOPPINESS=pch_defines,time_macros;${VOREL_LAUNCHER}")
+    set_target_properties(test_pch PROPERTIES CXX_COMPILER_LAUNCHER "${test_launcher}")
+  endif()
+  vorel_path_users(${root} users)
   foreach(d ${dirs})
     file(GLOB srcs CONFIGURE_DEPENDS ${d}/*.cpp)
     foreach(src ${srcs})
@@ -119,58 +125,7 @@ function(vorel_add_benches root)
     list(APPEND dirs ${d})
   endforeach()
   list(REMOVE_DUPLICATES dirs)
-  # The checkout's paths (VOREL_SOURCE_DIR, VOREL_TEST_DIR) are defined only
-  # for the sources that use them, themselves or through a header of the
-  # tests (matched by file name): the other objects are then the same in
-  # every checkout, so that a clone in another folder hits ccache for them.
-  file(GLOB_RECURSE texts CONFIGURE_DEPENDS ${root}/*.cpp ${root}/*.h ${root}/*.inc)
-  set(users "")
-  set(others "")
-  set(k 0)
-  foreach(f ${texts})
-    file(STRINGS ${f} hit REGEX "VOREL_(SOURCE|TEST)_DIR")
-    if(hit)
-      list(APPEND users ${f})
-    else()
-      file(STRINGS ${f} incs REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
-      set(inc_names "")
-      foreach(i ${incs})
-        string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" i "${i}")
-        get_filename_component(i "${i}" NAME)
-        list(APPEND inc_names ${i})
-      endforeach()
-      set(incs_${k} ${inc_names})
-      list(APPEND others "${k}:${f}")
-      math(EXPR k "${k} + 1")
-    endif()
-  endforeach()
-  set(grew TRUE)
-  while(grew)
-    set(grew FALSE)
-    set(user_names "")
-    foreach(u ${users})
-      get_filename_component(n ${u} NAME)
-      list(APPEND user_names ${n})
-    endforeach()
-    set(rest "")
-    foreach(o ${others})
-      string(REGEX REPLACE ":.*$" "" ok "${o}")
-      string(REGEX REPLACE "^[0-9]+:" "" of "${o}")
-      set(hit FALSE)
-      foreach(i ${incs_${ok}})
-        if(i IN_LIST user_names)
-          set(hit TRUE)
-        endif()
-      endforeach()
-      if(hit)
-        list(APPEND users ${of})
-        set(grew TRUE)
-      else()
-        list(APPEND rest ${o})
-      endif()
-    endforeach()
-    set(others ${rest})
-  endwhile()
+  vorel_path_users(${root} users)
   foreach(d ${dirs})
     file(GLOB srcs CONFIGURE_DEPENDS ${d}/*.cpp)
     foreach(src ${srcs})

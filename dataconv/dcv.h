@@ -534,6 +534,7 @@ int write_gfixed(td *t);
 int write_spss_prog(td *t);
 int write_stata_prog(td *t);
 void check_stata_name(td *t);
+void layout_fixed_columns(td *t);
 
 // ---------------------------------------------------------------- dBASE tables
 int read_dbase_headers(td *t);

@@ -684,15 +684,11 @@ const char *date_fmt_word(int stype) {
 
 }  // namespace
 
-// Code 46: the schema goes to the output path, the fixed-column data to the
-// .dat file beside it.
-int write_dcv_schema_out(td *t) {
+// The columns of a fixed-column data file beside a generated program: each
+// selected variable at its print width (dates at 11 characters, date-times
+// at 20, times at 8), laid end to end, and the output record to hold them.
+void layout_fixed_columns(td *t) {
   auto &fp = t->fp;
-  set_date_fmt(t, 2, 0, "%0d-%m-%Y");
-  set_date_fmt(t, 2, 1, "%0H:%0M:%0S");
-  set_date_fmt(t, 2, 2, "%0d-%m-%Y %0H:%0M:%0S");
-  check_stata_name(t);
-  // layout
   uint32_t pos = 0;
   for (dict_var *v = fp.dict; v; v = v->next) {
     if (!v->selected) continue;
@@ -708,6 +704,17 @@ int write_dcv_schema_out(td *t) {
   }
   fp.out_reclen = static_cast<int>(pos);
   fp.out_rec = static_cast<char *>(Pool_alloc(t, pos + 4u, 1, -1));
+}
+
+// Code 46: the schema goes to the output path, the fixed-column data to the
+// .dat file beside it.
+int write_dcv_schema_out(td *t) {
+  auto &fp = t->fp;
+  set_date_fmt(t, 2, 0, "%0d-%m-%Y");
+  set_date_fmt(t, 2, 1, "%0H:%0M:%0S");
+  set_date_fmt(t, 2, 2, "%0d-%m-%Y %0H:%0M:%0S");
+  check_stata_name(t);
+  layout_fixed_columns(t);
   std::string drive, dir, name, ext;
   splitpath(t->out_path, &drive, &dir, &name, &ext);
   std::string data = makepath(drive, dir, name, ".dat");

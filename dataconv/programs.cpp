@@ -72,25 +72,10 @@ struct Wrap {
 };
 
 void layout(td *t) {
-  auto &fp = t->fp;
   set_date_fmt(t, 2, 0, "%0d-%m-%Y");
   set_date_fmt(t, 2, 1, "%0H:%0M:%0S");
   set_date_fmt(t, 2, 2, "%0d-%b-%Y %0H:%0M:%0S");
-  uint32_t pos = 0;
-  for (dict_var *v = fp.dict; v; v = v->next) {
-    if (!v->selected) continue;
-    int w = v->print_width, dec = 0;
-    if (v->stype == 7) w = 11;
-    else if (v->stype == 9) w = 20;
-    else if (v->stype == 8) w = 8;
-    else if (v->stype != 1) check_dbtypes(t, v->stype, &w, &dec);
-    if (w < 1) w = 1;
-    v->out_width = static_cast<uint16_t>(w);
-    v->out_pos = pos;
-    pos += static_cast<uint32_t>(w);
-  }
-  fp.out_reclen = static_cast<int>(pos);
-  fp.out_rec = static_cast<char *>(Pool_alloc(t, pos + 4u, 1, -1));
+  layout_fixed_columns(t);
 }
 
 void finish(td *t, const std::string &text, const std::string &data) {
