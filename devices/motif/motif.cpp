@@ -1939,6 +1939,83 @@ void zimazz_(float *x, float *y, float *z, f_int *nx, f_int *ny, f_int *, float 
   }
 }
 
+/* The program's own plotting symbols 0 to 18 at n user points: each entry is
+ * one or two parts, a shape and a filled flag, drawn with the line context
+ * around the pixel centre at three quarters of a character width. */
+void dmarkz_(const float *x, const float *y, const f_int *n, const f_int *k) {
+  static const signed char parts[19][2] = {{1, 0},  {2, 0},  {3, 0},  {4, 0},  {5, 0},  {6, 0},  {7, 0},
+                                           {1, 5},  {4, 5},  {6, 4},  {2, 4},  {3, 7},  {1, 4},  {2, 5},
+                                           {8, 0},  {-1, 0}, {-2, 0}, {-3, 0}, {-6, 0}};  // negative: filled
+  if (!cplot || !cplot->drawable) return;  // closed, or never started
+  set_pars();
+  int h = (int)(((long)(AM(37) * 0.75f * AM(67) + 0.5f) * cplot->x_scale >> 7) / 2);
+  long entry = *k < 0 ? -*k : *k;
+  if (entry >= 19) entry %= 19;
+  GC gc = cplot->gc_lines;
+  Drawable d = cplot->drawable;
+  for (f_int i = 0; i < *n; i++) {
+    if (std::isnan(x[i]) || std::isnan(y[i])) continue;
+    long dx = std::lround(AM(36) + x[i] * AM(37)), dy = std::lround(AM(38) + y[i] * AM(39));
+    int X = px(dx), Y = py(dy);
+    for (int part : parts[entry]) {
+      if (part == 0) continue;
+      bool filled = part < 0;
+      int shape = filled ? -part : part;
+      auto P = [](int a, int b) { return XPoint{(short)a, (short)b}; };
+      switch (shape) {
+        case 1:
+          if (filled) XFillRectangle(dpy, d, gc, X - h, Y - h, (unsigned)(2 * h + 1), (unsigned)(2 * h + 1));
+          else XDrawRectangle(dpy, d, gc, X - h, Y - h, (unsigned)std::max(2 * h, 1), (unsigned)std::max(2 * h, 1));
+          break;
+        case 2:
+          if (filled) XFillArc(dpy, d, gc, X - h, Y - h, (unsigned)(2 * h + 1), (unsigned)(2 * h + 1), 0, 360 * 64);
+          else XDrawArc(dpy, d, gc, X - h, Y - h, (unsigned)(2 * h + 1), (unsigned)(2 * h + 1), 0, 360 * 64);
+          break;
+        case 3: {
+          if (filled) {  // the lower right corner one pixel out to the right and down, the apex one up
+            XPoint t[3] = {P(X + h + 1, Y + h + 1), P(X, Y - h - 1), P(X - h, Y + h)};
+            XFillPolygon(dpy, d, gc, t, 3, Convex, CoordModeOrigin);
+          } else {
+            XPoint t[4] = {P(X + h, Y + h), P(X, Y - h), P(X - h, Y + h), P(X + h, Y + h)};
+            XDrawLines(dpy, d, gc, t, 4, CoordModeOrigin);
+          }
+          break;
+        }
+        case 4:
+          XDrawLine(dpy, d, gc, X - h, Y, X + h, Y);
+          XDrawLine(dpy, d, gc, X, Y - h, X, Y + h);
+          break;
+        case 5:
+          XDrawLine(dpy, d, gc, X - h, Y - h, X + h, Y + h);
+          XDrawLine(dpy, d, gc, X - h, Y + h, X + h, Y - h);
+          break;
+        case 6: {
+          if (filled) {  // top, right and bottom corners one pixel outwards
+            XPoint t[4] = {P(X - h, Y), P(X, Y + h + 1), P(X + h + 1, Y), P(X, Y - h - 1)};
+            XFillPolygon(dpy, d, gc, t, 4, Convex, CoordModeOrigin);
+          } else {
+            XPoint t[5] = {P(X - h, Y), P(X, Y + h), P(X + h, Y), P(X, Y - h), P(X - h, Y)};
+            XDrawLines(dpy, d, gc, t, 5, CoordModeOrigin);
+          }
+          break;
+        }
+        case 7: {
+          XPoint t[4] = {P(X + h, Y - h), P(X - h, Y - h), P(X, Y + h), P(X + h, Y - h)};
+          XDrawLines(dpy, d, gc, t, 4, CoordModeOrigin);
+          break;
+        }
+        case 8: {
+          XPoint t[7] = {P(X + h, Y + h), P(X + h, Y - h), P(X - h, Y - h), P(X - h, Y + h),
+                         P(X + h, Y + h), P(X, Y - h),     P(X - h, Y + h)};
+          XDrawLines(dpy, d, gc, t, 7, CoordModeOrigin);
+          break;
+        }
+        default: std::fprintf(stderr, "Programming error: Illegal part shape number (%d) in dmarkz\n", shape);
+      }
+    }
+  }
+}
+
 void zmarkz_(f_int *x, f_int *y, f_int *kind) {
   if (!check_started()) return;
   int cx = px(*x), cy = py(*y);
