@@ -268,6 +268,82 @@ std::vector<std::string> fallback_lines() {
     f.push_back(p + "*" + m[0] + ".labelString: " + m[1]);
     f.push_back(p + "*" + m[0] + ".mnemonic: " + m[2]);
   }
+  // Keyboard traversal of the dialogs' messages and buttons.
+  for (const char *w : {"printMessage", "colorSchemeMessage"}) f.push_back(p + "*" + w + ".traversalOn: False");
+  for (const char *w : {"colorSchemeApply", "printMethodLaserjet"}) f.push_back(p + "*" + w + ".traversalOn: True");
+  // Form spacings, and the layout of the printing options' and scheme editor's parts.
+  for (const char *w : {"printOptionsForm", "colorSchemeOptionsForm", "colorSchemeWorkAreaForm",
+                        "colorSchemeAvailableForm", "colorSchemeAttributesForm"}) {
+    f.push_back(p + "*" + w + ".verticalSpacing: 3");
+    f.push_back(p + "*" + w + ".horizontalSpacing: 3");
+  }
+  f.push_back(p + "*printOptionsForm.allowOverlap: False");
+  f.push_back(p + "*printOrientFrame*resizable: False");
+  f.push_back(p + "*printLaserjetResFrame.leftOffset: 3");
+  f.push_back(p + "*printMessage.resizeHeight: False");
+  f.push_back(p + "*colorSchemeMessage.resizeHeight: False");
+  f.push_back(p + "*colorSchemeMessage.value: \\n ");
+  for (const char *w : {"printButtonRow", "colorSchemeButtonRow"}) {
+    f.push_back(p + "*" + w + ".packing: PACK_COLUMN");
+    f.push_back(p + "*" + w + ".orientation: HORIZONTAL");
+    f.push_back(p + "*" + w + ".adjustMargin: True");
+    f.push_back(p + "*" + w + ".adjustLast: False");
+    f.push_back(p + "*" + w + ".entryAlignment: ALIGNMENT_CENTER");
+  }
+  for (const char *w : {"colorSchemeNameLabel", "colorSchemeBackgroundLabel", "colorSchemeLinesLabel",
+                        "colorSchemeTextLabel", "colorSchemePolygonsLabel", "colorSchemeImagesLabel"})
+    f.push_back(p + "*" + w + ".rightPosition: 18");
+  f.push_back(p + "*colorSchemeAvailableListSW.leftOffset: 30");
+  // Form attachments: each side to the form or to the neighbour named.
+  struct side {
+    const char *widget, *top, *left, *right, *bottom;  // "form", a neighbour, or none
+  };
+  const side sides[] = {
+      {"printMethodLabel", "form", "form", nullptr, nullptr},
+      {"printMethodFrame", "printMethodLabel", "form", nullptr, nullptr},
+      {"printOrientLabel", "form", "printMethodFrame", nullptr, nullptr},
+      {"printOrientFrame", "printOrientLabel", "printMethodFrame", nullptr, nullptr},
+      {"printLaserjetResLabel", "printLaserjetCommandText", "form", nullptr, nullptr},
+      {"printLaserjetResFrame", "printLaserjetCommandText", "printLaserjetResLabel", nullptr, nullptr},
+      {"colorSchemeAvailableLabel", "form", "form", nullptr, nullptr},
+      {"colorSchemeAvailableListSW", "colorSchemeAvailableLabel", "form", nullptr, nullptr},
+      {"colorSchemeCreateNew", "colorSchemeAvailableListSW", "form", nullptr, nullptr},
+      {"colorSchemeAttributesLabel", "form", "form", nullptr, nullptr},
+      {"printMethodForm", "printMethodFrame", "form", "form", nullptr},
+      {"printPostscriptCommandText", "form", "printPostscriptCommandLabel", "form", nullptr},
+      {"printLaserjetCommandText", "form", "printLaserjetCommandLabel", "form", nullptr},
+      {"printButtonSeparator", "printMethodForm", "form", "form", nullptr},
+      {"printButtonRow", "printButtonSeparator", "form", "form", nullptr},
+      {"colorSchemeWorkAreaForm", "form", "form", "form", nullptr},
+      {"colorSchemeNameForm", "colorSchemeAttributesLabel", "form", "form", nullptr},
+      {"colorSchemeBackgroundForm", "colorSchemeNameForm", "form", "form", nullptr},
+      {"colorSchemeLinesForm", "colorSchemeBackgroundForm", "form", "form", nullptr},
+      {"colorSchemeTextForm", "colorSchemeLinesForm", "form", "form", nullptr},
+      {"colorSchemePolygonsForm", "colorSchemeTextForm", "form", "form", nullptr},
+      {"colorSchemeImagesForm", "colorSchemePolygonsForm", "form", "form", nullptr},
+      {"colorShemeButtonSeparator", "colorSchemeWorkAreaForm", "form", "form", nullptr},
+      {"colorSchemeButtonRow", "colorShemeButtonSeparator", "form", "form", nullptr},
+      {"printPostscriptForm", nullptr, "form", "form", nullptr},
+      {"printLaserjetForm", nullptr, "form", "form", nullptr},
+      {"printMessage", "printButtonRow", "form", "form", "form"},
+      {"colorSchemeAttributesFrame", "form", "colorSchemeAvailableFrame", "form", "form"},
+      {"colorSchemeMessage", "colorSchemeButtonRow", "form", "form", "form"},
+      {"colorSchemeAvailableFrame", "form", "form", nullptr, "form"},
+  };
+  for (const side &a : sides) {
+    const char *names[4] = {"top", "left", "right", "bottom"};
+    const char *to[4] = {a.top, a.left, a.right, a.bottom};
+    for (int k = 0; k < 4; k++) {
+      if (!to[k]) continue;
+      std::string w = p + "*" + a.widget + "." + names[k];
+      if (!std::strcmp(to[k], "form")) {
+        f.push_back(w + "Attachment: ATTACH_FORM");
+      } else {
+        f.push_back(w + "Attachment: ATTACH_WIDGET");
+        f.push_back(w + "Widget: " + to[k]);
+      }
+    }
+  }
   return f;
 }
 
@@ -1371,6 +1447,7 @@ void make_cs_editor(Widget top, Widget canvas) {
   cs_opts.list = XmCreateScrolledList(aform, (char *)"colorSchemeAvailableList", nullptr, 0);
   XtVaSetValues(cs_opts.list, XmNselectionPolicy, XmSINGLE_SELECT, nullptr);
   attach(XtParent(cs_opts.list), al, nullptr, true);
+  XtVaSetValues(XtParent(cs_opts.list), XmNleftOffset, 30, nullptr);  // the fallback value, as for every attachment
   XtManageChild(cs_opts.list);
   XtAddCallback(cs_opts.list, XmNsingleSelectionCallback, ListSelectCB, nullptr);
   Widget create = attach(XtVaCreateManagedWidget("colorSchemeCreateNew", xmPushButtonWidgetClass, aform, nullptr),
