@@ -57,4 +57,29 @@ int wrsysdata(td *t);
 int closfort(td *t);
 void check_systat_name(td *t);
 
+// Epi Info data files (.rec), code 32.
+int rd_epi_dict(td *t);
+int rd_epi_rec(td *t);
+int wr_epi_dict(td *t);
+int wr_epi_rec(td *t);
+
+// MineSet schema and data files, code 34.
+int read_mineset_schema(td *t);
+int read_mineset(td *t);
+void clean_ms_spec(td *t);
+int wr_mineset_schema(td *t);
+int write_mineset(td *t);
+
+// Paradox tables (.db), code 10.
+int px_read_dict(td *t);
+int px_put_fields_info_to_dict(td *t, const char *path);
+int px_put_fields_data_to_dict(td *t);
+void px_rewind(td *t);
+int px_wdict(td *t);
+int px_write_fields_info_into_db(td *t, const char *path);
+int px_write_fields_data_into_db(td *t);
+int px_close_out_storage(td *t);
+void px_day_to_date(int64_t n, int *year, int *month, int *day);
+int64_t px_date_to_day(int year, int month, int day);
+
 }  // namespace dcv
