@@ -105,8 +105,11 @@ int read_mineset_schema(td *t) {
     }
     if (line.find(']') != std::string::npos) Put_err(t, "Arrays not supported", nullptr);
     if (kw == KW_ENUM) Put_err(t, "Feature not supported: %s", first.c_str());
-    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t' || line[pos] == '`')) pos++;
-    std::string name = token(line, &pos, " ;`");
+    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) pos++;
+    // a name between grave accents runs to the closing one, blanks and all
+    bool quoted = pos < line.size() && line[pos] == '`';
+    if (quoted) pos++;
+    std::string name = quoted ? token(line, &pos, "`") : token(line, &pos, " ;`");
     if (name.empty()) continue;
     dict_var *v = add_new_var(t, last);
     last = v;
