@@ -259,7 +259,7 @@ int read_osiris_data(td *t) {
     int hit = -1;
     if (o4 <= 1 && v->miss_kind[0] == 1 && x == v->miss_val[0]) hit = 0;
     else if (o4 != 2 && v->miss_kind[1] == 2 && x >= v->miss_val[1]) hit = 1;
-    else if (v->miss_kind[1] == 3 && x <= v->miss_val[1]) hit = 1;
+    else if (o4 != 2 && v->miss_kind[1] == 3 && x <= v->miss_val[1]) hit = 1;  // option 4 = 2: none
     if (hit >= 0) {
       v->miss = static_cast<uint16_t>(o87 && v->miss_code[hit] ? v->miss_code[hit] : 1);
       continue;
