@@ -286,6 +286,10 @@ int read_jmp_dict(td *t) {
     int64_t bytes = static_cast<int64_t>(elw) * rows;
     auto *data = static_cast<unsigned char *>(Pool_alloc(t, static_cast<size_t>(bytes ? bytes : 1), 0, -1));
     if (!rd(t, data, bytes)) jmp_fail(t, 17);
+    // a text's length byte must leave it inside its element
+    if (is_string && elw <= 256)
+      for (int64_t r = 0; r < rows; r++)
+        if (data[r * elw] > elw - 1) jmp_fail(t, 17);
     c.data = data;
   }
   s->row = 0;
@@ -311,7 +315,7 @@ int read_jmp_data(td *t) {
       const unsigned char *text = e;
       int n = c.width;
       if (c.width <= 256) {
-        n = std::min(e[0], static_cast<unsigned char>(c.width - 1));
+        n = e[0];  // checked against the element when the column was loaded
         text = e + 1;
         if (e[0] == 0) v->miss = 1;
       }

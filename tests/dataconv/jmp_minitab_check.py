@@ -122,7 +122,8 @@ check('jmp date 0 is 1904-01-01', 1462, day(1904, 1, 1))
 # damaged tables: (label, bytes, code)
 whole = jmp_table(cols, 3)
 for label, data, code in (('signature', b'\0\0\xab\xff' + whole[4:], 2), ('cut in the values', whole[:-3], 17),
-                          ('cut in a descriptor', whole[:80], 17)):
+                          ('cut in a descriptor', whole[:80], 17),
+                          ('text longer than its element', whole.replace(b'\x02bb ', b'\x05bb '), 17)):
     p = write('bad.jmp', data)
     out = subprocess.run([DCVCONV, '35', p], capture_output=True, text=True).stdout
     check('jmp refused: ' + label, out, 'error dict -1 JMP table %s \nReading JMP table (dictionary error) was stopped '
