@@ -16,6 +16,7 @@ namespace {
 constexpr int EPI_LINE = 78;         // value characters per record line
 constexpr int EPI_MAX_WIDTH = 4096;  // widest field accepted from a header
 constexpr int EPI_MAX_RECORD = 1 << 20;
+constexpr int EPI_MAX_LINE = 240;
 
 struct epi_state {
   int reclen;     // the widths and the status character
@@ -62,6 +63,39 @@ std::string prompt(const dict_var *v) {
   return p.substr(0, 35);
 }
 
+// One line of the file into buf (at most EPI_MAX_LINE characters, the line
+// end not kept, trailing blanks removed); -1 at the end of the input.  The
+// environment's own line-width setting is left as the caller set it.
+int epi_line(td *t, char *buf, int *len) {
+  io_stream *in = t->fp.in;
+  int n = 0, c;
+  bool any = false;
+  while ((c = io_getc(in)) != -1) {
+    any = true;
+    if (c == '\n') break;
+    if (c == '\r' || c == 0 || c == 26) continue;
+    if (n >= EPI_MAX_LINE)
+      put_err_ext(t, "Maximum line width (%d) exceeded in ASCII file\nThe offending line was %d bytes long.\n",
+                  EPI_MAX_LINE, n + 1);
+    buf[n++] = static_cast<char>(c);
+  }
+  if (!any) return -1;
+  while (n > 0 && buf[n - 1] == ' ') n--;
+  buf[n] = 0;
+  *len = n;
+  return 1;
+}
+
+// A date as month/day/year, or day/month/year when that is the environment's
+// order, with four-digit years: the two orders the reader knows.
+bool epi_date(td *t, double value, char *out, size_t room) {
+  date_parts p;
+  if (from_dcvdate(value, &p) != 0 || p.year < 1) return false;
+  if (t->txt.date_order == 2) snprintf(out, room, "%02d/%02d/%04d", p.day, p.month + 1, p.year);
+  else snprintf(out, room, "%02d/%02d/%04d", p.month + 1, p.day, p.year);
+  return true;
+}
+
 [[noreturn]] void bad_type(td *t) { Put_err(t, "unrecognized type in epi-info file", nullptr); }
 
 }  // namespace
@@ -71,10 +105,9 @@ int rd_epi_dict(td *t) {
   t->fp.fmt_state = Pool_alloc(t, sizeof(epi_state), 1, 32);
   epi_state *s = state(t);
   s->line = static_cast<char *>(Pool_alloc(t, 255, 1, 32));
-  t->txt.max_width = 240;
   int len;
   char *buf = s->line;
-  if (rd_line(t, buf, &len) < 0) return -1;
+  if (epi_line(t, buf, &len) < 0) return -1;
   int count;
   // the count is the first word of the line (our writer adds " 1")
   std::string first(buf, static_cast<size_t>(len));
@@ -87,7 +120,7 @@ int rd_epi_dict(td *t) {
   int64_t pos = 0;
   for (int k = 0; k < count; k++) {
     buf = s->line;
-    if (rd_line(t, buf, &len) < 0) Put_err(t, "The Epi Info header ends before its %s fields", std::to_string(count).c_str());
+    if (epi_line(t, buf, &len) < 0) Put_err(t, "The Epi Info header ends before its %s fields", std::to_string(count).c_str());
     int width, type;
     if (!col_int(cols(buf, len, 36, 4), &width) || width < 0 || width > EPI_MAX_WIDTH ||
         !col_int(cols(buf, len, 32, 4), &type))
@@ -139,7 +172,7 @@ int rd_epi_rec(td *t) {
     while (got < s->reclen) {
       char *buf = s->line;
       int len;
-      int r = rd_line(t, buf, &len);
+      int r = epi_line(t, buf, &len);
       if (r < 0) return r;
       int left = s->reclen - got;
       int take = left > EPI_LINE + 1 ? EPI_LINE : left;
@@ -240,7 +273,6 @@ int wr_epi_dict(td *t) {
     std::string text = line + prompt(v) + "\r\n";
     io_write(fp.out, text.data(), static_cast<int64_t>(text.size()));
   }
-  t->txt.write_cent = 1;  // four-digit years in the date fields
   s->reclen = pos;
   s->record = static_cast<char *>(Pool_alloc(t, static_cast<size_t>(pos) + 1, 1, 32));
   return fp.out->error ? -1 : 0;
@@ -265,7 +297,7 @@ int wr_epi_rec(td *t) {
     double d;
     memcpy(&d, slot, 8);
     if (v->stype >= 7) {
-      if (format_date(t, d, text, sizeof text) != 0) continue;
+      if (!epi_date(t, d, text, sizeof text)) continue;
       memcpy(f, text, std::min<size_t>(strlen(text), static_cast<size_t>(w)));
       continue;
     }

@@ -167,6 +167,10 @@ int read_jmp_dict(td *t) {
   auto *s = static_cast<jmp_reader *>(Pool_alloc(t, sizeof(jmp_reader), 1, 35));
   fp.fmt_state = s;
   s->data_swap = opt_int(t, 88) == 1 ? 0 : 1;
+  // the file's size bounds every column before it is loaded
+  int64_t file_size = -1;
+  if (io_seek(fp.in, 0, SEEK_END) == 0) file_size = io_tell(fp.in);
+  io_seek(fp.in, 0, SEEK_SET);
   unsigned char sig[4];
   if (!rd(t, sig, 4) || sig[0] != 0 || sig[1] != 0 || !((sig[2] == 0xFF || sig[2] == 0xEF) && sig[3] == 0xFF))
     jmp_fail(t, 2);
@@ -284,6 +288,7 @@ int read_jmp_dict(td *t) {
     else if (opt_int(t, 5) || (strchr(v->name, ' ') && v->name_len > 8)) v->label = Pool_strdup(t, v->name);
     // the column's values
     int64_t bytes = static_cast<int64_t>(elw) * rows;
+    if (file_size >= 0 && bytes > file_size - io_tell(fp.in)) jmp_fail(t, 17);
     auto *data = static_cast<unsigned char *>(Pool_alloc(t, static_cast<size_t>(bytes ? bytes : 1), 0, -1));
     if (!rd(t, data, bytes)) jmp_fail(t, 17);
     // a text's length byte must leave it inside its element

@@ -145,8 +145,6 @@ int read_mineset_schema(td *t) {
   io_close(fp.in);
   fp.in = in;
   fp.saved_pos = 0;
-  snprintf(t->na_string, sizeof t->na_string, "?");
-  t->txt.vname_row = 0;
   return named;
 }
 
