@@ -77,6 +77,37 @@ check('jmp product item', b'\0\x01' + struct.pack('>I', 15) + b'Written by JMP\0
 check('jmp missing double', b'\xff\xd1' + bytes(6) in data, True)
 
 
+
+def jmp_columns(data):
+    """(name, data type, element width, property count) of every column, by the layout."""
+    rows, ncols = struct.unpack('>IH', data[8:14])
+    at = 18
+    length, = struct.unpack('>I', data[at:at + 4])
+    at += 4 + length
+    tlen, = struct.unpack('>H', data[at:at + 2])
+    at += 2 + tlen
+    cols = []
+    for _ in range(ncols):
+        name = data[at + 1:at + 1 + data[at]].decode()
+        dtype, elw, props = data[at + 32], struct.unpack('>H', data[at + 36:at + 38])[0], struct.unpack('>H', data[at + 40:at + 42])[0]
+        at += 42
+        if props:
+            at += struct.unpack('>I', data[at:at + 4])[0] - 2
+        cols.append((name, dtype, elw, props))
+        at += rows * elw
+    return cols, at == len(data)
+
+
+check('jmp columns without labels', jmp_columns(data), ([('num', 1, 8, 0), ('txt', 2, 12, 0), ('when', 1, 8, 0),
+                                                          ('n2', 255, 2, 0), ('tm', 1, 8, 0)], True))
+zero = os.path.join(tmp, 'zero.jmp')
+subprocess.run([DCVCONV, '-w', 'n2 > 100', '-o', '86=1', '-x', '35:' + zero, '18', src], capture_output=True)
+data = open(zero, 'rb').read()
+check('jmp zero rows: complete descriptors', jmp_columns(data), (jmp_columns(open(jmp, 'rb').read())[0], True))
+check('jmp option 86: product text', b' Table written by DataConv Ver.' in data and b'Written by JMP' not in data, True)
+check('jmp zero rows read', run('35', zero)[1:], ([], 'end\t-1\t0'))
+
+
 def jmp_col(name, dtype, width, fmt, elw, values, props=b'', nprops=0):
     n = name.encode()
     d = bytes([min(len(n), 255)]) + n[:31].ljust(31, b' ') + bytes([dtype, 0, width, fmt]) + struct.pack('>HHH', elw, 0, nprops)
