@@ -187,3 +187,25 @@ TEST(Paradox, Calendar) {
     EXPECT_EQ(px_date_to_day(c.y, c.m, c.d), c.n);
   }
 }
+
+TEST_F(Pkg, EpiStorageTypes) {
+  // (type, width) -> storage type: whole numbers by width, decimals as float
+  struct { int type, width, stype, dec; } cases[] = {
+      {0, 2, 2, 0}, {0, 3, 3, 0}, {6, 4, 3, 0}, {12, 5, 4, 0}, {105, 8, 5, 5}, {1, 10, 1, 0}, {11, 10, 7, 0}};
+  std::string text = std::to_string(std::size(cases)) + "\r\n";
+  for (auto &c : cases) {
+    char line[128];
+    snprintf(line, sizeof line, " %-11s%4d%4d%4d%4d%4d%4d%4d%4d %s\r\n", "F", 1, 1, 14, 12, 1, c.type, c.width, 15, "p");
+    text += line;
+  }
+  put(dir + "/t.rec", text);
+  ASSERT_EQ(DCV_OpenInputFile(h, 32, (dir + "/t.rec").c_str()), 0);
+  ASSERT_EQ(DCV_ReadDict(h), static_cast<int>(std::size(cases))) << DCV_GetErrorMsg(h);
+  dict_var *v = get_handle_to_td(h)->fp.dict;
+  for (auto &c : cases) {
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->stype, c.stype) << c.type << " " << c.width;
+    EXPECT_EQ(v->decimals, c.dec) << c.type;
+    v = v->next;
+  }
+}
