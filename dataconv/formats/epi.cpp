@@ -325,7 +325,11 @@ int wr_epi_rec(td *t) {
     io_write(fp.out, s->record + done, s->reclen - done);
     io_write(fp.out, tail, 3);
   }
-  return fp.out->error ? -1 : 0;
+  if (fp.out->error & 1) {
+    set_msg(t, "Error writing output file: %s", t->out_path.c_str());
+    return -1;
+  }
+  return 0;
 }
 
 namespace {

@@ -282,8 +282,12 @@ int write_mineset(td *t) {
     line += buf;
   }
   line += '\n';
-  io_write(fp.out, line.data(), static_cast<int64_t>(line.size()));
-  return fp.out->error ? -1 : 0;
+  if (io_write(fp.out, line.data(), static_cast<int64_t>(line.size())) != static_cast<int64_t>(line.size()) ||
+      (fp.out->error & 1)) {
+    set_msg(t, "Error writing output file: %s", t->out_path.c_str());
+    return -1;
+  }
+  return 0;
 }
 
 namespace {

@@ -539,7 +539,11 @@ int close_minitab_write(td *t) {
     }
     io_write(fp.out, b, 60);
   }
-  return fp.out->error & 1 ? -1 : 0;
+  if (fp.out->error & 1) {
+    set_msg(t, "Error writing output file: %s", t->out_path.c_str());
+    return -1;
+  }
+  return 0;
 }
 
 namespace {

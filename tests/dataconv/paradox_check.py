@@ -4,6 +4,8 @@ the layout read with their values (every field type, memo fields left out);
 damaged and protected tables are refused.  Usage: paradox_check.py DCVCONV"""
 import datetime
 import os
+import resource
+import signal
 import struct
 import subprocess
 import sys
@@ -183,6 +185,21 @@ wide = ','.join('s%d' % i for i in range(65)) + '\n' + ','.join('y' * 255 for _ 
 check('record above 16378 bytes refused', convert(wide, os.path.join(tmp, 'wide.db')).splitlines()[-1],
       'error out Variable <Col65> was not added in to newly created DB file')
 check('no file left', os.path.exists(os.path.join(tmp, 'wide.db')), False)
+
+# ------------------------------------------------------------ write failures (a file-size limit of 4 KB)
+def limited():
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
+
+
+big = write('big.csv', ('n,s\n' + ''.join('%d,%s\n' % (i, 'x' * 50) for i in range(400))).encode())
+for code, name in ((10, 'f.db'), (35, 'f.jmp'), (37, 'f.mtw'), (32, 'f.rec'), (34, 'f')):
+    out = os.path.join(tmp, name)
+    r = subprocess.run([DCVCONV, '-x', '%d:%s' % (code, out), '18', big], capture_output=True, text=True, preexec_fn=limited)
+    last = r.stdout.splitlines()[-1]
+    target = out + '.data' if code == 34 else out
+    check('write failure reported (%d)' % code, (last.startswith('error'), 'Error writing' in last, os.path.exists(target)),
+          (True, True, False))
 
 for f in failures:
     print(f)
