@@ -138,7 +138,7 @@ try:
     pts = [(2.5, 3.5), (5, 7), (9, 2)]
     s.n += 1
     s.send('p <- locator(3)\ncat("LOC", p$x, p$y, "\\n")\ncat("@@%d@@\\n")\n' % s.n)
-    time.sleep(0.8)
+    time.sleep(1.5)  # the locator is waiting before the first click
     for u, v in pts:
         px, py = f.px(u, v)
         x.run("xdotool", "mousemove", "--window", str(cid), str(int(round(px))), str(int(round(py))), "click", "1")
@@ -157,7 +157,7 @@ try:
     c.ok("log-x usr in decades", abs(f.usr[0]) < 0.2 and abs(f.usr[1] - 2) < 0.2, f.usr)
     s.n += 1
     s.send('p <- locator(1)\ncat("LOC", p$x, p$y, "\\n")\ncat("@@%d@@\\n")\n' % s.n)
-    time.sleep(0.8)
+    time.sleep(1.5)  # the locator is waiting before the first click
     px, py = f.px(math.log10(10), 2)
     x.run("xdotool", "mousemove", "--window", str(cid), str(int(round(px))), str(int(round(py))), "click", "1")
     loc = s.values(s.wait(), "LOC")
