@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -201,6 +202,17 @@ int format_out_date(td *t, dict_var *v, double value, char *out);
 int get_date_width(td *t, int type);
 int lot_to_alpha(td *t, double value, char *out, size_t room);
 const char *date_pattern(td *t, int kind, int slot);
+int to_date(const char *text, int form);
+int date_to_string(char *out, int count, int form, const char *const *names);
+void brkdate(int n, int *month, int *day, int *yy);
+int lot_to_ndate(double value, int *out);
+int lot_to_greg(double value, char *out, size_t room);
+int datlot(const char *text, double *out);
+int time_to_date(time_t when);
+int date(int *out);
+int time_now(date_parts *p);
+int getsydat(int *month, int *day, int *yy);
+int test_date();
 
 // ---------------------------------------------------------------- random numbers
 int genr_rand_port(int r);
@@ -235,6 +247,20 @@ double dcv_atof(const char *text);
 void dcv_log(const char *format, const char *argument);
 int get_line(char *buf, int max, FILE *f, int *len);
 void swapbytes(void *buf, size_t n);
+char *strcpyi(char *dst, const char *src, size_t n);
+char *safe_strcpy(char *dst, const char *src, size_t n);
+char *dcv_strdupl(const char *src);
+char *dup_it(char **p, const char *src);
+char *smart_strdup(char **p, const char *src, int owned);
+const char *str_repl_and_trim(const char *s, char *buf, size_t room, const char *pattern,
+                              const char *repl, int *len);
+char *strupr(char *s);
+char *strlwr(char *s);
+void fltcpy(void *out, const double *in);
+int get_path(char *out, size_t room);
+int erase_file(const char *path);
+int cast_uint2_to_int4(const void *p, int big_endian);
+int cast_le_uint2_to_int4(const void *p);
 
 // ---------------------------------------------------------------- byte order
 void swapto(void *dst, const void *src, size_t n);
@@ -288,6 +314,8 @@ int order_by_str(td *t, const char *text);
 int smart_atof(td *t, const char *text, double *value);
 int smart_n_atof(td *t, const char *text, int n, int implied, double *value);
 int is_all_blank(const char *text, int n);
+int get_sch_delim_date(td *t, dict_var *v, const char *text, double *value);
+int alloc_big_ascii_buffers(td *t);
 
 // ---------------------------------------------------------------- environment
 using rd_fn = int (*)(td *);
