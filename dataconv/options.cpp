@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "dcv.h"
+#include "formats/sas.h"
 
 namespace dcv {
 
@@ -27,6 +28,24 @@ static int set_opt_tab(td *t, int slot, int value, const char *str) {
   if (slot == 35 && value > 32768) value = 32768;
   t->opt_val[slot] = value;
   return 0;
+}
+
+// Style of SAS 7 outputs: one setting shared by every environment.
+static int sas7_style_setting = 0;
+int sas7_style() { return sas7_style_setting; }
+
+// Host style of SAS version 6 outputs: 1 Windows, 2 SunOS, 4 Alpha; any other
+// value leaves it unset (0).
+void set_sas_style(td *t, int style) { t->sas6_style = (style == 1 || style == 2 || style == 4) ? style : 0; }
+
+void gauss_96(td *t, int flag) { t->gauss96 = flag; }
+
+// Chooses the Stata format through the release option that the Stata writer
+// reads: 2 gives 111 with the Stata/SE form, another positive value 108, 0
+// gives 110 and a negative value 105.
+void set_stata_ver4(td *t, int v) {
+  int release = v == 2 ? 0x107 : v > 0 ? 6 : v == 0 ? 7 : 5;
+  set_opt_tab(t, 77 - 48, release, nullptr);
 }
 
 }  // namespace dcv
@@ -53,7 +72,7 @@ DCV_API int DCV_SetOption(int h, int code, int value, const void *str) {
     case 20: t->txt.out_quote = value == ' ' ? 0 : static_cast<char>(value); return 0;
     case 21: t->mem_in = str; t->mem_in_len = value; return 0;
     case 22: t->txt.default_type = value == 2 ? 1 : 5; return 0;
-    case 23: return -1;  // no worksheet input yet
+    case 23: return s ? wks_select_sheet_by_name(t, s) : -1;
     case 24: t->fp.mode = value; return 0;
     case 113: return docfile(s);
     case 114: return s ? set_type(t, s, value) : -1;
@@ -100,8 +119,17 @@ DCV_API int DCV_SetDictOption(int h, int code, int value, const void *data) {
     }
     return -5;
   }
-  if (code >= 4 && code <= 10) return code == 4 ? -1 : 0;
-  return -5;
+  switch (code) {
+    case 4: return -1;  // no input holds SAS user formats to load
+    case 5: case 6: case 7: case 8: return 0;  // catalog members of SAS CPORT inputs only
+    case 9:
+      if (t->fp.out_type == 51 && data) t->rdata_name = static_cast<const char *>(data);
+      return 0;
+    case 10:
+      if (t->fp.out_type == 51) t->rdata_opt = value;
+      return 0;
+    default: return -5;
+  }
 }
 
 DCV_API int DCV_SetNaString(int h, int side, const char *text) {
@@ -181,5 +209,14 @@ DCV_API int DCV_OleNoInit(int h, ...) {
   return 0;
 }
 DCV_API int DCV_CenturyOn(int h, int flag) { TD_OR(-1); t->century_on = flag; return 0; }
+DCV_API int DCV_SetSasStyle(int h, int style) {
+  TD_OR(-1);
+  if ((style & 0x100) || t->fp.out_type == 38) sas7_style_setting = style & 0xff;
+  else set_sas_style(t, style & 0xff);
+  return 0;
+}
+DCV_API int DCV_SetGauss96(int h, int flag) { TD_OR(-1); gauss_96(t, flag); return 0; }
+DCV_API int DCV_SetStataVer4(int h, int release) { TD_OR(-1); set_stata_ver4(t, release); return 0; }
+DCV_API int DCV_CheckSASNames(int h) { return guarded(h, -1, [](td *t) { return check_sas_name(t); }); }
 
 }  // extern "C"

@@ -12,6 +12,12 @@
  *   DCV_CopyVarDataStr DCV_MAX_DATASTR  bytes
  *   DCV_GetMemberName, DCV_GetTableName  DCV_MAX_NAME bytes
  *   DCV_DBGetSource    DCV_MAX_NAME     bytes in each of its two buffers
+ *   DCV_GetWksPageName, DCV_GetWksRangeName, DCV_GetWksRangeCoord
+ *                      DCV_MAX_NAME     bytes
+ *   DCV_CellGetDataStr, DCV_CellGetDataVB
+ *                      DCV_MAX_DATASTR  bytes
+ *   DCV_GetWksLabel    its size argument, at most DCV_MAX_DATASTR bytes
+ *   DCV_CellGetColWidths  256 bytes
  */
 #ifndef DATACONV_H
 #define DATACONV_H
@@ -183,6 +189,45 @@ DCV_API int DCV_DBGetParmVB(int h, int side, int index, char *buf, int size);
 DCV_API int DCV_DBReadSources(int h, int code);
 DCV_API int DCV_DBGetSource(int h, int index, char *name, char *desc);
 DCV_API const char *DCV_GetQualifiedTname(int h, const char *name);
+
+/* Worksheet input, cells and worksheet output */
+DCV_API int DCV_SetWksRange(int h, int first_row, int first_col, int last_row, int last_col);
+DCV_API int DCV_SetWksMinStrWidth(int h, int width);
+DCV_API int DCV_SetWksUseNullCol(int h, int flag);
+DCV_API int DCV_SetWksRetNullRows(int h, int flag);
+DCV_API int DCV_SetWksNameRow(int h, int mode, int row);
+DCV_API int DCV_GetWksNameStat(int h);
+DCV_API int DCV_SetWksPage(int h, int sheet);
+DCV_API int DCV_GetWksNPages(int h);
+DCV_API int DCV_GetWksPageName(int h, int index, char *buf);
+DCV_API int DCV_GetWksNRanges(int h);
+DCV_API int DCV_GetWksRangeName(int h, int index, char *buf);
+DCV_API int DCV_GetWksRangeCoord(int h, int index, char *buf);
+DCV_API int DCV_SetWksRangeWithName(int h, const char *name);
+DCV_API int DCV_SetWksRangeWithNumb(int h, int index);
+DCV_API int DCV_SetWksReadFromBottom(int h, int rows);
+DCV_API int DCV_SetWksReadMode(int h, int mode);
+DCV_API int DCV_GetWksStartRow(int h);
+DCV_API int DCV_GetWksStartPage(int h);
+DCV_API int DCV_GetWksLabel(int h, char *buf, int size);
+DCV_API int DCV_CellGetNRowsInSheet(int h, int sheet, int ignored);
+DCV_API int DCV_CellGetRowHandle(int h, int sheet, int row);
+DCV_API int DCV_CellGetNColsInRow(int h, int row, int ignored);
+DCV_API int DCV_CellGetColWidths(int h, unsigned char *widths);
+DCV_API int DCV_CellGetData(int h, int row, int col, double **value, char **text, int *type);
+DCV_API int DCV_CellGetDataStr(int h, int row, int col, char *buf);
+DCV_API double DCV_CellGetDataVB(int h, int row, int col, char *buf, unsigned char *status);
+DCV_API int DCV_SetWksWriteHeading(int h);
+DCV_API int DCV_SetWksNoVnames(int h, int flag);
+DCV_API int DCV_WriteWksText(int h, const char *text, int col, int right);
+DCV_API int DCV_IncHdrRow(int h, int n);
+DCV_API int DCV_WriteVnames(int h);
+DCV_API int DCV_SetWksColWidth(int h, int index, int width);
+DCV_API int DCV_SetWksCellNote(int h, int index, const char *text, int kind);
+DCV_API int DCV_SetSasStyle(int h, int style);
+DCV_API int DCV_SetGauss96(int h, int flag);
+DCV_API int DCV_SetStataVer4(int h, int release);
+DCV_API int DCV_CheckSASNames(int h);
 
 /* For other libraries of the system */
 DCV_API void *dcvi_calloc(size_t count, size_t size);
