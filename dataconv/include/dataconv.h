@@ -235,6 +235,9 @@ DCV_API void dcvi_free(void *p);
 DCV_API int dcvi_sub_fmacro(const char *in_path, const char *out_path, char *text, size_t room);
 DCV_API void *dcvi_Pool_alloc(void *env, size_t size, int zero, int position);
 DCV_API void *dcvi_add_new_var(void *env, void *previous);
+DCV_API int dcvi_hs_mangle_names_uni(void *env, int limit, int *total_out, const char *first_set,
+                                     const char *other_set, const char *last_set,
+                                     const char *suffix_set);
 DCV_API void Split_Path(const char *path, char *buf, size_t room);
 
 #ifdef __cplusplus
