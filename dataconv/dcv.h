@@ -80,9 +80,10 @@ struct mf_library {
   int block_size = 0;
   int max_files = 0;
   mf_file **files = nullptr;
+  uint64_t max_bytes = 0;  // growth cap of each file (0: none)
+  int32_t checksum = 0;    // integrity value of the fields above (check mode only)
   int last_error = 0;
   int checks = 0;
-  uint64_t max_bytes = 0;  // growth cap of each file (0: none)
 };
 constexpr uint32_t MF_MAGIC = 0xA5148469u;
 int init_virt_lib(int block_size, int max_files, int checks, mf_library *lib);
@@ -100,6 +101,8 @@ int mf_ungetc(int ch, mf_library *lib, int i);
 int64_t mf_seek(mf_library *lib, int i, uint64_t off, int whence);
 int64_t mf_size(mf_library *lib, int i);
 int64_t mf_nblocks(mf_library *lib, int i);
+// For tests: the data of block b of a file.
+unsigned char *mf_block_data(mf_library *lib, int i, size_t b);
 
 // ---------------------------------------------------------------- dictionary
 struct value_label {
