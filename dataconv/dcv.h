@@ -442,6 +442,7 @@ struct td {
   int sas6_style = 0;      // host style of SAS version 6 outputs (0: unset)
   int gauss96 = 0;         // Gauss output in the Gauss 96 form
   std::string rdata_name;  // R data output: name of the object to write
+  std::string db_driver_dir;  // folder the client named for database drivers (empty: the library's own)
 };
 
 int sas7_style();

@@ -189,6 +189,11 @@ DCV_API int DCV_DBGetParmVB(int h, int side, int index, char *buf, int size);
 DCV_API int DCV_DBReadSources(int h, int code);
 DCV_API int DCV_DBGetSource(int h, int index, char *name, char *desc);
 DCV_API const char *DCV_GetQualifiedTname(int h, const char *name);
+/* The folder database drivers load from instead of the library's own: an
+ * absolute directory owned by the user or root and writable by nobody else
+ * (checked again at each load); NULL or "" goes back to the library's
+ * folder.  0, or -1 with a message. */
+DCV_API int DCV_DBSetDriverDir(int h, const char *dir);
 
 /* Worksheet input, cells and worksheet output */
 DCV_API int DCV_SetWksRange(int h, int first_row, int first_col, int last_row, int last_col);
