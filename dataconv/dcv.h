@@ -611,6 +611,7 @@ int to_print(int c);
 int rd_dcv_schema_dict(td *t);
 int get_sch_fixed(td *t);
 int checkmiss(td *t, dict_var *v, double x);
+int checkmiss_str(td *t, dict_var *v, const char *text);
 int write_dcv_schema_out(td *t);
 int write_gfixed(td *t);
 int write_spss_prog(td *t);

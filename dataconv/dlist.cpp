@@ -203,25 +203,49 @@ struct Parser {
     return *ok ? dcv_atof(v.c_str()) : 0;
   }
 
-  // "[9,>= 99,1 thru 5]": single values, open ranges and closed ranges.
-  void parse_miss(const std::string &text, uint8_t *kind, double *val) {
+  // "[9,>= 99,1 thru 5]": single values, open ranges and closed ranges;
+  // "['NA',"n/a"]": string values of at most 8 characters, held in the
+  // value slot's 8 bytes padded with blanks.  `strings` tells which kind of
+  // list it was.
+  void parse_miss(const std::string &text, uint8_t *kind, double *val, int *strings) {
     std::string body = text.substr(1);
     std::vector<std::string> items;
     std::string cur;
+    char in_quote = 0;
     for (char c : body) {
-      if (c == ',') {
+      if (in_quote) {
+        if (c == in_quote) in_quote = 0;
+        cur += c;
+      } else if (c == ',') {
         items.push_back(cur);
         cur.clear();
       } else {
+        if (c == '\'' || c == '"') in_quote = c;
         cur += c;
       }
     }
     items.push_back(cur);
     int slot = 0;
     auto fail = [&]() { perr("Error in Missing Values: " + text + "]"); };
+    *strings = 0;
     for (std::string it : items) {
       while (!it.empty() && it.front() == ' ') it.erase(it.begin());
+      while (!it.empty() && it.back() == ' ') it.pop_back();
       if (it.empty()) continue;
+      if (it[0] == '\'' || it[0] == '"') {
+        if (it.size() < 2 || it.back() != it[0] || it.size() - 2 > 8 || slot > 2 || *strings < 0) fail();
+        std::string v = it.substr(1, it.size() - 2);
+        char b[8];
+        memset(b, ' ', sizeof b);
+        memcpy(b, v.data(), v.size());
+        kind[slot] = 1;
+        memcpy(&val[slot], b, 8);
+        slot++;
+        *strings = 1;
+        continue;
+      }
+      if (*strings > 0) fail();
+      *strings = -1;
       int k = 1;
       if (it.compare(0, 2, "<=") == 0) k = 3, it = it.substr(2);
       else if (it.compare(0, 2, ">=") == 0) k = 2, it = it.substr(2);
@@ -256,6 +280,7 @@ struct Parser {
     uint8_t mk[3] = {0, 0, 0};
     double mv[3] = {0, 0, 0};
     bool has_miss = false;
+    int miss_strings = 0;  // 1 string values, -1 numbers
     while (!at_command_end()) {
       std::string w = look()->text;
       if (w == ".") {
@@ -304,7 +329,7 @@ struct Parser {
       }
       if (w[0] == '[') {
         get();
-        parse_miss(w, mk, mv);
+        parse_miss(w, mk, mv, &miss_strings);
         has_miss = true;
         continue;
       }
@@ -326,6 +351,8 @@ struct Parser {
       const Token *k = look();
       perr("expecting column specification - read: " + (k ? k->text : std::string("")));
     }
+    if (has_miss && miss_strings != 0 && (miss_strings > 0) != (stype == 1))  // string values only for strings
+      perr("Error in Missing Values: " + names[0]);
     int n = static_cast<int>(names.size());
     int width = has_cols ? (b - a + 1) / n : fmt_width;
     if (delimited && fmt_width) width = fmt_width;
@@ -492,6 +519,25 @@ struct Parser {
 
 }  // namespace
 
+// A string value against the variable's missing strings (trailing blanks
+// do not count), under the same option 4 as numbers.
+int checkmiss_str(td *t, dict_var *v, const char *text) {
+  int o4 = opt_int(t, 4);
+  if (o4 == 2) return 0;
+  int slots = o4 == 1 ? 1 : 3;
+  size_t n = strlen(text);
+  while (n > 0 && text[n - 1] == ' ') n--;
+  for (int s = 0; s < slots; s++) {
+    if (v->miss_kind[s] != 1) continue;
+    char b[8];
+    memcpy(b, &v->miss_val[s], 8);
+    size_t m = 8;
+    while (m > 0 && b[m - 1] == ' ') m--;
+    if (m == n && memcmp(b, text, n) == 0) return 1;
+  }
+  return 0;
+}
+
 int checkmiss(td *t, dict_var *v, double x) {
   int o4 = opt_int(t, 4);
   if (o4 == 2) return 0;
@@ -595,7 +641,7 @@ int get_sch_fixed(td *t) {
         while (w > 0 && field[w - 1] == ' ') w--;
       memcpy(slot, field, static_cast<size_t>(w));
       slot[w] = 0;
-      if (w == 0) v->miss = 1;
+      if (w == 0 || (v->miss_kind[0] && checkmiss_str(t, v, slot))) v->miss = 1;
     } else {
       std::string text(field, static_cast<size_t>(w));
       date_parts p;
@@ -656,10 +702,40 @@ std::string num(double x) {
   return b;
 }
 
-std::string miss_list(dict_var *v) {
+// The text of a string missing value (the slot's 8 bytes, trailing blanks
+// removed) between quotes the reader takes back: ' unless the text holds
+// one, then "; empty when no quote, or a character that would end the
+// bracket token or start a comment, lets it be written.
+std::string quoted_miss(const double &slot) {
+  char b[9];
+  memcpy(b, &slot, 8);
+  b[8] = 0;
+  size_t m = strnlen(b, 8);
+  while (m > 0 && b[m - 1] == ' ') m--;
+  std::string v(b, m);
+  if (v.find(']') != std::string::npos || v.find("//") != std::string::npos) return "";
+  for (char c : v)
+    if (static_cast<unsigned char>(c) < 32) return "";
+  if (v.find('\'') == std::string::npos) return "'" + v + "'";
+  if (v.find('"') == std::string::npos) return "\"" + v + "\"";
+  return "";
+}
+
+std::string miss_list(td *t, dict_var *v) {
   std::string s = "[";
   for (int k = 0; k < 3 && v->miss_kind[k]; k++) {
     if (k) s += ",";
+    if (v->stype == 1) {
+      std::string q = v->miss_kind[k] == 1 ? quoted_miss(v->miss_val[k]) : "";
+      if (q.empty()) {
+        char w[400];
+        snprintf(w, sizeof w, "Missing value %d of variable %s cannot be written in a schema and is left out",
+                 k + 1, v->name);
+        info_msg(t, 0xffffff0u, "WARNING:", w);
+      }
+      s += q;
+      continue;
+    }
     switch (v->miss_kind[k]) {
       case 1: s += num(v->miss_val[k]); break;
       case 2: s += ">= " + num(v->miss_val[k]); break;
@@ -740,9 +816,9 @@ int write_dcv_schema_out(td *t) {
     }
     if (v->stype == 1) s += " (A)";
     else if (v->stype >= 7 && v->stype <= 9) s += std::string(" (") + date_fmt_word(v->stype) + ")";
-    if (v->miss_kind[0] && v->stype != 1) {
+    if (v->miss_kind[0]) {
       t->opt_val[4] = 2;
-      s += "\t" + miss_list(v) + " ";
+      s += "\t" + miss_list(t, v) + " ";
     }
     if (v->label && *v->label) s += "\t{" + clean(v->label, "}") + "} ";
     if (v->n_vlabels) {
