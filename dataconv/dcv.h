@@ -129,6 +129,7 @@ struct dict_var {
   uint16_t print_width;
   int16_t implied_dec;
   int8_t decimals;
+  int8_t out_dec;         // decimals shown by generated program formats (option 15)
   uint8_t miss_code[3];
   uint8_t miss_kind[3];
   double miss_val[3];
@@ -465,6 +466,7 @@ void Pool_close(td *t);
 void *Huge_Alloc(td *t, size_t size);
 void info_msg(td *t, uint32_t cls, const char *prefix, const char *text);
 int opt_int(td *t, int code);
+int set_opt_int(td *t, int code, int value);
 const char *const *date_names(td *t);
 
 // Runs body for an open handle; answers -1 for a handle that names none and
@@ -616,6 +618,15 @@ int write_dcv_schema_out(td *t);
 int write_gfixed(td *t);
 int write_spss_prog(td *t);
 int write_stata_prog(td *t);
+int write_spss_program(td *t, int flag);
+int write_stata_program(td *t, int flag);
+int write_sas_program(td *t, int flag);
+int write_sas_prog(td *t);
+std::string get_ext(const std::string &path);
+std::string user_comments(td *t);
+std::string fval(const dict_var *v, char quote, double value);
+io_stream *open_program_file(td *t, const std::string &path, bool text_mode);
+int write_extra_code_files(td *t);
 void check_stata_name(td *t);
 void layout_fixed_columns(td *t);
 

@@ -766,13 +766,20 @@ const char *date_fmt_word(int stype) {
 void layout_fixed_columns(td *t) {
   auto &fp = t->fp;
   uint32_t pos = 0;
+  bool copy = opt_int(t, 15) != 0;  // copy_out_width: the input's widths and decimals
   for (dict_var *v = fp.dict; v; v = v->next) {
     if (!v->selected) continue;
     int w = v->print_width, dec = 0;
+    v->out_dec = 0;
     if (v->stype == 7) w = 11;
     else if (v->stype == 9) w = 20;
     else if (v->stype == 8) w = 8;
-    else if (v->stype != 1) check_dbtypes(t, v->stype, &w, &dec);
+    else if (copy) {
+      w = v->print_width ? v->print_width : 16;
+      if (v->stype != 1 && v->decimals > 0) v->out_dec = static_cast<int8_t>(v->decimals > 16 ? 16 : v->decimals);
+    } else if (v->stype != 1) {
+      check_dbtypes(t, v->stype, &w, &dec);
+    }
     if (w < 1) w = 1;
     v->out_width = static_cast<uint16_t>(w);
     v->out_pos = pos;
@@ -782,30 +789,50 @@ void layout_fixed_columns(td *t) {
   fp.out_rec = static_cast<char *>(Pool_alloc(t, pos + 4u, 1, -1));
 }
 
-// Code 46: the schema goes to the output path, the fixed-column data to the
-// .dat file beside it.
-int write_dcv_schema_out(td *t) {
+// The data-list schema: code 46 with fixed-column data in the .dat file
+// beside it, code 55 with comma-delimited data there, code 53 (mode -1)
+// with the fixed-column records after a DATA line in the schema itself.
+// With mode 0 no data file is opened.
+int write_dcv_schema(td *t, int mode) {
   auto &fp = t->fp;
+  bool delimited = fp.out_type == 55;
   set_date_fmt(t, 2, 0, "%0d-%m-%Y");
   set_date_fmt(t, 2, 1, "%0H:%0M:%0S");
   set_date_fmt(t, 2, 2, "%0d-%m-%Y %0H:%0M:%0S");
-  check_stata_name(t);
-  layout_fixed_columns(t);
   std::string drive, dir, name, ext;
   splitpath(t->out_path, &drive, &dir, &name, &ext);
   std::string data = makepath(drive, dir, name, ".dat");
   const char *le = line_end(t);
-  std::string s;
-  if (!opt_int(t, 70))
-    s += std::string("// The following line should contain the complete path and name of your raw data file") + le + le;
-  std::string shown = data;
-  if (opt_int(t, 14)) shown = "./" + name + ".dat";
-  s += "FILE " + shown + le + le;
+  std::string s = user_comments(t);
+  if (mode != -1) {
+    if (!opt_int(t, 70))
+      s += std::string("// The following line should contain the complete path and name of your raw data file") + le + le;
+    std::string shown = data;
+    if (opt_int(t, 14)) shown = "./" + name + ".dat";
+    s += "FILE " + shown + le + le;
+  }
+  check_stata_name(t);
+  if (delimited) {
+    t->txt.out_delimiter = ',';
+    if (t->txt.dec_point == ',') put_err_ext(t, "The decimal point (%c) cannot also be the delimiter", ',');
+  }
+  layout_fixed_columns(t);
+  if (delimited) s += std::string("FORMAT delimited commas") + le;
   s += std::string("VARIABLES") + le;
   bool labels_needed = false;
   for (dict_var *v = fp.dict; v; v = v->next) {
     if (!v->selected) continue;
     char b[400];
+    if (delimited) {
+      snprintf(b, sizeof b, "   %-15s\t", v->name);
+      s += b;
+      if (v->stype >= 7 && v->stype <= 9) {
+        s += std::string(" (") + (v->stype == 7 ? "%d-%m-%Y" : v->stype == 8 ? "%H:%M:%S" : "%d-%m-%Y %H:%M:%S") + ")";
+      } else {
+        snprintf(b, sizeof b, " (%s%d)", v->stype == 1 ? "A" : "F", v->out_width);
+        s += b;
+      }
+    } else {
     snprintf(b, sizeof b, "   %-15s %u", v->name, v->out_pos + 1);
     s += b;
     if (v->out_width >= 2) {
@@ -816,6 +843,7 @@ int write_dcv_schema_out(td *t) {
     }
     if (v->stype == 1) s += " (A)";
     else if (v->stype >= 7 && v->stype <= 9) s += std::string(" (") + date_fmt_word(v->stype) + ")";
+    }
     if (v->miss_kind[0]) {
       t->opt_val[4] = 2;
       s += "\t" + miss_list(t, v) + " ";
@@ -855,20 +883,30 @@ int write_dcv_schema_out(td *t) {
     }
     s += std::string(le) + le;
   }
+  if (mode == -1) {
+    s += "DATA\n";  // the records follow in this file
+    io_write(fp.out, s.data(), static_cast<int64_t>(s.size()));
+    if (fp.out->error & 1) Put_err(t, "Error writing output file: %s", t->out_path.c_str());
+    return 0;
+  }
   s += le;
   io_write(fp.out, s.data(), static_cast<int64_t>(s.size()));
+  if (fp.out->kind == 1 && fp.out->fp && fflush(fp.out->fp) != 0) fp.out->error |= 1;
   if (fp.out->error & 1) Put_err(t, "Error writing output file: %s", t->out_path.c_str());
   io_close(fp.out);
   fp.out = nullptr;
-  if (opt_int(t, 64)) return 0;
-  fp.out = io_std_create_excl(data.c_str(), 1, 8192);
-  if (!fp.out)
-    put_err_ext(t, "%s%s%s", "ERROR: \t",
-                ("Cannot open output file: " + data +
-                 ". \n\tPossible reason - requested file has <READ ONLY> attribute. ")
-                    .c_str(),
-                "\n\tProcessing will be stopped.");
+  if (!mode) return 0;
+  fp.out = open_program_file(t, data, false);
+  if (!fp.out) Put_err(t, "Cannot open output file: %s", data.c_str());
   return 0;
+}
+
+int write_dcv_schema_out(td *t) {
+  switch (t->fp.out_type) {
+    case 53: return write_dcv_schema(t, -1);
+    case 55: return write_dcv_schema(t, 1);
+    default: return write_dcv_schema(t, opt_int(t, 64) ? 0 : 1);
+  }
 }
 
 // A record of the fixed-column data beside a generated program or schema.

@@ -90,6 +90,9 @@ std::vector<writer_entry> &writers() {
       {6, wdb3hdr, wrdbdata, closedb3},
       {8, wdb3hdr, wrdbdata, closedb3},
       {46, write_dcv_schema_out, write_gfixed, nullptr},
+      {53, write_dcv_schema_out, write_gfixed, nullptr},
+      {55, write_dcv_schema_out, write_delim, nullptr},
+      {40, write_sas_prog, write_gfixed, nullptr},
       {39, write_spss_prog, write_gfixed, nullptr},
       {41, write_stata_prog, write_gfixed, nullptr},
   };
@@ -161,6 +164,12 @@ int close_files(td *t) {
   }
   // An output that did not finish is not left behind as if complete.
   if (result < 0 && fp.out_created) unlink(t->out_path.c_str());
+  // Extra programs beside a complete output (option 13).
+  if (result == 0 && fp.out_open && fp.mode != 1 && !(fp.out_flags & 1) && opt_int(t, 13) &&
+      write_extra_code_files(t) != 0) {
+    result = -1;
+    fail = t->msg;
+  }
   if (fp.in) io_close(fp.in);
   fp.in = nullptr;
   if ((fp.in_flags & 1) && fp.in_open && t->db_in && t->db_in->closer) t->db_in->closer(t);

@@ -30,6 +30,13 @@ static int set_opt_tab(td *t, int slot, int value, const char *str) {
   return 0;
 }
 
+// Stores an integer option by its code (a string held there is freed).
+int set_opt_int(td *t, int code, int value) {
+  if (code >= 0 && code <= 15) return set_opt_tab(t, code, value, nullptr);
+  if (code >= 64 && code <= 111) return set_opt_tab(t, code - 48, value, nullptr);
+  return -1;
+}
+
 // Style of SAS 7 outputs: one setting shared by every environment.
 static int sas7_style_setting = 0;
 int sas7_style() { return sas7_style_setting; }
