@@ -306,6 +306,7 @@ int calc_dependencies(Expr *e);
 int calc_where(td *t, Expr *e, char *record, double *value);
 void calc_to_buf(td *t, dict_var *v, char *record);
 void expr_free(Expr *e);
+const std::vector<unsigned char> &expr_code(const Expr *e);  // the compiled code
 
 // ---------------------------------------------------------------- text
 void init_ascii_opt(td *t);
