@@ -535,6 +535,7 @@ DCV_API void *DCV_InitReadOnly(int h) {
 DCV_API int DCV_InitUserDict(int h, int n) {
   return guarded(h, -1, [&](td *t) {
     auto &fp = t->fp;
+    if (n < 0) put_err_ext(t, "Invalid number of variables: %d", n);
     fp.mode = 2;
     if (Tpool_init(t) < 0) Put_err(t, "Out of memory at position %s", "3");
     fp.pools_open = 1;
