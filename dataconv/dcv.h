@@ -146,7 +146,6 @@ struct dict_var {
   dict_var *segs;    // segments of a string split for an output's width limit
   int64_t seg_chars; // split variable: width of its last segment; segment: characters carried
   char native_fmt[32];
-  uint16_t wks_width;     // worksheet output column width set by the client (0: none)
   const char *cell_note;  // note of the variable's heading cell (transfer pool)
   const char *cell_note2; // second note text of the variable
   uint16_t name_len;
@@ -428,6 +427,10 @@ struct td {
   int opt_is_str[64] = {0};
   int old_version = 0, rdata_opt = 0, century_on = 0, use_gformat = 0, wks_heading = 0;
   int complex_mode = 0, out_byte_order = 0, wks_no_vnames = 0;
+  int sas6_style = 0;         // host style of SAS version 6 outputs (0: unset)
+  int gauss96 = 0;            // Gauss output in the Gauss 96 form
+  std::string rdata_name;     // R data output: name of the object to write
+  std::string db_driver_dir;  // folder the client named for database drivers (empty: the library's own)
   int err_flag = 0;
   file_pair fp;
   std::string out_path, in_path;
@@ -441,10 +444,6 @@ struct td {
   double sheet_numb = 0;
   const char *date_name_ptrs[40] = {nullptr};
   struct db_side *db_in = nullptr, *db_out = nullptr;  // database driver sides
-  int sas6_style = 0;      // host style of SAS version 6 outputs (0: unset)
-  int gauss96 = 0;         // Gauss output in the Gauss 96 form
-  std::string rdata_name;  // R data output: name of the object to write
-  std::string db_driver_dir;  // folder the client named for database drivers (empty: the library's own)
 };
 
 int sas7_style();
@@ -498,44 +497,6 @@ struct writer_entry {
 void register_format_writer(int code, int (*wdict)(td *), int (*wcase)(td *), int (*closew)(td *));
 int env_table_size();
 
-// Operations of the worksheet reader behind the worksheet and cell calls.
-// Texts go into an area of `room` bytes; a null operation answers as when
-// no workbook is open.
-struct wks_reader_ops {
-  int (*set_range)(td *, int first_row, int first_col, int last_row, int last_col);
-  int (*set_sheet)(td *, int sheet);
-  int (*set_sheet_by_name)(td *, const char *name);
-  int (*set_range_name)(td *, int index, const char *text, int by_index);
-  int (*set_nrow)(td *, int mode, int row);
-  int (*names_madeup)(td *);
-  int (*set_min_str_width)(td *, int width);
-  int (*set_all_columns)(td *, int flag);
-  int (*return_all_rows)(td *, int flag);
-  int (*set_start_from_bottom)(td *, int rows);
-  int (*get_start_row)(td *);
-  int (*get_start_sheet)(td *);
-  int (*page_count)(td *);
-  int (*page_name)(td *, int index, char *area, int room);
-  int (*range_count)(td *);
-  int (*range_name)(td *, int index, char *area, int room);
-  int (*range_range)(td *, int index, char *area, int room);
-  int (*get_label)(td *, char *area, int room);
-  int (*cell_nrows)(td *, int sheet);
-  int (*cell_rowhandle)(td *, int sheet, int row);
-  int (*cell_ncols)(td *, int row);
-  int (*cell_data)(td *, int row, int col, double **value, char **text, int *type);
-  int (*col_widths)(td *, unsigned char *widths256);
-};
-// Heading operations of a worksheet writer (DCV_WriteWksText and friends).
-struct wks_writer_ops {
-  int (*write_text)(td *, const char *text, int col, int right);
-  int (*inc_row)(td *, int n);
-  int (*write_vnames)(td *);
-};
-// Installs the reader's table; answers the one installed before.
-const wks_reader_ops *register_wks_reader(const wks_reader_ops *ops);
-void register_wks_writer(int code, const wks_writer_ops *ops);
-int wks_select_sheet_by_name(td *t, const char *name);
 
 // ---------------------------------------------------------------- output names
 struct hs_entry {

@@ -162,14 +162,18 @@ int close_files(td *t) {
     io_close(fp.out);
     fp.out = nullptr;
   }
-  // An output that did not finish is not left behind as if complete.
-  if (result < 0 && fp.out_created) unlink(t->out_path.c_str());
-  // Extra programs beside a complete output (option 13).
+  // Extra programs beside a complete output (option 13); the output stays
+  // when one of them fails.
+  bool extras_failed = false;
   if (result == 0 && fp.out_open && fp.mode != 1 && !(fp.out_flags & 1) && opt_int(t, 13) &&
       write_extra_code_files(t) != 0) {
     result = -1;
     fail = t->msg;
+    extras_failed = true;
   }
+
+  // An output that did not finish is not left behind as if complete.
+  if (result < 0 && fp.out_created && !extras_failed) unlink(t->out_path.c_str());
   if (fp.in) io_close(fp.in);
   fp.in = nullptr;
   if ((fp.in_flags & 1) && fp.in_open && t->db_in && t->db_in->closer) t->db_in->closer(t);

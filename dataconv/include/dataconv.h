@@ -12,12 +12,6 @@
  *   DCV_CopyVarDataStr DCV_MAX_DATASTR  bytes
  *   DCV_GetMemberName, DCV_GetTableName  DCV_MAX_NAME bytes
  *   DCV_DBGetSource    DCV_MAX_NAME     bytes in each of its two buffers
- *   DCV_GetWksPageName, DCV_GetWksRangeName, DCV_GetWksRangeCoord
- *                      DCV_MAX_NAME     bytes
- *   DCV_CellGetDataStr, DCV_CellGetDataVB
- *                      DCV_MAX_DATASTR  bytes
- *   DCV_GetWksLabel    its size argument, at most DCV_MAX_DATASTR bytes
- *   DCV_CellGetColWidths  256 bytes
  */
 #ifndef DATACONV_H
 #define DATACONV_H
@@ -67,6 +61,10 @@ DCV_API int DCV_FileHasVarLabels(int h);
 /* Options */
 DCV_API int DCV_SetOption(int h, int code, int value, const void *str);
 DCV_API int DCV_SetDictOption(int h, int code, int value, const void *data);
+DCV_API int DCV_SetSasStyle(int h, int style);
+DCV_API int DCV_SetGauss96(int h, int flag);
+DCV_API int DCV_SetStataVer4(int h, int release);
+DCV_API int DCV_CheckSASNames(int h);
 DCV_API int DCV_SetNaString(int h, int side, const char *text);
 DCV_API int DCV_TxtMaxCols(int h, int v);
 DCV_API int DCV_TxtReadVnames(int h, int v);
@@ -139,6 +137,7 @@ DCV_API int DCV_SetVarSelectName(int h, const char *spec, int flag);
 DCV_API const char *DCV_GetVarLabel(int h, int i);
 DCV_API int DCV_CopyVarLabel(int h, int i, char *buf);
 DCV_API int DCV_SetVarLabel(int h, int i, const char *text);
+DCV_API int DCV_SetWksCellNote(int h, int index, const char *text, int kind);
 DCV_API int DCV_GetVarData(int h, int i, void **value, int *type);
 DCV_API int DCV_GetVarDataExt(int h, int i, void **value, const char **label, int *type);
 DCV_API int DCV_CopyVarDataStr(int h, int i, char *buf);
@@ -184,55 +183,16 @@ DCV_API int DCV_SetFirstTable(int h);
  * 1 user, 2 password, 3 database or data source, 4 connection text,
  * 5 table, 6 SQL text, 7 and 8 passed to the driver. */
 DCV_API int DCV_DBSetParm(int h, int side, int index, const char *text);
-DCV_API const char *DCV_DBGetParm(int h, int side, int index);
-DCV_API int DCV_DBGetParmVB(int h, int side, int index, char *buf, int size);
-DCV_API int DCV_DBReadSources(int h, int code);
-DCV_API int DCV_DBGetSource(int h, int index, char *name, char *desc);
-DCV_API const char *DCV_GetQualifiedTname(int h, const char *name);
 /* The folder database drivers load from instead of the library's own: an
  * absolute directory owned by the user or root and writable by nobody else
  * (checked again at each load); NULL or "" goes back to the library's
  * folder.  0, or -1 with a message. */
 DCV_API int DCV_DBSetDriverDir(int h, const char *dir);
-
-/* Worksheet input, cells and worksheet output */
-DCV_API int DCV_SetWksRange(int h, int first_row, int first_col, int last_row, int last_col);
-DCV_API int DCV_SetWksMinStrWidth(int h, int width);
-DCV_API int DCV_SetWksUseNullCol(int h, int flag);
-DCV_API int DCV_SetWksRetNullRows(int h, int flag);
-DCV_API int DCV_SetWksNameRow(int h, int mode, int row);
-DCV_API int DCV_GetWksNameStat(int h);
-DCV_API int DCV_SetWksPage(int h, int sheet);
-DCV_API int DCV_GetWksNPages(int h);
-DCV_API int DCV_GetWksPageName(int h, int index, char *buf);
-DCV_API int DCV_GetWksNRanges(int h);
-DCV_API int DCV_GetWksRangeName(int h, int index, char *buf);
-DCV_API int DCV_GetWksRangeCoord(int h, int index, char *buf);
-DCV_API int DCV_SetWksRangeWithName(int h, const char *name);
-DCV_API int DCV_SetWksRangeWithNumb(int h, int index);
-DCV_API int DCV_SetWksReadFromBottom(int h, int rows);
-DCV_API int DCV_SetWksReadMode(int h, int mode);
-DCV_API int DCV_GetWksStartRow(int h);
-DCV_API int DCV_GetWksStartPage(int h);
-DCV_API int DCV_GetWksLabel(int h, char *buf, int size);
-DCV_API int DCV_CellGetNRowsInSheet(int h, int sheet, int ignored);
-DCV_API int DCV_CellGetRowHandle(int h, int sheet, int row);
-DCV_API int DCV_CellGetNColsInRow(int h, int row, int ignored);
-DCV_API int DCV_CellGetColWidths(int h, unsigned char *widths);
-DCV_API int DCV_CellGetData(int h, int row, int col, double **value, char **text, int *type);
-DCV_API int DCV_CellGetDataStr(int h, int row, int col, char *buf);
-DCV_API double DCV_CellGetDataVB(int h, int row, int col, char *buf, unsigned char *status);
-DCV_API int DCV_SetWksWriteHeading(int h);
-DCV_API int DCV_SetWksNoVnames(int h, int flag);
-DCV_API int DCV_WriteWksText(int h, const char *text, int col, int right);
-DCV_API int DCV_IncHdrRow(int h, int n);
-DCV_API int DCV_WriteVnames(int h);
-DCV_API int DCV_SetWksColWidth(int h, int index, int width);
-DCV_API int DCV_SetWksCellNote(int h, int index, const char *text, int kind);
-DCV_API int DCV_SetSasStyle(int h, int style);
-DCV_API int DCV_SetGauss96(int h, int flag);
-DCV_API int DCV_SetStataVer4(int h, int release);
-DCV_API int DCV_CheckSASNames(int h);
+DCV_API const char *DCV_DBGetParm(int h, int side, int index);
+DCV_API int DCV_DBGetParmVB(int h, int side, int index, char *buf, int size);
+DCV_API int DCV_DBReadSources(int h, int code);
+DCV_API int DCV_DBGetSource(int h, int index, char *name, char *desc);
+DCV_API const char *DCV_GetQualifiedTname(int h, const char *name);
 
 /* For other libraries of the system */
 DCV_API void *dcvi_calloc(size_t count, size_t size);

@@ -1,0 +1,55 @@
+// One-purpose setters: output styles of the SAS, Gauss and Stata writers,
+// and the cell notes of worksheet outputs.
+#include <gtest/gtest.h>
+
+#include "dcv.h"
+
+using namespace dcv;
+
+namespace {
+
+TEST(OutputStyles, SettersReachTheirWriters) {
+  int h = DCV_OpenEnvironment();
+  td *t = get_handle_to_td(h);
+  // Stata release: 2 gives format 111 (SE), positive 108, 0 gives 110, negative 105,
+  // through the release option the Stata writer reads.
+  struct { int v; int64_t release; } st[] = {{2, 0x107}, {1, 6}, {0, 7}, {-1, 5}};
+  for (auto &c : st) {
+    DCV_SetStataVer4(h, c.v);
+    EXPECT_EQ(opt_int(t, 77), c.release) << c.v;
+  }
+  struct { int style; int v6; } sas[] = {{1, 1}, {2, 2}, {4, 4}, {3, 0}};
+  for (auto &c : sas) {
+    DCV_SetSasStyle(h, c.style);
+    EXPECT_EQ(t->sas6_style, c.v6);
+  }
+  DCV_SetSasStyle(h, 0x102);  // bit 0x100: the SAS 7 style instead
+  EXPECT_EQ(sas7_style(), 2);
+  EXPECT_EQ(t->sas6_style, 0);
+  DCV_SetGauss96(h, 1);
+  EXPECT_EQ(t->gauss96, 1);
+  EXPECT_EQ(DCV_SetStataVer4(h + 7, 1), -1);
+  DCV_CloseEnvironment(h);
+}
+
+TEST(CellNotes, KeptWithTheDictionary) {
+  int h = DCV_OpenEnvironment();
+  ASSERT_EQ(DCV_InitUserDict(h, 2), 0);
+  ASSERT_EQ(DCV_AddUserVar(h, 0, "a", 1, 8, 0), 0);
+  ASSERT_EQ(DCV_AddUserVar(h, 1, "b", 1, 8, 0), 0);
+  std::string text = "note of a";
+  EXPECT_EQ(DCV_SetWksCellNote(h, 0, text.c_str(), 1), 0);
+  EXPECT_EQ(DCV_SetWksCellNote(h, 0, "second", 2), 0);
+  text = "changed by the caller";  // the note is a copy
+  dict_var *a = get_handle_to_td(h)->fp.dict;
+  EXPECT_STREQ(a->cell_note, "note of a");
+  EXPECT_STREQ(a->cell_note2, "second");
+  EXPECT_EQ(DCV_SetWksCellNote(h, 0, nullptr, 1), 0);  // cleared
+  EXPECT_EQ(a->cell_note, nullptr);
+  EXPECT_EQ(DCV_SetWksCellNote(h, 7, "x", 1), -1);  // no such variable
+  EXPECT_EQ(DCV_SetWksCellNote(h + 5, 0, "x", 1), -1);
+  DCV_CloseFiles(h);
+  DCV_CloseEnvironment(h);
+}
+
+}  // namespace
