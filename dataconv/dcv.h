@@ -427,7 +427,6 @@ struct td {
   int opt_is_str[64] = {0};
   int old_version = 0, rdata_opt = 0, century_on = 0, use_gformat = 0, wks_heading = 0;
   int complex_mode = 0, out_byte_order = 0, wks_no_vnames = 0;
-  int sas6_style = 0;         // host style of SAS version 6 outputs (0: unset)
   int gauss96 = 0;            // Gauss output in the Gauss 96 form
   std::string rdata_name;     // R data output: name of the object to write
   std::string db_driver_dir;  // folder the client named for database drivers (empty: the library's own)
@@ -446,8 +445,6 @@ struct td {
   struct db_side *db_in = nullptr, *db_out = nullptr;  // database driver sides
 };
 
-int sas7_style();
-void set_sas_style(td *t, int style);
 void gauss_96(td *t, int flag);
 void set_stata_ver4(td *t, int v);
 
@@ -495,6 +492,7 @@ struct writer_entry {
   int (*closew)(td *);
 };
 void register_format_writer(int code, int (*wdict)(td *), int (*wcase)(td *), int (*closew)(td *));
+const writer_entry *find_format_writer(int code);
 int env_table_size();
 
 
@@ -582,8 +580,6 @@ int write_spss_prog(td *t);
 int write_stata_prog(td *t);
 int write_spss_program(td *t, int flag);
 int write_stata_program(td *t, int flag);
-int write_sas_program(td *t, int flag);
-int write_sas_prog(td *t);
 std::string get_ext(const std::string &path);
 std::string user_comments(td *t);
 std::string fval(const dict_var *v, char quote, double value);

@@ -14,6 +14,7 @@
 //     -N TEXT   missing-value text of the output ("extended" for letter codes)
 //     -q C      output quote character ("none" for no quoting)
 //     -e C      output delimiter (character, or "tab")
+//     -V N      Stata output release (DCV_SetStataVer4)
 //
 // Prints "dict" lines (index, name, type, print width, decimals, label),
 // then one "rec" line per record with each value as "miss:text", the value
@@ -40,7 +41,8 @@ int main(int argc, char **argv) {
   std::string keep, where, na, out_na, convert;
   int out_quote = -1, out_delim = 0;
   std::vector<std::pair<int, int>> opts;
-  int delim = 0, cutoff = -1, seed = -1, look = -1;
+  int delim = 0, cutoff = -1, seed = -1, look = -1, stata_release = 0;
+  bool stata_set = false;
   int i = 1;
   for (; i + 1 < argc && argv[i][0] == '-'; i += 2) {
     const char *a = argv[i + 1];
@@ -62,6 +64,7 @@ int main(int argc, char **argv) {
       case 'N': out_na = a; break;
       case 'q': out_quote = strcmp(a, "none") == 0 ? ' ' : a[0]; break;
       case 'e': out_delim = strcmp(a, "tab") == 0 ? '\t' : a[0]; break;
+      case 'V': stata_release = atoi(a), stata_set = true; break;
       default: return 2;
     }
   }
@@ -82,6 +85,7 @@ int main(int argc, char **argv) {
   if (!out_na.empty()) DCV_SetNaString(h, 2, out_na.c_str());
   if (out_quote >= 0) DCV_SetOption(h, 20, out_quote, nullptr);
   if (out_delim) DCV_SetOption(h, 18, out_delim, nullptr);
+  if (stata_set) DCV_SetStataVer4(h, stata_release);
   int r = DCV_OpenInputFile(h, code, path);
   if (r < 0) {
     printf("error open %d %s\n", r, DCV_GetErrorMsg(h));

@@ -92,7 +92,6 @@ std::vector<writer_entry> &writers() {
       {46, write_dcv_schema_out, write_gfixed, nullptr},
       {53, write_dcv_schema_out, write_gfixed, nullptr},
       {55, write_dcv_schema_out, write_delim, nullptr},
-      {40, write_sas_prog, write_gfixed, nullptr},
       {39, write_spss_prog, write_gfixed, nullptr},
       {41, write_stata_prog, write_gfixed, nullptr},
   };
@@ -117,6 +116,8 @@ void alloc_ascii_buffer(td *t) {
 }
 
 }  // namespace
+
+const writer_entry *find_format_writer(int code) { return find_writer(code); }
 
 void register_format_writer(int code, int (*wdict)(td *), int (*wcase)(td *), int (*closew)(td *)) {
   for (auto &w : writers())

@@ -37,14 +37,6 @@ int set_opt_int(td *t, int code, int value) {
   return -1;
 }
 
-// Style of SAS 7 outputs: one setting shared by every environment.
-static int sas7_style_setting = 0;
-int sas7_style() { return sas7_style_setting; }
-
-// Host style of SAS version 6 outputs: 1 Windows, 2 SunOS, 4 Alpha; any other
-// value leaves it unset (0).
-void set_sas_style(td *t, int style) { t->sas6_style = (style == 1 || style == 2 || style == 4) ? style : 0; }
-
 void gauss_96(td *t, int flag) { t->gauss96 = flag; }
 
 // Chooses the Stata format through the release option that the Stata writer
@@ -216,12 +208,6 @@ DCV_API int DCV_OleNoInit(int h, ...) {
   return 0;
 }
 DCV_API int DCV_CenturyOn(int h, int flag) { TD_OR(-1); t->century_on = flag; return 0; }
-DCV_API int DCV_SetSasStyle(int h, int style) {
-  TD_OR(-1);
-  if ((style & 0x100) || t->fp.out_type == 38) sas7_style_setting = style & 0xff;
-  else set_sas_style(t, style & 0xff);
-  return 0;
-}
 DCV_API int DCV_SetGauss96(int h, int flag) { TD_OR(-1); gauss_96(t, flag); return 0; }
 DCV_API int DCV_SetStataVer4(int h, int release) { TD_OR(-1); set_stata_ver4(t, release); return 0; }
 DCV_API int DCV_CheckSASNames(int h) { return guarded(h, -1, [](td *t) { return check_sas_name(t); }); }

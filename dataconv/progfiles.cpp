@@ -93,8 +93,7 @@ int write_extra_code_files(td *t) {
   set_opt_int(t, 13, 0);
   set_opt_int(t, 71, 0);
   if (!mask) return 0;
-  struct { int bit, code; const char *ext; int (*writer)(td *, int); } progs[] = {
-      {1, 40, ".sas", write_sas_program}, {2, 39, ".sps", write_spss_program}, {4, 41, ".do", write_stata_program}};
+  struct { int bit, code; const char *ext; } progs[] = {{1, 40, ".sas"}, {2, 39, ".sps"}, {4, 41, ".do"}};
   auto &fp = t->fp;
   std::string drive, dir, name, ext;
   splitpath(t->out_path, &drive, &dir, &name, &ext);
@@ -114,7 +113,20 @@ int write_extra_code_files(td *t) {
       opened = true;
       fp.out = s;
       t->out_path = path;
-      if (p.writer(t, 0) != 0) throw Jump();
+      // the program writer of its code, with option 64 on: no data file
+      const writer_entry *w = find_format_writer(p.code);
+      if (!w || !w->wdict) throw Jump();
+      int o64 = opt_int(t, 64);
+      set_opt_int(t, 64, 1);
+      int r;
+      try {
+        r = w->wdict(t);
+      } catch (const Jump &) {
+        set_opt_int(t, 64, o64);
+        throw;
+      }
+      set_opt_int(t, 64, o64);
+      if (r != 0) throw Jump();
       if (fp.out) io_close(fp.out);  // the writer closes it; this is for safety
       fp.out = main_out;
       t->out_path = saved_out;

@@ -61,7 +61,6 @@ DCV_API int DCV_FileHasVarLabels(int h);
 /* Options */
 DCV_API int DCV_SetOption(int h, int code, int value, const void *str);
 DCV_API int DCV_SetDictOption(int h, int code, int value, const void *data);
-DCV_API int DCV_SetSasStyle(int h, int style);
 DCV_API int DCV_SetGauss96(int h, int flag);
 DCV_API int DCV_SetStataVer4(int h, int release);
 DCV_API int DCV_CheckSASNames(int h);

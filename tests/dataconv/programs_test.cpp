@@ -1,6 +1,6 @@
-// Generated SAS programs (code 40), the user header, the Stata date
-// section and the older SPSS label split, checked against their stated
-// layouts; extra programs that cannot be written fail the close.
+// Generated programs: the user header, the Stata date section and the older
+// SPSS label split, checked against their stated layouts; extra programs
+// that cannot be written fail the close.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -50,26 +50,6 @@ struct Programs : ::testing::Test {
     return DCV_CloseFiles(h);
   }
 };
-
-TEST_F(Programs, SasProgramLayout) {
-  DCV_SetOption(h, 15, 1, nullptr);  // the input's widths
-  ASSERT_EQ(convert(40, dir + "/run.sas"), 0);
-  std::string p = slurp(dir + "/run.sas");
-  const char *need[] = {
-      "FILENAME datafile '" "", "libname library '", "%LET dataset = run ;",
-      "proc format library = library ;\n   value SCORE1F\n      1 = 'it''s'  \n      2.5 = 'two' ;\n",
-      "DATA library.&dataset ;\nINFILE datafile LRECL=29;\nINPUT\n",
-      "   AGE 1-3 ", "NAME $ 4-13 ", "BDATE DATE11.\n",  // dates read from the current column
-      "   AGE = 'He said \"hi\"'\n", "   SCORE1 = 'R&D %sysexec(x) */ end' ;\n",
-      "  IF AGE = 99 THEN AGE =. ;\n", "  IF NAME = 'NA' THEN NAME = ' ' ;\n",
-      "   BDATE DATE9.", "   SCORE1 SCORE1F.", "LENGTH\n   AGE 4 ;\n", "\nRUN ;\n"};
-  for (const char *n : need) EXPECT_NE(p.find(n), std::string::npos) << n << "\n" << p;
-  EXPECT_EQ(p.find("\"hi\"\""), std::string::npos);  // text only inside single quotes
-  EXPECT_EQ(slurp(dir + "/run.dat"), " 31Ann       02-Jan-2000   1.\n");
-  // data-set names: "_" in front, bad characters replaced, 8 at most
-  ASSERT_EQ(convert(40, dir + "/2nd-data.set.sas"), 0);
-  EXPECT_NE(slurp(dir + "/2nd-data.set.sas").find("%LET dataset = _2nd_dat ;"), std::string::npos);
-}
 
 TEST_F(Programs, UserHeaderReplacesTheComments) {
   mkdir((dir + "/h").c_str(), 0700);

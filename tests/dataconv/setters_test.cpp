@@ -1,5 +1,5 @@
-// One-purpose setters: output styles of the SAS, Gauss and Stata writers,
-// and the cell notes of worksheet outputs.
+// One-purpose setters: output styles of the Gauss and Stata writers, and
+// the cell notes of worksheet outputs.
 #include <gtest/gtest.h>
 
 #include "dcv.h"
@@ -11,21 +11,14 @@ namespace {
 TEST(OutputStyles, SettersReachTheirWriters) {
   int h = DCV_OpenEnvironment();
   td *t = get_handle_to_td(h);
-  // Stata release: 2 gives format 111 (SE), positive 108, 0 gives 110, negative 105,
-  // through the release option the Stata writer reads.
+  // Stata release: 2 gives format 111 (SE), positive 108, 0 gives 110,
+  // negative 105, through the release option the Stata writer reads (the
+  // files themselves: stata_release_check.py).
   struct { int v; int64_t release; } st[] = {{2, 0x107}, {1, 6}, {0, 7}, {-1, 5}};
   for (auto &c : st) {
     DCV_SetStataVer4(h, c.v);
     EXPECT_EQ(opt_int(t, 77), c.release) << c.v;
   }
-  struct { int style; int v6; } sas[] = {{1, 1}, {2, 2}, {4, 4}, {3, 0}};
-  for (auto &c : sas) {
-    DCV_SetSasStyle(h, c.style);
-    EXPECT_EQ(t->sas6_style, c.v6);
-  }
-  DCV_SetSasStyle(h, 0x102);  // bit 0x100: the SAS 7 style instead
-  EXPECT_EQ(sas7_style(), 2);
-  EXPECT_EQ(t->sas6_style, 0);
   DCV_SetGauss96(h, 1);
   EXPECT_EQ(t->gauss96, 1);
   EXPECT_EQ(DCV_SetStataVer4(h + 7, 1), -1);
