@@ -9,12 +9,12 @@
 //     -n TEXT   missing-value text of the input ("extended" for letter codes)
 //     -s N      seed of the portable generator
 //     -l N      lines the dictionary pass reads (0: all)
+//     -V N      Stata output release (DCV_SetStataVer4)
 //     -x C:PATH convert: write the selected variables to PATH as code C
 //                instead of printing the records ("wrote N" or "error ...")
 //     -N TEXT   missing-value text of the output ("extended" for letter codes)
 //     -q C      output quote character ("none" for no quoting)
 //     -e C      output delimiter (character, or "tab")
-//     -V N      Stata output release (DCV_SetStataVer4)
 //
 // Prints "dict" lines (index, name, type, print width, decimals, label),
 // then one "rec" line per record with each value as "miss:text", the value
@@ -47,6 +47,7 @@ int main(int argc, char **argv) {
   for (; i + 1 < argc && argv[i][0] == '-'; i += 2) {
     const char *a = argv[i + 1];
     switch (argv[i][1]) {
+      case 'V': stata_release = atoi(a), stata_set = true; break;
       case 'k': keep = a; break;
       case 'w': where = a; break;
       case 'o': {
@@ -64,7 +65,6 @@ int main(int argc, char **argv) {
       case 'N': out_na = a; break;
       case 'q': out_quote = strcmp(a, "none") == 0 ? ' ' : a[0]; break;
       case 'e': out_delim = strcmp(a, "tab") == 0 ? '\t' : a[0]; break;
-      case 'V': stata_release = atoi(a), stata_set = true; break;
       default: return 2;
     }
   }
