@@ -430,6 +430,8 @@ struct td {
   int gauss96 = 0;            // Gauss output in the Gauss 96 form
   std::string rdata_name;     // R data output: name of the object to write
   std::string db_driver_dir;  // folder the client named for database drivers (empty: the library's own)
+  int ds_info_kind = 0;       // data-set information item 0 (set by the SAS 7 reader)
+  char ds_info_text[44] = {0};  // data-set information item 1
   int err_flag = 0;
   file_pair fp;
   std::string out_path, in_path;

@@ -177,6 +177,7 @@ DCV_API int DCV_SetMember(int h, const char *name);
 DCV_API int DCV_SetTable(int h, const char *name);
 DCV_API int DCV_SetFirstMember(int h);
 DCV_API int DCV_SetFirstTable(int h);
+DCV_API int DCV_GetDatasetInfo(int h, int item, int *result, void *name);
 
 /* Database connections: side 1 input, 2 output; parameters 0 server,
  * 1 user, 2 password, 3 database or data source, 4 connection text,

@@ -198,6 +198,22 @@ TEST_F(DbTest, ClientNamedDriverFolder) {
   EXPECT_EQ(DCV_DBSetDriverDir(h2, drivers.c_str()), -1);
 }
 
+// Data-set information of a database input: the table's kind (the stand-in
+// lists plain tables, kind 1); 3 for a name it does not list.
+TEST_F(DbTest, DatasetInfoOfTables) {
+  DCV_DBSetParm(h, 1, 3, db.c_str());
+  DCV_DBSetParm(h, 1, 5, "towns");
+  ASSERT_EQ(DCV_OpenInputFile(h, 42, ""), 0);
+  int r = 0;
+  EXPECT_EQ(DCV_GetDatasetInfo(h, 2, &r, const_cast<char *>("PEOPLE")), 0);
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(DCV_GetDatasetInfo(h, 2, &r, const_cast<char *>("towns")), 0);
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(DCV_GetDatasetInfo(h, 2, &r, const_cast<char *>("nosuch")), 0);
+  EXPECT_EQ(r, 3);
+  DCV_CloseFiles(h);
+}
+
 TEST_F(DbTest, DelimitedInputHasNoMembers) {
   std::string p = dir + "/a.csv";
   std::ofstream(p) << "x,y\n1,2\n";

@@ -45,4 +45,33 @@ TEST(CellNotes, KeptWithTheDictionary) {
   DCV_CloseEnvironment(h);
 }
 
+// Data-set information kept by the readers: the text is copied only when
+// it is shorter than the capacity given.
+TEST(DatasetInfo, ItemsAndAnswers) {
+  int h = DCV_OpenEnvironment();
+  td *t = get_handle_to_td(h);
+  int r = 0;
+  EXPECT_EQ(DCV_GetDatasetInfo(h, 0, &r, nullptr), -9);
+  t->ds_info_kind = 5;
+  EXPECT_EQ(DCV_GetDatasetInfo(h, 0, &r, nullptr), 0);
+  EXPECT_EQ(r, 5);
+  char area[16];
+  char *p = area;
+  EXPECT_EQ(DCV_GetDatasetInfo(h, 1, &r, &p), -9);
+  snprintf(t->ds_info_text, sizeof t->ds_info_text, "SAS data");
+  r = 8;  // capacity equal to the length
+  EXPECT_EQ(DCV_GetDatasetInfo(h, 1, &r, &p), -10);
+  memset(area, '#', sizeof area);
+  r = 9;
+  EXPECT_EQ(DCV_GetDatasetInfo(h, 1, &r, &p), 0);
+  EXPECT_EQ(std::string(area, 9), "SAS data#");  // no terminator written
+  EXPECT_EQ(DCV_GetDatasetInfo(h, -1, &r, nullptr), 0);
+  EXPECT_EQ(DCV_GetDatasetInfo(h, 4, &r, nullptr), -8);
+  EXPECT_EQ(DCV_GetDatasetInfo(h, 9, &r, nullptr), -8);
+  EXPECT_EQ(DCV_GetDatasetInfo(h, 0, nullptr, nullptr), -1);
+  EXPECT_EQ(DCV_GetDatasetInfo(100000, 0, &r, nullptr), -2);
+  EXPECT_EQ(DCV_GetDatasetInfo(h + 1, 0, &r, nullptr), -1);
+  DCV_CloseEnvironment(h);
+}
+
 }  // namespace
