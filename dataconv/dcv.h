@@ -428,7 +428,6 @@ struct td {
   int old_version = 0, rdata_opt = 0, century_on = 0, use_gformat = 0, wks_heading = 0;
   int complex_mode = 0, out_byte_order = 0, wks_no_vnames = 0;
   int gauss96 = 0;            // Gauss output in the Gauss 96 form
-  std::string rdata_name;     // R data output: name of the object to write
   std::string db_driver_dir;  // folder the client named for database drivers (empty: the library's own)
   int ds_info_kind = 0;       // data-set information item 0 (set by the SAS 7 reader)
   char ds_info_text[44] = {0};  // data-set information item 1

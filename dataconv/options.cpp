@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "formats/sas.h"
 #include "dcv.h"
 
 namespace dcv {
@@ -118,17 +117,8 @@ DCV_API int DCV_SetDictOption(int h, int code, int value, const void *data) {
     }
     return -5;
   }
-  switch (code) {
-    case 4: return -1;  // no input holds SAS user formats to load
-    case 5: case 6: case 7: case 8: return 0;  // catalog members of SAS CPORT inputs only
-    case 9:
-      if (t->fp.out_type == 51 && data) t->rdata_name = static_cast<const char *>(data);
-      return 0;
-    case 10:
-      if (t->fp.out_type == 51) t->rdata_opt = value;
-      return 0;
-    default: return -5;
-  }
+  if (code >= 4 && code <= 10) return code == 4 ? -1 : 0;
+  return -5;
 }
 
 DCV_API int DCV_SetNaString(int h, int side, const char *text) {
@@ -210,6 +200,5 @@ DCV_API int DCV_OleNoInit(int h, ...) {
 DCV_API int DCV_CenturyOn(int h, int flag) { TD_OR(-1); t->century_on = flag; return 0; }
 DCV_API int DCV_SetGauss96(int h, int flag) { TD_OR(-1); gauss_96(t, flag); return 0; }
 DCV_API int DCV_SetStataVer4(int h, int release) { TD_OR(-1); set_stata_ver4(t, release); return 0; }
-DCV_API int DCV_CheckSASNames(int h) { return guarded(h, -1, [](td *t) { return check_sas_name(t); }); }
 
 }  // extern "C"
