@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "framework.h"
+#include "graphics/drivers/pipe_wait.h"
 
 float bgrp_[DEV_NPARS];
 int brushing = 0, spinning = 0;
@@ -523,6 +524,7 @@ int main() {
   signal(SIGPIPE, SIG_IGN);
   for (;;) {
     char c;
+    vorel_pipe::await_bytes(CMD);
     long r = my_read(CMD, &c, 1);
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) return r < 0 ? 1 : 0;
