@@ -59,8 +59,18 @@ void answer(const void *p, long n) {
 void answer_byte(char c) { answer(&c, 1); }
 void answer_long(int64_t v) { answer(&v, 8); }
 
+/* Reads n payload bytes.  Large payloads (a polyline of a million points is
+ * 8 MB) are taken in pieces as big as the pipe holds, so the engine, which
+ * writes them in one go, is woken once per pipe-full rather than once per
+ * page. */
 void get(void *p, long n) {
-  if (n > 0 && S_grz_pread(CMD, p, n) != n) broken_pipe();
+  char *q = static_cast<char *>(p);
+  while (n > 0) {
+    long r = (long)read(CMD, q, (size_t)n);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) broken_pipe();
+    q += r, n -= r;
+  }
 }
 int64_t get_long() {
   int64_t v;
