@@ -47,6 +47,7 @@ enum {
   KRATER_MODE_NAMEDLIST = 2001
 };
 
+#define KRATER_ROW_BLOCK 2048 /* rows the models score together */
 #define KRATER_CELL 256 /* bytes of one string cell: 255 characters and the terminator */
 
 typedef struct KraterObject {
@@ -278,6 +279,12 @@ typedef struct KraterColumns {
   double** owned;
 } KraterColumns;
 KraterResult krater_columnsOpen(KraterColumns* c, const KraterObject* X, int64_t checkModes);
+/* The common start and the columns of the input: the data's own columns
+   when the conversion would copy them unchanged, else those of the
+   converted input X (released by the caller with the columns). */
+KraterResult krater_predictInput(KraterObject* X, KraterColumns* cols, const KraterObject* out, const KraterObject* d,
+                                 const KraterObject* inputMd, const KraterObject* model, int64_t valid,
+                                 int64_t checkModes);
 void krater_columnsClose(KraterColumns* c);
 /* An output data set of ncol columns of one mode, named. */
 KraterResult krater_outputDataSet(KraterObject* out, int64_t nrow, int64_t ncol, int64_t mode,

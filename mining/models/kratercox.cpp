@@ -49,12 +49,8 @@ KraterResult KraterCoxRegressionModel_predict(KraterObject* out, const KraterObj
   static const char* const names[2] = {"PREDICT.risk", "PREDICT.risk.se"};
   KraterObject X;
   KraterColumns cols;
-  KraterResult r = krater_predictStart(&X, out, d, inputMd, model, KraterCoxRegressionModel_isValid(model));
+  KraterResult r = krater_predictInput(&X, &cols, out, d, inputMd, model, KraterCoxRegressionModel_isValid(model), 1);
   if (r != 1) return r;
-  if ((r = krater_columnsOpen(&cols, &X, 1)) != 1) {
-    KraterObject_destroy(&X);
-    return r;
-  }
   const KraterObject* coef = krater_element(model, 1);
   const KraterObject* centre = krater_element(model, 2);
   const KraterObject* chol = krater_element(model, 4);

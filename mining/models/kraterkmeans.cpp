@@ -43,19 +43,15 @@ KraterResult KraterKMeansClusterModel_print(const KraterObject* model) {
   return 1;
 }
 
-#define KMEANS_BLOCK 1024 /* rows scored together, so the distances stay in cache */
+#define KMEANS_BLOCK KRATER_ROW_BLOCK /* rows scored together, so the distances stay in cache */
 
 KraterResult KraterKMeansClusterModel_predict(KraterObject* out, const KraterObject* d, const KraterObject* inputMd,
                                               const KraterObject* model) {
   static const char* const names[1] = {"PREDICT.membership"};
   KraterObject X;
   KraterColumns cols;
-  KraterResult r = krater_predictStart(&X, out, d, inputMd, model, KraterKMeansClusterModel_isValid(model));
+  KraterResult r = krater_predictInput(&X, &cols, out, d, inputMd, model, KraterKMeansClusterModel_isValid(model), 1);
   if (r != 1) return r;
-  if ((r = krater_columnsOpen(&cols, &X, 1)) != 1) {
-    KraterObject_destroy(&X);
-    return r;
-  }
   const KraterObject* centre = krater_element(model, 1);
   const double* c = krater_matrixData(centre);
   const double* scale = (const double*)krater_element(model, 2)->data;

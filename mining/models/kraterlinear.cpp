@@ -35,23 +35,24 @@ KraterResult KraterLinearRegressionModel_predict(KraterObject* out, const Krater
   static const char* const names[1] = {"PREDICT.fit"};
   KraterObject X;
   KraterColumns cols;
-  KraterResult r = krater_predictStart(&X, out, d, inputMd, model, KraterLinearRegressionModel_isValid(model));
+  KraterResult r = krater_predictInput(&X, &cols, out, d, inputMd, model, KraterLinearRegressionModel_isValid(model), 0);
   if (r != 1) return r;
-  if ((r = krater_columnsOpen(&cols, &X, 0)) != 1) {
-    KraterObject_destroy(&X);
-    return r;
-  }
   const KraterObject* coef = krater_element(model, 1);
   if (!KraterVector_isDouble(coef) || coef->length != cols.p + 1) r = 2;
   else if (krater_outputDataSet(out, cols.nrow, 1, KRATER_MODE_DOUBLE, names) != 1) r = 0;
   if (r == 1) {
     const double* b = (const double*)coef->data;
     double* fit = (double*)krater_columnData(out, 0);
-    for (int64_t i = 0; i < cols.nrow; ++i) fit[i] = b[0];
-    for (int64_t l = 0; l < cols.p; ++l) {
-      const double* x = cols.col[l];
-      double bl = b[l + 1];
-      for (int64_t i = 0; i < cols.nrow; ++i) fit[i] += bl * x[i];
+    /* Row blocks keep the sums in cache; each row adds its terms in order. */
+    for (int64_t i0 = 0; i0 < cols.nrow; i0 += KRATER_ROW_BLOCK) {
+      int64_t nb = cols.nrow - i0 < KRATER_ROW_BLOCK ? cols.nrow - i0 : KRATER_ROW_BLOCK;
+      double* f = fit + i0;
+      for (int64_t i = 0; i < nb; ++i) f[i] = b[0];
+      for (int64_t l = 0; l < cols.p; ++l) {
+        const double* x = cols.col[l] + i0;
+        double bl = b[l + 1];
+        for (int64_t i = 0; i < nb; ++i) f[i] += bl * x[i];
+      }
     }
   }
   krater_columnsClose(&cols);

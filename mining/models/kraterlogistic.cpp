@@ -37,12 +37,8 @@ KraterResult KraterLogisticRegressionModel_predict(KraterObject* out, const Krat
   static const char* const names[1] = {"PREDICT.prob"};
   KraterObject X;
   KraterColumns cols;
-  KraterResult r = krater_predictStart(&X, out, d, inputMd, model, KraterLogisticRegressionModel_isValid(model));
+  KraterResult r = krater_predictInput(&X, &cols, out, d, inputMd, model, KraterLogisticRegressionModel_isValid(model), 0);
   if (r != 1) return r;
-  if ((r = krater_columnsOpen(&cols, &X, 0)) != 1) {
-    KraterObject_destroy(&X);
-    return r;
-  }
   const KraterObject* coef = krater_element(model, 1);
   int64_t p = cols.p, intercept = coef->length == p + 1;
   if (!KraterVector_isDouble(coef) || (coef->length != p + 1 && coef->length != p)) r = 2;
@@ -50,15 +46,20 @@ KraterResult KraterLogisticRegressionModel_predict(KraterObject* out, const Krat
   if (r == 1) {
     const double* b = (const double*)coef->data;
     double* prob = (double*)krater_columnData(out, 0);
-    for (int64_t i = 0; i < cols.nrow; ++i) prob[i] = intercept ? b[0] : 0.0;
-    for (int64_t l = 0; l < p; ++l) {
-      const double* x = cols.col[l];
-      double bl = b[l + intercept];
-      for (int64_t i = 0; i < cols.nrow; ++i) prob[i] += bl * x[i];
-    }
-    for (int64_t i = 0; i < cols.nrow; ++i) {
-      double e = exp(prob[i]);
-      prob[i] = isinf(e) && e > 0 ? 1.0 : e / (e + 1.0);
+    /* Row blocks keep the sums in cache; each row adds its terms in order. */
+    for (int64_t i0 = 0; i0 < cols.nrow; i0 += KRATER_ROW_BLOCK) {
+      int64_t nb = cols.nrow - i0 < KRATER_ROW_BLOCK ? cols.nrow - i0 : KRATER_ROW_BLOCK;
+      double* pr = prob + i0;
+      for (int64_t i = 0; i < nb; ++i) pr[i] = intercept ? b[0] : 0.0;
+      for (int64_t l = 0; l < p; ++l) {
+        const double* x = cols.col[l] + i0;
+        double bl = b[l + intercept];
+        for (int64_t i = 0; i < nb; ++i) pr[i] += bl * x[i];
+      }
+      for (int64_t i = 0; i < nb; ++i) {
+        double e = exp(pr[i]);
+        pr[i] = isinf(e) && e > 0 ? 1.0 : e / (e + 1.0);
+      }
     }
   }
   krater_columnsClose(&cols);

@@ -52,6 +52,73 @@ KraterResult krater_predictStart(KraterObject* X, const KraterObject* out, const
   return 1;
 }
 
+/* Whether the model's input is d's own double columns, taken as they are:
+   every term one model column without levels entering by value, every
+   model column found by name among d's columns as a double column.  The
+   conversion would copy exactly those columns, so predict reads them in
+   place; cols then points into d. */
+static int kmod_passThrough(KraterColumns* c, const KraterObject* d, const KraterObject* md) {
+  if (!KraterMetaData_isValid(md)) return 0;
+  const KraterObject* mcols = krater_element(md, 0);
+  const KraterObject* terms = krater_element(md, 1);
+  const KraterObject* names = krater_element(d, 3);
+  const KraterObject* data = krater_element(d, 0);
+  int64_t nrow = krater_nrow(d), ncol = krater_ncol(d), nm = mcols->length, nt = terms->length;
+  if (nm <= 0 || nt <= 0 || nrow <= 0 || names->length < ncol || data->length < ncol) return 0;
+  const KraterObject* mnames = krater_element(mcols, nm);
+  for (int64_t m = 0; m < nm; ++m) {
+    const KraterObject* entry = krater_element(mcols, m);
+    const KraterObject* split = krater_element(entry, 1);
+    if (krater_element(entry, 0)->length != 0 || m >= mnames->length) return 0;
+    if (split->mode != KRATER_MODE_LONG || split->length < 1 || ((const int64_t*)split->data)[0] > 0) return 0;
+  }
+  c->col = (const double**)calloc((size_t)nt, sizeof(double*));
+  c->owned = (double**)calloc((size_t)nt, sizeof(double*));
+  c->nrow = nrow;
+  c->p = nt;
+  if (c->col == NULL || c->owned == NULL) {
+    krater_columnsClose(c);
+    return 0;
+  }
+  for (int64_t t = 0; t < nt; ++t) {
+    const KraterObject* term = krater_element(terms, t);
+    int64_t m = -1, j = -1;
+    if (term->length != 1) break;
+    const char* name = ((char* const*)term->data)[0];
+    m = find_level(name, mnames, nm);
+    j = find_level(name, names, ncol);
+    if (m < 0 || j < 0) break;
+    const KraterObject* column = krater_element(data, j);
+    if (column->mode != KRATER_MODE_DOUBLE || column->length < nrow || column->data == NULL) break;
+    c->col[t] = (const double*)column->data;
+  }
+  for (int64_t t = 0; t < nt; ++t)
+    if (c->col[t] == NULL) {
+      krater_columnsClose(c);
+      return 0;
+    }
+  /* Every model column must be a column of d, as the conversion checks. */
+  for (int64_t m = 0; m < nm; ++m)
+    if (find_level(((char* const*)mnames->data)[m], names, ncol) < 0) {
+      krater_columnsClose(c);
+      return 0;
+    }
+  return 1;
+}
+
+KraterResult krater_predictInput(KraterObject* X, KraterColumns* cols, const KraterObject* out, const KraterObject* d,
+                                 const KraterObject* inputMd, const KraterObject* model, int64_t valid,
+                                 int64_t checkModes) {
+  KraterResult r;
+  memset(cols, 0, sizeof *cols);
+  memset(X, 0, sizeof *X);
+  if (out == NULL || !KraterDataSet_isValid(d) || !valid) return 2;
+  if (inputMd == NULL && kmod_passThrough(cols, d, krater_element(model, 0))) return 1;
+  if ((r = krater_predictStart(X, out, d, inputMd, model, valid)) != 1) return r;
+  if ((r = krater_columnsOpen(cols, X, checkModes)) != 1) KraterObject_destroy(X);
+  return r;
+}
+
 KraterResult krater_columnsOpen(KraterColumns* c, const KraterObject* X, int64_t checkModes) {
   memset(c, 0, sizeof *c);
   c->nrow = krater_nrow(X);

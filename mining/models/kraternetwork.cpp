@@ -88,12 +88,8 @@ KraterResult KraterNeuralNetworkModel_predict(KraterObject* out, const KraterObj
                                               const KraterObject* model) {
   KraterObject X;
   KraterColumns cols;
-  KraterResult r = krater_predictStart(&X, out, d, inputMd, model, KraterNeuralNetworkModel_isValid(model));
+  KraterResult r = krater_predictInput(&X, &cols, out, d, inputMd, model, KraterNeuralNetworkModel_isValid(model), 1);
   if (r != 1) return r;
-  if ((r = krater_columnsOpen(&cols, &X, 1)) != 1) {
-    KraterObject_destroy(&X);
-    return r;
-  }
   int64_t classification = ((const int64_t*)krater_element(model, 1)->data)[0];
   const KraterObject* numeric = krater_element(model, 2);
   const KraterObject* range = krater_element(model, 3);

@@ -48,12 +48,8 @@ KraterResult KraterPrincipalComponentsModel_predict(KraterObject* out, const Kra
                                                     const KraterObject* inputMd, const KraterObject* model) {
   KraterObject X;
   KraterColumns cols;
-  KraterResult r = krater_predictStart(&X, out, d, inputMd, model, KraterPrincipalComponentsModel_isValid(model));
+  KraterResult r = krater_predictInput(&X, &cols, out, d, inputMd, model, KraterPrincipalComponentsModel_isValid(model), 1);
   if (r != 1) return r;
-  if ((r = krater_columnsOpen(&cols, &X, 1)) != 1) {
-    KraterObject_destroy(&X);
-    return r;
-  }
   const double* centre = (const double*)krater_element(model, 1)->data;
   const double* scale = (const double*)krater_element(model, 2)->data;
   const KraterObject* loading = krater_element(model, 3);
@@ -71,13 +67,16 @@ KraterResult KraterPrincipalComponentsModel_predict(KraterObject* out, const Kra
     if (krater_outputDataSet(out, nrow, c, KRATER_MODE_DOUBLE, (const char* const*)names) != 1) r = 0;
   }
   if (r == 1) {
-    for (int64_t j = 0; j < c; ++j) {
-      double* score = (double*)krater_columnData(out, j);
-      for (int64_t i = 0; i < nrow; ++i) score[i] = 0.0;
-      for (int64_t l = 0; l < p; ++l) {
-        const double* x = cols.col[l];
-        double cl = centre[l], wl = w[j * n + l], sl = scale[l];
-        for (int64_t i = 0; i < nrow; ++i) score[i] += (x[i] - cl) * wl / sl;
+    for (int64_t i0 = 0; i0 < nrow; i0 += KRATER_ROW_BLOCK) {
+      int64_t nb = nrow - i0 < KRATER_ROW_BLOCK ? nrow - i0 : KRATER_ROW_BLOCK;
+      for (int64_t j = 0; j < c; ++j) {
+        double* score = (double*)krater_columnData(out, j) + i0;
+        for (int64_t i = 0; i < nb; ++i) score[i] = 0.0;
+        for (int64_t l = 0; l < p; ++l) {
+          const double* x = cols.col[l] + i0;
+          double cl = centre[l], wl = w[j * n + l], sl = scale[l];
+          for (int64_t i = 0; i < nb; ++i) score[i] += (x[i] - cl) * wl / sl;
+        }
       }
     }
   }

@@ -17,37 +17,29 @@
 #include <stdlib.h>
 #include <string.h>
 
-/* Node id to description row, by open addressing on the id. */
+/* A description row packed for the search: split column, operator, first
+   comparison value and the children's rows (-1 where the tree holds no
+   such node). */
+typedef struct KtreeNode {
+  double split;
+  double first;
+  int64_t op;
+  int64_t left;
+  int64_t right;
+} KtreeNode;
+
+/* Node id to description row, by open addressing on the id, and the
+   packed rows. */
 typedef struct KtreeIndex {
   int64_t capacity; /* a power of two */
   int64_t* id;
   int64_t* row;     /* -1 for a free slot */
+  KtreeNode* node;  /* per description row */
+  int64_t root;     /* the row of node 1, or -1 */
 } KtreeIndex;
 
 static uint64_t ktree_slot(int64_t id, int64_t capacity) {
   return ((uint64_t)id * 0x9E3779B97F4A7C15ull) >> 7 & (uint64_t)(capacity - 1);
-}
-
-static int ktree_indexOpen(KtreeIndex* x, const KraterObject* tree) {
-  int64_t n = krater_nrow(tree);
-  const double* t = krater_matrixData(tree);
-  x->capacity = 16;
-  while (x->capacity < 2 * n) x->capacity *= 2;
-  x->id = (int64_t*)malloc((size_t)x->capacity * sizeof(int64_t));
-  x->row = (int64_t*)malloc((size_t)x->capacity * sizeof(int64_t));
-  if (x->id == NULL || x->row == NULL) return 0;
-  for (int64_t s = 0; s < x->capacity; ++s) x->row[s] = -1;
-  for (int64_t r = 0; r < n; ++r) {
-    if (!(t[r] >= 1 && t[r] < 9.2e18)) continue; /* rows without a node id */
-    int64_t id = (int64_t)t[r];
-    uint64_t s = ktree_slot(id, x->capacity);
-    while (x->row[s] >= 0 && x->id[s] != id) s = (s + 1) & (uint64_t)(x->capacity - 1);
-    if (x->row[s] < 0) { /* the first row of an id holds it */
-      x->id[s] = id;
-      x->row[s] = r;
-    }
-  }
-  return 1;
 }
 
 static int64_t ktree_find(const KtreeIndex* x, int64_t id) {
@@ -59,30 +51,63 @@ static int64_t ktree_find(const KtreeIndex* x, int64_t id) {
   return -1;
 }
 
+static int ktree_indexOpen(KtreeIndex* x, const KraterObject* tree) {
+  int64_t n = krater_nrow(tree);
+  const double* t = krater_matrixData(tree);
+  x->capacity = 16;
+  while (x->capacity < 2 * n) x->capacity *= 2;
+  x->id = (int64_t*)malloc((size_t)x->capacity * sizeof(int64_t));
+  x->row = (int64_t*)malloc((size_t)x->capacity * sizeof(int64_t));
+  x->node = (KtreeNode*)malloc((size_t)n * sizeof(KtreeNode));
+  if (x->id == NULL || x->row == NULL || x->node == NULL) return 0;
+  for (int64_t s = 0; s < x->capacity; ++s) x->row[s] = -1;
+  for (int64_t r = 0; r < n; ++r) {
+    if (!(t[r] >= 1 && t[r] < 4.6e18)) continue; /* rows without a node id */
+    int64_t id = (int64_t)t[r];
+    uint64_t s = ktree_slot(id, x->capacity);
+    while (x->row[s] >= 0 && x->id[s] != id) s = (s + 1) & (uint64_t)(x->capacity - 1);
+    if (x->row[s] < 0) { /* the first row of an id holds it */
+      x->id[s] = id;
+      x->row[s] = r;
+    }
+  }
+  for (int64_t r = 0; r < n; ++r) {
+    int64_t id = t[r] >= 1 && t[r] < 4.6e18 ? (int64_t)t[r] : 0;
+    x->node[r].split = t[r + 1 * n];
+    x->node[r].op = (int64_t)t[r + 2 * n];
+    x->node[r].first = krater_ncol(tree) > 3 ? t[r + 3 * n] : 0.0;
+    x->node[r].left = id ? ktree_find(x, 2 * id) : -1;
+    x->node[r].right = id ? ktree_find(x, 2 * id + 1) : -1;
+  }
+  x->root = ktree_find(x, 1);
+  return 1;
+}
+
 static void ktree_indexClose(KtreeIndex* x) {
   free(x->id);
   free(x->row);
+  free(x->node);
   x->id = x->row = NULL;
+  x->node = NULL;
 }
 
-/* The leaf reached from node: its description row, or -1 when the search
-   meets a node the tree does not hold or a split column beyond nvalues. */
-static int64_t getModelLeafNum(const KraterObject* tree, const KtreeIndex* index, int64_t node, const double* values,
-                               int64_t nvalues, int64_t Q, const unsigned char* categorical) {
+/* The leaf that row i reaches from the root: its description row, or -1
+   when the search meets a node the tree does not hold or a split column
+   beyond the input's p columns. */
+static int64_t getModelLeafNum(const KraterObject* tree, const KtreeIndex* index, const double* const* cols,
+                               int64_t i, int64_t p, int64_t Q, const unsigned char* categorical) {
   const double* t = krater_matrixData(tree);
-  int64_t nr = krater_nrow(tree);
+  int64_t nr = krater_nrow(tree), r = index->root;
   for (;;) {
-    if (node < 1 || node > (INT64_MAX - 1) / 2) return -1;
-    int64_t r = ktree_find(index, node);
     if (r < 0) return -1;
-    double split = t[r + 1 * nr];
-    if (split < 0) return r;
-    if (!(split < (double)nvalues)) return -1;
-    int64_t s = (int64_t)split, o = (int64_t)t[r + 2 * nr];
+    const KtreeNode* node = &index->node[r];
+    if (node->split < 0) return r;
+    if (!(node->split < (double)p)) return -1;
+    int64_t s = (int64_t)node->split, o = node->op;
     int made = 0, falsehood = 0;
-    double x = values[s];
+    double x = cols[s][i];
     for (int64_t q = 0; q < Q; ++q) {
-      double f = t[r + (3 + q) * nr];
+      double f = q == 0 ? node->first : t[r + (3 + q) * nr];
       if (categorical[s] ? f == -1.0 : q > 0) break;
       int truth;
       switch (o) {
@@ -99,7 +124,7 @@ static int64_t getModelLeafNum(const KraterObject* tree, const KtreeIndex* index
         break;
       }
     }
-    node = made && !falsehood ? 2 * node + 1 : 2 * node;
+    r = made && !falsehood ? node->right : node->left;
   }
 }
 
@@ -185,19 +210,14 @@ KraterResult KraterTreeModel_predict(KraterObject* out, const KraterObject* d, c
                                      const KraterObject* model) {
   KraterObject X;
   KraterColumns cols;
-  KraterResult r = krater_predictStart(&X, out, d, inputMd, model, KraterTreeModel_isValid(model));
+  KraterResult r = krater_predictInput(&X, &cols, out, d, inputMd, model, KraterTreeModel_isValid(model), 0);
   if (r != 1) return r;
-  if ((r = krater_columnsOpen(&cols, &X, 0)) != 1) {
-    KraterObject_destroy(&X);
-    return r;
-  }
   int64_t L = ktree_long(model, 2), Q = ktree_long(model, 3), nTrees = model->length - 5;
   int64_t p = cols.p, nrow = cols.nrow, nout = L > 0 ? L : 1;
   const KraterObject* levels = krater_element(model, 4);
   const KraterObject* mcols = krater_element(krater_element(model, 0), 0);
   KtreeIndex* index = (KtreeIndex*)calloc((size_t)nTrees, sizeof(KtreeIndex));
   unsigned char* categorical = (unsigned char*)calloc((size_t)(p > 0 ? p : 1), 1);
-  double* values = (double*)malloc((size_t)(p > 0 ? p : 1) * sizeof(double));
   char** names = (char**)calloc((size_t)nout, sizeof(char*));
   char* text = (char*)calloc((size_t)nout, KRATER_CELL + 8);
   double** outCol = (double**)calloc((size_t)nout, sizeof(double*));
@@ -205,7 +225,7 @@ KraterResult KraterTreeModel_predict(KraterObject* out, const KraterObject* d, c
   for (int64_t i = 0; i < nTrees; ++i)
     shapes = shapes && krater_ncol(krater_element(model, 5 + i)) == L + Q + 4;
   if (!shapes) r = 2;
-  else if (index == NULL || categorical == NULL || values == NULL || names == NULL || text == NULL || outCol == NULL)
+  else if (index == NULL || categorical == NULL || names == NULL || text == NULL || outCol == NULL)
     r = 0;
   for (int64_t i = 0; i < nTrees && r == 1; ++i)
     if (!ktree_indexOpen(&index[i], krater_element(model, 5 + i))) r = 0;
@@ -221,16 +241,20 @@ KraterResult KraterTreeModel_predict(KraterObject* out, const KraterObject* d, c
     for (int64_t j = 0; j < p && j < mcols->length; ++j)
       categorical[j] = krater_element(krater_element(mcols, j), 0)->length > 0;
     for (int64_t j = 0; j < nout; ++j) outCol[j] = (double*)krater_columnData(out, j);
-    for (int64_t t = 0; t < nTrees; ++t) {
-      const KraterObject* tree = krater_element(model, 5 + t);
-      const double* m = krater_matrixData(tree);
-      int64_t nr = krater_nrow(tree);
-      for (int64_t i = 0; i < nrow; ++i) {
-        for (int64_t j = 0; j < p; ++j) values[j] = cols.col[j][i];
-        int64_t leaf = getModelLeafNum(tree, &index[t], 1, values, p, Q, categorical);
-        for (int64_t q = 0; q < nout; ++q) {
-          double add = leaf < 0 ? NAN : L > 0 ? m[leaf + (4 + Q + q) * nr] : m[leaf + (3 + Q) * nr];
-          outCol[q][i] = t == 0 ? add : outCol[q][i] + add;
+    /* Row blocks, each through every tree in order: a block of the input
+       stays in cache while the trees walk it. */
+    for (int64_t i0 = 0; i0 < nrow; i0 += KRATER_ROW_BLOCK / 8) {
+      int64_t i1 = nrow - i0 < KRATER_ROW_BLOCK / 8 ? nrow : i0 + KRATER_ROW_BLOCK / 8;
+      for (int64_t t = 0; t < nTrees; ++t) {
+        const KraterObject* tree = krater_element(model, 5 + t);
+        const double* m = krater_matrixData(tree);
+        int64_t nr = krater_nrow(tree);
+        for (int64_t i = i0; i < i1; ++i) {
+          int64_t leaf = getModelLeafNum(tree, &index[t], cols.col, i, p, Q, categorical);
+          for (int64_t q = 0; q < nout; ++q) {
+            double add = leaf < 0 ? NAN : L > 0 ? m[leaf + (4 + Q + q) * nr] : m[leaf + (3 + Q) * nr];
+            outCol[q][i] = t == 0 ? add : outCol[q][i] + add;
+          }
         }
       }
     }
@@ -240,7 +264,6 @@ KraterResult KraterTreeModel_predict(KraterObject* out, const KraterObject* d, c
   for (int64_t i = 0; index != NULL && i < nTrees; ++i) ktree_indexClose(&index[i]);
   free(index);
   free(categorical);
-  free(values);
   free(names);
   free(text);
   free(outCol);
