@@ -127,6 +127,17 @@ int KRCSRCGenerator::copyCommonFiles(const char* word) const {
 int KRCSRCGenerator::copyAllFilesForModel(const char* kind) const {
   if (!isValid() || !kind || !kind[0]) return 0;
   std::string k = kind;
+  // The kind word names template files: only the eight kinds, so that no
+  // word reaches outside the two directories.
+  static const char* const kinds[] = {"LinearRegression", "LogisticRegression", "KMeansCluster",
+                                      "PrincipalComponents", "NeuralNetwork", "CoxRegression", "Tree",
+                                      "NaiveBayes"};
+  bool known = false;
+  for (const char* w : kinds) known = known || k == w;
+  if (!known) {
+    printf("bad input file\n");
+    return 0;
+  }
   std::string header = "Kr" + k + ".h", source = "Kr" + k + ".c", mainTemplate = k + "_main.c";
   // Every template must be there before anything is copied.
   for (const std::string& name : {std::string("readme.txt"), std::string("KrObjects.h"), std::string("KrObjects.c"),

@@ -94,6 +94,13 @@ TEST(KraterGenerator, FailuresAreReportedAndStopTheExport) {
   ASSERT_EQ(KraterVector_create(&words, 1, KRATER_MODE_STRING, s), 1);
   EXPECT_EQ(gen.writeModelAndC(&words, "Tree"), 0);
   EXPECT_FALSE(exists(out + "/model.txt"));
+  // A kind word that is none of the eight kinds names no template.
+  std::string outKind = scratch("outkind");
+  CGenerator genKind(outKind.c_str(), t.c_str());
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(genKind.writeModelAndC(&model, "../Tree"), 0);
+  testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(exists(outKind + "/readme.txt"));
   // A template directory that does not exist: invalid, nothing made.
   std::string none = scratch("none"), out3 = scratch("out3");
   CGenerator bad(out3.c_str(), none.c_str());

@@ -257,3 +257,36 @@ TEST(KraterModels, NeuralNetwork) {
   EXPECT_EQ(columnName(&out3, 0), "PREDICT.fit");
   EXPECT_EQ(cell(&out3, 0, 0), 0.5);
 }
+
+TEST(KraterModels, ReadingTheDataInPlaceGivesWhatTheConversionGives) {
+  // Numeric columns that the conversion would copy are read in place; an
+  // input description forces the conversion: the same numbers either way.
+  KObj md, in, d;
+  ASSERT_EQ(makeMeta(&md, {{"b", {}, 0}, {"a", {}, 0}}), 1);
+  ASSERT_EQ(makeMeta(&in, {{"a", {}, 0}, {"b", {}, 0}, {"c", {}, 0}}), 1);
+  ASSERT_EQ(makeDataSet(&d, {{"a", {0.25, -3, 7, NAN}, {}}, {"b", {1e10, 2, -0.5, 4}, {}}, {"c", {1, 2, 3, 4}, {}}}),
+            1);
+  double coef[] = {0.1, 0.7, -1.3}, centres[] = {0, 1, 2, -1}, scale[] = {0.5, 3};
+  int64_t sizes[] = {1, 1};
+  KObj lin, km;
+  ASSERT_EQ(KraterLinearRegressionModel_create(&lin, &md, 3, coef), 1);
+  ASSERT_EQ(KraterKMeansClusterModel_create(&km, &md, 2, 2, centres, scale, sizes), 1);
+  KObj o1, o2, o3, o4;
+  ASSERT_EQ(KraterLinearRegressionModel_predict(&o1, &d, nullptr, &lin), 1);
+  ASSERT_EQ(KraterLinearRegressionModel_predict(&o2, &d, &in, &lin), 1);
+  ASSERT_EQ(KraterKMeansClusterModel_predict(&o3, &d, nullptr, &km), 1);
+  ASSERT_EQ(KraterKMeansClusterModel_predict(&o4, &d, &in, &km), 1);
+  for (int i = 0; i < 4; ++i) {
+    double want = 0.1 + 0.7 * cell(&d, 1, i) - 1.3 * cell(&d, 0, i);
+    EXPECT_TRUE(cell(&o1, 0, i) == want || (std::isnan(want) && std::isnan(cell(&o1, 0, i)))) << i;
+    EXPECT_TRUE(cell(&o2, 0, i) == cell(&o1, 0, i) || (std::isnan(want) && std::isnan(cell(&o2, 0, i)))) << i;
+    EXPECT_EQ(cell(&o3, 0, i), cell(&o4, 0, i)) << i;
+  }
+  // A model column missing from the data is still reported.
+  KObj md2, lin2, o5;
+  ASSERT_EQ(makeMeta(&md2, {{"zz", {}, 0}}), 1);
+  ASSERT_EQ(KraterLinearRegressionModel_create(&lin2, &md2, 2, coef), 1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(KraterLinearRegressionModel_predict(&o5, &d, nullptr, &lin2), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Column required by model not found: zz\n");
+}
