@@ -7,6 +7,7 @@
  *       <Kind>.pred.csv (names, then rows of %.17g), the model as
  *       <Kind>.model.txt and the data set read as <Kind>.input.txt
  *   scoring_c_test copy IN OUT      reads a data dump and writes it again
+ *   scoring_c_test selftest         runs the library's self-test
  */
 #include <stdint.h>
 #include <stdio.h>
@@ -155,6 +156,7 @@ int main(int argc, char** argv) {
     KraterObject_destroy(&o);
     return r == 1 ? 0 : 1;
   }
-  fprintf(stderr, "usage: scoring_c_test score DATA.csv | copy IN OUT\n");
+  if (argc == 2 && strcmp(argv[1], "selftest") == 0) return KraterTest() == 1 ? 0 : 1;
+  fprintf(stderr, "usage: scoring_c_test score DATA.csv | copy IN OUT | selftest\n");
   return 2;
 }

@@ -238,6 +238,10 @@ def main():
             check(pnames == names and all(all(same(a, b) for a, b in zip(pgot[n], got[n])) and
                                           len(pgot[n]) == len(got[n]) for n in names),
                   "%s: the project prints\n%s\nthe library gave\n%s" % (kind, r.stdout, pred_text))
+        # The self-test reads the example file of the template directory.
+        r = run([exe, "selftest"], tmp)
+        check(r.returncode == 0 and "     x, g, y\n[1,] 1.5, a, 10\n" in r.stdout and "x, g(a), g(b), y\n" in r.stdout,
+              "self-test: %s %s" % (r.stdout, r.stderr))
         # The library reads what the reference wrote: a copy through it is the same text.
         obj = ref.data_set([[0.1, -2.5e-300, math.inf], ([1, 0, 1], ["p", "q"])], ["x", "f"])
         for name, o in (("ds", obj), ("bools", (1, [True, False, True])), ("longs", (2, [-2, 7, 1 << 40])),
