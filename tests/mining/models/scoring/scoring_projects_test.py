@@ -188,10 +188,7 @@ def main():
         libdir = os.path.dirname(os.path.abspath(LIB))
         exe = os.path.join(tmp, "scoring_c_test")
         r = run(["cc", "-std=c11", "-Wall", "-Wextra", "-Werror", "-I", MODELS, "-I", tmp, "-o", exe,
-                 os.path.join(HERE, "scoring_c_test.c"), "-L", libdir, "-ldqkmisc", "-Wl,-rpath," + libdir,
-                 # the probit link of the GLM families resolves in the engine, which this
-                 # program does not load (it never uses that link)
-                 "-Wl,--allow-shlib-undefined"], tmp)
+                 os.path.join(HERE, "scoring_c_test.c"), "-L", libdir, "-ldqkmisc", "-Wl,-rpath," + libdir], tmp)
         check(r.returncode == 0, "C test builds: " + r.stderr)
         if r.returncode:
             return
