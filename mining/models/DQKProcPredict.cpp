@@ -32,7 +32,15 @@ DQKProcPredict::DQKProcPredict() : missingRows(0), generateSource(false), labelW
 
 DQKProcPredict::DQKProcPredict(const DQKProcPredict& o)
     : DQKProc(), missingRows(0), termColumns(o.termColumns), generateSource(false), labelWidth(0) {
-  if (o.modelMatrix.terms.valid(false)) modelMatrix.terms = ModelTerms(o.modelMatrix.terms), (void)0;
+  if (o.modelMatrix.terms.valid(false)) {
+    const ModelTerms& from = o.modelMatrix.terms;
+    ModelTerms& to = modelMatrix.terms;
+    to.factors = from.factors;
+    to.responses = from.responses;
+    to.termMatrix = from.termMatrix;
+    to.intercept = from.intercept;
+    to.weights = from.weights;
+  }
 }
 
 DQKProcPredict::~DQKProcPredict() { clearUnknownLevelMap(); }
