@@ -155,6 +155,9 @@ public:
 private:
   std::vector<long> retainedTimes_;  // how often each retained row was kept
   bool moving_ = false;              // the last chunk's passes did not settle
+  std::vector<double> packWeight_;   // per cluster: weight of the rows summarised
+  std::vector<double> packMean_;     // their mean (k x ncol, row-major)
+  std::vector<double> packSS_;       // their sum of squares about that mean
 };
 // Raised by the library for a request it cannot serve (a message text).
 struct AmlError { const char* what; };

@@ -11,13 +11,12 @@
  * it was or after getMaxIterations() passes.  The sizes and within-cluster
  * sums of squares are those of the set at the final centres.
  *
- * The retained set then summarises what was seen: each cluster gets a share
- * of the slots in proportion to its weight (at least one while slots
- * remain), filled with evenly spaced rows of that cluster, whose weights
- * together carry the cluster's whole weight.  A row is kept at most
- * getMaxTimeToRetainPoints() times; a cluster with no row left to keep is
- * carried by its centre.  With one chunk and no retained rows the result
- * is plain Lloyd k-means on that chunk.
+ * What was seen is then kept in two forms: the retained set holds the rows
+ * nearest to a second centre (the likeliest to change cluster), each at
+ * most getMaxTimeToRetainPoints() times; every other row joins a summary of
+ * its cluster (weight, mean and sum of squares about the mean, pooled
+ * exactly), which takes part in later passes as one weighted row.  With one
+ * chunk the result is plain Lloyd k-means on that chunk.
  *
  * wrapup copies out centres, sizes and sums of squares and answers 1 when a
  * cluster is empty, 2 when the centres still moved after the last chunk's
@@ -108,19 +107,36 @@ void AbstractKMeans::rowBind(const AbstractDoubleMatrix& X) {
   for (long j = 0; j < p; ++j)
     if (!(s[j] > 0) || !std::isfinite(s[j])) throw AmlError{"the input scaling must be positive and finite"};
   if ((long)retainedTimes_.size() != R) retainedTimes_.assign((size_t)R, 0);
+  if ((long)packWeight_.size() != k || (long)packMean_.size() != k * p) {
+    packWeight_.assign((size_t)k, 0.0);
+    packSS_.assign((size_t)k, 0.0);
+    packMean_.assign((size_t)(k * p), 0.0);
+  }
 
-  // The working set, row-major: the occupied retained slots, then the chunk.
-  std::vector<long> slot;  // retained slot of each working row, -1 for chunk rows
-  const double* w0 = R > 0 ? getRetainedSetWeightPtr(0) : nullptr;
+  // The working set, row-major: the packed summaries, the occupied retained
+  // slots, then the chunk; from[] records where each row came from.
+  std::vector<long> from;  // -1 - cluster for a summary, the slot for a retained row, R + r for chunk row r
+  for (long i = 0; i < k; ++i)
+    if (packWeight_[(size_t)i] > 0) from.push_back(-1 - i);
+  const long nPack = (long)from.size();
+  const double* w0 = getRetainedSetWeightPtr(0);
   for (long r = 0; r < R; ++r)
-    if (w0[r] > 0) slot.push_back(r);
-  const long m = (long)slot.size(), N = m + n;
-  std::vector<double> D((size_t)(N * p)), w((size_t)N, 1.0);
-  if (m > 0) {
-    const double* rs = getRetainedSetPtr(0, 0);
-    for (long a = 0; a < m; ++a) {
-      for (long j = 0; j < p; ++j) D[(size_t)(a * p + j)] = rs[slot[(size_t)a] + j * R];
-      w[(size_t)a] = w0[slot[(size_t)a]];
+    if (w0[r] > 0) from.push_back(r);
+  const long m = (long)from.size(), N = m + n;
+  std::vector<double> D((size_t)(N * p)), w((size_t)N, 1.0), spread((size_t)N, 0.0);
+  std::vector<long> times((size_t)N, 0);
+  const double* rs = getRetainedSetPtr(0, 0);
+  for (long a = 0; a < m; ++a) {
+    const long f = from[(size_t)a];
+    if (f < 0) {
+      const long i = -1 - f;
+      for (long j = 0; j < p; ++j) D[(size_t)(a * p + j)] = packMean_[(size_t)(i * p + j)];
+      w[(size_t)a] = packWeight_[(size_t)i];
+      spread[(size_t)a] = packSS_[(size_t)i];
+    } else {
+      for (long j = 0; j < p; ++j) D[(size_t)(a * p + j)] = rs[f + j * R];
+      w[(size_t)a] = w0[f];
+      times[(size_t)a] = retainedTimes_[(size_t)f];
     }
   }
   const double* x = X.readPtr();
@@ -178,8 +194,8 @@ void AbstractKMeans::rowBind(const AbstractDoubleMatrix& X) {
   moving_ = moved;
   assign();
 
-  // Results of this chunk: centres back into the caller's block, the sizes
-  // and sums of squares of the working set.
+  // Results so far: centres back into the caller's block, the sizes and
+  // the sums of squares (a summary adds its spread about its own mean).
   for (long i = 0; i < k; ++i)
     for (long j = 0; j < p; ++j) cp[i + j * k] = c[(size_t)(i * p + j)];
   double* size = getClusterSizePtr(0);
@@ -187,60 +203,76 @@ void AbstractKMeans::rowBind(const AbstractDoubleMatrix& X) {
   for (long i = 0; i < k; ++i) size[i] = wss[i] = 0;
   for (long r = 0; r < N; ++r) {
     size[label[(size_t)r]] += w[(size_t)r];
-    wss[label[(size_t)r]] += w[(size_t)r] * dist[(size_t)r];
+    wss[label[(size_t)r]] += w[(size_t)r] * dist[(size_t)r] + spread[(size_t)r];
   }
   getComputedNRow() += (double)n;
-  if (R < 1) return;
 
-  // The new retained set: slots shared among the clusters by weight.
-  std::vector<long> times((size_t)N, 0);
-  for (long a = 0; a < m; ++a) times[(size_t)a] = retainedTimes_[(size_t)slot[(size_t)a]];
-  const long maxTimes = getMaxTimeToRetainPoints();
-  double total = 0;
-  for (long i = 0; i < k; ++i) total += size[i];
-  std::vector<long> quota((size_t)k, 0);
-  long used = 0;
-  for (long i = 0; i < k; ++i)
-    if (size[i] > 0) {
-      quota[(size_t)i] = std::max(1L, (long)std::floor((double)R * size[i] / total));
-      used += quota[(size_t)i];
+  // Rows kept one by one: those nearest to a second centre (the likeliest
+  // to change cluster later), each at most getMaxTimeToRetainPoints() times.
+  std::vector<long> keepRows;
+  if (R > 0 && k > 1) {
+    std::vector<std::pair<double, long>> margin;
+    for (long r = nPack; r < N; ++r) {
+      if (times[(size_t)r] >= getMaxTimeToRetainPoints()) continue;
+      const double* xr = &D[(size_t)(r * p)];
+      double second = INFINITY;
+      for (long i = 0; i < k; ++i) {
+        if (i == label[(size_t)r]) continue;
+        double d2 = 0;
+        for (long j = 0; j < p; ++j) {
+          double d = xr[j] - c[(size_t)(i * p + j)];
+          d2 += d * d;
+        }
+        second = std::min(second, d2);
+      }
+      margin.push_back({second - dist[(size_t)r], r});
     }
-  while (used > R) {  // too many: take from the largest shares
-    long big = 0;
-    for (long i = 1; i < k; ++i)
-      if (quota[(size_t)i] > quota[(size_t)big]) big = i;
-    --quota[(size_t)big];
-    --used;
+    if ((long)margin.size() > R) {
+      std::nth_element(margin.begin(), margin.begin() + R, margin.end());
+      margin.resize((size_t)R);
+    }
+    for (auto& e : margin) keepRows.push_back(e.second);
+    std::sort(keepRows.begin(), keepRows.end());
   }
-  std::vector<std::vector<long>> eligible((size_t)k);
-  for (long r = 0; r < N; ++r)
-    if (times[(size_t)r] < maxTimes) eligible[(size_t)label[(size_t)r]].push_back(r);
-  std::vector<double> newRows((size_t)(R * p), 0.0), newW((size_t)R, 0.0);
-  std::vector<long> newTimes((size_t)R, 0);
-  long at = 0;
-  for (long i = 0; i < k && at < R; ++i) {
-    const long q = quota[(size_t)i];
-    if (q < 1) continue;
-    const std::vector<long>& e = eligible[(size_t)i];
-    if (e.empty()) {  // nothing left to keep: the centre carries the cluster
-      for (long j = 0; j < p; ++j) newRows[(size_t)(at + j * R)] = c[(size_t)(i * p + j)];
-      newW[(size_t)at] = size[i];
-      newTimes[(size_t)at] = maxTimes;
-      ++at;
+  // Everything else joins its cluster's summary (pooled weight, mean and
+  // sum of squares about the mean).
+  std::fill(packWeight_.begin(), packWeight_.end(), 0.0);
+  std::fill(packSS_.begin(), packSS_.end(), 0.0);
+  std::fill(packMean_.begin(), packMean_.end(), 0.0);
+  size_t next = 0;
+  for (long r = 0; r < N; ++r) {
+    if (next < keepRows.size() && keepRows[next] == r) {
+      ++next;
       continue;
     }
-    const long take = std::min(q, (long)e.size());
-    for (long t = 0; t < take; ++t) {
-      const long r = e[(size_t)((t * (long)e.size()) / take)];
-      for (long j = 0; j < p; ++j) newRows[(size_t)(at + j * R)] = D[(size_t)(r * p + j)];
-      newW[(size_t)at] = size[i] / (double)take;
-      newTimes[(size_t)at] = times[(size_t)r] + 1;
-      ++at;
+    const long i = label[(size_t)r];
+    const double wr = w[(size_t)r], W = packWeight_[(size_t)i], W1 = W + wr;
+    if (!(wr > 0)) continue;
+    double* M = &packMean_[(size_t)(i * p)];
+    const double* xr = &D[(size_t)(r * p)];
+    double d2 = 0;
+    for (long j = 0; j < p; ++j) {
+      double d = xr[j] - M[j];
+      d2 += d * d;
+      M[j] += wr / W1 * d;
     }
+    packSS_[(size_t)i] += spread[(size_t)r] + (W > 0 ? wr * W / W1 * d2 : 0.0);
+    packWeight_[(size_t)i] = W1;
   }
-  std::memcpy(getRetainedSetPtr(0, 0), newRows.data(), sizeof(double) * (size_t)(R * p));
-  std::memcpy(getRetainedSetWeightPtr(0), newW.data(), sizeof(double) * (size_t)R);
-  retainedTimes_ = newTimes;
+  if (R < 1) return;
+  double* rw = getRetainedSetWeightPtr(0);
+  double* rrow = getRetainedSetPtr(0, 0);
+  for (long a = 0; a < R; ++a) {
+    rw[a] = 0;
+    retainedTimes_[(size_t)a] = 0;
+    for (long j = 0; j < p; ++j) rrow[a + j * R] = 0;
+  }
+  for (size_t a = 0; a < keepRows.size(); ++a) {
+    const long r = keepRows[a];
+    for (long j = 0; j < p; ++j) rrow[(long)a + j * R] = D[(size_t)(r * p + j)];
+    rw[a] = w[(size_t)r];
+    retainedTimes_[a] = times[(size_t)r] + 1;
+  }
 }
 
 int AbstractKMeans::wrapup(double* centres, double* sizes, double* withinSS) {
