@@ -57,3 +57,14 @@ int wr_sasdict(td *t);
 int wr_sasrec(td *t);
 int close_sas(td *t);
 }  // namespace dcv
+
+namespace dcv {
+// ---------------------------------------------------------------- SAS 7 to 9 writer
+int set_sas8_style(td *t, int style);
+double sas_convert_double(double x);
+int sas_v8_write_dict(td *t);
+int sas_v8_write_data(td *t);
+int sas_v8_close_wr(td *t);
+// ---------------------------------------------------------------- SAS version 6 data sets
+int set_sas_style(td *t, int style);
+}  // namespace dcv
