@@ -66,6 +66,9 @@ const reader_entry readers[] = {{18, get_delim_dict, get_delim, true},
                                 {55, rd_dcv_schema_dict, get_sch_fixed, true},
                                 {12, get_sas_dict, rd_sasdata, false},
                                 {38, read_sas_dict, read_sas_data, false},
+                                {20, get_sasw_dict, rd_sasw, false},
+                                {52, get_sasw_dict, rd_sasw, false},
+                                {129, get_sasw_dict, rd_sasw, false},
                                 {22, rd_spssw_dict, rd_spssw, false},
                                 {14, rdstdict, rdstdata, false},
                                 {13, get_xpt_dict, read_xpt_dat, false},
@@ -409,6 +412,8 @@ DCV_API int DCV_RestorePosn(int h) {
       if (fp.in_type == 18) fp.line_no = 0;
       if (fp.in_type == 12) sas_port_rewind(t);
       if (fp.in_type == 38) sas_dataset_rewind(t);
+      if (fp.in_type == 20 || fp.in_type == 129) sas_rewind(t);
+      if (fp.in_type == 52) sas_pcdos_rewind(t);
       if (fp.in_type == 22) reset_spss_read(t);
       if (fp.in_type == 13) xpt_restore_state(t);
       io_seek(fp.in, fp.saved_pos, 0);

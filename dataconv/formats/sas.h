@@ -67,4 +67,15 @@ int sas_v8_write_data(td *t);
 int sas_v8_close_wr(td *t);
 // ---------------------------------------------------------------- SAS version 6 data sets
 int set_sas_style(td *t, int style);
+int get_sasw_dict(td *t);
+int rd_sasw(td *t);
+int sas_rewind(td *t);
+int wr_saswdict(td *t);
+int wr_saswrec(td *t);
+int close_sasw(td *t);
+// ... and the PC DOS 6.04 data sets.
+int read_sas_pcdoc_dict(td *t);
+int rd_sas_pcdos(td *t);
+int sas_pcdos_rewind(td *t);
+int close_sas_pcdos(td *t);
 }  // namespace dcv
