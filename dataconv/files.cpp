@@ -309,6 +309,9 @@ DCV_API int DCV_ReadDict(int h) {
       if (a < 0) return a;
       // A dictionary reader may choose the record reader itself.
       if (!fp.rd_rec) fp.rd_rec = r->rd_data;
+      // SAS inputs take their user formats as value labels.
+      bool sas_in = fp.in_type == 12 || fp.in_type == 20 || fp.in_type == 52 || fp.in_type == 38 || fp.in_type == 49;
+      if (sas_in && code != 129 && opt_int(t, 2) == 1 && get_sas_fmts(t) < 0) return -1;
     }
     fp.pct_per_case = fp.n_cases ? 100.0 / static_cast<double>(fp.n_cases) : 0;
     int n = 0;

@@ -79,3 +79,9 @@ int rd_sas_pcdos(td *t);
 int sas_pcdos_rewind(td *t);
 int close_sas_pcdos(td *t);
 }  // namespace dcv
+
+namespace dcv {
+// ---------------------------------------------------------------- SAS user formats
+int formats_are_needed(td *t);
+int get_sas_fmts(td *t);
+}  // namespace dcv
