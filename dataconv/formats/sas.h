@@ -85,3 +85,9 @@ namespace dcv {
 int formats_are_needed(td *t);
 int get_sas_fmts(td *t);
 }  // namespace dcv
+
+namespace dcv {
+// ---------------------------------------------------------------- generated SAS programs
+int write_sas_prog(td *t);
+int write_sas_fmts(td *t);
+}  // namespace dcv

@@ -677,6 +677,11 @@ int sas_v8_close_wr(td *t) {
     return -1;
   }
   o->~writer();
+  // The value labels as a SAS format program beside the data set.
+  if (opt_int(t, 0) && write_sas_fmts(t) != 0) {
+    set_msg(t, "Error writing the SAS format program beside: %s", t->out_path.c_str());
+    return -1;
+  }
   return 0;
 }
 

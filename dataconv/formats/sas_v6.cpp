@@ -389,6 +389,11 @@ int close_sasw(td *t) {
     set_msg(t, "Error writing output file: %s", t->out_path.c_str());
     return -1;
   }
+  // The value labels as a SAS format program beside the data set.
+  if (opt_int(t, 0) && write_sas_fmts(t) != 0) {
+    set_msg(t, "Error writing the SAS format program beside: %s", t->out_path.c_str());
+    return -1;
+  }
   return 0;
 }
 
