@@ -7,6 +7,7 @@
 
 #include "dbglue.h"
 #include "formats/sas.h"
+#include "formats/sas_cport.h"
 #include "formats/formats.h"
 
 namespace dcv {
@@ -67,6 +68,7 @@ const reader_entry readers[] = {{18, get_delim_dict, get_delim, true},
                                 {12, get_sas_dict, rd_sasdata, false},
                                 {38, read_sas_dict, read_sas_data, false},
                                 {20, get_sasw_dict, rd_sasw, false},
+                                {49, read_scpr_dict, read_scpr_data, false},
                                 {52, get_sasw_dict, rd_sasw, false},
                                 {129, get_sasw_dict, rd_sasw, false},
                                 {22, rd_spssw_dict, rd_spssw, false},
@@ -272,6 +274,7 @@ DCV_API int DCV_OpenInputFile(int h, int code, const char *path) {
     t->fp.pct_per_case = 0;
     t->fp.in_open = 1;
     if (code == 12) return sas_xpt_open(t);
+    if (code == 49) return scpr_open(t);
     if (code == 49 || code == 51 || code == 57) {
       set_msg(t, "File type %d: its format module is not part of this library", code);
       return -1;
@@ -417,6 +420,7 @@ DCV_API int DCV_RestorePosn(int h) {
       if (fp.in_type == 38) sas_dataset_rewind(t);
       if (fp.in_type == 20 || fp.in_type == 129) sas_rewind(t);
       if (fp.in_type == 52) sas_pcdos_rewind(t);
+      if (fp.in_type == 49) scpr_rewind(t);
       if (fp.in_type == 22) reset_spss_read(t);
       if (fp.in_type == 13) xpt_restore_state(t);
       io_seek(fp.in, fp.saved_pos, 0);

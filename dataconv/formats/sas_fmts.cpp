@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 
 #include "sas_catalog.h"
+#include "sas_cport.h"
 
 namespace dcv {
 
@@ -275,12 +277,15 @@ int get_ctl_fmts(td *t, const std::string &path, std::string *err) {
     r = fail("Problem with opening format file: " + path + ";" + DCV_GetErrorMsg(h));
   } else {
     std::string member = opt_text(t, 90).empty() ? "SAS_FMTS" : opt_text(t, 90);
-    if (type == 12 && select_sasmem(f, member.c_str()) != 0) {
+    bool chosen = type == 12 ? select_sasmem(f, member.c_str()) == 0
+                  : type == 49 ? scpr_get_pmembers(f) == 0 && scpr_select_member_by_name(f, member.c_str(), 1) == 0
+                               : true;
+    if (!chosen) {
       r = fail("The requested member-dataset [" + member + "] is invalid.");
     } else if (DCV_ReadDict(h) < 0) {
       r = fail("Problem with reading dictionary of format file\n\t" + path + ";" + DCV_GetErrorMsg(h));
     } else {
-      if (type == 12) say(t, C_INFO, "Dataset " + path + "/" + member + (opt_text(t, 90).empty() ? " (name by default) will be processed." : " will be processed."));
+      if (type != 129) say(t, C_INFO, "Dataset " + path + "/" + member + (opt_text(t, 90).empty() ? " (name by default) will be processed." : " will be processed."));
       DCV_SelectAllVars(h);
       DCV_InitReadOnly(h);
       std::vector<fmt_entry> list;
@@ -290,6 +295,103 @@ int get_ctl_fmts(td *t, const std::string &path, std::string *err) {
       else if (lookup_fmts(t, list, type) == 0)
         r = fail("No formats in the data file were matched to those in the \n\tformat file: " + path);
     }
+  }
+  DCV_CloseFiles(h);
+  DCV_CloseEnvironment(h);
+  return r;
+}
+
+// Formats from the catalog member of a CPORT file; 0, or -1 with the text.
+int get_cport_cat_fmts(td *t, const std::string &path, std::string *text) {
+  int h = DCV_OpenEnvironment();
+  if (h < 0) {
+    *text = path + ";\n\tNew enviroment was not created, please try again later.";
+    return -1;
+  }
+  td *f = get_handle_to_td(h);
+  f->info_fn = t->info_fn, f->info_on = t->info_on, f->info_mask = t->info_mask, f->info_user = t->info_user;
+  std::string member = opt_text(t, 89).empty() ? "FORMATS" : opt_text(t, 89);
+  int r = -1, found = 0, wanted = 0;
+  if (DCV_OpenInputFile(h, 49, path.c_str()) != 0) {
+    *text = "Problem with opening format file: " + path + ";" + DCV_GetErrorMsg(h);
+  } else if (int st = scpr_get_pmembers(f); st != 0) {
+    dcv_get_error_message(f, 1, st, 1, f->msg_buf, 0, sizeof f->msg_buf);
+    *text = f->msg_buf;
+  } else if (scpr_select_member_by_name(f, member.c_str(), 2) != 0) {
+    *text = "INFO: \tSAS CPORT library: " + path + " does not contain member: " + member +
+            (opt_text(t, 89).empty() ? "(used by default)." : "");
+  } else if (int st2 = scpr_cat_check_and_read_dic_recs(f); st2 != 0) {
+    *text = "SAS CPORT format catalog ( " + path + " )\n\twas processed with error (" + std::to_string(st2) + " );";
+  } else {
+    say(t, C_INFO, "SAS CPORT catalog " + path + "will be processed");
+    scpr_state *s = static_cast<scpr_state *>(f->fp.fmt_state);
+    r = 0;
+    for (dict_var *v = t->fp.dict; v && r == 0; v = v->next) {
+      std::string name = needed_format(v);
+      if (name.empty()) continue;
+      wanted++;
+      std::string key = v->native_fmt[0] == '$' ? "$" + name : name;
+      say(t, C_INFO, "SAS CPORT catalog:looking for <" + key + ">");
+      cport_object *o = nullptr;
+      for (auto &x : s->objects)
+        if (x.name == key) o = &x;
+      if (!o) {
+        say(t, C_WARN, "SAS CPORT catalog:<" + key + ">  entry is not present in the catalog");
+        continue;
+      }
+      std::vector<cport_range> ranges;
+      std::vector<cport_label> labels;
+      int st = scpr_cat_get_items(f, *o, &ranges, &labels);
+      std::vector<one_value> vals;
+      for (auto &cr : ranges) {
+        if (st) break;
+        const cport_label *l = nullptr;
+        for (auto &x : labels)
+          if (x.number == cr.label) l = &x;
+        if (!l) {
+          st = 24;  // a label number that names no label
+          break;
+        }
+        bool single = cr.kind == 1 ? cr.x_start == cr.x_end || (std::isnan(cr.x_start) && std::isnan(cr.x_end))
+                                   : cr.s_start == cr.s_end;
+        if (cr.flags != 0 || !single) {
+          say(t, C_WARN, "SAS CPORT catalog:<" + key + "> : UDF(<NOT_ONE_TO_ONE>:<" + l->text + ">) - IGNORED");
+          continue;
+        }
+        one_value ov;
+        ov.label = l->text;
+        if (cr.kind == 1) {
+          if (check_sas_miss(t, &cr.x_start, 8, 0, 0)) {
+            say(t, C_WARN, "SAS CPORT catalog:<" + key + "> : UDF(<MISSING VALUE>:<" + l->text + ">) - IGNORED");
+            continue;
+          }
+          ov.is_str = false;
+          ov.x = cr.x_start;
+        } else {
+          std::string sv = cr.s_start;
+          if (!opt_int(t, 95) && sv.size() > 16) sv.resize(16);
+          ov.is_str = true;
+          ov.s = sv;
+        }
+        vals.push_back(ov);
+      }
+      if (st) {
+        *text = "SAS CPORT format catalog ( " + path + " )\n\twas processed with error (" + std::to_string(st) + " );";
+        r = -1;
+        break;
+      }
+      attach(t, v, name, vals, &o->last_var, &o->uses);
+      found++;
+      say(t, C_INFO, "SAS CPORT catalog:<" + key + "> - was processed");
+    }
+    if (r == 0 && found < wanted)
+      snprintf(t->msg_buf, sizeof t->msg_buf, "%s",
+               (found ? "Not all required formats were found in the input catalog:\n\t" + path +
+                            " or they could be ignored \n\tbecause they have unsupported specification."
+                      : "SAS CPORT format catalog ( " + path +
+                            " )\n\tdoes not contain required formats or\n\tthey could be ignored because they have "
+                            "unsupported specification.")
+                   .c_str());
   }
   DCV_CloseFiles(h);
   DCV_CloseEnvironment(h);
@@ -309,8 +411,9 @@ int get_sas_fmts_int(td *t, const std::string &path, std::string *err) {
     return -1;
   }
   if (path.find("stc") == std::string::npos || !opt_text(t, 90).empty()) return get_ctl_fmts(t, path, err);
-  // CPORT catalogs have no reader in this library.
-  std::string text = "SAS CPORT format catalog ( " + path + " )\n\tcannot be read by this library.";
+  // A CPORT file's catalog member.
+  std::string text;
+  if (get_cport_cat_fmts(t, path, &text) == 0) return 0;
   if (t->formats_go_on) {
     say(t, C_ERROR, text + G);
     return 0;
