@@ -204,6 +204,25 @@ int scpr_get_nmembers(td *t, int kind) {
   return -1;
 }
 
+int scpr_get_mnmame_by_numb(td *t, int kind, int n, char *out) {
+  scpr_state *s = ss(t);
+  if (!s || !s->scanned) return 73;
+  auto &list = kind == 1 ? s->datasets : s->catalogs;
+  if (n < 0 || n >= static_cast<int>(list.size())) return -1;
+  snprintf(out, DCV_MAX_NAME, "%s", list[static_cast<size_t>(n)].name.c_str());
+  return 0;
+}
+
+int scpr_select_pmembers(td *t, int n, int kind) {
+  scpr_state *s = ss(t);
+  if (!s || !s->scanned) return 3;
+  if (kind != 1 && kind != 2) return -1;
+  auto &list = kind == 1 ? s->datasets : s->catalogs;
+  if (n < 0 || n >= static_cast<int>(list.size())) return -1;
+  (kind == 1 ? s->sel_data : s->sel_cat) = n;
+  return 0;
+}
+
 int scpr_select_member_by_name(td *t, const char *name, int kind) {
   scpr_state *s = ss(t);
   if (!s || !s->scanned) return 73;

@@ -50,6 +50,8 @@ int scpr_open(td *t);
 int scpr_get_pmembers(td *t);
 int scpr_get_nmembers(td *t, int kind);
 int scpr_select_member_by_name(td *t, const char *name, int kind);
+int scpr_get_mnmame_by_numb(td *t, int kind, int n, char *out);
+int scpr_select_pmembers(td *t, int n, int kind);
 int read_scpr_dict(td *t);
 int read_scpr_data(td *t);
 int scpr_rewind(td *t);

@@ -260,11 +260,12 @@ TEST(SasCport, ManyMembersAndRefusedFiles) {
   std::ofstream(p, std::ios::binary) << library(members, true, false);
   int h = DCV_OpenEnvironment();
   ASSERT_EQ(DCV_OpenInputFile(h, 49, p.c_str()), 0);
-  td *t = get_handle_to_td(h);
-  ASSERT_EQ(scpr_get_pmembers(t), 0);
-  EXPECT_EQ(scpr_get_nmembers(t, 1), 45);
-  EXPECT_EQ(scpr_select_member_by_name(t, "d45", 1), -1);  // names compare exactly
-  ASSERT_EQ(scpr_select_member_by_name(t, "D45", 1), 0);
+  EXPECT_EQ(DCV_ReadMembers(h), 45);
+  char name[DCV_MAX_NAME];
+  ASSERT_EQ(DCV_GetMemberName(h, 44, name, nullptr), 0);
+  EXPECT_STREQ(name, "D45");
+  EXPECT_EQ(DCV_SetMember(h, "d45"), -1);  // names compare exactly
+  ASSERT_EQ(DCV_SetMember(h, "D45"), 0);
   ASSERT_EQ(DCV_ReadDict(h), 3) << DCV_GetErrorMsg(h);
   EXPECT_EQ(read_all(h), (std::vector<std::string>{"0:45|0:M|0:"}));
   DCV_CloseFiles(h);
