@@ -90,4 +90,6 @@ namespace dcv {
 // ---------------------------------------------------------------- generated SAS programs
 int write_sas_prog(td *t);
 int write_sas_fmts(td *t);
+// The SAS format name of a variable's value-label set (kept as its set name).
+const char *sl_clean_up_tag(td *t, dict_var *v);
 }  // namespace dcv

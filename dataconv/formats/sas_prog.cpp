@@ -189,6 +189,27 @@ int alloc_out_text(td *t) {
 
 }  // namespace
 
+const char *sl_clean_up_tag(td *t, dict_var *v) {
+  if (v->vlab_name && *v->vlab_name) return v->vlab_name;
+  std::string n = (v->stype == 1 ? "$" : "") + std::string(v->name);
+  if (n.size() > 8) n.resize(8);
+  auto used = [&](const std::string &c) {
+    for (dict_var *u = t->fp.dict; u; u = u->next)
+      if (u != v && u->vlab_name && c == u->vlab_name) return true;
+    return false;
+  };
+  const char *bare = n.c_str() + (n[0] == '$' ? 1 : 0);
+  if (isdigit(static_cast<unsigned char>(n.back())) || is_sas_nfmt(bare) || is_sas_date_fmt(bare) || used(n)) {
+    std::string base = n;
+    for (char c = 'A'; c <= 'Z'; c++) {
+      n = base.substr(0, base.size() - 1) + c;
+      if (!used(n)) break;
+    }
+  }
+  v->vlab_name = Pool_strdup(t, n.c_str());
+  return v->vlab_name;
+}
+
 int write_sas_prog(td *t) {
   auto &fp = t->fp;
   const char *e = le(t);

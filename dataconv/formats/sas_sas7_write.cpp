@@ -222,7 +222,10 @@ void layout(td *t, writer *o) {
       if (v->stype == 7) x.fmt = "MMDDYY", x.fmt_width = 10;
       else if (v->stype == 9) x.fmt = "DATETIME", x.fmt_width = 18;
       else if (v->stype == 8) x.fmt = "TIME", x.fmt_width = 18;
-      else if (v->stype != 1 && opt_int(t, 99)) x.fmt_width = v->print_width, x.fmt_dec = v->decimals;
+      else if (opt_int(t, 0) && v->n_vlabels) {
+        x.fmt = sl_clean_up_tag(t, v);
+        x.fmt_width = static_cast<int>(x.fmt.size());
+      } else if (v->stype != 1 && opt_int(t, 99)) x.fmt_width = v->print_width, x.fmt_dec = v->decimals;
       o->vars.push_back(x);
     }
   if (o->vars.empty() || off == 0) throw fail{20};

@@ -106,6 +106,31 @@ TEST(SasProgram, FormatProgramBesideADataSet) {
   has("   format       AGE AGE.;");
   has("   format      NAME $NAME.;");
   has("quit;");
+  // The data set names the same formats.
+  int r = DCV_OpenEnvironment();
+  ASSERT_EQ(DCV_OpenInputFile(r, 38, (d / "ds.sas7bdat").c_str()), 0);
+  ASSERT_EQ(DCV_ReadDict(r), 3) << DCV_GetErrorMsg(r);
+  dict_var *v = get_handle_to_td(r)->fp.dict;
+  EXPECT_STREQ(v->native_fmt, "AGE");
+  EXPECT_STREQ(v->next->next->native_fmt, "$NAME");  // strings follow the numbers
+  DCV_CloseFiles(r);
+  DCV_CloseEnvironment(r);
+}
+
+TEST(SasProgram, FormatNamesOfLabelSets) {
+  int h = DCV_OpenEnvironment();
+  ASSERT_EQ(DCV_InitUserDict(h, 3), 0);
+  ASSERT_EQ(DCV_AddUserVar(h, 0, "SCORE1", 1, 8, 0), 0);
+  ASSERT_EQ(DCV_AddUserVar(h, 1, "OTHER", 1, 8, 0), 0);
+  ASSERT_EQ(DCV_AddUserVar(h, 2, "S", 2, 8, 0), 0);
+  td *t = get_handle_to_td(h);
+  dict_var *score = t->fp.dict, *other = score->next, *s = other->next;
+  EXPECT_STREQ(sl_clean_up_tag(t, score), "SCOREA");
+  score->vlab_name = nullptr;
+  other->vlab_name = "SCOREA";
+  EXPECT_STREQ(sl_clean_up_tag(t, score), "SCOREB");
+  EXPECT_STREQ(sl_clean_up_tag(t, s), "$S");
+  DCV_CloseEnvironment(h);
 }
 
 }  // namespace
