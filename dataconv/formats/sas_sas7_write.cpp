@@ -681,10 +681,9 @@ int sas_v8_close_wr(td *t) {
   }
   o->~writer();
   // The value labels as a SAS format program beside the data set.
-  if (opt_int(t, 0) && write_sas_fmts(t) != 0) {
-    set_msg(t, "Error writing the SAS format program beside: %s", t->out_path.c_str());
-    return -1;
-  }
+  // The data set stays complete when its format program cannot be written.
+  if (opt_int(t, 0) && write_sas_fmts(t) != 0)
+    info_msg(t, 0xF, "ERROR: \t", ("The SAS format program beside " + t->out_path + " was not written").c_str());
   return 0;
 }
 

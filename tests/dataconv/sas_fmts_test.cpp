@@ -55,21 +55,21 @@ struct entry {
 
 constexpr int P = 1024;
 
-// A catalog: page 1 the directory (first entry SYSRESR), page 2 the XLSR
-// records, then each entry's blocks on pages of their own.
-std::string catalog(const std::vector<entry> &entries) {
-  std::vector<bytes> pages(2, bytes(P, 0));
-  le(pages[0], 20, entries.size() + 1, 2);
-  le(pages[0], 22, 0, 2);
-  memcpy(pages[0].data() + 28, "SYSRESR", 7);
+// A catalog: page 1 the directory (first entry SYSRESR), or with `indexed`
+// an index of two directory pages (3 and 4); page 2 the XLSR records; then
+// each entry's blocks on pages of their own.
+std::string catalog(const std::vector<entry> &entries, bool indexed = false) {
+  std::vector<bytes> pages(indexed ? 4 : 2, bytes(P, 0));
+  std::vector<bytes> dir_entries(1, bytes(52, 0));
+  memcpy(dir_entries[0].data(), "SYSRESR", 7);
   for (size_t j = 0; j < entries.size(); j++) {
     const entry &e = entries[j];
-    bytes &dir = pages[0];
-    size_t at = 28 + 52 * (j + 1);
-    memcpy(dir.data() + at + 8, e.name.data(), e.name.size());
-    le(dir, at + 40, 2, 4);
-    le(dir, at + 44, 200 * j, 2);
-    dir[at + 47] = static_cast<unsigned char>(e.name.size());
+    bytes de(52, 0);
+    memcpy(de.data() + 8, e.name.data(), e.name.size());
+    le(de, 40, 2, 4);
+    le(de, 44, 200 * j, 2);
+    de[47] = static_cast<unsigned char>(e.name.size());
+    dir_entries.push_back(de);
     // The assembled buffer: 16 header bytes, fields, ranges, labels.
     bytes b(130, 0);
     le(b, 18, 130 - 22, 4);
@@ -120,6 +120,22 @@ std::string catalog(const std::vector<entry> &entries) {
     le(x, 200 * j + 8, 8, 4);
     le(x, 200 * j + 170, 0, 2);
   }
+  // The directory pages: their entry counts, offsets 0 and the entries.
+  auto fill_dir = [&](size_t page, size_t from, size_t to) {
+    le(pages[page], 20, to - from, 2);
+    le(pages[page], 22, 0, 2);
+    for (size_t j = from; j < to; j++) memcpy(pages[page].data() + 28 + 52 * (j - from), dir_entries[j].data(), 52);
+  };
+  if (!indexed) {
+    fill_dir(0, 0, dir_entries.size());
+  } else {
+    fill_dir(2, 0, 2);
+    fill_dir(3, 2, dir_entries.size());
+    le(pages[0], 20, 2, 2);
+    le(pages[0], 28, 100, 2);  // one offset: the first directory page's number is at 96
+    le(pages[0], 96, 3, 2);
+    le(pages[0], P - 4, 4, 2);
+  }
   bytes f(1024, 0);
   le(f, 200, P, 4);
   le(f, 204, pages.size(), 4);
@@ -137,8 +153,17 @@ const std::vector<entry> sample = {
 TEST(SasCatalog, DirectoryItemsAndLookups) {
   tmpdir d;
   std::string p = d / "formats.sas7bcat";
-  std::ofstream(p, std::ios::binary) << catalog(sample);
+  // The directory on page 1, and on two pages that page 1 lists.
+  std::ofstream(p, std::ios::binary) << catalog(sample, true);
   sas_catalog *c = nullptr;
+  ASSERT_EQ(sas_read_and_process_catalog(p.c_str(), &c, nullptr), 0);
+  ASSERT_EQ(sas_get_all_entries_num(c), 3);
+  EXPECT_EQ(c->entries[1].name, "SEXF");
+  EXPECT_EQ(c->entries[3].name, "AGEF");
+  EXPECT_EQ(c->entries[3].labels.size(), 5u);
+  sas_clean_catalog_storage(c);
+  std::ofstream(p, std::ios::binary) << catalog(sample);
+  c = nullptr;
   ASSERT_EQ(sas_read_and_process_catalog(p.c_str(), &c, nullptr), 0);
   EXPECT_EQ(sas_get_all_entries_num(c), 3);
   int i;
