@@ -172,6 +172,7 @@ int close_files(td *t) {
   }
   // An output that did not finish is not left behind as if complete.
   if (result < 0 && fp.out_created) unlink(t->out_path.c_str());
+  if (fp.in_type == 49 && fp.fmt_state) close_scpr(t);
   if (fp.in) io_close(fp.in);
   fp.in = nullptr;
   if ((fp.in_flags & 1) && fp.in_open && t->db_in && t->db_in->closer) t->db_in->closer(t);

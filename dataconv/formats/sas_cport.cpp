@@ -195,6 +195,14 @@ int scpr_open(td *t) {
   return 0;
 }
 
+int close_scpr(td *t) {
+  scpr_state *s = ss(t);
+  if (!s) return 3;
+  s->~scpr_state();  // the file image and tables; the state's memory is the pool's
+  t->fp.fmt_state = nullptr;
+  return 0;
+}
+
 int scpr_get_nmembers(td *t, int kind) {
   scpr_state *s = ss(t);
   if (!s || !s->scanned) return 3;

@@ -47,6 +47,7 @@ struct scpr_state {
 };
 
 int scpr_open(td *t);
+int close_scpr(td *t);
 int scpr_get_pmembers(td *t);
 int scpr_get_nmembers(td *t, int kind);
 int scpr_select_member_by_name(td *t, const char *name, int kind);
