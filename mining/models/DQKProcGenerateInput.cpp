@@ -6,6 +6,7 @@
 #include "DQKPropertyInfo.h"
 #include "dqkexception.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -33,7 +34,7 @@ void DQKProcGenerateInput::init() {
   std::memset(&dataSet, 0, sizeof dataSet);
   texts.clear();
   isText.clear();
-  if (DQKBufReader* r = getInputBufReader(0)) r->setRequestRows(getNumRows());
+  if (DQKBufReader* r = getInputBufReader(0)) r->setRequestRows(std::min(getNumRows(), r->getBuf()->getNumRows()));
 }
 
 void DQKProcGenerateInput::execute() {
