@@ -111,6 +111,13 @@ void getPSCoefs(long k, const double *t, long tail, double *a);
 void getPSVector(long n, long k, const double *a, long tail, const double *t, const double *x,
                  double *out);
 void getCoef(HareBasisFun *basis);
+// A list of one-covariate spline records, for setting all their piece
+// coefficients at once.
+struct HareBasisList {
+  long count;
+  HareBasisFun *records;
+};
+void setBasisCoefs(HareBasisList *list);
 void getPolyCoefSpline(HareBasisFun *basis);
 void getPowerBasis(HareBasisFun *basis, const double *beta, double *out, double *T);
 void evalCubicSpline(long *n, const double *x, const HareSeries *series, const double *times,
