@@ -84,7 +84,7 @@ struct HareBasisFun {
   double *caseCoef;
   long polyLen;
   double *polyOut;
-  double proposed[20];
+  double *proposed;  // proposedRoom values, sized from the levels and knots
   long polyLen1;
   long polyLen2;
   void (*get)(HareBasisFun *basis, double *times, HareDesign *design, long mode);
@@ -98,6 +98,7 @@ struct HareBasisFun {
                   double *coefficients, long *length, double t, double *out);
   void (*firstDeriv)(long caseIndex, HareDesign *design, HareBasisFun *basis, double *scale,
                      double *out);
+  long proposedRoom;
 };
 
 // --------------------------------------------------------- spline helpers
