@@ -589,8 +589,14 @@ void computeHazardCurves(HareData *data, HareModel *model, HareDesign *design, s
       B = s->timeAxisTerm->vectors[0]->knots;
     }
     const double end = std::max(lastTime, s->time[j]);
+    // The evaluation times and the observation's own times are grid points,
+    // so the table holds the cumulative hazard at each of them.
+    std::vector<double> extra(times, times + nTimes);
+    extra.push_back(s->time[j]);
+    if (s->status[j] == 3) extra.push_back(s->time2[j]);
     buildTimeGrid(nA, A, nB, B, s->status[j], 1, end, s->time2[j], 0, 0, j, model, &s->gridCount,
-                  &s->gridTime, &s->gridType, &s->gridCapacity, nTimes, times, nullptr);
+                  &s->gridTime, &s->gridType, &s->gridCapacity,
+                  static_cast<long>(extra.size()), extra.data(), nullptr);
     const long G = s->gridCount;
     s_object *e[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
     if (mode == 1) {

@@ -1,0 +1,53 @@
+Z <- dyn.load("../../glmx/libGLMX.so")
+hare <- function(cov, y, spec = NULL, stepping = 3L, mode = 0, beta = NULL, trunc = NULL,
+                 weights = NULL, maxDim = 10L, printLevel = NULL, times = NULL)
+  .Call("hareFit", NULL, list(cov, y, weights, NULL, printLevel, list(stepping = stepping),
+        NULL, beta, maxDim, spec, mode, times, 0, 0, trunc, 0, 1, 0, NULL))
+# Intercept only, exact and right-censored times: beta0 = log(d/T),
+# logLik = d log(d/T) - d; history row 0 as the starting model.
+y0 <- structure(c(0.5, 1.2, 2.0, 0.3, 3.1, 1.7, 1, 1, 0, 1, 0, 1), .Dim = c(6, 2))
+r <- hare(list(), y0)
+abs(r[[2]] - log(4/8.8)) < 1e-10
+abs(r[[1]] - (4 * log(4/8.8) - 4)) < 1e-10
+r[[11]][1:10]
+r[[11]][14:15]
+# A linear covariate and a linear time axis, no stepping; against the
+# likelihood written from the contribution table and maximised by SciPy
+# (quad for the cumulative hazards, then minimize), without and with left
+# truncation.
+tm <- c(0.52, 1.31, 2.05, 0.33, 3.12, 1.74, 0.91, 2.60, 0.15, 1.05, 2.33, 0.72)
+st <- c(1, 1, 0, 1, 0, 1, 1, 0, 1, 1, 1, 0)
+x1 <- c(0.2, 0.9, 0.1, 1.4, -0.3, 0.5, 1.1, -0.8, 0.7, 0.0, -0.2, 0.6)
+y <- structure(c(tm, st), .Dim = c(12, 2))
+cov <- list(x1 = x1, hareTime = structure(tm, order = 4L))
+spec <- list(list(1L, 1L, 1L, 0L, 0L, double(0), 1L, 0L, 2L, 0L, integer(0)),
+             list(2L, 1L, 2L, 0L, 1L, double(0), 1L, 4L, 2L, 1L, integer(0)))
+r <- hare(cov, y, spec, stepping = 0L)
+abs(r[[1]] - -9.226160093511727) < 1e-8
+max(abs(r[[2]] - c(-2.8190171576397858, 2.4511677524082622, 1.2051085725691717))) < 1e-6
+max(abs(r[[5]])) < 1e-6
+tr <- structure(c(0.1, 0.5, 0.2, 0, 1.0, 0.3, 0.2, 0.4, 0.05, 0.5, 0.0, 0.1, rep(1, 12)),
+                .Dim = c(12, 2))
+r2 <- hare(cov, y, spec, stepping = 0L, trunc = tr)
+abs(r2[[1]] - -8.258176086700576) < 1e-8
+max(abs(r2[[2]] - c(-2.1893411344332465, 2.1765280952409007, 0.8686479335567401))) < 1e-6
+# The returned specifications and coefficients rebuild the model: the
+# table of mode 2 holds the closed-form cumulative hazard
+# exp(b0 + b1 x) (exp(b2 t) - 1) / b2 at each time.
+b <- r[[2]]
+tab <- hare(cov, y, r[[6]], mode = 2, beta = b, times = 1)
+H <- exp(b[1] + b[2] * x1) * (exp(b[3] * tm) - 1) / b[3]
+max(abs(tab[25:36] - H)) < 1e-9
+tab[1:12]
+# Mode 1: along each observation's grid the cumulative hazard is the
+# closed form and the log-hazard b0 + b1 x + b2 t.
+cur <- hare(cov, y, r[[6]], mode = 1, beta = b, times = c(0.5, 1, 2))
+e <- cur[[5]]
+abs(e[[2]][e[[1]] == 3.12] - H[5]) < 1e-9
+max(abs(e[[3]] - (b[1] + b[2] * x1[5] + b[3] * e[[1]]))) < 1e-12
+length(e[[4]])
+# Input errors.
+hare(list(), y0, maxDim = as.double(10))
+hare(list(), y0, weights = c(1, 1, 0, 1, 1, 1))
+.Call("hareFit", NULL, list(list(), y0, NULL, NULL, NULL, list(nosuch = 1), NULL, NULL, 10L,
+      NULL, 0, NULL, 0, 0, NULL, 0, 1, 0, NULL))
