@@ -46,6 +46,29 @@ e <- cur[[5]]
 abs(e[[2]][e[[1]] == 3.12] - H[5]) < 1e-9
 max(abs(e[[3]] - (b[1] + b[2] * x1[5] + b[3] * e[[1]]))) < 1e-12
 length(e[[4]])
+# Every cell of status (right, exact, left, interval) by truncation (none,
+# left, right, interval): the fit, its covariance and score against the
+# same SciPy likelihood (covariance from central differences).
+d <- c(0.8,0,0, 0,0,1, 0.3, 1.9,0,1, 0,0,1,-0.4, 0.6,0,2, 0,0,1,1.2, 0.4,1.5,3, 0,0,1,0.1,
+ 1.1,0,0, 0.3,0,2,0.9, 2.2,0,1, 0.5,0,2,-1.0, 1.4,0,2, 0.2,0,2,0.5, 0.9,2.5,3, 0.4,0,2,-0.2,
+ 0.7,0,0, 2.0,0,0,0.6, 1.2,0,1, 3.0,0,0,0.0, 0.5,0,2, 1.5,0,0,-0.7, 0.3,1.0,3, 2.5,0,0,1.5,
+ 1.6,0,0, 0.2,3.0,3,-0.3, 0.9,0,1, 0.1,2.0,3,0.8, 1.3,0,2, 0.5,4.0,3,0.2, 0.6,1.8,3, 0.3,2.6,3,-0.5,
+ 2.9,0,1, 0,0,1,0.4, 0.2,0,1, 0,0,1,1.0)
+d <- matrix(d, ncol = 7, byrow = T)
+y <- structure(c(d[, 1:3]), .Dim = c(18, 3))
+tr <- structure(c(d[, 4:6]), .Dim = c(18, 3))
+tup <- d[, 1]; tup[d[, 3] == 3] <- d[d[, 3] == 3, 2]
+cov <- list(x1 = d[, 7], hareTime = structure(tup, order = 4L))
+spec <- list(list(1L, 1L, 1L, 0L, 0L, double(0), 1L, 0L, 2L, 0L, integer(0)),
+             list(2L, 1L, 2L, 0L, 1L, double(0), 1L, 4L, 2L, 1L, integer(0)))
+r <- hare(cov, y, spec, stepping = 0L, trunc = tr)
+abs(r[[1]] - -14.254297000472878) < 1e-8
+max(abs(r[[2]] - c(-1.0528521921629665, 0.7335226494778844, 0.540719541596093))) < 1e-6
+V <- c(0.369616954692371, -0.1649436800491991, -0.2031024617345994, -0.1649436800491991,
+       0.34247160357494055, 0.05343672932370384, -0.20310246173459942, 0.05343672932370383,
+       0.18707270549391727)
+max(abs(r[[4]] - V)) < 1e-5
+max(abs(r[[5]])) < 1e-6
 # Input errors.
 hare(list(), y0, maxDim = as.double(10))
 hare(list(), y0, weights = c(1, 1, 0, 1, 1, 1))
