@@ -69,8 +69,31 @@ V <- c(0.369616954692371, -0.1649436800491991, -0.2031024617345994, -0.164943680
        0.18707270549391727)
 max(abs(r[[4]] - V)) < 1e-5
 max(abs(r[[5]])) < 1e-6
+# A categorical covariate with level 2 as its group: the closed form of
+# two exponential groups, logLik = sum d log(d/T) - d.
+tm <- c(0.52, 1.31, 2.05, 0.33, 3.12, 1.74, 0.91, 2.60, 0.15, 1.05, 2.33, 0.72)
+st <- c(1, 1, 0, 1, 0, 1, 1, 0, 1, 1, 1, 0)
+y <- structure(c(tm, st), .Dim = c(12, 2))
+g <- c(1, 2, 3, 2, 1, 3, 2, 2, 1, 3, 1, 2)
+spec <- list(list(4L, 1L, 1L, -1L, 0L, list(c(2), c(1, 3)), 1L, 0L, 2L, 0L, 1L))
+r <- hare(list(g = structure(g, stype = "ds", knots = c(1, 2, 3))), y, spec, stepping = 0L)
+abs(r[[1]] - -13.93779888094453) < 1e-9
+max(abs(r[[2]] - c(-0.7848143690857692, 0.11357202391387367))) < 1e-7
+# A covariate measured at times 0, 1 and 2 of each case, linearly
+# interpolated and constant after the last time: against SciPy (quad over
+# the interpolated path, then minimize).
+tp <- list(); zv <- list()
+for (i in 1:12) { tp[[i]] <- c(0, 1, 2); zv[[i]] <- c(0.1 * i, 0.1 * i + 0.5, 0.2 * i) }
+cov <- list(timeDependent = structure(tp, kind = 1), z = zv)
+spec <- list(list(3L, 1L, 2L, 0L, 0L, double(0), 1L, 4L, 2L, 1L, integer(0)))
+r <- hare(cov, y, spec, stepping = 0L)
+abs(r[[1]] - -13.932305296708025) < 1e-8
+max(abs(r[[2]] - c(-0.8988571962501182, 0.14700995474905046))) < 1e-6
 # Input errors.
 hare(list(), y0, maxDim = as.double(10))
 hare(list(), y0, weights = c(1, 1, 0, 1, 1, 1))
 .Call("hareFit", NULL, list(list(), y0, NULL, NULL, NULL, list(nosuch = 1), NULL, NULL, 10L,
       NULL, 0, NULL, 0, 0, NULL, 0, 1, 0, NULL))
+hare(list(), y0, mode = 3)
+hare(list(), y0, trunc = structure(c(0.8, 0.6, 0, 0, 0, 0, rep(1, 6)), .Dim = c(6, 2)))
+hare(list(), y0, weights = c(1, 1))
