@@ -34,3 +34,21 @@ c(any(h[, 1] == 2 & h[, 2] == 2), any(h[, 1] == 2 & h[, 2] == 3), any(h[, 1] == 
 # The criterion (penalty 0: -2 logLik) of the returned model is the best.
 min(h[, 12]) == -2 * r[[1]]
 length(r[[2]]) == h[h[, 12] == min(h[, 12]), 14][1]
+# A stored product's design column is the factor its search rated: the
+# candidate function of getPSCoefs2 and getPSVector2 on its knots times the
+# linear factor.
+cov <- list(x1 = structure(x1, stype = "ps", order = 4L),
+            x2 = structure(x2, stype = "ps", order = 4L))
+kn <- c(0.3, 0.5, 0.8)
+spec <- list(list(2L, 1L, 1L, 0L, 0L, kn, 2L, 4L, 2L, 0L, c(1L, 1L, 1L)),
+             list(2L, 1L, 2L, 0L, 0L, double(0), 1L, 4L, 2L, 0L, integer(0)),
+             list(6L, 2L, c(1L, 2L), -1L, -1L, list(list(kn, double(0))), 1L, -1L, -1L, -1L, 1L))
+r <- .Call("hareFit", NULL, list(cov, y, NULL, NULL, NULL, list(stepping = 0L), NULL, NULL, 12L,
+           spec, 0, NULL, 0, 0, NULL, 0, 1, 0, NULL))
+a <- .C("getPSCoefs2", 4L, kn, 0L, a = double(3))$a
+f <- .C("getPSVector2", as.integer(n), 4L, a, 0L, kn, x1, out = double(n))$out
+X <- matrix(r[[3]], nrow = n)
+c(ncol(X), max(abs(X[, 5] - f * x2)) < 1e-12)
+# Schedule 4 alternates additions and deletions and stops.
+r <- hare(list(x1 = x1, x2 = x2), y, stepping = 4L)
+length(r[[11]]) <= 15 * 20
