@@ -69,6 +69,13 @@ V <- c(0.369616954692371, -0.1649436800491991, -0.2031024617345994, -0.164943680
        0.18707270549391727)
 max(abs(r[[4]] - V)) < 1e-5
 max(abs(r[[5]])) < 1e-6
+# The time axis as a spline with knots 0.8, 1.5 and 2.2 (its space with the
+# intercept: natural cubic splines on those knots, linear outside; SciPy's
+# CubicSpline with natural ends in the same likelihood).
+spec[[2]] <- list(2L, 1L, 2L, 0L, 1L, c(0.8, 1.5, 2.2), 2L, 4L, 2L, 1L, c(1L, 1L, 1L))
+r <- hare(cov, y, spec, stepping = 0L, trunc = tr)
+abs(r[[1]] - -14.17294719689685) < 1e-7
+abs(r[[2]][2] - 0.5905584860463748) < 1e-5
 # A categorical covariate with level 2 as its group: the closed form of
 # two exponential groups, logLik = sum d log(d/T) - d.
 tm <- c(0.52, 1.31, 2.05, 0.33, 3.12, 1.74, 0.91, 2.60, 0.15, 1.05, 2.33, 0.72)
