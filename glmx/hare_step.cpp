@@ -369,6 +369,8 @@ void saveBestModel(HareModel *model, HareBestModel *best) {
 }
 
 void restoreBestModel(HareBestModel *best, HareModel *model) {
+  // No fit converged: nothing was saved, the current model stays.
+  if (best->dimension < 0 || best->nBasis == nullptr) return;
   long e = 0;
   for (long i = 0; i < model->nTerms; i++) {
     HareBasisFun *r = &model->terms[i];

@@ -96,6 +96,13 @@ spec <- list(list(3L, 1L, 2L, 0L, 0L, double(0), 1L, 4L, 2L, 1L, integer(0)))
 r <- hare(cov, y, spec, stepping = 0L)
 abs(r[[1]] - -13.932305296708025) < 1e-8
 max(abs(r[[2]] - c(-0.8988571962501182, 0.14700995474905046))) < 1e-6
+# With no iteration allowed the fit fails and reports the log-likelihood
+# at the starting coefficient 3 (hazard e^3); the interval-censored
+# observation (5, 6], whose probability underflows, contributes log(eps).
+yi <- structure(c(0.5, 1.2, 2.0, 0.3, 5, 1.7, 0, 0, 0, 0, 6, 0, 1, 1, 0, 1, 3, 1), .Dim = c(6, 3))
+r <- .Call("hareFit", NULL, list(list(), yi, NULL, NULL, NULL, NULL, list(iter.max = 0L), 3, 10L,
+      NULL, 0, NULL, 0, 0, NULL, 0, 1, 0, NULL))
+abs(r[[1]] - -136.2286287582928) < 1e-9
 # Input errors.
 hare(list(), y0, maxDim = as.double(10))
 hare(list(), y0, weights = c(1, 1, 0, 1, 1, 1))

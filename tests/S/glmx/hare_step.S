@@ -12,6 +12,10 @@ y <- structure(c(tm, st), .Dim = c(12, 2))
 r <- hare(list(x1 = x1), y, stepping = 5L, printLevel = c(0L, 0L, 0L, 0L, 1L, 0L, 0L, 0L))
 matrix(r[[11]], ncol = 15, byrow = T)[2, c(1:4, 14)]
 abs(r[[11]][30] - 6.562970144468032) < 1e-8
+# Two identical covariates rate alike: the earlier one is added.
+r <- .Call("hareFit", NULL, list(list(a = x1, b = x1), y, NULL, NULL, NULL,
+      list(stepping = 5L, additive = 1L), NULL, NULL, 10L, NULL, 0, NULL, 0, 0, NULL, 0, 1, 0, NULL))
+matrix(r[[11]], ncol = 15, byrow = T)[2, 1:4]
 # Simulated data with a bend in x1 and an x1 by x2 product: the default
 # schedule adds a linear term, knots and a product, then deletes, and the
 # final model is the one with the best criterion seen.
