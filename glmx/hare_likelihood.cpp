@@ -103,6 +103,17 @@ struct Candidate {
 long factorPoly(const HareDataVector *v, long nKnots, const double *knots, const double *coef,
                 long piece, long j, double t, double *out) {
   const long k = v->order;
+  if (nKnots > 0 && v->time && k <= 2) {
+    // The low-order candidates: a step at the knot (order 1) and
+    // -min(t, t0) (order 2).
+    if (k == 1) {
+      out[0] = t > knots[0] ? 1 : 0;
+      return 1;
+    }
+    out[0] = t > knots[0] ? 0 : -1;
+    out[1] = t > knots[0] ? -knots[0] : 0;
+    return 2;
+  }
   if (nKnots > 0) {
     const long nUsed = std::max<long>(k - 1, 1);
     getBasisTimePoly(nUsed, knots, coef, piece, j, v, t, out);

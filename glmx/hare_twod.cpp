@@ -4,12 +4,14 @@
 // knots, or one of its level groups.  A stored product's column is the
 // product of the factors exactly as the search rated them (the spline
 // factor from getPSCoefs and getPSVector on its saved knots).  Products
-// are offered for covariates with fixed values; a covariate that varies
-// along time offers none.
+// are offered between covariates with fixed values and between the time
+// axis and such a covariate (a time-varying effect); a covariate given as
+// a series per case offers none.
 #include <cmath>
 #include <vector>
 
 #include "glmx/hare_fit.h"
+#include "glmx/hare_time.h"
 
 namespace {
 
@@ -117,6 +119,36 @@ bool taken(const HareBasisFun *term, int side, const Factor &f) {
   return false;
 }
 
+// The side (0 or 1) of the time axis, or -1.
+int timeSide(const HareBasisFun *basis) {
+  for (int s = 0; s < 2; s++)
+    if (basis->vectors[s]->time == 1) return s;
+  return -1;
+}
+
+// The time polynomial of a time-axis factor on the piece holding t,
+// written right-aligned into out[0 .. L-1].
+void timeFactorPoly(const HareDataVector *v, long count, const double *knots, long L, double t,
+                    double *out) {
+  for (long i = 0; i < L; i++) out[i] = 0;
+  const long k = v->order;
+  if (count < 1) {
+    out[L - 2] = 1;  // the linear factor t
+    return;
+  }
+  double coef[kMaxSplineOrder + 1] = {0}, poly[kMaxSplineOrder] = {0};
+  getPSCoefs(k, knots, v->tail, coef);
+  if (k <= 2) {
+    // Order 1: a step at the knot; order 2: -min(t, t0).
+    if (k == 1) out[L - 1] = t > knots[0] ? 1 : 0;
+    else if (t > knots[0]) out[L - 1] = -knots[0];
+    else out[L - 2] = -1;
+    return;
+  }
+  getBasisTimePoly(k - 1, knots, coef, 0, 0, v, t, poly);
+  for (long i = 0; i < k; i++) out[L - k + i] = poly[i];
+}
+
 }  // namespace
 
 void getBasisTwoD(HareBasisFun *basis, double *, HareDesign *design, long) {
@@ -133,12 +165,40 @@ void getBasisTwoD(HareBasisFun *basis, double *, HareDesign *design, long) {
   design->columns += basis->nBasis;
 }
 
-void getPolyTwoD(long, long, long, HareBasisFun *, double *, long *length, double, double *) {
-  *length = 0;
+void getPolyTwoD(long caseIndex, long, long, HareBasisFun *basis, double *coefficients,
+                 long *length, double t, double *out) {
+  const int ts = timeSide(basis);
+  if (ts < 0 || basis->nBasis <= 0) {
+    *length = 0;
+    return;
+  }
+  const HareDataVector *v = basis->vectors[ts];
+  const long L = v->order;
+  basis->polyLen = L;
+  for (long i = 0; i < L; i++) out[i] = 0;
+  for (long i = 0; i < basis->nBasis; i++) {
+    const HareCrossTerm &c = basis->crossTerms[i];
+    double *row = basis->polyOut + i * L;
+    timeFactorPoly(v, c.nKnots[ts], c.knots[ts], L, t, row);
+    const double other = c.columns[1 - ts][caseIndex];
+    for (long j = 0; j < L; j++) {
+      row[j] *= other;
+      out[j] += coefficients[i] * row[j];
+    }
+  }
+  *length = L;
 }
 
 void firstDerivTwoD(long caseIndex, HareDesign *design, HareBasisFun *basis, double *g,
                     double *out) {
+  if (basis->timeFlag && timeSide(basis) >= 0) {
+    const long L = basis->polyLen;
+    for (long i = 0; i < basis->nBasis; i++) {
+      const double *row = basis->polyOut + i * L;
+      for (long j = 0; j < L; j++) out[i] += row[j] * g[L - 1 - j];
+    }
+    return;
+  }
   for (long i = 0; i < basis->nBasis; i++)
     out[i] = g[0] * design->values[caseIndex + design->rows * (basis->firstCoef + i)];
 }
@@ -166,6 +226,11 @@ void addBasisTwoD(HareBasisFun *basis, HareModel *model) {
   c.removable = 1;
   basis->crossTerms = grown;
   basis->nBasis += 1;
+  const int ts = timeSide(basis);
+  if (ts >= 0 && basis->polyOut == nullptr) {
+    basis->polyLen = basis->vectors[ts]->order;
+    basis->polyOut = hareNew<double>(model->maxDim * basis->polyLen);
+  }
 }
 
 double getWorstBasisTwoD(HareBasisFun *basis, HareData *, HareModel *model) {
@@ -191,7 +256,9 @@ void deleteBasisTwoD(HareBasisFun *basis, HareModel *) {
 double getNewBasisTwoD(HareBasisFun *basis, HareData *data, HareModel *model) {
   if (basis->nBasis == 0 && (basis->previous[0]->nBasis < 1 || basis->previous[1]->nBasis < 1))
     return 0;
-  if (basis->vectors[0]->timeDependent || basis->vectors[1]->timeDependent) return 0;
+  const int ts = timeSide(basis);
+  for (int side = 0; side < 2; side++)
+    if (basis->vectors[side]->timeDependent && side != ts) return 0;
   std::vector<Factor> first = candidates(basis, 0, data, model);
   std::vector<Factor> second = candidates(basis, 1, data, model);
   const long n = data->n;
@@ -204,8 +271,21 @@ double getNewBasisTwoD(HareBasisFun *basis, HareData *data, HareModel *model) {
       if (!a.usable || !b.usable) continue;
       if (ta && taken(basis, 1, b)) continue;
       for (long j = 0; j < n; j++) z[j] = a.values[j] * b.values[j];
-      getG2(n, s->status, s->truncStatus, z, model, s->truncated);
-      const double stat = computeTestUp(model);
+      double stat;
+      if (ts < 0) {
+        getG2(n, s->status, s->truncStatus, z, model, s->truncated);
+      } else {
+        // The time factor along each observation's time axis, times the
+        // other factor's value of the observation.
+        const Factor &tf = ts == 0 ? a : b, &of = ts == 0 ? b : a;
+        const HareDataVector *v = basis->vectors[ts];
+        double coef[kMaxSplineOrder + 1] = {0};
+        const long count = tf.count < 0 ? 0 : tf.count;
+        if (count > 0) getPSCoefs(v->order, tf.knots.data(), v->tail, coef);
+        computeTimeDeriv(data, model, basis, count, tf.knots.data(), count, tf.knots.data(), coef,
+                         0, 0, of.values.data(), nullptr, v, nullptr, z);
+      }
+      stat = computeTestUp(model);
       if (stat > best) {
         best = stat;
         const long na = a.count < 0 ? 0 : a.count, nb = b.count < 0 ? 0 : b.count;

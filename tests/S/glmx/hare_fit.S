@@ -76,6 +76,16 @@ spec[[2]] <- list(2L, 1L, 2L, 0L, 1L, c(0.8, 1.5, 2.2), 2L, 4L, 2L, 1L, c(1L, 1L
 r <- hare(cov, y, spec, stepping = 0L, trunc = tr)
 abs(r[[1]] - -14.17294719689685) < 1e-7
 abs(r[[2]][2] - 0.5905584860463748) < 1e-5
+# A time-varying effect: the product of x1 and time, log-hazard
+# b0 + b1 x + b2 t + b3 x t, against the same SciPy likelihood.
+spec <- list(list(1L, 1L, 1L, 0L, 0L, double(0), 1L, 0L, 2L, 0L, integer(0)),
+             list(2L, 1L, 2L, 0L, 1L, double(0), 1L, 4L, 2L, 1L, integer(0)),
+             list(6L, 2L, c(1L, 2L), -1L, -1L, list(list(double(0), double(0))), 1L, -1L, -1L,
+                  -1L, 1L))
+r <- hare(cov, y, spec, stepping = 0L, trunc = tr)
+abs(r[[1]] - -13.057851339274496) < 1e-8
+max(abs(r[[2]] - c(-1.6677757563583615, 1.7695706573178, 0.9668105129435846,
+                   -1.1364768727938317))) < 1e-6
 # A categorical covariate with level 2 as its group: the closed form of
 # two exponential groups, logLik = sum d log(d/T) - d.
 tm <- c(0.52, 1.31, 2.05, 0.33, 3.12, 1.74, 0.91, 2.60, 0.15, 1.05, 2.33, 0.72)
