@@ -588,6 +588,14 @@ void computeHazardCurves(HareData *data, HareModel *model, HareDesign *design, s
       nB = s->timeAxisTerm->vectors[0]->nKnots;
       B = s->timeAxisTerm->vectors[0]->knots;
     }
+    std::vector<double> knots(B, B + nB);
+    hareProductTimeKnots(model, knots);
+    if (static_cast<long>(knots.size()) > nB) {
+      std::sort(knots.begin(), knots.end());
+      knots.erase(std::unique(knots.begin(), knots.end()), knots.end());
+      B = knots.data();
+      nB = static_cast<long>(knots.size());
+    }
     const double end = std::max(lastTime, s->time[j]);
     // The evaluation times and the observation's own times are grid points,
     // so the table holds the cumulative hazard at each of them.

@@ -13,6 +13,8 @@
 #ifndef VOREL_GLMX_HARE_FIT_H
 #define VOREL_GLMX_HARE_FIT_H
 
+#include <vector>
+
 #include "glmx/hare_data.h"
 
 struct s_object;
@@ -162,6 +164,8 @@ void setOptimControl(s_object *control, HareModel *model);
 long hareLogHazardPoly(HareModel *model, long j, double eta0, double t0, double t1,
                        double *poly);
 long hareCasePiece(const HareData *data, long j, double t);
+// The time-axis knots of the products with the time axis, appended to out.
+void hareProductTimeKnots(const HareModel *model, std::vector<double> &out);
 
 // ------------------------------------------------------------ stepping
 double doStepUp(HareData *data, HareModel *model, HareBestModel *best, int *improved,

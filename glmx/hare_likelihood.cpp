@@ -179,18 +179,20 @@ struct Walker {
     const long ts = s->truncated ? s->truncStatus[j] : 1;
     const double time = s->time[j], time2 = s->time2[j];
     const double tr = s->truncTime[j], tr2 = s->truncTime2[j];
-    // Extra points on the time axis are merged into the knots passed as B.
-    std::vector<double> merged;
+    // Extra points on the time axis (a candidate's knots, the time knots of
+    // products with the time axis) are merged into the knots passed as B.
+    std::vector<double> merged(B, B + nB);
+    if (nGrid > 0) merged.insert(merged.end(), gridKnots, gridKnots + nGrid);
+    hareProductTimeKnots(model, merged);
     long nExtra = 0;
     const double *extra = nullptr;
-    if (nGrid > 0) {
-      merged.assign(B, B + nB);
-      merged.insert(merged.end(), gridKnots, gridKnots + nGrid);
+    if (static_cast<long>(merged.size()) > nB) {
       std::sort(merged.begin(), merged.end());
       merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
       B = merged.data();
       nB = static_cast<long>(merged.size());
-    } else if (nGrid < 0) {
+    }
+    if (nGrid < 0) {
       nExtra = nGrid;
       extra = gridKnots;
     }
@@ -436,6 +438,19 @@ void evaluate(HareData *data, HareModel *model, HareDesign *design, bool derivs)
 }
 
 }  // namespace
+
+void hareProductTimeKnots(const HareModel *model, std::vector<double> &out) {
+  for (long a = 0; a < model->nActiveTime; a++) {
+    const HareBasisFun *r = model->activeTime[a];
+    if (r->nVector != 2) continue;
+    for (int side = 0; side < 2; side++) {
+      if (!r->vectors[side]->time) continue;
+      for (long i = 0; i < r->nBasis; i++)
+        out.insert(out.end(), r->crossTerms[i].knots[side],
+                   r->crossTerms[i].knots[side] + r->crossTerms[i].nKnots[side]);
+    }
+  }
+}
 
 long hareCasePiece(const HareData *data, long j, double t) {
   if (data->caseTimes == nullptr) return 0;

@@ -86,6 +86,14 @@ r <- hare(cov, y, spec, stepping = 0L, trunc = tr)
 abs(r[[1]] - -13.057851339274496) < 1e-8
 max(abs(r[[2]] - c(-1.6677757563583615, 1.7695706573178, 0.9668105129435846,
                    -1.1364768727938317))) < 1e-6
+# x1 times a time spline on 0.8, 1.5 and 2.2, linear beyond the last
+# knot: (t - 0.8)^3+ - 2 (t - 1.5)^3+ + (t - 2.2)^3+ (worked by hand), its
+# knots met only through the product.
+spec[[3]][[6]] <- list(list(double(0), c(0.8, 1.5, 2.2)))
+r <- hare(cov, y, spec, stepping = 0L, trunc = tr)
+abs(r[[1]] - -12.4043017390255) < 1e-8
+max(abs(r[[2]] - c(-1.8466306640185537, 1.4323094553768336, 1.1773149571622037,
+                   -1.3229106379611624))) < 1e-6
 # A categorical covariate with level 2 as its group: the closed form of
 # two exponential groups, logLik = sum d log(d/T) - d.
 tm <- c(0.52, 1.31, 2.05, 0.33, 3.12, 1.74, 0.91, 2.60, 0.15, 1.05, 2.33, 0.72)
