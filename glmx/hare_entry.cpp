@@ -411,28 +411,21 @@ s_object *hareFitBody(s_object *arguments) {
   if (mode < 0 || mode > 2) throw glmxError("the mode must be 0 (fit), 1 (hazard curves) or 2 (hazard table)");
   long nTimes = 0;
   double *times = numbers(arg(arguments, 11), &nTimes);
+  long covLength = 0;
+  double *covValues = nullptr;
   if (mode == 1) {
     s_object *cov = arg(arguments, 18);
-    if (cov != nullptr && cov->length > 0) {
-      long c = 0;
-      double *d = numbers(cov, &c);
-      model->hessian = hareNew<double>(D * D);
-      model->dim = 0;
-      // Its size is checked against the model's dimension below.
-      for (long i = 0; i < c && i < D * D; i++) model->hessian[i] = d[i];
-      model->failed = static_cast<int>(c);  // kept for the check
-    }
+    if (cov != nullptr && cov->length > 0) covValues = numbers(cov, &covLength);
   }
   model->design.values = hareNew<double>(n * D);
   model->design.rows = n;
   buildDesign(data, model, &model->design, 2);
-  if (mode == 1 && model->hessian != nullptr && model->failed != 0) {
-    if (model->failed != model->dim * model->dim)
+  if (covValues != nullptr) {
+    // The covariance of the coefficients, dim x dim.
+    if (covLength != model->dim * model->dim)
       throw glmxError("the covariance matrix must be dim x dim");
-    model->failed = 0;
-  }
-  if (given && mode != 0) {
-    // The coefficients given are those of the design.
+    model->hessian = hareNew<double>(D * D);
+    for (long i = 0; i < covLength; i++) model->hessian[i] = covValues[i];
   }
   if (model->printLevel[0] == 1) {
     glmxPrintf("\n\n=================== Initial Model ================\n");

@@ -47,14 +47,7 @@ struct TimeFunction {
   long len;
 };
 
-void timeFunctions(const HareBasisFun *r, const HareDesign *design, long j,
-                   std::vector<TimeFunction> &out, std::vector<double> &constants) {
-  if (r->nVector == 1 && r->get == getTDS) {
-    for (long f = 0; f < r->nBasis; f++) {
-      constants.push_back(design->values[j + design->rows * (r->firstCoef + f)]);
-    }
-    return;
-  }
+void timeFunctions(const HareBasisFun *r, std::vector<TimeFunction> &out) {
   if (r->nVector == 1) {
     const long k = r->vectors[0]->order, region = r->dropIndex + 1;
     for (long s = 0; s < k; s++) {
@@ -206,6 +199,7 @@ struct Walker {
     double cpoly[2 * kMaxPoly];
     std::vector<TimeFunction> tf;
     std::vector<double> constants;
+    std::vector<double> scratch(static_cast<size_t>(p + 1));
     for (long g = 0; g < s->gridCount; g++) {
       const double t1 = s->gridTime[g];
       if (t1 > prev) {
@@ -223,28 +217,24 @@ struct Walker {
         if (derivs) {
           tf.clear();
           constants.clear();
+          // A categorical series (carried forward) has constant functions
+          // on the piece: its design values at the observation.
           for (long a = 0; a < model->nActiveTime; a++) {
             HareBasisFun *r = model->activeTime[a];
-            std::vector<double> dummy(static_cast<size_t>(p + 1), 0.0);
-            r->firstDeriv(j, design, r, moments, dummy.data() + r->firstCoef);
-            const size_t before = tf.size();
-            timeFunctions(r, design, j, tf, constants);
-            (void)before;
+            if (r->nVector == 1 && r->get == getTDS)
+              for (long f = 0; f < r->nBasis; f++)
+                constants.push_back(design->values[j + design->rows * (r->firstCoef + f)]);
           }
-          // Piecewise-constant categorical series contribute constants.
           long ci = 0;
-          std::vector<double> constPoly;
           for (long a = 0; a < model->nActiveTime; a++) {
             HareBasisFun *r = model->activeTime[a];
-            if (!(r->nVector == 1 && r->get == getTDS)) continue;
-            for (long f = 0; f < r->nBasis; f++, ci++) constPoly.push_back(constants[ci]);
-          }
-          ci = 0;
-          for (long a = 0; a < model->nActiveTime; a++) {
-            HareBasisFun *r = model->activeTime[a];
-            if (!(r->nVector == 1 && r->get == getTDS)) continue;
-            for (long f = 0; f < r->nBasis; f++, ci++)
-              tf.push_back({r->firstCoef + f, &constPoly[ci], 1});
+            if (r->nVector == 1 && r->get == getTDS) {
+              for (long f = 0; f < r->nBasis; f++, ci++)
+                tf.push_back({r->firstCoef + f, &constants[ci], 1});
+              continue;
+            }
+            r->firstDeriv(j, design, r, moments, scratch.data() + r->firstCoef);
+            timeFunctions(r, tf);
           }
           for (const auto &a : tf) {
             run.grad[a.coef] += polyMoment(a.poly, a.len, moments);

@@ -128,8 +128,8 @@ double doStepUp(HareData *data, HareModel *model, HareBestModel *best, int *impr
   if (pl[4] == 1) glmxPrintf("\n\nMaximum Test = %10.6g for basis %ld\n\n", bestStat, chosen);
   if (chosen < 0 || !(bestStat > model->fAdd)) return bestStat;
   HareBasisFun *r = &model->terms[chosen];
-  // The proposal of the chosen record is recomputed: later records' searches
-  // reuse the score-test work arrays but never the record's own proposal.
+  // Each record keeps its own proposal; later records' searches reuse only
+  // the score-test work arrays.
   if (pl[4] == 1) {
     if (r->nVector == 1) {
       if (r->nProposed == 1) glmxPrintf("Add knot %10.6g to the basis.\n", r->proposed[0]);
@@ -230,9 +230,6 @@ double doStepDown(HareData *data, HareModel *model, HareBestModel *best, int *im
   if (pl[5] == 1) glmxPrintf("\n\nMinimum Test = %10.6g for basis %ld\n\n", minimum, chosen);
   if (chosen < 0 || !(model->fDrop > minimum)) return minimum;
   HareBasisFun *r = &model->terms[chosen];
-  // Later records' searches may have overwritten shared work, never the
-  // chosen record's own proposal; ask it again so its choice is current.
-  r->getWorstBasis(r, data, model);
   double *row = historyRow(model);
   if (row != nullptr) {
     row[0] = 2;
