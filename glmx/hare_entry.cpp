@@ -638,7 +638,6 @@ void computeHazardCurves(HareData *data, HareModel *model, HareDesign *design, s
         if (withCov) {
           // The gradient of H: time-constant terms scale H, the others add
           // their time polynomials against the piece's moments.
-          std::vector<double> step(static_cast<size_t>(p + 1), 0.0);
           for (long a2 = 0; a2 < model->nActiveTime; a2++) {
             HareBasisFun *r = model->activeTime[a2];
             r->firstDeriv(j, design, r, moments, d.data() + r->firstCoef);
@@ -649,25 +648,29 @@ void computeHazardCurves(HareData *data, HareModel *model, HareDesign *design, s
             for (long f = 0; f < r->nBasis; f++)
               dd[r->firstCoef + f] = H * design->values[j + n * (r->firstCoef + f)];
           }
-          // The basis functions at (j, t): one-row design.
-          HareDesign one{1, 0, step.data()};
-          std::vector<double> tt{t};
+          // The basis functions at (j, t): time-constant terms keep their
+          // design values; a term along time gives each function's value
+          // as its time polynomial (unit coefficient) at t.
+          const long piece = hareCasePiece(data, j, (lo + t) / 2);
           for (long a2 = 0; a2 < model->nActive; a2++) {
             HareBasisFun *r = model->active[a2];
-            if (r->timeFlag && r->get == getPS && r->vectors[0]->time) {
-              // The time axis at t.
-              HareDataVector *v = r->vectors[0];
-              double *save = v->data;
-              v->data = tt.data();
-              one.values = x.data() + r->firstCoef;
-              one.columns = 0;
-              r->get(r, tt.data(), &one, 1);
-              v->data = save;
-            } else {
-              for (long f = 0; f < r->nBasis; f++)
+            for (long f = 0; f < r->nBasis; f++) {
+              if (!r->timeFlag) {
                 x[r->firstCoef + f] = design->values[j + n * (r->firstCoef + f)];
+                continue;
+              }
+              std::vector<double> unit(static_cast<size_t>(r->nBasis), 0.0);
+              unit[f] = 1;
+              double fp[20] = {0};
+              long flen = 0;
+              r->getPoly(j, 0, piece, r, unit.data(), &flen, t, fp);
+              double val = 0;
+              for (long q = 0; q < flen; q++) val = val * t + fp[q];
+              x[r->firstCoef + f] = val;
             }
           }
+          // getPoly left the records' time polynomials at this point; the
+          // gradient pieces above were taken before.
           double vx = 0, vd = 0;
           for (long a2 = 0; a2 < p; a2++)
             for (long b2 = 0; b2 < p; b2++) {

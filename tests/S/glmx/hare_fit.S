@@ -46,6 +46,27 @@ e <- cur[[5]]
 abs(e[[2]][e[[1]] == 3.12] - H[5]) < 1e-9
 max(abs(e[[3]] - (b[1] + b[2] * x1[5] + b[3] * e[[1]]))) < 1e-12
 length(e[[4]])
+# With the covariance, the delta-method variances of the hazard and of the
+# cumulative hazard: h^2 x' V x with x = (1, x1, t), and d' V d with d the
+# closed-form gradient of exp(b0 + b1 x)(exp(b2 t) - 1)/b2.
+V <- matrix(r[[4]], 3)
+cur <- .Call("hareFit", NULL, list(cov, y, NULL, NULL, NULL, list(stepping = 0L), NULL, b, 10L,
+             r[[6]], 1, c(0.5, 1, 2), 0, 0, NULL, 0, 1, 0, r[[4]]))
+e <- cur[[5]]
+tt <- e[[1]]
+x <- x1[5]
+hz <- exp(b[1] + b[2] * x + b[3] * tt)
+X <- cbind(1, x, tt)
+E <- exp(b[1] + b[2] * x)
+HH <- E * (exp(b[3] * tt) - 1) / b[3]
+G <- cbind(HH, x * HH, E * (tt * exp(b[3] * tt) / b[3] - (exp(b[3] * tt) - 1) / b[3]^2))
+vh <- vH <- double(length(tt))
+for (i in 1:length(tt)) {
+  vh[i] <- hz[i]^2 * sum(X[i, ] * (V %*% X[i, ]))
+  vH[i] <- sum(G[i, ] * (V %*% G[i, ]))
+}
+max(abs(e[[4]] - vh) / vh) < 1e-9
+max(abs(e[[5]] - vH) / vH) < 1e-9
 # Every cell of status (right, exact, left, interval) by truncation (none,
 # left, right, interval): the fit, its covariance and score against the
 # same SciPy likelihood (covariance from central differences).
