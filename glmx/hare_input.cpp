@@ -384,6 +384,7 @@ void getHareData(s_object *arguments, HareData *data, HareModel *model) {
   if (s_object *b = getDoubleDataNode(argument(arguments, 7), "beta", S_MODE_NUMERIC)) {
     model->beta = b->value.Double;
     model->dim = b->length;
+    if (model->printLevel[2] == 1) printDoubleVector("initial Estimates", model->dim, model->beta);
   } else {
     model->beta = nullptr;
     model->dim = 0;
