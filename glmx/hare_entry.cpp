@@ -354,6 +354,32 @@ s_object *hareFitBody(s_object *arguments) {
   model->data = data;
   getHareData(arguments, data, model);
   const long n = data->n, D = model->maxDim;
+  // The records use the caller's vectors in place; everything the fit
+  // rewrites (knots and levels as terms grow, times when they are put in
+  // order) is copied first, so the S objects passed in stay as they were.
+  for (long i = 0; i < data->p; i++) {
+    HareDataVector *v = data->dataVectors[i];
+    if (v->knots != nullptr) {
+      double *k = hareNew<double>(v->nKnots);
+      for (long j = 0; j < v->nKnots; j++) k[j] = v->knots[j];
+      v->knots = k;
+    }
+    if (v->level != nullptr) {
+      long *l = hareNew<long>(std::max(v->nLevel, 2 * D));
+      for (long j = 0; j < v->nLevel; j++) l[j] = v->level[j];
+      v->level = l;
+    }
+  }
+  {
+    HareSurvData *s = data->survData;
+    double *t = hareNew<double>(n), *u = hareNew<double>(n);
+    for (long j = 0; j < n; j++) {
+      t[j] = s->time[j];
+      u[j] = s->truncTime[j];
+    }
+    s->time = t;
+    s->truncTime = u;
+  }
   if (D < 1) throw glmxError("maxDim must be positive");
   // Starting coefficients.
   double *beta = hareNew<double>(D);

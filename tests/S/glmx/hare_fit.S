@@ -142,6 +142,20 @@ yi <- structure(c(0.5, 1.2, 2.0, 0.3, 5, 1.7, 0, 0, 0, 0, 6, 0, 1, 1, 0, 1, 3, 1
 r <- .Call("hareFit", NULL, list(list(), yi, NULL, NULL, NULL, NULL, list(iter.max = 0L), 3, 10L,
       NULL, 0, NULL, 0, 0, NULL, 0, 1, 0, NULL))
 abs(r[[1]] - -136.2286287582928) < 1e-9
+# A fit leaves its arguments as they were: a second fit of the same
+# categorical covariate (double levels, used in place) gives the same model.
+set.seed(5)
+n <- 300
+x1 <- runif(n)
+g <- sample(1:4, n, replace = T)
+tt <- -log(runif(n)) / exp(-1 + 2 * x1 + 0.5 * (g == 2) - (g == 4))
+cc <- runif(n, 0, 4)
+tm <- tt; tm[cc < tt] <- cc[cc < tt]
+y <- structure(c(tm, as.double(tt <= cc)), .Dim = c(n, 2))
+cov <- list(x1 = x1, g = structure(g, stype = "ds", knots = as.double(1:4)))
+r1 <- hare(cov, y, maxDim = 12L)
+r2 <- hare(cov, y, maxDim = 12L)
+c(r1[[1]] == r2[[1]], length(r1[[2]]) == length(r2[[2]]))
 # Input errors.
 hare(list(), y0, maxDim = as.double(10))
 hare(list(), y0, weights = c(1, 1, 0, 1, 1, 1))
