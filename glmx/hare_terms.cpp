@@ -159,9 +159,12 @@ void buildHareTerms(HareData *data, HareModel *model) {
       throw glmxError(hareMessage("covariate %s has no values", v->name));
     if (!v->timeDependent && v->nValues != n && v->time != 1)
       throw glmxError(hareMessage("covariate %s must have one value per observation", v->name));
-    if (v->order > kMaxSplineOrder || (v->order < 1 && std::strcmp(v->stype, "NULL") &&
-                                       std::strcmp(v->stype, "ds")))
-      throw glmxError("spline order must be between 1 and 8.");
+    // A spline's piece codes need at least the linear order, and the
+    // coefficient systems and binomial table hold at most order 8.
+    if ((v->time == 1 || !std::strcmp(v->stype, "ps")) &&
+        (v->order < 2 || v->order > kMaxSplineOrder))
+      throw glmxError(hareMessage("the spline order of covariate %s must be between 2 and 8.",
+                                  v->name));
     setBasisRoutines(b);
     if (b->get == getSimple) {
       b->nBasis = 0;

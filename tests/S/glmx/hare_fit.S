@@ -162,5 +162,7 @@ hare(list(), y0, weights = c(1, 1, 0, 1, 1, 1))
 .Call("hareFit", NULL, list(list(), y0, NULL, NULL, NULL, list(nosuch = 1), NULL, NULL, 10L,
       NULL, 0, NULL, 0, 0, NULL, 0, 1, 0, NULL))
 hare(list(), y0, mode = 3)
+hare(list(x = structure(c(1, 2, 3, 4, 5, 6) / 7, stype = "ps", order = 1L)), y0)
+hare(list(hareTime = structure(y0[, 1], order = 9L)), y0)
 hare(list(), y0, trunc = structure(c(0.8, 0.6, 0, 0, 0, 0, rep(1, 6)), .Dim = c(6, 2)))
 hare(list(), y0, weights = c(1, 1))
