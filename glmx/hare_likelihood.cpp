@@ -217,13 +217,20 @@ struct Walker {
         if (derivs) {
           tf.clear();
           constants.clear();
-          // A categorical series (carried forward) has constant functions
-          // on the piece: its design values at the observation.
+          // A categorical series (carried forward) is constant on the
+          // piece: each group's indicator at the piece's midpoint.
           for (long a = 0; a < model->nActiveTime; a++) {
             HareBasisFun *r = model->activeTime[a];
-            if (r->nVector == 1 && r->get == getTDS)
-              for (long f = 0; f < r->nBasis; f++)
-                constants.push_back(design->values[j + design->rows * (r->firstCoef + f)]);
+            if (!(r->nVector == 1 && r->get == getTDS)) continue;
+            std::vector<double> unit(static_cast<size_t>(r->nBasis), 0.0);
+            for (long f = 0; f < r->nBasis; f++) {
+              unit[f] = 1;
+              double value = 0;
+              long one = 0;
+              getPolyTDS(j, 0, piece, r, unit.data(), &one, (prev + t1) / 2, &value);
+              constants.push_back(value);
+              unit[f] = 0;
+            }
           }
           long ci = 0;
           for (long a = 0; a < model->nActiveTime; a++) {

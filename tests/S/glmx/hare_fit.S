@@ -135,6 +135,17 @@ spec <- list(list(3L, 1L, 2L, 0L, 0L, double(0), 1L, 4L, 2L, 1L, integer(0)))
 r <- hare(cov, y, spec, stepping = 0L)
 abs(r[[1]] - -13.932305296708025) < 1e-8
 max(abs(r[[2]] - c(-0.8988571962501182, 0.14700995474905046))) < 1e-6
+# A categorical covariate measured at times 0, 1 and 2, its last value
+# before t carried forward, with level 2 as its group: against SciPy.
+gv <- list()
+lv <- c(1, 2, 3, 2, 2, 1, 3, 1, 2, 2, 3, 1, 1, 2, 2, 3, 1, 2)
+for (i in 1:12) gv[[i]] <- lv[((i - 1) %% 6) * 3 + 1:3]
+cov <- list(timeDependent = structure(tp, kind = 1),
+            g = structure(gv, stype = "ds", knots = c(1, 2, 3) + 0))
+spec <- list(list(5L, 1L, 2L, -1L, 0L, list(c(2) + 0, c(1, 3) + 0), 1L, 0L, 2L, 1L, 1L))
+r <- hare(cov, y, spec, stepping = 0L)
+abs(r[[1]] - -13.758208808255015) < 1e-8
+max(abs(r[[2]] - c(-0.552735021872265, -0.4454428659282734))) < 1e-6
 # With no iteration allowed the fit fails and reports the log-likelihood
 # at the starting coefficient 3 (hazard e^3); the interval-censored
 # observation (5, 6], whose probability underflows, contributes log(eps).
