@@ -135,6 +135,12 @@ spec <- list(list(3L, 1L, 2L, 0L, 0L, double(0), 1L, 4L, 2L, 1L, integer(0)))
 r <- hare(cov, y, spec, stepping = 0L)
 abs(r[[1]] - -13.932305296708025) < 1e-8
 max(abs(r[[2]] - c(-0.8988571962501182, 0.14700995474905046))) < 1e-6
+# A spline in that covariate with knots 0.6, 1 and 1.6 (with the intercept
+# the natural cubic splines on those knots), the path crossing the knots
+# along time: against SciPy's CubicSpline with natural ends.
+spec <- list(list(3L, 1L, 2L, 0L, 0L, c(0.6, 1.0, 1.6), 2L, 4L, 2L, 1L, c(1L, 1L, 1L)))
+r <- hare(cov, y, spec, stepping = 0L)
+abs(r[[1]] - -13.488423972633756) < 1e-7
 # A categorical covariate measured at times 0, 1 and 2, its last value
 # before t carried forward, with level 2 as its group: against SciPy.
 gv <- list()
