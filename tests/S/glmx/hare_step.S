@@ -38,6 +38,11 @@ c(any(h[, 1] == 2 & h[, 2] == 2), any(h[, 1] == 2 & h[, 2] == 3), any(h[, 1] == 
 # The criterion (penalty 0: -2 logLik) of the returned model is the best.
 min(h[, 12]) == -2 * r[[1]]
 length(r[[2]]) == h[h[, 12] == min(h[, 12]), 14][1]
+# Its basis specifications and coefficients given back rebuild the same
+# design exactly, and the fit from there stays at the same likelihood.
+r2 <- .Call("hareFit", NULL, list(cov, y, NULL, NULL, NULL, list(stepping = 0L), NULL, r[[2]],
+            12L, r[[6]], 0, NULL, 0, 0, NULL, 0, 1, 0, NULL))
+c(identical(r2[[3]], r[[3]]), abs(r2[[1]] - r[[1]]) < 1e-8)
 # A stored product's design column is the factor its search rated: the
 # candidate function of getPSCoefs2 and getPSVector2 on its knots times the
 # linear factor.
