@@ -4,9 +4,9 @@
 // knots, or one of its level groups.  A stored product's column is the
 // product of the factors exactly as the search rated them (the spline
 // factor from getPSCoefs and getPSVector on its saved knots).  Products
-// are offered between covariates with fixed values and between the time
-// axis and such a covariate (a time-varying effect); a covariate given as
-// a series per case offers none.
+// pair any two kinds of factor: of a covariate with fixed values, of the
+// time axis, or the path of a covariate given as a series per case (whose
+// only factor is the path itself); a categorical series offers none.
 #include <cmath>
 #include <vector>
 
@@ -25,12 +25,25 @@ Parent parentKind(const HareBasisFun *parent) {
   return Parent::Linear;
 }
 
+// The covariate's own values at the cases: its data, or each case's
+// series interpolated at the case's time.
+void ownValues(const HareDataVector *v, const double *times, long n, double *out) {
+  if (v->time == 1 || !v->timeDependent) {
+    for (long j = 0; j < n; j++) out[j] = v->data[j];
+    return;
+  }
+  for (long j = 0; j < n; j++) {
+    double t = times[j], piece[2];
+    out[j] = getLinearInterpolant(&v->caseData[j], &v->caseTimes[j], &t, piece);
+  }
+}
+
 // Values of one factor at the cases.
 void factorValues(const HareBasisFun *parent, const HareDataVector *v, long count,
-                  const double *knots, long n, double *out) {
+                  const double *knots, const double *times, long n, double *out) {
   const Parent kind = parentKind(parent);
   if (count < 1 || kind == Parent::Linear) {
-    for (long j = 0; j < n; j++) out[j] = v->data[j];
+    ownValues(v, times, n, out);
     return;
   }
   if (kind == Parent::Groups) {
@@ -62,7 +75,8 @@ std::vector<Factor> candidates(HareBasisFun *term, int side, HareData *data, Har
   std::vector<Factor> out;
   const Parent kind = parentKind(parent);
   auto linear = [&] {
-    Factor f{-1, {}, std::vector<double>(v->data, v->data + n)};
+    Factor f{-1, {}, std::vector<double>(static_cast<size_t>(n))};
+    ownValues(v, data->survData->time, n, f.values.data());
     out.push_back(f);
   };
   if (kind == Parent::Groups) {
@@ -119,79 +133,109 @@ bool taken(const HareBasisFun *term, int side, const Factor &f) {
   return false;
 }
 
-// The side (0 or 1) of the time axis, or -1.
-int timeSide(const HareBasisFun *basis) {
-  for (int s = 0; s < 2; s++)
-    if (basis->vectors[s]->time == 1) return s;
-  return -1;
+// What a side of the product is along time: 0 constant, 1 the time axis,
+// 2 the path of a series covariate.
+int sideKind(const HareBasisFun *basis, int side) {
+  const HareDataVector *v = basis->vectors[side];
+  if (v->time == 1) return 1;
+  return v->timeDependent ? 2 : 0;
 }
 
-// The time polynomial of a time-axis factor on the piece holding t,
-// written right-aligned into out[0 .. L-1].
-void timeFactorPoly(const HareDataVector *v, long count, const double *knots, long L, double t,
+// The time polynomial of a time-axis factor on the piece holding t
+// (leading coefficient first); its length is returned.
+long timeFactorPoly(const HareDataVector *v, long count, const double *knots, double t,
                     double *out) {
-  for (long i = 0; i < L; i++) out[i] = 0;
   const long k = v->order;
   if (count < 1) {
-    out[L - 2] = 1;  // the linear factor t
-    return;
+    out[0] = 1;  // the linear factor t
+    out[1] = 0;
+    return 2;
   }
-  double coef[kMaxSplineOrder + 1] = {0}, poly[kMaxSplineOrder] = {0};
+  double coef[kMaxSplineOrder + 1] = {0};
   getPSCoefs(k, knots, v->tail, coef);
-  if (k <= 2) {
-    // Order 1: a step at the knot; order 2: -min(t, t0).
-    if (k == 1) out[L - 1] = t > knots[0] ? 1 : 0;
-    else if (t > knots[0]) out[L - 1] = -knots[0];
-    else out[L - 2] = -1;
-    return;
+  if (k == 1) {
+    out[0] = t > knots[0] ? 1 : 0;  // a step at the knot
+    return 1;
   }
-  getBasisTimePoly(k - 1, knots, coef, 0, 0, v, t, poly);
-  for (long i = 0; i < k; i++) out[L - k + i] = poly[i];
+  if (k == 2) {
+    out[0] = t > knots[0] ? 0 : -1;  // -min(t, t0)
+    out[1] = t > knots[0] ? -knots[0] : 0;
+    return 2;
+  }
+  getBasisTimePoly(k - 1, knots, coef, 0, 0, v, t, out);
+  return k;
+}
+
+// The polynomial along time of side `side` of product i for a case on the
+// piece holding t.
+long sidePoly(HareBasisFun *basis, long i, int side, long caseIndex, long piece, double t,
+              double *out) {
+  const HareCrossTerm &c = basis->crossTerms[i];
+  switch (sideKind(basis, side)) {
+    case 1: return timeFactorPoly(basis->vectors[side], c.nKnots[side], c.knots[side], t, out);
+    case 2: {
+      double lin[2] = {0, 0};
+      getInterpolant(caseIndex, 0, piece, basis->vectors[side], lin, t);
+      out[0] = lin[0];
+      out[1] = lin[1];
+      return 2;
+    }
+    default: out[0] = c.columns[side][caseIndex]; return 1;
+  }
+}
+
+long productLength(const HareBasisFun *basis) {
+  long L = 1;
+  for (int side = 0; side < 2; side++) {
+    const int kind = sideKind(basis, side);
+    L += kind == 1 ? std::max<long>(basis->vectors[side]->order, 2) - 1 : kind == 2 ? 1 : 0;
+  }
+  return L;
 }
 
 }  // namespace
 
-void getBasisTwoD(HareBasisFun *basis, double *, HareDesign *design, long) {
+void getBasisTwoD(HareBasisFun *basis, double *times, HareDesign *design, long) {
   if (basis->nBasis <= 0) return;
   const long n = design->rows;
   double *out = design->values;
   for (long i = 0; i < basis->nBasis; i++) {
     HareCrossTerm &c = basis->crossTerms[i];
     for (int s = 0; s < 2; s++)
-      factorValues(basis->previous[s], basis->vectors[s], c.nKnots[s], c.knots[s], n, c.columns[s]);
+      factorValues(basis->previous[s], basis->vectors[s], c.nKnots[s], c.knots[s], times, n,
+                   c.columns[s]);
     for (long j = 0; j < n; j++) out[i * n + j] = c.columns[0][j] * c.columns[1][j];
   }
   design->values += n * basis->nBasis;
   design->columns += basis->nBasis;
 }
 
-void getPolyTwoD(long caseIndex, long, long, HareBasisFun *basis, double *coefficients,
+void getPolyTwoD(long caseIndex, long, long piece, HareBasisFun *basis, double *coefficients,
                  long *length, double t, double *out) {
-  const int ts = timeSide(basis);
-  if (ts < 0 || basis->nBasis <= 0) {
+  if (basis->nBasis <= 0 || (sideKind(basis, 0) == 0 && sideKind(basis, 1) == 0)) {
     *length = 0;
     return;
   }
-  const HareDataVector *v = basis->vectors[ts];
-  const long L = v->order;
+  const long L = productLength(basis);
   basis->polyLen = L;
   for (long i = 0; i < L; i++) out[i] = 0;
   for (long i = 0; i < basis->nBasis; i++) {
-    const HareCrossTerm &c = basis->crossTerms[i];
+    double a[kMaxSplineOrder + 1] = {0}, b[kMaxSplineOrder + 1] = {0}, c[2 * kMaxSplineOrder] = {0};
+    long la = sidePoly(basis, i, 0, caseIndex, piece, t, a);
+    long lb = sidePoly(basis, i, 1, caseIndex, piece, t, b);
+    long lc = 0;
+    multiplyPoly(&la, a, &lb, b, &lc, c);
     double *row = basis->polyOut + i * L;
-    timeFactorPoly(v, c.nKnots[ts], c.knots[ts], L, t, row);
-    const double other = c.columns[1 - ts][caseIndex];
-    for (long j = 0; j < L; j++) {
-      row[j] *= other;
-      out[j] += coefficients[i] * row[j];
-    }
+    for (long j = 0; j < L; j++) row[j] = 0;
+    for (long j = 0; j < lc && j < L; j++) row[L - lc + j] = c[j];
+    for (long j = 0; j < L; j++) out[j] += coefficients[i] * row[j];
   }
   *length = L;
 }
 
 void firstDerivTwoD(long caseIndex, HareDesign *design, HareBasisFun *basis, double *g,
                     double *out) {
-  if (basis->timeFlag && timeSide(basis) >= 0) {
+  if (basis->timeFlag) {
     const long L = basis->polyLen;
     for (long i = 0; i < basis->nBasis; i++) {
       const double *row = basis->polyOut + i * L;
@@ -226,9 +270,8 @@ void addBasisTwoD(HareBasisFun *basis, HareModel *model) {
   c.removable = 1;
   basis->crossTerms = grown;
   basis->nBasis += 1;
-  const int ts = timeSide(basis);
-  if (ts >= 0 && basis->polyOut == nullptr) {
-    basis->polyLen = basis->vectors[ts]->order;
+  if (basis->timeFlag && basis->polyOut == nullptr) {
+    basis->polyLen = productLength(basis);
     basis->polyOut = hareNew<double>(model->maxDim * basis->polyLen);
   }
 }
@@ -256,9 +299,9 @@ void deleteBasisTwoD(HareBasisFun *basis, HareModel *) {
 double getNewBasisTwoD(HareBasisFun *basis, HareData *data, HareModel *model) {
   if (basis->nBasis == 0 && (basis->previous[0]->nBasis < 1 || basis->previous[1]->nBasis < 1))
     return 0;
-  const int ts = timeSide(basis);
   for (int side = 0; side < 2; side++)
-    if (basis->vectors[side]->timeDependent && side != ts) return 0;
+    if (basis->previous[side]->get == getTDS) return 0;
+  const int k0 = sideKind(basis, 0), k1 = sideKind(basis, 1);
   std::vector<Factor> first = candidates(basis, 0, data, model);
   std::vector<Factor> second = candidates(basis, 1, data, model);
   const long n = data->n;
@@ -272,18 +315,31 @@ double getNewBasisTwoD(HareBasisFun *basis, HareData *data, HareModel *model) {
       if (ta && taken(basis, 1, b)) continue;
       for (long j = 0; j < n; j++) z[j] = a.values[j] * b.values[j];
       double stat;
-      if (ts < 0) {
+      if (k0 == 0 && k1 == 0) {
         getG2(n, s->status, s->truncStatus, z, model, s->truncated);
-      } else {
-        // The time factor along each observation's time axis, times the
-        // other factor's value of the observation.
+      } else if (k0 == 0 || k1 == 0) {
+        // One factor varies along time: it is the candidate, the other
+        // factor's value of each observation its multiplier.
+        const int ts = k0 != 0 ? 0 : 1;
         const Factor &tf = ts == 0 ? a : b, &of = ts == 0 ? b : a;
         const HareDataVector *v = basis->vectors[ts];
         double coef[kMaxSplineOrder + 1] = {0};
         const long count = tf.count < 0 ? 0 : tf.count;
         if (count > 0) getPSCoefs(v->order, tf.knots.data(), v->tail, coef);
-        computeTimeDeriv(data, model, basis, count, tf.knots.data(), count, tf.knots.data(), coef,
-                         0, 0, of.values.data(), nullptr, v, nullptr, z);
+        computeTimeDeriv(data, model, basis, v->time ? count : 0, tf.knots.data(), count,
+                         tf.knots.data(), coef, 0, 0, of.values.data(), nullptr, v, nullptr, z);
+      } else {
+        // Both vary along time: the product of the two factors' polynomials.
+        const HareDataVector *v0 = basis->vectors[0], *v1 = basis->vectors[1];
+        double c0[kMaxSplineOrder + 1] = {0}, c1[kMaxSplineOrder + 1] = {0};
+        const long n0 = a.count < 0 ? 0 : a.count, n1 = b.count < 0 ? 0 : b.count;
+        if (n0 > 0) getPSCoefs(v0->order, a.knots.data(), v0->tail, c0);
+        if (n1 > 0) getPSCoefs(v1->order, b.knots.data(), v1->tail, c1);
+        const int tside = k0 == 1 ? 0 : k1 == 1 ? 1 : -1;
+        const long nGrid = tside == 0 ? n0 : tside == 1 ? n1 : 0;
+        const double *gk = tside == 0 ? a.knots.data() : tside == 1 ? b.knots.data() : nullptr;
+        computeTimeDeriv(data, model, basis, nGrid, gk, n0, a.knots.data(), c0, 1, n1,
+                         b.knots.data(), c1, v0, v1, z);
       }
       stat = computeTestUp(model);
       if (stat > best) {

@@ -141,6 +141,25 @@ max(abs(r[[2]] - c(-0.8988571962501182, 0.14700995474905046))) < 1e-6
 spec <- list(list(3L, 1L, 2L, 0L, 0L, c(0.6, 1.0, 1.6), 2L, 4L, 2L, 1L, c(1L, 1L, 1L)))
 r <- hare(cov, y, spec, stepping = 0L)
 abs(r[[1]] - -13.488423972633756) < 1e-7
+# Products with that path: x1 z(t), then t z(t); log-hazards
+# b0 + b1 z(t) + b2 x1 + b3 x1 z(t) and b0 + b1 z(t) + b2 t + b3 t z(t)
+# against SciPy.
+x1 <- c(0.2, 0.9, 0.1, 1.4, -0.3, 0.5, 1.1, -0.8, 0.7, 0.0, -0.2, 0.6)
+cov <- list(timeDependent = structure(tp, kind = 1), z = zv, x1 = x1)
+spec <- list(list(3L, 1L, 2L, 0L, 0L, double(0), 1L, 4L, 2L, 1L, integer(0)),
+             list(1L, 1L, 3L, 0L, 0L, double(0), 1L, 0L, 2L, 0L, integer(0)),
+             list(6L, 2L, c(2L, 3L), -1L, -1L, list(list(double(0), double(0))), 1L, -1L, -1L,
+                  -1L, 1L))
+r <- hare(cov, y, spec, stepping = 0L)
+abs(r[[1]] - -9.574267575968376) < 1e-8
+max(abs(r[[2]] - c(-3.1496676771036913, 1.5847938088792701, 2.375081881319889,
+                   -0.2478336397147639))) < 1e-6
+cov <- list(timeDependent = structure(tp, kind = 1), z = zv, hareTime = structure(tm, order = 4L))
+spec[[2]] <- list(2L, 1L, 3L, 0L, 1L, double(0), 1L, 4L, 2L, 1L, integer(0))
+r <- hare(cov, y, spec, stepping = 0L)
+abs(r[[1]] - -13.43724690681744) < 1e-8
+max(abs(r[[2]] - c(0.1229788040049728, -1.0554193734013664, -0.9691590774316718,
+                   0.9605809804452653))) < 1e-6
 # A categorical covariate measured at times 0, 1 and 2, its last value
 # before t carried forward, with level 2 as its group: against SciPy.
 gv <- list()
