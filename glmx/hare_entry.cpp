@@ -322,6 +322,8 @@ void loadBasisSpecs(s_object *specs, HareModel *model) {
   if (specs->mode != S_MODE_LIST) throw glmxError("the basis specifications must be a list");
   for (long s = 0; s < specs->length; s++) {
     s_object *spec = specs->value.tree[s];
+    // The record of the series time points is written as an empty list.
+    if (spec != nullptr && spec->mode == S_MODE_LIST && spec->length == 0) continue;
     if (spec == nullptr || spec->mode != S_MODE_LIST || spec->length < 11)
       throw glmxError("a basis specification must be a list of eleven elements");
     const long nv = firstLong(spec->value.tree[1]);

@@ -160,6 +160,10 @@ r <- hare(cov, y, spec, stepping = 0L)
 abs(r[[1]] - -13.43724690681744) < 1e-8
 max(abs(r[[2]] - c(0.1229788040049728, -1.0554193734013664, -0.9691590774316718,
                    0.9605809804452653))) < 1e-6
+# Its specifications (the time points' record an empty list) given back
+# evaluate it: mode 2's cumulative hazards equal the fit's.
+tab <- hare(cov, y, r[[6]], mode = 2, beta = r[[2]], times = 1)
+max(abs(tab[25:36] - r[[7]])) < 1e-9
 # A categorical covariate measured at times 0, 1 and 2, its last value
 # before t carried forward, with level 2 as its group: against SciPy.
 gv <- list()
