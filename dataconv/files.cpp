@@ -7,6 +7,7 @@
 
 #include "dbglue.h"
 #include "formats/sas.h"
+#include "formats/sas_cport.h"
 #include "formats/formats.h"
 
 namespace dcv {
@@ -66,6 +67,10 @@ const reader_entry readers[] = {{18, get_delim_dict, get_delim, true},
                                 {55, rd_dcv_schema_dict, get_sch_fixed, true},
                                 {12, get_sas_dict, rd_sasdata, false},
                                 {38, read_sas_dict, read_sas_data, false},
+                                {20, get_sasw_dict, rd_sasw, false},
+                                {49, read_scpr_dict, read_scpr_data, false},
+                                {52, get_sasw_dict, rd_sasw, false},
+                                {129, get_sasw_dict, rd_sasw, false},
                                 {22, rd_spssw_dict, rd_spssw, false},
                                 {14, rdstdict, rdstdata, false},
                                 {13, get_xpt_dict, read_xpt_dat, false},
@@ -96,6 +101,8 @@ std::vector<writer_entry> &writers() {
       {6, wdb3hdr, wrdbdata, closedb3},
       {8, wdb3hdr, wrdbdata, closedb3},
       {46, write_dcv_schema_out, write_gfixed, nullptr},
+      {53, write_dcv_schema_out, write_gfixed, nullptr},
+      {55, write_dcv_schema_out, write_delim, nullptr},
       {39, write_spss_prog, write_gfixed, nullptr},
       {41, write_stata_prog, write_gfixed, nullptr},
   };
@@ -120,6 +127,8 @@ void alloc_ascii_buffer(td *t) {
 }
 
 }  // namespace
+
+const writer_entry *find_format_writer(int code) { return find_writer(code); }
 
 void register_format_writer(int code, int (*wdict)(td *), int (*wcase)(td *), int (*closew)(td *)) {
   for (auto &w : writers())
@@ -165,8 +174,19 @@ int close_files(td *t) {
     io_close(fp.out);
     fp.out = nullptr;
   }
+  // Extra programs beside a complete output (option 13); the output stays
+  // when one of them fails.
+  bool extras_failed = false;
+  if (result == 0 && fp.out_open && fp.mode != 1 && !(fp.out_flags & 1) && opt_int(t, 13) &&
+      write_extra_code_files(t) != 0) {
+    result = -1;
+    fail = t->msg;
+    extras_failed = true;
+  }
+
   // An output that did not finish is not left behind as if complete.
-  if (result < 0 && fp.out_created) unlink(t->out_path.c_str());
+  if (result < 0 && fp.out_created && !extras_failed) unlink(t->out_path.c_str());
+  if (fp.in_type == 49 && fp.fmt_state) close_scpr(t);
   if (fp.in) io_close(fp.in);
   fp.in = nullptr;
   if ((fp.in_flags & 1) && fp.in_open && t->db_in && t->db_in->closer) t->db_in->closer(t);
@@ -275,6 +295,7 @@ DCV_API int DCV_OpenInputFile(int h, int code, const char *path) {
     t->fp.pct_per_case = 0;
     t->fp.in_open = 1;
     if (code == 12) return sas_xpt_open(t);
+    if (code == 49) return scpr_open(t);
     if (code == 49 || code == 51 || code == 57) {
       set_msg(t, "File type %d: its format module is not part of this library", code);
       return -1;
@@ -312,6 +333,9 @@ DCV_API int DCV_ReadDict(int h) {
       if (a < 0) return a;
       // A dictionary reader may choose the record reader itself.
       if (!fp.rd_rec) fp.rd_rec = r->rd_data;
+      // SAS inputs take their user formats as value labels.
+      bool sas_in = fp.in_type == 12 || fp.in_type == 20 || fp.in_type == 52 || fp.in_type == 38 || fp.in_type == 49;
+      if (sas_in && code != 129 && opt_int(t, 2) == 1 && get_sas_fmts(t) < 0) return -1;
     }
     fp.pct_per_case = fp.n_cases ? 100.0 / static_cast<double>(fp.n_cases) : 0;
     int n = 0;
@@ -416,6 +440,9 @@ DCV_API int DCV_RestorePosn(int h) {
       if (fp.in_type == 18) fp.line_no = 0;
       if (fp.in_type == 12) sas_port_rewind(t);
       if (fp.in_type == 38) sas_dataset_rewind(t);
+      if (fp.in_type == 20 || fp.in_type == 129) sas_rewind(t);
+      if (fp.in_type == 52) sas_pcdos_rewind(t);
+      if (fp.in_type == 49) scpr_rewind(t);
       if (fp.in_type == 22) reset_spss_read(t);
       if (fp.in_type == 13) xpt_restore_state(t);
       if (fp.in_type == 10) px_rewind(t);
@@ -536,6 +563,7 @@ DCV_API void *DCV_InitReadOnly(int h) {
 DCV_API int DCV_InitUserDict(int h, int n) {
   return guarded(h, -1, [&](td *t) {
     auto &fp = t->fp;
+    if (n < 0) put_err_ext(t, "Invalid number of variables: %d", n);
     fp.mode = 2;
     if (Tpool_init(t) < 0) Put_err(t, "Out of memory at position %s", "3");
     fp.pools_open = 1;

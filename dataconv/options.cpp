@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "dcv.h"
+#include "formats/sas.h"
+#include "formats/sas_cport.h"
 
 namespace dcv {
 
@@ -27,6 +29,23 @@ static int set_opt_tab(td *t, int slot, int value, const char *str) {
   if (slot == 35 && value > 32768) value = 32768;
   t->opt_val[slot] = value;
   return 0;
+}
+
+// Stores an integer option by its code (a string held there is freed).
+int set_opt_int(td *t, int code, int value) {
+  if (code >= 0 && code <= 15) return set_opt_tab(t, code, value, nullptr);
+  if (code >= 64 && code <= 111) return set_opt_tab(t, code - 48, value, nullptr);
+  return -1;
+}
+
+void gauss_96(td *t, int flag) { t->gauss96 = flag; }
+
+// Chooses the Stata format through the release option that the Stata writer
+// reads: 2 gives 111 with the Stata/SE form, another positive value 108, 0
+// gives 110 and a negative value 105.
+void set_stata_ver4(td *t, int v) {
+  int release = v == 2 ? 0x107 : v > 0 ? 6 : v == 0 ? 7 : 5;
+  set_opt_tab(t, 77 - 48, release, nullptr);
 }
 
 }  // namespace dcv
@@ -100,7 +119,28 @@ DCV_API int DCV_SetDictOption(int h, int code, int value, const void *data) {
     }
     return -5;
   }
-  if (code >= 4 && code <= 10) return code == 4 ? -1 : 0;
+  if (code >= 4 && code <= 8) {
+    // SAS user formats of the open input, and the catalog members of a
+    // CPORT input; an error report answers -1.
+    return guarded(h, -1, [&](td *t) -> int {
+      if (code == 4) return t->fp.in_open ? get_sas_fmts(t) : -1;
+      if (t->fp.in_type != 49 || !t->fp.in_open) return 0;
+      switch (code) {
+        case 5: return scpr_get_pmembers(t) == 0 ? scpr_get_nmembers(t, 2) : -1;
+        case 6: return scpr_get_pmembers(t) == 0 ? scpr_select_pmembers(t, 0, 2) : -1;
+        case 7: {
+          if (!data) return -1;
+          char *buf = static_cast<char *>(const_cast<void *>(data));
+          buf[0] = 0;
+          return scpr_get_pmembers(t) == 0 ? scpr_get_mnmame_by_numb(t, 2, value, buf) : -1;
+        }
+        default: return scpr_get_pmembers(t) == 0
+                            ? scpr_select_member_by_name(t, static_cast<const char *>(data), 2)
+                            : -1;
+      }
+    });
+  }
+  if (code == 9 || code == 10) return 0;
   return -5;
 }
 
@@ -181,5 +221,7 @@ DCV_API int DCV_OleNoInit(int h, ...) {
   return 0;
 }
 DCV_API int DCV_CenturyOn(int h, int flag) { TD_OR(-1); t->century_on = flag; return 0; }
+DCV_API int DCV_SetGauss96(int h, int flag) { TD_OR(-1); gauss_96(t, flag); return 0; }
+DCV_API int DCV_SetStataVer4(int h, int release) { TD_OR(-1); set_stata_ver4(t, release); return 0; }
 
 }  // extern "C"

@@ -37,7 +37,7 @@ void DQKProcModel::init() {
   // Ask for a whole chunk from the start, so that the pipeline runs the
   // node only once a chunk (or the end of the input) is there.
   for (long i = 0; i < getNumInputs(); ++i)
-    if (DQKBufReader* r = getInputBufReader(i)) r->setRequestRows(getNumRows());
+    if (DQKBufReader* r = getInputBufReader(i)) r->setRequestRows(std::min(getNumRows(), r->getBuf()->getNumRows()));
   try {
     DQKBuf* buf = getInputBuf(0);
     const ModelTerms& spec = getModel();

@@ -11,6 +11,7 @@
 #include "platform/liblamath/lamath.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -59,7 +60,7 @@ void DQKProcOutlier::init() {
   outlierRows = nonOutlierRows = naRows = 0;
   // Ask for a whole chunk from the start, so that the pipeline runs the
   // node only once a chunk (or the end of the input) is there.
-  if (DQKBufReader* r = getInputBufReader(0)) r->setRequestRows(getNumRows());
+  if (DQKBufReader* r = getInputBufReader(0)) r->setRequestRows(std::min(getNumRows(), r->getBuf()->getNumRows()));
 }
 
 int DQKProcOutlier::levelOf(DQKBufReader* r, long row) const {

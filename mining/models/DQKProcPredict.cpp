@@ -118,7 +118,7 @@ void DQKProcPredict::init() {
     modelMatrix.strictLevels = false;
     modelMatrix.init(*buf);
     modelMatrix.unknownLevelMap = &unknownLevelMap;
-    if (DQKBufReader* r = getInputBufReader(0)) r->setRequestRows(getNumRows());
+    if (DQKBufReader* r = getInputBufReader(0)) r->setRequestRows(std::min(getNumRows(), r->getBuf()->getNumRows()));
   } catch (const DQKException& e) {
     release();
     addError(e.error ? e.error : "");

@@ -392,8 +392,10 @@ std::streampos GLMFit::getXML(std::ostream& os) {
     extra.emplace_back(name, extraInfo[2 * k + 1].c_str());
   }
   if (family && family->link) {
+    // A pair that names the item with a value carries it; an empty value
+    // (an item the node never set) does not.
     auto has = [&](const char* n) {
-      return std::any_of(extra.begin(), extra.end(), [&](const auto& p) { return p.first == n; });
+      return std::any_of(extra.begin(), extra.end(), [&](const auto& p) { return p.first == n && !p.second.empty(); });
     };
     const char* fam = familyName((int)family->distType());
     const char* lnk = linkName((int)family->link->type());

@@ -129,8 +129,9 @@ jint exportModel(const char* outputDir, const char* templateDir, const KraterObj
 
 }  // namespace
 
-extern "C" KRATER_API jint JNICALL Java_com_dalvarin_krater_tree_model_TreePredictor_output_1model(
-    JNIEnv* env, jobject, jstring outputDir, jstring templateDir, jlong nTrees, jlong nLevels, jlong maxComparisons,
+namespace {
+
+jint treeExport(JNIEnv* env, jstring outputDir, jstring templateDir, jlong nTrees, jlong nLevels, jlong maxComparisons,
     jlongArray nodeCounts, jdoubleArray nodeIds, jdoubleArray splitColumns, jdoubleArray operators,
     jdoubleArray comparisonValues, jdoubleArray classProbabilities, jdoubleArray fittedValues,
     jobjectArray dependentLevels, jlong ncol, jlong maxLevels, jobjectArray columnNames, jlongArray levelCounts,
@@ -172,8 +173,7 @@ extern "C" KRATER_API jint JNICALL Java_com_dalvarin_krater_tree_model_TreePredi
   return result;
 }
 
-extern "C" KRATER_API jint JNICALL Java_com_dalvarin_krater_tree_model_NaiveBayesPredictor_output_1model(
-    JNIEnv* env, jobject, jstring outputDir, jstring templateDir, jlong nIndep, jlong nDep,
+jint bayesExport(JNIEnv* env, jstring outputDir, jstring templateDir, jlong nIndep, jlong nDep,
     jlongArray indepLevelCounts, jdoubleArray priors, jdoubleArray probabilities, jobjectArray classNames,
     jlong ncol, jlong maxLevels, jobjectArray columnNames, jlongArray levelCounts, jobjectArray levelNames) {
   if (!env || nIndep <= 0 || nDep <= 0) return 0;
@@ -204,4 +204,35 @@ extern "C" KRATER_API jint JNICALL Java_com_dalvarin_krater_tree_model_NaiveBaye
   KraterObject_destroy(&model);
   KraterObject_destroy(&md);
   return result;
+}
+
+}  // namespace
+
+// The native methods: nothing is thrown into the Java VM (an exception of
+// the standard containers gives 0 like any other failure).
+extern "C" KRATER_API jint JNICALL Java_com_dalvarin_krater_tree_model_TreePredictor_output_1model(
+    JNIEnv* env, jobject, jstring outputDir, jstring templateDir, jlong nTrees, jlong nLevels, jlong maxComparisons,
+    jlongArray nodeCounts, jdoubleArray nodeIds, jdoubleArray splitColumns, jdoubleArray operators,
+    jdoubleArray comparisonValues, jdoubleArray classProbabilities, jdoubleArray fittedValues,
+    jobjectArray dependentLevels, jlong ncol, jlong maxLevels, jobjectArray columnNames, jlongArray levelCounts,
+    jobjectArray levelNames) {
+  try {
+    return treeExport(env, outputDir, templateDir, nTrees, nLevels, maxComparisons, nodeCounts, nodeIds, splitColumns,
+                      operators, comparisonValues, classProbabilities, fittedValues, dependentLevels, ncol, maxLevels,
+                      columnNames, levelCounts, levelNames);
+  } catch (...) {
+    return 0;
+  }
+}
+
+extern "C" KRATER_API jint JNICALL Java_com_dalvarin_krater_tree_model_NaiveBayesPredictor_output_1model(
+    JNIEnv* env, jobject, jstring outputDir, jstring templateDir, jlong nIndep, jlong nDep,
+    jlongArray indepLevelCounts, jdoubleArray priors, jdoubleArray probabilities, jobjectArray classNames,
+    jlong ncol, jlong maxLevels, jobjectArray columnNames, jlongArray levelCounts, jobjectArray levelNames) {
+  try {
+    return bayesExport(env, outputDir, templateDir, nIndep, nDep, indepLevelCounts, priors, probabilities, classNames,
+                       ncol, maxLevels, columnNames, levelCounts, levelNames);
+  } catch (...) {
+    return 0;
+  }
 }

@@ -106,7 +106,7 @@ bool fieldsFit(const std::vector<std::string>& fields) {
 
 }  // namespace
 
-KraterResult KraterDataSet_createFromTextFile(KraterObject* out, const char* path) {
+static KraterResult fromTextFile(KraterObject* out, const char* path) {
   if (out == nullptr || path == nullptr || path[0] == '\0') return 2;
   TextFile tf;
   tf.f = fopen(path, "r");
@@ -159,7 +159,7 @@ KraterResult KraterDataSet_createFromTextFile(KraterObject* out, const char* pat
   return 1;
 }
 
-KraterResult KraterDataSet_createWithModel(const KraterObject* md, KraterObject* out, const char* path) {
+static KraterResult withModel(const KraterObject* md, KraterObject* out, const char* path) {
   if (out == nullptr || path == nullptr || path[0] == '\0' || !KraterMetaData_isValid(md)) return 2;
   TextFile tf;
   tf.f = fopen(path, "r");
@@ -239,7 +239,7 @@ KraterResult KraterDataSet_createWithModel(const KraterObject* md, KraterObject*
   return 1;
 }
 
-KraterResult KraterDataSet_createFromInput(KraterObject* out, int64_t nrow, int64_t ncol, const int64_t* modes,
+static KraterResult fromInput(KraterObject* out, int64_t nrow, int64_t ncol, const int64_t* modes,
                                            const char* const* names, const void* const* values) {
   if (modes == nullptr || values == nullptr) return 2;
   KraterResult r = KraterDataSet_create(out, nrow, ncol, modes);
@@ -260,7 +260,7 @@ KraterResult KraterDataSet_createFromInput(KraterObject* out, int64_t nrow, int6
   return 1;
 }
 
-KraterResult KraterTest(void) {
+static KraterResult selfTest() {
   // The example file lies in the template directory beside the library.
   Dl_info info;
   std::string path = "scoring-templates/example.csv";
@@ -282,4 +282,41 @@ KraterResult KraterTest(void) {
     return r;
   }
   return KraterObject_destroy(&mm);
+}
+
+// The exported entry points: nothing is thrown out of them (exhausted
+// memory inside the standard containers gives 3).
+KraterResult KraterDataSet_createFromTextFile(KraterObject* out, const char* path) {
+  try {
+    return fromTextFile(out, path);
+  } catch (...) {
+    if (out) KraterObject_destroy(out);
+    return 3;
+  }
+}
+
+KraterResult KraterDataSet_createWithModel(const KraterObject* md, KraterObject* out, const char* path) {
+  try {
+    return withModel(md, out, path);
+  } catch (...) {
+    if (out) KraterObject_destroy(out);
+    return 3;
+  }
+}
+
+KraterResult KraterDataSet_createFromInput(KraterObject* out, int64_t nrow, int64_t ncol, const int64_t* modes,
+                                           const char* const* names, const void* const* values) {
+  try {
+    return fromInput(out, nrow, ncol, modes, names, values);
+  } catch (...) {
+    return 3;
+  }
+}
+
+KraterResult KraterTest(void) {
+  try {
+    return selfTest();
+  } catch (...) {
+    return 3;
+  }
 }

@@ -21,12 +21,18 @@
    comparison value and the children's rows (-1 where the tree holds no
    such node). */
 typedef struct KtreeNode {
+  int64_t column; /* the input column a numeric node tests */
   double split;
   double first;
   int64_t op;
   int64_t left;
   int64_t right;
+  int64_t kind; /* KTREE_LEAF, KTREE_NUMERIC (one comparison), KTREE_GENERAL, KTREE_BEYOND (no such column) */
 } KtreeNode;
+
+enum { KTREE_LEAF, KTREE_NUMERIC, KTREE_GENERAL, KTREE_BEYOND };
+
+#define KTREE_BLOCK 256 /* rows walked by all the trees together */
 
 /* Node id to description row, by open addressing on the id, and the
    packed rows. */
@@ -51,7 +57,10 @@ static int64_t ktree_find(const KtreeIndex* x, int64_t id) {
   return -1;
 }
 
-static int ktree_indexOpen(KtreeIndex* x, const KraterObject* tree) {
+/* Indexes a tree for an input of p columns, marking in used the columns
+   that its nodes test. */
+static int ktree_indexOpen(KtreeIndex* x, const KraterObject* tree, int64_t p, int64_t Q,
+                           const unsigned char* categorical, unsigned char* used) {
   int64_t n = krater_nrow(tree);
   const double* t = krater_matrixData(tree);
   x->capacity = 16;
@@ -78,6 +87,16 @@ static int ktree_indexOpen(KtreeIndex* x, const KraterObject* tree) {
     x->node[r].first = krater_ncol(tree) > 3 ? t[r + 3 * n] : 0.0;
     x->node[r].left = id ? ktree_find(x, 2 * id) : -1;
     x->node[r].right = id ? ktree_find(x, 2 * id + 1) : -1;
+    double split = x->node[r].split;
+    if (split < 0) x->node[r].kind = KTREE_LEAF;
+    else if (!(split < (double)p)) x->node[r].kind = KTREE_BEYOND;
+    else x->node[r].kind = !categorical[(int64_t)split] && Q >= 1 && x->node[r].op >= 0 && x->node[r].op <= 4
+                               ? KTREE_NUMERIC
+                               : KTREE_GENERAL;
+    if (split >= 0 && split < (double)p) {
+      x->node[r].column = (int64_t)split;
+      used[(int64_t)split] = 1;
+    }
   }
   x->root = ktree_find(x, 1);
   return 1;
@@ -91,21 +110,34 @@ static void ktree_indexClose(KtreeIndex* x) {
   x->node = NULL;
 }
 
-/* The leaf that row i reaches from the root: its description row, or -1
-   when the search meets a node the tree does not hold or a split column
-   beyond the input's p columns. */
-static int64_t getModelLeafNum(const KraterObject* tree, const KtreeIndex* index, const double* const* cols,
-                               int64_t i, int64_t p, int64_t Q, const unsigned char* categorical) {
+/* The leaf that a row (its values) reaches from the root: its description
+   row, or -1 when the search meets a node the tree does not hold or a split
+   column beyond the input's columns. */
+static int64_t getModelLeafNum(const KraterObject* tree, const KtreeIndex* index, const double* values, int64_t Q,
+                               const unsigned char* categorical) {
   const double* t = krater_matrixData(tree);
   int64_t nr = krater_nrow(tree), r = index->root;
   for (;;) {
     if (r < 0) return -1;
     const KtreeNode* node = &index->node[r];
-    if (node->split < 0) return r;
-    if (!(node->split < (double)p)) return -1;
+    if (node->kind == KTREE_NUMERIC) { /* the common node: one comparison */
+      double x = values[node->column], f = node->first;
+      int truth;
+      switch (node->op) {
+        case 0: truth = !(x == f); break;
+        case 1: truth = x >= f; break;
+        case 2: truth = x > f; break;
+        case 3: truth = x <= f; break;
+        default: truth = x < f; break;
+      }
+      r = truth ? node->right : node->left;
+      continue;
+    }
+    if (node->kind == KTREE_LEAF) return r;
+    if (node->kind == KTREE_BEYOND) return -1;
     int64_t s = (int64_t)node->split, o = node->op;
     int made = 0, falsehood = 0;
-    double x = cols[s][i];
+    double x = values[s];
     for (int64_t q = 0; q < Q; ++q) {
       double f = q == 0 ? node->first : t[r + (3 + q) * nr];
       if (categorical[s] ? f == -1.0 : q > 0) break;
@@ -218,6 +250,8 @@ KraterResult KraterTreeModel_predict(KraterObject* out, const KraterObject* d, c
   const KraterObject* mcols = krater_element(krater_element(model, 0), 0);
   KtreeIndex* index = (KtreeIndex*)calloc((size_t)nTrees, sizeof(KtreeIndex));
   unsigned char* categorical = (unsigned char*)calloc((size_t)(p > 0 ? p : 1), 1);
+  unsigned char* used = (unsigned char*)calloc((size_t)(p > 0 ? p : 1), 1);
+  double* rows = (double*)malloc((size_t)(KTREE_BLOCK * (p > 0 ? p : 1)) * sizeof(double));
   char** names = (char**)calloc((size_t)nout, sizeof(char*));
   char* text = (char*)calloc((size_t)nout, KRATER_CELL + 8);
   double** outCol = (double**)calloc((size_t)nout, sizeof(double*));
@@ -225,10 +259,12 @@ KraterResult KraterTreeModel_predict(KraterObject* out, const KraterObject* d, c
   for (int64_t i = 0; i < nTrees; ++i)
     shapes = shapes && krater_ncol(krater_element(model, 5 + i)) == L + Q + 4;
   if (!shapes) r = 2;
-  else if (index == NULL || categorical == NULL || names == NULL || text == NULL || outCol == NULL)
+  else if (index == NULL || categorical == NULL || used == NULL || rows == NULL || names == NULL || text == NULL || outCol == NULL)
     r = 0;
+  for (int64_t j = 0; r == 1 && j < p && j < mcols->length; ++j)
+    categorical[j] = krater_element(krater_element(mcols, j), 0)->length > 0;
   for (int64_t i = 0; i < nTrees && r == 1; ++i)
-    if (!ktree_indexOpen(&index[i], krater_element(model, 5 + i))) r = 0;
+    if (!ktree_indexOpen(&index[i], krater_element(model, 5 + i), p, Q, categorical, used)) r = 0;
   if (r == 1) {
     for (int64_t j = 0; j < nout; ++j) {
       names[j] = text + (KRATER_CELL + 8) * j;
@@ -238,22 +274,23 @@ KraterResult KraterTreeModel_predict(KraterObject* out, const KraterObject* d, c
     if (krater_outputDataSet(out, nrow, nout, KRATER_MODE_DOUBLE, (const char* const*)names) != 1) r = 0;
   }
   if (r == 1) {
-    for (int64_t j = 0; j < p && j < mcols->length; ++j)
-      categorical[j] = krater_element(krater_element(mcols, j), 0)->length > 0;
     for (int64_t j = 0; j < nout; ++j) outCol[j] = (double*)krater_columnData(out, j);
-    /* Row blocks, each through every tree in order: a block of the input
-       stays in cache while the trees walk it. */
-    for (int64_t i0 = 0; i0 < nrow; i0 += KRATER_ROW_BLOCK / 8) {
-      int64_t i1 = nrow - i0 < KRATER_ROW_BLOCK / 8 ? nrow : i0 + KRATER_ROW_BLOCK / 8;
+    /* Row blocks, each copied row by row (the columns the trees test) and
+       then walked by every tree in order, so the block stays in cache. */
+    for (int64_t i0 = 0; i0 < nrow; i0 += KTREE_BLOCK) {
+      int64_t nb = nrow - i0 < KTREE_BLOCK ? nrow - i0 : KTREE_BLOCK;
+      for (int64_t j = 0; j < p; ++j)
+        if (used[j])
+          for (int64_t i = 0; i < nb; ++i) rows[i * p + j] = cols.col[j][i0 + i];
       for (int64_t t = 0; t < nTrees; ++t) {
         const KraterObject* tree = krater_element(model, 5 + t);
         const double* m = krater_matrixData(tree);
         int64_t nr = krater_nrow(tree);
-        for (int64_t i = i0; i < i1; ++i) {
-          int64_t leaf = getModelLeafNum(tree, &index[t], cols.col, i, p, Q, categorical);
+        for (int64_t i = 0; i < nb; ++i) {
+          int64_t leaf = getModelLeafNum(tree, &index[t], rows + i * p, Q, categorical);
           for (int64_t q = 0; q < nout; ++q) {
             double add = leaf < 0 ? NAN : L > 0 ? m[leaf + (4 + Q + q) * nr] : m[leaf + (3 + Q) * nr];
-            outCol[q][i] = t == 0 ? add : outCol[q][i] + add;
+            outCol[q][i0 + i] = t == 0 ? add : outCol[q][i0 + i] + add;
           }
         }
       }
@@ -264,6 +301,8 @@ KraterResult KraterTreeModel_predict(KraterObject* out, const KraterObject* d, c
   for (int64_t i = 0; index != NULL && i < nTrees; ++i) ktree_indexClose(&index[i]);
   free(index);
   free(categorical);
+  free(used);
+  free(rows);
   free(names);
   free(text);
   free(outCol);
