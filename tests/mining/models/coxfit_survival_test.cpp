@@ -216,6 +216,9 @@ TEST(CoxRegFit, TestEdgeCasesAndHessianLayout) {
   EXPECT_EQ(attr(doc, "<Coef name=\"x1\"", "Pr"), 1.0);
   EXPECT_NE(doc.find("stdErr=\"NaN\" z=\"NaN\" Pr=\"NaN\""), std::string::npos);
   EXPECT_NE(doc.find("<LikelihoodRatio value=\"0\" df=\"2\" Pr=\"1\""), std::string::npos);
+  f.logLike = NAN;  // no tail probability: the p-value is "NaN", not a number made up
+  doc = xml(f);
+  EXPECT_NE(doc.find("df=\"2\" Pr=\"NaN\""), std::string::npos) << doc;
 
   // A 3 x 3 Hessian: the upper triangle column by column.
   CoxRegFit g = phregFit();
