@@ -71,7 +71,14 @@ const reader_entry readers[] = {{18, get_delim_dict, get_delim, true},
                                 {13, get_xpt_dict, read_xpt_dat, false},
                                 {9, getgsdict, rdgsdata, false},
                                 {33, rd_limdep_dict, rd_limdep_rec, false},
-                                {16, getsysdict, rdsysdata, false}};
+                                {16, getsysdict, rdsysdata, false},
+                                {0, get_wdbdict, get_wksdb, false},
+                                {1, get_wdbdict, get_wksdb, false},
+                                {7, get_wdbdict, get_wksdb, false},
+                                {11, get_wdbdict, get_wksdb, false},
+                                {15, get_wdbdict, get_wksdb, false},
+                                {48, get_wdbdict, get_wksdb, false},
+                                {54, get_wdbdict, get_wksdb, false}};
 
 const reader_entry *find_reader(int code) {
   for (auto &r : readers)
@@ -163,6 +170,7 @@ int close_files(td *t) {
   if (result < 0 && fp.out_created) unlink(t->out_path.c_str());
   if (fp.in) io_close(fp.in);
   fp.in = nullptr;
+  if (is_worksheet(fp.in_type)) close_dcv_worksheet(t);
   if ((fp.in_flags & 1) && fp.in_open && t->db_in && t->db_in->closer) t->db_in->closer(t);
   if (fp.pools_open || fp.tpool || fp.dpool) Pool_close(t);
   for (Expr *e : fp.exprs) expr_free(e);
@@ -247,10 +255,7 @@ DCV_API int DCV_OpenInputFile(int h, int code, const char *path) {
       t->fp.in_open = 1;
       return 0;
     }
-    if (is_worksheet(code)) {
-      set_msg(t, "File type %d: its format module is not part of this library", code);
-      return -1;
-    }
+    if (is_worksheet(code)) return open_worksheet_input(t, p.c_str());
     if (t->mem_in) {
       t->fp.in = io_buf_open(t->mem_in, t->mem_in_len, p.c_str());
     } else {
@@ -397,6 +402,7 @@ DCV_API int DCV_CloseFiles(int h) {
 DCV_API void DCV_SavePosn(int h) {
   guarded(h, 0, [&](td *t) {
     if (t->fp.in_open && t->fp.in) t->fp.saved_pos = io_tell(t->fp.in);
+    if (t->fp.in_open && is_worksheet(t->fp.in_type)) wks_save_posn(t);
     if (t->fp.in_type == 13) xpt_save_state(t);
     return 0;
   });
@@ -405,6 +411,7 @@ DCV_API void DCV_SavePosn(int h) {
 DCV_API int DCV_RestorePosn(int h) {
   return guarded(h, -1, [&](td *t) {
     auto &fp = t->fp;
+    if (fp.in_open && is_worksheet(fp.in_type)) wks_restore_posn(t);
     if (fp.in_open && fp.in) {
       if (fp.in_type == 18) fp.line_no = 0;
       if (fp.in_type == 12) sas_port_rewind(t);
@@ -498,6 +505,7 @@ DCV_API int DCV_TransferNRecords(int h, int n) {
 
 DCV_API int DCV_TransferAllRecords(int h) {
   return guarded(h, -3, [&](td *t) {
+    wks_transfer_starts(t);
     if (!t->fp.in_open || !t->fp.out_open) return -3;
     for (;;) {
       int r = read_a_record(t);
