@@ -1,6 +1,7 @@
 // Older Excel worksheet writer: a single-sheet BIFF2 file (code 7) with 24
 // number formats, an optional name row, one row per record.  DIMENSIONS is
 // completed at close.  Texts are cut to the 255 bytes a BIFF2 LABEL holds.
+// A cell's first attribute byte names the XF record of its number format.
 #include "formats/worksheet/wks.h"
 
 namespace dcv {
@@ -35,7 +36,7 @@ bool put(td *t, unsigned type, const void *body, size_t n) {
 void cell_head(uint8_t *b, int row, int col, int fmt, int align) {
   wle_uint2(static_cast<unsigned>(row), b);
   wle_uint2(static_cast<unsigned>(col), b + 2);
-  b[4] = 0;
+  b[4] = static_cast<uint8_t>(fmt);  // the XF record of that number format
   b[5] = static_cast<uint8_t>(fmt);
   b[6] = static_cast<uint8_t>(align);
 }
@@ -97,6 +98,14 @@ int wrxclhdr(td *t) {
     fb[0] = static_cast<uint8_t>(n);
     memcpy(fb + 1, f, n);
     ok = ok && put(t, 0x001E, fb, n + 1);
+  }
+  // One font and one cell format per number format: readers that take a
+  // cell's format from its XF record show dates and times as such.
+  static const uint8_t font[] = {200, 0, 0, 0, 5, 'A', 'r', 'i', 'a', 'l'};
+  ok = ok && put(t, 0x0031, font, sizeof font);
+  for (int i = 0; i < 24; i++) {
+    uint8_t xf[4] = {0, 0, static_cast<uint8_t>(i), 0};
+    ok = ok && put(t, 0x0043, xf, 4);
   }
   if (!ok) return -1;
   out_state(t).row = 0;

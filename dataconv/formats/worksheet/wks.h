@@ -133,6 +133,7 @@ struct wks_env {
   std::vector<uint8_t> evidence;  // 5 rows of ev_cols bytes
   int ev_cols = 256;
   int min_str_width = 0, keep_empty = 0, ret_all_rows = 0, from_bottom = 0;
+  int bottom_first = -1;  // first data row found by the search from the bottom
   int first_data_row = 0, data_start_sheet = 0;
   int64_t saved_pos = 0;
   int saved_row = 0;

@@ -35,7 +35,7 @@ void set_sheet_info(td *t, wks_reader *r, int sheet) {
 // First and last data rows of the current sheet, by the range.
 void data_rows(td *t, const sheet_entry &sh, int *first, int *last, int *last_ev) {
   wks_env &w = wks_of(t);
-  *first = w.range_set ? w.r1 : sh.first_row;
+  *first = w.range_set ? w.r1 : w.bottom_first >= 0 ? w.bottom_first : sh.first_row;
   int sheet_last = sh.nrows - 1;
   if (w.range_set && w.r2 >= 0 && w.r2 != 65535) *last = w.r2;
   else *last = sheet_last;
@@ -73,6 +73,43 @@ void flush_row(wks_reader *r, sheet_entry &sh, int row, std::vector<stored_cell>
   }
   sr.nvalues += nvalues;
   if (sr.ncells > r->max_cols) r->max_cols = sr.ncells;
+}
+
+// The choices read mode 0 adds: a named range "DATA" is the range when none
+// is set, and the search from the bottom finds the last block of rows that
+// follows an empty row.
+void stream_choices(td *t, wks_reader *r) {
+  wks_env &w = wks_of(t);
+  if (!w.range_set)
+    for (const named_range &nr : r->ranges)
+      if (nr.name == "DATA") {
+        set_wks_range(t, nr.first_row, nr.first_col, nr.last_row, nr.last_col);
+        if (nr.first_sheet >= 0 && static_cast<size_t>(nr.first_sheet) < r->sheets.size()) w.cur_sheet = nr.first_sheet;
+        break;
+      }
+  if (w.from_bottom <= 0 || w.cur_sheet < 0 || static_cast<size_t>(w.cur_sheet) >= r->sheets.size()) return;
+  const sheet_entry &sh = r->sheets[static_cast<size_t>(w.cur_sheet)];
+  int first = w.range_set ? w.r1 : sh.first_row;
+  int n = w.from_bottom, m = -1;
+  std::vector<int> cells;
+  for (int k = 0; first + k < sh.nrows; k++) {
+    if (k >= n) {
+      m = n;
+      break;
+    }
+    const stored_row *sr = row_at(r, sh, first + k);
+    int c = sr ? sr->nvalues : 0;
+    cells.push_back(c);
+    if (c) m = k;
+  }
+  if (m < 0) return;
+  int j = m - 1;
+  while (j >= 0 && cells[static_cast<size_t>(j)] == 0) j--;
+  while (j >= 0 && cells[static_cast<size_t>(j)] > 0) j--;
+  if (j > 0) {
+    w.bottom_first = first + j + 1;
+    w.first_data_row = w.bottom_first;
+  }
 }
 
 }  // namespace
@@ -257,6 +294,8 @@ int get_wdbdict(td *t) {
   wks_env &w = wks_of(t);
   wks_reader *r = w.rd.get();
   if (!r) return -1;
+  w.bottom_first = -1;
+  if (t->wks_read_mode == 0) stream_choices(t, r);
   if (w.cur_sheet < 0 || static_cast<size_t>(w.cur_sheet) >= r->sheets.size()) return -1;
   sheet_entry &sh = r->sheets[static_cast<size_t>(w.cur_sheet)];
   int fd, ld, lev;
