@@ -460,6 +460,12 @@ uint32_t double_to_rk(double x, int *ok) {
   return 0;
 }
 
+int write_xstrings(xstring_table *t, io_stream *out) {
+  std::vector<uint8_t> b;
+  sst_records(t, b);
+  return io_write(out, b.data(), static_cast<int64_t>(b.size())) == static_cast<int64_t>(b.size()) ? 0 : -1;
+}
+
 const std::vector<uint8_t> &wks_style_sheet() {
   static const std::vector<uint8_t> none;
   return none;

@@ -231,6 +231,12 @@ int build_cell_store(td *t) {
     if (sh.nrows > 0 && static_cast<size_t>(sh.last_index) < r->store.size())
       r->store[static_cast<size_t>(sh.last_index)].flags |= 1;
   }
+  // formats that name their sheets in records of their own (Lotus release 3/4)
+  for (size_t i = 0; i < r->sheets.size() && i < r->sheet_names.size(); i++)
+    if (!r->sheets[i].has_name && !r->sheet_names[i].empty()) {
+      r->sheets[i].name = r->sheet_names[i];
+      r->sheets[i].has_name = true;
+    }
   if (opt_int(t, 9) == 1) {
     std::vector<sheet_entry> keep;
     for (auto &sh : r->sheets)

@@ -1,0 +1,628 @@
+// Worksheets: record readers over hand-built Excel, Lotus and Quattro Pro
+// files, the reading core's choices, the cell-level interface, and the
+// record layouts of what the worksheet writers put out.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+
+#include "dcv.h"
+#include "formats/worksheet/wks.h"
+
+using namespace dcv;
+
+namespace {
+
+std::string temp_dir() {
+  char tmpl[] = "/tmp/dcvwksXXXXXX";
+  return mkdtemp(tmpl);
+}
+
+// Little-endian records.
+struct recs {
+  std::string b;
+  recs &raw(std::initializer_list<int> bytes) {
+    for (int c : bytes) b += static_cast<char>(c);
+    return *this;
+  }
+  static std::string u16(unsigned v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
+  static std::string u32(uint32_t v) { return u16(v & 0xFFFF) + u16(v >> 16); }
+  static std::string f64(double x) {
+    char t[8];
+    memcpy(t, &x, 8);
+    return std::string(t, 8);
+  }
+  recs &rec(unsigned type, const std::string &body) {
+    b += u16(type) + u16(static_cast<unsigned>(body.size())) + body;
+    return *this;
+  }
+};
+using R = recs;
+
+void write_plain(const std::string &path, const std::string &bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+void write_ole(const std::string &path, const char *stream, const std::string &bytes) {
+  io_stream *s = io_ole_open(path.c_str(), stream, 2);
+  ASSERT_NE(s, nullptr);
+  io_write(s, bytes.data(), static_cast<int64_t>(bytes.size()));
+  io_close(s);
+}
+
+// One environment reading one file: the dictionary and every record as text.
+struct reading {
+  int h = -1;
+  int rc = 0;
+  std::string msg;
+  std::vector<std::string> names;
+  std::vector<std::vector<std::string>> rows;
+  ~reading() {
+    if (h >= 0) {
+      DCV_CloseFiles(h);
+      DCV_CloseEnvironment(h);
+    }
+  }
+};
+
+std::vector<std::vector<std::string>> all_records(int h, int n) {
+  std::vector<std::vector<std::string>> rows;
+  DCV_InitReadOnly(h);
+  while (DCV_ReadRecord(h) == 0) {
+    std::vector<std::string> row;
+    for (int i = 0; i < n; i++) {
+      if (DCV_GetVarMissing(h, i)) {
+        row.push_back(".");
+        continue;
+      }
+      char buf[DCV_MAX_DATASTR];
+      if (DCV_GetVarType(h, i) == 2) {
+        DCV_CopyVarDataStr(h, i, buf);
+        row.push_back(buf);
+      } else {
+        dict_var *v;
+        td *t = get_handle_to_td(h);
+        dictbynumb(t, i, &v);
+        double x;
+        memcpy(&x, t->fp.rec + v->offset, 8);
+        dcv_gfmt(buf, x);
+        row.push_back(buf);
+      }
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+void read_file(reading &r, int code, const std::string &path, const std::function<void(int)> &before = nullptr) {
+  r.h = DCV_OpenEnvironment();
+  r.rc = DCV_OpenInputFile(r.h, code, path.c_str());
+  if (r.rc < 0) {
+    r.msg = DCV_GetErrorMsg(r.h);
+    return;
+  }
+  if (before) before(r.h);
+  int n = DCV_ReadDict(r.h);
+  if (n < 0) {
+    r.rc = n;
+    r.msg = DCV_GetErrorMsg(r.h);
+    return;
+  }
+  for (int i = 0; i < n; i++) r.names.push_back(DCV_GetVarName(r.h, i));
+  r.rows = all_records(r.h, n);
+}
+
+using rows_t = std::vector<std::vector<std::string>>;
+
+// ---------------------------------------------------------------- BIFF8 workbooks
+
+std::string bof8(unsigned kind) { return R::u16(0x0600) + R::u16(kind) + R::u32(0) + R::u32(0) + R::u32(0); }
+std::string cell(unsigned row, unsigned col, unsigned xf) { return R::u16(row) + R::u16(col) + R::u16(xf); }
+std::string sst_string(const std::string &s) { return R::u16(static_cast<unsigned>(s.size())) + std::string(1, '\0') + s; }
+
+// A workbook whose globals hold the given extra records; the sheets follow
+// in order, each its own record text without BOF and EOF.
+std::string workbook(const std::string &globals, const std::vector<std::pair<std::string, std::string>> &sheets,
+                     const std::vector<unsigned> &kinds = {}) {
+  // globals first with BOUNDSHEET offsets fixed up afterwards
+  auto build = [&](const std::vector<uint32_t> &offs) {
+    R g;
+    g.rec(0x0809, bof8(5)).b += globals;
+    for (size_t i = 0; i < sheets.size(); i++) {
+      unsigned kind = i < kinds.size() ? kinds[i] : 0;
+      const std::string &nm = sheets[i].first;
+      g.rec(0x0085, R::u32(offs.empty() ? 0 : offs[i]) + std::string(1, '\0') + std::string(1, static_cast<char>(kind)) +
+                        std::string(1, static_cast<char>(nm.size())) + std::string(1, '\0') + nm);
+    }
+    g.rec(0x000A, "");
+    return g.b;
+  };
+  std::string g = build({});
+  std::vector<uint32_t> offs;
+  std::string body;
+  for (size_t i = 0; i < sheets.size(); i++) {
+    offs.push_back(static_cast<uint32_t>(g.size() + body.size()));
+    unsigned kind = i < kinds.size() ? kinds[i] : 0;
+    R s;
+    s.rec(0x0809, bof8(kind == 2 ? 0x20 : 0x10)).b += sheets[i].second;
+    s.rec(0x000A, "");
+    body += s.b;
+  }
+  return build(offs) + body;
+}
+
+TEST(WorksheetHelpers, ColumnLettersAndCells) {
+  struct { int col; const char *letters; } cols[] = {{0, "A"}, {25, "Z"}, {26, "AA"}, {52, "BA"}, {701, "ZZ"}, {702, "AAA"}};
+  for (auto &c : cols) {
+    char out[8];
+    EXPECT_EQ(to_excel_col(c.col, out), static_cast<int>(strlen(c.letters)));
+    EXPECT_STREQ(out, c.letters);
+    int n;
+    EXPECT_EQ(from_excel_col(c.letters, &n), c.col);
+  }
+  char cellname[32];
+  EXPECT_EQ(make_cell(0, 1, cellname), 2);
+  EXPECT_STREQ(cellname, "A1");
+  int n = 0;
+  EXPECT_EQ(from_excel_col(" ab12", &n), 27);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(to_excel_col(3, nullptr), -1);
+}
+
+TEST(WorksheetHelpers, RkNumbersBothWays) {
+  // (value, RK word): the published encodings of whole doubles, hundredths and integers
+  struct { double x; uint32_t rk; } cases[] = {{1.0, 0x3FF00000u}, {123, 0x405EC000u}, {1.23, 0x405EC001u},
+                                              {12.345, 0x40934A01u}, {536870911, 0x7FFFFFFEu}, {-3, 0xC0080000u}, {-536870911, 0x80000006u}};
+  for (auto &c : cases) {
+    int ok;
+    EXPECT_EQ(double_to_rk(c.x, &ok), c.rk) << c.x;
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(rk_todoub(c.rk), c.x);
+  }
+  int ok;
+  double_to_rk(3.14159, &ok);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(rk_todoub((250u << 2) | 3u), 2.5);  // an integer divided by 100
+}
+
+TEST(WorksheetHelpers, FormatTexts) {
+  struct { const char *text; int kind, dec; } cases[] = {
+      {"General", FK_GENERAL, 0}, {"0.00%", FK_PERCENT, 2}, {"#,##0", FK_COMMA, 0}, {"0.000", FK_FIXED, 3},
+      {"0.00E+00", FK_SCI, 2}, {"\"$\"#,##0.00", FK_CURRENCY, 2}, {"d/m/yyyy h:mm", FK_DATETIME, 0},
+      {"yyyy\\-mm\\-dd", FK_DATE, 0}, {"h:mm:ss", FK_TIME, 0}, {"[$-409]h:mm:ss\\ AM/PM", FK_TIME, 0},
+      {"0.0\" m\"", FK_FIXED, 1}};
+  for (auto &c : cases) {
+    int dec;
+    EXPECT_EQ(check_vtype(c.text, static_cast<int>(strlen(c.text)), &dec), c.kind) << c.text;
+    EXPECT_EQ(dec, c.dec) << c.text;
+  }
+  struct { int index, kind, dec; } builtin[] = {{2, FK_FIXED, 2}, {14, FK_DATE, 0}, {20, FK_TIME, 0}, {22, FK_DATETIME, 0},
+                                                {49, FK_TEXT, 0}, {10, FK_GENERAL, 0}};
+  for (auto &b : builtin) {
+    int k, d;
+    built_in_fmts(b.index, &k, &d);
+    EXPECT_EQ(k, b.kind) << b.index;
+    EXPECT_EQ(d, b.dec) << b.index;
+  }
+}
+
+TEST(WorksheetHelpers, LotusFormatsAndNumbers) {
+  struct { int f, kind, dec, flags; } fmts[] = {{0x72, FK_DATE, -1, FF_DATE}, {0x22, FK_CURRENCY, 2, FF_DEC},
+                                               {0x71, FK_GENERAL, -1, 0}, {0x7B, FK_TIME, -1, FF_TIME},
+                                               {0x05, FK_FIXED, 5, FF_DEC}};
+  for (auto &c : fmts) {
+    int k, d, fl;
+    classify_wk1_fmt(c.f, &k, &d, &fl);
+    EXPECT_EQ(k, c.kind) << c.f;
+    EXPECT_EQ(d, c.dec) << c.f;
+    EXPECT_EQ(fl, c.flags) << c.f;
+  }
+  EXPECT_DOUBLE_EQ(wk3_small(0x0029), 2 * 0.0005);
+  EXPECT_EQ(wk3_small(0x0014), 10);
+  EXPECT_EQ(wk3_small(-4), -2);
+  // 10-byte extended numbers: 1.0, -2.5 and 0
+  uint8_t one[10] = {0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F};
+  uint8_t m25[10] = {0, 0, 0, 0, 0, 0, 0, 0xA0, 0x00, 0xC0};
+  uint8_t zero[10] = {0};
+  EXPECT_EQ(x87_to_double(one), 1.0);
+  EXPECT_EQ(x87_to_double(m25), -2.5);
+  EXPECT_EQ(x87_to_double(zero), 0.0);
+  // special formula values: exponent all ones; the six low bytes and the sign decide
+  uint8_t na[8] = {0, 0, 0, 0, 0, 0, 0xF0, 0xFF}, err[8] = {0, 0, 0, 0, 0, 0, 0xF0, 0x7F},
+          other[8] = {1, 0, 0, 0, 0, 0, 0xF0, 0x7F}, num[8] = {0, 0, 0, 0, 0, 0, 0xF0, 0x3F};
+  EXPECT_EQ(test_dbl(na), 1);
+  EXPECT_EQ(test_dbl(err), 2);
+  EXPECT_EQ(test_dbl(other), 4);
+  EXPECT_EQ(test_dbl(num), 0);
+}
+
+TEST(WorksheetBiff, CellsFormatsAndSheets) {
+  std::string dir = temp_dir();
+  // globals: a custom date format numbered above 255, one XF on it, one general XF,
+  // shared strings; the 1904 date system
+  std::string globals;
+  R g;
+  g.rec(0x0022, R::u16(1));
+  g.rec(0x041E, R::u16(300) + R::u16(10) + std::string(1, '\0') + "yyyy\\-mm\\-dd");
+  g.rec(0x00E0, R::u16(0) + R::u16(0) + std::string(16, '\0'));
+  g.rec(0x00E0, R::u16(0) + R::u16(300) + std::string(16, '\0'));
+  g.rec(0x00FC, R::u32(4) + R::u32(3) + sst_string("Id") + sst_string("Day") + sst_string("Name"));
+  std::string first;
+  R s1;
+  s1.rec(0x0200, R::u32(0) + R::u32(3) + R::u16(0) + R::u16(6) + R::u16(0));
+  s1.rec(0x00FD, cell(0, 0, 0) + R::u32(0)).rec(0x00FD, cell(0, 1, 0) + R::u32(1)).rec(0x00FD, cell(0, 2, 0) + R::u32(2));
+  // row 1: RK integer, a date, text from a formula's STRING record
+  s1.rec(0x027E, cell(1, 0, 0) + R::u32((7u << 2) | 2u));
+  s1.rec(0x0203, cell(1, 1, 1) + R::f64(100));
+  s1.rec(0x0006, cell(1, 2, 0) + std::string("\0\0\0\0\0\0\xFF\xFF", 8) + std::string(6, '\0'));
+  s1.rec(0x0207, R::u16(3) + std::string(1, '\0') + "abc");
+  // row 2: MULRK over columns 0 to 1, a #N/A error in column 2
+  s1.rec(0x00BD, R::u16(2) + R::u16(0) + R::u16(0) + R::u32((8u << 2) | 2u) + R::u16(1) + R::u32((101u << 2) | 2u) +
+                     R::u16(1));
+  s1.rec(0x0205, cell(2, 2, 0) + std::string("\x2A\x01", 2));
+  std::string chart;
+  R s3;
+  s3.rec(0x0200, R::u32(0) + R::u32(2) + R::u16(0) + R::u16(6) + R::u16(0));
+  // MULRK over columns 2 to 5: four number cells
+  s3.rec(0x00BD, R::u16(0) + R::u16(2) + R::u16(0) + R::u32((1u << 2) | 2u) + R::u16(0) + R::u32((2u << 2) | 2u) +
+                     R::u16(0) + R::u32((3u << 2) | 2u) + R::u16(0) + R::u32((4u << 2) | 2u) + R::u16(5));
+  std::string wb = workbook(g.b, {{"First", s1.b}, {"Chart", ""}, {"Third", s3.b}}, {0, 2, 0});
+  std::string path = dir + "/book.xls";
+  write_ole(path, "Workbook", wb);
+
+  reading r;
+  read_file(r, 48, path);
+  ASSERT_EQ(r.rc, 0) << r.msg;
+  EXPECT_EQ(r.names, (std::vector<std::string>{"Id", "Day", "Name"}));
+  // 100 in the 1904 system is library day 1562
+  EXPECT_EQ(r.rows, (rows_t{{"7", "1562", "abc"}, {"8", "1563", "."}}));
+  EXPECT_EQ(DCV_GetVarType(r.h, 1), 4);
+  EXPECT_EQ(DCV_GetWksNPages(r.h), 2);
+  char name[DCV_MAX_NAME];
+  DCV_GetWksPageName(r.h, 1, name);
+  EXPECT_STREQ(name, "Third");
+  // the cell level: the error cell shows as #NA, the date as a date
+  int row2 = DCV_CellGetRowHandle(r.h, 0, 2);
+  void *v;
+  const char *text;
+  int type;
+  ASSERT_EQ(DCV_CellGetData(r.h, row2, 2, &v, &text, &type), 0);
+  EXPECT_EQ(type, 1);
+  EXPECT_STREQ(text, "#NA");
+  ASSERT_EQ(DCV_CellGetData(r.h, DCV_CellGetRowHandle(r.h, 0, 1), 1, &v, &text, &type), 0);
+  EXPECT_EQ(type, 4);
+  EXPECT_EQ(*static_cast<double *>(v), 1562);
+  EXPECT_EQ(DCV_CellGetRowHandle(r.h, 5, 0), -2);
+
+  // the second sheet by name and a cell range of it
+  reading r2;
+  read_file(r2, 48, path, [](int h) {
+    DCV_SetWksNameRow(h, 1, 0);
+    EXPECT_EQ(DCV_SetWksRangeWithName(h, "Third!D1:F1"), 0);
+  });
+  ASSERT_EQ(r2.rc, 0) << r2.msg;
+  EXPECT_EQ(r2.names, (std::vector<std::string>{"C4", "C5", "C6"}));
+  EXPECT_EQ(r2.rows, (rows_t{{"2", "3", "4"}}));
+  // a second pass gives the same records
+  DCV_RestorePosn(r2.h);
+  EXPECT_EQ(all_records(r2.h, 3), r2.rows);
+  // the MULRK over columns 2 to 5 is four number cells
+  int row0 = DCV_CellGetRowHandle(r2.h, 1, 0);
+  EXPECT_EQ(DCV_CellGetNColsInRow(r2.h, row0, 0), 6);
+  for (int c = 2; c < 6; c++) {
+    ASSERT_EQ(DCV_CellGetData(r2.h, row0, c, &v, &text, &type), 0);
+    EXPECT_EQ(type, 1);
+    EXPECT_EQ(*static_cast<double *>(v), c - 1);
+  }
+  EXPECT_EQ(DCV_CellGetData(r2.h, row0, 6, &v, &text, &type), -1);
+}
+
+TEST(WorksheetBiff, DamagedAndRefusedFiles) {
+  std::string dir = temp_dir();
+  R sheet;
+  sheet.rec(0x0200, R::u32(0) + R::u32(1) + R::u16(0) + R::u16(2) + R::u16(0));
+  struct { const char *what; std::string globals, cells, message; } cases[] = {
+      {"password", R().rec(0x002F, R::u16(1)).b, R().rec(0x0203, cell(0, 0, 0) + R::f64(1)).b,
+       "Cannot read password protected file"},
+      {"MULRK longer than its record", "",
+       R().rec(0x00BD, R::u16(0) + R::u16(0) + R::u16(0) + R::u32(2) + R::u16(3)).b, "Corrupt worksheet file"},
+      {"LABEL longer than its record", "", R().rec(0x0204, cell(0, 0, 0) + R::u16(50) + std::string(1, '\0') + "ab").b,
+       "Corrupt worksheet file"},
+      {"shared string out of range", R().rec(0x00FC, R::u32(1) + R::u32(1) + sst_string("x")).b,
+       R().rec(0x00FD, cell(0, 0, 0) + R::u32(5)).b, "Internal error - string index out of range"},
+      {"shared string longer than the SST", R().rec(0x00FC, R::u32(1) + R::u32(1) + R::u16(40) + std::string(1, '\0') + "xy").b,
+       R().rec(0x0203, cell(0, 0, 0) + R::f64(1)).b, "processing of SST/CONTINUE record[error code: -8]"},
+      {"column beyond 255", "", R().rec(0x0203, cell(0, 300, 0) + R::f64(1)).b, "Internal Error: Column out of range"},
+  };
+  for (auto &c : cases) {
+    std::string path = dir + "/bad.xls";
+    unlink(path.c_str());
+    write_ole(path, "Workbook", workbook(c.globals, {{"S", sheet.b + c.cells}}));
+    reading r;
+    read_file(r, 48, path);
+    EXPECT_LT(r.rc, 0) << c.what;
+    EXPECT_NE(r.msg.find(c.message), std::string::npos) << c.what << ": " << r.msg;
+  }
+  // a BIFF8 BOF of another length is not a version we read
+  std::string path = dir + "/bof.xls";
+  write_ole(path, "Workbook", R().rec(0x0809, R::u16(0x0600) + R::u16(5) + R::u32(0) + R::u32(0)).rec(0x000A, "").b);
+  reading r;
+  read_file(r, 48, path);
+  EXPECT_NE(r.msg.find("Unsupported Excel Version"), std::string::npos) << r.msg;
+}
+
+// ---------------------------------------------------------------- Lotus and Quattro Pro
+
+std::string wk1_cell(int fmt, int col, int row) { return std::string(1, static_cast<char>(fmt)) + R::u16(col) + R::u16(row); }
+
+TEST(WorksheetLotus, ReleaseTwoRangesFormatsAndModes) {
+  std::string dir = temp_dir();
+  R w;
+  w.rec(0, R::u16(0x0404)).rec(6, R::u16(0) + R::u16(0) + R::u16(1) + R::u16(7));
+  std::string nm = "DATA";
+  nm.resize(16, '\0');
+  w.rec(11, nm + R::u16(0) + R::u16(5) + R::u16(1) + R::u16(7));
+  // rows 0-1: a title block; row 2 empty; rows 3-7: names and data, then the named range
+  w.rec(15, wk1_cell(0xFF, 0, 0) + "'Report" + std::string(1, '\0'));
+  w.rec(15, wk1_cell(0xFF, 0, 1) + "'of 2024" + std::string(1, '\0'));
+  w.rec(15, wk1_cell(0xFF, 0, 3) + "'Id" + std::string(1, '\0')).rec(15, wk1_cell(0xFF, 1, 3) + "'Day" + std::string(1, '\0'));
+  for (int k = 0; k < 4; k++) {
+    w.rec(13, wk1_cell(0x80, 0, 4 + k) + R::u16(k + 1));
+    w.rec(14, wk1_cell(0x72, 1, 4 + k) + R::f64(45000 + k));
+  }
+  w.rec(1, "");
+  std::string path = dir + "/t.wk1";
+  write_plain(path, w.b);
+  // the same sheet without the named range
+  std::string plain = w.b;
+  size_t at = plain.find(nm);
+  plain.erase(at - 4, 4 + 24);
+  std::string path2 = dir + "/u.wk1";
+  write_plain(path2, plain);
+  reading all;
+  read_file(all, 0, path2);
+  ASSERT_EQ(all.rc, 0) << all.msg;
+  // the title block ends at the empty row; its columns are typed from every row
+  EXPECT_EQ(all.names, (std::vector<std::string>{"C1", "C2"}));
+  EXPECT_EQ(all.rows, (rows_t{{"Report", "."}, {"of 2024", "."}}));
+  // from the bottom: the block after the last empty row, names from its first row
+  reading bottom;
+  read_file(bottom, 0, path2, [](int h) {
+    DCV_SetWksReadMode(h, 0);
+    DCV_SetWksReadFromBottom(h, 20);
+  });
+  ASSERT_EQ(bottom.rc, 0) << bottom.msg;
+  EXPECT_EQ(bottom.names, (std::vector<std::string>{"Id", "Day"}));
+  EXPECT_EQ(bottom.rows, (rows_t{{"1", "45000"}, {"2", "45001"}, {"3", "45002"}, {"4", "45003"}}));
+  EXPECT_EQ(DCV_GetVarType(bottom.h, 1), 4);
+  // read mode 0 takes the named range DATA: rows 5 to 7, no names
+  reading data;
+  read_file(data, 0, path, [](int h) { DCV_SetWksReadMode(h, 0); DCV_SetWksNameRow(h, 1, 0); });
+  ASSERT_EQ(data.rc, 0) << data.msg;
+  EXPECT_EQ(data.rows, (rows_t{{"2", "45001"}, {"3", "45002"}, {"4", "45003"}}));
+  EXPECT_EQ(DCV_GetWksNRanges(data.h), 1);
+  char coord[64];
+  DCV_GetWksRangeCoord(data.h, 0, coord);
+  EXPECT_STREQ(coord, "A:A6..A:B8");
+}
+
+TEST(WorksheetLotus, ReleaseThreeSheetsAndNumbers) {
+  std::string dir = temp_dir();
+  auto c3 = [](int row, int sheet, int col) { return R::u16(row) + std::string(1, static_cast<char>(sheet)) + std::string(1, static_cast<char>(col)); };
+  uint8_t ext[10] = {0, 0, 0, 0, 0, 0, 0, 0xC0, 0x00, 0x40};  // 3.0 as a 10-byte number
+  R w;
+  w.rec(0, R::u16(0x1000) + R::u16(4) + c3(0, 0, 0) + c3(2, 1, 1) + std::string(8, '\0'));
+  w.rec(27, R::u16(14000) + R::u16(1) + "Two" + std::string(1, '\0'));
+  w.rec(22, c3(0, 0, 0) + "'x" + std::string(1, '\0')).rec(22, c3(0, 0, 1) + "'y" + std::string(1, '\0'));
+  w.rec(23, c3(1, 0, 0) + std::string(reinterpret_cast<char *>(ext), 10));
+  w.rec(24, c3(1, 0, 1) + R::u16(0x0014));
+  w.rec(24, c3(2, 0, 0) + R::u16(0x0029)).rec(24, c3(2, 0, 1) + R::u16(0xFFFE));
+  w.rec(24, c3(0, 1, 0) + R::u16(8));
+  w.rec(1, "");
+  std::string path = dir + "/t.wk3";
+  write_plain(path, w.b);
+  reading r;
+  read_file(r, 15, path);
+  ASSERT_EQ(r.rc, 0) << r.msg;
+  EXPECT_EQ(r.names, (std::vector<std::string>{"x", "y"}));
+  EXPECT_EQ(r.rows, (rows_t{{"3", "10"}, {"0.001", "-1"}}));
+  EXPECT_EQ(DCV_GetWksNPages(r.h), 2);
+  char name[DCV_MAX_NAME];
+  DCV_GetWksPageName(r.h, 1, name);
+  EXPECT_STREQ(name, "Two");
+}
+
+TEST(WorksheetLotus, QuattroProNotebookInRowOrder) {
+  std::string dir = temp_dir();
+  auto qc = [](int col, int row, int style) { return std::string(1, static_cast<char>(col)) + std::string(1, '\0') + R::u16(row) + R::u16(style << 3); };
+  R q;
+  q.rec(0, R::u16(0x1001)).rec(6, R::u16(0) + R::u16(0) + std::string(1, 1) + std::string(1, 1) + R::u16(2));
+  q.rec(206, std::string(1, 0x32));  // style 1: currency, 2 decimals
+  // sheet 0, column by column; a label longer than a chunk of the rewrite
+  std::string longtext(150, 'q');
+  q.rec(202, "");
+  q.rec(15, qc(0, 0, 0) + "'" + "a" + std::string(1, '\0')).rec(15, qc(0, 1, 0) + "'" + longtext + std::string(1, '\0'));
+  q.rec(15, qc(0, 2, 0) + "'c" + std::string(1, '\0'));
+  q.rec(15, qc(1, 0, 0) + "'n" + std::string(1, '\0')).rec(14, qc(1, 1, 1) + R::f64(2.5));
+  // an ERR formula is a missing value, not the end of the data
+  q.rec(16, qc(1, 2, 0) + std::string("\0\0\0\0\0\0\xF0\x7F", 8) + R::u16(0));
+  q.rec(201, "");
+  q.rec(202, "");
+  q.rec(14, qc(0, 1, 0) + R::f64(5)).rec(14, qc(0, 0, 0) + R::f64(4));
+  q.rec(201, "").rec(1, "");
+  std::string path = dir + "/t.wb1";
+  write_plain(path, q.b);
+  std::string tmp = temp_dir();
+  setenv("TMPDIR", tmp.c_str(), 1);
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  {
+    reading r;
+    read_file(r, 11, path);
+    ASSERT_EQ(r.rc, 0) << r.msg;
+    EXPECT_EQ(r.names, (std::vector<std::string>{"a", "n"}));
+    EXPECT_EQ(r.rows, (rows_t{{longtext, "2.5"}, {"c", "."}}));
+    EXPECT_EQ(DCV_GetVarNDec(r.h, 1), 2);
+    EXPECT_EQ(access((dir + "/RT$TPWKS.TMP").c_str(), F_OK), -1);
+    reading second;
+    read_file(second, 11, path, [](int h) { DCV_SetWksPage(h, 1); DCV_SetWksNameRow(h, 1, 0); });
+    ASSERT_EQ(second.rc, 0) << second.msg;
+    EXPECT_EQ(second.rows, (rows_t{{"4"}, {"5"}}));
+  }
+  ASSERT_EQ(chdir(cwd), 0);
+  unsetenv("TMPDIR");
+  // the private copies are gone once the inputs are closed
+  DIR *d = opendir(tmp.c_str());
+  int left = 0;
+  while (dirent *e = readdir(d)) left += e->d_name[0] != '.';
+  closedir(d);
+  EXPECT_EQ(left, 0);
+}
+
+// ---------------------------------------------------------------- writers
+
+// Makes a dictionary of numeric (and optionally text) variables and writes n records.
+int write_records(int h, int code, const std::string &path, int nvars, int n, bool text = false,
+                  const std::string &value = "") {
+  DCV_InitUserDict(h, nvars);
+  for (int i = 0; i < nvars; i++) {
+    std::string name = "V" + std::to_string(i + 1);
+    DCV_AddUserVar(h, i, name.c_str(), text && i == 0 ? 2 : 1, text && i == 0 ? 200 : 8, 0);
+  }
+  if (DCV_OpenOutFile(h, code, path.c_str()) < 0) return -1;
+  for (int k = 0; k < n; k++) {
+    for (int i = 0; i < nvars; i++) {
+      if (text && i == 0) {
+        DCV_SetVarString(h, i, value.c_str());
+      } else {
+        double x = k * 10 + i;
+        DCV_SetVarDouble(h, i, &x);
+      }
+    }
+    if (DCV_WriteRecord(h) != 0) return -2;
+  }
+  return DCV_CloseFiles(h);
+}
+
+std::vector<std::pair<unsigned, std::string>> parse_records(const std::string &b) {
+  std::vector<std::pair<unsigned, std::string>> out;
+  for (size_t p = 0; p + 4 <= b.size();) {
+    unsigned t = static_cast<uint8_t>(b[p]) | static_cast<uint8_t>(b[p + 1]) << 8;
+    unsigned l = static_cast<uint8_t>(b[p + 2]) | static_cast<uint8_t>(b[p + 3]) << 8;
+    out.push_back({t, b.substr(p + 4, l)});
+    p += 4 + l;
+  }
+  return out;
+}
+
+std::string slurp(const std::string &p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), {});
+}
+
+TEST(WorksheetWriters, LotusRangeWidthsAndLimit) {
+  std::string dir = temp_dir();
+  std::string path = dir + "/o.wk1";
+  int h = DCV_OpenEnvironment();
+  ASSERT_EQ(write_records(h, 0, path, 3, 10), 0) << DCV_GetErrorMsg(h);
+  auto recs = parse_records(slurp(path));
+  ASSERT_GE(recs.size(), 5u);
+  EXPECT_EQ(recs[0], std::make_pair(0u, R::u16(0x0404)));
+  EXPECT_EQ(recs[1], std::make_pair(6u, R::u16(0) + R::u16(0) + R::u16(2) + R::u16(12)));
+  int colw = 0, names = 0, numbers = 0;
+  for (auto &r : recs) {
+    colw += r.first == 8;
+    if (r.first == 15) {
+      names++;
+      EXPECT_EQ(r.second[5], '"');
+    }
+    numbers += r.first == 14;
+  }
+  EXPECT_EQ(colw, 3);
+  EXPECT_EQ(names, 3);
+  EXPECT_EQ(numbers, 30);
+  EXPECT_EQ(recs.back().first, 1u);
+  // the 8,194th record is refused and the output is not left behind
+  EXPECT_LT(write_records(h, 0, path, 1, 8194), 0);
+  EXPECT_NE(std::string(DCV_GetErrorMsg(h)).find("Too many records for output worksheet format"), std::string::npos)
+      << DCV_GetErrorMsg(h);
+  EXPECT_EQ(write_records(h, 0, path, 1, 8193), 0) << DCV_GetErrorMsg(h);
+  DCV_CloseEnvironment(h);
+}
+
+TEST(WorksheetWriters, Biff2DimensionsAndMissingCells) {
+  std::string dir = temp_dir();
+  std::string path = dir + "/o.xls";
+  int h = DCV_OpenEnvironment();
+  ASSERT_EQ(write_records(h, 7, path, 2, 2), 0) << DCV_GetErrorMsg(h);
+  auto recs = parse_records(slurp(path));
+  EXPECT_EQ(recs[0], std::make_pair(9u, R::u16(4) + R::u16(0x10)));
+  // DIMENSIONS holds the records written + 2
+  EXPECT_EQ(recs[1].second.substr(2, 2), R::u16(4));
+  int numbers = 0;
+  for (auto &r : recs) numbers += r.first == 3;
+  EXPECT_EQ(numbers, 4);
+  EXPECT_EQ(recs.back().first, 0x0Au);
+  DCV_CloseEnvironment(h);
+}
+
+TEST(WorksheetWriters, Biff8RecordsAndLimits) {
+  std::string dir = temp_dir();
+  std::string path = dir + "/o.xls";
+  int h = DCV_OpenEnvironment();
+  // one repeated text and three numbers
+  ASSERT_EQ(write_records(h, 48, path, 4, 3, true, "same"), 0) << DCV_GetErrorMsg(h);
+  io_stream *s = io_ole_open(path.c_str(), "Workbook", 1);
+  ASSERT_NE(s, nullptr);
+  std::string bytes;
+  char buf[4096];
+  for (int64_t n; (n = io_read(s, buf, sizeof buf)) > 0;) bytes.append(buf, static_cast<size_t>(n));
+  io_close(s);
+  auto recs = parse_records(bytes);
+  size_t sst = 0;
+  std::vector<uint32_t> rks;
+  for (size_t i = 0; i < recs.size(); i++) {
+    if (recs[i].first == 0xFC) sst = i;
+    if (recs[i].first == 0x27E) rks.push_back(rle_uint4(recs[i].second.data() + 6));
+  }
+  ASSERT_GT(sst, 0u);
+  // the header's four names and one distinct text referenced three times
+  EXPECT_EQ(rle_uint4(recs[sst].second.data()), 7u);
+  EXPECT_EQ(rle_uint4(recs[sst].second.data() + 4), 5u);
+  EXPECT_EQ(recs[sst + 1].first, 0xFFu);  // EXTSST
+  EXPECT_EQ(rks.size(), 9u);
+  EXPECT_EQ(rks[0], 0x3FF00000u);  // 1.0
+  EXPECT_EQ(write_records(h, 48, path, 256, 1), -1);
+  EXPECT_NE(std::string(DCV_GetErrorMsg(h)).find("Sorry, Too many variables, Excel has a 255 column limit"), std::string::npos);
+  DCV_CloseEnvironment(h);
+}
+
+TEST(WorksheetWriters, SharedStringsContinue) {
+  xstring_table tab;
+  std::string big(9000, 't');
+  EXPECT_EQ(store_xstring(&tab, "a", 1), 0u);
+  EXPECT_EQ(store_xstring(&tab, big.data(), big.size()), 1u);
+  EXPECT_EQ(store_xstring(&tab, "a", 1), 0u);
+  std::string path = temp_dir() + "/sst";
+  io_stream *m = io_std_open(nullptr, path.c_str(), "wb", 8192);
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(write_xstrings(&tab, m), 0);
+  io_close(m);
+  std::string bytes = slurp(path);
+  auto recs = parse_records(bytes);
+  ASSERT_EQ(recs.size(), 3u);
+  EXPECT_EQ(recs[0].first, 0xFCu);
+  EXPECT_EQ(recs[0].second.size(), 8224u);
+  EXPECT_EQ(rle_uint4(recs[0].second.data()), 3u);
+  EXPECT_EQ(rle_uint4(recs[0].second.data() + 4), 2u);
+  EXPECT_EQ(recs[1].first, 0x3Cu);
+  EXPECT_EQ(recs[1].second[0], '\0');  // the continuation restates 8-bit characters
+  // 8 + (3 + 1) + 3 characters' header and text: 8224 - 15 characters in the SST, the rest after the option byte
+  EXPECT_EQ(recs[1].second.size(), 1 + (9000 - (8224 - 15)));
+  EXPECT_EQ(recs[2].first, 0xFFu);
+}
+
+}  // namespace
