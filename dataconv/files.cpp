@@ -78,7 +78,13 @@ const reader_entry readers[] = {{18, get_delim_dict, get_delim, true},
                                 {11, get_wdbdict, get_wksdb, false},
                                 {15, get_wdbdict, get_wksdb, false},
                                 {48, get_wdbdict, get_wksdb, false},
-                                {54, get_wdbdict, get_wksdb, false}};
+                                {54, get_wdbdict, get_wksdb, false},
+                                {32, rd_epi_dict, rd_epi_rec, false},
+                                {34, read_mineset_schema, read_mineset, false},
+                                {10, px_read_dict, px_put_fields_data_to_dict, false},
+                                {35, read_jmp_dict, read_jmp_data, false},
+                                {37, read_minitab_dict, read_minitab_data, false},
+                                {36, read_osiris_dict, read_osiris_data, false}};
 
 const reader_entry *find_reader(int code) {
   for (auto &r : readers)
@@ -352,6 +358,7 @@ DCV_API int DCV_OpenOutFile(int h, int code, const char *path) {
       return 0;
     }
     if (code > 57 || !has_writer(code)) Put_err(t, "Invalid file format for writing", nullptr);
+    if (code == 34) clean_ms_spec(t);
     const writer_entry *w = find_writer(code);
     if (!w) {
       set_msg(t, "File type %d: its format module is not part of this library", code);
@@ -418,6 +425,9 @@ DCV_API int DCV_RestorePosn(int h) {
       if (fp.in_type == 38) sas_dataset_rewind(t);
       if (fp.in_type == 22) reset_spss_read(t);
       if (fp.in_type == 13) xpt_restore_state(t);
+      if (fp.in_type == 10) px_rewind(t);
+      if (fp.in_type == 35) jmp_rewind(t);
+      if (fp.in_type == 37) minitab_rewind(t);
       io_seek(fp.in, fp.saved_pos, 0);
       fp.in->error = 0;
     }
