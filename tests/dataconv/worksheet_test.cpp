@@ -3,8 +3,12 @@
 // record layouts of what the worksheet writers put out.
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <zip.h>
 
+#include <csignal>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -353,6 +357,97 @@ TEST(WorksheetBiff, DamagedAndRefusedFiles) {
   EXPECT_NE(r.msg.find("Unsupported Excel Version"), std::string::npos) << r.msg;
 }
 
+// ---------------------------------------------------------------- XLSX packages
+
+void write_package(const std::string &path, const std::vector<std::pair<std::string, std::string>> &members) {
+  zipFile z = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+  ASSERT_NE(z, nullptr);
+  for (auto &m : members) {
+    zip_fileinfo zi{};
+    ASSERT_EQ(zipOpenNewFileInZip(z, m.first.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6), ZIP_OK);
+    zipWriteInFileInZip(z, m.second.data(), static_cast<unsigned>(m.second.size()));
+    zipCloseFileInZip(z);
+  }
+  zipClose(z, nullptr);
+}
+
+const std::string NS = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+
+std::string sheet_xml(const std::string &dim, const std::string &rows) {
+  return "<worksheet " + NS + ">" + (dim.empty() ? "" : "<dimension ref=\"" + dim + "\"/>") + "<sheetData>" + rows +
+         "</sheetData></worksheet>";
+}
+
+TEST(WorksheetXlsx, PackagesReadThroughTheirRelationships) {
+  std::string dir = temp_dir();
+  std::string path = dir + "/p.xlsx";
+  // the workbook lists "Second" first; its member is sheet2.xml, found through the relationships
+  std::string workbook = "<workbook " + NS + "><workbookPr date1904=\"1\"/><sheets>"
+                         "<sheet name=\"Second\" sheetId=\"1\" r:id=\"rId7\"/><sheet name=\"First\" sheetId=\"2\" r:id=\"rId3\"/>"
+                         "</sheets></workbook>";
+  std::string rels = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                     "<Relationship Id=\"rId3\" Type=\"t\" Target=\"worksheets/sheet1.xml\"/>"
+                     "<Relationship Id=\"rId7\" Type=\"t\" Target=\"/xl/worksheets/sheet2.xml\"/></Relationships>";
+  // shared strings without uniqueCount; rich runs concatenate; an external entity is never fetched
+  std::string sst = "<?xml version=\"1.0\"?><!DOCTYPE sst [<!ENTITY xxe SYSTEM \"file:///etc/hostname\">]>"
+                    "<sst " + NS + "><si><t>Na</t><r><t>me</t></r></si><si><t>Day</t></si><si><t>x&xxe;y</t></si></sst>";
+  std::string styles = "<styleSheet " + NS + "><numFmts count=\"1\"><numFmt numFmtId=\"170\" formatCode=\"0.000\"/></numFmts>"
+                       "<cellStyleXfs count=\"1\"><xf numFmtId=\"14\"/></cellStyleXfs>"
+                       "<cellXfs count=\"3\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"170\"/></cellXfs></styleSheet>";
+  std::string second = sheet_xml("B2:D5",
+      "<row r=\"2\"><c r=\"B2\" t=\"s\"><v>0</v></c><c r=\"C2\" t=\"s\"><v>1</v></c><c r=\"D2\" t=\"s\"><v>2</v></c></row>"
+      "<row r=\"3\"><c r=\"B3\" t=\"inlineStr\"><is><t>ann</t></is></c><c r=\"C3\" s=\"1\"><v>100</v></c>"
+      "<c r=\"D3\" s=\"2\"><v>1.5</v></c></row>"
+      "<row r=\"4\"><c r=\"B4\" t=\"e\"><v>#N/A</v></c><c r=\"C4\" s=\"1\"><v>101</v></c><c r=\"D4\" t=\"s\"><v>9</v></c></row>");
+  std::string first = sheet_xml("", "<row r=\"1\"><c r=\"A1\"><v>7</v></c></row>");
+  write_package(path, {{"xl/workbook.xml", workbook}, {"xl/_rels/workbook.xml.rels", rels},
+                       {"xl/sharedStrings.xml", sst}, {"xl/styles.xml", styles},
+                       {"xl/worksheets/sheet1.xml", first}, {"xl/worksheets/sheet2.xml", second}});
+  reading r;
+  read_file(r, 54, path);
+  ASSERT_EQ(r.rc, 0) << r.msg;
+  EXPECT_EQ(r.names, (std::vector<std::string>{"Name", "Day", "xy"}));
+  // dates of the 1904 system come 1,462 days later; the error cell is missing
+  EXPECT_EQ(r.rows, (rows_t{{"ann", "1562", "1.5"}, {".", "1563", "."}}));
+  EXPECT_EQ(DCV_GetVarType(r.h, 1), 4);
+  EXPECT_EQ(DCV_GetVarNDec(r.h, 2), 3);
+  char name[DCV_MAX_NAME];
+  DCV_GetWksPageName(r.h, 0, name);
+  EXPECT_STREQ(name, "Second");
+  // the dimension B2:D5 counts 4 columns and 5 rows from A1
+  EXPECT_EQ(DCV_CellGetNRowsInSheet(r.h, 0, 0), 5);
+  int row = DCV_CellGetRowHandle(r.h, 0, 3);
+  EXPECT_EQ(DCV_CellGetNColsInRow(r.h, row, 0), 4);
+  void *v;
+  const char *text;
+  int type;
+  ASSERT_EQ(DCV_CellGetData(r.h, row, 1, &v, &text, &type), 0);
+  EXPECT_EQ(type, 1);
+  EXPECT_STREQ(text, "#NA");
+  ASSERT_EQ(DCV_CellGetData(r.h, row, 2, &v, &text, &type), 0);
+  EXPECT_EQ(type, 4);
+  EXPECT_EQ(*static_cast<double *>(v), 1563);
+  // the other sheet
+  reading r2;
+  read_file(r2, 54, path, [](int h) { EXPECT_EQ(DCV_SetWksPage(h, 1), 0); });
+  ASSERT_EQ(r2.rc, 0) << r2.msg;
+  EXPECT_EQ(r2.rows, (rows_t{{"7"}}));
+  // a package without shared strings and styles opens; a damaged one is refused
+  std::string bare = dir + "/bare.xlsx";
+  write_package(bare, {{"xl/workbook.xml", "<workbook " + NS + "><sheets><sheet name=\"S\" r:id=\"rId1\"/></sheets></workbook>"},
+                       {"xl/worksheets/sheet1.xml", first}});
+  reading r3;
+  read_file(r3, 54, bare);
+  EXPECT_EQ(r3.rows, (rows_t{{"7"}}));
+  std::string broken = dir + "/broken.xlsx";
+  write_package(broken, {{"xl/workbook.xml", "<workbook " + NS + "><sheets><sheet name=\"S\" r:id=\"rId1\"/></sheets></workbook>"},
+                         {"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></row>"}});
+  reading r4;
+  read_file(r4, 54, broken);
+  EXPECT_EQ(r4.msg, "XML error reading worksheet");
+}
+
 // ---------------------------------------------------------------- Lotus and Quattro Pro
 
 std::string wk1_cell(int fmt, int col, int row) { return std::string(1, static_cast<char>(fmt)) + R::u16(col) + R::u16(row); }
@@ -450,7 +545,8 @@ TEST(WorksheetLotus, QuattroProNotebookInRowOrder) {
   q.rec(16, qc(1, 2, 0) + std::string("\0\0\0\0\0\0\xF0\x7F", 8) + R::u16(0));
   q.rec(201, "");
   q.rec(202, "");
-  q.rec(14, qc(0, 1, 0) + R::f64(5)).rec(14, qc(0, 0, 0) + R::f64(4));
+  // style 9 is beyond the table of one style: general
+  q.rec(14, qc(0, 1, 9) + R::f64(5)).rec(14, qc(0, 0, 0) + R::f64(4));
   q.rec(201, "").rec(1, "");
   std::string path = dir + "/t.wb1";
   write_plain(path, q.b);
@@ -471,6 +567,7 @@ TEST(WorksheetLotus, QuattroProNotebookInRowOrder) {
     read_file(second, 11, path, [](int h) { DCV_SetWksPage(h, 1); DCV_SetWksNameRow(h, 1, 0); });
     ASSERT_EQ(second.rc, 0) << second.msg;
     EXPECT_EQ(second.rows, (rows_t{{"4"}, {"5"}}));
+    EXPECT_EQ(DCV_GetVarNDec(second.h, 0), 0);
   }
   ASSERT_EQ(chdir(cwd), 0);
   unsetenv("TMPDIR");
@@ -597,6 +694,33 @@ TEST(WorksheetWriters, Biff8RecordsAndLimits) {
   EXPECT_EQ(rks[0], 0x3FF00000u);  // 1.0
   EXPECT_EQ(write_records(h, 48, path, 256, 1), -1);
   EXPECT_NE(std::string(DCV_GetErrorMsg(h)).find("Sorry, Too many variables, Excel has a 255 column limit"), std::string::npos);
+  DCV_CloseEnvironment(h);
+}
+
+TEST(WorksheetWriters, LimitsAndWriteFailures) {
+  std::string dir = temp_dir();
+  int h = DCV_OpenEnvironment();
+  // BIFF8 rows are 16-bit: the header and 65,535 records fill the sheet
+  EXPECT_EQ(write_records(h, 48, dir + "/full.xls", 1, 65535), 0) << DCV_GetErrorMsg(h);
+  EXPECT_EQ(write_records(h, 48, dir + "/over.xls", 1, 65536), -2);
+  EXPECT_NE(std::string(DCV_GetErrorMsg(h)).find("65536 row limit"), std::string::npos) << DCV_GetErrorMsg(h);
+  DCV_CloseFiles(h);
+  EXPECT_EQ(write_records(h, 54, dir + "/wide.xlsx", 16385, 1), -1);
+  EXPECT_NE(std::string(DCV_GetErrorMsg(h)).find("16384 column limit"), std::string::npos) << DCV_GetErrorMsg(h);
+  // every worksheet output reports writes that fail (a file-size limit of 100 bytes)
+  struct rlimit old_limit, small{100, 100};
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  small.rlim_max = old_limit.rlim_max;
+  auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  for (int code : {0, 7, 48, 54}) {
+    std::string path = dir + "/small" + std::to_string(code);
+    setrlimit(RLIMIT_FSIZE, &small);
+    int r = write_records(h, code, path, 2, 40);
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    EXPECT_NE(r, 0) << code;
+    EXPECT_EQ(access(path.c_str(), F_OK), -1) << code;  // nothing half-written is left
+  }
+  signal(SIGXFSZ, old_handler);
   DCV_CloseEnvironment(h);
 }
 

@@ -10,8 +10,8 @@
 // whole stream is assembled in memory and copied into the compound file.
 #include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 
 #include "formats/worksheet/wks.h"
 
@@ -420,9 +420,17 @@ int close_xls_file(td *t) {
   eof.rec(0x000A, {});
   g.insert(g.end(), eof.b.begin(), eof.b.end());
   wle_uint4(static_cast<uint32_t>(g.size()), g.data() + bs_pos);
-  unlink(t->out_path.c_str());
-  io_stream *o = io_ole_open(t->out_path.c_str(), "Workbook", 2);
+  // The compound file is made in a private temporary file and copied into
+  // the core's output stream, so the output path itself is never replaced.
+  const char *tdir = getenv("TMPDIR");
+  std::string tmpl = std::string(tdir && *tdir ? tdir : "/tmp") + "/vorel-xls-XXXXXX";
+  std::vector<char> tname(tmpl.begin(), tmpl.end());
+  tname.push_back(0);
+  int fd = mkstemp(tname.data());
+  if (fd >= 0) close(fd);
+  io_stream *o = fd >= 0 ? io_ole_open(tname.data(), "Workbook", 2) : nullptr;
   if (!o) {
+    if (fd >= 0) unlink(tname.data());
     wks_of(t).writer.reset();
     set_msg(t, "Cannot open file %s", t->out_path.c_str());
     return -1;
@@ -431,7 +439,20 @@ int close_xls_file(td *t) {
             io_write(o, w->sheet.b.data(), static_cast<int64_t>(w->sheet.b.size())) == static_cast<int64_t>(w->sheet.b.size()) &&
             !(o->error & 1);
   io_close(o);
+  // the compound-file layer reports a failed close only in what it leaves: read the stream back
+  if (ok) {
+    io_stream *back = io_ole_open(tname.data(), "Workbook", 1);
+    int64_t n = 0, k;
+    char buf[65536];
+    while (back && (k = io_read(back, buf, sizeof buf)) > 0) n += k;
+    if (back) io_close(back);
+    ok = n == static_cast<int64_t>(g.size() + w->sheet.b.size());
+  }
   wks_of(t).writer.reset();
+  io_stream *in = ok ? io_std_open(t, tname.data(), "rb", 65536) : nullptr;
+  ok = in && io_copy(in, t->fp.out) == 0 && !(t->fp.out->error & 1);
+  if (in) io_close(in);
+  unlink(tname.data());
   if (!ok) {
     set_msg(t, "Error writing output worksheet: %s", t->out_path.c_str());
     return -1;

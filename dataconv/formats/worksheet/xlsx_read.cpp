@@ -258,7 +258,7 @@ void read_sheet(xlx_reader &x, wks_reader *r, const sheet_ref &ref, sheet_entry 
   if (!d.r) Put_err(x.t, "XML error reading worksheet", nullptr);
   std::vector<stored_row> rows;
   std::vector<stored_cell> cells;
-  int cur_row = -1, next_row = 0, next_col = 0, dim_rows = 0, nvalues = 0;
+  int cur_row = -1, next_row = 0, next_col = 0, dim_rows = 0, dim_cols = 0, span = 0, nvalues = 0;
   bool first_cell = true, want_value = false, in_is = false, in_t = false, have_value = false;
   int ctype = 0;  // 0 number, 1 shared string, 2 text, 3 error
   int ccol = 0;
@@ -269,6 +269,8 @@ void read_sheet(xlx_reader &x, wks_reader *r, const sheet_ref &ref, sheet_entry 
     if (static_cast<size_t>(cur_row) >= rows.size()) rows.resize(static_cast<size_t>(cur_row) + 1);
     stored_row &sr = rows[static_cast<size_t>(cur_row)];
     sr.row = cur_row;
+    // a row holds the cells its spans (or the sheet's dimension) announce
+    if (!cells.empty() && cells.size() < static_cast<size_t>(span)) cells.resize(static_cast<size_t>(span), stored_cell{});
     if (!cells.empty()) {
       size_t n = cells.size();
       sr.cells = reinterpret_cast<stored_cell *>(r->arena.alloc(sizeof(stored_cell) * n));
@@ -337,13 +339,18 @@ void read_sheet(xlx_reader &x, wks_reader *r, const sheet_ref &ref, sheet_entry 
         if (cur_row < 0) cur_row = next_row;
         next_row = cur_row + 1;
         next_col = 0;
+        std::string sp;
+        span = dim_cols;
+        if (d.has_attr("spans", sp) && sp.find(':') != std::string::npos) span = atoi(sp.c_str() + sp.find(':') + 1);
+        if (span > 16384) span = 16384;
         if (d.empty()) flush();
       } else if (!strcmp(n, "dimension")) {
         std::string ref_s = d.attr("ref");
         size_t colon = ref_s.find(':');
         int cc, rr;
-        if (parse_excel_coord(colon == std::string::npos ? ref_s.c_str() : ref_s.c_str() + colon + 1, &cc, &rr) == 0)
-          dim_rows = rr + 1;
+        if (parse_excel_coord(colon == std::string::npos ? ref_s.c_str() : ref_s.c_str() + colon + 1, &cc, &rr) == 0 &&
+            cc < 16384 && rr < (1 << 20))
+          dim_rows = rr + 1, dim_cols = cc + 1;
       }
     } else if (ty == XML_READER_TYPE_TEXT || ty == XML_READER_TYPE_SIGNIFICANT_WHITESPACE) {
       if (want_value || (in_is && in_t)) {
@@ -389,10 +396,11 @@ void read_sheet(xlx_reader &x, wks_reader *r, const sheet_ref &ref, sheet_entry 
   }
   if (rc < 0) Put_err(x.t, "XML error reading worksheet", nullptr);
   flush();
+  // the dimension counts rows from A1, empty ones included
+  if (rows.size() < static_cast<size_t>(dim_rows)) rows.resize(static_cast<size_t>(dim_rows));
   int nrows = static_cast<int>(rows.size());
   if (first_cell) sh.first_row = 0;
   sh.nrows = nrows;
-  (void)dim_rows;
   if (nrows > 0) {
     rows.back().flags |= 1;
     for (int i = 0; i < nrows; i++) rows[static_cast<size_t>(i)].row = i;

@@ -5,10 +5,8 @@
 // Texts are held in the library's single-byte form (ISO-8859-1) and written
 // as UTF-8.  The worksheet holds at most 1,048,576 rows and 16,384 columns;
 // beyond that the output is refused rather than written unreadable.
-#include <unistd.h>
 #include <zip.h>
 
-#include <cerrno>
 #include <cmath>
 
 #include "formats/worksheet/wks.h"
@@ -33,6 +31,22 @@ struct xlsx_writer {
 };
 
 xlsx_writer *state(td *t) { return static_cast<xlsx_writer *>(wks_of(t).writer.get()); }
+
+// The package goes into the core's output stream: minizip's file operations
+// over an io_stream (the core made and owns the file; it is never replaced).
+voidpf zs_open(voidpf opaque, const void *, int) { return opaque; }
+uLong zs_read(voidpf, voidpf s, void *buf, uLong n) { return static_cast<uLong>(io_read(static_cast<io_stream *>(s), buf, static_cast<int64_t>(n))); }
+uLong zs_write(voidpf, voidpf s, const void *buf, uLong n) {
+  io_stream *o = static_cast<io_stream *>(s);
+  int64_t w = io_write(o, buf, static_cast<int64_t>(n));
+  return w < 0 || (o->error & 1) ? 0 : static_cast<uLong>(w);
+}
+ZPOS64_T zs_tell(voidpf, voidpf s) { return static_cast<ZPOS64_T>(io_tell(static_cast<io_stream *>(s))); }
+long zs_seek(voidpf, voidpf s, ZPOS64_T off, int origin) {
+  return io_seek(static_cast<io_stream *>(s), static_cast<int64_t>(off), origin) == 0 ? 0 : -1;
+}
+int zs_close(voidpf, voidpf) { return 0; }
+int zs_error(voidpf, voidpf s) { return static_cast<io_stream *>(s)->error & 1; }
 
 // Appends text escaped for XML, from ISO-8859-1 to UTF-8.
 void put_text(std::string &out, const char *s, size_t n) {
@@ -259,8 +273,9 @@ int init_xlsx_write(td *t) {
     w->colref.push_back(l);
   }
   w->spans = "1:" + std::to_string(w->vars.size());
-  if (unlink(t->out_path.c_str()) != 0 && errno != ENOENT) Put_err(t, "File: %s is in use", t->out_path.c_str());
-  w->zf = zipOpen64(t->out_path.c_str(), APPEND_STATUS_CREATE);
+  if (!t->fp.out) return -1;
+  zlib_filefunc64_def ff{zs_open, zs_read, zs_write, zs_tell, zs_seek, zs_close, zs_error, t->fp.out};
+  w->zf = zipOpen2_64(t->out_path.c_str(), APPEND_STATUS_CREATE, nullptr, &ff);
   if (!w->zf) return -1;
   if (!open_member(w.get(), "xl/worksheets/sheet1.xml")) return -1;
   std::string &b = w->buf;
@@ -373,7 +388,7 @@ int close_xlsx_write(td *t) {
   int r = zipClose(w->zf, nullptr);
   w->zf = nullptr;
   wks_of(t).writer.reset();
-  if (!ok || r != ZIP_OK) {
+  if (!ok || r != ZIP_OK || (t->fp.out->error & 1)) {
     set_msg(t, "Error writing output file: %s", t->out_path.c_str());
     return -1;
   }
