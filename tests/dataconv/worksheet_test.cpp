@@ -309,9 +309,13 @@ TEST(WorksheetBiff, CellsFormatsAndSheets) {
   ASSERT_EQ(r2.rc, 0) << r2.msg;
   EXPECT_EQ(r2.names, (std::vector<std::string>{"C4", "C5", "C6"}));
   EXPECT_EQ(r2.rows, (rows_t{{"2", "3", "4"}}));
-  // a second pass gives the same records
+  // a second pass gives the same records, and so does read mode 0
   DCV_RestorePosn(r2.h);
   EXPECT_EQ(all_records(r2.h, 3), r2.rows);
+  reading r0;
+  read_file(r0, 48, path, [](int h) { DCV_SetWksReadMode(h, 0); });
+  EXPECT_EQ(r0.names, r.names);
+  EXPECT_EQ(r0.rows, r.rows);
   // the MULRK over columns 2 to 5 is four number cells
   int row0 = DCV_CellGetRowHandle(r2.h, 1, 0);
   EXPECT_EQ(DCV_CellGetNColsInRow(r2.h, row0, 0), 6);
@@ -446,6 +450,38 @@ TEST(WorksheetXlsx, PackagesReadThroughTheirRelationships) {
   reading r4;
   read_file(r4, 54, broken);
   EXPECT_EQ(r4.msg, "XML error reading worksheet");
+}
+
+// A stored member whose directory entry claims another size than it holds.
+void write_lying_package(const std::string &path, const std::string &sheet, uLong claimed) {
+  std::string workbook = "<workbook " + NS + "><sheets><sheet name=\"S\" r:id=\"rId1\"/></sheets></workbook>";
+  zipFile z = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+  ASSERT_NE(z, nullptr);
+  zip_fileinfo zi{};
+  zipOpenNewFileInZip(z, "xl/workbook.xml", &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6);
+  zipWriteInFileInZip(z, workbook.data(), static_cast<unsigned>(workbook.size()));
+  zipCloseFileInZip(z);
+  zipOpenNewFileInZip2(z, "xl/worksheets/sheet1.xml", &zi, nullptr, 0, nullptr, 0, nullptr, 0, 0, 1);
+  zipWriteInFileInZip(z, sheet.data(), static_cast<unsigned>(sheet.size()));
+  zipCloseFileInZipRaw(z, claimed, crc32(0, reinterpret_cast<const Bytef *>(sheet.data()), static_cast<uInt>(sheet.size())));
+  zipClose(z, nullptr);
+}
+
+TEST(WorksheetXlsx, MembersAreReadToTheirRealSize) {
+  std::string dir = temp_dir();
+  std::string sheet = sheet_xml("", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
+  struct { uLong claimed; const char *message; } cases[] = {
+      {static_cast<uLong>(sheet.size()) * 2, "Error reading Excel stream: xl/worksheets/sheet1.xml"},
+      {static_cast<uLong>(sheet.size()) - 20, "CRC error in zip archive"},
+      {0xFFFFFFF0ul, "Out of memory for zip stream"}};
+  for (auto &c : cases) {
+    std::string path = dir + "/lie.xlsx";
+    unlink(path.c_str());
+    write_lying_package(path, sheet, c.claimed);
+    reading r;
+    read_file(r, 54, path);
+    EXPECT_EQ(r.msg, c.message) << c.claimed;
+  }
 }
 
 // ---------------------------------------------------------------- Lotus and Quattro Pro

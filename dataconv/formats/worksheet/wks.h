@@ -136,7 +136,8 @@ struct wks_env {
   int bottom_first = -1;  // first data row found by the search from the bottom
   int first_data_row = 0, data_start_sheet = 0;
   int64_t saved_pos = 0;
-  int saved_row = 0;
+  int saved_row = 0;            // last row to read of the current sheet
+  int dict_sheet = 0, dict_last = 0;  // sheet and last row of the dictionary, for a second pass
   int no_collect = 0;
   int records_read = 0;
   std::unique_ptr<wks_reader> rd;

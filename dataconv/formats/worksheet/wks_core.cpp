@@ -286,7 +286,6 @@ int open_worksheet_file(td *t, const char *path) {
   w.saved_pos = wks_tell(r);
   w.first_data_row = r->row;
   w.data_start_sheet = r->sheet;
-  if (w.range_set && w.r2 == 65535 && r->nrows > 0) w.r2 = r->nrows - 1;
   if (t->wks_read_mode != 0) {
     if (build_cell_store(t) != 0) return -1;
     if (w.cur_sheet >= static_cast<int>(r->sheets.size())) w.cur_sheet = 0;
@@ -467,6 +466,8 @@ int get_wdbdict(td *t) {
   w.stream_row = mode == 4 ? fv + 1 : fv;
   w.first_data_row = fv;
   w.saved_row = ld;  // last row to read
+  w.dict_sheet = w.cur_sheet;
+  w.dict_last = ld;
   r->read_pos = static_cast<unsigned>(sh.first_index + w.stream_row);
   r->last_read = static_cast<unsigned>(sh.first_index + std::max(ld, 0));
   w.names_mode_saved = mode;
@@ -597,28 +598,17 @@ int get_wksdb(td *t) {
 
 void wks_save_posn(td *t) {
   wks_env &w = wks_of(t);
-  if (!w.rd) return;
-  if (t->wks_read_mode == 0 && w.rd->file_kind != 6) w.saved_pos = wks_tell(w.rd.get());
+  if (w.rd && w.rd->s) w.saved_pos = wks_tell(w.rd.get());
 }
 
 void wks_restore_posn(td *t) {
   wks_env &w = wks_of(t);
   wks_reader *r = w.rd.get();
   if (!r) return;
-  if (t->wks_read_mode == 0 && r->file_kind != 6) {
-    wks_seek(r, w.saved_pos);
-    w.stream_row = w.first_data_row + (w.names_mode_saved == 4 ? 1 : 0);
-    w.records_read = 0;
-    return;
-  }
-  int sheet = w.cur_sheet;
-  (void)sheet;
-  sheet_entry &sh = r->sheets[static_cast<size_t>(w.cur_sheet)];
-  int fd, ld, lev;
-  data_rows(t, sh, &fd, &ld, &lev);
-  (void)lev;
-  fd = w.first_data_row;
-  if (w.range_set) ld += 0;
+  // the records come from the store in every read mode: back to the first data row
+  w.cur_sheet = w.dict_sheet;
+  w.saved_row = w.dict_last;
+  int fd = w.first_data_row;
   w.stream_row = w.names_mode_saved == 4 ? fd + 1 : fd;
   w.records_read = 0;
   set_sheet_info(t, r, w.cur_sheet);
@@ -658,7 +648,6 @@ int set_wks_range(td *t, int r1, int c1, int r2, int c2) {
   w.c1 = c1 < 0 ? 0 : c1;
   w.r2 = r2 < w.r1 ? 65535 : r2;
   w.c2 = c2 < w.c1 ? 255 : c2;
-  if (w.r2 == 65535 && w.rd && w.rd->nrows > 0 && w.rd->file_kind != 6) w.r2 = w.rd->nrows - 1;
   return 0;
 }
 

@@ -18,6 +18,7 @@
 namespace dcv {
 
 char *wks_arena::alloc(size_t n) {
+  used = (used + 7) & ~size_t(7);  // cell arrays hold doubles
   if (used + n > cap) {
     size_t size = n > 65536 ? n : 65536;
     blocks.emplace_back(new char[size]);
