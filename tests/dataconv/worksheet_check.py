@@ -202,9 +202,10 @@ for code, path in outs.items():
     check('LibreOffice %d texts' % code, [c[0] for c in cells], ['young', 'old', 'young', 'mid'])
     check('LibreOffice %d dates' % code, [c[3] for c in cells], ['01/15/2024', '02/29/2000', '01/01/1970', ''])
 
-# WK1 records: our reader gets the values back too
-dic, rows, errors = run(0, outs[0])
-check('wk1 read back', [r[:4] for r in rows], [r[:4] for r in want_values])
+# our reader gets the values back too
+for code in (0, 7):
+    dic, rows, errors = run(code, outs[code])
+    check('%d read back' % code, [r[:4] for r in rows], [r[:4] for r in want_values])
 
 if failures:
     print('kept', tmp)

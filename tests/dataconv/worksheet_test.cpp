@@ -327,6 +327,31 @@ TEST(WorksheetBiff, CellsFormatsAndSheets) {
   EXPECT_EQ(DCV_CellGetData(r2.h, row0, 6, &v, &text, &type), -1);
 }
 
+TEST(WorksheetBiff, Biff5BookStream) {
+  std::string dir = temp_dir();
+  auto bof5 = [](unsigned kind) { return R::u16(0x0500) + R::u16(kind) + R::u32(0); };
+  R g;
+  g.rec(0x0809, bof5(5));
+  size_t bs = g.b.size();
+  g.rec(0x0085, R::u32(0) + std::string(1, '\0') + std::string(1, '\0') + std::string(1, 4) + "Data");
+  g.rec(0x000A, "");
+  wle_uint4(static_cast<uint32_t>(g.b.size()), g.b.data() + bs + 4);
+  g.rec(0x0809, bof5(0x10));
+  g.rec(0x0204, cell(0, 0, 0) + R::u16(3) + "Age").rec(0x0204, cell(0, 1, 0) + R::u16(4) + "Name");
+  g.rec(0x0203, cell(1, 0, 0) + R::f64(41)).rec(0x0204, cell(1, 1, 0) + R::u16(3) + "eve");
+  g.rec(0x000A, "");
+  std::string path = dir + "/b5.xls";
+  write_ole(path, "Book", g.b);
+  reading r;
+  read_file(r, 48, path);
+  ASSERT_EQ(r.rc, 0) << r.msg;
+  EXPECT_EQ(r.names, (std::vector<std::string>{"Age", "Name"}));
+  EXPECT_EQ(r.rows, (rows_t{{"41", "eve"}}));
+  char name[DCV_MAX_NAME];
+  DCV_GetWksPageName(r.h, 0, name);
+  EXPECT_STREQ(name, "Data");
+}
+
 TEST(WorksheetBiff, DamagedAndRefusedFiles) {
   std::string dir = temp_dir();
   R sheet;
@@ -686,12 +711,30 @@ TEST(WorksheetWriters, LotusRangeWidthsAndLimit) {
   DCV_CloseEnvironment(h);
 }
 
-TEST(WorksheetWriters, Biff2DimensionsAndMissingCells) {
+TEST(WorksheetWriters, Biff2DimensionsAndNotes) {
   std::string dir = temp_dir();
   std::string path = dir + "/o.xls";
   int h = DCV_OpenEnvironment();
-  ASSERT_EQ(write_records(h, 7, path, 2, 2), 0) << DCV_GetErrorMsg(h);
+  DCV_InitUserDict(h, 2);
+  DCV_AddUserVar(h, 0, "V1", 1, 8, 0);
+  DCV_AddUserVar(h, 1, "V2", 1, 8, 0);
+  DCV_SetWksCellNote(h, 0, "about V1", 1);
+  DCV_SetWksCellNote(h, 1, "first value", 2);
+  ASSERT_EQ(DCV_OpenOutFile(h, 7, path.c_str()), 0) << DCV_GetErrorMsg(h);
+  for (int k = 0; k < 2; k++) {
+    for (int i = 0; i < 2; i++) {
+      double x = k * 10 + i;
+      DCV_SetVarDouble(h, i, &x);
+    }
+    ASSERT_EQ(DCV_WriteRecord(h), 0);
+  }
+  ASSERT_EQ(DCV_CloseFiles(h), 0) << DCV_GetErrorMsg(h);
   auto recs = parse_records(slurp(path));
+  std::vector<std::string> notes;
+  for (auto &r : recs)
+    if (r.first == 0x1C) notes.push_back(r.second);
+  EXPECT_EQ(notes, (std::vector<std::string>{R::u16(0) + R::u16(0) + R::u16(8) + "about V1",
+                                             R::u16(1) + R::u16(1) + R::u16(11) + "first value"}));
   EXPECT_EQ(recs[0], std::make_pair(9u, R::u16(4) + R::u16(0x10)));
   // DIMENSIONS holds the records written + 2
   EXPECT_EQ(recs[1].second.substr(2, 2), R::u16(4));

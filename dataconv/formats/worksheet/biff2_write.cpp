@@ -2,6 +2,8 @@
 // number formats, an optional name row, one row per record.  DIMENSIONS is
 // completed at close.  Texts are cut to the 255 bytes a BIFF2 LABEL holds.
 // A cell's first attribute byte names the XF record of its number format.
+#include <algorithm>
+
 #include "formats/worksheet/wks.h"
 
 namespace dcv {
@@ -56,6 +58,32 @@ bool number(td *t, int row, int col, int fmt, int align, double x) {
   cell_head(b, row, col, fmt, align);
   memcpy(b + 7, &x, 8);
   return put(t, 0x0003, b, 15);
+}
+
+int var_index(td *t, const dict_var *v) {
+  int k = 0;
+  for (dict_var *p = t->fp.dict; p && p != v; p = p->next) k++;
+  return k;
+}
+
+// A NOTE on a cell (at most 2048 characters); an empty note writes nothing.
+bool note(td *t, int row, int col, const std::string &text) {
+  if (text.empty()) return true;
+  size_t n = std::min<size_t>(text.size(), 2048);
+  std::vector<uint8_t> b(6 + n);
+  wle_uint2(static_cast<unsigned>(row), b.data());
+  wle_uint2(static_cast<unsigned>(col), b.data() + 2);
+  wle_uint2(static_cast<unsigned>(n), b.data() + 4);
+  memcpy(b.data() + 6, text.data(), n);
+  return put(t, 0x001C, b.data(), b.size());
+}
+
+// The note waiting for a variable's name cell or next data cell.
+std::string *note_of(td *t, const dict_var *v, bool name_cell) {
+  if (!t->wks) return nullptr;
+  auto &notes = name_cell ? t->wks->name_note : t->wks->data_note;
+  size_t k = static_cast<size_t>(var_index(t, v));
+  return k < notes.size() ? &notes[k] : nullptr;
 }
 
 int fmt_of(const dict_var *v) { return v->stype == 7 ? 12 : v->stype == 8 ? 16 : v->stype == 9 ? 20 : 0; }
@@ -148,6 +176,11 @@ int wr_xcldb(td *t) {
     } else if (code == 3) {
       ok = text_cell(t, o.row, c, na, 3);
     }
+    // a pending note for the data cell is written once
+    if (std::string *pending = note_of(t, v, false); ok && pending && !pending->empty()) {
+      ok = note(t, o.row, c, *pending);
+      pending->clear();
+    }
     if (!ok) return -1;
   }
   o.row++;
@@ -171,7 +204,9 @@ int wrxclvname(td *t) {
   for (dict_var *v = t->fp.dict; v; v = v->next) {
     if (!v->selected) continue;
     const char *name = v->name[0] ? v->name : (v->label ? v->label : "");
-    if (!label(t, o.row, col++, name, v->stype == 1 ? 1 : 3)) return -1;
+    int c = col++;
+    if (!label(t, o.row, c, name, v->stype == 1 ? 1 : 3)) return -1;
+    if (std::string *n = note_of(t, v, true); n && !note(t, o.row, c, *n)) return -1;
   }
   o.row++;
   return 0;
