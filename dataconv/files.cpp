@@ -103,6 +103,8 @@ std::vector<writer_entry> &writers() {
       {6, wdb3hdr, wrdbdata, closedb3},
       {8, wdb3hdr, wrdbdata, closedb3},
       {46, write_dcv_schema_out, write_gfixed, nullptr},
+      {53, write_dcv_schema_out, write_gfixed, nullptr},
+      {55, write_dcv_schema_out, write_delim, nullptr},
       {39, write_spss_prog, write_gfixed, nullptr},
       {41, write_stata_prog, write_gfixed, nullptr},
   };
@@ -127,6 +129,8 @@ void alloc_ascii_buffer(td *t) {
 }
 
 }  // namespace
+
+const writer_entry *find_format_writer(int code) { return find_writer(code); }
 
 void register_format_writer(int code, int (*wdict)(td *), int (*wcase)(td *), int (*closew)(td *)) {
   for (auto &w : writers())
@@ -172,8 +176,18 @@ int close_files(td *t) {
     io_close(fp.out);
     fp.out = nullptr;
   }
+  // Extra programs beside a complete output (option 13); the output stays
+  // when one of them fails.
+  bool extras_failed = false;
+  if (result == 0 && fp.out_open && fp.mode != 1 && !(fp.out_flags & 1) && opt_int(t, 13) &&
+      write_extra_code_files(t) != 0) {
+    result = -1;
+    fail = t->msg;
+    extras_failed = true;
+  }
+
   // An output that did not finish is not left behind as if complete.
-  if (result < 0 && fp.out_created) unlink(t->out_path.c_str());
+  if (result < 0 && fp.out_created && !extras_failed) unlink(t->out_path.c_str());
   if (fp.in) io_close(fp.in);
   fp.in = nullptr;
   if (is_worksheet(fp.in_type)) close_dcv_worksheet(t);
@@ -544,6 +558,7 @@ DCV_API void *DCV_InitReadOnly(int h) {
 DCV_API int DCV_InitUserDict(int h, int n) {
   return guarded(h, -1, [&](td *t) {
     auto &fp = t->fp;
+    if (n < 0) put_err_ext(t, "Invalid number of variables: %d", n);
     fp.mode = 2;
     if (Tpool_init(t) < 0) Put_err(t, "Out of memory at position %s", "3");
     fp.pools_open = 1;
