@@ -226,7 +226,6 @@ DCV_API int DCV_CellGetColWidths(int h, unsigned char *buf);
 DCV_API int DCV_SetWksWriteHeading(int h);
 DCV_API int DCV_SetWksNoVnames(int h, int flag);
 DCV_API int DCV_SetWksColWidth(int h, int index, int width);
-DCV_API int DCV_SetWksCellNote(int h, int index, const char *text, int kind);
 DCV_API int DCV_WriteWksText(int h, const char *text, int col, int right);
 DCV_API int DCV_IncHdrRow(int h, int n);
 DCV_API int DCV_WriteVnames(int h);

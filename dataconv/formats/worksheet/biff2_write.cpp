@@ -60,30 +60,16 @@ bool number(td *t, int row, int col, int fmt, int align, double x) {
   return put(t, 0x0003, b, 15);
 }
 
-int var_index(td *t, const dict_var *v) {
-  int k = 0;
-  for (dict_var *p = t->fp.dict; p && p != v; p = p->next) k++;
-  return k;
-}
-
-// A NOTE on a cell (at most 2048 characters); an empty note writes nothing.
-bool note(td *t, int row, int col, const std::string &text) {
-  if (text.empty()) return true;
-  size_t n = std::min<size_t>(text.size(), 2048);
+// A NOTE on a cell (at most 2048 characters); no note writes nothing.
+bool note(td *t, int row, int col, const char *text) {
+  if (!text || !*text) return true;
+  size_t n = std::min<size_t>(strlen(text), 2048);
   std::vector<uint8_t> b(6 + n);
   wle_uint2(static_cast<unsigned>(row), b.data());
   wle_uint2(static_cast<unsigned>(col), b.data() + 2);
   wle_uint2(static_cast<unsigned>(n), b.data() + 4);
-  memcpy(b.data() + 6, text.data(), n);
+  memcpy(b.data() + 6, text, n);
   return put(t, 0x001C, b.data(), b.size());
-}
-
-// The note waiting for a variable's name cell or next data cell.
-std::string *note_of(td *t, const dict_var *v, bool name_cell) {
-  if (!t->wks) return nullptr;
-  auto &notes = name_cell ? t->wks->name_note : t->wks->data_note;
-  size_t k = static_cast<size_t>(var_index(t, v));
-  return k < notes.size() ? &notes[k] : nullptr;
 }
 
 int fmt_of(const dict_var *v) { return v->stype == 7 ? 12 : v->stype == 8 ? 16 : v->stype == 9 ? 20 : 0; }
@@ -177,9 +163,9 @@ int wr_xcldb(td *t) {
       ok = text_cell(t, o.row, c, na, 3);
     }
     // a pending note for the data cell is written once
-    if (std::string *pending = note_of(t, v, false); ok && pending && !pending->empty()) {
-      ok = note(t, o.row, c, *pending);
-      pending->clear();
+    if (ok && v->cell_note2) {
+      ok = note(t, o.row, c, v->cell_note2);
+      v->cell_note2 = nullptr;
     }
     if (!ok) return -1;
   }
@@ -206,7 +192,7 @@ int wrxclvname(td *t) {
     const char *name = v->name[0] ? v->name : (v->label ? v->label : "");
     int c = col++;
     if (!label(t, o.row, c, name, v->stype == 1 ? 1 : 3)) return -1;
-    if (std::string *n = note_of(t, v, true); n && !note(t, o.row, c, *n)) return -1;
+    if (!note(t, o.row, c, v->cell_note)) return -1;
   }
   o.row++;
   return 0;

@@ -143,7 +143,6 @@ struct wks_env {
   std::unique_ptr<wks_reader> rd;
   // Output side: widths set by the caller, per variable; the writer's state.
   uint8_t out_colw[256] = {0};
-  std::vector<std::string> name_note, data_note;  // cell notes per variable (BIFF2 output)
   std::shared_ptr<void> writer;
   // Stream mode state.
   int stream_row = 0;

@@ -280,17 +280,6 @@ DCV_API int DCV_SetWksColWidth(int h, int index, int width) {
     return 0;
   });
 }
-DCV_API int DCV_SetWksCellNote(int h, int index, const char *text, int kind) {
-  return guarded(h, -1, [&](td *t) {
-    dict_var *v;
-    if (dictbynumb(t, index, &v) < 0) return -1;
-    wks_env &w = wks_of(t);
-    auto &notes = kind == 1 ? w.name_note : w.data_note;
-    if (notes.size() <= static_cast<size_t>(index)) notes.resize(static_cast<size_t>(index) + 1);
-    notes[static_cast<size_t>(index)] = text ? text : "";
-    return 0;
-  });
-}
 DCV_API int DCV_WriteWksText(int h, const char *text, int col, int right) {
   return guarded(h, -1, [&](td *t) {
     if (!t->fp.out_open || !text) return -1;
