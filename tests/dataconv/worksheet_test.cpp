@@ -309,6 +309,14 @@ TEST(WorksheetBiff, CellsFormatsAndSheets) {
   ASSERT_EQ(r2.rc, 0) << r2.msg;
   EXPECT_EQ(r2.names, (std::vector<std::string>{"C4", "C5", "C6"}));
   EXPECT_EQ(r2.rows, (rows_t{{"2", "3", "4"}}));
+  // a sheet by number with a range open at its end
+  reading r3;
+  read_file(r3, 48, path, [](int h) {
+    DCV_SetWksNameRow(h, 1, 0);
+    EXPECT_EQ(DCV_SetWksRangeWithName(h, "2!E1"), 0);
+  });
+  ASSERT_EQ(r3.rc, 0) << r3.msg;
+  EXPECT_EQ(r3.rows, (rows_t{{"3", "4"}}));
   // a second pass gives the same records, and so does read mode 0
   DCV_RestorePosn(r2.h);
   EXPECT_EQ(all_records(r2.h, 3), r2.rows);
@@ -562,6 +570,70 @@ TEST(WorksheetLotus, ReleaseTwoRangesFormatsAndModes) {
   char coord[64];
   DCV_GetWksRangeCoord(data.h, 0, coord);
   EXPECT_STREQ(coord, "A:A6..A:B8");
+}
+
+// A release 2 sheet from rows of cells: numbers, texts ("'..."), or empty.
+std::string wk1_sheet(const std::vector<std::vector<std::string>> &rows) {
+  R w;
+  w.rec(0, R::u16(0x0404));
+  for (size_t r = 0; r < rows.size(); r++)
+    for (size_t c = 0; c < rows[r].size(); c++) {
+      const std::string &v = rows[r][c];
+      if (v.empty()) continue;
+      if (v[0] == '\'') w.rec(15, wk1_cell(0xFF, static_cast<int>(c), static_cast<int>(r)) + v + std::string(1, '\0'));
+      else w.rec(14, wk1_cell(0x71, static_cast<int>(c), static_cast<int>(r)) + R::f64(atof(v.c_str())));
+    }
+  w.rec(1, "");
+  return w.b;
+}
+
+TEST(WorksheetCore, NamesEmptyRowsAndRanges) {
+  std::string dir = temp_dir();
+  std::string path = dir + "/rows.wk1";
+  // a leading empty row, names (one empty, one a number), data, an empty row, more data
+  write_plain(path, wk1_sheet({{}, {"'id", "", "2024"}, {"1", "'a", "5"}, {}, {"3", "7", "8"}}));
+  struct { const char *what; int o6, all; rows_t rows; } cases[] = {
+      {"an empty row ends the data", 0, 0, {{"1", "a", "5"}}},
+      {"option 6 = 1 skips it", 1, 0, {{"1", "a", "5"}, {"3", "7", "8"}}},
+      {"option 6 = 2 keeps it", 2, 0, {{"1", "a", "5"}, {".", ".", "."}, {"3", "7", "8"}}},
+      {"return-all-rows keeps it", 0, 1, {{"1", "a", "5"}, {".", ".", "."}, {"3", "7", "8"}}}};
+  for (auto &c : cases) {
+    reading r;
+    read_file(r, 0, path, [&](int h) {
+      DCV_SetOption(h, 6, c.o6, nullptr);
+      DCV_SetWksRetNullRows(h, c.all);
+    });
+    ASSERT_EQ(r.rc, 0) << r.msg;
+    EXPECT_EQ(r.names, (std::vector<std::string>{"id", "Col2", "2024"})) << c.what;
+    EXPECT_EQ(r.rows, c.rows) << c.what;
+    // the column holding "a" and 7 is text; its number comes as text
+    EXPECT_EQ(DCV_GetVarType(r.h, 1), 2) << c.what;
+  }
+  // a range beyond the sheet's rows gives missing records up to its last row
+  reading beyond;
+  read_file(beyond, 0, path, [](int h) {
+    DCV_SetWksNameRow(h, 1, 0);
+    DCV_SetWksRange(h, 4, 0, 6, 0);
+  });
+  ASSERT_EQ(beyond.rc, 0) << beyond.msg;
+  EXPECT_EQ(beyond.rows, (rows_t{{"3"}, {"."}, {"."}}));
+  EXPECT_EQ(DCV_GetNCases(beyond.h), 3);
+}
+
+TEST(WorksheetCore, NumbersAsText) {
+  td *t = get_handle_to_td(DCV_OpenEnvironment());
+  char out[64];
+  struct { double x; int kind, dec, flags; const char *text; } cases[] = {
+      {3.14159, FK_FIXED, 2, FF_DEC, "3.14"}, {3.14159, FK_GENERAL, 0, FF_DEC, "3.14159"},
+      {0.1, FK_SCI, 3, FF_DEC, "0.1"}, {1234.5, FK_COMMA, 0, FF_DEC, "1234.5"},
+      {36526.5, FK_DATETIME, 0, FF_DATE | FF_TIME, "1/01/2000 12:00:00"}, {0.75, FK_TIME, 0, FF_TIME, "18:00:00"}};
+  for (auto &c : cases) {
+    really_coerce_to_string(t, c.x, out, 60, c.kind, c.dec, c.flags);
+    EXPECT_STREQ(out, c.text) << c.x;
+  }
+  EXPECT_EQ(really_coerce_to_string(t, 3.14159, out, 3, FK_GENERAL, 0, FF_DEC), 3);
+  EXPECT_STREQ(out, "3.1");
+  DCV_CloseEnvironment(td_to_handle(t));
 }
 
 TEST(WorksheetLotus, ReleaseThreeSheetsAndNumbers) {
