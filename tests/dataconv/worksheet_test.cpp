@@ -324,6 +324,8 @@ TEST(WorksheetBiff, CellsFormatsAndSheets) {
   read_file(r0, 48, path, [](int h) { DCV_SetWksReadMode(h, 0); });
   EXPECT_EQ(r0.names, r.names);
   EXPECT_EQ(r0.rows, r.rows);
+  DCV_RestorePosn(r0.h);
+  EXPECT_EQ(all_records(r0.h, 3), r.rows);
   // the MULRK over columns 2 to 5 is four number cells
   int row0 = DCV_CellGetRowHandle(r2.h, 1, 0);
   EXPECT_EQ(DCV_CellGetNColsInRow(r2.h, row0, 0), 6);
@@ -609,6 +611,17 @@ TEST(WorksheetCore, NamesEmptyRowsAndRanges) {
     // the column holding "a" and 7 is text; its number comes as text
     EXPECT_EQ(DCV_GetVarType(r.h, 1), 2) << c.what;
   }
+  // stream mode: an empty row ends the data unless return-all-rows is on
+  for (int all : {0, 1}) {
+    reading r;
+    read_file(r, 0, path, [&](int h) {
+      DCV_SetWksReadMode(h, 0);
+      DCV_SetWksRetNullRows(h, all);
+    });
+    ASSERT_EQ(r.rc, 0) << r.msg;
+    EXPECT_EQ(r.names, (std::vector<std::string>{"id", "C2", "2024"}));
+    EXPECT_EQ(r.rows, all ? cases[3].rows : cases[0].rows) << all;
+  }
   // a range beyond the sheet's rows gives missing records up to its last row
   reading beyond;
   read_file(beyond, 0, path, [](int h) {
@@ -695,6 +708,12 @@ TEST(WorksheetLotus, QuattroProNotebookInRowOrder) {
     EXPECT_EQ(r.names, (std::vector<std::string>{"a", "n"}));
     EXPECT_EQ(r.rows, (rows_t{{longtext, "2.5"}, {"c", "."}}));
     EXPECT_EQ(DCV_GetVarNDec(r.h, 1), 2);
+    // in stream mode too the ERR formula is a missing value, not the end of the data;
+    // texts there are as wide as the default column (9), no text widths being kept
+    reading stream;
+    read_file(stream, 11, path, [](int h) { DCV_SetWksReadMode(h, 0); });
+    EXPECT_EQ(stream.rows, (rows_t{{longtext.substr(0, 9), "2.5"}, {"c", "."}}));
+    EXPECT_EQ(DCV_GetVarNDec(stream.h, 1), 2);
     EXPECT_EQ(access((dir + "/RT$TPWKS.TMP").c_str(), F_OK), -1);
     reading second;
     read_file(second, 11, path, [](int h) { DCV_SetWksPage(h, 1); DCV_SetWksNameRow(h, 1, 0); });

@@ -484,6 +484,15 @@ void biff_reset_run(wks_reader *r) {
   if (r->biff) r->biff->mlast = -1;
 }
 
+int biff_substream(wks_reader *r) { return r->biff ? r->biff->substream : 0; }
+
+void biff_set_substream(wks_reader *r, int substream) {
+  if (!r->biff) return;
+  r->biff->substream = substream;
+  r->biff->after_eof = 0;
+  r->biff->mlast = -1;
+}
+
 void biff_install(wks_reader *r) {
   r->biff = std::unique_ptr<biff_state, void (*)(biff_state *)>(new biff_state, free_biff);
   if (r->version < 5) r->biff->substream = 2;

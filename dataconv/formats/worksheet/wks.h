@@ -123,6 +123,16 @@ struct wks_reader {
   ~wks_reader();
 };
 
+// A place in a worksheet stream with the reader state it was read in.
+struct stream_mark {
+  int64_t pos = 0;
+  int sheet = 0;
+  bool has_name = false;
+  std::string name;
+  int substream = 0;
+  bool valid = false;
+};
+
 // Per-environment worksheet settings and the open reader.
 struct wks_env {
   int range_set = 0, r1 = 0, c1 = 0, r2 = -1, c2 = 255;
@@ -144,8 +154,13 @@ struct wks_env {
   // Output side: widths set by the caller, per variable; the writer's state.
   uint8_t out_colw[256] = {0};
   std::shared_ptr<void> writer;
-  // Stream mode state.
+  // Stream mode state: the first cell found at opening, the data start, the
+  // variable of each column and a text area.
   int stream_row = 0;
+  int streaming = 0;  // the dictionary was made in read mode 0
+  stream_mark open_mark, data_mark;
+  std::vector<dict_var *> col_vars;
+  std::vector<char> text = std::vector<char>(32770);
 };
 
 wks_env &wks_of(td *t);
@@ -166,6 +181,8 @@ int wks_read_record(wks_reader *r, int limit, const char *too_long_fmt);
 // ---------------------------------------------------------------- record readers
 void biff_install(wks_reader *r);
 void biff_reset_run(wks_reader *r);
+int biff_substream(wks_reader *r);
+void biff_set_substream(wks_reader *r, int substream);
 // The built-in Excel style sheet: a BIFF8 workbook stream.
 const std::vector<uint8_t> &wks_style_sheet();
 int check_vtype(const char *text, int n, int *dec);
@@ -194,6 +211,12 @@ int set_range_name(td *t, int index, const char *text, int by_index);
 int parse_range_spec(td *t, const char *text);
 int build_cell_store(td *t);
 int wks_is_numeric_NA(td *t, const char *text);
+// Stream mode (read mode 0) of record-stream worksheets.
+void goto_mark(wks_reader *r, const stream_mark &m);
+void mark_data_start(td *t, wks_reader *r);
+int get_wdbdict_stream(td *t);
+int get_wksdb_stream(td *t);
+void stream_restore(td *t);
 
 // Column letters and cell names.
 int from_excel_col(const char *text, int *letters);

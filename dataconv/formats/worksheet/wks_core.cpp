@@ -284,6 +284,7 @@ int open_worksheet_file(td *t, const char *path) {
   if (!w.sheet_selected) w.cur_sheet = r->sheet;
   push_back(r);
   w.saved_pos = wks_tell(r);
+  mark_data_start(t, r);
   w.first_data_row = r->row;
   w.data_start_sheet = r->sheet;
   if (t->wks_read_mode != 0) {
@@ -300,6 +301,8 @@ int get_wdbdict(td *t) {
   wks_reader *r = w.rd.get();
   if (!r) return -1;
   w.bottom_first = -1;
+  w.streaming = t->wks_read_mode == 0 && r->file_kind != 6 && r->s;
+  if (w.streaming) return get_wdbdict_stream(t);
   if (t->wks_read_mode == 0) stream_choices(t, r);
   if (w.cur_sheet < 0 || static_cast<size_t>(w.cur_sheet) >= r->sheets.size()) return -1;
   sheet_entry &sh = r->sheets[static_cast<size_t>(w.cur_sheet)];
@@ -565,6 +568,7 @@ int get_wksdb(td *t) {
   wks_env &w = wks_of(t);
   wks_reader *r = w.rd.get();
   if (!r) return -1;
+  if (w.streaming) return get_wksdb_stream(t);
   for (;;) {
     sheet_entry &sh = r->sheets[static_cast<size_t>(w.cur_sheet)];
     if (w.names_mode_saved == 2 && w.stream_row == w.name_row) w.stream_row++;
@@ -605,7 +609,11 @@ void wks_restore_posn(td *t) {
   wks_env &w = wks_of(t);
   wks_reader *r = w.rd.get();
   if (!r) return;
-  // the records come from the store in every read mode: back to the first data row
+  if (w.streaming) {
+    stream_restore(t);
+    return;
+  }
+  // back to the first data row of the dictionary's sheet
   w.cur_sheet = w.dict_sheet;
   w.saved_row = w.dict_last;
   int fd = w.first_data_row;
@@ -618,6 +626,8 @@ void close_dcv_worksheet(td *t) {
   if (!t->wks) return;
   wks_env &w = *t->wks;
   w.rd.reset();
+  w.streaming = 0;
+  w.col_vars.clear();
   w.from_bottom = 0;
   w.keep_empty = 0;
   w.first_data_row = 0;
