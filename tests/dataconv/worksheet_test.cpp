@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <tuple>
 
 #include "dcv.h"
 #include "formats/worksheet/wks.h"
@@ -891,6 +892,93 @@ TEST(WorksheetWriters, LimitsAndWriteFailures) {
     EXPECT_EQ(access(path.c_str(), F_OK), -1) << code;  // nothing half-written is left
   }
   signal(SIGXFSZ, old_handler);
+  DCV_CloseEnvironment(h);
+}
+
+TEST(WorksheetStyles, BuiltInPatterns) {
+  int h = DCV_OpenEnvironment();
+  td *t = get_handle_to_td(h);
+  style_record st;
+  ASSERT_EQ(style_read_sheet(t, nullptr, st), 0);
+  // the column-top and data-line cell formats by style type (columns A to I)
+  int top[9] = {-1, 26, 27, 27, 27, 27, 28, 28, 28}, data[9] = {-1, 15, 29, 30, 31, 24, 34, 32, 33};
+  for (int c = 1; c < 9; c++) {
+    EXPECT_EQ(st.pat[PART_COLTOP][c].xf, top[c]) << c;
+    EXPECT_EQ(st.pat[PART_COLTOP][c].kind, WK_LABEL) << c;
+    EXPECT_EQ(st.pat[PART_DATALINE][c].xf, data[c]) << c;
+  }
+  EXPECT_EQ(st.pat[PART_DATALINE][ST_ALPHA].kind, WK_LABEL);
+  EXPECT_EQ(st.pat[PART_DATALINE][ST_NUMBG].kind, WK_NUMBER);
+  EXPECT_EQ(st.pat[PART_HEADSMALL][0].xf, 21);
+  EXPECT_EQ(st.pat[PART_HEADSMALL][1].kind, WK_BLANK);
+  EXPECT_EQ(st.pat[PART_SUBHEAD][0].kind, -1);  // a fill-in label is no pattern
+  EXPECT_EQ(st.colw[2], 3108 / 256 + 1);
+  EXPECT_EQ(st.colw[8], 5485 / 256 + 1);
+  DCV_CloseEnvironment(h);
+}
+
+// A BIFF8 style sheet of labels (column, row, text) and numbers with their XF.
+std::string style_book(const std::vector<std::tuple<int, int, std::string, int>> &cells) {
+  R s;
+  for (auto &[row, col, text, xf] : cells) {
+    if (text.empty()) s.rec(0x0203, cell(row, col, xf) + R::f64(1));
+    else s.rec(0x0204, cell(row, col, xf) + R::u16(static_cast<unsigned>(text.size())) + std::string(1, '\0') + text);
+  }
+  R g;
+  g.rec(0x041E, R::u16(200) + R::u16(5) + std::string(1, '\0') + "0.000");
+  return workbook(g.b, {{"Styles", s.b}});
+}
+
+TEST(WorksheetStyles, StyleSheetsOfOurOwn) {
+  std::string dir = temp_dir();
+  struct { const char *what; std::vector<std::tuple<int, int, std::string, int>> cells; const char *message; } cases[] = {
+      {"keywords by prefix and in any case",
+       {{0, 0, "!!a comment", 0}, {1, 0, "!coltop", 0}, {2, 1, "", 41}, {2, 2, "", 42}, {3, 2, "", 99},
+        {4, 0, "!DATALINEX", 0}, {5, 1, "", 43}, {5, 2, "", 44}, {5, 9, "", 45}},
+       nullptr},
+      {"an unknown keyword", {{0, 0, "!FOOTER", 0}}, "Do not understand the word !FOOTER"},
+      {"no data-line pattern for the type", {{0, 0, "!COLTOP", 0}, {1, 2, "", 41}, {2, 0, "!DATALINE", 0}, {3, 1, "", 43}},
+       "Missing Style for: dataline - numb-g - substituting default text"},
+  };
+  for (auto &c : cases) {
+    std::string style = dir + "/style.xls", out = dir + "/out.xls";
+    unlink(style.c_str());
+    unlink(out.c_str());
+    write_ole(style, "Workbook", style_book(c.cells));
+    int h = DCV_OpenEnvironment();
+    DCV_SetOption(h, 101, 0, style.c_str());
+    int r = write_records(h, 48, out, 2, 2);
+    if (!c.message) {
+      ASSERT_EQ(r, 0) << c.what << ": " << DCV_GetErrorMsg(h);
+      io_stream *in = io_ole_open(out.c_str(), "Workbook", 1);
+      ASSERT_NE(in, nullptr);
+      std::string bytes;
+      char buf[4096];
+      for (int64_t n; (n = io_read(in, buf, sizeof buf)) > 0;) bytes.append(buf, static_cast<size_t>(n));
+      io_close(in);
+      std::vector<unsigned> xfs;
+      bool format_copied = false;
+      for (auto &rec : parse_records(bytes)) {
+        if (rec.first == 0x27E || rec.first == 0x203 || rec.first == 0xFD) xfs.push_back(rle_uint2(rec.second.data() + 4));
+        format_copied |= rec.first == 0x41E && rec.second.find("0.000") != std::string::npos;
+      }
+      // header cells in the column-top pattern (42: numb-g), data cells in the data-line one (44)
+      EXPECT_EQ(xfs, (std::vector<unsigned>{42, 42, 44, 44, 44, 44})) << c.what;
+      EXPECT_TRUE(format_copied) << c.what;
+      reading back;
+      read_file(back, 48, out);
+      EXPECT_EQ(back.rows, (rows_t{{"0", "1"}, {"10", "11"}})) << c.what;
+    } else {
+      EXPECT_LT(r, 0) << c.what;
+      EXPECT_NE(std::string(DCV_GetErrorMsg(h)).find(c.message), std::string::npos) << c.what << ": " << DCV_GetErrorMsg(h);
+    }
+    DCV_CloseEnvironment(h);
+  }
+  // what cannot be read as a style sheet is named in the message
+  int h = DCV_OpenEnvironment();
+  DCV_SetOption(h, 101, 0, (dir + "/none.xls").c_str());
+  EXPECT_LT(write_records(h, 48, dir + "/out2.xls", 1, 1), 0);
+  EXPECT_EQ(std::string(DCV_GetErrorMsg(h)), "Cannot read style sheet: " + dir + "/none.xls");
   DCV_CloseEnvironment(h);
 }
 

@@ -13,59 +13,17 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "formats/worksheet/biff_records.h"
 #include "formats/worksheet/wks.h"
 
 namespace dcv {
 
 namespace {
 
-// Style types: the column of the pattern cell that serves a variable.
-enum { ST_TEXT = 0, ST_ALPHA, ST_NUMBG, ST_NUMB0, ST_NUMB1, ST_NUMB2, ST_DATE, ST_TIME, ST_DATETIME };
-
-int type_to_style(const dict_var *v) {
-  switch (v->stype) {
-    case 1: return ST_ALPHA;
-    case 7: return ST_DATE;
-    case 8: return ST_TIME;
-    case 9: return ST_DATETIME;
-    case 2: case 3: case 4: return ST_NUMB0;
-    default: return v->decimals == 1 ? ST_NUMB1 : v->decimals == 2 ? ST_NUMB2 : ST_NUMBG;
-  }
-}
-
-// Cell formats of the column-top (header) and data-line cells by style type.
-const int head_xf[9] = {15, 26, 27, 27, 27, 27, 28, 28, 28};
-const int data_xf[9] = {15, 15, 29, 30, 31, 24, 34, 32, 33};
-// Column widths, in characters, of the pattern columns.
-const int style_width[9] = {9, 9, 3108 / 256 + 1, 1865 / 256 + 1, 2742 / 256 + 1, 9, 2998 / 256 + 1, 2816 / 256 + 1, 5485 / 256 + 1};
-
-struct rec_buf {
-  std::vector<uint8_t> b;
-  void u8(unsigned v) { b.push_back(static_cast<uint8_t>(v)); }
-  void u16(unsigned v) { u8(v & 0xFF), u8((v >> 8) & 0xFF); }
-  void u32(uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); }
-  void f64(double x) {
-    uint8_t t[8];
-    memcpy(t, &x, 8);
-    b.insert(b.end(), t, t + 8);
-  }
-  void bytes(const void *p, size_t n) { b.insert(b.end(), static_cast<const uint8_t *>(p), static_cast<const uint8_t *>(p) + n); }
-  // A record from its body.
-  void rec(unsigned type, const rec_buf &body) {
-    u16(type);
-    u16(static_cast<unsigned>(body.b.size()));
-    bytes(body.b.data(), body.b.size());
-  }
-  void rec(unsigned type, std::initializer_list<unsigned> words) {
-    u16(type);
-    u16(static_cast<unsigned>(2 * words.size()));
-    for (unsigned w : words) u16(w);
-  }
-};
-
 struct xls_writer {
   std::vector<dict_var *> vars;
-  std::vector<int> xf;
+  std::vector<int> xf;       // data-line cell format of each variable
+  style_record style;
   xstring_table strings;
   rec_buf sheet;           // the sheet stream so far
   rec_buf rows, cells;     // the current block of rows
@@ -165,31 +123,22 @@ int write_xcl_dict(td *t) {
   for (dict_var *v = t->fp.dict; v; v = v->next)
     if (v->selected) w->vars.push_back(v);
   if (w->vars.size() > 255) Put_err(t, "Sorry, Too many variables, Excel has a 255 column limit", nullptr);
-  const char *style = nullptr;
-  if (t->opt_is_str[101 - 48]) style = t->opt_str[101 - 48];
-  if (style && *style) Put_err(t, "Cannot read style sheet: %s", style);
+  const char *style = t->opt_is_str[101 - 48] ? t->opt_str[101 - 48] : nullptr;
+  if (style && !*style) style = nullptr;
+  if (style_read_sheet(t, style, w->style) != 0) Put_err(t, "Cannot read style sheet: %s", style ? style : "(built-in)");
+  const style_record &st = w->style;
+  // the cell formats of the header (column top) and data-line patterns
+  std::vector<int> head;
+  for (dict_var *v : w->vars) {
+    int ty = type_to_style(v);
+    if (st.pat[PART_DATALINE][ty].kind < 0)
+      put_err_ext(t, "Missing Style for: %s - %s - substituting default text", style_part_names[PART_DATALINE], style_type_names[ty]);
+    w->xf.push_back(st.pat[PART_DATALINE][ty].xf);
+    if (!t->wks_no_vnames && st.pat[PART_COLTOP][ty].kind < 0)
+      put_err_ext(t, "Missing Style for: %s - %s - substituting default text", style_part_names[PART_COLTOP], style_type_names[ty]);
+    head.push_back(st.pat[PART_COLTOP][ty].xf);
+  }
   w->sheet_name = sheet_name_of(t->out_path);
-  rec_buf &s = w->sheet;
-  rec_buf bof;
-  bof.u16(0x0600), bof.u16(0x0010), bof.u16(0x0DBB), bof.u16(0x07CC), bof.u32(0), bof.u32(6);
-  s.rec(0x0809, bof);
-  s.rec(0x000D, {1});
-  s.rec(0x000C, {100});
-  s.rec(0x000F, {1});
-  s.rec(0x0011, {0});
-  rec_buf delta;
-  delta.f64(0.001);
-  s.rec(0x0010, delta);
-  s.rec(0x005F, {1});
-  s.rec(0x002A, {0});
-  s.rec(0x002B, {0});
-  s.rec(0x0082, {1});
-  s.rec(0x0080, {0, 0, 0, 0});
-  s.rec(0x0225, {0, 255});
-  s.rec(0x0081, {0x04C1});
-  s.rec(0x0083, {0});
-  s.rec(0x0084, {0});
-  s.rec(0x0055, {8});
   // column widths; neighbouring columns of one width share a record
   std::vector<int> widths;
   for (dict_var *v : w->vars) {
@@ -198,25 +147,51 @@ int write_xcl_dict(td *t) {
     int wd;
     if (k < 256 && wks_of(t).out_colw[k]) wd = wks_of(t).out_colw[k];
     else if (v->stype == 1) wd = std::min<int>(v->print_width ? v->print_width : 8, 35);
-    else wd = style_width[type_to_style(v)];
+    else {
+      int c = type_to_style(v);
+      wd = st.colw[c] >= 2 ? st.colw[c] : st.def_width;
+    }
     int nl = static_cast<int>(strlen(v->name));
     if (wd < nl) wd = nl + 3;
     widths.push_back(std::min(wd, 255));
   }
+  rec_buf colinfo;
   for (size_t k = 0; k < widths.size();) {
     size_t e = k;
     while (e + 1 < widths.size() && widths[e + 1] == widths[k]) e++;
-    s.rec(0x007D, {static_cast<unsigned>(k), static_cast<unsigned>(e), static_cast<unsigned>(widths[k] * 256), 15, 0, 2});
+    colinfo.rec(0x007D, {static_cast<unsigned>(k), static_cast<unsigned>(e), static_cast<unsigned>(widths[k] * 256), 15, 0, 2});
     k = e + 1;
   }
   rec_buf dim;
   dim.u32(0), dim.u32(0), dim.u16(0), dim.u16(static_cast<unsigned>(w->vars.size())), dim.u16(0);
-  w->dim_at = s.b.size() + 8;
-  s.rec(0x0200, dim);
+  // the sheet front of the style sheet, its COLINFO records replaced by ours
+  rec_buf &s = w->sheet;
+  bool widths_done = false, dim_done = false;
+  const std::vector<uint8_t> &f = st.front;
+  for (size_t p = 0; p + 4 <= f.size();) {
+    unsigned type = rle_uint2(f.data() + p), len = rle_uint2(f.data() + p + 2);
+    if (p + 4 + len > f.size()) break;
+    if (type == 0x007D || (type & 0xFF) == 0x00) {
+      if (!widths_done) s.bytes(colinfo.b.data(), colinfo.b.size()), widths_done = true;
+      if ((type & 0xFF) == 0x00 && !dim_done) {
+        w->dim_at = s.b.size() + 8;
+        s.rec(0x0200, dim);
+        dim_done = true;
+      }
+    } else {
+      s.bytes(f.data() + p, 4 + len);
+    }
+    p += 4 + len;
+  }
+  if (!widths_done) s.bytes(colinfo.b.data(), colinfo.b.size());
+  if (!dim_done) {
+    w->dim_at = s.b.size() + 8;
+    s.rec(0x0200, dim);
+  }
   w->row = 0;
   if (!t->wks_no_vnames && !w->vars.empty()) {
     add_row(w.get(), 0);
-    for (size_t k = 0; k < w->vars.size(); k++) put_text(w.get(), static_cast<int>(k), head_xf[type_to_style(w->vars[k])], w->vars[k]->name);
+    for (size_t k = 0; k < w->vars.size(); k++) put_text(w.get(), static_cast<int>(k), head[k], w->vars[k]->name);
     w->row = 1;
   }
   return 0;
@@ -232,7 +207,7 @@ int wr_xcl_rec(td *t) {
     if (v->miss) continue;  // a missing value leaves its cell empty
     if (!row_made) add_row(w, w->row), row_made = true;
     const char *slot = t->fp.rec + v->offset;
-    int xf = data_xf[type_to_style(v)];
+    int xf = w->xf[k];
     if (v->stype == 1) {
       put_text(w, static_cast<int>(k), xf, slot);
     } else {
@@ -245,107 +220,15 @@ int wr_xcl_rec(td *t) {
   return 0;
 }
 
-// ---------------------------------------------------------------- globals
-
-void font(rec_buf &g, unsigned height, unsigned weight) {
-  rec_buf f;
-  f.u16(height), f.u16(0), f.u16(0x7FFF), f.u16(weight), f.u16(0), f.u8(0), f.u8(2), f.u8(0), f.u8(0);
-  f.u8(5), f.u8(0), f.bytes("Arial", 5);
-  g.rec(0x0031, f);
-}
-
-void format(rec_buf &g, unsigned index, const char *text) {
-  rec_buf f;
-  size_t n = strlen(text);
-  f.u16(index), f.u16(static_cast<unsigned>(n)), f.u8(0), f.bytes(text, n);
-  g.rec(0x041E, f);
-}
-
-// An XF record: font, format, style or cell, horizontal alignment.
-void xf(rec_buf &g, unsigned fnt, unsigned fmt, bool style, unsigned align) {
-  rec_buf x;
-  x.u16(fnt), x.u16(fmt), x.u16(style ? 0xFFF5 : 0x0001), x.u8(align | 0x20), x.u8(0), x.u8(0);
-  x.u8(style ? 0 : 0xF8);
-  x.u32(0), x.u32(0), x.u16(0x20C0);
-  g.rec(0x00E0, x);
-}
-
-std::vector<uint8_t> globals(xls_writer *w, size_t *boundsheet_pos) {
-  rec_buf g;
-  rec_buf bof;
-  bof.u16(0x0600), bof.u16(0x0005), bof.u16(0x0DBB), bof.u16(0x07CC), bof.u32(0), bof.u32(6);
-  g.rec(0x0809, bof);
-  g.rec(0x00E1, {0x04B0});
-  g.rec(0x00C1, {0});
-  g.rec(0x00E2, {});
-  g.rec(0x0042, {1200});
-  g.rec(0x0161, {0});
-  g.rec(0x013D, {0});
-  g.rec(0x009C, {14});
-  g.rec(0x0019, {0});
-  g.rec(0x0012, {0});
-  g.rec(0x0013, {0});
-  g.rec(0x01AF, {0});
-  g.rec(0x01BC, {0});
-  g.rec(0x003D, {600, 210, 13020, 11445, 0x38, 0, 0, 1, 600});
-  g.rec(0x0040, {0});
-  g.rec(0x008D, {0});
-  g.rec(0x0022, {0});
-  g.rec(0x000E, {1});
-  g.rec(0x01B7, {0});
-  g.rec(0x00DA, {0});
-  for (int i = 0; i < 4; i++) font(g, 200, 400);
-  font(g, 240, 400);
-  font(g, 320, 400);
-  font(g, 200, 700);
-  format(g, 164, "0.0");
-  format(g, 165, "mm\\-dd\\-yyyy\\ hh:mm:ss;@");
-  format(g, 166, "[$-409]h:mm:ss\\ AM/PM");
-  format(g, 167, "h:mm:ss;@");
-  format(g, 168, "dd\\-mmm\\-yyyy\\ hh:mm:ss;@");
-  format(g, 169, "[$-409]dddd\\,\\ mmmm\\ dd\\,\\ yyyy");
-  format(g, 170, "[$-409]d\\-mmm\\-yyyy;@");
-  for (int i = 0; i < 15; i++) xf(g, 0, 0, true, 0);
-  xf(g, 0, 0, false, 0);  // 15: the default cell format
-  for (unsigned f : {43u, 41u, 44u, 42u, 9u}) xf(g, 1, f, true, 0);
-  xf(g, 5, 0, false, 6);   // 21 small heading
-  xf(g, 0, 0, false, 6);   // 22
-  xf(g, 6, 0, false, 6);   // 23 large heading
-  xf(g, 0, 4, false, 0);   // 24 numb2
-  xf(g, 0, 0, false, 3);   // 25 default right
-  xf(g, 7, 0, false, 0);   // 26 column top, alpha
-  xf(g, 7, 0, false, 3);   // 27 column top, numbers
-  xf(g, 7, 0, false, 3);   // 28 column top, dates and times
-  xf(g, 0, 0, false, 0);   // 29 numb-g
-  xf(g, 0, 1, false, 0);   // 30 numb-0
-  xf(g, 0, 164, false, 0); // 31 numb-1
-  xf(g, 0, 167, false, 0); // 32 time
-  xf(g, 0, 168, false, 0); // 33 date-time
-  xf(g, 0, 170, false, 0); // 34 date
-  g.rec(0x0293, {0x8000, 0xFF00});
-  g.rec(0x0293, {0x8010, 0xFF03});
-  g.rec(0x0293, {0x8011, 0xFF06});
-  g.rec(0x0293, {0x8012, 0xFF04});
-  g.rec(0x0293, {0x8013, 0xFF07});
-  g.rec(0x0293, {0x8014, 0xFF05});
-  g.rec(0x0160, {0});
-  rec_buf bs;
-  bs.u32(0), bs.u8(0), bs.u8(0), bs.u8(static_cast<unsigned>(w->sheet_name.size())), bs.u8(0);
-  bs.bytes(w->sheet_name.data(), w->sheet_name.size());
-  *boundsheet_pos = g.b.size() + 4;
-  g.rec(0x0085, bs);
-  g.rec(0x008C, {1, 1});
-  g.rec(0x01C1, {0x01C1, 0, 0x3E5C, 0x0001});
-  return g.b;
-}
-
 // Windows-1252 meanings of the bytes 0x80 to 0x9F.
 const uint16_t cp1252[32] = {0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
                              0x2039, 0x0152, 0x8D, 0x017D, 0x8F, 0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
                              0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D, 0x017E, 0x0178};
 
+}  // namespace
+
 // The shared strings as SST and CONTINUE records with their EXTSST, appended
-// to the globals at stream position `base`.
+// to `out`, which holds the stream from its start.
 void sst_records(xstring_table *t, std::vector<uint8_t> &out) {
   const size_t LIMIT = 8224;
   std::vector<uint8_t> rec;
@@ -406,6 +289,8 @@ void sst_records(xstring_table *t, std::vector<uint8_t> &out) {
   out.insert(out.end(), all.b.begin(), all.b.end());
 }
 
+namespace {
+
 int close_xls_file(td *t) {
   xls_writer *w = state(t);
   if (!w) return -1;
@@ -413,12 +298,49 @@ int close_xls_file(td *t) {
   w->sheet.rec(0x023E, {0x0636, 0, 0, 0, 0});
   w->sheet.rec(0x000A, {});
   wle_uint4(static_cast<uint32_t>(w->row), w->sheet.b.data() + w->dim_at);
-  size_t bs_pos;
-  std::vector<uint8_t> g = globals(w, &bs_pos);
-  sst_records(&w->strings, g);
-  rec_buf eof;
-  eof.rec(0x000A, {});
-  g.insert(g.end(), eof.b.begin(), eof.b.end());
+  // the globals of the style sheet: one BOUNDSHEET for the data sheet, our
+  // shared strings before its EOF; names and references to its own sheets go
+  size_t bs_pos = 0;
+  bool bs_done = false;
+  std::vector<uint8_t> g;
+  const std::vector<uint8_t> &src = w->style.globals;
+  for (size_t p = 0; p + 4 <= src.size();) {
+    unsigned type = rle_uint2(src.data() + p), len = rle_uint2(src.data() + p + 2);
+    if (p + 4 + len > src.size()) break;
+    const uint8_t *body = src.data() + p + 4;
+    p += 4 + len;
+    if (type == 0x0085) {
+      if (bs_done) continue;
+      rec_buf bs;
+      bs.u32(0), bs.u8(0), bs.u8(0), bs.u8(static_cast<unsigned>(w->sheet_name.size())), bs.u8(0);
+      bs.bytes(w->sheet_name.data(), w->sheet_name.size());
+      bs_pos = g.size() + 4;
+      rec_buf one;
+      one.rec(0x0085, bs);
+      g.insert(g.end(), one.b.begin(), one.b.end());
+      bs_done = true;
+      continue;
+    }
+    if (type == 0x00D5 || type == 0x0017 || type == 0x01AE || type == 0x0018 || type == 0x0016) continue;
+    if ((type & 0xFF) == 0x0A) {
+      sst_records(&w->strings, g);
+      rec_buf eof;
+      eof.rec(0x000A, {});
+      g.insert(g.end(), eof.b.begin(), eof.b.end());
+      break;
+    }
+    std::vector<uint8_t> copy(body, body + len);
+    if (type == 0x003D && len >= 16) wle_uint2(0, copy.data() + 14);  // one data sheet
+    if (type == 0x0082 && len >= 2) wle_uint2(1, copy.data());
+    rec_buf one;
+    one.rec(type, copy.data(), copy.size());
+    g.insert(g.end(), one.b.begin(), one.b.end());
+  }
+  if (!bs_done) {
+    wks_of(t).writer.reset();
+    set_msg(t, "error in style sheet");
+    return -1;
+  }
   wle_uint4(static_cast<uint32_t>(g.size()), g.data() + bs_pos);
   // The compound file is made in a private temporary file and copied into
   // the core's output stream, so the output path itself is never replaced.
@@ -485,11 +407,6 @@ int write_xstrings(xstring_table *t, io_stream *out) {
   std::vector<uint8_t> b;
   sst_records(t, b);
   return io_write(out, b.data(), static_cast<int64_t>(b.size())) == static_cast<int64_t>(b.size()) ? 0 : -1;
-}
-
-const std::vector<uint8_t> &wks_style_sheet() {
-  static const std::vector<uint8_t> none;
-  return none;
 }
 
 void register_biff8_writer() { register_format_writer(48, write_xcl_dict, wr_xcl_rec, close_xls_file); }

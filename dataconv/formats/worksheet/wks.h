@@ -235,6 +235,28 @@ int inc_xls_row(td *t, int n);
 // Width of an output column by the width rules shared by the writers.
 int wks_out_width(td *t, const dict_var *v);
 
+// Excel style sheets: the records the workbook writer copies and the pattern
+// cells of each part (keyword) and style type (column A to I).
+enum { PART_DEFAULT, PART_COLHEADS, PART_SUBHEAD, PART_DATALINE, PART_SUBTOT, PART_TOTALS, PART_HEADSMALL,
+       PART_HEADLARGE, PART_COLTOP, PART_DEFAULT_RIGHT };
+enum { ST_TEXT, ST_ALPHA, ST_NUMBG, ST_NUMB0, ST_NUMB1, ST_NUMB2, ST_DATE, ST_TIME, ST_DATETIME };
+struct pattern_cell {
+  int kind = -1;  // the reader's cell kind; -1: no pattern
+  int xf = 15;
+};
+struct style_record {
+  std::vector<uint8_t> globals;  // records from the start through the globals' EOF
+  std::vector<uint8_t> front;    // the first sheet from its BOF to its first cell
+  pattern_cell pat[10][9];
+  uint8_t colw[256] = {0};
+  int def_width = 9;
+  int version = 8;
+};
+extern const char *const style_part_names[10];
+extern const char *const style_type_names[9];
+int style_read_sheet(td *t, const char *path, style_record &out);
+int type_to_style(const dict_var *v);
+
 // The shared-string table of the Excel writers.
 struct xstring_table {
   struct entry { uint32_t len; const char *text; };
@@ -246,6 +268,8 @@ struct xstring_table {
 unsigned hash_string(const char *s, size_t n);
 uint32_t store_xstring(xstring_table *t, const char *text, size_t n);
 int write_xstrings(xstring_table *t, io_stream *out);
+// SST, CONTINUE and EXTSST records appended to `out`, which holds the stream from its start.
+void sst_records(xstring_table *t, std::vector<uint8_t> &out);
 uint32_t double_to_rk(double x, int *ok);
 void register_lotus_writer();
 void register_biff2_writer();
