@@ -217,6 +217,7 @@ DCV_API int DCV_SetWksReadFromBottom(int h, int rows);
 DCV_API int DCV_SetWksReadMode(int h, int mode);
 DCV_API int DCV_GetWksStartRow(int h);
 DCV_API int DCV_GetWksStartPage(int h);
+DCV_API int DCV_GetWksLabel(int h, char *buf, int size);
 DCV_API int DCV_CellGetNRowsInSheet(int h, int sheet, int ignored);
 DCV_API int DCV_CellGetRowHandle(int h, int sheet, int row);
 DCV_API int DCV_CellGetNColsInRow(int h, int row_handle, int ignored);

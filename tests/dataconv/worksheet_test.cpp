@@ -3,6 +3,7 @@
 // record layouts of what the worksheet writers put out.
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <ftw.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,9 +23,21 @@ using namespace dcv;
 
 namespace {
 
+// Temporary folders, removed with what they hold when the tests end.
+struct temp_dirs {
+  std::vector<std::string> made;
+  ~temp_dirs() {
+    for (auto &d : made)
+      nftw(d.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return remove(p); }, 16,
+           FTW_DEPTH | FTW_PHYS);
+  }
+} temps;
+
 std::string temp_dir() {
   char tmpl[] = "/tmp/dcvwksXXXXXX";
-  return mkdtemp(tmpl);
+  std::string d = mkdtemp(tmpl);
+  temps.made.push_back(d);
+  return d;
 }
 
 // Little-endian records.
@@ -573,6 +586,14 @@ TEST(WorksheetLotus, ReleaseTwoRangesFormatsAndModes) {
   char coord[64];
   DCV_GetWksRangeCoord(data.h, 0, coord);
   EXPECT_STREQ(coord, "A:A6..A:B8");
+  // the label cells one by one, from the first cell
+  reading labels;
+  labels.h = DCV_OpenEnvironment();
+  ASSERT_EQ(DCV_OpenInputFile(labels.h, 0, path.c_str()), 0);
+  std::vector<std::string> texts;
+  char text[8];
+  for (int n; (n = DCV_GetWksLabel(labels.h, text, sizeof text)) >= 0;) texts.push_back(text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"Report", "of 2024", "Id", "Day"}));
 }
 
 // A release 2 sheet from rows of cells: numbers, texts ("'..."), or empty.

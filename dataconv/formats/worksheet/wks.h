@@ -158,6 +158,7 @@ struct wks_env {
   // variable of each column and a text area.
   int stream_row = 0;
   int streaming = 0;  // the dictionary was made in read mode 0
+  int label_started = 0;  // DCV_GetWksLabel has begun reading the cells
   stream_mark open_mark, data_mark;
   std::vector<dict_var *> col_vars;
   std::vector<char> text = std::vector<char>(32770);

@@ -155,6 +155,34 @@ DCV_API int DCV_GetWksStartPage(int h) {
   return guarded(h, -1, [&](td *t) { return wks_of(t).data_start_sheet; });
 }
 
+// The next label cell of the file, from the first cell on: its text (at most
+// size - 1 bytes) and length; -1 at the end (XLSX packages have no cell stream).
+DCV_API int DCV_GetWksLabel(int h, char *buf, int size) {
+  return guarded(h, -1, [&](td *t) {
+    wks_env &w = wks_of(t);
+    wks_reader *r = w.rd.get();
+    if (!buf || size < 1) return -1;
+    buf[0] = 0;
+    if (!r || !r->s || w.streaming) return -1;
+    if (!w.label_started) {
+      goto_mark(r, w.open_mark);
+      w.label_started = 1;
+    }
+    for (;;) {
+      if (r->next(r) != 0 || r->kind == WK_EOF) {
+        push_back(r);
+        return -1;
+      }
+      if (r->is_cell && r->kind == WK_LABEL && r->read(r, WANT_TEXT, w.text.data(), static_cast<int>(w.text.size() - 2)) > 0) {
+        size_t n = std::min(strlen(w.text.data()), static_cast<size_t>(std::min(size, DCV_MAX_DATASTR) - 1));
+        memcpy(buf, w.text.data(), n);
+        buf[n] = 0;
+        return static_cast<int>(n);
+      }
+    }
+  });
+}
+
 // ---------------------------------------------------------------- cells
 
 DCV_API int DCV_CellGetNRowsInSheet(int h, int sheet, int) {

@@ -627,6 +627,7 @@ void close_dcv_worksheet(td *t) {
   wks_env &w = *t->wks;
   w.rd.reset();
   w.streaming = 0;
+  w.label_started = 0;
   w.col_vars.clear();
   w.from_bottom = 0;
   w.keep_empty = 0;
