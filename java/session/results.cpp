@@ -32,23 +32,45 @@ using jsession::connection;
 
 namespace {
 
-// Runs body under the evaluation guard; false after an engine error.
+// Closes the evaluation after an error; closing runs the engine's
+// interrupt poll, which may unwind again: that is caught too.
+void close_after_error(s_evaluator *ev, long code) {
+  try {
+    if (ev && ev->_eval_open) eval_close(code, ev);
+  } catch (...) {
+    if (ev) ev->_eval_open = 0;
+  }
+}
+
+// Runs body under the evaluation guard; false after an engine error.  No
+// C++ exception leaves it.
 template <class Body>
 bool guarded(Body body) {
   s_evaluator *ev = connection->GetCurrentEvaluator();
-  bool opened = ev && !ev->_eval_open && connection->OpenTopLevelEval() >= 0;
+  bool opened = false;
   bool ok = true;
   try {
+    opened = ev && !ev->_eval_open && connection->OpenTopLevelEval() >= 0;
     body();
   } catch (s_unwind &u) {
     KVRobject::UnnamedObjectMap_RemoveAll();
-    if (ev && ev->_eval_open) eval_close(u.status ? u.status : 1000, ev);
+    close_after_error(ev, u.status ? u.status : 1000);
     ok = false;
   } catch (...) {
-    if (ev && ev->_eval_open) eval_close(1000, ev);
+    close_after_error(ev, 1000);
     ok = false;
   }
-  if (opened) connection->CloseTopLevelEval();
+  if (opened) {
+    try {
+      connection->CloseTopLevelEval();
+    } catch (s_unwind &u) {
+      close_after_error(ev, u.status ? u.status : 1000);
+      ok = false;
+    } catch (...) {
+      close_after_error(ev, 1000);
+      ok = false;
+    }
+  }
   return ok;
 }
 
@@ -242,7 +264,7 @@ JNIEXPORT jint JNICALL Java_com_dalvarin_tovan_TovanWinSessionImpl_parseTest(JNI
   if (!copy) return -1;
   long length = static_cast<long>(env->GetStringUTFLength(text));
   int status = -1;
-  guarded([&] { status = connection->ParseTest(copy, &length); });
+  if (!guarded([&] { status = connection->ParseTest(copy, &length); })) status = -1;
   delete[] copy;
   return status;
 }
@@ -253,7 +275,7 @@ JNIEXPORT jint JNICALL Java_com_dalvarin_tovan_TovanWinSessionImpl_syncParseEval
   char *copy = jsession::jstring_to_chars(env, text);
   if (!copy) return -1;
   int status = -1;
-  guarded([&] { status = connection->SyncParseEval(copy, nullptr); });
+  if (!guarded([&] { status = connection->SyncParseEval(copy, nullptr); })) status = -1;
   delete[] copy;
   check_and_set_quit_flags(env);
   return status;
@@ -272,10 +294,14 @@ JNIEXPORT jobject JNICALL Java_com_dalvarin_tovan_TovanWinSessionImpl_createData
   call += ",F)\n";
   S_increment_top_level_counter();
   jobject result = nullptr;
-  guarded([&] {
+  bool ok = guarded([&] {
     s_object *list = connection->SyncParseEvalResult(call.c_str(), nullptr);
     result = s_to_java_data_result(env, list);
   });
+  if (!ok && result) {
+    env->DeleteLocalRef(result);
+    result = nullptr;
+  }
   check_and_set_quit_flags(env);
   return result;
 }

@@ -140,4 +140,48 @@ public class SessionTest {
         assertNotSame(a.array, b.array);
         assertEquals("b".repeat(5001), b.text);
     }
+
+    static long evalLong(String expr) {
+        TovanDataResult r = TovanWinSessionImpl.createDataResult(expr, true, false, false, false, false);
+        return ((TovanLongDataResult) r).values[0];
+    }
+
+    @Test
+    public void inputLinesOfEveryLength() {
+        // around the engine's first buffer of 512 bytes and its grown ones
+        for (int len : new int[] {1, 510, 511, 512, 513, 1024, 5000}) {
+            String line = "q".repeat(len - 1) + "w";
+            TovanWinSessionImpl.queueInput(line + "\n");
+            assertEquals(0, TovanWinSessionImpl.syncParseEval("inl <- readline()\n"));
+            assertEquals(len, evalLong("nchar(inl)"));
+            assertEquals(1, evalLong("sum(substring(inl, " + len + ", " + len + ") == \"w\")"));
+        }
+    }
+
+    @Test
+    public void inputWaitsForALine() throws Exception {
+        Thread later = new Thread(() -> {
+            try { Thread.sleep(400); } catch (InterruptedException e) { return; }
+            TovanWinSessionImpl.queueInput("late\n");
+        });
+        later.start();
+        assertEquals(0, TovanWinSessionImpl.syncParseEval("inl <- readline()\n"));
+        later.join();
+        assertEquals(4, evalLong("nchar(inl)"));
+    }
+
+    @Test(timeout = 20000)
+    public void interruptFromAnotherThread() throws Exception {
+        clear();
+        Thread other = new Thread(() -> {
+            try { Thread.sleep(300); } catch (InterruptedException e) { return; }
+            TovanWinSessionImpl.raiseInterrupt();
+        });
+        other.start();
+        assertEquals(-1, TovanWinSessionImpl.syncParseEval("repeat {}\n"));
+        other.join();
+        assertTrue(output(), output().contains("User interrupt requested."));
+        // the flag was taken: the next evaluation runs to its end
+        assertEquals(6, evalLong("sum(1:3)"));
+    }
 }
