@@ -80,6 +80,9 @@ private:
 };
 
 namespace dqkjava {
+// Thrown by a visitor when a Java call left an exception pending; the
+// property export catches it and returns with the exception pending.
+struct JavaExceptionPending {};
 // The JNI environment of the latest property call, or null.
 JNIEnv *getJNIEnv();
 // The tag of an object handed to Java by a visitor: its tag, or a new,

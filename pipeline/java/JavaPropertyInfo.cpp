@@ -21,8 +21,15 @@ void say(const char *text) {
   std::fflush(stdout);
 }
 
-// True when a Java exception is pending (or there is no environment).
-bool failed(JNIEnv *env) { return !env || env->ExceptionCheck(); }
+// True when there is no environment.  A pending Java exception ends the
+// property call at once: the kit object's handler is left by a C++
+// exception that the export catches, so no value read from a failed Java
+// call is used, and the Java exception reaches the caller.
+bool failed(JNIEnv *env) {
+  if (!env) return true;
+  if (env->ExceptionCheck()) throw dqkjava::JavaExceptionPending();
+  return false;
+}
 }  // namespace
 
 void JavaPropertyInfo::setJavaPointers(JNIEnv *env) {
