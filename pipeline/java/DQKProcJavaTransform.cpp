@@ -89,6 +89,17 @@ private:
   // Block copies: unset (-1) until "copy.data.input" and "copy.data.output".
   int64_t m_copy_in = -1, m_copy_in_col = -1, m_copy_in_row = -1;
   int64_t m_copy_out = -1, m_copy_out_col = -1, m_copy_out_row = -1;
+
+  // Blobs (see the blob section below).
+  bool readCell(long input, long column, long row);
+  bool writeCell(long output, long column, long row);
+  long byteArrayCall(jobject array, long offset, long length, bool read, DQKBufReader *rd, DQKBufWriter *wr);
+  long readBatchBlobData(jobject array, long offset, long length);
+  bool getBlobProperty(DQKPropertyInfo *info);
+  int64_t m_read_blob_input = -1;
+  int64_t m_write_blob_output = -1;
+  int64_t m_batch_input = -1, m_batch_column = -1, m_batch_row = 0, m_batch_done = 0;
+  int64_t m_batch_output = -1, m_batch_offset = 0;
 };
 
 void DQKProcJavaTransform::setJavaTransformObject(jobject obj) {
@@ -458,10 +469,183 @@ void DQKProcJavaTransform::setProperty(DQKPropertyInfo *info) {
   else if (info->isPropName("reset.dynamic.outputs")) m_dynamic_outputs_reset = 1;
   else if (info->isPropName("write.output.column.na")) writeOutputColumnNA(v.i1(), v.i2());
   else if (info->isPropName("write.output.all.na")) writeOutputAllNA(v.i1());
-  else DQKProc::setProperty(info);
+  else if (info->isPropName("blob.na")) {
+    long j = v.i1(), col = v.i2(), row = v.i3();
+    if (writeCell(j, col, row)) getOutputBufWriter(j)->setBlobNA(row, col);
+  } else DQKProc::setProperty(info);
+}
+
+// ---- blobs -----------------------------------------------------------------
+// A cell is valid when its column is one of the buffer's and its row one of
+// the chunk's.  The kit's openBlob and closeBlob answer a positive count on success
+// and 0 (or a negative count) on failure; an invalid cell is a failure in both directions (and
+// has no bytes).
+
+bool DQKProcJavaTransform::readCell(long input, long column, long row) {
+  DQKBuf *b = getInputBuf(input);
+  ChunkInfo *c = getChunkInfo(input);
+  return b && c && getInputBufReader(input) && column >= 0 && column < b->getNumColumns() && row >= 0 &&
+         row < c->input_rows;
+}
+
+bool DQKProcJavaTransform::writeCell(long output, long column, long row) {
+  DQKBuf *b = getOutputBuf(output);
+  ChunkInfo *c = getChunkInfo(output);
+  return b && c && getOutputBufWriter(output) && column >= 0 && column < b->getNumColumns() && row >= 0 &&
+         row < c->output_rows;
+}
+
+// The shared checks and transfer of the byte-array calls: bytes moved, or 0.
+long DQKProcJavaTransform::byteArrayCall(jobject array, long offset, long length, bool read, DQKBufReader *rd,
+                                         DQKBufWriter *wr) {
+  JNIEnv *env = dqkjava::getJNIEnv();
+  if (!env || !array || (read ? !rd : !wr) || offset < 0 || length < 0) return 0;
+  auto a = static_cast<jbyteArray>(array);
+  if (env->GetArrayLength(a) < offset + length) return 0;
+  jbyte *e = env->GetByteArrayElements(a, nullptr);
+  if (!e) return 0;
+  long r = read ? rd->readBlobData(reinterpret_cast<char *>(e) + offset, length)
+                : wr->writeBlobData(reinterpret_cast<const char *>(e) + offset, length);
+  env->ReleaseByteArrayElements(a, e, read ? 0 : JNI_ABORT);
+  return r;
+}
+
+long DQKProcJavaTransform::readBatchBlobData(jobject array, long offset, long length) {
+  DQKBufReader *rd = getInputBufReader((long)m_batch_input);
+  JNIEnv *env = dqkjava::getJNIEnv();
+  if (!env || !array || !rd || offset < 0 || length < 0) return 0;
+  auto a = static_cast<jbyteArray>(array);
+  if (env->GetArrayLength(a) < offset + length) return 0;
+  ChunkInfo *c = getChunkInfo((long)m_batch_input);
+  long col = (long)m_batch_column;
+  long placed = 0;
+  jbyte *e = env->GetByteArrayElements(a, nullptr);
+  if (!e) return 0;
+  while (placed < length && c && m_batch_row < c->input_rows) {
+    long row = (long)m_batch_row;
+    int64_t boff = rd->getBlobOffset(row, col), blen = rd->getBlobLength(row, col);
+    if (blen < 1 || boff < 0 || rd->isBlobNA(row, col)) {  // an empty or NA blob
+      m_batch_row++;
+      m_batch_done = 0;
+      continue;
+    }
+    if (m_batch_done == 0 && rd->openBlob(row, col) <= 0) {
+      rd->closeBlob();
+      placed = 0;
+      break;
+    }
+    long want = (long)std::min<int64_t>(blen - m_batch_done, length - placed);
+    long got = rd->readBlobData(reinterpret_cast<char *>(e) + offset + placed, want);
+    if (got < 0) {
+      placed = 0;
+      break;
+    }
+    placed += got;
+    m_batch_done += got;
+    if (m_batch_done >= blen) {
+      if (rd->closeBlob() <= 0) {
+        placed = 0;
+        break;
+      }
+      m_batch_row++;
+      m_batch_done = 0;
+    } else if (got == 0) {
+      break;  // the blob gives no more bytes: no endless loop
+    }
+  }
+  env->ReleaseByteArrayElements(a, e, 0);
+  return placed;
+}
+
+// The blob properties got; false when the name is none of them.
+bool DQKProcJavaTransform::getBlobProperty(DQKPropertyInfo *info) {
+  values3 v(info);
+  if (info->isPropName("blob.na")) {
+    long i = v.i1(), col = v.i2(), row = v.i3();
+    info->setPropAsLogical(readCell(i, col, row) ? getInputBufReader(i)->isBlobNA(row, col) : 1);
+  } else if (info->isPropName("blob.length")) {
+    long i = v.i1(), col = v.i2(), row = v.i3();
+    info->setPropAsINT64(readCell(i, col, row) ? getInputBufReader(i)->getBlobLength(row, col) : 0);
+  } else if (info->isPropName("open.read.blob")) {
+    long i = v.i1(), col = v.i2(), row = v.i3();
+    int ok = 0;
+    if (readCell(i, col, row)) {
+      m_read_blob_input = i;
+      ok = getInputBufReader(i)->openBlob(row, col);
+    }
+    info->setPropAsLogical(ok > 0 ? 1 : 0);
+  } else if (info->isPropName("read.blob.data")) {
+    jobject a = static_cast<jobject>(info->getPropAsObject());
+    long off = v.i2(), len = v.i3();
+    info->setPropAsINT32(byteArrayCall(a, off, len, true, getInputBufReader((long)m_read_blob_input), nullptr));
+  } else if (info->isPropName("close.read.blob")) {
+    DQKBufReader *rd = getInputBufReader((long)m_read_blob_input);
+    info->setPropAsLogical(rd && rd->closeBlob() > 0 ? 1 : 0);
+    m_read_blob_input = -1;
+  } else if (info->isPropName("open.write.blob")) {
+    long j = v.i1(), col = v.i2(), row = v.i3();
+    int ok = 0;
+    if (writeCell(j, col, row)) {
+      m_write_blob_output = j;
+      ok = getOutputBufWriter(j)->openBlob(row, col);
+    }
+    info->setPropAsLogical(ok > 0 ? 1 : 0);
+  } else if (info->isPropName("write.blob.data")) {
+    jobject a = static_cast<jobject>(info->getPropAsObject());
+    long off = v.i2(), len = v.i3();
+    info->setPropAsINT32(byteArrayCall(a, off, len, false, nullptr, getOutputBufWriter((long)m_write_blob_output)));
+  } else if (info->isPropName("close.write.blob")) {
+    DQKBufWriter *wr = getOutputBufWriter((long)m_write_blob_output);
+    info->setPropAsLogical(wr && wr->closeBlob() > 0 ? 1 : 0);
+    m_write_blob_output = -1;
+  } else if (info->isPropName("open.batch.read.blob")) {
+    long i = v.i1(), col = v.i2();
+    DQKBuf *b = getInputBuf(i);
+    bool ok = getInputBufReader(i) && b && col >= 0 && col < b->getNumColumns();
+    if (ok) {
+      m_batch_input = i;
+      m_batch_column = col;
+      m_batch_row = 0;
+      m_batch_done = 0;
+    }
+    info->setPropAsLogical(ok ? 1 : 0);
+  } else if (info->isPropName("read.batch.blob.data")) {
+    jobject a = static_cast<jobject>(info->getPropAsObject());
+    long off = v.i2(), len = v.i3();
+    info->setPropAsINT32(readBatchBlobData(a, off, len));
+  } else if (info->isPropName("close.batch.read.blob")) {
+    info->setPropAsLogical(1);
+  } else if (info->isPropName("open.batch.write.blob")) {
+    long j = v.i1();
+    DQKBufWriter *wr = getOutputBufWriter(j);
+    if (wr) {
+      m_batch_output = j;
+      m_batch_offset = wr->getBlobFileOffset();
+    }
+    info->setPropAsLogical(wr ? 1 : 0);
+  } else if (info->isPropName("write.batch.blob.data")) {
+    jobject a = static_cast<jobject>(info->getPropAsObject());
+    long off = v.i2(), len = v.i3();
+    DQKBufWriter *wr = getOutputBufWriter((long)m_batch_output);
+    long r = byteArrayCall(a, off, len, false, nullptr, wr);
+    if (r < len) r = 0;
+    else m_batch_offset += r;
+    info->setPropAsINT32(r);
+  } else if (info->isPropName("close.batch.write.blob")) {
+    DQKBufWriter *wr = getOutputBufWriter((long)m_batch_output);
+    if (wr) wr->setBlobFileOffset(m_batch_offset);
+    info->setPropAsLogical(wr ? 1 : 0);
+  } else if (info->isPropName("batch.write.blob.offset")) {
+    DQKBufWriter *wr = getOutputBufWriter((long)m_batch_output);
+    info->setPropAsINT64(wr ? wr->getBlobFileOffset() : 0);
+  } else {
+    return false;
+  }
+  return true;
 }
 
 void DQKProcJavaTransform::getProperty(DQKPropertyInfo *info) {
+  if (getBlobProperty(info)) return;
   auto chunk = [&]() -> ChunkInfo * { return getChunkInfo(info->getPropAsINT32()); };
   if (info->isPropName("java.transform.object")) {
     info->setPropAsObject(m_object);

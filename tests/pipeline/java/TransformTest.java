@@ -173,4 +173,66 @@ public class TransformTest {
         assertEquals("no java transform object", get(n, "error", null));
         DQKObj.destroy_DQKObj(n);
     }
+
+    static Object getv(long t, String name, Object a, Object b, Object c) { return DQKObj.get_property(t, name, a, b, c); }
+
+    @Test
+    public void blobCells() throws Exception {
+        java.io.File dir = java.nio.file.Files.createTempDirectory("dqkblob").toFile();
+        long buf = DQKObj.create_dqk_object(new String[] {"DQKBackingFileBuf", "DQKBuf", "DQKObj"});
+        set(buf, "num.rows", 8, null, null);
+        set(buf, "num.columns", 1, null, null);
+        set(buf, "column.type", 0, "blob", null);
+        set(buf, "backing.file.name", new java.io.File(dir, "rows").getPath(), null, null);
+        set(buf, "blob.file.name", new java.io.File(dir, "blobs").getPath(), null, null);
+        long[] w = new long[1], r = new long[1];
+        List<Object> seen = new ArrayList<>();
+        DQKProcJavaTransform writer = new DQKProcJavaTransform() {
+            @Override public void processChunk() {
+                long n = w[0];
+                byte[] bytes = "abcdefgh".getBytes();
+                seen.add(getv(n, "open.write.blob", 0, 0, 0));
+                seen.add(getv(n, "write.blob.data", bytes, 0, 3));
+                seen.add(getv(n, "close.write.blob", null, null, null));
+                set(n, "blob.na", 0, 0, 1);
+                seen.add(getv(n, "open.write.blob", 0, 0, 2));
+                seen.add(getv(n, "write.blob.data", bytes, 3, 6));  // the array holds 8: refused
+                seen.add(getv(n, "write.blob.data", bytes, 3, 5));
+                seen.add(getv(n, "close.write.blob", null, null, null));
+                // a cell outside the chunk opens nothing
+                seen.add(getv(n, "open.write.blob", 0, 0, 99));
+                set(n, "chunk.output.release", 0, 3, null);
+            }
+        };
+        DQKProcJavaTransform reader = new DQKProcJavaTransform() {
+            @Override public void processChunk() {
+                long n = r[0];
+                // outside the chunk: no blob to open and no bytes, in either
+                // direction (the open answered true and the length 1 before)
+                seen.add(getv(n, "open.read.blob", 0, 0, 99));
+                seen.add(getv(n, "blob.length", 0, 0, 99));
+                seen.add(getv(n, "blob.na", 0, 0, 99));
+                seen.add(getv(n, "blob.na", 0, 0, 1));
+                seen.add(getv(n, "blob.length", 0, 0, 0));
+                seen.add(getv(n, "blob.length", 0, 0, 2));
+                seen.add(getv(n, "read.blob.data", new byte[2], 1, 2));  // array too short
+                set(n, "chunk.next.done", get(n, "chunk.input.last", 0), null, null);
+            }
+        };
+        w[0] = transform(writer);
+        r[0] = transform(reader);
+        set(w[0], "num.rows", 3, null, null);
+        set(w[0], "outbuf", new DQKObj(buf, "DQKBuf"), null, null);
+        set(r[0], "inbuf", new DQKObj(buf, "DQKBuf"), null, null);
+        long pipe = DQKObj.create_dqk_object(new String[] {"DQKPipeline", "DQKObj"});
+        set(pipe, "add.proc", new DQKObj(w[0], "DQKProc"), null, null);
+        set(pipe, "add.proc", new DQKObj(r[0], "DQKProc"), null, null);
+        set(pipe, "add.buf", new DQKObj(buf, "DQKBuf"), null, null);
+        set(pipe, "init", null, null, null);
+        set(pipe, "execute", 0, null, null);
+        assertEquals(get(w[0], "error", null) + " / " + get(r[0], "error", null) + " / " + get(buf, "error", null),
+                     List.of(true, 3, true, true, 0, 5, true, false, false, 0L, true, true, 3L, 5L, 0), seen);
+        DQKObj.destroy_DQKObj(pipe);
+        for (long n : new long[] {w[0], r[0], buf}) DQKObj.destroy_DQKObj(n);
+    }
 }
