@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "dcv.h"
+#include "formats/sas.h"
+#include "formats/sas_cport.h"
 
 namespace dcv {
 
@@ -117,7 +119,28 @@ DCV_API int DCV_SetDictOption(int h, int code, int value, const void *data) {
     }
     return -5;
   }
-  if (code >= 4 && code <= 10) return code == 4 ? -1 : 0;
+  if (code >= 4 && code <= 8) {
+    // SAS user formats of the open input, and the catalog members of a
+    // CPORT input; an error report answers -1.
+    return guarded(h, -1, [&](td *t) -> int {
+      if (code == 4) return t->fp.in_open ? get_sas_fmts(t) : -1;
+      if (t->fp.in_type != 49 || !t->fp.in_open) return 0;
+      switch (code) {
+        case 5: return scpr_get_pmembers(t) == 0 ? scpr_get_nmembers(t, 2) : -1;
+        case 6: return scpr_get_pmembers(t) == 0 ? scpr_select_pmembers(t, 0, 2) : -1;
+        case 7: {
+          if (!data) return -1;
+          char *buf = static_cast<char *>(const_cast<void *>(data));
+          buf[0] = 0;
+          return scpr_get_pmembers(t) == 0 ? scpr_get_mnmame_by_numb(t, 2, value, buf) : -1;
+        }
+        default: return scpr_get_pmembers(t) == 0
+                            ? scpr_select_member_by_name(t, static_cast<const char *>(data), 2)
+                            : -1;
+      }
+    });
+  }
+  if (code == 9 || code == 10) return 0;
   return -5;
 }
 

@@ -46,6 +46,7 @@ DCV_API int DCV_SetInfoCallback(int h, int on, const uint64_t *words, int ignore
 DCV_API int DCV_SetCallbackFunc(int h, int mask, int64_t user, dcv_query_fn fn);
 DCV_API int DCV_SetWindowHandle(int h, int value);
 DCV_API const char *DCV_GetDLLVersion(void);
+DCV_API int DCV_SetSasStyle(int h, int style);
 
 /* Files */
 DCV_API int DCV_OpenInputFile(int h, int code, const char *path);
