@@ -184,4 +184,52 @@ public class SessionTest {
         // the flag was taken: the next evaluation runs to its end
         assertEquals(6, evalLong("sum(1:3)"));
     }
+
+    @Test
+    public void profilerReportsCallChanges() {
+        assertEquals(0, TovanWinSessionImpl.syncParseEval(
+            "z <- function() 1\nh <- function() z()\ng <- function() h()\nk <- function() z()\n" +
+            "f <- function() { g(); k() }\n"));
+        List<String> events = new ArrayList<>();
+        TovanProfileHandler.setListener(new TovanProfileHandler.Listener() {
+            @Override public void makeFunctionCall(String name) { events.add("make " + name); }
+            @Override public void endFunctionCall(String name) { events.add("end " + name); }
+        });
+        TovanProfileHandler p = new TovanProfileHandler();
+        p.doStartProfiling();
+        assertEquals(0, TovanWinSessionImpl.syncParseEval("f()\n"));
+        p.doStopProfiling();
+        TovanProfileHandler.setListener(null);
+        // A report names the stack of the caller of the call that starts:
+        // z called by h saves f, g, h; z called by k sees f, k, so g and h
+        // end and k is made.
+        int at = events.indexOf("end g");
+        assertTrue(events.toString(), at > 0);
+        assertEquals(List.of("end g", "end h", "make k"), events.subList(at, at + 3));
+        assertEquals(List.of("make f", "make g", "make h"), events.subList(at - 3, at));
+    }
+
+    @Test(timeout = 30000)
+    public void breakpointsReachSetBreakInfo() {
+        assertEquals(0, TovanWinSessionImpl.syncParseEval("bp <- function() {\n a <- 1\n a + 1\n}\n"));
+        List<String> hits = new ArrayList<>();
+        TovanDebugHandler d = new TovanDebugHandler();
+        TovanDebugHandler.setListener(new TovanDebugHandler.Listener() {
+            @Override public void breakInfo(String where, long[] address) {
+                hits.add(where + " " + java.util.Arrays.toString(address));
+                d.doNativeResume();
+            }
+        });
+        d.doNativeSetCommandLine(false);
+        d.doNativeSetDebugMode(true);
+        // the second statement of the body; a count beyond the array's
+        // length takes the array's length
+        d.doNativeAddBreakpoint("bp", "", new long[] {1, 2}, 5);
+        assertEquals(0, TovanWinSessionImpl.syncParseEval("bp()\n"));
+        d.doNativeSetDebugMode(false);
+        d.doNativeSetCommandLine(true);
+        TovanDebugHandler.setListener(null);
+        assertEquals(hits.toString(), 1, hits.size());
+        assertTrue(hits.toString(), hits.get(0).startsWith("a + 1 ["));
+    }
 }
