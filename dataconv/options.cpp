@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "dcv.h"
+#include "formats/formats.h"
 #include "formats/sas.h"
 #include "formats/sas_cport.h"
 
@@ -72,7 +73,7 @@ DCV_API int DCV_SetOption(int h, int code, int value, const void *str) {
     case 20: t->txt.out_quote = value == ' ' ? 0 : static_cast<char>(value); return 0;
     case 21: t->mem_in = str; t->mem_in_len = value; return 0;
     case 22: t->txt.default_type = value == 2 ? 1 : 5; return 0;
-    case 23: return -1;  // no worksheet input yet
+    case 23: return s ? set_wks_page_by_name(t, s) : -1;
     case 24: t->fp.mode = value; return 0;
     case 113: return docfile(s);
     case 114: return s ? set_type(t, s, value) : -1;
