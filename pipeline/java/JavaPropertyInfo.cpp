@@ -7,6 +7,7 @@
 // property export to receive.
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 #include "DQKBuf.h"
 #include "DQKJava.h"
@@ -64,6 +65,11 @@ bool JavaPropertyInfo::isPropName(const char *name) {
 
 jmethodID JavaPropertyInfo::getConvertMt(const char *name, const char *sig) {
   if (failed(m_env) || !m_cl) return nullptr;
+  // The boxing class is held for the process, so its method ids stay
+  // valid: each is looked up once (keyed by the name's literal).
+  static std::unordered_map<const char *, jmethodID> ids;
+  auto it = ids.find(name);
+  if (it != ids.end()) return it->second;
   jmethodID m = m_env->GetStaticMethodID(m_cl, name, sig);
   if (!m || m_env->ExceptionCheck()) {
     m_env->ExceptionClear();  // a missing method is reported here, not thrown
@@ -71,6 +77,7 @@ jmethodID JavaPropertyInfo::getConvertMt(const char *name, const char *sig) {
     std::fflush(stdout);
     return nullptr;
   }
+  ids.emplace(name, m);
   return m;
 }
 

@@ -27,6 +27,23 @@
 
 namespace {
 KVRengineConnect *the_connection = nullptr;
+
+// Parses the text into permanent storage: the evaluation's own frame is
+// compacted and released as it runs (a loop reclaims its frame's storage),
+// so the expressions being evaluated must not live there.
+s_object *parse_permanent(const char *text, s_evaluator *ev) {
+  long prev = set_alloc(S_FRAME_PERMANENT, ev);
+  s_object *exprs;
+  try {
+    exprs = parse_text(text, -1, ev);
+  } catch (...) {
+    set_alloc(prev, ev);
+    throw;
+  }
+  set_perm_ref(exprs, cons_frame, ev);
+  set_alloc(prev, ev);
+  return exprs;
+}
 }
 
 KVRengineConnect::KVRengineConnect() { the_connection = this; }
@@ -69,7 +86,7 @@ int KVRengineConnect::ParseTest(const char *text, long *length) {
 int KVRengineConnect::SyncParseEval(const char *text, void *) {
   if (!started_ || !text) return -1;
   s_evaluator *ev = S_evaluator;
-  s_object *exprs = parse_text(text, -1, ev);
+  s_object *exprs = parse_permanent(text, ev);
   for (long i = 0; i < exprs->length; i++) {
     do_standard_eval(exprs->value.tree[i]);
     if (ev->_quit_flag) break;
@@ -80,7 +97,7 @@ int KVRengineConnect::SyncParseEval(const char *text, void *) {
 s_object *KVRengineConnect::SyncParseEvalResult(const char *text, void *) {
   if (!started_ || !text) return nullptr;
   s_evaluator *ev = S_evaluator;
-  s_object *exprs = parse_text(text, -1, ev);
+  s_object *exprs = parse_permanent(text, ev);
   s_object *v = S_void;
   if (ev->_Nframe != 1) set_frame(1, ev);
   for (long i = 0; i < exprs->length; i++) v = eval(exprs->value.tree[i], ev);

@@ -232,4 +232,15 @@ public class SessionTest {
         assertEquals(hits.toString(), 1, hits.size());
         assertTrue(hits.toString(), hits.get(0).startsWith("a + 1 ["));
     }
+
+    @Test
+    public void loopsAndSeveralExpressionsInOneText() {
+        // the parsed text outlives the loop's reclaiming of its frame
+        clear();
+        assertEquals(0, TovanWinSessionImpl.syncParseEval(
+            "w <- paste(rep(\"a\", 3), collapse = \"\")\nfor(i in 1:30) cat(w, i, \"\\n\", sep = \"\")\n"));
+        StringBuilder want = new StringBuilder();
+        for (int i = 1; i <= 30; i++) want.append("aaa").append(i).append("\n");
+        assertEquals(want.toString(), output());
+    }
 }
