@@ -57,6 +57,14 @@ void answer(const void *p, long n) {
   if (S_grz_pwrite(REPLY, p, n) != n) std::exit(1);
 }
 void answer_byte(char c) { answer(&c, 1); }
+/* The echo and a position (slots `slot` and `slot` + 1) in one write, so the
+ * engine, woken by the echo, finds the position already there. */
+void answer_with_position(char c, int slot) {
+  char b[9];
+  b[0] = c;
+  std::memcpy(b + 1, &AM(slot), 8);
+  answer(b, 9);
+}
 void answer_long(int64_t v) { answer(&v, 8); }
 
 /* Reads n payload bytes.  Large payloads (a polyline of a million points is
@@ -145,8 +153,7 @@ void xy_command() {
   if (which == 'L') dlinsz_(x.data(), y.data(), n);
   else if (which == 'P') dpntsz_(x.data(), y.data(), n);
   else dpolyz_(x.data(), y.data(), n);
-  answer_byte(which);
-  answer(&AM(6), 8);
+  answer_with_position(which, 6);
 }
 
 void start_device(bool with_options) {
@@ -224,8 +231,7 @@ void command() {
       if (drawing_on) zsegsz_(x0.data(), y0.data(), x1.data(), y1.data(), &nn);
       remove_handler();
       dsegsz_(x0.data(), y0.data(), x1.data(), y1.data(), n);
-      answer_byte('S');
-      answer(&AM(6), 8);
+      answer_with_position('S', 6);
       return;
     }
     case 'T': {
@@ -239,8 +245,7 @@ void command() {
       if (drawing_on) ztextz_(&xya[0], &xya[1], text.data(), &nn, &xya[2], (f_charlen)n);
       remove_handler();
       dtextz_(xya[0], xya[1], text.data(), n, xya[2]);
-      answer_byte('T');
-      answer(&AM(86), 8);
+      answer_with_position('T', 86);
       return;
     }
     case 'i': {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/interface/fortran/fortran.h"
+#include "graphics/grz/clipbox.h"
 #include "graphics/grz/grz.h"
 
 using grz::report;
@@ -189,21 +190,11 @@ void lclipz_(const float *x, const float *y, const float *bx, const float *by, f
   ox[0] = x[0], ox[1] = x[1], oy[0] = y[0], oy[1] = y[1];
   float xmin = std::min(bx[0], bx[1]), xmax = std::max(bx[0], bx[1]);
   float ymin = std::min(by[0], by[1]), ymax = std::max(by[0], by[1]);
-  // A segment whose ends both lie inside the box by more than 2^-16 of the
-  // box's largest coordinate is returned unchanged with code 0 at once: no
-  // edge can cut it, since every edge parameter t computed below is then
-  // below 0 or above 1 even after rounding (the rounding errors of the
-  // differences are below 2^-21 of that coordinate).  Most segments of a
-  // plot are of this kind.  NaN ends fail the comparisons and go the long way.
-  {
-    float big = std::max(std::max(std::fabs(xmin), std::fabs(xmax)), std::max(std::fabs(ymin), std::fabs(ymax)));
-    float m = big * (1.0f / 65536.0f);
-    float xlo = xmin + m, xhi = xmax - m, ylo = ymin + m, yhi = ymax - m;
-    if (x[0] >= xlo && x[0] <= xhi && x[1] >= xlo && x[1] <= xhi && y[0] >= ylo && y[0] <= yhi && y[1] >= ylo &&
-        y[1] <= yhi && m > 0) {
-      *code = 0;
-      return;
-    }
+  // Segments well inside the box are not cut (clipbox.h).
+  grz::inner_box inner(bx, by);
+  if (inner.holds(x[0], y[0]) && inner.holds(x[1], y[1])) {
+    *code = 0;
+    return;
   }
   float tx = 0.0001f * (xmax - xmin), ty = 0.0001f * (ymax - ymin);
   bool outside = false;
