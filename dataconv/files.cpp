@@ -71,7 +71,13 @@ const reader_entry readers[] = {{18, get_delim_dict, get_delim, true},
                                 {13, get_xpt_dict, read_xpt_dat, false},
                                 {9, getgsdict, rdgsdata, false},
                                 {33, rd_limdep_dict, rd_limdep_rec, false},
-                                {16, getsysdict, rdsysdata, false}};
+                                {16, getsysdict, rdsysdata, false},
+                                {32, rd_epi_dict, rd_epi_rec, false},
+                                {34, read_mineset_schema, read_mineset, false},
+                                {10, px_read_dict, px_put_fields_data_to_dict, false},
+                                {35, read_jmp_dict, read_jmp_data, false},
+                                {37, read_minitab_dict, read_minitab_data, false},
+                                {36, read_osiris_dict, read_osiris_data, false}};
 
 const reader_entry *find_reader(int code) {
   for (auto &r : readers)
@@ -90,6 +96,8 @@ std::vector<writer_entry> &writers() {
       {6, wdb3hdr, wrdbdata, closedb3},
       {8, wdb3hdr, wrdbdata, closedb3},
       {46, write_dcv_schema_out, write_gfixed, nullptr},
+      {53, write_dcv_schema_out, write_gfixed, nullptr},
+      {55, write_dcv_schema_out, write_delim, nullptr},
       {39, write_spss_prog, write_gfixed, nullptr},
       {41, write_stata_prog, write_gfixed, nullptr},
   };
@@ -114,6 +122,8 @@ void alloc_ascii_buffer(td *t) {
 }
 
 }  // namespace
+
+const writer_entry *find_format_writer(int code) { return find_writer(code); }
 
 void register_format_writer(int code, int (*wdict)(td *), int (*wcase)(td *), int (*closew)(td *)) {
   for (auto &w : writers())
@@ -159,8 +169,18 @@ int close_files(td *t) {
     io_close(fp.out);
     fp.out = nullptr;
   }
+  // Extra programs beside a complete output (option 13); the output stays
+  // when one of them fails.
+  bool extras_failed = false;
+  if (result == 0 && fp.out_open && fp.mode != 1 && !(fp.out_flags & 1) && opt_int(t, 13) &&
+      write_extra_code_files(t) != 0) {
+    result = -1;
+    fail = t->msg;
+    extras_failed = true;
+  }
+
   // An output that did not finish is not left behind as if complete.
-  if (result < 0 && fp.out_created) unlink(t->out_path.c_str());
+  if (result < 0 && fp.out_created && !extras_failed) unlink(t->out_path.c_str());
   if (fp.in) io_close(fp.in);
   fp.in = nullptr;
   if ((fp.in_flags & 1) && fp.in_open && t->db_in && t->db_in->closer) t->db_in->closer(t);
@@ -347,6 +367,7 @@ DCV_API int DCV_OpenOutFile(int h, int code, const char *path) {
       return 0;
     }
     if (code > 57 || !has_writer(code)) Put_err(t, "Invalid file format for writing", nullptr);
+    if (code == 34) clean_ms_spec(t);
     const writer_entry *w = find_writer(code);
     if (!w) {
       set_msg(t, "File type %d: its format module is not part of this library", code);
@@ -411,6 +432,9 @@ DCV_API int DCV_RestorePosn(int h) {
       if (fp.in_type == 38) sas_dataset_rewind(t);
       if (fp.in_type == 22) reset_spss_read(t);
       if (fp.in_type == 13) xpt_restore_state(t);
+      if (fp.in_type == 10) px_rewind(t);
+      if (fp.in_type == 35) jmp_rewind(t);
+      if (fp.in_type == 37) minitab_rewind(t);
       io_seek(fp.in, fp.saved_pos, 0);
       fp.in->error = 0;
     }
@@ -526,6 +550,7 @@ DCV_API void *DCV_InitReadOnly(int h) {
 DCV_API int DCV_InitUserDict(int h, int n) {
   return guarded(h, -1, [&](td *t) {
     auto &fp = t->fp;
+    if (n < 0) put_err_ext(t, "Invalid number of variables: %d", n);
     fp.mode = 2;
     if (Tpool_init(t) < 0) Put_err(t, "Out of memory at position %s", "3");
     fp.pools_open = 1;

@@ -74,4 +74,46 @@ DCV_API int DCV_SetFirstMember(int h) {
 
 DCV_API int DCV_SetFirstTable(int h) { return DCV_SetFirstMember(h); }
 
+// Data-set information: 0 the SAS 7 reader's signature flags, 1 its text
+// (copied into the buffer the name argument points to when it fits the
+// capacity in the result word), 2 the kind of a database table, 3 and 4 the
+// R data and Matlab readers' values.
+DCV_API int DCV_GetDatasetInfo(int h, int item, int *result, void *name) {
+  if (h < 0 || h >= env_table_size()) return -2;
+  td *t = get_handle_to_td(h);
+  if (!t || !result) return -1;
+  switch (item) {
+    case -1: return 0;
+    case 0:
+      if (!t->ds_info_kind) return -9;
+      *result = t->ds_info_kind;
+      return 0;
+    case 1: {
+      size_t n = strnlen(t->ds_info_text, sizeof t->ds_info_text);
+      if (n == 0) return -9;
+      char *buf = name ? *static_cast<char **>(name) : nullptr;
+      if (!buf || *result < 0 || n >= static_cast<size_t>(*result)) return -10;
+      memcpy(buf, t->ds_info_text, n);  // without a terminator
+      return 0;
+    }
+    case 2: {
+      if (!db_input(t) || !t->db_in) return -8;
+      *result = 3;
+      const char *want = static_cast<const char *>(name);
+      db_side *s = t->db_in;
+      if (s->cur_table && want && strcmpi(s->cur_table->name, want) == 0) {
+        *result = s->cur_table->kind;
+        return 0;
+      }
+      for (db_table *e = s->tables; e; e = e->next)
+        if (want && strcmpi(e->name, want) == 0) {
+          *result = e->kind;
+          break;
+        }
+      return 0;
+    }
+    default: return -8;  // no R data or Matlab reader state
+  }
+}
+
 }  // extern "C"
