@@ -97,3 +97,15 @@ dqk.destroy.pipeline <- function(h, deep = F) invisible(.Call("dqk_s_destroy_pip
 	if(is.null(nm)) nm <- character(n)
 	list(nm, kinds, vals, lev, as.double(nr))
 }
+
+# The address of an S object for the convert-data-frame node: a data frame
+# to feed a pipeline (taken apart into the parts above), or a list of
+# vectors for the node to fill (character vectors for factor and string
+# columns, numeric vectors, lists of two integer vectors for time-dates).
+# The bridge works on its own copy; dqk.data.value gives it back.
+dqk.data.address <- function(x)
+{
+	if(inherits(x, "data.frame")) x <- .dqk.split(x)
+	.Call("dqk_s_data_address", x)
+}
+dqk.data.value <- function(address) .Call("dqk_s_data_value", address)
