@@ -109,3 +109,28 @@ dqk.data.address <- function(x)
 	.Call("dqk_s_data_address", x)
 }
 dqk.data.value <- function(address) .Call("dqk_s_data_value", address)
+
+# Helpers of the list protocols: a vector with names, a returned value as a
+# list (a data frame or any other value that is not a list becomes the
+# first output of a flexible function), and whether every name of the
+# input list but "temp" comes back in the result.
+.dqk.named <- function(x, nm)
+{
+	names(x) <- nm
+	x
+}
+.dqk.result <- function(v, flexible)
+{
+	if(is.null(v)) return(NULL)
+	if(flexible && (inherits(v, "data.frame") || !is.list(v))) return(list(out1 = v))
+	if(!is.list(v)) v <- as.list(v)
+	oldClass(v) <- NULL
+	v
+}
+.dqk.names.contained <- function(a, b)
+{
+	na <- names(a)
+	if(!is.character(na)) return(F)
+	na <- na[na != "" & na != "temp"]
+	all(!is.na(match(na, names(b))))
+}

@@ -8,6 +8,7 @@
 // it found, as the original design put back its saved error jump buffer.
 #include "DQKEVEngine.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "core/evaluator/classes/class.h"
@@ -117,6 +118,13 @@ s_object *chr(const char *text) {
 
 char *copyText(const char *text) { return c_s_cpy(text ? text : "", evaluator()); }
 
+double numericNA() {
+  double x;
+  const int64_t bits = kIntNA;   // the S numeric NA has the integer NA's bits
+  std::memcpy(&x, &bits, sizeof x);
+  return x;
+}
+
 s_object *num(double x) { return NUMERIC_VECTOR(evaluator(), x); }
 
 s_object *integer(int64_t n) {
@@ -198,5 +206,55 @@ s_object *coerce(s_object *x, const char *className) {
     return nullptr;
   return as_class(x, make_s_class(className, 1, evaluator()), 0);
 }
+
+// The value as a plain vector of the mode: itself when it has that mode,
+// else the S coercion `as(x, className)`.
+s_object *asMode(s_object *x, int mode, const char *className) {
+  if (isNullObject(x))
+    return nullptr;
+  if (x->mode == mode)
+    return x;
+  // Integers and logicals to numbers, numbers and logicals to integers
+  // (truncated toward zero), keeping NA.
+  bool fromLong = x->mode == S_MODE_INTEGER || x->mode == S_MODE_LOGICAL;
+  if (x->length >= 1 && mode == S_MODE_NUMERIC && fromLong) {
+    int64_t n = x->value.Long[0];
+    return num(n == kIntNA ? numericNA() : (double)n);
+  }
+  if (x->length >= 1 && (mode == S_MODE_INTEGER || mode == S_MODE_LOGICAL) &&
+      (fromLong || x->mode == S_MODE_NUMERIC)) {
+    int64_t n = fromLong ? x->value.Long[0]
+                : std::isnan(x->value.Double[0]) || std::fabs(x->value.Double[0]) > 9e18 ? kIntNA
+                                                                                       : (int64_t)x->value.Double[0];
+    if (mode == S_MODE_LOGICAL && n != kIntNA)
+      n = n != 0;
+    return mode == S_MODE_LOGICAL ? logical(n) : integer(n);
+  }
+  s_object *v = evalHere(makeCall("as", {{nullptr, x}, {nullptr, chr(className)}}));
+  return modeOf(v) == mode ? v : nullptr;
+}
+
+
+s_object *namedList(const std::vector<std::pair<std::string, s_object *>> &elements) {
+  s_object *l = vec(S_MODE_LIST, (long)elements.size());
+  for (size_t i = 0; i < elements.size(); i++) {
+    s_object *v = elements[i].second ? elements[i].second : blt_in_NULL;
+    l->value.tree[i] = argHeader(v, elements[i].first.empty() ? nullptr : elements[i].first.c_str());
+  }
+  return l;
+}
+
+s_object *listElement(s_object *list, const char *name) {
+  if (!list || (list->mode != S_MODE_LIST && list->mode != S_MODE_STRUCTURE))
+    return nullptr;
+  for (long i = 0; i < list->length; i++) {
+    s_object *e = list->value.tree[i];
+    if (e && e->name && !std::strcmp(e->name, name))
+      return e;
+  }
+  return nullptr;
+}
+
+bool hasListElement(s_object *list, const char *name) { return listElement(list, name) != nullptr; }
 
 }  // namespace dqkev

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 struct s_object;
 struct s_evaluator;
@@ -41,6 +42,7 @@ bool closeTempFrame(bool opened);
 s_object *chr(const char *text);
 char *copyText(const char *text);   // a copy in engine storage
 s_object *num(double x);
+double numericNA();
 s_object *integer(int64_t n);
 s_object *logical(int64_t v);
 s_object *vec(int mode, long n);
@@ -65,5 +67,14 @@ int modeOf(const s_object *x);
 s_object *element(const s_object *list, long i);
 const char *stringAt(const s_object *x, long i);   // null past the end
 s_object *coerce(s_object *x, const char *className);
+// The value as a plain vector of the mode (itself when it has it; integers,
+// logicals and numbers converted directly; else S's as(x, className)); null
+// when that gives another mode.
+s_object *asMode(s_object *x, int mode, const char *className);
+// A list of the values under the names (a null name: no name).
+s_object *namedList(const std::vector<std::pair<std::string, s_object *>> &elements);
+// The first element of a list under the name, or null.
+s_object *listElement(s_object *list, const char *name);
+bool hasListElement(s_object *list, const char *name);
 
 }  // namespace dqkev

@@ -69,6 +69,10 @@ DQKProcTovanTransform::~DQKProcTovanTransform() {
     deleteTovanVar(tempFnVarName);
   if (tempVarName)
     deleteTovanVar(tempVarName);
+  for (size_t i = 0; i < inputInfo.size(); i++)
+    deleteOneBlockVar((int)i);
+  for (size_t j = 0; j < outputInfo.size(); j++)
+    deletePartialOutputVar((int)j);
   releaseString(transform);
   releaseString(tempVariableName);
   releaseString(tempFnVarName);
@@ -183,13 +187,9 @@ void DQKProcTovanTransform::init() {
     setError("empty transform");
     return;
   }
-  if (complexTransform || flexibleTransform) {
-    // The list protocols are not part of this build: refuse rather than run
-    // the function in a way its author did not write it for.
-    setError("complex and flexible transforms are not available");
-    return;
-  }
   transformIsName = allNameChars(transform) ? 1 : 0;
+  if (flexibleTransform)
+    assignTransformFnVar();   // a failure leaves its error on the node
   setNumInputInfo((int)getNumInputs());
   for (DQKProcTovanInputInfo *in : inputInfo)
     in->oneBlockSaved = 0;
@@ -209,14 +209,37 @@ void DQKProcTovanTransform::execute() {
     setError("createTempFrame error");
   } else {
     openedEvaluation = opened ? 1 : 0;
-    long written = rows > 0 ? transformChunk(rows) : 0;
-    if (!hasError()) {
-      if (DQKBufReader *r = getInputBufReader(0))
+    if (anyPendingWrites()) {
+      // rows a function returned beyond a chunk go out before anything else
+      for (long j = 0; j < getNumOutputs() && !hasError(); j++)
+        if (hasPendingWrites((int)j))
+          writePartialOutput((int)j);
+      if (!hasError() && !anyPendingWrites() && doneAfterPendingWrites)
+        setDone(1);
+    } else if (flexibleTransform) {
+      executeFlexibleTransform();
+    } else if (complexTransform) {
+      executeComplexTransform();
+    } else {
+      long written = rows > 0 ? transformChunk(rows) : 0;
+      if (!hasError()) {
+        DQKBufReader *r = getInputBufReader(0);
         r->releaseRows(rows);
-      if (written > 0 && getNumOutputs() > 0)
-        getOutputBufWriter(0)->releaseRows(written);
-      executeReleaseRows(0);
-      incrementRowsDone(rows);
+        DQKBufWriter *w = getNumOutputs() > 0 ? getOutputBufWriter(0) : nullptr;
+        if (written > 0 && w)
+          w->releaseRows(written);
+        if (anyPendingWrites()) {
+          // the end of the input waits for the pending rows
+          if (r->getEOF() && r->getRowsReady() == 0)
+            doneAfterPendingWrites = 1;
+          else
+            r->setRequestRows(getNumRows());
+          w->setRequestRows(getOutputNumRows());
+        } else {
+          executeReleaseRows(0);
+        }
+        incrementRowsDone(rows);
+      }
     }
     if (!closeTempFrame(opened))
       setError("deleteTempFrame execute");
@@ -320,6 +343,10 @@ void DQKProcTovanTransform::setProperty(DQKPropertyInfo *info) {
     flexibleTransform = info->getPropAsLogical() ? 1 : 0;
     return;
   }
+  if (info->isPropName("do.transform.test")) {
+    doTransformTest();
+    return;
+  }
   if (info->isPropName("transform.temp.variable")) {
     const char *base = info->getPropAsString();
     if (!setTransformTempVariableName(base))
@@ -356,6 +383,51 @@ void DQKProcTovanTransform::setProperty(DQKPropertyInfo *info) {
     DQKProcTovanInputColumnInfo *c = getInputColumnInfo((int)i, (int)j);
     releaseString(c->role);
     c->role = role ? copyString(role) : nullptr;
+    return;
+  }
+  if (info->isPropName("prepare.input.column.level.count")) {
+    long i = info->getPropAsINT32();
+    DQKPropertyInfo *n = info->getNextProp();
+    long j = n ? n->getPropAsINT32() : 0;
+    if (!inputIndexOk(i, "input index out of range") ||
+        !columnIndexOk(getInputBuf(i < 0 ? 0 : i), j, "input column index out of range"))
+      return;
+    levelCountInput = (int)(i < 0 ? 0 : i);
+    levelCountColumn = (int)(j < 0 ? 0 : j);
+    return;
+  }
+  if (info->isPropName("input.column.level.count")) {
+    long level = info->getPropAsINT32();
+    DQKPropertyInfo *n = info->getNextProp();
+    int64_t count = n ? n->getPropAsINT64() : 0;
+    if (level < 0)
+      return;
+    if (level > DQKBuf::kMaxLevelNum) {
+      setError("level number out of range", level);
+      return;
+    }
+    std::vector<int64_t> &counts = getInputColumnInfo(levelCountInput, levelCountColumn)->levelCounts;
+    if ((long)counts.size() < level + 1)
+      counts.resize(level + 1, 0);
+    counts[level] = count;
+    return;
+  }
+  static const char *const statNames[] = {"input.column.min", "input.column.max", "input.column.mean",
+                                          "input.column.stdev", "input.column.count.missing"};
+  for (int k = 0; k < 5; k++) {
+    if (!info->isPropName(statNames[k]))
+      continue;
+    long i = info->getPropAsINT32();
+    DQKPropertyInfo *n = info->getNextProp();
+    long j = n ? n->getPropAsINT32() : 0;
+    DQKPropertyInfo *nn = n ? n->getNextProp() : nullptr;
+    double x = nn ? (k == 4 ? (double)nn->getPropAsINT64() : nn->getPropAsDouble()) : 0.0;
+    if (!inputIndexOk(i, "input index out of range") ||
+        !columnIndexOk(getInputBuf(i < 0 ? 0 : i), j, "input column index out of range"))
+      return;
+    DQKProcTovanInputColumnInfo *c = getInputColumnInfo((int)i, (int)j);
+    double *fields[] = {&c->min, &c->max, &c->mean, &c->stdev, &c->countMissing};
+    *fields[k] = x;
     return;
   }
   if (info->isPropName("default.string.bytes")) {

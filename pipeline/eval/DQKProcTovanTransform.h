@@ -101,8 +101,41 @@ public:
   int doesTovanExpressionParse(const char *text);
   void deleteTovanVar(const char *name);
 
+  // The list protocols (one step each) and the flexible test step.
+  void executeComplexTransform();
+  void executeFlexibleTransform();
+  int doTransformTest();
+  void assignTransformFnVar();
+
+  // S variables of the node (inside a guarded evaluation).
+  s_object *getTovanVar(const char *name);
+  bool assignTovanVar(const char *name, s_object *value);
+
+  // One-block inputs and partial outputs.
+  void getOneBlockVarName(int i, char *name, size_t size) const;
+  void getPartialOutputVarName(int j, char *name, size_t size) const;
+  s_object *getOneBlockData(int i);
+  void saveOneBlockData(int i);
+  void deleteOneBlockVar(int i);
+  void savePartialOutput(int j, s_object *frame, long written, long total);
+  void writePartialOutput(int j);
+  void deletePartialOutputVar(int j);
+  int hasPendingWrites(int j);
+  int anyPendingWrites();
+
+  // Description vectors of an input's columns.
+  s_object *getInputRolesVector(int i);
+  s_object *getInputStringWidthsVector(int i);
+  s_object *getInputSummaryVector(int i, int which);
+  s_object *getInputLevelCountsList(int i);
+  void readOutputRolesAndStringBytes(s_object *result, int j);
+
   // The data-frame exchange (inside a guarded evaluation).
   s_object *readDataframeFromInbuf(DQKBufReader *reader, long rows);
+  // The parts of a data frame (columns, kinds, levels, names, rows) of
+  // `rows` rows of the reader's chunk from row `first` on, appended to
+  // column arrays that several chunks may fill.
+  s_object *frameFromParts(DQKBuf *buf, const std::vector<s_object *> &cols, long rows);
   long writeDataframeToOutbuf(s_object *value, int j, long capacity);
   const char *mangledName(const char *name, char *area, long size) const;
   bool equalMangledColumnNames(const char *a, const char *b) const;
@@ -111,6 +144,8 @@ private:
   bool inputIndexOk(long i, const char *what);
   bool columnIndexOk(DQKBuf *buf, long j, const char *what);
   int chooseStringBytes(int j, int c, long longest);
+  s_object *columnNamesVector(DQKBuf *buf);
+  s_object *namedByColumns(int i, s_object *v);
 
   char *transform = nullptr;
   int transformIsName = 0;

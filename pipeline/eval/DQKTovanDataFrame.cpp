@@ -72,82 +72,193 @@ bool DQKProcTovanTransform::equalMangledColumnNames(const char *a, const char *b
   }
 }
 
-s_object *DQKProcTovanTransform::readDataframeFromInbuf(DQKBufReader *reader, long rows) {
-  if (!reader)
-    return nullptr;
-  DQKBuf *buf = reader->getBuf();
+namespace {
+// Column vectors of `rows` rows shaped like the buffer's columns, every value missing.
+std::vector<s_object *> allocColumns(DQKBuf *buf, long rows) {
   long n = buf->getNumColumns();
-  s_object *cols = vec(S_MODE_LIST, n);
+  std::vector<s_object *> cols(n);
+  for (long c = 0; c < n; c++) {
+    switch (buf->getColumnType(c)) {
+    case DQKBuf::FACTOR:
+      cols[c] = vec(S_MODE_INTEGER, rows);
+      for (long r = 0; r < rows; r++)
+        cols[c]->value.Long[r] = kIntNA;
+      break;
+    case DQKBuf::STRING:
+      cols[c] = vec(S_MODE_CHARACTER, rows);
+      for (long r = 0; r < rows; r++)
+        cols[c]->value.Char[r] = copyText("NA");
+      break;
+    case DQKBuf::TIMEDATE: {
+      cols[c] = vec(S_MODE_LIST, 2);
+      for (int k = 0; k < 2; k++) {
+        s_object *part = vec(S_MODE_INTEGER, rows);
+        for (long r = 0; r < rows; r++)
+          part->value.Long[r] = kIntNA;
+        cols[c]->value.tree[k] = part;
+      }
+      break;
+    }
+    default:
+      cols[c] = vec(S_MODE_NUMERIC, rows);
+      for (long r = 0; r < rows; r++)
+        cols[c]->value.Double[r] = DQKObj::getDoubleNA();
+      break;
+    }
+  }
+  return cols;
+}
+
+// Copies `rows` rows of the reader's chunk into rows `first` on of the columns.
+void fillColumns(const std::vector<s_object *> &cols, DQKBufReader *reader, long first, long rows) {
+  DQKBuf *buf = reader->getBuf();
+  for (long c = 0; c < (long)cols.size(); c++) {
+    s_object *col = cols[c];
+    switch (buf->getColumnType(c)) {
+    case DQKBuf::FACTOR:
+      for (long r = 0; r < rows; r++) {
+        long lv = reader->getLevelNum(r, c);
+        col->value.Long[first + r] = lv < 0 ? kIntNA : lv + 1;
+      }
+      break;
+    case DQKBuf::STRING:
+      for (long r = 0; r < rows; r++) {
+        const char *s = reader->getString(r, c);
+        col->value.Char[first + r] = copyText(DQKObj::isStringNA(s) ? "NA" : s);
+      }
+      break;
+    case DQKBuf::TIMEDATE: {
+      s_object *days = col->value.tree[0], *ms = col->value.tree[1];
+      for (long r = 0; r < rows; r++) {
+        int64_t v = reader->getTimeDate(r, c), d = kIntNA, m = kIntNA;
+        if (!DQKObj::isTimeDateNA(v))
+          toDayMs(v, d, m);
+        days->value.Long[first + r] = d;
+        ms->value.Long[first + r] = m;
+      }
+      break;
+    }
+    case DQKBuf::BLOB:
+      break;   // a blob cell reads as the double NA the column already holds
+    default:
+      for (long r = 0; r < rows; r++)
+        col->value.Double[first + r] = reader->getDouble(r, c);
+      break;
+    }
+  }
+}
+}  // namespace
+
+s_object *DQKProcTovanTransform::frameFromParts(DQKBuf *buf, const std::vector<s_object *> &cols, long rows) {
+  long n = (long)cols.size();
+  s_object *colList = vec(S_MODE_LIST, n);
   s_object *kinds = vec(S_MODE_CHARACTER, n);
   s_object *levels = vec(S_MODE_LIST, n);
   s_object *names = vec(S_MODE_CHARACTER, n);
   char area[4200];
   for (long c = 0; c < n; c++) {
-    const char *kind = "double";
-    s_object *col;
-    switch (buf->getColumnType(c)) {
-    case DQKBuf::FACTOR: {
-      kind = "factor";
-      col = vec(S_MODE_INTEGER, rows);
-      for (long r = 0; r < rows; r++) {
-        long lv = reader->getLevelNum(r, c);
-        col->value.Long[r] = lv < 0 ? kIntNA : lv + 1;
+    long type = buf->getColumnType(c);
+    const char *kind = type == DQKBuf::FACTOR ? "factor"
+                       : type == DQKBuf::STRING ? "string"
+                       : type == DQKBuf::TIMEDATE ? "timeDate"
+                                                  : "double";
+    s_object *lev;
+    if (type == DQKBuf::FACTOR) {
+      long nl = testMode ? 3 : buf->getNumLevels(c);
+      lev = vec(S_MODE_CHARACTER, nl);
+      for (long k = 0; k < nl; k++) {
+        char t[32];
+        std::snprintf(t, sizeof t, "test%ld", k + 1);
+        const char *name = testMode ? t : buf->getLevelName(c, k);
+        lev->value.Char[k] = copyText(name ? name : "");
       }
-      long nl = buf->getNumLevels(c);
-      s_object *lev = vec(S_MODE_CHARACTER, nl);
-      for (long k = 0; k < nl; k++)
-        lev->value.Char[k] = copyText(buf->getLevelName(c, k));
-      levels->value.tree[c] = lev;
-      break;
+    } else {
+      lev = vec(S_MODE_CHARACTER, 0);
     }
-    case DQKBuf::STRING: {
-      kind = "string";
-      col = vec(S_MODE_CHARACTER, rows);
-      for (long r = 0; r < rows; r++) {
-        const char *s = reader->getString(r, c);
-        col->value.Char[r] = copyText(DQKObj::isStringNA(s) ? "NA" : s);
-      }
-      break;
-    }
-    case DQKBuf::TIMEDATE: {
-      kind = "timeDate";
-      col = vec(S_MODE_LIST, 2);
-      s_object *days = vec(S_MODE_INTEGER, rows), *ms = vec(S_MODE_INTEGER, rows);
-      for (long r = 0; r < rows; r++) {
-        int64_t v = reader->getTimeDate(r, c), d, m;
-        if (DQKObj::isTimeDateNA(v)) {
-          d = m = kIntNA;
-        } else {
-          toDayMs(v, d, m);
-        }
-        days->value.Long[r] = d;
-        ms->value.Long[r] = m;
-      }
-      col->value.tree[0] = days;
-      col->value.tree[1] = ms;
-      break;
-    }
-    default: {
-      col = vec(S_MODE_NUMERIC, rows);
-      bool blob = buf->getColumnType(c) == DQKBuf::BLOB;
-      for (long r = 0; r < rows; r++)
-        col->value.Double[r] = blob ? DQKObj::getDoubleNA() : reader->getDouble(r, c);
-      break;
-    }
-    }
-    cols->value.tree[c] = col;
-    if (!levels->value.tree[c])
-      levels->value.tree[c] = vec(S_MODE_CHARACTER, 0);
+    colList->value.tree[c] = cols[c];
+    levels->value.tree[c] = lev;
     kinds->value.Char[c] = copyText(kind);
     names->value.Char[c] = copyText(mangledName(buf->getColumnName(c), area, sizeof area));
   }
   s_object *parts = vec(S_MODE_LIST, 5);
-  parts->value.tree[0] = cols;
+  parts->value.tree[0] = colList;
   parts->value.tree[1] = kinds;
   parts->value.tree[2] = levels;
   parts->value.tree[3] = names;
   parts->value.tree[4] = num((double)rows);
   return evalHere(makeCall(".dqk.frame", {{nullptr, parts}}));
+}
+
+s_object *DQKProcTovanTransform::readDataframeFromInbuf(DQKBufReader *reader, long rows) {
+  if (!reader)
+    return nullptr;
+  DQKBuf *buf = reader->getBuf();
+  if (buf->getNumColumns() == 0)
+    return parseAndEval("data.frame()");
+  std::vector<s_object *> cols = allocColumns(buf, rows);
+  if (testMode) {
+    // made-up rows: numbers 1, 2, ..., texts "test1", ..., levels by row mod 3, time 0
+    for (long c = 0; c < (long)cols.size(); c++)
+      for (long r = 0; r < rows; r++) {
+        char t[32];
+        std::snprintf(t, sizeof t, "test%ld", r + 1);
+        switch (buf->getColumnType(c)) {
+        case DQKBuf::FACTOR: cols[c]->value.Long[r] = r % 3 + 1; break;
+        case DQKBuf::STRING: cols[c]->value.Char[r] = copyText(t); break;
+        case DQKBuf::TIMEDATE:
+          cols[c]->value.tree[0]->value.Long[r] = kDayOffset;
+          cols[c]->value.tree[1]->value.Long[r] = 0;
+          break;
+        default: cols[c]->value.Double[r] = (double)(r + 1); break;
+        }
+      }
+  } else {
+    fillColumns(cols, reader, 0, rows);
+  }
+  return frameFromParts(buf, cols, rows);
+}
+
+s_object *DQKProcTovanTransform::getOneBlockData(int i) {
+  DQKProcTovanInputInfo *in = getInputInfo(i);
+  char name[112];
+  getOneBlockVarName(i, name, sizeof name);
+  if (in->oneBlockSaved)
+    return getTovanVar(name);
+  if (in->oneBlockData)
+    return in->oneBlockData;
+  DQKBufReader *reader = getInputBufReader(i);
+  if (!reader)
+    return nullptr;
+  int64_t total = reader->getTotalNumRows();
+  if (total < 0) {
+    addError("oneBlock read: total rows<0");
+    return nullptr;
+  }
+  DQKBuf *buf = reader->getBuf();
+  if (!buf->isDQKBackingFileBuf()) {
+    addError("oneBlock read: buf not backing file");
+    return nullptr;
+  }
+  if (buf->getNumColumns() == 0)
+    return in->oneBlockData = parseAndEval("data.frame()");
+  std::vector<s_object *> cols = allocColumns(buf, (long)total);
+  int64_t pos = 0;
+  while (pos < total) {
+    long n = reader->getRowsReady();
+    if (n < 1) {
+      addError("oneBlock read: no rows in buf");
+      return nullptr;
+    }
+    if (pos + n > total) {
+      addError("oneBlock read: too many rows in buf");
+      return nullptr;
+    }
+    fillColumns(cols, reader, (long)pos, n);
+    pos += n;
+    reader->releaseRows(n);
+  }
+  in->oneBlockData = frameFromParts(buf, cols, (long)total);
+  return in->oneBlockData;
 }
 
 int DQKProcTovanTransform::chooseStringBytes(int j, int c, long longest) {
@@ -174,19 +285,51 @@ long DQKProcTovanTransform::writeDataframeToOutbuf(s_object *value, int j, long 
   s_object *parts = evalHere(makeCall(".dqk.split", {{nullptr, value}}));
   if (isNullObject(parts) || lengthOf(parts) < 5) {
     addWarning("bad output data frame - ignored");
+    if (testMode)
+      addError("error during test");
     return 0;
   }
   s_object *names = element(parts, 0), *kinds = element(parts, 1), *vals = element(parts, 2),
            *levs = element(parts, 3), *nrowObj = element(parts, 4);
   long ncol = lengthOf(vals);
-  long expected = dynamic ? ncol : buf->getNumColumns();
+  long expected = (dynamic || testMode) ? ncol : buf->getNumColumns();
   char msg[200];
   if (ncol != expected && !useOutputColumnMap) {
     std::snprintf(msg, sizeof msg, "output data frame has %d columns (%d expected)", (int)ncol, (int)expected);
     addWarning(msg);
   }
   if (ncol >= 1 && (modeOf(names) != S_MODE_CHARACTER || lengthOf(names) != ncol)) {
-    addWarning("bad output data frame (bad column names) -- ignored");
+    if (testMode)
+      addError("bad output data frame (bad column names)");
+    else
+      addWarning("bad output data frame (bad column names) -- ignored");
+    return 0;
+  }
+  if (testMode) {
+    // the test step lays the output out from the frame and writes no rows
+    buf->setNumColumns(ncol);
+    for (long i = 0; i < ncol; i++) {
+      buf->setColumnName(i, stringAt(names, i));
+      buf->setColumnType(i, DQKBuf::DOUBLE);
+      buf->setColumnStringBytes(i, 4);
+      buf->setNumLevels(i, 0);
+    }
+    for (long i = 0; i < ncol; i++) {
+      const char *kind = stringAt(kinds, i);
+      if (!std::strcmp(kind, "factor")) {
+        buf->setColumnType(i, DQKBuf::FACTOR);
+      } else if (!std::strcmp(kind, "string")) {
+        buf->setColumnType(i, DQKBuf::STRING);
+        s_object *v = element(vals, i);
+        long longest = 0;
+        for (long r = 0; r < lengthOf(v); r++)
+          if (const char *t = stringAt(v, r))
+            longest = std::max(longest, utf8Chars(t));
+        buf->setColumnStringBytes(i, chooseStringBytes(j, (int)i, longest));
+      } else if (!std::strcmp(kind, "timeDate")) {
+        buf->setColumnType(i, DQKBuf::TIMEDATE);
+      }
+    }
     return 0;
   }
   if (dynamic) {
@@ -228,8 +371,9 @@ long DQKProcTovanTransform::writeDataframeToOutbuf(s_object *value, int j, long 
   long nrow = ncol == 0 ? 0 : (long)(modeOf(nrowObj) == S_MODE_NUMERIC ? nrowObj->value.Double[0] : 0);
   long n = std::min(nrow, capacity);
   if (nrow > capacity) {
-    std::snprintf(msg, sizeof msg, "output data frame has %ld rows, only %ld written", nrow, capacity);
-    addWarning(msg);
+    savePartialOutput(j, value, capacity, nrow);
+    if (hasError())
+      return 0;
   }
   out->setNumColumns((int)std::max<long>(expected, (long)out->columns.size()));
   for (long k = 0; k < expected; k++) {

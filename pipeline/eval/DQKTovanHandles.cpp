@@ -81,33 +81,6 @@ void destroyObject(DQKObj *obj) {
   delete obj;
 }
 
-// The value as a plain vector of the mode: itself when it has that mode,
-// else the S coercion `as(x, className)`.
-s_object *plain(s_object *x, int mode, const char *className) {
-  if (isNullObject(x))
-    return nullptr;
-  if (x->mode == mode)
-    return x;
-  // Integers and logicals to numbers, numbers and logicals to integers
-  // (truncated toward zero), keeping NA.
-  bool fromLong = x->mode == S_MODE_INTEGER || x->mode == S_MODE_LOGICAL;
-  if (x->length >= 1 && mode == S_MODE_NUMERIC && fromLong) {
-    int64_t n = x->value.Long[0];
-    return num(n == kIntNA ? DQKObj::getDoubleNA() : (double)n);
-  }
-  if (x->length >= 1 && (mode == S_MODE_INTEGER || mode == S_MODE_LOGICAL) &&
-      (fromLong || x->mode == S_MODE_NUMERIC)) {
-    int64_t n = fromLong ? x->value.Long[0]
-                : std::isnan(x->value.Double[0]) || std::fabs(x->value.Double[0]) > 9e18 ? kIntNA
-                                                                                       : (int64_t)x->value.Double[0];
-    if (mode == S_MODE_LOGICAL && n != kIntNA)
-      n = n != 0;
-    return mode == S_MODE_LOGICAL ? logical(n) : integer(n);
-  }
-  s_object *v = evalHere(makeCall("as", {{nullptr, x}, {nullptr, chr(className)}}));
-  return modeOf(v) == mode ? v : nullptr;
-}
-
 // The property visitor over S values.
 class TovanPropertyInfo : public DQKPropertyInfo {
 public:
@@ -118,7 +91,7 @@ public:
   const char *getPropName() override { return propName; }
   bool isPropName(const char *name) override { return name && propName && !std::strcmp(name, propName); }
   long getPropAsINT32() override {
-    s_object *v = plain(propValue, S_MODE_INTEGER, "integer");
+    s_object *v = asMode(propValue, S_MODE_INTEGER, "integer");
     return lengthOf(v) > 0 ? (long)v->value.Long[0] : 0;
   }
   void setPropAsINT32(long value) override { propValue = integer(value); }
@@ -128,17 +101,17 @@ public:
   }
   void setPropAsINT64(int64_t value) override { setPropAsDouble((double)value); }
   double getPropAsDouble() override {
-    s_object *v = plain(propValue, S_MODE_NUMERIC, "numeric");
+    s_object *v = asMode(propValue, S_MODE_NUMERIC, "numeric");
     return lengthOf(v) > 0 ? v->value.Double[0] : 0.0;
   }
   void setPropAsDouble(double value) override { propValue = num(value); }
   int getPropAsLogical() override {
-    s_object *v = plain(propValue, S_MODE_LOGICAL, "logical");
+    s_object *v = asMode(propValue, S_MODE_LOGICAL, "logical");
     return lengthOf(v) > 0 ? (int)(v->value.Long[0] & 0xffffffff) : 0;
   }
   void setPropAsLogical(int value) override { propValue = logical(value); }
   const char *getPropAsString() override {
-    s_object *v = plain(propValue, S_MODE_CHARACTER, "character");
+    s_object *v = asMode(propValue, S_MODE_CHARACTER, "character");
     return lengthOf(v) > 0 ? v->value.Char[0] : nullptr;
   }
   void setPropAsString(const char *value) override { propValue = chr(value ? value : ""); }
@@ -156,7 +129,7 @@ public:
 
 s_object *propertyCall(bool set, s_object *handle, s_object *name, s_object *v1, s_object *v2, s_object *v3) {
   DQKObj *obj = lookupHandle(handle);
-  s_object *nm = plain(name, S_MODE_CHARACTER, "character");
+  s_object *nm = asMode(name, S_MODE_CHARACTER, "character");
   if (!obj || lengthOf(nm) < 1)
     return S_void;
   TovanPropertyInfo head, second, third;   // one chain per call: a property may run S code that calls back
@@ -193,7 +166,7 @@ __attribute__((visibility("default"))) s_object *dqk_s_get_validation_string() {
 }
 
 __attribute__((visibility("default"))) s_object *dqk_s_set_validation_string(s_object *text) {
-  s_object *v = plain(text, S_MODE_CHARACTER, "character");
+  s_object *v = asMode(text, S_MODE_CHARACTER, "character");
   DQKObj::releaseString(validationString);
   validationString = lengthOf(v) > 0 ? DQKObj::copyString(v->value.Char[0]) : nullptr;
   return S_void;
@@ -229,7 +202,7 @@ __attribute__((visibility("default"))) s_object *dqk_s_destroy_pipeline(s_object
   DQKPipeline *p = dynamic_cast<DQKPipeline *>(lookupHandle(h));
   if (!p)
     return S_void;
-  s_object *d = plain(deep, S_MODE_LOGICAL, "logical");
+  s_object *d = asMode(deep, S_MODE_LOGICAL, "logical");
   bool all = lengthOf(d) > 0 && d->value.Long[0] == 1;
   unregisterObject(p);
   if (all) {
