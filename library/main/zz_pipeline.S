@@ -134,3 +134,28 @@ dqk.data.value <- function(address) .Call("dqk_s_data_value", address)
 	na <- na[na != "" & na != "temp"]
 	all(!is.na(match(na, names(b))))
 }
+
+# Rows and columns of a data frame (the partial outputs of a transform
+# node take their later chunks this way).
+"[.data.frame" <- function(x, i, j, drop = F)
+{
+	rn <- attr(x, "row.names")
+	cols <- unclass(x)
+	attr(cols, "row.names") <- NULL
+	if(!missing(j)) cols <- cols[j]
+	if(!missing(i)) {
+		for(k in seq(along = cols)) {
+			v <- cols[[k]]
+			if(is(v, "timeDate")) {
+				d <- v@.Data
+				v@.Data <- list(d[[1]][i], d[[2]][i])
+				cols[[k]] <- v
+			}
+			else cols[[k]] <- v[i]
+		}
+		rn <- rn[i]
+	}
+	attr(cols, "row.names") <- rn
+	oldClass(cols) <- "data.frame"
+	cols
+}
