@@ -159,3 +159,18 @@ dqk.data.value <- function(address) .Call("dqk_s_data_value", address)
 	oldClass(cols) <- "data.frame"
 	cols
 }
+
+# A transform's value for a Java array of the kind ("numeric", "logical",
+# "character" or "timeDate"): list(values) or, for a time-date,
+# list(days, milliseconds); NULL when the value is not of the kind.
+.dqk.value.parts <- function(v, kind)
+{
+	if(kind == "timeDate") {
+		if(!is(v, "timeDate")) return(NULL)
+		return(list(as.integer(v@.Data[[1]]), as.integer(v@.Data[[2]])))
+	}
+	if(kind == "numeric" && is.numeric(v) && !is.factor(v)) return(list(as.double(v)))
+	if(kind == "logical" && is.logical(v)) return(list(v))
+	if(kind == "character" && is.character(v)) return(list(v))
+	NULL
+}

@@ -517,6 +517,20 @@ void DQKProcTovanTransform::getProperty(DQKPropertyInfo *info) {
     info->setPropAsLogical(dynamicOutputs);
     return;
   }
+  static const char *const tovyNames[] = {"tovy.eval.to.doubles", "tovy.eval.to.logicals", "tovy.eval.to.strings",
+                                          "tovy.eval.to.date.times"};
+  for (int k = 0; k < 4; k++) {
+    if (!info->isPropName(tovyNames[k]))
+      continue;
+    DQKProc *proc = info->getPropAsDQKProc();
+    DQKPropertyInfo *n = info->getNextProp();
+    void *array = n ? n->getPropAsObject() : nullptr;
+    void *env = n ? n->getPropAsObjectEnv() : nullptr;
+    DQKPropertyInfo *nn = n ? n->getNextProp() : nullptr;
+    int rows = nn ? (int)nn->getPropAsINT32() : 0;
+    info->setPropAsLogical(tovyEval(k, proc, array, env, rows));
+    return;
+  }
   if (info->isPropName("does.tovan.expression.parse")) {
     info->setPropAsLogical(doesTovanExpressionParse(info->getPropAsString()));
     return;

@@ -130,6 +130,14 @@ public:
   s_object *getInputLevelCountsList(int i);
   void readOutputRolesAndStringBytes(s_object *result, int j);
 
+  // The transform evaluated on another node's input rows into a Java array
+  // (`array` a JNI array reference, `env` the JNIEnv); 1 on success.
+  int tovyEvalToDoubles(DQKProc *proc, void *array, void *env, int rows);
+  int tovyEvalToLogicals(DQKProc *proc, void *array, void *env, int rows);
+  int tovyEvalToStrings(DQKProc *proc, void *array, void *env, int rows);
+  int tovyEvalToDateTimes(DQKProc *proc, void *array, void *env, int rows);
+  const char *tovyReadAndEval(DQKProc *proc, int rows, s_object **value);
+
   // The data-frame exchange (inside a guarded evaluation).
   s_object *readDataframeFromInbuf(DQKBufReader *reader, long rows);
   // The parts of a data frame (columns, kinds, levels, names, rows) of
@@ -144,6 +152,8 @@ private:
   bool inputIndexOk(long i, const char *what);
   bool columnIndexOk(DQKBuf *buf, long j, const char *what);
   int chooseStringBytes(int j, int c, long longest);
+  int tovyEval(int kind, DQKProc *proc, void *array, void *env, int rows);
+  int tovyEvalAux(int kind, DQKProc *proc, void *array, void *env, int rows);
   s_object *columnNamesVector(DQKBuf *buf);
   s_object *namedByColumns(int i, s_object *v);
 
