@@ -8,6 +8,8 @@
 // it found, as the original design put back its saved error jump buffer.
 #include "DQKEVEngine.h"
 
+#include "kvrlink.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -49,13 +51,20 @@ bool guarded(const std::function<void()> &body) {
   bool foreign = false;          // an unwinding aimed below this frame passes on
   s_unwind pass{0, 0};
   try {
-    body();
+    try {
+      body();
+    } catch (s_unwind &u) {
+      if (u.frame != frame)
+        throw;
+      throw KVRengineException();   // the engine's error, stopped in this frame
+    }
+  } catch (KVRexception &e) {
+    e.Print();
+    ok = false;
   } catch (s_unwind &u) {
     ok = false;
-    if (u.frame != frame) {
-      foreign = true;
-      pass = u;
-    }
+    foreign = true;
+    pass = u;
   } catch (...) {
     ok = false;
   }

@@ -15,6 +15,7 @@
 #include "DQKEVEngine.h"
 #include "DQKPipeline.h"
 #include "DQKProc.h"
+#include "kvrlink.h"
 #include "core/evaluator/errors.h"
 #include "core/memory/object.h"
 
@@ -158,7 +159,9 @@ __attribute__((visibility("default"))) s_object *dqk_s_make_new_obj_tag(s_object
     std::memcpy(&p, address->value.Double, sizeof p);
   if (!p || !DQKObj::isLiveObject(p))
     S_error("dqk_s_make_new_obj_tag: the address is not that of a live pipeline kit object");
-  return integer(registerObject(static_cast<DQKObj *>(p)));
+  KVRinteger tag(integer(0), 1);
+  tag[0] = (long)registerObject(static_cast<DQKObj *>(p));
+  return tag.Object();
 }
 
 __attribute__((visibility("default"))) s_object *dqk_s_get_validation_string() {
@@ -166,9 +169,9 @@ __attribute__((visibility("default"))) s_object *dqk_s_get_validation_string() {
 }
 
 __attribute__((visibility("default"))) s_object *dqk_s_set_validation_string(s_object *text) {
-  s_object *v = asMode(text, S_MODE_CHARACTER, "character");
+  KVRcharacter v(asMode(text, S_MODE_CHARACTER, "character"), 0);
   DQKObj::releaseString(validationString);
-  validationString = lengthOf(v) > 0 ? DQKObj::copyString(v->value.Char[0]) : nullptr;
+  validationString = v.IsValid() && v.Length() > 0 ? DQKObj::copyString(v[0]) : nullptr;
   return S_void;
 }
 
