@@ -34,7 +34,7 @@ dqk.destroy.pipeline <- function(h, deep = F) invisible(.Call("dqk_s_destroy_pip
 # A data frame from the parts of a chunk: parts[[1]] the columns (numbers,
 # texts, factor codes, lists of day and millisecond integers), [[2]] their
 # kinds, [[3]] the level names of factor columns, [[4]] the column names,
-# [[5]] the number of rows.
+# [[5]] the number of rows.  No row names are set.
 .dqk.frame <- function(parts)
 {
 	cols <- parts[[1]]
@@ -50,7 +50,6 @@ dqk.destroy.pipeline <- function(h, deep = F) invisible(.Call("dqk_s_destroy_pip
 			cols[[i]] <- new("timeDate", .Data = cols[[i]])
 	}
 	names(cols) <- parts[[4]]
-	attr(cols, "row.names") <- as.character(seq(length = parts[[5]]))
 	oldClass(cols) <- "data.frame"
 	cols
 }

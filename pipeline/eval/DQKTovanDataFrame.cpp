@@ -73,27 +73,28 @@ bool DQKProcTovanTransform::equalMangledColumnNames(const char *a, const char *b
 }
 
 namespace {
-// Column vectors of `rows` rows shaped like the buffer's columns, every value missing.
-std::vector<s_object *> allocColumns(DQKBuf *buf, long rows) {
+// Column vectors of `rows` rows shaped like the buffer's columns, every
+// value missing, or (`missing` false) left for the caller to fill.
+std::vector<s_object *> allocColumns(DQKBuf *buf, long rows, bool missing = true) {
   long n = buf->getNumColumns();
   std::vector<s_object *> cols(n);
   for (long c = 0; c < n; c++) {
     switch (buf->getColumnType(c)) {
     case DQKBuf::FACTOR:
       cols[c] = vec(S_MODE_INTEGER, rows);
-      for (long r = 0; r < rows; r++)
+      for (long r = 0; missing && r < rows; r++)
         cols[c]->value.Long[r] = kIntNA;
       break;
     case DQKBuf::STRING:
       cols[c] = vec(S_MODE_CHARACTER, rows);
-      for (long r = 0; r < rows; r++)
+      for (long r = 0; missing && r < rows; r++)
         cols[c]->value.Char[r] = copyText("NA");
       break;
     case DQKBuf::TIMEDATE: {
       cols[c] = vec(S_MODE_LIST, 2);
       for (int k = 0; k < 2; k++) {
         s_object *part = vec(S_MODE_INTEGER, rows);
-        for (long r = 0; r < rows; r++)
+        for (long r = 0; missing && r < rows; r++)
           part->value.Long[r] = kIntNA;
         cols[c]->value.tree[k] = part;
       }
@@ -101,7 +102,8 @@ std::vector<s_object *> allocColumns(DQKBuf *buf, long rows) {
     }
     default:
       cols[c] = vec(S_MODE_NUMERIC, rows);
-      for (long r = 0; r < rows; r++)
+      // a blob column is never filled: it reads as the double NA
+      for (long r = 0; (missing || buf->getColumnType(c) == DQKBuf::BLOB) && r < rows; r++)
         cols[c]->value.Double[r] = DQKObj::getDoubleNA();
       break;
     }
@@ -140,6 +142,9 @@ void fillColumns(const std::vector<s_object *> &cols, DQKBufReader *reader, long
     }
     case DQKBuf::BLOB:
       break;   // a blob cell reads as the double NA the column already holds
+    case DQKBuf::DOUBLE:
+      reader->getDoubleArray(0, c, rows, col->value.Double + first);   // the column's cells in one move
+      break;
     default:
       for (long r = 0; r < rows; r++)
         col->value.Double[first + r] = reader->getDouble(r, c);
@@ -195,7 +200,7 @@ s_object *DQKProcTovanTransform::readDataframeFromInbuf(DQKBufReader *reader, lo
   DQKBuf *buf = reader->getBuf();
   if (buf->getNumColumns() == 0)
     return parseAndEval("data.frame()");
-  std::vector<s_object *> cols = allocColumns(buf, rows);
+  std::vector<s_object *> cols = allocColumns(buf, rows, false);   // every cell is filled below
   if (testMode) {
     // made-up rows: numbers 1, 2, ..., texts "test1", ..., levels by row mod 3, time 0
     for (long c = 0; c < (long)cols.size(); c++)
@@ -419,9 +424,20 @@ long DQKProcTovanTransform::writeDataframeToOutbuf(s_object *value, int j, long 
     if (!std::strcmp(kind, "factor")) {
       s_object *lev = element(levs, i);
       long nl = lengthOf(lev), len = lengthOf(v);
+      bool factorColumn = buf->getColumnType(k) == DQKBuf::FACTOR;
+      std::vector<long> known(nl + 1, -1);   // buffer level of an S code, once looked up
       for (long r = 0; r < n; r++) {
         int64_t code = r < len ? v->value.Long[r] : 0;
-        const char *text = (code >= 1 && code <= nl && code != kIntNA) ? stringAt(lev, code - 1) : nullptr;
+        bool valid = code >= 1 && code <= nl && code != kIntNA;
+        const char *text = valid ? stringAt(lev, code - 1) : nullptr;
+        if (factorColumn && valid && text && !DQKObj::isStringNA(text)) {
+          if (known[code] < 0)
+            known[code] = buf->lookupLevel(k, text);   // an existing level: no side effects
+          if (known[code] >= 0) {
+            w->setLevelNum(r, k, known[code]);
+            continue;
+          }
+        }
         w->setConvertFactor(r, k, text);
       }
       oc->pendingWrite = 0;
@@ -451,9 +467,16 @@ long DQKProcTovanTransform::writeDataframeToOutbuf(s_object *value, int j, long 
         addWarning(msg);
         oc->warned = 1;
       }
-      long len = lengthOf(v);
-      for (long r = 0; r < n; r++)
-        w->setConvertDouble(r, k, r < len && modeOf(v) == S_MODE_NUMERIC ? v->value.Double[r] : DQKObj::getDoubleNA());
+      long len = modeOf(v) == S_MODE_NUMERIC ? lengthOf(v) : 0;
+      long m = std::min(len, n);
+      if (buf->getColumnType(k) == DQKBuf::DOUBLE && m > 0) {
+        w->setDoubleArray(0, k, m, v->value.Double);   // numbers into a double column in one move
+      } else {
+        for (long r = 0; r < m; r++)
+          w->setConvertDouble(r, k, v->value.Double[r]);
+      }
+      for (long r = m; r < n; r++)
+        w->setConvertDouble(r, k, DQKObj::getDoubleNA());
       oc->pendingWrite = 0;
     }
   }
