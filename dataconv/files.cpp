@@ -7,6 +7,7 @@
 
 #include "dbglue.h"
 #include "formats/sas.h"
+#include "formats/sas_cport.h"
 #include "formats/formats.h"
 
 namespace dcv {
@@ -66,12 +67,23 @@ const reader_entry readers[] = {{18, get_delim_dict, get_delim, true},
                                 {55, rd_dcv_schema_dict, get_sch_fixed, true},
                                 {12, get_sas_dict, rd_sasdata, false},
                                 {38, read_sas_dict, read_sas_data, false},
+                                {20, get_sasw_dict, rd_sasw, false},
+                                {49, read_scpr_dict, read_scpr_data, false},
+                                {52, get_sasw_dict, rd_sasw, false},
+                                {129, get_sasw_dict, rd_sasw, false},
                                 {22, rd_spssw_dict, rd_spssw, false},
                                 {14, rdstdict, rdstdata, false},
                                 {13, get_xpt_dict, read_xpt_dat, false},
                                 {9, getgsdict, rdgsdata, false},
                                 {33, rd_limdep_dict, rd_limdep_rec, false},
                                 {16, getsysdict, rdsysdata, false},
+                                {0, get_wdbdict, get_wksdb, false},
+                                {1, get_wdbdict, get_wksdb, false},
+                                {7, get_wdbdict, get_wksdb, false},
+                                {11, get_wdbdict, get_wksdb, false},
+                                {15, get_wdbdict, get_wksdb, false},
+                                {48, get_wdbdict, get_wksdb, false},
+                                {54, get_wdbdict, get_wksdb, false},
                                 {32, rd_epi_dict, rd_epi_rec, false},
                                 {34, read_mineset_schema, read_mineset, false},
                                 {10, px_read_dict, px_put_fields_data_to_dict, false},
@@ -181,8 +193,10 @@ int close_files(td *t) {
 
   // An output that did not finish is not left behind as if complete.
   if (result < 0 && fp.out_created && !extras_failed) unlink(t->out_path.c_str());
+  if (fp.in_type == 49 && fp.fmt_state) close_scpr(t);
   if (fp.in) io_close(fp.in);
   fp.in = nullptr;
+  if (is_worksheet(fp.in_type)) close_dcv_worksheet(t);
   if ((fp.in_flags & 1) && fp.in_open && t->db_in && t->db_in->closer) t->db_in->closer(t);
   if (fp.pools_open || fp.tpool || fp.dpool) Pool_close(t);
   for (Expr *e : fp.exprs) expr_free(e);
@@ -267,10 +281,7 @@ DCV_API int DCV_OpenInputFile(int h, int code, const char *path) {
       t->fp.in_open = 1;
       return 0;
     }
-    if (is_worksheet(code)) {
-      set_msg(t, "File type %d: its format module is not part of this library", code);
-      return -1;
-    }
+    if (is_worksheet(code)) return open_worksheet_input(t, p.c_str());
     if (t->mem_in) {
       t->fp.in = io_buf_open(t->mem_in, t->mem_in_len, p.c_str());
     } else {
@@ -289,6 +300,7 @@ DCV_API int DCV_OpenInputFile(int h, int code, const char *path) {
     t->fp.pct_per_case = 0;
     t->fp.in_open = 1;
     if (code == 12) return sas_xpt_open(t);
+    if (code == 49) return scpr_open(t);
     if (code == 49 || code == 51 || code == 57) {
       set_msg(t, "File type %d: its format module is not part of this library", code);
       return -1;
@@ -326,6 +338,9 @@ DCV_API int DCV_ReadDict(int h) {
       if (a < 0) return a;
       // A dictionary reader may choose the record reader itself.
       if (!fp.rd_rec) fp.rd_rec = r->rd_data;
+      // SAS inputs take their user formats as value labels.
+      bool sas_in = fp.in_type == 12 || fp.in_type == 20 || fp.in_type == 52 || fp.in_type == 38 || fp.in_type == 49;
+      if (sas_in && code != 129 && opt_int(t, 2) == 1 && get_sas_fmts(t) < 0) return -1;
     }
     fp.pct_per_case = fp.n_cases ? 100.0 / static_cast<double>(fp.n_cases) : 0;
     int n = 0;
@@ -418,6 +433,7 @@ DCV_API int DCV_CloseFiles(int h) {
 DCV_API void DCV_SavePosn(int h) {
   guarded(h, 0, [&](td *t) {
     if (t->fp.in_open && t->fp.in) t->fp.saved_pos = io_tell(t->fp.in);
+    if (t->fp.in_open && is_worksheet(t->fp.in_type)) wks_save_posn(t);
     if (t->fp.in_type == 13) xpt_save_state(t);
     return 0;
   });
@@ -426,10 +442,14 @@ DCV_API void DCV_SavePosn(int h) {
 DCV_API int DCV_RestorePosn(int h) {
   return guarded(h, -1, [&](td *t) {
     auto &fp = t->fp;
+    if (fp.in_open && is_worksheet(fp.in_type)) wks_restore_posn(t);
     if (fp.in_open && fp.in) {
       if (fp.in_type == 18) fp.line_no = 0;
       if (fp.in_type == 12) sas_port_rewind(t);
       if (fp.in_type == 38) sas_dataset_rewind(t);
+      if (fp.in_type == 20 || fp.in_type == 129) sas_rewind(t);
+      if (fp.in_type == 52) sas_pcdos_rewind(t);
+      if (fp.in_type == 49) scpr_rewind(t);
       if (fp.in_type == 22) reset_spss_read(t);
       if (fp.in_type == 13) xpt_restore_state(t);
       if (fp.in_type == 10) px_rewind(t);
@@ -522,6 +542,7 @@ DCV_API int DCV_TransferNRecords(int h, int n) {
 
 DCV_API int DCV_TransferAllRecords(int h) {
   return guarded(h, -3, [&](td *t) {
+    wks_transfer_starts(t);
     if (!t->fp.in_open || !t->fp.out_open) return -3;
     for (;;) {
       int r = read_a_record(t);
