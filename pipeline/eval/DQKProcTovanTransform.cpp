@@ -305,11 +305,12 @@ void DQKProcTovanTransform::deleteTovanVar(const char *name) {
   closeTempFrame(opened);
 }
 
+// Indexes from properties make records: inputs up to the kit's slot cap,
+// columns up to the connected buffer's (a fixed cap before one is).
 bool DQKProcTovanTransform::inputIndexOk(long i, const char *what) {
-  long cap = getNumInputs() > 0 ? getNumInputs() - 1 : kMaxSlots;
   if (i < 0)
     i = 0;
-  if (i > cap || i > kMaxSlots) {
+  if (i > kMaxSlots) {
     setError(what, i);
     return false;
   }

@@ -92,3 +92,22 @@ dqk.set(quiet, "transform.temp.variable", "node.1")
 dqk.get(quiet, "transform.temp.variable")
 dqk.get(quiet, "bogus.property")
 dqk.set(quiet, "bogus.property", 1)
+# indexes from properties are bounded: inputs, columns of the connected buffer, level numbers
+for(a in list(list("req.one.block", 20001, T), list("req.one.block", 3, T), list("input.column.role", 0, 1, "r"),
+	list("input.column.role", 0, 0, "r"), list("prepare.input.column.level.count", 0, 0),
+	list("input.column.level.count", 65535, 2), list("input.column.level.count", 65534, 2))) {
+	dqk.set(quiet, "clear.messages")
+	if(length(a) == 3) dqk.set(quiet, a[[1]], a[[2]], a[[3]]) else dqk.set(quiet, a[[1]], a[[2]], a[[3]], a[[4]])
+	print(dqk.get(quiet, "error"))
+}
+dqk.get(quiet, "req.one.block", 3)
+# a flexible node keeps its function in the working database until it is destroyed
+fx <- dqk.create("DQKProcTovanTransform", c("DQKProc", "DQKObj"))
+dqk.set(fx, "flexible.transform", T)
+dqk.set(fx, "transform", "function(l) list(done = T)")
+dqk.set(fx, "transform.temp.variable", "t9")
+dqk.set(fx, "init")
+dqk.get(fx, "error")
+exists("dqk.temp.t9.fn", where = 1)
+dqk.destroy.proc(fx)
+exists("dqk.temp.t9.fn", where = 1)
