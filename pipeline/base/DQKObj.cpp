@@ -30,8 +30,12 @@ bool DQKObj::isLiveObject(const void *address) {
   return liveObjects().count(static_cast<const DQKObj *>(address)) != 0;
 }
 
+void (*DQKObj::m_destroy_hook)(DQKObj *) = nullptr;
+
 DQKObj::~DQKObj() {
   liveObjects().erase(this);
+  if (m_destroy_hook)
+    m_destroy_hook(this);
   clearMessages();
   releaseString(m_name);
   m_name = nullptr;
