@@ -8,7 +8,7 @@
 // it found, as the original design put back its saved error jump buffer.
 #include "DQKEVEngine.h"
 
-#include "kvrlink.h"
+#include "KVRWrappers.h"
 
 #include <cmath>
 #include <cstring>

@@ -15,7 +15,7 @@
 #include "DQKEVEngine.h"
 #include "DQKPipeline.h"
 #include "DQKProc.h"
-#include "kvrlink.h"
+#include "KVRWrappers.h"
 #include "core/evaluator/errors.h"
 #include "core/memory/object.h"
 

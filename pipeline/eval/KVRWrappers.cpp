@@ -1,6 +1,6 @@
-// kvrlink.cpp — the wrappers over the engine's allocation, copying and
+// KVRWrappers.cpp — the wrappers over the engine's allocation, copying and
 // class functions.
-#include "kvrlink.h"
+#include "KVRWrappers.h"
 
 #include <cstdio>
 #include <cstring>

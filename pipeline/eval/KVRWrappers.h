@@ -1,5 +1,5 @@
-// kvrlink.h — wrappers of engine objects for code that lives beside the
-// engine (the pipeline bridge): a wrapper holds one engine object and
+// KVRWrappers.h — wrappers of engine objects for the pipeline bridge
+// (inside libdqkeval, hidden like the rest of it): a wrapper holds one engine object and
 // offers the reads and writes the bridge needs; KVRexception and
 // KVRengineException report failures, the latter standing for an engine
 // error that the bridge's guard stopped.  A thin layer over the engine's
