@@ -689,10 +689,26 @@ static void computeSplineBody(double *coef, long *k, long *nKnots, double *knots
   checkOrder(*k);
   const double e = static_cast<double>(*k - 1);
   const int ie = static_cast<int>(*k - 1);
+  const long nk = *nKnots;
+  // Knots in increasing order (the usual case): the knots below x are the
+  // first r, found by bisection, and are summed in the same order without a
+  // test per knot.
+  bool sorted = true;
+  for (long j = 1; j < nk && sorted; j++) sorted = knots[j - 1] <= knots[j];
   for (long i = 0; i < *n; i++) {
-    double v = coef[1] * x[i] + coef[0];
-    for (long j = 0; j < *nKnots; j++)
-      if (x[i] > knots[j]) v += coef[j + 2] * powOf(x[i] - knots[j], e, ie);
+    const double xi = x[i];
+    double v = coef[1] * xi + coef[0];
+    if (sorted && xi == xi) {
+      long lo = 0, hi = nk;  // r = number of knots below xi
+      while (lo < hi) {
+        const long mid = (lo + hi) / 2;
+        if (xi > knots[mid]) lo = mid + 1; else hi = mid;
+      }
+      for (long j = 0; j < lo; j++) v += coef[j + 2] * powOf(xi - knots[j], e, ie);
+    } else {
+      for (long j = 0; j < nk; j++)
+        if (xi > knots[j]) v += coef[j + 2] * powOf(xi - knots[j], e, ie);
+    }
     out[i] = v;
   }
 }

@@ -22,7 +22,11 @@ TEST(GlmxSplines, ComputeSplineMatchesPowToTheBit) {
   for (long j = 0; j < nk; ++j) knots[j] = j * 0.5 - 3;
   for (auto& c : coef) c = next() * 2 - 1;
   for (long i = 0; i < n; ++i) x[i] = std::ldexp(next() * 14 - 4, (int)(i % 9) - 4);
-  for (long k : {3L, 4L}) {
+  for (long k : {3L, 4L, -4L}) {
+    if (k < 0) {  // the same knots out of order: the other path
+      std::swap(knots[3], knots[11]);
+      k = 4;
+    }
     long kk = k, nkk = nk, nn = n;
     computeSpline(coef.data(), &kk, &nkk, knots.data(), &nn, x.data(), out.data());
     volatile double e = (double)(k - 1);  // a run-time exponent: the library's pow
