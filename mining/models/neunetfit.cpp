@@ -69,6 +69,19 @@ NeuNetFit::NeuNetFit()
 
 NeuNetFit::NeuNetFit(const NeuNetFit& other) : NeuNetFit() { *this = other; }
 
+// Only document text is parsed: a text never names a file to open.
+NeuNetFit::NeuNetFit(const char* text) : NeuNetFit() {
+  if (!text) return;
+  NeuNetFitHandler handler(*this);
+  ModelParseXMLString(handler, text);
+}
+
+void NeuNetFit::readFile(const char* path) {
+  if (!path || !*path) DQK_ThrowException("Missing file name");
+  NeuNetFitHandler handler(*this);
+  ModelParseXMLFile(handler, path);
+}
+
 NeuNetFit::~NeuNetFit() { NeuNetFit::erase(false); }
 
 NeuNetFit& NeuNetFit::operator=(const NeuNetFit& other) {

@@ -20,6 +20,8 @@ typedef t_list<CNeuron*> NeuronList;
 class NeuNetFit : public MiningModel, public NeuNet {
 public:
   NeuNetFit();
+  // Reads a model document held in `text` (never a file name; see readFile).
+  explicit NeuNetFit(const char* text);
   NeuNetFit(const NeuNetFit& other);
   NeuNetFit& operator=(const NeuNetFit& other);
   ~NeuNetFit() override;
@@ -27,6 +29,20 @@ public:
   void erase(bool keep) override;
   bool valid(bool descriptionOnly) const override;
   void setModel(const MiningModel& model);
+
+  // Reads the model document in the file at `path`.
+  void readFile(const char* path);
+
+  // The NeuralNetwork document (neunetfitxml.cpp).
+  bool beginXMLModel(std::ostream& os) const override;
+  bool endXMLModel(std::ostream& os) const override;
+  size_t getXML(std::ostream& os);
+  // The name of a squash type in the document: "threshold", "logistic",
+  // "tanh"; null for the others.
+  static const char* activationName(eNodeType type);
+
+  // The standalone scoring project of the network (neunetfitexport.cpp).
+  void generatePredictCSource(const String& outputDir, const String& templateDir, const TMatrix<double>& X);
 
   void init(eTrainMethod method);
   void init(size_t hiddenLayers, size_t nodesPerLayer, eTrainMethod method);
@@ -83,5 +99,55 @@ private:
   // Row buffers of rowBind, kept between chunks.
   std::vector<double> rowIn, rowOut;
 };
+
+// The reader of the NeuralNetwork document: neurons are built in staging
+// lists while the document is read and the network is rebuilt in the model
+// at its end.
+class NeuNetFitHandler : public MiningModelHandler {
+public:
+  static const unsigned XML_neuralNetwork = 0x8000;
+  static const unsigned XML_neuralInputs = 0x10000;
+  static const unsigned XML_neuralInput = 0x20000;
+  static const unsigned XML_neuralOutputs = 0x40000;
+  static const unsigned XML_neuralOutput = 0x80000;
+  static const unsigned XML_derivedValues = 0x100000;
+  static const unsigned XML_normContinuous = 0x200000;
+  static const unsigned XML_neuralLayer = 0x400000;
+  static const unsigned XML_neuron = 0x800000;
+  static const unsigned XML_respMeans = 0x1000000;
+  static const unsigned XML_devMatrix = 0x2000000;
+
+  explicit NeuNetFitHandler(const NeuNetFit& model);
+  ~NeuNetFitHandler() override;
+
+  void endDocument() override;
+  void endElement(const XMLCh* name) override;
+  void startDocument() override;
+  void startElement(const XMLCh* name, xercesc::AttributeList& attributes) override;
+
+private:
+  bool handleStart(xercesc::AttributeList& attributes);
+  bool handleEnd();
+  void finish();
+  NeuNetFit* fit() const;
+  double number(xercesc::AttributeList& attributes, const char* name, bool& present);
+
+  long currentId;
+  String normField, normValue;
+  std::vector<double> origValues, normValues;
+  std::vector<int> conFrom;
+  std::vector<double> conWeights, conLearnRates, conMomentums, conDeltaWeights, conWeightDeltas;
+  eTrainMethod method;
+  double etaPlus, etaMinus, maxDelta, minDelta, mu, increment, decrement, theta, maxAbsWeight, inputJitter,
+      weightDecay, score;
+  long seed;
+  long long nobs;
+  double errorDeviance, nullDeviance;
+  TMatrix<double> responseMeans;
+  NeuronList stagingInputs, stagingHidden, stagingOutputs;
+};
+
+node<CNeuron*>* FindInList(NeuronList& list, int id, bool forward);
+void clearNeuronList(NeuronList& list);
 
 #endif
