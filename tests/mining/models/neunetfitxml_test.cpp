@@ -186,6 +186,46 @@ TEST(NeuNetFitDocument, TanhSurvivesCopyAndDocument) {
   EXPECT_DQK(f.getXML(os), "activation function 4 cannot be written in a model document");
 }
 
+TEST(NeuNetFitDocument, ClassificationAndNoHiddenLayer) {
+  // A response with levels a, b, c: two outputs, softmax read back as such.
+  MiningModel m = regressionModel();
+  m.responses[0].levels = strVector{"a", "b", "c"};
+  NeuNetFit f;
+  f.setModel(m);
+  f.init(1, 3, 2);
+  const std::string doc = document(f);
+  EXPECT_TRUE(wellFormed(doc));
+  EXPECT_NE(doc.find("modelType=\"classification\">"), std::string::npos);
+  EXPECT_NE(doc.find("<NormDiscrete field=\"y\" value=\"a\"/>"), std::string::npos);
+  EXPECT_NE(doc.find("<NormDiscrete field=\"y\" value=\"b\"/>"), std::string::npos);
+  EXPECT_EQ(doc.find("<NormDiscrete field=\"y\" value=\"c\""), std::string::npos);
+  for (const char* cell : {"source=\"Network\"", "source=\"Error\"", "source=\"Null\""})
+    EXPECT_NE(doc.find(cell), std::string::npos) << cell;
+  NeuNetFit back(doc.c_str());
+  EXPECT_TRUE(back.m_bClassification);
+  for (const auto& x : kRows) {
+    std::vector<double> a = outputs(back, x), b = outputs(f, x);
+    ASSERT_EQ(a.size(), 2u);
+    for (size_t k = 0; k < 2; ++k) EXPECT_NEAR(a[k], b[k], 1e-12);
+  }
+  // A read-back network is ready to train again.
+  back.init(2);
+  EXPECT_EQ(back.epochCount, 0u);
+
+  // No hidden layer: two empty NeuralLayer elements before the outputs.
+  NeuNetFit flat;
+  flat.setModel(regressionModel());
+  flat.init(0, 3, 2);
+  const std::string fd = document(flat);
+  EXPECT_NE(fd.find("    <NeuralLayer>\n    </NeuralLayer>\n    <NeuralLayer>\n    </NeuralLayer>\n    <NeuralLayer>\n"
+                    "      <Neuron id=\"3\">"),
+            std::string::npos)
+      << fd;
+  NeuNetFit flatBack(fd.c_str());
+  EXPECT_EQ(flatBack.m_nNumHiddenNeurons, 0);
+  EXPECT_FALSE(flatBack.valid(false));
+}
+
 TEST(NeuNetFitDocument, ReaderRefusals) {
   NeuNetFit f;
   build(f);
