@@ -265,7 +265,7 @@ void DQKProcFile::executeWrite() {
       const char *m = DCV_GetErrorMsg(h);
       setError("error writing record", m && *m ? m : "");
       closeDataconvFile();
-      return;
+      return;                                         // the chunk is not released: the node is not done
     }
   }
   if (atLimit) {
@@ -276,10 +276,16 @@ void DQKProcFile::executeWrite() {
   }
   executeReleaseRows(n);
   if (isDone()) {
-    const char *before = getError();
+    // The last buffered records reach the file only now: a failure here is
+    // a failure to write them, and the node is not done.
+    if (DCV_CloseFiles(h) != 0) {
+      const char *m = DCV_GetErrorMsg(h);
+      setError("error writing record", m && *m ? m : "");
+      setDone(0);
+      closeDataconvFile();
+      return;
+    }
     closeDataconvFile();
-    if (getError() != before)
-      return;                                         // the output could not be finished
     if (m_fileTypeCode != 19 && !getErrorOnStringTruncation()) {
       for (long j = 0; j < nWritten; j++) {
         const MapInfo &mi = m_columnMap[j];

@@ -7,7 +7,9 @@ every cell; a write pipeline is a file node reading a CSV made here ->
 buffer -> a file node writing the output, which independent tools read.
 """
 import os
+import resource
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -42,12 +44,20 @@ def q(text):
     return out + '"'
 
 
-def run(lines, dataconv=None):
+def run(lines, dataconv=None, fsize=None):
     """Runs a script; `dataconv` loads another copy of the library first
-    (the database driver is found beside the library that is loaded)."""
+    (the database driver is found beside the library that is loaded);
+    `fsize` limits the size of files the run may write, so that writing
+    past it fails as on a full disk."""
     pre = [f"load {dataconv}"] if dataconv else []
     script = "\n".join(pre + [f"load {BASE}", f"load {TESTLIB}", f"load {DQKIO}"] + lines) + "\n"
-    p = subprocess.run([DQKRUN], input=script.encode(), capture_output=True, timeout=300)
+
+    def limit():
+        if fsize is not None:
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)   # a write past the limit fails with EFBIG
+            resource.setrlimit(resource.RLIMIT_FSIZE, (fsize, fsize))
+
+    p = subprocess.run([DQKRUN], input=script.encode(), capture_output=True, timeout=300, preexec_fn=limit)
     if p.returncode != 0:
         raise RuntimeError(f"dqkrun exited with {p.returncode}: {p.stderr.decode(errors='replace')}")
     return p.stdout.decode("utf-8", errors="replace")
