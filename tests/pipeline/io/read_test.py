@@ -127,6 +127,20 @@ for name, settings, cols, want in [
     got = t.dump_rows(t.run(t.read_script(s, cols)))
     expect(f"spss: {name}", got == want, got)
 
+# --- SAS transport numbers read as time-dates are SAS seconds ------------------------
+# The file is written by the node (the write test reads that writer's output
+# with pandas); 86400 seconds from 1960-01-01 is 1960-01-02, 3652 days
+# before 1970.
+secs = t.path("secs.csv")
+open(secs, "w").write("v\n0\n86400\n-86400\n")
+xpt = t.path("secs.xpt")
+t.run(t.write_script(secs, [("v", "double")], {"file.type": "sas_tpt", "file.name": xpt}, [0]))
+out = t.run(t.read_script({"file.type": "sas_tpt", "file.name": xpt}, [("V", "timeDate")]))
+got = [int(r[0]) for r in t.dump_rows(out)]
+expect("sas transport: seconds as time-dates", got == [-3653 * 86400000, -3652 * 86400000, -3654 * 86400000], got)
+expect("sas transport: the information", q("reading 1 numeric columns as dates, using SAS convention "
+                                           "(seconds since 1/1/1960 00:00:00)") in t.messages(out), t.messages(out))
+
 # --- Encodings and file names ------------------------------------------------------------
 latin = t.path("latin1.csv")
 open(latin, "wb").write("name,Größe\nJürgen,1\n".encode("latin-1"))

@@ -19,7 +19,7 @@ from fileio import expect, q
 
 rows = [(1.5, "alpha", "lo", 10.0, datetime.datetime(2001, 2, 3, 4, 5, 6)),
         (None, "beta gamma", "hi", -3.0, datetime.datetime(1969, 12, 31, 23, 59, 59)),
-        (-0.125, "Grüße", "lo", 0.5, None),
+        (-0.125, "Grüße", "lo", 0.5, None),      # pandas reads an XPORT zero (8 zero bytes) as 16^-65
         (1e10, "", "mid", 7.0, datetime.datetime(1960, 1, 1))]
 src = t.path("src.csv")
 with open(src, "w", newline="", encoding="latin-1") as f:
