@@ -8,6 +8,7 @@
 #include "dbglue.h"
 #include "formats/sas.h"
 #include "formats/formats.h"
+#include "formats/rdata_reader.h"
 
 namespace dcv {
 
@@ -71,7 +72,8 @@ const reader_entry readers[] = {{18, get_delim_dict, get_delim, true},
                                 {13, get_xpt_dict, read_xpt_dat, false},
                                 {9, getgsdict, rdgsdata, false},
                                 {33, rd_limdep_dict, rd_limdep_rec, false},
-                                {16, getsysdict, rdsysdata, false}};
+                                {16, getsysdict, rdsysdata, false},
+                                {51, read_rdata_dict, read_rdata_data, false}};
 
 const reader_entry *find_reader(int code) {
   for (auto &r : readers)
@@ -164,6 +166,7 @@ int close_files(td *t) {
   if (fp.in) io_close(fp.in);
   fp.in = nullptr;
   if ((fp.in_flags & 1) && fp.in_open && t->db_in && t->db_in->closer) t->db_in->closer(t);
+  if (fp.in_type == 51) close_rdata(t);
   if (fp.pools_open || fp.tpool || fp.dpool) Pool_close(t);
   for (Expr *e : fp.exprs) expr_free(e);
   fp = file_pair();
@@ -269,6 +272,7 @@ DCV_API int DCV_OpenInputFile(int h, int code, const char *path) {
     t->fp.pct_per_case = 0;
     t->fp.in_open = 1;
     if (code == 12) return sas_xpt_open(t);
+    if (code == 51) return rdata_open(t);
     if (code == 49 || code == 51 || code == 57) {
       set_msg(t, "File type %d: its format module is not part of this library", code);
       return -1;
@@ -409,6 +413,7 @@ DCV_API int DCV_RestorePosn(int h) {
       if (fp.in_type == 18) fp.line_no = 0;
       if (fp.in_type == 12) sas_port_rewind(t);
       if (fp.in_type == 38) sas_dataset_rewind(t);
+      if (fp.in_type == 51) rdata_rewind(t);
       if (fp.in_type == 22) reset_spss_read(t);
       if (fp.in_type == 13) xpt_restore_state(t);
       io_seek(fp.in, fp.saved_pos, 0);

@@ -1,5 +1,6 @@
 // Members of multi-member inputs and the tables of database inputs.
 #include "dbglue.h"
+#include "formats/rdata_reader.h"
 #include "formats/sas.h"
 
 using namespace dcv;
@@ -25,6 +26,7 @@ DCV_API int DCV_ReadMembers(int h) {
   return guarded(h, -1, [&](td *t) -> int {
     if (db_input(t)) return db_get_ntables(t);
     if (t->fp.in_type == 12 && t->fp.in_open) return sas_get_nmembers(t);
+    if (t->fp.in_type == 51 && t->fp.in_open) return get_rdata_nmembers(t, 1);
     return -1;
   });
 }
@@ -42,6 +44,7 @@ DCV_API int DCV_GetMemberName(int h, int index, char *buf, void *) {
       if (r == 0) snprintf(buf, DCV_MAX_NAME, "%s", name);
       return r;
     }
+    if (t->fp.in_type == 51 && t->fp.in_open) return get_rdata_name_by_num(t, 5, index, buf);
     return -1;
   });
 }
@@ -54,6 +57,7 @@ DCV_API int DCV_SetMember(int h, const char *name) {
   return guarded(h, -1, [&](td *t) -> int {
     if (db_input(t)) return db_select_table(t, name);
     if (t->fp.in_type == 12 && t->fp.in_open) return select_sasmem(t, name);
+    if (t->fp.in_type == 51 && t->fp.in_open) return select_rdata_member_by_name(t, name, 5);
     return -1;
   });
 }
@@ -67,6 +71,7 @@ DCV_API int DCV_SetFirstMember(int h) {
       select_firstmem(t);
       r = 0;
     }
+    if (t->fp.in_type == 51 && t->fp.in_open) r = select_rdata_pmembers(t, 0, 5);
     if (t->db_in) r = db_select_firsttab(t);
     return r;
   });
