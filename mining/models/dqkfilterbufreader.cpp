@@ -1,0 +1,203 @@
+/*
+ * dqkfilterbufreader.cpp — the filtered column view.
+ *
+ * The finiteness test of the filter variables runs once per chunk, on the
+ * first column read; later columns are copied with block reads of the runs
+ * between the excluded rows, so every column read from one view has the
+ * same length and row alignment.
+ */
+#include "dqkfilterbufreader.h"
+
+#include "dqkexception.h"
+#include "platform/libaml/randommersenne.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+DQKFilterBufReader::DQKFilterBufReader(DQKBufReader* r) : reader(r), excludedCount(-1) {}
+
+DQKFilterBufReader::~DQKFilterBufReader() { reader = nullptr; }
+
+DQKBuf* DQKFilterBufReader::buffer() const {
+  if (!reader || !reader->getBuf()) DQK_ThrowException("Invalid DQKBufReader");
+  return reader->getBuf();
+}
+
+unsigned long DQKFilterBufReader::rowsReady() const {
+  if (!reader || !reader->getBuf()) return 0;
+  long a = reader->getRequestRows(), b = reader->getRowsReady();
+  long n = std::min(a, b);
+  return n > 0 ? (unsigned long)n : 0;
+}
+
+void DQKFilterBufReader::resetRows() {
+  excludedRows.clear();
+  sampleRows.clear();
+  excludedCount = -1;
+}
+
+long DQKFilterBufReader::setVariables(const strVector& names) {
+  variables.clear();
+  variableColumns.clear();
+  return addVariables(names);
+}
+
+long DQKFilterBufReader::addVariable(const String& name) {
+  DQKBuf* buf = buffer();
+  if (!name.empty() && std::find(variables.begin(), variables.end(), name) != variables.end())
+    return (long)variables.size();
+  resetRows();
+  for (long i = 0; i < buf->getNumColumns(); ++i) {
+    const char* c = buf->getColumnName(i);
+    if (c && name == c) {
+      variableColumns.push_back((unsigned long)i);
+      variables.push_back(name);
+      break;
+    }
+  }
+  return (long)variables.size();
+}
+
+long DQKFilterBufReader::addVariables(const strVector& names) {
+  DQKBuf* buf = buffer();
+  if (names.empty()) return (long)variables.size();
+  resetRows();
+  for (long i = 0; i < buf->getNumColumns(); ++i) {
+    const char* c = buf->getColumnName(i);
+    if (!c) continue;
+    String name(c);
+    if (std::find(names.begin(), names.end(), name) == names.end()) continue;
+    if (std::find(variables.begin(), variables.end(), name) != variables.end()) continue;
+    variableColumns.push_back((unsigned long)i);
+    variables.push_back(name);
+  }
+  return (long)variables.size();
+}
+
+int DQKFilterBufReader::columnOf(const String& name) const {
+  for (size_t i = 0; i < variables.size(); ++i)
+    if (variables[i] == name) return (int)variableColumns[i];
+  DQKBuf* buf = buffer();
+  for (long i = 0; i < buf->getNumColumns(); ++i) {
+    const char* c = buf->getColumnName(i);
+    if (c && name == c) return (int)i;
+  }
+  DQK_ThrowException("variable %s is not in the buffer", name.c_str());
+}
+
+// ---- DQKNaNExclude ----------------------------------------------------------------------
+DQKNaNExclude::~DQKNaNExclude() {}
+
+bool DQKNaNExclude::getDouble(long row, int column, double& value) {
+  buffer();
+  value = reader->getDouble(row, column);
+  for (unsigned long c : variableColumns)
+    if (!std::isfinite(reader->getDouble(row, (long)c))) return false;
+  return true;
+}
+
+long DQKNaNExclude::getDoubleArray(const String& name, double* out) {
+  return getDoubleArray(columnOf(name), out);
+}
+
+long DQKNaNExclude::getCharArray(const String& name, char** out) {
+  return getCharArray(columnOf(name), out);
+}
+
+long DQKNaNExclude::getDoubleArray(int column, double* out) {
+  buffer();
+  if (!out) DQK_ThrowException("invalid data pointer");
+  if (!sampleRows.empty()) {
+    for (size_t i = 0; i < sampleRows.size(); ++i) out[i] = reader->getDouble((long)sampleRows[i], column);
+    return (long)sampleRows.size();
+  }
+  const long rows = (long)rowsReady();
+  long n = 0;
+  if (excludedCount == -1) {
+    excludedRows.clear();
+    excludedRows.reserve((size_t)std::max(rows / 4, 10L));
+    for (long r = 0; r < rows; ++r) {
+      double v;
+      if (getDouble(r, column, v))
+        out[n++] = v;
+      else
+        excludedRows.push_back((unsigned long)r);
+    }
+    excludedCount = (std::int64_t)excludedRows.size();
+    return n;
+  }
+  long from = 0;
+  for (unsigned long e : excludedRows) {
+    if ((long)e > from) {
+      reader->getDoubleArray(from, column, (long)e - from, out + n);
+      n += (long)e - from;
+    }
+    from = (long)e + 1;
+  }
+  if (rows > from) {
+    reader->getDoubleArray(from, column, rows - from, out + n);
+    n += rows - from;
+  }
+  return n;
+}
+
+long DQKNaNExclude::getCharArray(int column, char** out) {
+  DQKBuf* buf = buffer();
+  if (!out) DQK_ThrowException("invalid data pointer");
+  if (!buf->columnTypeIsFactor(column)) DQK_ThrowException("data in column number %d is not categorical", column);
+  auto level = [&](long row) {
+    return const_cast<char*>(buf->mapDoubleToLevel(column, reader->getDouble(row, column)));
+  };
+  if (!sampleRows.empty()) {
+    for (size_t i = 0; i < sampleRows.size(); ++i) out[i] = level((long)sampleRows[i]);
+    return (long)sampleRows.size();
+  }
+  const long rows = (long)rowsReady();
+  long n = 0;
+  if (excludedCount == -1) {
+    excludedRows.clear();
+    excludedRows.reserve((size_t)std::max(rows / 4, 10L));
+    for (long r = 0; r < rows; ++r) {
+      double v;
+      if (getDouble(r, column, v))
+        out[n++] = const_cast<char*>(buf->mapDoubleToLevel(column, v));
+      else
+        excludedRows.push_back((unsigned long)r);
+    }
+    excludedCount = (std::int64_t)excludedRows.size();
+    return n;
+  }
+  size_t k = 0;
+  for (long r = 0; r < rows; ++r) {
+    if (k < excludedRows.size() && (long)excludedRows[k] == r) {
+      ++k;
+      continue;
+    }
+    out[n++] = level(r);
+  }
+  return n;
+}
+
+long DQKNaNExclude::createSampleIndex(long n, unsigned long seed) {
+  sampleRows.clear();
+  if (n < 1) return 0;
+  const long rows = (long)rowsReady();
+  sampleRows.reserve((size_t)n);
+  double v;
+  if (n > rows) {
+    for (long r = 0; r < rows; ++r)
+      if (getDouble(r, 0, v)) sampleRows.push_back((unsigned long)r);
+    return (long)sampleRows.size();
+  }
+  TRandomMersenne gen((long)seed);
+  std::vector<long> candidates((size_t)rows);
+  for (long r = 0; r < rows; ++r) candidates[(size_t)r] = r;
+  while ((long)sampleRows.size() < n && !candidates.empty()) {
+    long k = gen.IRandom(0, (long)candidates.size() - 1);
+    long row = candidates[(size_t)k];
+    if (getDouble(row, 0, v)) sampleRows.push_back((unsigned long)row);
+    candidates.erase(candidates.begin() + k);
+  }
+  return (long)sampleRows.size();
+}
