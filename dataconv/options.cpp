@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "formats/rdata_reader.h"
 #include "dcv.h"
 
 namespace dcv {
@@ -100,6 +101,8 @@ DCV_API int DCV_SetDictOption(int h, int code, int value, const void *data) {
     }
     return -5;
   }
+  if (code == 9 && t->fp.out_type == 51) return set_rdata_table_name(t, static_cast<const char *>(data));
+  if (code == 10 && t->fp.out_type == 51) return set_rdata_discard(t, value);
   if (code >= 4 && code <= 10) return code == 4 ? -1 : 0;
   return -5;
 }

@@ -119,6 +119,7 @@ bool read_string_bytes(rdata_reader *r, int64_t len, std::string *out) {
     out->resize(static_cast<size_t>(len));
     return len == 0 || io_read(r->in, out->data(), len) == len;
   }
+  if (len == 0) return true;                         // nothing to read: the empty line stays for the next word
   int c;
   do c = next_byte(r);
   while (c == ' ' || c == '\n' || c == '\r' || c == '\t');

@@ -17,5 +17,7 @@ int read_rdata_data(td *t);
 int rdata_rewind(td *t);
 int close_rdata(td *t);
 int get_rdata_get_type(td *t, int *out);
+int set_rdata_table_name(td *t, const char *name);
+int set_rdata_discard(td *t, int on);
 
 }  // namespace dcv

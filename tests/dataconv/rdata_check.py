@@ -226,4 +226,56 @@ p = workspace(True, [("df", lambda w: frame(w, [("RowNames", "chr", ["r1", "r2"]
 r = read(p, "df")
 check("a column named rownames", (r.get("names"), r.get("rows")), (["RowNames", "v"], [["r1", 1.0], ["r2", 2.0]]))
 
+# Our workspaces read back: texts with backslashes and quotes, missing
+# texts and numbers, non-finite doubles, dates, zero records, variable labels.
+import subprocess
+
+
+def convert(code, src, name):
+    out = os.path.join(tmp, name)
+    p = subprocess.run([DCVCONV, "-x", f"51:{out}", str(code), src], capture_output=True, text=True)
+    return out, p.stdout
+
+
+csv = os.path.join(tmp, "w.csv")
+open(csv, "w").write('name,x,when\n"back\\slash",1.5,01/02/1970\n"q""uote",,12/31/1969\n,-2,\n'
+                     '"tab\tin",1e300,01/01/2000\n')
+out, log = convert(18, csv, "w.rda")
+r = read(out, "w")
+# The row names are written as the texts "1" to "n": they read back as a
+# first variable "rownames".
+check("written: names", r.get("names"), ["rownames", "name", "x", "when"])
+check("written: values", r.get("rows"), [["1", "back\\slash", 1.5, 25570.0], ["2", 'q"uote', None, 25568.0],
+                                         ["3", None, -2.0, None], ["4", "tab\tin", 1e300, 36526.0]])
+out = os.path.join(tmp, "empty.rda")
+subprocess.run([DCVCONV, "-w", "x > 1e301", "-x", f"51:{out}", "18", csv], capture_output=True, text=True)
+r = read(out, "empty")
+check("written: zero records", (r.get("open"), r.get("rows")), (0, []))
+text = open(out).read().split("\n")
+check("written: seven closing lines", text[-8:], ["254"] * 7 + [""])
+
+sav, sps = os.path.join(tmp, "lab.sav"), os.path.join(tmp, "lab.sps")
+open(sps, "w").write(f"DATA LIST FREE / Age (F3.0) Income (F8.2).\nBEGIN DATA\n31 2.5\n7 -1\nEND DATA.\n"
+                     f"VARIABLE LABELS Age 'Age in years' Income 'Yearly income'.\n"
+                     f"VALUE LABELS Age 31 'thirty-one'.\nSAVE OUTFILE='{sav}'.\n")
+subprocess.run(["pspp", "-b", sps], check=True, capture_output=True, cwd=tmp)
+out, log = convert(22, sav, "lab.rda")
+h = dcv.DCV_OpenEnvironment()
+dcv.DCV_OpenInputFile(h, 51, out.encode())
+dcv.DCV_SetMember(h, b"lab")
+n = dcv.DCV_ReadDict(h)
+labels = []
+for k in range(max(n, 0)):
+    b = ctypes.create_string_buffer(4096)
+    dcv.DCV_CopyVarLabel(h, k, b)
+    labels.append(b.value.decode())
+dcv.DCV_CloseFiles(h)
+dcv.DCV_CloseEnvironment(h)
+check("written: variable labels", labels, ["", "Age in years", "Yearly income"])
+r = read(out, "lab")
+check("written: lower-case names and values", (r.get("names"), r.get("rows")),
+      (["rownames", "age", "income"], [["1", 31.0, 2.5], ["2", 7.0, -1.0]]))
+body = open(out).read()
+check("written: label tables", ("vl_age" in body, "thirty-one" in body), (True, True))
+
 sys.exit(1 if failures else 0)
