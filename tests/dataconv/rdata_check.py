@@ -8,6 +8,7 @@ every value.  Usage: rdata_check.py DCVCONV"""
 import ctypes
 import math
 import os
+import shutil
 import struct
 import sys
 import tempfile
@@ -278,4 +279,5 @@ check("written: lower-case names and values", (r.get("names"), r.get("rows")),
 body = open(out).read()
 check("written: label tables", ("vl_age" in body, "thirty-one" in body), (True, True))
 
+shutil.rmtree(tmp, ignore_errors=True)
 sys.exit(1 if failures else 0)
