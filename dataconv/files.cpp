@@ -9,6 +9,7 @@
 #include "formats/sas.h"
 #include "formats/formats.h"
 #include "formats/rdata_reader.h"
+#include "formats/matlab.h"
 #include "formats/sobject.h"
 
 namespace dcv {
@@ -75,7 +76,8 @@ const reader_entry readers[] = {{18, get_delim_dict, get_delim, true},
                                 {33, rd_limdep_dict, rd_limdep_rec, false},
                                 {16, getsysdict, rdsysdata, false},
                                 {51, read_rdata_dict, read_rdata_data, false},
-                                {17, read_sdict, rd_sdata, false}};
+                                {17, read_sdict, rd_sdata, false},
+                                {29, get_matlab_dict, rd_matlab_data, false}};
 
 const reader_entry *find_reader(int code) {
   for (auto &r : readers)
@@ -170,6 +172,7 @@ int close_files(td *t) {
   if ((fp.in_flags & 1) && fp.in_open && t->db_in && t->db_in->closer) t->db_in->closer(t);
   if (fp.in_type == 51) close_rdata(t);
   if (fp.in_type == 17) close_sobject(t);
+  if (fp.in_type == 29) close_matlab_in(t);
   if (fp.pools_open || fp.tpool || fp.dpool) Pool_close(t);
   for (Expr *e : fp.exprs) expr_free(e);
   fp = file_pair();
@@ -418,6 +421,7 @@ DCV_API int DCV_RestorePosn(int h) {
       if (fp.in_type == 38) sas_dataset_rewind(t);
       if (fp.in_type == 51) rdata_rewind(t);
       if (fp.in_type == 17) tov_rewind(t);
+      if (fp.in_type == 29) mlab_dataset_rewind(t);
       if (fp.in_type == 22) reset_spss_read(t);
       if (fp.in_type == 13) xpt_restore_state(t);
       io_seek(fp.in, fp.saved_pos, 0);

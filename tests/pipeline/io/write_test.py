@@ -130,8 +130,9 @@ if unavailable(out):
     print("skip matlab: the library has no MAT-file writer yet")
 else:
     import scipy.io
-    m = scipy.io.loadmat(out_mat)
-    expect("matlab: loads", bool(m), m)
+    m = scipy.io.loadmat(out_mat)["data"]
+    got = [tuple(None if math.isnan(x) else float(x) for x in row) for row in m]
+    expect("matlab: every value", got == [(r[0], r[3]) for r in rows], got)
 
 # Database tables through the SQLite driver.
 lib = t.driver_dir()
