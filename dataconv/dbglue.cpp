@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -33,7 +34,22 @@ std::string own_dir() {
   return ".";
 }
 
-void *pload_library(const char *name, std::string &err) {
+}  // namespace
+
+// A folder drivers may load from: an absolute directory owned by the user
+// or by root and writable by nobody else.  Empty when it is fit, else why not.
+std::string unfit_driver_dir(const std::string &dir) {
+  struct stat st;
+  if (dir.empty() || dir[0] != '/' || stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return "driver directory " + dir + " is not an absolute directory";
+  if (st.st_mode & (S_IWGRP | S_IWOTH)) return "driver directory " + dir + " is writable by group or others";
+  if (st.st_uid != 0 && st.st_uid != geteuid()) return "driver directory " + dir + " belongs to another user";
+  return "";
+}
+
+namespace {
+
+void *pload_library(td *t, const char *name, std::string &err) {
   if (!name) {
     void *h = dlopen(nullptr, RTLD_LAZY);
     if (!h) err = dlerror();
@@ -41,16 +57,11 @@ void *pload_library(const char *name, std::string &err) {
   }
   // Drivers load only by absolute path from a directory nobody but its owner
   // can write, never through the search path.
-  std::string dir = db_driver_dir.empty() ? own_dir() : db_driver_dir;
-  struct stat st;
-  if (dir.empty() || dir[0] != '/' || stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    err = "driver directory " + dir + " is not an absolute directory";
-    return nullptr;
-  }
-  if (st.st_mode & (S_IWGRP | S_IWOTH)) {
-    err = "driver directory " + dir + " is writable by group or others";
-    return nullptr;
-  }
+  std::string dir = !t->db_driver_dir.empty() ? t->db_driver_dir
+                    : !db_driver_dir.empty()   ? db_driver_dir
+                                               : own_dir();
+  err = unfit_driver_dir(dir);  // checked again at each load: the folder may have changed
+  if (!err.empty()) return nullptr;
   std::string path = dir + "/" + name;
   dlerror();
   void *h = dlopen(path.c_str(), RTLD_LAZY);
@@ -100,7 +111,7 @@ int db_load_func(td *t, int kind, int side) {
   s->kind = kind;
   const char *name = library_name(t, kind);
   std::string err;
-  void *lib = pload_library(name, err);
+  void *lib = pload_library(t, name, err);
   if (lib) {
     void *o = pload_function(lib, "open_db");
     if (o) {
@@ -315,3 +326,19 @@ DCV_API const char *DCV_GetQualifiedTname(int h, const char *name) {
 }
 
 }  // extern "C"
+
+extern "C" DCV_API int DCV_DBSetDriverDir(int h, const char *dir) {
+  dcv::td *t = dcv::get_handle_to_td(h);
+  if (!t) return -1;
+  if (!dir || !*dir) {
+    t->db_driver_dir.clear();
+    return 0;
+  }
+  std::string why = dcv::unfit_driver_dir(dir);
+  if (!why.empty()) {
+    dcv::set_msg(t, "Cannot use the %s", why.c_str());
+    return -1;
+  }
+  t->db_driver_dir = dir;
+  return 0;
+}

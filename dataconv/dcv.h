@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,9 +80,10 @@ struct mf_library {
   int block_size = 0;
   int max_files = 0;
   mf_file **files = nullptr;
+  uint64_t max_bytes = 0;  // growth cap of each file (0: none)
+  int32_t checksum = 0;    // integrity value of the fields above (check mode only)
   int last_error = 0;
   int checks = 0;
-  uint64_t max_bytes = 0;  // growth cap of each file (0: none)
 };
 constexpr uint32_t MF_MAGIC = 0xA5148469u;
 int init_virt_lib(int block_size, int max_files, int checks, mf_library *lib);
@@ -99,6 +101,8 @@ int mf_ungetc(int ch, mf_library *lib, int i);
 int64_t mf_seek(mf_library *lib, int i, uint64_t off, int whence);
 int64_t mf_size(mf_library *lib, int i);
 int64_t mf_nblocks(mf_library *lib, int i);
+// For tests: the data of block b of a file.
+unsigned char *mf_block_data(mf_library *lib, int i, size_t b);
 
 // ---------------------------------------------------------------- dictionary
 struct value_label {
@@ -125,6 +129,7 @@ struct dict_var {
   uint16_t print_width;
   int16_t implied_dec;
   int8_t decimals;
+  int8_t out_dec;         // decimals shown by generated program formats (option 15)
   uint8_t miss_code[3];
   uint8_t miss_kind[3];
   double miss_val[3];
@@ -141,6 +146,8 @@ struct dict_var {
   dict_var *segs;    // segments of a string split for an output's width limit
   int64_t seg_chars; // split variable: width of its last segment; segment: characters carried
   char native_fmt[32];
+  const char *cell_note;  // note of the variable's heading cell (transfer pool)
+  const char *cell_note2; // second note text of the variable
   uint16_t name_len;
   char name[256];
 };
@@ -201,6 +208,17 @@ int format_out_date(td *t, dict_var *v, double value, char *out);
 int get_date_width(td *t, int type);
 int lot_to_alpha(td *t, double value, char *out, size_t room);
 const char *date_pattern(td *t, int kind, int slot);
+int to_date(const char *text, int form);
+int date_to_string(char *out, int count, int form, const char *const *names);
+void brkdate(int n, int *month, int *day, int *yy);
+int lot_to_ndate(double value, int *out);
+int lot_to_greg(double value, char *out, size_t room);
+int datlot(const char *text, double *out);
+int time_to_date(time_t when);
+int date(int *out);
+int time_now(date_parts *p);
+int getsydat(int *month, int *day, int *yy);
+int test_date();
 
 // ---------------------------------------------------------------- random numbers
 int genr_rand_port(int r);
@@ -235,6 +253,20 @@ double dcv_atof(const char *text);
 void dcv_log(const char *format, const char *argument);
 int get_line(char *buf, int max, FILE *f, int *len);
 void swapbytes(void *buf, size_t n);
+char *strcpyi(char *dst, const char *src, size_t n);
+char *safe_strcpy(char *dst, const char *src, size_t n);
+char *dcv_strdupl(const char *src);
+char *dup_it(char **p, const char *src);
+char *smart_strdup(char **p, const char *src, int owned);
+const char *str_repl_and_trim(const char *s, char *buf, size_t room, const char *pattern,
+                              const char *repl, int *len);
+char *strupr(char *s);
+char *strlwr(char *s);
+void fltcpy(void *out, const double *in);
+int get_path(char *out, size_t room);
+int erase_file(const char *path);
+int cast_uint2_to_int4(const void *p, int big_endian);
+int cast_le_uint2_to_int4(const void *p);
 
 // ---------------------------------------------------------------- byte order
 void swapto(void *dst, const void *src, size_t n);
@@ -273,6 +305,7 @@ int calc_dependencies(Expr *e);
 int calc_where(td *t, Expr *e, char *record, double *value);
 void calc_to_buf(td *t, dict_var *v, char *record);
 void expr_free(Expr *e);
+const std::vector<unsigned char> &expr_code(const Expr *e);  // the compiled code
 
 // ---------------------------------------------------------------- text
 void init_ascii_opt(td *t);
@@ -288,6 +321,8 @@ int order_by_str(td *t, const char *text);
 int smart_atof(td *t, const char *text, double *value);
 int smart_n_atof(td *t, const char *text, int n, int implied, double *value);
 int is_all_blank(const char *text, int n);
+int get_sch_delim_date(td *t, dict_var *v, const char *text, double *value);
+int alloc_big_ascii_buffers(td *t);
 
 // ---------------------------------------------------------------- environment
 using rd_fn = int (*)(td *);
@@ -392,6 +427,10 @@ struct td {
   int opt_is_str[64] = {0};
   int old_version = 0, rdata_opt = 0, century_on = 0, use_gformat = 0, wks_heading = 0;
   int complex_mode = 0, out_byte_order = 0, wks_no_vnames = 0;
+  int gauss96 = 0;            // Gauss output in the Gauss 96 form
+  std::string db_driver_dir;  // folder the client named for database drivers (empty: the library's own)
+  int ds_info_kind = 0;       // data-set information item 0 (set by the SAS 7 reader)
+  char ds_info_text[44] = {0};  // data-set information item 1
   int err_flag = 0;
   file_pair fp;
   std::string out_path, in_path;
@@ -406,6 +445,9 @@ struct td {
   const char *date_name_ptrs[40] = {nullptr};
   struct db_side *db_in = nullptr, *db_out = nullptr;  // database driver sides
 };
+
+void gauss_96(td *t, int flag);
+void set_stata_ver4(td *t, int v);
 
 td *get_handle_to_td(int h);
 int td_to_handle(td *t);
@@ -422,6 +464,7 @@ void Pool_close(td *t);
 void *Huge_Alloc(td *t, size_t size);
 void info_msg(td *t, uint32_t cls, const char *prefix, const char *text);
 int opt_int(td *t, int code);
+int set_opt_int(td *t, int code, int value);
 const char *const *date_names(td *t);
 
 // Runs body for an open handle; answers -1 for a handle that names none and
@@ -450,7 +493,9 @@ struct writer_entry {
   int (*closew)(td *);
 };
 void register_format_writer(int code, int (*wdict)(td *), int (*wcase)(td *), int (*closew)(td *));
+const writer_entry *find_format_writer(int code);
 int env_table_size();
+
 
 // ---------------------------------------------------------------- output names
 struct hs_entry {
@@ -529,10 +574,18 @@ int to_print(int c);
 int rd_dcv_schema_dict(td *t);
 int get_sch_fixed(td *t);
 int checkmiss(td *t, dict_var *v, double x);
+int checkmiss_str(td *t, dict_var *v, const char *text);
 int write_dcv_schema_out(td *t);
 int write_gfixed(td *t);
 int write_spss_prog(td *t);
 int write_stata_prog(td *t);
+int write_spss_program(td *t, int flag);
+int write_stata_program(td *t, int flag);
+std::string get_ext(const std::string &path);
+std::string user_comments(td *t);
+std::string fval(const dict_var *v, char quote, double value);
+io_stream *open_program_file(td *t, const std::string &path, bool text_mode);
+int write_extra_code_files(td *t);
 void check_stata_name(td *t);
 void layout_fixed_columns(td *t);
 

@@ -9,6 +9,7 @@
 //     -n TEXT   missing-value text of the input ("extended" for letter codes)
 //     -s N      seed of the portable generator
 //     -l N      lines the dictionary pass reads (0: all)
+//     -V N      Stata output release (DCV_SetStataVer4)
 //     -x C:PATH convert: write the selected variables to PATH as code C
 //                instead of printing the records ("wrote N" or "error ...")
 //     -N TEXT   missing-value text of the output ("extended" for letter codes)
@@ -40,11 +41,13 @@ int main(int argc, char **argv) {
   std::string keep, where, na, out_na, convert;
   int out_quote = -1, out_delim = 0;
   std::vector<std::pair<int, int>> opts;
-  int delim = 0, cutoff = -1, seed = -1, look = -1;
+  int delim = 0, cutoff = -1, seed = -1, look = -1, stata_release = 0;
+  bool stata_set = false;
   int i = 1;
   for (; i + 1 < argc && argv[i][0] == '-'; i += 2) {
     const char *a = argv[i + 1];
     switch (argv[i][1]) {
+      case 'V': stata_release = atoi(a), stata_set = true; break;
       case 'k': keep = a; break;
       case 'w': where = a; break;
       case 'o': {
@@ -82,6 +85,7 @@ int main(int argc, char **argv) {
   if (!out_na.empty()) DCV_SetNaString(h, 2, out_na.c_str());
   if (out_quote >= 0) DCV_SetOption(h, 20, out_quote, nullptr);
   if (out_delim) DCV_SetOption(h, 18, out_delim, nullptr);
+  if (stata_set) DCV_SetStataVer4(h, stata_release);
   int r = DCV_OpenInputFile(h, code, path);
   if (r < 0) {
     printf("error open %d %s\n", r, DCV_GetErrorMsg(h));

@@ -601,8 +601,7 @@ int get_delim(td *t) {
       int r;
       if (v->native_fmt[0] == '%') {
         // a date pattern given by a data-list schema
-        date_parts p;
-        r = parse_date(date_names(t), v->native_fmt, f, &p, t->txt.cent_cutoff) == 0 && to_dcvdate(&p, &d) == 0 ? 0 : -1;
+        r = get_sch_delim_date(t, v, f, &d);
       } else {
         int type = v->stype;
         r = get_date(t, &d, f, 255, &type);
@@ -644,6 +643,21 @@ int smart_n_atof(td *t, const char *text, int n, int implied, double *value) {
   *value = v;
   return 0;
 }
+
+// A date field read with the variable's own pattern (set by a data-list
+// schema); 0, or 1 with the value 0 when the text does not fit it.
+int get_sch_delim_date(td *t, dict_var *v, const char *text, double *value) {
+  date_parts p;
+  if (parse_date(date_names(t), v->native_fmt, text, &p, t->txt.cent_cutoff) == 0 &&
+      to_dcvdate(&p, value) == 0)
+    return 0;
+  *value = 0;
+  return 1;
+}
+
+// 1 while the reader has neither sensed the end of the data nor started
+// reading records: the time at which large line buffers may still be set up.
+int alloc_big_ascii_buffers(td *t) { return t->fp.sense_eof == 0 && t->fp.rd_started == 0; }
 
 int is_all_blank(const char *text, int n) {
   for (int i = 0; i < n; i++)

@@ -203,25 +203,49 @@ struct Parser {
     return *ok ? dcv_atof(v.c_str()) : 0;
   }
 
-  // "[9,>= 99,1 thru 5]": single values, open ranges and closed ranges.
-  void parse_miss(const std::string &text, uint8_t *kind, double *val) {
+  // "[9,>= 99,1 thru 5]": single values, open ranges and closed ranges;
+  // "['NA',"n/a"]": string values of at most 8 characters, held in the
+  // value slot's 8 bytes padded with blanks.  `strings` tells which kind of
+  // list it was.
+  void parse_miss(const std::string &text, uint8_t *kind, double *val, int *strings) {
     std::string body = text.substr(1);
     std::vector<std::string> items;
     std::string cur;
+    char in_quote = 0;
     for (char c : body) {
-      if (c == ',') {
+      if (in_quote) {
+        if (c == in_quote) in_quote = 0;
+        cur += c;
+      } else if (c == ',') {
         items.push_back(cur);
         cur.clear();
       } else {
+        if (c == '\'' || c == '"') in_quote = c;
         cur += c;
       }
     }
     items.push_back(cur);
     int slot = 0;
     auto fail = [&]() { perr("Error in Missing Values: " + text + "]"); };
+    *strings = 0;
     for (std::string it : items) {
       while (!it.empty() && it.front() == ' ') it.erase(it.begin());
+      while (!it.empty() && it.back() == ' ') it.pop_back();
       if (it.empty()) continue;
+      if (it[0] == '\'' || it[0] == '"') {
+        if (it.size() < 2 || it.back() != it[0] || it.size() - 2 > 8 || slot > 2 || *strings < 0) fail();
+        std::string v = it.substr(1, it.size() - 2);
+        char b[8];
+        memset(b, ' ', sizeof b);
+        memcpy(b, v.data(), v.size());
+        kind[slot] = 1;
+        memcpy(&val[slot], b, 8);
+        slot++;
+        *strings = 1;
+        continue;
+      }
+      if (*strings > 0) fail();
+      *strings = -1;
       int k = 1;
       if (it.compare(0, 2, "<=") == 0) k = 3, it = it.substr(2);
       else if (it.compare(0, 2, ">=") == 0) k = 2, it = it.substr(2);
@@ -256,6 +280,7 @@ struct Parser {
     uint8_t mk[3] = {0, 0, 0};
     double mv[3] = {0, 0, 0};
     bool has_miss = false;
+    int miss_strings = 0;  // 1 string values, -1 numbers
     while (!at_command_end()) {
       std::string w = look()->text;
       if (w == ".") {
@@ -304,7 +329,7 @@ struct Parser {
       }
       if (w[0] == '[') {
         get();
-        parse_miss(w, mk, mv);
+        parse_miss(w, mk, mv, &miss_strings);
         has_miss = true;
         continue;
       }
@@ -326,6 +351,8 @@ struct Parser {
       const Token *k = look();
       perr("expecting column specification - read: " + (k ? k->text : std::string("")));
     }
+    if (has_miss && miss_strings != 0 && (miss_strings > 0) != (stype == 1))  // string values only for strings
+      perr("Error in Missing Values: " + names[0]);
     int n = static_cast<int>(names.size());
     int width = has_cols ? (b - a + 1) / n : fmt_width;
     if (delimited && fmt_width) width = fmt_width;
@@ -492,6 +519,25 @@ struct Parser {
 
 }  // namespace
 
+// A string value against the variable's missing strings (trailing blanks
+// do not count), under the same option 4 as numbers.
+int checkmiss_str(td *t, dict_var *v, const char *text) {
+  int o4 = opt_int(t, 4);
+  if (o4 == 2) return 0;
+  int slots = o4 == 1 ? 1 : 3;
+  size_t n = strlen(text);
+  while (n > 0 && text[n - 1] == ' ') n--;
+  for (int s = 0; s < slots; s++) {
+    if (v->miss_kind[s] != 1) continue;
+    char b[8];
+    memcpy(b, &v->miss_val[s], 8);
+    size_t m = 8;
+    while (m > 0 && b[m - 1] == ' ') m--;
+    if (m == n && memcmp(b, text, n) == 0) return 1;
+  }
+  return 0;
+}
+
 int checkmiss(td *t, dict_var *v, double x) {
   int o4 = opt_int(t, 4);
   if (o4 == 2) return 0;
@@ -595,7 +641,7 @@ int get_sch_fixed(td *t) {
         while (w > 0 && field[w - 1] == ' ') w--;
       memcpy(slot, field, static_cast<size_t>(w));
       slot[w] = 0;
-      if (w == 0) v->miss = 1;
+      if (w == 0 || (v->miss_kind[0] && checkmiss_str(t, v, slot))) v->miss = 1;
     } else {
       std::string text(field, static_cast<size_t>(w));
       date_parts p;
@@ -656,10 +702,40 @@ std::string num(double x) {
   return b;
 }
 
-std::string miss_list(dict_var *v) {
+// The text of a string missing value (the slot's 8 bytes, trailing blanks
+// removed) between quotes the reader takes back: ' unless the text holds
+// one, then "; empty when no quote, or a character that would end the
+// bracket token or start a comment, lets it be written.
+std::string quoted_miss(const double &slot) {
+  char b[9];
+  memcpy(b, &slot, 8);
+  b[8] = 0;
+  size_t m = strnlen(b, 8);
+  while (m > 0 && b[m - 1] == ' ') m--;
+  std::string v(b, m);
+  if (v.find(']') != std::string::npos || v.find("//") != std::string::npos) return "";
+  for (char c : v)
+    if (static_cast<unsigned char>(c) < 32) return "";
+  if (v.find('\'') == std::string::npos) return "'" + v + "'";
+  if (v.find('"') == std::string::npos) return "\"" + v + "\"";
+  return "";
+}
+
+std::string miss_list(td *t, dict_var *v) {
   std::string s = "[";
   for (int k = 0; k < 3 && v->miss_kind[k]; k++) {
     if (k) s += ",";
+    if (v->stype == 1) {
+      std::string q = v->miss_kind[k] == 1 ? quoted_miss(v->miss_val[k]) : "";
+      if (q.empty()) {
+        char w[400];
+        snprintf(w, sizeof w, "Missing value %d of variable %s cannot be written in a schema and is left out",
+                 k + 1, v->name);
+        info_msg(t, 0xffffff0u, "WARNING:", w);
+      }
+      s += q;
+      continue;
+    }
     switch (v->miss_kind[k]) {
       case 1: s += num(v->miss_val[k]); break;
       case 2: s += ">= " + num(v->miss_val[k]); break;
@@ -690,13 +766,20 @@ const char *date_fmt_word(int stype) {
 void layout_fixed_columns(td *t) {
   auto &fp = t->fp;
   uint32_t pos = 0;
+  bool copy = opt_int(t, 15) != 0;  // copy_out_width: the input's widths and decimals
   for (dict_var *v = fp.dict; v; v = v->next) {
     if (!v->selected) continue;
     int w = v->print_width, dec = 0;
+    v->out_dec = 0;
     if (v->stype == 7) w = 11;
     else if (v->stype == 9) w = 20;
     else if (v->stype == 8) w = 8;
-    else if (v->stype != 1) check_dbtypes(t, v->stype, &w, &dec);
+    else if (copy) {
+      w = v->print_width ? v->print_width : 16;
+      if (v->stype != 1 && v->decimals > 0) v->out_dec = static_cast<int8_t>(v->decimals > 16 ? 16 : v->decimals);
+    } else if (v->stype != 1) {
+      check_dbtypes(t, v->stype, &w, &dec);
+    }
     if (w < 1) w = 1;
     v->out_width = static_cast<uint16_t>(w);
     v->out_pos = pos;
@@ -706,30 +789,50 @@ void layout_fixed_columns(td *t) {
   fp.out_rec = static_cast<char *>(Pool_alloc(t, pos + 4u, 1, -1));
 }
 
-// Code 46: the schema goes to the output path, the fixed-column data to the
-// .dat file beside it.
-int write_dcv_schema_out(td *t) {
+// The data-list schema: code 46 with fixed-column data in the .dat file
+// beside it, code 55 with comma-delimited data there, code 53 (mode -1)
+// with the fixed-column records after a DATA line in the schema itself.
+// With mode 0 no data file is opened.
+int write_dcv_schema(td *t, int mode) {
   auto &fp = t->fp;
+  bool delimited = fp.out_type == 55;
   set_date_fmt(t, 2, 0, "%0d-%m-%Y");
   set_date_fmt(t, 2, 1, "%0H:%0M:%0S");
   set_date_fmt(t, 2, 2, "%0d-%m-%Y %0H:%0M:%0S");
-  check_stata_name(t);
-  layout_fixed_columns(t);
   std::string drive, dir, name, ext;
   splitpath(t->out_path, &drive, &dir, &name, &ext);
   std::string data = makepath(drive, dir, name, ".dat");
   const char *le = line_end(t);
-  std::string s;
-  if (!opt_int(t, 70))
-    s += std::string("// The following line should contain the complete path and name of your raw data file") + le + le;
-  std::string shown = data;
-  if (opt_int(t, 14)) shown = "./" + name + ".dat";
-  s += "FILE " + shown + le + le;
+  std::string s = user_comments(t);
+  if (mode != -1) {
+    if (!opt_int(t, 70))
+      s += std::string("// The following line should contain the complete path and name of your raw data file") + le + le;
+    std::string shown = data;
+    if (opt_int(t, 14)) shown = "./" + name + ".dat";
+    s += "FILE " + shown + le + le;
+  }
+  check_stata_name(t);
+  if (delimited) {
+    t->txt.out_delimiter = ',';
+    if (t->txt.dec_point == ',') put_err_ext(t, "The decimal point (%c) cannot also be the delimiter", ',');
+  }
+  layout_fixed_columns(t);
+  if (delimited) s += std::string("FORMAT delimited commas") + le;
   s += std::string("VARIABLES") + le;
   bool labels_needed = false;
   for (dict_var *v = fp.dict; v; v = v->next) {
     if (!v->selected) continue;
     char b[400];
+    if (delimited) {
+      snprintf(b, sizeof b, "   %-15s\t", v->name);
+      s += b;
+      if (v->stype >= 7 && v->stype <= 9) {
+        s += std::string(" (") + (v->stype == 7 ? "%d-%m-%Y" : v->stype == 8 ? "%H:%M:%S" : "%d-%m-%Y %H:%M:%S") + ")";
+      } else {
+        snprintf(b, sizeof b, " (%s%d)", v->stype == 1 ? "A" : "F", v->out_width);
+        s += b;
+      }
+    } else {
     snprintf(b, sizeof b, "   %-15s %u", v->name, v->out_pos + 1);
     s += b;
     if (v->out_width >= 2) {
@@ -740,9 +843,10 @@ int write_dcv_schema_out(td *t) {
     }
     if (v->stype == 1) s += " (A)";
     else if (v->stype >= 7 && v->stype <= 9) s += std::string(" (") + date_fmt_word(v->stype) + ")";
-    if (v->miss_kind[0] && v->stype != 1) {
+    }
+    if (v->miss_kind[0]) {
       t->opt_val[4] = 2;
-      s += "\t" + miss_list(v) + " ";
+      s += "\t" + miss_list(t, v) + " ";
     }
     if (v->label && *v->label) s += "\t{" + clean(v->label, "}") + "} ";
     if (v->n_vlabels) {
@@ -779,20 +883,30 @@ int write_dcv_schema_out(td *t) {
     }
     s += std::string(le) + le;
   }
+  if (mode == -1) {
+    s += "DATA\n";  // the records follow in this file
+    io_write(fp.out, s.data(), static_cast<int64_t>(s.size()));
+    if (fp.out->error & 1) Put_err(t, "Error writing output file: %s", t->out_path.c_str());
+    return 0;
+  }
   s += le;
   io_write(fp.out, s.data(), static_cast<int64_t>(s.size()));
+  if (fp.out->kind == 1 && fp.out->fp && fflush(fp.out->fp) != 0) fp.out->error |= 1;
   if (fp.out->error & 1) Put_err(t, "Error writing output file: %s", t->out_path.c_str());
   io_close(fp.out);
   fp.out = nullptr;
-  if (opt_int(t, 64)) return 0;
-  fp.out = io_std_create_excl(data.c_str(), 1, 8192);
-  if (!fp.out)
-    put_err_ext(t, "%s%s%s", "ERROR: \t",
-                ("Cannot open output file: " + data +
-                 ". \n\tPossible reason - requested file has <READ ONLY> attribute. ")
-                    .c_str(),
-                "\n\tProcessing will be stopped.");
+  if (!mode) return 0;
+  fp.out = open_program_file(t, data, false);
+  if (!fp.out) Put_err(t, "Cannot open output file: %s", data.c_str());
   return 0;
+}
+
+int write_dcv_schema_out(td *t) {
+  switch (t->fp.out_type) {
+    case 53: return write_dcv_schema(t, -1);
+    case 55: return write_dcv_schema(t, 1);
+    default: return write_dcv_schema(t, opt_int(t, 64) ? 0 : 1);
+  }
 }
 
 // A record of the fixed-column data beside a generated program or schema.

@@ -373,6 +373,25 @@ DCV_API void *dcvi_add_new_var(void *env, void *previous) {
   }
 }
 
+// Makes the selected names of the environment's dictionary legal and unique,
+// keeping their case and never splitting; the limit is taken within the
+// names' own maximum of 255 characters.  -1 for a record that is no open
+// environment, 1 when memory runs out.
+DCV_API int dcvi_hs_mangle_names_uni(void *env, int limit, int *total_out, const char *first_set,
+                                     const char *other_set, const char *last_set,
+                                     const char *suffix_set) {
+  td *t = static_cast<td *>(env);
+  if (td_to_handle(t) < 0) return -1;
+  limit = limit < 0 ? 0 : limit > 255 ? 255 : limit;
+  try {
+    return hs_mangle_names_uni(t, limit, total_out, first_set, other_set, last_set, suffix_set);
+  } catch (const Jump &) {
+    return 1;
+  } catch (const std::bad_alloc &) {
+    return 1;
+  }
+}
+
 DCV_API void Split_Path(const char *path, char *buf, size_t room) {
   if (!buf || room == 0) return;
   std::string drive, dir;

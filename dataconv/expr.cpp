@@ -38,10 +38,22 @@ constexpr int STACK_SLOTS = 16;
 
 }  // namespace
 
+// A compiled expression: the postfix code run by the stack machine, with
+// the value stack it reuses from record to record.  The tree is the
+// compiler's own and is freed once the code is emitted.
+struct expr_value {
+  bool text = false;
+  double d = 0;
+  std::string s;
+};
+
 struct Expr {
   std::vector<std::unique_ptr<Node>> nodes;
   Node *root = nullptr;
   td *t = nullptr;
+  std::vector<unsigned char> code;
+  int type = 2;
+  std::vector<expr_value> stack;
 };
 
 namespace {
@@ -633,13 +645,135 @@ void check_room(Compiler &c, Node *root) {
   if (d > STACK_SLOTS || b > VALUE_AREA) c.fail("Operand Stack overflow");
 }
 
-// ---------------------------------------------------------------- evaluator
-struct Val {
-  bool text = false;
-  double d = 0;
-  std::string s;
+// ---------------------------------------------------------------- code
+// Byte codes of the stack machine.
+enum Op : unsigned char {
+  OP_END = 0, OP_NUM = 1, OP_TEXT = 2, OP_TVAR = 4, OP_NVAR = 5, OP_NUMPAD = 8, OP_PNUM = 9, OP_PTEXT = 10,
+  OP_AND = 11, OP_OR = 12, OP_NOT = 13, OP_MOD = 15, OP_ADD = 16, OP_SUB = 17, OP_MUL = 18, OP_DIV = 19,
+  OP_NEG = 20, OP_CAT = 21, OP_FUNC = 22, OP_JUMPZ = 23, OP_TCMP = 32, OP_NCMP = 64,
+  // list items
+  IT_WILD = 128, IT_NUM = 253, IT_VAR = 254, IT_END = 255
+};
+constexpr size_t CODE_MAX = 1023;
+
+struct Emitter {
+  Compiler &c;
+  std::vector<unsigned char> &out;
+  void byte(int b) { out.push_back(static_cast<unsigned char>(b)); }
+  void raw(const void *p, size_t n) {
+    const auto *b = static_cast<const unsigned char *>(p);
+    out.insert(out.end(), b, b + n);
+  }
+  // Filler so that the 8 bytes that follow start at a multiple of 8: a
+  // count byte and that many zero bytes.
+  void pad_count() {
+    size_t n = (8 - (out.size() + 1) % 8) % 8;
+    byte(static_cast<int>(n));
+    out.insert(out.end(), n, 0);
+  }
+  void number(double d) {
+    if ((out.size() + 1) % 8 == 0) {
+      byte(OP_NUM);
+    } else {
+      byte(OP_NUMPAD);
+      pad_count();
+    }
+    raw(&d, 8);
+  }
+  void pointer(int op, const void *p) {
+    byte(op);
+    raw(&p, sizeof p);
+  }
+  // A text constant: the byte, the length byte (characters + 1), the text
+  // and a 0 byte; a list item has its header byte in place of the first two.
+  void text(const std::string &s) {
+    byte(OP_TEXT);
+    item(static_cast<int>(s.size() + 1), s);
+  }
+  void item(int header, const std::string &s) {
+    byte(header);
+    raw(s.data(), s.size());
+    byte(0);
+  }
+  void node(const Node *n) {
+    switch (n->kind) {
+      case NUM: number(n->d); break;
+      case TEXT: text(n->s); break;
+      case SPECIAL:
+        switch (n->op) {
+          case SP_MISSING: number(MISSING_VALUE); break;
+          case SP_ROWNUM: pointer(OP_PNUM, &c.t->fp.n_read); break;
+          case SP_SHEETNAME: pointer(OP_PTEXT, &c.t->sheet_name); break;  // the environment's text
+          default: pointer(OP_PNUM, &c.t->sheet_numb); break;
+        }
+        break;
+      case VAR: pointer(n->var->stype == 1 ? OP_TVAR : OP_NVAR, n->var); break;
+      case NEG: node(n->kids[0]); byte(OP_NEG); break;
+      case NOT: node(n->kids[0]); byte(OP_NOT); break;
+      case AND: case OR:
+        node(n->kids[0]);
+        node(n->kids[1]);
+        byte(n->kind == AND ? OP_AND : OP_OR);
+        break;
+      case BIN:
+        node(n->kids[0]);
+        node(n->kids[1]);
+        byte(n->op == '%' ? OP_MOD : n->op == '+' ? OP_ADD : n->op == '-' ? OP_SUB : n->op == '*' ? OP_MUL
+             : n->op == '/' ? OP_DIV : OP_CAT);
+        break;
+      case FUNC:
+        for (size_t k = 0; k < n->kids.size(); k++) {
+          node(n->kids[k]);
+          if (funcs[n->op].args[k] == 8) number(n->kids[k]->type);  // the variable's value type
+        }
+        byte(OP_FUNC);
+        byte(n->op);
+        break;
+      case REL: {
+        const Node *l = n->kids[0];
+        node(l);
+        if (l->type == 1) {
+          byte(OP_TCMP + n->op);
+          for (const Item &it : n->items) {
+            if (it.kind == 3) pointer(IT_VAR, it.var);
+            else item((it.kind == 1 ? IT_WILD : 0) + static_cast<int>(it.s.size() + 1), it.s);
+          }
+        } else {
+          byte(OP_NCMP + n->op);
+          pad_count();
+          for (const Item &it : n->items) {
+            if (it.kind == 3) {
+              pointer(IT_VAR, it.var);
+            } else {
+              byte(IT_NUM);  // a tag, so that no byte of a double is read as the list's end
+              pad_count();
+              raw(&it.d, 8);
+            }
+          }
+        }
+        byte(IT_END);
+        break;
+      }
+      case COND: {
+        node(n->kids[0]);
+        byte(OP_JUMPZ);
+        size_t at = out.size();
+        byte(0);
+        byte(0);
+        node(n->kids[1]);
+        byte(OP_END);
+        size_t dist = out.size() - at;
+        if (dist > 32767) c.fail("formula buffer overflow");
+        int16_t d16 = static_cast<int16_t>(dist);
+        memcpy(&out[at], &d16, 2);
+        node(n->kids[2]);
+        break;
+      }
+    }
+  }
 };
 
+// ---------------------------------------------------------------- evaluator
 int dblcmp(double a, double b) {
   if (is_missing_value(a)) return is_missing_value(b) ? 0 : -1;
   return a < b ? -1 : a > b ? 1 : 0;
@@ -708,120 +842,189 @@ struct Evaluator {
   td *t;
   char *rec;
 
-  Val eval(const Node *n) {
-    Val v;
-    switch (n->kind) {
-      case NUM: v.d = n->d; return v;
-      case TEXT: v.text = true; v.s = n->s; return v;
-      case SPECIAL:
-        switch (n->op) {
-          case SP_MISSING: v.d = MISSING_VALUE; break;
-          case SP_ROWNUM: v.d = t->fp.n_read; break;
-          case SP_SHEETNAME: v.text = true; v.s = t->sheet_name; break;
-          default: v.d = t->sheet_numb; break;
-        }
-        return v;
-      case VAR: {
-        const dict_var *dv = n->var;
-        const char *slot = rec + dv->offset;
-        if (dv->stype == 1) {
-          v.text = true;
-          if (!dv->miss) v.s.assign(slot, strnlen(slot, dv->slot_width));
-        } else if (dv->miss) {
-          v.d = MISSING_VALUE;
-        } else {
-          memcpy(&v.d, slot, 8);
-        }
-        return v;
-      }
-      case NEG: v.d = -eval(n->kids[0]).d; return v;
-      case NOT: v.d = eval(n->kids[0]).d == 0 ? 1 : 0; return v;
-      case AND: {
-        double a = eval(n->kids[0]).d, b = eval(n->kids[1]).d;
-        v.d = (a != 0 && b != 0) ? 1 : 0;
-        return v;
-      }
-      case OR: {
-        double a = eval(n->kids[0]).d, b = eval(n->kids[1]).d;
-        v.d = (a != 0 || b != 0) ? 1 : 0;
-        return v;
-      }
-      case BIN: {
-        Val a = eval(n->kids[0]), b = eval(n->kids[1]);
-        switch (n->op) {
-          case '+': v.d = a.d + b.d; break;
-          case '-': v.d = a.d - b.d; break;
-          case '*': v.d = a.d * b.d; break;
-          case '/': v.d = b.d == 0 ? 0 : a.d / b.d; break;
-          case '%': {
-            int64_t x = static_cast<int64_t>(a.d), y = static_cast<int64_t>(b.d);
-            v.d = y == 0 ? 0 : static_cast<double>(x % y);
-            break;
-          }
-          default: v.text = true; v.s = cut(a.s + b.s); break;
-        }
-        return v;
-      }
-      case COND:
-        return eval(n->kids[0]).d != 0 ? eval(n->kids[1]) : eval(n->kids[2]);
-      case REL: return relop(n);
-      case FUNC: return func(n);
-    }
+  template <class T>
+  static T get(const unsigned char *p) {
+    T v;
+    memcpy(&v, p, sizeof v);
     return v;
   }
 
-  Val relop(const Node *n) {
-    Val l = eval(n->kids[0]);
-    Val r;
-    bool result = n->op != 0;
-    const char *ls = l.s.c_str();
-    if (l.text)
-      while (*ls == ' ' || *ls == '\t') ls++;
-    for (const Item &it : n->items) {
-      int cmp;
-      if (l.text) {
-        std::string other;
-        if (it.kind == 3) {
-          const char *slot = rec + it.var->offset;
-          other = it.var->miss ? "" : std::string(slot, strnlen(slot, it.var->slot_width));
-          cmp = strcmpi(ls, other.c_str());
-        } else if (it.kind == 1) {
-          cmp = match_wc(it.s.c_str(), ls) ? 0 : 1;
-        } else {
-          cmp = strcmpi(ls, it.s.c_str());
-        }
-      } else {
-        double b = it.d;
-        if (it.kind == 3) {
-          if (it.var->miss) b = MISSING_VALUE;
-          else memcpy(&b, rec + it.var->offset, 8);
-        }
-        cmp = dblcmp(l.d, b);
-      }
-      bool h = holds(n->op, cmp);
-      if (n->op == 0) {
-        if (h) {
-          result = true;
-          break;
-        }
-      } else if (!h) {
-        result = false;
-        break;
-      }
+  static void var_value(const dict_var *dv, const char *rec, expr_value &v) {
+    const char *slot = rec + dv->offset;
+    if (dv->stype == 1) {
+      v.text = true;
+      if (!dv->miss) v.s.assign(slot, strnlen(slot, dv->slot_width));
+      else v.s.clear();
+    } else {
+      v.text = false;
+      if (dv->miss) v.d = MISSING_VALUE;
+      else memcpy(&v.d, slot, 8);
     }
-    r.d = result ? 1 : 0;
-    return r;
   }
 
-  Val func(const Node *n) {
-    std::vector<Val> a;
-    for (const Node *k : n->kids) a.push_back(eval(k));
-    Val v;
-    v.text = funcs[n->op].result == 1;
+  // Runs code from its first byte to an end byte; the value on top of the
+  // stack is the result.
+  expr_value run(Expr *e) {
+    std::vector<expr_value> &st = e->stack;
+    st.clear();
+    const unsigned char *code = e->code.data(), *pc = code;
+    auto push_num = [&](double d) {
+      st.emplace_back();
+      st.back().d = d;
+    };
+    for (;;) {
+      unsigned char op = *pc++;
+      switch (op) {
+        case OP_END: return st.empty() ? expr_value() : st.back();
+        case OP_NUMPAD: pc += 1 + *pc; [[fallthrough]];
+        case OP_NUM: push_num(get<double>(pc)); pc += 8; break;
+        case OP_TEXT: {
+          int len = *pc++;
+          st.emplace_back();
+          st.back().text = true;
+          st.back().s.assign(reinterpret_cast<const char *>(pc), static_cast<size_t>(len - 1));
+          pc += len;
+          break;
+        }
+        case OP_TVAR: case OP_NVAR:
+          st.emplace_back();
+          var_value(get<const dict_var *>(pc), rec, st.back());
+          pc += 8;
+          break;
+        case OP_PNUM: push_num(*get<const double *>(pc)); pc += 8; break;
+        case OP_PTEXT:
+          st.emplace_back();
+          st.back().text = true;
+          st.back().s = *get<const std::string *>(pc);
+          pc += 8;
+          break;
+        case OP_NEG: st.back().d = -st.back().d; break;
+        case OP_NOT: st.back().d = st.back().d == 0 ? 1 : 0; break;
+        case OP_AND: case OP_OR: case OP_MOD: case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV: case OP_CAT: {
+          expr_value b = std::move(st.back());
+          st.pop_back();
+          expr_value &a = st.back();
+          switch (op) {
+            case OP_AND: a.d = (a.d != 0 && b.d != 0) ? 1 : 0; break;
+            case OP_OR: a.d = (a.d != 0 || b.d != 0) ? 1 : 0; break;
+            case OP_ADD: a.d = a.d + b.d; break;
+            case OP_SUB: a.d = a.d - b.d; break;
+            case OP_MUL: a.d = a.d * b.d; break;
+            case OP_DIV: a.d = b.d == 0 ? 0 : a.d / b.d; break;
+            case OP_MOD: {
+              int64_t x = static_cast<int64_t>(a.d), y = static_cast<int64_t>(b.d);
+              a.d = y == 0 ? 0 : static_cast<double>(x % y);
+              break;
+            }
+            default: a.s = cut(a.s + b.s); break;
+          }
+          break;
+        }
+        case OP_FUNC: {
+          int f = *pc++;
+          const Func &fn = funcs[f];
+          int slots = fn.nargs;
+          for (int k = 0; k < fn.nargs; k++) slots += fn.args[k] == 8;
+          std::vector<expr_value> a;
+          a.reserve(static_cast<size_t>(fn.nargs));
+          size_t base = st.size() - static_cast<size_t>(slots);
+          for (size_t k = base; k < st.size(); k++) {
+            a.push_back(std::move(st[k]));
+            if (fn.args[a.size() - 1] == 8) k++;  // the value type that follows the variable
+          }
+          st.resize(base);
+          st.push_back(func(f, a));
+          break;
+        }
+        case OP_JUMPZ: {
+          double c = st.back().d;
+          st.pop_back();
+          if (c == 0) pc += get<int16_t>(pc);
+          else pc += 2;
+          break;
+        }
+        default:
+          if (op >= OP_TCMP && op < OP_TCMP + 6) {
+            relop_text(op - OP_TCMP, pc, st.back());
+          } else if (op >= OP_NCMP && op < OP_NCMP + 6) {
+            pc += 1 + *pc;
+            relop_num(op - OP_NCMP, pc, st.back());
+          } else {
+            return expr_value();  // not code: the compiler never writes it
+          }
+          break;
+      }
+    }
+  }
+
+  // A list comparison: equal holds when any item matches, the other
+  // relations when all items do; the list is passed to its end either way.
+  void relop_text(int rel, const unsigned char *&pc, expr_value &top) {
+    bool result = rel != 0, decided = false;
+    const char *ls = top.s.c_str();
+    while (*ls == ' ' || *ls == '\t') ls++;
+    for (;;) {
+      unsigned char h = *pc++;
+      if (h == IT_END) break;
+      int cmp = 0;
+      if (h == IT_VAR) {
+        const dict_var *v = get<const dict_var *>(pc);
+        pc += 8;
+        if (decided) continue;
+        const char *slot = rec + v->offset;
+        std::string other = v->miss ? "" : std::string(slot, strnlen(slot, v->slot_width));
+        cmp = strcmpi(ls, other.c_str());
+      } else {
+        const char *item = reinterpret_cast<const char *>(pc);
+        pc += (h & 127);
+        if (decided) continue;
+        cmp = (h & IT_WILD) ? (match_wc(item, ls) ? 0 : 1) : strcmpi(ls, item);
+      }
+      bool hold = holds(rel, cmp);
+      if (rel == 0 ? hold : !hold) {
+        result = rel == 0;
+        decided = true;
+      }
+    }
+    top.text = false;
+    top.s.clear();
+    top.d = result ? 1 : 0;
+  }
+
+  void relop_num(int rel, const unsigned char *&pc, expr_value &top) {
+    bool result = rel != 0, decided = false;
+    double l = top.d;
+    for (;;) {
+      unsigned char h = *pc++;
+      if (h == IT_END) break;
+      double b;
+      if (h == IT_VAR) {
+        const dict_var *v = get<const dict_var *>(pc);
+        pc += 8;
+        if (v->miss) b = MISSING_VALUE;
+        else memcpy(&b, rec + v->offset, 8);
+      } else {  // IT_NUM, filler, the double
+        pc += 1 + *pc;
+        b = get<double>(pc);
+        pc += 8;
+      }
+      if (decided) continue;
+      bool hold = holds(rel, dblcmp(l, b));
+      if (rel == 0 ? hold : !hold) {
+        result = rel == 0;
+        decided = true;
+      }
+    }
+    top.d = result ? 1 : 0;
+  }
+
+  expr_value func(int f, std::vector<expr_value> &a) {
+    expr_value v;
+    v.text = funcs[f].result == 1;
     auto S = [&](int i) -> const std::string & { return a[static_cast<size_t>(i)].s; };
     auto D = [&](int i) { return a[static_cast<size_t>(i)].d; };
     auto I = [&](int i) { return static_cast<int64_t>(D(i)); };
-    switch (n->op) {
+    switch (f) {
       case 0: v.d = std::fabs(D(0)); break;
       case 1: v.d = D(0) < 0 ? 0 : std::sqrt(D(0)); break;
       case 2: v.s = cut(S(0) + S(1)); break;
@@ -899,7 +1102,7 @@ struct Evaluator {
         break;
       }
       case 19: case 20: case 21: case 22: case 23: case 24: case 25:
-        v.d = day_part(D(0), n->op);
+        v.d = day_part(D(0), f);
         break;
       case 26: {
         double d = 0;
@@ -968,21 +1171,61 @@ struct Evaluator {
   }
 };
 
-void mark_needed(Node *n) {
-  if (n->kind == VAR) {
-    dict_var *v = n->var;
-    if (v->compute) {
-      if (!v->deps_done) {
-        v->deps_done = 1;
-        mark_needed(v->compute->root);
-      }
-    } else {
+// Walks compiled code: every variable it reads is needed in the record,
+// except a computed one, whose own code is walked once instead.  -1 on a
+// byte that is not code.
+int mark_needed(const std::vector<unsigned char> &code) {
+  const unsigned char *pc = code.data(), *end = pc + code.size();
+  auto var = [](const unsigned char *p) {
+    dict_var *v;
+    memcpy(&v, p, sizeof v);
+    return v;
+  };
+  auto need = [&](dict_var *v) -> int {
+    if (!v->compute) {
       v->needed = 1;
+      return 0;
+    }
+    if (v->deps_done) return 0;
+    v->deps_done = 1;
+    return mark_needed(v->compute->code);
+  };
+  while (pc < end) {
+    unsigned char op = *pc++;
+    switch (op) {
+      case OP_END: break;
+      case OP_NUMPAD: pc += 1 + *pc; [[fallthrough]];
+      case OP_NUM: case OP_PNUM: case OP_PTEXT: pc += 8; break;
+      case OP_TEXT: pc += 1 + *pc; break;
+      case OP_TVAR: case OP_NVAR:
+        if (need(var(pc)) != 0) return -1;
+        pc += 8;
+        break;
+      case OP_AND: case OP_OR: case OP_NOT: case OP_MOD: case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV:
+      case OP_NEG: case OP_CAT: break;
+      case OP_FUNC: pc++; break;
+      case OP_JUMPZ: pc += 2; break;
+      default: {
+        bool text = op >= OP_TCMP && op < OP_TCMP + 6, num = op >= OP_NCMP && op < OP_NCMP + 6;
+        if (!text && !num) return -1;
+        if (num) pc += 1 + *pc;
+        for (;;) {
+          unsigned char h = *pc++;
+          if (h == IT_END) break;
+          if (h == IT_VAR) {
+            if (need(var(pc)) != 0) return -1;
+            pc += 8;
+          } else if (num) {
+            pc += 1 + *pc;
+            pc += 8;
+          } else {
+            pc += (h & 127);
+          }
+        }
+      }
     }
   }
-  for (Node *k : n->kids) mark_needed(k);
-  for (Item &it : n->items)
-    if (it.kind == 3 && it.var) it.var->needed = 1;
+  return 0;
 }
 
 int compile(td *t, const char *text, Expr **out, bool filter) {
@@ -996,8 +1239,14 @@ int compile(td *t, const char *text, Expr **out, bool filter) {
   if (*p && *p != '}') c.fail("Unrecognized operator");
   if (!filter && strchr(text, '[')) c.fail("Missing semicolon");
   check_room(c, root);
-  e->root = root;
-  int type = root->type;
+  Emitter em{c, e->code};
+  em.node(root);
+  em.byte(OP_END);
+  if (e->code.size() > CODE_MAX) c.fail("formula buffer overflow");
+  e->type = root->type;
+  e->nodes.clear();  // the code is all that evaluation needs
+  e->root = nullptr;
+  int type = e->type;
   if (out) {
     Expr *raw = e.release();
     t->fp.exprs.push_back(raw);
@@ -1021,21 +1270,20 @@ int parse_string(td *t, const char *text, Expr **out) {
 }
 
 int calc_dependencies(Expr *e) {
-  if (!e || !e->root) return -1;
-  mark_needed(e->root);
-  return 0;
+  if (!e || e->code.empty()) return -1;
+  return mark_needed(e->code);
 }
 
 int calc_where(td *t, Expr *e, char *record, double *value) {
   Evaluator ev{t, record};
-  Val v = ev.eval(e->root);
+  expr_value v = ev.run(e);
   if (value) *value = v.d;
   return v.d != 0 ? 1 : 0;
 }
 
 void calc_to_buf(td *t, dict_var *var, char *record) {
   Evaluator ev{t, record};
-  Val v = ev.eval(var->compute->root);
+  expr_value v = ev.run(var->compute);
   char *slot = record + var->offset;
   if (v.text) {
     size_t n = std::min<size_t>(v.s.size(), var->slot_width ? var->slot_width - 1u : 0);
@@ -1048,5 +1296,7 @@ void calc_to_buf(td *t, dict_var *var, char *record) {
 }
 
 void expr_free(Expr *e) { delete e; }
+
+const std::vector<unsigned char> &expr_code(const Expr *e) { return e->code; }
 
 }  // namespace dcv

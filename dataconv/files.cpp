@@ -7,6 +7,7 @@
 
 #include "dbglue.h"
 #include "formats/sas.h"
+#include "formats/sas_cport.h"
 #include "formats/formats.h"
 #include "formats/rdata_reader.h"
 #include "formats/matlab.h"
@@ -69,12 +70,22 @@ const reader_entry readers[] = {{18, get_delim_dict, get_delim, true},
                                 {55, rd_dcv_schema_dict, get_sch_fixed, true},
                                 {12, get_sas_dict, rd_sasdata, false},
                                 {38, read_sas_dict, read_sas_data, false},
+                                {20, get_sasw_dict, rd_sasw, false},
+                                {49, read_scpr_dict, read_scpr_data, false},
+                                {52, get_sasw_dict, rd_sasw, false},
+                                {129, get_sasw_dict, rd_sasw, false},
                                 {22, rd_spssw_dict, rd_spssw, false},
                                 {14, rdstdict, rdstdata, false},
                                 {13, get_xpt_dict, read_xpt_dat, false},
                                 {9, getgsdict, rdgsdata, false},
                                 {33, rd_limdep_dict, rd_limdep_rec, false},
                                 {16, getsysdict, rdsysdata, false},
+                                {32, rd_epi_dict, rd_epi_rec, false},
+                                {34, read_mineset_schema, read_mineset, false},
+                                {10, px_read_dict, px_put_fields_data_to_dict, false},
+                                {35, read_jmp_dict, read_jmp_data, false},
+                                {37, read_minitab_dict, read_minitab_data, false},
+                                {36, read_osiris_dict, read_osiris_data, false},
                                 {51, read_rdata_dict, read_rdata_data, false},
                                 {17, read_sdict, rd_sdata, false},
                                 {29, get_matlab_dict, rd_matlab_data, false}};
@@ -96,6 +107,8 @@ std::vector<writer_entry> &writers() {
       {6, wdb3hdr, wrdbdata, closedb3},
       {8, wdb3hdr, wrdbdata, closedb3},
       {46, write_dcv_schema_out, write_gfixed, nullptr},
+      {53, write_dcv_schema_out, write_gfixed, nullptr},
+      {55, write_dcv_schema_out, write_delim, nullptr},
       {39, write_spss_prog, write_gfixed, nullptr},
       {41, write_stata_prog, write_gfixed, nullptr},
   };
@@ -120,6 +133,8 @@ void alloc_ascii_buffer(td *t) {
 }
 
 }  // namespace
+
+const writer_entry *find_format_writer(int code) { return find_writer(code); }
 
 void register_format_writer(int code, int (*wdict)(td *), int (*wcase)(td *), int (*closew)(td *)) {
   for (auto &w : writers())
@@ -165,8 +180,19 @@ int close_files(td *t) {
     io_close(fp.out);
     fp.out = nullptr;
   }
+  // Extra programs beside a complete output (option 13); the output stays
+  // when one of them fails.
+  bool extras_failed = false;
+  if (result == 0 && fp.out_open && fp.mode != 1 && !(fp.out_flags & 1) && opt_int(t, 13) &&
+      write_extra_code_files(t) != 0) {
+    result = -1;
+    fail = t->msg;
+    extras_failed = true;
+  }
+
   // An output that did not finish is not left behind as if complete.
-  if (result < 0 && fp.out_created) unlink(t->out_path.c_str());
+  if (result < 0 && fp.out_created && !extras_failed) unlink(t->out_path.c_str());
+  if (fp.in_type == 49 && fp.fmt_state) close_scpr(t);
   if (fp.in) io_close(fp.in);
   fp.in = nullptr;
   if ((fp.in_flags & 1) && fp.in_open && t->db_in && t->db_in->closer) t->db_in->closer(t);
@@ -278,6 +304,7 @@ DCV_API int DCV_OpenInputFile(int h, int code, const char *path) {
     t->fp.pct_per_case = 0;
     t->fp.in_open = 1;
     if (code == 12) return sas_xpt_open(t);
+    if (code == 49) return scpr_open(t);
     if (code == 51) return rdata_open(t);
     if (code == 49 || code == 51 || code == 57) {
       set_msg(t, "File type %d: its format module is not part of this library", code);
@@ -316,6 +343,9 @@ DCV_API int DCV_ReadDict(int h) {
       if (a < 0) return a;
       // A dictionary reader may choose the record reader itself.
       if (!fp.rd_rec) fp.rd_rec = r->rd_data;
+      // SAS inputs take their user formats as value labels.
+      bool sas_in = fp.in_type == 12 || fp.in_type == 20 || fp.in_type == 52 || fp.in_type == 38 || fp.in_type == 49;
+      if (sas_in && code != 129 && opt_int(t, 2) == 1 && get_sas_fmts(t) < 0) return -1;
     }
     fp.pct_per_case = fp.n_cases ? 100.0 / static_cast<double>(fp.n_cases) : 0;
     int n = 0;
@@ -357,6 +387,7 @@ DCV_API int DCV_OpenOutFile(int h, int code, const char *path) {
       return 0;
     }
     if (code > 57 || !has_writer(code)) Put_err(t, "Invalid file format for writing", nullptr);
+    if (code == 34) clean_ms_spec(t);
     const writer_entry *w = find_writer(code);
     if (!w) {
       set_msg(t, "File type %d: its format module is not part of this library", code);
@@ -419,11 +450,17 @@ DCV_API int DCV_RestorePosn(int h) {
       if (fp.in_type == 18) fp.line_no = 0;
       if (fp.in_type == 12) sas_port_rewind(t);
       if (fp.in_type == 38) sas_dataset_rewind(t);
+      if (fp.in_type == 20 || fp.in_type == 129) sas_rewind(t);
+      if (fp.in_type == 52) sas_pcdos_rewind(t);
+      if (fp.in_type == 49) scpr_rewind(t);
       if (fp.in_type == 51) rdata_rewind(t);
       if (fp.in_type == 17) tov_rewind(t);
       if (fp.in_type == 29) mlab_dataset_rewind(t);
       if (fp.in_type == 22) reset_spss_read(t);
       if (fp.in_type == 13) xpt_restore_state(t);
+      if (fp.in_type == 10) px_rewind(t);
+      if (fp.in_type == 35) jmp_rewind(t);
+      if (fp.in_type == 37) minitab_rewind(t);
       io_seek(fp.in, fp.saved_pos, 0);
       fp.in->error = 0;
     }
@@ -539,6 +576,7 @@ DCV_API void *DCV_InitReadOnly(int h) {
 DCV_API int DCV_InitUserDict(int h, int n) {
   return guarded(h, -1, [&](td *t) {
     auto &fp = t->fp;
+    if (n < 0) put_err_ext(t, "Invalid number of variables: %d", n);
     fp.mode = 2;
     if (Tpool_init(t) < 0) Put_err(t, "Out of memory at position %s", "3");
     fp.pools_open = 1;

@@ -2,6 +2,7 @@
 #include "dbglue.h"
 #include "formats/rdata_reader.h"
 #include "formats/sas.h"
+#include "formats/sas_cport.h"
 
 using namespace dcv;
 
@@ -26,6 +27,7 @@ DCV_API int DCV_ReadMembers(int h) {
   return guarded(h, -1, [&](td *t) -> int {
     if (db_input(t)) return db_get_ntables(t);
     if (t->fp.in_type == 12 && t->fp.in_open) return sas_get_nmembers(t);
+    if (t->fp.in_type == 49 && t->fp.in_open) return scpr_get_pmembers(t) == 0 ? scpr_get_nmembers(t, 1) : -1;
     if (t->fp.in_type == 51 && t->fp.in_open) return get_rdata_nmembers(t, 1);
     return -1;
   });
@@ -44,6 +46,7 @@ DCV_API int DCV_GetMemberName(int h, int index, char *buf, void *) {
       if (r == 0) snprintf(buf, DCV_MAX_NAME, "%s", name);
       return r;
     }
+    if (t->fp.in_type == 49 && t->fp.in_open) return scpr_get_mnmame_by_numb(t, 1, index, buf);
     if (t->fp.in_type == 51 && t->fp.in_open) return get_rdata_name_by_num(t, 5, index, buf);
     return -1;
   });
@@ -57,6 +60,7 @@ DCV_API int DCV_SetMember(int h, const char *name) {
   return guarded(h, -1, [&](td *t) -> int {
     if (db_input(t)) return db_select_table(t, name);
     if (t->fp.in_type == 12 && t->fp.in_open) return select_sasmem(t, name);
+    if (t->fp.in_type == 49 && t->fp.in_open) return scpr_select_member_by_name(t, name, 1);
     if (t->fp.in_type == 51 && t->fp.in_open) return select_rdata_member_by_name(t, name, 5);
     return -1;
   });
@@ -71,6 +75,7 @@ DCV_API int DCV_SetFirstMember(int h) {
       select_firstmem(t);
       r = 0;
     }
+    if (t->fp.in_type == 49 && t->fp.in_open) r = scpr_select_pmembers(t, 0, 1);
     if (t->fp.in_type == 51 && t->fp.in_open) r = select_rdata_pmembers(t, 0, 5);
     if (t->db_in) r = db_select_firsttab(t);
     return r;
@@ -78,5 +83,47 @@ DCV_API int DCV_SetFirstMember(int h) {
 }
 
 DCV_API int DCV_SetFirstTable(int h) { return DCV_SetFirstMember(h); }
+
+// Data-set information: 0 the SAS 7 reader's signature flags, 1 its text
+// (copied into the buffer the name argument points to when it fits the
+// capacity in the result word), 2 the kind of a database table, 3 and 4 the
+// R data and Matlab readers' values.
+DCV_API int DCV_GetDatasetInfo(int h, int item, int *result, void *name) {
+  if (h < 0 || h >= env_table_size()) return -2;
+  td *t = get_handle_to_td(h);
+  if (!t || !result) return -1;
+  switch (item) {
+    case -1: return 0;
+    case 0:
+      if (!t->ds_info_kind) return -9;
+      *result = t->ds_info_kind;
+      return 0;
+    case 1: {
+      size_t n = strnlen(t->ds_info_text, sizeof t->ds_info_text);
+      if (n == 0) return -9;
+      char *buf = name ? *static_cast<char **>(name) : nullptr;
+      if (!buf || *result < 0 || n >= static_cast<size_t>(*result)) return -10;
+      memcpy(buf, t->ds_info_text, n);  // without a terminator
+      return 0;
+    }
+    case 2: {
+      if (!db_input(t) || !t->db_in) return -8;
+      *result = 3;
+      const char *want = static_cast<const char *>(name);
+      db_side *s = t->db_in;
+      if (s->cur_table && want && strcmpi(s->cur_table->name, want) == 0) {
+        *result = s->cur_table->kind;
+        return 0;
+      }
+      for (db_table *e = s->tables; e; e = e->next)
+        if (want && strcmpi(e->name, want) == 0) {
+          *result = e->kind;
+          break;
+        }
+      return 0;
+    }
+    default: return -8;  // no R data or Matlab reader state
+  }
+}
 
 }  // extern "C"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dcv.h"
+#include "formats/sas.h"
 
 namespace dcv {
 
@@ -380,3 +381,8 @@ void prepend_char(char *name, int c) {
 }
 
 }  // namespace dcv
+
+// Makes the output names legal SAS names (the SAS transport writer's rule).
+extern "C" DCV_API int DCV_CheckSASNames(int h) {
+  return dcv::guarded(h, -1, [](dcv::td *t) { return dcv::check_sas_name(t); });
+}

@@ -30,6 +30,23 @@ static int set_opt_tab(td *t, int slot, int value, const char *str) {
   return 0;
 }
 
+// Stores an integer option by its code (a string held there is freed).
+int set_opt_int(td *t, int code, int value) {
+  if (code >= 0 && code <= 15) return set_opt_tab(t, code, value, nullptr);
+  if (code >= 64 && code <= 111) return set_opt_tab(t, code - 48, value, nullptr);
+  return -1;
+}
+
+void gauss_96(td *t, int flag) { t->gauss96 = flag; }
+
+// Chooses the Stata format through the release option that the Stata writer
+// reads: 2 gives 111 with the Stata/SE form, another positive value 108, 0
+// gives 110 and a negative value 105.
+void set_stata_ver4(td *t, int v) {
+  int release = v == 2 ? 0x107 : v > 0 ? 6 : v == 0 ? 7 : 5;
+  set_opt_tab(t, 77 - 48, release, nullptr);
+}
+
 }  // namespace dcv
 
 using namespace dcv;
@@ -184,5 +201,7 @@ DCV_API int DCV_OleNoInit(int h, ...) {
   return 0;
 }
 DCV_API int DCV_CenturyOn(int h, int flag) { TD_OR(-1); t->century_on = flag; return 0; }
+DCV_API int DCV_SetGauss96(int h, int flag) { TD_OR(-1); gauss_96(t, flag); return 0; }
+DCV_API int DCV_SetStataVer4(int h, int release) { TD_OR(-1); set_stata_ver4(t, release); return 0; }
 
 }  // extern "C"

@@ -22,7 +22,69 @@ struct mf_file {
   int pushback = 0;  // the character with its high bits set; 0 = none
   int index = 0;
   int at_end = -1;
+  int32_t checksum = 0;              // integrity value of the fields above (check mode)
+  std::vector<int32_t> block_sums;   // integrity value of each block's data (check mode)
 };
+
+// Integrity values of check mode: the bytes of the record's fields taken as
+// unsigned values and summed in 32-bit arithmetic.
+static uint32_t byte_sum(const void *p, size_t n, uint32_t s = 0) {
+  const auto *b = static_cast<const unsigned char *>(p);
+  for (size_t i = 0; i < n; i++) s += b[i];
+  return s;
+}
+
+static int32_t lib_sum(const mf_library *lib) {
+  uint32_t s = byte_sum(&lib->init_mark, sizeof lib->init_mark);
+  s = byte_sum(&lib->open_count, sizeof lib->open_count, s);
+  s = byte_sum(&lib->block_size, sizeof lib->block_size, s);
+  s = byte_sum(&lib->max_files, sizeof lib->max_files, s);
+  s = byte_sum(&lib->files, sizeof lib->files, s);
+  s = byte_sum(&lib->max_bytes, sizeof lib->max_bytes, s);
+  return static_cast<int32_t>(s);
+}
+
+static int32_t file_sum(const mf_file *f) {
+  uint32_t s = byte_sum(&f->size, sizeof f->size);
+  s = byte_sum(&f->pos, sizeof f->pos, s);
+  const void *first = f->blocks.empty() ? nullptr : f->blocks.data();
+  size_t n = f->blocks.size();
+  s = byte_sum(&first, sizeof first, s);
+  s = byte_sum(&n, sizeof n, s);
+  s = byte_sum(&f->pushback, sizeof f->pushback, s);
+  s = byte_sum(&f->index, sizeof f->index, s);
+  s = byte_sum(&f->at_end, sizeof f->at_end, s);
+  return static_cast<int32_t>(s);
+}
+
+static int32_t block_sum(const mf_library *lib, const unsigned char *b) {
+  return static_cast<int32_t>(byte_sum(b, static_cast<size_t>(lib->block_size)));
+}
+
+// Stores fresh integrity values after a change (check mode only).
+static void lib_seal(mf_library *lib) {
+  if (lib->checks) lib->checksum = lib_sum(lib);
+}
+static void file_seal(mf_library *lib, mf_file *f) {
+  if (!lib->checks) return;
+  f->block_sums.resize(f->blocks.size(), 0);  // new blocks are zero-filled
+  f->checksum = file_sum(f);
+}
+static void block_seal(mf_library *lib, mf_file *f, size_t b) {
+  if (lib->checks) f->block_sums[b] = block_sum(lib, f->blocks[b]);
+}
+
+// Checks the blocks from..to (inclusive, within the chain) before a
+// transfer touches them: error 13 on a mismatch.
+static bool blocks_ok(mf_library *lib, mf_file *f, uint64_t from, uint64_t to) {
+  if (!lib->checks) return true;
+  for (uint64_t b = from; b <= to && b < f->blocks.size(); b++)
+    if (block_sum(lib, f->blocks[b]) != f->block_sums[b]) {
+      lib->last_error = 13;
+      return false;
+    }
+  return true;
+}
 
 static constexpr uint64_t MF_DEFAULT_CAP = uint64_t(1) << 36;
 
@@ -37,11 +99,13 @@ int init_virt_lib(int block_size, int max_files, int checks, mf_library *lib) {
   lib->files = static_cast<mf_file **>(calloc(lib->max_files ? lib->max_files : 1, sizeof(mf_file *)));
   if (!lib->files) return 4;
   lib->init_mark = MF_MAGIC;
+  lib_seal(lib);
   return 0;
 }
 
 int de_inint_virt_lib(mf_library *lib) {
   if (lib->init_mark != MF_MAGIC) return 2;
+  if (lib->checks && lib_sum(lib) != lib->checksum) return 5;
   for (int i = 1; i <= lib->max_files; i++)
     if (lib->files[i - 1]) mf_close(lib, i);
   free(lib->files);
@@ -55,6 +119,10 @@ static mf_file *mf_get(mf_library *lib, int i) {
     lib->last_error = 2;
     return nullptr;
   }
+  if (lib->checks && lib_sum(lib) != lib->checksum) {
+    lib->last_error = 5;
+    return nullptr;
+  }
   if (i <= 0 || i > lib->max_files) {
     lib->last_error = 10;
     return nullptr;
@@ -63,13 +131,22 @@ static mf_file *mf_get(mf_library *lib, int i) {
     lib->last_error = 7;
     return nullptr;
   }
-  return lib->files[i - 1];
+  mf_file *f = lib->files[i - 1];
+  if (lib->checks && file_sum(f) != f->checksum) {
+    lib->last_error = 8;
+    return nullptr;
+  }
+  return f;
 }
 
 int mf_open(mf_library *lib) {
   lib->last_error = 0;
   if (lib->init_mark != MF_MAGIC) {
     lib->last_error = 2;
+    return 0;
+  }
+  if (lib->checks && lib_sum(lib) != lib->checksum) {
+    lib->last_error = 5;
     return 0;
   }
   if (lib->open_count >= lib->max_files) {
@@ -86,6 +163,8 @@ int mf_open(mf_library *lib) {
     f->index = i + 1;
     lib->files[i] = f;
     lib->open_count++;
+    file_seal(lib, f);
+    lib_seal(lib);
     return i + 1;
   }
   lib->last_error = 6;
@@ -99,6 +178,7 @@ void mf_close(mf_library *lib, int i) {
   delete f;
   lib->files[i - 1] = nullptr;
   lib->open_count--;
+  lib_seal(lib);
 }
 
 int mf_ferror(mf_library *lib) {
@@ -120,6 +200,11 @@ int mf_eof(mf_library *lib, int i) {
 int64_t mf_size(mf_library *lib, int i) {
   mf_file *f = mf_get(lib, i);
   return f ? static_cast<int64_t>(f->size) : -1;
+}
+
+unsigned char *mf_block_data(mf_library *lib, int i, size_t b) {
+  mf_file *f = mf_get(lib, i);
+  return f && b < f->blocks.size() ? f->blocks[b] : nullptr;
 }
 
 int64_t mf_nblocks(mf_library *lib, int i) {
@@ -157,7 +242,10 @@ int64_t mf_write(mf_library *lib, int i, const void *src, int64_t n) {
   if (!f) return 0;
   if (n <= 0) return 0;
   uint64_t bs = static_cast<uint64_t>(lib->block_size);
+  uint64_t first_b = f->pos / bs, last_b = (f->pos + static_cast<uint64_t>(n) - 1) / bs;
+  if (!blocks_ok(lib, f, first_b, last_b)) return 0;
   if (!mf_grow(lib, f, f->pos + static_cast<uint64_t>(n))) return 0;
+  file_seal(lib, f);  // sums of the new blocks
   auto *s = static_cast<const unsigned char *>(src);
   uint64_t left = static_cast<uint64_t>(n);
   while (left) {
@@ -171,6 +259,8 @@ int64_t mf_write(mf_library *lib, int i, const void *src, int64_t n) {
   f->size = std::max(f->size, f->pos);
   f->pushback = 0;
   mf_settle(f);
+  for (uint64_t b = first_b; b <= last_b; b++) block_seal(lib, f, b);
+  file_seal(lib, f);
   return n;
 }
 
@@ -184,6 +274,7 @@ int64_t mf_read(mf_library *lib, int i, void *dst, int64_t n) {
   uint64_t bs = static_cast<uint64_t>(lib->block_size);
   uint64_t want = static_cast<uint64_t>(n), avail = f->size - f->pos;
   uint64_t left = std::min(want, avail), got = 0;
+  if (left && !blocks_ok(lib, f, f->pos / bs, (f->pos + left - 1) / bs)) return 0;
   auto *d = static_cast<unsigned char *>(dst);
   while (left) {
     uint64_t b = f->pos / bs, off = f->pos % bs;
@@ -200,6 +291,7 @@ int64_t mf_read(mf_library *lib, int i, void *dst, int64_t n) {
     f->pushback = 0;
   }
   mf_settle(f);
+  file_seal(lib, f);
   return static_cast<int64_t>(got);
 }
 
@@ -213,6 +305,7 @@ int mf_getc(mf_library *lib, int i) {
   int pb = f->pushback;
   unsigned char c;
   f->pushback = 0;
+  file_seal(lib, f);
   if (mf_read(lib, i, &c, 1) != 1) {
     lib->last_error = 15;
     return -1;
@@ -236,6 +329,7 @@ int mf_ungetc(int ch, mf_library *lib, int i) {
   f->pushback = (ch & 0xff) | static_cast<int>(0xffffff00u);
   if (f->pos > 0) f->pos--;
   mf_settle(f);
+  file_seal(lib, f);
   return ch;
 }
 
@@ -256,6 +350,7 @@ int64_t mf_seek(mf_library *lib, int i, uint64_t off, int whence) {
   f->size = std::max(f->size, f->pos);
   f->pushback = 0;
   mf_settle(f);
+  file_seal(lib, f);
   return 0;
 }
 

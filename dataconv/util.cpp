@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -185,6 +186,119 @@ void to_proper(char *s) {
       s[i] = static_cast<char>(toupper(static_cast<unsigned char>(s[i])));
     }
   }
+}
+
+// Copies at most n - 1 characters of src and terminates (n bytes of room).
+char *strcpyi(char *dst, const char *src, size_t n) {
+  if (n == 0) return dst;
+  size_t k = strnlen(src, n - 1);
+  memcpy(dst, src, k);
+  dst[k] = 0;
+  return dst;
+}
+
+// Copies at most n characters of src and a terminator (n + 1 bytes of room).
+char *safe_strcpy(char *dst, const char *src, size_t n) {
+  size_t k = strnlen(src, n);
+  memcpy(dst, src, k);
+  dst[k] = 0;
+  return dst;
+}
+
+// A heap copy of a text; null for a null text or when memory runs out.
+char *dcv_strdupl(const char *src) { return src ? strdup(src) : nullptr; }
+
+// *p becomes a heap copy of src (the caller frees it).
+char *dup_it(char **p, const char *src) { return *p = dcv_strdupl(src); }
+
+// Replaces *p by a heap copy of src unless it already is src; the old text
+// is freed when the caller owns it.
+char *smart_strdup(char **p, const char *src, int owned) {
+  if (*p == src) return *p;
+  if (owned) free(*p);
+  return *p = dcv_strdupl(src);
+}
+
+// Writes s with every occurrence of pattern replaced by repl into buf (room
+// bytes); answers buf, s itself when the pattern does not occur, or null
+// (buf empty) when the result does not fit.
+const char *str_repl_and_trim(const char *s, char *buf, size_t room, const char *pattern,
+                              const char *repl, int *len) {
+  size_t pl = strlen(pattern);
+  if (pl == 0 || !strstr(s, pattern)) {
+    if (len) *len = static_cast<int>(strlen(s));
+    return s;
+  }
+  std::string r;
+  for (const char *q = s;;) {
+    const char *hit = strstr(q, pattern);
+    if (!hit) {
+      r += q;
+      break;
+    }
+    r.append(q, hit);
+    r += repl;
+    q = hit + pl;
+  }
+  if (room == 0 || r.size() >= room) {
+    if (room) buf[0] = 0;
+    if (len) *len = 0;
+    return nullptr;
+  }
+  memcpy(buf, r.c_str(), r.size() + 1);
+  if (len) *len = static_cast<int>(r.size());
+  return buf;
+}
+
+char *strupr(char *s) {
+  for (char *q = s; *q; q++) *q = static_cast<char>(toupper(static_cast<unsigned char>(*q)));
+  return s;
+}
+
+char *strlwr(char *s) {
+  for (char *q = s; *q; q++) *q = static_cast<char>(tolower(static_cast<unsigned char>(*q)));
+  return s;
+}
+
+// Stores a double as a 4-byte single-precision value.
+void fltcpy(void *out, const double *in) {
+  float f = static_cast<float>(*in);
+  memcpy(out, &f, sizeof f);
+}
+
+// The current directory from its first "/" into out (room bytes); 0, or -1
+// (out empty) when it cannot be found or does not fit.
+int get_path(char *out, size_t room) {
+  if (room == 0) return -1;
+  out[0] = 0;
+  std::vector<char> cwd(4096);
+  while (!getcwd(cwd.data(), cwd.size())) {
+    if (errno != ERANGE || cwd.size() > (1u << 20)) return -1;
+    cwd.resize(cwd.size() * 2);
+  }
+  const char *slash = strchr(cwd.data(), '/');
+  if (!slash || strlen(slash) >= room) return -1;
+  memcpy(out, slash, strlen(slash) + 1);
+  return 0;
+}
+
+// Deletes a file; 0, or -1 when it could not be removed.
+int erase_file(const char *path) { return unlink(path) == 0 ? 0 : -1; }
+
+// An unsigned 16-bit value, big-endian when the flag is set, else in the
+// machine's order.
+int cast_uint2_to_int4(const void *p, int big_endian) {
+  const auto *b = static_cast<const unsigned char *>(p);
+  if (big_endian) return (b[0] << 8) | b[1];
+  uint16_t v;
+  memcpy(&v, p, 2);
+  return v;
+}
+
+// An unsigned 16-bit little-endian value.
+int cast_le_uint2_to_int4(const void *p) {
+  const auto *b = static_cast<const unsigned char *>(p);
+  return b[0] | (b[1] << 8);
 }
 
 // Shortest digit string that reads back exactly, then laid out in the

@@ -261,6 +261,33 @@ void grz_laxisz(long side, long ticks, long labels) {
   if (!single_col()) set_cex(get_cexaxis()), set_font(get_fontaxis());
 }
 
+/* Labels and ticks of a time axis: c + 1 positions from first to last, named
+ * by quarter or month when the interval is under a period and labels are on. */
+void grz_tsaxpz(long side, long count, long length, long code, float labline, float axline, float first, float last,
+                float freq) {
+  long c = std::max(1L, count);
+  float step = (last - first) / (float)c;
+  std::vector<float> pos(c + 1);
+  for (long k = 0; k < c; k++) pos[k] = first + (float)k * step;
+  pos[c] = last;
+  std::vector<char *> ptrs;
+  long period = freq == 4 ? 4 : 12;
+  if (step <= 0.99f && period > 1 && code != 0) {
+    static const char *const q[] = {"1Q", "2Q", "3Q", "4Q"};
+    static const char *const m1[] = {"J", "F", "M", "A", "M", "J", "J", "A", "S", "O", "N", "D"};
+    static const char *const m3[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    for (long k = 0; k <= c; k++) {
+      long j = ((long)(pos[k] * (float)period + 0.5f)) % period;
+      if (j < 0) j += period;  // the remainder of a negative time, taken in 0 .. period - 1
+      ptrs.push_back(const_cast<char *>(period <= 5 ? q[j] : length > 4 ? m3[j] : m1[j]));
+    }
+    code = code < 0 ? -3 : 3;
+  }
+  grz_vaxisz(side, pos.data(), pos.data(), ptrs.empty() ? nullptr : ptrs.data(), c + 1, length, labline, axline,
+             code);
+}
+
 void grz_taxisz(long side, long ticks, long labels) {
   char type, style;
   float first, last, iv;
@@ -272,29 +299,8 @@ void grz_taxisz(long side, long ticks, long labels) {
   grz_setaxz(side, &labline, &axline, &length, &adj, &srt);
   float a, b, freq;
   get_tsp(&a, &b, &freq);
-  long c = std::max(1L, (long)(iv + 0.5f));
-  float step = (last - first) / (float)c;
-  std::vector<float> pos(c + 1);
-  for (long k = 0; k < c; k++) pos[k] = first + (float)k * step;
-  pos[c] = last;
-  std::vector<std::string> names;
-  std::vector<char *> ptrs;
-  long period = freq == 4 ? 4 : 12;
-  if (step <= 0.99f && period > 1 && code != 0) {
-    static const char *const q[] = {"1Q", "2Q", "3Q", "4Q"};
-    static const char *const m1[] = {"J", "F", "M", "A", "M", "J", "J", "A", "S", "O", "N", "D"};
-    static const char *const m3[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    for (long k = 0; k <= c; k++) {
-      long j = ((long)(pos[k] * (float)period + 0.5f)) % period;
-      if (j < 0) j += period;
-      names.push_back(period <= 5 ? q[j] : length > 4 ? m3[j] : m1[j]);
-    }
-    for (auto &s : names) ptrs.push_back(s.data());
-    code = code < 0 ? -3 : 3;
-  }
-  grz_vaxisz(side, pos.data(), pos.data(), ptrs.empty() ? nullptr : ptrs.data(), c + 1, length, labline, axline,
-             code);
+  long c = (long)(iv + 0.5f);
+  grz_tsaxpz(side, c, length, code, labline, axline, first, last, freq);
   /* Minor ticks at whole periods, thinned to at most three times the label count. */
   float inv = 1 / freq, tck = get_tck();
   if (ticks && freq >= 0.5f && tck <= 0.9f && std::fabs(inv - std::round(inv)) < 1e-6f) {

@@ -1,7 +1,7 @@
 /*
  * extras.cpp — the library's defaults, raster size and device-region
  * change; range, fill and freeing helpers; the double-precision interval
- * routines; time-series axis ranges; typed plots of stars and the
+ * routines; the saddle decision of a contour cell; time-series axis ranges; typed plots of stars and the
  * remaining string helpers.  Most have no caller in the library itself:
  * they are there for S code and for the plotting entries still to come.
  */
@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "core/evaluator/errors.h"
@@ -134,6 +135,55 @@ void grz_zuintz8(float *lo, float *hi, long *n, float *step) {
 void grz_ztobdz(const char *text, float x, float y) {
   if ((long)get_err() < 0) return;
   S_warning("Text string: %s out of bounds at X=%g, Y=%g\n", text, (double)x, (double)y);
+}
+
+/* ---- the saddle decision of a contour cell ------------------------------ */
+/* Pairs the four crossings of the saddle cell (i, j) (1-based) of the nx by
+ * ny grid z (column-major, leading dimension nx) at the given level, from
+ * the heights around the cell: 1 joins the top edge with the left and the
+ * bottom with the right (c1 and c3 joined through the cell), 0 the left with
+ * the bottom and the right with the top.  A neighbour beyond a grid of two
+ * lines reads as NA; a set of four NA neighbours takes no part. */
+void grz_zzspzz(float level, const float *z, long i, long j, long nx, long ny, long, long *result) {
+  auto Z = [&](long a, long b) -> float {
+    if (a < 1 || a > nx || b < 1 || b > ny) return std::numeric_limits<float>::quiet_NaN();
+    return z[(a - 1) + (b - 1) * nx];
+  };
+  float v = level, c1 = Z(i, j), c2 = Z(i + 1, j), c3 = Z(i + 1, j + 1), c4 = Z(i, j + 1);
+  // Set A stands beside c1 and c3, set B beside c2 and c4; a border side reads its opposite side.
+  float A[4] = {Z(i - 1, j), Z(i + 1, j + 2), Z(i + 2, j + 1), Z(i, j - 1)};
+  float B[4] = {Z(i - 1, j + 1), Z(i, j + 2), Z(i + 2, j), Z(i + 1, j - 1)};
+  if (i == 1) A[0] = Z(i + 2, j + 1), B[0] = Z(i + 2, j);
+  if (j + 1 == ny) A[1] = Z(i, j - 1), B[1] = Z(i + 1, j - 1);
+  if (i + 1 == nx) A[2] = Z(i - 1, j), B[2] = Z(i - 1, j + 1);
+  if (j == 1) A[3] = Z(i + 1, j + 2), B[3] = Z(i, j + 2);
+  // The first present member of a set stands in for its missing ones.
+  auto range = [](float *m, float *hi, float *lo) {
+    const float *first = std::find_if(m, m + 4, [](float u) { return !isna_f(u); });
+    if (first == m + 4) return false;
+    float f = *first;
+    for (int k = 0; k < 4; k++)
+      if (isna_f(m[k])) m[k] = f;
+    *hi = *std::max_element(m, m + 4), *lo = *std::min_element(m, m + 4);
+    return true;
+  };
+  float maxA = 0, minA = 0, maxB = 0, minB = 0;
+  bool hasA = range(A, &maxA, &minA), hasB = range(B, &maxB, &minB);
+  bool join;
+  if (v < c1) {  // c1 and c3 above the level
+    if (!hasA) maxA = c4;
+    if (!hasB) minB = c1;
+    if (hasA && v > maxA) join = true;
+    else if (hasB && minB > v) join = false;
+    else join = std::min(c1, c3) - std::max({c2, c4, maxA}) > std::min({c1, c3, minB}) - std::max(c2, c4);
+  } else {  // c1 and c3 at or below it
+    if (!hasA) minA = c4;
+    if (!hasB) maxB = c1;
+    if (hasA && minA > v) join = true;
+    else if (hasB && v > maxB) join = false;
+    else join = std::min({c2, c4, minA}) - std::max(c1, c3) > std::min(c2, c4) - std::max({c1, c3, maxB});
+  }
+  *result = join ? 1 : 0;
 }
 
 /* ---- time-series axis ranges -------------------------------------------- */

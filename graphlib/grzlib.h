@@ -405,6 +405,8 @@ void grz_ytickz(float *y, long n, float x0, float x1);
 void grz_saxisz(long side, long ticks, long labels);
 void grz_laxisz(long side, long ticks, long labels);
 void grz_taxisz(long side, long ticks, long labels);
+GRZ_EXPORT void grz_tsaxpz(long side, long count, long length, long code, float labline, float axline, float first, float last,
+                float freq);
 void grz_setaxz(long side, float *labline, float *axline, long *length, float *adj, float *srt);
 void grz_zutomz(long *side, float *line, float pos);
 void grz_logtrn(float *x, long n);
@@ -448,6 +450,7 @@ void grz_zdistz8(long n, float *step, float lo, float hi);
 void grz_zulimz8(float *lo2, float *hi2, long *count, float lo, float hi, float step);
 void grz_zuintz8(float *lo, float *hi, long *n, float *step);
 void grz_ztobdz(const char *text, float x, float y);
+GRZ_EXPORT void grz_zzspzz(float level, const float *z, long i, long j, long nx, long ny, long unused, long *result);
 void grz_ztintz(float *low, float *high, long *count, float freq);
 void grz_timaxz(long side, char style, long freq, long mode, float low, float high);
 void grz_typlot(float *x, float *y, long n, char type, s_object *col, long ncol);

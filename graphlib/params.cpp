@@ -217,6 +217,15 @@ s_object *S_process_par(s_object *call, s_object *args, s_evaluator *ev, long mo
 
 void setpars(s_object *, s_object *args, s_evaluator *ev) {
   if (!args || args->mode != S_MODE_LIST || args->length == 0) return;
+  if (args->length == 1 && !*tag_of(arg_el(args, 0))) {
+    /* A single untagged argument: character names carry no value, a list
+     * stands for its elements, anything else is not a parameter set. */
+    s_object *a = arg_el(args, 0);
+    if (a->mode == S_MODE_CHARACTER) return;
+    if (a->mode != S_MODE_LIST) S_error("S_query(), bad par mode!");
+    if (a->length == 0) return;
+    args = a;
+  }
   if (graph_get_ptr()->inline_par_mode != 2) return;
   for (long i = 0; i < args->length; i++) {
     s_object *a = arg_el(args, i);

@@ -99,7 +99,7 @@ void free_strings(char **v, long n) {
 
 }  // namespace
 
-s_int S_use_legacy_graphics_value = 1; /* see S_internal_use_legacy_graphics */
+s_int S_use_legacy_graphics_value = 0; /* see S_internal_use_legacy_graphics */
 s_int S_use_device_palette_value = 0;
 
 long S_graph_init(void) {

@@ -1,6 +1,6 @@
 /*
  * plottypes_bench.cpp — costs of the graphics library's plot types written
- * to PostScript by an engine session, against matplotlib (Agg, saving
+ * to PostScript by the device program psfiledev (ps.file()) from an engine session, against matplotlib (Agg, saving
  * PostScript) in the same run:
  *
  *  1. a bar plot of 10^4 hatched bars against matplotlib's hatched bar;
@@ -35,11 +35,10 @@ int main() {
     return b;
   };
   const std::string data =
-      "use.legacy.graphics(F)\n"
       "h <- runif(10000) + 0.1\n"
       "cx <- runif(100000)\ncy <- runif(100000)\ncr <- runif(100000)\n"
       "z <- matrix(runif(5000), 1000)\n"
-      "postscript(\"p.ps\")\n";
+      "ps.file(\"p.ps\")\n";
   double base = best3(data + "dev.off()\n");
   double bars = best3(data + "barplot(h, density = 5, space = 0.2)\ndev.off()\n") - base;
   double circles = best3(data + "symbols(cx, cy, circles = cr, inches = 0.05)\ndev.off()\n") - base;

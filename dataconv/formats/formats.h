@@ -1,6 +1,9 @@
 // Format modules of the statistical packages' files.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 namespace dcv {
 
 struct td;
@@ -56,5 +59,54 @@ int wsyshdr(td *t);
 int wrsysdata(td *t);
 int closfort(td *t);
 void check_systat_name(td *t);
+
+// Epi Info data files (.rec), code 32.
+int rd_epi_dict(td *t);
+int rd_epi_rec(td *t);
+int wr_epi_dict(td *t);
+int wr_epi_rec(td *t);
+
+// MineSet schema and data files, code 34.
+int read_mineset_schema(td *t);
+int read_mineset(td *t);
+void clean_ms_spec(td *t);
+int wr_mineset_schema(td *t);
+int write_mineset(td *t);
+
+// Paradox tables (.db), code 10.
+int px_read_dict(td *t);
+int px_put_fields_info_to_dict(td *t, const char *path);
+int px_put_fields_data_to_dict(td *t);
+void px_rewind(td *t);
+int px_wdict(td *t);
+int px_write_fields_info_into_db(td *t, const char *path);
+int px_write_fields_data_into_db(td *t);
+int px_close_out_storage(td *t);
+void px_day_to_date(int64_t n, int *year, int *month, int *day);
+int64_t px_date_to_day(int year, int month, int day);
+
+// JMP data tables, code 35.
+int read_jmp_dict(td *t);
+int read_jmp_data(td *t);
+void jmp_rewind(td *t);
+int write_jmp_dict(td *t);
+int write_jmp_data(td *t);
+int close_jmp_write(td *t);
+
+// Minitab worksheets, code 37.
+int read_minitab_dict(td *t);
+int read_minitab_data(td *t);
+void minitab_rewind(td *t);
+int write_minitab_dict(td *t);
+int write_minitab_data(td *t);
+int close_minitab_write(td *t);
+std::string mtw_convert_text(const unsigned char *s, int64_t n, int version);
+
+// OSIRIS dictionaries and their data, code 36 (read only); the EBCDIC table.
+extern const unsigned char e2a[256];
+void to_ascii(unsigned char *buffer, int64_t n);
+int read_osiris_dict(td *t);
+int read_osiris_data(td *t);
+double cnvt_ebcdic_numb(td *t, const unsigned char *text, int n, int decimals, int *digits);
 
 }  // namespace dcv

@@ -57,3 +57,39 @@ int wr_sasdict(td *t);
 int wr_sasrec(td *t);
 int close_sas(td *t);
 }  // namespace dcv
+
+namespace dcv {
+// ---------------------------------------------------------------- SAS 7 to 9 writer
+int set_sas8_style(td *t, int style);
+double sas_convert_double(double x);
+int sas_v8_write_dict(td *t);
+int sas_v8_write_data(td *t);
+int sas_v8_close_wr(td *t);
+// ---------------------------------------------------------------- SAS version 6 data sets
+int set_sas_style(td *t, int style);
+int get_sasw_dict(td *t);
+int rd_sasw(td *t);
+int sas_rewind(td *t);
+int wr_saswdict(td *t);
+int wr_saswrec(td *t);
+int close_sasw(td *t);
+// ... and the PC DOS 6.04 data sets.
+int read_sas_pcdoc_dict(td *t);
+int rd_sas_pcdos(td *t);
+int sas_pcdos_rewind(td *t);
+int close_sas_pcdos(td *t);
+}  // namespace dcv
+
+namespace dcv {
+// ---------------------------------------------------------------- SAS user formats
+int formats_are_needed(td *t);
+int get_sas_fmts(td *t);
+}  // namespace dcv
+
+namespace dcv {
+// ---------------------------------------------------------------- generated SAS programs
+int write_sas_prog(td *t);
+int write_sas_fmts(td *t);
+// The SAS format name of a variable's value-label set (kept as its set name).
+const char *sl_clean_up_tag(td *t, dict_var *v);
+}  // namespace dcv

@@ -4,6 +4,7 @@
 // against its page or subheader; what does not fit is a damaged file.
 #include <cmath>
 
+#include "formats.h"
 #include "sas.h"
 #include "sas_decomp.h"
 
@@ -31,6 +32,7 @@ struct sas7_state {
   subheader *first[K_N], *last[K_N];
   int count[K_N];
   int compressed, comp_kind;
+  bool ebcdic;  // every text of the file is EBCDIC
   int64_t first_data_page;
   int first_ptr_index;
   // reading position
@@ -64,6 +66,7 @@ const layout_def layouts[10] = {
 struct fail {
   int code;
 };
+
 
 sas7_state *st(td *t) { return static_cast<sas7_state *>(t->fp.fmt_state); }
 
@@ -170,6 +173,7 @@ bool text_ref(sas7_state *s, const view &v, int64_t off, std::string &out, int c
   int64_t start = s->w + toff;
   if (toff + tlen >= c->len || start + tlen > c->len) return false;
   out.assign(reinterpret_cast<const char *>(c->data + start), static_cast<size_t>(tlen));
+  if (s->ebcdic) to_ascii(reinterpret_cast<unsigned char *>(out.data()), static_cast<int64_t>(out.size()));
   while (!out.empty() && (out.back() == ' ' || out.back() == 0)) out.pop_back();
   return true;
 }
@@ -288,7 +292,12 @@ void read_after_marks(td *t, sas7_state *s, int a1, int enc_at) {
   double enc;
   memcpy(&enc, h + enc_at, 8);
   if (enc != 0) throw fail{11};
-  if (memcmp(h + 156, "DATA", 4) != 0) throw fail{12};  // EBCDIC texts are not read
+  if (memcmp(h + 156, "DATA", 4) != 0) {
+    // The mark in EBCDIC makes every text of the file EBCDIC.
+    to_ascii(s->hdr + 156, 4);
+    if (memcmp(h + 156, "DATA", 4) != 0) throw fail{12};
+    s->ebcdic = true;
+  }
   view hv{h, 1024, s->be, 4, 10};
   s->hlen = static_cast<int64_t>(hv.u(196 + a1, 4));
   s->psize = static_cast<int64_t>(hv.u(200 + a1, 4));
@@ -317,7 +326,9 @@ void read_after_marks(td *t, sas7_state *s, int a1, int enc_at) {
   if (s->compressed && s->first[K_COLTEXT]) {
     subheader *c = s->first[K_COLTEXT];
     int at = s->w == 4 ? 16 : 20;
-    const char *name = c->len >= at + 8 ? reinterpret_cast<const char *>(c->data + at) : "";
+    char name[8] = {0};
+    if (c->len >= at + 8) memcpy(name, c->data + at, 8);
+    if (s->ebcdic) to_ascii(reinterpret_cast<unsigned char *>(name), 8);
     if (c->len >= at + 8 && memcmp(name, "SASYZCR2", 8) == 0) s->comp_kind = 2;
     else if (c->len >= at + 8 && memcmp(name, "SASYZCRL", 8) == 0) s->comp_kind = 1;
     else
@@ -530,6 +541,7 @@ int read_sas_data(td *t) {
     if (v->stype == 1) {
       int n = v->slot_width ? std::min(width, v->slot_width - 1) : 0;
       memcpy(slot, src, static_cast<size_t>(n));
+      if (s->ebcdic) to_ascii(reinterpret_cast<unsigned char *>(slot), n);
       slot[n] = 0;
       while (n > 0 && (slot[n - 1] == ' ' || slot[n - 1] == 0)) slot[--n] = 0;
       v->miss = n == 0 ? 1 : 0;

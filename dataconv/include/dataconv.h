@@ -46,6 +46,7 @@ DCV_API int DCV_SetInfoCallback(int h, int on, const uint64_t *words, int ignore
 DCV_API int DCV_SetCallbackFunc(int h, int mask, int64_t user, dcv_query_fn fn);
 DCV_API int DCV_SetWindowHandle(int h, int value);
 DCV_API const char *DCV_GetDLLVersion(void);
+DCV_API int DCV_SetSasStyle(int h, int style);
 
 /* Files */
 DCV_API int DCV_OpenInputFile(int h, int code, const char *path);
@@ -61,6 +62,9 @@ DCV_API int DCV_FileHasVarLabels(int h);
 /* Options */
 DCV_API int DCV_SetOption(int h, int code, int value, const void *str);
 DCV_API int DCV_SetDictOption(int h, int code, int value, const void *data);
+DCV_API int DCV_SetGauss96(int h, int flag);
+DCV_API int DCV_SetStataVer4(int h, int release);
+DCV_API int DCV_CheckSASNames(int h);
 DCV_API int DCV_SetNaString(int h, int side, const char *text);
 DCV_API int DCV_TxtMaxCols(int h, int v);
 DCV_API int DCV_TxtReadVnames(int h, int v);
@@ -133,6 +137,7 @@ DCV_API int DCV_SetVarSelectName(int h, const char *spec, int flag);
 DCV_API const char *DCV_GetVarLabel(int h, int i);
 DCV_API int DCV_CopyVarLabel(int h, int i, char *buf);
 DCV_API int DCV_SetVarLabel(int h, int i, const char *text);
+DCV_API int DCV_SetWksCellNote(int h, int index, const char *text, int kind);
 DCV_API int DCV_GetVarData(int h, int i, void **value, int *type);
 DCV_API int DCV_GetVarDataExt(int h, int i, void **value, const char **label, int *type);
 DCV_API int DCV_CopyVarDataStr(int h, int i, char *buf);
@@ -173,11 +178,17 @@ DCV_API int DCV_SetMember(int h, const char *name);
 DCV_API int DCV_SetTable(int h, const char *name);
 DCV_API int DCV_SetFirstMember(int h);
 DCV_API int DCV_SetFirstTable(int h);
+DCV_API int DCV_GetDatasetInfo(int h, int item, int *result, void *name);
 
 /* Database connections: side 1 input, 2 output; parameters 0 server,
  * 1 user, 2 password, 3 database or data source, 4 connection text,
  * 5 table, 6 SQL text, 7 and 8 passed to the driver. */
 DCV_API int DCV_DBSetParm(int h, int side, int index, const char *text);
+/* The folder database drivers load from instead of the library's own: an
+ * absolute directory owned by the user or root and writable by nobody else
+ * (checked again at each load); NULL or "" goes back to the library's
+ * folder.  0, or -1 with a message. */
+DCV_API int DCV_DBSetDriverDir(int h, const char *dir);
 DCV_API const char *DCV_DBGetParm(int h, int side, int index);
 DCV_API int DCV_DBGetParmVB(int h, int side, int index, char *buf, int size);
 DCV_API int DCV_DBReadSources(int h, int code);
@@ -190,6 +201,9 @@ DCV_API void dcvi_free(void *p);
 DCV_API int dcvi_sub_fmacro(const char *in_path, const char *out_path, char *text, size_t room);
 DCV_API void *dcvi_Pool_alloc(void *env, size_t size, int zero, int position);
 DCV_API void *dcvi_add_new_var(void *env, void *previous);
+DCV_API int dcvi_hs_mangle_names_uni(void *env, int limit, int *total_out, const char *first_set,
+                                     const char *other_set, const char *last_set,
+                                     const char *suffix_set);
 DCV_API void Split_Path(const char *path, char *buf, size_t room);
 
 #ifdef __cplusplus

@@ -26,6 +26,10 @@ void zmarkz_(f_int *x, f_int *y, f_int *kind);
 void startpoll_(void);
 void endpoll_(void);
 void motif_noclip(void);
+void erasescatbrush_(void);
+void deletereminder(void);
+void newreminder_(const char *text, const f_int *length);
+void unsetreminder(void);
 }
 
 namespace {
@@ -1023,7 +1027,7 @@ bool brushspin_(i64 x, i64 y, i64 button, i64 sx, i64 sy, std::vector<char> &sel
   on_control |= inbox_(x, y, view.chooser);
   *over = on_control;
   if (on_control) {
-    drawscatbrush_(0, 0, 0, 0, Box{}, false);
+    erasescatbrush_();
     bool acting = inbox_(x, y, view.bigger) || inbox_(x, y, view.smaller) || inbox_(x, y, view.reset) ||
                   inbox_(x, y, view.chooser);
     qspin_(x, y, button, &norot, &quit);
@@ -1136,5 +1140,20 @@ void zspinz_(float *data, f_int *points, f_int *vars, int64_t *pos, char *text, 
   std::memcpy(bgrp_, saved, sizeof saved);
   zflshz_();
 }
+
+/* Erases the tracked brush rectangle, if one is on the screen. */
+void erasescatbrush_(void) { drawscatbrush_(0, 0, 0, 0, Box{}, false); }
+
+/* Shows a reminder of one blank in place of the current one. */
+void deletereminder(void) { new_reminder(" "); }
+
+/* Shows a reminder given with its length; the text need not end with a zero byte. */
+void newreminder_(const char *text, const f_int *length) {
+  std::string t(text, text && *length > 0 ? strnlen(text, (size_t)*length) : 0);
+  new_reminder(t.c_str());
+}
+
+/* The reminder line and its text stay until the page is cleared. */
+void unsetreminder(void) {}
 
 }  // extern "C"

@@ -268,6 +268,82 @@ std::vector<std::string> fallback_lines() {
     f.push_back(p + "*" + m[0] + ".labelString: " + m[1]);
     f.push_back(p + "*" + m[0] + ".mnemonic: " + m[2]);
   }
+  // Keyboard traversal of the dialogs' messages and buttons.
+  for (const char *w : {"printMessage", "colorSchemeMessage"}) f.push_back(p + "*" + w + ".traversalOn: False");
+  for (const char *w : {"colorSchemeApply", "printMethodLaserjet"}) f.push_back(p + "*" + w + ".traversalOn: True");
+  // Form spacings, and the layout of the printing options' and scheme editor's parts.
+  for (const char *w : {"printOptionsForm", "colorSchemeOptionsForm", "colorSchemeWorkAreaForm",
+                        "colorSchemeAvailableForm", "colorSchemeAttributesForm"}) {
+    f.push_back(p + "*" + w + ".verticalSpacing: 3");
+    f.push_back(p + "*" + w + ".horizontalSpacing: 3");
+  }
+  f.push_back(p + "*printOptionsForm.allowOverlap: False");
+  f.push_back(p + "*printOrientFrame*resizable: False");
+  f.push_back(p + "*printLaserjetResFrame.leftOffset: 3");
+  f.push_back(p + "*printMessage.resizeHeight: False");
+  f.push_back(p + "*colorSchemeMessage.resizeHeight: False");
+  f.push_back(p + "*colorSchemeMessage.value: \\n ");
+  for (const char *w : {"printButtonRow", "colorSchemeButtonRow"}) {
+    f.push_back(p + "*" + w + ".packing: PACK_COLUMN");
+    f.push_back(p + "*" + w + ".orientation: HORIZONTAL");
+    f.push_back(p + "*" + w + ".adjustMargin: True");
+    f.push_back(p + "*" + w + ".adjustLast: False");
+    f.push_back(p + "*" + w + ".entryAlignment: ALIGNMENT_CENTER");
+  }
+  for (const char *w : {"colorSchemeNameLabel", "colorSchemeBackgroundLabel", "colorSchemeLinesLabel",
+                        "colorSchemeTextLabel", "colorSchemePolygonsLabel", "colorSchemeImagesLabel"})
+    f.push_back(p + "*" + w + ".rightPosition: 18");
+  f.push_back(p + "*colorSchemeAvailableListSW.leftOffset: 30");
+  // Form attachments: each side to the form or to the neighbour named.
+  struct side {
+    const char *widget, *top, *left, *right, *bottom;  // "form", a neighbour, or none
+  };
+  const side sides[] = {
+      {"printMethodLabel", "form", "form", nullptr, nullptr},
+      {"printMethodFrame", "printMethodLabel", "form", nullptr, nullptr},
+      {"printOrientLabel", "form", "printMethodFrame", nullptr, nullptr},
+      {"printOrientFrame", "printOrientLabel", "printMethodFrame", nullptr, nullptr},
+      {"printLaserjetResLabel", "printLaserjetCommandText", "form", nullptr, nullptr},
+      {"printLaserjetResFrame", "printLaserjetCommandText", "printLaserjetResLabel", nullptr, nullptr},
+      {"colorSchemeAvailableLabel", "form", "form", nullptr, nullptr},
+      {"colorSchemeAvailableListSW", "colorSchemeAvailableLabel", "form", nullptr, nullptr},
+      {"colorSchemeCreateNew", "colorSchemeAvailableListSW", "form", nullptr, nullptr},
+      {"colorSchemeAttributesLabel", "form", "form", nullptr, nullptr},
+      {"printMethodForm", "printMethodFrame", "form", "form", nullptr},
+      {"printPostscriptCommandText", "form", "printPostscriptCommandLabel", "form", nullptr},
+      {"printLaserjetCommandText", "form", "printLaserjetCommandLabel", "form", nullptr},
+      {"printButtonSeparator", "printMethodForm", "form", "form", nullptr},
+      {"printButtonRow", "printButtonSeparator", "form", "form", nullptr},
+      {"colorSchemeWorkAreaForm", "form", "form", "form", nullptr},
+      {"colorSchemeNameForm", "colorSchemeAttributesLabel", "form", "form", nullptr},
+      {"colorSchemeBackgroundForm", "colorSchemeNameForm", "form", "form", nullptr},
+      {"colorSchemeLinesForm", "colorSchemeBackgroundForm", "form", "form", nullptr},
+      {"colorSchemeTextForm", "colorSchemeLinesForm", "form", "form", nullptr},
+      {"colorSchemePolygonsForm", "colorSchemeTextForm", "form", "form", nullptr},
+      {"colorSchemeImagesForm", "colorSchemePolygonsForm", "form", "form", nullptr},
+      {"colorShemeButtonSeparator", "colorSchemeWorkAreaForm", "form", "form", nullptr},
+      {"colorSchemeButtonRow", "colorShemeButtonSeparator", "form", "form", nullptr},
+      {"printPostscriptForm", nullptr, "form", "form", nullptr},
+      {"printLaserjetForm", nullptr, "form", "form", nullptr},
+      {"printMessage", "printButtonRow", "form", "form", "form"},
+      {"colorSchemeAttributesFrame", "form", "colorSchemeAvailableFrame", "form", "form"},
+      {"colorSchemeMessage", "colorSchemeButtonRow", "form", "form", "form"},
+      {"colorSchemeAvailableFrame", "form", "form", nullptr, "form"},
+  };
+  for (const side &a : sides) {
+    const char *names[4] = {"top", "left", "right", "bottom"};
+    const char *to[4] = {a.top, a.left, a.right, a.bottom};
+    for (int k = 0; k < 4; k++) {
+      if (!to[k]) continue;
+      std::string w = p + "*" + a.widget + "." + names[k];
+      if (!std::strcmp(to[k], "form")) {
+        f.push_back(w + "Attachment: ATTACH_FORM");
+      } else {
+        f.push_back(w + "Attachment: ATTACH_WIDGET");
+        f.push_back(w + "Widget: " + to[k]);
+      }
+    }
+  }
   return f;
 }
 
@@ -1371,6 +1447,7 @@ void make_cs_editor(Widget top, Widget canvas) {
   cs_opts.list = XmCreateScrolledList(aform, (char *)"colorSchemeAvailableList", nullptr, 0);
   XtVaSetValues(cs_opts.list, XmNselectionPolicy, XmSINGLE_SELECT, nullptr);
   attach(XtParent(cs_opts.list), al, nullptr, true);
+  XtVaSetValues(XtParent(cs_opts.list), XmNleftOffset, 30, nullptr);  // the fallback value, as for every attachment
   XtManageChild(cs_opts.list);
   XtAddCallback(cs_opts.list, XmNsingleSelectionCallback, ListSelectCB, nullptr);
   Widget create = attach(XtVaCreateManagedWidget("colorSchemeCreateNew", xmPushButtonWidgetClass, aform, nullptr),
@@ -1936,6 +2013,83 @@ void zimazz_(float *x, float *y, float *z, f_int *nx, f_int *ny, f_int *, float 
       add_rect(bx[(size_t)i], by[(size_t)j], bx[(size_t)i + 1], by[(size_t)j + 1], color, drawn);
     }
     end_rect();
+  }
+}
+
+/* The program's own plotting symbols 0 to 18 at n user points: each entry is
+ * one or two parts, a shape and a filled flag, drawn with the line context
+ * around the pixel centre at three quarters of a character width. */
+void dmarkz_(const float *x, const float *y, const f_int *n, const f_int *k) {
+  static const signed char parts[19][2] = {{1, 0},  {2, 0},  {3, 0},  {4, 0},  {5, 0},  {6, 0},  {7, 0},
+                                           {1, 5},  {4, 5},  {6, 4},  {2, 4},  {3, 7},  {1, 4},  {2, 5},
+                                           {8, 0},  {-1, 0}, {-2, 0}, {-3, 0}, {-6, 0}};  // negative: filled
+  if (!cplot || !cplot->drawable) return;  // closed, or never started
+  set_pars();
+  int h = (int)(((long)(AM(37) * 0.75f * AM(67) + 0.5f) * cplot->x_scale >> 7) / 2);
+  long entry = *k < 0 ? -*k : *k;
+  if (entry >= 19) entry %= 19;
+  GC gc = cplot->gc_lines;
+  Drawable d = cplot->drawable;
+  for (f_int i = 0; i < *n; i++) {
+    if (std::isnan(x[i]) || std::isnan(y[i])) continue;
+    long dx = std::lround(AM(36) + x[i] * AM(37)), dy = std::lround(AM(38) + y[i] * AM(39));
+    int X = px(dx), Y = py(dy);
+    for (int part : parts[entry]) {
+      if (part == 0) continue;
+      bool filled = part < 0;
+      int shape = filled ? -part : part;
+      auto P = [](int a, int b) { return XPoint{(short)a, (short)b}; };
+      switch (shape) {
+        case 1:
+          if (filled) XFillRectangle(dpy, d, gc, X - h, Y - h, (unsigned)(2 * h + 1), (unsigned)(2 * h + 1));
+          else XDrawRectangle(dpy, d, gc, X - h, Y - h, (unsigned)std::max(2 * h, 1), (unsigned)std::max(2 * h, 1));
+          break;
+        case 2:
+          if (filled) XFillArc(dpy, d, gc, X - h, Y - h, (unsigned)(2 * h + 1), (unsigned)(2 * h + 1), 0, 360 * 64);
+          else XDrawArc(dpy, d, gc, X - h, Y - h, (unsigned)(2 * h + 1), (unsigned)(2 * h + 1), 0, 360 * 64);
+          break;
+        case 3: {
+          if (filled) {  // the lower right corner one pixel out to the right and down, the apex one up
+            XPoint t[3] = {P(X + h + 1, Y + h + 1), P(X, Y - h - 1), P(X - h, Y + h)};
+            XFillPolygon(dpy, d, gc, t, 3, Convex, CoordModeOrigin);
+          } else {
+            XPoint t[4] = {P(X + h, Y + h), P(X, Y - h), P(X - h, Y + h), P(X + h, Y + h)};
+            XDrawLines(dpy, d, gc, t, 4, CoordModeOrigin);
+          }
+          break;
+        }
+        case 4:
+          XDrawLine(dpy, d, gc, X - h, Y, X + h, Y);
+          XDrawLine(dpy, d, gc, X, Y - h, X, Y + h);
+          break;
+        case 5:
+          XDrawLine(dpy, d, gc, X - h, Y - h, X + h, Y + h);
+          XDrawLine(dpy, d, gc, X - h, Y + h, X + h, Y - h);
+          break;
+        case 6: {
+          if (filled) {  // top, right and bottom corners one pixel outwards
+            XPoint t[4] = {P(X - h, Y), P(X, Y + h + 1), P(X + h + 1, Y), P(X, Y - h - 1)};
+            XFillPolygon(dpy, d, gc, t, 4, Convex, CoordModeOrigin);
+          } else {
+            XPoint t[5] = {P(X - h, Y), P(X, Y + h), P(X + h, Y), P(X, Y - h), P(X - h, Y)};
+            XDrawLines(dpy, d, gc, t, 5, CoordModeOrigin);
+          }
+          break;
+        }
+        case 7: {
+          XPoint t[4] = {P(X + h, Y - h), P(X - h, Y - h), P(X, Y + h), P(X + h, Y - h)};
+          XDrawLines(dpy, d, gc, t, 4, CoordModeOrigin);
+          break;
+        }
+        case 8: {
+          XPoint t[7] = {P(X + h, Y + h), P(X + h, Y - h), P(X - h, Y - h), P(X - h, Y + h),
+                         P(X + h, Y + h), P(X, Y - h),     P(X - h, Y + h)};
+          XDrawLines(dpy, d, gc, t, 7, CoordModeOrigin);
+          break;
+        }
+        default: std::fprintf(stderr, "Programming error: Illegal part shape number (%d) in dmarkz\n", shape);
+      }
+    }
   }
 }
 

@@ -1,9 +1,9 @@
 # The graphics library: par, plot, points, lines, axis, axes, title, text,
 # mtext, query and locator drawn in true colour by libgrz, and its colour
 # model (palette, rgb, hsv, hsl, lab, colors).  Each plotting function uses
-# the traditional routines while the legacy-graphics setting is on, which
-# it is at the start of a session; use.legacy.graphics(F), with no device
-# open, turns the library on.  The traditional functions are kept whole:
+# the traditional routines while the legacy-graphics setting is on; it is
+# off at the start of a session, and use.legacy.graphics(T), with no device
+# open, turns the traditional routines on.  The traditional functions are kept whole:
 # each gets a first branch that goes to the library while it is on.
 use.legacy.graphics <- function(flag = NULL)
 	invisible(.Internal(use.legacy.graphics(flag), "S_internal_use_legacy_graphics"))

@@ -325,6 +325,49 @@ TEST(Streams, MemoryFiles) {
   EXPECT_EQ(de_inint_virt_lib(&lib), 2);
 }
 
+// In check mode the same operations work, and a byte changed behind the
+// library's back in a block, a file record or the library record is found.
+TEST(Streams, MemoryFilesInCheckMode) {
+  mf_library lib;
+  ASSERT_EQ(init_virt_lib(4096, 32, 1, &lib), 0);
+  int f = mf_open(&lib), g = mf_open(&lib);
+  std::vector<unsigned char> data(5000);
+  for (size_t i = 0; i < data.size(); i++) data[i] = static_cast<unsigned char>(i * 7);
+  EXPECT_EQ(mf_write(&lib, f, data.data(), 5000), 5000);
+  EXPECT_EQ(mf_seek(&lib, f, 4096, 0), 0);
+  EXPECT_EQ(mf_getc(&lib, f), data[4096]);
+  EXPECT_EQ(mf_ungetc('A', &lib, f), 'A');
+  EXPECT_EQ(mf_getc(&lib, f), 'A');
+  EXPECT_EQ(mf_seek(&lib, f, 100, 2), 0);  // grows with zero bytes
+  EXPECT_EQ(mf_size(&lib, f), 5100);
+  EXPECT_EQ(mf_putc('z', &lib, g), 'z');
+  EXPECT_EQ(mf_ferror(&lib), 0);
+
+  mf_block_data(&lib, f, 1)[10] ^= 1;  // a block's data
+  unsigned char buf[16];
+  mf_seek(&lib, f, 4100, 0);
+  EXPECT_EQ(mf_read(&lib, f, buf, 16), 0);
+  EXPECT_EQ(mf_ferror(&lib), 13);
+  mf_seek(&lib, f, 0, 0);
+  EXPECT_EQ(mf_read(&lib, f, buf, 16), 16);  // the first block is sound
+  EXPECT_EQ(buf[1], data[1]);
+
+  reinterpret_cast<unsigned char *>(lib.files[g - 1])[0] ^= 1;  // a file record
+  EXPECT_EQ(mf_tell(&lib, g), -1);
+  EXPECT_EQ(mf_ferror(&lib), 8);
+  EXPECT_EQ(mf_tell(&lib, f), 16);
+
+  lib.open_count++;  // the library record
+  EXPECT_EQ(mf_tell(&lib, f), -1);
+  EXPECT_EQ(mf_ferror(&lib), 5);
+  EXPECT_EQ(mf_open(&lib), 0);
+  EXPECT_EQ(mf_ferror(&lib), 5);
+  EXPECT_EQ(de_inint_virt_lib(&lib), 5);
+  lib.open_count--;
+  reinterpret_cast<unsigned char *>(lib.files[g - 1])[0] ^= 1;
+  EXPECT_EQ(de_inint_virt_lib(&lib), 0);
+}
+
 TEST(Streams, MemoryBuffersStayInsideTheData) {
   const char data[] = "abcdef";
   io_stream *s = io_buf_open(data, 6, "buf");

@@ -163,6 +163,57 @@ TEST_F(DbTest, LoadAndConnectionFailures) {
   EXPECT_EQ(std::string(DCV_GetErrorMsg(h)), "Error connecting to Database source");
 }
 
+// A client-named driver folder is used only when nobody else can write it;
+// it is checked again when a driver loads.
+TEST_F(DbTest, ClientNamedDriverFolder) {
+  std::string empty = dir + "/none";
+  mkdir(empty.c_str(), 0700);
+  db_driver_dir = empty;  // the library's own folder holds no drivers here
+  DCV_DBSetParm(h, 1, 3, db.c_str());
+  DCV_DBSetParm(h, 1, 5, "towns");
+  EXPECT_EQ(DCV_OpenInputFile(h, 42, ""), -1);
+
+  struct { std::string d; mode_t mode; } refused[] = {{"drivers", 0700}, {drivers, 0770}, {drivers, 0702}};
+  for (auto &c : refused) {
+    chmod(drivers.c_str(), c.mode);
+    EXPECT_EQ(DCV_DBSetDriverDir(h, c.d.c_str()), -1) << c.d << " " << c.mode;
+    EXPECT_EQ(std::string(DCV_GetErrorMsg(h)).rfind("Cannot use the driver directory " + c.d, 0), 0u);
+  }
+  chmod(drivers.c_str(), 0700);
+  ASSERT_EQ(DCV_DBSetDriverDir(h, drivers.c_str()), 0);
+  ASSERT_EQ(DCV_OpenInputFile(h, 42, ""), 0);
+  DCV_CloseFiles(h);
+  // a second environment loads its own driver: the folder made writable
+  // after it was named is refused then
+  int h2 = DCV_OpenEnvironment();
+  DCV_DBSetParm(h2, 1, 3, db.c_str());
+  ASSERT_EQ(DCV_DBSetDriverDir(h2, drivers.c_str()), 0);
+  chmod(drivers.c_str(), 0777);
+  EXPECT_EQ(DCV_OpenInputFile(h2, 42, ""), -1);
+  EXPECT_NE(std::string(DCV_GetErrorMsg(h2)).find("writable by group or others"), std::string::npos);
+  chmod(drivers.c_str(), 0700);
+  EXPECT_EQ(DCV_DBSetDriverDir(h2, nullptr), 0);  // back to the library's own folder
+  EXPECT_EQ(DCV_OpenInputFile(h2, 42, ""), -1);
+  DCV_CloseEnvironment(h2);
+  EXPECT_EQ(DCV_DBSetDriverDir(h2, drivers.c_str()), -1);
+}
+
+// Data-set information of a database input: the table's kind (the stand-in
+// lists plain tables, kind 1); 3 for a name it does not list.
+TEST_F(DbTest, DatasetInfoOfTables) {
+  DCV_DBSetParm(h, 1, 3, db.c_str());
+  DCV_DBSetParm(h, 1, 5, "towns");
+  ASSERT_EQ(DCV_OpenInputFile(h, 42, ""), 0);
+  int r = 0;
+  EXPECT_EQ(DCV_GetDatasetInfo(h, 2, &r, const_cast<char *>("PEOPLE")), 0);
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(DCV_GetDatasetInfo(h, 2, &r, const_cast<char *>("towns")), 0);
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(DCV_GetDatasetInfo(h, 2, &r, const_cast<char *>("nosuch")), 0);
+  EXPECT_EQ(r, 3);
+  DCV_CloseFiles(h);
+}
+
 TEST_F(DbTest, DelimitedInputHasNoMembers) {
   std::string p = dir + "/a.csv";
   std::ofstream(p) << "x,y\n1,2\n";

@@ -177,4 +177,51 @@ TEST_F(DataList, RoundTrip) {
   EXPECT_STREQ(name->vlabels[0].text, "The first");
 }
 
+// Quoted string missing values are read, written back and read again; a
+// record holding one reads as missing.
+TEST_F(DataList, StringMissingValues) {
+  std::string sch = dir + "/s.sch";
+  put(sch, "FILE s.txt\nVARIABLES\n  id 1-2\n  code 3-8 (A) ['NA', \"it's\", 'a,b']\n");
+  put(dir + "/s.txt", " 1Ann\n 2NA\n 3it's\n 4a,b\n 5NAB\n");
+  auto want = std::vector<std::string>{"id:1:2 code:2:6", "1|Ann", "2|NA", "3|NA", "4|NA", "5|NAB"};
+  EXPECT_EQ(read(46, sch), want);
+  DCV_CloseFiles(h);
+  ASSERT_EQ(DCV_OpenInputFile(h, 46, sch.c_str()), 0);
+  ASSERT_EQ(DCV_ReadDict(h), 2);
+  DCV_SelectAllVars(h);
+  std::string out = dir + "/out.sch";
+  ASSERT_EQ(DCV_OpenOutFile(h, 46, out.c_str()), 0);
+  EXPECT_EQ(DCV_TransferAllRecords(h), 5);
+  ASSERT_EQ(DCV_CloseFiles(h), 0);
+  std::ifstream f(out);
+  std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("['NA',\"it's\",'a,b']"), std::string::npos) << text;
+  DCV_CloseEnvironment(h);
+  h = DCV_OpenEnvironment();
+  auto back = read(46, out);
+  ASSERT_EQ(back.size(), 6u);
+  EXPECT_EQ(back[0], "id:1:20 code:2:6");  // fixed output gives numbers 20 columns
+  EXPECT_EQ(std::vector<std::string>(back.begin() + 1, back.end()),
+            std::vector<std::string>(want.begin() + 1, want.end()));
+  td *t = get_handle_to_td(h);
+  dict_var *code = t->fp.dict->next;
+  EXPECT_EQ(code->miss_kind[0], 1);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(&code->miss_val[1]), 8), "it's    ");
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(&code->miss_val[2]), 8), "a,b     ");
+}
+
+TEST_F(DataList, StringMissingValuesRefused) {
+  const char *specs[] = {"code 3-8 (A) ['toolongvalue']", "code 3-8 (A) [1]", "num 3-8 ['x']",
+                         "code 3-8 (A) ['NA',9]", "code 3-8 (A) ['NA]"};
+  for (const char *spec : specs) {
+    std::string sch = dir + "/bad.sch";
+    put(sch, std::string("FILE s.txt\nVARIABLES\n  id 1-2\n  ") + spec + "\n");
+    put(dir + "/s.txt", " 1Ann\n");
+    auto got = read(46, sch);
+    ASSERT_EQ(got.size(), 1u) << spec;
+    EXPECT_NE(got[0].find("Error in Missing Values"), std::string::npos) << spec << ": " << got[0];
+    DCV_CloseFiles(h);
+  }
+}
+
 }  // namespace

@@ -220,6 +220,10 @@ TEST_F(Interface, ValuesAsText) {
 }
 
 TEST_F(Interface, ClientDictionaryAndLabels) {
+  // a refused count is an error report: the call's unwinding answer
+  EXPECT_EQ(DCV_InitUserDict(h, -2), -1);
+  EXPECT_STREQ(DCV_GetErrorMsg(h), "Invalid number of variables: -2");
+  DCV_CloseFiles(h);
   ASSERT_EQ(DCV_InitUserDict(h, 3), 0);
   EXPECT_EQ(DCV_AddUserVar(h, 0, "s", 2, 255, 3), 0);
   EXPECT_EQ(DCV_AddUserVar(h, 1, "t", 2, 256, 0), -2);

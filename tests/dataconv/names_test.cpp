@@ -137,3 +137,19 @@ TEST_F(Names, SplitStrings) {
 }
 
 }  // namespace
+
+namespace {
+
+// The export for other libraries: case kept, no split, the environment
+// record checked.
+TEST_F(Names, ExportedForOtherLibraries) {
+  dict({"Age", "AGE", "2x", "LONGVARIABLE1"});
+  int total = 0;
+  EXPECT_EQ(dcvi_hs_mangle_names_uni(t, 8, &total, "vA-Za-z", "_A-Za-z0-9$@.#", "0A-Za-z0-9$@#", "0-9"), 0);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Age", "AGE0", "vx", "LONGVARI"}));
+  EXPECT_EQ(total, 3 + 4 + 2 + 8);
+  int other = 0;
+  EXPECT_EQ(dcvi_hs_mangle_names_uni(&other, 8, nullptr, nullptr, nullptr, nullptr, nullptr), -1);
+}
+
+}  // namespace

@@ -508,10 +508,29 @@ bytes top(const host &h, const bytes &v, int w) {
 
 struct column { std::string name, label, format; int type, offset, width; };
 
+// ASCII letters, digits, blanks, '$' and '.' in EBCDIC.
+std::string to_ebcdic(std::string s) {
+  for (char &c : s) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 'A' && u <= 'I') u = 0xC1 + (u - 'A');
+    else if (u >= 'J' && u <= 'R') u = 0xD1 + (u - 'J');
+    else if (u >= 'S' && u <= 'Z') u = 0xE2 + (u - 'S');
+    else if (u >= 'a' && u <= 'i') u = 0x81 + (u - 'a');
+    else if (u >= 'j' && u <= 'r') u = 0x91 + (u - 'j');
+    else if (u >= 's' && u <= 'z') u = 0xA2 + (u - 's');
+    else if (u >= '0' && u <= '9') u = 0xF0 + (u - '0');
+    else if (u == ' ') u = 0x40;
+    else if (u == '$') u = 0x5B;
+    else if (u == '.') u = 0x4B;
+    c = static_cast<char>(u);
+  }
+  return s;
+}
+
 // A data set of one dictionary page and one page of rows; `compress` 0 plain,
 // 1 run-length, 2 RDC.
 bytes sas7(const host &h, const std::vector<column> &cols, const std::vector<bytes> &rows, int reclen,
-           int compress = 0, const char *scheme_name = nullptr) {
+           int compress = 0, const char *scheme_name = nullptr, bool ebcdic = false) {
   bool be = h.b37 == 0;
   int w = h.word;
   bytes f(HLEN, 0);
@@ -522,7 +541,7 @@ bytes sas7(const host &h, const std::vector<column> &cols, const std::vector<byt
   f[32] = h.b32; f[35] = h.b35; f[36] = h.b36; f[37] = h.b37;
   f[39] = static_cast<unsigned char>(h.platform & 0xFF);
   f[40] = static_cast<unsigned char>(h.platform >> 8);
-  memcpy(f.data() + 156, "DATA", 4);
+  memcpy(f.data() + 156, ebcdic ? "\xC4\xC1\xE3\xC1" : "DATA", 4);
   ph.n(196 + h.a1, HLEN, 4);
   ph.n(200 + h.a1, PAGE, 4);
   // Subheaders.
@@ -548,9 +567,10 @@ bytes sas7(const host &h, const std::vector<column> &cols, const std::vector<byt
   // Column text: the scheme name at 12 after the signature word, then the texts.
   std::string text(12, ' ');
   text += pad(scheme_name ? scheme_name : compress == 1 ? "SASYZCRL" : compress == 2 ? "SASYZCR2" : "", 8);
+  if (ebcdic) text = to_ebcdic(text);
   auto add_text = [&](const std::string &s) {
     int at = static_cast<int>(text.size());
-    text += s;
+    text += ebcdic ? to_ebcdic(s) : s;
     return std::pair<int, int>{at, static_cast<int>(s.size())};
   };
   std::vector<std::pair<int, int>> nref, fref, lref;
@@ -650,9 +670,10 @@ const std::vector<column> cols = {{"X", "the x", "", 1, 0, 8},
                                   {"D", "a day", "DATE", 1, 14, 8},
                                   {"T", "", "", 1, 22, 3}};
 
-std::vector<bytes> sample_rows(const host &h) {
+std::vector<bytes> sample_rows(const host &h, bool ebcdic = false) {
   auto row = [&](bytes x, std::string s, bytes d, bytes t) {
     bytes r = x;
+    if (ebcdic) s = to_ebcdic(s);
     r.insert(r.end(), s.begin(), s.end());
     r.insert(r.end(), d.begin(), d.end());
     bytes tt = top(h, t, 3);
@@ -689,6 +710,26 @@ TEST(Sas7, TenHostLayoutsPlainAndCompressed) {
       EXPECT_EQ(x, 1.5);
     }
   }
+}
+
+TEST(Sas7, EbcdicTexts) {
+  // An MVS data set whose "DATA" mark, names, labels, format names and
+  // strings are EBCDIC.
+  const host &h = hosts[5];
+  reader r(sas7(h, cols, sample_rows(h, true), 25, 0, nullptr, true));
+  ASSERT_EQ(DCV_OpenInputFile(r.h, 38, r.path.c_str()), 0);
+  ASSERT_EQ(DCV_ReadDict(r.h), 4) << DCV_GetErrorMsg(r.h);
+  EXPECT_STREQ(DCV_GetVarName(r.h, 1), "S");
+  EXPECT_STREQ(DCV_GetVarLabel(r.h, 2), "a day");
+  EXPECT_EQ(DCV_GetVarType(r.h, 2), 4);  // DATE read as a date format
+  EXPECT_EQ(r.rows(), sample_want);
+  // A mark that is "DATA" in neither code is refused.
+  bytes f = sas7(h, cols, sample_rows(h), 25);
+  memcpy(f.data() + 156, "DATX", 4);
+  reader bad(f);
+  ASSERT_EQ(DCV_OpenInputFile(bad.h, 38, bad.path.c_str()), 0);
+  EXPECT_EQ(DCV_ReadDict(bad.h), -1);
+  EXPECT_NE(std::string(DCV_GetErrorMsg(bad.h)).find("error (12)"), std::string::npos) << DCV_GetErrorMsg(bad.h);
 }
 
 TEST(Sas7, RefusedFiles) {

@@ -409,6 +409,42 @@ TEST(Filter, CompileErrors) {
   EXPECT_EQ(parse_string(r.e.t, konst.c_str(), &e), 1);
 }
 
+// Filters compile to postfix code: a 0 byte ends it, 8-byte constants sit
+// at multiples of 8, and a filter whose code passes 1023 bytes is refused.
+TEST(Filter, CompiledCode) {
+  std::string data = "X\n1.0000000000000566\n2\n2.000000000000113\n";
+  Reader r(data);
+  ASSERT_EQ(r.open(), 1);
+  // list values whose first byte in memory is 0xFF or 0xFE (Python's
+  // struct.pack('<d', ...)) are read as values, never as list markers
+  ASSERT_EQ(DCV_ParseWhere(r.e.h, "X = 1.0000000000000566, 2.000000000000113", 1), 0) << DCV_GetErrorMsg(r.e.h);
+  const std::vector<unsigned char> &code = expr_code(r.e.t->fp.where);
+  ASSERT_FALSE(code.empty());
+  EXPECT_EQ(code.back(), 0);
+  EXPECT_EQ(code[0], 5);  // the number variable
+  EXPECT_EQ(code[9], 64);  // number comparison, relation "="
+  double first;
+  // every double of the list starts at a multiple of 8
+  size_t pos = 10 + 1 + code[10];
+  EXPECT_EQ(pos % 8, 0u);
+  ASSERT_EQ(code[pos], 253);
+  pos += 2 + code[pos + 1];
+  EXPECT_EQ(pos % 8, 0u);
+  memcpy(&first, &code[pos], 8);
+  EXPECT_EQ(first, 1.0000000000000566);
+  std::string got;
+  for (auto &row : r.rows()) got += row + " ";
+  EXPECT_EQ(got, "1.0000000000000566 2.000000000000113 ");  // the first and third records
+
+  std::string many = "X = 1";
+  for (int k = 2; k <= 110; k++) many += "," + std::to_string(k);
+  Reader r2(data);
+  ASSERT_EQ(r2.open(), 1);
+  EXPECT_EQ(DCV_ParseWhere(r2.e.h, many.c_str(), 1), -1);
+  EXPECT_NE(std::string(DCV_GetErrorMsg(r2.e.h)).find("formula buffer overflow"), std::string::npos);
+  EXPECT_EQ(r2.e.t->fp.where, nullptr);
+}
+
 TEST(Filter, SamplingRepeatsWithTheSeed) {
   std::string data = "ID\n1\n2\n3\n4\n5\n";
   std::string picks[2];

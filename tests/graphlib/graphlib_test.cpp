@@ -46,6 +46,9 @@ void grz_barset(float *h, long nstack, long nbars, long ngroup, const float *spa
 void grz_bhtchz(const float *h, long nstack, long nbars, const float *mid, const float *wd, long horiz,
                 int64_t *rgba, long ncol, const float *angle, const float *density);
 void grz_shadez(float angle, float density, float x1, float x2, float y1, float y2, float x0, float y0);
+void grz_tsaxpz(long side, long count, long length, long code, float labline, float axline, float first, float last,
+                float freq);
+void grz_zzspzz(float level, const float *z, long i, long j, long nx, long ny, long unused, long *result);
 }
 
 namespace {
@@ -315,6 +318,80 @@ TEST_F(Library, MarginTextNeedsAPositionForEveryText) {
   });
   EXPECT_TRUE(o.raised);
   EXPECT_TRUE(has(last_message(), "Lengths of text and 'at' should be the same")) << last_message();
+}
+
+TEST_F(Library, ASingleUntaggedInlineArgument) {
+  // Restoring in-line parameters: a lone untagged list stands for its elements.
+  bgrp_[18] = bgrp_[89];
+  s_object *inner = arglist({singles({2}, "cex")});
+  S_process_par(nullptr, arglist({inner}), S_evaluator, 0);
+  EXPECT_FLOAT_EQ(bgrp_[18], 2 * bgrp_[89]);
+  // An empty list and character names set nothing; a number is no parameter set.
+  bgrp_[18] = bgrp_[89];
+  EXPECT_FALSE(run_captured([] { S_process_par(nullptr, arglist({arglist({})}), S_evaluator, 0); }).raised);
+  EXPECT_FALSE(run_captured([] { S_process_par(nullptr, arglist({strings({"cex"}, nullptr)}), S_evaluator, 0); }).raised);
+  EXPECT_FLOAT_EQ(bgrp_[18], bgrp_[89]);
+  Outcome o = run_captured([] { S_process_par(nullptr, arglist({singles({2}, "")}), S_evaluator, 0); });
+  EXPECT_TRUE(o.raised);
+  EXPECT_TRUE(has(last_message(), "S_query(), bad par mode!")) << last_message();
+}
+
+TEST_F(Library, TimeAxisLabelsNameQuartersAndMonths) {
+  struct {
+    long count, length;
+    float first, last, freq;
+    std::vector<std::string> want;
+  } cases[] = {
+      {6, 7, 1990, 1990.5f, 12, {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul"}},
+      {6, 4, 1990, 1990.5f, 12, {"J", "F", "M", "A", "M", "J", "J"}},
+      {4, 7, 1990, 1991, 4, {"1Q", "2Q", "3Q", "4Q", "1Q"}},
+      {2, 7, 1990, 1994, 1, {"1990", "1992", "1994"}},  // an interval of a period or more: numbers
+  };
+  for (auto &c : cases) {  // on a plot just wide enough for the axis
+    S_plot(nullptr, arglist({singles({c.first, c.last}, "x"), singles({0, 1}, "y"), no_axes()}), S_evaluator);
+    calls.clear();
+    grz_tsaxpz(1, c.count, c.length, 11, 1, 0, c.first, c.last, c.freq);
+    std::vector<std::string> got;
+    for (auto &t : only("text")) got.push_back(t.substr(5));
+    EXPECT_EQ(got, c.want) << c.count << " " << c.length;
+  }
+}
+
+TEST(Contours, TheSaddleCellIsPairedFromItsNeighbours) {
+  const float N = std::nanf("");
+  // A 4 x 4 grid around the saddle cell (2, 2); A stands beside c1 and c3, B beside c2 and c4.
+  auto grid = [&](float c1, float c2, float c3, float c4, std::vector<float> A, std::vector<float> B) {
+    std::vector<float> z(16, N);
+    auto at = [&](long a, long b) -> float & { return z[(size_t)((a - 1) + (b - 1) * 4)]; };
+    at(2, 2) = c1, at(3, 2) = c2, at(3, 3) = c3, at(2, 3) = c4;
+    at(1, 2) = A[0], at(3, 4) = A[1], at(4, 3) = A[2], at(2, 1) = A[3];
+    at(1, 3) = B[0], at(2, 4) = B[1], at(4, 2) = B[2], at(3, 1) = B[3];
+    return z;
+  };
+  struct {
+    float c1, c2, c3, c4;
+    std::vector<float> A, B;
+    long want;
+  } cases[] = {
+      {1, 0, 1, 0, {.2f, .2f, .2f, .2f}, {.3f, .3f, .3f, .3f}, 1},  // the level above every A: join
+      {1, 0, 1, 0, {.9f, .9f, .9f, .9f}, {.8f, .8f, .8f, .8f}, 0},  // every B above the level: cut
+      {1, 0, 1, 0, {.6f, N, N, N}, {.3f, .3f, .3f, .3f}, 1},        // margins 1 - .6 against .3 - 0: join
+      {1, 0, 1, 0, {.7f, N, N, N}, {.3f, .3f, .3f, .3f}, 0},        // 1 - .7 against .3: a tie, no join
+      {1, 0, 1, 0, {N, .2f, .9f, N}, {N, N, N, N}, 0},              // B missing: min B counts as c1
+      {0, 1, 0, 1, {.8f, .8f, .8f, .8f}, {.3f, .3f, .3f, .3f}, 1},  // c1, c3 below: every A above the level
+      {0, 1, 0, 1, {.4f, .4f, .4f, .4f}, {.2f, .2f, .2f, .2f}, 0},  // every B below the level
+  };
+  for (auto &c : cases) {
+    auto z = grid(c.c1, c.c2, c.c3, c.c4, c.A, c.B);
+    long r = -1;
+    grz_zzspzz(0.5f, z.data(), 2, 2, 4, 4, 0, &r);
+    EXPECT_EQ(r, c.want) << c.c1 << " " << c.A[0] << " " << c.B[0];
+  }
+  // A 2 x 2 grid has no neighbours: both sets missing, the margins tie, so no join.
+  float z2[4] = {1, 0, 0, 1};  // z(1,1)=1, z(2,1)=0, z(1,2)=0, z(2,2)=1
+  long r = -1;
+  grz_zzspzz(0.5f, z2, 1, 1, 2, 2, 0, &r);
+  EXPECT_EQ(r, 0);
 }
 
 TEST(Colours, ComponentsOutsideTheRangeAreClamped) {

@@ -1,7 +1,7 @@
 /*
  * soft.cpp — software drawing primitives, frame-marking wrappers and the
- * drawing routines built on them (symbols, gapped lines, bars, mapped lines,
- * circles, arrows).
+ * drawing routines built on them (gapped lines, bars, mapped lines, circles,
+ * arrows).  The plotting symbols are in marks.cpp.
  *
  * The software primitives reach the device only through its elementary
  * operations (move the pen, draw a line from the pen, one character at the
@@ -215,49 +215,6 @@ void polyz_(const float *x, const float *y, const f_int *n) {
 void segmtz_(const float *x0, const float *y0, const float *x1, const float *y1, const f_int *n) {
   zsegsz_(grz::mut(x0), grz::mut(y0), grz::mut(x1), grz::mut(y1), grz::mut(n));
   AM(G_NEW) = 1;
-}
-
-/* Plotting symbols 0 to 18 at n points. */
-void dmarkz_(const float *x, const float *y, const f_int *n, const f_int *k) {
-  static const int strokes[19][2] = {{1, 0},  {2, 0},  {3, 0},  {4, 0},  {5, 0},  {6, 0},  {7, 0},
-                                     {1, 5},  {4, 5},  {4, 6},  {2, 4},  {3, 7},  {1, 4},  {2, 5},
-                                     {8, 0},  {-1, 0}, {-2, 0}, {-3, 0}, {-6, 0}};
-  if (*k < 0 || *k > 18) return;
-  float s = AM(G_MKH) > 0 ? AM(G_MKH) : 0.4f * AM(G_CIN + 1);
-  float hx = s / (2 * AM(G_UIN)), hy = s / (2 * AM(G_UIN + 1)), qx = hx / 2, qy = hy / 2;
-  for (f_int i = 0; i < *n; i++) {
-    float X = x[i], Y = y[i];
-    for (int j = 0; j < 2; j++) {
-      int st = strokes[*k][j];
-      if (st == 0) continue;
-      bool fill = st < 0;
-      std::vector<float> px, py;
-      auto P = [&](float a, float b) { px.push_back(a), py.push_back(b); };
-      switch (st < 0 ? -st : st) {
-        case 1: P(X - hx, Y + hy), P(X + hx, Y + hy), P(X + hx, Y - hy), P(X - hx, Y - hy), P(X - hx, Y + hy); break;
-        case 2:
-          P(X - qx, Y + hy), P(X + qx, Y + hy), P(X + hx, Y + qy), P(X + hx, Y - qy), P(X + qx, Y - hy);
-          P(X - qx, Y - hy), P(X - hx, Y - qy), P(X - hx, Y + qy), P(X - qx, Y + hy);
-          break;
-        case 3: P(X, Y + hy), P(X + hx, Y - hy), P(X - hx, Y - hy), P(X, Y + hy); break;
-        case 4: lines2(X + hx, Y, X - hx, Y), lines2(X, Y + hy, X, Y - hy); continue;
-        case 5: lines2(X - hx, Y + hy, X + hx, Y - hy), lines2(X - hx, Y - hy, X + hx, Y + hy); continue;
-        case 6: P(X, Y + hy), P(X + hx, Y), P(X, Y - hy), P(X - hx, Y), P(X, Y + hy); break;
-        case 7: P(X - hx, Y + hy), P(X + hx, Y + hy), P(X, Y - hy), P(X - hx, Y + hy); break;
-        case 8:
-          P(X - hx, Y - hy), P(X - hx, Y + hy), P(X + hx, Y + hy), P(X + hx, Y - hy), P(X - hx, Y - hy);
-          P(X, Y + hy), P(X + hx, Y - hy);
-          break;
-      }
-      f_int m = (f_int)px.size();
-      if (fill) {
-        m -= 1;  // corners without the closing point
-        polyz_(px.data(), py.data(), &m);
-      } else {
-        linesz_(px.data(), py.data(), &m);
-      }
-    }
-  }
 }
 
 /* Segments between consecutive points, stopping half a character height short of each. */

@@ -1,6 +1,7 @@
 # PostScript output is clipped to the plot region, as on the other devices:
 # a line drawn far beyond it stays within the region that a polygon over
 # the user coordinates fills (ghostscript's bounding boxes, in points).
+use.legacy.graphics(T)   # the traditional graphics routines, not the library
 box <- function(f) as.numeric(unlist(strsplit(system(paste("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=bbox", f,
 	"2>&1 | grep HiRes | cut -d' ' -f2-"), intern = T), " ")))
 for(h in c(F, T)) {

@@ -1,6 +1,7 @@
 # A replay leaves the parameters as they were before it (in-line values of
 # the last primitive replayed do not stay); device numbers that are no
 # numbers of the table are refused or lead to the next device at once.
+use.legacy.graphics(T)   # the traditional graphics routines, not the library
 pdf.graph("r.pdf")
 plot(1:10)
 polygon(c(2, 4, 3), c(7, 7, 9), col = 3, cex = 2)

@@ -1,6 +1,7 @@
 # Graphical parameters, the parameter query and the plot entries of the
-# graphics library on the PostScript device.
-use.legacy.graphics(F)
+# graphics library on the PostScript device.  A session starts with the
+# library, not the traditional routines.
+print(use.legacy.graphics())
 postscript("p.ps")
 par(col.main = "red", cex = 2)
 par("col.main")

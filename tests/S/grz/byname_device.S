@@ -1,5 +1,6 @@
 # The by-name GR-Z routines that draw: called from S on an open PostScript device.
 # After plot(1:10) the user limits are 1 - 0.36, 10 + 0.36 in both axes (4% extension).
+use.legacy.graphics(T)   # the traditional graphics routines, not the library
 f <- "byname.ps"
 postscript(f, width = 6, height = 6)
 plot(1:10)

@@ -1,5 +1,6 @@
 # Axes, titles and the annotation routines: their argument checks and
 # messages, and the room left for titles.
+use.legacy.graphics(T)   # the traditional graphics routines, not the library
 options(device = function() graphicsPipe("../../fixtures/fakedev"))
 plot(1:10)
 axis(5)

@@ -1,6 +1,7 @@
 # The calling frame of the plotting routines: matching by exact name, unique
 # abbreviation and position, the message lines, coercion errors, the x-y
 # rules, and in-line graphical parameters put back at the end of a call.
+use.legacy.graphics(T)   # the traditional graphics routines, not the library
 options(device = function() graphicsPipe("../../fixtures/fakedev"))
 # a bottom margin of half a line leaves no room for an x axis title:
 # "xl" is taken as xlab, and an empty title never warns

@@ -1,6 +1,7 @@
 # Limits and data the single-precision plotting layer cannot take, and
 # character sizes that are not finite and positive, are refused with a
 # message that says so; the device's parameters are left as they were.
+use.legacy.graphics(T)   # the traditional graphics routines, not the library
 pdf.graph("l.pdf")
 plot(1:10, xlim = c(Inf, 5))
 plot(1:10, ylim = c(1e300, -1e300))

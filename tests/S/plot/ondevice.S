@@ -2,6 +2,7 @@
 # one page; ten "O" marks on a straight line rising from lower left to upper
 # right; numeric labels on both axes; the title "T" centred above them; and
 # the in-line colour is put back afterwards.
+use.legacy.graphics(T)   # the traditional graphics routines, not the library
 postscript("p.ps")
 col <- query("col")
 plot(1:10, main = "T", col = 2)

@@ -1,5 +1,6 @@
 # par: in-line and layout parameters, lists of them, the value-count lines,
 # the figure layout's expansion rule; query: values by name.
+use.legacy.graphics(T)   # the traditional graphics routines, not the library
 options(device = function() graphicsPipe("../../fixtures/fakedev"))
 query("pch")
 par(pch = 1)

@@ -1,5 +1,6 @@
 # Box plots and bar charts: statistics, centres, checks of what bxp is
 # given, and the drawings on the PDF device.
+use.legacy.graphics(T)   # the traditional graphics routines, not the library
 b <- boxplot(c(1, 2, 3, 4, 5, 100), plot = F)
 b$stats[, 1]
 # notch: median -/+ 1.7 * 1.25 * 3 / (1.35 * sqrt(6))

@@ -1,4 +1,5 @@
 # Pie charts, tables of bars and star plots on the PDF device.
+use.legacy.graphics(T)   # the traditional graphics routines, not the library
 pdf.graph("q.pdf")
 pie(c(1, 2, 3), style = list(size = 0.5, col = 2:4), main = "T")
 pie(c(1, -2, 3), explode = 2, names = c("a", "b", "c"), style = list(col = 2, density = c(0, 5)))

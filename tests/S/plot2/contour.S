@@ -1,5 +1,6 @@
 # Contour plots: levels chosen from the data range, read back as the level
 # labels of the PDF page (no axes, so the labels are the only text).
+use.legacy.graphics(T)   # the traditional graphics routines, not the library
 x <- 1:5
 y <- 1:4
 z <- matrix(0, 5, 4)

@@ -1,4 +1,5 @@
 # Faces and the map of the states on the PDF device.
+use.legacy.graphics(T)   # the traditional graphics routines, not the library
 pdf.graph("f.pdf")
 faces(matrix(c(1, 2, 3, 5, 1, 4), 3))
 faces(matrix(1:16, 1))

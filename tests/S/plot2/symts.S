@@ -1,4 +1,5 @@
 # Symbol plots and time-series plots on the PDF device.
+use.legacy.graphics(T)   # the traditional graphics routines, not the library
 a <- 1:10
 attr(a, "tsp") <- c(1, 10, 1)
 b <- c(3, 1, 4, 1, 5, 9, 2, 6, 5)

@@ -186,6 +186,38 @@ try:
     rc, err = d.finish()
     c.ok("the toolkit's message", 'Cannot parse color string "nosuchcolour".' in err, err)
 
+    # ---- the program's own symbols: half-size from slots 37 and 67, entry 20 is entry 1 ----
+    d = Device("vistarMotif", env=x.env)
+    d.start(args("-geometry +0+0"))
+    cid = canvas_id(d)
+    d.diff(identity(0, W, 0, H) + [(10, 1), (67, 12)])  # h = (int(0.75 * 12 + 0.5) * 128 >> 7) / 2 = 4
+    d.simple("E")
+    for pch, at in ((20, 100), (1, 200), (16, 300), (0, 400), (15, 500)):
+        d.diff([(15, pch)])
+        d.xy("P", [at], [300])
+    hook(d, 200, [0], 1)
+    time.sleep(0.2)
+    im = x.shot(cid)
+    if os.environ.get("MOTIF_SHOTS"):
+        im.save(os.path.join(os.environ["MOTIF_SHOTS"], "symbols.png"))
+
+    def ink(cx, cy=px(0, 300)[1], r=8):
+        return {(i - cx, j - cy) for i in range(cx - r, cx + r + 1) for j in range(cy - r, cy + r + 1)
+                if im.getpixel((i, j)) != (253, 253, 253)}
+
+    def box(pts):
+        return (min(p[0] for p in pts), max(p[0] for p in pts), min(p[1] for p in pts), max(p[1] for p in pts))
+
+    ring = ink(100)
+    c.ok("symbol 20 draws the circle of entry 1", ring and ring == ink(200), sorted(ring))
+    c.eq("circle in a box of 2h + 1 from the centre less h", box(ring) if ring else None, (-4, 5, -4, 5))
+    c.ok("the circle is open, the filled one is not", (0, 0) not in ring and (0, 0) in ink(300))
+    sq = ink(400)
+    c.eq("outline square max(2h, 1) from the centre less h", box(sq) if sq else None, (-4, 4, -4, 4))
+    full = ink(500)
+    c.eq("filled square 2h + 1 wide", (len(full), box(full) if full else None), (81, (-4, 4, -4, 4)))
+    d.finish()
+
     # ---- BATCH: nothing is drawn, the locator is refused ----
     d = Device("vistarMotif", env=dict(x.env, BATCH="1"))
     d.start(args("-geometry +0+0"))

@@ -1,0 +1,632 @@
+// Paradox tables (.db), code 10.  The reader loads the whole file, decodes
+// the header and field descriptors and then walks the data blocks in file
+// order; every count and offset taken from the file is checked against the
+// image, so a damaged table is refused rather than read past its end.  The
+// writer makes a version 12 table with 16 KB blocks: the header at open, each
+// block as it fills (the header rewritten after it, so the file on disk
+// always describes the blocks written so far), the last block and the table
+// name at close.
+#include <cctype>
+#include <cmath>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "dcv.h"
+#include "formats/formats.h"
+
+namespace dcv {
+
+namespace {
+
+constexpr int PX_BLOCK = 16384;
+constexpr int PX_MAX_RECORD = PX_BLOCK - 6;  // a record must fit one block
+constexpr int PX_NAME_AREA = 261;           // table-name area of version 12
+constexpr int PX_MAX_BLOCKS = 65535;
+
+struct px_field {
+  int type, size, offset;
+  std::string name;
+};
+
+// A field of the table being written (plain data: it lives in the pool).
+struct px_wfield {
+  int type, size, offset;
+  char name[26];
+};
+
+struct px_reader {
+  const unsigned char *image;
+  int64_t size;
+  int recsize, header_size, block_size;  // block size in bytes
+  int64_t n_records, cur;                 // records in the table, records delivered
+  int64_t block_start, pos;               // start of the current block, next record
+  int64_t left;                           // records left in the current block
+  bool started;
+};
+
+struct px_writer {
+  px_wfield fields[255];
+  int recsize, header_size, n_fields;
+  unsigned char header[10240];
+  unsigned char block[PX_BLOCK];
+  int in_block;      // records in the current block
+  int block_no;      // the current block's number from 0
+  int blocks_done;   // blocks written
+  int64_t n_records; // records in written blocks
+  char table_name[PX_NAME_AREA];
+};
+
+px_reader *rstate(td *t) { return static_cast<px_reader *>(t->fp.fmt_state); }
+px_writer *wstate(td *t) { return static_cast<px_writer *>(t->fp.fmt_wstate); }
+
+unsigned u16(const unsigned char *p) { return static_cast<unsigned>(p[0] | p[1] << 8); }
+int32_t i32(const unsigned char *p) {
+  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+}
+void put16(unsigned char *p, unsigned v) {
+  p[0] = static_cast<unsigned char>(v);
+  p[1] = static_cast<unsigned char>(v >> 8);
+}
+void put32(unsigned char *p, uint32_t v) {
+  for (int i = 0; i < 4; i++) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// Days before year a of the proleptic Gregorian calendar.
+int64_t days_before(int64_t a) { return 365 * a + a / 4 - a / 100 + a / 400; }
+bool leap(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+const int cum_days[13] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
+
+}  // namespace
+
+// Calendar date of a Paradox day number (0001-01-01 is day 1).
+void px_day_to_date(int64_t n, int *year, int *month, int *day) {
+  int64_t y = (400 * n + 146097) / 146097;
+  int64_t r = n - days_before(y - 1);
+  if (r <= 0) {
+    y--;
+    r = n - days_before(y - 1);
+  }
+  int64_t yl = leap(y) ? 1 : 0;
+  if (r > 365 + yl) {
+    r -= 365 + yl;
+    y++;
+    yl = leap(y) ? 1 : 0;
+  }
+  int m = 1;
+  while (m < 12 && r > cum_days[m] + (m >= 2 ? yl : 0)) m++;
+  *year = static_cast<int>(y);
+  *month = m;
+  *day = static_cast<int>(r - cum_days[m - 1] - (m > 2 ? yl : 0));
+}
+
+// The day number of a calendar date.
+int64_t px_date_to_day(int year, int month, int day) {
+  return days_before(year - 1) + cum_days[month - 1] + (month > 2 && leap(year) ? 1 : 0) + day;
+}
+
+namespace {
+
+// Big-endian integer with its top bit inverted.
+int64_t dec_int(const unsigned char *p, int n) {
+  uint64_t u = p[0] ^ 0x80u;
+  for (int i = 1; i < n; i++) u = u << 8 | p[i];
+  int64_t v = static_cast<int64_t>(u);
+  if (u & (uint64_t(1) << (8 * n - 1))) v -= static_cast<int64_t>(uint64_t(1) << (8 * n));  // sign extend
+  return v;
+}
+
+void enc_int(unsigned char *p, int64_t v, int n) {
+  uint64_t u = static_cast<uint64_t>(v);
+  for (int i = n - 1; i >= 0; i--, u >>= 8) p[i] = static_cast<unsigned char>(u);
+  p[0] ^= 0x80;
+}
+
+double dec_double(const unsigned char *p, bool timestamp) {
+  unsigned char b[8];
+  memcpy(b, p, 8);
+  if (b[0] & 0x80) b[0] &= 0x7F;
+  else if (!timestamp)
+    for (auto &c : b) c = static_cast<unsigned char>(~c);
+  uint64_t u = 0;
+  for (int i = 0; i < 8; i++) u = u << 8 | b[i];
+  double d;
+  memcpy(&d, &u, 8);
+  return d;
+}
+
+void enc_double(unsigned char *p, double d) {
+  uint64_t u;
+  memcpy(&u, &d, 8);
+  for (int i = 7; i >= 0; i--, u >>= 8) p[i] = static_cast<unsigned char>(u);
+  if (p[0] & 0x80)
+    for (int i = 0; i < 8; i++) p[i] = static_cast<unsigned char>(~p[i]);
+  else
+    p[0] |= 0x80;
+}
+
+double dec_bcd(const unsigned char *p) {
+  bool neg = !(p[0] & 0x80);
+  int d = p[0] & 0x3F;
+  if (d > 32) d = 32;
+  double whole = 0, frac = 0, scale = 1;
+  for (int k = 0; k < 32; k++) {
+    int digit = (p[1 + k / 2] >> (k % 2 ? 0 : 4)) & 0xF;
+    if (neg) digit ^= 0xF;
+    if (k < 32 - d) {
+      whole = whole * 10 + digit;
+    } else {
+      scale /= 10;
+      frac += digit * scale;
+    }
+  }
+  double v = whole + frac;
+  return neg ? -v : v;
+}
+
+bool all_zero(const unsigned char *p, int n) {
+  for (int i = 0; i < n; i++)
+    if (p[i]) return false;
+  return true;
+}
+
+[[noreturn]] void cannot_open(td *t) {
+  put_err_ext(t, "Paradox file (%s) could not be opened. Only existed .db can be processed", t->in_path.c_str());
+}
+
+}  // namespace
+
+int px_put_fields_info_to_dict(td *t, const char *path) {
+  auto &fp = t->fp;
+  (void)path;
+  if (fp.fmt_state) Put_err(t, "Wrong sequence of functions, table descriptor for existed DB is already allocated ", nullptr);
+  px_reader *s = static_cast<px_reader *>(Pool_alloc(t, sizeof(px_reader), 1, 10));
+  fp.fmt_state = s;
+  // the whole file into memory
+  if (io_seek(fp.in, 0, SEEK_END) != 0) cannot_open(t);
+  int64_t size = io_tell(fp.in);
+  io_seek(fp.in, 0, SEEK_SET);
+  if (size <= 0) cannot_open(t);
+  auto *img = static_cast<unsigned char *>(Pool_alloc(t, static_cast<size_t>(size), 0, -1));
+  if (io_read(fp.in, img, size) != size) cannot_open(t);
+  s->image = img;
+  s->size = size;
+  if (size < 124) cannot_open(t);
+  int type = img[4];
+  int n = static_cast<int>(u16(img + 33));
+  s->recsize = static_cast<int>(u16(img));
+  s->header_size = static_cast<int>(u16(img + 2));
+  s->block_size = img[5] * 1024;
+  s->n_records = i32(img + 6);
+  if (type != 0 && type != 2) cannot_open(t);
+  if (n < 1 || n > 255 || s->recsize < 1 || s->block_size == 0 || s->n_records < 0) cannot_open(t);
+  if (s->recsize > s->block_size - 6) cannot_open(t);  // no block holds one record
+  int64_t names = 124 + 6 * n + (img[57] >= 12 ? PX_NAME_AREA : 79);
+  if (names >= size) cannot_open(t);
+  std::vector<px_field> fields(static_cast<size_t>(n));
+  int offset = 0;
+  int64_t at = names;
+  for (int k = 0; k < n; k++) {
+    px_field &f = fields[static_cast<size_t>(k)];
+    f.type = img[120 + 2 * k];
+    f.size = f.type == 13 ? 10 : f.type == 23 ? 17 : img[121 + 2 * k];
+    f.offset = offset;
+    offset += f.size;
+    if (offset > s->recsize) cannot_open(t);
+    int64_t end = at;
+    while (end < size && img[end]) end++;
+    if (end >= size) cannot_open(t);
+    f.name.assign(reinterpret_cast<const char *>(img + at), static_cast<size_t>(end - at));
+    at = end + 1;
+  }
+  if (i32(img + 92) != 0) Put_err(t, "Paradox table is password protected", nullptr);
+  fp.dict = nullptr;
+  fp.n_alloc_vars = 0;
+  dict_var *last = nullptr;
+  for (auto &f : fields) {
+    int st, w, dec = 0;
+    switch (f.type) {
+      case 1: st = 1, w = f.size; break;
+      case 2: st = 7, w = 8; break;
+      case 3: st = 3, w = 6; break;
+      case 4: st = 4, w = 0; break;
+      case 5: case 6: st = 5, w = 9, dec = 2; break;
+      case 9: st = 3, w = 0; break;
+      case 12: case 13: case 14: case 15: case 16: case 24: continue;  // memos and pictures
+      case 20: st = 8, w = 10; break;
+      case 21: st = 9, w = 8; break;
+      case 22: st = 4, w = 2; break;
+      case 23: st = 5, w = 10, dec = 17; break;
+      default: Put_err(t, "Unsupported variable type", nullptr);
+    }
+    dict_var *v = add_new_var(t, last);
+    last = v;
+    snprintf(v->name, sizeof v->name, "%s", f.name.c_str());
+    v->name_len = static_cast<uint16_t>(strlen(v->name));
+    if (opt_int(t, 5) > 0 || (strchr(v->name, ' ') && v->name_len > 8)) v->label = Pool_strdup(t, v->name);
+    v->stype = static_cast<uint16_t>(st);
+    v->print_width = v->in_width = static_cast<uint16_t>(st == 1 ? f.size : w);
+    if (st != 1) v->in_width = static_cast<uint16_t>(f.size);
+    v->decimals = static_cast<int8_t>(dec);
+    v->aux_pos = static_cast<uint16_t>(f.type);  // the field type, for the record reader
+    v->in_pos = static_cast<uint32_t>(f.offset);
+    v->selected = 1;
+  }
+  fp.n_cases = s->n_records;
+  fp.in_reclen = s->recsize;
+  return 0;
+}
+
+void px_rewind(td *t) {
+  px_reader *s = rstate(t);
+  if (!s) Put_err(t, "Internal error during processing Paradox file", nullptr);
+  s->started = false;
+  s->cur = 0;
+}
+
+namespace {
+
+// Records in the block starting at `start`, from its last-record offset;
+// false when the block head lies outside the image.
+bool block_count(px_reader *s, int64_t start, int64_t *count) {
+  if (start < 0 || start + 6 > s->size) return false;
+  int last = static_cast<int16_t>(u16(s->image + start + 4));
+  int64_t c = last < 0 ? 0 : last / s->recsize + 1;
+  if (6 + c * s->recsize > s->block_size) return false;  // more records than the block holds
+  *count = c;
+  return true;
+}
+
+
+}  // namespace
+
+int px_put_fields_data_to_dict(td *t) {
+  auto &fp = t->fp;
+  px_reader *s = rstate(t);
+  if (!s) return -1;
+  if (s->cur >= s->n_records) return -1;
+  if (!s->started) {
+    s->started = true;
+    s->block_start = s->header_size;
+    if (!block_count(s, s->block_start, &s->left)) {
+      set_msg(t, "%s", "Error during reading records from Paradox table ");
+      return -2;
+    }
+    s->pos = s->block_start + 6;
+  }
+  while (s->left == 0) {
+    // the physically next block; the table claims more records than its blocks hold
+    s->block_start += s->block_size;
+    if (!block_count(s, s->block_start, &s->left)) {
+      set_msg(t, "%s", "Error during reading records from Paradox table ");
+      return -2;
+    }
+    s->pos = s->block_start + 6;
+  }
+  if (s->pos + s->recsize > s->size) {
+    set_msg(t, "%s", "Error during reading records from Paradox table ");
+    return -2;
+  }
+  const unsigned char *rec = s->image + s->pos;
+  s->pos += s->recsize;
+  s->left--;
+  s->cur++;
+  for (dict_var *v = fp.dict; v; v = v->next) {
+    if (!v->selected) continue;
+    const unsigned char *f = rec + v->in_pos;
+    int size = v->in_width;
+    char *slot = fp.rec + v->offset;
+    int type = v->aux_pos;
+    bool null;
+    if (type == 1 || type == 9) null = f[0] == 0;
+    else if (type == 21) {
+      double host;  // the stored bytes taken as a double of this machine
+      memcpy(&host, f, 8);
+      null = host == 0;
+    } else {
+      null = all_zero(f, size);
+    }
+    v->miss = 0;
+    if (null) {
+      v->miss = 1;
+      slot[0] = 0;
+      continue;
+    }
+    if (type == 1) {
+      int room = v->slot_width ? v->slot_width - 1 : 0;
+      int n = 0;
+      while (n < size && n < room && f[n]) n++;
+      memcpy(slot, f, static_cast<size_t>(n));
+      slot[n] = 0;
+      continue;
+    }
+    double d = 0;
+    date_parts p{};
+    switch (type) {
+      case 3: d = static_cast<double>(dec_int(f, 2)); break;
+      case 4: case 22: d = static_cast<double>(dec_int(f, 4)); break;
+      case 5: case 6: d = dec_double(f, false); break;
+      case 23: d = dec_bcd(f); break;
+      case 9: d = f[0] == 0x80 ? 0 : f[0] == 0x81 ? 1 : 3; break;
+      case 2: {
+        int y, m, dd;
+        px_day_to_date(dec_int(f, 4), &y, &m, &dd);
+        p.year = y, p.month = m - 1, p.day = dd, p.flags = 1;
+        if (to_dcvdate(&p, &d) != 0) v->miss = 1;
+        break;
+      }
+      case 20: {
+        int64_t ms = dec_int(f, 4);
+        if (ms < 0 || ms >= 86400000) {
+          v->miss = 1;
+          break;
+        }
+        p.hour = static_cast<int>(ms / 3600000), p.minute = static_cast<int>(ms / 60000 % 60);
+        p.second = static_cast<int>(ms / 1000 % 60), p.msec = static_cast<int>(ms % 1000), p.flags = 2;
+        if (to_dcvdate(&p, &d) != 0) v->miss = 1;
+        break;
+      }
+      case 21: {
+        double stamp = dec_double(f, true);
+        if (!std::isfinite(stamp) || stamp < 0 || stamp > 1e17) {
+          v->miss = 1;
+          break;
+        }
+        int64_t total = static_cast<int64_t>(stamp);
+        int64_t ms = total % 86400000, days = total / 86400000;
+        int y, m, dd;
+        px_day_to_date(days, &y, &m, &dd);
+        p.year = y, p.month = m - 1, p.day = dd, p.flags = 3;
+        p.hour = static_cast<int>(ms / 3600000), p.minute = static_cast<int>(ms / 60000 % 60);
+        p.second = static_cast<int>(ms / 1000 % 60), p.msec = static_cast<int>(ms % 1000);
+        if (days < 1 || to_dcvdate(&p, &d) != 0) v->miss = 1;
+        break;
+      }
+    }
+    if (!v->miss) memcpy(slot, &d, 8);
+  }
+  return 0;
+}
+
+int px_read_dict(td *t) { return px_put_fields_info_to_dict(t, t->in_path.c_str()); }
+
+// ---------------------------------------------------------------- writing
+namespace {
+
+[[noreturn]] void header_fail(td *t) { Put_err(t, "Error during creation of new header in DB file", nullptr); }
+[[noreturn]] void not_added(td *t, const char *name) {
+  Put_err(t, "Variable <%s> was not added in to newly created DB file", name);
+}
+
+// Writes n bytes at `at` (or at the end when at < 0); false on a short write.
+bool put_at(td *t, int64_t at, const void *p, int64_t n) {
+  io_stream *o = t->fp.out;
+  if (at >= 0 ? io_seek(o, at, SEEK_SET) != 0 : io_seek(o, 0, SEEK_END) != 0) return false;
+  return io_write(o, p, n) == n && !(o->error & 1);
+}
+
+void update_header(px_writer *w) {
+  int blocks = w->blocks_done;
+  put32(w->header + 6, static_cast<uint32_t>(w->n_records));
+  put16(w->header + 10, static_cast<unsigned>(blocks));
+  put16(w->header + 12, static_cast<unsigned>(blocks));
+  put16(w->header + 14, blocks ? 1 : 0);
+  put16(w->header + 16, static_cast<unsigned>(blocks));
+  put16(w->header + 58, static_cast<unsigned>(blocks));
+}
+
+// Writes the current block with the given next-block number and rewrites the header.
+bool flush_block(td *t, px_writer *w, int next) {
+  int own = w->block_no + 1;
+  put16(w->block, static_cast<unsigned>(next));
+  put16(w->block + 2, static_cast<unsigned>(own - 1));
+  put16(w->block + 4, static_cast<unsigned>((w->in_block - 1) * w->recsize) & 0xFFFFu);
+  int64_t at = w->header_size + static_cast<int64_t>(w->block_no) * PX_BLOCK;
+  if (!put_at(t, at, w->block, PX_BLOCK)) return false;
+  w->n_records += w->in_block;
+  w->blocks_done = own;
+  update_header(w);
+  if (!put_at(t, 0, w->header, w->header_size)) return false;
+  memset(w->block, 0, sizeof w->block);
+  w->in_block = 0;
+  w->block_no++;
+  return true;
+}
+
+}  // namespace
+
+int px_write_fields_info_into_db(td *t, const char *path) {
+  auto &fp = t->fp;
+  if (fp.fmt_wstate) Put_err(t, "Wrong sequence of functions, table descriptor for newly created DB is already allocated ", nullptr);
+  for (dict_var *v = fp.dict; v; v = v->next) {
+    for (char *c = v->name; *c; c++) {
+      unsigned char u = static_cast<unsigned char>(*c);
+      if (!isprint(u) || strchr("\"#-[]{}", u)) *c = '_';
+    }
+    v->name_len = static_cast<uint16_t>(strlen(v->name));
+  }
+  if (zap_dups(t, 11) != 0) header_fail(t);
+  // the table name: the file-name part, letters and digits kept
+  std::string p = path ? path : "";
+  size_t slash = p.find_last_of('/');
+  std::string file = slash == std::string::npos ? p : p.substr(slash + 1);
+  size_t dot = file.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) file.resize(dot);
+  for (char &c : file)
+    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+  if (file.size() > PX_NAME_AREA - 1) file.resize(PX_NAME_AREA - 1);
+  auto *w = static_cast<px_writer *>(Pool_alloc(t, sizeof(px_writer), 1, -1));
+  int total = 0, n = 0;
+  for (dict_var *v = fp.dict; v; v = v->next) {
+    if (!v->selected) continue;
+    if (n == 255) header_fail(t);
+    px_wfield &f = w->fields[n];
+    switch (v->stype) {
+      case 1: f.type = 1, f.size = std::min<int>(v->print_width, 255); break;
+      case 2: case 3: f.type = 3, f.size = 2; break;
+      case 4: f.type = 4, f.size = 4; break;
+      case 5: case 6: f.type = 6, f.size = 8; break;
+      case 7: f.type = 2, f.size = 4; break;
+      case 8: f.type = 20, f.size = 4; break;
+      case 9: f.type = 21, f.size = 8; break;
+      default: not_added(t, v->name);
+    }
+    // a record must fit one 16 KB block
+    if (strlen(v->name) > 25 || (f.type == 1 && f.size < 1) || total + f.size > PX_MAX_RECORD) not_added(t, v->name);
+    f.offset = total;
+    total += f.size;
+    snprintf(f.name, sizeof f.name, "%s", v->name);
+    v->aux_pos = static_cast<uint16_t>(n++);
+  }
+  if (n == 0) Put_err(t, "Zero fields were prepared to be written in newly created DB", nullptr);
+  snprintf(w->table_name, sizeof w->table_name, "%s", file.c_str());
+  fp.fmt_wstate = w;
+  w->n_fields = n;
+  w->recsize = total;
+  // the header image
+  int names_len = 0;
+  for (int k = 0; k < n; k++) names_len += static_cast<int>(strlen(w->fields[k].name)) + 1;
+  int field_numbers = 124 + 6 * n + PX_NAME_AREA + names_len;
+  int sort_name = field_numbers + 2 * n;
+  int used = sort_name + 6;
+  w->header_size = used <= 2048 ? 2048 : used <= 4096 ? 4096 : used <= 8192 ? 8192 : 10240;
+  if (used > 10240) header_fail(t);
+  unsigned char *h = w->header;
+  put16(h, static_cast<unsigned>(total));
+  put16(h + 2, static_cast<unsigned>(w->header_size));
+  h[4] = 2;
+  h[5] = 16;
+  h[18] = 3;
+  put16(h + 33, static_cast<unsigned>(n));
+  put32(h + 37, 0xFF00FF00u);
+  put16(h + 45, 0xD3D4);
+  h[57] = 12;
+  put16(h + 62, 0x0F1F);
+  put16(h + 81, static_cast<unsigned>(used));
+  h[86] = 0x20;
+  put32(h + 88, 0x010C010Cu);
+  time_t now = time(nullptr);
+  struct tm lt;
+  localtime_r(&now, &lt);
+  put16(h + 96, static_cast<unsigned>((lt.tm_year + 1900 - 1960) << 9 | lt.tm_mon << 5 | lt.tm_mday) & 0xFFFFu);
+  put16(h + 98, static_cast<unsigned>(lt.tm_hour << 11 | lt.tm_min << 5 | lt.tm_sec) & 0xFFFFu);
+  put16(h + 100, static_cast<unsigned>(n + 1));
+  put16(h + 102, static_cast<unsigned>(field_numbers - 88));
+  put16(h + 106, 850);
+  put16(h + 108, 0x0101);
+  put16(h + 110, static_cast<unsigned>(sort_name - 88));
+  int at = 120;
+  for (int k = 0; k < n; k++) {
+    h[at++] = static_cast<unsigned char>(w->fields[k].type);
+    h[at++] = static_cast<unsigned char>(w->fields[k].size);
+  }
+  at = 124 + 6 * n + PX_NAME_AREA;
+  for (int k = 0; k < n; k++) {
+    size_t len = strlen(w->fields[k].name) + 1;
+    memcpy(h + at, w->fields[k].name, len);
+    at += static_cast<int>(len);
+  }
+  for (int k = 1; k <= n; k++, at += 2) put16(h + at, static_cast<unsigned>(k));
+  memcpy(h + at, "ascii", 6);
+  if (!put_at(t, 0, h, w->header_size)) header_fail(t);
+  return 0;
+}
+
+int px_wdict(td *t) { return px_write_fields_info_into_db(t, t->out_path.c_str()); }
+
+int px_write_fields_data_into_db(td *t) {
+  auto &fp = t->fp;
+  px_writer *w = wstate(t);
+  if (!w) {
+    set_msg(t, "%s", "Wrong sequence of functions, table descriptor for newly created DB was not allocated in advance");
+    return -1;
+  }
+  std::vector<unsigned char> rec(static_cast<size_t>(w->recsize), 0);
+  const char *bad = nullptr;
+  for (dict_var *v = fp.dict; v; v = v->next) {
+    if (!v->selected || v->miss) continue;
+    const px_wfield &f = w->fields[v->aux_pos];
+    unsigned char *out = rec.data() + f.offset;
+    const char *slot = fp.rec + v->offset;
+    if (f.type == 1) {
+      size_t len = strnlen(slot, v->slot_width);
+      if (len > static_cast<size_t>(f.size)) bad = v->name;
+      else memcpy(out, slot, len);
+      continue;
+    }
+    double d;
+    memcpy(&d, slot, 8);
+    if (!std::isfinite(d)) {
+      bad = v->name;
+      continue;
+    }
+    switch (f.type) {
+      case 3:
+        if (std::fabs(d) >= 9.2e18) bad = v->name;
+        else enc_int(out, static_cast<int64_t>(std::trunc(d)) & 0xFFFF, 2);  // its low 16 bits
+        break;
+      case 4:
+        if (std::fabs(d) >= 2147483648.0) bad = v->name;
+        else enc_int(out, static_cast<int64_t>(std::trunc(d)), 4);
+        break;
+      case 6: enc_double(out, d); break;
+      default: {
+        date_parts p;
+        if (from_dcvdate(d, &p) != 0 || p.year < 1 || p.month < 0 || p.month > 11) {
+          bad = v->name;
+          break;
+        }
+        int64_t day = px_date_to_day(p.year, p.month + 1, p.day);
+        int64_t ms = ((p.hour * 60 + p.minute) * 60 + p.second) * 1000 + p.msec;
+        if (f.type == 2) enc_int(out, day, 4);
+        else if (f.type == 20) enc_int(out, ms, 4);
+        else enc_double(out, static_cast<double>(day * 86400000 + ms));
+        break;
+      }
+    }
+  }
+  if (bad) {
+    set_msg(t, "The value of variable <%s> cannot be stored in its Paradox field", bad);
+    return -1;
+  }
+  if ((w->in_block + 1) * w->recsize + 6 > PX_BLOCK) {
+    if (w->block_no + 1 >= PX_MAX_BLOCKS) {
+      set_msg(t, "%s", "DataConv failed to write the output PARADOX file because the input file contains too many records.");
+      return -1;
+    }
+    if (!flush_block(t, w, w->block_no + 2)) {
+      set_msg(t, "Error writing output file: %s", t->out_path.c_str());
+      return -1;
+    }
+  }
+  memcpy(w->block + 6 + w->in_block * w->recsize, rec.data(), rec.size());
+  w->in_block++;
+  return 0;
+}
+
+int px_close_out_storage(td *t) {
+  px_writer *w = wstate(t);
+  if (!w) Put_err(t, "Internal error during processing Paradox file, storage was not allocated", nullptr);
+  bool ok = true;
+  if (w->in_block > 0) {
+    ok = flush_block(t, w, 0);
+  } else if (w->blocks_done > 0) {
+    unsigned char zero[2] = {0, 0};
+    ok = put_at(t, w->header_size + static_cast<int64_t>(w->blocks_done - 1) * PX_BLOCK, zero, 2);
+  }
+  if (ok) ok = put_at(t, 124 + 6 * w->n_fields, w->table_name, static_cast<int64_t>(strlen(w->table_name)));
+  if (ok) ok = io_seek(t->fp.out, 0, SEEK_END) == 0;
+  t->fp.fmt_wstate = nullptr;
+  if (!ok) {
+    set_msg(t, "Error writing output file: %s", t->out_path.c_str());
+    return -1;
+  }
+  return 0;
+}
+
+namespace {
+const bool registered = (register_format_writer(10, px_wdict, px_write_fields_data_into_db, px_close_out_storage), true);
+}
+
+}  // namespace dcv
