@@ -47,6 +47,15 @@ struct mat_state {
   int dtype_re = 0, dtype_im = 0;
   std::string part_re, part_im;                     // the data of the real and imaginary parts
   int64_t row = 0;
+  // a dataset: per variable its column (numbers or texts)
+  bool dataset = false;
+  struct dcol {
+    int dtype = 0;
+    std::string data;                  // numbers
+    std::vector<std::string> texts;    // texts (Latin-1)
+    bool text = false;
+  };
+  std::vector<dcol> dcols;
 };
 
 std::map<const td *, std::unique_ptr<mat_state>> &states() {
@@ -317,6 +326,204 @@ double v5_value(const unsigned char *b, int dtype, bool rev, bool *missing) {
   }
 }
 
+// One parsed array element.
+struct mnode {
+  int cls = 0;                         // 0: an empty element
+  bool complex = false;
+  std::vector<int32_t> dims;
+  std::string name, objtype, classname;
+  int dtype_re = 0, dtype_im = 0;
+  std::string re, im;
+  std::vector<mnode> kids;             // cell elements, struct field values, an object's contents
+};
+
+void parse_array(const element &e, bool rev, mnode *out, int depth);
+
+// The elements of a byte source that are arrays.
+void parse_kids(source &src, bool rev, mnode *out, int depth) {
+  element k;
+  while (next_element(src, rev, &k)) {
+    if (k.type != 14) throw fail{39, ""};
+    out->kids.emplace_back();
+    parse_array(k, rev, &out->kids.back(), depth + 1);
+  }
+}
+
+void parse_array(const element &e, bool rev, mnode *out, int depth) {
+  if (depth > 64) throw fail{39, ""};
+  if (e.data.empty()) return;                      // an empty element
+  source arr{reinterpret_cast<const unsigned char *>(e.data.data()), static_cast<int64_t>(e.data.size())};
+  element f, d, n;
+  if (!next_element(arr, rev, &f) || f.data.size() < 4) throw fail{39, ""};
+  uint32_t fw = get32(reinterpret_cast<const unsigned char *>(f.data.data()), rev);
+  out->cls = static_cast<int>(fw & 0xFF);
+  out->complex = (fw & 0x800) != 0;
+  if (out->cls == 17) {                            // opaque object: name, object type, class name, contents
+    element ot, cn;
+    if (!next_element(arr, rev, &n) || !next_element(arr, rev, &ot) || !next_element(arr, rev, &cn))
+      throw fail{46, ""};
+    out->name = n.data, out->objtype = ot.data, out->classname = cn.data;
+    parse_kids(arr, rev, out, depth);
+    return;
+  }
+  if (!next_element(arr, rev, &d)) throw fail{58, ""};
+  for (size_t k = 0; k + 4 <= d.data.size(); k += 4)
+    out->dims.push_back(static_cast<int32_t>(get32(reinterpret_cast<const unsigned char *>(d.data.data()) + k, rev)));
+  if (!next_element(arr, rev, &n)) throw fail{46, ""};
+  out->name = n.data;
+  if (out->cls == 1) {
+    parse_kids(arr, rev, out, depth);
+    return;
+  }
+  if (out->cls == 2) {
+    element len, names;
+    if (!next_element(arr, rev, &len) || !next_element(arr, rev, &names)) throw fail{46, ""};
+    parse_kids(arr, rev, out, depth);
+    return;
+  }
+  if (out->cls != 4 && (out->cls < 6 || out->cls > 15)) throw fail{39, ""};
+  element re, im;
+  if (!next_element(arr, rev, &re)) throw fail{46, ""};
+  out->dtype_re = static_cast<int>(re.type);
+  out->re = std::move(re.data);
+  if (out->complex) {
+    if (!next_element(arr, rev, &im)) throw fail{47, ""};
+    out->dtype_im = static_cast<int>(im.type);
+    out->im = std::move(im.data);
+  }
+}
+
+// A char array's text in ISO-8859-1 (codes above 255 become '?').
+std::string mtext(const mnode &c, bool rev) {
+  if (c.cls != 4) throw fail{48, ""};
+  std::string out;
+  int es = c.dtype_re == 3 || c.dtype_re == 4 || c.dtype_re == 17 ? 2 : c.dtype_re == 18 ? 4 : 1;
+  if (c.dtype_re == 16) return c.re;                // UTF-8 kept as is
+  for (size_t k = 0; k + es <= c.re.size(); k += es) {
+    uint32_t code = 0;
+    const unsigned char *b = reinterpret_cast<const unsigned char *>(c.re.data()) + k;
+    if (es == 1) code = b[0];
+    else if (es == 2) code = rev ? (b[0] << 8 | b[1]) : (b[1] << 8 | b[0]);
+    else code = get32(b, rev);
+    out += static_cast<char>(code <= 255 ? code : '?');
+  }
+  return out;
+}
+
+double mdouble(const mnode &c, bool rev) {
+  int es = v5_element_size(c.dtype_re);
+  if (!es || c.re.size() < static_cast<size_t>(es)) throw fail{46, ""};
+  bool miss;
+  return v5_value(reinterpret_cast<const unsigned char *>(c.re.data()), c.dtype_re, rev, &miss);
+}
+
+// A dataset object: its subsystem data is the next top-level element.
+int dataset_dict(td *t, mat_state *s, source &top) {
+  element sub;
+  if (!next_element(top, s->rev, &sub) || sub.type != 14) throw fail{45, ""};
+  mnode u;
+  parse_array(sub, s->rev, &u, 0);
+  if (u.cls != 9 || u.dtype_re != 2 || u.re.size() < 8) throw fail{45, ""};
+  source inner{reinterpret_cast<const unsigned char *>(u.re.data()) + 8, static_cast<int64_t>(u.re.size()) - 8};
+  element st;
+  if (!next_element(inner, s->rev, &st) || st.type != 14) throw fail{59, ""};
+  mnode strukt;
+  parse_array(st, s->rev, &strukt, 0);
+  if (strukt.cls != 2 || strukt.kids.empty()) throw fail{59, ""};
+  const mnode &wrapper = strukt.kids[0];
+  if (wrapper.cls != 17 || wrapper.kids.empty() || wrapper.kids[0].cls != 1) throw fail{68, ""};
+  const mnode &cell = wrapper.kids[0];
+  if (cell.kids.empty() || cell.kids[0].cls != 9) throw fail{69, ""};
+  const std::string &meta = cell.kids[0].re;
+  static const char *known[] = {"nobs", "obsnames", "nvars", "varnames", "data", "dataset"};
+  std::map<std::string, size_t> at;
+  size_t pos = 40;
+  for (int k = 0; k < 6 && pos < meta.size(); k++) {
+    size_t z = meta.find('\0', pos);
+    if (z == std::string::npos || z == pos) break;
+    std::string nm = meta.substr(pos, z - pos);
+    bool ok = false;
+    for (const char *kn : known) ok |= nm == kn;
+    if (!ok) {
+      char text[300];
+      snprintf(text, sizeof text, "%s%s%s%s", "ERROR: \t", "Unsupported attribute <", nm.c_str(),
+               "> was found, processing will be stopped.");
+      info_msg(t, 0x0FFFFFF0, "", text);
+      throw fail{54, ""};
+    }
+    at[nm] = static_cast<size_t>(k) + 2;
+    pos = z + 1;
+  }
+  auto prop = [&](const char *nm) -> const mnode * {
+    auto it = at.find(nm);
+    return it == at.end() || it->second >= cell.kids.size() ? nullptr : &cell.kids[it->second];
+  };
+  const mnode *nobs = prop("nobs"), *nvars = prop("nvars"), *varnames = prop("varnames"), *data = prop("data");
+  const mnode *obs = prop("obsnames");
+  if (!nobs) throw fail{60, ""};
+  double nr = mdouble(*nobs, s->rev);
+  if (!(nr >= 1) || nr > 1e12) throw fail{60, ""};
+  s->rows = static_cast<int64_t>(nr);
+  bool with_obs = obs && obs->cls == 1 && !obs->kids.empty();
+  int64_t nv = nvars ? static_cast<int64_t>(mdouble(*nvars, s->rev)) : 0;
+  if (nv < 0 || nv > 1000000) throw fail{61, ""};
+  if (!data || data->cls != 1) throw fail{56, ""};
+  std::vector<std::string> names;
+  std::vector<mat_state::dcol> cols;
+  auto add_text = [&](const std::string &nm, const mnode &c) {
+    mat_state::dcol d;
+    d.text = true;
+    for (const mnode &k : c.kids) d.texts.push_back(k.cls == 4 ? mtext(k, s->rev) : std::string());
+    if (static_cast<int64_t>(d.texts.size()) < s->rows) throw fail{46, ""};
+    names.push_back(nm);
+    cols.push_back(std::move(d));
+  };
+  if (with_obs) add_text("row_names", *obs);
+  int counter = 0;
+  for (int64_t j = 0; j < nv; j++) {
+    std::string nm;
+    if (varnames && varnames->cls == 1 && j < static_cast<int64_t>(varnames->kids.size()))
+      nm = mtext(varnames->kids[static_cast<size_t>(j)], s->rev);
+    if (nm.empty()) nm = "col" + std::to_string(++counter);
+    if (j >= static_cast<int64_t>(data->kids.size())) throw fail{55, ""};
+    const mnode &c = data->kids[static_cast<size_t>(j)];
+    if (c.cls == 1) {
+      add_text(nm, c);
+      continue;
+    }
+    int es = v5_element_size(c.dtype_re);
+    if (!es || static_cast<double>(c.re.size()) < static_cast<double>(s->rows) * es) throw fail{46, ""};
+    for (int part = 0; part < (c.complex ? 2 : 1); part++) {
+      mat_state::dcol d;
+      d.dtype = part ? c.dtype_im : c.dtype_re;
+      d.data = part ? c.im : c.re;
+      if (part && static_cast<double>(d.data.size()) < static_cast<double>(s->rows) * v5_element_size(d.dtype))
+        throw fail{47, ""};
+      names.push_back(c.complex ? nm + (part ? "_i" : "_r") : nm);
+      cols.push_back(std::move(d));
+    }
+  }
+  if (cols.empty()) throw fail{61, ""};
+  s->dcols = std::move(cols);
+  s->dataset = true;
+  s->v5 = true;
+  allocdict(t, static_cast<int>(s->dcols.size()));
+  size_t k = 0;
+  for (dict_var *v = t->fp.dict; v; v = v->next, k++) {
+    const mat_state::dcol &d = s->dcols[k];
+    if (d.text) {
+      size_t w = 1;
+      for (const std::string &x : d.texts) w = std::max(w, x.size());
+      set_var(v, names[k], 1, static_cast<int>(std::min<size_t>(w, 32767)), -1);
+    } else {
+      int st = d.dtype <= 2 ? 2 : d.dtype <= 4 ? 3 : d.dtype <= 6 ? 4 : d.dtype == 7 ? 5 : 6;
+      set_var(v, names[k], st, 12, st >= 5 ? 2 : 0);
+    }
+  }
+  t->fp.n_cases = s->rows;
+  return 1;
+}
+
 int v5_dict(td *t, mat_state *s) {
   io_stream *in = t->fp.in;
   unsigned char hdr[124];
@@ -336,6 +543,14 @@ int v5_dict(td *t, mat_state *s) {
     if (!next_element(inner, s->rev, &e)) throw fail{36, ""};
   }
   if (e.type != 14) throw fail{e.type == 0 || e.type == 8 || e.type == 10 || e.type == 11 || e.type > 18 ? 40 : 39, ""};
+  {
+    mnode first;
+    parse_array(e, s->rev, &first, 0);
+    if (first.cls == 17) {
+      if (first.classname != "dataset") throw fail{44, ""};
+      return dataset_dict(t, s, top);
+    }
+  }
   source arr{reinterpret_cast<const unsigned char *>(e.data.data()), static_cast<int64_t>(e.data.size())};
   element flags, dims, name, re, im;
   if (!next_element(arr, s->rev, &flags) || flags.data.size() < 4) throw fail{39, ""};
@@ -442,7 +657,20 @@ int rd_matlab_data(td *t) {
     char *slot = t->fp.rec + v->offset;
     bool miss = false;
     double x;
-    if (s->v5) {
+    if (s->dataset) {
+      const mat_state::dcol &d = s->dcols[static_cast<size_t>(k)];
+      if (d.text) {
+        const std::string &x = d.texts[static_cast<size_t>(r)];
+        size_t room = v->slot_width ? v->slot_width - 1 : 0;
+        size_t n = std::min(x.size(), room);
+        memcpy(slot, x.data(), n);
+        slot[n] = 0;
+        v->miss = x.empty() ? 1 : 0;
+        continue;
+      }
+      int es = v5_element_size(d.dtype);
+      x = v5_value(reinterpret_cast<const unsigned char *>(d.data.data()) + r * es, d.dtype, s->rev, &miss);
+    } else if (s->v5) {
       bool imag = s->complex && k % 2;
       int64_t c = s->complex ? k / 2 : k;
       int dtype = imag ? s->dtype_im : s->dtype_re;

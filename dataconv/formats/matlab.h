@@ -15,3 +15,11 @@ int wr_matlab_case(td *t);
 int close_matlab(td *t);
 
 }  // namespace dcv
+
+namespace dcv {
+
+int wr_matlab7_dict(td *t);
+int wr_matlab7_data(td *t);
+int close_matlab7(td *t);
+
+}  // namespace dcv

@@ -104,5 +104,26 @@ check("written: 3-by-2 doubles, the string variable left out", m.shape, (3, 2))
 check("written: every value", [[None if np.isnan(x) else float(x) for x in row] for row in m],
       [[1.5, -2.0], [None, 3.0], [4.0, None]])
 
+# Our version 7 dataset (code 56): read back through our reader, parsed by
+# loadmat.  Dates are MATLAB day numbers (2000-01-01 is 730486); an int32
+# column keeps every digit (it is written as doubles).
+open(csv, "w").write("x,name,when\n1.5,ab,01/01/2000\n,b,\n-2,,12/31/1999\n")
+out7 = p("w7.mat")
+subprocess.run([DCVCONV, "-x", f"56:{out7}", "18", csv], capture_output=True, text=True)
+r = subprocess.run([DCVCONV, "29", out7], capture_output=True, text=True).stdout.splitlines()
+check("dataset: read back", [l for l in r if l.startswith(("dict", "rec"))],
+      ["dict\t0\tx\t1\t12\t2\t", "dict\t1\tname\t2\t2\t0\t", "dict\t2\twhen\t1\t12\t2\t",
+       "rec\t0:1.5\t0:ab\t0:730486", "rec\t1:\t0:b\t1:", "rec\t0:-2\t1:\t0:730485"])
+m = sio.loadmat(out7)
+check("dataset: loadmat parses it", "__function_workspace__" in m, True)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "engine", "core", "databases"))
+import sobj  # noqa: E402
+obj = sobj.Obj("data.frame", 21, children=[
+    (".Data", sobj.Obj("list", 6, children=[("k", sobj.Obj("integer", 2, [16777217, -5, sobj.INT_NA]))])),
+    ("row.names", sobj.Obj("character", 5, ["1", "2", "3"]))])
+open(p("ints.obj"), "wb").write(sobj.Writer(3, 8, "<").file(obj))
+subprocess.run([DCVCONV, "-k", "keep k", "-x", f"56:{p('ints.mat')}", "17", p("ints.obj")], capture_output=True)
+check("dataset: int32 column as doubles", read(p("ints.mat"))[1], [[16777217.0], [-5.0], [None]])
+
 shutil.rmtree(tmp, ignore_errors=True)
 sys.exit(1 if failures else 0)
