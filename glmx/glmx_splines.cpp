@@ -268,6 +268,11 @@ void getCoef(HareBasisFun *basis) {
   }
 }
 
+void setBasisCoefs(HareBasisList *list) {
+  if (list == nullptr) return;
+  for (long i = 0; i < list->count; i++) getCoef(&list->records[i]);
+}
+
 void getPolyCoefSpline(HareBasisFun *basis) {
   const long nb = basis->nBasis;
   if (nb < 1) return;

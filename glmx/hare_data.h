@@ -26,6 +26,16 @@ struct HareSurvData {
   int *gridType;
   long gridCount;
   long gridCapacity;
+  // The record of the time axis ("hareTime") and of the series time
+  // points ("timeDependent"), when there are such covariates.
+  HareBasisFun *timeAxisTerm;
+  HareBasisFun *timeHolderTerm;
+  // Per-observation work vectors: a candidate column, the values of a
+  // covariate at the observations' times, and a zero time for the design.
+  double *workColumn;
+  double *workValues;
+  double *workValues2;
+  double *zeroTimes;
 };
 
 // The data set.
@@ -105,6 +115,32 @@ struct HareModel {
   int usedeltazero;
   int atdata;
   double initialIntercept;
+  // Optimiser state of the coefficient fits.
+  long *iv;
+  double *v;
+  double *scale;
+  double *bounds;
+  double *optGrad;
+  double *packedHessian;
+  struct HareBestModel *best;
+  double *etaFixed;  // the two parts of the linear predictor, n each
+  double *etaTime;
+  double *work;  // maxDim doubles
+};
+
+// The best model seen so far and what it takes to rebuild its records.
+struct HareBestModel {
+  long dimension;  // -1 until the first save
+  double *coefficients;
+  double adjustedDf;
+  double logLik;
+  long *nBasis;  // one per record
+  long nEntries;
+  long room;
+  long *count1;
+  double **values;
+  long *count2;
+  long **levels;
 };
 
 // A numeric vector in node, or in its first component when that is named

@@ -309,14 +309,22 @@ void getStepControl(s_object *stepControl, HareModel *model, s_object * /*argume
   model->adjBicHare = 0;
   model->additive = 0;
   if (stepControl == nullptr || stepControl->length == 0) return;
-  s_object *list = stepControl->mode == S_MODE_STRUCTURE ? stepControl->value.tree[0] : nullptr;
+  // A named list arrives either as a structure (the list and its names) or
+  // as a list whose elements carry their names.
+  s_object *list = stepControl->mode == S_MODE_STRUCTURE ? stepControl->value.tree[0]
+                   : stepControl->mode == S_MODE_LIST    ? stepControl
+                                                         : nullptr;
   if (list == nullptr || list->mode != S_MODE_LIST)
     throw glmxError("stepControl object must be a list.");
-  s_object *names = stepControl->length > 1 ? stepControl->value.tree[1] : nullptr;
+  s_object *names = stepControl->mode == S_MODE_STRUCTURE && stepControl->length > 1
+                        ? stepControl->value.tree[1]
+                        : nullptr;
   long nNames = names != nullptr && names->mode == S_MODE_CHARACTER ? names->length : 0;
-  if (nNames < list->length) throw glmxError("stepControl option not found");
   for (long i = 0; i < list->length; i++) {
-    const char *name = names->value.Char[i];
+    const char *name = i < nNames ? names->value.Char[i]
+                       : list->value.tree[i] != nullptr ? list->value.tree[i]->name
+                                                        : nullptr;
+    if (name == nullptr) throw glmxError("stepControl option not found");
     s_object *e = list->value.tree[i];
     double d = 0;
     long k = 0;
@@ -376,6 +384,7 @@ void getHareData(s_object *arguments, HareData *data, HareModel *model) {
   if (s_object *b = getDoubleDataNode(argument(arguments, 7), "beta", S_MODE_NUMERIC)) {
     model->beta = b->value.Double;
     model->dim = b->length;
+    if (model->printLevel[2] == 1) printDoubleVector("initial Estimates", model->dim, model->beta);
   } else {
     model->beta = nullptr;
     model->dim = 0;

@@ -108,6 +108,8 @@ void gaussQuadLevel(double lo, double hi, long degree, long nmom, double *coef, 
 // Dawson's integral by Rybicki's method, step 0.4 and nine terms.
 double dawsonTable[10];
 bool dawsonFilled = false;
+double dawson2Table[10];
+bool dawson2Filled = false;
 
 }  // namespace
 
@@ -211,6 +213,36 @@ double dawson(double x) {
   double d1 = m + 1, d2 = d1 - 2, sum = 0;
   for (int i = 1; i <= 9; i++) {
     sum += dawsonTable[i] * (e1 / d1 + 1 / (d2 * e1));
+    d1 += 2;
+    d2 -= 2;
+    e1 *= e2;
+  }
+  double f = kInvSqrtPi * std::exp(-xp * xp) * sum;
+  return x > 0 ? f : -f;
+}
+
+// Dawson's series with each term weighted by (x - 0.4 d1)^2, x signed.
+double dawson2(double x) {
+  if (!dawson2Filled) {
+    for (int i = 0; i < 10; i++) {
+      double z = (2 * i - 1) * 0.4;
+      dawson2Table[i] = std::exp(-z * z);
+    }
+    dawson2Filled = true;
+  }
+  if (std::fabs(x) < 0.2) {
+    double x2 = x * x;
+    return x * (1 - 0.6666666666666666 * x2 * (1 - 0.4 * x2 * (1 - 0.2857142857142857 * x2)));
+  }
+  double xx = std::fabs(x);
+  double m = 2 * std::trunc(0.5 * xx / 0.4 + 0.5);
+  double xp = xx - 0.4 * m;
+  double e1 = std::exp(2 * 0.4 * xp);
+  double e2 = e1 * e1;
+  double d1 = m + 1, d2 = d1 - 2, sum = 0;
+  for (int i = 1; i <= 9; i++) {
+    double w = x - 0.4 * d1;
+    sum += dawson2Table[i] * (e1 / d1 + 1 / (d2 * e1)) * w * w;
     d1 += 2;
     d2 -= 2;
     e1 *= e2;

@@ -84,7 +84,7 @@ struct HareBasisFun {
   double *caseCoef;
   long polyLen;
   double *polyOut;
-  double proposed[20];
+  double *proposed;  // proposedRoom values, sized from the levels and knots
   long polyLen1;
   long polyLen2;
   void (*get)(HareBasisFun *basis, double *times, HareDesign *design, long mode);
@@ -98,6 +98,7 @@ struct HareBasisFun {
                   double *coefficients, long *length, double t, double *out);
   void (*firstDeriv)(long caseIndex, HareDesign *design, HareBasisFun *basis, double *scale,
                      double *out);
+  long proposedRoom;
 };
 
 // --------------------------------------------------------- spline helpers
@@ -111,6 +112,13 @@ void getPSCoefs(long k, const double *t, long tail, double *a);
 void getPSVector(long n, long k, const double *a, long tail, const double *t, const double *x,
                  double *out);
 void getCoef(HareBasisFun *basis);
+// A list of one-covariate spline records, for setting all their piece
+// coefficients at once.
+struct HareBasisList {
+  long count;
+  HareBasisFun *records;
+};
+void setBasisCoefs(HareBasisList *list);
 void getPolyCoefSpline(HareBasisFun *basis);
 void getPowerBasis(HareBasisFun *basis, const double *beta, double *out, double *T);
 void evalCubicSpline(long *n, const double *x, const HareSeries *series, const double *times,

@@ -9,6 +9,8 @@
 #include "glmfit.h"
 
 #include "dqkexception.h"
+#include "krater.h"
+#include "kratergen.h"
 #include "platform/liblamath/lamath.h"
 
 #include <algorithm>
@@ -390,8 +392,10 @@ std::streampos GLMFit::getXML(std::ostream& os) {
     extra.emplace_back(name, extraInfo[2 * k + 1].c_str());
   }
   if (family && family->link) {
+    // A pair that names the item with a value carries it; an empty value
+    // (an item the node never set) does not.
     auto has = [&](const char* n) {
-      return std::any_of(extra.begin(), extra.end(), [&](const auto& p) { return p.first == n; });
+      return std::any_of(extra.begin(), extra.end(), [&](const auto& p) { return p.first == n && !p.second.empty(); });
     };
     const char* fam = familyName((int)family->distType());
     const char* lnk = linkName((int)family->link->type());
@@ -692,4 +696,35 @@ void GLMFitHandler::endDocument() {
   GLMModelHandler::endDocument();
   rebuildTerms();
   if (!model) DQK_ThrowException("Bad model object");
+}
+
+void GLMFit::generatePredictCSource(const String& outDir, const String& templateDir, const TMatrix<double>&) {
+  if (outDir.empty() || templateDir.empty()) DQK_ThrowException("missing directory names");
+  CGenerator gen(outDir.c_str(), templateDir.c_str());
+  if (!gen.isValid())
+    DQK_ThrowException("cannot access one of directories: %s, %s", outDir.c_str(), templateDir.c_str());
+  const int linkType = family && family->link ? (int)family->link->type() : (int)GLMLink::IDENTITY;
+  if (linkType != GLMLink::IDENTITY && linkType != GLMLink::LOGIT)
+    DQK_ThrowException("scoring code can be exported for the identity and logit links only, not %s",
+                       family->link->name());
+  if (coefficients.length() == 0)
+    DQK_ThrowException("Zero based index %d exceeds the number of elements %d", 0, (int)coefficients.length());
+  KraterObject meta, model;
+  std::memset(&meta, 0, sizeof meta);
+  std::memset(&model, 0, sizeof model);
+  long r = createCModelMetaData(&meta, FactorInfo::Indicator);
+  if (r != 1) {
+    KraterObject_destroy(&meta);
+    DQK_ThrowException("failed to create the scoring meta data");
+  }
+  std::vector<double> beta(coefficients.nrow());
+  for (unsigned long i = 0; i < coefficients.nrow(); ++i) beta[i] = coefficients(i, 0);
+  const bool logit = linkType == GLMLink::LOGIT;
+  r = logit ? KraterLogisticRegressionModel_create(&model, &meta, (int64_t)beta.size(), beta.data())
+            : KraterLinearRegressionModel_create(&model, &meta, (int64_t)beta.size(), beta.data());
+  int ok = r == 1 ? gen.writeModelAndC(&model, logit ? "LogisticRegression" : "LinearRegression") : 0;
+  KraterObject_destroy(&model);
+  KraterObject_destroy(&meta);
+  if (r != 1) DQK_ThrowException("failed to create the scoring model");
+  if (!ok) DQK_ThrowException("failed to write the scoring project into %s", outDir.c_str());
 }

@@ -34,6 +34,10 @@ public:
 
   std::streampos getXML(std::ostream& os);
   void getDoubleMatrixXML(DoubleMatrix m, std::ostream& os, const char* name);
+  // Exports the fit as a stand-alone scoring project: logistic regression
+  // for the logit link, linear regression for the identity link; other
+  // links are refused (their scoring code would return eta, not the mean).
+  void generatePredictCSource(const String& outDir, const String& templateDir, const TMatrix<double>& unused);
 
   // Fits without a family, or Gaussian with the identity link.
   bool normalTheory() const;

@@ -4,12 +4,14 @@
 #include "modelterms.h"
 
 #include "dqkexception.h"
+#include "krater.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 namespace {
 // Text buffer: 5095 characters and a terminator.
@@ -299,3 +301,43 @@ bool ModelTerms::endXMLModel(std::ostream& os) const {
 }
 
 void ModelTerms::specialColDefinitions(std::ostream&) const {}
+
+long ModelTerms::createCModelMetaData(KraterObject* meta, FactorInfo::MatrixCoding coding) const {
+  const long n = (long)termMatrix.nrow(), t = (long)termMatrix.ncol();
+  std::vector<const char*> names((size_t)n);
+  std::vector<int64_t> levelCount((size_t)n, 0), codingCode((size_t)n, 0);
+  std::vector<const FactorInfo*> info((size_t)n, nullptr);
+  int64_t maxLevels = 0;
+  for (long v = 0; v < n; ++v) {
+    const String& name = variable(v);
+    if (name.empty()) DQK_ThrowException("Bad variable name");
+    names[(size_t)v] = name.c_str();
+    if (isFactor(name)) {
+      const FactorInfo& f = const_cast<ModelTerms*>(this)->factorInfo(name);
+      info[(size_t)v] = &f;
+      int64_t k = (int64_t)f.levels.size();
+      if (coding == FactorInfo::Reference && k > 0) k -= 1;
+      levelCount[(size_t)v] = k;
+      if (k > 0) codingCode[(size_t)v] = coding == FactorInfo::Indicator ? 1 : coding == FactorInfo::Reference ? 2 : 0;
+    }
+    if (v == 0 || levelCount[(size_t)v] > maxLevels) maxLevels = levelCount[(size_t)v];
+  }
+  std::vector<const char*> termNames((size_t)t);
+  std::vector<std::vector<int64_t>> rows((size_t)t, std::vector<int64_t>((size_t)n));
+  std::vector<const int64_t*> rowPtrs((size_t)t);
+  for (long k = 0; k < t; ++k) {
+    termNames[(size_t)k] = (size_t)k < termMatrix.colNames().size() ? termMatrix.colNames()[(size_t)k].c_str() : "";
+    for (long v = 0; v < n; ++v) rows[(size_t)k][(size_t)v] = termMatrix((unsigned long)v, (unsigned long)k);
+    rowPtrs[(size_t)k] = rows[(size_t)k].data();
+  }
+  static const char empty[] = "";
+  std::vector<std::vector<const char*>> levels((size_t)n, std::vector<const char*>((size_t)maxLevels, empty));
+  std::vector<const char* const*> levelPtrs((size_t)n);
+  for (long v = 0; v < n; ++v) {
+    if (info[(size_t)v])
+      for (int64_t k = 0; k < levelCount[(size_t)v]; ++k) levels[(size_t)v][(size_t)k] = info[(size_t)v]->levels[(size_t)k].c_str();
+    levelPtrs[(size_t)v] = levels[(size_t)v].data();
+  }
+  return (long)KraterMetaData_createTerms(meta, n, t, names.data(), levelCount.data(), termNames.data(), rowPtrs.data(),
+                                          codingCode.data(), maxLevels, levelPtrs.data());
+}

@@ -36,6 +36,11 @@ public:
   // Extra ColumnInfo elements of derived models; none here.
   virtual void specialColDefinitions(std::ostream& os) const;
 
+  // Fills a scoring interface's meta data object with the variables, their
+  // levels (the reference level left out under coding 3) and the terms;
+  // the result code of KraterMetaData_createTerms.
+  long createCModelMetaData(struct KraterObject* meta, FactorInfo::MatrixCoding coding) const;
+
   void setFactors(const std::vector<FactorInfo, factAllocator>& list);
   void setFactors(const factVector& list);
   const String& covariate(long i) const;

@@ -64,3 +64,30 @@ void cdfnor(int* which, double* p, double* q, double* x, double* mean, double* s
   *p = S_pnorm(z);
   *q = S_pnorm(-z);
 }
+
+void cdfgam(int* which, double* p, double* q, double* x, double* shape, double* rate, int* status, double* bound) {
+  if (!which || (*which != 1 && *which != 2)) {
+    if (status) *status = -1;
+    return;
+  }
+  *status = 0;
+  if (!positive(*shape, status, bound) || !positive(*rate, status, bound)) return;
+  if (*which == 2) {
+    // The quantile of the lower-tail probability p.
+    if (!(*p >= 0 && *p <= 1)) {
+      *status = 3;
+      if (bound) *bound = *p < 0 ? 0 : 1;
+      return;
+    }
+    *x = S_qgamma(*p, *shape) / *rate;
+    return;
+  }
+  if (!(*x > 0)) {
+    *p = 0;
+    *q = 1;
+    if (std::isnan(*x)) *p = *q = *x;
+    return;
+  }
+  *p = vdist::igamma_ex(1, 0, *x * *rate, *shape);
+  *q = vdist::igamma_ex(0, 0, *x * *rate, *shape);
+}

@@ -137,6 +137,18 @@ TEST(HareQuad, DawsonMatchesScipy) {
   }
 }
 
+TEST(HareQuad, Dawson2WeightsEachTerm) {
+  // Below 0.2 Dawson's own series (scipy.special.dawsn); above it each term
+  // weighted by (x - 0.4 d1)^2, worked in Python from that rule.
+  const double table[][3] = {{0.1, 0.0993359923978529, 1e-9},
+                             {-0.15, -0.14777012046966786, 1e-9},
+                             {0.7, -0.10226444000778674, 1e-13},
+                             {2.3, 0.22268595636757108, 1e-13},
+                             {-1.9, -5.580000915680874, 1e-13}};
+  for (const auto &r : table)
+    EXPECT_NEAR(dawson2(r[0]), r[1], r[2] * std::fmax(1, std::fabs(r[1]))) << r[0];
+}
+
 TEST(HareQuad, LowerGammaRatioMatchesScipy) {
   // scipy.special.gammainc(a, x)
   const double table[][3] = {{0.5, 0.3, 0.5614219739190003}, {0.5, 4.0, 0.9953222650189527},

@@ -90,4 +90,49 @@ TEST(GlmxSplines, PieceCodesAndRefusals) {
   EXPECT_THROW(getPSCoefs(0, t, 0, a), glmxError);
 }
 
+// setBasisCoefs sets the piece codes and coefficients of every record of
+// a list: codes by the tail rule, each function of the right shape beyond
+// its last knot.
+TEST(GlmxSplines, SetBasisCoefsOverAList) {
+  double knots[4] = {0.5, 1.25, 2.0, 3.5};
+  HareDataVector cov[2] = {};
+  HareBasisFun rec[2] = {};
+  HareDataVector *vp[2] = {&cov[0], &cov[1]};
+  double *at[2][3];
+  int kind[2][3];
+  double coef[2][12];
+  const long nb[2] = {3, 2};
+  for (int r = 0; r < 2; r++) {
+    cov[r].order = 4;
+    cov[r].tail = r;  // record 0 tail 0 (4 knots), record 1 tail 1 (2 knots)
+    cov[r].knots = knots;
+    cov[r].nKnots = r == 0 ? 4 : 2;
+    rec[r].nVector = 1;
+    rec[r].vectors = &vp[r];
+    rec[r].nBasis = nb[r];
+    rec[r].knotAt = at[r];
+    rec[r].tailKind = kind[r];
+    rec[r].tpCoef = coef[r];
+  }
+  HareBasisList list{2, rec};
+  setBasisCoefs(&list);
+  EXPECT_EQ(kind[0][0], 4);
+  EXPECT_EQ(kind[0][1], 1);
+  EXPECT_EQ(kind[0][2], 2);
+  EXPECT_EQ(kind[1][0], 4);
+  EXPECT_EQ(kind[1][1], 1);
+  // Record 0, function 1 (code 1 from the first knot): constant beyond the
+  // fourth knot; function 2 (code 2 from the second knot): linear there.
+  auto f = [&](int fn, double x) {
+    const double *a = coef[0] + 4 * fn, *t = at[0][fn];
+    const int span = fn == 1 ? 3 : 2;
+    double v = tp(x, t[0], 3);
+    for (int i = 1; i <= span; i++) v += a[i - 1] * tp(x, t[i], 3);
+    return v;
+  };
+  EXPECT_NEAR(f(1, 4.0), f(1, 6.0), 1e-9);
+  EXPECT_NEAR(f(2, 5.0) - f(2, 4.0), f(2, 6.0) - f(2, 5.0), 1e-9);
+  EXPECT_GT(std::fabs(f(2, 5.0) - f(2, 4.0)), 1e-3);
+}
+
 }  // namespace

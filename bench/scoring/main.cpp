@@ -1,0 +1,159 @@
+// Scoring benchmarks, single-threaded: the predict functions of the
+// scoring interface (input conversion included) for linear and logistic
+// regression, k-means with 8 centres and a ten-tree regression forest on
+// 10^6 rows at p = 10 and 100, against scikit-learn's predict and
+// predict_proba on estimators with the same parameters (the forest is
+// fitted by scikit-learn and scored here with the same trees), timed in
+// the same run by scoring_timings.py.  Both sides make the data by the same
+// formula; each time is the best of three.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "krater.h"
+#include "../common/bench_support.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double value(long k, long j) { return ((k * 7919 + j * 31) % 1009) / 1009.0 + 0.01 * j; }
+
+void report(const char* what, double ours, const std::map<std::string, double>& ref, const std::string& key) {
+  auto it = ref.find(key);
+  if (it == ref.end())
+    std::printf("  %-40s %8.3f s   (%s: not available)\n", what, ours, key.c_str());
+  else
+    std::printf("  %-40s %8.3f s   sklearn %8.3f s   ratio %.2f\n", what, ours, it->second, ours / it->second);
+  std::fflush(stdout);
+}
+
+double best(const std::function<void()>& f) {
+  double t = 1e300;
+  for (int r = 0; r < 3; ++r) {
+    auto t0 = Clock::now();
+    f();
+    t = std::min(t, std::chrono::duration<double>(Clock::now() - t0).count());
+  }
+  return t;
+}
+
+struct Obj {
+  KraterObject o;
+  Obj() { memset(&o, 0, sizeof o); }
+  ~Obj() { KraterObject_destroy(&o); }
+};
+
+}  // namespace
+
+int main() {
+  std::printf("scoring benchmarks (ratio = ours / scikit-learn, single-threaded, conversion included)\n");
+  std::fflush(stdout);
+  std::string prefix = "/tmp/vorel_bench_scoring_" + std::to_string(getpid()) + "_forest";
+  auto ref = bench::reference_timings(__FILE__, "scoring_timings.py " + prefix);
+  const long n = 1000000;
+  for (long p : {10L, 100L}) {
+    std::vector<std::string> names;
+    std::vector<const char*> namePtr;
+    for (long j = 0; j < p; ++j) names.push_back("x" + std::to_string(j));
+    for (auto& s : names) namePtr.push_back(s.c_str());
+    std::vector<int64_t> modes(p, KRATER_MODE_DOUBLE), counts(p, 0), splits(p, 0);
+    std::vector<std::vector<int64_t>> table(p, std::vector<int64_t>(p, 0));
+    std::vector<const int64_t*> rows;
+    std::vector<const char* const*> levels(p, nullptr);
+    for (long j = 0; j < p; ++j) {
+      table[j][j] = 1;
+      rows.push_back(table[j].data());
+    }
+    Obj md, d;
+    KraterMetaData_createTerms(&md.o, p, p, namePtr.data(), counts.data(), namePtr.data(), rows.data(),
+                               splits.data(), 0, levels.data());
+    KraterDataSet_create(&d.o, n, p, modes.data());
+    KraterDataSet_setColumnNamesFromStrings(&d.o, namePtr.data());
+    for (long j = 0; j < p; ++j) {
+      double* x = (double*)krater_columnData(&d.o, j);
+      for (long i = 0; i < n; ++i) x[i] = value(i, j);
+    }
+    std::vector<double> b(p + 1), c(8 * p), scale(p, 1.0);
+    for (long i = 0; i <= p; ++i) b[i] = ((i * 37) % 17 - 8) / 40.0;
+    for (long i = 0; i < 8; ++i)
+      for (long j = 0; j < p; ++j) c[i + j * 8] = ((i * 13 + j * 7) % 11) / 11.0 + 0.01 * j;
+    std::vector<int64_t> sizes(8, 1);
+    Obj lin, logi, km;
+    KraterLinearRegressionModel_create(&lin.o, &md.o, p + 1, b.data());
+    KraterLogisticRegressionModel_create(&logi.o, &md.o, p + 1, b.data());
+    KraterKMeansClusterModel_create(&km.o, &md.o, 8, p, c.data(), scale.data(), sizes.data());
+    std::string ps = std::to_string(p);
+    auto timeModel = [&](const char* what, const std::string& key, KraterObject* model,
+                         KraterResult (*predict)(KraterObject*, const KraterObject*, const KraterObject*,
+                                                 const KraterObject*)) {
+      double t = best([&] {
+        Obj out;
+        if (predict(&out.o, &d.o, nullptr, model) != 1) std::printf("  %s: predict failed\n", what);
+      });
+      report(what, t, ref, key);
+    };
+    timeModel(("linear regression, p = " + ps).c_str(), "linear" + ps, &lin.o, KraterLinearRegressionModel_predict);
+    timeModel(("logistic regression, p = " + ps).c_str(), "logistic" + ps, &logi.o,
+              KraterLogisticRegressionModel_predict);
+    timeModel(("k-means, 8 centres, p = " + ps).c_str(), "kmeans" + ps, &km.o, KraterKMeansClusterModel_predict);
+    // The forest scikit-learn fitted, in the tree model's layout: a split
+    // sends x > threshold right (operator 2), as scikit-learn does.
+    FILE* f = std::fopen((prefix + ps + ".txt").c_str(), "r");
+    long fp = 0, nTrees = 0;
+    if (!f || std::fscanf(f, "%ld %ld", &fp, &nTrees) != 2) {
+      std::printf("  forest of p = %ld: not available\n", p);
+      if (f) std::fclose(f);
+      continue;
+    }
+    std::vector<std::vector<double>> trees(nTrees);
+    std::vector<int64_t> nodeCounts(nTrees);
+    int64_t maxNodes = 0;
+    for (long t = 0; t < nTrees; ++t) {
+      long k = 0;
+      if (std::fscanf(f, "%ld", &k) != 1) break;
+      nodeCounts[t] = k;
+      maxNodes = std::max<int64_t>(maxNodes, k);
+      for (long r = 0; r < 4 * k; ++r) {
+        double v = 0;
+        if (std::fscanf(f, "%lf", &v) != 1) break;
+        trees[t].push_back(v);
+      }
+    }
+    std::fclose(f);
+    std::remove((prefix + ps + ".txt").c_str());
+    std::vector<double> ids(nTrees * maxNodes), sp(nTrees * maxNodes), ops(nTrees * maxNodes, 2),
+        cmp(nTrees * maxNodes), fit(nTrees * maxNodes);
+    for (long t = 0; t < nTrees; ++t)
+      for (long r = 0; r < nodeCounts[t]; ++r) {
+        ids[t * maxNodes + r] = trees[t][4 * r];
+        sp[t * maxNodes + r] = trees[t][4 * r + 1];
+        cmp[t * maxNodes + r] = trees[t][4 * r + 2];
+        fit[t * maxNodes + r] = trees[t][4 * r + 3];
+      }
+    Obj forest;
+    KraterTreeModel_create(&forest.o, &md.o, nTrees, 0, 1, nodeCounts.data(), ids.data(), sp.data(), ops.data(),
+                           cmp.data(), nullptr, fit.data(), nullptr);
+    timeModel(("ten-tree forest, p = " + ps).c_str(), "forest" + ps, &forest.o, KraterTreeModel_predict);
+    // The same trees give scikit-learn's predictions.
+    Obj out;
+    KraterTreeModel_predict(&out.o, &d.o, nullptr, &forest.o);
+    FILE* chk = std::fopen((prefix + ps + ".check.txt").c_str(), "r");
+    double worst = 0;
+    for (long i = 0; chk && i < 1000; ++i) {
+      double v = 0;
+      if (std::fscanf(chk, "%lf", &v) != 1) break;
+      worst = std::max(worst, std::fabs(v - KraterDataSet_getNonStringValue(&out.o, 0, (int32_t)i)));
+    }
+    if (chk) std::fclose(chk);
+    std::remove((prefix + ps + ".check.txt").c_str());
+    std::printf("  (forest, p = %ld: largest difference from scikit-learn's predictions %.3g)\n", p, worst);
+  }
+  return 0;
+}

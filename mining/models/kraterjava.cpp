@@ -1,0 +1,238 @@
+// kraterjava.cpp - the native side of the Java tree-ensemble and
+// naive-Bayes predictors: their output_model methods turn the Java arrays
+// into a scoring model with its meta data and export it as a scoring
+// project ("Tree" or "NaiveBayes").
+//
+// Every array's length is compared with the count that the arguments give
+// before anything is read, every string is checked for presence, and the
+// template directory is checked before the output directory is made; any
+// failure returns 0 with nothing written.  Nothing is thrown into Java.
+#include <jni.h>
+
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "kratergen.h"
+
+namespace {
+
+// The UTF-8 text of a Java string, released with the holder.
+struct JText {
+  JNIEnv* env;
+  jstring s;
+  const char* text = nullptr;
+  JText(JNIEnv* e, jstring str) : env(e), s(str) {
+    if (s) text = env->GetStringUTFChars(s, nullptr);
+  }
+  ~JText() {
+    if (text) env->ReleaseStringUTFChars(s, text);
+  }
+  JText(const JText&) = delete;
+  JText& operator=(const JText&) = delete;
+};
+
+// The native copy of a Java long or double array, released (mode 0).
+template <class A, class T>
+struct JArray {
+  JNIEnv* env;
+  A a;
+  T* data = nullptr;
+  jsize length = 0;
+  JArray(JNIEnv* e, A arr) : env(e), a(arr) {
+    if (!a) return;
+    length = env->GetArrayLength(a);
+    if constexpr (std::is_same_v<A, jlongArray>) data = env->GetLongArrayElements(a, nullptr);
+    else data = env->GetDoubleArrayElements(a, nullptr);
+  }
+  ~JArray() {
+    if (!data) return;
+    if constexpr (std::is_same_v<A, jlongArray>) env->ReleaseLongArrayElements(a, data, 0);
+    else env->ReleaseDoubleArrayElements(a, data, 0);
+  }
+  bool holds(jlong count) const { return data && count >= 0 && (jlong)length >= count; }
+  JArray(const JArray&) = delete;
+  JArray& operator=(const JArray&) = delete;
+};
+using JLongs = JArray<jlongArray, jlong>;
+using JDoubles = JArray<jdoubleArray, jdouble>;
+
+// Reads count strings of a Java string array (count checked against its
+// length); false when one is missing.
+bool readStrings(JNIEnv* env, jobjectArray a, jlong count, std::vector<std::string>& out) {
+  if (count < 0 || (count > 0 && (!a || env->GetArrayLength(a) < count))) return false;
+  out.clear();
+  for (jlong i = 0; i < count; ++i) {
+    jstring s = (jstring)env->GetObjectArrayElement(a, (jsize)i);
+    if (!s) return false;
+    JText t(env, s);
+    if (!t.text) return false;
+    out.push_back(t.text);
+    env->DeleteLocalRef(s);
+  }
+  return true;
+}
+
+// Pointers to the texts of a vector of strings.
+std::vector<const char*> pointers(const std::vector<std::string>& v) {
+  std::vector<const char*> p;
+  for (const std::string& s : v) p.push_back(s.c_str());
+  return p;
+}
+
+// Meta data in which every column is a term of its own with split value
+// 0; 1, or 0 when a name is missing or an array falls short.
+int createMetaDataFromJava(JNIEnv* env, jlong ncol, jlong maxLevels, jobjectArray columnNames,
+                           jlongArray levelCounts, jobjectArray levelNames, KraterObject* out) {
+  if (ncol <= 0 || maxLevels < 0) return 0;
+  std::vector<std::string> names;
+  if (!readStrings(env, columnNames, ncol, names)) return 0;
+  JLongs counts(env, levelCounts);
+  if (!counts.holds(ncol)) return 0;
+  if (maxLevels > 0 && (!levelNames || env->GetArrayLength(levelNames) < ncol * maxLevels)) return 0;
+  std::vector<std::vector<std::string>> levels(ncol);
+  std::vector<std::vector<const char*>> levelPtr(ncol);
+  std::vector<const char* const*> levelArrays(ncol, nullptr);
+  std::vector<int64_t> nlevels(ncol), splits(ncol, 0);
+  std::vector<std::vector<int64_t>> table(ncol, std::vector<int64_t>(ncol, 0));
+  std::vector<const int64_t*> rows(ncol);
+  for (jlong j = 0; j < ncol; ++j) {
+    nlevels[j] = counts.data[j];
+    if (nlevels[j] < 0 || nlevels[j] > maxLevels) return 0;
+    for (jlong k = 0; k < nlevels[j]; ++k) {
+      jstring s = (jstring)env->GetObjectArrayElement(levelNames, (jsize)(j * maxLevels + k));
+      if (!s) return 0;
+      JText t(env, s);
+      if (!t.text) return 0;
+      levels[j].push_back(t.text);
+      env->DeleteLocalRef(s);
+    }
+    levelPtr[j] = pointers(levels[j]);
+    levelArrays[j] = levelPtr[j].data();
+    table[j][j] = 1;
+    rows[j] = table[j].data();
+  }
+  std::vector<const char*> namePtr = pointers(names);
+  return KraterMetaData_createTerms(out, ncol, ncol, namePtr.data(), nlevels.data(), namePtr.data(), rows.data(),
+                                    splits.data(), maxLevels, levelArrays.data()) == 1
+             ? 1
+             : 0;
+}
+
+// Exports a model through a generator; 0 unless the project was written.
+jint exportModel(const char* outputDir, const char* templateDir, const KraterObject* model, const char* kind) {
+  CGenerator gen(outputDir, templateDir);
+  if (!gen.isValid()) return 0;
+  return gen.writeModelAndC(model, kind) == 1 ? 1 : 0;
+}
+
+}  // namespace
+
+namespace {
+
+jint treeExport(JNIEnv* env, jstring outputDir, jstring templateDir, jlong nTrees, jlong nLevels, jlong maxComparisons,
+    jlongArray nodeCounts, jdoubleArray nodeIds, jdoubleArray splitColumns, jdoubleArray operators,
+    jdoubleArray comparisonValues, jdoubleArray classProbabilities, jdoubleArray fittedValues,
+    jobjectArray dependentLevels, jlong ncol, jlong maxLevels, jobjectArray columnNames, jlongArray levelCounts,
+    jobjectArray levelNames) {
+  if (!env || nTrees <= 0 || nLevels < 0 || maxComparisons < 0) return 0;
+  JText out(env, outputDir), templ(env, templateDir);
+  JLongs counts(env, nodeCounts);
+  JDoubles ids(env, nodeIds), splits(env, splitColumns), ops(env, operators), values(env, comparisonValues),
+      probs(env, classProbabilities), fitted(env, fittedValues);
+  KraterObject md, model;
+  memset(&md, 0, sizeof md);
+  memset(&model, 0, sizeof model);
+  if (!createMetaDataFromJava(env, ncol, maxLevels, columnNames, levelCounts, levelNames, &md)) {
+    KraterObject_destroy(&md);
+    return 0;
+  }
+  jint result = 0;
+  std::vector<std::string> levels;
+  jlong maxNodes = 0;
+  bool ok = out.text && templ.text && counts.holds(nTrees);
+  for (jlong i = 0; ok && i < nTrees; ++i) {
+    if (counts.data[i] < 0) ok = false;
+    else if (counts.data[i] > maxNodes) maxNodes = counts.data[i];
+  }
+  jlong nodes = nTrees * maxNodes;
+  ok = ok && maxNodes > 0 && ids.holds(nodes) && splits.holds(nodes) && ops.holds(nodes) && fitted.holds(nodes) &&
+       values.holds(nodes * maxComparisons) && probs.holds(nodes * nLevels) &&
+       readStrings(env, dependentLevels, nLevels, levels);
+  if (ok) {
+    std::vector<int64_t> nodeCount(counts.data, counts.data + nTrees);
+    std::vector<const char*> levelPtr = pointers(levels);
+    if (KraterTreeModel_create(&model, &md, nTrees, nLevels, maxComparisons, nodeCount.data(), ids.data,
+                               splits.data, ops.data, values.data, probs.data, fitted.data,
+                               levelPtr.empty() ? nullptr : levelPtr.data()) == 1)
+      result = exportModel(out.text, templ.text, &model, "Tree");
+  }
+  KraterObject_destroy(&model);
+  KraterObject_destroy(&md);
+  return result;
+}
+
+jint bayesExport(JNIEnv* env, jstring outputDir, jstring templateDir, jlong nIndep, jlong nDep,
+    jlongArray indepLevelCounts, jdoubleArray priors, jdoubleArray probabilities, jobjectArray classNames,
+    jlong ncol, jlong maxLevels, jobjectArray columnNames, jlongArray levelCounts, jobjectArray levelNames) {
+  if (!env || nIndep <= 0 || nDep <= 0) return 0;
+  JText out(env, outputDir), templ(env, templateDir);
+  JLongs counts(env, indepLevelCounts);
+  JDoubles prior(env, priors), probs(env, probabilities);
+  std::vector<std::string> classes;
+  if (!out.text || !templ.text || !counts.holds(nIndep) || !prior.holds(nDep) ||
+      !readStrings(env, classNames, nDep, classes))
+    return 0;
+  jlong largest = 0;
+  for (jlong j = 0; j < nIndep; ++j) {
+    if (counts.data[j] < 0) return 0;
+    if (counts.data[j] > largest) largest = counts.data[j];
+  }
+  if (!probs.holds(largest * nDep * nIndep)) return 0;
+  KraterObject md, model;
+  memset(&md, 0, sizeof md);
+  memset(&model, 0, sizeof model);
+  jint result = 0;
+  if (createMetaDataFromJava(env, ncol, maxLevels, columnNames, levelCounts, levelNames, &md)) {
+    std::vector<int64_t> nl(counts.data, counts.data + nIndep);
+    std::vector<const char*> classPtr = pointers(classes);
+    if (KraterNaiveBayesModel_create(&model, &md, nIndep, nDep, nl.data(), prior.data, probs.data,
+                                     classPtr.data()) == 1)
+      result = exportModel(out.text, templ.text, &model, "NaiveBayes");
+  }
+  KraterObject_destroy(&model);
+  KraterObject_destroy(&md);
+  return result;
+}
+
+}  // namespace
+
+// The native methods: nothing is thrown into the Java VM (an exception of
+// the standard containers gives 0 like any other failure).
+extern "C" KRATER_API jint JNICALL Java_com_dalvarin_krater_tree_model_TreePredictor_output_1model(
+    JNIEnv* env, jobject, jstring outputDir, jstring templateDir, jlong nTrees, jlong nLevels, jlong maxComparisons,
+    jlongArray nodeCounts, jdoubleArray nodeIds, jdoubleArray splitColumns, jdoubleArray operators,
+    jdoubleArray comparisonValues, jdoubleArray classProbabilities, jdoubleArray fittedValues,
+    jobjectArray dependentLevels, jlong ncol, jlong maxLevels, jobjectArray columnNames, jlongArray levelCounts,
+    jobjectArray levelNames) {
+  try {
+    return treeExport(env, outputDir, templateDir, nTrees, nLevels, maxComparisons, nodeCounts, nodeIds, splitColumns,
+                      operators, comparisonValues, classProbabilities, fittedValues, dependentLevels, ncol, maxLevels,
+                      columnNames, levelCounts, levelNames);
+  } catch (...) {
+    return 0;
+  }
+}
+
+extern "C" KRATER_API jint JNICALL Java_com_dalvarin_krater_tree_model_NaiveBayesPredictor_output_1model(
+    JNIEnv* env, jobject, jstring outputDir, jstring templateDir, jlong nIndep, jlong nDep,
+    jlongArray indepLevelCounts, jdoubleArray priors, jdoubleArray probabilities, jobjectArray classNames,
+    jlong ncol, jlong maxLevels, jobjectArray columnNames, jlongArray levelCounts, jobjectArray levelNames) {
+  try {
+    return bayesExport(env, outputDir, templateDir, nIndep, nDep, indepLevelCounts, priors, probabilities, classNames,
+                       ncol, maxLevels, columnNames, levelCounts, levelNames);
+  } catch (...) {
+    return 0;
+  }
+}

@@ -1,0 +1,171 @@
+// The incremental linear-model node as a pipeline uses it: created through
+// dlsym of its factory in libdqkmisc.so, configured through a map-backed
+// property visitor, run by the kit's pipeline behind a source node over a
+// memory buffer in several chunk sizes.  Expected values: statsmodels OLS
+// (black box) of y ~ x + C(f, Sum) on the data below.
+#include "DQKBuf.h"
+#include "DQKPipeline.h"
+#include "DQKProc.h"
+#include "DQKPropertyInfo.h"
+#include "glmfit.h"
+#include "node_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <dlfcn.h>
+#include <limits.h>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace nodetest;
+
+namespace {
+// Writes the rows it holds, `pattern` rows per call in turn.
+class Source : public DQKProc {
+public:
+  struct Row {
+    double x;
+    const char* f;
+    double y;
+  };
+  std::vector<Row> rows;
+  std::vector<long> pattern{1000000};
+  size_t turn = 0;
+  void execute() override {
+    long n = executeRequestRows();
+    if (n < 0) return;
+    long left = (long)rows.size() - (long)getRowsDone();
+    n = std::min({n, left, pattern[turn++ % pattern.size()]});
+    DQKBufWriter* w = getOutputBufWriter(0);
+    for (long i = 0; i < n; ++i) {
+      const Row& r = rows[(size_t)(getRowsDone() + i)];
+      w->setDouble(i, 0, r.x);
+      w->setString(i, 1, r.f);
+      w->setDouble(i, 2, r.y);
+    }
+    executeReleaseRows(n);
+    if (getRowsDone() >= (int64_t)rows.size()) {
+      setDone(1);
+      w->setEOF();
+    }
+  }
+};
+
+const char* kSpec =
+    "<?xml version=\"1.0\"?>\n<KRML><XTMetaData><ColumnDefinitions>"
+    "<ColumnInfo name=\"y\" role=\"dependent\"/><ColumnInfo name=\"x\" role=\"independent\"/>"
+    "<ColumnInfo name=\"f\" role=\"independent\"><Level value=\"a\"/><Level value=\"b\"/><Level value=\"c\"/>"
+    "</ColumnInfo></ColumnDefinitions></XTMetaData>"
+    "<GeneralRegressionModel targetVariableName=\"y\" modelType=\"regression\">"
+    "<FactorList><Predictor name=\"f\"/></FactorList><CovariateList><Predictor name=\"x\"/></CovariateList>"
+    "</GeneralRegressionModel></KRML>\n";
+
+const double kX[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+const char* kF[] = {"a", "b", "c", "a", "b", "c", "a", "b", "c", "a"};
+const double kY[] = {2.1, 3.9, 6.2, 8.1, 9.7, 12.4, 14.1, 15.8, 18.3, 20.2};
+
+struct NodeRun {
+  DQKMemoryBuf buf;
+  Source src;
+  DQKProc* node = nullptr;
+  DQKPipeline pipe;
+  NodeRun(long nodeRows, std::vector<long> pattern, bool missingAll = false) {
+    buf.setNumRows(64);
+    buf.setNumColumns(3);
+    const char* names[] = {"x", "f", "y"};
+    long types[] = {DQKBuf::DOUBLE, DQKBuf::FACTOR, DQKBuf::DOUBLE};
+    for (int i = 0; i < 3; ++i) {
+      buf.setColumnName(i, names[i]);
+      buf.setColumnType(i, types[i]);
+    }
+    for (const char* l : {"a", "b", "c"}) buf.addLevel(1, l);
+    for (int i = 0; i < 10; ++i) src.rows.push_back({missingAll ? NAN : kX[i], kF[i], kY[i]});
+    src.pattern = pattern;
+    src.setNumRows(16);
+    src.setOutputBuf(0, &buf);
+    void* made = nullptr;
+    factory("dqk_s_create_DQKProcILM")(&made);
+    node = static_cast<DQKProc*>(made);
+    set(node, "num.rows", (double)nodeRows);
+    set(node, "model.krml", std::string(kSpec));
+    node->setInputBuf(0, &buf);
+    pipe.addBuf(&buf);
+    pipe.addProc(&src);
+    pipe.addProc(node);
+    pipe.init();
+    pipe.execute(100000);
+  }
+  ~NodeRun() { delete node; }
+};
+}  // namespace
+
+void fitsLikeOLS();
+
+TEST(ILMNode, FitsLikeOLSWithSumCoding) {
+  try {
+    fitsLikeOLS();
+  } catch (const DQKException& e) {
+    ADD_FAILURE() << e.error;
+  }
+}
+
+void fitsLikeOLS() {
+  std::vector<std::string> docs;
+  for (auto [rows, pattern] : {std::pair<long, std::vector<long>>{16, {16}}, {3, {1, 2, 1, 1, 2, 2, 1}}}) {
+    NodeRun run(rows, pattern);
+    ASSERT_TRUE(run.node->isDone());
+    for (int i = 0; i < run.node->getNumMessages(); ++i)
+      EXPECT_NE(run.node->getMessageSeverity(i), 4) << run.node->getMessage(i);
+    EXPECT_EQ(run.node->getRowsDone(), 10);
+    std::string doc = getText(run.node, "fitted.model.pmml");
+    ASSERT_FALSE(doc.empty());
+    docs.push_back(doc);
+    GLMFit fit(doc.c_str());
+    // Parameters: (Intercept), x, f(a), f(b), f(c); the f coefficients sum to 0.
+    ASSERT_EQ(fit.coefficients.nrow(), 5u);
+    EXPECT_EQ(fit.coefficients.rowNames()[2], "f(a)");
+    const double b0 = fit.coefficients(0, 0), bx = fit.coefficients(1, 0);
+    const double fa = fit.coefficients(2, 0), fb = fit.coefficients(3, 0), fc = fit.coefficients(4, 0);
+    EXPECT_NEAR(b0, 0.04444444444444873, 1e-10);
+    EXPECT_NEAR(bx, 2.0055555555555546, 1e-10);
+    EXPECT_NEAR(fa, 0.04999999999999627, 1e-10);
+    EXPECT_NEAR(fb, -0.27222222222222214, 1e-10);
+    EXPECT_NEAR(fa + fb + fc, 0.0, 1e-10);
+    EXPECT_NEAR(fit.standardErrors(1, 0), 0.009622504486493766, 1e-10);
+    EXPECT_NEAR(fit.standardErrors(0, 0), 0.05970607016723521, 1e-10);
+    EXPECT_NEAR(fit.standardErrors(2, 0), 0.037267799624996586, 1e-10);
+    // Residual sum of squares, sigma and R squared.
+    const long err = 3;  // Regression, x, f, Error, Total
+    EXPECT_EQ(fit.deviance.rowNames()[(size_t)err], "Error");
+    EXPECT_NEAR(fit.deviance(err, 0), 0.0450000000000001, 1e-10);
+    EXPECT_EQ(fit.df(err), 6);
+    EXPECT_EQ(fit.df(4), 9);  // Total: N - 1
+    EXPECT_NEAR(std::sqrt(fit.deviance(err, 0) / fit.df(err)), 0.08660254037844396, 1e-10);
+    EXPECT_NE(doc.find("R2=\"0.99986576620649"), std::string::npos);
+  }
+}
+
+TEST(ILMNode, NoValidData) {
+  NodeRun run(16, {16}, true);
+  ASSERT_TRUE(run.node->isDone());
+  bool found = false;
+  for (int i = 0; i < run.node->getNumMessages(); ++i)
+    if (std::string(run.node->getMessage(i)) == "there is no valid data to fit the regression model") found = true;
+  EXPECT_TRUE(found);
+}
+
+TEST(ILMNode, SpecificationRefused) {
+  void* made = nullptr;
+  factory("dqk_s_create_DQKProcILM")(&made);
+  DQKProc* node = static_cast<DQKProc*>(made);
+  set(node, "model.krml", std::string("<KRML><XTMetaData><ColumnDefinitions fieldCount=\"0\"/></XTMetaData></KRML>"));
+  bool found = false;
+  for (int i = 0; i < node->getNumMessages(); ++i)
+    found = found || std::string(node->getMessage(i)) ==
+                         "cad fieldCount or numberOfFields attribute in the ColumnDefinitions element";
+  EXPECT_TRUE(found);
+  delete node;
+}

@@ -1,0 +1,292 @@
+// Input conversion and the eight scoring models, case by case; expected
+// values are worked out by hand from the models' formulas.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "krater_util.h"
+
+namespace {
+
+// The one column of a predict output, as numbers.
+std::vector<double> column(const KraterObject* out, int j) {
+  std::vector<double> v;
+  for (int i = 0; i < krater_nrow(out); ++i) v.push_back(cell(out, j, i));
+  return v;
+}
+
+}  // namespace
+
+TEST(KraterConvert, InteractionOfTwoFactorsGivesSixColumnsSecondFastest) {
+  KObj md, d, x;
+  ASSERT_EQ(makeMeta(&md, {{"f", {"p", "q"}, 1}, {"h", {"u", "v", "w"}, 1}}, {{0, 1}}), 1);
+  ASSERT_EQ(makeDataSet(&d, {{"f", {}, {"q", "p"}}, {"h", {}, {"v", "w"}}}), 1);
+  ASSERT_EQ(KraterMetaData_InputConvert(&x, &md, &d, nullptr), 1);
+  ASSERT_EQ(krater_ncol(&x), 6);
+  for (int e = 0; e < 6; ++e) {
+    EXPECT_EQ(cell(&x, e, 0), e == 1 * 3 + 1 ? 1.0 : 0.0) << e;  // (q, v)
+    EXPECT_EQ(cell(&x, e, 1), e == 0 * 3 + 2 ? 1.0 : 0.0) << e;  // (p, w)
+  }
+}
+
+TEST(KraterConvert, EncodingFollowsTheModelSplitValue) {
+  // The model's first level "a" is missing from the data: still indicators.
+  KObj md, d, x;
+  ASSERT_EQ(makeMeta(&md, {{"g", {"a", "b", "c"}, 1}}), 1);
+  ASSERT_EQ(makeDataSet(&d, {{"g", {}, {"b", "c", "b"}}}), 1);
+  ASSERT_EQ(KraterMetaData_InputConvert(&x, &md, &d, nullptr), 1);
+  ASSERT_EQ(krater_ncol(&x), 3);
+  EXPECT_EQ(column(&x, 0), (std::vector<double>{0, 0, 0}));
+  EXPECT_EQ(column(&x, 1), (std::vector<double>{1, 0, 1}));
+  EXPECT_EQ(column(&x, 2), (std::vector<double>{0, 1, 0}));
+  // Split value -1: one column of model level numbers (-1 for an unknown level).
+  KObj md2, d2, x2;
+  ASSERT_EQ(makeMeta(&md2, {{"g", {"a", "b"}, -1}}), 1);
+  ASSERT_EQ(makeDataSet(&d2, {{"g", {}, {"b", "z", "a"}}}), 1);
+  ASSERT_EQ(KraterMetaData_InputConvert(&x2, &md2, &d2, nullptr), 1);
+  EXPECT_EQ(column(&x2, 0), (std::vector<double>{1, -1, 0}));
+  // Split value 0: a factor of model level numbers.
+  KObj md3, x3;
+  int64_t mode = 0;
+  ASSERT_EQ(makeMeta(&md3, {{"g", {"b", "a"}, 0}}), 1);
+  ASSERT_EQ(KraterMetaData_InputConvert(&x3, &md3, &d2, nullptr), 1);
+  ASSERT_EQ(KraterDataSet_getColumnMode(&mode, &x3, 0), 1);
+  EXPECT_EQ(mode, KRATER_MODE_FACTOR);
+  EXPECT_EQ(column(&x3, 0), (std::vector<double>{0, -1, 1}));
+}
+
+TEST(KraterConvert, LevelNumbersOutsideTheLevelsAreNoLevel) {
+  KObj md, in, d, x;
+  ASSERT_EQ(makeMeta(&md, {{"x", {"a", "b"}, 1}}), 1);
+  ASSERT_EQ(makeMeta(&in, {{"x", {"a", "b"}, 0}}), 1);
+  ASSERT_EQ(makeDataSet(&d, {{"x", {0, 1, NAN, 5, -1}, {}}}), 1);
+  ASSERT_EQ(KraterMetaData_InputConvert(&x, &md, &d, &in), 1);
+  EXPECT_EQ(column(&x, 0), (std::vector<double>{1, 0, 0, 0, 0}));
+  EXPECT_EQ(column(&x, 1), (std::vector<double>{0, 1, 0, 0, 0}));
+}
+
+TEST(KraterConvert, MissingColumnAndMismatchedInputDescription) {
+  KObj md, d, x, in, x2;
+  ASSERT_EQ(makeMeta(&md, {{"y", {}, 0}}), 1);
+  ASSERT_EQ(makeDataSet(&d, {{"x", {1, 2}, {}}}), 1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(KraterMetaData_InputConvert(&x, &md, &d, nullptr), 2);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Column required by model not found: y\n");
+  ASSERT_EQ(makeMeta(&in, {{"x", {}, 0}, {"z", {}, 0}}), 1);
+  EXPECT_EQ(KraterMetaData_InputConvert(&x2, &md, &d, &in), 0);
+}
+
+TEST(KraterModels, KMeansTiesGoToTheLowerClusterNumberedFromOne) {
+  KObj md, d, m, out;
+  ASSERT_EQ(makeMeta(&md, {{"x", {}, 0}}), 1);
+  ASSERT_EQ(makeDataSet(&d, {{"x", {1, 1.9, -4}, {}}}), 1);
+  double centres[] = {0, 2}, scale[] = {1};
+  int64_t sizes[] = {5, 6};
+  ASSERT_EQ(KraterKMeansClusterModel_create(&m, &md, 2, 1, centres, scale, sizes), 1);
+  ASSERT_EQ(KraterKMeansClusterModel_predict(&out, &d, nullptr, &m), 1);
+  EXPECT_EQ(columnName(&out, 0), "PREDICT.membership");
+  EXPECT_EQ(column(&out, 0), (std::vector<double>{1, 2, 1}));
+}
+
+TEST(KraterModels, Regressions) {
+  KObj md, d, lin, lin2, logi, logi2, out1, out2, out3, out4;
+  ASSERT_EQ(makeMeta(&md, {{"x", {}, 0}}), 1);
+  ASSERT_EQ(makeDataSet(&d, {{"x", {1000, 0, 0.5}, {}}}), 1);
+  double b2[] = {0.5, 2}, b1[] = {2}, big[] = {0, 1000};
+  ASSERT_EQ(KraterLinearRegressionModel_create(&lin, &md, 2, b2), 1);
+  ASSERT_EQ(KraterLinearRegressionModel_predict(&out1, &d, nullptr, &lin), 1);
+  EXPECT_EQ(columnName(&out1, 0), "PREDICT.fit");
+  EXPECT_EQ(column(&out1, 0), (std::vector<double>{2000.5, 0.5, 1.5}));
+  ASSERT_EQ(KraterLinearRegressionModel_create(&lin2, &md, 1, b1), 1);
+  EXPECT_EQ(KraterLinearRegressionModel_predict(&out2, &d, nullptr, &lin2), 2);  // no intercept
+  ASSERT_EQ(KraterLogisticRegressionModel_create(&logi, &md, 2, big), 1);
+  ASSERT_EQ(KraterLogisticRegressionModel_predict(&out3, &d, nullptr, &logi), 1);
+  EXPECT_EQ(columnName(&out3, 0), "PREDICT.prob");
+  EXPECT_EQ(cell(&out3, 0, 0), 1.0);  // e overflows: exactly 1
+  EXPECT_EQ(cell(&out3, 0, 1), 0.5);
+  ASSERT_EQ(KraterLogisticRegressionModel_create(&logi2, &md, 1, b1), 1);
+  ASSERT_EQ(KraterLogisticRegressionModel_predict(&out4, &d, nullptr, &logi2), 1);
+  EXPECT_NEAR(cell(&out4, 0, 2), 1.0 / (1.0 + std::exp(-1.0)), 1e-15);  // no intercept: eta = 2 * 0.5
+}
+
+TEST(KraterModels, PrincipalComponentsAndCox) {
+  KObj md, d, pca, out, md1, d1, cox, out2, bad, out3;
+  ASSERT_EQ(makeMeta(&md, {{"x", {}, 0}, {"y", {}, 0}}), 1);
+  ASSERT_EQ(makeDataSet(&d, {{"x", {3}, {}}, {"y", {6}, {}}}), 1);
+  double centre[] = {1, 2}, scale[] = {2, 4}, load[] = {1, 0, 0, 1, 1, 1};
+  ASSERT_EQ(KraterPrincipalComponentsModel_create(&pca, &md, 3, 2, centre, scale, load), 1);
+  ASSERT_EQ(KraterPrincipalComponentsModel_predict(&out, &d, nullptr, &pca), 1);
+  for (int j = 0; j < 3; ++j) EXPECT_EQ(columnName(&out, j), "Component" + std::to_string(j));
+  EXPECT_EQ(cell(&out, 0, 0), 1.0);
+  EXPECT_EQ(cell(&out, 1, 0), 1.0);
+  EXPECT_EQ(cell(&out, 2, 0), 2.0);
+  ASSERT_EQ(makeMeta(&md1, {{"x", {}, 0}}), 1);
+  ASSERT_EQ(makeDataSet(&d1, {{"x", {3}, {}}}), 1);
+  double b[] = {0.5}, c[] = {1}, surv[] = {1, 2, 3, 4, 5}, L[] = {2};
+  ASSERT_EQ(KraterCoxRegressionModel_create(&cox, &md1, 1, 1, b, c, surv, L), 1);
+  ASSERT_EQ(KraterCoxRegressionModel_predict(&out2, &d1, nullptr, &cox), 1);
+  EXPECT_EQ(columnName(&out2, 0), "PREDICT.risk");
+  EXPECT_EQ(columnName(&out2, 1), "PREDICT.risk.se");
+  EXPECT_NEAR(cell(&out2, 0, 0), std::exp(1.0), 1e-15);
+  EXPECT_NEAR(cell(&out2, 1, 0), std::fabs(2.0 / 2.0) * std::sqrt(std::exp(1.0)), 1e-15);
+  // A converted input narrower than the model is refused, not read past.
+  double b2[] = {0.5, 1}, c2[] = {1, 1}, L2[] = {1, 0, 0, 1};
+  ASSERT_EQ(KraterCoxRegressionModel_create(&bad, &md1, 2, 1, b2, c2, surv, L2), 1);
+  EXPECT_EQ(KraterCoxRegressionModel_predict(&out3, &d1, nullptr, &bad), 2);
+  KObj pcabad, out4;
+  ASSERT_EQ(KraterPrincipalComponentsModel_create(&pcabad, &md1, 1, 2, centre, scale, load), 1);
+  EXPECT_EQ(KraterPrincipalComponentsModel_predict(&out4, &d1, nullptr, &pcabad), 2);
+}
+
+namespace {
+
+// A tree of three nodes: root 1 splitting column 0, leaves 2 and 3.
+KraterResult threeNodeTree(KraterObject* m, const KraterObject* md, double op, std::vector<double> comps,
+                           int64_t Q) {
+  int64_t counts[] = {3};
+  double ids[] = {1, 2, 3}, split[] = {0, -1, -1}, ops[] = {op, 0, 0}, fitted[] = {0, 10, 20};
+  std::vector<double> cv(3 * Q, 0.0);
+  for (int64_t q = 0; q < Q; ++q) cv[q] = comps[q];
+  return KraterTreeModel_create(m, md, 1, 0, Q, counts, ids, split, ops, cv.data(), nullptr, fitted, nullptr);
+}
+
+}  // namespace
+
+TEST(KraterModels, Trees) {
+  KObj md, d, m, out;
+  ASSERT_EQ(makeMeta(&md, {{"x", {}, 0}}), 1);
+  ASSERT_EQ(makeDataSet(&d, {{"x", {5, 6}, {}}}), 1);
+  // Two one-leaf regression trees predicting 1 and 3: their mean.
+  int64_t counts[] = {1, 1};
+  double ids[] = {1, 1}, split[] = {-1, -1}, ops[] = {0, 0}, cv[] = {0, 0}, fitted[] = {1, 3};
+  ASSERT_EQ(KraterTreeModel_create(&m, &md, 2, 0, 1, counts, ids, split, ops, cv, nullptr, fitted, nullptr), 1);
+  ASSERT_EQ(KraterTreeModel_predict(&out, &d, nullptr, &m), 1);
+  EXPECT_EQ(column(&out, 0), (std::vector<double>{2, 2}));
+  // A numeric split x <= 5: x = 5 goes right, 6 left.
+  KObj num, out2;
+  ASSERT_EQ(threeNodeTree(&num, &md, 3, {5.0}, 1), 1);
+  ASSERT_EQ(KraterTreeModel_predict(&out2, &d, nullptr, &num), 1);
+  EXPECT_EQ(column(&out2, 0), (std::vector<double>{20, 10}));
+  // A categorical split on codes 0 and 2 with operator 0.
+  KObj mdg, dg, cat, out3;
+  ASSERT_EQ(makeMeta(&mdg, {{"g", {"a", "b", "c"}, 0}}), 1);
+  ASSERT_EQ(makeDataSet(&dg, {{"g", {}, {"b", "c", "a"}}}), 1);
+  ASSERT_EQ(threeNodeTree(&cat, &mdg, 0, {0.0, 2.0, -1.0}, 3), 1);
+  ASSERT_EQ(KraterTreeModel_predict(&out3, &dg, nullptr, &cat), 1);
+  EXPECT_EQ(column(&out3, 0), (std::vector<double>{20, 10, 10}));
+  // A search that reaches a node the tree does not hold gives NaN.
+  KObj gap, out4;
+  int64_t one[] = {1};
+  double id1[] = {1}, sp0[] = {0}, op1[] = {1}, cv0[] = {0}, f0[] = {0};
+  ASSERT_EQ(KraterTreeModel_create(&gap, &md, 1, 0, 1, one, id1, sp0, op1, cv0, nullptr, f0, nullptr), 1);
+  ASSERT_EQ(KraterTreeModel_predict(&out4, &d, nullptr, &gap), 1);
+  EXPECT_TRUE(std::isnan(cell(&out4, 0, 0)));
+}
+
+TEST(KraterModels, TreesScoreOnSeveralThreads) {
+  KObj md, d, m;
+  ASSERT_EQ(makeMeta(&md, {{"x", {}, 0}}), 1);
+  std::vector<double> x;
+  for (int i = 0; i < 2000; ++i) x.push_back(i % 11);
+  ASSERT_EQ(makeDataSet(&d, {{"x", x, {}}}), 1);
+  ASSERT_EQ(threeNodeTree(&m, &md, 3, {5.0}, 1), 1);
+  std::vector<std::vector<double>> got(4);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int rep = 0; rep < 5; ++rep) {
+        KObj out;
+        if (KraterTreeModel_predict(&out, &d, nullptr, &m) == 1) got[t] = column(&out, 0);
+      }
+    });
+  for (auto& th : threads) th.join();
+  for (int t = 0; t < 4; ++t) {
+    ASSERT_EQ(got[t].size(), x.size());
+    for (size_t i = 0; i < x.size(); ++i) EXPECT_EQ(got[t][i], x[i] <= 5 ? 20.0 : 10.0);
+  }
+}
+
+TEST(KraterModels, NaiveBayes) {
+  KObj md, d, m, out;
+  ASSERT_EQ(makeMeta(&md, {{"g", {"u", "v"}, 0}}), 1);
+  ASSERT_EQ(makeDataSet(&d, {{"g", {}, {"u", "v", "zz"}}}), 1);
+  int64_t nl[] = {2};
+  double prior[] = {0.4, 0.6}, p[] = {0.5, 0.2, 0.5, 0.8};
+  const char* classes[] = {"no", "yes"};
+  ASSERT_EQ(KraterNaiveBayesModel_create(&m, &md, 1, 2, nl, prior, p, classes), 1);
+  ASSERT_EQ(KraterNaiveBayesModel_predict(&out, &d, nullptr, &m), 1);
+  EXPECT_EQ(columnName(&out, 0), "Pr(no)");
+  EXPECT_EQ(columnName(&out, 1), "Pr(yes)");
+  EXPECT_NEAR(cell(&out, 0, 0), 0.2 / 0.32, 1e-15);
+  EXPECT_NEAR(cell(&out, 1, 1), 0.48 / 0.68, 1e-15);
+  for (int i = 0; i < 2; ++i) EXPECT_NEAR(cell(&out, 0, i) + cell(&out, 1, i), 1.0, 1e-15);
+  EXPECT_TRUE(std::isnan(cell(&out, 0, 2)));  // a level the model does not know
+}
+
+TEST(KraterModels, NeuralNetwork) {
+  KObj md, d, m, out;
+  ASSERT_EQ(makeMeta(&md, {{"x", {}, 0}}), 1);
+  ASSERT_EQ(makeDataSet(&d, {{"x", {0, 1, 2}, {}}}), 1);
+  // One input scaled into 0..1 by (0, 2); one hidden unit; two outputs.
+  int64_t numeric[] = {0};
+  double range[] = {0, 2, 0, 1}, in[] = {0, 0}, outW[] = {1000, 0, NAN, 0};
+  const char* levels[] = {"a", "b", "c"};
+  ASSERT_EQ(KraterNeuralNetworkModel_create(&m, &md, 1, 2, 1, 1, 1, numeric, range, in, nullptr, outW, levels), 1);
+  ASSERT_EQ(KraterNeuralNetworkModel_predict(&out, &d, nullptr, &m), 1);
+  ASSERT_EQ(krater_ncol(&out), 3);
+  EXPECT_EQ(columnName(&out, 2), "Pr(c)");
+  // The second output is NaN: no confident class, every probability NaN.
+  for (int j = 0; j < 3; ++j) EXPECT_TRUE(std::isnan(cell(&out, j, 0))) << j;
+  // A finite network: outputs 1000 (clamped at 15) and 0.
+  KObj m2, out2;
+  double outW2[] = {1000, 0, 0, 0};
+  ASSERT_EQ(KraterNeuralNetworkModel_create(&m2, &md, 1, 2, 1, 1, 1, numeric, range, in, nullptr, outW2, levels), 1);
+  ASSERT_EQ(KraterNeuralNetworkModel_predict(&out2, &d, nullptr, &m2), 1);
+  double o1 = 1000 * 0.5, e15 = std::exp(15.0), D = 1 + e15 + 1;
+  (void)o1;
+  EXPECT_NEAR(cell(&out2, 0, 1), e15 / D, 1e-15);
+  EXPECT_NEAR(cell(&out2, 1, 1), 1 / D, 1e-15);
+  EXPECT_NEAR(cell(&out2, 0, 1) + cell(&out2, 1, 1) + cell(&out2, 2, 1), 1.0, 1e-15);
+  // A regression network whose output is 0 predicts the middle of the range.
+  KObj m3, out3;
+  double outW3[] = {0, 0};
+  ASSERT_EQ(KraterNeuralNetworkModel_create(&m3, &md, 1, 1, 1, 1, 0, numeric, range, in, nullptr, outW3, nullptr), 1);
+  ASSERT_EQ(KraterNeuralNetworkModel_predict(&out3, &d, nullptr, &m3), 1);
+  EXPECT_EQ(columnName(&out3, 0), "PREDICT.fit");
+  EXPECT_EQ(cell(&out3, 0, 0), 0.5);
+}
+
+TEST(KraterModels, ReadingTheDataInPlaceGivesWhatTheConversionGives) {
+  // Numeric columns that the conversion would copy are read in place; an
+  // input description forces the conversion: the same numbers either way.
+  KObj md, in, d;
+  ASSERT_EQ(makeMeta(&md, {{"b", {}, 0}, {"a", {}, 0}}), 1);
+  ASSERT_EQ(makeMeta(&in, {{"a", {}, 0}, {"b", {}, 0}, {"c", {}, 0}}), 1);
+  ASSERT_EQ(makeDataSet(&d, {{"a", {0.25, -3, 7, NAN}, {}}, {"b", {1e10, 2, -0.5, 4}, {}}, {"c", {1, 2, 3, 4}, {}}}),
+            1);
+  double coef[] = {0.1, 0.7, -1.3}, centres[] = {0, 1, 2, -1}, scale[] = {0.5, 3};
+  int64_t sizes[] = {1, 1};
+  KObj lin, km;
+  ASSERT_EQ(KraterLinearRegressionModel_create(&lin, &md, 3, coef), 1);
+  ASSERT_EQ(KraterKMeansClusterModel_create(&km, &md, 2, 2, centres, scale, sizes), 1);
+  KObj o1, o2, o3, o4;
+  ASSERT_EQ(KraterLinearRegressionModel_predict(&o1, &d, nullptr, &lin), 1);
+  ASSERT_EQ(KraterLinearRegressionModel_predict(&o2, &d, &in, &lin), 1);
+  ASSERT_EQ(KraterKMeansClusterModel_predict(&o3, &d, nullptr, &km), 1);
+  ASSERT_EQ(KraterKMeansClusterModel_predict(&o4, &d, &in, &km), 1);
+  for (int i = 0; i < 4; ++i) {
+    double want = 0.1 + 0.7 * cell(&d, 1, i) - 1.3 * cell(&d, 0, i);
+    EXPECT_TRUE(cell(&o1, 0, i) == want || (std::isnan(want) && std::isnan(cell(&o1, 0, i)))) << i;
+    EXPECT_TRUE(cell(&o2, 0, i) == cell(&o1, 0, i) || (std::isnan(want) && std::isnan(cell(&o2, 0, i)))) << i;
+    EXPECT_EQ(cell(&o3, 0, i), cell(&o4, 0, i)) << i;
+  }
+  // A model column missing from the data is still reported.
+  KObj md2, lin2, o5;
+  ASSERT_EQ(makeMeta(&md2, {{"zz", {}, 0}}), 1);
+  ASSERT_EQ(KraterLinearRegressionModel_create(&lin2, &md2, 2, coef), 1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(KraterLinearRegressionModel_predict(&o5, &d, nullptr, &lin2), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Column required by model not found: zz\n");
+}

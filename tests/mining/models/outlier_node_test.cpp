@@ -1,0 +1,213 @@
+// The outlier node through its factory over a backing-file buffer (read
+// four times): planted outliers flagged, the chi-square threshold against
+// SciPy's chi2.ppf (black box), the output selections and counts, a
+// constant column dropped, and a plain buffer refused at the first pass.
+#include "DQKBackingFileBuf.h"
+#include "DQKPipeline.h"
+#include "node_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace nodetest;
+
+namespace {
+// Counts what reaches it: rows, and the flag column's "yes" rows.
+class Sink : public DQKProc {
+public:
+  long flagColumn = -1, rows = 0, yes = 0;
+  std::set<long> yesIndex;
+  long indexColumn = -1;
+  void execute() override {
+    long n = executeRequestRows();
+    if (n < 0) return;
+    DQKBufReader* r = getInputBufReader(0);
+    for (long i = 0; i < n; ++i) {
+      ++rows;
+      if (flagColumn >= 0) {
+        const char* s = r->getString(i, flagColumn);
+        if (s && std::string(s) == "yes") {
+          ++yes;
+          if (indexColumn >= 0) yesIndex.insert((long)r->getDouble(i, indexColumn));
+        }
+      }
+    }
+    executeReleaseRows(n);
+  }
+};
+
+// Writes its rows, all in one call.
+class Feeder : public DQKProc {
+public:
+  std::vector<std::vector<double>> rows;
+  void execute() override {
+    long n = executeRequestRows();
+    if (n < 0) return;
+    n = std::min(n, (long)rows.size() - (long)getRowsDone());
+    DQKBufWriter* w = getOutputBufWriter(0);
+    for (long i = 0; i < n; ++i)
+      for (int c = 0; c < 3; ++c) w->setDouble(i, c, rows[(size_t)(getRowsDone() + i)][(size_t)c]);
+    executeReleaseRows(n);
+    if (getRowsDone() >= (int64_t)rows.size()) {
+      setDone(1);
+      w->setEOF();
+    }
+  }
+};
+
+// 400 rows of three correlated columns from a fixed linear congruential
+// stream, rows 10, 200 and 333 moved far out, row 50 with an NA.
+std::vector<std::vector<double>> data(bool constantThird) {
+  std::vector<std::vector<double>> rows;
+  uint64_t s = 12345;
+  auto u = [&] {
+    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+    return ((s >> 11) + 0.5) / 9007199254740992.0;
+  };
+  for (int i = 0; i < 400; ++i) {
+    double z1 = std::sqrt(-2 * std::log(u())) * std::cos(6.283185307179586 * u());
+    double z2 = std::sqrt(-2 * std::log(u())) * std::cos(6.283185307179586 * u());
+    double z3 = std::sqrt(-2 * std::log(u())) * std::cos(6.283185307179586 * u());
+    rows.push_back({z1, 0.6 * z1 + 0.8 * z2, constantThird ? 4.0 : z3});
+  }
+  for (int k : {10, 200, 333}) rows[k][0] += 12, rows[k][1] -= 9;
+  rows[50][1] = NAN;
+  return rows;
+}
+
+std::string writeFile(const std::vector<std::vector<double>>& rows) {
+  std::string path = "/tmp/dqk_outlier_" + std::to_string(getpid()) + "_" + std::to_string(rand());
+  std::ofstream f(path, std::ios::binary);
+  for (const auto& row : rows)
+    for (double x : row) {
+      uint64_t b;
+      std::memcpy(&b, &x, 8);
+      for (int i = 0; i < 8; ++i) f.put((char)(b >> (56 - 8 * i)));
+    }
+  return path;
+}
+
+struct Result {
+  std::vector<std::string> messages;
+  long written = 0, yes = 0;
+  std::set<long> yesIndex;
+  std::string error;
+  bool has(const std::string& m) const {
+    for (const auto& x : messages)
+      if (x.find(m) != std::string::npos) return true;
+    return false;
+  }
+};
+
+Result run(const std::vector<std::vector<double>>& rows, double threshold, const char* which, bool memory = false) {
+  Result res;
+  std::string path = writeFile(rows);
+  DQKBackingFileBuf fileBuf;
+  DQKMemoryBuf memBuf, out;
+  DQKBuf* in = memory ? (DQKBuf*)&memBuf : (DQKBuf*)&fileBuf;
+  in->setNumRows(100);
+  in->setNumColumns(3);
+  for (int c = 0; c < 3; ++c) in->setColumnName(c, ("v" + std::to_string(c)).c_str());
+  fileBuf.setBackingFileName(path.c_str());
+  fileBuf.setBackingFileTotalRows((int64_t)rows.size());
+  out.setNumRows(100);
+  out.setNumColumns(6);
+  for (int c = 0; c < 5; ++c) out.setColumnType(c, DQKBuf::DOUBLE);
+  out.setColumnType(5, DQKBuf::FACTOR);
+  void* made = nullptr;
+  factory("dqk_s_create_DQKProcOutlier")(&made);
+  DQKProc* node = static_cast<DQKProc*>(made);
+  set(node, "num.rows", 50.0);
+  for (int c = 0; c < 3; ++c) set(node, "define.calc.column", (double)c);
+  {
+    Prop levels("n");
+    levels.num = 1;
+    struct Pair : Prop {
+      Prop* nx;
+      Pair(const char* n, Prop* x) : Prop(n), nx(x) {}
+      DQKPropertyInfo* getNextProp() override { return nx; }
+    } p("set.factor.column.levels", &levels);
+    p.num = -1;
+    node->setProperty(&p);
+  }
+  if (threshold >= 0) set(node, "outlier.threshold", threshold);
+  if (which) {
+    Prop w("output.which.rows");
+    w.text = which;
+    node->setProperty(&w);
+  }
+  node->setInputBuf(0, in);
+  node->setOutputBuf(0, &out);
+  Sink sink;
+  sink.flagColumn = 5;
+  sink.indexColumn = 4;
+  sink.setNumRows(100);
+  sink.setInputBuf(0, &out);
+  Feeder feeder;  // memory input: a source node writing the rows
+  if (memory) {
+    feeder.rows = rows;
+    feeder.setNumRows(100);
+    feeder.setOutputBuf(0, &memBuf);
+  }
+  DQKPipeline pipe;
+  pipe.addBuf(in);
+  pipe.addBuf(&out);
+  pipe.addProc(node);
+  pipe.addProc(&sink);
+  if (memory) pipe.addProc(&feeder);
+  pipe.init();
+  pipe.execute(1000000);
+  for (int i = 0; i < node->getNumMessages(); ++i) res.messages.push_back(node->getMessage(i));
+  res.error = node->getError() ? node->getError() : "";
+  res.written = sink.rows;
+  res.yes = sink.yes;
+  res.yesIndex = sink.yesIndex;
+  delete node;
+  unlink(path.c_str());
+  return res;
+}
+}  // namespace
+
+TEST(OutlierNode, FlagsPlantedOutliersAtTheChiSquareThreshold) {
+  Result r = run(data(false), -1, nullptr);
+  EXPECT_EQ(r.error, "");
+  // SciPy: chi2.ppf(0.95, 3) = 7.814727903251179.
+  EXPECT_TRUE(r.has("number vars=3, threshold=0.95, chi square distance threshold=7.81473")) << r.messages.size();
+  EXPECT_TRUE(r.has("found "));
+  EXPECT_EQ(r.written, 400);
+  // Rows 10, 200, 333 (1-based indexes within their chunks of 50: 11, 1, 34).
+  for (long idx : {11L, 1L, 34L}) EXPECT_TRUE(r.yesIndex.count(idx)) << idx;
+  EXPECT_LT(r.yes, 60);  // about 5 % of the rest, plus the three
+}
+
+TEST(OutlierNode, ThresholdClampsAndSelections) {
+  Result hi = run(data(false), 1.5, "outliers");
+  EXPECT_TRUE(hi.has("threshold=0.99, chi square distance threshold=11.3449"));
+  EXPECT_EQ(hi.written, hi.yes);  // outliers only
+  Result lo = run(data(false), 0, "non.outliers");
+  EXPECT_TRUE(lo.has("threshold=0.01, chi square distance threshold=0.114832"));
+  EXPECT_EQ(lo.yes, 0);
+  // The NA row is counted but written neither way.
+  Result all = run(data(false), 0, nullptr);
+  EXPECT_EQ(all.written, 400);
+  EXPECT_EQ(lo.written + all.yes, 399);
+  EXPECT_TRUE(lo.has(", 1 NA rows"));
+}
+
+TEST(OutlierNode, ConstantColumnDroppedAndPlainBufferRefused) {
+  Result r = run(data(true), -1, nullptr);
+  EXPECT_TRUE(r.has("ignoring column v2 - variance too small"));
+  // Two columns left: chi2.ppf(0.95, 2) = 5.991464547107979.
+  EXPECT_TRUE(r.has("number vars=2, threshold=0.95, chi square distance threshold=5.99146"));
+  Result plain = run(data(false), -1, nullptr, true);
+  EXPECT_NE(plain.error.find("DQKBufReader::setChunkPosition attempted to set chunk position backwards to"),
+            std::string::npos)
+      << plain.error;
+}

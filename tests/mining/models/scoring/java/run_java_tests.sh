@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Compiles the Java predictor classes and their JUnit 4 tests and runs them
+# against the library:  run_java_tests.sh LIBDQKMISC TEMPLATES JAVAC
+set -euo pipefail
+lib=$1 templates=$2 javac=$3
+java=$(dirname "$javac")/java
+here=$(cd "$(dirname "$0")" && pwd)
+junit=/usr/share/java/junit4.jar
+hamcrest=/usr/share/java/hamcrest-core.jar
+for jar in "$junit" "$hamcrest"; do
+  [ -f "$jar" ] || { echo "missing $jar (Debian's junit4; scripts/install-deps --tests)"; exit 1; }
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$javac" --release 17 -nowarn -cp "$junit" -d "$work" \
+  "$here"/com/dalvarin/krater/tree/model/*.java "$here"/KraterPredictorExportTest.java
+"$java" -cp "$work:$junit:$hamcrest" -Dkrater.lib="$lib" -Dkrater.templates="$templates" \
+  org.junit.runner.JUnitCore KraterPredictorExportTest
