@@ -1,7 +1,7 @@
 // The engine's object files (file-type code 17).  Reading: the file's one
 // object (data frame, matrix, factor, vector or named vector) becomes a
-// rectangular data set; atomic vectors are not loaded, each element is
-// fetched by one seek and one read.  Writing: the data set becomes one
+// rectangular data set; atomic vectors are not loaded: each column is read
+// ahead a window (64 KiB) at a time as its rows are delivered.  Writing: the data set becomes one
 // data.frame in the old header form with 4-byte longs, the row names from
 // a variable called "rownames" when there is one.
 //
@@ -44,9 +44,17 @@ struct snode {
   bool factor = false;
 };
 
+// A read-ahead window over an atomic vector: elements [first, first + n).
+struct rcache {
+  const snode *node = nullptr;
+  std::vector<unsigned char> bytes;
+  int64_t first = -1, n = 0;
+};
+
 enum { V_PLAIN = 0, V_FACTOR, V_DATE, V_TIMEDATE, V_CELL, V_ROWNAMES };
 
 struct varrec {
+  rcache cache, cache2;               // read-ahead of the object and of the second object
   snode *obj = nullptr;
   snode *second = nullptr;            // factor: levels; timeDate: milliseconds
   int how = V_PLAIN;
@@ -230,9 +238,29 @@ std::string class_part(snode *o) {
   return c && c != o && c->mode == 5 && !c->strs.empty() ? c->strs[0] : std::string();
 }
 
+// The bytes of element i of an atomic vector of `es`-byte elements, read
+// ahead a window at a time so that a column costs a few reads, not a seek
+// per element.
+const unsigned char *element_bytes(td *t, const snode *o, int64_t i, int64_t es, rcache *c) {
+  if (c->node != o || i < c->first || i >= c->first + c->n) {
+    const int64_t window = std::max<int64_t>(1, 65536 / es);
+    int64_t n = std::min(window, o->length - i);
+    c->bytes.resize(static_cast<size_t>(n * es));
+    c->node = o;
+    if (io_seek(t->fp.in, o->pos + i * es, 0) != 0 || io_read(t->fp.in, c->bytes.data(), n * es) != n * es) {
+      c->first = -1, c->n = 0;
+      return nullptr;
+    }
+    c->first = i, c->n = n;
+  }
+  return c->bytes.data() + (i - c->first) * es;
+}
+
 // Element i of an atomic vector: present, its value as a double (or text).
-bool element(td *t, sreader *r, snode *o, int64_t i, double *x, std::string *s) {
+bool element(td *t, sreader *r, snode *o, int64_t i, double *x, std::string *s, rcache *cache = nullptr) {
   if (!o || i < 0 || i >= o->length) return false;
+  rcache local;
+  rcache *c = cache ? cache : &local;
   switch (o->mode) {
     case 5: {
       if (i >= static_cast<int64_t>(o->strs.size())) return false;
@@ -243,9 +271,8 @@ bool element(td *t, sreader *r, snode *o, int64_t i, double *x, std::string *s) 
     }
     case 1:
     case 2: {
-      if (io_seek(t->fp.in, o->pos + i * r->width, 0) != 0) return false;
-      unsigned char b[8];
-      if (io_read(t->fp.in, b, r->width) != r->width) return false;
+      const unsigned char *b = element_bytes(t, o, i, r->width, c);
+      if (!b) return false;
       if (r->width == 8) {
         uint64_t v;
         memcpy(&v, b, 8);
@@ -262,9 +289,10 @@ bool element(td *t, sreader *r, snode *o, int64_t i, double *x, std::string *s) 
       return true;
     }
     case 3: {
-      if (io_seek(t->fp.in, o->pos + 4 * i, 0) != 0) return false;
+      const unsigned char *b = element_bytes(t, o, i, 4, c);
+      if (!b) return false;
       uint32_t v;
-      if (io_read(t->fp.in, &v, 4) != 4) return false;
+      memcpy(&v, b, 4);
       if (r->rev) v = __builtin_bswap32(v);
       float f;
       memcpy(&f, &v, 4);
@@ -273,9 +301,10 @@ bool element(td *t, sreader *r, snode *o, int64_t i, double *x, std::string *s) 
       return true;
     }
     case 4: {
-      if (io_seek(t->fp.in, o->pos + 8 * i, 0) != 0) return false;
+      const unsigned char *b = element_bytes(t, o, i, 8, c);
+      if (!b) return false;
       uint64_t v;
-      if (io_read(t->fp.in, &v, 8) != 8) return false;
+      memcpy(&v, b, 8);
       if (r->rev) v = bswap(v, 8);
       double d;
       memcpy(&d, &v, 8);
@@ -693,9 +722,9 @@ int rd_sdata(td *t) {
     bool present = false;
     v->miss = 0;
     switch (rec.how) {
-      case V_CELL: present = element(t, r, rec.obj, rec.column * r->rows + row, &x, &s); break;
+      case V_CELL: present = element(t, r, rec.obj, rec.column * r->rows + row, &x, &s, &rec.cache); break;
       case V_FACTOR: {
-        present = element(t, r, rec.obj, row, &x, nullptr);
+        present = element(t, r, rec.obj, row, &x, nullptr, &rec.cache);
         if (present && opt_int(t, 91)) {
           int64_t code = static_cast<int64_t>(x);
           present = code >= 1 && code <= static_cast<int64_t>(rec.second->strs.size());
@@ -704,17 +733,18 @@ int rd_sdata(td *t) {
         break;
       }
       case V_DATE:
-        present = element(t, r, rec.obj, row, &x, nullptr);
+        present = element(t, r, rec.obj, row, &x, nullptr, &rec.cache);
         x = rec.origin + std::trunc(x);
         break;
       case V_TIMEDATE: {
         double ms = 0;
-        present = element(t, r, rec.obj, row, &x, nullptr) && element(t, r, rec.second, row, &ms, nullptr);
+        present = element(t, r, rec.obj, row, &x, nullptr, &rec.cache) &&
+                  element(t, r, rec.second, row, &ms, nullptr, &rec.cache2);
         double whole = std::floor(ms / 86400000.0);
         x = 21916 + x + whole + (ms - whole * 86400000.0) / 86400000.0;
         break;
       }
-      default: present = element(t, r, rec.obj, row, &x, &s); break;
+      default: present = element(t, r, rec.obj, row, &x, &s, &rec.cache); break;
     }
     if (!present) {
       v->miss = 1;
