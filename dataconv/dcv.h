@@ -18,6 +18,7 @@ struct Jump {};
 
 struct td;
 struct Expr;
+struct wks_env;
 
 // ---------------------------------------------------------------- pools
 struct pmp;
@@ -444,6 +445,7 @@ struct td {
   double sheet_numb = 0;
   const char *date_name_ptrs[40] = {nullptr};
   struct db_side *db_in = nullptr, *db_out = nullptr;  // database driver sides
+  std::shared_ptr<wks_env> wks;  // worksheet reader settings and the open worksheet
 };
 
 void gauss_96(td *t, int flag);

@@ -15,6 +15,8 @@
 //     -N TEXT   missing-value text of the output ("extended" for letter codes)
 //     -q C      output quote character ("none" for no quoting)
 //     -e C      output delimiter (character, or "tab")
+//     -r TEXT   worksheet input: the range or named range to read (DCV_SetWksRangeWithName)
+//     -p N      worksheet input: the sheet to read, from 0 (DCV_SetWksPage)
 //
 // Prints "dict" lines (index, name, type, print width, decimals, label),
 // then one "rec" line per record with each value as "miss:text", the value
@@ -39,6 +41,8 @@ static void print_field(const char *s) {
 
 int main(int argc, char **argv) {
   std::string keep, where, na, out_na, convert;
+  std::string wks_range;
+  int wks_page = -1;
   int out_quote = -1, out_delim = 0;
   std::vector<std::pair<int, int>> opts;
   int delim = 0, cutoff = -1, seed = -1, look = -1, stata_release = 0;
@@ -65,6 +69,8 @@ int main(int argc, char **argv) {
       case 'N': out_na = a; break;
       case 'q': out_quote = strcmp(a, "none") == 0 ? ' ' : a[0]; break;
       case 'e': out_delim = strcmp(a, "tab") == 0 ? '\t' : a[0]; break;
+      case 'r': wks_range = a; break;
+      case 'p': wks_page = atoi(a); break;
       default: return 2;
     }
   }
@@ -91,6 +97,8 @@ int main(int argc, char **argv) {
     printf("error open %d %s\n", r, DCV_GetErrorMsg(h));
     return 1;
   }
+  if (wks_page >= 0 && DCV_SetWksPage(h, wks_page) < 0) printf("error page %d\n", wks_page);
+  if (!wks_range.empty() && DCV_SetWksRangeWithName(h, wks_range.c_str()) < 0) printf("error range %s\n", wks_range.c_str());
   int n = DCV_ReadDict(h);
   if (n < 0) {
     printf("error dict %d %s\n", n, DCV_GetErrorMsg(h));

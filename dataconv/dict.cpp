@@ -164,7 +164,7 @@ int set_type(td *t, const char *name, int stype) {
 int over_var_limit(td *t) {
   int lim = 0;
   switch (t->fp.out_type) {
-    case 0: case 1: case 15: case 7: case 8: case 10: case 11: case 23: case 48: lim = 255; break;
+    case 0: case 1: case 15: case 7: case 8: case 10: case 11: case 23: lim = 255; break;  // 48: the writer's own message
     case 5: lim = 32; break;
     case 6: lim = t->old_version ? 128 : 255; break;
     case 12: lim = 9999; break;

@@ -80,6 +80,13 @@ const reader_entry readers[] = {{18, get_delim_dict, get_delim, true},
                                 {9, getgsdict, rdgsdata, false},
                                 {33, rd_limdep_dict, rd_limdep_rec, false},
                                 {16, getsysdict, rdsysdata, false},
+                                {0, get_wdbdict, get_wksdb, false},
+                                {1, get_wdbdict, get_wksdb, false},
+                                {7, get_wdbdict, get_wksdb, false},
+                                {11, get_wdbdict, get_wksdb, false},
+                                {15, get_wdbdict, get_wksdb, false},
+                                {48, get_wdbdict, get_wksdb, false},
+                                {54, get_wdbdict, get_wksdb, false},
                                 {32, rd_epi_dict, rd_epi_rec, false},
                                 {34, read_mineset_schema, read_mineset, false},
                                 {10, px_read_dict, px_put_fields_data_to_dict, false},
@@ -195,6 +202,7 @@ int close_files(td *t) {
   if (fp.in_type == 49 && fp.fmt_state) close_scpr(t);
   if (fp.in) io_close(fp.in);
   fp.in = nullptr;
+  if (is_worksheet(fp.in_type)) close_dcv_worksheet(t);
   if ((fp.in_flags & 1) && fp.in_open && t->db_in && t->db_in->closer) t->db_in->closer(t);
   if (fp.in_type == 51) close_rdata(t);
   if (fp.in_type == 17) close_sobject(t);
@@ -282,10 +290,7 @@ DCV_API int DCV_OpenInputFile(int h, int code, const char *path) {
       t->fp.in_open = 1;
       return 0;
     }
-    if (is_worksheet(code)) {
-      set_msg(t, "File type %d: its format module is not part of this library", code);
-      return -1;
-    }
+    if (is_worksheet(code)) return open_worksheet_input(t, p.c_str());
     if (t->mem_in) {
       t->fp.in = io_buf_open(t->mem_in, t->mem_in_len, p.c_str());
     } else {
@@ -438,6 +443,7 @@ DCV_API int DCV_CloseFiles(int h) {
 DCV_API void DCV_SavePosn(int h) {
   guarded(h, 0, [&](td *t) {
     if (t->fp.in_open && t->fp.in) t->fp.saved_pos = io_tell(t->fp.in);
+    if (t->fp.in_open && is_worksheet(t->fp.in_type)) wks_save_posn(t);
     if (t->fp.in_type == 13) xpt_save_state(t);
     return 0;
   });
@@ -446,6 +452,7 @@ DCV_API void DCV_SavePosn(int h) {
 DCV_API int DCV_RestorePosn(int h) {
   return guarded(h, -1, [&](td *t) {
     auto &fp = t->fp;
+    if (fp.in_open && is_worksheet(fp.in_type)) wks_restore_posn(t);
     if (fp.in_open && fp.in) {
       if (fp.in_type == 18) fp.line_no = 0;
       if (fp.in_type == 12) sas_port_rewind(t);
@@ -548,6 +555,7 @@ DCV_API int DCV_TransferNRecords(int h, int n) {
 
 DCV_API int DCV_TransferAllRecords(int h) {
   return guarded(h, -3, [&](td *t) {
+    wks_transfer_starts(t);
     if (!t->fp.in_open || !t->fp.out_open) return -3;
     for (;;) {
       int r = read_a_record(t);

@@ -5,6 +5,9 @@
 
 #include "formats/rdata_reader.h"
 #include "dcv.h"
+#include "formats/formats.h"
+#include "formats/sas.h"
+#include "formats/sas_cport.h"
 
 namespace dcv {
 
@@ -71,7 +74,7 @@ DCV_API int DCV_SetOption(int h, int code, int value, const void *str) {
     case 20: t->txt.out_quote = value == ' ' ? 0 : static_cast<char>(value); return 0;
     case 21: t->mem_in = str; t->mem_in_len = value; return 0;
     case 22: t->txt.default_type = value == 2 ? 1 : 5; return 0;
-    case 23: return -1;  // no worksheet input yet
+    case 23: return s ? set_wks_page_by_name(t, s) : -1;
     case 24: t->fp.mode = value; return 0;
     case 113: return docfile(s);
     case 114: return s ? set_type(t, s, value) : -1;
@@ -118,9 +121,30 @@ DCV_API int DCV_SetDictOption(int h, int code, int value, const void *data) {
     }
     return -5;
   }
+  if (code >= 4 && code <= 8) {
+    // SAS user formats of the open input, and the catalog members of a
+    // CPORT input; an error report answers -1.
+    return guarded(h, -1, [&](td *t) -> int {
+      if (code == 4) return t->fp.in_open ? get_sas_fmts(t) : -1;
+      if (t->fp.in_type != 49 || !t->fp.in_open) return 0;
+      switch (code) {
+        case 5: return scpr_get_pmembers(t) == 0 ? scpr_get_nmembers(t, 2) : -1;
+        case 6: return scpr_get_pmembers(t) == 0 ? scpr_select_pmembers(t, 0, 2) : -1;
+        case 7: {
+          if (!data) return -1;
+          char *buf = static_cast<char *>(const_cast<void *>(data));
+          buf[0] = 0;
+          return scpr_get_pmembers(t) == 0 ? scpr_get_mnmame_by_numb(t, 2, value, buf) : -1;
+        }
+        default: return scpr_get_pmembers(t) == 0
+                            ? scpr_select_member_by_name(t, static_cast<const char *>(data), 2)
+                            : -1;
+      }
+    });
+  }
   if (code == 9 && t->fp.out_type == 51) return set_rdata_table_name(t, static_cast<const char *>(data));
   if (code == 10 && t->fp.out_type == 51) return set_rdata_discard(t, value);
-  if (code >= 4 && code <= 10) return code == 4 ? -1 : 0;
+  if (code == 9 || code == 10) return 0;
   return -5;
 }
 

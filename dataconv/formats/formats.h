@@ -60,6 +60,17 @@ int wrsysdata(td *t);
 int closfort(td *t);
 void check_systat_name(td *t);
 
+// Worksheets and workbooks (Lotus, Quattro Pro, Excel BIFF and XLSX), input
+// codes 0, 1, 7, 11, 15, 48 and 54.
+int open_worksheet_input(td *t, const char *path);
+int get_wdbdict(td *t);
+int get_wksdb(td *t);
+void wks_save_posn(td *t);
+void wks_restore_posn(td *t);
+void close_dcv_worksheet(td *t);
+void wks_transfer_starts(td *t);
+int set_wks_page_by_name(td *t, const char *name);
+
 // Epi Info data files (.rec), code 32.
 int rd_epi_dict(td *t);
 int rd_epi_rec(td *t);

@@ -368,6 +368,116 @@ int sas_get_items_labels_from_entry_by_index(sas_catalog *c, int index, int mask
   return 0;
 }
 
+namespace {
+double le_double(const std::vector<unsigned char> &b, int64_t at, int code) {
+  if (at < 0 || at + 8 > static_cast<int64_t>(b.size())) throw cfail{code};
+  uint64_t u = 0;
+  for (int i = 7; i >= 0; i--) u = u << 8 | b[static_cast<size_t>(at + i)];
+  double d;
+  memcpy(&d, &u, 8);
+  return d;
+}
+
+void fill_info(const cat_entry &e, cat_entry_info *info) {
+  *info = cat_entry_info();
+  const auto &b = e.buf;
+  info->length = u16(b, 6, 23);
+  info->value34 = le_double(b, 34, 23);
+  info->value62 = le_double(b, 62, 23);
+  for (int k = 0; k < 4; k++) info->numbers[k] = u16(b, 44 + 2 * k, 23);
+  const int f104 = u16(b, 104, 23);
+  const uint32_t f114 = u32(b, 114, 23);
+  info->flags = (f114 & 0x10000 ? 1 : 0) | (f104 & 0x100 ? 2 : 0) | (f104 & 0x001 ? 4 : 0);
+  info->attribute = ab_attribute(e.type);
+  info->description = e.description;
+  info->name = e.name;
+}
+}  // namespace
+
+int sas_get_entry_info_by_name(sas_catalog *c, const char *name, cat_entry_info *info, int *index) {
+  if (index) *index = 0;
+  if (!info) return 9;
+  int i;
+  int r = sas_get_entry_info_by_name(c, name, &i);
+  if (r) return r;
+  if (index) *index = i;
+  try {
+    fill_info(c->entries[static_cast<size_t>(i)], info);
+  } catch (const cfail &f) {
+    return f.code;
+  }
+  return 0;
+}
+
+int sas_get_entry_info_by_index(sas_catalog *c, int index, cat_entry_info *info) {
+  if (!c || index < 1 || index >= static_cast<int>(c->entries.size())) return 25;
+  if (!info) return 9;
+  try {
+    fill_info(c->entries[static_cast<size_t>(index)], info);
+  } catch (const cfail &f) {
+    return f.code;
+  }
+  return 0;
+}
+
+int sas_get_num_items_from_entry_by_name(sas_catalog *c, const char *name, int mask, int *count) {
+  int i;
+  int r = sas_get_entry_info_by_name(c, name, &i);
+  return r ? r : sas_get_num_items_from_entry_by_index(c, i, mask, count);
+}
+
+int sas_get_items_labels_from_entry_by_name(sas_catalog *c, const char *name, int mask, int capacity,
+                                            std::vector<cat_item> *items) {
+  int i;
+  int r = sas_get_entry_info_by_name(c, name, &i);
+  return r ? r : sas_get_items_labels_from_entry_by_index(c, i, mask, capacity, items);
+}
+
+int sas_get_num_filt_entries(sas_catalog *c, int attributes, int exclude, int *count, std::vector<int> *list) {
+  if (count) *count = 0;
+  if (list) list->clear();
+  if (!c) return 9;
+  int n = 0;
+  try {
+    for (size_t i = 1; i < c->entries.size(); i++) {
+      const cat_entry &e = c->entries[i];
+      const int a = ab_attribute(e.type);
+      if (attributes && !(a & attributes)) continue;
+      const int f104 = u16(e.buf, 104, 23);
+      const uint32_t f114 = u32(e.buf, 114, 23);
+      if ((exclude & 2) && (f104 & 0x100)) continue;
+      if ((exclude & 4) && (f104 & 0x001)) continue;
+      if ((exclude & 1) && (f114 & 0x10000)) continue;
+      ++n;
+      if (list) list->push_back(static_cast<int>(i));
+    }
+  } catch (const cfail &f) {
+    return f.code;
+  }
+  if (count) *count = n;
+  return 0;
+}
+
+int sas_get_file_info(const sas_catalog *c, cat_file_info *info) {
+  if (!c || c->image.size() < 1024 || !info) return 9;
+  const auto &h = c->image;
+  *info = cat_file_info();
+  memcpy(info->head84, h.data() + 84, 8);
+  for (int k = 0; k < 8; k++) {
+    uint64_t u = 0;
+    for (int i = 7; i >= 0; i--) u = u << 8 | h[static_cast<size_t>(92 + 8 * k + i)];
+    info->values92[k] = u;
+  }
+  info->value156 = u32(h, 156, 9);
+  info->value160 = u16(h, 160, 9);
+  info->value162 = u16(h, 162, 9);
+  info->created = le_double(h, 164, 9);
+  info->modified = le_double(h, 172, 9);
+  memcpy(info->bytes216, h.data() + 216, 8);
+  memcpy(info->bytes224, h.data() + 224, 8);
+  return info->created == 0 || info->modified == 0 ? 18 : 0;
+}
+
 int sas_clean_catalog_storage(sas_catalog *c) {
   if (!c) return 16;
   bool empty = c->entries.size() <= 1;

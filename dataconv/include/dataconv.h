@@ -195,6 +195,43 @@ DCV_API int DCV_DBReadSources(int h, int code);
 DCV_API int DCV_DBGetSource(int h, int index, char *name, char *desc);
 DCV_API const char *DCV_GetQualifiedTname(int h, const char *name);
 
+/* Worksheets: sheet, range and name-row choices of an input (before its
+ * dictionary is read), the cell-level interface over a loaded workbook, and
+ * the heading calls of worksheet outputs (Lotus codes 0, 1, 11, 15; the
+ * older Excel worksheet, code 7). */
+DCV_API int DCV_SetWksRange(int h, int first_row, int first_col, int last_row, int last_col);
+DCV_API int DCV_SetWksMinStrWidth(int h, int width);
+DCV_API int DCV_SetWksUseNullCol(int h, int flag);
+DCV_API int DCV_SetWksRetNullRows(int h, int flag);
+DCV_API int DCV_SetWksNameRow(int h, int mode, int row);
+DCV_API int DCV_GetWksNameStat(int h);
+DCV_API int DCV_SetWksPage(int h, int sheet);
+DCV_API int DCV_GetWksNPages(int h);
+DCV_API int DCV_GetWksPageName(int h, int index, char *buf);
+DCV_API int DCV_GetWksNRanges(int h);
+DCV_API int DCV_GetWksRangeName(int h, int index, char *buf);
+DCV_API int DCV_GetWksRangeCoord(int h, int index, char *buf);
+DCV_API int DCV_SetWksRangeWithName(int h, const char *name);
+DCV_API int DCV_SetWksRangeWithNumb(int h, int index);
+DCV_API int DCV_SetWksReadFromBottom(int h, int rows);
+DCV_API int DCV_SetWksReadMode(int h, int mode);
+DCV_API int DCV_GetWksStartRow(int h);
+DCV_API int DCV_GetWksStartPage(int h);
+DCV_API int DCV_GetWksLabel(int h, char *buf, int size);
+DCV_API int DCV_CellGetNRowsInSheet(int h, int sheet, int ignored);
+DCV_API int DCV_CellGetRowHandle(int h, int sheet, int row);
+DCV_API int DCV_CellGetNColsInRow(int h, int row_handle, int ignored);
+DCV_API int DCV_CellGetData(int h, int row_handle, int col, void **value, const char **text, int *type);
+DCV_API int DCV_CellGetDataStr(int h, int row_handle, int col, char *buf);
+DCV_API double DCV_CellGetDataVB(int h, int row_handle, int col, char *buf, unsigned char *status);
+DCV_API int DCV_CellGetColWidths(int h, unsigned char *buf);
+DCV_API int DCV_SetWksWriteHeading(int h);
+DCV_API int DCV_SetWksNoVnames(int h, int flag);
+DCV_API int DCV_SetWksColWidth(int h, int index, int width);
+DCV_API int DCV_WriteWksText(int h, const char *text, int col, int right);
+DCV_API int DCV_IncHdrRow(int h, int n);
+DCV_API int DCV_WriteVnames(int h);
+
 /* For other libraries of the system */
 DCV_API void *dcvi_calloc(size_t count, size_t size);
 DCV_API void dcvi_free(void *p);

@@ -94,8 +94,9 @@ TEST_F(Interface, MissingInputAndPermissions) {
   EXPECT_EQ(DCV_OpenInputFile(h, 50, f.c_str()), 0);
   EXPECT_EQ(DCV_ReadDict(h), -1);
   EXPECT_NE(strstr(DCV_GetErrorMsg(h), "File type 50"), nullptr);
+  // a worksheet code with a file that is no worksheet
   EXPECT_EQ(DCV_OpenInputFile(h, 7, f.c_str()), -1);
-  EXPECT_NE(strstr(DCV_GetErrorMsg(h), "File type 7"), nullptr);
+  EXPECT_EQ(std::string(DCV_GetErrorMsg(h)), "Error Reading Worksheet File: " + f);
 }
 
 TEST_F(Interface, OptionsAndSettings) {

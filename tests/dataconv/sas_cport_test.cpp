@@ -290,3 +290,25 @@ TEST(SasCport, ManyMembersAndRefusedFiles) {
 }
 
 }  // namespace
+
+TEST(SasCport, CatalogMembersThroughDictionaryOptions) {
+  tmpdir d;
+  std::string lib = library(dataset(cls, true) + catalog("FORMATS", fmts, true) + catalog("MORE", fmts, true), true,
+                            false);
+  std::string p = d / "cats.stc";
+  std::ofstream(p, std::ios::binary) << lib;
+  int h = DCV_OpenEnvironment();
+  EXPECT_EQ(DCV_SetDictOption(h, 4, 0, nullptr), -1);  // no input open
+  ASSERT_EQ(DCV_OpenInputFile(h, 49, p.c_str()), 0) << DCV_GetErrorMsg(h);
+  EXPECT_EQ(DCV_SetDictOption(h, 5, 0, nullptr), 2);  // two catalog members
+  char name[DCV_MAX_NAME];
+  ASSERT_EQ(DCV_SetDictOption(h, 7, 1, name), 0);
+  EXPECT_STREQ(name, "MORE");
+  EXPECT_EQ(DCV_SetDictOption(h, 7, 2, name), -1);
+  EXPECT_EQ(DCV_SetDictOption(h, 6, 0, nullptr), 0);
+  EXPECT_EQ(DCV_SetDictOption(h, 8, 0, "MORE"), 0);
+  EXPECT_EQ(DCV_SetDictOption(h, 8, 0, "more"), -1);  // names compare exactly
+  EXPECT_EQ(DCV_SetDictOption(h, 11, 0, nullptr), -5);
+  DCV_CloseFiles(h);
+  DCV_CloseEnvironment(h);
+}

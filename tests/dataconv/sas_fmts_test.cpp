@@ -51,6 +51,7 @@ struct entry {
   std::vector<std::string> labels;
   int other = 0;
   int links = 1;  // blocks the entry is stored in
+  int flags104 = 0, flags114 = 0;
 };
 
 constexpr int P = 1024;
@@ -58,10 +59,14 @@ constexpr int P = 1024;
 // A catalog: page 1 the directory (first entry SYSRESR), or with `indexed`
 // an index of two directory pages (3 and 4); page 2 the XLSR records; then
 // each entry's blocks on pages of their own.
-std::string catalog(const std::vector<entry> &entries, bool indexed = false) {
+std::string catalog(const std::vector<entry> &entries, bool indexed = false, double created = 0) {
   std::vector<bytes> pages(indexed ? 4 : 2, bytes(P, 0));
   std::vector<bytes> dir_entries(1, bytes(52, 0));
   memcpy(dir_entries[0].data(), "SYSRESR", 7);
+  // Its XLSR record on page 2 after the others' (the file header holds the
+  // time stamps where a record at the file's start would have its length).
+  le(dir_entries[0], 40, 2, 4);
+  le(dir_entries[0], 44, 200 * entries.size(), 2);
   for (size_t j = 0; j < entries.size(); j++) {
     const entry &e = entries[j];
     bytes de(52, 0);
@@ -77,6 +82,9 @@ std::string catalog(const std::vector<entry> &entries, bool indexed = false) {
     le(b, 54, e.ranges.size(), 4);
     le(b, 58, e.labels.size(), 4);
     le(b, 78, e.other, 4);
+    le(b, 104, e.flags104, 2);
+    le(b, 114, e.flags114, 4);
+    le(b, 44, 7, 2);  // one of the four numbers passed on
     for (auto &r : e.ranges) {
       bytes rec(e.type == 1 ? 32 : 30, 0);
       le(rec, 2, rec.size() - 6, 2);
@@ -139,6 +147,14 @@ std::string catalog(const std::vector<entry> &entries, bool indexed = false) {
   bytes f(1024, 0);
   le(f, 200, P, 4);
   le(f, 204, pages.size(), 4);
+  if (created != 0) {
+    uint64_t u;
+    memcpy(&u, &created, 8);
+    le(f, 164, u, 8);
+    double later = created + 60;
+    memcpy(&u, &later, 8);
+    le(f, 172, u, 8);
+  }
   for (auto &p : pages) f.insert(f.end(), p.begin(), p.end());
   return std::string(f.begin(), f.end());
 }
@@ -325,3 +341,62 @@ TEST(SasFormats, FromAControlDataSet) {
 }
 
 }  // namespace
+
+TEST(SasCatalog, EntryInformationFiltersAndFileInformation) {
+  tmpdir d;
+  std::string p = d / "info.sas7bcat";
+  std::vector<entry> es = sample;
+  es[0].flags104 = 0x100;
+  es[1].flags104 = 0x001;
+  es[2].flags114 = 0x10000;
+  std::ofstream(p, std::ios::binary) << catalog(es, false, 1.9e9);
+  sas_catalog *c = nullptr;
+  ASSERT_EQ(sas_read_and_process_catalog(p.c_str(), &c, nullptr), 0);
+  cat_entry_info info;
+  int i = -1;
+  ASSERT_EQ(sas_get_entry_info_by_name(c, "$SEXF", &info, &i), 0);
+  EXPECT_EQ(i, 2);
+  EXPECT_EQ(info.name, "SEXF");
+  EXPECT_EQ(info.attribute, 4);  // character format
+  EXPECT_EQ(info.flags, 4);
+  EXPECT_EQ(info.numbers[0], 7);
+  EXPECT_EQ(sas_get_entry_info_by_name(c, "NOPE", &info, &i), 28);
+  EXPECT_EQ(i, 0);
+  EXPECT_EQ(sas_get_entry_info_by_name(c, "SEXF", nullptr, &i), 9);
+  ASSERT_EQ(sas_get_entry_info_by_index(c, 3, &info), 0);
+  EXPECT_EQ(info.flags, 1);
+  EXPECT_EQ(info.attribute, 1);
+  EXPECT_EQ(sas_get_entry_info_by_index(c, 4, &info), 25);
+  // By name, the same counts and items as by number.
+  int a = 0, b = 0;
+  EXPECT_EQ(sas_get_num_items_from_entry_by_name(c, "AGEF", 0x3F, &a), 0);
+  EXPECT_EQ(sas_get_num_items_from_entry_by_index(c, 3, 0x3F, &b), 0);
+  EXPECT_EQ(a, b);
+  std::vector<cat_item> items;
+  EXPECT_EQ(sas_get_items_labels_from_entry_by_name(c, "AGEF", 0x3F, a, &items), 0);
+  EXPECT_EQ(items.size(), 4u);
+  EXPECT_EQ(sas_get_num_items_from_entry_by_name(c, "$AGEF", 0, &a), 28);
+  // Filters: by attribute and by the three exclusion flags.
+  int n = 0;
+  std::vector<int> list;
+  EXPECT_EQ(sas_get_num_filt_entries(c, 0, 0, &n, &list), 0);
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(sas_get_num_filt_entries(c, 1, 0, &n, &list), 0);  // numeric formats
+  EXPECT_EQ(list, (std::vector<int>{1, 3}));
+  EXPECT_EQ(sas_get_num_filt_entries(c, 0, 2, &n, &list), 0);
+  EXPECT_EQ(list, (std::vector<int>{2, 3}));
+  EXPECT_EQ(sas_get_num_filt_entries(c, 0, 4 | 1, &n, nullptr), 0);
+  EXPECT_EQ(n, 1);
+  cat_file_info fi;
+  EXPECT_EQ(sas_get_file_info(c, &fi), 0);
+  EXPECT_EQ(fi.created, 1.9e9);
+  EXPECT_EQ(fi.modified, 1.9e9 + 60);
+  sas_clean_catalog_storage(c);
+  // A catalog without time stamps answers 18.
+  std::ofstream(p, std::ios::binary) << catalog(sample);
+  c = nullptr;
+  ASSERT_EQ(sas_read_and_process_catalog(p.c_str(), &c, nullptr), 0);
+  EXPECT_EQ(sas_get_file_info(c, &fi), 18);
+  sas_clean_catalog_storage(c);
+  EXPECT_EQ(sas_get_file_info(nullptr, &fi), 9);
+}

@@ -86,7 +86,8 @@ struct Scoring {
   Sink sink;
   DQKProc* node = nullptr;
   Scoring(const std::string& doc, const std::vector<Row>& rows, const std::vector<std::pair<const char*, const char*>>& outs,
-          const std::vector<long>& factorOutputs, const char* responseLevels[] = nullptr) {
+          const std::vector<long>& factorOutputs, const char* responseLevels[] = nullptr,
+          void (*setup)(DQKProc*) = nullptr) {
     in.setNumRows(10);
     in.setNumColumns(3);
     const char* names[] = {"x", "f", "y"};
@@ -105,6 +106,7 @@ struct Scoring {
     set(node, "num.rows", 10.0);
     set(node, "model.xml", doc);
     for (size_t k = 0; k < outs.size(); ++k) defineOutput(node, (int)k, outs[k].first, outs[k].second);
+    if (setup) setup(node);
     node->setInputBuf(0, &in);
     node->setOutputBuf(0, &out);
     sink.setNumRows(10);
@@ -239,4 +241,27 @@ TEST(GLMScoring, OutputTypesByName) {
   defineOutput(node, 0, "fitted", "y");
   EXPECT_STREQ(node->getError(), "invalid output type, fitted, when defining output information");
   delete node;
+}
+
+TEST(GLMScoring, UnknownLevelsMissingOrMapped) {
+  std::vector<Row> rows = {{1, "a", 0}, {2, "z", 0}, {3, "b", 0}};
+  Scoring plain(linearDocument(), rows, {{"fitted.value", "y"}}, {});
+  ASSERT_EQ(plain.errors(), "");
+  EXPECT_TRUE(std::isnan(plain.sink.values[0][1]));  // an unknown level: missing
+  auto map = [](DQKProc* node) {
+    Prop level("level");
+    level.text = "b";
+    struct Link : Prop {
+      Prop* nx;
+      Link(const char* n, Prop* x) : Prop(n), nx(x) {}
+      DQKPropertyInfo* getNextProp() override { return nx; }
+    } p("add.unknown.level.map", &level);
+    p.num = 1;  // the input column of f
+    node->setProperty(&p);
+  };
+  Scoring mapped(linearDocument(), rows, {{"fitted.value", "y"}}, {}, nullptr, map);
+  ASSERT_EQ(mapped.errors(), "");
+  // Row 1 scores as level b: 0.0444 + 2.0056 * 2 - 0.2722.
+  EXPECT_NEAR(mapped.sink.values[0][1], 0.04444444444444873 + 2.0055555555555546 * 2 - 0.27222222222222214, 1e-12);
+  EXPECT_NEAR(mapped.sink.values[0][2], 0.04444444444444873 + 2.0055555555555546 * 3 - 0.27222222222222214, 1e-12);
 }

@@ -7,6 +7,7 @@
 //   y  = 2.1 3.9 6.2 8.1 9.7 12.4 14.1 15.8 18.3 20.2  (Gaussian, y ~ x + f, f coded against c)
 //   yb = 0 0 1 0 1 1 0 1 1 1                          (binomial logit, yb ~ x)
 #include "glmfit.h"
+#include "krater.h"
 
 #include "dqk_test_util.h"
 
@@ -14,6 +15,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -284,4 +286,74 @@ TEST(GLMFitHandler, Refusals) {
   fit.extraCount = 2;
   std::ostringstream os;
   EXPECT_DQK(fit.getXML(os), "invalid extra information name bad name");
+}
+
+namespace {
+std::string buildDir() {
+  char exe[4096];
+  ssize_t k = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  exe[k > 0 ? k : 0] = 0;
+  std::string d(exe);
+  d = d.substr(0, d.find_last_of('/'));  // build/tests
+  return d.substr(0, d.find_last_of('/'));
+}
+
+std::string slurp(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  char buf[4096];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+}  // namespace
+
+TEST(GLMFit, LogitExportBuildsAndScoresLikeTheFit) {
+  GLMModel spec;
+  strVector vars{String("x")};
+  spec.termMatrix = TMatrix<long>(1, 1, vars, vars);
+  spec.termMatrix(0, 0) = 1;
+  spec.responses.push_back(factor("yb", {}));
+  spec.setFamily(GLMFamily::Distribution(1), GLMLink::LOGIT);
+  GLMFit fit;
+  fit.setModel(spec);
+  strVector params{String("(Intercept)"), String("x")};
+  fit.coefficients = TMatrix<double>(2, 1, params, strVector{String("yb")});
+  fit.coefficients(0, 0) = -2.2902826572627815;
+  fit.coefficients(1, 0) = 0.5278601914963839;
+  char dir[] = "/tmp/glm_export_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string proj = std::string(dir) + "/project";
+  fit.generatePredictCSource(String(proj.c_str()), String((buildDir() + "/scoring-templates").c_str()), TMatrix<double>());
+  // The input the project scores: x = 2.5 and 7.
+  const double xs[] = {2.5, 7.0};
+  const void* values[] = {xs};
+  const int64_t modes[] = {KRATER_MODE_DOUBLE};
+  const char* names[] = {"x"};
+  KraterObject in;
+  std::memset(&in, 0, sizeof in);
+  ASSERT_EQ(KraterDataSet_createFromInput(&in, 2, 1, modes, names, values), 1);
+  ASSERT_EQ(KraterObject_writeToFile((proj + "/input.txt").c_str(), &in), 1);
+  KraterObject_destroy(&in);
+  ASSERT_EQ(std::system(("cd " + proj + " && cc -o score *.c -lm 2>&1").c_str()), 0);
+  std::string out = slurp("cd " + proj + " && ./score");
+  // statsmodels' predictions at 2.5 and 7 for this fit.
+  std::vector<double> got;
+  std::istringstream is(out);
+  std::string line;
+  std::getline(is, line);  // column names
+  while (std::getline(is, line)) got.push_back(std::strtod(line.substr(line.find_last_of(',') + 1).c_str(), nullptr));
+  ASSERT_EQ(got.size(), 2u) << out;
+  const double want[] = {0.2747545135555482, 0.8029347693866399};
+  for (int i = 0; i < 2; ++i) EXPECT_NEAR(got[(size_t)i], want[i], 1e-12) << out;
+  std::system((std::string("rm -rf ") + dir).c_str());
+
+  // A probit fit is refused: its project would return eta, not the mean.
+  GLMModel probit;
+  probit.responses.push_back(factor("yb", {}));
+  probit.setFamily(GLMFamily::Distribution(1), GLMLink::PROBIT);
+  fit.setModel(probit);
+  EXPECT_DQK(fit.generatePredictCSource(String("/tmp"), String((buildDir() + "/scoring-templates").c_str()),
+                                        TMatrix<double>()),
+             "scoring code can be exported for the identity and logit links only, not LINKPROBIT");
 }

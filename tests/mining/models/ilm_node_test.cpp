@@ -169,3 +169,66 @@ TEST(ILMNode, SpecificationRefused) {
   EXPECT_TRUE(found);
   delete node;
 }
+
+namespace {
+// Writes double columns, all rows in one call.
+class Doubles : public DQKProc {
+public:
+  std::vector<std::vector<double>> cols;
+  void execute() override {
+    long n = executeRequestRows();
+    if (n < 0) return;
+    const long total = (long)cols[0].size();
+    n = std::min(n, total - (long)getRowsDone());
+    DQKBufWriter* w = getOutputBufWriter(0);
+    for (size_t c = 0; c < cols.size(); ++c)
+      for (long i = 0; i < n; ++i) w->setDouble(i, (long)c, cols[c][(size_t)(getRowsDone() + i)]);
+    executeReleaseRows(n);
+    if (getRowsDone() >= total) {
+      setDone(1);
+      w->setEOF();
+    }
+  }
+};
+}  // namespace
+
+TEST(ILMNode, AliasedColumnHasNaNStandardErrors) {
+  DQKMemoryBuf buf;
+  buf.setNumRows(16);
+  buf.setNumColumns(3);
+  const char* names[] = {"x", "x2", "y"};
+  for (int i = 0; i < 3; ++i) buf.setColumnName(i, names[i]);
+  Doubles src;
+  src.cols = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {2, 4, 6, 8, 10, 12, 14, 16, 18, 20},
+              {2.1, 3.9, 6.2, 8.1, 9.7, 12.4, 14.1, 15.8, 18.3, 20.2}};
+  src.setNumRows(16);
+  src.setOutputBuf(0, &buf);
+  void* made = nullptr;
+  factory("dqk_s_create_DQKProcILM")(&made);
+  DQKProc* node = static_cast<DQKProc*>(made);
+  set(node, "num.rows", 16.0);
+  set(node, "model.krml",
+      std::string("<?xml version=\"1.0\"?>\n<KRML><XTMetaData><ColumnDefinitions>"
+                  "<ColumnInfo name=\"y\" role=\"dependent\"/><ColumnInfo name=\"x\"/><ColumnInfo name=\"x2\"/>"
+                  "</ColumnDefinitions></XTMetaData><GeneralRegressionModel targetVariableName=\"y\" "
+                  "modelType=\"regression\"><CovariateList><Predictor name=\"x\"/><Predictor name=\"x2\"/>"
+                  "</CovariateList></GeneralRegressionModel></KRML>\n"));
+  node->setInputBuf(0, &buf);
+  DQKPipeline pipe;
+  pipe.addBuf(&buf);
+  pipe.addProc(&src);
+  pipe.addProc(node);
+  pipe.init();
+  pipe.execute(1000);
+  std::string doc = getText(node, "fitted.model.pmml");
+  ASSERT_FALSE(doc.empty());
+  GLMFit fit(doc.c_str());
+  ASSERT_EQ(fit.standardErrors.nrow(), 3u);
+  // One of x and x2 is aliased: NaN standard error, and the other carries
+  // the slope (statsmodels OLS of y on x: 2.0145454545454555).
+  const bool xAliased = std::isnan(fit.standardErrors(1, 0)), x2Aliased = std::isnan(fit.standardErrors(2, 0));
+  EXPECT_TRUE(xAliased != x2Aliased);
+  const double slope = xAliased ? 2 * fit.coefficients(2, 0) : fit.coefficients(1, 0);
+  EXPECT_NEAR(slope, 2.0145454545454555, 1e-9);
+  delete node;
+}

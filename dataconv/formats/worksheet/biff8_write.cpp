@@ -1,0 +1,414 @@
+// Excel workbook writer: an Excel 97-2003 workbook (BIFF8) in a compound
+// file, stream "Workbook" (code 48).
+//
+// The workbook carries the built-in look: Arial fonts, the number formats and
+// cell formats (XF records) of the header and data cells, the six built-in
+// styles.  The header row uses the column-top formats (bold), the data rows
+// the data-line formats chosen by each variable's style type.  Cells are
+// collected in blocks of 32 rows (ROW records, the cells, a DBCELL); texts go
+// to the shared-string table, written with its EXTSST at the end, when the
+// whole stream is assembled in memory and copied into the compound file.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "formats/worksheet/biff_records.h"
+#include "formats/worksheet/wks.h"
+
+namespace dcv {
+
+namespace {
+
+struct xls_writer {
+  std::vector<dict_var *> vars;
+  std::vector<int> xf;       // data-line cell format of each variable
+  style_record style;
+  xstring_table strings;
+  rec_buf sheet;           // the sheet stream so far
+  rec_buf rows, cells;     // the current block of rows
+  std::vector<size_t> row_first_cell;  // offset of each block row's first cell in `cells`
+  int row = 0;
+  int block_start = 0;
+  size_t dim_at = 0;       // offset of DIMENSIONS' rwMac in the sheet stream
+  std::string sheet_name;
+};
+
+xls_writer *state(td *t) { return static_cast<xls_writer *>(wks_of(t).writer.get()); }
+
+void flush_block(xls_writer *w) {
+  if (w->row_first_cell.empty()) return;
+  size_t rows_at = w->sheet.b.size();
+  w->sheet.bytes(w->rows.b.data(), w->rows.b.size());
+  size_t cells_at = w->sheet.b.size();
+  w->sheet.bytes(w->cells.b.data(), w->cells.b.size());
+  size_t db_at = w->sheet.b.size();
+  rec_buf d;
+  d.u32(static_cast<uint32_t>(db_at - rows_at));
+  // the first offset runs from the second ROW record to the first row's first cell
+  size_t prev = rows_at + 20;
+  for (size_t off : w->row_first_cell) {
+    size_t at = cells_at + off;
+    d.u16(static_cast<unsigned>(at - prev));
+    prev = at;
+  }
+  w->sheet.rec(0x00D7, d);
+  w->rows.b.clear();
+  w->cells.b.clear();
+  w->row_first_cell.clear();
+}
+
+void add_row(xls_writer *w, int row) {
+  if (w->row_first_cell.size() >= 32 || row - w->block_start >= 32) {
+    flush_block(w);
+    w->block_start = row;
+  }
+  if (w->row_first_cell.empty()) w->block_start = row;
+  rec_buf r;
+  r.u16(static_cast<unsigned>(row));
+  r.u16(0);
+  r.u16(static_cast<unsigned>(w->vars.size()));
+  r.u16(255);
+  r.u16(0);
+  r.u16(0);
+  r.u16(0x0100);
+  r.u16(15);
+  w->rows.rec(0x0208, r);
+  w->row_first_cell.push_back(w->cells.b.size());
+}
+
+void cell_head(rec_buf &r, int row, int col, int xf) {
+  r.u16(static_cast<unsigned>(row));
+  r.u16(static_cast<unsigned>(col));
+  r.u16(static_cast<unsigned>(xf));
+}
+
+void put_text(xls_writer *w, int col, int xf, const char *text) {
+  rec_buf r;
+  cell_head(r, w->row, col, xf);
+  r.u32(store_xstring(&w->strings, text, strlen(text)));
+  w->cells.rec(0x00FD, r);
+}
+
+void put_number(xls_writer *w, int col, int xf, double x) {
+  rec_buf r;
+  cell_head(r, w->row, col, xf);
+  int ok;
+  uint32_t rk = double_to_rk(x, &ok);
+  if (ok) {
+    r.u32(rk);
+    w->cells.rec(0x027E, r);
+  } else {
+    r.f64(x);
+    w->cells.rec(0x0203, r);
+  }
+}
+
+// Sheet name from the output file's base name.
+std::string sheet_name_of(const std::string &path) {
+  std::string base;
+  splitpath(path, nullptr, nullptr, &base, nullptr);
+  if (base.empty()) return "Sheet1";
+  for (char &c : base) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F || strchr("/\\*[]:?", c)) c = '_';
+  }
+  if (base.size() > 31) base.resize(31);
+  return base;
+}
+
+int write_xcl_dict(td *t) {
+  auto w = std::make_shared<xls_writer>();
+  wks_of(t).writer = w;
+  for (dict_var *v = t->fp.dict; v; v = v->next)
+    if (v->selected) w->vars.push_back(v);
+  if (w->vars.size() > 255) Put_err(t, "Sorry, Too many variables, Excel has a 255 column limit", nullptr);
+  const char *style = t->opt_is_str[101 - 48] ? t->opt_str[101 - 48] : nullptr;
+  if (style && !*style) style = nullptr;
+  if (style_read_sheet(t, style, w->style) != 0) Put_err(t, "Cannot read style sheet: %s", style ? style : "(built-in)");
+  const style_record &st = w->style;
+  // the cell formats of the header (column top) and data-line patterns
+  std::vector<int> head;
+  for (dict_var *v : w->vars) {
+    int ty = type_to_style(v);
+    if (st.pat[PART_DATALINE][ty].kind < 0)
+      put_err_ext(t, "Missing Style for: %s - %s - substituting default text", style_part_names[PART_DATALINE], style_type_names[ty]);
+    w->xf.push_back(st.pat[PART_DATALINE][ty].xf);
+    if (!t->wks_no_vnames && st.pat[PART_COLTOP][ty].kind < 0)
+      put_err_ext(t, "Missing Style for: %s - %s - substituting default text", style_part_names[PART_COLTOP], style_type_names[ty]);
+    head.push_back(st.pat[PART_COLTOP][ty].xf);
+  }
+  w->sheet_name = sheet_name_of(t->out_path);
+  // column widths; neighbouring columns of one width share a record
+  std::vector<int> widths;
+  for (dict_var *v : w->vars) {
+    int k = 0;
+    for (dict_var *p = t->fp.dict; p && p != v; p = p->next) k++;
+    int wd;
+    if (k < 256 && wks_of(t).out_colw[k]) wd = wks_of(t).out_colw[k];
+    else if (v->stype == 1) wd = std::min<int>(v->print_width ? v->print_width : 8, 35);
+    else {
+      int c = type_to_style(v);
+      wd = st.colw[c] >= 2 ? st.colw[c] : st.def_width;
+    }
+    int nl = static_cast<int>(strlen(v->name));
+    if (wd < nl) wd = nl + 3;
+    widths.push_back(std::min(wd, 255));
+  }
+  rec_buf colinfo;
+  for (size_t k = 0; k < widths.size();) {
+    size_t e = k;
+    while (e + 1 < widths.size() && widths[e + 1] == widths[k]) e++;
+    colinfo.rec(0x007D, {static_cast<unsigned>(k), static_cast<unsigned>(e), static_cast<unsigned>(widths[k] * 256), 15, 0, 2});
+    k = e + 1;
+  }
+  rec_buf dim;
+  dim.u32(0), dim.u32(0), dim.u16(0), dim.u16(static_cast<unsigned>(w->vars.size())), dim.u16(0);
+  // the sheet front of the style sheet, its COLINFO records replaced by ours
+  rec_buf &s = w->sheet;
+  bool widths_done = false, dim_done = false;
+  const std::vector<uint8_t> &f = st.front;
+  for (size_t p = 0; p + 4 <= f.size();) {
+    unsigned type = rle_uint2(f.data() + p), len = rle_uint2(f.data() + p + 2);
+    if (p + 4 + len > f.size()) break;
+    if (type == 0x007D || (type & 0xFF) == 0x00) {
+      if (!widths_done) s.bytes(colinfo.b.data(), colinfo.b.size()), widths_done = true;
+      if ((type & 0xFF) == 0x00 && !dim_done) {
+        w->dim_at = s.b.size() + 8;
+        s.rec(0x0200, dim);
+        dim_done = true;
+      }
+    } else {
+      s.bytes(f.data() + p, 4 + len);
+    }
+    p += 4 + len;
+  }
+  if (!widths_done) s.bytes(colinfo.b.data(), colinfo.b.size());
+  if (!dim_done) {
+    w->dim_at = s.b.size() + 8;
+    s.rec(0x0200, dim);
+  }
+  w->row = 0;
+  if (!t->wks_no_vnames && !w->vars.empty()) {
+    add_row(w.get(), 0);
+    for (size_t k = 0; k < w->vars.size(); k++) put_text(w.get(), static_cast<int>(k), head[k], w->vars[k]->name);
+    w->row = 1;
+  }
+  return 0;
+}
+
+int wr_xcl_rec(td *t) {
+  xls_writer *w = state(t);
+  if (!w) return -1;
+  if (w->row >= 65536) Put_err(t, "Sorry, Too many records, Excel has a 65536 row limit", nullptr);
+  bool row_made = false;
+  for (size_t k = 0; k < w->vars.size(); k++) {
+    dict_var *v = w->vars[k];
+    if (v->miss) continue;  // a missing value leaves its cell empty
+    if (!row_made) add_row(w, w->row), row_made = true;
+    const char *slot = t->fp.rec + v->offset;
+    int xf = w->xf[k];
+    if (v->stype == 1) {
+      put_text(w, static_cast<int>(k), xf, slot);
+    } else {
+      double x;
+      memcpy(&x, slot, 8);
+      if (std::isfinite(x)) put_number(w, static_cast<int>(k), xf, x);
+    }
+  }
+  w->row++;
+  return 0;
+}
+
+// Windows-1252 meanings of the bytes 0x80 to 0x9F.
+const uint16_t cp1252[32] = {0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+                             0x2039, 0x0152, 0x8D, 0x017D, 0x8F, 0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                             0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D, 0x017E, 0x0178};
+
+}  // namespace
+
+// The shared strings as SST and CONTINUE records with their EXTSST, appended
+// to `out`, which holds the stream from its start.
+void sst_records(xstring_table *t, std::vector<uint8_t> &out) {
+  const size_t LIMIT = 8224;
+  std::vector<uint8_t> rec;
+  unsigned type = 0x00FC;
+  size_t rec_start = out.size();
+  std::vector<std::pair<uint32_t, uint16_t>> marks;
+  auto close_rec = [&]() {
+    uint8_t h[4];
+    wle_uint2(type, h);
+    wle_uint2(static_cast<unsigned>(rec.size()), h + 2);
+    out.insert(out.end(), h, h + 4);
+    out.insert(out.end(), rec.begin(), rec.end());
+    rec.clear();
+    type = 0x003C;
+    rec_start = out.size();
+  };
+  uint8_t head[8];
+  wle_uint4(static_cast<uint32_t>(t->refs), head);
+  wle_uint4(static_cast<uint32_t>(t->items.size()), head + 4);
+  rec.insert(rec.end(), head, head + 8);
+  for (size_t i = 0; i < t->items.size(); i++) {
+    const auto &e = t->items[i];
+    bool wide = false;
+    for (uint32_t k = 0; k < e.len; k++) {
+      unsigned char c = static_cast<unsigned char>(e.text[k]);
+      wide |= c >= 0x7F && c <= 0x9F;
+    }
+    if (LIMIT - rec.size() <= 4) close_rec();
+    if (i % 8 == 0) marks.push_back({static_cast<uint32_t>(rec_start + 4 + rec.size()), static_cast<uint16_t>(rec.size() + 4)});
+    unsigned n = e.len > 65535 ? 65535 : e.len;
+    rec.push_back(static_cast<uint8_t>(n & 0xFF));
+    rec.push_back(static_cast<uint8_t>(n >> 8));
+    rec.push_back(wide ? 1 : 0);
+    for (unsigned k = 0; k < n; k++) {
+      size_t size = wide ? 2 : 1;
+      if (rec.size() + size > LIMIT) {
+        close_rec();
+        rec.push_back(wide ? 1 : 0);  // a continued string restates its width
+      }
+      unsigned char c = static_cast<unsigned char>(e.text[k]);
+      if (wide) {
+        unsigned u = c >= 0x80 && c <= 0x9F ? cp1252[c - 0x80] : c;
+        rec.push_back(static_cast<uint8_t>(u & 0xFF));
+        rec.push_back(static_cast<uint8_t>(u >> 8));
+      } else {
+        rec.push_back(c);
+      }
+    }
+  }
+  close_rec();
+  unsigned per = 8;
+  while ((std::max<size_t>(t->items.size() / per, 1)) * 8 + 2 > LIMIT) per *= 2;
+  rec_buf x;
+  x.u16(per);
+  for (size_t m = 0; m < marks.size(); m += per / 8) x.u32(marks[m].first), x.u16(marks[m].second), x.u16(0);
+  rec_buf all;
+  all.rec(0x00FF, x);
+  out.insert(out.end(), all.b.begin(), all.b.end());
+}
+
+namespace {
+
+int close_xls_file(td *t) {
+  xls_writer *w = state(t);
+  if (!w) return -1;
+  flush_block(w);
+  w->sheet.rec(0x023E, {0x0636, 0, 0, 0, 0});
+  w->sheet.rec(0x000A, {});
+  wle_uint4(static_cast<uint32_t>(w->row), w->sheet.b.data() + w->dim_at);
+  // the globals of the style sheet: one BOUNDSHEET for the data sheet, our
+  // shared strings before its EOF; names and references to its own sheets go
+  size_t bs_pos = 0;
+  bool bs_done = false;
+  std::vector<uint8_t> g;
+  const std::vector<uint8_t> &src = w->style.globals;
+  for (size_t p = 0; p + 4 <= src.size();) {
+    unsigned type = rle_uint2(src.data() + p), len = rle_uint2(src.data() + p + 2);
+    if (p + 4 + len > src.size()) break;
+    const uint8_t *body = src.data() + p + 4;
+    p += 4 + len;
+    if (type == 0x0085) {
+      if (bs_done) continue;
+      rec_buf bs;
+      bs.u32(0), bs.u8(0), bs.u8(0), bs.u8(static_cast<unsigned>(w->sheet_name.size())), bs.u8(0);
+      bs.bytes(w->sheet_name.data(), w->sheet_name.size());
+      bs_pos = g.size() + 4;
+      rec_buf one;
+      one.rec(0x0085, bs);
+      g.insert(g.end(), one.b.begin(), one.b.end());
+      bs_done = true;
+      continue;
+    }
+    if (type == 0x00D5 || type == 0x0017 || type == 0x01AE || type == 0x0018 || type == 0x0016) continue;
+    if ((type & 0xFF) == 0x0A) {
+      sst_records(&w->strings, g);
+      rec_buf eof;
+      eof.rec(0x000A, {});
+      g.insert(g.end(), eof.b.begin(), eof.b.end());
+      break;
+    }
+    std::vector<uint8_t> copy(body, body + len);
+    if (type == 0x003D && len >= 16) wle_uint2(0, copy.data() + 14);  // one data sheet
+    if (type == 0x0082 && len >= 2) wle_uint2(1, copy.data());
+    rec_buf one;
+    one.rec(type, copy.data(), copy.size());
+    g.insert(g.end(), one.b.begin(), one.b.end());
+  }
+  if (!bs_done) {
+    wks_of(t).writer.reset();
+    set_msg(t, "error in style sheet");
+    return -1;
+  }
+  wle_uint4(static_cast<uint32_t>(g.size()), g.data() + bs_pos);
+  // The compound file is made in a private temporary file and copied into
+  // the core's output stream, so the output path itself is never replaced.
+  const char *tdir = getenv("TMPDIR");
+  std::string tmpl = std::string(tdir && *tdir ? tdir : "/tmp") + "/vorel-xls-XXXXXX";
+  std::vector<char> tname(tmpl.begin(), tmpl.end());
+  tname.push_back(0);
+  int fd = mkstemp(tname.data());
+  if (fd >= 0) close(fd);
+  io_stream *o = fd >= 0 ? io_ole_open(tname.data(), "Workbook", 2) : nullptr;
+  if (!o) {
+    if (fd >= 0) unlink(tname.data());
+    wks_of(t).writer.reset();
+    set_msg(t, "Cannot open file %s", t->out_path.c_str());
+    return -1;
+  }
+  bool ok = io_write(o, g.data(), static_cast<int64_t>(g.size())) == static_cast<int64_t>(g.size()) &&
+            io_write(o, w->sheet.b.data(), static_cast<int64_t>(w->sheet.b.size())) == static_cast<int64_t>(w->sheet.b.size()) &&
+            !(o->error & 1);
+  io_close(o);
+  // the compound-file layer reports a failed close only in what it leaves: read the stream back
+  if (ok) {
+    io_stream *back = io_ole_open(tname.data(), "Workbook", 1);
+    int64_t n = 0, k;
+    char buf[65536];
+    while (back && (k = io_read(back, buf, sizeof buf)) > 0) n += k;
+    if (back) io_close(back);
+    ok = n == static_cast<int64_t>(g.size() + w->sheet.b.size());
+  }
+  wks_of(t).writer.reset();
+  io_stream *in = ok ? io_std_open(t, tname.data(), "rb", 65536) : nullptr;
+  ok = in && io_copy(in, t->fp.out) == 0 && !(t->fp.out->error & 1);
+  if (in) io_close(in);
+  unlink(tname.data());
+  if (!ok) {
+    set_msg(t, "Error writing output worksheet: %s", t->out_path.c_str());
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+uint32_t double_to_rk(double x, int *ok) {
+  *ok = 1;
+  uint64_t bits;
+  memcpy(&bits, &x, 8);
+  if ((bits & 0x3FFFFFFFFull) == 0) return static_cast<uint32_t>(bits >> 32) & ~3u;
+  if (x == std::floor(x) && x >= -536870912.0 && x <= 536870911.0) return static_cast<uint32_t>(static_cast<int32_t>(x) * 4) | 2u;
+  double y = x * 100;
+  uint64_t yb;
+  memcpy(&yb, &y, 8);
+  if (yb & 0xFFFFFFFFull) {
+    yb += 1;
+    memcpy(&y, &yb, 8);
+  }
+  if ((yb & 0x3FFFFFFFFull) == 0) return (static_cast<uint32_t>(yb >> 32) & ~3u) | 1u;
+  if (y == std::floor(y) && y >= -536870912.0 && y <= 536870911.0) return static_cast<uint32_t>(static_cast<int32_t>(y) * 4) | 3u;
+  *ok = 0;
+  return 0;
+}
+
+int write_xstrings(xstring_table *t, io_stream *out) {
+  std::vector<uint8_t> b;
+  sst_records(t, b);
+  return io_write(out, b.data(), static_cast<int64_t>(b.size())) == static_cast<int64_t>(b.size()) ? 0 : -1;
+}
+
+void register_biff8_writer() { register_format_writer(48, write_xcl_dict, wr_xcl_rec, close_xls_file); }
+
+}  // namespace dcv

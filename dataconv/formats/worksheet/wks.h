@@ -1,0 +1,280 @@
+// Worksheet input and output: the reader state shared by every record reader
+// (Lotus, Quattro Pro, Excel BIFF, Office Open XML), the cell store that holds
+// a whole workbook, and the entry points the conversion core dispatches to.
+//
+// A record reader is a cell source: four operations (next cell, information,
+// read value, format check) over a `wks_reader`.  The core builds the cell
+// store from them; the Office Open XML reader fills the same store directly
+// from the package, so every later step (dictionary, records, ranges, the
+// cell-level interface) is one code path for all formats.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dcv.h"
+
+namespace dcv {
+
+// Cell kinds of the next-cell operation.
+enum {
+  WK_EOF = 0, WK_BLANK = 1, WK_INTEGER = 2, WK_NUMBER = 4, WK_LABEL = 8, WK_FSTRING = 16,
+  WK_FORMULA = 32, WK_DIM = 64, WK_RANGE = 128, WK_OTHER = 256
+};
+// Format kinds and flags of the format check.
+enum {
+  FK_GENERAL = 0, FK_FIXED = 1, FK_SCI = 2, FK_CURRENCY = 4, FK_PERCENT = 8, FK_COMMA = 16,
+  FK_DATE = 32, FK_TIME = 64, FK_DATETIME = 65, FK_TEXT = 66, FK_SPECIAL = 67
+};
+enum { FF_DEC = 1, FF_DATE = 2, FF_TIME = 4, FF_TEXT = 64, FF_ERROR = 128 };
+// Wanted forms of a value request.
+enum { WANT_TEXT = 1, WANT_NUMBER = 2, WANT_DATE = 4 };
+
+// Memory that lives as long as one open worksheet: texts and cell arrays.
+struct wks_arena {
+  std::vector<std::unique_ptr<char[]>> blocks;
+  size_t used = 0, cap = 0;
+  char *alloc(size_t n);
+  const char *dup(const char *s, size_t n);
+};
+
+struct stored_cell {
+  uint8_t content;  // 0 empty, 1 text, 2 number
+  uint8_t fkind;
+  uint8_t dec;      // 255: none
+  uint8_t flags;
+  uint32_t len;
+  const char *text;
+  double num;
+};
+
+struct stored_row {
+  int row = 0;
+  int flags = 0;   // bit 0: last row of its sheet
+  int ncells = 0;
+  int nvalues = 0;
+  stored_cell *cells = nullptr;
+};
+
+struct sheet_entry {
+  int first_index = 0, last_index = -1;
+  int first_row = 0, nrows = 0;
+  std::string name;
+  bool has_name = false;
+  std::vector<uint16_t> widths;  // longest text per column
+};
+
+struct named_range {
+  int first_sheet, last_sheet, first_col, last_col, first_row, last_row;
+  std::string name;
+};
+
+struct wks_reader;
+using wks_next_fn = int (*)(wks_reader *);
+using wks_info_fn = int (*)(wks_reader *);
+using wks_read_fn = int (*)(wks_reader *, int want, void *out, int maxlen);
+using wks_fmt_fn = void (*)(wks_reader *);
+
+struct biff_state;
+struct lotus_state;
+
+struct wks_reader {
+  int kind = 0;
+  int row = 0, col = 0, sheet = 0;
+  std::string cur_sheet_name;
+  bool has_sheet_name = false;
+  int is_cell = 0;
+  int ignore_errors = 0;
+  int collect_ranges = 0, collect_names = 0, collect_fmts = 0;
+  td *env = nullptr;
+  io_stream *s = nullptr;
+  int fkind = 0, dec = -1, fflags = 0;
+  int def_width = 9;
+  uint8_t colw[256] = {0};
+  int nsheets = 0;
+  int ncols = 0, nrows = 0;
+  named_range cur_range{};
+  int file_kind = 0;  // 0 Lotus 2, 1 Quattro DOS, 2 Lotus 3/4, 3 Excel, 5 Quattro Pro, 6 XML
+  wks_next_fn next = nullptr;
+  wks_info_fn info = nullptr;
+  wks_read_fn read = nullptr;
+  wks_fmt_fn fmt = nullptr;
+  int reclimit = 8224;
+  int version = 0;
+  int date1904 = 0;
+  int pushed = 0;
+  int cell_error = 0;  // the value read was an error value
+  int64_t item_pos = 0;  // stream position of the current item
+  std::vector<named_range> ranges;
+  std::vector<std::string> sheet_names;
+  unsigned rtype = 0, rlen = 0;
+  std::vector<uint8_t> data;  // current record
+  std::unique_ptr<biff_state, void (*)(biff_state *)> biff{nullptr, nullptr};
+  std::unique_ptr<lotus_state, void (*)(lotus_state *)> lotus{nullptr, nullptr};
+  std::string transfile;  // reordering file of a Quattro input (removed at close)
+  // The cell store.
+  wks_arena arena;
+  std::vector<sheet_entry> sheets;
+  std::vector<stored_row> store;
+  unsigned read_pos = 0, last_read = 0;
+  int max_cols = 0;  // widest row in the store
+  ~wks_reader();
+};
+
+// A place in a worksheet stream with the reader state it was read in.
+struct stream_mark {
+  int64_t pos = 0;
+  int sheet = 0;
+  bool has_name = false;
+  std::string name;
+  int substream = 0;
+  bool valid = false;
+};
+
+// Per-environment worksheet settings and the open reader.
+struct wks_env {
+  int range_set = 0, r1 = 0, c1 = 0, r2 = -1, c2 = 255;
+  int sheet_selected = 0, cur_sheet = 0;
+  int preselected = 0;
+  int names_mode = 0, names_mode_set = 0, names_mode_saved = 0;
+  int name_row = 0, name_row_index = -1;
+  std::vector<uint8_t> evidence;  // 5 rows of ev_cols bytes
+  int ev_cols = 256;
+  int min_str_width = 0, keep_empty = 0, ret_all_rows = 0, from_bottom = 0;
+  int bottom_first = -1;  // first data row found by the search from the bottom
+  int first_data_row = 0, data_start_sheet = 0;
+  int64_t saved_pos = 0;
+  int saved_row = 0;            // last row to read of the current sheet
+  int dict_sheet = 0, dict_last = 0;  // sheet and last row of the dictionary, for a second pass
+  int no_collect = 0;
+  int records_read = 0;
+  std::unique_ptr<wks_reader> rd;
+  // Output side: widths set by the caller, per variable; the writer's state.
+  uint8_t out_colw[256] = {0};
+  std::shared_ptr<void> writer;
+  // Stream mode state: the first cell found at opening, the data start, the
+  // variable of each column and a text area.
+  int stream_row = 0;
+  int streaming = 0;  // the dictionary was made in read mode 0
+  int label_started = 0;  // DCV_GetWksLabel has begun reading the cells
+  stream_mark open_mark, data_mark;
+  std::vector<dict_var *> col_vars;
+  std::vector<char> text = std::vector<char>(32770);
+};
+
+wks_env &wks_of(td *t);
+
+// ---------------------------------------------------------------- opener (recognition and cell text)
+int open_worksheet(td *t, std::unique_ptr<wks_reader> &out, const char *path);
+void push_back(wks_reader *r);
+int64_t wks_tell(wks_reader *r);
+void wks_seek(wks_reader *r, int64_t pos);
+int check_form(wks_reader *r);
+int coerce_to_string(wks_reader *r, double x, char *out, int maxlen);
+int really_coerce_to_string(td *t, double x, char *out, int len, int fkind, int dec, int flags);
+int coerce_to_string_from_cell(td *t, const stored_cell *c, char *out, int len);
+int read_wtext(wks_reader *r, char *out, int maxlen);
+// Reads a whole record header and body: 0, or -1 at a read failure (1 at a clean end).
+int wks_read_record(wks_reader *r, int limit, const char *too_long_fmt);
+
+// ---------------------------------------------------------------- record readers
+void biff_install(wks_reader *r);
+void biff_reset_run(wks_reader *r);
+int biff_substream(wks_reader *r);
+void biff_set_substream(wks_reader *r, int substream);
+// The built-in Excel style sheet: a BIFF8 workbook stream.
+const std::vector<uint8_t> &wks_style_sheet();
+int check_vtype(const char *text, int n, int *dec);
+void built_in_fmts(int index, int *kind, int *dec);
+double rk_todoub(uint32_t rk);
+void lotus_install(wks_reader *r);
+void classify_wk1_fmt(int f, int *kind, int *dec, int *flags);
+double wk3_small(int w);
+double x87_to_double(const uint8_t *p);
+int test_dbl(const uint8_t *p);
+int write_transwks(td *t, wks_reader *r, io_stream *out);
+int open_xlx_file(td *t, wks_reader *r, const char *path);
+
+// ---------------------------------------------------------------- core
+int open_worksheet_file(td *t, const char *path);
+int get_wdbdict(td *t);
+int get_wksdb(td *t);
+void wks_save_posn(td *t);
+void wks_restore_posn(td *t);
+void close_dcv_worksheet(td *t);
+void init_wks_range(td *t);
+int set_wks_range(td *t, int r1, int c1, int r2, int c2);
+int set_wks_sheet(td *t, int sheet);
+int set_wks_page_by_name(td *t, const char *name);
+int set_range_name(td *t, int index, const char *text, int by_index);
+int parse_range_spec(td *t, const char *text);
+int build_cell_store(td *t);
+int wks_is_numeric_NA(td *t, const char *text);
+// Stream mode (read mode 0) of record-stream worksheets.
+void goto_mark(wks_reader *r, const stream_mark &m);
+void mark_data_start(td *t, wks_reader *r);
+int get_wdbdict_stream(td *t);
+int get_wksdb_stream(td *t);
+void stream_restore(td *t);
+
+// Column letters and cell names.
+int from_excel_col(const char *text, int *letters);
+int to_excel_col(int col, char *out);
+int parse_excel_coord(const char *text, int *col, int *row);
+int make_cell(int col, int row, char *out);
+
+// ---------------------------------------------------------------- writers
+int set_wks_mode(td *t, int code);
+int write_123_string(td *t, const char *text, int col, int right);
+int inc_123_row(td *t, int n);
+int wr_lot_vnames(td *t);
+int wrxclvname(td *t);
+int write_xls_string(td *t, const char *text, int col, int right);
+int inc_xls_row(td *t, int n);
+// Width of an output column by the width rules shared by the writers.
+int wks_out_width(td *t, const dict_var *v);
+
+// Excel style sheets: the records the workbook writer copies and the pattern
+// cells of each part (keyword) and style type (column A to I).
+enum { PART_DEFAULT, PART_COLHEADS, PART_SUBHEAD, PART_DATALINE, PART_SUBTOT, PART_TOTALS, PART_HEADSMALL,
+       PART_HEADLARGE, PART_COLTOP, PART_DEFAULT_RIGHT };
+enum { ST_TEXT, ST_ALPHA, ST_NUMBG, ST_NUMB0, ST_NUMB1, ST_NUMB2, ST_DATE, ST_TIME, ST_DATETIME };
+struct pattern_cell {
+  int kind = -1;  // the reader's cell kind; -1: no pattern
+  int xf = 15;
+};
+struct style_record {
+  std::vector<uint8_t> globals;  // records from the start through the globals' EOF
+  std::vector<uint8_t> front;    // the first sheet from its BOF to its first cell
+  pattern_cell pat[10][9];
+  uint8_t colw[256] = {0};
+  int def_width = 9;
+  int version = 8;
+};
+extern const char *const style_part_names[10];
+extern const char *const style_type_names[9];
+int style_read_sheet(td *t, const char *path, style_record &out);
+int type_to_style(const dict_var *v);
+
+// The shared-string table of the Excel writers.
+struct xstring_table {
+  struct entry { uint32_t len; const char *text; };
+  std::vector<entry> items;
+  std::vector<std::vector<uint32_t>> chains = std::vector<std::vector<uint32_t>>(256);
+  uint64_t refs = 0;
+  wks_arena arena;
+};
+unsigned hash_string(const char *s, size_t n);
+uint32_t store_xstring(xstring_table *t, const char *text, size_t n);
+int write_xstrings(xstring_table *t, io_stream *out);
+// SST, CONTINUE and EXTSST records appended to `out`, which holds the stream from its start.
+void sst_records(xstring_table *t, std::vector<uint8_t> &out);
+uint32_t double_to_rk(double x, int *ok);
+void register_lotus_writer();
+void register_biff2_writer();
+void register_xlsx_writer();
+void register_biff8_writer();
+
+}  // namespace dcv
