@@ -208,8 +208,7 @@ void DQKProcFile::init() {
 void DQKProcFile::initRead() {
   m_numCases = -1;
   initNextRandom();
-  if (DCV_SetWksReadMode)
-    DCV_SetWksReadMode(m_envHandle, 2);
+  DCV_SetWksReadMode(m_envHandle, 2);
   DCV_SetOption(m_envHandle, 83, 32768, nullptr);
   int opened = DCV_OpenInputFile(m_envHandle, m_fileTypeCode, m_fileName ? m_fileName : "");
   if (m_tableNameFlag) {
@@ -257,12 +256,6 @@ void DQKProcFile::initRead() {
       }
     }
   } else if (isWorksheetType()) {
-    if (!DCV_SetWksRange || !DCV_SetWksNameRow || !DCV_SetWksPage || !DCV_GetWksNPages || !DCV_GetWksPageName) {
-      setError("can't open file", m_fileName);
-      addError("this build of the conversion library has no worksheet calls");
-      closeDataconvFile();
-      return;
-    }
     DCV_SetOption(m_envHandle, 6, 2, nullptr);
     DCV_SetWksRange(m_envHandle, m_startRow < 0 ? 0 : (int)m_startRow, m_startColumn < 0 ? 0 : (int)m_startColumn,
                     (int)m_endRow, (int)m_endColumn);

@@ -132,7 +132,7 @@ int64_t DQKProcFile::previewReadTimeDate(long i) {
 }
 
 int DQKProcFile::getNumExcelPages() {
-  if (m_envHandle < 0 || !DCV_GetWksNPages)
+  if (m_envHandle < 0)
     return 0;
   return DCV_GetWksNPages(m_envHandle);
 }
@@ -141,7 +141,7 @@ int DQKProcFile::getNumExcelPages() {
 char *DQKProcFile::getExcelPageName(int i) {
   char raw[kDcvMaxPageName] = {0}, name[512];
   name[0] = 0;
-  if (m_envHandle >= 0 && DCV_GetWksPageName) {
+  if (m_envHandle >= 0) {
     DCV_GetWksPageName(m_envHandle, i, raw);
     raw[sizeof raw - 1] = 0;
     toUTF8(raw, name, (long)sizeof name);

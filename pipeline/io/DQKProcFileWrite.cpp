@@ -77,12 +77,11 @@ bool DQKProcFile::openOutput(DQKBufReader *reader, long nWritten) {
   if (m_fileTypeCode == 18)
     DCV_TxtQuoteChar(h, m_writeQuote ? '"' : 0);
   if (m_fileTypeCode == 20 || m_fileTypeCode == 38) {
-    if (DCV_SetSasStyle)
-      DCV_SetSasStyle(h, (int)flags);
+    DCV_SetSasStyle(h, (int)flags);
     if (m_fileTypeCode == 38)
       DCV_PreserveCase(h, 1);
   }
-  if (m_fileTypeCode == 9 && DCV_SetGauss96)
+  if (m_fileTypeCode == 9)
     DCV_SetGauss96(h, (flags & 0x0400) ? 1 : 0);
   if (m_fileTypeCode == 14)
     DCV_SetOption(h, 77, (flags & 0x0400) ? 265 : 9, nullptr);

@@ -2,8 +2,7 @@
 Latin-1 name with umlauts answers its UTF-8 form; a labelled SPSS
 variable previews as its label through all three value reads; a failed
 preview answers the empty text and NA; a database's tables through the
-SQLite driver; an unnamed sheet is "Sheet" and its number (once the
-library reads workbooks)."""
+SQLite driver; a workbook's sheet names."""
 import sqlite3
 import subprocess
 
@@ -84,20 +83,14 @@ expect("tables: count and names", a.get("table.name.count") == "int 2" and
        names == ['string "alpha"', 'string "beta"'] and a.get("table.name.string -1") == 'string ""', a)
 
 # Sheet names of a workbook without names for its sheets.
+import openpyxl  # noqa: E402
 xls = t.path("book.xlsx")
-try:
-    import openpyxl
-    wb = openpyxl.Workbook()
-    wb.active.append(["a"])
-    wb.active.append([1])
-    wb.save(xls)
-    out = preview({"file.type": "excelx", "file.name": xls}, ["get.num.excel.pages", "get.excel.page.name 0"])
-    if "its format module is not part of this library" in out or "no worksheet calls" in out:
-        print("skip sheet names: the library does not read workbooks yet")
-    else:
-        a = answers(out)
-        expect("sheet names", a.get("get.excel.page.name 0") in ('string "Sheet"', 'string "Sheet1"'), a)
-except ImportError:
-    print("skip sheet names: no openpyxl")
+wb = openpyxl.Workbook()
+wb.active.append(["a"])
+wb.active.append([1])
+wb.save(xls)
+a = answers(preview({"file.type": "excelx", "file.name": xls}, ["get.num.excel.pages", "get.excel.page.name 0"]))
+expect("sheet names", a.get("get.num.excel.pages") == "int 1" and
+       a.get("get.excel.page.name 0") in ('string "Sheet"', 'string "Sheet1"'), a)
 
 t.finish()

@@ -1,8 +1,7 @@
 """Writing a pipeline's rows: a CSV made here is read by one file node and
 written by another, and independent readers read the output back with
 every value: Stata (pandas), SPSS (pspp-convert), SAS transport (pandas),
-Excel 2007 (openpyxl) and MAT-files (SciPy), the last two once the library
-has their formats; Excel's row limit; database tables through the SQLite
+Excel 2007 (openpyxl) and MAT-files (SciPy); Excel's row limit; database tables through the SQLite
 driver, created, refused, appended and replaced, read with Python's
 sqlite3; a write that fails part-way ends with its error, not done."""
 import csv
@@ -40,10 +39,6 @@ def write(ftype, out, selected=(0, 1, 2, 3), extra=(), **kw):
 
 def missing(v):
     return v is None or (isinstance(v, float) and math.isnan(v))
-
-
-def unavailable(out):
-    return "its format module is not part of this library" in out
 
 
 def same_rows(got, want):
@@ -102,37 +97,28 @@ expect("sas_tpt: every value", same_rows(got, want), got)
 # Excel 2007, read by openpyxl, and Excel's limit of 65530 rows.
 out_xlsx = t.path("out.xlsx")
 out = write("excelx", out_xlsx)
-if unavailable(out):
-    print("skip excelx: the library has no Excel 2007 writer yet")
-else:
-    import openpyxl
-    ws = openpyxl.load_workbook(out_xlsx).active
-    got = [tuple(c.value for c in r) for r in ws.iter_rows(min_row=2)]
-    expect("excelx: every value", same_rows(got, want), got)
+import openpyxl  # noqa: E402
+ws = openpyxl.load_workbook(out_xlsx).active
+got = [tuple(c.value for c in r) for r in ws.iter_rows(min_row=2)]
+expect("excelx: every value", same_rows(got, want), got)
 
 big = t.path("big.csv")
 with open(big, "w") as f:
     f.write("v\n" + "".join(f"{i}\n" for i in range(70000)))
 lines = t.write_script(big, [("v", "double")], {"file.type": "excel", "file.name": t.path("big.xls")}, [0])
 out = t.run(lines)
-if unavailable(out):
-    print("skip excel: the library has no Excel writer yet")
-else:
-    msgs = t.messages(out, "w")
-    expect("excel: 65530 rows, then the error", msgs[:2] == [
-        q("tried to write more than max supported rows for this output format: 65530"),
-        q("wrote max supported rows into output file")], msgs)
+msgs = t.messages(out, "w")
+expect("excel: 65530 rows, then the error", msgs[:2] == [
+    q("tried to write more than max supported rows for this output format: 65530"),
+    q("wrote max supported rows into output file")], msgs)
 
 # MAT-file, read by SciPy.
 out_mat = t.path("out.mat")
 out = write("matlab", out_mat, selected=(0, 3))
-if unavailable(out):
-    print("skip matlab: the library has no MAT-file writer yet")
-else:
-    import scipy.io
-    m = scipy.io.loadmat(out_mat)["data"]
-    got = [tuple(None if math.isnan(x) else float(x) for x in row) for row in m]
-    expect("matlab: every value", got == [(r[0], r[3]) for r in rows], got)
+import scipy.io  # noqa: E402
+m = scipy.io.loadmat(out_mat)["data"]
+got = [tuple(None if math.isnan(x) else float(x) for x in row) for row in m]
+expect("matlab: every value", got == [(r[0], r[3]) for r in rows], got)
 
 # Database tables through the SQLite driver.
 lib = t.driver_dir()
