@@ -16,7 +16,11 @@ int DQKObj::m_use_windows_string_encoding = 0;
 
 DQKObj::DQKObj() = default;
 
+void (*DQKObj::m_destroy_hook)(DQKObj *) = nullptr;
+
 DQKObj::~DQKObj() {
+  if (m_destroy_hook)
+    m_destroy_hook(this);
   clearMessages();
   releaseString(m_name);
   m_name = nullptr;

@@ -69,6 +69,9 @@ public:
   static int getErrorOnStringTruncation() { return m_error_on_string_truncation; }
   static void setUseWindowsStringEncoding(int f) { m_use_windows_string_encoding = f; }
   static int getUseWindowsStringEncoding() { return m_use_windows_string_encoding; }
+  // A process-wide hook told of every object as its destruction begins (a
+  // host that keeps references to kit objects drops them there); null: none.
+  static void setDestroyHook(void (*hook)(DQKObj *)) { m_destroy_hook = hook; }
   static void setDefaultConverter(DQKConverter *c) { m_default_converter = c; }
   static DQKConverter *getDefaultConverter() { return m_default_converter; }
   void setConverter(DQKConverter *c) { m_converter = c; }
@@ -137,6 +140,7 @@ private:
 
   static int m_max_messages;
   static int m_max_message_length;
+  static void (*m_destroy_hook)(DQKObj *);
   static double m_double_na;
 };
 

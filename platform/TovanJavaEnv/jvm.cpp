@@ -120,6 +120,9 @@ TJ_EXPORT JavaVM *TovanJava_getJavaVM(void) {
   return the_vm;
 }
 
+// Records the process's VM (null: there is none).
+TJ_EXPORT void TovanJava_setJavaVM(JavaVM *vm) { the_vm = vm; }
+
 // The calling thread's JNI environment (starting the VM when none runs),
 // or null when Java cannot be had.  *attached becomes 1 when the thread was
 // attached for this request, else 0.

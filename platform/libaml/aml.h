@@ -35,11 +35,14 @@
  *  - AbstractCovariance::rowBind: the weighted cross-products about the
  *    running weighted mean (centre), merged chunk by chunk.
  *  - eigen(values, vectors): LAPACK's symmetric eigen solver, ascending.
- *  - AbstractKMeans: declared for the k-means fits; its iterations are not
- *    part of this library yet and every operation reports that.
+ *  - AbstractKMeans (kmeans.cpp): weighted Lloyd passes over the retained
+ *    rows and each new chunk, the chunk divided by the input scaling; see
+ *    that file for the retained sample and the result codes.
  */
 #ifndef VOREL_AML_H
 #define VOREL_AML_H
+
+#include <vector>
 
 namespace aml {
 
@@ -131,23 +134,31 @@ public:
   virtual long getNRowOfRetainedSet() const = 0;
   virtual long getNCol() const = 0;
   virtual long getMaxIterations() const = 0;
-  virtual double getMaxTimeToRetainPoints() const = 0;
+  virtual long getMaxTimeToRetainPoints() const = 0;
   virtual long getCenterInitializedScheme() const = 0;
-  virtual double* getInputScalingPtr(long i) = 0;
+  virtual double* getInputScalingPtr(long i) const = 0;
   virtual void resize(long nRetained, long ncol, long k) = 0;
   virtual double* getCentersPtr(long i, long j) = 0;
   virtual double* getWithinSSPtr(long i) = 0;
   virtual double* getClusterSizePtr(long i) = 0;
   virtual double* getRetainedSetPtr(long i, long j) = 0;
   virtual double* getRetainedSetWeightPtr(long i) = 0;
-  virtual long getComputedNRow() const = 0;
+  virtual double& getComputedNRow() = 0;
 
-  bool initCenters(const AbstractDoubleMatrix& C, long maxRetained);
+  // Starting centres: the given k x ncol centres (in scaled units), or k
+  // distinct rows of a chunk (scaled), chosen by the scheme and the seed.
+  bool initCenters(const AbstractDoubleMatrix& centres);
+  bool initCenters(const AbstractDoubleMatrix& chunk, unsigned long seed);
   void rowBind(const AbstractDoubleMatrix& X);
-  int wrapup(AbstractDoubleMatrix& centres, AbstractDoubleMatrix& sizes,
-             AbstractDoubleMatrix& withinSS);
-};
+  int wrapup(double* centres, double* sizes, double* withinSS);
 
+private:
+  std::vector<long> retainedTimes_;  // how often each retained row was kept
+  bool moving_ = false;              // the last chunk's passes did not settle
+  std::vector<double> packWeight_;   // per cluster: weight of the rows summarised
+  std::vector<double> packMean_;     // their mean (k x ncol, row-major)
+  std::vector<double> packSS_;       // their sum of squares about that mean
+};
 // Raised by the library for a request it cannot serve (a message text).
 struct AmlError { const char* what; };
 

@@ -293,14 +293,4 @@ bool AbstractDoubleMatrix::backsolve(AbstractDoubleMatrix& result, const Abstrac
   return true;
 }
 
-bool AbstractKMeans::initCenters(const AbstractDoubleMatrix&, long) {
-  throw AmlError{"k-means iterations are not available"};
-}
-void AbstractKMeans::rowBind(const AbstractDoubleMatrix&) {
-  throw AmlError{"k-means iterations are not available"};
-}
-int AbstractKMeans::wrapup(AbstractDoubleMatrix&, AbstractDoubleMatrix&, AbstractDoubleMatrix&) {
-  throw AmlError{"k-means iterations are not available"};
-}
-
 }  // namespace aml

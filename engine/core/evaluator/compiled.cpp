@@ -49,6 +49,7 @@
 #include <vector>
 
 #include "core/builtins/arith.h"
+#include "core/evaluator/funlookup.h"
 #include "core/builtins/math.h"
 #include "core/builtins/na.h"
 #include "core/builtins/power.h"
@@ -1869,8 +1870,10 @@ bool entry_actual(s_object *a, long cur, Val &out, s_evaluator *ev) {
  * for the session: the reference run of the differential checks. */
 static const bool compiled_disabled = std::getenv("VOREL_NO_COMPILED") != nullptr;
 
+// (Not while a GUI client polls for interrupts through the evaluating
+// callback: only the evaluator's own loops make that poll.)
 bool compiled_allowed(s_evaluator *ev) {
-  return compiled_off == 0 && !compiled_disabled && !analysing && !g_closure_enabled && ev == &top_level_thread && ev->_S_options &&
+  return compiled_off == 0 && !WhileEvaluatingCallback && !compiled_disabled && !analysing && !g_closure_enabled && ev == &top_level_thread && ev->_S_options &&
          !ev->_S_options->Check && !SignalPending && ev->_eval_open;
 }
 

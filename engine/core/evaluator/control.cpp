@@ -24,6 +24,7 @@
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/frames.h"
+#include "core/evaluator/funlookup.h"
 #include "core/evaluator/match.h"
 #include "core/memory/alloc.h"
 #include "core/memory/coerce.h"
@@ -353,6 +354,7 @@ s_object *eval_repeat(s_object *e, s_evaluator *ev) {
   s_object *body = s_el(e, 0);
   loop_compaction compaction(n, ev);
   for (;;) {
+    if (WhileEvaluatingCallback) WhileEvaluatingCallback();  // a GUI's interrupt poll
     eval_body(body, n, ev);
     if (ev->_ret_vals[n] != S_void || ev->_breaks[n]) return leave(ev, n);
     ev->_nexts[n] = 0;
@@ -368,6 +370,7 @@ s_object *eval_while(s_object *e, s_evaluator *ev) {
   compiled_guard cguard;
   loop_compaction compaction(n, ev);
   for (bool first = true;; first = false) {
+    if (WhileEvaluatingCallback) WhileEvaluatingCallback();  // a GUI's interrupt poll
     if (!condition_value(c, e, ev)) return leave(ev, n);
     if (ev->_ret_vals[n] != S_void) return leave(ev, n);
     if (first && compiled_loop(e, nullptr, cguard, ev)) return leave(ev, n);
@@ -493,6 +496,7 @@ s_object *eval_for(s_object *e, s_evaluator *ev) {
       bound = slot_header(s_el(s, j), name, ev);
       s_frame_obj(ev, n)->value.tree[i - 1] = bound;
     }
+    if (WhileEvaluatingCallback) WhileEvaluatingCallback();  // a GUI's interrupt poll
     eval_body(body, n, ev);
     if (ev->_ret_vals[n] != S_void || ev->_breaks[n]) {
       early = true;

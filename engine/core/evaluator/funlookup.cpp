@@ -81,7 +81,6 @@ s_object *search_list_fun(s_name *name, s_object **body, s_object **record, s_na
   return nullptr;
 }
 
-long (*WhileEvaluatingCallback)(void) = nullptr;
 int nTimesCalled = 0;
 
 /* function_and_body, with a plain function read directly when no name
@@ -409,6 +408,8 @@ s_object *B(void) {
   }
   return eval(call, ev);
 }
+
+long (*WhileEvaluatingCallback)(void) = nullptr;
 
 long CallWhileEvaluatingCallback(void) {
   return WhileEvaluatingCallback ? WhileEvaluatingCallback() : 0;

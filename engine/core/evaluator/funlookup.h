@@ -36,6 +36,8 @@ S_EXPORT void S_SetCallbackFrequency(long *n);
 S_EXPORT long S_EvaluatingCallback(void);
 
 extern int S_CallbackFrequency;
+/* The while-evaluating callback, null when none is set. */
+extern long (*WhileEvaluatingCallback)(void);
 
 #ifdef __cplusplus
 }

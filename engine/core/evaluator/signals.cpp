@@ -34,6 +34,7 @@
  */
 #include "core/evaluator/signals.h"
 
+#include <jni.h>
 #include <pthread.h>
 #include <setjmp.h>
 #include <signal.h>
@@ -134,6 +135,9 @@ int nPending_enabled = 1;
 int g_stack_probe_enabled = 1;
 int g_stack_probe_error_occurred = 0;
 
+// The Java VM of the process, from the Java environment library.
+extern "C" JavaVM *TovanJava_getJavaVM(void);
+
 void signal_init(void) {
   if (env_yes(std::getenv("S_CATCH_SIGALRM"))) S_sig_pars[14].action = 0;
   S_sig_pars[17] = {"Child stopped or terminated", 3};
@@ -141,6 +145,9 @@ void signal_init(void) {
   S_sig_pars[7] = {"Bus Error", 1};
   S_sig_pars[10] = {"New User Signal 1", 3};
   S_sig_pars[12] = {"User Signal 2", 3};
+  // A Java VM in the process owns the segmentation, alarm and illegal
+  // instruction signals (it uses them itself): they keep its handlers.
+  if (TovanJava_getJavaVM()) S_sig_pars[11].action = S_sig_pars[14].action = S_sig_pars[4].action = 3;
   const char *java = std::getenv("S_IGNORE_JAVA_SIGNALS");
   if (java) {
     if (std::strcmp(java, "yes") == 0) {

@@ -12,6 +12,7 @@
  * databases when BOOTING_S asks for it.
  */
 #include "core/evaluator/startup.h"
+#include "core/evaluator/funlookup.h"
 
 #include <unistd.h>
 
@@ -142,6 +143,8 @@ void session_init(int argc, char **argv, s_evaluator *ev) {
     std::fputs("S datasets booted\n", stderr);
     std::exit(0);
   }
+  // A GUI client polls for interrupts through the evaluating callback.
+  S_InitEvaluatingCallback();
 }
 
 }  // namespace

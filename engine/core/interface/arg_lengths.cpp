@@ -8,9 +8,10 @@
 #include "core/interface/arg_lengths.h"
 
 namespace {
-/* The library is loaded with the program, so its thread-local word sits in
- * the static block and is reached without a call of the TLS resolver. */
-thread_local s_arg_lengths_frame *innermost __attribute__((tls_model("initial-exec"))) = nullptr;
+/* The thread's innermost record.  The default TLS model: the engine
+ * library is also loaded after start-up (by a Java VM through the session
+ * library), where the static TLS block has no room for it. */
+thread_local s_arg_lengths_frame *innermost = nullptr;
 }  // namespace
 
 s_arg_lengths_frame::s_arg_lengths_frame() {

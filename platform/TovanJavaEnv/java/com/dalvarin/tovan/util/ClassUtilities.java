@@ -36,4 +36,12 @@ public final class ClassUtilities {
             if (p != null && !p.isEmpty()) loader.add(new File(p).toURI().toURL());
         }
     }
+
+    private static volatile int testValue;
+
+    /** Stores a value for testMethodDouble: the round trip that checks a new VM. */
+    public static void testMethodSetInt(int value) { testValue = value; }
+
+    /** The value testMethodSetInt stored, as a double. */
+    public static double testMethodDouble() { return testValue; }
 }

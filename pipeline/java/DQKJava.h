@@ -1,0 +1,94 @@
+// What the files of libdqkjava share: the Java property visitor and
+// converter, and the tag registry through which Java names kit objects.
+#pragma once
+
+#include <jni.h>
+
+#include <cstdint>
+
+#include "DQKObj.h"
+#include "DQKPropertyInfo.h"
+
+// One property value between a Java caller and a kit object.  The value
+// stays a Java object; typed reads and writes go through static methods
+// of com/dalvarin/dqkjava/DQKObj, which box and unbox it.  A Java
+// exception raised by one of them stops the visitor's further Java calls
+// and stays pending for the Java caller.
+class JavaPropertyInfo : public DQKPropertyInfo {
+public:
+  const char *getPropName() override { return m_name; }
+  bool isPropName(const char *name) override;
+  long getPropAsINT32() override;
+  void setPropAsINT32(long value) override;
+  int64_t getPropAsINT64() override;
+  void setPropAsINT64(int64_t value) override;
+  double getPropAsDouble() override;
+  void setPropAsDouble(double value) override;
+  int getPropAsLogical() override;
+  void setPropAsLogical(int value) override;
+  const char *getPropAsString() override;
+  void setPropAsString(const char *value) override;
+  DQKBuf *getPropAsDQKBuf() override;
+  void setPropAsDQKBuf(DQKBuf *value) override;
+  DQKProc *getPropAsDQKProc() override;
+  void setPropAsDQKProc(DQKProc *value) override;
+  DQKPropertyInfo *getNextProp() override { return m_next; }
+  void setPropToUnknownPropertyFlag() override { setPropAsString("unknown.property.error.flag"); }
+  void *getPropAsObject() override { return m_value; }
+  void *getPropAsObjectEnv() override { return m_env; }
+  const char *getPropAsObjectType() override { return "java"; }
+  void setPropAsObject(void *value) override;
+
+  static void setJavaPointers(JNIEnv *env);
+  void freeStrings();
+  // Sets the visitor up for one call: its own copy of the name, the value.
+  void prepare(const char *name, jobject value);
+  void setNext(JavaPropertyInfo *next) { m_next = next; }
+  bool isSet() const { return m_set != 0; }
+  jobject value() const { return m_value; }
+
+  static JNIEnv *m_env;
+  static jclass m_cl;
+
+private:
+  jmethodID getConvertMt(const char *name, const char *sig);
+  void store(jobject result);
+  void setPropAsDQKObj(DQKObj *obj, const char *const *classes);
+  DQKObj *getTagged(const char *cls);
+
+  char *m_name = nullptr;
+  jobject m_value = nullptr;
+  char *m_text = nullptr;
+  JavaPropertyInfo *m_next = nullptr;
+  int m_set = 0;
+};
+
+// The kit's text converter done by a Java object's four methods.
+class JavaConverter final : public DQKConverter {
+public:
+  explicit JavaConverter(jobject obj);
+  ~JavaConverter();
+  int convertDoubleToString(double *value, char *area, int size) override;
+  int convertStringToDouble(const char *text, double *value) override;
+  int convertDateToString(int64_t *value, char *area, int size) override;
+  int convertStringToDate(const char *text, int64_t *value) override;
+
+private:
+  jmethodID getConvertMt(const char *name, const char *sig);
+  jobject m_obj = nullptr;
+  jclass m_cls = nullptr;
+};
+
+namespace dqkjava {
+// Thrown by a visitor when a Java call left an exception pending; the
+// property export catches it and returns with the exception pending.
+struct JavaExceptionPending {};
+// The JNI environment of the latest property call, or null.
+JNIEnv *getJNIEnv();
+// The tag of an object handed to Java by a visitor: its tag, or a new,
+// borrowed one (the kit owns the object) with the interned class list;
+// -1 for null.
+int64_t tagForObject(DQKObj *obj, const char *const *classes);
+// The object of a tag when the class name is null or in its class list.
+DQKObj *lookupTaggedObject(int64_t tag, const char *cls);
+}  // namespace dqkjava

@@ -1,0 +1,411 @@
+// The JNI exports of libdqkjava: kit libraries registered by file name,
+// kit objects created by class name and named by 64-bit tags, their
+// properties read and written through chains of Java visitors, text
+// converters done by Java objects, and node callbacks forwarded to Java.
+//
+// Tags are never reused.  An object Java created is owned by Java, which
+// destroys it; an object a visitor handed to Java (a node's buffer, a
+// pipeline's node) gets a borrowed tag: the kit owns it, so Java may not
+// destroy it, and the tag goes when the kit destroys the object (the kit
+// core's destroy hook).  Property calls nest (a node callback or a Java
+// converter may make another): each depth has its own chain of three
+// visitors.  No C++ exception reaches the VM.
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "DQKJava.h"
+#include "DQKProc.h"
+#include "com_dalvarin_dqkjava_DQKObj.h"
+
+namespace {
+
+constexpr int kMaxLibraries = 999;
+constexpr int kMaxDepth = 25;
+
+struct JavaObjectInfo {
+  DQKObj *obj;
+  int classes;  // index of its class list
+  bool owned;   // made by create_dqk_object: Java destroys it
+};
+
+std::vector<std::string> library_names;
+void *library_handles[kMaxLibraries];
+std::vector<std::vector<std::string>> class_lists;
+std::map<int64_t, JavaObjectInfo> tags;
+int64_t next_tag = 0;
+JavaPropertyInfo *levels[kMaxDepth + 1][3];
+int depth = 0;
+int deepest = 0;
+bool callback_installed = false;
+bool verbose = false;
+std::set<JavaConverter *> converters;  // the converters this library made
+
+void say(const char *text) {
+  std::fputs(text, stdout);
+  std::fflush(stdout);
+}
+
+int internClassList(const std::vector<std::string> &list) {
+  for (size_t i = 0; i < class_lists.size(); i++)
+    if (class_lists[i] == list) return static_cast<int>(i);
+  class_lists.push_back(list);
+  return static_cast<int>(class_lists.size() - 1);
+}
+
+bool classListHas(int i, const char *name) {
+  if (!name || i < 0 || i >= static_cast<int>(class_lists.size())) return false;
+  for (const std::string &c : class_lists[i])
+    if (c == name) return true;
+  return false;
+}
+
+int64_t newObjectTag(DQKObj *obj, int classes, bool owned) {
+  int64_t tag = next_tag++;
+  tags[tag] = {obj, classes, owned};
+  return tag;
+}
+
+int64_t findObjectTag(DQKObj *obj) {
+  for (const auto &e : tags)
+    if (e.second.obj == obj) return e.first;
+  return -1;
+}
+
+// The kit destroys an object: its tags go (owned ones too, should the kit
+// destroy what Java made, so no tag ever names a freed object).
+void objectDestroyed(DQKObj *obj) {
+  for (auto it = tags.begin(); it != tags.end();) {
+    if (it->second.obj == obj)
+      it = tags.erase(it);
+    else
+      ++it;
+  }
+}
+
+void deleteObjectConverter(DQKObj *obj) {
+  auto *c = static_cast<JavaConverter *>(nullptr);
+  DQKConverter *had = obj->getConverter();
+  obj->setConverter(nullptr);
+  for (JavaConverter *j : converters)
+    if (static_cast<DQKConverter *>(j) == had) c = j;
+  if (c) {  // a converter made elsewhere is not ours to delete
+    converters.erase(c);
+    delete c;
+  }
+}
+
+JavaConverter *newConverter(jobject obj) {
+  auto *c = new JavaConverter(obj);
+  converters.insert(c);
+  return c;
+}
+
+void destroyTaggedObject(int64_t tag, DQKObj *obj) {
+  if (!obj) return;
+  tags.erase(tag);
+  deleteObjectConverter(obj);
+  delete obj;
+}
+
+void forwardNodeCallback(int value) {
+  JNIEnv *env = dqkjava::getJNIEnv();
+  if (!env || env->ExceptionCheck()) return;
+  jclass cls = env->FindClass("com/dalvarin/dqkjava/DQKProc");
+  if (!cls) return;  // the exception stays pending for the Java caller
+  jmethodID m = env->GetStaticMethodID(cls, "handleCallback", "(I)V");
+  if (m) env->CallStaticVoidMethod(cls, m, static_cast<jint>(value));
+  env->DeleteLocalRef(cls);
+}
+
+JavaPropertyInfo *pushPropertyLevel() {
+  depth++;
+  if (depth > kMaxDepth) {
+    std::printf("prop_info_stack_overflow: %d\n", depth);
+    std::fflush(stdout);
+    return nullptr;
+  }
+  if (depth > deepest) {
+    for (int i = 0; i < 3; i++) levels[depth][i] = new JavaPropertyInfo();
+    levels[depth][0]->setNext(levels[depth][1]);
+    levels[depth][1]->setNext(levels[depth][2]);
+    deepest = depth;
+  }
+  return levels[depth][0];
+}
+
+void popPropertyLevel() {
+  depth--;
+  if (depth < 0) {
+    std::printf("prop_info_stack_underflow: %d\n", depth);
+    std::fflush(stdout);
+  }
+}
+
+void preparePropertyLevel(JNIEnv *env, JavaPropertyInfo *first, const char *name, jobject v1, jobject v2,
+                          jobject v3) {
+  if (!callback_installed) {
+    DQKProc::setCallbackHandler(forwardNodeCallback);
+    callback_installed = true;
+  }
+  DQKObj::setDestroyHook(objectDestroyed);
+  JavaPropertyInfo::setJavaPointers(env);
+  first->freeStrings();
+  jobject values[3] = {v1, v2, v3};
+  JavaPropertyInfo *p = first;
+  for (int i = 0; i < 3 && p; i++, p = static_cast<JavaPropertyInfo *>(p->getNextProp())) p->prepare(name, values[i]);
+}
+
+void dispatchGetProperty(DQKObj *obj, JavaPropertyInfo *info, bool global) {
+  if (obj) {
+    obj->getProperty(info);
+  } else if (!global) {
+    info->setPropAsString("unknown.object.error.flag");
+  } else if (info->isPropName("debug.dll.flag")) {
+    info->setPropAsLogical(verbose ? 1 : 0);
+  } else if (info->isPropName("num.tags")) {
+    info->setPropAsINT32(static_cast<long>(next_tag));
+  } else if (info->isPropName("tag.map.size")) {
+    info->setPropAsINT32(static_cast<long>(class_lists.size()));
+  }
+}
+
+void dispatchSetProperty(DQKObj *obj, JavaPropertyInfo *info, bool global) {
+  if (obj) {
+    if (info->isPropName("converter")) {
+      deleteObjectConverter(obj);
+      if (info->value()) obj->setConverter(newConverter(info->value()));
+    } else {
+      obj->setProperty(info);
+    }
+  } else if (!global) {
+    info->setPropAsString("unknown.object.error.flag");
+  } else if (info->isPropName("converter")) {
+    DQKConverter *old = DQKObj::getDefaultConverter();
+    DQKObj::setDefaultConverter(nullptr);
+    for (JavaConverter *j : converters)
+      if (static_cast<DQKConverter *>(j) == old) {
+        converters.erase(j);
+        delete j;
+        break;
+      }
+    if (info->value()) DQKObj::setDefaultConverter(newConverter(info->value()));
+  } else if (info->isPropName("debug.dll.flag")) {
+    verbose = info->getPropAsLogical() != 0;
+  }
+}
+
+// One property call: a fresh level of visitors, the dispatch, the answer.
+jobject propertyCall(JNIEnv *env, bool has_tag, jlong tag, jstring name, jobject v1, jobject v2, jobject v3,
+                     bool set) {
+  jobject answer = nullptr;
+  JavaPropertyInfo *first = pushPropertyLevel();
+  if (first) {
+    try {
+      DQKObj *obj = has_tag ? dqkjava::lookupTaggedObject(tag, "DQKObj") : nullptr;
+      const char *utf = name ? env->GetStringUTFChars(name, nullptr) : nullptr;
+      if (utf || !name) {
+        preparePropertyLevel(env, first, utf, v1, v2, v3);
+        if (utf) env->ReleaseStringUTFChars(name, utf);
+        if (set)
+          dispatchSetProperty(obj, first, !has_tag);
+        else
+          dispatchGetProperty(obj, first, !has_tag);
+        first->freeStrings();
+        if (first->isSet()) answer = first->value();
+      }
+    } catch (...) {
+      answer = nullptr;
+    }
+  }
+  popPropertyLevel();
+  if (env->ExceptionCheck()) return nullptr;  // pending for the Java caller
+  return answer;
+}
+
+std::string utf_text(JNIEnv *env, jstring s) {
+  if (!s) return std::string();
+  const char *utf = env->GetStringUTFChars(s, nullptr);
+  if (!utf) return std::string();
+  std::string t(utf);
+  env->ReleaseStringUTFChars(s, utf);
+  return t;
+}
+
+}  // namespace
+
+namespace dqkjava {
+
+JNIEnv *getJNIEnv() { return JavaPropertyInfo::m_env; }
+
+int64_t tagForObject(DQKObj *obj, const char *const *classes) {
+  if (!obj) return -1;
+  int64_t t = findObjectTag(obj);
+  if (t >= 0) return t;
+  std::vector<std::string> list;
+  for (const char *const *c = classes; c && *c; c++) list.emplace_back(*c);
+  return newObjectTag(obj, internClassList(list), false);
+}
+
+DQKObj *lookupTaggedObject(int64_t tag, const char *cls) {
+  if (tag < 0) return nullptr;
+  auto it = tags.find(tag);
+  if (it == tags.end()) return nullptr;
+  if (cls && !classListHas(it->second.classes, cls)) return nullptr;
+  return it->second.obj;
+}
+
+}  // namespace dqkjava
+
+JNIEXPORT jstring JNICALL Java_com_dalvarin_dqkjava_DQKObj_register_1library_1file_1get_1status(JNIEnv *env, jclass,
+                                                                                              jstring file) {
+  try {
+    if (verbose) say("calling register library\n");
+    std::string utf = utf_text(env, file);
+    if (env->ExceptionCheck()) return nullptr;
+    std::vector<char> plain(utf.size() + 10);
+    DQKObj::copyUTFToPlainString(utf.c_str(), plain.data(), static_cast<long>(plain.size()));
+    std::string name(plain.data());
+    if (name.empty()) {
+      if (verbose) say("null library string\n");
+      return env->NewStringUTF("null library string");
+    }
+    if (verbose) {
+      std::printf("num registered libraries: %d\n", static_cast<int>(library_names.size()));
+      std::fflush(stdout);
+    }
+    for (const std::string &n : library_names)
+      if (n == name) {
+        if (verbose) {
+          std::printf("library already registered: %s\n", name.c_str());
+          std::fflush(stdout);
+        }
+        return env->NewStringUTF("library already registered");
+      }
+    if (verbose) {
+      std::printf("register library: new library %s\n", name.c_str());
+      std::fflush(stdout);
+    }
+    size_t slot = library_names.size();
+    if (slot >= static_cast<size_t>(kMaxLibraries)) return env->NewStringUTF("too many libraries registered");
+    library_handles[slot] = dlopen(name.c_str(), RTLD_LAZY | RTLD_GLOBAL);
+    if (!library_handles[slot]) {
+      const char *why = dlerror();
+      std::printf("error loading library %s\n", name.c_str());
+      std::printf("Error was: %s\n", why ? why : "");
+      std::fflush(stdout);
+      return env->NewStringUTF("error loading library");
+    }
+    if (verbose) {
+      std::printf("loaded library %s\n", name.c_str());
+      std::fflush(stdout);
+    }
+    library_names.push_back(name);
+    return env->NewStringUTF("");
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+JNIEXPORT jstring JNICALL Java_com_dalvarin_dqkjava_DQKObj_register_1library_1file(JNIEnv *env, jclass cls,
+                                                                                  jstring file) {
+  return Java_com_dalvarin_dqkjava_DQKObj_register_1library_1file_1get_1status(env, cls, file);
+}
+
+JNIEXPORT jstring JNICALL Java_com_dalvarin_dqkjava_DQKObj_set_1up_1library_1path(JNIEnv *env, jclass, jstring) {
+  return env->NewStringUTF("");
+}
+
+JNIEXPORT jlong JNICALL Java_com_dalvarin_dqkjava_DQKObj_create_1dqk_1object(JNIEnv *env, jclass, jobjectArray names) {
+  try {
+    jsize n = names ? env->GetArrayLength(names) : 0;
+    if (n <= 0) return -1;
+    std::vector<std::string> list;
+    for (jsize i = 0; i < n; i++) {
+      auto s = static_cast<jstring>(env->GetObjectArrayElement(names, i));
+      if (env->ExceptionCheck()) return -1;
+      list.push_back(utf_text(env, s));
+      if (s) env->DeleteLocalRef(s);
+      if (env->ExceptionCheck()) return -1;
+    }
+    int classes = internClassList(list);
+    std::string factory = "dqk_s_create_" + list[0];
+    int tried = 0;
+    void *fn = nullptr;
+    for (size_t i = 0; i < library_names.size() && !fn; i++) {
+      if (!library_handles[i]) continue;
+      tried++;
+      fn = dlsym(library_handles[i], factory.c_str());
+    }
+    if (!fn) {
+      std::printf("Can't find creation function %s (%d libraries, %d handles)\n", factory.c_str(),
+                  static_cast<int>(library_names.size()), tried);
+      std::fflush(stdout);
+      return -1;
+    }
+    DQKObj::setDestroyHook(objectDestroyed);
+    void *obj = nullptr;
+    reinterpret_cast<void (*)(void **)>(fn)(&obj);
+    if (!obj) return -1;
+    return newObjectTag(static_cast<DQKObj *>(obj), classes, true);
+  } catch (...) {
+    return -1;
+  }
+}
+
+JNIEXPORT jobject JNICALL Java_com_dalvarin_dqkjava_DQKObj_get_1property(JNIEnv *env, jclass, jlong tag, jstring name,
+                                                                        jobject v1, jobject v2, jobject v3) {
+  return propertyCall(env, true, tag, name, v1, v2, v3, false);
+}
+
+JNIEXPORT jobject JNICALL Java_com_dalvarin_dqkjava_DQKObj_set_1property(JNIEnv *env, jclass, jlong tag, jstring name,
+                                                                        jobject v1, jobject v2, jobject v3) {
+  return propertyCall(env, true, tag, name, v1, v2, v3, true);
+}
+
+JNIEXPORT jobject JNICALL Java_com_dalvarin_dqkjava_DQKObj_get_1global_1property(JNIEnv *env, jclass, jstring name,
+                                                                                jobject v1, jobject v2, jobject v3) {
+  return propertyCall(env, false, -1, name, v1, v2, v3, false);
+}
+
+JNIEXPORT jobject JNICALL Java_com_dalvarin_dqkjava_DQKObj_set_1global_1property(JNIEnv *env, jclass, jstring name,
+                                                                                jobject v1, jobject v2, jobject v3) {
+  return propertyCall(env, false, -1, name, v1, v2, v3, true);
+}
+
+JNIEXPORT jboolean JNICALL Java_com_dalvarin_dqkjava_DQKObj_is_1tag_1valid(JNIEnv *, jclass, jlong tag) {
+  return dqkjava::lookupTaggedObject(tag, "DQKObj") ? JNI_TRUE : JNI_FALSE;
+}
+
+JNIEXPORT jstring JNICALL Java_com_dalvarin_dqkjava_DQKObj_get_1first_1class_1from_1tag(JNIEnv *env, jclass, jlong tag) {
+  auto it = tag >= 0 ? tags.find(tag) : tags.end();
+  const char *name = "";
+  if (it != tags.end() && it->second.classes >= 0 && it->second.classes < static_cast<int>(class_lists.size()) &&
+      !class_lists[it->second.classes].empty())
+    name = class_lists[it->second.classes][0].c_str();
+  return env->NewStringUTF(name);
+}
+
+JNIEXPORT void JNICALL Java_com_dalvarin_dqkjava_DQKObj_destroy_1DQKObj(JNIEnv *env, jclass, jlong tag) {
+  try {
+    DQKObj *obj = dqkjava::lookupTaggedObject(tag, "DQKObj");
+    if (!obj) return;
+    if (!tags[tag].owned) {
+      // The kit owns it (a node's buffer, a pipeline's node): destroying it
+      // here would leave the kit holding a freed object.
+      std::printf("destroy_DQKObj: tag %ld names an object the kit owns\n", static_cast<long>(tag));
+      std::fflush(stdout);
+      return;
+    }
+    JavaPropertyInfo::setJavaPointers(env);  // converters let go of their references
+    destroyTaggedObject(tag, obj);
+  } catch (...) {
+  }
+}
+
+JNIEXPORT jlong JNICALL Java_com_dalvarin_dqkjava_DQKObj_get_1data_1storage(JNIEnv *, jclass) { return -1; }

@@ -1,0 +1,674 @@
+// DQKProcJavaTransform: a pipeline node whose work per chunk is Java code.
+//
+// Before each chunk the node describes every input and output (rows,
+// positions, whether this is an input's last chunk) and calls the Java
+// object's processChunk().  During that call Java reads and writes the
+// chunk through property calls on this node (column transfers, block
+// copies, NA writes) and says how the chunk is consumed (rows to release,
+// a position to go back to, whether the node is done); the node applies
+// that after the call.  A node whose Java code sets nothing consumes one
+// chunk and is done.
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "DQKBuf.h"
+#include "DQKJava.h"
+#include "DQKProc.h"
+
+namespace {
+
+struct ChunkInfo {
+  int64_t input_rows = 0;
+  int64_t output_rows = 0;
+  int64_t input_pos = 0;
+  int64_t output_pos = 0;
+  int input_last = 0;
+  int64_t input_release = 0;
+  int64_t output_release = 0;
+  int64_t next_input_pos = -1;
+  int input_release_all = 0;
+};
+
+class DQKProcJavaTransform : public DQKProc {
+public:
+  DQKProcJavaTransform() { m_chunks.reserve(2); }
+  ~DQKProcJavaTransform() override {
+    deleteGlobalRef(m_object);
+    m_object = nullptr;
+  }
+
+  void init() override {
+    DQKProc::init();
+    if (!m_object) setError("no java transform object");
+  }
+
+  void execute() override;
+  void setProperty(DQKPropertyInfo *info) override;
+  void getProperty(DQKPropertyInfo *info) override;
+
+private:
+  ChunkInfo *getChunkInfo(long i) {
+    if (i < 0) return nullptr;
+    if (i >= (long)m_chunks.size()) m_chunks.resize((size_t)i + 1);
+    return &m_chunks[(size_t)i];
+  }
+  static jobject newGlobalRef(jobject obj) {
+    JNIEnv *env = dqkjava::getJNIEnv();
+    return env && obj ? env->NewGlobalRef(obj) : nullptr;
+  }
+  static void deleteGlobalRef(jobject ref) {
+    JNIEnv *env = dqkjava::getJNIEnv();
+    if (env && ref) env->DeleteGlobalRef(ref);
+  }
+  void setJavaTransformObject(jobject obj);
+  void executeChunk();
+
+  // Column transfers between rows 0..n-1 of the chunk and Java arrays.
+  DQKBufReader *inputColumn(long index, long column, jobject array, long *n);
+  DQKBufWriter *outputColumn(long index, long column, jobject array, long *n);
+  void readInputDoubles(long index, long column, jobject array);
+  void writeOutputDoubles(long index, long column, jobject array);
+  void readInputLevelNums(long index, long column, jobject array);
+  void writeOutputLevelNums(long index, long column, jobject array);
+  void readInputLongs(long index, long column, jobject array, int what);
+  void writeOutputLongs(long index, long column, jobject array, int what);
+  void readInputStrings(long index, long column, jobject array);
+  void writeOutputStrings(long index, long column, jobject array);
+  void writeOutputAllNA(long output);
+  void writeOutputColumnNA(long output, long column);
+  void copyData(long rows, long columns);
+  void copyDataInputRowArray(long count, long columns, jobject array);
+
+  jobject m_object = nullptr;
+  jmethodID m_process = nullptr;
+  std::vector<ChunkInfo> m_chunks;
+  int64_t m_next_rows_done = 0;
+  int m_next_done = 0;
+  int m_dynamic_outputs_reset = 0;
+  // Block copies: unset (-1) until "copy.data.input" and "copy.data.output".
+  int64_t m_copy_in = -1, m_copy_in_col = -1, m_copy_in_row = -1;
+  int64_t m_copy_out = -1, m_copy_out_col = -1, m_copy_out_row = -1;
+
+  // Blobs (see the blob section below).
+  bool readCell(long input, long column, long row);
+  bool writeCell(long output, long column, long row);
+  long byteArrayCall(jobject array, long offset, long length, bool read, DQKBufReader *rd, DQKBufWriter *wr);
+  long readBatchBlobData(jobject array, long offset, long length);
+  bool getBlobProperty(DQKPropertyInfo *info);
+  int64_t m_read_blob_input = -1;
+  int64_t m_write_blob_output = -1;
+  int64_t m_batch_input = -1, m_batch_column = -1, m_batch_row = 0, m_batch_done = 0;
+  int64_t m_batch_output = -1, m_batch_offset = 0;
+};
+
+void DQKProcJavaTransform::setJavaTransformObject(jobject obj) {
+  deleteGlobalRef(m_object);
+  m_object = nullptr;
+  m_process = nullptr;
+  JNIEnv *env = dqkjava::getJNIEnv();
+  if (!env || !obj) return;
+  m_object = newGlobalRef(obj);
+  jclass cls = env->FindClass("com/dalvarin/dqkjava/DQKProcJavaTransform");
+  if (!cls) return;  // the exception stays pending for the caller
+  if (env->IsInstanceOf(obj, cls)) m_process = env->GetMethodID(cls, "processChunk", "()V");
+  env->DeleteLocalRef(cls);
+}
+
+void DQKProcJavaTransform::execute() {
+  try {
+    executeChunk();
+  } catch (dqkjava::JavaExceptionPending &) {
+    addError("exception executing java transform");
+  } catch (...) {
+    setError("DQKProcJavaTransform: unknown error");
+  }
+}
+
+void DQKProcJavaTransform::executeChunk() {
+  long r = executeRequestRows();
+  if (r < 0) return;
+  long n = getNumRows(), m = getOutputNumRows();
+  long nin = getNumInputs(), nout = getNumOutputs();
+  for (long i = 0; i < nin; i++) {
+    DQKBufReader *rd = getInputBufReader(i);
+    ChunkInfo *c = getChunkInfo(i);
+    long ready = rd ? rd->getRowsReady() : 0;
+    c->input_last = rd && rd->getEOF() && ready <= n ? 1 : 0;
+    c->input_rows = std::min(ready, n);
+    c->input_pos = rd ? rd->getChunkPosition() : 0;
+    c->next_input_pos = -1;
+    c->input_release = c->input_rows;
+    c->input_release_all = 0;
+  }
+  for (long j = 0; j < nout; j++) {
+    DQKBufWriter *wr = getOutputBufWriter(j);
+    ChunkInfo *c = getChunkInfo(j);
+    c->output_release = m;
+    c->output_rows = m;
+    c->output_pos = wr ? wr->getChunkPosition() : 0;
+  }
+  m_next_rows_done = getRowsDone() + (int64_t)r * nin;
+  m_next_done = 1;
+  m_dynamic_outputs_reset = 0;
+  JNIEnv *env = dqkjava::getJNIEnv();
+  if (m_object && m_process && env) {
+    env->CallVoidMethod(m_object, m_process);
+    if (env->ExceptionCheck()) {
+      addError("exception executing java transform");
+      return;  // nothing consumed; the exception is the Java caller's
+    }
+  }
+  if (hasError()) return;
+  if (m_dynamic_outputs_reset) {
+    for (long j = 0; j < nout; j++) {
+      DQKBuf *b = getOutputBuf(j);
+      DQKBufWriter *wr = getOutputBufWriter(j);
+      if (!b || !wr) continue;
+      b->init();
+      wr->setRequestRows(m);
+      if (wr->getRowsReady() < m) {
+        setError("too few rows after dynamic init", wr->getRowsReady());
+        return;
+      }
+    }
+    return;  // the same input rows come again
+  }
+  for (long i = 0; i < nin; i++) {
+    DQKBufReader *rd = getInputBufReader(i);
+    ChunkInfo *c = getChunkInfo(i);
+    if (!rd) continue;
+    if (c->input_release_all) {
+      rd->setRequestRows(0);
+      rd->releaseAll();
+    } else if (c->next_input_pos >= 0) {
+      rd->setRequestRows(0);
+      rd->setChunkPosition(c->next_input_pos);
+      rd->setRequestRows(n);
+    } else {
+      rd->releaseRows((long)c->input_release);
+      rd->setRequestRows(n);
+    }
+  }
+  for (long j = 0; j < nout; j++) {
+    DQKBufWriter *wr = getOutputBufWriter(j);
+    if (!wr) continue;
+    wr->releaseRows((long)getChunkInfo(j)->output_release);
+    if (m_next_done)
+      wr->setEOF();
+    else
+      wr->setRequestRows(m);
+  }
+  setRowsDone(m_next_rows_done);
+  if (m_next_done) setDone(1);
+}
+
+DQKBufReader *DQKProcJavaTransform::inputColumn(long index, long column, jobject array, long *n) {
+  JNIEnv *env = dqkjava::getJNIEnv();
+  DQKBuf *b = getInputBuf(index);
+  DQKBufReader *rd = getInputBufReader(index);
+  if (!env || !array || !b || !rd || column < 0 || column >= b->getNumColumns()) return nullptr;
+  *n = std::min<long>(env->GetArrayLength(static_cast<jarray>(array)), (long)getChunkInfo(index)->input_rows);
+  return rd;
+}
+
+DQKBufWriter *DQKProcJavaTransform::outputColumn(long index, long column, jobject array, long *n) {
+  JNIEnv *env = dqkjava::getJNIEnv();
+  DQKBuf *b = getOutputBuf(index);
+  DQKBufWriter *wr = getOutputBufWriter(index);
+  if (!env || !array || !b || !wr || column < 0 || column >= b->getNumColumns()) return nullptr;
+  *n = std::min<long>(env->GetArrayLength(static_cast<jarray>(array)), (long)getChunkInfo(index)->output_release);
+  return wr;
+}
+
+void DQKProcJavaTransform::readInputDoubles(long index, long column, jobject array) {
+  long n = 0;
+  DQKBufReader *rd = inputColumn(index, column, array, &n);
+  if (!rd || n <= 0) return;
+  JNIEnv *env = dqkjava::getJNIEnv();
+  auto a = static_cast<jdoubleArray>(array);
+  jdouble *e = env->GetDoubleArrayElements(a, nullptr);
+  if (!e) return;
+  rd->getDoubleArray(0, column, n, e);
+  env->ReleaseDoubleArrayElements(a, e, 0);
+}
+
+void DQKProcJavaTransform::writeOutputDoubles(long index, long column, jobject array) {
+  long n = 0;
+  DQKBufWriter *wr = outputColumn(index, column, array, &n);
+  if (!wr || n <= 0) return;
+  JNIEnv *env = dqkjava::getJNIEnv();
+  auto a = static_cast<jdoubleArray>(array);
+  jdouble *e = env->GetDoubleArrayElements(a, nullptr);
+  if (!e) return;
+  wr->setDoubleArray(0, column, n, e);
+  env->ReleaseDoubleArrayElements(a, e, JNI_ABORT);
+}
+
+void DQKProcJavaTransform::readInputLevelNums(long index, long column, jobject array) {
+  long n = 0;
+  DQKBufReader *rd = inputColumn(index, column, array, &n);
+  if (!rd || n <= 0) return;
+  JNIEnv *env = dqkjava::getJNIEnv();
+  auto a = static_cast<jintArray>(array);
+  jint *e = env->GetIntArrayElements(a, nullptr);
+  if (!e) return;
+  for (long i = 0; i < n; i++) e[i] = (jint)rd->getLevelNum(i, column);
+  env->ReleaseIntArrayElements(a, e, 0);
+}
+
+void DQKProcJavaTransform::writeOutputLevelNums(long index, long column, jobject array) {
+  long n = 0;
+  DQKBufWriter *wr = outputColumn(index, column, array, &n);
+  if (!wr || n <= 0) return;
+  JNIEnv *env = dqkjava::getJNIEnv();
+  auto a = static_cast<jintArray>(array);
+  jint *e = env->GetIntArrayElements(a, nullptr);
+  if (!e) return;
+  for (long i = 0; i < n; i++) wr->setLevelNum(i, column, e[i]);
+  env->ReleaseIntArrayElements(a, e, JNI_ABORT);
+}
+
+// what: 0 time dates, 1 blob offsets, 2 blob lengths.
+void DQKProcJavaTransform::readInputLongs(long index, long column, jobject array, int what) {
+  long n = 0;
+  DQKBufReader *rd = inputColumn(index, column, array, &n);
+  if (!rd || n <= 0) return;
+  JNIEnv *env = dqkjava::getJNIEnv();
+  auto a = static_cast<jlongArray>(array);
+  jlong *e = env->GetLongArrayElements(a, nullptr);
+  if (!e) return;
+  for (long i = 0; i < n; i++)
+    e[i] = what == 0 ? rd->getTimeDate(i, column) : what == 1 ? rd->getBlobOffset(i, column) : rd->getBlobLength(i, column);
+  env->ReleaseLongArrayElements(a, e, 0);
+}
+
+void DQKProcJavaTransform::writeOutputLongs(long index, long column, jobject array, int what) {
+  long n = 0;
+  DQKBufWriter *wr = outputColumn(index, column, array, &n);
+  if (!wr || n <= 0) return;
+  JNIEnv *env = dqkjava::getJNIEnv();
+  auto a = static_cast<jlongArray>(array);
+  jlong *e = env->GetLongArrayElements(a, nullptr);
+  if (!e) return;
+  for (long i = 0; i < n; i++) {
+    if (what == 0)
+      wr->setTimeDate(i, column, e[i]);
+    else if (what == 1)
+      wr->setBlobOffset(i, column, e[i]);
+    else
+      wr->setBlobLength(i, column, e[i]);
+  }
+  env->ReleaseLongArrayElements(a, e, JNI_ABORT);
+}
+
+void DQKProcJavaTransform::readInputStrings(long index, long column, jobject array) {
+  long n = 0;
+  DQKBufReader *rd = inputColumn(index, column, array, &n);
+  if (!rd || n <= 0) return;
+  JNIEnv *env = dqkjava::getJNIEnv();
+  DQKBuf *b = getInputBuf(index);
+  long type = b->getColumnType(column);
+  auto a = static_cast<jobjectArray>(array);
+  for (long i = 0; i < n; i++) {
+    const char *text = nullptr;
+    if (type == DQKBuf::DOUBLE)
+      text = convertDoubleToString(rd->getDouble(i, column));
+    else if (type == DQKBuf::FACTOR)
+      text = b->mapLevelNumToString(column, rd->getLevelNum(i, column));
+    else if (type == DQKBuf::STRING)
+      text = rd->getString(i, column);
+    if (!text) text = DQKObj::getStringNA();
+    jstring s = env->NewStringUTF(text);
+    if (!s) throw dqkjava::JavaExceptionPending();
+    env->SetObjectArrayElement(a, (jsize)i, s);
+    env->DeleteLocalRef(s);
+    if (env->ExceptionCheck()) throw dqkjava::JavaExceptionPending();
+  }
+}
+
+void DQKProcJavaTransform::writeOutputStrings(long index, long column, jobject array) {
+  long n = 0;
+  DQKBufWriter *wr = outputColumn(index, column, array, &n);
+  if (!wr || n <= 0) return;
+  JNIEnv *env = dqkjava::getJNIEnv();
+  DQKBuf *b = getOutputBuf(index);
+  long type = b->getColumnType(column);
+  auto a = static_cast<jobjectArray>(array);
+  for (long i = 0; i < n; i++) {
+    auto s = static_cast<jstring>(env->GetObjectArrayElement(a, (jsize)i));
+    if (env->ExceptionCheck()) throw dqkjava::JavaExceptionPending();
+    const char *utf = s ? env->GetStringUTFChars(s, nullptr) : nullptr;
+    if (s && !utf) throw dqkjava::JavaExceptionPending();
+    if (type == DQKBuf::DOUBLE)
+      wr->setDouble(i, column, convertStringToDouble(utf));
+    else if (type == DQKBuf::FACTOR)
+      wr->setLevelNum(i, column, b->mapStringToLevelNum(column, utf));
+    else if (type == DQKBuf::STRING)
+      wr->setString(i, column, utf);
+    if (utf) env->ReleaseStringUTFChars(s, utf);
+    if (s) env->DeleteLocalRef(s);
+  }
+}
+
+void DQKProcJavaTransform::writeOutputAllNA(long output) {
+  DQKBuf *b = getOutputBuf(output);
+  DQKBufWriter *wr = getOutputBufWriter(output);
+  if (b && wr) wr->setRectNA(0, 0, (long)getChunkInfo(output)->output_rows, b->getNumColumns());
+}
+
+void DQKProcJavaTransform::writeOutputColumnNA(long output, long column) {
+  DQKBuf *b = getOutputBuf(output);
+  DQKBufWriter *wr = getOutputBufWriter(output);
+  if (b && wr && column >= 0 && column < b->getNumColumns()) wr->setColumnNA(column);
+}
+
+void DQKProcJavaTransform::copyData(long rows, long columns) {
+  if (rows < 1 || columns < 1) return;
+  DQKBufReader *rd = getInputBufReader((long)m_copy_in);
+  DQKBufWriter *wr = getOutputBufWriter((long)m_copy_out);
+  if (!rd) {
+    setError("copyData: bad input number", (long)m_copy_in);
+    return;
+  }
+  if (!wr) {
+    setError("copyData: bad output number", (long)m_copy_out);
+    return;
+  }
+  DQKBuf *ib = rd->getBuf(), *ob = wr->getBuf();
+  bool ok = m_copy_in_row >= 0 && m_copy_out_row >= 0 && m_copy_in_col >= 0 && m_copy_out_col >= 0 &&
+            m_copy_in_col + columns <= ib->getNumColumns() && m_copy_out_col + columns <= ob->getNumColumns() &&
+            m_copy_in_row + rows <= rd->getRowsReady() && m_copy_in_row + rows <= rd->getRequestRows() &&
+            m_copy_out_row + rows <= wr->getRowsReady() && m_copy_out_row + rows <= wr->getRequestRows();
+  if (!ok) {
+    addError("copyData: bad copy specs");
+    return;
+  }
+  wr->copyBufData(rd, (long)m_copy_in_row, (long)m_copy_in_col, (long)m_copy_out_row, (long)m_copy_out_col, rows,
+                  columns);
+}
+
+void DQKProcJavaTransform::copyDataInputRowArray(long count, long columns, jobject array) {
+  if (count < 1 || columns < 1 || !array) return;
+  DQKBufReader *rd = getInputBufReader((long)m_copy_in);
+  DQKBufWriter *wr = getOutputBufWriter((long)m_copy_out);
+  if (!rd) {
+    setError("copyData: bad input number", (long)m_copy_in);
+    return;
+  }
+  if (!wr) {
+    setError("copyData: bad output number", (long)m_copy_out);
+    return;
+  }
+  JNIEnv *env = dqkjava::getJNIEnv();
+  if (!env) return;
+  auto a = static_cast<jintArray>(array);
+  count = std::min<long>(count, env->GetArrayLength(a));
+  DQKBuf *ib = rd->getBuf(), *ob = wr->getBuf();
+  bool ok = m_copy_out_row >= 0 && m_copy_in_col >= 0 && m_copy_out_col >= 0 &&
+            m_copy_in_col + columns <= ib->getNumColumns() && m_copy_out_col + columns <= ob->getNumColumns() &&
+            m_copy_out_row + count <= wr->getRowsReady();
+  jint *e = env->GetIntArrayElements(a, nullptr);
+  if (!e) return;
+  if (ok) {
+    long ready = rd->getRowsReady();
+    for (long i = 0; i < count; i++) {
+      long r = e[i];
+      if (r >= 0 && r < ready)
+        wr->copyBufData(rd, r, (long)m_copy_in_col, (long)m_copy_out_row + i, (long)m_copy_out_col, 1, columns);
+    }
+  } else {
+    addError("copyDataInputRowArray: bad copy specs");
+  }
+  env->ReleaseIntArrayElements(a, e, JNI_ABORT);
+}
+
+// The three values of a property: the visitor and the next two.
+struct values3 {
+  DQKPropertyInfo *a, *b, *c;
+  explicit values3(DQKPropertyInfo *info) : a(info), b(info->getNextProp()), c(b ? b->getNextProp() : nullptr) {}
+  long i1() { return a->getPropAsINT32(); }
+  long i2() { return b ? b->getPropAsINT32() : 0; }
+  long i3() { return c ? c->getPropAsINT32() : 0; }
+  jobject o3() { return c ? static_cast<jobject>(c->getPropAsObject()) : nullptr; }
+};
+
+void DQKProcJavaTransform::setProperty(DQKPropertyInfo *info) {
+  values3 v(info);
+  if (info->isPropName("java.transform.object")) setJavaTransformObject(static_cast<jobject>(info->getPropAsObject()));
+  else if (info->isPropName("read.input.doubles")) readInputDoubles(v.i1(), v.i2(), v.o3());
+  else if (info->isPropName("write.output.doubles")) writeOutputDoubles(v.i1(), v.i2(), v.o3());
+  else if (info->isPropName("read.input.level.nums")) readInputLevelNums(v.i1(), v.i2(), v.o3());
+  else if (info->isPropName("write.output.level.nums")) writeOutputLevelNums(v.i1(), v.i2(), v.o3());
+  else if (info->isPropName("read.input.time.dates")) readInputLongs(v.i1(), v.i2(), v.o3(), 0);
+  else if (info->isPropName("write.output.time.dates")) writeOutputLongs(v.i1(), v.i2(), v.o3(), 0);
+  else if (info->isPropName("read.input.blob.offsets")) readInputLongs(v.i1(), v.i2(), v.o3(), 1);
+  else if (info->isPropName("write.output.blob.offsets")) writeOutputLongs(v.i1(), v.i2(), v.o3(), 1);
+  else if (info->isPropName("read.input.blob.lengths")) readInputLongs(v.i1(), v.i2(), v.o3(), 2);
+  else if (info->isPropName("write.output.blob.lengths")) writeOutputLongs(v.i1(), v.i2(), v.o3(), 2);
+  else if (info->isPropName("read.input.strings")) readInputStrings(v.i1(), v.i2(), v.o3());
+  else if (info->isPropName("write.output.strings")) writeOutputStrings(v.i1(), v.i2(), v.o3());
+  else if (info->isPropName("chunk.input.release")) {
+    if (ChunkInfo *c = getChunkInfo(v.i1())) c->input_release = v.i2();
+  } else if (info->isPropName("chunk.input.release.all")) {
+    if (ChunkInfo *c = getChunkInfo(v.i1())) c->input_release_all = 1;
+  } else if (info->isPropName("chunk.next.input.pos")) {
+    long i = v.i1();
+    int64_t pos = v.b ? v.b->getPropAsINT64() : -1;
+    if (ChunkInfo *c = getChunkInfo(i)) c->next_input_pos = pos;
+  } else if (info->isPropName("chunk.output.release")) {
+    if (ChunkInfo *c = getChunkInfo(v.i1())) c->output_release = v.i2();
+  } else if (info->isPropName("chunk.next.rows.done")) m_next_rows_done = info->getPropAsINT64();
+  else if (info->isPropName("chunk.next.done")) m_next_done = info->getPropAsLogical();
+  else if (info->isPropName("copy.data.input")) {
+    m_copy_in = v.i1(); m_copy_in_col = v.i2(); m_copy_in_row = v.i3();
+  } else if (info->isPropName("copy.data.output")) {
+    m_copy_out = v.i1(); m_copy_out_col = v.i2(); m_copy_out_row = v.i3();
+  } else if (info->isPropName("copy.data")) copyData(v.i1(), v.i2());
+  else if (info->isPropName("copy.data.input.row.array")) copyDataInputRowArray(v.i1(), v.i2(), v.o3());
+  else if (info->isPropName("reset.dynamic.outputs")) m_dynamic_outputs_reset = 1;
+  else if (info->isPropName("write.output.column.na")) writeOutputColumnNA(v.i1(), v.i2());
+  else if (info->isPropName("write.output.all.na")) writeOutputAllNA(v.i1());
+  else if (info->isPropName("blob.na")) {
+    long j = v.i1(), col = v.i2(), row = v.i3();
+    if (writeCell(j, col, row)) getOutputBufWriter(j)->setBlobNA(row, col);
+  } else DQKProc::setProperty(info);
+}
+
+// ---- blobs -----------------------------------------------------------------
+// A cell is valid when its column is one of the buffer's and its row one of
+// the chunk's.  The kit's openBlob and closeBlob answer a positive count on success
+// and 0 (or a negative count) on failure; an invalid cell is a failure in both directions (and
+// has no bytes).
+
+bool DQKProcJavaTransform::readCell(long input, long column, long row) {
+  DQKBuf *b = getInputBuf(input);
+  ChunkInfo *c = getChunkInfo(input);
+  return b && c && getInputBufReader(input) && column >= 0 && column < b->getNumColumns() && row >= 0 &&
+         row < c->input_rows;
+}
+
+bool DQKProcJavaTransform::writeCell(long output, long column, long row) {
+  DQKBuf *b = getOutputBuf(output);
+  ChunkInfo *c = getChunkInfo(output);
+  return b && c && getOutputBufWriter(output) && column >= 0 && column < b->getNumColumns() && row >= 0 &&
+         row < c->output_rows;
+}
+
+// The shared checks and transfer of the byte-array calls: bytes moved, or 0.
+long DQKProcJavaTransform::byteArrayCall(jobject array, long offset, long length, bool read, DQKBufReader *rd,
+                                         DQKBufWriter *wr) {
+  JNIEnv *env = dqkjava::getJNIEnv();
+  if (!env || !array || (read ? !rd : !wr) || offset < 0 || length < 0) return 0;
+  auto a = static_cast<jbyteArray>(array);
+  if (env->GetArrayLength(a) < offset + length) return 0;
+  jbyte *e = env->GetByteArrayElements(a, nullptr);
+  if (!e) return 0;
+  long r = read ? rd->readBlobData(reinterpret_cast<char *>(e) + offset, length)
+                : wr->writeBlobData(reinterpret_cast<const char *>(e) + offset, length);
+  env->ReleaseByteArrayElements(a, e, read ? 0 : JNI_ABORT);
+  return r;
+}
+
+long DQKProcJavaTransform::readBatchBlobData(jobject array, long offset, long length) {
+  DQKBufReader *rd = getInputBufReader((long)m_batch_input);
+  JNIEnv *env = dqkjava::getJNIEnv();
+  if (!env || !array || !rd || offset < 0 || length < 0) return 0;
+  auto a = static_cast<jbyteArray>(array);
+  if (env->GetArrayLength(a) < offset + length) return 0;
+  ChunkInfo *c = getChunkInfo((long)m_batch_input);
+  long col = (long)m_batch_column;
+  long placed = 0;
+  jbyte *e = env->GetByteArrayElements(a, nullptr);
+  if (!e) return 0;
+  while (placed < length && c && m_batch_row < c->input_rows) {
+    long row = (long)m_batch_row;
+    int64_t boff = rd->getBlobOffset(row, col), blen = rd->getBlobLength(row, col);
+    if (blen < 1 || boff < 0 || rd->isBlobNA(row, col)) {  // an empty or NA blob
+      m_batch_row++;
+      m_batch_done = 0;
+      continue;
+    }
+    if (m_batch_done == 0 && rd->openBlob(row, col) <= 0) {
+      rd->closeBlob();
+      placed = 0;
+      break;
+    }
+    long want = (long)std::min<int64_t>(blen - m_batch_done, length - placed);
+    long got = rd->readBlobData(reinterpret_cast<char *>(e) + offset + placed, want);
+    if (got < 0) {
+      placed = 0;
+      break;
+    }
+    placed += got;
+    m_batch_done += got;
+    if (m_batch_done >= blen) {
+      if (rd->closeBlob() <= 0) {
+        placed = 0;
+        break;
+      }
+      m_batch_row++;
+      m_batch_done = 0;
+    } else if (got == 0) {
+      break;  // the blob gives no more bytes: no endless loop
+    }
+  }
+  env->ReleaseByteArrayElements(a, e, 0);
+  return placed;
+}
+
+// The blob properties got; false when the name is none of them.
+bool DQKProcJavaTransform::getBlobProperty(DQKPropertyInfo *info) {
+  values3 v(info);
+  if (info->isPropName("blob.na")) {
+    long i = v.i1(), col = v.i2(), row = v.i3();
+    info->setPropAsLogical(readCell(i, col, row) ? getInputBufReader(i)->isBlobNA(row, col) : 1);
+  } else if (info->isPropName("blob.length")) {
+    long i = v.i1(), col = v.i2(), row = v.i3();
+    info->setPropAsINT64(readCell(i, col, row) ? getInputBufReader(i)->getBlobLength(row, col) : 0);
+  } else if (info->isPropName("open.read.blob")) {
+    long i = v.i1(), col = v.i2(), row = v.i3();
+    int ok = 0;
+    if (readCell(i, col, row)) {
+      m_read_blob_input = i;
+      ok = getInputBufReader(i)->openBlob(row, col);
+    }
+    info->setPropAsLogical(ok > 0 ? 1 : 0);
+  } else if (info->isPropName("read.blob.data")) {
+    jobject a = static_cast<jobject>(info->getPropAsObject());
+    long off = v.i2(), len = v.i3();
+    info->setPropAsINT32(byteArrayCall(a, off, len, true, getInputBufReader((long)m_read_blob_input), nullptr));
+  } else if (info->isPropName("close.read.blob")) {
+    DQKBufReader *rd = getInputBufReader((long)m_read_blob_input);
+    info->setPropAsLogical(rd && rd->closeBlob() > 0 ? 1 : 0);
+    m_read_blob_input = -1;
+  } else if (info->isPropName("open.write.blob")) {
+    long j = v.i1(), col = v.i2(), row = v.i3();
+    int ok = 0;
+    if (writeCell(j, col, row)) {
+      m_write_blob_output = j;
+      ok = getOutputBufWriter(j)->openBlob(row, col);
+    }
+    info->setPropAsLogical(ok > 0 ? 1 : 0);
+  } else if (info->isPropName("write.blob.data")) {
+    jobject a = static_cast<jobject>(info->getPropAsObject());
+    long off = v.i2(), len = v.i3();
+    info->setPropAsINT32(byteArrayCall(a, off, len, false, nullptr, getOutputBufWriter((long)m_write_blob_output)));
+  } else if (info->isPropName("close.write.blob")) {
+    DQKBufWriter *wr = getOutputBufWriter((long)m_write_blob_output);
+    info->setPropAsLogical(wr && wr->closeBlob() > 0 ? 1 : 0);
+    m_write_blob_output = -1;
+  } else if (info->isPropName("open.batch.read.blob")) {
+    long i = v.i1(), col = v.i2();
+    DQKBuf *b = getInputBuf(i);
+    bool ok = getInputBufReader(i) && b && col >= 0 && col < b->getNumColumns();
+    if (ok) {
+      m_batch_input = i;
+      m_batch_column = col;
+      m_batch_row = 0;
+      m_batch_done = 0;
+    }
+    info->setPropAsLogical(ok ? 1 : 0);
+  } else if (info->isPropName("read.batch.blob.data")) {
+    jobject a = static_cast<jobject>(info->getPropAsObject());
+    long off = v.i2(), len = v.i3();
+    info->setPropAsINT32(readBatchBlobData(a, off, len));
+  } else if (info->isPropName("close.batch.read.blob")) {
+    info->setPropAsLogical(1);
+  } else if (info->isPropName("open.batch.write.blob")) {
+    long j = v.i1();
+    DQKBufWriter *wr = getOutputBufWriter(j);
+    if (wr) {
+      m_batch_output = j;
+      m_batch_offset = wr->getBlobFileOffset();
+    }
+    info->setPropAsLogical(wr ? 1 : 0);
+  } else if (info->isPropName("write.batch.blob.data")) {
+    jobject a = static_cast<jobject>(info->getPropAsObject());
+    long off = v.i2(), len = v.i3();
+    DQKBufWriter *wr = getOutputBufWriter((long)m_batch_output);
+    long r = byteArrayCall(a, off, len, false, nullptr, wr);
+    if (r < len) r = 0;
+    else m_batch_offset += r;
+    info->setPropAsINT32(r);
+  } else if (info->isPropName("close.batch.write.blob")) {
+    DQKBufWriter *wr = getOutputBufWriter((long)m_batch_output);
+    if (wr) wr->setBlobFileOffset(m_batch_offset);
+    info->setPropAsLogical(wr ? 1 : 0);
+  } else if (info->isPropName("batch.write.blob.offset")) {
+    DQKBufWriter *wr = getOutputBufWriter((long)m_batch_output);
+    info->setPropAsINT64(wr ? wr->getBlobFileOffset() : 0);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void DQKProcJavaTransform::getProperty(DQKPropertyInfo *info) {
+  if (getBlobProperty(info)) return;
+  auto chunk = [&]() -> ChunkInfo * { return getChunkInfo(info->getPropAsINT32()); };
+  if (info->isPropName("java.transform.object")) {
+    info->setPropAsObject(m_object);
+  } else if (info->isPropName("chunk.input.rows")) {
+    ChunkInfo *c = chunk();
+    info->setPropAsINT32(c ? (long)c->input_rows : 0);
+  } else if (info->isPropName("chunk.output.rows")) {
+    ChunkInfo *c = chunk();
+    info->setPropAsINT32(c ? (long)c->output_rows : 0);
+  } else if (info->isPropName("chunk.input.pos")) {
+    ChunkInfo *c = chunk();
+    info->setPropAsINT64(c ? c->input_pos : 0);
+  } else if (info->isPropName("chunk.output.pos")) {
+    ChunkInfo *c = chunk();
+    info->setPropAsINT64(c ? c->output_pos : 0);
+  } else if (info->isPropName("chunk.input.last")) {
+    ChunkInfo *c = chunk();
+    info->setPropAsLogical(c ? c->input_last : 0);
+  } else {
+    DQKProc::getProperty(info);
+  }
+}
+
+}  // namespace
+
+DQK_FACTORY(DQKProcJavaTransform) { *out = new DQKProcJavaTransform(); }

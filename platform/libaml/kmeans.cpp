@@ -1,0 +1,289 @@
+/*
+ * kmeans.cpp — the k-means iterations behind aml::AbstractKMeans, working
+ * on the caller's blocks through its accessors.
+ *
+ * Each chunk is divided by the input scaling and joined to the retained
+ * rows (each with its weight; a slot of weight 0 is empty).  Weighted Lloyd
+ * passes run over that set from the current centres: assign every row to
+ * its nearest centre (strictly nearer wins, so ties go to the lower
+ * centre), move every centre to the weighted mean of its rows (a centre
+ * without rows stays), and stop as soon as a pass leaves every centre where
+ * it was or after getMaxIterations() passes.  The sizes and within-cluster
+ * sums of squares are those of the set at the final centres.
+ *
+ * What was seen is then kept in two forms: the retained set holds the rows
+ * nearest to a second centre (the likeliest to change cluster), each at
+ * most getMaxTimeToRetainPoints() times; every other row joins a summary of
+ * its cluster (weight, mean and sum of squares about the mean, pooled
+ * exactly), which takes part in later passes as one weighted row.  With one
+ * chunk the result is plain Lloyd k-means on that chunk.
+ *
+ * wrapup copies out centres, sizes and sums of squares and answers 1 when a
+ * cluster is empty, 2 when the centres still moved after the last chunk's
+ * passes, else 0.
+ */
+#include "aml.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace aml {
+
+namespace {
+// The nearest centre of row x (row-major centres c, k x p) and its squared
+// distance.
+inline long nearest(const double* x, const double* c, long k, long p, double& best) {
+  long win = 0;
+  best = 0;
+  for (long j = 0; j < p; ++j) {
+    double d = x[j] - c[j];
+    best += d * d;
+  }
+  for (long i = 1; i < k; ++i) {
+    const double* ci = c + i * p;
+    double d2 = 0;
+    for (long j = 0; j < p; ++j) {
+      double d = x[j] - ci[j];
+      d2 += d * d;
+    }
+    if (d2 < best) {
+      best = d2;
+      win = i;
+    }
+  }
+  return win;
+}
+
+// A small seeded generator (splitmix64) for the choice of starting rows.
+struct Mix {
+  unsigned long long s;
+  unsigned long long next() {
+    unsigned long long z = (s += 0x9e3779b97f4a7c15ULL);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+  }
+};
+}  // namespace
+
+bool AbstractKMeans::initCenters(const AbstractDoubleMatrix& C) {
+  const long k = getK(), p = getNCol();
+  if (k < 1 || p < 1 || C.getNRow() != k || C.getNCol() != p) return false;
+  const double* src = C.readPtr();
+  double* c = getCentersPtr(0, 0);
+  std::memcpy(c, src, sizeof(double) * (size_t)(k * p));
+  moving_ = false;
+  return true;
+}
+
+bool AbstractKMeans::initCenters(const AbstractDoubleMatrix& X, unsigned long seed) {
+  const long k = getK(), p = getNCol(), n = X.getNRow();
+  if (k < 1 || p < 1 || X.getNCol() != p || n < k) return false;
+  std::vector<long> rows((size_t)n);
+  for (long r = 0; r < n; ++r) rows[(size_t)r] = r;
+  if (getCenterInitializedScheme() == 0) {  // k distinct rows at random
+    Mix g{seed};
+    for (long i = 0; i < k; ++i) {
+      long j = i + (long)(g.next() % (unsigned long long)(n - i));
+      std::swap(rows[(size_t)i], rows[(size_t)j]);
+    }
+  }  // any other scheme: the first k rows
+  const double* x = X.readPtr();
+  const double* s = getInputScalingPtr(0);
+  double* c = getCentersPtr(0, 0);
+  for (long i = 0; i < k; ++i)
+    for (long j = 0; j < p; ++j) c[i + j * k] = x[rows[(size_t)i] + j * n] / s[j];
+  moving_ = false;
+  return true;
+}
+
+void AbstractKMeans::rowBind(const AbstractDoubleMatrix& X) {
+  const long k = getK(), p = getNCol(), n = X.getNRow(), R = getNRowOfRetainedSet();
+  if (X.getNCol() != p) throw AmlError{"the chunk does not match the number of variables"};
+  if (k < 1 || p < 1) throw AmlError{"no centres to fit"};
+  const double* s = getInputScalingPtr(0);
+  for (long j = 0; j < p; ++j)
+    if (!(s[j] > 0) || !std::isfinite(s[j])) throw AmlError{"the input scaling must be positive and finite"};
+  if ((long)retainedTimes_.size() != R) retainedTimes_.assign((size_t)R, 0);
+  if ((long)packWeight_.size() != k || (long)packMean_.size() != k * p) {
+    packWeight_.assign((size_t)k, 0.0);
+    packSS_.assign((size_t)k, 0.0);
+    packMean_.assign((size_t)(k * p), 0.0);
+  }
+
+  // The working set, row-major: the packed summaries, the occupied retained
+  // slots, then the chunk; from[] records where each row came from.
+  std::vector<long> from;  // -1 - cluster for a summary, the slot for a retained row, R + r for chunk row r
+  for (long i = 0; i < k; ++i)
+    if (packWeight_[(size_t)i] > 0) from.push_back(-1 - i);
+  const long nPack = (long)from.size();
+  const double* w0 = getRetainedSetWeightPtr(0);
+  for (long r = 0; r < R; ++r)
+    if (w0[r] > 0) from.push_back(r);
+  const long m = (long)from.size(), N = m + n;
+  std::vector<double> D((size_t)(N * p)), w((size_t)N, 1.0), spread((size_t)N, 0.0);
+  std::vector<long> times((size_t)N, 0);
+  const double* rs = getRetainedSetPtr(0, 0);
+  for (long a = 0; a < m; ++a) {
+    const long f = from[(size_t)a];
+    if (f < 0) {
+      const long i = -1 - f;
+      for (long j = 0; j < p; ++j) D[(size_t)(a * p + j)] = packMean_[(size_t)(i * p + j)];
+      w[(size_t)a] = packWeight_[(size_t)i];
+      spread[(size_t)a] = packSS_[(size_t)i];
+    } else {
+      for (long j = 0; j < p; ++j) D[(size_t)(a * p + j)] = rs[f + j * R];
+      w[(size_t)a] = w0[f];
+      times[(size_t)a] = retainedTimes_[(size_t)f];
+    }
+  }
+  const double* x = X.readPtr();
+  for (long j = 0; j < p; ++j) {
+    const double* xc = x + j * n;
+    const double sj = s[j];
+    for (long r = 0; r < n; ++r) D[(size_t)((m + r) * p + j)] = xc[r] / sj;
+  }
+
+  // Weighted Lloyd passes on row-major centres.
+  double* cp = getCentersPtr(0, 0);
+  std::vector<double> c((size_t)(k * p)), sum((size_t)(k * p)), cw((size_t)k);
+  for (long i = 0; i < k; ++i)
+    for (long j = 0; j < p; ++j) c[(size_t)(i * p + j)] = cp[i + j * k];
+  std::vector<long> label((size_t)N);
+  std::vector<double> dist((size_t)N);
+  auto assign = [&]() {
+    for (long r = 0; r < N; ++r) label[(size_t)r] = nearest(&D[(size_t)(r * p)], c.data(), k, p, dist[(size_t)r]);
+  };
+  // Moves the centres to their means; true when one of them moved.
+  auto update = [&]() {
+    std::fill(sum.begin(), sum.end(), 0.0);
+    std::fill(cw.begin(), cw.end(), 0.0);
+    for (long r = 0; r < N; ++r) {
+      const long i = label[(size_t)r];
+      const double wr = w[(size_t)r];
+      cw[(size_t)i] += wr;
+      const double* xr = &D[(size_t)(r * p)];
+      double* si = &sum[(size_t)(i * p)];
+      for (long j = 0; j < p; ++j) si[j] += wr * xr[j];
+    }
+    bool moved = false;
+    for (long i = 0; i < k; ++i) {
+      if (!(cw[(size_t)i] > 0)) continue;
+      for (long j = 0; j < p; ++j) {
+        double v = sum[(size_t)(i * p + j)] / cw[(size_t)i];
+        if (v != c[(size_t)(i * p + j)]) moved = true;
+        c[(size_t)(i * p + j)] = v;
+      }
+    }
+    return moved;
+  };
+  bool moved = true;
+  const long maxIter = getMaxIterations();
+  for (long it = 0; it < maxIter && moved; ++it) {
+    assign();
+    moved = update();
+  }
+  if (moved) {  // passes used up: would another pass still move a centre?
+    std::vector<double> keep = c;
+    assign();
+    moved = update();
+    c = keep;
+  }
+  moving_ = moved;
+  assign();
+
+  // Results so far: centres back into the caller's block, the sizes and
+  // the sums of squares (a summary adds its spread about its own mean).
+  for (long i = 0; i < k; ++i)
+    for (long j = 0; j < p; ++j) cp[i + j * k] = c[(size_t)(i * p + j)];
+  double* size = getClusterSizePtr(0);
+  double* wss = getWithinSSPtr(0);
+  for (long i = 0; i < k; ++i) size[i] = wss[i] = 0;
+  for (long r = 0; r < N; ++r) {
+    size[label[(size_t)r]] += w[(size_t)r];
+    wss[label[(size_t)r]] += w[(size_t)r] * dist[(size_t)r] + spread[(size_t)r];
+  }
+  getComputedNRow() += (double)n;
+
+  // Rows kept one by one: those nearest to a second centre (the likeliest
+  // to change cluster later), each at most getMaxTimeToRetainPoints() times.
+  std::vector<long> keepRows;
+  if (R > 0 && k > 1) {
+    std::vector<std::pair<double, long>> margin;
+    for (long r = nPack; r < N; ++r) {
+      if (times[(size_t)r] >= getMaxTimeToRetainPoints()) continue;
+      const double* xr = &D[(size_t)(r * p)];
+      double second = INFINITY;
+      for (long i = 0; i < k; ++i) {
+        if (i == label[(size_t)r]) continue;
+        double d2 = 0;
+        for (long j = 0; j < p; ++j) {
+          double d = xr[j] - c[(size_t)(i * p + j)];
+          d2 += d * d;
+        }
+        second = std::min(second, d2);
+      }
+      margin.push_back({second - dist[(size_t)r], r});
+    }
+    if ((long)margin.size() > R) {
+      std::nth_element(margin.begin(), margin.begin() + R, margin.end());
+      margin.resize((size_t)R);
+    }
+    for (auto& e : margin) keepRows.push_back(e.second);
+    std::sort(keepRows.begin(), keepRows.end());
+  }
+  // Everything else joins its cluster's summary (pooled weight, mean and
+  // sum of squares about the mean).
+  std::fill(packWeight_.begin(), packWeight_.end(), 0.0);
+  std::fill(packSS_.begin(), packSS_.end(), 0.0);
+  std::fill(packMean_.begin(), packMean_.end(), 0.0);
+  size_t next = 0;
+  for (long r = 0; r < N; ++r) {
+    if (next < keepRows.size() && keepRows[next] == r) {
+      ++next;
+      continue;
+    }
+    const long i = label[(size_t)r];
+    const double wr = w[(size_t)r], W = packWeight_[(size_t)i], W1 = W + wr;
+    if (!(wr > 0)) continue;
+    double* M = &packMean_[(size_t)(i * p)];
+    const double* xr = &D[(size_t)(r * p)];
+    double d2 = 0;
+    for (long j = 0; j < p; ++j) {
+      double d = xr[j] - M[j];
+      d2 += d * d;
+      M[j] += wr / W1 * d;
+    }
+    packSS_[(size_t)i] += spread[(size_t)r] + (W > 0 ? wr * W / W1 * d2 : 0.0);
+    packWeight_[(size_t)i] = W1;
+  }
+  if (R < 1) return;
+  double* rw = getRetainedSetWeightPtr(0);
+  double* rrow = getRetainedSetPtr(0, 0);
+  for (long a = 0; a < R; ++a) {
+    rw[a] = 0;
+    retainedTimes_[(size_t)a] = 0;
+    for (long j = 0; j < p; ++j) rrow[a + j * R] = 0;
+  }
+  for (size_t a = 0; a < keepRows.size(); ++a) {
+    const long r = keepRows[a];
+    for (long j = 0; j < p; ++j) rrow[(long)a + j * R] = D[(size_t)(r * p + j)];
+    rw[a] = w[(size_t)r];
+    retainedTimes_[a] = times[(size_t)r] + 1;
+  }
+}
+
+int AbstractKMeans::wrapup(double* centres, double* sizes, double* withinSS) {
+  const long k = getK(), p = getNCol();
+  if (k < 1 || p < 1) return 1;
+  std::memcpy(centres, getCentersPtr(0, 0), sizeof(double) * (size_t)(k * p));
+  std::memcpy(sizes, getClusterSizePtr(0), sizeof(double) * (size_t)k);
+  std::memcpy(withinSS, getWithinSSPtr(0), sizeof(double) * (size_t)k);
+  for (long i = 0; i < k; ++i)
+    if (!(sizes[i] > 0)) return 1;
+  return moving_ ? 2 : 0;
+}
+
+}  // namespace aml

@@ -1,0 +1,61 @@
+#!/bin/bash
+# Starting a Java VM from the engine prompt with S_java_VM_start, tried as a
+# user would: the VM's options are the user's in order and, last, the heap
+# size they settle on; no options give the default heap alone; a second
+# start changes nothing; a VM that fails the helper-class check is an error.
+#   vmstart_test.sh <Vorel> <SHOME> <build dir> <test classes>
+set -eu
+vorel=$1 shome=$2 build=$3 tests=$4
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+run() {  # run <directory> <S code>: the session's output without its start-up lines
+  (cd "$1" && env -u CLASSPATH SHOME="$shome" HOME="$work" "$vorel" <<<"$2" 2>&1 | grep -v '^Warning: no working data')
+}
+fail=0
+check() {  # check <name> <expected> <actual>
+  if [ "$2" != "$3" ]; then
+    echo "== $1: expected"; echo "$2"; echo "== got"; echo "$3"; fail=1
+  fi
+}
+load="invisible(dyn.load(\"$build/libjavasession.so\"))"
+args='cat(java.call("VmArgs", "args", "()Ljava/lang/String;"), "\n")'
+
+got=$(run "$work" "$load
+.Call(\"S_java_VM_start\", c(\"-Xmx512m\", \"-Xss2m\", \"-Djava.class.path=$shome/java/classes:$tests\"))
+$args
+java.call(\"java/lang/Math\", \"max\", \"(JJ)J\", list(3L, 5L))
+.Call(\"S_java_VM_start\", c(\"-Xmx64m\"))
+$args")
+check "options, then a second start" 'NULL
+-Xmx512m
+-Xss2m
+-Xmx536870912 
+[1] 5
+NULL
+-Xmx512m
+-Xss2m
+-Xmx536870912 ' "$got"
+
+# No options: the class path is the VM's default, the working directory.
+mkdir "$work/cp"
+cp -r "$shome/java/classes/." "$tests/VmArgs.class" "$work/cp/"
+got=$(run "$work/cp" "$load
+.Call(\"S_java_VM_start\", NULL)
+$args")
+check "no options" 'NULL
+-Xmx419430400 ' "$got"
+
+# Without the helper classes the new VM fails its check: an engine error.
+got=$(run "$work" "$load
+.Call(\"S_java_VM_start\", \"-Djava.class.path=$work/none\")
+1+1")
+check "failed check" 'Problem: Cannot start the JVM: the check of the new VM failed: class com/dalvarin/tovan/util/ClassUtilities not found
+[1] 2' "$got"
+
+# Options that are not a character vector are coerced.
+got=$(run "$work/cp" "$load
+.Call(\"S_java_VM_start\", 1:2)
+1")
+check "coerced options" 'NULL
+[1] 1' "$got"
+exit $fail

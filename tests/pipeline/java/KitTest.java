@@ -1,0 +1,137 @@
+import static org.junit.Assert.*;
+
+import com.dalvarin.dqkjava.DQKObj;
+import com.dalvarin.dqkjava.DQKProc;
+import java.util.ArrayList;
+import java.util.List;
+import org.junit.BeforeClass;
+import org.junit.Test;
+
+/** libdqkjava: libraries, tags, properties, converters and callbacks. */
+public class KitTest {
+    static final String NODES = System.getenv("DQK_TEST_NODES");
+    static final String BASE = System.getenv("DQK_BASE");
+    static final String[] CALLBACK_NODE = {"DQKProcCallbackTest", "DQKProc", "DQKObj"};
+    static final String[] MEMORY_BUF = {"DQKMemoryBuf", "DQKBuf", "DQKObj"};
+
+    @BeforeClass
+    public static void register() {
+        // Tags are counted from the start of the process: the first object
+        // made gets 0, and a destroyed tag is not given again.
+        assertEquals("", DQKObj.register_library_file_get_status(BASE));
+        assertEquals("", DQKObj.register_library_file(NODES));
+        assertEquals("library already registered", DQKObj.register_library_file_get_status(NODES));
+        long first = DQKObj.create_dqk_object(MEMORY_BUF);
+        assertEquals(0, first);
+        DQKObj.destroy_DQKObj(first);
+        assertFalse(DQKObj.is_tag_valid(first));
+        long second = DQKObj.create_dqk_object(MEMORY_BUF);
+        assertEquals(1, second);
+        DQKObj.destroy_DQKObj(second);
+    }
+
+    @Test
+    public void libraries() {
+        assertEquals("library already registered", DQKObj.register_library_file(NODES));
+        assertEquals("error loading library", DQKObj.register_library_file_get_status("/no/such/libx.so"));
+        assertEquals("null library string", DQKObj.register_library_file_get_status(""));
+        assertEquals(-1, DQKObj.create_dqk_object(new String[] {"NoSuchClass", "DQKObj"}));
+        assertEquals(-1, DQKObj.create_dqk_object(new String[0]));
+        assertEquals("", DQKObj.set_up_library_path(null));
+        assertEquals(-1, DQKObj.get_data_storage());
+    }
+
+    @Test
+    public void tagsAndClassLists() {
+        long a = DQKObj.create_dqk_object(MEMORY_BUF);
+        int lists = (Integer) DQKObj.get_global_property("tag.map.size", null, null, null);
+        long b = DQKObj.create_dqk_object(MEMORY_BUF);
+        assertEquals(a + 1, b);
+        assertEquals(lists, (int) (Integer) DQKObj.get_global_property("tag.map.size", null, null, null));
+        assertEquals(b + 1, (int) (Integer) DQKObj.get_global_property("num.tags", null, null, null));
+        assertTrue(DQKObj.is_tag_valid(a));
+        assertFalse(DQKObj.is_tag_valid(-1));
+        assertEquals("DQKMemoryBuf", DQKObj.get_first_class_from_tag(a));
+        assertEquals("", DQKObj.get_first_class_from_tag(-1));
+        long plain = DQKObj.create_dqk_object(new String[] {"DQKMemoryBuf"});  // a list without "DQKObj"
+        assertFalse(DQKObj.is_tag_valid(plain));
+        DQKObj.destroy_DQKObj(a);
+        assertFalse(DQKObj.is_tag_valid(a));
+        assertEquals("unknown.object.error.flag", DQKObj.get_property(a, "num.columns", null, null, null));
+        assertEquals("unknown.property.error.flag", DQKObj.get_property(b, "no.such.property", null, null, null));
+        DQKObj.destroy_DQKObj(b);
+    }
+
+    @Test
+    public void objectsHandedOutAreBorrowed() {
+        long node = DQKObj.create_dqk_object(new String[] {"DQKProcCount", "DQKProc", "DQKObj"});
+        long buf = DQKObj.create_dqk_object(MEMORY_BUF);
+        assertNull(DQKObj.set_property(node, "inbuf", new DQKObj(buf, "DQKBuf"), null, null));
+        DQKObj got = (DQKObj) DQKObj.get_property(node, "inbuf.list", 0, null, null);
+        assertEquals(buf, got.tag);  // a tagged buffer keeps its tag
+        assertEquals("DQKBuf", got.className);
+        DQKObj.destroy_DQKObj(node);
+        DQKObj.destroy_DQKObj(buf);
+
+        // An object the kit made and owns gets a tag Java may not destroy,
+        // and the tag goes when the kit destroys the object.
+        long parent = DQKObj.create_dqk_object(CALLBACK_NODE);
+        DQKObj child = (DQKObj) DQKObj.get_property(parent, "child", null, null, null);
+        assertEquals("DQKProc", child.className);
+        assertTrue(DQKObj.is_tag_valid(child.tag));
+        assertEquals(child.tag, ((DQKObj) DQKObj.get_property(parent, "child", null, null, null)).tag);
+        DQKObj.destroy_DQKObj(child.tag);
+        assertTrue(DQKObj.is_tag_valid(child.tag));
+        DQKObj.set_property(parent, "drop.child", null, null, null);
+        assertFalse(DQKObj.is_tag_valid(child.tag));
+        DQKObj.destroy_DQKObj(parent);
+    }
+
+    static final class Converter {
+        public String convertDoubleToString(double d) { return "<" + (long) d + ">"; }
+        public double convertStringToDouble(String s) { return s.length(); }
+        public String convertDateToString(long t) { return null; }
+        public long convertStringToDate(String s) { return 7; }
+    }
+
+    @Test
+    public void converters() {
+        long buf = DQKObj.create_dqk_object(MEMORY_BUF);
+        assertNull(DQKObj.set_property(buf, "converter", new Converter(), null, null));
+        assertNull(DQKObj.set_property(buf, "converter", new Converter(), null, null));  // replaced
+        assertNull(DQKObj.set_property(buf, "converter", null, null, null));              // removed
+        assertNull(DQKObj.set_global_property("converter", new Converter(), null, null));
+        assertNull(DQKObj.set_global_property("converter", null, null, null));
+        DQKObj.destroy_DQKObj(buf);
+    }
+
+    @Test
+    public void nestedCallFromACallback() throws Exception {
+        long node = DQKObj.create_dqk_object(CALLBACK_NODE);
+        assertTrue(node >= 0);
+        assertNull(DQKObj.set_property(node, "callback.val", 42, null, null));
+        List<Object> inner = new ArrayList<>();
+        List<Integer> values = new ArrayList<>();
+        DQKProc.setHandler(v -> {
+            values.add(v);
+            inner.add(DQKObj.get_property(node, "callback.val", null, null, null));
+        });
+        // the outer call's visitors are intact after the nested call
+        assertEquals(77, DQKObj.get_property(node, "probe", null, null, null));
+        DQKObj.set_property(node, "execute", null, null, null);
+        DQKProc.setHandler(null);
+        assertEquals(List.of(42, 42), values);
+        assertEquals(List.of(42, 42), inner);
+        DQKObj.destroy_DQKObj(node);
+    }
+
+    @Test
+    public void javaExceptionsReachTheCaller() {
+        // the boxing method throws: the call fails at once and the
+        // exception is the caller's
+        long node = DQKObj.create_dqk_object(CALLBACK_NODE);
+        assertThrows(ClassCastException.class, () -> DQKObj.set_property(node, "num.rows", "many", null, null));
+        assertEquals(1000, DQKObj.get_property(node, "num.rows", null, null, null));
+        DQKObj.destroy_DQKObj(node);
+    }
+}
