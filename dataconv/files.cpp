@@ -15,6 +15,14 @@
 
 namespace dcv {
 
+// Removes the output of a failed pair: a regular file only (the path may
+// name a device, a pipe or a link, which must never be unlinked).
+static void remove_failed_output(td *t) {
+  struct stat st;
+  if (lstat(t->out_path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(t->out_path.c_str());
+}
+
+
 namespace {
 
 bool is_worksheet(int c) { return c == 0 || c == 1 || c == 7 || c == 11 || c == 15 || c == 48 || c == 54; }
@@ -198,7 +206,7 @@ int close_files(td *t) {
   }
 
   // An output that did not finish is not left behind as if complete.
-  if (result < 0 && fp.out_created && !extras_failed) unlink(t->out_path.c_str());
+  if (result < 0 && fp.out_created && !extras_failed) remove_failed_output(t);
   if (fp.in_type == 49 && fp.fmt_state) close_scpr(t);
   if (fp.in) io_close(fp.in);
   fp.in = nullptr;
@@ -411,7 +419,11 @@ DCV_API int DCV_OpenOutFile(int h, int code, const char *path) {
                    ". \n\tPossible reason - requested file has <READ ONLY> attribute. ")
                       .c_str(),
                   "\n\tProcessing will be stopped.");
-    fp.out_created = true;
+    // Only a regular file this pair wrote is removed when the pair fails.
+    {
+      struct stat st;
+      fp.out_created = fp.out && stat(t->out_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    }
     int hr = 0;
     if (w->wdict) {
       try {
@@ -424,7 +436,7 @@ DCV_API int DCV_OpenOutFile(int h, int code, const char *path) {
       std::string m = t->msg;
       io_close(fp.out);
       fp.out = nullptr;
-      unlink(t->out_path.c_str());
+      if (fp.out_created) remove_failed_output(t);
       fp.out_created = false;
       set_msg(t, "%s", m.c_str());
       return -1;
@@ -488,7 +500,7 @@ DCV_API int DCV_TransferData(int h, int in_code, const char *in_path, int out_co
       close_files(t);
     } catch (const Jump &) {
     }
-    if (created) unlink(t->out_path.c_str());
+    if (created) remove_failed_output(t);
     set_msg(t, "%s", m.c_str());
     return -1;
   };
