@@ -142,8 +142,68 @@ void AbstractDoubleMatrix::scale(AbstractDoubleMatrix& result, const AbstractDou
     for (long i = 0; i < n; ++i) r[i + j * n] = a[i + j * n] * ss[j];
 }
 
-void AbstractDoubleMatrix::hclustCenters(AbstractDoubleMatrix&, long, int) const {
-  throw AmlError{"hierarchical starting centres are not available"};
+// k starting centres from an agglomerative clustering of the rows: Ward's
+// criterion (merge the two clusters whose union raises the within-cluster
+// sum of squares least), each cluster's nearest partner cached; the centres
+// are the k clusters' means, in order of their first row.  Every method
+// number gives this clustering.
+void AbstractDoubleMatrix::hclustCenters(AbstractDoubleMatrix& result, long k, int) const {
+  const long n = getNRow(), p = getNCol();
+  if (k < 1 || n < k) throw AmlError{"fewer sample rows than centres"};
+  if (result.getNRow() != k || result.getNCol() != p) throw AmlError{"centre matrix of the wrong size"};
+  const double* a = readPtr();
+  std::vector<double> mean((size_t)(n * p));
+  std::vector<double> size((size_t)n, 1.0);
+  std::vector<char> alive((size_t)n, 1);
+  for (long i = 0; i < n; ++i)
+    for (long j = 0; j < p; ++j) mean[(size_t)(i * p + j)] = a[i + j * n];
+  auto cost = [&](long x, long y) {
+    double d = 0;
+    for (long j = 0; j < p; ++j) {
+      const double t = mean[(size_t)(x * p + j)] - mean[(size_t)(y * p + j)];
+      d += t * t;
+    }
+    return size[(size_t)x] * size[(size_t)y] / (size[(size_t)x] + size[(size_t)y]) * d;
+  };
+  std::vector<long> near((size_t)n, -1);
+  std::vector<double> nearCost((size_t)n, 0);
+  auto refresh = [&](long x) {
+    near[(size_t)x] = -1;
+    for (long y = 0; y < n; ++y)
+      if (y != x && alive[(size_t)y]) {
+        const double c = cost(x, y);
+        if (near[(size_t)x] < 0 || c < nearCost[(size_t)x]) near[(size_t)x] = y, nearCost[(size_t)x] = c;
+      }
+  };
+  for (long i = 0; i < n; ++i) refresh(i);
+  for (long clusters = n; clusters > k; --clusters) {
+    long x = -1;
+    for (long i = 0; i < n; ++i)
+      if (alive[(size_t)i] && (x < 0 || nearCost[(size_t)i] < nearCost[(size_t)x])) x = i;
+    long y = near[(size_t)x];
+    if (y < x) std::swap(x, y);  // the merged cluster keeps the lower row
+    const double sx = size[(size_t)x], sy = size[(size_t)y];
+    for (long j = 0; j < p; ++j)
+      mean[(size_t)(x * p + j)] = (sx * mean[(size_t)(x * p + j)] + sy * mean[(size_t)(y * p + j)]) / (sx + sy);
+    size[(size_t)x] = sx + sy;
+    alive[(size_t)y] = 0;
+    // Merging only raises Ward costs to the merged cluster, so only those
+    // whose partner was x or y need a new search.
+    for (long i = 0; i < n; ++i)
+      if (alive[(size_t)i] && (i == x || near[(size_t)i] == x || near[(size_t)i] == y)) {
+        refresh(i);
+      } else if (alive[(size_t)i]) {
+        const double c = cost(i, x);
+        if (c < nearCost[(size_t)i]) near[(size_t)i] = x, nearCost[(size_t)i] = c;
+      }
+  }
+  double* r = result.getPtr(0, 0);
+  long c = 0;
+  for (long i = 0; i < n; ++i)
+    if (alive[(size_t)i]) {
+      for (long j = 0; j < p; ++j) r[c + j * k] = mean[(size_t)(i * p + j)];
+      ++c;
+    }
 }
 
 void AbstractDoubleMatrix::qr(long piv) {

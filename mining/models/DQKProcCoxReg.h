@@ -1,0 +1,75 @@
+/*
+ * DQKProcCoxReg.h — Cox proportional-hazards regression over chunked data,
+ * one pass of the input per Newton iteration.  Input 0 is grouped by
+ * stratum and, within a stratum, ordered by decreasing stop time (censored
+ * rows of a time before its events), so a row joins the risk set when it is
+ * read; tied event times are handled by Efron's approximation, a tie group
+ * that runs over a chunk boundary being kept open until a row of another
+ * time arrives.  The order is checked as the rows arrive.  After the fit
+ * one more pass gathers the per-time sums of the baseline survival table.
+ */
+#ifndef VOREL_MINING_DQKPROCCOXREG_H
+#define VOREL_MINING_DQKPROCCOXREG_H
+
+#include "DQKProcModel.h"
+#include "coxfit.h"
+
+#include <cstdint>
+#include <vector>
+
+class DQKProcCoxReg : public DQKProcModel {
+public:
+  DQKProcCoxReg();
+  ~DQKProcCoxReg() override {}
+  void init() override;
+  void setProperty(DQKPropertyInfo* info) override;
+  void getProperty(DQKPropertyInfo* info) override;
+  void execute() override;
+  const ModelTerms& getModel() const override { return fit; }
+  long getDataChunk() override;
+  using DQKProcModel::getDataChunk;
+  virtual long processChunk();
+
+  void setModel(const SurvivalModel& model);
+
+  CoxRegFit fit;
+  DoubleMatrix hessian;
+  TMatrix<double> gradient, dataCenter, beta, step;
+  dVector strataValues;
+  double logLik, prevLogLik, nullLogLik;
+  double epsilon;
+  std::int64_t maxIterations, iteration;
+  std::int32_t passCountOffset;
+  bool hasStrata, halving, finalPass, computeSurvival;
+  TMatrix<double> survivalTable;
+
+private:
+  struct Event {
+    double w, eta;
+    std::vector<double> x;
+  };
+  void resetPass();
+  void closeGroup();
+  void endOfPass();
+  void buildSurvival();
+
+  unsigned long p = 0;
+  std::vector<double> center;      // the centre of the current pass
+  std::vector<double> columnSums;  // first pass: raw sums of the design columns
+  double S0 = 0;
+  std::vector<double> S1, S2;      // risk-set sums (S2 full p x p)
+  double stratum = 0, lastTime = 0;
+  bool haveStratum = false, haveTime = false;
+  // The open tie group.
+  bool groupOpen = false;
+  double groupTime = 0, D = 0, W = 0;
+  std::vector<double> A, M;
+  std::vector<Event> events;
+  // Survival pass: one row per event time (time, E, n, S0, D, stratum) with
+  // the risk set's and the events' sums of r x.
+  std::vector<double> eventRows, eventS1, eventA;
+  double riskCount = 0;
+  bool weighted = false;
+};
+
+#endif
