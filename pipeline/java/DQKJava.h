@@ -5,6 +5,7 @@
 #include <jni.h>
 
 #include <cstdint>
+#include <string>
 
 #include "DQKObj.h"
 #include "DQKPropertyInfo.h"
@@ -13,10 +14,13 @@
 // stays a Java object; typed reads and writes go through static methods
 // of com/dalvarin/dqkjava/DQKObj, which box and unbox it.  A Java
 // exception raised by one of them stops the visitor's further Java calls
-// and stays pending for the Java caller.
+// and stays pending for the Java caller.  Values that are plain boxes
+// (Integer, Long, Double, Boolean) are read straight from their fields,
+// and logicals answered with the two Boolean constants, which is what the
+// boxing methods do for them, without a call into Java.
 class JavaPropertyInfo : public DQKPropertyInfo {
 public:
-  const char *getPropName() override { return m_name; }
+  const char *getPropName() override { return m_has_name ? m_name.c_str() : nullptr; }
   bool isPropName(const char *name) override;
   long getPropAsINT32() override;
   void setPropAsINT32(long value) override;
@@ -51,14 +55,18 @@ public:
   static jclass m_cl;
 
 private:
-  jmethodID getConvertMt(const char *name, const char *sig);
+  jmethodID getConvertMt(int which);
   void store(jobject result);
   void setPropAsDQKObj(DQKObj *obj, const char *const *classes);
   DQKObj *getTagged(const char *cls);
 
-  char *m_name = nullptr;
+  // The name and the cached text are kept in buffers reused from call to
+  // call (cleared, not freed, between calls).
+  std::string m_name;
+  bool m_has_name = false;
   jobject m_value = nullptr;
-  char *m_text = nullptr;
+  std::string m_text;
+  bool m_has_text = false;
   JavaPropertyInfo *m_next = nullptr;
   int m_set = 0;
 };

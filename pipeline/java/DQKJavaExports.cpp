@@ -200,6 +200,31 @@ void dispatchSetProperty(DQKObj *obj, JavaPropertyInfo *info, bool global) {
   }
 }
 
+// The UTF-8 text of a property name, copied into a buffer on the stack
+// (names are short) so that a call needs no allocation for it.
+class NameText {
+public:
+  // The text, or null with an exception pending.
+  const char *take(JNIEnv *env, jstring s) {
+    jsize chars = env->GetStringLength(s);
+    jsize bytes = env->GetStringUTFLength(s);
+    if (env->ExceptionCheck()) return nullptr;
+    char *area = m_local;
+    if (bytes >= static_cast<jsize>(sizeof m_local)) {
+      m_heap.assign(static_cast<size_t>(bytes) + 1, '\0');
+      area = m_heap.data();
+    }
+    env->GetStringUTFRegion(s, 0, chars, area);
+    if (env->ExceptionCheck()) return nullptr;
+    area[bytes] = '\0';  // the copy need not end the text itself
+    return area;
+  }
+
+private:
+  char m_local[128];
+  std::vector<char> m_heap;
+};
+
 // One property call: a fresh level of visitors, the dispatch, the answer.
 jobject propertyCall(JNIEnv *env, bool has_tag, jlong tag, jstring name, jobject v1, jobject v2, jobject v3,
                      bool set) {
@@ -208,10 +233,10 @@ jobject propertyCall(JNIEnv *env, bool has_tag, jlong tag, jstring name, jobject
   if (first) {
     try {
       DQKObj *obj = has_tag ? dqkjava::lookupTaggedObject(tag, "DQKObj") : nullptr;
-      const char *utf = name ? env->GetStringUTFChars(name, nullptr) : nullptr;
+      NameText text;
+      const char *utf = name ? text.take(env, name) : nullptr;
       if (utf || !name) {
         preparePropertyLevel(env, first, utf, v1, v2, v3);
-        if (utf) env->ReleaseStringUTFChars(name, utf);
         if (set)
           dispatchSetProperty(obj, first, !has_tag);
         else
