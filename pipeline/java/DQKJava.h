@@ -46,7 +46,7 @@ public:
   static void setJavaPointers(JNIEnv *env);
   void freeStrings();
   // Sets the visitor up for one call: its own copy of the name, the value.
-  void prepare(const char *name, jobject value);
+  void prepare(const std::string *name, jobject value);
   void setNext(JavaPropertyInfo *next) { m_next = next; }
   bool isSet() const { return m_set != 0; }
   jobject value() const { return m_value; }
@@ -91,6 +91,20 @@ namespace dqkjava {
 // Thrown by a visitor when a Java call left an exception pending; the
 // property export catches it and returns with the exception pending.
 struct JavaExceptionPending {};
+// Whether a Java exception may be pending unseen.  A property call starts
+// clean (Java called it); every visitor access that calls Java checks at
+// once.  Other code that calls into Java and may return with an exception
+// pending (converters, callbacks, processChunk, failed array access)
+// marks it, and the next visitor access asks the VM before any JNI call.
+extern bool exception_unchecked;
+inline void markUnchecked() { exception_unchecked = true; }
+// Marks on leaving a scope, after every Java call made in it (a nested
+// property call made by that Java code starts clean again).
+struct MarkOnExit {
+  ~MarkOnExit() { markUnchecked(); }
+};
+// Throws JavaExceptionPending when a marked exception is pending.
+void checkMarked(JNIEnv *env);
 // The JNI environment of the latest property call, or null.
 JNIEnv *getJNIEnv();
 // The tag of an object handed to Java by a visitor: its tag, or a new,

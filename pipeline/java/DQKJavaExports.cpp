@@ -117,7 +117,11 @@ void forwardNodeCallback(int value) {
   JNIEnv *env = dqkjava::getJNIEnv();
   if (!env || env->ExceptionCheck()) return;
   jclass cls = env->FindClass("com/dalvarin/dqkjava/DQKProc");
-  if (!cls) return;  // the exception stays pending for the Java caller
+  if (!cls) {
+    dqkjava::markUnchecked();
+    return;  // the exception stays pending for the Java caller
+  }
+  dqkjava::MarkOnExit mark;  // the handler may raise; the exception stays pending
   jmethodID m = env->GetStaticMethodID(cls, "handleCallback", "(I)V");
   if (m) env->CallStaticVoidMethod(cls, m, static_cast<jint>(value));
   env->DeleteLocalRef(cls);
@@ -147,7 +151,7 @@ void popPropertyLevel() {
   }
 }
 
-void preparePropertyLevel(JNIEnv *env, JavaPropertyInfo *first, const char *name, jobject v1, jobject v2,
+void preparePropertyLevel(JNIEnv *env, JavaPropertyInfo *first, const std::string *name, jobject v1, jobject v2,
                           jobject v3) {
   if (!callback_installed) {
     DQKProc::setCallbackHandler(forwardNodeCallback);
@@ -200,43 +204,55 @@ void dispatchSetProperty(DQKObj *obj, JavaPropertyInfo *info, bool global) {
   }
 }
 
-// The UTF-8 text of a property name, copied into a buffer on the stack
-// (names are short) so that a call needs no allocation for it.
-class NameText {
-public:
-  // The text, or null with an exception pending.
-  const char *take(JNIEnv *env, jstring s) {
-    jsize chars = env->GetStringLength(s);
-    jsize bytes = env->GetStringUTFLength(s);
-    if (env->ExceptionCheck()) return nullptr;
-    char *area = m_local;
-    if (bytes >= static_cast<jsize>(sizeof m_local)) {
-      m_heap.assign(static_cast<size_t>(bytes) + 1, '\0');
-      area = m_heap.data();
-    }
-    env->GetStringUTFRegion(s, 0, chars, area);
-    if (env->ExceptionCheck()) return nullptr;
-    area[bytes] = '\0';  // the copy need not end the text itself
-    return area;
-  }
-
-private:
-  char m_local[128];
-  std::vector<char> m_heap;
+// The UTF-8 texts of recent property names, by the identity of their Java
+// strings.  Names are nearly always literals, that is the same String
+// objects call after call, and a String never changes: a name seen before
+// is found with one or two identity tests instead of a conversion.  Two
+// entries per slot, the slot chosen by the string's length; an entry holds
+// a global reference to its string.
+struct CachedName {
+  jobject ref = nullptr;
+  std::string text;
 };
+constexpr int kNameSlots = 32;
+CachedName name_cache[kNameSlots][2];
+
+// The text of a property name, or null when it cannot be had.
+const std::string *nameText(JNIEnv *env, jstring s) {
+  jsize chars = env->GetStringLength(s);
+  CachedName *slot = name_cache[chars & (kNameSlots - 1)];
+  for (int i = 0; i < 2; i++)
+    if (slot[i].ref && env->IsSameObject(s, slot[i].ref)) {
+      if (i == 1) std::swap(slot[0], slot[1]);  // the latest first
+      return &slot[0].text;
+    }
+  jsize bytes = env->GetStringUTFLength(s);
+  std::string text(static_cast<size_t>(bytes), '\0');
+  env->GetStringUTFRegion(s, 0, chars, text.data());  // the whole string: nothing to raise
+  jobject ref = env->NewGlobalRef(s);
+  if (!ref) {  // out of memory: the exception is the Java caller's
+    dqkjava::markUnchecked();
+    return nullptr;
+  }
+  if (slot[1].ref) env->DeleteGlobalRef(slot[1].ref);
+  slot[1] = std::move(slot[0]);
+  slot[0].ref = ref;
+  slot[0].text = std::move(text);
+  return &slot[0].text;
+}
 
 // One property call: a fresh level of visitors, the dispatch, the answer.
 jobject propertyCall(JNIEnv *env, bool has_tag, jlong tag, jstring name, jobject v1, jobject v2, jobject v3,
                      bool set) {
   jobject answer = nullptr;
+  dqkjava::exception_unchecked = false;  // called from Java: nothing is pending
   JavaPropertyInfo *first = pushPropertyLevel();
   if (first) {
     try {
       DQKObj *obj = has_tag ? dqkjava::lookupTaggedObject(tag, "DQKObj") : nullptr;
-      NameText text;
-      const char *utf = name ? text.take(env, name) : nullptr;
-      if (utf || !name) {
-        preparePropertyLevel(env, first, utf, v1, v2, v3);
+      const std::string *text = name ? nameText(env, name) : nullptr;
+      if (text || !name) {
+        preparePropertyLevel(env, first, text, v1, v2, v3);
         if (set)
           dispatchSetProperty(obj, first, !has_tag);
         else
@@ -249,7 +265,7 @@ jobject propertyCall(JNIEnv *env, bool has_tag, jlong tag, jstring name, jobject
     }
   }
   popPropertyLevel();
-  if (env->ExceptionCheck()) return nullptr;  // pending for the Java caller
+  if (dqkjava::exception_unchecked && env->ExceptionCheck()) return nullptr;  // pending for the Java caller
   return answer;
 }
 

@@ -105,6 +105,7 @@ private:
 };
 
 void DQKProcJavaTransform::setJavaTransformObject(jobject obj) {
+  dqkjava::MarkOnExit mark;
   deleteGlobalRef(m_object);
   m_object = nullptr;
   m_process = nullptr;
@@ -155,6 +156,8 @@ void DQKProcJavaTransform::executeChunk() {
   m_dynamic_outputs_reset = 0;
   JNIEnv *env = dqkjava::getJNIEnv();
   if (m_object && m_process && env) {
+    dqkjava::checkMarked(env);  // no Java call with an exception pending
+    dqkjava::MarkOnExit mark;
     env->CallVoidMethod(m_object, m_process);
     if (env->ExceptionCheck()) {
       addError("exception executing java transform");
@@ -250,7 +253,10 @@ void DQKProcJavaTransform::readInputDoubles(long index, long column, jobject arr
   JNIEnv *env = dqkjava::getJNIEnv();
   auto a = static_cast<jdoubleArray>(array);
   jdouble *e = static_cast<jdouble *>(env->GetPrimitiveArrayCritical(a, nullptr));
-  if (!e) return;
+  if (!e) {
+    dqkjava::markUnchecked();  // out of memory: pending for the Java caller
+    return;
+  }
   rd->getDoubleArray(0, column, n, e);
   env->ReleasePrimitiveArrayCritical(a, e, 0);
 }
@@ -262,7 +268,10 @@ void DQKProcJavaTransform::writeOutputDoubles(long index, long column, jobject a
   JNIEnv *env = dqkjava::getJNIEnv();
   auto a = static_cast<jdoubleArray>(array);
   jdouble *e = static_cast<jdouble *>(env->GetPrimitiveArrayCritical(a, nullptr));
-  if (!e) return;
+  if (!e) {
+    dqkjava::markUnchecked();  // out of memory: pending for the Java caller
+    return;
+  }
   wr->setDoubleArray(0, column, n, e);
   env->ReleasePrimitiveArrayCritical(a, e, JNI_ABORT);
 }
@@ -274,7 +283,10 @@ void DQKProcJavaTransform::readInputLevelNums(long index, long column, jobject a
   JNIEnv *env = dqkjava::getJNIEnv();
   auto a = static_cast<jintArray>(array);
   jint *e = static_cast<jint *>(env->GetPrimitiveArrayCritical(a, nullptr));
-  if (!e) return;
+  if (!e) {
+    dqkjava::markUnchecked();  // out of memory: pending for the Java caller
+    return;
+  }
   for (long i = 0; i < n; i++) e[i] = (jint)rd->getLevelNum(i, column);
   env->ReleasePrimitiveArrayCritical(a, e, 0);
 }
@@ -286,7 +298,10 @@ void DQKProcJavaTransform::writeOutputLevelNums(long index, long column, jobject
   JNIEnv *env = dqkjava::getJNIEnv();
   auto a = static_cast<jintArray>(array);
   jint *e = static_cast<jint *>(env->GetPrimitiveArrayCritical(a, nullptr));
-  if (!e) return;
+  if (!e) {
+    dqkjava::markUnchecked();  // out of memory: pending for the Java caller
+    return;
+  }
   for (long i = 0; i < n; i++) wr->setLevelNum(i, column, e[i]);
   env->ReleasePrimitiveArrayCritical(a, e, JNI_ABORT);
 }
@@ -299,7 +314,10 @@ void DQKProcJavaTransform::readInputLongs(long index, long column, jobject array
   JNIEnv *env = dqkjava::getJNIEnv();
   auto a = static_cast<jlongArray>(array);
   jlong *e = static_cast<jlong *>(env->GetPrimitiveArrayCritical(a, nullptr));
-  if (!e) return;
+  if (!e) {
+    dqkjava::markUnchecked();  // out of memory: pending for the Java caller
+    return;
+  }
   for (long i = 0; i < n; i++)
     e[i] = what == 0 ? rd->getTimeDate(i, column) : what == 1 ? rd->getBlobOffset(i, column) : rd->getBlobLength(i, column);
   env->ReleasePrimitiveArrayCritical(a, e, 0);
@@ -312,7 +330,10 @@ void DQKProcJavaTransform::writeOutputLongs(long index, long column, jobject arr
   JNIEnv *env = dqkjava::getJNIEnv();
   auto a = static_cast<jlongArray>(array);
   jlong *e = static_cast<jlong *>(env->GetPrimitiveArrayCritical(a, nullptr));
-  if (!e) return;
+  if (!e) {
+    dqkjava::markUnchecked();  // out of memory: pending for the Java caller
+    return;
+  }
   for (long i = 0; i < n; i++) {
     if (what == 0)
       wr->setTimeDate(i, column, e[i]);
@@ -325,6 +346,7 @@ void DQKProcJavaTransform::writeOutputLongs(long index, long column, jobject arr
 }
 
 void DQKProcJavaTransform::readInputStrings(long index, long column, jobject array) {
+  dqkjava::MarkOnExit mark;
   long n = 0;
   DQKBufReader *rd = inputColumn(index, column, array, STRINGS, &n);
   if (!rd || n <= 0) return;
@@ -350,6 +372,7 @@ void DQKProcJavaTransform::readInputStrings(long index, long column, jobject arr
 }
 
 void DQKProcJavaTransform::writeOutputStrings(long index, long column, jobject array) {
+  dqkjava::MarkOnExit mark;
   long n = 0;
   DQKBufWriter *wr = outputColumn(index, column, array, STRINGS, &n);
   if (!wr || n <= 0) return;
@@ -411,6 +434,7 @@ void DQKProcJavaTransform::copyData(long rows, long columns) {
 }
 
 void DQKProcJavaTransform::copyDataInputRowArray(long count, long columns, jobject array) {
+  dqkjava::MarkOnExit mark;
   if (count < 1 || columns < 1 || !array) return;
   DQKBufReader *rd = getInputBufReader((long)m_copy_in);
   DQKBufWriter *wr = getOutputBufWriter((long)m_copy_out);
@@ -432,7 +456,10 @@ void DQKProcJavaTransform::copyDataInputRowArray(long count, long columns, jobje
             m_copy_in_col + columns <= ib->getNumColumns() && m_copy_out_col + columns <= ob->getNumColumns() &&
             m_copy_out_row + count <= wr->getRowsReady();
   jint *e = static_cast<jint *>(env->GetPrimitiveArrayCritical(a, nullptr));
-  if (!e) return;
+  if (!e) {
+    dqkjava::markUnchecked();  // out of memory: pending for the Java caller
+    return;
+  }
   if (ok) {
     long ready = rd->getRowsReady();
     for (long i = 0; i < count; i++) {
@@ -594,6 +621,7 @@ bool DQKProcJavaTransform::writeCell(long output, long column, long row) {
 // The shared checks and transfer of the byte-array calls: bytes moved, or 0.
 long DQKProcJavaTransform::byteArrayCall(jobject array, long offset, long length, bool read, DQKBufReader *rd,
                                          DQKBufWriter *wr) {
+  dqkjava::MarkOnExit mark;
   JNIEnv *env = dqkjava::getJNIEnv();
   if (!env || !array || (read ? !rd : !wr) || offset < 0 || length < 0) return 0;
   auto a = static_cast<jbyteArray>(array);
@@ -607,6 +635,7 @@ long DQKProcJavaTransform::byteArrayCall(jobject array, long offset, long length
 }
 
 long DQKProcJavaTransform::readBatchBlobData(jobject array, long offset, long length) {
+  dqkjava::MarkOnExit mark;
   DQKBufReader *rd = getInputBufReader((long)m_batch_input);
   JNIEnv *env = dqkjava::getJNIEnv();
   if (!env || !array || !rd || offset < 0 || length < 0) return 0;

@@ -15,6 +15,14 @@
 JNIEnv *JavaPropertyInfo::m_env = nullptr;
 jclass JavaPropertyInfo::m_cl = nullptr;
 
+bool dqkjava::exception_unchecked = false;
+
+void dqkjava::checkMarked(JNIEnv *env) {
+  if (!exception_unchecked) return;
+  if (env->ExceptionCheck()) throw JavaExceptionPending();
+  exception_unchecked = false;
+}
+
 namespace {
 void say(const char *text) {
   std::fputs(text, stdout);
@@ -107,6 +115,7 @@ void prepare_boxes(JNIEnv *env) {
 void JavaPropertyInfo::setJavaPointers(JNIEnv *env) {
   m_env = env;
   if (!m_cl && env) {
+    dqkjava::MarkOnExit mark;
     m_cl = global_class(env, "com/dalvarin/dqkjava/DQKObj");
     if (m_cl) prepare_boxes(env);
   }
@@ -120,10 +129,10 @@ void JavaPropertyInfo::freeStrings() {
   }
 }
 
-void JavaPropertyInfo::prepare(const char *name, jobject value) {
+void JavaPropertyInfo::prepare(const std::string *name, jobject value) {
   m_has_name = name != nullptr;
   if (name)
-    m_name.assign(name);
+    m_name.assign(*name);  // the buffer is kept: no allocation once it is large enough
   else
     m_name.clear();
   m_value = value;
@@ -135,7 +144,8 @@ bool JavaPropertyInfo::isPropName(const char *name) {
 }
 
 jmethodID JavaPropertyInfo::getConvertMt(int which) {
-  if (failed(m_env) || !m_cl) return nullptr;
+  if (!m_env || !m_cl) return nullptr;
+  dqkjava::checkMarked(m_env);
   if (convert_id[which]) return convert_id[which];
   jmethodID m = m_env->GetStaticMethodID(m_cl, convert_name[which], convert_sig[which]);
   if (!m || m_env->ExceptionCheck()) {
@@ -240,6 +250,7 @@ const char *JavaPropertyInfo::getPropAsString() {
   const char *utf = m_env->GetStringUTFChars(s, nullptr);
   if (!utf) {
     m_env->DeleteLocalRef(s);
+    dqkjava::markUnchecked();
     return "";  // out of memory: the exception stays pending
   }
   m_text.assign(utf);
@@ -302,6 +313,7 @@ void JavaPropertyInfo::setPropAsObject(void *value) {
 JavaConverter::JavaConverter(jobject obj) {
   JNIEnv *env = dqkjava::getJNIEnv();
   if (!env || !obj) return;
+  dqkjava::markUnchecked();
   m_obj = env->NewGlobalRef(obj);
   jclass local = env->GetObjectClass(obj);
   m_cls = local ? static_cast<jclass>(env->NewGlobalRef(local)) : nullptr;
@@ -360,6 +372,7 @@ int copy_out(JNIEnv *env, jstring s, char *area, int size) {
 }  // namespace
 
 int JavaConverter::convertDoubleToString(double *value, char *area, int size) {
+  dqkjava::MarkOnExit mark;  // the Java method may raise; the exception stays pending
   jmethodID m = getConvertMt("convertDoubleToString", "(D)Ljava/lang/String;");
   JNIEnv *env = dqkjava::getJNIEnv();
   if (!env || !m || !value || !area || size <= 0) {
@@ -375,6 +388,7 @@ int JavaConverter::convertDoubleToString(double *value, char *area, int size) {
 }
 
 int JavaConverter::convertDateToString(int64_t *value, char *area, int size) {
+  dqkjava::MarkOnExit mark;  // the Java method may raise; the exception stays pending
   jmethodID m = getConvertMt("convertDateToString", "(J)Ljava/lang/String;");
   JNIEnv *env = dqkjava::getJNIEnv();
   if (!env || !m || !value || !area || size <= 0) {
@@ -390,6 +404,7 @@ int JavaConverter::convertDateToString(int64_t *value, char *area, int size) {
 }
 
 int JavaConverter::convertStringToDouble(const char *text, double *value) {
+  dqkjava::MarkOnExit mark;  // the Java method may raise; the exception stays pending
   jmethodID m = getConvertMt("convertStringToDouble", "(Ljava/lang/String;)D");
   JNIEnv *env = dqkjava::getJNIEnv();
   if (!env || !m || !text || !value) {
@@ -412,6 +427,7 @@ int JavaConverter::convertStringToDouble(const char *text, double *value) {
 }
 
 int JavaConverter::convertStringToDate(const char *text, int64_t *value) {
+  dqkjava::MarkOnExit mark;  // the Java method may raise; the exception stays pending
   jmethodID m = getConvertMt("convertStringToDate", "(Ljava/lang/String;)J");
   JNIEnv *env = dqkjava::getJNIEnv();
   if (!env || !m || !text || !value) {
