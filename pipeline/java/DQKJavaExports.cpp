@@ -12,6 +12,7 @@
 // visitors.  No C++ exception reaches the VM.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -37,6 +38,7 @@ struct JavaObjectInfo {
 std::vector<std::string> library_names;
 void *library_handles[kMaxLibraries];
 std::vector<std::vector<std::string>> class_lists;
+std::vector<char> class_list_kit;  // per class list: it holds "DQKObj"
 std::map<int64_t, JavaObjectInfo> tags;
 int64_t next_tag = 0;
 JavaPropertyInfo *levels[kMaxDepth + 1][3];
@@ -55,11 +57,13 @@ int internClassList(const std::vector<std::string> &list) {
   for (size_t i = 0; i < class_lists.size(); i++)
     if (class_lists[i] == list) return static_cast<int>(i);
   class_lists.push_back(list);
+  class_list_kit.push_back(std::find(list.begin(), list.end(), "DQKObj") != list.end());
   return static_cast<int>(class_lists.size() - 1);
 }
 
 bool classListHas(int i, const char *name) {
   if (!name || i < 0 || i >= static_cast<int>(class_lists.size())) return false;
+  if (std::strcmp(name, "DQKObj") == 0) return class_list_kit[static_cast<size_t>(i)];  // every property call asks
   for (const std::string &c : class_lists[i])
     if (c == name) return true;
   return false;

@@ -10,8 +10,8 @@
 // chunk and is done.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "DQKBuf.h"
@@ -532,17 +532,35 @@ consteval int pc(std::string_view name) {
   throw "not a property of the node";
 }
 
-// The code of the visitor's name, -1 for a name the node does not know.
+// The code of the visitor's name, -1 for a name the node does not know:
+// an open-addressed table of the codes by a hash of the name (FNV-1a), the
+// entry found confirmed by comparing the names.
+uint32_t nameHash(const char *name) {
+  uint32_t h = 2166136261u;
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(name); *p; p++) h = (h ^ *p) * 16777619u;
+  return h;
+}
+
+constexpr int kCodeSlots = 256;  // a power of 2, well above the number of names
+static_assert(n_prop_names < kCodeSlots / 2);
+
 int propCode(DQKPropertyInfo *info) {
-  static const std::unordered_map<std::string_view, int> codes = [] {
-    std::unordered_map<std::string_view, int> m;
-    for (int i = 0; i < n_prop_names; i++) m.emplace(prop_names[i], i);
-    return m;
+  static const auto table = [] {
+    std::vector<int16_t> t(kCodeSlots, -1);
+    for (int i = 0; i < n_prop_names; i++) {
+      uint32_t h = nameHash(prop_names[i].data());
+      while (t[h & (kCodeSlots - 1)] >= 0) h++;
+      t[h & (kCodeSlots - 1)] = static_cast<int16_t>(i);
+    }
+    return t;
   }();
   const char *name = info->getPropName();
   if (!name) return -1;
-  auto it = codes.find(name);
-  return it == codes.end() ? -1 : it->second;
+  for (uint32_t h = nameHash(name);; h++) {
+    int code = table[h & (kCodeSlots - 1)];
+    if (code < 0) return -1;
+    if (std::strcmp(prop_names[code].data(), name) == 0) return code;
+  }
 }
 
 // The three values of a property: the visitor and the next two.

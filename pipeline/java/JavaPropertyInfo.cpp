@@ -110,6 +110,36 @@ void prepare_boxes(JNIEnv *env) {
   }
   boxes = b;
 }
+
+// Answers already boxed.  The boxes the boxing methods answer for numbers
+// are immutable (Integer, Long, Double), so one made for a value serves
+// every later answer of that value: the latest box per slot is kept, the
+// slot chosen by the value's low bits.
+struct BoxMemo {
+  int64_t key = 0;
+  jobject ref = nullptr;  // global reference, null when unused
+};
+constexpr int kMemoSlots = 64;
+BoxMemo int32_memo[kMemoSlots], int64_memo[kMemoSlots], double_memo[kMemoSlots];
+
+BoxMemo *memoSlot(BoxMemo *memo, int64_t key) {
+  BoxMemo *m = &memo[static_cast<uint64_t>(key) & (kMemoSlots - 1)];
+  return m->ref && m->key == key ? m : nullptr;
+}
+
+// Keeps a box just made when it is of the immutable class expected.
+void memoKeep(JNIEnv *env, BoxMemo *memo, int64_t key, jobject box, jclass cls) {
+  if (!box || !boxes.ready || !env->IsInstanceOf(box, cls)) return;
+  jobject ref = env->NewGlobalRef(box);
+  if (!ref) {
+    env->ExceptionClear();  // no memory for the reference: go without keeping it
+    return;
+  }
+  BoxMemo *m = &memo[static_cast<uint64_t>(key) & (kMemoSlots - 1)];
+  if (m->ref) env->DeleteGlobalRef(m->ref);
+  m->key = key;
+  m->ref = ref;
+}
 }  // namespace
 
 void JavaPropertyInfo::setJavaPointers(JNIEnv *env) {
@@ -180,7 +210,12 @@ long JavaPropertyInfo::getPropAsINT32() {
 
 void JavaPropertyInfo::setPropAsINT32(long value) {
   jmethodID m = getConvertMt(SET_INT32);
-  if (m) store(m_env->CallStaticObjectMethod(m_cl, m, static_cast<jint>(value)));
+  if (!m) return;
+  auto v = static_cast<jint>(value);
+  if (BoxMemo *k = memoSlot(int32_memo, v)) return store(k->ref);
+  jobject r = m_env->CallStaticObjectMethod(m_cl, m, v);
+  store(r);
+  memoKeep(m_env, int32_memo, v, r, boxes.integer);
 }
 
 int64_t JavaPropertyInfo::getPropAsINT64() {
@@ -196,7 +231,11 @@ int64_t JavaPropertyInfo::getPropAsINT64() {
 
 void JavaPropertyInfo::setPropAsINT64(int64_t value) {
   jmethodID m = getConvertMt(SET_INT64);
-  if (m) store(m_env->CallStaticObjectMethod(m_cl, m, static_cast<jlong>(value)));
+  if (!m) return;
+  if (BoxMemo *k = memoSlot(int64_memo, value)) return store(k->ref);
+  jobject r = m_env->CallStaticObjectMethod(m_cl, m, static_cast<jlong>(value));
+  store(r);
+  memoKeep(m_env, int64_memo, value, r, boxes.long_);
 }
 
 double JavaPropertyInfo::getPropAsDouble() {
@@ -210,7 +249,13 @@ double JavaPropertyInfo::getPropAsDouble() {
 
 void JavaPropertyInfo::setPropAsDouble(double value) {
   jmethodID m = getConvertMt(SET_DOUBLE);
-  if (m) store(m_env->CallStaticObjectMethod(m_cl, m, value));
+  if (!m) return;
+  int64_t bits;  // by bits: 0 and -0, and each NaN, keep their own boxes
+  std::memcpy(&bits, &value, sizeof bits);
+  if (BoxMemo *k = memoSlot(double_memo, bits)) return store(k->ref);
+  jobject r = m_env->CallStaticObjectMethod(m_cl, m, value);
+  store(r);
+  memoKeep(m_env, double_memo, bits, r, boxes.double_);
 }
 
 int JavaPropertyInfo::getPropAsLogical() {
