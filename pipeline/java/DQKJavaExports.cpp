@@ -163,7 +163,8 @@ void preparePropertyLevel(JNIEnv *env, JavaPropertyInfo *first, const std::strin
   }
   DQKObj::setDestroyHook(objectDestroyed);
   JavaPropertyInfo::setJavaPointers(env);
-  first->freeStrings();
+  // Each visitor's name and cached text are replaced here (the chain was
+  // freed at the end of its previous call).
   jobject values[3] = {v1, v2, v3};
   JavaPropertyInfo *p = first;
   for (int i = 0; i < 3 && p; i++, p = static_cast<JavaPropertyInfo *>(p->getNextProp())) p->prepare(name, values[i]);
@@ -211,38 +212,54 @@ void dispatchSetProperty(DQKObj *obj, JavaPropertyInfo *info, bool global) {
 // The UTF-8 texts of recent property names, by the identity of their Java
 // strings.  Names are nearly always literals, that is the same String
 // objects call after call, and a String never changes: a name seen before
-// is found with one or two identity tests instead of a conversion.  Two
-// entries per slot, the slot chosen by the string's length; an entry holds
-// a global reference to its string.
+// is found by identity tests instead of a conversion.  Two entries per
+// slot, the slot chosen by the string's length; an entry holds a global
+// reference to its string.  Java code repeats its calls in the same order
+// chunk after chunk, so each entry also remembers the entry used after it,
+// and that one is tried first.
 struct CachedName {
   jobject ref = nullptr;
   std::string text;
+  int follow = -1;  // the entry used next last time, or -1
 };
 constexpr int kNameSlots = 32;
-CachedName name_cache[kNameSlots][2];
+CachedName name_cache[2 * kNameSlots];
+unsigned char name_recent[kNameSlots];  // per slot: the way used last
+int name_last = -1;                     // the entry used by the latest call
 
 // The text of a property name, or null when it cannot be had.
 const std::string *nameText(JNIEnv *env, jstring s) {
-  jsize chars = env->GetStringLength(s);
-  CachedName *slot = name_cache[chars & (kNameSlots - 1)];
-  for (int i = 0; i < 2; i++)
-    if (slot[i].ref && env->IsSameObject(s, slot[i].ref)) {
-      if (i == 1) std::swap(slot[0], slot[1]);  // the latest first
-      return &slot[0].text;
-    }
-  jsize bytes = env->GetStringUTFLength(s);
-  std::string text(static_cast<size_t>(bytes), '\0');
-  env->GetStringUTFRegion(s, 0, chars, text.data());  // the whole string: nothing to raise
-  jobject ref = env->NewGlobalRef(s);
-  if (!ref) {  // out of memory: the exception is the Java caller's
-    dqkjava::markUnchecked();
-    return nullptr;
+  int at = -1;
+  if (name_last >= 0) {
+    int f = name_cache[name_last].follow;
+    if (f >= 0 && name_cache[f].ref && env->IsSameObject(s, name_cache[f].ref)) at = f;
   }
-  if (slot[1].ref) env->DeleteGlobalRef(slot[1].ref);
-  slot[1] = std::move(slot[0]);
-  slot[0].ref = ref;
-  slot[0].text = std::move(text);
-  return &slot[0].text;
+  if (at < 0) {
+    jsize chars = env->GetStringLength(s);
+    int base = 2 * (chars & (kNameSlots - 1));
+    for (int i = 0; i < 2 && at < 0; i++)
+      if (name_cache[base + i].ref && env->IsSameObject(s, name_cache[base + i].ref)) at = base + i;
+    if (at < 0) {
+      jsize bytes = env->GetStringUTFLength(s);
+      std::string text(static_cast<size_t>(bytes), '\0');
+      env->GetStringUTFRegion(s, 0, chars, text.data());  // the whole string: nothing to raise
+      jobject ref = env->NewGlobalRef(s);
+      if (!ref) {  // out of memory: the exception is the Java caller's
+        dqkjava::markUnchecked();
+        return nullptr;
+      }
+      at = base + (name_recent[base / 2] ^ 1);  // the way not used last
+      CachedName &e = name_cache[at];
+      if (e.ref) env->DeleteGlobalRef(e.ref);
+      e.ref = ref;
+      e.text = std::move(text);
+      e.follow = -1;
+    }
+    if (name_last >= 0) name_cache[name_last].follow = at;
+  }
+  name_recent[at / 2] = static_cast<unsigned char>(at & 1);
+  name_last = at;
+  return &name_cache[at].text;
 }
 
 // One property call: a fresh level of visitors, the dispatch, the answer.
@@ -265,6 +282,7 @@ jobject propertyCall(JNIEnv *env, bool has_tag, jlong tag, jstring name, jobject
         if (first->isSet()) answer = first->value();
       }
     } catch (...) {
+      first->freeStrings();
       answer = nullptr;
     }
   }

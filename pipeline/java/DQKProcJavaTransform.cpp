@@ -533,12 +533,16 @@ consteval int pc(std::string_view name) {
 }
 
 // The code of the visitor's name, -1 for a name the node does not know:
-// an open-addressed table of the codes by a hash of the name (FNV-1a), the
-// entry found confirmed by comparing the names.
+// an open-addressed table of the codes by a hash of the name, the entry
+// found confirmed by comparing the names.  The hash mixes the length with
+// the last eight bytes (the names share their first words, not their
+// last), so it costs a few instructions.
 uint32_t nameHash(const char *name) {
-  uint32_t h = 2166136261u;
-  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(name); *p; p++) h = (h ^ *p) * 16777619u;
-  return h;
+  size_t n = std::strlen(name);
+  uint64_t tail = 0;
+  std::memcpy(&tail, name + (n > 8 ? n - 8 : 0), n > 8 ? 8 : n);
+  uint64_t h = (tail ^ (n * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
+  return static_cast<uint32_t>(h >> 32);
 }
 
 constexpr int kCodeSlots = 256;  // a power of 2, well above the number of names

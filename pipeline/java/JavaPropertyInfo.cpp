@@ -165,6 +165,8 @@ void JavaPropertyInfo::prepare(const std::string *name, jobject value) {
     m_name.assign(*name);  // the buffer is kept: no allocation once it is large enough
   else
     m_name.clear();
+  m_text.clear();
+  m_has_text = false;
   m_value = value;
   m_set = 0;
 }
