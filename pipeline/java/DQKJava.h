@@ -4,11 +4,49 @@
 
 #include <jni.h>
 
+#include <new>
+
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "DQKObj.h"
 #include "DQKPropertyInfo.h"
+
+namespace dqkjava {
+// A text buffer kept from call to call: assigning a text no longer than
+// any before it copies the bytes and nothing else.
+class TextBuf {
+public:
+  TextBuf() = default;
+  TextBuf(const TextBuf &) = delete;
+  TextBuf &operator=(const TextBuf &) = delete;
+  ~TextBuf() { std::free(m_p); }
+  void assign(const char *s, size_t n) {
+    if (n + 1 > m_cap) grow(n + 1);
+    std::memcpy(m_p, s, n);
+    m_p[n] = '\0';
+    m_len = n;
+  }
+  void clear() {
+    m_len = 0;
+    if (m_p) m_p[0] = '\0';
+  }
+  const char *c_str() const { return m_p ? m_p : ""; }
+  size_t size() const { return m_len; }
+
+private:
+  void grow(size_t n) {
+    char *p = static_cast<char *>(std::realloc(m_p, n));
+    if (!p) throw std::bad_alloc();
+    m_p = p;
+    m_cap = n;
+  }
+  char *m_p = nullptr;
+  size_t m_cap = 0, m_len = 0;
+};
+}  // namespace dqkjava
 
 // One property value between a Java caller and a kit object.  The value
 // stays a Java object; typed reads and writes go through static methods
@@ -49,6 +87,10 @@ public:
   void prepare(const std::string *name, jobject value);
   void setNext(JavaPropertyInfo *next) { m_next = next; }
   bool isSet() const { return m_set != 0; }
+  // isPropName for a name of known length.
+  bool nameIs(const char *name, size_t n) const {
+    return m_has_name && m_name.size() == n && std::memcmp(m_name.c_str(), name, n) == 0;
+  }
   jobject value() const { return m_value; }
 
   static JNIEnv *m_env;
@@ -62,10 +104,10 @@ private:
 
   // The name and the cached text are kept in buffers reused from call to
   // call (cleared, not freed, between calls).
-  std::string m_name;
+  dqkjava::TextBuf m_name;
   bool m_has_name = false;
   jobject m_value = nullptr;
-  std::string m_text;
+  dqkjava::TextBuf m_text;
   bool m_has_text = false;
   JavaPropertyInfo *m_next = nullptr;
   int m_set = 0;

@@ -63,7 +63,6 @@ int internClassList(const std::vector<std::string> &list) {
 
 bool classListHas(int i, const char *name) {
   if (!name || i < 0 || i >= static_cast<int>(class_lists.size())) return false;
-  if (std::strcmp(name, "DQKObj") == 0) return class_list_kit[static_cast<size_t>(i)];  // every property call asks
   for (const std::string &c : class_lists[i])
     if (c == name) return true;
   return false;
@@ -73,6 +72,18 @@ int64_t newObjectTag(DQKObj *obj, int classes, bool owned) {
   int64_t tag = next_tag++;
   tags[tag] = {obj, classes, owned};
   return tag;
+}
+
+// lookupTaggedObject with the class name "DQKObj", as every per-object
+// property call asks.
+DQKObj *lookupKitObject(int64_t tag) {
+  if (tag < 0) return nullptr;
+  auto it = tags.find(tag);
+  if (it == tags.end()) return nullptr;
+  int i = it->second.classes;
+  return i >= 0 && i < static_cast<int>(class_list_kit.size()) && class_list_kit[static_cast<size_t>(i)]
+             ? it->second.obj
+             : nullptr;
 }
 
 int64_t findObjectTag(DQKObj *obj) {
@@ -186,7 +197,7 @@ void dispatchGetProperty(DQKObj *obj, JavaPropertyInfo *info, bool global) {
 
 void dispatchSetProperty(DQKObj *obj, JavaPropertyInfo *info, bool global) {
   if (obj) {
-    if (info->isPropName("converter")) {
+    if (info->nameIs("converter", 9)) {
       deleteObjectConverter(obj);
       if (info->value()) obj->setConverter(newConverter(info->value()));
     } else {
@@ -270,7 +281,7 @@ jobject propertyCall(JNIEnv *env, bool has_tag, jlong tag, jstring name, jobject
   JavaPropertyInfo *first = pushPropertyLevel();
   if (first) {
     try {
-      DQKObj *obj = has_tag ? dqkjava::lookupTaggedObject(tag, "DQKObj") : nullptr;
+      DQKObj *obj = has_tag ? lookupKitObject(tag) : nullptr;
       const std::string *text = name ? nameText(env, name) : nullptr;
       if (text || !name) {
         preparePropertyLevel(env, first, text, v1, v2, v3);

@@ -537,10 +537,12 @@ consteval int pc(std::string_view name) {
 // found confirmed by comparing the names.  The hash mixes the length with
 // the last eight bytes (the names share their first words, not their
 // last), so it costs a few instructions.
-uint32_t nameHash(const char *name) {
-  size_t n = std::strlen(name);
+uint32_t nameHash(const char *name, size_t n) {
   uint64_t tail = 0;
-  std::memcpy(&tail, name + (n > 8 ? n - 8 : 0), n > 8 ? 8 : n);
+  if (n >= 8)
+    std::memcpy(&tail, name + n - 8, 8);
+  else
+    for (size_t i = 0; i < n; i++) tail = tail << 8 | static_cast<unsigned char>(name[i]);
   uint64_t h = (tail ^ (n * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
   return static_cast<uint32_t>(h >> 32);
 }
@@ -552,7 +554,7 @@ int propCode(DQKPropertyInfo *info) {
   static const auto table = [] {
     std::vector<int16_t> t(kCodeSlots, -1);
     for (int i = 0; i < n_prop_names; i++) {
-      uint32_t h = nameHash(prop_names[i].data());
+      uint32_t h = nameHash(prop_names[i].data(), prop_names[i].size());
       while (t[h & (kCodeSlots - 1)] >= 0) h++;
       t[h & (kCodeSlots - 1)] = static_cast<int16_t>(i);
     }
@@ -560,10 +562,11 @@ int propCode(DQKPropertyInfo *info) {
   }();
   const char *name = info->getPropName();
   if (!name) return -1;
-  for (uint32_t h = nameHash(name);; h++) {
+  size_t n = std::strlen(name);
+  for (uint32_t h = nameHash(name, n);; h++) {
     int code = table[h & (kCodeSlots - 1)];
     if (code < 0) return -1;
-    if (std::strcmp(prop_names[code].data(), name) == 0) return code;
+    if (prop_names[code].size() == n && std::memcmp(prop_names[code].data(), name, n) == 0) return code;
   }
 }
 

@@ -162,7 +162,7 @@ void JavaPropertyInfo::freeStrings() {
 void JavaPropertyInfo::prepare(const std::string *name, jobject value) {
   m_has_name = name != nullptr;
   if (name)
-    m_name.assign(*name);  // the buffer is kept: no allocation once it is large enough
+    m_name.assign(name->data(), name->size());  // the buffer is kept from call to call
   else
     m_name.clear();
   m_text.clear();
@@ -300,7 +300,7 @@ const char *JavaPropertyInfo::getPropAsString() {
     dqkjava::markUnchecked();
     return "";  // out of memory: the exception stays pending
   }
-  m_text.assign(utf);
+  m_text.assign(utf, std::strlen(utf));
   m_has_text = true;
   m_env->ReleaseStringUTFChars(s, utf);
   m_env->DeleteLocalRef(s);
