@@ -76,14 +76,26 @@ int64_t newObjectTag(DQKObj *obj, int classes, bool owned) {
 
 // lookupTaggedObject with the class name "DQKObj", as every per-object
 // property call asks.
+// The answer for the latest tag is kept (Java works on one node many
+// times in a row) until a tag is removed.
+int64_t kit_lookup_tag = -1;
+DQKObj *kit_lookup_obj = nullptr;
+
 DQKObj *lookupKitObject(int64_t tag) {
   if (tag < 0) return nullptr;
+  if (tag == kit_lookup_tag) return kit_lookup_obj;
   auto it = tags.find(tag);
   if (it == tags.end()) return nullptr;
   int i = it->second.classes;
-  return i >= 0 && i < static_cast<int>(class_list_kit.size()) && class_list_kit[static_cast<size_t>(i)]
-             ? it->second.obj
-             : nullptr;
+  if (i < 0 || i >= static_cast<int>(class_list_kit.size()) || !class_list_kit[static_cast<size_t>(i)]) return nullptr;
+  kit_lookup_tag = tag;
+  kit_lookup_obj = it->second.obj;
+  return kit_lookup_obj;
+}
+
+void forgetKitLookup() {
+  kit_lookup_tag = -1;
+  kit_lookup_obj = nullptr;
 }
 
 int64_t findObjectTag(DQKObj *obj) {
@@ -96,10 +108,12 @@ int64_t findObjectTag(DQKObj *obj) {
 // destroy what Java made, so no tag ever names a freed object).
 void objectDestroyed(DQKObj *obj) {
   for (auto it = tags.begin(); it != tags.end();) {
-    if (it->second.obj == obj)
+    if (it->second.obj == obj) {
+      forgetKitLookup();
       it = tags.erase(it);
-    else
+    } else {
       ++it;
+    }
   }
 }
 
@@ -123,6 +137,7 @@ JavaConverter *newConverter(jobject obj) {
 
 void destroyTaggedObject(int64_t tag, DQKObj *obj) {
   if (!obj) return;
+  forgetKitLookup();
   tags.erase(tag);
   deleteObjectConverter(obj);
   delete obj;
