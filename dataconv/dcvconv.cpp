@@ -17,6 +17,7 @@
 //     -e C      output delimiter (character, or "tab")
 //     -r TEXT   worksheet input: the range or named range to read (DCV_SetWksRangeWithName)
 //     -p N      worksheet input: the sheet to read, from 0 (DCV_SetWksPage)
+//     -S PATH   Excel workbook output: the style sheet (option 101)
 //
 // Prints "dict" lines (index, name, type, print width, decimals, label),
 // then one "rec" line per record with each value as "miss:text", the value
@@ -41,7 +42,7 @@ static void print_field(const char *s) {
 
 int main(int argc, char **argv) {
   std::string keep, where, na, out_na, convert;
-  std::string wks_range;
+  std::string wks_range, style_sheet;
   int wks_page = -1;
   int out_quote = -1, out_delim = 0;
   std::vector<std::pair<int, int>> opts;
@@ -71,6 +72,7 @@ int main(int argc, char **argv) {
       case 'e': out_delim = strcmp(a, "tab") == 0 ? '\t' : a[0]; break;
       case 'r': wks_range = a; break;
       case 'p': wks_page = atoi(a); break;
+      case 'S': style_sheet = a; break;
       default: return 2;
     }
   }
@@ -83,6 +85,7 @@ int main(int argc, char **argv) {
   int h = DCV_OpenEnvironment();
   if (h < 0) return 3;
   for (auto &o : opts) DCV_SetOption(h, o.first, o.second, nullptr);
+  if (!style_sheet.empty()) DCV_SetOption(h, 101, 0, style_sheet.c_str());
   if (delim) DCV_TxtDelimiter(h, delim);
   if (cutoff >= 0) DCV_TxtCenturyCutoff(h, cutoff);
   if (!na.empty()) DCV_SetNaString(h, 1, na.c_str());

@@ -13,6 +13,8 @@
 #include "glmx/hare_records.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -642,14 +644,71 @@ void computePolyCoefSpline(long *k, long *tail, long *nKnots, double *knots, lon
   entry([&] { computePolyCoefSplineBody(k, tail, nKnots, knots, regionMap, polyCoef); });
 }
 
+// d^e as the C library's pow gives it, for the squares and cubes of the
+// truncated-power terms, at a fraction of pow's cost.  The power is formed
+// exactly as a sum of doubles (Dekker's products; the file is compiled
+// without contraction into fused multiply-adds) and rounded once; where
+// the exact value lies within 0.02 ulp of a rounding midpoint, where a
+// result within pow's error bound (below 0.52 ulp) could round the other
+// way, pow itself is called.  Away from those cases any such result is the
+// nearest double, so the values are pow's to the bit.
+namespace {
+inline void twoProduct(double a, double b, double &p, double &e) {
+  const double split = 134217729.0;  // 2^27 + 1
+  const double ta = split * a, ah = ta - (ta - a), al = a - ah;
+  const double tb = split * b, bh = tb - (tb - b), bl = b - bh;
+  p = a * b;
+  e = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
+}
+
+inline double ulpOf(double r) {
+  uint64_t u;
+  std::memcpy(&u, &r, 8);
+  u = (u & 0x7ff0000000000000ull) - (52ull << 52);
+  double x;
+  std::memcpy(&x, &u, 8);
+  return x;
+}
+
+inline double powOf(double d, double e, int ie) {
+  const double ad = std::fabs(d);
+  if ((ie != 2 && ie != 3) || !(ad < 1e100 && ad > 1e-90)) return std::pow(d, e);
+  double h, l;
+  twoProduct(d, d, h, l);
+  if (ie == 2) return std::fabs(l) > 0.48 * ulpOf(h) ? std::pow(d, e) : h;
+  double p, pe;
+  twoProduct(h, d, p, pe);
+  const double s = pe + l * d, r = p + s, err = (p - r) + s;
+  return std::fabs(err) > 0.48 * ulpOf(r) ? std::pow(d, e) : r;
+}
+
+}  // namespace
+
 static void computeSplineBody(double *coef, long *k, long *nKnots, double *knots, long *n, double *x,
                    double *out) {
   checkOrder(*k);
   const double e = static_cast<double>(*k - 1);
+  const int ie = static_cast<int>(*k - 1);
+  const long nk = *nKnots;
+  // Knots in increasing order (the usual case): the knots below x are the
+  // first r, found by bisection, and are summed in the same order without a
+  // test per knot.
+  bool sorted = true;
+  for (long j = 1; j < nk && sorted; j++) sorted = knots[j - 1] <= knots[j];
   for (long i = 0; i < *n; i++) {
-    double v = coef[1] * x[i] + coef[0];
-    for (long j = 0; j < *nKnots; j++)
-      if (x[i] > knots[j]) v += coef[j + 2] * std::pow(x[i] - knots[j], e);
+    const double xi = x[i];
+    double v = coef[1] * xi + coef[0];
+    if (sorted && xi == xi) {
+      long lo = 0, hi = nk;  // r = number of knots below xi
+      while (lo < hi) {
+        const long mid = (lo + hi) / 2;
+        if (xi > knots[mid]) lo = mid + 1; else hi = mid;
+      }
+      for (long j = 0; j < lo; j++) v += coef[j + 2] * powOf(xi - knots[j], e, ie);
+    } else {
+      for (long j = 0; j < nk; j++)
+        if (xi > knots[j]) v += coef[j + 2] * powOf(xi - knots[j], e, ie);
+    }
     out[i] = v;
   }
 }

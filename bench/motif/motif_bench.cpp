@@ -3,7 +3,8 @@
  * named beside each figure, in the same run:
  *   1. one 'L' of 10^6 points followed by a new page (which waits for the
  *      server) against this program drawing the same segments with Xlib,
- *      clearing the same window and waiting for the server;
+ *      clearing the same window and waiting for the server (the best of
+ *      five rounds each, taken in turn);
  *   2. 'L' round trips of 2 points against psfiledev;
  *   3. the redraw of a page of 10^5 display-list entries ('d', the same
  *      replay as an exposure).
@@ -154,30 +155,33 @@ int main() {
   std::vector<float> x(N), y(N);
   for (long i = 0; i < N; i++) x[i] = (float)(i % 800), y[i] = (float)(316 + 300 * std::sin(i * 0.001));
 
-  // 1. the long polyline
+  // 1. the long polyline, best of five rounds each side, the rounds in turn
   child m = start(cmd + "vistarMotif");
   start_device(m, "-geometry +0+0");
   diff(m, identity());
   op(m, 'E'), expect(m, 'E');
-  double t0 = now();
-  lines(m, x, y);
-  op(m, 'E'), expect(m, 'E');
-  double motif_long = now() - t0;
-
   Display *d = XOpenDisplay(display.c_str());
   Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 800, 632, 0, 0, 0xFDFDFD);
   XMapWindow(d, w);
   GC gc = XCreateGC(d, w, 0, nullptr);
   XSync(d, False);
-  t0 = now();
-  XSetForeground(d, gc, 0x005FBE);
-  for (long i = 1; i < N; i++)
-    XDrawLine(d, w, gc, (int)x[i - 1], 632 - (int)y[i - 1], (int)x[i], 632 - (int)y[i]);
-  XSetForeground(d, gc, 0xFDFDFD);
-  XFillRectangle(d, w, gc, 0, 0, 800, 632);
-  XSync(d, False);
-  double xlib_long = now() - t0;
+  double motif_long = INFINITY, xlib_long = INFINITY;
+  for (int round = 0; round < 5; round++) {
+    double t0 = now();
+    lines(m, x, y);
+    op(m, 'E'), expect(m, 'E');
+    motif_long = std::fmin(motif_long, now() - t0);
+    t0 = now();
+    XSetForeground(d, gc, 0x005FBE);
+    for (long i = 1; i < N; i++)
+      XDrawLine(d, w, gc, (int)x[i - 1], 632 - (int)y[i - 1], (int)x[i], 632 - (int)y[i]);
+    XSetForeground(d, gc, 0xFDFDFD);
+    XFillRectangle(d, w, gc, 0, 0, 800, 632);
+    XSync(d, False);
+    xlib_long = std::fmin(xlib_long, now() - t0);
+  }
   XCloseDisplay(d);
+  double t0;
   std::printf("one 'L' of 10^6 points and a new page: vistarMotif %.3f s, bare Xlib %.3f s, ratio %.2f\n",
               motif_long, xlib_long, motif_long / xlib_long);
 

@@ -3,9 +3,10 @@
 // regression, k-means with 8 centres and a ten-tree regression forest on
 // 10^6 rows at p = 10 and 100, against scikit-learn's predict and
 // predict_proba on estimators with the same parameters (the forest is
-// fitted by scikit-learn and scored here with the same trees), timed in
-// the same run by scoring_timings.py.  Both sides make the data by the same
-// formula; each time is the best of three.
+// fitted by scikit-learn and scored here with the same trees, every
+// prediction checked against scikit-learn's), timed in the same run by
+// scoring_timings.py.  Both sides make the data by the same formula; each
+// time is the best of three.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -144,16 +145,24 @@ int main() {
     // The same trees give scikit-learn's predictions.
     Obj out;
     KraterTreeModel_predict(&out.o, &d.o, nullptr, &forest.o);
-    FILE* chk = std::fopen((prefix + ps + ".check.txt").c_str(), "r");
-    double worst = 0;
-    for (long i = 0; chk && i < 1000; ++i) {
-      double v = 0;
-      if (std::fscanf(chk, "%lf", &v) != 1) break;
-      worst = std::max(worst, std::fabs(v - KraterDataSet_getNonStringValue(&out.o, 0, (int32_t)i)));
-    }
+    FILE* chk = std::fopen((prefix + ps + ".check.bin").c_str(), "rb");
+    std::vector<double> theirs(n);
+    size_t got = chk ? std::fread(theirs.data(), sizeof(double), (size_t)n, chk) : 0;
     if (chk) std::fclose(chk);
-    std::remove((prefix + ps + ".check.txt").c_str());
-    std::printf("  (forest, p = %ld: largest difference from scikit-learn's predictions %.3g)\n", p, worst);
+    std::remove((prefix + ps + ".check.bin").c_str());
+    const double* ours = (const double*)krater_columnData(&out.o, 0);
+    double worst = 0;
+    long differ = 0;
+    for (long i = 0; i < (long)got; ++i)
+      if (!(ours[i] == theirs[i])) {
+        ++differ;
+        worst = std::max(worst, std::fabs(ours[i] - theirs[i]));
+      }
+    if (got != (size_t)n)
+      std::printf("  (forest, p = %ld: scikit-learn's predictions not available)\n", p);
+    else
+      std::printf("  (forest, p = %ld: %ld of %ld predictions differ from scikit-learn's, by at most %.3g)\n", p,
+                  differ, n, worst);
   }
   return 0;
 }

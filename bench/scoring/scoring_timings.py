@@ -82,6 +82,6 @@ for p in (10, 100):
             f.write("%d\n" % len(rows))
             for r in rows:
                 f.write("%d %d %s %s\n" % r)
-    # the forest's own predictions of the first rows, for the benchmark to check
-    with open("%s%d.check.txt" % (prefix, p), "w") as f:
-        f.write(" ".join(repr(float(v)) for v in forest.predict(X[:1000])) + "\n")
+    # the forest's own predictions of every row (little-endian doubles), for
+    # the benchmark to check
+    forest.predict(X).astype("<f8").tofile("%s%d.check.bin" % (prefix, p))

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "framework.h"
+#include "graphics/drivers/pipe_wait.h"
 
 float bgrp_[DEV_NPARS];
 int brushing = 0, spinning = 0;
@@ -56,10 +57,28 @@ void answer(const void *p, long n) {
   if (S_grz_pwrite(REPLY, p, n) != n) std::exit(1);
 }
 void answer_byte(char c) { answer(&c, 1); }
+/* The echo and a position (slots `slot` and `slot` + 1) in one write, so the
+ * engine, woken by the echo, finds the position already there. */
+void answer_with_position(char c, int slot) {
+  char b[9];
+  b[0] = c;
+  std::memcpy(b + 1, &AM(slot), 8);
+  answer(b, 9);
+}
 void answer_long(int64_t v) { answer(&v, 8); }
 
+/* Reads n payload bytes.  Large payloads (a polyline of a million points is
+ * 8 MB) are taken in pieces as big as the pipe holds, so the engine, which
+ * writes them in one go, is woken once per pipe-full rather than once per
+ * page. */
 void get(void *p, long n) {
-  if (n > 0 && S_grz_pread(CMD, p, n) != n) broken_pipe();
+  char *q = static_cast<char *>(p);
+  while (n > 0) {
+    long r = (long)read(CMD, q, (size_t)n);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) broken_pipe();
+    q += r, n -= r;
+  }
 }
 int64_t get_long() {
   int64_t v;
@@ -134,8 +153,7 @@ void xy_command() {
   if (which == 'L') dlinsz_(x.data(), y.data(), n);
   else if (which == 'P') dpntsz_(x.data(), y.data(), n);
   else dpolyz_(x.data(), y.data(), n);
-  answer_byte(which);
-  answer(&AM(6), 8);
+  answer_with_position(which, 6);
 }
 
 void start_device(bool with_options) {
@@ -213,8 +231,7 @@ void command() {
       if (drawing_on) zsegsz_(x0.data(), y0.data(), x1.data(), y1.data(), &nn);
       remove_handler();
       dsegsz_(x0.data(), y0.data(), x1.data(), y1.data(), n);
-      answer_byte('S');
-      answer(&AM(6), 8);
+      answer_with_position('S', 6);
       return;
     }
     case 'T': {
@@ -228,8 +245,7 @@ void command() {
       if (drawing_on) ztextz_(&xya[0], &xya[1], text.data(), &nn, &xya[2], (f_charlen)n);
       remove_handler();
       dtextz_(xya[0], xya[1], text.data(), n, xya[2]);
-      answer_byte('T');
-      answer(&AM(86), 8);
+      answer_with_position('T', 86);
       return;
     }
     case 'i': {
@@ -523,6 +539,7 @@ int main() {
   signal(SIGPIPE, SIG_IGN);
   for (;;) {
     char c;
+    vorel_pipe::await_bytes(CMD);
     long r = my_read(CMD, &c, 1);
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) return r < 0 ? 1 : 0;

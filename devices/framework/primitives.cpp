@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "framework.h"
+#include "graphics/grz/clipbox.h"
 #include "core/interface/fortran/hooks.h"
 
 namespace {
@@ -80,9 +81,20 @@ void zlinsz_(float *x, float *y, f_int *np) {
     report("zlinsz", "Needs at least 2 points");
     return;
   }
+  float bx[2] = {AM(32), AM(33)}, by[2] = {AM(34), AM(35)};
+  grz::inner_box inner(bx, by);  // segments within it need no clipping
   float px = dev_x(x[0]), py = dev_y(y[0]);
+  bool p_in = inner.holds(px, py);
   for (f_int i = 1; i < n; i++) {
     float qx = dev_x(x[i]), qy = dev_y(y[i]);
+    bool q_in = inner.holds(qx, qy);
+    if (p_in && q_in) {
+      if (i == 1) seek(px, py);
+      line(qx, qy);
+      px = qx, py = qy;
+      continue;
+    }
+    p_in = q_in;
     float ox[2], oy[2];
     f_int code = clip(px, py, qx, qy, ox, oy);
     if (code == 0) {

@@ -520,7 +520,36 @@ void get_win_size() {
 inline int px(long x) { return (int)((x * cplot->x_scale) >> 7); }
 inline int py(long y) { return (int)(((cplot->dev_height - y) * cplot->y_scale) >> 7); }
 
+/* ---- pending line segments ----
+ * The pen's lines (zlinez_) are collected and sent as one XDrawSegments
+ * request per few thousand segments instead of one XDrawLine call each:
+ * the server draws a PolySegment's segments exactly as it draws separate
+ * lines, so the pixels are the same, and a long polyline costs far fewer
+ * library calls.  Anything else that draws, changes a graphics context,
+ * switches the window or waits for the server sends the pending segments
+ * first, so the order of drawing is kept. */
+XSegment pending_seg[4096];
+int n_pending = 0;
+Drawable pending_drawable = 0;
+GC pending_gc = nullptr;
+
+void flush_segments() {
+  if (n_pending == 0) return;
+  int n = n_pending;
+  n_pending = 0;
+  if (dpy) XDrawSegments(dpy, pending_drawable, pending_gc, pending_seg, n);
+}
+
+void add_segment(int x0, int y0, int x1, int y1) {
+  if (n_pending > 0 && (pending_drawable != cplot->drawable || pending_gc != cplot->gc_lines)) flush_segments();
+  if (n_pending == (int)(sizeof pending_seg / sizeof pending_seg[0])) flush_segments();
+  pending_drawable = cplot->drawable, pending_gc = cplot->gc_lines;
+  XSegment &g = pending_seg[n_pending++];
+  g.x1 = (short)x0, g.y1 = (short)y0, g.x2 = (short)x1, g.y2 = (short)y1;
+}
+
 void reset_clip_region() {
+  flush_segments();
   if (!cplot || !cplot->gc_lines) return;
   for (GC g : {cplot->gc_lines, cplot->gc_polygons, cplot->gc_text, cplot->gc_images}) XSetClipMask(dpy, g, None);
 }
@@ -590,6 +619,7 @@ void set_colors() {
 }
 
 void set_pars() {
+  flush_segments();
   set_colors();
   int lty = (int)AM(8);
   if (lty != cplot->cur_lty) {
@@ -646,6 +676,7 @@ void unset_am_to_background(const float saved[6]) {
    on a device that never started (or was closed) are refused, later ones
    are ignored. */
 bool check_started() {
+  flush_segments();
   if (Started && cplot) return true;
   if (StartErrors < 5) {
     StartErrors++;
@@ -713,6 +744,7 @@ void save_current_plot() {
 
 void set_current_plot(S_Plot *p) {
   if (!p || p == cplot) return;
+  flush_segments();
   save_current_plot();
   std::memcpy(bgrp_, p->saved_bgrp, sizeof bgrp_);
   set_displaylist(p->list);
@@ -1945,10 +1977,14 @@ void zseekz_(f_int *x, f_int *y) {
 }
 
 void zlinez_(f_int *x, f_int *y) {
-  if (!check_started()) return;
+  if (!(Started && cplot) && !check_started()) return;
   int nx = px(*x), ny = py(*y);
-  if (nx == cplot->pen_x && ny == cplot->pen_y) XDrawPoint(dpy, cplot->drawable, cplot->gc_lines, nx, ny);
-  else XDrawLine(dpy, cplot->drawable, cplot->gc_lines, cplot->pen_x, cplot->pen_y, nx, ny);
+  if (nx == cplot->pen_x && ny == cplot->pen_y) {
+    flush_segments();
+    XDrawPoint(dpy, cplot->drawable, cplot->gc_lines, nx, ny);
+  } else {
+    add_segment(cplot->pen_x, cplot->pen_y, nx, ny);
+  }
   cplot->pen_x = nx, cplot->pen_y = ny;
 }
 
@@ -2134,6 +2170,7 @@ void zejecz_(void) {
 }
 
 void zflshz_(void) {
+  flush_segments();
   if (Started && dpy) XFlush(dpy);
 }
 
@@ -2202,6 +2239,7 @@ void zquxyznw_(f_int *x, f_int *y, f_int *button) {
 }
 
 void zhookz_(f_int *type, float *x, f_int *n, float *y, f_int *m) {
+  flush_segments();
   f_int count = *m;
   *m = 0;
   if (!Started || !cplot) return;
@@ -2284,6 +2322,7 @@ void zhookz_(f_int *type, float *x, f_int *n, float *y, f_int *m) {
 }
 
 long my_read(int fd, void *buffer, long count) {
+  flush_segments();
   if (Started && dpy) {
     for (;;) {
       if (XtAppPending(AppContext)) {
@@ -2341,6 +2380,7 @@ void dmdiag_(const char *text) {
 }
 
 f_int zmenuz(char **items, f_int count) {
+  flush_segments();
   if (!menu_dialog) {
     std::fputs("zmenuz: menuDialog was not created during device startup.\n", stderr);
     return -1;

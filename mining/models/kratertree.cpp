@@ -34,6 +34,29 @@ enum { KTREE_LEAF, KTREE_NUMERIC, KTREE_GENERAL, KTREE_BEYOND };
 
 #define KTREE_BLOCK 256 /* rows walked by all the trees together */
 
+/* A node of a tree packed for the level-by-level walk: the comparison
+   value, the offset of its column in the block of copied columns and the
+   children (a leaf, and the node standing for "no such node", lead to
+   themselves). */
+typedef struct KtreeStep {
+  double first;
+  int64_t offset;
+  int32_t child[2]; /* [0] when the comparison is false, [1] when true */
+} KtreeStep;
+
+/* A tree whose nodes on every path are leaves, missing nodes, nodes of a
+   column beyond the input or numeric nodes of one operator: walked by all
+   the rows of a block together, a level at a time, with no branch on the
+   data.  The last step is the dead node, whose values are NaN. */
+typedef struct KtreeFast {
+  int ok;
+  int64_t op;
+  int64_t depth;    /* levels from the root to the deepest leaf */
+  int64_t root;
+  KtreeStep* step;  /* description rows, then the dead node */
+  double* value;    /* nout per step */
+} KtreeFast;
+
 /* Node id to description row, by open addressing on the id, and the
    packed rows. */
 typedef struct KtreeIndex {
@@ -109,6 +132,105 @@ static void ktree_indexClose(KtreeIndex* x) {
   x->id = x->row = NULL;
   x->node = NULL;
 }
+
+/* Packs a tree for the level-by-level walk when it has that form (f->ok;
+   otherwise it is walked the general way).  usedIndex gives each input
+   column's place among the copied columns.  Returns 0 when out of
+   memory. */
+static int ktree_fastOpen(KtreeFast* f, const KtreeIndex* x, const KraterObject* tree, int64_t Q, int64_t L,
+                          int64_t nout, const int64_t* usedIndex) {
+  int64_t n = krater_nrow(tree), dead = n, top = 0;
+  const double* m = krater_matrixData(tree);
+  f->ok = 0;
+  f->op = -1;
+  f->depth = 0;
+  f->root = x->root < 0 ? dead : x->root;
+  f->step = NULL;
+  f->value = NULL;
+  if (n >= INT32_MAX) return 1;
+  f->step = (KtreeStep*)malloc((size_t)(n + 1) * sizeof(KtreeStep));
+  f->value = (double*)malloc((size_t)((n + 1) * nout) * sizeof(double));
+  int64_t* stack = (int64_t*)malloc((size_t)(2 * (n + 1)) * sizeof(int64_t));
+  if (f->step == NULL || f->value == NULL || stack == NULL) {
+    free(stack);
+    return 0;
+  }
+  for (int64_t r = 0; r <= n; ++r) {
+    f->step[r].first = 0.0;
+    f->step[r].offset = 0;
+    f->step[r].child[0] = f->step[r].child[1] = (int32_t)r;
+  }
+  for (int64_t q = 0; q < nout; ++q) f->value[dead * nout + q] = NAN;
+  int ok = 1;
+  if (x->root >= 0) { /* (row, depth) pairs; every row is reached once, the ids being a tree */
+    stack[top++] = x->root;
+    stack[top++] = 0;
+  }
+  while (top > 0) {
+    int64_t d = stack[--top], r = stack[--top];
+    const KtreeNode* node = &x->node[r];
+    if (d > f->depth) f->depth = d;
+    for (int64_t q = 0; q < nout; ++q) f->value[r * nout + q] = L > 0 ? m[r + (4 + Q + q) * n] : m[r + (3 + Q) * n];
+    if (node->kind == KTREE_LEAF) continue;
+    if (node->kind == KTREE_BEYOND) { /* the search ends without a leaf */
+      f->step[r].child[0] = f->step[r].child[1] = (int32_t)dead;
+      if (d + 1 > f->depth) f->depth = d + 1;
+      continue;
+    }
+    if (node->kind != KTREE_NUMERIC || (f->op >= 0 && node->op != f->op)) {
+      ok = 0;
+      break;
+    }
+    f->op = node->op;
+    f->step[r].first = node->first;
+    f->step[r].offset = usedIndex[node->column] * KTREE_BLOCK;
+    f->step[r].child[0] = (int32_t)(node->left < 0 ? dead : node->left);
+    f->step[r].child[1] = (int32_t)(node->right < 0 ? dead : node->right);
+    if (d + 1 > f->depth) f->depth = d + 1;
+    if (node->left >= 0) {
+      stack[top++] = node->left;
+      stack[top++] = d + 1;
+    }
+    if (node->right >= 0) {
+      stack[top++] = node->right;
+      stack[top++] = d + 1;
+    }
+  }
+  free(stack);
+  f->ok = ok;
+  return 1;
+}
+
+static void ktree_fastClose(KtreeFast* f) {
+  free(f->step);
+  free(f->value);
+  f->step = NULL;
+  f->value = NULL;
+}
+
+/* Every row of the block (nb rows, columns at KTREE_BLOCK apart in blk)
+   moves down one level per pass, independently of the others, and ends on
+   its leaf's (or the dead node's) step in at[]. */
+#define KTREE_LEVELS(TRUTH)                                \
+  for (int64_t s = 0; s < f->depth; ++s)                   \
+    for (int64_t i = 0; i < nb; ++i) {                     \
+      const KtreeStep* st = &step[at[i]];                  \
+      double x = blk[st->offset + i], c = st->first;       \
+      at[i] = st->child[(TRUTH) ? 1 : 0];                  \
+    }
+
+static void ktree_fastWalk(const KtreeFast* f, const double* blk, int64_t nb, int32_t* at) {
+  const KtreeStep* step = f->step;
+  for (int64_t i = 0; i < nb; ++i) at[i] = (int32_t)f->root;
+  switch (f->op) {
+    case 0: KTREE_LEVELS(!(x == c)); break;
+    case 1: KTREE_LEVELS(x >= c); break;
+    case 2: KTREE_LEVELS(x > c); break;
+    case 3: KTREE_LEVELS(x <= c); break;
+    default: KTREE_LEVELS(x < c); break;
+  }
+}
+#undef KTREE_LEVELS
 
 /* The leaf that a row (its values) reaches from the root: its description
    row, or -1 when the search meets a node the tree does not hold or a split
@@ -249,6 +371,12 @@ KraterResult KraterTreeModel_predict(KraterObject* out, const KraterObject* d, c
   const KraterObject* levels = krater_element(model, 4);
   const KraterObject* mcols = krater_element(krater_element(model, 0), 0);
   KtreeIndex* index = (KtreeIndex*)calloc((size_t)nTrees, sizeof(KtreeIndex));
+  KtreeFast* fast = (KtreeFast*)calloc((size_t)nTrees, sizeof(KtreeFast));
+  int64_t* usedIndex = (int64_t*)calloc((size_t)(p > 0 ? p : 1), sizeof(int64_t));
+  int32_t* at = (int32_t*)malloc((size_t)KTREE_BLOCK * sizeof(int32_t));
+  double* blk = NULL;
+  int64_t pu = 0;
+  int general = 0; /* whether some tree is walked the general way */
   unsigned char* categorical = (unsigned char*)calloc((size_t)(p > 0 ? p : 1), 1);
   unsigned char* used = (unsigned char*)calloc((size_t)(p > 0 ? p : 1), 1);
   double* rows = (double*)malloc((size_t)(KTREE_BLOCK * (p > 0 ? p : 1)) * sizeof(double));
@@ -259,12 +387,20 @@ KraterResult KraterTreeModel_predict(KraterObject* out, const KraterObject* d, c
   for (int64_t i = 0; i < nTrees; ++i)
     shapes = shapes && krater_ncol(krater_element(model, 5 + i)) == L + Q + 4;
   if (!shapes) r = 2;
-  else if (index == NULL || categorical == NULL || used == NULL || rows == NULL || names == NULL || text == NULL || outCol == NULL)
+  else if (index == NULL || categorical == NULL || used == NULL || rows == NULL || names == NULL || text == NULL ||
+           outCol == NULL || fast == NULL || usedIndex == NULL || at == NULL)
     r = 0;
   for (int64_t j = 0; r == 1 && j < p && j < mcols->length; ++j)
     categorical[j] = krater_element(krater_element(mcols, j), 0)->length > 0;
   for (int64_t i = 0; i < nTrees && r == 1; ++i)
     if (!ktree_indexOpen(&index[i], krater_element(model, 5 + i), p, Q, categorical, used)) r = 0;
+  for (int64_t j = 0; r == 1 && j < p; ++j)
+    if (used[j]) usedIndex[j] = pu++;
+  if (r == 1 && (blk = (double*)malloc((size_t)(KTREE_BLOCK * (pu > 0 ? pu : 1)) * sizeof(double))) == NULL) r = 0;
+  for (int64_t i = 0; i < nTrees && r == 1; ++i) {
+    if (!ktree_fastOpen(&fast[i], &index[i], krater_element(model, 5 + i), Q, L, nout, usedIndex)) r = 0;
+    if (!fast[i].ok) general = 1;
+  }
   if (r == 1) {
     for (int64_t j = 0; j < nout; ++j) {
       names[j] = text + (KRATER_CELL + 8) * j;
@@ -275,17 +411,33 @@ KraterResult KraterTreeModel_predict(KraterObject* out, const KraterObject* d, c
   }
   if (r == 1) {
     for (int64_t j = 0; j < nout; ++j) outCol[j] = (double*)krater_columnData(out, j);
-    /* Row blocks, each copied row by row (the columns the trees test) and
-       then walked by every tree in order, so the block stays in cache. */
+    /* Row blocks, the columns the trees test copied (column by column for
+       the level-by-level walk, row by row for the general one), then
+       walked by every tree in order, so the block stays in cache. */
     for (int64_t i0 = 0; i0 < nrow; i0 += KTREE_BLOCK) {
       int64_t nb = nrow - i0 < KTREE_BLOCK ? nrow - i0 : KTREE_BLOCK;
       for (int64_t j = 0; j < p; ++j)
-        if (used[j])
-          for (int64_t i = 0; i < nb; ++i) rows[i * p + j] = cols.col[j][i0 + i];
+        if (used[j]) {
+          memcpy(blk + usedIndex[j] * KTREE_BLOCK, cols.col[j] + i0, (size_t)nb * sizeof(double));
+          if (general)
+            for (int64_t i = 0; i < nb; ++i) rows[i * p + j] = cols.col[j][i0 + i];
+        }
       for (int64_t t = 0; t < nTrees; ++t) {
         const KraterObject* tree = krater_element(model, 5 + t);
         const double* m = krater_matrixData(tree);
         int64_t nr = krater_nrow(tree);
+        if (fast[t].ok) {
+          ktree_fastWalk(&fast[t], blk, nb, at);
+          for (int64_t q = 0; q < nout; ++q) {
+            double* o = outCol[q] + i0;
+            const double* v = fast[t].value + q;
+            if (t == 0)
+              for (int64_t i = 0; i < nb; ++i) o[i] = v[at[i] * nout];
+            else
+              for (int64_t i = 0; i < nb; ++i) o[i] += v[at[i] * nout];
+          }
+          continue;
+        }
         for (int64_t i = 0; i < nb; ++i) {
           int64_t leaf = getModelLeafNum(tree, &index[t], rows + i * p, Q, categorical);
           for (int64_t q = 0; q < nout; ++q) {
@@ -299,6 +451,11 @@ KraterResult KraterTreeModel_predict(KraterObject* out, const KraterObject* d, c
       for (int64_t i = 0; i < nrow; ++i) outCol[q][i] /= (double)nTrees;
   }
   for (int64_t i = 0; index != NULL && i < nTrees; ++i) ktree_indexClose(&index[i]);
+  for (int64_t i = 0; fast != NULL && i < nTrees; ++i) ktree_fastClose(&fast[i]);
+  free(fast);
+  free(usedIndex);
+  free(at);
+  free(blk);
   free(index);
   free(categorical);
   free(used);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 int DQKObj::m_max_messages = 50;
 int DQKObj::m_max_message_length = 500;
@@ -14,11 +15,25 @@ int DQKObj::m_error_on_level_overflow = 0;
 int DQKObj::m_error_on_string_truncation = 0;
 int DQKObj::m_use_windows_string_encoding = 0;
 
-DQKObj::DQKObj() = default;
+namespace {
+// Every kit object alive in the process, so that an address coming from
+// outside (S code, a host) can be checked before it is taken for one.
+std::unordered_set<const DQKObj *> &liveObjects() {
+  static std::unordered_set<const DQKObj *> *live = new std::unordered_set<const DQKObj *>();
+  return *live;
+}
+}  // namespace
+
+DQKObj::DQKObj() { liveObjects().insert(this); }
+
+bool DQKObj::isLiveObject(const void *address) {
+  return liveObjects().count(static_cast<const DQKObj *>(address)) != 0;
+}
 
 void (*DQKObj::m_destroy_hook)(DQKObj *) = nullptr;
 
 DQKObj::~DQKObj() {
+  liveObjects().erase(this);
   if (m_destroy_hook)
     m_destroy_hook(this);
   clearMessages();

@@ -24,6 +24,8 @@ public:
   virtual void init();
   virtual void setProperty(DQKPropertyInfo *info);
   virtual void getProperty(DQKPropertyInfo *info);
+  // True when `address` is a kit object that has been built and not yet destroyed.
+  static bool isLiveObject(const void *address);
 
   // Name and error.
   void setName(const char *name);

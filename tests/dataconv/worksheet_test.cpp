@@ -1003,6 +1003,166 @@ TEST(WorksheetStyles, StyleSheetsOfOurOwn) {
   DCV_CloseEnvironment(h);
 }
 
+// The records of a compound file's stream.
+std::string ole_stream(const std::string &path, const char *stream) {
+  io_stream *in = io_ole_open(path.c_str(), stream, 1);
+  if (!in) return "";
+  std::string bytes;
+  char buf[4096];
+  for (int64_t n; (n = io_read(in, buf, sizeof buf)) > 0;) bytes.append(buf, static_cast<size_t>(n));
+  io_close(in);
+  return bytes;
+}
+
+TEST(WorksheetStyles, OlderExcelStyleSheetsGiveTheirVersion) {
+  std::string dir = temp_dir();
+  auto label5 = [](unsigned row, unsigned col, unsigned xf, const std::string &text) {
+    return R().rec(0x0204, cell(row, col, xf) + R::u16(static_cast<unsigned>(text.size())) + text).b;
+  };
+  // BIFF5: globals with one BOUNDSHEET, a sheet with a column top in XF 21 and a data line in XF 22
+  R g;
+  g.rec(0x0809, R::u16(0x0500) + R::u16(5) + R::u32(0));
+  g.rec(0x0017, R::u16(0));  // EXTERNSHEET of the style sheet's own sheets: not carried over
+  size_t bs = g.b.size();
+  g.rec(0x0085, R::u32(0) + std::string(2, '\0') + std::string(1, 6) + "Styles");
+  g.rec(0x000A, "");
+  wle_uint4(static_cast<uint32_t>(g.b.size()), reinterpret_cast<uint8_t *>(g.b.data()) + bs + 4);
+  g.rec(0x0809, R::u16(0x0500) + R::u16(0x10) + R::u32(0));
+  g.rec(0x0200, R::u16(0) + R::u16(4) + R::u16(0) + R::u16(3) + R::u16(0));
+  g.b += label5(0, 0, 15, "!COLTOP") + label5(1, 1, 21, "t") + label5(1, 2, 21, "n");
+  g.b += label5(2, 0, 15, "!DATALINE") + label5(3, 1, 22, "w");
+  g.rec(0x0203, cell(3, 2, 22) + R::f64(1));
+  g.rec(0x000A, "");
+  std::string style = dir + "/s5.xls", out = dir + "/o5.xls";
+  write_ole(style, "Book", g.b);
+  int h = DCV_OpenEnvironment();
+  DCV_SetOption(h, 101, 0, style.c_str());
+  ASSERT_EQ(write_records(h, 48, out, 2, 2, true, "zzz"), 0) << DCV_GetErrorMsg(h);
+  DCV_CloseEnvironment(h);
+  EXPECT_EQ(ole_stream(out, "Workbook"), "");
+  auto recs = parse_records(ole_stream(out, "Book"));
+  std::vector<unsigned> labels, dims, sheets, others;
+  for (auto &[type, body] : recs) {
+    if (type == 0x0204) labels.push_back(rle_uint2(body.data() + 6));  // the text's length
+    if (type == 0x0200) dims.push_back(rle_uint2(body.data() + 2));
+    if (type == 0x0085) sheets.push_back(static_cast<unsigned>(body.size()));
+    if (type == 0xFC || type == 0xFF || type == 0xD7 || type == 0x17 || type == 0xFD) others.push_back(type);
+  }
+  // the names and the two texts in LABEL records; no shared strings, no row
+  // blocks; one BOUNDSHEET of 4 + 2 + 1 + "o5"; three rows
+  EXPECT_EQ(labels, (std::vector<unsigned>{2, 2, 3, 3}));
+  EXPECT_EQ(others, std::vector<unsigned>{});
+  EXPECT_EQ(sheets, std::vector<unsigned>{9});
+  EXPECT_EQ(dims, std::vector<unsigned>{3});
+  reading back;
+  read_file(back, 48, out);
+  ASSERT_EQ(back.rc, 0) << back.msg;
+  EXPECT_EQ(back.rows, (rows_t{{"zzz", "1"}, {"zzz", "11"}}));
+
+  // BIFF2: a plain file; the cells keep their pattern's three attribute bytes
+  R b;
+  auto cell2 = [](unsigned row, unsigned col, int xf) { return R::u16(row) + R::u16(col) + std::string{static_cast<char>(xf), 0, 0}; };
+  auto label2 = [&](unsigned row, unsigned col, int xf, const std::string &text) {
+    b.rec(0x0004, cell2(row, col, xf) + std::string(1, static_cast<char>(text.size())) + text);
+  };
+  b.rec(0x0009, R::u16(2) + R::u16(0x10));
+  b.rec(0x0000, R::u16(0) + R::u16(4) + R::u16(0) + R::u16(3));
+  b.rec(0x0008, std::string(16, '\0'));  // a ROW record: dropped from the plain output
+  label2(0, 0, 0, "!COLTOP");
+  label2(1, 1, 5, "t");
+  label2(1, 2, 5, "n");
+  label2(2, 0, 0, "!DATALINE");
+  label2(3, 1, 6, "w");
+  b.rec(0x0003, cell2(3, 2, 7) + R::f64(1));
+  b.rec(0x000A, "");
+  style = dir + "/s2.xls", out = dir + "/o2.xls";
+  write_plain(style, b.b);
+  h = DCV_OpenEnvironment();
+  DCV_SetOption(h, 101, 0, style.c_str());
+  ASSERT_EQ(write_records(h, 48, out, 2, 1, true, "ab"), 0) << DCV_GetErrorMsg(h);
+  DCV_CloseEnvironment(h);
+  recs = parse_records(slurp(out));
+  std::vector<std::pair<unsigned, int>> cells;
+  for (auto &[type, body] : recs)
+    if (type == 0x0004 || type == 0x0003) cells.push_back({type, body[4]});
+  EXPECT_EQ(cells, (std::vector<std::pair<unsigned, int>>{{4, 5}, {4, 5}, {4, 6}, {3, 7}}));
+  // our column widths (two widths) before DIMENSIONS, whose last row is 2; no ROW, no WINDOW2
+  ASSERT_GE(recs.size(), 4u);
+  EXPECT_EQ((std::vector<unsigned>{recs[0].first, recs[1].first, recs[2].first, recs[3].first}),
+            (std::vector<unsigned>{0x0009, 0x0024, 0x0024, 0x0000}));
+  EXPECT_EQ(rle_uint2(recs[3].second.data() + 2), 2u);
+  EXPECT_EQ(recs.back().first, 0x000Au);
+  for (auto &rc : recs) EXPECT_TRUE(rc.first != 0x0008 && rc.first != 0x023E) << rc.first;
+
+  // writes that fail (a file-size limit of 100 bytes) fail the output and leave no file
+  struct rlimit old_limit, small{100, 100};
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  small.rlim_max = old_limit.rlim_max;
+  auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  for (const char *name : {"/s5.xls", "/s2.xls"}) {
+    h = DCV_OpenEnvironment();
+    DCV_SetOption(h, 101, 0, (dir + name).c_str());
+    std::string small_out = dir + "/small.xls";
+    setrlimit(RLIMIT_FSIZE, &small);
+    int r = write_records(h, 48, small_out, 2, 40);
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    EXPECT_NE(r, 0) << name;
+    EXPECT_EQ(access(small_out.c_str(), F_OK), -1) << name;
+    DCV_CloseEnvironment(h);
+  }
+  signal(SIGXFSZ, old_handler);
+}
+
+// A Lotus release 3/4 sheet with cell-format records: row 1 of sheet 0 in
+// formats 0x22 (currency, 2 decimals) for columns 0 to 2 and 0x72 (date)
+// after them; row 2 shares row 1's block.
+std::string wk3_with_formats() {
+  auto c3 = [](int row, int col) { return R::u16(row) + std::string(1, '\0') + std::string(1, static_cast<char>(col)); };
+  R w;
+  w.rec(0, R::u16(0x1000) + R::u16(4) + c3(0, 0) + c3(2, 3) + std::string(8, '\0'));
+  std::string groups = std::string{0x22, 0, 0, static_cast<char>(0x80), 2} + std::string{0x72, 0, 0, 0};
+  w.rec(19, std::string{0, 0} + R::u16(1) + groups);
+  w.rec(19, std::string{0, 2} + R::u16(2) + R::u16(0) + R::u16(1));
+  w.rec(22, c3(0, 0) + "'!COLTOP" + std::string(1, '\0'));
+  for (int col = 1; col < 4; col++) w.rec(24, c3(1, col) + R::u16(2));
+  w.rec(24, c3(2, 2) + R::u16(2));
+  w.rec(1, "");
+  return w.b;
+}
+
+TEST(WorksheetLotus, ReleaseThreeFormatsWhenCollected) {
+  std::string dir = temp_dir(), path = dir + "/f.wk3";
+  write_plain(path, wk3_with_formats());
+  int h = DCV_OpenEnvironment();
+  td *t = get_handle_to_td(h);
+  for (int collect : {0, 1}) {
+    std::unique_ptr<wks_reader> rd;
+    ASSERT_EQ(open_worksheet(t, rd, path.c_str()), 1);
+    rd->collect_fmts = collect;
+    std::vector<std::tuple<int, int, int, int>> got;  // row, column, kind, decimals
+    while (rd->next(rd.get()) == 0 && rd->kind != WK_EOF) {
+      if (!rd->is_cell || rd->kind != WK_NUMBER) continue;
+      rd->fmt(rd.get());
+      got.push_back({rd->row, rd->col, rd->fkind, rd->dec});
+    }
+    using F = std::vector<std::tuple<int, int, int, int>>;
+    if (collect) EXPECT_EQ(got, (F{{1, 1, FK_CURRENCY, 2}, {1, 2, FK_CURRENCY, 2}, {1, 3, FK_DATE, -1}, {2, 2, FK_CURRENCY, 2}}));
+    else EXPECT_EQ(got, (F{{1, 1, FK_GENERAL, -1}, {1, 2, FK_GENERAL, -1}, {1, 3, FK_GENERAL, -1}, {2, 2, FK_GENERAL, -1}}));
+  }
+  // read as a style sheet, the pattern cells carry the collected formats;
+  // the Excel writer refuses a style sheet that is no Excel workbook
+  style_record st;
+  ASSERT_EQ(style_read_sheet(t, path.c_str(), st), 0);
+  EXPECT_EQ(st.pat[PART_COLTOP][ST_NUMBG].fkind, FK_CURRENCY);
+  EXPECT_EQ(st.pat[PART_COLTOP][ST_NUMBG].dec, 2);
+  EXPECT_EQ(st.pat[PART_COLTOP][ST_NUMB0].fkind, FK_DATE);
+  DCV_SetOption(h, 101, 0, path.c_str());
+  EXPECT_LT(write_records(h, 48, dir + "/o.xls", 1, 1), 0);
+  EXPECT_EQ(std::string(DCV_GetErrorMsg(h)), "Cannot use style sheet: " + path + " is not an Excel workbook");
+  EXPECT_EQ(access((dir + "/o.xls").c_str(), F_OK), -1);
+  DCV_CloseEnvironment(h);
+}
+
 TEST(WorksheetWriters, SharedStringsContinue) {
   xstring_table tab;
   std::string big(9000, 't');

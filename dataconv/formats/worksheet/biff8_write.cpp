@@ -1,5 +1,8 @@
 // Excel workbook writer: an Excel 97-2003 workbook (BIFF8) in a compound
-// file, stream "Workbook" (code 48).
+// file, stream "Workbook" (code 48).  The output follows the version of its
+// style sheet: a BIFF5/7 style sheet gives an Excel 5/95 workbook (stream
+// "Book", LABEL records holding their texts, no shared strings and no row
+// blocks), a BIFF2 to BIFF4 one a plain single-sheet file.
 //
 // The workbook carries the built-in look: Arial fonts, the number formats and
 // cell formats (XF records) of the header and data cells, the six built-in
@@ -22,7 +25,8 @@ namespace {
 
 struct xls_writer {
   std::vector<dict_var *> vars;
-  std::vector<int> xf;       // data-line cell format of each variable
+  std::vector<pattern_cell> pat;  // data-line pattern of each variable
+  int version = 8;         // BIFF version of the output (that of the style sheet)
   style_record style;
   xstring_table strings;
   rec_buf sheet;           // the sheet stream so far
@@ -58,7 +62,15 @@ void flush_block(xls_writer *w) {
   w->row_first_cell.clear();
 }
 
+// The records of the cells: held per row block in BIFF8, straight in the sheet otherwise.
+rec_buf &cell_out(xls_writer *w) { return w->version == 8 ? w->cells : w->sheet; }
+
 void add_row(xls_writer *w, int row) {
+  if (w->version < 5) return;  // the plain files carry no ROW records
+  if (w->version < 8) {
+    w->sheet.rec(0x0208, {static_cast<unsigned>(row), 0, static_cast<unsigned>(w->vars.size()), 255, 0, 0, 0x0100, 15});
+    return;
+  }
   if (w->row_first_cell.size() >= 32 || row - w->block_start >= 32) {
     flush_block(w);
     w->block_start = row;
@@ -77,30 +89,48 @@ void add_row(xls_writer *w, int row) {
   w->row_first_cell.push_back(w->cells.b.size());
 }
 
-void cell_head(rec_buf &r, int row, int col, int xf) {
+// Row, column and the cell's format: an XF index, or BIFF2's three attribute bytes.
+void cell_head(const xls_writer *w, rec_buf &r, int row, int col, const pattern_cell &pc) {
   r.u16(static_cast<unsigned>(row));
   r.u16(static_cast<unsigned>(col));
-  r.u16(static_cast<unsigned>(xf));
+  if (w->version == 2) r.bytes(pc.attr, 3);
+  else r.u16(static_cast<unsigned>(pc.xf));
 }
 
-void put_text(xls_writer *w, int col, int xf, const char *text) {
+void put_text(xls_writer *w, int col, const pattern_cell &pc, const char *text) {
   rec_buf r;
-  cell_head(r, w->row, col, xf);
-  r.u32(store_xstring(&w->strings, text, strlen(text)));
-  w->cells.rec(0x00FD, r);
+  cell_head(w, r, w->row, col, pc);
+  size_t n = strlen(text);
+  if (w->version == 8) {
+    r.u32(store_xstring(&w->strings, text, n));
+    w->cells.rec(0x00FD, r);
+    return;
+  }
+  // older LABEL records hold the text itself, at most 255 bytes
+  if (n > 255) n = 255;
+  if (w->version == 2) r.u8(static_cast<unsigned>(n));
+  else r.u16(static_cast<unsigned>(n));
+  r.bytes(text, n);
+  w->sheet.rec(w->version == 2 ? 0x0004 : 0x0204, r);
 }
 
-void put_number(xls_writer *w, int col, int xf, double x) {
+void put_number(xls_writer *w, int col, const pattern_cell &pc, double x) {
   rec_buf r;
-  cell_head(r, w->row, col, xf);
+  cell_head(w, r, w->row, col, pc);
+  if (w->version == 2) {  // BIFF2 has no RK records
+    r.f64(x);
+    w->sheet.rec(0x0003, r);
+    return;
+  }
+  rec_buf &out = cell_out(w);
   int ok;
   uint32_t rk = double_to_rk(x, &ok);
   if (ok) {
     r.u32(rk);
-    w->cells.rec(0x027E, r);
+    out.rec(0x027E, r);
   } else {
     r.f64(x);
-    w->cells.rec(0x0203, r);
+    out.rec(0x0203, r);
   }
 }
 
@@ -127,16 +157,19 @@ int write_xcl_dict(td *t) {
   if (style && !*style) style = nullptr;
   if (style_read_sheet(t, style, w->style) != 0) Put_err(t, "Cannot read style sheet: %s", style ? style : "(built-in)");
   const style_record &st = w->style;
+  // only an Excel style sheet has the records an Excel workbook is made of
+  if (st.file_kind != 3) Put_err(t, "Cannot use style sheet: %s is not an Excel workbook", style ? style : "(built-in)");
+  w->version = st.version;
   // the cell formats of the header (column top) and data-line patterns
-  std::vector<int> head;
+  std::vector<pattern_cell> head;
   for (dict_var *v : w->vars) {
     int ty = type_to_style(v);
     if (st.pat[PART_DATALINE][ty].kind < 0)
       put_err_ext(t, "Missing Style for: %s - %s - substituting default text", style_part_names[PART_DATALINE], style_type_names[ty]);
-    w->xf.push_back(st.pat[PART_DATALINE][ty].xf);
+    w->pat.push_back(st.pat[PART_DATALINE][ty]);
     if (!t->wks_no_vnames && st.pat[PART_COLTOP][ty].kind < 0)
       put_err_ext(t, "Missing Style for: %s - %s - substituting default text", style_part_names[PART_COLTOP], style_type_names[ty]);
-    head.push_back(st.pat[PART_COLTOP][ty].xf);
+    head.push_back(st.pat[PART_COLTOP][ty]);
   }
   w->sheet_name = sheet_name_of(t->out_path);
   // column widths; neighbouring columns of one width share a record
@@ -155,15 +188,29 @@ int write_xcl_dict(td *t) {
     if (wd < nl) wd = nl + 3;
     widths.push_back(std::min(wd, 255));
   }
+  const int v = w->version;
   rec_buf colinfo;
   for (size_t k = 0; k < widths.size();) {
     size_t e = k;
     while (e + 1 < widths.size() && widths[e + 1] == widths[k]) e++;
-    colinfo.rec(0x007D, {static_cast<unsigned>(k), static_cast<unsigned>(e), static_cast<unsigned>(widths[k] * 256), 15, 0, 2});
+    unsigned first = static_cast<unsigned>(k), last = static_cast<unsigned>(e), wd = static_cast<unsigned>(widths[k] * 256);
+    if (v == 2) {  // BIFF2's COLWIDTH: first and last column in a byte each, the width
+      rec_buf c;
+      c.u8(first), c.u8(last), c.u16(wd);
+      colinfo.rec(0x0024, c);
+    } else {
+      colinfo.rec(0x007D, {first, last, wd, 15, 0, 2});
+    }
     k = e + 1;
   }
+  // DIMENSIONS: 32-bit rows in BIFF8, 16-bit before; the last row is set at the end
   rec_buf dim;
-  dim.u32(0), dim.u32(0), dim.u16(0), dim.u16(static_cast<unsigned>(w->vars.size())), dim.u16(0);
+  unsigned ncols = static_cast<unsigned>(w->vars.size());
+  if (v == 8) dim.u32(0), dim.u32(0), dim.u16(0), dim.u16(ncols), dim.u16(0);
+  else if (v == 2) dim.u16(0), dim.u16(0), dim.u16(0), dim.u16(ncols);
+  else dim.u16(0), dim.u16(0), dim.u16(0), dim.u16(ncols), dim.u16(0);
+  const unsigned dim_type = v == 2 ? 0x0000 : 0x0200;
+  const size_t dim_field = v == 8 ? 8 : 6;  // from the record's start to its last-row field
   // the sheet front of the style sheet, its COLINFO records replaced by ours
   rec_buf &s = w->sheet;
   bool widths_done = false, dim_done = false;
@@ -171,11 +218,15 @@ int write_xcl_dict(td *t) {
   for (size_t p = 0; p + 4 <= f.size();) {
     unsigned type = rle_uint2(f.data() + p), len = rle_uint2(f.data() + p + 2);
     if (p + 4 + len > f.size()) break;
-    if (type == 0x007D || (type & 0xFF) == 0x00) {
+    if (v < 5 && (type == 0x0014 || (type & 0xFF) == 0x08)) {  // the plain files drop HEADER and ROW
+      p += 4 + len;
+      continue;
+    }
+    if (type == 0x007D || type == 0x0024 || (type & 0xFF) == 0x00) {
       if (!widths_done) s.bytes(colinfo.b.data(), colinfo.b.size()), widths_done = true;
       if ((type & 0xFF) == 0x00 && !dim_done) {
-        w->dim_at = s.b.size() + 8;
-        s.rec(0x0200, dim);
+        w->dim_at = s.b.size() + dim_field;
+        s.rec(dim_type, dim);
         dim_done = true;
       }
     } else {
@@ -185,8 +236,8 @@ int write_xcl_dict(td *t) {
   }
   if (!widths_done) s.bytes(colinfo.b.data(), colinfo.b.size());
   if (!dim_done) {
-    w->dim_at = s.b.size() + 8;
-    s.rec(0x0200, dim);
+    w->dim_at = s.b.size() + dim_field;
+    s.rec(dim_type, dim);
   }
   w->row = 0;
   if (!t->wks_no_vnames && !w->vars.empty()) {
@@ -207,13 +258,13 @@ int wr_xcl_rec(td *t) {
     if (v->miss) continue;  // a missing value leaves its cell empty
     if (!row_made) add_row(w, w->row), row_made = true;
     const char *slot = t->fp.rec + v->offset;
-    int xf = w->xf[k];
+    const pattern_cell &pc = w->pat[k];
     if (v->stype == 1) {
-      put_text(w, static_cast<int>(k), xf, slot);
+      put_text(w, static_cast<int>(k), pc, slot);
     } else {
       double x;
       memcpy(&x, slot, 8);
-      if (std::isfinite(x)) put_number(w, static_cast<int>(k), xf, x);
+      if (std::isfinite(x)) put_number(w, static_cast<int>(k), pc, x);
     }
   }
   w->row++;
@@ -295,9 +346,21 @@ int close_xls_file(td *t) {
   xls_writer *w = state(t);
   if (!w) return -1;
   flush_block(w);
-  w->sheet.rec(0x023E, {0x0636, 0, 0, 0, 0});
+  const int v = w->version;
+  if (v >= 5) w->sheet.rec(0x023E, {0x0636, 0, 0, 0, 0});
   w->sheet.rec(0x000A, {});
-  wle_uint4(static_cast<uint32_t>(w->row), w->sheet.b.data() + w->dim_at);
+  if (v == 8) wle_uint4(static_cast<uint32_t>(w->row), w->sheet.b.data() + w->dim_at);
+  else wle_uint2(static_cast<unsigned>(w->row), w->sheet.b.data() + w->dim_at);
+  if (v < 5) {  // one worksheet, written as it is
+    bool ok = io_write(t->fp.out, w->sheet.b.data(), static_cast<int64_t>(w->sheet.b.size())) ==
+                  static_cast<int64_t>(w->sheet.b.size()) && !(t->fp.out->error & 1);
+    wks_of(t).writer.reset();
+    if (!ok) {
+      set_msg(t, "Error writing output worksheet: %s", t->out_path.c_str());
+      return -1;
+    }
+    return 0;
+  }
   // the globals of the style sheet: one BOUNDSHEET for the data sheet, our
   // shared strings before its EOF; names and references to its own sheets go
   size_t bs_pos = 0;
@@ -312,7 +375,8 @@ int close_xls_file(td *t) {
     if (type == 0x0085) {
       if (bs_done) continue;
       rec_buf bs;
-      bs.u32(0), bs.u8(0), bs.u8(0), bs.u8(static_cast<unsigned>(w->sheet_name.size())), bs.u8(0);
+      bs.u32(0), bs.u8(0), bs.u8(0), bs.u8(static_cast<unsigned>(w->sheet_name.size()));
+      if (v == 8) bs.u8(0);  // 8-bit characters
       bs.bytes(w->sheet_name.data(), w->sheet_name.size());
       bs_pos = g.size() + 4;
       rec_buf one;
@@ -323,7 +387,7 @@ int close_xls_file(td *t) {
     }
     if (type == 0x00D5 || type == 0x0017 || type == 0x01AE || type == 0x0018 || type == 0x0016) continue;
     if ((type & 0xFF) == 0x0A) {
-      sst_records(&w->strings, g);
+      if (v == 8) sst_records(&w->strings, g);
       rec_buf eof;
       eof.rec(0x000A, {});
       g.insert(g.end(), eof.b.begin(), eof.b.end());
@@ -350,7 +414,8 @@ int close_xls_file(td *t) {
   tname.push_back(0);
   int fd = mkstemp(tname.data());
   if (fd >= 0) close(fd);
-  io_stream *o = fd >= 0 ? io_ole_open(tname.data(), "Workbook", 2) : nullptr;
+  const char *stream_name = v == 8 ? "Workbook" : "Book";
+  io_stream *o = fd >= 0 ? io_ole_open(tname.data(), stream_name, 2) : nullptr;
   if (!o) {
     if (fd >= 0) unlink(tname.data());
     wks_of(t).writer.reset();
@@ -363,7 +428,7 @@ int close_xls_file(td *t) {
   io_close(o);
   // the compound-file layer reports a failed close only in what it leaves: read the stream back
   if (ok) {
-    io_stream *back = io_ole_open(tname.data(), "Workbook", 1);
+    io_stream *back = io_ole_open(tname.data(), stream_name, 1);
     int64_t n = 0, k;
     char buf[65536];
     while (back && (k = io_read(back, buf, sizeof buf)) > 0) n += k;

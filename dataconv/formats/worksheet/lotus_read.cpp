@@ -7,6 +7,7 @@
 // copied into a private file with each sheet's cells regrouped by row.
 #include <climits>
 #include <cmath>
+#include <unordered_map>
 
 #include "formats/worksheet/wks.h"
 
@@ -15,6 +16,10 @@ namespace dcv {
 struct lotus_state {
   std::vector<uint8_t> styles;  // Quattro Pro style bytes, numbered from 1
   int default_fmt = 0x71;
+  // Release 3/4 cell formats, collected only when asked for: one block of
+  // format bytes (one per column) per row; rows may share a block.
+  std::vector<std::vector<uint8_t>> fmt_blocks;
+  std::unordered_map<uint32_t, size_t> row_block;  // sheet << 16 | row -> block
 };
 
 namespace {
@@ -149,6 +154,34 @@ void check_wk1_fmt(wks_reader *r) { classify_wk1_fmt(r->rlen ? r->data[0] : 0x71
 
 // ---------------------------------------------------------------- release 3/4
 
+// A cell-format record: the format bytes of one row (subtype 0), or the row
+// sharing the block of another row (subtype 2).
+void take_wk3_fmts(wks_reader *r) {
+  lotus_state *l = r->lotus.get();
+  const uint8_t *d = r->data.data();
+  unsigned n = r->rlen;
+  if (n < 4) return;
+  uint32_t key = static_cast<uint32_t>(d[0]) << 16 | rle_uint2(d + 2);
+  if (d[1] == 0) {
+    std::vector<uint8_t> fm;
+    // each 4-byte group gives one format byte; bit 7 of its fourth byte
+    // announces a count of further repeats in the byte after the group
+    for (unsigned p = 4; p + 4 <= n && fm.size() < 256;) {
+      uint8_t f = d[p];
+      bool repeats = d[p + 3] & 0x80;
+      p += 4;
+      fm.push_back(f);
+      if (repeats && p < n) fm.insert(fm.end(), d[p++], f);
+    }
+    if (fm.size() > 256) fm.resize(256);  // columns end at 255
+    l->row_block[key] = l->fmt_blocks.size();
+    l->fmt_blocks.push_back(std::move(fm));
+  } else if (d[1] == 2 && n >= 8) {
+    auto it = l->row_block.find(static_cast<uint32_t>(rle_uint2(d + 4)) << 16 | rle_uint2(d + 6));
+    if (it != l->row_block.end()) l->row_block[key] = it->second;
+  }
+}
+
 int rd_wk3_hdr(wks_reader *r) {
   if (r->pushed) {
     r->pushed = 0;
@@ -193,6 +226,10 @@ int rd_wk3_hdr(wks_reader *r) {
       if (r->collect_ranges) r->ranges.push_back(nr);
       return 0;
     }
+    case 19:
+      r->kind = WK_OTHER;
+      if (r->collect_fmts) take_wk3_fmts(r);
+      return 0;
     case 22: r->kind = WK_LABEL; break;
     case 23: case 24: r->kind = WK_NUMBER; break;
     case 25: r->kind = WK_FORMULA; break;
@@ -239,10 +276,18 @@ int rd_wk3_rec(wks_reader *r, int want, void *out, int maxlen) {
   }
 }
 
+// A cell's format is its row's format byte for its column; without a
+// collected block it is general.
 void check_wk3_fmt(wks_reader *r) {
   r->fkind = FK_GENERAL;
   r->dec = -1;
   r->fflags = 0;
+  lotus_state *l = r->lotus.get();
+  if (!r->collect_fmts || !l) return;
+  auto it = l->row_block.find(static_cast<uint32_t>(r->sheet) << 16 | static_cast<uint32_t>(r->row));
+  if (it == l->row_block.end()) return;
+  const std::vector<uint8_t> &fm = l->fmt_blocks[it->second];
+  if (r->col >= 0 && static_cast<size_t>(r->col) < fm.size()) classify_wk1_fmt(fm[static_cast<size_t>(r->col)], &r->fkind, &r->dec, &r->fflags);
 }
 
 // ---------------------------------------------------------------- Quattro Pro

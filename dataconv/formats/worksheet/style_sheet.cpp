@@ -261,9 +261,16 @@ int style_read_sheet(td *t, const char *path, style_record &st) {
     return -1;
   }
   wks_reader *r = rd.get();
-  if (r->file_kind != 3 || r->version != 8) return -1;  // the writer copies BIFF8 records only
+  if (r->file_kind == 6) return -1;  // an XML workbook has no records to copy
+  // a Lotus release 3/4 sheet keeps its cell formats in per-row blocks, read only when asked for
+  r->collect_fmts = 1;
   st = style_record();
-  int phase = 0, part = -1, part_row = -1, keyword_row = -1, sheet = -1;
+  st.file_kind = r->file_kind;
+  st.version = r->file_kind == 3 ? r->version : 0;
+  // BIFF5 and later open with the workbook globals; older files and Lotus
+  // worksheets are one sheet from their first record
+  int phase = st.file_kind == 3 && st.version >= 5 ? 0 : 1;
+  int part = -1, part_row = -1, keyword_row = -1, sheet = -1;
   bool skipping = false;
   std::vector<char> text(300);
   for (;;) {
@@ -315,12 +322,21 @@ int style_read_sheet(td *t, const char *path, style_record &st) {
     if (skipping || part < 0 || r->row <= keyword_row) continue;
     if (part_row < 0) part_row = r->row;
     if (r->row != part_row || r->col > 8) continue;
-    st.pat[part][r->col] = {r->kind, static_cast<int>(rle_uint2(r->data.data() + 4))};
+    pattern_cell &pc = st.pat[part][r->col];
+    pc = pattern_cell();
+    pc.kind = r->kind;
+    if (st.file_kind == 3) {
+      // the cell's XF: BIFF2 keeps it in the low six bits of its first attribute byte
+      if (r->rlen >= 7) memcpy(pc.attr, r->data.data() + 4, 3);
+      pc.xf = st.version == 2 ? pc.attr[0] & 0x3F : static_cast<int>(rle_uint2(r->data.data() + 4));
+    }
+    r->fmt(r);
+    pc.fkind = r->fkind, pc.dec = r->dec, pc.fflags = r->fflags;
   }
   memcpy(st.colw, r->colw, 256);
   st.def_width = r->def_width;
-  st.version = r->version;
-  if (st.globals.empty() || st.front.empty()) Put_err(t, "error in style sheet", nullptr);
+  if (st.file_kind == 3 && (st.front.empty() || (st.version >= 5 && st.globals.empty())))
+    Put_err(t, "error in style sheet", nullptr);
   return 0;
 }
 

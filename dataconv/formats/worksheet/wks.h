@@ -244,6 +244,8 @@ enum { ST_TEXT, ST_ALPHA, ST_NUMBG, ST_NUMB0, ST_NUMB1, ST_NUMB2, ST_DATE, ST_TI
 struct pattern_cell {
   int kind = -1;  // the reader's cell kind; -1: no pattern
   int xf = 15;
+  uint8_t attr[3] = {0, 0, 0};  // a BIFF2 cell's attribute bytes (its XF in the low bits of the first)
+  int fkind = FK_GENERAL, dec = -1, fflags = 0;  // the cell's number format as the reader classes it
 };
 struct style_record {
   std::vector<uint8_t> globals;  // records from the start through the globals' EOF
@@ -251,7 +253,8 @@ struct style_record {
   pattern_cell pat[10][9];
   uint8_t colw[256] = {0};
   int def_width = 9;
-  int version = 8;
+  int file_kind = 3;  // the reader's file kind: 3 for Excel, the Lotus kinds otherwise
+  int version = 8;    // Excel: the BIFF version (2 to 5, 8); BIFF7 reads as 5
 };
 extern const char *const style_part_names[10];
 extern const char *const style_type_names[9];

@@ -44,6 +44,7 @@
 #include "core/memory/object.h"
 #include "graphics/device/graphics.h"
 #include "graphics/device/grz_imports.h"
+#include "graphics/drivers/pipe_wait.h"
 
 namespace {
 
@@ -114,12 +115,16 @@ bool stream_failed(gp_state *s) {
 }
 
 /* One read() that must deliver exactly n bytes. */
-bool read_exact_once(gp_state *s, void *buf, size_t n) { return read(s->reply_fd, buf, n) == (ssize_t)n; }
+bool read_exact_once(gp_state *s, void *buf, size_t n) {
+  vorel_pipe::await_bytes(s->reply_fd);
+  return read(s->reply_fd, buf, n) == (ssize_t)n;
+}
 
 /* Flushes the command and checks the echo; see the protocol notes above. */
 void confirm(gp_state *s, char expected) {
   S_newio_fflush(s->cmd_stream);
   char c = 0;
+  vorel_pipe::await_bytes(s->reply_fd);
   ssize_t r = read(s->reply_fd, &c, 1);
   if (r != 1) {
     restore_signals(s);

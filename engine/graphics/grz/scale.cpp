@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/interface/fortran/fortran.h"
+#include "graphics/grz/clipbox.h"
 #include "graphics/grz/grz.h"
 
 using grz::report;
@@ -189,6 +190,12 @@ void lclipz_(const float *x, const float *y, const float *bx, const float *by, f
   ox[0] = x[0], ox[1] = x[1], oy[0] = y[0], oy[1] = y[1];
   float xmin = std::min(bx[0], bx[1]), xmax = std::max(bx[0], bx[1]);
   float ymin = std::min(by[0], by[1]), ymax = std::max(by[0], by[1]);
+  // Segments well inside the box are not cut (clipbox.h).
+  grz::inner_box inner(bx, by);
+  if (inner.holds(x[0], y[0]) && inner.holds(x[1], y[1])) {
+    *code = 0;
+    return;
+  }
   float tx = 0.0001f * (xmax - xmin), ty = 0.0001f * (ymax - ymin);
   bool outside = false;
   for (int i = 0; i < 2; i++)

@@ -31,7 +31,11 @@
  * set-up, by the same expressions, so every decision is the direct one.
  * The waiting-time binomial follows its sum as an interval from a table
  * logarithm and takes the C library's only for a deviate whose last
- * comparison the interval leaves open (about one in 10^5).  What remains is the methods' own cost: at n p near 7 the
+ * comparison the interval leaves open (about one in 10^5); its 1 / (n - k)
+ * are kept per size.  The normal rounds of the rejection binomial decide
+ * from bounds of log(U) in the same way and take the C library's logarithm
+ * only when the bounds leave the decision open (see bin2_quick).  What
+ * remains is the methods' own cost: at n p near 7 the
  * binomial hat takes about 2.7 rounds (a dozen uniforms) per deviate, and
  * the waiting-time binomial one logarithm per success; the normal of the
  * ratio of uniforms takes about 2.7 uniforms and a test.
@@ -59,6 +63,9 @@ struct {
 
 struct {
   double n = -1, p = -1, a = 0;
+  double recip_n = -1;  // recip[i] = 1 / (n - i) for i < filled, made as needed
+  int filled = 0;
+  double recip[64];
 } bin1;
 
 struct {
@@ -148,6 +155,10 @@ double rbinom1(double n, double p) {
     bin1.p = p;
     bin1.a = -std::log(1 - p);
   }
+  if (n != bin1.recip_n) {
+    bin1.recip_n = n;
+    bin1.filled = 0;
+  }
   const double a = bin1.a;
   double drawn[64];  // this deviate's uniforms; beyond 64 steps the direct way
   int m = 0;
@@ -156,11 +167,15 @@ double rbinom1(double n, double p) {
     if (k == n) return n;
     if (m == 64) break;
     const double u = vdist::unif();
+    if (m == bin1.filled) {  // the next step's 1 / (n - k), the same division
+      bin1.recip[m] = 1 / (n - k);
+      bin1.filled = m + 1;
+    }
+    const double r = bin1.recip[m];
     drawn[m++] = u;
     if (!(u >= 0x1p-1022)) break;  // outside the bins: the direct way
     double w;
     const double L = log_near(u, w);
-    const double r = 1 / (n - k);
     const double q = -L * r;
     S += q;
     W += (w + 1e-14 * q) * r + 1e-14 * S;
@@ -251,6 +266,39 @@ double exact_test(const bin2_tests &tc, double X, double n, double p) {
   return t.exact;
 }
 
+// The bounds of the logarithm of a uniform U from log_near: false when U
+// lies outside the bins (zero, subnormal, not finite), which then takes the
+// C library's logarithm.  The C library's log(U) lies in [lo, hi].
+inline bool log_bounds(double U, double &lo, double &hi) {
+  if (!(U >= 0x1p-1022 && U <= 0x1p1000)) return false;
+  double w;
+  const double L = log_near(U, w);
+  lo = L - w;
+  hi = L + w;
+  return true;
+}
+
+// The decision of a normal-region round of the rejection binomial taken
+// from the bounds of log(U): 1 accept, -1 reject, 0 open (the caller then
+// computes W with the C library's logarithm and takes the direct tests).
+// Why the decision is the direct one: W is made from log(U) by a chain of
+// rounded additions, each non-decreasing in its operand, so the same chain
+// from lo and hi gives Wlo <= W <= Whi.  The round accepts exactly when
+// W <= reject and (W <= accept or W <= exact), a set closed downwards; so
+// Whi <= min(reject, accept) accepts W too and Wlo > reject rejects it.
+inline int bin2_quick(double U, double NN, bool right, const bin2_tests &t) {
+  double lo, hi;
+  if (!log_bounds(U, lo, hi)) return 0;
+  const auto &s = bin2;
+  double Wlo = right ? lo - NN + s.c : lo - NN;
+  double Whi = right ? hi - NN + s.c : hi - NN;
+  Wlo += s.kappa;
+  Whi += s.kappa;
+  if (Wlo > t.reject) return -1;
+  if (Whi <= t.reject && Whi <= t.accept) return 1;
+  return 0;
+}
+
 // Rejection binomial for whole n p >= 7 and p <= 1/2; returns np + X.
 double rbinom2(double n, double p) {
   auto &s = bin2;
@@ -279,20 +327,34 @@ double rbinom2(double n, double p) {
   for (long round = 0; round < kMaxRounds; round++) {
     const double u = vdist::unif() * s.a4;
     double X, W, Y;
-    if (u <= s.a1) {
+    if (u <= s.a2) {
+      // the normal regions: W = log(U) - N^2/2 (+ c on the right) + kappa,
+      // decided from the interval of W when it can be (see bin2_quick)
+      const bool right = u <= s.a1;
       const double N = vdist::norm(kMaxRounds);
-      Y = std::fabs(N) * s.s1;
-      if (Y >= s.d1) continue;
-      X = std::floor(Y);
-      if (X > nq) continue;
-      W = std::log(vdist::unif()) - N * N / 2 + s.c;
-    } else if (u <= s.a2) {
-      const double N = vdist::norm(kMaxRounds);
-      Y = std::fabs(N) * s.s2;
-      if (Y >= s.d2) continue;
-      X = std::floor(-Y);
-      if (X < -np) continue;
-      W = std::log(vdist::unif()) - N * N / 2;
+      if (right) {
+        Y = std::fabs(N) * s.s1;
+        if (Y >= s.d1) continue;
+        X = std::floor(Y);
+        if (X > nq) continue;
+      } else {
+        Y = std::fabs(N) * s.s2;
+        if (Y >= s.d2) continue;
+        X = std::floor(-Y);
+        if (X < -np) continue;
+      }
+      const double U = vdist::unif();
+      const double NN = N * N / 2;
+      const bin2_tests &t = bin2_tests_of(X, n, p);
+      const int quick = bin2_quick(U, NN, right, t);
+      if (quick > 0) return np + X;
+      if (quick < 0) continue;
+      W = right ? std::log(U) - NN + s.c : std::log(U) - NN;
+      W += s.kappa;
+      if (W > t.reject) continue;
+      if (W <= t.accept) return np + X;
+      if (W <= exact_test(t, X, n, p)) return np + X;
+      continue;
     } else if (u <= s.a3) {
       Y = s.d1 - std::log(vdist::unif()) / s.r1;
       X = std::floor(Y);

@@ -81,6 +81,13 @@ try:
     d.diff([(14, 0), (133, 1), (134, 12), (135, 34), (136, 56), (137, 255)])
     d.xy("L", [100, 300], [200, 200])
     d.diff([(133, 0)])
+    # drawing order: a polygon covers the line drawn before it, a line drawn after it lies on top
+    d.diff([(10, 2)])
+    d.xy("L", [420, 480], [250, 250])
+    d.diff([(10, 3)])
+    d.xy("G", [410, 490, 490, 410], [240, 240, 260, 260])
+    d.diff([(10, 2)])
+    d.xy("L", [450, 450], [230, 270])
     time.sleep(0.2)
     im = x.shot(cid)
     if os.environ.get("MOTIF_SHOTS"):
@@ -99,6 +106,8 @@ try:
     cy = px(600, 300)[1]
     c.ok("90 degree text centred on its point", ink and abs((min(ys) + max(ys)) / 2 - cy) <= 2, (min(ys), max(ys), cy))
     c.eq("true colour gives the exact RGB", im.getpixel(px(200, 200)), (12, 34, 56))
+    c.eq("a polygon covers the earlier line", im.getpixel(px(430, 250)), (0xBE, 0x00, 0x5F))
+    c.eq("a later line lies on the polygon", im.getpixel(px(450, 250)), (0x00, 0x5F, 0xBE))
 
     # ---- exposure: unmap and map redraw the same picture ----
     x.run("xdotool", "windowunmap", "--sync", str(top))

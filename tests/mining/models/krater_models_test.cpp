@@ -185,6 +185,77 @@ TEST(KraterModels, Trees) {
   EXPECT_TRUE(std::isnan(cell(&out4, 0, 0)));
 }
 
+TEST(KraterModels, TreeOperatorsOnEqualityAndNaN) {
+  // x against 5 under each operator: true goes right (20), false left (10).
+  KObj md, d;
+  ASSERT_EQ(makeMeta(&md, {{"x", {}, 0}}), 1);
+  ASSERT_EQ(makeDataSet(&d, {{"x", {4, 5, 6, NAN}, {}}}), 1);
+  const std::vector<double> expected[] = {
+      {20, 10, 20, 20},  // 0: x != 5
+      {10, 20, 20, 10},  // 1: x >= 5
+      {10, 10, 20, 10},  // 2: x > 5
+      {20, 20, 10, 10},  // 3: x <= 5
+      {20, 10, 10, 10},  // 4: x < 5
+  };
+  for (int op = 0; op < 5; ++op) {
+    KObj m, out;
+    ASSERT_EQ(threeNodeTree(&m, &md, op, {5.0}, 1), 1);
+    ASSERT_EQ(KraterTreeModel_predict(&out, &d, nullptr, &m), 1);
+    EXPECT_EQ(column(&out, 0), expected[op]) << "operator " << op;
+  }
+}
+
+TEST(KraterModels, ForestOfMixedTreesOverSeveralBlocks) {
+  // Tree A (operator 2 throughout, three levels): x <= 1 gives 1, 2 to 3
+  // gives 2, 4 to 5 gives 3, and x = 6 reaches node 7, which it lacks.
+  // Tree B mixes operators 3 and 1: x <= 2 gives 30, 3 to 4 gives 40, 5 and
+  // more 50.  Six rows a tree; B's sixth row is no node.
+  const int64_t counts[] = {6, 5};
+  const double ids[] = {1, 2, 3, 4, 5, 6, 1, 2, 3, 4, 5, 0};
+  const double split[] = {0, 0, 0, -1, -1, -1, 0, 0, -1, -1, -1, -1};
+  const double ops[] = {2, 2, 2, 0, 0, 0, 3, 1, 0, 0, 0, 0};
+  const double cv[] = {3, 1, 5, 0, 0, 0, 2, 5, 0, 0, 0, 0};
+  const double fitted[] = {0, 0, 0, 1, 2, 3, 0, 0, 30, 40, 50, 0};
+  const double leafA[] = {1, 1, 2, 2, 3, 3, NAN}, leafB[] = {30, 30, 30, 40, 40, 50, 50};
+  KObj md, d, reg, out;
+  ASSERT_EQ(makeMeta(&md, {{"x", {}, 0}}), 1);
+  std::vector<double> x;
+  for (int i = 0; i < 700; ++i) x.push_back(i % 7);
+  ASSERT_EQ(makeDataSet(&d, {{"x", x, {}}}), 1);
+  ASSERT_EQ(KraterTreeModel_create(&reg, &md, 2, 0, 1, counts, ids, split, ops, cv, nullptr, fitted, nullptr), 1);
+  ASSERT_EQ(KraterTreeModel_predict(&out, &d, nullptr, &reg), 1);
+  // The same trees as a classification: Pr(a) = leaf / 100, Pr(b) = 1 - Pr(a).
+  std::vector<double> prob;
+  for (double f : fitted) {
+    prob.push_back(f / 100);
+    prob.push_back(1 - f / 100);
+  }
+  const char* levels[] = {"a", "b"};
+  KObj cls, out2;
+  ASSERT_EQ(KraterTreeModel_create(&cls, &md, 2, 2, 1, counts, ids, split, ops, cv, prob.data(), nullptr, levels), 1);
+  ASSERT_EQ(KraterTreeModel_predict(&out2, &d, nullptr, &cls), 1);
+  EXPECT_EQ(columnName(&out2, 0), "Pr(a)");
+  EXPECT_EQ(columnName(&out2, 1), "Pr(b)");
+  for (int i = 0; i < 700; ++i) {
+    int k = i % 7;
+    if (k == 6) {
+      EXPECT_TRUE(std::isnan(cell(&out, 0, i))) << i;
+      EXPECT_TRUE(std::isnan(cell(&out2, 0, i)) && std::isnan(cell(&out2, 1, i))) << i;
+      continue;
+    }
+    EXPECT_EQ(cell(&out, 0, i), (leafA[k] + leafB[k]) / 2) << i;
+    EXPECT_EQ(cell(&out2, 0, i), (leafA[k] / 100 + leafB[k] / 100) / 2) << i;
+    EXPECT_EQ(cell(&out2, 1, i), ((1 - leafA[k] / 100) + (1 - leafB[k] / 100)) / 2) << i;
+  }
+  // A split on a column beyond the input: NaN.
+  KObj beyond, out3;
+  const int64_t one[] = {3};
+  const double ids3[] = {1, 2, 3}, split3[] = {4, -1, -1}, ops3[] = {2, 0, 0}, cv3[] = {0, 0, 0}, f3[] = {0, 1, 2};
+  ASSERT_EQ(KraterTreeModel_create(&beyond, &md, 1, 0, 1, one, ids3, split3, ops3, cv3, nullptr, f3, nullptr), 1);
+  ASSERT_EQ(KraterTreeModel_predict(&out3, &d, nullptr, &beyond), 1);
+  EXPECT_TRUE(std::isnan(cell(&out3, 0, 0)));
+}
+
 TEST(KraterModels, TreesScoreOnSeveralThreads) {
   KObj md, d, m;
   ASSERT_EQ(makeMeta(&md, {{"x", {}, 0}}), 1);

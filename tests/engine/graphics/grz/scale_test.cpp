@@ -1,5 +1,7 @@
 // Nice intervals, log transformation, clipping and margin lines; expected
 // values worked out by hand.
+#include <algorithm>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -88,6 +90,36 @@ TEST_F(Scale, SegmentClipping) {
         EXPECT_FLOAT_EQ(ox[i], c.ox[i]);
         EXPECT_FLOAT_EQ(oy[i], c.oy[i]);
       }
+  }
+}
+
+// Segments with both ends inside the box by a few millionths of its largest
+// coordinate or more, in boxes near and far from the origin and given in
+// either order, are not cut: code 0 and the ends unchanged.
+TEST_F(Scale, SegmentsInsideTheBoxAreKept) {
+  struct { float bx[2], by[2]; } boxes[] = {{{0, 800}, {0, 632}}, {{800, 0}, {632, 0}}, {{-3, -1}, {-2e-3f, 5e-3f}},
+                                           {{1e6f, 1e6f + 800}, {-2e5f, -2e5f + 632}}};
+  for (auto &b : boxes) {
+    float x0 = std::min(b.bx[0], b.bx[1]), x1 = std::max(b.bx[0], b.bx[1]);
+    float y0 = std::min(b.by[0], b.by[1]), y1 = std::max(b.by[0], b.by[1]);
+    float big = std::max({std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1)});
+    std::vector<float> xs = {x0 + (x1 - x0) * 0.37f}, ys = {y0 + (y1 - y0) * 0.61f};
+    for (float f : {1.0f / 16384, 1.0001f / 65536, 1.0f / 262144}) {
+      float d = big * f;
+      if (d * 4 > x1 - x0 || d * 4 > y1 - y0) continue;
+      xs.insert(xs.end(), {x0 + d, x1 - d});
+      ys.insert(ys.end(), {y0 + d, y1 - d});
+    }
+    for (float xa : xs)
+      for (float ya : ys)
+        for (float xb : xs)
+          for (float yb : ys) {
+            float x[2] = {xa, xb}, y[2] = {ya, yb}, ox[2], oy[2];
+            f_int code = 99;
+            lclipz_(x, y, b.bx, b.by, ox, oy, &code);
+            EXPECT_EQ(code, 0) << xa << "," << ya << " " << xb << "," << yb;
+            EXPECT_TRUE(ox[0] == xa && ox[1] == xb && oy[0] == ya && oy[1] == yb);
+          }
   }
 }
 

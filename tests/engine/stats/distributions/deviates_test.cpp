@@ -300,6 +300,20 @@ TEST_F(Deviates, BinomialStreamAsTheModel) {
     for (int i = 0; i < 300000; i++) want.push_back(model_rbinom(14, 0.5));
     EXPECT_EQ(got, want);
   }
+  // the rejection rounds decided from bounds of log(U): many seeds, means
+  // just past the waiting-time range, a remainder, and a large size
+  for (s_int seed : {1, 2, 3, 5, 8, 13, 21, 34}) {
+    for (auto [n, p] : {std::pair{80.0, 0.1}, {57.0, 0.13}, {1000.0, 0.02}, {3e6, 0.45}}) {
+      std::vector<double> got, want;
+      start(seed);
+      for (int i = 0; i < 3000; i++) got.push_back(S_rbinom(n, p));
+      got.push_back(S_runif());
+      start(seed);
+      for (int i = 0; i < 3000; i++) want.push_back(model_rbinom(n, p));
+      want.push_back(S_runif());
+      EXPECT_EQ(got, want) << seed << " " << n << " " << p;
+    }
+  }
   std::vector<double> got, want;  // parameters that alternate
   start(31);
   for (int i = 0; i < 4000; i++) got.push_back(S_rbinom(i % 2 ? 90 : 91, i % 3 ? 0.2 : 0.25));

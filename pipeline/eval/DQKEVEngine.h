@@ -1,0 +1,80 @@
+// The bridge's side of the engine: the error guard that keeps an engine
+// error inside the bridge, the temporary frame around a node's work, the
+// calls the bridge builds and evaluates, and small constructors and
+// readers of engine vectors.  Every routine whose name starts with `ev`
+// must run inside `DQKEVguard::run` (or within an S call that reaches the
+// bridge), since the engine may raise an error in it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct s_object;
+struct s_evaluator;
+
+namespace dqkev {
+
+// The S integer NA (integers and logicals are 64-bit).
+constexpr int64_t kIntNA = 0x7fffffff7fffffffLL;
+// Kit and S day origins differ by 3653 days.
+constexpr int64_t kDayOffset = 3653;
+constexpr int64_t kMsPerDay = 86400000LL;
+
+s_evaluator *evaluator();
+
+// Runs `body` with the frame current now as its recovery point: an engine
+// error raised in `body` has been reported by the engine on its error
+// output, the frames above are cleared, and the result is false.  Any
+// other exception also gives false.  The evaluator's restart state, frame
+// and expression depth are restored on every path.
+bool guarded(const std::function<void()> &body);
+
+// A temporary frame for one node operation; `opened` is set when the
+// evaluation had to be opened for it (and so is closed with the frame).
+bool openTempFrame(bool &opened);
+bool closeTempFrame(bool opened);
+
+// Constructors (engine storage of the current frame).
+s_object *chr(const char *text);
+char *copyText(const char *text);   // a copy in engine storage
+s_object *num(double x);
+double numericNA();
+s_object *integer(int64_t n);
+s_object *logical(int64_t v);
+s_object *vec(int mode, long n);
+s_object *nameObject(const char *name);
+
+// A call of the named S function (or of a function object) with the given
+// arguments; a null argument name means unnamed.  Each argument is passed
+// as a fresh header sharing the value's data.
+using Arg = std::pair<const char *, s_object *>;
+s_object *makeCall(const char *fn, std::initializer_list<Arg> args);
+s_object *makeCallFn(s_object *fn, std::initializer_list<Arg> args);
+// Evaluates in the current frame.
+s_object *evalHere(s_object *call);
+// Parses text into expressions and evaluates them (the value of the last).
+s_object *parseAndEval(const char *text);
+void parseOnly(const char *text);
+
+// Readers.
+bool isNullObject(const s_object *x);
+long lengthOf(const s_object *x);
+int modeOf(const s_object *x);
+s_object *element(const s_object *list, long i);
+const char *stringAt(const s_object *x, long i);   // null past the end
+s_object *coerce(s_object *x, const char *className);
+// The value as a plain vector of the mode (itself when it has it; integers,
+// logicals and numbers converted directly; else S's as(x, className)); null
+// when that gives another mode.
+s_object *asMode(s_object *x, int mode, const char *className);
+// A list of the values under the names (a null name: no name).
+s_object *namedList(const std::vector<std::pair<std::string, s_object *>> &elements);
+// The first element of a list under the name, or null.
+s_object *listElement(s_object *list, const char *name);
+bool hasListElement(s_object *list, const char *name);
+
+}  // namespace dqkev

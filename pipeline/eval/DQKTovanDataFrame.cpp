@@ -1,0 +1,496 @@
+// Data-frame exchange of the S-transform node.  A chunk of buffer rows is
+// turned into plain S vectors here (numbers, texts, factor codes and
+// levels, the two integer parts of time-dates) and the S library's
+// `.dqk.frame` assembles the data frame from them; a returned value is
+// taken apart by `.dqk.split` into the same plain parts, which are written
+// cell by cell through the writer's converting setters.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "DQKEVEngine.h"
+#include "DQKProcTovanTransform.h"
+#include "core/memory/object.h"
+
+using namespace dqkev;
+
+namespace {
+const char kNameChars[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.";
+bool isNameChar(char c) { return c && std::strchr(kNameChars, c) != nullptr; }
+
+// Kit milliseconds since 1970 to S day and milliseconds since 1960.
+void toDayMs(int64_t v, int64_t &day, int64_t &ms) {
+  int64_t q = v / kMsPerDay, r = v % kMsPerDay;
+  if (r < 0) {
+    q -= 1;
+    r += kMsPerDay;
+  }
+  day = q + kDayOffset;
+  ms = r;
+}
+
+// Characters (not bytes) of a UTF-8 text.
+long utf8Chars(const char *s) {
+  long n = 0;
+  for (; *s; s++)
+    if (((unsigned char)*s & 0xC0) != 0x80)
+      n++;
+  return n;
+}
+}  // namespace
+
+const char *DQKProcTovanTransform::mangledName(const char *name, char *area, long size) const {
+  if (!name)
+    name = "";
+  if (!mangleColumnNames) {
+    std::snprintf(area, size, "%s", name);
+    return area;
+  }
+  std::snprintf(area, size, "%s%s", (name[0] >= '0' && name[0] <= '9') ? "X" : "", name);
+  for (char *p = area; *p; p++)
+    if (!isNameChar(*p))
+      *p = '.';
+  return area;
+}
+
+bool DQKProcTovanTransform::equalMangledColumnNames(const char *a, const char *b) const {
+  if (!a || !b)
+    return !a && !b;
+  for (;; a++, b++) {
+    if (!*a || !*b)
+      return !*a && !*b;
+    char x = *a, y = *b;
+    if (mangleColumnNames) {
+      if (!isNameChar(x))
+        x = '.';
+      if (!isNameChar(y))
+        y = '.';
+    }
+    if (x != y)
+      return false;
+  }
+}
+
+namespace {
+// Column vectors of `rows` rows shaped like the buffer's columns, every
+// value missing, or (`missing` false) left for the caller to fill.
+std::vector<s_object *> allocColumns(DQKBuf *buf, long rows, bool missing = true) {
+  long n = buf->getNumColumns();
+  std::vector<s_object *> cols(n);
+  for (long c = 0; c < n; c++) {
+    switch (buf->getColumnType(c)) {
+    case DQKBuf::FACTOR:
+      cols[c] = vec(S_MODE_INTEGER, rows);
+      for (long r = 0; missing && r < rows; r++)
+        cols[c]->value.Long[r] = kIntNA;
+      break;
+    case DQKBuf::STRING:
+      cols[c] = vec(S_MODE_CHARACTER, rows);
+      for (long r = 0; missing && r < rows; r++)
+        cols[c]->value.Char[r] = copyText("NA");
+      break;
+    case DQKBuf::TIMEDATE: {
+      cols[c] = vec(S_MODE_LIST, 2);
+      for (int k = 0; k < 2; k++) {
+        s_object *part = vec(S_MODE_INTEGER, rows);
+        for (long r = 0; missing && r < rows; r++)
+          part->value.Long[r] = kIntNA;
+        cols[c]->value.tree[k] = part;
+      }
+      break;
+    }
+    default:
+      cols[c] = vec(S_MODE_NUMERIC, rows);
+      // a blob column is never filled: it reads as the double NA
+      for (long r = 0; (missing || buf->getColumnType(c) == DQKBuf::BLOB) && r < rows; r++)
+        cols[c]->value.Double[r] = DQKObj::getDoubleNA();
+      break;
+    }
+  }
+  return cols;
+}
+
+// Copies `rows` rows of the reader's chunk into rows `first` on of the columns.
+void fillColumns(const std::vector<s_object *> &cols, DQKBufReader *reader, long first, long rows) {
+  DQKBuf *buf = reader->getBuf();
+  for (long c = 0; c < (long)cols.size(); c++) {
+    s_object *col = cols[c];
+    switch (buf->getColumnType(c)) {
+    case DQKBuf::FACTOR:
+      for (long r = 0; r < rows; r++) {
+        long lv = reader->getLevelNum(r, c);
+        col->value.Long[first + r] = lv < 0 ? kIntNA : lv + 1;
+      }
+      break;
+    case DQKBuf::STRING:
+      for (long r = 0; r < rows; r++) {
+        const char *s = reader->getString(r, c);
+        col->value.Char[first + r] = copyText(DQKObj::isStringNA(s) ? "NA" : s);
+      }
+      break;
+    case DQKBuf::TIMEDATE: {
+      s_object *days = col->value.tree[0], *ms = col->value.tree[1];
+      for (long r = 0; r < rows; r++) {
+        int64_t v = reader->getTimeDate(r, c), d = kIntNA, m = kIntNA;
+        if (!DQKObj::isTimeDateNA(v))
+          toDayMs(v, d, m);
+        days->value.Long[first + r] = d;
+        ms->value.Long[first + r] = m;
+      }
+      break;
+    }
+    case DQKBuf::BLOB:
+      break;   // a blob cell reads as the double NA the column already holds
+    case DQKBuf::DOUBLE:
+      reader->getDoubleArray(0, c, rows, col->value.Double + first);   // the column's cells in one move
+      break;
+    default:
+      for (long r = 0; r < rows; r++)
+        col->value.Double[first + r] = reader->getDouble(r, c);
+      break;
+    }
+  }
+}
+}  // namespace
+
+s_object *DQKProcTovanTransform::frameFromParts(DQKBuf *buf, const std::vector<s_object *> &cols, long rows) {
+  long n = (long)cols.size();
+  s_object *colList = vec(S_MODE_LIST, n);
+  s_object *kinds = vec(S_MODE_CHARACTER, n);
+  s_object *levels = vec(S_MODE_LIST, n);
+  s_object *names = vec(S_MODE_CHARACTER, n);
+  char area[4200];
+  for (long c = 0; c < n; c++) {
+    long type = buf->getColumnType(c);
+    const char *kind = type == DQKBuf::FACTOR ? "factor"
+                       : type == DQKBuf::STRING ? "string"
+                       : type == DQKBuf::TIMEDATE ? "timeDate"
+                                                  : "double";
+    s_object *lev;
+    if (type == DQKBuf::FACTOR) {
+      long nl = testMode ? 3 : buf->getNumLevels(c);
+      lev = vec(S_MODE_CHARACTER, nl);
+      for (long k = 0; k < nl; k++) {
+        char t[32];
+        std::snprintf(t, sizeof t, "test%ld", k + 1);
+        const char *name = testMode ? t : buf->getLevelName(c, k);
+        lev->value.Char[k] = copyText(name ? name : "");
+      }
+    } else {
+      lev = vec(S_MODE_CHARACTER, 0);
+    }
+    colList->value.tree[c] = cols[c];
+    levels->value.tree[c] = lev;
+    kinds->value.Char[c] = copyText(kind);
+    names->value.Char[c] = copyText(mangledName(buf->getColumnName(c), area, sizeof area));
+  }
+  s_object *parts = vec(S_MODE_LIST, 5);
+  parts->value.tree[0] = colList;
+  parts->value.tree[1] = kinds;
+  parts->value.tree[2] = levels;
+  parts->value.tree[3] = names;
+  parts->value.tree[4] = num((double)rows);
+  return evalHere(makeCall(".dqk.frame", {{nullptr, parts}}));
+}
+
+s_object *DQKProcTovanTransform::readDataframeFromInbuf(DQKBufReader *reader, long rows) {
+  if (!reader)
+    return nullptr;
+  DQKBuf *buf = reader->getBuf();
+  if (buf->getNumColumns() == 0)
+    return parseAndEval("data.frame()");
+  std::vector<s_object *> cols = allocColumns(buf, rows, false);   // every cell is filled below
+  if (testMode) {
+    // made-up rows: numbers 1, 2, ..., texts "test1", ..., levels by row mod 3, time 0
+    for (long c = 0; c < (long)cols.size(); c++)
+      for (long r = 0; r < rows; r++) {
+        char t[32];
+        std::snprintf(t, sizeof t, "test%ld", r + 1);
+        switch (buf->getColumnType(c)) {
+        case DQKBuf::FACTOR: cols[c]->value.Long[r] = r % 3 + 1; break;
+        case DQKBuf::STRING: cols[c]->value.Char[r] = copyText(t); break;
+        case DQKBuf::TIMEDATE:
+          cols[c]->value.tree[0]->value.Long[r] = kDayOffset;
+          cols[c]->value.tree[1]->value.Long[r] = 0;
+          break;
+        default: cols[c]->value.Double[r] = (double)(r + 1); break;
+        }
+      }
+  } else {
+    fillColumns(cols, reader, 0, rows);
+  }
+  return frameFromParts(buf, cols, rows);
+}
+
+s_object *DQKProcTovanTransform::getOneBlockData(int i) {
+  DQKProcTovanInputInfo *in = getInputInfo(i);
+  char name[112];
+  getOneBlockVarName(i, name, sizeof name);
+  if (in->oneBlockSaved)
+    return getTovanVar(name);
+  if (in->oneBlockData)
+    return in->oneBlockData;
+  DQKBufReader *reader = getInputBufReader(i);
+  if (!reader)
+    return nullptr;
+  int64_t total = reader->getTotalNumRows();
+  if (total < 0) {
+    addError("oneBlock read: total rows<0");
+    return nullptr;
+  }
+  DQKBuf *buf = reader->getBuf();
+  if (!buf->isDQKBackingFileBuf()) {
+    addError("oneBlock read: buf not backing file");
+    return nullptr;
+  }
+  if (buf->getNumColumns() == 0)
+    return in->oneBlockData = parseAndEval("data.frame()");
+  std::vector<s_object *> cols = allocColumns(buf, (long)total);
+  int64_t pos = 0;
+  while (pos < total) {
+    long n = reader->getRowsReady();
+    if (n < 1) {
+      addError("oneBlock read: no rows in buf");
+      return nullptr;
+    }
+    if (pos + n > total) {
+      addError("oneBlock read: too many rows in buf");
+      return nullptr;
+    }
+    fillColumns(cols, reader, (long)pos, n);
+    pos += n;
+    reader->releaseRows(n);
+  }
+  in->oneBlockData = frameFromParts(buf, cols, (long)total);
+  return in->oneBlockData;
+}
+
+int DQKProcTovanTransform::chooseStringBytes(int j, int c, long longest) {
+  int width = defaultStringBytes;
+  DQKProcTovanOutputInfo *out = getOutputInfo(j);
+  if (out->stringBytesSet) {
+    int w = getOutputColumnInfo(j, c)->stringBytes;
+    if (w > 3)
+      width = w;
+  } else if (longest >= 0) {
+    if (longest + 2 > width)
+      width = (int)(longest + 2);
+  }
+  return width;
+}
+
+long DQKProcTovanTransform::writeDataframeToOutbuf(s_object *value, int j, long capacity) {
+  DQKBufWriter *w = getOutputBufWriter(j);
+  if (!w)
+    return 0;
+  DQKBuf *buf = w->getBuf();
+  DQKProcTovanOutputInfo *out = getOutputInfo(j);
+  bool dynamic = !testMode && dynamicOutputs && !out->dynamicInitDone;
+  s_object *parts = evalHere(makeCall(".dqk.split", {{nullptr, value}}));
+  if (isNullObject(parts) || lengthOf(parts) < 5) {
+    addWarning("bad output data frame - ignored");
+    if (testMode)
+      addError("error during test");
+    return 0;
+  }
+  s_object *names = element(parts, 0), *kinds = element(parts, 1), *vals = element(parts, 2),
+           *levs = element(parts, 3), *nrowObj = element(parts, 4);
+  long ncol = lengthOf(vals);
+  long expected = (dynamic || testMode) ? ncol : buf->getNumColumns();
+  char msg[200];
+  if (ncol != expected && !useOutputColumnMap) {
+    std::snprintf(msg, sizeof msg, "output data frame has %d columns (%d expected)", (int)ncol, (int)expected);
+    addWarning(msg);
+  }
+  if (ncol >= 1 && (modeOf(names) != S_MODE_CHARACTER || lengthOf(names) != ncol)) {
+    if (testMode)
+      addError("bad output data frame (bad column names)");
+    else
+      addWarning("bad output data frame (bad column names) -- ignored");
+    return 0;
+  }
+  if (testMode) {
+    // the test step lays the output out from the frame and writes no rows
+    buf->setNumColumns(ncol);
+    for (long i = 0; i < ncol; i++) {
+      buf->setColumnName(i, stringAt(names, i));
+      buf->setColumnType(i, DQKBuf::DOUBLE);
+      buf->setColumnStringBytes(i, 4);
+      buf->setNumLevels(i, 0);
+    }
+    for (long i = 0; i < ncol; i++) {
+      const char *kind = stringAt(kinds, i);
+      if (!std::strcmp(kind, "factor")) {
+        buf->setColumnType(i, DQKBuf::FACTOR);
+      } else if (!std::strcmp(kind, "string")) {
+        buf->setColumnType(i, DQKBuf::STRING);
+        s_object *v = element(vals, i);
+        long longest = 0;
+        for (long r = 0; r < lengthOf(v); r++)
+          if (const char *t = stringAt(v, r))
+            longest = std::max(longest, utf8Chars(t));
+        buf->setColumnStringBytes(i, chooseStringBytes(j, (int)i, longest));
+      } else if (!std::strcmp(kind, "timeDate")) {
+        buf->setColumnType(i, DQKBuf::TIMEDATE);
+      }
+    }
+    return 0;
+  }
+  if (dynamic) {
+    buf->setNumColumns(ncol);
+    for (long i = 0; i < ncol; i++) {
+      const char *kind = stringAt(kinds, i);
+      buf->setColumnName(i, stringAt(names, i));
+      long type = !std::strcmp(kind, "factor") ? DQKBuf::FACTOR
+                  : !std::strcmp(kind, "string") ? DQKBuf::STRING
+                  : !std::strcmp(kind, "timeDate") ? DQKBuf::TIMEDATE
+                                                    : DQKBuf::DOUBLE;
+      buf->setColumnType(i, type);
+      buf->setNumLevels(i, 0);
+      if (type == DQKBuf::STRING) {
+        s_object *v = element(vals, i);
+        long longest = 0;
+        for (long r = 0; r < lengthOf(v); r++)
+          if (const char *s = stringAt(v, r))
+            longest = std::max(longest, utf8Chars(s));
+        buf->setColumnStringBytes(i, chooseStringBytes(j, (int)i, longest));
+      }
+    }
+    long bytesPerRow = buf->calcBytesPerRow();
+    if (maxDynamicBufBytes > 0 && bytesPerRow * capacity > maxDynamicBufBytes) {
+      capacity = std::max(1L, maxDynamicBufBytes / std::max(1L, bytesPerRow));
+      buf->setNumRows(capacity);
+    }
+    if (getNumRows() > capacity)
+      setNumRows(capacity);
+    else if (getNumRows() < capacity)
+      capacity = getNumRows();
+    buf->init();
+    w->setRequestRows(std::min(capacity, std::min(buf->getNumRows(), getNumRows())));
+    if (w->getRowsReady() < capacity) {
+      setError("too few rows after dynamic init", (long)w->getRowsReady());
+    }
+    expected = ncol;
+  }
+  long nrow = ncol == 0 ? 0 : (long)(modeOf(nrowObj) == S_MODE_NUMERIC ? nrowObj->value.Double[0] : 0);
+  long n = std::min(nrow, capacity);
+  if (nrow > capacity) {
+    savePartialOutput(j, value, capacity, nrow);
+    if (hasError())
+      return 0;
+  }
+  out->setNumColumns((int)std::max<long>(expected, (long)out->columns.size()));
+  for (long k = 0; k < expected; k++) {
+    out->columns[k]->pendingWrite = 0;
+  }
+  std::vector<char> reached(expected > 0 ? expected : 1, 0);
+  for (long i = 0; i < ncol; i++) {
+    const char *name = stringAt(names, i);
+    long k = -1;
+    if (useOutputColumnMap) {
+      for (long q = 0; q < expected && q < (long)outputColumnMap.size(); q++)
+        if (outputColumnMap[q] == i) {
+          k = q;
+          break;
+        }
+      if (k < 0)
+        continue;
+    } else {
+      k = dynamic ? i : buf->getColumnIndex(name);
+      if (k < 0 || k >= expected) {
+        k = -1;
+        for (long q = 0; q < expected; q++) {
+          const char *bn = buf->getColumnName(q);
+          if (equalMangledColumnNames(bn, name) ||
+              (mangleColumnNames && name[0] == 'X' && name[1] >= '0' && name[1] <= '9' &&
+               equalMangledColumnNames(bn, name + 1))) {
+            k = q;
+            break;
+          }
+        }
+      }
+      if (k < 0) {
+        std::snprintf(msg, sizeof msg, "output data frame column %s not found on output -- ignored", name);
+        addWarning(msg);
+        continue;
+      }
+    }
+    reached[k] = 1;
+    DQKProcTovanOutputColumnInfo *oc = out->columns[k];
+    oc->pendingWrite = 1;
+    const char *kind = stringAt(kinds, i);
+    s_object *v = element(vals, i);
+    if (!std::strcmp(kind, "factor")) {
+      s_object *lev = element(levs, i);
+      long nl = lengthOf(lev), len = lengthOf(v);
+      bool factorColumn = buf->getColumnType(k) == DQKBuf::FACTOR;
+      std::vector<long> known(nl + 1, -1);   // buffer level of an S code, once looked up
+      for (long r = 0; r < n; r++) {
+        int64_t code = r < len ? v->value.Long[r] : 0;
+        bool valid = code >= 1 && code <= nl && code != kIntNA;
+        const char *text = valid ? stringAt(lev, code - 1) : nullptr;
+        if (factorColumn && valid && text && !DQKObj::isStringNA(text)) {
+          if (known[code] < 0)
+            known[code] = buf->lookupLevel(k, text);   // an existing level: no side effects
+          if (known[code] >= 0) {
+            w->setLevelNum(r, k, known[code]);
+            continue;
+          }
+        }
+        w->setConvertFactor(r, k, text);
+      }
+      oc->pendingWrite = 0;
+    } else if (!std::strcmp(kind, "string")) {
+      for (long r = 0; r < n; r++) {
+        const char *s = stringAt(v, r);
+        w->setConvertString(r, k, (!s || !std::strcmp(s, "NA")) ? DQKObj::getStringNA() : s);
+      }
+      oc->pendingWrite = 0;
+    } else if (!std::strcmp(kind, "timeDate")) {
+      s_object *days = element(v, 0), *ms = element(v, 1);
+      if (lengthOf(v) >= 2 && modeOf(days) == S_MODE_INTEGER && modeOf(ms) == S_MODE_INTEGER &&
+          days->length == ms->length) {
+        long m = days->length;
+        for (long r = 0; r < n; r++) {
+          int64_t t = DQKObj::getTimeDateNA();
+          if (r < m && days->value.Long[r] != kIntNA && ms->value.Long[r] != kIntNA)
+            t = (days->value.Long[r] - kDayOffset) * kMsPerDay + ms->value.Long[r];
+          w->setTimeDate(r, k, t);
+        }
+        oc->pendingWrite = 0;
+      }
+    } else {
+      if (!std::strcmp(kind, "complex") && !oc->warned) {
+        std::snprintf(msg, sizeof msg, "Imaginary parts of complex data ignored writing column %s",
+                      buf->getColumnName(k));
+        addWarning(msg);
+        oc->warned = 1;
+      }
+      long len = modeOf(v) == S_MODE_NUMERIC ? lengthOf(v) : 0;
+      long m = std::min(len, n);
+      if (buf->getColumnType(k) == DQKBuf::DOUBLE && m > 0) {
+        w->setDoubleArray(0, k, m, v->value.Double);   // numbers into a double column in one move
+      } else {
+        for (long r = 0; r < m; r++)
+          w->setConvertDouble(r, k, v->value.Double[r]);
+      }
+      for (long r = m; r < n; r++)
+        w->setConvertDouble(r, k, DQKObj::getDoubleNA());
+      oc->pendingWrite = 0;
+    }
+  }
+  for (long k = 0; k < expected; k++) {
+    DQKProcTovanOutputColumnInfo *oc = out->columns[k];
+    if (oc->pendingWrite && !oc->warned) {
+      std::snprintf(msg, sizeof msg, "problem outputting column %s -- outputting NA", buf->getColumnName(k));
+      addWarning(msg);
+      oc->warned = 1;
+    }
+    // A column that nothing filled in this chunk gets NA, never the ring's old rows.
+    if (oc->pendingWrite || !reached[k])
+      for (long r = 0; r < n; r++)
+        w->setConvertDouble(r, k, DQKObj::getDoubleNA());
+  }
+  return n;
+}

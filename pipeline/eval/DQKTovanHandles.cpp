@@ -1,0 +1,227 @@
+// Handles from S: the registry from tags to kit objects, the property
+// visitor whose values are S objects, and the entry points that S code
+// calls with .Call.  A handle is an S object of class "dqkHandle" whose
+// "dqk.tag" slot keys the registry; which kit class an object is decided
+// from the object itself, never from the handle's class slot, and only
+// live kit objects are registered.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "DQKBuf.h"
+#include "DQKEVEngine.h"
+#include "DQKPipeline.h"
+#include "DQKProc.h"
+#include "KVRWrappers.h"
+#include "core/evaluator/errors.h"
+#include "core/memory/object.h"
+
+using namespace dqkev;
+
+namespace {
+
+std::map<int64_t, DQKObj *> &registry() {
+  static std::map<int64_t, DQKObj *> *r = new std::map<int64_t, DQKObj *>();
+  return *r;
+}
+int64_t nextTag = 0;
+char *validationString = nullptr;
+
+int64_t registerObject(DQKObj *obj) {
+  registry()[nextTag] = obj;
+  return nextTag++;
+}
+
+int64_t findTagOfObject(const DQKObj *obj) {
+  for (auto &e : registry())
+    if (e.second == obj)
+      return e.first;
+  return -1;
+}
+
+// Removes every tag of the object, so that no handle is left on freed memory.
+void unregisterObject(const DQKObj *obj) {
+  for (auto it = registry().begin(); it != registry().end();)
+    it = it->second == obj ? registry().erase(it) : std::next(it);
+}
+
+DQKObj *lookupHandle(s_object *handle) {
+  s_object *tag = evalHere(makeCall(".dqk.tag", {{nullptr, handle}}));
+  if (modeOf(tag) != S_MODE_INTEGER || tag->length < 1)
+    return nullptr;
+  auto it = registry().find(tag->value.Long[0]);
+  return it == registry().end() ? nullptr : it->second;
+}
+
+s_object *classVector(std::initializer_list<const char *> names) {
+  s_object *v = vec(S_MODE_CHARACTER, (long)names.size());
+  long i = 0;
+  for (const char *n : names)
+    v->value.Char[i++] = copyText(n);
+  return v;
+}
+
+s_object *makeHandleForObject(DQKObj *obj, std::initializer_list<const char *> classNames) {
+  if (!obj)
+    return blt_in_NULL;
+  int64_t tag = findTagOfObject(obj);
+  if (tag < 0)
+    tag = registerObject(obj);
+  return evalHere(makeCall(".dqk.new.handle", {{nullptr, integer(tag)},
+                                               {nullptr, classVector(classNames)},
+                                               {nullptr, chr(validationString ? validationString : "")}}));
+}
+
+void destroyObject(DQKObj *obj) {
+  if (!obj)
+    return;
+  unregisterObject(obj);
+  delete obj;
+}
+
+// The property visitor over S values.
+class TovanPropertyInfo : public DQKPropertyInfo {
+public:
+  const char *propName = nullptr;
+  s_object *propValue = nullptr;
+  TovanPropertyInfo *nextProp = nullptr;
+
+  const char *getPropName() override { return propName; }
+  bool isPropName(const char *name) override { return name && propName && !std::strcmp(name, propName); }
+  long getPropAsINT32() override {
+    s_object *v = asMode(propValue, S_MODE_INTEGER, "integer");
+    return lengthOf(v) > 0 ? (long)v->value.Long[0] : 0;
+  }
+  void setPropAsINT32(long value) override { propValue = integer(value); }
+  int64_t getPropAsINT64() override {
+    double d = getPropAsDouble();
+    return std::isfinite(d) ? (int64_t)std::trunc(d) : 0;
+  }
+  void setPropAsINT64(int64_t value) override { setPropAsDouble((double)value); }
+  double getPropAsDouble() override {
+    s_object *v = asMode(propValue, S_MODE_NUMERIC, "numeric");
+    return lengthOf(v) > 0 ? v->value.Double[0] : 0.0;
+  }
+  void setPropAsDouble(double value) override { propValue = num(value); }
+  int getPropAsLogical() override {
+    s_object *v = asMode(propValue, S_MODE_LOGICAL, "logical");
+    return lengthOf(v) > 0 ? (int)(v->value.Long[0] & 0xffffffff) : 0;
+  }
+  void setPropAsLogical(int value) override { propValue = logical(value); }
+  const char *getPropAsString() override {
+    s_object *v = asMode(propValue, S_MODE_CHARACTER, "character");
+    return lengthOf(v) > 0 ? v->value.Char[0] : nullptr;
+  }
+  void setPropAsString(const char *value) override { propValue = chr(value ? value : ""); }
+  DQKBuf *getPropAsDQKBuf() override { return dynamic_cast<DQKBuf *>(lookupHandle(propValue)); }
+  void setPropAsDQKBuf(DQKBuf *value) override { propValue = makeHandleForObject(value, {"DQKBuf", "DQKObj"}); }
+  DQKProc *getPropAsDQKProc() override { return dynamic_cast<DQKProc *>(lookupHandle(propValue)); }
+  void setPropAsDQKProc(DQKProc *value) override { propValue = makeHandleForObject(value, {"DQKProc", "DQKObj"}); }
+  DQKPropertyInfo *getNextProp() override { return nextProp; }
+  void setPropToUnknownPropertyFlag() override { setPropAsString("unknown.property.error.flag"); }
+  void *getPropAsObject() override { return propValue; }
+  void *getPropAsObjectEnv() override { return nullptr; }
+  const char *getPropAsObjectType() override { return "tovan"; }
+  void setPropAsObject(void *value) override { propValue = static_cast<s_object *>(value); }
+};
+
+s_object *propertyCall(bool set, s_object *handle, s_object *name, s_object *v1, s_object *v2, s_object *v3) {
+  DQKObj *obj = lookupHandle(handle);
+  s_object *nm = asMode(name, S_MODE_CHARACTER, "character");
+  if (!obj || lengthOf(nm) < 1)
+    return S_void;
+  TovanPropertyInfo head, second, third;   // one chain per call: a property may run S code that calls back
+  head.nextProp = &second;
+  second.nextProp = &third;
+  for (TovanPropertyInfo *p : {&head, &second, &third})
+    p->propName = nm->value.Char[0];
+  head.propValue = v1;
+  second.propValue = v2;
+  third.propValue = v3;
+  if (set)
+    obj->setProperty(&head);
+  else
+    obj->getProperty(&head);
+  return head.propValue ? head.propValue : S_void;
+}
+
+}  // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) s_object *dqk_s_make_new_obj_tag(s_object *address, s_object *classes) {
+  (void)classes;
+  void *p = nullptr;
+  if (address && (address->mode == S_MODE_NUMERIC || address->mode == S_MODE_INTEGER) && address->length >= 1)
+    std::memcpy(&p, address->value.Double, sizeof p);
+  if (!p || !DQKObj::isLiveObject(p))
+    S_error("dqk_s_make_new_obj_tag: the address is not that of a live pipeline kit object");
+  KVRinteger tag(integer(0), 1);
+  tag[0] = (long)registerObject(static_cast<DQKObj *>(p));
+  return tag.Object();
+}
+
+__attribute__((visibility("default"))) s_object *dqk_s_get_validation_string() {
+  return validationString ? chr(validationString) : S_void;
+}
+
+__attribute__((visibility("default"))) s_object *dqk_s_set_validation_string(s_object *text) {
+  KVRcharacter v(asMode(text, S_MODE_CHARACTER, "character"), 0);
+  DQKObj::releaseString(validationString);
+  validationString = v.IsValid() && v.Length() > 0 ? DQKObj::copyString(v[0]) : nullptr;
+  return S_void;
+}
+
+__attribute__((visibility("default"))) s_object *dqk_s_set_tovan_property(s_object *h, s_object *name, s_object *v1,
+                                                                          s_object *v2, s_object *v3) {
+  return propertyCall(true, h, name, v1, v2, v3);
+}
+
+__attribute__((visibility("default"))) s_object *dqk_s_get_tovan_property(s_object *h, s_object *name, s_object *v1,
+                                                                          s_object *v2, s_object *v3) {
+  return propertyCall(false, h, name, v1, v2, v3);
+}
+
+__attribute__((visibility("default"))) s_object *dqk_s_is_obj_valid(s_object *h) {
+  return logical(lookupHandle(h) ? 1 : 0);
+}
+
+__attribute__((visibility("default"))) s_object *dqk_s_destroy_proc(s_object *h) {
+  if (DQKProc *p = dynamic_cast<DQKProc *>(lookupHandle(h)))
+    destroyObject(p);
+  return S_void;
+}
+
+__attribute__((visibility("default"))) s_object *dqk_s_destroy_buf(s_object *h) {
+  if (DQKBuf *b = dynamic_cast<DQKBuf *>(lookupHandle(h)))
+    destroyObject(b);
+  return S_void;
+}
+
+__attribute__((visibility("default"))) s_object *dqk_s_destroy_pipeline(s_object *h, s_object *deep) {
+  DQKPipeline *p = dynamic_cast<DQKPipeline *>(lookupHandle(h));
+  if (!p)
+    return S_void;
+  s_object *d = asMode(deep, S_MODE_LOGICAL, "logical");
+  bool all = lengthOf(d) > 0 && d->value.Long[0] == 1;
+  unregisterObject(p);
+  if (all) {
+    std::vector<DQKBuf *> bufs;
+    std::vector<DQKProc *> procs;
+    for (long i = 0; i < p->getNumBufs(); i++)
+      bufs.push_back(p->getBuf(i));
+    for (long i = 0; i < p->getNumProcs(); i++)
+      procs.push_back(p->getProc(i));
+    for (DQKBuf *b : bufs)
+      destroyObject(b);
+    for (DQKProc *n : procs)
+      destroyObject(n);
+  }
+  delete p;
+  return S_void;
+}
+
+}  // extern "C"

@@ -1,0 +1,186 @@
+// The S-transform node's evaluation into Java arrays: the transform runs
+// on the rows at another node's input, and its value fills a double[],
+// byte[], String[] or long[] through the caller's JNI environment.  Texts
+// become Java strings from UTF-16 (NewString), since the engine's UTF-8
+// need not be the modified UTF-8 that NewStringUTF expects.
+#include <jni.h>
+
+#include <cstring>
+#include <vector>
+
+#include "DQKEVEngine.h"
+#include "DQKProcTovanTransform.h"
+#include "core/memory/object.h"
+
+using namespace dqkev;
+
+namespace {
+enum { kDoubles = 0, kLogicals = 1, kStrings = 2, kDateTimes = 3 };
+
+// UTF-8 to UTF-16; a byte that starts no valid sequence becomes U+FFFD.
+std::vector<jchar> utf16(const char *s) {
+  std::vector<jchar> out;
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(s);
+  while (*p) {
+    unsigned c = *p, need = 0;
+    uint32_t cp;
+    if (c < 0x80) {
+      cp = c;
+    } else if ((c & 0xE0) == 0xC0) {
+      cp = c & 0x1F;
+      need = 1;
+    } else if ((c & 0xF0) == 0xE0) {
+      cp = c & 0x0F;
+      need = 2;
+    } else if ((c & 0xF8) == 0xF0) {
+      cp = c & 0x07;
+      need = 3;
+    } else {
+      out.push_back(0xFFFD);
+      p++;
+      continue;
+    }
+    unsigned k = 1;
+    for (; k <= need; k++) {
+      if ((p[k] & 0xC0) != 0x80)
+        break;
+      cp = (cp << 6) | (p[k] & 0x3F);
+    }
+    if (k <= need || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      out.push_back(0xFFFD);
+      p++;
+      continue;
+    }
+    p += need + 1;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back((jchar)(0xD800 + (cp >> 10)));
+      out.push_back((jchar)(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back((jchar)cp);
+    }
+  }
+  return out;
+}
+}  // namespace
+
+int DQKProcTovanTransform::tovyEvalToDoubles(DQKProc *proc, void *array, void *env, int rows) {
+  return tovyEval(kDoubles, proc, array, env, rows);
+}
+int DQKProcTovanTransform::tovyEvalToLogicals(DQKProc *proc, void *array, void *env, int rows) {
+  return tovyEval(kLogicals, proc, array, env, rows);
+}
+int DQKProcTovanTransform::tovyEvalToStrings(DQKProc *proc, void *array, void *env, int rows) {
+  return tovyEval(kStrings, proc, array, env, rows);
+}
+int DQKProcTovanTransform::tovyEvalToDateTimes(DQKProc *proc, void *array, void *env, int rows) {
+  return tovyEval(kDateTimes, proc, array, env, rows);
+}
+
+int DQKProcTovanTransform::tovyEval(int kind, DQKProc *proc, void *array, void *env, int rows) {
+  clearMessages();
+  bool opened = false;
+  if (!openTempFrame(opened)) {
+    setError("createTempFrame error");
+    return 0;
+  }
+  int r = tovyEvalAux(kind, proc, array, env, rows);
+  if (!closeTempFrame(opened))
+    setError("deleteTempFrame execute");
+  return r;
+}
+
+const char *DQKProcTovanTransform::tovyReadAndEval(DQKProc *proc, int rows, s_object **value) {
+  *value = nullptr;
+  s_object *df = nullptr;
+  bool ok = guarded([&] { df = readDataframeFromInbuf(proc->getInputBufReader(0), rows); });
+  if ((!ok || !df) && !hasError())
+    setError("error copying input to data frame");
+  if (hasError())
+    return getError();
+  s_object *v = nullptr;
+  ok = guarded([&] {
+    s_object *fn = parseAndEval(transform);
+    if (!isNullObject(fn))
+      v = evalHere(makeCallFn(fn, {{nullptr, df}}));
+  });
+  if ((!ok || isNullObject(v)) && !hasError())
+    setError("error executing transform");
+  *value = ok ? v : nullptr;
+  return getError();
+}
+
+int DQKProcTovanTransform::tovyEvalAux(int kind, DQKProc *proc, void *array, void *env, int rows) {
+  if (!proc || !array || !env || !transform) {
+    setError("bad tovyEval inputs");
+    return 0;
+  }
+  s_object *value = nullptr;
+  tovyReadAndEval(proc, rows, &value);
+  if (hasError())
+    return 0;
+  // the value's kind and its plain parts, decided by the S library
+  static const char *const kinds[] = {"numeric", "logical", "character", "timeDate"};
+  s_object *parts = nullptr;
+  bool ok = guarded([&] { parts = evalHere(makeCall(".dqk.value.parts", {{nullptr, value}, {nullptr, chr(kinds[kind])}})); });
+  if (!ok || isNullObject(parts)) {
+    setError("result has wrong type");
+    return 0;
+  }
+  s_object *v = element(parts, 0), *ms = element(parts, 1);
+  long len = lengthOf(v);
+  if (len < 1) {
+    setError("result has length==0");
+    return 0;
+  }
+  JNIEnv *jenv = static_cast<JNIEnv *>(env);
+  jarray jarr = static_cast<jarray>(array);
+  long n = jenv->GetArrayLength(jarr);
+  if (rows < n)
+    n = rows;
+  switch (kind) {
+  case kDoubles: {
+    jdouble *a = jenv->GetDoubleArrayElements(static_cast<jdoubleArray>(jarr), nullptr);
+    if (!a)
+      return 0;
+    for (long k = 0; k < n; k++)
+      std::memcpy(&a[k], &v->value.Double[k % len], sizeof(double));   // an NA keeps its bits
+    jenv->ReleaseDoubleArrayElements(static_cast<jdoubleArray>(jarr), a, 0);
+    break;
+  }
+  case kLogicals: {
+    jbyte *a = jenv->GetByteArrayElements(static_cast<jbyteArray>(jarr), nullptr);
+    if (!a)
+      return 0;
+    for (long k = 0; k < n; k++) {
+      int64_t x = v->value.Long[k % len];
+      a[k] = x == kIntNA ? -1 : x != 0 ? 1 : 0;
+    }
+    jenv->ReleaseByteArrayElements(static_cast<jbyteArray>(jarr), a, 0);
+    break;
+  }
+  case kStrings:
+    for (long k = 0; k < n; k++) {
+      const char *s = v->value.Char[k % len];
+      if (!s || !std::strcmp(s, "NA"))
+        s = DQKObj::getStringNA();
+      std::vector<jchar> u = utf16(s);
+      jstring js = jenv->NewString(u.data(), (jsize)u.size());
+      jenv->SetObjectArrayElement(static_cast<jobjectArray>(jarr), (jsize)k, js);
+      jenv->DeleteLocalRef(js);
+    }
+    break;
+  case kDateTimes: {
+    jlong *a = jenv->GetLongArrayElements(static_cast<jlongArray>(jarr), nullptr);
+    if (!a)
+      return 0;
+    for (long k = 0; k < n; k++) {
+      int64_t d = v->value.Long[k % len], m = k % len < lengthOf(ms) ? ms->value.Long[k % len] : kIntNA;
+      a[k] = (d == kIntNA || m == kIntNA) ? DQKObj::getTimeDateNA() : (d - kDayOffset) * kMsPerDay + m;
+    }
+    jenv->ReleaseLongArrayElements(static_cast<jlongArray>(jarr), a, 0);
+    break;
+  }
+  }
+  return 1;
+}

@@ -1,0 +1,66 @@
+# The association-rules node: its library, input formats and the
+# item-extraction mode.
+z <- dyn.load("../../libdqkeval.so")
+newbuf <- function(names, types) {
+	b <- dqk.create("DQKMemoryBuf", c("DQKBuf", "DQKObj"))
+	dqk.set(b, "num.columns", length(names))
+	for(i in seq(along = names)) {
+		dqk.set(b, "column.name", i - 1, names[i])
+		dqk.set(b, "column.type", i - 1, types[i])
+	}
+	b
+}
+node <- function(class) dqk.create(class, c("DQKProc", "DQKObj"))
+ar <- node("DQKProcAssocRules")
+dqk.set(ar, "inbuf", newbuf("item", "string"))
+dqk.set(ar, "outbuf", newbuf(c("item", "transaction"), c("string", "double")))
+dqk.set(ar, "add.item.column", 1)
+# without the library loaded
+dqk.set(ar, "init")
+dqk.get(ar, "error")
+z <- dyn.load("../../libapriori.so")
+dqk.set(ar, "clear.messages")
+dqk.set(ar, "init")
+dqk.get(ar, "error")
+# format names
+for(f in c("item.list", "column.value", "column.flag", "transaction.id", "Item.List"))
+	{ dqk.set(ar, "input.format", f); print(dqk.get(ar, "input.format")) }
+dqk.set(ar, "input.format", "transaction.id")
+dqk.set(ar, "init")
+dqk.get(ar, "error")
+dqk.set(ar, "clear.columns")
+dqk.set(ar, "clear.messages")
+dqk.set(ar, "init")
+dqk.get(ar, "error")
+# IDs 1, 1, 2, 1 make three transactions; items one per row
+d <- data.frame(id = c(1, 1, 2, 1), item = c("a", "b", "c", "d"))
+b1 <- newbuf(c("id", "item"), c("double", "string"))
+b2 <- newbuf(c("item", "transaction"), c("string", "double"))
+w <- node("DQKProcConvertDataFrame")
+dqk.set(w, "outbuf", b1)
+dqk.set(w, "data.address", dqk.data.address(d))
+dqk.set(w, "total.rows", 4)
+ar <- node("DQKProcAssocRules")
+dqk.set(ar, "inbuf", b1)
+dqk.set(ar, "outbuf", b2)
+dqk.set(ar, "input.format", "transaction.id")
+dqk.set(ar, "add.id.column", 0)
+dqk.set(ar, "add.item.column", 1)
+dqk.set(ar, "add.item.column", 7)
+dqk.set(ar, "extract.items", T)
+a <- dqk.data.address(list(character(4), numeric(4)))
+r <- node("DQKProcConvertDataFrame")
+dqk.set(r, "do.write", F)
+dqk.set(r, "inbuf", b2)
+dqk.set(r, "data.address", a)
+dqk.set(r, "data.frame.number", 0)
+dqk.set(r, "selected.rows", 0, 3)
+dqk.set(r, "num.selected.columns", 2)
+dqk.set(r, "selected.column", 0, 0)
+dqk.set(r, "selected.column", 1, 1)
+p <- dqk.create("DQKPipeline", c("DQKPipeline", "DQKObj"))
+for(b in list(b1, b2)) dqk.set(b, "init")
+for(n in list(w, ar, r)) { dqk.set(n, "init"); dqk.set(p, "add.proc", n) }
+dqk.set(p, "execute", 100)
+for(n in list(w, ar, r)) print(dqk.get(n, "error"))
+dqk.data.value(a)
