@@ -98,7 +98,13 @@ public:
 
 private:
   jmethodID getConvertMt(int which);
+  // The answer of a Java call becomes the value (a pending exception ends
+  // the call instead); keep stores a value made without calling Java.
   void store(jobject result);
+  void keep(jobject value) {
+    m_value = value;
+    m_set = 1;
+  }
   void setPropAsDQKObj(DQKObj *obj, const char *const *classes);
   DQKObj *getTagged(const char *cls);
 

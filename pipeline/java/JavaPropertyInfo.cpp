@@ -192,8 +192,7 @@ jmethodID JavaPropertyInfo::getConvertMt(int which) {
 
 void JavaPropertyInfo::store(jobject result) {
   if (failed(m_env)) return;
-  m_value = result;
-  m_set = 1;
+  keep(result);
 }
 
 // Each typed read first tries the plain box its boxing method unboxes the
@@ -214,7 +213,7 @@ void JavaPropertyInfo::setPropAsINT32(long value) {
   jmethodID m = getConvertMt(SET_INT32);
   if (!m) return;
   auto v = static_cast<jint>(value);
-  if (BoxMemo *k = memoSlot(int32_memo, v)) return store(k->ref);
+  if (BoxMemo *k = memoSlot(int32_memo, v)) return keep(k->ref);
   jobject r = m_env->CallStaticObjectMethod(m_cl, m, v);
   store(r);
   memoKeep(m_env, int32_memo, v, r, boxes.integer);
@@ -234,7 +233,7 @@ int64_t JavaPropertyInfo::getPropAsINT64() {
 void JavaPropertyInfo::setPropAsINT64(int64_t value) {
   jmethodID m = getConvertMt(SET_INT64);
   if (!m) return;
-  if (BoxMemo *k = memoSlot(int64_memo, value)) return store(k->ref);
+  if (BoxMemo *k = memoSlot(int64_memo, value)) return keep(k->ref);
   jobject r = m_env->CallStaticObjectMethod(m_cl, m, static_cast<jlong>(value));
   store(r);
   memoKeep(m_env, int64_memo, value, r, boxes.long_);
@@ -254,7 +253,7 @@ void JavaPropertyInfo::setPropAsDouble(double value) {
   if (!m) return;
   int64_t bits;  // by bits: 0 and -0, and each NaN, keep their own boxes
   std::memcpy(&bits, &value, sizeof bits);
-  if (BoxMemo *k = memoSlot(double_memo, bits)) return store(k->ref);
+  if (BoxMemo *k = memoSlot(double_memo, bits)) return keep(k->ref);
   jobject r = m_env->CallStaticObjectMethod(m_cl, m, value);
   store(r);
   memoKeep(m_env, double_memo, bits, r, boxes.double_);
@@ -277,7 +276,7 @@ void JavaPropertyInfo::setPropAsLogical(int value) {
   if (!m) return;
   auto v = static_cast<jboolean>(value & 0xff);
   if (boxes.ready)
-    store(v ? boxes.boolean_true : boxes.boolean_false);
+    keep(v ? boxes.boolean_true : boxes.boolean_false);
   else
     store(m_env->CallStaticObjectMethod(m_cl, m, v));
 }
