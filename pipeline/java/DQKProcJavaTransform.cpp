@@ -157,12 +157,13 @@ void DQKProcJavaTransform::executeChunk() {
   JNIEnv *env = dqkjava::getJNIEnv();
   if (m_object && m_process && env) {
     dqkjava::checkMarked(env);  // no Java call with an exception pending
-    dqkjava::MarkOnExit mark;
     env->CallVoidMethod(m_object, m_process);
     if (env->ExceptionCheck()) {
+      dqkjava::markUnchecked();
       addError("exception executing java transform");
       return;  // nothing consumed; the exception is the Java caller's
     }
+    dqkjava::exception_unchecked = false;  // just asked: nothing is pending
   }
   if (hasError()) return;
   if (m_dynamic_outputs_reset) {
