@@ -247,19 +247,48 @@ DQKBufWriter *DQKProcJavaTransform::outputColumn(long index, long column, jobjec
   return wr;
 }
 
+// The elements of a Java double array for one transfer.  A double column
+// is a plain copy that calls nothing, so the array is reached in place (a
+// critical region, no copy of the array); any other column converts each
+// value, possibly through a Java converter, which a critical region does
+// not allow, so the elements are copied out and back.
+class DoubleElements {
+public:
+  DoubleElements(JNIEnv *env, jdoubleArray a, bool in_place) : m_env(env), m_a(a), m_in_place(in_place) {
+    m_e = in_place ? static_cast<jdouble *>(env->GetPrimitiveArrayCritical(a, nullptr))
+                   : env->GetDoubleArrayElements(a, nullptr);
+    if (!m_e) dqkjava::markUnchecked();  // out of memory: pending for the Java caller
+  }
+  DoubleElements(const DoubleElements &) = delete;
+  DoubleElements &operator=(const DoubleElements &) = delete;
+  ~DoubleElements() { release(JNI_ABORT); }
+  jdouble *get() const { return m_e; }
+  // mode 0 copies back (reads), JNI_ABORT does not (writes).
+  void release(jint mode) {
+    if (!m_e) return;
+    if (m_in_place)
+      m_env->ReleasePrimitiveArrayCritical(m_a, m_e, mode);
+    else
+      m_env->ReleaseDoubleArrayElements(m_a, m_e, mode);
+    m_e = nullptr;
+  }
+
+private:
+  JNIEnv *m_env;
+  jdoubleArray m_a;
+  bool m_in_place;
+  jdouble *m_e;
+};
+
 void DQKProcJavaTransform::readInputDoubles(long index, long column, jobject array) {
   long n = 0;
   DQKBufReader *rd = inputColumn(index, column, array, DOUBLES, &n);
   if (!rd || n <= 0) return;
   JNIEnv *env = dqkjava::getJNIEnv();
-  auto a = static_cast<jdoubleArray>(array);
-  jdouble *e = static_cast<jdouble *>(env->GetPrimitiveArrayCritical(a, nullptr));
-  if (!e) {
-    dqkjava::markUnchecked();  // out of memory: pending for the Java caller
-    return;
-  }
-  rd->getDoubleArray(0, column, n, e);
-  env->ReleasePrimitiveArrayCritical(a, e, 0);
+  DoubleElements e(env, static_cast<jdoubleArray>(array), getInputBuf(index)->getColumnType(column) == DQKBuf::DOUBLE);
+  if (!e.get()) return;
+  rd->getDoubleArray(0, column, n, e.get());
+  e.release(0);
 }
 
 void DQKProcJavaTransform::writeOutputDoubles(long index, long column, jobject array) {
@@ -267,14 +296,10 @@ void DQKProcJavaTransform::writeOutputDoubles(long index, long column, jobject a
   DQKBufWriter *wr = outputColumn(index, column, array, DOUBLES, &n);
   if (!wr || n <= 0) return;
   JNIEnv *env = dqkjava::getJNIEnv();
-  auto a = static_cast<jdoubleArray>(array);
-  jdouble *e = static_cast<jdouble *>(env->GetPrimitiveArrayCritical(a, nullptr));
-  if (!e) {
-    dqkjava::markUnchecked();  // out of memory: pending for the Java caller
-    return;
-  }
-  wr->setDoubleArray(0, column, n, e);
-  env->ReleasePrimitiveArrayCritical(a, e, JNI_ABORT);
+  DoubleElements e(env, static_cast<jdoubleArray>(array), getOutputBuf(index)->getColumnType(column) == DQKBuf::DOUBLE);
+  if (!e.get()) return;
+  wr->setDoubleArray(0, column, n, e.get());
+  e.release(JNI_ABORT);
 }
 
 void DQKProcJavaTransform::readInputLevelNums(long index, long column, jobject array) {
@@ -283,13 +308,13 @@ void DQKProcJavaTransform::readInputLevelNums(long index, long column, jobject a
   if (!rd || n <= 0) return;
   JNIEnv *env = dqkjava::getJNIEnv();
   auto a = static_cast<jintArray>(array);
-  jint *e = static_cast<jint *>(env->GetPrimitiveArrayCritical(a, nullptr));
+  jint *e = env->GetIntArrayElements(a, nullptr);
   if (!e) {
     dqkjava::markUnchecked();  // out of memory: pending for the Java caller
     return;
   }
   for (long i = 0; i < n; i++) e[i] = (jint)rd->getLevelNum(i, column);
-  env->ReleasePrimitiveArrayCritical(a, e, 0);
+  env->ReleaseIntArrayElements(a, e, 0);
 }
 
 void DQKProcJavaTransform::writeOutputLevelNums(long index, long column, jobject array) {
@@ -298,13 +323,13 @@ void DQKProcJavaTransform::writeOutputLevelNums(long index, long column, jobject
   if (!wr || n <= 0) return;
   JNIEnv *env = dqkjava::getJNIEnv();
   auto a = static_cast<jintArray>(array);
-  jint *e = static_cast<jint *>(env->GetPrimitiveArrayCritical(a, nullptr));
+  jint *e = env->GetIntArrayElements(a, nullptr);
   if (!e) {
     dqkjava::markUnchecked();  // out of memory: pending for the Java caller
     return;
   }
   for (long i = 0; i < n; i++) wr->setLevelNum(i, column, e[i]);
-  env->ReleasePrimitiveArrayCritical(a, e, JNI_ABORT);
+  env->ReleaseIntArrayElements(a, e, JNI_ABORT);
 }
 
 // what: 0 time dates, 1 blob offsets, 2 blob lengths.
@@ -314,14 +339,14 @@ void DQKProcJavaTransform::readInputLongs(long index, long column, jobject array
   if (!rd || n <= 0) return;
   JNIEnv *env = dqkjava::getJNIEnv();
   auto a = static_cast<jlongArray>(array);
-  jlong *e = static_cast<jlong *>(env->GetPrimitiveArrayCritical(a, nullptr));
+  jlong *e = env->GetLongArrayElements(a, nullptr);
   if (!e) {
     dqkjava::markUnchecked();  // out of memory: pending for the Java caller
     return;
   }
   for (long i = 0; i < n; i++)
     e[i] = what == 0 ? rd->getTimeDate(i, column) : what == 1 ? rd->getBlobOffset(i, column) : rd->getBlobLength(i, column);
-  env->ReleasePrimitiveArrayCritical(a, e, 0);
+  env->ReleaseLongArrayElements(a, e, 0);
 }
 
 void DQKProcJavaTransform::writeOutputLongs(long index, long column, jobject array, int what) {
@@ -330,7 +355,7 @@ void DQKProcJavaTransform::writeOutputLongs(long index, long column, jobject arr
   if (!wr || n <= 0) return;
   JNIEnv *env = dqkjava::getJNIEnv();
   auto a = static_cast<jlongArray>(array);
-  jlong *e = static_cast<jlong *>(env->GetPrimitiveArrayCritical(a, nullptr));
+  jlong *e = env->GetLongArrayElements(a, nullptr);
   if (!e) {
     dqkjava::markUnchecked();  // out of memory: pending for the Java caller
     return;
@@ -343,7 +368,7 @@ void DQKProcJavaTransform::writeOutputLongs(long index, long column, jobject arr
     else
       wr->setBlobLength(i, column, e[i]);
   }
-  env->ReleasePrimitiveArrayCritical(a, e, JNI_ABORT);
+  env->ReleaseLongArrayElements(a, e, JNI_ABORT);
 }
 
 void DQKProcJavaTransform::readInputStrings(long index, long column, jobject array) {
@@ -456,7 +481,7 @@ void DQKProcJavaTransform::copyDataInputRowArray(long count, long columns, jobje
   bool ok = m_copy_out_row >= 0 && m_copy_in_col >= 0 && m_copy_out_col >= 0 &&
             m_copy_in_col + columns <= ib->getNumColumns() && m_copy_out_col + columns <= ob->getNumColumns() &&
             m_copy_out_row + count <= wr->getRowsReady();
-  jint *e = static_cast<jint *>(env->GetPrimitiveArrayCritical(a, nullptr));
+  jint *e = env->GetIntArrayElements(a, nullptr);
   if (!e) {
     dqkjava::markUnchecked();  // out of memory: pending for the Java caller
     return;
@@ -471,7 +496,7 @@ void DQKProcJavaTransform::copyDataInputRowArray(long count, long columns, jobje
   } else {
     addError("copyDataInputRowArray: bad copy specs");
   }
-  env->ReleasePrimitiveArrayCritical(a, e, JNI_ABORT);
+  env->ReleaseIntArrayElements(a, e, JNI_ABORT);
 }
 
 // The node's own property names.  A call's name is looked up once in a

@@ -236,11 +236,19 @@ public class TransformTest {
         for (long n : new long[] {w[0], r[0], buf}) DQKObj.destroy_DQKObj(n);
     }
 
+    /** A converter whose number for a text is its length. */
+    public static final class Lengths {
+        public String convertDoubleToString(double d) { return Double.toString(d); }
+        public double convertStringToDouble(String s) { return s.length(); }
+        public String convertDateToString(long t) { return Long.toString(t); }
+        public long convertStringToDate(String s) { return s.length(); }
+    }
+
     /**
      * Values in boxes other than the plain ones, names made at run time and
      * names that share a length (the name cache's slot), arrays of the wrong
-     * type: the answers are those of the plain calls, and a wrong array is
-     * left alone.
+     * type, doubles read from a text column through a Java converter: the
+     * answers are those of the plain calls, and a wrong array is left alone.
      */
     @Test
     public void valuesNamesAndArraysOfEveryKind() {
@@ -263,13 +271,17 @@ public class TransformTest {
                 set(n, "read.input.doubles", 0, 0, wrong);
                 set(n, "read.input.doubles", 0, 0, 5);
                 if (wrong[0] != 7 || wrong[3] != 7) odd.add("wrong array");
-                double[] dx = new double[rows];
+                double[] dx = new double[rows], len = new double[rows];
                 set(n, "read.input.doubles", 0.0, 0L, dx);  // index and column as Double and Long
                 for (double d : dx) x.add(d);
+                set(n, "read.input.doubles", 0, 2, len);  // texts "s<k>" through the Java converter
+                for (int i = 0; i < rows; i++)
+                    if (len[i] != ("s" + (x.size() - rows + i)).length()) odd.add("converted " + len[i]);
                 set(n, "chunk.next.done", (Boolean) last ? 1 : 0, null, null);  // a logical as an Integer
             }
         };
         k[0] = transform(probe);
+        set(a, "converter", new Lengths(), null, null);
         set(src.node, "outbuf", new DQKObj(a, "DQKBuf"), null, null);
         set(k[0], "inbuf", new DQKObj(a, "DQKBuf"), null, null);
         long pipe = DQKObj.create_dqk_object(new String[] {"DQKPipeline", "DQKObj"});
