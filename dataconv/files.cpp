@@ -9,8 +9,19 @@
 #include "formats/sas.h"
 #include "formats/sas_cport.h"
 #include "formats/formats.h"
+#include "formats/rdata_reader.h"
+#include "formats/matlab.h"
+#include "formats/sobject.h"
 
 namespace dcv {
+
+// Removes the output of a failed pair: a regular file only (the path may
+// name a device, a pipe or a link, which must never be unlinked).
+static void remove_failed_output(td *t) {
+  struct stat st;
+  if (lstat(t->out_path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(t->out_path.c_str());
+}
+
 
 namespace {
 
@@ -89,7 +100,10 @@ const reader_entry readers[] = {{18, get_delim_dict, get_delim, true},
                                 {10, px_read_dict, px_put_fields_data_to_dict, false},
                                 {35, read_jmp_dict, read_jmp_data, false},
                                 {37, read_minitab_dict, read_minitab_data, false},
-                                {36, read_osiris_dict, read_osiris_data, false}};
+                                {36, read_osiris_dict, read_osiris_data, false},
+                                {51, read_rdata_dict, read_rdata_data, false},
+                                {17, read_sdict, rd_sdata, false},
+                                {29, get_matlab_dict, rd_matlab_data, false}};
 
 const reader_entry *find_reader(int code) {
   for (auto &r : readers)
@@ -192,12 +206,15 @@ int close_files(td *t) {
   }
 
   // An output that did not finish is not left behind as if complete.
-  if (result < 0 && fp.out_created && !extras_failed) unlink(t->out_path.c_str());
+  if (result < 0 && fp.out_created && !extras_failed) remove_failed_output(t);
   if (fp.in_type == 49 && fp.fmt_state) close_scpr(t);
   if (fp.in) io_close(fp.in);
   fp.in = nullptr;
   if (is_worksheet(fp.in_type)) close_dcv_worksheet(t);
   if ((fp.in_flags & 1) && fp.in_open && t->db_in && t->db_in->closer) t->db_in->closer(t);
+  if (fp.in_type == 51) close_rdata(t);
+  if (fp.in_type == 17) close_sobject(t);
+  if (fp.in_type == 29) close_matlab_in(t);
   if (fp.pools_open || fp.tpool || fp.dpool) Pool_close(t);
   for (Expr *e : fp.exprs) expr_free(e);
   fp = file_pair();
@@ -301,6 +318,7 @@ DCV_API int DCV_OpenInputFile(int h, int code, const char *path) {
     t->fp.in_open = 1;
     if (code == 12) return sas_xpt_open(t);
     if (code == 49) return scpr_open(t);
+    if (code == 51) return rdata_open(t);
     if (code == 49 || code == 51 || code == 57) {
       set_msg(t, "File type %d: its format module is not part of this library", code);
       return -1;
@@ -401,7 +419,11 @@ DCV_API int DCV_OpenOutFile(int h, int code, const char *path) {
                    ". \n\tPossible reason - requested file has <READ ONLY> attribute. ")
                       .c_str(),
                   "\n\tProcessing will be stopped.");
-    fp.out_created = true;
+    // Only a regular file this pair wrote is removed when the pair fails.
+    {
+      struct stat st;
+      fp.out_created = fp.out && stat(t->out_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    }
     int hr = 0;
     if (w->wdict) {
       try {
@@ -414,7 +436,7 @@ DCV_API int DCV_OpenOutFile(int h, int code, const char *path) {
       std::string m = t->msg;
       io_close(fp.out);
       fp.out = nullptr;
-      unlink(t->out_path.c_str());
+      if (fp.out_created) remove_failed_output(t);
       fp.out_created = false;
       set_msg(t, "%s", m.c_str());
       return -1;
@@ -450,6 +472,9 @@ DCV_API int DCV_RestorePosn(int h) {
       if (fp.in_type == 20 || fp.in_type == 129) sas_rewind(t);
       if (fp.in_type == 52) sas_pcdos_rewind(t);
       if (fp.in_type == 49) scpr_rewind(t);
+      if (fp.in_type == 51) rdata_rewind(t);
+      if (fp.in_type == 17) tov_rewind(t);
+      if (fp.in_type == 29) mlab_dataset_rewind(t);
       if (fp.in_type == 22) reset_spss_read(t);
       if (fp.in_type == 13) xpt_restore_state(t);
       if (fp.in_type == 10) px_rewind(t);
@@ -475,7 +500,7 @@ DCV_API int DCV_TransferData(int h, int in_code, const char *in_path, int out_co
       close_files(t);
     } catch (const Jump &) {
     }
-    if (created) unlink(t->out_path.c_str());
+    if (created) remove_failed_output(t);
     set_msg(t, "%s", m.c_str());
     return -1;
   };

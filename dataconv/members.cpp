@@ -1,5 +1,6 @@
 // Members of multi-member inputs and the tables of database inputs.
 #include "dbglue.h"
+#include "formats/rdata_reader.h"
 #include "formats/sas.h"
 #include "formats/sas_cport.h"
 
@@ -27,6 +28,7 @@ DCV_API int DCV_ReadMembers(int h) {
     if (db_input(t)) return db_get_ntables(t);
     if (t->fp.in_type == 12 && t->fp.in_open) return sas_get_nmembers(t);
     if (t->fp.in_type == 49 && t->fp.in_open) return scpr_get_pmembers(t) == 0 ? scpr_get_nmembers(t, 1) : -1;
+    if (t->fp.in_type == 51 && t->fp.in_open) return get_rdata_nmembers(t, 1);
     return -1;
   });
 }
@@ -45,6 +47,7 @@ DCV_API int DCV_GetMemberName(int h, int index, char *buf, void *) {
       return r;
     }
     if (t->fp.in_type == 49 && t->fp.in_open) return scpr_get_mnmame_by_numb(t, 1, index, buf);
+    if (t->fp.in_type == 51 && t->fp.in_open) return get_rdata_name_by_num(t, 5, index, buf);
     return -1;
   });
 }
@@ -58,6 +61,7 @@ DCV_API int DCV_SetMember(int h, const char *name) {
     if (db_input(t)) return db_select_table(t, name);
     if (t->fp.in_type == 12 && t->fp.in_open) return select_sasmem(t, name);
     if (t->fp.in_type == 49 && t->fp.in_open) return scpr_select_member_by_name(t, name, 1);
+    if (t->fp.in_type == 51 && t->fp.in_open) return select_rdata_member_by_name(t, name, 5);
     return -1;
   });
 }
@@ -72,6 +76,7 @@ DCV_API int DCV_SetFirstMember(int h) {
       r = 0;
     }
     if (t->fp.in_type == 49 && t->fp.in_open) r = scpr_select_pmembers(t, 0, 1);
+    if (t->fp.in_type == 51 && t->fp.in_open) r = select_rdata_pmembers(t, 0, 5);
     if (t->db_in) r = db_select_firsttab(t);
     return r;
   });

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "formats/rdata_reader.h"
 #include "dcv.h"
 #include "formats/formats.h"
 #include "formats/sas.h"
@@ -141,6 +142,8 @@ DCV_API int DCV_SetDictOption(int h, int code, int value, const void *data) {
       }
     });
   }
+  if (code == 9 && t->fp.out_type == 51) return set_rdata_table_name(t, static_cast<const char *>(data));
+  if (code == 10 && t->fp.out_type == 51) return set_rdata_discard(t, value);
   if (code == 9 || code == 10) return 0;
   return -5;
 }

@@ -134,7 +134,9 @@ int write_extra_code_files(td *t) {
       if (fp.out && fp.out != main_out) io_close(fp.out);
       fp.out = main_out;
       t->out_path = saved_out;
-      if (opened) unlink(path.c_str());  // no half-written program is left
+      // No half-written program is left (a regular file only: never a device).
+      struct stat st;
+      if (opened && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
       set_msg(t, "Error writing extra program file: %s", saved_out.c_str());
       return -1;
     }

@@ -4,7 +4,9 @@
 # written big-endian with tofile and read back with fromfile, in pieces of
 # 10^6 rows, filled with row number + column number and summed when read;
 # lm10 / lm50: numpy.linalg.lstsq of a uniform response on an intercept and
-# 9 (10^6 rows) or 49 (2 x 10^5 rows) uniform predictors.
+# 9 (10^6 rows) or 49 (2 x 10^5 rows) uniform predictors; csv.read: pandas'
+# read_csv of a 10^6-row by 20-column CSV of uniform numbers, which is left
+# in the directory as pipeline_file_bench.csv for the file node to read.
 import os
 import sys
 import tempfile
@@ -40,3 +42,11 @@ for p, n in ((10, 1_000_000), (50, 200_000)):
     t0 = time.perf_counter()
     np.linalg.lstsq(X, y, rcond=None)
     print(f"lm{p}", time.perf_counter() - t0)
+
+csv_path = os.path.join(os.path.dirname(path), "pipeline_file_bench.csv")
+import pandas as pd
+pd.DataFrame(rng.random((1_000_000, 20)), columns=[f"c{i}" for i in range(20)]).to_csv(
+    csv_path, index=False, float_format="%.10g")
+t0 = time.perf_counter()
+pd.read_csv(csv_path)
+print("csv.read", time.perf_counter() - t0)

@@ -4,7 +4,10 @@
 // and read back by a null writer from the row file, against NumPy's
 // tofile and fromfile; the linear-model node at p = 10 (10^6 rows) and
 // p = 50 (2 x 10^5 rows) of uniform data in chunks of 1000, against
-// numpy.linalg.lstsq on all rows.  Ratios are kit time / NumPy time.
+// numpy.linalg.lstsq on all rows; and the file node reading a 10^6-row by
+// 20-column CSV into a null writer that reads every cell, in chunks of 1000
+// and 10000 rows, against pandas' read_csv of the same file.  Ratios are
+// kit time / NumPy (pandas) time.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +20,7 @@
 #include "DQKBackingFileBuf.h"
 #include "DQKPipeline.h"
 #include "DQKProcBuiltin.h"
+#include "DQKProcFile.h"
 #include "DQKProcLm.h"
 #include "../common/bench_support.h"
 
@@ -120,6 +124,32 @@ double lm(long p, long rows) {
   return t - seconds(t1);
 }
 
+double fileRead(const std::string &csv, long chunk) {
+  DQKMemoryBuf buf;
+  buf.setNumRows(3 * chunk);
+  buf.setNumColumns(20);
+  DQKProcFile node;
+  node.setFileType("ascii");
+  node.setFileName(csv.c_str());
+  node.setNumRows(chunk);
+  node.setOutputBuf(0, &buf);
+  DQKProcNullWriter nw;   // reads every cell of every chunk
+  nw.setInputBuf(0, &buf);
+  nw.setNumRows(chunk);
+  DQKPipeline pipe;
+  pipe.addProc(&node);
+  pipe.addProc(&nw);
+  pipe.addBuf(&buf);
+  auto t0 = Clock::now();
+  pipe.init();
+  pipe.execute(0);
+  double t = seconds(t0);
+  if (node.hasError() || nw.getRowsDone() != 1000000)
+    std::fprintf(stderr, "file node read %lld rows: %s\n", (long long)nw.getRowsDone(),
+                 node.getError() ? node.getError() : "");
+  return t;
+}
+
 }  // namespace
 
 int main() {
@@ -130,6 +160,9 @@ int main() {
   double tw = backingWrite(path), tr = backingRead(path);
   unlink(path.c_str());
   double t10 = lm(10, 1000000), t50 = lm(50, 200000);
+  std::string csv = g_dir + "/pipeline_file_bench.csv";
+  double f1 = fileRead(csv, 1000), f10 = fileRead(csv, 10000);
+  unlink(csv.c_str());
   std::printf("%-34s %10s %10s %8s\n", "operation", "kit s", "numpy s", "ratio");
   auto line = [&](const char *name, double t, const char *key) {
     double n = np.count(key) ? np[key] : NAN;
@@ -139,5 +172,7 @@ int main() {
   line("backing file read 1 GB", tr, "backing.read");
   line("lm p=10, 10^6 rows", t10, "lm10");
   line("lm p=50, 2x10^5 rows", t50, "lm50");
+  line("file node CSV 10^6x20, chunk 1000", f1, "csv.read");
+  line("file node CSV 10^6x20, chunk 10000", f10, "csv.read");
   return 0;
 }

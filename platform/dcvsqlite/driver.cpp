@@ -240,8 +240,28 @@ __attribute__((visibility("default"))) int wdict(td *t) {
   }
   create += ")";
   insert += ")";
+  // An existing table: option 75 appends to it; otherwise the client's
+  // overwrite callback (kind 1) decides whether it is replaced, and without
+  // one the table is kept and the creation fails.
+  bool exists = false;
+  sqlite3_stmt *q = nullptr;
+  if (sqlite3_prepare_v2(c->db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", -1, &q, nullptr) ==
+      SQLITE_OK) {
+    sqlite3_bind_text(q, 1, table, -1, SQLITE_TRANSIENT);
+    exists = sqlite3_step(q) == SQLITE_ROW;
+  }
+  sqlite3_finalize(q);
+  bool appending = exists && opt_int(t, 75) == 1;
+  if (exists && !appending) {
+    if (!t->query_fn || !(t->query_mask & 1) || t->query_fn(1, table, 0, t->query_user) != 1) {
+      snprintf(t->db_msg, sizeof t->db_msg, "Table already exists: %s", table);
+      close_conn(c);
+      return -1;
+    }
+    create = "DROP TABLE " + quoted(table) + "; " + create;
+  }
   if (sqlite3_exec(c->db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK ||
-      sqlite3_exec(c->db, create.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||
+      (!appending && sqlite3_exec(c->db, create.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) ||
       sqlite3_prepare_v2(c->db, insert.c_str(), -1, &c->stmt, nullptr) != SQLITE_OK) {
     db_error(t, "Cannot create the table", c->db);
     close_conn(c);

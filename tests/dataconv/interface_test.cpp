@@ -1,6 +1,7 @@
 // The interface: files, options, record transfer and variable calls.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <climits>
@@ -348,6 +349,21 @@ TEST_F(Interface, UnwindingAnswers) {
   EXPECT_EQ(DCV_OpenOutFile(h, 36, out.c_str()), -1);
   EXPECT_EQ(DCV_OpenOutFile(h, 22, out.c_str()), -1);
   EXPECT_NE(strstr(DCV_GetErrorMsg(h), "File type 22"), nullptr);
+}
+
+TEST_F(Interface, AFailedPairNeverRemovesADevice) {
+  // A device node of our own (the null device) stands for /dev/full and
+  // the like: a failed pair must leave it in place.
+  std::string node = dir + "/device";
+  if (mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "mknod needs privileges";
+  std::string p = numbers(3);
+  fail_record = 1;
+  EXPECT_EQ(DCV_TransferData(h, 18, p.c_str(), TEST_OUT, node.c_str()), -1);
+  fail_record = 0;
+  struct stat st;
+  ASSERT_EQ(lstat(node.c_str(), &st), 0) << "the device node was removed";
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  unlink(node.c_str());
 }
 
 TEST_F(Interface, OutputsAreNotFollowedAndQueriesAreHonoured) {

@@ -20,6 +20,7 @@
  */
 #include "core/evaluator/signals.h"
 #include "core/databases/object_file.h"
+#include "core/databases/object_header.h"
 
 #include <cerrno>
 #include <climits>
@@ -597,29 +598,15 @@ off_t put_values_w(wfile *w, s_object *obj, long nest) {
 
 void init_object_headers(void) {
   if (headers_made) return;
-  const unsigned char d[8] = {0, 'S', ' ', 'V', '4', '-', 'M', 0x43};
-  const unsigned char o[8] = {0, 'S', ' ', 'd', 'a', 't', 'a', 0x01};
-  const unsigned char x[8] = {0, 'S', ' ', 'D', 'E', 'L', 'E', 0x01};
-  std::memcpy(data_header, d, 8);
-  std::memcpy(odata_header, o, 8);
-  std::memcpy(deleted_header, x, 8);
+  std::memcpy(data_header, s_objhdr_new, 8);
+  std::memcpy(odata_header, s_objhdr_old, 8);
+  std::memcpy(deleted_header, s_objhdr_deleted, 8);
   headers_made = true;
 }
 
 int header_eq(const unsigned char *b, int *width) {
   init_object_headers();
-  unsigned char v = b[7];
-  *width = (v & 0x40) ? 8 : 4;
-  v &= static_cast<unsigned char>(~0x40);
-  if (!std::memcmp(b + 1, data_header + 1, 3)) {
-    signed char sv = static_cast<signed char>(v);
-    if (sv >= 1 && sv <= static_cast<signed char>(data_header[7])) return sv;
-  }
-  if (!std::memcmp(b, odata_header, 8)) {
-    *width = 4;
-    return -1;
-  }
-  return 0;
+  return s_objhdr_version(b, width);
 }
 
 void swap_bytes(void *p, long size, long count) {
@@ -652,7 +639,7 @@ void swap_bytes(void *p, long size, long count) {
 
 unsigned TovSetCurrFileSwapFlag(unsigned v) {
   rfile *r = cur();
-  if (r && !r->swap && v > 65536u) {
+  if (r && !r->swap && s_objhdr_reversed(v)) {
     r->swap = true;
     return bswap32(v);
   }

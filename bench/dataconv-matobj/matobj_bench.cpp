@@ -1,0 +1,89 @@
+// MAT-files and object files read by the conversion library against SciPy
+// in the same run: a million rows by ten doubles in a version 5 MAT-file,
+// uncompressed and compressed (written by scipy.io.savemat), read by the
+// library record by record with every value summed, against
+// scipy.io.loadmat; the same data written by the library (version 4 and a
+// version 7 dataset) against savemat; and the same data read from an object
+// file that Vorel wrote.  Ratios are library time / SciPy time; the object
+// file's is against the library's read of the uncompressed MAT-file.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include <unistd.h>
+
+#include "dataconv.h"
+#include "../common/bench_support.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+// Reads every record of an input and sums its numbers; NaN on failure.
+double readAll(int code, const std::string &path, double *sum) {
+  auto t0 = Clock::now();
+  int h = DCV_OpenEnvironment();
+  if (DCV_OpenInputFile(h, code, path.c_str()) != 0) return NAN;
+  int n = DCV_ReadDict(h);
+  if (n < 1) return NAN;
+  DCV_SelectAllVars(h);
+  DCV_InitReadOnly(h);
+  double s = 0;
+  while (DCV_ReadRecord(h) == 0)
+    for (int k = 0; k < n; k++) {
+      double x;
+      if (DCV_CopyVarDataNumb(h, k, &x) == 0) s += x;
+    }
+  DCV_CloseFiles(h);
+  DCV_CloseEnvironment(h);
+  *sum = s;
+  return seconds(t0);
+}
+
+double transfer(int inCode, const std::string &in, int outCode, const std::string &out) {
+  auto t0 = Clock::now();
+  int h = DCV_OpenEnvironment();
+  int r = DCV_TransferData(h, inCode, in.c_str(), outCode, out.c_str());
+  DCV_CloseEnvironment(h);
+  return r < 0 ? NAN : seconds(t0);
+}
+
+}  // namespace
+
+int main() {
+  const char *tmp = getenv("TMPDIR");
+  std::string dir = std::string(tmp ? tmp : "/tmp") + "/dcv_matobj_" + std::to_string(getpid());
+  std::string mk = "mkdir -p " + dir + "/.Data";
+  if (std::system(mk.c_str()) != 0) return 1;
+  auto py = bench::reference_timings(__FILE__, "scipy_matobj.py " + dir);
+  // The object file, as Vorel writes it.
+  double tv = bench::run_vorel(dir, "x <- seq(0, by = 0.5, length = 1e6)\n"
+                                    "d <- data.frame(c1 = x, c2 = x, c3 = x, c4 = x, c5 = x, c6 = x, c7 = x, "
+                                    "c8 = x, c9 = x, c10 = x)\nassign(\"big\", d, where = 1)\n");
+  (void)tv;
+  double s1 = 0, s2 = 0, s3 = 0;
+  double r5 = readAll(29, dir + "/matobj_v5.mat", &s1);
+  double r5z = readAll(29, dir + "/matobj_v5z.mat", &s2);
+  double ro = readAll(17, dir + "/.Data/big", &s3);
+  double w4 = transfer(29, dir + "/matobj_v5.mat", 29, dir + "/out4.mat");
+  double w7 = transfer(29, dir + "/matobj_v5.mat", 56, dir + "/out7.mat");
+  if (s1 != s2) std::fprintf(stderr, "sums differ: %.17g %.17g\n", s1, s2);
+  std::printf("%-40s %10s %10s %8s\n", "operation", "dcv s", "scipy s", "ratio");
+  auto line = [&](const char *name, double t, double ref) {
+    std::printf("%-40s %10.3f %10.3f %8.2f\n", name, t, ref, t / ref);
+  };
+  auto ref = [&](const char *k) { return py.count(k) ? py[k] : NAN; };
+  line("read MAT v5, 10^6 x 10", r5, ref("read.v5"));
+  line("read MAT v5 compressed, 10^6 x 10", r5z, ref("read.v5z"));
+  line("write MAT v4 (savemat v5)", w4, ref("write.v5"));
+  line("write MAT v7 dataset (savemat v5)", w7, ref("write.v5"));
+  line("read object file (vs our MAT v5 read)", ro, r5);
+  std::string rm = "rm -rf " + dir;
+  if (std::system(rm.c_str()) != 0) return 1;
+  return 0;
+}

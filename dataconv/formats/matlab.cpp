@@ -1,0 +1,801 @@
+// MAT-files (file-type code 29).  Reading: the first variable of a
+// version 4 file, or of a version 5 or 7 file (compressed or not, either
+// byte order), when it is a two-dimensional numeric or character matrix:
+// its columns become variables "col1", "col2", ... (a complex matrix gives
+// "col1_r", "col1_i", ...).  Writing: version 4, the whole data set as one
+// double matrix "data".
+//
+// Version 4 type words are decoded as the number M*1000 + O*100 + P*10 + T
+// in whichever byte order gives a valid one.  Compressed elements are
+// inflated as a stream with a cap on their size; every element's data must
+// cover rows x columns x element size; 64-bit integers become doubles.
+#include <zlib.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "formats/formats.h"
+#include "formats/matlab.h"
+
+namespace dcv {
+
+namespace {
+
+const uint32_t kWarnings = 0x0FFFFFF0;
+const int64_t kInflateCap = int64_t(1) << 31;      // an inflated element may not exceed 2 GiB
+
+struct fail {
+  int code;
+  std::string text;
+};
+
+// One column source: the bytes of a matrix part, its element type.
+struct mat_state {
+  bool v5 = false;
+  bool rev = false;
+  int64_t rows = 0, cols = 0;
+  bool complex = false;
+  // version 4
+  int precision = 0;
+  int64_t data_at = 0;
+  bool loaded = false;
+  std::vector<std::vector<unsigned char>> re, im;   // per column, loaded on the first record
+  // version 5
+  int dtype_re = 0, dtype_im = 0;
+  std::string part_re, part_im;                     // the data of the real and imaginary parts
+  int64_t row = 0;
+  // a dataset: per variable its column (numbers or texts)
+  bool dataset = false;
+  struct dcol {
+    int dtype = 0;
+    std::string data;                  // numbers
+    std::vector<std::string> texts;    // texts (Latin-1)
+    bool text = false;
+  };
+  std::vector<dcol> dcols;
+};
+
+std::map<const td *, std::unique_ptr<mat_state>> &states() {
+  static std::map<const td *, std::unique_ptr<mat_state>> m;
+  return m;
+}
+
+mat_state *state(td *t) {
+  auto it = states().find(t);
+  return it == states().end() ? nullptr : it->second.get();
+}
+
+uint32_t rev32(uint32_t v) { return __builtin_bswap32(v); }
+
+void reverse(unsigned char *b, int n) {
+  for (int i = 0; i < n / 2; i++) std::swap(b[i], b[n - 1 - i]);
+}
+
+int64_t file_size(io_stream *in) {
+  int64_t here = io_tell(in), size = -1;
+  if (io_seek(in, 0, 2) == 0) size = io_tell(in);
+  io_seek(in, here, 0);
+  return size;
+}
+
+void set_var(dict_var *v, const std::string &name, int stype, int width, int dec) {
+  size_t n = std::min(name.size(), sizeof v->name - 1);
+  memcpy(v->name, name.data(), n);
+  v->name[n] = 0;
+  v->name_len = static_cast<uint16_t>(n);
+  v->stype = static_cast<uint16_t>(stype);
+  v->in_width = v->print_width = static_cast<uint16_t>(width);
+  v->decimals = static_cast<int8_t>(dec);
+  v->selected = 1;
+}
+
+// ------------------------------------------------------------ version 4
+
+int v4_size(int p) {
+  static const int sizes[] = {8, 4, 4, 2, 2, 1};
+  return p >= 0 && p <= 5 ? sizes[p] : 0;
+}
+
+double v4_value(const unsigned char *b, int p, bool rev, bool *missing) {
+  unsigned char c[8];
+  int n = v4_size(p);
+  memcpy(c, b, static_cast<size_t>(n));
+  if (rev) reverse(c, n);
+  *missing = false;
+  switch (p) {
+    case 0: {
+      uint64_t u;
+      memcpy(&u, c, 8);
+      double d;
+      memcpy(&d, c, 8);
+      *missing = u == 0xFFF8000000000000ULL || std::isnan(d);
+      return d;
+    }
+    case 1: {
+      float f;
+      memcpy(&f, c, 4);
+      return f;
+    }
+    case 2: {
+      int32_t i;
+      memcpy(&i, c, 4);
+      return i;
+    }
+    case 3: {
+      int16_t i;
+      memcpy(&i, c, 2);
+      return i;
+    }
+    case 4: {
+      uint16_t u;
+      memcpy(&u, c, 2);
+      return u;
+    }
+    default: return c[0];
+  }
+}
+
+// The type word M*1000 + O*100 + P*10 + T: its digits, from whichever byte
+// order gives a number below 5000; false when neither does.
+bool v4_type(const unsigned char *b, int *m, int *o, int *p, int *tt, bool *big) {
+  uint32_t le, be;
+  memcpy(&le, b, 4);
+  be = rev32(le);
+  uint32_t w;
+  if (le < 5000) w = le, *big = false;
+  else if (be < 5000) w = be, *big = true;
+  else return false;
+  *m = static_cast<int>(w / 1000), *o = static_cast<int>(w / 100 % 10), *p = static_cast<int>(w / 10 % 10),
+  *tt = static_cast<int>(w % 10);
+  return true;
+}
+
+int v4_dict(td *t, mat_state *s, const unsigned char *first4) {
+  io_stream *in = t->fp.in;
+  int m, o, p, tt;
+  bool big;
+  if (!v4_type(first4, &m, &o, &p, &tt, &big) || m > 1 || o != 0) throw fail{0, "Unsupported Numeric Type"};
+  if (p > 5) throw fail{0, "invalid type - corrupted file"};
+  if (tt == 2) throw fail{0, "Unsupported Numeric Type"};
+  if (tt != 0) throw fail{0, "Only Full Numeric Matrices are supported"};
+  s->precision = p;
+  s->rev = m == 1;                                 // big-endian IEEE
+  unsigned char h[16];
+  if (io_read(in, h, 16) != 16) throw fail{0, "invalid type - corrupted file"};
+  uint32_t w[4];
+  memcpy(w, h, 16);
+  if (s->rev)
+    for (uint32_t &x : w) x = rev32(x);
+  if (static_cast<int32_t>(w[3]) >= 1025 || static_cast<int32_t>(w[3]) < 0) {
+    s->rev = !s->rev;                              // the name length shows the other order
+    for (uint32_t &x : w) x = rev32(x);
+  }
+  int64_t rows = w[0], cols = w[1], namelen = static_cast<int32_t>(w[3]);
+  if (rows == 0) throw fail{0, "Input file contains 0 records"};
+  if (cols == 0) throw fail{0, "Input file contains 0 variables"};
+  s->complex = w[2] != 0;
+  int64_t size = file_size(in);
+  int64_t data_at = 20 + namelen;
+  int64_t need = rows * cols * v4_size(p) * (s->complex ? 2 : 1);
+  if (namelen < 1 || rows > (int64_t(1) << 40) / cols || data_at + need > size)
+    throw fail{0, "invalid type - corrupted file"};
+  s->rows = rows, s->cols = cols, s->data_at = data_at;
+  if (s->complex) t->complex_mode = 1;
+  allocdict(t, static_cast<int>(cols));
+  int k = 1;
+  // Doubles are declared double; the other precisions by the smallest type that holds them.
+  static const int stypes[] = {6, 5, 4, 3, 4, 3};
+  for (dict_var *v = t->fp.dict; v; v = v->next, k++)
+    set_var(v, "col" + std::to_string(k), stypes[p], 12, p <= 1 ? 2 : 0);
+  t->fp.n_cases = rows;
+  return 0;
+}
+
+// Loads every selected column (and its imaginary part); false on a stream
+// error, with the message set.
+bool v4_load(td *t, mat_state *s) {
+  io_stream *in = t->fp.in;
+  int64_t es = v4_size(s->precision), colbytes = s->rows * es;
+  s->re.assign(static_cast<size_t>(s->cols), {});
+  s->im.assign(static_cast<size_t>(s->cols), {});
+  int64_t c = 0;
+  for (dict_var *v = t->fp.dict; v; v = v->next, c++) {
+    if (!v->selected) continue;
+    for (int part = 0; part < (s->complex ? 2 : 1); part++) {
+      auto &dst = part ? s->im[c] : s->re[c];
+      dst.resize(static_cast<size_t>(colbytes));
+      int64_t at = s->data_at + (part * s->cols + c) * colbytes;
+      if (io_seek(in, at, 0) != 0 || io_read(in, dst.data(), colbytes) != colbytes) {
+        set_msg(t, "MATLAB file (%s)\nReading records from the MATLAB file was stopped because of a read error.",
+                t->in_path.c_str());
+        return false;
+      }
+    }
+  }
+  s->loaded = true;
+  return true;
+}
+
+// ------------------------------------------------------------ version 5 and 7
+
+struct source {
+  const unsigned char *p;
+  int64_t n, pos = 0;
+};
+
+struct element {
+  uint32_t type = 0;
+  std::string data;
+};
+
+// Inflates a zlib stream, growing the output up to the cap.
+std::string inflate_all(const std::string &in) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) throw fail{31, ""};
+  std::string out;
+  out.resize(std::max<size_t>(in.size() * 2, 4096));
+  z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.data()));
+  z.avail_in = static_cast<uInt>(in.size());
+  int r;
+  do {
+    if (z.total_out == out.size()) {
+      if (static_cast<int64_t>(out.size()) >= kInflateCap) {
+        inflateEnd(&z);
+        throw fail{34, ""};
+      }
+      out.resize(std::min<size_t>(out.size() * 2, static_cast<size_t>(kInflateCap)));
+    }
+    z.next_out = reinterpret_cast<Bytef *>(&out[z.total_out]);
+    z.avail_out = static_cast<uInt>(std::min<size_t>(out.size() - z.total_out, 1u << 30));
+    r = inflate(&z, Z_NO_FLUSH);
+  } while (r == Z_OK);
+  out.resize(z.total_out);
+  inflateEnd(&z);
+  if (r != Z_STREAM_END) throw fail{35, ""};
+  return out;
+}
+
+uint32_t get32(const unsigned char *p, bool rev) {
+  uint32_t v;
+  memcpy(&v, p, 4);
+  return rev ? rev32(v) : v;
+}
+
+// The next data element of a byte source: its type and data.
+bool next_element(source &s, bool rev, element *e) {
+  if (s.pos + 8 > s.n) return false;
+  uint32_t w0 = get32(s.p + s.pos, rev);
+  if (w0 >> 16) {                                  // small element: data in the tag's second word
+    e->type = w0 & 0xFFFF;
+    uint32_t n = w0 >> 16;
+    if (n > 4) throw fail{12, ""};
+    e->data.assign(reinterpret_cast<const char *>(s.p + s.pos + 4), n);
+    s.pos += 8;
+    return true;
+  }
+  e->type = w0;
+  uint32_t n = get32(s.p + s.pos + 4, rev);
+  if (static_cast<int64_t>(n) > s.n - s.pos - 8) throw fail{14, ""};
+  e->data.assign(reinterpret_cast<const char *>(s.p + s.pos + 8), n);
+  s.pos += 8 + ((static_cast<int64_t>(n) + 7) / 8) * 8;
+  if (s.pos > s.n) s.pos = s.n;
+  return true;
+}
+
+int v5_element_size(int dtype) {
+  switch (dtype) {
+    case 1: case 2: return 1;
+    case 3: case 4: return 2;
+    case 5: case 6: case 7: return 4;
+    case 9: case 12: case 13: return 8;
+    default: return 0;
+  }
+}
+
+double v5_value(const unsigned char *b, int dtype, bool rev, bool *missing) {
+  unsigned char c[8];
+  int n = v5_element_size(dtype);
+  memcpy(c, b, static_cast<size_t>(n));
+  if (rev) reverse(c, n);
+  *missing = false;
+  switch (dtype) {
+    case 1: return static_cast<int8_t>(c[0]);
+    case 2: return c[0];
+    case 3: { int16_t v; memcpy(&v, c, 2); return v; }
+    case 4: { uint16_t v; memcpy(&v, c, 2); return v; }
+    case 5: { int32_t v; memcpy(&v, c, 4); return v; }
+    case 6: { uint32_t v; memcpy(&v, c, 4); return v; }
+    case 7: {
+      float f;
+      memcpy(&f, c, 4);
+      *missing = std::isnan(f);
+      return f;
+    }
+    case 9: {
+      double d;
+      memcpy(&d, c, 8);
+      *missing = std::isnan(d);
+      return d;
+    }
+    case 12: { int64_t v; memcpy(&v, c, 8); return static_cast<double>(v); }
+    case 13: { uint64_t v; memcpy(&v, c, 8); return static_cast<double>(v); }
+    default: *missing = true; return 0;
+  }
+}
+
+// One parsed array element.
+struct mnode {
+  int cls = 0;                         // 0: an empty element
+  bool complex = false;
+  std::vector<int32_t> dims;
+  std::string name, objtype, classname;
+  int dtype_re = 0, dtype_im = 0;
+  std::string re, im;
+  std::vector<mnode> kids;             // cell elements, struct field values, an object's contents
+};
+
+void parse_array(const element &e, bool rev, mnode *out, int depth);
+
+// The elements of a byte source that are arrays.
+void parse_kids(source &src, bool rev, mnode *out, int depth) {
+  element k;
+  while (next_element(src, rev, &k)) {
+    if (k.type != 14) throw fail{39, ""};
+    out->kids.emplace_back();
+    parse_array(k, rev, &out->kids.back(), depth + 1);
+  }
+}
+
+void parse_array(const element &e, bool rev, mnode *out, int depth) {
+  if (depth > 64) throw fail{39, ""};
+  if (e.data.empty()) return;                      // an empty element
+  source arr{reinterpret_cast<const unsigned char *>(e.data.data()), static_cast<int64_t>(e.data.size())};
+  element f, d, n;
+  if (!next_element(arr, rev, &f) || f.data.size() < 4) throw fail{39, ""};
+  uint32_t fw = get32(reinterpret_cast<const unsigned char *>(f.data.data()), rev);
+  out->cls = static_cast<int>(fw & 0xFF);
+  out->complex = (fw & 0x800) != 0;
+  if (out->cls == 17) {                            // opaque object: name, object type, class name, contents
+    element ot, cn;
+    if (!next_element(arr, rev, &n) || !next_element(arr, rev, &ot) || !next_element(arr, rev, &cn))
+      throw fail{46, ""};
+    out->name = n.data, out->objtype = ot.data, out->classname = cn.data;
+    parse_kids(arr, rev, out, depth);
+    return;
+  }
+  if (!next_element(arr, rev, &d)) throw fail{58, ""};
+  for (size_t k = 0; k + 4 <= d.data.size(); k += 4)
+    out->dims.push_back(static_cast<int32_t>(get32(reinterpret_cast<const unsigned char *>(d.data.data()) + k, rev)));
+  if (!next_element(arr, rev, &n)) throw fail{46, ""};
+  out->name = n.data;
+  if (out->cls == 1) {
+    parse_kids(arr, rev, out, depth);
+    return;
+  }
+  if (out->cls == 2) {
+    element len, names;
+    if (!next_element(arr, rev, &len) || !next_element(arr, rev, &names)) throw fail{46, ""};
+    parse_kids(arr, rev, out, depth);
+    return;
+  }
+  if (out->cls != 4 && (out->cls < 6 || out->cls > 15)) throw fail{39, ""};
+  element re, im;
+  if (!next_element(arr, rev, &re)) throw fail{46, ""};
+  out->dtype_re = static_cast<int>(re.type);
+  out->re = std::move(re.data);
+  if (out->complex) {
+    if (!next_element(arr, rev, &im)) throw fail{47, ""};
+    out->dtype_im = static_cast<int>(im.type);
+    out->im = std::move(im.data);
+  }
+}
+
+// A char array's text in ISO-8859-1 (codes above 255 become '?').
+std::string mtext(const mnode &c, bool rev) {
+  if (c.cls != 4) throw fail{48, ""};
+  std::string out;
+  int es = c.dtype_re == 3 || c.dtype_re == 4 || c.dtype_re == 17 ? 2 : c.dtype_re == 18 ? 4 : 1;
+  if (c.dtype_re == 16) return c.re;                // UTF-8 kept as is
+  for (size_t k = 0; k + es <= c.re.size(); k += es) {
+    uint32_t code = 0;
+    const unsigned char *b = reinterpret_cast<const unsigned char *>(c.re.data()) + k;
+    if (es == 1) code = b[0];
+    else if (es == 2) code = rev ? (b[0] << 8 | b[1]) : (b[1] << 8 | b[0]);
+    else code = get32(b, rev);
+    out += static_cast<char>(code <= 255 ? code : '?');
+  }
+  return out;
+}
+
+double mdouble(const mnode &c, bool rev) {
+  int es = v5_element_size(c.dtype_re);
+  if (!es || c.re.size() < static_cast<size_t>(es)) throw fail{46, ""};
+  bool miss;
+  return v5_value(reinterpret_cast<const unsigned char *>(c.re.data()), c.dtype_re, rev, &miss);
+}
+
+// A dataset object: its subsystem data is the next top-level element.
+int dataset_dict(td *t, mat_state *s, source &top) {
+  element sub;
+  if (!next_element(top, s->rev, &sub) || sub.type != 14) throw fail{45, ""};
+  mnode u;
+  parse_array(sub, s->rev, &u, 0);
+  if (u.cls != 9 || u.dtype_re != 2 || u.re.size() < 8) throw fail{45, ""};
+  source inner{reinterpret_cast<const unsigned char *>(u.re.data()) + 8, static_cast<int64_t>(u.re.size()) - 8};
+  element st;
+  if (!next_element(inner, s->rev, &st) || st.type != 14) throw fail{59, ""};
+  mnode strukt;
+  parse_array(st, s->rev, &strukt, 0);
+  if (strukt.cls != 2 || strukt.kids.empty()) throw fail{59, ""};
+  const mnode &wrapper = strukt.kids[0];
+  if (wrapper.cls != 17 || wrapper.kids.empty() || wrapper.kids[0].cls != 1) throw fail{68, ""};
+  const mnode &cell = wrapper.kids[0];
+  if (cell.kids.empty() || cell.kids[0].cls != 9) throw fail{69, ""};
+  const std::string &meta = cell.kids[0].re;
+  static const char *known[] = {"nobs", "obsnames", "nvars", "varnames", "data", "dataset"};
+  std::map<std::string, size_t> at;
+  size_t pos = 40;
+  for (int k = 0; k < 6 && pos < meta.size(); k++) {
+    size_t z = meta.find('\0', pos);
+    if (z == std::string::npos || z == pos) break;
+    std::string nm = meta.substr(pos, z - pos);
+    bool ok = false;
+    for (const char *kn : known) ok |= nm == kn;
+    if (!ok) {
+      char text[300];
+      snprintf(text, sizeof text, "%s%s%s%s", "ERROR: \t", "Unsupported attribute <", nm.c_str(),
+               "> was found, processing will be stopped.");
+      info_msg(t, 0x0FFFFFF0, "", text);
+      throw fail{54, ""};
+    }
+    at[nm] = static_cast<size_t>(k) + 2;
+    pos = z + 1;
+  }
+  auto prop = [&](const char *nm) -> const mnode * {
+    auto it = at.find(nm);
+    return it == at.end() || it->second >= cell.kids.size() ? nullptr : &cell.kids[it->second];
+  };
+  const mnode *nobs = prop("nobs"), *nvars = prop("nvars"), *varnames = prop("varnames"), *data = prop("data");
+  const mnode *obs = prop("obsnames");
+  if (!nobs) throw fail{60, ""};
+  double nr = mdouble(*nobs, s->rev);
+  if (!(nr >= 1) || nr > 1e12) throw fail{60, ""};
+  s->rows = static_cast<int64_t>(nr);
+  bool with_obs = obs && obs->cls == 1 && !obs->kids.empty();
+  int64_t nv = nvars ? static_cast<int64_t>(mdouble(*nvars, s->rev)) : 0;
+  if (nv < 0 || nv > 1000000) throw fail{61, ""};
+  if (!data || data->cls != 1) throw fail{56, ""};
+  std::vector<std::string> names;
+  std::vector<mat_state::dcol> cols;
+  auto add_text = [&](const std::string &nm, const mnode &c) {
+    mat_state::dcol d;
+    d.text = true;
+    for (const mnode &k : c.kids) d.texts.push_back(k.cls == 4 ? mtext(k, s->rev) : std::string());
+    if (static_cast<int64_t>(d.texts.size()) < s->rows) throw fail{46, ""};
+    names.push_back(nm);
+    cols.push_back(std::move(d));
+  };
+  if (with_obs) add_text("row_names", *obs);
+  int counter = 0;
+  for (int64_t j = 0; j < nv; j++) {
+    std::string nm;
+    if (varnames && varnames->cls == 1 && j < static_cast<int64_t>(varnames->kids.size()))
+      nm = mtext(varnames->kids[static_cast<size_t>(j)], s->rev);
+    if (nm.empty()) nm = "col" + std::to_string(++counter);
+    if (j >= static_cast<int64_t>(data->kids.size())) throw fail{55, ""};
+    const mnode &c = data->kids[static_cast<size_t>(j)];
+    if (c.cls == 1) {
+      add_text(nm, c);
+      continue;
+    }
+    int es = v5_element_size(c.dtype_re);
+    if (!es || static_cast<double>(c.re.size()) < static_cast<double>(s->rows) * es) throw fail{46, ""};
+    for (int part = 0; part < (c.complex ? 2 : 1); part++) {
+      mat_state::dcol d;
+      d.dtype = part ? c.dtype_im : c.dtype_re;
+      d.data = part ? c.im : c.re;
+      if (part && static_cast<double>(d.data.size()) < static_cast<double>(s->rows) * v5_element_size(d.dtype))
+        throw fail{47, ""};
+      names.push_back(c.complex ? nm + (part ? "_i" : "_r") : nm);
+      cols.push_back(std::move(d));
+    }
+  }
+  if (cols.empty()) throw fail{61, ""};
+  s->dcols = std::move(cols);
+  s->dataset = true;
+  s->v5 = true;
+  allocdict(t, static_cast<int>(s->dcols.size()));
+  size_t k = 0;
+  for (dict_var *v = t->fp.dict; v; v = v->next, k++) {
+    const mat_state::dcol &d = s->dcols[k];
+    if (d.text) {
+      size_t w = 1;
+      for (const std::string &x : d.texts) w = std::max(w, x.size());
+      set_var(v, names[k], 1, static_cast<int>(std::min<size_t>(w, 32767)), -1);
+    } else {
+      int st = d.dtype <= 2 ? 2 : d.dtype <= 4 ? 3 : d.dtype <= 6 ? 4 : d.dtype == 7 ? 5 : 6;
+      set_var(v, names[k], st, 12, st >= 5 ? 2 : 0);
+    }
+  }
+  t->fp.n_cases = s->rows;
+  return 1;
+}
+
+int v5_dict(td *t, mat_state *s) {
+  io_stream *in = t->fp.in;
+  unsigned char hdr[124];
+  if (io_read(in, hdr, 124) != 124) throw fail{12, ""};
+  s->rev = !(hdr[122] == 'I' && hdr[123] == 'M');  // bytes 126 and 127 of the file
+  int64_t size = file_size(in);
+  int64_t here = io_tell(in);
+  if (size < here + 8) throw fail{12, ""};
+  std::string rest(static_cast<size_t>(size - here), '\0');
+  if (io_read(in, rest.data(), size - here) != size - here) throw fail{37, ""};
+  source top{reinterpret_cast<const unsigned char *>(rest.data()), static_cast<int64_t>(rest.size())};
+  element e;
+  if (!next_element(top, s->rev, &e)) throw fail{12, ""};
+  if (e.type == 15) {                              // compressed: the element inside
+    std::string raw = inflate_all(e.data);
+    source inner{reinterpret_cast<const unsigned char *>(raw.data()), static_cast<int64_t>(raw.size())};
+    if (!next_element(inner, s->rev, &e)) throw fail{36, ""};
+  }
+  if (e.type != 14) throw fail{e.type == 0 || e.type == 8 || e.type == 10 || e.type == 11 || e.type > 18 ? 40 : 39, ""};
+  {
+    mnode first;
+    parse_array(e, s->rev, &first, 0);
+    if (first.cls == 17) {
+      if (first.classname != "dataset") throw fail{44, ""};
+      return dataset_dict(t, s, top);
+    }
+  }
+  source arr{reinterpret_cast<const unsigned char *>(e.data.data()), static_cast<int64_t>(e.data.size())};
+  element flags, dims, name, re, im;
+  if (!next_element(arr, s->rev, &flags) || flags.data.size() < 4) throw fail{39, ""};
+  uint32_t fw = get32(reinterpret_cast<const unsigned char *>(flags.data.data()), s->rev);
+  int cls = static_cast<int>(fw & 0xFF);
+  s->complex = (fw & 0x800) != 0;
+  if (cls != 4 && (cls < 6 || cls > 15)) throw fail{39, ""};
+  if (!next_element(arr, s->rev, &dims)) throw fail{58, ""};
+  if (!next_element(arr, s->rev, &name)) throw fail{46, ""};
+  if (dims.data.size() < 4) throw fail{58, ""};
+  const unsigned char *dp = reinterpret_cast<const unsigned char *>(dims.data.data());
+  int64_t rows = static_cast<int32_t>(get32(dp, s->rev));
+  if (rows < 1) throw fail{60, ""};
+  if (dims.data.size() != 8) {
+    char text[200];
+    snprintf(text, sizeof text, "%s%s%d%s", "WARNING:", "Only two dimensional objects are supported. The input object is ",
+             static_cast<int>(dims.data.size() / 4), " dimensional.");
+    info_msg(t, kWarnings, "", text);
+    throw fail{30, ""};
+  }
+  int64_t cols = static_cast<int32_t>(get32(dp + 4, s->rev));
+  if (cols < 1) throw fail{61, ""};
+  if (!next_element(arr, s->rev, &re)) throw fail{46, ""};
+  if (s->complex && !next_element(arr, s->rev, &im)) throw fail{47, ""};
+  s->dtype_re = static_cast<int>(re.type);
+  s->dtype_im = static_cast<int>(im.type);
+  int es = v5_element_size(s->dtype_re);
+  if (!es || static_cast<double>(rows) * cols * es > static_cast<double>(re.data.size())) throw fail{46, ""};
+  if (s->complex) {
+    int ei = v5_element_size(s->dtype_im);
+    if (!ei || static_cast<double>(rows) * cols * ei > static_cast<double>(im.data.size())) throw fail{47, ""};
+  }
+  s->part_re = std::move(re.data);
+  s->part_im = std::move(im.data);
+  s->rows = rows, s->cols = cols;
+  s->v5 = true;
+  int64_t nvars = cols * (s->complex ? 2 : 1);
+  if (nvars > 1000000) throw fail{61, ""};
+  t->complex_mode = 0;                             // the parts are variables of their own
+  allocdict(t, static_cast<int>(nvars));
+  int64_t k = 0;
+  bool chars = cls == 4;
+  for (dict_var *v = t->fp.dict; v; v = v->next, k++) {
+    int64_t c = s->complex ? k / 2 : k;
+    std::string nm = "col" + std::to_string(c + 1) + (s->complex ? (k % 2 ? "_i" : "_r") : "");
+    int dtype = s->complex && k % 2 ? s->dtype_im : s->dtype_re;
+    int stype = dtype <= 2 ? 2 : dtype <= 4 ? 3 : dtype <= 6 ? 4 : dtype == 7 ? 5 : 6;
+    if (chars && dtype <= 4) stype = 1;
+    set_var(v, nm, stype, stype == 1 ? 1 : 12, stype >= 5 ? 2 : 0);
+  }
+  t->fp.n_cases = rows;
+  return 1;
+}
+
+void compose(td *t, const fail &f, int step) {
+  if (!f.text.empty()) {
+    set_msg(t, "%s", f.text.c_str());
+    return;
+  }
+  char buf[DCV_MAX_ERRMSG + 200] = {0};
+  dcv_get_error_message(t, 1, f.code, step, buf, 1, sizeof buf);
+  if (!buf[0])
+    snprintf(buf, sizeof buf, "%s%s%s%d).", "MATLAB file (", t->in_path.c_str(),
+             step == 1 ? ") \nProcessing MATLAB file dictionary was stopped because of the error ("
+                       : ")\nReading records from the MATLAB file was stopped because of the error (",
+             f.code);
+  set_msg(t, "%s", buf);
+}
+
+}  // namespace
+
+int get_matlab_dict(td *t) {
+  states().erase(t);
+  auto owned = std::make_unique<mat_state>();
+  mat_state *s = owned.get();
+  states()[t] = std::move(owned);
+  try {
+    io_seek(t->fp.in, 0, 0);
+    unsigned char b[4];
+    if (io_read(t->fp.in, b, 4) != 4) throw fail{0, "invalid type - corrupted file"};
+    if (b[0] && b[1] && b[2] && b[3]) {
+      v5_dict(t, s);
+    } else {
+      v4_dict(t, s, b);
+    }
+  } catch (const fail &f) {
+    compose(t, f, 1);
+    t->fp.dict = nullptr;
+    states().erase(t);
+    return -1;
+  }
+  t->fp.rd_rec = rd_matlab_data;
+  return 0;
+}
+
+int rd_matlab_data(td *t) {
+  mat_state *s = state(t);
+  if (!s) return -2;
+  if (!s->v5 && !s->loaded && !v4_load(t, s)) return -2;
+  if (s->row >= s->rows) return -1;
+  int64_t r = s->row, k = 0;
+  for (dict_var *v = t->fp.dict; v; v = v->next, k++) {
+    if (!v->selected) continue;
+    char *slot = t->fp.rec + v->offset;
+    bool miss = false;
+    double x;
+    if (s->dataset) {
+      const mat_state::dcol &d = s->dcols[static_cast<size_t>(k)];
+      if (d.text) {
+        const std::string &x = d.texts[static_cast<size_t>(r)];
+        size_t room = v->slot_width ? v->slot_width - 1 : 0;
+        size_t n = std::min(x.size(), room);
+        memcpy(slot, x.data(), n);
+        slot[n] = 0;
+        v->miss = x.empty() ? 1 : 0;
+        continue;
+      }
+      int es = v5_element_size(d.dtype);
+      x = v5_value(reinterpret_cast<const unsigned char *>(d.data.data()) + r * es, d.dtype, s->rev, &miss);
+    } else if (s->v5) {
+      bool imag = s->complex && k % 2;
+      int64_t c = s->complex ? k / 2 : k;
+      int dtype = imag ? s->dtype_im : s->dtype_re;
+      const std::string &part = imag ? s->part_im : s->part_re;
+      int es = v5_element_size(dtype);
+      const unsigned char *b = reinterpret_cast<const unsigned char *>(part.data()) + (c * s->rows + r) * es;
+      x = v5_value(b, dtype, s->rev, &miss);
+      if (v->stype == 1) {
+        slot[0] = miss || x < 1 || x > 255 ? 0 : static_cast<char>(x);
+        slot[1] = 0;
+        v->miss = 0;
+        continue;
+      }
+    } else {
+      int es = v4_size(s->precision);
+      x = v4_value(s->re[k].data() + r * es, s->precision, s->rev, &miss);
+      if (s->complex) {
+        bool mi = false;
+        double y = v4_value(s->im[k].data() + r * es, s->precision, s->rev, &mi);
+        memcpy(slot + 8, &y, 8);
+      }
+    }
+    v->miss = miss ? 1 : 0;
+    if (!miss) memcpy(slot, &x, 8);
+  }
+  s->row++;
+  return 0;
+}
+
+int mlab_dataset_rewind(td *t) {
+  mat_state *s = state(t);
+  if (!s) return 5;
+  s->row = 0;
+  return 0;
+}
+
+int close_matlab_in(td *t) {
+  states().erase(t);
+  return 0;
+}
+
+// ------------------------------------------------------------ version 4 writer
+
+namespace {
+
+struct mat_writer {
+  std::vector<dict_var *> vars;
+  std::vector<std::string> re, im;
+  bool complex = false;
+  int64_t rows = 0;
+};
+
+std::map<const td *, std::unique_ptr<mat_writer>> &mwriters() {
+  static std::map<const td *, std::unique_ptr<mat_writer>> m;
+  return m;
+}
+
+}  // namespace
+
+int wr_matlab_hdr(td *t) {
+  auto w = std::make_unique<mat_writer>();
+  w->complex = t->complex_mode == 1;
+  for (dict_var *v = t->fp.dict; v; v = v->next) {
+    if (!v->selected) continue;
+    if (v->stype == 1) {
+      v->selected = 0;
+      char text[600];
+      snprintf(text, sizeof text, "%s%s%s%s", "WARNING:", "Variable [", v->name,
+               "] was skipped, because Matlab matrix does not support this data type.");
+      info_msg(t, kWarnings, "", text);
+      continue;
+    }
+    w->vars.push_back(v);
+  }
+  if (w->vars.empty()) {
+    set_msg(t, "%s",
+            "All string variables were excluded from the transfer (Matlab matrix), the empty file can not be "
+            "transferred.");
+    return -1;
+  }
+  w->re.resize(w->vars.size());
+  w->im.resize(w->vars.size());
+  mwriters()[t] = std::move(w);
+  return 0;
+}
+
+int wr_matlab_case(td *t) {
+  auto it = mwriters().find(t);
+  if (it == mwriters().end()) return -1;
+  mat_writer *w = it->second.get();
+  static const uint64_t kMiss = 0xFFF8000000000000ULL;
+  for (size_t k = 0; k < w->vars.size(); k++) {
+    dict_var *v = w->vars[k];
+    const char *slot = t->fp.rec + v->offset;
+    double d;
+    memcpy(&d, slot, 8);
+    uint64_t u;
+    memcpy(&u, &d, 8);
+    if (v->miss || is_missing_value(d)) u = kMiss;
+    w->re[k].append(reinterpret_cast<const char *>(&u), 8);
+    if (w->complex) w->im[k].append(slot + 8, 8);
+  }
+  w->rows++;
+  return 0;
+}
+
+int close_matlab(td *t) {
+  auto it = mwriters().find(t);
+  if (it == mwriters().end()) return 0;
+  std::unique_ptr<mat_writer> w = std::move(it->second);
+  mwriters().erase(it);
+  unsigned char h[25] = {0};
+  uint32_t f[4] = {static_cast<uint32_t>(w->rows), static_cast<uint32_t>(w->vars.size()), w->complex ? 1u : 0u, 5};
+  memcpy(h + 4, f, 16);
+  memcpy(h + 20, "data", 5);
+  io_write(t->fp.out, h, 25);
+  if (t->fp.out->error) return -1;
+  for (const std::string &c : w->re) io_write(t->fp.out, c.data(), static_cast<int64_t>(c.size()));
+  if (w->complex)
+    for (const std::string &c : w->im) io_write(t->fp.out, c.data(), static_cast<int64_t>(c.size()));
+  return t->fp.out->error ? -1 : 0;
+}
+
+namespace {
+const bool registered = (register_format_writer(29, wr_matlab_hdr, wr_matlab_case, close_matlab), true);
+}
+
+}  // namespace dcv

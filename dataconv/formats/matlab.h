@@ -1,0 +1,25 @@
+// MAT-files (file-type code 29): the reader of versions 4, 5 and 7 and the
+// version 4 writer, as the conversion core reaches them.
+#pragma once
+
+#include "dcv.h"
+
+namespace dcv {
+
+int get_matlab_dict(td *t);
+int rd_matlab_data(td *t);
+int mlab_dataset_rewind(td *t);
+int close_matlab_in(td *t);
+int wr_matlab_hdr(td *t);
+int wr_matlab_case(td *t);
+int close_matlab(td *t);
+
+}  // namespace dcv
+
+namespace dcv {
+
+int wr_matlab7_dict(td *t);
+int wr_matlab7_data(td *t);
+int close_matlab7(td *t);
+
+}  // namespace dcv

@@ -1,0 +1,951 @@
+// The engine's object files (file-type code 17).  Reading: the file's one
+// object (data frame, matrix, factor, vector or named vector) becomes a
+// rectangular data set; atomic vectors are not loaded: each column is read
+// ahead a window (64 KiB) at a time as its rows are delivered.  Writing: the data set becomes one
+// data.frame in the old header form with 4-byte longs, the row names from
+// a variable called "rownames" when there is one.
+//
+// The header, the long width and the byte order are recognised by the
+// engine's own rules (core/databases/object_header.h): versions 1 and 2
+// have a 4-byte mode, version 3 a long mode after padding, and padding
+// exists only from version 2.  Missing values are the engine's: integer
+// and logical 0x7fffffff7fffffff (0x7FF00001 in a 4-byte long), double
+// 0x7fffffff7fffffff and any other NaN, single 0x7ff00001 and any other
+// NaN; infinities are values.  Every count, length and offset is checked
+// against the file before it is used, and nesting is bounded.
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+#include "core/databases/object_header.h"
+#include "formats/formats.h"
+#include "formats/sobject.h"
+
+namespace dcv {
+
+namespace {
+
+const uint32_t kWarnings = 0x0FFFFFF0, kErrors = 0xF;
+const int kMaxDepth = 200;
+const uint64_t kNA8 = 0x7fffffff7fffffffULL;
+const uint32_t kNA4 = 0x7FF00001u;
+
+struct snode {
+  std::string name, cls;
+  int mode = 0;
+  int64_t length = 0;
+  int64_t pos = -1;                   // where an atomic vector's values begin
+  std::vector<std::string> strs;      // character vectors
+  std::vector<snode *> parts;
+  snode *parent = nullptr;
+  bool factor = false;
+};
+
+// A read-ahead window over an atomic vector: elements [first, first + n).
+struct rcache {
+  const snode *node = nullptr;
+  std::vector<unsigned char> bytes;
+  int64_t first = -1, n = 0;
+};
+
+enum { V_PLAIN = 0, V_FACTOR, V_DATE, V_TIMEDATE, V_CELL, V_ROWNAMES };
+
+struct varrec {
+  rcache cache, cache2;               // read-ahead of the object and of the second object
+  snode *obj = nullptr;
+  snode *second = nullptr;            // factor: levels; timeDate: milliseconds
+  int how = V_PLAIN;
+  int64_t column = 0;                 // matrix cells
+  double origin = 0;                  // dates: the library day number of the origin
+};
+
+struct sreader {
+  int64_t size = 0;
+  int width = 4;
+  bool rev = false;
+  int version = 0;
+  int64_t nodes = 0;
+  std::vector<std::unique_ptr<snode>> all;
+  snode *top = nullptr;
+  int kind = 0;                       // 1 matrix, 2 data frame, 16 vector or factor, 32 named vector
+  int64_t row = 0, rows = 0;
+  int rownames = 0;
+  std::vector<varrec> vars;
+};
+
+struct fail {
+  int code;
+};
+
+std::map<const td *, std::unique_ptr<sreader>> &readers() {
+  static std::map<const td *, std::unique_ptr<sreader>> m;
+  return m;
+}
+
+sreader *reader(td *t) {
+  auto it = readers().find(t);
+  return it == readers().end() ? nullptr : it->second.get();
+}
+
+int64_t remaining(td *t, sreader *r) {
+  int64_t p = io_tell(t->fp.in);
+  return p < 0 || p > r->size ? 0 : r->size - p;
+}
+
+void read_exact(td *t, void *dst, int64_t n, int code) {
+  if (n < 0 || (n > 0 && io_read(t->fp.in, dst, n) != n)) throw fail{code};
+}
+
+uint64_t bswap(uint64_t v, int n) {
+  return n == 8 ? __builtin_bswap64(v) : __builtin_bswap32(static_cast<uint32_t>(v));
+}
+
+// One long of the file's width in its byte order, kept whole.
+int64_t read_long(td *t, sreader *r, int code) {
+  unsigned char b[8];
+  read_exact(t, b, r->width, code);
+  if (r->width == 8) {
+    uint64_t v;
+    memcpy(&v, b, 8);
+    if (r->rev) v = bswap(v, 8);
+    return static_cast<int64_t>(v);
+  }
+  uint32_t v;
+  memcpy(&v, b, 4);
+  if (r->rev) v = __builtin_bswap32(v);
+  return static_cast<int32_t>(v);
+}
+
+void align(td *t, sreader *r, int64_t size) {
+  if (r->version < 2) return;
+  int64_t p = io_tell(t->fp.in);
+  int64_t rem = p % size;
+  if (rem && io_seek(t->fp.in, p + size - rem, 0) != 0) throw fail{5};
+}
+
+bool is_atomic(int mode) { return mode == 1 || mode == 2 || mode == 3 || mode == 4 || mode == 7 || mode == 9; }
+
+int64_t element_size(td *, sreader *r, int mode) {
+  switch (mode) {
+    case 1: case 2: return r->width;
+    case 3: return 4;
+    case 4: return 8;
+    case 7: return 16;
+    case 9: return 1;
+    default: return 0;
+  }
+}
+
+// A block of NUL-ended texts, `n` of them, bounded by the block.
+std::vector<std::string> split(const std::string &block, int64_t n) {
+  std::vector<std::string> out;
+  size_t p = 0;
+  for (int64_t k = 0; k < n; k++) {
+    if (p >= block.size()) {
+      out.emplace_back();
+      continue;
+    }
+    size_t z = block.find('\0', p);
+    if (z == std::string::npos) z = block.size();
+    out.push_back(block.substr(p, z - p));
+    p = z + 1;
+  }
+  return out;
+}
+
+std::string read_block(td *t, sreader *r, int64_t count_code, int64_t data_code, bool allow_empty) {
+  int64_t k = read_long(t, r, static_cast<int>(count_code));
+  if (k < 0 || k > remaining(t, r) || (!allow_empty && k < 1)) throw fail{static_cast<int>(count_code)};
+  std::string b(static_cast<size_t>(k), '\0');
+  read_exact(t, b.data(), k, static_cast<int>(data_code));
+  return b;
+}
+
+snode *new_node(sreader *r) {
+  if (++r->nodes > r->size + 64) throw fail{61};   // parts sharing their values cannot expand a file without end
+  r->all.push_back(std::make_unique<snode>());
+  return r->all.back().get();
+}
+
+void read_values(td *t, sreader *r, snode *o, int depth) {
+  if (depth > kMaxDepth) throw fail{60};
+  int mode = o->mode;
+  if (mode == 0 || mode == 1280) return;
+  if (mode == 5) {                                   // character
+    if (o->length == 0) return;
+    std::string block = read_block(t, r, 11, 10, false);
+    if (o->length > static_cast<int64_t>(block.size())) throw fail{10};
+    o->strs = split(block, o->length);
+    return;
+  }
+  if (mode == 257) {                                 // name
+    std::string block = read_block(t, r, 12, 13, false);
+    o->strs = {block.substr(0, strnlen(block.c_str(), block.size()))};
+    return;
+  }
+  if (is_atomic(mode)) {
+    int64_t es = element_size(t, r, mode);
+    if (mode != 9) align(t, r, es);
+    o->pos = io_tell(t->fp.in);
+    if (o->length > remaining(t, r) / es) throw fail{10};
+    return;
+  }
+  if (o->length == 0) return;
+  int64_t n = o->length;
+  if (n > remaining(t, r) / (3 * r->width)) throw fail{3};
+  std::vector<std::string> classes(static_cast<size_t>(n)), names(static_cast<size_t>(n));
+  if (r->version >= 1) classes = split(read_block(t, r, 15, 17, true), n);
+  names = split(read_block(t, r, 12, 13, true), n);
+  std::vector<int64_t> modes(n), lengths(n), offsets(n);
+  for (auto &m : modes) m = read_long(t, r, 3);
+  for (auto &l : lengths) l = read_long(t, r, 3);
+  for (auto &p : offsets) p = read_long(t, r, 5);
+  for (int64_t k = 0; k < n; k++) {
+    if (modes[k] < 0 || modes[k] > 1280) throw fail{4};
+    if (lengths[k] < 0 || lengths[k] > r->size) throw fail{3};
+    if (offsets[k] < 0 || offsets[k] > r->size) throw fail{5};
+    snode *p = new_node(r);
+    p->mode = static_cast<int>(modes[k]);
+    p->length = lengths[k];
+    p->name = names[k];
+    p->cls = classes[k];
+    p->parent = o;
+    o->parts.push_back(p);
+  }
+  for (int64_t k = 0; k < n; k++) {
+    if (io_seek(t->fp.in, offsets[k], 0) != 0) throw fail{5};
+    read_values(t, r, o->parts[k], depth + 1);
+  }
+}
+
+// The part of `o` (or `o` itself) named or classed `what`: `o` first, then
+// its direct parts, passing over empty ones.
+snode *find(snode *o, const char *what, bool any = false) {
+  if (!o) return nullptr;
+  if (o->name == what || o->cls == what) return o;
+  if (o->mode != 6 && o->mode != 21 && !any) return nullptr;
+  for (snode *p : o->parts)
+    if (!(p->mode == 0 && p->length == 0) && (p->name == what || p->cls == what)) return p;
+  return nullptr;
+}
+
+// The first string of the "class" part.
+std::string class_part(snode *o) {
+  snode *c = o ? find(o, "class") : nullptr;
+  return c && c != o && c->mode == 5 && !c->strs.empty() ? c->strs[0] : std::string();
+}
+
+// The bytes of element i of an atomic vector of `es`-byte elements, read
+// ahead a window at a time so that a column costs a few reads, not a seek
+// per element.
+const unsigned char *element_bytes(td *t, const snode *o, int64_t i, int64_t es, rcache *c) {
+  if (c->node != o || i < c->first || i >= c->first + c->n) {
+    const int64_t window = std::max<int64_t>(1, 65536 / es);
+    int64_t n = std::min(window, o->length - i);
+    c->bytes.resize(static_cast<size_t>(n * es));
+    c->node = o;
+    if (io_seek(t->fp.in, o->pos + i * es, 0) != 0 || io_read(t->fp.in, c->bytes.data(), n * es) != n * es) {
+      c->first = -1, c->n = 0;
+      return nullptr;
+    }
+    c->first = i, c->n = n;
+  }
+  return c->bytes.data() + (i - c->first) * es;
+}
+
+// Element i of an atomic vector: present, its value as a double (or text).
+bool element(td *t, sreader *r, snode *o, int64_t i, double *x, std::string *s, rcache *cache = nullptr) {
+  if (!o || i < 0 || i >= o->length) return false;
+  rcache local;
+  rcache *c = cache ? cache : &local;
+  switch (o->mode) {
+    case 5: {
+      if (i >= static_cast<int64_t>(o->strs.size())) return false;
+      const std::string &v = o->strs[static_cast<size_t>(i)];
+      if (v.empty() || v == "NA") return false;
+      if (s) *s = v;
+      return true;
+    }
+    case 1:
+    case 2: {
+      const unsigned char *b = element_bytes(t, o, i, r->width, c);
+      if (!b) return false;
+      if (r->width == 8) {
+        uint64_t v;
+        memcpy(&v, b, 8);
+        if (r->rev) v = bswap(v, 8);
+        if (v == kNA8) return false;
+        *x = static_cast<double>(static_cast<int64_t>(v));
+      } else {
+        uint32_t v;
+        memcpy(&v, b, 4);
+        if (r->rev) v = __builtin_bswap32(v);
+        if (v == kNA4) return false;
+        *x = static_cast<int32_t>(v);
+      }
+      return true;
+    }
+    case 3: {
+      const unsigned char *b = element_bytes(t, o, i, 4, c);
+      if (!b) return false;
+      uint32_t v;
+      memcpy(&v, b, 4);
+      if (r->rev) v = __builtin_bswap32(v);
+      float f;
+      memcpy(&f, &v, 4);
+      if (v == kNA4 || std::isnan(f)) return false;
+      *x = f;
+      return true;
+    }
+    case 4: {
+      const unsigned char *b = element_bytes(t, o, i, 8, c);
+      if (!b) return false;
+      uint64_t v;
+      memcpy(&v, b, 8);
+      if (r->rev) v = bswap(v, 8);
+      double d;
+      memcpy(&d, &v, 8);
+      if (v == kNA8 || std::isnan(d)) return false;
+      *x = d;
+      return true;
+    }
+    default: {
+      char text[80];
+      snprintf(text, sizeof text, "%s%s%d%s", "ERROR: \t", "Unknown type ", o->mode, " of vector");
+      info_msg(t, kErrors, "", text);
+      return false;
+    }
+  }
+}
+
+void warn(td *t, const std::string &text) { info_msg(t, kWarnings, "WARNING:", text.c_str()); }
+
+size_t longest(const snode *o) {
+  size_t w = 1;
+  for (const std::string &s : o->strs) w = std::max(w, s.empty() ? size_t(2) : s.size());
+  return std::min<size_t>(w, 32767);
+}
+
+void set_var(dict_var *v, const std::string &name, int stype, int width, int dec) {
+  size_t n = std::min(name.size(), sizeof v->name - 1);
+  memcpy(v->name, name.data(), n);
+  v->name[n] = 0;
+  v->name_len = static_cast<uint16_t>(n);
+  v->stype = static_cast<uint16_t>(stype);
+  v->in_width = v->print_width = static_cast<uint16_t>(width);
+  v->decimals = static_cast<int8_t>(dec);
+  v->selected = 1;
+}
+
+// The origin of a dates object as a library day number.
+double date_origin(td *t, sreader *r, snode *o) {
+  snode *origin = find(o, "origin", true), *data = find(o, ".Data", true);
+  if (!origin) throw fail{55};
+  if (!data) throw fail{54};
+  int mdy[3] = {0, 0, 0};
+  auto place = [&](const std::string &name, double value) {
+    if (name.empty()) return;
+    int slot = name[0] == 'm' ? 0 : name[0] == 'd' ? 1 : name[0] == 'y' ? 2 : -1;
+    if (slot >= 0) mdy[slot] = static_cast<int>(value);
+  };
+  snode *names = find(o, ".Names", true);
+  if (names && names != o) {
+    if (names->length != 3 || data->length != 3) throw fail{57};
+    for (int k = 0; k < 3; k++) {
+      double x = 0;
+      element(t, r, data, k, &x, nullptr);
+      place(k < static_cast<int>(names->strs.size()) ? names->strs[k] : "", x);
+    }
+  } else {
+    if (origin->parts.size() != 2) throw fail{59};
+    snode *vals = origin->parts[0], *nm = origin->parts[1];
+    if (!vals || !nm || vals->length != 3 || nm->length != 3) throw fail{58};
+    for (int k = 0; k < 3; k++) {
+      double x = 0;
+      element(t, r, vals, k, &x, nullptr);
+      place(k < static_cast<int>(nm->strs.size()) ? nm->strs[k] : "", x);
+    }
+  }
+  double day;
+  if (DCV_MdyToIdate(mdy[0], mdy[1], mdy[2], &day) != 0) throw fail{56};
+  return day;
+}
+
+// Types variable v from object o; 35 when unsupported.
+int assign_type(td *t, sreader *r, dict_var *v, varrec &rec, snode *o, const std::string &name) {
+  rec.obj = o;
+  switch (o->mode) {
+    case 1: set_var(v, name, 3, 3, 0); return 0;
+    case 2: set_var(v, name, 4, 10, 0); return 0;
+    case 3: set_var(v, name, 5, 12, 2); return 0;
+    case 4: set_var(v, name, 6, 12, 2); return 0;
+    case 5: set_var(v, name, 1, static_cast<int>(longest(o)), -1); return 0;
+    default: break;
+  }
+  std::string cls = o->cls.empty() ? class_part(o) : o->cls;
+  if (o->mode == 21 && o->length >= 2 && (cls == "ordered" || cls == "factor")) {
+    snode *levels = find(o, ".Label"), *codes = find(o, "integer");
+    if (!levels) return 42;
+    if (!codes) return 43;
+    o->factor = true;
+    rec.how = V_FACTOR;
+    rec.obj = codes;
+    rec.second = levels;
+    if (opt_int(t, 91)) {
+      set_var(v, name, 1, static_cast<int>(longest(levels)), -1);
+      return 0;
+    }
+    set_var(v, name, 4, 10, 0);
+    auto *tab = static_cast<value_label *>(Pool_alloc(t, sizeof(value_label) * (levels->strs.size() + 1), 1, 17));
+    if (!tab) return 46;
+    for (size_t k = 0; k < levels->strs.size() && k < 65535; k++) {
+      tab[k].value = static_cast<double>(k + 1);
+      char *text = static_cast<char *>(Pool_alloc(t, levels->strs[k].size() + 1, 0, 17));
+      memcpy(text, levels->strs[k].c_str(), levels->strs[k].size() + 1);
+      tab[k].text = text;
+    }
+    v->vlabels = tab;
+    v->n_vlabels = static_cast<uint16_t>(std::min<size_t>(levels->strs.size(), 65535));
+    t->fp.vlab_present = 1;
+    return 0;
+  }
+  if (o->mode == 21 && cls == "dates") {
+    rec.how = V_DATE;
+    rec.origin = date_origin(t, r, o);
+    rec.obj = o->parts.empty() ? nullptr : o->parts[0];
+    if (!rec.obj) return 54;
+    set_var(v, name, 7, 10, 0);
+    return 0;
+  }
+  if (o->mode == 6 && !strcasecmp(cls.c_str(), "timeDate")) {
+    snode *first = o->parts.empty() ? nullptr : o->parts[0];
+    if (!first || first->parts.size() != 2) return 48;
+    rec.how = V_TIMEDATE;
+    rec.obj = first->parts[0];
+    rec.second = first->parts[1];
+    set_var(v, name, 9, 20, 0);
+    return 0;
+  }
+  if (o->mode != 21) {
+    char text[600];
+    snprintf(text, sizeof text, "%s[%s] %s - %d %s", "Variable", name.c_str(), "has unsupported type", o->mode,
+             "and will be excluded from the transfer");
+    warn(t, text);
+  }
+  return 35;
+}
+
+dict_var *next_var(td *t, dict_var *last) { return add_new_var(t, last); }
+
+// The number of rows a column holds: a factor's codes, a dates object's
+// day counts, a timeDate's days, else the column's length.
+int64_t column_rows(snode *c) {
+  if (!c) return 0;
+  std::string cls = c->cls.empty() ? class_part(c) : c->cls;
+  if (c->mode == 21 && (cls == "factor" || cls == "ordered")) {
+    snode *codes = find(c, "integer");
+    return codes && codes != c ? codes->length : 0;
+  }
+  if (c->mode == 21 && cls == "dates") return c->parts.empty() ? 0 : c->parts[0]->length;
+  if (c->mode == 6 && !strcasecmp(cls.c_str(), "timeDate"))
+    return !c->parts.empty() && !c->parts[0]->parts.empty() ? c->parts[0]->parts[0]->length : 0;
+  return c->length;
+}
+
+std::string name_at(snode *names, snode *col, int64_t c) {
+  if (names) return c < static_cast<int64_t>(names->strs.size()) ? names->strs[c] : std::string();
+  return col ? col->name : std::string();
+}
+
+void build_frame(td *t, sreader *r, snode *top) {
+  r->kind = 2;
+  snode *names = find(top, ".Names");
+  if (names == top) names = nullptr;
+  snode *data = find(top, ".Data");
+  if (!data || data == top) throw fail{29};
+  if (data->parts.empty()) throw fail{28};
+  if (!data->parts[0]) throw fail{30};
+  r->rows = column_rows(data->parts[0]);
+  snode *rn = find(top, "row.names");
+  if (rn == top) rn = nullptr;
+  r->rownames = rn ? 1 : 0;
+  std::string first = name_at(names, data->parts[0], 0);
+  if (!strcasecmp(first.c_str(), "rownames")) {
+    if (r->rownames) warn(t, "Variable \"rownames\" is aready present in the input file");
+    r->rownames = 0;
+  }
+  dict_var *last = nullptr;
+  t->fp.dict = nullptr;
+  if (r->rownames) {
+    dict_var *v = next_var(t, last);
+    varrec rec;
+    int code = assign_type(t, r, v, rec, rn, "rownames");
+    if (code) throw fail{code};
+    rec.how = V_ROWNAMES;
+    r->vars.push_back(rec);
+    last = v;
+  }
+  int64_t k = r->rownames;
+  for (size_t c = 0; c < data->parts.size(); c++) {
+    snode *col = data->parts[c];
+    std::string name = name_at(names, col, static_cast<int64_t>(c));
+    if (name.empty()) {
+      name = "COL" + std::to_string(k);
+      char text[400];
+      snprintf(text, sizeof text, "%s[%d] %s%s", "Variable ", static_cast<int>(c), "has no name. The assigned name is ",
+               name.c_str());
+      warn(t, text);
+    }
+    dict_var probe{};
+    varrec rec;
+    int code = assign_type(t, r, &probe, rec, col, name);
+    if (code == 35) continue;
+    if (code) throw fail{code};
+    dict_var *v = next_var(t, last);
+    dict_var *link = v->next;
+    *v = probe;
+    v->next = link;
+    r->vars.push_back(rec);
+    last = v;
+    k++;
+  }
+  if (static_cast<int>(r->vars.size()) == r->rownames) throw fail{40};
+}
+
+void build_matrix(td *t, sreader *r, snode *top) {
+  r->kind = 1;
+  snode *dim = find(top, ".Dim");
+  if (!dim || dim == top) dim = find(top, "integer");
+  if (!dim || dim->mode != 2 || dim->length < 2) throw fail{41};
+  double nr = 0, nc = 0;
+  if (!element(t, r, dim, 0, &nr, nullptr) || !element(t, r, dim, 1, &nc, nullptr)) throw fail{23};
+  if (nr < 0 || nc < 1) throw fail{41};
+  r->rows = static_cast<int64_t>(nr);
+  snode *dn = find(top, ".Dimnames");
+  if (!dn || dn == top) dn = find(top, "list");
+  if (dn == top) dn = nullptr;
+  snode *rn = dn && !dn->parts.empty() && dn->parts[0]->length > 0 ? dn->parts[0] : nullptr;
+  snode *cn = dn && dn->parts.size() > 1 && dn->parts[1]->length > 0 ? dn->parts[1] : nullptr;
+  snode *values = find(top, ".Data");
+  if (!values || values == top) values = top->parts.empty() ? nullptr : top->parts[0];
+  if (!values) throw fail{36};
+  // The dimensions must describe the values exactly: a damaged .Dim would
+  // otherwise ask for columns the file does not hold.
+  if (nr * nc != static_cast<double>(values->length) || nc > 1000000) throw fail{36};
+  r->rownames = rn ? 1 : 0;
+  dict_var *last = nullptr;
+  t->fp.dict = nullptr;
+  if (rn) {
+    if (rn->mode != 2 && rn->mode != 5) throw fail{34};
+    dict_var *v = next_var(t, last);
+    varrec rec;
+    assign_type(t, r, v, rec, rn, "rownames");
+    if (rn->mode == 2) v->in_width = v->print_width = 12;
+    rec.how = V_ROWNAMES;
+    r->vars.push_back(rec);
+    last = v;
+  }
+  for (int64_t c = 0; c < static_cast<int64_t>(nc); c++) {
+    std::string name = cn && c < static_cast<int64_t>(cn->strs.size()) ? cn->strs[c] : std::string();
+    if (name.empty()) name = "COL" + std::to_string(r->rownames + c);
+    dict_var probe{};
+    varrec rec;
+    int code = assign_type(t, r, &probe, rec, values, name);
+    if (code == 35) continue;
+    if (code) throw fail{code};
+    dict_var *v = next_var(t, last);
+    dict_var *link = v->next;
+    *v = probe;
+    v->next = link;
+    rec.how = V_CELL;
+    rec.column = c;
+    r->vars.push_back(rec);
+    last = v;
+  }
+  if (static_cast<int>(r->vars.size()) == r->rownames) throw fail{41};
+}
+
+void classify(td *t, sreader *r) {
+  snode *top = r->top;
+  auto named = [&](const char *what) { return find(top, what) || class_part(top) == what; };
+  if (named("data.frame")) return build_frame(t, r, top);
+  if (named("matrix") || (find(top, ".Dim") && find(top, ".Dim") != top)) return build_matrix(t, r, top);
+  t->fp.dict = nullptr;
+  if (top->name == "factor" || top->cls == "factor" || class_part(top) == "factor") {
+    r->kind = 16;
+    snode *codes = find(top, "integer");
+    if (!codes || codes == top) throw fail{44};
+    snode *levels = find(top, ".Label");
+    if (!levels || levels == top) throw fail{45};
+    dict_var *v = next_var(t, nullptr);
+    varrec rec;
+    int code = assign_type(t, r, v, rec, top, "COL_1");
+    if (code) throw fail{code};
+    r->rows = codes->length;
+    r->vars.push_back(rec);
+    return;
+  }
+  if ((top->mode >= 1 && top->mode <= 5) || top->mode == 7) {
+    r->kind = 16;
+    dict_var *v = next_var(t, nullptr);
+    varrec rec;
+    int code = assign_type(t, r, v, rec, top, "COL_1");
+    if (code) throw fail{code};
+    r->rows = top->length;
+    r->vars.push_back(rec);
+    return;
+  }
+  if (top->mode == 21 && find(top, "named")) {
+    r->kind = 32;
+    snode *values = top->parts.empty() ? nullptr : top->parts[0];
+    if (!values) throw fail{51};
+    snode *names = top->parts.size() > 1 ? top->parts[1] : nullptr;
+    if (!names) throw fail{52};
+    r->rows = values->length;
+    dict_var *v = next_var(t, nullptr);
+    varrec rn;
+    int code = assign_type(t, r, v, rn, names, "rownames");
+    if (code) throw fail{code};
+    r->vars.push_back(rn);
+    dict_var *w = next_var(t, v);
+    varrec rec;
+    code = assign_type(t, r, w, rec, values, "COL_1");
+    if (code) throw fail{code};
+    r->vars.push_back(rec);
+    return;
+  }
+  throw fail{35};
+}
+
+void compose(td *t, int code, int step) {
+  char buf[DCV_MAX_ERRMSG + 200] = {0};
+  dcv_get_error_message(t, 1, code, step, buf, 1, sizeof buf);
+  if (!buf[0])
+    snprintf(buf, sizeof buf, "%s%s%s%d).", "TOVAN object ", t->in_path.c_str(),
+             step == 1 ? " \nReading TOVAN object (dictionary error) was stopped because of the error ("
+                       : " \nReading TOVAN object (data error) was stopped because of the error (",
+             code);
+  set_msg(t, "%s", buf);
+}
+
+}  // namespace
+
+int read_sdict(td *t) {
+  readers().erase(t);
+  auto owned = std::make_unique<sreader>();
+  sreader *r = owned.get();
+  readers()[t] = std::move(owned);
+  try {
+    io_stream *in = t->fp.in;
+    int64_t here = io_tell(in);
+    if (io_seek(in, 0, 2) == 0) r->size = io_tell(in);
+    io_seek(in, here < 0 ? 0 : here, 0);
+    unsigned char h[8];
+    read_exact(t, h, 8, 49);
+    int width = 4;
+    int version = s_objhdr_version(h, &width);
+    if (version == 0) throw fail{50};
+    r->width = width;
+    r->version = version < 0 ? 0 : version;
+    r->top = new_node(r);
+    if (r->version >= 1) {
+      uint32_t l;
+      read_exact(t, &l, 4, 2);
+      if (s_objhdr_reversed(l)) r->rev = true, l = __builtin_bswap32(l);
+      if (l > static_cast<uint32_t>(remaining(t, r))) throw fail{15};
+      std::string cls(l, '\0');
+      read_exact(t, cls.data(), l, 17);
+      cls.resize(strnlen(cls.c_str(), cls.size()));
+      r->top->cls = r->top->name = cls;
+    }
+    int64_t mode;
+    if (r->version <= 2) {
+      uint32_t m;
+      read_exact(t, &m, 4, 49);
+      if (r->rev) m = __builtin_bswap32(m);
+      else if (s_objhdr_reversed(m)) r->rev = true, m = __builtin_bswap32(m);
+      mode = static_cast<int32_t>(m);
+    } else {
+      align(t, r, r->width);
+      int64_t p = io_tell(in);
+      uint32_t low;
+      read_exact(t, &low, 4, 49);
+      if (!r->rev && s_objhdr_reversed(low)) r->rev = true;
+      io_seek(in, p, 0);
+      mode = read_long(t, r, 49);
+    }
+    int64_t length = read_long(t, r, 3);
+    if (mode < 0 || mode > 1280 || (mode == 0 && r->top->cls != "NULL")) throw fail{4};
+    if (length < 0 || length > r->size) throw fail{3};
+    r->top->mode = static_cast<int>(mode);
+    r->top->length = length;
+    read_values(t, r, r->top, 0);
+    classify(t, r);
+  } catch (const fail &f) {
+    if (f.code == 50) {
+      char buf[DCV_MAX_ERRMSG + 200] = {0};
+      dcv_get_error_message(t, 1, 50, 1, buf, 1, sizeof buf);
+      set_msg(t, "%s", buf[0] ? buf : "Not an S file.");
+    } else {
+      compose(t, f.code, 1);
+    }
+    t->fp.dict = nullptr;
+    return -1;
+  }
+  t->fp.n_cases = r->rows;
+  r->row = 0;
+  t->fp.rd_rec = rd_sdata;
+  return 0;
+}
+
+int rd_sdata(td *t) {
+  sreader *r = reader(t);
+  if (!r) {
+    compose(t, 37, 2);
+    return -2;
+  }
+  if (r->row >= r->rows) {
+    r->row++;
+    return -1;
+  }
+  int64_t row = r->row;
+  size_t k = 0;
+  for (dict_var *v = t->fp.dict; v && k < r->vars.size(); v = v->next, k++) {
+    if (!v->selected) continue;
+    varrec &rec = r->vars[k];
+    char *slot = t->fp.rec + v->offset;
+    double x = 0;
+    std::string s;
+    bool present = false;
+    v->miss = 0;
+    switch (rec.how) {
+      case V_CELL: present = element(t, r, rec.obj, rec.column * r->rows + row, &x, &s, &rec.cache); break;
+      case V_FACTOR: {
+        present = element(t, r, rec.obj, row, &x, nullptr, &rec.cache);
+        if (present && opt_int(t, 91)) {
+          int64_t code = static_cast<int64_t>(x);
+          present = code >= 1 && code <= static_cast<int64_t>(rec.second->strs.size());
+          if (present) s = rec.second->strs[static_cast<size_t>(code - 1)];
+        }
+        break;
+      }
+      case V_DATE:
+        present = element(t, r, rec.obj, row, &x, nullptr, &rec.cache);
+        x = rec.origin + std::trunc(x);
+        break;
+      case V_TIMEDATE: {
+        double ms = 0;
+        present = element(t, r, rec.obj, row, &x, nullptr, &rec.cache) &&
+                  element(t, r, rec.second, row, &ms, nullptr, &rec.cache2);
+        double whole = std::floor(ms / 86400000.0);
+        x = 21916 + x + whole + (ms - whole * 86400000.0) / 86400000.0;
+        break;
+      }
+      default: present = element(t, r, rec.obj, row, &x, &s, &rec.cache); break;
+    }
+    if (!present) {
+      v->miss = 1;
+      if (v->stype == 1) slot[0] = 0;
+      continue;
+    }
+    if (v->stype == 1) {
+      int room = v->slot_width ? v->slot_width - 1 : 0;
+      int n = static_cast<int>(std::min<size_t>(s.size(), static_cast<size_t>(room)));
+      if (s.empty() && rec.obj && rec.obj->mode != 5) {
+        char b[64];
+        dcv_gfmt(b, x);
+        s = b;
+        n = static_cast<int>(std::min<size_t>(s.size(), static_cast<size_t>(room)));
+      }
+      memcpy(slot, s.data(), static_cast<size_t>(n));
+      slot[n] = 0;
+    } else {
+      memcpy(slot, &x, 8);
+    }
+  }
+  r->row++;
+  return 0;
+}
+
+int tov_rewind(td *t) {
+  sreader *r = reader(t);
+  if (r) r->row = 0;
+  return 0;
+}
+
+int close_sobject(td *t) {
+  readers().erase(t);
+  return 0;
+}
+
+}  // namespace dcv
+
+// ---------------------------------------------------------------- writer
+namespace dcv {
+
+namespace {
+
+struct wcolumn {
+  dict_var *var;
+  int mode;                           // 2 integer, 4 double, 5 character
+  std::string bytes;                  // the values as they go into the file
+};
+
+struct swriter {
+  bool high_first = false;
+  int rownames = -1;                  // index into columns of the row-names variable
+  int64_t rows = 0;
+  std::vector<wcolumn> columns;
+};
+
+std::map<const td *, std::unique_ptr<swriter>> &swriters() {
+  static std::map<const td *, std::unique_ptr<swriter>> m;
+  return m;
+}
+
+void put4(std::string &b, uint32_t v, bool high_first) {
+  if (high_first) v = __builtin_bswap32(v);
+  b.append(reinterpret_cast<const char *>(&v), 4);
+}
+
+void put8(std::string &b, uint64_t v, bool high_first) {
+  if (high_first) v = __builtin_bswap64(v);
+  b.append(reinterpret_cast<const char *>(&v), 8);
+}
+
+}  // namespace
+
+int wr_sdict(td *t) {
+  auto w = std::make_unique<swriter>();
+  w->high_first = t->out_byte_order == 1;
+  for (dict_var *v = t->fp.dict; v; v = v->next) {
+    bool is_rn = !strcasecmp(v->name, "rownames");
+    if (!v->selected && !is_rn) continue;
+    if (is_rn && w->rownames >= 0) continue;        // the first one only
+    if (is_rn) v->selected = 1;                     // its values are collected either way
+    wcolumn c;
+    c.var = v;
+    switch (v->stype) {
+      case 1: c.mode = 5; break;
+      case 2: case 3: case 4: c.mode = 2; break;
+      case 7: case 8: case 9:
+        c.mode = 5;
+        v->out_width = static_cast<uint16_t>(get_date_width(t, v->stype));
+        break;
+      default: c.mode = 4; break;
+    }
+    if (is_rn) w->rownames = static_cast<int>(w->columns.size());
+    w->columns.push_back(std::move(c));
+  }
+  swriters()[t] = std::move(w);
+  return 0;
+}
+
+int wr_sdata(td *t) {
+  auto it = swriters().find(t);
+  if (it == swriters().end()) return -1;
+  swriter *w = it->second.get();
+  for (wcolumn &c : w->columns) {
+    dict_var *v = c.var;
+    const char *slot = t->fp.rec + v->offset;
+    double d = 0;
+    if (v->stype != 1) memcpy(&d, slot, 8);
+    bool miss = v->miss != 0 || (v->stype != 1 && is_missing_value(d));
+    if (c.mode == 5) {
+      if (miss) {
+        c.bytes.push_back('\0');
+      } else if (v->stype == 1) {
+        size_t room = v->slot_width ? v->slot_width - 1 : strlen(slot);
+        c.bytes.append(slot, strnlen(slot, room));
+        c.bytes.push_back('\0');
+      } else {
+        char text[128] = {0};
+        format_out_date(t, v, d, text);
+        c.bytes.append(text, strnlen(text, sizeof text - 1));
+        c.bytes.push_back('\0');
+      }
+    } else if (c.mode == 2) {
+      double x = std::trunc(d);
+      uint32_t u = miss || !(x >= -2147483647.0 && x <= 2147483647.0) ? kNA4
+                                                                        : static_cast<uint32_t>(static_cast<int32_t>(x));
+      put4(c.bytes, u, w->high_first);
+    } else {
+      uint64_t u;
+      memcpy(&u, &d, 8);
+      put8(c.bytes, miss ? kNA8 : u, w->high_first);
+    }
+  }
+  w->rows++;
+  return 0;
+}
+
+int really_write_sdata(td *t) {
+  auto it = swriters().find(t);
+  if (it == swriters().end()) return 0;
+  std::unique_ptr<swriter> w = std::move(it->second);
+  swriters().erase(it);
+  const bool hf = w->high_first;
+  std::string f(reinterpret_cast<const char *>(s_objhdr_old), 8);
+  std::vector<wcolumn *> cols;
+  for (size_t k = 0; k < w->columns.size(); k++)      // the row names are not a column
+    if (static_cast<int>(k) != w->rownames) cols.push_back(&w->columns[k]);
+  wcolumn *rn = w->rownames >= 0 ? &w->columns[static_cast<size_t>(w->rownames)] : nullptr;
+  put4(f, 21, hf), put4(f, 3, hf), put4(f, 22, hf);
+  f.append(".Data\0row.names\0class\0", 22);
+  put4(f, 6, hf), put4(f, rn ? static_cast<uint32_t>(rn->mode) : 2u, hf), put4(f, 5, hf);
+  put4(f, static_cast<uint32_t>(cols.size()), hf), put4(f, static_cast<uint32_t>(w->rows), hf), put4(f, 1, hf);
+  size_t part_offsets = f.size();
+  put4(f, 0, hf), put4(f, 0, hf), put4(f, 0, hf);
+  auto patch = [&](size_t at, size_t value) {
+    uint32_t v = static_cast<uint32_t>(value);
+    if (hf) v = __builtin_bswap32(v);
+    memcpy(&f[at], &v, 4);
+  };
+  auto values = [&](const wcolumn &c) {
+    if (c.mode == 5) put4(f, static_cast<uint32_t>(c.bytes.size()), hf);
+    f += c.bytes;
+  };
+  // The column list.
+  size_t data_at = f.size();
+  std::string names;
+  for (wcolumn *c : cols) {
+    if (!t->preserve_case)
+      for (char *p = c->var->name; *p; p++) *p = static_cast<char>(tolower(static_cast<unsigned char>(*p)));
+    names += c->var->name;
+    names += '\0';
+  }
+  put4(f, static_cast<uint32_t>(names.size()), hf);
+  f += names;
+  for (wcolumn *c : cols) put4(f, static_cast<uint32_t>(c->mode), hf);
+  for (size_t k = 0; k < cols.size(); k++) put4(f, static_cast<uint32_t>(w->rows), hf);
+  size_t col_offsets = f.size();
+  for (size_t k = 0; k < cols.size(); k++) put4(f, 0, hf);
+  for (size_t k = 0; k < cols.size(); k++) {
+    patch(col_offsets + 4 * k, f.size());
+    values(*cols[k]);
+  }
+  // The row names.
+  size_t rn_at = f.size();
+  if (rn) {
+    values(*rn);
+  } else {
+    for (int64_t k = 1; k <= w->rows; k++) put4(f, static_cast<uint32_t>(k), hf);
+  }
+  size_t class_at = f.size();
+  put4(f, 11, hf);
+  f.append("data.frame\0", 11);
+  patch(part_offsets, data_at);
+  patch(part_offsets + 4, rn_at);
+  patch(part_offsets + 8, class_at);
+  io_write(t->fp.out, f.data(), static_cast<int64_t>(f.size()));
+  return t->fp.out->error ? -1 : 0;
+}
+
+namespace {
+const bool registered = (register_format_writer(17, wr_sdict, wr_sdata, really_write_sdata), true);
+}
+
+}  // namespace dcv

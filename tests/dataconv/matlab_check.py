@@ -1,0 +1,129 @@
+"""MAT-files (input and output code 29).  Files written by scipy.io.savemat
+(version 4, version 5 compressed and not) read with every value of their
+first variable; big-endian version 4 and 5 files are built here from the
+published layout; our version 4 output reads in scipy.io.loadmat with every
+value.  Usage: matlab_check.py DCVCONV"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+import numpy as np
+import scipy.io as sio
+import scipy.sparse as sp
+
+DCVCONV = sys.argv[1]
+tmp = tempfile.mkdtemp()
+failures = []
+
+
+def check(label, got, want):
+    ok = got == want
+    print(("ok   " if ok else "FAIL ") + label + ("" if ok else f"  {got!r} != {want!r}"))
+    if not ok:
+        failures.append(label)
+
+
+def read(path):
+    out = subprocess.run([DCVCONV, "29", path], capture_output=True, text=True).stdout
+    names, rows = [], []
+    for line in out.splitlines():
+        f = line.split("\t")
+        if line.startswith("error"):
+            return line, None
+        if f[0] == "dict":
+            names.append(f[2])
+        elif f[0] == "rec":
+            rows.append([None if c.startswith("1:") else float(c[2:]) for c in f[1:]])
+    return names, rows
+
+
+def p(name):
+    return os.path.join(tmp, name)
+
+
+a = np.arange(15, dtype=float).reshape(5, 3)
+a[1, 1] = np.nan
+want_a = [[None if np.isnan(x) else float(x) for x in row] for row in a]
+for name, kw in [("v5 compressed", dict(do_compression=True)), ("v5", {}), ("v4", dict(format="4"))]:
+    path = p(name.replace(" ", "_") + ".mat")
+    sio.savemat(path, {"a": a, "later": np.ones((2, 2))}, **kw)
+    check(f"{name}: 5-by-3 doubles", read(path), (["col1", "col2", "col3"], want_a))
+
+c = np.array([[1 + 2j, 3 - 1j], [0.5j, -2], [1, 2], [3, 4j]])
+sio.savemat(p("cx.mat"), {"c": c})
+check("v5 complex 4-by-2", read(p("cx.mat")),
+      (["col1_r", "col1_i", "col2_r", "col2_i"],
+       [[r[0].real, r[0].imag, r[1].real, r[1].imag] for r in c.tolist()]))
+for name, arr, want in [("int16", np.array([[-3, 7]], dtype=np.int16), [[-3.0, 7.0]]),
+                        ("uint16", np.array([[65533, 1]], dtype=np.uint16), [[65533.0, 1.0]]),
+                        ("int64", np.array([[2 ** 40, -5]], dtype=np.int64), [[2.0 ** 40, -5.0]]),
+                        ("uint64", np.array([[2 ** 63, 1]], dtype=np.uint64), [[2.0 ** 63, 1.0]]),
+                        ("single", np.array([[0.25, np.nan]], dtype=np.float32), [[0.25, None]])]:
+    sio.savemat(p(name + ".mat"), {"x": arr})
+    check(f"v5 {name}", read(p(name + ".mat"))[1], want)
+sio.savemat(p("a3.mat"), {"b": np.zeros((2, 2, 2))})
+check("2-by-2-by-2 refused", read(p("a3.mat"))[0].startswith("error") and "two dimensional" in read(p("a3.mat"))[0],
+      True)
+sio.savemat(p("sp4.mat"), {"s": sp.csc_matrix(np.eye(3))}, format="4")
+check("sparse version 4 refused", read(p("sp4.mat"))[0], "error dict -1 Unsupported Numeric Type")
+
+# Big-endian version 4: type word M=1 (big-endian IEEE), O=0, P=0, T=0.
+v = np.array([[1.5, -2.0], [3.0, 4.25], [5.0, 6.0]])
+be4 = struct.pack(">5i", 1000, 3, 2, 0, 2) + b"x\0" + v.T.astype(">f8").tobytes()
+open(p("be4.mat"), "wb").write(be4)
+check("big-endian version 4", read(p("be4.mat")), (["col1", "col2"], v.tolist()))
+
+
+# Big-endian version 5, one element compressed.
+def el(dtype, data):
+    return struct.pack(">II", dtype, len(data)) + data + b"\0" * (-len(data) % 8)
+
+
+arr = el(14, el(6, struct.pack(">II", 6, 0)) + el(5, struct.pack(">ii", 3, 2)) + el(1, b"m") +
+         el(9, v.T.astype(">f8").tobytes()))
+head = b"MATLAB 5.0 MAT-file".ljust(116) + b"\0" * 8 + struct.pack(">H", 0x0100) + b"MI"
+open(p("be5.mat"), "wb").write(head + el(15, zlib.compress(arr)))
+check("big-endian version 5, compressed", read(p("be5.mat")), (["col1", "col2"], v.tolist()))
+# Data shorter than rows x columns x element size is refused.
+short = el(14, el(6, struct.pack(">II", 6, 0)) + el(5, struct.pack(">ii", 3, 2)) + el(1, b"m") +
+           el(9, v.T.astype(">f8").tobytes()[:40]))
+open(p("short.mat"), "wb").write(head + short)
+check("short data refused", read(p("short.mat"))[0].startswith("error"), True)
+
+# Our version 4 output in loadmat.
+csv = p("w.csv")
+open(csv, "w").write("x,name,y\n1.5,a,-2\n,b,3\n4,c,\n")
+out = p("w.mat")
+log = subprocess.run([DCVCONV, "-x", f"29:{out}", "18", csv], capture_output=True, text=True).stdout
+m = sio.loadmat(out)["data"]
+check("written: 3-by-2 doubles, the string variable left out", m.shape, (3, 2))
+check("written: every value", [[None if np.isnan(x) else float(x) for x in row] for row in m],
+      [[1.5, -2.0], [None, 3.0], [4.0, None]])
+
+# Our version 7 dataset (code 56): read back through our reader, parsed by
+# loadmat.  Dates are MATLAB day numbers (2000-01-01 is 730486); an int32
+# column keeps every digit (it is written as doubles).
+open(csv, "w").write("x,name,when\n1.5,ab,01/01/2000\n,b,\n-2,,12/31/1999\n")
+out7 = p("w7.mat")
+subprocess.run([DCVCONV, "-x", f"56:{out7}", "18", csv], capture_output=True, text=True)
+r = subprocess.run([DCVCONV, "29", out7], capture_output=True, text=True).stdout.splitlines()
+check("dataset: read back", [l for l in r if l.startswith(("dict", "rec"))],
+      ["dict\t0\tx\t1\t12\t2\t", "dict\t1\tname\t2\t2\t0\t", "dict\t2\twhen\t1\t12\t2\t",
+       "rec\t0:1.5\t0:ab\t0:730486", "rec\t1:\t0:b\t1:", "rec\t0:-2\t1:\t0:730485"])
+m = sio.loadmat(out7)
+check("dataset: loadmat parses it", "__function_workspace__" in m, True)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "engine", "core", "databases"))
+import sobj  # noqa: E402
+obj = sobj.Obj("data.frame", 21, children=[
+    (".Data", sobj.Obj("list", 6, children=[("k", sobj.Obj("integer", 2, [16777217, -5, sobj.INT_NA]))])),
+    ("row.names", sobj.Obj("character", 5, ["1", "2", "3"]))])
+open(p("ints.obj"), "wb").write(sobj.Writer(3, 8, "<").file(obj))
+subprocess.run([DCVCONV, "-k", "keep k", "-x", f"56:{p('ints.mat')}", "17", p("ints.obj")], capture_output=True)
+check("dataset: int32 column as doubles", read(p("ints.mat"))[1], [[16777217.0], [-5.0], [None]])
+
+shutil.rmtree(tmp, ignore_errors=True)
+sys.exit(1 if failures else 0)

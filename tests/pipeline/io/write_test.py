@@ -1,0 +1,179 @@
+"""Writing a pipeline's rows: a CSV made here is read by one file node and
+written by another, and independent readers read the output back with
+every value: Stata (pandas), SPSS (pspp-convert), SAS transport (pandas),
+Excel 2007 (openpyxl) and MAT-files (SciPy); Excel's row limit; database tables through the SQLite
+driver, created, refused, appended and replaced, read with Python's
+sqlite3; a write that fails part-way ends with its error, not done."""
+import csv
+import datetime
+import math
+import os
+import sqlite3
+import subprocess
+
+import pandas as pd
+
+import fileio as t
+from fileio import expect, q
+
+rows = [(1.5, "alpha", "lo", 10.0, datetime.datetime(2001, 2, 3, 4, 5, 6)),
+        (None, "beta gamma", "hi", -3.0, datetime.datetime(1969, 12, 31, 23, 59, 59)),
+        (-0.125, "Grüße", "lo", 0.5, None),      # pandas reads an XPORT zero (8 zero bytes) as 16^-65
+        (1e10, "", "mid", 7.0, datetime.datetime(1960, 1, 1))]
+src = t.path("src.csv")
+with open(src, "w", newline="", encoding="latin-1") as f:
+    w = csv.writer(f)
+    w.writerow(["x", "s", "g", "n", "when"])
+    for r in rows:
+        w.writerow(["" if v is None else v.strftime("%m/%d/%Y %H:%M:%S") if isinstance(v, datetime.datetime)
+                    else v for v in r])
+IN = [("x", "double"), ("s", "string"), ("g", "factor"), ("n", "double"), ("when", "timeDate")]
+READ = ["set r separate.delimiters TRUE"]
+
+
+def write(ftype, out, selected=(0, 1, 2, 3), extra=(), **kw):
+    lines = t.write_script(src, IN, {"file.type": ftype, "file.name": out}, selected, extra=extra)
+    i = lines.index("set pipe init")
+    return t.run(lines[:i] + READ + lines[i:], **kw)
+
+
+def missing(v):
+    return v is None or (isinstance(v, float) and math.isnan(v))
+
+
+def same_rows(got, want):
+    """Rows of (x, s, g, n): numbers equal or both missing; texts equal
+    (an empty text stands for a missing one)."""
+    if len(got) != len(want):
+        return False
+    for g, w in zip(got, want):
+        for a, b in zip(g, w):
+            if isinstance(b, float) or b is None and not isinstance(a, str):
+                if missing(b) != missing(a) or (not missing(b) and float(a) != b):
+                    return False
+            elif (a or "") != (b or ""):
+                return False
+    return True
+
+
+want = [r[:4] for r in rows]
+
+# Stata, read by pandas.
+out_dta = t.path("out.dta")
+out = write("stata", out_dta, selected=(0, 1, 2, 3, 4))
+expect("stata: done without messages", "w done = TRUE" in out and not t.messages(out, "w"), out)
+df = pd.read_stata(out_dta, convert_missing=False)
+got = [tuple(None if (isinstance(v, float) and math.isnan(v)) else v for v in r) for r in
+       df[["x", "s", "g", "n"]].itertuples(index=False)]
+expect("stata: every value", same_rows(got, want), got)
+# Stata 9 files (the node's default release) keep date-times as days since
+# 1960 with the time of day as the fraction.
+raw = pd.read_stata(out_dta, convert_dates=False)["when"]
+days = [None if r[4] is None else (r[4] - datetime.datetime(1960, 1, 1)) / datetime.timedelta(days=1) for r in rows]
+expect("stata: date-times", all((d is None) == pd.isna(v) and (d is None or abs(v - d) < 1e-9)
+                                for v, d in zip(raw, days)), (list(raw), days))
+
+# SPSS, read by pspp-convert.
+out_sav = t.path("out.sav")
+out = write("spss", out_sav)
+expect("spss: done", "w done = TRUE" in out and not t.messages(out, "w"), out)
+conv = t.path("sav.csv")
+# The node writes the file's texts in Latin-1 (no "external.encoding").
+subprocess.run(["pspp-convert", "-e", "latin1", out_sav, conv], check=True, capture_output=True)
+with open(conv, newline="", encoding="utf-8") as f:
+    recs = list(csv.reader(f))
+expect("spss: names", [c.lower() for c in recs[0]] == ["x", "s", "g", "n"], recs[0])
+got = [(float(a) if a.strip() else None, b.strip(), c.strip(), float(d)) for a, b, c, d in recs[1:]]
+expect("spss: every value", same_rows(got, want), got)
+
+# SAS transport, read by pandas.
+out_xpt = t.path("out.xpt")
+out = write("sas_tpt", out_xpt)
+expect("sas_tpt: done", "w done = TRUE" in out and not t.messages(out, "w"), out)
+df = pd.read_sas(out_xpt, format="xport", encoding="latin-1")
+got = [tuple(None if (isinstance(v, float) and math.isnan(v)) else v for v in r) for r in df.itertuples(index=False)]
+expect("sas_tpt: every value", same_rows(got, want), got)
+
+# Excel 2007, read by openpyxl, and Excel's limit of 65530 rows.
+out_xlsx = t.path("out.xlsx")
+out = write("excelx", out_xlsx)
+import openpyxl  # noqa: E402
+ws = openpyxl.load_workbook(out_xlsx).active
+got = [tuple(c.value for c in r) for r in ws.iter_rows(min_row=2)]
+expect("excelx: every value", same_rows(got, want), got)
+
+big = t.path("big.csv")
+with open(big, "w") as f:
+    f.write("v\n" + "".join(f"{i}\n" for i in range(70000)))
+lines = t.write_script(big, [("v", "double")], {"file.type": "excel", "file.name": t.path("big.xls")}, [0])
+out = t.run(lines)
+msgs = t.messages(out, "w")
+expect("excel: 65530 rows, then the error", msgs[:2] == [
+    q("tried to write more than max supported rows for this output format: 65530"),
+    q("wrote max supported rows into output file")], msgs)
+
+# MAT-file, read by SciPy.
+out_mat = t.path("out.mat")
+out = write("matlab", out_mat, selected=(0, 3))
+import scipy.io  # noqa: E402
+m = scipy.io.loadmat(out_mat)["data"]
+got = [tuple(None if math.isnan(x) else float(x) for x in row) for row in m]
+expect("matlab: every value", got == [(r[0], r[3]) for r in rows], got)
+
+# Database tables through the SQLite driver.
+lib = t.driver_dir()
+db = t.path("t.db")
+con = sqlite3.connect(db)
+con.execute("CREATE TABLE strict (x REAL NOT NULL, s TEXT, n REAL)")
+con.commit()
+con.close()
+
+
+def db_write(option, table="people"):
+    lines = t.write_script(src, IN, {"file.type": "odbc", "file.name": db, "db.database": db, "db.table": table,
+                                     "db.write.option": option, "db.password": "pa55word",
+                                     "external.encoding": "UTF-8"}, (0, 1, 3))
+    i = lines.index("set pipe init")
+    return t.run(lines[:i] + READ + lines[i:], dataconv=lib)
+
+
+def table_rows(table="people"):
+    con = sqlite3.connect(db)
+    try:
+        return [tuple(r) for r in con.execute(f'SELECT * FROM "{table}"')]
+    finally:
+        con.close()
+
+
+db_want = [(r[0], r[1] or None, r[3]) for r in rows]
+out = db_write("create")
+expect("db create: a new table", "w done = TRUE" in out and not t.messages(out, "w"), out)
+expect("db create: its rows", same_rows(table_rows(), db_want), table_rows())
+out = db_write("create")
+msgs = t.messages(out, "w")
+expect("db create: an existing table is refused",
+       msgs == [q("can't create new table; table already exists: people")], msgs)
+expect("db create: the refused table is kept", same_rows(table_rows(), db_want), table_rows())
+out = db_write("append")
+expect("db append: rows added", same_rows(table_rows(), db_want * 2), table_rows())
+out = db_write("overwrite")
+expect("db overwrite: the table replaced", same_rows(table_rows(), db_want), table_rows())
+expect("the password is in no message", "pa55word" not in out, out)
+
+# A record the database refuses ends the node with its error, not done.
+out = db_write("append", table="strict")
+msgs = t.messages(out, "w")
+expect("db: a refused record is an error",
+       "w done = FALSE" in out and len(msgs) == 1 and msgs[0].startswith(q("error writing record: ")[:-1]), out)
+
+# Writing past the space there is (a file-size limit stands in for a full
+# disk) ends with the error, the node not done and no output left behind.
+out_full = t.path("full.csv")
+lines = t.write_script(big, [("v", "double")], {"file.type": "ascii", "file.name": out_full}, [0])
+out = t.run(lines, fsize=20000)
+msgs = t.messages(out, "w")
+expect("full disk: an error, not done",
+       "w done = FALSE" in out and len(msgs) >= 1 and msgs[0].startswith(q("error writing record: ")[:-1]), out)
+expect("full disk: no partial output", not os.path.exists(out_full), os.path.exists(out_full))
+
+t.finish()
