@@ -4,19 +4,61 @@
 
 #include <jni.h>
 
+#include <new>
+
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "DQKObj.h"
 #include "DQKPropertyInfo.h"
+
+namespace dqkjava {
+// A text buffer kept from call to call: assigning a text no longer than
+// any before it copies the bytes and nothing else.
+class TextBuf {
+public:
+  TextBuf() = default;
+  TextBuf(const TextBuf &) = delete;
+  TextBuf &operator=(const TextBuf &) = delete;
+  ~TextBuf() { std::free(m_p); }
+  void assign(const char *s, size_t n) {
+    if (n + 1 > m_cap) grow(n + 1);
+    std::memcpy(m_p, s, n);
+    m_p[n] = '\0';
+    m_len = n;
+  }
+  void clear() {
+    m_len = 0;
+    if (m_p) m_p[0] = '\0';
+  }
+  const char *c_str() const { return m_p ? m_p : ""; }
+  size_t size() const { return m_len; }
+
+private:
+  void grow(size_t n) {
+    char *p = static_cast<char *>(std::realloc(m_p, n));
+    if (!p) throw std::bad_alloc();
+    m_p = p;
+    m_cap = n;
+  }
+  char *m_p = nullptr;
+  size_t m_cap = 0, m_len = 0;
+};
+}  // namespace dqkjava
 
 // One property value between a Java caller and a kit object.  The value
 // stays a Java object; typed reads and writes go through static methods
 // of com/dalvarin/dqkjava/DQKObj, which box and unbox it.  A Java
 // exception raised by one of them stops the visitor's further Java calls
-// and stays pending for the Java caller.
+// and stays pending for the Java caller.  Values that are plain boxes
+// (Integer, Long, Double, Boolean) are read straight from their fields,
+// and logicals answered with the two Boolean constants, which is what the
+// boxing methods do for them, without a call into Java.
 class JavaPropertyInfo : public DQKPropertyInfo {
 public:
-  const char *getPropName() override { return m_name; }
+  const char *getPropName() override { return m_has_name ? m_name.c_str() : nullptr; }
   bool isPropName(const char *name) override;
   long getPropAsINT32() override;
   void setPropAsINT32(long value) override;
@@ -42,23 +84,37 @@ public:
   static void setJavaPointers(JNIEnv *env);
   void freeStrings();
   // Sets the visitor up for one call: its own copy of the name, the value.
-  void prepare(const char *name, jobject value);
+  void prepare(const std::string *name, jobject value);
   void setNext(JavaPropertyInfo *next) { m_next = next; }
   bool isSet() const { return m_set != 0; }
+  // isPropName for a name of known length.
+  bool nameIs(const char *name, size_t n) const {
+    return m_has_name && m_name.size() == n && std::memcmp(m_name.c_str(), name, n) == 0;
+  }
   jobject value() const { return m_value; }
 
   static JNIEnv *m_env;
   static jclass m_cl;
 
 private:
-  jmethodID getConvertMt(const char *name, const char *sig);
+  jmethodID getConvertMt(int which);
+  // The answer of a Java call becomes the value (a pending exception ends
+  // the call instead); keep stores a value made without calling Java.
   void store(jobject result);
+  void keep(jobject value) {
+    m_value = value;
+    m_set = 1;
+  }
   void setPropAsDQKObj(DQKObj *obj, const char *const *classes);
   DQKObj *getTagged(const char *cls);
 
-  char *m_name = nullptr;
+  // The name and the cached text are kept in buffers reused from call to
+  // call (cleared, not freed, between calls).
+  dqkjava::TextBuf m_name;
+  bool m_has_name = false;
   jobject m_value = nullptr;
-  char *m_text = nullptr;
+  dqkjava::TextBuf m_text;
+  bool m_has_text = false;
   JavaPropertyInfo *m_next = nullptr;
   int m_set = 0;
 };
@@ -83,6 +139,20 @@ namespace dqkjava {
 // Thrown by a visitor when a Java call left an exception pending; the
 // property export catches it and returns with the exception pending.
 struct JavaExceptionPending {};
+// Whether a Java exception may be pending unseen.  A property call starts
+// clean (Java called it); every visitor access that calls Java checks at
+// once.  Other code that calls into Java and may return with an exception
+// pending (converters, callbacks, processChunk, failed array access)
+// marks it, and the next visitor access asks the VM before any JNI call.
+extern bool exception_unchecked;
+inline void markUnchecked() { exception_unchecked = true; }
+// Marks on leaving a scope, after every Java call made in it (a nested
+// property call made by that Java code starts clean again).
+struct MarkOnExit {
+  ~MarkOnExit() { markUnchecked(); }
+};
+// Throws JavaExceptionPending when a marked exception is pending.
+void checkMarked(JNIEnv *env);
 // The JNI environment of the latest property call, or null.
 JNIEnv *getJNIEnv();
 // The tag of an object handed to Java by a visitor: its tag, or a new,

@@ -12,6 +12,7 @@
 // visitors.  No C++ exception reaches the VM.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -37,6 +38,7 @@ struct JavaObjectInfo {
 std::vector<std::string> library_names;
 void *library_handles[kMaxLibraries];
 std::vector<std::vector<std::string>> class_lists;
+std::vector<char> class_list_kit;  // per class list: it holds "DQKObj"
 std::map<int64_t, JavaObjectInfo> tags;
 int64_t next_tag = 0;
 JavaPropertyInfo *levels[kMaxDepth + 1][3];
@@ -55,6 +57,7 @@ int internClassList(const std::vector<std::string> &list) {
   for (size_t i = 0; i < class_lists.size(); i++)
     if (class_lists[i] == list) return static_cast<int>(i);
   class_lists.push_back(list);
+  class_list_kit.push_back(std::find(list.begin(), list.end(), "DQKObj") != list.end());
   return static_cast<int>(class_lists.size() - 1);
 }
 
@@ -71,6 +74,30 @@ int64_t newObjectTag(DQKObj *obj, int classes, bool owned) {
   return tag;
 }
 
+// lookupTaggedObject with the class name "DQKObj", as every per-object
+// property call asks.
+// The answer for the latest tag is kept (Java works on one node many
+// times in a row) until a tag is removed.
+int64_t kit_lookup_tag = -1;
+DQKObj *kit_lookup_obj = nullptr;
+
+DQKObj *lookupKitObject(int64_t tag) {
+  if (tag < 0) return nullptr;
+  if (tag == kit_lookup_tag) return kit_lookup_obj;
+  auto it = tags.find(tag);
+  if (it == tags.end()) return nullptr;
+  int i = it->second.classes;
+  if (i < 0 || i >= static_cast<int>(class_list_kit.size()) || !class_list_kit[static_cast<size_t>(i)]) return nullptr;
+  kit_lookup_tag = tag;
+  kit_lookup_obj = it->second.obj;
+  return kit_lookup_obj;
+}
+
+void forgetKitLookup() {
+  kit_lookup_tag = -1;
+  kit_lookup_obj = nullptr;
+}
+
 int64_t findObjectTag(DQKObj *obj) {
   for (const auto &e : tags)
     if (e.second.obj == obj) return e.first;
@@ -81,10 +108,12 @@ int64_t findObjectTag(DQKObj *obj) {
 // destroy what Java made, so no tag ever names a freed object).
 void objectDestroyed(DQKObj *obj) {
   for (auto it = tags.begin(); it != tags.end();) {
-    if (it->second.obj == obj)
+    if (it->second.obj == obj) {
+      forgetKitLookup();
       it = tags.erase(it);
-    else
+    } else {
       ++it;
+    }
   }
 }
 
@@ -108,6 +137,7 @@ JavaConverter *newConverter(jobject obj) {
 
 void destroyTaggedObject(int64_t tag, DQKObj *obj) {
   if (!obj) return;
+  forgetKitLookup();
   tags.erase(tag);
   deleteObjectConverter(obj);
   delete obj;
@@ -117,7 +147,11 @@ void forwardNodeCallback(int value) {
   JNIEnv *env = dqkjava::getJNIEnv();
   if (!env || env->ExceptionCheck()) return;
   jclass cls = env->FindClass("com/dalvarin/dqkjava/DQKProc");
-  if (!cls) return;  // the exception stays pending for the Java caller
+  if (!cls) {
+    dqkjava::markUnchecked();
+    return;  // the exception stays pending for the Java caller
+  }
+  dqkjava::MarkOnExit mark;  // the handler may raise; the exception stays pending
   jmethodID m = env->GetStaticMethodID(cls, "handleCallback", "(I)V");
   if (m) env->CallStaticVoidMethod(cls, m, static_cast<jint>(value));
   env->DeleteLocalRef(cls);
@@ -147,7 +181,7 @@ void popPropertyLevel() {
   }
 }
 
-void preparePropertyLevel(JNIEnv *env, JavaPropertyInfo *first, const char *name, jobject v1, jobject v2,
+void preparePropertyLevel(JNIEnv *env, JavaPropertyInfo *first, const std::string *name, jobject v1, jobject v2,
                           jobject v3) {
   if (!callback_installed) {
     DQKProc::setCallbackHandler(forwardNodeCallback);
@@ -155,7 +189,8 @@ void preparePropertyLevel(JNIEnv *env, JavaPropertyInfo *first, const char *name
   }
   DQKObj::setDestroyHook(objectDestroyed);
   JavaPropertyInfo::setJavaPointers(env);
-  first->freeStrings();
+  // Each visitor's name and cached text are replaced here (the chain was
+  // freed at the end of its previous call).
   jobject values[3] = {v1, v2, v3};
   JavaPropertyInfo *p = first;
   for (int i = 0; i < 3 && p; i++, p = static_cast<JavaPropertyInfo *>(p->getNextProp())) p->prepare(name, values[i]);
@@ -177,7 +212,7 @@ void dispatchGetProperty(DQKObj *obj, JavaPropertyInfo *info, bool global) {
 
 void dispatchSetProperty(DQKObj *obj, JavaPropertyInfo *info, bool global) {
   if (obj) {
-    if (info->isPropName("converter")) {
+    if (info->nameIs("converter", 9)) {
       deleteObjectConverter(obj);
       if (info->value()) obj->setConverter(newConverter(info->value()));
     } else {
@@ -200,18 +235,71 @@ void dispatchSetProperty(DQKObj *obj, JavaPropertyInfo *info, bool global) {
   }
 }
 
+// The UTF-8 texts of recent property names, by the identity of their Java
+// strings.  Names are nearly always literals, that is the same String
+// objects call after call, and a String never changes: a name seen before
+// is found by identity tests instead of a conversion.  Two entries per
+// slot, the slot chosen by the string's length; an entry holds a global
+// reference to its string.  Java code repeats its calls in the same order
+// chunk after chunk, so each entry also remembers the entry used after it,
+// and that one is tried first.
+struct CachedName {
+  jobject ref = nullptr;
+  std::string text;
+  int follow = -1;  // the entry used next last time, or -1
+};
+constexpr int kNameSlots = 32;
+CachedName name_cache[2 * kNameSlots];
+unsigned char name_recent[kNameSlots];  // per slot: the way used last
+int name_last = -1;                     // the entry used by the latest call
+
+// The text of a property name, or null when it cannot be had.
+const std::string *nameText(JNIEnv *env, jstring s) {
+  int at = -1;
+  if (name_last >= 0) {
+    int f = name_cache[name_last].follow;
+    if (f >= 0 && name_cache[f].ref && env->IsSameObject(s, name_cache[f].ref)) at = f;
+  }
+  if (at < 0) {
+    jsize chars = env->GetStringLength(s);
+    int base = 2 * (chars & (kNameSlots - 1));
+    for (int i = 0; i < 2 && at < 0; i++)
+      if (name_cache[base + i].ref && env->IsSameObject(s, name_cache[base + i].ref)) at = base + i;
+    if (at < 0) {
+      jsize bytes = env->GetStringUTFLength(s);
+      std::string text(static_cast<size_t>(bytes), '\0');
+      env->GetStringUTFRegion(s, 0, chars, text.data());  // the whole string: nothing to raise
+      jobject ref = env->NewGlobalRef(s);
+      if (!ref) {  // out of memory: the exception is the Java caller's
+        dqkjava::markUnchecked();
+        return nullptr;
+      }
+      at = base + (name_recent[base / 2] ^ 1);  // the way not used last
+      CachedName &e = name_cache[at];
+      if (e.ref) env->DeleteGlobalRef(e.ref);
+      e.ref = ref;
+      e.text = std::move(text);
+      e.follow = -1;
+    }
+    if (name_last >= 0) name_cache[name_last].follow = at;
+  }
+  name_recent[at / 2] = static_cast<unsigned char>(at & 1);
+  name_last = at;
+  return &name_cache[at].text;
+}
+
 // One property call: a fresh level of visitors, the dispatch, the answer.
 jobject propertyCall(JNIEnv *env, bool has_tag, jlong tag, jstring name, jobject v1, jobject v2, jobject v3,
                      bool set) {
   jobject answer = nullptr;
+  dqkjava::exception_unchecked = false;  // called from Java: nothing is pending
   JavaPropertyInfo *first = pushPropertyLevel();
   if (first) {
     try {
-      DQKObj *obj = has_tag ? dqkjava::lookupTaggedObject(tag, "DQKObj") : nullptr;
-      const char *utf = name ? env->GetStringUTFChars(name, nullptr) : nullptr;
-      if (utf || !name) {
-        preparePropertyLevel(env, first, utf, v1, v2, v3);
-        if (utf) env->ReleaseStringUTFChars(name, utf);
+      DQKObj *obj = has_tag ? lookupKitObject(tag) : nullptr;
+      const std::string *text = name ? nameText(env, name) : nullptr;
+      if (text || !name) {
+        preparePropertyLevel(env, first, text, v1, v2, v3);
         if (set)
           dispatchSetProperty(obj, first, !has_tag);
         else
@@ -220,11 +308,12 @@ jobject propertyCall(JNIEnv *env, bool has_tag, jlong tag, jstring name, jobject
         if (first->isSet()) answer = first->value();
       }
     } catch (...) {
+      first->freeStrings();
       answer = nullptr;
     }
   }
   popPropertyLevel();
-  if (env->ExceptionCheck()) return nullptr;  // pending for the Java caller
+  if (dqkjava::exception_unchecked && env->ExceptionCheck()) return nullptr;  // pending for the Java caller
   return answer;
 }
 

@@ -10,6 +10,8 @@
 // chunk and is done.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "DQKBuf.h"
@@ -65,8 +67,8 @@ private:
   void executeChunk();
 
   // Column transfers between rows 0..n-1 of the chunk and Java arrays.
-  DQKBufReader *inputColumn(long index, long column, jobject array, long *n);
-  DQKBufWriter *outputColumn(long index, long column, jobject array, long *n);
+  DQKBufReader *inputColumn(long index, long column, jobject array, int kind, long *n);
+  DQKBufWriter *outputColumn(long index, long column, jobject array, int kind, long *n);
   void readInputDoubles(long index, long column, jobject array);
   void writeOutputDoubles(long index, long column, jobject array);
   void readInputLevelNums(long index, long column, jobject array);
@@ -95,7 +97,7 @@ private:
   bool writeCell(long output, long column, long row);
   long byteArrayCall(jobject array, long offset, long length, bool read, DQKBufReader *rd, DQKBufWriter *wr);
   long readBatchBlobData(jobject array, long offset, long length);
-  bool getBlobProperty(DQKPropertyInfo *info);
+  bool getBlobProperty(DQKPropertyInfo *info, int code);
   int64_t m_read_blob_input = -1;
   int64_t m_write_blob_output = -1;
   int64_t m_batch_input = -1, m_batch_column = -1, m_batch_row = 0, m_batch_done = 0;
@@ -103,6 +105,7 @@ private:
 };
 
 void DQKProcJavaTransform::setJavaTransformObject(jobject obj) {
+  dqkjava::MarkOnExit mark;
   deleteGlobalRef(m_object);
   m_object = nullptr;
   m_process = nullptr;
@@ -153,11 +156,14 @@ void DQKProcJavaTransform::executeChunk() {
   m_dynamic_outputs_reset = 0;
   JNIEnv *env = dqkjava::getJNIEnv();
   if (m_object && m_process && env) {
+    dqkjava::checkMarked(env);  // no Java call with an exception pending
     env->CallVoidMethod(m_object, m_process);
     if (env->ExceptionCheck()) {
+      dqkjava::markUnchecked();
       addError("exception executing java transform");
       return;  // nothing consumed; the exception is the Java caller's
     }
+    dqkjava::exception_unchecked = false;  // just asked: nothing is pending
   }
   if (hasError()) return;
   if (m_dynamic_outputs_reset) {
@@ -203,68 +209,125 @@ void DQKProcJavaTransform::executeChunk() {
   if (m_next_done) setDone(1);
 }
 
-DQKBufReader *DQKProcJavaTransform::inputColumn(long index, long column, jobject array, long *n) {
+// The Java array classes of the transfers, looked up once and held: a
+// transfer is made only into or from an array of its own element type,
+// since the elements are reached directly.
+enum ArrayKind { DOUBLES, INTS, LONGS, STRINGS, N_ARRAY_KINDS };
+
+bool isArrayOf(JNIEnv *env, jobject array, int kind) {
+  static const char *const names[N_ARRAY_KINDS] = {"[D", "[I", "[J", "[Ljava/lang/String;"};
+  static jclass classes[N_ARRAY_KINDS];
+  if (!classes[kind]) {
+    jclass local = env->FindClass(names[kind]);
+    if (!local) throw dqkjava::JavaExceptionPending();
+    classes[kind] = static_cast<jclass>(env->NewGlobalRef(local));
+    env->DeleteLocalRef(local);
+    if (!classes[kind]) throw dqkjava::JavaExceptionPending();
+  }
+  return env->IsInstanceOf(array, classes[kind]);
+}
+
+DQKBufReader *DQKProcJavaTransform::inputColumn(long index, long column, jobject array, int kind, long *n) {
   JNIEnv *env = dqkjava::getJNIEnv();
   DQKBuf *b = getInputBuf(index);
   DQKBufReader *rd = getInputBufReader(index);
-  if (!env || !array || !b || !rd || column < 0 || column >= b->getNumColumns()) return nullptr;
+  if (!env || !array || !b || !rd || column < 0 || column >= b->getNumColumns() || !isArrayOf(env, array, kind))
+    return nullptr;
   *n = std::min<long>(env->GetArrayLength(static_cast<jarray>(array)), (long)getChunkInfo(index)->input_rows);
   return rd;
 }
 
-DQKBufWriter *DQKProcJavaTransform::outputColumn(long index, long column, jobject array, long *n) {
+DQKBufWriter *DQKProcJavaTransform::outputColumn(long index, long column, jobject array, int kind, long *n) {
   JNIEnv *env = dqkjava::getJNIEnv();
   DQKBuf *b = getOutputBuf(index);
   DQKBufWriter *wr = getOutputBufWriter(index);
-  if (!env || !array || !b || !wr || column < 0 || column >= b->getNumColumns()) return nullptr;
+  if (!env || !array || !b || !wr || column < 0 || column >= b->getNumColumns() || !isArrayOf(env, array, kind))
+    return nullptr;
   *n = std::min<long>(env->GetArrayLength(static_cast<jarray>(array)), (long)getChunkInfo(index)->output_release);
   return wr;
 }
 
+// The elements of a Java double array for one transfer.  A double column
+// is a plain copy that calls nothing, so the array is reached in place (a
+// critical region, no copy of the array); any other column converts each
+// value, possibly through a Java converter, which a critical region does
+// not allow, so the elements are copied out and back.
+class DoubleElements {
+public:
+  DoubleElements(JNIEnv *env, jdoubleArray a, bool in_place) : m_env(env), m_a(a), m_in_place(in_place) {
+    m_e = in_place ? static_cast<jdouble *>(env->GetPrimitiveArrayCritical(a, nullptr))
+                   : env->GetDoubleArrayElements(a, nullptr);
+    if (!m_e) dqkjava::markUnchecked();  // out of memory: pending for the Java caller
+  }
+  DoubleElements(const DoubleElements &) = delete;
+  DoubleElements &operator=(const DoubleElements &) = delete;
+  ~DoubleElements() { release(JNI_ABORT); }
+  jdouble *get() const { return m_e; }
+  // mode 0 copies back (reads), JNI_ABORT does not (writes).
+  void release(jint mode) {
+    if (!m_e) return;
+    if (m_in_place)
+      m_env->ReleasePrimitiveArrayCritical(m_a, m_e, mode);
+    else
+      m_env->ReleaseDoubleArrayElements(m_a, m_e, mode);
+    m_e = nullptr;
+  }
+
+private:
+  JNIEnv *m_env;
+  jdoubleArray m_a;
+  bool m_in_place;
+  jdouble *m_e;
+};
+
 void DQKProcJavaTransform::readInputDoubles(long index, long column, jobject array) {
   long n = 0;
-  DQKBufReader *rd = inputColumn(index, column, array, &n);
+  DQKBufReader *rd = inputColumn(index, column, array, DOUBLES, &n);
   if (!rd || n <= 0) return;
   JNIEnv *env = dqkjava::getJNIEnv();
-  auto a = static_cast<jdoubleArray>(array);
-  jdouble *e = env->GetDoubleArrayElements(a, nullptr);
-  if (!e) return;
-  rd->getDoubleArray(0, column, n, e);
-  env->ReleaseDoubleArrayElements(a, e, 0);
+  DoubleElements e(env, static_cast<jdoubleArray>(array), getInputBuf(index)->getColumnType(column) == DQKBuf::DOUBLE);
+  if (!e.get()) return;
+  rd->getDoubleArray(0, column, n, e.get());
+  e.release(0);
 }
 
 void DQKProcJavaTransform::writeOutputDoubles(long index, long column, jobject array) {
   long n = 0;
-  DQKBufWriter *wr = outputColumn(index, column, array, &n);
+  DQKBufWriter *wr = outputColumn(index, column, array, DOUBLES, &n);
   if (!wr || n <= 0) return;
   JNIEnv *env = dqkjava::getJNIEnv();
-  auto a = static_cast<jdoubleArray>(array);
-  jdouble *e = env->GetDoubleArrayElements(a, nullptr);
-  if (!e) return;
-  wr->setDoubleArray(0, column, n, e);
-  env->ReleaseDoubleArrayElements(a, e, JNI_ABORT);
+  DoubleElements e(env, static_cast<jdoubleArray>(array), getOutputBuf(index)->getColumnType(column) == DQKBuf::DOUBLE);
+  if (!e.get()) return;
+  wr->setDoubleArray(0, column, n, e.get());
+  e.release(JNI_ABORT);
 }
 
 void DQKProcJavaTransform::readInputLevelNums(long index, long column, jobject array) {
   long n = 0;
-  DQKBufReader *rd = inputColumn(index, column, array, &n);
+  DQKBufReader *rd = inputColumn(index, column, array, INTS, &n);
   if (!rd || n <= 0) return;
   JNIEnv *env = dqkjava::getJNIEnv();
   auto a = static_cast<jintArray>(array);
   jint *e = env->GetIntArrayElements(a, nullptr);
-  if (!e) return;
+  if (!e) {
+    dqkjava::markUnchecked();  // out of memory: pending for the Java caller
+    return;
+  }
   for (long i = 0; i < n; i++) e[i] = (jint)rd->getLevelNum(i, column);
   env->ReleaseIntArrayElements(a, e, 0);
 }
 
 void DQKProcJavaTransform::writeOutputLevelNums(long index, long column, jobject array) {
   long n = 0;
-  DQKBufWriter *wr = outputColumn(index, column, array, &n);
+  DQKBufWriter *wr = outputColumn(index, column, array, INTS, &n);
   if (!wr || n <= 0) return;
   JNIEnv *env = dqkjava::getJNIEnv();
   auto a = static_cast<jintArray>(array);
   jint *e = env->GetIntArrayElements(a, nullptr);
-  if (!e) return;
+  if (!e) {
+    dqkjava::markUnchecked();  // out of memory: pending for the Java caller
+    return;
+  }
   for (long i = 0; i < n; i++) wr->setLevelNum(i, column, e[i]);
   env->ReleaseIntArrayElements(a, e, JNI_ABORT);
 }
@@ -272,12 +335,15 @@ void DQKProcJavaTransform::writeOutputLevelNums(long index, long column, jobject
 // what: 0 time dates, 1 blob offsets, 2 blob lengths.
 void DQKProcJavaTransform::readInputLongs(long index, long column, jobject array, int what) {
   long n = 0;
-  DQKBufReader *rd = inputColumn(index, column, array, &n);
+  DQKBufReader *rd = inputColumn(index, column, array, LONGS, &n);
   if (!rd || n <= 0) return;
   JNIEnv *env = dqkjava::getJNIEnv();
   auto a = static_cast<jlongArray>(array);
   jlong *e = env->GetLongArrayElements(a, nullptr);
-  if (!e) return;
+  if (!e) {
+    dqkjava::markUnchecked();  // out of memory: pending for the Java caller
+    return;
+  }
   for (long i = 0; i < n; i++)
     e[i] = what == 0 ? rd->getTimeDate(i, column) : what == 1 ? rd->getBlobOffset(i, column) : rd->getBlobLength(i, column);
   env->ReleaseLongArrayElements(a, e, 0);
@@ -285,12 +351,15 @@ void DQKProcJavaTransform::readInputLongs(long index, long column, jobject array
 
 void DQKProcJavaTransform::writeOutputLongs(long index, long column, jobject array, int what) {
   long n = 0;
-  DQKBufWriter *wr = outputColumn(index, column, array, &n);
+  DQKBufWriter *wr = outputColumn(index, column, array, LONGS, &n);
   if (!wr || n <= 0) return;
   JNIEnv *env = dqkjava::getJNIEnv();
   auto a = static_cast<jlongArray>(array);
   jlong *e = env->GetLongArrayElements(a, nullptr);
-  if (!e) return;
+  if (!e) {
+    dqkjava::markUnchecked();  // out of memory: pending for the Java caller
+    return;
+  }
   for (long i = 0; i < n; i++) {
     if (what == 0)
       wr->setTimeDate(i, column, e[i]);
@@ -303,8 +372,9 @@ void DQKProcJavaTransform::writeOutputLongs(long index, long column, jobject arr
 }
 
 void DQKProcJavaTransform::readInputStrings(long index, long column, jobject array) {
+  dqkjava::MarkOnExit mark;
   long n = 0;
-  DQKBufReader *rd = inputColumn(index, column, array, &n);
+  DQKBufReader *rd = inputColumn(index, column, array, STRINGS, &n);
   if (!rd || n <= 0) return;
   JNIEnv *env = dqkjava::getJNIEnv();
   DQKBuf *b = getInputBuf(index);
@@ -328,8 +398,9 @@ void DQKProcJavaTransform::readInputStrings(long index, long column, jobject arr
 }
 
 void DQKProcJavaTransform::writeOutputStrings(long index, long column, jobject array) {
+  dqkjava::MarkOnExit mark;
   long n = 0;
-  DQKBufWriter *wr = outputColumn(index, column, array, &n);
+  DQKBufWriter *wr = outputColumn(index, column, array, STRINGS, &n);
   if (!wr || n <= 0) return;
   JNIEnv *env = dqkjava::getJNIEnv();
   DQKBuf *b = getOutputBuf(index);
@@ -389,6 +460,7 @@ void DQKProcJavaTransform::copyData(long rows, long columns) {
 }
 
 void DQKProcJavaTransform::copyDataInputRowArray(long count, long columns, jobject array) {
+  dqkjava::MarkOnExit mark;
   if (count < 1 || columns < 1 || !array) return;
   DQKBufReader *rd = getInputBufReader((long)m_copy_in);
   DQKBufWriter *wr = getOutputBufWriter((long)m_copy_out);
@@ -402,6 +474,7 @@ void DQKProcJavaTransform::copyDataInputRowArray(long count, long columns, jobje
   }
   JNIEnv *env = dqkjava::getJNIEnv();
   if (!env) return;
+  if (!isArrayOf(env, array, INTS)) return;
   auto a = static_cast<jintArray>(array);
   count = std::min<long>(count, env->GetArrayLength(a));
   DQKBuf *ib = rd->getBuf(), *ob = wr->getBuf();
@@ -409,7 +482,10 @@ void DQKProcJavaTransform::copyDataInputRowArray(long count, long columns, jobje
             m_copy_in_col + columns <= ib->getNumColumns() && m_copy_out_col + columns <= ob->getNumColumns() &&
             m_copy_out_row + count <= wr->getRowsReady();
   jint *e = env->GetIntArrayElements(a, nullptr);
-  if (!e) return;
+  if (!e) {
+    dqkjava::markUnchecked();  // out of memory: pending for the Java caller
+    return;
+  }
   if (ok) {
     long ready = rd->getRowsReady();
     for (long i = 0; i < count; i++) {
@@ -421,6 +497,103 @@ void DQKProcJavaTransform::copyDataInputRowArray(long count, long columns, jobje
     addError("copyDataInputRowArray: bad copy specs");
   }
   env->ReleaseIntArrayElements(a, e, JNI_ABORT);
+}
+
+// The node's own property names.  A call's name is looked up once in a
+// hash table and the handlers compare small codes (pc("...") is worked
+// out when compiling, and fails to compile for a name not in the table).
+constexpr std::string_view prop_names[] = {
+    "batch.write.blob.offset",
+    "blob.length",
+    "blob.na",
+    "chunk.input.last",
+    "chunk.input.pos",
+    "chunk.input.release",
+    "chunk.input.release.all",
+    "chunk.input.rows",
+    "chunk.next.done",
+    "chunk.next.input.pos",
+    "chunk.next.rows.done",
+    "chunk.output.pos",
+    "chunk.output.release",
+    "chunk.output.rows",
+    "close.batch.read.blob",
+    "close.batch.write.blob",
+    "close.read.blob",
+    "close.write.blob",
+    "copy.data",
+    "copy.data.input",
+    "copy.data.input.row.array",
+    "copy.data.output",
+    "java.transform.object",
+    "open.batch.read.blob",
+    "open.batch.write.blob",
+    "open.read.blob",
+    "open.write.blob",
+    "read.batch.blob.data",
+    "read.blob.data",
+    "read.input.blob.lengths",
+    "read.input.blob.offsets",
+    "read.input.doubles",
+    "read.input.level.nums",
+    "read.input.strings",
+    "read.input.time.dates",
+    "reset.dynamic.outputs",
+    "write.batch.blob.data",
+    "write.blob.data",
+    "write.output.all.na",
+    "write.output.blob.lengths",
+    "write.output.blob.offsets",
+    "write.output.column.na",
+    "write.output.doubles",
+    "write.output.level.nums",
+    "write.output.strings",
+    "write.output.time.dates",
+};
+constexpr int n_prop_names = static_cast<int>(sizeof prop_names / sizeof prop_names[0]);
+
+consteval int pc(std::string_view name) {
+  for (int i = 0; i < n_prop_names; i++)
+    if (prop_names[i] == name) return i;
+  throw "not a property of the node";
+}
+
+// The code of the visitor's name, -1 for a name the node does not know:
+// an open-addressed table of the codes by a hash of the name, the entry
+// found confirmed by comparing the names.  The hash mixes the length with
+// the last eight bytes (the names share their first words, not their
+// last), so it costs a few instructions.
+uint32_t nameHash(const char *name, size_t n) {
+  uint64_t tail = 0;
+  if (n >= 8)
+    std::memcpy(&tail, name + n - 8, 8);
+  else
+    for (size_t i = 0; i < n; i++) tail = tail << 8 | static_cast<unsigned char>(name[i]);
+  uint64_t h = (tail ^ (n * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
+  return static_cast<uint32_t>(h >> 32);
+}
+
+constexpr int kCodeSlots = 256;  // a power of 2, well above the number of names
+static_assert(n_prop_names < kCodeSlots / 2);
+
+int propCode(DQKPropertyInfo *info) {
+  static const auto table = [] {
+    std::vector<int16_t> t(kCodeSlots, -1);
+    for (int i = 0; i < n_prop_names; i++) {
+      uint32_t h = nameHash(prop_names[i].data(), prop_names[i].size());
+      while (t[h & (kCodeSlots - 1)] >= 0) h++;
+      t[h & (kCodeSlots - 1)] = static_cast<int16_t>(i);
+    }
+    return t;
+  }();
+  const char *name = info->getPropName();
+  if (!name) return -1;
+  size_t n = std::strlen(name);
+  for (uint32_t h = nameHash(name, n);; h++) {
+    int code = table[h & (kCodeSlots - 1)];
+    if (code < 0) return -1;
+    if (prop_names[code].size() == n && std::memcmp(prop_names[code].data(), name, n) == 0) return code;
+  }
 }
 
 // The three values of a property: the visitor and the next two.
@@ -435,41 +608,42 @@ struct values3 {
 
 void DQKProcJavaTransform::setProperty(DQKPropertyInfo *info) {
   values3 v(info);
-  if (info->isPropName("java.transform.object")) setJavaTransformObject(static_cast<jobject>(info->getPropAsObject()));
-  else if (info->isPropName("read.input.doubles")) readInputDoubles(v.i1(), v.i2(), v.o3());
-  else if (info->isPropName("write.output.doubles")) writeOutputDoubles(v.i1(), v.i2(), v.o3());
-  else if (info->isPropName("read.input.level.nums")) readInputLevelNums(v.i1(), v.i2(), v.o3());
-  else if (info->isPropName("write.output.level.nums")) writeOutputLevelNums(v.i1(), v.i2(), v.o3());
-  else if (info->isPropName("read.input.time.dates")) readInputLongs(v.i1(), v.i2(), v.o3(), 0);
-  else if (info->isPropName("write.output.time.dates")) writeOutputLongs(v.i1(), v.i2(), v.o3(), 0);
-  else if (info->isPropName("read.input.blob.offsets")) readInputLongs(v.i1(), v.i2(), v.o3(), 1);
-  else if (info->isPropName("write.output.blob.offsets")) writeOutputLongs(v.i1(), v.i2(), v.o3(), 1);
-  else if (info->isPropName("read.input.blob.lengths")) readInputLongs(v.i1(), v.i2(), v.o3(), 2);
-  else if (info->isPropName("write.output.blob.lengths")) writeOutputLongs(v.i1(), v.i2(), v.o3(), 2);
-  else if (info->isPropName("read.input.strings")) readInputStrings(v.i1(), v.i2(), v.o3());
-  else if (info->isPropName("write.output.strings")) writeOutputStrings(v.i1(), v.i2(), v.o3());
-  else if (info->isPropName("chunk.input.release")) {
+  int code = propCode(info);
+  if (code == pc("java.transform.object")) setJavaTransformObject(static_cast<jobject>(info->getPropAsObject()));
+  else if (code == pc("read.input.doubles")) readInputDoubles(v.i1(), v.i2(), v.o3());
+  else if (code == pc("write.output.doubles")) writeOutputDoubles(v.i1(), v.i2(), v.o3());
+  else if (code == pc("read.input.level.nums")) readInputLevelNums(v.i1(), v.i2(), v.o3());
+  else if (code == pc("write.output.level.nums")) writeOutputLevelNums(v.i1(), v.i2(), v.o3());
+  else if (code == pc("read.input.time.dates")) readInputLongs(v.i1(), v.i2(), v.o3(), 0);
+  else if (code == pc("write.output.time.dates")) writeOutputLongs(v.i1(), v.i2(), v.o3(), 0);
+  else if (code == pc("read.input.blob.offsets")) readInputLongs(v.i1(), v.i2(), v.o3(), 1);
+  else if (code == pc("write.output.blob.offsets")) writeOutputLongs(v.i1(), v.i2(), v.o3(), 1);
+  else if (code == pc("read.input.blob.lengths")) readInputLongs(v.i1(), v.i2(), v.o3(), 2);
+  else if (code == pc("write.output.blob.lengths")) writeOutputLongs(v.i1(), v.i2(), v.o3(), 2);
+  else if (code == pc("read.input.strings")) readInputStrings(v.i1(), v.i2(), v.o3());
+  else if (code == pc("write.output.strings")) writeOutputStrings(v.i1(), v.i2(), v.o3());
+  else if (code == pc("chunk.input.release")) {
     if (ChunkInfo *c = getChunkInfo(v.i1())) c->input_release = v.i2();
-  } else if (info->isPropName("chunk.input.release.all")) {
+  } else if (code == pc("chunk.input.release.all")) {
     if (ChunkInfo *c = getChunkInfo(v.i1())) c->input_release_all = 1;
-  } else if (info->isPropName("chunk.next.input.pos")) {
+  } else if (code == pc("chunk.next.input.pos")) {
     long i = v.i1();
     int64_t pos = v.b ? v.b->getPropAsINT64() : -1;
     if (ChunkInfo *c = getChunkInfo(i)) c->next_input_pos = pos;
-  } else if (info->isPropName("chunk.output.release")) {
+  } else if (code == pc("chunk.output.release")) {
     if (ChunkInfo *c = getChunkInfo(v.i1())) c->output_release = v.i2();
-  } else if (info->isPropName("chunk.next.rows.done")) m_next_rows_done = info->getPropAsINT64();
-  else if (info->isPropName("chunk.next.done")) m_next_done = info->getPropAsLogical();
-  else if (info->isPropName("copy.data.input")) {
+  } else if (code == pc("chunk.next.rows.done")) m_next_rows_done = info->getPropAsINT64();
+  else if (code == pc("chunk.next.done")) m_next_done = info->getPropAsLogical();
+  else if (code == pc("copy.data.input")) {
     m_copy_in = v.i1(); m_copy_in_col = v.i2(); m_copy_in_row = v.i3();
-  } else if (info->isPropName("copy.data.output")) {
+  } else if (code == pc("copy.data.output")) {
     m_copy_out = v.i1(); m_copy_out_col = v.i2(); m_copy_out_row = v.i3();
-  } else if (info->isPropName("copy.data")) copyData(v.i1(), v.i2());
-  else if (info->isPropName("copy.data.input.row.array")) copyDataInputRowArray(v.i1(), v.i2(), v.o3());
-  else if (info->isPropName("reset.dynamic.outputs")) m_dynamic_outputs_reset = 1;
-  else if (info->isPropName("write.output.column.na")) writeOutputColumnNA(v.i1(), v.i2());
-  else if (info->isPropName("write.output.all.na")) writeOutputAllNA(v.i1());
-  else if (info->isPropName("blob.na")) {
+  } else if (code == pc("copy.data")) copyData(v.i1(), v.i2());
+  else if (code == pc("copy.data.input.row.array")) copyDataInputRowArray(v.i1(), v.i2(), v.o3());
+  else if (code == pc("reset.dynamic.outputs")) m_dynamic_outputs_reset = 1;
+  else if (code == pc("write.output.column.na")) writeOutputColumnNA(v.i1(), v.i2());
+  else if (code == pc("write.output.all.na")) writeOutputAllNA(v.i1());
+  else if (code == pc("blob.na")) {
     long j = v.i1(), col = v.i2(), row = v.i3();
     if (writeCell(j, col, row)) getOutputBufWriter(j)->setBlobNA(row, col);
   } else DQKProc::setProperty(info);
@@ -498,6 +672,7 @@ bool DQKProcJavaTransform::writeCell(long output, long column, long row) {
 // The shared checks and transfer of the byte-array calls: bytes moved, or 0.
 long DQKProcJavaTransform::byteArrayCall(jobject array, long offset, long length, bool read, DQKBufReader *rd,
                                          DQKBufWriter *wr) {
+  dqkjava::MarkOnExit mark;
   JNIEnv *env = dqkjava::getJNIEnv();
   if (!env || !array || (read ? !rd : !wr) || offset < 0 || length < 0) return 0;
   auto a = static_cast<jbyteArray>(array);
@@ -511,6 +686,7 @@ long DQKProcJavaTransform::byteArrayCall(jobject array, long offset, long length
 }
 
 long DQKProcJavaTransform::readBatchBlobData(jobject array, long offset, long length) {
+  dqkjava::MarkOnExit mark;
   DQKBufReader *rd = getInputBufReader((long)m_batch_input);
   JNIEnv *env = dqkjava::getJNIEnv();
   if (!env || !array || !rd || offset < 0 || length < 0) return 0;
@@ -558,15 +734,15 @@ long DQKProcJavaTransform::readBatchBlobData(jobject array, long offset, long le
 }
 
 // The blob properties got; false when the name is none of them.
-bool DQKProcJavaTransform::getBlobProperty(DQKPropertyInfo *info) {
+bool DQKProcJavaTransform::getBlobProperty(DQKPropertyInfo *info, int code) {
   values3 v(info);
-  if (info->isPropName("blob.na")) {
+  if (code == pc("blob.na")) {
     long i = v.i1(), col = v.i2(), row = v.i3();
     info->setPropAsLogical(readCell(i, col, row) ? getInputBufReader(i)->isBlobNA(row, col) : 1);
-  } else if (info->isPropName("blob.length")) {
+  } else if (code == pc("blob.length")) {
     long i = v.i1(), col = v.i2(), row = v.i3();
     info->setPropAsINT64(readCell(i, col, row) ? getInputBufReader(i)->getBlobLength(row, col) : 0);
-  } else if (info->isPropName("open.read.blob")) {
+  } else if (code == pc("open.read.blob")) {
     long i = v.i1(), col = v.i2(), row = v.i3();
     int ok = 0;
     if (readCell(i, col, row)) {
@@ -574,15 +750,15 @@ bool DQKProcJavaTransform::getBlobProperty(DQKPropertyInfo *info) {
       ok = getInputBufReader(i)->openBlob(row, col);
     }
     info->setPropAsLogical(ok > 0 ? 1 : 0);
-  } else if (info->isPropName("read.blob.data")) {
+  } else if (code == pc("read.blob.data")) {
     jobject a = static_cast<jobject>(info->getPropAsObject());
     long off = v.i2(), len = v.i3();
     info->setPropAsINT32(byteArrayCall(a, off, len, true, getInputBufReader((long)m_read_blob_input), nullptr));
-  } else if (info->isPropName("close.read.blob")) {
+  } else if (code == pc("close.read.blob")) {
     DQKBufReader *rd = getInputBufReader((long)m_read_blob_input);
     info->setPropAsLogical(rd && rd->closeBlob() > 0 ? 1 : 0);
     m_read_blob_input = -1;
-  } else if (info->isPropName("open.write.blob")) {
+  } else if (code == pc("open.write.blob")) {
     long j = v.i1(), col = v.i2(), row = v.i3();
     int ok = 0;
     if (writeCell(j, col, row)) {
@@ -590,15 +766,15 @@ bool DQKProcJavaTransform::getBlobProperty(DQKPropertyInfo *info) {
       ok = getOutputBufWriter(j)->openBlob(row, col);
     }
     info->setPropAsLogical(ok > 0 ? 1 : 0);
-  } else if (info->isPropName("write.blob.data")) {
+  } else if (code == pc("write.blob.data")) {
     jobject a = static_cast<jobject>(info->getPropAsObject());
     long off = v.i2(), len = v.i3();
     info->setPropAsINT32(byteArrayCall(a, off, len, false, nullptr, getOutputBufWriter((long)m_write_blob_output)));
-  } else if (info->isPropName("close.write.blob")) {
+  } else if (code == pc("close.write.blob")) {
     DQKBufWriter *wr = getOutputBufWriter((long)m_write_blob_output);
     info->setPropAsLogical(wr && wr->closeBlob() > 0 ? 1 : 0);
     m_write_blob_output = -1;
-  } else if (info->isPropName("open.batch.read.blob")) {
+  } else if (code == pc("open.batch.read.blob")) {
     long i = v.i1(), col = v.i2();
     DQKBuf *b = getInputBuf(i);
     bool ok = getInputBufReader(i) && b && col >= 0 && col < b->getNumColumns();
@@ -609,13 +785,13 @@ bool DQKProcJavaTransform::getBlobProperty(DQKPropertyInfo *info) {
       m_batch_done = 0;
     }
     info->setPropAsLogical(ok ? 1 : 0);
-  } else if (info->isPropName("read.batch.blob.data")) {
+  } else if (code == pc("read.batch.blob.data")) {
     jobject a = static_cast<jobject>(info->getPropAsObject());
     long off = v.i2(), len = v.i3();
     info->setPropAsINT32(readBatchBlobData(a, off, len));
-  } else if (info->isPropName("close.batch.read.blob")) {
+  } else if (code == pc("close.batch.read.blob")) {
     info->setPropAsLogical(1);
-  } else if (info->isPropName("open.batch.write.blob")) {
+  } else if (code == pc("open.batch.write.blob")) {
     long j = v.i1();
     DQKBufWriter *wr = getOutputBufWriter(j);
     if (wr) {
@@ -623,7 +799,7 @@ bool DQKProcJavaTransform::getBlobProperty(DQKPropertyInfo *info) {
       m_batch_offset = wr->getBlobFileOffset();
     }
     info->setPropAsLogical(wr ? 1 : 0);
-  } else if (info->isPropName("write.batch.blob.data")) {
+  } else if (code == pc("write.batch.blob.data")) {
     jobject a = static_cast<jobject>(info->getPropAsObject());
     long off = v.i2(), len = v.i3();
     DQKBufWriter *wr = getOutputBufWriter((long)m_batch_output);
@@ -631,11 +807,11 @@ bool DQKProcJavaTransform::getBlobProperty(DQKPropertyInfo *info) {
     if (r < len) r = 0;
     else m_batch_offset += r;
     info->setPropAsINT32(r);
-  } else if (info->isPropName("close.batch.write.blob")) {
+  } else if (code == pc("close.batch.write.blob")) {
     DQKBufWriter *wr = getOutputBufWriter((long)m_batch_output);
     if (wr) wr->setBlobFileOffset(m_batch_offset);
     info->setPropAsLogical(wr ? 1 : 0);
-  } else if (info->isPropName("batch.write.blob.offset")) {
+  } else if (code == pc("batch.write.blob.offset")) {
     DQKBufWriter *wr = getOutputBufWriter((long)m_batch_output);
     info->setPropAsINT64(wr ? wr->getBlobFileOffset() : 0);
   } else {
@@ -645,23 +821,28 @@ bool DQKProcJavaTransform::getBlobProperty(DQKPropertyInfo *info) {
 }
 
 void DQKProcJavaTransform::getProperty(DQKPropertyInfo *info) {
-  if (getBlobProperty(info)) return;
+  int code = propCode(info);
+  if (code < 0) {
+    DQKProc::getProperty(info);
+    return;
+  }
+  if (getBlobProperty(info, code)) return;
   auto chunk = [&]() -> ChunkInfo * { return getChunkInfo(info->getPropAsINT32()); };
-  if (info->isPropName("java.transform.object")) {
+  if (code == pc("java.transform.object")) {
     info->setPropAsObject(m_object);
-  } else if (info->isPropName("chunk.input.rows")) {
+  } else if (code == pc("chunk.input.rows")) {
     ChunkInfo *c = chunk();
     info->setPropAsINT32(c ? (long)c->input_rows : 0);
-  } else if (info->isPropName("chunk.output.rows")) {
+  } else if (code == pc("chunk.output.rows")) {
     ChunkInfo *c = chunk();
     info->setPropAsINT32(c ? (long)c->output_rows : 0);
-  } else if (info->isPropName("chunk.input.pos")) {
+  } else if (code == pc("chunk.input.pos")) {
     ChunkInfo *c = chunk();
     info->setPropAsINT64(c ? c->input_pos : 0);
-  } else if (info->isPropName("chunk.output.pos")) {
+  } else if (code == pc("chunk.output.pos")) {
     ChunkInfo *c = chunk();
     info->setPropAsINT64(c ? c->output_pos : 0);
-  } else if (info->isPropName("chunk.input.last")) {
+  } else if (code == pc("chunk.input.last")) {
     ChunkInfo *c = chunk();
     info->setPropAsLogical(c ? c->input_last : 0);
   } else {

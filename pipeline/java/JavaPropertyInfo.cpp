@@ -7,7 +7,6 @@
 // property export to receive.
 #include <cstdio>
 #include <cstring>
-#include <unordered_map>
 
 #include "DQKBuf.h"
 #include "DQKJava.h"
@@ -15,6 +14,14 @@
 
 JNIEnv *JavaPropertyInfo::m_env = nullptr;
 jclass JavaPropertyInfo::m_cl = nullptr;
+
+bool dqkjava::exception_unchecked = false;
+
+void dqkjava::checkMarked(JNIEnv *env) {
+  if (!exception_unchecked) return;
+  if (env->ExceptionCheck()) throw JavaExceptionPending();
+  exception_unchecked = false;
+}
 
 namespace {
 void say(const char *text) {
@@ -31,134 +38,276 @@ bool failed(JNIEnv *env) {
   if (env->ExceptionCheck()) throw dqkjava::JavaExceptionPending();
   return false;
 }
+
+// The static boxing methods of com/dalvarin/dqkjava/DQKObj.  The class is
+// held for the process, so each id is looked up once and kept.
+enum Convert { GET_INT32, SET_INT32, GET_INT64, SET_INT64, GET_DOUBLE, SET_DOUBLE, GET_BOOLEAN, SET_BOOLEAN,
+               GET_STRING, SET_STRING, GET_DQKOBJ, SET_DQKOBJ, N_CONVERT };
+const char *const convert_name[N_CONVERT] = {"getINT32",  "setINT32",   "getINT64",   "setINT64",
+                                             "getDouble", "setDouble",  "getBoolean", "setBoolean",
+                                             "getString", "setString",  "getDQKObj",  "setDQKObj"};
+const char *const convert_sig[N_CONVERT] = {
+    "(Ljava/lang/Object;)I", "(I)Ljava/lang/Object;",  "(Ljava/lang/Object;)J",
+    "(J)Ljava/lang/Object;", "(Ljava/lang/Object;)D",  "(D)Ljava/lang/Object;",
+    "(Ljava/lang/Object;)Z", "(Z)Ljava/lang/Object;",  "(Ljava/lang/Object;)Ljava/lang/String;",
+    "(Ljava/lang/String;)Ljava/lang/Object;", "(Ljava/lang/Object;)J", "(JLjava/lang/String;)Ljava/lang/Object;"};
+jmethodID convert_id[N_CONVERT];
+
+// The plain boxes, whose values are read from their fields: a Java value
+// of one of these classes unboxes in the boxing methods exactly as read
+// here (Integer and Long by their value, Boolean as 0 or 1).
+struct Boxes {
+  bool ready = false;
+  jclass integer = nullptr, long_ = nullptr, double_ = nullptr, boolean = nullptr;
+  jfieldID integer_value = nullptr, long_value = nullptr, double_value = nullptr, boolean_value = nullptr;
+  jobject boolean_true = nullptr, boolean_false = nullptr;  // Boolean.TRUE and Boolean.FALSE
+} boxes;
+
+jclass global_class(JNIEnv *env, const char *name) {
+  jclass local = env->FindClass(name);
+  if (!local) return nullptr;
+  auto g = static_cast<jclass>(env->NewGlobalRef(local));
+  env->DeleteLocalRef(local);
+  return g;
+}
+
+jobject global_static(JNIEnv *env, jclass cls, const char *name, const char *sig) {
+  jfieldID f = env->GetStaticFieldID(cls, name, sig);
+  if (!f) return nullptr;
+  jobject local = env->GetStaticObjectField(cls, f);
+  if (!local) return nullptr;
+  jobject g = env->NewGlobalRef(local);
+  env->DeleteLocalRef(local);
+  return g;
+}
+
+// Looks the box classes up once.  Anything missing (it never is in a
+// working VM) leaves the boxes unused: every value then goes through the
+// boxing methods.
+void prepare_boxes(JNIEnv *env) {
+  if (boxes.ready || env->ExceptionCheck()) return;
+  Boxes b;
+  b.integer = global_class(env, "java/lang/Integer");
+  b.long_ = b.integer ? global_class(env, "java/lang/Long") : nullptr;
+  b.double_ = b.long_ ? global_class(env, "java/lang/Double") : nullptr;
+  b.boolean = b.double_ ? global_class(env, "java/lang/Boolean") : nullptr;
+  if (b.boolean) {
+    b.integer_value = env->GetFieldID(b.integer, "value", "I");
+    b.long_value = b.integer_value ? env->GetFieldID(b.long_, "value", "J") : nullptr;
+    b.double_value = b.long_value ? env->GetFieldID(b.double_, "value", "D") : nullptr;
+    b.boolean_value = b.double_value ? env->GetFieldID(b.boolean, "value", "Z") : nullptr;
+  }
+  if (b.boolean_value) {
+    b.boolean_true = global_static(env, b.boolean, "TRUE", "Ljava/lang/Boolean;");
+    b.boolean_false = b.boolean_true ? global_static(env, b.boolean, "FALSE", "Ljava/lang/Boolean;") : nullptr;
+  }
+  if (env->ExceptionCheck()) env->ExceptionClear();  // a lookup failed: go without the boxes
+  b.ready = b.boolean_false != nullptr;
+  if (!b.ready) {
+    for (jobject r : {(jobject)b.integer, (jobject)b.long_, (jobject)b.double_, (jobject)b.boolean, b.boolean_true})
+      if (r) env->DeleteGlobalRef(r);
+    return;
+  }
+  boxes = b;
+}
+
+// Answers already boxed.  The boxes the boxing methods answer for numbers
+// are immutable (Integer, Long, Double), so one made for a value serves
+// every later answer of that value: the latest box per slot is kept, the
+// slot chosen by the value's low bits.
+struct BoxMemo {
+  int64_t key = 0;
+  jobject ref = nullptr;  // global reference, null when unused
+};
+constexpr int kMemoSlots = 64;
+BoxMemo int32_memo[kMemoSlots], int64_memo[kMemoSlots], double_memo[kMemoSlots];
+
+BoxMemo *memoSlot(BoxMemo *memo, int64_t key) {
+  BoxMemo *m = &memo[static_cast<uint64_t>(key) & (kMemoSlots - 1)];
+  return m->ref && m->key == key ? m : nullptr;
+}
+
+// Keeps a box just made when it is of the immutable class expected.
+void memoKeep(JNIEnv *env, BoxMemo *memo, int64_t key, jobject box, jclass cls) {
+  if (!box || !boxes.ready || !env->IsInstanceOf(box, cls)) return;
+  jobject ref = env->NewGlobalRef(box);
+  if (!ref) {
+    env->ExceptionClear();  // no memory for the reference: go without keeping it
+    return;
+  }
+  BoxMemo *m = &memo[static_cast<uint64_t>(key) & (kMemoSlots - 1)];
+  if (m->ref) env->DeleteGlobalRef(m->ref);
+  m->key = key;
+  m->ref = ref;
+}
 }  // namespace
 
 void JavaPropertyInfo::setJavaPointers(JNIEnv *env) {
   m_env = env;
   if (!m_cl && env) {
-    jclass local = env->FindClass("com/dalvarin/dqkjava/DQKObj");
-    if (local) {
-      m_cl = static_cast<jclass>(env->NewGlobalRef(local));
-      env->DeleteLocalRef(local);
-    }
+    dqkjava::MarkOnExit mark;
+    m_cl = global_class(env, "com/dalvarin/dqkjava/DQKObj");
+    if (m_cl) prepare_boxes(env);
   }
 }
 
 void JavaPropertyInfo::freeStrings() {
   for (JavaPropertyInfo *p = this; p; p = p->m_next) {
-    DQKObj::releaseString(p->m_text);
-    DQKObj::releaseString(p->m_name);
-    p->m_text = p->m_name = nullptr;
+    p->m_text.clear();
+    p->m_name.clear();
+    p->m_has_text = p->m_has_name = false;
   }
 }
 
-void JavaPropertyInfo::prepare(const char *name, jobject value) {
-  DQKObj::releaseString(m_name);
-  m_name = DQKObj::copyString(name);
+void JavaPropertyInfo::prepare(const std::string *name, jobject value) {
+  m_has_name = name != nullptr;
+  if (name)
+    m_name.assign(name->data(), name->size());  // the buffer is kept from call to call
+  else
+    m_name.clear();
+  m_text.clear();
+  m_has_text = false;
   m_value = value;
   m_set = 0;
 }
 
 bool JavaPropertyInfo::isPropName(const char *name) {
-  return name && m_name && std::strcmp(name, m_name) == 0;
+  return name && m_has_name && std::strcmp(name, m_name.c_str()) == 0;
 }
 
-jmethodID JavaPropertyInfo::getConvertMt(const char *name, const char *sig) {
-  if (failed(m_env) || !m_cl) return nullptr;
-  // The boxing class is held for the process, so its method ids stay
-  // valid: each is looked up once (keyed by the name's literal).
-  static std::unordered_map<const char *, jmethodID> ids;
-  auto it = ids.find(name);
-  if (it != ids.end()) return it->second;
-  jmethodID m = m_env->GetStaticMethodID(m_cl, name, sig);
+jmethodID JavaPropertyInfo::getConvertMt(int which) {
+  if (!m_env || !m_cl) return nullptr;
+  dqkjava::checkMarked(m_env);
+  if (convert_id[which]) return convert_id[which];
+  jmethodID m = m_env->GetStaticMethodID(m_cl, convert_name[which], convert_sig[which]);
   if (!m || m_env->ExceptionCheck()) {
     m_env->ExceptionClear();  // a missing method is reported here, not thrown
-    std::printf("no method found for mt=%s, sig=%s\n", name, sig);
+    std::printf("no method found for mt=%s, sig=%s\n", convert_name[which], convert_sig[which]);
     std::fflush(stdout);
     return nullptr;
   }
-  ids.emplace(name, m);
+  convert_id[which] = m;
   return m;
 }
 
 void JavaPropertyInfo::store(jobject result) {
   if (failed(m_env)) return;
-  m_value = result;
-  m_set = 1;
+  keep(result);
 }
 
+// Each typed read first tries the plain box its boxing method unboxes the
+// same way; other values (and a null one) go to the method.
+
 long JavaPropertyInfo::getPropAsINT32() {
-  jmethodID m = getConvertMt("getINT32", "(Ljava/lang/Object;)I");
+  jmethodID m = getConvertMt(GET_INT32);
   if (!m) return 0;
+  if (boxes.ready && m_value) {
+    if (m_env->IsInstanceOf(m_value, boxes.integer)) return m_env->GetIntField(m_value, boxes.integer_value);
+    if (m_env->IsInstanceOf(m_value, boxes.boolean)) return m_env->GetBooleanField(m_value, boxes.boolean_value) ? 1 : 0;
+  }
   jint v = m_env->CallStaticIntMethod(m_cl, m, m_value);
   return failed(m_env) ? 0 : v;
 }
 
 void JavaPropertyInfo::setPropAsINT32(long value) {
-  jmethodID m = getConvertMt("setINT32", "(I)Ljava/lang/Object;");
-  if (m) store(m_env->CallStaticObjectMethod(m_cl, m, static_cast<jint>(value)));
+  jmethodID m = getConvertMt(SET_INT32);
+  if (!m) return;
+  auto v = static_cast<jint>(value);
+  if (BoxMemo *k = memoSlot(int32_memo, v)) return keep(k->ref);
+  jobject r = m_env->CallStaticObjectMethod(m_cl, m, v);
+  store(r);
+  memoKeep(m_env, int32_memo, v, r, boxes.integer);
 }
 
 int64_t JavaPropertyInfo::getPropAsINT64() {
-  jmethodID m = getConvertMt("getINT64", "(Ljava/lang/Object;)J");
+  jmethodID m = getConvertMt(GET_INT64);
   if (!m) return 0;
+  if (boxes.ready && m_value) {
+    if (m_env->IsInstanceOf(m_value, boxes.long_)) return m_env->GetLongField(m_value, boxes.long_value);
+    if (m_env->IsInstanceOf(m_value, boxes.integer)) return m_env->GetIntField(m_value, boxes.integer_value);
+  }
   jlong v = m_env->CallStaticLongMethod(m_cl, m, m_value);
   return failed(m_env) ? 0 : v;
 }
 
 void JavaPropertyInfo::setPropAsINT64(int64_t value) {
-  jmethodID m = getConvertMt("setINT64", "(J)Ljava/lang/Object;");
-  if (m) store(m_env->CallStaticObjectMethod(m_cl, m, static_cast<jlong>(value)));
+  jmethodID m = getConvertMt(SET_INT64);
+  if (!m) return;
+  if (BoxMemo *k = memoSlot(int64_memo, value)) return keep(k->ref);
+  jobject r = m_env->CallStaticObjectMethod(m_cl, m, static_cast<jlong>(value));
+  store(r);
+  memoKeep(m_env, int64_memo, value, r, boxes.long_);
 }
 
 double JavaPropertyInfo::getPropAsDouble() {
-  jmethodID m = getConvertMt("getDouble", "(Ljava/lang/Object;)D");
+  jmethodID m = getConvertMt(GET_DOUBLE);
   if (!m) return 0;
+  if (boxes.ready && m_value && m_env->IsInstanceOf(m_value, boxes.double_))
+    return m_env->GetDoubleField(m_value, boxes.double_value);
   jdouble v = m_env->CallStaticDoubleMethod(m_cl, m, m_value);
   return failed(m_env) ? 0 : v;
 }
 
 void JavaPropertyInfo::setPropAsDouble(double value) {
-  jmethodID m = getConvertMt("setDouble", "(D)Ljava/lang/Object;");
-  if (m) store(m_env->CallStaticObjectMethod(m_cl, m, value));
+  jmethodID m = getConvertMt(SET_DOUBLE);
+  if (!m) return;
+  int64_t bits;  // by bits: 0 and -0, and each NaN, keep their own boxes
+  std::memcpy(&bits, &value, sizeof bits);
+  if (BoxMemo *k = memoSlot(double_memo, bits)) return keep(k->ref);
+  jobject r = m_env->CallStaticObjectMethod(m_cl, m, value);
+  store(r);
+  memoKeep(m_env, double_memo, bits, r, boxes.double_);
 }
 
 int JavaPropertyInfo::getPropAsLogical() {
-  jmethodID m = getConvertMt("getBoolean", "(Ljava/lang/Object;)Z");
+  jmethodID m = getConvertMt(GET_BOOLEAN);
   if (!m) return 0;
+  if (boxes.ready && m_value) {
+    if (m_env->IsInstanceOf(m_value, boxes.boolean)) return m_env->GetBooleanField(m_value, boxes.boolean_value) ? 1 : 0;
+    if (m_env->IsInstanceOf(m_value, boxes.integer)) return m_env->GetIntField(m_value, boxes.integer_value) != 0;
+  }
   jboolean v = m_env->CallStaticBooleanMethod(m_cl, m, m_value);
   return failed(m_env) ? 0 : (v ? 1 : 0);
 }
 
+// setBoolean answers Boolean.valueOf, that is one of the two constants.
 void JavaPropertyInfo::setPropAsLogical(int value) {
-  jmethodID m = getConvertMt("setBoolean", "(Z)Ljava/lang/Object;");
-  if (m) store(m_env->CallStaticObjectMethod(m_cl, m, static_cast<jboolean>(value & 0xff)));
+  jmethodID m = getConvertMt(SET_BOOLEAN);
+  if (!m) return;
+  auto v = static_cast<jboolean>(value & 0xff);
+  if (boxes.ready)
+    keep(v ? boxes.boolean_true : boxes.boolean_false);
+  else
+    store(m_env->CallStaticObjectMethod(m_cl, m, v));
 }
 
 const char *JavaPropertyInfo::getPropAsString() {
   if (!m_value) return "";
-  if (m_text) return m_text;
-  jmethodID m = getConvertMt("getString", "(Ljava/lang/Object;)Ljava/lang/String;");
+  if (m_has_text) return m_text.c_str();
+  jmethodID m = getConvertMt(GET_STRING);
   if (!m) return "";
   auto s = static_cast<jstring>(m_env->CallStaticObjectMethod(m_cl, m, m_value));
   if (failed(m_env)) return "";
   if (!s) {
-    m_text = DQKObj::copyString("");
-    return m_text;
+    m_text.clear();
+    m_has_text = true;
+    return m_text.c_str();
   }
   const char *utf = m_env->GetStringUTFChars(s, nullptr);
   if (!utf) {
     m_env->DeleteLocalRef(s);
+    dqkjava::markUnchecked();
     return "";  // out of memory: the exception stays pending
   }
-  m_text = DQKObj::copyString(utf);
+  m_text.assign(utf, std::strlen(utf));
+  m_has_text = true;
   m_env->ReleaseStringUTFChars(s, utf);
   m_env->DeleteLocalRef(s);
-  return m_text;
+  return m_text.c_str();
 }
 
 void JavaPropertyInfo::setPropAsString(const char *value) {
-  jmethodID m = getConvertMt("setString", "(Ljava/lang/String;)Ljava/lang/Object;");
+  jmethodID m = getConvertMt(SET_STRING);
   if (!m) return;
   jstring s = value ? m_env->NewStringUTF(value) : nullptr;
   if (failed(m_env)) return;
@@ -168,7 +317,7 @@ void JavaPropertyInfo::setPropAsString(const char *value) {
 }
 
 DQKObj *JavaPropertyInfo::getTagged(const char *cls) {
-  jmethodID m = getConvertMt("getDQKObj", "(Ljava/lang/Object;)J");
+  jmethodID m = getConvertMt(GET_DQKOBJ);
   if (!m) return nullptr;
   jlong tag = m_env->CallStaticLongMethod(m_cl, m, m_value);
   if (failed(m_env)) return nullptr;
@@ -180,7 +329,7 @@ DQKBuf *JavaPropertyInfo::getPropAsDQKBuf() { return static_cast<DQKBuf *>(getTa
 DQKProc *JavaPropertyInfo::getPropAsDQKProc() { return static_cast<DQKProc *>(getTagged("DQKProc")); }
 
 void JavaPropertyInfo::setPropAsDQKObj(DQKObj *obj, const char *const *classes) {
-  jmethodID m = getConvertMt("setDQKObj", "(JLjava/lang/String;)Ljava/lang/Object;");
+  jmethodID m = getConvertMt(SET_DQKOBJ);
   if (!m) return;
   int64_t tag = dqkjava::tagForObject(obj, classes);
   jstring name = m_env->NewStringUTF(classes && classes[0] ? classes[0] : "");
@@ -210,6 +359,7 @@ void JavaPropertyInfo::setPropAsObject(void *value) {
 JavaConverter::JavaConverter(jobject obj) {
   JNIEnv *env = dqkjava::getJNIEnv();
   if (!env || !obj) return;
+  dqkjava::markUnchecked();
   m_obj = env->NewGlobalRef(obj);
   jclass local = env->GetObjectClass(obj);
   m_cls = local ? static_cast<jclass>(env->NewGlobalRef(local)) : nullptr;
@@ -268,6 +418,7 @@ int copy_out(JNIEnv *env, jstring s, char *area, int size) {
 }  // namespace
 
 int JavaConverter::convertDoubleToString(double *value, char *area, int size) {
+  dqkjava::MarkOnExit mark;  // the Java method may raise; the exception stays pending
   jmethodID m = getConvertMt("convertDoubleToString", "(D)Ljava/lang/String;");
   JNIEnv *env = dqkjava::getJNIEnv();
   if (!env || !m || !value || !area || size <= 0) {
@@ -283,6 +434,7 @@ int JavaConverter::convertDoubleToString(double *value, char *area, int size) {
 }
 
 int JavaConverter::convertDateToString(int64_t *value, char *area, int size) {
+  dqkjava::MarkOnExit mark;  // the Java method may raise; the exception stays pending
   jmethodID m = getConvertMt("convertDateToString", "(J)Ljava/lang/String;");
   JNIEnv *env = dqkjava::getJNIEnv();
   if (!env || !m || !value || !area || size <= 0) {
@@ -298,6 +450,7 @@ int JavaConverter::convertDateToString(int64_t *value, char *area, int size) {
 }
 
 int JavaConverter::convertStringToDouble(const char *text, double *value) {
+  dqkjava::MarkOnExit mark;  // the Java method may raise; the exception stays pending
   jmethodID m = getConvertMt("convertStringToDouble", "(Ljava/lang/String;)D");
   JNIEnv *env = dqkjava::getJNIEnv();
   if (!env || !m || !text || !value) {
@@ -320,6 +473,7 @@ int JavaConverter::convertStringToDouble(const char *text, double *value) {
 }
 
 int JavaConverter::convertStringToDate(const char *text, int64_t *value) {
+  dqkjava::MarkOnExit mark;  // the Java method may raise; the exception stays pending
   jmethodID m = getConvertMt("convertStringToDate", "(Ljava/lang/String;)J");
   JNIEnv *env = dqkjava::getJNIEnv();
   if (!env || !m || !text || !value) {

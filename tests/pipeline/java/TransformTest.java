@@ -235,4 +235,67 @@ public class TransformTest {
         DQKObj.destroy_DQKObj(pipe);
         for (long n : new long[] {w[0], r[0], buf}) DQKObj.destroy_DQKObj(n);
     }
+
+    /** A converter whose number for a text is its length. */
+    public static final class Lengths {
+        public String convertDoubleToString(double d) { return Double.toString(d); }
+        public double convertStringToDouble(String s) { return s.length(); }
+        public String convertDateToString(long t) { return Long.toString(t); }
+        public long convertStringToDate(String s) { return s.length(); }
+    }
+
+    /**
+     * Values in boxes other than the plain ones, names made at run time and
+     * names that share a length (the name cache's slot), arrays of the wrong
+     * type, doubles read from a text column through a Java converter: the
+     * answers are those of the plain calls, and a wrong array is left alone.
+     */
+    @Test
+    public void valuesNamesAndArraysOfEveryKind() {
+        Source src = new Source();
+        long a = buffer();
+        src.node = transform(src);
+        List<Double> x = new ArrayList<>();
+        List<String> odd = new ArrayList<>();
+        long[] k = new long[1];
+        DQKProcJavaTransform probe = new DQKProcJavaTransform() {
+            @Override public void processChunk() {
+                long n = k[0];
+                int rows = (Integer) get(n, "chunk.input.rows", 0);
+                // same length as "chunk.input.rows": all three share a slot
+                Object pos = get(n, "chunk.output.pos", 0), last = get(n, "chunk.input.last", 0);
+                if (!Integer.valueOf(rows).equals(get(n, new String("chunk.input.rows"), 0L))) odd.add("name");
+                if (!Integer.valueOf(rows).equals(get(n, "chunk.input.rows", (short) 0))) odd.add("short");
+                if (!(pos instanceof Long) || !(last instanceof Boolean)) odd.add("types");
+                int[] wrong = {7, 7, 7, 7};
+                set(n, "read.input.doubles", 0, 0, wrong);
+                set(n, "read.input.doubles", 0, 0, 5);
+                if (wrong[0] != 7 || wrong[3] != 7) odd.add("wrong array");
+                double[] dx = new double[rows], len = new double[rows];
+                set(n, "read.input.doubles", 0.0, 0L, dx);  // index and column as Double and Long
+                for (double d : dx) x.add(d);
+                set(n, "read.input.doubles", 0, 2, len);  // texts "s<k>" through the Java converter
+                for (int i = 0; i < rows; i++)
+                    if (len[i] != ("s" + (x.size() - rows + i)).length()) odd.add("converted " + len[i]);
+                set(n, "chunk.next.done", (Boolean) last ? 1 : 0, null, null);  // a logical as an Integer
+            }
+        };
+        k[0] = transform(probe);
+        set(a, "converter", new Lengths(), null, null);
+        set(src.node, "outbuf", new DQKObj(a, "DQKBuf"), null, null);
+        set(k[0], "inbuf", new DQKObj(a, "DQKBuf"), null, null);
+        long pipe = DQKObj.create_dqk_object(new String[] {"DQKPipeline", "DQKObj"});
+        set(pipe, "add.proc", new DQKObj(src.node, "DQKProc"), null, null);
+        set(pipe, "add.proc", new DQKObj(k[0], "DQKProc"), null, null);
+        set(pipe, "add.buf", new DQKObj(a, "DQKBuf"), null, null);
+        set(pipe, "init", null, null, null);
+        set(pipe, "execute", 0, null, null);
+        assertEquals(List.of(), odd);
+        assertEquals(false, get(k[0], "has.error", null));
+        assertEquals(true, get(k[0], "done", null));
+        assertEquals(TOTAL, x.size());
+        for (int i = 0; i < TOTAL; i++) assertEquals(1.5 * i, x.get(i), 0.0);
+        DQKObj.destroy_DQKObj(pipe);
+        for (long n : new long[] {src.node, k[0], a}) DQKObj.destroy_DQKObj(n);
+    }
 }
