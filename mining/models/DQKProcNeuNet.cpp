@@ -13,6 +13,7 @@
 #include "DQKPropertyInfo.h"
 #include "dqkexception.h"
 #include "platform/libaml/randommersenne.h"
+#include "platform/liblamath/lamath.h"
 
 #include <jni.h>
 
@@ -22,7 +23,6 @@
 #include <cstdio>
 #include <ctime>
 #include <sstream>
-#include <strings.h>
 #include <unistd.h>
 
 DQK_FACTORY(DQKProcNeuNet) { *out = new DQKProcNeuNet(); }
@@ -458,7 +458,7 @@ void DQKProcNeuNet::saveFit(const char* path, DQKPropertyInfo* next) {
 void DQKProcNeuNet::setTrainingMethod(const char* name) {
   int code = -1;
   for (int i = 0; i < 11; ++i)
-    if (name && strcasecmp(name, kMethods[i]) == 0) code = i;
+    if (name && stricmp(name, kMethods[i]) == 0) code = i;
   if (code < 0) return;  // not a method: nothing changes
   if (epoch == 0 || !hasNetwork(currentFit)) {
     trainingMethod = code;

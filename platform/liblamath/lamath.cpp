@@ -91,3 +91,14 @@ void cdfgam(int* which, double* p, double* q, double* x, double* shape, double* 
   *p = vdist::igamma_ex(1, 0, *x * *rate, *shape);
   *q = vdist::igamma_ex(0, 0, *x * *rate, *shape);
 }
+
+int stricmp(const char* a, const char* b) {
+  if (!a || !b) return a == b ? 0 : a ? 1 : -1;
+  for (;; ++a, ++b) {
+    unsigned char x = (unsigned char)*a, y = (unsigned char)*b;
+    if (x >= 'A' && x <= 'Z') x = (unsigned char)(x - 'A' + 'a');  // ASCII only: no locale
+    if (y >= 'A' && y <= 'Z') y = (unsigned char)(y - 'A' + 'a');
+    if (x != y) return x < y ? -1 : 1;
+    if (!x) return 0;
+  }
+}

@@ -49,3 +49,18 @@ TEST(LaMath, TailsComputedDirectly) {
   cdft(&which, &p, &q, &t, &zero, &status, &bound);
   EXPECT_EQ(status, 3);
 }
+
+// Case-insensitive comparison: the sign of the comparison of the lower-cased
+// texts (strcmp's order on bytes), a null text first.
+TEST(LaMath, CaseInsensitiveComparison) {
+  const struct {
+    const char *a, *b;
+    int sign;
+  } cases[] = {{"RPROP", "rprop", 0}, {"conjugateGradient", "CONJUGATEGRADIENT", 0}, {"batch", "batchFast", -1},
+               {"onlineFast", "online", 1},  {"Abc", "abd", -1},  {"", "", 0},  {"[", "a", -1},  {"_", "B", -1},
+               {nullptr, "a", -1},  {"a", nullptr, 1},  {nullptr, nullptr, 0},  {"\xe9", "\xc9", 1}};
+  for (const auto& c : cases) {
+    const int r = stricmp(c.a, c.b);
+    EXPECT_EQ((r > 0) - (r < 0), c.sign) << (c.a ? c.a : "null") << " " << (c.b ? c.b : "null");
+  }
+}
