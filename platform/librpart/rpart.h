@@ -4,13 +4,20 @@
  * its candidate splits (best first) and its two children.
  *
  * A node owns its children: copying a node copies its whole subtree and
- * destroying it frees the subtree.  The tree-growing routines are not part
- * of this stand-in.
+ * destroying it frees the subtree.
+ *
+ * The grower (grow.cpp): s_to_rp grows a tree by the Gini index or
+ * entropy (classification, with priors) or the sum of squares
+ * (regression), fills the complexity table of the weakest-link pruning
+ * sequence and, with cross-validation groups, its cross-validated risks;
+ * MinimizeXrisk picks a complexity value from that table, pruneTree cuts
+ * the tree back to it and free_tree frees a tree.
  */
 #ifndef VOREL_PLATFORM_RPART_H
 #define VOREL_PLATFORM_RPART_H
 
 #include <cstdint>
+#include <list>
 #include <set>
 #include <vector>
 
@@ -50,5 +57,37 @@ struct node {
   node& operator=(const node&) = delete;
   ~node();                   // frees the subtree
 };
+
+// One level of the pruning sequence: the complexity value from which the
+// subtree with `nsplit` splits is the best, its risk relative to the
+// root's, and (with cross-validation) the cross-validated relative risk and
+// its standard error.
+struct Complexity {
+  double cp = 0;
+  std::int64_t nsplit = 0;
+  double risk = 0;
+  double xerror = 0;
+  double xstd = 0;
+};
+
+// Grows a tree.  Control values opt[0..9]: fewest cases to split, fewest
+// in a child, complexity, competing and surrogate counts, surrogate use and
+// style (not used by this grower), deepest level, smallest relative node
+// deviance to split, pruning switch (read by the caller).  Classification
+// (method 3) reads parms = K priors, the K x K loss (0-1 only) and the
+// criterion (1 Gini, 2 entropy); regression (method 1) reads none.  x is
+// nrow x nvar column-major, y n values (class codes 1..K), missing
+// missingRows x nvar (1 = missing), wt n weights.  On failure *error
+// points to a static text and no tree is stored.
+void s_to_rp(std::list<Complexity*>* table, node** tree, long* which, long* n, long* nrow, long* nvar, long* ncat,
+             long* method, double* opt, const double* parms, long* xvals, const long* xgrp, const double* y,
+             const double* x, const long* missing, long missingRows, char** error, const double* wt, long* ny,
+             const double* extra, double* out1, double* out2, double* out3, const char** funcNames);
+// Chooses a complexity value: the smallest cross-validated risk, or with
+// `oneSE` the smallest tree within one standard error of it.
+void MinimizeXrisk(std::list<Complexity*>* table, bool oneSE, double& cp);
+// Cuts back, in place, every subtree whose complexity is at most cp.
+void pruneTree(node*& tree, double cp);
+void free_tree(node* tree, long whole);
 
 #endif
