@@ -388,6 +388,9 @@ void DQKProcJavaTransform::readInputStrings(long index, long column, jobject arr
       text = b->mapLevelNumToString(column, rd->getLevelNum(i, column));
     else if (type == DQKBuf::STRING)
       text = rd->getString(i, column);
+    // A Java converter behind the conversion may have raised: no further
+    // JNI call with its exception pending.
+    if (env->ExceptionCheck()) throw dqkjava::JavaExceptionPending();
     if (!text) text = DQKObj::getStringNA();
     jstring s = env->NewStringUTF(text);
     if (!s) throw dqkjava::JavaExceptionPending();
@@ -419,6 +422,7 @@ void DQKProcJavaTransform::writeOutputStrings(long index, long column, jobject a
       wr->setString(i, column, utf);
     if (utf) env->ReleaseStringUTFChars(s, utf);
     if (s) env->DeleteLocalRef(s);
+    if (env->ExceptionCheck()) throw dqkjava::JavaExceptionPending();
   }
 }
 
