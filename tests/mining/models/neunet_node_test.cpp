@@ -172,6 +172,14 @@ TEST(NeuNetNode, PropertiesAndDefaults) {
   EXPECT_DOUBLE_EQ(r.node.learningRate, 0.001);
   EXPECT_EQ(number(&r.node, "search.complete"), 1);
   EXPECT_EQ(number(&r.node, "data.pass.count"), 101);
+  // A network without hidden layers is a fit like any other: its document
+  // loads back with the same weights.
+  const std::string doc = getText(&r.node, "fitted.model.pmml");
+  ASSERT_FALSE(doc.empty());
+  DQKProcNeuNet m;
+  m.setModel(describe());
+  EXPECT_TRUE(m.loadAndValidate(doc.c_str())) << (m.getError() ? m.getError() : "");
+  EXPECT_EQ(m.currentFit.GetNumWeights(), r.node.bestFit.GetNumWeights());
 }
 
 TEST(NeuNetNode, SaveAndLoad) {
