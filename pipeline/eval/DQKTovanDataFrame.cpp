@@ -2,8 +2,9 @@
 // turned into plain S vectors here (numbers, texts, factor codes and
 // levels, the two integer parts of time-dates) and the S library's
 // `.dqk.frame` assembles the data frame from them; a returned value is
-// taken apart by `.dqk.split` into the same plain parts, which are written
-// cell by cell through the writer's converting setters.
+// taken apart by `.dqk.split` into the same plain parts, which go into the
+// buffer a whole column at a time when the column's type matches and
+// through the writer's converting setters otherwise.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -111,39 +112,114 @@ std::vector<s_object *> allocColumns(DQKBuf *buf, long rows, bool missing = true
   return cols;
 }
 
+// Calls f(cell, k) for the cells of `column` in rows 0 to n - 1 of a chunk
+// whose row 0 is ring row `ring`: the cells of one column lie a row's width
+// apart, so a whole column moves with one pointer step per row, the ring's
+// wrap taken once.
+template <class F> void eachCell(DQKBuf *buf, long ring, long column, long n, F f) {
+  long total = buf->getNumRows(), width = buf->getBytesPerRow();
+  if (n < 1 || total < 1)
+    return;
+  long k = 0;
+  while (k < n) {
+    long run = std::min(n - k, total - ring);
+    char *p = buf->getDataPtr(ring, column);
+    for (long e = k + run; k < e; k++, p += width)
+      f(p, k);
+    ring = 0;
+  }
+}
+
+long rawLevel(const char *cell) {
+  const unsigned char *p = (const unsigned char *)cell;
+  long v = p[0] * 256 + p[1];
+  return v <= DQKBuf::kMaxLevelNum ? v : -1;
+}
+
+// Number columns move between the ring and S vectors in tiles of rows, each
+// tile's cells of every column copied before the next tile is touched, so a
+// row's bytes are brought in once for all its number columns.
+struct DoubleMove {
+  long column;
+  double *values;   // the S vector's first cell of the chunk
+  long n;           // cells to move, from row 0
+};
+const long kTileRows = 128;
+
+void moveDoubles(DQKBuf *buf, long ring, const std::vector<DoubleMove> &moves, bool toBuf) {
+  long total = buf->getNumRows(), width = buf->getBytesPerRow(), most = 0;
+  if (total < 1)
+    return;
+  for (const DoubleMove &d : moves)
+    most = std::max(most, d.n);
+  for (long t = 0; t < most; t += kTileRows) {
+    long end = std::min(most, t + kTileRows);
+    for (const DoubleMove &d : moves) {
+      long stop = std::min(end, d.n), k = t, r = ring + t;
+      if (r >= total)
+        r -= total;
+      while (k < stop) {
+        long run = std::min(stop - k, total - r);
+        char *p = buf->getDataPtr(r, d.column);
+        long e = k + run;
+        if (toBuf)
+          for (; k < e; k++, p += width)
+            std::memcpy(p, d.values + k, 8);
+        else
+          for (; k < e; k++, p += width)
+            std::memcpy(d.values + k, p, 8);
+        r = 0;
+      }
+    }
+  }
+}
+
+// A level the column already has (at most kMaxLevelNum) into its cell.
+void storeLevel(char *cell, long level) {
+  unsigned char *p = (unsigned char *)cell;
+  p[0] = (unsigned char)(level >> 8);
+  p[1] = (unsigned char)(level & 0xFF);
+}
+
 // Copies `rows` rows of the reader's chunk into rows `first` on of the columns.
 void fillColumns(const std::vector<s_object *> &cols, DQKBufReader *reader, long first, long rows) {
   DQKBuf *buf = reader->getBuf();
+  long ring = reader->getBufferRowNum(0);
+  std::vector<DoubleMove> doubles;
   for (long c = 0; c < (long)cols.size(); c++) {
     s_object *col = cols[c];
     switch (buf->getColumnType(c)) {
-    case DQKBuf::FACTOR:
-      for (long r = 0; r < rows; r++) {
-        long lv = reader->getLevelNum(r, c);
-        col->value.Long[first + r] = lv < 0 ? kIntNA : lv + 1;
-      }
+    case DQKBuf::FACTOR: {
+      auto *out = col->value.Long + first;
+      eachCell(buf, ring, c, rows, [&](const char *p, long k) {
+        long lv = rawLevel(p);
+        out[k] = lv < 0 ? kIntNA : lv + 1;
+      });
       break;
-    case DQKBuf::STRING:
-      for (long r = 0; r < rows; r++) {
-        const char *s = reader->getString(r, c);
-        col->value.Char[first + r] = copyText(DQKObj::isStringNA(s) ? "NA" : s);
-      }
+    }
+    case DQKBuf::STRING: {
+      char **out = col->value.Char + first;
+      eachCell(buf, ring, c, rows,
+               [&](const char *p, long k) { out[k] = copyText(DQKObj::isStringNA(p) ? "NA" : p); });
       break;
+    }
     case DQKBuf::TIMEDATE: {
-      s_object *days = col->value.tree[0], *ms = col->value.tree[1];
-      for (long r = 0; r < rows; r++) {
-        int64_t v = reader->getTimeDate(r, c), d = kIntNA, m = kIntNA;
+      auto *days = col->value.tree[0]->value.Long + first;
+      auto *ms = col->value.tree[1]->value.Long + first;
+      eachCell(buf, ring, c, rows, [&](const char *p, long k) {
+        int64_t v, d = kIntNA, m = kIntNA;
+        std::memcpy(&v, p, 8);
         if (!DQKObj::isTimeDateNA(v))
           toDayMs(v, d, m);
-        days->value.Long[first + r] = d;
-        ms->value.Long[first + r] = m;
-      }
+        days[k] = d;
+        ms[k] = m;
+      });
       break;
     }
     case DQKBuf::BLOB:
       break;   // a blob cell reads as the double NA the column already holds
     case DQKBuf::DOUBLE:
-      reader->getDoubleArray(0, c, rows, col->value.Double + first);   // the column's cells in one move
+      doubles.push_back({c, col->value.Double + first, rows});   // moved with the other number columns below
       break;
     default:
       for (long r = 0; r < rows; r++)
@@ -151,6 +227,7 @@ void fillColumns(const std::vector<s_object *> &cols, DQKBufReader *reader, long
       break;
     }
   }
+  moveDoubles(buf, ring, doubles, false);
 }
 }  // namespace
 
@@ -385,6 +462,14 @@ long DQKProcTovanTransform::writeDataframeToOutbuf(s_object *value, int j, long 
     out->columns[k]->pendingWrite = 0;
   }
   std::vector<char> reached(expected > 0 ? expected : 1, 0);
+  // Number columns wait here and go in together; any other write to the
+  // buffer moves them first, so cells are written in the frame's order.
+  std::vector<DoubleMove> doubles;
+  auto flushDoubles = [&]() {
+    if (!doubles.empty())
+      moveDoubles(buf, w->getBufferRowNum(0), doubles, true);
+    doubles.clear();
+  };
   for (long i = 0; i < ncol; i++) {
     const char *name = stringAt(names, i);
     long k = -1;
@@ -421,18 +506,43 @@ long DQKProcTovanTransform::writeDataframeToOutbuf(s_object *value, int j, long 
     oc->pendingWrite = 1;
     const char *kind = stringAt(kinds, i);
     s_object *v = element(vals, i);
+    bool number = std::strcmp(kind, "factor") && std::strcmp(kind, "string") && std::strcmp(kind, "timeDate");
+    if (!number)
+      flushDoubles();
     if (!std::strcmp(kind, "factor")) {
       s_object *lev = element(levs, i);
       long nl = lengthOf(lev), len = lengthOf(v);
       bool factorColumn = buf->getColumnType(k) == DQKBuf::FACTOR;
       std::vector<long> known(nl + 1, -1);   // buffer level of an S code, once looked up
-      for (long r = 0; r < n; r++) {
+      long ring = w->getBufferRowNum(0);
+      long done = 0;   // rows 0 to done - 1 hold known levels, written straight into their cells
+      if (factorColumn) {
+        long stop = n;
+        for (long r = 0; r < n; r++) {
+          int64_t code = r < len ? v->value.Long[r] : 0;
+          bool valid = code >= 1 && code <= nl && code != kIntNA;
+          const char *text = valid ? stringAt(lev, code - 1) : nullptr;
+          if (!(valid && text && !DQKObj::isStringNA(text))) {
+            stop = r;
+            break;
+          }
+          if (known[code] < 0)
+            known[code] = buf->lookupLevel(k, text);   // an existing level: no side effects
+          if (known[code] < 0) {
+            stop = r;
+            break;
+          }
+        }
+        eachCell(buf, ring, k, stop, [&](char *p, long r) { storeLevel(p, known[v->value.Long[r]]); });
+        done = stop;
+      }
+      for (long r = done; r < n; r++) {
         int64_t code = r < len ? v->value.Long[r] : 0;
         bool valid = code >= 1 && code <= nl && code != kIntNA;
         const char *text = valid ? stringAt(lev, code - 1) : nullptr;
         if (factorColumn && valid && text && !DQKObj::isStringNA(text)) {
           if (known[code] < 0)
-            known[code] = buf->lookupLevel(k, text);   // an existing level: no side effects
+            known[code] = buf->lookupLevel(k, text);
           if (known[code] >= 0) {
             w->setLevelNum(r, k, known[code]);
             continue;
@@ -442,9 +552,18 @@ long DQKProcTovanTransform::writeDataframeToOutbuf(s_object *value, int j, long 
       }
       oc->pendingWrite = 0;
     } else if (!std::strcmp(kind, "string")) {
-      for (long r = 0; r < n; r++) {
-        const char *s = stringAt(v, r);
-        w->setConvertString(r, k, (!s || !std::strcmp(s, "NA")) ? DQKObj::getStringNA() : s);
+      if (buf->getColumnType(k) == DQKBuf::STRING) {
+        // texts into a text column: each cell stored in place, a row's width apart
+        const char *na = DQKObj::getStringNA();
+        eachCell(buf, w->getBufferRowNum(0), k, n, [&](char *p, long r) {
+          const char *s = stringAt(v, r);
+          buf->storeStringCell(p, k, (!s || !std::strcmp(s, "NA")) ? na : s);
+        });
+      } else {
+        for (long r = 0; r < n; r++) {
+          const char *s = stringAt(v, r);
+          w->setConvertString(r, k, (!s || !std::strcmp(s, "NA")) ? DQKObj::getStringNA() : s);
+        }
       }
       oc->pendingWrite = 0;
     } else if (!std::strcmp(kind, "timeDate")) {
@@ -452,11 +571,20 @@ long DQKProcTovanTransform::writeDataframeToOutbuf(s_object *value, int j, long 
       if (lengthOf(v) >= 2 && modeOf(days) == S_MODE_INTEGER && modeOf(ms) == S_MODE_INTEGER &&
           days->length == ms->length) {
         long m = days->length;
-        for (long r = 0; r < n; r++) {
+        auto timeAt = [&](long r) {
           int64_t t = DQKObj::getTimeDateNA();
           if (r < m && days->value.Long[r] != kIntNA && ms->value.Long[r] != kIntNA)
             t = (days->value.Long[r] - kDayOffset) * kMsPerDay + ms->value.Long[r];
-          w->setTimeDate(r, k, t);
+          return t;
+        };
+        if (buf->getColumnType(k) == DQKBuf::TIMEDATE) {
+          eachCell(buf, w->getBufferRowNum(0), k, n, [&](char *p, long r) {
+            int64_t t = timeAt(r);
+            std::memcpy(p, &t, 8);
+          });
+        } else {
+          for (long r = 0; r < n; r++)
+            w->setTimeDate(r, k, timeAt(r));
         }
         oc->pendingWrite = 0;
       }
@@ -470,16 +598,20 @@ long DQKProcTovanTransform::writeDataframeToOutbuf(s_object *value, int j, long 
       long len = modeOf(v) == S_MODE_NUMERIC ? lengthOf(v) : 0;
       long m = std::min(len, n);
       if (buf->getColumnType(k) == DQKBuf::DOUBLE && m > 0) {
-        w->setDoubleArray(0, k, m, v->value.Double);   // numbers into a double column in one move
+        doubles.push_back({k, v->value.Double, m});   // numbers into a double column: moved in tiles
       } else {
+        flushDoubles();
         for (long r = 0; r < m; r++)
           w->setConvertDouble(r, k, v->value.Double[r]);
       }
+      if (m < n)
+        flushDoubles();
       for (long r = m; r < n; r++)
         w->setConvertDouble(r, k, DQKObj::getDoubleNA());
       oc->pendingWrite = 0;
     }
   }
+  flushDoubles();
   for (long k = 0; k < expected; k++) {
     DQKProcTovanOutputColumnInfo *oc = out->columns[k];
     if (oc->pendingWrite && !oc->warned) {
