@@ -15,6 +15,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 
 DQK_FACTORY(DQKProcCoxReg) { *out = new DQKProcCoxReg(); }
@@ -34,13 +35,32 @@ void DQKProcCoxReg::setModel(const SurvivalModel& model) {
 
 void DQKProcCoxReg::init() {
   fit.erase(true);
-  maxInputs = 1;
+  hasStart = fit.responses.size() > 2;
+  maxInputs = hasStart ? 2 : 1;
   DQKProcModel::init();
   if (hasError()) return;
   try {
     if (!fit.valid(true)) DQK_ThrowException("failed to initialize model object");
-    if (fit.responses.size() > 2)
-      DQK_ThrowException("counting-process (start, stop] models are not supported by this node yet");
+    if (hasStart) {
+      // The start-time rows come only through input 1, and they are read by
+      // input 0's column positions.
+      DQKBuf* b1 = getNumInputs() > 1 && getInputBufReader(1) ? getInputBuf(1) : nullptr;
+      if (!b1) DQK_ThrowException("a model with a start time needs the start-time input (input 1)");
+      DQKBuf* b0 = getInputBuf(0);
+      bool same = b1->getNumColumns() == b0->getNumColumns();
+      for (long i = 0; same && i < b0->getNumColumns(); ++i) {
+        const char *a = b0->getColumnName(i), *b = b1->getColumnName(i);
+        same = a && b && std::strcmp(a, b) == 0 && b0->getColumnType(i) == b1->getColumnType(i);
+      }
+      if (!same) DQK_ThrowException("input 1 does not carry the columns of input 0");
+      ModelTerms& t = startMatrix.terms;
+      t.factors = fit.factors;
+      t.responses = fit.responses;
+      t.termMatrix = fit.termMatrix;
+      t.intercept = fit.intercept;
+      t.weights = fit.weights;
+      startMatrix.init(*b1);
+    }
     finalPass = halving = weighted = hasStrata = false;
     iteration = 0;
     logLik = 0;
@@ -77,6 +97,10 @@ void DQKProcCoxReg::resetPass() {
   riskCount = 0;
   rowsUsed = rowsMissing = 0;
   logLik = 0;
+  startCursor = ~0UL;
+  startChunkRows = 0;
+  startRows = 0;
+  havePrevStart = false;
   hessian.set(0.0);
   gradient.set(0.0);
 }
@@ -134,6 +158,124 @@ void DQKProcCoxReg::closeGroup() {
   }
 }
 
+// Makes rows of input 1 available at startCursor; returns the design rows
+// of the current chunk, 0 when input 1 has no more.  The chunk's buffer
+// rows are released when the next is read.  Input 1 has input 0's columns,
+// so its design matrix is bound like input 0's and its responses are read
+// through input 0's column numbers.
+unsigned long DQKProcCoxReg::getDataStartChunk() {
+  if (startCursor != ~0UL && startCursor < startRows) return startRows;
+  startCursor = 0;
+  startRows = 0;
+  if (!hasStart) return 0;
+  DQKBufReader* reader = getInputBufReader(1);
+  if (!reader) {
+    setError("null input buf", 1);
+    return 0;
+  }
+  for (;;) {
+    if (startChunkRows > 0) reader->releaseRows(startChunkRows);
+    startChunkRows = 0;
+    reader->setRequestRows(getNumRows());
+    const long rows = std::min(getNumRows(), reader->getRowsReady());
+    if (rows <= 0) return 0;
+    startChunkRows = rows;
+    if (!fit.valid(true)) DQK_ThrowException("Invalid survival model");
+    DQKNaNExclude view(reader);
+    if (!view.reader || !view.reader->getBuf()) DQK_ThrowException("Invalid DQKBufReader");
+    if (!fit.strata.empty()) view.setVariables(strVector{fit.strata});
+    view.addVariables(fit.termMatrix.rowNames());
+    view.addVariables(fit.responses.names());
+    if (!fit.weights.empty()) view.addVariable(fit.weights);
+    const unsigned long N = startMatrix.construct(view);
+    if (N == 0) continue;  // every row dropped: the next chunk
+    startX.resize(N * p);
+    for (unsigned long i = 0; i < N; ++i)
+      for (unsigned long j = 0; j < p; ++j) startX[i * p + j] = startMatrix(i, j);
+    startStatus.resize(N);
+    startTimes.resize(N);
+    if (view.getDoubleArray((int)responseColumns[0], startStatus.data()) != (long)N ||
+        view.getDoubleArray((int)responseColumns[2], startTimes.data()) != (long)N)
+      DQK_ThrowException("failed to extract all of the data from the buffer");
+    startWeights.clear();
+    if (!fit.weights.empty()) {
+      startWeights.resize(N);
+      if (view.getDoubleArray(fit.weights, startWeights.data()) != (long)N)
+        DQK_ThrowException("failed to extract all of the data from the buffer");
+    }
+    startStrata.clear();
+    if (!fit.strata.empty()) {
+      startStrata.resize(N);
+      if (view.getDoubleArray(fit.strata, startStrata.data()) != (long)N)
+        DQK_ThrowException("failed to extract all of the data from the buffer");
+    }
+    startRows = N;
+    return startRows;
+  }
+}
+
+// Back to the first row of input 1 for the next pass.
+void DQKProcCoxReg::rewindStart() {
+  startCursor = ~0UL;
+  startChunkRows = 0;
+  startRows = 0;
+  havePrevStart = false;
+  if (!hasStart) return;
+  if (DQKBufReader* r = getInputBufReader(1)) {
+    r->setChunkPosition(0);
+    r->setRequestRows(getNumRows());
+  }
+}
+
+// Within a stratum run input 1 must come by decreasing start time: a row
+// would otherwise leave the risk set too late, so the fit stops.
+void DQKProcCoxReg::checkStartOrder() {
+  const double s = startTimes[startCursor];
+  const double st = hasStrata && !startStrata.empty() ? startStrata[startCursor] : 0.0;
+  if (havePrevStart && st == prevStartStratum && s > prevStart)
+    DQK_ThrowException("the start-time input is not sorted by decreasing start time within each stratum: %g follows %g",
+                       s, prevStart);
+  havePrevStart = true;
+  prevStart = s;
+  prevStartStratum = st;
+}
+
+// Moves input 1's cursor to the first row of stratum s.
+void DQKProcCoxReg::skipToStratum(double s) {
+  while (getDataStartChunk() > 0) {
+    checkStartOrder();
+    if (startStrata[startCursor] == s) return;
+    ++startCursor;
+  }
+}
+
+// Before the events at time t: rows whose start time is not below t leave
+// the risk set.
+void DQKProcCoxReg::removeStarted(double t) {
+  const double failure = fit.failureCode, censor = fit.rightCensorCode;
+  while (getDataStartChunk() > 0) {
+    checkStartOrder();
+    const unsigned long c = startCursor;
+    const double status = startStatus[c];
+    if (status == failure || status == censor) {
+      if (hasStrata && startStrata[c] != stratum) return;
+      if (startTimes[c] < t) return;
+      const double* raw = &startX[c * p];
+      double eta = 0;
+      for (unsigned long j = 0; j < p; ++j) eta += (raw[j] - center[j]) * beta(j);
+      const double r = (startWeights.size() == startRows ? startWeights[c] : 1.0) * std::exp(eta);
+      S0 -= r;
+      riskCount -= 1;
+      for (unsigned long a = 0; a < p; ++a) {
+        const double xa = raw[a] - center[a];
+        S1[a] -= r * xa;
+        for (unsigned long b = 0; b <= a; ++b) S2[a * p + b] -= r * xa * (raw[b] - center[b]);
+      }
+    }
+    ++startCursor;
+  }
+}
+
 long DQKProcCoxReg::processChunk() {
   const long n = getDataChunk();
   if (n <= 0) return 0;
@@ -160,6 +302,7 @@ long DQKProcCoxReg::processChunk() {
       stratum = strataValues[i];
       haveStratum = true;
       haveTime = false;
+      if (hasStart) skipToStratum(stratum);
     }
     // Rows join the risk set as they are read: a later stop time within
     // the stratum would be fitted wrongly, so it stops the fit.
@@ -179,7 +322,10 @@ long DQKProcCoxReg::processChunk() {
     }
     const double r = w * std::exp(eta);
     const bool event = status == failure;
-    if (!event || !groupOpen || t != groupTime) closeGroup();
+    if (!event || !groupOpen || t != groupTime) {
+      closeGroup();
+      if (event && hasStart) removeStarted(t);
+    }
     S0 += r;
     riskCount += 1;
     for (unsigned long a = 0; a < p; ++a) {
@@ -338,15 +484,19 @@ void DQKProcCoxReg::execute() {
   if (n < 0) return;
   DQKBufReader* r = getInputBufReader(0);
   try {
+    // Input 1 is read at its own pace inside the pass: only input 0's rows
+    // make the chunk.
+    const long n0 = std::min(getNumRows(), r->getRowsReady());
     processChunk();
-    r->releaseRows(n);
-    incrementRowsDone(n);
+    r->releaseRows(n0);
+    incrementRowsDone(n0);
     if (r->getEOF() && r->getRowsReady() == 0) {
       endOfPass();
       if (!isDone()) {
         r->setChunkPosition(0);
         r->setRequestRows(getNumRows());
         setRowsDone(0);
+        rewindStart();
       }
     }
   } catch (const DQKException& e) {

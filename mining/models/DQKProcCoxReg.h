@@ -5,7 +5,10 @@
  * rows of a time before its events), so a row joins the risk set when it is
  * read; tied event times are handled by Efron's approximation, a tie group
  * that runs over a chunk boundary being kept open until a row of another
- * time arrives.  The order is checked as the rows arrive.  After the fit
+ * time arrives.  For counting-process (start, stop] data input 1 carries
+ * the same rows grouped the same way and ordered by decreasing start time
+ * within a stratum; a row leaves the risk set at the first event time not
+ * above its start.  Both orders are checked as the rows arrive.  After the fit
  * one more pass gathers the per-time sums of the baseline survival table.
  */
 #ifndef VOREL_MINING_DQKPROCCOXREG_H
@@ -52,6 +55,11 @@ private:
   void closeGroup();
   void endOfPass();
   void buildSurvival();
+  unsigned long getDataStartChunk();
+  void rewindStart();
+  void checkStartOrder();
+  void removeStarted(double t);
+  void skipToStratum(double s);
 
   unsigned long p = 0;
   std::vector<double> center;      // the centre of the current pass
@@ -70,6 +78,16 @@ private:
   std::vector<double> eventRows, eventS1, eventA;
   double riskCount = 0;
   bool weighted = false;
+  // Input 1 (start times): the current chunk, raw design rows row-major.
+  bool hasStart = false;
+  unsigned long startCursor = ~0UL;  // all ones: no chunk of input 1 loaded
+  long startChunkRows = 0;           // buffer rows of that chunk, to release
+  unsigned long startRows = 0;       // its design rows
+  ModelMatrix startMatrix;
+  std::vector<double> startX;
+  dVector startTimes, startWeights, startStatus, startStrata;
+  bool havePrevStart = false;        // order check of input 1
+  double prevStart = 0, prevStartStratum = 0;
 };
 
 #endif

@@ -3,7 +3,9 @@
 // log-likelihoods at the fit and at zero and the covariance against
 // statsmodels' PHReg with Efron ties and strata (black box); the baseline
 // hazard of a four-event tie against Efron's closed form at PHReg's
-// coefficients; no events, unsorted rows and start-time models refused.
+// coefficients; counting-process (start, stop] rows through the second
+// input against PHReg with entry times; no events, unsorted rows of either
+// input and a start-time model without its second input refused.
 #include "DQKBackingFileBuf.h"
 #include "DQKPipeline.h"
 #include "coxfit.h"
@@ -37,6 +39,35 @@ const double kBeta[] = {0.385200628804243, 0.5918171352308326};
 const double kLogLike = -44.55684520250173, kNullLike = -46.31057065910732;
 const double kCov[2][2] = {{0.09153668365828381, -0.07492540608388105}, {-0.07492540608388105, 0.5060688396975012}};
 
+// x1, x2, stop, status, stratum, start; input 0 by stratum and decreasing
+// stop (censored first), input 1 the same rows by decreasing start.  Many
+// start times equal an event time of their stratum (not at risk there).
+const std::vector<std::vector<double>> kIn0 = {
+    {1.18, 0.87, 8, 1, 1, 7},  {-1.17, 0.88, 8, 1, 1, 5}, {-0.97, 1.87, 8, 1, 1, 1}, {0.6, 0.31, 8, 1, 1, 7},
+    {0.49, 0.48, 8, 1, 1, 2},  {-0.58, 1.2, 7, 0, 1, 0},  {0.54, 0.89, 7, 1, 1, 5},  {1.18, 0.09, 6, 1, 1, 1},
+    {-0.11, 0.87, 6, 1, 1, 5}, {1.73, 2, 5, 1, 1, 3},     {0.11, 1.93, 4, 0, 1, 0},  {-0.08, 1.42, 4, 1, 1, 3},
+    {1.45, 1.58, 3, 1, 1, 1},  {0.59, 0.57, 3, 1, 1, 1},  {0.28, 1.38, 3, 1, 1, 0},  {-0.61, 0.84, 8, 0, 2, 7},
+    {0.45, 0.28, 8, 1, 2, 5},  {0.53, 1.13, 8, 1, 2, 6},  {0.71, 1.6, 7, 0, 2, 1},   {-0.54, 1.53, 7, 1, 2, 4},
+    {-0.52, 1.66, 6, 0, 2, 4}, {0.61, 0.53, 6, 1, 2, 2},  {0.7, 0.85, 6, 1, 2, 1},   {1.14, 1.55, 6, 1, 2, 2},
+    {-0.54, 1.2, 6, 1, 2, 3},  {1.85, 0.08, 6, 1, 2, 5},  {-0.65, 1.1, 5, 0, 2, 4},  {-0.43, 1.12, 4, 1, 2, 3},
+    {-0.11, 0.31, 4, 1, 2, 0}, {-0.1, 0.86, 2, 0, 2, 0}};
+const std::vector<std::vector<double>> kIn1 = {
+    {1.18, 0.87, 8, 1, 1, 7},  {0.6, 0.31, 8, 1, 1, 7},   {-1.17, 0.88, 8, 1, 1, 5}, {0.54, 0.89, 7, 1, 1, 5},
+    {-0.11, 0.87, 6, 1, 1, 5}, {1.73, 2, 5, 1, 1, 3},     {-0.08, 1.42, 4, 1, 1, 3}, {0.49, 0.48, 8, 1, 1, 2},
+    {-0.97, 1.87, 8, 1, 1, 1}, {1.18, 0.09, 6, 1, 1, 1},  {1.45, 1.58, 3, 1, 1, 1},  {0.59, 0.57, 3, 1, 1, 1},
+    {0.11, 1.93, 4, 0, 1, 0},  {-0.58, 1.2, 7, 0, 1, 0},  {0.28, 1.38, 3, 1, 1, 0},  {-0.61, 0.84, 8, 0, 2, 7},
+    {0.53, 1.13, 8, 1, 2, 6},  {0.45, 0.28, 8, 1, 2, 5},  {1.85, 0.08, 6, 1, 2, 5},  {-0.54, 1.53, 7, 1, 2, 4},
+    {-0.65, 1.1, 5, 0, 2, 4},  {-0.52, 1.66, 6, 0, 2, 4}, {-0.43, 1.12, 4, 1, 2, 3}, {-0.54, 1.2, 6, 1, 2, 3},
+    {0.61, 0.53, 6, 1, 2, 2},  {1.14, 1.55, 6, 1, 2, 2},  {0.7, 0.85, 6, 1, 2, 1},   {0.71, 1.6, 7, 0, 2, 1},
+    {-0.11, 0.31, 4, 1, 2, 0}, {-0.1, 0.86, 2, 0, 2, 0}};
+// statsmodels: PHReg(stop, [x1, x2], status, entry=start + 0.5, strata,
+// ties="efron").fit().  PHReg counts a row whose entry equals an event time
+// as at risk there; the node does not, so with whole-number times the
+// oracle gets entries shifted by a half.
+const double kStartBeta[] = {0.4447238480889655, 0.03718145563655832};
+const double kStartLogLike = -34.7935701574023, kStartNullLike = -36.046555593316974;
+const double kStartCov[2][2] = {{0.09167535295585244, 0.045500483401179674}, {0.04550048340117967, 0.15895378898610937}};
+
 std::string stats(const char* field) {
   return std::string("<UnivariateStats field=\"") + field +
          "\"><NumericInfo mean=\"1\" minimum=\"0\" maximum=\"2\" standardDeviation=\"0.5\"/>"
@@ -58,28 +89,39 @@ std::string description(bool start = false) {
          "</SurvivalModel></KRML>\n";
 }
 
+// Writes rows (6 columns, missing ones 0) as a backing file.
+std::string writeRows(const std::vector<std::vector<double>>& rows) {
+  std::string path = "/tmp/dqk_coxreg_" + std::to_string(getpid()) + "_" + std::to_string(rand());
+  std::ofstream f(path, std::ios::binary);
+  for (const auto& row : rows)
+    for (size_t c = 0; c < 6; ++c) {
+      const double x = c < row.size() ? row[c] : 0.0;
+      uint64_t b;
+      std::memcpy(&b, &x, 8);
+      for (int i = 0; i < 8; ++i) f.put((char)(b >> (56 - 8 * i)));
+    }
+  return path;
+}
+
+void openRows(DQKBackingFileBuf& buf, const std::string& path, size_t rows, long chunk) {
+  buf.setNumRows(chunk);
+  buf.setNumColumns(6);
+  const char* names[] = {"x1", "x2", "time", "status", "s", "entry"};
+  for (int c = 0; c < 6; ++c) buf.setColumnName(c, names[c]);
+  buf.setBackingFileName(path.c_str());
+  buf.setBackingFileTotalRows((int64_t)rows);
+}
+
 struct Fit {
   std::string doc, error;
   std::vector<std::string> messages;
-  Fit(const std::vector<std::vector<double>>& rows, long chunk, bool start = false) {
-    std::string path = "/tmp/dqk_coxreg_" + std::to_string(getpid()) + "_" + std::to_string(rand());
-    {
-      std::ofstream f(path, std::ios::binary);
-      for (const auto& row : rows)
-        for (int c = 0; c < 6; ++c) {
-          const double x = c < 5 ? row[(size_t)c] : 0.0;
-          uint64_t b;
-          std::memcpy(&b, &x, 8);
-          for (int i = 0; i < 8; ++i) f.put((char)(b >> (56 - 8 * i)));
-        }
-    }
-    DQKBackingFileBuf buf;
-    buf.setNumRows(chunk);
-    buf.setNumColumns(6);
-    const char* names[] = {"x1", "x2", "time", "status", "s", "entry"};
-    for (int c = 0; c < 6; ++c) buf.setColumnName(c, names[c]);
-    buf.setBackingFileName(path.c_str());
-    buf.setBackingFileTotalRows((int64_t)rows.size());
+  // rows through input 0; `starts`, when not empty, through input 1.
+  Fit(const std::vector<std::vector<double>>& rows, long chunk, bool start = false,
+      const std::vector<std::vector<double>>& starts = {}) {
+    const std::string path = writeRows(rows), path1 = starts.empty() ? "" : writeRows(starts);
+    DQKBackingFileBuf buf, buf1;
+    openRows(buf, path, rows.size(), chunk);
+    if (!starts.empty()) openRows(buf1, path1, starts.size(), chunk);
     void* made = nullptr;
     factory("dqk_s_create_DQKProcCoxReg")(&made);
     DQKProc* node = static_cast<DQKProc*>(made);
@@ -89,6 +131,10 @@ struct Fit {
     node->setInputBuf(0, &buf);
     DQKPipeline pipe;
     pipe.addBuf(&buf);
+    if (!starts.empty()) {
+      node->setInputBuf(1, &buf1);
+      pipe.addBuf(&buf1);
+    }
     pipe.addProc(node);
     pipe.init();
     pipe.execute(1000000);
@@ -99,6 +145,7 @@ struct Fit {
     doc = getText(node, "fitted.model.pmml");
     delete node;
     unlink(path.c_str());
+    if (!path1.empty()) unlink(path1.c_str());
   }
 };
 }  // namespace
@@ -150,6 +197,39 @@ TEST(CoxRegNode, RefusesWhatItCannotFit) {
   Fit bad(unsorted, 7);
   EXPECT_NE(bad.error.find("not sorted by decreasing stop time"), std::string::npos) << bad.error;
   EXPECT_EQ(bad.doc, "");
-  Fit start(kRows, 7, true);
-  EXPECT_NE(start.error.find("counting-process"), std::string::npos) << start.error;
+  Fit start(kIn0, 7, true);
+  EXPECT_NE(start.error.find("needs the start-time input (input 1)"), std::string::npos) << start.error;
+  EXPECT_EQ(start.doc, "");
+}
+
+TEST(CoxRegNode, CountingProcessAgreesWithPHRegInEveryChunkSize) {
+  // 30 rows in one chunk, and chunks of 7, 4 and 3 that split the tie
+  // groups of both strata.
+  for (long chunk : {30L, 7L, 4L, 3L}) {
+    Fit f(kIn0, chunk, true, kIn1);
+    ASSERT_EQ(f.error, "") << chunk;
+    CoxRegFit fit(f.doc.c_str());
+    for (unsigned long j = 0; j < 2; ++j) EXPECT_NEAR(fit.coefficients(j), kStartBeta[j], 1e-8) << chunk;
+    EXPECT_NEAR(fit.logLike, kStartLogLike, 1e-9) << chunk;
+    EXPECT_NEAR(fit.nullLike, kStartNullLike, 1e-9) << chunk;
+    TMatrix<double> v = fit.covariance();
+    for (unsigned long i = 0; i < 2; ++i)
+      for (unsigned long j = 0; j < 2; ++j) EXPECT_NEAR(v(i, j), kStartCov[i][j], 1e-8) << chunk;
+    EXPECT_EQ(fit.nobs, 30);
+  }
+}
+
+TEST(CoxRegNode, RefusesStartTimesOutOfOrder) {
+  // Within stratum 1: start 3 before 5 next to each other, and start 2
+  // before 5 four rows apart (across chunks of 4).
+  auto near = kIn1;
+  std::swap(near[4], near[5]);
+  auto far = kIn1;
+  std::swap(far[2], far[7]);
+  for (const auto* rows : {&near, &far})
+    for (long chunk : {30L, 4L}) {
+      Fit f(kIn0, chunk, true, *rows);
+      EXPECT_NE(f.error.find("not sorted by decreasing start time"), std::string::npos) << chunk << f.error;
+      EXPECT_EQ(f.doc, "") << chunk;
+    }
 }
