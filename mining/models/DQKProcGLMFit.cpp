@@ -24,18 +24,8 @@ void DQKProcGLMFit::generatePredictCSource() {
 void DQKProcGLMFit::processChunk() {
   const long b = getDataChunk();
   if (b < 1) return;
-  const unsigned long p = modelMatrix.ncol(), n = (unsigned long)b;
-  if (p != fit.coefficients.nrow())
-    DQK_ThrowException("number of columns in the model matrix does not match the number of coefficients");
-  TMatrix<double> eta(n, 1);
-  const double* X = modelMatrix.ptr();
-  double* e = eta.ptr();
-  for (unsigned long i = 0; i < n; ++i) e[i] = 0;
-  for (unsigned long c = 0; c < p; ++c) {
-    const double beta = fit.coefficients(c, 0);
-    const double* x = X + c * n;
-    for (unsigned long i = 0; i < n; ++i) e[i] += x[i] * beta;
-  }
+  const unsigned long n = (unsigned long)b;
+  TMatrix<double> eta = fit.linearPredictor(modelMatrix);
   TMatrix<double> mu = fit.invLink(eta);
   TMatrix<double> predicted;
   const FactorInfo* resp = fit.responses.empty() ? nullptr : &fit.responses[0];

@@ -123,17 +123,7 @@ long DQKProcIGLM::getDataChunk() {
     fit.getWorkResp(responseMatrix, weightMatrix, deviance, eta);
   } else {
     // eta = X b with the coefficients of the previous pass.
-    const unsigned long n = (unsigned long)rows, p = modelMatrix.ncol();
-    if (p != fit.coefficients.nrow())
-      DQK_ThrowException("number of columns in the model matrix does not match the number of coefficients");
-    TMatrix<double> eta(n, 1);
-    double* e = eta.ptr();
-    for (unsigned long i = 0; i < n; ++i) e[i] = 0;
-    const double* X = modelMatrix.ptr();
-    for (unsigned long c = 0; c < p; ++c) {
-      const double b = fit.coefficients(c, 0);
-      for (unsigned long i = 0; i < n; ++i) e[i] += X[c * n + i] * b;
-    }
+    TMatrix<double> eta = fit.linearPredictor(modelMatrix);
     if (weighted) {
       fit.getWorkResp(responseMatrix, weightMatrix, deviance, eta);
     } else {

@@ -180,6 +180,21 @@ TMatrix<double> GLMFit::invLink(const TMatrix<double>& eta) const {
   return family->link->evalInv(eta);
 }
 
+TMatrix<double> GLMFit::linearPredictor(const TMatrix<double>& X) const {
+  const unsigned long n = X.nrow(), p = X.ncol();
+  if (p != coefficients.nrow())
+    DQK_ThrowException("number of columns in the model matrix does not match the number of coefficients");
+  TMatrix<double> eta(n, 1);
+  double* e = eta.ptr();
+  for (unsigned long i = 0; i < n; ++i) e[i] = 0;
+  const double* x = X.ptr();
+  for (unsigned long c = 0; c < p; ++c) {
+    const double b = coefficients(c, 0);
+    for (unsigned long i = 0; i < n; ++i) e[i] += x[c * n + i] * b;
+  }
+  return eta;
+}
+
 void GLMFit::thirdRowName(strVector& names) const {
   names = strVector{String("Regression"), String("Error"), String(normalTheory() ? "Total" : "Null")};
 }

@@ -28,6 +28,10 @@ public:
   void setModel(const GLMModel& model);
   void initialize(TMatrix<double>& y, double ignored);
   TMatrix<double> invLink(const TMatrix<double>& eta) const;
+  // eta = X b for the first response's coefficients; X must have one
+  // column per coefficient ("number of columns in the model matrix does
+  // not match the number of coefficients" otherwise).
+  TMatrix<double> linearPredictor(const TMatrix<double>& X) const;
   void setDf(long total, long error);
   void setDeviance(double total, double error);
   void setWaldStat(const TMatrix<double>& stat, const TMatrix<long>& df);

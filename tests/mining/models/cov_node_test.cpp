@@ -57,11 +57,7 @@ double twoPass(const std::vector<double>& a, const std::vector<double>& b, bool 
 double entry(DQKProc* node, const char* what, long i, long j) {
   Prop second("next");
   second.num = (double)j;
-  struct Pair : Prop {
-    Prop* next;
-    Pair(const char* n, Prop* nx) : Prop(n), next(nx) {}
-    DQKPropertyInfo* getNextProp() override { return next; }
-  } p(what, &second);
+  Linked p(what, &second);
   p.num = (double)i;
   node->getProperty(&p);
   return p.num;

@@ -70,11 +70,7 @@ public:
 void defineOutput(DQKProc* node, int column, const char* type, const char* var) {
   Prop v("var");
   v.text = var;
-  struct Link : Prop {
-    Prop* nx;
-    Link(const char* n, Prop* x) : Prop(n), nx(x) {}
-    DQKPropertyInfo* getNextProp() override { return nx; }
-  } t("type", &v), d("define.output", &t);
+  Linked t("type", &v), d("define.output", &t);
   t.text = type;
   d.num = column;
   node->setProperty(&d);
@@ -251,11 +247,7 @@ TEST(GLMScoring, UnknownLevelsMissingOrMapped) {
   auto map = [](DQKProc* node) {
     Prop level("level");
     level.text = "b";
-    struct Link : Prop {
-      Prop* nx;
-      Link(const char* n, Prop* x) : Prop(n), nx(x) {}
-      DQKPropertyInfo* getNextProp() override { return nx; }
-    } p("add.unknown.level.map", &level);
+    Linked p("add.unknown.level.map", &level);
     p.num = 1;  // the input column of f
     node->setProperty(&p);
   };

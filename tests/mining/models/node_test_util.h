@@ -50,6 +50,17 @@ public:
   bool hasText = false, unknown = false;
 };
 
+// A property followed by another (for properties that take two or three
+// values: "define.output", "set.factor.column.levels", ...).
+class Linked : public Prop {
+public:
+  Linked(const char* name, Prop* next) : Prop(name), next_(next) {}
+  DQKPropertyInfo* getNextProp() override { return next_; }
+
+private:
+  Prop* next_;
+};
+
 inline void set(DQKObj* o, const char* name, const std::string& text) {
   Prop p(name);
   p.text = text;

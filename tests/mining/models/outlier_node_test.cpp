@@ -129,11 +129,7 @@ Result run(const std::vector<std::vector<double>>& rows, double threshold, const
   {
     Prop levels("n");
     levels.num = 1;
-    struct Pair : Prop {
-      Prop* nx;
-      Pair(const char* n, Prop* x) : Prop(n), nx(x) {}
-      DQKPropertyInfo* getNextProp() override { return nx; }
-    } p("set.factor.column.levels", &levels);
+    Linked p("set.factor.column.levels", &levels);
     p.num = -1;
     node->setProperty(&p);
   }
