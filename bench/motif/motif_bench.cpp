@@ -2,9 +2,10 @@
  * motif_bench.cpp — vistarMotif under a private Xvfb against the yardsticks
  * named beside each figure, in the same run:
  *   1. one 'L' of 10^6 points followed by a new page (which waits for the
- *      server) against this program drawing the same segments with Xlib,
- *      clearing the same window and waiting for the server (the best of
- *      five rounds each, taken in turn);
+ *      server) against this program drawing the same segments with Xlib
+ *      into a window of the same size beside the program's (neither
+ *      covers the other), clearing it and waiting for the server (the best
+ *      round of each, the rounds taken in turn);
  *   2. 'L' round trips of 2 points against psfiledev (rounds of 2000
  *      trips, the two programs in turn, the best round of each);
  *   3. the redraw of a page of 10^5 display-list entries ('d', the same
@@ -136,7 +137,7 @@ std::string start_xvfb() {
     int null = open("/dev/null", O_WRONLY);
     dup2(null, 1), dup2(null, 2);
     std::string fd = std::to_string(p[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "2048x1024x24", "-nolisten", "tcp",
            (char *)nullptr);
     _exit(127);
   }
@@ -184,7 +185,8 @@ int main() {
     std::vector<float> x(N), y(N);
     for (long i = 0; i < N; i++) x[i] = (float)(i % 800), y[i] = (float)(316 + 300 * std::sin(i * 0.001));
     Display *d = XOpenDisplay(display.c_str());
-    Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 800, 632, 0, 0, 0xFDFDFD);
+    // beside the program's window, not over it: both sides draw every pixel
+    Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 1100, 0, 800, 632, 0, 0, 0xFDFDFD);
     XMapWindow(d, w);
     GC gc = XCreateGC(d, w, 0, nullptr);
     XSync(d, False);
