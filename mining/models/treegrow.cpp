@@ -65,7 +65,8 @@ struct Moments {
 double classDeviance(const double* c, long L) {
   double s = 0, W = 0;
   for (long j = 0; j < L; ++j) s += xlogx(c[j]), W += c[j];
-  return -2 * (s - xlogx(W));
+  const double d = -2 * (s - xlogx(W));
+  return d > 0 ? d : 0.0;  // a pure set has deviance 0, never -0 or a rounding below it
 }
 
 // The midpoint of a < b when it lies strictly between them, else NaN.
