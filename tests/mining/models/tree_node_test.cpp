@@ -181,7 +181,8 @@ TEST(TreeNode, ABareNameUsesTMPDIR) {
 
 // Failures are node errors, and no temporary file stays: no directory for
 // the temporary files, a chunk the grower refuses after trees were kept,
-// and a document that cannot be put in place (a directory holds its name).
+// a kept tree's file gone by the end, and a document that cannot be put in
+// place (a directory holds its name).
 TEST(TreeNode, ErrorsLeaveNoTemporaryFile) {
   {
     TreeRun r(120, 30, "missing/trees.xml");
@@ -197,6 +198,15 @@ TEST(TreeNode, ErrorsLeaveNoTemporaryFile) {
     EXPECT_TRUE(r.node->isDone());
     EXPECT_EQ(r.messages("Keeping tree fit"), 4);
     EXPECT_TRUE(r.dir.entries().empty());
+  }
+  {
+    TreeRun r(360, 30);
+    r.pipe.execute(3);
+    const std::string gone = r.dir.path + "/" + *r.dir.entries().begin();
+    unlink(gone.c_str());
+    r.finish();
+    EXPECT_EQ(r.error(), "Could open temporary XML file " + gone);
+    EXPECT_TRUE(r.dir.entries().empty());  // no document from part of the trees
   }
   {
     TreeRun r(120, 30);
