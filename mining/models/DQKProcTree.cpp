@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <unistd.h>
 
@@ -309,8 +310,9 @@ void DQKProcTree::writeDocument() {
   for (const String& f : m_files) {
     std::ifstream in(f.c_str(), std::ios::binary);
     if (!in) DQK_ThrowException("Could open temporary XML file %s", f.c_str());
-    os << in.rdbuf();
-    if (!in.good() && !in.eof()) DQK_ThrowException("Could open temporary XML file %s", f.c_str());
+    const std::string tree((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) DQK_ThrowException("Could open temporary XML file %s", f.c_str());
+    os << tree;
   }
   os << "  </TreeList>\n";
   m_fit.ModelTerms::endXMLModel(os);
