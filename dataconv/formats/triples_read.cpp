@@ -235,9 +235,8 @@ void read_values(trpl_reader *r, trpl_variable &var, const xmlNode *values) {
       if (!own_text(c).empty()) fail(57, "A value without a code in variable " + var.name);
       continue;
     }
-    if (var.format == 1) {
-      val.scode = code;
-    } else {
+    val.scode = var.format == 1 ? code : tidy(code);  // the code of a text variable
+    if (var.format != 1) {
       char *end;
       std::string s = tidy(code);
       errno = 0;

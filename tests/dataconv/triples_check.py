@@ -174,6 +174,25 @@ r = read(os.path.join(tmp, "fixed/survey.xml"), "web")
 check("fixed: web texts, else the basic ones", (r.get("set"), r.get("labels", [])[:2]), (0, ["First on the web", "Second"]))
 check("fixed: an unknown mode", read(os.path.join(tmp, "fixed/survey.xml"), "phone").get("set"), 52)
 
+# Going back to the position saved at the start reads the same records:
+# the skip lines are dropped again.
+h = dcv.DCV_OpenEnvironment()
+dcv.DCV_OpenInputFile(h, 57, os.path.join(tmp, "fixed/survey.xml").encode())
+dcv.DCV_ReadDict(h)
+dcv.DCV_SelectAllVars(h)
+dcv.DCV_InitReadOnly(h)
+dcv.DCV_SavePosn(h)
+firsts = []
+for _ in range(2):
+    n = 0
+    while dcv.DCV_ReadRecord(h) == 0:
+        n += 1
+    firsts.append(n)
+    dcv.DCV_RestorePosn(h)
+dcv.DCV_CloseFiles(h)
+dcv.DCV_CloseEnvironment(h)
+check("fixed: read again from the saved start", firsts, [3, 3])
+
 # Label sets: equal codes and texts share VLABA (use 1 and 2); Q3 has the
 # same texts with other codes and opens its own set.
 out = os.path.join(tmp, "sets.dls")
