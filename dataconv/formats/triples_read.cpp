@@ -640,7 +640,7 @@ void store_text(dict_var *v, char *rec, const char *s, int n, int width) {
 }
 
 // One field (or part of one) into its dictionary variable.
-void store_field(td *t, const trpl_variable &var, const trpl_part &p, const char *s, int n, bool csv) {
+void store_field(td *t, const trpl_part &p, const char *s, int n, bool csv) {
   dict_var *v = p.v;
   char *rec = t->fp.rec;
   if (n <= 0) {
@@ -668,7 +668,6 @@ void store_field(td *t, const trpl_variable &var, const trpl_part &p, const char
       }
       if (!miss && p.bitstring) d = d == 1 ? p.part : 0;
       store_number(v, rec, d, miss);
-      (void)var;
     }
   }
 }
@@ -689,9 +688,8 @@ int get_triple_fixed(td *t, trpl_reader *r) {
   int len = static_cast<int>(r->line.size());
   for (const trpl_part &p : r->parts) {
     if (!p.v->selected) continue;
-    const trpl_variable &var = r->vars[static_cast<size_t>(p.var)];
     int n = p.offset >= len ? 0 : std::min(p.length, len - p.offset);
-    store_field(t, var, p, n > 0 ? line + p.offset : "", n, false);
+    store_field(t, p, n > 0 ? line + p.offset : "", n, false);
   }
   return 0;
 }
@@ -734,9 +732,8 @@ int get_triple_delim(td *t, trpl_reader *r) {
       }
     }
     if (!p.v->selected) continue;
-    const trpl_variable &var = r->vars[static_cast<size_t>(p.var)];
     if (ended) {
-      store_field(t, var, p, "", 0, true);
+      store_field(t, p, "", 0, true);
       continue;
     }
     if (p.multiple) {
@@ -745,9 +742,9 @@ int get_triple_delim(td *t, trpl_reader *r) {
         store_number(p.v, t->fp.rec, 0, 1);
         continue;
       }
-      store_field(t, var, p, field + p.offset, n, true);
+      store_field(t, p, field + p.offset, n, true);
     } else {
-      store_field(t, var, p, field, flen, true);
+      store_field(t, p, field, flen, true);
     }
   }
   return 0;
