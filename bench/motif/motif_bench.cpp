@@ -44,17 +44,24 @@ struct child {
   int cmd, reply;
 };
 
+/* The programs' messages go to a scratch file, shown when one fails. */
+int messages = -1;
+
 child start(const std::string &prog) {
   int c[2], r[2];
   if (pipe(c) || pipe(r)) std::exit(1);
+  if (messages < 0) {
+    char name[] = "/tmp/vorel-motif-bench-XXXXXX";
+    messages = mkstemp(name);
+    if (messages >= 0) unlink(name);
+  }
   pid_t pid = fork();
   if (pid == 0) {
     dup2(c[0], 15), dup2(r[1], 16);
     for (int fd : {c[0], c[1], r[0], r[1]})
       if (fd != 15 && fd != 16) close(fd);
     if (chdir("/tmp")) _exit(1);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
+    dup2(messages >= 0 ? messages : open("/dev/null", O_WRONLY), 2);
     execl(prog.c_str(), prog.c_str(), (char *)nullptr);
     _exit(127);
   }
@@ -99,7 +106,8 @@ void lines(const child &ch, const std::vector<float> &x, const std::vector<float
   char pos[8];
   get(ch, pos, 8);
 }
-void start_device(const child &ch, const std::string &options) {
+/* Whether the window started (slot 30 of the answer says so). */
+bool start_device(const child &ch, const std::string &options) {
   std::vector<float> v;
   for (char c : options) v.push_back((float)c);
   op(ch, 'M');
@@ -107,10 +115,7 @@ void start_device(const child &ch, const std::string &options) {
   put(ch, v.data(), v.size() * 4);
   float block[200];
   get(ch, block, sizeof block);
-  if (block[29] != -1611) {  // slot 30 tells the window started
-    std::fprintf(stderr, "vistarMotif did not start\n");
-    std::exit(1);
-  }
+  return block[29] == -1611;
 }
 void diff(const child &ch, const std::vector<float> &pairs) {
   op(ch, 'D');
@@ -142,9 +147,6 @@ std::string start_xvfb() {
     _exit(127);
   }
   close(p[1]);
-  std::atexit([] {
-    if (xvfb_pid > 0) kill(xvfb_pid, SIGTERM);
-  });  // also when a device ends early
   char buf[32] = {0};
   ssize_t n = read(p[0], buf, sizeof buf - 1);
   close(p[0]);
@@ -153,6 +155,12 @@ std::string start_xvfb() {
     std::exit(1);
   }
   return ":" + std::to_string(std::atoi(buf));
+}
+void stop_xvfb() {
+  if (xvfb_pid <= 0) return;
+  kill(xvfb_pid, SIGTERM);
+  waitpid(xvfb_pid, nullptr, 0);
+  xvfb_pid = -1;
 }
 
 bool row_wanted(const char *name) {
@@ -170,12 +178,28 @@ int reps() {
 }  // namespace
 
 int main() {
-  std::string display = start_xvfb();
-  setenv("DISPLAY", display.c_str(), 1);
-  std::string cmd = build_dir() + "/shome/cmd/";
+  std::atexit(stop_xvfb);  // also when a program ends early
+  std::string cmd = build_dir() + "/shome/cmd/", display;
   const int rounds = reps();
-  child m = start(cmd + "vistarMotif");
-  start_device(m, "-geometry +0+0");
+  // On a busy machine where other X servers come and go, the program's
+  // first connection to a new server is now and then refused (seen in
+  // about one start in ten at a load of 13): a new server and window then.
+  child m{};
+  for (int attempt = 1;; attempt++) {
+    display = start_xvfb();
+    setenv("DISPLAY", display.c_str(), 1);
+    m = start(cmd + "vistarMotif");
+    if (start_device(m, "-geometry +0+0")) break;
+    finish(m);
+    stop_xvfb();
+    if (attempt == 3) {
+      std::fprintf(stderr, "vistarMotif did not start:\n");
+      char buf[4096];
+      ssize_t n = pread(messages, buf, sizeof buf, 0);
+      if (n > 0) std::fwrite(buf, 1, (size_t)n, stderr);
+      return 1;
+    }
+  }
   diff(m, identity());
   op(m, 'E'), expect(m, 'E');
 
@@ -253,8 +277,6 @@ int main() {
     std::printf("redraw of a page of 10^5 display-list entries: %.3f s\n", redraw);
   }
   finish(m);
-  kill(xvfb_pid, SIGTERM);
-  waitpid(xvfb_pid, nullptr, 0);
-  xvfb_pid = -1;
+  stop_xvfb();
   return 0;
 }
