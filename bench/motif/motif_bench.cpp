@@ -7,7 +7,8 @@
  *      covers the other), clearing it and waiting for the server (the best
  *      round of each, the rounds taken in turn);
  *   2. 'L' round trips of 2 points against psfiledev (rounds of 2000
- *      trips, the two programs in turn, the best round of each);
+ *      trips, the two programs in turn, each first in every other round,
+ *      the best round of each);
  *   3. the redraw of a page of 10^5 display-list entries ('d', the same
  *      replay as an exposure).
  * Prints each time and the ratio.  BENCH_ROW picks rows by name (polyline,
@@ -252,12 +253,13 @@ int main() {
     for (int round = 0; round < rounds; round++) {
       op(m, 'E'), expect(m, 'E');
       op(ps, 'E'), expect(ps, 'E');
-      double t0 = now();
-      for (int i = 0; i < R; i++) lines(m, x2, y2);
-      motif_rt = std::fmin(motif_rt, (now() - t0) / R);
-      t0 = now();
-      for (int i = 0; i < R; i++) lines(ps, x2, y2);
-      ps_rt = std::fmin(ps_rt, (now() - t0) / R);
+      for (int side = 0; side < 2; side++) {
+        bool motif_side = (side == 0) == (round % 2 == 0);  // each goes first in every other round
+        double t0 = now();
+        for (int i = 0; i < R; i++) lines(motif_side ? m : ps, x2, y2);
+        double &best = motif_side ? motif_rt : ps_rt;
+        best = std::fmin(best, (now() - t0) / R);
+      }
     }
     std::printf("'L' round trip of 2 points: vistarMotif %.1f us, psfiledev %.1f us, ratio %.2f\n", motif_rt * 1e6,
                 ps_rt * 1e6, motif_rt / ps_rt);
