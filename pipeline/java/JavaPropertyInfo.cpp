@@ -154,17 +154,15 @@ void JavaPropertyInfo::setJavaPointers(JNIEnv *env) {
 void JavaPropertyInfo::freeStrings() {
   for (JavaPropertyInfo *p = this; p; p = p->m_next) {
     p->m_text.clear();
-    p->m_name.clear();
-    p->m_has_text = p->m_has_name = false;
+    p->m_name = nullptr;
+    p->m_code = nullptr;
+    p->m_has_text = false;
   }
 }
 
-void JavaPropertyInfo::prepare(const std::string *name, jobject value) {
-  m_has_name = name != nullptr;
-  if (name)
-    m_name.assign(name->data(), name->size());  // the buffer is kept from call to call
-  else
-    m_name.clear();
+void JavaPropertyInfo::prepare(const std::string *name, int *code, jobject value) {
+  m_name = name;
+  m_code = code;
   m_text.clear();
   m_has_text = false;
   m_value = value;
@@ -172,10 +170,17 @@ void JavaPropertyInfo::prepare(const std::string *name, jobject value) {
 }
 
 bool JavaPropertyInfo::isPropName(const char *name) {
-  return name && m_has_name && std::strcmp(name, m_name.c_str()) == 0;
+  return name && m_name && std::strcmp(name, m_name->c_str()) == 0;
 }
 
-jmethodID JavaPropertyInfo::getConvertMt(int which) {
+// The id of a boxing method; the common case (looked up, nothing to ask
+// the VM) is inline, the rest out of line.
+inline jmethodID JavaPropertyInfo::getConvertMt(int which) {
+  if (m_env && m_cl && !dqkjava::exception_unchecked && convert_id[which]) return convert_id[which];
+  return lookupConvertMt(which);
+}
+
+jmethodID JavaPropertyInfo::lookupConvertMt(int which) {
   if (!m_env || !m_cl) return nullptr;
   dqkjava::checkMarked(m_env);
   if (convert_id[which]) return convert_id[which];
