@@ -241,15 +241,17 @@ void dispatchSetProperty(DQKObj *obj, JavaPropertyInfo *info, bool global) {
 // is found by identity tests instead of a conversion.  Two entries per
 // slot, the slot chosen by the string's length; an entry holds a global
 // reference to its string.  Java code repeats its calls in the same order
-// chunk after chunk, so each entry also remembers the two entries used
-// after it, and those are tried first.  The visitors of a call read the
+// chunk after chunk, so each entry also remembers two entries used after
+// it, and those are tried first, always in the same order (a name
+// followed by two others in turn finds one at the first test).  The visitors of a call read the
 // name from its entry, which is pinned until the call ends (a nested call
 // does not replace it), and the entry keeps the name's code for the
 // transform node of this library.
 struct CachedName {
   jobject ref = nullptr;
   std::string text;
-  int follow[2] = {-1, -1};  // entries used next, the later one first
+  int follow[2] = {-1, -1};  // entries used next
+  int follow_recent = 0;     // the one of the two used last
   int pins = 0;              // property calls under way with this name
   int code = JavaPropertyInfo::kCodeUnknown;
 };
@@ -271,10 +273,11 @@ int nameEntry(JNIEnv *env, jstring s, std::string *spare, bool *spare_used) {
   int at = -1;
   if (name_last >= 0) {
     CachedName &last = name_cache[name_last];
-    if (holds(env, last.follow[0], s))
-      at = last.follow[0];
-    else if (holds(env, last.follow[1], s))
-      at = last.follow[1];
+    for (int k = 0; k < 2 && at < 0; k++)
+      if (holds(env, last.follow[k], s)) {
+        at = last.follow[k];
+        last.follow_recent = k;
+      }
   }
   if (at < 0) {
     jsize chars = env->GetStringLength(s);
@@ -303,14 +306,14 @@ int nameEntry(JNIEnv *env, jstring s, std::string *spare, bool *spare_used) {
       e.ref = ref;
       e.text = std::move(text);
       e.follow[0] = e.follow[1] = -1;
+      e.follow_recent = 0;
       e.code = JavaPropertyInfo::kCodeUnknown;
     }
-    if (name_last >= 0) {  // the new successor goes first
+    if (name_last >= 0) {  // the new successor replaces the one used less recently
       CachedName &last = name_cache[name_last];
-      if (last.follow[0] != at) {
-        last.follow[1] = last.follow[0];
-        last.follow[0] = at;
-      }
+      int k = last.follow[0] < 0 ? 0 : last.follow_recent ^ 1;
+      last.follow[k] = at;
+      last.follow_recent = k;
     }
   }
   name_recent[at / 2] = static_cast<unsigned char>(at & 1);
