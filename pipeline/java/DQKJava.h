@@ -85,7 +85,14 @@ public:
   void freeStrings();
   // Sets the visitor up for one call: the name (which stays put until the
   // call ends), the slot of its code (or null) and the value.
-  void prepare(const std::string *name, int *code, jobject value);
+  void prepare(const std::string *name, int *code, jobject value) {
+    m_name = name;
+    m_code = code;
+    m_text.clear();
+    m_has_text = false;
+    m_value = value;
+    m_set = 0;
+  }
   void setNext(JavaPropertyInfo *next) { m_next = next; }
   JavaPropertyInfo *next() const { return m_next; }
   bool isSet() const { return m_set != 0; }

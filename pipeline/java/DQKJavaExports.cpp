@@ -75,27 +75,31 @@ int64_t newObjectTag(DQKObj *obj, int classes, bool owned) {
 }
 
 // lookupTaggedObject with the class name "DQKObj", as every per-object
-// property call asks.
-// The answer for the latest tag is kept (Java works on one node many
-// times in a row) until a tag is removed.
-int64_t kit_lookup_tag = -1;
-DQKObj *kit_lookup_obj = nullptr;
+// property call asks.  The answers for recent tags are kept, a slot per
+// tag's low bits (Java works on a few nodes in turn, many times each),
+// until a tag is removed.
+struct KitLookup {
+  int64_t tag = -1;
+  DQKObj *obj = nullptr;
+};
+constexpr int kLookupSlots = 8;
+KitLookup kit_lookup[kLookupSlots];
 
 DQKObj *lookupKitObject(int64_t tag) {
   if (tag < 0) return nullptr;
-  if (tag == kit_lookup_tag) return kit_lookup_obj;
+  KitLookup &k = kit_lookup[tag & (kLookupSlots - 1)];
+  if (tag == k.tag) return k.obj;
   auto it = tags.find(tag);
   if (it == tags.end()) return nullptr;
   int i = it->second.classes;
   if (i < 0 || i >= static_cast<int>(class_list_kit.size()) || !class_list_kit[static_cast<size_t>(i)]) return nullptr;
-  kit_lookup_tag = tag;
-  kit_lookup_obj = it->second.obj;
-  return kit_lookup_obj;
+  k.tag = tag;
+  k.obj = it->second.obj;
+  return k.obj;
 }
 
 void forgetKitLookup() {
-  kit_lookup_tag = -1;
-  kit_lookup_obj = nullptr;
+  for (KitLookup &k : kit_lookup) k = KitLookup();
 }
 
 int64_t findObjectTag(DQKObj *obj) {

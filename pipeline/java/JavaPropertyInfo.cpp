@@ -171,15 +171,6 @@ void JavaPropertyInfo::freeStrings() {
   }
 }
 
-void JavaPropertyInfo::prepare(const std::string *name, int *code, jobject value) {
-  m_name = name;
-  m_code = code;
-  m_text.clear();
-  m_has_text = false;
-  m_value = value;
-  m_set = 0;
-}
-
 bool JavaPropertyInfo::isPropName(const char *name) {
   return name && m_name && std::strcmp(name, m_name->c_str()) == 0;
 }

@@ -350,4 +350,59 @@ public class TransformTest {
         DQKObj.destroy_DQKObj(pipe);
         for (long n : new long[] {src.node, k[0], a}) DQKObj.destroy_DQKObj(n);
     }
+
+    /**
+     * Property calls nested three deep (a Java converter reading through the
+     * same node), each under a name of the same text but its own String: the
+     * names share one slot of the name cache, which then holds more names in
+     * use than it has ways.  Every level reads the texts' lengths.
+     */
+    @Test
+    public void nestedCallsUnderNamesOfOneSlot() {
+        Source src = new Source();
+        long a = buffer();
+        src.node = transform(src);
+        long[] k = new long[1];
+        List<String> odd = new ArrayList<>();
+        int[] depth = {0};
+        Object converter = new Object() {
+            public String convertDoubleToString(double d) { return Double.toString(d); }
+            public double convertStringToDouble(String s) {
+                if (depth[0] < 3) {  // read the first row again, one level deeper
+                    depth[0]++;
+                    double[] one = new double[1];
+                    set(k[0], new String("read.input.doubles"), 0, 2, one);
+                    if (one[0] != 2) odd.add("depth " + depth[0] + " read " + one[0]);
+                    depth[0]--;
+                }
+                return s.length();
+            }
+            public String convertDateToString(long t) { return Long.toString(t); }
+            public long convertStringToDate(String s) { return s.length(); }
+        };
+        k[0] = transform(new DQKProcJavaTransform() {
+            @Override public void processChunk() {
+                long n = k[0];
+                int rows = (Integer) get(n, "chunk.input.rows", 0);
+                double[] len = new double[rows];
+                set(n, new String("read.input.doubles"), 0, 2, len);  // texts "s<k>"
+                for (int i = 0; i < rows; i++)
+                    if (len[i] != 2) odd.add("row " + i + " read " + len[i]);
+            }
+        });
+        set(a, "converter", converter, null, null);
+        set(src.node, "outbuf", new DQKObj(a, "DQKBuf"), null, null);
+        set(k[0], "inbuf", new DQKObj(a, "DQKBuf"), null, null);
+        long pipe = DQKObj.create_dqk_object(new String[] {"DQKPipeline", "DQKObj"});
+        set(pipe, "add.proc", new DQKObj(src.node, "DQKProc"), null, null);
+        set(pipe, "add.proc", new DQKObj(k[0], "DQKProc"), null, null);
+        set(pipe, "add.buf", new DQKObj(a, "DQKBuf"), null, null);
+        set(pipe, "init", null, null, null);
+        set(pipe, "execute", 1, null, null);  // the source's first chunk, then the reader's
+        set(pipe, "execute", 1, null, null);
+        assertEquals(List.of(), odd);
+        assertEquals(String.valueOf(get(k[0], "error", null)), false, get(k[0], "has.error", null));
+        DQKObj.destroy_DQKObj(pipe);
+        for (long n : new long[] {src.node, k[0], a}) DQKObj.destroy_DQKObj(n);
+    }
 }
