@@ -119,12 +119,12 @@ double binom_kappa(double np, double nq, double s2, double d2) {
 // |log(1 + t) - t| <= t^2 for |t| <= 1/2 (here |t| < 1/256).  The width
 // also covers the roundings, so the C library's log(u) lies inside.
 struct log_table {
-  double logc[128], invc[128];
+  double logc[128], invc[128], c[128];
   log_table() {
     for (int j = 0; j < 128; ++j) {
-      const double c = 1 + (j + 0.5) / 128;
-      logc[j] = std::log(c);
-      invc[j] = 1 / c;
+      c[j] = 1 + (j + 0.5) / 128;  // exact
+      logc[j] = std::log(c[j]);
+      invc[j] = 1 / c[j];
     }
   }
 };
@@ -138,7 +138,7 @@ inline double log_near(double u, double &width) {
   b = (b & 0x000fffffffffffffull) | 0x3ff0000000000000ull;
   double m;
   __builtin_memcpy(&m, &b, 8);
-  const double t = (m - (1 + (j + 0.5) / 128)) * g_log_table.invc[j];
+  const double t = (m - g_log_table.c[j]) * g_log_table.invc[j];
   const double L = e * 0.6931471805599453 + g_log_table.logc[j] + t;
   width = t * t + 1e-14 * (1 - L);
   return L;
@@ -171,7 +171,10 @@ inline double ceil_nonneg(double y) {
   return r < y ? r + 1 : r;
 }
 
+// The deviates' code is inlined into each entry (one copy per kind of
+// draw), so that a Super-Duper draw's two words stay in registers.
 #define VDIST_HOT [[gnu::always_inline]] inline
+#define VDIST_HOT_LAMBDA __attribute__((always_inline))
 
 // Waiting-time binomial for n p <= 7: the exponential spacings E/(n - k)
 // add up until they pass -log(1 - p).  The sum is first followed as an
@@ -393,41 +396,40 @@ template <class Draw> VDIST_HOT double rbinom2(Draw &draw, double n, double p) {
       const double U = draw();
       const double NN = N * N / 2;
       const double c = right ? s.c : 0.0;
-      auto W_of = [&](double L) { return L - NN + c + kappa; };
       const bin2_tests &t = bin2_tests_of(X);
       double lo, hi;
       log_range_of<Draw>(U, lo, hi);
-      const int quick = bin2_quick(W_of(lo), W_of(hi), t);
+      const int quick = bin2_quick(lo - NN + c + kappa, hi - NN + c + kappa, t);
       if (quick > 0) return np + X;
       if (quick < 0) continue;
-      if (bin2_accepts(t, W_of(std::log(U)), X, n, p)) return np + X;
+      if (bin2_accepts(t, std::log(U) - NN + c + kappa, X, n, p)) return np + X;
       continue;
     }
     // the exponential tails: Y from log(U2), W from Y and log(U3)
     const bool right = u <= s.a3;
     const double dd = right ? d1 : d2, rr = right ? r1 : r2, w0 = right ? d1 / nq : 0.0;
     const double U2 = draw();
-    auto X_of = [&](double L2) {
-      const double Y = dd - L2 / rr;
-      return right ? floor_nonneg(Y) : -ceil_nonneg(Y);
-    };
     double lo2, hi2;
     log_range_of<Draw>(U2, lo2, hi2);
-    double X = X_of(hi2);  // Y falls as log(U2) rises
-    if (__builtin_expect(X != X_of(lo2), 0)) {
-      lo2 = hi2 = std::log(U2);
-      X = X_of(lo2);
+    double Ylo = dd - hi2 / rr, Yhi = dd - lo2 / rr;  // Y falls as log(U2) rises
+    double X = right ? floor_nonneg(Ylo) : -ceil_nonneg(Ylo);
+    const double Xhi = right ? floor_nonneg(Yhi) : -ceil_nonneg(Yhi);
+    if (__builtin_expect(X != Xhi, 0)) {
+      Ylo = Yhi = dd - std::log(U2) / rr;
+      X = right ? floor_nonneg(Ylo) : -ceil_nonneg(Ylo);
     }
     if (right ? X > nq : X < -np) continue;
     const double U3 = draw();
-    auto W_of = [&](double L2, double L3) { return w0 + L3 - rr * (dd - L2 / rr) + kappa; };
     double lo3, hi3;
     log_range_of<Draw>(U3, lo3, hi3);
     const bin2_tests &t = bin2_tests_of(X);
-    const int quick = bin2_quick(W_of(lo2, lo3), W_of(hi2, hi3), t);
+    // W = w0 + log(U3) - rr Y + kappa rises with log(U3) and falls with Y
+    const double Wlo = w0 + lo3 - rr * Yhi + kappa, Whi = w0 + hi3 - rr * Ylo + kappa;
+    const int quick = bin2_quick(Wlo, Whi, t);
     if (quick > 0) return np + X;
     if (quick < 0) continue;
-    if (bin2_accepts(t, W_of(std::log(U2), std::log(U3)), X, n, p)) return np + X;
+    const double Y = dd - std::log(U2) / rr;
+    if (bin2_accepts(t, w0 + std::log(U3) - rr * Y + kappa, X, n, p)) return np + X;
   }
   return NAN;
 }
@@ -563,15 +565,14 @@ template <class Draw> VDIST_HOT double rpois_large(Draw &draw, double lambda) {
       U3 = draw();
       double lo3, hi3;
       log_range_of<Draw>(U3, lo3, hi3);
-      auto X_of = [&](double L3) { return ceil_nonneg(delta - L3 * 2 * d / delta); };
-      X = X_of(hi3);  // Y falls as log(U3) rises
-      if (__builtin_expect(X != X_of(lo3), 0)) {
-        lo3 = hi3 = std::log(U3);
-        X = X_of(lo3);
+      double Ylo = delta - hi3 * 2 * d / delta, Yhi = delta - lo3 * 2 * d / delta;  // Y falls as log(U3) rises
+      X = ceil_nonneg(Ylo);
+      if (__builtin_expect(X != ceil_nonneg(Yhi), 0)) {
+        Ylo = Yhi = delta - std::log(U3) * 2 * d / delta;
+        X = ceil_nonneg(Ylo);
       }
-      auto base_of = [&](double L3) { return X * lr + (1 + (delta - L3 * 2 * d / delta) / 2) * delta / d; };
-      base_lo = base_of(hi3);
-      base_hi = base_of(lo3);
+      base_lo = X * lr + (1 + Ylo / 2) * delta / d;  // the base rises with Y
+      base_hi = X * lr + (1 + Yhi / 2) * delta / d;
     }
     double lo2, hi2;
     log_range_of<Draw>(U2, lo2, hi2);
@@ -643,13 +644,13 @@ template <class F> VDIST_HOT void fill_from(double *out, long count, F f) {
 // Poisson deviate with mean lambda.
 double S_rpois(double lambda) {
   if (rpois_bad(lambda)) return NAN;
-  return draw_one([lambda](auto &draw) { return rpois(draw, lambda); });
+  return draw_one([lambda](auto &draw) VDIST_HOT_LAMBDA { return rpois(draw, lambda); });
 }
 
 // Binomial deviate for a whole size n >= 0 and 0 <= p <= 1.
 double S_rbinom(double n, double p) {
   if (rbinom_bad(n, p)) return NAN;
-  return draw_one([n, p](auto &draw) { return rbinom(draw, n, p); });
+  return draw_one([n, p](auto &draw) VDIST_HOT_LAMBDA { return rbinom(draw, n, p); });
 }
 
 // count deviates of one mean: the values and the stream of count calls of
@@ -661,10 +662,10 @@ void vdist::rpois_fill(double *out, long count, double lambda) {
   }
   if (lambda < 8) {
     const double a = pois_small_setup(lambda);
-    fill_from(out, count, [a](auto &draw) { return rpois_small(draw, a); });
+    fill_from(out, count, [a](auto &draw) VDIST_HOT_LAMBDA { return rpois_small(draw, a); });
     return;
   }
-  fill_from(out, count, [lambda](auto &draw) { return rpois_large(draw, lambda); });
+  fill_from(out, count, [lambda](auto &draw) VDIST_HOT_LAMBDA { return rpois_large(draw, lambda); });
 }
 
 // count deviates of one size and probability, as count calls of S_rbinom.
@@ -673,7 +674,7 @@ void vdist::rbinom_fill(double *out, long count, double n, double p) {
     for (long i = 0; i < count; i++) out[i] = NAN;
     return;
   }
-  fill_from(out, count, [n, p](auto &draw) { return rbinom(draw, n, p); });
+  fill_from(out, count, [n, p](auto &draw) VDIST_HOT_LAMBDA { return rbinom(draw, n, p); });
 }
 
 // Negative binomial: a Poisson deviate with a gamma-distributed mean.
