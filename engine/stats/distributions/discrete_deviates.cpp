@@ -63,9 +63,10 @@ struct {
 
 struct {
   double n = -1, p = -1, a = 0;
-  double recip_n = -1;  // recip[i] = 1 / (n - i) for i < filled, made as needed
-  int filled = 0;
-  double recip[64];
+  int filled = 0;  // the step tables below hold steps i < filled, made as needed
+  double recip[64];           // 1 / (n - i)
+  double R[64];               // recip[0] + ... + recip[i]
+  double below[64], above[64];  // the quick sum's thresholds after step i (see rbinom1)
 } bin1;
 
 struct {
@@ -177,20 +178,35 @@ inline double ceil_nonneg(double y) {
 #define VDIST_HOT_LAMBDA __attribute__((always_inline))
 
 // Waiting-time binomial for n p <= 7: the exponential spacings E/(n - k)
-// add up until they pass -log(1 - p).  The sum is first followed as an
-// interval from log_near; only a step whose comparison the interval leaves
-// open takes the C library's logarithms, from the first step of the deviate
-// on, and the deviate continues the direct way.
+// add up until they pass a = -log(1 - p).  The sum is first followed from
+// log_near: S adds up -L r over the steps, L the table logarithm of the
+// step's uniform and r = 1 / (n - k).  After m steps the direct sum lies
+// within K R + 7e-13 S of S, R = r_0 + ... + r_(m-1) and K = 2^-16 + 1e-13:
+// each L lies within t^2 + 1e-14 (1 - L) <= 2^-16 + 1e-14 (1 - L) of the C
+// library's log (see log_near), and the roundings of the divisions and the
+// at most 64 additions stay below 1e-14 (m + 2) S.  So S <= below[m]
+// (a - K R less 1e-12 a) takes the step as the direct sum would, S >
+// above[m] ((a + K R) (1 + 1e-12)) ends the deviate as it would, and a
+// sum between them (about one deviate in 10^4) takes the C library's
+// logarithms, from the first step of the deviate on, and continues the
+// direct way.  The thresholds depend on (n, p) and the step alone.
 [[gnu::noinline]] void bin1_setup(double n, double p) {
-  if (n != bin1.n || p != bin1.p) {
-    bin1.n = n;
-    bin1.p = p;
-    bin1.a = -std::log(1 - p);
-  }
-  if (n != bin1.recip_n) {
-    bin1.recip_n = n;
-    bin1.filled = 0;
-  }
+  bin1.n = n;
+  bin1.p = p;
+  bin1.a = -std::log(1 - p);
+  bin1.filled = 0;
+}
+
+[[gnu::noinline]] void bin1_step(int m) {
+  constexpr double K = 0x1p-16 + 1e-13;
+  const double n = bin1.n, a = bin1.a;
+  bin1.recip[m] = 1 / (n - m);  // the direct method's divisor
+  const double R = (m > 0 ? bin1.R[m - 1] : 0) + bin1.recip[m];
+  bin1.R[m] = R;
+  bin1.below[m] = (a - K * R) - 1e-12 * a;
+  const double up = a + K * R;
+  bin1.above[m] = up + 1e-12 * up;
+  bin1.filled = m + 1;
 }
 
 // The rest of the deviate the direct way from its first step, with the m
@@ -212,11 +228,10 @@ template <class Draw> [[gnu::noinline]] double rbinom1_direct(Draw &draw, double
 }
 
 template <class Draw> VDIST_HOT double rbinom1(Draw &draw, double n, double p) {
-  if (n != bin1.n || p != bin1.p || n != bin1.recip_n) bin1_setup(n, p);
-  const double a = bin1.a;
+  if (n != bin1.n || p != bin1.p) bin1_setup(n, p);
   double drawn[64];  // this deviate's uniforms; beyond 64 steps the direct way
-  int m = 0;
-  double S = 0, W = 0;  // the sum lies in [S - W, S + W]; m steps taken
+  int m = 0;         // steps taken
+  double S = 0;
   const int steps = n < 64 ? (int)n : 64;
   for (;;) {
     if (m == steps) {
@@ -224,20 +239,20 @@ template <class Draw> VDIST_HOT double rbinom1(Draw &draw, double n, double p) {
       break;
     }
     const double u = draw();
-    if (__builtin_expect(m == bin1.filled, 0)) {  // the next step's 1 / (n - k), the same division
-      bin1.recip[m] = 1 / (n - m);
-      bin1.filled = m + 1;
+    if (__builtin_expect(m == bin1.filled, 0)) bin1_step(m);
+    drawn[m] = u;
+    if (!Draw::kNeverTiny && !(u >= 0x1p-1022)) {  // outside the bins: the direct way
+      m++;
+      break;
     }
-    const double r = bin1.recip[m];
-    drawn[m++] = u;
-    if (!Draw::kNeverTiny && !(u >= 0x1p-1022)) break;  // outside the bins: the direct way
     double w;
-    const double L = log_near(u, w);
-    const double q = -L * r;
-    S += q;
-    W += (w + 1e-14 * q) * r + 1e-14 * S;
-    if (S + W <= a) continue;
-    if (S - W > a) return m - 1;
+    S += -log_near(u, w) * bin1.recip[m];
+    if (S <= bin1.below[m]) {
+      m++;
+      continue;
+    }
+    if (S > bin1.above[m]) return m;
+    m++;
     break;  // undecided
   }
   Draw rest = draw;  // (its address goes to the call, not the caller's)

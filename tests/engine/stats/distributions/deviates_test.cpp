@@ -160,15 +160,28 @@ double model_rpois_small(double lambda) {
 }
 
 TEST_F(Deviates, PoissonStreamAsTheModel) {
-  for (double lambda : {8.0, 12.5, 1000.0, 1e6}) {
+  for (double lambda : {3.0, 7.999, 8.0, 12.5, 1000.0, 1e6}) {
     std::vector<double> got, want;
     start(2024);
     for (int i = 0; i < 20000; i++) got.push_back(S_rpois(lambda));
     got.push_back(S_runif());
     start(2024);
-    for (int i = 0; i < 20000; i++) want.push_back(model_rpois(lambda));
+    for (int i = 0; i < 20000; i++) want.push_back(lambda < 8 ? model_rpois_small(lambda) : model_rpois(lambda));
     want.push_back(S_runif());
     EXPECT_EQ(got, want) << lambda;
+  }
+  // the rounds decided from bounds of the logarithms: many seeds
+  for (s_int seed : {1, 2, 3, 5, 8, 13, 21, 34}) {
+    for (double lambda : {8.0, 20.0, 1e6}) {
+      std::vector<double> got, want;
+      start(seed);
+      for (int i = 0; i < 3000; i++) got.push_back(S_rpois(lambda));
+      got.push_back(S_runif());
+      start(seed);
+      for (int i = 0; i < 3000; i++) want.push_back(model_rpois(lambda));
+      want.push_back(S_runif());
+      EXPECT_EQ(got, want) << seed << " " << lambda;
+    }
   }
   // means that alternate, with the same floor
   std::vector<double> got, want;
