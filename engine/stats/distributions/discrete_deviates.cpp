@@ -558,6 +558,8 @@ template <class Draw> VDIST_HOT double rpois_large(Draw &draw, double lambda) {
   for (long round = 0; round < kMaxRounds; round++) {
     const double u = draw() * P.c;
     const double U2 = draw();
+    double lo2, hi2;  // (made before the region is known: every round needs them)
+    log_range_of<Draw>(U2, lo2, hi2);
     double X, base_lo, base_hi, U3 = 0;
     if (u <= P.c2) {  // the normal regions
       const bool left = u <= P.c1;
@@ -589,8 +591,6 @@ template <class Draw> VDIST_HOT double rpois_large(Draw &draw, double lambda) {
       base_lo = X * lr + (1 + Ylo / 2) * delta / d;  // the base rises with Y
       base_hi = X * lr + (1 + Yhi / 2) * delta / d;
     }
-    double lo2, hi2;
-    log_range_of<Draw>(U2, lo2, hi2);
     const pois_tests &t = pois_tests_of(X);
     const double Wlo = -(base_hi + (-lo2 - kappa)), Whi = -(base_lo + (-hi2 - kappa));
     if (Whi <= t.first || (Whi <= t.reject && Whi <= t.accept)) return mu + X;
