@@ -464,6 +464,50 @@ template <class Draw> VDIST_HOT double rbinom(Draw &draw, double n, double p) {
   return rbinom_half(draw, n, p);
 }
 
+// rbinom's choices for one (n, p), made once for a vector of deviates.
+struct binom_plan {
+  enum { kZero, kAll, kWaiting, kRejection } method;
+  bool flip;        // n less a deviate of probability 1 - p
+  double n, p, pp;  // p <= 1/2 after the flip; pp = floor(n p) / n
+  bool remainder;   // a waiting-time top-up at (p - pp) / (1 - pp)
+  double rp;
+};
+binom_plan binom_plan_of(double n, double p) {
+  binom_plan b{};
+  b.n = n;
+  if (p <= 0) {
+    b.method = binom_plan::kZero;
+    return b;
+  }
+  if (p >= 1) {
+    b.method = binom_plan::kAll;
+    return b;
+  }
+  b.flip = p > 0.5;
+  b.p = b.flip ? 1 - p : p;
+  if (n * b.p <= 7) {
+    b.method = binom_plan::kWaiting;
+    return b;
+  }
+  b.method = binom_plan::kRejection;
+  b.pp = floor_nonneg(n * b.p) / n;
+  b.remainder = b.pp != b.p;
+  b.rp = (b.p - b.pp) / (1 - b.pp);
+  return b;
+}
+template <class Draw> VDIST_HOT double rbinom_planned(Draw &draw, const binom_plan &b) {
+  double x;
+  switch (b.method) {
+    case binom_plan::kZero: return 0;
+    case binom_plan::kAll: return b.n;
+    case binom_plan::kWaiting: x = rbinom1(draw, b.n, b.p); break;
+    default:
+      x = floor_nonneg(0.5 + rbinom2(draw, b.n, b.pp));
+      if (x != b.n && b.remainder) x += rbinom1(draw, b.n - x, b.rp);
+  }
+  return b.flip ? b.n - x : x;
+}
+
 // The Poisson tests of offset X after W is known, kept per set-up like the
 // binomial's: accept when W <= first (-t for X >= 0), reject when
 // W > reject (for X < 0 both W > -t and W > s), accept when W <= accept,
@@ -689,7 +733,8 @@ void vdist::rbinom_fill(double *out, long count, double n, double p) {
     for (long i = 0; i < count; i++) out[i] = NAN;
     return;
   }
-  fill_from(out, count, [n, p](auto &draw) VDIST_HOT_LAMBDA { return rbinom(draw, n, p); });
+  const binom_plan b = binom_plan_of(n, p);
+  fill_from(out, count, [&b](auto &draw) VDIST_HOT_LAMBDA { return rbinom_planned(draw, b); });
 }
 
 // Negative binomial: a Poisson deviate with a gamma-distributed mean.
