@@ -25,20 +25,26 @@
  * are drawn as before; only the acceptance thresholds move.
  *
  * Speed.  The logarithms and roots that depend only on the parameters are
- * kept with the cached set-up, the normals come from the inline generator,
- * and the squeeze thresholds of each offset X (and, when a round gets that
- * far, the exact log ratio of the probabilities) are worked out once per
- * set-up, by the same expressions, so every decision is the direct one.
- * The waiting-time binomial follows its sum as an interval from a table
- * logarithm and takes the C library's only for a deviate whose last
- * comparison the interval leaves open (about one in 10^5); its 1 / (n - k)
- * are kept per size.  The normal rounds of the rejection binomial decide
- * from bounds of log(U) in the same way and take the C library's logarithm
- * only when the bounds leave the decision open (see bin2_quick).  What
- * remains is the methods' own cost: at n p near 7 the
- * binomial hat takes about 2.7 rounds (a dozen uniforms) per deviate, and
- * the waiting-time binomial one logarithm per success; the normal of the
- * ratio of uniforms takes about 2.7 uniforms and a test.
+ * kept with the cached set-up, and the squeeze thresholds of each offset X
+ * (and, when a round gets that far, the exact log ratio of the
+ * probabilities) are worked out once per set-up, by the same expressions,
+ * so every decision is the direct one.  The deviates' code is inlined into
+ * each entry, once for Super-Duper, whose two words it then holds in
+ * registers from the first draw of a deviate (of a whole vector, for the
+ * vector entries) to the last, and once for the other generators, which
+ * draw one unif() at a time; the vector entries also make the parameter
+ * checks and the choice of method once.  The logarithms of the uniforms
+ * are first taken from a table (log_near, with a proven width): the
+ * waiting-time binomial compares its running sum with thresholds made once
+ * per step, the rejection rounds (both tails and normal regions of the
+ * binomial, every region of the Poisson) decide from the bounds of W that
+ * the bounds of the logarithms give, and only a sum or a W the bounds leave
+ * open takes the C library's logarithm (see bin2_quick, rbinom1).  What
+ * remains is the methods' own cost: at n p near 7 the binomial hat takes
+ * about 2.65 rounds (ten uniforms, four or five branches the processor
+ * cannot foresee) per deviate, and the waiting-time binomial one step per
+ * success; the normal of the ratio of uniforms takes about 2.7 uniforms
+ * and a test.
  */
 #include <cmath>
 #include <cstdint>
