@@ -6,6 +6,12 @@
 // and data (one column per variable).  Nothing is compressed; numbers are
 // low byte first.  Integer columns are written as doubles, so that values
 // beyond a single's 24 bits keep every digit.
+//
+// Each column's values are gathered in one buffer of their own; at the end
+// the file is laid out as a list of pieces (the small tags and headers,
+// and views of those buffers), whose sizes give every enclosing element's
+// length, and the pieces are written in order: the column data are never
+// copied into one image of the file.
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -141,6 +147,11 @@ int wr_matlab7_dict(td *t) {
     c.single = v->stype == 2 || v->stype == 3 || v->stype == 5;   // int32 columns go as doubles
     w->columns.push_back(std::move(c));
   }
+  // Room for the input's records, so that the columns grow without copies.
+  int64_t expect = t->fp.n_cases;
+  if (expect > 0 && expect * 8 * static_cast<int64_t>(w->columns.size()) <= (int64_t(1) << 32))
+    for (column &c : w->columns)
+      if (!c.text) c.values.reserve(static_cast<size_t>(expect) * (c.single ? 4 : 8));
   // The header and the variable element.
   std::string h = "MATLAB 5.0 MAT-file, Platform: PCWIN, Created on: ";
   time_t now = time(nullptr);
@@ -208,6 +219,72 @@ int wr_matlab7_data(td *t) {
   return 0;
 }
 
+namespace {
+
+// Bytes to be written in order: small owned strings and views of column
+// buffers that outlive it.
+struct rope {
+  struct piece {
+    std::string own;
+    const std::string *view = nullptr;
+  };
+  std::vector<piece> pieces;
+  size_t size = 0;
+
+  rope() = default;
+  rope(std::string s) { *this += std::move(s); }
+  rope &operator+=(std::string s) {
+    size += s.size();
+    if (!pieces.empty() && !pieces.back().view && pieces.back().own.size() < 4096) pieces.back().own += s;
+    else pieces.push_back(piece{std::move(s), nullptr});
+    return *this;
+  }
+  rope &operator+=(const rope &r) {
+    for (const piece &p : r.pieces) {
+      if (p.view) add_view(*p.view);
+      else *this += p.own;
+    }
+    return *this;
+  }
+  void add_view(const std::string &big) {
+    size += big.size();
+    pieces.push_back(piece{std::string(), &big});
+  }
+};
+
+rope operator+(rope a, const rope &b) { return a += b; }
+
+// A data element over a column buffer (the small form when it has 1 to 4 bytes).
+rope tag_of(uint32_t type, const std::string &data) {
+  if (data.size() <= 4) return rope(tag(type, data));
+  std::string h;
+  u32(h, type);
+  u32(h, static_cast<uint32_t>(data.size()));
+  rope r(h);
+  r.add_view(data);
+  r += std::string((8 - data.size() % 8) % 8, '\0');
+  return r;
+}
+
+rope matrix_of(const rope &content) {
+  std::string h;
+  u32(h, 14);
+  u32(h, static_cast<uint32_t>(content.size));
+  return rope(h) + content;
+}
+
+// Writes the pieces; false on a write error.
+bool write_rope(td *t, const rope &r) {
+  for (const rope::piece &p : r.pieces) {
+    const std::string &b = p.view ? *p.view : p.own;
+    io_write(t->fp.out, b.data(), static_cast<int64_t>(b.size()));
+    if (t->fp.out->error) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int close_matlab7(td *t) {
   auto it = writers().find(t);
   if (it == writers().end()) return 0;
@@ -218,35 +295,48 @@ int close_matlab7(td *t) {
     std::string b(reinterpret_cast<const char *>(&x), 8);
     return tag(9, b);
   };
-  std::string names, data;
+  std::string names;
+  rope data;
   for (column &c : w->columns) {
     names += char_array(t, c.var->name, sizeof c.var->name);
-    if (c.text) data += matrix(flags(1) + dims(rows, 1) + name("") + c.values);
-    else if (c.single) data += array(7, rows, 1, tag(7, c.values));
-    else data += array(6, rows, 1, tag(9, c.values));
+    if (c.text) {
+      rope body(flags(1) + dims(rows, 1) + name(""));
+      body.add_view(c.values);
+      data += matrix_of(body);
+    } else if (c.single) {
+      data += matrix_of(rope(flags(7) + dims(rows, 1) + name("")) + tag_of(7, c.values));
+    } else {
+      data += matrix_of(rope(flags(6) + dims(rows, 1) + name("")) + tag_of(9, c.values));
+    }
   }
   std::string meta(reinterpret_cast<const char *>(kMeta), 240);
   std::string empty;
   u32(empty, 14);
   u32(empty, 0);
-  std::string cell6 = matrix(flags(1) + dims(6, 1) + name("") + array(9, 240, 1, tag(2, meta)) + empty +
-                             array(6, 1, 1, dbl(static_cast<double>(rows))) +
-                             array(6, 1, 1, dbl(static_cast<double>(n))) +
-                             matrix(flags(1) + dims(1, n) + name("") + names) +
-                             matrix(flags(1) + dims(1, n) + name("") + data));
+  // The cell of the properties: metadata, nobs, nvars, varnames and the data cell of the columns.
+  rope props(flags(1) + dims(6, 1) + name("") + array(9, 240, 1, tag(2, meta)) + empty +
+             array(6, 1, 1, dbl(static_cast<double>(rows))) + array(6, 1, 1, dbl(static_cast<double>(n))) +
+             matrix(flags(1) + dims(1, n) + name("") + names));
+  props += matrix_of(rope(flags(1) + dims(1, n) + name("")) + data);
+  rope cell6 = matrix_of(props);
   std::string fieldlen;
   u32(fieldlen, 5);
-  std::string wrapper = matrix(flags(17) + name("") + tag(1, "MCOS") + tag(1, "FileWrapper__") + cell6);
-  std::string strukt = matrix(flags(2) + dims(1, 1) + name("") + tag(5, fieldlen) + tag(1, std::string("MCOS\0", 5)) +
-                              wrapper);
+  rope wrapper = matrix_of(rope(flags(17) + name("") + tag(1, "MCOS") + tag(1, "FileWrapper__")) + cell6);
+  rope strukt = matrix_of(rope(flags(2) + dims(1, 1) + name("") + tag(5, fieldlen) + tag(1, std::string("MCOS\0", 5))) +
+                          wrapper);
   std::string strukt2 = matrix(flags(2) + dims(1, 1) + name("") + tag(5, fieldlen) +
                                tag(1, std::string("MCOS\0", 5)) + empty);
   std::string inner(reinterpret_cast<const char *>(kInner), 8);
   std::string second = array(9, 1, static_cast<int64_t>(inner.size() + strukt2.size()), tag(2, inner + strukt2));
-  std::string sub = inner + strukt + second;
-  std::string element = array(9, 1, static_cast<int64_t>(sub.size()), tag(2, sub));
-  io_write(t->fp.out, element.data(), static_cast<int64_t>(element.size()));
-  return t->fp.out->error ? -1 : 0;
+  rope sub = rope(inner) + strukt + rope(second);
+  // array(9, 1, |sub|, tag(2, sub)): the padding of the tag follows sub.
+  std::string th;
+  u32(th, 2);
+  u32(th, static_cast<uint32_t>(sub.size));
+  rope body(flags(9) + dims(1, static_cast<int64_t>(sub.size)) + name("") + th);
+  body += sub;
+  body += std::string((8 - sub.size % 8) % 8, '\0');
+  return write_rope(t, matrix_of(body)) ? 0 : -1;
 }
 
 namespace {
