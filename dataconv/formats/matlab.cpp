@@ -43,6 +43,11 @@ struct bytes {
 // Where a variable's values come from: a column of elements in the host's
 // byte order (swapped in place on first use when the file's order is the
 // other one), decoded by type (version 5 data type, or version 4 precision).
+//
+// A column of an uncompressed file with few enough columns is not loaded:
+// it is read a window of rows at a time (one read per window, the
+// imaginary part beside it), so that a column costs a few large reads and
+// its values pass through a buffer that stays in the cache.
 struct column_src {
   unsigned char *p = nullptr;
   int type = 0;
@@ -50,7 +55,21 @@ struct column_src {
   bool native = false;                 // swapped into the host's order already
   bool text = false;                   // a dataset's text column (its texts in dcols)
   unsigned char *im = nullptr;         // version 4 complex: the imaginary column
+  // windowed: where the elements begin in the file (the imaginary part's, or -1)
+  int64_t off = -1, im_off = -1;
+  int es = 0;
+  int64_t wrows = 0, first = 0, count = 0;   // the window holds rows [first, first + count)
+  std::unique_ptr<unsigned char[]> win;
 };
+
+const int kMaxWindowed = 2048;                     // more columns than this are loaded whole
+const int64_t kWindowBudget = int64_t(8) << 20;    // bytes of windows over all columns
+
+// The rows of a column's window: 64 KiB, less when there are many columns.
+int64_t window_rows(int64_t ncols, int es) {
+  int64_t bytes = std::min<int64_t>(65536, kWindowBudget / std::max<int64_t>(ncols, 1));
+  return std::max<int64_t>(1, bytes / es);
+}
 
 struct mat_state {
   bool v5 = false;
@@ -123,6 +142,24 @@ void swap_block(unsigned char *p, int64_t count, int es) {
       break;
     default: break;
   }
+}
+
+// Reads the window of a windowed column that holds row r, in the host's
+// byte order; false on a stream error.
+bool fill_window(io_stream *in, column_src &cs, int64_t r, int64_t rows, bool rev) {
+  int64_t n = std::min(cs.wrows, rows - r);
+  int64_t bytes = n * cs.es;
+  if (!cs.win) cs.win.reset(new unsigned char[static_cast<size_t>(cs.wrows * cs.es * (cs.im_off >= 0 ? 2 : 1))]);
+  cs.count = 0;
+  for (int part = 0; part < (cs.im_off >= 0 ? 2 : 1); part++) {
+    unsigned char *dst = cs.win.get() + part * cs.wrows * cs.es;
+    if (io_seek(in, (part ? cs.im_off : cs.off) + r * cs.es, 0) != 0 || io_read(in, dst, bytes) != bytes) return false;
+    if (rev) swap_block(dst, n, cs.es);
+  }
+  cs.p = cs.win.get();
+  cs.im = cs.im_off >= 0 ? cs.win.get() + cs.wrows * cs.es : nullptr;
+  cs.first = r, cs.count = n;
+  return true;
 }
 
 int64_t file_size(io_stream *in) {
@@ -238,7 +275,19 @@ int v4_dict(td *t, mat_state *s, const unsigned char *first4) {
   for (dict_var *v = t->fp.dict; v; v = v->next, k++)
     set_var(v, "col" + std::to_string(k), stypes[p], 12, p <= 1 ? 2 : 0);
   t->fp.n_cases = rows;
-  s->src.assign(static_cast<size_t>(cols), column_src{});
+  s->src.clear();
+  s->src.resize(static_cast<size_t>(cols));
+  if (cols <= kMaxWindowed) {
+    int es = v4_size(p);
+    for (int64_t c = 0; c < cols; c++) {
+      column_src &cs = s->src[static_cast<size_t>(c)];
+      cs.v4 = true, cs.type = p, cs.es = es, cs.native = true;
+      cs.off = data_at + c * rows * es;
+      cs.im_off = s->complex ? data_at + (cols + c) * rows * es : -1;
+      cs.wrows = window_rows(cols, es);
+    }
+    s->loaded = true;
+  }
   return 0;
 }
 
@@ -601,7 +650,8 @@ int dataset_dict(td *t, mat_state *s, source &top) {
   s->dataset = true;
   s->v5 = true;
   allocdict(t, static_cast<int>(s->dcols.size()));
-  s->src.assign(s->dcols.size(), column_src{});
+  s->src.clear();
+  s->src.resize(s->dcols.size());
   size_t k = 0;
   for (dict_var *v = t->fp.dict; v; v = v->next, k++) {
     const mat_state::dcol &d = s->dcols[k];
@@ -618,6 +668,97 @@ int dataset_dict(td *t, mat_state *s, source &top) {
   }
   t->fp.n_cases = s->rows;
   return 1;
+}
+
+// The variables of a matrix of class `cls` (its size and types in `s`):
+// "col1", "col2", ... or "col1_r", "col1_i", ... for a complex one.
+void matrix_dict(td *t, mat_state *s, int cls) {
+  int64_t nvars = s->cols * (s->complex ? 2 : 1);
+  if (nvars > 1000000) throw fail{61, ""};
+  t->complex_mode = 0;                             // the parts are variables of their own
+  allocdict(t, static_cast<int>(nvars));
+  s->src.clear();
+  s->src.resize(static_cast<size_t>(nvars));
+  int64_t k = 0;
+  bool chars = cls == 4;
+  for (dict_var *v = t->fp.dict; v; v = v->next, k++) {
+    int64_t c = s->complex ? k / 2 : k;
+    bool imag = s->complex && k % 2;
+    std::string nm = "col" + std::to_string(c + 1) + (s->complex ? (imag ? "_i" : "_r") : "");
+    int dtype = imag ? s->dtype_im : s->dtype_re;
+    int stype = dtype <= 2 ? 2 : dtype <= 4 ? 3 : dtype <= 6 ? 4 : dtype == 7 ? 5 : 6;
+    if (chars && dtype <= 4) stype = 1;
+    set_var(v, nm, stype, stype == 1 ? 1 : 12, stype >= 5 ? 2 : 0);
+    s->src[static_cast<size_t>(k)].type = dtype;
+  }
+  t->fp.n_cases = s->rows;
+}
+
+// An uncompressed numeric matrix of `n` bytes at `start`, when it is a
+// plain two-dimensional one of few columns: its headers are read from the
+// first 64 KiB, its columns are left in the file to be read a window at a
+// time.  False, with nothing set, for anything else (the element is then
+// loaded whole and checked in full).
+bool v5_streamed(td *t, mat_state *s, int64_t start, int64_t n) {
+  io_stream *in = t->fp.in;
+  const int64_t have = std::min<int64_t>(n, 65536);
+  std::vector<unsigned char> pre(static_cast<size_t>(have));
+  if (io_seek(in, start, 0) != 0 || io_read(in, pre.data(), have) != have) return false;
+  const bool rev = s->rev;
+  struct part {
+    uint32_t type = 0;
+    int64_t len = 0, at = 0;                      // the data: its length and offset in the element
+  };
+  int64_t pos = 0;
+  auto next = [&](part *e) {
+    if (pos + 8 > n) return false;
+    unsigned char tg[8];
+    if (pos + 8 <= have) memcpy(tg, pre.data() + pos, 8);
+    else if (io_seek(in, start + pos, 0) != 0 || io_read(in, tg, 8) != 8) return false;
+    uint32_t w0 = get32(tg, rev);
+    if (w0 >> 16) {                                // small element
+      if ((w0 >> 16) > 4) return false;
+      e->type = w0 & 0xFFFF, e->len = w0 >> 16, e->at = pos + 4;
+      pos += 8;
+      return true;
+    }
+    e->type = w0, e->len = get32(tg + 4, rev), e->at = pos + 8;
+    if (e->len > n - pos - 8) return false;
+    pos = std::min(n, pos + 8 + (e->len + 7) / 8 * 8);
+    return true;
+  };
+  auto held = [&](const part &e) { return e.at + e.len <= have; };
+  part f, d, nm, re, im;
+  if (!next(&f) || f.len < 4 || !held(f)) return false;
+  uint32_t fw = get32(pre.data() + f.at, rev);
+  int cls = static_cast<int>(fw & 0xFF);
+  bool complex = (fw & 0x800) != 0;
+  if (cls != 4 && (cls < 6 || cls > 15)) return false;
+  if (!next(&d) || !held(d) || !next(&nm) || !held(nm) || d.len != 8) return false;
+  int64_t rows = static_cast<int32_t>(get32(pre.data() + d.at, rev));
+  int64_t cols = static_cast<int32_t>(get32(pre.data() + d.at + 4, rev));
+  if (rows < 1 || cols < 1 || cols * (complex ? 2 : 1) > kMaxWindowed) return false;
+  if (!next(&re) || (complex && !next(&im))) return false;
+  int es = v5_element_size(static_cast<int>(re.type)), ei = complex ? v5_element_size(static_cast<int>(im.type)) : 0;
+  if (!es || static_cast<double>(rows) * cols * es > static_cast<double>(re.len)) return false;
+  if (complex && (!ei || static_cast<double>(rows) * cols * ei > static_cast<double>(im.len))) return false;
+  s->complex = complex;
+  s->dtype_re = static_cast<int>(re.type);
+  s->dtype_im = static_cast<int>(im.type);
+  s->rows = rows, s->cols = cols;
+  s->v5 = true;
+  matrix_dict(t, s, cls);
+  const int64_t nvars = static_cast<int64_t>(s->src.size());
+  for (int64_t k = 0; k < nvars; k++) {
+    column_src &cs = s->src[static_cast<size_t>(k)];
+    bool imag = complex && k % 2;
+    int64_t c = complex ? k / 2 : k;
+    cs.es = imag ? ei : es;
+    cs.off = start + (imag ? im.at : re.at) + c * rows * cs.es;
+    cs.wrows = window_rows(nvars, cs.es);
+    cs.native = true;                              // each window is put in the host's order as it is read
+  }
+  return true;
 }
 
 int v5_dict(td *t, mat_state *s) {
@@ -650,7 +791,10 @@ int v5_dict(td *t, mat_state *s) {
     after = std::min(size, here + 8 + (n + 7) / 8 * 8);
     if (e.type == 15) {
       e.data = inflate_element(t, s, n);
+    } else if (e.type == 14 && n > 65536 && v5_streamed(t, s, here + 8, n)) {
+      return 1;
     } else {
+      if (io_seek(in, here + 8, 0) != 0) throw fail{37, ""};
       unsigned char *b = s->buffer(static_cast<size_t>(n));
       if (io_read(in, b, n) != n) throw fail{37, ""};
       e.data = bytes{b, static_cast<size_t>(n)};
@@ -711,26 +855,13 @@ int v5_dict(td *t, mat_state *s) {
   s->part_im = im.data;
   s->rows = rows, s->cols = cols;
   s->v5 = true;
-  int64_t nvars = cols * (s->complex ? 2 : 1);
-  if (nvars > 1000000) throw fail{61, ""};
-  t->complex_mode = 0;                             // the parts are variables of their own
-  allocdict(t, static_cast<int>(nvars));
-  s->src.assign(static_cast<size_t>(nvars), column_src{});
-  int64_t k = 0;
-  bool chars = cls == 4;
-  for (dict_var *v = t->fp.dict; v; v = v->next, k++) {
-    int64_t c = s->complex ? k / 2 : k;
+  matrix_dict(t, s, cls);
+  for (size_t k = 0; k < s->src.size(); k++) {
+    column_src &cs = s->src[k];
     bool imag = s->complex && k % 2;
-    std::string nm = "col" + std::to_string(c + 1) + (s->complex ? (imag ? "_i" : "_r") : "");
-    int dtype = imag ? s->dtype_im : s->dtype_re;
-    int stype = dtype <= 2 ? 2 : dtype <= 4 ? 3 : dtype <= 6 ? 4 : dtype == 7 ? 5 : 6;
-    if (chars && dtype <= 4) stype = 1;
-    set_var(v, nm, stype, stype == 1 ? 1 : 12, stype >= 5 ? 2 : 0);
-    column_src &cs = s->src[static_cast<size_t>(k)];
-    cs.type = dtype;
+    int64_t c = s->complex ? static_cast<int64_t>(k / 2) : static_cast<int64_t>(k);
     cs.p = (imag ? s->part_im.p : s->part_re.p) + c * rows * (imag ? ei : es);
   }
-  t->fp.n_cases = rows;
   return 1;
 }
 
@@ -797,15 +928,25 @@ int rd_matlab_data(td *t) {
       v->miss = x.empty() ? 1 : 0;
       continue;
     }
-    if (!cs.p) {                                   // a column not loaded: missing
+    int64_t i = r;
+    if (cs.off >= 0) {                             // windowed
+      if (r < cs.first || r >= cs.first + cs.count) {
+        if (!fill_window(t->fp.in, cs, r, s->rows, s->rev)) {
+          set_msg(t, "MATLAB file (%s)\nReading records from the MATLAB file was stopped because of a read error.",
+                  t->in_path.c_str());
+          return -2;
+        }
+      }
+      i = r - cs.first;
+    } else if (!cs.p) {                            // a column not loaded: missing
       v->miss = 1;
       continue;
     }
     if (cs.v4) {
-      x = v4_at(cs.p, cs.type, r, &miss);
+      x = v4_at(cs.p, cs.type, i, &miss);
       if (cs.im) {
         bool mi = false;
-        double y = v4_at(cs.im, cs.type, r, &mi);
+        double y = v4_at(cs.im, cs.type, i, &mi);
         memcpy(slot + 8, &y, 8);
       }
     } else {
@@ -813,7 +954,7 @@ int rd_matlab_data(td *t) {
         if (s->rev) swap_block(cs.p, s->rows, v5_element_size(cs.type));
         cs.native = true;
       }
-      x = v5_at(cs.p, cs.type, r, &miss);
+      x = v5_at(cs.p, cs.type, i, &miss);
       if (v->stype == 1) {
         slot[0] = miss || x < 1 || x > 255 ? 0 : static_cast<char>(x);
         slot[1] = 0;
