@@ -107,9 +107,24 @@ std::map<const td *, std::unique_ptr<mat_state>> &states() {
   return m;
 }
 
+// The last state found, so that a record costs no search of the map.
+struct state_cache {
+  const td *t = nullptr;
+  mat_state *s = nullptr;
+};
+thread_local state_cache last_state;
+
 mat_state *state(td *t) {
+  if (last_state.t == t && last_state.s) return last_state.s;
   auto it = states().find(t);
-  return it == states().end() ? nullptr : it->second.get();
+  mat_state *s = it == states().end() ? nullptr : it->second.get();
+  last_state = state_cache{t, s};
+  return s;
+}
+
+void drop_state(td *t) {
+  last_state = state_cache{};
+  states().erase(t);
 }
 
 uint32_t rev32(uint32_t v) { return __builtin_bswap32(v); }
@@ -883,7 +898,7 @@ void compose(td *t, const fail &f, int step) {
 }  // namespace
 
 int get_matlab_dict(td *t) {
-  states().erase(t);
+  drop_state(t);
   auto owned = std::make_unique<mat_state>();
   mat_state *s = owned.get();
   states()[t] = std::move(owned);
@@ -899,7 +914,7 @@ int get_matlab_dict(td *t) {
   } catch (const fail &f) {
     compose(t, f, 1);
     t->fp.dict = nullptr;
-    states().erase(t);
+    drop_state(t);
     return -1;
   }
   t->fp.rd_rec = rd_matlab_data;
@@ -930,7 +945,7 @@ int rd_matlab_data(td *t) {
     }
     int64_t i = r;
     if (cs.off >= 0) {                             // windowed
-      if (r < cs.first || r >= cs.first + cs.count) {
+      if (static_cast<uint64_t>(r - cs.first) >= static_cast<uint64_t>(cs.count)) {
         if (!fill_window(t->fp.in, cs, r, s->rows, s->rev)) {
           set_msg(t, "MATLAB file (%s)\nReading records from the MATLAB file was stopped because of a read error.",
                   t->in_path.c_str());
@@ -940,6 +955,16 @@ int rd_matlab_data(td *t) {
       i = r - cs.first;
     } else if (!cs.p) {                            // a column not loaded: missing
       v->miss = 1;
+      continue;
+    }
+    if (cs.type == 9 && !cs.v4 && cs.native && v->stype != 1) {   // doubles, the usual case
+      memcpy(&x, cs.p + i * 8, 8);
+      if (std::isnan(x)) {
+        v->miss = 1;
+      } else {
+        v->miss = 0;
+        memcpy(slot, &x, 8);
+      }
       continue;
     }
     if (cs.v4) {
@@ -977,7 +1002,7 @@ int mlab_dataset_rewind(td *t) {
 }
 
 int close_matlab_in(td *t) {
-  states().erase(t);
+  drop_state(t);
   return 0;
 }
 

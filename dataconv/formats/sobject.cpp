@@ -17,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <strings.h>
 #include <vector>
 
@@ -33,12 +34,46 @@ const int kMaxDepth = 200;
 const uint64_t kNA8 = 0x7fffffff7fffffffULL;
 const uint32_t kNA4 = 0x7FF00001u;
 
+// The texts of a character vector: the file's block of NUL-ended texts
+// kept whole, with where each text begins (a text missing from the block's
+// end is empty), so that a long vector costs no string per element.
+class svec {
+ public:
+  svec() = default;
+  // The first `n` texts of `block`.
+  void assign(std::string block, int64_t n) {
+    block_ = std::move(block);
+    starts_.clear();
+    starts_.reserve(static_cast<size_t>(n));
+    size_t p = 0;
+    for (int64_t k = 0; k < n; k++) {
+      if (p >= block_.size()) {
+        starts_.push_back(block_.size());
+        continue;
+      }
+      starts_.push_back(p);
+      const void *z = memchr(block_.data() + p, 0, block_.size() - p);
+      p = (z ? static_cast<size_t>(static_cast<const char *>(z) - block_.data()) : block_.size()) + 1;
+    }
+  }
+  size_t size() const { return starts_.size(); }
+  bool empty() const { return starts_.empty(); }
+  std::string_view operator[](size_t k) const {
+    size_t p = starts_[k];
+    return std::string_view(block_.data() + p, strnlen(block_.data() + p, block_.size() - p));
+  }
+
+ private:
+  std::string block_;
+  std::vector<size_t> starts_;
+};
+
 struct snode {
   std::string name, cls;
   int mode = 0;
   int64_t length = 0;
   int64_t pos = -1;                   // where an atomic vector's values begin
-  std::vector<std::string> strs;      // character vectors
+  svec strs;                          // character vectors
   std::vector<snode *> parts;
   snode *parent = nullptr;
   bool factor = false;
@@ -178,12 +213,12 @@ void read_values(td *t, sreader *r, snode *o, int depth) {
     if (o->length == 0) return;
     std::string block = read_block(t, r, 11, 10, false);
     if (o->length > static_cast<int64_t>(block.size())) throw fail{10};
-    o->strs = split(block, o->length);
+    o->strs.assign(std::move(block), o->length);
     return;
   }
   if (mode == 257) {                                 // name
     std::string block = read_block(t, r, 12, 13, false);
-    o->strs = {block.substr(0, strnlen(block.c_str(), block.size()))};
+    o->strs.assign(std::move(block), 1);
     return;
   }
   if (is_atomic(mode)) {
@@ -235,7 +270,7 @@ snode *find(snode *o, const char *what, bool any = false) {
 // The first string of the "class" part.
 std::string class_part(snode *o) {
   snode *c = o ? find(o, "class") : nullptr;
-  return c && c != o && c->mode == 5 && !c->strs.empty() ? c->strs[0] : std::string();
+  return c && c != o && c->mode == 5 && !c->strs.empty() ? std::string(c->strs[0]) : std::string();
 }
 
 // The bytes of element i of an atomic vector of `es`-byte elements, read
@@ -264,7 +299,7 @@ bool element(td *t, sreader *r, snode *o, int64_t i, double *x, std::string *s, 
   switch (o->mode) {
     case 5: {
       if (i >= static_cast<int64_t>(o->strs.size())) return false;
-      const std::string &v = o->strs[static_cast<size_t>(i)];
+      std::string_view v = o->strs[static_cast<size_t>(i)];
       if (v.empty() || v == "NA") return false;
       if (s) *s = v;
       return true;
@@ -325,7 +360,10 @@ void warn(td *t, const std::string &text) { info_msg(t, kWarnings, "WARNING:", t
 
 size_t longest(const snode *o) {
   size_t w = 1;
-  for (const std::string &s : o->strs) w = std::max(w, s.empty() ? size_t(2) : s.size());
+  for (size_t k = 0; k < o->strs.size(); k++) {
+    size_t n = o->strs[k].size();
+    w = std::max(w, n ? n : size_t(2));
+  }
   return std::min<size_t>(w, 32767);
 }
 
@@ -357,7 +395,7 @@ double date_origin(td *t, sreader *r, snode *o) {
     for (int k = 0; k < 3; k++) {
       double x = 0;
       element(t, r, data, k, &x, nullptr);
-      place(k < static_cast<int>(names->strs.size()) ? names->strs[k] : "", x);
+      place(k < static_cast<int>(names->strs.size()) ? std::string(names->strs[k]) : "", x);
     }
   } else {
     if (origin->parts.size() != 2) throw fail{59};
@@ -366,7 +404,7 @@ double date_origin(td *t, sreader *r, snode *o) {
     for (int k = 0; k < 3; k++) {
       double x = 0;
       element(t, r, vals, k, &x, nullptr);
-      place(k < static_cast<int>(nm->strs.size()) ? nm->strs[k] : "", x);
+      place(k < static_cast<int>(nm->strs.size()) ? std::string(nm->strs[k]) : "", x);
     }
   }
   double day;
@@ -403,8 +441,10 @@ int assign_type(td *t, sreader *r, dict_var *v, varrec &rec, snode *o, const std
     if (!tab) return 46;
     for (size_t k = 0; k < levels->strs.size() && k < 65535; k++) {
       tab[k].value = static_cast<double>(k + 1);
-      char *text = static_cast<char *>(Pool_alloc(t, levels->strs[k].size() + 1, 0, 17));
-      memcpy(text, levels->strs[k].c_str(), levels->strs[k].size() + 1);
+      std::string_view level = levels->strs[k];
+      char *text = static_cast<char *>(Pool_alloc(t, level.size() + 1, 0, 17));
+      memcpy(text, level.data(), level.size());
+      text[level.size()] = 0;
       tab[k].text = text;
     }
     v->vlabels = tab;
@@ -456,7 +496,7 @@ int64_t column_rows(snode *c) {
 }
 
 std::string name_at(snode *names, snode *col, int64_t c) {
-  if (names) return c < static_cast<int64_t>(names->strs.size()) ? names->strs[c] : std::string();
+  if (names) return c < static_cast<int64_t>(names->strs.size()) ? std::string(names->strs[c]) : std::string();
   return col ? col->name : std::string();
 }
 
@@ -549,7 +589,7 @@ void build_matrix(td *t, sreader *r, snode *top) {
     last = v;
   }
   for (int64_t c = 0; c < static_cast<int64_t>(nc); c++) {
-    std::string name = cn && c < static_cast<int64_t>(cn->strs.size()) ? cn->strs[c] : std::string();
+    std::string name = cn && c < static_cast<int64_t>(cn->strs.size()) ? std::string(cn->strs[c]) : std::string();
     if (name.empty()) name = "COL" + std::to_string(r->rownames + c);
     dict_var probe{};
     varrec rec;
@@ -717,6 +757,49 @@ int rd_sdata(td *t) {
     if (!v->selected) continue;
     varrec &rec = r->vars[k];
     char *slot = t->fp.rec + v->offset;
+    if ((rec.how == V_PLAIN || rec.how == V_CELL) && rec.obj && rec.obj->mode == 4 && v->stype != 1) {
+      // Doubles, the usual column: straight from the column's window.
+      int64_t i = rec.how == V_CELL ? rec.column * r->rows + row : row;
+      rcache &c = rec.cache;
+      const unsigned char *b = nullptr;
+      if (i >= 0 && i < rec.obj->length) {
+        if (c.node == rec.obj && static_cast<uint64_t>(i - c.first) < static_cast<uint64_t>(c.n))
+          b = c.bytes.data() + (i - c.first) * 8;
+        else
+          b = element_bytes(t, rec.obj, i, 8, &c);
+      }
+      uint64_t u = kNA8;
+      if (b) {
+        memcpy(&u, b, 8);
+        if (r->rev) u = bswap(u, 8);
+      }
+      double d;
+      memcpy(&d, &u, 8);
+      if (u == kNA8 || std::isnan(d)) {
+        v->miss = 1;
+      } else {
+        v->miss = 0;
+        memcpy(slot, &d, 8);
+      }
+      continue;
+    }
+    if ((rec.how == V_PLAIN || rec.how == V_ROWNAMES) && rec.obj && rec.obj->mode == 5 && v->stype == 1) {
+      // Texts (row names, character columns): straight from the vector's block.
+      const snode *o = rec.obj;
+      std::string_view text;
+      if (row < o->length && row < static_cast<int64_t>(o->strs.size())) text = o->strs[static_cast<size_t>(row)];
+      if (text.empty() || text == "NA") {
+        v->miss = 1;
+        slot[0] = 0;
+      } else {
+        v->miss = 0;
+        size_t room = v->slot_width ? v->slot_width - 1u : 0u;
+        size_t n = std::min(text.size(), room);
+        memcpy(slot, text.data(), n);
+        slot[n] = 0;
+      }
+      continue;
+    }
     double x = 0;
     std::string s;
     bool present = false;
