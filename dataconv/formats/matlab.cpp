@@ -112,7 +112,7 @@ struct state_cache {
   const td *t = nullptr;
   mat_state *s = nullptr;
 };
-thread_local state_cache last_state;
+state_cache last_state;
 
 mat_state *state(td *t) {
   if (last_state.t == t && last_state.s) return last_state.s;

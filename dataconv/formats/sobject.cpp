@@ -43,29 +43,39 @@ class svec {
   // The first `n` texts of `block`.
   void assign(std::string block, int64_t n) {
     block_ = std::move(block);
-    starts_.clear();
-    starts_.reserve(static_cast<size_t>(n));
+    texts_.clear();
+    texts_.reserve(static_cast<size_t>(n));
+    longest_ = 0;
+    any_empty_ = false;
     size_t p = 0;
     for (int64_t k = 0; k < n; k++) {
       if (p >= block_.size()) {
-        starts_.push_back(block_.size());
+        texts_.push_back(text{block_.size(), 0});
+        any_empty_ = true;
         continue;
       }
-      starts_.push_back(p);
       const void *z = memchr(block_.data() + p, 0, block_.size() - p);
-      p = (z ? static_cast<size_t>(static_cast<const char *>(z) - block_.data()) : block_.size()) + 1;
+      size_t e = z ? static_cast<size_t>(static_cast<const char *>(z) - block_.data()) : block_.size();
+      texts_.push_back(text{p, e - p});
+      longest_ = std::max(longest_, e - p);
+      any_empty_ |= e == p;
+      p = e + 1;
     }
   }
-  size_t size() const { return starts_.size(); }
-  bool empty() const { return starts_.empty(); }
-  std::string_view operator[](size_t k) const {
-    size_t p = starts_[k];
-    return std::string_view(block_.data() + p, strnlen(block_.data() + p, block_.size() - p));
-  }
+  size_t size() const { return texts_.size(); }
+  bool empty() const { return texts_.empty(); }
+  std::string_view operator[](size_t k) const { return std::string_view(block_.data() + texts_[k].at, texts_[k].n); }
+  size_t longest() const { return longest_; }
+  bool any_empty() const { return any_empty_; }
 
  private:
+  struct text {
+    size_t at, n;
+  };
   std::string block_;
-  std::vector<size_t> starts_;
+  std::vector<text> texts_;
+  size_t longest_ = 0;
+  bool any_empty_ = false;
 };
 
 struct snode {
@@ -94,6 +104,7 @@ struct varrec {
   snode *second = nullptr;            // factor: levels; timeDate: milliseconds
   int how = V_PLAIN;
   int64_t column = 0;                 // matrix cells
+  int fast = -1;                      // 1 doubles, 2 texts, read directly; 0 through element(); -1 not yet known
   double origin = 0;                  // dates: the library day number of the origin
 };
 
@@ -120,9 +131,21 @@ std::map<const td *, std::unique_ptr<sreader>> &readers() {
   return m;
 }
 
+// The last reader found, so that a record costs no search of the map.
+const td *last_t = nullptr;
+sreader *last_r = nullptr;
+
 sreader *reader(td *t) {
+  if (last_t == t && last_r) return last_r;
   auto it = readers().find(t);
-  return it == readers().end() ? nullptr : it->second.get();
+  sreader *r = it == readers().end() ? nullptr : it->second.get();
+  last_t = t, last_r = r;
+  return r;
+}
+
+void drop_reader(td *t) {
+  last_t = nullptr, last_r = nullptr;
+  readers().erase(t);
 }
 
 int64_t remaining(td *t, sreader *r) {
@@ -360,10 +383,8 @@ void warn(td *t, const std::string &text) { info_msg(t, kWarnings, "WARNING:", t
 
 size_t longest(const snode *o) {
   size_t w = 1;
-  for (size_t k = 0; k < o->strs.size(); k++) {
-    size_t n = o->strs[k].size();
-    w = std::max(w, n ? n : size_t(2));
-  }
+  w = std::max(w, o->strs.longest());
+  if (o->strs.any_empty()) w = std::max(w, size_t(2));   // an empty text counts 2
   return std::min<size_t>(w, 32767);
 }
 
@@ -674,7 +695,7 @@ void compose(td *t, int code, int step) {
 }  // namespace
 
 int read_sdict(td *t) {
-  readers().erase(t);
+  drop_reader(t);
   auto owned = std::make_unique<sreader>();
   sreader *r = owned.get();
   readers()[t] = std::move(owned);
@@ -757,17 +778,20 @@ int rd_sdata(td *t) {
     if (!v->selected) continue;
     varrec &rec = r->vars[k];
     char *slot = t->fp.rec + v->offset;
-    if ((rec.how == V_PLAIN || rec.how == V_CELL) && rec.obj && rec.obj->mode == 4 && v->stype != 1) {
-      // Doubles, the usual column: straight from the column's window.
+    if (rec.fast < 0) {
+      int mode = rec.obj ? rec.obj->mode : 0;
+      rec.fast = (rec.how == V_PLAIN || rec.how == V_CELL) && mode == 4         ? 1
+                 : (rec.how == V_PLAIN || rec.how == V_ROWNAMES) && mode == 5 ? 2
+                                                                               : 0;
+    }
+    if (rec.fast == 1 && v->stype != 1) {
+      // Doubles, the usual column: straight from the column's window (which
+      // holds only this column's elements, all inside the vector).
       int64_t i = rec.how == V_CELL ? rec.column * r->rows + row : row;
       rcache &c = rec.cache;
-      const unsigned char *b = nullptr;
-      if (i >= 0 && i < rec.obj->length) {
-        if (c.node == rec.obj && static_cast<uint64_t>(i - c.first) < static_cast<uint64_t>(c.n))
-          b = c.bytes.data() + (i - c.first) * 8;
-        else
-          b = element_bytes(t, rec.obj, i, 8, &c);
-      }
+      const unsigned char *b;
+      if (static_cast<uint64_t>(i - c.first) < static_cast<uint64_t>(c.n)) b = c.bytes.data() + (i - c.first) * 8;
+      else b = i < rec.obj->length ? element_bytes(t, rec.obj, i, 8, &c) : nullptr;
       uint64_t u = kNA8;
       if (b) {
         memcpy(&u, b, 8);
@@ -783,7 +807,7 @@ int rd_sdata(td *t) {
       }
       continue;
     }
-    if ((rec.how == V_PLAIN || rec.how == V_ROWNAMES) && rec.obj && rec.obj->mode == 5 && v->stype == 1) {
+    if (rec.fast == 2 && v->stype == 1) {
       // Texts (row names, character columns): straight from the vector's block.
       const snode *o = rec.obj;
       std::string_view text;
@@ -860,7 +884,7 @@ int tov_rewind(td *t) {
 }
 
 int close_sobject(td *t) {
-  readers().erase(t);
+  drop_reader(t);
   return 0;
 }
 
