@@ -1072,7 +1072,7 @@ int wr_matlab_case(td *t) {
     memcpy(&d, slot, 8);
     uint64_t u;
     memcpy(&u, &d, 8);
-    if (v->miss || is_missing_value(d)) u = kMiss;
+    if (v->miss || d == MISSING_VALUE) u = kMiss;
     w->re[k].push_back(u);
     if (w->complex) {
       memcpy(&u, slot + 8, 8);

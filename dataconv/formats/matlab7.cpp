@@ -119,7 +119,9 @@ struct column {
   dict_var *var;
   bool text;              // a cell of char arrays
   bool single;            // single-precision numbers
-  std::string values;     // numbers, or the char array elements
+  std::string values;     // the char array elements
+  std::vector<uint32_t> singles;
+  std::vector<uint64_t> doubles;
 };
 
 struct m7_writer {
@@ -149,9 +151,12 @@ int wr_matlab7_dict(td *t) {
   }
   // Room for the input's records, so that the columns grow without copies.
   int64_t expect = t->fp.n_cases;
-  if (expect > 0 && expect * 8 * static_cast<int64_t>(w->columns.size()) <= (int64_t(1) << 32))
-    for (column &c : w->columns)
-      if (!c.text) c.values.reserve(static_cast<size_t>(expect) * (c.single ? 4 : 8));
+  if (expect > 0 && expect * 8 * static_cast<int64_t>(w->columns.size()) <= (int64_t(1) << 32)) {
+    for (column &c : w->columns) {
+      if (c.single) c.singles.reserve(static_cast<size_t>(expect));
+      else if (!c.text) c.doubles.reserve(static_cast<size_t>(expect));
+    }
+  }
   // The header and the variable element.
   std::string h = "MATLAB 5.0 MAT-file, Platform: PCWIN, Created on: ";
   time_t now = time(nullptr);
@@ -190,7 +195,7 @@ int wr_matlab7_data(td *t) {
     const char *slot = t->fp.rec + v->offset;
     double d = 0;
     if (v->stype != 1) memcpy(&d, slot, 8);
-    bool miss = v->miss != 0 || (v->stype != 1 && is_missing_value(d));
+    bool miss = v->miss != 0 || (v->stype != 1 && d == MISSING_VALUE);
     if (c.text) {
       if (miss) {
         c.values += char_array(t, "", 0);
@@ -206,13 +211,13 @@ int wr_matlab7_data(td *t) {
       uint32_t u;
       memcpy(&u, &f, 4);
       if (miss) u = 0xFFC00000u;
-      u32(c.values, u);
+      c.singles.push_back(u);
     } else {
       double x = is_date(v->stype) ? d + 693960 : d;
       uint64_t u;
       memcpy(&u, &x, 8);
       if (miss) u = 0xFFF8000000000000ULL;
-      c.values.append(reinterpret_cast<const char *>(&u), 8);
+      c.doubles.push_back(u);
     }
   }
   w->rows++;
@@ -226,7 +231,8 @@ namespace {
 struct rope {
   struct piece {
     std::string own;
-    const std::string *view = nullptr;
+    const char *view = nullptr;       // else n bytes here
+    size_t n = 0;
   };
   std::vector<piece> pieces;
   size_t size = 0;
@@ -236,33 +242,33 @@ struct rope {
   rope &operator+=(std::string s) {
     size += s.size();
     if (!pieces.empty() && !pieces.back().view && pieces.back().own.size() < 4096) pieces.back().own += s;
-    else pieces.push_back(piece{std::move(s), nullptr});
+    else pieces.push_back(piece{std::move(s), nullptr, 0});
     return *this;
   }
   rope &operator+=(const rope &r) {
     for (const piece &p : r.pieces) {
-      if (p.view) add_view(*p.view);
+      if (p.view) add_view(p.view, p.n);
       else *this += p.own;
     }
     return *this;
   }
-  void add_view(const std::string &big) {
-    size += big.size();
-    pieces.push_back(piece{std::string(), &big});
+  void add_view(const void *p, size_t n) {
+    size += n;
+    pieces.push_back(piece{std::string(), static_cast<const char *>(p), n});
   }
 };
 
 rope operator+(rope a, const rope &b) { return a += b; }
 
-// A data element over a column buffer (the small form when it has 1 to 4 bytes).
-rope tag_of(uint32_t type, const std::string &data) {
-  if (data.size() <= 4) return rope(tag(type, data));
+// A data element over a column buffer of n bytes (the small form when it has 1 to 4).
+rope tag_of(uint32_t type, const void *data, size_t n) {
+  if (n <= 4) return rope(tag(type, std::string(static_cast<const char *>(data), n)));
   std::string h;
   u32(h, type);
-  u32(h, static_cast<uint32_t>(data.size()));
+  u32(h, static_cast<uint32_t>(n));
   rope r(h);
-  r.add_view(data);
-  r += std::string((8 - data.size() % 8) % 8, '\0');
+  r.add_view(data, n);
+  r += std::string((8 - n % 8) % 8, '\0');
   return r;
 }
 
@@ -276,8 +282,8 @@ rope matrix_of(const rope &content) {
 // Writes the pieces; false on a write error.
 bool write_rope(td *t, const rope &r) {
   for (const rope::piece &p : r.pieces) {
-    const std::string &b = p.view ? *p.view : p.own;
-    io_write(t->fp.out, b.data(), static_cast<int64_t>(b.size()));
+    if (p.view) io_write(t->fp.out, p.view, static_cast<int64_t>(p.n));
+    else io_write(t->fp.out, p.own.data(), static_cast<int64_t>(p.own.size()));
     if (t->fp.out->error) return false;
   }
   return true;
@@ -301,12 +307,12 @@ int close_matlab7(td *t) {
     names += char_array(t, c.var->name, sizeof c.var->name);
     if (c.text) {
       rope body(flags(1) + dims(rows, 1) + name(""));
-      body.add_view(c.values);
+      body.add_view(c.values.data(), c.values.size());
       data += matrix_of(body);
     } else if (c.single) {
-      data += matrix_of(rope(flags(7) + dims(rows, 1) + name("")) + tag_of(7, c.values));
+      data += matrix_of(rope(flags(7) + dims(rows, 1) + name("")) + tag_of(7, c.singles.data(), c.singles.size() * 4));
     } else {
-      data += matrix_of(rope(flags(6) + dims(rows, 1) + name("")) + tag_of(9, c.values));
+      data += matrix_of(rope(flags(6) + dims(rows, 1) + name("")) + tag_of(9, c.doubles.data(), c.doubles.size() * 8));
     }
   }
   std::string meta(reinterpret_cast<const char *>(kMeta), 240);
