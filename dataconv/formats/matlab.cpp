@@ -927,13 +927,27 @@ int rd_matlab_data(td *t) {
   if (!s->v5 && !s->loaded && !v4_load(t, s)) return -2;
   if (s->row >= s->rows) return -1;
   const int64_t r = s->row;
+  const size_t nsrc = s->src.size();
   size_t k = 0;
-  for (dict_var *v = t->fp.dict; v; v = v->next, k++) {
+  for (dict_var *v = t->fp.dict; v && k < nsrc; v = v->next, k++) {
     if (!v->selected) continue;
     char *slot = t->fp.rec + v->offset;
+    column_src &cs = s->src[k];
+    if (cs.type == 9 && cs.native && !cs.v4 && static_cast<uint64_t>(r - cs.first) < static_cast<uint64_t>(cs.count) &&
+        v->stype != 1) {
+      // Doubles in the host's order with the row at hand, the usual case.
+      double x;
+      memcpy(&x, cs.p + (r - cs.first) * 8, 8);
+      if (std::isnan(x)) {
+        v->miss = 1;
+      } else {
+        v->miss = 0;
+        memcpy(slot, &x, 8);
+      }
+      continue;
+    }
     bool miss = false;
     double x;
-    column_src &cs = s->src[k];
     if (cs.text) {
       const std::string &x = s->dcols[k].texts[static_cast<size_t>(r)];
       size_t room = v->slot_width ? v->slot_width - 1 : 0;
@@ -978,6 +992,7 @@ int rd_matlab_data(td *t) {
       if (!cs.native) {                            // the whole column into the host's order, once
         if (s->rev) swap_block(cs.p, s->rows, v5_element_size(cs.type));
         cs.native = true;
+        cs.first = 0, cs.count = s->rows;          // all its rows are at hand
       }
       x = v5_at(cs.p, cs.type, i, &miss);
       if (v->stype == 1) {
