@@ -9,6 +9,14 @@
 // in whichever byte order gives a valid one.  Compressed elements are
 // inflated as a stream with a cap on their size; every element's data must
 // cover rows x columns x element size; 64-bit integers become doubles.
+//
+// Reading is done a column at a time, not a value at a time: an
+// uncompressed matrix of up to 2048 columns (and a version 4 file) stays in
+// the file and each column is read a 64 KiB window of rows at a time, put
+// in the host's byte order as a block; anything else (a dataset, a wider
+// matrix, a compressed element, which is inflated from 1 MiB blocks of the
+// file) is read whole into one buffer, whose columns are swapped in place
+// on first use.
 #include <zlib.h>
 
 #include <cmath>

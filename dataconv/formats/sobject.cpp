@@ -1,9 +1,11 @@
 // The engine's object files (file-type code 17).  Reading: the file's one
 // object (data frame, matrix, factor, vector or named vector) becomes a
 // rectangular data set; atomic vectors are not loaded: each column is read
-// ahead a window (64 KiB) at a time as its rows are delivered.  Writing: the data set becomes one
-// data.frame in the old header form with 4-byte longs, the row names from
-// a variable called "rownames" when there is one.
+// ahead a window (64 KiB) at a time as its rows are delivered, and doubles
+// go from the window to the record without a call per value; a character
+// vector is kept as its block of texts with where each begins.  Writing:
+// the data set becomes one data.frame in the old header form with 4-byte
+// longs, the row names from a variable called "rownames" when there is one.
 //
 // The header, the long width and the byte order are recognised by the
 // engine's own rules (core/databases/object_header.h): versions 1 and 2
