@@ -62,6 +62,7 @@ struct column_src {
   bool v4 = false;
   bool native = false;                 // swapped into the host's order already
   bool text = false;                   // a dataset's text column (its texts in dcols)
+  bool dbl = false;                    // version 5 doubles in the host's order
   unsigned char *im = nullptr;         // version 4 complex: the imaginary column
   // windowed: where the elements begin in the file (the imaginary part's, or -1)
   int64_t off = -1, im_off = -1;
@@ -780,6 +781,7 @@ bool v5_streamed(td *t, mat_state *s, int64_t start, int64_t n) {
     cs.off = start + (imag ? im.at : re.at) + c * rows * cs.es;
     cs.wrows = window_rows(nvars, cs.es);
     cs.native = true;                              // each window is put in the host's order as it is read
+    cs.dbl = cs.type == 9;
   }
   return true;
 }
@@ -936,13 +938,14 @@ int rd_matlab_data(td *t) {
   if (s->row >= s->rows) return -1;
   const int64_t r = s->row;
   const size_t nsrc = s->src.size();
+  column_src *const src = s->src.data();
+  char *const rec = t->fp.rec;
   size_t k = 0;
   for (dict_var *v = t->fp.dict; v && k < nsrc; v = v->next, k++) {
     if (!v->selected) continue;
-    char *slot = t->fp.rec + v->offset;
-    column_src &cs = s->src[k];
-    if (cs.type == 9 && cs.native && !cs.v4 && static_cast<uint64_t>(r - cs.first) < static_cast<uint64_t>(cs.count) &&
-        v->stype != 1) {
+    char *slot = rec + v->offset;
+    column_src &cs = src[k];
+    if (cs.dbl && static_cast<uint64_t>(r - cs.first) < static_cast<uint64_t>(cs.count) && v->stype != 1) {
       // Doubles in the host's order with the row at hand, the usual case.
       double x;
       memcpy(&x, cs.p + (r - cs.first) * 8, 8);
@@ -1000,6 +1003,7 @@ int rd_matlab_data(td *t) {
       if (!cs.native) {                            // the whole column into the host's order, once
         if (s->rev) swap_block(cs.p, s->rows, v5_element_size(cs.type));
         cs.native = true;
+        cs.dbl = cs.type == 9;
         cs.first = 0, cs.count = s->rows;          // all its rows are at hand
       }
       x = v5_at(cs.p, cs.type, i, &miss);

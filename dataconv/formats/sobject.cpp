@@ -106,7 +106,8 @@ struct varrec {
   snode *second = nullptr;            // factor: levels; timeDate: milliseconds
   int how = V_PLAIN;
   int64_t column = 0;                 // matrix cells
-  int fast = -1;                      // 1 doubles, 2 texts, read directly; 0 through element(); -1 not yet known
+  int fast = 0;                       // 1 doubles, 2 texts, read directly; 0 through element()
+  int64_t base = 0;                   // doubles read directly: the element of row 0
   double origin = 0;                  // dates: the library day number of the origin
 };
 
@@ -747,6 +748,13 @@ int read_sdict(td *t) {
     r->top->length = length;
     read_values(t, r, r->top, 0);
     classify(t, r);
+    for (varrec &rec : r->vars) {
+      int mode = rec.obj ? rec.obj->mode : 0;
+      rec.fast = (rec.how == V_PLAIN || rec.how == V_CELL) && mode == 4         ? 1
+                 : (rec.how == V_PLAIN || rec.how == V_ROWNAMES) && mode == 5 ? 2
+                                                                               : 0;
+      rec.base = rec.how == V_CELL ? rec.column * r->rows : 0;
+    }
   } catch (const fail &f) {
     if (f.code == 50) {
       char buf[DCV_MAX_ERRMSG + 200] = {0};
@@ -774,34 +782,32 @@ int rd_sdata(td *t) {
     r->row++;
     return -1;
   }
-  int64_t row = r->row;
+  const int64_t row = r->row;
+  const size_t nvars = r->vars.size();
+  varrec *const vars = r->vars.data();
+  char *const buf = t->fp.rec;
+  const bool rev = r->rev;
   size_t k = 0;
-  for (dict_var *v = t->fp.dict; v && k < r->vars.size(); v = v->next, k++) {
+  for (dict_var *v = t->fp.dict; v && k < nvars; v = v->next, k++) {
     if (!v->selected) continue;
-    varrec &rec = r->vars[k];
-    char *slot = t->fp.rec + v->offset;
-    if (rec.fast < 0) {
-      int mode = rec.obj ? rec.obj->mode : 0;
-      rec.fast = (rec.how == V_PLAIN || rec.how == V_CELL) && mode == 4         ? 1
-                 : (rec.how == V_PLAIN || rec.how == V_ROWNAMES) && mode == 5 ? 2
-                                                                               : 0;
-    }
+    varrec &rec = vars[k];
+    char *slot = buf + v->offset;
     if (rec.fast == 1 && v->stype != 1) {
       // Doubles, the usual column: straight from the column's window (which
       // holds only this column's elements, all inside the vector).
-      int64_t i = rec.how == V_CELL ? rec.column * r->rows + row : row;
+      int64_t i = rec.base + row;
       rcache &c = rec.cache;
       const unsigned char *b;
       if (static_cast<uint64_t>(i - c.first) < static_cast<uint64_t>(c.n)) b = c.bytes.data() + (i - c.first) * 8;
       else b = i < rec.obj->length ? element_bytes(t, rec.obj, i, 8, &c) : nullptr;
-      uint64_t u = kNA8;
+      uint64_t u = kNA8;                           // a NaN, as is every missing value
       if (b) {
         memcpy(&u, b, 8);
-        if (r->rev) u = bswap(u, 8);
+        if (rev) u = bswap(u, 8);
       }
       double d;
       memcpy(&d, &u, 8);
-      if (u == kNA8 || std::isnan(d)) {
+      if (std::isnan(d)) {
         v->miss = 1;
       } else {
         v->miss = 0;
