@@ -45,37 +45,35 @@ class svec {
   // The first `n` texts of `block`.
   void assign(std::string block, int64_t n) {
     block_ = std::move(block);
-    texts_.clear();
-    texts_.reserve(static_cast<size_t>(n));
+    ends_.clear();
+    ends_.reserve(static_cast<size_t>(n));
     longest_ = 0;
     any_empty_ = false;
+    const char *d = block_.data();
+    const size_t size = block_.size();
     size_t p = 0;
     for (int64_t k = 0; k < n; k++) {
-      if (p >= block_.size()) {
-        texts_.push_back(text{block_.size(), 0});
-        any_empty_ = true;
-        continue;
-      }
-      const void *z = memchr(block_.data() + p, 0, block_.size() - p);
-      size_t e = z ? static_cast<size_t>(static_cast<const char *>(z) - block_.data()) : block_.size();
-      texts_.push_back(text{p, e - p});
+      const void *z = p < size ? memchr(d + p, 0, size - p) : nullptr;
+      size_t e = z ? static_cast<size_t>(static_cast<const char *>(z) - d) : size;
+      ends_.push_back(e);
       longest_ = std::max(longest_, e - p);
       any_empty_ |= e == p;
-      p = e + 1;
+      p = std::min(e + 1, size);
     }
   }
-  size_t size() const { return texts_.size(); }
-  bool empty() const { return texts_.empty(); }
-  std::string_view operator[](size_t k) const { return std::string_view(block_.data() + texts_[k].at, texts_[k].n); }
+  size_t size() const { return ends_.size(); }
+  bool empty() const { return ends_.empty(); }
+  // Text k runs from the end of text k - 1 (past its NUL) to its own end.
+  std::string_view operator[](size_t k) const {
+    size_t b = k ? std::min(ends_[k - 1] + 1, block_.size()) : 0;
+    return std::string_view(block_.data() + b, ends_[k] - b);
+  }
   size_t longest() const { return longest_; }
   bool any_empty() const { return any_empty_; }
 
  private:
-  struct text {
-    size_t at, n;
-  };
   std::string block_;
-  std::vector<text> texts_;
+  std::vector<size_t> ends_;
   size_t longest_ = 0;
   bool any_empty_ = false;
 };
