@@ -451,7 +451,13 @@ struct td {
 void gauss_96(td *t, int flag);
 void set_stata_ver4(td *t, int v);
 
-td *get_handle_to_td(int h);
+extern td **env_handles;
+extern int env_handles_n;
+// The environment of handle h, or null; inline, as every interface call
+// starts with it.
+inline td *get_handle_to_td(int h) {
+  return env_handles && h >= 0 && h < env_handles_n ? env_handles[h] : nullptr;
+}
 int td_to_handle(td *t);
 [[noreturn]] void Put_err(td *t, const char *format, const char *text);
 [[noreturn]] void put_err_ext(td *t, const char *format, ...)

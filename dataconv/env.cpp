@@ -7,18 +7,17 @@
 
 namespace dcv {
 
+// The environments by handle; get_handle_to_td reads them inline.
+td **env_handles = nullptr;
+int env_handles_n = 0;
+
 namespace {
-td **env = nullptr;
-int env_max_allocated = 0;
+td **&env = env_handles;
+int &env_max_allocated = env_handles_n;
 int handles_open = 0;
 int env_realloc_lock = 0;
 size_t huge_total = 0;
 }  // namespace
-
-td *get_handle_to_td(int h) {
-  if (!env || h < 0 || h >= env_max_allocated) return nullptr;
-  return env[h];
-}
 
 int env_table_size() { return env_max_allocated; }
 

@@ -10,17 +10,22 @@ using namespace dcv;
 
 namespace {
 
-dict_var *var_at(td *t, int i) {
-  // The variable after the last one asked for, as a caller going through a
-  // record asks, without a call to walk the dictionary.
-  auto &fp = t->fp;
-  if (fp.dict && fp.cur_index >= 0 && fp.cur_var && i == fp.cur_index + 1 && fp.cur_var->next) {
-    fp.cur_var = fp.cur_var->next;
-    fp.cur_index = i;
-    return fp.cur_var;
-  }
+[[gnu::noinline]] dict_var *var_by_walk(td *t, int i) {
   dict_var *v;
   return dictbynumb(t, i, &v) == 0 ? v : nullptr;
+}
+
+// The variable after the last one asked for, as a caller going through a
+// record asks, inline and without walking the dictionary.
+inline dict_var *var_at(td *t, int i) {
+  auto &fp = t->fp;
+  dict_var *c = fp.cur_var;
+  if (fp.dict && fp.cur_index >= 0 && c && i == fp.cur_index + 1 && c->next) {
+    fp.cur_var = c->next;
+    fp.cur_index = i;
+    return c->next;
+  }
+  return var_by_walk(t, i);
 }
 
 size_t copy_bounded(char *dst, const char *src, size_t room) {
@@ -78,6 +83,19 @@ const char *lookup_vlab(td *t, dict_var *v, const char *slot) {
   for (int i = 0; i < v->n_vlabels; i++)
     if (v->vlabels[i].value == d) return v->vlabels[i].text ? v->vlabels[i].text : "";
   return "";
+}
+
+// A number of the record: 0 copied, 1 missing, -1 not a number.
+inline int copy_numb(td *t, dict_var *v, double *dst) {
+  if (v->stype < 2 || v->stype > 6 || !t->fp.rec) return -1;
+  if (v->miss) return 1;
+  memcpy(dst, t->fp.rec + v->offset, 8);
+  return 0;
+}
+
+[[gnu::noinline]] int copy_numb_walk(td *t, int i, double *dst) {
+  dict_var *v = var_by_walk(t, i);
+  return v ? copy_numb(t, v, dst) : -1;
 }
 
 }  // namespace
@@ -243,11 +261,17 @@ DCV_API int DCV_CopyVarDataStr(int h, int i, char *buf) {
 }
 
 DCV_API int DCV_CopyVarDataNumb(int h, int i, double *dst) {
-  VAR_OR(-1);
-  if (v->stype < 2 || v->stype > 6 || !t->fp.rec) return -1;
-  if (v->miss) return 1;
-  memcpy(dst, t->fp.rec + v->offset, 8);
-  return 0;
+  // The variable after the last one asked for is found without a call, so
+  // that a caller going through a record pays a few instructions a value.
+  td *t = get_handle_to_td(h);
+  if (!t) return -1;
+  auto &fp = t->fp;
+  dict_var *c = fp.cur_var;
+  if (!(fp.dict && fp.cur_index >= 0 && c && i == fp.cur_index + 1 && c->next)) return copy_numb_walk(t, i, dst);
+  dict_var *v = c->next;
+  fp.cur_var = v;
+  fp.cur_index = i;
+  return copy_numb(t, v, dst);
 }
 
 DCV_API double DCV_GetVarDataVB(int h, int i, char *buf, unsigned char *status) {

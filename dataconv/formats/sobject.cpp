@@ -18,10 +18,15 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <strings.h>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/databases/object_header.h"
 #include "formats/formats.h"
@@ -37,46 +42,118 @@ const uint64_t kNA8 = 0x7fffffff7fffffffULL;
 const uint32_t kNA4 = 0x7FF00001u;
 
 // The texts of a character vector: the file's block of NUL-ended texts
-// kept whole, with where each text begins (a text missing from the block's
-// end is empty), so that a long vector costs no string per element.
+// kept whole, with where each ends (a text missing from the block's end is
+// empty), so that a long vector costs no string per element.  The ends are
+// found sixteen bytes at a time, and kept as 32-bit offsets when the block
+// is under 4 GiB.
+// A short text into its slot, NUL-ended: up to 16 bytes without a call.
+inline void put_text(char *slot, const char *s, size_t n) {
+  if (n >= 8 && n <= 16) {
+    uint64_t a, z;
+    memcpy(&a, s, 8), memcpy(&z, s + n - 8, 8);
+    memcpy(slot, &a, 8), memcpy(slot + n - 8, &z, 8);
+  } else if (n >= 4 && n < 8) {
+    uint32_t a, z;
+    memcpy(&a, s, 4), memcpy(&z, s + n - 4, 4);
+    memcpy(slot, &a, 4), memcpy(slot + n - 4, &z, 4);
+  } else if (n < 4) {
+    for (size_t k = 0; k < n; k++) slot[k] = s[k];
+  } else {
+    memcpy(slot, s, n);
+  }
+  slot[n] = 0;
+}
+
+// Bytes read from the file, not cleared first.
+struct rawbytes {
+  std::unique_ptr<char[]> p;
+  size_t n = 0;
+  explicit rawbytes(size_t size = 0) : p(size ? new char[size] : nullptr), n(size) {}
+  char *data() { return p.get(); }
+  const char *data() const { return p.get(); }
+  size_t size() const { return n; }
+};
+
 class svec {
  public:
   svec() = default;
   // The first `n` texts of `block`.
-  void assign(std::string block, int64_t n) {
+  void assign(rawbytes block, int64_t n) {
     block_ = std::move(block);
-    ends_.clear();
-    ends_.reserve(static_cast<size_t>(n));
-    longest_ = 0;
-    any_empty_ = false;
-    const char *d = block_.data();
-    const size_t size = block_.size();
-    size_t p = 0;
-    for (int64_t k = 0; k < n; k++) {
-      const void *z = p < size ? memchr(d + p, 0, size - p) : nullptr;
-      size_t e = z ? static_cast<size_t>(static_cast<const char *>(z) - d) : size;
-      ends_.push_back(e);
-      longest_ = std::max(longest_, e - p);
-      any_empty_ |= e == p;
-      p = std::min(e + 1, size);
-    }
+    n_ = static_cast<size_t>(n);
+    wide_ = block_.size() > UINT32_MAX;
+    ends32_.reset(), ends64_.reset();
+    if (wide_) fill(ends64_);
+    else fill(ends32_);
   }
-  size_t size() const { return ends_.size(); }
-  bool empty() const { return ends_.empty(); }
+  size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+  size_t end(size_t k) const { return wide_ ? ends64_[k] : ends32_[k]; }
   // Text k runs from the end of text k - 1 (past its NUL) to its own end.
   std::string_view operator[](size_t k) const {
-    size_t b = k ? std::min(ends_[k - 1] + 1, block_.size()) : 0;
-    return std::string_view(block_.data() + b, ends_[k] - b);
+    size_t b = k ? std::min(end(k - 1) + 1, block_.size()) : 0;
+    return std::string_view(block_.data() + b, end(k) - b);
   }
   size_t longest() const { return longest_; }
   bool any_empty() const { return any_empty_; }
+  // Text k into `slot` with room for `room` bytes and a NUL; false (and
+  // nothing written) when it is empty or "NA", a missing value.
+  bool put(size_t k, char *slot, size_t room) const;
 
  private:
-  std::string block_;
-  std::vector<size_t> ends_;
+  // Finds where each text ends, then the longest and whether any is empty.
+  template <class E>
+  void fill(std::unique_ptr<E[]> &ends) {
+    ends.reset(n_ ? new E[n_] : nullptr);
+    E *out = ends.get();
+    const size_t size = block_.size();
+    const unsigned char *d = reinterpret_cast<const unsigned char *>(block_.data());
+    size_t k = 0, p = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; k < n_ && p + 16 <= size; p += 16) {
+      unsigned m = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(d + p)), zero)));
+      for (; m && k < n_; m &= m - 1) out[k++] = static_cast<E>(p + static_cast<size_t>(__builtin_ctz(m)));
+    }
+#endif
+    for (; k < n_ && p < size; p++)
+      if (d[p] == 0) out[k++] = static_cast<E>(p);
+    for (; k < n_; k++) out[k] = static_cast<E>(size);   // the last text may lack its NUL; later ones are empty
+    size_t longest = 0, shortest = SIZE_MAX, begin = 0;
+    for (size_t j = 0; j < n_; j++) {
+      const size_t e = out[j], len = e > begin ? e - begin : 0;
+      longest = std::max(longest, len);
+      shortest = std::min(shortest, len);
+      begin = e + 1;
+    }
+    longest_ = longest;
+    any_empty_ = n_ > 0 && shortest == 0;
+  }
+
+  rawbytes block_;
+  std::unique_ptr<uint32_t[]> ends32_;
+  std::unique_ptr<uint64_t[]> ends64_;
+  size_t n_ = 0;
   size_t longest_ = 0;
   bool any_empty_ = false;
+  bool wide_ = false;
 };
+
+inline bool svec::put(size_t k, char *slot, size_t room) const {
+  size_t e, b;
+  if (wide_) {
+    e = ends64_[k], b = k ? ends64_[k - 1] + 1 : 0;
+  } else {
+    e = ends32_[k], b = k ? ends32_[k - 1] + 1u : 0;
+  }
+  if (b >= e) return false;                       // empty, or past the block's end
+  const char *s = block_.data() + b;
+  const size_t n = e - b;
+  if (n == 2 && s[0] == 'N' && s[1] == 'A') return false;
+  put_text(slot, s, std::min(n, room));
+  return true;
+}
 
 struct snode {
   std::string name, cls;
@@ -99,6 +176,11 @@ struct rcache {
 enum { V_PLAIN = 0, V_FACTOR, V_DATE, V_TIMEDATE, V_CELL, V_ROWNAMES };
 
 struct varrec {
+  // Doubles read directly: rows [wfirst, wfirst + wn) of the column are at
+  // wdata, in the host's order.
+  const unsigned char *wdata = nullptr;
+  int64_t wfirst = 0, wn = 0;
+  std::vector<unsigned char> wbuf;
   rcache cache, cache2;               // read-ahead of the object and of the second object
   snode *obj = nullptr;
   snode *second = nullptr;            // factor: levels; timeDate: milliseconds
@@ -121,6 +203,22 @@ struct sreader {
   int64_t row = 0, rows = 0;
   int rownames = 0;
   std::vector<varrec> vars;
+  // The record plan: the variables in dictionary order split into doubles
+  // read directly, with where row pfirst's value lies in the column's
+  // window, and the rest; valid for rows [pfirst, pend) of that dictionary.
+  struct pdouble {
+    dict_var *v;
+    varrec *rec;
+    const unsigned char *src;
+  };
+  struct pother {
+    dict_var *v;
+    varrec *rec;
+  };
+  std::vector<pdouble> pd;
+  std::vector<pother> po;
+  int64_t pfirst = 0, pend = 0;
+  const dict_var *phead = nullptr;
 };
 
 struct fail {
@@ -136,13 +234,14 @@ std::map<const td *, std::unique_ptr<sreader>> &readers() {
 const td *last_t = nullptr;
 sreader *last_r = nullptr;
 
-sreader *reader(td *t) {
-  if (last_t == t && last_r) return last_r;
+[[gnu::noinline]] sreader *reader_lookup(td *t) {
   auto it = readers().find(t);
   sreader *r = it == readers().end() ? nullptr : it->second.get();
   last_t = t, last_r = r;
   return r;
 }
+
+inline sreader *reader(td *t) { return last_t == t && last_r ? last_r : reader_lookup(t); }
 
 void drop_reader(td *t) {
   last_t = nullptr, last_r = nullptr;
@@ -215,12 +314,17 @@ std::vector<std::string> split(const std::string &block, int64_t n) {
   return out;
 }
 
-std::string read_block(td *t, sreader *r, int64_t count_code, int64_t data_code, bool allow_empty) {
+rawbytes read_raw_block(td *t, sreader *r, int64_t count_code, int64_t data_code, bool allow_empty) {
   int64_t k = read_long(t, r, static_cast<int>(count_code));
   if (k < 0 || k > remaining(t, r) || (!allow_empty && k < 1)) throw fail{static_cast<int>(count_code)};
-  std::string b(static_cast<size_t>(k), '\0');
+  rawbytes b(static_cast<size_t>(k));
   read_exact(t, b.data(), k, static_cast<int>(data_code));
   return b;
+}
+
+std::string read_block(td *t, sreader *r, int64_t count_code, int64_t data_code, bool allow_empty) {
+  rawbytes b = read_raw_block(t, r, count_code, data_code, allow_empty);
+  return std::string(b.data() ? b.data() : "", b.size());
 }
 
 snode *new_node(sreader *r) {
@@ -235,13 +339,13 @@ void read_values(td *t, sreader *r, snode *o, int depth) {
   if (mode == 0 || mode == 1280) return;
   if (mode == 5) {                                   // character
     if (o->length == 0) return;
-    std::string block = read_block(t, r, 11, 10, false);
+    rawbytes block = read_raw_block(t, r, 11, 10, false);
     if (o->length > static_cast<int64_t>(block.size())) throw fail{10};
     o->strs.assign(std::move(block), o->length);
     return;
   }
   if (mode == 257) {                                 // name
-    std::string block = read_block(t, r, 12, 13, false);
+    rawbytes block = read_raw_block(t, r, 12, 13, false);
     o->strs.assign(std::move(block), 1);
     return;
   }
@@ -770,6 +874,147 @@ int read_sdict(td *t) {
   return 0;
 }
 
+namespace {
+
+// Loads the window of doubles holding `row` of a column read directly,
+// swapped into the host's order; false when the row is past the column
+// or the file cannot be read (the value is then missing).
+[[gnu::noinline]] bool fill_doubles(td *t, sreader *r, varrec &rec, int64_t row) {
+  const snode *o = rec.obj;
+  const int64_t i = rec.base + row;
+  rec.wn = 0;
+  if (row < 0 || i >= o->length) return false;
+  const int64_t n = std::min<int64_t>(65536 / 8, o->length - i);
+  // The windows of the columns start at different offsets from their
+  // buffers' starts, so that the rows of one record do not all fall in
+  // the same cache sets.
+  const size_t skew = static_cast<size_t>((&rec - r->vars.data()) % 12) * 320;
+  rec.wbuf.resize(skew + static_cast<size_t>(n * 8));
+  unsigned char *b = rec.wbuf.data() + skew;
+  if (io_seek(t->fp.in, o->pos + i * 8, 0) != 0 || io_read(t->fp.in, b, n * 8) != n * 8) return false;
+  if (r->rev)
+    for (int64_t k = 0; k < n; k++) {
+      uint64_t u;
+      memcpy(&u, b + 8 * k, 8);
+      u = __builtin_bswap64(u);
+      memcpy(b + 8 * k, &u, 8);
+    }
+  rec.wdata = b, rec.wfirst = row, rec.wn = n;
+  return true;
+}
+
+
+// A text of a vector read directly (row names, character columns) into
+// its slot, straight from the vector's block.
+inline void put_row_text(dict_var *v, const varrec &rec, char *slot, int64_t row) {
+  const snode *o = rec.obj;
+  const size_t room = v->slot_width ? v->slot_width - 1u : 0u;
+  if (row < o->length && row < static_cast<int64_t>(o->strs.size()) && o->strs.put(static_cast<size_t>(row), slot, room)) {
+    v->miss = 0;
+  } else {
+    v->miss = 1;
+    slot[0] = 0;
+  }
+}
+
+// One variable of a record by every other route: factors, dates,
+// timeDates, integers, singles, a column whose type was changed, and the
+// doubles of a row outside the window at hand.
+[[gnu::noinline]] void fill_slow(td *t, sreader *r, dict_var *v, varrec &rec, int64_t row) {
+  char *slot = t->fp.rec + v->offset;
+  if (rec.fast == 1 && v->stype != 1) {
+    double d;
+    if (fill_doubles(t, r, rec, row)) memcpy(&d, rec.wdata + (row - rec.wfirst) * 8, 8);
+    else d = NAN;
+    if (std::isnan(d)) {
+      v->miss = 1;
+    } else {
+      v->miss = 0;
+      memcpy(slot, &d, 8);
+    }
+    return;
+  }
+  double x = 0;
+  std::string s;
+  bool present = false;
+  v->miss = 0;
+  switch (rec.how) {
+    case V_CELL: present = element(t, r, rec.obj, rec.column * r->rows + row, &x, &s, &rec.cache); break;
+    case V_FACTOR: {
+      present = element(t, r, rec.obj, row, &x, nullptr, &rec.cache);
+      if (present && opt_int(t, 91)) {
+        int64_t code = static_cast<int64_t>(x);
+        present = code >= 1 && code <= static_cast<int64_t>(rec.second->strs.size());
+        if (present) s = rec.second->strs[static_cast<size_t>(code - 1)];
+      }
+      break;
+    }
+    case V_DATE:
+      present = element(t, r, rec.obj, row, &x, nullptr, &rec.cache);
+      x = rec.origin + std::trunc(x);
+      break;
+    case V_TIMEDATE: {
+      double ms = 0;
+      present = element(t, r, rec.obj, row, &x, nullptr, &rec.cache) &&
+                element(t, r, rec.second, row, &ms, nullptr, &rec.cache2);
+      double whole = std::floor(ms / 86400000.0);
+      x = 21916 + x + whole + (ms - whole * 86400000.0) / 86400000.0;
+      break;
+    }
+    default: present = element(t, r, rec.obj, row, &x, &s, &rec.cache); break;
+  }
+  if (!present) {
+    v->miss = 1;
+    if (v->stype == 1) slot[0] = 0;
+    return;
+  }
+  if (v->stype == 1) {
+    int room = v->slot_width ? v->slot_width - 1 : 0;
+    int n = static_cast<int>(std::min<size_t>(s.size(), static_cast<size_t>(room)));
+    if (s.empty() && rec.obj && rec.obj->mode != 5) {
+      char b[64];
+      dcv_gfmt(b, x);
+      s = b;
+      n = static_cast<int>(std::min<size_t>(s.size(), static_cast<size_t>(room)));
+    }
+    memcpy(slot, s.data(), static_cast<size_t>(n));
+    slot[n] = 0;
+  } else {
+    memcpy(slot, &x, 8);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Makes the record plan from `row`: each column of doubles gets the window
+// holding the row (the columns' windows begin at the same rows, so they
+// end together), and the plan lasts until the first of them ends.
+[[gnu::noinline]] void make_plan(td *t, sreader *r, int64_t row) {
+  r->pd.clear(), r->po.clear();
+  r->pfirst = row, r->pend = r->rows;
+  r->phead = t->fp.dict;
+  size_t k = 0;
+  for (dict_var *v = t->fp.dict; v && k < r->vars.size(); v = v->next, k++) {
+    varrec &rec = r->vars[k];
+    const bool held = rec.fast == 1 && ((static_cast<uint64_t>(row - rec.wfirst) < static_cast<uint64_t>(rec.wn)) ||
+                                        fill_doubles(t, r, rec, row));
+    if (held) {
+      r->pd.push_back({v, &rec, rec.wdata + (row - rec.wfirst) * 8});
+      r->pend = std::min(r->pend, rec.wfirst + rec.wn);
+    } else {
+      r->po.push_back({v, &rec});
+    }
+  }
+}
+
+}  // namespace
+
+// One record, by the plan: the doubles straight from their windows in a
+// tight loop, then the other variables (texts from their blocks, the rest
+// out of line).  The selection and types are looked at for every record,
+// as a caller may change them between records.
 int rd_sdata(td *t) {
   sreader *r = reader(t);
   if (!r) {
@@ -781,103 +1026,30 @@ int rd_sdata(td *t) {
     return -1;
   }
   const int64_t row = r->row;
-  const size_t nvars = r->vars.size();
-  varrec *const vars = r->vars.data();
+  if (row < r->pfirst || row >= r->pend || r->phead != t->fp.dict) make_plan(t, r, row);
   char *const buf = t->fp.rec;
-  const bool rev = r->rev;
-  size_t k = 0;
-  for (dict_var *v = t->fp.dict; v && k < nvars; v = v->next, k++) {
+  const size_t j = static_cast<size_t>(row - r->pfirst) * 8;
+  for (const sreader::pdouble &e : r->pd) {
+    dict_var *v = e.v;
     if (!v->selected) continue;
-    varrec &rec = vars[k];
-    char *slot = buf + v->offset;
-    if (rec.fast == 1 && v->stype != 1) {
-      // Doubles, the usual column: straight from the column's window (which
-      // holds only this column's elements, all inside the vector).
-      int64_t i = rec.base + row;
-      rcache &c = rec.cache;
-      const unsigned char *b;
-      if (static_cast<uint64_t>(i - c.first) < static_cast<uint64_t>(c.n)) b = c.bytes.data() + (i - c.first) * 8;
-      else b = i < rec.obj->length ? element_bytes(t, rec.obj, i, 8, &c) : nullptr;
-      uint64_t u = kNA8;                           // a NaN, as is every missing value
-      if (b) {
-        memcpy(&u, b, 8);
-        if (rev) u = bswap(u, 8);
-      }
-      double d;
-      memcpy(&d, &u, 8);
-      if (std::isnan(d)) {
-        v->miss = 1;
-      } else {
-        v->miss = 0;
-        memcpy(slot, &d, 8);
-      }
-      continue;
-    }
-    if (rec.fast == 2 && v->stype == 1) {
-      // Texts (row names, character columns): straight from the vector's block.
-      const snode *o = rec.obj;
-      std::string_view text;
-      if (row < o->length && row < static_cast<int64_t>(o->strs.size())) text = o->strs[static_cast<size_t>(row)];
-      if (text.empty() || text == "NA") {
-        v->miss = 1;
-        slot[0] = 0;
-      } else {
-        v->miss = 0;
-        size_t room = v->slot_width ? v->slot_width - 1u : 0u;
-        size_t n = std::min(text.size(), room);
-        memcpy(slot, text.data(), n);
-        slot[n] = 0;
-      }
-      continue;
-    }
-    double x = 0;
-    std::string s;
-    bool present = false;
-    v->miss = 0;
-    switch (rec.how) {
-      case V_CELL: present = element(t, r, rec.obj, rec.column * r->rows + row, &x, &s, &rec.cache); break;
-      case V_FACTOR: {
-        present = element(t, r, rec.obj, row, &x, nullptr, &rec.cache);
-        if (present && opt_int(t, 91)) {
-          int64_t code = static_cast<int64_t>(x);
-          present = code >= 1 && code <= static_cast<int64_t>(rec.second->strs.size());
-          if (present) s = rec.second->strs[static_cast<size_t>(code - 1)];
-        }
-        break;
-      }
-      case V_DATE:
-        present = element(t, r, rec.obj, row, &x, nullptr, &rec.cache);
-        x = rec.origin + std::trunc(x);
-        break;
-      case V_TIMEDATE: {
-        double ms = 0;
-        present = element(t, r, rec.obj, row, &x, nullptr, &rec.cache) &&
-                  element(t, r, rec.second, row, &ms, nullptr, &rec.cache2);
-        double whole = std::floor(ms / 86400000.0);
-        x = 21916 + x + whole + (ms - whole * 86400000.0) / 86400000.0;
-        break;
-      }
-      default: present = element(t, r, rec.obj, row, &x, &s, &rec.cache); break;
-    }
-    if (!present) {
-      v->miss = 1;
-      if (v->stype == 1) slot[0] = 0;
-      continue;
-    }
     if (v->stype == 1) {
-      int room = v->slot_width ? v->slot_width - 1 : 0;
-      int n = static_cast<int>(std::min<size_t>(s.size(), static_cast<size_t>(room)));
-      if (s.empty() && rec.obj && rec.obj->mode != 5) {
-        char b[64];
-        dcv_gfmt(b, x);
-        s = b;
-        n = static_cast<int>(std::min<size_t>(s.size(), static_cast<size_t>(room)));
-      }
-      memcpy(slot, s.data(), static_cast<size_t>(n));
-      slot[n] = 0;
-    } else {
-      memcpy(slot, &x, 8);
+      fill_slow(t, r, v, *e.rec, row);
+      continue;
     }
+    double d;
+    memcpy(&d, e.src + j, 8);
+    if (std::isnan(d)) {
+      v->miss = 1;
+    } else {
+      v->miss = 0;
+      memcpy(buf + v->offset, &d, 8);
+    }
+  }
+  for (const sreader::pother &e : r->po) {
+    dict_var *v = e.v;
+    if (!v->selected) continue;
+    if (e.rec->fast == 2 && v->stype == 1) put_row_text(v, *e.rec, buf + v->offset, row);
+    else fill_slow(t, r, v, *e.rec, row);
   }
   r->row++;
   return 0;
