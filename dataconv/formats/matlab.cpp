@@ -1037,11 +1037,12 @@ int close_matlab_in(td *t) {
 
 namespace {
 
-// The columns gather their values (the words as they go into the file)
-// until the end, when the row count for the header is known.
+// The columns gather their values (the words as they go into the file,
+// in large-page buffers) until the end, when the row count for the header
+// is known.
 struct mat_writer {
   std::vector<dict_var *> vars;
-  std::vector<std::vector<uint64_t>> re, im;
+  std::vector<gather<uint64_t>> re, im;
   bool complex = false;
   int64_t rows = 0;
 };
@@ -1050,6 +1051,19 @@ std::map<const td *, std::unique_ptr<mat_writer>> &mwriters() {
   static std::map<const td *, std::unique_ptr<mat_writer>> m;
   return m;
 }
+
+// The last writer found, so that a record costs no search of the map.
+const td *last_wt = nullptr;
+mat_writer *last_w = nullptr;
+
+[[gnu::noinline]] mat_writer *mwriter_lookup(td *t) {
+  auto it = mwriters().find(t);
+  mat_writer *w = it == mwriters().end() ? nullptr : it->second.get();
+  last_wt = t, last_w = w;
+  return w;
+}
+
+inline mat_writer *mwriter(td *t) { return last_wt == t && last_w ? last_w : mwriter_lookup(t); }
 
 }  // namespace
 
@@ -1083,24 +1097,29 @@ int wr_matlab_hdr(td *t) {
     if (w->complex)
       for (auto &c : w->im) c.reserve(static_cast<size_t>(expect));
   }
+  last_wt = nullptr, last_w = nullptr;
   mwriters()[t] = std::move(w);
   return 0;
 }
 
 int wr_matlab_case(td *t) {
-  auto it = mwriters().find(t);
-  if (it == mwriters().end()) return -1;
-  mat_writer *w = it->second.get();
+  mat_writer *w = mwriter(t);
+  if (!w) return -1;
   static const uint64_t kMiss = 0xFFF8000000000000ULL;
-  for (size_t k = 0; k < w->vars.size(); k++) {
-    dict_var *v = w->vars[k];
-    const char *slot = t->fp.rec + v->offset;
+  const char *const rec = t->fp.rec;
+  const double missing = MISSING_VALUE;
+  const size_t n = w->vars.size();
+  dict_var *const *vars = w->vars.data();
+  gather<uint64_t> *re = w->re.data();
+  for (size_t k = 0; k < n; k++) {
+    const dict_var *v = vars[k];
+    const char *slot = rec + v->offset;
     double d;
     memcpy(&d, slot, 8);
     uint64_t u;
     memcpy(&u, &d, 8);
-    if (v->miss || d == MISSING_VALUE) u = kMiss;
-    w->re[k].push_back(u);
+    if (v->miss || d == missing) u = kMiss;
+    re[k].push_back(u);
     if (w->complex) {
       memcpy(&u, slot + 8, 8);
       w->im[k].push_back(u);
@@ -1115,6 +1134,12 @@ int close_matlab(td *t) {
   if (it == mwriters().end()) return 0;
   std::unique_ptr<mat_writer> w = std::move(it->second);
   mwriters().erase(it);
+  last_wt = nullptr, last_w = nullptr;
+  for (size_t k = 0; k < w->re.size(); k++)
+    if (w->re[k].failed() || (w->complex && w->im[k].failed())) {
+      set_msg(t, "Out of memory at position %s", "29");
+      return -1;
+    }
   unsigned char h[25] = {0};
   uint32_t f[4] = {static_cast<uint32_t>(w->rows), static_cast<uint32_t>(w->vars.size()), w->complex ? 1u : 0u, 5};
   memcpy(h + 4, f, 16);

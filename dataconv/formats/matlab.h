@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dcv.h"
+#include "formats/bigbuf.h"
 
 namespace dcv {
 

@@ -7,7 +7,8 @@
 // low byte first.  Integer columns are written as doubles, so that values
 // beyond a single's 24 bits keep every digit.
 //
-// Each column's values are gathered in one buffer of their own; at the end
+// Each column's values are gathered in one buffer of their own (in large
+// pages where the system grants them, grown by remapping); at the end
 // the file is laid out as a list of pieces (the small tags and headers,
 // and views of those buffers), whose sizes give every enclosing element's
 // length, and the pieces are written in order: the column data are never
@@ -120,8 +121,8 @@ struct column {
   bool text;              // a cell of char arrays
   bool single;            // single-precision numbers
   std::string values;     // the char array elements
-  std::vector<uint32_t> singles;
-  std::vector<uint64_t> doubles;
+  gather<uint32_t> singles;
+  gather<uint64_t> doubles;
 };
 
 struct m7_writer {
@@ -133,6 +134,19 @@ std::map<const td *, std::unique_ptr<m7_writer>> &writers() {
   static std::map<const td *, std::unique_ptr<m7_writer>> m;
   return m;
 }
+
+// The last writer found, so that a record costs no search of the map.
+const td *last_t = nullptr;
+m7_writer *last_w = nullptr;
+
+[[gnu::noinline]] m7_writer *writer_lookup(td *t) {
+  auto it = writers().find(t);
+  m7_writer *w = it == writers().end() ? nullptr : it->second.get();
+  last_t = t, last_w = w;
+  return w;
+}
+
+inline m7_writer *writer(td *t) { return last_t == t && last_w ? last_w : writer_lookup(t); }
 
 bool is_date(int st) { return st == 7 || st == 8 || st == 9; }
 
@@ -182,30 +196,41 @@ int wr_matlab7_dict(td *t) {
     set_msg(t, "Cannot write the MATLAB file: %s", t->out_path.c_str());
     return -1;
   }
+  last_t = nullptr, last_w = nullptr;
   writers()[t] = std::move(w);
   return 0;
 }
 
+namespace {
+
+// A text or date-as-text column's value of the current record.
+[[gnu::noinline]] void put_text_value(td *t, column &c, dict_var *v, const char *slot, double d, bool miss) {
+  if (miss) {
+    c.values += char_array(t, "", 0);
+  } else if (v->stype == 1) {
+    c.values += char_array(t, slot, v->slot_width ? v->slot_width : strlen(slot) + 1);
+  } else {
+    char text[128] = {0};
+    format_out_date(t, v, d, text);
+    c.values += char_array(t, text, 100);
+  }
+}
+
+}  // namespace
+
 int wr_matlab7_data(td *t) {
-  auto it = writers().find(t);
-  if (it == writers().end()) return -1;
-  m7_writer *w = it->second.get();
+  m7_writer *w = writer(t);
+  if (!w) return -1;
+  const char *const rec = t->fp.rec;
+  const double missing = MISSING_VALUE;
   for (column &c : w->columns) {
     dict_var *v = c.var;
-    const char *slot = t->fp.rec + v->offset;
+    const char *slot = rec + v->offset;
     double d = 0;
     if (v->stype != 1) memcpy(&d, slot, 8);
-    bool miss = v->miss != 0 || (v->stype != 1 && d == MISSING_VALUE);
+    bool miss = v->miss != 0 || (v->stype != 1 && d == missing);
     if (c.text) {
-      if (miss) {
-        c.values += char_array(t, "", 0);
-      } else if (v->stype == 1) {
-        c.values += char_array(t, slot, v->slot_width ? v->slot_width : strlen(slot) + 1);
-      } else {
-        char text[128] = {0};
-        format_out_date(t, v, d, text);
-        c.values += char_array(t, text, 100);
-      }
+      put_text_value(t, c, v, slot, d, miss);
     } else if (c.single) {
       float f = static_cast<float>(d);
       uint32_t u;
@@ -296,6 +321,12 @@ int close_matlab7(td *t) {
   if (it == writers().end()) return 0;
   std::unique_ptr<m7_writer> w = std::move(it->second);
   writers().erase(it);
+  last_t = nullptr, last_w = nullptr;
+  for (const column &c : w->columns)
+    if (c.singles.failed() || c.doubles.failed()) {
+      set_msg(t, "Out of memory at position %s", "56");
+      return -1;
+    }
   const int64_t n = static_cast<int64_t>(w->columns.size()), rows = w->rows;
   auto dbl = [](double x) {
     std::string b(reinterpret_cast<const char *>(&x), 8);

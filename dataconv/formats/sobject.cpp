@@ -1,9 +1,12 @@
 // The engine's object files (file-type code 17).  Reading: the file's one
 // object (data frame, matrix, factor, vector or named vector) becomes a
 // rectangular data set; atomic vectors are not loaded: each column is read
-// ahead a window (64 KiB) at a time as its rows are delivered, and doubles
-// go from the window to the record without a call per value; a character
-// vector is kept as its block of texts with where each begins.  Writing:
+// ahead a window (64 KiB) at a time as its rows are delivered.  A record
+// follows a plan made at each window's start: the columns of doubles in a
+// tight loop straight from their windows (swapped into the host's order as
+// they are loaded), then the other variables.  A character vector is kept
+// as its block of texts with where each ends, found sixteen bytes at a
+// time; the large blocks live in memory that asks for large pages.  Writing:
 // the data set becomes one data.frame in the old header form with 4-byte
 // longs, the row names from a variable called "rownames" when there is one.
 //
@@ -29,6 +32,7 @@
 #endif
 
 #include "core/databases/object_header.h"
+#include "formats/bigbuf.h"
 #include "formats/formats.h"
 #include "formats/sobject.h"
 
@@ -38,6 +42,7 @@ namespace {
 
 const uint32_t kWarnings = 0x0FFFFFF0, kErrors = 0xF;
 const int kMaxDepth = 200;
+const int64_t kWindowRows = 65536 / 8;       // the rows of a column's read-ahead window
 const uint64_t kNA8 = 0x7fffffff7fffffffULL;
 const uint32_t kNA4 = 0x7FF00001u;
 
@@ -65,26 +70,18 @@ inline void put_text(char *slot, const char *s, size_t n) {
 }
 
 // Bytes read from the file, not cleared first.
-struct rawbytes {
-  std::unique_ptr<char[]> p;
-  size_t n = 0;
-  explicit rawbytes(size_t size = 0) : p(size ? new char[size] : nullptr), n(size) {}
-  char *data() { return p.get(); }
-  const char *data() const { return p.get(); }
-  size_t size() const { return n; }
-};
+using rawbytes = gather<char>;
 
 class svec {
  public:
   svec() = default;
-  // The first `n` texts of `block`.
-  void assign(rawbytes block, int64_t n) {
+  // The first `n` texts of `block`; false when there is no memory for them.
+  bool assign(rawbytes block, int64_t n) {
     block_ = std::move(block);
     n_ = static_cast<size_t>(n);
     wide_ = block_.size() > UINT32_MAX;
-    ends32_.reset(), ends64_.reset();
-    if (wide_) fill(ends64_);
-    else fill(ends32_);
+    ends32_ = gather<uint32_t>(), ends64_ = gather<uint64_t>();
+    return wide_ ? fill(ends64_) : fill(ends32_);
   }
   size_t size() const { return n_; }
   bool empty() const { return n_ == 0; }
@@ -103,9 +100,9 @@ class svec {
  private:
   // Finds where each text ends, then the longest and whether any is empty.
   template <class E>
-  void fill(std::unique_ptr<E[]> &ends) {
-    ends.reset(n_ ? new E[n_] : nullptr);
-    E *out = ends.get();
+  bool fill(gather<E> &ends) {
+    E *out = ends.resize_uninit(n_);
+    if (!out && n_) return false;
     const size_t size = block_.size();
     const unsigned char *d = reinterpret_cast<const unsigned char *>(block_.data());
     size_t k = 0, p = 0;
@@ -129,11 +126,12 @@ class svec {
     }
     longest_ = longest;
     any_empty_ = n_ > 0 && shortest == 0;
+    return true;
   }
 
   rawbytes block_;
-  std::unique_ptr<uint32_t[]> ends32_;
-  std::unique_ptr<uint64_t[]> ends64_;
+  gather<uint32_t> ends32_;
+  gather<uint64_t> ends64_;
   size_t n_ = 0;
   size_t longest_ = 0;
   bool any_empty_ = false;
@@ -317,7 +315,8 @@ std::vector<std::string> split(const std::string &block, int64_t n) {
 rawbytes read_raw_block(td *t, sreader *r, int64_t count_code, int64_t data_code, bool allow_empty) {
   int64_t k = read_long(t, r, static_cast<int>(count_code));
   if (k < 0 || k > remaining(t, r) || (!allow_empty && k < 1)) throw fail{static_cast<int>(count_code)};
-  rawbytes b(static_cast<size_t>(k));
+  rawbytes b;
+  if (k && !b.resize_uninit(static_cast<size_t>(k))) throw fail{static_cast<int>(data_code)};
   read_exact(t, b.data(), k, static_cast<int>(data_code));
   return b;
 }
@@ -341,12 +340,12 @@ void read_values(td *t, sreader *r, snode *o, int depth) {
     if (o->length == 0) return;
     rawbytes block = read_raw_block(t, r, 11, 10, false);
     if (o->length > static_cast<int64_t>(block.size())) throw fail{10};
-    o->strs.assign(std::move(block), o->length);
+    if (!o->strs.assign(std::move(block), o->length)) throw fail{10};
     return;
   }
   if (mode == 257) {                                 // name
     rawbytes block = read_raw_block(t, r, 12, 13, false);
-    o->strs.assign(std::move(block), 1);
+    if (!o->strs.assign(std::move(block), 1)) throw fail{13};
     return;
   }
   if (is_atomic(mode)) {
@@ -884,13 +883,9 @@ namespace {
   const int64_t i = rec.base + row;
   rec.wn = 0;
   if (row < 0 || i >= o->length) return false;
-  const int64_t n = std::min<int64_t>(65536 / 8, o->length - i);
-  // The windows of the columns start at different offsets from their
-  // buffers' starts, so that the rows of one record do not all fall in
-  // the same cache sets.
-  const size_t skew = static_cast<size_t>((&rec - r->vars.data()) % 12) * 320;
-  rec.wbuf.resize(skew + static_cast<size_t>(n * 8));
-  unsigned char *b = rec.wbuf.data() + skew;
+  const int64_t n = std::min<int64_t>(kWindowRows, o->length - i);
+  rec.wbuf.resize(static_cast<size_t>(n * 8));
+  unsigned char *b = rec.wbuf.data();
   if (io_seek(t->fp.in, o->pos + i * 8, 0) != 0 || io_read(t->fp.in, b, n * 8) != n * 8) return false;
   if (r->rev)
     for (int64_t k = 0; k < n; k++) {

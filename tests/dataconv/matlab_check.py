@@ -160,5 +160,23 @@ check("written: 20000-by-3 in loadmat", [[None if np.isnan(x) else float(x) for 
 subprocess.run([DCVCONV, "-x", f"56:{p('big7.mat')}", "29", p("big_v5.mat")], capture_output=True)
 check("dataset: 20000-by-3 read back", read(p("big7.mat")), (["col1", "col2", "col3"], want_big))
 check("dataset: 20000-by-3, loadmat parses it", "__function_workspace__" in sio.loadmat(p("big7.mat")), True)
+
+# Columns of more than 1 MiB of doubles, from a text file whose row count is
+# not known ahead: every value, the missing ones as NaN.
+n = 140000
+k = np.arange(n)
+x, y = k * 0.5 - 3, np.where(k % 1000 == 0, np.nan, -k.astype(float))
+with open(p("long.csv"), "w") as f:
+    f.write("x,y\n")
+    f.writelines(f"{a!r},{'' if np.isnan(b) else repr(b)}\n" for a, b in zip(x, y))
+subprocess.run([DCVCONV, "-x", f"29:{p('long4.mat')}", "18", p("long.csv")], capture_output=True)
+m = sio.loadmat(p("long4.mat"))["data"]
+check("written: 140000-by-2 from text, in loadmat", (m.shape, np.array_equal(m, np.column_stack([x, y]), equal_nan=True)),
+      ((n, 2), True))
+subprocess.run([DCVCONV, "-x", f"56:{p('long7.mat')}", "29", p("long4.mat")], capture_output=True)
+names, rows = read(p("long7.mat"))
+got = np.array([[np.nan if c is None else c for c in r] for r in rows])
+check("dataset: 140000-by-2 read back", (names, np.array_equal(got, np.column_stack([x, y]), equal_nan=True)),
+      (["col1", "col2"], True))
 shutil.rmtree(tmp, ignore_errors=True)
 sys.exit(1 if failures else 0)

@@ -136,6 +136,13 @@ for version, width, order in [(3, 8, "<"), (3, 8, ">"), (1, 4, ">")]:
           [[None if a is None else float(a) if a != "-inf" else a, None if b is None else float(b) if b != "-inf" else b]
            for a, b in zip(want_col[:n // 2], want_col[n // 2:])])
 
+# Texts of every length from 0 to 40 and "NA" (the empty one and "NA" missing),
+# each copied whole into its slot.
+texts = ["abcdefghijklmnopqrstuvwxyz0123456789ABCD"[:k] for k in range(41)] + ["NA", "N", "NAN"]
+p = os.path.join(tmp, "texts")
+open(p, "wb").write(sobj.Writer(3, 8, "<").file(frame([("s", sobj.Obj("character", 5, texts))], len(texts))))
+check("texts of every length", [r[1] for r in convert_read(p)[1]], [None if t in ("", "NA") else t for t in texts])
+
 bad = os.path.join(tmp, "bad")
 open(bad, "wb").write(b"\0S junk\x01" + b"\0" * 16)
 check("not an object file", convert_read(bad)[0].startswith("error"), True)
