@@ -1,14 +1,18 @@
 #!/usr/bin/python3
-# pandas side of the pipeline-eval benchmark, best of N runs:
-# "<fn>_<chunk> <seconds>".  10^6 rows of 10 columns (8 numbers, a
-# categorical of 5 levels, texts of 5 values) pass in chunks: each chunk is
-# made a DataFrame from the column arrays, the function is applied, and
-# its columns are taken back out as arrays, as the pipeline node does.
-import sys, time
+# pandas side of the pipeline-eval benchmark (Debian's /usr/bin/python3):
+#     pandas_eval.py [N [NAME ...]]   the best of N runs of each job named
+#     pandas_eval.py --serve          one run per name read (../common/peer.py)
+# A job "<fn>_<chunk>": 10^6 rows of 10 columns (8 numbers, a categorical of
+# 5 levels, texts of 5 values) pass in chunks: each chunk is made a
+# DataFrame from the column arrays, the function is applied, and its
+# columns are taken back out as arrays, as the pipeline node does.
+import os, sys
 import numpy as np
 import pandas as pd
 
-reps = int(sys.argv[1]) if len(sys.argv) > 1 else 3
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+import peer
+
 ROWS = 1_000_000
 rng = np.random.default_rng(1)
 nums = {("x", "y", "c3", "c4", "c5", "c6", "c7", "c8")[k]: rng.random(ROWS) for k in range(8)}
@@ -40,11 +44,7 @@ def run(fn, chunk):
             _ = c.cat.codes.to_numpy() if isinstance(c.dtype, pd.CategoricalDtype) else c.to_numpy()
 
 
-for fn in (identity, add):
-    for chunk in (100, 1000, 10000):
-        t = 1e300
-        for _ in range(reps):
-            t0 = time.perf_counter()
-            run(fn, chunk)
-            t = min(t, time.perf_counter() - t0)
-        print("%s_%d %.6f" % (fn.__name__, chunk, t))
+args = peer.argv()
+jobs = {"%s_%d" % (fn.__name__, chunk): (lambda fn=fn, chunk=chunk: run(fn, chunk))
+        for fn in (identity, add) for chunk in (100, 1000, 10000)}
+peer.serve(jobs, int(args[0]) if args else 3, args[1:])
