@@ -2,9 +2,11 @@
 // turned into plain S vectors here (numbers, texts, factor codes and
 // levels, the two integer parts of time-dates) and the S library's
 // `.dqk.frame` assembles the data frame from them; a returned value is
-// taken apart by `.dqk.split` into the same plain parts, which go into the
-// buffer a whole column at a time when the column's type matches and
-// through the writer's converting setters otherwise.
+// taken apart into the same plain parts, which go into the buffer a whole
+// column at a time when the column's type matches and through the writer's
+// converting setters otherwise.  The usual returned value (a data frame of
+// number, text and factor columns) is taken apart here, reading the
+// columns where they are; any other goes to the S library's `.dqk.split`.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +14,10 @@
 
 #include "DQKEVEngine.h"
 #include "DQKProcTovanTransform.h"
+#include "core/builtins/attributes.h"
+#include "core/builtins/lists.h"
+#include "core/evaluator/classes/old_dispatch.h"
+#include "core/memory/alloc.h"
 #include "core/memory/object.h"
 
 using namespace dqkev;
@@ -231,6 +237,81 @@ void fillColumns(const std::vector<s_object *> &cols, DQKBufReader *reader, long
 }
 }  // namespace
 
+namespace {
+// A value as the attribute readers hand it to S: a one-component
+// structure stands for its component.
+s_object *unwrapped(s_object *x) {
+  return x && x->mode == S_MODE_STRUCTURE && x->length == 1 ? x->value.tree[0] : x;
+}
+
+// Whether the object's old class vector is exactly the one class `name`.
+bool onlyOldClass(s_object *x, const char *name) {
+  s_object *c = s_old_class(x);
+  return c && c->mode == S_MODE_CHARACTER && c->length == 1 && c->value.Char[0] &&
+         !std::strcmp(c->value.Char[0], name);
+}
+
+// A plain vector of the mode: no attributes, no class of its own.
+bool plainOfMode(s_object *x, int mode) { return x && x->mode == mode && isNullObject(s_old_class(x)); }
+
+// The parts `.dqk.split` makes of a value (list(names, kinds, values,
+// levels, rows)), made here without S evaluation when the value is a data
+// frame (that one old class) whose columns are all plain number vectors,
+// plain text vectors or factors (that one old class, plain integer codes,
+// plain text levels): the values are the columns themselves, as the S
+// helper's as.double, as.integer(unclass(.)) and as.character(levels(.))
+// would give them.  Null for any other value.
+s_object *quickSplit(s_object *x) {
+  s_evaluator *ev = evaluator();
+  if (!x || x->mode != S_MODE_STRUCTURE || !onlyOldClass(x, "data.frame"))
+    return nullptr;
+  s_object *data = x_data_slot(x, nullptr, ev);
+  if (!data || data->mode != S_MODE_LIST)
+    return nullptr;
+  long n = data->length;
+  s_object *kinds = vec(S_MODE_CHARACTER, n), *vals = vec(S_MODE_LIST, n), *lev = vec(S_MODE_LIST, n);
+  for (long i = 0; i < n; i++) {
+    s_object *v = data->value.tree[i];
+    const char *kind;
+    s_object *values = v, *levels = blt_in_NULL;
+    bool classless = v && v->mode != S_MODE_STRUCTURE && isNullObject(s_old_class(v));
+    if (classless && v->mode == S_MODE_NUMERIC) {
+      kind = "double";
+    } else if (classless && v->mode == S_MODE_CHARACTER) {
+      kind = "string";
+    } else if (v && v->mode == S_MODE_STRUCTURE && onlyOldClass(v, "factor")) {
+      values = x_data_slot(v, nullptr, ev);
+      levels = unwrapped(get_levels(v, ev));
+      if (!plainOfMode(values, S_MODE_INTEGER) || !plainOfMode(levels, S_MODE_CHARACTER))
+        return nullptr;
+      kind = "factor";
+    } else {
+      return nullptr;
+    }
+    kinds->value.Char[i] = copyText(kind);
+    vals->value.tree[i] = values;
+    lev->value.tree[i] = levels;
+  }
+  double rows = n > 0 ? (double)vals->value.tree[0]->length : 0;
+  s_object *rn = unwrapped(S_attribute(x, chr("row.names"), nullptr));
+  if (!isNullObject(rn))
+    rows = (double)get_length2(rn, ev);
+  s_object *names = unwrapped(get_names(x));
+  if (isNullObject(names)) {
+    names = vec(S_MODE_CHARACTER, n);
+    for (long i = 0; i < n; i++)
+      names->value.Char[i] = copyText("");
+  }
+  s_object *parts = vec(S_MODE_LIST, 5);
+  parts->value.tree[0] = names;
+  parts->value.tree[1] = kinds;
+  parts->value.tree[2] = vals;
+  parts->value.tree[3] = lev;
+  parts->value.tree[4] = num(rows);
+  return parts;
+}
+}  // namespace
+
 s_object *DQKProcTovanTransform::frameFromParts(DQKBuf *buf, const std::vector<s_object *> &cols, long rows) {
   long n = (long)cols.size();
   s_object *colList = vec(S_MODE_LIST, n);
@@ -364,7 +445,9 @@ long DQKProcTovanTransform::writeDataframeToOutbuf(s_object *value, int j, long 
   DQKBuf *buf = w->getBuf();
   DQKProcTovanOutputInfo *out = getOutputInfo(j);
   bool dynamic = !testMode && dynamicOutputs && !out->dynamicInitDone;
-  s_object *parts = evalHere(makeCall(".dqk.split", {{nullptr, value}}));
+  s_object *parts = quickSplit(value);
+  if (!parts)
+    parts = evalHere(makeCall(".dqk.split", {{nullptr, value}}));
   if (isNullObject(parts) || lengthOf(parts) < 5) {
     addWarning("bad output data frame - ignored");
     if (testMode)
