@@ -81,14 +81,17 @@ bool DQKProcTovanTransform::equalMangledColumnNames(const char *a, const char *b
 
 namespace {
 // Column vectors of `rows` rows shaped like the buffer's columns, every
-// value missing, or (`missing` false) left for the caller to fill.
+// value missing, or (`missing` false) left for the caller to fill: their
+// number cells are then not cleared first.
 std::vector<s_object *> allocColumns(DQKBuf *buf, long rows, bool missing = true) {
   long n = buf->getNumColumns();
   std::vector<s_object *> cols(n);
+  s_evaluator *ev = evaluator();
+  auto numbers = [&](int mode) { return missing ? vec(mode, rows) : alcvec_u(mode, rows, ev); };
   for (long c = 0; c < n; c++) {
     switch (buf->getColumnType(c)) {
     case DQKBuf::FACTOR:
-      cols[c] = vec(S_MODE_INTEGER, rows);
+      cols[c] = numbers(S_MODE_INTEGER);
       for (long r = 0; missing && r < rows; r++)
         cols[c]->value.Long[r] = kIntNA;
       break;
@@ -100,7 +103,7 @@ std::vector<s_object *> allocColumns(DQKBuf *buf, long rows, bool missing = true
     case DQKBuf::TIMEDATE: {
       cols[c] = vec(S_MODE_LIST, 2);
       for (int k = 0; k < 2; k++) {
-        s_object *part = vec(S_MODE_INTEGER, rows);
+        s_object *part = numbers(S_MODE_INTEGER);
         for (long r = 0; missing && r < rows; r++)
           part->value.Long[r] = kIntNA;
         cols[c]->value.tree[k] = part;
@@ -108,7 +111,7 @@ std::vector<s_object *> allocColumns(DQKBuf *buf, long rows, bool missing = true
       break;
     }
     default:
-      cols[c] = vec(S_MODE_NUMERIC, rows);
+      cols[c] = numbers(S_MODE_NUMERIC);
       // a blob column is never filled: it reads as the double NA
       for (long r = 0; (missing || buf->getColumnType(c) == DQKBuf::BLOB) && r < rows; r++)
         cols[c]->value.Double[r] = DQKObj::getDoubleNA();
@@ -204,9 +207,20 @@ void fillColumns(const std::vector<s_object *> &cols, DQKBufReader *reader, long
       break;
     }
     case DQKBuf::STRING: {
+      // the column's texts go into one block of engine storage, measured first
       char **out = col->value.Char + first;
-      eachCell(buf, ring, c, rows,
-               [&](const char *p, long k) { out[k] = copyText(DQKObj::isStringNA(p) ? "NA" : p); });
+      long total = 0;
+      eachCell(buf, ring, c, rows, [&](const char *p, long) {
+        total += (long)std::strlen(DQKObj::isStringNA(p) ? "NA" : p) + 1;
+      });
+      char *text = total > 0 ? static_cast<char *>(S_alloc(total, 1, evaluator())) : nullptr;
+      eachCell(buf, ring, c, rows, [&](const char *p, long k) {
+        const char *t = DQKObj::isStringNA(p) ? "NA" : p;
+        size_t len = std::strlen(t) + 1;
+        std::memcpy(text, t, len);
+        out[k] = text;
+        text += len;
+      });
       break;
     }
     case DQKBuf::TIMEDATE: {
