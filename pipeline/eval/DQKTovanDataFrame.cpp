@@ -1,12 +1,15 @@
 // Data-frame exchange of the S-transform node.  A chunk of buffer rows is
 // turned into plain S vectors here (numbers, texts, factor codes and
-// levels, the two integer parts of time-dates) and the S library's
-// `.dqk.frame` assembles the data frame from them; a returned value is
-// taken apart into the same plain parts, which go into the buffer a whole
-// column at a time when the column's type matches and through the writer's
-// converting setters otherwise.  The usual returned value (a data frame of
-// number, text and factor columns) is taken apart here, reading the
-// columns where they are; any other goes to the S library's `.dqk.split`.
+// levels, the two integer parts of time-dates), a whole column at a time
+// and each column's texts in one block, and assembled into a data frame
+// with the engine's own attribute and class routines, as the S library's
+// `.dqk.frame` does (which still builds a frame with time-date columns).
+// A returned value is taken apart into the same plain parts, which go into
+// the buffer a whole column at a time when the column's type matches and
+// through the writer's converting setters otherwise.  The usual returned
+// value (a data frame of number, text and factor columns) is taken apart
+// here, reading the columns where they are; any other goes to the S
+// library's `.dqk.split`.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,8 +19,10 @@
 #include "DQKProcTovanTransform.h"
 #include "core/builtins/attributes.h"
 #include "core/builtins/lists.h"
+#include "core/evaluator/classes/objects.h"
 #include "core/evaluator/classes/old_dispatch.h"
 #include "core/memory/alloc.h"
+#include "core/memory/names.h"
 #include "core/memory/object.h"
 
 using namespace dqkev;
@@ -326,6 +331,38 @@ s_object *quickSplit(s_object *x) {
 }
 }  // namespace
 
+namespace {
+// The data frame `.dqk.frame` makes of the parts, made here without S
+// evaluation when no column is a time-date (an object of a class that S
+// code builds): each factor column takes its levels and class as
+// attr(x, "levels") <- and oldClass(x) <- give them, then the list its
+// names and the class "data.frame".  Null when a time-date column is there.
+s_object *quickFrame(s_object *cols, s_object *kinds, s_object *levels, s_object *names) {
+  s_evaluator *ev = evaluator();
+  long n = cols->length;
+  for (long i = 0; i < n; i++)
+    if (!std::strcmp(kinds->value.Char[i], "timeDate"))
+      return nullptr;
+  s_object *levelsName = nullptr, *factorClass = nullptr;
+  for (long i = 0; i < n; i++) {
+    if (std::strcmp(kinds->value.Char[i], "factor"))
+      continue;
+    if (!levelsName) {
+      levelsName = chr("levels");
+      factorClass = chr("factor");
+    }
+    s_object *x = cols->value.tree[i];
+    S_attribute(x, levelsName, levels->value.tree[i]);
+    cols->value.tree[i] = set_class(x, factorClass, ev);
+  }
+  // The list carries the name S code binds it to, so that the class
+  // replacement names its data part ".Data" as it does there.
+  cols->name = const_cast<char *>(make_name("cols", ev)->text);
+  set_names(cols, names, ev);
+  return set_class(cols, chr("data.frame"), ev);
+}
+}  // namespace
+
 s_object *DQKProcTovanTransform::frameFromParts(DQKBuf *buf, const std::vector<s_object *> &cols, long rows) {
   long n = (long)cols.size();
   s_object *colList = vec(S_MODE_LIST, n);
@@ -363,6 +400,8 @@ s_object *DQKProcTovanTransform::frameFromParts(DQKBuf *buf, const std::vector<s
   parts->value.tree[2] = levels;
   parts->value.tree[3] = names;
   parts->value.tree[4] = num((double)rows);
+  if (s_object *frame = quickFrame(colList, kinds, levels, names))
+    return frame;
   return evalHere(makeCall(".dqk.frame", {{nullptr, parts}}));
 }
 
