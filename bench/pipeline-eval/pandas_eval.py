@@ -1,12 +1,12 @@
 #!/usr/bin/python3
 # pandas side of the pipeline-eval benchmark (Debian's /usr/bin/python3):
 #     pandas_eval.py [N [NAME ...]]   the best of N runs of each job named
-#     pandas_eval.py --serve          one run per name read (../common/peer.py)
+#     pandas_eval.py --serve          one run per name read (as ../common/peer.py serves)
 # A job "<fn>_<chunk>": 10^6 rows of 10 columns (8 numbers, a categorical of
 # 5 levels, texts of 5 values) pass in chunks: each chunk is made a
 # DataFrame from the column arrays, the function is applied, and its
 # columns are taken back out as arrays, as the pipeline node does.
-import os, sys
+import os, sys, time
 import numpy as np
 import pandas as pd
 
@@ -44,7 +44,26 @@ def run(fn, chunk):
             _ = c.cat.codes.to_numpy() if isinstance(c.dtype, pd.CategoricalDtype) else c.to_numpy()
 
 
+# Processor time (time.process_time), as the benchmark counts the
+# sessions' user and system seconds; otherwise the protocol of
+# ../common/peer.py: with --serve a job per name read, "<name> <seconds>"
+# printed; without, the best of N runs of each job named.
+def once(fn, chunk):
+    t0 = time.process_time()
+    run(fn, chunk)
+    return time.process_time() - t0
+
+
+jobs = {"%s_%d" % (fn.__name__, chunk): (fn, chunk) for fn in (identity, add) for chunk in (100, 1000, 10000)}
 args = peer.argv()
-jobs = {"%s_%d" % (fn.__name__, chunk): (lambda fn=fn, chunk=chunk: run(fn, chunk))
-        for fn in (identity, add) for chunk in (100, 1000, 10000)}
-peer.serve(jobs, int(args[0]) if args else 3, args[1:])
+if "--serve" in sys.argv:
+    for line in sys.stdin:
+        name = line.strip()
+        if name:
+            print(name, repr(once(*jobs[name]) if name in jobs else float("nan")))
+            sys.stdout.flush()
+else:
+    reps = int(args[0]) if args else 3
+    for name in args[1:] or list(jobs):
+        if name in jobs:
+            print(name, min(once(*jobs[name]) for _ in range(max(1, reps))))

@@ -12,7 +12,10 @@
 // early).  Each session prints the rows its sink read, and a round counts
 // only when both moved every row.  The rounds alternate (the session
 // with the node, the one without, then pandas); the node's time is the
-// best session with it less the best without, pandas' its best run.
+// best session with it less the best without, pandas' its best run.  Both
+// sides count processor time (the sessions' user and system seconds,
+// pandas' process time), which the other work on a shared machine
+// disturbs far less than elapsed time.
 // Reports rows per second, the time per chunk on each side, the overhead
 // per chunk (ours less pandas') and the ratio, with the best session
 // without the node and the spreads of the sessions with it and of pandas.
@@ -23,6 +26,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "../common/bench_support.h"
 
@@ -98,9 +106,44 @@ long rows_moved(const std::string &dir) {
   return rows;
 }
 
-// The seconds of one session, NaN unless its sink read every row.
+// The processor seconds (user and system) of a `Vorel` session in `dir`
+// reading `text` on standard input, its output in dir/out.txt; NaN when it
+// fails.  Processor time, not elapsed time: on a shared machine the wait
+// for a processor would swamp the difference of two sessions.
+double session_cpu(const std::string &dir, const std::string &text) {
+  std::string build = bench::build_dir(), file = dir + "/program.S", out = dir + "/out.txt";
+  {
+    std::ofstream f(file);
+    f << text;
+    if (!f)
+      return NAN;
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = open(file.c_str(), O_RDONLY), o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || o < 0 || chdir(dir.c_str()) != 0)
+      _exit(127);
+    dup2(in, 0);
+    dup2(o, 1);
+    dup2(o, 2);
+    setenv("SHOME", (build + "/shome").c_str(), 1);
+    setenv("HOME", dir.c_str(), 1);
+    execl((build + "/Vorel").c_str(), "Vorel", static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  if (pid < 0)
+    return NAN;
+  int status = 0;
+  struct rusage ru {};
+  if (wait4(pid, &status, 0, &ru) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return NAN;
+  auto sec = [](const timeval &t) { return (double)t.tv_sec + 1e-6 * (double)t.tv_usec; };
+  return sec(ru.ru_utime) + sec(ru.ru_stime);
+}
+
+// The processor seconds of one session, NaN unless its sink read every row.
 double timed_session(const std::string &dir, long chunk, const char *fn, bool transform) {
-  double t = bench::run_vorel(dir, session(chunk, fn, transform));
+  double t = session_cpu(dir, session(chunk, fn, transform));
   long rows = rows_moved(dir);
   if (rows != kRows) {
     std::fprintf(stderr, "%s_%ld%s: the sink read %ld rows, not %ld\n", fn, chunk, transform ? "" : " (baseline)",
