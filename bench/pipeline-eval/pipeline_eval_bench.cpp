@@ -5,30 +5,30 @@
 // functions to DataFrames of the same chunks (pandas_eval.py, kept running
 // beside the benchmark).
 //
-// The node's time is a difference: a session whose pipeline runs the
-// source, the transform node and the sink, less one whose source feeds the
-// sink directly (the transform node is not made there at all: a node left
-// reading the source's buffer would hold its rows and stop the pipeline
-// early).  Each session prints the rows its sink read, and a round counts
-// only when both moved every row.  The rounds alternate (the session
-// with the node, the one without, then pandas); the node's time is the
-// best session with it less the best without, pandas' its best run.  Both
-// sides count processor time (the sessions' user and system seconds,
-// pandas' process time), which the other work on a shared machine
-// disturbs far less than elapsed time.
+// The node's time is a difference: in one session two pipelines move the
+// same 10^6 rows, one whose source feeds the sink directly and one with
+// the transform node between them (the node is made only in the second: a
+// node left reading the source's buffer would hold its rows and stop the
+// first pipeline early).  The benchmark drives the session through a pipe
+// and reads the session's processor time (its CPU clock) just before and
+// just after each pipeline's execution, while the session waits for its
+// next line, so start-up and set-up are not counted; each sink's rows are
+// checked.  Processor time, not elapsed time: on a shared machine the wait
+// for a processor would swamp a difference of two runs.  The rounds
+// alternate (a session, then pandas); the node's time is the best run with
+// it less the best without, pandas' its best run (its process time).
 // Reports rows per second, the time per chunk on each side, the overhead
-// per chunk (ours less pandas') and the ratio, with the best session
-// without the node and the spreads of the sessions with it and of pandas.
+// per chunk (ours less pandas') and the ratio, with the best run without
+// the node and the spreads of the runs with it and of pandas.
 // Goal: within 3 times pandas at 10,000-row chunks, under 1 ms per chunk.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <ctime>
 #include <string>
+#include <vector>
 
-#include <fcntl.h>
-#include <sys/resource.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,7 +38,10 @@ namespace {
 
 const long kRows = 1000000;
 
-std::string session(long chunk, const char *fn, bool transform) {
+// The session's definitions: `build(transform)` makes the buffers, the
+// nodes and the pipeline, initialised, and returns list(pipeline, sink,
+// transform node or NULL).
+std::string definitions(long chunk, const char *fn) {
   std::string build = bench::build_dir();
   char text[4096];
   std::snprintf(text, sizeof text, R"S(z <- dyn.load("%s/libdqkeval.so")
@@ -56,106 +59,163 @@ node <- function(class) dqk.create(class, c("DQKProc", "DQKObj"))
 innames <- c("x", "y", "c3", "c4", "c5", "c6", "c7", "c8", "f", "s")
 intypes <- c(rep("double", 8), "factor", "string")
 fn <- "%s"
-transform <- %s
-b1 <- newbuf(innames, intypes)
-bufs <- list(b1)
-src <- node("DQKProcRandomReader")
-dqk.set(src, "total.rows", %ld)
-dqk.set(src, "outbuf", b1)
-sink <- node("DQKProcNullWriter")
-if(transform) {
-	outnames <- if(fn == "add") c(innames, "z") else innames
-	outtypes <- if(fn == "add") c(intypes, "double") else intypes
-	b2 <- newbuf(outnames, outtypes)
-	bufs <- list(b1, b2)
-	tr <- node("DQKProcTovanTransform")
-	dqk.set(tr, "inbuf", b1)
-	dqk.set(tr, "outbuf", b2)
-	dqk.set(tr, "transform", if(fn == "add") "function(df) { df$z <- df$x + df$y; df }" else "function(df) df")
-	dqk.set(sink, "inbuf", b2)
-	nodes <- list(src, tr, sink)
-} else {
-	dqk.set(sink, "inbuf", b1)
-	nodes <- list(src, sink)
+build <- function(transform) {
+	b1 <- newbuf(innames, intypes)
+	bufs <- list(b1)
+	src <- node("DQKProcRandomReader")
+	dqk.set(src, "total.rows", %ld)
+	dqk.set(src, "outbuf", b1)
+	sink <- node("DQKProcNullWriter")
+	tr <- NULL
+	if(transform) {
+		outnames <- if(fn == "add") c(innames, "z") else innames
+		outtypes <- if(fn == "add") c(intypes, "double") else intypes
+		b2 <- newbuf(outnames, outtypes)
+		bufs <- list(b1, b2)
+		tr <- node("DQKProcTovanTransform")
+		dqk.set(tr, "inbuf", b1)
+		dqk.set(tr, "outbuf", b2)
+		dqk.set(tr, "transform", if(fn == "add") "function(df) { df$z <- df$x + df$y; df }" else "function(df) df")
+		dqk.set(sink, "inbuf", b2)
+		nodes <- list(src, tr, sink)
+	}
+	else {
+		dqk.set(sink, "inbuf", b1)
+		nodes <- list(src, sink)
+	}
+	p <- dqk.create("DQKPipeline", c("DQKPipeline", "DQKObj"))
+	for(b in bufs) dqk.set(b, "init")
+	for(n in nodes) { dqk.set(n, "num.rows", %ld); dqk.set(n, "init"); dqk.set(p, "add.proc", n) }
+	list(p, sink, tr)
 }
-p <- dqk.create("DQKPipeline", c("DQKPipeline", "DQKObj"))
-for(b in bufs) dqk.set(b, "init")
-for(n in nodes) { dqk.set(n, "num.rows", %ld); dqk.set(n, "init"); dqk.set(p, "add.proc", n) }
-dqk.set(p, "execute", 100000000)
-if(transform && dqk.get(tr, "error") != "") cat("ERROR", dqk.get(tr, "error"), "\n")
-cat("ROWS", dqk.get(sink, "rows.done"), "\n")
 )S",
-                build.c_str(), 3 * chunk, fn, transform ? "T" : "F", kRows, chunk);
+                build.c_str(), 3 * chunk, fn, kRows, chunk);
   return text;
 }
 
-// The rows the session's sink read, from its output (-1 when not printed).
-long rows_moved(const std::string &dir) {
-  std::ifstream in(dir + "/out.txt");
-  std::string line;
-  long rows = -1;
-  while (std::getline(in, line)) {
-    std::istringstream words(line);
-    std::string w;
-    double v;
-    if (words >> w && w == "ROWS" && words >> v)
-      rows = (long)v;
-    else if (w == "ERROR")
-      std::fprintf(stderr, "%s\n", line.c_str());
-  }
-  return rows;
-}
-
-// The processor seconds (user and system) of a `Vorel` session in `dir`
-// reading `text` on standard input, its output in dir/out.txt; NaN when it
-// fails.  Processor time, not elapsed time: on a shared machine the wait
-// for a processor would swamp the difference of two sessions.
-double session_cpu(const std::string &dir, const std::string &text) {
-  std::string build = bench::build_dir(), file = dir + "/program.S", out = dir + "/out.txt";
-  {
-    std::ofstream f(file);
-    f << text;
-    if (!f)
-      return NAN;
-  }
-  pid_t pid = fork();
-  if (pid == 0) {
-    int in = open(file.c_str(), O_RDONLY), o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || o < 0 || chdir(dir.c_str()) != 0)
+// A `Vorel` session in `dir` driven through pipes: lines go to its standard
+// input; its output (standard error with it) is read line by line.
+class Session {
+ public:
+  explicit Session(const std::string &dir) {
+    std::string build = bench::build_dir();
+    int to[2], from[2];
+    if (pipe(to) != 0)
+      return;
+    if (pipe(from) != 0) {
+      close(to[0]);
+      close(to[1]);
+      return;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(to[0], 0);
+      dup2(from[1], 1);
+      dup2(from[1], 2);
+      for (int fd : {to[0], to[1], from[0], from[1]})
+        close(fd);
+      if (chdir(dir.c_str()) != 0)
+        _exit(127);
+      setenv("SHOME", (build + "/shome").c_str(), 1);
+      setenv("HOME", dir.c_str(), 1);
+      execl((build + "/Vorel").c_str(), "Vorel", static_cast<char *>(nullptr));
       _exit(127);
-    dup2(in, 0);
-    dup2(o, 1);
-    dup2(o, 2);
-    setenv("SHOME", (build + "/shome").c_str(), 1);
-    setenv("HOME", dir.c_str(), 1);
-    execl((build + "/Vorel").c_str(), "Vorel", static_cast<char *>(nullptr));
-    _exit(127);
+    }
+    close(to[0]);
+    close(from[1]);
+    if (pid_ < 0) {
+      close(to[1]);
+      close(from[0]);
+      return;
+    }
+    out_ = fdopen(to[1], "w");
+    in_ = fdopen(from[0], "r");
   }
-  if (pid < 0)
-    return NAN;
-  int status = 0;
-  struct rusage ru {};
-  if (wait4(pid, &status, 0, &ru) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return NAN;
-  auto sec = [](const timeval &t) { return (double)t.tv_sec + 1e-6 * (double)t.tv_usec; };
-  return sec(ru.ru_utime) + sec(ru.ru_stime);
-}
+  Session(const Session &) = delete;
+  Session &operator=(const Session &) = delete;
+  ~Session() {
+    if (out_)
+      std::fclose(out_);   // the session ends at the end of its input
+    if (in_)
+      std::fclose(in_);
+    if (pid_ > 0)
+      waitpid(pid_, nullptr, 0);
+  }
+  // Sends the text, then a line printing `mark`, and reads the output up
+  // to that line (kept in `lines`); false when the session ended first.
+  bool run(const std::string &text, const std::string &mark, std::vector<std::string> *lines = nullptr) {
+    if (!out_ || !in_)
+      return false;
+    std::fprintf(out_, "%s\ncat(\"%s\\n\")\n", text.c_str(), mark.c_str());
+    std::fflush(out_);
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, in_)) {
+      std::string line = buf;
+      while (!line.empty() && (line.back() == '\n' || line.back() == ' '))
+        line.pop_back();
+      if (line == mark)
+        return true;
+      if (lines)
+        lines->push_back(line);
+    }
+    return false;
+  }
+  // The processor seconds the session has used (it is waiting for input
+  // whenever this is read); NaN when the clock cannot be read.
+  double cpu() const {
+    clockid_t c;
+    timespec t{};
+    if (pid_ <= 0 || clock_getcpuclockid(pid_, &c) != 0 || clock_gettime(c, &t) != 0)
+      return NAN;
+    return (double)t.tv_sec + 1e-9 * (double)t.tv_nsec;
+  }
 
-// The processor seconds of one session, NaN unless its sink read every row.
-double timed_session(const std::string &dir, long chunk, const char *fn, bool transform) {
-  double t = session_cpu(dir, session(chunk, fn, transform));
-  long rows = rows_moved(dir);
-  if (rows != kRows) {
-    std::fprintf(stderr, "%s_%ld%s: the sink read %ld rows, not %ld\n", fn, chunk, transform ? "" : " (baseline)",
-                 rows, kRows);
-    return NAN;
+ private:
+  pid_t pid_ = -1;
+  FILE *out_ = nullptr, *in_ = nullptr;
+};
+
+// One round: the processor seconds of the pipeline without the node and of
+// the one with it, NaN for one that failed or whose sink missed rows.
+std::pair<double, double> round_of(const std::string &dir, long chunk, const char *fn) {
+  Session s(dir);
+  double t[2] = {NAN, NAN};
+  if (!s.run(definitions(chunk, fn), "DEFINED"))
+    return {NAN, NAN};
+  for (int k = 0; k < 2; k++) {
+    const char *v = k ? "pb" : "pa";
+    std::vector<std::string> lines;
+    if (!s.run(std::string(v) + " <- build(" + (k ? "T" : "F") + ")", "BUILT"))
+      return {NAN, NAN};
+    double t0 = s.cpu();
+    if (!s.run("dqk.set(" + std::string(v) + "[[1]], \"execute\", 100000000)", "RAN", &lines))
+      return {NAN, NAN};
+    double t1 = s.cpu();
+    lines.clear();
+    s.run(std::string("if(!is.null(") + v + "[[3]]) && dqk.get(" + v + "[[3]], \"error\") != \"\") cat(\"ERROR\", dqk.get(" +
+              v + "[[3]], \"error\"), \"\\n\")\ncat(\"ROWS\", dqk.get(" + v + "[[2]], \"rows.done\"), \"\\n\")",
+          "CHECKED", &lines);
+    long rows = -1;
+    for (const std::string &l : lines) {
+      if (l.rfind("ROWS ", 0) == 0)
+        rows = std::atol(l.c_str() + 5);
+      else if (l.rfind("ERROR", 0) == 0)
+        std::fprintf(stderr, "%s_%ld: %s\n", fn, chunk, l.c_str());
+    }
+    if (rows != kRows) {
+      std::fprintf(stderr, "%s_%ld%s: the sink read %ld rows, not %ld\n", fn, chunk, k ? "" : " (baseline)", rows,
+                   kRows);
+      continue;
+    }
+    t[k] = t1 - t0;
   }
-  return t;
+  return {t[0], t[1]};
 }
 
 }  // namespace
 
 int main() {
+  signal(SIGPIPE, SIG_IGN);   // a session that dies is reported, not fatal
   char dir[] = "/tmp/pipeline-eval-XXXXXX";
   if (!mkdtemp(dir))
     return 1;
@@ -169,13 +229,12 @@ int main() {
       std::string name = std::string(fn) + "_" + std::to_string(chunk);
       if (!bench::row_wanted(name))
         continue;
-      // Rounds in turns: the session with the node, the one without, pandas.
+      // Rounds in turns: a session (both pipelines), then pandas.
       bench::Times with, without, p;
       for (int r = -1; r < bench::reps(); r++) {   // round -1 warms caches and is not counted
-        double a = timed_session(d, chunk, fn, true), b = timed_session(d, chunk, fn, false), c = py.time(name);
-        if (r < 0)
-          continue;
-        if (std::isnan(a) || std::isnan(b) || std::isnan(c))
+        auto [b, a] = round_of(d, chunk, fn);
+        double c = py.time(name);
+        if (r < 0 || std::isnan(a) || std::isnan(b) || std::isnan(c))
           continue;
         with.add(a);
         without.add(b);
