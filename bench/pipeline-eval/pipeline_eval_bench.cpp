@@ -13,10 +13,11 @@
 // and reads the session's processor time (its CPU clock) just before and
 // just after each pipeline's execution, while the session waits for its
 // next line, so start-up and set-up are not counted; each sink's rows are
-// checked.  Processor time, not elapsed time: on a shared machine the wait
-// for a processor would swamp a difference of two runs.  The rounds
-// alternate (a session, then pandas); the node's time is the best run with
-// it less the best without, pandas' its best run (its process time).
+// checked; each session runs the two pipelines three times in turns.
+// Processor time, not elapsed time: on a shared machine the wait for a
+// processor would swamp a difference of two runs.  The rounds alternate (a
+// session, then pandas); the node's time is the best run with it less the
+// best without, pandas' its best run (its process time).
 // Reports rows per second, the time per chunk on each side, the overhead
 // per chunk (ours less pandas') and the ratio, with the best run without
 // the node and the spreads of the runs with it and of pandas.
@@ -175,25 +176,27 @@ class Session {
   FILE *out_ = nullptr, *in_ = nullptr;
 };
 
-// One round: the processor seconds of the pipeline without the node and of
-// the one with it, NaN for one that failed or whose sink missed rows.
-std::pair<double, double> round_of(const std::string &dir, long chunk, const char *fn) {
+// One round: a session that runs each pipeline `kTurns` times in turns
+// (without the node, with it, without, ...); the processor seconds of each
+// run go into `without` and `with`, a run that failed or whose sink missed
+// rows into neither.
+const int kTurns = 3;
+
+void round_of(const std::string &dir, long chunk, const char *fn, bench::Times &without, bench::Times &with) {
   Session s(dir);
-  double t[2] = {NAN, NAN};
   if (!s.run(definitions(chunk, fn), "DEFINED"))
-    return {NAN, NAN};
-  for (int k = 0; k < 2; k++) {
-    const char *v = k ? "pb" : "pa";
+    return;
+  for (int turn = 0; turn < 2 * kTurns; turn++) {
+    bool node = turn % 2 == 1;
     std::vector<std::string> lines;
-    if (!s.run(std::string(v) + " <- build(" + (k ? "T" : "F") + ")", "BUILT"))
-      return {NAN, NAN};
+    if (!s.run(std::string("pl <- build(") + (node ? "T" : "F") + ")", "BUILT"))
+      return;
     double t0 = s.cpu();
-    if (!s.run("dqk.set(" + std::string(v) + "[[1]], \"execute\", 100000000)", "RAN", &lines))
-      return {NAN, NAN};
+    if (!s.run("dqk.set(pl[[1]], \"execute\", 100000000)", "RAN"))
+      return;
     double t1 = s.cpu();
-    lines.clear();
-    s.run(std::string("if(!is.null(") + v + "[[3]]) && dqk.get(" + v + "[[3]], \"error\") != \"\") cat(\"ERROR\", dqk.get(" +
-              v + "[[3]], \"error\"), \"\\n\")\ncat(\"ROWS\", dqk.get(" + v + "[[2]], \"rows.done\"), \"\\n\")",
+    s.run("if(!is.null(pl[[3]]) && dqk.get(pl[[3]], \"error\") != \"\") cat(\"ERROR\", dqk.get(pl[[3]], \"error\"), "
+          "\"\\n\")\ncat(\"ROWS\", dqk.get(pl[[2]], \"rows.done\"), \"\\n\")",
           "CHECKED", &lines);
     long rows = -1;
     for (const std::string &l : lines) {
@@ -203,13 +206,13 @@ std::pair<double, double> round_of(const std::string &dir, long chunk, const cha
         std::fprintf(stderr, "%s_%ld: %s\n", fn, chunk, l.c_str());
     }
     if (rows != kRows) {
-      std::fprintf(stderr, "%s_%ld%s: the sink read %ld rows, not %ld\n", fn, chunk, k ? "" : " (baseline)", rows,
-                   kRows);
+      std::fprintf(stderr, "%s_%ld%s: the sink read %ld rows, not %ld\n", fn, chunk, node ? "" : " (baseline)",
+                   rows, kRows);
       continue;
     }
-    t[k] = t1 - t0;
+    if (!std::isnan(t1 - t0))
+      (node ? with : without).add(t1 - t0);
   }
-  return {t[0], t[1]};
 }
 
 }  // namespace
@@ -229,16 +232,22 @@ int main() {
       std::string name = std::string(fn) + "_" + std::to_string(chunk);
       if (!bench::row_wanted(name))
         continue;
-      // Rounds in turns: a session (both pipelines), then pandas.
+      // Rounds in turns: a session (both pipelines, in turns), then pandas.
       bench::Times with, without, p;
       for (int r = -1; r < bench::reps(); r++) {   // round -1 warms caches and is not counted
-        auto [b, a] = round_of(d, chunk, fn);
+        bench::Times w0, w1;
+        round_of(d, chunk, fn, w0, w1);
         double c = py.time(name);
-        if (r < 0 || std::isnan(a) || std::isnan(b) || std::isnan(c))
+        if (r < 0)
           continue;
-        with.add(a);
-        without.add(b);
-        p.add(c);
+        if (w0.n > 0 && w1.n > 0) {
+          without.add(w0.best);
+          without.add(w0.worst);
+          with.add(w1.best);
+          with.add(w1.worst);
+        }
+        if (!std::isnan(c))
+          p.add(c);
       }
       if (with.n == 0) {
         std::printf("%-14s failed\n", name.c_str());
