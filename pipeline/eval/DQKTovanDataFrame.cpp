@@ -270,6 +270,17 @@ bool onlyOldClass(s_object *x, const char *name) {
          !std::strcmp(c->value.Char[0], name);
 }
 
+// The data part of a structure whose first component holds it (unnamed or
+// named ".Data"), as x_data_slot finds it; null for any other layout.
+s_object *firstDataPart(s_object *x) {
+  if (!x || x->mode != S_MODE_STRUCTURE || x->length < 1 || !x->value.tree[0])
+    return nullptr;
+  s_object *first = x->value.tree[0];
+  if (first->name && *first->name && std::strcmp(first->name, ".Data"))
+    return nullptr;
+  return x_data_slot(x, nullptr, evaluator()) == first ? first : nullptr;
+}
+
 // A plain vector of the mode: no attributes, no class of its own.
 bool plainOfMode(s_object *x, int mode) { return x && x->mode == mode && isNullObject(s_old_class(x)); }
 
@@ -284,7 +295,7 @@ s_object *quickSplit(s_object *x) {
   s_evaluator *ev = evaluator();
   if (!x || x->mode != S_MODE_STRUCTURE || !onlyOldClass(x, "data.frame"))
     return nullptr;
-  s_object *data = x_data_slot(x, nullptr, ev);
+  s_object *data = firstDataPart(x);
   if (!data || data->mode != S_MODE_LIST)
     return nullptr;
   long n = data->length;
@@ -299,7 +310,7 @@ s_object *quickSplit(s_object *x) {
     } else if (classless && v->mode == S_MODE_CHARACTER) {
       kind = "string";
     } else if (v && v->mode == S_MODE_STRUCTURE && onlyOldClass(v, "factor")) {
-      values = x_data_slot(v, nullptr, ev);
+      values = firstDataPart(v);
       levels = unwrapped(get_levels(v, ev));
       if (!plainOfMode(values, S_MODE_INTEGER) || !plainOfMode(levels, S_MODE_CHARACTER))
         return nullptr;
