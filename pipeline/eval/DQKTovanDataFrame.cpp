@@ -702,9 +702,11 @@ long DQKProcTovanTransform::writeDataframeToOutbuf(s_object *value, int j, long 
       if (buf->getColumnType(k) == DQKBuf::STRING) {
         // texts into a text column: each cell stored in place, a row's width apart
         const char *na = DQKObj::getStringNA();
+        char *const *texts = modeOf(v) == S_MODE_CHARACTER ? v->value.Char : nullptr;
+        long len = texts ? v->length : 0;   // a text past the end is missing
         eachCell(buf, w->getBufferRowNum(0), k, n, [&](char *p, long r) {
-          const char *s = stringAt(v, r);
-          buf->storeStringCell(p, k, (!s || !std::strcmp(s, "NA")) ? na : s);
+          const char *s = r < len ? texts[r] : nullptr;
+          buf->storeStringCell(p, k, (!s || (s[0] == 'N' && s[1] == 'A' && !s[2])) ? na : s);
         });
       } else {
         for (long r = 0; r < n; r++) {
