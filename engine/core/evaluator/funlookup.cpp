@@ -272,10 +272,6 @@ s_object *find_fun_far(s_name *name, s_object **body, s_object **record, s_name_
 }
 }  // namespace
 
-bool fun_held_past_frames(s_name *name, s_object *fun, s_object *body) {
-  const far_hit &h = far_hit_of(name);
-  return h.name == name && h.generation == fun_search_generation && h.fun == fun && h.body == body;
-}
 
 s_object *find_fun_global(s_name *name, s_object **body, s_evaluator *ev) {
   *body = nullptr;

@@ -130,7 +130,10 @@ s_object *find_fun_global(s_name *name, s_object **body, s_evaluator *ev);
  * name past the frames, under the current count.  The search list holds
  * such a function: while the count stands it stays where it is, with the
  * same components, so what is worked out from it alone holds as long. */
-bool fun_held_past_frames(s_name *name, s_object *fun, s_object *body);
+inline bool fun_held_past_frames(s_name *name, s_object *fun, s_object *body) {
+  const fun_lookup::far_hit &h = fun_lookup::far_hit_of(name);
+  return h.name == name && h.generation == fun_search_generation && h.fun == fun && h.body == body;
+}
 #endif
 
 #endif

@@ -1221,9 +1221,7 @@ inline quick_way_kind quick_way(s_internal_routine routine, s_object *fun, s_obj
 
 /* The facts worked out in full and kept, when every one of them answers
  * "go on" and the search list holds the function (found for nm). */
-__attribute__((noinline)) void remember_facts(s_object *fun, s_object *internal, s_name *nm,
-                                              s_evaluator *ev) {
-  if (!nm || ev->_S_options->Check || !fun_held_past_frames(nm, fun, internal)) return;
+__attribute__((noinline)) void remember_held_facts(s_object *fun, s_object *internal, s_evaluator *ev) {
   if (internal->mode != S_MODE_INTERNAL || internal->length < 4) return;
   s_object *index_arg = s_el(internal, 3);
   quick_facts q{};
@@ -1266,6 +1264,14 @@ __attribute__((noinline)) void remember_facts(s_object *fun, s_object *internal,
   quick_facts *set = facts_set(fun);
   if (set[0].fun != fun) set[1] = set[0]; /* the function's own facts are replaced in place */
   set[0] = q;
+}
+
+/* The test of remember_facts in line: most calls are of functions whose
+ * facts are not kept (a wrapper in a frame), which it passes over. */
+inline __attribute__((always_inline)) void remember_facts(s_object *fun, s_object *internal, s_name *nm,
+                                                          s_evaluator *ev) {
+  if (!nm || ev->_S_options->Check || !fun_held_past_frames(nm, fun, internal)) return;
+  remember_held_facts(fun, internal, ev);
 }
 
 /* The quick call past its short ways: the argument list, the routine and
