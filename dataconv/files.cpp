@@ -12,6 +12,7 @@
 #include "formats/rdata_reader.h"
 #include "formats/matlab.h"
 #include "formats/sobject.h"
+#include "formats/triples.h"
 
 namespace dcv {
 
@@ -103,7 +104,8 @@ const reader_entry readers[] = {{18, get_delim_dict, get_delim, true},
                                 {36, read_osiris_dict, read_osiris_data, false},
                                 {51, read_rdata_dict, read_rdata_data, false},
                                 {17, read_sdict, rd_sdata, false},
-                                {29, get_matlab_dict, rd_matlab_data, false}};
+                                {29, get_matlab_dict, rd_matlab_data, false},
+                                {57, read_trpls_dict, read_trpls_data, false}};
 
 const reader_entry *find_reader(int code) {
   for (auto &r : readers)
@@ -126,6 +128,7 @@ std::vector<writer_entry> &writers() {
       {55, write_dcv_schema_out, write_delim, nullptr},
       {39, write_spss_prog, write_gfixed, nullptr},
       {41, write_stata_prog, write_gfixed, nullptr},
+      {57, write_trpl_dict, write_trpl_data, close_trpl_write},
   };
   return w;
 }
@@ -215,6 +218,7 @@ int close_files(td *t) {
   if (fp.in_type == 51) close_rdata(t);
   if (fp.in_type == 17) close_sobject(t);
   if (fp.in_type == 29) close_matlab_in(t);
+  if (fp.in_type == 57) close_trpl(t);
   if (fp.pools_open || fp.tpool || fp.dpool) Pool_close(t);
   for (Expr *e : fp.exprs) expr_free(e);
   fp = file_pair();
@@ -319,10 +323,7 @@ DCV_API int DCV_OpenInputFile(int h, int code, const char *path) {
     if (code == 12) return sas_xpt_open(t);
     if (code == 49) return scpr_open(t);
     if (code == 51) return rdata_open(t);
-    if (code == 49 || code == 51 || code == 57) {
-      set_msg(t, "File type %d: its format module is not part of this library", code);
-      return -1;
-    }
+    if (code == 57) return trpl_open(t);
     return 0;
   });
 }
@@ -481,6 +482,7 @@ DCV_API int DCV_RestorePosn(int h) {
       if (fp.in_type == 35) jmp_rewind(t);
       if (fp.in_type == 37) minitab_rewind(t);
       io_seek(fp.in, fp.saved_pos, 0);
+      if (fp.in_type == 57) trpl_rewind(t);
       fp.in->error = 0;
     }
     fp.n_moved = 0;

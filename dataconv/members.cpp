@@ -3,6 +3,7 @@
 #include "formats/rdata_reader.h"
 #include "formats/sas.h"
 #include "formats/sas_cport.h"
+#include "formats/triples.h"
 
 using namespace dcv;
 
@@ -29,6 +30,7 @@ DCV_API int DCV_ReadMembers(int h) {
     if (t->fp.in_type == 12 && t->fp.in_open) return sas_get_nmembers(t);
     if (t->fp.in_type == 49 && t->fp.in_open) return scpr_get_pmembers(t) == 0 ? scpr_get_nmembers(t, 1) : -1;
     if (t->fp.in_type == 51 && t->fp.in_open) return get_rdata_nmembers(t, 1);
+    if (t->fp.in_type == 57 && t->fp.in_open) return get_trpl_nmembers(t);
     return -1;
   });
 }
@@ -48,6 +50,7 @@ DCV_API int DCV_GetMemberName(int h, int index, char *buf, void *) {
     }
     if (t->fp.in_type == 49 && t->fp.in_open) return scpr_get_mnmame_by_numb(t, 1, index, buf);
     if (t->fp.in_type == 51 && t->fp.in_open) return get_rdata_name_by_num(t, 5, index, buf);
+    if (t->fp.in_type == 57 && t->fp.in_open) return get_trpl_name_by_num(t, index, buf);
     return -1;
   });
 }
@@ -62,6 +65,7 @@ DCV_API int DCV_SetMember(int h, const char *name) {
     if (t->fp.in_type == 12 && t->fp.in_open) return select_sasmem(t, name);
     if (t->fp.in_type == 49 && t->fp.in_open) return scpr_select_member_by_name(t, name, 1);
     if (t->fp.in_type == 51 && t->fp.in_open) return select_rdata_member_by_name(t, name, 5);
+    if (t->fp.in_type == 57 && t->fp.in_open) return select_trpl_member_by_name(t, name);
     return -1;
   });
 }
@@ -77,6 +81,7 @@ DCV_API int DCV_SetFirstMember(int h) {
     }
     if (t->fp.in_type == 49 && t->fp.in_open) r = scpr_select_pmembers(t, 0, 1);
     if (t->fp.in_type == 51 && t->fp.in_open) r = select_rdata_pmembers(t, 0, 5);
+    if (t->fp.in_type == 57 && t->fp.in_open) r = select_trpl_nmember(t, 0);
     if (t->db_in) r = db_select_firsttab(t);
     return r;
   });

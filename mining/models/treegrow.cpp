@@ -1,0 +1,423 @@
+/*
+ * treegrow.cpp — the grower of array trees.
+ *
+ * The tree is grown depth first from an explicit stack of pending nodes
+ * (no recursion, so a long chain of splits cannot exhaust the C stack).
+ * Each pending node owns a segment of one list of row indices; a split
+ * partitions its segment stably in place.  The rows claimed so far are the
+ * rows written plus one per pending node, so a node splits only when two
+ * more rows fit in the slots: the tree never outgrows the arrays.
+ *
+ * Deviances: regression, the weighted sum of squares about the weighted
+ * mean; classification, -2 * sum over classes of w_c * log(w_c / W) with
+ * w_c the class weights.  A numeric predictor is cut at the midpoint of two
+ * neighbouring distinct values (a cut that cannot lie strictly between them
+ * is not offered); rows below the cut go left.  A factor predictor sends a
+ * set of levels left: for regression and two-class responses the present
+ * levels are ordered by mean (or share of the first class) and cut along
+ * that order, which gives the best set; for more classes every subset of
+ * the present levels but the last is visited in Gray-code order.  Equal
+ * scores go to the first candidate and the lower-numbered predictor.
+ */
+#include "treegrow.h"
+
+#include "dqkexception.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace {
+const long kMaxLevels = 32;
+const long kMaxClasses = 128;
+const long kMaxNumber = 4611686018427387903L;  // 2^62 - 1: children of larger numbers would overflow
+
+double xlogx(double v) { return v > 0 ? v * std::log(v) : 0.0; }
+
+// Weighted mean and sum of squares about it, by single rows or whole groups.
+struct Moments {
+  double W = 0, mean = 0, dev = 0;
+  void add(double w, double y) {
+    if (w == 0) return;
+    const double W1 = W + w, d = y - mean;
+    mean += (w / W1) * d;
+    dev += w * d * (y - mean);
+    W = W1;
+  }
+  void join(const Moments& o) {
+    if (o.W == 0) {
+      dev += o.dev;
+      return;
+    }
+    const double W1 = W + o.W, d = o.mean - mean;
+    dev += o.dev + (W * o.W / W1) * d * d;
+    mean += d * (o.W / W1);
+    W = W1;
+  }
+};
+
+// The deviance of a set of class weights.
+double classDeviance(const double* c, long L) {
+  double s = 0, W = 0;
+  for (long j = 0; j < L; ++j) s += xlogx(c[j]), W += c[j];
+  const double d = -2 * (s - xlogx(W));
+  return d > 0 ? d : 0.0;  // a pure set has deviance 0, never -0 or a rounding below it
+}
+
+// The midpoint of a < b when it lies strictly between them, else NaN.
+double cutBetween(double a, double b) {
+  double m = (a + b) / 2;
+  if (std::isinf(m) && std::isfinite(a) && std::isfinite(b)) m = a / 2 + b / 2;
+  return (a != m && b != m && a < b) ? m : NAN;
+}
+
+char* label(const char* text) {
+  char* s = strdup(text);
+  if (!s) DQK_ThrowException("out of memory for a split label");
+  return s;
+}
+
+struct Split {
+  double score = HUGE_VAL;
+  long var = -1;
+  double cut = 0;
+  std::uint64_t right = 0;  // factor: levels that go right
+  std::uint64_t left = 0;   // factor: present levels that go left
+};
+
+struct Grower {
+  const double* x;
+  long ld;
+  const double* y;
+  const double* w;
+  const long* ncat;
+  long p, L, minsize, mincut;
+  double mindev;
+
+  std::vector<long> obs;                           // segments of used rows, one per node
+  std::vector<std::pair<double, long>> sorted;     // a segment sorted by one predictor
+  std::vector<double> fdev, bdev;                  // deviances of leading and trailing runs
+  std::vector<double> cl, cr, ctot;                // class weights: left, right, node
+  std::vector<double> lw;                          // per level: class weights (classification)
+  std::vector<Moments> lm;                         // per level: moments (regression)
+  std::vector<long> lcount;
+  std::vector<char> goesLeft;
+
+  const double* col(long j) const { return x + j * ld; }
+
+  // Best cut of a numeric predictor over the segment.
+  void numeric(long j, const long* seg, long n, Split& best) {
+    const double* v = col(j);
+    sorted.resize((size_t)n);
+    for (long l = 0; l < n; ++l) sorted[(size_t)l] = {v[seg[l]], seg[l]};
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const std::pair<double, long>& a, const std::pair<double, long>& b) { return a.first < b.first; });
+    if (L == 0) {
+      fdev.assign((size_t)n + 1, 0.0);
+      bdev.assign((size_t)n + 1, 0.0);
+      Moments f, b;
+      for (long l = 0; l < n; ++l) {
+        const long i = sorted[(size_t)l].second;
+        f.add(w[i], y[i]);
+        fdev[(size_t)l + 1] = f.dev;
+      }
+      for (long l = n - 1; l >= 0; --l) {
+        const long i = sorted[(size_t)l].second;
+        b.add(w[i], y[i]);
+        bdev[(size_t)l] = b.dev;
+      }
+      for (long l = mincut; l <= n - mincut; ++l) {
+        const double c = cutBetween(sorted[(size_t)l - 1].first, sorted[(size_t)l].first);
+        if (std::isnan(c)) continue;
+        const double s = fdev[(size_t)l] + bdev[(size_t)l];
+        if (s < best.score) best.score = s, best.var = j, best.cut = c;
+      }
+      return;
+    }
+    std::fill(cl.begin(), cl.end(), 0.0);
+    cr = ctot;
+    double hl = 0, hr = 0, WL = 0, WR = 0;
+    for (long c = 0; c < L; ++c) hr += xlogx(cr[(size_t)c]), WR += cr[(size_t)c];
+    for (long l = 0; l < n; ++l) {
+      if (l >= mincut && n - l >= mincut) {
+        const double c = cutBetween(sorted[(size_t)l - 1].first, sorted[(size_t)l].first);
+        if (!std::isnan(c)) {
+          const double s = -2 * (hl - xlogx(WL) + hr - xlogx(WR));
+          if (s < best.score) best.score = s, best.var = j, best.cut = c;
+        }
+      }
+      const long i = sorted[(size_t)l].second;
+      const size_t k = (size_t)((long)y[i] - 1);
+      const double wi = w[i];
+      hl += xlogx(cl[k] + wi) - xlogx(cl[k]);
+      hr += xlogx(cr[k] - wi) - xlogx(cr[k]);
+      cl[k] += wi;
+      cr[k] -= wi;
+      WL += wi;
+      WR -= wi;
+    }
+  }
+
+  // Best set of levels of a factor predictor over the segment.
+  void factor(long j, const long* seg, long n, Split& best) {
+    const long K = ncat[j];
+    const double* v = col(j);
+    lcount.assign((size_t)K, 0);
+    if (L == 0) lm.assign((size_t)K, Moments());
+    else lw.assign((size_t)(K * L), 0.0);
+    for (long l = 0; l < n; ++l) {
+      const long i = seg[l];
+      const long k = (long)v[i] - 1;
+      ++lcount[(size_t)k];
+      if (L == 0) lm[(size_t)k].add(w[i], y[i]);
+      else lw[(size_t)(k * L + (long)y[i] - 1)] += w[i];
+    }
+    std::vector<long> present;
+    for (long k = 0; k < K; ++k)
+      if (lcount[(size_t)k] > 0) present.push_back(k);
+    const long P = (long)present.size();
+    if (P < 2) return;
+    std::uint64_t all = 0;
+    for (long k : present) all |= std::uint64_t(1) << k;
+    auto consider = [&](double s, std::uint64_t leftSet) {
+      if (s < best.score) best.score = s, best.var = j, best.left = leftSet, best.right = all & ~leftSet;
+    };
+    auto sideDeviance = [&](std::uint64_t set, double* c) {
+      std::fill(c, c + L, 0.0);
+      for (long k : present)
+        if (set >> k & 1)
+          for (long q = 0; q < L; ++q) c[q] += lw[(size_t)(k * L + q)];
+      return classDeviance(c, L);
+    };
+    if (L == 0 || L <= 2) {
+      // Present levels along their mean (regression) or first-class share.
+      std::vector<double> key((size_t)K, 0.0);
+      for (long k : present) {
+        if (L == 0) {
+          key[(size_t)k] = lm[(size_t)k].mean;
+        } else {
+          double W = 0;
+          for (long q = 0; q < L; ++q) W += lw[(size_t)(k * L + q)];
+          key[(size_t)k] = W > 0 ? lw[(size_t)(k * L)] / W : 0.0;
+        }
+      }
+      std::stable_sort(present.begin(), present.end(), [&](long a, long b) { return key[(size_t)a] < key[(size_t)b]; });
+      std::vector<Moments> head((size_t)P + 1), tail((size_t)P + 1);
+      if (L == 0) {
+        for (long t = 0; t < P; ++t) head[(size_t)t + 1] = head[(size_t)t], head[(size_t)t + 1].join(lm[(size_t)present[(size_t)t]]);
+        for (long t = P - 1; t >= 0; --t) tail[(size_t)t] = tail[(size_t)t + 1], tail[(size_t)t].join(lm[(size_t)present[(size_t)t]]);
+      }
+      std::uint64_t leftSet = 0;
+      long nl = 0;
+      for (long t = 1; t < P; ++t) {
+        const long k = present[(size_t)t - 1];
+        leftSet |= std::uint64_t(1) << k;
+        nl += lcount[(size_t)k];
+        if (nl < mincut || n - nl < mincut) continue;
+        if (L == 0) consider(head[(size_t)t].dev + tail[(size_t)t].dev, leftSet);
+        else consider(sideDeviance(leftSet, cl.data()) + sideDeviance(all & ~leftSet, cr.data()), leftSet);
+      }
+      return;
+    }
+    // Every subset of the first P - 1 present levels as the left side.
+    const std::uint64_t steps = (std::uint64_t(1) << (P - 1)) - 1;
+    std::uint64_t leftSet = 0;
+    long nl = 0;
+    for (std::uint64_t s = 1; s <= steps; ++s) {
+      const int b = __builtin_ctzll(s);
+      const long k = present[(size_t)b];
+      const std::uint64_t bit = std::uint64_t(1) << k;
+      if (leftSet & bit) leftSet &= ~bit, nl -= lcount[(size_t)k];
+      else leftSet |= bit, nl += lcount[(size_t)k];
+      if (nl < mincut || n - nl < mincut) continue;
+      consider(sideDeviance(leftSet, cl.data()) + sideDeviance(all & ~leftSet, cr.data()), leftSet);
+    }
+  }
+};
+
+void checkInputs(const Grower& g, const long* use, long n) {
+  for (long i = 0; i < n; ++i) {
+    if (!use[i]) continue;
+    if (!(std::isfinite(g.w[i]) && g.w[i] >= 0))
+      DQK_ThrowException("case weights must be finite and not negative (row %ld)", i + 1);
+    if (g.L > 0) {
+      const double c = g.y[i];
+      if (!(c >= 1 && c <= (double)g.L && c == std::floor(c)))
+        DQK_ThrowException("class codes of the response must lie between 1 and %ld", g.L);
+    } else if (!std::isfinite(g.y[i])) {
+      DQK_ThrowException("the response has a missing or infinite value in row %ld", i + 1);
+    }
+    for (long j = 0; j < g.p; ++j) {
+      const double v = g.col(j)[i];
+      const long K = g.ncat[j];
+      if (std::isnan(v)) DQK_ThrowException("predictor %ld has a missing value in row %ld", j + 1, i + 1);
+      if (K > 0 && !(v >= 1 && v <= (double)K && v == std::floor(v)))
+        DQK_ThrowException("the codes of predictor %ld must lie between 1 and %ld", j + 1, K);
+    }
+  }
+}
+}  // namespace
+
+void tree_grow(const double* x, const long* ldx, const double* y, const double* w, const long* ncat, const long* use,
+               const long* n_, const long* p_, long* nodes, long* vars, char** lsplit, char** rsplit, long* counts,
+               double* dev, double* yval, double* yprob, const long* minsize, const long* mincut, const double* mindev,
+               const long* slots_, long* nnode, long* where) {
+  const long n = *n_, p = *p_, slots = *slots_;
+  if (n < 0 || p < 0) DQK_ThrowException("invalid tree data: %ld rows, %ld predictors", n, p);
+  if (*ldx < n) DQK_ThrowException("Invalid X matrix.");
+  if (slots < 1) DQK_ThrowException("a tree needs at least one node slot");
+  if (*mincut < 1) DQK_ThrowException("minimum child size must be at least 1");
+  const long L = ncat[p];
+  if (L < 0 || L > kMaxClasses) DQK_ThrowException("factor response cannot have more than %ld levels", kMaxClasses);
+  for (long j = 0; j < p; ++j)
+    if (ncat[j] < 0 || ncat[j] > kMaxLevels)
+      DQK_ThrowException("no factor predictor can have more than %ld levels", kMaxLevels);
+
+  Grower g;
+  g.x = x;
+  g.ld = *ldx;
+  g.y = y;
+  g.w = w;
+  g.ncat = ncat;
+  g.p = p;
+  g.L = L;
+  g.minsize = *minsize;
+  g.mincut = *mincut;
+  g.mindev = *mindev;
+  checkInputs(g, use, n);
+  for (long i = 0; i < n; ++i)
+    if (use[i]) g.obs.push_back(i);
+  g.cl.assign((size_t)L, 0.0);
+  g.cr.assign((size_t)L, 0.0);
+  g.ctot.assign((size_t)L, 0.0);
+  g.goesLeft.assign((size_t)n, 0);
+
+  // Per row of the tree, what routing needs: the exact cut, the levels
+  // that go right, and the row of the right child.
+  std::vector<double> cut((size_t)slots, 0.0);
+  std::vector<std::uint64_t> rightLevels((size_t)slots, 0);
+  std::vector<long> rightRow((size_t)slots, 0);
+  struct Pending {
+    long number, start, count, parent;  // parent: row whose right child this is, else -1
+  };
+  std::vector<Pending> stack{{1, 0, (long)g.obs.size(), -1}};
+  long row = 0;
+  while (!stack.empty()) {
+    const Pending t = stack.back();
+    stack.pop_back();
+    const long r = row++;
+    if (t.parent >= 0) rightRow[(size_t)t.parent] = r;
+    long* seg = g.obs.data() + t.start;
+    const long m = t.count;
+    nodes[r] = t.number;
+    counts[r] = m;
+    vars[r] = 0;
+    std::free(lsplit[r]);
+    std::free(rsplit[r]);
+    lsplit[r] = rsplit[r] = nullptr;
+    Moments node;
+    if (L == 0) {
+      for (long l = 0; l < m; ++l) node.add(w[seg[l]], y[seg[l]]);
+      dev[r] = node.dev;
+      yval[r] = node.mean;
+    } else {
+      std::fill(g.ctot.begin(), g.ctot.end(), 0.0);
+      for (long l = 0; l < m; ++l) g.ctot[(size_t)((long)y[seg[l]] - 1)] += w[seg[l]];
+      double W = 0;
+      long top = 0;
+      for (long c = 0; c < L; ++c) {
+        W += g.ctot[(size_t)c];
+        if (g.ctot[(size_t)c] > g.ctot[(size_t)top]) top = c;
+      }
+      for (long c = 0; c < L; ++c) yprob[r * L + c] = W > 0 ? g.ctot[(size_t)c] / W : 0.0;
+      dev[r] = classDeviance(g.ctot.data(), L);
+      yval[r] = (double)(top + 1);
+    }
+    const bool room = row + (long)stack.size() + 2 <= slots;
+    bool leaf = !room || m < g.minsize || g.mindev * dev[0] > dev[r] || t.number > kMaxNumber || dev[r] <= 0;
+    Split best;
+    if (!leaf) {
+      for (long j = 0; j < p; ++j) {
+        if (ncat[j] == 0) g.numeric(j, seg, m, best);
+        else g.factor(j, seg, m, best);
+      }
+      // A split must lower the deviance by more than rounding can.
+      leaf = best.var < 0 || !(best.score < dev[r] * (1 - 1e-12));
+    }
+    if (!leaf) {
+      const double* v = g.col(best.var);
+      const bool isFactor = ncat[best.var] > 0;
+      long nl = 0;
+      for (long l = 0; l < m; ++l) {
+        const long i = seg[l];
+        const bool left = isFactor ? !(best.right >> ((long)v[i] - 1) & 1) : v[i] < best.cut;
+        g.goesLeft[(size_t)i] = left;
+        nl += left;
+      }
+      leaf = nl == 0 || nl == m;  // a cut next to an infinite value can send every row one way
+    }
+    if (leaf) {
+      for (long l = 0; l < m; ++l) where[seg[l]] = r + 1;
+      continue;
+    }
+    long nl = 0;
+    {
+      std::vector<long> rightPart;
+      rightPart.reserve((size_t)m);
+      for (long l = 0; l < m; ++l)
+        if (g.goesLeft[(size_t)seg[l]]) seg[nl++] = seg[l];
+        else rightPart.push_back(seg[l]);
+      std::copy(rightPart.begin(), rightPart.end(), seg + nl);
+    }
+    vars[r] = best.var + 1;
+    if (ncat[best.var] == 0) {
+      char buf[64];
+      cut[(size_t)r] = best.cut;
+      std::snprintf(buf, sizeof buf, "<%.6g", best.cut);
+      lsplit[r] = label(buf);
+      std::snprintf(buf, sizeof buf, ">%.6g", best.cut);
+      rsplit[r] = label(buf);
+    } else {
+      char lb[kMaxLevels + 2], rb[kMaxLevels + 2];
+      long a = 0, b = 0;
+      lb[a++] = rb[b++] = ':';
+      for (long k = 0; k < ncat[best.var]; ++k) {
+        if (best.left >> k & 1) lb[a++] = (char)('a' + k);
+        if (best.right >> k & 1) rb[b++] = (char)('a' + k);
+      }
+      lb[a] = rb[b] = 0;
+      rightLevels[(size_t)r] = best.right;
+      lsplit[r] = label(lb);
+      rsplit[r] = label(rb);
+    }
+    stack.push_back({2 * t.number + 1, t.start + nl, m - nl, r});
+    stack.push_back({2 * t.number, t.start, nl, -1});
+  }
+  *nnode = row;
+
+  // Rows left out of the fit are dropped down the tree; a missing value
+  // stops a row at the node that asks for it.
+  for (long i = 0; i < n; ++i) {
+    if (use[i]) continue;
+    long r = 0;
+    while (vars[r] != 0) {
+      const long j = vars[r] - 1;
+      const double v = g.col(j)[i];
+      if (std::isnan(v)) break;
+      bool right;
+      if (ncat[j] > 0) {
+        const long k = (long)v - 1;
+        right = k >= 0 && k < ncat[j] && (rightLevels[(size_t)r] >> k & 1);
+      } else {
+        right = !(v < cut[(size_t)r]);
+      }
+      r = right ? rightRow[(size_t)r] : r + 1;
+    }
+    where[i] = r + 1;
+  }
+}
