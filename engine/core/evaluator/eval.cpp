@@ -720,7 +720,7 @@ s_object *eval_call(s_object *e, s_evaluator *ev) {
   int dispatched = 0;
   /* Neither the function's record nor its formal-name table is wanted here
    * (the table only for a frame: a quick call has none). */
-  s_object *fun = find_fun(nm, &body, nullptr, nullptr, ev);
+  s_object *fun = find_fun_usual(nm, &body, nullptr, ev);
   if (!fun) S_error_ev(ev, "Couldn't find a function definition for \"%s\"", nm->text);
   if (!body) {
     s_object *m = findMethod(nm, e, &dispatched, ev);
