@@ -729,7 +729,7 @@ s_object *eval_call(s_object *e, s_evaluator *ev) {
   if (!dispatched && body->mode == S_MODE_INTERNAL) {
     s_object *m = missing_without_frame(e, fun, body, ev);
     if (m) return m;
-    s_object *q = quick_call(e, fun, body, nm->text, ev);
+    s_object *q = quick_call_of(e, fun, body, nm, ev);
     if (q) return q;
   }
   return call_in_frame(e, fun, body, nm, nullptr, dispatched, nullptr, discard, ev);
