@@ -612,7 +612,9 @@ static inline __attribute__((always_inline)) s_object *own_slot(s_object *v, s_o
   v->Type = S_HDR_ORDINARY;
   v->frame = nullptr;
   v->name = const_cast<char *>(slot->name ? slot->name : Empty_name->text);
-  S_arena *ar = !v->map && !s_has_components(v->mode) && s_has_counted_data(v) && !ev->_S_options->Check
+  /* (s_has_counted_data written out: the compiler would call it) */
+  S_arena *ar = !v->map && !s_has_components(v->mode) && v->value.Long && s_is_counted_mode(v->mode) &&
+                        !ev->_S_options->Check
                     ? s_data_arena(v->value.Long)
                     : nullptr;
   if (ar && ar->Type == S_ARENA_TYPE) {
