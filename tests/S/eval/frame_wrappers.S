@@ -24,9 +24,12 @@ h <- function(v) {
 }
 g <- function(x) "the database's g"
 h(matrix(1:6, 2))
-# once h's frame is gone, the database's
+# once h's frame is gone, the database's, also from a frame of the same
+# depth whose slots hold other functions
 h2 <- function() g(1)
 h2()
+h3 <- function(v) { z <- function(x) "h3's z"; g(v) }
+h3(1)
 # frame 1's wrapper called from functions' frames, reassigned in frame 1,
 # then masked by a local
 {
