@@ -12,6 +12,8 @@
  */
 #include "glmx/hare_records.h"
 
+#include <immintrin.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -646,12 +648,14 @@ void computePolyCoefSpline(long *k, long *tail, long *nKnots, double *knots, lon
 
 // d^e as the C library's pow gives it, for the squares and cubes of the
 // truncated-power terms, at a fraction of pow's cost.  The power is formed
-// exactly as a sum of doubles (Dekker's products; the file is compiled
-// without contraction into fused multiply-adds) and rounded once; where
-// the exact value lies within 0.02 ulp of a rounding midpoint, where a
-// result within pow's error bound (below 0.52 ulp) could round the other
-// way, pow itself is called.  Away from those cases any such result is the
-// nearest double, so the values are pow's to the bit.
+// exactly as a sum of doubles (exact products; the file is compiled without
+// contraction into fused multiply-adds, so every other product and sum is
+// rounded on its own) and rounded once; where the exact value lies within
+// 0.02 ulp of a rounding midpoint, where a result within pow's error bound
+// (below 0.52 ulp) could round the other way, pow itself is called.  The
+// ulp is the spacing of the doubles on the side of the exact value: below a
+// power of two it is half the spacing above.  Away from those cases any
+// such result is the nearest double, so the values are pow's to the bit.
 namespace {
 inline void twoProduct(double a, double b, double &p, double &e) {
   const double split = 134217729.0;  // 2^27 + 1
@@ -661,56 +665,157 @@ inline void twoProduct(double a, double b, double &p, double &e) {
   e = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
 }
 
-inline double ulpOf(double r) {
+// 0.48 times the spacing of the doubles next to r on the side of r + err
+// (r positive and normal): the spacing of the binade of r, or of the double
+// below r when err is negative, formed from the exponent bits alone.
+constexpr uint64_t kExpBits = 0x7ff0000000000000ull;
+constexpr uint64_t kMidLimit = 0x3fdeb851eb851eb8ull - (1075ull << 52);  // 0.48 x 2^-52, shifted
+inline double midLimit(double r, double err) {
   uint64_t u;
   std::memcpy(&u, &r, 8);
-  u = (u & 0x7ff0000000000000ull) - (52ull << 52);
+  u = ((u - (std::signbit(err) ? 1 : 0)) & kExpBits) + kMidLimit;
   double x;
   std::memcpy(&x, &u, 8);
   return x;
 }
 
+// Whether r, the rounded value of r + err (exactly), might not be pow's.
+inline bool nearMidpoint(double r, double err) { return std::fabs(err) > midLimit(r, err); }
+
+// The magnitudes for which the exact products neither overflow nor lose
+// bits below the smallest normal double.
+inline bool exactRange(double ad) { return ad < 1e100 && ad > 1e-90; }
+
 inline double powOf(double d, double e, int ie) {
-  const double ad = std::fabs(d);
-  if ((ie != 2 && ie != 3) || !(ad < 1e100 && ad > 1e-90)) return std::pow(d, e);
+  if ((ie != 2 && ie != 3) || !exactRange(std::fabs(d))) return std::pow(d, e);
   double h, l;
   twoProduct(d, d, h, l);
-  if (ie == 2) return std::fabs(l) > 0.48 * ulpOf(h) ? std::pow(d, e) : h;
+  if (ie == 2) return nearMidpoint(h, l) ? std::pow(d, e) : h;
   double p, pe;
   twoProduct(h, d, p, pe);
   const double s = pe + l * d, r = p + s, err = (p - r) + s;
-  return std::fabs(err) > 0.48 * ulpOf(r) ? std::pow(d, e) : r;
+  return nearMidpoint(r, err) ? std::pow(d, e) : r;
 }
 
-}  // namespace
-
-static void computeSplineBody(double *coef, long *k, long *nKnots, double *knots, long *n, double *x,
-                   double *out) {
-  checkOrder(*k);
-  const double e = static_cast<double>(*k - 1);
-  const int ie = static_cast<int>(*k - 1);
-  const long nk = *nKnots;
-  // Knots in increasing order (the usual case): the knots below x are the
-  // first r, found by bisection, and are summed in the same order without a
-  // test per knot.
-  bool sorted = true;
-  for (long j = 1; j < nk && sorted; j++) sorted = knots[j - 1] <= knots[j];
-  for (long i = 0; i < *n; i++) {
+// out[i] for i0 <= i < n, one value at a time.
+void splineValues(const double *coef, long k, long nk, const double *knots, bool sorted, long i0, long n,
+                  const double *x, double *out) {
+  // A run-time exponent, never a constant the compiler could expand.
+  volatile double exponent = static_cast<double>(k - 1);
+  const double e = exponent;
+  const int ie = static_cast<int>(k - 1);
+  for (long i = i0; i < n; i++) {
     const double xi = x[i];
     double v = coef[1] * xi + coef[0];
-    if (sorted && xi == xi) {
-      long lo = 0, hi = nk;  // r = number of knots below xi
-      while (lo < hi) {
-        const long mid = (lo + hi) / 2;
-        if (xi > knots[mid]) lo = mid + 1; else hi = mid;
-      }
-      for (long j = 0; j < lo; j++) v += coef[j + 2] * powOf(xi - knots[j], e, ie);
+    if (sorted) {
+      // The knots below xi are the first ones: no test per knot.
+      long r = 0;
+      while (r < nk && xi > knots[r]) r++;
+      for (long j = 0; j < r; j++) v += coef[j + 2] * powOf(xi - knots[j], e, ie);
     } else {
       for (long j = 0; j < nk; j++)
         if (xi > knots[j]) v += coef[j + 2] * powOf(xi - knots[j], e, ie);
     }
     out[i] = v;
   }
+}
+
+// Squares (ie 2) or cubes (ie 3) on knots in increasing order, four values
+// at a time: each lane does what splineValues does for its value, the same
+// roundings in the same order (the low parts of the exact products by fused
+// multiply-subtract, which gives exactly what the split products give in
+// the exact range).  For a block of knots, the first pass forms the powers
+// of all lanes above each knot, walking upwards until no lane lies above
+// it, and marks the lanes whose power must come from pow; those are
+// mended; the second pass adds the terms in knot order, -0 for a lane not
+// above the knot (x + -0 is x for every x).  Returns the number of values
+// done (a multiple of four).
+template <int ie>
+[[gnu::target("avx2,fma")]] long splineValuesAvx2(const double *coef, long nk, const double *knots, long n,
+                                                  const double *x, double *out) {
+  const __m256d c1 = _mm256_set1_pd(coef[1]), c0 = _mm256_set1_pd(coef[0]);
+  const __m256d hi = _mm256_set1_pd(1e100), lo = _mm256_set1_pd(1e-90);
+  const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffll));
+  const __m256d negZero = _mm256_set1_pd(-0.0);
+  const __m256i expBits = _mm256_set1_epi64x(static_cast<long long>(kExpBits));
+  const __m256i midLimitBits = _mm256_set1_epi64x(static_cast<long long>(kMidLimit));
+  // A run-time exponent: with a constant 2 the compiler would put d * d in
+  // place of the library's pow.
+  volatile double exponent = ie;
+  const double e = exponent;
+  constexpr long kBlock = 32;
+  alignas(32) double powers[kBlock * 4];
+  int mend[kBlock];
+  long i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m256d xv = _mm256_loadu_pd(x + i);
+    __m256d v = _mm256_add_pd(_mm256_mul_pd(c1, xv), c0);
+    for (long j0 = 0; j0 < nk; j0 += kBlock) {
+      const long j1 = j0 + kBlock < nk ? j0 + kBlock : nk;
+      long j = j0;
+      int anyMend = 0;
+      for (; j < j1; j++) {
+        const __m256d kj = _mm256_set1_pd(knots[j]);
+        const __m256d above = _mm256_cmp_pd(xv, kj, _CMP_GT_OQ);
+        const int am = _mm256_movemask_pd(above);
+        if (am == 0) break;
+        const __m256d d = _mm256_sub_pd(xv, kj);
+        const __m256d h = _mm256_mul_pd(d, d);
+        const __m256d l = _mm256_fmsub_pd(d, d, h);
+        __m256d r, err;
+        if constexpr (ie == 2) {
+          r = h;
+          err = l;
+        } else {
+          const __m256d p = _mm256_mul_pd(h, d);
+          const __m256d pe = _mm256_fmsub_pd(h, d, p);
+          const __m256d s = _mm256_add_pd(pe, _mm256_mul_pd(l, d));
+          r = _mm256_add_pd(p, s);
+          err = _mm256_add_pd(_mm256_sub_pd(p, r), s);
+        }
+        // midLimit(r, err): the exponent bits of r, or of the double below
+        // r when err is negative (err's sign bit shifted down), rescaled.
+        const __m256i below = _mm256_srli_epi64(_mm256_castpd_si256(err), 63);
+        const __m256i rb = _mm256_sub_epi64(_mm256_castpd_si256(r), below);
+        const __m256d limit = _mm256_castsi256_pd(_mm256_add_epi64(_mm256_and_si256(rb, expBits), midLimitBits));
+        const __m256d wide = _mm256_cmp_pd(_mm256_and_pd(err, absMask), limit, _CMP_GT_OQ);
+        // d is positive in the lanes above the knot: outside the exact range
+        // when not below hi or not above lo.
+        const __m256d outside = _mm256_or_pd(_mm256_cmp_pd(d, hi, _CMP_NLT_UQ), _mm256_cmp_pd(d, lo, _CMP_NGT_UQ));
+        const int bad = _mm256_movemask_pd(_mm256_or_pd(wide, outside)) & am;
+        mend[j - j0] = bad;
+        anyMend |= bad;
+        _mm256_store_pd(powers + 4 * (j - j0), r);
+      }
+      if (anyMend != 0)
+        for (long q = j0; q < j; q++)
+          for (int m = mend[q - j0], lane = 0; m != 0; m >>= 1, lane++)
+            if (m & 1) powers[4 * (q - j0) + lane] = std::pow(x[i + lane] - knots[q], e);
+      for (long q = j0; q < j; q++) {
+        const __m256d above = _mm256_cmp_pd(xv, _mm256_set1_pd(knots[q]), _CMP_GT_OQ);
+        const __m256d t = _mm256_mul_pd(_mm256_set1_pd(coef[q + 2]), _mm256_load_pd(powers + 4 * (q - j0)));
+        v = _mm256_add_pd(v, _mm256_blendv_pd(negZero, t, above));
+      }
+      if (j < j1) break;
+    }
+    _mm256_storeu_pd(out + i, v);
+  }
+  return i;
+}
+
+}  // namespace
+
+static void computeSplineBody(double *coef, long *k, long *nKnots, double *knots, long *n, double *x,
+                              double *out) {
+  checkOrder(*k);
+  const long nk = *nKnots;
+  bool sorted = true;
+  for (long j = 1; j < nk && sorted; j++) sorted = knots[j - 1] <= knots[j];
+  static const bool vector = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  long done = 0;
+  if (sorted && vector && *k == 4) done = splineValuesAvx2<3>(coef, nk, knots, *n, x, out);
+  if (sorted && vector && *k == 3) done = splineValuesAvx2<2>(coef, nk, knots, *n, x, out);
+  splineValues(coef, *k, nk, knots, sorted, done, *n, x, out);
 }
 
 void computeSpline(double *coef, long *k, long *nKnots, double *knots, long *n, double *x,

@@ -3,7 +3,9 @@
 // order-4 spline basis with 20 knots at 10^6 observations (the basis's
 // region polynomials) and computeSpline on the same points, against the
 // evaluation of a piecewise cubic by scipy.interpolate.PPoly; and cubspl on
-// 10^5 points against CubicSpline construction.  Best of three rounds each.
+// 10^5 points against CubicSpline construction.  Best of three rounds each,
+// of seven for computeSpline and PPoly (the fastest, so the least disturbed
+// by a loaded machine).
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -44,7 +46,7 @@ int main() {
   std::vector<double> coef(K + 2), out(n);
   for (auto &c : coef) c = ud(rng) - 5;
   long k4 = 4, nk = K, nn = n;
-  for (int r = 0; r < 3; r++) {
+  for (int r = 0; r < 7; r++) {
     auto t0 = std::chrono::steady_clock::now();
     computeSpline(coef.data(), &k4, &nk, knots.data(), &nn, x.data(), out.data());
     tSpline = std::fmin(tSpline, since(t0));
@@ -67,14 +69,14 @@ int main() {
   const char *py =
       "/usr/bin/python3 -c \""
       "import time,numpy as np;from scipy.interpolate import PPoly,CubicSpline\n"
-      "b=lambda f:min(f() for _ in range(3))\n"
+      "b=lambda f,r=3:min(f() for _ in range(r))\n"
       "x=np.random.default_rng(1).uniform(0,10,10**6)\n"
       "bp=np.concatenate([[-1.0],0.25+9.5*np.arange(20)/19,[11.0]])\n"
       "pp=PPoly(np.random.default_rng(2).normal(size=(4,21)),bp)\n"
       "def ev():\n t=time.perf_counter();pp(x);return time.perf_counter()-t\n"
       "tau=np.arange(10**5)*0.01;v=np.sin(tau)\n"
       "def cs():\n t=time.perf_counter();CubicSpline(tau,v);return time.perf_counter()-t\n"
-      "print(b(ev),b(cs))\"";
+      "print(b(ev,7),b(cs))\"";
   FILE *p = popen(py, "r");
   double sEval = 0, sCub = 0;
   if (p == nullptr || std::fscanf(p, "%lf %lf", &sEval, &sCub) != 2) {

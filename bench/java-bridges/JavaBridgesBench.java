@@ -123,7 +123,7 @@ public final class JavaBridgesBench {
             DQKObj.register_library_file(args[3]);
             DQKObj.register_library_file(args[4]);
             double best = Double.MAX_VALUE, plain = Double.MAX_VALUE;
-            for (int r = 0; r < 3; r++) {
+            for (int r = 0; r < 7; r++) {
                 best = Math.min(best, transformOnce());
                 plain = Math.min(plain, plainOnce());
             }

@@ -2,7 +2,7 @@
 // in the same run:
 //   10^7 double rows made, copied and read by Java transforms of the kit in
 //   1,000-row chunks, against the same array copies in plain Java in the
-//   same VM (best of three each);
+//   same VM (best of seven each, alternated);
 //   100 MB of engine output reaching a Java GUI through handleOutput,
 //   against `Vorel` writing the same output to a pipe (its start-up, timed
 //   with an empty program, taken off).

@@ -9,6 +9,47 @@
 #include "DQKBuf.h"
 #include "DQKProc.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+// Moves n doubles between a column run and an array, bytes unchanged (NA
+// payloads included).  Runs are a chunk's worth, a few thousand bytes; the
+// C library's copy of such a run takes from 90 to over 300 ns for 8000
+// bytes depending on how source and destination lie relative to each
+// other, while a loop of unaligned 32-byte moves takes 80 to 100 ns at
+// every placement.  The arrays never overlap.
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void copyDoublesWide(double *to, const double *from, long n) {
+  long i = 0;
+  for (; i + 16 <= n; i += 16) {
+    __m256d a = _mm256_loadu_pd(from + i), b = _mm256_loadu_pd(from + i + 4);
+    __m256d c = _mm256_loadu_pd(from + i + 8), d = _mm256_loadu_pd(from + i + 12);
+    _mm256_storeu_pd(to + i, a);
+    _mm256_storeu_pd(to + i + 4, b);
+    _mm256_storeu_pd(to + i + 8, c);
+    _mm256_storeu_pd(to + i + 12, d);
+  }
+  if (i < n)
+    memcpy(to + i, from + i, (size_t)(n - i) * 8);
+}
+#endif
+
+void copyDoubles(double *to, const double *from, long n) {
+#if defined(__x86_64__)
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide && n >= 16) {
+    copyDoublesWide(to, from, n);
+    return;
+  }
+#endif
+  memcpy(to, from, (size_t)n * 8);
+}
+
+}  // namespace
+
 DQKBuf::~DQKBuf() {
   delete[] m_data;
   m_data = nullptr;
@@ -173,7 +214,7 @@ void DQKBuf::getRawDoubleArray(long row, long column, long n, double *array) con
     long r = ringRow(row), k = 0;
     while (k < n) {
       long run = std::min<long>(n - k, m_num_rows - r);
-      memcpy(array + k, m_data + (int64_t)r * 8, run * 8);
+      copyDoubles(array + k, reinterpret_cast<const double *>(m_data + (int64_t)r * 8), run);
       k += run;
       r = 0;
     }
@@ -189,7 +230,7 @@ void DQKBuf::setRawDoubleArray(long row, long column, long n, const double *arra
     long r = ringRow(row), k = 0;
     while (k < n) {
       long run = std::min<long>(n - k, m_num_rows - r);
-      memcpy(m_data + (int64_t)r * 8, array + k, run * 8);
+      copyDoubles(reinterpret_cast<double *>(m_data + (int64_t)r * 8), array + k, run);
       k += run;
       r = 0;
     }

@@ -58,7 +58,7 @@ private:
 // boxing methods do for them, without a call into Java.
 class JavaPropertyInfo : public DQKPropertyInfo {
 public:
-  const char *getPropName() override { return m_has_name ? m_name.c_str() : nullptr; }
+  const char *getPropName() override { return m_name ? m_name->c_str() : nullptr; }
   bool isPropName(const char *name) override;
   long getPropAsINT32() override;
   void setPropAsINT32(long value) override;
@@ -78,26 +78,47 @@ public:
   void setPropToUnknownPropertyFlag() override { setPropAsString("unknown.property.error.flag"); }
   void *getPropAsObject() override { return m_value; }
   void *getPropAsObjectEnv() override { return m_env; }
-  const char *getPropAsObjectType() override { return "java"; }
+  const char *getPropAsObjectType() override { return kObjectType; }
   void setPropAsObject(void *value) override;
 
   static void setJavaPointers(JNIEnv *env);
   void freeStrings();
-  // Sets the visitor up for one call: its own copy of the name, the value.
-  void prepare(const std::string *name, jobject value);
+  // Sets the visitor up for one call: the name (which stays put until the
+  // call ends), the slot of its code (or null) and the value.
+  void prepare(const std::string *name, int *code, jobject value) {
+    m_name = name;
+    m_code = code;
+    m_text.clear();
+    m_has_text = false;
+    m_value = value;
+    m_set = 0;
+  }
   void setNext(JavaPropertyInfo *next) { m_next = next; }
+  JavaPropertyInfo *next() const { return m_next; }
   bool isSet() const { return m_set != 0; }
   // isPropName for a name of known length.
   bool nameIs(const char *name, size_t n) const {
-    return m_has_name && m_name.size() == n && std::memcmp(m_name.c_str(), name, n) == 0;
+    return m_name && m_name->size() == n && std::memcmp(m_name->data(), name, n) == 0;
   }
   jobject value() const { return m_value; }
+
+  // The visitor of a kit call made by Java, or null for any other visitor.
+  static JavaPropertyInfo *ofJava(DQKPropertyInfo *info) {
+    return info->getPropAsObjectType() == kObjectType ? static_cast<JavaPropertyInfo *>(info) : nullptr;
+  }
+  // Where the transform node of this library keeps its code for the name
+  // of the call (kCodeUnknown until it has worked it out), or null.  The
+  // slot goes with the name, so the code is worked out once per name.
+  int *nameCode() const { return m_code; }
+  static constexpr int kCodeUnknown = -2;
+  static constexpr char kObjectType[] = "java";
 
   static JNIEnv *m_env;
   static jclass m_cl;
 
 private:
   jmethodID getConvertMt(int which);
+  jmethodID lookupConvertMt(int which);
   // The answer of a Java call becomes the value (a pending exception ends
   // the call instead); keep stores a value made without calling Java.
   void store(jobject result);
@@ -108,10 +129,10 @@ private:
   void setPropAsDQKObj(DQKObj *obj, const char *const *classes);
   DQKObj *getTagged(const char *cls);
 
-  // The name and the cached text are kept in buffers reused from call to
-  // call (cleared, not freed, between calls).
-  dqkjava::TextBuf m_name;
-  bool m_has_name = false;
+  // The name belongs to the library's name cache; the cached text is kept
+  // in a buffer reused from call to call (cleared, not freed, between calls).
+  const std::string *m_name = nullptr;
+  int *m_code = nullptr;
   jobject m_value = nullptr;
   dqkjava::TextBuf m_text;
   bool m_has_text = false;

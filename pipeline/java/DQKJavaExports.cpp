@@ -75,27 +75,31 @@ int64_t newObjectTag(DQKObj *obj, int classes, bool owned) {
 }
 
 // lookupTaggedObject with the class name "DQKObj", as every per-object
-// property call asks.
-// The answer for the latest tag is kept (Java works on one node many
-// times in a row) until a tag is removed.
-int64_t kit_lookup_tag = -1;
-DQKObj *kit_lookup_obj = nullptr;
+// property call asks.  The answers for recent tags are kept, a slot per
+// tag's low bits (Java works on a few nodes in turn, many times each),
+// until a tag is removed.
+struct KitLookup {
+  int64_t tag = -1;
+  DQKObj *obj = nullptr;
+};
+constexpr int kLookupSlots = 8;
+KitLookup kit_lookup[kLookupSlots];
 
 DQKObj *lookupKitObject(int64_t tag) {
   if (tag < 0) return nullptr;
-  if (tag == kit_lookup_tag) return kit_lookup_obj;
+  KitLookup &k = kit_lookup[tag & (kLookupSlots - 1)];
+  if (tag == k.tag) return k.obj;
   auto it = tags.find(tag);
   if (it == tags.end()) return nullptr;
   int i = it->second.classes;
   if (i < 0 || i >= static_cast<int>(class_list_kit.size()) || !class_list_kit[static_cast<size_t>(i)]) return nullptr;
-  kit_lookup_tag = tag;
-  kit_lookup_obj = it->second.obj;
-  return kit_lookup_obj;
+  k.tag = tag;
+  k.obj = it->second.obj;
+  return k.obj;
 }
 
 void forgetKitLookup() {
-  kit_lookup_tag = -1;
-  kit_lookup_obj = nullptr;
+  for (KitLookup &k : kit_lookup) k = KitLookup();
 }
 
 int64_t findObjectTag(DQKObj *obj) {
@@ -181,8 +185,8 @@ void popPropertyLevel() {
   }
 }
 
-void preparePropertyLevel(JNIEnv *env, JavaPropertyInfo *first, const std::string *name, jobject v1, jobject v2,
-                          jobject v3) {
+void preparePropertyLevel(JNIEnv *env, JavaPropertyInfo *first, const std::string *name, int *code, jobject v1,
+                          jobject v2, jobject v3) {
   if (!callback_installed) {
     DQKProc::setCallbackHandler(forwardNodeCallback);
     callback_installed = true;
@@ -193,7 +197,7 @@ void preparePropertyLevel(JNIEnv *env, JavaPropertyInfo *first, const std::strin
   // freed at the end of its previous call).
   jobject values[3] = {v1, v2, v3};
   JavaPropertyInfo *p = first;
-  for (int i = 0; i < 3 && p; i++, p = static_cast<JavaPropertyInfo *>(p->getNextProp())) p->prepare(name, values[i]);
+  for (int i = 0; i < 3 && p; i++, p = p->next()) p->prepare(name, code, values[i]);
 }
 
 void dispatchGetProperty(DQKObj *obj, JavaPropertyInfo *info, bool global) {
@@ -241,52 +245,100 @@ void dispatchSetProperty(DQKObj *obj, JavaPropertyInfo *info, bool global) {
 // is found by identity tests instead of a conversion.  Two entries per
 // slot, the slot chosen by the string's length; an entry holds a global
 // reference to its string.  Java code repeats its calls in the same order
-// chunk after chunk, so each entry also remembers the entry used after it,
-// and that one is tried first.
+// chunk after chunk, so each entry also remembers two entries used after
+// it, and those are tried first, always in the same order (a name
+// followed by two others in turn finds one at the first test).  The visitors of a call read the
+// name from its entry, which is pinned until the call ends (a nested call
+// does not replace it), and the entry keeps the name's code for the
+// transform node of this library.
 struct CachedName {
   jobject ref = nullptr;
   std::string text;
-  int follow = -1;  // the entry used next last time, or -1
+  int follow[2] = {-1, -1};  // entries used next
+  int follow_recent = 0;     // the one of the two used last
+  int pins = 0;              // property calls under way with this name
+  int code = JavaPropertyInfo::kCodeUnknown;
 };
 constexpr int kNameSlots = 32;
 CachedName name_cache[2 * kNameSlots];
 unsigned char name_recent[kNameSlots];  // per slot: the way used last
 int name_last = -1;                     // the entry used by the latest call
 
-// The text of a property name, or null when it cannot be had.
-const std::string *nameText(JNIEnv *env, jstring s) {
+// Whether the entry holds the string s.
+bool holds(JNIEnv *env, int at, jstring s) {
+  return at >= 0 && name_cache[at].ref && env->IsSameObject(s, name_cache[at].ref);
+}
+
+// The entry of a property name, or -1 when it cannot be had; a name that
+// finds both ways of its slot pinned gets its text in *spare instead
+// (spare_used true).
+int nameEntry(JNIEnv *env, jstring s, std::string *spare, bool *spare_used) {
+  *spare_used = false;
   int at = -1;
   if (name_last >= 0) {
-    int f = name_cache[name_last].follow;
-    if (f >= 0 && name_cache[f].ref && env->IsSameObject(s, name_cache[f].ref)) at = f;
+    CachedName &last = name_cache[name_last];
+    for (int k = 0; k < 2 && at < 0; k++)
+      if (holds(env, last.follow[k], s)) {
+        at = last.follow[k];
+        last.follow_recent = k;
+      }
   }
   if (at < 0) {
     jsize chars = env->GetStringLength(s);
     int base = 2 * (chars & (kNameSlots - 1));
     for (int i = 0; i < 2 && at < 0; i++)
-      if (name_cache[base + i].ref && env->IsSameObject(s, name_cache[base + i].ref)) at = base + i;
+      if (holds(env, base + i, s)) at = base + i;
     if (at < 0) {
       jsize bytes = env->GetStringUTFLength(s);
       std::string text(static_cast<size_t>(bytes), '\0');
       env->GetStringUTFRegion(s, 0, chars, text.data());  // the whole string: nothing to raise
+      int way = name_recent[base / 2] ^ 1;  // the way not used last, unless a call holds it
+      if (name_cache[base + way].pins > 0) way ^= 1;
+      if (name_cache[base + way].pins > 0) {
+        *spare = std::move(text);
+        *spare_used = true;
+        return -1;
+      }
       jobject ref = env->NewGlobalRef(s);
       if (!ref) {  // out of memory: the exception is the Java caller's
         dqkjava::markUnchecked();
-        return nullptr;
+        return -1;
       }
-      at = base + (name_recent[base / 2] ^ 1);  // the way not used last
+      at = base + way;
       CachedName &e = name_cache[at];
       if (e.ref) env->DeleteGlobalRef(e.ref);
       e.ref = ref;
       e.text = std::move(text);
-      e.follow = -1;
+      e.follow[0] = e.follow[1] = -1;
+      e.follow_recent = 0;
+      e.code = JavaPropertyInfo::kCodeUnknown;
     }
-    if (name_last >= 0) name_cache[name_last].follow = at;
+    if (name_last >= 0) {  // the new successor replaces the one used less recently
+      CachedName &last = name_cache[name_last];
+      int k = last.follow[0] < 0 ? 0 : last.follow_recent ^ 1;
+      last.follow[k] = at;
+      last.follow_recent = k;
+    }
   }
   name_recent[at / 2] = static_cast<unsigned char>(at & 1);
   name_last = at;
-  return &name_cache[at].text;
+  return at;
 }
+
+// Unpins a name entry when its call ends, however it ends.
+struct NamePin {
+  int at = -1;
+  void pin(int e) {
+    at = e;
+    if (at >= 0) name_cache[at].pins++;
+  }
+  ~NamePin() {
+    if (at >= 0) name_cache[at].pins--;
+  }
+};
+
+// Names that found no free entry, one per depth.
+std::string spare_names[kMaxDepth + 1];
 
 // One property call: a fresh level of visitors, the dispatch, the answer.
 jobject propertyCall(JNIEnv *env, bool has_tag, jlong tag, jstring name, jobject v1, jobject v2, jobject v3,
@@ -295,11 +347,23 @@ jobject propertyCall(JNIEnv *env, bool has_tag, jlong tag, jstring name, jobject
   dqkjava::exception_unchecked = false;  // called from Java: nothing is pending
   JavaPropertyInfo *first = pushPropertyLevel();
   if (first) {
+    NamePin pin;
     try {
       DQKObj *obj = has_tag ? lookupKitObject(tag) : nullptr;
-      const std::string *text = name ? nameText(env, name) : nullptr;
+      const std::string *text = nullptr;
+      int *code = nullptr;
+      if (name) {
+        bool spare = false;
+        pin.pin(nameEntry(env, name, &spare_names[depth], &spare));
+        if (pin.at >= 0) {
+          text = &name_cache[pin.at].text;
+          code = &name_cache[pin.at].code;
+        } else if (spare) {
+          text = &spare_names[depth];
+        }
+      }
       if (text || !name) {
-        preparePropertyLevel(env, first, text, v1, v2, v3);
+        preparePropertyLevel(env, first, text, code, v1, v2, v3);
         if (set)
           dispatchSetProperty(obj, first, !has_tag);
         else

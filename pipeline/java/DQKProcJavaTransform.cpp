@@ -157,7 +157,7 @@ void DQKProcJavaTransform::executeChunk() {
   JNIEnv *env = dqkjava::getJNIEnv();
   if (m_object && m_process && env) {
     dqkjava::checkMarked(env);  // no Java call with an exception pending
-    env->CallVoidMethod(m_object, m_process);
+    env->CallVoidMethodA(m_object, m_process, nullptr);  // no arguments: no list to walk
     if (env->ExceptionCheck()) {
       dqkjava::markUnchecked();
       addError("exception executing java transform");
@@ -590,14 +590,26 @@ int propCode(DQKPropertyInfo *info) {
     }
     return t;
   }();
+  // A Java call's name carries the code worked out the first time.
+  int *kept = nullptr;
+  if (JavaPropertyInfo *j = JavaPropertyInfo::ofJava(info)) {
+    kept = j->nameCode();
+    if (kept && *kept != JavaPropertyInfo::kCodeUnknown) return *kept;
+  }
   const char *name = info->getPropName();
   if (!name) return -1;
   size_t n = std::strlen(name);
+  int code = -1;
   for (uint32_t h = nameHash(name, n);; h++) {
-    int code = table[h & (kCodeSlots - 1)];
-    if (code < 0) return -1;
-    if (prop_names[code].size() == n && std::memcmp(prop_names[code].data(), name, n) == 0) return code;
+    int c = table[h & (kCodeSlots - 1)];
+    if (c < 0) break;
+    if (prop_names[c].size() == n && std::memcmp(prop_names[c].data(), name, n) == 0) {
+      code = c;
+      break;
+    }
   }
+  if (kept) *kept = code;
+  return code;
 }
 
 // The three values of a property: the visitor and the next two.
@@ -612,45 +624,59 @@ struct values3 {
 
 void DQKProcJavaTransform::setProperty(DQKPropertyInfo *info) {
   values3 v(info);
-  int code = propCode(info);
-  if (code == pc("java.transform.object")) setJavaTransformObject(static_cast<jobject>(info->getPropAsObject()));
-  else if (code == pc("read.input.doubles")) readInputDoubles(v.i1(), v.i2(), v.o3());
-  else if (code == pc("write.output.doubles")) writeOutputDoubles(v.i1(), v.i2(), v.o3());
-  else if (code == pc("read.input.level.nums")) readInputLevelNums(v.i1(), v.i2(), v.o3());
-  else if (code == pc("write.output.level.nums")) writeOutputLevelNums(v.i1(), v.i2(), v.o3());
-  else if (code == pc("read.input.time.dates")) readInputLongs(v.i1(), v.i2(), v.o3(), 0);
-  else if (code == pc("write.output.time.dates")) writeOutputLongs(v.i1(), v.i2(), v.o3(), 0);
-  else if (code == pc("read.input.blob.offsets")) readInputLongs(v.i1(), v.i2(), v.o3(), 1);
-  else if (code == pc("write.output.blob.offsets")) writeOutputLongs(v.i1(), v.i2(), v.o3(), 1);
-  else if (code == pc("read.input.blob.lengths")) readInputLongs(v.i1(), v.i2(), v.o3(), 2);
-  else if (code == pc("write.output.blob.lengths")) writeOutputLongs(v.i1(), v.i2(), v.o3(), 2);
-  else if (code == pc("read.input.strings")) readInputStrings(v.i1(), v.i2(), v.o3());
-  else if (code == pc("write.output.strings")) writeOutputStrings(v.i1(), v.i2(), v.o3());
-  else if (code == pc("chunk.input.release")) {
+  switch (propCode(info)) {
+  case pc("java.transform.object"): setJavaTransformObject(static_cast<jobject>(info->getPropAsObject())); break;
+  case pc("read.input.doubles"): readInputDoubles(v.i1(), v.i2(), v.o3()); break;
+  case pc("write.output.doubles"): writeOutputDoubles(v.i1(), v.i2(), v.o3()); break;
+  case pc("read.input.level.nums"): readInputLevelNums(v.i1(), v.i2(), v.o3()); break;
+  case pc("write.output.level.nums"): writeOutputLevelNums(v.i1(), v.i2(), v.o3()); break;
+  case pc("read.input.time.dates"): readInputLongs(v.i1(), v.i2(), v.o3(), 0); break;
+  case pc("write.output.time.dates"): writeOutputLongs(v.i1(), v.i2(), v.o3(), 0); break;
+  case pc("read.input.blob.offsets"): readInputLongs(v.i1(), v.i2(), v.o3(), 1); break;
+  case pc("write.output.blob.offsets"): writeOutputLongs(v.i1(), v.i2(), v.o3(), 1); break;
+  case pc("read.input.blob.lengths"): readInputLongs(v.i1(), v.i2(), v.o3(), 2); break;
+  case pc("write.output.blob.lengths"): writeOutputLongs(v.i1(), v.i2(), v.o3(), 2); break;
+  case pc("read.input.strings"): readInputStrings(v.i1(), v.i2(), v.o3()); break;
+  case pc("write.output.strings"): writeOutputStrings(v.i1(), v.i2(), v.o3()); break;
+  case pc("chunk.input.release"):
     if (ChunkInfo *c = getChunkInfo(v.i1())) c->input_release = v.i2();
-  } else if (code == pc("chunk.input.release.all")) {
+    break;
+  case pc("chunk.input.release.all"):
     if (ChunkInfo *c = getChunkInfo(v.i1())) c->input_release_all = 1;
-  } else if (code == pc("chunk.next.input.pos")) {
+    break;
+  case pc("chunk.next.input.pos"): {
     long i = v.i1();
     int64_t pos = v.b ? v.b->getPropAsINT64() : -1;
     if (ChunkInfo *c = getChunkInfo(i)) c->next_input_pos = pos;
-  } else if (code == pc("chunk.output.release")) {
+    break;
+  }
+  case pc("chunk.output.release"):
     if (ChunkInfo *c = getChunkInfo(v.i1())) c->output_release = v.i2();
-  } else if (code == pc("chunk.next.rows.done")) m_next_rows_done = info->getPropAsINT64();
-  else if (code == pc("chunk.next.done")) m_next_done = info->getPropAsLogical();
-  else if (code == pc("copy.data.input")) {
-    m_copy_in = v.i1(); m_copy_in_col = v.i2(); m_copy_in_row = v.i3();
-  } else if (code == pc("copy.data.output")) {
-    m_copy_out = v.i1(); m_copy_out_col = v.i2(); m_copy_out_row = v.i3();
-  } else if (code == pc("copy.data")) copyData(v.i1(), v.i2());
-  else if (code == pc("copy.data.input.row.array")) copyDataInputRowArray(v.i1(), v.i2(), v.o3());
-  else if (code == pc("reset.dynamic.outputs")) m_dynamic_outputs_reset = 1;
-  else if (code == pc("write.output.column.na")) writeOutputColumnNA(v.i1(), v.i2());
-  else if (code == pc("write.output.all.na")) writeOutputAllNA(v.i1());
-  else if (code == pc("blob.na")) {
+    break;
+  case pc("chunk.next.rows.done"): m_next_rows_done = info->getPropAsINT64(); break;
+  case pc("chunk.next.done"): m_next_done = info->getPropAsLogical(); break;
+  case pc("copy.data.input"):
+    m_copy_in = v.i1();
+    m_copy_in_col = v.i2();
+    m_copy_in_row = v.i3();
+    break;
+  case pc("copy.data.output"):
+    m_copy_out = v.i1();
+    m_copy_out_col = v.i2();
+    m_copy_out_row = v.i3();
+    break;
+  case pc("copy.data"): copyData(v.i1(), v.i2()); break;
+  case pc("copy.data.input.row.array"): copyDataInputRowArray(v.i1(), v.i2(), v.o3()); break;
+  case pc("reset.dynamic.outputs"): m_dynamic_outputs_reset = 1; break;
+  case pc("write.output.column.na"): writeOutputColumnNA(v.i1(), v.i2()); break;
+  case pc("write.output.all.na"): writeOutputAllNA(v.i1()); break;
+  case pc("blob.na"): {
     long j = v.i1(), col = v.i2(), row = v.i3();
     if (writeCell(j, col, row)) getOutputBufWriter(j)->setBlobNA(row, col);
-  } else DQKProc::setProperty(info);
+    break;
+  }
+  default: DQKProc::setProperty(info);
+  }
 }
 
 // ---- blobs -----------------------------------------------------------------
@@ -826,31 +852,37 @@ bool DQKProcJavaTransform::getBlobProperty(DQKPropertyInfo *info, int code) {
 
 void DQKProcJavaTransform::getProperty(DQKPropertyInfo *info) {
   int code = propCode(info);
-  if (code < 0) {
-    DQKProc::getProperty(info);
-    return;
-  }
-  if (getBlobProperty(info, code)) return;
   auto chunk = [&]() -> ChunkInfo * { return getChunkInfo(info->getPropAsINT32()); };
-  if (code == pc("java.transform.object")) {
-    info->setPropAsObject(m_object);
-  } else if (code == pc("chunk.input.rows")) {
+  switch (code) {
+  case -1: DQKProc::getProperty(info); break;
+  case pc("java.transform.object"): info->setPropAsObject(m_object); break;
+  case pc("chunk.input.rows"): {
     ChunkInfo *c = chunk();
     info->setPropAsINT32(c ? (long)c->input_rows : 0);
-  } else if (code == pc("chunk.output.rows")) {
+    break;
+  }
+  case pc("chunk.output.rows"): {
     ChunkInfo *c = chunk();
     info->setPropAsINT32(c ? (long)c->output_rows : 0);
-  } else if (code == pc("chunk.input.pos")) {
+    break;
+  }
+  case pc("chunk.input.pos"): {
     ChunkInfo *c = chunk();
     info->setPropAsINT64(c ? c->input_pos : 0);
-  } else if (code == pc("chunk.output.pos")) {
+    break;
+  }
+  case pc("chunk.output.pos"): {
     ChunkInfo *c = chunk();
     info->setPropAsINT64(c ? c->output_pos : 0);
-  } else if (code == pc("chunk.input.last")) {
+    break;
+  }
+  case pc("chunk.input.last"): {
     ChunkInfo *c = chunk();
     info->setPropAsLogical(c ? c->input_last : 0);
-  } else {
-    DQKProc::getProperty(info);
+    break;
+  }
+  default:
+    if (!getBlobProperty(info, code)) DQKProc::getProperty(info);
   }
 }
 

@@ -61,6 +61,10 @@ struct Boxes {
   jclass integer = nullptr, long_ = nullptr, double_ = nullptr, boolean = nullptr;
   jfieldID integer_value = nullptr, long_value = nullptr, double_value = nullptr, boolean_value = nullptr;
   jobject boolean_true = nullptr, boolean_false = nullptr;  // Boolean.TRUE and Boolean.FALSE
+  // Integer.valueOf(0): boxing 0 always gives this one object, and 0 is
+  // the commonest value (input, output and column indexes), so a value
+  // that is this object needs neither a class test nor a field read.
+  jobject integer_zero = nullptr;
 } boxes;
 
 jclass global_class(JNIEnv *env, const char *name) {
@@ -101,10 +105,17 @@ void prepare_boxes(JNIEnv *env) {
     b.boolean_true = global_static(env, b.boolean, "TRUE", "Ljava/lang/Boolean;");
     b.boolean_false = b.boolean_true ? global_static(env, b.boolean, "FALSE", "Ljava/lang/Boolean;") : nullptr;
   }
+  if (b.boolean_false) {
+    jmethodID value_of = env->GetStaticMethodID(b.integer, "valueOf", "(I)Ljava/lang/Integer;");
+    jobject zero = value_of ? env->CallStaticObjectMethod(b.integer, value_of, static_cast<jint>(0)) : nullptr;
+    b.integer_zero = zero && !env->ExceptionCheck() ? env->NewGlobalRef(zero) : nullptr;
+    if (zero) env->DeleteLocalRef(zero);
+  }
   if (env->ExceptionCheck()) env->ExceptionClear();  // a lookup failed: go without the boxes
-  b.ready = b.boolean_false != nullptr;
+  b.ready = b.integer_zero != nullptr;
   if (!b.ready) {
-    for (jobject r : {(jobject)b.integer, (jobject)b.long_, (jobject)b.double_, (jobject)b.boolean, b.boolean_true})
+    for (jobject r : {(jobject)b.integer, (jobject)b.long_, (jobject)b.double_, (jobject)b.boolean, b.boolean_true,
+                      b.boolean_false})
       if (r) env->DeleteGlobalRef(r);
     return;
   }
@@ -152,30 +163,26 @@ void JavaPropertyInfo::setJavaPointers(JNIEnv *env) {
 }
 
 void JavaPropertyInfo::freeStrings() {
+  // The next call's prepare resets the rest; the name is let go here, as
+  // its cache entry may be replaced once the call has ended.
   for (JavaPropertyInfo *p = this; p; p = p->m_next) {
-    p->m_text.clear();
-    p->m_name.clear();
-    p->m_has_text = p->m_has_name = false;
+    p->m_name = nullptr;
+    p->m_code = nullptr;
   }
 }
 
-void JavaPropertyInfo::prepare(const std::string *name, jobject value) {
-  m_has_name = name != nullptr;
-  if (name)
-    m_name.assign(name->data(), name->size());  // the buffer is kept from call to call
-  else
-    m_name.clear();
-  m_text.clear();
-  m_has_text = false;
-  m_value = value;
-  m_set = 0;
-}
-
 bool JavaPropertyInfo::isPropName(const char *name) {
-  return name && m_has_name && std::strcmp(name, m_name.c_str()) == 0;
+  return name && m_name && std::strcmp(name, m_name->c_str()) == 0;
 }
 
-jmethodID JavaPropertyInfo::getConvertMt(int which) {
+// The id of a boxing method; the common case (looked up, nothing to ask
+// the VM) is inline, the rest out of line.
+inline jmethodID JavaPropertyInfo::getConvertMt(int which) {
+  if (m_env && m_cl && !dqkjava::exception_unchecked && convert_id[which]) return convert_id[which];
+  return lookupConvertMt(which);
+}
+
+jmethodID JavaPropertyInfo::lookupConvertMt(int which) {
   if (!m_env || !m_cl) return nullptr;
   dqkjava::checkMarked(m_env);
   if (convert_id[which]) return convert_id[which];
@@ -202,6 +209,7 @@ long JavaPropertyInfo::getPropAsINT32() {
   jmethodID m = getConvertMt(GET_INT32);
   if (!m) return 0;
   if (boxes.ready && m_value) {
+    if (m_env->IsSameObject(m_value, boxes.integer_zero)) return 0;
     if (m_env->IsInstanceOf(m_value, boxes.integer)) return m_env->GetIntField(m_value, boxes.integer_value);
     if (m_env->IsInstanceOf(m_value, boxes.boolean)) return m_env->GetBooleanField(m_value, boxes.boolean_value) ? 1 : 0;
   }
@@ -263,6 +271,9 @@ int JavaPropertyInfo::getPropAsLogical() {
   jmethodID m = getConvertMt(GET_BOOLEAN);
   if (!m) return 0;
   if (boxes.ready && m_value) {
+    // Boxing a boolean gives one of the two constants.
+    if (m_env->IsSameObject(m_value, boxes.boolean_false)) return 0;
+    if (m_env->IsSameObject(m_value, boxes.boolean_true)) return 1;
     if (m_env->IsInstanceOf(m_value, boxes.boolean)) return m_env->GetBooleanField(m_value, boxes.boolean_value) ? 1 : 0;
     if (m_env->IsInstanceOf(m_value, boxes.integer)) return m_env->GetIntField(m_value, boxes.integer_value) != 0;
   }

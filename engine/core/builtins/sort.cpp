@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include <sys/mman.h>
 #include <vector>
@@ -202,12 +203,71 @@ inline double double_of_key(uint64_t k) {
 // transparent huge pages: the scatter passes write all over them, and with
 // 4 KB pages nearly every write would miss the TLB and first touches cost a
 // page fault per 4 KB.  The contents start undefined.
+//
+// Mappings given back are kept for the next sort (up to 256 MB in all,
+// the smallest that holds a request and is at most twice its size): a
+// fresh mapping has every page faulted in and cleared by the kernel on its
+// first touch, which costs more than the sort's own passes over it, and a
+// routine sorting again and again (order in a loop, the sorts inside the
+// statistical routines) would pay it every time.  A mapping that would pass
+// the bound pushes the oldest kept ones back to the system.
+class RadixPool {
+ public:
+  // A kept mapping for `bytes`, its own size in *size; null when none fits.
+  void *take(size_t bytes, size_t *size) {
+    std::lock_guard<std::mutex> lock(m_);
+    int best = -1;
+    for (int i = 0; i < count_; i++)
+      if (kept_[i].bytes >= bytes && kept_[i].bytes / 2 <= bytes && (best < 0 || kept_[i].bytes < kept_[best].bytes))
+        best = i;
+    if (best < 0) return nullptr;
+    void *p = kept_[best].p;
+    *size = kept_[best].bytes;
+    held_ -= kept_[best].bytes;
+    for (int i = best + 1; i < count_; i++) kept_[i - 1] = kept_[i];
+    count_--;
+    return p;
+  }
+  void give(void *p, size_t bytes) {
+    std::lock_guard<std::mutex> lock(m_);
+    if (bytes > kBound) {
+      munmap(p, bytes);
+      return;
+    }
+    while (count_ && (count_ == kSlots || held_ + bytes > kBound)) {
+      munmap(kept_[0].p, kept_[0].bytes);
+      held_ -= kept_[0].bytes;
+      for (int i = 1; i < count_; i++) kept_[i - 1] = kept_[i];
+      count_--;
+    }
+    kept_[count_++] = {p, bytes};
+    held_ += bytes;
+  }
+
+ private:
+  static constexpr size_t kBound = size_t{256} << 20;
+  static constexpr int kSlots = 8;
+  struct mapping {
+    void *p;
+    size_t bytes;
+  };
+  std::mutex m_;
+  mapping kept_[kSlots] = {};
+  int count_ = 0;
+  size_t held_ = 0;
+};
+RadixPool radix_pool;
+
 template <class T> class RadixBuffer {
  public:
   explicit RadixBuffer(long n) {
     size_t want = static_cast<size_t>(n > 0 ? n : 1) * sizeof(T);
     if (want >= kHugeMin) {
       bytes_ = (want + kHuge - 1) / kHuge * kHuge;
+      if (void *kept = radix_pool.take(bytes_, &bytes_)) {
+        p_ = static_cast<T *>(kept);
+        return;
+      }
       void *m = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
       if (m != MAP_FAILED) {
         madvise(m, bytes_, MADV_HUGEPAGE);
@@ -219,7 +279,7 @@ template <class T> class RadixBuffer {
     p_ = new T[static_cast<size_t>(n > 0 ? n : 1)];
   }
   ~RadixBuffer() {
-    if (bytes_) munmap(p_, bytes_);
+    if (bytes_) radix_pool.give(p_, bytes_);
     else delete[] p_;
   }
   RadixBuffer(const RadixBuffer &) = delete;
@@ -233,40 +293,70 @@ template <class T> class RadixBuffer {
   size_t bytes_ = 0;
 };
 
-// Stable LSD radix sort of keys in 16-bit digits, carrying idx when given.
-// The passes go back and forth between keys and a scratch array, and the
-// positions between two scratch arrays; the results end in keys and idx.
-void radix_sort(uint64_t *keys, s_int *idx, long n) {
-  if (n < 2) return;
-  RadixBuffer<uint64_t> kbuf(n);
-  RadixBuffer<s_int> i0(idx ? n : 0), i1(idx ? n : 0);
-  if (idx) std::memcpy(i0.get(), idx, n * sizeof(s_int));
-  std::vector<long> hist(4 * 65536, 0);
+// Stable LSD radix sort of n keys in 8-bit digits; a digit that has one
+// value in every key takes no pass.  The passes go back and forth between
+// keys and scratch (n words of room); the array that ends up holding the
+// sorted keys is returned.  With idx (and iscratch, n words of room), idx
+// receives the original positions 0..n-1 in the sorted order: the first
+// pass writes them from the loop counter, and the passes alternate between
+// the two position arrays so that the last one writes idx.  (Eight passes
+// of 256 buckets keep every bucket's write position in the first-level
+// cache; sixteen-bit digits scattered to 65536 places at once and missed
+// the cache and the TLB on nearly every write.)  The order is that of any
+// stable sort by the keys: ties keep their input order.
+uint64_t *radix_sort(uint64_t *keys, uint64_t *scratch, s_int *idx, s_int *iscratch, long n) {
+  if (n < 1) return keys;
+  static_assert(sizeof(s_int) == 8, "positions are 64-bit");
+  std::vector<long> hist(8 * 256, 0);
+  long *h = hist.data();
   for (long i = 0; i < n; i++) {
     uint64_t k = keys[i];
-    for (int d = 0; d < 4; d++) hist[d * 65536 + ((k >> (16 * d)) & 0xffff)]++;
+    for (int d = 0; d < 8; d++) h[d * 256 + ((k >> (8 * d)) & 0xff)]++;
   }
-  uint64_t *src = keys, *dst = kbuf.get();
-  s_int *isrc = i0.get(), *idst = i1.get();
-  for (int d = 0; d < 4; d++) {
-    long *h = &hist[d * 65536];
-    if (h[(src[0] >> (16 * d)) & 0xffff] == n) continue;  // one digit value: nothing moves
+  int active[8], passes = 0;
+  for (int d = 0; d < 8; d++)
+    if (h[d * 256 + ((keys[0] >> (8 * d)) & 0xff)] != n) active[passes++] = d;
+  if (idx && passes == 0)
+    for (long i = 0; i < n; i++) idx[i] = i;
+  uint64_t *src = keys, *dst = scratch;
+  // the first pass's positions go where an odd count of passes ends
+  s_int *isrc = nullptr, *idst = passes % 2 ? idx : iscratch;
+  for (int p = 0; p < passes; p++) {
+    int d = active[p], shift = 8 * d;
+    long *b = h + d * 256;
     long sum = 0;
-    for (int b = 0; b < 65536; b++) {
-      long c = h[b];
-      h[b] = sum;
+    for (int v = 0; v < 256; v++) {
+      long c = b[v];
+      b[v] = sum;
       sum += c;
     }
-    for (long i = 0; i < n; i++) {
-      long pos = h[(src[i] >> (16 * d)) & 0xffff]++;
-      dst[pos] = src[i];
-      if (idx) idst[pos] = isrc[i];
+    if (!idx) {
+      for (long i = 0; i < n; i++) {
+        uint64_t k = src[i];
+        dst[b[(k >> shift) & 0xff]++] = k;
+      }
+    } else if (p == 0) {
+      for (long i = 0; i < n; i++) {
+        uint64_t k = src[i];
+        long pos = b[(k >> shift) & 0xff]++;
+        dst[pos] = k;
+        idst[pos] = i;
+      }
+    } else {
+      for (long i = 0; i < n; i++) {
+        uint64_t k = src[i];
+        long pos = b[(k >> shift) & 0xff]++;
+        dst[pos] = k;
+        idst[pos] = isrc[i];
+      }
     }
     std::swap(src, dst);
-    if (idx) std::swap(isrc, idst);
+    if (idx) {
+      isrc = idst;
+      idst = idst == idx ? iscratch : idx;
+    }
   }
-  if (src != keys) std::memcpy(keys, src, n * sizeof(uint64_t));
-  if (idx) std::memcpy(idx, isrc, n * sizeof(s_int));
+  return src;
 }
 
 const long kRadixMin = 256;
@@ -275,13 +365,10 @@ const long kRadixMin = 256;
 // the keys, which keeps ties in input order as the quicksort does.
 template <class KeyOf>
 void radix_order(long n, s_int *out, bool descending, KeyOf key_of) {
-  RadixBuffer<uint64_t> keys(n);
-  for (long i = 0; i < n; i++) {
-    keys[i] = key_of(i);
-    if (descending) keys[i] = ~keys[i];
-    out[i] = i;
-  }
-  radix_sort(keys.get(), out, n);
+  RadixBuffer<uint64_t> keys(n), scratch(n);
+  RadixBuffer<s_int> positions(n);
+  for (long i = 0; i < n; i++) keys[i] = descending ? ~key_of(i) : key_of(i);
+  radix_sort(keys.get(), scratch.get(), out, positions.get(), n);
   for (long i = 0; i < n; i++) out[i]++;
 }
 
@@ -309,9 +396,18 @@ void sort_doubles_into(const double *src, double *dst, long n) {
     if (std::isnan(v)) nans.push_back(v);
     else k[m++] = exact_double_key(v);
   }
+  // dst (n words, and src's values are all read by now) is the sort's
+  // scratch: the keys end in one of the two, and are turned back in place
+  // or copied over
+  uint64_t *sorted = k.get();
   if (m < kRadixMin) std::sort(k.get(), k.get() + m);
-  else radix_sort(k.get(), nullptr, m);
-  for (long i = 0; i < m; i++) dst[i] = double_of_key(k[i]);
+  else sorted = radix_sort(k.get(), reinterpret_cast<uint64_t *>(dst), nullptr, nullptr, m);
+  for (long i = 0; i < m; i++) {  // through memcpy: sorted may be dst's own words
+    uint64_t key;
+    std::memcpy(&key, sorted + i, sizeof key);
+    const double v = double_of_key(key);
+    std::memcpy(dst + i, &v, sizeof v);
+  }
   std::copy(nans.begin(), nans.end(), dst + m);
 }
 void sort_doubles(double *x, long n) { sort_doubles_into(x, x, n); }
@@ -321,10 +417,16 @@ void sort_ints_into(const s_int *src, s_int *dst, long n) {
     std::sort(dst, dst + n);
     return;
   }
+  // dst (n 64-bit integers, src read by now) is the sort's scratch
   RadixBuffer<uint64_t> k(n);
   for (long i = 0; i < n; i++) k[i] = int_key(src[i]);
-  radix_sort(k.get(), nullptr, n);
-  for (long i = 0; i < n; i++) dst[i] = static_cast<s_int>(k[i] ^ (1ULL << 63));
+  const uint64_t *sorted = radix_sort(k.get(), reinterpret_cast<uint64_t *>(dst), nullptr, nullptr, n);
+  for (long i = 0; i < n; i++) {  // through memcpy: sorted may be dst's own words
+    uint64_t key;
+    std::memcpy(&key, sorted + i, sizeof key);
+    const s_int v = static_cast<s_int>(key ^ (1ULL << 63));
+    std::memcpy(dst + i, &v, sizeof v);
+  }
 }
 void sort_ints(s_int *x, long n) { sort_ints_into(x, x, n); }
 void sort_floats(float *x, long n) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "DQKBuf.h"
 #include "DQKProc.h"
@@ -134,6 +135,31 @@ TEST(DQKBufRing, CountersAndMappings) {
   big.wr()->releaseRows(2990);
   EXPECT_EQ(big.buf.getInputRowIndex(15), 5);
   EXPECT_EQ(big.buf.getOutputRowIndex(2995, 10), 5);
+}
+
+// Double runs move bit for bit (NA payloads, -0, a signalling NaN), at
+// any length, any start in the ring and any placement of the array.
+TEST(DQKBufRing, DoubleRunsBitForBit) {
+  const uint64_t patterns[] = {0x7ff00000000007a2ull, 0x8000000000000000ull, 0x7ff0000000000001ull,
+                               0x3ff8000000000000ull, 0xfff8000000000000ull};
+  struct Case {
+    long ring, start, n, misplace;
+  } cases[] = {{40, 5, 37, 0}, {40, 30, 23, 1}, {64, 0, 64, 3}, {100, 99, 17, 1}, {20, 3, 15, 0}};
+  for (const Case &c : cases) {
+    Rig g(c.ring, 0, {DQKBuf::DOUBLE});
+    std::vector<double> in(c.n + c.misplace), out(c.n + c.misplace + 1);
+    for (long k = 0; k < c.n; k++) {
+      uint64_t u = patterns[k % 5] ^ (uint64_t)(k / 5);
+      memcpy(&in[c.misplace + k], &u, 8);
+    }
+    g.buf.setRawDoubleArray(c.start, 0, c.n, in.data() + c.misplace);
+    for (long k = 0; k < c.n; k++) {
+      double x = g.buf.getRawDouble((c.start + k) % c.ring, 0);
+      EXPECT_EQ(memcmp(&x, &in[c.misplace + k], 8), 0) << "ring " << c.ring << " cell " << k;
+    }
+    g.buf.getRawDoubleArray(c.start, 0, c.n, out.data() + 1);
+    EXPECT_EQ(memcmp(out.data() + 1, in.data() + c.misplace, (size_t)c.n * 8), 0) << "ring " << c.ring;
+  }
 }
 
 TEST(DQKBufRing, ByteSwapAndFactorCopy) {

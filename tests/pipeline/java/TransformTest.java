@@ -176,64 +176,116 @@ public class TransformTest {
 
     static Object getv(long t, String name, Object a, Object b, Object c) { return DQKObj.get_property(t, name, a, b, c); }
 
-    @Test
-    public void blobCells() throws Exception {
-        java.io.File dir = java.nio.file.Files.createTempDirectory("dqkblob").toFile();
+    /** A one-column blob buffer over the row and blob files of dir. */
+    static long blobBuffer(java.io.File dir) {
         long buf = DQKObj.create_dqk_object(new String[] {"DQKBackingFileBuf", "DQKBuf", "DQKObj"});
         set(buf, "num.rows", 8, null, null);
         set(buf, "num.columns", 1, null, null);
         set(buf, "column.type", 0, "blob", null);
         set(buf, "backing.file.name", new java.io.File(dir, "rows").getPath(), null, null);
         set(buf, "blob.file.name", new java.io.File(dir, "blobs").getPath(), null, null);
-        long[] w = new long[1], r = new long[1];
-        List<Object> seen = new ArrayList<>();
-        DQKProcJavaTransform writer = new DQKProcJavaTransform() {
-            @Override public void processChunk() {
-                long n = w[0];
-                byte[] bytes = "abcdefgh".getBytes();
-                seen.add(getv(n, "open.write.blob", 0, 0, 0));
-                seen.add(getv(n, "write.blob.data", bytes, 0, 3));
-                seen.add(getv(n, "close.write.blob", null, null, null));
-                set(n, "blob.na", 0, 0, 1);
-                seen.add(getv(n, "open.write.blob", 0, 0, 2));
-                seen.add(getv(n, "write.blob.data", bytes, 3, 6));  // the array holds 8: refused
-                seen.add(getv(n, "write.blob.data", bytes, 3, 5));
-                seen.add(getv(n, "close.write.blob", null, null, null));
-                // a cell outside the chunk opens nothing
-                seen.add(getv(n, "open.write.blob", 0, 0, 99));
-                set(n, "chunk.output.release", 0, 3, null);
-            }
-        };
-        DQKProcJavaTransform reader = new DQKProcJavaTransform() {
-            @Override public void processChunk() {
-                long n = r[0];
-                // outside the chunk: no blob to open and no bytes, in either
-                // direction (the open answered true and the length 1 before)
-                seen.add(getv(n, "open.read.blob", 0, 0, 99));
-                seen.add(getv(n, "blob.length", 0, 0, 99));
-                seen.add(getv(n, "blob.na", 0, 0, 99));
-                seen.add(getv(n, "blob.na", 0, 0, 1));
-                seen.add(getv(n, "blob.length", 0, 0, 0));
-                seen.add(getv(n, "blob.length", 0, 0, 2));
-                seen.add(getv(n, "read.blob.data", new byte[2], 1, 2));  // array too short
-                set(n, "chunk.next.done", get(n, "chunk.input.last", 0), null, null);
-            }
-        };
-        w[0] = transform(writer);
-        r[0] = transform(reader);
-        set(w[0], "num.rows", 3, null, null);
-        set(w[0], "outbuf", new DQKObj(buf, "DQKBuf"), null, null);
-        set(r[0], "inbuf", new DQKObj(buf, "DQKBuf"), null, null);
+        return buf;
+    }
+
+    /** Runs a pipeline of one transform node over one buffer, as its input or output. */
+    static void runOne(long node, long buf, boolean input) {
+        set(node, input ? "inbuf" : "outbuf", new DQKObj(buf, "DQKBuf"), null, null);
         long pipe = DQKObj.create_dqk_object(new String[] {"DQKPipeline", "DQKObj"});
-        set(pipe, "add.proc", new DQKObj(w[0], "DQKProc"), null, null);
-        set(pipe, "add.proc", new DQKObj(r[0], "DQKProc"), null, null);
+        set(pipe, "add.proc", new DQKObj(node, "DQKProc"), null, null);
         set(pipe, "add.buf", new DQKObj(buf, "DQKBuf"), null, null);
         set(pipe, "init", null, null, null);
         set(pipe, "execute", 0, null, null);
-        assertEquals(get(w[0], "error", null) + " / " + get(r[0], "error", null) + " / " + get(buf, "error", null),
-                     List.of(true, 3, true, true, 0, 5, true, false, false, 0L, true, true, 3L, 5L, 0), seen);
+        assertEquals(get(node, "error", null) + " / " + get(buf, "error", null), false, get(node, "has.error", null));
         DQKObj.destroy_DQKObj(pipe);
-        for (long n : new long[] {w[0], r[0], buf}) DQKObj.destroy_DQKObj(n);
+    }
+
+    static String text(byte[] b, int from, int n) { return new String(b, from, n, java.nio.charset.StandardCharsets.US_ASCII); }
+
+    /**
+     * Blobs of 3, NA and 5 bytes ("abc", -, "defgh") written cell by cell
+     * into the blob file of a buffer, then read back by a second pipeline
+     * once the first has ended (the rows and blobs are then on file): one
+     * cell, and the column as one stream, cut where the asked length ends.
+     * A cell outside the chunk is a failure both ways and has no bytes.
+     */
+    @Test
+    public void blobsWrittenThenReadBack() throws Exception {
+        java.io.File dir = java.nio.file.Files.createTempDirectory("dqkblob").toFile();
+        List<Object> wrote = new ArrayList<>(), read = new ArrayList<>();
+        List<String> bytes = new ArrayList<>();
+        long[] w = new long[1], r = new long[1];
+        w[0] = transform(new DQKProcJavaTransform() {
+            @Override public void processChunk() {
+                long n = w[0];
+                byte[] b = "abcdefgh".getBytes(java.nio.charset.StandardCharsets.US_ASCII);
+                wrote.add(getv(n, "open.write.blob", 0, 0, 0));
+                wrote.add(getv(n, "write.blob.data", b, 0, 3));
+                wrote.add(getv(n, "close.write.blob", null, null, null));
+                set(n, "blob.na", 0, 0, 1);
+                wrote.add(getv(n, "open.write.blob", 0, 0, 2));
+                wrote.add(getv(n, "write.blob.data", b, 3, 6));  // the array holds 8: refused
+                wrote.add(getv(n, "write.blob.data", b, 3, 5));
+                wrote.add(getv(n, "close.write.blob", null, null, null));
+                wrote.add(getv(n, "open.write.blob", 0, 0, 3));   // the chunk has rows 0 to 2
+                wrote.add(getv(n, "open.write.blob", 0, 1, 0));   // and one column
+                wrote.add(getv(n, "open.write.blob", 0, 0, -1));
+                set(n, "chunk.output.release", 0, 3, null);
+            }
+        });
+        set(w[0], "num.rows", 3, null, null);
+        long out = blobBuffer(dir);
+        runOne(w[0], out, false);
+        assertEquals(List.of(true, 3, true, true, 0, 5, true, false, false, false), wrote);
+
+        r[0] = transform(new DQKProcJavaTransform() {
+            @Override public void processChunk() {
+                long n = r[0];
+                read.add(get(n, "chunk.input.rows", 0));
+                // outside the chunk: nothing opened, no bytes, NA
+                read.add(getv(n, "open.read.blob", 0, 0, 3));
+                read.add(getv(n, "open.read.blob", 0, 1, 0));
+                read.add(getv(n, "blob.length", 0, 0, 3));
+                read.add(getv(n, "blob.na", 0, 0, -1));
+                read.add(getv(n, "blob.na", 0, 0, 1));
+                read.add(getv(n, "blob.na", 0, 0, 2));
+                read.add(getv(n, "blob.length", 0, 0, 0));
+                read.add(getv(n, "blob.length", 0, 0, 2));
+                // one cell
+                byte[] cell = new byte[6];
+                read.add(getv(n, "open.read.blob", 0, 0, 2));
+                read.add(getv(n, "read.blob.data", new byte[4], 0, 5));  // array too short
+                read.add(getv(n, "read.blob.data", cell, 1, 5));
+                read.add(getv(n, "close.read.blob", null, null, null));
+                bytes.add(text(cell, 1, 5));
+                // the column as one stream: 3 + 3 bytes, then the last 2
+                byte[] a = new byte[7], b = new byte[7];
+                read.add(getv(n, "open.batch.read.blob", 0, 0, null));
+                read.add(getv(n, "read.batch.blob.data", a, 1, 6));
+                read.add(getv(n, "read.batch.blob.data", b, 1, 6));
+                read.add(getv(n, "read.batch.blob.data", b, 1, 6));
+                read.add(getv(n, "close.batch.read.blob", null, null, null));
+                bytes.add(text(a, 1, 6));
+                bytes.add(text(b, 1, 2));
+                // asked for 0 bytes: nothing moves
+                byte[] c = new byte[8];
+                read.add(getv(n, "open.batch.read.blob", 0, 0, null));
+                read.add(getv(n, "read.batch.blob.data", c, 0, 0));
+                read.add(getv(n, "read.batch.blob.data", c, 0, 8));
+                bytes.add(text(c, 0, 8));
+                read.add(getv(n, "open.batch.read.blob", 0, 1, null));  // no such column
+            }
+        });
+        long in = blobBuffer(dir);
+        set(in, "backing.file.total.rows", 3L, null, null);
+        runOne(r[0], in, true);
+        assertEquals(List.of(3, false, false, 0L, true, true, false, 3L, 5L,
+                             true, 0, 5, true,
+                             true, 6, 2, 0, true,
+                             true, 0, 8, false), read);
+        assertEquals(List.of("defgh", "abcdef", "gh", "abcdefgh"), bytes);
+        for (long k : new long[] {w[0], r[0], out, in}) DQKObj.destroy_DQKObj(k);
+        for (java.io.File f : dir.listFiles()) f.delete();
+        dir.delete();
     }
 
     /** A converter whose number for a text is its length. */
@@ -295,6 +347,61 @@ public class TransformTest {
         assertEquals(true, get(k[0], "done", null));
         assertEquals(TOTAL, x.size());
         for (int i = 0; i < TOTAL; i++) assertEquals(1.5 * i, x.get(i), 0.0);
+        DQKObj.destroy_DQKObj(pipe);
+        for (long n : new long[] {src.node, k[0], a}) DQKObj.destroy_DQKObj(n);
+    }
+
+    /**
+     * Property calls nested three deep (a Java converter reading through the
+     * same node), each under a name of the same text but its own String: the
+     * names share one slot of the name cache, which then holds more names in
+     * use than it has ways.  Every level reads the texts' lengths.
+     */
+    @Test
+    public void nestedCallsUnderNamesOfOneSlot() {
+        Source src = new Source();
+        long a = buffer();
+        src.node = transform(src);
+        long[] k = new long[1];
+        List<String> odd = new ArrayList<>();
+        int[] depth = {0};
+        Object converter = new Object() {
+            public String convertDoubleToString(double d) { return Double.toString(d); }
+            public double convertStringToDouble(String s) {
+                if (depth[0] < 3) {  // read the first row again, one level deeper
+                    depth[0]++;
+                    double[] one = new double[1];
+                    set(k[0], new String("read.input.doubles"), 0, 2, one);
+                    if (one[0] != 2) odd.add("depth " + depth[0] + " read " + one[0]);
+                    depth[0]--;
+                }
+                return s.length();
+            }
+            public String convertDateToString(long t) { return Long.toString(t); }
+            public long convertStringToDate(String s) { return s.length(); }
+        };
+        k[0] = transform(new DQKProcJavaTransform() {
+            @Override public void processChunk() {
+                long n = k[0];
+                int rows = (Integer) get(n, "chunk.input.rows", 0);
+                double[] len = new double[rows];
+                set(n, new String("read.input.doubles"), 0, 2, len);  // texts "s<k>"
+                for (int i = 0; i < rows; i++)
+                    if (len[i] != 2) odd.add("row " + i + " read " + len[i]);
+            }
+        });
+        set(a, "converter", converter, null, null);
+        set(src.node, "outbuf", new DQKObj(a, "DQKBuf"), null, null);
+        set(k[0], "inbuf", new DQKObj(a, "DQKBuf"), null, null);
+        long pipe = DQKObj.create_dqk_object(new String[] {"DQKPipeline", "DQKObj"});
+        set(pipe, "add.proc", new DQKObj(src.node, "DQKProc"), null, null);
+        set(pipe, "add.proc", new DQKObj(k[0], "DQKProc"), null, null);
+        set(pipe, "add.buf", new DQKObj(a, "DQKBuf"), null, null);
+        set(pipe, "init", null, null, null);
+        set(pipe, "execute", 1, null, null);  // the source's first chunk, then the reader's
+        set(pipe, "execute", 1, null, null);
+        assertEquals(List.of(), odd);
+        assertEquals(String.valueOf(get(k[0], "error", null)), false, get(k[0], "has.error", null));
         DQKObj.destroy_DQKObj(pipe);
         for (long n : new long[] {src.node, k[0], a}) DQKObj.destroy_DQKObj(n);
     }

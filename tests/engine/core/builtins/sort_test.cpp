@@ -3,6 +3,7 @@
 #include "core/builtins/sort.h"
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -49,7 +50,8 @@ TEST_F(SortTest, LargeOrdersMatchAStableSort) {
   for (long n : {15L, 100L, 1000L, 5000L}) {
     for (int desc = 0; desc < 2; desc++) {
       s_object *x = alcvec(S_MODE_NUMERIC, n, ev);
-      s_object *xi = alcvec(S_MODE_INTEGER, n, ev);
+      if (n > 100000) continue;
+    s_object *xi = alcvec(S_MODE_INTEGER, n, ev);
       for (long i = 0; i < n; i++) {
         x->value.Double[i] = static_cast<double>(g() % 50) - 25 + (i % 3 ? 0.0 : -0.0);
         xi->value.Long[i] = static_cast<s_int>(g() % 50) - 25;
@@ -67,6 +69,91 @@ TEST_F(SortTest, LargeOrdersMatchAStableSort) {
       EXPECT_EQ(order(x, nullptr, desc), want) << n;
       EXPECT_EQ(order(xi, nullptr, desc), wanti) << n;
     }
+  }
+}
+
+// The radix paths over keys whose digits vary in different numbers of
+// places (none, one, an odd and an even count of the eight bytes), at sizes
+// whose work arrays are kept and taken again by the next call, against
+// std::stable_sort; sort() against a total order written out here.
+TEST_F(SortTest, RadixPathsMatchAStableSortInEveryDigitPattern) {
+  std::mt19937_64 g(23);
+  std::uniform_real_distribution<double> u(0, 1);
+  auto total_less = [](double a, double b) {  // -0 before +0; NaN are not met here
+    if (a == 0 && b == 0) return std::signbit(a) && !std::signbit(b);
+    return a < b;
+  };
+  // 600000: work arrays big enough to be kept, and taken again by the next
+  // call (the test binary is unoptimised: one pattern there)
+  for (long n : {300L, 3000L, 600000L}) {
+    for (int pattern = n > 100000 ? 3 : 0; pattern < 4; pattern++) {
+      s_object *x = alcvec(S_MODE_NUMERIC, n, ev);
+      for (long i = 0; i < n; i++) {
+        double v = pattern == 0 ? 2.5                                  // no digit varies
+                   : pattern == 1 ? static_cast<double>(g() % 7)       // mostly one byte of seven values
+                   : pattern == 2 ? u(g)                                // seven bytes vary
+                                  : (u(g) - 0.5) * std::ldexp(1.0, static_cast<int>(g() % 200) - 100);
+        if (pattern == 3 && i % 97 == 0) v = i % 2 ? 0.0 : -0.0;
+        x->value.Double[i] = v;
+      }
+      const double *d = x->value.Double;
+      if (n > 100000) {
+        // the stable order is the one permutation whose values never fall
+        // and whose ties keep their positions rising: checked in one walk
+        for (int call = 0; call < 2; call++) {
+          V o = order(x);
+          std::vector<char> seen(n, 0);
+          bool ok = true;
+          for (long i = 0; i < n && ok; i++) {
+            ok = o[i] >= 1 && o[i] <= n && !seen[o[i] - 1];
+            if (ok) seen[o[i] - 1] = 1;
+            if (ok && i > 0) {
+              double a = d[o[i - 1] - 1], b = d[o[i] - 1];
+              ok = a < b || (a == b && o[i - 1] < o[i]);
+            }
+          }
+          EXPECT_TRUE(ok) << call;
+          // sort(): the values of that order, the negative zeros first
+          s_object *r = S_sort_psl(nullptr, args({x}, ev), ev);
+          long neg_in = 0, neg_out = 0;
+          for (long i = 0; i < n && ok; i++) {
+            ok = r->value.Double[i] == d[o[i] - 1] && (i == 0 || !total_less(r->value.Double[i], r->value.Double[i - 1]));
+            neg_in += d[i] == 0 && std::signbit(d[i]);
+            neg_out += r->value.Double[i] == 0 && std::signbit(r->value.Double[i]);
+          }
+          EXPECT_TRUE(ok && neg_in == neg_out && neg_in > 0) << call;
+        }
+        continue;
+      }
+      for (int desc = 0; desc < (n > 100000 ? 0 : 2); desc++) {
+        V want(n);
+        for (long i = 0; i < n; i++) want[i] = i + 1;
+        std::stable_sort(want.begin(), want.end(), [&](s_int a, s_int b) {
+          return desc ? d[a - 1] > d[b - 1] : d[a - 1] < d[b - 1];
+        });
+        EXPECT_TRUE(order(x, nullptr, desc) == want) << n << " " << pattern << " " << desc;
+      }
+      std::vector<double> want(d, d + n);
+      std::stable_sort(want.begin(), want.end(), total_less);
+      s_object *r = S_sort_psl(nullptr, args({x}, ev), ev);
+      // bit for bit, so the signs of the zeros count
+      EXPECT_EQ(std::memcmp(r->value.Double, want.data(), n * sizeof(double)), 0) << n << " " << pattern;
+      std::vector<double> c(d, d + n);  // the in-place compiled entry
+      S_sort_double(c.data(), n);
+      EXPECT_EQ(std::memcmp(c.data(), want.data(), n * sizeof(double)), 0) << n << " " << pattern;
+    }
+    if (n > 100000) continue;
+    s_object *xi = alcvec(S_MODE_INTEGER, n, ev);
+    for (long i = 0; i < n; i++) xi->value.Long[i] = static_cast<s_int>(g() % 2001) - 1000;
+    V wanti(n);
+    for (long i = 0; i < n; i++) wanti[i] = i + 1;
+    const s_int *di = xi->value.Long;
+    std::stable_sort(wanti.begin(), wanti.end(), [&](s_int a, s_int b) { return di[a - 1] < di[b - 1]; });
+    EXPECT_TRUE(order(xi) == wanti) << n;
+    s_object *ri = S_sort_psl(nullptr, args({xi}, ev), ev);
+    std::vector<s_int> si(di, di + n);
+    std::sort(si.begin(), si.end());
+    ASSERT_TRUE(std::equal(si.begin(), si.end(), ri->value.Long)) << n;
   }
 }
 
