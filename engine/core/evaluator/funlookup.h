@@ -161,16 +161,18 @@ inline __attribute__((always_inline)) s_object *near_fun(s_name *name, s_object 
 }
 }  // namespace fun_lookup
 
-/* find_fun(name, body, record, no table, ev), its usual case (a name found
- * past the frames before, which the frames still pass over) settled inline
- * for the evaluator's hot paths. */
+/* find_fun(name, body, record, no table, ev), its usual cases (a name found
+ * past the frames before, which the frames still pass over; a function in
+ * the frame slot noted for the name) settled inline for the evaluator's hot
+ * paths.  *in_frame, when asked for, is set true for the second. */
 inline __attribute__((always_inline)) s_object *find_fun_usual(s_name *name, s_object **body, s_object **record,
-                                                               s_evaluator *ev) {
+                                                               s_evaluator *ev, bool *in_frame = nullptr) {
   if (ev == &top_level_thread && !g_closure_enabled) {
     const fun_lookup::far_hit &h = fun_lookup::far_hit_of(name);
     if (h.name == name && h.generation == fun_search_generation) {
       if (fun_lookup::remembered_tables(h, ev)) return fun_lookup::remembered_far(h, name, body, record, ev);
     } else if (s_object *f = fun_lookup::near_fun(name, body, record, ev)) {
+      if (in_frame) *in_frame = true;
       return f;
     }
   }

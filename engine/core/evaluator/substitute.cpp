@@ -1801,8 +1801,9 @@ static __attribute__((noinline)) s_object *quick_call_known(s_object *call, s_ob
  * registers. */
 static inline __attribute__((always_inline)) s_object *quick_call_named(s_object *call, s_object *fun,
                                                                         s_object *internal, const char *name,
-                                                                        s_name *nm, s_evaluator *ev) {
-  if (const quick_facts *facts = known_facts(fun, internal, ev))
+                                                                        s_name *nm, s_evaluator *ev,
+                                                                        bool in_frame = false) {
+  if (const quick_facts *facts = in_frame ? nullptr : known_facts(fun, internal, ev))
     return quick_call_known(call, fun, internal, name, *facts, ev);
   if (call && call->length == 2 && fun->length == 2 && internal->length >= 4) {
     s_object *image = s_el(internal, 0), *sym = s_el(internal, 1);
@@ -1824,6 +1825,10 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
 
 s_object *quick_call_of(s_object *call, s_object *fun, s_object *internal, s_name *nm, s_evaluator *ev) {
   return quick_call_named(call, fun, internal, nm->text, nm, ev);
+}
+
+s_object *quick_call_in_frame(s_object *call, s_object *fun, s_object *internal, s_name *nm, s_evaluator *ev) {
+  return quick_call_named(call, fun, internal, nm->text, nm, ev, true);
 }
 
 namespace {
