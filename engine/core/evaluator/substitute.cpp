@@ -1334,7 +1334,8 @@ plain_one_memo plain_one{nullptr, 0, 0};
 }  // namespace
 
 static __attribute__((noinline)) s_object *quick_call_one(s_object *call, s_object *fun, s_object *internal,
-                                                          const char *name, s_name *nm, s_evaluator *ev) {
+                                                          const char *name, s_name *nm, s_evaluator *ev,
+                                                          bool in_frame) {
   s_internal_routine routine =
       reinterpret_cast<s_internal_routine>(s_el(internal, 1)->value.entry_point->ep_func);
   /* the index read directly when it is a plain number (else the full way
@@ -1362,7 +1363,8 @@ static __attribute__((noinline)) s_object *quick_call_one(s_object *call, s_obje
       return quick_call_general(call, fun, internal, name, nm, ev);
     plain_one = {routine, index, fun_search_generation};
   }
-  remember_facts(fun, internal, call_name(name, nm), ev);
+  /* (a function found in a frame's slot has no facts to keep) */
+  if (!in_frame) remember_facts(fun, internal, call_name(name, nm), ev);
   return quick_call_one_checked(call, fun, name, routine, index, ev);
 }
 
@@ -1812,7 +1814,7 @@ static inline __attribute__((always_inline)) s_object *quick_call_named(s_object
       s_object *ia = s_el(image, 1), *formal = s_el(fun, 0);
       if (ia && ia->mode == S_MODE_NAME && ia->value.name == formal->name && formal->name &&
           !(ia->name && ia->name[0]))
-        return quick_call_one(call, fun, internal, name, nm, ev);
+        return quick_call_one(call, fun, internal, name, nm, ev, in_frame);
     }
   }
   return quick_call_general(call, fun, internal, name, nm, ev);
