@@ -1448,7 +1448,7 @@ static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
   if (!v && s_is_code(a)) {
     long save_arg_frame = ev->_quick_arg_frame;
     ev->_quick_arg_frame = cur;
-    v = eval_in_current(a, ev);
+    v = eval_in_current_inline(a, ev);
     ev->_quick_arg_frame = save_arg_frame;
   }
   if (routine == As_vector && As_vector && (index == S_MODE_INTEGER || index == S_MODE_NUMERIC))
