@@ -62,6 +62,10 @@
 #include "core/memory/refcount.h"
 #include "core/parse/tokens.h"
 
+/* The name-table probe in line in the quick calls' look-ups of their
+ * operands (a call of its own costs about as much as the probe). */
+extern "C" __attribute__((always_inline)) inline s_index s_name_slot(const s_name *name, const s_name_table *t);
+
 s_class *s_internal_symbol_class = nullptr;
 
 /* Routines of other subsystems kept off the quick path; absent ones are null. */
