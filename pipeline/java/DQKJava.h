@@ -61,6 +61,9 @@ public:
   const char *getPropName() override { return m_name ? m_name->c_str() : nullptr; }
   bool isPropName(const char *name) override;
   long getPropAsINT32() override;
+  // getPropAsINT32 for a value seldom 0 (a row count): the Integer class is
+  // tried before the box of 0, which saves a test on the usual value.
+  long getCountAsINT32();
   void setPropAsINT32(long value) override;
   int64_t getPropAsINT64() override;
   void setPropAsINT64(int64_t value) override;
@@ -88,8 +91,7 @@ public:
   void prepare(const std::string *name, int *code, jobject value) {
     m_name = name;
     m_code = code;
-    m_text.clear();
-    m_has_text = false;
+    m_has_text = false;  // the text buffer is read only once refilled
     m_value = value;
     m_set = 0;
   }
@@ -175,7 +177,7 @@ struct MarkOnExit {
 // Throws JavaExceptionPending when a marked exception is pending.
 void checkMarked(JNIEnv *env);
 // The JNI environment of the latest property call, or null.
-JNIEnv *getJNIEnv();
+inline JNIEnv *getJNIEnv() { return JavaPropertyInfo::m_env; }
 // The tag of an object handed to Java by a visitor: its tag, or a new,
 // borrowed one (the kit owns the object) with the interned class list;
 // -1 for null.

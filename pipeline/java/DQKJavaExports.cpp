@@ -246,16 +246,20 @@ void dispatchSetProperty(DQKObj *obj, JavaPropertyInfo *info, bool global) {
 // slot, the slot chosen by the string's length; an entry holds a global
 // reference to its string.  Java code repeats its calls in the same order
 // chunk after chunk, so each entry also remembers two entries used after
-// it, and those are tried first, always in the same order (a name
-// followed by two others in turn finds one at the first test).  The visitors of a call read the
+// it, each with the tag of the call that used it, and those are tried
+// first, the one last used with the call's own tag before the other: a
+// name followed by different names on different nodes (a read followed by
+// a write on one node, by a query on another) finds its successor at the
+// first test.  The visitors of a call read the
 // name from its entry, which is pinned until the call ends (a nested call
 // does not replace it), and the entry keeps the name's code for the
 // transform node of this library.
 struct CachedName {
   jobject ref = nullptr;
   std::string text;
-  int follow[2] = {-1, -1};  // entries used next
-  int follow_recent = 0;     // the one of the two used last
+  int follow[2] = {-1, -1};         // entries used next
+  int64_t follow_tag[2] = {-2, -2};  // the tag of the call that used each last
+  int follow_recent = 0;             // the one of the two used last
   int pins = 0;              // property calls under way with this name
   int code = JavaPropertyInfo::kCodeUnknown;
 };
@@ -272,16 +276,20 @@ bool holds(JNIEnv *env, int at, jstring s) {
 // The entry of a property name, or -1 when it cannot be had; a name that
 // finds both ways of its slot pinned gets its text in *spare instead
 // (spare_used true).
-int nameEntry(JNIEnv *env, jstring s, std::string *spare, bool *spare_used) {
+int nameEntry(JNIEnv *env, jstring s, int64_t tag, std::string *spare, bool *spare_used) {
   *spare_used = false;
   int at = -1;
   if (name_last >= 0) {
     CachedName &last = name_cache[name_last];
-    for (int k = 0; k < 2 && at < 0; k++)
+    int first = last.follow_tag[1] == tag ? 1 : 0;
+    for (int i = 0; i < 2 && at < 0; i++) {
+      int k = first ^ i;
       if (holds(env, last.follow[k], s)) {
         at = last.follow[k];
         last.follow_recent = k;
+        last.follow_tag[k] = tag;
       }
+    }
   }
   if (at < 0) {
     jsize chars = env->GetStringLength(s);
@@ -310,6 +318,7 @@ int nameEntry(JNIEnv *env, jstring s, std::string *spare, bool *spare_used) {
       e.ref = ref;
       e.text = std::move(text);
       e.follow[0] = e.follow[1] = -1;
+      e.follow_tag[0] = e.follow_tag[1] = -2;
       e.follow_recent = 0;
       e.code = JavaPropertyInfo::kCodeUnknown;
     }
@@ -317,6 +326,7 @@ int nameEntry(JNIEnv *env, jstring s, std::string *spare, bool *spare_used) {
       CachedName &last = name_cache[name_last];
       int k = last.follow[0] < 0 ? 0 : last.follow_recent ^ 1;
       last.follow[k] = at;
+      last.follow_tag[k] = tag;
       last.follow_recent = k;
     }
   }
@@ -354,7 +364,7 @@ jobject propertyCall(JNIEnv *env, bool has_tag, jlong tag, jstring name, jobject
       int *code = nullptr;
       if (name) {
         bool spare = false;
-        pin.pin(nameEntry(env, name, &spare_names[depth], &spare));
+        pin.pin(nameEntry(env, name, has_tag ? tag : -1, &spare_names[depth], &spare));
         if (pin.at >= 0) {
           text = &name_cache[pin.at].text;
           code = &name_cache[pin.at].code;
@@ -393,8 +403,6 @@ std::string utf_text(JNIEnv *env, jstring s) {
 }  // namespace
 
 namespace dqkjava {
-
-JNIEnv *getJNIEnv() { return JavaPropertyInfo::m_env; }
 
 int64_t tagForObject(DQKObj *obj, const char *const *classes) {
   if (!obj) return -1;

@@ -217,6 +217,17 @@ long JavaPropertyInfo::getPropAsINT32() {
   return failed(m_env) ? 0 : v;
 }
 
+long JavaPropertyInfo::getCountAsINT32() {
+  jmethodID m = getConvertMt(GET_INT32);
+  if (!m) return 0;
+  if (boxes.ready && m_value) {
+    if (m_env->IsInstanceOf(m_value, boxes.integer)) return m_env->GetIntField(m_value, boxes.integer_value);
+    if (m_env->IsInstanceOf(m_value, boxes.boolean)) return m_env->GetBooleanField(m_value, boxes.boolean_value) ? 1 : 0;
+  }
+  jint v = m_env->CallStaticIntMethod(m_cl, m, m_value);
+  return failed(m_env) ? 0 : v;
+}
+
 void JavaPropertyInfo::setPropAsINT32(long value) {
   jmethodID m = getConvertMt(SET_INT32);
   if (!m) return;
