@@ -11,6 +11,14 @@ using namespace dcv;
 namespace {
 
 dict_var *var_at(td *t, int i) {
+  // The variable after the last one asked for, as a caller going through a
+  // record asks, without a call to walk the dictionary.
+  auto &fp = t->fp;
+  if (fp.dict && fp.cur_index >= 0 && fp.cur_var && i == fp.cur_index + 1 && fp.cur_var->next) {
+    fp.cur_var = fp.cur_var->next;
+    fp.cur_index = i;
+    return fp.cur_var;
+  }
   dict_var *v;
   return dictbynumb(t, i, &v) == 0 ? v : nullptr;
 }

@@ -2,13 +2,17 @@
  * motif_bench.cpp — vistarMotif under a private Xvfb against the yardsticks
  * named beside each figure, in the same run:
  *   1. one 'L' of 10^6 points followed by a new page (which waits for the
- *      server) against this program drawing the same segments with Xlib,
- *      clearing the same window and waiting for the server (the best of
- *      five rounds each, taken in turn);
- *   2. 'L' round trips of 2 points against psfiledev;
+ *      server) against this program drawing the same segments with Xlib
+ *      into a window of the same size beside the program's (neither
+ *      covers the other), clearing it and waiting for the server (the best
+ *      round of each, the rounds taken in turn);
+ *   2. 'L' round trips of 2 points against psfiledev (rounds of 2000
+ *      trips, the two programs in turn, each first in every other round,
+ *      the best round of each);
  *   3. the redraw of a page of 10^5 display-list entries ('d', the same
  *      replay as an exposure).
- * Prints each time and the ratio.
+ * Prints each time and the ratio.  BENCH_ROW picks rows by name (polyline,
+ * trip, redraw; separated by commas), BENCH_REPS the rounds (at least five).
  */
 #include <X11/Xlib.h>
 #include <fcntl.h>
@@ -41,17 +45,24 @@ struct child {
   int cmd, reply;
 };
 
+/* The programs' messages go to a scratch file, shown when one fails. */
+int messages = -1;
+
 child start(const std::string &prog) {
   int c[2], r[2];
   if (pipe(c) || pipe(r)) std::exit(1);
+  if (messages < 0) {
+    char name[] = "/tmp/vorel-motif-bench-XXXXXX";
+    messages = mkstemp(name);
+    if (messages >= 0) unlink(name);
+  }
   pid_t pid = fork();
   if (pid == 0) {
     dup2(c[0], 15), dup2(r[1], 16);
     for (int fd : {c[0], c[1], r[0], r[1]})
       if (fd != 15 && fd != 16) close(fd);
     if (chdir("/tmp")) _exit(1);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
+    dup2(messages >= 0 ? messages : open("/dev/null", O_WRONLY), 2);
     execl(prog.c_str(), prog.c_str(), (char *)nullptr);
     _exit(127);
   }
@@ -96,7 +107,8 @@ void lines(const child &ch, const std::vector<float> &x, const std::vector<float
   char pos[8];
   get(ch, pos, 8);
 }
-void start_device(const child &ch, const std::string &options) {
+/* Whether the window started (slot 30 of the answer says so). */
+bool start_device(const child &ch, const std::string &options) {
   std::vector<float> v;
   for (char c : options) v.push_back((float)c);
   op(ch, 'M');
@@ -104,6 +116,7 @@ void start_device(const child &ch, const std::string &options) {
   put(ch, v.data(), v.size() * 4);
   float block[200];
   get(ch, block, sizeof block);
+  return block[29] == -1611;
 }
 void diff(const child &ch, const std::vector<float> &pairs) {
   op(ch, 'D');
@@ -130,7 +143,7 @@ std::string start_xvfb() {
     int null = open("/dev/null", O_WRONLY);
     dup2(null, 1), dup2(null, 2);
     std::string fd = std::to_string(p[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "2048x1024x24", "-nolisten", "tcp",
            (char *)nullptr);
     _exit(127);
   }
@@ -144,79 +157,128 @@ std::string start_xvfb() {
   }
   return ":" + std::to_string(std::atoi(buf));
 }
+void stop_xvfb() {
+  if (xvfb_pid <= 0) return;
+  kill(xvfb_pid, SIGTERM);
+  waitpid(xvfb_pid, nullptr, 0);
+  xvfb_pid = -1;
+}
+
+bool row_wanted(const char *name) {
+  const char *r = std::getenv("BENCH_ROW");
+  if (!r || !*r) return true;
+  std::string rows = std::string(",") + r + ",";
+  return rows.find(std::string(",") + name + ",") != std::string::npos;
+}
+int reps() {
+  const char *r = std::getenv("BENCH_REPS");
+  int n = r ? std::atoi(r) : 0;
+  return n > 5 ? n : 5;
+}
 
 }  // namespace
 
 int main() {
-  std::string display = start_xvfb();
-  setenv("DISPLAY", display.c_str(), 1);
-  std::string cmd = build_dir() + "/shome/cmd/";
-  const long N = 1000000;
-  std::vector<float> x(N), y(N);
-  for (long i = 0; i < N; i++) x[i] = (float)(i % 800), y[i] = (float)(316 + 300 * std::sin(i * 0.001));
-
-  // 1. the long polyline, best of five rounds each side, the rounds in turn
-  child m = start(cmd + "vistarMotif");
-  start_device(m, "-geometry +0+0");
+  std::atexit(stop_xvfb);  // also when a program ends early
+  std::string cmd = build_dir() + "/shome/cmd/", display;
+  const int rounds = reps();
+  // On a busy machine where other X servers come and go, the program's
+  // first connection to a new server is now and then refused (seen in
+  // about one start in ten at a load of 13): a new server and window then.
+  child m{};
+  for (int attempt = 1;; attempt++) {
+    display = start_xvfb();
+    setenv("DISPLAY", display.c_str(), 1);
+    m = start(cmd + "vistarMotif");
+    if (start_device(m, "-geometry +0+0")) break;
+    finish(m);
+    stop_xvfb();
+    if (attempt == 3) {
+      std::fprintf(stderr, "vistarMotif did not start:\n");
+      char buf[4096];
+      ssize_t n = pread(messages, buf, sizeof buf, 0);
+      if (n > 0) std::fwrite(buf, 1, (size_t)n, stderr);
+      return 1;
+    }
+  }
   diff(m, identity());
   op(m, 'E'), expect(m, 'E');
-  Display *d = XOpenDisplay(display.c_str());
-  Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 800, 632, 0, 0, 0xFDFDFD);
-  XMapWindow(d, w);
-  GC gc = XCreateGC(d, w, 0, nullptr);
-  XSync(d, False);
-  double motif_long = INFINITY, xlib_long = INFINITY;
-  for (int round = 0; round < 5; round++) {
-    double t0 = now();
-    lines(m, x, y);
-    op(m, 'E'), expect(m, 'E');
-    motif_long = std::fmin(motif_long, now() - t0);
-    t0 = now();
-    XSetForeground(d, gc, 0x005FBE);
-    for (long i = 1; i < N; i++)
-      XDrawLine(d, w, gc, (int)x[i - 1], 632 - (int)y[i - 1], (int)x[i], 632 - (int)y[i]);
-    XSetForeground(d, gc, 0xFDFDFD);
-    XFillRectangle(d, w, gc, 0, 0, 800, 632);
+
+  // 1. the long polyline, the best round of each side, the rounds in turn
+  if (row_wanted("polyline")) {
+    const long N = 1000000;
+    std::vector<float> x(N), y(N);
+    for (long i = 0; i < N; i++) x[i] = (float)(i % 800), y[i] = (float)(316 + 300 * std::sin(i * 0.001));
+    Display *d = XOpenDisplay(display.c_str());
+    // beside the program's window, not over it: both sides draw every pixel
+    Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 1100, 0, 800, 632, 0, 0, 0xFDFDFD);
+    XMapWindow(d, w);
+    GC gc = XCreateGC(d, w, 0, nullptr);
     XSync(d, False);
-    xlib_long = std::fmin(xlib_long, now() - t0);
+    double motif_long = INFINITY, xlib_long = INFINITY;
+    for (int round = 0; round < rounds; round++) {
+      double t0 = now();
+      lines(m, x, y);
+      op(m, 'E'), expect(m, 'E');
+      motif_long = std::fmin(motif_long, now() - t0);
+      t0 = now();
+      XSetForeground(d, gc, 0x005FBE);
+      for (long i = 1; i < N; i++)
+        XDrawLine(d, w, gc, (int)x[i - 1], 632 - (int)y[i - 1], (int)x[i], 632 - (int)y[i]);
+      XSetForeground(d, gc, 0xFDFDFD);
+      XFillRectangle(d, w, gc, 0, 0, 800, 632);
+      XSync(d, False);
+      xlib_long = std::fmin(xlib_long, now() - t0);
+    }
+    XCloseDisplay(d);
+    std::printf("one 'L' of 10^6 points and a new page: vistarMotif %.3f s, bare Xlib %.3f s, ratio %.2f\n",
+                motif_long, xlib_long, motif_long / xlib_long);
+    std::fflush(stdout);
   }
-  XCloseDisplay(d);
-  double t0;
-  std::printf("one 'L' of 10^6 points and a new page: vistarMotif %.3f s, bare Xlib %.3f s, ratio %.2f\n",
-              motif_long, xlib_long, motif_long / xlib_long);
 
-  // 2. round trips of 2 points
-  const int R = 10000;
+  // 2. round trips of 2 points, rounds of both programs in turn
   std::vector<float> x2 = {100, 200}, y2 = {100, 200};
-  t0 = now();
-  for (int i = 0; i < R; i++) lines(m, x2, y2);
-  double motif_rt = (now() - t0) / R;
-  child ps = start(cmd + "psfiledev");
-  std::vector<float> psopt = {4, 3, 0, 0, 0, -1, 0, 0, 0, 6, 'l', 'e', 't', 't', 'e', 'r', 9, '/', 'd', 'e', 'v', '/',
-                              'n', 'u', 'l', 'l'};
-  op(ps, 'M');
-  lng(ps, (long)psopt.size());
-  put(ps, psopt.data(), psopt.size() * 4);
-  float block[200];
-  get(ps, block, sizeof block);
-  diff(ps, identity());
-  t0 = now();
-  for (int i = 0; i < R; i++) lines(ps, x2, y2);
-  double ps_rt = (now() - t0) / R;
-  std::printf("'L' round trip of 2 points: vistarMotif %.1f us, psfiledev %.1f us, ratio %.2f\n", motif_rt * 1e6,
-              ps_rt * 1e6, motif_rt / ps_rt);
-  kill(ps.pid, SIGKILL);
-  finish(ps);
+  if (row_wanted("trip")) {
+    const int R = 2000;
+    child ps = start(cmd + "psfiledev");
+    std::vector<float> psopt = {4, 3, 0, 0, 0, -1, 0, 0, 0, 6, 'l', 'e', 't', 't', 'e', 'r', 9, '/', 'd', 'e', 'v', '/',
+                                'n', 'u', 'l', 'l'};
+    op(ps, 'M');
+    lng(ps, (long)psopt.size());
+    put(ps, psopt.data(), psopt.size() * 4);
+    float block[200];
+    get(ps, block, sizeof block);
+    diff(ps, identity());
+    double motif_rt = INFINITY, ps_rt = INFINITY;
+    for (int round = 0; round < rounds; round++) {
+      op(m, 'E'), expect(m, 'E');
+      op(ps, 'E'), expect(ps, 'E');
+      for (int side = 0; side < 2; side++) {
+        bool motif_side = (side == 0) == (round % 2 == 0);  // each goes first in every other round
+        double t0 = now();
+        for (int i = 0; i < R; i++) lines(motif_side ? m : ps, x2, y2);
+        double &best = motif_side ? motif_rt : ps_rt;
+        best = std::fmin(best, (now() - t0) / R);
+      }
+    }
+    std::printf("'L' round trip of 2 points: vistarMotif %.1f us, psfiledev %.1f us, ratio %.2f\n", motif_rt * 1e6,
+                ps_rt * 1e6, motif_rt / ps_rt);
+    std::fflush(stdout);
+    kill(ps.pid, SIGKILL);
+    finish(ps);
+  }
 
-  // 3. the redraw of 10^5 entries (one 'L' of 2 points each; 10^4 are already there)
-  for (int i = R; i < 100000; i++) lines(m, x2, y2);
-  t0 = now();
-  op(m, 'd'), expect(m, 'd');
-  op(m, 'E'), expect(m, 'E');
-  double redraw = now() - t0;
-  std::printf("redraw of a page of 10^5 display-list entries: %.3f s\n", redraw);
+  // 3. the redraw of 10^5 entries (one 'L' of 2 points each)
+  if (row_wanted("redraw")) {
+    op(m, 'E'), expect(m, 'E');
+    for (int i = 0; i < 100000; i++) lines(m, x2, y2);
+    double t0 = now();
+    op(m, 'd'), expect(m, 'd');
+    op(m, 'E'), expect(m, 'E');
+    double redraw = now() - t0;
+    std::printf("redraw of a page of 10^5 display-list entries: %.3f s\n", redraw);
+  }
   finish(m);
-  kill(xvfb_pid, SIGTERM);
-  waitpid(xvfb_pid, nullptr, 0);
+  stop_xvfb();
   return 0;
 }

@@ -9,6 +9,14 @@
 // in whichever byte order gives a valid one.  Compressed elements are
 // inflated as a stream with a cap on their size; every element's data must
 // cover rows x columns x element size; 64-bit integers become doubles.
+//
+// Reading is done a column at a time, not a value at a time: an
+// uncompressed matrix of up to 2048 columns (and a version 4 file) stays in
+// the file and each column is read a 64 KiB window of rows at a time, put
+// in the host's byte order as a block; anything else (a dataset, a wider
+// matrix, a compressed element, which is inflated from 1 MiB blocks of the
+// file) is read whole into one buffer, whose columns are swapped in place
+// on first use.
 #include <zlib.h>
 
 #include <cmath>
@@ -26,13 +34,52 @@ namespace {
 
 const uint32_t kWarnings = 0x0FFFFFF0;
 const int64_t kInflateCap = int64_t(1) << 31;      // an inflated element may not exceed 2 GiB
+const int64_t kBlock = int64_t(1) << 20;           // compressed bytes read per step of the inflation
 
 struct fail {
   int code;
   std::string text;
 };
 
-// One column source: the bytes of a matrix part, its element type.
+// A range of bytes inside a buffer the reader owns.
+struct bytes {
+  unsigned char *p = nullptr;
+  size_t n = 0;
+  std::string str() const { return std::string(reinterpret_cast<const char *>(p), n); }
+};
+
+// Where a variable's values come from: a column of elements in the host's
+// byte order (swapped in place on first use when the file's order is the
+// other one), decoded by type (version 5 data type, or version 4 precision).
+//
+// A column of an uncompressed file with few enough columns is not loaded:
+// it is read a window of rows at a time (one read per window, the
+// imaginary part beside it), so that a column costs a few large reads and
+// its values pass through a buffer that stays in the cache.
+struct column_src {
+  unsigned char *p = nullptr;
+  int type = 0;
+  bool v4 = false;
+  bool native = false;                 // swapped into the host's order already
+  bool text = false;                   // a dataset's text column (its texts in dcols)
+  bool dbl = false;                    // version 5 doubles in the host's order
+  unsigned char *im = nullptr;         // version 4 complex: the imaginary column
+  // windowed: where the elements begin in the file (the imaginary part's, or -1)
+  int64_t off = -1, im_off = -1;
+  int es = 0;
+  int64_t wrows = 0, first = 0, count = 0;   // the window holds rows [first, first + count)
+  std::unique_ptr<unsigned char[]> win;
+};
+
+const int kMaxWindowed = 2048;                     // more columns than this are loaded whole
+const int64_t kWindowBudget = int64_t(8) << 20;    // bytes of windows over all columns
+
+// The rows of a column's window: 64 KiB, less when there are many columns.
+int64_t window_rows(int64_t ncols, int es) {
+  int64_t bytes = std::min<int64_t>(65536, kWindowBudget / std::max<int64_t>(ncols, 1));
+  return std::max<int64_t>(1, bytes / es);
+}
+
 struct mat_state {
   bool v5 = false;
   bool rev = false;
@@ -42,20 +89,26 @@ struct mat_state {
   int precision = 0;
   int64_t data_at = 0;
   bool loaded = false;
-  std::vector<std::vector<unsigned char>> re, im;   // per column, loaded on the first record
   // version 5
   int dtype_re = 0, dtype_im = 0;
-  std::string part_re, part_im;                     // the data of the real and imaginary parts
+  bytes part_re, part_im;              // the data of the real and imaginary parts
   int64_t row = 0;
   // a dataset: per variable its column (numbers or texts)
   bool dataset = false;
   struct dcol {
     int dtype = 0;
-    std::string data;                  // numbers
+    bytes data;                        // numbers
     std::vector<std::string> texts;    // texts (Latin-1)
     bool text = false;
   };
   std::vector<dcol> dcols;
+  std::vector<column_src> src;         // per variable of the dictionary
+  std::vector<std::unique_ptr<unsigned char[]>> buffers;   // what the byte ranges point into
+
+  unsigned char *buffer(size_t n) {
+    buffers.emplace_back(new unsigned char[n ? n : 1]);   // left uninitialised: every byte is read into
+    return buffers.back().get();
+  }
 };
 
 std::map<const td *, std::unique_ptr<mat_state>> &states() {
@@ -63,15 +116,74 @@ std::map<const td *, std::unique_ptr<mat_state>> &states() {
   return m;
 }
 
+// The last state found, so that a record costs no search of the map.
+struct state_cache {
+  const td *t = nullptr;
+  mat_state *s = nullptr;
+};
+state_cache last_state;
+
 mat_state *state(td *t) {
+  if (last_state.t == t && last_state.s) return last_state.s;
   auto it = states().find(t);
-  return it == states().end() ? nullptr : it->second.get();
+  mat_state *s = it == states().end() ? nullptr : it->second.get();
+  last_state = state_cache{t, s};
+  return s;
+}
+
+void drop_state(td *t) {
+  last_state = state_cache{};
+  states().erase(t);
 }
 
 uint32_t rev32(uint32_t v) { return __builtin_bswap32(v); }
 
 void reverse(unsigned char *b, int n) {
   for (int i = 0; i < n / 2; i++) std::swap(b[i], b[n - 1 - i]);
+}
+
+// Reverses every `es`-byte element of a block in place.
+void swap_block(unsigned char *p, int64_t count, int es) {
+  switch (es) {
+    case 8:
+      for (int64_t i = 0; i < count; i++) {
+        uint64_t v;
+        memcpy(&v, p + i * 8, 8);
+        v = __builtin_bswap64(v);
+        memcpy(p + i * 8, &v, 8);
+      }
+      break;
+    case 4:
+      for (int64_t i = 0; i < count; i++) {
+        uint32_t v;
+        memcpy(&v, p + i * 4, 4);
+        v = __builtin_bswap32(v);
+        memcpy(p + i * 4, &v, 4);
+      }
+      break;
+    case 2:
+      for (int64_t i = 0; i < count; i++) std::swap(p[2 * i], p[2 * i + 1]);
+      break;
+    default: break;
+  }
+}
+
+// Reads the window of a windowed column that holds row r, in the host's
+// byte order; false on a stream error.
+bool fill_window(io_stream *in, column_src &cs, int64_t r, int64_t rows, bool rev) {
+  int64_t n = std::min(cs.wrows, rows - r);
+  int64_t bytes = n * cs.es;
+  if (!cs.win) cs.win.reset(new unsigned char[static_cast<size_t>(cs.wrows * cs.es * (cs.im_off >= 0 ? 2 : 1))]);
+  cs.count = 0;
+  for (int part = 0; part < (cs.im_off >= 0 ? 2 : 1); part++) {
+    unsigned char *dst = cs.win.get() + part * cs.wrows * cs.es;
+    if (io_seek(in, (part ? cs.im_off : cs.off) + r * cs.es, 0) != 0 || io_read(in, dst, bytes) != bytes) return false;
+    if (rev) swap_block(dst, n, cs.es);
+  }
+  cs.p = cs.win.get();
+  cs.im = cs.im_off >= 0 ? cs.win.get() + cs.wrows * cs.es : nullptr;
+  cs.first = r, cs.count = n;
+  return true;
 }
 
 int64_t file_size(io_stream *in) {
@@ -99,42 +211,38 @@ int v4_size(int p) {
   return p >= 0 && p <= 5 ? sizes[p] : 0;
 }
 
-double v4_value(const unsigned char *b, int p, bool rev, bool *missing) {
-  unsigned char c[8];
-  int n = v4_size(p);
-  memcpy(c, b, static_cast<size_t>(n));
-  if (rev) reverse(c, n);
+// Element r of a version 4 column in the host's order; doubles that are
+// NaN are missing.
+inline double v4_at(const unsigned char *col, int p, int64_t r, bool *missing) {
   *missing = false;
   switch (p) {
     case 0: {
-      uint64_t u;
-      memcpy(&u, c, 8);
       double d;
-      memcpy(&d, c, 8);
-      *missing = u == 0xFFF8000000000000ULL || std::isnan(d);
+      memcpy(&d, col + r * 8, 8);
+      *missing = std::isnan(d);
       return d;
     }
     case 1: {
       float f;
-      memcpy(&f, c, 4);
+      memcpy(&f, col + r * 4, 4);
       return f;
     }
     case 2: {
       int32_t i;
-      memcpy(&i, c, 4);
+      memcpy(&i, col + r * 4, 4);
       return i;
     }
     case 3: {
       int16_t i;
-      memcpy(&i, c, 2);
+      memcpy(&i, col + r * 2, 2);
       return i;
     }
     case 4: {
       uint16_t u;
-      memcpy(&u, c, 2);
+      memcpy(&u, col + r * 2, 2);
       return u;
     }
-    default: return c[0];
+    default: return col[r];
   }
 }
 
@@ -191,28 +299,43 @@ int v4_dict(td *t, mat_state *s, const unsigned char *first4) {
   for (dict_var *v = t->fp.dict; v; v = v->next, k++)
     set_var(v, "col" + std::to_string(k), stypes[p], 12, p <= 1 ? 2 : 0);
   t->fp.n_cases = rows;
+  s->src.clear();
+  s->src.resize(static_cast<size_t>(cols));
+  if (cols <= kMaxWindowed) {
+    int es = v4_size(p);
+    for (int64_t c = 0; c < cols; c++) {
+      column_src &cs = s->src[static_cast<size_t>(c)];
+      cs.v4 = true, cs.type = p, cs.es = es, cs.native = true;
+      cs.off = data_at + c * rows * es;
+      cs.im_off = s->complex ? data_at + (cols + c) * rows * es : -1;
+      cs.wrows = window_rows(cols, es);
+    }
+    s->loaded = true;
+  }
   return 0;
 }
 
-// Loads every selected column (and its imaginary part); false on a stream
-// error, with the message set.
+// Loads every selected column (and its imaginary part) with one read each,
+// in the host's byte order; false on a stream error, with the message set.
 bool v4_load(td *t, mat_state *s) {
   io_stream *in = t->fp.in;
-  int64_t es = v4_size(s->precision), colbytes = s->rows * es;
-  s->re.assign(static_cast<size_t>(s->cols), {});
-  s->im.assign(static_cast<size_t>(s->cols), {});
+  int es = v4_size(s->precision);
+  int64_t colbytes = s->rows * es;
   int64_t c = 0;
   for (dict_var *v = t->fp.dict; v; v = v->next, c++) {
     if (!v->selected) continue;
+    column_src &cs = s->src[static_cast<size_t>(c)];
+    cs.v4 = true, cs.type = s->precision, cs.native = true;
     for (int part = 0; part < (s->complex ? 2 : 1); part++) {
-      auto &dst = part ? s->im[c] : s->re[c];
-      dst.resize(static_cast<size_t>(colbytes));
+      unsigned char *dst = s->buffer(static_cast<size_t>(colbytes));
       int64_t at = s->data_at + (part * s->cols + c) * colbytes;
-      if (io_seek(in, at, 0) != 0 || io_read(in, dst.data(), colbytes) != colbytes) {
+      if (io_seek(in, at, 0) != 0 || io_read(in, dst, colbytes) != colbytes) {
         set_msg(t, "MATLAB file (%s)\nReading records from the MATLAB file was stopped because of a read error.",
                 t->in_path.c_str());
         return false;
       }
+      if (s->rev) swap_block(dst, s->rows, es);
+      (part ? cs.im : cs.p) = dst;
     }
   }
   s->loaded = true;
@@ -222,46 +345,83 @@ bool v4_load(td *t, mat_state *s) {
 // ------------------------------------------------------------ version 5 and 7
 
 struct source {
-  const unsigned char *p;
+  unsigned char *p;
   int64_t n, pos = 0;
 };
 
 struct element {
   uint32_t type = 0;
-  std::string data;
+  bytes data;
 };
-
-// Inflates a zlib stream, growing the output up to the cap.
-std::string inflate_all(const std::string &in) {
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) throw fail{31, ""};
-  std::string out;
-  out.resize(std::max<size_t>(in.size() * 2, 4096));
-  z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.data()));
-  z.avail_in = static_cast<uInt>(in.size());
-  int r;
-  do {
-    if (z.total_out == out.size()) {
-      if (static_cast<int64_t>(out.size()) >= kInflateCap) {
-        inflateEnd(&z);
-        throw fail{34, ""};
-      }
-      out.resize(std::min<size_t>(out.size() * 2, static_cast<size_t>(kInflateCap)));
-    }
-    z.next_out = reinterpret_cast<Bytef *>(&out[z.total_out]);
-    z.avail_out = static_cast<uInt>(std::min<size_t>(out.size() - z.total_out, 1u << 30));
-    r = inflate(&z, Z_NO_FLUSH);
-  } while (r == Z_OK);
-  out.resize(z.total_out);
-  inflateEnd(&z);
-  if (r != Z_STREAM_END) throw fail{35, ""};
-  return out;
-}
 
 uint32_t get32(const unsigned char *p, bool rev) {
   uint32_t v;
   memcpy(&v, p, 4);
   return rev ? rev32(v) : v;
+}
+
+// Inflates the `n` compressed bytes at the stream's position, reading them
+// a block at a time, into one buffer that holds the element they begin
+// with (its size from its tag, within the cap); the rest of the output is
+// inflated only to check the stream and the cap.
+bytes inflate_element(td *t, mat_state *s, int64_t n) {
+  io_stream *in = t->fp.in;
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) throw fail{31, ""};
+  struct ender {
+    z_stream *z;
+    ~ender() { inflateEnd(z); }
+  } end{&z};
+  std::vector<unsigned char> block(static_cast<size_t>(std::min(n, kBlock)) + 1);
+  int64_t left = n;                                // compressed bytes not yet read
+  unsigned char head[8], scratch[65536];
+  unsigned char *out = head;
+  size_t out_size = 8;                             // the head, then the element
+  int64_t total = 0;                               // bytes inflated
+  bool ended = false;
+  // Inflates into out[total..out_size) (or into scratch once out is full).
+  auto pump = [&](bool into_out) {
+    while (!ended && (!into_out || static_cast<size_t>(total) < out_size)) {
+      if (z.avail_in == 0 && left > 0) {
+        int64_t k = std::min(left, kBlock);
+        if (io_read(in, block.data(), k) != k) throw fail{37, ""};
+        left -= k;
+        z.next_in = block.data();
+        z.avail_in = static_cast<uInt>(k);
+      }
+      if (into_out) {
+        z.next_out = out + total;
+        z.avail_out = static_cast<uInt>(std::min<size_t>(out_size - static_cast<size_t>(total), 1u << 30));
+      } else {
+        z.next_out = scratch;
+        z.avail_out = sizeof scratch;
+      }
+      uLong before = z.total_out;
+      int r = inflate(&z, Z_NO_FLUSH);
+      total += static_cast<int64_t>(z.total_out - before);
+      if (total > kInflateCap) throw fail{34, ""};
+      if (r == Z_STREAM_END) ended = true;
+      else if (r != Z_OK && !(r == Z_BUF_ERROR && (z.avail_in > 0 || left > 0))) throw fail{35, ""};   // damaged, or stops short
+    }
+  };
+  pump(true);
+  size_t want = 8;
+  if (total == 8) {
+    uint32_t w0 = get32(head, s->rev);
+    if (!(w0 >> 16)) {                             // a full tag: the element's whole size
+      int64_t declared = 8 + static_cast<int64_t>(get32(head + 4, s->rev));
+      // No more than the cap, nor than the stream can give (zlib expands at most about 1032 to 1).
+      int64_t room = std::min<int64_t>(std::min(declared, kInflateCap), n * 1040 + 65536);
+      want = static_cast<size_t>(std::max<int64_t>(room, 8));
+    }
+  }
+  unsigned char *buf = s->buffer(want);
+  memcpy(buf, head, static_cast<size_t>(total));
+  out = buf, out_size = want;
+  pump(true);
+  int64_t held = total;
+  pump(false);
+  return bytes{buf, static_cast<size_t>(std::min<int64_t>(held, static_cast<int64_t>(want)))};
 }
 
 // The next data element of a byte source: its type and data.
@@ -272,14 +432,14 @@ bool next_element(source &s, bool rev, element *e) {
     e->type = w0 & 0xFFFF;
     uint32_t n = w0 >> 16;
     if (n > 4) throw fail{12, ""};
-    e->data.assign(reinterpret_cast<const char *>(s.p + s.pos + 4), n);
+    e->data = bytes{s.p + s.pos + 4, n};
     s.pos += 8;
     return true;
   }
   e->type = w0;
   uint32_t n = get32(s.p + s.pos + 4, rev);
   if (static_cast<int64_t>(n) > s.n - s.pos - 8) throw fail{14, ""};
-  e->data.assign(reinterpret_cast<const char *>(s.p + s.pos + 8), n);
+  e->data = bytes{s.p + s.pos + 8, n};
   s.pos += 8 + ((static_cast<int64_t>(n) + 7) / 8) * 8;
   if (s.pos > s.n) s.pos = s.n;
   return true;
@@ -295,35 +455,42 @@ int v5_element_size(int dtype) {
   }
 }
 
-double v5_value(const unsigned char *b, int dtype, bool rev, bool *missing) {
-  unsigned char c[8];
-  int n = v5_element_size(dtype);
-  memcpy(c, b, static_cast<size_t>(n));
-  if (rev) reverse(c, n);
+// Element r of a column of version 5 type `dtype` in the host's order;
+// singles and doubles that are NaN are missing.
+inline double v5_at(const unsigned char *col, int dtype, int64_t r, bool *missing) {
   *missing = false;
   switch (dtype) {
-    case 1: return static_cast<int8_t>(c[0]);
-    case 2: return c[0];
-    case 3: { int16_t v; memcpy(&v, c, 2); return v; }
-    case 4: { uint16_t v; memcpy(&v, c, 2); return v; }
-    case 5: { int32_t v; memcpy(&v, c, 4); return v; }
-    case 6: { uint32_t v; memcpy(&v, c, 4); return v; }
+    case 1: return static_cast<int8_t>(col[r]);
+    case 2: return col[r];
+    case 3: { int16_t v; memcpy(&v, col + r * 2, 2); return v; }
+    case 4: { uint16_t v; memcpy(&v, col + r * 2, 2); return v; }
+    case 5: { int32_t v; memcpy(&v, col + r * 4, 4); return v; }
+    case 6: { uint32_t v; memcpy(&v, col + r * 4, 4); return v; }
     case 7: {
       float f;
-      memcpy(&f, c, 4);
+      memcpy(&f, col + r * 4, 4);
       *missing = std::isnan(f);
       return f;
     }
     case 9: {
       double d;
-      memcpy(&d, c, 8);
+      memcpy(&d, col + r * 8, 8);
       *missing = std::isnan(d);
       return d;
     }
-    case 12: { int64_t v; memcpy(&v, c, 8); return static_cast<double>(v); }
-    case 13: { uint64_t v; memcpy(&v, c, 8); return static_cast<double>(v); }
+    case 12: { int64_t v; memcpy(&v, col + r * 8, 8); return static_cast<double>(v); }
+    case 13: { uint64_t v; memcpy(&v, col + r * 8, 8); return static_cast<double>(v); }
     default: *missing = true; return 0;
   }
+}
+
+// One value of type `dtype` in the file's byte order.
+double v5_value(const unsigned char *b, int dtype, bool rev, bool *missing) {
+  unsigned char c[8];
+  int n = v5_element_size(dtype);
+  memcpy(c, b, static_cast<size_t>(n));
+  if (rev) reverse(c, n);
+  return v5_at(c, dtype, 0, missing);
 }
 
 // One parsed array element.
@@ -333,7 +500,7 @@ struct mnode {
   std::vector<int32_t> dims;
   std::string name, objtype, classname;
   int dtype_re = 0, dtype_im = 0;
-  std::string re, im;
+  bytes re, im;
   std::vector<mnode> kids;             // cell elements, struct field values, an object's contents
 };
 
@@ -351,26 +518,25 @@ void parse_kids(source &src, bool rev, mnode *out, int depth) {
 
 void parse_array(const element &e, bool rev, mnode *out, int depth) {
   if (depth > 64) throw fail{39, ""};
-  if (e.data.empty()) return;                      // an empty element
-  source arr{reinterpret_cast<const unsigned char *>(e.data.data()), static_cast<int64_t>(e.data.size())};
+  if (e.data.n == 0) return;                       // an empty element
+  source arr{e.data.p, static_cast<int64_t>(e.data.n)};
   element f, d, n;
-  if (!next_element(arr, rev, &f) || f.data.size() < 4) throw fail{39, ""};
-  uint32_t fw = get32(reinterpret_cast<const unsigned char *>(f.data.data()), rev);
+  if (!next_element(arr, rev, &f) || f.data.n < 4) throw fail{39, ""};
+  uint32_t fw = get32(f.data.p, rev);
   out->cls = static_cast<int>(fw & 0xFF);
   out->complex = (fw & 0x800) != 0;
   if (out->cls == 17) {                            // opaque object: name, object type, class name, contents
     element ot, cn;
     if (!next_element(arr, rev, &n) || !next_element(arr, rev, &ot) || !next_element(arr, rev, &cn))
       throw fail{46, ""};
-    out->name = n.data, out->objtype = ot.data, out->classname = cn.data;
+    out->name = n.data.str(), out->objtype = ot.data.str(), out->classname = cn.data.str();
     parse_kids(arr, rev, out, depth);
     return;
   }
   if (!next_element(arr, rev, &d)) throw fail{58, ""};
-  for (size_t k = 0; k + 4 <= d.data.size(); k += 4)
-    out->dims.push_back(static_cast<int32_t>(get32(reinterpret_cast<const unsigned char *>(d.data.data()) + k, rev)));
+  for (size_t k = 0; k + 4 <= d.data.n; k += 4) out->dims.push_back(static_cast<int32_t>(get32(d.data.p + k, rev)));
   if (!next_element(arr, rev, &n)) throw fail{46, ""};
-  out->name = n.data;
+  out->name = n.data.str();
   if (out->cls == 1) {
     parse_kids(arr, rev, out, depth);
     return;
@@ -385,11 +551,11 @@ void parse_array(const element &e, bool rev, mnode *out, int depth) {
   element re, im;
   if (!next_element(arr, rev, &re)) throw fail{46, ""};
   out->dtype_re = static_cast<int>(re.type);
-  out->re = std::move(re.data);
+  out->re = re.data;
   if (out->complex) {
     if (!next_element(arr, rev, &im)) throw fail{47, ""};
     out->dtype_im = static_cast<int>(im.type);
-    out->im = std::move(im.data);
+    out->im = im.data;
   }
 }
 
@@ -398,10 +564,10 @@ std::string mtext(const mnode &c, bool rev) {
   if (c.cls != 4) throw fail{48, ""};
   std::string out;
   int es = c.dtype_re == 3 || c.dtype_re == 4 || c.dtype_re == 17 ? 2 : c.dtype_re == 18 ? 4 : 1;
-  if (c.dtype_re == 16) return c.re;                // UTF-8 kept as is
-  for (size_t k = 0; k + es <= c.re.size(); k += es) {
+  if (c.dtype_re == 16) return c.re.str();          // UTF-8 kept as is
+  for (size_t k = 0; k + es <= c.re.n; k += es) {
     uint32_t code = 0;
-    const unsigned char *b = reinterpret_cast<const unsigned char *>(c.re.data()) + k;
+    const unsigned char *b = c.re.p + k;
     if (es == 1) code = b[0];
     else if (es == 2) code = rev ? (b[0] << 8 | b[1]) : (b[1] << 8 | b[0]);
     else code = get32(b, rev);
@@ -412,9 +578,9 @@ std::string mtext(const mnode &c, bool rev) {
 
 double mdouble(const mnode &c, bool rev) {
   int es = v5_element_size(c.dtype_re);
-  if (!es || c.re.size() < static_cast<size_t>(es)) throw fail{46, ""};
+  if (!es || c.re.n < static_cast<size_t>(es)) throw fail{46, ""};
   bool miss;
-  return v5_value(reinterpret_cast<const unsigned char *>(c.re.data()), c.dtype_re, rev, &miss);
+  return v5_value(c.re.p, c.dtype_re, rev, &miss);
 }
 
 // A dataset object: its subsystem data is the next top-level element.
@@ -423,8 +589,8 @@ int dataset_dict(td *t, mat_state *s, source &top) {
   if (!next_element(top, s->rev, &sub) || sub.type != 14) throw fail{45, ""};
   mnode u;
   parse_array(sub, s->rev, &u, 0);
-  if (u.cls != 9 || u.dtype_re != 2 || u.re.size() < 8) throw fail{45, ""};
-  source inner{reinterpret_cast<const unsigned char *>(u.re.data()) + 8, static_cast<int64_t>(u.re.size()) - 8};
+  if (u.cls != 9 || u.dtype_re != 2 || u.re.n < 8) throw fail{45, ""};
+  source inner{u.re.p + 8, static_cast<int64_t>(u.re.n) - 8};
   element st;
   if (!next_element(inner, s->rev, &st) || st.type != 14) throw fail{59, ""};
   mnode strukt;
@@ -434,7 +600,7 @@ int dataset_dict(td *t, mat_state *s, source &top) {
   if (wrapper.cls != 17 || wrapper.kids.empty() || wrapper.kids[0].cls != 1) throw fail{68, ""};
   const mnode &cell = wrapper.kids[0];
   if (cell.kids.empty() || cell.kids[0].cls != 9) throw fail{69, ""};
-  const std::string &meta = cell.kids[0].re;
+  const std::string meta = cell.kids[0].re.str();
   static const char *known[] = {"nobs", "obsnames", "nvars", "varnames", "data", "dataset"};
   std::map<std::string, size_t> at;
   size_t pos = 40;
@@ -492,12 +658,12 @@ int dataset_dict(td *t, mat_state *s, source &top) {
       continue;
     }
     int es = v5_element_size(c.dtype_re);
-    if (!es || static_cast<double>(c.re.size()) < static_cast<double>(s->rows) * es) throw fail{46, ""};
+    if (!es || static_cast<double>(c.re.n) < static_cast<double>(s->rows) * es) throw fail{46, ""};
     for (int part = 0; part < (c.complex ? 2 : 1); part++) {
       mat_state::dcol d;
       d.dtype = part ? c.dtype_im : c.dtype_re;
       d.data = part ? c.im : c.re;
-      if (part && static_cast<double>(d.data.size()) < static_cast<double>(s->rows) * v5_element_size(d.dtype))
+      if (part && static_cast<double>(d.data.n) < static_cast<double>(s->rows) * v5_element_size(d.dtype))
         throw fail{47, ""};
       names.push_back(c.complex ? nm + (part ? "_i" : "_r") : nm);
       cols.push_back(std::move(d));
@@ -508,6 +674,8 @@ int dataset_dict(td *t, mat_state *s, source &top) {
   s->dataset = true;
   s->v5 = true;
   allocdict(t, static_cast<int>(s->dcols.size()));
+  s->src.clear();
+  s->src.resize(s->dcols.size());
   size_t k = 0;
   for (dict_var *v = t->fp.dict; v; v = v->next, k++) {
     const mat_state::dcol &d = s->dcols[k];
@@ -515,13 +683,107 @@ int dataset_dict(td *t, mat_state *s, source &top) {
       size_t w = 1;
       for (const std::string &x : d.texts) w = std::max(w, x.size());
       set_var(v, names[k], 1, static_cast<int>(std::min<size_t>(w, 32767)), -1);
+      s->src[k].text = true;
     } else {
       int st = d.dtype <= 2 ? 2 : d.dtype <= 4 ? 3 : d.dtype <= 6 ? 4 : d.dtype == 7 ? 5 : 6;
       set_var(v, names[k], st, 12, st >= 5 ? 2 : 0);
+      s->src[k].p = d.data.p, s->src[k].type = d.dtype;
     }
   }
   t->fp.n_cases = s->rows;
   return 1;
+}
+
+// The variables of a matrix of class `cls` (its size and types in `s`):
+// "col1", "col2", ... or "col1_r", "col1_i", ... for a complex one.
+void matrix_dict(td *t, mat_state *s, int cls) {
+  int64_t nvars = s->cols * (s->complex ? 2 : 1);
+  if (nvars > 1000000) throw fail{61, ""};
+  t->complex_mode = 0;                             // the parts are variables of their own
+  allocdict(t, static_cast<int>(nvars));
+  s->src.clear();
+  s->src.resize(static_cast<size_t>(nvars));
+  int64_t k = 0;
+  bool chars = cls == 4;
+  for (dict_var *v = t->fp.dict; v; v = v->next, k++) {
+    int64_t c = s->complex ? k / 2 : k;
+    bool imag = s->complex && k % 2;
+    std::string nm = "col" + std::to_string(c + 1) + (s->complex ? (imag ? "_i" : "_r") : "");
+    int dtype = imag ? s->dtype_im : s->dtype_re;
+    int stype = dtype <= 2 ? 2 : dtype <= 4 ? 3 : dtype <= 6 ? 4 : dtype == 7 ? 5 : 6;
+    if (chars && dtype <= 4) stype = 1;
+    set_var(v, nm, stype, stype == 1 ? 1 : 12, stype >= 5 ? 2 : 0);
+    s->src[static_cast<size_t>(k)].type = dtype;
+  }
+  t->fp.n_cases = s->rows;
+}
+
+// An uncompressed numeric matrix of `n` bytes at `start`, when it is a
+// plain two-dimensional one of few columns: its headers are read from the
+// first 64 KiB, its columns are left in the file to be read a window at a
+// time.  False, with nothing set, for anything else (the element is then
+// loaded whole and checked in full).
+bool v5_streamed(td *t, mat_state *s, int64_t start, int64_t n) {
+  io_stream *in = t->fp.in;
+  const int64_t have = std::min<int64_t>(n, 65536);
+  std::vector<unsigned char> pre(static_cast<size_t>(have));
+  if (io_seek(in, start, 0) != 0 || io_read(in, pre.data(), have) != have) return false;
+  const bool rev = s->rev;
+  struct part {
+    uint32_t type = 0;
+    int64_t len = 0, at = 0;                      // the data: its length and offset in the element
+  };
+  int64_t pos = 0;
+  auto next = [&](part *e) {
+    if (pos + 8 > n) return false;
+    unsigned char tg[8];
+    if (pos + 8 <= have) memcpy(tg, pre.data() + pos, 8);
+    else if (io_seek(in, start + pos, 0) != 0 || io_read(in, tg, 8) != 8) return false;
+    uint32_t w0 = get32(tg, rev);
+    if (w0 >> 16) {                                // small element
+      if ((w0 >> 16) > 4) return false;
+      e->type = w0 & 0xFFFF, e->len = w0 >> 16, e->at = pos + 4;
+      pos += 8;
+      return true;
+    }
+    e->type = w0, e->len = get32(tg + 4, rev), e->at = pos + 8;
+    if (e->len > n - pos - 8) return false;
+    pos = std::min(n, pos + 8 + (e->len + 7) / 8 * 8);
+    return true;
+  };
+  auto held = [&](const part &e) { return e.at + e.len <= have; };
+  part f, d, nm, re, im;
+  if (!next(&f) || f.len < 4 || !held(f)) return false;
+  uint32_t fw = get32(pre.data() + f.at, rev);
+  int cls = static_cast<int>(fw & 0xFF);
+  bool complex = (fw & 0x800) != 0;
+  if (cls != 4 && (cls < 6 || cls > 15)) return false;
+  if (!next(&d) || !held(d) || !next(&nm) || !held(nm) || d.len != 8) return false;
+  int64_t rows = static_cast<int32_t>(get32(pre.data() + d.at, rev));
+  int64_t cols = static_cast<int32_t>(get32(pre.data() + d.at + 4, rev));
+  if (rows < 1 || cols < 1 || cols * (complex ? 2 : 1) > kMaxWindowed) return false;
+  if (!next(&re) || (complex && !next(&im))) return false;
+  int es = v5_element_size(static_cast<int>(re.type)), ei = complex ? v5_element_size(static_cast<int>(im.type)) : 0;
+  if (!es || static_cast<double>(rows) * cols * es > static_cast<double>(re.len)) return false;
+  if (complex && (!ei || static_cast<double>(rows) * cols * ei > static_cast<double>(im.len))) return false;
+  s->complex = complex;
+  s->dtype_re = static_cast<int>(re.type);
+  s->dtype_im = static_cast<int>(im.type);
+  s->rows = rows, s->cols = cols;
+  s->v5 = true;
+  matrix_dict(t, s, cls);
+  const int64_t nvars = static_cast<int64_t>(s->src.size());
+  for (int64_t k = 0; k < nvars; k++) {
+    column_src &cs = s->src[static_cast<size_t>(k)];
+    bool imag = complex && k % 2;
+    int64_t c = complex ? k / 2 : k;
+    cs.es = imag ? ei : es;
+    cs.off = start + (imag ? im.at : re.at) + c * rows * cs.es;
+    cs.wrows = window_rows(nvars, cs.es);
+    cs.native = true;                              // each window is put in the host's order as it is read
+    cs.dbl = cs.type == 9;
+  }
+  return true;
 }
 
 int v5_dict(td *t, mat_state *s) {
@@ -532,14 +794,39 @@ int v5_dict(td *t, mat_state *s) {
   int64_t size = file_size(in);
   int64_t here = io_tell(in);
   if (size < here + 8) throw fail{12, ""};
-  std::string rest(static_cast<size_t>(size - here), '\0');
-  if (io_read(in, rest.data(), size - here) != size - here) throw fail{37, ""};
-  source top{reinterpret_cast<const unsigned char *>(rest.data()), static_cast<int64_t>(rest.size())};
+  // The first element: its tag, then its data in one read, or inflated as
+  // it is read when compressed.
+  unsigned char tg[8];
+  if (io_read(in, tg, 8) != 8) throw fail{37, ""};
   element e;
-  if (!next_element(top, s->rev, &e)) throw fail{12, ""};
+  int64_t after;                                   // where the next top-level element begins
+  uint32_t w0 = get32(tg, s->rev);
+  if (w0 >> 16) {                                  // small element
+    if ((w0 >> 16) > 4) throw fail{12, ""};
+    if ((w0 & 0xFFFF) == 15) throw fail{35, ""};   // no zlib stream fits in four bytes
+    e.type = w0 & 0xFFFF;
+    unsigned char *b = s->buffer(4);
+    memcpy(b, tg + 4, 4);
+    e.data = bytes{b, w0 >> 16};
+    after = here + 8;
+  } else {
+    e.type = w0;
+    int64_t n = get32(tg + 4, s->rev);
+    if (n > size - here - 8) throw fail{14, ""};
+    after = std::min(size, here + 8 + (n + 7) / 8 * 8);
+    if (e.type == 15) {
+      e.data = inflate_element(t, s, n);
+    } else if (e.type == 14 && n > 65536 && v5_streamed(t, s, here + 8, n)) {
+      return 1;
+    } else {
+      if (io_seek(in, here + 8, 0) != 0) throw fail{37, ""};
+      unsigned char *b = s->buffer(static_cast<size_t>(n));
+      if (io_read(in, b, n) != n) throw fail{37, ""};
+      e.data = bytes{b, static_cast<size_t>(n)};
+    }
+  }
   if (e.type == 15) {                              // compressed: the element inside
-    std::string raw = inflate_all(e.data);
-    source inner{reinterpret_cast<const unsigned char *>(raw.data()), static_cast<int64_t>(raw.size())};
+    source inner{e.data.p, static_cast<int64_t>(e.data.n)};
     if (!next_element(inner, s->rev, &e)) throw fail{36, ""};
   }
   if (e.type != 14) throw fail{e.type == 0 || e.type == 8 || e.type == 10 || e.type == 11 || e.type > 18 ? 40 : 39, ""};
@@ -548,26 +835,31 @@ int v5_dict(td *t, mat_state *s) {
     parse_array(e, s->rev, &first, 0);
     if (first.cls == 17) {
       if (first.classname != "dataset") throw fail{44, ""};
+      // The subsystem data follows: the rest of the file in one read.
+      int64_t rest = size - after;
+      unsigned char *b = s->buffer(static_cast<size_t>(rest));
+      if (io_seek(in, after, 0) != 0 || io_read(in, b, rest) != rest) throw fail{37, ""};
+      source top{b, rest};
       return dataset_dict(t, s, top);
     }
   }
-  source arr{reinterpret_cast<const unsigned char *>(e.data.data()), static_cast<int64_t>(e.data.size())};
+  source arr{e.data.p, static_cast<int64_t>(e.data.n)};
   element flags, dims, name, re, im;
-  if (!next_element(arr, s->rev, &flags) || flags.data.size() < 4) throw fail{39, ""};
-  uint32_t fw = get32(reinterpret_cast<const unsigned char *>(flags.data.data()), s->rev);
+  if (!next_element(arr, s->rev, &flags) || flags.data.n < 4) throw fail{39, ""};
+  uint32_t fw = get32(flags.data.p, s->rev);
   int cls = static_cast<int>(fw & 0xFF);
   s->complex = (fw & 0x800) != 0;
   if (cls != 4 && (cls < 6 || cls > 15)) throw fail{39, ""};
   if (!next_element(arr, s->rev, &dims)) throw fail{58, ""};
   if (!next_element(arr, s->rev, &name)) throw fail{46, ""};
-  if (dims.data.size() < 4) throw fail{58, ""};
-  const unsigned char *dp = reinterpret_cast<const unsigned char *>(dims.data.data());
+  if (dims.data.n < 4) throw fail{58, ""};
+  const unsigned char *dp = dims.data.p;
   int64_t rows = static_cast<int32_t>(get32(dp, s->rev));
   if (rows < 1) throw fail{60, ""};
-  if (dims.data.size() != 8) {
+  if (dims.data.n != 8) {
     char text[200];
     snprintf(text, sizeof text, "%s%s%d%s", "WARNING:", "Only two dimensional objects are supported. The input object is ",
-             static_cast<int>(dims.data.size() / 4), " dimensional.");
+             static_cast<int>(dims.data.n / 4), " dimensional.");
     info_msg(t, kWarnings, "", text);
     throw fail{30, ""};
   }
@@ -578,30 +870,23 @@ int v5_dict(td *t, mat_state *s) {
   s->dtype_re = static_cast<int>(re.type);
   s->dtype_im = static_cast<int>(im.type);
   int es = v5_element_size(s->dtype_re);
-  if (!es || static_cast<double>(rows) * cols * es > static_cast<double>(re.data.size())) throw fail{46, ""};
+  if (!es || static_cast<double>(rows) * cols * es > static_cast<double>(re.data.n)) throw fail{46, ""};
+  int ei = 0;
   if (s->complex) {
-    int ei = v5_element_size(s->dtype_im);
-    if (!ei || static_cast<double>(rows) * cols * ei > static_cast<double>(im.data.size())) throw fail{47, ""};
+    ei = v5_element_size(s->dtype_im);
+    if (!ei || static_cast<double>(rows) * cols * ei > static_cast<double>(im.data.n)) throw fail{47, ""};
   }
-  s->part_re = std::move(re.data);
-  s->part_im = std::move(im.data);
+  s->part_re = re.data;
+  s->part_im = im.data;
   s->rows = rows, s->cols = cols;
   s->v5 = true;
-  int64_t nvars = cols * (s->complex ? 2 : 1);
-  if (nvars > 1000000) throw fail{61, ""};
-  t->complex_mode = 0;                             // the parts are variables of their own
-  allocdict(t, static_cast<int>(nvars));
-  int64_t k = 0;
-  bool chars = cls == 4;
-  for (dict_var *v = t->fp.dict; v; v = v->next, k++) {
-    int64_t c = s->complex ? k / 2 : k;
-    std::string nm = "col" + std::to_string(c + 1) + (s->complex ? (k % 2 ? "_i" : "_r") : "");
-    int dtype = s->complex && k % 2 ? s->dtype_im : s->dtype_re;
-    int stype = dtype <= 2 ? 2 : dtype <= 4 ? 3 : dtype <= 6 ? 4 : dtype == 7 ? 5 : 6;
-    if (chars && dtype <= 4) stype = 1;
-    set_var(v, nm, stype, stype == 1 ? 1 : 12, stype >= 5 ? 2 : 0);
+  matrix_dict(t, s, cls);
+  for (size_t k = 0; k < s->src.size(); k++) {
+    column_src &cs = s->src[k];
+    bool imag = s->complex && k % 2;
+    int64_t c = s->complex ? static_cast<int64_t>(k / 2) : static_cast<int64_t>(k);
+    cs.p = (imag ? s->part_im.p : s->part_re.p) + c * rows * (imag ? ei : es);
   }
-  t->fp.n_cases = rows;
   return 1;
 }
 
@@ -623,7 +908,7 @@ void compose(td *t, const fail &f, int step) {
 }  // namespace
 
 int get_matlab_dict(td *t) {
-  states().erase(t);
+  drop_state(t);
   auto owned = std::make_unique<mat_state>();
   mat_state *s = owned.get();
   states()[t] = std::move(owned);
@@ -639,7 +924,7 @@ int get_matlab_dict(td *t) {
   } catch (const fail &f) {
     compose(t, f, 1);
     t->fp.dict = nullptr;
-    states().erase(t);
+    drop_state(t);
     return -1;
   }
   t->fp.rd_rec = rd_matlab_data;
@@ -651,46 +936,82 @@ int rd_matlab_data(td *t) {
   if (!s) return -2;
   if (!s->v5 && !s->loaded && !v4_load(t, s)) return -2;
   if (s->row >= s->rows) return -1;
-  int64_t r = s->row, k = 0;
-  for (dict_var *v = t->fp.dict; v; v = v->next, k++) {
+  const int64_t r = s->row;
+  const size_t nsrc = s->src.size();
+  column_src *const src = s->src.data();
+  char *const rec = t->fp.rec;
+  size_t k = 0;
+  for (dict_var *v = t->fp.dict; v && k < nsrc; v = v->next, k++) {
     if (!v->selected) continue;
-    char *slot = t->fp.rec + v->offset;
+    char *slot = rec + v->offset;
+    column_src &cs = src[k];
+    if (cs.dbl && static_cast<uint64_t>(r - cs.first) < static_cast<uint64_t>(cs.count) && v->stype != 1) {
+      // Doubles in the host's order with the row at hand, the usual case.
+      double x;
+      memcpy(&x, cs.p + (r - cs.first) * 8, 8);
+      if (std::isnan(x)) {
+        v->miss = 1;
+      } else {
+        v->miss = 0;
+        memcpy(slot, &x, 8);
+      }
+      continue;
+    }
     bool miss = false;
     double x;
-    if (s->dataset) {
-      const mat_state::dcol &d = s->dcols[static_cast<size_t>(k)];
-      if (d.text) {
-        const std::string &x = d.texts[static_cast<size_t>(r)];
-        size_t room = v->slot_width ? v->slot_width - 1 : 0;
-        size_t n = std::min(x.size(), room);
-        memcpy(slot, x.data(), n);
-        slot[n] = 0;
-        v->miss = x.empty() ? 1 : 0;
-        continue;
+    if (cs.text) {
+      const std::string &x = s->dcols[k].texts[static_cast<size_t>(r)];
+      size_t room = v->slot_width ? v->slot_width - 1 : 0;
+      size_t n = std::min(x.size(), room);
+      memcpy(slot, x.data(), n);
+      slot[n] = 0;
+      v->miss = x.empty() ? 1 : 0;
+      continue;
+    }
+    int64_t i = r;
+    if (cs.off >= 0) {                             // windowed
+      if (static_cast<uint64_t>(r - cs.first) >= static_cast<uint64_t>(cs.count)) {
+        if (!fill_window(t->fp.in, cs, r, s->rows, s->rev)) {
+          set_msg(t, "MATLAB file (%s)\nReading records from the MATLAB file was stopped because of a read error.",
+                  t->in_path.c_str());
+          return -2;
+        }
       }
-      int es = v5_element_size(d.dtype);
-      x = v5_value(reinterpret_cast<const unsigned char *>(d.data.data()) + r * es, d.dtype, s->rev, &miss);
-    } else if (s->v5) {
-      bool imag = s->complex && k % 2;
-      int64_t c = s->complex ? k / 2 : k;
-      int dtype = imag ? s->dtype_im : s->dtype_re;
-      const std::string &part = imag ? s->part_im : s->part_re;
-      int es = v5_element_size(dtype);
-      const unsigned char *b = reinterpret_cast<const unsigned char *>(part.data()) + (c * s->rows + r) * es;
-      x = v5_value(b, dtype, s->rev, &miss);
+      i = r - cs.first;
+    } else if (!cs.p) {                            // a column not loaded: missing
+      v->miss = 1;
+      continue;
+    }
+    if (cs.type == 9 && !cs.v4 && cs.native && v->stype != 1) {   // doubles, the usual case
+      memcpy(&x, cs.p + i * 8, 8);
+      if (std::isnan(x)) {
+        v->miss = 1;
+      } else {
+        v->miss = 0;
+        memcpy(slot, &x, 8);
+      }
+      continue;
+    }
+    if (cs.v4) {
+      x = v4_at(cs.p, cs.type, i, &miss);
+      if (cs.im) {
+        bool mi = false;
+        double y = v4_at(cs.im, cs.type, i, &mi);
+        memcpy(slot + 8, &y, 8);
+      }
+    } else {
+      if (!cs.native) {                            // the whole column into the host's order, once
+        if (s->rev) swap_block(cs.p, s->rows, v5_element_size(cs.type));
+        cs.native = true;
+        cs.dbl = cs.type == 9;
+        cs.first = 0, cs.count = s->rows;          // all its rows are at hand
+      }
+      x = v5_at(cs.p, cs.type, i, &miss);
       if (v->stype == 1) {
         slot[0] = miss || x < 1 || x > 255 ? 0 : static_cast<char>(x);
         slot[1] = 0;
         v->miss = 0;
         continue;
-      }
-    } else {
-      int es = v4_size(s->precision);
-      x = v4_value(s->re[k].data() + r * es, s->precision, s->rev, &miss);
-      if (s->complex) {
-        bool mi = false;
-        double y = v4_value(s->im[k].data() + r * es, s->precision, s->rev, &mi);
-        memcpy(slot + 8, &y, 8);
       }
     }
     v->miss = miss ? 1 : 0;
@@ -708,7 +1029,7 @@ int mlab_dataset_rewind(td *t) {
 }
 
 int close_matlab_in(td *t) {
-  states().erase(t);
+  drop_state(t);
   return 0;
 }
 
@@ -716,9 +1037,11 @@ int close_matlab_in(td *t) {
 
 namespace {
 
+// The columns gather their values (the words as they go into the file)
+// until the end, when the row count for the header is known.
 struct mat_writer {
   std::vector<dict_var *> vars;
-  std::vector<std::string> re, im;
+  std::vector<std::vector<uint64_t>> re, im;
   bool complex = false;
   int64_t rows = 0;
 };
@@ -753,6 +1076,13 @@ int wr_matlab_hdr(td *t) {
   }
   w->re.resize(w->vars.size());
   w->im.resize(w->vars.size());
+  // Room for the input's records, so that the columns grow without copies.
+  int64_t expect = t->fp.n_cases;
+  if (expect > 0 && expect * 8 * static_cast<int64_t>(w->vars.size()) * (w->complex ? 2 : 1) <= (int64_t(1) << 32)) {
+    for (auto &c : w->re) c.reserve(static_cast<size_t>(expect));
+    if (w->complex)
+      for (auto &c : w->im) c.reserve(static_cast<size_t>(expect));
+  }
   mwriters()[t] = std::move(w);
   return 0;
 }
@@ -769,9 +1099,12 @@ int wr_matlab_case(td *t) {
     memcpy(&d, slot, 8);
     uint64_t u;
     memcpy(&u, &d, 8);
-    if (v->miss || is_missing_value(d)) u = kMiss;
-    w->re[k].append(reinterpret_cast<const char *>(&u), 8);
-    if (w->complex) w->im[k].append(slot + 8, 8);
+    if (v->miss || d == MISSING_VALUE) u = kMiss;
+    w->re[k].push_back(u);
+    if (w->complex) {
+      memcpy(&u, slot + 8, 8);
+      w->im[k].push_back(u);
+    }
   }
   w->rows++;
   return 0;
@@ -788,9 +1121,9 @@ int close_matlab(td *t) {
   memcpy(h + 20, "data", 5);
   io_write(t->fp.out, h, 25);
   if (t->fp.out->error) return -1;
-  for (const std::string &c : w->re) io_write(t->fp.out, c.data(), static_cast<int64_t>(c.size()));
+  for (const auto &c : w->re) io_write(t->fp.out, c.data(), static_cast<int64_t>(c.size() * 8));
   if (w->complex)
-    for (const std::string &c : w->im) io_write(t->fp.out, c.data(), static_cast<int64_t>(c.size()));
+    for (const auto &c : w->im) io_write(t->fp.out, c.data(), static_cast<int64_t>(c.size() * 8));
   return t->fp.out->error ? -1 : 0;
 }
 

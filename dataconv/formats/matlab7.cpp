@@ -6,6 +6,12 @@
 // and data (one column per variable).  Nothing is compressed; numbers are
 // low byte first.  Integer columns are written as doubles, so that values
 // beyond a single's 24 bits keep every digit.
+//
+// Each column's values are gathered in one buffer of their own; at the end
+// the file is laid out as a list of pieces (the small tags and headers,
+// and views of those buffers), whose sizes give every enclosing element's
+// length, and the pieces are written in order: the column data are never
+// copied into one image of the file.
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -113,7 +119,9 @@ struct column {
   dict_var *var;
   bool text;              // a cell of char arrays
   bool single;            // single-precision numbers
-  std::string values;     // numbers, or the char array elements
+  std::string values;     // the char array elements
+  std::vector<uint32_t> singles;
+  std::vector<uint64_t> doubles;
 };
 
 struct m7_writer {
@@ -140,6 +148,14 @@ int wr_matlab7_dict(td *t) {
     c.text = v->stype == 1 || (is_date(v->stype) && date_text);
     c.single = v->stype == 2 || v->stype == 3 || v->stype == 5;   // int32 columns go as doubles
     w->columns.push_back(std::move(c));
+  }
+  // Room for the input's records, so that the columns grow without copies.
+  int64_t expect = t->fp.n_cases;
+  if (expect > 0 && expect * 8 * static_cast<int64_t>(w->columns.size()) <= (int64_t(1) << 32)) {
+    for (column &c : w->columns) {
+      if (c.single) c.singles.reserve(static_cast<size_t>(expect));
+      else if (!c.text) c.doubles.reserve(static_cast<size_t>(expect));
+    }
   }
   // The header and the variable element.
   std::string h = "MATLAB 5.0 MAT-file, Platform: PCWIN, Created on: ";
@@ -179,7 +195,7 @@ int wr_matlab7_data(td *t) {
     const char *slot = t->fp.rec + v->offset;
     double d = 0;
     if (v->stype != 1) memcpy(&d, slot, 8);
-    bool miss = v->miss != 0 || (v->stype != 1 && is_missing_value(d));
+    bool miss = v->miss != 0 || (v->stype != 1 && d == MISSING_VALUE);
     if (c.text) {
       if (miss) {
         c.values += char_array(t, "", 0);
@@ -195,18 +211,85 @@ int wr_matlab7_data(td *t) {
       uint32_t u;
       memcpy(&u, &f, 4);
       if (miss) u = 0xFFC00000u;
-      u32(c.values, u);
+      c.singles.push_back(u);
     } else {
       double x = is_date(v->stype) ? d + 693960 : d;
       uint64_t u;
       memcpy(&u, &x, 8);
       if (miss) u = 0xFFF8000000000000ULL;
-      c.values.append(reinterpret_cast<const char *>(&u), 8);
+      c.doubles.push_back(u);
     }
   }
   w->rows++;
   return 0;
 }
+
+namespace {
+
+// Bytes to be written in order: small owned strings and views of column
+// buffers that outlive it.
+struct rope {
+  struct piece {
+    std::string own;
+    const char *view = nullptr;       // else n bytes here
+    size_t n = 0;
+  };
+  std::vector<piece> pieces;
+  size_t size = 0;
+
+  rope() = default;
+  rope(std::string s) { *this += std::move(s); }
+  rope &operator+=(std::string s) {
+    size += s.size();
+    if (!pieces.empty() && !pieces.back().view && pieces.back().own.size() < 4096) pieces.back().own += s;
+    else pieces.push_back(piece{std::move(s), nullptr, 0});
+    return *this;
+  }
+  rope &operator+=(const rope &r) {
+    for (const piece &p : r.pieces) {
+      if (p.view) add_view(p.view, p.n);
+      else *this += p.own;
+    }
+    return *this;
+  }
+  void add_view(const void *p, size_t n) {
+    size += n;
+    pieces.push_back(piece{std::string(), static_cast<const char *>(p), n});
+  }
+};
+
+rope operator+(rope a, const rope &b) { return a += b; }
+
+// A data element over a column buffer of n bytes (the small form when it has 1 to 4).
+rope tag_of(uint32_t type, const void *data, size_t n) {
+  if (n <= 4) return rope(tag(type, std::string(static_cast<const char *>(data), n)));
+  std::string h;
+  u32(h, type);
+  u32(h, static_cast<uint32_t>(n));
+  rope r(h);
+  r.add_view(data, n);
+  r += std::string((8 - n % 8) % 8, '\0');
+  return r;
+}
+
+rope matrix_of(const rope &content) {
+  std::string h;
+  u32(h, 14);
+  u32(h, static_cast<uint32_t>(content.size));
+  return rope(h) + content;
+}
+
+// Writes the pieces; false on a write error.
+bool write_rope(td *t, const rope &r) {
+  for (const rope::piece &p : r.pieces) {
+    if (p.view) io_write(t->fp.out, p.view, static_cast<int64_t>(p.n));
+    else io_write(t->fp.out, p.own.data(), static_cast<int64_t>(p.own.size()));
+    if (t->fp.out->error) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 int close_matlab7(td *t) {
   auto it = writers().find(t);
@@ -218,35 +301,48 @@ int close_matlab7(td *t) {
     std::string b(reinterpret_cast<const char *>(&x), 8);
     return tag(9, b);
   };
-  std::string names, data;
+  std::string names;
+  rope data;
   for (column &c : w->columns) {
     names += char_array(t, c.var->name, sizeof c.var->name);
-    if (c.text) data += matrix(flags(1) + dims(rows, 1) + name("") + c.values);
-    else if (c.single) data += array(7, rows, 1, tag(7, c.values));
-    else data += array(6, rows, 1, tag(9, c.values));
+    if (c.text) {
+      rope body(flags(1) + dims(rows, 1) + name(""));
+      body.add_view(c.values.data(), c.values.size());
+      data += matrix_of(body);
+    } else if (c.single) {
+      data += matrix_of(rope(flags(7) + dims(rows, 1) + name("")) + tag_of(7, c.singles.data(), c.singles.size() * 4));
+    } else {
+      data += matrix_of(rope(flags(6) + dims(rows, 1) + name("")) + tag_of(9, c.doubles.data(), c.doubles.size() * 8));
+    }
   }
   std::string meta(reinterpret_cast<const char *>(kMeta), 240);
   std::string empty;
   u32(empty, 14);
   u32(empty, 0);
-  std::string cell6 = matrix(flags(1) + dims(6, 1) + name("") + array(9, 240, 1, tag(2, meta)) + empty +
-                             array(6, 1, 1, dbl(static_cast<double>(rows))) +
-                             array(6, 1, 1, dbl(static_cast<double>(n))) +
-                             matrix(flags(1) + dims(1, n) + name("") + names) +
-                             matrix(flags(1) + dims(1, n) + name("") + data));
+  // The cell of the properties: metadata, nobs, nvars, varnames and the data cell of the columns.
+  rope props(flags(1) + dims(6, 1) + name("") + array(9, 240, 1, tag(2, meta)) + empty +
+             array(6, 1, 1, dbl(static_cast<double>(rows))) + array(6, 1, 1, dbl(static_cast<double>(n))) +
+             matrix(flags(1) + dims(1, n) + name("") + names));
+  props += matrix_of(rope(flags(1) + dims(1, n) + name("")) + data);
+  rope cell6 = matrix_of(props);
   std::string fieldlen;
   u32(fieldlen, 5);
-  std::string wrapper = matrix(flags(17) + name("") + tag(1, "MCOS") + tag(1, "FileWrapper__") + cell6);
-  std::string strukt = matrix(flags(2) + dims(1, 1) + name("") + tag(5, fieldlen) + tag(1, std::string("MCOS\0", 5)) +
-                              wrapper);
+  rope wrapper = matrix_of(rope(flags(17) + name("") + tag(1, "MCOS") + tag(1, "FileWrapper__")) + cell6);
+  rope strukt = matrix_of(rope(flags(2) + dims(1, 1) + name("") + tag(5, fieldlen) + tag(1, std::string("MCOS\0", 5))) +
+                          wrapper);
   std::string strukt2 = matrix(flags(2) + dims(1, 1) + name("") + tag(5, fieldlen) +
                                tag(1, std::string("MCOS\0", 5)) + empty);
   std::string inner(reinterpret_cast<const char *>(kInner), 8);
   std::string second = array(9, 1, static_cast<int64_t>(inner.size() + strukt2.size()), tag(2, inner + strukt2));
-  std::string sub = inner + strukt + second;
-  std::string element = array(9, 1, static_cast<int64_t>(sub.size()), tag(2, sub));
-  io_write(t->fp.out, element.data(), static_cast<int64_t>(element.size()));
-  return t->fp.out->error ? -1 : 0;
+  rope sub = rope(inner) + strukt + rope(second);
+  // array(9, 1, |sub|, tag(2, sub)): the padding of the tag follows sub.
+  std::string th;
+  u32(th, 2);
+  u32(th, static_cast<uint32_t>(sub.size));
+  rope body(flags(9) + dims(1, static_cast<int64_t>(sub.size)) + name("") + th);
+  body += sub;
+  body += std::string((8 - sub.size % 8) % 8, '\0');
+  return write_rope(t, matrix_of(body)) ? 0 : -1;
 }
 
 namespace {

@@ -1,9 +1,11 @@
 // The engine's object files (file-type code 17).  Reading: the file's one
 // object (data frame, matrix, factor, vector or named vector) becomes a
 // rectangular data set; atomic vectors are not loaded: each column is read
-// ahead a window (64 KiB) at a time as its rows are delivered.  Writing: the data set becomes one
-// data.frame in the old header form with 4-byte longs, the row names from
-// a variable called "rownames" when there is one.
+// ahead a window (64 KiB) at a time as its rows are delivered, and doubles
+// go from the window to the record without a call per value; a character
+// vector is kept as its block of texts with where each begins.  Writing:
+// the data set becomes one data.frame in the old header form with 4-byte
+// longs, the row names from a variable called "rownames" when there is one.
 //
 // The header, the long width and the byte order are recognised by the
 // engine's own rules (core/databases/object_header.h): versions 1 and 2
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <strings.h>
 #include <vector>
 
@@ -33,12 +36,54 @@ const int kMaxDepth = 200;
 const uint64_t kNA8 = 0x7fffffff7fffffffULL;
 const uint32_t kNA4 = 0x7FF00001u;
 
+// The texts of a character vector: the file's block of NUL-ended texts
+// kept whole, with where each text begins (a text missing from the block's
+// end is empty), so that a long vector costs no string per element.
+class svec {
+ public:
+  svec() = default;
+  // The first `n` texts of `block`.
+  void assign(std::string block, int64_t n) {
+    block_ = std::move(block);
+    ends_.clear();
+    ends_.reserve(static_cast<size_t>(n));
+    longest_ = 0;
+    any_empty_ = false;
+    const char *d = block_.data();
+    const size_t size = block_.size();
+    size_t p = 0;
+    for (int64_t k = 0; k < n; k++) {
+      const void *z = p < size ? memchr(d + p, 0, size - p) : nullptr;
+      size_t e = z ? static_cast<size_t>(static_cast<const char *>(z) - d) : size;
+      ends_.push_back(e);
+      longest_ = std::max(longest_, e - p);
+      any_empty_ |= e == p;
+      p = std::min(e + 1, size);
+    }
+  }
+  size_t size() const { return ends_.size(); }
+  bool empty() const { return ends_.empty(); }
+  // Text k runs from the end of text k - 1 (past its NUL) to its own end.
+  std::string_view operator[](size_t k) const {
+    size_t b = k ? std::min(ends_[k - 1] + 1, block_.size()) : 0;
+    return std::string_view(block_.data() + b, ends_[k] - b);
+  }
+  size_t longest() const { return longest_; }
+  bool any_empty() const { return any_empty_; }
+
+ private:
+  std::string block_;
+  std::vector<size_t> ends_;
+  size_t longest_ = 0;
+  bool any_empty_ = false;
+};
+
 struct snode {
   std::string name, cls;
   int mode = 0;
   int64_t length = 0;
   int64_t pos = -1;                   // where an atomic vector's values begin
-  std::vector<std::string> strs;      // character vectors
+  svec strs;                          // character vectors
   std::vector<snode *> parts;
   snode *parent = nullptr;
   bool factor = false;
@@ -59,6 +104,8 @@ struct varrec {
   snode *second = nullptr;            // factor: levels; timeDate: milliseconds
   int how = V_PLAIN;
   int64_t column = 0;                 // matrix cells
+  int fast = 0;                       // 1 doubles, 2 texts, read directly; 0 through element()
+  int64_t base = 0;                   // doubles read directly: the element of row 0
   double origin = 0;                  // dates: the library day number of the origin
 };
 
@@ -85,9 +132,21 @@ std::map<const td *, std::unique_ptr<sreader>> &readers() {
   return m;
 }
 
+// The last reader found, so that a record costs no search of the map.
+const td *last_t = nullptr;
+sreader *last_r = nullptr;
+
 sreader *reader(td *t) {
+  if (last_t == t && last_r) return last_r;
   auto it = readers().find(t);
-  return it == readers().end() ? nullptr : it->second.get();
+  sreader *r = it == readers().end() ? nullptr : it->second.get();
+  last_t = t, last_r = r;
+  return r;
+}
+
+void drop_reader(td *t) {
+  last_t = nullptr, last_r = nullptr;
+  readers().erase(t);
 }
 
 int64_t remaining(td *t, sreader *r) {
@@ -178,12 +237,12 @@ void read_values(td *t, sreader *r, snode *o, int depth) {
     if (o->length == 0) return;
     std::string block = read_block(t, r, 11, 10, false);
     if (o->length > static_cast<int64_t>(block.size())) throw fail{10};
-    o->strs = split(block, o->length);
+    o->strs.assign(std::move(block), o->length);
     return;
   }
   if (mode == 257) {                                 // name
     std::string block = read_block(t, r, 12, 13, false);
-    o->strs = {block.substr(0, strnlen(block.c_str(), block.size()))};
+    o->strs.assign(std::move(block), 1);
     return;
   }
   if (is_atomic(mode)) {
@@ -235,7 +294,7 @@ snode *find(snode *o, const char *what, bool any = false) {
 // The first string of the "class" part.
 std::string class_part(snode *o) {
   snode *c = o ? find(o, "class") : nullptr;
-  return c && c != o && c->mode == 5 && !c->strs.empty() ? c->strs[0] : std::string();
+  return c && c != o && c->mode == 5 && !c->strs.empty() ? std::string(c->strs[0]) : std::string();
 }
 
 // The bytes of element i of an atomic vector of `es`-byte elements, read
@@ -264,7 +323,7 @@ bool element(td *t, sreader *r, snode *o, int64_t i, double *x, std::string *s, 
   switch (o->mode) {
     case 5: {
       if (i >= static_cast<int64_t>(o->strs.size())) return false;
-      const std::string &v = o->strs[static_cast<size_t>(i)];
+      std::string_view v = o->strs[static_cast<size_t>(i)];
       if (v.empty() || v == "NA") return false;
       if (s) *s = v;
       return true;
@@ -325,7 +384,8 @@ void warn(td *t, const std::string &text) { info_msg(t, kWarnings, "WARNING:", t
 
 size_t longest(const snode *o) {
   size_t w = 1;
-  for (const std::string &s : o->strs) w = std::max(w, s.empty() ? size_t(2) : s.size());
+  w = std::max(w, o->strs.longest());
+  if (o->strs.any_empty()) w = std::max(w, size_t(2));   // an empty text counts 2
   return std::min<size_t>(w, 32767);
 }
 
@@ -357,7 +417,7 @@ double date_origin(td *t, sreader *r, snode *o) {
     for (int k = 0; k < 3; k++) {
       double x = 0;
       element(t, r, data, k, &x, nullptr);
-      place(k < static_cast<int>(names->strs.size()) ? names->strs[k] : "", x);
+      place(k < static_cast<int>(names->strs.size()) ? std::string(names->strs[k]) : "", x);
     }
   } else {
     if (origin->parts.size() != 2) throw fail{59};
@@ -366,7 +426,7 @@ double date_origin(td *t, sreader *r, snode *o) {
     for (int k = 0; k < 3; k++) {
       double x = 0;
       element(t, r, vals, k, &x, nullptr);
-      place(k < static_cast<int>(nm->strs.size()) ? nm->strs[k] : "", x);
+      place(k < static_cast<int>(nm->strs.size()) ? std::string(nm->strs[k]) : "", x);
     }
   }
   double day;
@@ -403,8 +463,10 @@ int assign_type(td *t, sreader *r, dict_var *v, varrec &rec, snode *o, const std
     if (!tab) return 46;
     for (size_t k = 0; k < levels->strs.size() && k < 65535; k++) {
       tab[k].value = static_cast<double>(k + 1);
-      char *text = static_cast<char *>(Pool_alloc(t, levels->strs[k].size() + 1, 0, 17));
-      memcpy(text, levels->strs[k].c_str(), levels->strs[k].size() + 1);
+      std::string_view level = levels->strs[k];
+      char *text = static_cast<char *>(Pool_alloc(t, level.size() + 1, 0, 17));
+      memcpy(text, level.data(), level.size());
+      text[level.size()] = 0;
       tab[k].text = text;
     }
     v->vlabels = tab;
@@ -456,7 +518,7 @@ int64_t column_rows(snode *c) {
 }
 
 std::string name_at(snode *names, snode *col, int64_t c) {
-  if (names) return c < static_cast<int64_t>(names->strs.size()) ? names->strs[c] : std::string();
+  if (names) return c < static_cast<int64_t>(names->strs.size()) ? std::string(names->strs[c]) : std::string();
   return col ? col->name : std::string();
 }
 
@@ -549,7 +611,7 @@ void build_matrix(td *t, sreader *r, snode *top) {
     last = v;
   }
   for (int64_t c = 0; c < static_cast<int64_t>(nc); c++) {
-    std::string name = cn && c < static_cast<int64_t>(cn->strs.size()) ? cn->strs[c] : std::string();
+    std::string name = cn && c < static_cast<int64_t>(cn->strs.size()) ? std::string(cn->strs[c]) : std::string();
     if (name.empty()) name = "COL" + std::to_string(r->rownames + c);
     dict_var probe{};
     varrec rec;
@@ -634,7 +696,7 @@ void compose(td *t, int code, int step) {
 }  // namespace
 
 int read_sdict(td *t) {
-  readers().erase(t);
+  drop_reader(t);
   auto owned = std::make_unique<sreader>();
   sreader *r = owned.get();
   readers()[t] = std::move(owned);
@@ -684,6 +746,13 @@ int read_sdict(td *t) {
     r->top->length = length;
     read_values(t, r, r->top, 0);
     classify(t, r);
+    for (varrec &rec : r->vars) {
+      int mode = rec.obj ? rec.obj->mode : 0;
+      rec.fast = (rec.how == V_PLAIN || rec.how == V_CELL) && mode == 4         ? 1
+                 : (rec.how == V_PLAIN || rec.how == V_ROWNAMES) && mode == 5 ? 2
+                                                                               : 0;
+      rec.base = rec.how == V_CELL ? rec.column * r->rows : 0;
+    }
   } catch (const fail &f) {
     if (f.code == 50) {
       char buf[DCV_MAX_ERRMSG + 200] = {0};
@@ -711,12 +780,56 @@ int rd_sdata(td *t) {
     r->row++;
     return -1;
   }
-  int64_t row = r->row;
+  const int64_t row = r->row;
+  const size_t nvars = r->vars.size();
+  varrec *const vars = r->vars.data();
+  char *const buf = t->fp.rec;
+  const bool rev = r->rev;
   size_t k = 0;
-  for (dict_var *v = t->fp.dict; v && k < r->vars.size(); v = v->next, k++) {
+  for (dict_var *v = t->fp.dict; v && k < nvars; v = v->next, k++) {
     if (!v->selected) continue;
-    varrec &rec = r->vars[k];
-    char *slot = t->fp.rec + v->offset;
+    varrec &rec = vars[k];
+    char *slot = buf + v->offset;
+    if (rec.fast == 1 && v->stype != 1) {
+      // Doubles, the usual column: straight from the column's window (which
+      // holds only this column's elements, all inside the vector).
+      int64_t i = rec.base + row;
+      rcache &c = rec.cache;
+      const unsigned char *b;
+      if (static_cast<uint64_t>(i - c.first) < static_cast<uint64_t>(c.n)) b = c.bytes.data() + (i - c.first) * 8;
+      else b = i < rec.obj->length ? element_bytes(t, rec.obj, i, 8, &c) : nullptr;
+      uint64_t u = kNA8;                           // a NaN, as is every missing value
+      if (b) {
+        memcpy(&u, b, 8);
+        if (rev) u = bswap(u, 8);
+      }
+      double d;
+      memcpy(&d, &u, 8);
+      if (std::isnan(d)) {
+        v->miss = 1;
+      } else {
+        v->miss = 0;
+        memcpy(slot, &d, 8);
+      }
+      continue;
+    }
+    if (rec.fast == 2 && v->stype == 1) {
+      // Texts (row names, character columns): straight from the vector's block.
+      const snode *o = rec.obj;
+      std::string_view text;
+      if (row < o->length && row < static_cast<int64_t>(o->strs.size())) text = o->strs[static_cast<size_t>(row)];
+      if (text.empty() || text == "NA") {
+        v->miss = 1;
+        slot[0] = 0;
+      } else {
+        v->miss = 0;
+        size_t room = v->slot_width ? v->slot_width - 1u : 0u;
+        size_t n = std::min(text.size(), room);
+        memcpy(slot, text.data(), n);
+        slot[n] = 0;
+      }
+      continue;
+    }
     double x = 0;
     std::string s;
     bool present = false;
@@ -777,7 +890,7 @@ int tov_rewind(td *t) {
 }
 
 int close_sobject(td *t) {
-  readers().erase(t);
+  drop_reader(t);
   return 0;
 }
 

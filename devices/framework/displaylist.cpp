@@ -11,6 +11,7 @@
  * changes, 7 parameter block, 8 brushing, 9 spinning, 10 image.
  */
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "framework.h"
@@ -195,6 +196,20 @@ int to_laserjet(void) {
   static const writer w = {hplj_init,   hplj_amdiff, hplj_zlinsz, hplj_zpolyz, hplj_zpntsz, hplj_zsegsz,
                            hplj_ztextz, hplj_zimagz, hplj_zbrshz, hplj_zspinz, hplj_zflshz, hplj_zwrapz};
   return replay(w);
+}
+
+void dxytake(int kind, float *x, float *y, f_int n) {
+  dl_entry *e = nullptr;
+  try {
+    e = make(kind);
+  } catch (...) {
+    std::free(x), std::free(y);
+    throw;
+  }
+  e->a = x;
+  e->b = y;
+  e->n = n;
+  add(e);
 }
 
 dl_entry *dimazz_(const float *x, f_int nx, const float *y, f_int ny, const float *z, f_int nz, float low, float high,

@@ -64,6 +64,9 @@ void zflshz_(void);
 void zejecz_(void);
 void zseekz_(f_int *x, f_int *y);
 void zlinez_(f_int *x, f_int *y);
+/* The pen's lines to n points in turn: what zlinez_ does for each.  A module
+ * without its own gets the framework's, which calls zlinez_. */
+void zlinrz_(f_int *x, f_int *y, f_int *n);
 void zptchz_(char *c, float *angle, f_charlen len);
 void ztextz_(float *x, float *y, char *text, f_int *n, float *adj, f_charlen len);
 void zpolyz_(float *x, float *y, f_int *n);
@@ -134,6 +137,10 @@ dl_entry *dbrshz_(const float *data, f_int rows, f_int cols, f_int hist, f_int s
                   const int64_t *highlight);
 dl_entry *dspinz_(const float *data, f_int points, f_int vars, const int64_t *pos, const char *text, f_int total,
                   char type, const int64_t *highlight);
+/* The entry of a lines (kind 1), polygon (2) or points (3) command that takes
+ * over x and y (from malloc, n elements each, at least one) instead of
+ * copying them. */
+void dxytake(int kind, float *x, float *y, f_int n);
 displaylist *appendlist(displaylist *list, dl_entry *e);
 dl_entry *freeentry(dl_entry *e);
 displaylist *eject_list(displaylist *list);

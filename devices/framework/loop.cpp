@@ -14,6 +14,7 @@
  * engine then reports the device died), since the stream can no longer be
  * trusted.
  */
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "framework.h"
@@ -139,20 +141,51 @@ void onintr(int) {
   zzabt_();
 }
 
+/* A malloc'd array, freed unless handed on. */
+struct c_floats {
+  float *p = nullptr;
+  ~c_floats() { std::free(p); }
+  float *release() {
+    float *q = p;
+    p = nullptr;
+    return q;
+  }
+};
+
+/* Reads and drops n payload bytes. */
+void skip(int64_t n) {
+  char buf[65536];
+  while (n > 0) {
+    long k = n < (int64_t)sizeof buf ? (long)n : (long)sizeof buf;
+    get(buf, k);
+    n -= k;
+  }
+}
+
+/* 'L', 'P' and 'G': the arrays are read into the memory the display-list
+ * entry keeps, so a long polyline is not copied again. */
 void xy_command() {
   int64_t n = get_count(4, 2);
-  auto x = get_array<float>(n), y = get_array<float>(n);
+  size_t bytes = (size_t)(n > 0 ? n : 1) * sizeof(float);
+  c_floats x, y;
+  x.p = static_cast<float *>(std::malloc(bytes));
+  y.p = static_cast<float *>(std::malloc(bytes));
+  if (!x.p || !y.p) {
+    skip(2 * n * (int64_t)sizeof(float));  // the stream stays in step
+    throw std::bad_alloc();
+  }
+  x.p[0] = y.p[0] = 0;  // the element an empty command keeps
+  get(x.p, n * (long)sizeof(float));
+  get(y.p, n * (long)sizeof(float));
   f_int nn = n;
   install();
   if (drawing_on) {
-    if (which == 'L') zlinsz_(x.data(), y.data(), &nn);
-    else if (which == 'P') zpntsz_(x.data(), y.data(), &nn);
-    else zpolyz_(x.data(), y.data(), &nn);
+    if (which == 'L') zlinsz_(x.p, y.p, &nn);
+    else if (which == 'P') zpntsz_(x.p, y.p, &nn);
+    else zpolyz_(x.p, y.p, &nn);
   }
   remove_handler();
-  if (which == 'L') dlinsz_(x.data(), y.data(), n);
-  else if (which == 'P') dpntsz_(x.data(), y.data(), n);
-  else dpolyz_(x.data(), y.data(), n);
+  dxytake(which == 'L' ? 1 : which == 'P' ? 3 : 2, x.release(), y.release(), n);
   answer_with_position(which, 6);
 }
 
@@ -537,6 +570,10 @@ int main() {
   signal(SIGINT, SIG_IGN);
   signal(SIGQUIT, SIG_IGN);
   signal(SIGPIPE, SIG_IGN);
+  // A long polyline is 8 MB of payload: a pipe of 1 MB rather than the
+  // usual 64 kB passes it with a sixteenth of the wake-ups.  The size is
+  // only asked for; the pipe works the same without it.
+  (void)fcntl(CMD, F_SETPIPE_SZ, 1 << 20);
   for (;;) {
     char c;
     vorel_pipe::await_bytes(CMD);

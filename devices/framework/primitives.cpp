@@ -36,6 +36,26 @@ void line(float x, float y) {
   zlinez_(&ix, &iy);
 }
 
+/* The pen's lines of a polyline, handed to the device module a run at a
+ * time (zlinrz_): the same calls in the same order as one zlinez_ a point,
+ * but without a call per point.  The run is sent before anything else
+ * reaches the module. */
+struct pen_run {
+  static constexpr f_int size = 1024;
+  f_int x[size], y[size];
+  f_int n = 0;
+  void add(float fx, float fy) {
+    x[n] = whole(fx), y[n] = whole(fy);
+    if (++n == size) send();
+  }
+  void send() {
+    if (n == 0) return;
+    f_int k = n;
+    n = 0;
+    zlinrz_(x, y, &k);
+  }
+};
+
 bool out_of_memory = false;
 
 /* Clips the device segment (x0, y0)-(x1, y1): 0 inside, positive cut, negative outside. */
@@ -83,14 +103,17 @@ void zlinsz_(float *x, float *y, f_int *np) {
   }
   float bx[2] = {AM(32), AM(33)}, by[2] = {AM(34), AM(35)};
   grz::inner_box inner(bx, by);  // segments within it need no clipping
-  float px = dev_x(x[0]), py = dev_y(y[0]);
+  // The transform, as dev_x and dev_y apply it (no module changes it while it draws).
+  const float x0 = AM(36), xs = AM(37), y0 = AM(38), ys = AM(39);
+  pen_run run;
+  float px = x0 + xs * x[0], py = y0 + ys * y[0];
   bool p_in = inner.holds(px, py);
   for (f_int i = 1; i < n; i++) {
-    float qx = dev_x(x[i]), qy = dev_y(y[i]);
+    float qx = x0 + xs * x[i], qy = y0 + ys * y[i];
     bool q_in = inner.holds(qx, qy);
     if (p_in && q_in) {
       if (i == 1) seek(px, py);
-      line(qx, qy);
+      run.add(qx, qy);
       px = qx, py = qy;
       continue;
     }
@@ -99,20 +122,27 @@ void zlinsz_(float *x, float *y, f_int *np) {
     f_int code = clip(px, py, qx, qy, ox, oy);
     if (code == 0) {
       if (i == 1) seek(px, py);
-      line(qx, qy);
+      run.add(qx, qy);
     } else {
+      run.send();
       zflshz_();
       zobdsz_("Lines", &x[i], &y[i], 5);
       if (code > 0) {
         seek(ox[0], oy[0]);
-        line(ox[1], oy[1]);
+        run.add(ox[1], oy[1]);
       }
     }
     px = qx, py = qy;
   }
+  run.send();
   AM(6) = x[n - 1];
   AM(7) = y[n - 1];
   zflshz_();
+}
+
+/* The framework's run of pen lines, for a module without its own. */
+__attribute__((weak)) void zlinrz_(f_int *x, f_int *y, f_int *n) {
+  for (f_int i = 0; i < *n; i++) zlinez_(&x[i], &y[i]);
 }
 
 void zsegsz_(float *x0, float *y0, float *x1, float *y1, f_int *np) {

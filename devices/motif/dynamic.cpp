@@ -26,6 +26,7 @@ void zmarkz_(f_int *x, f_int *y, f_int *kind);
 void startpoll_(void);
 void endpoll_(void);
 void motif_noclip(void);
+void motif_flush(void);
 void erasescatbrush_(void);
 void deletereminder(void);
 void newreminder_(const char *text, const f_int *length);
@@ -186,7 +187,7 @@ void setupgrz_() {
 
 void poll(i64 *x, i64 *y, i64 *button) {
   f_int a = 0, b = 0, c = 0;
-  zflshz_();
+  motif_flush();
   usleep(3000);  // the pointer is polled: leave the processor to others between polls
   zquxyznw_(&a, &b, &c);
   *x = a, *y = b, *button = c;
@@ -678,7 +679,7 @@ void zbrshz_(float *data, f_int *rows, f_int *cols, f_int *hist, f_int *spin, in
   }
   for (i64 i = 0; i < B.n; i++) *count += marks[i] != 0;
   std::memcpy(bgrp_, saved, sizeof saved);
-  zflshz_();
+  motif_flush();
 }
 
 }  // extern "C"
@@ -935,7 +936,7 @@ void qspin_(i64 x, i64 y, i64 button, bool *norot, bool *quit) {
     new_reminder(big ? "press button to enlarge scale by 10 percent" : "press button to diminish scale by 10 percent");
     if (button) {
       rescale(big ? STEP : -STEP);
-      zflshz_();
+      motif_flush();
       sleep(1);
     }
     *norot = true;
@@ -1138,7 +1139,7 @@ void zspinz_(float *data, f_int *points, f_int *vars, int64_t *pos, char *text, 
   }
   AM(10) = saved10;
   std::memcpy(bgrp_, saved, sizeof saved);
-  zflshz_();
+  motif_flush();
 }
 
 /* Erases the tracked brush rectangle, if one is on the screen. */

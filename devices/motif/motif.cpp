@@ -36,6 +36,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <regex.h>
+#include <sys/ioctl.h>
 #include <sys/select.h>
 #include <unistd.h>
 
@@ -46,6 +47,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,7 @@ struct S_Plot {
   int pen_x = 0, pen_y = 0, pt_x = 0, pt_y = 0;
   float copy_scale = 0.5f;
   int cur_xor = 0;
+  int clipped = 0;  // an exposure's region is set on the drawing contexts
   S_Plot *next = nullptr, *prev = nullptr;
 };
 
@@ -548,10 +551,14 @@ void add_segment(int x0, int y0, int x1, int y1) {
   g.x1 = (short)x0, g.y1 = (short)y0, g.x2 = (short)x1, g.y2 = (short)y1;
 }
 
+/* Takes an exposure's clip region off the drawing contexts.  Only a context
+ * that has one is changed: setting no clip mask again would still send the
+ * server a request for each context before its next use. */
 void reset_clip_region() {
   flush_segments();
-  if (!cplot || !cplot->gc_lines) return;
+  if (!cplot || !cplot->gc_lines || !cplot->clipped) return;
   for (GC g : {cplot->gc_lines, cplot->gc_polygons, cplot->gc_text, cplot->gc_images}) XSetClipMask(dpy, g, None);
+  cplot->clipped = 0;
 }
 
 /* ---- colours ---- */
@@ -770,8 +777,10 @@ void ExposeCB(Widget w, XtPointer, XtPointer call) {
     std::printf("set cplot->canvas to %p, it was NULL\n", (void *)cplot->drawable);
   }
   Region r = (Region)call;
-  if (r)
+  if (r) {
     for (GC g : {cplot->gc_lines, cplot->gc_polygons, cplot->gc_text, cplot->gc_images}) XSetRegion(dpy, g, r);
+    cplot->clipped = 1;
+  }
   redraw_current();
   reset_clip_region();
 }
@@ -1988,6 +1997,38 @@ void zlinez_(f_int *x, f_int *y) {
   cplot->pen_x = nx, cplot->pen_y = ny;
 }
 
+/* The pen's lines to n points, as zlinez_ draws each, converted in one loop
+ * straight into the pending segments. */
+void zlinrz_(f_int *x, f_int *y, f_int *np) {
+  if (!(Started && cplot) && !check_started()) return;
+  S_Plot *p = cplot;
+  if (n_pending > 0 && (pending_drawable != p->drawable || pending_gc != p->gc_lines)) flush_segments();
+  pending_drawable = p->drawable, pending_gc = p->gc_lines;
+  const long xs = p->x_scale, ys = p->y_scale, h = p->dev_height;
+  const int room = (int)(sizeof pending_seg / sizeof pending_seg[0]);
+  int pen_x = p->pen_x, pen_y = p->pen_y, k = n_pending;
+  for (f_int i = 0, n = *np; i < n; i++) {
+    int nx = (int)((x[i] * xs) >> 7), ny = (int)(((h - y[i]) * ys) >> 7);
+    if (nx == pen_x && ny == pen_y) {
+      n_pending = k;
+      flush_segments();
+      k = 0;
+      XDrawPoint(dpy, p->drawable, p->gc_lines, nx, ny);
+    } else {
+      if (k == room) {
+        n_pending = k;
+        flush_segments();
+        k = 0;
+      }
+      XSegment &g = pending_seg[k++];
+      g.x1 = (short)pen_x, g.y1 = (short)pen_y, g.x2 = (short)nx, g.y2 = (short)ny;
+    }
+    pen_x = nx, pen_y = ny;
+  }
+  n_pending = k;
+  p->pen_x = pen_x, p->pen_y = pen_y;
+}
+
 void zptchz_(char *c, float *, f_charlen) {
   if (!check_started()) return;
   XDrawString(dpy, cplot->drawable, cplot->gc_text, cplot->pen_x - ch_width / 2, cplot->pen_y + ch_height / 2, c, 1);
@@ -2169,7 +2210,14 @@ void zejecz_(void) {
   XSync(dpy, False);
 }
 
-void zflshz_(void) {
+/* The end of a drawing command: the pending segments go into Xlib's buffer.
+ * The buffer itself goes to the server before the program waits for
+ * anything (the next command, the pointer, a dialog), so a command that the
+ * engine follows at once with another costs no write to the server. */
+void zflshz_(void) { flush_segments(); }
+
+/* Sends the drawing to the server now: before the program sleeps. */
+void motif_flush(void) {
   flush_segments();
   if (Started && dpy) XFlush(dpy);
 }
@@ -2321,9 +2369,39 @@ void zhookz_(f_int *type, float *x, f_int *n, float *y, f_int *m) {
   }
 }
 
+namespace {
+bool bytes_waiting(int fd) {
+  int n = 0;
+  return ioctl(fd, FIONREAD, &n) == 0 && n > 0;
+}
+long monotonic_ns() {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1000000000L + t.tv_nsec;
+}
+// When the toolkit's queue was last served and the drawing last sent.
+long last_service_ns = 0;
+const long service_interval_ns = 5000000;
+}  // namespace
+
+/* The read of the next command.  Before it the toolkit's events are
+ * dispatched and the drawing is sent to the server, and the program waits
+ * for the engine and the server alike.  While the engine's commands follow
+ * one another there is nothing to wait for: when the next command is
+ * already in the pipe, no event is queued or waiting on the connection and
+ * the queue was served less than 5 ms ago (timers are due at most that
+ * late), the command is read at once and the drawing stays in Xlib's
+ * buffer, which goes out when it is full, at the next pause of the engine
+ * or within 5 ms. */
 long my_read(int fd, void *buffer, long count) {
   flush_segments();
   if (Started && dpy) {
+    if (bytes_waiting(fd) && monotonic_ns() - last_service_ns < service_interval_ns &&
+        XEventsQueued(dpy, QueuedAlready) == 0 && !bytes_waiting(connection)) {
+      set_current_plot(active_plot);
+      reset_clip_region();
+      return (long)read(fd, buffer, (size_t)count);
+    }
     for (;;) {
       if (XtAppPending(AppContext)) {
         XtAppProcessEvent(AppContext, XtIMAll);
@@ -2345,6 +2423,7 @@ long my_read(int fd, void *buffer, long count) {
       if (FD_ISSET(fd, &set)) {
         set_current_plot(active_plot);
         reset_clip_region();
+        last_service_ns = monotonic_ns();
         break;
       }
       if (FD_ISSET(connection, &set)) {

@@ -94,6 +94,33 @@ short = el(14, el(6, struct.pack(">II", 6, 0)) + el(5, struct.pack(">ii", 3, 2))
 open(p("short.mat"), "wb").write(head + short)
 check("short data refused", read(p("short.mat"))[0].startswith("error"), True)
 
+# Matrices larger than the first 64 KiB are read a window of rows at a time
+# (8192 doubles), compressed ones inflated a block at a time: every value,
+# NaN on both sides of a window's edge, in both byte orders.
+big = np.arange(60000, dtype=float).reshape(3, 20000).T * 0.25 - 7
+big[[8191, 8192, 16383], [0, 1, 2]] = np.nan
+big[5, 0] = -np.inf
+want_big = [[None if np.isnan(x) else float(x) for x in row] for row in big]
+for name, kw in [("v5", {}), ("v5 compressed", dict(do_compression=True)), ("v4", dict(format="4"))]:
+    path = p("big_" + name.replace(" ", "_") + ".mat")
+    sio.savemat(path, {"big": big}, **kw)
+    check(f"{name}: 20000-by-3 doubles", read(path), (["col1", "col2", "col3"], want_big))
+re2 = big[:, :2]
+im2 = (np.arange(40000).reshape(2, 20000).T % 1000 - 500).astype(np.int16)
+want = [[None if np.isnan(r[0]) else float(r[0]), float(i[0]), None if np.isnan(r[1]) else float(r[1]), float(i[1])]
+        for r, i in zip(re2, im2)]
+for e, tag in ((">", b"MI"), ("<", b"IM")):
+    def el_(dtype, data):
+        return struct.pack(e + "II", dtype, len(data)) + data + b"\0" * (-len(data) % 8)
+    arr = el_(14, el_(6, struct.pack(e + "II", 6 | 0x800, 0)) + el_(5, struct.pack(e + "ii", 20000, 2)) + el_(1, b"m") +
+              el_(9, re2.T.astype(e + "f8").tobytes()) + el_(3, im2.T.astype(e + "i2").tobytes()))
+    head_ = b"MATLAB 5.0 MAT-file".ljust(116) + b"\0" * 8 + struct.pack(e + "H", 0x0100) + tag
+    open(p("bigc.mat"), "wb").write(head_ + arr)
+    got = read(p("bigc.mat"))
+    check(f"{e} complex 20000-by-2, int16 imaginary part", (got[0], got[1] == want), (["col1_r", "col1_i", "col2_r", "col2_i"], True))
+    open(p("bigcut.mat"), "wb").write(head_ + arr[:len(arr) - 4000])
+    check(f"{e} a cut large matrix is refused", read(p("bigcut.mat"))[0].startswith("error"), True)
+
 # Our version 4 output in loadmat.
 csv = p("w.csv")
 open(csv, "w").write("x,name,y\n1.5,a,-2\n,b,3\n4,c,\n")
@@ -125,5 +152,13 @@ open(p("ints.obj"), "wb").write(sobj.Writer(3, 8, "<").file(obj))
 subprocess.run([DCVCONV, "-k", "keep k", "-x", f"56:{p('ints.mat')}", "17", p("ints.obj")], capture_output=True)
 check("dataset: int32 column as doubles", read(p("ints.mat"))[1], [[16777217.0], [-5.0], [None]])
 
+# The large matrix written as version 4 and as a version 7 dataset: loadmat
+# reads every value of the one and parses the other, our reader reads it back.
+subprocess.run([DCVCONV, "-x", f"29:{p('big4.mat')}", "29", p("big_v5.mat")], capture_output=True)
+m = sio.loadmat(p("big4.mat"))["data"]
+check("written: 20000-by-3 in loadmat", [[None if np.isnan(x) else float(x) for x in row] for row in m], want_big)
+subprocess.run([DCVCONV, "-x", f"56:{p('big7.mat')}", "29", p("big_v5.mat")], capture_output=True)
+check("dataset: 20000-by-3 read back", read(p("big7.mat")), (["col1", "col2", "col3"], want_big))
+check("dataset: 20000-by-3, loadmat parses it", "__function_workspace__" in sio.loadmat(p("big7.mat")), True)
 shutil.rmtree(tmp, ignore_errors=True)
 sys.exit(1 if failures else 0)

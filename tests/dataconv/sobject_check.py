@@ -105,6 +105,37 @@ for version, width, order in [(3, 8, "<"), (3, 8, ">"), (2, 4, "<"), (1, 8, "<")
           convert_read(p), (["rownames", "when", "i", "d", "q", "g"],
                             [["1", "21916.5", str(big), "inf", None, "0.25"], ["2", "21917", None, None, "-0.5", None]]))
 
+# Columns longer than one read-ahead window (8192 doubles): every value, NA and
+# NaN on both sides of the window's edge, texts and a matrix's cells too.
+n = 20000
+col = [k * 0.5 - 3 for k in range(n)]
+for k in (8191, 8192, 16384, n - 1):
+    col[k] = na_bits
+col[8193] = qnan
+col[5] = -math.inf
+want_col = [None if k in (8191, 8192, 8193, 16384, n - 1) else ("-inf" if k == 5 else "%.17g" % col[k]) for k in range(n)]
+for version, width, order in [(3, 8, "<"), (3, 8, ">"), (1, 4, ">")]:
+    p = os.path.join(tmp, f"long-{version}-{width}{order}")
+    open(p, "wb").write(sobj.Writer(version, width, order).file(
+        frame([("a", sobj.Obj("numeric", 4, col)), ("b", sobj.Obj("numeric", 4, col[::-1])),
+               ("s", sobj.Obj("character", 5, ["NA" if k % 7 == 0 else "t%d" % k for k in range(n)]))], n)))
+    names, rows = convert_read(p)
+    got = [[float(c) if c not in (None, "-inf") else c for c in r[1:3]] for r in rows]
+    check(f"long columns, version {version}, {width}-byte longs, {order}",
+          (names, [r[0] for r in rows] == [str(k + 1) for k in range(n)], got,
+           [r[3] for r in rows]),
+          (["rownames", "a", "b", "s"], True,
+           [[float(a) if a not in (None, "-inf") else a, float(b) if b not in (None, "-inf") else b]
+            for a, b in zip(want_col, want_col[::-1])],
+           [None if k % 7 == 0 else "t%d" % k for k in range(n)]))
+    m = sobj.Obj("matrix", 21, children=[(".Data", sobj.Obj("numeric", 4, col)), (".Dim", sobj.Obj("integer", 2, [n // 2, 2]))])
+    open(p, "wb").write(sobj.Writer(version, width, order).file(m))
+    rows = convert_read(p)[1]
+    check(f"long matrix, version {version}, {width}-byte longs, {order}",
+          [[None if c is None else float(c) if c != "-inf" else c for c in r] for r in rows],
+          [[None if a is None else float(a) if a != "-inf" else a, None if b is None else float(b) if b != "-inf" else b]
+           for a, b in zip(want_col[:n // 2], want_col[n // 2:])])
+
 bad = os.path.join(tmp, "bad")
 open(bad, "wb").write(b"\0S junk\x01" + b"\0" * 16)
 check("not an object file", convert_read(bad)[0].startswith("error"), True)

@@ -19,7 +19,7 @@ def program(name):
 
 
 class Device:
-    def __init__(self, name, env=None, cwd=None, stdin=None, new_session=True, ignore_int=False):
+    def __init__(self, name, env=None, cwd=None, stdin=None, new_session=True, ignore_int=False, data_limit=None):
         cmd_r, self.cmd_w = os.pipe()
         self.rep_r, rep_w = os.pipe()
         full_env = dict(os.environ)
@@ -33,6 +33,9 @@ class Device:
                 if fd not in (15, 16):
                     os.close(fd)
             signal.signal(signal.SIGINT, signal.SIG_IGN if ignore_int else signal.SIG_DFL)
+            if data_limit is not None:  # bytes of data and private memory the program may have
+                import resource
+                resource.setrlimit(resource.RLIMIT_DATA, (data_limit, data_limit))
 
         self.proc = subprocess.Popen([program(name)], preexec_fn=child, close_fds=False, env=full_env,
                                      cwd=cwd, stdin=stdin if stdin is not None else subprocess.DEVNULL,

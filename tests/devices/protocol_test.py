@@ -85,4 +85,17 @@ for n in (-1, 1 << 40, (1 << 30) // 8 + 1):
     rc, err = dev.finish()
     c.ok("count %d ends the program" % n, rc != 0, str(rc))
 
+# A polyline too big for the memory left: 'A' with the message, its payload
+# read and dropped, so the next command is read in step.
+n = 1 << 22  # 16 MB an array; the program may have 24 MB
+dev = Device("psfiledev", cwd=d, data_limit=24 << 20)
+dev.start([])
+dev.op("L"); dev.long(n); dev.send(bytes(8 * n))
+c.eq("no memory for the arrays", dev.byte(), "A")
+dev.stderr_until(b"Out of memory. Restart Tovan.")
+c.eq("the next command in step", dev.simple("W"), "W")
+c.eq("a polyline after it", dev.xy("L", [0.25, 0.75], [0.5, 0.5]), [0.75, 0.5])
+rc, err = dev.finish()
+c.eq("clean end after no memory", rc, 0)
+
 c.close()

@@ -43,6 +43,10 @@ S_EXPORT void stable_(double *result, double *alpha, double *bprime, double *u, 
 namespace vdist {
 /* One index 0..k-1 drawn by the cumulative probabilities c[0..k-1]. */
 s_int rdiscrete(const double *c, s_int k);
+/* count deviates of one parameter set into out: the values, and the
+ * stream, of count calls of S_rpois / S_rbinom. */
+void rpois_fill(double *out, long count, double lambda) __attribute__((visibility("hidden")));
+void rbinom_fill(double *out, long count, double n, double p) __attribute__((visibility("hidden")));
 }
 #endif
 

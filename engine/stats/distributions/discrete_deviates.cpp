@@ -25,20 +25,26 @@
  * are drawn as before; only the acceptance thresholds move.
  *
  * Speed.  The logarithms and roots that depend only on the parameters are
- * kept with the cached set-up, the normals come from the inline generator,
- * and the squeeze thresholds of each offset X (and, when a round gets that
- * far, the exact log ratio of the probabilities) are worked out once per
- * set-up, by the same expressions, so every decision is the direct one.
- * The waiting-time binomial follows its sum as an interval from a table
- * logarithm and takes the C library's only for a deviate whose last
- * comparison the interval leaves open (about one in 10^5); its 1 / (n - k)
- * are kept per size.  The normal rounds of the rejection binomial decide
- * from bounds of log(U) in the same way and take the C library's logarithm
- * only when the bounds leave the decision open (see bin2_quick).  What
- * remains is the methods' own cost: at n p near 7 the
- * binomial hat takes about 2.7 rounds (a dozen uniforms) per deviate, and
- * the waiting-time binomial one logarithm per success; the normal of the
- * ratio of uniforms takes about 2.7 uniforms and a test.
+ * kept with the cached set-up, and the squeeze thresholds of each offset X
+ * (and, when a round gets that far, the exact log ratio of the
+ * probabilities) are worked out once per set-up, by the same expressions,
+ * so every decision is the direct one.  The deviates' code is inlined into
+ * each entry, once for Super-Duper, whose two words it then holds in
+ * registers from the first draw of a deviate (of a whole vector, for the
+ * vector entries) to the last, and once for the other generators, which
+ * draw one unif() at a time; the vector entries also make the parameter
+ * checks and the choice of method once.  The logarithms of the uniforms
+ * are first taken from a table (log_near, with a proven width): the
+ * waiting-time binomial compares its running sum with thresholds made once
+ * per step, the rejection rounds (both tails and normal regions of the
+ * binomial, every region of the Poisson) decide from the bounds of W that
+ * the bounds of the logarithms give, and only a sum or a W the bounds leave
+ * open takes the C library's logarithm (see bin2_quick, rbinom1).  What
+ * remains is the methods' own cost: at n p near 7 the binomial hat takes
+ * about 2.65 rounds (ten uniforms, four or five branches the processor
+ * cannot foresee) per deviate, and the waiting-time binomial one step per
+ * success; the normal of the ratio of uniforms takes about 2.7 uniforms
+ * and a test.
  */
 #include <cmath>
 #include <cstdint>
@@ -63,9 +69,10 @@ struct {
 
 struct {
   double n = -1, p = -1, a = 0;
-  double recip_n = -1;  // recip[i] = 1 / (n - i) for i < filled, made as needed
-  int filled = 0;
-  double recip[64];
+  int filled = 0;  // the step tables below hold steps i < filled, made as needed
+  double recip[64];           // 1 / (n - i)
+  double R[64];               // recip[0] + ... + recip[i]
+  double below[64], above[64];  // the quick sum's thresholds after step i (see rbinom1)
 } bin1;
 
 struct {
@@ -119,12 +126,12 @@ double binom_kappa(double np, double nq, double s2, double d2) {
 // |log(1 + t) - t| <= t^2 for |t| <= 1/2 (here |t| < 1/256).  The width
 // also covers the roundings, so the C library's log(u) lies inside.
 struct log_table {
-  double logc[128], invc[128];
+  double logc[128], invc[128], c[128];
   log_table() {
     for (int j = 0; j < 128; ++j) {
-      const double c = 1 + (j + 0.5) / 128;
-      logc[j] = std::log(c);
-      invc[j] = 1 / c;
+      c[j] = 1 + (j + 0.5) / 128;  // exact
+      logc[j] = std::log(c[j]);
+      invc[j] = 1 / c[j];
     }
   }
 };
@@ -138,55 +145,81 @@ inline double log_near(double u, double &width) {
   b = (b & 0x000fffffffffffffull) | 0x3ff0000000000000ull;
   double m;
   __builtin_memcpy(&m, &b, 8);
-  const double t = (m - (1 + (j + 0.5) / 128)) * g_log_table.invc[j];
+  const double t = (m - g_log_table.c[j]) * g_log_table.invc[j];
   const double L = e * 0.6931471805599453 + g_log_table.logc[j] + t;
   width = t * t + 1e-14 * (1 - L);
   return L;
 }
 
+// The bounds of the logarithm of a uniform U from log_near: false when U
+// lies outside the bins (zero, subnormal, not finite), which then takes the
+// C library's logarithm.  The C library's log(U) lies in [lo, hi].
+inline bool log_bounds(double U, double &lo, double &hi) {
+  if (!(U >= 0x1p-1022 && U <= 0x1p1000)) return false;
+  double w;
+  const double L = log_near(U, w);
+  lo = L - w;
+  hi = L + w;
+  return true;
+}
+
+// [lo, hi] around log(U), or the C library's log(U) itself.
+inline void log_range(double U, double &lo, double &hi) {
+  if (!log_bounds(U, lo, hi)) lo = hi = std::log(U);
+}
+
+// floor(y) and ceil(y) of a y that is +0 or positive (never -0), the C
+// library's values, by the integer conversion where it holds y exactly in
+// its whole part (an integer double above 2^53 has no fraction to round).
+inline double floor_nonneg(double y) { return y < 0x1p62 ? (double)(int64_t)y : std::floor(y); }
+inline double ceil_nonneg(double y) {
+  if (!(y < 0x1p62)) return std::ceil(y);
+  const double r = (double)(int64_t)y;
+  return r < y ? r + 1 : r;
+}
+
+// The deviates' code is inlined into each entry (one copy per kind of
+// draw), so that a Super-Duper draw's two words stay in registers.
+#define VDIST_HOT [[gnu::always_inline]] inline
+#define VDIST_HOT_LAMBDA __attribute__((always_inline))
+
 // Waiting-time binomial for n p <= 7: the exponential spacings E/(n - k)
-// add up until they pass -log(1 - p).  The sum is first followed as an
-// interval from log_near; only a step whose comparison the interval leaves
-// open takes the C library's logarithms, from the first step of the deviate
-// on, and the deviate continues the direct way.
-double rbinom1(double n, double p) {
-  if (n != bin1.n || p != bin1.p) {
-    bin1.n = n;
-    bin1.p = p;
-    bin1.a = -std::log(1 - p);
-  }
-  if (n != bin1.recip_n) {
-    bin1.recip_n = n;
-    bin1.filled = 0;
-  }
+// add up until they pass a = -log(1 - p).  The sum is first followed from
+// log_near: S adds up -L r over the steps, L the table logarithm of the
+// step's uniform and r = 1 / (n - k).  After m steps the direct sum lies
+// within K R + 7e-13 S of S, R = r_0 + ... + r_(m-1) and K = 2^-16 + 1e-13:
+// each L lies within t^2 + 1e-14 (1 - L) <= 2^-16 + 1e-14 (1 - L) of the C
+// library's log (see log_near), and the roundings of the divisions and the
+// at most 64 additions stay below 1e-14 (m + 2) S.  So S <= below[m]
+// (a - K R less 1e-12 a) takes the step as the direct sum would, S >
+// above[m] ((a + K R) (1 + 1e-12)) ends the deviate as it would, and a
+// sum between them (about one deviate in 10^4) takes the C library's
+// logarithms, from the first step of the deviate on, and continues the
+// direct way.  The thresholds depend on (n, p) and the step alone.
+[[gnu::noinline]] void bin1_setup(double n, double p) {
+  bin1.n = n;
+  bin1.p = p;
+  bin1.a = -std::log(1 - p);
+  bin1.filled = 0;
+}
+
+[[gnu::noinline]] void bin1_step(int m) {
+  constexpr double K = 0x1p-16 + 1e-13;
+  const double n = bin1.n, a = bin1.a;
+  bin1.recip[m] = 1 / (n - m);  // the direct method's divisor
+  const double R = (m > 0 ? bin1.R[m - 1] : 0) + bin1.recip[m];
+  bin1.R[m] = R;
+  bin1.below[m] = (a - K * R) - 1e-12 * a;
+  const double up = a + K * R;
+  bin1.above[m] = up + 1e-12 * up;
+  bin1.filled = m + 1;
+}
+
+// The rest of the deviate the direct way from its first step, with the m
+// uniforms it has drawn.
+template <class Draw> [[gnu::noinline]] double rbinom1_direct(Draw &draw, double n, const double *drawn, int m) {
   const double a = bin1.a;
-  double drawn[64];  // this deviate's uniforms; beyond 64 steps the direct way
-  int m = 0;
-  double k = 0, S = 0, W = 0;  // the sum lies in [S - W, S + W]
-  for (;;) {
-    if (k == n) return n;
-    if (m == 64) break;
-    const double u = vdist::unif();
-    if (m == bin1.filled) {  // the next step's 1 / (n - k), the same division
-      bin1.recip[m] = 1 / (n - k);
-      bin1.filled = m + 1;
-    }
-    const double r = bin1.recip[m];
-    drawn[m++] = u;
-    if (!(u >= 0x1p-1022)) break;  // outside the bins: the direct way
-    double w;
-    const double L = log_near(u, w);
-    const double q = -L * r;
-    S += q;
-    W += (w + 1e-14 * q) * r + 1e-14 * S;
-    k += 1;
-    if (S + W <= a) continue;
-    if (S - W > a) return k - 1;
-    break;  // undecided
-  }
-  // the direct way from the first step, with the uniforms already drawn
-  double sum = 0;
-  k = 0;
+  double sum = 0, k = 0;
   for (int i = 0; i < m; ++i) {
     sum += -std::log(drawn[i]) / (n - k);
     k += 1;
@@ -194,10 +227,44 @@ double rbinom1(double n, double p) {
   if (m > 0 && sum > a) return k - 1;
   do {
     if (k == n) return n;
-    sum += -std::log(vdist::unif()) / (n - k);
+    sum += -std::log(draw()) / (n - k);
     k += 1;
   } while (sum <= a);
   return k - 1;
+}
+
+template <class Draw> VDIST_HOT double rbinom1(Draw &draw, double n, double p) {
+  if (n != bin1.n || p != bin1.p) bin1_setup(n, p);
+  double drawn[64];  // this deviate's uniforms; beyond 64 steps the direct way
+  int m = 0;         // steps taken
+  double S = 0;
+  const int steps = n < 64 ? (int)n : 64;
+  for (;;) {
+    if (m == steps) {
+      if (m == n) return n;
+      break;
+    }
+    const double u = draw();
+    if (__builtin_expect(m == bin1.filled, 0)) bin1_step(m);
+    drawn[m] = u;
+    if (!Draw::kNeverTiny && !(u >= 0x1p-1022)) {  // outside the bins: the direct way
+      m++;
+      break;
+    }
+    double w;
+    S += -log_near(u, w) * bin1.recip[m];
+    if (S <= bin1.below[m]) {
+      m++;
+      continue;
+    }
+    if (S > bin1.above[m]) return m;
+    m++;
+    break;  // undecided
+  }
+  Draw rest = draw;  // (its address goes to the call, not the caller's)
+  const double k = rbinom1_direct(rest, n, drawn, m);
+  draw = rest;
+  return k;
 }
 
 // The tests of offset X after W is known, in the order and with the
@@ -242,21 +309,26 @@ void bin2_fill(bin2_tests &t, double X) {
 }
 
 bin2_tests g_bin2_far;  // an offset beyond the kept ones
-const bin2_tests &bin2_tests_of(double X, double, double) {
+[[gnu::noinline]] const bin2_tests &bin2_tests_made(double X) {
   if (std::fabs(X) > kOffsets) {
     bin2_fill(g_bin2_far, X);
     g_bin2_far.stamp = X == 0;
     return g_bin2_far;
   }
   bin2_tests &t = g_bin2_tests[(long)X + kOffsets];
-  if ((t.stamp & ~uint64_t(1)) != g_bin2_setup) {
-    bin2_fill(t, X);
-    t.stamp = g_bin2_setup | (X == 0);
-  }
+  bin2_fill(t, X);
+  t.stamp = g_bin2_setup | (X == 0);
   return t;
 }
+VDIST_HOT const bin2_tests &bin2_tests_of(double X) {
+  if (__builtin_expect(std::fabs(X) <= kOffsets, 1)) {
+    const bin2_tests &t = g_bin2_tests[(long)X + kOffsets];
+    if (__builtin_expect((t.stamp & ~uint64_t(1)) == g_bin2_setup, 1)) return t;
+  }
+  return bin2_tests_made(X);
+}
 
-double exact_test(const bin2_tests &tc, double X, double n, double p) {
+[[gnu::noinline]] double exact_test(const bin2_tests &tc, double X, double n, double p) {
   bin2_tests &t = const_cast<bin2_tests &>(tc);
   if (!(t.stamp & 1)) {
     const double np = bin2.np;
@@ -266,113 +338,180 @@ double exact_test(const bin2_tests &tc, double X, double n, double p) {
   return t.exact;
 }
 
-// The bounds of the logarithm of a uniform U from log_near: false when U
-// lies outside the bins (zero, subnormal, not finite), which then takes the
-// C library's logarithm.  The C library's log(U) lies in [lo, hi].
-inline bool log_bounds(double U, double &lo, double &hi) {
-  if (!(U >= 0x1p-1022 && U <= 0x1p1000)) return false;
-  double w;
-  const double L = log_near(U, w);
-  lo = L - w;
-  hi = L + w;
-  return true;
+// Whether a round of the rejection binomial with offset X accepts W, the
+// direct tests in their order.
+VDIST_HOT bool bin2_accepts(const bin2_tests &t, double W, double X, double n, double p) {
+  if (W > t.reject) return false;
+  if (W <= t.accept) return true;
+  return W <= exact_test(t, X, n, p);
 }
 
-// The decision of a normal-region round of the rejection binomial taken
-// from the bounds of log(U): 1 accept, -1 reject, 0 open (the caller then
-// computes W with the C library's logarithm and takes the direct tests).
-// Why the decision is the direct one: W is made from log(U) by a chain of
-// rounded additions, each non-decreasing in its operand, so the same chain
-// from lo and hi gives Wlo <= W <= Whi.  The round accepts exactly when
-// W <= reject and (W <= accept or W <= exact), a set closed downwards; so
-// Whi <= min(reject, accept) accepts W too and Wlo > reject rejects it.
-inline int bin2_quick(double U, double NN, bool right, const bin2_tests &t) {
-  double lo, hi;
-  if (!log_bounds(U, lo, hi)) return 0;
-  const auto &s = bin2;
-  double Wlo = right ? lo - NN + s.c : lo - NN;
-  double Whi = right ? hi - NN + s.c : hi - NN;
-  Wlo += s.kappa;
-  Whi += s.kappa;
+// A round's decision from bounds Wlo <= W <= Whi: 1 accept, -1 reject, 0
+// open (the caller then computes W with the C library's logarithms and
+// takes the direct tests).  Why it is the direct decision: every W of a
+// round is made from the logarithms of its uniforms by a chain of rounded
+// operations, each monotone in its operand, and W increases with each of
+// them, so the same chain from the bounds of the logarithms gives Wlo and
+// Whi around the exact W; and the accepted W form a set closed downwards
+// (W <= reject and (W <= accept or W <= exact)), so Whi <= min(reject,
+// accept) accepts W too and Wlo > reject rejects it.  The offset X, made
+// from a logarithm by a monotone chain and a floor, is the exact one when
+// the bounds give the same X.  (Where a branch adds 0 in place of a term,
+// only the sign of a zero W can differ, which no comparison sees.)
+VDIST_HOT int bin2_quick(double Wlo, double Whi, const bin2_tests &t) {
   if (Wlo > t.reject) return -1;
   if (Whi <= t.reject && Whi <= t.accept) return 1;
   return 0;
 }
 
-// Rejection binomial for whole n p >= 7 and p <= 1/2; returns np + X.
-double rbinom2(double n, double p) {
-  auto &s = bin2;
-  if (n != s.n || p != s.p) {
-    s.n = n;
-    s.p = p;
-    s.q = 1 - p;
-    s.np = n * p;
-    s.nq = n * s.q;
-    s.npq = n * p * s.q;
-    s.d1 = std::floor(vdist::fmax(1, std::sqrt(s.npq * std::log(s.np * 0.5030082152040148 / s.q))));
-    s.d2 = std::floor(vdist::fmax(1, std::sqrt(s.npq * std::log(s.nq * 40.74366543152521 / p))));
-    s.s1 = std::sqrt(s.npq) * (1 + s.d1 / (4 * s.np));
-    s.s2 = std::sqrt(s.npq) * (1 + s.d2 / (4 * s.nq));
-    s.r1 = s.d1 / (2 * s.s1 * s.s1);
-    s.r2 = s.d2 / (2 * s.s2 * s.s2);
-    s.c = 2 * s.d1 / s.np;
-    s.a1 = std::exp(s.c) * s.s1 * 2.5066282746310007 / 2;
-    s.a2 = s.a1 + s.s2 * 2.5066282746310007 / 2;
-    s.a3 = s.a2 + std::exp((1 / s.nq - s.r1) * s.d1) / s.r1;
-    s.a4 = s.a3 + std::exp(-s.d2 * s.r2) / s.r2;
-    s.kappa = binom_kappa(s.np, s.nq, s.s2, s.d2);
-    g_bin2_setup += 2;
+// The bounds of log(U) for a draw of kind Draw.
+template <class Draw> VDIST_HOT void log_range_of(double U, double &lo, double &hi) {
+  if (Draw::kNeverTiny) {
+    double w;
+    const double L = log_near(U, w);
+    lo = L - w;
+    hi = L + w;
+  } else {
+    log_range(U, lo, hi);
   }
-  const double np = s.np, nq = s.nq;
+}
+
+[[gnu::noinline]] void bin2_setup(double n, double p) {
+  auto &s = bin2;
+  s.n = n;
+  s.p = p;
+  s.q = 1 - p;
+  s.np = n * p;
+  s.nq = n * s.q;
+  s.npq = n * p * s.q;
+  s.d1 = std::floor(vdist::fmax(1, std::sqrt(s.npq * std::log(s.np * 0.5030082152040148 / s.q))));
+  s.d2 = std::floor(vdist::fmax(1, std::sqrt(s.npq * std::log(s.nq * 40.74366543152521 / p))));
+  s.s1 = std::sqrt(s.npq) * (1 + s.d1 / (4 * s.np));
+  s.s2 = std::sqrt(s.npq) * (1 + s.d2 / (4 * s.nq));
+  s.r1 = s.d1 / (2 * s.s1 * s.s1);
+  s.r2 = s.d2 / (2 * s.s2 * s.s2);
+  s.c = 2 * s.d1 / s.np;
+  s.a1 = std::exp(s.c) * s.s1 * 2.5066282746310007 / 2;
+  s.a2 = s.a1 + s.s2 * 2.5066282746310007 / 2;
+  s.a3 = s.a2 + std::exp((1 / s.nq - s.r1) * s.d1) / s.r1;
+  s.a4 = s.a3 + std::exp(-s.d2 * s.r2) / s.r2;
+  s.kappa = binom_kappa(s.np, s.nq, s.s2, s.d2);
+  g_bin2_setup += 2;
+}
+
+// Rejection binomial for whole n p >= 7 and p <= 1/2; returns np + X.
+template <class Draw> VDIST_HOT double rbinom2(Draw &draw, double n, double p) {
+  const auto &s = bin2;
+  if (n != s.n || p != s.p) bin2_setup(n, p);
+  const double np = s.np, nq = s.nq, d1 = s.d1, d2 = s.d2, r1 = s.r1, r2 = s.r2, kappa = s.kappa;
   for (long round = 0; round < kMaxRounds; round++) {
-    const double u = vdist::unif() * s.a4;
-    double X, W, Y;
+    const double u = draw() * s.a4;
     if (u <= s.a2) {
-      // the normal regions: W = log(U) - N^2/2 (+ c on the right) + kappa,
-      // decided from the interval of W when it can be (see bin2_quick)
+      // the normal regions: W = log(U) - N^2/2 (+ c on the right) + kappa
       const bool right = u <= s.a1;
-      const double N = vdist::norm(kMaxRounds);
-      if (right) {
-        Y = std::fabs(N) * s.s1;
-        if (Y >= s.d1) continue;
-        X = std::floor(Y);
-        if (X > nq) continue;
-      } else {
-        Y = std::fabs(N) * s.s2;
-        if (Y >= s.d2) continue;
-        X = std::floor(-Y);
-        if (X < -np) continue;
-      }
-      const double U = vdist::unif();
+      const double N = vdist::norm_with(draw, kMaxRounds);
+      const double Y = std::fabs(N) * (right ? s.s1 : s.s2);
+      if (Y >= (right ? d1 : d2)) continue;
+      const double X = right ? floor_nonneg(Y) : -ceil_nonneg(Y);  // floor(Y) or floor(-Y)
+      if (right ? X > nq : X < -np) continue;
+      const double U = draw();
       const double NN = N * N / 2;
-      const bin2_tests &t = bin2_tests_of(X, n, p);
-      const int quick = bin2_quick(U, NN, right, t);
+      const double c = right ? s.c : 0.0;
+      const bin2_tests &t = bin2_tests_of(X);
+      double lo, hi;
+      log_range_of<Draw>(U, lo, hi);
+      const int quick = bin2_quick(lo - NN + c + kappa, hi - NN + c + kappa, t);
       if (quick > 0) return np + X;
       if (quick < 0) continue;
-      W = right ? std::log(U) - NN + s.c : std::log(U) - NN;
-      W += s.kappa;
-      if (W > t.reject) continue;
-      if (W <= t.accept) return np + X;
-      if (W <= exact_test(t, X, n, p)) return np + X;
+      if (bin2_accepts(t, std::log(U) - NN + c + kappa, X, n, p)) return np + X;
       continue;
-    } else if (u <= s.a3) {
-      Y = s.d1 - std::log(vdist::unif()) / s.r1;
-      X = std::floor(Y);
-      if (X > nq) continue;
-      W = s.d1 / nq + std::log(vdist::unif()) - s.r1 * Y;
-    } else {
-      Y = s.d2 - std::log(vdist::unif()) / s.r2;
-      X = std::floor(-Y);
-      if (X < -np) continue;
-      W = std::log(vdist::unif()) - s.r2 * Y;
     }
-    W += s.kappa;  // the common acceptance constant e^-kappa
-    const bin2_tests &t = bin2_tests_of(X, n, p);
-    if (W > t.reject) continue;
-    if (W <= t.accept) return np + X;
-    if (W <= exact_test(t, X, n, p)) return np + X;
+    // the exponential tails: Y from log(U2), W from Y and log(U3)
+    const bool right = u <= s.a3;
+    const double dd = right ? d1 : d2, rr = right ? r1 : r2, w0 = right ? d1 / nq : 0.0;
+    const double U2 = draw();
+    double lo2, hi2;
+    log_range_of<Draw>(U2, lo2, hi2);
+    double Ylo = dd - hi2 / rr, Yhi = dd - lo2 / rr;  // Y falls as log(U2) rises
+    double X = right ? floor_nonneg(Ylo) : -ceil_nonneg(Ylo);
+    const double Xhi = right ? floor_nonneg(Yhi) : -ceil_nonneg(Yhi);
+    if (__builtin_expect(X != Xhi, 0)) {
+      Ylo = Yhi = dd - std::log(U2) / rr;
+      X = right ? floor_nonneg(Ylo) : -ceil_nonneg(Ylo);
+    }
+    if (right ? X > nq : X < -np) continue;
+    const double U3 = draw();
+    double lo3, hi3;
+    log_range_of<Draw>(U3, lo3, hi3);
+    const bin2_tests &t = bin2_tests_of(X);
+    // W = w0 + log(U3) - rr Y + kappa rises with log(U3) and falls with Y
+    const double Wlo = w0 + lo3 - rr * Yhi + kappa, Whi = w0 + hi3 - rr * Ylo + kappa;
+    const int quick = bin2_quick(Wlo, Whi, t);
+    if (quick > 0) return np + X;
+    if (quick < 0) continue;
+    const double Y = dd - std::log(U2) / rr;
+    if (bin2_accepts(t, w0 + std::log(U3) - rr * Y + kappa, X, n, p)) return np + X;
   }
   return NAN;
+}
+
+// S_rbinom after its parameter checks.
+template <class Draw> VDIST_HOT double rbinom_half(Draw &draw, double n, double p) {
+  if (n * p <= 7) return rbinom1(draw, n, p);
+  const double pp = floor_nonneg(n * p) / n;
+  const double X = floor_nonneg(0.5 + rbinom2(draw, n, pp));
+  if (X != n && pp != p) return X + rbinom1(draw, n - X, (p - pp) / (1 - pp));
+  return X;
+}
+template <class Draw> VDIST_HOT double rbinom(Draw &draw, double n, double p) {
+  if (p <= 0) return 0;
+  if (p >= 1) return n;
+  if (p > 0.5) return n - rbinom_half(draw, n, 1 - p);
+  return rbinom_half(draw, n, p);
+}
+
+// rbinom's choices for one (n, p), made once for a vector of deviates.
+struct binom_plan {
+  enum { kZero, kAll, kWaiting, kRejection } method;
+  bool flip;        // n less a deviate of probability 1 - p
+  double n, p, pp;  // p <= 1/2 after the flip; pp = floor(n p) / n
+  bool remainder;   // a waiting-time top-up at (p - pp) / (1 - pp)
+  double rp;
+};
+binom_plan binom_plan_of(double n, double p) {
+  binom_plan b{};
+  b.n = n;
+  if (p <= 0) {
+    b.method = binom_plan::kZero;
+    return b;
+  }
+  if (p >= 1) {
+    b.method = binom_plan::kAll;
+    return b;
+  }
+  b.flip = p > 0.5;
+  b.p = b.flip ? 1 - p : p;
+  if (n * b.p <= 7) {
+    b.method = binom_plan::kWaiting;
+    return b;
+  }
+  b.method = binom_plan::kRejection;
+  b.pp = floor_nonneg(n * b.p) / n;
+  b.remainder = b.pp != b.p;
+  b.rp = (b.p - b.pp) / (1 - b.pp);
+  return b;
+}
+template <class Draw> VDIST_HOT double rbinom_planned(Draw &draw, const binom_plan &b) {
+  double x;
+  switch (b.method) {
+    case binom_plan::kZero: return 0;
+    case binom_plan::kAll: return b.n;
+    case binom_plan::kWaiting: x = rbinom1(draw, b.n, b.p); break;
+    default:
+      x = floor_nonneg(0.5 + rbinom2(draw, b.n, b.pp));
+      if (x != b.n && b.remainder) x += rbinom1(draw, b.n - x, b.rp);
+  }
+  return b.flip ? b.n - x : x;
 }
 
 // The Poisson tests of offset X after W is known, kept per set-up like the
@@ -397,21 +536,26 @@ void pois_fill(pois_tests &e, double X) {
   e.exact = NAN;
 }
 
-const pois_tests &pois_tests_of(double X) {
+[[gnu::noinline]] const pois_tests &pois_tests_made(double X) {
   if (std::fabs(X) > kOffsets) {
     pois_fill(g_pois_far, X);
     g_pois_far.stamp = 0;
     return g_pois_far;
   }
   pois_tests &e = g_pois_tests[(long)X + kOffsets];
-  if ((e.stamp & ~uint64_t(1)) != g_pois_setup) {
-    pois_fill(e, X);
-    e.stamp = g_pois_setup;
-  }
+  pois_fill(e, X);
+  e.stamp = g_pois_setup;
   return e;
 }
+VDIST_HOT const pois_tests &pois_tests_of(double X) {
+  if (__builtin_expect(std::fabs(X) <= kOffsets, 1)) {
+    const pois_tests &e = g_pois_tests[(long)X + kOffsets];
+    if (__builtin_expect((e.stamp & ~uint64_t(1)) == g_pois_setup, 1)) return e;
+  }
+  return pois_tests_made(X);
+}
 
-double pois_exact(const pois_tests &ec, double X) {
+[[gnu::noinline]] double pois_exact(const pois_tests &ec, double X) {
   pois_tests &e = const_cast<pois_tests &>(ec);
   if (!(e.stamp & 1)) {
     const double mu = pois.mu;
@@ -421,70 +565,92 @@ double pois_exact(const pois_tests &ec, double X) {
   return e.exact;
 }
 
-}  // namespace
-
-// Poisson deviate with mean lambda.
-double S_rpois(double lambda) {
-  if (!(lambda >= 0) || std::isinf(lambda)) return NAN;  // NaN, negative, infinite
-  if (lambda < 8) {
-    if (lambda != pois.lambda) {
-      pois.lambda = lambda;
-      pois.a = std::exp(-lambda);
-    }
-    double prod = 1, k = -1;
-    do {
-      prod *= vdist::unif();
-      k += 1;
-    } while (prod >= pois.a);
-    return k;
-  }
+// The Poisson set-up for lambda >= 8.
+[[gnu::noinline]] void pois_setup(double lambda) {
   auto &P = pois;
-  if (lambda != P.lambda) {
-    P.lambda = lambda;
-    P.mu = std::floor(lambda);
-    P.delta = vdist::fmax(
-        6, vdist::fmin(P.mu, std::floor(std::sqrt(2 * P.mu * std::log(40.74366543152521 * P.mu)))));
-    P.d = 2 * P.mu + P.delta;
-    P.c1 = std::sqrt(kPi * P.mu / 2);
-    P.c2 = P.c1 + std::sqrt(kPi * P.d / 4) * std::exp(1 / P.d);
-    P.c3 = P.c2 + 1;
-    P.c4 = P.c3 + 1.0129030479320018;
-    P.c = P.c4 + (2 * P.d / P.delta) * std::exp(-P.delta * (1 + P.delta / 2) / P.d);
-    P.kappa = pois_kappa(P.mu);
-    P.lr = std::log(lambda / P.mu);
-    P.sqrt_mu = std::sqrt(P.mu);
-    P.sqrt_half_d = std::sqrt(P.d / 2);
-    g_pois_setup += 2;
-  }
-  const double mu = P.mu, d = P.d, delta = P.delta, lr = P.lr;
+  P.lambda = lambda;
+  P.mu = std::floor(lambda);
+  P.delta = vdist::fmax(
+      6, vdist::fmin(P.mu, std::floor(std::sqrt(2 * P.mu * std::log(40.74366543152521 * P.mu)))));
+  P.d = 2 * P.mu + P.delta;
+  P.c1 = std::sqrt(kPi * P.mu / 2);
+  P.c2 = P.c1 + std::sqrt(kPi * P.d / 4) * std::exp(1 / P.d);
+  P.c3 = P.c2 + 1;
+  P.c4 = P.c3 + 1.0129030479320018;
+  P.c = P.c4 + (2 * P.d / P.delta) * std::exp(-P.delta * (1 + P.delta / 2) / P.d);
+  P.kappa = pois_kappa(P.mu);
+  P.lr = std::log(lambda / P.mu);
+  P.sqrt_mu = std::sqrt(P.mu);
+  P.sqrt_half_d = std::sqrt(P.d / 2);
+  g_pois_setup += 2;
+}
+
+// Multiplication method for lambda < 8 (a = e^-lambda).
+template <class Draw> VDIST_HOT double rpois_small(Draw &draw, double a) {
+  double prod = 1, k = -1;
+  do {
+    prod *= draw();
+    k += 1;
+  } while (prod >= a);
+  return k;
+}
+
+// Rejection method for lambda >= 8.  W is base + E with E = -log(U2) -
+// kappa and a base that depends on the region (in the right tail on Y,
+// from log(U3)), then negated, so the final W rises with both logarithms:
+// the round is decided from their bounds as the binomial's (see
+// bin2_quick), the accepted W again a set closed downwards.  (Region X = 0
+// adds a base of 0 to E, which changes at most the sign of a zero W.)
+template <class Draw> VDIST_HOT double rpois_large(Draw &draw, double lambda) {
+  const auto &P = pois;
+  if (lambda != P.lambda) pois_setup(lambda);
+  const double mu = P.mu, d = P.d, delta = P.delta, lr = P.lr, kappa = P.kappa;
   for (long round = 0; round < kMaxRounds; round++) {
-    const double u = vdist::unif() * P.c;
-    const double E = -std::log(vdist::unif()) - P.kappa;  // with the common constant e^-kappa
-    double X, W;
-    if (u <= P.c1) {
-      const double N = vdist::norm(kMaxRounds);
-      X = std::floor(-std::fabs(N) * P.sqrt_mu);
-      if (X < -mu) continue;
-      W = X * lr + N * N / 2 + E;
-    } else if (u <= P.c2) {
-      const double N = vdist::norm(kMaxRounds);
-      const double Y = 1 + std::fabs(N) * P.sqrt_half_d;
-      X = std::ceil(Y);
-      if (X > delta) continue;
-      W = X * lr + (Y - 2) * Y / d + E;
-    } else if (u <= P.c3) {
-      X = 0;
-      W = E;
+    const double u = draw() * P.c;
+    const double U2 = draw();
+    double lo2, hi2;  // (made before the region is known: every round needs them)
+    log_range_of<Draw>(U2, lo2, hi2);
+    double X, base_lo, base_hi, U3 = 0;
+    if (u <= P.c2) {  // the normal regions
+      const bool left = u <= P.c1;
+      const double N = vdist::norm_with(draw, kMaxRounds);
+      if (left) {
+        X = -ceil_nonneg(std::fabs(N) * P.sqrt_mu);  // floor(-|N| sqrt(mu))
+        if (X < -mu) continue;
+        base_lo = base_hi = X * lr + N * N / 2;
+      } else {
+        const double Y = 1 + std::fabs(N) * P.sqrt_half_d;
+        X = ceil_nonneg(Y);
+        if (X > delta) continue;
+        base_lo = base_hi = X * lr + (Y - 2) * Y / d;
+      }
     } else if (u <= P.c4) {
-      X = 1;
-      W = lr - 1.0 / 78 + E;  // the region is e^(1/78) wide
+      const bool zero = u <= P.c3;
+      X = zero ? 0 : 1;
+      base_lo = base_hi = zero ? 0.0 : lr - 1.0 / 78;  // the X = 1 region is e^(1/78) wide
     } else {
-      const double Y = delta - std::log(vdist::unif()) * 2 * d / delta;
-      X = std::ceil(Y);
-      W = X * lr + (1 + Y / 2) * delta / d + E;
+      U3 = draw();
+      double lo3, hi3;
+      log_range_of<Draw>(U3, lo3, hi3);
+      double Ylo = delta - hi3 * 2 * d / delta, Yhi = delta - lo3 * 2 * d / delta;  // Y falls as log(U3) rises
+      X = ceil_nonneg(Ylo);
+      if (__builtin_expect(X != ceil_nonneg(Yhi), 0)) {
+        Ylo = Yhi = delta - std::log(U3) * 2 * d / delta;
+        X = ceil_nonneg(Ylo);
+      }
+      base_lo = X * lr + (1 + Ylo / 2) * delta / d;  // the base rises with Y
+      base_hi = X * lr + (1 + Yhi / 2) * delta / d;
     }
-    W = -W;
     const pois_tests &t = pois_tests_of(X);
+    const double Wlo = -(base_hi + (-lo2 - kappa)), Whi = -(base_lo + (-hi2 - kappa));
+    if (Whi <= t.first || (Whi <= t.reject && Whi <= t.accept)) return mu + X;
+    if (Wlo > t.first && Wlo > t.reject) continue;
+    double base = base_lo;
+    if (u > P.c4) {
+      const double Y = delta - std::log(U3) * 2 * d / delta;
+      base = X * lr + (1 + Y / 2) * delta / d;
+    }
+    const double W = -(base + (-std::log(U2) - kappa));
     if (W <= t.first) return mu + X;
     if (W > t.reject) continue;
     if (W <= t.accept) return mu + X;
@@ -493,17 +659,88 @@ double S_rpois(double lambda) {
   return NAN;
 }
 
+// The cached e^-lambda for lambda < 8.
+VDIST_HOT double pois_small_setup(double lambda) {
+  if (lambda != pois.lambda) {
+    pois.lambda = lambda;
+    pois.a = std::exp(-lambda);
+  }
+  return pois.a;
+}
+
+// S_rpois after its parameter checks.
+template <class Draw> VDIST_HOT double rpois(Draw &draw, double lambda) {
+  if (lambda < 8) return rpois_small(draw, pois_small_setup(lambda));
+  return rpois_large(draw, lambda);
+}
+
+bool rpois_bad(double lambda) { return !(lambda >= 0) || std::isinf(lambda); }  // NaN, negative, infinite
+bool rbinom_bad(double n, double p) {
+  return !std::isfinite(n) || n < 0 || n != floor_nonneg(n) || std::isnan(p);
+}
+
+// f(draw) with the current generator, for Super-Duper from its words held
+// in registers.
+template <class F> VDIST_HOT double draw_one(F f) {
+  if (vdist::rng_core.which == 0) {
+    auto draw = vdist::SuperDuperWords::load();
+    const double x = f(draw);
+    draw.store();
+    return x;
+  }
+  vdist::GlobalDraw draw;
+  return f(draw);
+}
+
+// count values of f(draw) into out, likewise.
+template <class F> VDIST_HOT void fill_from(double *out, long count, F f) {
+  if (vdist::rng_core.which == 0) {
+    auto draw = vdist::SuperDuperWords::load();
+    for (long i = 0; i < count; i++) out[i] = f(draw);
+    draw.store();
+  } else {
+    vdist::GlobalDraw draw;
+    for (long i = 0; i < count; i++) out[i] = f(draw);
+  }
+}
+
+}  // namespace
+
+// Poisson deviate with mean lambda.
+double S_rpois(double lambda) {
+  if (rpois_bad(lambda)) return NAN;
+  return draw_one([lambda](auto &draw) VDIST_HOT_LAMBDA { return rpois(draw, lambda); });
+}
+
 // Binomial deviate for a whole size n >= 0 and 0 <= p <= 1.
 double S_rbinom(double n, double p) {
-  if (!std::isfinite(n) || n < 0 || n != std::floor(n) || std::isnan(p)) return NAN;
-  if (p <= 0) return 0;
-  if (p >= 1) return n;
-  if (p > 0.5) return n - S_rbinom(n, 1 - p);
-  if (n * p <= 7) return rbinom1(n, p);
-  const double pp = std::floor(n * p) / n;
-  const double X = std::floor(0.5 + rbinom2(n, pp));
-  if (X != n && pp != p) return X + rbinom1(n - X, (p - pp) / (1 - pp));
-  return X;
+  if (rbinom_bad(n, p)) return NAN;
+  return draw_one([n, p](auto &draw) VDIST_HOT_LAMBDA { return rbinom(draw, n, p); });
+}
+
+// count deviates of one mean: the values and the stream of count calls of
+// S_rpois, the checks made once.
+void vdist::rpois_fill(double *out, long count, double lambda) {
+  if (rpois_bad(lambda)) {
+    for (long i = 0; i < count; i++) out[i] = NAN;
+    return;
+  }
+  if (lambda < 8) {
+    const double a = pois_small_setup(lambda);
+    fill_from(out, count, [a](auto &draw) VDIST_HOT_LAMBDA { return rpois_small(draw, a); });
+    return;
+  }
+  fill_from(out, count, [lambda](auto &draw) VDIST_HOT_LAMBDA { return rpois_large(draw, lambda); });
+}
+
+// count deviates of one size and probability, as count calls of S_rbinom.
+void vdist::rbinom_fill(double *out, long count, double n, double p) {
+  if (rbinom_bad(n, p)) {
+    for (long i = 0; i < count; i++) out[i] = NAN;
+    return;
+  }
+  const binom_plan b = binom_plan_of(n, p);
+  fill_from(out, count, [&b](auto &draw) VDIST_HOT_LAMBDA { return rbinom_planned(draw, b); });
 }
 
 // Negative binomial: a Poisson deviate with a gamma-distributed mean.

@@ -403,6 +403,13 @@ void loop(double *res, long n, Vec x, Vec p1, Vec p2, int lower, int logp, s_eva
       return;
     }
   }
+  if constexpr (K == Kind::R && (CODE == 13 || CODE == 14)) {
+    if (!any_na && p1.n == 1 && p2.n == 1) {  // one parameter set: the checks and set-up once
+      if constexpr (CODE == 13) vdist::rpois_fill(res, n, p1.d[0]);
+      if constexpr (CODE == 14) vdist::rbinom_fill(res, n, p1.d[0], p2.d[0]);
+      return;
+    }
+  }
   if constexpr (K == Kind::Q && CODE == 9) {
     if (!any_na && !any_settled && x.n == n && p1.n == 1 && p2.n == 1) {  // placed in the test's pass
       vdist::invigauss_many_placed(x.d, res, n, p1.d[0], p2.d[0]);

@@ -319,33 +319,8 @@ double S_runif(void) { return vdist::unif(); }
 
 namespace {
 
-// Super-Duper draws with the two words held in registers: the numbers
-// unif() gives, the words written back only for the slow path and at the end.
-struct SuperDuperDraw {
-  uint32_t c, t;
-  SuperDuperDraw() : c(vdist::rng_core.congrval), t(vdist::rng_core.tausval) {}
-  ~SuperDuperDraw() {
-    vdist::rng_core.congrval = c;
-    vdist::rng_core.tausval = t;
-  }
-  double operator()() {
-    c *= 69069u;
-    t ^= t >> 15;
-    t ^= t << 17;
-    const uint32_t u = (c ^ t) >> 1;
-    if (__builtin_expect(u != 0, 1)) return u / 2147483648.0;
-    vdist::rng_core.congrval = c;
-    vdist::rng_core.tausval = t;
-    const double v = vdist::unif_slow();
-    c = vdist::rng_core.congrval;
-    t = vdist::rng_core.tausval;
-    return v;
-  }
-};
-
-struct GlobalDraw {
-  double operator()() { return vdist::unif(); }
-};
+using vdist::GlobalDraw;
+using vdist::SuperDuperDraw;
 
 // The rounds of norm_round, one after the other, each storing its x and
 // advancing by one when it is accepted, so the decided rounds take no

@@ -69,10 +69,11 @@ struct NormRound {
   bool accept, reject;
 };
 
-inline NormRound norm_round() {
+// One round from the uniforms `draw` gives (U first, then V).
+template <class Draw> inline NormRound norm_round_with(Draw &draw) {
   NormRound r;
-  r.U = unif();
-  const double V = unif();
+  r.U = draw();
+  const double V = draw();
   const double U = r.U, w = 1 - U;
   r.t = 1.7155277699214135 * (V - 0.5);
   r.lhs = r.t * r.t;
@@ -87,16 +88,68 @@ inline bool norm_plain_accept(double x, double U) {
   return z <= 1 - U || z <= -std::log(U);
 }
 
-// One standard normal; NaN after `rounds` rounds without acceptance.
-inline double norm(long rounds = 1000000L) {
+// One standard normal from the uniforms `draw` gives; NaN after `rounds`
+// rounds without acceptance.
+template <class Draw> inline double norm_with(Draw &draw, long rounds = 1000000L) {
   for (long i = 0; i < rounds; i++) {
-    const NormRound r = norm_round();
+    const NormRound r = norm_round_with(draw);
     if (r.accept) return r.t / r.U;
     if (r.reject) continue;
     const double x = r.t / r.U;
     if (norm_plain_accept(x, r.U)) return x;
   }
   return NAN;
+}
+
+// The current generator's uniforms, one call of unif() each.
+struct GlobalDraw {
+  static constexpr bool kNeverTiny = false;  // a user's generator may give any number in (0, 1)
+  double operator()() { return unif(); }
+};
+
+// Super-Duper draws from two words the object holds (in registers when it
+// is a local variable): the numbers unif() gives, multiples of 2^-31 and
+// never 0.  load() takes the words from the state and store() puts them
+// back; the slow path (a 0, drawn again) goes through the state, so the
+// state is right when it raises an error.  Only for rng_core.which == 0.
+struct SuperDuperWords {
+  static constexpr bool kNeverTiny = true;
+  uint32_t c, t;
+  static SuperDuperWords load() { return {rng_core.congrval, rng_core.tausval}; }
+  void store() const {
+    rng_core.congrval = c;
+    rng_core.tausval = t;
+  }
+  double operator()() {
+    c *= 69069u;
+    t ^= t >> 15;
+    t ^= t << 17;
+    const uint32_t u = (c ^ t) >> 1;
+    if (__builtin_expect(u != 0, 1)) return u / 2147483648.0;
+    store();
+    const double v = unif_slow();
+    *this = load();
+    return v;
+  }
+};
+
+// The same, written back when the object goes (also on an error's way out).
+struct SuperDuperDraw : SuperDuperWords {
+  SuperDuperDraw() : SuperDuperWords(load()) {}
+  ~SuperDuperDraw() { store(); }
+  SuperDuperDraw(const SuperDuperDraw &) = delete;
+  SuperDuperDraw &operator=(const SuperDuperDraw &) = delete;
+};
+
+inline NormRound norm_round() {
+  GlobalDraw draw;
+  return norm_round_with(draw);
+}
+
+// One standard normal; NaN after `rounds` rounds without acceptance.
+inline double norm(long rounds = 1000000L) {
+  GlobalDraw draw;
+  return norm_with(draw, rounds);
 }
 
 // k uniforms of the stream into buf: the same numbers k calls of unif()

@@ -148,16 +148,40 @@ double model_rpois(double lambda) {
   }
 }
 
+// Means below 8: uniforms multiplied until the product falls below e^-lambda.
+double model_rpois_small(double lambda) {
+  const double a = std::exp(-lambda);
+  double prod = 1, k = -1;
+  do {
+    prod *= S_runif();
+    k += 1;
+  } while (prod >= a);
+  return k;
+}
+
 TEST_F(Deviates, PoissonStreamAsTheModel) {
-  for (double lambda : {8.0, 12.5, 1000.0, 1e6}) {
+  for (double lambda : {3.0, 7.999, 8.0, 12.5, 1000.0, 1e6}) {
     std::vector<double> got, want;
     start(2024);
     for (int i = 0; i < 20000; i++) got.push_back(S_rpois(lambda));
     got.push_back(S_runif());
     start(2024);
-    for (int i = 0; i < 20000; i++) want.push_back(model_rpois(lambda));
+    for (int i = 0; i < 20000; i++) want.push_back(lambda < 8 ? model_rpois_small(lambda) : model_rpois(lambda));
     want.push_back(S_runif());
     EXPECT_EQ(got, want) << lambda;
+  }
+  // the rounds decided from bounds of the logarithms: many seeds
+  for (s_int seed : {1, 2, 3, 5, 8, 13, 21, 34}) {
+    for (double lambda : {8.0, 20.0, 1e6}) {
+      std::vector<double> got, want;
+      start(seed);
+      for (int i = 0; i < 3000; i++) got.push_back(S_rpois(lambda));
+      got.push_back(S_runif());
+      start(seed);
+      for (int i = 0; i < 3000; i++) want.push_back(model_rpois(lambda));
+      want.push_back(S_runif());
+      EXPECT_EQ(got, want) << seed << " " << lambda;
+    }
   }
   // means that alternate, with the same floor
   std::vector<double> got, want;
@@ -320,6 +344,50 @@ TEST_F(Deviates, BinomialStreamAsTheModel) {
   start(31);
   for (int i = 0; i < 4000; i++) want.push_back(model_rbinom(i % 2 ? 90 : 91, i % 3 ? 0.2 : 0.25));
   EXPECT_EQ(got, want);
+}
+
+// The same models under the Mersenne Twister (whose uniforms the deviates
+// take one call at a time), at means and sizes on both sides of each switch
+// of method and in the far tails.
+TEST_F(Deviates, StreamsAsTheModelUnderTheMersenneTwister) {
+  static std::vector<s_int> words;
+  rng_set_seed_store({[](std::vector<s_int> &w, s_evaluator *) {
+                        w = words;
+                        return 1;
+                      },
+                      [](const s_int *w, s_int n, s_evaluator *) { words.assign(w, w + n); }});
+  words.assign(1, 100);  // kind 1, position 624, then 624 words of our own
+  words.push_back(624);
+  uint32_t x = 777;
+  for (int i = 0; i < 624; i++) words.push_back(x = x * 69069u + 1u);
+  const std::vector<s_int> start = words;
+  S_getRNGstate();
+  ASSERT_EQ(vdist::rng_state().which_rng, 1);
+  for (double lambda : {3.0, 7.999, 8.0, 12.5, 1e6}) {
+    std::vector<double> got, want;
+    words = start;
+    S_getRNGstate();
+    for (int i = 0; i < 3000; i++) got.push_back(S_rpois(lambda));
+    got.push_back(S_runif());
+    words = start;
+    S_getRNGstate();
+    for (int i = 0; i < 3000; i++) want.push_back(lambda < 8 ? model_rpois_small(lambda) : model_rpois(lambda));
+    want.push_back(S_runif());
+    EXPECT_EQ(got, want) << lambda;
+  }
+  for (auto [n, p] : {std::pair{14.0, 0.5}, {100.0, 0.07}, {57.0, 0.13}, {60.0, 0.9}, {3e6, 0.45}}) {
+    std::vector<double> got, want;
+    words = start;
+    S_getRNGstate();
+    for (int i = 0; i < 3000; i++) got.push_back(S_rbinom(n, p));
+    got.push_back(S_runif());
+    words = start;
+    S_getRNGstate();
+    for (int i = 0; i < 3000; i++) want.push_back(model_rbinom(n, p));
+    want.push_back(S_runif());
+    EXPECT_EQ(got, want) << n << " " << p;
+  }
+  rng_set_seed_store({nullptr, nullptr});
 }
 
 TEST_F(Deviates, LimitsReturn) {

@@ -17,6 +17,7 @@
 #include "core/evaluator/evaluator.h"
 #include "core/evaluator/startup.h"
 #include "core/memory/alloc.h"
+#include "stats/distributions/deviates.h"
 #include "stats/distributions/dispatch.h"
 #include "stats/distributions/distributions.h"
 #include "stats/distributions/random.h"
@@ -355,6 +356,55 @@ TEST_F(Dispatch, NormalAndUniformVectorsContinueTheScalarStream) {
       EXPECT_EQ(differ, 0) << "uniform, n = " << n << (mt ? ", Mersenne Twister" : "");
       S_putRNGstate();
       EXPECT_EQ(words, end);
+    }
+  }
+  rng_set_seed_store({nullptr, nullptr});
+}
+
+// Poisson and binomial deviates of a whole vector with one parameter set
+// are the one-at-a-time calls' values, and the stream goes on from where
+// they leave it, under either generator: means on both sides of the switch
+// of method at 8, sizes and probabilities on both sides of n p = 7 and of
+// p = 1/2, a remainder after the rejection method, and none drawn at all.
+TEST_F(Dispatch, PoissonAndBinomialVectorsContinueTheScalarStream) {
+  auto same = [](double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+  static std::vector<s_int> words;
+  rng_set_seed_store({[](std::vector<s_int> &w, s_evaluator *) {
+                        w = words;
+                        return 1;
+                      },
+                      [](const s_int *w, s_int n, s_evaluator *) { words.assign(w, w + n); }});
+  const std::pair<double, double> pois[] = {{1e-3, 0}, {3, 0}, {7.999, 0}, {8, 0}, {12.5, 0}, {1e6, 0}};
+  const std::pair<double, double> binom[] = {{14, 0.5},  {100, 0.07}, {57, 0.13}, {60, 0.9},
+                                             {3e6, 0.45}, {25, 0},    {25, 1},    {1, 0.3}};
+  for (int mt = 0; mt < 2; mt++) {
+    if (mt) {  // a Mersenne Twister state of our own: position 624, then 624 words
+      words.assign(1, 100);
+      words.push_back(624);
+      uint32_t x = 12345;
+      for (int i = 0; i < 624; i++) words.push_back(x = x * 1103515245u + 12345u);
+    } else {
+      s_int seed = 29;
+      setseed(&seed);
+    }
+    for (int code : {13, 14}) {
+      for (auto [a, b] : code == 13 ? std::vector(std::begin(pois), std::end(pois))
+                                    : std::vector(std::begin(binom), std::end(binom))) {
+        for (long n : {1L, 7L, 1001L}) {
+          const std::vector<s_int> start = words;
+          const auto v1 = run(S_rfuns, code, {ints({static_cast<s_int>(n)}), num({a}), num({b})});
+          const auto v2 = run(S_rfuns, code, {ints({5}), num({a}), num({b})});  // where the first left off
+          const std::vector<s_int> end = words;
+          words = start;
+          S_getRNGstate();
+          long differ = 0;
+          for (double v : v1) differ += !same(code == 13 ? S_rpois(a) : S_rbinom(a, b), v);
+          for (double v : v2) differ += !same(code == 13 ? S_rpois(a) : S_rbinom(a, b), v);
+          S_putRNGstate();
+          EXPECT_EQ(differ, 0) << code << " " << a << " " << b << " n = " << n << (mt ? ", Mersenne Twister" : "");
+          EXPECT_EQ(words, end) << code << " " << a << " " << b << " n = " << n;
+        }
+      }
     }
   }
   rng_set_seed_store({nullptr, nullptr});
