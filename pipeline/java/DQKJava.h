@@ -14,6 +14,8 @@
 #include "DQKObj.h"
 #include "DQKPropertyInfo.h"
 
+class DQKProc;
+
 namespace dqkjava {
 // A text buffer kept from call to call: assigning a text no longer than
 // any before it copies the bytes and nothing else.
@@ -113,14 +115,24 @@ public:
   // slot goes with the name, so the code is worked out once per name.
   int *nameCode() const { return m_code; }
   static constexpr int kCodeUnknown = -2;
+
+  // The typed reads of a value of a Java call and the boxed answers, as
+  // the visitors make them; a Java exception raised on the way throws
+  // JavaExceptionPending.  An answer is false when there is none to give
+  // (the boxing method is missing).
+  static long intOf(jobject value);
+  static long countOf(jobject value);  // as intOf, for a value seldom 0
+  static int logicalOf(jobject value);
+  static bool int32Answer(long value, jobject *answer);
+  static bool logicalAnswer(int value, jobject *answer);
   static constexpr char kObjectType[] = "java";
 
   static JNIEnv *m_env;
   static jclass m_cl;
 
 private:
-  jmethodID getConvertMt(int which);
-  jmethodID lookupConvertMt(int which);
+  static jmethodID getConvertMt(int which);
+  static jmethodID lookupConvertMt(int which);
   // The answer of a Java call becomes the value (a pending exception ends
   // the call instead); keep stores a value made without calling Java.
   void store(jobject result);
@@ -184,4 +196,10 @@ inline JNIEnv *getJNIEnv() { return JavaPropertyInfo::m_env; }
 int64_t tagForObject(DQKObj *obj, const char *const *classes);
 // The object of a tag when the class name is null or in its class list.
 DQKObj *lookupTaggedObject(int64_t tag, const char *cls);
+// The object as a Java transform node of this library, or null.
+DQKProc *javaTransformOf(DQKObj *obj);
+// A property call of Java on such a node, made without visitors when its
+// name's code (worked out by an earlier call) is one of the calls made on
+// every chunk: true when made, with the answer (or null) in *answer.
+bool javaTransformCall(DQKProc *node, int code, bool set, jobject v1, jobject v2, jobject v3, jobject *answer);
 }  // namespace dqkjava

@@ -81,20 +81,27 @@ int64_t newObjectTag(DQKObj *obj, int classes, bool owned) {
 struct KitLookup {
   int64_t tag = -1;
   DQKObj *obj = nullptr;
+  DQKProc *transform = nullptr;  // the object as a Java transform node, or null
 };
 constexpr int kLookupSlots = 8;
 KitLookup kit_lookup[kLookupSlots];
 
-DQKObj *lookupKitObject(int64_t tag) {
+DQKObj *lookupKitObject(int64_t tag, DQKProc **transform) {
+  *transform = nullptr;
   if (tag < 0) return nullptr;
   KitLookup &k = kit_lookup[tag & (kLookupSlots - 1)];
-  if (tag == k.tag) return k.obj;
+  if (tag == k.tag) {
+    *transform = k.transform;
+    return k.obj;
+  }
   auto it = tags.find(tag);
   if (it == tags.end()) return nullptr;
   int i = it->second.classes;
   if (i < 0 || i >= static_cast<int>(class_list_kit.size()) || !class_list_kit[static_cast<size_t>(i)]) return nullptr;
   k.tag = tag;
   k.obj = it->second.obj;
+  k.transform = dqkjava::javaTransformOf(k.obj);
+  *transform = k.transform;
   return k.obj;
 }
 
@@ -185,14 +192,20 @@ void popPropertyLevel() {
   }
 }
 
-void preparePropertyLevel(JNIEnv *env, JavaPropertyInfo *first, const std::string *name, int *code, jobject v1,
-                          jobject v2, jobject v3) {
+// What every property call sets up first: the callback and destroy hooks
+// and the JNI environment.
+void prepareCall(JNIEnv *env) {
   if (!callback_installed) {
     DQKProc::setCallbackHandler(forwardNodeCallback);
     callback_installed = true;
   }
   DQKObj::setDestroyHook(objectDestroyed);
   JavaPropertyInfo::setJavaPointers(env);
+}
+
+void preparePropertyLevel(JNIEnv *env, JavaPropertyInfo *first, const std::string *name, int *code, jobject v1,
+                          jobject v2, jobject v3) {
+  prepareCall(env);
   // Each visitor's name and cached text are replaced here (the chain was
   // freed at the end of its previous call).
   jobject values[3] = {v1, v2, v3};
@@ -359,7 +372,8 @@ jobject propertyCall(JNIEnv *env, bool has_tag, jlong tag, jstring name, jobject
   if (first) {
     NamePin pin;
     try {
-      DQKObj *obj = has_tag ? lookupKitObject(tag) : nullptr;
+      DQKProc *transform = nullptr;
+      DQKObj *obj = has_tag ? lookupKitObject(tag, &transform) : nullptr;
       const std::string *text = nullptr;
       int *code = nullptr;
       if (name) {
@@ -372,7 +386,14 @@ jobject propertyCall(JNIEnv *env, bool has_tag, jlong tag, jstring name, jobject
           text = &spare_names[depth];
         }
       }
-      if (text || !name) {
+      // The calls a Java transform makes on every chunk go straight to the
+      // node once their name has a code.
+      bool direct = false;
+      if (transform && code && *code >= 0) {
+        prepareCall(env);
+        direct = dqkjava::javaTransformCall(transform, *code, set, v1, v2, v3, &answer);
+      }
+      if (!direct && (text || !name)) {
         preparePropertyLevel(env, first, text, code, v1, v2, v3);
         if (set)
           dispatchSetProperty(obj, first, !has_tag);

@@ -50,6 +50,7 @@ public:
   void execute() override;
   void setProperty(DQKPropertyInfo *info) override;
   void getProperty(DQKPropertyInfo *info) override;
+  bool directCall(int code, bool set, jobject v1, jobject v2, jobject v3, jobject *answer);
 
 private:
   ChunkInfo *getChunkInfo(long i) {
@@ -927,6 +928,61 @@ void DQKProcJavaTransform::getProperty(DQKPropertyInfo *info) {
   }
 }
 
+// The calls Java makes on every chunk, made without the visitors: the
+// values are read and the answer boxed as the visitors do it, in the same
+// order, so the node sees the same values and Java the same answers.
+bool DQKProcJavaTransform::directCall(int code, bool set, jobject v1, jobject v2, jobject v3, jobject *answer) {
+  using J = JavaPropertyInfo;
+  *answer = nullptr;
+  if (set) {
+    switch (code) {
+    case pc("read.input.doubles"): {
+      long i = J::intOf(v1), col = J::intOf(v2);
+      readInputDoubles(i, col, v3);
+      return true;
+    }
+    case pc("write.output.doubles"): {
+      long i = J::intOf(v1), col = J::intOf(v2);
+      writeOutputDoubles(i, col, v3);
+      return true;
+    }
+    case pc("chunk.input.release"):
+      if (ChunkInfo *c = getChunkInfo(J::intOf(v1))) c->input_release = J::countOf(v2);
+      return true;
+    case pc("chunk.output.release"):
+      if (ChunkInfo *c = getChunkInfo(J::intOf(v1))) c->output_release = J::countOf(v2);
+      return true;
+    case pc("chunk.next.done"): m_next_done = J::logicalOf(v1); return true;
+    default: return false;
+    }
+  }
+  switch (code) {
+  case pc("chunk.input.rows"): {
+    ChunkInfo *c = getChunkInfo(J::intOf(v1));
+    J::int32Answer(c ? (long)c->input_rows : 0, answer);
+    return true;
+  }
+  case pc("chunk.output.rows"): {
+    ChunkInfo *c = getChunkInfo(J::intOf(v1));
+    J::int32Answer(c ? (long)c->output_rows : 0, answer);
+    return true;
+  }
+  case pc("chunk.input.last"): {
+    ChunkInfo *c = getChunkInfo(J::intOf(v1));
+    J::logicalAnswer(c ? c->input_last : 0, answer);
+    return true;
+  }
+  default: return false;
+  }
+}
+
 }  // namespace
+
+DQKProc *dqkjava::javaTransformOf(DQKObj *obj) { return dynamic_cast<DQKProcJavaTransform *>(obj); }
+
+bool dqkjava::javaTransformCall(DQKProc *node, int code, bool set, jobject v1, jobject v2, jobject v3,
+                                jobject *answer) {
+  return static_cast<DQKProcJavaTransform *>(node)->directCall(code, set, v1, v2, v3, answer);
+}
 
 DQK_FACTORY(DQKProcJavaTransform) { *out = new DQKProcJavaTransform(); }
