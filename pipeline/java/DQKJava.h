@@ -86,7 +86,11 @@ public:
   const char *getPropAsObjectType() override { return kObjectType; }
   void setPropAsObject(void *value) override;
 
-  static void setJavaPointers(JNIEnv *env);
+  // Records the environment; the first call also finds the class.
+  static void setJavaPointers(JNIEnv *env) {
+    m_env = env;
+    if (!m_cl && env) findJavaClass(env);
+  }
   void freeStrings();
   // Sets the visitor up for one call: the name (which stays put until the
   // call ends), the slot of its code (or null) and the value.
@@ -131,6 +135,7 @@ public:
   static jclass m_cl;
 
 private:
+  static void findJavaClass(JNIEnv *env);
   static jmethodID getConvertMt(int which);
   static jmethodID lookupConvertMt(int which);
   // The answer of a Java call becomes the value (a pending exception ends

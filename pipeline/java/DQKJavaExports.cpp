@@ -390,7 +390,7 @@ jobject propertyCall(JNIEnv *env, bool has_tag, jlong tag, jstring name, jobject
       // node once their name has a code.
       bool direct = false;
       if (transform && code && *code >= 0) {
-        prepareCall(env);
+        JavaPropertyInfo::setJavaPointers(env);  // the hooks were set by the call that found the code
         direct = dqkjava::javaTransformCall(transform, *code, set, v1, v2, v3, &answer);
       }
       if (!direct && (text || !name)) {

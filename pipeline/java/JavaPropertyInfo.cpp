@@ -153,13 +153,10 @@ void memoKeep(JNIEnv *env, BoxMemo *memo, int64_t key, jobject box, jclass cls) 
 }
 }  // namespace
 
-void JavaPropertyInfo::setJavaPointers(JNIEnv *env) {
-  m_env = env;
-  if (!m_cl && env) {
-    dqkjava::MarkOnExit mark;
-    m_cl = global_class(env, "com/dalvarin/dqkjava/DQKObj");
-    if (m_cl) prepare_boxes(env);
-  }
+void JavaPropertyInfo::findJavaClass(JNIEnv *env) {
+  dqkjava::MarkOnExit mark;
+  m_cl = global_class(env, "com/dalvarin/dqkjava/DQKObj");
+  if (m_cl) prepare_boxes(env);
 }
 
 void JavaPropertyInfo::freeStrings() {
