@@ -970,11 +970,12 @@ namespace {
 inline s_object *fresh_list(s_object *l, long length, s_class *cls) {
   s_object **tree = l->value.tree;
   long room = l->nalloc;
+  s_object *null = blt_in_NULL; /* read once: the stores below might alias it */
   l->Class = cls;
   l->length = length;
   l->name = init_vector.name;
   l->p_path = nullptr;
-  for (long i = 0; i < room; i++) tree[i] = blt_in_NULL;
+  for (long i = 0; i < room; i++) tree[i] = null;
   return l;
 }
 
