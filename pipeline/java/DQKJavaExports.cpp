@@ -273,7 +273,7 @@ struct CachedName {
   int follow[2] = {-1, -1};         // entries used next
   int64_t follow_tag[2] = {-2, -2};  // the tag of the call that used each last
   int follow_recent = 0;             // the one of the two used last
-  int pins = 0;              // property calls under way with this name
+  int pins = 0;                      // property calls under way with this name
   int code = JavaPropertyInfo::kCodeUnknown;
 };
 constexpr int kNameSlots = 32;
