@@ -10,9 +10,16 @@
  *      trips, the two programs in turn, each first in every other round,
  *      the best round of each);
  *   3. the redraw of a page of 10^5 display-list entries ('d', the same
- *      replay as an exposure).
+ *      replay as an exposure);
+ *   4. spinning a cloud of 10^4 points ('r' on three variables) as a user
+ *      does: xdotool holds button 1 down outside the controls for a few
+ *      seconds, then clicks "quit"; the program, run with VOREL_SPIN_STEPS,
+ *      reports the steps it drew and the time from the first to the last,
+ *      which gives steps a second against the goal of 20 (the best round
+ *      and the slowest).
  * Prints each time and the ratio.  BENCH_ROW picks rows by name (polyline,
- * trip, redraw; separated by commas), BENCH_REPS the rounds (at least five).
+ * trip, redraw, spin; separated by commas), BENCH_REPS the rounds (at least
+ * five).
  */
 #include <X11/Xlib.h>
 #include <fcntl.h>
@@ -20,6 +27,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -108,14 +116,13 @@ void lines(const child &ch, const std::vector<float> &x, const std::vector<float
   get(ch, pos, 8);
 }
 /* Whether the window started (slot 30 of the answer says so). */
-bool start_device(const child &ch, const std::string &options) {
+bool start_device(const child &ch, const std::string &options, float *block) {
   std::vector<float> v;
   for (char c : options) v.push_back((float)c);
   op(ch, 'M');
   lng(ch, (long)v.size());
   put(ch, v.data(), v.size() * 4);
-  float block[200];
-  get(ch, block, sizeof block);
+  get(ch, block, 200 * sizeof(float));
   return block[29] == -1611;
 }
 void diff(const child &ch, const std::vector<float> &pairs) {
@@ -130,6 +137,49 @@ void finish(child &ch) {
   int st;
   waitpid(ch.pid, &st, 0);
 }
+/* Runs a command (xdotool) to its end; false when it failed. */
+bool run(const std::vector<std::string> &argv) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char *> a;
+    for (const std::string &s : argv) a.push_back(const_cast<char *>(s.c_str()));
+    a.push_back(nullptr);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1), dup2(null, 2);
+    execvp(a[0], a.data());
+    _exit(127);
+  }
+  int st = 0;
+  if (pid < 0 || waitpid(pid, &st, 0) != pid) return false;
+  return WIFEXITED(st) && WEXITSTATUS(st) == 0;
+}
+/* The canvas's window (hook 171 answers it in two halves of 16 bits). */
+unsigned long canvas_window(const child &ch) {
+  op(ch, 'h');
+  lng(ch, 171), lng(ch, 0), lng(ch, 2);
+  float zero[2] = {0, 0};
+  put(ch, zero, sizeof zero);
+  expect(ch, 'h');
+  float v[2] = {0, 0};
+  for (int part = 0; part < 2; part++) {
+    long n = 0;
+    get(ch, &n, 8);
+    std::vector<float> f((size_t)std::max(n, 0L));
+    if (n > 0) get(ch, f.data(), 4 * (size_t)n);
+    if (part == 1)
+      for (long i = 0; i < n && i < 2; i++) v[i] = f[(size_t)i];
+  }
+  return (unsigned long)v[0] * 65536 + (unsigned long)v[1];
+}
+/* The last "spin steps: N in T s" the program wrote, from the scratch file. */
+bool last_spin_report(long *steps, double *seconds) {
+  off_t end = lseek(messages, 0, SEEK_END);
+  std::string all((size_t)std::max<off_t>(end, 0), '\0');
+  if (end <= 0 || pread(messages, all.data(), all.size(), 0) != (ssize_t)all.size()) return false;
+  size_t at = all.rfind("spin steps: ");
+  return at != std::string::npos && std::sscanf(all.c_str() + at, "spin steps: %ld in %lf s", steps, seconds) == 2;
+}
+
 /* Clip box and the identity transform from user to device units. */
 std::vector<float> identity() { return {32, 0, 33, 800, 34, 0, 35, 632, 36, 0, 37, 1, 38, 0, 39, 1}; }
 
@@ -185,12 +235,14 @@ int main() {
   // On a busy machine where other X servers come and go, the program's
   // first connection to a new server is now and then refused (seen in
   // about one start in ten at a load of 13): a new server and window then.
+  setenv("VOREL_SPIN_STEPS", "1", 1);  // the spin row counts the program's steps
   child m{};
+  float block[200] = {};
   for (int attempt = 1;; attempt++) {
     display = start_xvfb();
     setenv("DISPLAY", display.c_str(), 1);
     m = start(cmd + "vistarMotif");
-    if (start_device(m, "-geometry +0+0")) break;
+    if (start_device(m, "-geometry +0+0", block)) break;
     finish(m);
     stop_xvfb();
     if (attempt == 3) {
@@ -246,8 +298,8 @@ int main() {
     op(ps, 'M');
     lng(ps, (long)psopt.size());
     put(ps, psopt.data(), psopt.size() * 4);
-    float block[200];
-    get(ps, block, sizeof block);
+    float psblock[200];
+    get(ps, psblock, sizeof psblock);
     diff(ps, identity());
     double motif_rt = INFINITY, ps_rt = INFINITY;
     for (int round = 0; round < rounds; round++) {
@@ -277,6 +329,59 @@ int main() {
     op(m, 'E'), expect(m, 'E');
     double redraw = now() - t0;
     std::printf("redraw of a page of 10^5 display-list entries: %.3f s\n", redraw);
+    std::fflush(stdout);
+  }
+
+  // 4. spinning 10^4 points with a button held outside the controls
+  if (row_wanted("spin")) {
+    const long N = 10000, W = 800, H = 632;
+    const double hold = 3;  // seconds the button stays down each round
+    std::vector<float> cloud(3 * N);
+    unsigned long long r = 12345;
+    for (float &v : cloud) {  // a fixed pseudo-random cloud in the unit cube
+      r = r * 6364136223846793005ULL + 1442695040888963407ULL;
+      v = (float)(r >> 40) / (float)(1 << 24);
+    }
+    unsigned long cid = canvas_window(m);
+    std::string win = std::to_string(cid);
+    // the "quit" box: 13 to 3 characters in from the right edge, 4 to 3
+    // times 1.5 character heights below the top
+    long cw = (long)block[19], ch = (long)block[20], h = 3 * ch / 2;
+    std::string quit_x = std::to_string(W - 8 * cw), quit_y = std::to_string(H - (H - 4 * h + h / 2));
+    std::vector<double> rates;
+    for (int round = 0; round < rounds; round++) {
+      op(m, 'r');
+      lng(m, N), lng(m, 3);
+      put(m, cloud.data(), cloud.size() * 4);
+      const char *names[3] = {"a", "b", "c"};
+      lng(m, 6);
+      for (const char *nm : names) lng(m, 2), put(m, nm, 2);
+      op(m, 'p');
+      std::vector<int64_t> high((size_t)N, 0);
+      put(m, high.data(), high.size() * 8);
+      usleep(300000);  // the cloud and the controls drawn
+      char secs[32];
+      std::snprintf(secs, sizeof secs, "%.1f", hold);
+      bool ok = run({"xdotool", "mousemove", "--window", win, "200", "300", "mousedown", "1", "sleep", secs,
+                     "mouseup", "1", "sleep", "0.3", "mousemove", "--window", win, quit_x, quit_y, "mousedown",
+                     "1", "sleep", "0.3", "mouseup", "1"});
+      if (!ok) {
+        std::fprintf(stderr, "xdotool failed\n");
+        return 1;
+      }
+      expect(m, 'r');
+      long steps = 0;
+      double secs_taken = 0;
+      if (!last_spin_report(&steps, &secs_taken) || steps < 2 || !(secs_taken > 0)) {
+        std::fprintf(stderr, "no spin steps reported\n");
+        return 1;
+      }
+      rates.push_back((double)(steps - 1) / secs_taken);
+      op(m, 'E'), expect(m, 'E');
+    }
+    std::sort(rates.begin(), rates.end());
+    std::printf("spinning 10^4 points: %.1f steps a second (slowest round %.1f, %d rounds of %.0f s), goal at least 20\n",
+                rates.back(), rates.front(), rounds, hold);
   }
   finish(m);
   stop_xvfb();

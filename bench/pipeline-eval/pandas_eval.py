@@ -1,14 +1,18 @@
 #!/usr/bin/python3
-# pandas side of the pipeline-eval benchmark, best of N runs:
-# "<fn>_<chunk> <seconds>".  10^6 rows of 10 columns (8 numbers, a
-# categorical of 5 levels, texts of 5 values) pass in chunks: each chunk is
-# made a DataFrame from the column arrays, the function is applied, and
-# its columns are taken back out as arrays, as the pipeline node does.
-import sys, time
+# pandas side of the pipeline-eval benchmark (Debian's /usr/bin/python3):
+#     pandas_eval.py [N [NAME ...]]   the best of N runs of each job named
+#     pandas_eval.py --serve          one run per name read (as ../common/peer.py serves)
+# A job "<fn>_<chunk>": 10^6 rows of 10 columns (8 numbers, a categorical of
+# 5 levels, texts of 5 values) pass in chunks: each chunk is made a
+# DataFrame from the column arrays, the function is applied, and its
+# columns are taken back out as arrays, as the pipeline node does.
+import os, sys, time
 import numpy as np
 import pandas as pd
 
-reps = int(sys.argv[1]) if len(sys.argv) > 1 else 3
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+import peer
+
 ROWS = 1_000_000
 rng = np.random.default_rng(1)
 nums = {("x", "y", "c3", "c4", "c5", "c6", "c7", "c8")[k]: rng.random(ROWS) for k in range(8)}
@@ -40,11 +44,26 @@ def run(fn, chunk):
             _ = c.cat.codes.to_numpy() if isinstance(c.dtype, pd.CategoricalDtype) else c.to_numpy()
 
 
-for fn in (identity, add):
-    for chunk in (100, 1000, 10000):
-        t = 1e300
-        for _ in range(reps):
-            t0 = time.perf_counter()
-            run(fn, chunk)
-            t = min(t, time.perf_counter() - t0)
-        print("%s_%d %.6f" % (fn.__name__, chunk, t))
+# Processor time (time.process_time), as the benchmark counts the
+# sessions' user and system seconds; otherwise the protocol of
+# ../common/peer.py: with --serve a job per name read, "<name> <seconds>"
+# printed; without, the best of N runs of each job named.
+def once(fn, chunk):
+    t0 = time.process_time()
+    run(fn, chunk)
+    return time.process_time() - t0
+
+
+jobs = {"%s_%d" % (fn.__name__, chunk): (fn, chunk) for fn in (identity, add) for chunk in (100, 1000, 10000)}
+args = peer.argv()
+if "--serve" in sys.argv:
+    for line in sys.stdin:
+        name = line.strip()
+        if name:
+            print(name, repr(once(*jobs[name]) if name in jobs else float("nan")))
+            sys.stdout.flush()
+else:
+    reps = int(args[0]) if args else 3
+    for name in args[1:] or list(jobs):
+        if name in jobs:
+            print(name, min(once(*jobs[name]) for _ in range(max(1, reps))))

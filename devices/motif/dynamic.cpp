@@ -12,8 +12,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -1117,6 +1119,12 @@ void zspinz_(float *data, f_int *points, f_int *vars, int64_t *pos, char *text, 
       setupreminder();
     }
     labelaxes();
+    // With VOREL_SPIN_STEPS set, the rotation steps drawn and the time from
+    // the first to the last go to the standard error stream on quitting
+    // (for measuring; nothing is counted otherwise).
+    static const bool count_steps = std::getenv("VOREL_SPIN_STEPS") != nullptr;
+    long steps = 0;
+    std::chrono::steady_clock::time_point first, last;
     startpoll_();
     for (;;) {
       i64 x, y, button;
@@ -1129,11 +1137,17 @@ void zspinz_(float *data, f_int *points, f_int *vars, int64_t *pos, char *text, 
         unlabelaxes();
         spinpoints(pair_first, pair_second, (i64)st.speed);
         replotpoints();
+        if (count_steps) {
+          last = std::chrono::steady_clock::now();
+          if (steps++ == 0) first = last;
+        }
       } else {
         labelaxes();
       }
     }
     endpoll_();
+    if (count_steps && !redraw)
+      std::fprintf(stderr, "spin steps: %ld in %.6f s\n", steps, std::chrono::duration<double>(last - first).count());
   } else {
     spin_states.erase(data);
   }

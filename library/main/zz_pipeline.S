@@ -31,15 +31,20 @@ dqk.destroy.proc <- function(h) invisible(.Call("dqk_s_destroy_proc", h))
 dqk.destroy.buf <- function(h) invisible(.Call("dqk_s_destroy_buf", h))
 dqk.destroy.pipeline <- function(h, deep = F) invisible(.Call("dqk_s_destroy_pipeline", h, deep))
 
+# The transform node makes and takes apart the usual data frames itself;
+# these two helpers are its way for the others (time-date columns, and
+# returned columns of other kinds).
+#
 # A data frame from the parts of a chunk: parts[[1]] the columns (numbers,
 # texts, factor codes, lists of day and millisecond integers), [[2]] their
 # kinds, [[3]] the level names of factor columns, [[4]] the column names,
-# [[5]] the number of rows.  No row names are set.
+# [[5]] the number of rows.  No row names are set.  Only the factor and
+# time-date columns are visited; the others stay as they came.
 .dqk.frame <- function(parts)
 {
 	cols <- parts[[1]]
 	kinds <- parts[[2]]
-	for(i in seq(along = kinds)) {
+	for(i in seq(along = kinds)[kinds == "factor" | kinds == "timeDate"]) {
 		if(kinds[i] == "factor") {
 			x <- cols[[i]]
 			attr(x, "levels") <- parts[[3]][[i]]

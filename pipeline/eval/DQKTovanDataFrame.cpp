@@ -1,10 +1,15 @@
 // Data-frame exchange of the S-transform node.  A chunk of buffer rows is
 // turned into plain S vectors here (numbers, texts, factor codes and
-// levels, the two integer parts of time-dates) and the S library's
-// `.dqk.frame` assembles the data frame from them; a returned value is
-// taken apart by `.dqk.split` into the same plain parts, which go into the
-// buffer a whole column at a time when the column's type matches and
-// through the writer's converting setters otherwise.
+// levels, the two integer parts of time-dates), a whole column at a time
+// and each column's texts in one block, and assembled into a data frame
+// with the engine's own attribute and class routines, as the S library's
+// `.dqk.frame` does (which still builds a frame with time-date columns).
+// A returned value is taken apart into the same plain parts, which go into
+// the buffer a whole column at a time when the column's type matches and
+// through the writer's converting setters otherwise.  The usual returned
+// value (a data frame of number, text and factor columns) is taken apart
+// here, reading the columns where they are; any other goes to the S
+// library's `.dqk.split`.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +17,12 @@
 
 #include "DQKEVEngine.h"
 #include "DQKProcTovanTransform.h"
+#include "core/builtins/attributes.h"
+#include "core/builtins/lists.h"
+#include "core/evaluator/classes/objects.h"
+#include "core/evaluator/classes/old_dispatch.h"
+#include "core/memory/alloc.h"
+#include "core/memory/names.h"
 #include "core/memory/object.h"
 
 using namespace dqkev;
@@ -75,14 +86,17 @@ bool DQKProcTovanTransform::equalMangledColumnNames(const char *a, const char *b
 
 namespace {
 // Column vectors of `rows` rows shaped like the buffer's columns, every
-// value missing, or (`missing` false) left for the caller to fill.
+// value missing, or (`missing` false) left for the caller to fill: their
+// number cells are then not cleared first.
 std::vector<s_object *> allocColumns(DQKBuf *buf, long rows, bool missing = true) {
   long n = buf->getNumColumns();
   std::vector<s_object *> cols(n);
+  s_evaluator *ev = evaluator();
+  auto numbers = [&](int mode) { return missing ? vec(mode, rows) : alcvec_u(mode, rows, ev); };
   for (long c = 0; c < n; c++) {
     switch (buf->getColumnType(c)) {
     case DQKBuf::FACTOR:
-      cols[c] = vec(S_MODE_INTEGER, rows);
+      cols[c] = numbers(S_MODE_INTEGER);
       for (long r = 0; missing && r < rows; r++)
         cols[c]->value.Long[r] = kIntNA;
       break;
@@ -94,7 +108,7 @@ std::vector<s_object *> allocColumns(DQKBuf *buf, long rows, bool missing = true
     case DQKBuf::TIMEDATE: {
       cols[c] = vec(S_MODE_LIST, 2);
       for (int k = 0; k < 2; k++) {
-        s_object *part = vec(S_MODE_INTEGER, rows);
+        s_object *part = numbers(S_MODE_INTEGER);
         for (long r = 0; missing && r < rows; r++)
           part->value.Long[r] = kIntNA;
         cols[c]->value.tree[k] = part;
@@ -102,7 +116,7 @@ std::vector<s_object *> allocColumns(DQKBuf *buf, long rows, bool missing = true
       break;
     }
     default:
-      cols[c] = vec(S_MODE_NUMERIC, rows);
+      cols[c] = numbers(S_MODE_NUMERIC);
       // a blob column is never filled: it reads as the double NA
       for (long r = 0; (missing || buf->getColumnType(c) == DQKBuf::BLOB) && r < rows; r++)
         cols[c]->value.Double[r] = DQKObj::getDoubleNA();
@@ -198,9 +212,20 @@ void fillColumns(const std::vector<s_object *> &cols, DQKBufReader *reader, long
       break;
     }
     case DQKBuf::STRING: {
+      // the column's texts go into one block of engine storage, measured first
       char **out = col->value.Char + first;
-      eachCell(buf, ring, c, rows,
-               [&](const char *p, long k) { out[k] = copyText(DQKObj::isStringNA(p) ? "NA" : p); });
+      long total = 0;
+      eachCell(buf, ring, c, rows, [&](const char *p, long) {
+        total += (long)std::strlen(DQKObj::isStringNA(p) ? "NA" : p) + 1;
+      });
+      char *text = total > 0 ? static_cast<char *>(S_alloc(total, 1, evaluator())) : nullptr;
+      eachCell(buf, ring, c, rows, [&](const char *p, long k) {
+        const char *t = DQKObj::isStringNA(p) ? "NA" : p;
+        size_t len = std::strlen(t) + 1;
+        std::memcpy(text, t, len);
+        out[k] = text;
+        text += len;
+      });
       break;
     }
     case DQKBuf::TIMEDATE: {
@@ -228,6 +253,124 @@ void fillColumns(const std::vector<s_object *> &cols, DQKBufReader *reader, long
     }
   }
   moveDoubles(buf, ring, doubles, false);
+}
+}  // namespace
+
+namespace {
+// A value as the attribute readers hand it to S: a one-component
+// structure stands for its component.
+s_object *unwrapped(s_object *x) {
+  return x && x->mode == S_MODE_STRUCTURE && x->length == 1 ? x->value.tree[0] : x;
+}
+
+// Whether the object's old class vector is exactly the one class `name`.
+bool onlyOldClass(s_object *x, const char *name) {
+  s_object *c = s_old_class(x);
+  return c && c->mode == S_MODE_CHARACTER && c->length == 1 && c->value.Char[0] &&
+         !std::strcmp(c->value.Char[0], name);
+}
+
+// The data part of a structure whose first component holds it (unnamed or
+// named ".Data"), as x_data_slot finds it; null for any other layout.
+s_object *firstDataPart(s_object *x) {
+  if (!x || x->mode != S_MODE_STRUCTURE || x->length < 1 || !x->value.tree[0])
+    return nullptr;
+  s_object *first = x->value.tree[0];
+  if (first->name && *first->name && std::strcmp(first->name, ".Data"))
+    return nullptr;
+  return x_data_slot(x, nullptr, evaluator()) == first ? first : nullptr;
+}
+
+// A plain vector of the mode: no attributes, no class of its own.
+bool plainOfMode(s_object *x, int mode) { return x && x->mode == mode && isNullObject(s_old_class(x)); }
+
+// The parts `.dqk.split` makes of a value (list(names, kinds, values,
+// levels, rows)), made here without S evaluation when the value is a data
+// frame (that one old class) whose columns are all plain number vectors,
+// plain text vectors or factors (that one old class, plain integer codes,
+// plain text levels): the values are the columns themselves, as the S
+// helper's as.double, as.integer(unclass(.)) and as.character(levels(.))
+// would give them.  Null for any other value.
+s_object *quickSplit(s_object *x) {
+  s_evaluator *ev = evaluator();
+  if (!x || x->mode != S_MODE_STRUCTURE || !onlyOldClass(x, "data.frame"))
+    return nullptr;
+  s_object *data = firstDataPart(x);
+  if (!data || data->mode != S_MODE_LIST)
+    return nullptr;
+  long n = data->length;
+  s_object *kinds = vec(S_MODE_CHARACTER, n), *vals = vec(S_MODE_LIST, n), *lev = vec(S_MODE_LIST, n);
+  for (long i = 0; i < n; i++) {
+    s_object *v = data->value.tree[i];
+    const char *kind;
+    s_object *values = v, *levels = blt_in_NULL;
+    bool classless = v && v->mode != S_MODE_STRUCTURE && isNullObject(s_old_class(v));
+    if (classless && v->mode == S_MODE_NUMERIC) {
+      kind = "double";
+    } else if (classless && v->mode == S_MODE_CHARACTER) {
+      kind = "string";
+    } else if (v && v->mode == S_MODE_STRUCTURE && onlyOldClass(v, "factor")) {
+      values = firstDataPart(v);
+      levels = unwrapped(get_levels(v, ev));
+      if (!plainOfMode(values, S_MODE_INTEGER) || !plainOfMode(levels, S_MODE_CHARACTER))
+        return nullptr;
+      kind = "factor";
+    } else {
+      return nullptr;
+    }
+    kinds->value.Char[i] = copyText(kind);
+    vals->value.tree[i] = values;
+    lev->value.tree[i] = levels;
+  }
+  double rows = n > 0 ? (double)vals->value.tree[0]->length : 0;
+  s_object *rn = unwrapped(S_attribute(x, chr("row.names"), nullptr));
+  if (!isNullObject(rn))
+    rows = (double)get_length2(rn, ev);
+  s_object *names = unwrapped(get_names(x));
+  if (isNullObject(names)) {
+    names = vec(S_MODE_CHARACTER, n);
+    for (long i = 0; i < n; i++)
+      names->value.Char[i] = copyText("");
+  }
+  s_object *parts = vec(S_MODE_LIST, 5);
+  parts->value.tree[0] = names;
+  parts->value.tree[1] = kinds;
+  parts->value.tree[2] = vals;
+  parts->value.tree[3] = lev;
+  parts->value.tree[4] = num(rows);
+  return parts;
+}
+}  // namespace
+
+namespace {
+// The data frame `.dqk.frame` makes of the parts, made here without S
+// evaluation when no column is a time-date (an object of a class that S
+// code builds): each factor column takes its levels and class as
+// attr(x, "levels") <- and oldClass(x) <- give them, then the list its
+// names and the class "data.frame".  Null when a time-date column is there.
+s_object *quickFrame(s_object *cols, s_object *kinds, s_object *levels, s_object *names) {
+  s_evaluator *ev = evaluator();
+  long n = cols->length;
+  for (long i = 0; i < n; i++)
+    if (!std::strcmp(kinds->value.Char[i], "timeDate"))
+      return nullptr;
+  s_object *levelsName = nullptr, *factorClass = nullptr;
+  for (long i = 0; i < n; i++) {
+    if (std::strcmp(kinds->value.Char[i], "factor"))
+      continue;
+    if (!levelsName) {
+      levelsName = chr("levels");
+      factorClass = chr("factor");
+    }
+    s_object *x = cols->value.tree[i];
+    S_attribute(x, levelsName, levels->value.tree[i]);
+    cols->value.tree[i] = set_class(x, factorClass, ev);
+  }
+  // The list carries the name S code binds it to, so that the class
+  // replacement names its data part ".Data" as it does there.
+  cols->name = const_cast<char *>(make_name("cols", ev)->text);
+  set_names(cols, names, ev);
+  return set_class(cols, chr("data.frame"), ev);
 }
 }  // namespace
 
@@ -268,6 +411,8 @@ s_object *DQKProcTovanTransform::frameFromParts(DQKBuf *buf, const std::vector<s
   parts->value.tree[2] = levels;
   parts->value.tree[3] = names;
   parts->value.tree[4] = num((double)rows);
+  if (s_object *frame = quickFrame(colList, kinds, levels, names))
+    return frame;
   return evalHere(makeCall(".dqk.frame", {{nullptr, parts}}));
 }
 
@@ -364,7 +509,9 @@ long DQKProcTovanTransform::writeDataframeToOutbuf(s_object *value, int j, long 
   DQKBuf *buf = w->getBuf();
   DQKProcTovanOutputInfo *out = getOutputInfo(j);
   bool dynamic = !testMode && dynamicOutputs && !out->dynamicInitDone;
-  s_object *parts = evalHere(makeCall(".dqk.split", {{nullptr, value}}));
+  s_object *parts = quickSplit(value);
+  if (!parts)
+    parts = evalHere(makeCall(".dqk.split", {{nullptr, value}}));
   if (isNullObject(parts) || lengthOf(parts) < 5) {
     addWarning("bad output data frame - ignored");
     if (testMode)
@@ -555,9 +702,11 @@ long DQKProcTovanTransform::writeDataframeToOutbuf(s_object *value, int j, long 
       if (buf->getColumnType(k) == DQKBuf::STRING) {
         // texts into a text column: each cell stored in place, a row's width apart
         const char *na = DQKObj::getStringNA();
+        char *const *texts = modeOf(v) == S_MODE_CHARACTER ? v->value.Char : nullptr;
+        long len = texts ? v->length : 0;   // a text past the end is missing
         eachCell(buf, w->getBufferRowNum(0), k, n, [&](char *p, long r) {
-          const char *s = stringAt(v, r);
-          buf->storeStringCell(p, k, (!s || !std::strcmp(s, "NA")) ? na : s);
+          const char *s = r < len ? texts[r] : nullptr;
+          buf->storeStringCell(p, k, (!s || (s[0] == 'N' && s[1] == 'A' && !s[2])) ? na : s);
         });
       } else {
         for (long r = 0; r < n; r++) {

@@ -14,6 +14,8 @@
 #include "DQKObj.h"
 #include "DQKPropertyInfo.h"
 
+class DQKProc;
+
 namespace dqkjava {
 // A text buffer kept from call to call: assigning a text no longer than
 // any before it copies the bytes and nothing else.
@@ -61,6 +63,9 @@ public:
   const char *getPropName() override { return m_name ? m_name->c_str() : nullptr; }
   bool isPropName(const char *name) override;
   long getPropAsINT32() override;
+  // getPropAsINT32 for a value seldom 0 (a row count): the Integer class is
+  // tried before the box of 0, which saves a test on the usual value.
+  long getCountAsINT32();
   void setPropAsINT32(long value) override;
   int64_t getPropAsINT64() override;
   void setPropAsINT64(int64_t value) override;
@@ -81,15 +86,18 @@ public:
   const char *getPropAsObjectType() override { return kObjectType; }
   void setPropAsObject(void *value) override;
 
-  static void setJavaPointers(JNIEnv *env);
+  // Records the environment; the first call also finds the class.
+  static void setJavaPointers(JNIEnv *env) {
+    m_env = env;
+    if (!m_cl && env) findJavaClass(env);
+  }
   void freeStrings();
   // Sets the visitor up for one call: the name (which stays put until the
   // call ends), the slot of its code (or null) and the value.
   void prepare(const std::string *name, int *code, jobject value) {
     m_name = name;
     m_code = code;
-    m_text.clear();
-    m_has_text = false;
+    m_has_text = false;  // the text buffer is read only once refilled
     m_value = value;
     m_set = 0;
   }
@@ -111,14 +119,25 @@ public:
   // slot goes with the name, so the code is worked out once per name.
   int *nameCode() const { return m_code; }
   static constexpr int kCodeUnknown = -2;
+
+  // The typed reads of a value of a Java call and the boxed answers, as
+  // the visitors make them; a Java exception raised on the way throws
+  // JavaExceptionPending.  An answer is false when there is none to give
+  // (the boxing method is missing).
+  static long intOf(jobject value);
+  static long countOf(jobject value);  // as intOf, for a value seldom 0
+  static int logicalOf(jobject value);
+  static bool int32Answer(long value, jobject *answer);
+  static bool logicalAnswer(int value, jobject *answer);
   static constexpr char kObjectType[] = "java";
 
   static JNIEnv *m_env;
   static jclass m_cl;
 
 private:
-  jmethodID getConvertMt(int which);
-  jmethodID lookupConvertMt(int which);
+  static void findJavaClass(JNIEnv *env);
+  static jmethodID getConvertMt(int which);
+  static jmethodID lookupConvertMt(int which);
   // The answer of a Java call becomes the value (a pending exception ends
   // the call instead); keep stores a value made without calling Java.
   void store(jobject result);
@@ -175,11 +194,17 @@ struct MarkOnExit {
 // Throws JavaExceptionPending when a marked exception is pending.
 void checkMarked(JNIEnv *env);
 // The JNI environment of the latest property call, or null.
-JNIEnv *getJNIEnv();
+inline JNIEnv *getJNIEnv() { return JavaPropertyInfo::m_env; }
 // The tag of an object handed to Java by a visitor: its tag, or a new,
 // borrowed one (the kit owns the object) with the interned class list;
 // -1 for null.
 int64_t tagForObject(DQKObj *obj, const char *const *classes);
 // The object of a tag when the class name is null or in its class list.
 DQKObj *lookupTaggedObject(int64_t tag, const char *cls);
+// The object as a Java transform node of this library, or null.
+DQKProc *javaTransformOf(DQKObj *obj);
+// A property call of Java on such a node, made without visitors when its
+// name's code (worked out by an earlier call) is one of the calls made on
+// every chunk: true when made, with the answer (or null) in *answer.
+bool javaTransformCall(DQKProc *node, int code, bool set, jobject v1, jobject v2, jobject v3, jobject *answer);
 }  // namespace dqkjava

@@ -81,20 +81,27 @@ int64_t newObjectTag(DQKObj *obj, int classes, bool owned) {
 struct KitLookup {
   int64_t tag = -1;
   DQKObj *obj = nullptr;
+  DQKProc *transform = nullptr;  // the object as a Java transform node, or null
 };
 constexpr int kLookupSlots = 8;
 KitLookup kit_lookup[kLookupSlots];
 
-DQKObj *lookupKitObject(int64_t tag) {
+DQKObj *lookupKitObject(int64_t tag, DQKProc **transform) {
+  *transform = nullptr;
   if (tag < 0) return nullptr;
   KitLookup &k = kit_lookup[tag & (kLookupSlots - 1)];
-  if (tag == k.tag) return k.obj;
+  if (tag == k.tag) {
+    *transform = k.transform;
+    return k.obj;
+  }
   auto it = tags.find(tag);
   if (it == tags.end()) return nullptr;
   int i = it->second.classes;
   if (i < 0 || i >= static_cast<int>(class_list_kit.size()) || !class_list_kit[static_cast<size_t>(i)]) return nullptr;
   k.tag = tag;
   k.obj = it->second.obj;
+  k.transform = dqkjava::javaTransformOf(k.obj);
+  *transform = k.transform;
   return k.obj;
 }
 
@@ -185,14 +192,20 @@ void popPropertyLevel() {
   }
 }
 
-void preparePropertyLevel(JNIEnv *env, JavaPropertyInfo *first, const std::string *name, int *code, jobject v1,
-                          jobject v2, jobject v3) {
+// What every property call sets up first: the callback and destroy hooks
+// and the JNI environment.
+void prepareCall(JNIEnv *env) {
   if (!callback_installed) {
     DQKProc::setCallbackHandler(forwardNodeCallback);
     callback_installed = true;
   }
   DQKObj::setDestroyHook(objectDestroyed);
   JavaPropertyInfo::setJavaPointers(env);
+}
+
+void preparePropertyLevel(JNIEnv *env, JavaPropertyInfo *first, const std::string *name, int *code, jobject v1,
+                          jobject v2, jobject v3) {
+  prepareCall(env);
   // Each visitor's name and cached text are replaced here (the chain was
   // freed at the end of its previous call).
   jobject values[3] = {v1, v2, v3};
@@ -246,17 +259,21 @@ void dispatchSetProperty(DQKObj *obj, JavaPropertyInfo *info, bool global) {
 // slot, the slot chosen by the string's length; an entry holds a global
 // reference to its string.  Java code repeats its calls in the same order
 // chunk after chunk, so each entry also remembers two entries used after
-// it, and those are tried first, always in the same order (a name
-// followed by two others in turn finds one at the first test).  The visitors of a call read the
+// it, each with the tag of the call that used it, and those are tried
+// first, the one last used with the call's own tag before the other: a
+// name followed by different names on different nodes (a read followed by
+// a write on one node, by a query on another) finds its successor at the
+// first test.  The visitors of a call read the
 // name from its entry, which is pinned until the call ends (a nested call
 // does not replace it), and the entry keeps the name's code for the
 // transform node of this library.
 struct CachedName {
   jobject ref = nullptr;
   std::string text;
-  int follow[2] = {-1, -1};  // entries used next
-  int follow_recent = 0;     // the one of the two used last
-  int pins = 0;              // property calls under way with this name
+  int follow[2] = {-1, -1};         // entries used next
+  int64_t follow_tag[2] = {-2, -2};  // the tag of the call that used each last
+  int follow_recent = 0;             // the one of the two used last
+  int pins = 0;                      // property calls under way with this name
   int code = JavaPropertyInfo::kCodeUnknown;
 };
 constexpr int kNameSlots = 32;
@@ -272,16 +289,20 @@ bool holds(JNIEnv *env, int at, jstring s) {
 // The entry of a property name, or -1 when it cannot be had; a name that
 // finds both ways of its slot pinned gets its text in *spare instead
 // (spare_used true).
-int nameEntry(JNIEnv *env, jstring s, std::string *spare, bool *spare_used) {
+int nameEntry(JNIEnv *env, jstring s, int64_t tag, std::string *spare, bool *spare_used) {
   *spare_used = false;
   int at = -1;
   if (name_last >= 0) {
     CachedName &last = name_cache[name_last];
-    for (int k = 0; k < 2 && at < 0; k++)
+    int first = last.follow_tag[1] == tag ? 1 : 0;
+    for (int i = 0; i < 2 && at < 0; i++) {
+      int k = first ^ i;
       if (holds(env, last.follow[k], s)) {
         at = last.follow[k];
         last.follow_recent = k;
+        last.follow_tag[k] = tag;
       }
+    }
   }
   if (at < 0) {
     jsize chars = env->GetStringLength(s);
@@ -310,6 +331,7 @@ int nameEntry(JNIEnv *env, jstring s, std::string *spare, bool *spare_used) {
       e.ref = ref;
       e.text = std::move(text);
       e.follow[0] = e.follow[1] = -1;
+      e.follow_tag[0] = e.follow_tag[1] = -2;
       e.follow_recent = 0;
       e.code = JavaPropertyInfo::kCodeUnknown;
     }
@@ -317,6 +339,7 @@ int nameEntry(JNIEnv *env, jstring s, std::string *spare, bool *spare_used) {
       CachedName &last = name_cache[name_last];
       int k = last.follow[0] < 0 ? 0 : last.follow_recent ^ 1;
       last.follow[k] = at;
+      last.follow_tag[k] = tag;
       last.follow_recent = k;
     }
   }
@@ -349,12 +372,13 @@ jobject propertyCall(JNIEnv *env, bool has_tag, jlong tag, jstring name, jobject
   if (first) {
     NamePin pin;
     try {
-      DQKObj *obj = has_tag ? lookupKitObject(tag) : nullptr;
+      DQKProc *transform = nullptr;
+      DQKObj *obj = has_tag ? lookupKitObject(tag, &transform) : nullptr;
       const std::string *text = nullptr;
       int *code = nullptr;
       if (name) {
         bool spare = false;
-        pin.pin(nameEntry(env, name, &spare_names[depth], &spare));
+        pin.pin(nameEntry(env, name, has_tag ? tag : -1, &spare_names[depth], &spare));
         if (pin.at >= 0) {
           text = &name_cache[pin.at].text;
           code = &name_cache[pin.at].code;
@@ -362,7 +386,14 @@ jobject propertyCall(JNIEnv *env, bool has_tag, jlong tag, jstring name, jobject
           text = &spare_names[depth];
         }
       }
-      if (text || !name) {
+      // The calls a Java transform makes on every chunk go straight to the
+      // node once their name has a code.
+      bool direct = false;
+      if (transform && code && *code >= 0) {
+        JavaPropertyInfo::setJavaPointers(env);  // the hooks were set by the call that found the code
+        direct = dqkjava::javaTransformCall(transform, *code, set, v1, v2, v3, &answer);
+      }
+      if (!direct && (text || !name)) {
         preparePropertyLevel(env, first, text, code, v1, v2, v3);
         if (set)
           dispatchSetProperty(obj, first, !has_tag);
@@ -393,8 +424,6 @@ std::string utf_text(JNIEnv *env, jstring s) {
 }  // namespace
 
 namespace dqkjava {
-
-JNIEnv *getJNIEnv() { return JavaPropertyInfo::m_env; }
 
 int64_t tagForObject(DQKObj *obj, const char *const *classes) {
   if (!obj) return -1;

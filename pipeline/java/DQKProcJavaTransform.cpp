@@ -38,6 +38,8 @@ public:
   ~DQKProcJavaTransform() override {
     deleteGlobalRef(m_object);
     m_object = nullptr;
+    JNIEnv *env = dqkjava::getJNIEnv();
+    if (env && m_array.ref) env->DeleteWeakGlobalRef(m_array.ref);
   }
 
   void init() override {
@@ -48,6 +50,7 @@ public:
   void execute() override;
   void setProperty(DQKPropertyInfo *info) override;
   void getProperty(DQKPropertyInfo *info) override;
+  bool directCall(int code, bool set, jobject v1, jobject v2, jobject v3, jobject *answer);
 
 private:
   ChunkInfo *getChunkInfo(long i) {
@@ -67,8 +70,9 @@ private:
   void executeChunk();
 
   // Column transfers between rows 0..n-1 of the chunk and Java arrays.
-  DQKBufReader *inputColumn(long index, long column, jobject array, int kind, long *n);
-  DQKBufWriter *outputColumn(long index, long column, jobject array, int kind, long *n);
+  jsize arrayLength(JNIEnv *env, jobject array, int kind);
+  DQKBufReader *inputColumn(long index, long column, jobject array, int kind, long *n, DQKBuf **buf = nullptr);
+  DQKBufWriter *outputColumn(long index, long column, jobject array, int kind, long *n, DQKBuf **buf = nullptr);
   void readInputDoubles(long index, long column, jobject array);
   void writeOutputDoubles(long index, long column, jobject array);
   void readInputLevelNums(long index, long column, jobject array);
@@ -84,6 +88,15 @@ private:
 
   jobject m_object = nullptr;
   jmethodID m_process = nullptr;
+  // The array of the latest transfer (a weak reference: the node does not
+  // keep it alive), its element kind and its length.  Java code passes the
+  // same arrays chunk after chunk, and an array's class and length never
+  // change, so one identity test stands for the class test and the length.
+  struct KnownArray {
+    jweak ref = nullptr;
+    int kind = -1;
+    jsize length = 0;
+  } m_array;
   std::vector<ChunkInfo> m_chunks;
   int64_t m_next_rows_done = 0;
   int m_next_done = 0;
@@ -227,23 +240,44 @@ bool isArrayOf(JNIEnv *env, jobject array, int kind) {
   return env->IsInstanceOf(array, classes[kind]);
 }
 
-DQKBufReader *DQKProcJavaTransform::inputColumn(long index, long column, jobject array, int kind, long *n) {
+// The length of an array of the kind, -1 for anything else.
+jsize DQKProcJavaTransform::arrayLength(JNIEnv *env, jobject array, int kind) {
+  if (m_array.ref && m_array.kind == kind && env->IsSameObject(array, m_array.ref)) return m_array.length;
+  if (!isArrayOf(env, array, kind)) return -1;
+  jsize length = env->GetArrayLength(static_cast<jarray>(array));
+  jweak ref = env->NewWeakGlobalRef(array);
+  if (!ref) {
+    env->ExceptionClear();  // no memory for the reference: go without keeping it
+    return length;
+  }
+  if (m_array.ref) env->DeleteWeakGlobalRef(m_array.ref);
+  m_array = {ref, kind, length};
+  return length;
+}
+
+DQKBufReader *DQKProcJavaTransform::inputColumn(long index, long column, jobject array, int kind, long *n,
+                                                DQKBuf **buf) {
   JNIEnv *env = dqkjava::getJNIEnv();
-  DQKBuf *b = getInputBuf(index);
   DQKBufReader *rd = getInputBufReader(index);
-  if (!env || !array || !b || !rd || column < 0 || column >= b->getNumColumns() || !isArrayOf(env, array, kind))
-    return nullptr;
-  *n = std::min<long>(env->GetArrayLength(static_cast<jarray>(array)), (long)getChunkInfo(index)->input_rows);
+  DQKBuf *b = rd ? rd->getBuf() : nullptr;
+  if (!env || !array || !b || column < 0 || column >= b->getNumColumns()) return nullptr;
+  jsize length = arrayLength(env, array, kind);
+  if (length < 0) return nullptr;
+  *n = std::min<long>(length, (long)getChunkInfo(index)->input_rows);
+  if (buf) *buf = b;
   return rd;
 }
 
-DQKBufWriter *DQKProcJavaTransform::outputColumn(long index, long column, jobject array, int kind, long *n) {
+DQKBufWriter *DQKProcJavaTransform::outputColumn(long index, long column, jobject array, int kind, long *n,
+                                                 DQKBuf **buf) {
   JNIEnv *env = dqkjava::getJNIEnv();
-  DQKBuf *b = getOutputBuf(index);
   DQKBufWriter *wr = getOutputBufWriter(index);
-  if (!env || !array || !b || !wr || column < 0 || column >= b->getNumColumns() || !isArrayOf(env, array, kind))
-    return nullptr;
-  *n = std::min<long>(env->GetArrayLength(static_cast<jarray>(array)), (long)getChunkInfo(index)->output_release);
+  DQKBuf *b = wr ? wr->getBuf() : nullptr;
+  if (!env || !array || !b || column < 0 || column >= b->getNumColumns()) return nullptr;
+  jsize length = arrayLength(env, array, kind);
+  if (length < 0) return nullptr;
+  *n = std::min<long>(length, (long)getChunkInfo(index)->output_release);
+  if (buf) *buf = b;
   return wr;
 }
 
@@ -282,10 +316,11 @@ private:
 
 void DQKProcJavaTransform::readInputDoubles(long index, long column, jobject array) {
   long n = 0;
-  DQKBufReader *rd = inputColumn(index, column, array, DOUBLES, &n);
+  DQKBuf *b = nullptr;
+  DQKBufReader *rd = inputColumn(index, column, array, DOUBLES, &n, &b);
   if (!rd || n <= 0) return;
   JNIEnv *env = dqkjava::getJNIEnv();
-  DoubleElements e(env, static_cast<jdoubleArray>(array), getInputBuf(index)->getColumnType(column) == DQKBuf::DOUBLE);
+  DoubleElements e(env, static_cast<jdoubleArray>(array), b->getColumnType(column) == DQKBuf::DOUBLE);
   if (!e.get()) return;
   rd->getDoubleArray(0, column, n, e.get());
   e.release(0);
@@ -293,10 +328,11 @@ void DQKProcJavaTransform::readInputDoubles(long index, long column, jobject arr
 
 void DQKProcJavaTransform::writeOutputDoubles(long index, long column, jobject array) {
   long n = 0;
-  DQKBufWriter *wr = outputColumn(index, column, array, DOUBLES, &n);
+  DQKBuf *b = nullptr;
+  DQKBufWriter *wr = outputColumn(index, column, array, DOUBLES, &n, &b);
   if (!wr || n <= 0) return;
   JNIEnv *env = dqkjava::getJNIEnv();
-  DoubleElements e(env, static_cast<jdoubleArray>(array), getOutputBuf(index)->getColumnType(column) == DQKBuf::DOUBLE);
+  DoubleElements e(env, static_cast<jdoubleArray>(array), b->getColumnType(column) == DQKBuf::DOUBLE);
   if (!e.get()) return;
   wr->setDoubleArray(0, column, n, e.get());
   e.release(JNI_ABORT);
@@ -619,6 +655,12 @@ struct values3 {
   long i1() { return a->getPropAsINT32(); }
   long i2() { return b ? b->getPropAsINT32() : 0; }
   long i3() { return c ? c->getPropAsINT32() : 0; }
+  // The second value as a row count (seldom 0).
+  long count2() {
+    if (!b) return 0;
+    JavaPropertyInfo *j = JavaPropertyInfo::ofJava(b);
+    return j ? j->getCountAsINT32() : b->getPropAsINT32();
+  }
   jobject o3() { return c ? static_cast<jobject>(c->getPropAsObject()) : nullptr; }
 };
 
@@ -639,7 +681,7 @@ void DQKProcJavaTransform::setProperty(DQKPropertyInfo *info) {
   case pc("read.input.strings"): readInputStrings(v.i1(), v.i2(), v.o3()); break;
   case pc("write.output.strings"): writeOutputStrings(v.i1(), v.i2(), v.o3()); break;
   case pc("chunk.input.release"):
-    if (ChunkInfo *c = getChunkInfo(v.i1())) c->input_release = v.i2();
+    if (ChunkInfo *c = getChunkInfo(v.i1())) c->input_release = v.count2();
     break;
   case pc("chunk.input.release.all"):
     if (ChunkInfo *c = getChunkInfo(v.i1())) c->input_release_all = 1;
@@ -651,7 +693,7 @@ void DQKProcJavaTransform::setProperty(DQKPropertyInfo *info) {
     break;
   }
   case pc("chunk.output.release"):
-    if (ChunkInfo *c = getChunkInfo(v.i1())) c->output_release = v.i2();
+    if (ChunkInfo *c = getChunkInfo(v.i1())) c->output_release = v.count2();
     break;
   case pc("chunk.next.rows.done"): m_next_rows_done = info->getPropAsINT64(); break;
   case pc("chunk.next.done"): m_next_done = info->getPropAsLogical(); break;
@@ -886,6 +928,61 @@ void DQKProcJavaTransform::getProperty(DQKPropertyInfo *info) {
   }
 }
 
+// The calls Java makes on every chunk, made without the visitors: the
+// values are read and the answer boxed as the visitors do it, in the same
+// order, so the node sees the same values and Java the same answers.
+bool DQKProcJavaTransform::directCall(int code, bool set, jobject v1, jobject v2, jobject v3, jobject *answer) {
+  using J = JavaPropertyInfo;
+  *answer = nullptr;
+  if (set) {
+    switch (code) {
+    case pc("read.input.doubles"): {
+      long i = J::intOf(v1), col = J::intOf(v2);
+      readInputDoubles(i, col, v3);
+      return true;
+    }
+    case pc("write.output.doubles"): {
+      long i = J::intOf(v1), col = J::intOf(v2);
+      writeOutputDoubles(i, col, v3);
+      return true;
+    }
+    case pc("chunk.input.release"):
+      if (ChunkInfo *c = getChunkInfo(J::intOf(v1))) c->input_release = J::countOf(v2);
+      return true;
+    case pc("chunk.output.release"):
+      if (ChunkInfo *c = getChunkInfo(J::intOf(v1))) c->output_release = J::countOf(v2);
+      return true;
+    case pc("chunk.next.done"): m_next_done = J::logicalOf(v1); return true;
+    default: return false;
+    }
+  }
+  switch (code) {
+  case pc("chunk.input.rows"): {
+    ChunkInfo *c = getChunkInfo(J::intOf(v1));
+    J::int32Answer(c ? (long)c->input_rows : 0, answer);
+    return true;
+  }
+  case pc("chunk.output.rows"): {
+    ChunkInfo *c = getChunkInfo(J::intOf(v1));
+    J::int32Answer(c ? (long)c->output_rows : 0, answer);
+    return true;
+  }
+  case pc("chunk.input.last"): {
+    ChunkInfo *c = getChunkInfo(J::intOf(v1));
+    J::logicalAnswer(c ? c->input_last : 0, answer);
+    return true;
+  }
+  default: return false;
+  }
+}
+
 }  // namespace
+
+DQKProc *dqkjava::javaTransformOf(DQKObj *obj) { return dynamic_cast<DQKProcJavaTransform *>(obj); }
+
+bool dqkjava::javaTransformCall(DQKProc *node, int code, bool set, jobject v1, jobject v2, jobject v3,
+                                jobject *answer) {
+  return static_cast<DQKProcJavaTransform *>(node)->directCall(code, set, v1, v2, v3, answer);
+}
 
 DQK_FACTORY(DQKProcJavaTransform) { *out = new DQKProcJavaTransform(); }

@@ -153,13 +153,10 @@ void memoKeep(JNIEnv *env, BoxMemo *memo, int64_t key, jobject box, jclass cls) 
 }
 }  // namespace
 
-void JavaPropertyInfo::setJavaPointers(JNIEnv *env) {
-  m_env = env;
-  if (!m_cl && env) {
-    dqkjava::MarkOnExit mark;
-    m_cl = global_class(env, "com/dalvarin/dqkjava/DQKObj");
-    if (m_cl) prepare_boxes(env);
-  }
+void JavaPropertyInfo::findJavaClass(JNIEnv *env) {
+  dqkjava::MarkOnExit mark;
+  m_cl = global_class(env, "com/dalvarin/dqkjava/DQKObj");
+  if (m_cl) prepare_boxes(env);
 }
 
 void JavaPropertyInfo::freeStrings() {
@@ -205,26 +202,51 @@ void JavaPropertyInfo::store(jobject result) {
 // Each typed read first tries the plain box its boxing method unboxes the
 // same way; other values (and a null one) go to the method.
 
-long JavaPropertyInfo::getPropAsINT32() {
+long JavaPropertyInfo::intOf(jobject value) {
   jmethodID m = getConvertMt(GET_INT32);
   if (!m) return 0;
-  if (boxes.ready && m_value) {
-    if (m_env->IsSameObject(m_value, boxes.integer_zero)) return 0;
-    if (m_env->IsInstanceOf(m_value, boxes.integer)) return m_env->GetIntField(m_value, boxes.integer_value);
-    if (m_env->IsInstanceOf(m_value, boxes.boolean)) return m_env->GetBooleanField(m_value, boxes.boolean_value) ? 1 : 0;
+  if (boxes.ready && value) {
+    if (m_env->IsSameObject(value, boxes.integer_zero)) return 0;
+    if (m_env->IsInstanceOf(value, boxes.integer)) return m_env->GetIntField(value, boxes.integer_value);
+    if (m_env->IsInstanceOf(value, boxes.boolean)) return m_env->GetBooleanField(value, boxes.boolean_value) ? 1 : 0;
   }
-  jint v = m_env->CallStaticIntMethod(m_cl, m, m_value);
+  jint v = m_env->CallStaticIntMethod(m_cl, m, value);
   return failed(m_env) ? 0 : v;
 }
 
-void JavaPropertyInfo::setPropAsINT32(long value) {
+long JavaPropertyInfo::countOf(jobject value) {
+  jmethodID m = getConvertMt(GET_INT32);
+  if (!m) return 0;
+  if (boxes.ready && value) {
+    if (m_env->IsInstanceOf(value, boxes.integer)) return m_env->GetIntField(value, boxes.integer_value);
+    if (m_env->IsInstanceOf(value, boxes.boolean)) return m_env->GetBooleanField(value, boxes.boolean_value) ? 1 : 0;
+  }
+  jint v = m_env->CallStaticIntMethod(m_cl, m, value);
+  return failed(m_env) ? 0 : v;
+}
+
+long JavaPropertyInfo::getPropAsINT32() { return intOf(m_value); }
+
+long JavaPropertyInfo::getCountAsINT32() { return countOf(m_value); }
+
+bool JavaPropertyInfo::int32Answer(long value, jobject *answer) {
   jmethodID m = getConvertMt(SET_INT32);
-  if (!m) return;
+  if (!m) return false;
   auto v = static_cast<jint>(value);
-  if (BoxMemo *k = memoSlot(int32_memo, v)) return keep(k->ref);
+  if (BoxMemo *k = memoSlot(int32_memo, v)) {
+    *answer = k->ref;
+    return true;
+  }
   jobject r = m_env->CallStaticObjectMethod(m_cl, m, v);
-  store(r);
+  if (failed(m_env)) return false;
+  *answer = r;
   memoKeep(m_env, int32_memo, v, r, boxes.integer);
+  return true;
+}
+
+void JavaPropertyInfo::setPropAsINT32(long value) {
+  jobject r;
+  if (int32Answer(value, &r)) keep(r);
 }
 
 int64_t JavaPropertyInfo::getPropAsINT64() {
@@ -267,29 +289,40 @@ void JavaPropertyInfo::setPropAsDouble(double value) {
   memoKeep(m_env, double_memo, bits, r, boxes.double_);
 }
 
-int JavaPropertyInfo::getPropAsLogical() {
+int JavaPropertyInfo::logicalOf(jobject value) {
   jmethodID m = getConvertMt(GET_BOOLEAN);
   if (!m) return 0;
-  if (boxes.ready && m_value) {
+  if (boxes.ready && value) {
     // Boxing a boolean gives one of the two constants.
-    if (m_env->IsSameObject(m_value, boxes.boolean_false)) return 0;
-    if (m_env->IsSameObject(m_value, boxes.boolean_true)) return 1;
-    if (m_env->IsInstanceOf(m_value, boxes.boolean)) return m_env->GetBooleanField(m_value, boxes.boolean_value) ? 1 : 0;
-    if (m_env->IsInstanceOf(m_value, boxes.integer)) return m_env->GetIntField(m_value, boxes.integer_value) != 0;
+    if (m_env->IsSameObject(value, boxes.boolean_false)) return 0;
+    if (m_env->IsSameObject(value, boxes.boolean_true)) return 1;
+    if (m_env->IsInstanceOf(value, boxes.boolean)) return m_env->GetBooleanField(value, boxes.boolean_value) ? 1 : 0;
+    if (m_env->IsInstanceOf(value, boxes.integer)) return m_env->GetIntField(value, boxes.integer_value) != 0;
   }
-  jboolean v = m_env->CallStaticBooleanMethod(m_cl, m, m_value);
+  jboolean v = m_env->CallStaticBooleanMethod(m_cl, m, value);
   return failed(m_env) ? 0 : (v ? 1 : 0);
 }
 
+int JavaPropertyInfo::getPropAsLogical() { return logicalOf(m_value); }
+
 // setBoolean answers Boolean.valueOf, that is one of the two constants.
-void JavaPropertyInfo::setPropAsLogical(int value) {
+bool JavaPropertyInfo::logicalAnswer(int value, jobject *answer) {
   jmethodID m = getConvertMt(SET_BOOLEAN);
-  if (!m) return;
+  if (!m) return false;
   auto v = static_cast<jboolean>(value & 0xff);
-  if (boxes.ready)
-    keep(v ? boxes.boolean_true : boxes.boolean_false);
-  else
-    store(m_env->CallStaticObjectMethod(m_cl, m, v));
+  if (boxes.ready) {
+    *answer = v ? boxes.boolean_true : boxes.boolean_false;
+    return true;
+  }
+  jobject r = m_env->CallStaticObjectMethod(m_cl, m, v);
+  if (failed(m_env)) return false;
+  *answer = r;
+  return true;
+}
+
+void JavaPropertyInfo::setPropAsLogical(int value) {
+  jobject r;
+  if (logicalAnswer(value, &r)) keep(r);
 }
 
 const char *JavaPropertyInfo::getPropAsString() {

@@ -720,7 +720,8 @@ s_object *eval_call(s_object *e, s_evaluator *ev) {
   int dispatched = 0;
   /* Neither the function's record nor its formal-name table is wanted here
    * (the table only for a frame: a quick call has none). */
-  s_object *fun = find_fun(nm, &body, nullptr, nullptr, ev);
+  bool in_frame = false;
+  s_object *fun = find_fun_usual(nm, &body, nullptr, ev, &in_frame);
   if (!fun) S_error_ev(ev, "Couldn't find a function definition for \"%s\"", nm->text);
   if (!body) {
     s_object *m = findMethod(nm, e, &dispatched, ev);
@@ -729,7 +730,7 @@ s_object *eval_call(s_object *e, s_evaluator *ev) {
   if (!dispatched && body->mode == S_MODE_INTERNAL) {
     s_object *m = missing_without_frame(e, fun, body, ev);
     if (m) return m;
-    s_object *q = quick_call(e, fun, body, nm->text, ev);
+    s_object *q = in_frame ? quick_call_in_frame(e, fun, body, nm, ev) : quick_call_of(e, fun, body, nm, ev);
     if (q) return q;
   }
   return call_in_frame(e, fun, body, nm, nullptr, dispatched, nullptr, discard, ev);

@@ -88,7 +88,7 @@ extern s_object *s_quick_fresh_arg;
  * a formal not used yet whose actual is such a name of the caller (it is
  * bound then, as its first use binds it).  Inline: operators and
  * subscripts evaluate their operands through it. */
-inline s_object *eval_in_current(s_object *e, s_evaluator *ev) {
+inline __attribute__((always_inline)) s_object *eval_in_current_inline(s_object *e, s_evaluator *ev) {
   long f = ev->_Nframe;
   if (e->mode == S_MODE_NAME && static_cast<unsigned char>(e->value.name[0]) > 'Z' &&
       ev->_cur_frame == f && f >= 1 && !SignalPending && !ev->_S_options->Check &&
@@ -103,6 +103,7 @@ inline s_object *eval_in_current(s_object *e, s_evaluator *ev) {
   }
   return Eval(e, f, ev);
 }
+inline s_object *eval_in_current(s_object *e, s_evaluator *ev) { return eval_in_current_inline(e, ev); }
 
 /* The evaluation of a name, and of every mode but the four Eval tells
  * apart itself, in the current frame. */

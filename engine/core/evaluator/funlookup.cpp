@@ -32,9 +32,11 @@
 int S_CallbackFrequency = 20;
 unsigned long fun_search_generation = 1;
 fun_lookup::far_hit fun_lookup::far_hits[fun_lookup::far_hits_size];
+fun_lookup::near_hit fun_lookup::near_hits[fun_lookup::near_hits_size];
 
 using fun_lookup::far_hit;
 using fun_lookup::far_hit_of;
+using fun_lookup::near_hit_of;
 using fun_lookup::remembered_far;
 
 namespace {
@@ -98,11 +100,16 @@ inline s_object *fun_and_body(s_object *v, s_object **body, s_object **record, s
 }
 
 /* Steps 1 and 2 of the look-up: a local of the current frame, then a
- * closure environment or frame 1. */
+ * closure environment or frame 1.  A plain function found in a frame's
+ * slot is noted for the name (near_hit_of), for find_fun to read that slot
+ * directly next time. */
 __attribute__((always_inline)) inline s_object *find_fun_frames(s_name *name, s_object **body,
                                                                 s_object **record, s_name_table **table,
                                                                 s_evaluator *ev) {
   long cur = ev->_Nframe;
+  /* what near_hit_of may keep: the top-level evaluator's look-up without a
+   * table asked for and without closure environments */
+  const bool note = ev == &top_level_thread && !table && !g_closure_enabled;
   if (cur >= 1) {
     /* A name the frame's table does not hold is no local: find_local would
      * say so after the same look-up.  A slot that holds a value already is
@@ -122,7 +129,11 @@ __attribute__((always_inline)) inline s_object *find_fun_frames(s_name *name, s_
     }
     if (v) {
       s_object *f = fun_and_body(v, body, record, table, ev);
-      if (f) return f;
+      if (f) {
+        if (note && i > 0 && v->mode == S_MODE_FUNCTION)
+          near_hit_of(name) = {name, s_name_tables_generation, tc, nullptr, i};
+        return f;
+      }
     }
   }
   if (ev->_eval_open) {
@@ -139,6 +150,13 @@ __attribute__((always_inline)) inline s_object *find_fun_frames(s_name *name, s_
       if (f1 && slot <= f1->length && f1->value.tree) {
         s_object *el = f1->value.tree[slot - 1];
         v = el == unset_variable ? nullptr : el;
+      }
+      /* frame 1's slot, found past a current frame whose table lacks the
+       * name (step 1 saw its slot 0) */
+      if (note && v && v->mode == S_MODE_FUNCTION && ev->_evArenas && cur > 1 && t1) {
+        s_name_table *tc = ev->_f_tables[cur];
+        if (tc && s_name_slot(name, tc) == 0)
+          near_hit_of(name) = {name, s_name_tables_generation, tc, t1, slot};
       }
     }
     if (v) {
@@ -217,14 +235,17 @@ __attribute__((noinline)) s_object *find_fun_probing(s_name *name, s_object **bo
 }
 }  // namespace
 
+
 s_object *find_fun(s_name *name, s_object **body, s_object **record, s_name_table **table,
                    s_evaluator *ev) {
   if (__builtin_expect(ev == &top_level_thread && !table && !g_closure_enabled, 1)) {
     far_hit &h = far_hit_of(name);
     /* a name not found past the frames lately: find_fun_probing would
      * pass it on at once */
-    if (h.name != name || h.generation != fun_search_generation)
+    if (h.name != name || h.generation != fun_search_generation) {
+      if (s_object *f = fun_lookup::near_fun(name, body, record, ev)) return f;
       return find_fun_slow(name, body, record, table, ev);
+    }
     if (fun_lookup::remembered_tables(h, ev)) return remembered_far(h, name, body, record, ev);
     return find_fun_probing(name, body, record, table, ev);
   }
@@ -272,10 +293,6 @@ s_object *find_fun_far(s_name *name, s_object **body, s_object **record, s_name_
 }
 }  // namespace
 
-bool fun_held_past_frames(s_name *name, s_object *fun, s_object *body) {
-  const far_hit &h = far_hit_of(name);
-  return h.name == name && h.generation == fun_search_generation && h.fun == fun && h.body == body;
-}
 
 s_object *find_fun_global(s_name *name, s_object **body, s_evaluator *ev) {
   *body = nullptr;

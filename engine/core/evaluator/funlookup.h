@@ -13,6 +13,8 @@
 #ifdef __cplusplus
 #include <cstddef>
 #include <cstdint>
+
+#include "core/parse/tokens.h"
 #endif
 
 #ifdef __cplusplus
@@ -84,6 +86,28 @@ inline far_hit &far_hit_of(s_name *name) {
   return far_hits[(reinterpret_cast<std::uintptr_t>(name) >> 4) % far_hits_size];
 }
 
+/* Where steps 1 and 2 of the look-up last found a plain function for a
+ * name: slot `slot` of the current frame, whose table was `tc` (t1 null),
+ * or slot `slot` of frame 1, whose table was `t1`, past a current frame
+ * with table `tc` lacking the name; under the name table count `tables`.
+ * While that count stands no table has gained, lost or moved a name (every
+ * entry, removal, clearing, rebuilding and new table raises it), so the
+ * same tables still map the name to the same slots: what the slot holds
+ * now, when it is a plain function, is what the look-up would find. */
+struct near_hit {
+  s_name *name;
+  unsigned long tables;
+  s_name_table *tc;
+  s_name_table *t1;
+  long slot;
+};
+constexpr std::size_t near_hits_size = 256;
+extern near_hit near_hits[near_hits_size];
+
+inline near_hit &near_hit_of(s_name *name) {
+  return near_hits[(reinterpret_cast<std::uintptr_t>(name) >> 4) % near_hits_size];
+}
+
 /* True when the current frame's table and frame 1's are the ones last
  * found without the name and no name entered any table since, so that the
  * frames pass the name over.  (With evaluation closed, or no frame 1, the
@@ -105,17 +129,52 @@ inline __attribute__((always_inline)) s_object *remembered_far(const far_hit &h,
   if (record) *record = nullptr;
   return h.fun;
 }
+
+/* The function in the frame slot noted for the name (near_hit_of), as
+ * steps 1 and 2 of the look-up would find it there; null when the note no
+ * longer holds or the slot holds no plain function.  For the top-level
+ * evaluator without closure environments, no table asked for. */
+inline __attribute__((always_inline)) s_object *near_fun(s_name *name, s_object **body, s_object **record,
+                                                         s_evaluator *ev) {
+  const near_hit &n = near_hit_of(name);
+  long cur = ev->_Nframe;
+  if (n.name != name || n.tables != s_name_tables_generation || cur < 1 || n.tc != ev->_f_tables[cur])
+    return nullptr;
+  s_object *v;
+  if (!n.t1) {
+    s_object *fobj = ev->_Local_data;
+    v = n.slot <= fobj->length ? fobj->value.tree[n.slot - 1] : nullptr;
+  } else {
+    if (!ev->_eval_open || !ev->_evArenas || ev->_Frames->length < 1 || n.t1 != ev->_f_tables[1]) return nullptr;
+    s_object *f1 = ev->_Frames->value.tree[0];
+    v = f1 && n.slot <= f1->length && f1->value.tree ? f1->value.tree[n.slot - 1] : nullptr;
+  }
+  if (!v || v == unset_variable || v->mode != S_MODE_FUNCTION) return nullptr;
+  ev->_last_local_index = n.t1 ? 0 : n.slot;
+  if (record) *record = nullptr;
+  if (body) {
+    s_object *b = v->value.tree[v->length - 1];
+    if (b->mode == TOK_COMMENT_EXPR && b->length > 1) b = b->value.tree[1];
+    *body = b;
+  }
+  return v;
+}
 }  // namespace fun_lookup
 
-/* find_fun(name, body, record, no table, ev), its usual case (a name found
- * past the frames before, which the frames still pass over) settled inline
- * for the evaluator's hot paths. */
+/* find_fun(name, body, record, no table, ev), its usual cases (a name found
+ * past the frames before, which the frames still pass over; a function in
+ * the frame slot noted for the name) settled inline for the evaluator's hot
+ * paths.  *in_frame, when asked for, is set true for the second. */
 inline __attribute__((always_inline)) s_object *find_fun_usual(s_name *name, s_object **body, s_object **record,
-                                                               s_evaluator *ev) {
+                                                               s_evaluator *ev, bool *in_frame = nullptr) {
   if (ev == &top_level_thread && !g_closure_enabled) {
     const fun_lookup::far_hit &h = fun_lookup::far_hit_of(name);
-    if (h.name == name && h.generation == fun_search_generation && fun_lookup::remembered_tables(h, ev))
-      return fun_lookup::remembered_far(h, name, body, record, ev);
+    if (h.name == name && h.generation == fun_search_generation) {
+      if (fun_lookup::remembered_tables(h, ev)) return fun_lookup::remembered_far(h, name, body, record, ev);
+    } else if (s_object *f = fun_lookup::near_fun(name, body, record, ev)) {
+      if (in_frame) *in_frame = true;
+      return f;
+    }
   }
   return find_fun(name, body, record, nullptr, ev);
 }
@@ -130,7 +189,10 @@ s_object *find_fun_global(s_name *name, s_object **body, s_evaluator *ev);
  * name past the frames, under the current count.  The search list holds
  * such a function: while the count stands it stays where it is, with the
  * same components, so what is worked out from it alone holds as long. */
-bool fun_held_past_frames(s_name *name, s_object *fun, s_object *body);
+inline bool fun_held_past_frames(s_name *name, s_object *fun, s_object *body) {
+  const fun_lookup::far_hit &h = fun_lookup::far_hit_of(name);
+  return h.name == name && h.generation == fun_search_generation && h.fun == fun && h.body == body;
+}
 #endif
 
 #endif

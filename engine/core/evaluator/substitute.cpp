@@ -62,6 +62,10 @@
 #include "core/memory/refcount.h"
 #include "core/parse/tokens.h"
 
+/* The name-table probe in line in the quick calls' look-ups of their
+ * operands (a call of its own costs about as much as the probe). */
+extern "C" __attribute__((always_inline)) inline s_index s_name_slot(const s_name *name, const s_name_table *t);
+
 s_class *s_internal_symbol_class = nullptr;
 
 /* Routines of other subsystems kept off the quick path; absent ones are null. */
@@ -612,7 +616,9 @@ static inline __attribute__((always_inline)) s_object *own_slot(s_object *v, s_o
   v->Type = S_HDR_ORDINARY;
   v->frame = nullptr;
   v->name = const_cast<char *>(slot->name ? slot->name : Empty_name->text);
-  S_arena *ar = !v->map && !s_has_components(v->mode) && s_has_counted_data(v) && !ev->_S_options->Check
+  /* (s_has_counted_data written out: the compiler would call it) */
+  S_arena *ar = !v->map && !s_has_components(v->mode) && v->value.Long && s_is_counted_mode(v->mode) &&
+                        !ev->_S_options->Check
                     ? s_data_arena(v->value.Long)
                     : nullptr;
   if (ar && ar->Type == S_ARENA_TYPE) {
@@ -1086,7 +1092,7 @@ static s_object *quick_length(s_object *call, s_object *internal, long cur, s_ob
 
 static __attribute__((noinline)) s_object *quick_call_general(s_object *call, s_object *fun,
                                                               s_object *internal, const char *name,
-                                                              s_evaluator *ev);
+                                                              s_name *nm, s_evaluator *ev);
 
 /* list(...) through the library's "list" (one formal, "..."), every actual
  * a name bound in the current frame to a plain vector of numbers, logicals
@@ -1221,9 +1227,7 @@ inline quick_way_kind quick_way(s_internal_routine routine, s_object *fun, s_obj
 
 /* The facts worked out in full and kept, when every one of them answers
  * "go on" and the search list holds the function (found for nm). */
-__attribute__((noinline)) void remember_facts(s_object *fun, s_object *internal, s_name *nm,
-                                              s_evaluator *ev) {
-  if (!nm || ev->_S_options->Check || !fun_held_past_frames(nm, fun, internal)) return;
+__attribute__((noinline)) void remember_held_facts(s_object *fun, s_object *internal, s_evaluator *ev) {
   if (internal->mode != S_MODE_INTERNAL || internal->length < 4) return;
   s_object *index_arg = s_el(internal, 3);
   quick_facts q{};
@@ -1268,6 +1272,18 @@ __attribute__((noinline)) void remember_facts(s_object *fun, s_object *internal,
   set[0] = q;
 }
 
+/* The name of a quick call: nm when the caller gave it, else the name
+ * whose text is `name` (null for none). */
+inline s_name *call_name(const char *name, s_name *nm) { return nm ? nm : name ? as_s_name(name) : nullptr; }
+
+/* The test of remember_facts in line: most calls are of functions whose
+ * facts are not kept (a wrapper in a frame), which it passes over. */
+inline __attribute__((always_inline)) void remember_facts(s_object *fun, s_object *internal, s_name *nm,
+                                                          s_evaluator *ev) {
+  if (!nm || ev->_S_options->Check || !fun_held_past_frames(nm, fun, internal)) return;
+  remember_held_facts(fun, internal, ev);
+}
+
 /* The quick call past its short ways: the argument list, the routine and
  * the release of the arguments.  Apart from quick_call so that the short
  * ways (an operator on two scalars, a subscript) carry none of its state.
@@ -1307,8 +1323,23 @@ static inline __attribute__((always_inline)) s_object *quick_length_call(s_objec
  * actual, written out without its loops and bookkeeping.  The actual is
  * evaluated before the argument list is taken, so that a quick call inside
  * it (g(h(x))) hands its list on to this one. */
+namespace {
+/* The latest routine and index of a one-formal wrapper that passed
+ * quick_call_one's checks of them (neither not, length, switch nor a
+ * method, nor on the no-quick list), under the search count: the answers
+ * depend on the routine, the index and the no-quick list alone, and a
+ * change of the list moves the count. */
+struct plain_one_memo {
+  s_internal_routine routine;
+  long index;
+  unsigned long generation;
+};
+plain_one_memo plain_one{nullptr, 0, 0};
+}  // namespace
+
 static __attribute__((noinline)) s_object *quick_call_one(s_object *call, s_object *fun, s_object *internal,
-                                                          const char *name, s_evaluator *ev) {
+                                                          const char *name, s_name *nm, s_evaluator *ev,
+                                                          bool in_frame) {
   s_internal_routine routine =
       reinterpret_cast<s_internal_routine>(s_el(internal, 1)->value.entry_point->ep_func);
   /* the index read directly when it is a plain number (else the full way
@@ -1321,19 +1352,23 @@ static __attribute__((noinline)) s_object *quick_call_one(s_object *call, s_obje
            index_arg->value.Double[0] > -9.0e18 && index_arg->value.Double[0] < 9.0e18)
     index = static_cast<long>(index_arg->value.Double[0]);
   else
-    return quick_call_general(call, fun, internal, name, ev);
-  /* length(x): its short way straight away (what the full way checks
-   * first, the call and the wrapper's image, quick_call has seen) */
-  if (routine == S_extract && index == 6 && !on_no_quick(reinterpret_cast<void *>(routine))) {
-    remember_facts(fun, internal, name ? as_s_name(name) : nullptr, ev);
-    return quick_length_call(call, fun, internal, name, nullptr, ev);
+    return quick_call_general(call, fun, internal, name, nm, ev);
+  if (!(routine == plain_one.routine && index == plain_one.index && plain_one.generation == fun_search_generation)) {
+    /* length(x): its short way straight away (what the full way checks
+     * first, the call and the wrapper's image, quick_call has seen) */
+    if (routine == S_extract && index == 6 && !on_no_quick(reinterpret_cast<void *>(routine))) {
+      remember_facts(fun, internal, call_name(name, nm), ev);
+      return quick_length_call(call, fun, internal, name, nullptr, ev);
+    }
+    /* not (17) and length (6) have short ways of their own */
+    if ((routine == S_do_op && index == 17) || (routine == S_extract && index == 6) ||
+        (S_switch && routine == S_switch) || (S_method && routine == S_method) ||
+        on_no_quick(reinterpret_cast<void *>(routine)))
+      return quick_call_general(call, fun, internal, name, nm, ev);
+    plain_one = {routine, index, fun_search_generation};
   }
-  /* not (17) and length (6) have short ways of their own */
-  if ((routine == S_do_op && index == 17) || (routine == S_extract && index == 6) ||
-      (S_switch && routine == S_switch) || (S_method && routine == S_method) ||
-      on_no_quick(reinterpret_cast<void *>(routine)))
-    return quick_call_general(call, fun, internal, name, ev);
-  remember_facts(fun, internal, name ? as_s_name(name) : nullptr, ev);
+  /* (a function found in a frame's slot has no facts to keep) */
+  if (!in_frame) remember_facts(fun, internal, call_name(name, nm), ev);
   return quick_call_one_checked(call, fun, name, routine, index, ev);
 }
 
@@ -1417,7 +1452,7 @@ static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
   if (!v && s_is_code(a)) {
     long save_arg_frame = ev->_quick_arg_frame;
     ev->_quick_arg_frame = cur;
-    v = eval_in_current(a, ev);
+    v = eval_in_current_inline(a, ev);
     ev->_quick_arg_frame = save_arg_frame;
   }
   if (routine == As_vector && As_vector && (index == S_MODE_INTEGER || index == S_MODE_NUMERIC))
@@ -1711,7 +1746,7 @@ static inline __attribute__((always_inline)) s_object *quick_call_bound(
  * of a function that passes are kept for its next calls. */
 static __attribute__((noinline)) s_object *quick_call_general(s_object *call, s_object *fun,
                                                               s_object *internal, const char *name,
-                                                              s_evaluator *ev) {
+                                                              s_name *nm, s_evaluator *ev) {
   if (internal->length >= 4 && s_is_code(s_el(internal, 3))) return nullptr;
   /* the resolved symbol, read here directly on every call after the first */
   s_object *sym = s_el(internal, 1);
@@ -1728,7 +1763,7 @@ static __attribute__((noinline)) s_object *quick_call_general(s_object *call, s_
   }
   if (on_no_quick(reinterpret_cast<void *>(routine))) return nullptr;
   if (!image_passes_formals(s_el(internal, 0), fun, ev)) return nullptr;
-  remember_facts(fun, internal, name ? as_s_name(name) : nullptr, ev);
+  remember_facts(fun, internal, call_name(name, nm), ev);
   return quick_call_bound(call, fun, internal, name, routine, quick_way(routine, fun, internal), nullptr, ev);
 }
 
@@ -1770,9 +1805,11 @@ static __attribute__((noinline)) s_object *quick_call_known(s_object *call, s_ob
  * first call, takes the full way.  A function whose facts are kept takes
  * them instead.  Only tail calls here, so that no way pays for another's
  * registers. */
-s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const char *name,
-                     s_evaluator *ev) {
-  if (const quick_facts *facts = known_facts(fun, internal, ev))
+static inline __attribute__((always_inline)) s_object *quick_call_named(s_object *call, s_object *fun,
+                                                                        s_object *internal, const char *name,
+                                                                        s_name *nm, s_evaluator *ev,
+                                                                        bool in_frame = false) {
+  if (const quick_facts *facts = in_frame ? nullptr : known_facts(fun, internal, ev))
     return quick_call_known(call, fun, internal, name, *facts, ev);
   if (call && call->length == 2 && fun->length == 2 && internal->length >= 4) {
     s_object *image = s_el(internal, 0), *sym = s_el(internal, 1);
@@ -1781,10 +1818,23 @@ s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const ch
       s_object *ia = s_el(image, 1), *formal = s_el(fun, 0);
       if (ia && ia->mode == S_MODE_NAME && ia->value.name == formal->name && formal->name &&
           !(ia->name && ia->name[0]))
-        return quick_call_one(call, fun, internal, name, ev);
+        return quick_call_one(call, fun, internal, name, nm, ev, in_frame);
     }
   }
-  return quick_call_general(call, fun, internal, name, ev);
+  return quick_call_general(call, fun, internal, name, nm, ev);
+}
+
+s_object *quick_call(s_object *call, s_object *fun, s_object *internal, const char *name,
+                     s_evaluator *ev) {
+  return quick_call_named(call, fun, internal, name, nullptr, ev);
+}
+
+s_object *quick_call_of(s_object *call, s_object *fun, s_object *internal, s_name *nm, s_evaluator *ev) {
+  return quick_call_named(call, fun, internal, nm->text, nm, ev);
+}
+
+s_object *quick_call_in_frame(s_object *call, s_object *fun, s_object *internal, s_name *nm, s_evaluator *ev) {
+  return quick_call_named(call, fun, internal, nm->text, nm, ev, true);
 }
 
 namespace {

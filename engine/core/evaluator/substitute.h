@@ -29,6 +29,15 @@ S_EXPORT s_object *cur_call(long frame, s_evaluator *ev);
 S_EXPORT s_object *parent_data(long generations, s_evaluator *ev);
 S_EXPORT s_object *quick_call(s_object *call, s_object *function, s_object *internal,
                               const char *name, s_evaluator *ev);
+#ifdef __cplusplus
+/* quick_call for a call of the name nm (nm->text the name). */
+s_object *quick_call_of(s_object *call, s_object *function, s_object *internal, s_name *nm, s_evaluator *ev);
+/* quick_call_of for a function a frame's slot holds (found there by the
+ * look-up): the facts kept for functions held past the frames are not
+ * looked for, the checks are made. */
+s_object *quick_call_in_frame(s_object *call, s_object *function, s_object *internal, s_name *nm,
+                              s_evaluator *ev);
+#endif
 S_EXPORT void s_set_noquick(char **name, s_int *value, s_evaluator *ev);
 /* Counts the changes made to the no-quick list since start-up. */
 extern long no_quick_changes;

@@ -344,6 +344,8 @@ long set_alloc(long frame, s_evaluator *ev) {
 }
 
 namespace {
+void forget_all_kept_lists();
+
 long set_alloc_slow(long frame, s_evaluator *ev) {
   if (!ev->_evArenas) {
     if (!storage_initialized) {
@@ -355,6 +357,7 @@ long set_alloc_slow(long frame, s_evaluator *ev) {
       (void)wanted_cur;
       setup_storage(ev);
       setup_evaluator_arrays(ev);
+      forget_all_kept_lists();  // none of a storage torn down before
       storage_initialized = 1;
       // The frame objects that stand for "the current frame".
       alias_frame = New_vector(ev);
@@ -919,9 +922,19 @@ namespace {
 // evaluator.
 constexpr long kept_lists_size = 256;
 s_object *kept_lists[kept_lists_size];
+// The list s_take_list last handed out for each frame.  Its header is a
+// cell of one of the frame's buckets: a frame's buckets go (or are emptied
+// for reuse) only when the frame is released, which forgets it here.  When
+// that list comes back to s_keep_list in the same frame the bucket test is
+// not needed; everything else about it is tested again, since the routine
+// that had it may have changed it.
+s_object *taken_lists[kept_lists_size];
 
 inline void forget_kept_list(long frame, s_evaluator *ev) {
-  if (ev == &top_level_thread && frame >= 1 && frame < kept_lists_size) kept_lists[frame] = nullptr;
+  if (ev == &top_level_thread && frame >= 1 && frame < kept_lists_size) {
+    kept_lists[frame] = nullptr;
+    taken_lists[frame] = nullptr;
+  }
 }
 }  // namespace
 
@@ -933,6 +946,12 @@ __attribute__((noinline)) int keep_list_elsewhere(s_object *list, long f);
 
 void s_forget_kept_list(long frame, s_evaluator *ev) { forget_kept_list(frame, ev); }
 
+namespace {
+void forget_all_kept_lists() {
+  for (long f = 0; f < kept_lists_size; f++) kept_lists[f] = taken_lists[f] = nullptr;
+}
+}  // namespace
+
 int s_keep_list(s_object *list, s_evaluator *ev) {
   long f = ev->_cur_frame;
   if (ev != &top_level_thread || f < 1 || f >= kept_lists_size || kept_lists[f]) return 0;
@@ -943,8 +962,13 @@ int s_keep_list(s_object *list, s_evaluator *ev) {
   if (a->Type != S_ARENA_TYPE || a->frame != f || a->block != reinterpret_cast<char *>(list->value.tree) ||
       a->ref_count != 0)
     return 0;
-  // The header must be one of the frame's: a cell of its current bucket
-  // (told from the addresses alone), else whatever in_bucket finds.
+  // The header must be one of the frame's: the list taken here a moment
+  // ago, or a cell of its current bucket (told from the addresses alone),
+  // else whatever in_bucket finds.
+  if (__builtin_expect(list == taken_lists[f], 1)) {
+    kept_lists[f] = list;
+    return 1;
+  }
   S_bucket *cb = ev->_cur_bucket;
   const char *first = cb ? reinterpret_cast<const char *>(&cb->cells[0]) : nullptr;
   const char *p = reinterpret_cast<const char *>(list);
@@ -970,11 +994,16 @@ namespace {
 inline s_object *fresh_list(s_object *l, long length, s_class *cls) {
   s_object **tree = l->value.tree;
   long room = l->nalloc;
+  s_object *null = blt_in_NULL; /* read once: the stores below might alias it */
   l->Class = cls;
   l->length = length;
   l->name = init_vector.name;
   l->p_path = nullptr;
-  for (long i = 0; i < room; i++) tree[i] = blt_in_NULL;
+  if (__builtin_expect(room == 4, 1)) {  // the usual room of a short list
+    tree[0] = tree[1] = tree[2] = tree[3] = null;
+  } else {
+    for (long i = 0; i < room; i++) tree[i] = null;
+  }
   return l;
 }
 
@@ -988,12 +1017,14 @@ s_object *s_take_list(long length, s_evaluator *ev) {
   s_object *l = kept_lists[f];
   if (!l || l->nalloc < length || length < 0) return nullptr;
   kept_lists[f] = nullptr;
+  taken_lists[f] = nullptr;
   if (l->Type != S_HDR_ORDINARY || l->frame || l->map || l->mode != S_MODE_LIST || check_on(ev))
     return nullptr;
   S_arena *a = s_data_arena(l->value.tree);
   if (a->Type != S_ARENA_TYPE || a->frame != f || a->block != reinterpret_cast<char *>(l->value.tree))
     return nullptr;
   a->ref_count = 0;
+  taken_lists[f] = l;
   s_class *cls = S_MODE_LIST < n_tok_names && tok_classes ? tok_classes[S_MODE_LIST] : nullptr;
   if (__builtin_expect(!cls, 0)) return fresh_list_slow(l, length, ev);
   return fresh_list(l, length, cls);

@@ -322,6 +322,7 @@ int name_unhash(s_name *name, s_name_table *t, s_evaluator *ev) {
   bool found;
   long slot = probe_name(name, t, &found);
   if (!found) return 0;
+  s_name_tables_generation++; /* the name leaves the table */
   t->table[slot].string = &for_unhash_marker;
   t->table[slot].value = 0;
   t->entries--;
@@ -395,6 +396,7 @@ s_name_table *name_table_copy(s_name_table *t, s_evaluator *ev) {
 
 void name_table_clear(s_name_table *t) {
   if (!t) return;
+  s_name_tables_generation++; /* every name leaves the table */
   if (t->table) std::memset(t->table, 0, static_cast<size_t>(t->tlen) * sizeof(s_name_hash_struct));
   t->entries = 0;
   t->unhashed = 0;
@@ -402,6 +404,7 @@ void name_table_clear(s_name_table *t) {
 
 void name_table_free(s_name_table *t, s_evaluator *ev) {
   if (!t) return;
+  s_name_tables_generation++;
   if (t->table && t->tlen > 0) release_slots(t->table, t->tlen, t->storage_frame, ev);
   t->table = nullptr;
   t->tlen = 0;

@@ -61,10 +61,10 @@ static inline int s_is_name_storage(const void *p) {
 }
 
 /* Name tables. */
-/* A count raised whenever a name table is made, a name enters one or a
- * table is rebuilt.  A table whose address and count are unchanged has
- * gained no name since: a name it lacked then it still lacks.  Removing a
- * name leaves the count alone. */
+/* A count raised whenever a name table is made, a name enters or leaves
+ * one, a table is cleared, freed or rebuilt.  A table whose address and
+ * count are unchanged has gained and lost no name since: a name it lacked
+ * then it still lacks, a name it held is still at the same slot. */
 extern __attribute__((visibility("hidden"))) unsigned long s_name_tables_generation;
 S_EXPORT unsigned long name_tables_generation(void);
 S_EXPORT s_name_table *name_table_alloc(long size, long storage_frame, struct s_evaluator *ev,

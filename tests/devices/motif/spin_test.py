@@ -1,7 +1,9 @@
 """Spinning in vistarMotif under a private Xvfb: "bigger" twice scales the
 cloud by 1.21, choosing for x the variable on y is refused, a button held
-outside the controls rotates the cloud, "quit" answers 'r'."""
+outside the controls rotates the cloud, "quit" answers 'r'; with VOREL_SPIN_STEPS set the steps drawn are reported
+on quitting (what bench/motif counts)."""
 import os
+import re
 import sys
 import time
 
@@ -22,7 +24,7 @@ def args(text):
 
 x = Xvfb()
 try:
-    d = Device("vistarMotif", env=x.env)
+    d = Device("vistarMotif", env=dict(x.env, VOREL_SPIN_STEPS="1"))
     block = d.start(args("-geometry +0+0"))
     d.diff(identity(0, W, 0, H))
     cid = canvas_id(d)
@@ -114,6 +116,11 @@ try:
          (len(a), len(b), near))
     rc, err = d.finish()
     c.eq("status", rc, 0)
+    # one report, of the interactive call only (not of the redraw); the
+    # one-second hold took steps
+    reports = re.findall(r"spin steps: (\d+) in ([0-9.]+) s\n", err)
+    c.ok("the steps reported once", len(reports) == 1 and int(reports[0][0]) >= 2 and float(reports[0][1]) > 0,
+         reports)
 finally:
     x.close()
 c.close()

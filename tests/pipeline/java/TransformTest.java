@@ -299,6 +299,7 @@ public class TransformTest {
     /**
      * Values in boxes other than the plain ones, names made at run time and
      * names that share a length (the name cache's slot), arrays of the wrong
+     * type, one array passed again, then a shorter one and then as the wrong
      * type, doubles read from a text column through a Java converter: the
      * answers are those of the plain calls, and a wrong array is left alone.
      */
@@ -326,6 +327,13 @@ public class TransformTest {
                 double[] dx = new double[rows], len = new double[rows];
                 set(n, "read.input.doubles", 0.0, 0L, dx);  // index and column as Double and Long
                 for (double d : dx) x.add(d);
+                double[] one = {-1};
+                set(n, "read.input.doubles", 0, 0, dx);      // the same array again
+                set(n, "read.input.level.nums", 0, 0, dx);   // doubles where ints go: left alone
+                set(n, "read.input.doubles", 0, 0, one);     // a shorter one: its one row
+                for (int i = 0; i < rows; i++)
+                    if (dx[i] != x.get(x.size() - rows + i)) odd.add("read again " + dx[i]);
+                if (rows > 0 && one[0] != dx[0]) odd.add("short array " + one[0]);
                 set(n, "read.input.doubles", 0, 2, len);  // texts "s<k>" through the Java converter
                 for (int i = 0; i < rows; i++)
                     if (len[i] != ("s" + (x.size() - rows + i)).length()) odd.add("converted " + len[i]);

@@ -25,4 +25,23 @@ TEST(NoQuickList, ChangeTakesEffectOnTheNextCall) {
   EXPECT_EQ(evtest::probe_frame, 2);
 }
 
+// The same for a wrapper held in a frame (g's own), whose checks are not
+// kept with the function: the answer remembered for its routine goes too.
+TEST(NoQuickList, ChangeTakesEffectForAWrapperInAFrame) {
+  const char *program =
+      "g <- function() { f <- function(x) .Internal(probe(x), \"t_frame_probe\", T, 0); f(1); f(2) }\ng()";
+  auto o = evtest::run(program);
+  ASSERT_FALSE(o.error) << o.message;
+  EXPECT_EQ(evtest::probe_frame, 2);
+  EXPECT_EQ(evtest::set_noquick("t_frame_probe", 1), 0);
+  o = evtest::run(program);
+  ASSERT_FALSE(o.error) << o.message;
+  EXPECT_EQ(o.value, "2");
+  EXPECT_EQ(evtest::probe_frame, 3);
+  EXPECT_EQ(evtest::set_noquick("t_frame_probe", 0), 1);
+  o = evtest::run(program);
+  ASSERT_FALSE(o.error) << o.message;
+  EXPECT_EQ(evtest::probe_frame, 2);
+}
+
 }  // namespace
