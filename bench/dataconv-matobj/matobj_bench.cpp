@@ -4,7 +4,8 @@
 // library record by record with every value summed, against
 // scipy.io.loadmat; the same data written by the library (version 4 and a
 // version 7 dataset, each a whole conversion from the version 5 file, so
-// its read included) against savemat alone and against loadmat + savemat;
+// its read included) against savemat alone and against loadmat + savemat
+// (a conversion reads and writes: the latter is the like-for-like peer);
 // and the same data read from an object file that Vorel wrote.  Each time
 // is the best of BENCH_REPS rounds (default 3) on both sides.  Ratios are
 // library time / SciPy time; the object file's is against the library's
