@@ -5,6 +5,7 @@
  * row count (the proportional share and the end test use it).
  */
 #include "DQKProcRpart.h"
+#include "fitcategorical.h"
 
 #include "DQKProcPrinComp.h"
 #include "DQKPropertyInfo.h"
@@ -52,22 +53,9 @@ const RpartFit* DQKProcRpart::setModel(const MiningModel& model) {
   }
 }
 
-bool DQKProcRpart::isCategorical(const String& name) const {
-  for (const FactorInfo& r : m_fit.responses)
-    if (r.name == name && !r.levels.empty()) return true;
-  for (const FactorInfo& f : m_fit.factors)
-    if (f.name == name) return true;
-  return false;
-}
+bool DQKProcRpart::isCategorical(const String& name) const { return fitIsCategorical(m_fit, name); }
 
-const FactorInfo& DQKProcRpart::categoricalRecord(const char* name) const {
-  if (!name || !*name) DQK_ThrowException("Bad categorical variable name");
-  for (const FactorInfo& f : m_fit.factors)
-    if (f.name == name) return f;
-  for (const FactorInfo& r : m_fit.responses)
-    if (r.name == name) return r;
-  DQK_ThrowException("Nonexistant categorical variable %s", name);
-}
+const FactorInfo& DQKProcRpart::categoricalRecord(const char* name) const { return fitCategoricalRecord(m_fit, name); }
 
 long DQKProcRpart::checkFactorColumn(DQKBuf* buf, int column) {
   const char* name = buf->getColumnName(column);

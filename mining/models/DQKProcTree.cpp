@@ -14,6 +14,7 @@
  * put in place of the file only when complete.
  */
 #include "DQKProcTree.h"
+#include "fitcategorical.h"
 
 #include "DQKProcPrinComp.h"
 #include "DQKPropertyInfo.h"
@@ -77,22 +78,9 @@ void DQKProcTree::erase(bool keepSpecification) {
 
 double DQKProcTree::score(double V, double N, double T) { return (V / N) * (1 + 0.1 * (T - N) / T); }
 
-bool DQKProcTree::isCategorical(const String& name) const {
-  for (const FactorInfo& r : m_fit.responses)
-    if (r.name == name && !r.levels.empty()) return true;
-  for (const FactorInfo& f : m_fit.factors)
-    if (f.name == name) return true;
-  return false;
-}
+bool DQKProcTree::isCategorical(const String& name) const { return fitIsCategorical(m_fit, name); }
 
-const FactorInfo& DQKProcTree::categoricalRecord(const char* name) const {
-  if (!name || !*name) DQK_ThrowException("Bad categorical variable name");
-  for (const FactorInfo& f : m_fit.factors)
-    if (f.name == name) return f;
-  for (const FactorInfo& r : m_fit.responses)
-    if (r.name == name) return r;
-  DQK_ThrowException("Nonexistant categorical variable %s", name);
-}
+const FactorInfo& DQKProcTree::categoricalRecord(const char* name) const { return fitCategoricalRecord(m_fit, name); }
 
 long DQKProcTree::checkTreeFactorColumn(DQKBuf* buf, int column) {
   const char* name = buf->getColumnName(column);
