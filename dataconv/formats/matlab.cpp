@@ -27,6 +27,7 @@
 
 #include "formats/formats.h"
 #include "formats/matlab.h"
+#include "formats/td_states.h"
 
 namespace dcv {
 
@@ -1047,23 +1048,7 @@ struct mat_writer {
   int64_t rows = 0;
 };
 
-std::map<const td *, std::unique_ptr<mat_writer>> &mwriters() {
-  static std::map<const td *, std::unique_ptr<mat_writer>> m;
-  return m;
-}
-
-// The last writer found, so that a record costs no search of the map.
-const td *last_wt = nullptr;
-mat_writer *last_w = nullptr;
-
-[[gnu::noinline]] mat_writer *mwriter_lookup(td *t) {
-  auto it = mwriters().find(t);
-  mat_writer *w = it == mwriters().end() ? nullptr : it->second.get();
-  last_wt = t, last_w = w;
-  return w;
-}
-
-inline mat_writer *mwriter(td *t) { return last_wt == t && last_w ? last_w : mwriter_lookup(t); }
+td_states<mat_writer> mwriters;
 
 }  // namespace
 
@@ -1097,13 +1082,12 @@ int wr_matlab_hdr(td *t) {
     if (w->complex)
       for (auto &c : w->im) c.reserve(static_cast<size_t>(expect));
   }
-  last_wt = nullptr, last_w = nullptr;
-  mwriters()[t] = std::move(w);
+  mwriters.put(t, std::move(w));
   return 0;
 }
 
 int wr_matlab_case(td *t) {
-  mat_writer *w = mwriter(t);
+  mat_writer *w = mwriters.get(t);
   if (!w) return -1;
   static const uint64_t kMiss = 0xFFF8000000000000ULL;
   const char *const rec = t->fp.rec;
@@ -1130,11 +1114,8 @@ int wr_matlab_case(td *t) {
 }
 
 int close_matlab(td *t) {
-  auto it = mwriters().find(t);
-  if (it == mwriters().end()) return 0;
-  std::unique_ptr<mat_writer> w = std::move(it->second);
-  mwriters().erase(it);
-  last_wt = nullptr, last_w = nullptr;
+  std::unique_ptr<mat_writer> w = mwriters.take(t);
+  if (!w) return 0;
   for (size_t k = 0; k < w->re.size(); k++)
     if (w->re[k].failed() || (w->complex && w->im[k].failed())) {
       set_msg(t, "Out of memory at position %s", "29");

@@ -22,6 +22,7 @@
 
 #include "formats/formats.h"
 #include "formats/matlab.h"
+#include "formats/td_states.h"
 
 namespace dcv {
 
@@ -130,23 +131,7 @@ struct m7_writer {
   int64_t rows = 0;
 };
 
-std::map<const td *, std::unique_ptr<m7_writer>> &writers() {
-  static std::map<const td *, std::unique_ptr<m7_writer>> m;
-  return m;
-}
-
-// The last writer found, so that a record costs no search of the map.
-const td *last_t = nullptr;
-m7_writer *last_w = nullptr;
-
-[[gnu::noinline]] m7_writer *writer_lookup(td *t) {
-  auto it = writers().find(t);
-  m7_writer *w = it == writers().end() ? nullptr : it->second.get();
-  last_t = t, last_w = w;
-  return w;
-}
-
-inline m7_writer *writer(td *t) { return last_t == t && last_w ? last_w : writer_lookup(t); }
+td_states<m7_writer> writers;
 
 bool is_date(int st) { return st == 7 || st == 8 || st == 9; }
 
@@ -196,8 +181,7 @@ int wr_matlab7_dict(td *t) {
     set_msg(t, "Cannot write the MATLAB file: %s", t->out_path.c_str());
     return -1;
   }
-  last_t = nullptr, last_w = nullptr;
-  writers()[t] = std::move(w);
+  writers.put(t, std::move(w));
   return 0;
 }
 
@@ -219,7 +203,7 @@ namespace {
 }  // namespace
 
 int wr_matlab7_data(td *t) {
-  m7_writer *w = writer(t);
+  m7_writer *w = writers.get(t);
   if (!w) return -1;
   const char *const rec = t->fp.rec;
   const double missing = MISSING_VALUE;
@@ -317,11 +301,8 @@ bool write_rope(td *t, const rope &r) {
 }  // namespace
 
 int close_matlab7(td *t) {
-  auto it = writers().find(t);
-  if (it == writers().end()) return 0;
-  std::unique_ptr<m7_writer> w = std::move(it->second);
-  writers().erase(it);
-  last_t = nullptr, last_w = nullptr;
+  std::unique_ptr<m7_writer> w = writers.take(t);
+  if (!w) return 0;
   for (const column &c : w->columns)
     if (c.singles.failed() || c.doubles.failed()) {
       set_msg(t, "Out of memory at position %s", "56");

@@ -35,6 +35,7 @@
 #include "formats/bigbuf.h"
 #include "formats/formats.h"
 #include "formats/sobject.h"
+#include "formats/td_states.h"
 
 namespace dcv {
 
@@ -223,28 +224,9 @@ struct fail {
   int code;
 };
 
-std::map<const td *, std::unique_ptr<sreader>> &readers() {
-  static std::map<const td *, std::unique_ptr<sreader>> m;
-  return m;
-}
+td_states<sreader> readers;
 
-// The last reader found, so that a record costs no search of the map.
-const td *last_t = nullptr;
-sreader *last_r = nullptr;
-
-[[gnu::noinline]] sreader *reader_lookup(td *t) {
-  auto it = readers().find(t);
-  sreader *r = it == readers().end() ? nullptr : it->second.get();
-  last_t = t, last_r = r;
-  return r;
-}
-
-inline sreader *reader(td *t) { return last_t == t && last_r ? last_r : reader_lookup(t); }
-
-void drop_reader(td *t) {
-  last_t = nullptr, last_r = nullptr;
-  readers().erase(t);
-}
+void drop_reader(td *t) { readers.drop(t); }
 
 int64_t remaining(td *t, sreader *r) {
   int64_t p = io_tell(t->fp.in);
@@ -799,10 +781,7 @@ void compose(td *t, int code, int step) {
 }  // namespace
 
 int read_sdict(td *t) {
-  drop_reader(t);
-  auto owned = std::make_unique<sreader>();
-  sreader *r = owned.get();
-  readers()[t] = std::move(owned);
+  sreader *r = readers.put(t, std::make_unique<sreader>());
   try {
     io_stream *in = t->fp.in;
     int64_t here = io_tell(in);
@@ -1011,7 +990,7 @@ namespace {
 // out of line).  The selection and types are looked at for every record,
 // as a caller may change them between records.
 int rd_sdata(td *t) {
-  sreader *r = reader(t);
+  sreader *r = readers.get(t);
   if (!r) {
     compose(t, 37, 2);
     return -2;
@@ -1051,7 +1030,7 @@ int rd_sdata(td *t) {
 }
 
 int tov_rewind(td *t) {
-  sreader *r = reader(t);
+  sreader *r = readers.get(t);
   if (r) r->row = 0;
   return 0;
 }
@@ -1081,10 +1060,7 @@ struct swriter {
   std::vector<wcolumn> columns;
 };
 
-std::map<const td *, std::unique_ptr<swriter>> &swriters() {
-  static std::map<const td *, std::unique_ptr<swriter>> m;
-  return m;
-}
+td_states<swriter> swriters;
 
 void put4(std::string &b, uint32_t v, bool high_first) {
   if (high_first) v = __builtin_bswap32(v);
@@ -1120,14 +1096,13 @@ int wr_sdict(td *t) {
     if (is_rn) w->rownames = static_cast<int>(w->columns.size());
     w->columns.push_back(std::move(c));
   }
-  swriters()[t] = std::move(w);
+  swriters.put(t, std::move(w));
   return 0;
 }
 
 int wr_sdata(td *t) {
-  auto it = swriters().find(t);
-  if (it == swriters().end()) return -1;
-  swriter *w = it->second.get();
+  swriter *w = swriters.get(t);
+  if (!w) return -1;
   for (wcolumn &c : w->columns) {
     dict_var *v = c.var;
     const char *slot = t->fp.rec + v->offset;
@@ -1163,10 +1138,8 @@ int wr_sdata(td *t) {
 }
 
 int really_write_sdata(td *t) {
-  auto it = swriters().find(t);
-  if (it == swriters().end()) return 0;
-  std::unique_ptr<swriter> w = std::move(it->second);
-  swriters().erase(it);
+  std::unique_ptr<swriter> w = swriters.take(t);
+  if (!w) return 0;
   const bool hf = w->high_first;
   std::string f(reinterpret_cast<const char *>(s_objhdr_old), 8);
   std::vector<wcolumn *> cols;
