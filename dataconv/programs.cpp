@@ -4,33 +4,13 @@
 #include <vector>
 
 #include "dcv.h"
+#include "program_text.h"
 
 namespace dcv {
 
 namespace {
 
 const char *le(td *t) { return opt_int(t, 72) == 1 ? "\r\n" : "\n"; }
-
-// Label text: no control characters or line ends.
-std::string plain(const char *s) {
-  std::string out;
-  for (; s && *s; s++) {
-    unsigned char c = static_cast<unsigned char>(*s);
-    out += c < 32 || c == 127 ? ' ' : static_cast<char>(c);
-  }
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
-}
-
-// SPSS text between single quotes, a quote inside doubled.
-std::string spss_quote(const std::string &s) {
-  std::string out = "'";
-  for (char c : s) {
-    if (c == '\'') out += '\'';
-    out += c;
-  }
-  return out + "'";
-}
 
 // Stata text between compound quotes; the macro characters are escaped so
 // that nothing in the text is expanded.
@@ -112,7 +92,7 @@ bool has_miss(dict_var *v) { return v->miss_kind[0] != 0; }
 std::string spss_miss(dict_var *v, double slot) {
   if (v->stype != 1) return num(slot);
   std::string q = fval(v, '"', slot);
-  return spss_quote(q.substr(1, q.size() - 2));
+  return single_quoted(q.substr(1, q.size() - 2));
 }
 
 // A Stata missing string in compound quotes.
@@ -219,7 +199,7 @@ int write_spss_program(td *t, int flag) {
       if (l.size() > 255) l.resize(255);
       if (t->old_version && l.size() > 120) l.resize(120);
       if (l.size() <= 64) {
-        s += "   " + std::string(v->name) + " " + spss_quote(l) + e;
+        s += "   " + std::string(v->name) + " " + single_quoted(l) + e;
       } else if (t->old_version) {
         // split once: at the last space among characters 52 to 66, else after character 50
         size_t cut = 50;
@@ -228,13 +208,13 @@ int write_spss_program(td *t, int flag) {
             cut = k;
             break;
           }
-        s += "   " + std::string(v->name) + " " + spss_quote(l.substr(0, cut)) + " +" + e;
-        s += "   " + spss_quote(l.substr(cut)) + e;
+        s += "   " + std::string(v->name) + " " + single_quoted(l.substr(0, cut)) + " +" + e;
+        s += "   " + single_quoted(l.substr(cut)) + e;
       } else {
         s += "   " + std::string(v->name) + " " + e;
         for (size_t k = 0; k < l.size(); k += 65) {
           bool more = k + 65 < l.size();
-          s += "   " + spss_quote(l.substr(k, 65)) + (more ? " +" : "") + e;
+          s += "   " + single_quoted(l.substr(k, 65)) + (more ? " +" : "") + e;
         }
       }
     }
@@ -256,8 +236,8 @@ int write_spss_program(td *t, int flag) {
       s += " " + std::string(v->name) + e;
       for (int k = 0; k < v->n_vlabels; k++) {
         const value_label &lab = v->vlabels[k];
-        std::string val = v->stype == 1 ? spss_quote(std::string(lab.svalue ? lab.svalue : "").substr(0, 8)) : num(lab.value);
-        s += "     " + val + " " + spss_quote(plain(lab.text));
+        std::string val = v->stype == 1 ? single_quoted(std::string(lab.svalue ? lab.svalue : "").substr(0, 8)) : num(lab.value);
+        s += "     " + val + " " + single_quoted(plain(lab.text));
         s += k + 1 < v->n_vlabels ? std::string(e) : std::string(" /");
       }
     }
@@ -300,7 +280,7 @@ int write_spss_program(td *t, int flag) {
     }
     m.flush();
   }
-  s += std::string(e) + "SAVE OUTFILE=" + spss_quote(shown(t, sav)) + "." + e;
+  s += std::string(e) + "SAVE OUTFILE=" + single_quoted(shown(t, sav)) + "." + e;
   finish(t, s, data, flag);
   return 0;
 }
