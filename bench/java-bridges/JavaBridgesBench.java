@@ -4,10 +4,12 @@ import com.dalvarin.tovan.TovanWinSessionImpl;
 
 /**
  * The Java side of bench/java-bridges.
- *   transform <rows> <chunk>: rows of one double column made by a Java
- *     transform, copied by a second (read into a Java array, written out)
- *     and read by a third, in chunks; then the same array copies in plain
- *     Java; prints "transform <s>" and "plain <s>".
+ *   transform <rows> <chunk> <kit library> <java library> [<rounds>]: rows
+ *     of one double column made by a Java transform, copied by a second
+ *     (read into a Java array, written out) and read by a third, in chunks;
+ *     and the same array copies in plain Java; the two in turns, rounds
+ *     times (7 unless given); prints "transform <best s> <median s>" and
+ *     "plain <best s> <median s>".
  *   output <S code file>: the engine in this VM runs the code; its output
  *     reaches handleOutput and is counted; prints "output <s> <bytes>".
  */
