@@ -411,10 +411,6 @@ void loop(double *res, long n, Vec x, Vec p1, Vec p2, int lower, int logp, s_eva
     }
   }
   if constexpr (K == Kind::Q && CODE == 9) {
-    if (!any_na && !any_settled && x.n == n && p1.n == 1 && p2.n == 1) {  // placed in the test's pass
-      vdist::invigauss_many_placed(x.d, res, n, p1.d[0], p2.d[0]);
-      return;
-    }
     if (result_unset) {  // zero where the screen left the result as it was made (x.n == n)
       for (long i = 0; i < n; i++)
         if (x.d[i] > 0 && x.d[i] < 1) res[i] = 0;
@@ -490,10 +486,22 @@ void loop_code(int code, double *res, long n, Vec x, Vec p1, Vec p2, int lower, 
   }
 }
 
+// Normal quantiles with one mean and one standard deviation that pass the
+// parameter checks, straight from the probabilities and placed in the
+// test's pass, before any screen: the kernel takes every probability, and
+// when all are inside (0, 1) the screen has nothing to do and the result
+// stands.  Otherwise (false) the caller screens and computes them again,
+// over the whole result (x.n == n: made without clearing).
+bool normal_quantiles(double *res, long n, Vec x, Vec p1, Vec p2) {
+  if (!(x.n == n && p1.n == 1 && p2.n == 1 && !is_nan(p1.d[0]) && p2.d[0] > 0)) return false;
+  return vdist::invigauss_many_placed(x.d, res, n, p1.d[0], p2.d[0]);
+}
+
 // The worker shared by the five kinds.
 void work(Kind kind, int code, double *res, long n, Vec x, Vec p1, Vec p2, int lower, int logp,
           s_evaluator *ev) {
   if (kind == Kind::R) seed_in(nullptr, ev);
+  if (kind == Kind::Q && code == 9 && normal_quantiles(res, n, x, p1, p2)) return;
   if (kind == Kind::Q) probability(code, x, res, n, ev);
   param_ok(code, p1, p2, res, n, ev);
   switch (kind) {

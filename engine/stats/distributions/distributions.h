@@ -152,8 +152,11 @@ VDIST_HIDDEN double log_upper_pnorm_asymptotic(double z);
 /* Inverses. */
 VDIST_HIDDEN double invigauss_quick(double p);
 VDIST_HIDDEN double invigauss(double p);
-VDIST_HIDDEN void invigauss_many(const double *p, double *x, long n);
-VDIST_HIDDEN void invigauss_many_placed(const double *p, double *x, long n, double a, double b);
+/* invigauss(p[i]) into x[i] (a + invigauss(p[i]) b when placed) for i < n;
+ * true when every p[i] is inside (0, 1), so that no probability needed
+ * screening. */
+VDIST_HIDDEN bool invigauss_many(const double *p, double *x, long n);
+VDIST_HIDDEN bool invigauss_many_placed(const double *p, double *x, long n, double a, double b);
 /* The lane width of invigauss_many's kernels: 4 where the processor has
  * AVX2, else 2.  set_normal_lanes(w) picks 2 or 4 (4 only where AVX2 is
  * there; 0 for the processor's own choice) and returns the width then in

@@ -241,13 +241,16 @@ static inline const double *node_at(long long offset) {
   return reinterpret_cast<const double *>(reinterpret_cast<const char *>(normal_nodes) + offset);
 }
 
-static void normal_starts_sse2(const double *p, double *xs, double *ws, long nv) {
-  const __m128d one = _mm_set1_pd(1), half = _mm_set1_pd(0.5), low = _mm_set1_pd(kTableLow);
+static bool normal_starts_sse2(const double *p, double *xs, double *ws, long nv) {
+  const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1), half = _mm_set1_pd(0.5);
+  const __m128d low = _mm_set1_pd(kTableLow);
   const __m128d sign = _mm_set1_pd(-0.0), all = _mm_castsi128_pd(_mm_set1_epi64x(-1));
   const __m128d divisor = _mm_set1_pd(kMinusSqrt2);
   const __m128i first = _mm_set1_epi64x(kFirstOffset), node_mask = _mm_set1_epi64x(~63LL);
+  __m128d inside = all;
   for (long i = 0; i < nv; i += 2) {
     const __m128d pv = _mm_loadu_pd(p + i);
+    inside = _mm_and_pd(inside, _mm_and_pd(_mm_cmpgt_pd(pv, zero), _mm_cmplt_pd(pv, one)));
     const __m128d q = _mm_min_pd(_mm_sub_pd(one, pv), pv);
     const __m128d in = _mm_and_pd(_mm_cmpge_pd(q, low), _mm_cmplt_pd(q, half));
     // lanes outside the table read node 0 and come out NaN
@@ -272,6 +275,7 @@ static void normal_starts_sse2(const double *p, double *xs, double *ws, long nv)
     _mm_store_pd(xs + i, x);
     _mm_store_pd(ws + i, _mm_div_pd(x, divisor));
   }
+  return _mm_movemask_pd(inside) == 3;
 }
 
 // Fields k and k + 1 of the nodes n0..n3, each a vector over the four
@@ -285,14 +289,18 @@ static void normal_starts_sse2(const double *p, double *xs, double *ws, long nv)
   *odd = _mm256_unpackhi_pd(a, b);
 }
 
-[[gnu::target("avx2")]] static void normal_starts_avx2(const double *p, double *xs, double *ws,
+[[gnu::target("avx2")]] static bool normal_starts_avx2(const double *p, double *xs, double *ws,
                                                        long nv) {
-  const __m256d one = _mm256_set1_pd(1), half = _mm256_set1_pd(0.5), low = _mm256_set1_pd(kTableLow);
+  const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1), half = _mm256_set1_pd(0.5);
+  const __m256d low = _mm256_set1_pd(kTableLow);
   const __m256d sign = _mm256_set1_pd(-0.0), all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
   const __m256d divisor = _mm256_set1_pd(kMinusSqrt2);
   const __m256i first = _mm256_set1_epi64x(kFirstOffset), node_mask = _mm256_set1_epi64x(~63LL);
+  __m256d inside = all;
   for (long i = 0; i < nv; i += 4) {
     const __m256d pv = _mm256_loadu_pd(p + i);
+    inside = _mm256_and_pd(inside, _mm256_and_pd(_mm256_cmp_pd(pv, zero, _CMP_GT_OQ),
+                                                 _mm256_cmp_pd(pv, one, _CMP_LT_OQ)));
     const __m256d q = _mm256_min_pd(_mm256_sub_pd(one, pv), pv);
     const __m256d in = _mm256_and_pd(_mm256_cmp_pd(q, low, _CMP_GE_OQ), _mm256_cmp_pd(q, half, _CMP_LT_OQ));
     __m256i off = _mm256_and_si256(_mm256_srli_epi64(_mm256_castpd_si256(q), kNodeShift), node_mask);
@@ -317,6 +325,7 @@ static void normal_starts_sse2(const double *p, double *xs, double *ws, long nv)
     _mm256_store_pd(xs + i, x);
     _mm256_store_pd(ws + i, _mm256_div_pd(x, divisor));
   }
+  return _mm256_movemask_pd(inside) == 15;
 }
 
 // The tests of the whole vectors of a block (P the igauss values) and
@@ -352,15 +361,14 @@ static bool normal_tests_sse2(const double *P, const double *p, const double *xs
   return _mm256_movemask_pd(ok) == 15;
 }
 
-static void invigauss_block(const double *p, double *out, long n, bool placed, double a, double b,
+// One block; false when a probability was outside (0, 1) or NaN.
+static bool invigauss_block(const double *p, double *out, long n, bool placed, double a, double b,
                             bool wide) {
   alignas(32) double xs[kBlock], ws[kBlock];
   const long nv = wide ? n & ~3L : n & ~1L;
-  if (wide)
-    normal_starts_avx2(p, xs, ws, nv);
-  else
-    normal_starts_sse2(p, xs, ws, nv);
+  bool inside = wide ? normal_starts_avx2(p, xs, ws, nv) : normal_starts_sse2(p, xs, ws, nv);
   for (long i = nv; i < n; i++) {
+    inside &= p[i] > 0 && p[i] < 1;
     xs[i] = normal_table_start(p[i]);
     ws[i] = xs[i] / kMinusSqrt2;
   }
@@ -373,22 +381,27 @@ static void invigauss_block(const double *p, double *out, long n, bool placed, d
     else if (i < nv) continue;  // its result is in place
     out[i] = placed ? a + v * b : v;
   }
+  return inside;
 }
 
-static void invigauss_blocks(const double *p, double *x, long n, bool placed, double a, double b) {
+static bool invigauss_blocks(const double *p, double *x, long n, bool placed, double a, double b) {
   if (!normal_nodes_ready) make_normal_nodes();
   const bool wide = normal_lanes() == 4;
+  bool inside = true;
   for (long i = 0; i < n; i += kBlock)
-    invigauss_block(p + i, x + i, std::min(kBlock, n - i), placed, a, b, wide);
+    inside &= invigauss_block(p + i, x + i, std::min(kBlock, n - i), placed, a, b, wide);
   if (wide) wide_values += n;
+  return inside;
 }
 
-void invigauss_many(const double *p, double *x, long n) { invigauss_blocks(p, x, n, false, 0, 1); }
+bool invigauss_many(const double *p, double *x, long n) {
+  return invigauss_blocks(p, x, n, false, 0, 1);
+}
 
 // The same, each quantile then taken to a + x b in the test's pass (one
 // pass over the result less than placing them afterwards).
-void invigauss_many_placed(const double *p, double *x, long n, double a, double b) {
-  invigauss_blocks(p, x, n, true, a, b);
+bool invigauss_many_placed(const double *p, double *x, long n, double a, double b) {
+  return invigauss_blocks(p, x, n, true, a, b);
 }
 
 double invigauss(double p) {

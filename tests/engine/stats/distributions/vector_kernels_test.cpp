@@ -102,20 +102,26 @@ void expect_same(double got, double want, double p, int lanes) {
 }
 
 // The normal quantile over a vector against the scalar routine, element by
-// element, at both lane widths: whole vectors, every short length, lengths
-// about the block size, and a start off the vectors' alignment.
+// element, at both lane widths: whole vectors, short lengths, lengths about
+// the block size, starts off the vectors' alignment; and whether every
+// probability was inside (0, 1).
 TEST(VectorKernels, NormalQuantileMatchesScalarBitForBit) {
   const std::vector<double> p = normal_points();
   std::vector<double> want(p.size());
   for (size_t i = 0; i < p.size(); i++) want[i] = invigauss(p[i]);
   for (int lanes : lane_widths()) {
     ASSERT_EQ(set_normal_lanes(lanes), lanes);
-    for (size_t from : {size_t(0), size_t(1), size_t(3)})
+    for (size_t from : {size_t(0), size_t(1), size_t(3), size_t(100)})
       for (size_t n : {p.size() - from, size_t(1), size_t(2), size_t(3), size_t(5), size_t(7), size_t(511),
                        size_t(512), size_t(513), size_t(1027)}) {
         std::vector<double> x(n + 1, 123.0);
-        invigauss_many(p.data() + from, x.data(), static_cast<long>(n));
-        for (size_t i = 0; i < n; i++) expect_same(x[i], want[from + i], p[from + i], lanes);
+        const bool inside = invigauss_many(p.data() + from, x.data(), static_cast<long>(n));
+        bool all_inside = true;
+        for (size_t i = 0; i < n; i++) {
+          expect_same(x[i], want[from + i], p[from + i], lanes);
+          all_inside &= p[from + i] > 0 && p[from + i] < 1;
+        }
+        EXPECT_EQ(inside, all_inside) << "n " << n << " from " << from;
         EXPECT_EQ(x[n], 123.0) << "written past the end";
       }
   }
