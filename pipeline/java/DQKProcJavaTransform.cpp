@@ -143,12 +143,12 @@ void DQKProcJavaTransform::setJavaTransformObject(jobject obj) {
   jclass own = env->GetObjectClass(obj);
   if (!own) return;
   jmethodID m = env->GetMethodID(own, "processChunk", "()V");
-  if (m && !env->ExceptionCheck()) {
-    m_object_class = static_cast<jclass>(env->NewGlobalRef(own));
-    if (m_object_class) m_process_own = m;
-  }
+  auto held = m ? static_cast<jclass>(env->NewGlobalRef(own)) : nullptr;
   env->DeleteLocalRef(own);
-  if (env->ExceptionCheck()) env->ExceptionClear();  // without the direct call: the virtual one serves
+  if (held) {
+    m_object_class = held;
+    m_process_own = m;
+  }  // else (out of memory) the virtual call serves; the exception stays pending for the caller
 }
 
 void DQKProcJavaTransform::execute() {
