@@ -78,7 +78,7 @@ int64_t newObjectTag(DQKObj *obj, int classes, bool owned) {
 // property call asks.  The answers for recent tags are kept, a slot per
 // tag's low bits (Java works on a few nodes in turn, many times each),
 // until a tag is removed.
-struct KitLookup {
+struct alignas(32) KitLookup {  // a slot never straddles two cache lines
   int64_t tag = -1;
   DQKObj *obj = nullptr;
   DQKProc *transform = nullptr;  // the object as a Java transform node, or null
@@ -267,14 +267,17 @@ void dispatchSetProperty(DQKObj *obj, JavaPropertyInfo *info, bool global) {
 // name from its entry, which is pinned until the call ends (a nested call
 // does not replace it), and the entry keeps the name's code for the
 // transform node of this library.
-struct CachedName {
+// What a call on the quick way reads comes first, and an entry starts a
+// cache line, so that part of it is one line: the rows a chunk moves
+// evict these entries between calls, and each line fetched again costs.
+struct alignas(64) CachedName {
   jobject ref = nullptr;
-  std::string text;
-  int follow[2] = {-1, -1};         // entries used next
+  int follow[2] = {-1, -1};          // entries used next
   int64_t follow_tag[2] = {-2, -2};  // the tag of the call that used each last
   int follow_recent = 0;             // the one of the two used last
-  int pins = 0;                      // property calls under way with this name
   int code = JavaPropertyInfo::kCodeUnknown;
+  int pins = 0;  // property calls under way with this name
+  std::string text;
 };
 constexpr int kNameSlots = 32;
 CachedName name_cache[2 * kNameSlots];
