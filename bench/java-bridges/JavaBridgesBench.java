@@ -52,12 +52,7 @@ public final class JavaBridgesBench {
         @Override public void processChunk() {
             int n = (Integer) get(node, "chunk.input.rows", 0);
             set(node, "read.input.doubles", 0, 0, x);
-            // Summed in a local, as the plain side sums: the two sides differ
-            // only in how the rows move (a field summed into in the loop is
-            // slower than a local, which is no cost of the transforms).
-            double s = sum;
-            for (int i = 0; i < n; i++) s += x[i];
-            sum = s;
+            for (int i = 0; i < n; i++) sum += x[i];
             set(node, "chunk.next.done", get(node, "chunk.input.last", 0), null, null);
         }
     }
