@@ -1468,7 +1468,7 @@ static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
     fresh_arg = ar && ar->Type == S_ARENA_TYPE && ar->ref_count == 0 && ar->frame == ev->_cur_frame;
   }
   s_object *slot = v ? value_slot(v, a, fobj, ev) : retag(a, a->name, ev);
-  s_object *args = s_take_list(2, ev);
+  s_object *args = s_take_list_quick(2, ev);
   if (!args) args = alcvec(S_MODE_LIST, 2, ev);
   args->value.tree[0] = slot;
   args->length = 1;
@@ -1506,7 +1506,7 @@ static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
     }
     if (!fresh) do_decr_ref_count(value, vdepth, nullptr, 1, 0, ev);
   }
-  if (value == args || !s_keep_list(args, ev)) try_to_free(args, 0, ev->_cur_frame, ev);
+  if (value == args || !s_keep_list_quick(args, ev)) try_to_free(args, 0, ev->_cur_frame, ev);
   saved.restore(ev);
   return value;
 }

@@ -1,8 +1,10 @@
 // The list a storage frame keeps for its next quick call: a list taken and
 // given back is kept again only when it is still a list nothing else holds,
-// whatever the routine that had it did with it; releasing the frame forgets it.
+// whatever the routine that had it did with it; releasing or compacting the
+// frame's storage forgets it (a list taken is not tested again).
 #include <gtest/gtest.h>
 
+#include "core/memory/compact.h"
 #include "core/memory/refcount.h"
 #include "test_support.h"
 
@@ -76,6 +78,25 @@ TEST(TakenList, FrameReleaseForgetsIt) {
   ASSERT_EQ(push_frame(ev), n);
   EXPECT_EQ(s_take_list(2, ev), nullptr);
   pop_frame(ev);
+}
+
+TEST(TakenList, CompactionForgetsIt) {
+  // a kept list is nobody's: compaction of its frame frees its data block
+  s_evaluator *ev = engine();
+  int was = s_use_alloc_ptr;
+  s_use_alloc_ptr = 1;
+  push_frame(ev);
+  s_alloc_mark m{nullptr, nullptr, nullptr};
+  long counters[S_COMPACT_COUNTERS] = {10000, 0, 0};
+  EXPECT_EQ(alloc_ptr(&m, nullptr, nullptr, counters, ev), 0);  // the loop's start
+  s_object *l = taken_list(ev);
+  ASSERT_NE(l, nullptr);
+  ASSERT_EQ(s_keep_list(l, ev), 1);
+  for (int i = 0; i < 20; i++) alcvec(S_MODE_NUMERIC, 100, ev);
+  ASSERT_EQ(alloc_ptr(&m, nullptr, nullptr, counters, ev), 1);
+  EXPECT_EQ(s_take_list(2, ev), nullptr);
+  pop_frame(ev);
+  s_use_alloc_ptr = was;
 }
 
 }  // namespace
