@@ -607,6 +607,13 @@ s_object *scalar_op_value(int code, const scalar_operand &a, const scalar_operan
 
 }  // namespace
 
+/* True for a mode whose data carry a count and hold no components: modes
+ * below 32 alone (a token mode with counted data has components), so that
+ * s_has_components and s_is_counted_mode answer with one bit test. */
+static inline __attribute__((always_inline)) bool counted_atomic_mode(int mode) {
+  return static_cast<unsigned>(mode) < 32u && ((S_COUNTED_MODE_BITS & ~S_COMPONENT_MODE_BITS) >> mode) & 1u;
+}
+
 /* The slot made of a header nothing else knows (made for this argument
  * alone, or a copy): named after the slot and counted for the frame object
  * fobj (the count raised here directly for a plain value of an atomic mode
@@ -617,8 +624,7 @@ static inline __attribute__((always_inline)) s_object *own_slot(s_object *v, s_o
   v->frame = nullptr;
   v->name = const_cast<char *>(slot->name ? slot->name : Empty_name->text);
   /* (s_has_counted_data written out: the compiler would call it) */
-  S_arena *ar = !v->map && !s_has_components(v->mode) && v->value.Long && s_is_counted_mode(v->mode) &&
-                        !ev->_S_options->Check
+  S_arena *ar = !v->map && counted_atomic_mode(v->mode) && v->value.Long && !ev->_S_options->Check
                     ? s_data_arena(v->value.Long)
                     : nullptr;
   if (ar && ar->Type == S_ARENA_TYPE) {
@@ -661,6 +667,18 @@ static inline __attribute__((always_inline)) s_object *value_slot(s_object *v, s
   if (!unheld_temporary(v, slot)) return held_slot(v, slot, fobj, ev);
   if (s_last_call_result == v) s_last_call_result = nullptr; /* the header is the slot now */
   return own_slot(v, slot, fobj, ev);
+}
+
+/* value_slot for the quick call of one actual: a copy goes into the
+ * current frame's kept header cell when it has one (s_take_spare_header),
+ * which the call gives back when it frees the slot. */
+static inline __attribute__((always_inline)) s_object *value_slot_kept(s_object *v, s_object *slot, s_object *fobj,
+                                                                       s_evaluator *ev) {
+  if (unheld_temporary(v, slot) || ev->_S_options->Check) return value_slot(v, slot, fobj, ev);
+  s_object *c = s_take_spare_header(ev);
+  if (!c) return held_slot(v, slot, fobj, ev);
+  *c = *v; /* as s_copy_header makes it (own_slot sets its Type) */
+  return own_slot(c, slot, fobj, ev);
 }
 
 /* A value that the routine handed back through the slot made of its own
@@ -826,8 +844,9 @@ static inline __attribute__((always_inline)) bool basic_or_no_class(s_object *x,
  * leaves one count less and the slot's header freed, which is done here
  * directly.  False (nothing done) otherwise. */
 static inline __attribute__((always_inline)) bool released_single_slot(s_object *value, s_object *slot,
-                                                                      s_object *fobj, s_evaluator *ev) {
-  if (s_has_components(value->mode) || !value->frame || value->map || !s_has_counted_data(value) ||
+                                                                      s_object *fobj, s_evaluator *ev,
+                                                                      long keep_frame = -1) {
+  if (!counted_atomic_mode(value->mode) || !value->frame || value->map || !value->value.Long ||
       ev->_S_options->Check)
     return false;
   if (slot->Type != S_HDR_REFERENCE || slot->frame != fobj || slot->map ||
@@ -836,7 +855,10 @@ static inline __attribute__((always_inline)) bool released_single_slot(s_object 
   S_arena *a = s_data_arena(value->value.Long);
   if (!a || a->Type != S_ARENA_TYPE || (a->ref_count >= 0 && a->ref_count < 2)) return false;
   if (a->ref_count > 0) a->ref_count--;
-  if (!s_quick_free_header(slot, ev)) free_header(slot, ev);
+  /* (keep_frame, when 0 or more, is the storage frame the slot was made in:
+   * the header may then be kept as that frame's kept header cell) */
+  if (!(keep_frame >= 0 && s_keep_spare_header(slot, keep_frame, ev)) && !s_quick_free_header(slot, ev))
+    free_header(slot, ev);
   return true;
 }
 
@@ -1467,7 +1489,8 @@ static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
     S_arena *ar = s_data_arena(v->value.Long);
     fresh_arg = ar && ar->Type == S_ARENA_TYPE && ar->ref_count == 0 && ar->frame == ev->_cur_frame;
   }
-  s_object *slot = v ? value_slot(v, a, fobj, ev) : retag(a, a->name, ev);
+  long slot_frame = ev->_cur_frame; /* the storage frame the slot's header is made in */
+  s_object *slot = v ? value_slot_kept(v, a, fobj, ev) : retag(a, a->name, ev);
   s_object *args = s_take_list_quick(2, ev);
   if (!args) args = alcvec(S_MODE_LIST, 2, ev);
   args->value.tree[0] = slot;
@@ -1494,7 +1517,11 @@ static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
   bool handed_back = v && value == s_el(args, 0);
   if (handed_back) value = v;
   if (handed_back && value == slot) unslot(value, ev);
-  if (!(handed_back && args->length == 1 && released_single_slot(value, s_el(args, 0), fobj, ev))) {
+  /* (the slot made here, when it is not the value's own header, is a copy
+   * of the frame's storage) */
+  if (!(handed_back && args->length == 1 &&
+        released_single_slot(value, s_el(args, 0), fobj, ev,
+                             s_el(args, 0) == slot && slot != v ? slot_frame : -1))) {
     /* as the general binding releases its slots */
     int vdepth = s_has_components(value->mode) ? 1 : 0;
     bool fresh = !vdepth && !value->frame && !value->map && s_has_counted_data(value) &&

@@ -927,12 +927,23 @@ void free_values_slow(s_object *h, long frame, int free_header_too, s_evaluator 
 // changed it.
 s_object *s_kept_lists[S_KEPT_LISTS];
 s_object *s_taken_lists[S_KEPT_LISTS];
+s_object *s_spare_headers[S_KEPT_LISTS];
 
 namespace {
+// The frame's kept header cell back on its bucket's free list (the word
+// behind a cell is its bucket).
+inline void free_spare_header(long frame, s_evaluator *ev) {
+  s_object *h = s_spare_headers[frame];
+  if (!h) return;
+  s_spare_headers[frame] = nullptr;
+  s_push_free_header(h, reinterpret_cast<S_bucket_cell *>(h)->bucket, ev);
+}
+
 inline void forget_kept_list(long frame, s_evaluator *ev) {
   if (ev == &top_level_thread && frame >= 1 && frame < S_KEPT_LISTS) {
     s_kept_lists[frame] = nullptr;
     s_taken_lists[frame] = nullptr;
+    free_spare_header(frame, ev);
   }
 }
 }  // namespace
@@ -947,7 +958,7 @@ void s_forget_kept_list(long frame, s_evaluator *ev) { forget_kept_list(frame, e
 
 namespace {
 void forget_all_kept_lists() {
-  for (long f = 0; f < S_KEPT_LISTS; f++) s_kept_lists[f] = s_taken_lists[f] = nullptr;
+  for (long f = 0; f < S_KEPT_LISTS; f++) s_kept_lists[f] = s_taken_lists[f] = s_spare_headers[f] = nullptr;
 }
 }  // namespace
 
@@ -985,6 +996,10 @@ int keep_list_elsewhere(s_object *list, long f) {
   return 1;
 }
 }  // namespace
+
+int s_keep_header_cell(s_object *h, long f, s_evaluator *ev) { return s_keep_spare_header(h, f, ev); }
+
+s_object *s_take_header_cell(s_evaluator *ev) { return s_take_spare_header(ev); }
 
 s_object *s_take_list(long length, s_evaluator *ev) {
   if (length < 0) return nullptr;

@@ -177,6 +177,37 @@ constexpr long S_KEPT_LISTS = 256;
 extern __attribute__((visibility("hidden"))) s_object *s_kept_lists[S_KEPT_LISTS];
 extern __attribute__((visibility("hidden"))) s_object *s_taken_lists[S_KEPT_LISTS];
 
+/* A header cell kept for each storage frame's next quick call of one
+ * actual (for its argument's slot header), frames as for the kept lists.
+ * While kept it is on no free list but marked S_HDR_FREED, so that nothing
+ * takes it for a live header or frees it again; forgetting the frame's
+ * kept list puts it on its bucket's free list (alloc.cpp). */
+extern __attribute__((visibility("hidden"))) s_object *s_spare_headers[S_KEPT_LISTS];
+
+/* The current frame's kept header cell, its fields to be written by the
+ * caller, or null. */
+static inline __attribute__((always_inline)) s_object *s_take_spare_header(s_evaluator *ev) {
+  long f = ev->_cur_frame;
+  if (ev != &top_level_thread || static_cast<unsigned long>(f - 1) >= static_cast<unsigned long>(S_KEPT_LISTS - 1))
+    return nullptr;
+  s_object *h = s_spare_headers[f];
+  s_spare_headers[f] = nullptr;
+  return h;
+}
+
+/* Keeps header h, a live cell of the storage of frame f that nothing holds
+ * any more, as frame f's kept header cell, while f is still the current
+ * storage frame and has none; false (nothing done) otherwise. */
+static inline __attribute__((always_inline)) bool s_keep_spare_header(s_object *h, long f, s_evaluator *ev) {
+  if (ev->_cur_frame != f || ev != &top_level_thread ||
+      static_cast<unsigned long>(f - 1) >= static_cast<unsigned long>(S_KEPT_LISTS - 1) || s_spare_headers[f] ||
+      ev->_S_options->Check)
+    return false;
+  h->Type = S_HDR_FREED;
+  s_spare_headers[f] = h;
+  return true;
+}
+
 /* s_take_list in line: the frame's kept list as a fresh list of `length`
  * (0 or more) NULL elements, or null. */
 static inline __attribute__((always_inline)) s_object *s_take_list_quick(long length, s_evaluator *ev) {
