@@ -393,6 +393,36 @@ s_object *eval_while(s_object *e, s_evaluator *ev) {
   }
 }
 
+/* The passes of a for loop over an integer sequence s from pass j on,
+ * while each is the plain case of the general pass: the variable's slot
+ * (slot i of frame n) still holds the loop's header `bound` and the body
+ * kept none of the holder h's data (its count is at most last_count), so a
+ * pass writes the next element into h, evaluates the body and steps the
+ * compaction, as the general pass does then.  Apart, so that the few values
+ * a pass needs stay in registers.  Returns the first pass not run here (k
+ * when none is left); *early is set when the body returned or broke out. */
+static __attribute__((noinline)) long integer_passes(long j, long k, long n, long i, s_object *s, s_object *h,
+                                              const s_object *bound, long &last_count, s_object *body,
+                                              s_object *saved, loop_compaction &compaction, bool &early,
+                                              s_evaluator *ev) {
+  for (; j < k; j++) {
+    if (s_el(s_frame_obj(ev, n), i - 1) != bound) return j;
+    S_arena *ar = s_data_arena(h->value.Long);
+    if (ar->ref_count > last_count) return j;
+    h->value.Long[0] = s->value.Long[j];
+    last_count = ar->ref_count;
+    if (WhileEvaluatingCallback) WhileEvaluatingCallback();  // a GUI's interrupt poll
+    eval_body(body, n, ev);
+    if (ev->_ret_vals[n] != S_void || ev->_breaks[n]) {
+      early = true;
+      return j;
+    }
+    ev->_nexts[n] = 0;
+    compaction.step(s, saved);
+  }
+  return k;
+}
+
 s_object *eval_for(s_object *e, s_evaluator *ev) {
   if (use_new_for & 1) return eval_new_for(e, ev);
   long n = ev->_Nframe;
@@ -452,6 +482,10 @@ s_object *eval_for(s_object *e, s_evaluator *ev) {
   s_object *body = s_el(e, 2);
   loop_compaction compaction(n, ev);
   for (long j = 0; j < k; j++) {
+    if (!rec && bound && s->mode == S_MODE_INTEGER) {
+      j = integer_passes(j, k, n, i, s, h, bound, last_count, body, saved, compaction, early, ev);
+      if (early || j >= k) break;
+    }
     fobj = s_frame_obj(ev, n);
     s_object *cur = s_el(fobj, i - 1);
     if (bound && cur != bound) {
