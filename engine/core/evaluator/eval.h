@@ -62,7 +62,7 @@ s_object *eval_if_needed(s_object *x, s_evaluator *ev);
 
 /* The interned name of a name object (mode 257): its text is normally the
  * name's own, which lies right behind the name's header. */
-inline s_name *s_name_of(s_object *name_obj, s_evaluator *ev) {
+inline __attribute__((always_inline)) s_name *s_name_of(s_object *name_obj, s_evaluator *ev) {
   const char *t = name_obj->value.name;
   s_name *nm = reinterpret_cast<s_name *>(const_cast<char *>(t) - sizeof(s_object));
   if (t && nm->text == t) return nm;

@@ -673,9 +673,9 @@ static inline __attribute__((always_inline)) s_object *value_slot(s_object *v, s
  * current frame's kept header cell when it has one (s_take_spare_header),
  * which the call gives back when it frees the slot. */
 static inline __attribute__((always_inline)) s_object *value_slot_kept(s_object *v, s_object *slot, s_object *fobj,
-                                                                       s_evaluator *ev) {
+                                                                       long kf, s_evaluator *ev) {
   if (unheld_temporary(v, slot) || ev->_S_options->Check) return value_slot(v, slot, fobj, ev);
-  s_object *c = s_take_spare_header(ev);
+  s_object *c = s_take_spare_header(kf);
   if (!c) return held_slot(v, slot, fobj, ev);
   *c = *v; /* as s_copy_header makes it (own_slot sets its Type) */
   return own_slot(c, slot, fobj, ev);
@@ -845,7 +845,7 @@ static inline __attribute__((always_inline)) bool basic_or_no_class(s_object *x,
  * directly.  False (nothing done) otherwise. */
 static inline __attribute__((always_inline)) bool released_single_slot(s_object *value, s_object *slot,
                                                                       s_object *fobj, s_evaluator *ev,
-                                                                      long keep_frame = -1) {
+                                                                      long keep_frame = 0) {
   if (!counted_atomic_mode(value->mode) || !value->frame || value->map || !value->value.Long ||
       ev->_S_options->Check)
     return false;
@@ -855,9 +855,10 @@ static inline __attribute__((always_inline)) bool released_single_slot(s_object 
   S_arena *a = s_data_arena(value->value.Long);
   if (!a || a->Type != S_ARENA_TYPE || (a->ref_count >= 0 && a->ref_count < 2)) return false;
   if (a->ref_count > 0) a->ref_count--;
-  /* (keep_frame, when 0 or more, is the storage frame the slot was made in:
-   * the header may then be kept as that frame's kept header cell) */
-  if (!(keep_frame >= 0 && s_keep_spare_header(slot, keep_frame, ev)) && !s_quick_free_header(slot, ev))
+  /* (keep_frame, when given, is the storage frame the slot was made in, as
+   * s_kept_frame gave it: the header may then be kept as that frame's kept
+   * header cell) */
+  if (!s_keep_spare_header(slot, keep_frame, ev) && !s_quick_free_header(slot, ev))
     free_header(slot, ev);
   return true;
 }
@@ -1359,9 +1360,11 @@ struct plain_one_memo {
 plain_one_memo plain_one{nullptr, 0, 0};
 }  // namespace
 
+/* (in_frame a template parameter: with six arguments the callers' calls
+ * are tail calls) */
+template <bool in_frame>
 static __attribute__((noinline)) s_object *quick_call_one(s_object *call, s_object *fun, s_object *internal,
-                                                          const char *name, s_name *nm, s_evaluator *ev,
-                                                          bool in_frame) {
+                                                          const char *name, s_name *nm, s_evaluator *ev) {
   s_internal_routine routine =
       reinterpret_cast<s_internal_routine>(s_el(internal, 1)->value.entry_point->ep_func);
   /* the index read directly when it is a plain number (else the full way
@@ -1489,9 +1492,11 @@ static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
     S_arena *ar = s_data_arena(v->value.Long);
     fresh_arg = ar && ar->Type == S_ARENA_TYPE && ar->ref_count == 0 && ar->frame == ev->_cur_frame;
   }
-  long slot_frame = ev->_cur_frame; /* the storage frame the slot's header is made in */
-  s_object *slot = v ? value_slot_kept(v, a, fobj, ev) : retag(a, a->name, ev);
-  s_object *args = s_take_list_quick(2, ev);
+  /* the storage frame the slot's header and the list are made in, when it
+   * keeps a list and a header cell */
+  long kf = s_kept_frame(ev);
+  s_object *slot = v ? value_slot_kept(v, a, fobj, kf, ev) : retag(a, a->name, ev);
+  s_object *args = s_take_list_quick(kf, 2, ev);
   if (!args) args = alcvec(S_MODE_LIST, 2, ev);
   args->value.tree[0] = slot;
   args->length = 1;
@@ -1521,7 +1526,7 @@ static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
    * of the frame's storage) */
   if (!(handed_back && args->length == 1 &&
         released_single_slot(value, s_el(args, 0), fobj, ev,
-                             s_el(args, 0) == slot && slot != v ? slot_frame : -1))) {
+                             s_el(args, 0) == slot && slot != v ? kf : 0))) {
     /* as the general binding releases its slots */
     int vdepth = s_has_components(value->mode) ? 1 : 0;
     bool fresh = !vdepth && !value->frame && !value->map && s_has_counted_data(value) &&
@@ -1533,7 +1538,7 @@ static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
     }
     if (!fresh) do_decr_ref_count(value, vdepth, nullptr, 1, 0, ev);
   }
-  if (value == args || !s_keep_list_quick(args, ev)) try_to_free(args, 0, ev->_cur_frame, ev);
+  if (value == args || !s_keep_list_quick(args, kf, ev)) try_to_free(args, 0, ev->_cur_frame, ev);
   saved.restore(ev);
   return value;
 }
@@ -1845,7 +1850,8 @@ static inline __attribute__((always_inline)) s_object *quick_call_named(s_object
       s_object *ia = s_el(image, 1), *formal = s_el(fun, 0);
       if (ia && ia->mode == S_MODE_NAME && ia->value.name == formal->name && formal->name &&
           !(ia->name && ia->name[0]))
-        return quick_call_one(call, fun, internal, name, nm, ev, in_frame);
+        return in_frame ? quick_call_one<true>(call, fun, internal, name, nm, ev)
+                        : quick_call_one<false>(call, fun, internal, name, nm, ev);
     }
   }
   return quick_call_general(call, fun, internal, name, nm, ev);

@@ -997,13 +997,15 @@ int keep_list_elsewhere(s_object *list, long f) {
 }
 }  // namespace
 
-int s_keep_header_cell(s_object *h, long f, s_evaluator *ev) { return s_keep_spare_header(h, f, ev); }
+int s_keep_header_cell(s_object *h, long f, s_evaluator *ev) {
+  return f == s_kept_frame(ev) && s_keep_spare_header(h, f, ev);
+}
 
-s_object *s_take_header_cell(s_evaluator *ev) { return s_take_spare_header(ev); }
+s_object *s_take_header_cell(s_evaluator *ev) { return s_take_spare_header(s_kept_frame(ev)); }
 
 s_object *s_take_list(long length, s_evaluator *ev) {
   if (length < 0) return nullptr;
-  return s_take_list_quick(length, ev);
+  return s_take_list_quick(s_kept_frame(ev), length, ev);
 }
 
 namespace {

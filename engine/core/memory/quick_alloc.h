@@ -184,47 +184,53 @@ extern __attribute__((visibility("hidden"))) s_object *s_taken_lists[S_KEPT_LIST
  * kept list puts it on its bucket's free list (alloc.cpp). */
 extern __attribute__((visibility("hidden"))) s_object *s_spare_headers[S_KEPT_LISTS];
 
-/* The current frame's kept header cell, its fields to be written by the
- * caller, or null. */
-static inline __attribute__((always_inline)) s_object *s_take_spare_header(s_evaluator *ev) {
+/* The current storage frame when it has a kept list and header cell (the
+ * top-level evaluator, frames 1 to S_KEPT_LISTS - 1), else 0.  The routines
+ * below take it, so that a quick call tests the evaluator and the frame's
+ * range once: while the current storage frame is still that frame, the
+ * answer stands. */
+static inline __attribute__((always_inline)) long s_kept_frame(s_evaluator *ev) {
   long f = ev->_cur_frame;
-  if (ev != &top_level_thread || static_cast<unsigned long>(f - 1) >= static_cast<unsigned long>(S_KEPT_LISTS - 1))
-    return nullptr;
-  s_object *h = s_spare_headers[f];
-  s_spare_headers[f] = nullptr;
+  // (0 and the databases' negative frames wrap past the range)
+  return ev == &top_level_thread && static_cast<unsigned long>(f - 1) < static_cast<unsigned long>(S_KEPT_LISTS - 1)
+             ? f
+             : 0;
+}
+
+/* Frame kf's kept header cell (kf from s_kept_frame, 0 for none), its
+ * fields to be written by the caller, or null. */
+static inline __attribute__((always_inline)) s_object *s_take_spare_header(long kf) {
+  if (!kf) return nullptr;
+  s_object *h = s_spare_headers[kf];
+  s_spare_headers[kf] = nullptr;
   return h;
 }
 
-/* Keeps header h, a live cell of the storage of frame f that nothing holds
- * any more, as frame f's kept header cell, while f is still the current
- * storage frame and has none; false (nothing done) otherwise. */
-static inline __attribute__((always_inline)) bool s_keep_spare_header(s_object *h, long f, s_evaluator *ev) {
-  if (ev->_cur_frame != f || ev != &top_level_thread ||
-      static_cast<unsigned long>(f - 1) >= static_cast<unsigned long>(S_KEPT_LISTS - 1) || s_spare_headers[f] ||
-      ev->_S_options->Check)
-    return false;
+/* Keeps header h, a live cell of the storage of frame kf (from
+ * s_kept_frame, 0 for none) that nothing holds any more, as that frame's
+ * kept header cell, while kf is still the current storage frame and has
+ * none; false (nothing done) otherwise. */
+static inline __attribute__((always_inline)) bool s_keep_spare_header(s_object *h, long kf, s_evaluator *ev) {
+  if (!kf || ev->_cur_frame != kf || s_spare_headers[kf] || ev->_S_options->Check) return false;
   h->Type = S_HDR_FREED;
-  s_spare_headers[f] = h;
+  s_spare_headers[kf] = h;
   return true;
 }
 
-/* s_take_list in line: the frame's kept list as a fresh list of `length`
- * (0 or more) NULL elements, or null. */
-static inline __attribute__((always_inline)) s_object *s_take_list_quick(long length, s_evaluator *ev) {
-  long f = ev->_cur_frame;
-  // frames 1 to S_KEPT_LISTS - 1 (0 and the databases' negative frames wrap past them)
-  if (ev != &top_level_thread || static_cast<unsigned long>(f - 1) >= static_cast<unsigned long>(S_KEPT_LISTS - 1))
-    return nullptr;
-  s_object *l = s_kept_lists[f];
+/* s_take_list in line, for the frame kf from s_kept_frame: its kept list
+ * as a fresh list of `length` (0 or more) NULL elements, or null. */
+static inline __attribute__((always_inline)) s_object *s_take_list_quick(long kf, long length, s_evaluator *ev) {
+  if (!kf) return nullptr;
+  s_object *l = s_kept_lists[kf];
   if (!l || l->nalloc < length) return nullptr;
-  s_kept_lists[f] = nullptr;
+  s_kept_lists[kf] = nullptr;
   /* storage checked since the list was kept: a list of its own (the kept
    * one is left to the frame's release) */
   if (__builtin_expect(ev->_S_options && ev->_S_options->Check, 0)) {
-    s_taken_lists[f] = nullptr;
+    s_taken_lists[kf] = nullptr;
     return nullptr;
   }
-  s_taken_lists[f] = l;
+  s_taken_lists[kf] = l;
   s_class *cls = S_MODE_LIST < n_tok_names && tok_classes ? tok_classes[S_MODE_LIST] : nullptr;
   if (__builtin_expect(!cls, 0)) cls = token_class(S_MODE_LIST, ev);
   s_object **tree = l->value.tree;
@@ -242,24 +248,22 @@ static inline __attribute__((always_inline)) s_object *s_take_list_quick(long le
   return l;
 }
 
-/* s_keep_list in line for the list the frame handed out last (the usual
- * case: the quick call gives back the list it took); any other goes to
- * s_keep_list.  The routine that had the list may have changed it, so it is
- * tested again in full, but for the bucket its header lies in: a list
- * handed out by s_take_list is a header of the frame's. */
-static inline __attribute__((always_inline)) int s_keep_list_quick(s_object *list, s_evaluator *ev) {
-  long f = ev->_cur_frame;
-  if (ev != &top_level_thread || static_cast<unsigned long>(f - 1) >= static_cast<unsigned long>(S_KEPT_LISTS - 1) ||
-      list != s_taken_lists[f])
-    return s_keep_list(list, ev);
-  if (s_kept_lists[f] || list->Type != S_HDR_ORDINARY || list->frame || list->map ||
+/* s_keep_list in line for the list frame kf (from s_kept_frame) handed out
+ * last, while kf is still the current storage frame (the usual case: the
+ * quick call gives back the list it took); any other goes to s_keep_list.
+ * The routine that had the list may have changed it, so it is tested again
+ * in full, but for the bucket its header lies in: a list handed out by
+ * s_take_list is a header of the frame's. */
+static inline __attribute__((always_inline)) int s_keep_list_quick(s_object *list, long kf, s_evaluator *ev) {
+  if (!kf || ev->_cur_frame != kf || list != s_taken_lists[kf]) return s_keep_list(list, ev);
+  if (s_kept_lists[kf] || list->Type != S_HDR_ORDINARY || list->frame || list->map ||
       list->mode != S_MODE_LIST || !list->value.tree || list->nalloc < 1 || ev->_S_options->Check)
     return 0;
   S_arena *a = s_data_arena(list->value.tree);
-  if (a->Type != S_ARENA_TYPE || a->frame != f || a->block != reinterpret_cast<char *>(list->value.tree) ||
+  if (a->Type != S_ARENA_TYPE || a->frame != kf || a->block != reinterpret_cast<char *>(list->value.tree) ||
       a->ref_count != 0)
     return 0;
-  s_kept_lists[f] = list;
+  s_kept_lists[kf] = list;
   return 1;
 }
 
