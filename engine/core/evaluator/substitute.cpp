@@ -674,7 +674,7 @@ static inline __attribute__((always_inline)) s_object *value_slot(s_object *v, s
  * which the call gives back when it frees the slot. */
 static inline __attribute__((always_inline)) s_object *value_slot_kept(s_object *v, s_object *slot, s_object *fobj,
                                                                        long kf, s_evaluator *ev) {
-  if (unheld_temporary(v, slot) || ev->_S_options->Check) return value_slot(v, slot, fobj, ev);
+  if (!kf || unheld_temporary(v, slot)) return value_slot(v, slot, fobj, ev); // (kf 0 when checked)
   s_object *c = s_take_spare_header(kf);
   if (!c) return held_slot(v, slot, fobj, ev);
   *c = *v; /* as s_copy_header makes it (own_slot sets its Type) */

@@ -1005,7 +1005,11 @@ s_object *s_take_header_cell(s_evaluator *ev) { return s_take_spare_header(s_kep
 
 s_object *s_take_list(long length, s_evaluator *ev) {
   if (length < 0) return nullptr;
-  return s_take_list_quick(s_kept_frame(ev), length, ev);
+  long kf = s_kept_frame(ev);
+  /* storage checked since the list was kept: a list of its own (the kept
+   * one is left to the frame's release) */
+  if (!kf) forget_kept_list(ev->_cur_frame, ev);
+  return s_take_list_quick(kf, length, ev);
 }
 
 namespace {

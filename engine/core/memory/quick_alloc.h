@@ -185,14 +185,18 @@ extern __attribute__((visibility("hidden"))) s_object *s_taken_lists[S_KEPT_LIST
 extern __attribute__((visibility("hidden"))) s_object *s_spare_headers[S_KEPT_LISTS];
 
 /* The current storage frame when it has a kept list and header cell (the
- * top-level evaluator, frames 1 to S_KEPT_LISTS - 1), else 0.  The routines
- * below take it, so that a quick call tests the evaluator and the frame's
- * range once: while the current storage frame is still that frame, the
- * answer stands. */
+ * top-level evaluator, frames 1 to S_KEPT_LISTS - 1) and the storage is not
+ * checked, else 0.  The routines below take it, so that a quick call tests
+ * the evaluator, the frame's range and the checking once: while the
+ * current storage frame is still that frame, the answer stands (the
+ * checking, which a routine may switch on, is tested again where a list or
+ * header is kept). */
 static inline __attribute__((always_inline)) long s_kept_frame(s_evaluator *ev) {
   long f = ev->_cur_frame;
   // (0 and the databases' negative frames wrap past the range)
-  return ev == &top_level_thread && static_cast<unsigned long>(f - 1) < static_cast<unsigned long>(S_KEPT_LISTS - 1)
+  return ev == &top_level_thread &&
+                 static_cast<unsigned long>(f - 1) < static_cast<unsigned long>(S_KEPT_LISTS - 1) &&
+                 !(ev->_S_options && ev->_S_options->Check)
              ? f
              : 0;
 }
@@ -224,12 +228,6 @@ static inline __attribute__((always_inline)) s_object *s_take_list_quick(long kf
   s_object *l = s_kept_lists[kf];
   if (!l || l->nalloc < length) return nullptr;
   s_kept_lists[kf] = nullptr;
-  /* storage checked since the list was kept: a list of its own (the kept
-   * one is left to the frame's release) */
-  if (__builtin_expect(ev->_S_options && ev->_S_options->Check, 0)) {
-    s_taken_lists[kf] = nullptr;
-    return nullptr;
-  }
   s_taken_lists[kf] = l;
   s_class *cls = S_MODE_LIST < n_tok_names && tok_classes ? tok_classes[S_MODE_LIST] : nullptr;
   if (__builtin_expect(!cls, 0)) cls = token_class(S_MODE_LIST, ev);
