@@ -678,7 +678,14 @@ static inline __attribute__((always_inline)) s_object *value_slot_kept(s_object 
   s_object *c = s_take_spare_header(kf);
   if (!c) return held_slot(v, slot, fobj, ev);
   *c = *v; /* as s_copy_header makes it (own_slot sets its Type) */
-  return own_slot(c, slot, fobj, ev);
+  /* own_slot's usual case (the storage is not checked: kf is not 0) */
+  S_arena *ar = !c->map && counted_atomic_mode(c->mode) && c->value.Long ? s_data_arena(c->value.Long) : nullptr;
+  if (!ar || ar->Type != S_ARENA_TYPE) return own_slot(c, slot, fobj, ev);
+  c->frame = fobj;
+  c->name = const_cast<char *>(slot->name ? slot->name : Empty_name->text);
+  c->Type = S_HDR_REFERENCE;
+  if (ar->ref_count >= 0) ar->ref_count++;
+  return c;
 }
 
 /* A value that the routine handed back through the slot made of its own
@@ -845,9 +852,10 @@ static inline __attribute__((always_inline)) bool basic_or_no_class(s_object *x,
  * directly.  False (nothing done) otherwise. */
 static inline __attribute__((always_inline)) bool released_single_slot(s_object *value, s_object *slot,
                                                                       s_object *fobj, s_evaluator *ev,
-                                                                      long keep_frame = 0) {
+                                                                      long keep_frame = -1) {
+  /* (keep_frame, when 0 or more, says the storage is not checked) */
   if (!counted_atomic_mode(value->mode) || !value->frame || value->map || !value->value.Long ||
-      ev->_S_options->Check)
+      (keep_frame < 0 && ev->_S_options->Check))
     return false;
   if (slot->Type != S_HDR_REFERENCE || slot->frame != fobj || slot->map ||
       slot->value.Long != value->value.Long || slot->mode != value->mode)
@@ -855,10 +863,10 @@ static inline __attribute__((always_inline)) bool released_single_slot(s_object 
   S_arena *a = s_data_arena(value->value.Long);
   if (!a || a->Type != S_ARENA_TYPE || (a->ref_count >= 0 && a->ref_count < 2)) return false;
   if (a->ref_count > 0) a->ref_count--;
-  /* (keep_frame, when given, is the storage frame the slot was made in, as
-   * s_kept_frame gave it: the header may then be kept as that frame's kept
-   * header cell) */
-  if (!s_keep_spare_header(slot, keep_frame, ev) && !s_quick_free_header(slot, ev))
+  /* (keep_frame, when above 0, is the storage frame the slot was made in,
+   * as s_kept_frame gave it: the header may then be kept as that frame's
+   * kept header cell) */
+  if (!(keep_frame > 0 && s_keep_spare_header(slot, keep_frame, ev)) && !s_quick_free_header(slot, ev))
     free_header(slot, ev);
   return true;
 }
@@ -1514,9 +1522,14 @@ static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
     s_quick_fresh_arg = nullptr;
   }
   if (!value) value = blt_in_NULL;
+  /* the checking, which the routine may have switched on, tested once for
+   * the release below: from here on kf is -1 while it is on (else the
+   * frame whose kept list and header cell may take the list and slot back,
+   * or 0), so that what follows need not test it again */
   if (__builtin_expect(ev->_S_options->Check, 0)) {
     char *msg = check_obj(value, ev);
     if (msg) S_error_ev(ev, "Bad value returned by internal code for \"%s\": %s", name, msg);
+    kf = -1;
   }
   fobj = ev->_Local_data;
   bool handed_back = v && value == s_el(args, 0);
@@ -1526,7 +1539,7 @@ static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
    * of the frame's storage) */
   if (!(handed_back && args->length == 1 &&
         released_single_slot(value, s_el(args, 0), fobj, ev,
-                             s_el(args, 0) == slot && slot != v ? kf : 0))) {
+                             s_el(args, 0) == slot && slot != v ? kf : kf < 0 ? -1 : 0))) {
     /* as the general binding releases its slots */
     int vdepth = s_has_components(value->mode) ? 1 : 0;
     bool fresh = !vdepth && !value->frame && !value->map && s_has_counted_data(value) &&
@@ -1538,7 +1551,7 @@ static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
     }
     if (!fresh) do_decr_ref_count(value, vdepth, nullptr, 1, 0, ev);
   }
-  if (value == args || !s_keep_list_quick(args, kf, ev)) try_to_free(args, 0, ev->_cur_frame, ev);
+  if (value == args || !s_keep_list_quick(args, kf > 0 ? kf : 0, ev)) try_to_free(args, 0, ev->_cur_frame, ev);
   saved.restore(ev);
   return value;
 }

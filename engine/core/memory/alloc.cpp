@@ -998,7 +998,7 @@ int keep_list_elsewhere(s_object *list, long f) {
 }  // namespace
 
 int s_keep_header_cell(s_object *h, long f, s_evaluator *ev) {
-  return f == s_kept_frame(ev) && s_keep_spare_header(h, f, ev);
+  return f == s_kept_frame(ev) && s_keep_spare_header(h, f, ev);  // (s_kept_frame is 0 when checked)
 }
 
 s_object *s_take_header_cell(s_evaluator *ev) { return s_take_spare_header(s_kept_frame(ev)); }

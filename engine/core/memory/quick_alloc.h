@@ -213,9 +213,10 @@ static inline __attribute__((always_inline)) s_object *s_take_spare_header(long 
 /* Keeps header h, a live cell of the storage of frame kf (from
  * s_kept_frame, 0 for none) that nothing holds any more, as that frame's
  * kept header cell, while kf is still the current storage frame and has
- * none; false (nothing done) otherwise. */
+ * none; false (nothing done) otherwise.  The caller passes 0 when the
+ * storage has come to be checked since kf was found. */
 static inline __attribute__((always_inline)) bool s_keep_spare_header(s_object *h, long kf, s_evaluator *ev) {
-  if (!kf || ev->_cur_frame != kf || s_spare_headers[kf] || ev->_S_options->Check) return false;
+  if (!kf || ev->_cur_frame != kf || s_spare_headers[kf]) return false;
   h->Type = S_HDR_FREED;
   s_spare_headers[kf] = h;
   return true;
@@ -251,11 +252,12 @@ static inline __attribute__((always_inline)) s_object *s_take_list_quick(long kf
  * quick call gives back the list it took); any other goes to s_keep_list.
  * The routine that had the list may have changed it, so it is tested again
  * in full, but for the bucket its header lies in: a list handed out by
- * s_take_list is a header of the frame's. */
+ * s_take_list is a header of the frame's.  The caller passes 0 for kf when
+ * the storage has come to be checked since kf was found. */
 static inline __attribute__((always_inline)) int s_keep_list_quick(s_object *list, long kf, s_evaluator *ev) {
   if (!kf || ev->_cur_frame != kf || list != s_taken_lists[kf]) return s_keep_list(list, ev);
   if (s_kept_lists[kf] || list->Type != S_HDR_ORDINARY || list->frame || list->map ||
-      list->mode != S_MODE_LIST || !list->value.tree || list->nalloc < 1 || ev->_S_options->Check)
+      list->mode != S_MODE_LIST || !list->value.tree || list->nalloc < 1)
     return 0;
   S_arena *a = s_data_arena(list->value.tree);
   if (a->Type != S_ARENA_TYPE || a->frame != kf || a->block != reinterpret_cast<char *>(list->value.tree) ||
