@@ -83,13 +83,17 @@ extern s_object *s_last_call_result;
  * reads and clears it first thing. */
 extern s_object *s_quick_fresh_arg;
 
+/* The short way of eval_in_current below alone, for e in the current
+ * frame f: the value of a name found without evaluating anything, or null
+ * (nothing done) when it takes the evaluation. */
+inline s_object *name_value_in_current(s_object *e, long f, s_evaluator *ev);
+
 /* Eval(e, current frame, ev); a name set as a plain value of the current
  * frame is looked up directly, without the evaluation around it, and so is
  * a formal not used yet whose actual is such a name of the caller (it is
  * bound then, as its first use binds it).  Inline: operators and
  * subscripts evaluate their operands through it. */
-inline __attribute__((always_inline)) s_object *eval_in_current_inline(s_object *e, s_evaluator *ev) {
-  long f = ev->_Nframe;
+inline __attribute__((always_inline)) s_object *name_value_in_current(s_object *e, long f, s_evaluator *ev) {
   if (e->mode == S_MODE_NAME && static_cast<unsigned char>(e->value.name[0]) > 'Z' &&
       ev->_cur_frame == f && f >= 1 && !SignalPending && !ev->_S_options->Check &&
       ev->_Nexpr <= ev->_S_options->S_expr_depth && s_frame_active(ev)[f] > 0) {
@@ -101,6 +105,11 @@ inline __attribute__((always_inline)) s_object *eval_in_current_inline(s_object 
       return v;
     }
   }
+  return nullptr;
+}
+inline __attribute__((always_inline)) s_object *eval_in_current_inline(s_object *e, s_evaluator *ev) {
+  long f = ev->_Nframe;
+  if (s_object *v = name_value_in_current(e, f, ev)) return v;
   return Eval(e, f, ev);
 }
 inline s_object *eval_in_current(s_object *e, s_evaluator *ev) { return eval_in_current_inline(e, ev); }

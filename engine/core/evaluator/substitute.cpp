@@ -1482,11 +1482,17 @@ static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
   }
   s_object *a = s_el(call, 1);
   s_object *v = operand;
-  if (!v && s_is_code(a)) {
-    long save_arg_frame = ev->_quick_arg_frame;
-    ev->_quick_arg_frame = cur;
-    v = eval_in_current_inline(a, ev);
-    ev->_quick_arg_frame = save_arg_frame;
+  if (!v) {
+    /* a name found without evaluating anything (eval_in_current's short
+     * way): no loop runs, so nothing compacts a frame meanwhile and the
+     * frame of the arguments need not be recorded */
+    if (a->mode == S_MODE_NAME) v = name_value_in_current(a, cur, ev);
+    if (!v && s_is_code(a)) {
+      long save_arg_frame = ev->_quick_arg_frame;
+      ev->_quick_arg_frame = cur;
+      v = Eval(a, cur, ev);
+      ev->_quick_arg_frame = save_arg_frame;
+    }
   }
   if (routine == As_vector && As_vector && (index == S_MODE_INTEGER || index == S_MODE_NUMERIC))
     if (s_object *r = coercion_short_way(v, a, index, own_header, into, room, ev)) return r;
