@@ -118,6 +118,19 @@ struct discarded_value {
   discarded_value &operator=(const discarded_value &) = delete;
 };
 
+/* discarded_value when `on`, else nothing. */
+struct maybe_discarded {
+  bool on;
+  maybe_discarded(s_object *e, bool mark) : on(mark) {
+    if (on) s_discard_call = e;
+  }
+  ~maybe_discarded() {
+    if (on) s_discard_call = nullptr;
+  }
+  maybe_discarded(const maybe_discarded &) = delete;
+  maybe_discarded &operator=(const maybe_discarded &) = delete;
+};
+
 /* True for the expressions that take the mark: a call, and a brace or an
  * if, which pass it on to the expression whose value is theirs. */
 inline bool takes_mark(const s_object *e) {
@@ -405,6 +418,10 @@ static __attribute__((noinline)) long integer_passes(long j, long k, long n, lon
                                               const s_object *bound, long &last_count, s_object *body,
                                               s_object *saved, loop_compaction &compaction, bool &early,
                                               s_evaluator *ev) {
+  /* whether the body takes the mark of a value thrown away, told once: an
+   * expression under evaluation is never changed in place, so its mode
+   * stays */
+  const bool mark = takes_mark(body);
   for (; j < k; j++) {
     if (s_el(s_frame_obj(ev, n), i - 1) != bound) return j;
     S_arena *ar = s_data_arena(h->value.Long);
@@ -412,7 +429,10 @@ static __attribute__((noinline)) long integer_passes(long j, long k, long n, lon
     h->value.Long[0] = s->value.Long[j];
     last_count = ar->ref_count;
     if (WhileEvaluatingCallback) WhileEvaluatingCallback();  // a GUI's interrupt poll
-    eval_body(body, n, ev);
+    {
+      maybe_discarded m(body, mark);
+      release(eval_here(body, n, ev), 1, ev); /* eval_body */
+    }
     if (ev->_ret_vals[n] != S_void || ev->_breaks[n]) {
       early = true;
       return j;

@@ -141,16 +141,19 @@ inline __attribute__((always_inline)) s_object *near_fun(s_name *name, s_object 
   if (n.name != name || n.tables != s_name_tables_generation || cur < 1 || n.tc != ev->_f_tables[cur])
     return nullptr;
   s_object *v;
+  long local; /* the look-up's note of a local found */
   if (!n.t1) {
     s_object *fobj = ev->_Local_data;
     v = n.slot <= fobj->length ? fobj->value.tree[n.slot - 1] : nullptr;
+    local = n.slot;
   } else {
     if (!ev->_eval_open || !ev->_evArenas || ev->_Frames->length < 1 || n.t1 != ev->_f_tables[1]) return nullptr;
     s_object *f1 = ev->_Frames->value.tree[0];
     v = f1 && n.slot <= f1->length && f1->value.tree ? f1->value.tree[n.slot - 1] : nullptr;
+    local = 0;
   }
   if (!v || v == unset_variable || v->mode != S_MODE_FUNCTION) return nullptr;
-  ev->_last_local_index = n.t1 ? 0 : n.slot;
+  ev->_last_local_index = local;
   if (record) *record = nullptr;
   if (body) {
     s_object *b = v->value.tree[v->length - 1];
