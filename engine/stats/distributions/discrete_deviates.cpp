@@ -45,6 +45,25 @@
  * cannot foresee) per deviate, and the waiting-time binomial one step per
  * success; the normal of the ratio of uniforms takes about 2.7 uniforms
  * and a test.
+ *
+ * Measured and left out (the same deviates each time, but no gain):
+ * drawing the uniforms ahead into a block of 128 in a tight loop and
+ * rewinding the generator to the values consumed at the end of a vector
+ * (12 per cent slower at n p near 7: the rejection code ran 5 per cent
+ * faster, the fill loop cost 14 per cent of the time); the normal
+ * regions' side chosen by a table index and a select, binomial and Poisson
+ * (no gain, the Poisson 16 per cent slower: the side depends on the first
+ * uniform only, so its branch is settled early and costs little); the cut
+ * Y >= d of the binomial's normal regions decided from |t| sigma against
+ * d U before the division (1 to 2 per cent, within the noise); the Poisson
+ * right region's division by d replaced by bounds from 1/d (slower);
+ * the quick tests' pairs of thresholds folded into one per offset (no
+ * change); the file built for AVX2 and FMA (no change).  For scale: a
+ * normal that accepted every round of the ratio of uniforms (not the same
+ * stream) would make these rows only 13 to 20 per cent faster, and free
+ * uniforms about 5 per cent, so at n p near 7 the method's own rounds, not
+ * the way they are computed, keep the binomial near twice NumPy's
+ * inversion.
  */
 #include <cmath>
 #include <cstdint>

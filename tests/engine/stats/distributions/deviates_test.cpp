@@ -11,6 +11,7 @@
 #include "stats/distributions/deviates.h"
 #include "stats/distributions/distributions.h"
 #include "stats/distributions/random.h"
+#include "stats/distributions/random_core.h"
 
 namespace {
 const double kInf = std::numeric_limits<double>::infinity();
@@ -492,4 +493,65 @@ TEST(Stable, SpecialIndices) {
     stable_(&r, &da, &db, &u, &dw);
     EXPECT_EQ(r, static_cast<double>(srstab_(&fa, &fb, &fu, &fw)));
   }
+}
+
+// The normal's quick decisions (accept or reject a round without the
+// division and the logarithm) against the plain ratio-of-uniforms test
+// z = x^2/4 <= 1 - U or z <= -log(U), x = sqrt(8/e) (V - 1/2) / U, on
+// rounds placed at and around the quick bounds and the plain boundary
+// (fractions of the bounds' margin of 1e-12, then a few ulps of V either
+// way), where a quick decision that is not the plain one would show; U
+// over the generators' multiples of 2^-31 and 2^-32 near 0, near 1 and
+// between, and 1 - U from 1e-7 to 1e-4, where the bounds and the plain
+// boundary lie within the margin of each other.
+TEST(NormalRound, QuickDecisionsAreThePlainOnes) {
+  struct Pair {
+    double U, V;
+    int k = 0;
+    double operator()() { return k++ == 0 ? U : V; }
+  };
+  const double kS = 1.7155277699214135;  // sqrt(8/e)
+  std::vector<double> us;
+  for (int j = 1; j <= 100; j++) {
+    us.push_back(j * 0x1p-31);
+    us.push_back(1 - j * 0x1p-31);
+    us.push_back(1 - j * 0x1p-32);
+  }
+  for (int j = 0; j < 1500; j++) us.push_back(1 - std::pow(10.0, -7 + 3.0 * j / 1500));
+  uint32_t w32 = 12345;
+  for (int j = 0; j < 2000; j++) {
+    w32 = w32 * 69069u + 1;
+    us.push_back((w32 >> 1 | 1) * 0x1p-31);
+  }
+  long accepted = 0, rejected = 0;
+  for (const double U : us) {
+    const double w = 1 - U;
+    const double targets[] = {4 * U * U * -std::log(U),                     // the plain boundary of t^2
+                              4 * U * U * (w + w * w / 2 + w * w * w / 3),  // the accepting bound
+                              2 * U * w * (1 + U)};                          // the rejecting bound
+    for (const double T : targets)
+      for (const double d : {0.0, 2.5e-13, -2.5e-13, 5e-13, -5e-13, 7.5e-13, -7.5e-13, 1e-12, -1e-12, 2e-12, -2e-12})
+        for (const double sign : {1.0, -1.0}) {
+          double V = 0.5 + sign * std::sqrt(T * (1 + d)) / kS;
+          for (int step = 0; step < 2; step++) V = std::nextafter(V, 0.0);
+          for (int step = 0; step < 5; step++, V = std::nextafter(V, 1.0)) {
+            if (!(V > 0 && V < 1)) continue;
+            Pair draw{U, V};
+            const vdist::NormRound r = vdist::norm_round_with(draw);
+            const double x = kS * (V - 0.5) / U, z = x * x / 4;
+            const bool plain = z <= 1 - U || z <= -std::log(U);
+            ASSERT_FALSE(r.accept && r.reject) << U << " " << V;
+            if (r.accept) {
+              ASSERT_TRUE(plain) << "U = " << U << ", V = " << V;
+            }
+            if (r.reject) {
+              ASSERT_FALSE(plain) << "U = " << U << ", V = " << V;
+            }
+            accepted += r.accept;
+            rejected += r.reject;
+          }
+        }
+  }
+  EXPECT_GT(accepted, 10000);  // the cases reach both quick decisions
+  EXPECT_GT(rejected, 10000);
 }
