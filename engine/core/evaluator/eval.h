@@ -74,14 +74,18 @@ s_object *eval_call(s_object *call, s_evaluator *ev);
 
 /* The header that the last closure call made in its caller's storage for
  * its value, while nothing else refers to it (null otherwise). */
-extern s_object *s_last_call_result;
+/* (hidden: read directly on the evaluator's hot paths; nothing outside
+ * the engine library reads it) */
+extern __attribute__((visibility("hidden"))) s_object *s_last_call_result;
 
 /* The argument header of a one-argument quick call to the math routine
  * whose data are a new numeric vector that only that header counts (an
  * operator's value, not a variable's): the routine may then compute in
  * place instead of copying.  Set just before the routine runs; the routine
  * reads and clears it first thing. */
-extern s_object *s_quick_fresh_arg;
+/* (hidden: read directly on the evaluator's hot paths; nothing outside
+ * the engine library reads it) */
+extern __attribute__((visibility("hidden"))) s_object *s_quick_fresh_arg;
 
 /* The short way of eval_in_current below alone, for e in the current
  * frame f: the value of a name found without evaluating anything, or null

@@ -53,7 +53,9 @@ extern long (*WhileEvaluatingCallback)(void);
  * for a name (the evaluator's own database, the generics, whose list is
  * read from the databases, and the search list) together with this count
  * and uses it again while the count stands. */
-extern unsigned long fun_search_generation;
+/* (hidden: read directly on the evaluator's hot paths; nothing outside
+ * the engine library reads it) */
+extern __attribute__((visibility("hidden"))) unsigned long fun_search_generation;
 inline void fun_search_changed() { ++fun_search_generation; }
 
 namespace fun_lookup {
@@ -66,7 +68,7 @@ namespace fun_lookup {
  * the count stands the name finds the same function once the frames have
  * passed it over.  Only plain functions are kept, and only the top-level
  * evaluator uses it. */
-struct far_hit {
+struct alignas(64) far_hit { /* (a line each: the entry of a name found by a shift) */
   s_name *name;
   unsigned long generation;
   s_object *fun;
@@ -94,7 +96,7 @@ inline far_hit &far_hit_of(s_name *name) {
  * entry, removal, clearing, rebuilding and new table raises it), so the
  * same tables still map the name to the same slots: what the slot holds
  * now, when it is a plain function, is what the look-up would find. */
-struct near_hit {
+struct alignas(64) near_hit { /* (a line each, as far_hit) */
   s_name *name;
   unsigned long tables;
   s_name_table *tc;
