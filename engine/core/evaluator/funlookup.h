@@ -39,7 +39,9 @@ S_EXPORT long S_EvaluatingCallback(void);
 
 extern int S_CallbackFrequency;
 /* The while-evaluating callback, null when none is set. */
-extern long (*WhileEvaluatingCallback)(void);
+/* (hidden: read directly on the evaluator's hot paths; nothing outside
+ * the engine library reads it) */
+extern __attribute__((visibility("hidden"))) long (*WhileEvaluatingCallback)(void);
 
 #ifdef __cplusplus
 }
