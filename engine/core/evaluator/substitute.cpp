@@ -1371,7 +1371,7 @@ plain_one_memo plain_one{nullptr, 0, 0};
 /* (in_frame a template parameter: with six arguments the callers' calls
  * are tail calls) */
 template <bool in_frame>
-static __attribute__((noinline)) s_object *quick_call_one(s_object *call, s_object *fun, s_object *internal,
+static __attribute__((noinline, hot)) s_object *quick_call_one(s_object *call, s_object *fun, s_object *internal,
                                                           const char *name, s_name *nm, s_evaluator *ev) {
   s_internal_routine routine =
       reinterpret_cast<s_internal_routine>(s_el(internal, 1)->value.entry_point->ep_func);
