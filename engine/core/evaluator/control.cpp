@@ -94,6 +94,10 @@ __attribute__((noinline)) void release_unheld(s_object *v, int recursive, s_eval
  * its value, when the value is thrown away at once, goes back to its
  * bucket, so that long loops of calls do not fill the frame with headers. */
 inline void release(s_object *v, int recursive, s_evaluator *ev) {
+  /* the usual value thrown away, one somebody holds, first: whatever the
+   * tests below say of S_void and of a freed header, this does nothing for
+   * it either */
+  if (v && v->frame && v != s_last_call_result) return;
   if (!v || v == S_void || v->Type == S_HDR_FREED) return;
   if (!v->frame) {
     release_unheld(v, recursive, ev);
