@@ -81,18 +81,19 @@ struct Vec {
   long n;
 };
 
+bool has_nan(Vec v) {
+  for (long i = 0; i < v.n; i++)
+    if (is_nan(v.d[i])) return true;
+  return false;
+}
+
 // Argument 1: coerced (never written, so a numeric one is used as it is),
 // scanned for NaN.
 Vec argset(s_object *call, s_object *obj, const char *name, s_evaluator *ev, bool scan_na = true) {
   s_object *v = as_double(obj, ev, true);
   if (!v) call_error(call, ev, "Argument %s not numeric", name);
   Vec out{v->value.Double, v->length};
-  if (scan_na && !any_na)
-    for (long i = 0; i < out.n; i++)
-      if (is_nan(out.d[i])) {
-        any_na = true;
-        break;
-      }
+  if (scan_na && !any_na && has_nan(out)) any_na = true;
   return out;
 }
 
@@ -411,10 +412,6 @@ void loop(double *res, long n, Vec x, Vec p1, Vec p2, int lower, int logp, s_eva
     }
   }
   if constexpr (K == Kind::Q && CODE == 9) {
-    if (!any_na && !any_settled && x.n == n && p1.n == 1 && p2.n == 1) {  // placed in the test's pass
-      vdist::invigauss_many_placed(x.d, res, n, p1.d[0], p2.d[0]);
-      return;
-    }
     if (result_unset) {  // zero where the screen left the result as it was made (x.n == n)
       for (long i = 0; i < n; i++)
         if (x.d[i] > 0 && x.d[i] < 1) res[i] = 0;
@@ -432,21 +429,29 @@ void loop(double *res, long n, Vec x, Vec p1, Vec p2, int lower, int logp, s_eva
   }
   if constexpr (K == Kind::P && CODE == 9) {
     // one mean and one positive standard deviation, no missing value:
-    // S_pnorm_ex's own steps for probabilities, without its per-element screens
+    // S_pnorm_ex's own steps for probabilities, without its per-element
+    // screens.  x is not scanned for NaN beforehand (pqd_entry): a NaN
+    // result has these loops scan it, and one there takes the general loop.
     if (!any_na && !logp && p1.n == 1 && p2.n == 1 && x.n == n && p2.d[0] > 0) {
       const double a = p1.d[0], b = p2.d[0];
+      bool nan = false;
+      const auto put = [&](long i, double z) {
+        res[i] = vdist::igauss(z);
+        nan |= is_nan(res[i]);
+      };
       if (a == 0 && b == 1) {  // (x - 0) / 1 is x itself: no division
         if (lower)
-          for (long i = 0; i < n; i++) res[i] = vdist::igauss(x.d[i]);
+          for (long i = 0; i < n; i++) put(i, x.d[i]);
         else
-          for (long i = 0; i < n; i++) res[i] = vdist::igauss(-x.d[i]);
+          for (long i = 0; i < n; i++) put(i, -x.d[i]);
       } else if (lower) {
-        for (long i = 0; i < n; i++) res[i] = vdist::igauss((x.d[i] - a) / b);
+        for (long i = 0; i < n; i++) put(i, (x.d[i] - a) / b);
       } else {
-        for (long i = 0; i < n; i++) res[i] = vdist::igauss(-((x.d[i] - a) / b));
+        for (long i = 0; i < n; i++) put(i, -((x.d[i] - a) / b));
       }
-      return;
+      if (!nan || !has_nan(x)) return;  // (a NaN from inf - inf stands)
     }
+    if (has_nan(x)) any_na = true;
   }
   if constexpr (K == Kind::P && CODE == 6) {
     if (!any_na && p1.n == 1 && x.n == n) {  // one shape: the series and fractions lane-parallel
@@ -490,10 +495,22 @@ void loop_code(int code, double *res, long n, Vec x, Vec p1, Vec p2, int lower, 
   }
 }
 
+// Normal quantiles with one mean and one standard deviation that pass the
+// parameter checks, straight from the probabilities and placed in the
+// test's pass, before any screen: the kernel takes every probability, and
+// when all are inside (0, 1) the screen has nothing to do and the result
+// stands.  Otherwise (false) the caller screens and computes them again,
+// over the whole result (x.n == n: made without clearing).
+bool normal_quantiles(double *res, long n, Vec x, Vec p1, Vec p2) {
+  if (!(x.n == n && p1.n == 1 && p2.n == 1 && !is_nan(p1.d[0]) && p2.d[0] > 0)) return false;
+  return vdist::invigauss_many_placed(x.d, res, n, p1.d[0], p2.d[0]);
+}
+
 // The worker shared by the five kinds.
 void work(Kind kind, int code, double *res, long n, Vec x, Vec p1, Vec p2, int lower, int logp,
           s_evaluator *ev) {
   if (kind == Kind::R) seed_in(nullptr, ev);
+  if (kind == Kind::Q && code == 9 && normal_quantiles(res, n, x, p1, p2)) return;
   if (kind == Kind::Q) probability(code, x, res, n, ev);
   param_ok(code, p1, p2, res, n, ev);
   switch (kind) {
@@ -510,8 +527,10 @@ s_object *pqd_entry(Kind kind, s_object *call, s_object *args, s_evaluator *ev) 
   any_na = false;
   any_settled = false;
   const char *name = kind == Kind::P ? "q" : (kind == Kind::Q ? "p" : "x");
-  // (the probability screen of a quantile finds the missing values itself)
-  Vec x = argset(call, arg(args, 0), name, ev, kind != Kind::Q);
+  // (the probability screen of a quantile finds the missing values itself,
+  // and the normal distribution function's loop those of its argument)
+  Vec x = argset(call, arg(args, 0), name, ev,
+                 kind != Kind::Q && !(kind == Kind::P && ev->_sys_index == 9));
   if (x.n == 0) return alcvec(S_MODE_NUMERIC, 0, ev);
   Vec p1 = parset(call, arg(args, 1), ev);
   Vec p2 = parset(call, arg(args, 2), ev);

@@ -139,13 +139,31 @@ inline double igauss(double z) {
   if (z > 0) return (std::erf(z / 1.4142135623730951) + 1) / 2;
   return std::erfc(z / (-1.4142135623730951)) / 2;
 }
+/* igauss(z) from w = z / (-sqrt 2), the division done beforehand (in the
+ * lanes of a vector): the same calls with the same arguments, hence the
+ * same value.  -w is z/sqrt 2 exactly (a quotient's rounding does not
+ * depend on the signs), and z = 0 gives w = -0 and erfc(-0)/2 = 0.5. */
+inline double igauss_w(double w) {
+  if (w < 0) return (std::erf(-w) + 1) / 2;
+  return std::erfc(w) / 2;
+}
 VDIST_HIDDEN double log_upper_pnorm_asymptotic(double z);
 
 /* Inverses. */
 VDIST_HIDDEN double invigauss_quick(double p);
 VDIST_HIDDEN double invigauss(double p);
-VDIST_HIDDEN void invigauss_many(const double *p, double *x, long n);
-VDIST_HIDDEN void invigauss_many_placed(const double *p, double *x, long n, double a, double b);
+/* invigauss(p[i]) into x[i] (a + invigauss(p[i]) b when placed) for i < n;
+ * true when every p[i] is inside (0, 1), so that no probability needed
+ * screening. */
+VDIST_HIDDEN bool invigauss_many(const double *p, double *x, long n);
+VDIST_HIDDEN bool invigauss_many_placed(const double *p, double *x, long n, double a, double b);
+/* The lane width of invigauss_many's kernels: 4 where the processor has
+ * AVX2, else 2.  set_normal_lanes(w) picks 2 or 4 (4 only where AVX2 is
+ * there; 0 for the processor's own choice) and returns the width then in
+ * use; normal_wide_values counts the elements the four-lane kernels took. */
+VDIST_HIDDEN int normal_lanes();
+VDIST_HIDDEN int set_normal_lanes(int w);
+VDIST_HIDDEN long normal_wide_values();
 VDIST_HIDDEN double invibeta_quick(double p, double a, double b);
 VDIST_HIDDEN double invibeta(double p, double a, double b);
 VDIST_HIDDEN double invigamma(double p, double shape);

@@ -13,10 +13,12 @@
  */
 #include "stats/distributions/distributions.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <immintrin.h>
 #include <limits>
 
 namespace {
@@ -154,7 +156,7 @@ struct NormalNode {
 constexpr int kCellBits = 7;
 constexpr uint64_t kFirstCell = uint64_t(1023 - 64) << kCellBits;  // cell of 2^-64
 constexpr uint64_t kEndCell = uint64_t(1022) << kCellBits;          // cell of 0.5
-static NormalNode normal_nodes[kEndCell - kFirstCell];
+alignas(64) static NormalNode normal_nodes[kEndCell - kFirstCell];
 static bool normal_nodes_ready = false;
 
 static uint64_t bits_of(double v) {
@@ -200,27 +202,206 @@ static void make_normal_nodes() {
   return upper ? -xq : xq;
 }
 
-// invigauss over a vector, the same value for each element: the starts in
-// one pass, their tests in a second, so that neither waits on the other;
-// an element whose start is missing or fails the test goes through
-// invigauss itself.
-void invigauss_many(const double *p, double *x, long n) {
+// The lane width in use (0 until first asked) and the elements the
+// four-lane kernels have taken.
+static int lane_width = 0;
+static long wide_values = 0;
+
+int set_normal_lanes(int w) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  lane_width = (w == 4 || w == 0) && avx2 ? 4 : 2;
+  return lane_width;
+}
+
+int normal_lanes() { return lane_width ? lane_width : set_normal_lanes(0); }
+
+long normal_wide_values() { return wide_values; }
+
+// invigauss over a vector, the same value for each element, a block of
+// kBlock elements at a time.  The starts of a block are made two or four
+// lanes at a time, each beside x / (-sqrt 2) for its test; the igauss
+// values of the test follow (igauss_w: the C library's erf or erfc,
+// element by element), then the tests and the results, in lanes again.
+// An element whose start is missing (p outside (0, 1), p = 0.5, q below
+// 2^-64) or fails the test goes through invigauss itself.  Every lane does
+// normal_table_start's operations on its element (q = min(1 - p, p) is
+// the q of either half, the sign flip is -xq), in its order, so its start
+// is the scalar one; the elements short of a whole vector take the scalar
+// code itself.
+constexpr long kBlock = 512;
+constexpr double kMinusSqrt2 = -1.4142135623730951;
+constexpr double kTableLow = 0x1p-64;  // the first cell's smallest probability
+
+// The byte offset of q's node in the table (q in the table's range).
+constexpr int kNodeShift = 52 - kCellBits - 6;  // 64-byte nodes
+static_assert(sizeof(NormalNode) == 64);
+constexpr long long kFirstOffset = static_cast<long long>(kFirstCell) << 6;
+
+static inline const double *node_at(long long offset) {
+  return reinterpret_cast<const double *>(reinterpret_cast<const char *>(normal_nodes) + offset);
+}
+
+static bool normal_starts_sse2(const double *p, double *xs, double *ws, long nv) {
+  const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1), half = _mm_set1_pd(0.5);
+  const __m128d low = _mm_set1_pd(kTableLow);
+  const __m128d sign = _mm_set1_pd(-0.0), all = _mm_castsi128_pd(_mm_set1_epi64x(-1));
+  const __m128d divisor = _mm_set1_pd(kMinusSqrt2);
+  const __m128i first = _mm_set1_epi64x(kFirstOffset), node_mask = _mm_set1_epi64x(~63LL);
+  __m128d inside = all;
+  for (long i = 0; i < nv; i += 2) {
+    const __m128d pv = _mm_loadu_pd(p + i);
+    inside = _mm_and_pd(inside, _mm_and_pd(_mm_cmpgt_pd(pv, zero), _mm_cmplt_pd(pv, one)));
+    const __m128d q = _mm_min_pd(_mm_sub_pd(one, pv), pv);
+    const __m128d in = _mm_and_pd(_mm_cmpge_pd(q, low), _mm_cmplt_pd(q, half));
+    // lanes outside the table read node 0 and come out NaN
+    __m128i off = _mm_and_si128(_mm_srli_epi64(_mm_castpd_si128(q), kNodeShift), node_mask);
+    off = _mm_and_si128(_mm_sub_epi64(off, first), _mm_castpd_si128(in));
+    const double *n0 = node_at(_mm_cvtsi128_si64(off));
+    const double *n1 = node_at(_mm_cvtsi128_si64(_mm_unpackhi_epi64(off, off)));
+    const __m128d a0 = _mm_load_pd(n0), a1 = _mm_load_pd(n0 + 2), a2 = _mm_load_pd(n0 + 4),
+                  a3 = _mm_load_pd(n0 + 6);
+    const __m128d b0 = _mm_load_pd(n1), b1 = _mm_load_pd(n1 + 2), b2 = _mm_load_pd(n1 + 4),
+                  b3 = _mm_load_pd(n1 + 6);
+    // x, p, inv_phi, c2 .. c6 of the two nodes
+    const __m128d d = _mm_mul_pd(_mm_sub_pd(q, _mm_unpackhi_pd(a0, b0)), _mm_unpacklo_pd(a1, b1));
+    __m128d t = _mm_add_pd(_mm_unpacklo_pd(a3, b3), _mm_mul_pd(d, _mm_unpackhi_pd(a3, b3)));
+    t = _mm_add_pd(_mm_unpackhi_pd(a2, b2), _mm_mul_pd(d, t));
+    t = _mm_add_pd(_mm_unpacklo_pd(a2, b2), _mm_mul_pd(d, t));
+    t = _mm_add_pd(_mm_unpackhi_pd(a1, b1), _mm_mul_pd(d, t));
+    t = _mm_add_pd(one, _mm_mul_pd(d, t));
+    const __m128d xq = _mm_add_pd(_mm_unpacklo_pd(a0, b0), _mm_mul_pd(d, t));
+    __m128d x = _mm_xor_pd(xq, _mm_and_pd(_mm_cmpgt_pd(pv, half), sign));
+    x = _mm_or_pd(x, _mm_andnot_pd(in, all));
+    _mm_store_pd(xs + i, x);
+    _mm_store_pd(ws + i, _mm_div_pd(x, divisor));
+  }
+  return _mm_movemask_pd(inside) == 3;
+}
+
+// Fields k and k + 1 of the nodes n0..n3, each a vector over the four
+// nodes.
+[[gnu::target("avx2"), gnu::always_inline]] static inline void node_fields4(
+    const double *n0, const double *n1, const double *n2, const double *n3, int k, __m256d *even,
+    __m256d *odd) {
+  const __m256d a = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_pd(n0 + k)), _mm_load_pd(n2 + k), 1);
+  const __m256d b = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_pd(n1 + k)), _mm_load_pd(n3 + k), 1);
+  *even = _mm256_unpacklo_pd(a, b);
+  *odd = _mm256_unpackhi_pd(a, b);
+}
+
+[[gnu::target("avx2")]] static bool normal_starts_avx2(const double *p, double *xs, double *ws,
+                                                       long nv) {
+  const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1), half = _mm256_set1_pd(0.5);
+  const __m256d low = _mm256_set1_pd(kTableLow);
+  const __m256d sign = _mm256_set1_pd(-0.0), all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+  const __m256d divisor = _mm256_set1_pd(kMinusSqrt2);
+  const __m256i first = _mm256_set1_epi64x(kFirstOffset), node_mask = _mm256_set1_epi64x(~63LL);
+  __m256d inside = all;
+  for (long i = 0; i < nv; i += 4) {
+    const __m256d pv = _mm256_loadu_pd(p + i);
+    inside = _mm256_and_pd(inside, _mm256_and_pd(_mm256_cmp_pd(pv, zero, _CMP_GT_OQ),
+                                                 _mm256_cmp_pd(pv, one, _CMP_LT_OQ)));
+    const __m256d q = _mm256_min_pd(_mm256_sub_pd(one, pv), pv);
+    const __m256d in = _mm256_and_pd(_mm256_cmp_pd(q, low, _CMP_GE_OQ), _mm256_cmp_pd(q, half, _CMP_LT_OQ));
+    __m256i off = _mm256_and_si256(_mm256_srli_epi64(_mm256_castpd_si256(q), kNodeShift), node_mask);
+    off = _mm256_and_si256(_mm256_sub_epi64(off, first), _mm256_castpd_si256(in));
+    const __m128i off01 = _mm256_castsi256_si128(off), off23 = _mm256_extracti128_si256(off, 1);
+    const double *n0 = node_at(_mm_cvtsi128_si64(off01)), *n1 = node_at(_mm_extract_epi64(off01, 1));
+    const double *n2 = node_at(_mm_cvtsi128_si64(off23)), *n3 = node_at(_mm_extract_epi64(off23, 1));
+    __m256d nx, np, inv, c2, c3, c4, c5, c6;
+    node_fields4(n0, n1, n2, n3, 0, &nx, &np);
+    node_fields4(n0, n1, n2, n3, 2, &inv, &c2);
+    node_fields4(n0, n1, n2, n3, 4, &c3, &c4);
+    node_fields4(n0, n1, n2, n3, 6, &c5, &c6);
+    const __m256d d = _mm256_mul_pd(_mm256_sub_pd(q, np), inv);
+    __m256d t = _mm256_add_pd(c5, _mm256_mul_pd(d, c6));
+    t = _mm256_add_pd(c4, _mm256_mul_pd(d, t));
+    t = _mm256_add_pd(c3, _mm256_mul_pd(d, t));
+    t = _mm256_add_pd(c2, _mm256_mul_pd(d, t));
+    t = _mm256_add_pd(one, _mm256_mul_pd(d, t));
+    const __m256d xq = _mm256_add_pd(nx, _mm256_mul_pd(d, t));
+    __m256d x = _mm256_xor_pd(xq, _mm256_and_pd(_mm256_cmp_pd(pv, half, _CMP_GT_OQ), sign));
+    x = _mm256_or_pd(x, _mm256_andnot_pd(in, all));
+    _mm256_store_pd(xs + i, x);
+    _mm256_store_pd(ws + i, _mm256_div_pd(x, divisor));
+  }
+  return _mm256_movemask_pd(inside) == 15;
+}
+
+// The tests of the whole vectors of a block (P the igauss values) and
+// their results (a + x b when placed); false when a test failed.
+static bool normal_tests_sse2(const double *P, const double *p, const double *xs, double *out,
+                              long nv, bool placed, double a, double b) {
+  const __m128d eps = _mm_set1_pd(kEps), sign = _mm_set1_pd(-0.0);
+  const __m128d av = _mm_set1_pd(a), bv = _mm_set1_pd(b);
+  __m128d ok = _mm_castsi128_pd(_mm_set1_epi64x(-1));
+  for (long i = 0; i < nv; i += 2) {
+    const __m128d e = _mm_sub_pd(_mm_load_pd(P + i), _mm_loadu_pd(p + i));
+    ok = _mm_and_pd(ok, _mm_cmplt_pd(_mm_andnot_pd(sign, e), eps));  // |P - p| < eps
+    __m128d x = _mm_load_pd(xs + i);
+    if (placed) x = _mm_add_pd(av, _mm_mul_pd(x, bv));
+    _mm_storeu_pd(out + i, x);
+  }
+  return _mm_movemask_pd(ok) == 3;
+}
+
+[[gnu::target("avx2")]] static bool normal_tests_avx2(const double *P, const double *p,
+                                                      const double *xs, double *out, long nv,
+                                                      bool placed, double a, double b) {
+  const __m256d eps = _mm256_set1_pd(kEps), sign = _mm256_set1_pd(-0.0);
+  const __m256d av = _mm256_set1_pd(a), bv = _mm256_set1_pd(b);
+  __m256d ok = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+  for (long i = 0; i < nv; i += 4) {
+    const __m256d e = _mm256_sub_pd(_mm256_load_pd(P + i), _mm256_loadu_pd(p + i));
+    ok = _mm256_and_pd(ok, _mm256_cmp_pd(_mm256_andnot_pd(sign, e), eps, _CMP_LT_OQ));
+    __m256d x = _mm256_load_pd(xs + i);
+    if (placed) x = _mm256_add_pd(av, _mm256_mul_pd(x, bv));
+    _mm256_storeu_pd(out + i, x);
+  }
+  return _mm256_movemask_pd(ok) == 15;
+}
+
+// One block; false when a probability was outside (0, 1) or NaN.
+static bool invigauss_block(const double *p, double *out, long n, bool placed, double a, double b,
+                            bool wide) {
+  alignas(32) double xs[kBlock], ws[kBlock];
+  const long nv = wide ? n & ~3L : n & ~1L;
+  bool inside = wide ? normal_starts_avx2(p, xs, ws, nv) : normal_starts_sse2(p, xs, ws, nv);
+  for (long i = nv; i < n; i++) {
+    inside &= p[i] > 0 && p[i] < 1;
+    xs[i] = normal_table_start(p[i]);
+    ws[i] = xs[i] / kMinusSqrt2;
+  }
+  for (long i = 0; i < n; i++) ws[i] = igauss_w(ws[i]);  // igauss(xs[i])
+  const bool passed = wide ? normal_tests_avx2(ws, p, xs, out, nv, placed, a, b)
+                           : normal_tests_sse2(ws, p, xs, out, nv, placed, a, b);
+  for (long i = passed ? nv : 0; i < n; i++) {
+    double v = xs[i];
+    if (!(std::fabs(ws[i] - p[i]) < kEps)) v = invigauss(p[i]);
+    else if (i < nv) continue;  // its result is in place
+    out[i] = placed ? a + v * b : v;
+  }
+  return inside;
+}
+
+static bool invigauss_blocks(const double *p, double *x, long n, bool placed, double a, double b) {
   if (!normal_nodes_ready) make_normal_nodes();
-  for (long i = 0; i < n; i++) x[i] = normal_table_start(p[i]);
-  for (long i = 0; i < n; i++)
-    if (!(std::fabs(igauss(x[i]) - p[i]) < kEps)) x[i] = invigauss(p[i]);
+  const bool wide = normal_lanes() == 4;
+  bool inside = true;
+  for (long i = 0; i < n; i += kBlock)
+    inside &= invigauss_block(p + i, x + i, std::min(kBlock, n - i), placed, a, b, wide);
+  if (wide) wide_values += n;
+  return inside;
+}
+
+bool invigauss_many(const double *p, double *x, long n) {
+  return invigauss_blocks(p, x, n, false, 0, 1);
 }
 
 // The same, each quantile then taken to a + x b in the test's pass (one
 // pass over the result less than placing them afterwards).
-void invigauss_many_placed(const double *p, double *x, long n, double a, double b) {
-  if (!normal_nodes_ready) make_normal_nodes();
-  for (long i = 0; i < n; i++) x[i] = normal_table_start(p[i]);
-  for (long i = 0; i < n; i++) {
-    double v = x[i];
-    if (!(std::fabs(igauss(v) - p[i]) < kEps)) v = invigauss(p[i]);
-    x[i] = a + v * b;
-  }
+bool invigauss_many_placed(const double *p, double *x, long n, double a, double b) {
+  return invigauss_blocks(p, x, n, true, a, b);
 }
 
 double invigauss(double p) {

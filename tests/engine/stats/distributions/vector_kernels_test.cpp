@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "stats/distributions/distributions.h"
@@ -68,27 +69,105 @@ TEST(VectorKernels, IncompleteGammaValues) {
 
 namespace {
 
-// The normal quantile over a vector against the scalar routine, element by
-// element: end points, NaN, values outside (0, 1), both sides of 0.5, of the
-// smallest tabulated probability 2^-64 and of 1 - 2^-53, a log-spaced sweep
-// into the far tail and a dense sweep of (0, 1), at every length mod 4.
-TEST(VectorKernels, NormalQuantileMatchesScalarBitForBit) {
-  std::vector<double> p = {0, 1, 0.5, NAN, -0.25, 1.5, -kInf, kInf, std::nextafter(0.5, 0.0),
-                           std::nextafter(0.5, 1.0), std::ldexp(1.0, -64), std::nextafter(std::ldexp(1.0, -64), 0.0),
-                           1 - std::ldexp(1.0, -53), std::ldexp(1.0, -53), 1e-300, 4.9e-324, 0.975, 0.025};
-  for (double v = 1e-310; v < 0.5; v *= 1.9) p.push_back(v), p.push_back(1 - v);
+// Probabilities that reach every path of the normal quantile's vector
+// kernels: the end points, NaN, infinities, values outside (0, 1), -0,
+// subnormals, 0.5 and its neighbours, both sides of the smallest tabulated
+// probability 2^-64 (from below the lanes fall back to the scalar routine),
+// 1 - 2^-53, both sides of cell edges, a log-spaced sweep into the far
+// tails and a dense sweep of (0, 1).
+std::vector<double> normal_points() {
+  const double t = std::ldexp(1.0, -64);
+  std::vector<double> p = {0, -0.0, 1, 0.5, NAN, -0.25, 1.5, -kInf, kInf,
+                           std::nextafter(0.5, 0.0), std::nextafter(0.5, 1.0), t, std::nextafter(t, 0.0),
+                           std::nextafter(t, 1.0), 1 - std::ldexp(1.0, -53), std::ldexp(1.0, -53), 1e-300,
+                           4.9e-324, 2.2250738585072014e-308, 1e-310, 0.975, 0.025, 0.125, 0.375,
+                           std::nextafter(0.125, 0.0), 1 - 0.125, std::nextafter(1 - 0.125, 1.0)};
+  for (double v = 1e-320; v < 0.5; v *= 1.9) p.push_back(v), p.push_back(1 - v);
   for (int i = 1; i < 20000; i++) p.push_back(i / 20000.0 + 1e-9 * (i % 7));
-  for (size_t extra = 0; extra < 4; extra++) {
-    std::vector<double> q(p.begin(), p.end() - static_cast<long>(extra)), x(q.size(), 123.0);
-    invigauss_many(q.data(), x.data(), static_cast<long>(q.size()));
-    for (size_t i = 0; i < q.size(); i++) {
-      const double want = invigauss(q[i]);
-      if (std::isnan(want))
-        EXPECT_TRUE(std::isnan(x[i])) << "p=" << q[i];
-      else
-        EXPECT_EQ(bits(x[i]), bits(want)) << "p=" << q[i];
-    }
+  return p;
+}
+
+// The lane widths this processor can run: 2, and 4 where it has AVX2.
+std::vector<int> lane_widths() {
+  std::vector<int> w = {2};
+  if (__builtin_cpu_supports("avx2")) w.push_back(4);
+  return w;
+}
+
+void expect_same(double got, double want, double p, int lanes) {
+  if (std::isnan(want))
+    EXPECT_TRUE(std::isnan(got)) << "p=" << p << " lanes " << lanes;
+  else
+    EXPECT_EQ(bits(got), bits(want)) << "p=" << p << " lanes " << lanes << " got " << got << " want " << want;
+}
+
+// The normal quantile over a vector against the scalar routine, element by
+// element, at both lane widths: whole vectors, short lengths, lengths about
+// the block size, starts off the vectors' alignment; and whether every
+// probability was inside (0, 1).
+TEST(VectorKernels, NormalQuantileMatchesScalarBitForBit) {
+  const std::vector<double> p = normal_points();
+  std::vector<double> want(p.size());
+  for (size_t i = 0; i < p.size(); i++) want[i] = invigauss(p[i]);
+  for (int lanes : lane_widths()) {
+    ASSERT_EQ(set_normal_lanes(lanes), lanes);
+    for (size_t from : {size_t(0), size_t(1), size_t(3), size_t(100)})
+      for (size_t n : {p.size() - from, size_t(1), size_t(2), size_t(3), size_t(5), size_t(7), size_t(511),
+                       size_t(512), size_t(513), size_t(1027)}) {
+        std::vector<double> x(n + 1, 123.0);
+        const bool inside = invigauss_many(p.data() + from, x.data(), static_cast<long>(n));
+        bool all_inside = true;
+        for (size_t i = 0; i < n; i++) {
+          expect_same(x[i], want[from + i], p[from + i], lanes);
+          all_inside &= p[from + i] > 0 && p[from + i] < 1;
+        }
+        EXPECT_EQ(inside, all_inside) << "n " << n << " from " << from;
+        EXPECT_EQ(x[n], 123.0) << "written past the end";
+      }
   }
+  set_normal_lanes(0);
+}
+
+// The same placed at a + x b, against a + invigauss(p) b.
+TEST(VectorKernels, PlacedNormalQuantileMatchesScalarBitForBit) {
+  const std::vector<double> p = normal_points();
+  for (int lanes : lane_widths()) {
+    set_normal_lanes(lanes);
+    for (auto [a, b] : {std::pair{0.0, 1.0}, std::pair{-3.25, 0.1}, std::pair{1e6, 7.5}})
+      for (size_t n : {p.size(), size_t(3), size_t(513)}) {
+        std::vector<double> x(n);
+        invigauss_many_placed(p.data(), x.data(), static_cast<long>(n), a, b);
+        for (size_t i = 0; i < n; i++) expect_same(x[i], a + invigauss(p[i]) * b, p[i], lanes);
+      }
+  }
+  set_normal_lanes(0);
+}
+
+// The processor's own choice is four lanes where it has AVX2, and the
+// four-lane kernels then take the elements; two lanes leave them alone.
+TEST(VectorKernels, NormalQuantileTakesAvx2WhereThere) {
+  const bool avx2 = __builtin_cpu_supports("avx2");
+  EXPECT_EQ(set_normal_lanes(0), avx2 ? 4 : 2);
+  EXPECT_EQ(normal_lanes(), avx2 ? 4 : 2);
+  EXPECT_EQ(set_normal_lanes(4), avx2 ? 4 : 2);
+  const double p[5] = {0.1, 0.2, 0.7, 0.9, 0.3};
+  double x[5];
+  const long before = normal_wide_values();
+  invigauss_many(p, x, 5);
+  EXPECT_EQ(normal_wide_values() - before, avx2 ? 5 : 0);
+  set_normal_lanes(2);
+  invigauss_many(p, x, 5);
+  EXPECT_EQ(normal_wide_values() - before, avx2 ? 5 : 0);
+  set_normal_lanes(0);
+}
+
+// igauss from z / (-sqrt 2) is igauss itself, bit for bit, at 0, -0,
+// subnormals, the infinities and across the range.
+TEST(VectorKernels, NormalIntegralFromScaledArgument) {
+  std::vector<double> z = {0, -0.0, 4.9e-324, -4.9e-324, 1e-310, -1e-310, kInf, -kInf, 40, -40};
+  for (double v = -38; v < 9; v += 0.0137) z.push_back(v);
+  for (double v : z) EXPECT_EQ(bits(igauss_w(v / -1.4142135623730951)), bits(igauss(v))) << "z=" << v;
+  EXPECT_TRUE(std::isnan(igauss_w(NAN / -1.4142135623730951)));
 }
 
 }  // namespace
