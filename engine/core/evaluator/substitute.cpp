@@ -1402,6 +1402,9 @@ static __attribute__((noinline, hot)) s_object *quick_call_one(s_object *call, s
   }
   /* (a function found in a frame's slot has no facts to keep) */
   if (!in_frame) remember_facts(fun, internal, call_name(name, nm), ev);
+  /* (a function found in a frame's slot comes with its name's text, which
+   * an interned name always has) */
+  if (in_frame && !name) __builtin_unreachable();
   return quick_call_one_checked(call, fun, name, routine, index, ev);
 }
 
