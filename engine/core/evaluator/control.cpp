@@ -426,11 +426,18 @@ static __attribute__((noinline)) long integer_passes(long j, long k, long n, lon
    * expression under evaluation is never changed in place, so its mode
    * stays */
   const bool mark = takes_mark(body);
+  /* The data of the sequence and of the holder, read once: both headers
+   * are the loop's own, which only the general pass changes, and neither
+   * block can go while the passes run (the loop counts the sequence, the
+   * variable's slot counts the holder's data; compaction frees only what
+   * nobody counts). */
+  const s_int *seq = s->value.Long;
+  s_int *held = h->value.Long;
+  S_arena *ar = s_data_arena(held);
   for (; j < k; j++) {
     if (s_el(s_frame_obj(ev, n), i - 1) != bound) return j;
-    S_arena *ar = s_data_arena(h->value.Long);
     if (ar->ref_count > last_count) return j;
-    h->value.Long[0] = s->value.Long[j];
+    held[0] = seq[j];
     last_count = ar->ref_count;
     if (WhileEvaluatingCallback) WhileEvaluatingCallback();  // a GUI's interrupt poll
     {
@@ -442,7 +449,9 @@ static __attribute__((noinline)) long integer_passes(long j, long k, long n, lon
       return j;
     }
     ev->_nexts[n] = 0;
-    compaction.step(s, saved);
+    /* (a loop that does not compact counts no passes: nothing reads the
+     * count, and nothing switches compaction on once the loop began) */
+    if (compaction.state.on) compaction.step(s, saved);
   }
   return k;
 }
