@@ -4,10 +4,12 @@ import com.dalvarin.tovan.TovanWinSessionImpl;
 
 /**
  * The Java side of bench/java-bridges.
- *   transform <rows> <chunk>: rows of one double column made by a Java
- *     transform, copied by a second (read into a Java array, written out)
- *     and read by a third, in chunks; then the same array copies in plain
- *     Java; prints "transform <s>" and "plain <s>".
+ *   transform <rows> <chunk> <kit library> <java library> [<rounds>]: rows
+ *     of one double column made by a Java transform, copied by a second
+ *     (read into a Java array, written out) and read by a third, in chunks;
+ *     and the same array copies in plain Java; the two in turns, rounds
+ *     times (7 unless given); prints "transform <best s> <median s>" and
+ *     "plain <best s> <median s>".
  *   output <S code file>: the engine in this VM runs the code; its output
  *     reaches handleOutput and is counted; prints "output <s> <bytes>".
  */
@@ -122,13 +124,21 @@ public final class JavaBridgesBench {
             chunk = Integer.parseInt(args[2]);
             DQKObj.register_library_file(args[3]);
             DQKObj.register_library_file(args[4]);
-            double best = Double.MAX_VALUE, plain = Double.MAX_VALUE;
-            for (int r = 0; r < 7; r++) {
-                best = Math.min(best, transformOnce());
-                plain = Math.min(plain, plainOnce());
+            int rounds = args.length > 5 ? Integer.parseInt(args[5]) : 7;
+            double[] t = new double[rounds], p = new double[rounds];
+            for (int r = 0; r < rounds; r++) {  // the two sides in turns, the first one alternating
+                if (r % 2 == 0) {
+                    t[r] = transformOnce();
+                    p[r] = plainOnce();
+                } else {
+                    p[r] = plainOnce();
+                    t[r] = transformOnce();
+                }
             }
-            System.out.println("transform " + best);
-            System.out.println("plain " + plain);
+            java.util.Arrays.sort(t);
+            java.util.Arrays.sort(p);
+            System.out.println("transform " + t[0] + " " + t[rounds / 2]);
+            System.out.println("plain " + p[0] + " " + p[rounds / 2]);
         } else {
             String code = new String(java.nio.file.Files.readAllBytes(java.nio.file.Paths.get(args[1])));
             long[] bytes = {0};

@@ -2,7 +2,8 @@
 // in the same run:
 //   10^7 double rows made, copied and read by Java transforms of the kit in
 //   1,000-row chunks, against the same array copies in plain Java in the
-//   same VM (best of seven each, alternated);
+//   same VM (fifteen rounds of each, in turns, the side going first
+//   alternating; the ratio of the best rounds, and of the median ones);
 //   100 MB of engine output reaching a Java GUI through handleOutput,
 //   against `Vorel` writing the same output to a pipe (its start-up, timed
 //   with an empty program, taken off).
@@ -74,8 +75,9 @@ int main() {
   std::string java = "cd " + dir + " && LD_PRELOAD=" + jsig + " SHOME=" + build + "/shome HOME=" + dir + " " +
                      java_bin() + " -Djava.library.path=" + build + " -cp " + cp + " JavaBridgesBench ";
 
-  std::string t = capture(java + "transform 10000000 1000 " + build + "/libdqkbase.so " + build + "/libdqkjava.so");
+  std::string t = capture(java + "transform 10000000 1000 " + build + "/libdqkbase.so " + build + "/libdqkjava.so 15");
   double transform = field(t, "transform"), plain = field(t, "plain");
+  double transform_median = field(t, "transform", 1), plain_median = field(t, "plain", 1);
 
   std::string code = dir + "/output.S", empty = dir + "/empty.S";
   FILE *f = std::fopen(code.c_str(), "w");
@@ -91,8 +93,8 @@ int main() {
 
   std::string load = capture("cut -d' ' -f1-3 /proc/loadavg");
   std::printf("java-bridges (load %s)\n", load.substr(0, load.find('\n')).c_str());
-  std::printf("  transform 1e7 rows, 1000-row chunks  %8.3f s   plain Java copies %8.3f s   ratio %.2f\n", transform,
-              plain, transform / plain);
+  std::printf("  transform 1e7 rows, 1000-row chunks  %8.3f s   plain Java copies %8.3f s   ratio %.2f (medians %.2f)\n",
+              transform, plain, transform / plain, transform_median / plain_median);
   std::printf("  engine output to handleOutput %.0f MB %8.3f s   Vorel to a pipe %.0f MB %8.3f s   ratio %.2f\n",
               gui_bytes / 1e6, gui, pipe_bytes / 1e6, pipe, gui / pipe);
   std::string rm = "rm -rf " + dir;

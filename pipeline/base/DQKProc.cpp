@@ -43,7 +43,8 @@ bool DQKProc::isReady() {
 }
 
 long DQKProc::executeRequestRows() {
-  long in = getNumRows();
+  const long numRows = getNumRows(), outputNumRows = getOutputNumRows();   // read once: nothing below moves them
+  long in = numRows;
   bool ok = true;
   long nIn = getNumInputs(), nOut = getNumOutputs();
   for (long i = 0; i < nIn; i++) {
@@ -53,15 +54,15 @@ long DQKProc::executeRequestRows() {
       setError("null input buf", i);
       continue;
     }
-    r->setRequestRows(getNumRows());
+    r->setRequestRows(numRows);
     if (ok) {
       if (!r->isReady())
         ok = false;
-      else if (r->getRowsReady() < in)
-        in = r->getRowsReady();
+      else if (long ready = r->getRowsReady(); ready < in)
+        in = ready;
     }
   }
-  long out = getOutputNumRows();
+  long out = outputNumRows;
   for (long i = 0; i < nOut; i++) {
     DQKBufWriter *w = m_outputs[i];
     if (!w) {
@@ -69,12 +70,12 @@ long DQKProc::executeRequestRows() {
       setError("null output buf", i);
       continue;
     }
-    w->setRequestRows(getOutputNumRows());
+    w->setRequestRows(outputNumRows);
     if (ok) {
       if (!w->isReady())
         ok = false;
-      else if (w->getRowsReady() < out)
-        out = w->getRowsReady();
+      else if (long ready = w->getRowsReady(); ready < out)
+        out = ready;
     }
   }
   if (!ok)
@@ -205,24 +206,6 @@ void DQKProc::setOutputBuf(long slot, DQKBuf *buf) {
     m_outputs[slot] = buf->createBufWriter(this);
   }
   trimOutputs();
-}
-
-DQKBufReader *DQKProc::getInputBufReader(long slot) const {
-  return (slot >= 0 && slot < (long)m_inputs.size()) ? m_inputs[slot] : nullptr;
-}
-
-DQKBufWriter *DQKProc::getOutputBufWriter(long slot) const {
-  return (slot >= 0 && slot < (long)m_outputs.size()) ? m_outputs[slot] : nullptr;
-}
-
-DQKBuf *DQKProc::getInputBuf(long slot) const {
-  DQKBufReader *r = getInputBufReader(slot);
-  return r ? r->getBuf() : nullptr;
-}
-
-DQKBuf *DQKProc::getOutputBuf(long slot) const {
-  DQKBufWriter *w = getOutputBufWriter(slot);
-  return w ? w->getBuf() : nullptr;
 }
 
 void DQKProc::unlinkBufReader(DQKBufReader *reader) {

@@ -44,10 +44,21 @@ public:
 
   void setInputBuf(long slot, DQKBuf *buf);
   void setOutputBuf(long slot, DQKBuf *buf);
-  DQKBufReader *getInputBufReader(long slot) const;
-  DQKBufWriter *getOutputBufWriter(long slot) const;
-  DQKBuf *getInputBuf(long slot) const;
-  DQKBuf *getOutputBuf(long slot) const;
+  // The slot accessors are inline: nodes call them many times a chunk.
+  DQKBufReader *getInputBufReader(long slot) const {
+    return (slot >= 0 && slot < (long)m_inputs.size()) ? m_inputs[slot] : nullptr;
+  }
+  DQKBufWriter *getOutputBufWriter(long slot) const {
+    return (slot >= 0 && slot < (long)m_outputs.size()) ? m_outputs[slot] : nullptr;
+  }
+  DQKBuf *getInputBuf(long slot) const {
+    DQKBufReader *r = getInputBufReader(slot);
+    return r ? r->getBuf() : nullptr;
+  }
+  DQKBuf *getOutputBuf(long slot) const {
+    DQKBufWriter *w = getOutputBufWriter(slot);
+    return w ? w->getBuf() : nullptr;
+  }
   long getNumInputs() const { return (long)m_inputs.size(); }
   long getNumOutputs() const { return (long)m_outputs.size(); }
   void unlinkBufReader(DQKBufReader *reader);

@@ -363,11 +363,55 @@ struct NamePin {
 // Names that found no free entry, one per depth.
 std::string spare_names[kMaxDepth + 1];
 
+// The calls a Java transform makes on every chunk, on the way that costs
+// least: the node's tag found in its slot, the name found as the
+// predicted successor of the latest one with one identity test, and the
+// name's code (worked out by an earlier call) one the node makes without
+// visitors.  Such a call reads no name text and uses no visitors, so it
+// neither pins the name nor takes a level of visitors; it still counts in
+// the depth, as Java code reached from it (a boxing method) may make
+// property calls of its own.  Answers whether the call was made, with the
+// answer in *answer; when it was not, *at is the name's entry if the test
+// found it (-1 otherwise), for the full call to go on from.
+bool quickCall(JNIEnv *env, jlong tag, jstring name, jobject v1, jobject v2, jobject v3, bool set, jobject *answer,
+               int *at) {
+  *at = -1;
+  const KitLookup &k = kit_lookup[tag & (kLookupSlots - 1)];
+  if (tag < 0 || k.tag != tag || !k.transform || name_last < 0 || depth >= kMaxDepth) return false;
+  CachedName &last = name_cache[name_last];
+  int f = last.follow_tag[1] == tag ? 1 : 0;  // the successor last used by this node's calls
+  int e = last.follow[f];
+  if (e < 0 || !holds(env, e, name)) return false;
+  last.follow_recent = f;
+  last.follow_tag[f] = tag;
+  name_recent[e / 2] = static_cast<unsigned char>(e & 1);
+  name_last = e;
+  *at = e;
+  int code = name_cache[e].code;
+  if (code < 0) return false;
+  depth++;
+  JavaPropertyInfo::setJavaPointers(env);  // the hooks were set by the call that found the code
+  bool made;
+  try {
+    made = dqkjava::javaTransformCall(k.transform, code, set, v1, v2, v3, answer);
+  } catch (...) {
+    made = true;  // ended by a Java exception, left pending for the caller
+    *answer = nullptr;
+  }
+  depth--;
+  return made;
+}
+
 // One property call: a fresh level of visitors, the dispatch, the answer.
 jobject propertyCall(JNIEnv *env, bool has_tag, jlong tag, jstring name, jobject v1, jobject v2, jobject v3,
                      bool set) {
   jobject answer = nullptr;
   dqkjava::exception_unchecked = false;  // called from Java: nothing is pending
+  int found = -1;
+  if (has_tag && name && quickCall(env, tag, name, v1, v2, v3, set, &answer, &found)) {
+    if (dqkjava::exception_unchecked && env->ExceptionCheck()) return nullptr;  // pending for the Java caller
+    return answer;
+  }
   JavaPropertyInfo *first = pushPropertyLevel();
   if (first) {
     NamePin pin;
@@ -378,7 +422,7 @@ jobject propertyCall(JNIEnv *env, bool has_tag, jlong tag, jstring name, jobject
       int *code = nullptr;
       if (name) {
         bool spare = false;
-        pin.pin(nameEntry(env, name, has_tag ? tag : -1, &spare_names[depth], &spare));
+        pin.pin(found >= 0 ? found : nameEntry(env, name, has_tag ? tag : -1, &spare_names[depth], &spare));
         if (pin.at >= 0) {
           text = &name_cache[pin.at].text;
           code = &name_cache[pin.at].code;
@@ -386,10 +430,11 @@ jobject propertyCall(JNIEnv *env, bool has_tag, jlong tag, jstring name, jobject
           text = &spare_names[depth];
         }
       }
-      // The calls a Java transform makes on every chunk go straight to the
-      // node once their name has a code.
+      // A call on a Java transform node that the quick way missed (its
+      // name not the predicted one) may still be one the node makes
+      // without visitors.
       bool direct = false;
-      if (transform && code && *code >= 0) {
+      if (transform && code && *code >= 0 && found < 0) {
         JavaPropertyInfo::setJavaPointers(env);  // the hooks were set by the call that found the code
         direct = dqkjava::javaTransformCall(transform, *code, set, v1, v2, v3, &answer);
       }

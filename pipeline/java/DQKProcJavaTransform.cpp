@@ -37,7 +37,9 @@ public:
   DQKProcJavaTransform() { m_chunks.reserve(2); }
   ~DQKProcJavaTransform() override {
     deleteGlobalRef(m_object);
+    deleteGlobalRef(m_object_class);
     m_object = nullptr;
+    m_object_class = nullptr;
     JNIEnv *env = dqkjava::getJNIEnv();
     if (env && m_array.ref) env->DeleteWeakGlobalRef(m_array.ref);
   }
@@ -88,6 +90,11 @@ private:
 
   jobject m_object = nullptr;
   jmethodID m_process = nullptr;
+  // The object's own class and its processChunk: the object's class never
+  // changes, so calling that method directly is the virtual call, without
+  // the VM looking the method up in the class on every chunk.
+  jclass m_object_class = nullptr;
+  jmethodID m_process_own = nullptr;
   // The array of the latest transfer (a weak reference: the node does not
   // keep it alive), its element kind and its length.  Java code passes the
   // same arrays chunk after chunk, and an array's class and length never
@@ -120,8 +127,11 @@ private:
 void DQKProcJavaTransform::setJavaTransformObject(jobject obj) {
   dqkjava::MarkOnExit mark;
   deleteGlobalRef(m_object);
+  deleteGlobalRef(m_object_class);
   m_object = nullptr;
   m_process = nullptr;
+  m_object_class = nullptr;
+  m_process_own = nullptr;
   JNIEnv *env = dqkjava::getJNIEnv();
   if (!env || !obj) return;
   m_object = newGlobalRef(obj);
@@ -129,6 +139,16 @@ void DQKProcJavaTransform::setJavaTransformObject(jobject obj) {
   if (!cls) return;  // the exception stays pending for the caller
   if (env->IsInstanceOf(obj, cls)) m_process = env->GetMethodID(cls, "processChunk", "()V");
   env->DeleteLocalRef(cls);
+  if (!m_process || env->ExceptionCheck()) return;
+  jclass own = env->GetObjectClass(obj);
+  if (!own) return;
+  jmethodID m = env->GetMethodID(own, "processChunk", "()V");
+  auto held = m ? static_cast<jclass>(env->NewGlobalRef(own)) : nullptr;
+  env->DeleteLocalRef(own);
+  if (held) {
+    m_object_class = held;
+    m_process_own = m;
+  }  // else (out of memory) the virtual call serves; the exception stays pending for the caller
 }
 
 void DQKProcJavaTransform::execute() {
@@ -170,7 +190,10 @@ void DQKProcJavaTransform::executeChunk() {
   JNIEnv *env = dqkjava::getJNIEnv();
   if (m_object && m_process && env) {
     dqkjava::checkMarked(env);  // no Java call with an exception pending
-    env->CallVoidMethodA(m_object, m_process, nullptr);  // no arguments: no list to walk
+    if (m_process_own)  // no arguments: no list to walk
+      env->CallNonvirtualVoidMethodA(m_object, m_object_class, m_process_own, nullptr);
+    else
+      env->CallVoidMethodA(m_object, m_process, nullptr);
     if (env->ExceptionCheck()) {
       dqkjava::markUnchecked();
       addError("exception executing java transform");

@@ -413,4 +413,49 @@ public class TransformTest {
         DQKObj.destroy_DQKObj(pipe);
         for (long n : new long[] {src.node, k[0], a}) DQKObj.destroy_DQKObj(n);
     }
+    static class Counting extends DQKProcJavaTransform {
+        int counted;
+        @Override public void processChunk() { counted++; }
+    }
+
+    static final class Overriding extends Counting {
+        int overridden;
+        @Override public void processChunk() { overridden++; }
+    }
+
+    /** A pipeline of one node without buffers: one execution, then done. */
+    static long alone(long node) {
+        long pipe = DQKObj.create_dqk_object(new String[] {"DQKPipeline", "DQKObj"});
+        set(pipe, "add.proc", new DQKObj(node, "DQKProc"), null, null);
+        set(pipe, "init", null, null, null);
+        return pipe;
+    }
+
+    /**
+     * The object's own processChunk runs, an override of an override; one
+     * that raises leaves its exception to the Java caller of "execute" and
+     * the node with the error and not done.
+     */
+    @Test
+    public void theObjectsOwnProcessChunkAndItsException() {
+        Overriding o = new Overriding();
+        long n = transform(o);
+        long pipe = alone(n);
+        set(pipe, "execute", 0, null, null);
+        assertEquals(1, o.overridden);
+        assertEquals(0, o.counted);
+        assertEquals(true, get(n, "done", null));
+
+        long bad = transform(new DQKProcJavaTransform() {
+            @Override public void processChunk() { throw new IllegalStateException("boom"); }
+        });
+        long badPipe = alone(bad);
+        IllegalStateException e =
+            assertThrows(IllegalStateException.class, () -> set(badPipe, "execute", 0, null, null));
+        assertEquals("boom", e.getMessage());
+        assertEquals(true, get(bad, "has.error", null));
+        assertEquals("exception executing java transform", get(bad, "error", null));
+        assertEquals(false, get(bad, "done", null));
+        for (long t : new long[] {pipe, badPipe, n, bad}) DQKObj.destroy_DQKObj(t);
+    }
 }
