@@ -94,6 +94,10 @@ __attribute__((noinline)) void release_unheld(s_object *v, int recursive, s_eval
  * its value, when the value is thrown away at once, goes back to its
  * bucket, so that long loops of calls do not fill the frame with headers. */
 inline void release(s_object *v, int recursive, s_evaluator *ev) {
+  /* the usual value thrown away, one somebody holds, first: whatever the
+   * tests below say of S_void and of a freed header, this does nothing for
+   * it either */
+  if (v && v->frame && v != s_last_call_result) return;
   if (!v || v == S_void || v->Type == S_HDR_FREED) return;
   if (!v->frame) {
     release_unheld(v, recursive, ev);
@@ -116,6 +120,19 @@ struct discarded_value {
   ~discarded_value() { s_discard_call = nullptr; }
   discarded_value(const discarded_value &) = delete;
   discarded_value &operator=(const discarded_value &) = delete;
+};
+
+/* discarded_value when `on`, else nothing. */
+struct maybe_discarded {
+  bool on;
+  maybe_discarded(s_object *e, bool mark) : on(mark) {
+    if (on) s_discard_call = e;
+  }
+  ~maybe_discarded() {
+    if (on) s_discard_call = nullptr;
+  }
+  maybe_discarded(const maybe_discarded &) = delete;
+  maybe_discarded &operator=(const maybe_discarded &) = delete;
 };
 
 /* True for the expressions that take the mark: a call, and a brace or an
@@ -393,6 +410,52 @@ s_object *eval_while(s_object *e, s_evaluator *ev) {
   }
 }
 
+/* The passes of a for loop over an integer sequence s from pass j on,
+ * while each is the plain case of the general pass: the variable's slot
+ * (slot i of frame n) still holds the loop's header `bound` and the body
+ * kept none of the holder h's data (its count is at most last_count), so a
+ * pass writes the next element into h, evaluates the body and steps the
+ * compaction, as the general pass does then.  Apart, so that the few values
+ * a pass needs stay in registers.  Returns the first pass not run here (k
+ * when none is left); *early is set when the body returned or broke out. */
+static __attribute__((noinline)) long integer_passes(long j, long k, long n, long i, s_object *s, s_object *h,
+                                              const s_object *bound, long &last_count, s_object *body,
+                                              s_object *saved, loop_compaction &compaction, bool &early,
+                                              s_evaluator *ev) {
+  /* whether the body takes the mark of a value thrown away, told once: an
+   * expression under evaluation is never changed in place, so its mode
+   * stays */
+  const bool mark = takes_mark(body);
+  /* The data of the sequence and of the holder, read once: both headers
+   * are the loop's own, which only the general pass changes, and neither
+   * block can go while the passes run (the loop counts the sequence, the
+   * variable's slot counts the holder's data; compaction frees only what
+   * nobody counts). */
+  const s_int *seq = s->value.Long;
+  s_int *held = h->value.Long;
+  S_arena *ar = s_data_arena(held);
+  for (; j < k; j++) {
+    if (s_el(s_frame_obj(ev, n), i - 1) != bound) return j;
+    if (ar->ref_count > last_count) return j;
+    held[0] = seq[j];
+    last_count = ar->ref_count;
+    if (WhileEvaluatingCallback) WhileEvaluatingCallback();  // a GUI's interrupt poll
+    {
+      maybe_discarded m(body, mark);
+      release(eval_here(body, n, ev), 1, ev); /* eval_body */
+    }
+    if (ev->_ret_vals[n] != S_void || ev->_breaks[n]) {
+      early = true;
+      return j;
+    }
+    ev->_nexts[n] = 0;
+    /* (a loop that does not compact counts no passes: nothing reads the
+     * count, and nothing switches compaction on once the loop began) */
+    if (compaction.state.on) compaction.step(s, saved);
+  }
+  return k;
+}
+
 s_object *eval_for(s_object *e, s_evaluator *ev) {
   if (use_new_for & 1) return eval_new_for(e, ev);
   long n = ev->_Nframe;
@@ -452,6 +515,10 @@ s_object *eval_for(s_object *e, s_evaluator *ev) {
   s_object *body = s_el(e, 2);
   loop_compaction compaction(n, ev);
   for (long j = 0; j < k; j++) {
+    if (!rec && bound && s->mode == S_MODE_INTEGER) {
+      j = integer_passes(j, k, n, i, s, h, bound, last_count, body, saved, compaction, early, ev);
+      if (early || j >= k) break;
+    }
     fobj = s_frame_obj(ev, n);
     s_object *cur = s_el(fobj, i - 1);
     if (bound && cur != bound) {

@@ -62,7 +62,7 @@ s_object *eval_if_needed(s_object *x, s_evaluator *ev);
 
 /* The interned name of a name object (mode 257): its text is normally the
  * name's own, which lies right behind the name's header. */
-inline s_name *s_name_of(s_object *name_obj, s_evaluator *ev) {
+inline __attribute__((always_inline)) s_name *s_name_of(s_object *name_obj, s_evaluator *ev) {
   const char *t = name_obj->value.name;
   s_name *nm = reinterpret_cast<s_name *>(const_cast<char *>(t) - sizeof(s_object));
   if (t && nm->text == t) return nm;
@@ -74,22 +74,30 @@ s_object *eval_call(s_object *call, s_evaluator *ev);
 
 /* The header that the last closure call made in its caller's storage for
  * its value, while nothing else refers to it (null otherwise). */
-extern s_object *s_last_call_result;
+/* (hidden: read directly on the evaluator's hot paths; nothing outside
+ * the engine library reads it) */
+extern __attribute__((visibility("hidden"))) s_object *s_last_call_result;
 
 /* The argument header of a one-argument quick call to the math routine
  * whose data are a new numeric vector that only that header counts (an
  * operator's value, not a variable's): the routine may then compute in
  * place instead of copying.  Set just before the routine runs; the routine
  * reads and clears it first thing. */
-extern s_object *s_quick_fresh_arg;
+/* (hidden: read directly on the evaluator's hot paths; nothing outside
+ * the engine library reads it) */
+extern __attribute__((visibility("hidden"))) s_object *s_quick_fresh_arg;
+
+/* The short way of eval_in_current below alone, for e in the current
+ * frame f: the value of a name found without evaluating anything, or null
+ * (nothing done) when it takes the evaluation. */
+inline s_object *name_value_in_current(s_object *e, long f, s_evaluator *ev);
 
 /* Eval(e, current frame, ev); a name set as a plain value of the current
  * frame is looked up directly, without the evaluation around it, and so is
  * a formal not used yet whose actual is such a name of the caller (it is
  * bound then, as its first use binds it).  Inline: operators and
  * subscripts evaluate their operands through it. */
-inline __attribute__((always_inline)) s_object *eval_in_current_inline(s_object *e, s_evaluator *ev) {
-  long f = ev->_Nframe;
+inline __attribute__((always_inline)) s_object *name_value_in_current(s_object *e, long f, s_evaluator *ev) {
   if (e->mode == S_MODE_NAME && static_cast<unsigned char>(e->value.name[0]) > 'Z' &&
       ev->_cur_frame == f && f >= 1 && !SignalPending && !ev->_S_options->Check &&
       ev->_Nexpr <= ev->_S_options->S_expr_depth && s_frame_active(ev)[f] > 0) {
@@ -101,6 +109,11 @@ inline __attribute__((always_inline)) s_object *eval_in_current_inline(s_object 
       return v;
     }
   }
+  return nullptr;
+}
+inline __attribute__((always_inline)) s_object *eval_in_current_inline(s_object *e, s_evaluator *ev) {
+  long f = ev->_Nframe;
+  if (s_object *v = name_value_in_current(e, f, ev)) return v;
   return Eval(e, f, ev);
 }
 inline s_object *eval_in_current(s_object *e, s_evaluator *ev) { return eval_in_current_inline(e, ev); }

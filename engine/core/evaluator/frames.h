@@ -36,7 +36,9 @@ S_EXPORT s_object *pop_frame(s_object *value, s_evaluator *ev);
 /* The expression whose value the evaluation under way throws away (a
  * loop's body: a call, or a brace or an if passing it on), or null; the
  * evaluation of that expression takes it on entering. */
-extern s_object *s_discard_call;
+/* (hidden: read directly on the evaluator's hot paths; nothing outside
+ * the engine library reads it) */
+extern __attribute__((visibility("hidden"))) s_object *s_discard_call;
 /* pop_frame for a call whose value its caller throws away: a value that
  * may go with the frame's storage does, and S_void is returned; any other
  * value leaves the frame as pop_frame gives it. */

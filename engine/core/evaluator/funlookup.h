@@ -39,7 +39,9 @@ S_EXPORT long S_EvaluatingCallback(void);
 
 extern int S_CallbackFrequency;
 /* The while-evaluating callback, null when none is set. */
-extern long (*WhileEvaluatingCallback)(void);
+/* (hidden: read directly on the evaluator's hot paths; nothing outside
+ * the engine library reads it) */
+extern __attribute__((visibility("hidden"))) long (*WhileEvaluatingCallback)(void);
 
 #ifdef __cplusplus
 }
@@ -53,7 +55,9 @@ extern long (*WhileEvaluatingCallback)(void);
  * for a name (the evaluator's own database, the generics, whose list is
  * read from the databases, and the search list) together with this count
  * and uses it again while the count stands. */
-extern unsigned long fun_search_generation;
+/* (hidden: read directly on the evaluator's hot paths; nothing outside
+ * the engine library reads it) */
+extern __attribute__((visibility("hidden"))) unsigned long fun_search_generation;
 inline void fun_search_changed() { ++fun_search_generation; }
 
 namespace fun_lookup {
@@ -66,7 +70,7 @@ namespace fun_lookup {
  * the count stands the name finds the same function once the frames have
  * passed it over.  Only plain functions are kept, and only the top-level
  * evaluator uses it. */
-struct far_hit {
+struct alignas(64) far_hit { /* (a line each: the entry of a name found by a shift) */
   s_name *name;
   unsigned long generation;
   s_object *fun;
@@ -94,7 +98,7 @@ inline far_hit &far_hit_of(s_name *name) {
  * entry, removal, clearing, rebuilding and new table raises it), so the
  * same tables still map the name to the same slots: what the slot holds
  * now, when it is a plain function, is what the look-up would find. */
-struct near_hit {
+struct alignas(64) near_hit { /* (a line each, as far_hit) */
   s_name *name;
   unsigned long tables;
   s_name_table *tc;
@@ -141,16 +145,19 @@ inline __attribute__((always_inline)) s_object *near_fun(s_name *name, s_object 
   if (n.name != name || n.tables != s_name_tables_generation || cur < 1 || n.tc != ev->_f_tables[cur])
     return nullptr;
   s_object *v;
+  long local; /* the look-up's note of a local found */
   if (!n.t1) {
     s_object *fobj = ev->_Local_data;
     v = n.slot <= fobj->length ? fobj->value.tree[n.slot - 1] : nullptr;
+    local = n.slot;
   } else {
     if (!ev->_eval_open || !ev->_evArenas || ev->_Frames->length < 1 || n.t1 != ev->_f_tables[1]) return nullptr;
     s_object *f1 = ev->_Frames->value.tree[0];
     v = f1 && n.slot <= f1->length && f1->value.tree ? f1->value.tree[n.slot - 1] : nullptr;
+    local = 0;
   }
   if (!v || v == unset_variable || v->mode != S_MODE_FUNCTION) return nullptr;
-  ev->_last_local_index = n.t1 ? 0 : n.slot;
+  ev->_last_local_index = local;
   if (record) *record = nullptr;
   if (body) {
     s_object *b = v->value.tree[v->length - 1];

@@ -23,11 +23,15 @@ struct mtable;
 struct s_entry_point;
 
 /* Signals: the signal waiting to be processed (0 when none). */
-extern int SignalPending;
+/* (hidden: read directly on the evaluator's hot paths; nothing outside
+ * the engine library reads it) */
+extern __attribute__((visibility("hidden"))) int SignalPending;
 /* Set while a stack-overflow error is being handled. */
 extern int g_stack_probe_error_occurred;
 /* Closure environments are kept. */
-extern int g_closure_enabled;
+/* (hidden: read directly on the evaluator's hot paths; nothing outside
+ * the engine library reads it) */
+extern __attribute__((visibility("hidden"))) int g_closure_enabled;
 
 S_EXPORT void process_signal(void);
 S_EXPORT int stack_probe_check(const char *name);

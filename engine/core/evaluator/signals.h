@@ -32,7 +32,9 @@ extern int nPending;
 extern int nPending_enabled;
 extern int g_stack_probe_enabled;
 /* Evaluations started so far (counted at the evaluator's stack check). */
-extern unsigned long s_eval_ticks;
+/* (hidden: read directly on the evaluator's hot paths; nothing outside
+ * the engine library reads it) */
+extern __attribute__((visibility("hidden"))) unsigned long s_eval_ticks;
 
 S_EXPORT void signal_init(void);
 S_EXPORT void catchall(int sig);
@@ -80,7 +82,9 @@ S_EXPORT const s_foreign_span *s_foreign_span_swap(const s_foreign_span *span);
 
 /* The stack address at and below which an evaluation must look closer
  * (stack_probe_check); 0 until the main stack's bounds are known. */
-extern uintptr_t stack_probe_limit;
+/* (hidden: read directly on the evaluator's hot paths; nothing outside
+ * the engine library reads it) */
+extern __attribute__((visibility("hidden"))) uintptr_t stack_probe_limit;
 S_EXPORT int stack_probe_check(const char *name);
 
 /* The check of every recursive walk of the engine (printing, deparsing,

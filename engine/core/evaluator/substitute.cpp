@@ -607,6 +607,13 @@ s_object *scalar_op_value(int code, const scalar_operand &a, const scalar_operan
 
 }  // namespace
 
+/* True for a mode whose data carry a count and hold no components: modes
+ * below 32 alone (a token mode with counted data has components), so that
+ * s_has_components and s_is_counted_mode answer with one bit test. */
+static inline __attribute__((always_inline)) bool counted_atomic_mode(int mode) {
+  return static_cast<unsigned>(mode) < 32u && ((S_COUNTED_MODE_BITS & ~S_COMPONENT_MODE_BITS) >> mode) & 1u;
+}
+
 /* The slot made of a header nothing else knows (made for this argument
  * alone, or a copy): named after the slot and counted for the frame object
  * fobj (the count raised here directly for a plain value of an atomic mode
@@ -617,8 +624,7 @@ static inline __attribute__((always_inline)) s_object *own_slot(s_object *v, s_o
   v->frame = nullptr;
   v->name = const_cast<char *>(slot->name ? slot->name : Empty_name->text);
   /* (s_has_counted_data written out: the compiler would call it) */
-  S_arena *ar = !v->map && !s_has_components(v->mode) && v->value.Long && s_is_counted_mode(v->mode) &&
-                        !ev->_S_options->Check
+  S_arena *ar = !v->map && counted_atomic_mode(v->mode) && v->value.Long && !ev->_S_options->Check
                     ? s_data_arena(v->value.Long)
                     : nullptr;
   if (ar && ar->Type == S_ARENA_TYPE) {
@@ -661,6 +667,25 @@ static inline __attribute__((always_inline)) s_object *value_slot(s_object *v, s
   if (!unheld_temporary(v, slot)) return held_slot(v, slot, fobj, ev);
   if (s_last_call_result == v) s_last_call_result = nullptr; /* the header is the slot now */
   return own_slot(v, slot, fobj, ev);
+}
+
+/* value_slot for the quick call of one actual: a copy goes into the
+ * current frame's kept header cell when it has one (s_take_spare_header),
+ * which the call gives back when it frees the slot. */
+static inline __attribute__((always_inline)) s_object *value_slot_kept(s_object *v, s_object *slot, s_object *fobj,
+                                                                       long kf, s_evaluator *ev) {
+  if (!kf || unheld_temporary(v, slot)) return value_slot(v, slot, fobj, ev); // (kf 0 when checked)
+  s_object *c = s_take_spare_header(kf);
+  if (!c) return held_slot(v, slot, fobj, ev);
+  *c = *v; /* as s_copy_header makes it (own_slot sets its Type) */
+  /* own_slot's usual case (the storage is not checked: kf is not 0) */
+  S_arena *ar = !c->map && counted_atomic_mode(c->mode) && c->value.Long ? s_data_arena(c->value.Long) : nullptr;
+  if (!ar || ar->Type != S_ARENA_TYPE) return own_slot(c, slot, fobj, ev);
+  c->frame = fobj;
+  c->name = const_cast<char *>(slot->name ? slot->name : Empty_name->text);
+  c->Type = S_HDR_REFERENCE;
+  if (ar->ref_count >= 0) ar->ref_count++;
+  return c;
 }
 
 /* A value that the routine handed back through the slot made of its own
@@ -826,9 +851,11 @@ static inline __attribute__((always_inline)) bool basic_or_no_class(s_object *x,
  * leaves one count less and the slot's header freed, which is done here
  * directly.  False (nothing done) otherwise. */
 static inline __attribute__((always_inline)) bool released_single_slot(s_object *value, s_object *slot,
-                                                                      s_object *fobj, s_evaluator *ev) {
-  if (s_has_components(value->mode) || !value->frame || value->map || !s_has_counted_data(value) ||
-      ev->_S_options->Check)
+                                                                      s_object *fobj, s_evaluator *ev,
+                                                                      long keep_frame = -1) {
+  /* (keep_frame, when 0 or more, says the storage is not checked) */
+  if (!counted_atomic_mode(value->mode) || !value->frame || value->map || !value->value.Long ||
+      (keep_frame < 0 && ev->_S_options->Check))
     return false;
   if (slot->Type != S_HDR_REFERENCE || slot->frame != fobj || slot->map ||
       slot->value.Long != value->value.Long || slot->mode != value->mode)
@@ -836,7 +863,11 @@ static inline __attribute__((always_inline)) bool released_single_slot(s_object 
   S_arena *a = s_data_arena(value->value.Long);
   if (!a || a->Type != S_ARENA_TYPE || (a->ref_count >= 0 && a->ref_count < 2)) return false;
   if (a->ref_count > 0) a->ref_count--;
-  if (!s_quick_free_header(slot, ev)) free_header(slot, ev);
+  /* (keep_frame, when above 0, is the storage frame the slot was made in,
+   * as s_kept_frame gave it: the header may then be kept as that frame's
+   * kept header cell) */
+  if (!(keep_frame > 0 && s_keep_spare_header(slot, keep_frame, ev)) && !s_quick_free_header(slot, ev))
+    free_header(slot, ev);
   return true;
 }
 
@@ -1337,9 +1368,11 @@ struct plain_one_memo {
 plain_one_memo plain_one{nullptr, 0, 0};
 }  // namespace
 
-static __attribute__((noinline)) s_object *quick_call_one(s_object *call, s_object *fun, s_object *internal,
-                                                          const char *name, s_name *nm, s_evaluator *ev,
-                                                          bool in_frame) {
+/* (in_frame a template parameter: with six arguments the callers' calls
+ * are tail calls) */
+template <bool in_frame>
+static __attribute__((noinline, hot)) s_object *quick_call_one(s_object *call, s_object *fun, s_object *internal,
+                                                          const char *name, s_name *nm, s_evaluator *ev) {
   s_internal_routine routine =
       reinterpret_cast<s_internal_routine>(s_el(internal, 1)->value.entry_point->ep_func);
   /* the index read directly when it is a plain number (else the full way
@@ -1369,6 +1402,9 @@ static __attribute__((noinline)) s_object *quick_call_one(s_object *call, s_obje
   }
   /* (a function found in a frame's slot has no facts to keep) */
   if (!in_frame) remember_facts(fun, internal, call_name(name, nm), ev);
+  /* (a function found in a frame's slot comes with its name's text, which
+   * an interned name always has) */
+  if (in_frame && !name) __builtin_unreachable();
   return quick_call_one_checked(call, fun, name, routine, index, ev);
 }
 
@@ -1449,11 +1485,17 @@ static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
   }
   s_object *a = s_el(call, 1);
   s_object *v = operand;
-  if (!v && s_is_code(a)) {
-    long save_arg_frame = ev->_quick_arg_frame;
-    ev->_quick_arg_frame = cur;
-    v = eval_in_current_inline(a, ev);
-    ev->_quick_arg_frame = save_arg_frame;
+  if (!v) {
+    /* a name found without evaluating anything (eval_in_current's short
+     * way): no loop runs, so nothing compacts a frame meanwhile and the
+     * frame of the arguments need not be recorded */
+    if (a->mode == S_MODE_NAME) v = name_value_in_current(a, cur, ev);
+    if (!v && s_is_code(a)) {
+      long save_arg_frame = ev->_quick_arg_frame;
+      ev->_quick_arg_frame = cur;
+      v = Eval(a, cur, ev);
+      ev->_quick_arg_frame = save_arg_frame;
+    }
   }
   if (routine == As_vector && As_vector && (index == S_MODE_INTEGER || index == S_MODE_NUMERIC))
     if (s_object *r = coercion_short_way(v, a, index, own_header, into, room, ev)) return r;
@@ -1467,8 +1509,11 @@ static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
     S_arena *ar = s_data_arena(v->value.Long);
     fresh_arg = ar && ar->Type == S_ARENA_TYPE && ar->ref_count == 0 && ar->frame == ev->_cur_frame;
   }
-  s_object *slot = v ? value_slot(v, a, fobj, ev) : retag(a, a->name, ev);
-  s_object *args = s_take_list(2, ev);
+  /* the storage frame the slot's header and the list are made in, when it
+   * keeps a list and a header cell */
+  long kf = s_kept_frame(ev);
+  s_object *slot = v ? value_slot_kept(v, a, fobj, kf, ev) : retag(a, a->name, ev);
+  s_object *args = s_take_list_quick(kf, 2, ev);
   if (!args) args = alcvec(S_MODE_LIST, 2, ev);
   args->value.tree[0] = slot;
   args->length = 1;
@@ -1486,15 +1531,24 @@ static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
     s_quick_fresh_arg = nullptr;
   }
   if (!value) value = blt_in_NULL;
+  /* the checking, which the routine may have switched on, tested once for
+   * the release below: from here on kf is -1 while it is on (else the
+   * frame whose kept list and header cell may take the list and slot back,
+   * or 0), so that what follows need not test it again */
   if (__builtin_expect(ev->_S_options->Check, 0)) {
     char *msg = check_obj(value, ev);
     if (msg) S_error_ev(ev, "Bad value returned by internal code for \"%s\": %s", name, msg);
+    kf = -1;
   }
   fobj = ev->_Local_data;
   bool handed_back = v && value == s_el(args, 0);
   if (handed_back) value = v;
   if (handed_back && value == slot) unslot(value, ev);
-  if (!(handed_back && args->length == 1 && released_single_slot(value, s_el(args, 0), fobj, ev))) {
+  /* (the slot made here, when it is not the value's own header, is a copy
+   * of the frame's storage) */
+  if (!(handed_back && args->length == 1 &&
+        released_single_slot(value, s_el(args, 0), fobj, ev,
+                             s_el(args, 0) == slot && slot != v ? kf : kf < 0 ? -1 : 0))) {
     /* as the general binding releases its slots */
     int vdepth = s_has_components(value->mode) ? 1 : 0;
     bool fresh = !vdepth && !value->frame && !value->map && s_has_counted_data(value) &&
@@ -1506,7 +1560,7 @@ static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
     }
     if (!fresh) do_decr_ref_count(value, vdepth, nullptr, 1, 0, ev);
   }
-  if (value == args || !s_keep_list(args, ev)) try_to_free(args, 0, ev->_cur_frame, ev);
+  if (value == args || !s_keep_list_quick(args, kf > 0 ? kf : 0, ev)) try_to_free(args, 0, ev->_cur_frame, ev);
   saved.restore(ev);
   return value;
 }
@@ -1818,7 +1872,8 @@ static inline __attribute__((always_inline)) s_object *quick_call_named(s_object
       s_object *ia = s_el(image, 1), *formal = s_el(fun, 0);
       if (ia && ia->mode == S_MODE_NAME && ia->value.name == formal->name && formal->name &&
           !(ia->name && ia->name[0]))
-        return quick_call_one(call, fun, internal, name, nm, ev, in_frame);
+        return in_frame ? quick_call_one<true>(call, fun, internal, name, nm, ev)
+                        : quick_call_one<false>(call, fun, internal, name, nm, ev);
     }
   }
   return quick_call_general(call, fun, internal, name, nm, ev);

@@ -47,7 +47,9 @@ S_EXPORT void rest_err_opt(s_evaluator *ev);
 S_EXPORT s_object *S_do_options_expression(const char *name, s_evaluator *ev);
 
 /* The class of internal-symbol objects. */
-extern struct s_class *s_internal_symbol_class;
+/* (hidden: read directly on the evaluator's hot paths; nothing outside
+ * the engine library reads it) */
+extern __attribute__((visibility("hidden"))) struct s_class *s_internal_symbol_class;
 
 #ifdef __cplusplus
 }

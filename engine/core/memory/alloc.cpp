@@ -917,23 +917,33 @@ void free_values_slow(s_object *h, long frame, int free_header_too, s_evaluator 
 }
 }  // namespace
 
-namespace {
 // The kept lists of s_keep_list, by storage frame, for the top-level
-// evaluator.
-constexpr long kept_lists_size = 256;
-s_object *kept_lists[kept_lists_size];
-// The list s_take_list last handed out for each frame.  Its header is a
-// cell of one of the frame's buckets: a frame's buckets go (or are emptied
-// for reuse) only when the frame is released, which forgets it here.  When
-// that list comes back to s_keep_list in the same frame the bucket test is
-// not needed; everything else about it is tested again, since the routine
-// that had it may have changed it.
-s_object *taken_lists[kept_lists_size];
+// evaluator, and the list s_take_list last handed out for each frame (see
+// quick_alloc.h).  The latter's header is a cell of one of the frame's
+// buckets: a frame's buckets go (or are emptied for reuse) only when the
+// frame is released, which forgets it here.  When that list comes back to
+// s_keep_list in the same frame the bucket test is not needed; everything
+// else about it is tested again, since the routine that had it may have
+// changed it.
+s_object *s_kept_lists[S_KEPT_LISTS];
+s_object *s_taken_lists[S_KEPT_LISTS];
+s_object *s_spare_headers[S_KEPT_LISTS];
+
+namespace {
+// The frame's kept header cell back on its bucket's free list (the word
+// behind a cell is its bucket).
+inline void free_spare_header(long frame, s_evaluator *ev) {
+  s_object *h = s_spare_headers[frame];
+  if (!h) return;
+  s_spare_headers[frame] = nullptr;
+  s_push_free_header(h, reinterpret_cast<S_bucket_cell *>(h)->bucket, ev);
+}
 
 inline void forget_kept_list(long frame, s_evaluator *ev) {
-  if (ev == &top_level_thread && frame >= 1 && frame < kept_lists_size) {
-    kept_lists[frame] = nullptr;
-    taken_lists[frame] = nullptr;
+  if (ev == &top_level_thread && frame >= 1 && frame < S_KEPT_LISTS) {
+    s_kept_lists[frame] = nullptr;
+    s_taken_lists[frame] = nullptr;
+    free_spare_header(frame, ev);
   }
 }
 }  // namespace
@@ -948,13 +958,13 @@ void s_forget_kept_list(long frame, s_evaluator *ev) { forget_kept_list(frame, e
 
 namespace {
 void forget_all_kept_lists() {
-  for (long f = 0; f < kept_lists_size; f++) kept_lists[f] = taken_lists[f] = nullptr;
+  for (long f = 0; f < S_KEPT_LISTS; f++) s_kept_lists[f] = s_taken_lists[f] = s_spare_headers[f] = nullptr;
 }
 }  // namespace
 
 int s_keep_list(s_object *list, s_evaluator *ev) {
   long f = ev->_cur_frame;
-  if (ev != &top_level_thread || f < 1 || f >= kept_lists_size || kept_lists[f]) return 0;
+  if (ev != &top_level_thread || f < 1 || f >= S_KEPT_LISTS || s_kept_lists[f]) return 0;
   if (!list || list->Type != S_HDR_ORDINARY || list->frame || list->map || list->mode != S_MODE_LIST ||
       !list->value.tree || list->nalloc < 1 || check_on(ev))
     return 0;
@@ -965,8 +975,8 @@ int s_keep_list(s_object *list, s_evaluator *ev) {
   // The header must be one of the frame's: the list taken here a moment
   // ago, or a cell of its current bucket (told from the addresses alone),
   // else whatever in_bucket finds.
-  if (__builtin_expect(list == taken_lists[f], 1)) {
-    kept_lists[f] = list;
+  if (__builtin_expect(list == s_taken_lists[f], 1)) {
+    s_kept_lists[f] = list;
     return 1;
   }
   S_bucket *cb = ev->_cur_bucket;
@@ -975,66 +985,32 @@ int s_keep_list(s_object *list, s_evaluator *ev) {
   bool in_current = cb && cb->frame == f && cb->Type == S_BUCKET_TYPE && p >= first &&
                     p < first + sizeof cb->cells && (p - first) % sizeof(S_bucket_cell) == 0;
   if (__builtin_expect(!in_current, 0)) return keep_list_elsewhere(list, f);
-  kept_lists[f] = list;
+  s_kept_lists[f] = list;
   return 1;
 }
 
 namespace {
 int keep_list_elsewhere(s_object *list, long f) {
   if (!in_bucket(list, f)) return 0;
-  kept_lists[f] = list;
+  s_kept_lists[f] = list;
   return 1;
 }
 }  // namespace
 
-namespace {
-// A kept list's header made a new list's of `length` NULL elements: Type,
-// frame, map and mode are a new header's already (tested by s_take_list),
-// data and room stay.
-inline s_object *fresh_list(s_object *l, long length, s_class *cls) {
-  s_object **tree = l->value.tree;
-  long room = l->nalloc;
-  s_object *null = blt_in_NULL; /* read once: the stores below might alias it */
-  l->Class = cls;
-  l->length = length;
-  l->name = init_vector.name;
-  l->p_path = nullptr;
-  if (__builtin_expect(room == 4, 1)) {  // the usual room of a short list
-    tree[0] = tree[1] = tree[2] = tree[3] = null;
-  } else {
-    for (long i = 0; i < room; i++) tree[i] = null;
-  }
-  return l;
+int s_keep_header_cell(s_object *h, long f, s_evaluator *ev) {
+  return f == s_kept_frame(ev) && s_keep_spare_header(h, f, ev);  // (s_kept_frame is 0 when checked)
 }
 
-// The same when the class of lists is not in the table yet.
-__attribute__((noinline)) s_object *fresh_list_slow(s_object *l, long length, s_evaluator *ev);
-}  // namespace
+s_object *s_take_header_cell(s_evaluator *ev) { return s_take_spare_header(s_kept_frame(ev)); }
 
 s_object *s_take_list(long length, s_evaluator *ev) {
-  long f = ev->_cur_frame;
-  if (ev != &top_level_thread || f < 1 || f >= kept_lists_size) return nullptr;
-  s_object *l = kept_lists[f];
-  if (!l || l->nalloc < length || length < 0) return nullptr;
-  kept_lists[f] = nullptr;
-  taken_lists[f] = nullptr;
-  if (l->Type != S_HDR_ORDINARY || l->frame || l->map || l->mode != S_MODE_LIST || check_on(ev))
-    return nullptr;
-  S_arena *a = s_data_arena(l->value.tree);
-  if (a->Type != S_ARENA_TYPE || a->frame != f || a->block != reinterpret_cast<char *>(l->value.tree))
-    return nullptr;
-  a->ref_count = 0;
-  taken_lists[f] = l;
-  s_class *cls = S_MODE_LIST < n_tok_names && tok_classes ? tok_classes[S_MODE_LIST] : nullptr;
-  if (__builtin_expect(!cls, 0)) return fresh_list_slow(l, length, ev);
-  return fresh_list(l, length, cls);
+  if (length < 0) return nullptr;
+  long kf = s_kept_frame(ev);
+  /* storage checked since the list was kept: a list of its own (the kept
+   * one is left to the frame's release) */
+  if (!kf) forget_kept_list(ev->_cur_frame, ev);
+  return s_take_list_quick(kf, length, ev);
 }
-
-namespace {
-s_object *fresh_list_slow(s_object *l, long length, s_evaluator *ev) {
-  return fresh_list(l, length, token_class(S_MODE_LIST, ev));
-}
-}  // namespace
 
 namespace {
 // Releases the storage of a frame; with `keep`, one standard block and one

@@ -78,6 +78,13 @@ void *s_kept_values(long bytes, int why, struct s_evaluator *ev);
  * forgets it. */
 int s_keep_list(s_object *list, struct s_evaluator *ev);
 s_object *s_take_list(long length, struct s_evaluator *ev);
+/* The header cell kept for the current frame's next quick call of one
+ * actual, out of line (quick_alloc.h): s_keep_header_cell keeps h, a live
+ * cell of frame f's storage that nothing holds, while f is the current
+ * storage frame and keeps none (false otherwise); s_take_header_cell hands
+ * it out, its fields to be written, or null. */
+int s_keep_header_cell(s_object *h, long f, struct s_evaluator *ev);
+s_object *s_take_header_cell(struct s_evaluator *ev);
 /* Forgets the list kept for the frame (its storage is about to go). */
 void s_forget_kept_list(long frame, struct s_evaluator *ev);
 S_EXPORT void S_free_values(s_object *h, long frame, int free_header_too,

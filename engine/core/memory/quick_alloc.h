@@ -18,6 +18,7 @@
 #include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
 #include "core/memory/tally.h"
+#include "core/parse/tokens.h"
 
 /* The kept small blocks (alloc.cpp): a list per class of data size (class c
  * holds data areas of c*16 bytes, classes 1 to 32) and the heap bytes they
@@ -160,6 +161,110 @@ static inline __attribute__((always_inline)) bool s_quick_free_header(s_object *
   if (h->Type == S_HDR_FREED) return true;  // already on the free list
   s_push_free_header(h, cb, ev);
   return true;
+}
+
+/* The argument lists kept for the next quick call of each storage frame
+ * (alloc.cpp), for the top-level evaluator, frames 1 to S_KEPT_LISTS - 1:
+ * the list kept (s_keep_list) and the list last handed out (s_take_list).
+ * A kept list passed every test of s_keep_list when it was kept, and from
+ * then on nothing holds it: the call that had it let go of it, its routine
+ * left neither the list nor its data held (a routine keeps nothing of its
+ * argument list it does not count, or the list's release after the call
+ * would free it under it), and whatever releases or compacts the frame's
+ * storage forgets the list first.  So it is handed out again as it was
+ * kept, without testing it a second time. */
+constexpr long S_KEPT_LISTS = 256;
+extern __attribute__((visibility("hidden"))) s_object *s_kept_lists[S_KEPT_LISTS];
+extern __attribute__((visibility("hidden"))) s_object *s_taken_lists[S_KEPT_LISTS];
+
+/* A header cell kept for each storage frame's next quick call of one
+ * actual (for its argument's slot header), frames as for the kept lists.
+ * While kept it is on no free list but marked S_HDR_FREED, so that nothing
+ * takes it for a live header or frees it again; forgetting the frame's
+ * kept list puts it on its bucket's free list (alloc.cpp). */
+extern __attribute__((visibility("hidden"))) s_object *s_spare_headers[S_KEPT_LISTS];
+
+/* The current storage frame when it has a kept list and header cell (the
+ * top-level evaluator, frames 1 to S_KEPT_LISTS - 1) and the storage is not
+ * checked, else 0.  The routines below take it, so that a quick call tests
+ * the evaluator, the frame's range and the checking once: while the
+ * current storage frame is still that frame, the answer stands (the
+ * checking, which a routine may switch on, is tested again where a list or
+ * header is kept). */
+static inline __attribute__((always_inline)) long s_kept_frame(s_evaluator *ev) {
+  long f = ev->_cur_frame;
+  // (0 and the databases' negative frames wrap past the range)
+  return ev == &top_level_thread &&
+                 static_cast<unsigned long>(f - 1) < static_cast<unsigned long>(S_KEPT_LISTS - 1) &&
+                 !(ev->_S_options && ev->_S_options->Check)
+             ? f
+             : 0;
+}
+
+/* Frame kf's kept header cell (kf from s_kept_frame, 0 for none), its
+ * fields to be written by the caller, or null. */
+static inline __attribute__((always_inline)) s_object *s_take_spare_header(long kf) {
+  if (!kf) return nullptr;
+  s_object *h = s_spare_headers[kf];
+  s_spare_headers[kf] = nullptr;
+  return h;
+}
+
+/* Keeps header h, a live cell of the storage of frame kf (from
+ * s_kept_frame, 0 for none) that nothing holds any more, as that frame's
+ * kept header cell, while kf is still the current storage frame and has
+ * none; false (nothing done) otherwise.  The caller passes 0 when the
+ * storage has come to be checked since kf was found. */
+static inline __attribute__((always_inline)) bool s_keep_spare_header(s_object *h, long kf, s_evaluator *ev) {
+  if (!kf || ev->_cur_frame != kf || s_spare_headers[kf]) return false;
+  h->Type = S_HDR_FREED;
+  s_spare_headers[kf] = h;
+  return true;
+}
+
+/* s_take_list in line, for the frame kf from s_kept_frame: its kept list
+ * as a fresh list of `length` (0 or more) NULL elements, or null. */
+static inline __attribute__((always_inline)) s_object *s_take_list_quick(long kf, long length, s_evaluator *ev) {
+  if (!kf) return nullptr;
+  s_object *l = s_kept_lists[kf];
+  if (!l || l->nalloc < length) return nullptr;
+  s_kept_lists[kf] = nullptr;
+  s_taken_lists[kf] = l;
+  s_class *cls = S_MODE_LIST < n_tok_names && tok_classes ? tok_classes[S_MODE_LIST] : nullptr;
+  if (__builtin_expect(!cls, 0)) cls = token_class(S_MODE_LIST, ev);
+  s_object **tree = l->value.tree;
+  long room = l->nalloc;
+  s_object *null = blt_in_NULL; /* read once: the stores below might alias it */
+  l->Class = cls;
+  l->length = length;
+  l->name = init_vector.name;
+  l->p_path = nullptr;
+  if (__builtin_expect(room == 4, 1)) {  // the usual room of a short list
+    tree[0] = tree[1] = tree[2] = tree[3] = null;
+  } else {
+    for (long i = 0; i < room; i++) tree[i] = null;
+  }
+  return l;
+}
+
+/* s_keep_list in line for the list frame kf (from s_kept_frame) handed out
+ * last, while kf is still the current storage frame (the usual case: the
+ * quick call gives back the list it took); any other goes to s_keep_list.
+ * The routine that had the list may have changed it, so it is tested again
+ * in full, but for the bucket its header lies in: a list handed out by
+ * s_take_list is a header of the frame's.  The caller passes 0 for kf when
+ * the storage has come to be checked since kf was found. */
+static inline __attribute__((always_inline)) int s_keep_list_quick(s_object *list, long kf, s_evaluator *ev) {
+  if (!kf || ev->_cur_frame != kf || list != s_taken_lists[kf]) return s_keep_list(list, ev);
+  if (s_kept_lists[kf] || list->Type != S_HDR_ORDINARY || list->frame || list->map ||
+      list->mode != S_MODE_LIST || !list->value.tree || list->nalloc < 1)
+    return 0;
+  S_arena *a = s_data_arena(list->value.tree);
+  if (a->Type != S_ARENA_TYPE || a->frame != kf || a->block != reinterpret_cast<char *>(list->value.tree) ||
+      a->ref_count != 0)
+    return 0;
+  s_kept_lists[kf] = list;
+  return 1;
 }
 
 /* set_alloc between two evaluation frames the storage arrays cover, with

@@ -13,6 +13,7 @@
  */
 #include "stats/distributions/dispatch.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -435,19 +436,26 @@ void loop(double *res, long n, Vec x, Vec p1, Vec p2, int lower, int logp, s_eva
     if (!any_na && !logp && p1.n == 1 && p2.n == 1 && x.n == n && p2.d[0] > 0) {
       const double a = p1.d[0], b = p2.d[0];
       bool nan = false;
-      const auto put = [&](long i, double z) {
-        res[i] = vdist::igauss(z);
-        nan |= is_nan(res[i]);
+      // a block at a time: w = z / (-sqrt 2) into the result, then
+      // igauss_w two at a time (igauss(z) is igauss_w(w), see there)
+      const auto run = [&](auto z) {
+        constexpr long kBlock = 512;
+        for (long i0 = 0; i0 < n; i0 += kBlock) {
+          const long m = std::min(kBlock, n - i0);
+          for (long i = i0; i < i0 + m; i++) res[i] = z(i) / -1.4142135623730951;
+          vdist::igauss_w_many(res + i0, m);
+          for (long i = i0; i < i0 + m; i++) nan |= is_nan(res[i]);
+        }
       };
       if (a == 0 && b == 1) {  // (x - 0) / 1 is x itself: no division
         if (lower)
-          for (long i = 0; i < n; i++) put(i, x.d[i]);
+          run([&](long i) { return x.d[i]; });
         else
-          for (long i = 0; i < n; i++) put(i, -x.d[i]);
+          run([&](long i) { return -x.d[i]; });
       } else if (lower) {
-        for (long i = 0; i < n; i++) put(i, (x.d[i] - a) / b);
+        run([&](long i) { return (x.d[i] - a) / b; });
       } else {
-        for (long i = 0; i < n; i++) put(i, -((x.d[i] - a) / b));
+        run([&](long i) { return -((x.d[i] - a) / b); });
       }
       if (!nan || !has_nan(x)) return;  // (a NaN from inf - inf stands)
     }

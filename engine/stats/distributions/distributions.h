@@ -17,7 +17,17 @@
 #define VOREL_STATS_DISTRIBUTIONS_DISTRIBUTIONS_H
 
 #ifdef __cplusplus
+#include <emmintrin.h>
+
 #include <cmath>
+
+/* erf and erfc of two values at a time from the C library's vector math
+ * library (libmvec): its SSE4.1 code where the processor has that, else
+ * the scalar functions lane by lane.  Each lane's value depends on that
+ * lane's argument alone, so one value in both lanes gives what a pair
+ * gives it: the normal integral is the same for one value and in vectors. */
+extern "C" __m128d _ZGVbN2v_erf(__m128d);
+extern "C" __m128d _ZGVbN2v_erfc(__m128d);
 #endif
 
 #include "core/s_types.h"
@@ -131,21 +141,51 @@ VDIST_HIDDEN double ibeta_log(double x, double a, double b);
  * digits); with lower clear, the upper tail 1 - I_x(a, b). */
 VDIST_HIDDEN double ibeta2(int lower, double x, double y, double a, double b);
 VDIST_HIDDEN double ibeta_log2(int lower, double x, double y, double a, double b);
+/* The C library's erf and erfc of one value (see above). */
+inline double lib_erf(double x) { return _mm_cvtsd_f64(_ZGVbN2v_erf(_mm_set1_pd(x))); }
+inline double lib_erfc(double x) { return _mm_cvtsd_f64(_ZGVbN2v_erfc(_mm_set1_pd(x))); }
 /* Standard normal distribution function over the C library's erf/erfc:
  * (erf(z/sqrt 2) + 1)/2 above 0, erfc(z/(-sqrt 2))/2 below, 0.5 at 0.
  * Inline: it is the whole of pnorm and the test of every normal quantile. */
 inline double igauss(double z) {
   if (z == 0) return 0.5;
-  if (z > 0) return (std::erf(z / 1.4142135623730951) + 1) / 2;
-  return std::erfc(z / (-1.4142135623730951)) / 2;
+  if (z > 0) return (lib_erf(z / 1.4142135623730951) + 1) / 2;
+  return lib_erfc(z / (-1.4142135623730951)) / 2;
 }
 /* igauss(z) from w = z / (-sqrt 2), the division done beforehand (in the
  * lanes of a vector): the same calls with the same arguments, hence the
  * same value.  -w is z/sqrt 2 exactly (a quotient's rounding does not
  * depend on the signs), and z = 0 gives w = -0 and erfc(-0)/2 = 0.5. */
 inline double igauss_w(double w) {
-  if (w < 0) return (std::erf(-w) + 1) / 2;
-  return std::erfc(w) / 2;
+  if (w < 0) return (lib_erf(-w) + 1) / 2;
+  return lib_erfc(w) / 2;
+}
+/* igauss_w of w[0..n) in place, two at a time: a pair of one sign takes one
+ * call, a pair of both signs both calls and each lane its own (the lanes
+ * do the scalar arithmetic: negation, + 1, / 2). */
+inline void igauss_w_many(double *w, long n) {
+  const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1), half = _mm_set1_pd(0.5);
+  const __m128d sign = _mm_set1_pd(-0.0);
+  long i = 0;
+  for (; i + 2 <= n; i += 2) {
+    const __m128d v = _mm_loadu_pd(w + i);
+    const int neg = _mm_movemask_pd(_mm_cmplt_pd(v, zero));
+    __m128d r;
+    if (neg == 0) {
+      r = _mm_mul_pd(_ZGVbN2v_erfc(v), half);
+    } else {
+      const __m128d lo = _mm_mul_pd(_mm_add_pd(_ZGVbN2v_erf(_mm_xor_pd(v, sign)), one), half);
+      if (neg == 3) {
+        r = lo;
+      } else {
+        const __m128d hi = _mm_mul_pd(_ZGVbN2v_erfc(v), half);
+        const __m128d m = _mm_cmplt_pd(v, zero);
+        r = _mm_or_pd(_mm_and_pd(m, lo), _mm_andnot_pd(m, hi));
+      }
+    }
+    _mm_storeu_pd(w + i, r);
+  }
+  for (; i < n; i++) w[i] = igauss_w(w[i]);
 }
 VDIST_HIDDEN double log_upper_pnorm_asymptotic(double z);
 

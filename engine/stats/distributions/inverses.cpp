@@ -220,8 +220,8 @@ long normal_wide_values() { return wide_values; }
 // invigauss over a vector, the same value for each element, a block of
 // kBlock elements at a time.  The starts of a block are made two or four
 // lanes at a time, each beside x / (-sqrt 2) for its test; the igauss
-// values of the test follow (igauss_w: the C library's erf or erfc,
-// element by element), then the tests and the results, in lanes again.
+// values of the test follow (igauss_w_many: the C library's erf or erfc,
+// two at a time), then the tests and the results, in lanes again.
 // An element whose start is missing (p outside (0, 1), p = 0.5, q below
 // 2^-64) or fails the test goes through invigauss itself.  Every lane does
 // normal_table_start's operations on its element (q = min(1 - p, p) is
@@ -372,7 +372,7 @@ static bool invigauss_block(const double *p, double *out, long n, bool placed, d
     xs[i] = normal_table_start(p[i]);
     ws[i] = xs[i] / kMinusSqrt2;
   }
-  for (long i = 0; i < n; i++) ws[i] = igauss_w(ws[i]);  // igauss(xs[i])
+  igauss_w_many(ws, n);  // igauss(xs[i])
   const bool passed = wide ? normal_tests_avx2(ws, p, xs, out, nv, placed, a, b)
                            : normal_tests_sse2(ws, p, xs, out, nv, placed, a, b);
   for (long i = passed ? nv : 0; i < n; i++) {

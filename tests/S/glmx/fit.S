@@ -44,7 +44,9 @@ abs(r$coef[1:2] - c(3.5, 2.29128784747792)) < 1e-12
 abs(r$loglik - -8.992210286025756) < 1e-12
 abs(r$info[1] - 0.8728715609439696) < 1e-12
 # Distribution functions.
-.C("glmxDistStats", 2L, 0L, 1L, x = as.double(3), double(1), 0.5, double(1))$x == 9.865876450377012e-10
+# The Gaussian upper tail at 3 with sd 0.5: Phi(-6) = 9.8658764503769814e-10
+# (mpmath); the rounding of 6/sqrt(2) alone moves erfc by up to about 4e-15.
+abs(.C("glmxDistStats", 2L, 0L, 1L, x = as.double(3), double(1), 0.5, double(1))$x / 9.8658764503769814e-10 - 1) < 1e-14
 .C("glmxDistStats", 18L, 0L, 1L, x = as.double(3), double(1), 0.5, double(1))
 .C("glmxDistStats", 1L, 4L, 1L, x = as.double(3), as.double(1), double(1), double(1))
 .C("glmxDistStats", 1L, 0L, 1L, x = as.double(-1), as.double(2), double(1), double(1))

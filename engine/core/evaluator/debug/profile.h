@@ -28,8 +28,9 @@ typedef void (*s_profile_allocation_handler)(long frames, long size, long mode);
 S_EXPORT_VAR int s_do_profiling_work;
 /* Non-zero while Eval must report expressions (the profiler or the source
  * debugger is on); the one word Eval tests, so that it costs a single load
- * when both are off. */
-S_EXPORT_VAR int s_eval_watch;
+ * when both are off (hidden: read directly; nothing outside the engine
+ * library reads it). */
+extern __attribute__((visibility("hidden"))) int s_eval_watch;
 
 S_EXPORT void s_set_profile_mode(void);
 S_EXPORT void s_reset_profile_mode(void);

@@ -1,8 +1,12 @@
 // The list a storage frame keeps for its next quick call: a list taken and
 // given back is kept again only when it is still a list nothing else holds,
-// whatever the routine that had it did with it; releasing the frame forgets it.
+// whatever the routine that had it did with it; releasing or compacting the
+// frame's storage forgets it (a list taken is not tested again).  So does
+// the header cell a frame keeps for the slot of a quick call's one actual,
+// which goes back to its bucket's free list then.
 #include <gtest/gtest.h>
 
+#include "core/memory/compact.h"
 #include "core/memory/refcount.h"
 #include "test_support.h"
 
@@ -75,6 +79,49 @@ TEST(TakenList, FrameReleaseForgetsIt) {
   pop_frame(ev);
   ASSERT_EQ(push_frame(ev), n);
   EXPECT_EQ(s_take_list(2, ev), nullptr);
+  pop_frame(ev);
+}
+
+TEST(TakenList, CompactionForgetsIt) {
+  // a kept list is nobody's: compaction of its frame frees its data block
+  s_evaluator *ev = engine();
+  int was = s_use_alloc_ptr;
+  s_use_alloc_ptr = 1;
+  push_frame(ev);
+  s_alloc_mark m{nullptr, nullptr, nullptr};
+  long counters[S_COMPACT_COUNTERS] = {10000, 0, 0};
+  EXPECT_EQ(alloc_ptr(&m, nullptr, nullptr, counters, ev), 0);  // the loop's start
+  s_object *l = taken_list(ev);
+  ASSERT_NE(l, nullptr);
+  ASSERT_EQ(s_keep_list(l, ev), 1);
+  for (int i = 0; i < 20; i++) alcvec(S_MODE_NUMERIC, 100, ev);
+  ASSERT_EQ(alloc_ptr(&m, nullptr, nullptr, counters, ev), 1);
+  EXPECT_EQ(s_take_list(2, ev), nullptr);
+  pop_frame(ev);
+  s_use_alloc_ptr = was;
+}
+
+TEST(KeptHeader, OnlyForItsOwnFrameAndForgottenWithIt) {
+  s_evaluator *ev = engine();
+  long n = push_frame(ev);
+  s_object *h = New_vector(ev);
+  S_bucket *b = reinterpret_cast<S_bucket_cell *>(h)->bucket;
+  EXPECT_EQ(0, s_keep_header_cell(h, n + 1, ev));  // made in another frame's storage
+  ASSERT_EQ(1, s_keep_header_cell(h, n, ev));
+  EXPECT_EQ(h->Type, S_HDR_FREED);                   // nothing takes it for a live header
+  EXPECT_EQ(0, s_keep_header_cell(New_vector(ev), n, ev));  // one a frame
+  EXPECT_EQ(s_take_header_cell(ev), h);
+  EXPECT_EQ(s_take_header_cell(ev), nullptr);
+  // kept again, then forgotten with the frame's kept list: on its bucket's
+  // free list, and not handed out again
+  ASSERT_EQ(1, s_keep_header_cell(h, n, ev));
+  s_forget_kept_list(n, ev);
+  EXPECT_EQ(b->free_list, h);
+  EXPECT_EQ(s_take_header_cell(ev), nullptr);
+  ASSERT_EQ(1, s_keep_header_cell(New_vector(ev), n, ev));
+  pop_frame(ev);
+  ASSERT_EQ(push_frame(ev), n);
+  EXPECT_EQ(s_take_header_cell(ev), nullptr);
   pop_frame(ev);
 }
 

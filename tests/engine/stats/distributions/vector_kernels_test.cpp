@@ -170,4 +170,61 @@ TEST(VectorKernels, NormalIntegralFromScaledArgument) {
   EXPECT_TRUE(std::isnan(igauss_w(NAN / -1.4142135623730951)));
 }
 
+// erf and erfc from the vector math library: within 2 ulps of mpmath's
+// values (200 bits, the doubles' exact arguments), the symmetries exact.
+TEST(VectorKernels, LibraryErfAndErfcValues) {
+  const struct {
+    double x, erf, erfc;
+  } cases[] = {
+      {1e-300, 1.1283791670955126e-300, 1.0},   {0.1, 0.1124629160182849, 0.887537083981715},
+      {0.5, 0.5204998778130465, 0.4795001221869535}, {0.84375, 0.7672256612323416, 0.23277433876765838},
+      {1.25, 0.9229001282564583, 0.07709987174354177}, {2.0, 0.9953222650189527, 0.004677734981047266},
+      {3.5, 0.9999992569016276, 7.430983723414128e-07}, {6.0, 1.0, 2.1519736712498913e-17},
+      {10.0, 1.0, 2.088487583762545e-45},           {15.0, 1.0, 7.212994172451207e-100},
+      {20.0, 1.0, 5.395865611607901e-176},          {26.0, 1.0, 5.663192408856143e-296},
+  };
+  const auto ulps = [](double got, double want) {
+    return std::fabs(got - want) / (std::nextafter(want, kInf) - want);
+  };
+  for (const auto &c : cases) {
+    EXPECT_LE(ulps(lib_erf(c.x), c.erf), 2) << "erf " << c.x;
+    EXPECT_LE(ulps(lib_erfc(c.x), c.erfc), 2) << "erfc " << c.x;
+    EXPECT_EQ(lib_erf(-c.x), -lib_erf(c.x)) << c.x;
+    EXPECT_LE(ulps(lib_erfc(-c.x), 2 - c.erfc), 2) << "erfc " << -c.x;
+  }
+  EXPECT_EQ(bits(lib_erf(-0.0)), bits(-0.0));
+  EXPECT_EQ(lib_erfc(-0.0), 1);
+  EXPECT_EQ(lib_erfc(kInf), 0);
+  EXPECT_EQ(lib_erfc(-kInf), 2);
+  EXPECT_EQ(lib_erf(-kInf), -1);
+  EXPECT_EQ(lib_erfc(27.3), 0);  // below the smallest subnormal
+  EXPECT_TRUE(std::isnan(lib_erf(NAN)) && std::isnan(lib_erfc(NAN)));
+}
+
+// Two at a time is one at a time: pairs of either sign and of both signs
+// in both orders, the special values in either lane, odd lengths.
+TEST(VectorKernels, NormalIntegralTwoAtATimeIsOneAtATime) {
+  const double special[] = {0, -0.0, 4.9e-324, -4.9e-324, kInf, -kInf, NAN, 27.3, -27.3, 1e300, -1e300};
+  std::vector<double> w;
+  for (double a : special)
+    for (double b : special) w.insert(w.end(), {a, b});
+  uint64_t s = 11;
+  for (int i = 0; i < 4000; i++) {
+    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+    const double u = ((s >> 11) * 0x1.0p-53) * 2 - 1;
+    w.push_back(i % 3 ? 6 * u : 30 * u);
+  }
+  for (size_t n : {size_t(0), size_t(1), size_t(2), size_t(3), size_t(7), w.size() - 1, w.size()}) {
+    std::vector<double> got(w.begin(), w.begin() + n);
+    igauss_w_many(got.data(), static_cast<long>(n));
+    for (size_t i = 0; i < n; i++) {
+      const double want = igauss_w(w[i]);
+      if (std::isnan(want))
+        EXPECT_TRUE(std::isnan(got[i])) << "w=" << w[i];
+      else
+        EXPECT_EQ(bits(got[i]), bits(want)) << "n=" << n << " i=" << i << " w=" << w[i];
+    }
+  }
+}
+
 }  // namespace
