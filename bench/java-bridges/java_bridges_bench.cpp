@@ -2,17 +2,17 @@
 // in the same run:
 //   10^7 double rows made, copied and read by Java transforms of the kit in
 //   1,000-row chunks, against the same array copies in plain Java in the
-//   same VM (forty-five rounds of each, in turns, the side going first
+//   same VM (fifteen rounds of each, in turns, the side going first
 //   alternating; the ratio of the best rounds, and of the median ones).
 //   The machine is a virtual one on a shared host: for stretches of one to
-//   several seconds the host slows every virtual CPU's throughput (a fixed
-//   C loop of fills, copies and sums on another CPU slows by up to 1.5
-//   times at the same moments while a chain of dependent adds keeps its
-//   pace, so the clock holds and the core's shared resources are taken),
-//   and the transform's call-heavy chunks slow more than the plain copy
-//   loops.  Fifteen rounds last about a second and often fell wholly in
-//   such a stretch; forty-five span some four seconds, so the best rounds
-//   of both sides are mostly taken from the quiet host;
+//   several seconds the host slows the virtual CPUs' throughput (a fixed C
+//   loop of fills, copies and sums slows by up to 1.5 times at the same
+//   moments while a chain of dependent adds keeps its pace, so the clock
+//   holds and the core's shared resources are taken), and the transform's
+//   call-heavy chunks slow more than the plain copy loops (about 1.5 times
+//   against 1.27), so a run that falls in such a stretch gives a ratio
+//   above 2 on both its best and median rounds.  More rounds do not avoid
+//   it: the stretches come and go at the host's pace;
 //   100 MB of engine output reaching a Java GUI through handleOutput,
 //   against `Vorel` writing the same output to a pipe (its start-up, timed
 //   with an empty program, taken off).
@@ -84,7 +84,7 @@ int main() {
   std::string java = "cd " + dir + " && LD_PRELOAD=" + jsig + " SHOME=" + build + "/shome HOME=" + dir + " " +
                      java_bin() + " -Djava.library.path=" + build + " -cp " + cp + " JavaBridgesBench ";
 
-  std::string t = capture(java + "transform 10000000 1000 " + build + "/libdqkbase.so " + build + "/libdqkjava.so 45");
+  std::string t = capture(java + "transform 10000000 1000 " + build + "/libdqkbase.so " + build + "/libdqkjava.so 15");
   double transform = field(t, "transform"), plain = field(t, "plain");
   double transform_median = field(t, "transform", 1), plain_median = field(t, "plain", 1);
 
