@@ -395,6 +395,124 @@ template <class Draw> VDIST_HOT void log_range_of(double U, double &lo, double &
   }
 }
 
+// Super-Duper's rounds of the rejection binomial, from the integers k of
+// the uniforms k / 2^31 (see rbinom2_words).  Each offset's tests become one
+// pair of bounds per region kind: accept when W <= thrA, reject when W >
+// thrR, with thrA = min(reject, accept) and thrR = reject until the exact
+// log ratio is known, then both min(reject, max(accept, exact)), which is
+// the direct tests' decision (W > reject refuses, W <= accept or W <= exact
+// takes).  An entry not yet made holds bounds no draw passes either way, so
+// its first round takes the direct way, which makes it.
+constexpr long kFast = 2048;  // offsets 0..kFast on each side
+struct bin2_normal_entry {
+  double A, R;  // quick accept when log(U)'s upper bound <= A + N^2/2, refuse when its lower one > R + N^2/2
+};
+struct bin2_tail_entry {
+  uint64_t PA, PR;  // quick accept when k2 k3 <= PA, refuse when k2 k3 > PR
+};
+struct {
+  bin2_normal_entry nr[kFast + 1], nl[kFast + 1];  // normal regions: X = i (right), X = -i (left)
+  bin2_tail_entry tr[kFast + 1], tl[kFast + 1];    // tails, likewise
+  long used = kFast;                               // entries beyond `used` are unmade
+  uint32_t K1 = 0, K2 = 0, K3 = 0;                 // the largest k with (k / 2^31) a4 <= a1, a2, a3
+} g_b2w;
+
+void bin2_words_reset() {
+  const bin2_normal_entry none{-INFINITY, INFINITY};
+  const bin2_tail_entry tnone{0, UINT64_MAX};
+  for (long i = 0; i <= g_b2w.used; i++) {
+    g_b2w.nr[i] = g_b2w.nl[i] = none;
+    g_b2w.tr[i] = g_b2w.tl[i] = tnone;
+  }
+  g_b2w.used = -1;
+}
+
+// The largest k < 2^31 with (k / 2^31) a4 <= a, by bisection on the same
+// expression (monotone in k).
+uint32_t largest_k(double a, double a4) {
+  uint32_t lo = 0, hi = 0x80000000u;  // k = 0 passes; hi is past the draws
+  while (hi - lo > 1) {
+    const uint32_t mid = lo + (hi - lo) / 2;
+    if ((mid / 2147483648.0) * a4 <= a)
+      lo = mid;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+// log(k / 2^31) for k >= 1 between two entries of a table over the bins of
+// the double k (exponent and the first 7 bits of the fraction): entry i is
+// the logarithm of bin i's lower end, entry i + 1 that of its upper end.
+// Each is within 1e-14 of the exact value.
+struct coarse_log_table {
+  double L[31 * 128 + 1];
+  coarse_log_table() {
+    for (int e = 0; e < 31; e++)
+      for (int j = 0; j < 128; j++) L[e * 128 + j] = std::log(std::ldexp(1 + j / 128.0, e - 31));
+    L[31 * 128] = 0;
+  }
+};
+const coarse_log_table g_coarse_log;
+VDIST_HOT void coarse_log(uint32_t k, double &lo, double &hi) {
+  const double x = static_cast<double>(k);
+  uint64_t b;
+  __builtin_memcpy(&b, &x, 8);
+  const double *L = g_coarse_log.L + ((b >> 45) - (uint64_t(1023) << 7));
+  lo = L[0];
+  hi = L[1];
+}
+
+// The pair of bounds of offset X's tests (see g_b2w); NaN bounds (not
+// reached by the offsets a round keeps) leave the entry to the direct way.
+void bin2_bounds(const bin2_tests &t, double X, double &thrA, double &thrR) {
+  if (X == 0) {
+    thrA = thrR = 0;
+  } else if (t.stamp & 1) {
+    const double top = t.exact > t.accept ? t.exact : t.accept;
+    thrA = thrR = t.reject < top ? t.reject : top;
+  } else {
+    thrA = t.reject < t.accept ? t.reject : t.accept;
+    thrR = t.reject;
+  }
+}
+
+// A normal region's entry.  W = log(U) - N^2/2 + c + kappa, so log(U) <=
+// (thrA - c - kappa) - m + N^2/2 gives W <= thrA and log(U) > (thrR - c -
+// kappa) + m + N^2/2 gives W > thrR: every term is below 100 in size (N^2/2
+// and the bounds are of the size of log(np/q), log(U) of log(2^-31)), so
+// the roundings of W, of the bounds and of the sums stay below 1e-13, far
+// inside the margin m >= 1e-9.
+void bin2_normal_make(bin2_normal_entry &e, const bin2_tests &t, double X, bool right) {
+  double thrA, thrR;
+  bin2_bounds(t, X, thrA, thrR);
+  const double base = (right ? bin2.c : 0.0) + bin2.kappa;
+  const double m = 1e-9 * (1 + std::fabs(thrA) + std::fabs(thrR) + std::fabs(base));
+  e.A = std::isnan(thrA) ? -INFINITY : (thrA - base) - m;
+  e.R = std::isnan(thrR) ? INFINITY : (thrR - base) + m;
+}
+
+// A tail's entry.  With Y = d - log(U2)/r, W = w0 + log(U3) - r Y + kappa is
+// in exact arithmetic w0 + log(U2 U3) - r d + kappa, U2 U3 = k2 k3 / 2^62,
+// so k2 k3 <= 2^62 exp(thrA - w0 + r d - kappa - m) gives W <= thrA and
+// k2 k3 > 2^62 exp(thrR - w0 + r d - kappa + m) gives W > thrR: the
+// roundings of the computed W stay below 1e-13 (r Y and r d below 100),
+// those of exp and of the conversion are relative 1e-16.
+uint64_t bin2_product_bound(double z) {
+  if (!(z < 0)) return uint64_t(1) << 62;  // every product passes
+  return static_cast<uint64_t>(std::ldexp(std::exp(z), 62));
+}
+void bin2_tail_make(bin2_tail_entry &e, const bin2_tests &t, double X, bool right) {
+  double thrA, thrR;
+  bin2_bounds(t, X, thrA, thrR);
+  const auto &s = bin2;
+  const double w0 = right ? s.d1 / s.nq : 0.0, rd = right ? s.r1 * s.d1 : s.r2 * s.d2;
+  const double shift = -w0 + rd - s.kappa;
+  const double m = 1e-9 * (1 + std::fabs(thrA) + std::fabs(thrR) + std::fabs(w0) + std::fabs(rd) + std::fabs(s.kappa));
+  e.PA = std::isnan(thrA) ? 0 : bin2_product_bound(thrA + shift - m);
+  e.PR = std::isnan(thrR) ? UINT64_MAX : bin2_product_bound(thrR + shift + m);
+}
+
 [[gnu::noinline]] void bin2_setup(double n, double p) {
   auto &s = bin2;
   s.n = n;
@@ -416,10 +534,101 @@ template <class Draw> VDIST_HOT void log_range_of(double U, double &lo, double &
   s.a4 = s.a3 + std::exp(-s.d2 * s.r2) / s.r2;
   s.kappa = binom_kappa(s.np, s.nq, s.s2, s.d2);
   g_bin2_setup += 2;
+  bin2_words_reset();
+  g_b2w.K1 = largest_k(s.a1, s.a4);
+  g_b2w.K2 = largest_k(s.a2, s.a4);
+  g_b2w.K3 = largest_k(s.a3, s.a4);
+}
+
+// The rounds the entries leave open, the direct way; the entry is made (or
+// remade once the exact ratio is known).
+[[gnu::noinline]] bool bin2_normal_slow(double X, long i, bool right, uint32_t kU, double NN, double n, double p) {
+  const bin2_tests &t = bin2_tests_of(X);
+  const bool take = bin2_accepts(t, std::log(kU / 2147483648.0) - NN + (right ? bin2.c : 0.0) + bin2.kappa, X, n, p);
+  if (i <= kFast) {
+    bin2_normal_make((right ? g_b2w.nr : g_b2w.nl)[i], t, X, right);
+    if (i > g_b2w.used) g_b2w.used = i;
+  }
+  return take;
+}
+[[gnu::noinline]] bool bin2_tail_slow(double X, long i, bool right, uint32_t k2, uint32_t k3, double n, double p) {
+  const auto &s = bin2;
+  const double dd = right ? s.d1 : s.d2, rr = right ? s.r1 : s.r2, w0 = right ? s.d1 / s.nq : 0.0;
+  const bin2_tests &t = bin2_tests_of(X);
+  const double Y = dd - std::log(k2 / 2147483648.0) / rr;
+  const bool take = bin2_accepts(t, w0 + std::log(k3 / 2147483648.0) - rr * Y + s.kappa, X, n, p);
+  if (i <= kFast) {
+    bin2_tail_make((right ? g_b2w.tr : g_b2w.tl)[i], t, X, right);
+    if (i > g_b2w.used) g_b2w.used = i;
+  }
+  return take;
+}
+
+// rbinom2 with Super-Duper's words: the same uniforms and decisions, the
+// region chosen from k against K1..K3, the normal by norm_words, a normal
+// region's round decided from the coarse table's bounds of log(U) and a
+// tail's from the product of its two integers (see the entries above).
+VDIST_HOT double rbinom2_words(vdist::SuperDuperWords &draw, double n, double p) {
+  const auto &s = bin2;
+  if (n != s.n || p != s.p) bin2_setup(n, p);
+  const double np = s.np, nq = s.nq, d1 = s.d1, d2 = s.d2, r1 = s.r1, r2 = s.r2;
+  for (long round = 0; round < kMaxRounds; round++) {
+    const uint32_t k = draw.next_k();
+    if (k <= g_b2w.K2) {
+      const bool right = k <= g_b2w.K1;
+      const double N = vdist::norm_words(draw, kMaxRounds);
+      const double Y = std::fabs(N) * (right ? s.s1 : s.s2);
+      if (Y >= (right ? d1 : d2)) continue;
+      const double m = right ? floor_nonneg(Y) : ceil_nonneg(Y);
+      const double X = right ? m : -m;
+      if (right ? X > nq : X < -np) continue;
+      const uint32_t kU = draw.next_k();
+      const double NN = N * N / 2;
+      const long i = m <= kFast ? (long)m : kFast + 1;
+      if (__builtin_expect(i <= kFast, 1)) {
+        const bin2_normal_entry &e = (right ? g_b2w.nr : g_b2w.nl)[i];
+        double lo, hi;
+        coarse_log(kU, lo, hi);
+        if (hi <= e.A + NN) return np + X;
+        if (lo > e.R + NN) continue;
+      }
+      if (bin2_normal_slow(X, i, right, kU, NN, n, p)) return np + X;
+      continue;
+    }
+    const bool right = k <= g_b2w.K3;
+    const double dd = right ? d1 : d2, rr = right ? r1 : r2;
+    const uint32_t k2 = draw.next_k();
+    double lo2, hi2;
+    {
+      double w;
+      const double L = log_near(k2 / 2147483648.0, w);
+      lo2 = L - w;
+      hi2 = L + w;
+    }
+    const double Ylo = dd - hi2 / rr, Yhi = dd - lo2 / rr;  // Y falls as log(U2) rises
+    double m = right ? floor_nonneg(Ylo) : ceil_nonneg(Ylo);
+    if (__builtin_expect(m != (right ? floor_nonneg(Yhi) : ceil_nonneg(Yhi)), 0)) {
+      const double Y = dd - std::log(k2 / 2147483648.0) / rr;
+      m = right ? floor_nonneg(Y) : ceil_nonneg(Y);
+    }
+    const double X = right ? m : -m;
+    if (right ? X > nq : X < -np) continue;
+    const uint32_t k3 = draw.next_k();
+    const long i = m <= kFast ? (long)m : kFast + 1;
+    if (__builtin_expect(i <= kFast, 1)) {
+      const bin2_tail_entry &e = (right ? g_b2w.tr : g_b2w.tl)[i];
+      const uint64_t P = uint64_t(k2) * k3;
+      if (P <= e.PA) return np + X;
+      if (P > e.PR) continue;
+    }
+    if (bin2_tail_slow(X, i, right, k2, k3, n, p)) return np + X;
+  }
+  return NAN;
 }
 
 // Rejection binomial for whole n p >= 7 and p <= 1/2; returns np + X.
 template <class Draw> VDIST_HOT double rbinom2(Draw &draw, double n, double p) {
+  if constexpr (Draw::kIntegers) return rbinom2_words(draw, n, p);
   const auto &s = bin2;
   if (n != s.n || p != s.p) bin2_setup(n, p);
   const double np = s.np, nq = s.nq, d1 = s.d1, d2 = s.d2, r1 = s.r1, r2 = s.r2, kappa = s.kappa;

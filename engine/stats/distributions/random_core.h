@@ -110,6 +110,7 @@ template <class Draw> inline double norm_with(Draw &draw, long rounds = 1000000L
 // The current generator's uniforms, one call of unif() each.
 struct GlobalDraw {
   static constexpr bool kNeverTiny = false;  // a user's generator may give any number in (0, 1)
+  static constexpr bool kIntegers = false;   // no next_k()
   double operator()() { return unif(); }
 };
 
@@ -120,6 +121,7 @@ struct GlobalDraw {
 // state is right when it raises an error.  Only for rng_core.which == 0.
 struct SuperDuperWords {
   static constexpr bool kNeverTiny = true;
+  static constexpr bool kIntegers = true;
   uint32_t c, t;
   static SuperDuperWords load() { return {rng_core.congrval, rng_core.tausval}; }
   void store() const {
@@ -137,7 +139,65 @@ struct SuperDuperWords {
     *this = load();
     return v;
   }
+  // The same draw as its 31-bit integer k: the uniform is k / 2^31, k > 0.
+  uint32_t next_k() {
+    c *= 69069u;
+    t ^= t >> 15;
+    t ^= t << 17;
+    const uint32_t u = (c ^ t) >> 1;
+    if (__builtin_expect(u != 0, 1)) return u;
+    store();
+    const double v = unif_slow();
+    *this = load();
+    return static_cast<uint32_t>(v * 2147483648.0);
+  }
 };
+
+// The ratio of uniforms from Super-Duper's integers.  With U = k / 2^31 and
+// t as above, a round accepts when t^2/(4U^2) <= -log(U) (which is never
+// below 1 - U), that is when |t| <= g(U) = 2U sqrt(-log U).  The table holds,
+// for each bin of 2^22 values of k, bounds of 2^31 g over the bin (g rises
+// to its peak at U = e^-1/2 and falls again, so the ends and the peak give
+// them), widened by a relative 1e-10: |T| = 2^31 |t| below the lower bound
+// is a round the plain comparisons accept, above the upper one a round they
+// refuse (the roundings of x = t/U, z = x^2/4 and of the logarithm stay
+// near 1e-16), and only the rounds in between (about 3 in 1000) make them.
+// t is made as 1.7155... times V - 1/2 = (k_V - 2^30) / 2^31, exactly, so
+// T = 1.7155... (k_V - 2^30) is 2^31 t to the bit and x = t/U = T/k_U.
+struct NormTable {
+  double lo[512], hi[512];
+  // Bounds of G(k) = 2^31 g(k / 2^31) = 2k sqrt(-log(k / 2^31)) over each
+  // bin [j 2^22, (j + 1) 2^22].
+  NormTable() {
+    auto G = [](double k) { return k <= 0 || k >= 0x1p31 ? 0.0 : 2 * k * std::sqrt(-std::log(k * 0x1p-31)); };
+    const double peak = 0x1p31 * std::exp(-0.5);
+    for (int j = 0; j < 512; j++) {
+      const double a = j * 0x1p22, b = (j + 1) * 0x1p22;
+      double low = std::fmin(G(a), G(b)), high = std::fmax(G(a), G(b));
+      if (a < peak && peak < b) high = std::fmax(high, G(peak));
+      lo[j] = low * (1 - 1e-10);
+      hi[j] = high * (1 + 1e-10);
+    }
+  }
+};
+inline const NormTable norm_table;
+
+// One standard normal from Super-Duper's words, the numbers and the stream
+// of norm_with.
+template <class Words> inline double norm_words(Words &draw, long rounds = 1000000L) {
+  for (long i = 0; i < rounds; i++) {
+    const uint32_t kU = draw.next_k();
+    const uint32_t kV = draw.next_k();
+    const double T = 1.7155277699214135 * static_cast<double>(static_cast<int32_t>(kV) - (1 << 30));
+    const double aT = std::fabs(T);
+    const uint32_t j = kU >> 22;
+    if (__builtin_expect(aT < norm_table.lo[j], 1)) return T / static_cast<double>(kU);
+    if (aT > norm_table.hi[j]) continue;
+    const double U = kU / 2147483648.0, x = T / static_cast<double>(kU);
+    if (norm_plain_accept(x, U)) return x;
+  }
+  return NAN;
+}
 
 // The same, written back when the object goes (also on an error's way out).
 struct SuperDuperDraw : SuperDuperWords {
