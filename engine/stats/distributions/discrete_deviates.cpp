@@ -410,20 +410,29 @@ struct bin2_normal_entry {
 struct bin2_tail_entry {
   uint64_t PA, PR;  // quick accept when k2 k3 <= PA, refuse when k2 k3 > PR
 };
+// Everything by side, 0 the right (X = i >= 0), 1 the left (X = -i), so
+// that a round selects its constants by index instead of branching.
+constexpr uint32_t kUnmade = 0xffffffffu;
 struct {
-  bin2_normal_entry nr[kFast + 1], nl[kFast + 1];  // normal regions: X = i (right), X = -i (left)
-  bin2_tail_entry tr[kFast + 1], tl[kFast + 1];    // tails, likewise
-  long used = kFast;                               // entries beyond `used` are unmade
-  uint32_t K1 = 0, K2 = 0, K3 = 0;                 // the largest k with (k / 2^31) a4 <= a1, a2, a3
+  bin2_normal_entry normal[2][kFast + 2];
+  bin2_tail_entry tail[2][kFast + 2];
+  uint32_t kt[2][kFast + 2];        // a tail's i is at least j when k2 <= kt[j] (see bin2_kt_make)
+  long used = kFast + 1;            // entries beyond `used` are unmade
+  uint32_t K1 = 0, K2 = 0, K3 = 0;  // the largest k with (k / 2^31) a4 <= a1, a2, a3
+  bool fit = false;                 // d1, d2 below 2^40 (the offsets of the normal regions fit integers)
+  double s[2], d[2], r[2], lim[2], sign[2];  // sigma, delta, r; nq, np; 1, -1
+  double half_inv_r[2];                       // 1 / (2r)
 } g_b2w;
 
 void bin2_words_reset() {
   const bin2_normal_entry none{-INFINITY, INFINITY};
   const bin2_tail_entry tnone{0, UINT64_MAX};
-  for (long i = 0; i <= g_b2w.used; i++) {
-    g_b2w.nr[i] = g_b2w.nl[i] = none;
-    g_b2w.tr[i] = g_b2w.tl[i] = tnone;
-  }
+  for (long i = 0; i <= g_b2w.used; i++)
+    for (int side = 0; side < 2; side++) {
+      g_b2w.normal[side][i] = none;
+      g_b2w.tail[side][i] = tnone;
+      g_b2w.kt[side][i] = kUnmade;
+    }
   g_b2w.used = -1;
 }
 
@@ -538,7 +547,83 @@ void bin2_tail_make(bin2_tail_entry &e, const bin2_tests &t, double X, bool righ
   g_b2w.K1 = largest_k(s.a1, s.a4);
   g_b2w.K2 = largest_k(s.a2, s.a4);
   g_b2w.K3 = largest_k(s.a3, s.a4);
+  g_b2w.fit = s.d1 < 0x1p40 && s.d2 < 0x1p40;
+  g_b2w.s[0] = s.s1, g_b2w.s[1] = s.s2;
+  g_b2w.d[0] = s.d1, g_b2w.d[1] = s.d2;
+  g_b2w.r[0] = s.r1, g_b2w.r[1] = s.r2;
+  g_b2w.lim[0] = s.nq, g_b2w.lim[1] = s.np;
+  g_b2w.sign[0] = 1, g_b2w.sign[1] = -1;
+  g_b2w.half_inv_r[0] = 0.5 / s.r1, g_b2w.half_inv_r[1] = 0.5 / s.r2;
 }
+
+// A tail's offset i from k2 the direct way: Y = delta - log(U2)/r, i =
+// floor(Y) on the right, ceil(Y) on the left.  Y falls as k2 rises (each
+// operation is monotone), so i does.
+double bin2_tail_offset(int side, uint32_t k2) {
+  const double Y = g_b2w.d[side] - std::log(k2 / 2147483648.0) / g_b2w.r[side];
+  return side ? ceil_nonneg(Y) : floor_nonneg(Y);
+}
+
+// kt[side][j]: the largest k2 whose offset is at least j (0 when none is),
+// found from the estimate 2^31 exp(-(j - delta) r) (j - 1 - delta on the
+// left) by steps that double and then by bisection, with the direct
+// offset, so exactly.
+[[gnu::noinline]] uint32_t bin2_kt_make(int side, long j) {
+  auto reaches = [&](uint32_t k) { return bin2_tail_offset(side, k) >= (double)j; };
+  constexpr uint32_t kMax = 0x7fffffffu;
+  const double z = (side ? j - 1 : j) - g_b2w.d[side];
+  const double guess = 0x1p31 * std::exp(-z * g_b2w.r[side]);
+  uint32_t k0 = guess >= kMax ? kMax : guess <= 1 ? 1 : (uint32_t)guess;
+  uint32_t yes, no;  // reaches(yes) (or yes = 0), !reaches(no) (or no = 2^31)
+  if (reaches(k0)) {
+    yes = k0;
+    uint32_t step = 1;
+    for (;;) {
+      if (yes >= kMax) {
+        no = kMax + 1;
+        break;
+      }
+      const uint32_t next = kMax - yes < step ? kMax : yes + step;
+      if (!reaches(next)) {
+        no = next;
+        break;
+      }
+      yes = next;
+      step *= 2;
+    }
+  } else {
+    no = k0;
+    uint32_t step = 1;
+    for (;;) {
+      if (no <= 1) {
+        yes = 0;
+        break;
+      }
+      const uint32_t next = no - 1 < step ? 1 : no - step;
+      if (reaches(next)) {
+        yes = next;
+        break;
+      }
+      no = next;
+      step *= 2;
+    }
+  }
+  while (no - yes > 1) {
+    const uint32_t mid = yes + (no - yes) / 2;
+    if (reaches(mid))
+      yes = mid;
+    else
+      no = mid;
+  }
+  g_b2w.kt[side][j] = yes;
+  if (j > g_b2w.used) g_b2w.used = j;
+  return yes;
+}
+VDIST_HOT uint32_t bin2_kt(int side, long j) {
+  const uint32_t v = g_b2w.kt[side][j];
+  return __builtin_expect(v != kUnmade, 1) ? v : bin2_kt_make(side, j);
+}
+
 
 // The rounds the entries leave open, the direct way; the entry is made (or
 // remade once the exact ratio is known).
@@ -546,7 +631,7 @@ void bin2_tail_make(bin2_tail_entry &e, const bin2_tests &t, double X, bool righ
   const bin2_tests &t = bin2_tests_of(X);
   const bool take = bin2_accepts(t, std::log(kU / 2147483648.0) - NN + (right ? bin2.c : 0.0) + bin2.kappa, X, n, p);
   if (i <= kFast) {
-    bin2_normal_make((right ? g_b2w.nr : g_b2w.nl)[i], t, X, right);
+    bin2_normal_make(g_b2w.normal[!right][i], t, X, right);
     if (i > g_b2w.used) g_b2w.used = i;
   }
   return take;
@@ -558,7 +643,7 @@ void bin2_tail_make(bin2_tail_entry &e, const bin2_tests &t, double X, bool righ
   const double Y = dd - std::log(k2 / 2147483648.0) / rr;
   const bool take = bin2_accepts(t, w0 + std::log(k3 / 2147483648.0) - rr * Y + s.kappa, X, n, p);
   if (i <= kFast) {
-    bin2_tail_make((right ? g_b2w.tr : g_b2w.tl)[i], t, X, right);
+    bin2_tail_make(g_b2w.tail[!right][i], t, X, right);
     if (i > g_b2w.used) g_b2w.used = i;
   }
   return take;
@@ -569,68 +654,72 @@ void bin2_tail_make(bin2_tail_entry &e, const bin2_tests &t, double X, bool righ
 // region's round decided from the coarse table's bounds of log(U) and a
 // tail's from the product of its two integers (see the entries above).
 VDIST_HOT double rbinom2_words(vdist::SuperDuperWords &draw, double n, double p) {
-  const auto &s = bin2;
-  if (n != s.n || p != s.p) bin2_setup(n, p);
-  const double np = s.np, nq = s.nq, d1 = s.d1, d2 = s.d2, r1 = s.r1, r2 = s.r2;
+  const auto &g = g_b2w;
+  const double np = bin2.np;
   for (long round = 0; round < kMaxRounds; round++) {
     const uint32_t k = draw.next_k();
-    if (k <= g_b2w.K2) {
-      const bool right = k <= g_b2w.K1;
+    if (k <= g.K2) {
+      const int side = k > g.K1;
       const double N = vdist::norm_words(draw, kMaxRounds);
-      const double Y = std::fabs(N) * (right ? s.s1 : s.s2);
-      if (Y >= (right ? d1 : d2)) continue;
-      const double m = right ? floor_nonneg(Y) : ceil_nonneg(Y);
-      const double X = right ? m : -m;
-      if (right ? X > nq : X < -np) continue;
+      const double Y = std::fabs(N) * g.s[side];
+      if (Y >= g.d[side]) continue;
+      // floor(Y) on the right, ceil(Y) on the left (Y < delta < 2^40)
+      const long f = (long)Y;
+      const long i = f + (side & ((double)f < Y));
+      const double m = (double)i;
+      if (m > g.lim[side]) continue;  // X > nq or X < -np
+      const double X = g.sign[side] * m;
       const uint32_t kU = draw.next_k();
       const double NN = N * N / 2;
-      const long i = m <= kFast ? (long)m : kFast + 1;
       if (__builtin_expect(i <= kFast, 1)) {
-        const bin2_normal_entry &e = (right ? g_b2w.nr : g_b2w.nl)[i];
+        const bin2_normal_entry &e = g.normal[side][i];
         double lo, hi;
         coarse_log(kU, lo, hi);
         if (hi <= e.A + NN) return np + X;
         if (lo > e.R + NN) continue;
       }
-      if (bin2_normal_slow(X, i, right, kU, NN, n, p)) return np + X;
+      if (bin2_normal_slow(X, i, side == 0, kU, NN, n, p)) return np + X;
       continue;
     }
-    const bool right = k <= g_b2w.K3;
-    const double dd = right ? d1 : d2, rr = right ? r1 : r2;
+    const int side = k > g.K3;
     const uint32_t k2 = draw.next_k();
+    // the offset i: a guess from the coarse logarithm, then the thresholds
+    // kt, which give the direct offset
     double lo2, hi2;
-    {
-      double w;
-      const double L = log_near(k2 / 2147483648.0, w);
-      lo2 = L - w;
-      hi2 = L + w;
+    coarse_log(k2, lo2, hi2);
+    const double Y0 = g.d[side] - (lo2 + hi2) * g.half_inv_r[side];
+    long i = kFast + 1;
+    if (__builtin_expect(Y0 < kFast - 2, 1)) {
+      i = (long)Y0 + side;
+      if (k2 > bin2_kt(side, i)) {
+        do --i;
+        while (k2 > bin2_kt(side, i));
+      } else {
+        while (i < kFast && k2 <= bin2_kt(side, i + 1)) ++i;
+        if (i == kFast) i = kFast + 1;  // maybe beyond
+      }
     }
-    const double Ylo = dd - hi2 / rr, Yhi = dd - lo2 / rr;  // Y falls as log(U2) rises
-    double m = right ? floor_nonneg(Ylo) : ceil_nonneg(Ylo);
-    if (__builtin_expect(m != (right ? floor_nonneg(Yhi) : ceil_nonneg(Yhi)), 0)) {
-      const double Y = dd - std::log(k2 / 2147483648.0) / rr;
-      m = right ? floor_nonneg(Y) : ceil_nonneg(Y);
-    }
-    const double X = right ? m : -m;
-    if (right ? X > nq : X < -np) continue;
+    const double m = i <= kFast ? (double)i : bin2_tail_offset(side, k2);
+    if (m > g.lim[side]) continue;  // X > nq or X < -np
+    const double X = g.sign[side] * m;
     const uint32_t k3 = draw.next_k();
-    const long i = m <= kFast ? (long)m : kFast + 1;
     if (__builtin_expect(i <= kFast, 1)) {
-      const bin2_tail_entry &e = (right ? g_b2w.tr : g_b2w.tl)[i];
+      const bin2_tail_entry &e = g.tail[side][i];
       const uint64_t P = uint64_t(k2) * k3;
       if (P <= e.PA) return np + X;
       if (P > e.PR) continue;
     }
-    if (bin2_tail_slow(X, i, right, k2, k3, n, p)) return np + X;
+    if (bin2_tail_slow(X, i, side == 0, k2, k3, n, p)) return np + X;
   }
   return NAN;
 }
 
 // Rejection binomial for whole n p >= 7 and p <= 1/2; returns np + X.
 template <class Draw> VDIST_HOT double rbinom2(Draw &draw, double n, double p) {
-  if constexpr (Draw::kIntegers) return rbinom2_words(draw, n, p);
   const auto &s = bin2;
   if (n != s.n || p != s.p) bin2_setup(n, p);
+  if constexpr (Draw::kIntegers)
+    if (__builtin_expect(g_b2w.fit, 1)) return rbinom2_words(draw, n, p);
   const double np = s.np, nq = s.nq, d1 = s.d1, d2 = s.d2, r1 = s.r1, r2 = s.r2, kappa = s.kappa;
   for (long round = 0; round < kMaxRounds; round++) {
     const double u = draw() * s.a4;
