@@ -1057,6 +1057,22 @@ void vdist::rbinom_fill(double *out, long count, double n, double p) {
     return;
   }
   const binom_plan b = binom_plan_of(n, p);
+  if (b.method == binom_plan::kRejection && vdist::rng_core.which == 0 && count > 0) {
+    // Super-Duper's rejection rounds without the per-deviate choices: the
+    // set-up made once (as the first call would), then rbinom_planned's steps.
+    if (b.n != bin2.n || b.pp != bin2.p) bin2_setup(b.n, b.pp);
+    if (g_b2w.fit) {
+      auto draw = vdist::SuperDuperWords::load();
+      const double size = b.n, pp = b.pp;
+      for (long i = 0; i < count; i++) {
+        double x = floor_nonneg(0.5 + rbinom2_words(draw, size, pp));
+        if (__builtin_expect(b.remainder, 0) && x != size) x += rbinom1(draw, size - x, b.rp);
+        out[i] = b.flip ? size - x : x;
+      }
+      draw.store();
+      return;
+    }
+  }
   fill_from(out, count, [&b](auto &draw) VDIST_HOT_LAMBDA { return rbinom_planned(draw, b); });
 }
 
