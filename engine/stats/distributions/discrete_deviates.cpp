@@ -661,6 +661,10 @@ VDIST_HOT double rbinom2_words(vdist::SuperDuperWords &draw, double n, double p)
     if (k <= g.K2) {
       const int side = k > g.K1;
       const double N = vdist::norm_words(draw, kMaxRounds);
+      if (__builtin_expect(std::isnan(N), 0)) {  // no normal: the direct way draws U and refuses
+        draw.next_k();
+        continue;
+      }
       const double Y = std::fabs(N) * g.s[side];
       if (Y >= g.d[side]) continue;
       // floor(Y) on the right, ceil(Y) on the left (Y < delta < 2^40)
