@@ -47,6 +47,11 @@ s_int rdiscrete(const double *c, s_int k);
  * stream, of count calls of S_rpois / S_rbinom. */
 void rpois_fill(double *out, long count, double lambda) __attribute__((visibility("hidden")));
 void rbinom_fill(double *out, long count, double n, double p) __attribute__((visibility("hidden")));
+/* For the tests: one deviate of the rejection binomial (a whole n p >= 7,
+ * p <= 1/2) by Super-Duper's rounds, from the integers k[0..count) in
+ * place of the generator's (the uniforms k / 2^31); *used gets how many it
+ * took (count + 1 when it wanted more). */
+double rbinom2_from_integers(const unsigned *k, long count, long *used, double n, double p);
 }
 #endif
 

@@ -653,7 +653,7 @@ VDIST_HOT uint32_t bin2_kt(int side, long j) {
 // region chosen from k against K1..K3, the normal by norm_words, a normal
 // region's round decided from the coarse table's bounds of log(U) and a
 // tail's from the product of its two integers (see the entries above).
-VDIST_HOT double rbinom2_words(vdist::SuperDuperWords &draw, double n, double p) {
+template <class Words> VDIST_HOT double rbinom2_words(Words &draw, double n, double p) {
   const auto &g = g_b2w;
   const double np = bin2.np;
   for (long round = 0; round < kMaxRounds; round++) {
@@ -1078,6 +1078,18 @@ void vdist::rbinom_fill(double *out, long count, double n, double p) {
     }
   }
   fill_from(out, count, [&b](auto &draw) VDIST_HOT_LAMBDA { return rbinom_planned(draw, b); });
+}
+
+double vdist::rbinom2_from_integers(const unsigned *k, long count, long *used, double n, double p) {
+  struct Given {
+    const unsigned *k;
+    long count, pos;
+    uint32_t next_k() { return pos < count ? k[pos++] : (pos = count + 1, 1u); }
+  } draw{k, count, 0};
+  if (n != bin2.n || p != bin2.p) bin2_setup(n, p);
+  const double x = g_b2w.fit ? rbinom2_words(draw, n, p) : NAN;
+  *used = draw.pos;
+  return x;
 }
 
 // Negative binomial: a Poisson deviate with a gamma-distributed mean.

@@ -208,88 +208,102 @@ double model_rbinom1(double n, double p) {
   return k - 1;
 }
 
-double model_rbinom2(double n, double p) {
-  const double q = 1 - p, np = n * p, nq = n * q, npq = n * p * q;
-  const double d1 = std::floor(std::fmax(1, std::sqrt(npq * std::log(np * 0.5030082152040148 / q))));
-  const double d2 = std::floor(std::fmax(1, std::sqrt(npq * std::log(nq * 40.74366543152521 / p))));
-  const double s1 = std::sqrt(npq) * (1 + d1 / (4 * np)), s2 = std::sqrt(npq) * (1 + d2 / (4 * nq));
-  const double r1 = d1 / (2 * s1 * s1), r2 = d2 / (2 * s2 * s2), c = 2 * d1 / np;
-  const double a1 = std::exp(c) * s1 * 2.5066282746310007 / 2;
-  const double a2 = a1 + s2 * 2.5066282746310007 / 2;
-  const double a3 = a2 + std::exp((1 / nq - r1) * d1) / r1;
-  const double a4 = a3 + std::exp(-d2 * r2) / r2;
-  // the left normal region's excess bound: the greatest of a cubic h on [1, min(d2, np)]
-  const double A3 = -1 / (6 * np * np) + 1 / (6 * nq * nq);
-  const double B3 = 1 / (2 * s2 * s2) - 1 / (2 * np) + 1 / (4 * np * np) - 1 / (2 * nq) + 1 / (4 * nq * nq);
-  const double C3 = 1 / (2 * np) - 1 / (12 * np * np) - 1 / (2 * nq) + 1 / (12 * nq * nq);
-  auto h = [&](double m) { return ((A3 * m + B3) * m + C3) * m; };
-  const double hi = std::fmin(d2, np);
-  double kappa = std::fmax(h(1), h(hi));
-  const double qa = 3 * A3, qb = 2 * B3;
-  auto consider = [&](double m) {
-    if (m > 1 && m < hi) kappa = std::fmax(kappa, h(m));
-  };
-  if (qa != 0) {
-    const double disc = qb * qb - 4 * qa * C3;
-    if (disc >= 0) {
-      consider((-qb + std::sqrt(disc)) / (2 * qa));
-      consider((-qb - std::sqrt(disc)) / (2 * qa));
+struct Bin2Model {
+  double n, p, q, np, nq, npq, d1, d2, s1, s2, r1, r2, c, a1, a2, a3, a4, kappa;
+  Bin2Model(double n_, double p_) : n(n_), p(p_) {
+    q = 1 - p, np = n * p, nq = n * q, npq = n * p * q;
+    d1 = std::floor(std::fmax(1, std::sqrt(npq * std::log(np * 0.5030082152040148 / q))));
+    d2 = std::floor(std::fmax(1, std::sqrt(npq * std::log(nq * 40.74366543152521 / p))));
+    s1 = std::sqrt(npq) * (1 + d1 / (4 * np)), s2 = std::sqrt(npq) * (1 + d2 / (4 * nq));
+    r1 = d1 / (2 * s1 * s1), r2 = d2 / (2 * s2 * s2), c = 2 * d1 / np;
+    a1 = std::exp(c) * s1 * 2.5066282746310007 / 2;
+    a2 = a1 + s2 * 2.5066282746310007 / 2;
+    a3 = a2 + std::exp((1 / nq - r1) * d1) / r1;
+    a4 = a3 + std::exp(-d2 * r2) / r2;
+    // the left normal region's excess bound: the greatest of a cubic h on [1, min(d2, np)]
+    const double A3 = -1 / (6 * np * np) + 1 / (6 * nq * nq);
+    const double B3 = 1 / (2 * s2 * s2) - 1 / (2 * np) + 1 / (4 * np * np) - 1 / (2 * nq) + 1 / (4 * nq * nq);
+    const double C3 = 1 / (2 * np) - 1 / (12 * np * np) - 1 / (2 * nq) + 1 / (12 * nq * nq);
+    auto h = [&](double m) { return ((A3 * m + B3) * m + C3) * m; };
+    const double hi = std::fmin(d2, np);
+    kappa = std::fmax(h(1), h(hi));
+    const double qa = 3 * A3, qb = 2 * B3;
+    auto consider = [&](double m) {
+      if (m > 1 && m < hi) kappa = std::fmax(kappa, h(m));
+    };
+    if (qa != 0) {
+      const double disc = qb * qb - 4 * qa * C3;
+      if (disc >= 0) {
+        consider((-qb + std::sqrt(disc)) / (2 * qa));
+        consider((-qb - std::sqrt(disc)) / (2 * qa));
+      }
+    } else if (qb != 0) {
+      consider(-C3 / qb);
     }
-  } else if (qb != 0) {
-    consider(-C3 / qb);
+    kappa = std::fmax(0, kappa);
   }
-  kappa = std::fmax(0, kappa);
-  for (;;) {
-    const double u = S_runif() * a4;
-    double X, W, Y;
-    if (u <= a1) {
-      const double N = S_rnorm();
-      Y = std::fabs(N) * s1;
-      if (Y >= d1) continue;
-      X = std::floor(Y);
-      if (X > nq) continue;
-      W = std::log(S_runif()) - N * N / 2 + c;
-    } else if (u <= a2) {
-      const double N = S_rnorm();
-      Y = std::fabs(N) * s2;
-      if (Y >= d2) continue;
-      X = std::floor(-Y);
-      if (X < -np) continue;
-      W = std::log(S_runif()) - N * N / 2;
-    } else if (u <= a3) {
-      Y = d1 - std::log(S_runif()) / r1;
-      X = std::floor(Y);
-      if (X > nq) continue;
-      W = d1 / nq + std::log(S_runif()) - r1 * Y;
-    } else {
-      Y = d2 - std::log(S_runif()) / r2;
-      X = std::floor(-Y);
-      if (X < -np) continue;
-      W = std::log(S_runif()) - r2 * Y;
-    }
-    W += kappa;
-    if (X == 0) {
-      if (W <= 0) return np;
-      continue;
-    }
+  // Whether a round with offset X and test value W (kappa added) accepts.
+  bool accepts(double X, double W) const {
+    if (X == 0) return W <= 0;
     const double A = 12 * np * np, B = 12 * nq * nq;
     const double m = std::fabs(X);
     const double T = (m + 1) * m, S = (m - 1) * m;
     if (X > 0) {
-      if (W > -(S / (2 * nq) + T / (2 * np + X))) continue;
+      if (W > -(S / (2 * nq) + T / (2 * np + X))) return false;
       const double v = (X + q - p) * X / (2 * npq);
       const double up = (2 * X + 1) * T / A - (2 * X - 1) * S / B;
-      if (W > up - v) continue;
-      if (W <= up - (T * T / (A * np) + S * S / ((nq - X + 1) * B)) - v) return np + X;
+      if (W > up - v) return false;
+      if (W <= up - (T * T / (A * np) + S * S / ((nq - X + 1) * B)) - v) return true;
     } else {
-      if (W > -(S / (2 * np) + T / (2 * nq + m))) continue;
+      if (W > -(S / (2 * np) + T / (2 * nq + m))) return false;
       const double v = (m + p - q) * m / (2 * npq);
       const double up = (2 * m + 1) * T / B - (2 * m - 1) * S / A;
-      if (W > up - v) continue;
-      if (W <= up - (T * T / (B * nq) + S * S / ((np - m + 1) * A)) - v) return np + X;
+      if (W > up - v) return false;
+      if (W <= up - (T * T / (B * nq) + S * S / ((np - m + 1) * A)) - v) return true;
     }
-    if (W <= std::log(S_dbinom(np + X, n, p) / S_dbinom(np, n, p))) return np + X;
+    return W <= std::log(S_dbinom(np + X, n, p) / S_dbinom(np, n, p));
   }
+  // A deviate from src's uniforms u() and normals norm().
+  template <class Src> double draw(Src &src) const {
+    for (;;) {
+      const double u = src.u() * a4;
+      double X, W, Y;
+      if (u <= a1) {
+        const double N = src.norm();
+        Y = std::fabs(N) * s1;
+        if (Y >= d1) continue;
+        X = std::floor(Y);
+        if (X > nq) continue;
+        W = std::log(src.u()) - N * N / 2 + c;
+      } else if (u <= a2) {
+        const double N = src.norm();
+        Y = std::fabs(N) * s2;
+        if (Y >= d2) continue;
+        X = std::floor(-Y);
+        if (X < -np) continue;
+        W = std::log(src.u()) - N * N / 2;
+      } else if (u <= a3) {
+        Y = d1 - std::log(src.u()) / r1;
+        X = std::floor(Y);
+        if (X > nq) continue;
+        W = d1 / nq + std::log(src.u()) - r1 * Y;
+      } else {
+        Y = d2 - std::log(src.u()) / r2;
+        X = std::floor(-Y);
+        if (X < -np) continue;
+        W = std::log(src.u()) - r2 * Y;
+      }
+      if (accepts(X, W + kappa)) return np + X;
+    }
+  }
+};
+
+double model_rbinom2(double n, double p) {
+  struct {
+    double u() { return S_runif(); }
+    double norm() { return S_rnorm(); }
+  } src;
+  return Bin2Model(n, p).draw(src);
 }
 
 double model_rbinom(double n, double p) {
@@ -554,4 +568,158 @@ TEST(NormalRound, QuickDecisionsAreThePlainOnes) {
   }
   EXPECT_GT(accepted, 10000);  // the cases reach both quick decisions
   EXPECT_GT(rejected, 10000);
+}
+
+// Super-Duper's integer path of the normal: rounds at the plain method's
+// boundary, at the table's bounds and at the bins' ends give the plain
+// method's value and take as many uniforms.
+TEST(NormalRound, IntegerRoundsAreThePlainOnes) {
+  const double kS = 1.7155277699214135;
+  struct Given {
+    std::vector<uint32_t> k;
+    size_t pos = 0;
+    uint32_t next_k() { return k.at(pos++); }
+  };
+  auto plain = [&](const std::vector<uint32_t> &k, size_t &pos) {
+    for (;;) {
+      const double U = k.at(pos++) * 0x1p-31, V = k.at(pos++) * 0x1p-31;
+      const double x = kS * (V - 0.5) / U, z = x * x / 4;
+      if (z <= 1 - U || z <= -std::log(U)) return x;
+    }
+  };
+  // accepted by the plain method: |m| = |kV - 2^30| up to the boundary
+  auto plain_accepts = [&](uint32_t kU, long m) {
+    const double U = kU * 0x1p-31, V = (0x1p30 + m) * 0x1p-31;
+    const double x = kS * (V - 0.5) / U, z = x * x / 4;
+    return z <= 1 - U || z <= -std::log(U);
+  };
+  std::vector<uint32_t> kus;
+  for (uint32_t j : {1u, 2u, 77u, 300u, 388u, 389u, 500u, 511u})
+    for (int d : {-1, 0, 1}) kus.push_back(j * (1u << 22) + d);
+  kus.push_back(1);
+  kus.push_back(0x7fffffff);
+  kus.push_back(1302806410);  // 2^31 e^-1/2, the peak of the boundary
+  long cases = 0;
+  for (const uint32_t kU : kus) {
+    long yes = 0, no = 1L << 30;  // plain_accepts(kU, yes), !plain_accepts(kU, no) or beyond
+    if (!plain_accepts(kU, 0)) yes = -1;
+    while (no - yes > 1) {
+      const long mid = (yes + no) / 2;
+      (plain_accepts(kU, mid) ? yes : no) = mid;
+    }
+    const uint32_t j = kU >> 22;
+    std::vector<long> ms = {yes, yes + 1, yes - 1};
+    for (const double b : {vdist::norm_table.lo[j], vdist::norm_table.hi[j]})
+      for (int d : {-1, 0, 1}) ms.push_back((long)(b / kS) + d);
+    for (const long m0 : ms)
+      for (const long m : {m0, -m0}) {
+        if (m < -(1L << 30) + 1 || m > (1L << 30) - 1) continue;
+        Given g{{kU, (uint32_t)((1L << 30) + m), 1u << 30, 1u << 30}};
+        size_t pos = 0;
+        const double want = plain(g.k, pos);
+        EXPECT_EQ(vdist::norm_words(g), want) << kU << " " << m;
+        EXPECT_EQ(g.pos, pos) << kU << " " << m;
+        cases++;
+      }
+  }
+  EXPECT_GT(cases, 300);
+}
+
+// Super-Duper's integer path of the rejection binomial against the model
+// fed the same uniforms k / 2^31: the region's k at the ends of the
+// regions, a tail's k2 at the ends of its offsets, the last uniform at the
+// end of acceptance in each kind of region.
+TEST(BinomialRounds, IntegerDecisionsAtTheBoundaries) {
+  static constexpr double kS = 1.7155277699214135;
+  struct Ints {
+    const std::vector<uint32_t> &k;
+    size_t pos = 0;
+    double u() { return k.at(pos++) * 0x1p-31; }
+    double norm() {
+      for (;;) {
+        const double U = u(), V = u();
+        const double x = kS * (V - 0.5) / U, z = x * x / 4;
+        if (z <= 1 - U || z <= -std::log(U)) return x;
+      }
+    }
+  };
+  uint32_t lcg = 2024;
+  auto filler = [&](std::vector<uint32_t> k) {
+    for (int i = 0; i < 400; i++) k.push_back((lcg = lcg * 69069u + 1u) >> 1 | 1u);
+    return k;
+  };
+  // the largest k in [1, 2^31) for which pass(k) holds (pass falls with k), 0 when none
+  auto largest = [](auto pass) {
+    uint32_t yes = 0, no = 0x80000000u;
+    if (!pass(1u)) return 0u;
+    yes = 1;
+    while (no - yes > 1) {
+      const uint32_t mid = yes + (no - yes) / 2;
+      (pass(mid) ? yes : no) = mid;
+    }
+    return yes;
+  };
+  long cases = 0;
+  for (auto [n, p] : {std::pair{100.0, 0.07}, {80.0, 0.1}, {1000.0, 0.02}, {1e5, 0.3}, {3e6, 0.45}}) {
+    const Bin2Model M(n, p);
+    auto check = [&](const std::vector<uint32_t> &k) {
+      Ints src{k};
+      const double want = M.draw(src);
+      long used = 0;
+      const double got = vdist::rbinom2_from_integers(k.data(), (long)k.size(), &used, n, p);
+      EXPECT_EQ(got, want) << n << " " << p << " " << k[0] << " " << k[1] << " " << k[2];
+      EXPECT_EQ((size_t)used, src.pos) << n << " " << p << " " << k[0] << " " << k[1] << " " << k[2];
+      cases++;
+    };
+    uint32_t K[3];
+    const double ends[3] = {M.a1, M.a2, M.a3};
+    for (int r = 0; r < 3; r++) {
+      K[r] = largest([&](uint32_t k) { return k * 0x1p-31 * M.a4 <= ends[r]; });
+      for (int d : {-1, 0, 1, 2}) check(filler({K[r] + d}));
+    }
+    // tails: k2 at the ends of offsets, then k3 at the end of acceptance
+    for (int side = 0; side < 2; side++) {
+      const uint32_t k = side ? K[2] + 1 : K[1] + 1;
+      if (k >= 0x80000000u || (side == 0 && k > K[2])) continue;
+      const double d = side ? M.d2 : M.d1, r = side ? M.r2 : M.r1;
+      auto offset = [&](uint32_t k2) {  // X
+        const double Y = d - std::log(k2 * 0x1p-31) / r;
+        return side ? std::floor(-Y) : std::floor(Y);
+      };
+      for (double j : {0.0, 1.0, 2.0, 3.0, 7.0, 30.0}) {
+        const double X = side ? -(d + 1 + j) : d + j;
+        const uint32_t kb = largest([&](uint32_t k2) { return side ? offset(k2) <= X : offset(k2) >= X; });
+        if (kb == 0) continue;
+        for (uint32_t k2 : {kb, kb + 1}) {
+          if (k2 >= 0x80000000u) continue;
+          check(filler({k, k2}));
+          const double Y = d - std::log(k2 * 0x1p-31) / r, Xk = offset(k2);
+          const double w0 = side ? 0.0 : M.d1 / M.nq;
+          const uint32_t k3 = largest(
+              [&](uint32_t k3) { return M.accepts(Xk, w0 + std::log(k3 * 0x1p-31) - r * Y + M.kappa); });
+          for (int e : {-1, 0, 1})
+            if (k3 + e >= 1 && k3 + e < 0x80000000u) check(filler({k, k2, k3 + e}));
+        }
+      }
+    }
+    // normal regions: a normal from (2^30, kV), then U at the end of acceptance
+    for (int side = 0; side < 2; side++) {
+      const uint32_t k = side ? K[1] : K[0];
+      const double s = side ? M.s2 : M.s1, d = side ? M.d2 : M.d1, c = side ? 0.0 : M.c;
+      for (double f : {0.1, 0.5, 0.93, 1.7, 0.99 * d})
+        for (double sign : {1.0, -1.0}) {
+          const long m = (long)std::llround(sign * (f / s) * 0.5 * 0x1p31 / kS);
+          if (m <= -(1L << 30) || m >= (1L << 30)) continue;
+          const uint32_t kV = (uint32_t)((1L << 30) + m);
+          const double N = kS * (kV * 0x1p-31 - 0.5) / 0.5, Y = std::fabs(N) * s;
+          if (Y >= d) continue;
+          const double X = side ? std::floor(-Y) : std::floor(Y);
+          const uint32_t kb = largest(
+              [&](uint32_t kU) { return M.accepts(X, std::log(kU * 0x1p-31) - N * N / 2 + c + M.kappa); });
+          for (int e : {-1, 0, 1})
+            if (kb + e >= 1 && kb + e < 0x80000000u) check(filler({k, 1u << 30, kV, kb + e}));
+        }
+    }
+  }
+  EXPECT_GT(cases, 250);
 }
