@@ -390,7 +390,7 @@ TEST_F(Deviates, StreamsAsTheModelUnderTheMersenneTwister) {
     want.push_back(S_runif());
     EXPECT_EQ(got, want) << lambda;
   }
-  for (auto [n, p] : {std::pair{14.0, 0.5}, {100.0, 0.07}, {57.0, 0.13}, {60.0, 0.9}, {3e6, 0.45}}) {
+  for (auto [n, p] : {std::pair{14.0, 0.5}, {100.0, 0.07}, {57.0, 0.13}, {60.0, 0.9}, {1e5, 0.3}, {3e6, 0.45}}) {
     std::vector<double> got, want;
     words = start;
     S_getRNGstate();
