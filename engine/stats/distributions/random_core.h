@@ -184,6 +184,26 @@ inline const NormTable norm_table;
 
 // One standard normal from Super-Duper's words, the numbers and the stream
 // of norm_with.
+// With the accepted round's T and k_U (x = T / k_U), which the caller may
+// use before the division.
+template <class Words> inline double norm_words_tk(Words &draw, long rounds, double &T_, double &kU_) {
+  for (long i = 0; i < rounds; i++) {
+    const uint32_t kU = draw.next_k();
+    const uint32_t kV = draw.next_k();
+    const double T = 1.7155277699214135 * static_cast<double>(static_cast<int32_t>(kV) - (1 << 30));
+    const double aT = std::fabs(T);
+    const uint32_t j = kU >> 22;
+    T_ = T;
+    kU_ = static_cast<double>(kU);
+    if (__builtin_expect(aT < norm_table.lo[j], 1)) return T / static_cast<double>(kU);
+    if (aT > norm_table.hi[j]) continue;
+    const double U = kU / 2147483648.0, x = T / static_cast<double>(kU);
+    if (norm_plain_accept(x, U)) return x;
+  }
+  T_ = NAN;
+  kU_ = 1;
+  return NAN;
+}
 template <class Words> inline double norm_words(Words &draw, long rounds = 1000000L) {
   for (long i = 0; i < rounds; i++) {
     const uint32_t kU = draw.next_k();
