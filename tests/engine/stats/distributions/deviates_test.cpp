@@ -719,6 +719,16 @@ TEST(BinomialRounds, IntegerDecisionsAtTheBoundaries) {
           for (int e : {-1, 0, 1})
             if (kb + e >= 1 && kb + e < 0x80000000u) check(filler({k, 1u << 30, kV, kb + e}));
         }
+      // the normal at the cut Y >= delta, with U = 1/2 and with U near 1
+      for (const uint32_t kU : {1u << 30, 0x7ffffff0u}) {
+        auto inside = [&](uint32_t kV) {
+          return std::fabs(kS * (kV * 0x1p-31 - 0.5) / (kU * 0x1p-31)) * s < d;
+        };
+        const uint32_t top = largest([&](uint32_t kV) { return kV <= (1u << 30) || inside(kV); });
+        const uint32_t low = 1 + largest([&](uint32_t kV) { return !inside(kV); });  // the least kV inside
+        for (const uint32_t kV : {top, top + 1, low, low - 1})
+          if (kV >= 1 && kV < 0x80000000u) check(filler({k, kU, kV}));
+      }
     }
   }
   EXPECT_GT(cases, 250);
