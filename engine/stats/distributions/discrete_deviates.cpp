@@ -422,7 +422,7 @@ struct {
   bool fit = false;                 // d1, d2 below 2^40 (the offsets of the normal regions fit integers)
   double s[2], d[2], r[2], lim[2], sign[2];  // sigma, delta, r; nq, np; 1, -1
   double half_inv_r[2];                       // 1 / (2r)
-  bool early_cut[2];                          // delta < 2.5 sigma
+  bool early_cut;                             // delta < 2.5 sigma on a side
 } g_b2w;
 
 void bin2_words_reset() {
@@ -555,7 +555,7 @@ void bin2_tail_make(bin2_tail_entry &e, const bin2_tests &t, double X, bool righ
   g_b2w.lim[0] = s.nq, g_b2w.lim[1] = s.np;
   g_b2w.sign[0] = 1, g_b2w.sign[1] = -1;
   g_b2w.half_inv_r[0] = 0.5 / s.r1, g_b2w.half_inv_r[1] = 0.5 / s.r2;
-  g_b2w.early_cut[0] = s.d1 < 2.5 * s.s1, g_b2w.early_cut[1] = s.d2 < 2.5 * s.s2;
+  g_b2w.early_cut = s.d1 < 2.5 * s.s1 || s.d2 < 2.5 * s.s2;
 }
 
 // A tail's offset i from k2 the direct way: Y = delta - log(U2)/r, i =
@@ -671,9 +671,10 @@ template <class Words> VDIST_HOT double rbinom2_words(Words &draw, double n, dou
       // Y >= delta, Y = |T / kU| sigma, first from |T| sigma against delta kU
       // (a relative margin of 1e-12 covers the four roundings), so that the
       // branch need not wait for the division
-      // (where the cut is frequent: delta < 2.5 sigma)
+      // (where the cut is frequent: delta < 2.5 sigma on a side; the same
+      // choice for both sides, or its branch would follow the side)
       const double Y = std::fabs(N) * g.s[side];
-      if (g.early_cut[side]) {
+      if (g.early_cut) {
         const double lhs = std::fabs(T) * g.s[side], rhs = g.d[side] * kUd;
         if (lhs > rhs * (1 + 1e-12)) continue;
         if (__builtin_expect(!(lhs < rhs * (1 - 1e-12)), 0) && Y >= g.d[side]) continue;
