@@ -423,6 +423,7 @@ struct {
   double s[2], d[2], r[2], lim[2], sign[2];  // sigma, delta, r; nq, np; 1, -1
   double half_inv_r[2];                       // 1 / (2r)
   bool early_cut;                             // delta < 2.5 sigma on a side
+  double d_up[2], d_down[2];                  // delta (1 + 1e-12), delta (1 - 1e-12)
 } g_b2w;
 
 void bin2_words_reset() {
@@ -556,6 +557,10 @@ void bin2_tail_make(bin2_tail_entry &e, const bin2_tests &t, double X, bool righ
   g_b2w.sign[0] = 1, g_b2w.sign[1] = -1;
   g_b2w.half_inv_r[0] = 0.5 / s.r1, g_b2w.half_inv_r[1] = 0.5 / s.r2;
   g_b2w.early_cut = s.d1 < 2.5 * s.s1 || s.d2 < 2.5 * s.s2;
+  for (int side = 0; side < 2; side++) {
+    g_b2w.d_up[side] = g_b2w.d[side] * (1 + 1e-12);
+    g_b2w.d_down[side] = g_b2w.d[side] * (1 - 1e-12);
+  }
 }
 
 // A tail's offset i from k2 the direct way: Y = delta - log(U2)/r, i =
@@ -668,16 +673,16 @@ template <class Words> VDIST_HOT double rbinom2_words(Words &draw, double n, dou
         draw.next_k();
         continue;
       }
-      // Y >= delta, Y = |T / kU| sigma, first from |T| sigma against delta kU
-      // (a relative margin of 1e-12 covers the four roundings), so that the
-      // branch need not wait for the division
-      // (where the cut is frequent: delta < 2.5 sigma on a side; the same
-      // choice for both sides, or its branch would follow the side)
+      // Y >= delta, Y = |T / kU| sigma, first from |T| sigma against
+      // delta (1 +- 1e-12) kU, so that the branch need not wait for the
+      // division: the relative margin covers the five roundings.  (Where the
+      // cut is frequent: delta < 2.5 sigma on a side; the same choice for
+      // both sides, or its branch would follow the side.)
       const double Y = std::fabs(N) * g.s[side];
       if (g.early_cut) {
-        const double lhs = std::fabs(T) * g.s[side], rhs = g.d[side] * kUd;
-        if (lhs > rhs * (1 + 1e-12)) continue;
-        if (__builtin_expect(!(lhs < rhs * (1 - 1e-12)), 0) && Y >= g.d[side]) continue;
+        const double lhs = std::fabs(T) * g.s[side];
+        if (lhs > g.d_up[side] * kUd) continue;
+        if (__builtin_expect(!(lhs < g.d_down[side] * kUd), 0) && Y >= g.d[side]) continue;
       } else if (Y >= g.d[side]) {
         continue;
       }

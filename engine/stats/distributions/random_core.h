@@ -180,7 +180,7 @@ struct NormTable {
     }
   }
 };
-inline const NormTable norm_table;
+inline const NormTable norm_table __attribute__((visibility("hidden")));
 
 // One standard normal from Super-Duper's words, the numbers and the stream
 // of norm_with.
