@@ -46,7 +46,36 @@
  * success; the normal of the ratio of uniforms takes about 2.7 uniforms
  * and a test.
  *
+ * The rejection binomial under Super-Duper (rbinom2_words) works on the
+ * integers k of the uniforms k / 2^31, every decision still the direct
+ * one: the region is chosen by comparing k with the largest k that passes
+ * each of u <= a1, a2, a3 (found at set-up by bisection on the same
+ * expression); the normal comes from norm_words, which decides most rounds
+ * of the ratio of uniforms from a table of bounds over bins of k_U; each
+ * offset keeps, per region kind, one pair of bounds (accept at or below,
+ * refuse above; the two coincide once the exact log ratio is known), made
+ * on first use, so no validity stamp is compared; a normal region's round
+ * compares them with bounds of log(U) from a table over the bins of the
+ * double k (three instructions); a tail's offset comes from a guess and
+ * exact thresholds on k2, and its round is decided from the integer k2 k3,
+ * since W = w0 + log(U3) - r Y + kappa is w0 + log(U2 U3) - r delta + kappa
+ * in exact arithmetic; the normal regions' cut Y >= delta is decided from
+ * |T| sigma against delta k_U before the division where the cut is
+ * frequent; the side's constants are taken by index, not by branch; and a
+ * vector makes the set-up and the plan's choices once.  Every bound carries
+ * a margin of at least 1e-9 (relative 1e-12 for the cut) against
+ * roundings below 1e-13, and whatever a bound leaves open takes the direct
+ * expressions (see the entries' comments).  The Mersenne Twister and a
+ * user's generator take the one-at-a-time code below.  At (100, 0.07)
+ * this cut a deviate from about 537 instructions and 5.6 mispredicted
+ * branches (simulated) to 365 and 3.4, the time by about 40 per cent.
+ *
  * Measured and left out (the same deviates each time, but no gain):
+ * two rounds of the normal drawn at once and the first accepted one taken
+ * by a select, the words set back when neither is (no change); the
+ * Super-Duper words kept one draw ahead, so a draw's value is ready before
+ * it is asked for (2 to 3 per cent slower: the generator is not on the
+ * critical path);
  * drawing the uniforms ahead into a block of 128 in a tight loop and
  * rewinding the generator to the values consumed at the end of a vector
  * (12 per cent slower at n p near 7: the rejection code ran 5 per cent
