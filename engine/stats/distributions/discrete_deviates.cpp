@@ -689,10 +689,13 @@ VDIST_HOT uint32_t bin2_kt(int side, long j) {
 // region chosen from k against K1..K3, the normal by norm_words, a normal
 // region's round decided from the coarse table's bounds of log(U) and a
 // tail's from the product of its two integers (see the entries above).
-template <class Words> VDIST_HOT double rbinom2_words(Words &draw, double n, double p) {
+// One round: whether it accepts, and its np + X in `value` (when it does,
+// and often when it does not).  The quick decisions are values, not
+// branches, so that a caller may take them without a branch.
+template <class Words> VDIST_HOT bool bin2_round_words(Words &draw, double n, double p, double &value) {
   const auto &g = g_b2w;
   const double np = bin2.np;
-  for (long round = 0; round < kMaxRounds; round++) {
+  {
     const uint32_t k = draw.next_k();
     if (k <= g.K2) {
       const int side = k > g.K1;
@@ -700,7 +703,7 @@ template <class Words> VDIST_HOT double rbinom2_words(Words &draw, double n, dou
       const double N = vdist::norm_words_tk(draw, kMaxRounds, T, kUd);
       if (__builtin_expect(std::isnan(N), 0)) {  // no normal: the direct way draws U and refuses
         draw.next_k();
-        continue;
+        return false;
       }
       // Y >= delta, Y = |T / kU| sigma, first from |T| sigma against
       // delta (1 +- 1e-12) kU, so that the branch need not wait for the
@@ -710,28 +713,29 @@ template <class Words> VDIST_HOT double rbinom2_words(Words &draw, double n, dou
       const double Y = std::fabs(N) * g.s[side];
       if (g.early_cut) {
         const double lhs = std::fabs(T) * g.s[side];
-        if (lhs > g.d_up[side] * kUd) continue;
-        if (__builtin_expect(!(lhs < g.d_down[side] * kUd), 0) && Y >= g.d[side]) continue;
+        if (lhs > g.d_up[side] * kUd) return false;
+        if (__builtin_expect(!(lhs < g.d_down[side] * kUd), 0) && Y >= g.d[side]) return false;
       } else if (Y >= g.d[side]) {
-        continue;
+        return false;
       }
       // floor(Y) on the right, ceil(Y) on the left (Y < delta < 2^40)
       const long f = (long)Y;
       const long i = f + (side & ((double)f < Y));
       const double m = (double)i;
-      if (m > g.lim[side]) continue;  // X > nq or X < -np
+      if (m > g.lim[side]) return false;  // X > nq or X < -np
       const double X = g.sign[side] * m;
+      value = np + X;
       const uint32_t kU = draw.next_k();
       const double NN = N * N / 2;
       if (__builtin_expect(i <= kFast, 1)) {
         const bin2_normal_entry &e = g.normal[side][i];
         double lo, hi;
         coarse_log(kU, lo, hi);
-        if (hi <= e.A + NN) return np + X;
-        if (lo > e.R + NN) continue;
+        unsigned take = hi <= e.A + NN, refuse = lo > e.R + NN;
+        asm("" : "+r"(take), "+r"(refuse));  // values, not branches
+        if (__builtin_expect(take | refuse, 1)) return take;
       }
-      if (bin2_normal_slow(X, i, side == 0, kU, NN, n, p)) return np + X;
-      continue;
+      return bin2_normal_slow(X, i, side == 0, kU, NN, n, p);
     }
     const int side = k > g.K3;
     const uint32_t k2 = draw.next_k();
@@ -752,16 +756,25 @@ template <class Words> VDIST_HOT double rbinom2_words(Words &draw, double n, dou
       }
     }
     const double m = i <= kFast ? (double)i : bin2_tail_offset(side, k2);
-    if (m > g.lim[side]) continue;  // X > nq or X < -np
+    if (m > g.lim[side]) return false;  // X > nq or X < -np
     const double X = g.sign[side] * m;
+    value = np + X;
     const uint32_t k3 = draw.next_k();
     if (__builtin_expect(i <= kFast, 1)) {
       const bin2_tail_entry &e = g.tail[side][i];
       const uint64_t P = uint64_t(k2) * k3;
-      if (P <= e.PA) return np + X;
-      if (P > e.PR) continue;
+      unsigned take = P <= e.PA, refuse = P > e.PR;
+      asm("" : "+r"(take), "+r"(refuse));
+      if (__builtin_expect(take | refuse, 1)) return take;
     }
-    if (bin2_tail_slow(X, i, side == 0, k2, k3, n, p)) return np + X;
+    return bin2_tail_slow(X, i, side == 0, k2, k3, n, p);
+  }
+}
+
+template <class Words> VDIST_HOT double rbinom2_words(Words &draw, double n, double p) {
+  for (long round = 0; round < kMaxRounds; round++) {
+    double value;
+    if (bin2_round_words(draw, n, p, value)) return value;
   }
   return NAN;
 }
@@ -1102,6 +1115,43 @@ void vdist::rpois_fill(double *out, long count, double lambda) {
   fill_from(out, count, [lambda](auto &draw) VDIST_HOT_LAMBDA { return rpois_large(draw, lambda); });
 }
 
+// Super-Duper's rejection rounds for a vector, round after round, each
+// writing its value in place and moving on when it accepts, so that no
+// branch waits on a round's outcome (the asm statements keep the outcomes
+// values: the compiler would branch on them again); kMaxRounds refusals in
+// a row give NaN, as rbinom2 does.  Where the rounds mostly accept (npq
+// above about 150, measured) that branch is foreseen, and a deviate at a
+// time (bin2_fill_deviates) is faster.
+[[gnu::noinline]] void bin2_fill_rounds(double *out, long count, const binom_plan &b) {
+  auto draw = vdist::SuperDuperWords::load();
+  const double size = b.n, pp = b.pp;
+  long i = 0, misses = 0;
+  while (i < count) {
+    double value = 0;
+    long take = bin2_round_words(draw, size, pp, value);
+    asm("" : "+r"(take));
+    const double x = floor_nonneg(0.5 + value);
+    out[i] = b.flip ? size - x : x;
+    i += take;
+    misses = (misses + 1) & (take - 1);
+    if (__builtin_expect(misses >= kMaxRounds, 0)) {
+      out[i++] = NAN;
+      misses = 0;
+    }
+  }
+  draw.store();
+}
+[[gnu::noinline]] void bin2_fill_deviates(double *out, long count, const binom_plan &b) {
+  auto draw = vdist::SuperDuperWords::load();
+  const double size = b.n, pp = b.pp;
+  for (long i = 0; i < count; i++) {
+    double x = floor_nonneg(0.5 + rbinom2_words(draw, size, pp));
+    if (__builtin_expect(b.remainder, 0) && x != size) x += rbinom1(draw, size - x, b.rp);
+    out[i] = b.flip ? size - x : x;
+  }
+  draw.store();
+}
+
 // count deviates of one size and probability, as count calls of S_rbinom.
 void vdist::rbinom_fill(double *out, long count, double n, double p) {
   if (rbinom_bad(n, p)) {
@@ -1114,14 +1164,10 @@ void vdist::rbinom_fill(double *out, long count, double n, double p) {
     // set-up made once (as the first call would), then rbinom_planned's steps.
     if (b.n != bin2.n || b.pp != bin2.p) bin2_setup(b.n, b.pp);
     if (g_b2w.fit) {
-      auto draw = vdist::SuperDuperWords::load();
-      const double size = b.n, pp = b.pp;
-      for (long i = 0; i < count; i++) {
-        double x = floor_nonneg(0.5 + rbinom2_words(draw, size, pp));
-        if (__builtin_expect(b.remainder, 0) && x != size) x += rbinom1(draw, size - x, b.rp);
-        out[i] = b.flip ? size - x : x;
-      }
-      draw.store();
+      if (!b.remainder && bin2.npq < 150)
+        bin2_fill_rounds(out, count, b);
+      else
+        bin2_fill_deviates(out, count, b);
       return;
     }
   }
