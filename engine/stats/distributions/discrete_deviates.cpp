@@ -690,9 +690,9 @@ VDIST_HOT uint32_t bin2_kt(int side, long j) {
 // region's round decided from the coarse table's bounds of log(U) and a
 // tail's from the product of its two integers (see the entries above).
 // One round: whether it accepts, and its np + X in `value` (when it does,
-// and often when it does not).  The quick decisions are values, not
-// branches, so that a caller may take them without a branch.
-template <class Words> VDIST_HOT bool bin2_round_words(Words &draw, double n, double p, double &value) {
+// and often when it does not).  With kValues the quick decisions are kept
+// values, not branches, so that a caller may take them without a branch.
+template <bool kValues, class Words> VDIST_HOT bool bin2_round_words(Words &draw, double n, double p, double &value) {
   const auto &g = g_b2w;
   const double np = bin2.np;
   {
@@ -732,7 +732,7 @@ template <class Words> VDIST_HOT bool bin2_round_words(Words &draw, double n, do
         double lo, hi;
         coarse_log(kU, lo, hi);
         unsigned take = hi <= e.A + NN, refuse = lo > e.R + NN;
-        asm("" : "+r"(take), "+r"(refuse));  // values, not branches
+        if constexpr (kValues) asm("" : "+r"(take), "+r"(refuse));  // values, not branches
         if (__builtin_expect(take | refuse, 1)) return take;
       }
       return bin2_normal_slow(X, i, side == 0, kU, NN, n, p);
@@ -764,7 +764,7 @@ template <class Words> VDIST_HOT bool bin2_round_words(Words &draw, double n, do
       const bin2_tail_entry &e = g.tail[side][i];
       const uint64_t P = uint64_t(k2) * k3;
       unsigned take = P <= e.PA, refuse = P > e.PR;
-      asm("" : "+r"(take), "+r"(refuse));
+      if constexpr (kValues) asm("" : "+r"(take), "+r"(refuse));
       if (__builtin_expect(take | refuse, 1)) return take;
     }
     return bin2_tail_slow(X, i, side == 0, k2, k3, n, p);
@@ -774,7 +774,7 @@ template <class Words> VDIST_HOT bool bin2_round_words(Words &draw, double n, do
 template <class Words> VDIST_HOT double rbinom2_words(Words &draw, double n, double p) {
   for (long round = 0; round < kMaxRounds; round++) {
     double value;
-    if (bin2_round_words(draw, n, p, value)) return value;
+    if (bin2_round_words<false>(draw, n, p, value)) return value;
   }
   return NAN;
 }
@@ -1128,7 +1128,7 @@ void vdist::rpois_fill(double *out, long count, double lambda) {
   long i = 0, misses = 0;
   while (i < count) {
     double value = 0;
-    long take = bin2_round_words(draw, size, pp, value);
+    long take = bin2_round_words<true>(draw, size, pp, value);
     asm("" : "+r"(take));
     const double x = floor_nonneg(0.5 + value);
     out[i] = b.flip ? size - x : x;
