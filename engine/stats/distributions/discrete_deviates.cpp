@@ -62,20 +62,27 @@
  * in exact arithmetic; the normal regions' cut Y >= delta is decided from
  * |T| sigma against delta k_U before the division where the cut is
  * frequent; the side's constants are taken by index, not by branch; and a
- * vector makes the set-up and the plan's choices once.  Every bound carries
+ * vector makes the set-up and the plan's choices once and, at npq below
+ * 150, runs round after round with each round's outcome a value that moves
+ * the output on (bin2_fill_rounds), not a branch the processor would
+ * misjudge two times in five.  Every bound carries
  * a margin of at least 1e-9 (relative 1e-12 for the cut) against
  * roundings below 1e-13, and whatever a bound leaves open takes the direct
  * expressions (see the entries' comments).  The Mersenne Twister and a
  * user's generator take the one-at-a-time code below.  At (100, 0.07)
  * this cut a deviate from about 537 instructions and 5.6 mispredicted
- * branches (simulated) to 365 and 3.4, the time by about 40 per cent.
+ * branches (callgrind's simulation) to 420 and 2.6, the time by about 48
+ * per cent.
  *
  * Measured and left out (the same deviates each time, but no gain):
  * two rounds of the normal drawn at once and the first accepted one taken
  * by a select, the words set back when neither is (no change); the
  * Super-Duper words kept one draw ahead, so a draw's value is ready before
  * it is asked for (2 to 3 per cent slower: the generator is not on the
- * critical path);
+ * critical path); in the round-after-round loop, the normal regions' cut
+ * made a value too, the uniform after the normal drawn at once and carried
+ * to the next round after a cut (2.0 mispredictions a deviate instead of
+ * 2.6, but the selects and masks cost more than they saved);
  * drawing the uniforms ahead into a block of 128 in a tight loop and
  * rewinding the generator to the values consumed at the end of a vector
  * (12 per cent slower at n p near 7: the rejection code ran 5 per cent
