@@ -696,12 +696,11 @@ VDIST_HOT uint32_t bin2_kt(int side, long j) {
 // region chosen from k against K1..K3, the normal by norm_words, a normal
 // region's round decided from the coarse table's bounds of log(U) and a
 // tail's from the product of its two integers (see the entries above).
-// One round: whether it accepts, and its np + X in `value` (when it does,
-// and often when it does not).  With kValues the quick decisions are kept
+// One round: whether it accepts, and its X in `value` (when it does, and
+// often when it does not).  With kValues the quick decisions are kept
 // values, not branches, so that a caller may take them without a branch.
 template <bool kValues, class Words> VDIST_HOT bool bin2_round_words(Words &draw, double n, double p, double &value) {
   const auto &g = g_b2w;
-  const double np = bin2.np;
   {
     const uint32_t k = draw.next_k();
     if (k <= g.K2) {
@@ -731,7 +730,7 @@ template <bool kValues, class Words> VDIST_HOT bool bin2_round_words(Words &draw
       const double m = (double)i;
       if (m > g.lim[side]) return false;  // X > nq or X < -np
       const double X = g.sign[side] * m;
-      value = np + X;
+      value = X;
       const uint32_t kU = draw.next_k();
       const double NN = N * N / 2;
       if (__builtin_expect(i <= kFast, 1)) {
@@ -765,7 +764,7 @@ template <bool kValues, class Words> VDIST_HOT bool bin2_round_words(Words &draw
     const double m = i <= kFast ? (double)i : bin2_tail_offset(side, k2);
     if (m > g.lim[side]) return false;  // X > nq or X < -np
     const double X = g.sign[side] * m;
-    value = np + X;
+    value = X;
     const uint32_t k3 = draw.next_k();
     if (__builtin_expect(i <= kFast, 1)) {
       const bin2_tail_entry &e = g.tail[side][i];
@@ -781,7 +780,7 @@ template <bool kValues, class Words> VDIST_HOT bool bin2_round_words(Words &draw
 template <class Words> VDIST_HOT double rbinom2_words(Words &draw, double n, double p) {
   for (long round = 0; round < kMaxRounds; round++) {
     double value;
-    if (bin2_round_words<false>(draw, n, p, value)) return value;
+    if (bin2_round_words<false>(draw, n, p, value)) return bin2.np + value;
   }
   return NAN;
 }
@@ -1131,14 +1130,25 @@ void vdist::rpois_fill(double *out, long count, double lambda) {
 // time (bin2_fill_deviates) is faster.
 [[gnu::noinline]] void bin2_fill_rounds(double *out, long count, const binom_plan &b) {
   auto draw = vdist::SuperDuperWords::load();
-  const double size = b.n, pp = b.pp;
+  const double size = b.n, pp = b.pp, np = bin2.np;
+  // floor(0.5 + (np + X)) is F + X, F = floor(0.5 + np), when n < 2^49:
+  // np = n pp lies within F 2^-52 <= 1/8 of the whole F, and np + X and
+  // 0.5 + (np + X) round by at most 1/8 each, so the sum stays within 3/8
+  // of F + X + 1/2.  The deviate is then G + dir X, exactly.
+  const bool whole = size < 0x1p49;
+  const double F = floor_nonneg(0.5 + np);
+  const double G = b.flip ? size - F : F, dir = b.flip ? -1.0 : 1.0;
   long i = 0, misses = 0;
   while (i < count) {
     double value = 0;
     long take = bin2_round_words<true>(draw, size, pp, value);
     asm("" : "+r"(take));
-    const double x = floor_nonneg(0.5 + value);
-    out[i] = b.flip ? size - x : x;
+    if (__builtin_expect(whole, 1)) {
+      out[i] = G + dir * value;
+    } else {
+      const double x = floor_nonneg(0.5 + (np + value));
+      out[i] = b.flip ? size - x : x;
+    }
     i += take;
     misses = (misses + 1) & (take - 1);
     if (__builtin_expect(misses >= kMaxRounds, 0)) {
