@@ -71,8 +71,7 @@
  * expressions (see the entries' comments).  The Mersenne Twister and a
  * user's generator take the one-at-a-time code below.  At (100, 0.07)
  * this cut a deviate from about 537 instructions and 5.6 mispredicted
- * branches (callgrind's simulation) to 420 and 2.6, the time by about 48
- * per cent.
+ * branches (callgrind's simulation) to 397 and 2.6, the time by about half.
  *
  * Measured and left out (the same deviates each time, but no gain):
  * two rounds of the normal drawn at once and the first accepted one taken
