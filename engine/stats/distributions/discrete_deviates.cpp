@@ -84,6 +84,11 @@ struct {
   double mu = 0, delta = 0, d = 0, c1 = 0, c2 = 0, c3 = 0, c4 = 0, c = 0;
   double kappa = 0;                               // see the header
   double lr = 0, sqrt_mu = 0, sqrt_half_d = 0;    // log(lambda/mu), sqrt(mu), sqrt(d/2)
+  // for the Super-Duper rounds (see rpois_words): the largest words k with
+  // (k / 2^31) c <= c1, c2, c3, c4; 2d / delta, delta / d and the margin of
+  // the tail's Y
+  uint32_t k1 = 0, k2 = 0, k3 = 0, k4 = 0;
+  double tail_q = 0, tail_r = 0, tail_ey = 0;
 } pois;
 
 struct {
@@ -584,6 +589,44 @@ VDIST_HOT const pois_tests &pois_tests_of(double X) {
   return e.exact;
 }
 
+// The quick thresholds of the Super-Duper rounds (see rpois_words), one
+// pair per offset X: the round accepts when its W is at most A(X) =
+// max(first, min(reject, accept)), which passes the first test or both the
+// reject and accept tests, and refuses when W exceeds R(X) = max(first,
+// reject), which fails the first test and then the reject test; between
+// them it takes the exact log ratio.  An entry holds A - M and R + M for
+// the margin M below, both NaN (no decision) until the offset's direct
+// tests have been made in this set-up; an offset beyond the table, or one
+// whose thresholds are too large for the margin to cover their rounding
+// (|A|, |R| > 2^20), never gets one.
+struct pois_quick {
+  double acc, rej;
+};
+constexpr long kQuick = 8192;
+constexpr double kQuickMargin = 0x1p-13;
+pois_quick g_pois_quick[2 * kQuick + 2];  // the last stands for the offsets beyond
+int32_t g_pois_quick_made[2 * kQuick + 1];
+long g_pois_quick_count = -1;  // entries made in this set-up; -1 before the first
+
+void pois_quick_clear() {
+  if (g_pois_quick_count < 0) {
+    for (auto &q : g_pois_quick) q = {NAN, NAN};
+  } else {
+    for (long i = 0; i < g_pois_quick_count; i++) g_pois_quick[g_pois_quick_made[i]] = {NAN, NAN};
+  }
+  g_pois_quick_count = 0;
+}
+
+void pois_quick_make(double X, const pois_tests &e) {
+  if (!(std::fabs(X) <= kQuick)) return;
+  const long j = (long)X + kQuick;
+  if (!std::isnan(g_pois_quick[j].acc)) return;
+  const double A = vdist::fmax(e.first, vdist::fmin(e.reject, e.accept)), R = vdist::fmax(e.first, e.reject);
+  if (!(std::fabs(A) <= 0x1p20 && std::fabs(R) <= 0x1p20)) return;
+  g_pois_quick[j] = {A - kQuickMargin, R + kQuickMargin};
+  g_pois_quick_made[g_pois_quick_count++] = (int32_t)j;
+}
+
 // The Poisson set-up for lambda >= 8.
 [[gnu::noinline]] void pois_setup(double lambda) {
   auto &P = pois;
@@ -602,6 +645,23 @@ VDIST_HOT const pois_tests &pois_tests_of(double X) {
   P.sqrt_mu = std::sqrt(P.mu);
   P.sqrt_half_d = std::sqrt(P.d / 2);
   g_pois_setup += 2;
+  // u = (k / 2^31) c rounds monotonely in the word k (k / 2^31 is exact),
+  // so u <= cj holds exactly for the words up to the last that passes
+  auto last_word = [&](double cj) {
+    auto passes = [&](int64_t k) { return (k * 0x1p-31) * P.c <= cj; };
+    int64_t k = (int64_t)vdist::fmin(0x1p31 - 1, vdist::fmax(0, cj / P.c * 0x1p31));
+    while (k < 0x7fffffff && passes(k + 1)) k++;
+    while (k > 0 && !passes(k)) k--;
+    return (uint32_t)k;
+  };
+  P.k1 = last_word(P.c1);
+  P.k2 = last_word(P.c2);
+  P.k3 = last_word(P.c3);
+  P.k4 = last_word(P.c4);
+  P.tail_q = 2 * P.d / P.delta;
+  P.tail_r = P.delta / P.d;
+  P.tail_ey = P.tail_q * 0x1p-15 + 0x1p-40 * (P.delta + 22 * P.tail_q);
+  pois_quick_clear();
 }
 
 // Multiplication method for lambda < 8 (a = e^-lambda).
@@ -678,6 +738,130 @@ template <class Draw> VDIST_HOT double rpois_large(Draw &draw, double lambda) {
   return NAN;
 }
 
+// A Super-Duper word: the k of the uniform k / 2^31 the draw gives.
+VDIST_HOT uint32_t pois_word(vdist::SuperDuperWords &draw) {
+  draw.c *= 69069u;
+  draw.t ^= draw.t >> 15;
+  draw.t ^= draw.t << 17;
+  const uint32_t k = (draw.c ^ draw.t) >> 1;
+  if (__builtin_expect(k != 0, 1)) return k;
+  draw.store();
+  const double v = vdist::unif_slow();  // the next word that is not 0
+  draw = vdist::SuperDuperWords::load();
+  return (uint32_t)(v * 0x1p31);
+}
+
+// A round the quick thresholds leave open, the direct way: the C library's
+// logarithms, the tail's Y and X again from log(U3), and the direct tests.
+// X is the round's offset (the tail's is set here); base is exact except in
+// the tail.
+[[gnu::noinline]] bool pois_open(double &X, double base, double U2, double U3, bool tail) {
+  const auto &P = pois;
+  const double d = P.d, delta = P.delta;
+  if (tail) {
+    const double Y = delta - std::log(U3) * 2 * d / delta;
+    X = ceil_nonneg(Y);
+    base = X * P.lr + (1 + Y / 2) * delta / d;
+  }
+  const double W = -(base + (-std::log(U2) - P.kappa));
+  const pois_tests &t = pois_tests_of(X);
+  pois_quick_make(X, t);
+  if (W <= t.first) return true;
+  if (W > t.reject) return false;
+  if (W <= t.accept) return true;
+  return W <= pois_exact(t, X);
+}
+
+// Means up to this go the Super-Duper way below; their offsets, bases and
+// thresholds stay far below the sizes the margins allow for.
+constexpr double kWordsMaxMu = 0x1p24;
+
+// count deviates for the set-up lambda >= 8, mu <= kWordsMaxMu, from
+// Super-Duper words: the rounds of rpois_large, drawing the same uniforms
+// in the same order, one round after another with no branch on a round's
+// outcome (the value goes to out[i] each round and i advances when it is
+// accepted), so that the next round's work need not wait for the decision.
+//
+// The region is chosen on the word of the first uniform (P.k1 ... P.k4, the
+// exact thresholds); the normal regions' side by selects.  Each round is
+// decided from one estimate W' of its W: W' = L + kappa - base with L the
+// table logarithm of U2 (log_near), and in the tail the offset and base
+// from the table logarithm of U3, Y' = delta - L3 (2d / delta).  Why the
+// decisions are the direct ones: log_near lies within e = 2^-16 + 1e-14 (1
+// - L) < 1.6e-5 of the C library's log (U >= 2^-31 here, so |L| < 22); the
+// bases of the normal and X = 0, 1 regions are made by the direct
+// expressions, so W' - W is e plus roundings of terms below 2^7 (about
+// 1e-14); in the tail |Y' - Y| <= e 2d/delta + roundings, which tail_ey
+// covers, so the offset is the direct one when ceil(Y' -+ tail_ey) agree,
+// and the base, (1 + Y/2) delta/d, moves by at most e plus roundings.  So
+// |W' - W| < 3.3e-5 < M/2 and W' <= A - M (rounded, |A| <= 2^20) gives W
+// <= A, W' > R + M gives W > R.  Every other round goes to pois_open.
+VDIST_HOT void rpois_words(vdist::SuperDuperWords &draw, double *out, long count) {
+  const auto &P = pois;
+  const double mu = P.mu, d = P.d, delta = P.delta, lr = P.lr, kappa = P.kappa;
+  const double sqrt_mu = P.sqrt_mu, sqrt_half_d = P.sqrt_half_d;
+  const double tail_q = P.tail_q, tail_r = P.tail_r, tail_ey = P.tail_ey;
+  const uint32_t k1 = P.k1, k2 = P.k2, k3 = P.k3, k4 = P.k4;
+  const pois_quick *const quick = g_pois_quick;
+  long i = 0, rounds = 0;
+  while (i < count) {
+    const uint32_t w1 = pois_word(draw);
+    const double U2 = pois_word(draw) * 0x1p-31;
+    double width;
+    const double Lk = log_near(U2, width) + kappa;
+    double X, base, U3 = 0;
+    bool ok = true, sure = true, tail = false;
+    if (w1 <= k2) {  // the normal regions
+      const bool left = w1 <= k1;
+      const double N = vdist::norm_with(draw, kMaxRounds);
+      // left: X = floor(-|N| sqrt(mu)), base X lr + N^2/2, refused when X < -mu;
+      // right: Y = 1 + |N| sqrt(d/2), X = ceil(Y), base X lr + (Y - 2) Y / d,
+      // refused when X > delta (adding 0 to a product that is not negative
+      // leaves it as it is)
+      const double Y = std::fabs(N) * (left ? sqrt_mu : sqrt_half_d) + (left ? 0.0 : 1.0);
+      const double C = ceil_nonneg(Y);
+      X = left ? -C : C;
+      ok = C <= (left ? mu : delta);
+      base = X * lr + (left ? N * N : (Y - 2) * Y) / (left ? 2.0 : d);
+    } else if (w1 <= k4) {  // X = 0 and X = 1
+      const bool zero = w1 <= k3;
+      X = zero ? 0.0 : 1.0;
+      base = zero ? 0.0 : lr - 1.0 / 78;  // the X = 1 region is e^(1/78) wide
+    } else {  // the exponential tail
+      tail = true;
+      U3 = pois_word(draw) * 0x1p-31;
+      const double Y = delta - log_near(U3, width) * tail_q;
+      X = ceil_nonneg(Y - tail_ey);
+      sure = X == ceil_nonneg(Y + tail_ey);
+      base = X * lr + (1 + Y * 0.5) * tail_r;
+    }
+    const double W = Lk - base;
+    uint64_t j = (uint64_t)((int64_t)X + kQuick);
+    j = j <= 2 * kQuick ? j : 2 * kQuick + 1;
+    bool accept = W <= quick[j].acc;
+    if (__builtin_expect(!(accept || W > quick[j].rej) || !sure, 0)) {
+      if (ok) accept = pois_open(X, base, U2, U3, tail);
+    }
+    accept = accept && ok;
+    out[i] = mu + X;
+    i += accept;
+    rounds = accept ? 0 : rounds + 1;
+    if (__builtin_expect(rounds == kMaxRounds, 0)) {
+      out[i++] = NAN;
+      rounds = 0;
+    }
+  }
+}
+
+// rpois_large for Super-Duper: the words' way for the means it serves.
+VDIST_HOT double rpois_large(vdist::SuperDuperWords &draw, double lambda) {
+  if (lambda != pois.lambda) pois_setup(lambda);
+  if (pois.mu > kWordsMaxMu) return rpois_large<vdist::SuperDuperWords>(draw, lambda);
+  double x;
+  rpois_words(draw, &x, 1);
+  return x;
+}
+
 // The cached e^-lambda for lambda < 8.
 VDIST_HOT double pois_small_setup(double lambda) {
   if (lambda != pois.lambda) {
@@ -748,6 +932,15 @@ void vdist::rpois_fill(double *out, long count, double lambda) {
     const double a = pois_small_setup(lambda);
     fill_from(out, count, [a](auto &draw) VDIST_HOT_LAMBDA { return rpois_small(draw, a); });
     return;
+  }
+  if (vdist::rng_core.which == 0) {
+    if (lambda != pois.lambda) pois_setup(lambda);
+    if (pois.mu <= kWordsMaxMu) {
+      auto draw = vdist::SuperDuperWords::load();
+      rpois_words(draw, out, count);
+      draw.store();
+      return;
+    }
   }
   fill_from(out, count, [lambda](auto &draw) VDIST_HOT_LAMBDA { return rpois_large(draw, lambda); });
 }
