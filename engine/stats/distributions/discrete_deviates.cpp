@@ -67,6 +67,7 @@
  */
 #include <cmath>
 #include <cstdint>
+#include <emmintrin.h>
 
 #include "stats/distributions/deviates.h"
 #include "stats/distributions/distributions.h"
@@ -590,15 +591,17 @@ VDIST_HOT const pois_tests &pois_tests_of(double X) {
 }
 
 // The quick thresholds of the Super-Duper rounds (see rpois_words), one
-// pair per offset X: the round accepts when its W is at most A(X) =
-// max(first, min(reject, accept)), which passes the first test or both the
-// reject and accept tests, and refuses when W exceeds R(X) = max(first,
-// reject), which fails the first test and then the reject test; between
-// them it takes the exact log ratio.  An entry holds A - M and R + M for
-// the margin M below, both NaN (no decision) until the offset's direct
-// tests have been made in this set-up; an offset beyond the table, or one
-// whose thresholds are too large for the margin to cover their rounding
-// (|A|, |R| > 2^20), never gets one.
+// pair per offset X.  The direct tests accept W when W <= first or (W <=
+// reject and (W <= accept or W <= exact)), that is when W <= A = max(first,
+// min(reject, accept)) or (W <= R = max(first, reject) and W <= exact): if
+// W > first, W <= R means W <= reject; and W <= min(reject, accept) passes
+// the reject and accept tests.  So a round accepts exactly when W <= T =
+// max(A, min(R, exact)); below A it needs no exact ratio, above R it
+// refuses.  An entry holds A - M and R + M for the margin M below, and
+// once the exact ratio of X has been worked out, T - M and T + M; both NaN
+// (no decision) until the offset's tests have been made in this set-up.
+// An offset beyond the table, or one whose thresholds are too large for the
+// margin to cover their rounding (above 2^20 in size), never gets one.
 struct pois_quick {
   double acc, rej;
 };
@@ -617,14 +620,16 @@ void pois_quick_clear() {
   g_pois_quick_count = 0;
 }
 
+// The entry of X from its direct tests (and its exact ratio when known).
 void pois_quick_make(double X, const pois_tests &e) {
   if (!(std::fabs(X) <= kQuick)) return;
   const long j = (long)X + kQuick;
-  if (!std::isnan(g_pois_quick[j].acc)) return;
   const double A = vdist::fmax(e.first, vdist::fmin(e.reject, e.accept)), R = vdist::fmax(e.first, e.reject);
-  if (!(std::fabs(A) <= 0x1p20 && std::fabs(R) <= 0x1p20)) return;
-  g_pois_quick[j] = {A - kQuickMargin, R + kQuickMargin};
-  g_pois_quick_made[g_pois_quick_count++] = (int32_t)j;
+  double lo = A, hi = R;
+  if (e.stamp & 1) lo = hi = vdist::fmax(A, vdist::fmin(R, e.exact));
+  if (!(std::fabs(lo) <= 0x1p20 && std::fabs(hi) <= 0x1p20)) return;
+  if (std::isnan(g_pois_quick[j].acc)) g_pois_quick_made[g_pois_quick_count++] = (int32_t)j;
+  g_pois_quick[j] = {lo - kQuickMargin, hi + kQuickMargin};
 }
 
 // The Poisson set-up for lambda >= 8.
@@ -765,12 +770,24 @@ VDIST_HOT uint32_t pois_word(vdist::SuperDuperWords &draw) {
   }
   const double W = -(base + (-std::log(U2) - P.kappa));
   const pois_tests &t = pois_tests_of(X);
+  bool accept;
+  if (W <= t.first)
+    accept = true;
+  else if (W > t.reject)
+    accept = false;
+  else if (W <= t.accept)
+    accept = true;
+  else
+    accept = W <= pois_exact(t, X);
   pois_quick_make(X, t);
-  if (W <= t.first) return true;
-  if (W > t.reject) return false;
-  if (W <= t.accept) return true;
-  return W <= pois_exact(t, X);
+  return accept;
 }
+
+// a when the mask m is all ones, b when it is 0, without a branch.
+VDIST_HOT double pois_pick(__m128d m, double a, double b) {
+  return _mm_cvtsd_f64(_mm_or_pd(_mm_and_pd(m, _mm_set_sd(a)), _mm_andnot_pd(m, _mm_set_sd(b))));
+}
+VDIST_HOT __m128d pois_mask(bool c) { return _mm_castsi128_pd(_mm_cvtsi64_si128(-(int64_t)c)); }
 
 // Means up to this go the Super-Duper way below; their offsets, bases and
 // thresholds stay far below the sizes the margins allow for.
@@ -817,16 +834,19 @@ VDIST_HOT void rpois_words(vdist::SuperDuperWords &draw, double *out, long count
       // left: X = floor(-|N| sqrt(mu)), base X lr + N^2/2, refused when X < -mu;
       // right: Y = 1 + |N| sqrt(d/2), X = ceil(Y), base X lr + (Y - 2) Y / d,
       // refused when X > delta (adding 0 to a product that is not negative
-      // leaves it as it is)
-      const double Y = std::fabs(N) * (left ? sqrt_mu : sqrt_half_d) + (left ? 0.0 : 1.0);
+      // leaves it as it is; N N = |N| |N|)
+      const __m128d m = pois_mask(left);
+      const double aN = std::fabs(N);
+      const double Y = aN * pois_pick(m, sqrt_mu, sqrt_half_d) + pois_pick(m, 0.0, 1.0);
       const double C = ceil_nonneg(Y);
-      X = left ? -C : C;
-      ok = C <= (left ? mu : delta);
-      base = X * lr + (left ? N * N : (Y - 2) * Y) / (left ? 2.0 : d);
+      X = pois_pick(m, -C, C);
+      ok = C <= pois_pick(m, mu, delta);
+      const double V = pois_pick(m, aN, Y);
+      base = X * lr + ((V - pois_pick(m, 0.0, 2.0)) * V) / pois_pick(m, 2.0, d);
     } else if (w1 <= k4) {  // X = 0 and X = 1
       const bool zero = w1 <= k3;
-      X = zero ? 0.0 : 1.0;
-      base = zero ? 0.0 : lr - 1.0 / 78;  // the X = 1 region is e^(1/78) wide
+      X = (double)!zero;
+      base = pois_pick(pois_mask(zero), 0.0, lr - 1.0 / 78);  // the X = 1 region is e^(1/78) wide
     } else {  // the exponential tail
       tail = true;
       U3 = pois_word(draw) * 0x1p-31;
@@ -839,13 +859,12 @@ VDIST_HOT void rpois_words(vdist::SuperDuperWords &draw, double *out, long count
     uint64_t j = (uint64_t)((int64_t)X + kQuick);
     j = j <= 2 * kQuick ? j : 2 * kQuick + 1;
     bool accept = W <= quick[j].acc;
-    if (__builtin_expect(!(accept || W > quick[j].rej) || !sure, 0)) {
-      if (ok) accept = pois_open(X, base, U2, U3, tail);
-    }
-    accept = accept && ok;
+    const bool open = !(accept | (W > quick[j].rej)) | !sure;
+    if (__builtin_expect(open & ok, 0)) accept = pois_open(X, base, U2, U3, tail);
+    accept &= ok;
     out[i] = mu + X;
     i += accept;
-    rounds = accept ? 0 : rounds + 1;
+    rounds = (rounds + 1) & ((long)accept - 1);
     if (__builtin_expect(rounds == kMaxRounds, 0)) {
       out[i++] = NAN;
       rounds = 0;
