@@ -67,7 +67,6 @@
  */
 #include <cmath>
 #include <cstdint>
-#include <emmintrin.h>
 
 #include "stats/distributions/deviates.h"
 #include "stats/distributions/distributions.h"
@@ -562,7 +561,7 @@ void pois_fill(pois_tests &e, double X) {
 }
 
 [[gnu::noinline]] const pois_tests &pois_tests_made(double X) {
-  if (std::fabs(X) > kOffsets) {
+  if (!(std::fabs(X) <= kOffsets)) {  // (and a NaN X)
     pois_fill(g_pois_far, X);
     g_pois_far.stamp = 0;
     return g_pois_far;
@@ -607,13 +606,17 @@ struct pois_quick {
 };
 constexpr long kQuick = 8192;
 constexpr double kQuickMargin = 0x1p-13;
-pois_quick g_pois_quick[2 * kQuick + 2];  // the last stands for the offsets beyond
+// After the offsets' entries: one that never decides (offsets beyond, an
+// uncertain offset) and one that refuses every W but NaN (a refused X).
+constexpr long kBeyond = 2 * kQuick + 1, kRefused = 2 * kQuick + 2;
+pois_quick g_pois_quick[2 * kQuick + 3];
 int32_t g_pois_quick_made[2 * kQuick + 1];
 long g_pois_quick_count = -1;  // entries made in this set-up; -1 before the first
 
 void pois_quick_clear() {
   if (g_pois_quick_count < 0) {
     for (auto &q : g_pois_quick) q = {NAN, NAN};
+    g_pois_quick[kRefused] = {-INFINITY, -INFINITY};
   } else {
     for (long i = 0; i < g_pois_quick_count; i++) g_pois_quick[g_pois_quick_made[i]] = {NAN, NAN};
   }
@@ -758,9 +761,13 @@ VDIST_HOT uint32_t pois_word(vdist::SuperDuperWords &draw) {
 
 // A round the quick thresholds leave open, the direct way: the C library's
 // logarithms, the tail's Y and X again from log(U3), and the direct tests.
-// X is the round's offset (the tail's is set here); base is exact except in
-// the tail.
-[[gnu::noinline]] bool pois_open(double &X, double base, double U2, double U3, bool tail) {
+// X is the round's offset (the tail's is made here); base is exact except
+// in the tail.
+struct pois_decision {
+  double X;
+  int accept;
+};
+[[gnu::noinline]] pois_decision pois_open(double X, double base, double U2, double U3, bool tail) {
   const auto &P = pois;
   const double d = P.d, delta = P.delta;
   if (tail) {
@@ -780,14 +787,29 @@ VDIST_HOT uint32_t pois_word(vdist::SuperDuperWords &draw) {
   else
     accept = W <= pois_exact(t, X);
   pois_quick_make(X, t);
-  return accept;
+  return {X, accept};
 }
 
-// a when the mask m is all ones, b when it is 0, without a branch.
-VDIST_HOT double pois_pick(__m128d m, double a, double b) {
-  return _mm_cvtsd_f64(_mm_or_pd(_mm_and_pd(m, _mm_set_sd(a)), _mm_andnot_pd(m, _mm_set_sd(b))));
+// vdist::norm_with from Super-Duper words, the same rounds and decisions:
+// V - 1/2 = (k - 2^30) 2^-31 exactly, and scaling by 2^-31 commutes with
+// the rounding of the product, so t is the same number.
+VDIST_HOT double pois_normal(vdist::SuperDuperWords &draw) {
+  for (long i = 0; i < kMaxRounds; i++) {
+    const double U = pois_word(draw) * 0x1p-31;
+    const double t = (double)((int32_t)pois_word(draw) - 0x40000000) * (1.7155277699214135 * 0x1p-31);
+    const double w = 1 - U, lhs = t * t, w2 = w * w;
+    if (lhs < ((4 * (1 - 1e-12)) * (U * U)) * (w + w2 * (0.5 + w * (1.0 / 3)))) return t / U;
+    if (lhs > 2 * U * (w * (1 + U)) * (1 + 1e-12)) continue;
+    const double x = t / U;
+    if (vdist::norm_plain_accept(x, U)) return x;
+  }
+  return NAN;
 }
-VDIST_HOT __m128d pois_mask(bool c) { return _mm_castsi128_pd(_mm_cvtsi64_si128(-(int64_t)c)); }
+
+// The two normal regions' constants, right and left (see rpois_words).
+struct pois_side {
+  double scale, shift, limit, sub, div, sign, take_abs, take_y;
+};
 
 // Means up to this go the Super-Duper way below; their offsets, bases and
 // thresholds stay far below the sizes the margins allow for.
@@ -820,6 +842,8 @@ VDIST_HOT void rpois_words(vdist::SuperDuperWords &draw, double *out, long count
   const double tail_q = P.tail_q, tail_r = P.tail_r, tail_ey = P.tail_ey;
   const uint32_t k1 = P.k1, k2 = P.k2, k3 = P.k3, k4 = P.k4;
   const pois_quick *const quick = g_pois_quick;
+  const double one_base = lr - 1.0 / 78;  // the X = 1 region is e^(1/78) wide
+  const pois_side sides[2] = {{sqrt_half_d, 1, delta, 2, d, 1, 0, 1}, {sqrt_mu, 0, mu, 0, 2, -1, 1, 0}};
   long i = 0, rounds = 0;
   while (i < count) {
     const uint32_t w1 = pois_word(draw);
@@ -829,24 +853,25 @@ VDIST_HOT void rpois_words(vdist::SuperDuperWords &draw, double *out, long count
     double X, base, U3 = 0;
     bool ok = true, sure = true, tail = false;
     if (w1 <= k2) {  // the normal regions
-      const bool left = w1 <= k1;
-      const double N = vdist::norm_with(draw, kMaxRounds);
+      const pois_side &side = sides[w1 <= k1];
+      const double N = pois_normal(draw);
       // left: X = floor(-|N| sqrt(mu)), base X lr + N^2/2, refused when X < -mu;
       // right: Y = 1 + |N| sqrt(d/2), X = ceil(Y), base X lr + (Y - 2) Y / d,
-      // refused when X > delta (adding 0 to a product that is not negative
-      // leaves it as it is; N N = |N| |N|)
-      const __m128d m = pois_mask(left);
+      // refused when X > delta.  The same numbers: adding 0 to a product
+      // that is not negative leaves it as it is, as does subtracting 0 and
+      // multiplying by 1 or -1 (-C is -0 for C = 0, as -ceil(0)); V is |N|
+      // or Y exactly (a finite number plus 0 times another), and N N = |N| |N|.
       const double aN = std::fabs(N);
-      const double Y = aN * pois_pick(m, sqrt_mu, sqrt_half_d) + pois_pick(m, 0.0, 1.0);
+      const double Y = aN * side.scale + side.shift;
       const double C = ceil_nonneg(Y);
-      X = pois_pick(m, -C, C);
-      ok = C <= pois_pick(m, mu, delta);
-      const double V = pois_pick(m, aN, Y);
-      base = X * lr + ((V - pois_pick(m, 0.0, 2.0)) * V) / pois_pick(m, 2.0, d);
+      X = C * side.sign;
+      ok = C <= side.limit;
+      const double V = aN * side.take_abs + Y * side.take_y;
+      base = X * lr + ((V - side.sub) * V) / side.div;
     } else if (w1 <= k4) {  // X = 0 and X = 1
       const bool zero = w1 <= k3;
       X = (double)!zero;
-      base = pois_pick(pois_mask(zero), 0.0, lr - 1.0 / 78);  // the X = 1 region is e^(1/78) wide
+      base = X * one_base + 0.0;  // 0 or lr - 1/78 (+0 either way at X = 0)
     } else {  // the exponential tail
       tail = true;
       U3 = pois_word(draw) * 0x1p-31;
@@ -857,11 +882,16 @@ VDIST_HOT void rpois_words(vdist::SuperDuperWords &draw, double *out, long count
     }
     const double W = Lk - base;
     uint64_t j = (uint64_t)((int64_t)X + kQuick);
-    j = j <= 2 * kQuick ? j : 2 * kQuick + 1;
-    bool accept = W <= quick[j].acc;
-    const bool open = !(accept | (W > quick[j].rej)) | !sure;
-    if (__builtin_expect(open & ok, 0)) accept = pois_open(X, base, U2, U3, tail);
-    accept &= ok;
+    j = j <= 2 * kQuick ? j : kBeyond;
+    j = ok ? j : kRefused;
+    j = sure ? j : kBeyond;
+    int accept = W <= quick[j].acc, refuse = W > quick[j].rej;
+    __asm__("" : "+r"(accept), "+r"(refuse));  // flags, not branches
+    if (__builtin_expect(!(accept | refuse), 0)) {
+      const pois_decision o = pois_open(X, base, U2, U3, tail);
+      X = o.X;
+      accept = o.accept;
+    }
     out[i] = mu + X;
     i += accept;
     rounds = (rounds + 1) & ((long)accept - 1);
