@@ -89,6 +89,8 @@ struct {
   // the tail's Y
   uint32_t k1 = 0, k2 = 0, k3 = 0, k4 = 0;
   double tail_q = 0, tail_r = 0, tail_ey = 0;
+  bool words = false;  // the above made for this set-up
+  long calls = 0;      // one-at-a-time deviates since the set-up
 } pois;
 
 struct {
@@ -613,7 +615,7 @@ pois_quick g_pois_quick[2 * kQuick + 3];
 int32_t g_pois_quick_made[2 * kQuick + 1];
 long g_pois_quick_count = -1;  // entries made in this set-up; -1 before the first
 
-void pois_quick_clear() {
+[[gnu::noinline]] void pois_quick_clear() {
   if (g_pois_quick_count < 0) {
     for (auto &q : g_pois_quick) q = {NAN, NAN};
     g_pois_quick[kRefused] = {-INFINITY, -INFINITY};
@@ -653,6 +655,15 @@ void pois_quick_make(double X, const pois_tests &e) {
   P.sqrt_mu = std::sqrt(P.mu);
   P.sqrt_half_d = std::sqrt(P.d / 2);
   g_pois_setup += 2;
+  P.calls = 0;
+  P.words = false;
+  if (g_pois_quick_count > 0) pois_quick_clear();
+}
+
+// The constants of the Super-Duper rounds (see rpois_words), made when a
+// set-up first goes that way.
+[[gnu::noinline]] void pois_words_setup() {
+  auto &P = pois;
   // u = (k / 2^31) c rounds monotonely in the word k (k / 2^31 is exact),
   // so u <= cj holds exactly for the words up to the last that passes
   auto last_word = [&](double cj) {
@@ -669,7 +680,8 @@ void pois_quick_make(double X, const pois_tests &e) {
   P.tail_q = 2 * P.d / P.delta;
   P.tail_r = P.delta / P.d;
   P.tail_ey = P.tail_q * 0x1p-15 + 0x1p-40 * (P.delta + 22 * P.tail_q);
-  pois_quick_clear();
+  if (g_pois_quick_count < 0) pois_quick_clear();
+  P.words = true;
 }
 
 // Multiplication method for lambda < 8 (a = e^-lambda).
@@ -767,9 +779,18 @@ struct pois_decision {
   double X;
   int accept;
 };
-[[gnu::noinline]] pois_decision pois_open(double X, double base, double U2, double U3, bool tail) {
+[[gnu::noinline]] pois_decision pois_open(double X, double base, double Wq, double U2, double U3, bool tail,
+                                          bool sure) {
   const auto &P = pois;
   const double d = P.d, delta = P.delta;
+  if (sure && std::fabs(X) <= kQuick && std::isnan(g_pois_quick[(long)X + kQuick].acc)) {
+    // an offset without its entry yet: make it, and decide from the
+    // round's estimate Wq if the entry can
+    pois_quick_make(X, pois_tests_of(X));
+    const pois_quick &q = g_pois_quick[(long)X + kQuick];
+    if (Wq <= q.acc) return {X, 1};
+    if (Wq > q.rej) return {X, 0};
+  }
   if (tail) {
     const double Y = delta - std::log(U3) * 2 * d / delta;
     X = ceil_nonneg(Y);
@@ -888,7 +909,7 @@ VDIST_HOT void rpois_words(vdist::SuperDuperWords &draw, double *out, long count
     int accept = W <= quick[j].acc, refuse = W > quick[j].rej;
     __asm__("" : "+r"(accept), "+r"(refuse));  // flags, not branches
     if (__builtin_expect(!(accept | refuse), 0)) {
-      const pois_decision o = pois_open(X, base, U2, U3, tail);
+      const pois_decision o = pois_open(X, base, W, U2, U3, tail, sure);
       X = o.X;
       accept = o.accept;
     }
@@ -903,11 +924,22 @@ VDIST_HOT void rpois_words(vdist::SuperDuperWords &draw, double *out, long count
 }
 
 // rpois_large for Super-Duper: the words' way for the means it serves.
-VDIST_HOT double rpois_large(vdist::SuperDuperWords &draw, double lambda) {
-  if (lambda != pois.lambda) pois_setup(lambda);
-  if (pois.mu > kWordsMaxMu) return rpois_large<vdist::SuperDuperWords>(draw, lambda);
+[[gnu::noinline]] double rpois_words_one(vdist::SuperDuperWords &draw) {
   double x;
   rpois_words(draw, &x, 1);
+  return x;
+}
+
+// The first deviates after a set-up go the bounds' way, which makes no
+// entries (a mean that changes from call to call, as in rnbinom, would pay
+// for the entries and constants every call).
+VDIST_HOT double rpois_large(vdist::SuperDuperWords &draw, double lambda) {
+  if (lambda != pois.lambda) pois_setup(lambda);
+  if (++pois.calls <= 32 || pois.mu > kWordsMaxMu) return rpois_large<vdist::SuperDuperWords>(draw, lambda);
+  if (!pois.words) pois_words_setup();
+  vdist::SuperDuperWords rest = draw;  // (its address goes to the call, not the caller's)
+  const double x = rpois_words_one(rest);
+  draw = rest;
   return x;
 }
 
@@ -985,6 +1017,7 @@ void vdist::rpois_fill(double *out, long count, double lambda) {
   if (vdist::rng_core.which == 0) {
     if (lambda != pois.lambda) pois_setup(lambda);
     if (pois.mu <= kWordsMaxMu) {
+      if (!pois.words) pois_words_setup();
       auto draw = vdist::SuperDuperWords::load();
       rpois_words(draw, out, count);
       draw.store();
