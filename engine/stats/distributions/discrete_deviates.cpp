@@ -592,37 +592,44 @@ VDIST_HOT const pois_tests &pois_tests_of(double X) {
 }
 
 // The quick thresholds of the Super-Duper rounds (see rpois_words), one
-// pair per offset X.  The direct tests accept W when W <= first or (W <=
+// entry per offset X.  The direct tests accept W when W <= first or (W <=
 // reject and (W <= accept or W <= exact)), that is when W <= A = max(first,
 // min(reject, accept)) or (W <= R = max(first, reject) and W <= exact): if
 // W > first, W <= R means W <= reject; and W <= min(reject, accept) passes
 // the reject and accept tests.  So a round accepts exactly when W <= T =
 // max(A, min(R, exact)); below A it needs no exact ratio, above R it
-// refuses.  An entry holds A - M and R + M for the margin M below, and
-// once the exact ratio of X has been worked out, T - M and T + M; both NaN
-// (no decision) until the offset's tests have been made in this set-up.
-// An offset beyond the table, or one whose thresholds are too large for the
-// margin to cover their rounding (above 2^20 in size), never gets one.
+// refuses.  An entry holds the middle of [A, R] (of [T, T] once the exact
+// ratio of X has been worked out) and its half width plus the margin M:
+// a round's estimate W' (within M/2 of W, see rpois_words) is decided when
+// |W' - middle| >= half, accepting when W' <= middle.  Then W' lies below
+// A - M or above R + M, less roundings (below 2^-30 for thresholds up to
+// 2^20 in size), so W lies below A or above R.  An entry not yet made in
+// this set-up, one beyond the table and an uncertain offset have half width
+// infinity (never decided); a refused X has middle -infinity and half width
+// 0 (always refused but for a NaN W, whose round the direct tests refuse
+// too).  Thresholds above 2^20 in size never get an entry.
 struct pois_quick {
-  double acc, rej;
+  double mid, half;
 };
 constexpr long kQuick = 8192;
 constexpr double kQuickMargin = 0x1p-13;
-// After the offsets' entries: one that never decides (offsets beyond, an
-// uncertain offset) and one that refuses every W but NaN (a refused X).
-constexpr long kBeyond = 2 * kQuick + 1, kRefused = 2 * kQuick + 2;
+constexpr long kBeyond = 2 * kQuick + 1, kRefused = 2 * kQuick + 2;  // after the offsets' entries
 pois_quick g_pois_quick[2 * kQuick + 3];
 int32_t g_pois_quick_made[2 * kQuick + 1];
 long g_pois_quick_count = -1;  // entries made in this set-up; -1 before the first
 
 [[gnu::noinline]] void pois_quick_clear() {
   if (g_pois_quick_count < 0) {
-    for (auto &q : g_pois_quick) q = {NAN, NAN};
-    g_pois_quick[kRefused] = {-INFINITY, -INFINITY};
+    for (auto &q : g_pois_quick) q = {0, INFINITY};
+    g_pois_quick[kRefused] = {-INFINITY, 0};
   } else {
-    for (long i = 0; i < g_pois_quick_count; i++) g_pois_quick[g_pois_quick_made[i]] = {NAN, NAN};
+    for (long i = 0; i < g_pois_quick_count; i++) g_pois_quick[g_pois_quick_made[i]] = {0, INFINITY};
   }
   g_pois_quick_count = 0;
+}
+
+bool pois_quick_made(double X) {
+  return std::fabs(X) <= kQuick && !std::isinf(g_pois_quick[(long)X + kQuick].half);
 }
 
 // The entry of X from its direct tests (and its exact ratio when known).
@@ -633,8 +640,8 @@ void pois_quick_make(double X, const pois_tests &e) {
   double lo = A, hi = R;
   if (e.stamp & 1) lo = hi = vdist::fmax(A, vdist::fmin(R, e.exact));
   if (!(std::fabs(lo) <= 0x1p20 && std::fabs(hi) <= 0x1p20)) return;
-  if (std::isnan(g_pois_quick[j].acc)) g_pois_quick_made[g_pois_quick_count++] = (int32_t)j;
-  g_pois_quick[j] = {lo - kQuickMargin, hi + kQuickMargin};
+  if (std::isinf(g_pois_quick[j].half)) g_pois_quick_made[g_pois_quick_count++] = (int32_t)j;
+  g_pois_quick[j] = {(lo + hi) / 2, (hi - lo) / 2 + kQuickMargin};
 }
 
 // The Poisson set-up for lambda >= 8.
@@ -783,13 +790,12 @@ struct pois_decision {
                                           bool sure) {
   const auto &P = pois;
   const double d = P.d, delta = P.delta;
-  if (sure && std::fabs(X) <= kQuick && std::isnan(g_pois_quick[(long)X + kQuick].acc)) {
+  if (sure && std::fabs(X) <= kQuick && !pois_quick_made(X)) {
     // an offset without its entry yet: make it, and decide from the
     // round's estimate Wq if the entry can
     pois_quick_make(X, pois_tests_of(X));
     const pois_quick &q = g_pois_quick[(long)X + kQuick];
-    if (Wq <= q.acc) return {X, 1};
-    if (Wq > q.rej) return {X, 0};
+    if (!(std::fabs(Wq - q.mid) < q.half)) return {X, Wq - q.mid <= 0};
   }
   if (tail) {
     const double Y = delta - std::log(U3) * 2 * d / delta;
@@ -906,9 +912,9 @@ VDIST_HOT void rpois_words(vdist::SuperDuperWords &draw, double *out, long count
     j = j <= 2 * kQuick ? j : kBeyond;
     j = ok ? j : kRefused;
     j = sure ? j : kBeyond;
-    int accept = W <= quick[j].acc, refuse = W > quick[j].rej;
-    __asm__("" : "+r"(accept), "+r"(refuse));  // flags, not branches
-    if (__builtin_expect(!(accept | refuse), 0)) {
+    const double from_mid = W - quick[j].mid;
+    int accept = from_mid <= 0;
+    if (__builtin_expect(std::fabs(from_mid) < quick[j].half, 0)) {
       const pois_decision o = pois_open(X, base, W, U2, U3, tail, sure);
       X = o.X;
       accept = o.accept;
