@@ -90,7 +90,6 @@ struct {
   uint32_t k1 = 0, k2 = 0, k3 = 0, k4 = 0;
   double tail_q = 0, tail_r = 0, tail_ey = 0;
   bool words = false;  // the above made for this set-up
-  long calls = 0;      // one-at-a-time deviates since the set-up
 } pois;
 
 struct {
@@ -662,7 +661,6 @@ void pois_quick_make(double X, const pois_tests &e) {
   P.sqrt_mu = std::sqrt(P.mu);
   P.sqrt_half_d = std::sqrt(P.d / 2);
   g_pois_setup += 2;
-  P.calls = 0;
   P.words = false;
   if (g_pois_quick_count > 0) pois_quick_clear();
 }
@@ -930,25 +928,6 @@ VDIST_HOT void rpois_words(vdist::SuperDuperWords &draw, double *out, long count
 }
 
 // rpois_large for Super-Duper: the words' way for the means it serves.
-[[gnu::noinline]] double rpois_words_one(vdist::SuperDuperWords &draw) {
-  double x;
-  rpois_words(draw, &x, 1);
-  return x;
-}
-
-// The first deviates after a set-up go the bounds' way, which makes no
-// entries (a mean that changes from call to call, as in rnbinom, would pay
-// for the entries and constants every call).
-VDIST_HOT double rpois_large(vdist::SuperDuperWords &draw, double lambda) {
-  if (lambda != pois.lambda) pois_setup(lambda);
-  if (++pois.calls <= 32 || pois.mu > kWordsMaxMu) return rpois_large<vdist::SuperDuperWords>(draw, lambda);
-  if (!pois.words) pois_words_setup();
-  vdist::SuperDuperWords rest = draw;  // (its address goes to the call, not the caller's)
-  const double x = rpois_words_one(rest);
-  draw = rest;
-  return x;
-}
-
 // The cached e^-lambda for lambda < 8.
 VDIST_HOT double pois_small_setup(double lambda) {
   if (lambda != pois.lambda) {
@@ -1020,7 +999,10 @@ void vdist::rpois_fill(double *out, long count, double lambda) {
     fill_from(out, count, [a](auto &draw) VDIST_HOT_LAMBDA { return rpois_small(draw, a); });
     return;
   }
-  if (vdist::rng_core.which == 0) {
+  // Super-Duper vectors of some length go the words' way (its constants and
+  // entries are made once per set-up; a one-at-a-time call or a short
+  // vector takes the bounds' way, which makes no entries).
+  if (vdist::rng_core.which == 0 && count >= 16) {
     if (lambda != pois.lambda) pois_setup(lambda);
     if (pois.mu <= kWordsMaxMu) {
       if (!pois.words) pois_words_setup();

@@ -8,7 +8,11 @@
 #include <limits>
 #include <vector>
 
+#include "core/evaluator/evaluator.h"
+#include "core/evaluator/startup.h"
+#include "core/memory/alloc.h"
 #include "stats/distributions/deviates.h"
+#include "stats/distributions/dispatch.h"
 #include "stats/distributions/distributions.h"
 #include "stats/distributions/random.h"
 #include "stats/distributions/random_core.h"
@@ -236,6 +240,22 @@ uint32_t mt_untemper(uint32_t y) {
   for (int i = 0; i < 3; i++) x = y ^ (x >> 11);
   return x;
 }
+// count Poisson deviates through the vectorised entry (what rpois(count,
+// lambda) reaches), from the stored seed and back to it.
+std::vector<double> rpois_vector(long count, double lambda) {
+  S_init(0, nullptr);
+  s_evaluator *ev = S_evaluator;
+  s_object *args = alcvec(S_MODE_LIST, 3, ev);
+  args->value.tree[0] = alcvec(S_MODE_INTEGER, 1, ev);
+  args->value.tree[0]->value.Long[0] = static_cast<s_int>(count);
+  for (int i = 1; i < 3; i++) {
+    args->value.tree[i] = alcvec(S_MODE_NUMERIC, 1, ev);
+    args->value.tree[i]->value.Double[0] = i == 1 ? lambda : 0;
+  }
+  ev->_sys_index = 13;
+  s_object *r = S_rfuns(nullptr, args, ev);
+  return std::vector<double>(r->value.Double, r->value.Double + r->length);
+}
 uint32_t mt_temper(uint32_t y) {
   y ^= y >> 11;
   y ^= (y << 7) & 0x9d2c5680u;
@@ -249,9 +269,10 @@ uint32_t mt_temper(uint32_t y) {
 // U c against c1 ... c4), and in the X = 0 and X = 1 regions the second
 // uniform at, beside and some 10^5 words (10^-4 of U) either side of the
 // last that the first round accepts, found by bisection with the model; in
-// the exponential tail the third uniform where the offset changes.
-// Each state gives a few deviates and a uniform, compared with the model's
-// from the same state; the deviates before it make the mean's set-up old.
+// the exponential tail the third uniform where the offset changes; and a
+// word 0, which the generator replaces by the next, among the first three.
+// Each state gives a vector of deviates and then a uniform, compared with
+// the model's from the same state.
 TEST_F(Deviates, PoissonRoundsAtTheEdgesOfTheirDecisions) {
   static std::vector<s_int> words;
   rng_set_seed_store({[](std::vector<s_int> &w, s_evaluator *) {
@@ -282,18 +303,16 @@ TEST_F(Deviates, PoissonRoundsAtTheEdgesOfTheirDecisions) {
     ASSERT_EQ(mt_temper(mt_untemper(0x9e3779b9u)), 0x9e3779b9u);
     auto compare = [&](double lambda, const char *what, double w) {
       const std::vector<s_int> start = words;
-      std::vector<double> got, want;
-      for (int i = 0; i < 6; i++) got.push_back(S_rpois(lambda));
+      std::vector<double> got = rpois_vector(20, lambda), want;
+      S_getRNGstate();
       got.push_back(S_runif());
       words = start;
       S_getRNGstate();
-      for (int i = 0; i < 6; i++) want.push_back(model_rpois(lambda));
+      for (int i = 0; i < 20; i++) want.push_back(model_rpois(lambda));
       want.push_back(S_runif());
       EXPECT_EQ(got, want) << lambda << " " << what << " " << w << (mt ? " Mersenne Twister" : "");
     };
     for (double lambda : {8.0, 12.5, 1000.0, 1e6}) {
-      start(5);
-      for (int i = 0; i < 40; i++) S_rpois(lambda);
       const double mu = std::floor(lambda);
       const double delta =
           std::fmax(6, std::fmin(mu, std::floor(std::sqrt(2 * mu * std::log(40.74366543152521 * mu)))));
@@ -313,6 +332,10 @@ TEST_F(Deviates, PoissonRoundsAtTheEdgesOfTheirDecisions) {
           put(w, w, 1, w);
           compare(lambda, "first uniform", w);
         }
+      }
+      for (int n = 1; n <= 3; n++) {  // a word 0 (the generator draws again)
+        put(n == 1 ? 0 : 1, n == 1 ? 0 : top, n, 0);
+        compare(lambda, "a word 0 at uniform", n);
       }
       if (lambda > 1000) continue;
       for (int j = 3; j <= 4; j++) {  // X = 0, X = 1
