@@ -64,6 +64,33 @@
  * uniforms about 5 per cent, so at n p near 7 the method's own rounds, not
  * the way they are computed, keep the binomial near twice NumPy's
  * inversion.
+ *
+ * Poisson vectors under Super-Duper (rpois_words).  A vector of one mean
+ * (16 deviates or more, mean up to 2^24) runs the same rounds with the same
+ * draws, one round after another with no branch on a round's outcome: each
+ * round writes its value to the next free place and advances past it when
+ * it accepts, so the processor starts the next round before the decision
+ * is known, and the accepting branch, which it misjudged about once a
+ * deviate at a mean of 8, is gone.  The region comes from the first
+ * uniform's word against the last word of each region (u = U c is monotone
+ * in the word, so the thresholds are exact); the normal regions' side is a
+ * row of constants chosen by index, with the same roundings as the direct
+ * expressions.  Each offset keeps one entry made once per set-up from its
+ * direct tests: the tests accept exactly when W <= max(A, min(R, exact)),
+ * with A and R the thresholds that need no exact ratio, so once an offset
+ * has needed its exact ratio its rounds are decided by one threshold; a
+ * round is decided from an estimate of W (the table logarithm, within 2^-14
+ * of the direct W) unless it lies within a margin of the band, and only
+ * those rounds (about one in 10^4, and an offset's first) take the direct
+ * way.  One-at-a-time deviates, short vectors and the other generators go
+ * the bounds' way above, which makes no entries (means that change from
+ * call to call, as in rnbinom, would pay for them every call).  Measured
+ * and left out there: the one-at-a-time calls the words' way once a mean
+ * had been used 32 times (each call paid for loading the run's constants:
+ * 40 to 62 ns a deviate at a mean of 1000); the side chosen by SSE masks
+ * (34 instructions a deviate more than the row of constants at 10^6);
+ * the compiler left to its own choice for the decisions (it branched on
+ * the accepting comparison again: 2.5 mispredictions a deviate at 8).
  */
 #include <cmath>
 #include <cstdint>
@@ -844,22 +871,24 @@ constexpr double kWordsMaxMu = 0x1p24;
 // Super-Duper words: the rounds of rpois_large, drawing the same uniforms
 // in the same order, one round after another with no branch on a round's
 // outcome (the value goes to out[i] each round and i advances when it is
-// accepted), so that the next round's work need not wait for the decision.
+// accepted), so that the next round's work need not wait for the decision;
+// a deviate that no round accepts in kMaxRounds rounds is NaN, as there.
 //
 // The region is chosen on the word of the first uniform (P.k1 ... P.k4, the
-// exact thresholds); the normal regions' side by selects.  Each round is
-// decided from one estimate W' of its W: W' = L + kappa - base with L the
-// table logarithm of U2 (log_near), and in the tail the offset and base
-// from the table logarithm of U3, Y' = delta - L3 (2d / delta).  Why the
-// decisions are the direct ones: log_near lies within e = 2^-16 + 1e-14 (1
-// - L) < 1.6e-5 of the C library's log (U >= 2^-31 here, so |L| < 22); the
+// exact thresholds); the normal regions' side by a row of constants, and a
+// refused offset (X < -mu, X > delta) takes the entry that refuses.  Each
+// round is decided from one estimate W' of its W: W' = L + kappa - base
+// with L the table logarithm of U2 (log_near), and in the tail the offset
+// and base from the table logarithm of U3, Y' = delta - L3 (2d / delta).
+// Why the decisions are the direct ones: log_near lies within e = 2^-16 +
+// 1e-14 (1 - L) < 1.6e-5 of the C library's log (U >= 2^-31, |L| < 22); the
 // bases of the normal and X = 0, 1 regions are made by the direct
 // expressions, so W' - W is e plus roundings of terms below 2^7 (about
 // 1e-14); in the tail |Y' - Y| <= e 2d/delta + roundings, which tail_ey
 // covers, so the offset is the direct one when ceil(Y' -+ tail_ey) agree,
 // and the base, (1 + Y/2) delta/d, moves by at most e plus roundings.  So
-// |W' - W| < 3.3e-5 < M/2 and W' <= A - M (rounded, |A| <= 2^20) gives W
-// <= A, W' > R + M gives W > R.  Every other round goes to pois_open.
+// |W' - W| < 3.3e-5 < M/2, and an entry that decides W' (see pois_quick)
+// decides W as the direct tests do.  Every other round goes to pois_open.
 VDIST_HOT void rpois_words(vdist::SuperDuperWords &draw, double *out, long count) {
   const auto &P = pois;
   const double mu = P.mu, d = P.d, delta = P.delta, lr = P.lr, kappa = P.kappa;
