@@ -654,7 +654,7 @@ long g_pois_quick_count = -1;  // entries made in this set-up; -1 before the fir
   g_pois_quick_count = 0;
 }
 
-bool pois_quick_made(double X) {
+bool pois_quick_has(double X) {
   return std::fabs(X) <= kQuick && !std::isinf(g_pois_quick[(long)X + kQuick].half);
 }
 
@@ -815,7 +815,7 @@ struct pois_decision {
                                           bool sure) {
   const auto &P = pois;
   const double d = P.d, delta = P.delta;
-  if (sure && std::fabs(X) <= kQuick && !pois_quick_made(X)) {
+  if (sure && std::fabs(X) <= kQuick && !pois_quick_has(X)) {
     // an offset without its entry yet: make it, and decide from the
     // round's estimate Wq if the entry can
     pois_quick_make(X, pois_tests_of(X));
@@ -956,7 +956,6 @@ VDIST_HOT void rpois_words(vdist::SuperDuperWords &draw, double *out, long count
   }
 }
 
-// rpois_large for Super-Duper: the words' way for the means it serves.
 // The cached e^-lambda for lambda < 8.
 VDIST_HOT double pois_small_setup(double lambda) {
   if (lambda != pois.lambda) {
