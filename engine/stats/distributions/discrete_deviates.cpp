@@ -88,17 +88,42 @@
  * faster, the fill loop cost 14 per cent of the time); the normal
  * regions' side chosen by a table index and a select, binomial and Poisson
  * (no gain, the Poisson 16 per cent slower: the side depends on the first
- * uniform only, so its branch is settled early and costs little); the cut
- * Y >= d of the binomial's normal regions decided from |t| sigma against
- * d U before the division (1 to 2 per cent, within the noise); the Poisson
+ * uniform only, so its branch is settled early and costs little; the
+ * binomial's integer rounds take the side by index all the same, as their
+ * selects cost nothing); the Poisson
  * right region's division by d replaced by bounds from 1/d (slower);
  * the quick tests' pairs of thresholds folded into one per offset (no
- * change); the file built for AVX2 and FMA (no change).  For scale: a
- * normal that accepted every round of the ratio of uniforms (not the same
- * stream) would make these rows only 13 to 20 per cent faster, and free
- * uniforms about 5 per cent, so at n p near 7 the method's own rounds, not
- * the way they are computed, keep the binomial near twice NumPy's
- * inversion.
+ * change, before the integer rounds); the file built for AVX2 and FMA (no
+ * change).  The cut Y >= d decided from |t| sigma against d U before the
+ * division gained 1 to 2 per cent in the direct code, 2 to 4 in the
+ * integer rounds, where it is kept for the frequent cuts.
+ *
+ * Poisson vectors under Super-Duper (rpois_words).  A vector of one mean
+ * (16 deviates or more, mean up to 2^24) runs the same rounds with the same
+ * draws, one round after another with no branch on a round's outcome: each
+ * round writes its value to the next free place and advances past it when
+ * it accepts, so the processor starts the next round before the decision
+ * is known, and the accepting branch, which it misjudged about once a
+ * deviate at a mean of 8, is gone.  The region comes from the first
+ * uniform's word against the last word of each region (u = U c is monotone
+ * in the word, so the thresholds are exact); the normal regions' side is a
+ * row of constants chosen by index, with the same roundings as the direct
+ * expressions.  Each offset keeps one entry made once per set-up from its
+ * direct tests: the tests accept exactly when W <= max(A, min(R, exact)),
+ * with A and R the thresholds that need no exact ratio, so once an offset
+ * has needed its exact ratio its rounds are decided by one threshold; a
+ * round is decided from an estimate of W (the table logarithm, within 2^-14
+ * of the direct W) unless it lies within a margin of the band, and only
+ * those rounds (about one in 10^4, and an offset's first) take the direct
+ * way.  One-at-a-time deviates, short vectors and the other generators go
+ * the bounds' way above, which makes no entries (means that change from
+ * call to call, as in rnbinom, would pay for them every call).  Measured
+ * and left out there: the one-at-a-time calls the words' way once a mean
+ * had been used 32 times (each call paid for loading the run's constants:
+ * 40 to 62 ns a deviate at a mean of 1000); the side chosen by SSE masks
+ * (34 instructions a deviate more than the row of constants at 10^6);
+ * the compiler left to its own choice for the decisions (it branched on
+ * the accepting comparison again: 2.5 mispredictions a deviate at 8).
  */
 #include <cmath>
 #include <cstdint>
@@ -119,6 +144,12 @@ struct {
   double mu = 0, delta = 0, d = 0, c1 = 0, c2 = 0, c3 = 0, c4 = 0, c = 0;
   double kappa = 0;                               // see the header
   double lr = 0, sqrt_mu = 0, sqrt_half_d = 0;    // log(lambda/mu), sqrt(mu), sqrt(d/2)
+  // for the Super-Duper rounds (see rpois_words): the largest words k with
+  // (k / 2^31) c <= c1, c2, c3, c4; 2d / delta, delta / d and the margin of
+  // the tail's Y
+  uint32_t k1 = 0, k2 = 0, k3 = 0, k4 = 0;
+  double tail_q = 0, tail_r = 0, tail_ey = 0;
+  bool words = false;  // the above made for this set-up
 } pois;
 
 struct {
@@ -924,7 +955,7 @@ void pois_fill(pois_tests &e, double X) {
 }
 
 [[gnu::noinline]] const pois_tests &pois_tests_made(double X) {
-  if (std::fabs(X) > kOffsets) {
+  if (!(std::fabs(X) <= kOffsets)) {  // (and a NaN X)
     pois_fill(g_pois_far, X);
     g_pois_far.stamp = 0;
     return g_pois_far;
@@ -952,6 +983,59 @@ VDIST_HOT const pois_tests &pois_tests_of(double X) {
   return e.exact;
 }
 
+// The quick thresholds of the Super-Duper rounds (see rpois_words), one
+// entry per offset X.  The direct tests accept W when W <= first or (W <=
+// reject and (W <= accept or W <= exact)), that is when W <= A = max(first,
+// min(reject, accept)) or (W <= R = max(first, reject) and W <= exact): if
+// W > first, W <= R means W <= reject; and W <= min(reject, accept) passes
+// the reject and accept tests.  So a round accepts exactly when W <= T =
+// max(A, min(R, exact)); below A it needs no exact ratio, above R it
+// refuses.  An entry holds the middle of [A, R] (of [T, T] once the exact
+// ratio of X has been worked out) and its half width plus the margin M:
+// a round's estimate W' (within M/2 of W, see rpois_words) is decided when
+// |W' - middle| >= half, accepting when W' <= middle.  Then W' lies below
+// A - M or above R + M, less roundings (below 2^-30 for thresholds up to
+// 2^20 in size), so W lies below A or above R.  An entry not yet made in
+// this set-up, one beyond the table and an uncertain offset have half width
+// infinity (never decided); a refused X has middle -infinity and half width
+// 0 (always refused but for a NaN W, whose round the direct tests refuse
+// too).  Thresholds above 2^20 in size never get an entry.
+struct pois_quick {
+  double mid, half;
+};
+constexpr long kQuick = 8192;
+constexpr double kQuickMargin = 0x1p-13;
+constexpr long kBeyond = 2 * kQuick + 1, kRefused = 2 * kQuick + 2;  // after the offsets' entries
+pois_quick g_pois_quick[2 * kQuick + 3];
+int32_t g_pois_quick_made[2 * kQuick + 1];
+long g_pois_quick_count = -1;  // entries made in this set-up; -1 before the first
+
+[[gnu::noinline]] void pois_quick_clear() {
+  if (g_pois_quick_count < 0) {
+    for (auto &q : g_pois_quick) q = {0, INFINITY};
+    g_pois_quick[kRefused] = {-INFINITY, 0};
+  } else {
+    for (long i = 0; i < g_pois_quick_count; i++) g_pois_quick[g_pois_quick_made[i]] = {0, INFINITY};
+  }
+  g_pois_quick_count = 0;
+}
+
+bool pois_quick_has(double X) {
+  return std::fabs(X) <= kQuick && !std::isinf(g_pois_quick[(long)X + kQuick].half);
+}
+
+// The entry of X from its direct tests (and its exact ratio when known).
+void pois_quick_make(double X, const pois_tests &e) {
+  if (!(std::fabs(X) <= kQuick)) return;
+  const long j = (long)X + kQuick;
+  const double A = vdist::fmax(e.first, vdist::fmin(e.reject, e.accept)), R = vdist::fmax(e.first, e.reject);
+  double lo = A, hi = R;
+  if (e.stamp & 1) lo = hi = vdist::fmax(A, vdist::fmin(R, e.exact));
+  if (!(std::fabs(lo) <= 0x1p20 && std::fabs(hi) <= 0x1p20)) return;
+  if (std::isinf(g_pois_quick[j].half)) g_pois_quick_made[g_pois_quick_count++] = (int32_t)j;
+  g_pois_quick[j] = {(lo + hi) / 2, (hi - lo) / 2 + kQuickMargin};
+}
+
 // The Poisson set-up for lambda >= 8.
 [[gnu::noinline]] void pois_setup(double lambda) {
   auto &P = pois;
@@ -970,6 +1054,32 @@ VDIST_HOT const pois_tests &pois_tests_of(double X) {
   P.sqrt_mu = std::sqrt(P.mu);
   P.sqrt_half_d = std::sqrt(P.d / 2);
   g_pois_setup += 2;
+  P.words = false;
+  if (g_pois_quick_count > 0) pois_quick_clear();
+}
+
+// The constants of the Super-Duper rounds (see rpois_words), made when a
+// set-up first goes that way.
+[[gnu::noinline]] void pois_words_setup() {
+  auto &P = pois;
+  // u = (k / 2^31) c rounds monotonely in the word k (k / 2^31 is exact),
+  // so u <= cj holds exactly for the words up to the last that passes
+  auto last_word = [&](double cj) {
+    auto passes = [&](int64_t k) { return (k * 0x1p-31) * P.c <= cj; };
+    int64_t k = (int64_t)vdist::fmin(0x1p31 - 1, vdist::fmax(0, cj / P.c * 0x1p31));
+    while (k < 0x7fffffff && passes(k + 1)) k++;
+    while (k > 0 && !passes(k)) k--;
+    return (uint32_t)k;
+  };
+  P.k1 = last_word(P.c1);
+  P.k2 = last_word(P.c2);
+  P.k3 = last_word(P.c3);
+  P.k4 = last_word(P.c4);
+  P.tail_q = 2 * P.d / P.delta;
+  P.tail_r = P.delta / P.d;
+  P.tail_ey = P.tail_q * 0x1p-15 + 0x1p-40 * (P.delta + 22 * P.tail_q);
+  if (g_pois_quick_count < 0) pois_quick_clear();
+  P.words = true;
 }
 
 // Multiplication method for lambda < 8 (a = e^-lambda).
@@ -1046,6 +1156,172 @@ template <class Draw> VDIST_HOT double rpois_large(Draw &draw, double lambda) {
   return NAN;
 }
 
+// A Super-Duper word: the k of the uniform k / 2^31 the draw gives.
+VDIST_HOT uint32_t pois_word(vdist::SuperDuperWords &draw) {
+  draw.c *= 69069u;
+  draw.t ^= draw.t >> 15;
+  draw.t ^= draw.t << 17;
+  const uint32_t k = (draw.c ^ draw.t) >> 1;
+  if (__builtin_expect(k != 0, 1)) return k;
+  draw.store();
+  const double v = vdist::unif_slow();  // the next word that is not 0
+  draw = vdist::SuperDuperWords::load();
+  return (uint32_t)(v * 0x1p31);
+}
+
+// A round the quick thresholds leave open, the direct way: the C library's
+// logarithms, the tail's Y and X again from log(U3), and the direct tests.
+// X is the round's offset (the tail's is made here); base is exact except
+// in the tail.
+struct pois_decision {
+  double X;
+  int accept;
+};
+[[gnu::noinline]] pois_decision pois_open(double X, double base, double Wq, double U2, double U3, bool tail,
+                                          bool sure) {
+  const auto &P = pois;
+  const double d = P.d, delta = P.delta;
+  if (sure && std::fabs(X) <= kQuick && !pois_quick_has(X)) {
+    // an offset without its entry yet: make it, and decide from the
+    // round's estimate Wq if the entry can
+    pois_quick_make(X, pois_tests_of(X));
+    const pois_quick &q = g_pois_quick[(long)X + kQuick];
+    if (!(std::fabs(Wq - q.mid) < q.half)) return {X, Wq - q.mid <= 0};
+  }
+  if (tail) {
+    const double Y = delta - std::log(U3) * 2 * d / delta;
+    X = ceil_nonneg(Y);
+    base = X * P.lr + (1 + Y / 2) * delta / d;
+  }
+  const double W = -(base + (-std::log(U2) - P.kappa));
+  const pois_tests &t = pois_tests_of(X);
+  bool accept;
+  if (W <= t.first)
+    accept = true;
+  else if (W > t.reject)
+    accept = false;
+  else if (W <= t.accept)
+    accept = true;
+  else
+    accept = W <= pois_exact(t, X);
+  pois_quick_make(X, t);
+  return {X, accept};
+}
+
+// vdist::norm_with from Super-Duper words, the same rounds and decisions:
+// V - 1/2 = (k - 2^30) 2^-31 exactly, and scaling by 2^-31 commutes with
+// the rounding of the product, so t is the same number.
+VDIST_HOT double pois_normal(vdist::SuperDuperWords &draw) {
+  for (long i = 0; i < kMaxRounds; i++) {
+    const double U = pois_word(draw) * 0x1p-31;
+    const double t = (double)((int32_t)pois_word(draw) - 0x40000000) * (1.7155277699214135 * 0x1p-31);
+    const double w = 1 - U, lhs = t * t, w2 = w * w;
+    if (lhs < ((4 * (1 - 1e-12)) * (U * U)) * (w + w2 * (0.5 + w * (1.0 / 3)))) return t / U;
+    if (lhs > 2 * U * (w * (1 + U)) * (1 + 1e-12)) continue;
+    const double x = t / U;
+    if (vdist::norm_plain_accept(x, U)) return x;
+  }
+  return NAN;
+}
+
+// The two normal regions' constants, right and left (see rpois_words).
+struct pois_side {
+  double scale, shift, limit, sub, div, sign, take_abs, take_y;
+};
+
+// Means up to this go the Super-Duper way below; their offsets, bases and
+// thresholds stay far below the sizes the margins allow for.
+constexpr double kWordsMaxMu = 0x1p24;
+
+// count deviates for the set-up lambda >= 8, mu <= kWordsMaxMu, from
+// Super-Duper words: the rounds of rpois_large, drawing the same uniforms
+// in the same order, one round after another with no branch on a round's
+// outcome (the value goes to out[i] each round and i advances when it is
+// accepted), so that the next round's work need not wait for the decision;
+// a deviate that no round accepts in kMaxRounds rounds is NaN, as there.
+//
+// The region is chosen on the word of the first uniform (P.k1 ... P.k4, the
+// exact thresholds); the normal regions' side by a row of constants, and a
+// refused offset (X < -mu, X > delta) takes the entry that refuses.  Each
+// round is decided from one estimate W' of its W: W' = L + kappa - base
+// with L the table logarithm of U2 (log_near), and in the tail the offset
+// and base from the table logarithm of U3, Y' = delta - L3 (2d / delta).
+// Why the decisions are the direct ones: log_near lies within e = 2^-16 +
+// 1e-14 (1 - L) < 1.6e-5 of the C library's log (U >= 2^-31, |L| < 22); the
+// bases of the normal and X = 0, 1 regions are made by the direct
+// expressions, so W' - W is e plus roundings of terms below 2^7 (about
+// 1e-14); in the tail |Y' - Y| <= e 2d/delta + roundings, which tail_ey
+// covers, so the offset is the direct one when ceil(Y' -+ tail_ey) agree,
+// and the base, (1 + Y/2) delta/d, moves by at most e plus roundings.  So
+// |W' - W| < 3.3e-5 < M/2, and an entry that decides W' (see pois_quick)
+// decides W as the direct tests do.  Every other round goes to pois_open.
+VDIST_HOT void rpois_words(vdist::SuperDuperWords &draw, double *out, long count) {
+  const auto &P = pois;
+  const double mu = P.mu, d = P.d, delta = P.delta, lr = P.lr, kappa = P.kappa;
+  const double sqrt_mu = P.sqrt_mu, sqrt_half_d = P.sqrt_half_d;
+  const double tail_q = P.tail_q, tail_r = P.tail_r, tail_ey = P.tail_ey;
+  const uint32_t k1 = P.k1, k2 = P.k2, k3 = P.k3, k4 = P.k4;
+  const pois_quick *const quick = g_pois_quick;
+  const double one_base = lr - 1.0 / 78;  // the X = 1 region is e^(1/78) wide
+  const pois_side sides[2] = {{sqrt_half_d, 1, delta, 2, d, 1, 0, 1}, {sqrt_mu, 0, mu, 0, 2, -1, 1, 0}};
+  long i = 0, rounds = 0;
+  while (i < count) {
+    const uint32_t w1 = pois_word(draw);
+    const double U2 = pois_word(draw) * 0x1p-31;
+    double width;
+    const double Lk = log_near(U2, width) + kappa;
+    double X, base, U3 = 0;
+    bool ok = true, sure = true, tail = false;
+    if (w1 <= k2) {  // the normal regions
+      const pois_side &side = sides[w1 <= k1];
+      const double N = pois_normal(draw);
+      // left: X = floor(-|N| sqrt(mu)), base X lr + N^2/2, refused when X < -mu;
+      // right: Y = 1 + |N| sqrt(d/2), X = ceil(Y), base X lr + (Y - 2) Y / d,
+      // refused when X > delta.  The same numbers: adding 0 to a product
+      // that is not negative leaves it as it is, as does subtracting 0 and
+      // multiplying by 1 or -1 (-C is -0 for C = 0, as -ceil(0)); V is |N|
+      // or Y exactly (a finite number plus 0 times another), and N N = |N| |N|.
+      const double aN = std::fabs(N);
+      const double Y = aN * side.scale + side.shift;
+      const double C = ceil_nonneg(Y);
+      X = C * side.sign;
+      ok = C <= side.limit;
+      const double V = aN * side.take_abs + Y * side.take_y;
+      base = X * lr + ((V - side.sub) * V) / side.div;
+    } else if (w1 <= k4) {  // X = 0 and X = 1
+      const bool zero = w1 <= k3;
+      X = (double)!zero;
+      base = X * one_base + 0.0;  // 0 or lr - 1/78 (+0 either way at X = 0)
+    } else {  // the exponential tail
+      tail = true;
+      U3 = pois_word(draw) * 0x1p-31;
+      const double Y = delta - log_near(U3, width) * tail_q;
+      X = ceil_nonneg(Y - tail_ey);
+      sure = X == ceil_nonneg(Y + tail_ey);
+      base = X * lr + (1 + Y * 0.5) * tail_r;
+    }
+    const double W = Lk - base;
+    uint64_t j = (uint64_t)((int64_t)X + kQuick);
+    j = j <= 2 * kQuick ? j : kBeyond;
+    j = ok ? j : kRefused;
+    j = sure ? j : kBeyond;
+    const double from_mid = W - quick[j].mid;
+    int accept = from_mid <= 0;
+    if (__builtin_expect(std::fabs(from_mid) < quick[j].half, 0)) {
+      const pois_decision o = pois_open(X, base, W, U2, U3, tail, sure);
+      X = o.X;
+      accept = o.accept;
+    }
+    out[i] = mu + X;
+    i += accept;
+    rounds = (rounds + 1) & ((long)accept - 1);
+    if (__builtin_expect(rounds == kMaxRounds, 0)) {
+      out[i++] = NAN;
+      rounds = 0;
+    }
+  }
+}
+
 // The cached e^-lambda for lambda < 8.
 VDIST_HOT double pois_small_setup(double lambda) {
   if (lambda != pois.lambda) {
@@ -1116,6 +1392,19 @@ void vdist::rpois_fill(double *out, long count, double lambda) {
     const double a = pois_small_setup(lambda);
     fill_from(out, count, [a](auto &draw) VDIST_HOT_LAMBDA { return rpois_small(draw, a); });
     return;
+  }
+  // Super-Duper vectors of some length go the words' way (its constants and
+  // entries are made once per set-up; a one-at-a-time call or a short
+  // vector takes the bounds' way, which makes no entries).
+  if (vdist::rng_core.which == 0 && count >= 16) {
+    if (lambda != pois.lambda) pois_setup(lambda);
+    if (pois.mu <= kWordsMaxMu) {
+      if (!pois.words) pois_words_setup();
+      auto draw = vdist::SuperDuperWords::load();
+      rpois_words(draw, out, count);
+      draw.store();
+      return;
+    }
   }
   fill_from(out, count, [lambda](auto &draw) VDIST_HOT_LAMBDA { return rpois_large(draw, lambda); });
 }

@@ -8,7 +8,11 @@
 #include <limits>
 #include <vector>
 
+#include "core/evaluator/evaluator.h"
+#include "core/evaluator/startup.h"
+#include "core/memory/alloc.h"
 #include "stats/distributions/deviates.h"
+#include "stats/distributions/dispatch.h"
 #include "stats/distributions/distributions.h"
 #include "stats/distributions/random.h"
 #include "stats/distributions/random_core.h"
@@ -191,6 +195,195 @@ TEST_F(Deviates, PoissonStreamAsTheModel) {
   start(77);
   for (int i = 0; i < 4000; i++) want.push_back(model_rpois(i % 2 ? 12.25 : 12.75));
   EXPECT_EQ(got, want);
+}
+
+// States that make the next uniforms chosen numbers.  Super-Duper: the
+// word k of k / 2^31 is (c 69069 ^ t') >> 1 after the shift-register step
+// t', so for any t the congruential word can be solved for one chosen word
+// (69069 is odd, so invertible modulo 2^32; the lost low bit makes c odd);
+// trying t in turn puts the other word where wanted.  The Mersenne
+// Twister: the words at the start of its vector, untempered.
+namespace {
+uint32_t taus_step(uint32_t t) {
+  t ^= t >> 15;
+  return t ^ (t << 17);
+}
+uint32_t inverse_mod_2_32(uint32_t a) {
+  uint32_t x = a;
+  for (int i = 0; i < 5; i++) x *= 2 - a * x;
+  return x;
+}
+// c, t whose first word is in [lo1, hi1] and whose word n (1, 2 or 3) is wn.
+bool super_duper_state(uint32_t lo1, uint32_t hi1, int n, uint32_t wn, uint32_t &c, uint32_t &t) {
+  const uint32_t a = 69069u, ia = inverse_mod_2_32(a);
+  uint32_t an = 1, ian = 1;
+  for (int i = 0; i < n; i++) an *= a, ian *= ia;
+  for (uint32_t t0 = 1; t0 < 50000000; t0++) {
+    uint32_t tn = t0;
+    for (int i = 0; i < n; i++) tn = taus_step(tn);
+    const uint32_t x = (wn << 1) ^ tn;
+    c = (x | ((x & 1) ^ 1)) * ian;
+    const uint32_t w1 = ((c * a) ^ taus_step(t0)) >> 1;
+    if ((c & 1) && w1 >= lo1 && w1 <= hi1 && ((c * an) ^ tn) >> 1 == wn) {
+      t = t0;
+      return true;
+    }
+  }
+  return false;
+}
+uint32_t mt_untemper(uint32_t y) {
+  y ^= y >> 18;
+  y ^= (y << 15) & 0xefc60000u;
+  uint32_t x = y;
+  for (int i = 0; i < 5; i++) x = y ^ ((x << 7) & 0x9d2c5680u);
+  y = x;
+  for (int i = 0; i < 3; i++) x = y ^ (x >> 11);
+  return x;
+}
+// count Poisson deviates through the vectorised entry (what rpois(count,
+// lambda) reaches), from the stored seed and back to it.
+std::vector<double> rpois_vector(long count, double lambda) {
+  S_init(0, nullptr);
+  s_evaluator *ev = S_evaluator;
+  s_object *args = alcvec(S_MODE_LIST, 3, ev);
+  args->value.tree[0] = alcvec(S_MODE_INTEGER, 1, ev);
+  args->value.tree[0]->value.Long[0] = static_cast<s_int>(count);
+  for (int i = 1; i < 3; i++) {
+    args->value.tree[i] = alcvec(S_MODE_NUMERIC, 1, ev);
+    args->value.tree[i]->value.Double[0] = i == 1 ? lambda : 0;
+  }
+  ev->_sys_index = 13;
+  s_object *r = S_rfuns(nullptr, args, ev);
+  return std::vector<double>(r->value.Double, r->value.Double + r->length);
+}
+uint32_t mt_temper(uint32_t y) {
+  y ^= y >> 11;
+  y ^= (y << 7) & 0x9d2c5680u;
+  y ^= (y << 15) & 0xefc60000u;
+  return y ^ (y >> 18);
+}
+}  // namespace
+
+// The Poisson rounds at the edges of their decisions, under both
+// generators: the first uniform at and beside each region's last word (u =
+// U c against c1 ... c4), and in the X = 0 and X = 1 regions the second
+// uniform at, beside and some 10^5 words (10^-4 of U) either side of the
+// last that the first round accepts, found by bisection with the model; in
+// the exponential tail the third uniform where the offset changes; and a
+// word 0, which the generator replaces by the next, among the first three.
+// Each state gives a vector of deviates and then a uniform, compared with
+// the model's from the same state.
+TEST_F(Deviates, PoissonRoundsAtTheEdgesOfTheirDecisions) {
+  static std::vector<s_int> words;
+  rng_set_seed_store({[](std::vector<s_int> &w, s_evaluator *) {
+                        w = words;
+                        return 1;
+                      },
+                      [](const s_int *w, s_int n, s_evaluator *) { words.assign(w, w + n); }});
+  for (int mt = 0; mt < 2; mt++) {
+    const double scale = mt ? 0x1p-32 : 0x1p-31, top = mt ? 0x1p32 - 1 : 0x1p31 - 1;
+    // a state whose first uniform is a word in [lo1, hi1] of the
+    // generator's scale and whose uniform n is the word wn
+    auto put = [&](double lo1, double hi1, int n, double wn) {
+      if (mt) {
+        words.assign({100, 0});
+        uint32_t x = 4321;
+        for (int i = 0; i < 624; i++) words.push_back(mt_untemper(x = x * 1103515245u + 12345u));
+        words[2] = mt_untemper((uint32_t)((lo1 + hi1) / 2));
+        words[1 + n] = mt_untemper((uint32_t)wn);
+      } else {
+        uint32_t c, t;
+        ASSERT_TRUE(super_duper_state(lo1, hi1, n, wn, c, t));
+        words.clear();
+        for (int i = 0; i < 6; i++) words.push_back((c >> 6 * i) & 63);
+        for (int i = 0; i < 6; i++) words.push_back((t >> 6 * i) & 63);
+      }
+      S_getRNGstate();
+    };
+    ASSERT_EQ(mt_temper(mt_untemper(0x9e3779b9u)), 0x9e3779b9u);
+    auto compare = [&](double lambda, const char *what, double w) {
+      const std::vector<s_int> start = words;
+      std::vector<double> got = rpois_vector(20, lambda), want;
+      S_getRNGstate();
+      got.push_back(S_runif());
+      words = start;
+      S_getRNGstate();
+      for (int i = 0; i < 20; i++) want.push_back(model_rpois(lambda));
+      want.push_back(S_runif());
+      EXPECT_EQ(got, want) << lambda << " " << what << " " << w << (mt ? " Mersenne Twister" : "");
+    };
+    for (double lambda : {8.0, 12.5, 1000.0, 1e6}) {
+      const double mu = std::floor(lambda);
+      const double delta =
+          std::fmax(6, std::fmin(mu, std::floor(std::sqrt(2 * mu * std::log(40.74366543152521 * mu)))));
+      const double d = 2 * mu + delta;
+      const double c1 = std::sqrt(M_PI * mu / 2);
+      const double c2 = c1 + std::sqrt(M_PI * d / 4) * std::exp(1 / d);
+      const double c3 = c2 + 1, c4 = c3 + 1.0129030479320018;
+      const double c = c4 + (2 * d / delta) * std::exp(-delta * (1 + delta / 2) / d);
+      double last[5] = {0};  // the last word of each region: U c <= c1, ..., c4
+      for (int j = 1; j <= 4; j++) {
+        const double cj = j == 1 ? c1 : j == 2 ? c2 : j == 3 ? c3 : c4;
+        double k = std::floor(cj / c / scale);
+        while ((k + 1) * scale * c <= cj) k++;
+        while (k * scale * c > cj) k--;
+        last[j] = k;
+        for (double w : {k - 1, k, k + 1}) {
+          put(w, w, 1, w);
+          compare(lambda, "first uniform", w);
+        }
+      }
+      for (int n = 1; n <= 3; n++) {  // a word 0 (the generator draws again)
+        put(n == 1 ? 0 : 1, n == 1 ? 0 : top, n, 0);
+        compare(lambda, "a word 0 at uniform", n);
+      }
+      if (lambda > 1000) continue;
+      for (int j = 3; j <= 4; j++) {  // X = 0, X = 1
+        const double lo1 = last[j - 1] + 1, hi1 = last[j];
+        // the first round accepts when the model has drawn two uniforms
+        auto accepts = [&](double w2) {
+          put(lo1, hi1, 2, w2);
+          model_rpois(lambda);
+          if (mt) {
+            S_putRNGstate();
+            return words[1] == 2;
+          }
+          uint32_t cc = 0, tt = 0;
+          for (int i = 5; i >= 0; i--) cc = cc << 6 | (uint32_t)words[i];
+          for (int i = 11; i >= 6; i--) tt = tt << 6 | (uint32_t)words[i];
+          for (int i = 0; i < 2; i++) cc *= 69069u, tt = taus_step(tt);
+          const auto s = vdist::rng_state();
+          return s.congrval == cc && s.tausval == tt;
+        };
+        double a = 1, b = top;  // accepts(a), not accepts(b)
+        ASSERT_TRUE(accepts(a));
+        ASSERT_FALSE(accepts(b));
+        while (b - a > 1) {
+          const double m = std::floor((a + b) / 2);
+          (accepts(m) ? a : b) = m;
+        }
+        for (double w : {a - 3e5, a - 1e5, a - 1, a, a + 1, a + 2, a + 1e5, a + 3e5}) {
+          put(lo1, hi1, 2, w);
+          compare(lambda, j == 3 ? "X = 0, second uniform" : "X = 1, second uniform", w);
+        }
+      }
+      // the tail: Y = delta - log(U3) 2d / delta crossing a whole number m,
+      // the words of U3 at and beside the last that gives X = ceil(Y) > m
+      for (double m : {delta + 1, delta + 4}) {
+        auto X_of = [&](double w3) { return std::ceil(delta - std::log(w3 * scale) * 2 * d / delta); };
+        double a = 1, b = top;  // X_of(a) > m >= X_of(b)
+        while (b - a > 1) {
+          const double h = std::floor((a + b) / 2);
+          (X_of(h) > m ? a : b) = h;
+        }
+        for (double w : {a - 1e5, a - 1, a, a + 1, a + 2, a + 1e5}) {
+          put(last[4] + 1, top, 3, w);
+          compare(lambda, "tail, third uniform", w);
+        }
+      }
+    }
+  }
+  rng_set_seed_store({nullptr, nullptr});
 }
 
 // Binomial deviates: waiting times for n p <= 7; otherwise the rejection
