@@ -127,6 +127,7 @@
  */
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "stats/distributions/deviates.h"
 #include "stats/distributions/distributions.h"
@@ -483,7 +484,10 @@ struct {
   bin2_normal_entry normal[2][kFast + 2];
   bin2_tail_entry tail[2][kFast + 2];
   uint32_t kt[2][kFast + 2];        // a tail's i is at least j when k2 <= kt[j] (see bin2_kt_make)
-  long used = kFast + 1;            // entries beyond `used` are unmade
+  std::vector<uint32_t> made;       // the entries made since the last reset (see bin2_note)
+  bool fresh = true;                // no entry made yet: all to be reset
+  bool ready = false;               // prepared for the set-up in bin2 (bin2_words_prepare)
+  long calls = 0;                   // one-at-a-time deviates since the set-up (see rbinom2)
   uint32_t K1 = 0, K2 = 0, K3 = 0;  // the largest k with (k / 2^31) a4 <= a1, a2, a3
   bool fit = false;                 // d1, d2 below 2^40 (the offsets of the normal regions fit integers)
   double s[2], d[2], r[2], lim[2], sign[2];  // sigma, delta, r; nq, np; 1, -1
@@ -492,21 +496,49 @@ struct {
   double d_up[2], d_down[2];                  // delta (1 + 1e-12), delta (1 - 1e-12)
 } g_b2w;
 
+// Entries are noted as kind (0 normal, 1 tail, 2 kt) * 2 + side, times
+// kFast + 2, plus the offset, so that a new set-up resets only those: its
+// cost stays that of the entries made, not of the table.
+void bin2_note(int kind, int side, long i) { g_b2w.made.push_back((uint32_t)((kind * 2 + side) * (kFast + 2) + i)); }
 void bin2_words_reset() {
   const bin2_normal_entry none{-INFINITY, INFINITY};
   const bin2_tail_entry tnone{0, UINT64_MAX};
-  for (long i = 0; i <= g_b2w.used; i++)
-    for (int side = 0; side < 2; side++) {
-      g_b2w.normal[side][i] = none;
-      g_b2w.tail[side][i] = tnone;
-      g_b2w.kt[side][i] = kUnmade;
+  auto unmake = [&](int kind, int side, long i) {
+    if (kind == 0) g_b2w.normal[side][i] = none;
+    if (kind == 1) g_b2w.tail[side][i] = tnone;
+    if (kind == 2) g_b2w.kt[side][i] = kUnmade;
+  };
+  if (g_b2w.fresh) {
+    for (int kind = 0; kind < 3; kind++)
+      for (int side = 0; side < 2; side++)
+        for (long i = 0; i < kFast + 2; i++) unmake(kind, side, i);
+    g_b2w.fresh = false;
+  } else {
+    for (const uint32_t code : g_b2w.made) {
+      const long i = code % (kFast + 2), ks = code / (kFast + 2);
+      unmake((int)(ks / 2), (int)(ks % 2), i);
     }
-  g_b2w.used = -1;
+  }
+  g_b2w.made.clear();
 }
 
-// The largest k < 2^31 with (k / 2^31) a4 <= a, by bisection on the same
-// expression (monotone in k).
+// The largest k < 2^31 with (k / 2^31) a4 <= a, from the estimate a / a4
+// 2^31 by steps, then (should the steps run long) by bisection, on the
+// same expression (monotone in k).
 uint32_t largest_k(double a, double a4) {
+  auto pass = [&](uint32_t k) { return (k / 2147483648.0) * a4 <= a; };
+  const double guess = a / a4 * 0x1p31;
+  uint32_t k = guess <= 0 ? 0 : guess >= 0x7fffffff ? 0x7fffffffu : (uint32_t)guess;
+  for (int step = 0; step < 8; step++) {
+    if (!pass(k)) {
+      if (k == 0) break;
+      k--;
+    } else if (k < 0x7fffffffu && pass(k + 1)) {
+      k++;
+    } else {
+      return k;
+    }
+  }
   uint32_t lo = 0, hi = 0x80000000u;  // k = 0 passes; hi is past the draws
   while (hi - lo > 1) {
     const uint32_t mid = lo + (hi - lo) / 2;
@@ -611,6 +643,15 @@ void bin2_tail_make(bin2_tail_entry &e, const bin2_tests &t, double X, bool righ
   s.a4 = s.a3 + std::exp(-s.d2 * s.r2) / s.r2;
   s.kappa = binom_kappa(s.np, s.nq, s.s2, s.d2);
   g_bin2_setup += 2;
+  g_b2w.ready = false;
+  g_b2w.calls = 0;
+}
+
+// The integer rounds' part of the set-up, made when a vector (or a run of
+// one-at-a-time calls with the same parameters) first takes them.
+[[gnu::noinline]] void bin2_words_prepare() {
+  const auto &s = bin2;
+  g_b2w.ready = true;
   bin2_words_reset();
   g_b2w.K1 = largest_k(s.a1, s.a4);
   g_b2w.K2 = largest_k(s.a2, s.a4);
@@ -689,7 +730,7 @@ double bin2_tail_offset(int side, uint32_t k2) {
       no = mid;
   }
   g_b2w.kt[side][j] = yes;
-  if (j > g_b2w.used) g_b2w.used = j;
+  bin2_note(2, side, j);
   return yes;
 }
 VDIST_HOT uint32_t bin2_kt(int side, long j) {
@@ -705,7 +746,7 @@ VDIST_HOT uint32_t bin2_kt(int side, long j) {
   const bool take = bin2_accepts(t, std::log(kU / 2147483648.0) - NN + (right ? bin2.c : 0.0) + bin2.kappa, X, n, p);
   if (i <= kFast) {
     bin2_normal_make(g_b2w.normal[!right][i], t, X, right);
-    if (i > g_b2w.used) g_b2w.used = i;
+    bin2_note(0, !right, i);
   }
   return take;
 }
@@ -717,7 +758,7 @@ VDIST_HOT uint32_t bin2_kt(int side, long j) {
   const bool take = bin2_accepts(t, w0 + std::log(k3 / 2147483648.0) - rr * Y + s.kappa, X, n, p);
   if (i <= kFast) {
     bin2_tail_make(g_b2w.tail[!right][i], t, X, right);
-    if (i > g_b2w.used) g_b2w.used = i;
+    bin2_note(1, !right, i);
   }
   return take;
 }
@@ -819,8 +860,14 @@ template <class Words> VDIST_HOT double rbinom2_words(Words &draw, double n, dou
 template <class Draw> VDIST_HOT double rbinom2(Draw &draw, double n, double p) {
   const auto &s = bin2;
   if (n != s.n || p != s.p) bin2_setup(n, p);
+  // Super-Duper's integer rounds once 256 calls in a row have had these
+  // parameters (their entries are made as needed, which pays only over
+  // many deviates; calls whose parameters change keep the rounds below)
   if constexpr (Draw::kIntegers)
-    if (__builtin_expect(g_b2w.fit, 1)) return rbinom2_words(draw, n, p);
+    if (__builtin_expect(g_b2w.ready || ++g_b2w.calls >= 256, 1)) {
+      if (!g_b2w.ready) bin2_words_prepare();
+      if (__builtin_expect(g_b2w.fit, 1)) return rbinom2_words(draw, n, p);
+    }
   const double np = s.np, nq = s.nq, d1 = s.d1, d2 = s.d2, r1 = s.r1, r2 = s.r2, kappa = s.kappa;
   for (long round = 0; round < kMaxRounds; round++) {
     const double u = draw() * s.a4;
@@ -1468,7 +1515,10 @@ void vdist::rbinom_fill(double *out, long count, double n, double p) {
     // Super-Duper's rejection rounds without the per-deviate choices: the
     // set-up made once (as the first call would), then rbinom_planned's steps.
     if (b.n != bin2.n || b.pp != bin2.p) bin2_setup(b.n, b.pp);
-    if (g_b2w.fit) {
+    // (vectors long enough to pay for the entries they make, about the
+    // offsets up to delta1 + delta2, or whose set-up has them already)
+    if (!g_b2w.ready && count >= 256 && count >= 8 * (bin2.d1 + bin2.d2)) bin2_words_prepare();
+    if (g_b2w.ready && g_b2w.fit) {
       if (!b.remainder && bin2.npq < 150)
         bin2_fill_rounds(out, count, b);
       else
@@ -1486,6 +1536,7 @@ double vdist::rbinom2_from_integers(const unsigned *k, long count, long *used, d
     uint32_t next_k() { return pos < count ? k[pos++] : (pos = count + 1, 1u); }
   } draw{k, count, 0};
   if (n != bin2.n || p != bin2.p) bin2_setup(n, p);
+  if (!g_b2w.ready) bin2_words_prepare();
   const double x = g_b2w.fit ? rbinom2_words(draw, n, p) : NAN;
   *used = draw.pos;
   return x;
