@@ -68,8 +68,13 @@
  * misjudge two times in five.  Every bound carries
  * a margin of at least 1e-9 (relative 1e-12 for the cut) against
  * roundings below 1e-13, and whatever a bound leaves open takes the direct
- * expressions (see the entries' comments).  The Mersenne Twister and a
- * user's generator take the one-at-a-time code below.  At (100, 0.07)
+ * expressions (see the entries' comments).  The entries and thresholds
+ * cost a few logarithms or exponentials each when first made, so these
+ * rounds serve vectors of at least 256 deviates and 8 (delta1 + delta2),
+ * and one-at-a-time calls once 256 in a row have had the same parameters;
+ * calls whose parameters change, short vectors, the Mersenne Twister and a
+ * user's generator take the rounds below (rbinom2), whose set-up stays a
+ * few logarithms and roots (a new set-up unmakes only the entries made).  At (100, 0.07)
  * this cut a deviate from about 537 instructions and 5.6 mispredicted
  * branches (callgrind's simulation) to 397 and 2.6, the time by about half.
  *
