@@ -164,6 +164,7 @@ struct {
   double recip[64];           // 1 / (n - i)
   double R[64];               // recip[0] + ... + recip[i]
   double below[64], above[64];  // the quick sum's thresholds after step i (see rbinom1)
+  double below_k[64], above_k[64];  // the same for the sum from the words' table (see bin1_words)
 } bin1;
 
 struct {
@@ -287,15 +288,60 @@ inline double ceil_nonneg(double y) {
 // sum between them (about one deviate in 10^4) takes the C library's
 // logarithms, from the first step of the deviate on, and continues the
 // direct way.  The thresholds depend on (n, p) and the step alone.
+// Under Super-Duper (bin1_words) the step's logarithm is instead the
+// midpoint of its bin in g_bin1_log, a table over the bins of the double k
+// (its exponent and the first kBin1Bits bits of its fraction), one load
+// where log_near takes a dozen instructions; the bound K_k is wider (see
+// g_bin1_log), the thresholds below_k, above_k are made the same way with
+// it, and the same argument holds word for word.
+struct bin1_log_table {
+  static constexpr int kBits = 8;  // 256 bins to an octave
+  double mid[31 << kBits];         // midpoint of log(k / 2^31) over bin i
+  double K = 0;                    // |log(k / 2^31) - mid[i]| <= K in bin i, roundings included
+  bool made = false;
+  // Bin i = (e << kBits) + j holds the k in [2^e (1 + j 2^-kBits), 2^e (1 +
+  // (j + 1) 2^-kBits)); log(k / 2^31) lies between the logarithms lo, hi of
+  // its ends, so within (hi - lo) / 2 = log(1 + 1 / (2^kBits + j)) / 2 <=
+  // log(1 + 2^-kBits) / 2 of their midpoint.  The entries (below 22 in size)
+  // are within 1e-14 of the exact midpoints, and the C library's log(u)
+  // within an ulp (< 1e-15 for |log u| <= 22) of the exact one, which the
+  // added 1e-13 covers with room to spare.
+  void make() {
+    constexpr int J = 1 << kBits;
+    double lo = std::log(0x1p-31), scale = 0x1p-31;  // the bin's lower end is (1 + j / J) scale, exactly
+    for (int e = 0; e < 31; e++, scale *= 2)
+      for (int j = 0; j < J; j++) {
+        const double hi = std::log((1 + (j + 1) / double(J)) * scale);
+        mid[e * J + j] = 0.5 * (lo + hi);
+        lo = hi;
+      }
+    K = 0.5 * std::log1p(1.0 / J) * (1 + 1e-9) + 1e-13;
+    made = true;
+  }
+};
+bin1_log_table g_bin1_log;
+
+// The midpoint for the uniform k / 2^31, 1 <= k < 2^31: the bits of the
+// double k above the kBits leading bits of its fraction are the bin.
+VDIST_HOT double bin1_log_mid(uint32_t k) {
+  const double x = static_cast<double>(k);
+  uint64_t b;
+  __builtin_memcpy(&b, &x, 8);
+  constexpr int B = bin1_log_table::kBits;
+  return g_bin1_log.mid[(b >> (52 - B)) - (uint64_t(1023) << B)];
+}
+
 [[gnu::noinline]] void bin1_setup(double n, double p) {
   bin1.n = n;
   bin1.p = p;
   bin1.a = -std::log(1 - p);
   bin1.filled = 0;
+  if (!g_bin1_log.made) g_bin1_log.make();
 }
 
 [[gnu::noinline]] void bin1_step(int m) {
   constexpr double K = 0x1p-16 + 1e-13;
+  const double Kk = g_bin1_log.K;
   const double n = bin1.n, a = bin1.a;
   bin1.recip[m] = 1 / (n - m);  // the direct method's divisor
   const double R = (m > 0 ? bin1.R[m - 1] : 0) + bin1.recip[m];
@@ -303,13 +349,16 @@ inline double ceil_nonneg(double y) {
   bin1.below[m] = (a - K * R) - 1e-12 * a;
   const double up = a + K * R;
   bin1.above[m] = up + 1e-12 * up;
+  bin1.below_k[m] = (a - Kk * R) - 1e-12 * a;
+  const double up_k = a + Kk * R;
+  bin1.above_k[m] = up_k + 1e-12 * up_k;
   bin1.filled = m + 1;
 }
 
 // The rest of the deviate the direct way from its first step, with the m
 // uniforms it has drawn.
-template <class Draw> [[gnu::noinline]] double rbinom1_direct(Draw &draw, double n, const double *drawn, int m) {
-  const double a = bin1.a;
+template <class Draw>
+[[gnu::noinline]] double rbinom1_direct(Draw &draw, double n, const double *drawn, int m, double a = bin1.a) {
   double sum = 0, k = 0;
   for (int i = 0; i < m; ++i) {
     sum += -std::log(drawn[i]) / (n - k);
@@ -324,8 +373,53 @@ template <class Draw> [[gnu::noinline]] double rbinom1_direct(Draw &draw, double
   return k - 1;
 }
 
+// The same from m words k of the uniforms k / 2^31.
+template <class Words>
+[[gnu::noinline]] double rbinom1_direct_k(Words &draw, double n, const uint32_t *drawn, int m, double a = bin1.a) {
+  double u[64];
+  for (int i = 0; i < m; i++) u[i] = drawn[i] / 2147483648.0;
+  return rbinom1_direct(draw, n, u, m, a);
+}
+
+// One step of bin1_words: the sum after step m with word k, and whether
+// the step is taken (1), the deviate ends at m (0) or the bounds leave it
+// open (-1).
+VDIST_HOT int bin1_words_step(double &S, uint32_t k, int m) {
+  S -= bin1_log_mid(k) * bin1.recip[m];
+  if (S <= bin1.below_k[m]) return 1;
+  if (S > bin1.above_k[m]) return 0;
+  return -1;
+}
+
+// rbinom1 from Super-Duper's words (the set-up made), one deviate.
+template <class Words, bool kFilled = false> VDIST_HOT double bin1_words(Words &draw, double n) {
+  uint32_t drawn[64];  // this deviate's words; beyond 64 steps the direct way
+  int m = 0;
+  double S = 0;
+  const int steps = n < 64 ? (int)n : 64;
+  for (;;) {
+    if (m == steps) {
+      if (m == n) return n;
+      break;
+    }
+    const uint32_t k = draw.next_k();
+    if (!kFilled && __builtin_expect(m == bin1.filled, 0)) bin1_step(m);
+    drawn[m] = k;
+    const int go = bin1_words_step(S, k, m);
+    m++;
+    if (go > 0) continue;
+    if (go == 0) return m - 1;
+    break;  // undecided
+  }
+  Words rest = draw;
+  const double x = rbinom1_direct_k(rest, n, drawn, m);
+  draw = rest;
+  return x;
+}
+
 template <class Draw> VDIST_HOT double rbinom1(Draw &draw, double n, double p) {
   if (n != bin1.n || p != bin1.p) bin1_setup(n, p);
+  if constexpr (Draw::kIntegers) return bin1_words(draw, n);
   double drawn[64];  // this deviate's uniforms; beyond 64 steps the direct way
   int m = 0;         // steps taken
   double S = 0;
@@ -356,6 +450,58 @@ template <class Draw> VDIST_HOT double rbinom1(Draw &draw, double n, double p) {
   const double k = rbinom1_direct(rest, n, drawn, m);
   draw = rest;
   return k;
+}
+
+// The top-up after the rejection binomial (see rbinom_half): a size n - X
+// that changes from call to call at one p, a mean below 1, so mostly one
+// or two steps.  Under Super-Duper the steps need no tables: a = -log(1 -
+// p) is kept for p, each step divides, and the thresholds of bin1_words
+// come from the running R, in the same form: S <= (a - 1e-12 a) - K_k R
+// takes the step, S > (a + K_k R) (1 + 1e-12) ends the deviate, and the
+// argument of rbinom1 holds as it stands (the roundings of R, K_k R and of
+// the thresholds are relative ones below 1e-14, inside the margins).
+struct {
+  double p = -1, a = 0, a_lo = 0;
+} bin1t;
+
+[[gnu::noinline]] void bin1t_setup(double p) {
+  bin1t.p = p;
+  bin1t.a = -std::log(1 - p);
+  bin1t.a_lo = bin1t.a - 1e-12 * bin1t.a;
+  if (!g_bin1_log.made) g_bin1_log.make();
+}
+
+template <class Draw> VDIST_HOT double rbinom1_topup(Draw &draw, double n, double p) {
+  if constexpr (!Draw::kIntegers) {
+    return rbinom1(draw, n, p);
+  } else {
+    if (p != bin1t.p) bin1t_setup(p);
+    const double a = bin1t.a, a_lo = bin1t.a_lo, K = g_bin1_log.K;
+    uint32_t drawn[64];
+    int m = 0;
+    double S = 0, R = 0;
+    const int steps = n < 64 ? (int)n : 64;
+    for (;;) {
+      if (m == steps) {
+        if (m == n) return n;
+        break;
+      }
+      const uint32_t k = draw.next_k();
+      drawn[m] = k;
+      const double r = 1 / (n - m);
+      S -= bin1_log_mid(k) * r;
+      R += r;
+      const double KR = K * R;
+      m++;
+      if (S <= a_lo - KR) continue;
+      if (S > (a + KR) * (1 + 1e-12)) return m - 1;
+      break;  // undecided
+    }
+    Draw rest = draw;
+    const double x = rbinom1_direct_k(rest, n, drawn, m, a);
+    draw = rest;
+    return x;
+  }
 }
 
 // The tests of offset X after W is known, in the order and with the
@@ -930,7 +1076,7 @@ template <class Draw> VDIST_HOT double rbinom_half(Draw &draw, double n, double 
   if (n * p <= 7) return rbinom1(draw, n, p);
   const double pp = floor_nonneg(n * p) / n;
   const double X = floor_nonneg(0.5 + rbinom2(draw, n, pp));
-  if (X != n && pp != p) return X + rbinom1(draw, n - X, (p - pp) / (1 - pp));
+  if (X != n && pp != p) return X + rbinom1_topup(draw, n - X, (p - pp) / (1 - pp));
   return X;
 }
 template <class Draw> VDIST_HOT double rbinom(Draw &draw, double n, double p) {
@@ -979,7 +1125,7 @@ template <class Draw> VDIST_HOT double rbinom_planned(Draw &draw, const binom_pl
     case binom_plan::kWaiting: x = rbinom1(draw, b.n, b.p); break;
     default:
       x = floor_nonneg(0.5 + rbinom2(draw, b.n, b.pp));
-      if (x != b.n && b.remainder) x += rbinom1(draw, b.n - x, b.rp);
+      if (x != b.n && b.remainder) x += rbinom1_topup(draw, b.n - x, b.rp);
   }
   return b.flip ? b.n - x : x;
 }
@@ -1503,9 +1649,22 @@ void vdist::rpois_fill(double *out, long count, double lambda) {
   const double size = b.n, pp = b.pp;
   for (long i = 0; i < count; i++) {
     double x = floor_nonneg(0.5 + rbinom2_words(draw, size, pp));
-    if (__builtin_expect(b.remainder, 0) && x != size) x += rbinom1(draw, size - x, b.rp);
+    if (__builtin_expect(b.remainder, 0) && x != size) x += rbinom1_topup(draw, size - x, b.rp);
     out[i] = b.flip ? size - x : x;
   }
+  draw.store();
+}
+
+// The waiting-time binomial's vector under Super-Duper: the set-up and all
+// its steps made once, then the deviates from the words.
+[[gnu::noinline]] void bin1_fill_words(double *out, long count, const binom_plan &b) {
+  const double n = b.n;
+  if (n != bin1.n || b.p != bin1.p) bin1_setup(n, b.p);
+  const int steps = n < 64 ? (int)n : 64;
+  while (bin1.filled < steps) bin1_step(bin1.filled);
+  const double G = b.flip ? n : 0, dir = b.flip ? -1.0 : 1.0;  // G + dir x is x, or n - x
+  auto draw = vdist::SuperDuperWords::load();
+  for (long i = 0; i < count; i++) out[i] = G + dir * bin1_words<vdist::SuperDuperWords, true>(draw, n);
   draw.store();
 }
 
@@ -1516,6 +1675,10 @@ void vdist::rbinom_fill(double *out, long count, double n, double p) {
     return;
   }
   const binom_plan b = binom_plan_of(n, p);
+  if (b.method == binom_plan::kWaiting && vdist::rng_core.which == 0 && count >= 64) {
+    bin1_fill_words(out, count, b);
+    return;
+  }
   if (b.method == binom_plan::kRejection && vdist::rng_core.which == 0 && count > 0) {
     // Super-Duper's rejection rounds without the per-deviate choices: the
     // set-up made once (as the first call would), then rbinom_planned's steps.
