@@ -52,6 +52,9 @@ void rbinom_fill(double *out, long count, double n, double p) __attribute__((vis
  * place of the generator's (the uniforms k / 2^31); *used gets how many it
  * took (count + 1 when it wanted more). */
 double rbinom2_from_integers(const unsigned *k, long count, long *used, double n, double p);
+/* The same for the waiting-time binomial (n p <= 7, p <= 1/2): way 0 a
+ * deviate, 1 a top-up after the rejection binomial, 2 a vector's. */
+double rbinom1_from_integers(const unsigned *k, long count, long *used, double n, double p, int way);
 }
 #endif
 

@@ -1657,14 +1657,17 @@ void vdist::rpois_fill(double *out, long count, double lambda) {
 
 // The waiting-time binomial's vector under Super-Duper: the set-up and all
 // its steps made once, then the deviates from the words.
-[[gnu::noinline]] void bin1_fill_words(double *out, long count, const binom_plan &b) {
+template <class Words> VDIST_HOT void bin1_fill_words(Words &draw, double *out, long count, const binom_plan &b) {
   const double n = b.n;
   if (n != bin1.n || b.p != bin1.p) bin1_setup(n, b.p);
   const int steps = n < 64 ? (int)n : 64;
   while (bin1.filled < steps) bin1_step(bin1.filled);
   const double G = b.flip ? n : 0, dir = b.flip ? -1.0 : 1.0;  // G + dir x is x, or n - x
+  for (long i = 0; i < count; i++) out[i] = G + dir * bin1_words<Words, true>(draw, n);
+}
+[[gnu::noinline]] void bin1_fill_words(double *out, long count, const binom_plan &b) {
   auto draw = vdist::SuperDuperWords::load();
-  for (long i = 0; i < count; i++) out[i] = G + dir * bin1_words<vdist::SuperDuperWords, true>(draw, n);
+  bin1_fill_words(draw, out, count, b);
   draw.store();
 }
 
@@ -1706,6 +1709,33 @@ double vdist::rbinom2_from_integers(const unsigned *k, long count, long *used, d
   if (n != bin2.n || p != bin2.p) bin2_setup(n, p);
   if (!g_b2w.ready) bin2_words_prepare();
   const double x = g_b2w.fit ? rbinom2_words(draw, n, p) : NAN;
+  *used = draw.pos;
+  return x;
+}
+
+namespace {
+// Given integers in place of the generator's words (for the tests).
+struct GivenWords {
+  static constexpr bool kIntegers = true;
+  const unsigned *k;
+  long count, pos;
+  uint32_t next_k() { return pos < count ? k[pos++] : (pos = count + 1, 1u); }
+  double operator()() { return next_k() / 2147483648.0; }
+};
+}  // namespace
+
+double vdist::rbinom1_from_integers(const unsigned *k, long count, long *used, double n, double p, int way) {
+  GivenWords draw{k, count, 0};
+  double x = NAN;
+  if (way == 0) {
+    if (n != bin1.n || p != bin1.p) bin1_setup(n, p);
+    x = bin1_words(draw, n);
+  } else if (way == 1) {
+    x = rbinom1_topup(draw, n, p);
+  } else {
+    binom_plan b = binom_plan_of(n, p);
+    bin1_fill_words(draw, &x, 1, b);
+  }
   *used = draw.pos;
   return x;
 }

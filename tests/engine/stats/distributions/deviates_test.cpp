@@ -926,3 +926,75 @@ TEST(BinomialRounds, IntegerDecisionsAtTheBoundaries) {
   }
   EXPECT_GT(cases, 250);
 }
+
+// Super-Duper's integer path of the waiting-time binomial (a deviate, a
+// top-up after the rejection binomial, a vector's deviate) against the
+// model fed the same uniforms k / 2^31: after prefixes of steps taken, the
+// next step's k at the end of the steps the model takes and at relative
+// distances around it that cross the quick bounds (the decisions there are
+// the quick ones, nearer the end the direct ones), then filler; and runs
+// of steps past 64 and up to n.
+TEST(BinomialRounds, WaitingTimeIntegerDecisionsAtTheBoundaries) {
+  auto model = [](const std::vector<uint32_t> &k, size_t &pos, double n, double p) {
+    const double a = -std::log(1 - p);
+    double x = 0, sum = 0;
+    do {
+      if (x == n) return n;
+      sum += -std::log(k.at(pos++) * 0x1p-31) / (n - x);
+      x += 1;
+    } while (sum <= a);
+    return x - 1;
+  };
+  uint32_t lcg = 77;
+  auto next = [&] { return (lcg = lcg * 69069u + 1u) >> 1 | 1u; };
+  long cases = 0;
+  auto check = [&](std::vector<uint32_t> k, double n, double p) {
+    for (int i = 0; i < 200; i++) k.push_back(next());
+    for (int way = 0; way < 3; way++) {
+      size_t pos = 0;
+      const double want = model(k, pos, n, p);
+      long used = 0;
+      const double got = vdist::rbinom1_from_integers(k.data(), (long)k.size(), &used, n, p, way);
+      EXPECT_EQ(got, want) << n << " " << p << " way " << way << " k " << k[0] << " " << k[1];
+      EXPECT_EQ((size_t)used, pos) << n << " " << p << " way " << way;
+      cases++;
+    }
+  };
+  const std::pair<double, double> sets[] = {{14, 0.5}, {60, 0.1},     {7, 0.5}, {100, 0.06}, {1e9, 1e-9},
+                                            {5, 0.3},  {30, 0.2333}, {57, 0.0075}, {977, 0.0004}};
+  for (auto [n, p] : sets) {
+    const double a = -std::log(1 - p);
+    for (int m : {0, 1, 2, 4, 6}) {
+      if (m >= n) continue;
+      // a prefix of m steps that the model takes
+      std::vector<uint32_t> pre;
+      double sum = 0;
+      while ((int)pre.size() < m) {
+        const uint32_t k = next();
+        const double s = sum + -std::log(k * 0x1p-31) / (n - pre.size());
+        if (s <= a) pre.push_back(k), sum = s;
+      }
+      // the least k whose step the model takes (the sum falls as k rises)
+      auto takes = [&](uint32_t k) { return sum + -std::log(k * 0x1p-31) / (n - m) <= a; };
+      uint32_t no = 0, yes = 0x7fffffffu;
+      while (yes - no > 1) {
+        const uint32_t mid = no + (yes - no) / 2;
+        (takes(mid) ? yes : no) = mid;
+      }
+      for (double d : {0.0, 1e-9, 1e-6, 1e-4, 1e-3, 3e-3, 1e-2, 3e-2, 0.1})
+        for (double sign : {1.0, -1.0})
+          for (int e : {-1, 0, 1}) {
+            const double kd = std::round(yes * (1 + sign * d)) + e;
+            if (kd < 1 || kd >= 0x1p31) continue;
+            std::vector<uint32_t> k = pre;
+            k.push_back((uint32_t)kd);
+            check(k, n, p);
+          }
+    }
+  }
+  // 70 steps of u = 1 - 2^-31 (past the steps kept), and n of them
+  check(std::vector<uint32_t>(70, 0x7fffffffu), 100, 0.06);
+  check(std::vector<uint32_t>(5, 0x7fffffffu), 5, 0.3);
+  check(std::vector<uint32_t>(64, 0x7fffffffu), 64, 0.1);
+  EXPECT_GT(cases, 1500);
+}
