@@ -132,6 +132,8 @@
  */
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <immintrin.h>
 #include <vector>
 
 #include "stats/distributions/deviates.h"
@@ -349,7 +351,10 @@ VDIST_HOT double bin1_log_mid(uint32_t k) {
   bin1.below[m] = (a - K * R) - 1e-12 * a;
   const double up = a + K * R;
   bin1.above[m] = up + 1e-12 * up;
-  bin1.below_k[m] = (a - Kk * R) - 1e-12 * a;
+  // the last step kept (step n - 1, or 63) never takes the next one
+  // quickly, so that bin1_words need not count the steps: the direct way
+  // ends with n, or goes on past 64 steps
+  bin1.below_k[m] = m == (n < 64 ? n : 64) - 1 ? -INFINITY : (a - Kk * R) - 1e-12 * a;
   const double up_k = a + Kk * R;
   bin1.above_k[m] = up_k + 1e-12 * up_k;
   bin1.filled = m + 1;
@@ -393,21 +398,17 @@ VDIST_HOT int bin1_words_step(double &S, uint32_t k, int m) {
 
 // rbinom1 from Super-Duper's words (the set-up made), one deviate.
 template <class Words, bool kFilled = false> VDIST_HOT double bin1_words(Words &draw, double n) {
+  if (__builtin_expect(n == 0, 0)) return n;
   uint32_t drawn[64];  // this deviate's words; beyond 64 steps the direct way
   int m = 0;
   double S = 0;
-  const int steps = n < 64 ? (int)n : 64;
   for (;;) {
-    if (m == steps) {
-      if (m == n) return n;
-      break;
-    }
     const uint32_t k = draw.next_k();
     if (!kFilled && __builtin_expect(m == bin1.filled, 0)) bin1_step(m);
     drawn[m] = k;
     const int go = bin1_words_step(S, k, m);
     m++;
-    if (go > 0) continue;
+    if (go > 0) continue;  // (never at the last step kept: see bin1_step)
     if (go == 0) return m - 1;
     break;  // undecided
   }
@@ -1665,9 +1666,59 @@ template <class Words> VDIST_HOT void bin1_fill_words(Words &draw, double *out, 
   const double G = b.flip ? n : 0, dir = b.flip ? -1.0 : 1.0;  // G + dir x is x, or n - x
   for (long i = 0; i < count; i++) out[i] = G + dir * bin1_words<Words, true>(draw, n);
 }
+template <class Words> VDIST_HOT void bin1_fill_steps(Words &draw, double *out, long count, const binom_plan &b) {
+  const double n = b.n;
+  if (n != bin1.n || b.p != bin1.p) bin1_setup(n, b.p);
+  const long steps = n < 64 ? (long)n : 64;
+  while (bin1.filled < steps) bin1_step(bin1.filled);
+  const double G = b.flip ? n : 0, dir = b.flip ? -1.0 : 1.0;  // G + dir x is x, or n - x
+  const double *recip = bin1.recip, *lo_t = bin1.below_k, *hi_t = bin1.above_k;
+  uint32_t drawn[64];
+  double value[64];
+  for (int j = 0; j < 64; j++) value[j] = G + dir * j;
+  long i = 0, m = 0;
+  double S = 0;
+  while (i < count) {
+    const uint32_t k = draw.next_k();
+    drawn[m] = k;
+    S -= bin1_log_mid(k) * recip[m];
+    const __m128d vS = _mm_set_sd(S), gt = _mm_cmplt_sd(_mm_set_sd(hi_t[m]), vS);  // the deviate ends at m
+    const __m128d open = _mm_andnot_pd(gt, _mm_cmplt_sd(_mm_set_sd(lo_t[m]), vS));
+    if (__builtin_expect(_mm_movemask_pd(open) & 1, 0)) {  // open
+      Words rest = draw;
+      const double x = rbinom1_direct_k(rest, n, drawn, (int)m + 1);
+      draw = rest;
+      out[i++] = G + dir * x;
+      m = 0;
+      S = 0;
+      continue;
+    }
+    long stop = _mm_movemask_pd(gt) & 1;
+    asm("" : "+r"(stop));
+    out[i] = value[m];
+    i += stop;
+    m = (m + 1) & (stop - 1);
+    S = _mm_cvtsd_f64(_mm_andnot_pd(gt, vS));
+    if (__builtin_expect(m == steps, 0)) {  // every step taken: n, or past 64 the direct way
+      double x = n;
+      if (steps != n) {
+        Words rest = draw;
+        x = rbinom1_direct_k(rest, n, drawn, (int)m);
+        draw = rest;
+      }
+      out[i++] = G + dir * x;
+      m = 0;
+      S = 0;
+    }
+  }
+}
 [[gnu::noinline]] void bin1_fill_words(double *out, long count, const binom_plan &b) {
   auto draw = vdist::SuperDuperWords::load();
-  bin1_fill_words(draw, out, count, b);
+  static const bool steps = getenv("BIN1_STEPS") != nullptr;
+  if (steps)
+    bin1_fill_steps(draw, out, count, b);
+  else
+    bin1_fill_words(draw, out, count, b);
   draw.store();
 }
 
