@@ -132,8 +132,6 @@
  */
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <immintrin.h>
 #include <vector>
 
 #include "stats/distributions/deviates.h"
@@ -297,7 +295,7 @@ inline double ceil_nonneg(double y) {
 // g_bin1_log), the thresholds below_k, above_k are made the same way with
 // it, and the same argument holds word for word.
 struct bin1_log_table {
-  static constexpr int kBits = 8;  // 256 bins to an octave
+  static constexpr int kBits = 10;  // 1024 bins to an octave
   double mid[31 << kBits];         // midpoint of log(k / 2^31) over bin i
   double K = 0;                    // |log(k / 2^31) - mid[i]| <= K in bin i, roundings included
   bool made = false;
@@ -1666,59 +1664,9 @@ template <class Words> VDIST_HOT void bin1_fill_words(Words &draw, double *out, 
   const double G = b.flip ? n : 0, dir = b.flip ? -1.0 : 1.0;  // G + dir x is x, or n - x
   for (long i = 0; i < count; i++) out[i] = G + dir * bin1_words<Words, true>(draw, n);
 }
-template <class Words> VDIST_HOT void bin1_fill_steps(Words &draw, double *out, long count, const binom_plan &b) {
-  const double n = b.n;
-  if (n != bin1.n || b.p != bin1.p) bin1_setup(n, b.p);
-  const long steps = n < 64 ? (long)n : 64;
-  while (bin1.filled < steps) bin1_step(bin1.filled);
-  const double G = b.flip ? n : 0, dir = b.flip ? -1.0 : 1.0;  // G + dir x is x, or n - x
-  const double *recip = bin1.recip, *lo_t = bin1.below_k, *hi_t = bin1.above_k;
-  uint32_t drawn[64];
-  double value[64];
-  for (int j = 0; j < 64; j++) value[j] = G + dir * j;
-  long i = 0, m = 0;
-  double S = 0;
-  while (i < count) {
-    const uint32_t k = draw.next_k();
-    drawn[m] = k;
-    S -= bin1_log_mid(k) * recip[m];
-    const __m128d vS = _mm_set_sd(S), gt = _mm_cmplt_sd(_mm_set_sd(hi_t[m]), vS);  // the deviate ends at m
-    const __m128d open = _mm_andnot_pd(gt, _mm_cmplt_sd(_mm_set_sd(lo_t[m]), vS));
-    if (__builtin_expect(_mm_movemask_pd(open) & 1, 0)) {  // open
-      Words rest = draw;
-      const double x = rbinom1_direct_k(rest, n, drawn, (int)m + 1);
-      draw = rest;
-      out[i++] = G + dir * x;
-      m = 0;
-      S = 0;
-      continue;
-    }
-    long stop = _mm_movemask_pd(gt) & 1;
-    asm("" : "+r"(stop));
-    out[i] = value[m];
-    i += stop;
-    m = (m + 1) & (stop - 1);
-    S = _mm_cvtsd_f64(_mm_andnot_pd(gt, vS));
-    if (__builtin_expect(m == steps, 0)) {  // every step taken: n, or past 64 the direct way
-      double x = n;
-      if (steps != n) {
-        Words rest = draw;
-        x = rbinom1_direct_k(rest, n, drawn, (int)m);
-        draw = rest;
-      }
-      out[i++] = G + dir * x;
-      m = 0;
-      S = 0;
-    }
-  }
-}
 [[gnu::noinline]] void bin1_fill_words(double *out, long count, const binom_plan &b) {
   auto draw = vdist::SuperDuperWords::load();
-  static const bool steps = getenv("BIN1_STEPS") != nullptr;
-  if (steps)
-    bin1_fill_steps(draw, out, count, b);
-  else
-    bin1_fill_words(draw, out, count, b);
+  bin1_fill_words(draw, out, count, b);
   draw.store();
 }
 
