@@ -103,6 +103,25 @@
  * division gained 1 to 2 per cent in the direct code, 2 to 4 in the
  * integer rounds, where it is kept for the frequent cuts.
  *
+ * The waiting-time binomial under Super-Duper (bin1_words) takes each
+ * step's uniform as its integer k and the logarithm of k / 2^31 as the
+ * midpoint of its bin in a table over the double k's exponent and first
+ * ten bits of fraction (one load, where log_near takes a dozen
+ * instructions; made on first use, 31744 logarithms), with the same
+ * thresholds per step made with the table's wider bound (about 1.3 in 100
+ * deviates then take the C library's logarithms); the last step kept
+ * never continues quickly, so the loop counts no steps; a vector makes all
+ * its steps at once; and the top-ups after the rejection binomial, whose
+ * size changes from call to call, keep a = -log(1 - p) for p and make
+ * their thresholds from the running sum of the divisors, with no tables.
+ * At (14, 0.5) this cut a deviate from 401 instructions to 234, at (57,
+ * 0.13) from 565 to 441.  Measured and left out: the deviate's end as a
+ * value (each step writes the count and moves on when the sum passes,
+ * no branch on it: 0.1 mispredictions a deviate instead of 1.0, but 30 to
+ * 60 per cent slower, the next step's tables being loaded by an index
+ * that waits on the last comparison); 256, 512 and 2048 bins to an
+ * octave (the first two leave more sums open, the last misses the cache).
+ *
  * Poisson vectors under Super-Duper (rpois_words).  A vector of one mean
  * (16 deviates or more, mean up to 2^24) runs the same rounds with the same
  * draws, one round after another with no branch on a round's outcome: each
