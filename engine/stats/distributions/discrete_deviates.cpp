@@ -343,7 +343,7 @@ bin1_log_table g_bin1_log;
 // The midpoint for the uniform k / 2^31, 1 <= k < 2^31: the bits of the
 // double k above the kBits leading bits of its fraction are the bin.
 VDIST_HOT double bin1_log_mid(uint32_t k) {
-  const double x = static_cast<double>(k);
+  const double x = static_cast<double>(static_cast<int32_t>(k));  // (k < 2^31)
   uint64_t b;
   __builtin_memcpy(&b, &x, 8);
   constexpr int B = bin1_log_table::kBits;
