@@ -29,10 +29,8 @@
 #include <complex>
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <string>
-#include <vector>
 
 #include "core/builtins/arith_support.h"
 #include "core/builtins/gamma.h"
@@ -107,14 +105,6 @@ template <class T> inline T nan_value() {
   if constexpr (sizeof(T) == 8) return dNaN; else return sNaN;
 }
 
-// The argument and values of the last exp of a long numeric vector.
-struct ExpMemo {
-  static constexpr long min_len = 1024, max_len = long{1} << 19;
-  long len = 0;  // 0: nothing kept
-  std::vector<double> in, out;
-};
-thread_local ExpMemo exp_memo;
-
 // Whether every one of the n values lies in [-L, L]; false for a NaN.
 template <class T> inline bool within_limits(const T *v, long n, double L) {
   long i = 0;
@@ -172,31 +162,11 @@ void real_math(int code, T *v, long n, long digits, s_object *second, const Limi
       // exp(x) for -L <= x <= L, 0 below, Inf above, NaN kept.  A block
       // whose values all lie within the limits (a NaN does not) goes to exp
       // without the tests around each call; any other block is taken value
-      // by value.  The values are the same either way.  A long numeric
-      // vector bit for bit the same as that of the last such call takes
-      // the values kept from it (an iterative fit evaluates exp of the same
-      // argument again when only a parameter outside it has moved).
+      // by value.  The values are the same either way.
       auto one = [L](double x) { return x < -L ? 0.0 : x > L ? kInf : std::exp(x); };
-      double *keep_in = nullptr, *keep_out = nullptr;
-      if constexpr (sizeof(T) == 8) {
-        ExpMemo &m = exp_memo;
-        if (n >= ExpMemo::min_len && n <= ExpMemo::max_len) {
-          size_t bytes = static_cast<size_t>(n) * sizeof(double);
-          if (m.len == n && std::memcmp(m.in.data(), v, bytes) == 0) {
-            std::memcpy(v, m.out.data(), bytes);
-            break;
-          }
-          m.len = 0;  // valid again once every value is in
-          m.in.resize(static_cast<size_t>(n));
-          m.out.resize(static_cast<size_t>(n));
-          keep_in = m.in.data();
-          keep_out = m.out.data();
-        }
-      }
       constexpr long B = 256;
       for (long s = 0; s < n; s += B) {
         long e = n - s < B ? n : s + B;
-        if (keep_in) std::memcpy(keep_in + s, v + s, static_cast<size_t>(e - s) * sizeof(double));
         if (within_limits(v + s, e - s, L)) {
           for (long i = s; i < e; i++) v[i] = static_cast<T>(std::exp(static_cast<double>(v[i])));
         } else {
@@ -205,9 +175,7 @@ void real_math(int code, T *v, long n, long digits, s_object *second, const Limi
             if (x == x) v[i] = static_cast<T>(one(static_cast<double>(x)));
           }
         }
-        if (keep_out) std::memcpy(keep_out + s, v + s, static_cast<size_t>(e - s) * sizeof(double));
       }
-      if (keep_in) exp_memo.len = n;
       break;
     }
     case 115: each([](double x) { return x < 0 ? std::numeric_limits<double>::quiet_NaN() : std::sqrt(x); }); break;
