@@ -1,6 +1,5 @@
 # exp at and beyond its limits, with missing values, in short vectors and in
-# long ones (taken in blocks; a long argument met again takes the values kept
-# from the last call).  Expected values: the C library's exp, 0 below the
+# long ones (taken in blocks).  Expected values: the C library's exp, 0 below the
 # lower limit and Inf above the upper one.
 v <- c(-709.7827128933839, 709.7827128933839, -710, 710, 0, 1, -1, 700.5, -745, 1e-300, 2.5, -709.78)
 ev <- c(5.56268464626877e-309, 1.7976931348620688e+308, 0, Inf, 1, 2.718281828459045, 0.36787944117144233,
