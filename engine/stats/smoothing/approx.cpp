@@ -16,7 +16,7 @@
 namespace {
 
 // The value at v once the forward scan has stopped at i (1-based).
-inline double approx_value(const double *x, const double *y, f_int n, f_int rule, double f,
+[[gnu::always_inline]] inline double approx_value(const double *x, const double *y, f_int n, f_int rule, double f,
                            f_int i, double v) {
   auto X = [&](f_int k) { return x[k - 1]; };
   auto Y = [&](f_int k) { return y[k - 1]; };
