@@ -8,8 +8,14 @@
  * pass: the order check, the identity permutation and the values are made
  * together.  At the first descent that pass stops and the sorted route
  * starts over; a value depends only on its own point and the scan position
- * reached for it, so the outcome is the same as checking first.
+ * reached for it, so the outcome is the same as checking first.  In linear
+ * mode that pass takes the points two at a time, and when both lie inside
+ * an interval their quotients come from one two-lane division (the same
+ * correctly rounded quotient; the subtractions, products and sum are the
+ * scalar ones in the same order, so every value is the same double).
  */
+#include <immintrin.h>
+
 #include "core/interface/fortran_util.h"
 #include "stats/smoothing/smoothing.h"
 
@@ -38,12 +44,43 @@ namespace {
   return r;
 }
 
+// Whether the value at v, the scan stopped at i, is the weighted pair of
+// knots i - 1 and i (not a knot's own value nor an end rule).
+[[gnu::always_inline]] inline bool interior(const double *x, f_int n, f_int i, double v) {
+  return !(v == x[i - 1]) && i != 1 && !(i == n && v > x[n - 1]);
+}
+
 // One pass over new points in ascending order; false (with part of yout
-// and order written) at the first point below its predecessor.
+// and order written) at the first point below its predecessor.  Two points
+// at a time, so two interior points share one two-lane division.
 bool approx_in_order(const double *x, const double *y, f_int n, const double *xout, f_int m,
                      f_int rule, double f, double *yout, f_int *order) {
   f_int i = 1;  // 1-based position in the data
-  for (f_int k = 0; k < m; ++k) {
+  f_int k = 0;
+  if (f < 0) {
+    for (; k + 2 <= m; k += 2) {
+      const double v0 = xout[k], v1 = xout[k + 1];
+      if ((k > 0 && !(xout[k - 1] <= v0)) || !(v0 <= v1)) return false;
+      order[k] = k + 1;
+      order[k + 1] = k + 2;
+      while (i < n && v0 > x[i - 1]) ++i;
+      const f_int i0 = i;
+      while (i < n && v1 > x[i - 1]) ++i;
+      const f_int i1 = i;
+      if (interior(x, n, i0, v0) && interior(x, n, i1, v1)) {
+        const __m128d v = _mm_set_pd(v1, v0);
+        const __m128d xl = _mm_set_pd(x[i1 - 2], x[i0 - 2]), xr = _mm_set_pd(x[i1 - 1], x[i0 - 1]);
+        const __m128d yl = _mm_set_pd(y[i1 - 2], y[i0 - 2]), yr = _mm_set_pd(y[i1 - 1], y[i0 - 1]);
+        const __m128d a = _mm_div_pd(_mm_sub_pd(v, xl), _mm_sub_pd(xr, xl));
+        _mm_storeu_pd(yout + k, _mm_add_pd(_mm_mul_pd(_mm_sub_pd(_mm_set1_pd(1.0), a), yl),
+                                           _mm_mul_pd(a, yr)));
+      } else {
+        yout[k] = approx_value(x, y, n, rule, f, i0, v0);
+        yout[k + 1] = approx_value(x, y, n, rule, f, i1, v1);
+      }
+    }
+  }
+  for (; k < m; ++k) {
     const double v = xout[k];
     if (k > 0 && !(xout[k - 1] <= v)) return false;
     order[k] = k + 1;
