@@ -23,6 +23,8 @@
 #include "core/builtins/math.h"
 #include "core/evaluator/eval.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <complex>
 #include <cstdarg>
@@ -103,6 +105,24 @@ template <class T> inline T nan_value() {
   if constexpr (sizeof(T) == 8) return dNaN; else return sNaN;
 }
 
+// Whether every one of the n values lies in [-L, L]; false for a NaN.
+template <class T> inline bool within_limits(const T *v, long n, double L) {
+  long i = 0;
+  if constexpr (sizeof(T) == 8) {
+    __m128d lo = _mm_set1_pd(-L), hi = _mm_set1_pd(L), ok = _mm_castsi128_pd(_mm_set1_epi32(-1));
+    for (; i + 2 <= n; i += 2) {
+      __m128d x = _mm_loadu_pd(v + i);
+      ok = _mm_and_pd(ok, _mm_and_pd(_mm_cmpge_pd(x, lo), _mm_cmple_pd(x, hi)));
+    }
+    if (_mm_movemask_pd(ok) != 3) return false;
+  }
+  for (; i < n; i++) {
+    double x = v[i];
+    if (!(x >= -L && x <= L)) return false;
+  }
+  return true;
+}
+
 // The single and numeric operations; returns true when it set the warning flag.
 template <class T>
 void real_math(int code, T *v, long n, long digits, s_object *second, const Limits &lim,
@@ -138,7 +158,26 @@ void real_math(int code, T *v, long n, long digits, s_object *second, const Limi
         else { v[i] = NA; flag = true; }
       }
       break;
-    case 108: each([L](double x) { return x < -L ? 0.0 : x > L ? kInf : std::exp(x); }); break;
+    case 108: {
+      // exp(x) for -L <= x <= L, 0 below, Inf above, NaN kept.  A block
+      // whose values all lie within the limits (a NaN does not) goes to exp
+      // without the tests around each call; any other block is taken value
+      // by value.  The values are the same either way.
+      auto one = [L](double x) { return x < -L ? 0.0 : x > L ? kInf : std::exp(x); };
+      constexpr long B = 256;
+      for (long s = 0; s < n; s += B) {
+        long e = n - s < B ? n : s + B;
+        if (within_limits(v + s, e - s, L)) {
+          for (long i = s; i < e; i++) v[i] = static_cast<T>(std::exp(static_cast<double>(v[i])));
+        } else {
+          for (long i = s; i < e; i++) {
+            T x = v[i];
+            if (x == x) v[i] = static_cast<T>(one(static_cast<double>(x)));
+          }
+        }
+      }
+      break;
+    }
     case 115: each([](double x) { return x < 0 ? std::numeric_limits<double>::quiet_NaN() : std::sqrt(x); }); break;
     case 109: case 110: case 121:
       for (long i = 0; i < n; i++) {

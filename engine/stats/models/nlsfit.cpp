@@ -87,15 +87,16 @@ double rel_offset(const std::vector<double> &qty, long n, long p) {
   return std::sqrt(a * (n - p) / (b * p));
 }
 
-// Forward differences of the model at theta (value base) into grad (n x p).
+// Forward differences of the model at theta (value base) into grad (n x p),
+// and into grad2 too when given.
 void diff_gradient(long npar, long nobs, double *theta, const double *base, double *grad, bool sign,
-                   s_evaluator *ev) {
+                   s_evaluator *ev, double *grad2 = nullptr) {
   for (long i = 0; i < npar; i++) {
     double save = theta[i];
     double h = std::fabs(save) < xlower ? sqrt_eps : std::fabs(save) * sqrt_eps;
     theta[i] += h;
     spread(theta, npar, ev);
-    eval_model_difference(base, sign ? -h : h, grad + i * nobs, nobs, ev);
+    eval_model_difference(base, sign ? -h : h, grad + i * nobs, nobs, ev, grad2 ? grad2 + i * nobs : nullptr);
     theta[i] = save;
   }
   spread(theta, npar, ev);  // the frame keeps the parameters it was given
@@ -155,9 +156,15 @@ struct GaussNewton : Method {
   double increment(Driver &d) override {
     long n = d.nobs, p = d.npar;
     double *g = d.add_ons + n;
-    gradient_into(d, r, n, p, true, g);
+    // the QR's copy of the gradient is written with it, not copied after
+    work.resize(static_cast<size_t>(n * p));
+    if (d.nderiv) {
+      gradient_into(d, r, n, p, true, g);
+      std::copy(g, g + n * p, work.begin());
+    } else {
+      diff_gradient(p, n, d.theta, r.data(), g, true, d.ev, work.data());
+    }
     g_theta.assign(d.theta, d.theta + p);
-    work.assign(g, g + n * p);
     QR qr;
     if (!qr.factor(work.data(), n, p)) {
       d.conv_failure = 3;

@@ -99,14 +99,18 @@ long copy_count_nan(const double *src, double *dst, long n) {
   return k;
 }
 
-// out[j] = (v[j] - base[j]) / h for j < n; returns the number of NaNs among v.
-long quotients_count_nan(const double *v, const double *base, double h, double *out, long n) {
+// out[j] = (v[j] - base[j]) / h for j < n, into out2 too when given;
+// returns the number of NaNs among v.
+template <bool Both>
+long quotients_into(const double *v, const double *base, double h, double *out, double *out2, long n) {
   __m128i c = _mm_setzero_si128();
   __m128d hh = _mm_set1_pd(h);
   long j = 0;
   for (; j + 2 <= n; j += 2) {
     __m128d x = _mm_loadu_pd(v + j);
-    _mm_storeu_pd(out + j, _mm_div_pd(_mm_sub_pd(x, _mm_loadu_pd(base + j)), hh));
+    __m128d q = _mm_div_pd(_mm_sub_pd(x, _mm_loadu_pd(base + j)), hh);
+    _mm_storeu_pd(out + j, q);
+    if constexpr (Both) _mm_storeu_pd(out2 + j, q);
     c = _mm_sub_epi64(c, _mm_castpd_si128(_mm_cmpunord_pd(x, x)));
   }
   long k = lanes_sum(c);
@@ -114,8 +118,13 @@ long quotients_count_nan(const double *v, const double *base, double h, double *
     double x = v[j];
     k += x != x;
     out[j] = (x - base[j]) / h;
+    if constexpr (Both) out2[j] = out[j];
   }
   return k;
+}
+
+long quotients_count_nan(const double *v, const double *base, double h, double *out, double *out2, long n) {
+  return out2 ? quotients_into<true>(v, base, h, out, out2, n) : quotients_into<false>(v, base, h, out, nullptr, n);
 }
 
 // The error for k missing values in what is labelled `label`.
@@ -271,13 +280,14 @@ void eval_model(bool store, s_evaluator *ev) {
   if (!store) release_unkept(value, ev);
 }
 
-void eval_model_difference(const double *base, double h, double *out, long nobs, s_evaluator *ev) {
+void eval_model_difference(const double *base, double h, double *out, long nobs, s_evaluator *ev, double *out2) {
   if (nl.deriv != 0) {
     // the model's derivatives are checked and kept as by any evaluation
     eval_model(false, ev);
     long len = static_cast<long>(nl.value.size());
     if (len < nobs) fail(ev, "The model gave %ld values, expected %ld", len, nobs);
     for (long j = 0; j < nobs; j++) out[j] = (nl.value[j] - base[j]) / h;
+    if (out2) std::copy(out, out + nobs, out2);
     return;
   }
   s_object *value = Eval(nl.expr, nl.frame, ev);
@@ -288,6 +298,7 @@ void eval_model_difference(const double *base, double h, double *out, long nobs,
     long len = static_cast<long>(nl.value.size());
     if (len < nobs) fail(ev, "The model gave %ld values, expected %ld", len, nobs);
     for (long j = 0; j < nobs; j++) out[j] = (nl.value[j] - base[j]) / h;
+    if (out2) std::copy(out, out + nobs, out2);
     return;
   }
   // The quotients straight from the model's value: no copy of it is made
@@ -296,7 +307,7 @@ void eval_model_difference(const double *base, double h, double *out, long nobs,
   // missing values first, then too few values.
   long len = d->length, m = std::min(len, nobs);
   const double *v = d->value.Double;
-  long k = quotients_count_nan(v, base, h, out, m) + count_nan(v + m, len - m);
+  long k = quotients_count_nan(v, base, h, out, out2, m) + count_nan(v + m, len - m);
   report_nan(k, "value", ev);
   if (len < nobs) fail(ev, "The model gave %ld values, expected %ld", len, nobs);
   release_unkept(value, ev);

@@ -59,8 +59,9 @@ void eval_model(bool store, s_evaluator *ev);
  * difference: out[j] = (value[j] - base[j]) / h for the first nobs values,
  * with the checks of an evaluation.  The values themselves are not kept
  * when the model has no derivatives (the last evaluation's values are then
- * those of the evaluation before). */
-void eval_model_difference(const double *base, double h, double *out, long nobs, s_evaluator *ev);
+ * those of the evaluation before).  With out2, the quotients go there too. */
+void eval_model_difference(const double *base, double h, double *out, long nobs, s_evaluator *ev,
+                           double *out2 = nullptr);
 /* Without a value: starts the compaction record.  With one: stores it as
  * ".Nl.value" in the model frame and compacts the frame's storage when due;
  * returns the stored object. */
