@@ -3,15 +3,104 @@
  * abscissae.  The new points are visited in ascending order through the
  * ordering permutation of a sorted copy, so one forward scan of the data
  * serves them all; results are written back in the callers' order.
+ *
+ * New points that arrive already in order (the common case) take a single
+ * pass: the order check, the identity permutation and the values are made
+ * together.  At the first descent that pass stops and the sorted route
+ * starts over; a value depends only on its own point and the scan position
+ * reached for it, so the outcome is the same as checking first.  In linear
+ * mode that pass takes the points two at a time, and when both lie inside
+ * an interval their quotients come from one two-lane division (the same
+ * correctly rounded quotient; the subtractions, products and sum are the
+ * scalar ones in the same order, so every value is the same double).
  */
+#include <immintrin.h>
+
 #include "core/interface/fortran_util.h"
 #include "stats/smoothing/smoothing.h"
+
+namespace {
+
+// The value at v once the forward scan has stopped at i (1-based).
+[[gnu::always_inline]] inline double approx_value(const double *x, const double *y, f_int n, f_int rule, double f,
+                           f_int i, double v) {
+  auto X = [&](f_int k) { return x[k - 1]; };
+  auto Y = [&](f_int k) { return y[k - 1]; };
+  double r;
+  if (v == X(i)) {
+    r = Y(i);
+  } else if (i == 1) {
+    if (rule == 1) vsmooth::set_na(&r);
+    else if (rule == 2) r = Y(1);
+    else r = Y(1) + (v - X(1)) * (Y(2) - Y(1)) / (X(2) - X(1));
+  } else if (i == n && v > X(n)) {
+    if (rule == 1) vsmooth::set_na(&r);
+    else if (rule == 2) r = Y(n);
+    else r = Y(n) + (v - X(n)) * (Y(n) - Y(n - 1)) / (X(n) - X(n - 1));
+  } else {
+    const double a = f < 0 ? (v - X(i - 1)) / (X(i) - X(i - 1)) : f;
+    r = (1 - a) * Y(i - 1) + a * Y(i);
+  }
+  return r;
+}
+
+// Whether the value at v, the scan stopped at i, is the weighted pair of
+// knots i - 1 and i (not a knot's own value nor an end rule).
+[[gnu::always_inline]] inline bool interior(const double *x, f_int n, f_int i, double v) {
+  return !(v == x[i - 1]) && i != 1 && !(i == n && v > x[n - 1]);
+}
+
+// One pass over new points in ascending order; false (with part of yout
+// and order written) at the first point below its predecessor.  Two points
+// at a time, so two interior points share one two-lane division.
+bool approx_in_order(const double *x, const double *y, f_int n, const double *xout, f_int m,
+                     f_int rule, double f, double *yout, f_int *order) {
+  f_int i = 1;  // 1-based position in the data
+  f_int k = 0;
+  if (f < 0) {
+    for (; k + 2 <= m; k += 2) {
+      const double v0 = xout[k], v1 = xout[k + 1];
+      if ((k > 0 && !(xout[k - 1] <= v0)) || !(v0 <= v1)) return false;
+      order[k] = k + 1;
+      order[k + 1] = k + 2;
+      while (i < n && v0 > x[i - 1]) ++i;
+      const f_int i0 = i;
+      while (i < n && v1 > x[i - 1]) ++i;
+      const f_int i1 = i;
+      if (interior(x, n, i0, v0) && interior(x, n, i1, v1)) {
+        const __m128d v = _mm_set_pd(v1, v0);
+        const __m128d xl = _mm_set_pd(x[i1 - 2], x[i0 - 2]), xr = _mm_set_pd(x[i1 - 1], x[i0 - 1]);
+        const __m128d yl = _mm_set_pd(y[i1 - 2], y[i0 - 2]), yr = _mm_set_pd(y[i1 - 1], y[i0 - 1]);
+        const __m128d a = _mm_div_pd(_mm_sub_pd(v, xl), _mm_sub_pd(xr, xl));
+        _mm_storeu_pd(yout + k, _mm_add_pd(_mm_mul_pd(_mm_sub_pd(_mm_set1_pd(1.0), a), yl),
+                                           _mm_mul_pd(a, yr)));
+      } else {
+        yout[k] = approx_value(x, y, n, rule, f, i0, v0);
+        yout[k + 1] = approx_value(x, y, n, rule, f, i1, v1);
+      }
+    }
+  }
+  for (; k < m; ++k) {
+    const double v = xout[k];
+    if (k > 0 && !(xout[k - 1] <= v)) return false;
+    order[k] = k + 1;
+    while (i < n && v > x[i - 1]) ++i;
+    yout[k] = approx_value(x, y, n, rule, f, i, v);
+  }
+  return true;
+}
+
+}  // namespace
 
 void approx8_(double *x, double *y, f_int *n_, double *xout, f_int *m_, f_int *rule_, double *f,
               double *yout, f_int *order) {
   const f_int n = *n_, m = *m_;
   if (m < 1) return;
-  // new points already in order need no sort: their permutation is the identity
+  // one point cannot be extrapolated linearly: it serves as the nearest end
+  const f_int rule = (*rule_ == 3 && n < 2) ? 2 : *rule_;
+  if (n >= 1 && approx_in_order(x, y, n, xout, m, rule, *f, yout, order)) return;
+  // new points out of order (or no data): the permutation that sorts them,
+  // the identity for points in order
   bool sorted = true;
   for (f_int j = 1; j < m && sorted; ++j) sorted = xout[j - 1] <= xout[j];
   if (sorted) {
@@ -24,28 +113,11 @@ void approx8_(double *x, double *y, f_int *n_, double *xout, f_int *m_, f_int *r
     for (f_int j = 0; j < m; ++j) vsmooth::set_na(&yout[j]);
     return;
   }
-  // one point cannot be extrapolated linearly: it serves as the nearest end
-  const f_int rule = (*rule_ == 3 && n < 2) ? 2 : *rule_;
   f_int i = 1;  // 1-based position in the data
-  auto X = [&](f_int k) { return x[k - 1]; };
-  auto Y = [&](f_int k) { return y[k - 1]; };
   for (f_int j = 0; j < m; ++j) {
     const f_int k = order[j] - 1;
     const double v = xout[k];
-    while (i < n && v > X(i)) ++i;
-    if (v == X(i)) {
-      yout[k] = Y(i);
-    } else if (i == 1) {
-      if (rule == 1) vsmooth::set_na(&yout[k]);
-      else if (rule == 2) yout[k] = Y(1);
-      else yout[k] = Y(1) + (v - X(1)) * (Y(2) - Y(1)) / (X(2) - X(1));
-    } else if (i == n && v > X(n)) {
-      if (rule == 1) vsmooth::set_na(&yout[k]);
-      else if (rule == 2) yout[k] = Y(n);
-      else yout[k] = Y(n) + (v - X(n)) * (Y(n) - Y(n - 1)) / (X(n) - X(n - 1));
-    } else {
-      const double a = *f < 0 ? (v - X(i - 1)) / (X(i) - X(i - 1)) : *f;
-      yout[k] = (1 - a) * Y(i - 1) + a * Y(i);
-    }
+    while (i < n && v > x[i - 1]) ++i;
+    yout[k] = approx_value(x, y, n, rule, *f, i, v);
   }
 }
