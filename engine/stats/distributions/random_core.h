@@ -205,18 +205,8 @@ template <class Words> inline double norm_words_tk(Words &draw, long rounds, dou
   return NAN;
 }
 template <class Words> inline double norm_words(Words &draw, long rounds = 1000000L) {
-  for (long i = 0; i < rounds; i++) {
-    const uint32_t kU = draw.next_k();
-    const uint32_t kV = draw.next_k();
-    const double T = 1.7155277699214135 * static_cast<double>(static_cast<int32_t>(kV) - (1 << 30));
-    const double aT = std::fabs(T);
-    const uint32_t j = kU >> 22;
-    if (__builtin_expect(aT < norm_table.lo[j], 1)) return T / static_cast<double>(kU);
-    if (aT > norm_table.hi[j]) continue;
-    const double U = kU / 2147483648.0, x = T / static_cast<double>(kU);
-    if (norm_plain_accept(x, U)) return x;
-  }
-  return NAN;
+  double T, kU;  // not wanted here
+  return norm_words_tk(draw, rounds, T, kU);
 }
 
 // The same, written back when the object goes (also on an error's way out).
