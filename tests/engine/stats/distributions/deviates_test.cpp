@@ -100,19 +100,29 @@ TEST_F(Deviates, UniformsConsumed) {
   EXPECT_EQ(t, (U > 0.5 ? 1 : -1) * std::sqrt(B * 5 / (1 - B)));
 }
 
+// The set-up of the Poisson's rejection method for mean lambda >= 8.
+struct PoisSetup {
+  double mu, delta, d, c1, c2, c3, c4, c;
+};
+PoisSetup pois_setup_of(double lambda) {
+  PoisSetup P;
+  P.mu = std::floor(lambda);
+  P.delta = std::fmax(6, std::fmin(P.mu, std::floor(std::sqrt(2 * P.mu * std::log(40.74366543152521 * P.mu)))));
+  P.d = 2 * P.mu + P.delta;
+  P.c1 = std::sqrt(M_PI * P.mu / 2);
+  P.c2 = P.c1 + std::sqrt(M_PI * P.d / 4) * std::exp(1 / P.d);
+  P.c3 = P.c2 + 1;
+  P.c4 = P.c3 + 1.0129030479320018;
+  P.c = P.c4 + (2 * P.d / P.delta) * std::exp(-P.delta * (1 + P.delta / 2) / P.d);
+  return P;
+}
+
 // Poisson deviates of mean 8 or more by the rejection method with a
 // normal body and exponential tails, the mean's floor mu at the centre:
 // the model below draws the same uniforms and normals in the same order and
 // takes the same decisions, so every deviate and the stream after it agree.
 double model_rpois(double lambda) {
-  const double mu = std::floor(lambda);
-  const double delta =
-      std::fmax(6, std::fmin(mu, std::floor(std::sqrt(2 * mu * std::log(40.74366543152521 * mu)))));
-  const double d = 2 * mu + delta;
-  const double c1 = std::sqrt(M_PI * mu / 2);
-  const double c2 = c1 + std::sqrt(M_PI * d / 4) * std::exp(1 / d);
-  const double c3 = c2 + 1, c4 = c3 + 1.0129030479320018;
-  const double c = c4 + (2 * d / delta) * std::exp(-delta * (1 + delta / 2) / d);
+  const auto [mu, delta, d, c1, c2, c3, c4, c] = pois_setup_of(lambda);
   const double k = (6 + std::sqrt(12 + 144 * mu)) / 12;  // the left region's excess bound
   const double kappa = std::fmax(0, k / (2 * mu) - (k - 1) * k * (2 * k - 1) / (12 * mu * mu));
   const double lr = std::log(lambda / mu);
@@ -313,14 +323,7 @@ TEST_F(Deviates, PoissonRoundsAtTheEdgesOfTheirDecisions) {
       EXPECT_EQ(got, want) << lambda << " " << what << " " << w << (mt ? " Mersenne Twister" : "");
     };
     for (double lambda : {8.0, 12.5, 1000.0, 1e6}) {
-      const double mu = std::floor(lambda);
-      const double delta =
-          std::fmax(6, std::fmin(mu, std::floor(std::sqrt(2 * mu * std::log(40.74366543152521 * mu)))));
-      const double d = 2 * mu + delta;
-      const double c1 = std::sqrt(M_PI * mu / 2);
-      const double c2 = c1 + std::sqrt(M_PI * d / 4) * std::exp(1 / d);
-      const double c3 = c2 + 1, c4 = c3 + 1.0129030479320018;
-      const double c = c4 + (2 * d / delta) * std::exp(-delta * (1 + delta / 2) / d);
+      const auto [mu, delta, d, c1, c2, c3, c4, c] = pois_setup_of(lambda);
       double last[5] = {0};  // the last word of each region: U c <= c1, ..., c4
       for (int j = 1; j <= 4; j++) {
         const double cj = j == 1 ? c1 : j == 2 ? c2 : j == 3 ? c3 : c4;
