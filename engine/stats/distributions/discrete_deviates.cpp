@@ -1280,17 +1280,10 @@ void pois_quick_make(double X, const pois_tests &e) {
   auto &P = pois;
   // u = (k / 2^31) c rounds monotonely in the word k (k / 2^31 is exact),
   // so u <= cj holds exactly for the words up to the last that passes
-  auto last_word = [&](double cj) {
-    auto passes = [&](int64_t k) { return (k * 0x1p-31) * P.c <= cj; };
-    int64_t k = (int64_t)vdist::fmin(0x1p31 - 1, vdist::fmax(0, cj / P.c * 0x1p31));
-    while (k < 0x7fffffff && passes(k + 1)) k++;
-    while (k > 0 && !passes(k)) k--;
-    return (uint32_t)k;
-  };
-  P.k1 = last_word(P.c1);
-  P.k2 = last_word(P.c2);
-  P.k3 = last_word(P.c3);
-  P.k4 = last_word(P.c4);
+  P.k1 = largest_k(P.c1, P.c);
+  P.k2 = largest_k(P.c2, P.c);
+  P.k3 = largest_k(P.c3, P.c);
+  P.k4 = largest_k(P.c4, P.c);
   P.tail_q = 2 * P.d / P.delta;
   P.tail_r = P.delta / P.d;
   P.tail_ey = P.tail_q * 0x1p-15 + 0x1p-40 * (P.delta + 22 * P.tail_q);
@@ -1372,19 +1365,6 @@ template <class Draw> VDIST_HOT double rpois_large(Draw &draw, double lambda) {
   return NAN;
 }
 
-// A Super-Duper word: the k of the uniform k / 2^31 the draw gives.
-VDIST_HOT uint32_t pois_word(vdist::SuperDuperWords &draw) {
-  draw.c *= 69069u;
-  draw.t ^= draw.t >> 15;
-  draw.t ^= draw.t << 17;
-  const uint32_t k = (draw.c ^ draw.t) >> 1;
-  if (__builtin_expect(k != 0, 1)) return k;
-  draw.store();
-  const double v = vdist::unif_slow();  // the next word that is not 0
-  draw = vdist::SuperDuperWords::load();
-  return (uint32_t)(v * 0x1p31);
-}
-
 // A round the quick thresholds leave open, the direct way: the C library's
 // logarithms, the tail's Y and X again from log(U3), and the direct tests.
 // X is the round's offset (the tail's is made here); base is exact except
@@ -1422,22 +1402,6 @@ struct pois_decision {
     accept = W <= pois_exact(t, X);
   pois_quick_make(X, t);
   return {X, accept};
-}
-
-// vdist::norm_with from Super-Duper words, the same rounds and decisions:
-// V - 1/2 = (k - 2^30) 2^-31 exactly, and scaling by 2^-31 commutes with
-// the rounding of the product, so t is the same number.
-VDIST_HOT double pois_normal(vdist::SuperDuperWords &draw) {
-  for (long i = 0; i < kMaxRounds; i++) {
-    const double U = pois_word(draw) * 0x1p-31;
-    const double t = (double)((int32_t)pois_word(draw) - 0x40000000) * (1.7155277699214135 * 0x1p-31);
-    const double w = 1 - U, lhs = t * t, w2 = w * w;
-    if (lhs < ((4 * (1 - 1e-12)) * (U * U)) * (w + w2 * (0.5 + w * (1.0 / 3)))) return t / U;
-    if (lhs > 2 * U * (w * (1 + U)) * (1 + 1e-12)) continue;
-    const double x = t / U;
-    if (vdist::norm_plain_accept(x, U)) return x;
-  }
-  return NAN;
 }
 
 // The two normal regions' constants, right and left (see rpois_words).
@@ -1482,15 +1446,15 @@ VDIST_HOT void rpois_words(vdist::SuperDuperWords &draw, double *out, long count
   const pois_side sides[2] = {{sqrt_half_d, 1, delta, 2, d, 1, 0, 1}, {sqrt_mu, 0, mu, 0, 2, -1, 1, 0}};
   long i = 0, rounds = 0;
   while (i < count) {
-    const uint32_t w1 = pois_word(draw);
-    const double U2 = pois_word(draw) * 0x1p-31;
+    const uint32_t w1 = draw.next_k();
+    const double U2 = draw.next_k() * 0x1p-31;
     double width;
     const double Lk = log_near(U2, width) + kappa;
     double X, base, U3 = 0;
     bool ok = true, sure = true, tail = false;
     if (w1 <= k2) {  // the normal regions
       const pois_side &side = sides[w1 <= k1];
-      const double N = pois_normal(draw);
+      const double N = vdist::norm_words(draw, kMaxRounds);
       // left: X = floor(-|N| sqrt(mu)), base X lr + N^2/2, refused when X < -mu;
       // right: Y = 1 + |N| sqrt(d/2), X = ceil(Y), base X lr + (Y - 2) Y / d,
       // refused when X > delta.  The same numbers: adding 0 to a product
@@ -1510,7 +1474,7 @@ VDIST_HOT void rpois_words(vdist::SuperDuperWords &draw, double *out, long count
       base = X * one_base + 0.0;  // 0 or lr - 1/78 (+0 either way at X = 0)
     } else {  // the exponential tail
       tail = true;
-      U3 = pois_word(draw) * 0x1p-31;
+      U3 = draw.next_k() * 0x1p-31;
       const double Y = delta - log_near(U3, width) * tail_q;
       X = ceil_nonneg(Y - tail_ey);
       sure = X == ceil_nonneg(Y + tail_ey);
