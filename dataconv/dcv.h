@@ -34,6 +34,10 @@ struct mf_library;
 struct io_stream {
   int kind = 0;   // 1 plain, 2 compound-file stream, 4 memory file, 64 memory buffer
   int error = 0;  // bit 0: short transfer or end of data
+  // The system's error number of the first write, flush or close of an
+  // output that failed; kept through seeks, so that a header patched at the
+  // close cannot hide a record that never reached the file.
+  int write_errno = 0;
   int ole_mode = 0;
   FILE *fp = nullptr;
   bool own_fp = true;
@@ -54,7 +58,12 @@ io_stream *io_std_create_excl(const char *path, int replace, int bufsize);
 io_stream *io_mem_open(mf_library *lib);
 io_stream *io_buf_open(const void *data, int64_t size, const char *name);
 io_stream *io_ole_open(const char *path, const char *stream_name, int mode);
-void io_close(io_stream *s);
+// Closes and frees the stream; -1 when a write, flush or close failed.
+int io_close(io_stream *s);
+// Pushes buffered output to the file; -1 (and write_errno set) on failure.
+int io_flush(io_stream *s);
+// 1 when a write, flush or close of the stream has failed.
+inline int io_write_failed(const io_stream *s) { return s && s->write_errno != 0; }
 int64_t io_read(io_stream *s, void *dst, int64_t n);
 int64_t io_write(io_stream *s, const void *src, int64_t n);
 int io_seek(io_stream *s, int64_t off, int whence);
@@ -392,6 +401,12 @@ struct file_pair {
   int max_start_col = 0;
   dict_var *last_defined = nullptr;
   bool out_created = false;  // the output file was made by this pair
+  // Files may be made beside the output (schemas, data files, programs):
+  // the output path names a regular file or nothing yet, never a device.
+  bool out_beside_ok = true;
+  // A record transfer into the output stopped on an error: the output is
+  // incomplete and is removed when the pair is closed.
+  bool transfer_failed = false;
   // output record of fixed-column text and dBASE tables
   char *out_rec = nullptr;
   int out_reclen = 0;
@@ -594,6 +609,12 @@ std::string user_comments(td *t);
 std::string fval(const dict_var *v, char quote, double value);
 io_stream *open_program_file(td *t, const std::string &path, bool text_mode);
 int write_extra_code_files(td *t);
+// Closes a finished part of the output (a program or schema written before
+// the data file that follows it); a failed write, flush or close raises
+// "Error writing output file: PATH: reason".
+void close_output_part(td *t, io_stream *&s, const std::string &path);
+// Raises the error of an output file that cannot be made beside the output.
+void check_beside_ok(td *t, const std::string &path);
 void check_stata_name(td *t);
 void layout_fixed_columns(td *t);
 

@@ -891,10 +891,7 @@ int write_dcv_schema(td *t, int mode) {
   }
   s += le;
   io_write(fp.out, s.data(), static_cast<int64_t>(s.size()));
-  if (fp.out->kind == 1 && fp.out->fp && fflush(fp.out->fp) != 0) fp.out->error |= 1;
-  if (fp.out->error & 1) Put_err(t, "Error writing output file: %s", t->out_path.c_str());
-  io_close(fp.out);
-  fp.out = nullptr;
+  close_output_part(t, fp.out, t->out_path);
   if (!mode) return 0;
   fp.out = open_program_file(t, data, false);
   if (!fp.out) Put_err(t, "Cannot open output file: %s", data.c_str());

@@ -63,10 +63,7 @@ void layout(td *t) {
 void finish(td *t, const std::string &text, const std::string &data, int flag) {
   auto &fp = t->fp;
   io_write(fp.out, text.data(), static_cast<int64_t>(text.size()));
-  if (fp.out->kind == 1 && fp.out->fp && fflush(fp.out->fp) != 0) fp.out->error |= 1;
-  if (fp.out->error & 1) Put_err(t, "Error writing output file: %s", t->out_path.c_str());
-  io_close(fp.out);
-  fp.out = nullptr;
+  close_output_part(t, fp.out, t->out_path);
   if (!flag) return;
   fp.out = open_program_file(t, data, false);
   if (!fp.out) Put_err(t, "Cannot open output file: %s", data.c_str());

@@ -344,7 +344,8 @@ void delim_width(td *t, dict_var *v, int *width, int *dec) {
 }  // namespace
 
 int write_schema(td *t, const char *path, int type) {
-  if (!t->txt.schema_out) return 0;
+  // The schema is an aid beside a file: none beside a device or a pipe.
+  if (!t->txt.schema_out || !t->fp.out_beside_ok) return 0;
   std::string base;
   FILE *f = open_schema(path, "w", &base);
   if (!f) return -1;
