@@ -219,7 +219,8 @@ int close_files(td *t) {
         r = -1;
       }
     }
-    if (r < 0 && result == 0) {
+    // The finisher's own failure is the latest word.
+    if (r < 0) {
       result = -1;
       fail = t->msg;
     }
@@ -501,6 +502,7 @@ DCV_API int DCV_OpenOutFile(int h, int code, const char *path) {
     fp.wr_rec = w->wcase;
     fp.n_read = 0;
     fp.out_open = 1;
+    fp.transfer_failed = false;
     return 0;
   });
 }
