@@ -613,6 +613,10 @@ int write_extra_code_files(td *t);
 // the data file that follows it); a failed write, flush or close raises
 // "Error writing output file: PATH: reason".
 void close_output_part(td *t, io_stream *&s, const std::string &path);
+// The message of a failed write to an output file: "Error writing output
+// file: PATH", with the system's reason when the stream knows it.
+void set_write_msg(td *t, const std::string &path, const io_stream *s);
+[[noreturn]] void put_write_err(td *t, const std::string &path, const io_stream *s);
 // Raises the error of an output file that cannot be made beside the output.
 void check_beside_ok(td *t, const std::string &path);
 void check_stata_name(td *t);

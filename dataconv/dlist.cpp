@@ -886,7 +886,7 @@ int write_dcv_schema(td *t, int mode) {
   if (mode == -1) {
     s += "DATA\n";  // the records follow in this file
     io_write(fp.out, s.data(), static_cast<int64_t>(s.size()));
-    if (fp.out->error & 1) Put_err(t, "Error writing output file: %s", t->out_path.c_str());
+    if (fp.out->error & 1) put_write_err(t, t->out_path, fp.out);
     return 0;
   }
   s += le;

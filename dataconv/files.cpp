@@ -24,6 +24,17 @@ static void remove_failed_output(td *t) {
 }
 
 
+void set_write_msg(td *t, const std::string &path, const io_stream *s) {
+  int e = s ? s->write_errno : 0;
+  set_msg(t, "Error writing output file: %s%s%s", path.c_str(), e ? ": " : "", e ? strerror(e) : "");
+}
+
+void put_write_err(td *t, const std::string &path, const io_stream *s) {
+  set_write_msg(t, path, s);
+  std::string m = t->msg;
+  Put_err(t, "%s", m.c_str());
+}
+
 void close_output_part(td *t, io_stream *&s, const std::string &path) {
   if (!s) return;
   io_flush(s);

@@ -142,7 +142,7 @@ int open_delim_out(td *t) {
     put_err_ext(t, "The decimal point (%c) cannot also be the delimiter", t->txt.dec_point);
   if (t->fp.out_type == 18) write_schema(t, t->out_path.c_str(), 18);
   if (t->txt.write_vnames && t->fp.out_type != 55 && write_vname_row(t))
-    Put_err(t, "Error writing output file: %s", t->out_path.c_str());
+    put_write_err(t, t->out_path, t->fp.out);
   return 0;
 }
 
@@ -754,8 +754,7 @@ int wr_fixed_dat(td *t, int dbase) {
   io_write(fp.out, fp.out_rec, fp.out_reclen);
   if (!dbase) io_write(fp.out, "\n", 1);
   if (fp.out->error & 1) {
-    snprintf(t->msg_buf, sizeof t->msg_buf, "Error writing output file: %s", t->out_path.c_str());
-    t->msg = t->msg_buf;
+    set_write_msg(t, t->out_path, fp.out);
     return -1;
   }
   return 0;

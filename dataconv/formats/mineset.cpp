@@ -281,7 +281,7 @@ int write_mineset(td *t) {
   line += '\n';
   if (io_write(fp.out, line.data(), static_cast<int64_t>(line.size())) != static_cast<int64_t>(line.size()) ||
       (fp.out->error & 1)) {
-    set_msg(t, "Error writing output file: %s", t->out_path.c_str());
+    set_write_msg(t, t->out_path, fp.out);
     return -1;
   }
   return 0;

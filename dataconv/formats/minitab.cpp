@@ -540,7 +540,7 @@ int close_minitab_write(td *t) {
     io_write(fp.out, b, 60);
   }
   if (fp.out->error & 1) {
-    set_msg(t, "Error writing output file: %s", t->out_path.c_str());
+    set_write_msg(t, t->out_path, fp.out);
     return -1;
   }
   return 0;
