@@ -251,6 +251,9 @@ int close_files(td *t) {
       std::string why = bad_errno ? strerror(bad_errno) : "";
       if (result == 0 || fail.empty()) {
         fail = "Error writing output file: " + t->out_path + (why.empty() ? "" : ": " + why);
+      } else if (fail.find(t->out_path) == std::string::npos) {
+        // The writer's own words, and the file and the reason after them.
+        fail += " (" + t->out_path + (why.empty() ? "" : ": " + why) + ")";
       } else if (!why.empty() && fail.find(why) == std::string::npos) {
         fail += " (" + why + ")";
       }
