@@ -462,6 +462,14 @@ int rd_spssw_dict(td *t) {
   int32_t ncases = spss_read_int(t);
   char rest[92];
   if (s->read_err || io_read(fp.in, rest, 92) != 92) return dict_fail(t, 3);
+  // Byte-code compression (1) or none (0); a zlib-compressed file (2) or
+  // any other code would be read as something it is not.
+  if (s->compressed != 0 && s->compressed != 1) {
+    snprintf(t->msg_buf, sizeof t->msg_buf, "SPSS dataset (%s) \nThe compression (%d) of the file is not supported.",
+             t->in_path.c_str(), s->compressed);
+    t->msg = t->msg_buf;
+    return -1;
+  }
   if (ncases < 0) {
     fp.n_cases = 0;
     if ((t->info_on & 1) && (t->info_mask & 0x0FFFFFF0u))
