@@ -407,6 +407,9 @@ struct file_pair {
   // A record transfer into the output stopped on an error: the output is
   // incomplete and is removed when the pair is closed.
   bool transfer_failed = false;
+  // Files this pair made beside the output (data files, schemas,
+  // dictionaries): removed with the output when the pair fails.
+  std::vector<std::string> made_files;
   // output record of fixed-column text and dBASE tables
   char *out_rec = nullptr;
   int out_reclen = 0;
@@ -617,6 +620,9 @@ void close_output_part(td *t, io_stream *&s, const std::string &path);
 // file: PATH", with the system's reason when the stream knows it.
 void set_write_msg(td *t, const std::string &path, const io_stream *s);
 [[noreturn]] void put_write_err(td *t, const std::string &path, const io_stream *s);
+// Notes a file made beside the output (a regular file only), so that it goes
+// with the output when the pair fails.
+void note_made_file(td *t, const std::string &path);
 // Raises the error of an output file that cannot be made beside the output.
 void check_beside_ok(td *t, const std::string &path);
 void check_stata_name(td *t);

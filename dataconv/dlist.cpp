@@ -895,6 +895,7 @@ int write_dcv_schema(td *t, int mode) {
   if (!mode) return 0;
   fp.out = open_program_file(t, data, false);
   if (!fp.out) Put_err(t, "Cannot open output file: %s", data.c_str());
+  note_made_file(t, data);
   return 0;
 }
 

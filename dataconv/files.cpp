@@ -23,6 +23,19 @@ static void remove_failed_output(td *t) {
   if (lstat(t->out_path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(t->out_path.c_str());
 }
 
+// Removes the files made beside a failed output (regular files only).
+static void remove_made_files(td *t) {
+  struct stat st;
+  for (const std::string &p : t->fp.made_files)
+    if (lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(p.c_str());
+  t->fp.made_files.clear();
+}
+
+void note_made_file(td *t, const std::string &path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) t->fp.made_files.push_back(path);
+}
+
 
 void set_write_msg(td *t, const std::string &path, const io_stream *s) {
   int e = s ? s->write_errno : 0;
@@ -272,7 +285,10 @@ int close_files(td *t) {
   }
 
   // An output that did not finish is not left behind as if complete.
-  if (result < 0 && fp.out_created && !extras_failed) remove_failed_output(t);
+  if (result < 0 && !extras_failed) {
+    if (fp.out_created) remove_failed_output(t);
+    remove_made_files(t);
+  }
   if (fp.in_type == 49 && fp.fmt_state) close_scpr(t);
   if (fp.in) io_close(fp.in);
   fp.in = nullptr;
@@ -509,6 +525,7 @@ DCV_API int DCV_OpenOutFile(int h, int code, const char *path) {
       io_close(fp.out);
       fp.out = nullptr;
       if (fp.out_created) remove_failed_output(t);
+      remove_made_files(t);
       fp.out_created = false;
       set_msg(t, "%s", m.c_str());
       return -1;

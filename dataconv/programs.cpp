@@ -67,6 +67,7 @@ void finish(td *t, const std::string &text, const std::string &data, int flag) {
   if (!flag) return;
   fp.out = open_program_file(t, data, false);
   if (!fp.out) Put_err(t, "Cannot open output file: %s", data.c_str());
+  note_made_file(t, data);
 }
 
 std::string beside(td *t, const char *ext) {
@@ -333,6 +334,7 @@ int write_stata_program(td *t, int flag) {
   }
   d += std::string("}") + e;
   FILE *f = fopen(dct.c_str(), "wb");
+  note_made_file(t, dct);
   if (!f || fwrite(d.data(), 1, d.size(), f) != d.size()) {
     if (f) fclose(f);
     put_err_ext(t, "Cannot write the data dictionary file: %s", dct.c_str());

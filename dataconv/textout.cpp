@@ -386,6 +386,9 @@ int write_schema(td *t, const char *path, int type) {
   }
   bool bad = ferror(f) != 0;
   if (fclose(f) != 0) bad = true;
+  std::string drive, dir, name, ext;
+  splitpath(path, &drive, &dir, &name, &ext);
+  note_made_file(t, makepath(drive, dir, name, ".SCH"));  // it goes with a failed output
   return bad ? -1 : 0;
 }
 

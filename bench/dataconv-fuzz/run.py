@@ -62,12 +62,26 @@ def make_seeds():
                 "EXPORT OUTFILE='%s/p.por'.\n" % (long, d, d, d))
     subprocess.run(['pspp', '-o', os.path.join(d, 'pspp.txt'), sps], check=True, capture_output=True)
     seeds += [(22, os.path.join(d, 'c.sav')), (22, os.path.join(d, 'u.sav')), (13, os.path.join(d, 'p.por'))]
-    # readstat: SAS 7 data set, SAS transport, Stata from the system file
+    # a larger table: 300 cases over several pages, labels, dates, long texts
+    rows = ''.join('%d %s "t%d" "%s" %02d-JAN-%d\n' % (i, '.' if i % 7 == 0 else '%d.25' % (i * 3 - 400), i,
+                                                    'z' * (i % 400), 1 + i % 28, 1900 + i % 150)
+                   for i in range(1, 301))
+    sps = os.path.join(d, 'big.sps')
+    with open(sps, 'w') as f:
+        f.write('DATA LIST LIST /id (F4.0) x (F10.2) s (A12) l (A400) d (DATE11).\nBEGIN DATA\n%sEND DATA.\n'
+                'VALUE LABELS id 1 "one" 2 "two" 3 "three".\nMISSING VALUES x (99 THRU 120).\n'
+                "SAVE OUTFILE='%s/bc.sav' /COMPRESSED.\nSAVE OUTFILE='%s/bu.sav' /UNCOMPRESSED.\n"
+                "EXPORT OUTFILE='%s/bp.por'.\n" % (rows, d, d, d))
+    subprocess.run(['pspp', '-o', os.path.join(d, 'pspp2.txt'), sps], check=True, capture_output=True)
+    seeds += [(22, os.path.join(d, 'bc.sav')), (22, os.path.join(d, 'bu.sav')), (13, os.path.join(d, 'bp.por'))]
+    # readstat: SAS 7 data sets, SAS transport, Stata from the system files
     d = seed_dir('readstat')
-    for ext, code in (('sas7bdat', 38), ('xpt', 12), ('dta', 14)):
-        p = os.path.join(d, 'r.' + ext)
-        if subprocess.run(['readstat', os.path.join(SEEDS, 'pspp', 'u.sav'), p], capture_output=True).returncode == 0:
-            seeds.append((code, p))
+    for src_name, stem in (('u.sav', 'r'), ('bu.sav', 'rb')):
+        for ext, code in (('sas7bdat', 38), ('xpt', 12), ('dta', 14)):
+            p = os.path.join(d, '%s.%s' % (stem, ext))
+            if subprocess.run(['readstat', os.path.join(SEEDS, 'pspp', src_name), p],
+                              capture_output=True).returncode == 0:
+                seeds.append((code, p))
     # pandas: Stata releases and delimited text
     d = seed_dir('pandas')
     for v in (114, 117, 118):
@@ -76,6 +90,15 @@ def make_seeds():
         seeds.append((14, p))
     p = os.path.join(d, 'f.csv')
     frame().to_csv(p, index=False)
+    seeds.append((18, p))
+    big = pd.DataFrame({'g': pd.Categorical(['a', 'b', 'c'] * 100), 'when': pd.date_range('1999-12-30', periods=300),
+                        'v': np.linspace(-1e6, 1e6, 300), 'n': np.arange(300, dtype=np.int16),
+                        't': ['x' * (i % 200) for i in range(300)]})
+    p = os.path.join(d, 'labels.dta')
+    big.to_stata(p, write_index=False, version=114, convert_dates={'when': 'td'})
+    seeds.append((14, p))
+    p = os.path.join(d, 'quoted.csv')
+    big.to_csv(p, index=False)
     seeds.append((18, p))
     # openpyxl and xlwt: workbooks
     d = seed_dir('workbooks')
@@ -86,6 +109,16 @@ def make_seeds():
     for row in ([1, 1.5, 'a'], [2, -2.25, 'bb'], [3, None, 'ccc']):
         ws.append(row)
     p = os.path.join(d, 'o.xlsx')
+    wb.save(p)
+    seeds.append((54, p))
+    import datetime
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.append(['id', 'when', 'text'])
+    for i in range(200):
+        ws.append([i, datetime.datetime(2000, 1, 1) + datetime.timedelta(days=i, seconds=i), 'shared %d' % (i % 9)])
+    wb.create_sheet('second').append(['a', 1.5])
+    p = os.path.join(d, 'dates.xlsx')
     wb.save(p)
     seeds.append((54, p))
     try:
@@ -124,6 +157,45 @@ def make_seeds():
         if code == 34:
             p += '.schema'
         seeds.append((code, p))
+    # an OSIRIS dictionary (EBCDIC cards) and its data file
+    ebcdic = lambda text: subprocess.run(['dd', 'conv=ebcdic', 'status=none'], input=text.encode('ascii'),
+                                         capture_output=True).stdout
+
+    def t_card(number, start, width, dec=0, responses=1, character=False, label=''):
+        c = bytearray(ebcdic(' ' * 80))
+        c[0:1] = ebcdic('T')
+        struct.pack_into('>H', c, 2, number)
+        c[4], c[5] = (1 if character else 0), (1 if responses > 1 else 0)
+        c[6:29] = ebcdic(label.ljust(23))
+        struct.pack_into('>HHBH', c, 30, start, width, dec, responses)
+        c[37:40] = bytes(3)
+        c[40:47], c[47:54] = ebcdic('99'.rjust(7)), ebcdic(' ' * 7)
+        return bytes(c)
+    cards = [t_card(1, 1, 4, dec=2, label='Income'), t_card(2, 10, 2, responses=3, label='Choices'),
+             ebcdic(('L'.ljust(12) + '  1MALE      ' + '  2FEMALE    ').ljust(80)), t_card(3, 5, 3, character=True)]
+    p = os.path.join(d, 'os.dic')
+    with open(p, 'wb') as f:
+        f.write(struct.pack('>i', 1) + bytes(76) + b''.join(cards))
+    with open(os.path.join(d, 'os.dat'), 'wb') as f:
+        f.write(b''.join(ebcdic(r) for r in ['1234ABC  010203 -5', '12.3xy   04  06 99', '    Z    070809  7']))
+    seeds.append((36, p))
+    # a SAS PC DOS 6.04 data set: N (numeric 8), S (string 10), D (numeric 4, DATE)
+    f = bytearray(216)
+    f[0:3], f[8:12] = b'SAS', b'6.04'
+    struct.pack_into('<HHH', f, 122, 3, 26, 3)
+
+    def desc(kind, length, no, name, label, fmt):
+        b = bytearray(106)
+        struct.pack_into('<HHHH', b, 0, kind, 0, length, no)
+        b[8:16], b[16:56], b[56:64] = name.ljust(8).encode(), label.ljust(40).encode(), fmt.ljust(8).encode()
+        return bytes(b)
+    body = desc(1, 8, 1, 'N', 'the n', '') + desc(2, 10, 2, 'S', '', '') + desc(1, 4, 3, 'D', '', 'DATE')
+    body += bytes(4) + struct.pack('<d', 1.5) + b'abc       ' + struct.pack('<d', 366)[4:]
+    body += b'\1\0\0\0' + struct.pack('<d', 9) + b'deleted   ' + struct.pack('<d', 1)[4:]
+    p = os.path.join(d, 'pc.ssd')
+    with open(p, 'wb') as out:
+        out.write(bytes(f) + body)
+    seeds.append((52, p))
     # a Quattro Pro notebook record stream (BOF, sheet, cells, EOF)
     rec = lambda t, b: struct.pack('<HH', t, len(b)) + b
     num = lambda c, r, x: rec(14, bytes([c, 0]) + struct.pack('<H', r) + b'\0\0' + struct.pack('<d', x))

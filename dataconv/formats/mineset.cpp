@@ -234,6 +234,7 @@ int wr_mineset_schema(td *t) {
   s += "# end of history section\n";
   io_write(fp.out, s.data(), static_cast<int64_t>(s.size()));
   close_output_part(t, fp.out, t->out_path);
+  note_made_file(t, t->out_path);  // the schema goes when the data fail
   t->out_path = with_ext(t->out_path, ".data");
   fp.out = io_std_create_excl(t->out_path.c_str(), 1, 8192);
   if (!fp.out) put_err_ext(t, "Cannot open output file: %s", t->out_path.c_str());

@@ -318,6 +318,7 @@ int write_sas_prog(td *t) {
   close_output_part(t, fp.out, t->out_path);
   if (opt_int(t, 64)) return 0;
   fp.out = io_std_create_excl(data.c_str(), 1, 8192);
+  note_made_file(t, data);
   if (!fp.out)
     put_err_ext(t, "%s%s%s", "ERROR: \t",
                 ("Cannot open output file: " + data + ". \n\tPossible reason - requested file has <READ ONLY> attribute. ")

@@ -165,6 +165,7 @@ int write_trpl_dict(td *t) {
     if (!w->data) Put_err(t, "Cannot open data file: %s", w->data_path.c_str());
     w->data->name = w->data_path;
     w->created = !existed && lstat(w->data_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    note_made_file(t, w->data_path);
 
     time_t now = time(nullptr);
     struct tm tmv;

@@ -100,6 +100,26 @@ if rc == 0:
     back = pd.read_stata(dta)
     check('optimised values', (list(back['x']), list(back['y'])), ([1.5, 1e300], [1, 2]))
 
+# A transfer that stops on a read error (the file cut inside its last case)
+# leaves nothing of any writer: no output, no file beside it.
+cut = os.path.join(tmp, 'cut.sav')
+with open(sav, 'rb') as f, open(cut, 'wb') as g:
+    g.write(f.read()[:-5])
+for code in WRITERS:
+    d = os.path.join(tmp, 'cut%d' % code)
+    os.mkdir(d)
+    rc, out, _ = dcvconv('-x', '%d:%s' % (code, os.path.join(d, 'o')), 22, cut)
+    check('code %d stopped transfer exit' % code, (rc, last_line(out).startswith('error transfer')), (1, True))
+    check('code %d stopped transfer leaves nothing' % code, os.listdir(d), [])
+# A file beside the output that cannot be made is said, and the output goes.
+for code, beside in ((34, 'o.data'), (39, 'o.dat'), (40, 'o.dat'), (41, 'o.dct'), (46, 'o.dat'), (55, 'o.dat'),
+                     (57, 'o.asc')):
+    d = os.path.join(tmp, 'blocked%d' % code)
+    os.makedirs(os.path.join(d, beside))
+    rc, out, _ = dcvconv('-x', '%d:%s' % (code, os.path.join(d, 'o')), 14, src)
+    check('code %d blocked companion' % code, (rc, os.path.join(d, beside) in last_line(out)), (1, True))
+    check('code %d blocked companion leaves nothing' % code, os.listdir(d), [beside])
+
 # A comma-separated file with decimal columns reaches Stata with -O.
 csv = os.path.join(tmp, 'dec.csv')
 with open(csv, 'w') as f:
