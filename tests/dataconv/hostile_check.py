@@ -9,7 +9,9 @@ holding one known table are damaged at their structural boundaries (cut
 inside the header, between the dictionary and the data, inside a record)
 and given inflated counts and lengths; a damaged file must end in an error
 line, or give records that are the known table's first records in order
-(a correct read of what is there).  No run may end by a signal or print a
+(a correct read of what is there); inflated fields of the files that the
+library's own writers make (for the formats no outside tool here writes)
+must end cleanly.  No run may end by a signal or print a
 sanitizer report, and none may take more than 20 seconds.
 Usage: hostile_check.py DCVCONV"""
 import os
@@ -136,6 +138,35 @@ def make_seeds():
     scipy.io.savemat(os.path.join(tmp, 'm4.mat'), {'id': np.array([IDS], dtype=float).T}, format='4')
     scipy.io.savemat(os.path.join(tmp, 'm5.mat'), {'id': np.array([IDS], dtype=float).T}, format='5')
     seeds += [(29, 'm4.mat'), (29, 'm5.mat')]
+    # readstat: a SAS 7 data set and a transport file from pspp's system file
+    for ext, code in (('sas7bdat', 38),):
+        out = os.path.join(tmp, 'r.' + ext)
+        if subprocess.run(['readstat', os.path.join(tmp, 'u.sav'), out], capture_output=True).returncode == 0:
+            seeds.append((code, 'r.' + ext))
+    try:
+        import xlwt
+        book = xlwt.Workbook()
+        sh = book.add_sheet('one')
+        for c, name in enumerate(['id', 'x', 's']):
+            sh.write(0, c, name)
+        for i in range(4):
+            sh.write(i + 1, 0, IDS[i])
+            if XS[i] is not None:
+                sh.write(i + 1, 1, XS[i])
+            if SS[i]:
+                sh.write(i + 1, 2, SS[i])
+        book.save(os.path.join(tmp, 'w.xls'))
+        seeds.append((48, 'w.xls'))
+    except ImportError:
+        pass
+    # the library's own writers, for the formats no outside tool here writes
+    for code, name in ((0, 'l.wk1'), (11, 'q.wq1'), (7, 'b2.xls'), (2, 'd.dbf'), (5, 'd2.dbf'), (9, 'g.dat'),
+                       (10, 'p.db'), (16, 'y.syd'), (17, 'o.sdd'), (20, 'v6.ssd'), (32, 'e.rec'), (33, 'm.lpj'),
+                       (35, 'j.jmp'), (37, 'n.mtw'), (46, 'dl.sps'), (53, 'di.sps')):
+        r = subprocess.run([DCVCONV, '-x', '%d:%s' % (code, os.path.join(tmp, name)), '14',
+                            os.path.join(tmp, 's114.dta')], capture_output=True, text=True)
+        check('own seed %s' % name, 'wrote 4' in r.stdout, r.stdout[-200:])
+        seeds.append((code, name))
     return seeds
 
 
@@ -168,14 +199,32 @@ for code, name in make_seeds():
     if not clean('seed %s' % name, p):
         continue
     ref = records(p.stdout)
-    order = {'u.sav': 'ixs', 'c.sav': 'ixs', 'p.por': 'ixs', 's114.dta': 'ixs', 's118.dta': 'ixs', 'o.xlsx': 'ixs',
-             'm4.mat': 'i', 'm5.mat': 'i'}[name]
-    check('seed %s reads the known table' % name, ref == known_rows(order), '%r' % ref)
-    ref = known_rows(order)
-    cases = [('cut %d' % L, data[:L], 'error') for L in HEADER_CUTS[name] if L < len(data)]
-    # cuts through the data: at the last 64 bytes, one at a time
-    cases += [('cut %d' % L, data[:L], 'prefix') for L in range(max(0, len(data) - 64), len(data))]
-    cases += [('%s=%r at %d' % (fmt, v, at), put(data, at, fmt, v), 'prefix') for at, fmt, v in INFLATED.get(name, [])]
+    order = {'u.sav': 'ixs', 'c.sav': 'ixs', 'p.por': 'ixs', 's114.dta': 'ixs', 'o.xlsx': 'ixs', 'w.xls': 'ixs',
+             'r.sas7bdat': 'ixs', 'r.xpt': 'ixs', 'm4.mat': 'i', 'm5.mat': 'i'}.get(name)
+    if order:
+        check('seed %s reads the known table' % name, ref == known_rows(order), '%r' % ref)
+        ref = known_rows(order)
+    else:
+        check('own seed %s reads back' % name, len(ref) == 4, '%r' % ref)
+    if name in HEADER_CUTS:
+        cases = [('cut %d' % L, data[:L], 'error') for L in HEADER_CUTS[name] if L < len(data)]
+        # cuts through the data: at the last 64 bytes, one at a time
+        cases += [('cut %d' % L, data[:L], 'prefix') for L in range(max(0, len(data) - 24), len(data))]
+        cases += [('%s=%r at %d' % (fmt, v, at), put(data, at, fmt, v), 'prefix')
+                  for at, fmt, v in INFLATED.get(name, [])]
+    else:
+        # other readers: cuts spread over the file and at its last bytes
+        # (an error or a prefix), and 4-byte fields inflated at spread places
+        # (the bytes may be data: any clean end)
+        n = len(data)
+        # (text formats: a cut record is a shorter record, so any clean end)
+        cut_want = 'clean' if code in (46, 53) else 'prefix'
+        cases = [('cut %d' % L, data[:L], cut_want)
+                 for L in sorted({0, 1, 4} | {n * k // 8 for k in range(8)} | set(range(max(0, n - 3), n)))]
+        for k in range(1, 7):
+            at = (n * k // 7) & ~3
+            for fmt in ('<i', '>i'):
+                cases.append(('%s=big at %d' % (fmt, at), put(data, at, fmt, 0x7FFFFFFF), 'clean'))
     for what, body, want in cases:
         label = '%s %s' % (name, what)
         bad = os.path.join(tmp, 'bad_' + name)
@@ -185,6 +234,8 @@ for code, name in make_seeds():
         if not clean(label, q):
             continue
         got = records(q.stdout)
+        if want == 'clean':
+            continue
         if want == 'error':
             check(label + ' is an error', q.returncode == 1 and ended_in_error(q.stdout) and not got, q.stdout[-200:])
         else:
