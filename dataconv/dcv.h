@@ -623,8 +623,6 @@ void set_write_msg(td *t, const std::string &path, const io_stream *s);
 // Notes a file made beside the output (a regular file only), so that it goes
 // with the output when the pair fails.
 void note_made_file(td *t, const std::string &path);
-// Raises the error of an output file that cannot be made beside the output.
-void check_beside_ok(td *t, const std::string &path);
 void check_stata_name(td *t);
 void layout_fixed_columns(td *t);
 

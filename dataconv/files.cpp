@@ -36,7 +36,6 @@ void note_made_file(td *t, const std::string &path) {
   if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) t->fp.made_files.push_back(path);
 }
 
-
 void set_write_msg(td *t, const std::string &path, const io_stream *s) {
   int e = s ? s->write_errno : 0;
   set_msg(t, "Error writing output file: %s%s%s", path.c_str(), e ? ": " : "", e ? strerror(e) : "");
@@ -61,11 +60,6 @@ void close_output_part(td *t, io_stream *&s, const std::string &path) {
   if (bad) put_err_ext(t, "Error writing output file: %s%s%s", path.c_str(), e ? ": " : "", e ? strerror(e) : "");
 }
 
-void check_beside_ok(td *t, const std::string &path) {
-  if (!t->fp.out_beside_ok)
-    put_err_ext(t, "Cannot make %s: the output %s is not a regular file, and no file is made beside it", path.c_str(),
-                t->out_path.c_str());
-}
 
 namespace {
 

@@ -192,6 +192,7 @@ def make_seeds():
     body = desc(1, 8, 1, 'N', 'the n', '') + desc(2, 10, 2, 'S', '', '') + desc(1, 4, 3, 'D', '', 'DATE')
     body += bytes(4) + struct.pack('<d', 1.5) + b'abc       ' + struct.pack('<d', 366)[4:]
     body += b'\1\0\0\0' + struct.pack('<d', 9) + b'deleted   ' + struct.pack('<d', 1)[4:]
+    body += bytes(4) + b'\0\0\0\0\0\xBE\xFF\xFF' + b' ' * 10 + b'\0\0\xF0\x3F'
     p = os.path.join(d, 'pc.ssd')
     with open(p, 'wb') as out:
         out.write(bytes(f) + body)

@@ -128,6 +128,8 @@ std::vector<uint8_t> make_case(const std::vector<uint8_t> &seed, uint64_t k, siz
 
 // Reads the file as a client would; the answers themselves are not judged
 // here (a clean error and a read are both fine), only that the reading ends.
+uint64_t dicts_read = 0, records_read = 0;
+
 void read_all(int code, const std::string &path) {
   int h = DCV_OpenEnvironment();
   if (h < 0) return;
@@ -137,8 +139,10 @@ void read_all(int code, const std::string &path) {
       if (DCV_GetMemberName(h, 0, name, nullptr) >= 0) DCV_SetMember(h, name);
     }
     int n = DCV_ReadDict(h);
+    if (n >= 0) dicts_read++;
     if (n >= 0 && DCV_InitReadOnly(h)) {
       for (int i = 0; i < 200000 && DCV_ReadRecord(h) == 0; i++) {
+        records_read++;
         for (int v = 0; v < n; v++) {
           void *p = nullptr;
           int type = 0;
@@ -196,6 +200,7 @@ int main(int argc, char **argv) {
     read_all(code, case_path);
     alarm(0);
   }
-  printf("%llu cases\n", static_cast<unsigned long long>(count));
+  printf("%llu cases, %llu dictionaries read, %llu records\n", static_cast<unsigned long long>(count),
+         static_cast<unsigned long long>(dicts_read), static_cast<unsigned long long>(records_read));
   return 0;
 }
