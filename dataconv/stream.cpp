@@ -772,7 +772,7 @@ static int todoc(const std::string &plain, const std::string &comp, const std::s
   }
   int r = io_copy(p, o);
   io_close(p);
-  io_close(o);
+  if (io_close(o) != 0) r = -1;  // the compound file is written at its close
   if (r) {
     printf("Error copying");
     return -1;
@@ -795,8 +795,7 @@ static int undoc(const std::string &comp, const std::string &plain, const std::s
     return -1;
   }
   int r = io_copy(o, p);
-  if (fflush(p->fp) != 0) r = -1;
-  io_close(p);
+  if (io_close(p) != 0) r = -1;
   io_close(o);
   if (r) {
     printf("Error copying");
