@@ -214,9 +214,10 @@ int close_files(td *t) {
   auto &fp = t->fp;
   int result = 0;
   std::string fail;
-  // A transfer that stopped on an error left an incomplete output: the
+  // A transfer that stopped on an error left an incomplete output file: the
   // pair fails with the transfer's message, and the output is removed below.
-  if (fp.transfer_failed && fp.out_open && fp.mode != 1) {
+  // (A database table keeps what its driver committed; the driver decides.)
+  if (fp.transfer_failed && fp.out_open && fp.mode != 1 && !(fp.out_flags & 1)) {
     result = -1;
     fail = t->msg && *t->msg ? t->msg : "The record transfer stopped on an error";
   }
