@@ -1,6 +1,7 @@
 """Fuzzing the readers of the conversion library under the address sanitizer.
 
-    make asan-build-only-dcvfuzz:   cmake --build build-asan --target dcvfuzz dcvconv
+    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOREL_ASAN=ON
+    cmake --build build-asan --target dcvfuzz dcvconv
     /usr/bin/python3 bench/dataconv-fuzz/run.py build-asan/tests/dcvfuzz OUT [CASES [JOBS]]
 
 Seeds are written by the outside tools where one writes the format (pspp:
