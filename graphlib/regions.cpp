@@ -190,6 +190,11 @@ void grz_spmarz(float b, float l, float t, float r) {
 }
 
 void grz_spmexz(float v) {
+  // A factor that is not finite and positive, or that would make the margins
+  // undefined when applied, is refused with the device left as it was.
+  float f = v / AM(G_MEX);
+  if (!(v > 0) || !std::isfinite(v) || !(f > 0) || !std::isfinite(f))
+    S_error("Graphical parameter mex must be finite and positive");
   for (int i = 0; i < 4; i++) AM(G_MAI + i) *= v / AM(G_MEX);
   AM(G_MEX) = v;
   grz_zzpltz();
