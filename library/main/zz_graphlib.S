@@ -151,6 +151,7 @@ rdpen <- .grz.switch(rdpen, quote(.Internal(rdpen(...), "S_rdpen")))
 locator <- function(n = 500, type = "n", ...)
 {
 	if(!.grz.on()) return(.S(rdpen(n = n, type = type, ...), "rdpen"))
+	.grz.ready()
 	p <- .Internal(rdpen(n = n, type = type, ...), "S_rdpen")
 	if(length(p) == 0) NULL else p
 }
