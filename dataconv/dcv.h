@@ -403,6 +403,7 @@ struct file_pair {
   int64_t n_written = 0;
   void *fmt_state = nullptr;  // a format reader's own state, from the transfer pool
   void *fmt_wstate = nullptr;  // the output format module's writer state
+  std::string in_encoding;     // the character encoding the input names for its text ("UTF-8", ...), or empty
 };
 
 struct td {

@@ -398,6 +398,7 @@ int open_xlx_file(td *t, wks_reader *r, const char *path) {
   x.t = t;
   x.zf = unzOpen64(path);
   if (!x.zf) Put_err(t, "Error opening zip archive %s", path);
+  t->fp.in_encoding = "UTF-8";
   read_shared_strings(x, r);
   read_styles(x);
   std::vector<sheet_ref> refs = read_workbook(x);
