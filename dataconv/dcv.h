@@ -188,6 +188,9 @@ int mkdate(date_parts *p);
 int localdate(int count, date_parts *p);
 int to_dcvdate(date_parts *p, double *out);
 int from_dcvdate(double value, date_parts *p);
+// Seconds of a fraction of a day, to the microsecond: a day number holds a
+// time only to about a microsecond, so the digits below are noise.
+double day_seconds(double frac);
 int strfdate(char *out, int room, const char *pattern, const char *const *names,
              date_parts *p);
 int fmt_dcvdate(const double *value, const char *pattern, const char *const *names, int kind,

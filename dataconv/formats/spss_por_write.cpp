@@ -283,7 +283,7 @@ int wxptdata(td *t) {
     if (v->stype >= 7 && v->stype <= 9) {
       // converted in a copy: the record keeps the caller's value
       double whole = std::floor(d), frac = d - whole;
-      d = v->stype == 8 ? frac * 86400.0 : (whole + 115859.0) * 86400.0 + frac * 86400.0;
+      d = v->stype == 8 ? day_seconds(frac) : (whole + 115859.0) * 86400.0 + day_seconds(frac);
     }
     wthfloat(t, d);
   }
