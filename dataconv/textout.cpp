@@ -691,14 +691,27 @@ void put_numb(td *t, dict_var *v, double x, int dbase) {
   std::string s;
   if (!std::isfinite(x)) return;
   if (dbase && (v->stype == 5 || v->stype == 6)) {
+    // The %g text (14 digits, 13 when negative; one fewer in the old
+    // version), written without exponent when that form fits the field.  A
+    // value too large or too small for plain digits keeps the exponent form
+    // (1e+300, 4.9406564584125e-324) rather than be blanked or rounded to 0;
+    // with fewer digits when the field is narrow; refused when no form fits.
+    int digits = (x >= 0 ? 14 : 13) - (t->old_version ? 1 : 0);
     char buf[64];
-    const char *f = x >= 0 ? (t->old_version ? "%.13g" : "%.14g") : (t->old_version ? "%.12g" : "%.13g");
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    snprintf(buf, sizeof buf, f, x);
-#pragma GCC diagnostic pop
+    snprintf(buf, sizeof buf, "%.*g", digits, x);
     s = buf;
-    if (strchr(buf, 'e')) s = plain_number(x, -1, '.');
+    if (strchr(buf, 'e')) {
+      std::string p = plain_number(x, -1, '.');
+      if (static_cast<int>(p.size()) <= w) s = p;
+    }
+    if (static_cast<int>(s.size()) > w && strchr(buf, 'e')) {
+      for (int d = digits - 1; d >= 1 && static_cast<int>(s.size()) > w; d--) {
+        snprintf(buf, sizeof buf, "%.*g", d, x);
+        s = buf;
+      }
+      if (static_cast<int>(s.size()) > w)
+        put_err_ext(t, "The value %.17g of variable %s fits no form of its %d-column dBASE field", x, v->name, w);
+    }
   } else {
     s = plain_number(x, opt_int(t, 9) == 1 && !dbase ? (v->decimals > 0 ? v->decimals : 0) : -1, point);
   }
@@ -707,7 +720,11 @@ void put_numb(td *t, dict_var *v, double x, int dbase) {
   if (static_cast<int>(s.size()) > w) {
     warn_too_long(t, v, s.c_str());
     size_t pp = s.find(point);
-    if (pp == std::string::npos || static_cast<int>(pp) > w) return;
+    if (pp == std::string::npos || static_cast<int>(pp) > w) {
+      // a table field left blank would read back as missing
+      if (dbase) put_err_ext(t, "The value %.17g of variable %s fits no form of its %d-column dBASE field", x, v->name, w);
+      return;
+    }
     int dec = w - static_cast<int>(pp) - 1;
     s = plain_number(x, dec < 0 ? 0 : dec, point);
     if (static_cast<int>(s.size()) > w) return;
