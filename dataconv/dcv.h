@@ -315,7 +315,8 @@ const std::vector<unsigned char> &expr_code(const Expr *e);  // the compiled cod
 void init_ascii_opt(td *t);
 int get_delim_dict(td *t);
 int get_delim(td *t);
-int rd_line(td *t, char *&buf, int *len);
+// One line of text input; with `quoted`, a quoted field may hold line ends.
+int rd_line(td *t, char *&buf, int *len, bool quoted = false);
 char *getmmfield(td *t, char *cur, char *end, char **field, int *quoted);
 double bnumb(td *t, const char *text, int n, int *miss, int *decimals, int *digits, int *reason);
 int get_date(td *t, double *value, const char *text, int n, int *type);
