@@ -220,6 +220,12 @@ int wrstfront(td *t) {
   for (dict_var *v = fp.dict; v; v = v->next) {
     if (!v->selected) continue;
     int w = v->stype == 1 ? str_width(t, s, v) : is_date_string(s, v) ? 8 : 0;
+    if (v->stype == 1 && v->print_width > w) {
+      char m[512];
+      snprintf(m, sizeof m, " String variable %s is %d characters wide; the Stata file holds %d, so its values are cut to %d characters.",
+               v->name, static_cast<int>(v->print_width), w, w);
+      info_msg(t, 16, "WARNING:", m);
+    }
     widths.push_back(w);
     unsigned char c = static_cast<unsigned char>(is_date_string(s, v) ? 127 + 8 : type_code(s, v, w));
     wr(t, &c, 1);

@@ -5,7 +5,7 @@ readstat writes, XLSX workbooks that openpyxl writes and .xls workbooks that
 xlwt writes, and go whole into SAS 7 data sets (read by pandas) and
 workbooks (read by openpyxl and xlrd).  An SPSS portable file holds 255: a
 300-byte string is written with width 255 and a warning, and pspp reads the
-file.  UTF-8 text (accents, Greek, CJK, a character beyond the BMP) goes
+file; SAS transport (200) and Stata files warn of their cuts too.  UTF-8 text (accents, Greek, CJK, a character beyond the BMP) goes
 through XLSX and BIFF8 unchanged both ways.  Usage: long_text_check.py DCVCONV"""
 import os
 import shutil
@@ -88,6 +88,19 @@ with tempfile.TemporaryDirectory() as d:
     moved, _, err = dcvlib.convert(lib, 48, p('grün.xls'), 54, p('again.xlsx'))
     ws = openpyxl.load_workbook(p('again.xlsx')).active
     check('xls to xlsx', [c.value for c in ws['A']][1:], LONG + TEXT)
+
+    # --- formats with a smaller limit say what they cut: SAS transport (200, pandas reads it), Stata
+    moved, messages, err = dcvlib.convert(lib, 22, p('l.sav'), 12, p('o.xpt'))
+    check('xpt written', (moved, err), (4, ''))
+    if not any('cut to 200' in m for m in messages):
+        failures.append('xpt: no warning about the cut string, messages %r' % messages)
+    back = pd.read_sas(p('o.xpt'), format='xport', encoding='utf-8')
+    check('xpt read by pandas', [v for v in back[[c for c in back.columns if c.lower() == 's'][0]]],
+          [s_[:200] for s_ in LONG])
+    moved, messages, err = dcvlib.convert(lib, 22, p('l.sav'), 14, p('o.dta'))
+    width = pd.read_stata(p('o.dta'))['s'].str.len().max()
+    if not any('cut to %d' % width in m for m in messages):
+        failures.append('dta: no warning about the cut to %d, messages %r' % (width, messages))
 
     # --- SPSS portable: 255 at most, said; pspp reads the file
     moved, messages, err = dcvlib.convert(lib, 22, p('l.sav'), 13, p('o.por'))
