@@ -6,6 +6,8 @@ pdf.graph("a.pdf")
 palette()
 par(col = 3)
 par("col")
+# names given as one vector to query
+unlist(query(c("col", "mex")))
 par(col = 9)
 par("col")
 par(col = "blue")
