@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cfb.h"
 #include "include/dataconv.h"
 
 namespace dcv {
@@ -41,8 +42,9 @@ struct io_stream {
   int ole_mode = 0;
   FILE *fp = nullptr;
   bool own_fp = true;
-  void *ole_file = nullptr;   // compound-file objects (libgsf)
-  void *ole_stream = nullptr;
+  cfb_storage *storage = nullptr;  // compound-file streams: the open compound file,
+  cfb_dir *root = nullptr;         // its root storage
+  cfb_stream *ole_stream = nullptr;  // and the open stream
   int mf_index = 0;
   int64_t buf_pos = 0;
   const unsigned char *buf_data = nullptr;
@@ -58,6 +60,18 @@ io_stream *io_std_create_excl(const char *path, int replace, int bufsize);
 io_stream *io_mem_open(mf_library *lib);
 io_stream *io_buf_open(const void *data, int64_t size, const char *name);
 io_stream *io_ole_open(const char *path, const char *stream_name, int mode);
+// Closes *s when it is open and sets it to null; io_close's answer (0 when
+// nothing was open).
+int free_stream(io_stream **s);
+// Writes n line ends through putc: CR LF when option 72 is 1, else LF; -1
+// when a character could not be written.
+int io_line_end(io_stream *s, td *env, int n);
+// Puts n line ends of generated text (CR LF when option 72 is 1, else LF)
+// into buf, terminated; the number of characters.
+int line_end_buf(td *env, char *buf, int n);
+// The text of one line end of generated output, for text that a writer
+// assembles before writing it.
+const char *line_end(td *env);
 // Closes and frees the stream; -1 when a write, flush or close failed.
 int io_close(io_stream *s);
 // Pushes buffered output to the file; -1 (and write_errno set) on failure.

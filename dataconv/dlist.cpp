@@ -680,8 +680,6 @@ void check_stata_name(td *t) {
 
 namespace {
 
-const char *line_end(td *t) { return opt_int(t, 72) == 1 ? "\r\n" : "\n"; }
-
 // Text of a schema token: no line ends or control characters, and none of
 // the characters that would end the token early.
 std::string clean(const char *s, const char *refused) {

@@ -10,6 +10,19 @@
 
 namespace dcv {
 
+int line_end_buf(td *t, char *buf, int n) {
+  bool crlf = opt_int(t, 72) == 1;
+  int k = 0;
+  for (int i = 0; i < n; i++) {
+    if (crlf) buf[k++] = '\r';
+    buf[k++] = '\n';
+  }
+  buf[k] = 0;
+  return k;
+}
+
+const char *line_end(td *t) { return opt_int(t, 72) == 1 ? "\r\n" : "\n"; }
+
 std::string get_ext(const std::string &path) {
   std::string ext;
   splitpath(path, nullptr, nullptr, nullptr, &ext);

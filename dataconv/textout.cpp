@@ -13,8 +13,6 @@ namespace {
 void out_str(td *t, const char *s, size_t n) { io_write(t->fp.out, s, static_cast<int64_t>(n)); }
 void out_str(td *t, const std::string &s) { out_str(t, s.data(), s.size()); }
 
-const char *line_end(td *t) { return opt_int(t, 72) == 1 ? "\r\n" : "\n"; }
-
 // The output flag for extended missing values (second byte of option 79).
 bool out_extended(td *t) { return (t->opt_val[79 - 48] >> 8) & 0xff; }
 
@@ -167,8 +165,8 @@ int write_delim(td *t) {
     double d = slot_num(t, v);
     line += is_date(v->stype) ? date_text(t, v->stype, d) : number_text(t, d);
   }
-  line += line_end(t);
   out_str(t, line);
+  io_line_end(t->fp.out, t, 1);
   return (t->fp.out->error & 1) ? -1 : 0;
 }
 

@@ -14,8 +14,6 @@ namespace dcv {
 
 namespace {
 
-const char *le(td *t) { return opt_int(t, 72) == 1 ? "\r\n" : "\n"; }
-
 // A comment's text: no "*/" that would end it early.
 std::string comment_text(std::string s) {
   for (size_t at; (at = s.find("*/")) != std::string::npos;) s.replace(at, 2, "* /");
@@ -45,7 +43,7 @@ struct wrap {
   void flush() {
     if (!items) return;
     while (!line.empty() && line.back() == ' ') line.pop_back();
-    out += line + le(t);
+    out += line + line_end(t);
     line.clear();
     items = 0;
   }
@@ -98,7 +96,7 @@ std::string fmt_name(td *t, const dict_var *v) {
 
 // PROC FORMAT (bit 0, bit 2: no LIBNAME) and PROC DATASETS (bit 1).
 void write_formats(td *t, std::string &s, int flags, std::vector<std::pair<dict_var *, std::string>> *sets) {
-  const char *e = le(t);
+  const char *e = line_end(t);
   bool older = t->old_version != 0;
   auto &fp = t->fp;
   std::vector<std::pair<dict_var *, std::string>> local;
@@ -192,7 +190,7 @@ const char *sl_clean_up_tag(td *t, dict_var *v) {
 
 int write_sas_prog(td *t) {
   auto &fp = t->fp;
-  const char *e = le(t);
+  const char *e = line_end(t);
   set_date_fmt(t, 2, 0, "%0d-%3-%Y");
   set_date_fmt(t, 2, 1, "%0H:%0M:%0S");
   set_date_fmt(t, 2, 2, "%0d-%3-%Y %0H:%0M:%0S");
