@@ -322,6 +322,21 @@ void wle_int8(int64_t v, void *p);
 void wle_float(float v, void *p);
 void wle_double(double v, void *p);
 int check_finite(const double *p);
+// Host-order loads and stores at any address (the stores answer the
+// destination; set_int's third argument is not used).
+unsigned get_byte(const void *p);
+void *set_byte(void *dst, unsigned v);
+signed char dcv_get_char(const void *p);
+void *set_char(void *dst, int c);
+unsigned get_uint2(const void *p);
+void *set_uint2(void *dst, unsigned v);
+int32_t get_int(const void *p);
+void *set_int(void *dst, int32_t v, int unused = 0);
+uint32_t get_uint4(const void *p);
+void *set_uint4(void *dst, uint32_t v);
+double get_double(const void *p);
+void *set_double(void *dst, double v);
+void *set_int8(void *dst, int64_t v);
 
 // ---------------------------------------------------------------- expressions
 extern const double MISSING_VALUE;  // 2 to the power 333

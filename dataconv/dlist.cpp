@@ -929,8 +929,7 @@ int write_gfixed(td *t) {
       memcpy(field, text.data(), text.size());
       continue;
     } else {
-      double d;
-      memcpy(&d, fp.rec + v->offset, 8);
+      double d = get_double(fp.rec + v->offset);
       char b[128];
       if (v->stype >= 7) {
         int kind = v->stype - 7;

@@ -285,8 +285,7 @@ int close_files(td *t) {
     remove_made_files(t);
   }
   if (fp.in_type == 49 && fp.fmt_state) close_scpr(t);
-  if (fp.in) io_close(fp.in);
-  fp.in = nullptr;
+  free_stream(&fp.in);
   if (is_worksheet(fp.in_type)) close_dcv_worksheet(t);
   if ((fp.in_flags & 1) && fp.in_open && t->db_in && t->db_in->closer) t->db_in->closer(t);
   if (fp.in_type == 51) close_rdata(t);
@@ -517,8 +516,7 @@ DCV_API int DCV_OpenOutFile(int h, int code, const char *path) {
     }
     if (hr != 0) {
       std::string m = t->msg;
-      io_close(fp.out);
-      fp.out = nullptr;
+      free_stream(&fp.out);
       if (fp.out_created) remove_failed_output(t);
       remove_made_files(t);
       fp.out_created = false;

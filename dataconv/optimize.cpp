@@ -34,8 +34,7 @@ void accumulate(td *t) {
       continue;
     }
     if (v->miss) continue;
-    double x;
-    memcpy(&x, t->fp.rec + v->offset, 8);
+    double x = get_double(t->fp.rec + v->offset);
     if (st->count == 0) st->min = st->max = x;
     st->count++;
     if (x <= st->min) st->min = x;

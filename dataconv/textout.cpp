@@ -67,11 +67,7 @@ std::string date_text(td *t, int stype, double d) {
 bool is_num(int stype) { return stype >= 2 && stype <= 6; }
 bool is_date(int stype) { return stype >= 7 && stype <= 9; }
 
-double slot_num(td *t, dict_var *v) {
-  double d;
-  memcpy(&d, t->fp.rec + v->offset, 8);
-  return d;
-}
+double slot_num(td *t, dict_var *v) { return get_double(t->fp.rec + v->offset); }
 
 const char *slot_str(td *t, dict_var *v) { return t->fp.rec + v->offset; }
 
