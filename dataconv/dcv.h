@@ -351,6 +351,25 @@ const std::vector<unsigned char> &expr_code(const Expr *e);  // the compiled cod
 
 // ---------------------------------------------------------------- text
 void init_ascii_opt(td *t);
+// The text option setters (the work of the DCV_Txt calls and of option
+// codes 17 to 20; `input` 0 is the output side).
+void set_delimiter(td *t, int c);
+void set_delimiter_ext(td *t, int c, int input);
+void set_quote(td *t, int c);
+void set_quote_ext(td *t, int c, int input);
+int get_date_order(td *t);
+void set_date_punct(td *t, int c);
+void set_currency_mark(td *t, int c);
+void set_dec_point(td *t, int c);
+void set_000_punct(td *t, int c);
+void set_write_schema(td *t, int v);
+void set_write_cent(td *t, int v);
+void set_max_cols(td *t, int n);
+void read_first_row_vname(td *t, int v);
+void write_first_row_vname(td *t, int v);
+void max_rows_to_read(td *t, int n);
+void set_max_width(td *t, int n);
+void set_delim_range(td *t, int first_row, int last_row, int first_col, int last_col);
 int get_delim_dict(td *t);
 int get_delim(td *t);
 // One line of text input; with `quoted`, a quoted field may hold line ends.

@@ -159,10 +159,8 @@ struct Parser {
         else if (du == "SEMICOLONS") c = ';';
         else if (d.size() == 2 && d[0] == '\\') c = d[1];
         else put_err_ext(t, "Do not recognize delimiter '%s;", d.c_str());
-        t->txt.delimiter = c;
-        t->txt.sense_delimiter = 0;
-        t->txt.sense_vnames = 0;
-        t->txt.vname_row = 0;
+        set_delimiter_ext(t, static_cast<unsigned char>(c), 1);
+        read_first_row_vname(t, 0);  // no heading sensing, no names row
       }
     }
     if (!any) perr("Expecting format type 'fixed' or 'delimited'");
@@ -811,7 +809,7 @@ int write_dcv_schema(td *t, int mode) {
   }
   check_stata_name(t);
   if (delimited) {
-    t->txt.out_delimiter = ',';
+    set_delimiter_ext(t, ',', 0);
     if (t->txt.dec_point == ',') put_err_ext(t, "The decimal point (%c) cannot also be the delimiter", ',');
   }
   layout_fixed_columns(t);

@@ -751,7 +751,7 @@ DCV_API int DCV_DefineAsciiVar(int h, int index, const char *name, int ttype, in
     if (index == -1) {
       int w = fp.max_start_col + 256;
       fp.line_buf = static_cast<char *>(Pool_alloc(t, static_cast<size_t>(w) + 4, 1, -1));
-      if (w > 128) t->txt.max_width = w;
+      set_max_width(t, w);
       fp.max_start_col = 0;
       fp.last_defined = nullptr;
       // The definition is complete: records are read by the fixed-column reader.
