@@ -640,6 +640,16 @@ std::string make_dstring(int c);
 int lookup_type(const char *word);
 int get_fixed_dict(td *t);
 int get_fixed(td *t);
+// A variant of the fixed-column record reader (not installed by the
+// dispatch): every line is read, numbers are converted as dBASE fields,
+// strings always lose trailing blanks, an all-missing case is skipped.
+int get_fixed_gen(td *t);
+// The reading pattern of kind 1 (date), 2 (time) or 3 (date-time), or its
+// default.
+const char *get_date_fmt_read(td *t, int kind);
+// A fixed-column schema after a storage-type pass over the open input (a
+// variant of write_schema that the dispatch does not use); 0 or -1.
+int write_fixed_schema(td *t, const char *path, int type);
 int rd_line_fixed(td *t, char *buf, int *len);
 int open_fixed_out(td *t);
 int write_fixed(td *t);
