@@ -467,6 +467,7 @@ struct file_pair {
   int out_reclen = 0;
   int html_rows = 0;
   int sch_records = 1;     // records per case of data-list fixed data
+  int sch_first_line = 0;  // FIRST LINE of a data-list schema
   char *in_rec = nullptr;  // input record of a dBASE table
   int in_reclen = 0;
   struct opt_stat *opt_stats = nullptr;  // statistics of a storage-type pass
@@ -660,6 +661,17 @@ int format_date(td *t, double value, char *out, size_t room);
 int to_print(int c);
 
 // ---------------------------------------------------------------- data-list schemas
+// Reads a data-list schema from the input stream into the dictionary and
+// opens its data (the file it names, or the .dat file beside it, unless the
+// data follow in the schema); 0 with `delimited` set.  Syntax errors raise.
+int rd_dcv_schema(td *t, int *delimited);
+// Passes over the lines before FIRST LINE.
+void chew_sch_lines(td *t);
+// With *len 0 one text line (rd_line's answer); otherwise exactly *len
+// bytes, terminated: 0, or -1 when the stream came up short.
+int read_sch_line(td *t, char *&buf, int *len);
+// The dictionary reader of codes 46, 53 and 55: the schema, its record
+// reader, and the lines before FIRST LINE.
 int rd_dcv_schema_dict(td *t);
 int get_sch_fixed(td *t);
 int checkmiss(td *t, dict_var *v, double x);

@@ -51,7 +51,7 @@ struct Parser {
     for (;;) {
       char *buf = t->fp.line_buf;
       int len = 0;
-      if (rd_line(t, buf, &len) < 0) {
+      if (read_sch_line(t, buf, &len) < 0) {
         eof = true;
         return false;
       }
@@ -559,7 +559,15 @@ int checkmiss(td *t, dict_var *v, double x) {
   return 0;
 }
 
-int rd_dcv_schema_dict(td *t) {
+int read_sch_line(td *t, char *&buf, int *len) {
+  if (*len == 0) return rd_line(t, buf, len);
+  io_stream *in = t->fp.in;
+  int64_t n = io_read(in, buf, *len);
+  buf[n > 0 ? n : 0] = 0;
+  return (in->error & 1) ? -1 : 0;
+}
+
+int rd_dcv_schema(td *t, int *delimited) {
   auto &fp = t->fp;
   if (!fp.dpool) Dpool_init(t);
   fp.dict = nullptr;
@@ -570,6 +578,7 @@ int rd_dcv_schema_dict(td *t) {
   p.run();
   if (p.vars.empty()) Put_err(t, "Schema Error - the schema declares no variables", nullptr);
   fp.sch_records = p.records;
+  fp.sch_first_line = p.first_line;
   if (p.delimited || fp.in_type == 55) fp.grow_lines = 1;
   if (!p.inline_data) {
     // The data file: FILE resolved against the schema's own directory when
@@ -583,20 +592,33 @@ int rd_dcv_schema_dict(td *t) {
       if (file_exists(f)) data = f;
     }
     if (data.empty()) data = makepath(drive, dir, name, ".dat");
-    io_close(fp.in);
+    free_stream(&fp.in);
     fp.in = io_std_open(t, data.c_str(), "rb", 8192);
     if (!fp.in) put_err_ext(t, "Schema Error at line %d - Cannot open data file: %s", p.line_no, data.c_str());
   }
   fp.line_buf = static_cast<char *>(Pool_alloc(t, static_cast<size_t>(t->txt.max_width) + 4, 1, -1));
-  fp.in_type = p.delimited ? 55 : 46;
-  fp.rd_rec = p.delimited ? get_delim : get_sch_fixed;
-  fp.line_no = 0;
-  // FIRST LINE n: the first n - 1 records are skipped.
-  for (int k = 1; k < p.first_line; k++) {
-    char *buf = fp.line_buf;
-    int len;
-    if (rd_line(t, buf, &len) < 0) break;
+  *delimited = p.delimited ? 1 : 0;
+  return 0;
+}
+
+// FIRST LINE n: the first n - 1 lines of the data are passed over (lines,
+// not cases: a heading line need not read as a record).
+void chew_sch_lines(td *t) {
+  for (int k = 1; k < t->fp.sch_first_line; k++) {
+    char *buf = t->fp.line_buf;
+    int len = 0;
+    if (read_sch_line(t, buf, &len) < 0) break;
   }
+}
+
+int rd_dcv_schema_dict(td *t) {
+  auto &fp = t->fp;
+  int delimited = 0;
+  if (rd_dcv_schema(t, &delimited) != 0) return -1;
+  fp.in_type = delimited ? 55 : 46;
+  fp.rd_rec = delimited ? get_delim : get_sch_fixed;
+  fp.line_no = 0;
+  chew_sch_lines(t);
   return 0;
 }
 
