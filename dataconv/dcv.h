@@ -683,7 +683,33 @@ int write_stata_prog(td *t);
 int write_spss_program(td *t, int flag);
 int write_stata_program(td *t, int flag);
 std::string get_ext(const std::string &path);
-std::string user_comments(td *t);
+// The writing patterns of the data beside generated SPSS and Stata programs.
+void set_date_fmts(td *t);
+// Beside the output path: the data file (".dat") and the file with `ext`;
+// an output path without a directory is taken in the working directory.
+void make_out_spec(td *t, const std::string &out_path, std::string *data_path, std::string *prog_path,
+                   const char *ext);
+// The path a generated program names: with option 14 "./" and the file
+// name, otherwise the path itself.
+std::string smart_zap_code_paths(td *t, const std::string &path);
+// The banner line of a generated program of that kind, with two line ends.
+void write_prog_plug(td *t, std::string &out, const char *name);
+// Word-wrapped lists: items padded to `col_width`, at most `per_line` of
+// them on a line of at most `line_width` (80 to 255, else 255) characters.
+struct wa_list {
+  td *t = nullptr;
+  std::string *out = nullptr;
+  int per_line = 0, col_width = 0, line_width = 255;
+  std::string line;
+  int items = 0;
+};
+void wa_open(td *t, std::string &out, int per_line, int col_width, int line_width, wa_list *w);
+void wa_write(wa_list *w, const std::string &item);
+void wa_flush(wa_list *w);
+void wa_close(wa_list *w);
+// The user header (option 71) that goes at the start of a generated file;
+// copying it sets option 70, which turns the automatic comments off.
+std::string write_user_comments(td *t);
 std::string fval(const dict_var *v, char quote, double value);
 io_stream *open_program_file(td *t, const std::string &path, bool text_mode);
 int write_extra_code_files(td *t);
@@ -699,7 +725,12 @@ void set_write_msg(td *t, const std::string &path, const io_stream *s);
 // with the output when the pair fails.
 void note_made_file(td *t, const std::string &path);
 void check_stata_name(td *t);
-void layout_fixed_columns(td *t);
+// The fixed-column layout of the data beside a generated program or schema
+// (the widths copied first with option 15); alloc_stata_text also answers
+// whether a selected variable has user missing values.
+void copy_out_width(td *t);
+int alloc_spss_text(td *t);
+int alloc_stata_text(td *t);
 
 // ---------------------------------------------------------------- dBASE tables
 int read_dbase_headers(td *t);

@@ -778,26 +778,34 @@ const char *date_fmt_word(int stype) {
 
 }  // namespace
 
+// Option 15: the output widths and the decimals that program formats show
+// are copied from the input's print widths (16 where none is known).
+void copy_out_width(td *t) {
+  if (!opt_int(t, 15)) return;
+  for (dict_var *v = t->fp.dict; v; v = v->next) {
+    if (!v->selected) continue;
+    v->out_width = static_cast<uint16_t>(v->print_width ? v->print_width : 16);
+    v->out_dec = static_cast<int8_t>(v->stype != 1 && v->decimals > 0 ? (v->decimals > 16 ? 16 : v->decimals) : 0);
+  }
+}
+
 // The columns of a fixed-column data file beside a generated program: each
 // selected variable at its print width (dates at 11 characters, date-times
-// at 20, times at 8), laid end to end, and the output record to hold them.
-void layout_fixed_columns(td *t) {
+// at 20, times at 8; the copied widths with option 15), laid end to end,
+// and the output record to hold them.
+int alloc_spss_text(td *t) {
   auto &fp = t->fp;
   uint32_t pos = 0;
-  bool copy = opt_int(t, 15) != 0;  // copy_out_width: the input's widths and decimals
+  bool copied = opt_int(t, 15) != 0;
   for (dict_var *v = fp.dict; v; v = v->next) {
     if (!v->selected) continue;
     int w = v->print_width, dec = 0;
-    v->out_dec = 0;
+    if (!copied || (v->stype >= 7 && v->stype <= 9)) v->out_dec = 0;
     if (v->stype == 7) w = 11;
     else if (v->stype == 9) w = 20;
     else if (v->stype == 8) w = 8;
-    else if (copy) {
-      w = v->print_width ? v->print_width : 16;
-      if (v->stype != 1 && v->decimals > 0) v->out_dec = static_cast<int8_t>(v->decimals > 16 ? 16 : v->decimals);
-    } else if (v->stype != 1) {
-      check_dbtypes(t, v->stype, &w, &dec);
-    }
+    else if (copied) w = v->out_width;
+    else if (v->stype != 1) check_dbtypes(t, v->stype, &w, &dec);
     if (w < 1) w = 1;
     v->out_width = static_cast<uint16_t>(w);
     v->out_pos = pos;
@@ -805,6 +813,14 @@ void layout_fixed_columns(td *t) {
   }
   fp.out_reclen = static_cast<int>(pos);
   fp.out_rec = static_cast<char *>(Pool_alloc(t, pos + 4u, 1, -1));
+  return 0;
+}
+
+int alloc_stata_text(td *t) {
+  alloc_spss_text(t);
+  for (dict_var *v = t->fp.dict; v; v = v->next)
+    if (v->selected && v->miss_kind[0]) return 1;
+  return 0;
 }
 
 // The data-list schema: code 46 with fixed-column data in the .dat file
@@ -817,24 +833,22 @@ int write_dcv_schema(td *t, int mode) {
   set_date_fmt(t, 2, 0, "%0d-%m-%Y");
   set_date_fmt(t, 2, 1, "%0H:%0M:%0S");
   set_date_fmt(t, 2, 2, "%0d-%m-%Y %0H:%0M:%0S");
-  std::string drive, dir, name, ext;
-  splitpath(t->out_path, &drive, &dir, &name, &ext);
-  std::string data = makepath(drive, dir, name, ".dat");
+  std::string data;
+  make_out_spec(t, t->out_path, &data, nullptr, nullptr);
   const char *le = line_end(t);
-  std::string s = user_comments(t);
+  std::string s = write_user_comments(t);
   if (mode != -1) {
     if (!opt_int(t, 70))
       s += std::string("// The following line should contain the complete path and name of your raw data file") + le + le;
-    std::string shown = data;
-    if (opt_int(t, 14)) shown = "./" + name + ".dat";
-    s += "FILE " + shown + le + le;
+    s += "FILE " + smart_zap_code_paths(t, data) + le + le;
   }
   check_stata_name(t);
   if (delimited) {
     set_delimiter_ext(t, ',', 0);
     if (t->txt.dec_point == ',') put_err_ext(t, "The decimal point (%c) cannot also be the delimiter", ',');
   }
-  layout_fixed_columns(t);
+  copy_out_width(t);
+  alloc_spss_text(t);
   if (delimited) s += std::string("FORMAT delimited commas") + le;
   s += std::string("VARIABLES") + le;
   bool labels_needed = false;
