@@ -624,6 +624,9 @@ struct opt_stat {
   int64_t count;
 };
 int expofd(const double *x);
+// 1 when the double can be stored as a single-precision float (with the
+// storage-type pass's exactness flag: without loss).
+int couldbefloat(const double *x);
 
 // ---------------------------------------------------------------- text output
 const char *get_date_fmt(td *t, int kind);
