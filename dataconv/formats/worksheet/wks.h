@@ -211,6 +211,32 @@ int set_wks_page_by_name(td *t, const char *name);
 int set_range_name(td *t, int index, const char *text, int by_index);
 int parse_range_spec(td *t, const char *text);
 int build_cell_store(td *t);
+// Settings of the reader, the work of the DCV_SetWks and DCV_GetWks calls.
+int set_wks_nrow(td *t, int mode, int row);
+int dcv_wks_names_madeup(td *t);
+void set_wks_min_str_width(td *t, int width);
+void set_wks_all_columns(td *t, int flag);
+void return_all_rows(td *t, int flag);
+void set_start_from_bottom(td *t, int rows);
+int get_wks_start_row(td *t);
+int get_data_start_sheet(td *t);
+// Sheets and named ranges: counts, and the n-th one's name or extent copied
+// (at most DCV_MAX_NAME bytes) with its length; 0 and an empty text when
+// there is none, -1 without a worksheet.
+int get_page_count(td *t);
+int get_page_names(td *t, int index, char *buf);
+int get_range_count(td *t);
+int get_range_name(td *t, int index, char *buf);
+int get_range_range(td *t, int index, char *buf);
+int get_label(td *t, char *buf, int size);
+// The cell-level interface over the cell store: -2 for a bad sheet or row
+// handle, -1 for a row or column past the end.
+int cell_get_nrows(td *t, int sheet);
+int cell_get_rowhandle(td *t, int sheet, int row);
+int cell_get_ncols_in_row(td *t, int handle);
+int cell_get_data_str(td *t, int handle, int col, char *buf);
+int cell_getvardata(td *t, int handle, int col, void **value, const char **text, int *type);
+int cell_get_col_widths(td *t, unsigned char *buf);
 int wks_is_numeric_NA(td *t, const char *text);
 // Stream mode (read mode 0) of record-stream worksheets.
 void goto_mark(wks_reader *r, const stream_mark &m);
