@@ -39,6 +39,16 @@
  * the first unread byte (the new process inherits the descriptor and its
  * position), any other input's read-ahead is written to "__I<pid>" beside
  * the dump and taken in first by the new process.
+ *
+ * Both files are created exclusively, never through a link, readable by
+ * their owner only, and written through the descriptor that created them.
+ * When either name is taken already (a file left by another session, or
+ * put there by someone else), the pair gets names nobody can foresee
+ * instead ("__D<pid>.XXXXXX" by mkstemp, the input file the same with I).
+ * The new process takes in the input file only when it is a plain file of
+ * its own user that nobody else can read or write, so a file put there by
+ * someone else is never read as input; the old process removes a stale one
+ * of its own when it carries nothing.
  */
 #include "core/databases/reload.h"
 #include "program/entry.h"
@@ -263,6 +273,25 @@ std::string input_carry_path(const std::string &dump) {
   return p;
 }
 
+/* A new file of this process's own: created exclusively, never through a
+ * link, readable and writable by its owner only. */
+int create_private(const char *path) {
+  return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+/* Whether path is a plain file of this user that nobody else can read or
+ * write (and no second name of another file): one this session made. */
+bool own_private_file(const struct stat &st) {
+  return S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0 && st.st_nlink == 1;
+}
+
+/* Removes a file left under the input file's name when it is one of this
+ * user's own, so that the new process cannot take it for carried input. */
+void remove_stale_carry(const std::string &path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid()) ::unlink(path.c_str());
+}
+
 /* Hands the unread input on to the program that replaces this one; false
  * (with errno) when it cannot be done. */
 bool carry_input(const char *dump) {
@@ -270,13 +299,18 @@ bool carry_input(const char *dump) {
    * bytes read ahead */
   const std::string &rest = parse_stdin_unread_text();
   std::string text = rest + unread_input();
-  if (text.empty()) return true;
+  std::string path = input_carry_path(dump);
+  if (text.empty()) {
+    remove_stale_carry(path);
+    return true;
+  }
   struct stat st;
   if (rest.empty() && fstat(0, &st) == 0 && S_ISREG(st.st_mode) &&
-      ::lseek(0, -static_cast<off_t>(text.size()), SEEK_CUR) != static_cast<off_t>(-1))
+      ::lseek(0, -static_cast<off_t>(text.size()), SEEK_CUR) != static_cast<off_t>(-1)) {
+    remove_stale_carry(path);
     return true;
-  std::string path = input_carry_path(dump);
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  }
+  int fd = create_private(path.c_str());
   if (fd < 0) return false;
   const char *p = text.data();
   size_t n = text.size();
@@ -304,13 +338,22 @@ bool carry_input(const char *dump) {
  * of the standard input. */
 void take_carried_input(const char *dump) {
   std::string path = input_carry_path(dump);
-  FILE *f = std::fopen(path.c_str(), "r");
-  if (!f) return;
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !own_private_file(st)) {  // not one the old process made: never input
+    ::close(fd);
+    return;
+  }
   std::string text;
   char buf[4096];
-  size_t k;
-  while ((k = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, k);
-  std::fclose(f);
+  for (;;) {
+    ssize_t k = ::read(fd, buf, sizeof buf);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) break;
+    text.append(buf, static_cast<size_t>(k));
+  }
+  ::close(fd);
   ::unlink(path.c_str());
   if (text.empty()) return;
   S_newio_initialize();
@@ -342,7 +385,14 @@ void dump_and_reload(void) {
    * about to be replaced, and a failure puts the limit back */
   long limit = ev->_S_options->Max_memory;
   ev->_S_options->Max_memory = LONG_MAX;
-  int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  struct stat st;
+  int fd = -1;
+  if (::lstat(path, &st) != 0 && ::lstat(input_carry_path(path).c_str(), &st) != 0) fd = create_private(path);
+  if (fd < 0) {
+    /* a name is taken: names of this dump's own */
+    std::snprintf(path, sizeof path, "__D%d.XXXXXX", static_cast<int>(mainpid));
+    fd = mkostemp(path, O_CLOEXEC);
+  }
   if (fd < 0) {
     ev->_S_options->Max_memory = limit;
     S_error_ev(ev, "Cannot open dump file \"%s\" for writing", path);
