@@ -54,6 +54,8 @@ io_stream *io_std_create_excl(const char *path, int replace, int bufsize);
 io_stream *io_mem_open(mf_library *lib);
 io_stream *io_buf_open(const void *data, int64_t size, const char *name);
 io_stream *io_ole_open(const char *path, const char *stream_name, int mode);
+io_stream *io_ole_open_file(FILE *fp, const char *name, const char *stream_name, int mode);
+io_stream *io_std_from_file(FILE *fp, const char *name, int bufsize);
 void io_close(io_stream *s);
 int64_t io_read(io_stream *s, void *dst, int64_t n);
 int64_t io_write(io_stream *s, const void *src, int64_t n);
