@@ -37,9 +37,8 @@ sjava.send.results <- function(expr, result = T, output = F, warnings = F, error
 		printed <- paste(readLines(file), collapse = "\n")
 	}
 	else value <- eval(parse(text = expr), local = F)
-	# c() rather than $<-, which would refuse a NULL value
-	answer <- list()
-	if(result) answer <- c(answer, list(javaResult = value))
+	# the value as a component of a new list: $<- would refuse a NULL value
+	answer <- if(result) list(javaResult = value) else list()
 	if(output) answer$javaOutput <- printed
 	if(expression) answer$javaExpr <- expr
 	if(length(answer) == 0) answer$javaExpr <- expr

@@ -41,14 +41,14 @@
  * the dump and taken in first by the new process.
  *
  * Both files are created exclusively, never through a link, readable by
- * their owner only, and written through the descriptor that created them.
- * When either name is taken already (a file left by another session, or
- * put there by someone else), the pair gets names nobody can foresee
- * instead ("__D<pid>.XXXXXX" by mkstemp, the input file the same with I).
- * The new process takes in the input file only when it is a plain file of
- * its own user that nobody else can read or write, so a file put there by
- * someone else is never read as input; the old process removes a stale one
- * of its own when it carries nothing.
+ * their owner only, and written through the descriptor that created them:
+ * a name that is taken already (a file left by another session, or a file
+ * or link put there by someone else) is never written through, and the
+ * session goes on beyond its limit with the error.  The new process takes
+ * in the input file only when it is a plain file of its own user that
+ * nobody else can read or write, so a file put there by someone else is
+ * never read as input; the old process removes a stale one of its own
+ * when it carries nothing.
  */
 #include "core/databases/reload.h"
 #include "program/entry.h"
@@ -385,14 +385,7 @@ void dump_and_reload(void) {
    * about to be replaced, and a failure puts the limit back */
   long limit = ev->_S_options->Max_memory;
   ev->_S_options->Max_memory = LONG_MAX;
-  struct stat st;
-  int fd = -1;
-  if (::lstat(path, &st) != 0 && ::lstat(input_carry_path(path).c_str(), &st) != 0) fd = create_private(path);
-  if (fd < 0) {
-    /* a name is taken: names of this dump's own */
-    std::snprintf(path, sizeof path, "__D%d.XXXXXX", static_cast<int>(mainpid));
-    fd = mkostemp(path, O_CLOEXEC);
-  }
+  int fd = create_private(path);
   if (fd < 0) {
     ev->_S_options->Max_memory = limit;
     S_error_ev(ev, "Cannot open dump file \"%s\" for writing", path);
