@@ -47,8 +47,8 @@
  * session goes on beyond its limit with the error.  The new process takes
  * in the input file only when it is a plain file of its own user that
  * nobody else can read or write, so a file put there by someone else is
- * never read as input; the old process removes a stale one of its own
- * when it carries nothing.
+ * never read as input.  A plain file of this user's own left under either
+ * name by an earlier session is removed first.
  */
 #include "core/databases/reload.h"
 #include "program/entry.h"
@@ -285,9 +285,11 @@ bool own_private_file(const struct stat &st) {
   return S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0 && st.st_nlink == 1;
 }
 
-/* Removes a file left under the input file's name when it is one of this
- * user's own, so that the new process cannot take it for carried input. */
-void remove_stale_carry(const std::string &path) {
+/* Removes a file left under the name when it is a plain file of this
+ * user's own (an earlier session's, which the old code would have
+ * replaced); the input file's, so that the new process cannot take it
+ * for carried input. */
+void remove_stale(const std::string &path) {
   struct stat st;
   if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid()) ::unlink(path.c_str());
 }
@@ -301,15 +303,16 @@ bool carry_input(const char *dump) {
   std::string text = rest + unread_input();
   std::string path = input_carry_path(dump);
   if (text.empty()) {
-    remove_stale_carry(path);
+    remove_stale(path);
     return true;
   }
   struct stat st;
   if (rest.empty() && fstat(0, &st) == 0 && S_ISREG(st.st_mode) &&
       ::lseek(0, -static_cast<off_t>(text.size()), SEEK_CUR) != static_cast<off_t>(-1)) {
-    remove_stale_carry(path);
+    remove_stale(path);
     return true;
   }
+  remove_stale(path);
   int fd = create_private(path.c_str());
   if (fd < 0) return false;
   const char *p = text.data();
@@ -385,6 +388,7 @@ void dump_and_reload(void) {
    * about to be replaced, and a failure puts the limit back */
   long limit = ev->_S_options->Max_memory;
   ev->_S_options->Max_memory = LONG_MAX;
+  remove_stale(path);
   int fd = create_private(path);
   if (fd < 0) {
     ev->_S_options->Max_memory = limit;
