@@ -139,6 +139,19 @@ void ModelMatrix::columnProducts(const Block& a, const Block& b, Block& out) {
   out = std::move(r);
 }
 
+// A value of a categorical column that the buffer has no level name for: the
+// buffer was not given the column's levels (a backing file read by a new
+// buffer, say), or this value lies beyond them.
+void dqkNoLevelName(DQKFilterBufReader& reader, int column, const std::string& name) {
+  DQKBuf* buf = reader.reader ? reader.reader->getBuf() : nullptr;
+  if (!buf || buf->getNumLevels(column) <= 0)
+    DQK_ThrowException("the data buffer has no levels for the categorical column %s: give the buffer the column's "
+                       "levels",
+                       name.c_str());
+  DQK_ThrowException("the data buffer has a value of the categorical column %s beyond its %d levels", name.c_str(),
+                     (int)buf->getNumLevels(column));
+}
+
 unsigned long ModelMatrix::construct(DQKFilterBufReader& reader) {
   erase(true);
   const unsigned long n = reader.rowsReady();
@@ -229,6 +242,7 @@ unsigned long ModelMatrix::construct(DQKFilterBufReader& reader) {
       return -1;
     };
     for (unsigned long j = 0; j < r; ++j) {
+      if (!texts[j]) dqkNoLevelName(reader, column, vname);
       long i = find(texts[j]);
       if (i >= 0) {
         fill(j, (unsigned long)i);

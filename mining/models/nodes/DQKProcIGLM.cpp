@@ -45,9 +45,9 @@ void DQKProcIGLM::setProperty(DQKPropertyInfo* info) {
       spec.setFamily(iglmFamily, iglmLink, iglmVar);
       DQKProcILM::setModel(spec);
     } catch (const DQKException& e) {
-      addError(e.error ? e.error : "");
+      refuseSpecification(e.error ? e.error : "");
     } catch (...) {
-      addError("failed to set model specification");
+      refuseSpecification("failed to set model specification");
     }
   } else {
     DQKProcILM::setProperty(info);

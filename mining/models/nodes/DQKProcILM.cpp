@@ -26,9 +26,15 @@ void DQKProcILM::setModel(const GLMModel& spec) {
   try {
     fit.erase(false);
     fit.setModel(spec);
+    specRefusal.clear();
   } catch (const DQKException& e) {
-    addError(e.error ? e.error : "");
+    refuseSpecification(e.error ? e.error : "");
   }
+}
+
+void DQKProcILM::refuseSpecification(const char* reason) {
+  specRefusal = reason ? reason : "";
+  addError(specRefusal.c_str());
 }
 
 void DQKProcILM::setProperty(DQKPropertyInfo* info) {
@@ -36,13 +42,13 @@ void DQKProcILM::setProperty(DQKPropertyInfo* info) {
     try {
       GLMModel spec(info->getPropAsString());
       if (!spec.valid(false))
-        addError("invalid model specification");
+        refuseSpecification("invalid model specification");
       else
         setModel(spec);
     } catch (const DQKException& e) {
-      addError(e.error ? e.error : "");
+      refuseSpecification(e.error ? e.error : "");
     } catch (...) {
-      addError("internal error when setting model specification");
+      refuseSpecification("internal error when setting model specification");
     }
   } else if (info->isPropName("corr.with.int")) {
     corrWithIntercept = info->getPropAsLogical() == 1;
@@ -114,6 +120,11 @@ void DQKProcILM::init() {
   clearMessages();
   if (!fit.valid(true)) {
     addError("failed to initialize linear model object");
+    // Say why: the refused specification, or none at all.
+    if (!specRefusal.empty())
+      addError(("the model specification (model.krml) was refused: " + specRefusal).c_str());
+    else
+      addError("no model specification (model.krml) has been set");
     return;
   }
   DQKProcModel::init();
