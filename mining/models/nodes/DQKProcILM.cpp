@@ -210,7 +210,7 @@ void DQKProcILM::applyRestrictions() {
   const long p = leastSquares.getNRCol(), q = leastSquares.getNQTYCol();
   if (p < 1) DQK_ThrowException("no coefficients");
   if (q < 1) DQK_ThrowException("no dependent variables");
-  const TMatrix<long>& tm = fit.termMatrix;
+  const TermMatrix& tm = fit.termMatrix;
   if (!fit.intercept || tm.ncol() == 0 || fit.factors.empty()) return;
   if (termColumns.empty()) DQK_ThrowException("invalid terms indices");
   const strVector& vars = tm.rowNames();
@@ -280,7 +280,7 @@ void DQKProcILM::computeModelStats() {
   TMatrix<double> R = leastSquares.getRegSS();
   TMatrix<double> D = leastSquares.getD();
   const unsigned long p = fit.coefficients.nrow(), q = responseNames.size();
-  const TMatrix<long>& tm = fit.termMatrix;
+  const TermMatrix& tm = fit.termMatrix;
   const unsigned long T = tm.ncol();
   std::vector<double> s(p);
   for (unsigned long i = 0; i < p; ++i) s[i] = std::sqrt(D(i));
@@ -350,7 +350,7 @@ void DQKProcILM::computeModelStats() {
 }
 
 void DQKProcILM::computeCoefTable() {
-  const TMatrix<long>& tm = fit.termMatrix;
+  const TermMatrix& tm = fit.termMatrix;
   if (tm.ncol() == 0) return;
   const unsigned long p = fit.coefficients.nrow(), V = tm.nrow();
   const strVector& vars = tm.rowNames();
@@ -415,7 +415,7 @@ void DQKProcILM::computeCorrelations() {
 
 void DQKProcILM::computeImportance() {
   DoubleMatrix A = leastSquares.XtXinv(1e-13, true);
-  const TMatrix<long>& tm = fit.termMatrix;
+  const TermMatrix& tm = fit.termMatrix;
   const unsigned long T = tm.ncol();
   if (T == 0) return;
   const long fitRank = leastSquares.fitRank();
