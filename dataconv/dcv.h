@@ -188,6 +188,9 @@ int mkdate(date_parts *p);
 int localdate(int count, date_parts *p);
 int to_dcvdate(date_parts *p, double *out);
 int from_dcvdate(double value, date_parts *p);
+// Seconds of a fraction of a day, to the microsecond: a day number holds a
+// time only to about a microsecond, so the digits below are noise.
+double day_seconds(double frac);
 int strfdate(char *out, int room, const char *pattern, const char *const *names,
              date_parts *p);
 int fmt_dcvdate(const double *value, const char *pattern, const char *const *names, int kind,
@@ -312,7 +315,8 @@ const std::vector<unsigned char> &expr_code(const Expr *e);  // the compiled cod
 void init_ascii_opt(td *t);
 int get_delim_dict(td *t);
 int get_delim(td *t);
-int rd_line(td *t, char *&buf, int *len);
+// One line of text input; with `quoted`, a quoted field may hold line ends.
+int rd_line(td *t, char *&buf, int *len, bool quoted = false);
 char *getmmfield(td *t, char *cur, char *end, char **field, int *quoted);
 double bnumb(td *t, const char *text, int n, int *miss, int *decimals, int *digits, int *reason);
 int get_date(td *t, double *value, const char *text, int n, int *type);
@@ -403,6 +407,7 @@ struct file_pair {
   int64_t n_written = 0;
   void *fmt_state = nullptr;  // a format reader's own state, from the transfer pool
   void *fmt_wstate = nullptr;  // the output format module's writer state
+  std::string in_encoding;     // the character encoding the input names for its text ("UTF-8", ...), or empty
 };
 
 struct td {

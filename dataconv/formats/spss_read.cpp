@@ -316,6 +316,21 @@ int spss_get_misc(td *t) {
   if (sub == 4 && bytes == 24) {
     if (!read_raw(t, s->sysmis, 8) || !read_raw(t, s->highest, 8) || !read_raw(t, s->lowest, 8)) return 2;
     s->have_fpinfo = 1;
+  } else if (sub == 3 && size == 4 && count == 8) {
+    // machine integer information: the eighth field is the character code
+    int32_t info[8];
+    for (int32_t &x : info) x = spss_read_int(t);
+    if (s->read_err) return 2;
+    if (t->fp.in_encoding.empty()) {
+      if (info[7] == 65001) t->fp.in_encoding = "UTF-8";
+      else if (info[7] == 1252) t->fp.in_encoding = "windows-1252";
+      else if (info[7] == 28591) t->fp.in_encoding = "ISO-8859-1";
+    }
+  } else if (sub == 20) {
+    int len = 0;
+    char *name = read_text(t, bytes, &len);
+    if (!name) return 9;
+    if (len > 0 && len < 64) t->fp.in_encoding.assign(name, static_cast<size_t>(len));  // the named encoding wins
   } else if (sub == 13) {
     s->lname_text = read_text(t, bytes, &s->lname_len);
     if (!s->lname_text) return 9;

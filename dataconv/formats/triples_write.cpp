@@ -10,6 +10,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "formats/textcode.h"
 #include "formats/triples.h"
 
 namespace dcv {
@@ -34,8 +35,17 @@ trpl_writer *writer(td *t) {
 std::string xml_text(const char *s) {
   std::string out;
   if (!s) return out;
+  size_t len = strlen(s);
   for (int n = 0; *s && n < 1023; s++, n++) {
     unsigned char c = static_cast<unsigned char>(*s);
+    if (c >= 0x80) {  // UTF-8 as it is; a byte that is not UTF-8 read as Windows-1252
+      uint32_t cp;
+      int k = text_take(s, len - static_cast<size_t>(n), &cp);
+      if (k > 1) out.append(s, static_cast<size_t>(k));
+      else utf8_put(out, cp);
+      s += k - 1, n += k - 1;
+      continue;
+    }
     switch (c) {
       case '"': out += "&quot;"; break;
       case '&': out += "&amp;"; break;
@@ -170,7 +180,7 @@ int write_trpl_dict(td *t) {
     char day[64], clock[32];
     strftime(day, sizeof day, "%d-%B-%Y", &tmv);
     strftime(clock, sizeof clock, "%H:%M:%S", &tmv);
-    std::string head = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+    std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                        "<!--DOCTYPE sss PUBLIC \"-//triple-s//DTD Survey Interchange v2.0//EN\" "
                        "\"http://www.triple-s.org/dtd/sss_v20.dtd\"-->\n"
                        "<sss version=\"2.0\">\n";
@@ -220,8 +230,17 @@ int write_trpl_data(td *t) {
         size_t n = strnlen(slot, v->slot_width ? v->slot_width : 0);
         for (size_t k = 0; k < n; k++) {
           char c = slot[k];
-          if (c == '"') line += "\"\"";
-          else line += c == '\n' || c == '\r' ? ' ' : c;  // one record per line
+          if (static_cast<unsigned char>(c) >= 0x80) {  // the data are UTF-8, as the definition declares
+            uint32_t cp;
+            int used = text_take(slot + k, n - k, &cp);
+            if (used > 1) line.append(slot + k, static_cast<size_t>(used));
+            else utf8_put(line, cp);
+            k += static_cast<size_t>(used) - 1;
+          } else if (c == '"') {
+            line += "\"\"";
+          } else {
+            line += c == '\n' || c == '\r' ? ' ' : c;  // one record per line
+          }
         }
       }
       line += '"';
