@@ -52,13 +52,11 @@ void layout(td *t) {
 void finish(td *t, const std::string &text, const std::string &data, int flag) {
   auto &fp = t->fp;
   io_write(fp.out, text.data(), static_cast<int64_t>(text.size()));
-  if (fp.out->kind == 1 && fp.out->fp && fflush(fp.out->fp) != 0) fp.out->error |= 1;
-  if (fp.out->error & 1) Put_err(t, "Error writing output file: %s", t->out_path.c_str());
-  io_close(fp.out);
-  fp.out = nullptr;
+  close_output_part(t, fp.out, t->out_path);
   if (!flag) return;
   fp.out = open_program_file(t, data, false);
   if (!fp.out) Put_err(t, "Cannot open output file: %s", data.c_str());
+  note_made_file(t, data);
 }
 
 std::string beside(td *t, const char *ext) {
@@ -337,9 +335,10 @@ int write_stata_program(td *t, int flag) {
   // made new, or replaced without following a link
   io_stream *f = io_std_create_excl(dct.c_str(), 1, 8192);
   if (!f) put_err_ext(t, "Cannot write the data dictionary file: %s", dct.c_str());
+  note_made_file(t, dct);
   io_write(f, d.data(), static_cast<int64_t>(d.size()));
-  bool bad = (f->error & 1) != 0 || fflush(f->fp) != 0;
-  io_close(f);
+  bool bad = (f->error & 1) != 0;
+  if (io_close(f) != 0) bad = true;
   if (bad) put_err_ext(t, "Cannot write the data dictionary file: %s", dct.c_str());
   if (vlabels) {
     s += std::string("#delimit ;") + e;

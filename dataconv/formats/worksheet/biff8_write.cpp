@@ -451,7 +451,7 @@ int close_xls_file(td *t) {
   bool ok = io_write(o, g.data(), static_cast<int64_t>(g.size())) == static_cast<int64_t>(g.size()) &&
             io_write(o, w->sheet.b.data(), static_cast<int64_t>(w->sheet.b.size())) == static_cast<int64_t>(w->sheet.b.size()) &&
             !(o->error & 1);
-  io_close(o);
+  if (io_close(o) != 0) ok = false;
   ok = ok && fflush(tf) == 0;
   // the compound-file layer reports a failed close only in what it leaves: read the stream back
   if (ok) {
