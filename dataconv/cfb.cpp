@@ -101,12 +101,10 @@ bool finish_stream(cfb_stream *s) {
 
 }  // namespace
 
-int openStructuredStorage(const char *path, int flags, cfb_storage **out) {
-  if (out) *out = nullptr;
-  if (!path || !out || flags != 0) return CFB_EARG;
-  gsf_once();
-  GError *err = nullptr;
-  GsfInput *in = gsf_input_stdio_new(path, &err);
+namespace {
+
+// A compound file read from `in` (whose reference is taken over).
+int open_over(GsfInput *in, GError *err, cfb_storage **out) {
   if (!in) {
     if (err) g_error_free(err);
     return CFB_EOPEN;
@@ -124,14 +122,8 @@ int openStructuredStorage(const char *path, int flags, cfb_storage **out) {
   return CFB_OK;
 }
 
-int createStructuredStorage(const char *path, int flags, cfb_storage **out) {
-  if (out) *out = nullptr;
-  if (!path || !out) return CFB_EARG;
-  struct stat st;
-  if (!(flags & 1) && lstat(path, &st) == 0) return CFB_ECREATE;
-  gsf_once();
-  GError *err = nullptr;
-  GsfOutput *file = gsf_output_stdio_new(path, &err);
+// A compound file written to `file` (whose reference is taken over).
+int create_over(GsfOutput *file, GError *err, cfb_storage **out) {
   if (!file) {
     if (err) g_error_free(err);
     return CFB_ECREATE;
@@ -144,6 +136,43 @@ int createStructuredStorage(const char *path, int flags, cfb_storage **out) {
   f->root.file = f;
   *out = f;
   return CFB_OK;
+}
+
+}  // namespace
+
+int openStructuredStorage(const char *path, int flags, cfb_storage **out) {
+  if (out) *out = nullptr;
+  if (!path || !out || flags != 0) return CFB_EARG;
+  gsf_once();
+  GError *err = nullptr;
+  GsfInput *in = gsf_input_stdio_new(path, &err);
+  return open_over(in, err, out);
+}
+
+int openStructuredStorage(FILE *fp, const char *name, int flags, cfb_storage **out) {
+  if (out) *out = nullptr;
+  if (!fp || !name || !out || flags != 0) return CFB_EARG;
+  gsf_once();
+  return open_over(gsf_input_stdio_new_FILE(name, fp, TRUE), nullptr, out);
+}
+
+int createStructuredStorage(const char *path, int flags, cfb_storage **out) {
+  if (out) *out = nullptr;
+  if (!path || !out) return CFB_EARG;
+  struct stat st;
+  if (!(flags & 1) && lstat(path, &st) == 0) return CFB_ECREATE;
+  gsf_once();
+  GError *err = nullptr;
+  GsfOutput *file = gsf_output_stdio_new(path, &err);
+  return create_over(file, err, out);
+}
+
+// The open file is written where it stands: there is nothing to replace.
+int createStructuredStorage(FILE *fp, const char *name, int, cfb_storage **out) {
+  if (out) *out = nullptr;
+  if (!fp || !name || !out) return CFB_EARG;
+  gsf_once();
+  return create_over(gsf_output_stdio_new_FILE(name, fp, TRUE), nullptr, out);
 }
 
 int getStorageFromRoot(cfb_storage *file, cfb_dir **root) {
@@ -258,6 +287,14 @@ int openStructuredStorage(const char *, int, cfb_storage **out) {
   return CFB_ENOGSF;
 }
 int createStructuredStorage(const char *, int, cfb_storage **out) {
+  if (out) *out = nullptr;
+  return CFB_ENOGSF;
+}
+int openStructuredStorage(FILE *, const char *, int, cfb_storage **out) {
+  if (out) *out = nullptr;
+  return CFB_ENOGSF;
+}
+int createStructuredStorage(FILE *, const char *, int, cfb_storage **out) {
   if (out) *out = nullptr;
   return CFB_ENOGSF;
 }

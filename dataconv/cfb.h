@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 namespace dcv {
 
@@ -34,6 +35,11 @@ int openStructuredStorage(const char *path, int flags, cfb_storage **out);
 // Creates a compound file; with bit 0 of `flags` an existing file is
 // replaced, without it an existing file is refused.
 int createStructuredStorage(const char *path, int flags, cfb_storage **out);
+// The same over a file already open (a temporary used through the
+// descriptor that made it): `name` names it in messages, and the file stays
+// open when the compound file is closed.
+int openStructuredStorage(FILE *fp, const char *name, int flags, cfb_storage **out);
+int createStructuredStorage(FILE *fp, const char *name, int flags, cfb_storage **out);
 // The root storage of an open compound file.
 int getStorageFromRoot(cfb_storage *file, cfb_dir **root);
 // Opens the named stream of a storage for reading.

@@ -72,6 +72,8 @@ int line_end_buf(td *env, char *buf, int n);
 // The text of one line end of generated output, for text that a writer
 // assembles before writing it.
 const char *line_end(td *env);
+io_stream *io_ole_open_file(FILE *fp, const char *name, const char *stream_name, int mode);
+io_stream *io_std_from_file(FILE *fp, const char *name, int bufsize);
 // Closes and frees the stream; -1 when a write, flush or close failed.
 int io_close(io_stream *s);
 // Pushes buffered output to the file; -1 (and write_errno set) on failure.

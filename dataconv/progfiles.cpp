@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "dcv.h"
+#include "program_text.h"
 
 namespace dcv {
 
@@ -22,6 +23,20 @@ int line_end_buf(td *t, char *buf, int n) {
 }
 
 const char *line_end(td *t) { return opt_int(t, 72) == 1 ? "\r\n" : "\n"; }
+
+// A path as a generated program names it.  Repeated slashes name the same
+// place and are made one (so no "//" is mistaken for a comment); a path
+// that no program line can hold whole is refused rather than altered.
+std::string program_path(td *t, const std::string &path) {
+  std::string p;
+  for (char c : path)
+    if (c != '/' || p.empty() || p.back() != '/') p += c;
+  bool ok = p.find("/*") == std::string::npos && p.find("*/") == std::string::npos &&
+            p.find("\"'") == std::string::npos && p.find("`\"") == std::string::npos && (p.empty() || p.back() != '`');
+  for (unsigned char c : p) ok &= c >= 32 && c != 127;
+  if (!ok) Put_err(t, "Cannot name the file %s in a generated program", path.c_str());
+  return p;
+}
 
 std::string get_ext(const std::string &path) {
   std::string ext;
@@ -48,10 +63,10 @@ void make_out_spec(td *, const std::string &out_path, std::string *data_path, st
 }
 
 std::string smart_zap_code_paths(td *t, const std::string &path) {
-  if (!opt_int(t, 14)) return path;
+  if (!opt_int(t, 14)) return program_path(t, path);
   std::string name, e;
   splitpath(path, nullptr, nullptr, &name, &e);
-  return "./" + name + e;
+  return program_path(t, "./" + name + e);
 }
 
 void write_prog_plug(td *t, std::string &out, const char *name) {

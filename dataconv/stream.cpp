@@ -406,6 +406,19 @@ io_stream *io_std_create_excl(const char *path, int replace, int bufsize) {
   return s;
 }
 
+// A stream over a file already open (a temporary used through the
+// descriptor that created it); the stream owns and closes it.
+io_stream *io_std_from_file(FILE *fp, const char *name, int bufsize) {
+  if (!fp) return nullptr;
+  auto *s = new io_stream();
+  s->kind = 1;
+  s->name = name ? name : "";
+  s->fp = fp;
+  s->iobuf.resize(static_cast<size_t>(bufsize > 0 ? bufsize : 8192));
+  setvbuf(fp, s->iobuf.data(), _IOFBF, s->iobuf.size());
+  return s;
+}
+
 io_stream *io_mem_open(mf_library *lib) {
   int i = mf_open(lib);
   if (!i) return nullptr;
@@ -456,11 +469,16 @@ static bool wide_name(const char *name, std::u16string &out) {
   return true;
 }
 
-io_stream *io_ole_open(const char *path, const char *stream_name, int mode) {
+// A stream over the named stream of a compound file: opened (mode 1) or
+// created (other modes) at the path, or over the open file fp, which the
+// caller keeps and closes.
+static io_stream *ole_open(const char *path, FILE *fp, const char *stream_name, int mode) {
   std::u16string wname;
   if (!path || !stream_name || !wide_name(stream_name, wname)) return nullptr;
   cfb_storage *storage = nullptr;
-  int r = mode == 1 ? openStructuredStorage(path, 0, &storage) : createStructuredStorage(path, 1, &storage);
+  int r;
+  if (fp) r = mode == 1 ? openStructuredStorage(fp, path, 0, &storage) : createStructuredStorage(fp, path, 1, &storage);
+  else r = mode == 1 ? openStructuredStorage(path, 0, &storage) : createStructuredStorage(path, 1, &storage);
   if (r != CFB_OK) return nullptr;
   cfb_dir *root = nullptr;
   cfb_stream *st = nullptr;
@@ -480,6 +498,14 @@ io_stream *io_ole_open(const char *path, const char *stream_name, int mode) {
   s->root = root;
   s->ole_stream = st;
   return s;
+}
+
+io_stream *io_ole_open(const char *path, const char *stream_name, int mode) {
+  return ole_open(path, nullptr, stream_name, mode);
+}
+
+io_stream *io_ole_open_file(FILE *fp, const char *name, const char *stream_name, int mode) {
+  return fp ? ole_open(name, fp, stream_name, mode) : nullptr;
 }
 
 int free_stream(io_stream **s) {
