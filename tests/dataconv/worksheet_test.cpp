@@ -935,6 +935,12 @@ TEST(WorksheetStyles, BuiltInPatterns) {
   EXPECT_EQ(st.pat[PART_SUBHEAD][0].kind, -1);  // a fill-in label is no pattern
   EXPECT_EQ(st.colw[2], 3108 / 256 + 1);
   EXPECT_EQ(st.colw[8], 5485 / 256 + 1);
+  EXPECT_EQ(style_get_width_bystyle(st, ST_NUMBG), 3108 / 256 + 1);
+  EXPECT_EQ(style_get_width_bystyle(st, ST_DATETIME), 5485 / 256 + 1);
+  EXPECT_EQ(style_get_width_bystyle(st, -1), st.def_width);
+  pattern_cell pc;
+  style_get_CC(t, st, PART_DATALINE, ST_NUMB2, &pc);
+  EXPECT_EQ(pc.xf, 24);
   DCV_CloseEnvironment(h);
 }
 
@@ -1169,6 +1175,16 @@ TEST(WorksheetWriters, SharedStringsContinue) {
   EXPECT_EQ(store_xstring(&tab, "a", 1), 0u);
   EXPECT_EQ(store_xstring(&tab, big.data(), big.size()), 1u);
   EXPECT_EQ(store_xstring(&tab, "a", 1), 0u);
+  uint64_t refs = 9;
+  EXPECT_EQ(get_xstring_count(&tab, &refs), 2u);
+  EXPECT_EQ(refs, 3u);
+  EXPECT_EQ(get_xstring_count(nullptr, &refs), 0u);
+  EXPECT_EQ(refs, 0u);
+  uint32_t len = 0;
+  EXPECT_EQ(std::string(get_xstring_string_len(&tab, 1, &len)), big);
+  EXPECT_EQ(len, 9000u);
+  EXPECT_STREQ(get_xstring_string_len(&tab, 2, &len), "");
+  EXPECT_EQ(len, 0u);
   std::string path = temp_dir() + "/sst";
   io_stream *m = io_std_open(nullptr, path.c_str(), "wb", 8192);
   ASSERT_NE(m, nullptr);

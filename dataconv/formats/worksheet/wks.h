@@ -194,6 +194,9 @@ wks_env &wks_of(td *t);
 
 // ---------------------------------------------------------------- opener (recognition and cell text)
 int open_worksheet(td *t, std::unique_ptr<wks_reader> &out, const char *path);
+// Frees the reader's tables and the reader and closes its stream (the
+// private row-order copy of a Quattro file goes with it).
+void close_worksheet(std::unique_ptr<wks_reader> &r);
 void push_back(wks_reader *r);
 int64_t wks_tell(wks_reader *r);
 void wks_seek(wks_reader *r, int64_t pos);
@@ -312,6 +315,12 @@ extern const char *const style_part_names[10];
 extern const char *const style_type_names[9];
 int style_read_sheet(td *t, const char *path, style_record &out);
 int type_to_style(const dict_var *v);
+// The style sheet's width, in characters, of the column that serves a style
+// type (the default width where the sheet gives less than 2).
+int style_get_width_bystyle(const style_record &st, int style_type);
+// The pattern cell of (part, style type); without one the conversion stops
+// with "Missing Style for: PART - TYPE - substituting default text".
+void style_get_CC(td *t, const style_record &st, int part, int style_type, pattern_cell *cell);
 
 // The shared-string table of the Excel writers.
 struct xstring_table {
@@ -323,6 +332,11 @@ struct xstring_table {
 };
 unsigned hash_string(const char *s, size_t n);
 uint32_t store_xstring(xstring_table *t, const char *text, size_t n);
+// The number of distinct strings, and through refs the number of stores (0
+// for a null table).
+uint32_t get_xstring_count(const xstring_table *t, uint64_t *refs);
+// The index-th string and its length; an empty text and 0 beyond the table.
+const char *get_xstring_string_len(const xstring_table *t, uint32_t index, uint32_t *len);
 int write_xstrings(xstring_table *t, io_stream *out);
 // SST, CONTINUE and EXTSST records appended to `out`, which holds the stream from its start.
 void sst_records(xstring_table *t, std::vector<uint8_t> &out);

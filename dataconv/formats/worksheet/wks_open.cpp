@@ -43,6 +43,8 @@ wks_reader::~wks_reader() {
   if (!transfile.empty()) unlink(transfile.c_str());
 }
 
+void close_worksheet(std::unique_ptr<wks_reader> &r) { r.reset(); }
+
 wks_env &wks_of(td *t) {
   if (!t->wks) t->wks = std::make_shared<wks_env>();
   return *t->wks;
