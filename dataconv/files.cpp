@@ -290,7 +290,7 @@ int close_files(td *t) {
   if ((fp.in_flags & 1) && fp.in_open && t->db_in && t->db_in->closer) t->db_in->closer(t);
   if (fp.in_type == 51) close_rdata(t);
   if (fp.in_type == 17) close_sobject(t);
-  if (fp.in_type == 29) close_matlab_in(t);
+  if (fp.in_type == 29) mlab_clean_rd_storage(t);
   if (fp.in_type == 57) close_trpl(t);
   if (fp.pools_open || fp.tpool || fp.dpool) Pool_close(t);
   for (Expr *e : fp.exprs) expr_free(e);
