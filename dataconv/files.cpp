@@ -286,6 +286,7 @@ int close_files(td *t) {
   }
   if (fp.in_type == 49 && fp.fmt_state) close_scpr(t);
   if (fp.in_type == 38) close_sas_v89(t);
+  if (fp.in_type == 10) px_close_in_storage(t);
   free_stream(&fp.in);
   if (is_worksheet(fp.in_type)) close_dcv_worksheet(t);
   if ((fp.in_flags & 1) && fp.in_open && t->db_in && t->db_in->closer) t->db_in->closer(t);

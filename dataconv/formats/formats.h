@@ -89,6 +89,7 @@ int px_read_dict(td *t);
 int px_put_fields_info_to_dict(td *t, const char *path);
 int px_put_fields_data_to_dict(td *t);
 void px_rewind(td *t);
+int px_close_in_storage(td *t);
 int px_wdict(td *t);
 int px_write_fields_info_into_db(td *t, const char *path);
 int px_write_fields_data_into_db(td *t);

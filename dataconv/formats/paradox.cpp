@@ -391,6 +391,14 @@ int px_put_fields_data_to_dict(td *t) {
 
 int px_read_dict(td *t) { return px_put_fields_info_to_dict(t, t->in_path.c_str()); }
 
+// The table image and the reader state belong to the transfer pool; the
+// environment lets go of them.  -1 when no table was open.
+int px_close_in_storage(td *t) {
+  if (!rstate(t)) return -1;
+  t->fp.fmt_state = nullptr;
+  return 0;
+}
+
 // ---------------------------------------------------------------- writing
 namespace {
 
