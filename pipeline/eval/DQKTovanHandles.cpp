@@ -70,7 +70,7 @@ s_object *makeHandleForObject(DQKObj *obj, std::initializer_list<const char *> c
   int64_t tag = findTagOfObject(obj);
   if (tag < 0)
     tag = registerObject(obj);
-  return evalHere(makeCall(".dqk.new.handle", {{nullptr, integer(tag)},
+  return evalHere(makeCall(".dqk.new.handle", {{nullptr, newIntegerScalar(tag)},
                                                {nullptr, classVector(classNames)},
                                                {nullptr, chr(validationString ? validationString : "")}}));
 }
@@ -93,9 +93,9 @@ public:
   bool isPropName(const char *name) override { return name && propName && !std::strcmp(name, propName); }
   long getPropAsINT32() override {
     s_object *v = asMode(propValue, S_MODE_INTEGER, "integer");
-    return lengthOf(v) > 0 ? (long)v->value.Long[0] : 0;
+    return objectLength(v) > 0 ? (long)v->value.Long[0] : 0;
   }
-  void setPropAsINT32(long value) override { propValue = integer(value); }
+  void setPropAsINT32(long value) override { propValue = newIntegerScalar(value); }
   int64_t getPropAsINT64() override {
     double d = getPropAsDouble();
     return std::isfinite(d) ? (int64_t)std::trunc(d) : 0;
@@ -103,17 +103,17 @@ public:
   void setPropAsINT64(int64_t value) override { setPropAsDouble((double)value); }
   double getPropAsDouble() override {
     s_object *v = asMode(propValue, S_MODE_NUMERIC, "numeric");
-    return lengthOf(v) > 0 ? v->value.Double[0] : 0.0;
+    return objectLength(v) > 0 ? v->value.Double[0] : 0.0;
   }
-  void setPropAsDouble(double value) override { propValue = num(value); }
+  void setPropAsDouble(double value) override { propValue = newNumericScalar(value); }
   int getPropAsLogical() override {
     s_object *v = asMode(propValue, S_MODE_LOGICAL, "logical");
-    return lengthOf(v) > 0 ? (int)(v->value.Long[0] & 0xffffffff) : 0;
+    return objectLength(v) > 0 ? (int)(v->value.Long[0] & 0xffffffff) : 0;
   }
-  void setPropAsLogical(int value) override { propValue = logical(value); }
+  void setPropAsLogical(int value) override { propValue = newLogicalScalar(value); }
   const char *getPropAsString() override {
     s_object *v = asMode(propValue, S_MODE_CHARACTER, "character");
-    return lengthOf(v) > 0 ? v->value.Char[0] : nullptr;
+    return objectLength(v) > 0 ? v->value.Char[0] : nullptr;
   }
   void setPropAsString(const char *value) override { propValue = chr(value ? value : ""); }
   DQKBuf *getPropAsDQKBuf() override { return dynamic_cast<DQKBuf *>(lookupHandle(propValue)); }
@@ -131,7 +131,7 @@ public:
 s_object *propertyCall(bool set, s_object *handle, s_object *name, s_object *v1, s_object *v2, s_object *v3) {
   DQKObj *obj = lookupHandle(handle);
   s_object *nm = asMode(name, S_MODE_CHARACTER, "character");
-  if (!obj || lengthOf(nm) < 1)
+  if (!obj || objectLength(nm) < 1)
     return S_void;
   TovanPropertyInfo head, second, third;   // one chain per call: a property may run S code that calls back
   head.nextProp = &second;
@@ -159,7 +159,7 @@ __attribute__((visibility("default"))) s_object *dqk_s_make_new_obj_tag(s_object
     std::memcpy(&p, address->value.Double, sizeof p);
   if (!p || !DQKObj::isLiveObject(p))
     S_error("dqk_s_make_new_obj_tag: the address is not that of a live pipeline kit object");
-  KVRinteger tag(integer(0), 1);
+  KVRinteger tag(newIntegerScalar(0), 1);
   tag[0] = (long)registerObject(static_cast<DQKObj *>(p));
   return tag.Object();
 }
@@ -186,7 +186,7 @@ __attribute__((visibility("default"))) s_object *dqk_s_get_tovan_property(s_obje
 }
 
 __attribute__((visibility("default"))) s_object *dqk_s_is_obj_valid(s_object *h) {
-  return logical(lookupHandle(h) ? 1 : 0);
+  return newLogicalScalar(lookupHandle(h) ? 1 : 0);
 }
 
 __attribute__((visibility("default"))) s_object *dqk_s_destroy_proc(s_object *h) {
@@ -206,7 +206,7 @@ __attribute__((visibility("default"))) s_object *dqk_s_destroy_pipeline(s_object
   if (!p)
     return S_void;
   s_object *d = asMode(deep, S_MODE_LOGICAL, "logical");
-  bool all = lengthOf(d) > 0 && d->value.Long[0] == 1;
+  bool all = objectLength(d) > 0 && d->value.Long[0] == 1;
   unregisterObject(p);
   if (all) {
     std::vector<DQKBuf *> bufs;
