@@ -7,13 +7,6 @@
 setClass("dqkHandle", representation(dqk.validation = "character", dqk.tag = "integer",
 	dqk.obj.class = "character"))
 
-# The tag of a handle, or NULL for anything that is not one.
-.dqk.tag <- function(h) if(is(h, "dqkHandle")) h@dqk.tag else NULL
-
-# A handle made by the bridge for an object it registered.
-.dqk.new.handle <- function(tag, classes, validation)
-	new("dqkHandle", dqk.validation = validation, dqk.tag = as.integer(tag), dqk.obj.class = classes)
-
 # Creates a kit object with its factory and returns a handle on it.
 dqk.create <- function(class, classes = c(class, "DQKObj"))
 {
