@@ -107,15 +107,9 @@ dqk.data.address <- function(x)
 }
 dqk.data.value <- function(address) .Call("dqk_s_data_value", address)
 
-# Helpers of the list protocols: a vector with names, a returned value as a
-# list (a data frame or any other value that is not a list becomes the
-# first output of a flexible function), and whether every name of the
-# input list but "temp" comes back in the result.
-.dqk.named <- function(x, nm)
-{
-	names(x) <- nm
-	x
-}
+# A returned value of the list protocols as a list (a data frame or any
+# other value that is not a list becomes the first output of a flexible
+# function).
 .dqk.result <- function(v, flexible)
 {
 	if(is.null(v)) return(NULL)
@@ -123,13 +117,6 @@ dqk.data.value <- function(address) .Call("dqk_s_data_value", address)
 	if(!is.list(v)) v <- as.list(v)
 	oldClass(v) <- NULL
 	v
-}
-.dqk.names.contained <- function(a, b)
-{
-	na <- names(a)
-	if(!is.character(na)) return(F)
-	na <- na[na != "" & na != "temp"]
-	all(!is.na(match(na, names(b))))
 }
 
 # Rows and columns of a data frame (the partial outputs of a transform

@@ -13,7 +13,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/builtins/attributes.h"
 #include "core/evaluator/classes/class.h"
+#include "core/builtins/lists.h"
 #include "core/evaluator/classes/coerce.h"
 #include "core/evaluator/embed.h"
 #include "core/evaluator/errors.h"
@@ -267,17 +269,67 @@ s_object *namedList(const std::vector<std::pair<std::string, s_object *>> &eleme
   return l;
 }
 
-s_object *listElement(s_object *list, const char *name) {
-  if (!list || (list->mode != S_MODE_LIST && list->mode != S_MODE_STRUCTURE))
+namespace {
+// The elements of a list and their names.  A plain list's elements carry
+// their names in their headers; a list given a names attribute (as c()
+// gives one) is a structure whose data part holds the elements and whose
+// names component the names.  Null data for anything else.
+struct ListView {
+  s_object *data = nullptr;
+  s_object *names = nullptr;   // a character vector, or null: the header names
+  explicit ListView(s_object *list) {
+    if (!list)
+      return;
+    if (list->mode == S_MODE_STRUCTURE) {
+      s_object *d = x_data_slot(list, nullptr, evaluator());
+      if (!d || d->mode != S_MODE_LIST)
+        return;
+      s_object *n = get_names(list);
+      if (n && n->mode == S_MODE_STRUCTURE && n->length == 1)
+        n = n->value.tree[0];
+      data = d;
+      names = n && n->mode == S_MODE_CHARACTER && n->length == d->length ? n : nullptr;
+    } else if (list->mode == S_MODE_LIST) {
+      data = list;
+    }
+  }
+  const char *name(long i) const {
+    if (names)
+      return names->value.Char[i];
+    s_object *e = data->value.tree[i];
+    return e ? e->name : nullptr;
+  }
+};
+}  // namespace
+
+s_object *getListElement(s_object *list, const char *name) {
+  ListView v(list);
+  if (!v.data || !name)
     return nullptr;
-  for (long i = 0; i < list->length; i++) {
-    s_object *e = list->value.tree[i];
-    if (e && e->name && !std::strcmp(e->name, name))
-      return e;
+  for (long i = 0; i < v.data->length; i++) {
+    const char *n = v.name(i);
+    if (n && !std::strcmp(n, name))
+      return v.data->value.tree[i];
   }
   return nullptr;
 }
 
-bool hasListElement(s_object *list, const char *name) { return listElement(list, name) != nullptr; }
+bool hasListElement(s_object *list, const char *name) { return getListElement(list, name) != nullptr; }
+
+bool listNamesContained(s_object *a, s_object *b) {
+  ListView va(a), vb(b);
+  if (!va.data || !vb.data)
+    return false;
+  bool named = false;
+  for (long i = 0; i < va.data->length; i++) {
+    const char *name = va.name(i);
+    if (!name || !*name)
+      continue;
+    named = true;
+    if (std::strcmp(name, "temp") && !hasListElement(b, name))
+      return false;
+  }
+  return named || va.data->length == 0;
+}
 
 }  // namespace dqkev

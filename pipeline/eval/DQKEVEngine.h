@@ -79,8 +79,13 @@ s_object *coerceToClass(s_object *x, const char *className);
 s_object *asMode(s_object *x, int mode, const char *className);
 // A list of the values under the names (a null name: no name).
 s_object *namedList(const std::vector<std::pair<std::string, s_object *>> &elements);
-// The first element of a list under the name, or null.
-s_object *listElement(s_object *list, const char *name);
+// The first element of a list under the name (header names, or the names
+// attribute of a list that has one), or null.
+s_object *getListElement(s_object *list, const char *name);
 bool hasListElement(s_object *list, const char *name);
+// Whether both are lists and every name of a's elements other than "temp"
+// names an element of b (a list without elements: true; one whose elements
+// have no names: false).
+bool listNamesContained(s_object *a, s_object *b);
 
 }  // namespace dqkev

@@ -28,13 +28,13 @@ std::string numbered(const char *format, int k) {
 
 // The first element of a list element read as a number; `ok` false when absent.
 double firstNumber(s_object *list, const std::string &name, bool &ok) {
-  s_object *v = asMode(listElement(list, name.c_str()), S_MODE_NUMERIC, "numeric");
+  s_object *v = asMode(getListElement(list, name.c_str()), S_MODE_NUMERIC, "numeric");
   ok = objectLength(v) > 0;
   return ok ? v->value.Double[0] : 0.0;
 }
 
 bool firstTrue(s_object *list, const std::string &name, bool &present) {
-  s_object *e = listElement(list, name.c_str());
+  s_object *e = getListElement(list, name.c_str());
   present = e && !isNullObject(e);
   s_object *v = asMode(e, S_MODE_LOGICAL, "logical");
   return objectLength(v) > 0 && v->value.Long[0] != 0 && v->value.Long[0] != kIntNA;
@@ -354,7 +354,7 @@ s_object *DQKProcTovanTransform::getInputLevelCountsList(int i) {
 
 void DQKProcTovanTransform::readOutputRolesAndStringBytes(s_object *result, int j) {
   std::string rn = numbered("out%d.column.roles", j + 1), wn = numbered("out%d.column.string.widths", j + 1);
-  s_object *roles = asMode(listElement(result, rn.c_str()), S_MODE_CHARACTER, "character");
+  s_object *roles = asMode(getListElement(result, rn.c_str()), S_MODE_CHARACTER, "character");
   if (objectLength(roles) > 0) {
     long n = roles->length;
     setOutputColumnRole(j, (int)(n - 1), nullptr);
@@ -363,7 +363,7 @@ void DQKProcTovanTransform::readOutputRolesAndStringBytes(s_object *result, int 
       setOutputColumnRole(j, (int)k, (!r || !std::strcmp(r, "NA")) ? nullptr : r);
     }
   }
-  s_object *widths = asMode(listElement(result, wn.c_str()), S_MODE_INTEGER, "integer");
+  s_object *widths = asMode(getListElement(result, wn.c_str()), S_MODE_INTEGER, "integer");
   if (objectLength(widths) > 0) {
     long n = widths->length;
     setOutputColumnStringBytes(j, (int)(n - 1), 0);
@@ -442,7 +442,7 @@ void DQKProcTovanTransform::executeComplexTransform() {
       done = allFinished && nIn > 0;
     for (long j = 0; j < nOut; j++) {
       DQKBufWriter *w = getOutputBufWriter(j);
-      s_object *out = listElement(V, numbered("out%d", (int)j + 1).c_str());
+      s_object *out = getListElement(V, numbered("out%d", (int)j + 1).c_str());
       if (out && !isNullObject(out)) {
         long written = writeDataframeToOutbuf(out, (int)j, O);
         if (hasError())
@@ -546,11 +546,11 @@ void DQKProcTovanTransform::executeFlexibleTransform() {
     s_object *V = evalHere(makeCall(".dqk.result", {{nullptr, value}, {nullptr, newLogicalScalar(1)}}));
     bool present;
     bool simple = firstTrue(V, "simple", present);
-    s_object *warn = asMode(listElement(V, "warning"), S_MODE_CHARACTER, "character");
+    s_object *warn = asMode(getListElement(V, "warning"), S_MODE_CHARACTER, "character");
     for (long k = 0; k < objectLength(warn); k++)
       if (warn->value.Char[k])
         addWarning(warn->value.Char[k]);
-    s_object *errElement = listElement(V, "error");
+    s_object *errElement = getListElement(V, "error");
     if (errElement && !isNullObject(errElement)) {
       s_object *err = asMode(errElement, S_MODE_CHARACTER, "character");
       for (long k = 0; k < objectLength(err); k++)
@@ -560,7 +560,7 @@ void DQKProcTovanTransform::executeFlexibleTransform() {
         addError("error executing transform");
       return;
     }
-    s_object *tempOut = listElement(V, "temp");
+    s_object *tempOut = getListElement(V, "temp");
     if (tempOut && !isNullObject(tempOut)) {
       if (!assignTovanVar(tempVarName, tempOut))
         addWarning("problem assigning temp value");
@@ -586,7 +586,7 @@ void DQKProcTovanTransform::executeFlexibleTransform() {
           *f = 0;
         if (simple)
           in->reqOneBlock = 1;
-        s_object *words = asMode(listElement(V, numbered("in%d.requirements", (int)i + 1).c_str()),
+        s_object *words = asMode(getListElement(V, numbered("in%d.requirements", (int)i + 1).c_str()),
                                  S_MODE_CHARACTER, "character");
         for (long k = 0; k < objectLength(words); k++)
           for (int q = 0; q < 7; q++)
@@ -651,7 +651,7 @@ void DQKProcTovanTransform::executeFlexibleTransform() {
       std::string on = numbered("out%d", (int)j + 1);
       if (hasListElement(V, on.c_str()))
         answered = true;
-      s_object *out = listElement(V, on.c_str());
+      s_object *out = getListElement(V, on.c_str());
       DQKBufWriter *w = getOutputBufWriter(j);
       DQKProcTovanOutputInfo *oi = getOutputInfo((int)j);
       if (out && !isNullObject(out)) {
@@ -674,8 +674,7 @@ void DQKProcTovanTransform::executeFlexibleTransform() {
       }
     }
     if (!answered) {
-      s_object *contained = evalHere(makeCall(".dqk.names.contained", {{nullptr, input}, {nullptr, V}}));
-      if (modeOf(contained) == S_MODE_LOGICAL && objectLength(contained) > 0 && contained->value.Long[0] == 1) {
+      if (listNamesContained(input, V)) {
         setError("bad script output (returned Kr input list?)");
         return;
       }

@@ -132,6 +132,31 @@ for(mode in c("complex", "flexible")) {
 	print(msgs(tr))
 }
 "still here"
+# a flexible result with no "done" and no output is a mistake when it
+# repeats every name of the list it was given ("temp" aside)
+for(fn in c("function(l) c(l, list(extra = 1))", "function(l) { l$temp <- NULL; l }", "function(l) list(num.inputs = 1)")) {
+	b <- newbuf("x")
+	src <- node("DQKProcNullReader")
+	dqk.set(src, "total.rows", 2)
+	dqk.set(src, "outbuf", b)
+	tr <- flexible(fn)
+	dqk.set(tr, "inbuf", b)
+	run(list(b), list(src, tr))
+	print(msgs(tr))
+}
+# a result list whose names c() made is read by those names: "done" ends
+# the node after its first chunk of two rows, as in a list made by list()
+for(fn in c("function(l) c(list(done = T), list(x = 1))", "function(l) list(done = T, x = 1)")) {
+	b <- newbuf("x")
+	src <- node("DQKProcNullReader")
+	dqk.set(src, "total.rows", 5)
+	dqk.set(src, "outbuf", b)
+	tr <- flexible(fn)
+	dqk.set(tr, "inbuf", b)
+	dqk.set(tr, "num.rows", 2)
+	run(list(b), list(src, tr))
+	print(c(dqk.get(tr, "rows.done"), dqk.get(tr, "done")))
+}
 # a one-block input: a backing file of five rows written by one pipeline,
 # then read whole by a flexible function in chunks of two rows
 td <- new("timeDate", .Data = list(c(3652, 3653, NA, 3660, 3700), c(86399999, 1000, NA, 0, 5)))
