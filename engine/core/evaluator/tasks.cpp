@@ -41,6 +41,7 @@
 #include "core/memory/heap.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
+#include "core/evaluator/event_loop.h"
 #include "core/evaluator/frames.h"
 #include "core/evaluator/hooks.h"
 #include "core/evaluator/match.h"
@@ -699,9 +700,62 @@ s_object *s_no_quit(s_object *value) {
 long S_get_top_level_counter(void) { return S_java_top_level_counter; }
 void S_increment_top_level_counter(void) { S_java_top_level_counter++; }
 
-void do_reader_task(s_object *fun, s_connection *, s_object *, s_evaluator *ev) {
-  int status = do_task(fun, ev);
-  (void)status;
+extern "C" s_object *s_c_sink(s_object *obj, s_object *which);
+
+void do_reader_task(s_object *fun, s_connection *con, s_object *data, s_evaluator *ev) {
+  if (!con) {
+    // the standard reader: the default program reads its own input
+    do_task(fun, ev);
+    return;
+  }
+  // A reader task starts only when input is there: at its end the reader
+  // is done (the quit path); otherwise the character goes back for fun.
+  int c = S_get_char(con, ev);
+  if (c == EOF) {
+    bool standard = ev->_standard_connections[0] && con->rtag == ev->_standard_connections[0]->rtag;
+    do_quit(con);
+    if (standard) s_c_sink(nullptr, nullptr);
+    return;
+  }
+  S_unget_char(c, con, ev);
+  s_object *task = fun;
+  if (fun && function_and_body(fun, nullptr, nullptr, nullptr, ev)) {
+    // The call outlives the task's storage: it is made once per function
+    // and data (both kept permanently by the reader table).
+    static std::map<std::pair<s_object *, s_object *>, s_object *> calls;
+    s_object *&call = calls[{fun, data}];
+    if (!call) {
+      long prev = set_alloc(S_FRAME_PERMANENT, ev);
+      call = alcvec(S_MODE_CALL, data ? 2 : 1, ev);
+      call->value.tree[0] = fun;
+      if (data) call->value.tree[1] = data;
+      set_perm_ref(call, cons_frame, ev);
+      set_alloc(prev, ev);
+    }
+    task = call;
+  }
+  int status = do_task(task, ev);
+  if (status == 0 && ev->_quit_flag) do_quit(con);
+}
+
+void do_quit(s_connection *con) {
+  s_evaluator *ev = S_evaluator;
+  ev->_quit_flag = 0;
+  s_connection *in = ev->_standard_connections[0];
+  S_newio_FILE *stream = con ? con->rfile : (in ? in->rfile : nullptr);
+  if (standard_reader_on && stream && in && stream == in->rfile) quit_session(-1, ev);
+  if (!con) return;
+  s_object *quit = con->rtag && is_task_reader(con->rtag) ? drop_reader(con->rtag) : nullptr;
+  if (!quit) return;  // it was no reader
+  if (quit != blt_in_NULL && quit->length > 0) {
+    do_task(quit, ev);
+    return;
+  }
+  char line[600];
+  std::snprintf(line, sizeof line, "Reader connection \"%s\" closed", con->description ? con->description : "");
+  S_newio_fputs(line, S_newio_stderr);
+  S_newio_fputs("\n", S_newio_stderr);
+  S_newio_fflush(S_newio_stderr);
 }
 
 void push_taskCleanup(void) {

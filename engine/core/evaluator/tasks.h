@@ -47,7 +47,15 @@ typedef struct s_invisible_mark {
 } s_invisible_mark;
 S_EXPORT s_invisible_mark invisible_mark_save(void);
 S_EXPORT void invisible_mark_restore(s_invisible_mark mark);
+/* The task of one event-loop reader.  A connection's reader is done at the
+ * end of its input (the quit path); otherwise fun is called with data (or
+ * run as it is when it is no function).  Without a connection, the
+ * standard reader's task. */
 S_EXPORT void do_reader_task(s_object *fun, struct s_connection *con, s_object *data, s_evaluator *ev);
+/* The quit path of a reader's connection (none: the standard input): the
+ * session ends when it is the standard input; otherwise its reader is
+ * dropped and its quit value evaluated, or the closing reported. */
+S_EXPORT void do_quit(struct s_connection *con);
 S_EXPORT void quit_session(long status, s_evaluator *ev);
 S_EXPORT s_object *s_exit(s_object *value);
 S_EXPORT s_object *s_no_quit(s_object *value);
