@@ -17,6 +17,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/times.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -34,6 +35,9 @@
 #include "core/connections/connection.h"
 #include "core/connections/clipboard.h"
 #include "core/connections/console.h"
+#include "core/connections/host_services.h"
+#include "core/evaluator/app_kind.h"
+#include "core/evaluator/embed.h"
 #include "core/builtins/mode_size.h"
 #include "core/connections/newio.h"
 #include "core/databases/lookup.h"
@@ -347,9 +351,87 @@ void session_object_set(const char *name, s_object *value, s_evaluator *ev) {
 
 /* ---- tasks ----------------------------------------------------------- */
 
-int do_task(s_object *expr, s_evaluator *ev) {
+namespace {
+// Task times are taken only when a session log will get them.
+bool task_logging() {
+  const char *f = std::getenv("S_LOGFILE");
+  return s_verbose || (f && *f);
+}
+
+// CPU and elapsed seconds of the last S_eval_time, for the task log.
+double last_cpu_seconds = 1.0, last_elapsed_seconds = 1.0;
+
+int run_task(s_object *expr, bool keep_warnings, s_evaluator *ev);
+}  // namespace
+
+int do_task(s_object *expr, s_evaluator *ev) { return run_task(expr, false, ev); }
+
+int do_task_savewarns(s_object *expr, s_evaluator *ev) { return run_task(expr, true, ev); }
+
+void do_task_check(s_evaluator *ev) { check_name_table(name_table, ev); }
+
+void S_eval_time(double *cpu, double *elapsed) {
+  static bool first = true;
+  static double prev_cpu = 0, prev_elapsed = 0;
+  s_object *t = S_clock();
+  if (t->length < 3) {
+    S_warning("Internal error in S_eval_time: time->length=%ld\n", t->length);
+    return;
+  }
+  if (t->mode != S_MODE_NUMERIC) {
+    S_warning("Internal error in S_eval_time: time->mode=%d\n", t->mode);
+    return;
+  }
+  double c = t->value.Double[0] + t->value.Double[1], e = t->value.Double[2];
+  last_cpu_seconds = first ? c : c - prev_cpu;
+  last_elapsed_seconds = first ? e : e - prev_elapsed;
+  first = false;
+  prev_cpu = c;
+  prev_elapsed = e;
+  if (cpu) *cpu = last_cpu_seconds;
+  if (elapsed) *elapsed = last_elapsed_seconds;
+}
+
+void S_log_eval_time(long task, const char *word) {
+  S_eval_time(nullptr, nullptr);  // the time since the task's clock was started
+  char line[200];
+  if (task >= 0)
+    std::snprintf(line, sizeof line, "Task #%ld %s (Seconds = %g CPU, %g elapsed)", task, word ? word : "",
+                  last_cpu_seconds, last_elapsed_seconds);
+  else
+    std::snprintf(line, sizeof line, "Task %s (Seconds = %g CPU, %g elapsed)", word ? word : "", last_cpu_seconds,
+                  last_elapsed_seconds);
+  S_write_log_line("Time", line);
+}
+
+void report_time(void) {
+  if (!MemCheckFile) return;
+  struct tms t;
+  times(&t);
+  std::fprintf(MemCheckFile, "#~time %g %g\n", static_cast<double>(t.tms_utime) / 60.0,
+               static_cast<double>(t.tms_stime) / 60.0);
+  std::fflush(MemCheckFile);
+}
+
+void S_gui_must_queue(s_int *a, s_int *b, s_int *result) {
+  if (!is_ui_app("any")) {
+    *result = 0;
+    return;
+  }
+  *result = S_SendClientMessageVargs(1001, 2, reinterpret_cast<void *>(*a), reinterpret_cast<void *>(*b));
+}
+
+s_object *Default_pgm(s_object *, s_object *, s_evaluator *ev) {
+  S_warning_ev(ev, "Setting .Program is obsolete (the default program will be executed automatically)");
+  return S_void;
+}
+
+void do_unlink_tempfiles(s_evaluator *ev) { do_object("unlinkTemporaryFile", ev); }
+
+namespace {
+int run_task(s_object *expr, bool keep_warnings, s_evaluator *ev) {
   bool top = !ev->_eval_open;
-  S_java_top_level_counter++;
+  if (!keep_warnings) S_java_top_level_counter++;
   if (!top) {
     // A nested task runs inside the open evaluation; its errors go on out.
     long saved = ev->_Nframe;
@@ -362,7 +444,10 @@ int do_task(s_object *expr, s_evaluator *ev) {
   }
   task_id++;
   heap_reserve_renew();
-  g_stack_probe_error_occurred = 0;
+  bool timed = task_logging();
+  if (timed) S_eval_time(nullptr, nullptr);
+  if (!keep_warnings) g_stack_probe_error_occurred = 0;
+  bool check = ev->_S_options && ev->_S_options->Check;
   try {
     eval_init(ev);
     session_objects_restore(ev);
@@ -381,18 +466,31 @@ int do_task(s_object *expr, s_evaluator *ev) {
     // the working database.
     if (library_loading) flush_data(1, ev);
     session_objects_commit(ev);
+    // the warnings a caller asked to keep outlive the evaluation's storage
+    s_object *warnings = nullptr;
+    if (keep_warnings && ev->_Warn_list) {
+      long prev = set_alloc(ev->_thread_storage_frame, ev);
+      warnings = copy_data(ev->_Warn_list, nullptr, ev);
+      set_alloc(prev, ev);
+    }
     eval_close(0, ev);
     session_objects_reclaim(ev);
+    if (warnings) ev->_Warn_list = warnings;
+    if (timed) S_log_eval_time(task_id, "succeeded");
   } catch (s_unwind &u) {
     if (ev->_eval_open) eval_close(u.status ? u.status : 1000, ev);
+    if (timed) S_log_eval_time(task_id, "failed");
     int n = ev->_ntry--;
     if (n < 0) S_terminate("Too many errors in a row");
     if (Quitting) S_terminate("Error in wrapup expression");
+    if (check) do_task_check(ev);
     return static_cast<int>(u.status ? u.status : 1000);
   }
+  if (check) do_task_check(ev);
   ev->_ntry = 20;
   return 0;
 }
+}  // namespace
 
 int do_object(const char *name, s_evaluator *ev) {
   s_object *obj = session_object(name);
