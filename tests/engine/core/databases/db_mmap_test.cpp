@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "core/connections/newio.h"
+#include "core/databases/db_entries.h"
 #include "core/databases/db_mmap.h"
+#include "core/databases/db_write.h"
 #include "core/databases/db_table.h"
 #include "core/databases/lookup.h"
 #include "core/evaluator/evaluator.h"
@@ -331,4 +333,29 @@ TEST(DbMmap, DirectVectorsWriteTheirFile) {
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->mode, S_MODE_INTEGER);
   EXPECT_NE(g->map, nullptr);
+}
+
+// Direct access to a stored object: read afresh from its file with its
+// data mapped shared, so a change to them is in the file; the normal read
+// afterwards (cached or not) is not.
+TEST(DbMmap, GetDirectSharesTheObjectsFile) {
+  mapping m(64);
+  std::string dir;
+  long slot = attach_chapter(dir, m.ev);
+  s_object *x = alcvec(S_MODE_NUMERIC, 50, m.ev);
+  for (int i = 0; i < 50; i++) x->value.Double[i] = i;
+  put_in_dir("gd", (dir + "/.Data").c_str(), x, slot, m.ev);
+  s_object *d = get_direct(STRING_VECTOR("gd", m.ev), NUMERIC_VECTOR(m.ev, 1));
+  ASSERT_NE(d, nullptr);
+  ASSERT_NE(d->map, nullptr);
+  EXPECT_EQ(d->map->mtype, S_M_SHARED);
+  EXPECT_EQ(d->value.Double[49], 49.0);
+  d->value.Double[3] = -1;
+  msync(d->map->ptr, d->map->len, MS_SYNC);
+  EXPECT_EQ(file_values(dir + "/.Data/gd", m.ev)[3], -1.0);
+  // the search list is searched when no database is given
+  s_object *e = get_direct(STRING_VECTOR("gd", m.ev), alcvec(S_MODE_NULL, 0, m.ev));
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->value.Double[3], -1.0);
+  EXPECT_THROW(get_direct(STRING_VECTOR("no.such", m.ev), NUMERIC_VECTOR(m.ev, 1)), s_unwind);
 }

@@ -1,0 +1,43 @@
+/*
+ * db_entries.h — database entry points that S code reaches by name: the
+ * default read and write methods of user-defined databases, direct access
+ * to an object's file data, and the listing of a directory's object files.
+ */
+#ifndef VOREL_CORE_DATABASES_DB_ENTRIES_H
+#define VOREL_CORE_DATABASES_DB_ENTRIES_H
+
+#include "core/evaluator/evaluator.h"
+
+#ifdef __cplusplus
+#include <string>
+#include <vector>
+extern "C" {
+#endif
+
+/* Internal routine, args (database, name): a list or structure gives its
+ * component of that name; a directory path (not attached) gives the object
+ * of that name read from its file (NULL when it has none). */
+S_EXPORT s_object *db_read_default(s_object *call, s_object *args, s_evaluator *ev);
+/* Internal routine, args (database, name, value): a directory path gets
+ * the object file (the void object is returned); a list gets the component
+ * of that name set, and the new list is returned. */
+S_EXPORT s_object *db_write_default(s_object *call, s_object *args, s_evaluator *ev);
+/* The object named by a string, read from the database `where` (the
+ * search list when empty) with its vectors mapped from its file for
+ * reading and writing and shared with the file: changing them changes it. */
+S_EXPORT s_object *get_direct(s_object *name, s_object *where);
+/* The names of the object files in a directory (entries whose names are
+ * usable object names for its naming kind; subdirectories and the packed
+ * "__Objects" file are no object files); fs_type 0 finds the kind first. */
+S_EXPORT s_object *s_c_dirnames(const char *path, int fs_type, s_evaluator *ev);
+/* The same for a character vector of length 1. */
+S_EXPORT s_object *s_dbobjects_directory(s_object *directory);
+
+#ifdef __cplusplus
+}
+
+/* s_c_dirnames's listing as strings. */
+std::vector<std::string> dir_object_names(const std::string &dir, int fs_type, s_evaluator *ev);
+#endif
+
+#endif
