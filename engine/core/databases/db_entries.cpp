@@ -14,10 +14,13 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/connections/console.h"
 #include "core/databases/db_mmap.h"
 #include "core/databases/db_read.h"
 #include "core/databases/db_table.h"
@@ -109,6 +112,40 @@ s_object *s_dbobjects_directory(s_object *directory) {
     S_error_ev(ev, "directory argument to db:s_dbobjects_directory() must be of length 1 (not %ld)",
                directory->length);
   return s_c_dirnames(directory->value.Char[0], 0, ev);
+}
+
+namespace {
+// A data frame: a structure of class "data.frame" (its own or the old-style
+// class attribute) whose first component is a list.
+bool is_data_frame(s_object *x) {
+  if (!x || x->mode != S_MODE_STRUCTURE || x->length < 1 || !x->value.tree[0] ||
+      x->value.tree[0]->mode != S_MODE_LIST)
+    return false;
+  if (x->Class && x->Class->name && std::strcmp(x->Class->name, "data.frame") == 0) return true;
+  for (long i = 1; i < x->length; i++) {
+    s_object *c = x->value.tree[i];
+    if (c && c->name && std::strcmp(c->name, ".Class") == 0 && c->mode == S_MODE_CHARACTER)
+      for (long k = 0; k < c->length; k++)
+        if (c->value.Char[k] && std::strcmp(c->value.Char[k], "data.frame") == 0) return true;
+  }
+  return false;
+}
+}  // namespace
+
+void log_database(s_object *object, const char *name, const char *verb, long db, s_evaluator *) {
+  const char *log = std::getenv("S_LOGFILE");
+  if (!log || !is_data_frame(object)) return;
+  long rows = 0;
+  for (long i = 1; i < object->length; i++) {
+    s_object *c = object->value.tree[i];
+    if (c && c->name && std::strcmp(c->name, "row.names") == 0) rows = c->length;
+  }
+  s_db_entry *d = db_entry(db);
+  const char *dbname = d && d->name && *d->name ? d->name : "<no name>";
+  char line[1200];
+  std::snprintf(line, sizeof line, "%s %ldx%ld data.frame '%s' on database %s", verb ? verb : "", rows,
+                object->value.tree[0]->length, name ? name : "", dbname);
+  S_write_log_line("Data", line);
 }
 
 s_object *db_read_default(s_object *, s_object *args, s_evaluator *ev) {

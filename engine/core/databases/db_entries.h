@@ -32,6 +32,10 @@ S_EXPORT s_object *get_direct(s_object *name, s_object *where);
 S_EXPORT s_object *s_c_dirnames(const char *path, int fs_type, s_evaluator *ev);
 /* The same for a character vector of length 1. */
 S_EXPORT s_object *s_dbobjects_directory(s_object *directory);
+/* With S_LOGFILE set, a data frame read from (verb "Reading") or stored
+ * into (verb "Storing") database slot db is noted in the session log:
+ * its rows and columns, its name and the database's name. */
+S_EXPORT void log_database(s_object *object, const char *name, const char *verb, long db, s_evaluator *ev);
 
 #ifdef __cplusplus
 }

@@ -501,3 +501,19 @@ TEST(Session, TemporaryFilesFunctionRunsAtTheEnd) {
   EXPECT_EQ(r.out, "cleaning up\n");
   fs::remove_all(wd);
 }
+
+TEST(Session, DataFramesReadAndStoredAreLogged) {
+  fs::path wd = fs::temp_directory_path() / ("vorel_dflog_" + std::to_string(getpid()));
+  fs::remove_all(wd);
+  fs::create_directories(wd / ".Data");
+  std::vector<std::string> env = {"S_LOGFILE=" + (wd / "log").string()};
+  run("df <- data.frame(a = 1:3, b = c(2, 3, 4))\nx <- 1:3\n", env, {}, wd);
+  run("y <- df\n", env, {}, wd);
+  std::ifstream in(wd / "log");
+  std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("Data: Storing 3x2 data.frame 'df' on database .Data\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Data: Reading 3x2 data.frame 'df' on database .Data\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Data: Storing 3x2 data.frame 'y' on database .Data\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("'x'"), std::string::npos) << log;  // not a data frame
+  fs::remove_all(wd);
+}
