@@ -148,6 +148,29 @@ void log_database(s_object *object, const char *name, const char *verb, long db,
   S_write_log_line("Data", line);
 }
 
+int db_find_named(long *slot_out, s_object *object, const char *name, s_evaluator *ev) {
+  if (!object || !name || !*name || !ev->_search_data_index) return 0;
+  s_name *nm = make_name(name, ev);
+  for (long i = 0; i < ev->_end_search_data; i++) {
+    long slot = ev->_search_data_index[i];
+    s_db_entry *d = db_entry(slot);
+    if (!d || !d->objects) continue;
+    if (reinterpret_cast<s_object *>(name_lookup(nm, d->objects, nullptr)) == object) {
+      if (slot_out) *slot_out = slot;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int db_remove_named(long *slot_out, s_object *object, const char *name, s_evaluator *ev) {
+  long slot = S_DB_NONE;
+  if (!db_find_named(&slot, object, name, ev)) return 0;
+  if (slot_out) *slot_out = slot;
+  do_rm(name, slot, 1, ev);
+  return 1;
+}
+
 s_object *db_read_default(s_object *, s_object *args, s_evaluator *ev) {
   long n = args ? args->length : 0;
   if (n < 2) S_error_ev(ev, "Only %ld arguments, needed two", n);

@@ -32,6 +32,13 @@ S_EXPORT s_object *get_direct(s_object *name, s_object *where);
 S_EXPORT s_object *s_c_dirnames(const char *path, int fs_type, s_evaluator *ev);
 /* The same for a character vector of length 1. */
 S_EXPORT s_object *s_dbobjects_directory(s_object *directory);
+/* True when a data database of the search list holds exactly this object
+ * (the same header) under this name in its table, the first position
+ * winning; *slot_out (when given) receives its slot.  A null object, an
+ * empty name or a database without a table gives false. */
+S_EXPORT int db_find_named(long *slot_out, s_object *object, const char *name, s_evaluator *ev);
+/* When db_find_named finds it, removes the name from that database. */
+S_EXPORT int db_remove_named(long *slot_out, s_object *object, const char *name, s_evaluator *ev);
 /* With S_LOGFILE set, a data frame read from (verb "Reading") or stored
  * into (verb "Storing") database slot db is noted in the session log:
  * its rows and columns, its name and the database's name. */

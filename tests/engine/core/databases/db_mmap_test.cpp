@@ -19,6 +19,7 @@
 #include "core/connections/newio.h"
 #include "core/databases/db_entries.h"
 #include "core/databases/db_mmap.h"
+#include "core/databases/db_read.h"
 #include "core/databases/db_write.h"
 #include "core/databases/db_table.h"
 #include "core/databases/lookup.h"
@@ -358,4 +359,27 @@ TEST(DbMmap, GetDirectSharesTheObjectsFile) {
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->value.Double[3], -1.0);
   EXPECT_THROW(get_direct(STRING_VECTOR("no.such", m.ev), NUMERIC_VECTOR(m.ev, 1)), s_unwind);
+}
+
+// An object cached by a database of the search list is found by identity
+// under its name, and removed from that database.
+TEST(DbMmap, CachedObjectFoundAndRemovedByIdentity) {
+  mapping m(64);
+  std::string dir;
+  long slot = attach_chapter(dir, m.ev);
+  s_object *x = alcvec(S_MODE_NUMERIC, 3, m.ev);
+  put_in_dir("fn", (dir + "/.Data").c_str(), x, slot, m.ev);
+  s_object *cached = read_in_db(make_name("fn", m.ev), slot, 1, 1, m.ev);
+  ASSERT_NE(cached, nullptr);
+  long found = -99;
+  EXPECT_EQ(db_find_named(&found, cached, "fn", m.ev), 1);
+  EXPECT_EQ(found, slot);
+  EXPECT_EQ(db_find_named(&found, x, "fn", m.ev), 0);          // a copy is not the object
+  EXPECT_EQ(db_find_named(&found, cached, "other", m.ev), 0);  // nor is another name
+  EXPECT_EQ(db_find_named(nullptr, nullptr, "fn", m.ev), 0);
+  EXPECT_EQ(db_find_named(nullptr, cached, "", m.ev), 0);
+  EXPECT_EQ(db_remove_named(&found, cached, "fn", m.ev), 1);
+  struct stat st;
+  EXPECT_NE(stat((dir + "/.Data/fn").c_str(), &st), 0);  // the file is gone
+  EXPECT_EQ(db_remove_named(&found, cached, "fn", m.ev), 0);
 }
