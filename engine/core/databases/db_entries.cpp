@@ -148,6 +148,24 @@ void log_database(s_object *object, const char *name, const char *verb, long db,
   S_write_log_line("Data", line);
 }
 
+int S_do_search(const char *name, long where1) {
+  s_evaluator *ev = S_evaluator;
+  if (!name || !*name) return 0;
+  s_name *nm = make_name(name, ev);
+  long code = where1 - 1;
+  s_object *v = nullptr;
+  if (code == -1) {
+    v = read_data(nm, 0, 0, 0, -2, 0, ev);
+  } else if (code == -3) {
+    v = find_sysdb_data(nm, 0, 0, ev);
+  } else if (code == 0) {
+    v = db_table_lookup(nm, ev->_thread_data_index, ev);
+  } else if (code >= 1 && code <= ev->_end_search_data && ev->_search_data_index) {
+    v = read_in_db(nm, ev->_search_data_index[code - 1], 0, 0, ev);
+  }
+  return v != nullptr;
+}
+
 int db_find_named(long *slot_out, s_object *object, const char *name, s_evaluator *ev) {
   if (!object || !name || !*name || !ev->_search_data_index) return 0;
   s_name *nm = make_name(name, ev);

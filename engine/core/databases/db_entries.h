@@ -39,6 +39,11 @@ S_EXPORT s_object *s_dbobjects_directory(s_object *directory);
 S_EXPORT int db_find_named(long *slot_out, s_object *object, const char *name, s_evaluator *ev);
 /* When db_find_named finds it, removes the name from that database. */
 S_EXPORT int db_remove_named(long *slot_out, s_object *object, const char *name, s_evaluator *ev);
+/* Whether an object of that name exists (its header is read, not its
+ * values): where1 - 1 is the where code, 0 the session data database, a
+ * positive k the data database at search position k, -1 the whole search
+ * list and -3 the system databases. */
+S_EXPORT int S_do_search(const char *name, long where1);
 /* With S_LOGFILE set, a data frame read from (verb "Reading") or stored
  * into (verb "Storing") database slot db is noted in the session log:
  * its rows and columns, its name and the database's name. */

@@ -383,3 +383,17 @@ TEST(DbMmap, CachedObjectFoundAndRemovedByIdentity) {
   EXPECT_NE(stat((dir + "/.Data/fn").c_str(), &st), 0);  // the file is gone
   EXPECT_EQ(db_remove_named(&found, cached, "fn", m.ev), 0);
 }
+
+// The header-only existence test by where code.
+TEST(DbMmap, DoSearchByWhereCode) {
+  mapping m(64);
+  std::string dir;
+  long slot = attach_chapter(dir, m.ev);
+  put_in_dir("ds1", (dir + "/.Data").c_str(), alcvec(S_MODE_NUMERIC, 2, m.ev), slot, m.ev);
+  EXPECT_EQ(S_do_search("ds1", 2), 1);   // search position 1
+  EXPECT_EQ(S_do_search("ds1", 0), 1);   // the whole search list
+  EXPECT_EQ(S_do_search("ds1", -2), 0);  // the system databases
+  EXPECT_EQ(S_do_search("no.such", 0), 0);
+  EXPECT_EQ(S_do_search("ds1", 99), 0);  // no such position
+  EXPECT_EQ(S_do_search("", 0), 0);
+}
