@@ -152,12 +152,16 @@ void e_setcooked(int fd) {
   editb.e_raw = E_COOKED;
 }
 
-// Appends the child's output to the capture buffer; a line break starts it
-// anew, so it holds the last (unfinished) output line: the prompt.
-void e_setup_prime(const char *text) {
-  for (const char *p = text; *p; p++) {
+namespace {
+bool prime_break(char c) { return c == '\n' || c == '\r' || c == 27; }
+
+// Appends bytes to the capture buffer (NUL bytes end no text here: they
+// are left out).
+void prime_append(const char *p, const char *end) {
+  for (; p < end; p++) {
     char c = *p;
-    if (c == '\n' || c == '\r' || c == 27) Prime_ptr = Prime_buf;
+    if (c == '\0') continue;
+    if (prime_break(c)) Prime_ptr = Prime_buf;
     if (Prime_ptr - Prime_buf >= PRIME_SIZE - 1) {
       constexpr int drop = 5462;
       std::memmove(Prime_buf, Prime_buf + drop, PRIME_SIZE - 1 - drop);
@@ -166,6 +170,21 @@ void e_setup_prime(const char *text) {
     *Prime_ptr++ = c;
   }
   *Prime_ptr = '\0';
+}
+}  // namespace
+
+// Appends the child's output to the capture buffer; a line break starts it
+// anew, so it holds the last (unfinished) output line: the prompt.
+void e_setup_prime(const char *text) { prime_append(text, text + std::strlen(text)); }
+
+// The same for n bytes of output, NUL bytes among them.  Only the bytes
+// from the last line break on can stay in the buffer, so the scan starts
+// there: a stream of output lines costs a look at each line's end only.
+void e_setup_prime_bytes(const char *data, size_t n) {
+  const char *from = data + n;
+  while (from > data && !prime_break(from[-1])) from--;
+  if (from > data) from--;  // the break itself starts the capture
+  prime_append(from, data + n);
 }
 
 void e_reset_prime() {

@@ -307,52 +307,85 @@ int check_fd_mode(int master) {
   return 0;
 }
 
-// Reads one packet from the master and shows its data: 1, or 0 when
-// nothing could be read.
-int show_packet(int master) {
-  char out[OUTBUF + 1];
-  ssize_t n = read(master, out, OUTBUF);
-  if (n <= 0) return 0;
-  check_fd_mode(master);
-  if (out[0] == 0 && n > 1) {
-    if (Strip_newline) {  // the echo of an edited line's newline
-      char *nl = static_cast<char *>(std::memchr(out + 1, '\n', static_cast<size_t>(n - 1)));
-      if (nl) {
-        char *from = (nl > out + 1 && nl[-1] == '\r') ? nl - 1 : nl;
-        std::memmove(from, nl + 1, static_cast<size_t>(out + n - nl - 1));
-        n -= static_cast<ssize_t>(nl + 1 - from);
-        Strip_newline = false;
-      }
+// Writes the child's output to the user's terminal completely.
+void show_data(const char *p, size_t left) {
+  while (left > 0) {
+    ssize_t w = write(1, p, left);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      err_sys("lineed: write error to stdout");
+      finish(1);
     }
-    const char *p = out + 1;
-    size_t left = static_cast<size_t>(n - 1);
-    while (left > 0) {
-      ssize_t w = write(1, p, left);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        err_sys("lineed: write error to stdout");
-        finish(1);
-      }
-      p += w;
-      left -= static_cast<size_t>(w);
-    }
-    out[n] = '\0';
-    // A NUL in the output ends the text the library sees; the rest follows.
-    for (const char *q = out + 1; q < out + n; q += std::strlen(q) + 1) e_setup_prime(q);
+    p += w;
+    left -= static_cast<size_t>(w);
   }
-  return 1;
 }
+
+// Reads one packet from the master into out (the control byte, then the
+// data) and returns its data: the bytes to show, after the echo of an
+// edited line's newline is taken out.  Nothing read: -1.
+ssize_t read_packet(int master, char *out, size_t size) {
+  ssize_t n = read(master, out, size);
+  if (n <= 0) return -1;
+  if (out[0] != 0) return 0;  // flush and stop/start notices: nothing shown
+  if (Strip_newline && n > 1) {  // the echo of an edited line's newline
+    char *nl = static_cast<char *>(std::memchr(out + 1, '\n', static_cast<size_t>(n - 1)));
+    if (nl) {
+      char *from = (nl > out + 1 && nl[-1] == '\r') ? nl - 1 : nl;
+      std::memmove(from, nl + 1, static_cast<size_t>(out + n - nl - 1));
+      n -= static_cast<ssize_t>(nl + 1 - from);
+      Strip_newline = false;
+    }
+  }
+  return n - 1;
+}
+
+// The user's terminal with its output processing off for as long as the
+// child's output is written.  The child's own terminal has done that
+// processing already (its flags are the user's), and a second pass would
+// change the bytes (each "\r\n" would become "\r\r\n") and cost a
+// write of its own for every line end.
+class plain_output {
+ public:
+  plain_output() {
+    if (tcgetattr(1, &saved_) == 0 && (saved_.c_oflag & OPOST)) {
+      struct termios t = saved_;
+      t.c_oflag &= ~OPOST;
+      changed_ = tcsetattr(1, TCSANOW, &t) == 0;
+    }
+  }
+  ~plain_output() {
+    if (changed_) tcsetattr(1, TCSANOW, &saved_);
+  }
+  plain_output(const plain_output &) = delete;
+  plain_output &operator=(const plain_output &) = delete;
+
+ private:
+  struct termios saved_;
+  bool changed_ = false;
+};
 
 // Shows the child's output: packets that are waiting are taken in one go
 // (while the user types nothing), so a stream of output costs one round of
-// the loop, not one per packet.
+// the loop, not one per packet.  Each packet is written as it comes, which
+// keeps the child, lineed and the terminal's reader working side by side.
+// The child's terminal mode is looked at once the packets are shown.
 int handle_fd_stdout(int master) {
-  if (!show_packet(master)) return Child_dead ? -1 : 0;
-  for (int burst = 0; burst < 256 && !progdone; burst++) {
+  char packet[OUTBUF + 1];
+  plain_output plain;
+  for (int burst = 0;; burst++) {
+    ssize_t n = read_packet(master, packet, OUTBUF);
+    if (n < 0) {
+      if (burst == 0) return Child_dead ? -1 : 0;
+      break;
+    }
+    show_data(packet + 1, static_cast<size_t>(n));
+    e_setup_prime_bytes(packet + 1, static_cast<size_t>(n));
+    if (burst >= 256 || progdone) break;
     struct pollfd p[2] = {{master, POLLIN | POLLPRI, 0}, {0, POLLIN, 0}};
     if (poll(p, 2, 0) <= 0 || (p[1].revents & POLLIN) || !(p[0].revents & (POLLIN | POLLPRI))) break;
-    if (!show_packet(master)) break;
   }
+  check_fd_mode(master);
   return 0;
 }
 
@@ -363,7 +396,7 @@ void drain_output(int master) {
   for (int i = 0; i < 4096; i++) {
     struct pollfd p = {master, POLLIN | POLLPRI, 0};
     if (poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLPRI))) break;
-    if (!show_packet(master)) break;
+    if (handle_fd_stdout(master) < 0) break;
   }
 }
 
