@@ -9,6 +9,7 @@
 // edit throws `e_jump` back to the running style's entry point.
 #include "edit.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "history.h"
 
@@ -61,10 +63,19 @@ int kread(int fd, char *buf, int n) {
     std::fflush(stderr);
     r = static_cast<int>(read(fd, buf, static_cast<size_t>(n)));
   }
-  if (fd == editfd && fc_fix && r > 0) {
-    int last = r - 1;
-    while (last >= 0 && std::isspace(static_cast<unsigned char>(buf[last]))) last--;
-    if (last >= 0) hist_record(buf, last + 1);
+  // A line longer than the editing room comes in pieces, each but the
+  // last without a line end; such a line is not recorded (a piece of it,
+  // called back, would be a line the user never typed).
+  static bool in_pieces = false;
+  if (fd == editfd && r > 0) {
+    bool ended = buf[r - 1] == '\n';
+    bool piece = in_pieces || !ended;
+    in_pieces = !ended;
+    if (fc_fix && !piece) {
+      int last = r - 1;
+      while (last >= 0 && std::isspace(static_cast<unsigned char>(buf[last]))) last--;
+      if (last >= 0) hist_record(buf, last + 1);
+    }
   }
   return r;
 }
@@ -187,6 +198,40 @@ void e_setup_prime_bytes(const char *data, size_t n) {
   prime_append(from, data + n);
 }
 
+const char *e_prime_prompt() {
+  const char *start = Prime_buf;
+  for (const char *p = Prime_buf; *p; p++)
+    if (*p == '\r' || *p == '\n') start = p + 1;
+  return start;
+}
+
+namespace {
+std::string kept_text;
+int kept_at = 0;
+bool kept = false;
+}  // namespace
+
+void e_keep_line(const char *text, int len, int at) {
+  kept = len > 0;
+  if (!kept) return;
+  kept_text.assign(text, static_cast<size_t>(len));
+  kept_at = at < 0 ? 0 : (at > len ? len : at);
+}
+
+int e_kept_line(char *buf, int size, int *at) {
+  *at = 0;
+  if (!kept || size <= 0) return 0;
+  kept = false;
+  int len = static_cast<int>(kept_text.size());
+  if (len > size - 1) len = size - 1;
+  std::memcpy(buf, kept_text.data(), static_cast<size_t>(len));
+  buf[len] = '\0';
+  *at = kept_at > len ? len : kept_at;
+  return len;
+}
+
+bool e_line_kept() { return kept; }
+
 void e_reset_prime() {
   Prime_ptr = Prime_buf;
   Prime_buf[0] = '\0';
@@ -205,9 +250,7 @@ void e_setup(int fd, int prsize) {
   }
   editb.e_hline = editb.e_hismax;
   editb.e_wsize = e_window(fd) - 2;
-  const char *start = Prime_buf;
-  for (const char *p = Prime_buf; *p; p++)
-    if (*p == '\r' || *p == '\n') start = p + 1;
+  const char *start = e_prime_prompt();
   editb.e_crlf = Prime_buf[0] ? 1 : 0;
   char *out = editb.e_prompt;
   *out++ = '\r';
@@ -258,6 +301,91 @@ int e_getchar() {
     return c == '\r' ? '\n' : c;
   }
   throw e_jump{failed ? -4 : -2};
+}
+
+namespace {
+
+// The key of a CSI sequence (ESC "[" params final) or an SS3 sequence
+// (ESC "O" params final): the common xterm, VT100, rxvt and Linux console
+// forms.  A parameter after ";" is a modifier (shift, control, ...): such
+// keys are no key the styles bind.
+int key_of_sequence(int intro, const std::string &params, int final) {
+  bool modified = params.find(';') != std::string::npos;
+  std::string first = params.substr(0, params.find(';'));
+  bool plain = first.empty() || first == "1";
+  if (final == 'A' || final == 'B' || final == 'C' || final == 'D' || final == 'H' || final == 'F') {
+    if (modified || !plain) return KEY_OTHER;
+    switch (final) {
+      case 'A': return KEY_UP;
+      case 'B': return KEY_DOWN;
+      case 'C': return KEY_RIGHT;
+      case 'D': return KEY_LEFT;
+      case 'H': return KEY_HOME;
+      default: return KEY_END;
+    }
+  }
+  if (intro == '[' && final == '~' && !modified) {
+    if (first == "1" || first == "7") return KEY_HOME;
+    if (first == "4" || first == "8") return KEY_END;
+    if (first == "3") return KEY_DELETE;
+    return KEY_OTHER;
+  }
+  if (intro == 'O' && params.empty()) {
+    // The keypad in application mode sends its characters this way.
+    if (final == 'M') return '\r';
+    if (final >= 'p' && final <= 'y') return '0' + (final - 'p');
+    static const char keypad[] = "j*k+l,m-n.o/X=";
+    for (const char *k = keypad; *k; k += 2)
+      if (final == k[0]) return static_cast<unsigned char>(k[1]);
+  }
+  return KEY_OTHER;
+}
+
+// Reads the rest of a sequence after ESC and its introducer.  Parameter
+// bytes (digits, ";" and the like) and intermediate bytes run up to a
+// final byte; a byte that cannot be part of a sequence (a control
+// character) ends it and is kept as the next key.  The Linux console's
+// function keys (ESC "[" "[" letter) and rxvt's shifted keys (ending in
+// "$") are sequences too.
+int read_sequence(int intro) {
+  std::string params;
+  for (int len = 0;; len++) {
+    int c = e_getchar();
+    if (c > 0xff || c < 0x20 || c == 0x7f || len >= 16) {
+      e_ungetchar(c);
+      return KEY_OTHER;
+    }
+    if (intro == '[' && len == 0 && c == '[') {
+      int f = e_getchar();
+      if (f < 0x20 || f > 0x7e) e_ungetchar(f);
+      return KEY_OTHER;
+    }
+    if (c >= 0x30 && c <= 0x3f) {
+      params.push_back(static_cast<char>(c));
+      continue;
+    }
+    if (c == '$' && !params.empty()) return KEY_OTHER;
+    if (c >= 0x20 && c <= 0x2f) continue;  // intermediate bytes
+    return key_of_sequence(intro, params, c);
+  }
+}
+
+}  // namespace
+
+int e_getkey(int esc_wait_ms) {
+  int c = e_getchar();
+  if (c != 27) return c;
+  if (editb.e_index == 0 && esc_wait_ms >= 0) {
+    e_flush();
+    struct pollfd p = {editb.e_fd, POLLIN, 0};
+    int r;
+    do r = poll(&p, 1, esc_wait_ms); while (r < 0 && errno == EINTR && !progdone && !e_wakeup);
+    if (r <= 0) return 27;
+  }
+  int next = e_getchar();
+  if (next == '[' || next == 'O') return read_sequence(next);
+  e_ungetchar(next);
+  return 27;
 }
 
 void e_ungetchar(int c) {

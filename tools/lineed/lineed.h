@@ -36,5 +36,10 @@ void e_setup_prime(const char *text);
 // The same for n bytes of output that may hold NUL bytes.
 void e_setup_prime_bytes(const char *data, size_t n);
 void e_reset_prime();
+// The prompt as the capture buffer holds it (the output since the last
+// carriage return or newline).
+const char *e_prime_prompt();
+// Whether the line that a suspend cut short is kept for the next edit.
+bool e_line_kept();
 // Usable terminal width (from COLUMNS only).
 int e_window(int fd);

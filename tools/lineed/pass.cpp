@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "lineed.h"
 #include "wrapper.h"
@@ -39,12 +40,18 @@ int Pty_raw_or_cbreak = 0;
 int Child_dead = 0;
 int Child_suspended = 0;
 bool Strip_newline = false;  // the echo of a line's newline is still to come
+bool Resumed = false;        // continued after a stop: the prompt is to be written again
+// Bytes fed to the child's terminal since the end of its last line (what
+// its driver holds of the line being typed, at most).
+int Child_partial = 0;
+constexpr int PIECE = 1024;                  // the most of a line fed at a time
+constexpr size_t TERMINAL_ROOM = 4096 - 64;  // a driver's line room, less a margin
 
 char Hold[512];
 int Hold_len = 0;
 
 // What the loop last set on the user's terminal, so that a pass changes it
-// only when needed: 0 none, 1 editing (vi), 2 editing (emacs), 3 raw.
+// only when needed: 0 none, 1 editing, 3 raw.
 int Applied = 0;
 
 void drain_wake_pipe() {
@@ -202,13 +209,132 @@ void handle_child_stop() {
   }
 }
 
+int handle_fd_stdout(int master);
+
+// Writes all bytes to the master: 0, or -1 when a write failed.
+int put_all(int master, const char *p, size_t n) {
+  while (n > 0) {
+    ssize_t w = write(master, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return -1;
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return 0;
+}
+
+// Waits until the child's terminal has room for need more bytes of input
+// beside what its driver holds unread, showing the child's output
+// meanwhile (a child that writes as it reads must not wait on lineed).
+// False when the rest is not to be fed: a signal to forward, the child
+// changed state or has gone, an end was asked.
+bool wait_for_room(int master, size_t need) {
+  for (;;) {
+    int unread = 0;
+    if (slave_fd < 0 || ioctl(slave_fd, FIONREAD, &unread) < 0) return true;
+    if (static_cast<size_t>(unread) + need <= TERMINAL_ROOM) return true;
+    if (progdone || Child_event || Term_requested || Child_dead || master_fd < 0) return false;
+    struct pollfd p[2] = {{master, POLLIN | POLLPRI, 0}, {Wake_pipe[0], POLLIN, 0}};
+    int r = poll(p, 2, 20);
+    if (r > 0 && (p[1].revents & POLLIN)) drain_wake_pipe();
+    if (r > 0 && (p[0].revents & (POLLIN | POLLPRI)) && handle_fd_stdout(master) < 0) return false;
+  }
+}
+
+// Feeds bytes to the child's terminal.  While it reads lines (canonical
+// mode) its driver keeps at most 4095 bytes of a line and drops what comes
+// beyond them without a word, so no line is let grow that long there: a
+// long line goes in pieces of at most PIECE bytes, each handed over to the
+// child with the terminal's end-of-file character (which ends a read
+// without ending the line, once the line holds a byte), and each only once
+// the driver has room for it.  With literal (an edited line, each byte of
+// it meant as text) the bytes the driver would act on (erase, kill,
+// interrupt, ...) go with its literal-next character before them; the
+// line's final newline ends it as usual.
+int child_feed(int master, const char *data, int len, bool literal) {
+  if (len <= 0) return 0;
+  struct termios t;
+  if (tcgetattr(master, &t) < 0 || !(t.c_lflag & ICANON)) {
+    Child_partial = 0;  // no lines: nothing is cut
+    return put_all(master, data, static_cast<size_t>(len));
+  }
+  const cc_t off = _POSIX_VDISABLE;
+  auto is = [&](unsigned char c, int which) { return t.c_cc[which] != off && c == t.c_cc[which]; };
+  const bool iexten = t.c_lflag & IEXTEN, isig = t.c_lflag & ISIG;
+  // Bytes that end the line in the driver (or empty it), and bytes it acts on.
+  auto ends_line = [&](unsigned char c) {
+    return c == '\n' || (c == '\r' && (t.c_iflag & ICRNL) && !(t.c_iflag & IGNCR)) || is(c, VEOL) ||
+           is(c, VEOL2) || is(c, VEOF) || is(c, VKILL) ||
+           (isig && (is(c, VINTR) || is(c, VQUIT) || is(c, VSUSP)));
+  };
+  auto special = [&](unsigned char c) {
+    return ends_line(c) || c == '\r' || is(c, VERASE) ||
+           (iexten && (is(c, VWERASE) || is(c, VREPRINT) || is(c, VLNEXT) || is(c, VDISCARD))) ||
+           ((t.c_iflag & IXON) && (is(c, VSTART) || is(c, VSTOP)));
+  };
+  const bool quoting = literal && iexten && t.c_cc[VLNEXT] != off;
+  const bool can_push = t.c_cc[VEOF] != off;
+  std::string piece;
+  bool last_plain = false;  // the last byte fed is text of the line
+  auto send = [&]() {
+    if (piece.empty()) return 0;
+    if (!wait_for_room(master, piece.size() + static_cast<size_t>(Child_partial) + 8)) {
+      piece.clear();
+      return 1;  // the rest is not fed
+    }
+    int r = put_all(master, piece.data(), piece.size());
+    settle_input();
+    piece.clear();
+    return r;
+  };
+  int partial = Child_partial;  // bytes of the line already in the driver when the piece goes
+  for (int i = 0; i < len; i++) {
+    unsigned char c = static_cast<unsigned char>(data[i]);
+    bool final_newline = i == len - 1 && c == '\n';
+    if (quoting && special(c) && !final_newline) {
+      piece.push_back(static_cast<char>(t.c_cc[VLNEXT]));
+      piece.push_back(static_cast<char>(c));
+      partial++;
+      last_plain = true;
+    } else if (ends_line(c)) {
+      piece.push_back(static_cast<char>(c));
+      partial = 0;
+      last_plain = false;
+    } else {
+      piece.push_back(static_cast<char>(c));
+      if (special(c)) {
+        last_plain = false;  // erase and the like: the line may even be empty now
+      } else {
+        partial++;
+        last_plain = true;
+      }
+    }
+    if (partial >= PIECE && last_plain && can_push) {
+      piece.push_back(static_cast<char>(t.c_cc[VEOF]));
+      partial = 0;
+      last_plain = false;
+      int r = send();
+      Child_partial = 0;
+      if (r != 0) return r < 0 ? -1 : 0;
+    } else if (piece.size() >= 2 * PIECE) {
+      int r = send();
+      Child_partial = partial;
+      if (r != 0) return r < 0 ? -1 : 0;
+    }
+  }
+  int r = send();
+  Child_partial = partial;
+  return r < 0 ? -1 : 0;
+}
+
 // Writes user input to the child.  With echo_off (an edited line, already
 // shown by the editor) the child's terminal must not echo it.  The text is
 // written with the child's echo off and taken in by the driver at once; the
 // echo is switched back on before the final newline is written, so the
-// child, which wakes only at the newline, never sees its echo off (a child
-// that saves its terminal state right after reading a line keeps the
-// right one).  The newline's own echo is dropped from the child's output.
+// child, which wakes only at the newline (or at each piece of a long
+// line), never sees its echo off after its line (a child that saves its
+// terminal state right after reading a line keeps the right one).  The
+// newline's own echo is dropped from the child's output.
 int write_to_pty(int master, const char *data, int len, int echo_off) {
   int echo = 0;
   if (echo_off) {
@@ -223,19 +349,14 @@ int write_to_pty(int master, const char *data, int len, int echo_off) {
   }
   bool newline_apart = echo && len > 0 && data[len - 1] == '\n';
   int text = newline_apart ? len - 1 : len;
-  int result = 0;
-  auto put = [&](const char *p, int n) {
-    if (n <= 0) return;
-    ssize_t w = write(master, p, static_cast<size_t>(n));
-    if (w < n && !(w < 0 && errno == EINTR)) result = -1;
-  };
-  put(data, text);
+  int result = child_feed(master, data, text, echo_off != 0);
   if (echo) {
     settle_input();
     if (tty_echo_set(master, 1) < 0) result = -1;
   }
   if (newline_apart) {
-    put(data + text, 1);
+    if (put_all(master, data + text, 1) < 0) result = -1;
+    Child_partial = 0;
     Strip_newline = true;
   }
   if (suspend && Child_pid >= 1) forward_signal(SIGTSTP);
@@ -302,6 +423,7 @@ int check_fd_mode(int master) {
   if (m < 0) return -1;
   if (m != Pty_raw_or_cbreak) {
     Pty_raw_or_cbreak = m;
+    Child_partial = 0;  // a change of mode hands the driver's line over
     if (opt_flag != 0) Edit_on = m ? 0 : Edit_wanted;
   }
   return 0;
@@ -401,15 +523,13 @@ void drain_output(int master) {
 }
 
 // Sets the user's terminal for the current editing flag (only on a change).
+// Both styles edit in the raw state (vi too: its alternate state, the
+// terminal driver's own line editing, would drop what goes beyond the
+// 4095 bytes the driver keeps of a line).
 void set_modes() {
-  int want = Edit_on ? (opt_flag == 8 ? 1 : 2) : 3;
+  int want = Edit_on ? 1 : 3;
   if (want == Applied) {
-    if (Edit_on) {
-      if (opt_flag == 8)
-        e_setalt(0);
-      else
-        e_setraw(0);
-    }
+    if (Edit_on) e_setraw(0);
     return;
   }
   if (Edit_on) {
@@ -422,10 +542,7 @@ void set_modes() {
       err_sys("%s: can't set echo on stdin on", Program_name);
       finish(1);
     }
-    if (opt_flag == 8)
-      e_setalt(0);
-    else
-      e_setraw(0);
+    e_setraw(0);
   } else {
     e_setcooked(0);
     if (tty_raw(0) < 0) {
@@ -438,6 +555,20 @@ void set_modes() {
     }
   }
   Applied = want;
+}
+
+// After lineed and its child were continued (the shell's fg), the screen
+// shows what the shell wrote: the prompt is written again, and the line
+// that was being edited comes back with it (the editor draws it).
+void redraw_after_resume(int master) {
+  if (!Edit_on) return;  // a full-screen program redraws itself
+  const char *prompt = e_prime_prompt();
+  if (*prompt) {
+    plain_output plain;
+    show_data("\r", 1);
+    show_data(prompt, std::strlen(prompt));
+  }
+  if (e_line_kept()) handle_stdin_fd(master);
 }
 
 void pass_loop(int master) {
@@ -457,6 +588,7 @@ void pass_loop(int master) {
         e_setcooked(0);
         handle_child_stop();
         Applied = 0;
+        Resumed = true;
         continue;
       default:
         break;
@@ -466,6 +598,12 @@ void pass_loop(int master) {
       e_setcooked(0);
       handle_child_stop();
       Applied = 0;
+      Resumed = true;
+      continue;
+    }
+    if (Resumed) {
+      Resumed = false;
+      redraw_after_resume(master);
       continue;
     }
     fd_set rd, ex;
@@ -502,12 +640,10 @@ void pass_loop(int master) {
     if (!mex && FD_ISSET(0, &rd)) {
       if (handle_stdin_fd(master) < 0 && Child_dead) return;
       continue;  // modes are set again before the child's output is read
-    } else if (Edit_on && opt_flag == 8) {
-      // The editor's state is left before output is shown.  The raw state of
-      // emacs editing is kept: with the driver's echo off there, keys typed
-      // ahead while output streams are shown once, by the editor.
-      e_setcooked(0);
     }
+    // The editor's raw state is kept while output is shown: with the
+    // driver's echo off there, keys typed ahead while output streams are
+    // shown once, by the editor.
     if (mrd || mex) {
       if (handle_fd_stdout(master) < 0 && Child_dead) return;
     }

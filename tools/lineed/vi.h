@@ -55,5 +55,9 @@ void del_line(int mode);
 void delete_chars(int count, int mode);
 int backword(int count, int key);
 void window_empty();
+// Through the history by count commands ("j" forward, "k" back).
+void history_move(int count);
+// A new line: no line kept aside, the history at the command being entered.
+void history_reset();
 
 }  // namespace vi
