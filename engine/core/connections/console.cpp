@@ -18,6 +18,7 @@
 #include "core/connections/console.h"
 
 #include <errno.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -53,6 +54,55 @@ bool terminal_lines() {
   return tcgetattr(0, &t) == 0 && (t.c_lflag & ICANON);
 }
 
+// The prompt last shown, written again when the engine is continued
+// while it waits at the prompt (after the shell's fg the screen shows the
+// shell's lines).  Only a handler's write(2) touches it during the wait.
+std::string shown_prompt;
+const char *volatile waiting_prompt = nullptr;
+
+void on_continue(int) {
+  const char *p = waiting_prompt;
+  if (p == nullptr) return;
+  int saved = errno;
+  ssize_t r = write(2, "\r", 1);
+  r = write(2, p, strlen(p));
+  (void)r;
+  errno = saved;
+}
+
+// While the engine waits for a line at the prompt of a terminal it shares
+// with the shell that started it (it does not lead the terminal's session:
+// a program that started it on a terminal of its own, such as lineed,
+// writes the prompt again itself), continuing it writes the prompt again.
+class prompt_on_continue {
+ public:
+  prompt_on_continue() {
+    if (shown_prompt.empty() || getsid(0) == getpid()) return;
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sa_handler = on_continue;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;  // the read goes on
+    waiting_prompt = shown_prompt.c_str();
+    installed_ = sigaction(SIGCONT, &sa, &old_) == 0;
+  }
+  ~prompt_on_continue() { stop(); }
+  // Typing began, or the line is read: the prompt is no longer the
+  // line's start.
+  void stop() {
+    if (installed_) sigaction(SIGCONT, &old_, nullptr);
+    installed_ = false;
+    waiting_prompt = nullptr;
+    shown_prompt.clear();
+  }
+  prompt_on_continue(const prompt_on_continue &) = delete;
+  prompt_on_continue &operator=(const prompt_on_continue &) = delete;
+
+ private:
+  struct sigaction old_;
+  bool installed_ = false;
+};
+
 // Reads the next line from the terminal into term_line: false at the end
 // of input or when a signal for the engine cut the wait short (what was
 // typed of the line is then dropped, as the driver drops its part).
@@ -64,9 +114,11 @@ bool read_terminal_pieces() {
     return false;
   }
   bool cut = false;
+  prompt_on_continue redraw;
   for (;;) {
     char piece[2 * kPiece];
     ssize_t n = read(0, piece, sizeof piece);
+    if (n > 0) redraw.stop();
     if (n < 0) {
       if (errno == EINTR && !SignalPending) continue;
       term_line.clear();
@@ -135,6 +187,8 @@ bool names_error_stream(const char *name) {
 }  // namespace
 
 bool console_input_waiting(void) { return term_given < term_line.size(); }
+
+void console_prompt_shown(const char *text) { shown_prompt = text ? text : ""; }
 
 long GetInputBytes(char *buffer, long capacity, const char *name) {
   if (buffer == nullptr) return -1;

@@ -11,7 +11,7 @@ import pexpect
 HERE = os.path.dirname(os.path.abspath(__file__))
 CHILD = os.path.join(HERE, "child.py")
 PY = "/usr/bin/python3"
-T = int(os.environ.get("LINEED_TEST_T", "30"))  # generous: the tests run beside other builds and tests
+T = 30  # generous: the tests run beside other builds and tests
 
 
 def lineed_path():
