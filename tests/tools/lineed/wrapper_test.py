@@ -267,6 +267,35 @@ def test_output_byte_for_byte():
         subprocess.run(["rm", "-rf", d])
 
 
+def test_long_lines_whole():
+    # A line of 6400 bytes, past the 4095 a terminal keeps of a line, reaches
+    # the child whole: edited in each style, and with editing off; bytes the
+    # child's terminal would act on reach it as text when they were quoted
+    # in the editor (emacs: backslash, vi: ^V).
+    line = "".join("%05d," % i for i in range(1100))[:6400]
+    for style, args in (("vi", []), ("emacs", []), ("emacs", ["-m", "0"])):
+        s = Session(style=style, args=args)
+        try:
+            s.prompt()
+            s.line(line + "\r", line)
+            s.line("short\r", "short")
+            s.line(line[:3000] + "\r", line[:3000])
+        finally:
+            s.close()
+    s = Session(style="emacs")
+    try:
+        s.prompt()
+        s.line("ab\\" + ctrl("u") + "c\\" + "\x7f" + "d\r", "ab\x15c\x7fd")
+    finally:
+        s.close()
+    s = Session(style="vi")
+    try:
+        s.prompt()
+        s.line("ab" + ctrl("v") + ctrl("u") + "c" + ctrl("v") + "\x7f" + "d\r", "ab\x15c\x7fd")
+    finally:
+        s.close()
+
+
 run_tests([test_redirected_input, test_usage, test_editor_names, test_default_program_and_initial_setting, test_toggle_sequence, test_raw_and_noecho_child,
            test_interrupt_reaches_child, test_terminal_restored_on_every_exit, test_sigusr2_suspends_and_continue_resumes,
-           test_resize_reaches_child, test_output_byte_for_byte])
+           test_resize_reaches_child, test_output_byte_for_byte, test_long_lines_whole])
