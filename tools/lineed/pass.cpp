@@ -232,7 +232,7 @@ bool wait_for_room(int master, size_t need) {
   for (;;) {
     int unread = 0;
     if (slave_fd < 0 || ioctl(slave_fd, FIONREAD, &unread) < 0) return true;
-    if (static_cast<size_t>(unread) + need <= TERMINAL_ROOM) return true;
+    if (unread == 0 || static_cast<size_t>(unread) + need <= TERMINAL_ROOM) return true;
     if (progdone || Child_event || Term_requested || Child_dead || master_fd < 0) return false;
     struct pollfd p[2] = {{master, POLLIN | POLLPRI, 0}, {Wake_pipe[0], POLLIN, 0}};
     int r = poll(p, 2, 20);
@@ -314,16 +314,16 @@ int child_feed(int master, const char *data, int len, bool literal) {
       partial = 0;
       last_plain = false;
       int r = send();
-      Child_partial = 0;
       if (r != 0) return r < 0 ? -1 : 0;
+      Child_partial = 0;
     } else if (piece.size() >= 2 * PIECE) {
       int r = send();
-      Child_partial = partial;
       if (r != 0) return r < 0 ? -1 : 0;
+      Child_partial = partial;
     }
   }
   int r = send();
-  Child_partial = partial;
+  if (r == 0) Child_partial = partial;
   return r < 0 ? -1 : 0;
 }
 
