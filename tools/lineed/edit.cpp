@@ -1,6 +1,7 @@
 // Line-editing core: the editing record, the three terminal states (cooked,
-// raw for emacs, alternate for vi typing), the prompt captured from the
-// child's output, key input with read-ahead and push-back, the display
+// raw for editing, alternate), the prompt captured from the child's
+// output, key input with read-ahead and push-back and the reading of key
+// sequences (ESC "[" ... and ESC "O" ..., one key each), the display
 // primitives, the displayed form of a line, the window width and `kread`,
 // which chooses the style and records every line in the history.
 //

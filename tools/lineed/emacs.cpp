@@ -7,6 +7,10 @@
 // buffer holds the prompt and then up to n - 1 text bytes, so that the text
 // and its newline always fit the caller's buffer of n bytes.  Yanks and the
 // ^R search text are bounded by the room left and answered with the bell.
+//
+// Keys a terminal sends as sequences are one key each: the arrows, Home,
+// End and Delete do the work of ^P, ^N, ^F, ^B, ^A, ^E and ^D, any other
+// such key is ignored.
 #include <unistd.h>
 
 #include <cctype>

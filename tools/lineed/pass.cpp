@@ -7,6 +7,12 @@
 // the child's process group; when the child stops, lineed restores the
 // user's terminal and stops too, and continuing it continues both.
 //
+// The child's output reaches the terminal as it stands (its own terminal
+// did the output processing); the user's input reaches the child whole, a
+// line longer than its terminal keeps of a line fed in pieces (see
+// child_feed).  After a suspend the prompt, and the line that was being
+// edited, are written again.
+//
 // Handlers only record what happened and write a byte to a self-pipe that
 // the loop waits on; everything else (reaping the child, suspending,
 // restoring the terminal) happens in the main flow.

@@ -1,11 +1,12 @@
 // Vi editing: the entry point, input mode and the display.  A line is
-// first typed in the alternate terminal state, where the terminal driver
-// does the erasing, so plain typing costs the editor nothing; a line ended
-// with a newline is returned at once.  ESC hands the line to the editor in
-// the raw state, where control mode (vi_control.cpp) and input mode
-// alternate until the line is accepted.  The window shows the text right of
-// the prompt and scrolls sideways by half its width, with a marker right of
-// it ("<", ">" or "*") when text is hidden.
+// typed in input mode in the raw state, each key read and shown by the
+// editor (the terminal driver's own line editing would keep only 4095
+// bytes of a long pasted line); ESC enters control mode (vi_control.cpp),
+// and the two alternate until the line is accepted.  Keys a terminal sends
+// as sequences are one key each: in input mode the arrows, Home, End and
+// Delete move along the line and through the history.  The window shows
+// the text right of the prompt and scrolls sideways by half its width,
+// with a marker right of it ("<", ">" or "*") when text is hidden.
 #include <unistd.h>
 
 #include <cctype>

@@ -3,7 +3,9 @@
 // typed text (append, insert, change, replace) return an input mode to
 // VIgetline (vi.cpp).  Counts multiply ("2d3w" deletes six words); "."
 // repeats the last text command with its count and motion; "u" exchanges
-// the line with its undo copy.
+// the line with its undo copy.  Keys a terminal sends as sequences are
+// one key each: the arrows are h, j, k and l, Home is 0, End is $, Delete
+// is x, and any other such key rings the bell.
 #include <cctype>
 #include <cstdio>
 #include <cstring>
