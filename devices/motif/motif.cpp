@@ -1190,12 +1190,11 @@ bool drop_old_lines(const std::string &path, const char *pattern) {
   std::free(line);
   std::fclose(in);
   regfree(&re);
+  // the file's mode, set through the descriptor that made the new file
+  struct stat st;
+  if (out && stat(path.c_str(), &st) == 0) fchmod(fileno(out), st.st_mode & 07777);
   if (!out || std::fclose(out) != 0) ok = false;
-  if (ok) {
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0) chmod(tmp.c_str(), st.st_mode & 07777);
-    ok = rename(tmp.c_str(), path.c_str()) == 0;
-  }
+  if (ok) ok = rename(tmp.c_str(), path.c_str()) == 0;
   if (!ok) unlink(tmp.c_str());
   return ok;
 }

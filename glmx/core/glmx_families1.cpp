@@ -16,7 +16,12 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586;
 inline double clampEps(double p) { return p > glmxEps ? p : glmxEps; }
 // Upper tail of the standard normal: Phi(-t) beyond 4, else 1 - Phi(t).
-inline double upperTail(double t) { return t > 4 ? S_pnorm(-t) : 1 - S_pnorm(t); }
+// The upper tail of the standard normal, Phi(-t): taken directly, so a
+// small tail keeps its digits instead of being one minus a number near one.
+inline double upperTail(double t) { return S_pnorm(-t); }
+// The normal hazard phi(t) / Phi(-t), from the logarithms of both: far in
+// the tail, where both underflow, it is still their ratio (about t).
+inline double normalHazard(double t) { return std::exp(S_dnorm_log(t) - S_pnorm_ex(0, 1, t, 0, 1)); }
 void checkProb(double p) {
   if (p < 0 || p > 1) throw glmxError("quantile probability must be between zero and one");
 }
@@ -114,7 +119,9 @@ double binomialFamily::density(double x, double a, double b, double *) {
 }
 double binomialFamily::hazard(double x, double a, double b, double *) {
   double k = binomialCheck(x, a, b);
-  return S_dbinom(k, b, a) / (1 - S_pbinom(k, b, a));
+  // P(X > k) = I_a(k + 1, b - k), the upper tail itself (none when k = b).
+  double upper = k < b ? S_pbeta_ex(1, 0, a, k + 1, b - k) : 0;
+  return S_dbinom(k, b, a) / upper;
 }
 double binomialFamily::quantile(double p, double a, double b, double *) {
   checkProb(p);
@@ -252,18 +259,28 @@ void GlmxPoissonFamily::computeNPrimeDrop(const glmxRealVector &pw, const glmxRe
   nPrime -= nPrimeDrop;
 }
 
-double GlmxPoissonFamily::survProb(double x, double a, double, double *) {
+namespace {
+void poissonCheck(double x, double a) {
   if (x < 0) throw glmxError("argument to Poisson distribution must be nonnegative");
   if (a <= 0) throw glmxError("Poisson parametewr must be positive");
-  return 1 - S_ppois(x, a);
+}
+}  // namespace
+double GlmxPoissonFamily::survProb(double x, double a, double, double *) {
+  poissonCheck(x, a);
+  // P(X > floor(x)) = P(floor(x) + 1, a), the lower gamma integral: the
+  // upper tail itself, not one minus the distribution function.
+  return S_pgamma_ex(1, 0, a, std::floor(x) + 1);
 }
 double GlmxPoissonFamily::density(double x, double a, double, double *) {
   if (x < 0) throw glmxError("argument to Poisson distribution must be nonnegative");
   if (a <= 0) throw glmxError("Poisson parametewr must be positive");
   return S_dpois(x, a);
 }
-double GlmxPoissonFamily::hazard(double x, double a, double b, double *c) {
-  return density(x, a, b, c) / survProb(x, a, b, c);
+// The density over the upper tail, from their logarithms (the ratio stays
+// finite where both underflow).
+double GlmxPoissonFamily::hazard(double x, double a, double, double *) {
+  poissonCheck(x, a);
+  return std::exp(S_dpois_log(x, a) - S_pgamma_ex(1, 1, a, std::floor(x) + 1));
 }
 double GlmxPoissonFamily::quantile(double p, double a, double, double *) {
   checkProb(p);
@@ -410,8 +427,7 @@ double gaussianFamily::density(double x, double a, double b, double *) {
 }
 double gaussianFamily::hazard(double x, double a, double b, double *) {
   gaussSdCheck(b);
-  double z = (x - a) / b;
-  return S_dnorm(z) / (b * upperTail(z));
+  return normalHazard((x - a) / b) / b;
 }
 double gaussianFamily::quantile(double p, double a, double b, double *) {
   gaussSdCheck(b);
@@ -450,7 +466,7 @@ double logGaussianFamily::survProb(double x, double a, double b, double *) {
   if (x <= 0) throw glmxError("argument to log gaussian distribution must be greater than zero");
   if (b <= 0)
     throw glmxError("log gaussian distribution standard deviation must be greater than zero");
-  return 1 - S_pnorm((std::log(x) - a) / b);
+  return upperTail((std::log(x) - a) / b);
 }
 double logGaussianFamily::density(double x, double a, double b, double *) {
   if (x <= 0) throw glmxError("argument to log gaussian distribution must be greater than zero");
@@ -462,8 +478,7 @@ double logGaussianFamily::hazard(double x, double a, double b, double *) {
   if (x <= 0) throw glmxError("argument to log gaussian distribution must be greater than zero");
   if (b <= 0)
     throw glmxError("log gaussdian distribution standard deviation must be greater than zero");
-  double l = (std::log(x) - a) / b;
-  return S_dnorm(l) / (b * upperTail(l));
+  return normalHazard((std::log(x) - a) / b) / b;
 }
 double logGaussianFamily::quantile(double p, double a, double b, double *) {
   if (b <= 0)
@@ -634,8 +649,7 @@ double regressFamily::density(double x, double a, double b, double *) {
 }
 double regressFamily::hazard(double x, double a, double b, double *) {
   gaussSdCheck(b);
-  double z = (x - a) / b;
-  return S_dnorm(z) / (b * upperTail(z));
+  return normalHazard((x - a) / b) / b;
 }
 double regressFamily::quantile(double p, double a, double b, double *) {
   gaussSdCheck(b);

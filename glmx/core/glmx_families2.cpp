@@ -326,19 +326,34 @@ void logisCheck(double b) {
   if (b <= 0) throw glmxError("logistic distribution scale parameter must be greater than zero");
 }
 }  // namespace
+namespace {
+// The logistic survival probability, density and hazard at z = (x - a)/b
+// (times b for the density and hazard), each written with exp of a
+// nonpositive number or with exp(-z) where exp(z) would overflow.
+double logisS(double z) {
+  if (z > 0) {
+    double e = std::exp(-z);
+    return e / (1 + e);
+  }
+  return 1 / (1 + std::exp(z));
+}
+double logisD(double z) {
+  double e = std::exp(-std::fabs(z));
+  return e / ((1 + e) * (1 + e));
+}
+double logisH(double z) { return 1 / (1 + std::exp(-z)); }
+}  // namespace
 double logisticFamily::survProb(double x, double a, double b, double *) {
   logisCheck(b);
-  return 1 / (1 + std::exp((x - a) / b));
+  return logisS((x - a) / b);
 }
 double logisticFamily::density(double x, double a, double b, double *) {
   logisCheck(b);
-  double e = std::exp((x - a) / b);
-  return e / ((1 + e) * (1 + e) * b);
+  return logisD((x - a) / b) / b;
 }
 double logisticFamily::hazard(double x, double a, double b, double *) {
   logisCheck(b);
-  double e = std::exp((x - a) / b);
-  return e / ((1 + e) * b);
+  return logisH((x - a) / b) / b;
 }
 double logisticFamily::quantile(double p, double a, double b, double *) {
   logisCheck(b);
@@ -369,23 +384,22 @@ class logLogisticFamily : public virtual logisticFamily {
 };
 GLMX_CLONE(logLogisticFamily, "logistic", "logLogistic")
 namespace {
-double logLogisE(double x, double a, double b) {
+// z = (log x - a)/b of the log-logistic family, after its checks.
+double logLogisZ(double x, double a, double b) {
   if (x <= 0) throw glmxError("argument to log logistic distribution must be greater than zero");
   if (b <= 0)
     throw glmxError("log logistic distribution scale parameter must be greater than zero");
-  return std::exp((std::log(x) - a) / b);
+  return (std::log(x) - a) / b;
 }
 }  // namespace
 double logLogisticFamily::survProb(double x, double a, double b, double *) {
-  return 1 / (1 + logLogisE(x, a, b));
+  return logisS(logLogisZ(x, a, b));
 }
 double logLogisticFamily::density(double x, double a, double b, double *) {
-  double e = logLogisE(x, a, b);
-  return e / ((1 + e) * (1 + e) * b);
+  return logisD(logLogisZ(x, a, b)) / b;
 }
 double logLogisticFamily::hazard(double x, double a, double b, double *) {
-  double e = logLogisE(x, a, b);
-  return e / ((1 + e) * b);
+  return logisH(logLogisZ(x, a, b)) / b;
 }
 double logLogisticFamily::quantile(double p, double a, double b, double *) {
   if (b <= 0)
@@ -496,17 +510,20 @@ void gammaCheck(double &x, double a, double b, bool clamp) {
   }
 }
 }  // namespace
+// The upper gamma integral itself: a small tail keeps its digits.
 double GammaFamily::survProb(double x, double a, double b, double *c) {
   gammaCheck(x, a, b, c != nullptr);
-  return 1 - S_pgamma(x / a, b);
+  return S_pgamma_ex(0, 0, x / a, b);
 }
 double GammaFamily::density(double x, double a, double b, double *c) {
   gammaCheck(x, a, b, c != nullptr);
   return S_dgamma(x / a, b) / a;
 }
+// The density over the survival probability, from their logarithms: far
+// in the tail, where both underflow, the ratio tends to 1/a.
 double GammaFamily::hazard(double x, double a, double b, double *) {
   gammaCheck(x, a, b, true);
-  return GammaFamily::density(x, a, b, nullptr) / GammaFamily::survProb(x, a, b, nullptr);
+  return std::exp(S_dgamma_log(x / a, b) - S_pgamma_ex(0, 1, x / a, b)) / a;
 }
 double GammaFamily::quantile(double p, double a, double b, double *) {
   double x = 0;
@@ -550,14 +567,14 @@ double logGammaArg(double x, double a, double b) {
 }
 }  // namespace
 double logGammaFamily::survProb(double x, double a, double b, double *) {
-  return 1 - S_pgamma(logGammaArg(x, a, b) / a, b);
+  return S_pgamma_ex(0, 0, logGammaArg(x, a, b) / a, b);
 }
 double logGammaFamily::density(double x, double a, double b, double *) {
   return S_dgamma(logGammaArg(x, a, b) / a, b) / a;
 }
 double logGammaFamily::hazard(double x, double a, double b, double *) {
   double l = logGammaArg(x, a, b);
-  return (S_dgamma(l / a, b) / a) / (1 - S_pgamma(l / a, b));
+  return std::exp(S_dgamma_log(l / a, b) - S_pgamma_ex(0, 1, l / a, b)) / a;
 }
 double logGammaFamily::quantile(double p, double a, double b, double *) {
   if (a <= 0) throw glmxError("log Gamma distribution scale parameter must be greater than zero");
@@ -649,15 +666,33 @@ void inverseGaussianFamily::deriv(const glmxRealMatrix &Y, const glmxRealVector 
     negHess(1, 1, i) = score(i, 1) * score(i, 1) - (lp - lmn) / hl;
   }
 }
-double inverseGaussianFamily::survProb(double x, double a, double b, double *) {
+namespace {
+// The logarithm of the inverse Gaussian survival probability at x (mean a,
+// shape b): S = Phi(-z1) - exp(2b/a) Phi(-z2) with r = sqrt(b/x),
+// z1 = r (x/a - 1) and z2 = r (x/a + 1).  The upper tails are taken directly
+// and in logarithms, so nothing is one minus a number near one and
+// exp(2b/a) never overflows; the second term is below the first by the
+// factor exp(t), t < 0.
+double igLogSurv(double x, double a, double b) {
   double r = std::sqrt(b / x);
-  return 1 - (S_pnorm(r * (x / a - 1)) + std::exp(2 * b / a) * S_pnorm(-r * (x / a + 1)));
+  double l1 = S_pnorm_ex(0, 1, r * (x / a - 1), 0, 1), l2 = S_pnorm_ex(0, 1, r * (x / a + 1), 0, 1);
+  double t = 2 * b / a + l2 - l1;
+  return l1 + std::log1p(-std::exp(t));
+}
+double igLogDens(double x, double a, double b) {
+  return 0.5 * std::log(b / (kTwoPi * x * x * x)) - b * (x - a) * (x - a) / (2 * a * a * x);
+}
+}  // namespace
+double inverseGaussianFamily::survProb(double x, double a, double b, double *) {
+  return std::exp(igLogSurv(x, a, b));
 }
 double inverseGaussianFamily::density(double x, double a, double b, double *) {
   return std::sqrt(b / (kTwoPi * x * x * x)) * std::exp(-b * (x - a) * (x - a) / (2 * a * a * x));
 }
-double inverseGaussianFamily::hazard(double x, double a, double b, double *c) {
-  return density(x, a, b, c) / survProb(x, a, b, c);
+// The density over the survival probability, from their logarithms (both
+// underflow far in the tail, where the ratio tends to b / (2 a^2)).
+double inverseGaussianFamily::hazard(double x, double a, double b, double *) {
+  return std::exp(igLogDens(x, a, b) - igLogSurv(x, a, b));
 }
 // The quantile inverts the family's own distribution function 1 - survProb
 // by bisection on a bracket grown from the mean, to full precision.
@@ -833,13 +868,24 @@ void maxCheck(double b) {
   if (b <= 0)
     throw glmxError("extreme value distribution scale parameter must be greater than zero");
 }
+// Smallest extreme value with z = (x - a)/b, u = exp(z): survival exp(-u),
+// density u exp(-u)/b (as exp(z - u), which stays 0 where u overflows),
+// hazard u/b.
 double minExtF(int fn, double x, double a, double b) {
-  double u = std::exp((x - a) / b);
-  return fn == 0 ? std::exp(-u) : fn == 1 ? u * std::exp(-u) / b : u / b;
+  double z = (x - a) / b, u = std::exp(z);
+  return fn == 0 ? std::exp(-u) : fn == 1 ? std::exp(z - u) / b : u / b;
 }
+// Largest extreme value with z = (x - a)/b, v = exp(-z): survival
+// 1 - exp(-v), density v exp(-v)/b and hazard (v/b)/(exp(v) - 1), through
+// expm1 so that the upper tail (small v) keeps its digits, and with the
+// factors combined where one of them overflows or underflows (the hazard
+// tends to 1/b as v goes to 0).
 double maxExtF(int fn, double x, double a, double b) {
-  double v = std::exp(-(x - a) / b);
-  return fn == 0 ? 1 - std::exp(-v) : fn == 1 ? v * std::exp(-v) / b : (v / b) / (std::exp(v) - 1);
+  double z = (x - a) / b, v = std::exp(-z);
+  if (fn == 0) return -std::expm1(-v);
+  if (fn == 1) return std::exp(-z - v) / b;
+  if (v < 1) return (v == 0 ? 1 : v / std::expm1(v)) / b;
+  return std::exp(-z - v) / (b * -std::expm1(-v));
 }
 }  // namespace
 double minExtremeFamily::survProb(double x, double a, double b, double *) { minCheck(b); return minExtF(0, x, a, b); }
@@ -859,16 +905,19 @@ double extremeFamily::quantile(double p, double a, double b, double *) {
   return a - b * std::log(-std::log(p));
 }
 namespace {
-double weibullU(double x, double a, double b) {
+// log u = b (log x - a) of the Weibull family, after its checks.
+double weibullLogU(double x, double a, double b) {
   if (b <= 0) throw glmxError("Weibull distribution scale parameter must be greater than zero");
   if (x <= 0) throw glmxError("argument to Weibull distribution must be positive");
-  return std::exp(b * (std::log(x) - a));
+  return b * (std::log(x) - a);
 }
+double weibullU(double x, double a, double b) { return std::exp(weibullLogU(x, a, b)); }
 }  // namespace
 double WeibullFamily::survProb(double x, double a, double b, double *) { return std::exp(-weibullU(x, a, b)); }
+// u exp(-u) b/x as exp(log u - u) b/x: 0, not 0 times infinity, where u overflows.
 double WeibullFamily::density(double x, double a, double b, double *) {
-  double u = weibullU(x, a, b);
-  return std::exp(-u) * (b / x) * u;
+  double lu = weibullLogU(x, a, b);
+  return std::exp(lu - std::exp(lu)) * (b / x);
 }
 double WeibullFamily::hazard(double x, double a, double b, double *) { return weibullU(x, a, b) * b / x; }
 double WeibullFamily::quantile(double p, double a, double b, double *) {

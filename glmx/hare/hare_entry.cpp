@@ -658,8 +658,14 @@ void computeHazardCurves(HareData *data, HareModel *model, HareDesign *design, s
         for (long k = 0; k <= nmom; k++) moments[k] = 0;
       }
       if (mode == 1) {
+        // The piece's polynomial at t by Horner's rule, the same polynomial
+        // whose exponential the cumulative hazard integrates.  Only the value
+        // is capped: a cap on the partial sums would cut terms that cancel
+        // (large coefficients on close knots) and leave a value that has
+        // nothing to do with the hazard.
         double lh = 0;
-        for (long k = 0; k < len; k++) lh = std::min(lh * t + poly[k], 40.0);
+        for (long k = 0; k < len; k++) lh = lh * t + poly[k];
+        lh = std::min(lh, 40.0);
         e[0]->value.Double[g] = t;
         e[1]->value.Double[g] = H;
         e[2]->value.Double[g] = lh;

@@ -111,6 +111,13 @@ struct LsdContext {
 
 extern LsdContext *ctx;
 
+// The observation index of a knot with no observation above it.  With
+// exact data the grid is built on the knots, and n (past the last
+// observation) leaves every observation in the intervals below the knot;
+// with censored data every observation is a grid point and the knot's
+// term starts with the last one, n - 1.
+inline long lastKnotIndex(const LsdData &d) { return d.n != d.nexact ? d.n - 1 : d.n; }
+
 void definespace(LsdSpace &s, long n, int censored);
 void swapspace(LsdSpace &dst, const LsdSpace &src);
 void setupspace(LsdSpace &s, LsdData &d);

@@ -338,10 +338,17 @@ int adddim(LsdSpace &p, LsdSpace &work, LsdData &d, double mind, long verbose, l
       best = r1;
     }
   }
+  // The knot's observation index by the rule of the starting knots: the
+  // first observation above it, so that the observations below the knot
+  // lie in the grid intervals before it and are evaluated with the pieces
+  // that hold for them.
   double t = getkk(v.data(), m, bestloc);
-  long idx = 0;
+  long idx = lastKnotIndex(d);
   for (long i = 0; i < d.n; ++i)
-    if (d.x[i] <= t) idx = i;
+    if (d.x[i] > t) {
+      idx = i;
+      break;
+    }
   for (long k = K; k > bg; --k) {
     p.knots[k] = p.knots[k - 1];
     p.iknots[k] = p.iknots[k - 1];

@@ -245,7 +245,7 @@ GLMX_EXPORT void nlsd1(s_int *ip, double *x, s_int *ties, s_int *type, s_int *pa
       ++j;
     }
   }
-  if (i == K - 1) best.iknots[K - 1] = n - 1;
+  if (i == K - 1) best.iknots[K - 1] = lastKnotIndex(data);
   if (i < K - 1) {
     ip[0] = 17;
     return;

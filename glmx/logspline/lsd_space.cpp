@@ -62,6 +62,10 @@ void getip(LsdSpace &s, LsdData &d) {
   std::vector<long> &gi = ctx->getiips;
   if (static_cast<long>(gi.size()) < s.capacity + 11) gi.assign(static_cast<size_t>(s.capacity + 11), 0);
   long n = d.n, K = s.nknots, ng = 0;
+  // With exact data, the grid interval that starts at each knot (the knots
+  // are grid points): where the knot's term begins, whether or not an
+  // observation lies between it and the next grid point.
+  long kgrid[kKnotCap];
   if (d.n != d.nexact) {
     s.grid[0] = s.lbound;
     gi[0] = -4;
@@ -77,6 +81,7 @@ void getip(LsdSpace &s, LsdData &d) {
     gi[0] = -4;
     s.grid[1] = s.knots[0];
     gi[1] = s.iknots[0];
+    kgrid[0] = 1;
     ng = 2;
     for (long j = 1; j < K; ++j) {
       long dd = s.iknots[j] - s.iknots[j - 1];
@@ -89,6 +94,7 @@ void getip(LsdSpace &s, LsdData &d) {
       }
       s.grid[ng] = s.knots[j];
       gi[ng] = s.iknots[j];
+      kgrid[j] = ng;
       ++ng;
     }
     s.grid[ng] = s.rbound;
@@ -100,7 +106,7 @@ void getip(LsdSpace &s, LsdData &d) {
     long lo = std::max<long>(gi[j], 0), hi = std::min<long>(gi[j + 1], n);
     for (long k = lo; k < hi; ++k) d.ival[k] = j;
   }
-  for (long j = 0; j < K; ++j) gi[j] = d.ival[s.iknots[j]];
+  for (long j = 0; j < K; ++j) gi[j] = d.n != d.nexact ? d.ival[s.iknots[j]] : kgrid[j];
   for (long i = 0; i < s.ndim; ++i) {
     LsdBasis &b = s.basis[i];
     long base, cnt;
