@@ -189,10 +189,11 @@ void replace(int c, int advance) {
 // arrows left and right, Home and End move the insertion point along the
 // line, Delete removes the character behind it, and the arrows up and
 // down go through the history as "k" and "j" do, the insertion point at
-// the end of the line.  Typing goes on where the insertion point is then,
-// as after ESC, the motion and "a": the text typed before is the last
-// insertion, and erasing stops at the new insertion start.  Any other such
-// key, and any in search mode, rings the bell.  Returns the input mode.
+// the end of the line.  Typing goes on where the insertion point is then:
+// the text typed before is the last insertion and a new one begins there,
+// and erasing may reach back to the start of the line, as in a line
+// editor.  Any other such key, and any in search mode, rings the bell.
+// Returns the input mode.
 int input_key(int c, int mode) {
   if (mode == SEARCHMODE || c == KEY_OTHER) {
     e_ringbell();
@@ -231,7 +232,8 @@ int input_key(int c, int mode) {
       break;
   }
   cur() = ip - 1;
-  editb.e_fcol = ip;
+  ins_from = ip;
+  editb.e_fcol = 0;
   return APPEND;
 }
 
@@ -411,6 +413,7 @@ int vi_read(int fd, char *buf, int n) {
     editb.e_crlf = 0;
   }
   history_reset();
+  ins_from = -1;
 
   // The line is typed in the raw state, every key read and shown by the
   // editor (the terminal's own line editing, the alternate state, would

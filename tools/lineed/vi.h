@@ -32,6 +32,10 @@ struct globals {
 extern globals G;
 
 extern int last_cmd;
+// Where the insertion being typed began when a key moved the insertion
+// point in input mode (erasing may then reach back to the line's start);
+// -1: it began at e_fcol.
+extern int ins_from;
 extern int last_find;
 extern int direction;
 extern char *yankbuf;

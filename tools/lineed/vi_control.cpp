@@ -15,6 +15,7 @@
 
 namespace vi {
 int last_cmd = 'i';
+int ins_from = -1;
 int last_find = 0;
 int direction = -1;
 char *yankbuf = nullptr;
@@ -487,7 +488,7 @@ void save_v() {
 }
 
 void save_last() {
-  int from = editb.e_fcol;
+  int from = ins_from >= 0 ? ins_from : editb.e_fcol;
   if (eol() < 0 || cur() < from) return;
   int len = cur() - from + 1;
   if (len > BUFSZ - 1) len = BUFSZ - 1;
@@ -576,6 +577,7 @@ int cntlmode() {
     editb.e_saved = 1;
   }
   save_last();
+  ins_from = -1;
   editb.e_hline = editb.e_hismax;
   editb.e_fcol = 0;
   editb.e_repeat = 1;

@@ -224,6 +224,7 @@ KEY_CASES = {
     "vi": [  # typed in insert mode, the mode a line starts in
         (["t:c(1,2)", "Home", "t:x <- "], "x <- c(1,2)"),
         (["t:abc", "Left", "Left", "t:X", "End", "t:Y"], "aXbcY"),
+        (["t:abc", "Left", "BSpace", "t:Y"], "aYc"),          # erasing reaches back over the line
         (["t:abcd", "Home", "DC", "Right", "DC", "t:Z"], "bZd"),
         (["t:ab"] + IGNORED + ["t:c"], "abc"),
         (["t:abc", "x:\x1bOD", "t:X", "x:\x1bOH", "t:Y", "x:\x1bOF", "t:Z"], "YabXcZ"),   # SS3 forms
