@@ -260,7 +260,8 @@ def test_keys_read_whole():
                 keys(s, "%s %s %s" % (lineed_path(), PY, CHILD), "Enter")
                 wait_for(s, "\n> ")
                 for steps, want in cases:
-                    seen = screen(s).count("echo:[")
+                    text = screen(s)
+                    seen, seen_want = text.count("echo:["), text.count("echo:[%s]" % want)
                     for step in steps:
                         if step.startswith("t:"):
                             keys(s, "-l", step[2:])
@@ -269,8 +270,7 @@ def test_keys_read_whole():
                         else:
                             keys(s, step)
                     keys(s, "Enter")
-                    wait_for(s, "echo:[%s]" % want)
-                    wait_for(s, "\n> ", screen(s).count("\n> "))
+                    wait_for(s, "echo:[%s]" % want, seen_want + 1)
                     # one line for each Enter typed, and no other
                     lines = 1 + steps.count("Enter")
                     assert screen(s).count("echo:[") == seen + lines, (style, steps, screen(s))
