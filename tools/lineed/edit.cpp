@@ -11,6 +11,7 @@
 #include "edit.h"
 
 #include <poll.h>
+#include <stdio_ext.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -401,9 +402,13 @@ void e_putchar(int c) {
   std::putc(c, stderr);
 }
 
+// Flushes the display and waits until the terminal has sent it (when
+// there was anything to send: the wait of the flush before already
+// covered what went out then).
 void e_flush() {
+  bool pending = __fpending(stderr) > 0;
   std::fflush(stderr);
-  tcdrain(2);
+  if (pending) tcdrain(2);
 }
 
 void e_ringbell() {
