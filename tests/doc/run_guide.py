@@ -17,12 +17,17 @@ so that commands read as they are typed in a checkout.
               up to the next "$ " are what it prints (standard output and
               standard error).  A command whose exit status is not 0 must
               show it in a last line "[exit N]".
+  ```terminal a shell at an 80 x 24 terminal (tmux): "type TEXT" types the
+              text, "press KEY ..." presses keys by tmux's names (Enter,
+              C-c, Escape, Home, Up, ...); after a line "screen" the rest
+              of the block is what the terminal then shows.
   other       shown only, never run.
 
 A line "..." in the shown output stands for any number of lines.  Trailing
 blanks are not compared.  An HTML comment just above a block directs it:
   <!-- file: NAME -->   the block is not run but written to NAME in the folder
   <!-- x11 -->          the block runs with an X display (a private Xvfb)
+  <!-- env: A=1 B=2 --> the block runs with these environment variables
 --show prints what each block printed instead of comparing.
 """
 import os
@@ -31,6 +36,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 
 def blocks(text):
@@ -144,12 +150,56 @@ class Runner:
                 got += ("" if got.endswith("\n") or not got else "\n") + f"[exit {rc}]\n"
             self.report(f"{self.guide}:{at} ($)", cmd + "\n", want, got)
 
+    def terminal_block(self, line, body, extra):
+        sock, name = f"vorel-doc-{os.getpid()}", f"t{line}"
+        tmux = lambda *a: subprocess.run(["tmux", "-L", sock] + list(a), capture_output=True,
+                                         text=True, timeout=60)
+        shell_env = " ".join(f"{k}={v}" for k, v in
+                             [("PATH", self.env["PATH"]), ("HOME", self.work), ("TERM", "screen"),
+                              ("LC_ALL", "C.UTF-8"), ("PS1", "'$ '")] + extra)
+        tmux("new-session", "-d", "-s", name, "-x", "80", "-y", "24", "-c", self.work,
+             f"env -i {shell_env} bash --norc --noprofile -i")
+
+        def settle():  # the screen once it has stopped changing
+            last, since, end = None, time.time(), time.time() + 30
+            while time.time() < end:
+                now = tmux("capture-pane", "-p", "-t", name).stdout
+                if now != last:
+                    last, since = now, time.time()
+                elif time.time() - since > 0.6:
+                    break
+                time.sleep(0.1)
+            return last or ""
+
+        settle()
+        typed, want = [], None
+        for l in body:
+            if want is not None:
+                want.append(l)
+            elif l.startswith("type "):
+                tmux("send-keys", "-t", name, "-l", l[5:])
+                typed.append(l)
+            elif l.startswith("press "):
+                for k in l[6:].split():
+                    tmux("send-keys", "-t", name, k)
+                    settle()
+                typed.append(l)
+            elif l.strip() == "screen":
+                want = []
+        got = settle()
+        tmux("kill-server")
+        self.report(f"{self.guide}:{line} (terminal)", "\n".join(typed) + "\n", want or [], got)
+
     def go(self):
         with open(self.guide, encoding="utf-8") as f:
             text = f.read()
         n = 0
         for line, info, directive, body in blocks(text):
             x11 = directive == "x11"
+            extra = [tuple(kv.split("=", 1)) for kv in directive[4:].split()] \
+                if directive.startswith("env:") else []
+            saved = dict(self.env)
+            self.env.update(extra)
             if directive.startswith("file:"):
                 name = directive[5:].strip()
                 with open(os.path.join(self.work, name), "w", encoding="utf-8") as f:
@@ -160,6 +210,10 @@ class Runner:
             elif info == "console":
                 self.console_block(line, body, x11)
                 n += 1
+            elif info == "terminal":
+                self.terminal_block(line, body, extra)
+                n += 1
+            self.env = saved
         if self.failures == 0:
             shutil.rmtree(self.work, ignore_errors=True)
         else:
