@@ -157,8 +157,16 @@ class Runner:
         shell_env = " ".join(f"{k}={v}" for k, v in
                              [("PATH", self.env["PATH"]), ("HOME", self.work), ("TERM", "screen"),
                               ("LC_ALL", "C.UTF-8"), ("PS1", "'$ '")] + extra)
-        tmux("new-session", "-d", "-s", name, "-x", "80", "-y", "24", "-c", self.work,
-             f"env -i {shell_env} bash --norc --noprofile -i")
+        for attempt in range(5):  # a loaded machine can fail to start the server
+            tmux("new-session", "-d", "-s", name, "-x", "80", "-y", "24", "-c", self.work,
+                 f"env -i {shell_env} bash --norc --noprofile -i")
+            end = time.time() + 10
+            while time.time() < end and "$" not in tmux("capture-pane", "-p", "-t", name).stdout:
+                time.sleep(0.1)
+            if "$" in tmux("capture-pane", "-p", "-t", name).stdout:
+                break
+            tmux("kill-server")
+            time.sleep(0.5)
 
         def settle():  # the screen once it has stopped changing
             last, since, end = None, time.time(), time.time() + 30
