@@ -64,7 +64,7 @@ bench: build
 	  BENCH_ROW="$(ROW)" BENCH_REPS="$(REPS)" "$$b"; rc=$$?; \
 	  echo "### end $${b##*/} $$(date -u +%Y-%m-%dT%H:%MZ) load $$(cut -d' ' -f1 /proc/loadavg) status $$rc"; \
 	done $(if $(SPEED),2>&1 | tee $(BUILD)/bench.log); true
-	$(if $(SPEED),@scripts/speed-table $(BUILD)/bench.log $(SPEED))
+	$(if $(SPEED),@$(SRC)scripts/speed-table $(BUILD)/bench.log $(SPEED))
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan
