@@ -5,7 +5,7 @@ print with what the guide shows, so that a guide cannot go stale.
     run_guide.py GUIDE.md BUILD_DIR SOURCE_DIR [--show]
 
 The blocks of one guide run in order in one fresh folder, which also holds
-the links `build` (the build tree) and `scripts` (the checkout's scripts),
+the links `build` (the build tree), `scripts` and `tests` (the checkout's),
 so that commands read as they are typed in a checkout.
 
   ```s        an S session: lines that start with "> " or "+ " are typed
@@ -87,7 +87,8 @@ class Runner:
         self.guide, self.build, self.source, self.show = guide, build, source, show
         self.work = tempfile.mkdtemp(prefix="vorel-doc-")
         os.symlink(build, os.path.join(self.work, "build"))
-        os.symlink(os.path.join(source, "scripts"), os.path.join(self.work, "scripts"))
+        for d in ("scripts", "tests"):
+            os.symlink(os.path.join(source, d), os.path.join(self.work, d))
         os.mkdir(os.path.join(self.work, ".Data"))
         env = dict(os.environ)
         env.update(SHOME=os.path.join(build, "shome"), HOME=self.work, LC_ALL="C.UTF-8",
