@@ -142,7 +142,7 @@ int open_delim_out(td *t) {
     put_err_ext(t, "The decimal point (%c) cannot also be the delimiter", t->txt.dec_point);
   if (t->fp.out_type == 18) write_schema(t, t->out_path.c_str(), 18);
   if (t->txt.write_vnames && t->fp.out_type != 55 && write_vname_row(t))
-    Put_err(t, "Error writing output file: %s", t->out_path.c_str());
+    put_write_err(t, t->out_path, t->fp.out);
   return 0;
 }
 
@@ -344,7 +344,8 @@ void delim_width(td *t, dict_var *v, int *width, int *dec) {
 }  // namespace
 
 int write_schema(td *t, const char *path, int type) {
-  if (!t->txt.schema_out) return 0;
+  // The schema is an aid beside a file: none beside a device or a pipe.
+  if (!t->txt.schema_out || !t->fp.out_beside_ok) return 0;
   std::string base;
   FILE *f = open_schema(path, "w", &base);
   if (!f) return -1;
@@ -385,6 +386,9 @@ int write_schema(td *t, const char *path, int type) {
   }
   bool bad = ferror(f) != 0;
   if (fclose(f) != 0) bad = true;
+  std::string drive, dir, name, ext;
+  splitpath(path, &drive, &dir, &name, &ext);
+  note_made_file(t, makepath(drive, dir, name, ".SCH"));  // it goes with a failed output
   return bad ? -1 : 0;
 }
 
@@ -786,8 +790,7 @@ int wr_fixed_dat(td *t, int dbase) {
   io_write(fp.out, fp.out_rec, fp.out_reclen);
   if (!dbase) io_write(fp.out, "\n", 1);
   if (fp.out->error & 1) {
-    snprintf(t->msg_buf, sizeof t->msg_buf, "Error writing output file: %s", t->out_path.c_str());
-    t->msg = t->msg_buf;
+    set_write_msg(t, t->out_path, fp.out);
     return -1;
   }
   return 0;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <ctime>
 
@@ -22,6 +23,7 @@ struct trpl_writer {
   std::string data_path;
   io_stream *data = nullptr;
   bool created = false;   // the data file is a regular file this writer made
+  int data_errno = 0;     // the system's reason when the data file failed
   std::string quoted;     // work buffer of strings with doubled quotes
 };
 
@@ -121,13 +123,13 @@ bool finish_data(trpl_writer *w) {
   if (!w->data) return true;
   io_stream *s = w->data;
   w->data = nullptr;
+  io_flush(s);
   bool ok = !(s->error & 1);
-  if (s->kind == 1 && s->fp) {
-    if (fflush(s->fp) != 0 || ferror(s->fp)) ok = false;
-    if (s->own_fp && fclose(s->fp) != 0) ok = false;
-    s->fp = nullptr;
+  w->data_errno = s->write_errno;
+  if (io_close(s) != 0) {
+    ok = false;
+    if (!w->data_errno) w->data_errno = errno;
   }
-  io_close(s);
   return ok;
 }
 
@@ -173,6 +175,7 @@ int write_trpl_dict(td *t) {
     if (!w->data) Put_err(t, "Cannot open data file: %s", w->data_path.c_str());
     w->data->name = w->data_path;
     w->created = !existed && lstat(w->data_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    note_made_file(t, w->data_path);
 
     time_t now = time(nullptr);
     struct tm tmv;
@@ -197,7 +200,7 @@ int write_trpl_dict(td *t) {
     for (dict_var *v = fp.dict; v; v = v->next)
       if (v->selected) write_variable(t, v, ++n);
     put(t, "</record>\n</survey>\n</sss>\n");
-    if (fp.out->error & 1) Put_err(t, "Error writing output file: %s", t->out_path.c_str());
+    if (fp.out->error & 1) put_write_err(t, t->out_path, fp.out);
   } catch (...) {
     finish_data(w);
     drop_data(w);
@@ -269,7 +272,7 @@ int write_trpl_data(td *t) {
   line += '\n';
   io_write(w->data, line.data(), static_cast<int64_t>(line.size()));
   if (w->data->error & 1) {
-    set_msg(t, "Error writing output file: %s", w->data_path.c_str());
+    set_write_msg(t, w->data_path, w->data);
     return -2;
   }
   return 0;
@@ -287,13 +290,14 @@ int close_trpl_write(td *t) {
   // The definition's own stream is closed by the core; a failure of it
   // fails the pair as well, and the data file goes with it.
   io_stream *def = t->fp.out;
-  if (def && def->kind == 1 && def->fp && fflush(def->fp) != 0) def->error |= 1;
-  bool def_ok = !def || !(def->error & 1);
+  bool def_ok = !def || (io_flush(def) == 0 && !(def->error & 1));
   std::string path = w->data_path;
+  int w_errno = w->data_errno;
   if (!ok || !def_ok) drop_data(w);
   release(t);
   if (!ok) {
-    set_msg(t, "Error writing output file: %s", path.c_str());
+    int e = w_errno;
+    set_msg(t, "Error writing output file: %s%s%s", path.c_str(), e ? ": " : "", e ? strerror(e) : "");
     return -1;
   }
   return 0;

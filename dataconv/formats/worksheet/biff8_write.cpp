@@ -445,7 +445,7 @@ int close_xls_file(td *t) {
   bool ok = io_write(o, g.data(), static_cast<int64_t>(g.size())) == static_cast<int64_t>(g.size()) &&
             io_write(o, w->sheet.b.data(), static_cast<int64_t>(w->sheet.b.size())) == static_cast<int64_t>(w->sheet.b.size()) &&
             !(o->error & 1);
-  io_close(o);
+  if (io_close(o) != 0) ok = false;
   // the compound-file layer reports a failed close only in what it leaves: read the stream back
   if (ok) {
     io_stream *back = io_ole_open(tname.data(), stream_name, 1);

@@ -403,7 +403,7 @@ int close_xlsx_write(td *t) {
   w->zf = nullptr;
   wks_of(t).writer.reset();
   if (!ok || r != ZIP_OK || (t->fp.out->error & 1)) {
-    set_msg(t, "Error writing output file: %s", t->out_path.c_str());
+    set_write_msg(t, t->out_path, t->fp.out);
     return -1;
   }
   return 0;
