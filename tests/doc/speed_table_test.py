@@ -27,6 +27,7 @@ numpy np.empty(10): 210.1 ns per array; ratio numpy/alcvec 4.0
 speed-up over pandas: xlsx write 10.0x
   statsmodels GLM fit        0.0303 s   ratio method 0 0.52, method 4 1.64
 nothing measured against a peer here
+  x[x > 0] on 1e7 doubles                       Vorel 2.214e-02  NumPy 5.882e-02  ratio 0.38
 ### end beta 2026-01-02T03:07Z load 3.00 status 1
 """
 LOG2 = """\
@@ -57,7 +58,7 @@ with tempfile.TemporaryDirectory() as d:
                  "| SAS 7 data set: write | readstat | 0.38 |", "| SAS 7 data set: read | readstat | 0.57 |",
                  "| numpy np.empty(10) | numpy | 0.25 (numpy/alcvec 4.0) |",
                  "| xlsx write | pandas | 0.10 (10.0x as fast) |",
-                 "| method 0 | statsmodels GLM fit | 0.52 |", "| method 4 | statsmodels GLM fit | 1.64 |",
+                 "| method 0 | statsmodels GLM fit | 0.52 |", "| x[x > 0] on 1e7 doubles | NumPy | 0.38 |", "| method 4 | statsmodels GLM fit | 1.64 |",
                  "Written by hand.", "Notes."]:
         if want not in first:
             failures.append("missing: " + want)
