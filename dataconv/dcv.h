@@ -58,6 +58,8 @@ io_stream *io_std_create_excl(const char *path, int replace, int bufsize);
 io_stream *io_mem_open(mf_library *lib);
 io_stream *io_buf_open(const void *data, int64_t size, const char *name);
 io_stream *io_ole_open(const char *path, const char *stream_name, int mode);
+io_stream *io_ole_open_file(FILE *fp, const char *name, const char *stream_name, int mode);
+io_stream *io_std_from_file(FILE *fp, const char *name, int bufsize);
 // Closes and frees the stream; -1 when a write, flush or close failed.
 int io_close(io_stream *s);
 // Pushes buffered output to the file; -1 (and write_errno set) on failure.

@@ -7,8 +7,23 @@
 #include <unistd.h>
 
 #include "dcv.h"
+#include "program_text.h"
 
 namespace dcv {
+
+// A path as a generated program names it.  Repeated slashes name the same
+// place and are made one (so no "//" is mistaken for a comment); a path
+// that no program line can hold whole is refused rather than altered.
+std::string program_path(td *t, const std::string &path) {
+  std::string p;
+  for (char c : path)
+    if (c != '/' || p.empty() || p.back() != '/') p += c;
+  bool ok = p.find("/*") == std::string::npos && p.find("*/") == std::string::npos &&
+            p.find("\"'") == std::string::npos && p.find("`\"") == std::string::npos && (p.empty() || p.back() != '`');
+  for (unsigned char c : p) ok &= c >= 32 && c != 127;
+  if (!ok) Put_err(t, "Cannot name the file %s in a generated program", path.c_str());
+  return p;
+}
 
 std::string get_ext(const std::string &path) {
   std::string ext;

@@ -409,6 +409,19 @@ io_stream *io_std_create_excl(const char *path, int replace, int bufsize) {
   return s;
 }
 
+// A stream over a file already open (a temporary used through the
+// descriptor that created it); the stream owns and closes it.
+io_stream *io_std_from_file(FILE *fp, const char *name, int bufsize) {
+  if (!fp) return nullptr;
+  auto *s = new io_stream();
+  s->kind = 1;
+  s->name = name ? name : "";
+  s->fp = fp;
+  s->iobuf.resize(static_cast<size_t>(bufsize > 0 ? bufsize : 8192));
+  setvbuf(fp, s->iobuf.data(), _IOFBF, s->iobuf.size());
+  return s;
+}
+
 io_stream *io_mem_open(mf_library *lib) {
   int i = mf_open(lib);
   if (!i) return nullptr;
@@ -443,8 +456,10 @@ static void gsf_once() {
 }
 #endif
 
-io_stream *io_ole_open(const char *path, const char *stream_name, int mode) {
 #ifdef DCV_HAVE_GSF
+// A compound file over the file named path, or over the open file fp
+// (which stays open when the stream is closed).
+static io_stream *ole_open(const char *path, FILE *fp, const char *stream_name, int mode) {
   gsf_once();
   auto *s = new io_stream();
   s->kind = 2;
@@ -452,7 +467,7 @@ io_stream *io_ole_open(const char *path, const char *stream_name, int mode) {
   s->name = path;
   GError *err = nullptr;
   if (mode == 1) {
-    GsfInput *in = gsf_input_stdio_new(path, &err);
+    GsfInput *in = fp ? gsf_input_stdio_new_FILE(path, fp, TRUE) : gsf_input_stdio_new(path, &err);
     if (!in) {
       if (err) g_error_free(err);
       delete s;
@@ -474,7 +489,7 @@ io_stream *io_ole_open(const char *path, const char *stream_name, int mode) {
     s->ole_file = ole;
     s->ole_stream = st;
   } else {
-    GsfOutput *out = gsf_output_stdio_new(path, &err);
+    GsfOutput *out = fp ? gsf_output_stdio_new_FILE(path, fp, TRUE) : gsf_output_stdio_new(path, &err);
     if (!out) {
       if (err) g_error_free(err);
       delete s;
@@ -497,8 +512,26 @@ io_stream *io_ole_open(const char *path, const char *stream_name, int mode) {
     s->ole_stream = st;
   }
   return s;
+}
+#endif
+
+io_stream *io_ole_open(const char *path, const char *stream_name, int mode) {
+#ifdef DCV_HAVE_GSF
+  return ole_open(path, nullptr, stream_name, mode);
 #else
   (void)path;
+  (void)stream_name;
+  (void)mode;
+  return nullptr;
+#endif
+}
+
+io_stream *io_ole_open_file(FILE *fp, const char *name, const char *stream_name, int mode) {
+#ifdef DCV_HAVE_GSF
+  return fp ? ole_open(name, fp, stream_name, mode) : nullptr;
+#else
+  (void)fp;
+  (void)name;
   (void)stream_name;
   (void)mode;
   return nullptr;

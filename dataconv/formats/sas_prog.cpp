@@ -59,7 +59,7 @@ std::string path_dir(td *t, const std::string &path) {
   if (opt_int(t, 14)) return ".";
   std::string drive, dir;
   splitpath(path, &drive, &dir, nullptr, nullptr);
-  std::string d = drive + dir;
+  std::string d = program_path(t, drive + dir);
   if (d.empty()) return ".";
   if (d.size() > 1 && d.back() == '/') d.pop_back();
   return d;
@@ -96,8 +96,11 @@ std::string fmt_name(td *t, const dict_var *v) {
   return n;
 }
 
-// PROC FORMAT (bit 0, bit 2: no LIBNAME) and PROC DATASETS (bit 1).
+// PROC FORMAT (bit 0, bit 2: no LIBNAME) and PROC DATASETS (bit 1).  Bit 3:
+// the block is written inside a comment (option 69), which a quoted "*/"
+// would end, since SAS comments do not heed quotes.
 void write_formats(td *t, std::string &s, int flags, std::vector<std::pair<dict_var *, std::string>> *sets) {
+  auto text_of = [&](const std::string &x) { return flags & 8 ? comment_text(x) : x; };
   const char *e = le(t);
   bool older = t->old_version != 0;
   auto &fp = t->fp;
@@ -127,11 +130,11 @@ void write_formats(td *t, std::string &s, int flags, std::vector<std::pair<dict_
         if (v->stype == 1) {
           std::string sv = l.svalue ? std::string(l.svalue, strnlen(l.svalue, static_cast<size_t>(l.value_len > 0 ? l.value_len : 32768))) : "";
           if (!opt_int(t, 95) && sv.size() > 16) sv.resize(16);
-          val = "     " + single_quoted(plain(sv.c_str()));
+          val = "     " + single_quoted(text_of(plain(sv.c_str())));
         } else {
           val = "      " + num(l.value);
         }
-        std::string text = plain(l.text, older ? 40 : 256);
+        std::string text = text_of(plain(l.text, older ? 40 : 256));
         s += val + " = " + (text.empty() ? std::string("' '") : single_quoted(text)) + " " + (k + 1 == v->n_vlabels ? ";" : " ") + e;
       }
     }
@@ -198,7 +201,7 @@ int write_sas_prog(td *t) {
   set_date_fmt(t, 2, 2, "%0d-%3-%Y %0H:%0M:%0S");
   alloc_out_text(t);
   std::string data = beside(t, ".dat");
-  std::string shown = opt_int(t, 14) ? "./" + data.substr(data.find_last_of('/') + 1) : data;
+  std::string shown = program_path(t, opt_int(t, 14) ? "./" + data.substr(data.find_last_of('/') + 1) : data);
   std::string s;
   bool banner = !opt_int(t, 70);
   if (banner) {
@@ -226,7 +229,7 @@ int write_sas_prog(td *t) {
   std::vector<std::pair<dict_var *, std::string>> sets;
   if (vlabels) {
     if (o69) s += std::string(" /* Remove this line and the one at the end of this block to include value labels. ") + e;
-    write_formats(t, s, 5, &sets);
+    write_formats(t, s, o69 ? 13 : 5, &sets);
     if (o69) s += std::string(" Remove this line to include value labels. */") + e;
   }
   // The data step.

@@ -11,6 +11,7 @@
 // collected in blocks of 32 rows (ROW records, the cells, a DBCELL); texts go
 // to the shared-string table, written with its EXTSST at the end, when the
 // whole stream is assembled in memory and copied into the compound file.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -428,16 +429,21 @@ int close_xls_file(td *t) {
   wle_uint4(static_cast<uint32_t>(g.size()), g.data() + bs_pos);
   // The compound file is made in a private temporary file and copied into
   // the core's output stream, so the output path itself is never replaced.
+  // The temporary is made by mkstemp (created exclusively, readable by its
+  // owner only), its name removed at once, and used only through the
+  // descriptor that created it.
   const char *tdir = getenv("TMPDIR");
   std::string tmpl = std::string(tdir && *tdir ? tdir : "/tmp") + "/vorel-xls-XXXXXX";
   std::vector<char> tname(tmpl.begin(), tmpl.end());
   tname.push_back(0);
-  int fd = mkstemp(tname.data());
-  if (fd >= 0) close(fd);
+  int fd = mkostemp(tname.data(), O_CLOEXEC);
+  if (fd >= 0) unlink(tname.data());
+  FILE *tf = fd >= 0 ? fdopen(fd, "w+b") : nullptr;
+  if (fd >= 0 && !tf) close(fd);
   const char *stream_name = v == 8 ? "Workbook" : "Book";
-  io_stream *o = fd >= 0 ? io_ole_open(tname.data(), stream_name, 2) : nullptr;
+  io_stream *o = tf ? io_ole_open_file(tf, tname.data(), stream_name, 2) : nullptr;
   if (!o) {
-    if (fd >= 0) unlink(tname.data());
+    if (tf) fclose(tf);
     wks_of(t).writer.reset();
     set_msg(t, "Cannot open file %s", t->out_path.c_str());
     return -1;
@@ -446,9 +452,11 @@ int close_xls_file(td *t) {
             io_write(o, w->sheet.b.data(), static_cast<int64_t>(w->sheet.b.size())) == static_cast<int64_t>(w->sheet.b.size()) &&
             !(o->error & 1);
   if (io_close(o) != 0) ok = false;
+  ok = ok && fflush(tf) == 0;
   // the compound-file layer reports a failed close only in what it leaves: read the stream back
   if (ok) {
-    io_stream *back = io_ole_open(tname.data(), stream_name, 1);
+    rewind(tf);
+    io_stream *back = io_ole_open_file(tf, tname.data(), stream_name, 1);
     int64_t n = 0, k;
     char buf[65536];
     while (back && (k = io_read(back, buf, sizeof buf)) > 0) n += k;
@@ -456,10 +464,14 @@ int close_xls_file(td *t) {
     ok = n == static_cast<int64_t>(g.size() + w->sheet.b.size());
   }
   wks_of(t).writer.reset();
-  io_stream *in = ok ? io_std_open(t, tname.data(), "rb", 65536) : nullptr;
-  ok = in && io_copy(in, t->fp.out) == 0 && !(t->fp.out->error & 1);
-  if (in) io_close(in);
-  unlink(tname.data());
+  io_stream *in = ok ? io_std_from_file(tf, tname.data(), 65536) : nullptr;
+  if (in) {
+    ok = io_copy(in, t->fp.out) == 0 && !(t->fp.out->error & 1);
+    io_close(in);  // closes the temporary too
+  } else {
+    ok = false;
+    fclose(tf);
+  }
   if (!ok) {
     set_msg(t, "Error writing output worksheet: %s", t->out_path.c_str());
     return -1;
