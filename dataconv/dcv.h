@@ -175,6 +175,7 @@ struct dict_var {
   const char *cell_note;  // note of the variable's heading cell (transfer pool)
   const char *cell_note2; // second note text of the variable
   uint16_t name_len;
+  uint8_t cut_said;  // a reader has said that a value of this variable was cut
   char name[256];
 };
 

@@ -8,6 +8,18 @@ namespace dcv {
 
 // Upper bound of the line buffer while the dictionary pass may grow it.
 static constexpr int LINE_CEILING = 1 << 24;
+// The longest string the library carries (its record slots hold 32767
+// bytes and a terminator); a text file has no limit of its own.
+static constexpr int MAX_STRING = 32767;
+// Message class of warnings in the info callback's mask.
+static constexpr uint32_t WARNINGS = 0x0FFFFFF0;
+
+// The widest string column: option 83 when it asks for less than the
+// library's limit.
+static int string_limit(td *t) {
+  int o83 = opt_int(t, 83);
+  return o83 > 0 && o83 < MAX_STRING ? o83 : MAX_STRING;
+}
 
 void init_ascii_opt(td *t) {
   if (t->txt.max_width != 0 && t->names_set) return;
@@ -505,9 +517,8 @@ static void autosense_heading(td *t) {
 
 static void check_atypes(td *t, dict_var *v, const char *text, int quoted) {
   int w = static_cast<int>(strlen(text));
-  int o83 = opt_int(t, 83);
-  int lim = o83 ? o83 : 255;
-  if (w > lim) w = lim;
+  int lim = string_limit(t);
+  if (w > lim) w = lim;  // a longer value is cut, and said, by the record pass
   if (w > v->print_width) v->print_width = static_cast<uint16_t>(w);
   // A quoted field makes the column a string; an empty one ("") says
   // nothing about the column's type.
@@ -629,6 +640,21 @@ int get_delim_dict(td *t) {
   return 0;
 }
 
+// Says, once per variable and file, that a string value is longer than its
+// column: a column is as wide as the widest value of the lines that the
+// dictionary pass read (option 83 or the library's limit of 32767 bytes
+// at most).
+static void say_cut(td *t, dict_var *v, size_t n, size_t room) {
+  if (v->cut_said) return;
+  v->cut_said = 1;
+  char m[600];
+  snprintf(m, sizeof m,
+           " String variable %s has a value of %zu bytes in line %d, wider than its column of %zu bytes (the widest "
+           "value of the lines read for the dictionary, at most %d bytes); the value is cut to %zu bytes.",
+           v->name, n, t->fp.line_no, room, string_limit(t), room);
+  info_msg(t, WARNINGS, "WARNING:", m);
+}
+
 int get_delim(td *t) {
   auto &fp = t->fp;
   auto &o = t->txt;
@@ -680,7 +706,10 @@ int get_delim(td *t) {
     } else if (v->stype == 1) {
       size_t n = strlen(f);
       size_t room = v->slot_width ? v->slot_width - 1u : 0;
-      if (n > room) n = room;
+      if (n > room) {
+        say_cut(t, v, n, room);
+        n = room;
+      }
       memcpy(slot, f, n);
       slot[n] = 0;
     } else {

@@ -68,14 +68,23 @@ std::string lower_unless(td *t, const char *text) {
   return s;
 }
 
+// A string's width in the file: its requested output width when that is
+// below its storage width, else its storage width, held to the format's
+// limit (244 with Stata/SE or release 9 and later, else 80).  A width the
+// limit cuts is said.
 int str_width(td *t, stw_state *s, dict_var *v) {
   int w = v->print_width;
   if (v->out_width && v->out_width < w) w = v->out_width;
   int lim = s->se || s->rel9 ? 244 : 80;
-  if (w > lim) w = lim;
+  if (w > lim) {
+    char m[512];
+    snprintf(m, sizeof m, " String variable %s is %d characters wide; the Stata file holds %d, so its values are cut to %d characters.",
+             v->name, w, lim, lim);
+    info_msg(t, 16, "WARNING:", m);
+    w = lim;
+  }
   if (w < 1) w = 1;
   v->out_width = static_cast<uint16_t>(w);
-  (void)t;
   return w;
 }
 
@@ -220,12 +229,6 @@ int wrstfront(td *t) {
   for (dict_var *v = fp.dict; v; v = v->next) {
     if (!v->selected) continue;
     int w = v->stype == 1 ? str_width(t, s, v) : is_date_string(s, v) ? 8 : 0;
-    if (v->stype == 1 && v->print_width > w) {
-      char m[512];
-      snprintf(m, sizeof m, " String variable %s is %d characters wide; the Stata file holds %d, so its values are cut to %d characters.",
-               v->name, static_cast<int>(v->print_width), w, w);
-      info_msg(t, 16, "WARNING:", m);
-    }
     widths.push_back(w);
     unsigned char c = static_cast<unsigned char>(is_date_string(s, v) ? 127 + 8 : type_code(s, v, w));
     wr(t, &c, 1);
@@ -307,7 +310,10 @@ int wrstdata(td *t) {
           break;
         }
         double x = v->stype == 8 ? d - std::floor(d) : d;
-        if (v->stype == 5 && !fits_float(x)) {
+        // Without a storage-type pass a float variable holds only what a
+        // float keeps exactly; after one, the pass chose float for values
+        // that it found a float can hold (exactly with its flag 1).
+        if (v->stype == 5 && (t->fp.opt_stats ? !couldbefloat(&x) : !fits_float(x))) {
           if (opt_int(t, 9) == 2)
             put_err_ext(t, ": The data in variable, %s, can not be represented in a float.  Please enable optimizaiton and have DataConv chose appropriate types for your variables.", v->name);
           put_err_ext(t, " The data in variable, %s, can not be represented in a float.\nPlease enable optimizaiton and have DataConv chose appropriate types for your variables.", v->name);
