@@ -141,9 +141,11 @@ void print_field(const char *s) {
   }
 }
 
-// A message of the library, one line on standard error.
-void show_message(int, const char *text, int, int64_t) {
-  if (!text) return;
+// A message of the library, one line on standard error.  Level 1 carries
+// the classed messages (errors, warnings); the progress notes some writers
+// send at level 2 are not shown.
+void show_message(int level, const char *text, int, int64_t) {
+  if (level != 1 || !text) return;
   size_t n = strlen(text);
   while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r')) n--;
   fprintf(stderr, "dcvconv: %.*s\n", static_cast<int>(n), text);

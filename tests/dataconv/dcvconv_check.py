@@ -135,6 +135,9 @@ with tempfile.TemporaryDirectory() as tmp:
         check('release %r warning on stderr' % opts,
               'dcvconv: WARNING: String variable s is 5000 characters wide; the Stata file holds %d, so its values are '
               'cut to %d characters.' % (limit, limit) in err.splitlines(), True)
+    # progress notes (the R data writer's) are not warnings
+    rc, stdout, err = dcvconv('-x', '51:' + p('o.rdata'), 18, p('long.csv'))
+    check('R data file written quietly', (rc, err), (0, ''))
     # strings that fit are not said to be cut
     write(p('fits.csv'), 's,n\n%s,1\n' % ('z' * 80))
     rc, stdout, err = dcvconv('-x', '14:' + p('fits.dta'), 18, p('fits.csv'))
