@@ -506,9 +506,9 @@ inline __attribute__((always_inline)) call_record routine_record(s_object *args,
     S_error_ev(ev, "The routine name for .C or .Fortran must be a character string");
   const char *routine = name_obj->value.Char[0];
   s_entry_point *reg = s_get_entry_point(routine, (s_interface_type)kind, ev);
-  /* (checked before a first call fixes the routine's argument count) */
-  const char *modes =
-      s_checking_arg_modes() ? s_check_arg_count(routine, reg->ep_symbol_name, reg->ep_func, n, ev) : nullptr;
+  /* The prototype's count and kind always, its modes unless turned off
+   * (checked before a first call fixes the routine's argument count). */
+  const char *modes = s_check_interface_call(reg, routine, n, ev);
   bool own = settings && (settings->copy || settings->naok || settings->classes);
   s_entry_point *ep = !own && reg->ep_found_interface_data != ep_found_DIDNT_LOOK && reg->ep_nargs == n
                           ? reg
