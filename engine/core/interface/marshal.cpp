@@ -382,6 +382,36 @@ s_object *inspect_result(s_object *x, long frame, s_evaluator *ev) {
 }
 
 namespace {
+// Character data handed to compiled code is the call's own: a .C routine
+// may write into the strings it is given (as mktempx does), and the strings
+// of a vector may be shared with other vectors or be constant texts (the
+// "TRUE", "FALSE" and "NA" of a coercion from logical).  Each string passed
+// (every one for .C, the first for .Fortran) is replaced by a copy of its
+// own: made in the frame that holds the vector's data when that is this
+// call's or an evaluation frame's (so the vector never points into storage
+// that goes before it does); a vector held elsewhere (the session's,
+// permanent or a database's data, or constant data) is first copied into
+// this call's frame.
+void own_strings(s_object *&e, s_object *&d, bool fortran, s_evaluator *ev) {
+  if (d->mode != S_MODE_CHARACTER || d->length < 1 || !d->value.Char) return;
+  long cur = ev->_cur_frame;
+  long owner = !d->map && s_has_counted_data(d) ? get_storage_frame(d, ev) : S_FRAME_PERMANENT;
+  if (owner != cur && owner < 1) {
+    if (e == d) {
+      e = d = copy_data(d, nullptr, ev);
+    } else {
+      e = copy_data(e, nullptr, ev);
+      d = data_part(e);
+    }
+    owner = cur;
+  }
+  long n = fortran ? 1 : d->length;
+  if (owner != cur) set_alloc(owner, ev);
+  for (long i = 0; i < n; i++) d->value.Char[i] = c_s_cpy(d->value.Char[i] ? d->value.Char[i] : "", ev);
+  if (owner != cur) set_alloc(cur, ev);
+  S_set_arena_why(d, 2, ev);
+}
+
 constexpr long scratch_limit = 256; /* words of scratch space for the copies */
 
 // The values of argument i + 1 (d its data) checked: missing values unless
@@ -668,6 +698,7 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
         if (d->length < 1) intf_err("Argument %ld has zero length", i + 1, routine, ev);
       }
     }
+    own_strings(e, d, fortran, ev);
     comps[i] = e;
     count_for_call(e, ev->_Local_data, ev);
 
