@@ -124,6 +124,13 @@ bw.criterion <- function(bins, h, type = "ucv")
 hexbin.cells <- function(x, y, size = 20, shape = 1, xbnds = range(x), ybnds = range(y))
 {
 	if(length(x) != length(y)) stop("x and y must have the same length")
+	if(!is.numeric(size) || length(size) != 1 || is.na(size) || size <= 0)
+		stop("size must be one positive number")
+	if(!is.numeric(shape) || length(shape) != 1 || is.na(shape) || shape <= 0)
+		stop("shape must be one positive number")
+	if(!is.numeric(xbnds) || length(xbnds) != 2 || any(is.na(xbnds)) || !(xbnds[1] < xbnds[2]) ||
+		!is.numeric(ybnds) || length(ybnds) != 2 || any(is.na(ybnds)) || !(ybnds[1] < ybnds[2]))
+		stop("xbnds and ybnds must each be two numbers, the first below the second")
 	jmax <- floor(size + 1.5001)
 	imax <- 2 * floor((size * shape)/sqrt(3) + 1.5001)
 	lmax <- jmax * imax
@@ -266,6 +273,8 @@ loess.robustness <- function(residuals)
 loess.pseudovalues <- function(y, fitted, weights = rep(1, n), robustness = rep(1, n))
 {
 	n <- length(y)
+	if(length(fitted) != n || length(weights) != n || length(robustness) != n)
+		stop("fitted, weights and robustness must have one value per value of y")
 	.Fortran("lowesp", n, as.double(y), as.double(fitted), as.double(weights),
 		as.double(robustness), integer(n), y = double(n))$y
 }
