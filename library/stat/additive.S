@@ -406,6 +406,12 @@ avas <- function(x, y, wt = rep(1, nrow(x)), cat = NULL, mon = NULL, lin = NULL,
 	p <- ncol(x)
 	if(length(y) != n || length(wt) != n) stop("x, y and wt must have matching lengths")
 	if(any(is.na(x)) || any(is.na(y)) || any(is.na(wt))) stop("missing values in x, y or wt")
+	# (a constant y, or predictors that are all constant, has no spread to
+	# standardise by: every transformation would be 0/0)
+	if(n == 0 || all(y == y[1])) stop("y must not be constant")
+	varying <- F
+	for(i in seq(length = p)) varying <- varying || any(x[, i] != x[1, i])
+	if(!varying) stop("the predictors must not all be constant")
 	l <- rep(1, p + 1)
 	l[circ + (circ == 0) * (p + 1)] <- 2
 	l[mon + (mon == 0) * (p + 1)] <- 3
