@@ -64,7 +64,7 @@ constexpr char mode_letter() {
       using F = std::remove_cv_t<std::remove_pointer_t<E>>;
       if constexpr (std::is_same_v<F, char>) return 'c';
       else if constexpr (std::is_same_v<F, s_object>) return 'o';
-      else if constexpr (std::is_void_v<F>) return 'v'; /* a word the routine stores a pointer in */
+      else if constexpr (std::is_void_v<F>) return 'w'; /* a word the routine stores a pointer in */
       else static_assert(always_false<T>::value, "a parameter of a type .C cannot pass");
     } else {
       static_assert(always_false<T>::value, "a parameter of a type .C cannot pass");
@@ -154,6 +154,7 @@ const char *declared_name(char letter) {
     case 'z': return "complex";
     case 'o': return "list";
     case 's': return "an S object";
+    case 'w': return "a word to store a pointer in (one number)";
     default: return "any";
   }
 }
@@ -173,6 +174,7 @@ bool accepts(char letter, long mode) {
     case 'z': return mode == S_MODE_COMPLEX;
     case 'o': return !atomic_data(mode);
     case 's': return false; /* .C and .Fortran hand data, never an object */
+    case 'w': return mode == S_MODE_NUMERIC || mode == S_MODE_INTEGER || mode == S_MODE_LOGICAL;
     default: return true;
   }
 }
@@ -283,9 +285,11 @@ const char *s_check_interface_call(s_entry_point *reg, const char *routine, long
   return s_checking_arg_modes() ? d->modes : nullptr;
 }
 
-void s_check_arg_mode(const char *modes, long i, long mode, const char *routine, s_evaluator *ev) {
+void s_check_arg_mode(const char *modes, long i, long mode, long length, const char *routine, s_evaluator *ev) {
   char letter = modes[i];
-  if (accepts(letter, mode)) return;
+  if (accepts(letter, mode) && (letter != 'w' || length >= 1)) return;
+  if (letter == 'w' && accepts(letter, mode))
+    intf_err("Argument %ld is empty; the routine stores a pointer in it", i + 1, routine, ev);
   char f[160];
   std::snprintf(f, sizeof f, "Argument %%ld has mode %s; the routine declares %s", mode_name(mode),
                 declared_name(letter));

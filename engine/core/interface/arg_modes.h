@@ -12,7 +12,8 @@
  *   d double   f single (float)   i integer (long: logical data, the same
  *   64-bit words, is taken too)   c character   z complex
  *   o an object with components (list, call, function)   v any mode
- *   s an S object itself (what .Call hands a routine).
+ *   s an S object itself (what .Call hands a routine)
+ *   w a word the routine stores a pointer in (a void **: one 8-byte number).
  * and whether the routine returns an S object (a .Call routine).
  *
  * A routine is checked only when the address the call resolved lies in the
@@ -69,8 +70,8 @@ inline bool s_checking_arg_modes() { return s_arg_mode_checking != 0; }
  * checked.  Returns the declared modes when the modes are to be checked
  * argument by argument (s_check_arg_mode), else null. */
 const char *s_check_interface_call(s_entry_point *reg, const char *routine, long nargs, s_evaluator *ev);
-/* Argument i + 1, of mode `mode` (its data's), against the declared modes. */
-void s_check_arg_mode(const char *modes, long i, long mode, const char *routine, s_evaluator *ev);
+/* Argument i + 1, of mode `mode` and `length` elements (its data's), against the declared modes. */
+void s_check_arg_mode(const char *modes, long i, long mode, long length, const char *routine, s_evaluator *ev);
 
 /* The checks of one .Call of the routine at `address` (record `ep`, which
  * may be null) with nargs arguments: the count and kind, and, when the modes

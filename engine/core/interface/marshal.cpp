@@ -492,7 +492,7 @@ bool scratch_pass(s_object **a, long n, long wanted, const s_entry_point *ep, do
         return false; /* else: data its slot alone holds, written in place, released with the slot */
       }
     }
-    if (modes) s_check_arg_mode(modes, i, d->mode, routine, ev);
+    if (modes) s_check_arg_mode(modes, i, d->mode, d->length, routine, ev);
     check_values(d, i, ep, special, routine, ev);
     words[i] = (long)d->value.Long;
     lengths[i] = d->length;
@@ -702,7 +702,7 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
     comps[i] = e;
     count_for_call(e, ev->_Local_data, ev);
 
-    if (modes) s_check_arg_mode(modes, i, d->mode, routine, ev);
+    if (modes) s_check_arg_mode(modes, i, d->mode, d->length, routine, ev);
     check_values(d, i, ep, special, routine, ev);
     if (d->mode == S_MODE_CHARACTER && fortran) {
       if (d->length > 1) S_warning_ev(ev, "Only passing first element of vector of strings to Fortran subroutine");

@@ -33,7 +33,7 @@ TEST(ArgModes, DeclaredLetters) {
       {"S_dbg_frames", ""},
       {"hareFit", "ss"},  // libGLMX
       {"five", "ddidi"},
-      {"dqk_s_create_DQKMemoryBuf", "v"},  // the pipeline kit's factories store a pointer
+      {"dqk_s_create_DQKMemoryBuf", "w"},  // the pipeline kit's factories store a pointer
       {"dqk_s_destroy_pipeline", "ss"},
   };
   for (auto &c : cases) {
