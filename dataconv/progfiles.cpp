@@ -108,6 +108,7 @@ int write_extra_code_files(td *t) {
     std::string path = makepath(drive, dir, name, p.ext);
     bool opened = false;
     try {
+      if (!fp.out_beside_ok) throw Jump();  // nothing is made beside a device
       io_stream *s = open_program_file(t, path, false);
       if (!s) continue;  // the client declined to replace it
       opened = true;
@@ -127,7 +128,7 @@ int write_extra_code_files(td *t) {
       }
       set_opt_int(t, 64, o64);
       if (r != 0) throw Jump();
-      if (fp.out) io_close(fp.out);  // the writer closes it; this is for safety
+      close_output_part(t, fp.out, path);  // the writer closes it; this is for safety
       fp.out = main_out;
       t->out_path = saved_out;
     } catch (const Jump &) {

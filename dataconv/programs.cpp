@@ -63,13 +63,11 @@ void layout(td *t) {
 void finish(td *t, const std::string &text, const std::string &data, int flag) {
   auto &fp = t->fp;
   io_write(fp.out, text.data(), static_cast<int64_t>(text.size()));
-  if (fp.out->kind == 1 && fp.out->fp && fflush(fp.out->fp) != 0) fp.out->error |= 1;
-  if (fp.out->error & 1) Put_err(t, "Error writing output file: %s", t->out_path.c_str());
-  io_close(fp.out);
-  fp.out = nullptr;
+  close_output_part(t, fp.out, t->out_path);
   if (!flag) return;
   fp.out = open_program_file(t, data, false);
   if (!fp.out) Put_err(t, "Cannot open output file: %s", data.c_str());
+  note_made_file(t, data);
 }
 
 std::string beside(td *t, const char *ext) {
@@ -336,6 +334,7 @@ int write_stata_program(td *t, int flag) {
   }
   d += std::string("}") + e;
   FILE *f = fopen(dct.c_str(), "wb");
+  note_made_file(t, dct);
   if (!f || fwrite(d.data(), 1, d.size(), f) != d.size()) {
     if (f) fclose(f);
     put_err_ext(t, "Cannot write the data dictionary file: %s", dct.c_str());

@@ -315,11 +315,10 @@ int write_sas_prog(td *t) {
   }
   s += std::string(e) + "RUN ;" + e;
   io_write(fp.out, s.data(), static_cast<int64_t>(s.size()));
-  if (fp.out->error & 1) Put_err(t, "Error writing output file: %s", t->out_path.c_str());
-  io_close(fp.out);
-  fp.out = nullptr;
+  close_output_part(t, fp.out, t->out_path);
   if (opt_int(t, 64)) return 0;
   fp.out = io_std_create_excl(data.c_str(), 1, 8192);
+  note_made_file(t, data);
   if (!fp.out)
     put_err_ext(t, "%s%s%s", "ERROR: \t",
                 ("Cannot open output file: " + data + ". \n\tPossible reason - requested file has <READ ONLY> attribute. ")
@@ -332,7 +331,10 @@ int write_sas_fmts(td *t) {
   bool any = false;
   for (dict_var *v = t->fp.dict; v; v = v->next) any |= v->selected && v->n_vlabels;
   if (!any) return 0;
-  std::string path = t->opt_is_str[1] && t->opt_str[1] ? t->opt_str[1] : beside(t, ".sas");
+  bool named = t->opt_is_str[1] && t->opt_str[1];
+  // A program beside the data set is made only beside a regular file.
+  if (!named && !t->fp.out_beside_ok) return -1;
+  std::string path = named ? t->opt_str[1] : beside(t, ".sas");
   if (t->opt_is_str[1]) sub_fmacro(t->in_path, t->out_path, path);
   std::string s;
   write_formats(t, s, 3, nullptr);
@@ -340,8 +342,7 @@ int write_sas_fmts(td *t) {
   if (!out) return -1;
   io_write(out, s.data(), static_cast<int64_t>(s.size()));
   bool bad = (out->error & 1) != 0;
-  if (out->kind == 1 && out->fp && fflush(out->fp) != 0) bad = true;
-  io_close(out);
+  if (io_close(out) != 0) bad = true;
   return bad ? -1 : 0;
 }
 

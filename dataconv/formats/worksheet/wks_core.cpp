@@ -152,6 +152,9 @@ int build_cell_store(td *t) {
     if (!r->is_cell || r->kind == WK_BLANK) {
       if (!(r->is_cell && r->kind == WK_BLANK)) continue;
     }
+    // The store is indexed by sheet and row: neither may be negative.
+    if (r->sheet < 0 || r->row < 0 || r->col < 0)
+      Put_err(t, "Error reading worksheet - corrupted file (a cell outside any sheet)", nullptr);
     if (r->sheet != open_sheet || r->row != cur_row) {
       if (r->sheet < open_sheet) continue;
       close_row(false);

@@ -202,6 +202,7 @@ int open_worksheet(td *t, std::unique_ptr<wks_reader> &out, const char *path) {
     if (d2 != 0x10 && d2 != 0x05 && d2 != 0) Put_err(t, "Only Excel worksheet documents are presently supported", nullptr);
     r->file_kind = 3;
     r->version = v;
+    if (v == 8) t->fp.in_encoding = "UTF-8";  // BIFF8 text is Unicode, read as UTF-8
     if (v < 5) r->sheet = -1;
     biff_install(r.get());
   } else {

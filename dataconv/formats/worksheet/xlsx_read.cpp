@@ -22,26 +22,8 @@ constexpr uint64_t MEMBER_CAP = 1ull << 30;  // largest member we inflate
 
 struct xlx_style { uint8_t kind, dec, flags; };
 
-// UTF-8 text in the library's single-byte (ISO-8859-1) form; characters
-// beyond it become '_'.
-void utf8_to_latin1(const unsigned char *s, std::string &out) {
-  while (*s) {
-    unsigned c = *s;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      s++;
-      continue;
-    }
-    int n = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    unsigned cp = n == 3 ? c & 7 : n == 2 ? c & 15 : c & 31;
-    s++;
-    for (int k = 0; k < n && (*s & 0xC0) == 0x80; k++, s++) cp = (cp << 6) | (*s & 0x3F);
-    if (!n) cp = '_';
-    if (cp < 256) out += static_cast<char>(cp);
-    else if (cp == 0x2026) out += "...";
-    else out += '_';
-  }
-}
+// Text of the parser, which is UTF-8 like the library's, appended unchanged.
+void take_utf8(const unsigned char *s, std::string &out) { out += reinterpret_cast<const char *>(s); }
 
 struct xlx_reader {
   td *t;
@@ -144,7 +126,7 @@ void read_shared_strings(xlx_reader &x, wks_reader *r) {
         in_t = !d.empty();
       }
     } else if ((ty == XML_READER_TYPE_TEXT || ty == XML_READER_TYPE_SIGNIFICANT_WHITESPACE) && in_t) {
-      utf8_to_latin1(d.value(), text);
+      take_utf8(d.value(), text);
     } else if (ty == XML_READER_TYPE_END_ELEMENT) {
       if (!strcmp(n, "t")) in_t = false;
       else if (!strcmp(n, "si") && in_si) {
@@ -214,7 +196,7 @@ std::vector<sheet_ref> read_workbook(xlx_reader &x) {
       } else if (!strcmp(n, "sheet")) {
         sheet_ref s;
         std::string nm = d.attr("name");
-        utf8_to_latin1(reinterpret_cast<const unsigned char *>(nm.c_str()), s.name);
+        take_utf8(reinterpret_cast<const unsigned char *>(nm.c_str()), s.name);
         xmlChar *id = xmlTextReaderGetAttributeNs(
             d.r, reinterpret_cast<const xmlChar *>("id"),
             reinterpret_cast<const xmlChar *>("http://schemas.openxmlformats.org/officeDocument/2006/relationships"));
@@ -374,7 +356,7 @@ void read_sheet(xlx_reader &x, wks_reader *r, const sheet_ref &ref, sheet_entry 
           have_value = true;
         } else {
           std::string s;
-          utf8_to_latin1(v, s);
+          take_utf8(v, s);
           if (s.size() > 32767) s.clear();
           if (!s.empty()) {
             cell.content = 1;
@@ -416,6 +398,7 @@ int open_xlx_file(td *t, wks_reader *r, const char *path) {
   x.t = t;
   x.zf = unzOpen64(path);
   if (!x.zf) Put_err(t, "Error opening zip archive %s", path);
+  t->fp.in_encoding = "UTF-8";
   read_shared_strings(x, r);
   read_styles(x);
   std::vector<sheet_ref> refs = read_workbook(x);
