@@ -41,7 +41,14 @@ LIBRARIES = [
     ('dqkio', ['pipeline/io'], 'libdqkio.so'),
     ('dqkjava', ['pipeline/java'], 'libdqkjava.so'),
     ('dqkmisc', ['mining/matrix', 'mining/models'], 'libdqkmisc.so'),
+    ('javasession', ['java/session'], 'libjavasession.so'),
 ]
+
+
+# Shipped libraries none of whose exports S code can call through .C or
+# .Call (their routines take values, not pointers): covered all the same, so
+# that a call into one is refused rather than made.
+COVERED_ONLY = ['libdataconv.so', 'libneunet.so']
 
 
 def s_files(dirs):
@@ -179,7 +186,7 @@ for sym in sorted(symbols):
 
 # The shipped libraries' exports: a declaration marked by the library's
 # export macro or by default visibility, and the kit's factories.
-lib_decl = re.compile(r'^[ \t]*(?:extern "C"\s+)?(?:GLMX_EXPORT|DQK_API|__attribute__\(\(visibility\("default"\)\)\))\s+'
+lib_decl = re.compile(r'^[ \t]*(?:extern "C"\s+)?(?:GLMX_EXPORT|DQK_API|JS_EXPORT|__attribute__\(\(visibility\("default"\)\)\))\s+'
                       r'(?:extern "C"\s+)?([\w\s\*]*?)\b([A-Za-z_]\w*)\s*\(([^;{()]*?)\)\s*(?:noexcept\s*)?[;{]',
                       re.S | re.M)
 factory = re.compile(r'^DQK_FACTORY\((\w+)\)', re.M)
@@ -233,6 +240,11 @@ out.append('/* The shipped libraries\' routines: namespace, symbol, the file of 
 out.append('#define S_LIBRARY_ROUTINES(S_LIB_ROUTINE) \\')
 for s, ns, f, _ in sorted(lib_routines):
     out.append('  S_LIB_ROUTINE(s_lib_%s, %s, "%s") \\' % (ns, s, f))
+out.append('')
+out.append('/* Shipped libraries whose routines S code cannot call. */')
+out.append('#define S_COVERED_FILES(S_FILE) \\')
+for f in COVERED_ONLY:
+    out.append('  S_FILE("%s") \\' % f)
 out.append('')
 text = '\n'.join(out) + '\n'
 

@@ -200,6 +200,10 @@ const char *engine_file() {
 bool covered_library(const char *name) {
   for (const s_routine_decl &e : table)
     if (e.file && std::strcmp(e.file, name) == 0) return true;
+#define S_COVERED_FILE(file) \
+  if (std::strcmp(file, name) == 0) return true;
+  S_COVERED_FILES(S_COVERED_FILE)
+#undef S_COVERED_FILE
   return false;
 }
 

@@ -98,7 +98,7 @@ TEST(ArgModes, LibraryRoutinesAreInTheirLibraries) {
   const char *where[][2] = {{"libGLMX.so", "/glmx/libGLMX.so"}, {"libgrz.so", "/libgrz.so"},
                             {"libdqkbase.so", "/libdqkbase.so"}, {"libdqkeval.so", "/libdqkeval.so"},
                             {"libdqkio.so", "/libdqkio.so"},     {"libdqkjava.so", "/libdqkjava.so"},
-                            {"libdqkmisc.so", "/libdqkmisc.so"}};
+                            {"libdqkmisc.so", "/libdqkmisc.so"}, {"libjavasession.so", "/libjavasession.so"}};
   long per_file[std::size(where)] = {};
   for (long k = 0; k < s_arg_modes_count(); k++) {
     const s_routine_decl *e = s_arg_modes_entry(k);
