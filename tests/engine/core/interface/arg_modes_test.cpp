@@ -13,8 +13,10 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/interface/arg_modes.h"
 
@@ -91,14 +93,36 @@ std::string build_dir() {
 int user_routine(double *) { return 0; }
 }  // namespace
 
-// Every routine the table holds for a library is exported by that library,
-// with the table's return kind; the engine's own are found in the engine.
+// The dynamic symbols a library file defines (read with nm, so that the
+// libraries need not be loaded into this program: the model library holds
+// helpers of the engine's names).
+std::set<std::string> exported_by(const std::string &file) {
+  std::set<std::string> names;
+  FILE *p = popen(("nm -D --defined-only " + file + " 2>/dev/null").c_str(), "r");
+  if (!p) return names;
+  char line[4096];
+  while (std::fgets(line, sizeof line, p)) {
+    std::istringstream in(line);
+    std::string address, kind, name;
+    if (in >> address >> kind >> name) names.insert(name);
+  }
+  pclose(p);
+  return names;
+}
+
+// Every routine the table holds for a library is exported by that library;
+// the engine's own are found in the engine, with their entries.
 TEST(ArgModes, LibraryRoutinesAreInTheirLibraries) {
   std::string b = build_dir();
   const char *where[][2] = {{"libGLMX.so", "/glmx/libGLMX.so"}, {"libgrz.so", "/libgrz.so"},
                             {"libdqkbase.so", "/libdqkbase.so"}, {"libdqkeval.so", "/libdqkeval.so"},
                             {"libdqkio.so", "/libdqkio.so"},     {"libdqkjava.so", "/libdqkjava.so"},
                             {"libdqkmisc.so", "/libdqkmisc.so"}, {"libjavasession.so", "/libjavasession.so"}};
+  std::vector<std::set<std::string>> names;
+  for (auto &w : where) {
+    names.push_back(exported_by(b + w[1]));
+    EXPECT_FALSE(names.back().empty()) << w[1];
+  }
   long per_file[std::size(where)] = {};
   for (long k = 0; k < s_arg_modes_count(); k++) {
     const s_routine_decl *e = s_arg_modes_entry(k);
@@ -114,22 +138,22 @@ TEST(ArgModes, LibraryRoutinesAreInTheirLibraries) {
     for (std::size_t f = 0; f < std::size(where); f++) {
       if (std::strcmp(e->file, where[f][0]) != 0) continue;
       known = true;
-      void *h = dlopen((b + where[f][1]).c_str(), RTLD_NOW | RTLD_LOCAL);
-      ASSERT_NE(h, nullptr) << dlerror();
-      void *a = dlsym(h, e->symbol);
-      ASSERT_NE(a, nullptr) << e->symbol << " in " << e->file;
-      bool covered = false;
-      EXPECT_EQ(s_find_routine_decl(e->symbol, a, &covered), e) << e->symbol;
-      EXPECT_TRUE(covered);
+      EXPECT_TRUE(names[f].count(e->symbol)) << e->symbol << " in " << e->file;
       per_file[f]++;
     }
     EXPECT_TRUE(known) << e->file;
   }
   for (std::size_t f = 0; f < std::size(where); f++) EXPECT_GT(per_file[f], 0) << where[f][0];
-  // A routine the table does not hold, in a covered library: covered, no declaration.
+  // Found at its address in the library: the library's entry; a routine the
+  // table does not hold, in a covered library: covered, no declaration.
   void *h = dlopen((b + "/glmx/libGLMX.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(h, nullptr);
+  ASSERT_NE(h, nullptr) << dlerror();
   bool covered = false;
+  const s_routine_decl *five = s_find_routine_decl("five", dlsym(h, "five"), &covered);
+  ASSERT_NE(five, nullptr);
+  EXPECT_STREQ(five->file, "libGLMX.so");
+  EXPECT_TRUE(covered);
+  covered = false;
   EXPECT_EQ(s_find_routine_decl("printIntVector", dlsym(h, "printIntVector"), &covered), nullptr);
   EXPECT_TRUE(covered);
 }
