@@ -278,6 +278,12 @@ loess.direct <- function(x, y, newx, weights = rep(1, n), span = 0.75, degree = 
 	d <- ncol(x)
 	newx <- as.matrix(newx)
 	m <- nrow(newx)
+	if(length(y) != n) stop("x and y must have the same number of observations")
+	if(length(weights) != n) stop("weights must have one value per observation")
+	if(ncol(newx) != d) stop("newx must have one column per predictor")
+	if(length(degree) != 1 || !any(degree == 0:2)) stop("degree must be 0, 1 or 2")
+	if(!.one.positive(span)) stop("span must be a positive number")
+	if(d > 8) stop("loess handles at most 8 predictors")
 	cdeg <- rep(as.integer(degree), d)
 	if(!se)
 		return(.C("loess_dfit", as.double(y), as.double(x), as.double(newx),
