@@ -17,6 +17,9 @@ next call.
 
     tools/argmodes/wrapper_fuzz.py <build directory> [file.S ...]
 
+FUZZ_PREAMBLE, when set, is S code run before each chunk (to open a file
+device for the plotting functions, for instance).
+
 Run from the top of the tree; prints each crashing or hanging call with the
 sanitizer's first lines.
 """
@@ -106,7 +109,7 @@ def run(lines, start):
     stop = min(len(lines), start + CHUNK)
     with tempfile.TemporaryDirectory() as work:
         os.mkdir(os.path.join(work, '.Data'))
-        script = ['options(echo = T)']
+        script = ['options(echo = T)', os.environ.get('FUZZ_PREAMBLE', '')]
         for k in range(start, stop):
             script.append('cat("@@%d\\n")' % k)
             script.append(lines[k])
