@@ -81,3 +81,5 @@ loess.direct(cbind(x, x), x, x)
 loess.direct(x, x, x, span = 0)
 # (a locally linear fit of a line is the line)
 round(loess.direct(x, 2 * x + 1, c(1, 2), degree = 1), 6)
+# contour lines to files: x and y as z's rows and columns
+contour.save(1:3, 1:2, matrix(1:4, 2), 2.5, "c.txt")
