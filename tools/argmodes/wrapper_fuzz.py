@@ -40,7 +40,7 @@ POOL = ['numeric(0)', '1', 'NA', 'c(1, NA, 3)', '-1', '0', '2.5', 'c(0.5, 1.5)',
 BASES = ['c(0.3, 1.2, 2.5, 0.7, 1.9, 3.1, 0.4, 2.2, 1.1, 2.8)',
          'matrix(c(0.3, 1.2, 2.5, 0.7, 1.9, 3.1, 0.4, 2.2, 1.1, 2.8, 1.5, 0.2, 2.9, 0.6, 1.7, 2.4, 0.9, 3.3, 1.3, '
          '0.1), 10)']
-SKIP = {'mclust', 'q', 'quit', 'browser', 'debugger', 'dyn.load', 'dyn.unload'}
+SKIP = {'mclust', 'q', 'quit', 'browser', 'debugger', 'dyn.load', 'dyn.unload', 'readline', 'scan', 'readLines'}
 
 
 def split_formals(text):
