@@ -10,52 +10,11 @@ namespace dcv {
 
 namespace {
 
-const char *le(td *t) { return opt_int(t, 72) == 1 ? "\r\n" : "\n"; }
-
-// Stata text between compound quotes; the macro characters are escaped so
-// that nothing in the text is expanded.
-std::string stata_quote(const std::string &s) {
-  std::string out = "`\"";
-  for (char c : s) {
-    if (c == '`' || c == '$' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"'";
-}
 
 std::string num(double x) {
   char b[64];
   snprintf(b, sizeof b, "%.15g", x);
   return b;
-}
-
-struct Wrap {
-  td *t;
-  std::string &out;
-  int per_line, col_width, line_width;
-  std::string line;
-  int items = 0;
-  void write(const std::string &item) {
-    std::string it = item;
-    if (static_cast<int>(it.size()) < col_width) it.append(static_cast<size_t>(col_width) - it.size(), ' ');
-    if (items > 0 && (items >= per_line || static_cast<int>(line.size() + it.size()) > line_width)) flush();
-    line += it;
-    items++;
-  }
-  void flush() {
-    if (!items) return;
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    out += line + le(t);
-    line.clear();
-    items = 0;
-  }
-};
-
-void layout(td *t) {
-  set_date_fmt(t, 2, 0, "%0d-%m-%Y");
-  set_date_fmt(t, 2, 1, "%0H:%0M:%0S");
-  set_date_fmt(t, 2, 2, "%0d-%b-%Y %0H:%0M:%0S");
-  layout_fixed_columns(t);
 }
 
 // Writes the program, closes it and, with the data-file flag, opens the
@@ -70,39 +29,35 @@ void finish(td *t, const std::string &text, const std::string &data, int flag) {
   note_made_file(t, data);
 }
 
-std::string beside(td *t, const char *ext) {
-  std::string drive, dir, name, e;
-  splitpath(t->out_path, &drive, &dir, &name, &e);
-  return makepath(drive, dir, name, ext);
-}
-
-std::string shown(td *t, const std::string &path) {
-  if (!opt_int(t, 14)) return path;
-  std::string drive, dir, name, e;
-  splitpath(path, &drive, &dir, &name, &e);
-  return "./" + name + e;
+// Whether a path can stand in a Stata program as it is: between plain
+// quotes and, through its macro, unquoted in the save command.
+bool stata_plain_path(const std::string &p) {
+  for (unsigned char c : p)
+    if (!isalnum(c) && !strchr("_./-+:@=~%", c)) return false;
+  return true;
 }
 
 bool has_miss(dict_var *v) { return v->miss_kind[0] != 0; }
 
-// An SPSS missing string: the value between single quotes, a quote inside
+// An SPSS missing value: a string between single quotes, a quote inside
 // doubled.
 std::string spss_miss(dict_var *v, double slot) {
   if (v->stype != 1) return num(slot);
   std::string q = fval(v, '"', slot);
-  return single_quoted(q.substr(1, q.size() - 2));
+  return single_quoted(plain(q.substr(1, q.size() - 2).c_str()));
 }
 
-// A Stata missing string in compound quotes.
+// A Stata missing string in compound quotes (the replace commands are
+// written under `#delimit ;`).
 std::string stata_miss(dict_var *v, double slot) {
   std::string q = fval(v, '"', slot);
-  return stata_quote(q.substr(1, q.size() - 2));
+  return stata_quote(q.substr(1, q.size() - 2), true);
 }
 
 // The commented-out section that turns the date texts into Stata dates,
 // then the variable order.
 std::string time_stuff(td *t) {
-  const char *e = le(t);
+  const char *e = line_end(t);
   std::string s = std::string("/* Uncomment the following section if you are using Stata 10 and would like to convert the string") + e +
                   " representation of dates and times to Stata's internal, numeric representation */" + e + e + "/*" + e;
   bool first = true;
@@ -119,18 +74,14 @@ std::string time_stuff(td *t) {
     s += "drop  " + n + e;
     s += "rename _" + n + " " + n + e;
     s += "format " + n + " " + fmt + e;
-    if (v->label && *v->label) {
-      std::string l = plain(v->label);
-      for (char &c : l)
-        if (c == '"') c = '\'';
-      s += "label variable " + n + " \"" + l + "\"" + e;
-    }
+    if (v->label && *v->label) s += "label variable " + n + " " + stata_plain_quote(v->label, true) + e;
   }
   s += std::string(e) + e + "#delimit ;" + e + "order" + e;
-  Wrap w{t, s, 4, 20, 120, "", 0};
+  wa_list w;
+  wa_open(t, s, 4, 20, 120, &w);
   for (dict_var *v = t->fp.dict; v; v = v->next)
-    if (v->selected) w.write(v->name);
-  w.flush();
+    if (v->selected) wa_write(&w, v->name);
+  wa_close(&w);
   s += std::string(";") + e + "#delimit cr" + e + "*/" + e;
   return s;
 }
@@ -139,21 +90,25 @@ std::string time_stuff(td *t) {
 
 int write_spss_program(td *t, int flag) {
   auto &fp = t->fp;
-  layout(t);
+  set_date_fmts(t);
+  copy_out_width(t);
+  alloc_spss_text(t);
   if (hs_mangle_names(t, t->old_version ? 8 : 32, t->old_version ? 1 : 0, nullptr, "vA-Za-z", "_A-Za-z0-9$@.#",
                       "0A-Za-z0-9$@#", "0-9", 0) != 0)
     Put_err(t, "Cannot make the variable names valid SPSS names", nullptr);
-  std::string data = beside(t, ".dat"), sav = beside(t, ".sav");
-  const char *e = le(t);
-  std::string s = user_comments(t);
+  std::string data, sav;
+  make_out_spec(t, t->out_path, &data, &sav, ".sav");
+  const char *e = line_end(t);
+  std::string s = write_user_comments(t);
   if (!opt_int(t, 70)) {
-    s += std::string("/* This SPSS program was automatically generated by DataConv */") + e + e;
+    write_prog_plug(t, s, "SPSS");
     s += std::string("/* The following line should contain the complete path and name of your raw data file */") + e;
     s += std::string("/* The last line of this file contains the path to your output '.sav' file */") + e + e;
   }
-  s += "FILE HANDLE DATA / NAME=\"" + shown(t, data) + "\" /LRECL=" + std::to_string(fp.out_reclen) + " ." + e + e;
+  s += "FILE HANDLE DATA / NAME=" + double_quoted(smart_zap_code_paths(t, data)) + " /LRECL=" + std::to_string(fp.out_reclen) + " ." + e + e;
   s += std::string("DATA LIST FILE=DATA/") + e;
-  Wrap w{t, s, 3, 25, 80, "", 0};
+  wa_list w;
+  wa_open(t, s, 3, 25, 80, &w);
   dict_var *last = nullptr;
   bool labels = false, miss = false, vlabels = false;
   for (dict_var *v = fp.dict; v; v = v->next)
@@ -167,17 +122,18 @@ int write_spss_program(td *t, int flag) {
     else if (v->stype == 9) it += " (DATETIME.)";
     else if (v->stype == 8) it += " (TIME)";
     if (v == last) it += " .";
-    w.write(it);
+    wa_write(&w, it);
     labels |= v->label && *v->label;
     miss |= has_miss(v);
     vlabels |= v->n_vlabels > 0;
   }
-  w.flush();
+  wa_close(&w);
   bool decimals = false;
   for (dict_var *v = fp.dict; v; v = v->next) decimals |= v->selected && v->out_dec > 0;
   if (decimals) {  // print formats of the numbers that show decimals
     s += std::string(e) + "FORMATS" + e;
-    Wrap f{t, s, 3, 25, 80, "", 0};
+    wa_list f;
+    wa_open(t, s, 3, 25, 80, &f);
     dict_var *last_dec = nullptr;
     for (dict_var *v = fp.dict; v; v = v->next)
       if (v->selected && v->out_dec > 0) last_dec = v;
@@ -185,9 +141,9 @@ int write_spss_program(td *t, int flag) {
       if (!v->selected || v->out_dec <= 0) continue;
       char b[320];
       snprintf(b, sizeof b, "  %s (F%d.%d) /%s", v->name, v->out_width + 1, v->out_dec, v == last_dec ? " ." : "");
-      f.write(b);
+      wa_write(&f, b);
     }
-    f.flush();
+    wa_close(&f);
   }
   if (labels) {
     s += std::string(e) + "VARIABLE LABELS" + e;
@@ -234,7 +190,7 @@ int write_spss_program(td *t, int flag) {
       s += " " + std::string(v->name) + e;
       for (int k = 0; k < v->n_vlabels; k++) {
         const value_label &lab = v->vlabels[k];
-        std::string val = v->stype == 1 ? single_quoted(std::string(lab.svalue ? lab.svalue : "").substr(0, 8)) : num(lab.value);
+        std::string val = v->stype == 1 ? single_quoted(plain(lab.svalue ? lab.svalue : "", 8)) : num(lab.value);
         s += "     " + val + " " + single_quoted(plain(lab.text));
         s += k + 1 < v->n_vlabels ? std::string(e) : std::string(" /");
       }
@@ -245,7 +201,8 @@ int write_spss_program(td *t, int flag) {
     t->opt_val[4] = 2;
     if (!opt_int(t, 70)) s += std::string("/* User Missing Value Specifications */") + e;
     s += std::string("MISSING VALUES") + e;
-    Wrap m{t, s, 3, 25, 80, "", 0};
+    wa_list m;
+    wa_open(t, s, 3, 25, 80, &m);
     std::vector<dict_var *> mv;
     for (dict_var *v = fp.dict; v; v = v->next)
       if (v->selected && has_miss(v)) mv.push_back(v);
@@ -257,11 +214,11 @@ int write_spss_program(td *t, int flag) {
         std::string part;
         switch (v->miss_kind[k]) {
           case 1: part = spss_miss(v, v->miss_val[k]); break;
-          case 2: part = fval(v, '\'', v->miss_val[k]) + " THRU HIGHEST"; break;
-          case 3: part = "LOWEST THRU " + fval(v, '\'', v->miss_val[k]); break;
+          case 2: part = spss_miss(v, v->miss_val[k]) + " THRU HIGHEST"; break;
+          case 3: part = "LOWEST THRU " + spss_miss(v, v->miss_val[k]); break;
           case 4:
             if (k < 2 && v->miss_kind[k + 1] == 4) {
-              part = fval(v, '\'', v->miss_val[k]) + " THRU " + fval(v, '\'', v->miss_val[k + 1]);
+              part = spss_miss(v, v->miss_val[k]) + " THRU " + spss_miss(v, v->miss_val[k + 1]);
               k++;
             }
             break;
@@ -274,11 +231,11 @@ int write_spss_program(td *t, int flag) {
       }
       it += ")";
       if (i + 1 == mv.size()) it += " .";
-      m.write(it);
+      wa_write(&m, it);
     }
-    m.flush();
+    wa_close(&m);
   }
-  s += std::string(e) + "SAVE OUTFILE=" + single_quoted(shown(t, sav)) + "." + e;
+  s += std::string(e) + "SAVE OUTFILE=" + single_quoted(smart_zap_code_paths(t, sav)) + "." + e;
   finish(t, s, data, flag);
   return 0;
 }
@@ -287,26 +244,38 @@ int write_spss_prog(td *t) { return write_spss_program(t, !opt_int(t, 64)); }
 
 int write_stata_program(td *t, int flag) {
   auto &fp = t->fp;
-  layout(t);
+  set_date_fmts(t);
+  copy_out_width(t);
+  bool miss = alloc_stata_text(t);
   check_stata_name(t);
-  std::string data = beside(t, ".dat"), dta = beside(t, ".dta");
+  std::string data, dta;
+  make_out_spec(t, t->out_path, &data, &dta, ".dta");
   std::string dct = dta.substr(0, dta.size() - 4) + ".dct";
-  const char *e = le(t);
-  std::string s = user_comments(t);
+  const char *e = line_end(t);
+  std::string s = write_user_comments(t);
   bool banner = !opt_int(t, 70);
   if (banner) {
-    s += std::string("/* This Stata program was automatically generated by DataConv */") + e + e;
+    write_prog_plug(t, s, "Stata");
     s += std::string("/* The following line should contain the complete path and name of your raw data file */") + e;
   }
-  s += "local dat_name \"" + shown(t, data) + "\"" + e + e;
+  // Paths of letters, digits and a few marks are written as they are;
+  // any other path goes between compound quotes with its macro characters
+  // escaped, and so do the macros that name it.
+  std::string dat_p = smart_zap_code_paths(t, data), dta_p = smart_zap_code_paths(t, dta), dct_p = smart_zap_code_paths(t, dct);
+  bool odd = !stata_plain_path(dat_p) || !stata_plain_path(dta_p) || !stata_plain_path(dct_p);
+  auto path_text = [&](const std::string &p) { return odd ? "`\"" + stata_escaped(p) + "\"'" : "\"" + p + "\""; };
+  s += "local dat_name " + path_text(dat_p) + e + e;
   if (banner) s += std::string("/* The following line should contain the path to your output '.dta' file */") + e;
-  s += "local dta_name \"" + shown(t, dta) + "\"" + e + e;
+  s += "local dta_name " + path_text(dta_p) + e + e;
   if (banner) s += std::string("/* The following line should contain the path to the data dictionary file */") + e;
-  s += "local dct_name \"" + shown(t, dct) + "\"" + e + e;
-  s += std::string("infile using \"`dct_name'\", using(\"`dat_name'\") clear ") + e + e;
+  s += "local dct_name " + path_text(dct_p) + e + e;
+  if (odd)
+    s += std::string("infile using `\"`dct_name'\"', using(`\"`dat_name'\"') clear ") + e + e;
+  else
+    s += std::string("infile using \"`dct_name'\", using(\"`dat_name'\") clear ") + e + e;
   // the dictionary file
   std::string d = std::string("infile dictionary {") + e;
-  bool vlabels = false, miss = false, dates = false;
+  bool vlabels = false, dates = false;
   for (dict_var *v = fp.dict; v; v = v->next) {
     if (!v->selected) continue;
     dates |= v->stype >= 7 && v->stype <= 9;
@@ -322,24 +291,19 @@ int write_stata_program(td *t, int flag) {
     }
     snprintf(line, sizeof line, "  %12s %10s %34s %5s", col, type, v->name, fmt);
     d += line;
-    if (v->label && *v->label) {
-      std::string l = plain(v->label);
-      for (char &c : l)
-        if (c == '"') c = '\'';
-      d += "  \"" + l + "\"";
-    }
+    if (v->label && *v->label) d += "  " + stata_plain_quote(v->label, false);
     d += e;
     vlabels |= v->stype != 1 && v->n_vlabels > 0;
-    miss |= v->miss_kind[0] != 0;
   }
   d += std::string("}") + e;
-  FILE *f = fopen(dct.c_str(), "wb");
+  // made new, or replaced without following a link
+  io_stream *f = io_std_create_excl(dct.c_str(), 1, 8192);
+  if (!f) put_err_ext(t, "Cannot write the data dictionary file: %s", dct.c_str());
   note_made_file(t, dct);
-  if (!f || fwrite(d.data(), 1, d.size(), f) != d.size()) {
-    if (f) fclose(f);
-    put_err_ext(t, "Cannot write the data dictionary file: %s", dct.c_str());
-  }
-  if (fclose(f) != 0) put_err_ext(t, "Cannot write the data dictionary file: %s", dct.c_str());
+  io_write(f, d.data(), static_cast<int64_t>(d.size()));
+  bool bad = (f->error & 1) != 0;
+  if (io_close(f) != 0) bad = true;
+  if (bad) put_err_ext(t, "Cannot write the data dictionary file: %s", dct.c_str());
   if (vlabels) {
     s += std::string("#delimit ;") + e;
     for (dict_var *v = fp.dict; v; v = v->next) {
@@ -348,7 +312,7 @@ int write_stata_program(td *t, int flag) {
       for (int k = 0; k < v->n_vlabels; k++) {
         char b[64];
         snprintf(b, sizeof b, "%4lld ", static_cast<long long>(v->vlabels[k].value));
-        s += b + stata_quote(plain(v->vlabels[k].text));
+        s += b + stata_quote(v->vlabels[k].text ? v->vlabels[k].text : "", true);
         s += k + 1 < v->n_vlabels ? std::string(e) : std::string(";") + e + e;
       }
     }
@@ -392,7 +356,7 @@ int write_stata_program(td *t, int flag) {
   }
   if (vlabels || miss) s += std::string("#delimit cr") + e;
   if (dates && banner) s += time_stuff(t);  // commented-out code: only with the automatic comments
-  s += std::string(e) + "save `dta_name', replace" + e;
+  s += std::string(e) + (odd ? "save `\"`dta_name'\"', replace" : "save `dta_name', replace") + e;
   finish(t, s, data, flag);
   return 0;
 }

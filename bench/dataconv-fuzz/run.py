@@ -9,7 +9,7 @@ SPSS system and portable files; readstat: SAS 7 data sets, SAS transport
 and Stata files; pandas: Stata and delimited text; openpyxl: xlsx; xlwt:
 xls; scipy.io: MAT version 4 and 5 files) and, for the formats that no
 outside tool here writes, by the library's own writers through dcvconv
-(found beside dcvfuzz).  Each seed is given to dcvfuzz, which makes CASES
+(found in the build tree, one level above dcvfuzz).  Each seed is given to dcvfuzz, which makes CASES
 damaged copies of it (every cut of a small file, inflated counts and
 lengths, flipped bytes) and reads each one.  A case that brings the process
 down (a sanitizer report, a signal, a hang) is kept under OUT/crashers with
@@ -30,7 +30,7 @@ FUZZ = os.path.abspath(sys.argv[1])
 OUT = os.path.abspath(sys.argv[2])
 CASES = int(sys.argv[3]) if len(sys.argv) > 3 else 6000
 JOBS = int(sys.argv[4]) if len(sys.argv) > 4 else 4
-DCVCONV = os.path.join(os.path.dirname(FUZZ), 'dcvconv')
+DCVCONV = os.path.join(os.path.dirname(os.path.dirname(FUZZ)), 'dcvconv')
 SEEDS = os.path.join(OUT, 'seeds')
 CRASHERS = os.path.join(OUT, 'crashers')
 ENV = dict(os.environ, ASAN_OPTIONS='detect_leaks=0:allocator_may_return_null=1:max_allocation_size_mb=2048')

@@ -8,7 +8,7 @@ INFO_FN = ctypes.CFUNCTYPE(None, ctypes.c_int, ctypes.c_char_p, ctypes.c_int, ct
 
 
 def load(dcvconv):
-    lib = ctypes.CDLL(os.path.join(os.path.dirname(os.path.abspath(dcvconv)), '..', 'libdataconv.so'))
+    lib = ctypes.CDLL(os.path.join(os.path.dirname(os.path.abspath(dcvconv)), 'libdataconv.so'))
     lib.DCV_GetErrorMsg.restype = ctypes.c_char_p
     lib.DCV_OpenInputFile.argtypes = [ctypes.c_int, ctypes.c_int, ctypes.c_char_p]
     lib.DCV_OpenOutFile.argtypes = [ctypes.c_int, ctypes.c_int, ctypes.c_char_p]

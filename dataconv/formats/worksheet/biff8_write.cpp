@@ -11,6 +11,7 @@
 // collected in blocks of 32 rows (ROW records, the cells, a DBCELL); texts go
 // to the shared-string table, written with its EXTSST at the end, when the
 // whole stream is assembled in memory and copied into the compound file.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -185,12 +186,12 @@ int write_xcl_dict(td *t) {
   std::vector<pattern_cell> head;
   for (dict_var *v : w->vars) {
     int ty = type_to_style(v);
-    if (st.pat[PART_DATALINE][ty].kind < 0)
-      put_err_ext(t, "Missing Style for: %s - %s - substituting default text", style_part_names[PART_DATALINE], style_type_names[ty]);
-    w->pat.push_back(st.pat[PART_DATALINE][ty]);
-    if (!t->wks_no_vnames && st.pat[PART_COLTOP][ty].kind < 0)
-      put_err_ext(t, "Missing Style for: %s - %s - substituting default text", style_part_names[PART_COLTOP], style_type_names[ty]);
-    head.push_back(st.pat[PART_COLTOP][ty]);
+    pattern_cell cell;
+    style_get_CC(t, st, PART_DATALINE, ty, &cell);
+    w->pat.push_back(cell);
+    if (!t->wks_no_vnames) style_get_CC(t, st, PART_COLTOP, ty, &cell);
+    else cell = st.pat[PART_COLTOP][ty];
+    head.push_back(cell);
   }
   w->sheet_name = sheet_name_of(t->out_path);
   // column widths; neighbouring columns of one width share a record
@@ -201,10 +202,7 @@ int write_xcl_dict(td *t) {
     int wd;
     if (k < 256 && wks_of(t).out_colw[k]) wd = wks_of(t).out_colw[k];
     else if (v->stype == 1) wd = std::min<int>(v->print_width ? v->print_width : 8, 35);
-    else {
-      int c = type_to_style(v);
-      wd = st.colw[c] >= 2 ? st.colw[c] : st.def_width;
-    }
+    else wd = style_get_width_bystyle(st, type_to_style(v));
     int nl = static_cast<int>(strlen(v->name));
     if (wd < nl) wd = nl + 3;
     widths.push_back(std::min(wd, 255));
@@ -313,12 +311,15 @@ void sst_records(xstring_table *t, std::vector<uint8_t> &out) {
     rec_start = out.size();
   };
   uint8_t head[8];
-  wle_uint4(static_cast<uint32_t>(t->refs), head);
-  wle_uint4(static_cast<uint32_t>(t->items.size()), head + 4);
+  uint64_t refs = 0;
+  uint32_t count = get_xstring_count(t, &refs);
+  wle_uint4(static_cast<uint32_t>(refs), head);
+  wle_uint4(count, head + 4);
   rec.insert(rec.end(), head, head + 8);
-  for (size_t i = 0; i < t->items.size(); i++) {
-    const auto &e = t->items[i];
-    std::vector<uint16_t> u = text_to_utf16(e.text, e.len);
+  for (uint32_t i = 0; i < count; i++) {
+    uint32_t len = 0;
+    const char *text = get_xstring_string_len(t, i, &len);
+    std::vector<uint16_t> u = text_to_utf16(text, len);
     if (u.size() > 32767) u.resize(u.size() > 32767 && u[32766] >= 0xD800 && u[32766] <= 0xDBFF ? 32766 : 32767);
     bool wide = false;
     for (uint16_t c : u) wide |= c > 0xFF;
@@ -341,7 +342,7 @@ void sst_records(xstring_table *t, std::vector<uint8_t> &out) {
   }
   close_rec();
   unsigned per = 8;
-  while ((std::max<size_t>(t->items.size() / per, 1)) * 8 + 2 > LIMIT) per *= 2;
+  while ((std::max<size_t>(count / per, 1)) * 8 + 2 > LIMIT) per *= 2;
   rec_buf x;
   x.u16(per);
   for (size_t m = 0; m < marks.size(); m += per / 8) x.u32(marks[m].first), x.u16(marks[m].second), x.u16(0);
@@ -428,16 +429,21 @@ int close_xls_file(td *t) {
   wle_uint4(static_cast<uint32_t>(g.size()), g.data() + bs_pos);
   // The compound file is made in a private temporary file and copied into
   // the core's output stream, so the output path itself is never replaced.
+  // The temporary is made by mkstemp (created exclusively, readable by its
+  // owner only), its name removed at once, and used only through the
+  // descriptor that created it.
   const char *tdir = getenv("TMPDIR");
   std::string tmpl = std::string(tdir && *tdir ? tdir : "/tmp") + "/vorel-xls-XXXXXX";
   std::vector<char> tname(tmpl.begin(), tmpl.end());
   tname.push_back(0);
-  int fd = mkstemp(tname.data());
-  if (fd >= 0) close(fd);
+  int fd = mkostemp(tname.data(), O_CLOEXEC);
+  if (fd >= 0) unlink(tname.data());
+  FILE *tf = fd >= 0 ? fdopen(fd, "w+b") : nullptr;
+  if (fd >= 0 && !tf) close(fd);
   const char *stream_name = v == 8 ? "Workbook" : "Book";
-  io_stream *o = fd >= 0 ? io_ole_open(tname.data(), stream_name, 2) : nullptr;
+  io_stream *o = tf ? io_ole_open_file(tf, tname.data(), stream_name, 2) : nullptr;
   if (!o) {
-    if (fd >= 0) unlink(tname.data());
+    if (tf) fclose(tf);
     wks_of(t).writer.reset();
     set_msg(t, "Cannot open file %s", t->out_path.c_str());
     return -1;
@@ -446,9 +452,11 @@ int close_xls_file(td *t) {
             io_write(o, w->sheet.b.data(), static_cast<int64_t>(w->sheet.b.size())) == static_cast<int64_t>(w->sheet.b.size()) &&
             !(o->error & 1);
   if (io_close(o) != 0) ok = false;
+  ok = ok && fflush(tf) == 0;
   // the compound-file layer reports a failed close only in what it leaves: read the stream back
   if (ok) {
-    io_stream *back = io_ole_open(tname.data(), stream_name, 1);
+    rewind(tf);
+    io_stream *back = io_ole_open_file(tf, tname.data(), stream_name, 1);
     int64_t n = 0, k;
     char buf[65536];
     while (back && (k = io_read(back, buf, sizeof buf)) > 0) n += k;
@@ -456,10 +464,14 @@ int close_xls_file(td *t) {
     ok = n == static_cast<int64_t>(g.size() + w->sheet.b.size());
   }
   wks_of(t).writer.reset();
-  io_stream *in = ok ? io_std_open(t, tname.data(), "rb", 65536) : nullptr;
-  ok = in && io_copy(in, t->fp.out) == 0 && !(t->fp.out->error & 1);
-  if (in) io_close(in);
-  unlink(tname.data());
+  io_stream *in = ok ? io_std_from_file(tf, tname.data(), 65536) : nullptr;
+  if (in) {
+    ok = io_copy(in, t->fp.out) == 0 && !(t->fp.out->error & 1);
+    io_close(in);  // closes the temporary too
+  } else {
+    ok = false;
+    fclose(tf);
+  }
   if (!ok) {
     set_msg(t, "Error writing output worksheet: %s", t->out_path.c_str());
     return -1;

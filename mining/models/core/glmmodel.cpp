@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 const double kEps = 2.220446049250313e-16;  // 2^-52
@@ -212,22 +215,17 @@ bool GLMModel::beginXMLModel(std::ostream& os) const {
     }
     os << Indent("</FactorList>\n", 2);
   }
-  long covariates = 0;
-  for (const String& r : termMatrix.rowNames()) {
-    bool isFac = false;
-    if (!r.empty())
-      for (const FactorInfo& f : factors)
-        if (f.name == r) {
-          isFac = true;
-          break;
-        }
-    if (!isFac) ++covariates;
-  }
-  if (covariates >= 1) {
+  // The covariates: the variables that are not factors, in row order.
+  std::unordered_set<std::string> factorNames;
+  for (const FactorInfo& f : factors) factorNames.insert(f.name.c_str());
+  std::vector<const String*> covariates;
+  for (const String& r : termMatrix.rowNames())
+    if (r.empty() || !factorNames.count(r.c_str())) covariates.push_back(&r);
+  if (!covariates.empty()) {
     os << Indent("<CovariateList>\n", 2);
-    for (long k = 0; k < covariates; ++k) {
+    for (const String* c : covariates) {
       os << Indent("<Predictor name=", 3);
-      os << Quote(covariate(k).c_str()) << XMLSEOL();
+      os << Quote(c->c_str()) << XMLSEOL();
     }
     os << Indent("</CovariateList>\n", 2);
   }
@@ -346,8 +344,7 @@ bool GLMModelHandler::handleStart(xercesc::AttributeList& attrs) {
       DQK_ThrowException("unexpected Predictor element");
     }
     const String& name = columns[(size_t)c].name;
-    if (std::find(independentNames.begin(), independentNames.end(), name) == independentNames.end())
-      independentNames.push_back(name);
+    if (independentIndex(name.c_str()) < 0) independentNames.push_back(name);
   } else if (isElement("LinearModel")) {
     if (elementState != 0) DQK_ThrowException("unexpected LinearModel element");
     elementState |= XML_linearModel;
@@ -355,27 +352,20 @@ bool GLMModelHandler::handleStart(xercesc::AttributeList& attrs) {
     if (!holds(elementState, XML_linearModel)) DQK_ThrowException("unexpected Term element");
     if (!getAttribute(attrs, "name")) DQK_ThrowException("missing Term name attribute in LinearModel element");
     String name(attributeValue);
-    if (std::find(termNames.begin(), termNames.end(), name) != termNames.end())
-      DQK_ThrowException("term %s referenced more than one time", name.c_str());
+    if (termIndex(name.c_str()) >= 0) DQK_ThrowException("term %s referenced more than one time", name.c_str());
     if (independentNames.empty())
       DQK_ThrowException("no variables specified in the ColumnDefinitions or DataDictionary");
-    termNames.push_back(name);
-    const unsigned long nr = independentNames.size(), nc = termNames.size();
-    TMatrix<long> grown(nr, nc);
-    grown.set(0);
-    for (unsigned long i = 0; i < readTerms.nrow() && i < nr; ++i)
-      for (unsigned long j = 0; j < readTerms.ncol() && j < nc; ++j) grown(i, j) = readTerms(i, j);
-    readTerms = grown;
+    addTerm(name);
     elementState |= XML_term;
   } else if (isElement("TermVar")) {
     if (!holds(elementState, XML_term)) DQK_ThrowException("unexpected TermVar element");
     if (!getAttribute(attrs, "value")) DQK_ThrowException("missing Term name attribute in LinearModel element");
-    auto it = std::find(independentNames.begin(), independentNames.end(), String(attributeValue));
-    if (it == independentNames.end())
+    const long v = independentIndex(attributeValue);
+    if (v < 0)
       DQK_ThrowException(
           "variable %s not specified as independent variable in the ColumnDefinitions or DataDictionary",
           attributeValue);
-    readTerms((unsigned long)(it - independentNames.begin()), readTerms.ncol() - 1) += 1;
+    readTerms((unsigned long)v, readTerms.ncol() - 1) += 1;
   } else if (isElement("Intercept")) {
     if (!holds(elementState, XML_linearModel)) DQK_ThrowException("unexpected Intercept element");
     if (!getAttribute(attrs, "value")) DQK_ThrowException("missing Term name attribute in LinearModel element");

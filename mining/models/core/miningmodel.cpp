@@ -117,25 +117,13 @@ void MiningModelHandler::handleStart(xercesc::AttributeList& attributes) {
       }
       return;
     }
-    for (const String& t : termNames)
-      if (t == name) DQK_ThrowException("term %s referenced more than one time", name.c_str());
-    long row = -1;
-    for (size_t i = 0; i < independentNames.size(); ++i)
-      if (independentNames[i] == name) {
-        row = (long)i;
-        break;
-      }
+    if (termIndex(name.c_str()) >= 0) DQK_ThrowException("term %s referenced more than one time", name.c_str());
+    const long row = independentIndex(name.c_str());
     if (row < 0)
       DQK_ThrowException(
           "miningField variable %s was not specified in the ColumnDefinitions or DataDictionary", name.c_str());
-    termNames.push_back(name);
-    const unsigned long nr = independentNames.size(), nc = termNames.size();
-    TMatrix<long> grown(nr, nc);
-    grown.set(0);
-    for (unsigned long i = 0; i < readTerms.nrow() && i < nr; ++i)
-      for (unsigned long j = 0; j < readTerms.ncol() && j < nc; ++j) grown(i, j) = readTerms(i, j);
-    grown((unsigned long)row, nc - 1) = 1;
-    readTerms = grown;
+    addTerm(name);
+    readTerms((unsigned long)row, readTerms.ncol() - 1) = 1;
   }
 }
 

@@ -17,6 +17,8 @@
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/XMLPScanToken.hpp>
 #include <xercesc/parsers/SAXParser.hpp>
+#include <xercesc/sax/DocumentHandler.hpp>
+#include <xercesc/sax/Locator.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/SecurityManager.hpp>
@@ -25,6 +27,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -140,10 +143,32 @@ bool ModelHandler::getAttribute(AttributeList& attrs, const char* name, String& 
   return !value.empty();
 }
 
-long ModelHandler::findColumn(const char* name) const {
-  for (size_t i = 0; i < columns.size(); ++i)
-    if (columns[i].name == name) return (long)i;
-  return -1;
+long NameIndex::find(const strVector& names, const char* name) {
+  if (!name) return -1;
+  if (names.size() < indexed) reset();  // the list was cleared
+  for (; indexed < names.size(); ++indexed) positions.emplace(names[indexed].c_str(), (long)indexed);
+  auto it = positions.find(name);
+  return it == positions.end() ? -1 : it->second;
+}
+
+long NameIndex::find(const factVector& columns, const char* name) {
+  if (!name) return -1;
+  if (columns.size() < indexed) reset();
+  for (; indexed < columns.size(); ++indexed) positions.emplace(columns[indexed].name.c_str(), (long)indexed);
+  auto it = positions.find(name);
+  return it == positions.end() ? -1 : it->second;
+}
+
+void NameIndex::reset() {
+  positions.clear();
+  indexed = 0;
+}
+
+long ModelHandler::findColumn(const char* name) const { return columnLookup.find(columns, name); }
+
+void ModelHandler::addTerm(const String& name) {
+  termNames.push_back(name);
+  readTerms.resize(independentNames.size(), termNames.size());
 }
 
 void ModelHandler::elementFailed(const char* what) {
@@ -172,7 +197,10 @@ void ModelHandler::startDocument() {
   independentNames.clear();
   dependentNames.clear();
   termNames.clear();
-  readTerms = TMatrix<long>();
+  readTerms = TermMatrix();
+  columnLookup.reset();
+  independentLookup.reset();
+  termLookup.reset();
   elementState = 0;
   univariateStats = TMatrix<double>();
 }
@@ -204,6 +232,7 @@ void ModelHandler::handleStart(AttributeList& attrs) {
     if (!(elementState == 0 || (elementState & XML_xtMetaData))) DQK_ThrowException("unexpected %s element", el);
     elementState |= XML_columnDefinitions;
     columns.clear();
+    columnLookup.reset();
     columnIndex = -1;
     bool have = getAttribute(attrs, "fieldCount") || getAttribute(attrs, "numberOfFields");
     if (have) {
@@ -330,8 +359,7 @@ void ModelHandler::endDocument() {
     readTerms.setColNames(termNames);
     model->termMatrix = readTerms;
   } else if (a > 0) {
-    readTerms = TMatrix<long>(a, a);
-    readTerms.set(0);
+    readTerms = TermMatrix(a, a);  // every variable a main effect
     for (size_t i = 0; i < a; ++i) readTerms(i, i) = 1;
     readTerms.setRowNames(independentNames);
     readTerms.setColNames(independentNames);
@@ -378,13 +406,57 @@ void ModelHandler::fatalError(const SAXParseException& e) {
 }
 
 namespace {
+// Deepest element nesting a model document may have.  Model documents nest
+// a few levels, trees one level per node depth: ten thousand is far beyond
+// any of them, and keeps a hostile document's cost bounded.
+const long kMaxNesting = 10000;
+
+// Passes the parser's document events to the handler, counting the depth
+// of elements; a document nested beyond kMaxNesting stops the read there.
+class NestingGuard : public DocumentHandler {
+public:
+  explicit NestingGuard(ModelHandler& h) : h_(h) {}
+  void characters(const XMLCh* chars, const XMLSize_t length) override { h_.characters(chars, length); }
+  void endDocument() override { h_.endDocument(); }
+  void endElement(const XMLCh* name) override {
+    --depth_;
+    h_.endElement(name);
+  }
+  void ignorableWhitespace(const XMLCh* chars, const XMLSize_t length) override {
+    h_.ignorableWhitespace(chars, length);
+  }
+  void processingInstruction(const XMLCh* target, const XMLCh* data) override {
+    h_.processingInstruction(target, data);
+  }
+  void resetDocument() override { h_.resetDocument(); }
+  void setDocumentLocator(const Locator* locator) override { h_.setDocumentLocator(locator); }
+  void startDocument() override { h_.startDocument(); }
+  void startElement(const XMLCh* name, AttributeList& attrs) override {
+    if (++depth_ > kMaxNesting) {
+      if (h_.errorText.empty()) {
+        char text[96];
+        std::snprintf(text, sizeof text, "the model document nests elements more than %ld deep", kMaxNesting);
+        h_.errorText = text;
+      }
+      h_.done = true;
+      return;
+    }
+    h_.startElement(name, attrs);
+  }
+
+private:
+  ModelHandler& h_;
+  long depth_ = 0;
+};
+
 void runParse(ModelHandler& h, const InputSource* source, const char* path) {
   SecurityManager security;
   security.setEntityExpansionLimit(kEntityExpansionLimit);
+  NestingGuard guard(h);
   std::unique_ptr<SAXParser> parser;
   try {
     parser.reset(new SAXParser());
-    parser->setDocumentHandler(&h);
+    parser->setDocumentHandler(&guard);
     parser->setErrorHandler(&h);
     parser->setEntityResolver(nullptr);
     // Outside documents: never validate, fetch no grammar or entity.

@@ -25,6 +25,22 @@
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/TransService.hpp>
 
+#include <string>
+#include <unordered_map>
+
+// Positions of names in a list that only grows between resets, found in
+// constant time: the entries added since the last look are indexed then.
+class NameIndex {
+public:
+  long find(const strVector& names, const char* name);
+  long find(const factVector& columns, const char* name);
+  void reset();
+
+private:
+  std::unordered_map<std::string, long> positions;
+  size_t indexed = 0;
+};
+
 class ModelHandler : public xercesc::HandlerBase {
 public:
   static const unsigned XML_xtMetaData = 1;
@@ -59,7 +75,7 @@ public:
   factVector columns;
   long columnIndex;
   long statsIndex;
-  TMatrix<long> readTerms;
+  TermMatrix readTerms;
   strVector independentNames;
   strVector dependentNames;
   strVector termNames;
@@ -74,6 +90,14 @@ protected:
   void elementFailed(const char* what);
   // Index in `columns` of the column with this name, or -1.
   long findColumn(const char* name) const;
+  // Position of a name in independentNames or termNames, or -1.
+  long independentIndex(const char* name) const { return independentLookup.find(independentNames, name); }
+  long termIndex(const char* name) const { return termLookup.find(termNames, name); }
+  // A new term of the document: its column in readTerms, grown to the
+  // independent variables read so far.
+  void addTerm(const String& name);
+
+  mutable NameIndex columnLookup, independentLookup, termLookup;
 
 private:
   void handleStart(xercesc::AttributeList& attrs);

@@ -102,11 +102,12 @@ void ModelMatrix::init(DQKBuf& buf) {
     DQK_ThrowException("variable(s) specified in the model are not in the data buffer: %s", missing.c_str());
 
   long cols = terms.intercept ? 1 : 0;
-  const TMatrix<long>& tm = terms.termMatrix;
+  const TermMatrix& tm = terms.termMatrix;
   for (unsigned long t = 0; t < tm.ncol(); ++t) {
     long product = 1;
-    for (unsigned long v = 0; v < nv; ++v) {
-      if (tm(v, t) <= 0) continue;
+    for (const TermMatrix::Entry& e : tm.column(t)) {
+      const unsigned long v = e.row;
+      if (e.value <= 0 || v >= nv) continue;
       if (!terms.isFactor(vars[v])) continue;
       const FactorInfo& f = terms.factorInfo(vars[v]);
       long L = (long)f.levels.size();
@@ -139,13 +140,26 @@ void ModelMatrix::columnProducts(const Block& a, const Block& b, Block& out) {
   out = std::move(r);
 }
 
+// A value of a categorical column that the buffer has no level name for: the
+// buffer was not given the column's levels (a backing file read by a new
+// buffer, say), or this value lies beyond them.
+void dqkNoLevelName(DQKFilterBufReader& reader, int column, const std::string& name) {
+  DQKBuf* buf = reader.reader ? reader.reader->getBuf() : nullptr;
+  if (!buf || buf->getNumLevels(column) <= 0)
+    DQK_ThrowException("the data buffer has no levels for the categorical column %s: give the buffer the column's "
+                       "levels",
+                       name.c_str());
+  DQK_ThrowException("the data buffer has a value of the categorical column %s beyond its %d levels", name.c_str(),
+                     (int)buf->getNumLevels(column));
+}
+
 unsigned long ModelMatrix::construct(DQKFilterBufReader& reader) {
   erase(true);
   const unsigned long n = reader.rowsReady();
   if (n == 0) return 0;
   resize(n, (unsigned long)designColumns);
   if (designColumns > 0) (*this)(0, 0) = 0.0;  // a block of our own, not one shared with a copy
-  const TMatrix<long>& tm = terms.termMatrix;
+  const TermMatrix& tm = terms.termMatrix;
   const strVector& vars = tm.rowNames();
   const unsigned long nv = vars.size(), nt = tm.ncol();
   if (varColumns.size() != nv) DQK_ThrowException("failed to compute model matrix");
@@ -229,6 +243,7 @@ unsigned long ModelMatrix::construct(DQKFilterBufReader& reader) {
       return -1;
     };
     for (unsigned long j = 0; j < r; ++j) {
+      if (!texts[j]) dqkNoLevelName(reader, column, vname);
       long i = find(texts[j]);
       if (i >= 0) {
         fill(j, (unsigned long)i);
@@ -261,21 +276,28 @@ unsigned long ModelMatrix::construct(DQKFilterBufReader& reader) {
   // The terms, in column order.
   unsigned long mainEffects = 0;
   for (unsigned long t = 0; t < nt; ++t) {
+    const TermMatrix::Column& entries = tm.column(t);  // by row
     long s = 0;
-    for (unsigned long v = 0; v < nv; ++v) s += std::max(0L, tm(v, t));
+    for (const TermMatrix::Entry& e : entries) s += std::max(0L, e.value);
     termColumns[t] = d;
     if (s == 1) {
       if (++mainEffects > nv) DQK_ThrowException("number of main effects exceeded the number of variables");
-      unsigned long v = 0;
-      while (v < nv && tm(v, t) != 1) ++v;
+      unsigned long v = nv;
+      for (const TermMatrix::Entry& e : entries)
+        if (e.value == 1) {
+          v = e.row;
+          break;
+        }
+      if (v >= nv) DQK_ThrowException("failed to compute model matrix");
       const Block& b = blocks[v];
       if (b.ncol() == 0) DQK_ThrowException("Bad range [%d,%d]", (int)d, (int)d - 1);
       place(b);
     } else {
       std::vector<unsigned long> listed;
-      for (unsigned long v = 0; v < nv; ++v) {
-        long e = tm(v, t);
-        if (e <= 0) continue;
+      for (const TermMatrix::Entry& entry : entries) {
+        const unsigned long v = entry.row;
+        const long e = entry.value;
+        if (e <= 0 || v >= nv) continue;
         if (e > 1 && terms.isFactor(vars[v]))
           DQK_ThrowException("order > 1 for categorical variables (nested effect) is not implemented yet");
         for (long k = 0; k < e; ++k) listed.push_back(v);

@@ -13,6 +13,8 @@
 #include "dqkfilterbufreader.h"
 #include "modelterms.h"
 
+#include <string>
+
 #include <map>
 
 class ModelMatrix : public DoubleMatrix {
@@ -45,5 +47,9 @@ private:
   struct Block;
   static void columnProducts(const Block& a, const Block& b, Block& out);
 };
+
+// Throws the error for a value of categorical column `column` that the
+// reader's buffer has no level name for.
+[[noreturn]] void dqkNoLevelName(DQKFilterBufReader& reader, int column, const std::string& name);
 
 #endif

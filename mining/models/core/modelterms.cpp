@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -95,17 +97,12 @@ bool ModelTerms::valid(bool) const {
 long ModelTerms::nResponse() const { return (long)responses.size(); }
 
 void ModelTerms::setFactors(const std::vector<FactorInfo, factAllocator>& list) {
-  const strVector& rows = termMatrix.rowNames();
-  for (const FactorInfo& f : list) {
-    bool found = false;
-    if (!f.name.empty())
-      for (const String& r : rows)
-        if (r == f.name) {
-          found = true;
-          break;
-        }
-    if (!found) DQK_ThrowException("categorical variable %s is not a variable in the model", f.name.c_str());
-  }
+  std::unordered_set<std::string> rows;
+  if (!list.empty())
+    for (const String& r : termMatrix.rowNames()) rows.insert(r.c_str());
+  for (const FactorInfo& f : list)
+    if (f.name.empty() || !rows.count(f.name.c_str()))
+      DQK_ThrowException("categorical variable %s is not a variable in the model", f.name.c_str());
   factVector copy;
   copy.reserve(list.size());
   for (const FactorInfo& f : list) {

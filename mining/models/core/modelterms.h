@@ -10,6 +10,7 @@
 #include "containers.h"
 #include "factorinfo.h"
 #include "factvector.h"
+#include "termmatrix.h"
 #include "tmatrix.h"
 
 #include <ostream>
@@ -64,7 +65,7 @@ public:
 
   factVector factors;
   factVector responses;
-  TMatrix<long> termMatrix;
+  TermMatrix termMatrix;
   bool intercept;
   String weights;
 

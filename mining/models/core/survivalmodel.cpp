@@ -79,11 +79,11 @@ bool SurvivalModel::beginXMLModel(std::ostream& os) const {
   for (unsigned long k = 0; k < termMatrix.ncol(); ++k) {
     os << Indent("<Term name=", 3);
     os << Quote(k < terms.size() ? terms[k].c_str() : "") << XMLEOL();
-    for (unsigned long l = 0; l < termMatrix.nrow(); ++l)
-      if (termMatrix(l, k) != 0) {
-        os << Indent("<TermVar value=", 4);
-        os << Quote(l < vars.size() ? vars[l].c_str() : "") << XMLSEOL();
-      }
+    for (const TermMatrix::Entry& e : termMatrix.column(k)) {
+      const unsigned long l = e.row;
+      os << Indent("<TermVar value=", 4);
+      os << Quote(l < vars.size() ? vars[l].c_str() : "") << XMLSEOL();
+    }
     os << Indent("</Term>\n", 3);
   }
   if (!weights.empty()) {
@@ -178,7 +178,7 @@ bool SurvivalModelHandler::handleStart(xercesc::AttributeList& a) {
     } else if (!(elementState & XML_covariateList)) {
       DQK_ThrowException("unexpected Predictor element");
     }
-    if (indexOf(independentNames, name.c_str()) < 0) independentNames.push_back(name);
+    if (independentIndex(name.c_str()) < 0) independentNames.push_back(name);
   } else if (isElement("SurvResponse")) {
     inside(XML_survivalModel, "SurvResponse");
     if (!getAttribute(a, "stop")) DQK_ThrowException("missing stop attribute in SurvResponse element");
@@ -203,21 +203,14 @@ bool SurvivalModelHandler::handleStart(xercesc::AttributeList& a) {
   } else if (isElement("Term")) {
     inside(XML_linearModel, "Term");
     if (!getAttribute(a, "name")) DQK_ThrowException("missing name attribute in Term element");
-    if (indexOf(termNames, attributeValue) >= 0)
-      DQK_ThrowException("term %s referenced more than one time", attributeValue);
+    if (termIndex(attributeValue) >= 0) DQK_ThrowException("term %s referenced more than one time", attributeValue);
     if (independentNames.empty()) DQK_ThrowException("no variables specified in the ColumnDefinitions or DataDictionary");
-    termNames.push_back(String(attributeValue));
-    const unsigned long nr = independentNames.size(), nc = termNames.size();
-    TMatrix<long> grown(nr, nc);
-    grown.set(0);
-    for (unsigned long i = 0; i < readTerms.nrow() && i < nr; ++i)
-      for (unsigned long j = 0; j < readTerms.ncol() && j < nc; ++j) grown(i, j) = readTerms(i, j);
-    readTerms = grown;
+    addTerm(String(attributeValue));
     elementState |= XML_term;
   } else if (isElement("TermVar")) {
     inside(XML_term, "TermVar");
     if (!getAttribute(a, "value")) DQK_ThrowException("missing name attribute in TermVar element");
-    long v = indexOf(independentNames, attributeValue);
+    long v = independentIndex(attributeValue);
     if (v < 0)
       DQK_ThrowException(
           "variable %s not specified as independent variable in the ColumnDefinitions or DataDictionary",
@@ -295,9 +288,8 @@ void SurvivalModelHandler::endDocument() {
     list.push_back(columns[(size_t)b]);
   }
   m->responses = list;
-  const strVector& terms = m->termMatrix.colNames();
   for (FactorInfo& f : m->factors)
-    f.coding = indexOf(terms, f.name.c_str()) >= 0 ? FactorInfo::Reference : FactorInfo::Indicator;
+    f.coding = termIndex(f.name.c_str()) >= 0 ? FactorInfo::Reference : FactorInfo::Indicator;
   m->intercept = false;
   if (!independentNames.empty())
     m->independentStats =

@@ -138,15 +138,16 @@ double DQKProcCoxRegPredict::hazard(double t, double m) const {
 
 void DQKProcCoxRegPredict::processChunk() {
   const long n = getDataChunk();
-  if (n < 1) return;
+  if (n < 1) {
+    writeMissingChunk();
+    return;
+  }
   const unsigned long p = fit.coefficients.nrow();
   if (modelMatrix.ncol() != p)
     DQK_ThrowException("number of columns in the model matrix does not match the number of coefficients");
-  const unsigned long cols = survivalMode != 0 ? 3 : computeRisk ? 2 : 0;
-  if (cols == 0) {
-    emptyChunk();
-    return;
-  }
+  // Risk and its standard error are computed even when no output asks for
+  // them: the pass-through outputs of the chunk are written with them.
+  const unsigned long cols = survivalMode != 0 ? 3 : 2;
   TMatrix<double> result((unsigned long)n, cols);
   modelMatrix.center(fit.centers);
   // U'z = x for every row at once (U the upper Cholesky factor): v = z'z.

@@ -23,7 +23,10 @@ void DQKProcGLMFit::generatePredictCSource() {
 
 void DQKProcGLMFit::processChunk() {
   const long b = getDataChunk();
-  if (b < 1) return;
+  if (b < 1) {
+    writeMissingChunk();
+    return;
+  }
   const unsigned long n = (unsigned long)b;
   TMatrix<double> eta = fit.linearPredictor(modelMatrix);
   TMatrix<double> mu = fit.invLink(eta);

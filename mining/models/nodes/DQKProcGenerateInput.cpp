@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 DQK_FACTORY(DQKProcGenerateInput) { *out = new DQKProcGenerateInput(); }
@@ -113,12 +114,23 @@ void DQKProcGenerateInput::finish() {
   }
   texts.clear();
   // Written beside the target and renamed into place: a failed write leaves
-  // no half-written file under the final name.
+  // no half-written file under the final name.  The temporary is made by
+  // mkstemp (created exclusively under a name nobody can foresee, never
+  // through a link) and written through the descriptor that created it.
   const std::string target = outputFileName.c_str();
-  const std::string temporary = target + ".tmp" + std::to_string(getpid());
-  KraterResult r = target.empty() ? 0 : KraterObject_writeToFile(temporary.c_str(), &dataSet);
+  std::string temporary = target + ".XXXXXX";
+  const int fd = target.empty() ? -1 : mkstemp(temporary.data());
+  FILE* file = fd >= 0 ? fdopen(fd, "w") : nullptr;
+  if (fd >= 0 && !file) close(fd);
+  KraterResult r = file ? KraterVersion_writeToStream(file) : 0;
+  if (r == 1) r = KraterObject_writeToStream(file, &dataSet);
+  // The file is for others to read: the usual mode, not mkstemp's 0600.
+  const mode_t mask = umask(0);
+  umask(mask);
+  if (r == 1 && (fflush(file) != 0 || fchmod(fileno(file), 0666 & ~mask) != 0)) r = 2;
+  if (file && fclose(file) != 0 && r == 1) r = 2;
   if (r != 1 || std::rename(temporary.c_str(), target.c_str()) != 0) {
-    std::remove(temporary.c_str());
+    if (fd >= 0) unlink(temporary.c_str());
     setError("failed to write the scoring input file", target.c_str());
   }
   KraterObject_destroy(&dataSet);

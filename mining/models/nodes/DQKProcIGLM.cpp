@@ -6,6 +6,7 @@
 #include "DQKPropertyInfo.h"
 #include "dqkexception.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -44,9 +45,9 @@ void DQKProcIGLM::setProperty(DQKPropertyInfo* info) {
       spec.setFamily(iglmFamily, iglmLink, iglmVar);
       DQKProcILM::setModel(spec);
     } catch (const DQKException& e) {
-      addError(e.error ? e.error : "");
+      refuseSpecification(e.error ? e.error : "");
     } catch (...) {
-      addError("failed to set model specification");
+      refuseSpecification("failed to set model specification");
     }
   } else {
     DQKProcILM::setProperty(info);
@@ -74,6 +75,8 @@ void DQKProcIGLM::getProperty(DQKPropertyInfo* info) {
     info->setPropAsString(iglmVar.c_str());
   else if (info->isPropName("iglm.mean"))
     info->setPropAsString(iglmMean.c_str());
+  else if (info->isPropName("fitted.model.pmml") && failed)
+    info->setPropAsString("");  // a fit that failed has no document
   else
     DQKProcILM::getProperty(info);
 }
@@ -93,6 +96,8 @@ void DQKProcIGLM::init() {
   nullDeviance = 0;
   deviance = 0;
   prevDeviance = DQKObj::getDoubleNaN();
+  pearson.clear();
+  failed = false;
   try {
     const long q = fit.coefficients.ncol() ? (long)fit.coefficients.ncol() : (long)fit.responses.size();
     if (q > 1 && fit.family && (int)fit.family->distType() != 0)
@@ -121,6 +126,7 @@ long DQKProcIGLM::getDataChunk() {
     eta(0) = eta(0);  // a block of its own
     fit.initialize(eta, meanValue);
     fit.getWorkResp(responseMatrix, weightMatrix, deviance, eta);
+    addPearson(eta);
   } else {
     // eta = X b with the coefficients of the previous pass.
     TMatrix<double> eta = fit.linearPredictor(modelMatrix);
@@ -130,8 +136,37 @@ long DQKProcIGLM::getDataChunk() {
       weightMatrix = eta;
       fit.getWorkResp(responseMatrix, weightMatrix, deviance, weightMatrix);
     }
+    addPearson(eta);
   }
   return rows;
+}
+
+// With z the working response and W the working weights at eta, W (z - eta)^2
+// is the row's prior weight times (y - mu)^2 / V(mu): its sum over a pass is
+// Pearson's chi-square at that pass's linear predictor.
+void DQKProcIGLM::addPearson(const TMatrix<double>& eta) {
+  const unsigned long n = responseMatrix.nrow(), q = responseMatrix.ncol();
+  if (pearson.size() < q) pearson.resize(q, 0.0);
+  if (n == 0 || eta.nrow() < n || weightMatrix.nrow() < n || weightMatrix.ncol() == 0) return;
+  for (unsigned long k = 0; k < q; ++k) {
+    const unsigned long ek = std::min(k, eta.ncol() - 1), wk = std::min(k, weightMatrix.ncol() - 1);
+    double s = 0;
+    for (unsigned long i = 0; i < n; ++i) {
+      const double r = responseMatrix(i, k) - eta(i, ek);
+      s += weightMatrix(i, wk) * r * r;
+    }
+    pearson[k] += s;
+  }
+}
+
+// The dispersion of a response: 1 for the binomial and Poisson families,
+// otherwise Pearson's chi-square over the residual degrees of freedom (NaN
+// without any).
+double DQKProcIGLM::dispersion(unsigned long response, long dfError) const {
+  const int type = fit.family ? (int)fit.family->distType() : 0;
+  if (type == 1 || type == 2) return 1.0;
+  if (dfError <= 0 || response >= pearson.size()) return DQKObj::getDoubleNaN();
+  return pearson[response] / (double)dfError;
 }
 
 void DQKProcIGLM::execute() {
@@ -155,6 +190,12 @@ void DQKProcIGLM::execute() {
       backSolve();
       maxStep = 0;
       ++iterations;
+      // A diverging fit (a linear predictor outside the link's range, say)
+      // leaves no usable model: it is an error, not a document.
+      bool finite = std::isfinite(deviance);
+      for (unsigned long i = 0; finite && i < fit.coefficients.length(); ++i)
+        finite = std::isfinite(fit.coefficients(i));
+      if (!finite) DQK_ThrowException("the GLM fit diverged: the deviance or the coefficients of iteration %d are not finite", (int)iterations);
       if (iterations == 1) {
         delDeviance = deviance;
         maxStep = 1.0;
@@ -180,6 +221,7 @@ void DQKProcIGLM::execute() {
         addInformation(msg);
         prevDeviance = deviance;
         deviance = 0;
+        pearson.assign(pearson.size(), 0.0);
         leastSquares.erase();
         r->setChunkPosition(0);
         setRowsDone(0);
@@ -190,9 +232,11 @@ void DQKProcIGLM::execute() {
   } catch (const DQKException& e) {
     addError(e.error ? e.error : "");
     setDone(1);
+    failed = true;
   } catch (...) {
     setDone(1);
     addError("internal error in proceedure during estimation");
+    failed = true;
   }
   if (isDone()) {
     r->releaseAll();
@@ -228,8 +272,13 @@ void DQKProcIGLM::computeModelStats() {
   const unsigned long p = fit.coefficients.nrow(), q = responseNames.size();
   TMatrix<double> D = leastSquares.getD();
   TMatrix<double> SE(p, q, fit.coefficients.rowNames(), responseNames);
-  for (unsigned long k = 0; k < q; ++k)
-    for (unsigned long i = 0; i < p; ++i) SE(i, k) = std::sqrt(D(i));
+  // The standard errors carry the dispersion of the family (estimated for
+  // all but the binomial and Poisson families).
+  const long dfError = (long)leastSquares.getN(true) - leastSquares.fitRank();
+  for (unsigned long k = 0; k < q; ++k) {
+    const double phi = dispersion(k, dfError);
+    for (unsigned long i = 0; i < p; ++i) SE(i, k) = std::sqrt(D(i) * phi);
+  }
   long flag = fit.intercept ? 1 : 0;
   const long rank = leastSquares.rank(1e-13, true);
   const lVector& pivot = leastSquares.getPivot(true);

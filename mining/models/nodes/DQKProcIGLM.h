@@ -9,6 +9,8 @@
 
 #include "DQKProcILM.h"
 
+#include <vector>
+
 class DQKProcIGLM : public DQKProcILM {
 public:
   DQKProcIGLM();
@@ -33,6 +35,14 @@ public:
   double meanValue = 1.0;
   String iglmFamily, iglmLink, iglmVar, iglmMean;
   String extraInfo[10];
+  // Pearson's chi-square of each response over the current pass, for the
+  // dispersion of families that estimate it.
+  std::vector<double> pearson;
+  bool failed = false;  // the estimation stopped with an error: no document
+
+private:
+  void addPearson(const TMatrix<double>& eta);
+  double dispersion(unsigned long response, long dfError) const;
 };
 
 #endif

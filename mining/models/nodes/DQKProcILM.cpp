@@ -26,9 +26,15 @@ void DQKProcILM::setModel(const GLMModel& spec) {
   try {
     fit.erase(false);
     fit.setModel(spec);
+    specRefusal.clear();
   } catch (const DQKException& e) {
-    addError(e.error ? e.error : "");
+    refuseSpecification(e.error ? e.error : "");
   }
+}
+
+void DQKProcILM::refuseSpecification(const char* reason) {
+  specRefusal = reason ? reason : "";
+  addError(specRefusal.c_str());
 }
 
 void DQKProcILM::setProperty(DQKPropertyInfo* info) {
@@ -36,13 +42,13 @@ void DQKProcILM::setProperty(DQKPropertyInfo* info) {
     try {
       GLMModel spec(info->getPropAsString());
       if (!spec.valid(false))
-        addError("invalid model specification");
+        refuseSpecification("invalid model specification");
       else
         setModel(spec);
     } catch (const DQKException& e) {
-      addError(e.error ? e.error : "");
+      refuseSpecification(e.error ? e.error : "");
     } catch (...) {
-      addError("internal error when setting model specification");
+      refuseSpecification("internal error when setting model specification");
     }
   } else if (info->isPropName("corr.with.int")) {
     corrWithIntercept = info->getPropAsLogical() == 1;
@@ -114,6 +120,11 @@ void DQKProcILM::init() {
   clearMessages();
   if (!fit.valid(true)) {
     addError("failed to initialize linear model object");
+    // Say why: the refused specification, or none at all.
+    if (!specRefusal.empty())
+      addError(("the model specification (model.krml) was refused: " + specRefusal).c_str());
+    else
+      addError("no model specification (model.krml) has been set");
     return;
   }
   DQKProcModel::init();
@@ -199,7 +210,7 @@ void DQKProcILM::applyRestrictions() {
   const long p = leastSquares.getNRCol(), q = leastSquares.getNQTYCol();
   if (p < 1) DQK_ThrowException("no coefficients");
   if (q < 1) DQK_ThrowException("no dependent variables");
-  const TMatrix<long>& tm = fit.termMatrix;
+  const TermMatrix& tm = fit.termMatrix;
   if (!fit.intercept || tm.ncol() == 0 || fit.factors.empty()) return;
   if (termColumns.empty()) DQK_ThrowException("invalid terms indices");
   const strVector& vars = tm.rowNames();
@@ -269,7 +280,7 @@ void DQKProcILM::computeModelStats() {
   TMatrix<double> R = leastSquares.getRegSS();
   TMatrix<double> D = leastSquares.getD();
   const unsigned long p = fit.coefficients.nrow(), q = responseNames.size();
-  const TMatrix<long>& tm = fit.termMatrix;
+  const TermMatrix& tm = fit.termMatrix;
   const unsigned long T = tm.ncol();
   std::vector<double> s(p);
   for (unsigned long i = 0; i < p; ++i) s[i] = std::sqrt(D(i));
@@ -339,7 +350,7 @@ void DQKProcILM::computeModelStats() {
 }
 
 void DQKProcILM::computeCoefTable() {
-  const TMatrix<long>& tm = fit.termMatrix;
+  const TermMatrix& tm = fit.termMatrix;
   if (tm.ncol() == 0) return;
   const unsigned long p = fit.coefficients.nrow(), V = tm.nrow();
   const strVector& vars = tm.rowNames();
@@ -404,7 +415,7 @@ void DQKProcILM::computeCorrelations() {
 
 void DQKProcILM::computeImportance() {
   DoubleMatrix A = leastSquares.XtXinv(1e-13, true);
-  const TMatrix<long>& tm = fit.termMatrix;
+  const TermMatrix& tm = fit.termMatrix;
   const unsigned long T = tm.ncol();
   if (T == 0) return;
   const long fitRank = leastSquares.fitRank();

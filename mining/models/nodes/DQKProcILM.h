@@ -13,6 +13,8 @@
 #include "glmfit.h"
 #include "leastsquares.h"
 
+#include <string>
+
 class DQKProcILM : public DQKProcModel {
 public:
   DQKProcILM();
@@ -41,6 +43,10 @@ public:
   double absCorrThreshold;
   bool corrWithIntercept;
   lVector mainEffectFactors;
+  // Why the last specification was refused ("model.krml"), reported again by
+  // init, which clears the messages; empty once a specification is taken.
+  std::string specRefusal;
+  void refuseSpecification(const char* reason);
 
 protected:
   // The fitted document, rendered whole into memory; false (with a node

@@ -26,7 +26,10 @@ void DQKProcKMeansPredict::generatePredictCSource() {
 }
 
 void DQKProcKMeansPredict::processChunk() {
-  if (getDataChunk() < 1) return;
+  if (getDataChunk() < 1) {
+    writeMissingChunk();
+    return;
+  }
   TMatrix<double> m = fit.computeMembership(modelMatrix);
   m.setColNames(strVector{String("clusterMembership"), String("distanceToCenter")});
   writeOutputData(m, nullptr, nullptr, nullptr, false);

@@ -129,6 +129,7 @@ long DQKProcModel::getDataChunk(DQKFilterBufReader& view) {
     double* y = responseMatrix.ptr();
     for (unsigned long r = 0; r < b; ++r) {
       const char* t = texts[r];
+      if (!t) dqkNoLevelName(view, (int)responseColumns[0], resp.name.c_str());
       long d = -1;
       if (t && *t)
         for (unsigned long i = 0; i < L; ++i)

@@ -45,7 +45,7 @@ const char* what(const DQKException& e) { return e.error ? e.error : ""; }
 DQKProcNeuNet::DQKProcNeuNet()
     : epoch(0), maxEpochs(0), nodesPerLayer(0), hiddenLayers(0), progressInterval(5), finalModel(1),
       cgRestartEpoch(0), seed(-1), sampleSeed(-1), bestEpoch(0), trainingMethod(4), accuracy(0), momentum(0),
-      learningRate(0), weightDecay(0), validateDev(0), trainDev(0), prevDev(DQKObj::getDoubleNaN()),
+      learningRate(0), weightDecay(1.0), validateDev(0), trainDev(0), prevDev(DQKObj::getDoubleNaN()),
       searchComplete(false), userStop(false), validationPercent(0), halvings(0), validateRows(0), trainRows(0),
       trainHits(0) {}
 
@@ -69,6 +69,15 @@ void DQKProcNeuNet::note(const char* format, ...) {
   std::vsnprintf(msg, sizeof msg, format, ap);
   va_end(ap);
   addInformation(msg);
+}
+
+// The weight decay multiplies every weight before each update: 0 would
+// wipe the network every epoch, so it is taken as no decay (1), with a
+// warning.
+void DQKProcNeuNet::keepWeights() {
+  if (weightDecay != 0) return;
+  weightDecay = 1.0;
+  addWarning("weight.decay 0 would set every weight to 0 each epoch; using 1 (no decay)");
 }
 
 bool DQKProcNeuNet::categorical() const {
@@ -115,6 +124,7 @@ void DQKProcNeuNet::init() {
   halvings = 0;
   DQKProcModel::init();
   if (hasError()) return;
+  keepWeights();
   try {
     if (hasNetwork(currentFit))
       currentFit.init(trainingMethod);
@@ -568,6 +578,7 @@ void DQKProcNeuNet::setProperty(DQKPropertyInfo* info) {
     } else if (info->isPropName("weight.decay")) {
       weightDecay = info->getPropAsDouble();
       if (hasNetwork(currentFit)) {
+        keepWeights();
         currentFit.m_dWeightDecay = weightDecay;
         if (epoch > 0) note("epoch %d: changed the weight decay to %.5g", epoch, weightDecay);
       }

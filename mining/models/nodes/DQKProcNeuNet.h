@@ -49,6 +49,7 @@ private:
   double deviance(NeuNetFit& fit, const TMatrix<double>& X, const TMatrix<double>& Y, const std::vector<long>& idx,
                   std::int64_t* hits);
   bool categorical() const;
+  void keepWeights();
   const char* devianceName() const { return categorical() ? "entropy" : "SSE"; }
   void endOfEpoch();
   void finish();

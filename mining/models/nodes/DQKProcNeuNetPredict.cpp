@@ -25,7 +25,10 @@ void DQKProcNeuNetPredict::generatePredictCSource() {
 
 void DQKProcNeuNetPredict::processChunk() {
   const long rows = getDataChunk();
-  if (rows < 1) return;
+  if (rows < 1) {
+    writeMissingChunk();
+    return;
+  }
   const unsigned long K = (unsigned long)model.m_nNumOutputNeurons, p = modelMatrix.ncol();
   const FactorInfo* resp = model.responses.empty() ? nullptr : &model.responses[0];
   const bool classification = resp && !resp->levels.empty();

@@ -220,6 +220,9 @@ void DQKProcPredict::writeOutputData(const TMatrix<double>& predicted, const TMa
   if (w->getRowsReady() < rows)
     DQK_ThrowException("number of rows in the output buffer %d is less that the number of rows in the input buffer %d",
                        (int)w->getRowsReady(), (int)rows);
+  // A chunk whose rows were all dropped has nothing predicted: its outputs
+  // are written as missing without looking for predicted columns.
+  const bool nothingPredicted = nPred == 0;
   const ModelTerms& model = getModel();
   DQKBuf* inBuf = in->getBuf();
   auto inputColumn = [&](const String& name) -> long {
@@ -265,11 +268,11 @@ void DQKProcPredict::writeOutputData(const TMatrix<double>& predicted, const TMa
       const FactorInfo* resp = model.responses.empty() ? nullptr : &model.responses[0];
       if (!resp || resp->levels.empty())
         DQK_ThrowException("cannot predict category outcome since the dependent variable has no levels");
-      if (predicted.ncol() != resp->levels.size())
+      if (!nothingPredicted && predicted.ncol() != resp->levels.size())
         DQK_ThrowException("the number of predict category probabilities, %d,does not equal the number  of levels, %d",
                            (int)predicted.ncol(), (int)resp->levels.size());
     }
-    if (t == CLUSTER_MEMBERSHIP) {
+    if (t == CLUSTER_MEMBERSHIP && !nothingPredicted) {
       if (pcol < 0) DQK_ThrowException("unexpeced output type %s", kTypeNames[t]);
       // One width for the whole run: from the model's cluster count, else
       // from the first chunk's largest value.
@@ -286,7 +289,7 @@ void DQKProcPredict::writeOutputData(const TMatrix<double>& predicted, const TMa
     }
     const bool plain = t == FITTED_VALUE || t == PROBABILITY || t == DISTANCE_TO_CENTER || t == SCORE ||
                        (t >= RISK && t <= SURVIVAL_SE);
-    if (plain && (pcol < 0 || (unsigned long)pcol >= predicted.ncol()))
+    if (plain && !nothingPredicted && (pcol < 0 || (unsigned long)pcol >= predicted.ncol()))
       DQK_ThrowException("unexpeced output type %s", kTypeNames[t]);
     long j = 0;
     for (long r = 0; r < rows; ++r) {
@@ -350,6 +353,12 @@ void DQKProcPredict::writeOutputData(const TMatrix<double>& predicted, const TMa
       ++j;
     }
   }
+}
+
+void DQKProcPredict::writeMissingChunk() {
+  DQKBufReader* in = getInputBufReader(0);
+  if (!in || std::min(in->getRequestRows(), in->getRowsReady()) <= 0) return;
+  writeOutputData(TMatrix<double>(), nullptr, nullptr, nullptr, false);
 }
 
 void DQKProcPredict::setProperty(DQKPropertyInfo* info) {

@@ -55,6 +55,9 @@ public:
   void addUnknownLevelMap(long column, const char* level);
   void writeOutputData(const TMatrix<double>& predicted, const TMatrix<double>* weights, const TMatrix<double>* eta,
                        const TMatrix<double>* dmuDeta, bool scaleResiduals);
+  // Writes the outputs of a chunk none of whose rows reached the model
+  // matrix: every row is missing, and pass-through columns copy their input.
+  void writeMissingChunk();
   static int outputType(const char* name);
 
   ModelMatrix modelMatrix;

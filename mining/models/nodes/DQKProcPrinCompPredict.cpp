@@ -66,7 +66,10 @@ void DQKProcPrinCompPredict::generatePredictCSource() {
 }
 
 void DQKProcPrinCompPredict::processChunk() {
-  if (getDataChunk() < 1) return;
+  if (getDataChunk() < 1) {
+    writeMissingChunk();
+    return;
+  }
   DoubleMatrix scaled = modelMatrix.scale(m_fit.center, m_fit.scale, true);
   DoubleMatrix score = scaled.multiply(DoubleMatrix(m_fit.loadings), 0, true);
   score.setColNames(m_fit.loadings.colNames());

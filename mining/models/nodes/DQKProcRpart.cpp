@@ -87,6 +87,7 @@ void DQKProcRpart::init() {
   m_chunks = 0;
   m_wCol = m_yCol = m_extraCol = -1;
   m_capacity = 0;
+  m_finalPass = false;
   DQKProc::init();
   checkBufs(1, 1, 0, 1);
   if (hasError()) return;
@@ -239,18 +240,25 @@ long DQKProcRpart::getDataChunk() {
       return (long)m_stored;
     }
   }
-  const long usable = (long)filter.rowsReady();
-  long rows;
   std::vector<double> col((size_t)std::max(avail, 1L));
   bool sampled = false;
-  if (n < usable) {
+  if (n < avail) {
     filter.createSampleIndex(n, (unsigned long)m_seed);
     m_seed = (std::int64_t)renewSeed(m_seed);
     sampled = true;
   }
-  rows = filter.getDoubleArray(m_fit.responses[0].name, col.data());
-  m_missingRows += avail - usable;
-  if (!sampled) rows = std::min<long>(usable, n);
+  // The rows read are the complete rows of the chunk (or the sample drawn
+  // from them): the filter hands back only rows with every variable present.
+  long rows = filter.getDoubleArray(m_fit.responses[0].name, col.data());
+  if (m_finalPass) {
+    // Rows of a re-read chunk were counted when it was first read.
+  } else if (sampled) {
+    double v;
+    for (long i = 0; i < avail; ++i)
+      if (!filter.getDouble(i, 0, v)) ++m_missingRows;
+  } else {
+    m_missingRows += filter.excludedCount;
+  }
   rows = std::min<long>(rows, m_capacity - offset);
   for (long i = 0; i < rows; ++i) m_y((unsigned long)(offset + i), 0) = col[(size_t)i];
   for (unsigned long k = 0; k < p; ++k) {
@@ -272,6 +280,7 @@ long DQKProcRpart::getDataChunk() {
   incrementRowsDone(r);
   if (reader->getEOF() && reader->getRowsReady() == 0) {
     if (m_chunks > m_nTrees) {
+      m_finalPass = true;
       reader->setChunkPosition(0);
       setRowsDone(0);
       reader->setRequestRows(getNumRows());
@@ -351,6 +360,11 @@ void DQKProcRpart::saveModels() {
   std::snprintf(failure, sizeof failure, "could not create XML file %s", m_xmlFile.c_str());
   // Rendered whole in memory, then put in place of the file.
   dqkWriteFileAtomically(m_xmlFile.c_str(), document(), failure);
+  if (m_missingRows > 0) {
+    char msg[120];
+    std::snprintf(msg, sizeof msg, "Data set has %d rows with one or more missing values", (int)m_missingRows);
+    addInformation(msg);
+  }
 }
 
 void DQKProcRpart::execute() {

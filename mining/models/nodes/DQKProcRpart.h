@@ -54,6 +54,7 @@ private:
   void finishInput();
   long m_capacity;
   bool m_categoricalResponse;
+  bool m_finalPass = false;  // the input is being re-read for the final choice of trees
 };
 
 #endif

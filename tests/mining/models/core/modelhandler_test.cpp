@@ -1,6 +1,9 @@
 // Model document reader and mining model: documents written by the model
 // writer read back whole; the data-dictionary spelling; the refusals with
-// their messages; outside documents can fetch nothing and cannot blow up.
+// their messages; outside documents can fetch nothing and cannot blow up;
+// 40,000-column documents read in linear memory under a memory cap, and
+// nesting bounded with a clear error.
+#include "glmmodel.h"
 #include "miningmodel.h"
 #include "modelhandler.h"
 #include "modelterms.h"
@@ -14,6 +17,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -372,4 +377,112 @@ TEST(MiningModel, Refusals) {
   h.fail();
   EXPECT_EQ(std::string(h.errorText.c_str()), "bad " + std::string(300, 'e') + " extension");
   EXPECT_TRUE(h.done);
+}
+
+namespace {
+// A document of n independent columns x0 ... x(n-1) and a response y: with
+// their statistics and a mining schema naming every column (a mining
+// model's specification), or with a covariate list and one main-effect term
+// per column (a linear model's).
+std::string wideDocument(long n, bool linear) {
+  std::string d = "<?xml version=\"1.0\"?>\n<KRML><XTMetaData><ColumnDefinitions>";
+  d += "<ColumnInfo name=\"y\" role=\"dependent\"/>";
+  for (long i = 0; i < n; ++i) d += "<ColumnInfo name=\"x" + std::to_string(i) + "\" role=\"independent\"/>";
+  d += "</ColumnDefinitions>";
+  if (!linear) {
+    for (long i = -1; i < n; ++i)
+      d += "<UnivariateStats field=\"" + (i < 0 ? std::string("y") : "x" + std::to_string(i)) +
+           "\"><NumericInfo mean=\"0\" minimum=\"0\" maximum=\"1\" standardDeviation=\"1\"/>"
+           "<Counts totalFreq=\"1\"/></UnivariateStats>";
+    d += "<MiningSchema><MiningField name=\"y\" usageType=\"predicted\"/>";
+    for (long i = 0; i < n; ++i) d += "<MiningField name=\"x" + std::to_string(i) + "\"/>";
+    return d + "</MiningSchema></XTMetaData></KRML>\n";
+  }
+  d += "</XTMetaData><GeneralRegressionModel targetVariableName=\"y\" modelType=\"regression\"><CovariateList>";
+  for (long i = 0; i < n; ++i) d += "<Predictor name=\"x" + std::to_string(i) + "\"/>";
+  d += "</CovariateList></GeneralRegressionModel><LinearModel>";
+  for (long i = 0; i < n; ++i)
+    d += "<Term name=\"x" + std::to_string(i) + "\"><TermVar value=\"x" + std::to_string(i) + "\"/></Term>";
+  return d + "</LinearModel></KRML>\n";
+}
+
+// Each variable of the term table a main effect of its own, and nothing else.
+std::string mainEffectsOnly(const TermMatrix& t, long n) {
+  if ((long)t.nrow() != n || (long)t.ncol() != n) return "shape";
+  for (long k = 0; k < n; ++k) {
+    const TermMatrix::Column& c = t.column((unsigned long)k);
+    if (c.size() != 1 || c[0].row != (unsigned long)k || c[0].value != 1) return "term " + std::to_string(k);
+  }
+  return "";
+}
+
+// The child's address space: what it has now, plus `extra` bytes.
+bool capAddressSpace(unsigned long extra) {
+  std::ifstream statm("/proc/self/statm");
+  unsigned long pages = 0;
+  if (!(statm >> pages)) return false;
+  const rlim_t cap = (rlim_t)(pages * (unsigned long)sysconf(_SC_PAGESIZE) + extra);
+  struct rlimit r = {cap, cap};
+  return setrlimit(RLIMIT_AS, &r) == 0;
+}
+}  // namespace
+
+// 40,000 columns (a mining model's document of 8.6 MB, a linear model's of
+// 6.8 MB) read in a child whose address space may grow by 256 MB: the term
+// table of n main effects takes memory linear in n (a dense n x n table
+// would be 12.8 GB), and the reads take well under a few seconds each.
+TEST(ModelHandler, WideDocumentsReadInLinearMemory) {
+  const long n = 40000;
+  const std::string mining = wideDocument(n, false), linear = wideDocument(n, true);
+  fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::string failure;
+#if !defined(__SANITIZE_ADDRESS__)
+    if (!capAddressSpace(256UL << 20)) failure = "no address-space cap";
+#endif
+    try {
+      const auto t0 = std::chrono::steady_clock::now();
+      MiningModel m(mining.c_str());
+      const double s1 = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      if (failure.empty()) failure = mainEffectsOnly(m.termMatrix, n);
+      if (failure.empty() && (m.variableStats.nrow() != (unsigned long)n || m.responses.size() != 1))
+        failure = "mining model statistics";
+      const auto t1 = std::chrono::steady_clock::now();
+      GLMModel g(linear.c_str());
+      const double s2 = std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
+      if (failure.empty()) failure = mainEffectsOnly(g.termMatrix, n);
+      if (failure.empty() && (s1 > 5 || s2 > 5)) failure = "slow: " + std::to_string(s1) + " s, " + std::to_string(s2) + " s";
+    } catch (const DQKException& e) {
+      failure = std::string("read failed: ") + (e.error ? e.error : "");
+    } catch (...) {
+      failure = "read failed";
+    }
+    if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
+    fflush(nullptr);
+    _exit(failure.empty() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Nesting is bounded: 10,000 levels are read, one more is refused with a
+// clear error, and a document 200,000 levels deep is refused at once.
+TEST(ModelHandler, NestingIsBounded) {
+  auto nested = [](long depth) {
+    std::string d = "<?xml version=\"1.0\"?>\n";
+    for (long i = 0; i < depth; ++i) d += i == 0 ? "<KRML>" : "<a>";
+    for (long i = depth - 1; i >= 0; --i) d += i == 0 ? "</KRML>" : "</a>";
+    return d + "\n";
+  };
+  ModelTerms m;
+  EXPECT_EQ(readInto(m, nested(10000)), "");
+  const std::string refused = "the model document nests elements more than 10000 deep";
+  EXPECT_EQ(readInto(m, nested(10001)), refused);
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(readInto(m, nested(200000)), refused);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 5.0);
 }

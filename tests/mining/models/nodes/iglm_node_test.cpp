@@ -1,8 +1,10 @@
 // The incremental GLM node through its factory over a backing-file buffer
 // (one pass per iteration): binomial-logit and Poisson-log fits against
-// statsmodels' GLM (black box, scale 1); at least two passes whatever
-// "max.iterations" says; a plain buffer refused at the first rewind; the
-// document's five extra items.
+// statsmodels' GLM (black box, scale 1); Gamma, inverse Gaussian and
+// Gaussian fits with their estimated dispersion in the standard errors
+// (make_iglm_fixture.py); at least two passes whatever "max.iterations"
+// says; a plain buffer refused at the first rewind; the document's five
+// extra items; a diverging fit reported, with no document.
 #include "DQKBackingFileBuf.h"
 #include "DQKPipeline.h"
 #include "glmfit.h"
@@ -14,6 +16,8 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -145,4 +149,118 @@ TEST(IGLMNode, TwoPassesAtLeastAndPlainBufferRefused) {
   EXPECT_NE(plain.error.find("DQKBufReader::setChunkPosition attempted to set chunk position backwards to"),
             std::string::npos)
       << plain.error;
+}
+
+namespace {
+// The fixture of make_iglm_fixture.py: name, count, values.
+std::map<std::string, std::vector<double>> statsmodelsFixture() {
+  std::map<std::string, std::vector<double>> f;
+  std::ifstream in(std::string(VOREL_TEST_DIR) + "/iglm_statsmodels.txt");
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream s(line);
+    std::string name;
+    long count;
+    s >> name >> count;
+    std::vector<double> values((size_t)count);
+    for (double& v : values) s >> v;
+    f[name] = values;
+  }
+  return f;
+}
+
+// A fit of y on x with the family, link and variance texts given (all empty:
+// the specification's own family) over a backing file, in chunks of 16.
+struct FamilyFit {
+  std::string doc, error;
+  std::vector<std::string> messages;
+  FamilyFit(const std::vector<double>& x, const std::vector<double>& y, const char* modelType, const char* family,
+            const char* link, const char* variance, double maxIterations = 50) {
+    const std::string path = "/tmp/dqk_iglm_family_" + std::to_string(getpid()) + "_" + std::to_string(rand());
+    {
+      std::ofstream f(path, std::ios::binary);
+      for (size_t i = 0; i < x.size(); ++i)
+        for (double v : {x[i], y[i]}) {
+          uint64_t b;
+          std::memcpy(&b, &v, 8);
+          for (int k = 0; k < 8; ++k) f.put((char)(b >> (56 - 8 * k)));
+        }
+    }
+    DQKBackingFileBuf buf;
+    buf.setNumRows(16);
+    buf.setNumColumns(2);
+    buf.setColumnName(0, "x");
+    buf.setColumnName(1, "y");
+    buf.setBackingFileName(path.c_str());
+    buf.setBackingFileTotalRows((long)x.size());
+    void* made = nullptr;
+    factory("dqk_s_create_DQKProcIGLM")(&made);
+    DQKProc* node = static_cast<DQKProc*>(made);
+    set(node, "num.rows", 16.0);
+    set(node, "epsilon", 1e-13);
+    set(node, "max.iterations", maxIterations);
+    set(node, "iglm.family", std::string(family));
+    set(node, "iglm.link", std::string(link));
+    set(node, "iglm.var", std::string(variance));
+    set(node, "model.krml", spec(modelType));
+    node->setInputBuf(0, &buf);
+    DQKPipeline pipe;
+    pipe.addBuf(&buf);
+    pipe.addProc(node);
+    pipe.init();
+    pipe.execute(100000);
+    doc = getText(node, "fitted.model.pmml");
+    error = node->getError() ? node->getError() : "";
+    for (int i = 0; i < node->getNumMessages(); ++i) messages.push_back(node->getMessage(i));
+    delete node;
+    unlink(path.c_str());
+  }
+};
+}  // namespace
+
+// Families whose dispersion is estimated: the standard errors carry the
+// square root of Pearson's chi-square over the residual degrees of freedom,
+// as statsmodels' (black box) do.
+TEST(IGLMNode, StandardErrorsWithDispersion) {
+  const auto f = statsmodelsFixture();
+  const struct {
+    const char *name, *response, *modelType, *family, *link, *variance;
+  } cases[] = {
+      {"gamma_log", "gamma", "generalizedLinear", "Gamma", "Log: log(mu)", "Square: mu^2"},
+      {"ig_inverse_square", "ig", "generalizedLinear", "Inverse Gaussian", "Inverse Square: 1/mu^2", "Cube: mu^3"},
+      {"gaussian_identity", "gamma", "generalLinear", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FamilyFit fit(f.at("x"), f.at(c.response), c.modelType, c.family, c.link, c.variance);
+    ASSERT_EQ(fit.error, "");
+    ASSERT_FALSE(fit.doc.empty());
+    GLMFit g(fit.doc.c_str());
+    const std::vector<double>& coef = f.at(std::string(c.name) + "_coef");
+    const std::vector<double>& se = f.at(std::string(c.name) + "_se");
+    for (unsigned long i = 0; i < 2; ++i) {
+      EXPECT_NEAR(g.coefficients(i, 0), coef[i], 1e-9 * (1 + std::fabs(coef[i]))) << i;
+      EXPECT_NEAR(g.standardErrors(i, 0) / se[i], 1, 1e-9) << i;
+    }
+  }
+}
+// An inverse Gaussian fit whose linear predictor leaves the link's range
+// (statsmodels refuses it too: "NaN, inf or invalid value detected in
+// weights") is an error, and no document is handed out.
+TEST(IGLMNode, DivergingFitWritesNoDocument) {
+  std::vector<double> x, y;
+  for (int i = 0; i < 40; ++i) {
+    x.push_back(i / 39.0);
+    y.push_back(std::exp(2.0 * i / 39.0) * (1 + 0.3 * std::sin(7.0 * i)));
+  }
+  FamilyFit fit(x, y, "generalizedLinear", "Inverse Gaussian", "Inverse Square: 1/mu^2", "Cube: mu^3");
+  EXPECT_EQ(fit.error, "the GLM fit diverged: the deviance or the coefficients of iteration 2 are not finite");
+  EXPECT_EQ(fit.doc, "");
+  // The same family on data it fits converges and writes a finite deviance.
+  for (double& v : y) v = std::sqrt(v);
+  FamilyFit good(x, y, "generalizedLinear", "Inverse Gaussian", "Inverse Square: 1/mu^2", "Cube: mu^3");
+  EXPECT_EQ(good.error, "");
+  ASSERT_FALSE(good.doc.empty());
+  GLMFit back(good.doc.c_str());
+  EXPECT_TRUE(std::isfinite(back.coefficients(1, 0)));
 }

@@ -3,6 +3,7 @@
 // property visitor, run by the kit's pipeline behind a source node over a
 // memory buffer in several chunk sizes.  Expected values: statsmodels OLS
 // (black box) of y ~ x + C(f, Sum) on the data below.
+#include "DQKBackingFileBuf.h"
 #include "DQKBuf.h"
 #include "DQKPipeline.h"
 #include "DQKProc.h"
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <dlfcn.h>
 #include <limits.h>
 #include <map>
@@ -230,5 +233,125 @@ TEST(ILMNode, AliasedColumnHasNaNStandardErrors) {
   EXPECT_TRUE(xAliased != x2Aliased);
   const double slope = xAliased ? 2 * fit.coefficients(2, 0) : fit.coefficients(1, 0);
   EXPECT_NEAR(slope, 2.0145454545454555, 1e-9);
+  delete node;
+}
+
+namespace {
+// The messages of a node, joined.
+std::string messagesOf(DQKProc* node) {
+  std::string all;
+  for (int i = 0; i < node->getNumMessages(); ++i) all += std::string(node->getMessage(i)) + ";";
+  return all;
+}
+
+// Runs the linear node on rows whose factor f was written into a backing
+// file by an earlier run: the second run's buffer has the column's type but
+// no level names.
+std::string backingFileWithoutLevels(const char* factoryName, bool scoring) {
+  const std::string path = "/tmp/dqk_ilm_levels_" + std::to_string(getpid()) + "_" + std::to_string(rand());
+  {
+    std::ofstream f(path, std::ios::binary);
+    for (int i = 0; i < 10; ++i)
+      for (double v : {kX[i], (double)(i % 3), kY[i]}) {
+        uint64_t b;
+        std::memcpy(&b, &v, 8);
+        for (int k = 0; k < 8; ++k) f.put((char)(b >> (56 - 8 * k)));
+      }
+  }
+  DQKBackingFileBuf buf;
+  buf.setNumRows(16);
+  buf.setNumColumns(3);
+  const char* names[] = {"x", "f", "y"};
+  for (int i = 0; i < 3; ++i) buf.setColumnName(i, names[i]);
+  buf.setColumnType(1, DQKBuf::FACTOR);
+  buf.setBackingFileName(path.c_str());
+  buf.setBackingFileTotalRows(10);
+  DQKMemoryBuf out;
+  out.setNumRows(16);
+  out.setNumColumns(1);
+  void* made = nullptr;
+  factory(factoryName)(&made);
+  DQKProc* node = static_cast<DQKProc*>(made);
+  set(node, "num.rows", 16.0);
+  DQKPipeline pipe;
+  pipe.addBuf(&buf);
+  if (scoring) {
+    // The fitted model of the same specification, from a run with levels.
+    NodeRun fitted(16, {16});
+    set(node, "model.xml", getText(fitted.node, "fitted.model.pmml"));
+    Prop v("var");
+    v.text = "y";
+    Linked t("type", &v), d("define.output", &t);
+    t.text = "fitted.value";
+    d.num = 0;
+    node->setProperty(&d);
+    node->setOutputBuf(0, &out);
+    pipe.addBuf(&out);
+  } else {
+    set(node, "model.krml", std::string(kSpec));
+  }
+  node->setInputBuf(0, &buf);
+  pipe.addProc(node);
+  pipe.init();
+  pipe.execute(1000);
+  const std::string all = messagesOf(node);
+  delete node;
+  unlink(path.c_str());
+  return all;
+}
+}  // namespace
+
+// A buffer that reads factor values from a backing file without having been
+// given the column's levels: fitting and scoring both say so, naming the
+// column (not "does not have level " with an empty level name, nor
+// silently missing outputs).
+TEST(ILMNode, BufferWithoutLevels) {
+  const std::string want = "the data buffer has no levels for the categorical column f: give the buffer the column's levels;";
+  const std::string fit = backingFileWithoutLevels("dqk_s_create_DQKProcILM", false);
+  EXPECT_NE(fit.find(want), std::string::npos) << fit;
+  EXPECT_EQ(fit.find("does not have level"), std::string::npos) << fit;
+  const std::string score = backingFileWithoutLevels("dqk_s_create_DQKProcGLMFit", true);
+  EXPECT_NE(score.find(want), std::string::npos) << score;
+}
+
+// A factor predictor whose column definition lists no levels: after init
+// the node still says which column and what is missing, not only that it
+// failed to initialise.
+TEST(ILMNode, FactorWithoutLevelsInTheSpecification) {
+  std::string spec = kSpec;
+  const std::string levels = "<Level value=\"a\"/><Level value=\"b\"/><Level value=\"c\"/>";
+  spec.erase(spec.find(levels), levels.size());
+  const std::string reason =
+      "factorList identifies Predictor f as categorical, but no categories were defined in the ColumnDefinitions or "
+      "DataDictionary";
+  for (const char* name : {"dqk_s_create_DQKProcILM", "dqk_s_create_DQKProcIGLM"}) {
+    void* made = nullptr;
+    factory(name)(&made);
+    DQKProc* node = static_cast<DQKProc*>(made);
+    set(node, "model.krml", spec);
+    EXPECT_EQ(std::string(node->getError() ? node->getError() : ""), reason) << name;
+    NodeRun data(16, {16});
+    node->setInputBuf(0, &data.buf);
+    DQKPipeline pipe;
+    pipe.addBuf(&data.buf);
+    pipe.addProc(node);
+    pipe.init();
+    EXPECT_EQ(messagesOf(node), "failed to initialize linear model object;the model specification (model.krml) was refused: " +
+                                    reason + ";")
+        << name;
+    EXPECT_EQ(std::string(node->getError()), "the model specification (model.krml) was refused: " + reason) << name;
+    delete node;
+  }
+  // Without any specification init says that.
+  void* made = nullptr;
+  factory("dqk_s_create_DQKProcILM")(&made);
+  DQKProc* node = static_cast<DQKProc*>(made);
+  NodeRun data(16, {16});
+  node->setInputBuf(0, &data.buf);
+  DQKPipeline pipe;
+  pipe.addBuf(&data.buf);
+  pipe.addProc(node);
+  pipe.init();
+  EXPECT_EQ(messagesOf(node), "failed to initialize linear model object;no model specification (model.krml) has been set;");
   delete node;
 }

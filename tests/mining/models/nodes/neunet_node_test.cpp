@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -351,4 +352,61 @@ TEST(NeuNetNode, ConjugateGradientHalvings) {
     if (k == 5) ++fullRuns;
   }
   EXPECT_GE(fullRuns, 1);
+}
+
+namespace {
+// The total sum of squares of the response of writeRows(n).
+double totalSumOfSquares(long n) {
+  std::vector<double> y;
+  for (long i = 0; i < n; ++i) y.push_back(0.5 * (double)(i % 10) - (-3 + 0.25 * (double)(i % 16)) + 1);
+  double mean = 0, ss = 0;
+  for (double v : y) mean += v / (double)n;
+  for (double v : y) ss += (v - mean) * (v - mean);
+  return ss;
+}
+
+// describe() with the response's range covering the data (0.25 to 8.5).
+MiningModel describeCovered() {
+  MiningModel m = describe();
+  m.responseStats(0, 0) = 0, m.responseStats(0, 1) = 9;
+  return m;
+}
+}  // namespace
+
+// With default settings the network learns: the weight-decay multiplier is
+// 1 (weights kept as they are), and one hidden layer fits the linear
+// response of 400 rows to a small part of its total sum of squares (a
+// multiplier of 0 leaves it at the total sum of squares).  A multiplier of
+// 0, which would wipe every weight each epoch, is taken as no decay, with
+// a warning.
+TEST(NeuNetNode, DefaultsLearn) {
+  const double tss = totalSumOfSquares(400);
+  auto layer = [](DQKProcNeuNet& n) {
+    n.setModel(describeCovered());
+    set(&n, "hidden.layers", 1.0);
+    set(&n, "nodes.per.layer", 4.0);
+  };
+  Training plain(400, 100, layer);
+  ASSERT_EQ(plain.error, "");
+  EXPECT_EQ(plain.node.epoch, 100);
+  EXPECT_EQ(plain.node.weightDecay, 1.0);
+  EXPECT_EQ(plain.node.bestFit.m_dWeightDecay, 1.0);
+  EXPECT_LT(plain.node.bestFit.m_dEpochError, 0.05 * tss) << tss;
+  Training wiped(400, 100, [&layer](DQKProcNeuNet& n) {
+    layer(n);
+    set(&n, "weight.decay", 0.0);
+  });
+  ASSERT_EQ(wiped.error, "");
+  EXPECT_EQ(wiped.node.weightDecay, 1.0);
+  EXPECT_EQ(wiped.node.bestFit.m_dEpochError, plain.node.bestFit.m_dEpochError);
+  EXPECT_NE(std::find(wiped.messages.begin(), wiped.messages.end(),
+                      "weight.decay 0 would set every weight to 0 each epoch; using 1 (no decay)"),
+            wiped.messages.end());
+  // A real decay (a multiplier below 1) is kept.
+  Training decayed(400, 100, [&layer](DQKProcNeuNet& n) {
+    layer(n);
+    set(&n, "weight.decay", 0.999);
+  });
+  EXPECT_EQ(decayed.node.weightDecay, 0.999);
+  EXPECT_EQ(decayed.node.bestFit.m_dWeightDecay, 0.999);
 }

@@ -1,8 +1,9 @@
 // The recursive-partitioning node over backing-file buffers: per-chunk
 // trees (10 kept over 12 chunks after re-reading one, 8 over 8 without),
 // one tree from a proportional sample, the method parameters of a
-// three-class response, the control-value rules, and documents that
-// xmllint accepts.
+// three-class response, the control-value rules, documents that xmllint
+// accepts, and trees grown without the rows that miss a predictor,
+// against scikit-learn (black box, make_rpart_node_fixture.py).
 #include "DQKBackingFileBuf.h"
 #include "DQKPipeline.h"
 #include "DQKProcRpart.h"
@@ -10,10 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -160,4 +166,152 @@ TEST(RpartNode, ControlValueRules) {
     EXPECT_EQ(r.node.m_opt[2], c.wantCp);
     EXPECT_EQ(r.node.m_opt[8], c.wantDev);
   }
+}
+
+namespace {
+// The fixture of make_rpart_node_fixture.py: name, count, values.
+std::map<std::string, std::vector<double>> sklearnFixture() {
+  std::map<std::string, std::vector<double>> f;
+  std::ifstream in(std::string(VOREL_TEST_DIR) + "/rpart_node_sklearn.txt");
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream s(line);
+    std::string name, count, word;
+    s >> name >> count;
+    std::vector<double> values;
+    while (s >> word) values.push_back(std::strtod(word.c_str(), nullptr));  // "nan" for a missing x2
+    f[name] = values;
+  }
+  return f;
+}
+
+// The nodes of each TreeModel of a document, in document order: (score,
+// recordCount, is a leaf).
+struct TreeNode {
+  double score;
+  long count;
+  bool leaf;
+};
+std::vector<std::vector<TreeNode>> treesOf(const std::string& doc) {
+  std::vector<std::vector<TreeNode>> trees;
+  const std::regex node("<Node id=\"[0-9]+\" score=\"([^\"]+)\" recordCount=\"([0-9]+)\"[^>]*>\\s*(<True/>)?");
+  for (size_t at = doc.find("<TreeModel"); at != std::string::npos; at = doc.find("<TreeModel", at + 1)) {
+    const size_t end = doc.find("</TreeModel>", at);
+    const std::string text = doc.substr(at, end - at);
+    trees.emplace_back();
+    for (std::sregex_iterator m(text.begin(), text.end(), node), e; m != e; ++m)
+      trees.back().push_back({std::strtod((*m)[1].str().c_str(), nullptr), std::stol((*m)[2].str()), (*m)[3].matched});
+  }
+  return trees;
+}
+
+// A tree of the document against scikit-learn's tree of the same rows: the
+// root's count and mean, and the leaves' counts and means.
+void expectSklearnTree(const std::vector<TreeNode>& tree, const std::map<std::string, std::vector<double>>& f,
+                       const std::string& name) {
+  SCOPED_TRACE(name);
+  ASSERT_FALSE(tree.empty());
+  EXPECT_EQ(tree[0].count, (long)f.at(name + "_root")[0]);
+  EXPECT_NEAR(tree[0].score, f.at(name + "_root")[1], 1e-9);
+  std::vector<std::pair<double, long>> leaves;
+  for (const TreeNode& t : tree)
+    if (t.leaf) leaves.push_back({t.score, t.count});
+  std::sort(leaves.begin(), leaves.end());
+  const std::vector<double>& counts = f.at(name + "_leaf_counts");
+  const std::vector<double>& means = f.at(name + "_leaf_means");
+  ASSERT_EQ(leaves.size(), counts.size());
+  for (size_t k = 0; k < leaves.size(); ++k) {
+    EXPECT_EQ(leaves[k].second, (long)counts[k]) << k;
+    EXPECT_NEAR(leaves[k].first, means[k], 1e-9) << k;
+  }
+}
+
+// Trains on the fixture's 1,200 rows (40 of them missing x2) through a
+// backing file.
+struct FixtureTraining {
+  DQKProcRpart node;
+  std::string error, doc, file, information;
+  FixtureTraining(const std::map<std::string, std::vector<double>>& f, long chunk, double trees, double maxRows = 0) {
+    const std::vector<double>&x1 = f.at("x1"), &x2 = f.at("x2"), &y = f.at("y");
+    const std::string path = tempPath("fixture");
+    {
+      std::ofstream out(path, std::ios::binary);
+      for (size_t i = 0; i < y.size(); ++i)
+        for (double x : {x1[i], x2[i], y[i]}) {
+          uint64_t b;
+          std::memcpy(&b, &x, 8);
+          for (int k = 0; k < 8; ++k) out.put((char)(b >> (56 - 8 * k)));
+        }
+    }
+    file = tempPath("doc");
+    DQKBackingFileBuf buf;
+    buf.setNumRows(chunk);
+    buf.setNumColumns(3);
+    buf.setColumnName(0, "x1");
+    buf.setColumnName(1, "x2");
+    buf.setColumnName(2, "y");
+    buf.setBackingFileName(path.c_str());
+    buf.setBackingFileTotalRows((long)y.size());
+    set(&node, "num.rows", (double)chunk);
+    node.setModel(describe());
+    set(&node, "XMLFile", file);
+    set(&node, "seed", 5.0);
+    set(&node, "min.size", 20.0);
+    set(&node, "min.cut", 7.0);
+    set(&node, "cp", 0.0);
+    set(&node, "max.depth", 3.0);
+    set(&node, "n.trees", trees);
+    set(&node, "max.rows", maxRows > 0 ? maxRows : trees == 0 ? 2000.0 : (double)chunk);
+    node.setInputBuf(0, &buf);
+    DQKPipeline pipe;
+    pipe.addBuf(&buf);
+    pipe.addProc(&node);
+    pipe.init();
+    pipe.execute(100000);
+    error = node.getError() ? node.getError() : "";
+    for (int i = 0; i < node.getNumMessages(); ++i)
+      information += std::string(node.getMessage(i)) + ";";
+    std::ifstream in(file);
+    doc.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    unlink(path.c_str());
+  }
+  ~FixtureTraining() { unlink(file.c_str()); }
+};
+}  // namespace
+
+// Rows missing a predictor are left out (use.surrogate 0): one tree of the
+// whole input and one tree per chunk of 400 are those scikit-learn grows
+// on the complete rows alone.
+TEST(RpartNode, RowsMissingAPredictorAreLeftOut) {
+  const auto f = sklearnFixture();
+  ASSERT_EQ(f.at("y").size(), 1200UL);
+  FixtureTraining one(f, 100, 0);
+  EXPECT_EQ(one.error, "");
+  const auto single = treesOf(one.doc);
+  ASSERT_EQ(single.size(), 1UL);
+  expectSklearnTree(single[0], f, "all");
+  EXPECT_EQ(one.node.m_missingRows, 40);
+  EXPECT_NE(one.information.find("Data set has 40 rows with one or more missing values"), std::string::npos)
+      << one.information;
+  FixtureTraining chunks(f, 400, 3);
+  EXPECT_EQ(chunks.error, "");
+  const auto perChunk = treesOf(chunks.doc);
+  ASSERT_EQ(perChunk.size(), 3UL);
+  for (size_t c = 0; c < 3; ++c) expectSklearnTree(perChunk[c], f, "chunk" + std::to_string(c));
+  EXPECT_EQ(chunks.node.m_missingRows, 40);
+  // A sample of 600 rows is drawn from the complete rows only.
+  FixtureTraining sampled(f, 100, 0, 600);
+  EXPECT_EQ(sampled.error, "");
+  const auto drawn = treesOf(sampled.doc);
+  ASSERT_EQ(drawn.size(), 1UL);
+  EXPECT_EQ(drawn[0][0].count, sampled.node.m_stored);
+  EXPECT_GE(sampled.node.m_stored, 590);
+  EXPECT_LE(sampled.node.m_stored, 600);
+  EXPECT_EQ(sampled.node.m_missingRows, 40);
+  const std::vector<double>& x2 = f.at("x2");
+  std::multiset<double> complete;
+  for (size_t i = 0; i < x2.size(); ++i)
+    if (!std::isnan(x2[i])) complete.insert(x2[i]);
+  for (long i = 0; i < sampled.node.m_stored; ++i)
+    EXPECT_EQ(complete.count(sampled.node.m_x((unsigned long)i, 1)), 1UL) << i;  // a complete input row
 }
