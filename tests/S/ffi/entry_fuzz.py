@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Calls every .Call entry of the shipped libraries (libGLMX's hareFit, the
-pipeline bridge's dqk_s_* routines) and their .C factories with arguments
+pipeline bridge's dqk_s_* routines, and through them the properties of the
+kit's and the model library's nodes) and their .C factories with arguments
 of wrong modes, lengths and values: NULL, empty vectors, texts, lists,
 missing values, huge and negative numbers, functions and calls, in every
 argument position (and inside the argument list of hareFit, in every
@@ -15,6 +16,8 @@ here (the transcripts check those); that no input can crash the engine is.
     entry_fuzz.py <Vorel> <SHOME> <build directory>
 """
 import os
+import random
+import re
 import subprocess
 import sys
 import tempfile
@@ -94,6 +97,26 @@ DQK_PROPERTIES = ['"num.columns"', '"inbuf"', '"inbuf.list"', '"outbuf"', '"add.
                   '"expression"', '"column.names"', '"num.rows"', '"no.such.property"']
 FACTORIES = ['DQKMemoryBuf', 'DQKPipeline', 'DQKProcTovanTransform', 'DQKProcConvertDataFrame',
              'DQKProcAssocRules']
+# The model library's nodes, whose properties take S values through the bridge.
+MODEL_NODES = ['DQKProcCov', 'DQKProcCoxReg', 'DQKProcCoxRegPredict', 'DQKProcGLMFit', 'DQKProcGenerateInput',
+               'DQKProcIGLM', 'DQKProcILM', 'DQKProcKMeans', 'DQKProcKMeansPredict', 'DQKProcNeuNet',
+               'DQKProcNeuNetPredict', 'DQKProcOutlier', 'DQKProcPrinComp', 'DQKProcPrinCompPredict',
+               'DQKProcRpart', 'DQKProcTree']
+
+
+def property_names():
+    """The property names the kit's and the model library's sources name."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    top = os.path.normpath(os.path.join(here, '..', '..', '..'))
+    names = set()
+    for d in ('pipeline/base', 'pipeline/eval', 'mining/models'):
+        for root, dirs, files in os.walk(os.path.join(top, d)):
+            dirs.sort()
+            for f in sorted(files):
+                if f.startswith('DQK') and f.endswith('.cpp'):
+                    text = open(os.path.join(root, f), errors='replace').read()
+                    names |= set(re.findall(r'"([a-z]+(?:\.[a-z]+)+)"', text))
+    return sorted(names)
 
 
 def lines():
@@ -135,6 +158,21 @@ def lines():
             for v in WRONG + ['b', 'n', 'p']:
                 out.append('invisible(dqk.set(%s, %s, %s))' % (h, prop, v))
                 out.append('invisible(dqk.get(%s, %s, %s))' % (h, prop, v))
+    out.append('cat("fuzz: model library\\n")')
+    out.append('dyn.load("%s/libdqkmisc.so")' % build)
+    for k, f in enumerate(MODEL_NODES):
+        out.append('m%d <- dqk.create("%s", c("DQKProc", "DQKObj"))' % (k, f))
+        for v in ('double(0)', 'NULL', '"a"'):
+            out.append('invisible(.C("dqk_s_create_%s", %s))' % (f, v))
+    # every property of every node with every value is too many calls: a
+    # fixed sample of them, the same in every run
+    props = property_names()
+    handles = ['b', 'n', 'p'] + ['m%d' % k for k in range(len(MODEL_NODES))]
+    values = WRONG + handles
+    rng = random.Random(106)
+    for _ in range(4000):
+        h, prop, v = rng.choice(handles), rng.choice(props), rng.choice(values)
+        out.append('invisible(dqk.%s(%s, "%s", %s))' % (rng.choice(('set', 'get')), h, prop, v))
     out.append('cat("fuzz: done\\n")')
     return out
 
@@ -146,7 +184,11 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         os.mkdir(os.path.join(work, '.Data'))
         env = dict(os.environ, SHOME=shome, HOME=work)
-        env.setdefault('ASAN_OPTIONS', 'detect_leaks=0')
+        # (under the address sanitizer: the model library keeps a private
+        # copy of the engine's log-gamma routines, SignGam with them, which
+        # the sanitizer's check of one definition per name reports)
+        asan = os.environ.get('ASAN_OPTIONS', 'detect_leaks=0')
+        env['ASAN_OPTIONS'] = asan + ':detect_odr_violation=0'
         try:
             r = subprocess.run([vorel], input=script, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                text=True, cwd=work, env=env, timeout=900)
