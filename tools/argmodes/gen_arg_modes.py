@@ -186,7 +186,8 @@ for sym in sorted(symbols):
 
 # The shipped libraries' exports: a declaration marked by the library's
 # export macro or by default visibility, and the kit's factories.
-lib_decl = re.compile(r'^[ \t]*(?:extern "C"\s+)?(?:GLMX_EXPORT|DQK_API|JS_EXPORT|__attribute__\(\(visibility\("default"\)\)\))\s+'
+EXPORT_MARK = r'(?:GLMX_EXPORT|DQK_API|JS_EXPORT|__attribute__\(\(visibility\("default"\)\)\))'
+lib_decl = re.compile(r'^[ \t]*(?:extern "C"\s+)?' + EXPORT_MARK + r'\s+'
                       r'(?:extern "C"\s+)?([\w\s\*]*?)\b([A-Za-z_]\w*)\s*\(([^;{()]*?)\)\s*(?:noexcept\s*)?[;{]',
                       re.S | re.M)
 factory = re.compile(r'^DQK_FACTORY\((\w+)\)', re.M)

@@ -125,9 +125,8 @@ const std::vector<const s_routine_decl *> &sorted_table() {
 // The first sorted position whose symbol is not below `symbol`.
 std::size_t lower_position(const char *symbol) {
   const auto &v = sorted_table();
-  return static_cast<std::size_t>(std::lower_bound(v.begin(), v.end(), symbol, [](const s_routine_decl *e, const char *s) {
-                                    return std::strcmp(e->symbol, s) < 0;
-                                  }) - v.begin());
+  auto below = [](const s_routine_decl *e, const char *s) { return std::strcmp(e->symbol, s) < 0; };
+  return static_cast<std::size_t>(std::lower_bound(v.begin(), v.end(), symbol, below) - v.begin());
 }
 
 const char *mode_name(long mode) {
