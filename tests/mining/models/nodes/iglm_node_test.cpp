@@ -4,7 +4,9 @@
 // Gaussian fits with their estimated dispersion in the standard errors
 // (make_iglm_fixture.py); at least two passes whatever "max.iterations"
 // says; a plain buffer refused at the first rewind; the document's five
-// extra items; a diverging fit reported, with no document.
+// extra items; a diverging fit reported, with no document; the null
+// deviance against statsmodels' (the intercept-only fit's), with and
+// without prior weights, and the family named once in the document.
 #include "DQKBackingFileBuf.h"
 #include "DQKPipeline.h"
 #include "glmfit.h"
