@@ -4,7 +4,9 @@ of a text file written to Stata (pandas reads the result); the library's
 warnings on standard error; long fields of delimited text carried whole (up
 to the library's 32767 bytes) and a cut said; the Stata writer's string
 widths by release (80, or 244 with Stata/SE or release 9 and later), read
-back by pandas.  Usage: dcvconv_check.py DCVCONV"""
+back by pandas; names, variable labels and value labels that a Stata file
+cannot hold whole said too (pspp writes the input).
+Usage: dcvconv_check.py DCVCONV"""
 import os
 import shlex
 import subprocess
@@ -135,6 +137,34 @@ with tempfile.TemporaryDirectory() as tmp:
         check('release %r warning on stderr' % opts,
               'dcvconv: WARNING: String variable s is 5000 characters wide; the Stata file holds %d, so its values are '
               'cut to %d characters.' % (limit, limit) in err.splitlines(), True)
+    # names, variable labels and value labels the Stata file cannot hold
+    # whole are said; pspp writes the input, pandas reads the output
+    sps, sav = p('labels.sps'), p('labels.sav')
+    long_name = 'v' + 'n' * 39
+    write(sps, "DATA LIST LIST /%s (F8.0) y (F8.1).\nBEGIN DATA\n1 1\n2 2\nEND DATA.\n"
+               "VARIABLE LABELS y '%s'.\nVALUE LABELS y 1 '%s' 1.5 'half' 2 'two'.\nSAVE OUTFILE='%s'.\n"
+               % (long_name, 'l' * 100, 't' * 300, sav))
+    r = subprocess.run(['pspp', '-o', p('pspp.txt'), sps], capture_output=True, text=True)
+    check('pspp wrote the labelled file', r.returncode, 0)
+    rc, stdout, err = dcvconv('-x', '14:' + p('labels.dta'), 22, sav)
+    check('labelled file written', (rc, last_line(stdout)), (0, 'wrote 2'))
+    said = err.splitlines()
+    check('name cut said', 'dcvconv: WARNING:The original name of var.[%s][40] was changed to [%s][32]'
+          % (long_name, long_name[:32]) in said, True)
+    check('variable label cut said', any('label of variable y is 100 characters long' in l and 'cut to 80' in l
+                                         for l in said), True)
+    check('value label text cut said', any('Value label texts of variable y' in l and 'cut to 244' in l for l in said),
+          True)
+    check('fractional value label dropped said', any('Value labels of values that are not whole' in l and
+                                                     l.endswith(' y') for l in said), True)
+    if rc == 0:
+        reader = pd.io.stata.StataReader(p('labels.dta'))
+        data = reader.read(convert_categoricals=False)
+        check('names read back', list(data.columns), [long_name[:32], 'y'])
+        labels = reader.value_labels()
+        check('value labels read back', labels.get('y'), {1: 't' * 244, 2: 'two'})
+        check('variable label read back', reader.variable_labels().get('y'), 'l' * 80)
+
     # progress notes (the R data writer's) are not warnings
     rc, stdout, err = dcvconv('-x', '51:' + p('o.rdata'), 18, p('long.csv'))
     check('R data file written quietly', (rc, err), (0, ''))
