@@ -248,14 +248,19 @@ TEST(NeuNetTraining, WorkspaceBelongsToItsNetwork) {
 // A batch epoch leaves exactly what the network's own passes and update
 // rules give: errors, slopes, deltas and weights, bit for bit.
 TEST(NeuNetTraining, BatchEpochEqualsItsSteps) {
+  // Kinds 5 and 6 are wider layered networks (layers of 9 and 21 hidden
+  // neurons and 3 outputs; kind 6 with noise on its inputs).
   struct Case { int kind, type, method; };
-  const Case cases[] = {{0, 2, 4}, {0, 4, 5}, {1, 3, 2}, {2, 2, 6}, {3, 1, 3}, {4, 3, 4}};
+  const Case cases[] = {{0, 2, 4}, {0, 4, 5}, {1, 3, 2}, {2, 2, 6}, {3, 1, 3}, {4, 3, 4}, {5, 2, 4}, {6, 3, 2}};
   for (const Case& c : cases) {
     NeuNet a;
-    int sizes[] = {3, 4, 2};
+    int sizes[] = {3, 4, 2}, wide[] = {3, 9, 3}, wider[] = {3, 21, 5, 3};
     if (c.kind == 1) a.BuildFullyConnectedNet(3, 3, 2);
     else if (c.kind == 4) a.BuildFullyConnectedElmanNet(3, 2, 2);
+    else if (c.kind == 5) a.BuildLayeredNet(3, wide);
+    else if (c.kind == 6) a.BuildLayeredNet(4, wider);
     else a.BuildLayeredNet(3, sizes);
+    if (c.kind == 6) a.m_dInputNoise = 0.1;
     a.SetSquashFunction(c.type, 0);
     if (c.kind == 2 || c.kind == 3) a.SetClassification(true);
     a.SeedRandom(12);
@@ -265,14 +270,17 @@ TEST(NeuNetTraining, BatchEpochEqualsItsSteps) {
     for (int k = 0; k < 7; k++) {
       std::vector<double> t = {frandom(), frandom()};
       if (c.kind == 2 || c.kind == 3) t = {double(k % 3 == 0), double(k % 3 == 1)};
+      if (c.kind >= 5) t.push_back(frandom());
       p.Add({frandom(), frandom() - 0.5, 2 * frandom()}, t);
     }
     p.Point();
     if (c.kind != 2 && c.kind != 3 && c.type != 1) a.SetScaleFactors(p.xp.data(), p.tp.data(), 7);
     NeuNet b(a);
     for (int e = 0; e < 3; e++) {
+      setNeuNetSeed(40 + e);  // the input noise's draws
       const double ea = a.TrainOneEpoch(p.xp.data(), p.tp.data(), 7, c.method);
       // The same epoch step by step through the network's operations.
+      setNeuNetSeed(40 + e);
       b.ClearFeedbackSums();
       const double eb =
           b.Calc_dEdw(const_cast<const double**>(p.xp.data()), const_cast<const double**>(p.tp.data()), 7);
