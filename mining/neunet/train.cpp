@@ -404,7 +404,8 @@ private:
       const Input& u = m_inputs[i];
       const double x = in[i];
       double y = u.scaled ? u.a * x + u.low - u.shift : x;
-      y += normal_random(0.0, u.n->m_pNet->m_dInputNoise);
+      const double noise = u.n->m_pNet->m_dInputNoise;
+      y += noise == 0.0 ? 0.0 : normal_random(0.0, noise);  // what normal_random gives without noise
       u.n->m_dInput = x;
       u.n->m_dOutput = y;
       m_out[u.place] = y;
@@ -425,7 +426,7 @@ private:
           continue;
         }
         hn->m_dInputSum = s[q];
-        const double y = hn->m_pSquash(s[q]);
+        const double y = Squash(hn, s[q]);
         hn->m_dOutput = y;
         m_out[u.place] = y;
         hn->m_dFeedbackSum = 0.0;
@@ -487,8 +488,15 @@ private:
     }
   }
 
+  // The squash and its slope, the logistic's written out as squash.cpp has
+  // them (the same operations, so the same values) to save the calls.
+  static double Squash(const CHiddenNeuron* n, double x) {
+    if (n->m_pSquash == logistic) return 1.0 / (1.0 + std::exp(-x));
+    return n->m_pSquash(x);
+  }
   static double Slope(const CHiddenNeuron* n) {
     if (n->m_pSquash == gaussian) return -n->m_dInputSum * n->m_dOutput;
+    if (n->m_pSquashDeriv == d_logistic) return n->m_dOutput * (1.0 - n->m_dOutput);
     return n->m_pSquashDeriv(n->m_dOutput);
   }
   NeuNet* m_net;
