@@ -14,11 +14,18 @@
 //                and eigh;
 //   glm/<n>      the incremental GLM node (binomial, logit, p = 10, passes
 //                to convergence) over a backing file of n rows, against
-//                statsmodels' GLM.fit (IRLS to convergence), the same sizes.
+//                statsmodels' GLM.fit (IRLS to convergence), the same sizes;
+//   treegrow/<n> the tree grower (tree_grow, regression, 10 numeric
+//                predictors, at least 20 rows to split and 10 in a leaf)
+//                on n rows against scikit-learn's DecisionTreeRegressor with
+//                min_samples_split = 20 and min_samples_leaf = 10.
 // Each row prints a digest of our fitted document or results, the same
 // before and after any speed work, and the growth of the time with n.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 #include <map>
 #include <sstream>
 #include <string>
@@ -33,6 +40,7 @@
 #include "DQKProcIGLM.h"
 #include "DQKProcKMeans.h"
 #include "DQKProcPrinComp.h"
+#include "treegrow.h"
 
 namespace {
 const long N = 1000000, P = 10, K = 10, CHUNK = 10000;
@@ -218,6 +226,47 @@ double fileNode(const std::string& path, long n, long cols, const char* const* n
   }
   return t;
 }
+// The tree data: ten predictors, the response a function of three of them
+// plus an integer-formula spread.
+double treeX(long k, long j) { return (double)((k * 7919 + j * 31 + (k / 1009) * 17) % 1009) / 1009.0; }
+double treeY(long k) {
+  const double x0 = treeX(k, 0), x1 = treeX(k, 1), x2 = treeX(k, 2);
+  return std::sin(6 * x0) + 2 * x1 * x1 + (x2 > 0.5 ? 1 : 0) + 0.3 * ((double)((k * 104729) % 1013) / 1013.0 - 0.5);
+}
+
+// One tree_grow run on the first n rows; returns the seconds, the node
+// count in nodes and a digest of the node arrays in h.
+double growTree(const std::vector<double>& x, const std::vector<double>& y, long n, long* nodes,
+                unsigned long long* h) {
+  const long p = 10, slots = 2 * n - 1, minsize = 20, mincut = 10, ldx = n;
+  const double mindev = 0;
+  std::vector<double> w((size_t)n, 1.0), dev((size_t)slots), yval((size_t)slots), yprob((size_t)slots);
+  std::vector<long> ncat((size_t)p + 1, 0), use((size_t)n, 1), node((size_t)slots), vars((size_t)slots),
+      counts((size_t)slots), where((size_t)n);
+  std::vector<char*> ls((size_t)slots, nullptr), rs((size_t)slots, nullptr);
+  long nn = 0;
+  const double t = bench::seconds([&] {
+    tree_grow(x.data(), &ldx, y.data(), w.data(), ncat.data(), use.data(), &n, &p, node.data(), vars.data(),
+              ls.data(), rs.data(), counts.data(), dev.data(), yval.data(), yprob.data(), &minsize, &mincut, &mindev,
+              &slots, &nn, where.data());
+  });
+  *nodes = nn;
+  if (h) {
+    unsigned long long d = 1469598103934665603ULL;
+    auto add = [&](const void* q, size_t bytes) {
+      const unsigned char* c = static_cast<const unsigned char*>(q);
+      for (size_t i = 0; i < bytes; ++i) d = (d ^ c[i]) * 1099511628211ULL;
+    };
+    add(node.data(), sizeof(long) * (size_t)nn), add(vars.data(), sizeof(long) * (size_t)nn);
+    add(dev.data(), sizeof(double) * (size_t)nn), add(yval.data(), sizeof(double) * (size_t)nn);
+    add(where.data(), sizeof(long) * (size_t)n);
+    for (long i = 0; i < nn; ++i)
+      if (ls[(size_t)i]) add(ls[(size_t)i], std::strlen(ls[(size_t)i]));
+    *h = d;
+  }
+  for (long i = 0; i < slots; ++i) std::free(ls[(size_t)i]), std::free(rs[(size_t)i]);
+  return t;
+}
 }  // namespace
 
 int main() {
@@ -343,6 +392,29 @@ int main() {
       std::printf("  (%s:", row.c_str());
       if (!pca) std::printf(" %ld passes;", passes);
       std::printf(" document digest %016llx", digest(doc));
+      if (first > 0) std::printf("; %.1f times the time of 10^4 rows", a.best / first);
+      else first = a.best;
+      std::printf(")\n");
+      std::fflush(stdout);
+    }
+  }
+  if (bench::row_wanted("treegrow")) {
+    const long nmax = 1000000;
+    std::vector<double> y((size_t)nmax);
+    for (long k = 0; k < nmax; ++k) y[(size_t)k] = treeY(k);
+    double first = 0;
+    for (long n : {10000L, 100000L, 1000000L}) {
+      const std::string row = "treegrow/" + std::to_string(n);
+      std::vector<double> x((size_t)(n * 10));
+      for (long j = 0; j < 10; ++j)
+        for (long k = 0; k < n; ++k) x[(size_t)(j * n + k)] = treeX(k, j);
+      long nodes = 0;
+      auto [a, b] = bench::compare(bench::reps(), [&] { return growTree(x, y, n, &nodes, nullptr); },
+                                   [&] { return peer.time(row); });
+      bench::print_row(row, a, b);
+      unsigned long long h = 0;
+      growTree(x, y, n, &nodes, &h);
+      std::printf("  (%s: %ld nodes; digest %016llx", row.c_str(), nodes, h);
       if (first > 0) std::printf("; %.1f times the time of 10^4 rows", a.best / first);
       else first = a.best;
       std::printf(")\n");

@@ -4,7 +4,8 @@ formulas, single-threaded: scikit-learn's KMeans (10 clusters, 10^6 rows x
 10, from the first ten rows, at most 10 iterations); statsmodels' PHReg
 (Efron ties, 10^6 rows, 10 covariates, 10 strata of 20 tied times); NumPy's
 corrcoef and eigh (prcomp/<n>) and statsmodels' binomial GLM fit
-(glm/<n>) at n = 10^4, 10^5 and 10^6 rows.  Serves "<name> <seconds>"
+(glm/<n>) and scikit-learn's DecisionTreeRegressor with the tree grower's
+stopping rules (treegrow/<n>) at n = 10^4, 10^5 and 10^6 rows.  Serves "<name> <seconds>"
 (bench/common/peer.py)."""
 import os
 import sys
@@ -18,6 +19,7 @@ import peer
 import numpy as np
 import statsmodels.api as sm
 from sklearn.cluster import KMeans
+from sklearn.tree import DecisionTreeRegressor
 from statsmodels.duration.hazard_regression import PHReg
 
 N, P, K, ITER = 1000000, 10, 10, 10
@@ -83,8 +85,22 @@ def glm(n):
     sm.GLM(y, X, family=sm.families.Binomial()).fit()
 
 
+def tree_data(n):
+    k = np.arange(n, dtype=np.int64)
+    j = np.arange(10, dtype=np.int64)[None, :]
+    x = ((k[:, None] * 7919 + j * 31 + (k[:, None] // 1009) * 17) % 1009) / 1009.0
+    y = np.sin(6 * x[:, 0]) + 2 * x[:, 1] * x[:, 1] + (x[:, 2] > 0.5) + 0.3 * (((k * 104729) % 1013) / 1013.0 - 0.5)
+    return x, y
+
+
+def treegrow(n):
+    x, y = get(("tree", n), lambda: tree_data(n))
+    DecisionTreeRegressor(min_samples_split=20, min_samples_leaf=10).fit(x, y)
+
+
 jobs = {"kmeans": kmeans, "cox": cox}
 for n in (10000, 100000, 1000000):
     jobs["prcomp/%d" % n] = lambda n=n: prcomp(n)
     jobs["glm/%d" % n] = lambda n=n: glm(n)
+    jobs["treegrow/%d" % n] = lambda n=n: treegrow(n)
 peer.serve(jobs, 3, peer.argv())
