@@ -243,6 +243,43 @@ __attribute__((target_clones("avx2", "default"))) void GroupSlopes(const double*
   }
 }
 
+// The slopes of a group set for one pattern: slt[i * width + u] =
+// out[src[i]] * delta[u].
+__attribute__((target_clones("avx2", "default"))) void GroupSetSlopes(const double* out, const int* src, int count,
+                                                                       const double* delta, int width, double* slt) {
+  for (int i = 0; i < count; i++) {
+    const double x = out[src[i]];
+    double* sl = slt + static_cast<size_t>(i) * width;
+    for (int u = 0; u + 4 <= width; u += 4) STORE4(sl + u, x * LOAD4(delta + u));
+  }
+}
+
+// The on-line update rules over n (a multiple of four) connections held
+// side by side: the delta rule, weight += learnRate * dEdW; with momentum,
+// weight = clamp(weight * decay + learnRate * dEdW + momentum * last_dW),
+// last_dW the change, prev_dEdW = dEdW.  The operations of the neurons'
+// own rules, so the same values.
+__attribute__((target_clones("avx2", "default"))) void UpdateDeltaRule(double* w, const double* lr,
+                                                                        const double* g, long n) {
+  for (long t = 0; t + 4 <= n; t += 4) STORE4(w + t, LOAD4(w + t) + LOAD4(lr + t) * LOAD4(g + t));
+}
+__attribute__((target_clones("avx2", "default"))) void UpdateMomentumRule(double* w, const double* lr,
+                                                                           const double* g, const double* mom,
+                                                                           double* last, double* prev, long n,
+                                                                           double decay, double L) {
+  typedef long long L4 __attribute__((vector_size(32)));
+  const V4 hi = {L, L, L, L}, lo = -hi;
+  for (long t = 0; t + 4 <= n; t += 4) {
+    const V4 w0 = LOAD4(w + t), gr = LOAD4(g + t);
+    V4 v = w0 * decay + LOAD4(lr + t) * gr + LOAD4(mom + t) * LOAD4(last + t);
+    const L4 above = v > hi, below = v < lo;
+    v = above ? hi : (below ? lo : v);
+    STORE4(w + t, v);
+    STORE4(last + t, v - w0);
+    STORE4(prev + t, gr);
+  }
+}
+
 // a[t] += b[t] * d for t < n.
 __attribute__((target_clones("avx2", "default"))) void AddScaled(double* __restrict a, const double* __restrict b,
                                                                   double d, int n) {
@@ -334,6 +371,75 @@ public:
       for (int q = 0; q < g.nUnits; q++) {
         const Unit& u = m_units[g.firstUnit + q];
         for (int i = 0; i < u.count; i++) u.n->m_pConnections[i].dEdW = m_slt[g.wt + i * g.width + q];
+      }
+    return err;
+  }
+
+  // An on-line epoch of the delta rule (method 1) or the delta rule with
+  // momentum (method 0) over n patterns drawn from the stream, as the
+  // network's own on-line epoch runs it; the weights and their training
+  // state are held side by side (per group, like the input sums) during
+  // the epoch and stored back at its end.  Returns the sum of the errors.
+  bool CanRunOnline() const { return m_ok && m_plainForward; }
+  double RunOnline(REAL** inputs, REAL** targets, int n, int method) {
+    const size_t total = m_wt.size();
+    std::vector<double> lr(total, 0.0), mom(total, 0.0), last(total, 0.0), prev(total, 0.0);
+    for (const Group& g : m_groups)
+      for (int q = 0; q < g.nUnits; q++) {
+        const Unit& u = m_units[g.firstUnit + q];
+        for (int i = 0; i < u.count; i++) {
+          const CConnection& c = u.n->m_pConnections[i];
+          const size_t e = static_cast<size_t>(g.wt + i * g.width + q);
+          lr[e] = c.learnRate, mom[e] = c.momentum, last[e] = c.last_dW, prev[e] = c.prev_dEdW;
+          m_slt[e] = c.dEdW;
+        }
+      }
+    const double decay = m_net->m_dWeightDecay, limit = m_net->m_dWeightLimit;
+    double err = 0.0;
+    // Without input noise nothing else draws from the stream during the
+    // epoch, so the patterns are drawn two steps ahead: the pointers of the
+    // one after next and the values of the next are fetched into the cache
+    // while the current one is worked on.
+    const bool ahead = m_net->m_dInputNoise == 0.0;
+    int q1 = ahead ? getrandom(0, n - 1) : 0, q2 = ahead && n > 1 ? getrandom(0, n - 1) : 0;
+    for (int k = 0; k < n; k++) {
+      int p;
+      if (ahead) {
+        p = q1;
+        q1 = q2;
+        if (k + 1 < n) {
+          __builtin_prefetch(inputs[q1]);
+          __builtin_prefetch(targets[q1]);
+        }
+        if (k + 2 < n) {
+          q2 = getrandom(0, n - 1);
+          __builtin_prefetch(&inputs[q2]);
+          __builtin_prefetch(&targets[q2]);
+        }
+      } else {
+        p = getrandom(0, n - 1);
+      }
+      Forward(inputs[p]);
+      err += m_net->CalculateOutputError(targets[p]);
+      BackwardSet(k == n - 1);
+      for (const Group& g : m_groups) {
+        const long len = static_cast<long>(g.width) * m_units[g.firstUnit].count;
+        if (len == 0) continue;
+        if (method == 1)
+          UpdateDeltaRule(m_wt.data() + g.wt, lr.data() + g.wt, m_slt.data() + g.wt, len);
+        else
+          UpdateMomentumRule(m_wt.data() + g.wt, lr.data() + g.wt, m_slt.data() + g.wt, mom.data() + g.wt,
+                             last.data() + g.wt, prev.data() + g.wt, len, decay, limit);
+      }
+    }
+    for (const Group& g : m_groups)
+      for (int q = 0; q < g.nUnits; q++) {
+        const Unit& u = m_units[g.firstUnit + q];
+        for (int i = 0; i < u.count; i++) {
+          CConnection& c = u.n->m_pConnections[i];
+          const size_t e = static_cast<size_t>(g.wt + i * g.width + q);
+          c.weight = m_wt[e], c.dEdW = m_slt[e], c.last_dW = last[e], c.prev_dEdW = prev[e];
+        }
       }
     return err;
   }
@@ -488,6 +594,46 @@ private:
     }
   }
 
+  // The backward pass of one on-line pattern: the slopes set (not added),
+  // the error sums through the weights held side by side, which change
+  // from pattern to pattern.
+  void BackwardSet(bool last) {
+    double* es = m_err.data();
+    const double* out = m_out.data();
+    std::fill(m_err.begin(), m_err.end(), 0.0);
+    for (size_t gi = m_groups.size(); gi-- > 0;) {
+      const Group& g = m_groups[gi];
+      double* delta = m_delta.data();
+      for (int q = g.nUnits; q-- > 0;) {
+        const Unit& u = m_units[g.firstUnit + q];
+        CHiddenNeuron* hn = u.n;
+        double d;
+        if (u.kind == 2) {
+          COutputNeuron* o = static_cast<COutputNeuron*>(hn);
+          es[u.place] = o->m_dError;
+          d = o->m_bAutoScale ? Slope(hn) * es[u.place] : es[u.place];
+        } else {
+          d = Slope(hn) * es[u.place];
+        }
+        hn->m_dDelta = d;
+        delta[q] = d;
+      }
+      for (int q = g.nUnits; q < g.width; q++) delta[q] = 0.0;
+      const Unit& u0 = m_units[g.firstUnit];
+      if (u0.count == 0) continue;
+      const int* src = m_src.data() + u0.first;
+      const double* wt = m_wt.data() + g.wt;
+      if (!(u0.terminal && !last))
+        for (int q = g.nUnits; q-- > 0;)
+          for (int i = 0; i < u0.count; i++) es[src[i]] += delta[q] * wt[static_cast<size_t>(i) * g.width + q];
+      GroupSetSlopes(out, src, u0.count, delta, g.width, m_slt.data() + g.wt);
+    }
+    if (last) {
+      for (size_t k = 0; k < m_all.size(); k++) m_all[k]->m_dErrorSum = es[k];
+      for (const Input& in : m_inputs) in.n->m_dDelta = es[in.place];
+    }
+  }
+
   // The squash and its slope, the logistic's written out as squash.cpp has
   // them (the same operations, so the same values) to save the calls.
   static double Squash(const CHiddenNeuron* n, double x) {
@@ -560,6 +706,13 @@ REAL NeuNet::AddBatchSlopes(REAL** inputs, REAL** targets, int n) {
 REAL NeuNet::BpDoOneEpochONLINE(REAL** inputs, REAL** targets, int n, eTrainMethod method) {
   m_nNumCorrect = 0;
   double err = 0.0;
+  if (n > 0) {
+    BatchPass pass(this);
+    if (pass.CanRunOnline()) {
+      m_dEpochError = pass.RunOnline(inputs, targets, n, method);
+      return m_dEpochError;
+    }
+  }
   BackwardWalk walk(this);
   for (int k = 0; k < n; k++) {
     const int p = getrandom(0, n - 1);

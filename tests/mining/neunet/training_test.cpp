@@ -315,35 +315,62 @@ TEST(NeuNetTraining, BatchEpochEqualsItsSteps) {
 // An on-line epoch equals its patterns drawn from the stream, each followed
 // by the network's backward pass, its slopes and the update rule.
 TEST(NeuNetTraining, OnlineEpochEqualsItsSteps) {
-  for (int method : {0, 1}) {
-    NeuNet a;
-    int sizes[] = {2, 3, 1};
-    a.BuildLayeredNet(3, sizes);
-    a.SeedRandom(5);
-    a.RandomizeWeights(1.0, FALSE);
-    a.SetMomentum(0.4);
-    Patterns p;
-    for (int k = 0; k < 6; k++) p.Add({frandom(), frandom()}, {frandom()});
-    p.Point();
-    a.SetScaleFactors(p.xp.data(), p.tp.data(), 6);
-    NeuNet b(a);
-    setNeuNetSeed(77);
-    const double ea = a.TrainOneEpoch(p.xp.data(), p.tp.data(), 6, method);
-    setNeuNetSeed(77);
-    double eb = 0;
-    for (int k = 0; k < 6; k++) {
-      const int q = getrandom(0, 5);
-      b.ForwardProp(p.xp[q]);
-      eb += b.CalculateOutputError(p.tp[q]);
-      b.CalcNodeDeltas(p.tp[q]);
-      b.SetWeightDeltas();
-      for (node<CNeuron*>* nd = b.GetLastNode(); nd; nd = b.GetPrevNode())
-        method == 0 ? nd->data->UpdateWeightsDeltaRuleWithMomentum() : nd->data->UpdateWeightsDeltaRule();
+  // The second network is wider (9 hidden neurons, 3 outputs), has noise
+  // on its inputs and a weight limit that the momentum rule runs into.
+  for (int wide : {0, 1})
+    for (int method : {0, 1}) {
+      NeuNet a;
+      int sizes[] = {2, 3, 1}, wider[] = {4, 9, 3};
+      a.BuildLayeredNet(3, wide ? wider : sizes);
+      const int nin = wide ? 4 : 2, nout = wide ? 3 : 1;
+      if (wide) a.m_dInputNoise = 0.05, a.m_dWeightLimit = 0.6;
+      a.SeedRandom(5);
+      a.RandomizeWeights(1.0, FALSE);
+      a.SetMomentum(0.4);
+      if (wide) a.SetLearningRate(0.9);
+      Patterns p;
+      for (int k = 0; k < 6; k++) {
+        std::vector<double> x, t;
+        for (int i = 0; i < nin; i++) x.push_back(frandom());
+        for (int o = 0; o < nout; o++) t.push_back(frandom());
+        p.Add(x, t);
+      }
+      p.Point();
+      a.SetScaleFactors(p.xp.data(), p.tp.data(), 6);
+      NeuNet b(a);
+      for (int e = 0; e < 2; e++) {
+        setNeuNetSeed(77 + e);
+        const double ea = a.TrainOneEpoch(p.xp.data(), p.tp.data(), 6, method);
+        setNeuNetSeed(77 + e);
+        b.ClearFeedbackSums();
+        double eb = 0;
+        for (int k = 0; k < 6; k++) {
+          const int q = getrandom(0, 5);
+          b.ForwardProp(p.xp[q]);
+          eb += b.CalculateOutputError(p.tp[q]);
+          b.CalcNodeDeltas(p.tp[q]);
+          b.SetWeightDeltas();
+          for (node<CNeuron*>* nd = b.GetLastNode(); nd; nd = b.GetPrevNode())
+            method == 0 ? nd->data->UpdateWeightsDeltaRuleWithMomentum() : nd->data->UpdateWeightsDeltaRule();
+        }
+        EXPECT_EQ(ea, eb);
+        const int nw = a.GetNumWeights();
+        std::vector<double> wa(nw), wb(nw), ga(nw), gb(nw);
+        a.GetWeights(wa.data());
+        b.GetWeights(wb.data());
+        a.GetdEdWs(ga.data());
+        b.GetdEdWs(gb.data());
+        EXPECT_EQ(wa, wb) << "method " << method << " wide " << wide;
+        EXPECT_EQ(ga, gb) << "method " << method << " wide " << wide;
+        for (int id = 1; id <= a.m_nNumNeurons; id++) {
+          EXPECT_EQ(a.GetNeuron(id)->m_dDelta, b.GetNeuron(id)->m_dDelta) << "id " << id;
+          EXPECT_EQ(a.GetNeuron(id)->m_dErrorSum, b.GetNeuron(id)->m_dErrorSum) << "id " << id;
+        }
+        if (wide && method == 0) {
+          double top = 0;
+          for (double w : wa) top = std::max(top, std::fabs(w));
+          EXPECT_EQ(top, 0.6);  // the limit was reached
+        }
+      }
     }
-    EXPECT_EQ(ea, eb);
-    std::vector<double> wa(13), wb(13);
-    a.GetWeights(wa.data());
-    b.GetWeights(wb.data());
-    EXPECT_EQ(wa, wb) << "method " << method;
-  }
 }
