@@ -33,6 +33,76 @@ void set_date_order(td *t, int n) {
   o.date_order = static_cast<uint8_t>(n);
 }
 
+// ---------------------------------------------------------------- text option setters
+// Each is what one DCV_Txt call (or option code) does to the text options.
+
+void set_delimiter(td *t, int c) {
+  if (c > 0) {
+    t->txt.delimiter = t->txt.out_delimiter = static_cast<char>(c);
+    t->txt.sense_delimiter = 0;
+  } else {
+    t->txt.sense_delimiter = 1;
+  }
+}
+
+void set_delimiter_ext(td *t, int c, int input) {
+  if (!input) {
+    t->txt.out_delimiter = static_cast<char>(c);
+  } else if (c > 0) {
+    t->txt.delimiter = static_cast<char>(c);
+    t->txt.sense_delimiter = 0;
+  } else {
+    t->txt.sense_delimiter = 1;
+  }
+}
+
+// A space as the quote character means none.
+void set_quote(td *t, int c) { t->txt.quote = t->txt.out_quote = c == ' ' ? 0 : static_cast<char>(c); }
+
+void set_quote_ext(td *t, int c, int input) {
+  (input ? t->txt.quote : t->txt.out_quote) = c == ' ' ? 0 : static_cast<char>(c);
+}
+
+int get_date_order(td *t) { return t->txt.date_order; }
+
+// An explicit separator reads text dates by position.
+void set_date_punct(td *t, int c) {
+  t->txt.date_punct = static_cast<char>(c);
+  t->txt.date_punct_set = 1;
+}
+
+void set_currency_mark(td *t, int c) { t->txt.currency_mark = static_cast<char>(c); }
+void set_dec_point(td *t, int c) { t->txt.dec_point = static_cast<char>(c); }
+void set_000_punct(td *t, int c) { t->txt.punct_000 = static_cast<char>(c); }
+void set_write_schema(td *t, int v) { t->txt.schema_out = static_cast<uint8_t>(v); }
+void set_write_cent(td *t, int v) { t->txt.write_cent = static_cast<uint8_t>(v); }
+void set_max_cols(td *t, int n) { t->txt.max_cols = n + 1; }
+
+// -1 senses a heading row; any other value names the line of the names (0: none).
+void read_first_row_vname(td *t, int v) {
+  if (v == -1) {
+    t->txt.sense_vnames = 1;
+  } else {
+    t->txt.sense_vnames = 0;
+    t->txt.vname_row = v;
+  }
+}
+
+void write_first_row_vname(td *t, int v) { t->txt.write_vnames = static_cast<uint8_t>(v); }
+void max_rows_to_read(td *t, int n) { t->txt.look_max_lines = n < 0 ? 0 : n; }
+
+// Widths of 128 bytes or less leave the line width as it is.
+void set_max_width(td *t, int n) {
+  if (n > 128) t->txt.max_width = n;
+}
+
+void set_delim_range(td *t, int first_row, int last_row, int first_col, int last_col) {
+  t->txt.first_row = first_row;
+  t->txt.last_row = last_row;
+  t->txt.first_col = first_col;
+  t->txt.last_col = last_col;
+}
+
 static int chew_rest_of_line(td *t) {
   io_stream *s = t->fp.in;
   int n = 0;

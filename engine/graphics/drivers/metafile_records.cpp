@@ -176,7 +176,7 @@ int open_page_file(format fmt, const std::string &templ, int64_t n, std::string 
     return ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   }
   for (int64_t k = n; k >= 1 && k <= 9999999; k++) {
-    name = numbered_name(templ, k);
+    name = make_filename(templ, k);
     int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
