@@ -26,4 +26,4 @@ dev.off()
 calls()
 # without the receiver class on the class path nothing is opened
 writeLines(c("n <- dev.count()", "java.graph()", "dev.count() == n"), "nojava.S")
-system(paste("TOVAN_JAVA_CLASSPATH=/nonexistent", paste(getenv("SHOME"), "/../Vorel", sep = ""), "< nojava.S 2>&1 | grep -v 'working data'"), intern = T)
+system(paste("TOVAN_JAVA_CLASSPATH=/nonexistent", paste(getenv("SHOME"), "/../Vorel", sep = ""), "< nojava.S 2>&1 | grep -v -e 'working data' -e 'Picked up JAVA_TOOL_OPTIONS'"), intern = T)
