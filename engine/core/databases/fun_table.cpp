@@ -147,6 +147,7 @@ void f_table_forget_db(long slot, s_evaluator *ev) {
 
 void db_function_action(const char *name, long slot, int action, s_evaluator *ev) {
   if (!ev || !name) return;
+  note_methods_object_changed(name);  // a generic's methods object: its table is built again
   s_name *nm = make_name(name, ev);
   long i = f_table_entry(nm, ev);
   // A generic is found through the generics table before any function of

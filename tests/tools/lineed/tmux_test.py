@@ -84,9 +84,8 @@ def test_engine_under_lineed():
     build = os.path.dirname(lineed_path())
     vorel = os.path.join(build, "Vorel")
     shome = os.path.join(build, "shome")
-    if not (os.path.exists(vorel) and os.path.exists(os.path.join(shome, "S.init"))):
-        print("skip: the engine is not built")
-        return
+    assert os.path.exists(vorel) and os.path.exists(os.path.join(shome, "S.init")), \
+        "the engine is not built in %s" % build
     d = tempfile.mkdtemp(prefix="lineed_engine_")
     s = "engine"
     try:
@@ -126,9 +125,8 @@ def test_suspend_under_documented_starts():
     scripts/vorel and by make run, and fg resumes it, from a shell with job
     control."""
     build = os.path.dirname(lineed_path())
-    if not (os.path.exists(os.path.join(build, "Vorel")) and os.path.exists(os.path.join(build, "shome", "S.init"))):
-        print("skip: the engine is not built")
-        return
+    assert os.path.exists(os.path.join(build, "Vorel")) and os.path.exists(os.path.join(build, "shome", "S.init")), \
+        "the engine is not built in %s" % build
     src = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
     starts = ["VOREL_BUILD=%s %s/scripts/vorel" % (build, src)]
     if shutil.which("make"):
@@ -161,9 +159,9 @@ def test_suspend_under_documented_starts():
 
 
 if shutil.which("tmux") is None:
-    print("tmux is not installed")
-    print("0 passed, 0 failed, 3 skipped")
-    sys.exit(0)
+    # scripts/install-deps installs it: without it nothing here is checked
+    print("FAIL tmux is not installed (scripts/install-deps --tests)")
+    sys.exit(1)
 try:
     run_tests([test_suspend_resume_and_resize, test_engine_under_lineed, test_suspend_under_documented_starts])
 finally:
