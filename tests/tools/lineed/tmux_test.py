@@ -35,11 +35,11 @@ def keys(session, *k):
     tmux("send-keys", "-t", session, *k)
 
 
-def start_shell(session, d, env=""):
+def start_shell(session, d, env="", width=80):
     # On a loaded machine the tmux server can fail to start the session (its
     # answer is then an error and the pane never appears): try again.
     for attempt in range(3):
-        r = tmux("new-session", "-d", "-s", session, "-x", "80", "-y", "24", "-c", d,
+        r = tmux("new-session", "-d", "-s", session, "-x", str(width), "-y", "24", "-c", d,
                  "env -i PATH=/usr/bin:/bin HOME=%s TERM=screen PS1='$ ' %s bash --norc --noprofile -i" % (d, env))
         if r.returncode == 0:
             break
@@ -136,7 +136,10 @@ def test_suspend_under_documented_starts():
         d = tempfile.mkdtemp(prefix="lineed_start_")
         s = "start%d" % n
         try:
-            start_shell(s, d)
+            # wide enough that the command line, which names the build
+            # folder, never fills a row (the prompt would then follow it
+            # on the joined row)
+            start_shell(s, d, width=200)
             keys(s, start, "Enter")
             wait_for(s, "\n> ")
             keys(s, "6*7", "Enter")

@@ -77,18 +77,6 @@ engine launch(const fs::path &dir, const std::vector<std::string> &env, const st
   std::vector<std::string> all = {"SHOME=" + (build_dir() / "shome").string(), "HOME=" + dir.string(),
                                   "PATH=/usr/bin:/bin"};
   for (auto &v : env) all.push_back(v);
-#ifdef __SANITIZE_ADDRESS__
-  // The address-checked build reserves far more address space than any cap
-  // allows: the cap becomes the sanitizer's largest allocation (a quarter of
-  // it, as no single block of a session under the cap could be larger), and
-  // an allocation beyond it fails as one the capped heap cannot meet.
-  if (address_limit_kb > 0)
-    all.push_back("ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1:max_allocation_size_mb=" +
-                  std::to_string(address_limit_kb / 1024 / 4));
-  const bool cap_address_space = false;
-#else
-  const bool cap_address_space = address_limit_kb > 0;
-#endif
   std::vector<char *> envp;
   for (auto &v : all) envp.push_back(const_cast<char *>(v.c_str()));
   envp.push_back(nullptr);
@@ -122,7 +110,7 @@ engine launch(const fs::path &dir, const std::vector<std::string> &env, const st
       struct rlimit rl = {static_cast<rlim_t>(stack_limit_kb) * 1024, static_cast<rlim_t>(stack_limit_kb) * 1024};
       setrlimit(RLIMIT_STACK, &rl);
     }
-    if (cap_address_space) {
+    if (address_limit_kb > 0) {
       struct rlimit rl = {static_cast<rlim_t>(address_limit_kb) * 1024, static_cast<rlim_t>(address_limit_kb) * 1024};
       setrlimit(RLIMIT_AS, &rl);
     }
